@@ -1,0 +1,46 @@
+// Day-number date-times: days since 1899-12-30, the fraction is the time of
+// day. Values travel and are computed in this form; the code holds QDate,
+// QTime and QDateTime. Day number 0 with no time is the null date.
+// Before the zero date the integer part counts days back and the fraction is
+// still the time of day (-1.25 is 1899-12-29 06:00). Conversions round to the
+// millisecond.
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+inline QDate ZeroDate() { return QDate(1899, 12, 30); }
+constexpr qint64 MSecsPerDay = 86400000;
+constexpr int MinsPerDay = 1440;
+
+// Null QDateTime -> 0.
+double DateTimeToDayNumber(const QDateTime &value);
+// 0 -> null QDateTime; otherwise a local date-time.
+QDateTime DayNumberToDateTime(double dayNumber);
+
+// Date only: null QDate -> 0; 0 -> null QDate. The fraction is ignored.
+double DateToDayNumber(const QDate &date);
+QDate DayNumberToDate(double dayNumber);
+
+// Time only: the fraction of a day. Null QTime -> 0.
+double TimeToDayNumber(const QTime &time);
+QTime DayNumberToTime(double dayNumber);
+
+// Minutes since midnight; seconds are dropped.
+int MinutesAfterMidnight(const QTime &time);
+// Wraps around midnight (1440 -> 00:00, -1 -> 23:59).
+QTime TimeFromMinutes(int minutes);
+
+QDate DateOf(const QDateTime &value);
+QTime TimeOf(const QDateTime &value);
+// The date at the given time. A null date with a valid time gives the
+// time-only value (on the zero date); a null time means midnight; both null
+// give the null QDateTime.
+QDateTime CombineDateTime(const QDate &date, const QTime &time);
+
+QDateTime IncMinute(const QDateTime &value, qint64 minutes = 1);
+QDateTime IncHour(const QDateTime &value, qint64 hours = 1);
+QDateTime IncDay(const QDateTime &value, qint64 days = 1);
+// Whole minutes between the two, whichever comes first.
+qint64 MinutesBetween(const QDateTime &from, const QDateTime &to);

@@ -1,0 +1,208 @@
+#include "SOABinary.h"
+
+#include "Currency.h"
+
+#include <QDateTime>
+
+namespace {
+constexpr int64_t MSecsPerDayWire = 86400000;
+}
+
+int64_t SOADateTimeToWire(const QDateTime &dt)
+{
+    return int64_t(dt.date().toJulianDay()) * MSecsPerDayWire + dt.time().msecsSinceStartOfDay();
+}
+
+QDateTime SOAWireToDateTime(int64_t ms)
+{
+    int64_t day = ms / MSecsPerDayWire;
+    int64_t rest = ms % MSecsPerDayWire;
+    if (rest < 0) {
+        rest += MSecsPerDayWire;
+        --day;
+    }
+    return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(rest)));
+}
+
+void TSOAWriter::WriteBytes(const char *data, qsizetype size)
+{
+    WriteU32(uint32_t(size));
+    Append(data, size);
+}
+
+void TSOAWriter::WriteString(const QString &s)
+{
+    // Length first, UTF-8 written in place: no temporary byte array for the
+    // common short texts.
+    const qsizetype lenAt = FBuffer.size();
+    WriteU32(0);
+    if (s.isEmpty())
+        return;
+    const qsizetype maxBytes = s.size() * 3;
+    FBuffer.resize(lenAt + 4 + maxBytes);
+    char *out = FBuffer.data() + lenAt + 4;
+    qsizetype n = 0;
+    const QChar *in = s.constData();
+    const qsizetype count = s.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        const char16_t c = in[i].unicode();
+        if (c < 0x80) {
+            out[n++] = char(c);
+            continue;
+        }
+        // Anything beyond ASCII goes through Qt's encoder.
+        const QByteArray utf8 = s.toUtf8();
+        FBuffer.resize(lenAt + 4);
+        Append(utf8.constData(), utf8.size());
+        PatchU32(lenAt, uint32_t(utf8.size()));
+        return;
+    }
+    FBuffer.resize(lenAt + 4 + n);
+    PatchU32(lenAt, uint32_t(n));
+}
+
+void TSOAWriter::WriteVariant(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull()) {
+        WriteU8(vtNull);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        WriteU8(vtBoolean);
+        WriteU8(v.toBool() ? 1 : 0);
+        return;
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        WriteU8(vtInteger);
+        WriteI32(v.toInt());
+        return;
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        WriteU8(vtLargeint);
+        WriteI64(v.toLongLong());
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        WriteU8(vtFloat);
+        WriteDouble(v.toDouble());
+        return;
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        if (!dt.isValid()) {
+            WriteU8(vtNull);
+            return;
+        }
+        WriteU8(vtDateTime);
+        WriteI64(SOADateTimeToWire(dt));
+        return;
+    }
+    case QMetaType::QDate: {
+        const QDate d = v.toDate();
+        if (!d.isValid()) {
+            WriteU8(vtNull);
+            return;
+        }
+        WriteU8(vtDate);
+        WriteI64(d.toJulianDay());
+        return;
+    }
+    case QMetaType::QTime: {
+        const QTime t = v.toTime();
+        if (!t.isValid()) {
+            WriteU8(vtNull);
+            return;
+        }
+        WriteU8(vtTime);
+        WriteI32(t.msecsSinceStartOfDay());
+        return;
+    }
+    case QMetaType::QByteArray:
+        WriteU8(vtBytes);
+        WriteBytes(v.toByteArray());
+        return;
+    case QMetaType::QString:
+        WriteU8(vtString);
+        WriteString(v.toString());
+        return;
+    default:
+        break;
+    }
+    if (v.metaType() == QMetaType::fromType<Currency>()) {
+        WriteU8(vtCurrency);
+        WriteI64(v.value<Currency>().Raw());
+        return;
+    }
+    WriteU8(vtString);
+    WriteString(v.toString());
+}
+
+const char *TSOAReader::Skip(qsizetype n)
+{
+    if (n < 0 || n > FEnd - FPos)
+        throw ESOAStreamError("truncated stream");
+    const char *p = FPos;
+    FPos += n;
+    return p;
+}
+
+QByteArray TSOAReader::ReadBytes()
+{
+    const uint32_t n = ReadU32();
+    const char *p = Skip(qsizetype(n));
+    return QByteArray(p, qsizetype(n));
+}
+
+QString TSOAReader::ReadString()
+{
+    const uint32_t n = ReadU32();
+    if (n == 0)
+        return QString();
+    const char *p = Skip(qsizetype(n));
+    return QString::fromUtf8(p, qsizetype(n));
+}
+
+QVariant TSOAReader::ReadVariant()
+{
+    const uint8_t tag = ReadU8();
+    switch (tag) {
+    case vtNull:
+        return QVariant();
+    case vtBoolean:
+        return QVariant(ReadU8() != 0);
+    case vtInteger:
+        return QVariant(int(ReadI32()));
+    case vtLargeint:
+        return QVariant(qlonglong(ReadI64()));
+    case vtFloat:
+        return QVariant(ReadDouble());
+    case vtCurrency:
+        return QVariant::fromValue(Currency::FromRaw(ReadI64()));
+    case vtDateTime:
+        return QVariant(SOAWireToDateTime(ReadI64()));
+    case vtDate:
+        return QVariant(QDate::fromJulianDay(ReadI64()));
+    case vtTime: {
+        const int32_t ms = ReadI32();
+        if (ms < 0 || ms >= 86400000)
+            throw ESOAStreamError("bad time value");
+        return QVariant(QTime::fromMSecsSinceStartOfDay(ms));
+    }
+    case vtString: {
+        QString s = ReadString();
+        // An empty text stays a text, not Null.
+        return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s);
+    }
+    case vtBytes:
+        return QVariant(ReadBytes());
+    default:
+        throw ESOAStreamError("unknown value kind");
+    }
+}

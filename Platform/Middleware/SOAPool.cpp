@@ -1,0 +1,161 @@
+#include "SOAPool.h"
+
+#include "SOABinary.h"
+#include "SOALink.h"
+
+#include <QDateTime>
+#include <chrono>
+#include <thread>
+
+TSOAConnectionPool::~TSOAConnectionPool()
+{
+    Deactivate();
+}
+
+TSOAPoolSettings TSOAConnectionPool::Settings() const
+{
+    std::lock_guard g(FLock);
+    return FSettings;
+}
+
+void TSOAConnectionPool::SetSettings(const TSOAPoolSettings &settings)
+{
+    std::lock_guard g(FLock);
+    FSettings = settings;
+    FIdle.clear();
+    ++FGeneration;
+}
+
+bool TSOAConnectionPool::Active() const
+{
+    std::lock_guard g(FLock);
+    return FActive;
+}
+
+int TSOAConnectionPool::IdleCount() const
+{
+    std::lock_guard g(FLock);
+    return int(FIdle.size());
+}
+
+void TSOAConnectionPool::Activate()
+{
+    TSOAPoolSettings s;
+    unsigned generation;
+    {
+        std::lock_guard g(FLock);
+        if (FActive)
+            return;
+        s = FSettings;
+        generation = FGeneration;
+    }
+    auto link = Open(s);
+    std::lock_guard g(FLock);
+    FActive = true;
+    if (generation == FGeneration)
+        FIdle.push_back(std::move(link));
+}
+
+void TSOAConnectionPool::Deactivate()
+{
+    std::vector<std::unique_ptr<TSOALink>> closing;
+    {
+        std::lock_guard g(FLock);
+        FActive = false;
+        ++FGeneration;
+        closing.swap(FIdle);
+    }
+}
+
+std::unique_ptr<TSOALink> TSOAConnectionPool::Open(const TSOAPoolSettings &s)
+{
+    const int attempts = s.Retries > 0 ? s.Retries : 1;
+    for (int i = 1;; ++i) {
+        try {
+            auto socket = std::make_unique<TSOASocket>();
+            socket->Connect(s.Host, s.Port, s.ConnectTimeout);
+            socket->SetReceiveTimeout(s.RequestTimeout);
+            auto link = std::make_unique<TSOALink>(std::move(socket));
+            if (!s.PassKey.isEmpty())
+                link->StartEncryption(s.PassKey);
+            return link;
+        } catch (const ESOATransportError &e) {
+            // A refused key will not be accepted on the next attempt either.
+            if (i >= attempts || e.Message().startsWith(QLatin1String("Encryption key refused")))
+                throw;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20 * i));
+        }
+    }
+}
+
+void TSOAConnectionPool::Collect(qint64 now)
+{
+    if (!FSettings.GarbageCollection)
+        return;
+    const qint64 limit = qint64(FSettings.GarbageCollectionInterval) * 1000;
+    std::erase_if(FIdle, [&](const std::unique_ptr<TSOALink> &l) { return now - l->LastUsed > limit; });
+}
+
+std::unique_ptr<TSOALink> TSOAConnectionPool::Take(bool &reused)
+{
+    std::unique_ptr<TSOALink> link;
+    TSOAPoolSettings s;
+    {
+        std::lock_guard g(FLock);
+        Collect(QDateTime::currentMSecsSinceEpoch());
+        if (!FIdle.empty()) {
+            link = std::move(FIdle.back());
+            FIdle.pop_back();
+            reused = true;
+            return link;
+        }
+        s = FSettings;
+    }
+    reused = false;
+    return Open(s);
+}
+
+void TSOAConnectionPool::Give(std::unique_ptr<TSOALink> link, unsigned generation)
+{
+    link->LastUsed = QDateTime::currentMSecsSinceEpoch();
+    std::lock_guard g(FLock);
+    if (!FActive || generation != FGeneration)
+        return; // the pool was reset meanwhile: the connection closes here
+    if (FSettings.MaxConnections > 0 && int(FIdle.size()) >= FSettings.MaxConnections)
+        return;
+    FIdle.push_back(std::move(link));
+}
+
+TSOAReply TSOAConnectionPool::Call(const TSOARequest &request)
+{
+    const QByteArray payload = request.Encode();
+    unsigned generation;
+    {
+        std::lock_guard g(FLock);
+        generation = FGeneration;
+    }
+    for (;;) {
+        bool reused = false;
+        std::unique_ptr<TSOALink> link = Take(reused);
+        QByteArray answer;
+        try {
+            link->Send(payload);
+            answer = link->Receive();
+        } catch (const ESOATransportError &) {
+            // An idle connection the server has dropped since: try once more on
+            // a new one. A new connection that fails reports the failure.
+            if (reused)
+                continue;
+            throw;
+        }
+        TSOAReply reply;
+        try {
+            reply = TSOAReply::Decode(answer);
+        } catch (const ESOAStreamError &e) {
+            throw ESOATransportError(QStringLiteral("Malformed reply from the server: %1")
+                                         .arg(QString::fromUtf8(e.what())));
+        }
+        Give(std::move(link), generation);
+        return reply;
+    }
+}

@@ -1,0 +1,120 @@
+#include "SOAProtocol.h"
+
+#include "SOABinary.h"
+
+namespace {
+constexpr uint8_t MsgRequest = 0x51; // 'Q'
+constexpr uint8_t MsgReply = 0x52;   // 'R'
+} // namespace
+
+QByteArray TSOARequest::Encode() const
+{
+    TSOAWriter w(256 + Changes.size());
+    w.WriteU8(MsgRequest);
+    w.WriteU8(Kind);
+    w.WriteString(Service);
+    w.WriteString(ServiceVersion);
+    w.WriteString(Func);
+    w.WriteString(Token);
+    w.WriteString(Location);
+    w.WriteVariant(CallData);
+    switch (Kind) {
+    case rkCall:
+        w.WriteU32(uint32_t(Args.size()));
+        for (const QVariant &v : Args)
+            w.WriteVariant(v);
+        break;
+    case rkQuery:
+        w.WriteString(Statement);
+        w.WriteU32(uint32_t(Params.size()));
+        for (const TSOAParam &p : Params) {
+            w.WriteString(p.Name);
+            w.WriteU16(uint16_t(p.DataType));
+            w.WriteVariant(p.Value);
+        }
+        break;
+    case rkResolve:
+        w.WriteBytes(Changes);
+        break;
+    }
+    return w.Take();
+}
+
+TSOARequest TSOARequest::Decode(const QByteArray &bytes)
+{
+    TSOAReader r(bytes);
+    if (r.ReadU8() != MsgRequest)
+        throw ESOAStreamError("not a request");
+    TSOARequest q;
+    const uint8_t kind = r.ReadU8();
+    if (kind < rkCall || kind > rkResolve)
+        throw ESOAStreamError("unknown request kind");
+    q.Kind = TKind(kind);
+    q.Service = r.ReadString();
+    q.ServiceVersion = r.ReadString();
+    q.Func = r.ReadString();
+    q.Token = r.ReadString();
+    q.Location = r.ReadString();
+    q.CallData = r.ReadVariant();
+    switch (q.Kind) {
+    case rkCall: {
+        const uint32_t n = r.ReadU32();
+        if (n > uint32_t(r.Remaining()))
+            throw ESOAStreamError("bad argument count");
+        q.Args.reserve(n);
+        for (uint32_t i = 0; i < n; ++i)
+            q.Args.append(r.ReadVariant());
+        break;
+    }
+    case rkQuery: {
+        q.Statement = r.ReadString();
+        const uint32_t n = r.ReadU32();
+        if (n > uint32_t(r.Remaining()))
+            throw ESOAStreamError("bad parameter count");
+        for (uint32_t i = 0; i < n; ++i) {
+            TSOAParam p;
+            p.Name = r.ReadString();
+            p.DataType = r.ReadU16();
+            p.Value = r.ReadVariant();
+            q.Params.append(p);
+        }
+        break;
+    }
+    case rkResolve:
+        q.Changes = r.ReadBytes();
+        break;
+    }
+    if (!r.AtEnd())
+        throw ESOAStreamError("trailing bytes after the request");
+    return q;
+}
+
+QByteArray TSOAReply::Encode() const
+{
+    TSOAWriter w(64 + ResultStream.size() + ErrorText.size());
+    w.WriteU8(MsgReply);
+    w.WriteU8(Ok ? 1 : 0);
+    w.WriteVariant(Value);
+    w.WriteBytes(ResultStream);
+    w.WriteString(NewToken);
+    w.WriteString(ErrorText);
+    w.WriteI32(ErrorCode);
+    return w.Take();
+}
+
+TSOAReply TSOAReply::Decode(const QByteArray &bytes)
+{
+    TSOAReader r(bytes);
+    if (r.ReadU8() != MsgReply)
+        throw ESOAStreamError("not a reply");
+    TSOAReply a;
+    a.Ok = r.ReadU8() != 0;
+    a.Value = r.ReadVariant();
+    a.ResultStream = r.ReadBytes();
+    a.NewToken = r.ReadString();
+    a.ErrorText = r.ReadString();
+    a.ErrorCode = r.ReadI32();
+    if (!r.AtEnd())
+        throw ESOAStreamError("trailing bytes after the reply");
+    return a;
+}

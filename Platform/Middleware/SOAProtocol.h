@@ -1,0 +1,63 @@
+// The request/response messages of the middleware. A request names service,
+// service version, function, session token and client address ("location"),
+// carries call data and either positional argument values, a statement with
+// named typed parameters, or a change stream to resolve. A reply carries the
+// function's value, an optional result stream, a new session token when the
+// server issued one, or an error text with its code (-1: the session is gone).
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <cstdint>
+
+struct TSOAParam
+{
+    QString Name;
+    int DataType = 0; // a TFieldType value
+    QVariant Value;   // Null travels as Null
+};
+
+struct TSOARequest
+{
+    enum TKind : uint8_t { rkCall = 1, rkQuery = 2, rkResolve = 3 };
+
+    TKind Kind = rkCall;
+    QString Service;
+    QString ServiceVersion;
+    QString Func;
+    QString Token;
+    QString Location;
+    QVariant CallData;
+    QVariantList Args;      // rkCall
+    QString Statement;      // rkQuery: "@" + function name
+    QList<TSOAParam> Params; // rkQuery
+    QByteArray Changes;     // rkResolve: a change stream
+
+    QByteArray Encode() const;
+    // Raises ESOAStreamError on a malformed message.
+    static TSOARequest Decode(const QByteArray &bytes);
+};
+
+struct TSOAReply
+{
+    bool Ok = true;
+    QVariant Value;
+    QByteArray ResultStream; // empty: no result set
+    QString NewToken;        // empty: the token stays as it was
+    QString ErrorText;
+    int ErrorCode = 0;
+
+    static TSOAReply Error(const QString &text, int code = 0)
+    {
+        TSOAReply r;
+        r.Ok = false;
+        r.ErrorText = text;
+        r.ErrorCode = code;
+        return r;
+    }
+
+    QByteArray Encode() const;
+    static TSOAReply Decode(const QByteArray &bytes);
+};

@@ -1,7 +1,0 @@
-#include <QCoreApplication>
-#include <gtest/gtest.h>
-
-TEST(Smoke, ApplicationObjectExists)
-{
-    EXPECT_NE(QCoreApplication::instance(), nullptr);
-}

@@ -1,0 +1,80 @@
+// Small class-less routines shared by the controls and many screens: rect and
+// point arithmetic, popup placement, edit masks, phone formatting, wildcard
+// matching, markup stripping, workstation addresses, themed parts and the
+// display scale of picture sizes.
+//
+// Rects follow the controls' convention: the right and bottom edges lie one
+// pixel outside the rect (QRect::x() + width(), QRect::y() + height()).
+#pragma once
+
+#include "Graphics/OrbelTypes.h"
+
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+class QPainter;
+class QWidget;
+
+// Right and bottom edges outside the rect, and a rect from its four edges.
+inline int RectRight(const QRect &R) { return R.x() + R.width(); }
+inline int RectBottom(const QRect &R) { return R.y() + R.height(); }
+inline QRect RectFromEdges(int Left, int Top, int Right, int Bottom)
+{
+    return QRect(Left, Top, Right - Left, Bottom - Top);
+}
+
+// ---- Rects and points -------------------------------------------------------
+
+void DeflateBorderRect(quint8 BorderWidth, bool Framed, quint8 Sides, QRect &Rect);
+void AlignPictureRect(const QRect &Rect, int Width, int Height, TAligns Align, QRect &Result);
+// Screen point for a popup below Control, moved left or above the control
+// where it would leave the work area of its monitor.
+QPoint DropDownPosition(const QWidget *Control, int Width, int Height);
+// Rects that share only an edge overlap.
+bool RectsOverlap(const QRect &R1, const QRect &R2);
+QPoint AlignBoxInRect(int Width, int Height, int Margin, const QRect &Rect, TAlignment Alignment,
+                      TKVerticalAlignment VerticalAlignment);
+QRect OffsetRectEdges(const QRect &Rect, int DLeft, int DTop, int DRight, int DBottom);
+bool PointMovedBeyond(const QPoint &Start, const QPoint &P, int Tolerance);
+bool PointsEqual(const QPoint &A, const QPoint &B);
+void ClampInt(int &Value, int Min, int Max);
+
+// ---- Text ---------------------------------------------------------------------
+
+QString KeepAlphanumerics(const QString &Text);
+// United States phone style: "555-1234", "(212) 555-1234", "1-212-555-1234",
+// with " Ext. " before extra digits; letters become keypad digits.
+QString FormatPhone(const QString &Text);
+// Mask characters: "9" digit, "X" letter stored upper-case, "x" letter stored
+// lower-case, "{" ... "}" an optional tail, anything else a literal.
+QString ApplyEditMask(const QString &Mask, const QString &Text, bool &Valid, QChar FillChar);
+// 1-based position (in the text without spaces) of the first character that
+// breaks the mask, 0 when the text matches.
+int MatchEditMask(const QString &Mask, const QString &Text);
+// "*" any run, "?" one character; case-sensitive, covers the whole text.
+bool MatchesWildcard(const QString &Pattern, const QString &Text);
+quint8 MarkupTagKind(const QString &Name);
+QString StripMarkupTags(const QString &Text);
+
+// ---- Workstation addresses ----------------------------------------------------
+
+// The first IPv4 address of the host (the local host when HostName is empty)
+// in dotted form, or empty.
+QString GetLocalIPAddress(const QString &HostName = QString());
+// The hardware address of the first network adapter that has one (loopback
+// excluded) as six upper-case hexadecimal groups joined by "-", or empty.
+QString GetMACAddress();
+
+// ---- Display scale and themed parts ------------------------------------------
+
+// Value × Factor (to hundredths) for factors above 1; never shrinks.
+int ScaleByFactor(int Value, float Factor);
+void LoadThemeLibrary();
+bool ThemesActive();
+// Draws a themed part through the application's style. Known classes:
+// "button" (1 push button, 2 radio button, 3 check box), "treeview" (2 the
+// expand glyph, state 2 expanded), "header" (1 item), "combobox" (1 the drop
+// button); others draw nothing.
+void DrawThemedBackground(QWidget *Wnd, QPainter &DC, const QRect &Rect, const QString &ClassName, int PartId,
+                          int StateId);

@@ -1,0 +1,167 @@
+#include "Graphics/OrbelUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <QHostAddress>
+#include <QRegularExpression>
+
+namespace {
+
+struct TextCase
+{
+    const char *Input;
+    const char *Expected;
+};
+
+TEST(OrbelUtils, FormatPhone)
+{
+    const TextCase Cases[] = {
+        {"5551234", "555-1234"},
+        {"2125551234", "(212) 555-1234"},
+        {"212555123456", "(212) 555-1234 Ext. 56"},
+        {"12125551234", "1-212-555-1234"},
+        {"121255512349", "1-212-555-1234 Ext. 9"},
+        {"1-800-ABCDEFG", "1-800-222-3334"},
+        {"(212) 555 1234", "212 555 1234"}, // only "(212)" is the number, the rest is the tail
+        {"212-555-1234ext", "(212) 555-1234"},
+        {"12345678", "1-234-567-8"},
+        {"", ""},
+    };
+    for (const TextCase &C : Cases)
+        EXPECT_EQ(FormatPhone(QString::fromUtf8(C.Input)), QString::fromUtf8(C.Expected)) << C.Input;
+}
+
+TEST(OrbelUtils, ApplyEditMask)
+{
+    struct Case
+    {
+        const char *Mask, *Text, *Expected;
+        bool Valid;
+    };
+    const Case Cases[] = {
+        {"(999) 999-9999", "2125551234", "(212) 555-1234", true},
+        {"(999) 999-9999", "21255", "(212) 55_-____", false},
+        {"(999) 999-9999", "(212) 555-1234", "(212) 555-1234", true}, // typed literals are consumed
+        {"99999{-9999}", "12345", "12345", true},
+        {"99999{-9999}", "123456789", "12345-6789", true},
+        {"X9X 9X9", "k1a 2b3", "K1A 2B3", true}, // spaces typed are dropped, the mask's kept
+        {"xx", "AB", "ab", true},
+        {"999", "12345", "12345", true},  // text beyond the mask is appended
+        {"999", "1a", "1__", false},
+        {"", "abc", "abc", true},
+        {"999", "", "", true},
+    };
+    for (const Case &C : Cases) {
+        bool Valid = false;
+        const QString Result = ApplyEditMask(QString::fromUtf8(C.Mask), QString::fromUtf8(C.Text), Valid, '_');
+        EXPECT_EQ(Result, QString::fromUtf8(C.Expected)) << C.Mask << " / " << C.Text;
+        EXPECT_EQ(Valid, C.Valid) << C.Mask << " / " << C.Text;
+    }
+}
+
+TEST(OrbelUtils, MatchEditMask)
+{
+    struct Case
+    {
+        const char *Mask, *Text;
+        int Expected;
+    };
+    const Case Cases[] = {
+        {"999", "12a", 3}, {"999", "1234", 4}, {"999", "123", 0}, {"999", "12", 3},
+        {"99999{-9999}", "12345", 0}, {"99999{-9999}", "12345-678", 10}, {"X9X", "a1b", 0},
+        {"(999)", "(12)", 4}, {"999", "   ", 0}, {"", "12", 0},
+    };
+    for (const Case &C : Cases)
+        EXPECT_EQ(MatchEditMask(QString::fromUtf8(C.Mask), QString::fromUtf8(C.Text)), C.Expected)
+            << C.Mask << " / " << C.Text;
+}
+
+TEST(OrbelUtils, MatchesWildcard)
+{
+    struct Case
+    {
+        const char *Pattern, *Text;
+        bool Expected;
+    };
+    const Case Cases[] = {
+        {"*.txt", "notes.txt", true}, {"a?c", "ac", false}, {"a?c", "abc", true}, {"*.TXT", "notes.txt", false},
+        {"*", "", true}, {"a*b*c", "axxbyyc", true}, {"a*b", "abxb", true}, {"a*b", "abx", false},
+        {"", "", true}, {"?", "", false},
+    };
+    for (const Case &C : Cases)
+        EXPECT_EQ(MatchesWildcard(QString::fromUtf8(C.Pattern), QString::fromUtf8(C.Text)), C.Expected)
+            << C.Pattern << " / " << C.Text;
+}
+
+TEST(OrbelUtils, StripMarkupTags)
+{
+    const TextCase Cases[] = {
+        {"<b>Bold</b> and <x>", "Bold and <x>"},
+        {"<font color=red size=2>Red</font>", "Red"},
+        {"a<br>b", "ab"},
+        {"x < y <b>z</b>", "x < y <b>z</b>"}, // an open non-tag leaves later tags alone
+        {"tail <b", "tail "},
+        {"plain", "plain"},
+    };
+    for (const TextCase &C : Cases)
+        EXPECT_EQ(StripMarkupTags(QString::fromUtf8(C.Input)), QString::fromUtf8(C.Expected)) << C.Input;
+    EXPECT_EQ(MarkupTagKind("/STRIKEOUT"), 7);
+    EXPECT_EQ(MarkupTagKind("em"), 0);
+}
+
+TEST(OrbelUtils, ScaleByFactorNeverShrinks)
+{
+    EXPECT_EQ(ScaleByFactor(16, 1.5f), 24);
+    EXPECT_EQ(ScaleByFactor(16, 0.75f), 16);
+    EXPECT_EQ(ScaleByFactor(16, 1.0f), 16);
+    EXPECT_EQ(ScaleByFactor(15, 1.25f), 19); // 18.75 rounds up
+    EXPECT_EQ(ScaleByFactor(16, std::numeric_limits<float>::quiet_NaN()), 16);
+}
+
+TEST(OrbelUtils, RectsAndPoints)
+{
+    // Rects that share only an edge overlap; one pixel apart they do not.
+    EXPECT_TRUE(RectsOverlap(QRect(0, 0, 10, 10), QRect(10, 0, 5, 5)));
+    EXPECT_FALSE(RectsOverlap(QRect(0, 0, 10, 10), QRect(11, 0, 5, 5)));
+
+    QRect R(0, 0, 20, 10);
+    DeflateBorderRect(2, true, Sides::Left | Sides::Top, R);
+    EXPECT_EQ(R, RectFromEdges(3, 3, 18, 8));
+
+    QRect P;
+    AlignPictureRect(QRect(0, 0, 100, 50), 10, 20, aRightDown, P);
+    EXPECT_EQ(P, QRect(90, 30, 10, 20));
+    AlignPictureRect(QRect(0, 0, 100, 50), 10, 20, aCenter, P);
+    EXPECT_EQ(P, QRect(45, 15, 10, 20));
+    AlignPictureRect(QRect(0, 0, 100, 50), 10, 20, aFrameTop, P);
+    EXPECT_EQ(P, QRect(0, 0, 100, 20));
+    AlignPictureRect(QRect(0, 0, 100, 50), 20, 20, aScale, P); // limited by height
+    EXPECT_EQ(P, QRect(25, 0, 50, 50));
+
+    EXPECT_EQ(AlignBoxInRect(10, 10, 2, QRect(0, 0, 100, 50), taRightJustify, kvaBottom), QPoint(88, 38));
+    EXPECT_EQ(AlignBoxInRect(10, 10, 2, QRect(0, 0, 100, 50), taCenter, kvaMiddle), QPoint(45, 20));
+
+    EXPECT_FALSE(PointMovedBeyond(QPoint(10, 10), QPoint(13, 7), 3));
+    EXPECT_TRUE(PointMovedBeyond(QPoint(10, 10), QPoint(14, 10), 3));
+
+    int V = 300;
+    ClampInt(V, 0, 255);
+    EXPECT_EQ(V, 255);
+}
+
+TEST(OrbelUtils, WorkstationAddressesHaveTheirForm)
+{
+    const QString Mac = GetMACAddress();
+    if (!Mac.isEmpty()) {
+        EXPECT_TRUE(QRegularExpression("^([0-9A-F]{2}-){5}[0-9A-F]{2}$").match(Mac).hasMatch()) << Mac.toStdString();
+        EXPECT_NE(Mac, "00-00-00-00-00-00");
+    }
+    EXPECT_EQ(GetLocalIPAddress("localhost"), "127.0.0.1");
+    const QString Ip = GetLocalIPAddress();
+    if (!Ip.isEmpty()) {
+        EXPECT_EQ(QHostAddress(Ip).protocol(), QAbstractSocket::IPv4Protocol);
+    }
+    EXPECT_EQ(GetLocalIPAddress("no-such-host.invalid"), "");
+}
+
+} // namespace

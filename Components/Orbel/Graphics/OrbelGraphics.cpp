@@ -1236,8 +1236,12 @@ bool ApplyTagWord(TMarkupState &M, const QString &Word)
         QFont F = C.font();
         bool Ok = false;
         const int Size = Value.toInt(&Ok);
-        if (Closing || Value.isEmpty() || !Ok)
-            F.setPointSizeF(M.StartFont.pointSizeF());
+        if (Closing || Value.isEmpty() || !Ok) {
+            if (M.StartFont.pointSizeF() > 0)
+                F.setPointSizeF(M.StartFont.pointSizeF());
+            else
+                F.setPixelSize(M.StartFont.pixelSize());
+        }
         else if (Size > 0) // a size of 0 or less is ignored
             F.setPointSize(Size);
         C.setFont(F);

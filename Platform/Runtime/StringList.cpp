@@ -596,6 +596,22 @@ void TStringList::Exchange(int index1, int index2)
     Changed();
 }
 
+void TStringList::Move(int curIndex, int newIndex)
+{
+    CheckNotSorted();
+    CheckIndex(curIndex);
+    CheckIndex(newIndex);
+    if (curIndex == newIndex)
+        return;
+    Changing();
+    const auto from = FItems.begin() + curIndex, to = FItems.begin() + newIndex;
+    if (curIndex < newIndex)
+        std::rotate(from, from + 1, to + 1);
+    else
+        std::rotate(to, from, from + 1);
+    Changed();
+}
+
 int TStringList::IndexOf(const QString &s) const
 {
     if (!FSorted)

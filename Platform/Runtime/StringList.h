@@ -168,6 +168,8 @@ public:
     int Capacity() const override { return static_cast<int>(FItems.capacity()); }
     void SetCapacity(int capacity) override;
     void Exchange(int index1, int index2) override;
+    // Refused on a sorted list before anything moves.
+    void Move(int curIndex, int newIndex) override;
 
     // Sorted lists insert at the sorted place and honour Duplicates:
     // dupIgnore answers the existing index, dupError raises EListError.

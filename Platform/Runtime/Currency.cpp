@@ -1,6 +1,7 @@
 #include "Currency.h"
 #include "Exceptions.h"
 
+#include <QLocale>
 #include <cmath>
 #include <limits>
 

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <thread>
 
+TSOAConnectionPool::TSOAConnectionPool() = default;
+
 TSOAConnectionPool::~TSOAConnectionPool()
 {
     Deactivate();

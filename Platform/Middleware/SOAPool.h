@@ -30,7 +30,7 @@ struct TSOAPoolSettings
 class TSOAConnectionPool
 {
 public:
-    TSOAConnectionPool() = default;
+    TSOAConnectionPool();
     ~TSOAConnectionPool();
     TSOAConnectionPool(const TSOAConnectionPool &) = delete;
     TSOAConnectionPool &operator=(const TSOAConnectionPool &) = delete;

@@ -12,6 +12,7 @@ QByteArray TSOARequest::Encode() const
     TSOAWriter w(256 + Changes.size());
     w.WriteU8(MsgRequest);
     w.WriteU8(Kind);
+    w.WriteU8(Options);
     w.WriteString(Service);
     w.WriteString(ServiceVersion);
     w.WriteString(Func);
@@ -50,6 +51,7 @@ TSOARequest TSOARequest::Decode(const QByteArray &bytes)
     if (kind < rkCall || kind > rkResolve)
         throw ESOAStreamError("unknown request kind");
     q.Kind = TKind(kind);
+    q.Options = r.ReadU8();
     q.Service = r.ReadString();
     q.ServiceVersion = r.ReadString();
     q.Func = r.ReadString();

@@ -22,8 +22,11 @@ struct TSOAParam
 struct TSOARequest
 {
     enum TKind : uint8_t { rkCall = 1, rkQuery = 2, rkResolve = 3 };
+    // rkQuery: answer the result's field definitions only, without rows.
+    static constexpr uint8_t roDefinitionsOnly = 1;
 
     TKind Kind = rkCall;
+    uint8_t Options = 0;
     QString Service;
     QString ServiceVersion;
     QString Func;

@@ -1,0 +1,638 @@
+#include "SOADataStream.h"
+
+#include "SOABinary.h"
+#include "DateUtils.h"
+#include "Variants.h"
+
+#include <QDate>
+#include <QTime>
+
+namespace {
+
+constexpr char DataMagic[4] = {'K', 'D', 'S', 1};
+constexpr char ChangeMagic[4] = {'K', 'C', 'S', 1};
+constexpr int64_t MsPerDay = 86400000;
+
+// How a field's values travel.
+enum TWireKind : uint8_t {
+    wkInt32, wkInt64, wkBool, wkDouble, wkCurrency, wkDate, wkTime, wkDateTime, wkString, wkBytes
+};
+
+TWireKind WireKindOf(TFieldType t)
+{
+    switch (t) {
+    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc:
+        return wkInt32;
+    case ftLargeint:
+        return wkInt64;
+    case ftBoolean:
+        return wkBool;
+    case ftFloat: case ftBCD: case ftFMTBcd:
+        return wkDouble;
+    case ftCurrency:
+        return wkCurrency;
+    case ftDate:
+        return wkDate;
+    case ftTime:
+        return wkTime;
+    case ftDateTime: case ftTimeStamp:
+        return wkDateTime;
+    default:
+        return StorageKindOf(t) == TStorageKind::Bytes ? wkBytes : wkString;
+    }
+}
+
+int64_t ZeroJulian()
+{
+    static const int64_t z = ZeroDate().toJulianDay();
+    return z;
+}
+
+int64_t DateDays(const QDate &d) { return d.toJulianDay() - ZeroJulian(); }
+QDate DaysDate(int64_t days) { return QDate::fromJulianDay(days + ZeroJulian()); }
+QDateTime MsDateTime(int64_t ms)
+{
+    int64_t days = ms / MsPerDay;
+    int64_t rest = ms % MsPerDay;
+    if (rest < 0) {
+        rest += MsPerDay;
+        --days;
+    }
+    return QDateTime(DaysDate(days), QTime::fromMSecsSinceStartOfDay(int(rest)));
+}
+
+bool IsNullValue(const QVariant &v)
+{
+    return !v.isValid() || v.isNull();
+}
+
+QTime ToTime(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QTime:
+        return v.toTime();
+    case QMetaType::QDateTime:
+        return v.toDateTime().time();
+    case QMetaType::QString: {
+        const QString s = v.toString().trimmed();
+        QTime t = QTime::fromString(s, Qt::ISODateWithMs);
+        if (!t.isValid())
+            t = QTime::fromString(s, Qt::ISODate);
+        if (!t.isValid())
+            t = VarToDateTime(v).time();
+        return t;
+    }
+    default:
+        return DayNumberToTime(VarToFloat(v));
+    }
+}
+
+// Writes a non-null value in its wire kind; false when the value is empty in
+// a way that means Null (an invalid date).
+bool WriteValue(TSOAWriter &w, uint8_t kind, const QVariant &v)
+{
+    switch (kind) {
+    case wkInt32:
+        w.WriteI32(int32_t(VarToInt(v)));
+        return true;
+    case wkInt64:
+        w.WriteI64(VarToInt64(v));
+        return true;
+    case wkBool:
+        w.WriteU8(VarToBool(v) ? 1 : 0);
+        return true;
+    case wkDouble:
+        w.WriteDouble(VarToFloat(v));
+        return true;
+    case wkCurrency:
+        w.WriteI64(VarToCurrency(v).Raw());
+        return true;
+    case wkDate: {
+        const QDate d = VarToDate(v);
+        if (!d.isValid())
+            return false;
+        w.WriteI32(int32_t(DateDays(d)));
+        return true;
+    }
+    case wkTime: {
+        const QTime t = ToTime(v);
+        if (!t.isValid())
+            return false;
+        w.WriteI32(t.msecsSinceStartOfDay());
+        return true;
+    }
+    case wkDateTime: {
+        const QDateTime dt = VarToDateTime(v);
+        if (!dt.isValid())
+            return false;
+        w.WriteI64(DateDays(dt.date()) * MsPerDay + dt.time().msecsSinceStartOfDay());
+        return true;
+    }
+    case wkBytes:
+        if (v.typeId() == QMetaType::QString)
+            w.WriteBytes(v.toString().toUtf8());
+        else
+            w.WriteBytes(v.toByteArray());
+        return true;
+    default:
+        w.WriteString(v.typeId() == QMetaType::QString ? v.toString() : VarToStr(v));
+        return true;
+    }
+}
+
+// The value in natural form, or in the dataset layer's storage form when raw.
+QVariant ReadValue(TSOAReader &r, uint8_t kind, bool raw)
+{
+    switch (kind) {
+    case wkInt32: {
+        const int32_t v = r.ReadI32();
+        return raw ? QVariant(qlonglong(v)) : QVariant(int(v));
+    }
+    case wkInt64:
+        return QVariant(qlonglong(r.ReadI64()));
+    case wkBool: {
+        const bool b = r.ReadU8() != 0;
+        return raw ? QVariant(qlonglong(b ? 1 : 0)) : QVariant(b);
+    }
+    case wkDouble:
+        return QVariant(r.ReadDouble());
+    case wkCurrency: {
+        const int64_t c = r.ReadI64();
+        return raw ? QVariant(qlonglong(c)) : CurrencyToVariant(Currency::FromRaw(c));
+    }
+    case wkDate: {
+        const int32_t d = r.ReadI32();
+        return raw ? QVariant(qlonglong(d)) : QVariant(DaysDate(d));
+    }
+    case wkTime: {
+        const int32_t ms = r.ReadI32();
+        if (ms < 0 || ms >= MsPerDay)
+            throw ESOAStreamError("bad time value");
+        return raw ? QVariant(qlonglong(ms)) : QVariant(QTime::fromMSecsSinceStartOfDay(ms));
+    }
+    case wkDateTime: {
+        const int64_t ms = r.ReadI64();
+        return raw ? QVariant(qlonglong(ms)) : QVariant(MsDateTime(ms));
+    }
+    case wkBytes:
+        return QVariant(r.ReadBytes());
+    default: {
+        QString s = r.ReadString();
+        return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s);
+    }
+    }
+}
+
+// A natural value in the storage form of a field type (for columns whose
+// stream type differs from the field's).
+QVariant NaturalToRaw(TFieldType t, const QVariant &v)
+{
+    if (IsNullValue(v))
+        return QVariant();
+    switch (WireKindOf(t)) {
+    case wkInt32: case wkInt64:
+        return QVariant(qlonglong(VarToInt64(v)));
+    case wkBool:
+        return QVariant(qlonglong(VarToBool(v) ? 1 : 0));
+    case wkDouble:
+        return QVariant(VarToFloat(v));
+    case wkCurrency:
+        return QVariant(qlonglong(VarToCurrency(v).Raw()));
+    case wkDate: {
+        const QDate d = VarToDate(v);
+        return d.isValid() ? QVariant(qlonglong(DateDays(d))) : QVariant();
+    }
+    case wkTime: {
+        const QTime tm = ToTime(v);
+        return tm.isValid() ? QVariant(qlonglong(tm.msecsSinceStartOfDay())) : QVariant();
+    }
+    case wkDateTime: {
+        const QDateTime dt = VarToDateTime(v);
+        return dt.isValid() ? QVariant(qlonglong(DateDays(dt.date()) * MsPerDay + dt.time().msecsSinceStartOfDay()))
+                            : QVariant();
+    }
+    case wkBytes:
+        return v.typeId() == QMetaType::QString ? QVariant(v.toString().toUtf8()) : QVariant(v.toByteArray());
+    default:
+        return QVariant(VarToStr(v));
+    }
+}
+
+void WriteFieldInfos(TSOAWriter &w, const QList<TSOAFieldInfo> &fields)
+{
+    w.WriteU16(uint16_t(fields.size()));
+    for (const TSOAFieldInfo &f : fields) {
+        w.WriteString(f.Name);
+        w.WriteU16(uint16_t(f.DataType));
+        w.WriteI32(f.Size);
+        w.WriteString(f.Origin);
+        w.WriteU8(uint8_t((f.Key ? 1 : 0) | (f.Required ? 2 : 0)));
+    }
+}
+
+QList<TSOAFieldInfo> ReadFieldInfos(TSOAReader &r)
+{
+    const uint16_t n = r.ReadU16();
+    QList<TSOAFieldInfo> fields;
+    fields.reserve(n);
+    for (uint16_t i = 0; i < n; ++i) {
+        TSOAFieldInfo f;
+        f.Name = r.ReadString();
+        const uint16_t t = r.ReadU16();
+        if (t > ftWideMemo)
+            throw ESOAStreamError("unknown field type");
+        f.DataType = TFieldType(t);
+        f.Size = r.ReadI32();
+        f.Origin = r.ReadString();
+        const uint8_t flags = r.ReadU8();
+        f.Key = flags & 1;
+        f.Required = flags & 2;
+        fields.append(f);
+    }
+    return fields;
+}
+
+// Row: null bitmap, then the non-null values.
+void WriteRow(TSOAWriter &w, const std::vector<uint8_t> &kinds, const QVariant *values)
+{
+    const size_t n = kinds.size();
+    const size_t maskBytes = (n + 7) / 8;
+    const qsizetype maskAt = w.Size();
+    uint8_t zero[32] = {};
+    for (size_t left = maskBytes; left > 0;) {
+        const size_t chunk = std::min<size_t>(left, sizeof zero);
+        w.WriteRaw(zero, qsizetype(chunk));
+        left -= chunk;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (IsNullValue(values[i]) || !WriteValue(w, kinds[i], values[i]))
+            w.Buffer()[maskAt + qsizetype(i / 8)] |= char(1u << (i % 8));
+    }
+}
+
+bool ReadRow(TSOAReader &r, const std::vector<uint8_t> &kinds, QVariant *values, bool raw)
+{
+    const size_t n = kinds.size();
+    const char *mask = r.Skip(qsizetype((n + 7) / 8));
+    for (size_t i = 0; i < n; ++i) {
+        if (mask[i / 8] & (1u << (i % 8)))
+            values[i] = QVariant();
+        else
+            values[i] = ReadValue(r, kinds[i], raw);
+    }
+    return true;
+}
+
+std::vector<uint8_t> KindsOf(const QList<TSOAFieldInfo> &fields)
+{
+    std::vector<uint8_t> kinds;
+    kinds.reserve(size_t(fields.size()));
+    for (const TSOAFieldInfo &f : fields)
+        kinds.push_back(WireKindOf(f.DataType));
+    return kinds;
+}
+
+[[noreturn]] void StreamError(const char *what, const std::exception &e)
+{
+    throw ESOAError(QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromUtf8(e.what())));
+}
+
+} // namespace
+
+QList<TSOAFieldInfo> SOAFieldInfos(const TDataSet *ds, const QString &keyFields)
+{
+    QList<TSOAFieldInfo> out;
+    QStringList keys = SplitFieldNames(keyFields);
+    for (QString &k : keys)
+        k = k.toUpper();
+    for (TField *f : ds->Fields()) {
+        if (f->FieldKind() != fkData)
+            continue;
+        TSOAFieldInfo i;
+        i.Name = f->FieldName();
+        i.DataType = f->DataType();
+        i.Size = f->Size();
+        i.Origin = f->Origin();
+        i.Required = f->Required();
+        i.Key = keyFields.isEmpty() ? bool(f->ProviderFlags() & pfInKey)
+                                    : keys.contains(f->FieldName().toUpper());
+        out.append(i);
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- writer
+
+TSOADataStreamWriter::TSOADataStreamWriter(const QList<TSOAFieldInfo> &fields, qsizetype reserve)
+    : W(std::make_unique<TSOAWriter>(reserve)), FKinds(KindsOf(fields))
+{
+    W->WriteRaw(DataMagic, 4);
+    WriteFieldInfos(*W, fields);
+    FCountAt = W->Size();
+    W->WriteU32(0);
+}
+
+TSOADataStreamWriter::~TSOADataStreamWriter() = default;
+
+void TSOADataStreamWriter::AddRow(const QVariant *values)
+{
+    WriteRow(*W, FKinds, values);
+    ++FRows;
+}
+
+void TSOADataStreamWriter::AddRow(const QVariantList &values)
+{
+    if (values.size() < qsizetype(FKinds.size())) {
+        QVariantList padded = values;
+        padded.resize(qsizetype(FKinds.size()));
+        AddRow(padded.constData());
+        return;
+    }
+    AddRow(values.constData());
+}
+
+QByteArray TSOADataStreamWriter::Finish()
+{
+    W->PatchU32(FCountAt, FRows);
+    return W->Take();
+}
+
+// ---------------------------------------------------------------- reader
+
+TSOADataStreamReader::TSOADataStreamReader(const QByteArray &bytes) : FBytes(bytes)
+{
+    try {
+        R = std::make_unique<TSOAReader>(FBytes);
+        if (std::memcmp(R->Skip(4), DataMagic, 4) != 0)
+            throw ESOAStreamError("not a dataset stream");
+        FFields = ReadFieldInfos(*R);
+        FKinds = KindsOf(FFields);
+        FRowCount = R->ReadU32();
+        // Every row takes at least its null bitmap: a count beyond that is a lie.
+        const size_t minRow = std::max<size_t>(1, (FKinds.size() + 7) / 8);
+        if (FRowCount > 0 && size_t(R->Remaining()) / minRow < FRowCount)
+            throw ESOAStreamError("row count beyond the stream");
+    } catch (const ESOAStreamError &e) {
+        StreamError("Invalid dataset stream", e);
+    }
+}
+
+TSOADataStreamReader::~TSOADataStreamReader() = default;
+
+bool TSOADataStreamReader::NextRowWire(QVariant *values, bool raw)
+{
+    if (FRead >= FRowCount)
+        return false;
+    try {
+        ReadRow(*R, FKinds, values, raw);
+    } catch (const ESOAStreamError &e) {
+        StreamError("Invalid dataset stream", e);
+    }
+    ++FRead;
+    return true;
+}
+
+bool TSOADataStreamReader::NextRow(QVariant *values)
+{
+    return NextRowWire(values, false);
+}
+
+QByteArray SOADataSetToStream(TDataSet *ds, const QString &keyFields)
+{
+    const QList<TSOAFieldInfo> infos = SOAFieldInfos(ds, keyFields);
+    std::vector<TField *> fields;
+    for (TField *f : ds->Fields())
+        if (f->FieldKind() == fkData)
+            fields.push_back(f);
+    TSOADataStreamWriter w(infos, 4096);
+    if (ds->Active()) {
+        const TBookmark mark = ds->GetBookmark();
+        ds->DisableControls();
+        QVector<QVariant> row(qsizetype(fields.size()));
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            for (size_t i = 0; i < fields.size(); ++i)
+                row[qsizetype(i)] = fields[i]->Value();
+            w.AddRow(row.constData());
+        }
+        if (!mark.isEmpty() && ds->BookmarkValid(mark))
+            ds->GotoBookmark(mark);
+        ds->EnableControls();
+    }
+    return w.Finish();
+}
+
+// ---------------------------------------------------------------- table
+
+TSOAStreamTable::TSOAStreamTable(QObject *owner) : TMemTable(owner) {}
+
+void TSOAStreamTable::LoadFromStream(const QByteArray &bytes, bool createFields)
+{
+    TSOADataStreamReader reader(bytes);
+    const QList<TSOAFieldInfo> &infos = reader.Fields();
+
+    if (createFields || FieldCount() == 0) {
+        Close();
+        DestroyFields();
+        FieldDefs().Clear();
+        for (const TSOAFieldInfo &i : infos) {
+            std::unique_ptr<TField> probe(TField::Create(i.DataType));
+            if (!probe) // a kind without a field is dropped
+                continue;
+            TField *f = CreateField(i.Name, i.DataType, i.Size, fkData, i.Required);
+            f->SetOrigin(i.Origin);
+            if (i.Key)
+                f->SetProviderFlags(f->ProviderFlags() | pfInKey);
+        }
+    }
+    if (!Active()) {
+        FLoadingStream = true;
+        try {
+            CreateDataSet();
+        } catch (...) {
+            FLoadingStream = false;
+            throw;
+        }
+        FLoadingStream = false;
+    } else {
+        EmptyTable();
+    }
+
+    // A sorted or filtered view is rebuilt once at the end, not row by row.
+    const QString index = IndexFieldNames();
+    const bool filtered = Filtered();
+    DisableControls();
+    if (!index.isEmpty())
+        SetIndexFieldNames(QString());
+    if (filtered)
+        SetFiltered(false);
+    auto restore = [&] {
+        if (!index.isEmpty())
+            SetIndexFieldNames(index);
+        if (filtered)
+            SetFiltered(true);
+        AfterRowsReplaced();
+        EnableControls();
+    };
+    try {
+        LoadRows(reader);
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+    First();
+}
+
+void TSOAStreamTable::LoadRows(TSOADataStreamReader &reader)
+{
+    const QList<TSOAFieldInfo> &infos = reader.Fields();
+    // Stream column -> storage column, and whether the stream's raw form fits as is.
+    const std::vector<TField *> &stored = StoredFields();
+    const int columns = int(stored.size());
+    std::vector<int> target(size_t(infos.size()), -1);
+    std::vector<bool> direct(size_t(infos.size()), false);
+    for (int j = 0; j < infos.size(); ++j) {
+        for (int c = 0; c < columns; ++c) {
+            if (stored[size_t(c)]->FieldName().compare(infos[j].Name, Qt::CaseInsensitive) == 0) {
+                target[size_t(j)] = c;
+                direct[size_t(j)] = WireKindOf(stored[size_t(c)]->DataType()) == WireKindOf(infos[j].DataType)
+                                    && StorageKindOf(infos[j].DataType) != TStorageKind::None;
+                break;
+            }
+        }
+    }
+    bool allDirect = infos.size() == columns;
+    for (int j = 0; allDirect && j < infos.size(); ++j)
+        allDirect = target[size_t(j)] == j && direct[size_t(j)];
+
+    const bool logging = LogChanges();
+    SetLogChanges(false);
+    try {
+        QVector<QVariant> wire(infos.size());
+        QVector<QVariant> buffer(columns);
+        const std::vector<bool> changed(size_t(columns), true);
+        if (allDirect) {
+            while (reader.NextRowWire(buffer.data(), true))
+                InternalPost(-1, ViewCount(), buffer, changed);
+        } else {
+            while (reader.NextRowWire(wire.data(), false)) {
+                buffer.fill(QVariant());
+                for (int j = 0; j < infos.size(); ++j) {
+                    const int c = target[size_t(j)];
+                    if (c >= 0)
+                        buffer[c] = NaturalToRaw(stored[size_t(c)]->DataType(), wire[j]);
+                }
+                InternalPost(-1, ViewCount(), buffer, changed);
+            }
+        }
+    } catch (...) {
+        SetLogChanges(logging);
+        throw;
+    }
+    SetLogChanges(logging);
+}
+
+// ---------------------------------------------------------------- changes
+
+QByteArray SOAEncodeChanges(const TSOAChangeSet &changes)
+{
+    TSOAWriter w(1024);
+    w.WriteRaw(ChangeMagic, 4);
+    w.WriteString(changes.TableName);
+    w.WriteString(changes.KeyFields);
+    WriteFieldInfos(w, changes.Fields);
+    const std::vector<uint8_t> kinds = KindsOf(changes.Fields);
+    const qsizetype n = changes.Fields.size();
+    w.WriteU32(uint32_t(changes.Changes.size()));
+    QVariantList padded;
+    auto row = [&](const QVariantList &values) {
+        padded = values;
+        padded.resize(n);
+        WriteRow(w, kinds, padded.constData());
+    };
+    for (const TSOAChange &c : changes.Changes) {
+        w.WriteU8(uint8_t(c.Kind));
+        switch (c.Kind) {
+        case usInserted:
+            row(c.Values);
+            break;
+        case usModified:
+            row(c.Values);
+            row(c.OriginalValues);
+            break;
+        case usDeleted:
+            row(c.OriginalValues.isEmpty() ? c.Values : c.OriginalValues);
+            break;
+        default:
+            throw ESOAError(QStringLiteral("Invalid change kind"));
+        }
+    }
+    return w.Take();
+}
+
+QByteArray SOAEncodeChanges(const TMemTable *table)
+{
+    TSOAChangeSet set;
+    set.TableName = table->TableName;
+    set.KeyFields = table->KeyFields;
+    set.Fields = SOAFieldInfos(table, table->KeyFields);
+    for (const TChangeLogEntry &e : table->ChangeLog()) {
+        if (e.Kind == usUnmodified)
+            continue;
+        TSOAChange c;
+        c.Kind = e.Kind;
+        c.Values = QVariantList(e.Values.begin(), e.Values.end());
+        c.OriginalValues = QVariantList(e.OriginalValues.begin(), e.OriginalValues.end());
+        set.Changes.push_back(std::move(c));
+    }
+    return SOAEncodeChanges(set);
+}
+
+TSOAChangeSet SOADecodeChanges(const QByteArray &bytes)
+{
+    TSOAChangeSet set;
+    try {
+        TSOAReader r(bytes);
+        if (std::memcmp(r.Skip(4), ChangeMagic, 4) != 0)
+            throw ESOAStreamError("not a change stream");
+        set.TableName = r.ReadString();
+        set.KeyFields = r.ReadString();
+        set.Fields = ReadFieldInfos(r);
+        const std::vector<uint8_t> kinds = KindsOf(set.Fields);
+        const uint32_t count = r.ReadU32();
+        if (count > uint32_t(r.Remaining()))
+            throw ESOAStreamError("bad change count");
+        const qsizetype n = set.Fields.size();
+        QVector<QVariant> values(n);
+        auto row = [&]() {
+            ReadRow(r, kinds, values.data(), false);
+            return QVariantList(values.begin(), values.end());
+        };
+        for (uint32_t i = 0; i < count; ++i) {
+            TSOAChange c;
+            const uint8_t kind = r.ReadU8();
+            c.Kind = TUpdateStatus(kind);
+            switch (kind) {
+            case usInserted:
+                c.Values = row();
+                break;
+            case usModified:
+                c.Values = row();
+                c.OriginalValues = row();
+                break;
+            case usDeleted:
+                c.OriginalValues = row();
+                c.Values = c.OriginalValues;
+                break;
+            default:
+                throw ESOAStreamError("unknown change kind");
+            }
+            set.Changes.push_back(std::move(c));
+        }
+        if (!r.AtEnd())
+            throw ESOAStreamError("trailing bytes");
+    } catch (const ESOAStreamError &e) {
+        StreamError("Invalid change stream", e);
+    }
+    return set;
+}

@@ -1,0 +1,130 @@
+// Our binary dataset stream and change stream.
+//
+// Dataset stream: "KDS" and a version byte, the field definitions (name, type
+// word, size, origin, key and required flags), the row count, then each row as
+// a null bitmap followed by the values of its non-null fields. Every kind is
+// exact: integers as they are, currency as ten-thousandths, dates as days and
+// date-times as milliseconds from 1899-12-30, floats as IEEE doubles, text as
+// UTF-8, blobs as bytes.
+//
+// Change stream: "KCS", the table names and key fields, the field definitions,
+// then the inserted, modified (with original values) and deleted rows of a
+// table's change log.
+#pragma once
+
+#include "MemTable.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+class TSOAWriter;
+class TSOAReader;
+
+struct TSOAFieldInfo
+{
+    QString Name;
+    TFieldType DataType = ftUnknown;
+    int Size = 0;
+    QString Origin;
+    bool Key = false;
+    bool Required = false;
+};
+
+// The definitions of a dataset's data fields; key flags from `keyFields`
+// (";"-separated), else from the fields' pfInKey provider flag.
+QList<TSOAFieldInfo> SOAFieldInfos(const TDataSet *ds, const QString &keyFields = QString());
+
+class TSOADataStreamWriter
+{
+public:
+    explicit TSOADataStreamWriter(const QList<TSOAFieldInfo> &fields, qsizetype reserve = 4096);
+    ~TSOADataStreamWriter();
+
+    // One value per field, in field order: Null, the field's natural value
+    // (int, qlonglong, bool, double, Currency, QDate, QTime, QDateTime,
+    // QString, QByteArray) or text that converts to it.
+    void AddRow(const QVariant *values);
+    void AddRow(const QVariantList &values);
+    int RowCount() const { return int(FRows); }
+    QByteArray Finish();
+
+private:
+    std::unique_ptr<TSOAWriter> W;
+    std::vector<uint8_t> FKinds;
+    qsizetype FCountAt = 0;
+    uint32_t FRows = 0;
+};
+
+class TSOADataStreamReader
+{
+public:
+    // Raises ESOAError for a stream that is not a dataset stream.
+    explicit TSOADataStreamReader(const QByteArray &bytes);
+    ~TSOADataStreamReader();
+
+    const QList<TSOAFieldInfo> &Fields() const { return FFields; }
+    uint32_t RowCount() const { return FRowCount; }
+    // The next row's values in natural form (one per field); false at the end.
+    bool NextRow(QVariant *values);
+
+    // Values in the dataset layer's storage form when raw.
+    bool NextRowWire(QVariant *values, bool raw);
+
+private:
+    QByteArray FBytes;
+    std::unique_ptr<TSOAReader> R;
+    QList<TSOAFieldInfo> FFields;
+    std::vector<uint8_t> FKinds;
+    uint32_t FRowCount = 0;
+    uint32_t FRead = 0;
+};
+
+// Every row of a dataset from its first record (the cursor is restored).
+QByteArray SOADataSetToStream(TDataSet *ds, const QString &keyFields = QString());
+
+// An in-memory table that loads dataset streams: the middleware's client
+// datasets derive from it.
+class TSOAStreamTable : public TMemTable
+{
+    Q_OBJECT
+public:
+    explicit TSOAStreamTable(QObject *owner = nullptr);
+
+    // Loads the rows of a stream into the table, which ends open on its first
+    // record with an empty change log. A table without fields (or with
+    // createFields) takes the stream's field definitions; otherwise stream
+    // columns go into the fields of the same name and the rest are dropped.
+    void LoadFromStream(const QByteArray &bytes, bool createFields = false);
+
+protected:
+    // Appends the stream's rows to the open columns without logging them;
+    // stream columns go into the fields of the same name.
+    void LoadRows(TSOADataStreamReader &reader);
+    // True while LoadFromStream opens the table: no rows are to be fetched then.
+    bool FLoadingStream = false;
+};
+
+struct TSOAChange
+{
+    TUpdateStatus Kind = usUnmodified;
+    QVariantList Values;         // the row now (deleted rows: as deleted)
+    QVariantList OriginalValues; // modified and deleted rows: as loaded
+};
+
+struct TSOAChangeSet
+{
+    QString TableName;
+    QString KeyFields;
+    QList<TSOAFieldInfo> Fields;
+    std::vector<TSOAChange> Changes;
+};
+
+// The change log of a table with its TableName and KeyFields.
+QByteArray SOAEncodeChanges(const TMemTable *table);
+QByteArray SOAEncodeChanges(const TSOAChangeSet &changes);
+// Raises ESOAError for a malformed stream.
+TSOAChangeSet SOADecodeChanges(const QByteArray &bytes);

@@ -1,0 +1,230 @@
+#include "KalmoraAppTransportClient.h"
+
+#include "Variants.h"
+
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QNetworkInterface>
+
+namespace KalmoraCluster {
+const QString ID = QStringLiteral("KALMORA_MESSAGING_CLUSTER");
+const QString UserName = QStringLiteral("Kalmora3");
+const QString Password = QStringLiteral("Qv7#Lm2!Xr9$Tb4k");
+const QString PassPhrase = QStringLiteral(
+    "VQJXXVBOTHD2WTFLHBMUAPTT2ZN5X2PDQXRYONJ3DYBVZXG24VDHLDSUNAVBPPXX3CJEQQA5QIFPUW45YDESOK72LLSDD4VEYX2GSAXMKNUJ"
+    "2EWU3RFC26TTP2KFTTOL3YXM35BPAGXIUWP53BDG4LBCRD2S====");
+const QString CertFile = QStringLiteral("Client.cer");
+} // namespace KalmoraCluster
+
+namespace {
+const QString PingSubject = QStringLiteral("MSG.KALMORA.CLIENT.PING");
+
+qintptr MessageValue(const QVariantList &values, int i)
+{
+    if (i >= values.size())
+        return 0; // a shorter list counts the missing value as 0
+    try {
+        return qintptr(VarToInt64(values[i]));
+    } catch (const std::exception &) {
+        return 0; // a peer's bad value must not end the messaging thread
+    }
+}
+} // namespace
+
+TWorkstationAddressSources TWorkstationAddressSources::Default()
+{
+    TWorkstationAddressSources s;
+    s.MACAddress = [] { return QString(); };
+    s.EthernetAddresses = [] {
+        QStringList out;
+        for (const QNetworkInterface &i : QNetworkInterface::allInterfaces()) {
+            if (i.type() != QNetworkInterface::Ethernet)
+                continue;
+            QStringList groups = i.hardwareAddress().split(QLatin1Char(':'));
+            if (groups.size() < 6)
+                continue;
+            groups = groups.mid(0, 6);
+            const QString a = groups.join(QLatin1Char('-')).toLower();
+            if (!out.contains(a))
+                out << a;
+        }
+        return out;
+    };
+    s.LocalIPAddress = [] {
+        const QHostInfo info = QHostInfo::fromName(QHostInfo::localHostName());
+        for (const QHostAddress &a : info.addresses())
+            if (a.protocol() == QAbstractSocket::IPv4Protocol)
+                return a.toString();
+        return QString();
+    };
+    return s;
+}
+
+QString TKalmoraAppTransportClient::GetClientAddress(const TWorkstationAddressSources &ASources)
+{
+    QString addr = ASources.MACAddress ? ASources.MACAddress() : QString();
+    if (addr.isEmpty() && ASources.EthernetAddresses) {
+        const QStringList list = ASources.EthernetAddresses();
+        if (!list.isEmpty())
+            addr = list.first();
+    }
+    if (addr.isEmpty() && ASources.LocalIPAddress)
+        addr = ASources.LocalIPAddress();
+    return addr;
+}
+
+TKalmoraAppTransportClient::TKalmoraAppTransportClient(QObject *AOwner) : TSOACustomTransportClient(AOwner)
+{
+    SetPassPhrase(KalmoraCluster::PassPhrase);
+    FCluster.FUserName = KalmoraCluster::UserName;
+    FCluster.FPassword = KalmoraCluster::Password;
+    FUserAddr = GetClientAddress();
+}
+
+TKalmoraAppTransportClient::~TKalmoraAppTransportClient()
+{
+    // Deliveries stop before this object's parts go.
+    StopMessaging();
+}
+
+void TKalmoraAppTransportClient::Start(const QString &AHost, int APort)
+{
+    FCluster.FID = KalmoraCluster::ID;
+    FCluster.FUserName = KalmoraCluster::UserName;
+    FCluster.FPassword = KalmoraCluster::Password;
+    FCluster.FCertFile = KalmoraCluster::CertFile;
+    for (const QString &name : {QStringLiteral("MAIN"), QStringLiteral("SERVICE_REPORT")}) {
+        TSOAClientConnection *c = AddConnection(name, AHost, APort);
+        if (!c) {
+            c = FindConnection(name);
+            c->SetHost(AHost);
+            c->SetPort(APort);
+        }
+        if (name == QLatin1String("MAIN"))
+            SetMainConnection(c);
+    }
+    RegisterIncomingMessage(QStringLiteral("MSG.KALMORA.CLIENT.INSTANTREMINDERS.UPDATE"),
+                            WM_KALMORA_INSTANTREMINDERS_UPDATE);
+    RegisterIncomingMessage(QStringLiteral("MSG.KALMORA.CLIENT.PATIENT.UPDATE"), WM_KALMORA_PATIENT_UPDATE);
+    RegisterIncomingMessage(QStringLiteral("MSG.KALMORA.CLIENT.SCHEDULE.UPDATE"), WM_KALMORA_SCHEDULE_UPDATE);
+    RegisterIncomingMessage(QStringLiteral("MSG.KALMORA.CLIENT.PROCESS.UPDATE"), WM_KALMORA_PROCESS_UPDATE);
+    TSOACustomTransportClient::Start(AHost, APort);
+}
+
+QString TKalmoraAppTransportClient::Login(const QString &UserName, const QString &Password, int LocationID,
+                                          int CountryID)
+{
+    TSOAClientConnection *c = TryConnect(QStringLiteral("SERVICE_SECURITY"));
+    if (!c)
+        return QString();
+    const QString publicIP = PublicIPAddress ? PublicIPAddress() : QString();
+    TSOARequest r;
+    r.Service = QStringLiteral("SERVICE_SECURITY");
+    r.Func = QStringLiteral("Login");
+    r.Location = FUserAddr;
+    r.Args = {UserName, Password, publicIP, LocationID, QDateTime::currentDateTime(), CountryID};
+    const TSOAReply reply = DoCall(c, r);
+    // The token the server issued with the answer; none for a refusal.
+    SetSession(reply.NewToken);
+    return VarToStr(reply.Value);
+}
+
+void TKalmoraAppTransportClient::Logout()
+{
+    if (Session().isEmpty())
+        return;
+    StopMessaging();
+    try {
+        CallFunc(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("Logout"), {QDateTime::currentDateTime()});
+    } catch (const std::exception &) {
+        // Signing out goes on whatever the server says.
+    }
+    SetSession(QString());
+}
+
+void TKalmoraAppTransportClient::SendHeartbeat()
+{
+    CallFunc(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("Heartbeat"), {});
+    std::lock_guard g(FLock);
+    FLastHeartbeat = QDateTime::currentDateTime();
+}
+
+void TKalmoraAppTransportClient::SendMessagingHeartbeat()
+{
+    const QString token = Session();
+    if (token.isEmpty())
+        return;
+    TSOAClientIdentity ident;
+    ident.UserName = KalmoraCluster::UserName;
+    ident.Password = FCluster.Password();
+    ident.Location = FUserAddr;
+    ident.Token = token;
+    Publish(ident, PingSubject, {});
+    std::lock_guard g(FLock);
+    FLastHeartbeat = QDateTime::currentDateTime();
+}
+
+bool TKalmoraAppTransportClient::Alive(int Delta)
+{
+    if (Session().isEmpty() || HeartbeatInterval() <= 0)
+        return true;
+    std::lock_guard g(FLock);
+    if (!FLastHeartbeat.isValid())
+        return false;
+    const qint64 seconds = FLastHeartbeat.msecsTo(QDateTime::currentDateTime()) / 1000;
+    return seconds <= qint64(HeartbeatInterval()) + Delta;
+}
+
+QDateTime TKalmoraAppTransportClient::LastHeartbeat()
+{
+    std::lock_guard g(FLock);
+    return FLastHeartbeat;
+}
+
+void TKalmoraAppTransportClient::SetLastHeartbeat(const QDateTime &AValue)
+{
+    std::lock_guard g(FLock);
+    FLastHeartbeat = AValue;
+}
+
+void TKalmoraAppTransportClient::SubscribeMessage(const QString &SOAMessage, QObject *AHandle)
+{
+    std::lock_guard g(FSubscriptionLock);
+    FIncomingMessageSubscriptions.insert(SOAMessage.toUpper(), AHandle);
+}
+
+void TKalmoraAppTransportClient::UnsubscribeMessage(const QString &SOAMessage, QObject *AHandle)
+{
+    std::lock_guard g(FSubscriptionLock);
+    auto it = FIncomingMessageSubscriptions.find(SOAMessage.toUpper());
+    if (it != FIncomingMessageSubscriptions.end() && it.value() == AHandle)
+        it.value() = nullptr; // the entry stays, without a window
+}
+
+QObject *TKalmoraAppTransportClient::SubscribedWindow(const QString &SOAMessage) const
+{
+    std::lock_guard g(FSubscriptionLock);
+    return FIncomingMessageSubscriptions.value(SOAMessage.toUpper()).data();
+}
+
+void TKalmoraAppTransportClient::SOAIncomingMessageActionMessage(const TSOAMessage &AMessage)
+{
+    if (Destroying())
+        return;
+    if (AMessage.Sender.UserName != FCluster.UserName() || AMessage.Sender.Password != FCluster.Password())
+        return;
+    const qintptr wParam = MessageValue(AMessage.Values, 0);
+    const qintptr lParam = MessageValue(AMessage.Values, 1);
+    const int msg = IncomingMessageNumber(AMessage.Subject);
+    if (msg == 0)
+        return;
+    std::lock_guard g(FSubscriptionLock);
+    QObject *window = FIncomingMessageSubscriptions.value(AMessage.Subject.toUpper()).data();
+    if (window)
+        PostMessage(window, msg, wParam, lParam);
+}
+
+void TKalmoraAppTransportClient::SOATCPIPMessagingTransportSendHeartbeat()
+{
+    SendMessagingHeartbeat();
+}

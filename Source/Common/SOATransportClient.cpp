@@ -1,0 +1,813 @@
+#include "SOATransportClient.h"
+
+#include "SOACrypt.h"
+#include "SOASocket.h"
+#include "Variants.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFile>
+#include <QMetaObject>
+
+// ---------------------------------------------------------------- registry
+
+namespace {
+class TNoServices : public ISOAServiceRegistry
+{
+public:
+    bool HasService(const QString &) const override { return false; }
+    bool FetchDefinitions(const QString &, const QString &, TDataSet *) const override { return false; }
+};
+
+TNoServices NoServices;
+std::atomic<ISOAServiceRegistry *> Registry{&NoServices};
+
+// The query-parameter type of a value.
+TFieldType ParamTypeOf(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return ftUnknown;
+    switch (v.typeId()) {
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Char: case QMetaType::SChar:
+    case QMetaType::UChar:
+        return ftSmallint;
+    case QMetaType::Int: case QMetaType::UInt:
+        return ftInteger;
+    case QMetaType::Float: case QMetaType::Double:
+        return ftFloat;
+    case QMetaType::QDateTime: case QMetaType::QDate: case QMetaType::QTime:
+        return ftDateTime;
+    case QMetaType::Bool:
+        return ftBoolean;
+    case QMetaType::LongLong: case QMetaType::ULongLong:
+        return ftLargeint;
+    case QMetaType::QByteArray:
+        return ftString;
+    default:
+        return v.metaType() == QMetaType::fromType<Currency>() ? ftCurrency : ftUnknown;
+    }
+}
+} // namespace
+
+ISOAServiceRegistry *SOAServiceRegistry()
+{
+    return Registry.load();
+}
+
+void SetSOAServiceRegistry(ISOAServiceRegistry *ARegistry)
+{
+    Registry = ARegistry ? ARegistry : &NoServices;
+}
+
+// ---------------------------------------------------------------- query
+
+TSOAClientQuery::TSOAClientQuery(TSOACustomTransportClient *AClient, const QString &AServiceName)
+    : FClient(AClient), FServiceName(AServiceName)
+{
+}
+
+TSOAClientQuery::~TSOAClientQuery() = default;
+
+TSOAParam *TSOAClientQuery::FindParam(const QString &AName)
+{
+    for (TSOAParam &p : FParams)
+        if (p.Name.compare(AName, Qt::CaseInsensitive) == 0)
+            return &p;
+    return nullptr;
+}
+
+TSOAParam &TSOAClientQuery::ParamByName(const QString &AName)
+{
+    if (TSOAParam *p = FindParam(AName))
+        return *p;
+    throw EDatabaseError(QStringLiteral("Parameter '%1' not found").arg(AName));
+}
+
+void TSOAClientQuery::InternalOpen()
+{
+    if (!Live() || FLoadingStream || !FClient) {
+        TSOAStreamTable::InternalOpen();
+        return;
+    }
+    const QByteArray stream = FClient->FetchQueryStream(this, false);
+    TSOAStreamTable::InternalOpen();
+    if (stream.isEmpty())
+        return;
+    TSOADataStreamReader reader(stream);
+    LoadRows(reader);
+}
+
+// ---------------------------------------------------------------- client
+
+TSOACustomTransportClient::TSOACustomTransportClient(QObject *AOwner)
+    : QObject(AOwner), FMessaging(std::make_unique<TSOAMessagingClient>())
+{
+    FMessaging->OnMessage = [this](const TSOAMessage &m) {
+        if (!FDestroying)
+            SOAIncomingMessageActionMessage(m);
+    };
+    FMessaging->OnSendHeartbeat = [this] {
+        if (!FDestroying)
+            SOATCPIPMessagingTransportSendHeartbeat();
+    };
+}
+
+TSOACustomTransportClient::~TSOACustomTransportClient()
+{
+    FDestroying = true;
+    StopMessaging();
+    {
+        std::lock_guard g(FSubjectLock);
+        FIncomingMessages.clear();
+    }
+    WaitForThreads();
+    ClearDatasets();
+    FMainConnection = nullptr;
+    FConnections.clear();
+}
+
+QString TSOACustomTransportClient::Session() const
+{
+    std::lock_guard g(FSessionLock);
+    return FSession;
+}
+
+void TSOACustomTransportClient::SetSession(const QString &AToken)
+{
+    std::lock_guard g(FSessionLock);
+    FSession = AToken;
+}
+
+void TSOACustomTransportClient::Start(const QString &AHost, int APort)
+{
+    for (auto &[name, c] : FConnections) {
+        try {
+            c->Connect();
+        } catch (const std::exception &e) {
+            for (auto &[n2, c2] : FConnections)
+                c2->HandleException(e);
+            throw;
+        }
+    }
+    FHost = AHost;
+    FPort = APort;
+}
+
+void TSOACustomTransportClient::Stop()
+{
+    for (auto &[name, c] : FConnections)
+        c->Disconnect();
+}
+
+void TSOACustomTransportClient::Clear()
+{
+    StopMessaging();
+    FMainConnection = nullptr;
+    FConnections.clear();
+    {
+        std::lock_guard g(FSubjectLock);
+        FIncomingMessages.clear();
+    }
+    FHost.clear();
+    FPort = 0;
+    ClearDatasets();
+}
+
+void TSOACustomTransportClient::ClearDatasets()
+{
+    std::lock_guard monitor(FLock);
+    std::vector<const QObject *> owned;
+    {
+        std::lock_guard g(FDataLock);
+        owned.assign(FOwned.begin(), FOwned.end());
+    }
+    // Last to first; each deletion takes itself out of the lists.
+    for (auto it = owned.rbegin(); it != owned.rend(); ++it)
+        delete const_cast<QObject *>(*it);
+    std::lock_guard g(FDataLock);
+    FOwned.clear();
+    FQueries.clear();
+    FThreadDatasets.clear();
+}
+
+TSOAClientConnection *TSOACustomTransportClient::AddConnection(const QString &AName, const QString &AHost, int APort)
+{
+    const QString name = AName.toUpper();
+    if (FConnections.count(name))
+        return nullptr;
+    auto c = std::make_unique<TSOAClientConnection>(this, name, 0);
+    c->SetHost(AHost);
+    c->SetPort(APort);
+    TSOAClientConnection *result = c.get();
+    FConnections.emplace(name, std::move(c));
+    return result;
+}
+
+TSOAClientConnection *TSOACustomTransportClient::FindConnection(const QString &AName) const
+{
+    const auto it = FConnections.find(AName.toUpper());
+    if (it != FConnections.end())
+        return it->second.get();
+    if (FMainConnection)
+        return FMainConnection;
+    throw ESOAClientException(QStringLiteral("Unknown system server connection < %1 > !").arg(AName));
+}
+
+TSOAClientConnection *TSOACustomTransportClient::TryConnect(const QString &AConnectionName)
+{
+    TSOAClientConnection *c = FindConnection(AConnectionName);
+    if (c && !c->Active())
+        c->Connect();
+    return c;
+}
+
+QStringList TSOACustomTransportClient::ConnectionNames() const
+{
+    QStringList names;
+    for (const auto &[name, c] : FConnections)
+        names << name;
+    return names;
+}
+
+TSOAReply TSOACustomTransportClient::DoCall(TSOAClientConnection *AConnection, TSOARequest &ARequest)
+{
+    return AConnection->Call(ARequest);
+}
+
+QVariant TSOACustomTransportClient::CallFunc(const QString &AServiceName, const QString &AFunc,
+                                             const QVariantList &Args)
+{
+    QVariant result;
+    if (AServiceName.isEmpty()) {
+        // The transport client's own published method of that name, if any.
+        QMetaObject::invokeMethod(this, AFunc.toUtf8().constData(), Qt::DirectConnection,
+                                  Q_RETURN_ARG(QVariant, result), Q_ARG(QVariantList, Args));
+        return result;
+    }
+    TSOAClientConnection *c = TryConnect(AServiceName);
+    if (!c)
+        return result;
+    TSOARequest r;
+    r.Service = AServiceName;
+    r.Func = AFunc;
+    r.Token = Session();
+    r.Location = FUserAddr;
+    r.Args = Args;
+    return DoCall(c, r).Value;
+}
+
+QVariant TSOACustomTransportClient::CallFunc(const QString &AServiceName, const QString &AFunc,
+                                             const QVariantList &Args, QIODevice *&AStream)
+{
+    AStream = nullptr;
+    TSOAClientConnection *c = nullptr;
+    try {
+        c = TryConnect(AServiceName);
+    } catch (const ESOATransportError &) {
+        c = nullptr;
+    }
+    if (!c || !c->Active())
+        throw ESOAClientException(QStringLiteral("Failed to connect to the host server"));
+    TSOARequest r;
+    r.Service = AServiceName;
+    r.Func = AFunc;
+    r.Token = Session();
+    r.Location = FUserAddr;
+    r.Args = Args;
+    const TSOAReply reply = DoCall(c, r);
+    if (!reply.ResultStream.isEmpty()) {
+        auto *buffer = new QBuffer;
+        buffer->setData(reply.ResultStream);
+        buffer->open(QIODevice::ReadWrite);
+        buffer->seek(0);
+        AStream = buffer;
+    }
+    return reply.Value;
+}
+
+QVariant TSOACustomTransportClient::CallFunc(const TSOAClientIdentity &AClientIdent, const QString &AServiceName,
+                                             const QString &AFunc, const QVariantList &Args)
+{
+    TSOAClientConnection *c = TryConnect(AServiceName);
+    if (!c)
+        return QVariant();
+    TSOARequest r;
+    r.Service = AServiceName;
+    r.Func = AFunc;
+    r.Token = AClientIdent.Token;
+    r.Location = AClientIdent.Location;
+    r.Args = Args;
+    return DoCall(c, r).Value;
+}
+
+TSOAClientQuery *TSOACustomTransportClient::CreateClientQuery(const QString &AServiceName)
+{
+    auto *q = new TSOAClientQuery(this, AServiceName);
+    Adopt(q);
+    return q;
+}
+
+void TSOACustomTransportClient::Adopt(TSOAClientQuery *AQuery)
+{
+    {
+        std::lock_guard g(FDataLock);
+        FOwned.insert(AQuery);
+    }
+    // Direct: a dataset may be freed on any thread; its slot empties at once.
+    connect(AQuery, &QObject::destroyed, this, [this](QObject *o) { Forget(o); }, Qt::DirectConnection);
+}
+
+void TSOACustomTransportClient::Forget(QObject *AObject)
+{
+    std::lock_guard g(FDataLock);
+    FOwned.erase(AObject);
+    FQueries.remove(AObject);
+    for (TDataSet *&slot : FThreadDatasets)
+        if (static_cast<QObject *>(slot) == AObject)
+            slot = nullptr;
+}
+
+int TSOACustomTransportClient::OwnedDataSetCount() const
+{
+    std::lock_guard g(FDataLock);
+    return int(FOwned.size());
+}
+
+bool TSOACustomTransportClient::OwnsDataSet(const QObject *ADataSet) const
+{
+    std::lock_guard g(FDataLock);
+    return FOwned.count(ADataSet) > 0;
+}
+
+QString TSOACustomTransportClient::QueryArgs(const QObject *AQuery) const
+{
+    std::lock_guard g(FDataLock);
+    return FQueries.value(AQuery);
+}
+
+TSOAClientQuery *TSOACustomTransportClient::StreamToDataSet(const QByteArray &AStream, const QString &AServiceName,
+                                                            const QString &AFunc)
+{
+    if (AStream.isEmpty())
+        return nullptr;
+    TSOAClientQuery *q = CreateClientQuery(AServiceName);
+    q->FFunc = AFunc;
+    try {
+        q->LoadFromStream(AStream, true);
+    } catch (...) {
+        delete q;
+        throw;
+    }
+    return q;
+}
+
+TSOAClientQuery *TSOACustomTransportClient::StreamToDataSet(QIODevice *AStream, const QString &AServiceName,
+                                                            const QString &AFunc)
+{
+    if (!AStream)
+        return nullptr;
+    if (!AStream->isOpen())
+        AStream->open(QIODevice::ReadOnly);
+    AStream->seek(0);
+    return StreamToDataSet(AStream->readAll(), AServiceName, AFunc);
+}
+
+QVariant TSOACustomTransportClient::OpenQuery(const QString &AServiceName, const QString &AFunc,
+                                              const QVariantList &Args, TSOAClientQuery *&ds)
+{
+    ds = nullptr;
+    TSOAClientConnection *c = TryConnect(AServiceName);
+    if (!c)
+        return QVariant();
+    TSOARequest r;
+    r.Service = AServiceName;
+    r.Func = AFunc;
+    r.Token = Session();
+    r.Location = FUserAddr;
+    r.Args = Args;
+    const TSOAReply reply = DoCall(c, r);
+    // The fields come from the stream here, not from the declarations.
+    ds = StreamToDataSet(reply.ResultStream, AServiceName, AFunc);
+    return reply.Value;
+}
+
+TSOAClientQuery *TSOACustomTransportClient::OpenQuery(const QString &AServiceName, const QString &AFunc,
+                                                      const QVariantList &Args)
+{
+    TSOAClientQuery *ds = nullptr;
+    OpenQuery(AServiceName, AFunc, Args, ds);
+    return ds;
+}
+
+void TSOACustomTransportClient::PrepareQuery(TSOAClientQuery *AQuery, const QString &AServiceName,
+                                             const QString &AFunc)
+{
+    ISOAServiceRegistry *registry = SOAServiceRegistry();
+    if (!registry->HasService(AServiceName))
+        throw Exception(QStringLiteral("Service <%1> not found.").arg(AServiceName));
+    if (AQuery->Active())
+        AQuery->Close();
+    AQuery->FFunc = AFunc;
+    AQuery->FStatement = QLatin1Char('@') + AFunc;
+    AQuery->FParams.clear();
+    if (!registry->FetchDefinitions(AServiceName, AFunc, AQuery)) {
+        // Not declared: the server describes the fields.
+        AQuery->AutoFieldDefs = true;
+        const QByteArray defs = FetchQueryStream(AQuery, true);
+        if (!defs.isEmpty()) {
+            TSOADataStreamReader reader(defs);
+            AQuery->DestroyFields();
+            for (const TSOAFieldInfo &i : reader.Fields()) {
+                std::unique_ptr<TField> probe(TField::Create(i.DataType));
+                if (!probe)
+                    continue;
+                TField *f = AQuery->CreateField(i.Name, i.DataType, i.Size, fkData, i.Required);
+                f->SetOrigin(i.Origin);
+                if (i.Key)
+                    f->SetProviderFlags(f->ProviderFlags() | pfInKey);
+            }
+        }
+    }
+}
+
+void TSOACustomTransportClient::SetQueryParams(TSOAClientQuery *AQuery, const QStringList &Params,
+                                               const QVariantList &Args)
+{
+    for (int i = 0; i < Params.size(); ++i) {
+        TSOAParam p;
+        p.Name = Params[i];
+        const QVariant v = i < Args.size() ? Args[i] : QVariant();
+        p.DataType = ParamTypeOf(v);
+        if (!VarIsNull(v))
+            p.Value = v;
+        AQuery->FParams.append(p);
+    }
+}
+
+TSOAClientQuery *TSOACustomTransportClient::BuildQuery(const QString &AServiceName, const QString &AFunc,
+                                                       const QStringList &Params, const QVariantList &Args)
+{
+    TSOAClientQuery *q = CreateClientQuery(AServiceName);
+    try {
+        TSOAClientConnection *c = TryConnect(AServiceName);
+        if (!c || !c->ConnectionPool()) {
+            delete q;
+            return nullptr;
+        }
+        PrepareQuery(q, AServiceName, AFunc);
+        SetQueryParams(q, Params, Args);
+        q->CallData = QVariant();
+        if (!Args.isEmpty()) {
+            QStringList lines;
+            for (const QVariant &v : Args)
+                lines << VarToStr(v);
+            const QString text = lines.join(QLatin1Char('\n'));
+            {
+                std::lock_guard g(FDataLock);
+                FQueries.insert(q, text);
+            }
+            q->CallData = text;
+        }
+    } catch (...) {
+        delete q;
+        throw;
+    }
+    return q;
+}
+
+QByteArray TSOACustomTransportClient::FetchQueryStream(TSOAClientQuery *AQuery, bool ADefinitionsOnly)
+{
+    TSOAClientConnection *c = TryConnect(AQuery->ServiceName());
+    TSOARequest r;
+    r.Kind = TSOARequest::rkQuery;
+    r.Options = ADefinitionsOnly ? TSOARequest::roDefinitionsOnly : 0;
+    r.Service = AQuery->ServiceName();
+    r.Func = AQuery->Func();
+    r.Token = Session();
+    r.Location = FUserAddr;
+    r.CallData = AQuery->CallData;
+    r.Statement = AQuery->Statement();
+    r.Params = AQuery->Params();
+    return DoCall(c, r).ResultStream;
+}
+
+TSOAClientQuery *TSOACustomTransportClient::OpenQuery(const QString &AServiceName, const QString &AFunc,
+                                                      const QStringList &Params, const QVariantList &Args)
+{
+    TSOAClientQuery *q = BuildQuery(AServiceName, AFunc, Params, Args);
+    if (!q)
+        return nullptr;
+    try {
+        q->Open();
+    } catch (...) {
+        delete q;
+        throw;
+    }
+    return q;
+}
+
+void TSOACustomTransportClient::ApplyChange(const QString &dsName, TDataSet *ds)
+{
+    auto *q = qobject_cast<TSOAClientQuery *>(ds);
+    if (!q || !q->Active() || q->TableName.isEmpty())
+        return;
+    q->CheckBrowseMode();
+    if (!q->UpdatesPending())
+        return;
+    TSOAClientConnection *c = TryConnect(q->ServiceName());
+    if (!c)
+        return;
+    for (;;) {
+        TSOARequest r;
+        r.Kind = TSOARequest::rkResolve;
+        r.Service = q->ServiceName();
+        r.Func = q->Func();
+        r.Token = Session();
+        r.Location = FUserAddr;
+        const QString args = QueryArgs(q);
+        r.CallData = args.isEmpty() ? QVariant() : QVariant(args);
+        r.Changes = SOAEncodeChanges(q);
+        try {
+            DoCall(c, r);
+            q->MergeChangeLog();
+            return;
+        } catch (const ESOAError &e) {
+            if (e.SessionGone())
+                throw;
+            bool retry = false;
+            QueryResolveError(q, e.Message(), retry);
+            if (retry)
+                continue;
+            // Reported through OnError: the changes stay pending and the
+            // calling operation stops without a second message.
+            throw EAbort(e.Message());
+        }
+    }
+}
+
+void TSOACustomTransportClient::QueryResolveError(TSOAClientQuery *AQuery, const QString &AMessage, bool &Retry)
+{
+    Retry = DoError(AMessage);
+}
+
+bool TSOACustomTransportClient::DoError(const QString &AMessage)
+{
+    bool retry = false;
+    if (FOnError)
+        FOnError(this, AMessage, retry);
+    return retry;
+}
+
+// ---------------------------------------------------------------- parked datasets
+
+TDataSet *TSOACustomTransportClient::GetDataSet(int AIndex) const
+{
+    std::lock_guard g(FDataLock);
+    if (AIndex < 0 || AIndex >= int(FThreadDatasets.size()))
+        return nullptr;
+    return FThreadDatasets[size_t(AIndex)];
+}
+
+int TSOACustomTransportClient::ParkDataSet(TDataSet *ADataSet)
+{
+    std::lock_guard g(FDataLock);
+    FThreadDatasets.push_back(ADataSet);
+    return int(FThreadDatasets.size()) - 1;
+}
+
+void TSOACustomTransportClient::UnparkDataSet(int AIndex)
+{
+    std::lock_guard g(FDataLock);
+    if (AIndex >= 0 && AIndex < int(FThreadDatasets.size()))
+        FThreadDatasets[size_t(AIndex)] = nullptr;
+}
+
+// ---------------------------------------------------------------- threads
+
+void TSOACustomTransportClient::ThreadStarted(QThread *AThread)
+{
+    std::lock_guard g(FThreadLock);
+    FThreads.insert(AThread);
+}
+
+void TSOACustomTransportClient::ThreadFinished(QThread *AThread)
+{
+    std::lock_guard g(FThreadLock);
+    FThreads.erase(AThread);
+}
+
+void TSOACustomTransportClient::WaitForThreads()
+{
+    for (;;) {
+        QThread *t = nullptr;
+        {
+            std::lock_guard g(FThreadLock);
+            if (FThreads.empty())
+                return;
+            t = *FThreads.begin();
+        }
+        t->wait();
+        ThreadFinished(t);
+    }
+}
+
+QThread *TSOACustomTransportClient::CallFuncAsync(QObject *AHandle, const QString &AServiceName,
+                                                  const QString &AFunc, const QVariantList &Args)
+{
+    auto *t = new TSOAClientCallFuncThread(this, AHandle, AServiceName, AFunc, Args);
+    ThreadStarted(t);
+    connect(t, &QThread::finished, t, &QObject::deleteLater);
+    t->start();
+    return t;
+}
+
+QThread *TSOACustomTransportClient::OpenQueryAsync(QObject *AHandle, const QString &AServiceName,
+                                                   const QString &AFunc, const QStringList &Params,
+                                                   const QVariantList &Args)
+{
+    auto *t = new TSOAClientQueryThread(this, AHandle, AServiceName, AFunc, Params, Args);
+    ThreadStarted(t);
+    connect(t, &QThread::finished, t, &QObject::deleteLater);
+    t->start();
+    return t;
+}
+
+namespace {
+// Hands a dataset made on a worker thread to the transport client's thread.
+void HandOver(TDataSet *ds, QObject *client)
+{
+    if (ds && ds->thread() != client->thread())
+        ds->moveToThread(client->thread());
+}
+
+// Reports a worker's failure on the transport client's thread.
+void ReportError(TSOACustomTransportClient *client, const QString &message)
+{
+    QPointer<TSOACustomTransportClient> guard(client);
+    QMetaObject::invokeMethod(
+        client, [guard, message] {
+            if (guard)
+                guard->DoError(message);
+        },
+        Qt::QueuedConnection);
+}
+
+QString ErrorText(const std::exception &e)
+{
+    if (auto *x = dynamic_cast<const Exception *>(&e))
+        return x->Message();
+    return QString::fromUtf8(e.what());
+}
+
+// Parks a result and posts it; a window that is gone gets nothing and the
+// dataset is freed. Answers false when it was not delivered.
+void Deliver(TSOACustomTransportClient *client, bool hasHandle, QObject *handle, TDataSet *ds, qintptr wParam)
+{
+    int index = -1;
+    if (ds) {
+        HandOver(ds, client);
+        index = client->ParkDataSet(ds);
+    }
+    if (!hasHandle)
+        return; // no window: the result stays parked until ClearDatasets
+    if (!handle || !PostMessage(handle, WM_SOA_ASYNC_RESULT, wParam, index)) {
+        if (index >= 0)
+            client->UnparkDataSet(index);
+        delete ds;
+    }
+}
+} // namespace
+
+TSOAClientQueryThread::TSOAClientQueryThread(TSOACustomTransportClient *AClient, QObject *AHandle,
+                                             const QString &AServiceName, const QString &AFunc,
+                                             const QStringList &AParams, const QVariantList &AArgs)
+    : FClient(AClient), FHandle(AHandle), FHasHandle(AHandle != nullptr), FServiceName(AServiceName), FFunc(AFunc),
+      FParams(AParams), FArgs(AArgs)
+{
+}
+
+void TSOAClientQueryThread::run()
+{
+    TDataSet *ds = nullptr;
+    try {
+        ds = FClient->OpenQuery(FServiceName, FFunc, FParams, FArgs);
+        if (ds)
+            Deliver(FClient, FHasHandle, FHandle.data(), ds, 0);
+    } catch (const std::exception &e) {
+        delete ds;
+        ReportError(FClient, ErrorText(e));
+    }
+    FClient->ThreadFinished(this);
+}
+
+TSOAClientCallFuncThread::TSOAClientCallFuncThread(TSOACustomTransportClient *AClient, QObject *AHandle,
+                                                   const QString &AServiceName, const QString &AFunc,
+                                                   const QVariantList &AArgs)
+    : FClient(AClient), FHandle(AHandle), FHasHandle(AHandle != nullptr), FServiceName(AServiceName), FFunc(AFunc),
+      FArgs(AArgs)
+{
+}
+
+void TSOAClientCallFuncThread::run()
+{
+    TSOAClientQuery *ds = nullptr;
+    try {
+        const QVariant value = FClient->OpenQuery(FServiceName, FFunc, FArgs, ds);
+        // Null gives 0; a text that is no number raises and nothing is posted.
+        const qintptr wParam = qintptr(VarToInt64(value));
+        Deliver(FClient, FHasHandle, FHandle.data(), ds, wParam);
+    } catch (const std::exception &e) {
+        delete ds;
+        ReportError(FClient, ErrorText(e));
+    }
+    FClient->ThreadFinished(this);
+}
+
+// ---------------------------------------------------------------- messaging
+
+void TSOACustomTransportClient::StartMessaging(const QString &AHost, int APort)
+{
+    if (AHost.isEmpty() || APort <= 0)
+        return;
+    FMessaging->Disconnect();
+    FMessaging->Host = TSOAClientConnection::EffectiveHost(AHost);
+    FMessaging->Port = APort;
+    FMessaging->ClusterID = FCluster.ID();
+    FMessaging->NodeID = TSOAMessagingClient::NewNodeID();
+    FMessaging->HeartbeatInterval = -1;
+    if (FHeartbeatInterval > 0)
+        FMessaging->HeartbeatInterval = FHeartbeatInterval;
+    FMessaging->PassKey.clear();
+    if (!FCluster.CertFile().isEmpty() && QFile::exists(FCluster.CertFile()))
+        FMessaging->PassKey = SOAPassKey(FPassPhrase);
+    FMessaging->ClearSubscriptions();
+    for (const QString &s : RegisteredSubjects())
+        FMessaging->Subscribe(s);
+    FMessaging->Connect();
+}
+
+void TSOACustomTransportClient::StopMessaging()
+{
+    FMessaging->Disconnect();
+}
+
+bool TSOACustomTransportClient::MessagingActive() const
+{
+    return FMessaging->Active();
+}
+
+void TSOACustomTransportClient::Publish(const TSOAClientIdentity &AIdent, const QString &ASubject,
+                                        const QVariantList &Args)
+{
+    if (!FMessaging->Active())
+        FMessaging->Connect();
+    TSOAMessage m;
+    m.Subject = ASubject;
+    m.Sender = AIdent;
+    m.Values = Args;
+    FMessaging->Publish(m);
+}
+
+void TSOACustomTransportClient::SendMessage(const QString &SOAMessage, const QVariantList &Args)
+{
+    const QString token = Session();
+    if (token.isEmpty())
+        return;
+    TSOAClientIdentity ident;
+    ident.UserName = FCluster.UserName();
+    ident.Password = FCluster.Password();
+    ident.Location = FUserAddr;
+    ident.Token = token;
+    Publish(ident, SOAMessage, Args);
+}
+
+void TSOACustomTransportClient::SendMessage(const TSOAClientIdentity &ClientIdent, const QString &SOAMessage,
+                                            const QVariantList &Args)
+{
+    if (Session().isEmpty())
+        return;
+    TSOAClientIdentity ident;
+    ident.UserName = FCluster.UserName();
+    ident.Password = FCluster.Password();
+    ident.Location = ClientIdent.Location;
+    ident.Token = ClientIdent.Token;
+    Publish(ident, SOAMessage, Args);
+}
+
+void TSOACustomTransportClient::RegisterIncomingMessage(const QString &ASubject, int AMessage)
+{
+    std::lock_guard g(FSubjectLock);
+    FIncomingMessages.insert(ASubject.toUpper(), AMessage);
+}
+
+int TSOACustomTransportClient::IncomingMessageNumber(const QString &ASubject) const
+{
+    std::lock_guard g(FSubjectLock);
+    return FIncomingMessages.value(ASubject.toUpper(), 0);
+}
+
+QStringList TSOACustomTransportClient::RegisteredSubjects() const
+{
+    std::lock_guard g(FSubjectLock);
+    return FIncomingMessages.keys();
+}

@@ -1,0 +1,1458 @@
+#include "TaskDialog/OrbelTaskDialogForm.h"
+
+#include "Exceptions.h"
+#include "Graphics/OrbelGraphics.h"
+#include "TaskDialog/OrbelTaskDialogButton.h"
+#include "TaskDialog/OrbelTaskDialogGlyphs.h"
+#include "TaskDialog/OrbelTaskDialogMarkup.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTimer>
+#include <memory>
+
+TColor TaskDialogFrameColor = clGray;
+int TaskDialogTimerInterval = 100;
+
+namespace {
+
+struct TCommonButtonInfo
+{
+    const char *Name;
+    const char *Caption;
+    int ModalResult;
+};
+
+// Index = ordinal of the common button. Close answers 8, as the component
+// promises its callers, with a caption of its own.
+const TCommonButtonInfo CommonButtonTable[6] = {
+    {"OK", "OK", mrOk},
+    {"Yes", "&Yes", mrYes},
+    {"No", "&No", mrNo},
+    {"Cancel", "Cancel", mrCancel},
+    {"Retry", "&Retry", mrRetry},
+    {"Close", "&Close", mrClose},
+};
+
+int CaptionWidth(const QFont &Font, const QString &Caption)
+{
+    return QFontMetrics(Font).size(Qt::TextShowMnemonic | Qt::TextSingleLine, Caption).width();
+}
+
+// Line breaks of texts drawn plainly: CR LF, CR and LF all break the line.
+QString NormalizeBreaks(QString Text)
+{
+    Text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    Text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return Text;
+}
+
+// The content (and instruction) drawn plainly: backslash-n markers break the
+// line, unless the first one belongs to a path such as C:\new.
+QString PlainBreaks(const QString &Text)
+{
+    QString s = Text;
+    if (HasLineBreakMarker(s))
+        s.replace(QLatin1String("\\n"), QLatin1String("\n"));
+    return NormalizeBreaks(s);
+}
+
+// The expanded text drawn plainly: every marker breaks the line.
+QString PlainBreaksAlways(const QString &Text)
+{
+    QString s = Text;
+    s.replace(QLatin1String("\\n"), QLatin1String("\n"));
+    return NormalizeBreaks(s);
+}
+
+// Texts drawn as markup: markers and line breaks become "<br>" (a CR LF pair
+// is one break).
+QString MarkupBreaks(const QString &Text)
+{
+    QString s = Text;
+    if (HasLineBreakMarker(s))
+        s.replace(QLatin1String("\\n"), QLatin1String("<br>"));
+    s.replace(QLatin1String("\r\n"), QLatin1String("<br>"));
+    s.replace(QLatin1Char('\r'), QLatin1String("<br>"));
+    s.replace(QLatin1Char('\n'), QLatin1String("<br>"));
+    return s;
+}
+
+const int PlainTextFlags = Qt::TextWordWrap | Qt::TextExpandTabs | Qt::AlignLeft | Qt::AlignTop;
+
+QChar MnemonicOf(const QString &Caption)
+{
+    for (qsizetype i = 0; i + 1 < Caption.size(); ++i) {
+        if (Caption.at(i) != QLatin1Char('&'))
+            continue;
+        if (Caption.at(i + 1) != QLatin1Char('&'))
+            return Caption.at(i + 1).toUpper();
+        ++i;
+    }
+    return QChar();
+}
+
+QWidget *MainForm()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow *>(w) && w->isVisible())
+            return w;
+    return QApplication::activeWindow();
+}
+
+bool IsPushButton(QWidget *W)
+{
+    return qobject_cast<QPushButton *>(W) != nullptr;
+}
+
+// Keeps Enter for the dialog in a memo that takes no returns.
+class TMemoEnterFilter : public QObject
+{
+public:
+    explicit TMemoEnterFilter(TKTaskDialogCustomForm *Form)
+        : QObject(Form)
+        , FForm(Form)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::KeyPress) {
+            auto *k = static_cast<QKeyEvent *>(Event);
+            if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !(k->modifiers() & Qt::ControlModifier)) {
+                QKeyEvent copy(QEvent::KeyPress, k->key(), k->modifiers());
+                QCoreApplication::sendEvent(FForm, &copy);
+                return true;
+            }
+        }
+        return QObject::eventFilter(Watched, Event);
+    }
+
+private:
+    TKTaskDialogCustomForm *FForm;
+};
+
+} // namespace
+
+// ---- TKTaskDialogLabel ------------------------------------------------------
+
+TKTaskDialogLabel::TKTaskDialogLabel(QWidget *AParent)
+    : QWidget(AParent)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void TKTaskDialogLabel::SetCaption(const QString &Value)
+{
+    if (FCaption == Value)
+        return;
+    FCaption = Value;
+    update();
+}
+
+void TKTaskDialogLabel::SetFontColor(TColor Value)
+{
+    FFontColor = Value;
+    update();
+}
+
+QSize TKTaskDialogLabel::MeasureCaption(const QString &Text, int Width) const
+{
+    if (Text.isEmpty())
+        return QSize(0, 0);
+    return QFontMetrics(font()).boundingRect(QRect(0, 0, Width, 100000), PlainTextFlags, Text).size();
+}
+
+void TKTaskDialogLabel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setFont(font());
+    p.setPen(ColorToQColor(FFontColor));
+    const int align = layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+    p.drawText(rect(), (PlainTextFlags & ~Qt::AlignLeft) | align, FCaption);
+}
+
+// ---- TKTaskDialogCustomForm -------------------------------------------------
+
+TKTaskDialogCustomForm::TKTaskDialogCustomForm(QWidget *AParent)
+    : QDialog(AParent)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setFont(QApplication::font("QMessageBox"));
+    setMouseTracking(true);
+    setAutoFillBackground(false);
+}
+
+TKTaskDialogCustomForm::~TKTaskDialogCustomForm()
+{
+    // A caller's input control goes back where it came from, never down with the form.
+    if (FTaskDialog && FTaskDialog->FInputType == itCustom && FTaskDialog->FInputControl
+        && FTaskDialog->FInputControl->parentWidget() == this) {
+        QWidget *c = FTaskDialog->FInputControl;
+        c->hide();
+        c->setParent(FOldParent);
+        c->setGeometry(FOldGeometry);
+    }
+}
+
+void TKTaskDialogCustomForm::CalcMetrics()
+{
+    const QFontMetrics fm(font());
+    const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    const int avgWidth = fm.horizontalAdvance(letters) / 52;
+    const int height = fm.height();
+    FHorzMargin = KMulDiv(8, avgWidth, 4);
+    FVertMargin = KMulDiv(8, height, 8);
+    FHorzSpacing = KMulDiv(10, avgWidth, 4);
+    FVertSpacing = KMulDiv(10, height, 8);
+    FButtonHeight = KMulDiv(14, height, 8);
+    FButtonGap = KMulDiv(4, avgWidth, 4);
+    FButtonMinWidth = KMulDiv(50, avgWidth, 4);
+}
+
+QSize TKTaskDialogCustomForm::MeasureText(const QString &Text, int Width) const
+{
+    if (Text.isEmpty())
+        return QSize(0, 0);
+    const QRect r = QFontMetrics(font()).boundingRect(QRect(0, 0, Width > 0 ? Width : 1000, 100), PlainTextFlags, Text);
+    return r.size();
+}
+
+QSize TKTaskDialogCustomForm::MeasureMarkup(const QString &Text, int Width) const
+{
+    TKRichMarkupParams params;
+    params.Font = font();
+    params.MeasureOnly = true;
+    params.NoPainting = true;
+    params.NoColors = true;
+    TKRichMarkupResult result;
+    DrawRichMarkup(nullptr, MarkupBreaks(Text), QRect(0, 0, Width, 100), params, result);
+    return QSize(result.Width, result.Height);
+}
+
+void TKTaskDialogCustomForm::DrawMarkup(QPainter &P, const QString &Text, const QRect &R) const
+{
+    TKRichMarkupParams params;
+    params.Font = font();
+    params.FontColor = clWindowText;
+    TKRichMarkupResult result;
+    DrawRichMarkup(&P, MarkupBreaks(Text), R, params, result);
+}
+
+int TKTaskDialogCustomForm::ContentLeft() const
+{
+    return HasIcon() ? FIcon->geometry().right() + 1 + FHorzSpacing : FHorzMargin;
+}
+
+int TKTaskDialogCustomForm::BandWidth() const
+{
+    int w = 0;
+    for (QWidget *b : FcmBtnList)
+        w += b->width() + FButtonGap;
+    for (QWidget *b : FcsBtnList)
+        if (IsPushButton(b))
+            w += b->width() + FButtonGap;
+    if (FVerificationCheck)
+        w += 2 * FVertSpacing + FVerificationCaptionWidth;
+    if (FExpandButton && FTaskDialog)
+        w += qMax(CaptionWidth(font(), FTaskDialog->ExpandControlText()),
+                  CaptionWidth(font(), FTaskDialog->CollapsControlText()))
+             + FExpandButton->width();
+    return w + 2 * FHorzSpacing;
+}
+
+int TKTaskDialogCustomForm::InstructionExtent()
+{
+    // Word-wrapped within half the screen; an icon takes its place on the left.
+    const QScreen *scr = screen() ? screen() : QGuiApplication::primaryScreen();
+    const int half = scr ? scr->geometry().width() / 2 : 400;
+    const QString text = PlainBreaks(FTaskDialog->Instruction());
+    QSize sz = Message->MeasureCaption(text, half);
+    int extent = sz.width();
+    if (HasIcon()) {
+        extent = sz.width() + FHorzSpacing + 32;
+        sz.setHeight(qMax(sz.height(), 32));
+    }
+    int left = FHorzMargin + (HasIcon() ? 32 + FHorzSpacing : 0);
+    Message->SetCaption(text);
+    Message->setGeometry(left, FVertMargin, sz.width(), sz.height());
+    FHorzParaMargin = left;
+    FInstructionExtent = extent;
+    FInstructionHeight = sz.height();
+    return extent;
+}
+
+void TKTaskDialogCustomForm::MeasureFooter()
+{
+    FFooterXSize = FFooterYSize = 0;
+    if (!FTaskDialog || FTaskDialog->Footer().isEmpty())
+        return;
+    const QSize sz = MeasureMarkup(FTaskDialog->Footer(), 300 - FHorzMargin);
+    FFooterXSize = sz.width() + (FFooterIcon ? 20 : 0);
+    FFooterYSize = sz.height();
+}
+
+void TKTaskDialogCustomForm::BuildTaskDialog(TKCustomTaskDialog *D)
+{
+    FTaskDialog = D;
+    const TKTaskDialogOptions opts = D->Options();
+    const bool cancellation = opts.Contains(doAllowDialogCancellation);
+    const int defButton = D->DefaultButton();
+    CalcMetrics();
+    const QFontMetrics fm(font());
+
+    // 1. Caption.
+    QString caption = D->Title().isEmpty() ? QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()
+                                           : ConvertNativeLineBreaks(D->Title());
+    caption.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    caption.remove(QLatin1Char('\r'));
+    setWindowTitle(caption);
+    FTitleExtent = fm.horizontalAdvance(caption) + 50;
+
+    // 2. Common buttons, with the default and the cancel-marked one.
+    const TTaskDialogCommonButtons common = D->CommonButtons();
+    auto shown = [&](TTaskDialogCommonButton b) { return common.Contains(b); };
+    int defIndex = tcbOk;
+    int cancelIndex = tcbOk;
+    switch (defButton) {
+    case -1:
+        defIndex = -1;
+        break;
+    case 0:
+        defIndex = shown(tcbOk) ? tcbOk : shown(tcbYes) ? tcbYes : tcbRetry;
+        cancelIndex = shown(tcbCancel) ? tcbCancel : shown(tcbNo) ? tcbNo : tcbOk;
+        break;
+    case 1:
+        defIndex = shown(tcbOk) ? tcbOk : tcbYes;
+        break;
+    case 2:
+        defIndex = shown(tcbCancel) ? tcbCancel : tcbNo;
+        break;
+    case 6:
+        defIndex = shown(tcbYes) ? tcbYes : tcbOk;
+        break;
+    case 7:
+        defIndex = shown(tcbNo) ? tcbNo : tcbOk;
+        break;
+    default:
+        break;
+    }
+    for (int i = tcbOk; i <= tcbClose; ++i) {
+        if (!shown(TTaskDialogCommonButton(i)))
+            continue;
+        const TCommonButtonInfo &info = CommonButtonTable[i];
+        QWidget *b = D->CreateButton(this);
+        b->setObjectName(QLatin1String(info.Name));
+        const QString text = QLatin1String(info.Caption);
+        D->SetButtonCaption(b, text);
+        D->SetButtonModalResult(b, info.ModalResult);
+        if (info.ModalResult == mrCancel && cancellation)
+            D->SetButtonCancel(b, true);
+        if (i == defIndex && defButton != -1) {
+            D->SetButtonDefault(b, true);
+            FDefaultButton = b;
+        }
+        if (i == cancelIndex && cancellation)
+            D->SetButtonCancel(b, true);
+        b->resize(qMax(CaptionWidth(font(), text) + 16, 60), FButtonHeight);
+        if (defButton == -1)
+            b->setFocusPolicy(Qt::NoFocus);
+        if (auto *ab = qobject_cast<QAbstractButton *>(b))
+            connect(ab, &QAbstractButton::clicked, this, [this, b] { ButtonClicked(b); });
+        FcmBtnList << b;
+    }
+
+    // 3. Custom buttons: command links or push buttons.
+    const int firstID = TaskDialogFirstButtonID;
+    if (opts.Contains(doCommandLinks) || opts.Contains(doCommandLinksNoIcon)) {
+        TKFont heading(font(), TaskDialogInstructionColor);
+        heading.setPointSize(11);
+        heading.setBold(true);
+        const QFont body = font();
+        const bool arrows = !opts.Contains(doCommandLinksNoIcon);
+        int widest = 0;
+        for (int i = 0; i < D->CustomButtons()->Count(); ++i) {
+            const QString text = D->CustomButtons()->Strings(i);
+            auto *link = new TKTaskDialogButton(this);
+            link->setObjectName(QStringLiteral("Button%1").arg(i));
+            link->SetCaption(text);
+            link->setFont(body);
+            link->SetHeadingFont(heading);
+            link->SetFontColor(TaskDialogInstructionColor);
+            link->SetModalResult(firstID + i);
+            link->SetBorderColorHot(TaskDialogLinkBorderColor);
+            link->SetBorderColorDown(TaskDialogLinkBorderColor);
+            link->SetAutoFocus(defButton != -1);
+            link->setFocusPolicy(defButton != -1 ? Qt::StrongFocus : Qt::NoFocus);
+            if (arrows) {
+                link->SetPicture(TaskDialogBitmap(QStringLiteral("TD_ARW")));
+                link->SetPictureHot(TaskDialogBitmap(QStringLiteral("TD_ARWHOT")));
+                link->SetPictureDown(TaskDialogBitmap(QStringLiteral("TD_ARWDOWN")));
+                link->SetPictureDisabled(TaskDialogBitmap(QStringLiteral("TD_ARWDIS")));
+            }
+            link->OnClick = [this, i](QObject *) { CustomButtonClicked(i); };
+            const QSize block = MeasureCommandLinkText(text, heading, body);
+            const int w = block.width() + 26;
+            const int gh = QFontMetrics(body).size(Qt::TextSingleLine, QStringLiteral("gh")).height();
+            const int h = qMax(qMax(gh + 20, FButtonHeight), block.height());
+            link->setGeometry(FHorzMargin, 0, w, h);
+            widest = qMax(widest, w);
+            FcsBtnList << link;
+        }
+        if (!FcsBtnList.isEmpty())
+            FCommandLinkExtent = arrows ? widest + 2 * FHorzMargin + FHorzSpacing + 32 : FHorzMargin + widest;
+    } else {
+        for (int i = 0; i < D->CustomButtons()->Count(); ++i) {
+            const QString text = D->CustomButtons()->Strings(i);
+            QWidget *b = D->CreateButton(this);
+            b->setObjectName(QStringLiteral("Button%1").arg(i));
+            D->SetButtonCaption(b, text);
+            D->SetButtonModalResult(b, firstID + i);
+            if (firstID + i == defButton)
+                D->SetButtonDefault(b, true);
+            b->resize(qMax(CaptionWidth(font(), text) + 16, 60), FButtonHeight);
+            if (auto *ab = qobject_cast<QAbstractButton *>(b))
+                connect(ab, &QAbstractButton::clicked, this, [this, i] { CustomButtonClicked(i); });
+            if (defButton == -1)
+                b->setFocusPolicy(Qt::NoFocus);
+            FcsBtnList << b;
+        }
+    }
+
+    // 4. Without any button a single OK button stands in.
+    if (FcmBtnList.isEmpty() && FcsBtnList.isEmpty()) {
+        const TCommonButtonInfo &info = CommonButtonTable[tcbOk];
+        QWidget *b = D->CreateButton(this);
+        b->setObjectName(QLatin1String(info.Name));
+        const QString text = QLatin1String(info.Caption);
+        D->SetButtonCaption(b, text);
+        D->SetButtonModalResult(b, info.ModalResult);
+        D->SetButtonDefault(b, true);
+        FDefaultButton = b;
+        if (cancellation)
+            D->SetButtonCancel(b, true);
+        b->resize(qMax(CaptionWidth(font(), text) + 8, 60), FButtonHeight);
+        if (auto *ab = qobject_cast<QAbstractButton *>(b))
+            connect(ab, &QAbstractButton::clicked, this, [this, b] { ButtonClicked(b); });
+        FcmBtnList << b;
+    }
+
+    // 5. Icon and instruction.
+    const bool icon = !D->CustomIcon().isNull() || D->Icon() != tiNotUsed;
+    if (icon) {
+        auto *image = new QLabel(this);
+        image->setObjectName(QStringLiteral("Image"));
+        FIconPixmap = !D->CustomIcon().isNull() ? D->CustomIcon().pixmap(32, 32) : TaskDialogIconPixmap(D->Icon(), 32);
+        image->setPixmap(FIconPixmap);
+        image->setGeometry(FHorzMargin, FVertMargin, 32, 32);
+        FIcon = image;
+    }
+    Message = new TKTaskDialogLabel(this);
+    Message->setObjectName(QStringLiteral("Instr"));
+    QFont instrFont = font();
+    instrFont.setPointSize(11);
+    instrFont.setBold(true);
+    Message->setFont(instrFont);
+    Message->SetFontColor(TaskDialogInstructionColor);
+    Message->setLayoutDirection(layoutDirection());
+    InstructionExtent();
+    int y = FVertMargin + Message->height() + FVertSpacing;
+
+    // 6. Timer and progress bar.
+    if (opts.Contains(doTimer) || opts.Contains(doProgressBar)) {
+        FTimer = new QTimer(this);
+        FTimer->setInterval(TaskDialogTimerInterval);
+        connect(FTimer, &QTimer::timeout, this, [this] { TimerTick(); });
+        FTimer->start();
+    }
+    if (opts.Contains(doProgressBar)) {
+        FProgressBar = new QProgressBar(this);
+        FProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+        FProgressBar->setTextVisible(false);
+        FProgressBar->setRange(D->ProgressBarMin(), D->ProgressBarMax());
+        FProgressBar->setValue(D->ProgressBarMin());
+        FProgressBar->setGeometry(FHorzMargin, y, 100, 12);
+    }
+
+    // 7. Radio buttons.
+    const bool noDefaultRadio = opts.Contains(doNoDefaultRadioButton);
+    D->FRadioButtonResult = noDefaultRadio ? 0 : D->DefaultRadioButton();
+    const int firstRadio = TaskDialogFirstRadioID;
+    for (int i = 0; i < D->RadioButtons()->Count(); ++i) {
+        QRadioButton *rb = D->CreateRadioButton(this);
+        D->InitRadioButton(this, rb, [this, i] { RadioClicked(i); }, i);
+        rb->move(FHorzParaMargin + FHorzMargin, y);
+        D->SetControlText(rb, D->RadioButtons()->Strings(i));
+        bool checked = false;
+        if (!noDefaultRadio)
+            checked = D->DefaultRadioButton() < 1 ? i == 0 : firstRadio + i == D->DefaultRadioButton();
+        D->SetRadioButtonChecked(rb, checked);
+        rb->resize(rb->sizeHint());
+        const int cw = qMax(CaptionWidth(rb->font(), rb->text()), rb->sizeHint().width() - 20);
+        FRadioExtent = qMax(FRadioExtent, rb->x() + cw + FHorzMargin + 20);
+        FRadioList << rb;
+    }
+    if (!FRadioList.isEmpty() && !noDefaultRadio) {
+        // The result names the radio button shown chosen, or none.
+        D->FRadioButtonResult = 0;
+        for (int i = 0; i < FRadioList.size(); ++i)
+            if (FRadioList.at(i)->isChecked())
+                D->FRadioButtonResult = firstRadio + i;
+    }
+
+    // 8. Expanded text and its button.
+    if (!D->ExpandedText().isEmpty()) {
+        const int w = 300 - FHorzMargin;
+        const QSize sz = opts.Contains(doHyperLinks) ? MeasureMarkup(D->ExpandedText(), w)
+                                                     : MeasureText(PlainBreaksAlways(D->ExpandedText()), w);
+        FExpTextXSize = sz.width();
+        FExpTextYSize = sz.height();
+        FExpandButton = new TKTaskDialogButton(this);
+        FExpandButton->setObjectName(QStringLiteral("ExpandButton"));
+        FExpandButton->resize(19, 19);
+        FExpandButton->SetModalResult(0);
+        FExpandButton->OnClick = [this](QObject *) { ExpandClicked(); };
+        FExpandButton->SetPicture(TaskDialogBitmap(QStringLiteral("TD_COLP")));
+        FExpandButton->SetPictureHot(TaskDialogBitmap(QStringLiteral("TD_COLPHOT")));
+        FExpandButton->SetPictureDown(TaskDialogBitmap(QStringLiteral("TD_COLPDOWN")));
+        if (defButton == -1)
+            FExpandButton->setFocusPolicy(Qt::NoFocus);
+    }
+
+    // 9. Verification box.
+    if (!D->VerificationText().isEmpty()) {
+        FVerificationCheck = new QCheckBox(this);
+        FVerificationCheck->setObjectName(QStringLiteral("Verification"));
+        FVerificationCheck->setLayoutDirection(layoutDirection());
+        FVerificationCheck->setText(D->VerificationText());
+        FVerificationCheck->setAutoFillBackground(true);
+        QPalette pal = FVerificationCheck->palette();
+        pal.setColor(QPalette::Window, ColorToQColor(TaskDialogBandColor));
+        FVerificationCheck->setPalette(pal);
+        FVerificationCheck->setChecked(opts.Contains(doVerificationChecked));
+        D->FVerifyResult = FVerificationCheck->isChecked();
+        FVerificationCheck->move(FHorzMargin, 0);
+        // The caption width leaves room for the box itself, so nothing is cut.
+        FVerificationCaptionWidth = qMax(CaptionWidth(font(), D->VerificationText()),
+                                         FVerificationCheck->sizeHint().width() - FVertSpacing);
+        FVerificationExtent = FHorzMargin + FVerificationCaptionWidth;
+        connect(FVerificationCheck, &QCheckBox::clicked, this, [this] { VerificationClicked(); });
+    }
+
+    // 10. Footer.
+    if (!D->Footer().isEmpty()) {
+        if (D->FooterIcon() != tfiBlank) {
+            FFooterIcon = new QWidget(this);
+            FFooterIcon->setObjectName(QStringLiteral("FooterImage"));
+            FFooterIcon->resize(16, 16);
+            FFooterIcon->hide();
+            FFooterPixmap = TaskDialogFooterIconPixmap(D->FooterIcon(), 16);
+        }
+        MeasureFooter();
+    }
+
+    // 12. Input control.
+    switch (D->FInputType) {
+    case itEdit:
+        FInputEdit = new QLineEdit(this);
+        FInputEdit->setText(D->FInputText);
+        FInputEdit->resize(100, 20);
+        break;
+    case itComboEdit:
+    case itComboList:
+        FInputCombo = new QComboBox(this);
+        FInputCombo->setEditable(D->FInputType == itComboEdit);
+        FInputCombo->addItems(D->FInputItems.ToQStringList());
+        if (D->FInputType == itComboList)
+            FInputCombo->setCurrentIndex(FInputCombo->findText(D->FInputText));
+        else
+            FInputCombo->setEditText(D->FInputText);
+        FInputCombo->resize(100, 20);
+        break;
+    case itMemo:
+        FInputMemo = new QPlainTextEdit(this);
+        FInputMemo->setPlainText(NormalizeBreaks(D->FInputText));
+        FInputMemo->installEventFilter(new TMemoEnterFilter(this));
+        FInputMemo->resize(100, 60);
+        break;
+    case itDate:
+        FInputDate = new QDateEdit(QDate::currentDate(), this);
+        FInputDate->setCalendarPopup(true);
+        break;
+    case itCustom:
+        if (QWidget *c = D->FInputControl) {
+            FOldParent = c->parentWidget();
+            FOldGeometry = c->geometry();
+            c->setParent(this);
+            c->show();
+            if (D->FOnDialogInputSetText)
+                D->FOnDialogInputSetText(this, D->FInputText);
+            else if (c->metaObject()->indexOfProperty("text") >= 0)
+                c->setProperty("text", D->FInputText);
+        }
+        break;
+    default:
+        break;
+    }
+
+    // 13. Client width.
+    int cw = qMax(qMax(FInstructionExtent, BandWidth()), FFooterXSize) + 2 * FHorzMargin;
+    cw = qMax(cw, FExpTextXSize + 2 * FHorzMargin);
+    cw = qMax(cw, FTitleExtent);
+    cw = qMax(cw, FCommandLinkExtent);
+    cw = qMax(cw, FRadioExtent);
+    cw = qMax(cw, FVerificationExtent);
+    cw = qMax(cw, FMinFormWidth);
+    if (const QScreen *scr = screen() ? screen() : QGuiApplication::primaryScreen())
+        cw = qMin(cw, scr->availableGeometry().width() - 4);
+    FClientWidth = cw;
+
+    // 14. Layout, expander state, centred on the screen.
+    FExpanded = true;
+    if (FExpandButton)
+        SetExpanded(opts.Contains(doExpandedByDefault));
+    else
+        SetPositions();
+    if (const QScreen *scr = screen() ? screen() : QGuiApplication::primaryScreen())
+        move(scr->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+void TKTaskDialogCustomForm::SetExpanded(bool Value)
+{
+    FExpanded = Value;
+    if (FExpandButton) {
+        const QString base = FExpanded ? QStringLiteral("TD_COLP") : QStringLiteral("TD_EXP");
+        FExpandButton->SetPicture(TaskDialogBitmap(base));
+        FExpandButton->SetPictureHot(TaskDialogBitmap(base + QStringLiteral("HOT")));
+        FExpandButton->SetPictureDown(TaskDialogBitmap(base + QStringLiteral("DOWN")));
+    }
+    SetPositions();
+    update();
+}
+
+void TKTaskDialogCustomForm::ClientResize(int Width, int Height)
+{
+    FClientWidth = Width;
+    FClientHeight = Height;
+    setFixedSize(Width, Height);
+}
+
+void TKTaskDialogCustomForm::SetPositions()
+{
+    if (!FTaskDialog)
+        return;
+    TKCustomTaskDialog *D = FTaskDialog;
+    const TKTaskDialogOptions opts = D->Options();
+    int cw = FClientWidth;
+    int y = FVertMargin;
+
+    // 1. Instruction.
+    if (!D->Instruction().isEmpty()) {
+        Message->show();
+        y += Message->height() + FVertSpacing;
+    } else {
+        Message->hide();
+    }
+
+    // 2. Content.
+    QWidget *input = FInputEdit        ? static_cast<QWidget *>(FInputEdit)
+                     : FInputMemo      ? static_cast<QWidget *>(FInputMemo)
+                     : FInputCombo     ? static_cast<QWidget *>(FInputCombo)
+                     : FInputDate      ? static_cast<QWidget *>(FInputDate)
+                     : D->FInputType == itCustom ? D->FInputControl.data()
+                                                 : nullptr;
+    const int left = ContentLeft();
+    if (!D->Content().isEmpty()) {
+        const int boxWidth = cw - FHorzMargin - left;
+        const QSize sz = opts.Contains(doHyperLinks) ? MeasureMarkup(D->Content(), boxWidth)
+                                                     : MeasureText(PlainBreaks(D->Content()), boxWidth);
+        if (boxWidth < sz.width())
+            cw += sz.width() - boxWidth;
+        FContentXSize = sz.width();
+        FContentYSize = sz.height();
+        int block = FContentYSize;
+        if (D->Instruction().isEmpty() && HasIcon())
+            block = qMax(block, FIcon->height());
+        y += block + FVertSpacing;
+        if (input)
+            input->move(input->x(), y - 10);
+    } else {
+        FContentXSize = FContentYSize = 0;
+        if (FRadioList.isEmpty() && !(FcsBtnList.size() && !IsPushButton(FcsBtnList.first())))
+            y += FVertSpacing;
+        if (D->Instruction().isEmpty() && HasIcon())
+            y += FVertSpacing + FVertMargin;
+        if (input)
+            input->move(input->x(), y);
+    }
+
+    // 3. Input control.
+    if (input) {
+        const int inputLeft = layoutDirection() == Qt::RightToLeft ? FHorzMargin : Message->x();
+        input->move(inputLeft, input->y());
+        int w = cw - inputLeft - FHorzMargin;
+        switch (D->FInputType) {
+        case itEdit:
+        case itComboEdit:
+        case itComboList:
+        case itDate:
+            input->resize(w, qMax(20, input->sizeHint().height()));
+            y += 30;
+            break;
+        case itMemo:
+            input->resize(w, 60);
+            y += 70;
+            break;
+        case itCustom:
+            if (input->width() > w)
+                input->resize(w, input->height());
+            y += input->height() + 10;
+            break;
+        default:
+            break;
+        }
+    } else if (D->FInputType == itCustom) {
+        y += 30;
+    }
+
+    // 4. Progress bar.
+    if (FProgressBar) {
+        if (HasIcon())
+            y = qMax(y, FIcon->geometry().bottom() + 1 + 3);
+        FProgressBar->setGeometry(FHorzMargin, y, cw - 2 * FHorzMargin, 12);
+        y += FProgressBar->height() + FVertSpacing;
+    }
+
+    // 5. Radio buttons.
+    for (QRadioButton *rb : FRadioList) {
+        const int h = rb->sizeHint().height();
+        rb->setGeometry(rb->x(), y, cw - rb->x() - FHorzMargin, h);
+        y += h + 4;
+    }
+    if (!FRadioList.isEmpty())
+        y += FVertSpacing - 4;
+
+    // 6. Expanded text.
+    if (FExpandButton && FExpanded) {
+        const int boxWidth = cw - FHorzMargin - left;
+        const QSize sz = opts.Contains(doHyperLinks) ? MeasureMarkup(D->ExpandedText(), boxWidth)
+                                                     : MeasureText(PlainBreaksAlways(D->ExpandedText()), boxWidth);
+        if (boxWidth < sz.width())
+            cw += sz.width() - boxWidth;
+        FExpTextXSize = sz.width();
+        FExpTextYSize = sz.height();
+        FExpTextTop = y;
+        y += FExpTextYSize + FVertSpacing;
+    }
+
+    // 7. Command links.
+    FWhiteWindowHeight = 0;
+    bool links = false;
+    for (QWidget *b : FcsBtnList) {
+        if (IsPushButton(b))
+            continue;
+        links = true;
+        const int l = HasIcon() ? FHorzParaMargin : b->x();
+        b->setGeometry(l, y, cw - l - FHorzMargin, b->height());
+        y += b->height() + 2;
+    }
+    if (links) {
+        FWhiteWindowHeight = y;
+        y += FVertSpacing;
+    }
+
+    // 8. Button band.
+    int customWidth = 0;
+    int customCount = 0;
+    for (QWidget *b : FcsBtnList)
+        if (IsPushButton(b)) {
+            customWidth += b->width();
+            ++customCount;
+        }
+    int commonWidth = 0;
+    for (QWidget *b : FcmBtnList)
+        commonWidth += b->width();
+    const int gapsCustom = customCount > 0 ? (customCount - 1) * FButtonGap : 0;
+    const int gapsCommon = FcmBtnList.size() > 0 ? (FcmBtnList.size() - 1) * FButtonGap : 0;
+    int x = cw - (customWidth + gapsCustom) - (commonWidth + gapsCommon) - FHorzSpacing - 4;
+    int bandHeight = 0;
+    if (FExpandButton) {
+        FExpandButton->move(FVertMargin, y);
+        // The verification box goes below the expander rather than over it.
+        bandHeight = FExpandButton->height();
+    }
+    if (FVerificationCheck) {
+        const int h = FVerificationCheck->sizeHint().height();
+        FVerificationCheck->setGeometry(FVertMargin + 3, y + bandHeight, FVertSpacing + FVerificationCaptionWidth, h);
+    }
+    bool first = true;
+    auto place = [&](QWidget *b) {
+        b->move(x, y);
+        x += b->width() + FButtonGap;
+        bandHeight = qMax(bandHeight, b->height());
+        if (first) {
+            FWhiteWindowHeight = b->y();
+            first = false;
+        }
+    };
+    for (QWidget *b : FcsBtnList)
+        if (IsPushButton(b))
+            place(b);
+    if (!FcmBtnList.isEmpty())
+        first = true; // the common buttons' top marks the band when both kinds exist
+    for (QWidget *b : FcmBtnList)
+        place(b);
+
+    // 9. Bottom of the band.
+    int bottom;
+    if (FVerificationCheck) {
+        const int vh = FVerificationCheck->height();
+        bottom = y + qMax(vh + FVertSpacing, bandHeight);
+        bottom = qMax(bottom, FVerificationCheck->geometry().bottom() + 1 + FVertMargin / 2);
+        y += qMax(FVertSpacing + vh, bandHeight + FVertSpacing);
+        y = qMax(y, bottom);
+    } else {
+        bottom = y + bandHeight;
+        if (bandHeight > 0)
+            y += bandHeight + FVertSpacing;
+    }
+
+    // 10. Footer.
+    if (!D->Footer().isEmpty()) {
+        const int footerLeft = FHorzMargin + (FFooterIcon ? 20 : 0);
+        const QSize sz = MeasureMarkup(D->Footer(), cw - FHorzMargin - footerLeft);
+        FFooterXSize = sz.width();
+        FFooterYSize = sz.height();
+        if (FFooterIcon)
+            FFooterIcon->move(FHorzMargin, y);
+        const int h = FFooterIcon ? qMax(FFooterYSize, 20) : FFooterYSize;
+        FFooterYSize = h;
+        bottom += h + FVertSpacing;
+    }
+
+    // 11. Client height and the white area.
+    const int clientHeight = FVertMargin + bottom;
+    if (FcmBtnList.isEmpty() && (links || customCount == 0))
+        FWhiteWindowHeight = clientHeight;
+    if (FExpandButton && FExpanded && opts.Contains(doExpandedFooter))
+        FWhiteWindowHeight = FExpTextTop;
+    ClientResize(cw, clientHeight);
+}
+
+void TKTaskDialogCustomForm::PlaceRadioButtons()
+{
+    for (int i = 0; i < FRadioList.size(); ++i) {
+        QRadioButton *rb = FRadioList.at(i);
+        rb->move(FHorzParaMargin + FHorzMargin, rb->y());
+        const int cw = qMax(CaptionWidth(rb->font(), rb->text()), rb->sizeHint().width() - 20);
+        FRadioExtent = qMax(FRadioExtent, rb->x() + cw + FHorzMargin + 20);
+    }
+}
+
+void TKTaskDialogCustomForm::UpdateDialog()
+{
+    if (!FTaskDialog)
+        return;
+    TKCustomTaskDialog *D = FTaskDialog;
+    const QFontMetrics fm(font());
+    QString caption = D->Title().isEmpty() ? QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()
+                                           : ConvertNativeLineBreaks(D->Title());
+    caption.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    caption.remove(QLatin1Char('\r'));
+    setWindowTitle(caption);
+    FTitleExtent = fm.horizontalAdvance(caption) + 50;
+    InstructionExtent();
+    FRadioExtent = 0;
+    PlaceRadioButtons();
+    // A live text change keeps the radio button the user chose.
+    if (!FRadioList.isEmpty()) {
+        int result = 0;
+        for (int i = 0; i < FRadioList.size(); ++i)
+            if (FRadioList.at(i)->isChecked())
+                result = TaskDialogFirstRadioID + i;
+        D->FRadioButtonResult = result;
+    }
+    if (FVerificationCheck) {
+        FVerificationCheck->setText(D->VerificationText());
+        FVerificationCaptionWidth = qMax(CaptionWidth(font(), D->VerificationText()),
+                                         FVerificationCheck->sizeHint().width() - FVertSpacing);
+        FVerificationExtent = FHorzMargin + FVerificationCaptionWidth;
+    }
+    MeasureFooter();
+    int cw = qMax(qMax(BandWidth(), FInstructionExtent), FFooterXSize) + 2 * FHorzMargin;
+    cw = qMax(cw, FMinFormWidth);
+    cw = qMax(cw, FTitleExtent);
+    cw = qMax(cw, FCommandLinkExtent);
+    cw = qMax(cw, FRadioExtent);
+    cw = qMax(cw, FVerificationExtent);
+    FClientWidth = cw;
+    SetPositions();
+    update();
+}
+
+QRect TKTaskDialogCustomForm::ContentRect() const
+{
+    const int left = ContentLeft();
+    const int top = Message && !Message->isHidden() && FTaskDialog && !FTaskDialog->Instruction().isEmpty()
+                        ? Message->geometry().bottom() + 1 + FVertSpacing
+                        : FVertMargin;
+    return QRect(left, top, FClientWidth - FHorzMargin - left, FContentYSize);
+}
+
+QRect TKTaskDialogCustomForm::ExpandedTextRect() const
+{
+    const int left = ContentLeft();
+    return QRect(left, FExpTextTop, FClientWidth - FHorzMargin - left, FExpTextYSize);
+}
+
+QRect TKTaskDialogCustomForm::FooterTextRect() const
+{
+    const int left = FHorzMargin + (FFooterIcon ? 20 : 0);
+    const int top = FClientHeight - FFooterYSize - 10;
+    return QRect(left, top, FClientWidth - FHorzMargin - left, FClientHeight - top);
+}
+
+void TKTaskDialogCustomForm::paintEvent(QPaintEvent *)
+{
+    if (!FTaskDialog)
+        return;
+    TKCustomTaskDialog *D = FTaskDialog;
+    const TKTaskDialogOptions opts = D->Options();
+    QPainter p(this);
+    const int w = FClientWidth;
+    const int h = FClientHeight;
+    p.fillRect(rect(), Qt::white);
+
+    // 1. The grey band below the white area.
+    if (FWhiteWindowHeight > 0) {
+        const int top = FWhiteWindowHeight - FVertSpacing / 2;
+        p.fillRect(QRect(0, top, w, h - top), ColorToQColor(TaskDialogBandColor));
+        p.setPen(ColorToQColor(TaskDialogLineColor));
+        p.drawLine(0, top, w, top);
+    }
+    if (TaskDialogFrameColor != clNone) {
+        p.setPen(ColorToQColor(TaskDialogFrameColor));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRect(0, 0, w - 1, h - 1));
+    }
+
+    p.setFont(font());
+    p.setPen(ColorToQColor(clWindowText));
+    // 2. Content.
+    if (!D->Content().isEmpty()) {
+        const QRect r = ContentRect();
+        if (opts.Contains(doHyperLinks))
+            DrawMarkup(p, D->Content(), r);
+        else
+            p.drawText(r, PlainTextFlags, PlainBreaks(D->Content()));
+    }
+    // 3. Expanded text.
+    if (FExpandButton && FExpanded) {
+        const QRect r = ExpandedTextRect();
+        p.setPen(ColorToQColor(clWindowText));
+        if (opts.Contains(doHyperLinks))
+            DrawMarkup(p, D->ExpandedText(), r);
+        else
+            p.drawText(r, PlainTextFlags, PlainBreaksAlways(D->ExpandedText()));
+    }
+    // 4. Expander caption.
+    if (FExpandButton) {
+        const QRect b = FExpandButton->geometry();
+        const int l = b.right() + 1 + FHorzSpacing - 5;
+        p.setFont(font());
+        p.setPen(ColorToQColor(clWindowText));
+        p.drawText(QRect(l, b.top(), w - l, b.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextShowMnemonic,
+                   FExpanded ? D->ExpandControlText() : D->CollapsControlText());
+    }
+    // 5. Footer.
+    if (!D->Footer().isEmpty()) {
+        const QRect box(FHorzMargin, h - FFooterYSize - 10, w - 2 * FHorzMargin, FFooterYSize + 10);
+        const int lineY = box.top() - FVertSpacing;
+        p.setPen(ColorToQColor(TaskDialogLineColor));
+        p.drawLine(2, lineY, w - 3, lineY);
+        p.setPen(Qt::white);
+        p.drawLine(2, lineY + 1, w - 3, lineY + 1);
+        if (FFooterIcon) {
+            p.fillRect(QRect(box.topLeft(), QSize(16, 16)), ColorToQColor(TaskDialogBandColor));
+            p.drawPixmap(box.topLeft(), FFooterPixmap);
+        }
+        DrawMarkup(p, D->Footer(), FooterTextRect());
+    }
+}
+
+QString TKTaskDialogCustomForm::GetLinkAt(int X, int Y) const
+{
+    if (!FTaskDialog)
+        return QString();
+    TKCustomTaskDialog *D = FTaskDialog;
+    const QPoint pt(X, Y);
+    QString text;
+    QRect box;
+    if (!D->Footer().isEmpty() && FooterTextRect().contains(pt)) {
+        text = D->Footer();
+        box = FooterTextRect();
+    } else if (D->Options().Contains(doHyperLinks) && !D->Content().isEmpty() && ContentRect().contains(pt)) {
+        // Content and details are live only where they are drawn as markup.
+        text = D->Content();
+        box = ContentRect();
+    } else if (D->Options().Contains(doHyperLinks) && FExpandButton && FExpanded && ExpandedTextRect().contains(pt)) {
+        text = D->ExpandedText();
+        box = ExpandedTextRect();
+    } else {
+        return QString();
+    }
+    TKRichMarkupParams params;
+    params.Font = font();
+    params.NoPainting = true;
+    params.NoColors = true;
+    params.Point = pt;
+    TKRichMarkupResult result;
+    return DrawRichMarkup(nullptr, MarkupBreaks(text), box, params, result) ? result.Anchor : QString();
+}
+
+void TKTaskDialogCustomForm::mouseMoveEvent(QMouseEvent *Event)
+{
+    const QString link = GetLinkAt(Event->position().toPoint().x(), Event->position().toPoint().y());
+    if (!link.isEmpty()) {
+        setCursor(Qt::PointingHandCursor);
+        FAnchor = link;
+    } else {
+        unsetCursor();
+    }
+    QDialog::mouseMoveEvent(Event);
+}
+
+void TKTaskDialogCustomForm::mousePressEvent(QMouseEvent *Event)
+{
+    const QString link = GetLinkAt(Event->position().toPoint().x(), Event->position().toPoint().y());
+    if (!link.isEmpty() && FTaskDialog) {
+        FAnchor = link;
+        if (FTaskDialog->OnDialogHyperlinkClick)
+            FTaskDialog->OnDialogHyperlinkClick(FTaskDialog, link);
+        else if (link.contains(QLatin1String("://")))
+            OpenHyperlink(link);
+        return;
+    }
+    QDialog::mousePressEvent(Event);
+}
+
+void TKTaskDialogCustomForm::CopyToClipboard()
+{
+    if (!FTaskDialog)
+        return;
+    const QString crlf = QStringLiteral("\r\n");
+    QApplication::clipboard()->setText(FTaskDialog->Title() + crlf + FTaskDialog->Instruction() + crlf
+                                       + FTaskDialog->Content());
+}
+
+bool TKTaskDialogCustomForm::HandleDialogChar(QKeyEvent *Event)
+{
+    if (!FTaskDialog || Event->text().isEmpty())
+        return false;
+    if (Event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
+        return false;
+    // Typing goes to an input control, not to the buttons.
+    QWidget *fw = focusWidget();
+    if (qobject_cast<QLineEdit *>(fw) || qobject_cast<QPlainTextEdit *>(fw) || qobject_cast<QComboBox *>(fw)
+        || qobject_cast<QDateEdit *>(fw))
+        return false;
+    const QChar ch = Event->text().at(0).toUpper();
+    if (ch.isNull() || !ch.isPrint() || ch == QLatin1Char(' '))
+        return false;
+    const TKTaskDialogOptions opts = FTaskDialog->Options();
+    if (opts.Contains(doCommandLinks) || opts.Contains(doCommandLinksNoIcon)) {
+        for (QWidget *b : FcsBtnList) {
+            auto *link = qobject_cast<TKTaskDialogButton *>(b);
+            if (link && link->isEnabled() && link->isVisible() && link->Accelerator() == ch) {
+                link->Click();
+                return true;
+            }
+        }
+    }
+    if (FExpandButton) {
+        const QString text = FExpanded ? FTaskDialog->ExpandControlText() : FTaskDialog->CollapsControlText();
+        if (MnemonicOf(text) == ch) {
+            ExpandClicked();
+            return true;
+        }
+    }
+    for (const QList<QWidget *> *list : {&FcmBtnList, &FcsBtnList}) {
+        for (QWidget *b : *list) {
+            auto *pb = qobject_cast<QPushButton *>(b);
+            if (pb && pb->isEnabled() && pb->isVisible() && MnemonicOf(pb->text()) == ch) {
+                pb->click();
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void TKTaskDialogCustomForm::keyPressEvent(QKeyEvent *Event)
+{
+    const Qt::KeyboardModifiers mods = Event->modifiers() & ~Qt::KeypadModifier;
+    const int key = Event->key();
+    if (key == Qt::Key_F4 && (mods & Qt::AltModifier)) {
+        Event->accept();
+        return;
+    }
+    if (key == Qt::Key_C && (mods & Qt::ControlModifier)) {
+        if (mods == Qt::ControlModifier)
+            QApplication::beep();
+        CopyToClipboard();
+        Event->accept();
+        return;
+    }
+    if (key == Qt::Key_F1) {
+        if (FTaskDialog && FTaskDialog->HelpContext() != 0 && TaskDialogHelpProc) {
+            try {
+                TaskDialogHelpProc(FTaskDialog->HelpContext());
+            } catch (const Exception &e) {
+                ShowExceptionMessageBox(e.Message());
+            } catch (const std::exception &e) {
+                ShowExceptionMessageBox(QString::fromUtf8(e.what()));
+            }
+        }
+        Event->accept();
+        return;
+    }
+    if (key == Qt::Key_Escape && mods == Qt::NoModifier) {
+        // The first cancel-marked button answers Escape; without one the
+        // dialog closes with Cancel when cancellation is allowed.
+        for (const QList<QWidget *> *list : {&FcmBtnList, &FcsBtnList})
+            for (QWidget *b : *list)
+                if (auto *pb = qobject_cast<QPushButton *>(b))
+                    if (pb->property("Cancel").toBool() && pb->isVisible() && pb->isEnabled()) {
+                        pb->click();
+                        Event->accept();
+                        return;
+                    }
+        if (FTaskDialog && FTaskDialog->Options().Contains(doAllowDialogCancellation))
+            CloseCancel();
+        Event->accept();
+        return;
+    }
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && (mods == Qt::NoModifier)) {
+        QWidget *fw = focusWidget();
+        if (auto *pb = qobject_cast<QPushButton *>(fw); pb && pb->isEnabled()) {
+            pb->click();
+        } else if (auto *tb = qobject_cast<TKTaskDialogButton *>(fw); tb && tb->isEnabled()) {
+            tb->Click();
+        } else {
+            for (const QList<QWidget *> *list : {&FcmBtnList, &FcsBtnList})
+                for (QWidget *b : *list)
+                    if (auto *pb = qobject_cast<QPushButton *>(b))
+                        if (pb->isDefault() && pb->isVisible() && pb->isEnabled()) {
+                            pb->click();
+                            Event->accept();
+                            return;
+                        }
+        }
+        Event->accept();
+        return;
+    }
+    if (HandleDialogChar(Event)) {
+        Event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(Event);
+}
+
+bool TKTaskDialogCustomForm::event(QEvent *Event)
+{
+    if (Event->type() == QEvent::WindowActivate)
+        raise();
+    return QDialog::event(Event);
+}
+
+void TKTaskDialogCustomForm::showEvent(QShowEvent *Event)
+{
+    QDialog::showEvent(Event);
+    if (!FTaskDialog)
+        return;
+    const int def = FTaskDialog->DefaultButton();
+    const int first = TaskDialogFirstButtonID;
+    if (def >= first && def < first + FcsBtnList.size())
+        FcsBtnList.at(def - first)->setFocus(Qt::OtherFocusReason);
+    else if (FDefaultButton && def != -1)
+        FDefaultButton->setFocus(Qt::OtherFocusReason);
+    if (FInputEdit)
+        FInputEdit->setFocus(Qt::OtherFocusReason);
+    else if (FInputMemo)
+        FInputMemo->setFocus(Qt::OtherFocusReason);
+    else if (FInputCombo)
+        FInputCombo->setFocus(Qt::OtherFocusReason);
+    else if (FInputDate)
+        FInputDate->setFocus(Qt::OtherFocusReason);
+    else if (FTaskDialog->FInputType == itCustom && FTaskDialog->FInputControl)
+        FTaskDialog->FInputControl->setFocus(Qt::OtherFocusReason);
+}
+
+void TKTaskDialogCustomForm::closeEvent(QCloseEvent *Event)
+{
+    // The window's own close means Cancel, through the same close handling.
+    Event->ignore();
+    if (FTaskDialog && FTaskDialog->Options().Contains(doAllowDialogCancellation))
+        CloseCancel();
+}
+
+void TKTaskDialogCustomForm::CloseCancel()
+{
+    setResult(mrCancel);
+    done(mrCancel);
+}
+
+void TKTaskDialogCustomForm::CollectInput()
+{
+    TKCustomTaskDialog *D = FTaskDialog;
+    if (!D)
+        return;
+    switch (D->FInputType) {
+    case itEdit:
+        if (FInputEdit)
+            D->FInputText = FInputEdit->text();
+        break;
+    case itComboEdit:
+    case itComboList:
+        if (FInputCombo)
+            D->FInputText = FInputCombo->currentText();
+        break;
+    case itMemo:
+        if (FInputMemo) {
+            TStringList lines;
+            lines.SetText(FInputMemo->toPlainText());
+            D->FInputText = lines.Text();
+        }
+        break;
+    case itDate:
+        if (FInputDate)
+            D->FInputText = QLocale().toString(FInputDate->date(), QLocale::ShortFormat);
+        break;
+    case itCustom:
+        if (QWidget *c = D->FInputControl) {
+            QString text = c->metaObject()->indexOfProperty("text") >= 0 ? c->property("text").toString().left(512)
+                                                                         : QString();
+            if (D->FOnDialogInputGetText) {
+                QString fromHandler;
+                D->FOnDialogInputGetText(this, fromHandler);
+                text = fromHandler;
+            }
+            D->FInputText = text;
+            c->hide();
+            c->setParent(FOldParent);
+            c->setGeometry(FOldGeometry);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TKTaskDialogCustomForm::done(int Result)
+{
+    if (FClosing || !isVisible()) {
+        QDialog::done(Result);
+        return;
+    }
+    bool canClose = true;
+    if (FTaskDialog && FTaskDialog->OnDialogClose)
+        FTaskDialog->OnDialogClose(FTaskDialog, canClose);
+    if (!canClose) {
+        setResult(mrNone);
+        return;
+    }
+    // Input is taken only on a real close, so a vetoed close keeps the
+    // caller's control in the dialog.
+    CollectInput();
+    if (FTaskDialog && FVerificationCheck)
+        FTaskDialog->FVerifyResult = FVerificationCheck->isChecked();
+    if (FTimer)
+        FTimer->stop();
+    FClosing = true;
+    QDialog::done(Result);
+    FClosing = false;
+}
+
+void TKTaskDialogCustomForm::ButtonClicked(QWidget *Button)
+{
+    if (!FTaskDialog)
+        return;
+    const int r = FTaskDialog->GetButtonModalResult(Button);
+    setResult(r);
+    if (r != mrNone)
+        done(r);
+}
+
+void TKTaskDialogCustomForm::CustomButtonClicked(int Index)
+{
+    if (!FTaskDialog || Index < 0 || Index >= FcsBtnList.size())
+        return;
+    QWidget *b = FcsBtnList.at(Index);
+    const bool push = IsPushButton(b);
+    if (push)
+        setResult(FTaskDialog->GetButtonModalResult(b));
+    if (FTaskDialog->OnDialogButtonClick)
+        FTaskDialog->OnDialogButtonClick(FTaskDialog, TaskDialogFirstButtonID + Index);
+    // A command link closes the form itself once its click has run.
+    if (push && result() != mrNone && isVisible())
+        done(result());
+}
+
+void TKTaskDialogCustomForm::RadioClicked(int Index)
+{
+    if (!FTaskDialog)
+        return;
+    const int id = TaskDialogFirstRadioID + Index;
+    FTaskDialog->FRadioButtonResult = id;
+    if (FTaskDialog->OnDialogRadioClick)
+        FTaskDialog->OnDialogRadioClick(FTaskDialog, id);
+}
+
+void TKTaskDialogCustomForm::VerificationClicked()
+{
+    if (!FTaskDialog || !FVerificationCheck)
+        return;
+    FTaskDialog->FVerifyResult = FVerificationCheck->isChecked();
+    if (FTaskDialog->OnDialogVerifyClick)
+        FTaskDialog->OnDialogVerifyClick(FTaskDialog, FTaskDialog->FVerifyResult);
+}
+
+void TKTaskDialogCustomForm::ExpandClicked()
+{
+    SetExpanded(!FExpanded);
+}
+
+void TKTaskDialogCustomForm::TimerTick()
+{
+    if (!FTaskDialog)
+        return;
+    if (FTaskDialog->OnDialogTimer)
+        FTaskDialog->OnDialogTimer(FTaskDialog);
+    if (FTaskDialog->OnDialogProgress) {
+        int pos = FProgressBar ? FProgressBar->value() : 0;
+        TProgressBarState state = pbsNormal;
+        FTaskDialog->OnDialogProgress(FTaskDialog, pos, state);
+        if (FProgressBar)
+            FProgressBar->setValue(pos);
+    }
+}
+
+QWidget *TKTaskDialogCustomForm::ButtonByID(int ID) const
+{
+    if (!FTaskDialog)
+        return nullptr;
+    for (QWidget *b : FcmBtnList)
+        if (FTaskDialog->GetButtonModalResult(b) == ID)
+            return b;
+    const int index = ID - TaskDialogFirstButtonID;
+    if (index >= 0 && index < FcsBtnList.size())
+        return FcsBtnList.at(index);
+    return nullptr;
+}
+
+void TKTaskDialogCustomForm::ClickButton(int ID)
+{
+    QWidget *b = ButtonByID(ID);
+    if (auto *pb = qobject_cast<QAbstractButton *>(b))
+        pb->click();
+    else if (auto *tb = qobject_cast<TKTaskDialogButton *>(b))
+        tb->Click();
+}
+
+void TKTaskDialogCustomForm::EnableButton(int ID, bool Enabled)
+{
+    if (QWidget *b = ButtonByID(ID))
+        b->setEnabled(Enabled);
+}
+
+// ---- creating and running ---------------------------------------------------
+
+TKTaskDialogCustomForm *CreateTaskDialogForm(TKCustomTaskDialog *ATaskDialog)
+{
+    if (!ATaskDialog)
+        return nullptr;
+    QWidget *parent = nullptr;
+    if (ATaskDialog->ModalParent()) {
+        parent = ATaskDialog->ModalParent()->window();
+    } else if (!ATaskDialog->ApplicationIsParent() && ATaskDialog->parent()) {
+        auto *owner = qobject_cast<QWidget *>(ATaskDialog->parent());
+        if (!owner || !owner->isWindow())
+            throw Exception(QStringLiteral("Invalid class typecast"));
+        parent = owner;
+    }
+    auto *form = new TKTaskDialogCustomForm(parent);
+    form->setLayoutDirection(QApplication::layoutDirection());
+    const TKTaskDialogOptions opts = ATaskDialog->Options();
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (opts.Contains(doAllowMinimize))
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint;
+    form->setWindowFlags(flags);
+    ATaskDialog->SetOptions(opts + doAllowDialogCancellation);
+    form->SetMinFormWidth(ATaskDialog->NonNativeMinFormWidth());
+    form->BuildTaskDialog(ATaskDialog);
+    return form;
+}
+
+int ExecuteTaskDialogForm(TKCustomTaskDialog *ATaskDialog)
+{
+    std::unique_ptr<TKTaskDialogCustomForm> form(CreateTaskDialogForm(ATaskDialog));
+    if (!form)
+        return 0;
+    struct TClear
+    {
+        TKCustomTaskDialog *D;
+        ~TClear() { D->FDialogForm = nullptr; }
+    } clear{ATaskDialog};
+    ATaskDialog->FDialogForm = form.get();
+    if (ATaskDialog->OnDialogCreated)
+        ATaskDialog->OnDialogCreated(ATaskDialog);
+
+    QWidget *target = nullptr;
+    switch (ATaskDialog->DialogPosition()) {
+    case dpOwnerFormCenter:
+        target = ATaskDialog->ModalParent() ? ATaskDialog->ModalParent()->window() : nullptr;
+        if (!target)
+            if (auto *owner = qobject_cast<QWidget *>(ATaskDialog->parent()))
+                target = owner->window();
+        if (!target)
+            target = QApplication::activeWindow();
+        break;
+    case dpMainFormCenter:
+        target = MainForm();
+        break;
+    default:
+        break;
+    }
+    QRect area;
+    if (target && target->isVisible())
+        area = target->frameGeometry();
+    else if (QScreen *scr = (target ? target->screen() : nullptr) ? target->screen() : QGuiApplication::primaryScreen())
+        area = scr->availableGeometry();
+    if (area.isValid()) {
+        QPoint topLeft = area.center() - QPoint(form->width() / 2, form->height() / 2);
+        if (QScreen *scr = QGuiApplication::screenAt(area.center())) {
+            const QRect avail = scr->availableGeometry();
+            topLeft.setX(qBound(avail.left(), topLeft.x(), qMax(avail.left(), avail.right() - form->width())));
+            topLeft.setY(qBound(avail.top(), topLeft.y(), qMax(avail.top(), avail.bottom() - form->height())));
+        }
+        form->move(topLeft);
+    }
+    return form->exec();
+}

@@ -1,0 +1,30 @@
+// Result sets of "SERVICE_SEQUENCE": new record identifiers from named sequences.
+#include "Service.Sequence.h"
+
+namespace {
+
+const TSOAFieldDecl GetValue_Fields[] = {
+    {"ID", ftInteger},
+};
+
+const TSOAFieldSetDecl FieldSetTable[] = {
+    {"GetValue", GetValue_Fields},
+};
+
+// Function, field set, tables, key fields, index fields.
+const TSOAFunctionDecl FunctionTable[] = {
+    {"GetValue", "GetValue"},
+};
+
+} // namespace
+
+TKalmoraSequenceService::TKalmoraSequenceService()
+    : TKalmoraClientService(PrefServiceName())
+{
+    Declare(FieldSetTable, FunctionTable);
+}
+
+QString TKalmoraSequenceService::PrefServiceName()
+{
+    return QStringLiteral("SERVICE_SEQUENCE");
+}

@@ -1,0 +1,31 @@
+// Result sets of "SERVICE_STORAGE": stored files kept as binary contents under a storage identifier.
+#include "Service.Storage.h"
+
+namespace {
+
+const TSOAFieldDecl STORAGE_DETAIL_Fields[] = {
+    {"ID", ftInteger, 0, "", "ID"},
+    {"STORAGE_CONTENT", ftBlob, 0, "", "STORAGE_CONTENT"},
+};
+
+const TSOAFieldSetDecl FieldSetTable[] = {
+    {"STORAGE_DETAIL", STORAGE_DETAIL_Fields},
+};
+
+// Function, field set, tables, key fields, index fields.
+const TSOAFunctionDecl FunctionTable[] = {
+    {"STORAGE_DETAIL", "STORAGE_DETAIL", "DOC_STORAGE", "ID"},
+};
+
+} // namespace
+
+TKalmoraStorageService::TKalmoraStorageService()
+    : TKalmoraClientService(PrefServiceName())
+{
+    Declare(FieldSetTable, FunctionTable);
+}
+
+QString TKalmoraStorageService::PrefServiceName()
+{
+    return QStringLiteral("SERVICE_STORAGE");
+}

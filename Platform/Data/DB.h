@@ -188,6 +188,18 @@ public:
 
     void FocusControl();
 
+    // The value in the compact form it is kept in: qint64 for integers,
+    // booleans, currency (ten-thousandths), dates (days since 1899-12-30),
+    // times (ms of the day) and date-times (days * 86400000 + ms); double;
+    // QString; QByteArray. Null is invalid.
+    QVariant RawValue() const;
+    // A value or a text turned into that form; raises on what the field
+    // cannot hold.
+    QVariant NaturalToRaw(const QVariant &value) const;
+    QVariant ParseText(const QString &text) const;
+    // The raw form back to the value's own type.
+    QVariant ToNatural(const QVariant &raw) const;
+
 protected:
     // The text of the value; displayText picks the display rather than the
     // edit form. Overridden by kinds that format differently.
@@ -198,12 +210,8 @@ protected:
 private:
     friend class TDataSet;
     friend class TFields;
-    // Raw value in the canonical form of the storage kind (qint64, double,
-    // QString, QByteArray; Null invalid).
-    QVariant RawValue() const;
     void SetRaw(const QVariant &raw);
     void CheckCanModify() const;
-    QVariant ToNatural(const QVariant &raw) const;
 
     TDataSet *FDataSet = nullptr;
     QString FFieldName;
@@ -590,6 +598,8 @@ protected:
     void BumpChangeStamp() { ++FChangeStamp; }
     // For datasets that rebuild rows outside Post (EmptyTable, loads).
     void AfterRowsReplaced();
+    // Rebuilds the view (filter, index) keeping the cursor on its record.
+    void RefreshView();
     // Calls `fn` with the dataset reading `row` (filter and copy helpers).
     template <typename Fn> auto WithRow(qint64 row, Fn fn) const
     {
@@ -639,7 +649,6 @@ private:
     bool MatchesAt(qint64 row, const QVector<TField *> &fields, const QVariantList &values,
                    TLocateOptions options) const;
     int FindRow(const QString &keyFields, const QVariant &keyValues, TLocateOptions options) const;
-    void RefreshView();
     void ParseIndexFieldNames();
     void AddLink(TDataSource *source);
     void RemoveLink(TDataSource *source);
@@ -671,6 +680,7 @@ private:
     mutable qint64 FCalcRow = -2;
     mutable bool FCalcValid = false;
     mutable bool FCalculating = false;
+    mutable TDataSetState FStateBeforeCalc = dsInactive;
     mutable qint64 FOverrideRow = -1;
 
     QString FFilterText;

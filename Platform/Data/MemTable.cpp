@@ -1,0 +1,703 @@
+#include "MemTable.h"
+
+#include <algorithm>
+
+namespace {
+
+// Natural-order keys leave room for inserts between neighbours; when two
+// neighbours run out of room every row is renumbered.
+constexpr qint64 SeqGap = qint64(1) << 32;
+
+} // namespace
+
+struct TMemTable::Column
+{
+    TStorageKind Kind;
+    std::vector<qint64> Ints;
+    std::vector<double> Floats;
+    std::vector<QString> Strings;
+    std::vector<QByteArray> Bytes;
+    std::vector<quint64> Nulls; // one bit per row, set = Null
+
+    explicit Column(TStorageKind kind) : Kind(kind) {}
+
+    bool IsNull(quint32 row) const { return (Nulls[row >> 6] >> (row & 63)) & 1u; }
+    void SetNull(quint32 row, bool null)
+    {
+        const quint64 bit = quint64(1) << (row & 63);
+        if (null)
+            Nulls[row >> 6] |= bit;
+        else
+            Nulls[row >> 6] &= ~bit;
+    }
+    void PushNull(quint32 row)
+    {
+        if ((row >> 6) >= Nulls.size())
+            Nulls.push_back(0);
+        switch (Kind) {
+        case TStorageKind::Integer: Ints.push_back(0); break;
+        case TStorageKind::Float: Floats.push_back(0); break;
+        case TStorageKind::String: Strings.emplace_back(); break;
+        case TStorageKind::Bytes: Bytes.emplace_back(); break;
+        default: break;
+        }
+        SetNull(row, true);
+    }
+    void Set(quint32 row, const QVariant &raw)
+    {
+        if (!raw.isValid()) {
+            switch (Kind) {
+            case TStorageKind::String: Strings[row] = QString(); break;
+            case TStorageKind::Bytes: Bytes[row] = QByteArray(); break;
+            default: break;
+            }
+            SetNull(row, true);
+            return;
+        }
+        switch (Kind) {
+        case TStorageKind::Integer: Ints[row] = raw.toLongLong(); break;
+        case TStorageKind::Float: Floats[row] = raw.toDouble(); break;
+        case TStorageKind::String: Strings[row] = raw.toString(); break;
+        case TStorageKind::Bytes: Bytes[row] = raw.toByteArray(); break;
+        default: break;
+        }
+        SetNull(row, false);
+    }
+    QVariant Get(quint32 row) const
+    {
+        if (IsNull(row))
+            return QVariant();
+        switch (Kind) {
+        case TStorageKind::Integer: return QVariant(Ints[row]);
+        case TStorageKind::Float: return QVariant(Floats[row]);
+        case TStorageKind::String: return QVariant(Strings[row]);
+        case TStorageKind::Bytes: return QVariant(Bytes[row]);
+        default: return QVariant();
+        }
+    }
+    void Free(quint32 row)
+    {
+        if (Kind == TStorageKind::String)
+            Strings[row] = QString();
+        else if (Kind == TStorageKind::Bytes)
+            Bytes[row] = QByteArray();
+    }
+    void Clear()
+    {
+        Ints = {};
+        Floats = {};
+        Strings = {};
+        Bytes = {};
+        Nulls = {};
+    }
+    void Reserve(size_t n)
+    {
+        switch (Kind) {
+        case TStorageKind::Integer: Ints.reserve(n); break;
+        case TStorageKind::Float: Floats.reserve(n); break;
+        case TStorageKind::String: Strings.reserve(n); break;
+        case TStorageKind::Bytes: Bytes.reserve(n); break;
+        default: break;
+        }
+        Nulls.reserve((n + 63) / 64);
+    }
+};
+
+TMemTable::TMemTable(QObject *owner) : TDataSet(owner) {}
+
+TMemTable::~TMemTable()
+{
+    // Rows go before the base class tears the fields down.
+    FColumns.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Structure
+
+void TMemTable::CreateDataSet()
+{
+    TDataSet::CreateDataSet();
+}
+
+void TMemTable::BuildColumns()
+{
+    FColumns.clear();
+    for (TField *f : DataFields())
+        FColumns.push_back(std::make_unique<Column>(f->StorageKind()));
+}
+
+void TMemTable::InternalOpen()
+{
+    BuildColumns();
+    ClearRows();
+}
+
+void TMemTable::InternalClose()
+{
+    ClearRows();
+    FColumns.clear();
+}
+
+void TMemTable::ClearRows()
+{
+    for (auto &c : FColumns)
+        c->Clear();
+    FSeq = {};
+    FRowState = {};
+    FOrder = {};
+    FView = {};
+    FViewIsOrder = !Sorted() && !FilterActive();
+    FOriginals.clear();
+    FChangeOrder = {};
+}
+
+void TMemTable::EmptyTable()
+{
+    if (!Active())
+        return;
+    Cancel();
+    ClearRows();
+    AfterRowsReplaced();
+}
+
+void TMemTable::CopyStructure(TDataSet *source)
+{
+    CheckInactive();
+    DestroyFields();
+    FieldDefs().Clear();
+    if (!source)
+        return;
+    for (TField *s : source->Fields()) {
+        TField *f = TField::Create(s->DataType());
+        if (!f)
+            continue;
+        f->SetFieldName(s->FieldName());
+        f->SetSize(s->Size());
+        f->SetDisplayLabel(s->DisplayLabel());
+        f->SetDisplayWidth(s->DisplayWidth());
+        f->SetDisplayFormat(s->DisplayFormat());
+        f->SetEditFormat(s->EditFormat());
+        f->SetEditMask(s->EditMask());
+        f->SetOrigin(s->Origin());
+        f->SetVisible(s->Visible());
+        f->SetReadOnly(s->ReadOnly());
+        f->SetRequired(s->Required());
+        f->SetAlignment(s->Alignment());
+        f->SetProviderFlags(s->ProviderFlags());
+        // Calculated and lookup values are copied as plain data.
+        f->SetFieldKind(fkData);
+        try {
+            f->SetDataSet(this);
+        } catch (...) {
+            delete f;
+            throw;
+        }
+    }
+}
+
+void TMemTable::LoadFromDataSet(TDataSet *source, bool copyStructure)
+{
+    if (!source)
+        return;
+    if (!source->Active())
+        source->Open();
+    if (copyStructure && FieldCount() == 0) {
+        Close();
+        CopyStructure(source);
+    }
+    if (!Active())
+        Open();
+    CheckBrowseMode();
+
+    // Field pairs by name; a source field of another storage kind goes
+    // through its value.
+    struct Pair
+    {
+        int Col;
+        TField *Target;
+        TField *Source;
+        bool SameKind;
+    };
+    std::vector<Pair> pairs;
+    for (TField *f : DataFields())
+        if (TField *s = source->FindField(f->FieldName()))
+            pairs.push_back({f->FieldNo(), f, s, s->StorageKind() == f->StorageKind() && s->DataType() == f->DataType()});
+
+    source->DisableControls();
+    const TBookmark mark = source->GetBookmark();
+    try {
+        source->First();
+        while (!source->Eof()) {
+            const quint32 row = NewRow();
+            for (const Pair &p : pairs)
+                WriteCell(row, p.Col, p.SameKind ? p.Source->RawValue() : p.Target->NaturalToRaw(p.Source->Value()));
+            FSeq[row] = FOrder.empty() ? SeqGap : FSeq[FOrder.back()] + SeqGap;
+            FOrder.push_back(row);
+            source->Next();
+        }
+    } catch (...) {
+        if (source->BookmarkValid(mark))
+            source->GotoBookmark(mark);
+        source->EnableControls();
+        throw;
+    }
+    if (source->BookmarkValid(mark))
+        source->GotoBookmark(mark);
+    source->EnableControls();
+    InternalRefreshView();
+    AfterRowsReplaced();
+}
+
+// ---------------------------------------------------------------------------
+// Rows
+
+quint32 TMemTable::NewRow()
+{
+    const quint32 row = quint32(FSeq.size());
+    for (auto &c : FColumns)
+        c->PushNull(row);
+    FSeq.push_back(0);
+    FRowState.push_back(rsLoaded);
+    return row;
+}
+
+void TMemTable::WriteCell(quint32 row, int col, const QVariant &raw)
+{
+    FColumns[size_t(col)]->Set(row, raw);
+}
+
+QVariant TMemTable::CellRaw(quint32 row, int col) const
+{
+    return FColumns[size_t(col)]->Get(row);
+}
+
+QVector<QVariant> TMemTable::RowRaw(quint32 row) const
+{
+    QVector<QVariant> out(int(FColumns.size()));
+    for (int c = 0; c < int(FColumns.size()); ++c)
+        out[c] = CellRaw(row, c);
+    return out;
+}
+
+QVector<QVariant> TMemTable::RowNatural(const QVector<QVariant> &raw) const
+{
+    QVector<QVariant> out(raw.size());
+    const auto &fields = DataFields();
+    for (int c = 0; c < raw.size(); ++c)
+        out[c] = fields[size_t(c)]->ToNatural(raw[c]);
+    return out;
+}
+
+void TMemTable::FreeRow(quint32 row)
+{
+    for (auto &c : FColumns)
+        c->Free(row);
+}
+
+int TMemTable::ViewCount() const
+{
+    return int(View().size());
+}
+
+qint64 TMemTable::RowAt(int pos) const
+{
+    return View()[size_t(pos)];
+}
+
+bool TMemTable::RowExists(qint64 row) const
+{
+    if (row < 0 || row >= qint64(FRowState.size()))
+        return false;
+    const quint8 s = FRowState[size_t(row)];
+    return s == rsLoaded || s == rsModified || s == rsInserted;
+}
+
+int TMemTable::PositionOf(qint64 row) const
+{
+    if (!RowExists(row))
+        return -1;
+    const auto &view = View();
+    const quint32 r = quint32(row);
+    // The view is ordered by CompareRows, a total order: binary search.
+    auto it = std::lower_bound(view.begin(), view.end(), r,
+                               [this](quint32 a, quint32 b) { return CompareRows(a, b) < 0; });
+    if (it != view.end() && *it == r)
+        return int(it - view.begin());
+    return -1;
+}
+
+bool TMemTable::ReadInt(qint64 row, int col, qint64 &value) const
+{
+    const Column &c = *FColumns[size_t(col)];
+    if (c.IsNull(quint32(row)))
+        return false;
+    value = c.Ints[size_t(row)];
+    return true;
+}
+
+bool TMemTable::ReadFloat(qint64 row, int col, double &value) const
+{
+    const Column &c = *FColumns[size_t(col)];
+    if (c.IsNull(quint32(row)))
+        return false;
+    value = c.Floats[size_t(row)];
+    return true;
+}
+
+bool TMemTable::ReadString(qint64 row, int col, QString &value) const
+{
+    const Column &c = *FColumns[size_t(col)];
+    if (c.IsNull(quint32(row)))
+        return false;
+    value = c.Strings[size_t(row)];
+    return true;
+}
+
+bool TMemTable::ReadBytes(qint64 row, int col, QByteArray &value) const
+{
+    const Column &c = *FColumns[size_t(col)];
+    if (c.IsNull(quint32(row)))
+        return false;
+    value = c.Bytes[size_t(row)];
+    return true;
+}
+
+QVariant TMemTable::ReadOldRaw(qint64 row, int col) const
+{
+    auto it = FOriginals.find(quint32(row));
+    if (it != FOriginals.end())
+        return it->second[col];
+    if (row >= 0 && row < qint64(FRowState.size()) && FRowState[size_t(row)] == rsInserted)
+        return QVariant();
+    return CellRaw(quint32(row), col);
+}
+
+// ---------------------------------------------------------------------------
+// Ordering
+
+int TMemTable::CompareRows(quint32 a, quint32 b) const
+{
+    if (a == b)
+        return 0;
+    for (const TIndexKey &key : IndexKeys()) {
+        const Column &c = *FColumns[size_t(key.Field->FieldNo())];
+        const bool na = c.IsNull(a), nb = c.IsNull(b);
+        int r = 0;
+        if (na || nb) {
+            r = na == nb ? 0 : (na ? -1 : 1);
+        } else {
+            switch (c.Kind) {
+            case TStorageKind::Integer: {
+                const qint64 x = c.Ints[a], y = c.Ints[b];
+                r = x < y ? -1 : (x > y ? 1 : 0);
+                break;
+            }
+            case TStorageKind::Float: {
+                const double x = c.Floats[a], y = c.Floats[b];
+                r = x < y ? -1 : (x > y ? 1 : 0);
+                break;
+            }
+            case TStorageKind::String: {
+                const QString &x = c.Strings[a];
+                const QString &y = c.Strings[b];
+                r = key.CaseInsensitive ? x.compare(y, Qt::CaseInsensitive) : 0;
+                if (r == 0)
+                    r = x.compare(y);
+                r = r < 0 ? -1 : (r > 0 ? 1 : 0);
+                break;
+            }
+            case TStorageKind::Bytes:
+                r = c.Bytes[a] < c.Bytes[b] ? -1 : (c.Bytes[a] == c.Bytes[b] ? 0 : 1);
+                break;
+            default:
+                break;
+            }
+        }
+        if (r != 0)
+            return key.Descending ? -r : r;
+    }
+    const qint64 sa = FSeq[a], sb = FSeq[b];
+    if (sa != sb)
+        return sa < sb ? -1 : 1;
+    return a < b ? -1 : 1;
+}
+
+int TMemTable::OrderInsertPos(qint64 seq) const
+{
+    auto it = std::lower_bound(FOrder.begin(), FOrder.end(), seq,
+                               [this](quint32 r, qint64 s) { return FSeq[r] < s; });
+    return int(it - FOrder.begin());
+}
+
+int TMemTable::ViewInsertPos(quint32 row) const
+{
+    const auto &view = View();
+    auto it = std::lower_bound(view.begin(), view.end(), row,
+                               [this](quint32 a, quint32 b) { return CompareRows(a, b) < 0; });
+    return int(it - view.begin());
+}
+
+void TMemTable::Renumber()
+{
+    std::vector<quint32> rows;
+    rows.reserve(FSeq.size());
+    for (quint32 r = 0; r < FSeq.size(); ++r)
+        if (FRowState[r] != rsGone)
+            rows.push_back(r);
+    std::stable_sort(rows.begin(), rows.end(), [this](quint32 a, quint32 b) { return FSeq[a] < FSeq[b]; });
+    qint64 seq = 0;
+    for (quint32 r : rows)
+        FSeq[r] = (seq += SeqGap);
+}
+
+// A key for a new row placed before FOrder[orderPos] (or at the end).
+qint64 TMemTable::SeqBetween(int orderPos)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (orderPos >= int(FOrder.size()))
+            return FOrder.empty() ? SeqGap : FSeq[FOrder.back()] + SeqGap;
+        const qint64 next = FSeq[FOrder[size_t(orderPos)]];
+        const qint64 prev = orderPos > 0 ? FSeq[FOrder[size_t(orderPos) - 1]] : next - 2 * SeqGap;
+        if (next - prev >= 2)
+            return prev + (next - prev) / 2;
+        Renumber();
+    }
+    return FSeq[FOrder[size_t(orderPos)]] - 1;
+}
+
+void TMemTable::InternalRefreshView()
+{
+    FViewIsOrder = !Sorted() && !FilterActive();
+    FView.clear();
+    if (FViewIsOrder) {
+        FView.shrink_to_fit();
+        return;
+    }
+    FView.reserve(FOrder.size());
+    if (FilterActive()) {
+        for (quint32 r : FOrder)
+            if (RecordMatchesFilter(r))
+                FView.push_back(r);
+    } else {
+        FView = FOrder;
+    }
+    if (Sorted())
+        std::sort(FView.begin(), FView.end(), [this](quint32 a, quint32 b) { return CompareRows(a, b) < 0; });
+}
+
+// ---------------------------------------------------------------------------
+// Post and delete
+
+qint64 TMemTable::InternalPost(qint64 row, int insertPos, const QVector<QVariant> &buffer,
+                               const std::vector<bool> &changed)
+{
+    if (row < 0) {
+        // Natural place: before the view's record at insertPos, or last.
+        int orderPos = int(FOrder.size());
+        if (insertPos >= 0 && insertPos < ViewCount())
+            orderPos = OrderInsertPos(FSeq[View()[size_t(insertPos)]]);
+        const qint64 seq = SeqBetween(orderPos);
+        const quint32 r = NewRow();
+        for (int c = 0; c < buffer.size(); ++c)
+            WriteCell(r, c, buffer[c]);
+        FSeq[r] = seq;
+        FOrder.insert(FOrder.begin() + OrderInsertPos(seq), r);
+        if (FLogChanges) {
+            FRowState[r] = rsInserted;
+            NoteChanged(r);
+        }
+        if (!FViewIsOrder && RecordMatchesFilter(r))
+            FView.insert(FView.begin() + ViewInsertPos(r), r);
+        return r;
+    }
+
+    const quint32 r = quint32(row);
+    const bool anyChange = std::find(changed.begin(), changed.end(), true) != changed.end();
+    if (anyChange && FLogChanges && FRowState[r] == rsLoaded) {
+        // The first change keeps the values as loaded; later ones keep them.
+        FOriginals[r] = RowRaw(r);
+        FRowState[r] = rsModified;
+        NoteChanged(r);
+    }
+    int oldPos = -1;
+    if (!FViewIsOrder)
+        oldPos = PositionOf(r);
+    for (int c = 0; c < buffer.size(); ++c)
+        if (changed[size_t(c)])
+            WriteCell(r, c, buffer[c]);
+    if (!FViewIsOrder) {
+        if (oldPos >= 0)
+            FView.erase(FView.begin() + oldPos);
+        if (RecordMatchesFilter(r))
+            FView.insert(FView.begin() + ViewInsertPos(r), r);
+    }
+    return r;
+}
+
+void TMemTable::InternalDelete(qint64 row)
+{
+    const quint32 r = quint32(row);
+    if (!FViewIsOrder) {
+        const int pos = PositionOf(r);
+        if (pos >= 0)
+            FView.erase(FView.begin() + pos);
+    }
+    const int orderPos = OrderInsertPos(FSeq[r]);
+    if (orderPos < int(FOrder.size()) && FOrder[size_t(orderPos)] == r)
+        FOrder.erase(FOrder.begin() + orderPos);
+    else
+        FOrder.erase(std::remove(FOrder.begin(), FOrder.end(), r), FOrder.end());
+
+    switch (FRowState[r]) {
+    case rsInserted:
+        // Inserted and deleted again: nothing ever reaches the server.
+        FRowState[r] = rsGone;
+        ForgetChanged(r);
+        FreeRow(r);
+        break;
+    case rsModified:
+        FRowState[r] = rsDeleted;
+        break;
+    default:
+        if (FLogChanges) {
+            FRowState[r] = rsDeleted;
+            NoteChanged(r);
+        } else {
+            FRowState[r] = rsGone;
+            FreeRow(r);
+        }
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Change log
+
+void TMemTable::NoteChanged(quint32 row)
+{
+    FChangeOrder.push_back(row);
+}
+
+void TMemTable::ForgetChanged(quint32 row)
+{
+    FChangeOrder.erase(std::remove(FChangeOrder.begin(), FChangeOrder.end(), row), FChangeOrder.end());
+    FOriginals.erase(row);
+}
+
+int TMemTable::ChangeCount() const
+{
+    return int(FChangeOrder.size());
+}
+
+std::vector<TChangeLogEntry> TMemTable::ChangeLog() const
+{
+    std::vector<TChangeLogEntry> log;
+    log.reserve(FChangeOrder.size());
+    for (quint32 r : FChangeOrder) {
+        TChangeLogEntry e;
+        e.Values = RowNatural(RowRaw(r));
+        auto it = FOriginals.find(r);
+        switch (FRowState[r]) {
+        case rsInserted:
+            e.Kind = usInserted;
+            break;
+        case rsModified:
+            e.Kind = usModified;
+            e.OriginalValues = it != FOriginals.end() ? RowNatural(it->second) : e.Values;
+            break;
+        case rsDeleted:
+            e.Kind = usDeleted;
+            e.OriginalValues = it != FOriginals.end() ? RowNatural(it->second) : e.Values;
+            break;
+        default:
+            continue;
+        }
+        log.push_back(std::move(e));
+    }
+    return log;
+}
+
+void TMemTable::MergeChangeLog()
+{
+    for (quint32 r : FChangeOrder) {
+        if (FRowState[r] == rsDeleted) {
+            FRowState[r] = rsGone;
+            FreeRow(r);
+        } else {
+            FRowState[r] = rsLoaded;
+        }
+    }
+    FOriginals.clear();
+    FChangeOrder.clear();
+}
+
+void TMemTable::CancelUpdates()
+{
+    if (!Active())
+        return;
+    Cancel();
+    for (auto it = FChangeOrder.rbegin(); it != FChangeOrder.rend(); ++it) {
+        const quint32 r = *it;
+        auto orig = FOriginals.find(r);
+        switch (FRowState[r]) {
+        case rsInserted: {
+            const int pos = OrderInsertPos(FSeq[r]);
+            if (pos < int(FOrder.size()) && FOrder[size_t(pos)] == r)
+                FOrder.erase(FOrder.begin() + pos);
+            FRowState[r] = rsGone;
+            FreeRow(r);
+            break;
+        }
+        case rsModified:
+            if (orig != FOriginals.end())
+                for (int c = 0; c < orig->second.size(); ++c)
+                    WriteCell(r, c, orig->second[c]);
+            FRowState[r] = rsLoaded;
+            break;
+        case rsDeleted:
+            if (orig != FOriginals.end())
+                for (int c = 0; c < orig->second.size(); ++c)
+                    WriteCell(r, c, orig->second[c]);
+            FRowState[r] = rsLoaded;
+            FOrder.insert(FOrder.begin() + OrderInsertPos(FSeq[r]), r);
+            break;
+        default:
+            break;
+        }
+    }
+    FOriginals.clear();
+    FChangeOrder.clear();
+    BumpChangeStamp();
+    RefreshView();
+}
+
+TUpdateStatus TMemTable::UpdateStatus() const
+{
+    if (!Active() || State() == dsInsert || RecNo() < 1)
+        return State() == dsInsert ? usInserted : usUnmodified;
+    const qint64 row = RowAt(RecNo() - 1);
+    switch (FRowState[size_t(row)]) {
+    case rsModified: return usModified;
+    case rsInserted: return usInserted;
+    default: return usUnmodified;
+    }
+}
+
+qint64 TMemTable::MemoryUsage() const
+{
+    qint64 bytes = 0;
+    for (const auto &c : FColumns) {
+        bytes += qint64(c->Ints.capacity() * sizeof(qint64) + c->Floats.capacity() * sizeof(double)
+                        + c->Strings.capacity() * sizeof(QString) + c->Bytes.capacity() * sizeof(QByteArray)
+                        + c->Nulls.capacity() * sizeof(quint64));
+        for (const QString &s : c->Strings)
+            if (!s.isNull())
+                bytes += 16 + (s.capacity() + 1) * 2;
+        for (const QByteArray &b : c->Bytes)
+            if (!b.isNull())
+                bytes += 16 + b.capacity() + 1;
+    }
+    bytes += qint64(FSeq.capacity() * sizeof(qint64) + FRowState.capacity() + FOrder.capacity() * sizeof(quint32)
+                    + FView.capacity() * sizeof(quint32));
+    return bytes;
+}

@@ -1,0 +1,378 @@
+// Security and sequence services of the development server, its tables and
+// its demo data.
+#include "KalmoraServer.h"
+
+#include "KalmoraServerDB.h"
+#include "SOACrypt.h"
+#include "Variants.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <openssl/evp.h>
+
+namespace {
+const QString Security = QStringLiteral("SERVICE_SECURITY");
+const QString ProcessUpdate = QStringLiteral("MSG.KALMORA.CLIENT.PROCESS.UPDATE");
+constexpr int HashIterations = 20000;
+
+QByteArray HashPassword(const QString &password, const QByteArray &salt)
+{
+    const QByteArray utf8 = password.toUtf8();
+    QByteArray out(32, Qt::Uninitialized);
+    PKCS5_PBKDF2_HMAC(utf8.constData(), int(utf8.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
+                      int(salt.size()), HashIterations, EVP_sha256(), int(out.size()),
+                      reinterpret_cast<unsigned char *>(out.data()));
+    return out;
+}
+
+bool SameBytes(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+bool YN(const QVariant &v)
+{
+    return v.toString().trimmed().toUpper() == QLatin1String("Y");
+}
+
+TSOAReply Value(const QVariant &v)
+{
+    TSOAReply r;
+    r.Value = v;
+    return r;
+}
+
+// Key fields of every table the server keeps, in creation order.
+const char *const Schema[] = {
+    "CREATE TABLE IF NOT EXISTS LOCATIONS (ID INTEGER PRIMARY KEY, CODE VARCHAR(16), COMPANY_NAME VARCHAR(128), "
+    "STREET VARCHAR(128), CITY VARCHAR(32), POSTAL_CODE VARCHAR(16), REGION VARCHAR(16))",
+    "CREATE TABLE IF NOT EXISTS KALMORA_USERS (ID INTEGER PRIMARY KEY, NAME VARCHAR(32) NOT NULL UNIQUE COLLATE "
+    "NOCASE, FULL_NAME VARCHAR(64), DEFAULT_SERVICE_LOCATIONID INTEGER, DEFAULT_BILLING_LOCATIONID INTEGER, "
+    "VIEW_TYPE VARCHAR(1) DEFAULT 'A', VIEW_SELF_REPORTS VARCHAR(1) DEFAULT 'N', VIEW_SELF_SCHEDULES VARCHAR(1) "
+    "DEFAULT 'N', VIEW_SELF_CLIENTS VARCHAR(1) DEFAULT 'N', VIEW_SELF_PROGRESSNOTES VARCHAR(1) DEFAULT 'N', "
+    "ROLE_ID INTEGER, PROVIDER_ID INTEGER, REGION_ID INTEGER, DISALLOW_REMOTE_ACCESS VARCHAR(1) DEFAULT 'N', "
+    "FORCE_PASSWORD_CHANGE VARCHAR(1) DEFAULT 'N', PW_EXPIRES DATE, LOCKED VARCHAR(1) DEFAULT 'N', "
+    "LAST_LOCATIONID INTEGER, SCHEDULE_CLIENTID INTEGER, SCHEDULE_LOCATIONID INTEGER)",
+    // Salted hashes apart from the user rows: no function reads this table.
+    "CREATE TABLE IF NOT EXISTS KALMORA_PASSWORDS (USER_ID INTEGER PRIMARY KEY, PW_SALT BLOB NOT NULL, "
+    "PW_HASH BLOB NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS KALMORA_PRIVILEGES (USER_ID INTEGER NOT NULL, LOCATION_ID INTEGER NOT NULL, "
+    "ACTION_ID INTEGER NOT NULL, ACCESS_PRIVILEGE VARCHAR(1) DEFAULT 'N', ADD_PRIVILEGE VARCHAR(1) DEFAULT 'N', "
+    "EDIT_PRIVILEGE VARCHAR(1) DEFAULT 'N', DELETE_PRIVILEGE VARCHAR(1) DEFAULT 'N', PRIVILEGE_TYPE VARCHAR(1), "
+    "PRIMARY KEY (USER_ID, LOCATION_ID, ACTION_ID))",
+    "CREATE TABLE IF NOT EXISTS KALMORA_SESSIONS (ID INTEGER PRIMARY KEY AUTOINCREMENT, TOKEN VARCHAR(64) NOT NULL "
+    "UNIQUE, USER_ID INTEGER NOT NULL, LOCATION_ID INTEGER, PUBLIC_IP VARCHAR(64), CLIENT_ADDR VARCHAR(64), "
+    "LOGIN_STAMP DATETIME, LOGOFF_STAMP DATETIME)",
+    "CREATE TABLE IF NOT EXISTS PROCESS_LOCKS (PROCESS_ID INTEGER NOT NULL, RECORD_ID INTEGER NOT NULL, USER_ID "
+    "INTEGER NOT NULL, SESSION_ID INTEGER, LOCK_STAMP DATETIME, PRIMARY KEY (PROCESS_ID, RECORD_ID))",
+    "CREATE TABLE IF NOT EXISTS SEQUENCES (NAME VARCHAR(64) PRIMARY KEY, VALUE BIGINT NOT NULL)",
+};
+
+// Sequences start above every demo and fixture record.
+constexpr qint64 FirstSequenceValue = 1000;
+} // namespace
+
+void TKalmoraServer::CreateSchema()
+{
+    Run([](QSqlDatabase &db) {
+        for (const char *sql : Schema)
+            SQLExec(db, QString::fromLatin1(sql));
+    });
+}
+
+int TKalmoraServer::AddLocation(const QString &ACompanyName, const QString &ACode)
+{
+    int id = 0;
+    Run([&](QSqlDatabase &db) {
+        SQLExec(db, QStringLiteral("INSERT INTO LOCATIONS (CODE, COMPANY_NAME) VALUES (?, ?)"), {ACode, ACompanyName});
+        id = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
+    });
+    return id;
+}
+
+int TKalmoraServer::AddUser(const QString &AName, const QString &APassword, const QString &AFullName,
+                            int ALocationID)
+{
+    int id = 0;
+    Run([&](QSqlDatabase &db) {
+        SQLExec(db,
+                QStringLiteral("INSERT INTO KALMORA_USERS (NAME, FULL_NAME, DEFAULT_SERVICE_LOCATIONID, "
+                               "DEFAULT_BILLING_LOCATIONID) VALUES (?, ?, ?, ?)"),
+                {AName, AFullName.isEmpty() ? AName : AFullName, ALocationID, ALocationID});
+        id = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
+    });
+    SetPassword(id, APassword);
+    return id;
+}
+
+void TKalmoraServer::SetPassword(int AUserID, const QString &APassword)
+{
+    const QByteArray salt = SOARandomBytes(16);
+    const QByteArray hash = HashPassword(APassword, salt);
+    Exec(QStringLiteral("INSERT OR REPLACE INTO KALMORA_PASSWORDS (USER_ID, PW_SALT, PW_HASH) VALUES (?, ?, ?)"),
+         {AUserID, salt, hash});
+}
+
+bool TKalmoraServer::CheckPassword(int AUserID, const QString &APassword)
+{
+    QByteArray salt, hash;
+    Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT PW_SALT, PW_HASH FROM KALMORA_PASSWORDS WHERE USER_ID = ?"),
+                              {AUserID});
+        if (q.next()) {
+            salt = q.value(0).toByteArray();
+            hash = q.value(1).toByteArray();
+        }
+    });
+    if (salt.isEmpty())
+        return false;
+    return SameBytes(HashPassword(APassword, salt), hash);
+}
+
+void TKalmoraServer::SetPrivilege(int AUserID, int ALocationID, int AActionID, int AMask)
+{
+    auto flag = [&](int bit) { return (AMask & bit) ? QStringLiteral("Y") : QStringLiteral("N"); };
+    Exec(QStringLiteral("INSERT OR REPLACE INTO KALMORA_PRIVILEGES (USER_ID, LOCATION_ID, ACTION_ID, ACCESS_PRIVILEGE, "
+                        "ADD_PRIVILEGE, EDIT_PRIVILEGE, DELETE_PRIVILEGE, PRIVILEGE_TYPE) VALUES (?, ?, ?, ?, ?, ?, ?, "
+                        "'D')"),
+         {AUserID, ALocationID, AActionID, flag(0x8000), flag(1), flag(2), flag(4)});
+}
+
+void TKalmoraServer::RegisterSecurity()
+{
+    RegisterFunction(Security, QStringLiteral("ServerVersion"),
+                     [](TKalmoraServer &, TCall &) { return Value(TKalmoraServer::Version); }, true);
+
+    RegisterFunction(
+        Security, QStringLiteral("Login"),
+        [](TKalmoraServer &server, TCall &call) {
+            const QString name = VarToStr(call.Arg(0)).trimmed();
+            const QString password = VarToStr(call.Arg(1));
+            const QString publicIP = VarToStr(call.Arg(2));
+            int locationID = VarToInt(call.Arg(3));
+            QJsonObject answer;
+            auto refuse = [&](int code) {
+                answer.insert(QStringLiteral("userid"), code);
+                answer.insert(QStringLiteral("sessionid"), 0);
+                answer.insert(QStringLiteral("expired"), false);
+                return Value(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
+            };
+            QVariantList user;
+            server.Run([&](QSqlDatabase &db) {
+                QSqlQuery q = SQLExec(db,
+                                      QStringLiteral("SELECT ID, NAME, FULL_NAME, DEFAULT_SERVICE_LOCATIONID, "
+                                                     "DEFAULT_BILLING_LOCATIONID, REGION_ID, PROVIDER_ID, VIEW_TYPE, "
+                                                     "VIEW_SELF_REPORTS, VIEW_SELF_SCHEDULES, VIEW_SELF_CLIENTS, "
+                                                     "FORCE_PASSWORD_CHANGE, PW_EXPIRES, LOCKED, SCHEDULE_CLIENTID, "
+                                                     "SCHEDULE_LOCATIONID FROM KALMORA_USERS WHERE NAME = ?"),
+                                      {name});
+                if (q.next())
+                    for (int i = 0; i < 16; ++i)
+                        user << q.value(i);
+            });
+            if (user.isEmpty() || YN(user[13]) || !server.CheckPassword(user[0].toInt(), password))
+                return refuse(-1);
+            const int userID = user[0].toInt();
+            if (locationID <= 0)
+                locationID = user[3].toInt();
+            if (locationID > 0
+                && server.Scalar(QStringLiteral("SELECT COUNT(*) FROM LOCATIONS WHERE ID = ?"), {locationID}).toInt() == 0)
+                return refuse(-2); // no such office
+            const TKalmoraServerSession s =
+                server.NewSession(userID, user[1].toString(), locationID, publicIP, call.Request.Location);
+            server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET LAST_LOCATIONID = ? WHERE ID = ?"), {locationID, userID});
+
+            const QDate expires = VarToDate(user[12]);
+            const int days = expires.isValid() ? int(QDate::currentDate().daysTo(expires)) : 0;
+            const bool expired = YN(user[11]) || (expires.isValid() && days < 0);
+            const int serviceLocation = user[3].toInt();
+            answer.insert(QStringLiteral("userid"), userID);
+            answer.insert(QStringLiteral("sessionid"), s.ID);
+            answer.insert(QStringLiteral("expired"), expired);
+            answer.insert(QStringLiteral("max_loc"),
+                          server.Scalar(QStringLiteral("SELECT COUNT(*) FROM LOCATIONS")).toInt());
+            answer.insert(QStringLiteral("name"), user[1].toString());
+            answer.insert(QStringLiteral("fullname"), user[2].toString());
+            answer.insert(QStringLiteral("servicelocationid"), serviceLocation);
+            answer.insert(QStringLiteral("loginlocationid"), locationID);
+            answer.insert(QStringLiteral("billinglocationid"), user[4].toInt());
+            answer.insert(QStringLiteral("regionid"), user[5].toInt());
+            answer.insert(QStringLiteral("providerid"), user[6].toInt());
+            answer.insert(QStringLiteral("viewtype"), user[7].toString());
+            answer.insert(QStringLiteral("viewselfreports"), YN(user[8]));
+            answer.insert(QStringLiteral("viewselfschedules"), YN(user[9]));
+            answer.insert(QStringLiteral("viewselfclients"), YN(user[10]));
+            answer.insert(QStringLiteral("duration"), days > 0 ? days : 0);
+            answer.insert(QStringLiteral("scheduleclientid"), user[14].toInt());
+            answer.insert(QStringLiteral("schedulelocationid"), user[15].toInt());
+            TSOAReply r = Value(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
+            r.NewToken = s.Token;
+            return r;
+        },
+        true);
+
+    RegisterFunction(Security, QStringLiteral("Logout"), [](TKalmoraServer &server, TCall &call) {
+        server.EndSession(call.Session.Token);
+        return TSOAReply();
+    });
+
+    RegisterFunction(Security, QStringLiteral("Heartbeat"), [](TKalmoraServer &, TCall &) { return TSOAReply(); });
+
+    RegisterFunction(Security, QStringLiteral("UserPermissions"), [](TKalmoraServer &server, TCall &call) {
+        // The rights of the session the "Token" parameter names (the caller's by default).
+        TKalmoraServerSession s = call.Session;
+        QString token = VarToStr(call.Param(QStringLiteral("Token")));
+        if (token.isEmpty())
+            token = VarToStr(call.Arg(0));
+        if (!token.isEmpty() && token != s.Token && !server.FindSession(token, s))
+            return TSOAReply::Error(QStringLiteral("Session expired or unknown, please sign in again."),
+                                    ESOAError::SessionGoneCode);
+        TSOAReply r;
+        server.Run([&](QSqlDatabase &db) {
+            const QString sql = QStringLiteral(
+                "SELECT CAST(LOCATION_ID AS TEXT) || '.' || CAST(ACTION_ID AS TEXT) AS SECURITY_ID, "
+                "(CASE WHEN ADD_PRIVILEGE = 'Y' THEN 1 ELSE 0 END) + (CASE WHEN EDIT_PRIVILEGE = 'Y' THEN 2 ELSE 0 "
+                "END) + (CASE WHEN DELETE_PRIVILEGE = 'Y' THEN 4 ELSE 0 END) + (CASE WHEN ACCESS_PRIVILEGE = 'Y' THEN "
+                "32768 ELSE 0 END) AS PRIVILEGE FROM KALMORA_PRIVILEGES WHERE USER_ID = ? ORDER BY LOCATION_ID, "
+                "ACTION_ID");
+            QSqlQuery q = SQLExec(db, sql, {s.UserID});
+            QList<TSOAFieldInfo> fields;
+            fields.append({QStringLiteral("SECURITY_ID"), ftString, 128, QString(), false, false});
+            fields.append({QStringLiteral("PRIVILEGE"), ftInteger, 0, QString(), false, false});
+            TSOADataStreamWriter w(fields);
+            while (q.next())
+                w.AddRow(QVariantList{q.value(0), q.value(1)});
+            r.ResultStream = w.Finish();
+        });
+        return r;
+    });
+
+    RegisterFunction(
+        Security, QStringLiteral("Locations"),
+        [](TKalmoraServer &server, TCall &call) {
+            TSOAReply r;
+            QStringList lines;
+            server.Run([&](QSqlDatabase &db) {
+                QSqlQuery q = SQLExec(db, QStringLiteral("SELECT COMPANY_NAME, ID FROM LOCATIONS ORDER BY COMPANY_NAME"));
+                while (q.next())
+                    lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
+                r.ResultStream = server.QueryStream(db,
+                                                    QStringLiteral("SELECT ID, CODE, COMPANY_NAME, STREET, CITY, "
+                                                                   "POSTAL_CODE, REGION FROM LOCATIONS ORDER BY "
+                                                                   "COMPANY_NAME"),
+                                                    {}, call.DefinitionsOnly(), QStringLiteral("LOCATIONS"),
+                                                    QStringLiteral("ID"));
+            });
+            r.Value = lines.join(QStringLiteral("\r\n"));
+            return r;
+        },
+        true);
+
+    RegisterFunction(
+        Security, QStringLiteral("LastLoginLocation"),
+        [](TKalmoraServer &server, TCall &call) {
+            const QString publicIP = VarToStr(call.Arg(0));
+            const QVariant id = server.Scalar(QStringLiteral("SELECT LOCATION_ID FROM KALMORA_SESSIONS WHERE PUBLIC_IP = "
+                                                             "? ORDER BY ID DESC LIMIT 1"),
+                                              {publicIP});
+            return Value(VarToInt(id));
+        },
+        true);
+
+    RegisterFunction(Security, QStringLiteral("ChangePassword"), [](TKalmoraServer &server, TCall &call) {
+        const QString name = VarToStr(call.Arg(0)).trimmed();
+        const QString oldPassword = VarToStr(call.Arg(1));
+        const QString newPassword = VarToStr(call.Arg(2));
+        // A user changes his own password only, and must know the old one.
+        if (name.compare(call.Session.UserName, Qt::CaseInsensitive) != 0 || newPassword.isEmpty()
+            || !server.CheckPassword(call.Session.UserID, oldPassword))
+            return Value(0);
+        server.SetPassword(call.Session.UserID, newPassword);
+        server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET FORCE_PASSWORD_CHANGE = 'N', PW_EXPIRES = NULL WHERE ID = ?"),
+                    {call.Session.UserID});
+        return Value(call.Session.UserID);
+    });
+
+    RegisterFunction(Security, QStringLiteral("LockProcess"), [](TKalmoraServer &server, TCall &call) {
+        const int process = VarToInt(call.Arg(0));
+        const int record = VarToInt(call.Arg(1));
+        QString holder;
+        bool taken = false;
+        server.Run([&](QSqlDatabase &db) {
+            QSqlQuery q = SQLExec(db,
+                                  QStringLiteral("SELECT L.USER_ID, U.NAME, S.LOGOFF_STAMP FROM PROCESS_LOCKS L "
+                                                 "JOIN KALMORA_USERS U ON U.ID = L.USER_ID LEFT JOIN KALMORA_SESSIONS S "
+                                                 "ON S.ID = L.SESSION_ID WHERE L.PROCESS_ID = ? AND L.RECORD_ID = ?"),
+                                  {process, record});
+            // A lock of a session that has ended is free again.
+            if (q.next() && q.value(0).toInt() != call.Session.UserID && q.value(2).isNull()) {
+                holder = q.value(1).toString();
+                return;
+            }
+            SQLExec(db,
+                    QStringLiteral("INSERT OR REPLACE INTO PROCESS_LOCKS (PROCESS_ID, RECORD_ID, USER_ID, SESSION_ID, "
+                                   "LOCK_STAMP) VALUES (?, ?, ?, ?, ?)"),
+                    {process, record, call.Session.UserID, call.Session.ID, QDateTime::currentDateTime()});
+            taken = true;
+        });
+        if (taken)
+            server.Publish(ProcessUpdate, {process, record});
+        return Value(holder);
+    });
+
+    RegisterFunction(Security, QStringLiteral("UnlockProcess"), [](TKalmoraServer &server, TCall &call) {
+        const int process = VarToInt(call.Arg(0));
+        const int record = VarToInt(call.Arg(1));
+        int released = 0;
+        server.Run([&](QSqlDatabase &db) {
+            QSqlQuery q = SQLExec(db,
+                                  QStringLiteral("DELETE FROM PROCESS_LOCKS WHERE PROCESS_ID = ? AND RECORD_ID = ? AND "
+                                                 "USER_ID = ?"),
+                                  {process, record, call.Session.UserID});
+            released = q.numRowsAffected() > 0 ? 1 : 0;
+        });
+        if (released)
+            server.Publish(ProcessUpdate, {process, record});
+        return Value(released);
+    });
+
+    RegisterFunction(Security, QStringLiteral("TakeoverProcess"), [](TKalmoraServer &server, TCall &call) {
+        const int process = VarToInt(call.Arg(0));
+        const int record = VarToInt(call.Arg(1));
+        server.Exec(QStringLiteral("INSERT OR REPLACE INTO PROCESS_LOCKS (PROCESS_ID, RECORD_ID, USER_ID, SESSION_ID, "
+                                   "LOCK_STAMP) VALUES (?, ?, ?, ?, ?)"),
+                    {process, record, call.Session.UserID, call.Session.ID, QDateTime::currentDateTime()});
+        server.Publish(ProcessUpdate, {process, record});
+        return Value(call.Session.UserID);
+    });
+}
+
+void TKalmoraServer::RegisterSequence()
+{
+    RegisterFunction(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"), [](TKalmoraServer &server,
+                                                                                         TCall &call) {
+        static const QRegularExpression valid(QStringLiteral("^[A-Za-z][A-Za-z0-9_]{0,63}$"));
+        const QString name = VarToStr(call.Arg(0)).trimmed().toUpper();
+        if (!valid.match(name).hasMatch())
+            return TSOAReply::Error(QStringLiteral("Invalid sequence name <%1>.").arg(VarToStr(call.Arg(0))));
+        qint64 step = VarToInt64(call.Arg(1));
+        if (step < 1)
+            step = 1;
+        qint64 value = 0;
+        server.Run([&](QSqlDatabase &db) {
+            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO SEQUENCES (NAME, VALUE) VALUES (?, ?)"),
+                    {name, FirstSequenceValue});
+            SQLExec(db, QStringLiteral("UPDATE SEQUENCES SET VALUE = VALUE + ? WHERE NAME = ?"), {step, name});
+            value = SQLScalar(db, QStringLiteral("SELECT VALUE FROM SEQUENCES WHERE NAME = ?"), {name}).toLongLong();
+        });
+        TSOAReply r;
+        r.Value = value <= INT_MAX ? QVariant(int(value)) : QVariant(qlonglong(value));
+        return r;
+    });
+}

@@ -1,0 +1,646 @@
+#include "KalmoraServer.h"
+
+#include "KalmoraAppTransportClient.h"
+#include "KalmoraServerDB.h"
+#include "SOACrypt.h"
+#include "SOARequestServer.h"
+#include "Variants.h"
+
+#include <QSqlField>
+#include <QSqlRecord>
+#include <thread>
+
+const QString TKalmoraServer::Version = QStringLiteral("3.0.0.1");
+
+namespace {
+QString FunctionKey(const QString &service, const QString &func)
+{
+    return service.toUpper() + QLatin1Char('.') + func.toUpper();
+}
+
+// Columns that never leave the server, whatever function reads their table.
+bool HiddenColumn(const QString &name)
+{
+    const QString n = name.toUpper();
+    return n == QLatin1String("PW") || n == QLatin1String("PW_HASH") || n == QLatin1String("PW_SALT")
+           || n == QLatin1String("PASSWORD") || n == QLatin1String("TOKEN");
+}
+
+// Tables no generic function reads or writes.
+bool ProtectedTable(const QString &name)
+{
+    const QString n = name.toUpper();
+    return n == QLatin1String("KALMORA_PASSWORDS") || n == QLatin1String("KALMORA_SESSIONS");
+}
+
+bool ValidIdentifier(const QString &s)
+{
+    if (s.isEmpty() || s.size() > 64)
+        return false;
+    for (QChar c : s)
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('_')) || c.unicode() > 127)
+            return false;
+    return !s[0].isDigit();
+}
+
+// The field type of a column from its declared SQLite type.
+TFieldType FieldTypeOfDecl(const QString &decl, int &size)
+{
+    size = 0;
+    const QString d = decl.toUpper();
+    const int open = d.indexOf(QLatin1Char('('));
+    if (open > 0)
+        size = d.mid(open + 1, d.indexOf(QLatin1Char(')')) - open - 1).toInt();
+    auto is = [&](const char *w) { return d.startsWith(QLatin1String(w)); };
+    if (is("BIGINT") || is("LARGEINT"))
+        return ftLargeint;
+    if (is("INT"))
+        return ftInteger;
+    if (is("BOOL"))
+        return ftBoolean;
+    if (is("CURRENCY") || is("MONEY"))
+        return ftCurrency;
+    if (is("REAL") || is("FLOAT") || is("DOUBLE") || is("NUMERIC"))
+        return ftFloat;
+    if (is("DATETIME") || is("TIMESTAMP"))
+        return ftDateTime;
+    if (is("DATE"))
+        return ftDate;
+    if (is("TIME"))
+        return ftTime;
+    if (is("BLOB") || is("GRAPHIC"))
+        return ftBlob;
+    if (is("MEMO") || is("CLOB"))
+        return ftMemo;
+    if (size <= 0)
+        size = 255;
+    return ftString;
+}
+
+int Digits(const QString &s, int at, int n, bool &ok)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        const QChar c = at + i < s.size() ? s[at + i] : QChar();
+        if (!c.isDigit()) {
+            ok = false;
+            return 0;
+        }
+        v = v * 10 + (c.unicode() - '0');
+    }
+    return v;
+}
+
+// SQLite keeps dates as ISO text; parsing by hand keeps large results fast.
+QVariant ParseStoredDateTime(const QVariant &v, TFieldType t)
+{
+    if (v.typeId() != QMetaType::QString)
+        return v;
+    const QString s = v.toString();
+    bool ok = true;
+    if (t == ftTime) {
+        const int h = Digits(s, 0, 2, ok), m = Digits(s, 3, 2, ok);
+        const int sec = s.size() >= 8 ? Digits(s, 6, 2, ok) : 0;
+        const int ms = s.size() >= 12 ? Digits(s, 9, 3, ok) : 0;
+        return ok ? QVariant(QTime(h, m, sec, ms)) : v;
+    }
+    const int y = Digits(s, 0, 4, ok), mo = Digits(s, 5, 2, ok), d = Digits(s, 8, 2, ok);
+    if (!ok)
+        return v;
+    const QDate date(y, mo, d);
+    if (t == ftDate)
+        return QVariant(date);
+    int h = 0, mi = 0, sec = 0, ms = 0;
+    if (s.size() >= 16) {
+        h = Digits(s, 11, 2, ok);
+        mi = Digits(s, 14, 2, ok);
+        if (s.size() >= 19)
+            sec = Digits(s, 17, 2, ok);
+        if (s.size() >= 23)
+            ms = Digits(s, 20, 3, ok);
+    }
+    return ok ? QVariant(QDateTime(date, QTime(h, mi, sec, ms))) : v;
+}
+} // namespace
+
+// ---------------------------------------------------------------- call
+
+QVariant TKalmoraServer::TCall::Arg(int i) const
+{
+    if (i >= 0 && i < Request.Args.size())
+        return Request.Args[i];
+    return QVariant();
+}
+
+QVariant TKalmoraServer::TCall::Param(const QString &name) const
+{
+    for (const TSOAParam &p : Request.Params)
+        if (p.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return p.Value;
+    return QVariant();
+}
+
+bool TKalmoraServer::TCall::HasParam(const QString &name) const
+{
+    for (const TSOAParam &p : Request.Params)
+        if (p.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// ---------------------------------------------------------------- server
+
+TKalmoraServer::TKalmoraServer()
+    : FDB(std::make_unique<TKalmoraServerDB>()), FRequests(std::make_unique<TSOARequestServer>()),
+      FBroker(std::make_unique<TSOAMessageBroker>()), FPassPhrase(KalmoraCluster::PassPhrase)
+{
+    FRequests->Handler = [this](const TSOARequest &r) { return Dispatch(r); };
+    FBroker->OnPublish = [this](const TSOAMessage &m) { return OnPublish(m); };
+    RegisterSecurity();
+    RegisterSequence();
+    RegisterSettings();
+}
+
+TKalmoraServer::~TKalmoraServer()
+{
+    Stop();
+}
+
+void TKalmoraServer::SetPassPhrase(const QString &APassPhrase)
+{
+    FPassPhrase = APassPhrase;
+}
+
+void TKalmoraServer::Start(const QString &ADatabase, int APort, bool ADemo, const QString &AListenAddress)
+{
+    Stop();
+    FDB->Open(ADatabase.isEmpty() ? QStringLiteral(":memory:") : ADatabase);
+    CreateSchema();
+    CreateSettingsSchema();
+    if (ADemo)
+        LoadDemo();
+    LoadSessions();
+    const QByteArray key = SOAPassKey(FPassPhrase);
+    FRequests->PassKey = key;
+    FBroker->PassKey = key;
+    FRequests->Start(AListenAddress, APort);
+    try {
+        FBroker->Start(AListenAddress, FRequests->Port() + 1);
+    } catch (...) {
+        FRequests->Stop();
+        FDB->Close();
+        throw;
+    }
+}
+
+void TKalmoraServer::Stop()
+{
+    FBroker->Stop();
+    FRequests->Stop();
+    FDB->Close();
+    std::lock_guard g(FLock);
+    FSessions.clear();
+}
+
+bool TKalmoraServer::Running() const
+{
+    return FRequests->Running();
+}
+
+int TKalmoraServer::Port() const
+{
+    return FRequests->Port();
+}
+
+int TKalmoraServer::MessagingPort() const
+{
+    return FBroker->Port();
+}
+
+void TKalmoraServer::Run(const std::function<void(QSqlDatabase &)> &AJob)
+{
+    FDB->Run(AJob);
+}
+
+QVariant TKalmoraServer::Scalar(const QString &ASql, const QVariantList &ABinds)
+{
+    QVariant result;
+    Run([&](QSqlDatabase &db) { result = SQLScalar(db, ASql, ABinds); });
+    return result;
+}
+
+void TKalmoraServer::Exec(const QString &ASql, const QVariantList &ABinds)
+{
+    Run([&](QSqlDatabase &db) { SQLExec(db, ASql, ABinds); });
+}
+
+void TKalmoraServer::RegisterFunction(const QString &AService, const QString &AFunc, THandler AHandler, bool AOpen)
+{
+    std::lock_guard g(FLock);
+    FFunctions.insert(FunctionKey(AService, AFunc), TFunction{std::move(AHandler), AOpen});
+}
+
+void TKalmoraServer::AllowChanges(const QString &ATable)
+{
+    if (ProtectedTable(ATable))
+        return;
+    std::lock_guard g(FLock);
+    FWritableTables.insert(ATable.toUpper());
+}
+
+void TKalmoraServer::FailFunction(const QString &AService, const QString &AFunc, const QString &AErrorText, int ACode)
+{
+    std::lock_guard g(FLock);
+    FFailures.insert(FunctionKey(AService, AFunc), qMakePair(AErrorText, ACode));
+}
+
+void TKalmoraServer::ClearFailures()
+{
+    std::lock_guard g(FLock);
+    FFailures.clear();
+    FDelays.clear();
+}
+
+void TKalmoraServer::DelayFunction(const QString &AService, const QString &AFunc, int AMilliseconds)
+{
+    std::lock_guard g(FLock);
+    FDelays.insert(FunctionKey(AService, AFunc), AMilliseconds);
+}
+
+// ---------------------------------------------------------------- sessions
+
+bool TKalmoraServer::FindSession(const QString &AToken, TKalmoraServerSession &ASession)
+{
+    if (AToken.isEmpty())
+        return false;
+    std::lock_guard g(FLock);
+    auto it = FSessions.find(AToken);
+    if (it == FSessions.end())
+        return false;
+    it->LastVisit = QDateTime::currentDateTime();
+    ASession = *it;
+    return true;
+}
+
+int TKalmoraServer::SessionCount()
+{
+    std::lock_guard g(FLock);
+    return int(FSessions.size());
+}
+
+TKalmoraServerSession TKalmoraServer::NewSession(int AUserID, const QString &AUserName, int ALocationID,
+                                                 const QString &APublicIP, const QString &AClientAddr)
+{
+    TKalmoraServerSession s;
+    s.Token = QString::fromLatin1(SOARandomBytes(32).toHex());
+    s.UserID = AUserID;
+    s.UserName = AUserName;
+    s.LocationID = ALocationID;
+    s.PublicIP = APublicIP;
+    s.LastVisit = QDateTime::currentDateTime();
+    Run([&](QSqlDatabase &db) {
+        SQLExec(db,
+                QStringLiteral("INSERT INTO KALMORA_SESSIONS (TOKEN, USER_ID, LOCATION_ID, PUBLIC_IP, CLIENT_ADDR, "
+                               "LOGIN_STAMP) VALUES (?, ?, ?, ?, ?, ?)"),
+                {s.Token, AUserID, ALocationID, APublicIP, AClientAddr, s.LastVisit});
+        s.ID = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
+    });
+    std::lock_guard g(FLock);
+    FSessions.insert(s.Token, s);
+    return s;
+}
+
+void TKalmoraServer::EndSession(const QString &AToken)
+{
+    {
+        std::lock_guard g(FLock);
+        FSessions.remove(AToken);
+    }
+    Run([&](QSqlDatabase &db) {
+        SQLExec(db, QStringLiteral("UPDATE KALMORA_SESSIONS SET LOGOFF_STAMP = ? WHERE TOKEN = ?"),
+                {QDateTime::currentDateTime(), AToken});
+        SQLExec(db,
+                QStringLiteral("DELETE FROM PROCESS_LOCKS WHERE SESSION_ID IN "
+                               "(SELECT ID FROM KALMORA_SESSIONS WHERE TOKEN = ?)"),
+                {AToken});
+    });
+}
+
+void TKalmoraServer::LoadSessions()
+{
+    // Sessions of a database file outlive a restart of the server.
+    QHash<QString, TKalmoraServerSession> live;
+    Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT S.ID, S.TOKEN, S.USER_ID, U.NAME, S.LOCATION_ID, "
+                                                 "S.PUBLIC_IP FROM KALMORA_SESSIONS S JOIN KALMORA_USERS U ON "
+                                                 "U.ID = S.USER_ID WHERE S.LOGOFF_STAMP IS NULL"));
+        while (q.next()) {
+            TKalmoraServerSession s;
+            s.ID = q.value(0).toInt();
+            s.Token = q.value(1).toString();
+            s.UserID = q.value(2).toInt();
+            s.UserName = q.value(3).toString();
+            s.LocationID = q.value(4).toInt();
+            s.PublicIP = q.value(5).toString();
+            s.LastVisit = QDateTime::currentDateTime();
+            live.insert(s.Token, s);
+        }
+    });
+    std::lock_guard g(FLock);
+    FSessions = live;
+}
+
+// ---------------------------------------------------------------- dispatch
+
+TSOAReply TKalmoraServer::Dispatch(const TSOARequest &ARequest)
+{
+    const QString key = FunctionKey(ARequest.Service, ARequest.Func);
+    TFunction fn;
+    bool known = false;
+    int delay = 0;
+    {
+        std::lock_guard g(FLock);
+        auto it = FFunctions.constFind(key);
+        if (it != FFunctions.constEnd()) {
+            fn = *it;
+            known = true;
+        }
+        delay = FDelays.value(key, 0);
+    }
+    TCall call{ARequest, {}};
+    if (!(known && fn.Open) && !FindSession(ARequest.Token, call.Session))
+        return TSOAReply::Error(QStringLiteral("Session expired or unknown, please sign in again."),
+                                ESOAError::SessionGoneCode);
+    if (delay > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    {
+        std::lock_guard g(FLock);
+        auto f = FFailures.constFind(key);
+        if (f != FFailures.constEnd())
+            return TSOAReply::Error(f->first, f->second);
+    }
+    if (ARequest.Kind == TSOARequest::rkResolve)
+        return Resolve(call);
+    if (!known)
+        return TSOAReply::Error(QStringLiteral("function not available on this server: %1").arg(ARequest.Func));
+    TSOAReply reply = fn.Handler(*this, call);
+    if (call.DefinitionsOnly() && !reply.ResultStream.isEmpty()) {
+        // Definitions only: the same fields, no rows.
+        TSOADataStreamReader full(reply.ResultStream);
+        reply.ResultStream = TSOADataStreamWriter(full.Fields()).Finish();
+    }
+    return reply;
+}
+
+bool TKalmoraServer::OnPublish(const TSOAMessage &AMessage)
+{
+    // Only signed-in clients publish; their heartbeat keeps the session alive.
+    TKalmoraServerSession s;
+    if (!FindSession(AMessage.Sender.Token, s))
+        return false;
+    return AMessage.Subject.compare(QLatin1String("MSG.KALMORA.CLIENT.PING"), Qt::CaseInsensitive) != 0;
+}
+
+void TKalmoraServer::Publish(const QString &ASubject, const QVariantList &AValues)
+{
+    TSOAMessage m;
+    m.Subject = ASubject;
+    m.Sender.UserName = KalmoraCluster::UserName;
+    m.Sender.Password = KalmoraCluster::Password;
+    m.Sender.Location = QStringLiteral("SERVER");
+    m.Values = AValues;
+    FBroker->Publish(m);
+}
+
+// ---------------------------------------------------------------- generic tables
+
+QByteArray TKalmoraServer::QueryStream(QSqlDatabase &db, const QString &ASql, const QVariantList &ABinds,
+                                       bool ADefinitionsOnly, const QString &ATable, const QString &AKeyFields)
+{
+    // Declared column types of the table, for exact field kinds.
+    QHash<QString, QString> declared;
+    if (!ATable.isEmpty()) {
+        QSqlQuery info = SQLExec(db, QStringLiteral("PRAGMA table_info(%1)").arg(ATable));
+        while (info.next())
+            declared.insert(info.value(1).toString().toUpper(), info.value(2).toString());
+    }
+    const QStringList keys = SplitFieldNames(AKeyFields.toUpper());
+    QSqlQuery q = SQLExec(db, ASql, ABinds);
+    const QSqlRecord rec = q.record();
+    QList<TSOAFieldInfo> fields;
+    std::vector<int> columns;
+    for (int i = 0; i < rec.count(); ++i) {
+        const QString name = rec.fieldName(i);
+        if (HiddenColumn(name))
+            continue;
+        TSOAFieldInfo f;
+        f.Name = name.toUpper();
+        const QString decl = declared.value(f.Name);
+        if (!decl.isEmpty()) {
+            f.DataType = FieldTypeOfDecl(decl, f.Size);
+        } else {
+            switch (rec.field(i).metaType().id()) {
+            case QMetaType::LongLong: case QMetaType::Int:
+                f.DataType = ftInteger;
+                break;
+            case QMetaType::Double:
+                f.DataType = ftFloat;
+                break;
+            case QMetaType::QByteArray:
+                f.DataType = ftBlob;
+                break;
+            default:
+                f.DataType = ftString;
+                f.Size = 255;
+            }
+        }
+        f.Origin = ATable.isEmpty() ? QString() : ATable.toUpper() + QLatin1Char('.') + f.Name;
+        f.Key = keys.contains(f.Name);
+        fields.append(f);
+        columns.push_back(i);
+    }
+    TSOADataStreamWriter w(fields, 1 << 16);
+    if (ADefinitionsOnly)
+        return w.Finish();
+    std::vector<TFieldType> types;
+    std::vector<bool> dated;
+    for (const TSOAFieldInfo &f : fields) {
+        types.push_back(f.DataType);
+        dated.push_back(f.DataType == ftDate || f.DataType == ftDateTime || f.DataType == ftTime);
+    }
+    QVector<QVariant> row(fields.size());
+    while (q.next()) {
+        for (size_t c = 0; c < columns.size(); ++c) {
+            QVariant v = q.value(columns[c]);
+            if (dated[c] && !v.isNull())
+                v = ParseStoredDateTime(v, types[c]);
+            row[qsizetype(c)] = std::move(v);
+        }
+        w.AddRow(row.constData());
+    }
+    return w.Finish();
+}
+
+void TKalmoraServer::RegisterTableFunction(const QString &AService, const QString &AFunc, const QString &ATable,
+                                           const QString &AKeyFields)
+{
+    if (!ValidIdentifier(ATable) || ProtectedTable(ATable))
+        throw Exception(QStringLiteral("Table <%1> cannot be served.").arg(ATable));
+    const QString table = ATable.toUpper();
+    const QString keys = AKeyFields;
+    RegisterFunction(AService, AFunc, [table, keys](TKalmoraServer &server, TCall &call) {
+        TSOAReply reply;
+        server.Run([&](QSqlDatabase &db) {
+            QStringList columns;
+            QSqlQuery info = SQLExec(db, QStringLiteral("PRAGMA table_info(%1)").arg(table));
+            while (info.next())
+                columns << info.value(1).toString().toUpper();
+            if (columns.isEmpty())
+                throw Exception(QStringLiteral("Table <%1> not found.").arg(table));
+            QStringList where;
+            QVariantList binds;
+            for (const TSOAParam &p : call.Request.Params) {
+                const QString col = p.Name.toUpper();
+                if (!columns.contains(col) || HiddenColumn(col))
+                    continue;
+                if (!p.Value.isValid() || p.Value.isNull()) {
+                    where << col + QStringLiteral(" IS NULL");
+                } else {
+                    where << col + QStringLiteral(" = ?");
+                    binds << p.Value;
+                }
+            }
+            QString sql = QStringLiteral("SELECT * FROM %1").arg(table);
+            if (!where.isEmpty())
+                sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+            const QStringList order = SplitFieldNames(keys);
+            if (!order.isEmpty())
+                sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+            reply.ResultStream = server.QueryStream(db, sql, binds, call.DefinitionsOnly(), table, keys);
+        });
+        return reply;
+    });
+    AllowChanges(table);
+}
+
+TSOAReply TKalmoraServer::Resolve(TCall &ACall)
+{
+    const TSOAChangeSet changes = SOADecodeChanges(ACall.Request.Changes);
+    const QString table = changes.TableName.trimmed().toUpper();
+    if (table.contains(QLatin1Char(';')) || !ValidIdentifier(table))
+        return TSOAReply::Error(QStringLiteral("Cannot apply changes: unknown table <%1>.").arg(changes.TableName));
+    {
+        std::lock_guard g(FLock);
+        if (!FWritableTables.contains(table))
+            return TSOAReply::Error(QStringLiteral("Cannot apply changes: unknown table <%1>.").arg(table));
+    }
+    TSOAReply reply;
+    Run([&](QSqlDatabase &db) {
+        QStringList columns;
+        QSqlQuery info = SQLExec(db, QStringLiteral("PRAGMA table_info(%1)").arg(table));
+        while (info.next())
+            columns << info.value(1).toString().toUpper();
+        if (columns.isEmpty())
+            throw Exception(QStringLiteral("Cannot apply changes: unknown table <%1>.").arg(table));
+
+        // Field -> column: the origin's column when the origin names this
+        // table (or none); fields without an origin are columns when one has
+        // their name, else computed values that are not stored.
+        std::vector<int> fieldIdx;
+        QStringList fieldCol;
+        for (int i = 0; i < changes.Fields.size(); ++i) {
+            const TSOAFieldInfo &f = changes.Fields[i];
+            QString col = f.Name.toUpper();
+            if (!f.Origin.isEmpty()) {
+                const QString origin = f.Origin.toUpper();
+                const int dot = origin.indexOf(QLatin1Char('.'));
+                if (dot > 0 && origin.left(dot).trimmed() != table)
+                    continue; // a column of another table
+                col = origin.mid(dot + 1).trimmed();
+                if (!columns.contains(col))
+                    throw Exception(QStringLiteral("Cannot apply changes: unknown column <%1> in <%2>.").arg(col, table));
+            } else if (!columns.contains(col)) {
+                continue;
+            }
+            if (HiddenColumn(col))
+                throw Exception(QStringLiteral("Cannot apply changes: column <%1> cannot be written.").arg(col));
+            fieldIdx.push_back(i);
+            fieldCol << col;
+        }
+        QStringList keyCols;
+        std::vector<int> keyIdx;
+        for (const QString &k : SplitFieldNames(changes.KeyFields.toUpper())) {
+            const int at = fieldCol.indexOf(k);
+            if (at < 0)
+                throw Exception(QStringLiteral("Cannot apply changes: unknown key field <%1> in <%2>.").arg(k, table));
+            keyCols << k;
+            keyIdx.push_back(fieldIdx[size_t(at)]);
+        }
+        if (keyCols.isEmpty())
+            throw Exception(QStringLiteral("Cannot apply changes to <%1>: no key fields.").arg(table));
+
+        auto keyWhere = [&](const QVariantList &values, QVariantList &binds) {
+            QStringList w;
+            for (size_t k = 0; k < keyIdx.size(); ++k) {
+                const QVariant v = values.value(keyIdx[k]);
+                if (!v.isValid() || v.isNull()) {
+                    w << keyCols[qsizetype(k)] + QStringLiteral(" IS NULL");
+                } else {
+                    w << keyCols[qsizetype(k)] + QStringLiteral(" = ?");
+                    binds << v;
+                }
+            }
+            return w.join(QStringLiteral(" AND "));
+        };
+
+        if (!db.transaction())
+            throw Exception(QStringLiteral("Cannot start a transaction"));
+        try {
+            for (const TSOAChange &c : changes.Changes) {
+                if (c.Kind == usInserted) {
+                    QStringList marks;
+                    QVariantList binds;
+                    for (size_t j = 0; j < fieldIdx.size(); ++j) {
+                        marks << QStringLiteral("?");
+                        binds << c.Values.value(fieldIdx[j]);
+                    }
+                    SQLExec(db,
+                            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                .arg(table, fieldCol.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                            binds);
+                } else if (c.Kind == usModified) {
+                    QStringList sets;
+                    QVariantList binds;
+                    for (size_t j = 0; j < fieldIdx.size(); ++j) {
+                        const QVariant now = c.Values.value(fieldIdx[j]);
+                        const QVariant was = c.OriginalValues.value(fieldIdx[j]);
+                        if (now == was && now.isValid() == was.isValid())
+                            continue;
+                        sets << fieldCol[qsizetype(j)] + QStringLiteral(" = ?");
+                        binds << now;
+                    }
+                    if (sets.isEmpty())
+                        continue;
+                    const QString where = keyWhere(c.OriginalValues, binds);
+                    QSqlQuery q = SQLExec(
+                        db, QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, sets.join(QStringLiteral(", ")), where),
+                        binds);
+                    if (q.numRowsAffected() == 0)
+                        throw Exception(QStringLiteral("Cannot apply changes: the record to update in <%1> is gone.").arg(table));
+                } else if (c.Kind == usDeleted) {
+                    QVariantList binds;
+                    const QString where = keyWhere(c.OriginalValues, binds);
+                    SQLExec(db, QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, where), binds);
+                }
+            }
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+        if (!db.commit()) {
+            db.rollback();
+            throw Exception(QStringLiteral("Cannot apply changes: commit failed"));
+        }
+    });
+    return reply;
+}

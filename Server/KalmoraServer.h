@@ -1,0 +1,147 @@
+// The development application server: one process (or an object inside a
+// test) answering the client's protocol on a request port and relaying push
+// messages on the next port, with its records in SQLite.
+#pragma once
+
+#include "SOADataStream.h"
+#include "SOAMessaging.h"
+#include "SOAProtocol.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class QSqlDatabase;
+class TKalmoraServerDB;
+class TSOARequestServer;
+
+// A signed-in session as the server keeps it.
+struct TKalmoraServerSession
+{
+    int ID = 0;
+    QString Token;
+    int UserID = 0;
+    QString UserName;
+    int LocationID = 0;
+    QString PublicIP;
+    QDateTime LastVisit;
+};
+
+class TKalmoraServer
+{
+public:
+    static const QString Version; // answered by "ServerVersion"
+
+    // One call as a handler sees it.
+    struct TCall
+    {
+        const TSOARequest &Request;
+        // The caller's session; empty for the functions allowed without one.
+        TKalmoraServerSession Session;
+        // Argument i (positional), Null past the end.
+        QVariant Arg(int i) const;
+        // Parameter by name (any case), Null when absent.
+        QVariant Param(const QString &name) const;
+        bool HasParam(const QString &name) const;
+        bool DefinitionsOnly() const { return Request.Options & TSOARequest::roDefinitionsOnly; }
+    };
+    using THandler = std::function<TSOAReply(TKalmoraServer &, TCall &)>;
+
+    TKalmoraServer();
+    ~TKalmoraServer();
+    TKalmoraServer(const TKalmoraServer &) = delete;
+    TKalmoraServer &operator=(const TKalmoraServer &) = delete;
+
+    // Opens the database (creating the tables it needs), then listens on the
+    // port (0: a free one) and on the port + 1 for messaging.
+    void Start(const QString &ADatabase, int APort, bool ADemo = false,
+               const QString &AListenAddress = QStringLiteral("127.0.0.1"));
+    void Stop();
+    bool Running() const;
+    int Port() const;
+    int MessagingPort() const;
+    // Answers encrypted connections with this pass phrase (the cluster's by default).
+    void SetPassPhrase(const QString &APassPhrase);
+
+    // Functions: "service.function", any case. A function marked open is
+    // answered without a session.
+    void RegisterFunction(const QString &AService, const QString &AFunc, THandler AHandler, bool AOpen = false);
+    // A function over one table: its rows, filtered by the parameters named
+    // like its columns, ordered by the key fields.
+    void RegisterTableFunction(const QString &AService, const QString &AFunc, const QString &ATable,
+                               const QString &AKeyFields);
+    // Tables whose rows ApplyChange may write.
+    void AllowChanges(const QString &ATable);
+
+    // Test switch: the function fails with this error text and code.
+    void FailFunction(const QString &AService, const QString &AFunc, const QString &AErrorText, int ACode = 0);
+    void ClearFailures();
+    // Test switch: the function waits this long before it answers.
+    void DelayFunction(const QString &AService, const QString &AFunc, int AMilliseconds);
+
+    // Publishes a subject under the cluster identity.
+    void Publish(const QString &ASubject, const QVariantList &AValues);
+
+    // Runs SQL on the database thread (tests, demo data, handlers).
+    void Run(const std::function<void(QSqlDatabase &)> &AJob);
+    QVariant Scalar(const QString &ASql, const QVariantList &ABinds = {});
+    void Exec(const QString &ASql, const QVariantList &ABinds = {});
+
+    // Users, offices and rights.
+    int AddLocation(const QString &ACompanyName, const QString &ACode = QString());
+    int AddUser(const QString &AName, const QString &APassword, const QString &AFullName = QString(),
+                int ALocationID = 0);
+    // mask: 1 add, 2 edit, 4 delete, 0x8000 access.
+    void SetPrivilege(int AUserID, int ALocationID, int AActionID, int AMask);
+    void SetPassword(int AUserID, const QString &APassword);
+    bool CheckPassword(int AUserID, const QString &APassword);
+
+    // The live session of a token, or false.
+    bool FindSession(const QString &AToken, TKalmoraServerSession &ASession);
+    int SessionCount();
+
+    // The rows of a query in our dataset stream, column types from the
+    // tables' declared types; hidden columns are never sent.
+    QByteArray QueryStream(QSqlDatabase &db, const QString &ASql, const QVariantList &ABinds,
+                           bool ADefinitionsOnly = false, const QString &ATable = QString(),
+                           const QString &AKeyFields = QString());
+
+private:
+    TSOAReply Dispatch(const TSOARequest &ARequest);
+    TSOAReply Resolve(TCall &ACall);
+    bool OnPublish(const TSOAMessage &AMessage);
+    void CreateSchema();
+    void LoadSessions();
+    void RegisterSecurity();
+    void RegisterSequence();
+    void LoadDemo();
+    void CreateSettingsSchema();
+    void RegisterSettings();
+
+    friend struct TKalmoraServerSecurity;
+    TKalmoraServerSession NewSession(int AUserID, const QString &AUserName, int ALocationID,
+                                     const QString &APublicIP, const QString &AClientAddr);
+    void EndSession(const QString &AToken);
+
+    struct TFunction
+    {
+        THandler Handler;
+        bool Open = false;
+    };
+    std::unique_ptr<TKalmoraServerDB> FDB;
+    std::unique_ptr<TSOARequestServer> FRequests;
+    std::unique_ptr<TSOAMessageBroker> FBroker;
+    QString FPassPhrase;
+
+    mutable std::mutex FLock;
+    QHash<QString, TFunction> FFunctions;
+    QHash<QString, QPair<QString, int>> FFailures;
+    QHash<QString, int> FDelays;
+    QSet<QString> FWritableTables;
+    QHash<QString, TKalmoraServerSession> FSessions; // by token
+};

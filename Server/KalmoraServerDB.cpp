@@ -1,0 +1,146 @@
+#include "KalmoraServerDB.h"
+
+#include "Currency.h"
+#include "Exceptions.h"
+
+#include <QAtomicInt>
+#include <QDateTime>
+#include <QSqlError>
+#include <future>
+
+namespace {
+QAtomicInt ConnectionCounter;
+}
+
+TKalmoraServerDB::TKalmoraServerDB() = default;
+
+TKalmoraServerDB::~TKalmoraServerDB()
+{
+    Close();
+}
+
+void TKalmoraServerDB::Open(const QString &AFileName)
+{
+    Close();
+    FStop = false;
+    std::promise<void> opened;
+    std::future<void> ready = opened.get_future();
+    FThread = std::thread([this, AFileName, &opened] { Loop(AFileName, &opened); });
+    try {
+        ready.get();
+    } catch (...) {
+        FThread.join();
+        throw;
+    }
+}
+
+void TKalmoraServerDB::Close()
+{
+    if (!FThread.joinable())
+        return;
+    {
+        std::lock_guard g(FLock);
+        FStop = true;
+    }
+    FWake.notify_all();
+    FThread.join();
+}
+
+void TKalmoraServerDB::Loop(QString AFileName, std::promise<void> *AOpened)
+{
+    const QString name = QStringLiteral("kalmora-server-%1").arg(ConnectionCounter.fetchAndAddOrdered(1));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(AFileName);
+        if (!db.open()) {
+            const QString why = db.lastError().text();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            AOpened->set_exception(std::make_exception_ptr(
+                Exception(QStringLiteral("Cannot open database %1: %2").arg(AFileName, why))));
+            return;
+        }
+        // A development peer: speed over durability.
+        SQLExec(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+        SQLExec(db, QStringLiteral("PRAGMA synchronous=OFF"));
+        SQLExec(db, QStringLiteral("PRAGMA foreign_keys=ON"));
+        AOpened->set_value();
+
+        std::unique_lock lock(FLock);
+        for (;;) {
+            FWake.wait(lock, [this] { return FStop || !FJobs.empty(); });
+            if (FJobs.empty() && FStop)
+                break;
+            TJob *job = FJobs.front();
+            FJobs.pop_front();
+            lock.unlock();
+            try {
+                job->Work(db);
+            } catch (...) {
+                job->Error = std::current_exception();
+            }
+            lock.lock();
+            job->Done = true;
+            FDone.notify_all();
+        }
+        lock.unlock();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+void TKalmoraServerDB::Run(const std::function<void(QSqlDatabase &)> &AJob)
+{
+    TJob job;
+    job.Work = AJob;
+    {
+        std::unique_lock lock(FLock);
+        if (!FThread.joinable() || FStop)
+            throw Exception(QStringLiteral("The database is closed"));
+        FJobs.push_back(&job);
+        FWake.notify_one();
+        FDone.wait(lock, [&] { return job.Done; });
+    }
+    if (job.Error)
+        std::rethrow_exception(job.Error);
+}
+
+QVariant SQLValue(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return QVariant();
+    switch (v.typeId()) {
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QTime:
+        return v.toTime().toString(QStringLiteral("hh:mm:ss.zzz"));
+    case QMetaType::Bool:
+        return v.toBool() ? 1 : 0;
+    default:
+        break;
+    }
+    if (v.metaType() == QMetaType::fromType<Currency>())
+        return v.value<Currency>().ToDouble();
+    return v;
+}
+
+QSqlQuery SQLExec(QSqlDatabase &db, const QString &sql, const QVariantList &binds)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw Exception(QStringLiteral("SQL error: %1").arg(q.lastError().text()));
+    for (const QVariant &b : binds)
+        q.addBindValue(SQLValue(b));
+    if (!q.exec())
+        throw Exception(QStringLiteral("SQL error: %1").arg(q.lastError().text()));
+    return q;
+}
+
+QVariant SQLScalar(QSqlDatabase &db, const QString &sql, const QVariantList &binds)
+{
+    QSqlQuery q = SQLExec(db, sql, binds);
+    return q.next() ? q.value(0) : QVariant();
+}

@@ -1,0 +1,56 @@
+// The development server's SQLite database. QtSql connections belong to the
+// thread that opened them, so one thread owns the database and runs every
+// piece of SQL that the connection threads hand it, one after the other.
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
+
+class TKalmoraServerDB
+{
+public:
+    TKalmoraServerDB();
+    ~TKalmoraServerDB();
+
+    // Opens a file or ":memory:". Raises Exception when SQLite refuses it.
+    void Open(const QString &AFileName);
+    void Close();
+    bool IsOpen() const { return FThread.joinable(); }
+
+    // Runs the job on the database thread and waits; its exception comes back here.
+    void Run(const std::function<void(QSqlDatabase &)> &AJob);
+
+private:
+    struct TJob
+    {
+        std::function<void(QSqlDatabase &)> Work;
+        std::exception_ptr Error;
+        bool Done = false;
+    };
+    void Loop(QString AFileName, std::promise<void> *AOpened);
+
+    std::thread FThread;
+    std::mutex FLock;
+    std::condition_variable FWake;
+    std::condition_variable FDone;
+    std::deque<TJob *> FJobs;
+    bool FStop = false;
+};
+
+// A prepared statement with its values bound in order; raises Exception with
+// the driver's text on failure.
+QSqlQuery SQLExec(QSqlDatabase &db, const QString &sql, const QVariantList &binds = {});
+// The first column of the first row, Null when there is none.
+QVariant SQLScalar(QSqlDatabase &db, const QString &sql, const QVariantList &binds = {});
+// A value as SQLite keeps it: dates and times as ISO text, Currency as a
+// number, Booleans as 0/1.
+QVariant SQLValue(const QVariant &v);

@@ -1,0 +1,242 @@
+// Wire values, dataset streams and change streams: exact round trips and
+// refusal of malformed input.
+#include "SOABinary.h"
+#include "SOADataStream.h"
+#include "SOAProtocol.h"
+
+#include "Currency.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QList<TSOAFieldInfo> AllKinds()
+{
+    return {
+        {QStringLiteral("ID"), ftInteger, 0, QStringLiteral("T.ID"), true, true},
+        {QStringLiteral("BIG"), ftLargeint, 0, QString(), false, false},
+        {QStringLiteral("FLAG"), ftBoolean, 0, QString(), false, false},
+        {QStringLiteral("RATE"), ftFloat, 0, QString(), false, false},
+        {QStringLiteral("AMOUNT"), ftCurrency, 0, QString(), false, false},
+        {QStringLiteral("DAY"), ftDate, 0, QString(), false, false},
+        {QStringLiteral("AT"), ftTime, 0, QString(), false, false},
+        {QStringLiteral("STAMP"), ftDateTime, 0, QString(), false, false},
+        {QStringLiteral("NAME"), ftString, 32, QString(), false, false},
+        {QStringLiteral("NOTES"), ftMemo, 0, QString(), false, false},
+        {QStringLiteral("DATA"), ftBlob, 0, QString(), false, false},
+    };
+}
+
+QVariantList SampleRow()
+{
+    return {42,
+            qlonglong(9007199254740993LL),
+            true,
+            0.1,
+            QVariant::fromValue(Currency::FromRaw(-123456789)),
+            QDate(1899, 12, 29),
+            QTime(23, 59, 59, 999),
+            QDateTime(QDate(2024, 2, 29), QTime(13, 45, 7, 123)),
+            QStringLiteral("Zoë – ümlaut"),
+            QString(2000, QLatin1Char('x')),
+            QByteArray("\0\1\2\xff", 4)};
+}
+
+} // namespace
+
+TEST(SOAWire, EveryVariantKindRoundTripsExactly)
+{
+    const QVariantList values = {QVariant(), true, 7, qlonglong(-5000000000LL), 3.25,
+                                 QVariant::fromValue(Currency::FromRaw(12345)),
+                                 QDateTime(QDate(1970, 1, 1), QTime(0, 0, 0, 1)), QDate(2000, 1, 1), QTime(1, 2, 3, 4),
+                                 QStringLiteral(""), QStringLiteral("ĀB"), QByteArray("bytes")};
+    TSOAWriter w;
+    for (const QVariant &v : values)
+        w.WriteVariant(v);
+    const QByteArray bytes = w.Take();
+    TSOAReader r(bytes);
+    for (const QVariant &v : values) {
+        const QVariant back = r.ReadVariant();
+        EXPECT_EQ(back.typeId(), v.typeId()) << v.typeName();
+        if (v.metaType() == QMetaType::fromType<Currency>())
+            EXPECT_EQ(back.value<Currency>(), v.value<Currency>());
+        else
+            EXPECT_EQ(back, v);
+    }
+    EXPECT_TRUE(r.AtEnd());
+    // An empty text stays a text; Null stays Null.
+    TSOAReader again(bytes);
+    EXPECT_FALSE(again.ReadVariant().isValid());
+}
+
+TEST(SOAWire, TruncatedOrHostileInputIsRefused)
+{
+    TSOAWriter w;
+    w.WriteString(QStringLiteral("hello"));
+    QByteArray bytes = w.Take();
+    bytes.chop(1);
+    TSOAReader r(bytes);
+    EXPECT_THROW(r.ReadString(), ESOAStreamError);
+
+    QByteArray huge(4, '\xff'); // a length far beyond the buffer
+    TSOAReader h(huge);
+    EXPECT_THROW(h.ReadBytes(), ESOAStreamError);
+
+    QByteArray badTag(1, char(99));
+    TSOAReader t(badTag);
+    EXPECT_THROW(t.ReadVariant(), ESOAStreamError);
+}
+
+TEST(SOAProtocol, RequestAndReplyRoundTrip)
+{
+    TSOARequest q;
+    q.Kind = TSOARequest::rkQuery;
+    q.Options = TSOARequest::roDefinitionsOnly;
+    q.Service = QStringLiteral("SERVICE_SECURITY");
+    q.Func = QStringLiteral("UserPermissions");
+    q.Token = QStringLiteral("tok");
+    q.Location = QStringLiteral("00-11-22-33-44-55");
+    q.CallData = QStringLiteral("a\nb");
+    q.Statement = QStringLiteral("@UserPermissions");
+    q.Params = {{QStringLiteral("Token"), ftString, QStringLiteral("x")}, {QStringLiteral("Empty"), ftUnknown, QVariant()}};
+    const TSOARequest back = TSOARequest::Decode(q.Encode());
+    EXPECT_EQ(back.Kind, q.Kind);
+    EXPECT_EQ(back.Options, q.Options);
+    EXPECT_EQ(back.Service, q.Service);
+    EXPECT_EQ(back.Token, q.Token);
+    EXPECT_EQ(back.Location, q.Location);
+    EXPECT_EQ(back.Statement, q.Statement);
+    ASSERT_EQ(back.Params.size(), 2);
+    EXPECT_EQ(back.Params[0].Value, QVariant(QStringLiteral("x")));
+    EXPECT_FALSE(back.Params[1].Value.isValid()); // a null parameter travels as null
+
+    TSOAReply a = TSOAReply::Error(QStringLiteral("gone"), -1);
+    a.NewToken = QStringLiteral("new");
+    const TSOAReply ab = TSOAReply::Decode(a.Encode());
+    EXPECT_FALSE(ab.Ok);
+    EXPECT_EQ(ab.ErrorCode, -1);
+    EXPECT_EQ(ab.ErrorText, QStringLiteral("gone"));
+    EXPECT_EQ(ab.NewToken, QStringLiteral("new"));
+
+    QByteArray garbage = q.Encode();
+    garbage[1] = 9;
+    EXPECT_THROW(TSOARequest::Decode(garbage), ESOAStreamError);
+}
+
+TEST(SOADataStream, EveryFieldKindLoadsExactlyIntoATable)
+{
+    TSOADataStreamWriter w(AllKinds());
+    const QVariantList row = SampleRow();
+    w.AddRow(row);
+    QVariantList nulls(row.size());
+    w.AddRow(nulls);
+    const QByteArray bytes = w.Finish();
+
+    TSOAStreamTable t;
+    t.LoadFromStream(bytes);
+    ASSERT_EQ(t.RecordCount(), 2);
+    ASSERT_EQ(t.FieldCount(), row.size());
+    EXPECT_EQ(t.FieldByName(QStringLiteral("ID"))->Origin(), QStringLiteral("T.ID"));
+    EXPECT_TRUE(t.FieldByName(QStringLiteral("ID"))->ProviderFlags() & pfInKey);
+    EXPECT_TRUE(t.FieldByName(QStringLiteral("ID"))->Required());
+    EXPECT_EQ(t.FieldByName(QStringLiteral("NAME"))->Size(), 32);
+
+    t.First();
+    EXPECT_EQ(t.FieldByName(QStringLiteral("ID"))->AsInteger(), 42);
+    EXPECT_EQ(t.FieldByName(QStringLiteral("BIG"))->AsLargeInt(), 9007199254740993LL);
+    EXPECT_TRUE(t.FieldByName(QStringLiteral("FLAG"))->AsBoolean());
+    EXPECT_EQ(t.FieldByName(QStringLiteral("RATE"))->AsFloat(), 0.1);
+    EXPECT_EQ(t.FieldByName(QStringLiteral("AMOUNT"))->AsCurrency(), Currency::FromRaw(-123456789));
+    EXPECT_EQ(t.FieldByName(QStringLiteral("DAY"))->AsDateTime().date(), QDate(1899, 12, 29));
+    EXPECT_EQ(t.FieldByName(QStringLiteral("AT"))->AsDateTime().time(), QTime(23, 59, 59, 999));
+    EXPECT_EQ(t.FieldByName(QStringLiteral("STAMP"))->AsDateTime(), QDateTime(QDate(2024, 2, 29), QTime(13, 45, 7, 123)));
+    EXPECT_EQ(t.FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("Zoë – ümlaut"));
+    EXPECT_EQ(t.FieldByName(QStringLiteral("NOTES"))->AsString().size(), 2000);
+    EXPECT_EQ(t.FieldByName(QStringLiteral("DATA"))->AsBytes(), QByteArray("\0\1\2\xff", 4));
+    t.Next();
+    for (TField *f : t.Fields())
+        EXPECT_TRUE(f->IsNull()) << f->FieldName().toStdString();
+    EXPECT_FALSE(t.UpdatesPending()); // loaded rows are not changes
+
+    // Back to a stream and in again: nothing changes.
+    TSOAStreamTable again;
+    again.LoadFromStream(SOADataSetToStream(&t));
+    EXPECT_EQ(again.RecordCount(), 2);
+    t.First();
+    EXPECT_EQ(again.FieldByName(QStringLiteral("STAMP"))->AsDateTime(), t.FieldByName(QStringLiteral("STAMP"))->AsDateTime());
+    EXPECT_EQ(again.FieldByName(QStringLiteral("AMOUNT"))->AsCurrency(), Currency::FromRaw(-123456789));
+}
+
+TEST(SOADataStream, ExistingFieldsTakeColumnsByNameAndConvert)
+{
+    QList<TSOAFieldInfo> fields = {{QStringLiteral("ID"), ftInteger, 0, QString(), false, false},
+                                   {QStringLiteral("EXTRA"), ftString, 10, QString(), false, false},
+                                   {QStringLiteral("AMOUNT"), ftFloat, 0, QString(), false, false}};
+    TSOADataStreamWriter w(fields);
+    w.AddRow(QVariantList{1, QStringLiteral("dropped"), 2.5});
+    TSOAStreamTable t;
+    t.CreateField(QStringLiteral("amount"), ftCurrency);
+    t.CreateField(QStringLiteral("ID"), ftString, 8);
+    t.CreateField(QStringLiteral("MISSING"), ftInteger);
+    t.LoadFromStream(w.Finish());
+    ASSERT_EQ(t.FieldCount(), 3);
+    EXPECT_EQ(t.FieldByName(QStringLiteral("AMOUNT"))->AsCurrency(), Currency::FromRaw(25000));
+    EXPECT_EQ(t.FieldByName(QStringLiteral("ID"))->AsString(), QStringLiteral("1"));
+    EXPECT_TRUE(t.FieldByName(QStringLiteral("MISSING"))->IsNull());
+}
+
+TEST(SOADataStream, MalformedStreamsRaise)
+{
+    EXPECT_THROW(TSOADataStreamReader(QByteArray("nope")), ESOAError);
+    TSOADataStreamWriter w(AllKinds());
+    w.AddRow(SampleRow());
+    QByteArray bytes = w.Finish();
+    bytes.chop(3);
+    TSOAStreamTable t;
+    EXPECT_THROW(t.LoadFromStream(bytes), ESOAError);
+    // A row count that the bytes cannot hold is refused before any allocation.
+    QByteArray lie = TSOADataStreamWriter(AllKinds()).Finish();
+    lie[lie.size() - 1] = char(0x7f);
+    EXPECT_THROW(TSOADataStreamReader{lie}, ESOAError);
+}
+
+TEST(SOAChangeStream, CarriesInsertedModifiedWithOriginalsAndDeletedRows)
+{
+    TMemTable t;
+    t.CreateField(QStringLiteral("ID"), ftInteger);
+    t.CreateField(QStringLiteral("NAME"), ftString, 20);
+    t.CreateDataSet();
+    t.SetLogChanges(false);
+    t.AppendRecord({1, QStringLiteral("one")});
+    t.AppendRecord({2, QStringLiteral("two")});
+    t.SetLogChanges(true);
+    t.TableName = QStringLiteral("TBL_TEST");
+    t.KeyFields = QStringLiteral("ID");
+
+    t.First();
+    t.Edit();
+    t.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("uno"));
+    t.Post();
+    t.Next();
+    t.Delete();
+    t.AppendRecord({3, QVariant()});
+
+    const TSOAChangeSet set = SOADecodeChanges(SOAEncodeChanges(&t));
+    EXPECT_EQ(set.TableName, QStringLiteral("TBL_TEST"));
+    EXPECT_EQ(set.KeyFields, QStringLiteral("ID"));
+    ASSERT_EQ(set.Fields.size(), 2);
+    EXPECT_TRUE(set.Fields[0].Key);
+    ASSERT_EQ(set.Changes.size(), 3u);
+    EXPECT_EQ(set.Changes[0].Kind, usModified);
+    EXPECT_EQ(set.Changes[0].Values[1].toString(), QStringLiteral("uno"));
+    EXPECT_EQ(set.Changes[0].OriginalValues[1].toString(), QStringLiteral("one"));
+    EXPECT_EQ(set.Changes[1].Kind, usDeleted);
+    EXPECT_EQ(set.Changes[1].OriginalValues[0].toInt(), 2);
+    EXPECT_EQ(set.Changes[2].Kind, usInserted);
+    EXPECT_EQ(set.Changes[2].Values[0].toInt(), 3);
+    EXPECT_FALSE(set.Changes[2].Values[1].isValid());
+
+    QByteArray bad = SOAEncodeChanges(&t);
+    bad.chop(2);
+    EXPECT_THROW(SOADecodeChanges(bad), ESOAError);
+}

@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 #include "MemTable.h"
+#include "SOATransportClient.h"
 #include "Service.ClientStorage.h"
 #include "Service.Contact.h"
 #include "Service.Document.h"
@@ -56,4 +57,29 @@ bool PrepareServiceQuery(const QString &AServiceName, const QString &AFunc, TDat
     if (AQuery->Active())
         AQuery->Close();
     return Service->FetchDefinitions(AFunc, AQuery, true);
+}
+
+namespace {
+
+// What the transport asks of the catalogue before a live query opens.
+class TKalmoraServiceRegistry : public ISOAServiceRegistry
+{
+public:
+    bool HasService(const QString &AServiceName) const override
+    {
+        return TSOACustomService::GetService(AServiceName) != nullptr;
+    }
+    bool FetchDefinitions(const QString &AServiceName, const QString &AFunc, TDataSet *ds) const override
+    {
+        const TSOACustomService *Service = TSOACustomService::GetService(AServiceName);
+        return Service && Service->FetchDefinitions(AFunc, ds, true);
+    }
+};
+
+} // namespace
+
+void InstallKalmoraServiceRegistry()
+{
+    static TKalmoraServiceRegistry Registry;
+    SetSOAServiceRegistry(&Registry);
 }

@@ -28,3 +28,7 @@ TMemTable *CreateTable(const QString &AServiceName, const QString &AFunc, QObjec
 // function is not declared (the server then describes the fields); an
 // unknown service raises "Service <NAME> not found.".
 bool PrepareServiceQuery(const QString &AServiceName, const QString &AFunc, TDataSet *AQuery);
+
+// Makes the transport's live queries take their definitions from these
+// declarations (the central data module calls it once at start-up).
+void InstallKalmoraServiceRegistry();

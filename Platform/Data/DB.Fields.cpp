@@ -337,14 +337,17 @@ QVariant TField::NaturalToRaw(const QVariant &value) const
             case ftCurrency:
                 raw = VarToCurrency(value).Raw();
                 break;
-            case ftDate:
+            case ftDate: {
+                QDate d;
                 if (value.metaType().id() == QMetaType::QDate)
-                    raw = DateToRaw(value.toDate());
+                    d = value.toDate();
                 else if (value.metaType().id() == QMetaType::QDateTime)
-                    raw = DateToRaw(value.toDateTime().date());
+                    d = value.toDateTime().date();
                 else
-                    raw = DateToRaw(DayNumberToDate(VarToFloat(value)));
+                    d = DayNumberToDate(VarToFloat(value)); // day 0 is no date
+                raw = d.isValid() ? QVariant(DateToRaw(d)) : QVariant();
                 break;
+            }
             case ftTime:
                 if (value.metaType().id() == QMetaType::QTime)
                     raw = TimeToRaw(value.toTime());
@@ -353,14 +356,17 @@ QVariant TField::NaturalToRaw(const QVariant &value) const
                 else
                     raw = TimeToRaw(DayNumberToTime(VarToFloat(value)));
                 break;
-            case ftDateTime: case ftTimeStamp:
+            case ftDateTime: case ftTimeStamp: {
+                QDateTime dt;
                 if (value.metaType().id() == QMetaType::QDate)
-                    raw = DateToRaw(value.toDate()) * MSecsPerDay;
+                    dt = value.toDate().isValid() ? QDateTime(value.toDate(), QTime(0, 0)) : QDateTime();
                 else if (value.metaType().id() == QMetaType::QDateTime)
-                    raw = DateTimeToRaw(value.toDateTime());
+                    dt = value.toDateTime();
                 else
-                    raw = DateTimeToRaw(DayNumberToDateTime(VarToFloat(value)));
+                    dt = DayNumberToDateTime(VarToFloat(value));
+                raw = dt.isValid() ? QVariant(DateTimeToRaw(dt)) : QVariant();
                 break;
+            }
             default:
                 raw = VarToInt64(value);
                 break;
@@ -372,11 +378,8 @@ QVariant TField::NaturalToRaw(const QVariant &value) const
     } catch (const EConvertError &) {
         DatabaseError(QStringLiteral("Invalid value for field '%1'").arg(DisplayName()));
     }
-    if (FDataType == ftDate || FDataType == ftDateTime || FDataType == ftTime) {
-        // A null date read from a variant stays Null rather than day zero.
-        if (value.metaType().id() == QMetaType::QDate && !value.toDate().isValid()) raw = QVariant();
-        if (value.metaType().id() == QMetaType::QDateTime && !value.toDateTime().isValid()) raw = QVariant();
-    }
+    if (FDataType == ftTime && value.metaType().id() == QMetaType::QTime && !value.toTime().isValid())
+        raw = QVariant();
     return raw;
 }
 
@@ -492,7 +495,18 @@ double TField::AsFloat() const
         case ftCurrency: return Currency::FromRaw(v).ToDouble();
         case ftDate: return double(v);
         case ftTime: return double(v) / MSecsPerDay;
-        case ftDateTime: case ftTimeStamp: return DateTimeToDayNumber(RawToDateTime(v));
+        case ftDateTime: case ftTimeStamp: {
+            // Straight from the raw form: before the zero date the whole part
+            // counts back while the fraction stays the time of day.
+            qint64 days = v / MSecsPerDay;
+            qint64 ms = v % MSecsPerDay;
+            if (ms < 0) {
+                ms += MSecsPerDay;
+                --days;
+            }
+            const double frac = double(ms) / MSecsPerDay;
+            return days >= 0 ? double(days) + frac : double(days) - frac;
+        }
         default: return double(v);
         }
     }
@@ -562,6 +576,15 @@ QDateTime TField::AsDateTime() const
     if (IsNull())
         return QDateTime();
     return DayNumberToDateTime(AsFloat());
+}
+
+QDate TField::AsDate() const
+{
+    if (FDataType == ftDate && FDataSet) {
+        qint64 v;
+        return FDataSet->ReadIntOf(this, v) ? RawToDate(v) : QDate();
+    }
+    return AsDateTime().date();
 }
 
 bool TField::AsBoolean() const
@@ -704,9 +727,10 @@ void TField::SetAsLargeInt(qint64 value)
         switch (FDataType) {
         case ftBoolean: SetRaw(qint64(value != 0)); return;
         case ftCurrency: SetRaw(Currency(value).Raw()); return;
-        case ftDate: SetRaw(value); return;
+        // Day 0 is no date.
+        case ftDate: SetRaw(value ? QVariant(value) : QVariant()); return;
         case ftTime: SetRaw(qint64(0)); return;
-        case ftDateTime: case ftTimeStamp: SetRaw(value * MSecsPerDay); return;
+        case ftDateTime: case ftTimeStamp: SetRaw(value ? QVariant(value * MSecsPerDay) : QVariant()); return;
         default: SetRaw(value); return;
         }
     case TStorageKind::Float:
@@ -734,9 +758,10 @@ void TField::SetAsFloat(double value)
         switch (FDataType) {
         case ftBoolean: SetRaw(qint64(value != 0)); return;
         case ftCurrency: SetRaw(Currency::FromDouble(value).Raw()); return;
-        case ftDate: SetRaw(DateToRaw(DayNumberToDate(value))); return;
+        case ftDate: case ftDateTime: case ftTimeStamp:
+            SetRaw(NaturalToRaw(value)); // day 0 is no date
+            return;
         case ftTime: SetRaw(TimeToRaw(DayNumberToTime(value))); return;
-        case ftDateTime: case ftTimeStamp: SetRaw(DateTimeToRaw(DayNumberToDateTime(value))); return;
         default: SetRaw(VarToInt64(value)); return;
         }
     default:

@@ -162,7 +162,8 @@ public:
     void SetAsCurrency(Currency value);
     QDateTime AsDateTime() const;
     void SetAsDateTime(const QDateTime &value);
-    QDate AsDate() const { return AsDateTime().date(); }
+    // Date part only; cheaper than AsDateTime for date fields.
+    QDate AsDate() const;
     bool AsBoolean() const;
     void SetAsBoolean(bool value);
     QByteArray AsBytes() const;

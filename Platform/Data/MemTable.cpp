@@ -1,6 +1,7 @@
 #include "MemTable.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -10,13 +11,45 @@ constexpr qint64 SeqGap = qint64(1) << 32;
 
 } // namespace
 
+// Rows are kept in fixed chunks so that a growing table never moves what
+// it already holds (no reallocation of a million strings on append).
+template <typename T>
+class TChunked
+{
+public:
+    static constexpr int Shift = 12;
+    static constexpr size_t ChunkRows = size_t(1) << Shift;
+    static constexpr size_t Mask = ChunkRows - 1;
+
+    T &operator[](size_t i) { return FChunks[i >> Shift][i & Mask]; }
+    const T &operator[](size_t i) const { return FChunks[i >> Shift][i & Mask]; }
+    size_t Size() const { return FSize; }
+    void Grow()
+    {
+        if ((FSize & Mask) == 0 && (FSize >> Shift) >= FChunks.size())
+            FChunks.emplace_back(new T[ChunkRows]());
+        ++FSize;
+    }
+    void Clear()
+    {
+        FChunks.clear();
+        FChunks.shrink_to_fit();
+        FSize = 0;
+    }
+    size_t Capacity() const { return FChunks.size() * ChunkRows; }
+
+private:
+    std::vector<std::unique_ptr<T[]>> FChunks;
+    size_t FSize = 0;
+};
+
 struct TMemTable::Column
 {
     TStorageKind Kind;
-    std::vector<qint64> Ints;
-    std::vector<double> Floats;
-    std::vector<QString> Strings;
-    std::vector<QByteArray> Bytes;
+    TChunked<qint64> Ints;
+    TChunked<double> Floats;
+    TChunked<QString> Strings;
+    TChunked<QByteArray> Bytes;
     std::vector<quint64> Nulls; // one bit per row, set = Null
 
     explicit Column(TStorageKind kind) : Kind(kind) {}
@@ -35,10 +68,10 @@ struct TMemTable::Column
         if ((row >> 6) >= Nulls.size())
             Nulls.push_back(0);
         switch (Kind) {
-        case TStorageKind::Integer: Ints.push_back(0); break;
-        case TStorageKind::Float: Floats.push_back(0); break;
-        case TStorageKind::String: Strings.emplace_back(); break;
-        case TStorageKind::Bytes: Bytes.emplace_back(); break;
+        case TStorageKind::Integer: Ints.Grow(); break;
+        case TStorageKind::Float: Floats.Grow(); break;
+        case TStorageKind::String: Strings.Grow(); break;
+        case TStorageKind::Bytes: Bytes.Grow(); break;
         default: break;
         }
         SetNull(row, true);
@@ -84,22 +117,24 @@ struct TMemTable::Column
     }
     void Clear()
     {
-        Ints = {};
-        Floats = {};
-        Strings = {};
-        Bytes = {};
+        Ints.Clear();
+        Floats.Clear();
+        Strings.Clear();
+        Bytes.Clear();
         Nulls = {};
     }
-    void Reserve(size_t n)
+    qint64 Bytes_() const
     {
-        switch (Kind) {
-        case TStorageKind::Integer: Ints.reserve(n); break;
-        case TStorageKind::Float: Floats.reserve(n); break;
-        case TStorageKind::String: Strings.reserve(n); break;
-        case TStorageKind::Bytes: Bytes.reserve(n); break;
-        default: break;
-        }
-        Nulls.reserve((n + 63) / 64);
+        qint64 bytes = qint64(Ints.Capacity() * sizeof(qint64) + Floats.Capacity() * sizeof(double)
+                              + Strings.Capacity() * sizeof(QString) + Bytes.Capacity() * sizeof(QByteArray)
+                              + Nulls.capacity() * sizeof(quint64));
+        for (size_t i = 0; i < Strings.Size(); ++i)
+            if (!Strings[i].isNull())
+                bytes += 16 + (Strings[i].capacity() + 1) * 2;
+        for (size_t i = 0; i < Bytes.Size(); ++i)
+            if (!Bytes[i].isNull())
+                bytes += 16 + Bytes[i].capacity() + 1;
+        return bytes;
     }
 };
 
@@ -482,7 +517,61 @@ void TMemTable::InternalRefreshView()
         FView = FOrder;
     }
     if (Sorted())
-        std::sort(FView.begin(), FView.end(), [this](quint32 a, quint32 b) { return CompareRows(a, b) < 0; });
+        SortRows(FView);
+}
+
+// An order-keeping 64-bit image of the first index field, so that most
+// comparisons of a sort are one integer compare; ties fall back to the full
+// comparison.
+quint64 TMemTable::LeadKey(quint32 row) const
+{
+    const TIndexKey &key = IndexKeys().front();
+    const Column &c = *FColumns[size_t(key.Field->FieldNo())];
+    quint64 k = 0;
+    if (!c.IsNull(row)) {
+        switch (c.Kind) {
+        case TStorageKind::Integer:
+            k = quint64(c.Ints[row]) ^ (quint64(1) << 63);
+            break;
+        case TStorageKind::Float: {
+            quint64 bits;
+            const double d = c.Floats[row];
+            std::memcpy(&bits, &d, sizeof bits);
+            k = (bits >> 63) ? ~bits : bits | (quint64(1) << 63);
+            break;
+        }
+        case TStorageKind::String: {
+            const QString &s = c.Strings[row];
+            for (int i = 0; i < 4; ++i) {
+                const char16_t ch = i < s.size() ? QChar(s.at(i)).toCaseFolded().unicode() : 0;
+                k = (k << 16) | ch;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return key.Descending ? ~k : k;
+}
+
+void TMemTable::SortRows(std::vector<quint32> &rows) const
+{
+    struct Item
+    {
+        quint64 Key;
+        quint32 Row;
+    };
+    std::vector<Item> items(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        items[i] = {LeadKey(rows[i]), rows[i]};
+    std::sort(items.begin(), items.end(), [this](const Item &a, const Item &b) {
+        if (a.Key != b.Key)
+            return a.Key < b.Key;
+        return CompareRows(a.Row, b.Row) < 0;
+    });
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = items[i].Row;
 }
 
 // ---------------------------------------------------------------------------
@@ -686,17 +775,8 @@ TUpdateStatus TMemTable::UpdateStatus() const
 qint64 TMemTable::MemoryUsage() const
 {
     qint64 bytes = 0;
-    for (const auto &c : FColumns) {
-        bytes += qint64(c->Ints.capacity() * sizeof(qint64) + c->Floats.capacity() * sizeof(double)
-                        + c->Strings.capacity() * sizeof(QString) + c->Bytes.capacity() * sizeof(QByteArray)
-                        + c->Nulls.capacity() * sizeof(quint64));
-        for (const QString &s : c->Strings)
-            if (!s.isNull())
-                bytes += 16 + (s.capacity() + 1) * 2;
-        for (const QByteArray &b : c->Bytes)
-            if (!b.isNull())
-                bytes += 16 + b.capacity() + 1;
-    }
+    for (const auto &c : FColumns)
+        bytes += c->Bytes_();
     bytes += qint64(FSeq.capacity() * sizeof(qint64) + FRowState.capacity() + FOrder.capacity() * sizeof(quint32)
                     + FView.capacity() * sizeof(quint32));
     return bytes;

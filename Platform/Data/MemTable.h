@@ -96,6 +96,8 @@ private:
     void ForgetChanged(quint32 row);
     void FreeRow(quint32 row);
     int CompareRows(quint32 a, quint32 b) const;
+    quint64 LeadKey(quint32 row) const;
+    void SortRows(std::vector<quint32> &rows) const;
     bool Sorted() const { return !IndexKeys().empty(); }
     const std::vector<quint32> &View() const { return FViewIsOrder ? FOrder : FView; }
     std::vector<quint32> &View() { return FViewIsOrder ? FOrder : FView; }

@@ -122,6 +122,21 @@ template <typename T> void MirrorHalf(std::vector<T> &Table, TKColorGradientOpti
         Table[N - 1 - J] = Table[J];
 }
 
+// The nearest table index, halves going to the even neighbour.
+inline int NearestIndex(double V)
+{
+    constexpr int Last = GradientTableSize - 1;
+    if (!(V > 0))
+        return 0;
+    if (V >= Last)
+        return Last;
+    int I = int(V);
+    const double Fraction = V - I;
+    if (Fraction > 0.5 || (Fraction == 0.5 && (I & 1)))
+        ++I;
+    return I;
+}
+
 // The table entry of every pixel of ClipRect.
 template <typename PixelFn>
 void ForEachGradientPixel(const QRect &ClipRect, const QPoint &Point1, const QPoint &Point2,
@@ -134,19 +149,28 @@ void ForEachGradientPixel(const QRect &ClipRect, const QPoint &Point1, const QPo
     if (Dx == 0 && Dy == 0)
         Dy = 1;
     const double Len2 = Dx * Dx + Dy * Dy, Len = std::sqrt(Len2);
-    constexpr int Last = GradientTableSize - 1;
     for (int Y = ClipRect.top(); Y <= ClipRect.bottom(); ++Y) {
         const double Ry = Y - Point1.y();
-        for (int X = ClipRect.left(); X <= ClipRect.right(); ++X) {
-            const double Rx = X - Point1.x();
-            double V;
-            switch (Style) {
-            case kgsLinear: V = GradientTableSize * (Rx * Dx + Ry * Dy) / Len2; break;
-            case kgsRadial: V = GradientTableSize * std::sqrt(Rx * Rx + Ry * Ry) / Len; break;
-            default: V = GradientTableSize * (Rx * Rx + Ry * Ry) / Len2; break;
+        switch (Style) {
+        case kgsLinear: {
+            // Along the row the position grows by a constant step.
+            const double Base = GradientTableSize * Ry * Dy / Len2, Step = GradientTableSize * Dx / Len2;
+            for (int X = ClipRect.left(); X <= ClipRect.right(); ++X)
+                Fn(X, Y, NearestIndex(Base + (X - Point1.x()) * Step));
+            break;
+        }
+        case kgsRadial:
+            for (int X = ClipRect.left(); X <= ClipRect.right(); ++X) {
+                const double Rx = X - Point1.x();
+                Fn(X, Y, NearestIndex(GradientTableSize * std::sqrt(Rx * Rx + Ry * Ry) / Len));
             }
-            const double Index = std::nearbyint(std::clamp(V, 0.0, double(Last)));
-            Fn(X, Y, int(Index));
+            break;
+        default:
+            for (int X = ClipRect.left(); X <= ClipRect.right(); ++X) {
+                const double Rx = X - Point1.x();
+                Fn(X, Y, NearestIndex(GradientTableSize * (Rx * Rx + Ry * Ry) / Len2));
+            }
+            break;
         }
     }
 }

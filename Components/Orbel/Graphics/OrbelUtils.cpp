@@ -43,7 +43,8 @@ int MulDiv(int A, int B, int C)
     return int(Negative ? -Q : Q);
 }
 
-bool ThemeLibraryLoaded = false;
+// Loaded once when the library starts, as the visual-styles library was.
+bool ThemeLibraryLoaded = true;
 
 } // namespace
 

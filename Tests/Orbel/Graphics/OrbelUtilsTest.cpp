@@ -165,3 +165,31 @@ TEST(OrbelUtils, WorkstationAddressesHaveTheirForm)
 }
 
 } // namespace
+
+#include <QImage>
+#include <QPainter>
+
+namespace {
+
+TEST(OrbelUtils, ThemedPartsDrawThroughTheStyle)
+{
+    ASSERT_TRUE(ThemesActive());
+    QImage Img(16, 16, QImage::Format_ARGB32);
+    Img.fill(Qt::white);
+    const QImage Blank = Img;
+    {
+        QPainter P(&Img);
+        DrawThemedBackground(nullptr, P, QRect(0, 0, 16, 16), "TreeView", 2, 2);
+    }
+    EXPECT_NE(Img, Blank);
+    const QImage Expanded = Img;
+    Img.fill(Qt::white);
+    {
+        QPainter P(&Img);
+        DrawThemedBackground(nullptr, P, QRect(0, 0, 16, 16), "treeview", 2, 1);
+        DrawThemedBackground(nullptr, P, QRect(0, 0, 16, 16), "nosuchclass", 1, 1);
+    }
+    EXPECT_NE(Img, Expanded);
+}
+
+} // namespace

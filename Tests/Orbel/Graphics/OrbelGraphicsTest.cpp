@@ -225,6 +225,74 @@ TEST(OrbelGraphics, AlphaBitmapBlendsOverTheCanvas)
     EXPECT_EQ(Img.At(4, 3), BlendColorsChecked(clBlack, clWhite, 0));
 }
 
+TEST(OrbelGraphics, AlignedTextPlacement)
+{
+    auto InkRows = [](const QImage &Img) {
+        int Top = -1, Bottom = -1;
+        for (int Y = 0; Y < Img.height(); ++Y)
+            for (int X = 0; X < Img.width(); ++X)
+                if (Img.pixelColor(X, Y) != QColor(Qt::white)) {
+                    if (Top < 0)
+                        Top = Y;
+                    Bottom = Y;
+                }
+        return std::make_pair(Top, Bottom);
+    };
+    auto Draw = [](TKVerticalAlignment V, const QString &Text, QBrush &After) {
+        QImage Img(120, 60, QImage::Format_ARGB32);
+        Img.fill(Qt::white);
+        QPainter P(&Img);
+        QFont F(QStringLiteral("DejaVu Sans"));
+        F.setPixelSize(12);
+        P.setFont(F);
+        P.setPen(Qt::black);
+        P.setBrush(QBrush(Qt::yellow, Qt::Dense4Pattern));
+        DrawAlignedText(P, QRect(0, 0, 120, 60), taLeftJustify, V, Text, false);
+        After = P.brush();
+        return Img;
+    };
+    QBrush After;
+    const auto Top = InkRows(Draw(kvaTop, "Mg", After));
+    const auto Middle = InkRows(Draw(kvaMiddle, "Mg", After));
+    const auto Bottom = InkRows(Draw(kvaBottom, "Mg", After));
+    EXPECT_LT(Top.second, 20);
+    EXPECT_GT(Middle.first, 15);
+    EXPECT_LT(Middle.second, 45);
+    EXPECT_GT(Bottom.second, 50);
+    EXPECT_EQ(After.style(), Qt::SolidPattern); // left solid, whatever it was
+    // Two lines take twice the height, so they start higher when centred.
+    const auto TwoLines = InkRows(Draw(kvaMiddle, "Mg\nMg", After));
+    EXPECT_LT(TwoLines.first, Middle.first);
+    // The text is cut with an ellipsis rather than wrapped.
+    const QImage Long = Draw(kvaTop, QString(60, 'W'), After);
+    EXPECT_EQ(InkRows(Long), InkRows(Draw(kvaTop, "WW", After)));
+}
+
+TEST(OrbelGraphics, DottedFocusFrameInvertsAndUndoes)
+{
+    Canvas Img(12, 8);
+    const QImage Before = Img.Image;
+    {
+        QPainter P(&Img.Image);
+        DrawFocusFrame(P, QRect(1, 1, 10, 6), false);
+    }
+    EXPECT_EQ(Img.At(1, 1), clBlack);
+    EXPECT_EQ(Img.At(2, 1), clWhite);
+    EXPECT_EQ(Img.At(5, 4), clWhite);
+    {
+        QPainter P(&Img.Image);
+        DrawFocusFrame(P, QRect(1, 1, 10, 6), false);
+    }
+    EXPECT_EQ(Img.Image, Before);
+    {
+        QPainter P(&Img.Image);
+        DrawFocusFrame(P, QRect(1, 1, 10, 6), true);
+        EXPECT_EQ(P.brush().color(), ColorToQColor(clHighlight));
+    }
+    EXPECT_EQ(Img.At(10, 6), ColorToRGB(clHighlight));
+    EXPECT_EQ(Img.At(5, 4), clWhite);
+}
+
 // ---- Markup -----------------------------------------------------------------
 
 QFont TestFont()

@@ -1214,6 +1214,7 @@ void TDataSet::RefreshView()
     if (FCurPos >= 0 && FCurPos < ViewCount())
         row = RowAt(FCurPos);
     InternalRefreshView();
+    BumpChangeStamp();
     const int count = ViewCount();
     int pos = row >= 0 ? PositionOf(row) : -1;
     if (pos < 0)

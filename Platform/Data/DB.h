@@ -534,7 +534,8 @@ public:
     // Tells the linked controls that every record may have changed.
     void Refresh();
 
-    // Bumped by every change of the rows; local SQL uses it to recopy.
+    // Bumped by every change of the rows or of the view (filter, index);
+    // local SQL uses it to copy a dataset again.
     quint64 ChangeStamp() const { return FChangeStamp; }
 
     using TDataSetNotifyEvent = std::function<void(TDataSet &)>;

@@ -1,0 +1,696 @@
+#include "LocalSQL.h"
+
+#include <sqlite3.h>
+
+#include "DateUtils.h"
+#include "Variants.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include <cmath>
+
+namespace {
+
+qint64 ZeroJulianDay()
+{
+    static const qint64 jd = QDate(1899, 12, 30).toJulianDay();
+    return jd;
+}
+
+QString DateText(qint64 days)
+{
+    return QDate::fromJulianDay(days + ZeroJulianDay()).toString(Qt::ISODate);
+}
+
+QString TimeText(qint64 ms)
+{
+    return QTime::fromMSecsSinceStartOfDay(int(((ms % MSecsPerDay) + MSecsPerDay) % MSecsPerDay))
+        .toString(QStringLiteral("HH:mm:ss.zzz"));
+}
+
+QString DateTimeText(qint64 raw)
+{
+    qint64 days = raw / MSecsPerDay;
+    qint64 ms = raw % MSecsPerDay;
+    if (ms < 0) {
+        ms += MSecsPerDay;
+        --days;
+    }
+    return DateText(days) + QLatin1Char(' ') + TimeText(ms);
+}
+
+// The declared type of a column: SQLite's affinity word first (so values are
+// kept as given), then the field type and its size, read back for results.
+QString DeclaredType(const TField *f)
+{
+    QString affinity;
+    switch (f->DataType()) {
+    case ftDate: case ftTime: case ftDateTime: case ftTimeStamp:
+        affinity = QStringLiteral("TEXT");
+        break;
+    default:
+        switch (f->StorageKind()) {
+        case TStorageKind::Integer: affinity = QStringLiteral("INT"); break;
+        case TStorageKind::Float: affinity = QStringLiteral("REAL"); break;
+        case TStorageKind::String: affinity = QStringLiteral("TEXT"); break;
+        default: affinity = QStringLiteral("BLOB"); break;
+        }
+    }
+    return affinity + QLatin1Char('_') + FieldTypeName(f->DataType()) + QLatin1Char('_') + QString::number(f->Size());
+}
+
+TFieldType TypeFromName(const QString &name)
+{
+    for (int t = ftUnknown; t <= ftWideMemo; ++t)
+        if (FieldTypeName(TFieldType(t)).compare(name, Qt::CaseInsensitive) == 0)
+            return TFieldType(t);
+    return ftUnknown;
+}
+
+bool ParseDeclared(const char *decl, TFieldType &type, int &size)
+{
+    if (!decl)
+        return false;
+    const QStringList parts = QString::fromUtf8(decl).split(QLatin1Char('_'));
+    if (parts.size() != 3)
+        return false;
+    type = TypeFromName(parts[1]);
+    size = parts[2].toInt();
+    return type != ftUnknown;
+}
+
+QString Quoted(const QString &name)
+{
+    QString n = name;
+    n.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
+// if(condition, a, b): the classic conditional of report statements.
+void IfFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (argc != 3) {
+        sqlite3_result_error(ctx, "if() takes a condition and two values", -1);
+        return;
+    }
+    bool truth = false;
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_INTEGER: truth = sqlite3_value_int64(argv[0]) != 0; break;
+    case SQLITE_FLOAT: truth = sqlite3_value_double(argv[0]) != 0; break;
+    case SQLITE_TEXT: {
+        const QString s = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[0]))).trimmed();
+        truth = s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || s == QLatin1String("Y")
+            || s.toDouble() != 0;
+        break;
+    }
+    default: break;
+    }
+    sqlite3_result_value(ctx, argv[truth ? 1 : 2]);
+}
+
+// ---- the select list, for the kinds of computed columns --------------------
+
+// Splits at top-level commas (outside brackets and quotes).
+QStringList SplitTopLevel(const QString &text, QChar sep = QLatin1Char(','))
+{
+    QStringList out;
+    int depth = 0;
+    QChar quote;
+    int start = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"'))
+            quote = c;
+        else if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')'))
+            --depth;
+        else if (c == sep && depth == 0) {
+            out << text.mid(start, i - start).trimmed();
+            start = i + 1;
+        }
+    }
+    out << text.mid(start).trimmed();
+    return out;
+}
+
+// Position of a keyword at top level, -1 when absent.
+int FindTopLevelWord(const QString &text, const QString &word, int from = 0)
+{
+    int depth = 0;
+    QChar quote;
+    for (int i = from; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+            continue;
+        }
+        if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')'))
+            --depth;
+        else if (depth == 0 && QStringView(text).mid(i).startsWith(word, Qt::CaseInsensitive)) {
+            const bool before = i == 0 || !(text.at(i - 1).isLetterOrNumber() || text.at(i - 1) == QLatin1Char('_'));
+            const int end = i + word.size();
+            const bool after = end >= text.size() || !(text.at(end).isLetterOrNumber() || text.at(end) == QLatin1Char('_'));
+            if (before && after)
+                return i;
+        }
+    }
+    return -1;
+}
+
+// Alias (upper case) -> expression, for the items of the first select list.
+QHash<QString, QString> SelectItems(const QString &sql)
+{
+    QHash<QString, QString> items;
+    const int select = FindTopLevelWord(sql, QStringLiteral("select"));
+    if (select < 0)
+        return items;
+    int start = select + 6;
+    const int from = FindTopLevelWord(sql, QStringLiteral("from"), start);
+    const QString list = sql.mid(start, (from < 0 ? sql.size() : from) - start);
+    for (QString item : SplitTopLevel(list)) {
+        if (item.startsWith(QLatin1String("distinct "), Qt::CaseInsensitive))
+            item = item.mid(9).trimmed();
+        const int as = FindTopLevelWord(item, QStringLiteral("as"));
+        if (as > 0) {
+            QString alias = item.mid(as + 2).trimmed();
+            alias.remove(QLatin1Char('"'));
+            items.insert(alias.toUpper(), item.left(as).trimmed());
+        } else {
+            items.insert(item.toUpper(), item);
+        }
+    }
+    return items;
+}
+
+QString StripOuterParens(QString e)
+{
+    for (;;) {
+        e = e.trimmed();
+        if (!e.startsWith(QLatin1Char('(')) || !e.endsWith(QLatin1Char(')')))
+            return e;
+        int depth = 0;
+        for (int i = 0; i < e.size(); ++i) {
+            if (e.at(i) == QLatin1Char('('))
+                ++depth;
+            else if (e.at(i) == QLatin1Char(')') && --depth == 0 && i != e.size() - 1)
+                return e; // "(a) + (b)"
+        }
+        e = e.mid(1, e.size() - 2);
+    }
+}
+
+// What the ISO text of a date, time or date-time column stands for.
+QVariant IsoValue(TFieldType type, const QString &text)
+{
+    const QString s = text.trimmed();
+    if (type == ftTime)
+        return QTime::fromString(s.size() > 8 ? s : s + QStringLiteral(".000"), QStringLiteral("HH:mm:ss.zzz"));
+    const QDate d = QDate::fromString(s.left(10), Qt::ISODate);
+    if (type == ftDate || !d.isValid())
+        return d.isValid() ? QVariant(d) : QVariant();
+    QTime t(0, 0);
+    if (s.size() > 11) {
+        const QString ts = s.mid(11);
+        t = QTime::fromString(ts.size() > 8 ? ts : ts + QStringLiteral(".000"), QStringLiteral("HH:mm:ss.zzz"));
+    }
+    return QDateTime(d, t.isValid() ? t : QTime(0, 0));
+}
+
+bool IsNumericType(TFieldType t)
+{
+    return StorageKindOf(t) == TStorageKind::Integer && t != ftDate && t != ftTime && t != ftDateTime;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+TLocalSQL::TLocalSQL()
+{
+    if (sqlite3_open_v2(":memory:", &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
+        != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(FDb));
+        sqlite3_close(FDb);
+        FDb = nullptr;
+        throw EDatabaseError(msg);
+    }
+    sqlite3_create_function_v2(FDb, "if", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, IfFunction, nullptr,
+                               nullptr, nullptr);
+}
+
+TLocalSQL::~TLocalSQL()
+{
+    if (FDb)
+        sqlite3_close(FDb);
+}
+
+void TLocalSQL::Fail() const
+{
+    throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(FDb)));
+}
+
+void TLocalSQL::Exec(const char *sql)
+{
+    if (sqlite3_exec(FDb, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        Fail();
+}
+
+void TLocalSQL::Clear()
+{
+    for (const QString &key : FOrder)
+        if (FTables.value(key).Loaded)
+            DropTable(FTables.value(key).Name);
+    FTables.clear();
+    FOrder.clear();
+}
+
+void TLocalSQL::DropTable(const QString &name)
+{
+    const QByteArray sql = QStringLiteral("DROP TABLE IF EXISTS %1").arg(Quoted(name)).toUtf8();
+    sqlite3_exec(FDb, sql.constData(), nullptr, nullptr, nullptr);
+}
+
+void TLocalSQL::AddDataset(const QString &name, TDataSet *dataSet)
+{
+    if (!dataSet || name.trimmed().isEmpty())
+        return;
+    const QString key = name.trimmed().toLower();
+    if (FTables.contains(key))
+        return;
+    if (!dataSet->Active())
+        dataSet->Open();
+    Table t;
+    t.Name = name.trimmed();
+    t.DataSet = dataSet;
+    FTables.insert(key, t);
+    FOrder << key;
+}
+
+bool TLocalSQL::HasDataset(const QString &name) const
+{
+    return FTables.contains(name.trimmed().toLower());
+}
+
+void TLocalSQL::Load(Table &table)
+{
+    TDataSet *ds = table.DataSet;
+    if (table.Loaded)
+        DropTable(table.Name);
+    table.Loaded = false;
+    table.Columns.clear();
+    if (!ds || !ds->Active())
+        return;
+
+    std::vector<TField *> fields;
+    QStringList columns;
+    for (TField *f : ds->Fields()) {
+        if (f->StorageKind() == TStorageKind::None)
+            continue;
+        fields.push_back(f);
+        columns << Quoted(f->FieldName()) + QLatin1Char(' ') + DeclaredType(f);
+        table.Columns.insert(f->FieldName().toUpper(), f->DataType());
+    }
+    const QByteArray create = QStringLiteral("CREATE TABLE %1 (%2)").arg(Quoted(table.Name), columns.join(", ")).toUtf8();
+    Exec(create.constData());
+    table.Loaded = true;
+    table.Stamp = ds->ChangeStamp();
+    if (fields.empty())
+        return;
+
+    QStringList marks;
+    for (size_t i = 0; i < fields.size(); ++i)
+        marks << QStringLiteral("?");
+    const QByteArray insert = QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(Quoted(table.Name), marks.join(',')).toUtf8();
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(FDb, insert.constData(), -1, &stmt, nullptr) != SQLITE_OK)
+        Fail();
+    struct Finalize
+    {
+        sqlite3_stmt *s;
+        ~Finalize() { sqlite3_finalize(s); }
+    } finalize{stmt};
+
+    // One transaction for every row; the dataset is read through its own
+    // cursor (what a filter shows) and put back where it was.
+    Exec("BEGIN");
+    ds->DisableControls();
+    const TBookmark mark = ds->GetBookmark();
+    auto restore = [&] {
+        if (ds->BookmarkValid(mark))
+            ds->GotoBookmark(mark);
+        ds->EnableControls();
+    };
+    try {
+        ds->First();
+        while (!ds->Eof()) {
+            for (size_t i = 0; i < fields.size(); ++i) {
+                TField *f = fields[i];
+                const int p = int(i) + 1;
+                const QVariant raw = f->RawValue();
+                if (!raw.isValid()) {
+                    sqlite3_bind_null(stmt, p);
+                    continue;
+                }
+                switch (f->DataType()) {
+                case ftDate: {
+                    const QByteArray t = DateText(raw.toLongLong()).toUtf8();
+                    sqlite3_bind_text(stmt, p, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+                    continue;
+                }
+                case ftTime: {
+                    const QByteArray t = TimeText(raw.toLongLong()).toUtf8();
+                    sqlite3_bind_text(stmt, p, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+                    continue;
+                }
+                case ftDateTime: case ftTimeStamp: {
+                    const QByteArray t = DateTimeText(raw.toLongLong()).toUtf8();
+                    sqlite3_bind_text(stmt, p, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+                    continue;
+                }
+                default:
+                    break;
+                }
+                switch (f->StorageKind()) {
+                case TStorageKind::Integer:
+                    sqlite3_bind_int64(stmt, p, raw.toLongLong()); // money as ten-thousandths
+                    break;
+                case TStorageKind::Float:
+                    sqlite3_bind_double(stmt, p, raw.toDouble());
+                    break;
+                case TStorageKind::String: {
+                    const QString s = raw.toString();
+                    sqlite3_bind_text16(stmt, p, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+                    break;
+                }
+                default: {
+                    const QByteArray b = raw.toByteArray();
+                    sqlite3_bind_blob(stmt, p, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+                    break;
+                }
+                }
+            }
+            if (sqlite3_step(stmt) != SQLITE_DONE)
+                Fail();
+            sqlite3_reset(stmt);
+            ds->Next();
+        }
+        Exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
+        restore();
+        throw;
+    }
+    restore();
+}
+
+TFieldType TLocalSQL::ColumnType(const QString &column) const
+{
+    QString name = column.trimmed();
+    name.remove(QLatin1Char('"'));
+    name.remove(QLatin1Char('['));
+    name.remove(QLatin1Char(']'));
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        name = name.mid(dot + 1);
+    name = name.toUpper();
+    for (const QString &key : FOrder) {
+        const auto &cols = FTables[key].Columns;
+        auto it = cols.find(name);
+        if (it != cols.end())
+            return it.value();
+    }
+    return ftUnknown;
+}
+
+// The kind of a computed column from its expression: aggregates keep the kind
+// of what they aggregate, count is an integer, if() takes its values' kind.
+TFieldType TLocalSQL::InferType(const QString &expression) const
+{
+    const QString e = StripOuterParens(expression);
+    if (e.isEmpty())
+        return ftUnknown;
+    static const QRegularExpression call(QStringLiteral("^([A-Za-z_][A-Za-z0-9_]*)\\s*\\((.*)\\)$"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression ident(QStringLiteral("^(\"[^\"]+\"|[A-Za-z_][A-Za-z0-9_]*)(\\.(\"[^\"]+\"|[A-Za-z_][A-Za-z0-9_]*))?$"));
+    static const QRegularExpression integer(QStringLiteral("^-?\\d+$"));
+    static const QRegularExpression real(QStringLiteral("^-?\\d*\\.\\d+$"));
+
+    if (integer.match(e).hasMatch())
+        return ftInteger;
+    if (real.match(e).hasMatch())
+        return ftFloat;
+    if (e.startsWith(QLatin1Char('\'')) && e.endsWith(QLatin1Char('\'')) && SplitTopLevel(e, QLatin1Char('+')).size() == 1)
+        return ftWideString;
+    if (ident.match(e).hasMatch())
+        return ColumnType(e);
+
+    const auto m = call.match(e);
+    if (m.hasMatch() && StripOuterParens(QLatin1Char('(') + m.captured(2) + QLatin1Char(')')) != QLatin1Char('(') + m.captured(2) + QLatin1Char(')')) {
+        const QString fn = m.captured(1).toLower();
+        QString argText = m.captured(2).trimmed();
+        if (argText.startsWith(QLatin1String("distinct "), Qt::CaseInsensitive))
+            argText = argText.mid(9);
+        const QStringList args = SplitTopLevel(argText);
+        if (fn == QLatin1String("count") || fn == QLatin1String("length"))
+            return ftInteger;
+        if (fn == QLatin1String("total"))
+            return ftFloat;
+        if (fn == QLatin1String("avg")) {
+            const TFieldType t = InferType(args.value(0));
+            return t == ftCurrency ? ftCurrency : ftFloat;
+        }
+        if (fn == QLatin1String("sum") || fn == QLatin1String("min") || fn == QLatin1String("max")
+            || fn == QLatin1String("abs") || fn == QLatin1String("coalesce") || fn == QLatin1String("ifnull")
+            || fn == QLatin1String("nullif")) {
+            for (const QString &a : args) {
+                const TFieldType t = InferType(a);
+                if (t != ftUnknown)
+                    return t;
+            }
+            return ftUnknown;
+        }
+        if (fn == QLatin1String("if") || fn == QLatin1String("iif")) {
+            const TFieldType a = InferType(args.value(1));
+            const TFieldType b = InferType(args.value(2));
+            if (a == ftUnknown)
+                return b;
+            if (a != b && IsNumericType(a) && IsNumericType(b) && (a == ftCurrency || b == ftCurrency))
+                return ftCurrency;
+            return a;
+        }
+        if (fn == QLatin1String("round"))
+            return args.size() > 1 ? ftFloat : ftLargeint;
+        if (fn == QLatin1String("upper") || fn == QLatin1String("lower") || fn == QLatin1String("trim")
+            || fn == QLatin1String("substr") || fn == QLatin1String("replace") || fn == QLatin1String("ltrim")
+            || fn == QLatin1String("rtrim"))
+            return ftWideString;
+        return ftUnknown;
+    }
+
+    // CASE ... THEN x ...: the kind of the first result.
+    const int then = FindTopLevelWord(e, QStringLiteral("then"));
+    if (e.startsWith(QLatin1String("case"), Qt::CaseInsensitive) && then > 0) {
+        int end = e.size();
+        for (const char *w : {"when", "else", "end"}) {
+            const int p = FindTopLevelWord(e, QLatin1String(w), then + 4);
+            if (p > 0)
+                end = qMin(end, p);
+        }
+        return InferType(e.mid(then + 4, end - then - 4));
+    }
+
+    // Arithmetic: text joins make text; otherwise the widest numeric kind.
+    if (e.contains(QLatin1String("||")))
+        return ftWideString;
+    QStringList operands;
+    QString current;
+    int depth = 0;
+    QChar quote;
+    for (QChar c : e) {
+        if (!quote.isNull()) {
+            current += c;
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"'))
+            quote = c;
+        if (c == QLatin1Char('('))
+            ++depth;
+        if (c == QLatin1Char(')'))
+            --depth;
+        if (depth == 0 && QStringLiteral("+-*/%").contains(c)) {
+            if (!current.trimmed().isEmpty())
+                operands << current.trimmed();
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    if (!current.trimmed().isEmpty())
+        operands << current.trimmed();
+    if (operands.size() < 2)
+        return ftUnknown;
+    bool anyFloat = false, anyCurrency = false, anyLarge = false;
+    for (const QString &o : operands) {
+        const TFieldType t = InferType(o);
+        if (t == ftFloat || t == ftBCD)
+            anyFloat = true;
+        else if (t == ftCurrency)
+            anyCurrency = true;
+        else if (t == ftLargeint)
+            anyLarge = true;
+        else if (!IsNumericType(t))
+            return ftUnknown;
+    }
+    if (anyCurrency)
+        return ftCurrency;
+    if (anyFloat)
+        return ftFloat;
+    return anyLarge ? ftLargeint : ftInteger;
+}
+
+std::unique_ptr<TMemTable> TLocalSQL::ExecSQL(const QString &sourceName, TDataSet *source, const QString &sql)
+{
+    AddDataset(sourceName, source);
+    return Query(sql);
+}
+
+std::unique_ptr<TMemTable> TLocalSQL::Query(const QString &sql)
+{
+    for (const QString &key : FOrder) {
+        Table &t = FTables[key];
+        if (!t.Loaded || !t.DataSet || t.DataSet->ChangeStamp() != t.Stamp || !t.DataSet->Active())
+            Load(t);
+    }
+
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(FDb, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK)
+        Fail();
+    struct Finalize
+    {
+        sqlite3_stmt *s;
+        ~Finalize() { sqlite3_finalize(s); }
+    } finalize{stmt};
+    if (!stmt)
+        throw EDatabaseError(QStringLiteral("No statement to run"));
+
+    const int columns = sqlite3_column_count(stmt);
+    std::vector<TFieldType> types(size_t(columns), ftUnknown);
+    std::vector<int> sizes(size_t(columns), 0);
+    QStringList names;
+    const QHash<QString, QString> items = SelectItems(sql);
+    for (int c = 0; c < columns; ++c) {
+        names << QString::fromUtf8(sqlite3_column_name(stmt, c));
+        TFieldType type;
+        int size;
+        if (ParseDeclared(sqlite3_column_decltype(stmt, c), type, size)) {
+            types[size_t(c)] = type;
+            sizes[size_t(c)] = size;
+        } else {
+            const QString upper = names.last().toUpper();
+            types[size_t(c)] = InferType(items.value(upper, names.last()));
+        }
+    }
+
+    // Rows first: a column whose kind the statement does not tell takes the
+    // kind of its first value.
+    std::vector<std::vector<QVariant>> rows;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        std::vector<QVariant> row(static_cast<size_t>(columns));
+        for (int c = 0; c < columns; ++c) {
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_INTEGER:
+                row[size_t(c)] = qint64(sqlite3_column_int64(stmt, c));
+                break;
+            case SQLITE_FLOAT:
+                row[size_t(c)] = sqlite3_column_double(stmt, c);
+                break;
+            case SQLITE_TEXT:
+                row[size_t(c)] = QString::fromUtf16(static_cast<const char16_t *>(sqlite3_column_text16(stmt, c)),
+                                                    sqlite3_column_bytes16(stmt, c) / 2);
+                break;
+            case SQLITE_BLOB:
+                row[size_t(c)] = QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, c)),
+                                            sqlite3_column_bytes(stmt, c));
+                break;
+            default:
+                break;
+            }
+            if (types[size_t(c)] == ftUnknown && row[size_t(c)].isValid()) {
+                switch (sqlite3_column_type(stmt, c)) {
+                case SQLITE_INTEGER: types[size_t(c)] = ftLargeint; break;
+                case SQLITE_FLOAT: types[size_t(c)] = ftFloat; break;
+                case SQLITE_TEXT: types[size_t(c)] = ftWideString; break;
+                default: types[size_t(c)] = ftBlob; break;
+                }
+            }
+        }
+        rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE)
+        Fail();
+
+    auto result = std::make_unique<TMemTable>();
+    QSet<QString> used;
+    for (int c = 0; c < columns; ++c) {
+        TFieldType t = types[size_t(c)] == ftUnknown ? ftWideString : types[size_t(c)];
+        QString name = names[c];
+        // Repeated column names ("select a.ID, b.ID") get a number.
+        for (int n = 1; used.contains(name.toUpper()); ++n)
+            name = names[c] + QLatin1Char('_') + QString::number(n);
+        used.insert(name.toUpper());
+        result->CreateField(name, t, sizes[size_t(c)]);
+    }
+    result->CreateDataSet();
+    result->SetLogChanges(false);
+    result->DisableControls();
+    for (const auto &row : rows) {
+        result->Append();
+        for (int c = 0; c < columns; ++c) {
+            const QVariant &v = row[size_t(c)];
+            if (!v.isValid())
+                continue;
+            TField *f = result->Fields()[c];
+            switch (f->DataType()) {
+            case ftCurrency:
+                // Ten-thousandths; an average or a scaled sum may come back
+                // as a real number of them.
+                f->SetAsCurrency(Currency::FromRaw(v.metaType().id() == QMetaType::Double
+                                                       ? qint64(std::llround(v.toDouble()))
+                                                       : v.toLongLong()));
+                break;
+            case ftBoolean:
+                f->SetAsBoolean(VarToBool(v));
+                break;
+            case ftDate: case ftTime: case ftDateTime: case ftTimeStamp:
+                f->SetValue(v.metaType().id() == QMetaType::QString ? IsoValue(f->DataType(), v.toString()) : v);
+                break;
+            default:
+                f->SetValue(v);
+                break;
+            }
+        }
+        result->Post();
+    }
+    result->SetLogChanges(true);
+    result->First();
+    result->EnableControls();
+    return result;
+}

@@ -1,0 +1,63 @@
+// Local SQL over datasets: registered datasets become tables of a private
+// in-memory SQLite database, and a SELECT over them answers a new in-memory
+// table whose fields have their proper kinds (a sum of money is money, a
+// count an integer, a date column stays a date).
+//
+// Kept inside SQLite: money as integer ten-thousandths (sums stay exact),
+// booleans as 0/1, dates, times and date-times as ISO text ('2024-05-14',
+// '09:30:00.000', '2024-05-14 09:30:00.000') so they compare and sort with
+// literals. The function if(condition, a, b) is available.
+#pragma once
+
+#include "MemTable.h"
+
+#include <QHash>
+#include <QPointer>
+
+#include <memory>
+
+struct sqlite3;
+
+class TLocalSQL
+{
+public:
+    TLocalSQL();
+    ~TLocalSQL();
+    TLocalSQL(const TLocalSQL &) = delete;
+    TLocalSQL &operator=(const TLocalSQL &) = delete;
+
+    // Forgets every registered dataset (the datasets themselves stay).
+    void Clear();
+    // Registers `dataSet` as table `name` unless the name is taken (then
+    // nothing happens); a closed dataset is opened; nullptr is ignored.
+    void AddDataset(const QString &name, TDataSet *dataSet);
+    bool HasDataset(const QString &name) const;
+
+    // Runs a SELECT over the registered datasets. The rows are copied in when
+    // first needed and again whenever a dataset changed. The caller owns the
+    // answer. Raises EDatabaseError with SQLite's message on failure.
+    std::unique_ptr<TMemTable> Query(const QString &sql);
+    // Registers `source` as `sourceName` (as AddDataset), then runs `sql`.
+    std::unique_ptr<TMemTable> ExecSQL(const QString &sourceName, TDataSet *source, const QString &sql);
+
+private:
+    struct Table
+    {
+        QString Name;
+        QPointer<TDataSet> DataSet;
+        quint64 Stamp = 0;
+        bool Loaded = false;
+        QHash<QString, TFieldType> Columns; // upper-case name -> type
+    };
+
+    void Exec(const char *sql);
+    void Load(Table &table);
+    void DropTable(const QString &name);
+    TFieldType ColumnType(const QString &column) const;
+    TFieldType InferType(const QString &expression) const;
+    [[noreturn]] void Fail() const;
+
+    sqlite3 *FDb = nullptr;
+    QHash<QString, Table> FTables; // by lower-case name, in registration order below
+    QStringList FOrder;
+};

@@ -1,0 +1,2303 @@
+#include "Grid/OrbelCustomGridControl.h"
+
+#include "Graphics/OrbelGraphics.h"
+#include "Graphics/OrbelUtils.h"
+#include "Grid/OrbelRenders.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QFontMetrics>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+namespace {
+bool Unset(TColor C)
+{
+    return C == clNone || C == clDefault;
+}
+
+// Runs the given cleanup when leaving a scope, also by an exception.
+template <class F>
+struct TFinally
+{
+    F Fn;
+    ~TFinally() { Fn(); }
+};
+template <class F>
+TFinally(F) -> TFinally<F>;
+
+QString EditorValue(QWidget *Editor)
+{
+    if (!Editor)
+        return QString();
+    const QVariant V = Editor->property("AsValue");
+    if (V.isValid())
+        return V.toString();
+    if (auto *E = qobject_cast<QLineEdit *>(Editor))
+        return E->text();
+    return QString();
+}
+
+void SetEditorValue(QWidget *Editor, const QString &Value)
+{
+    if (!Editor)
+        return;
+    if (Editor->property("AsValue").isValid())
+        Editor->setProperty("AsValue", Value);
+    else if (auto *E = qobject_cast<QLineEdit *>(Editor))
+        E->setText(Value);
+}
+} // namespace
+
+// ---- Creation --------------------------------------------------------------------------------
+
+TKCustomGridControl::TKCustomGridControl(QWidget *Parent) : TKScrollControl(Parent), FFont(DefaultKFont())
+{
+    FDefaultStyle = new TKDefaultStyleRender(this);
+    setFocusPolicy(Qt::StrongFocus);
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setLineWidth(1);
+    viewport()->setFont(FFont);
+    UpdateGridSpace();
+    VertScrollBar()->SetAutoHide(FHideScrollBar);
+    resize(250, 150);
+}
+
+TKCustomGridControl::~TKCustomGridControl()
+{
+    FDestroying = true;
+    // The editor belongs to its column; it is only forgotten here.
+    if (FInplaceEdit)
+        FInplaceEdit->removeEventFilter(this);
+    FInplaceEdit = nullptr;
+    delete FColumns;
+    FColumns = nullptr;
+}
+
+TKColumns *TKCustomGridControl::Columns() const
+{
+    if (!FColumns) {
+        auto *Self = const_cast<TKCustomGridControl *>(this);
+        FColumns = Self->CreateColumns();
+        FColumns->OnRepaint = [Self](QObject *, TKColumnsOperation, int, int) {
+            Self->ColumnAppearanceChanged(nullptr, kccUndefined, -1);
+        };
+        FColumns->OnColumnChange = [Self](QObject *, TKCustomColumn *C, TKColumnChangeKind Kind, int Param) {
+            Self->InvalidateColumnArea(C, Kind, Param);
+        };
+        FColumns->OnChange = [Self](QObject *, TKColumnsOperation Op, int V1, int V2) {
+            Self->ColumnsChanged(Op, V1, V2);
+        };
+    }
+    return FColumns;
+}
+
+TKColumns *TKCustomGridControl::CreateColumns()
+{
+    return new TKColumns(this);
+}
+
+TKStyleRender *TKCustomGridControl::Style() const
+{
+    return FStyle.data();
+}
+
+TKStyleRender *TKCustomGridControl::ActiveStyle() const
+{
+    if (FStyle)
+        return FStyle.data();
+    return FDefaultStyle;
+}
+
+// ---- Grid spaces and geometry -------------------------------------------------------------------
+
+void TKCustomGridControl::UpdateGridSpace()
+{
+    for (int &S : FGridSpace)
+        S = 0;
+    if (FOptions.Contains(kgoGrid)) {
+        const bool ThreeD = FAppearanceOptions.Contains(kao3DGridLines);
+        if (FGridLinesStyle != klsHorizontalOnly) {
+            FGridSpace[klpRight] = 1;
+            if (ThreeD)
+                FGridSpace[klpLeft] = 1;
+        }
+        if (FGridLinesStyle != klsVerticalOnly) {
+            FGridSpace[klpBottom] = 1;
+            if (ThreeD)
+                FGridSpace[klpTop] = 1;
+        }
+    }
+    FGridSpace[klpTopBottom] = FGridSpace[klpTop] + FGridSpace[klpBottom];
+}
+
+int TKCustomGridControl::InnerWidth() const
+{
+    return ClientWidth() - (FOptions.Contains(kgoIndicator) ? FIndicatorSize : 0);
+}
+
+QRect TKCustomGridControl::GetBodyRect() const
+{
+    const int IL = FOptions.Contains(kgoIndicator) ? FIndicatorSize : 0;
+    const int W = Columns()->ClientWidth();
+    const int H = HorzOffset();
+    int Top = FOptions.Contains(kgoHeader) ? FHeaderSize : 0;
+    if (FOptions.Contains(kgoInput))
+        Top += FInputSize + FInputSplitterSize + FGridSpace[klpBottom];
+    const int Right = qMin(IL + W - H, ClientWidth());
+    int Bottom = ClientHeight();
+    if (FOptions.Contains(kgoFooter))
+        Bottom -= FFooterSize + FFooterSplitterSize + FGridSpace[klpBottom];
+    return RectFromEdges(IL, Top, Right, Bottom);
+}
+
+QRect TKCustomGridControl::GetHeaderRect() const
+{
+    const int IL = FOptions.Contains(kgoIndicator) ? FIndicatorSize : 0;
+    return RectFromEdges(IL, 0, IL + Columns()->ClientWidth() - HorzOffset(), FHeaderSize);
+}
+
+QRect TKCustomGridControl::GetInputRect() const
+{
+    const int IL = FOptions.Contains(kgoIndicator) ? FIndicatorSize : 0;
+    const int Top = FOptions.Contains(kgoHeader) ? FHeaderSize : 0;
+    return RectFromEdges(IL, Top, IL + Columns()->ClientWidth() - HorzOffset(),
+                         Top + FInputSize + FInputSplitterSize + FGridSpace[klpBottom]);
+}
+
+QRect TKCustomGridControl::GetFooterRect() const
+{
+    const int IL = FOptions.Contains(kgoIndicator) ? FIndicatorSize : 0;
+    return RectFromEdges(IL, ClientHeight() - FFooterSize - FFooterSplitterSize - FGridSpace[klpBottom],
+                         IL + Columns()->ClientWidth() - HorzOffset(), ClientHeight());
+}
+
+QRect TKCustomGridControl::GetIndicatorRect() const
+{
+    return QRect(0, 0, FIndicatorSize, ClientHeight());
+}
+
+QRect TKCustomGridControl::GetScrollRect() const
+{
+    const int IL = FOptions.Contains(kgoIndicator) ? FIndicatorSize : 0;
+    return RectFromEdges(IL + GetFixedWidth(), 0, ClientWidth(), ClientHeight());
+}
+
+QRect TKCustomGridControl::GetFixedColumnsRect() const
+{
+    const QRect B = GetBodyRect();
+    const int IL = FOptions.Contains(kgoIndicator) ? FIndicatorSize : 0;
+    return RectFromEdges(IL + GetFixedWidth(), B.y(), IL + GetFixedWidth(), RectBottom(B));
+}
+
+QRect TKCustomGridControl::GetInputCellRect(int ACol) const
+{
+    TKCustomColumn *C = Columns()->GetItem(ACol);
+    if (!C)
+        return QRect();
+    const QRect In = GetInputRect();
+    const int L = C->Left() - HorzOffset();
+    return RectFromEdges(L, In.y(), L + C->Width(), In.y() + FInputSize);
+}
+
+int TKCustomGridControl::GetRowTop(int Index) const
+{
+    if (Index == FPaintRow)
+        return FPaintRowTop;
+    int Top = GetBodyRect().y() + FGridSpace[klpTop];
+    if (Index <= FFirstRow)
+        return Top;
+    const int Count = RowCount();
+    for (int R = FFirstRow; R < Index; ++R) {
+        int H;
+        if (R >= Count)
+            H = FRowHeight;
+        else
+            H = GetRowVisible(R) ? GetRowHeights(R) : 0;
+        if (H > 0)
+            Top += H + FGridSpace[klpTopBottom];
+    }
+    return Top;
+}
+
+QRect TKCustomGridControl::GetCellRect(int ACol, int ARow) const
+{
+    TKCustomColumn *C = Columns()->GetItem(ACol);
+    if (!C)
+        return QRect();
+    int L = C->Left();
+    if (C->Position() >= FixedCols())
+        L -= HorzOffset();
+    const int Top = GetRowTop(ARow);
+    const int H = ARow >= RowCount() ? FRowHeight : GetRowHeights(ARow);
+    return QRect(L, Top, C->Width(), H);
+}
+
+QRect TKCustomGridControl::GetRowRect(int Index) const
+{
+    const int Top = GetRowTop(Index);
+    const int H = Index >= RowCount() ? FRowHeight : GetRowHeights(Index);
+    return RectFromEdges(0, Top, RectRight(GetBodyRect()), Top + H + FGridSpace[klpBottom]);
+}
+
+int TKCustomGridControl::GetVisibleCount() const
+{
+    const int BodyHeight = GetBodyRect().height();
+    const int Count = RowCount();
+    int Sum = 0, N = 0;
+    for (int R = FFirstRow; R < Count; ++R) {
+        if (!GetRowVisible(R))
+            continue;
+        Sum += GetRowHeights(R) + FGridSpace[klpTopBottom];
+        if (Sum > BodyHeight)
+            break;
+        ++N;
+    }
+    return N;
+}
+
+void TKCustomGridControl::ExcludeGrid(QRect &CellRect) const
+{
+    CellRect.setLeft(CellRect.left() + FGridSpace[klpLeft]);
+    CellRect.setRight(CellRect.right() - FGridSpace[klpRight]);
+}
+
+void TKCustomGridControl::UpdateScrollRect()
+{
+    const QRect B = GetBodyRect();
+    HorzScrollClipRect = RectFromEdges(B.x() + GetFixedWidth(), 0, ClientWidth(), ClientHeight());
+    VertScrollClipRect = RectFromEdges(0, B.y(), ClientWidth(), RectBottom(B));
+}
+
+bool TKCustomGridControl::CellBounds(int ACol, int ARow) const
+{
+    return ACol >= 0 && ACol < Columns()->Count() && ARow >= 0 && ARow < RowCount();
+}
+
+bool TKCustomGridControl::RowExist(int Index) const
+{
+    const int Count = RowCount();
+    return Count > 0 && Index >= 0 && Index < Count;
+}
+
+int TKCustomGridControl::SelectedCount() const
+{
+    int N = 0;
+    const int Count = RowCount();
+    for (int I = 0; I < Count; ++I)
+        if (GetSelected(I))
+            ++N;
+    return N;
+}
+
+// ---- Scroll ranges ------------------------------------------------------------------------------
+
+void TKCustomGridControl::UpdateHorzScrollBar(bool Redraw)
+{
+    const int IL = FOptions.Contains(kgoIndicator) ? FIndicatorSize : 0;
+    int Range = Columns()->ClientWidth() + IL;
+    for (int I = 0; I < Columns()->Count(); ++I) {
+        const TKCustomColumn *C = Columns()->GetItem(I);
+        if (C->Visible() && C->Options().Contains(kcoAutoSize)) {
+            Range = 0;
+            break;
+        }
+    }
+    if (Range <= ClientWidth())
+        Range = 0;
+    TKScrollBar *Bar = HorzScrollBar();
+    Bar->SetMax(Range);
+    Bar->SetPageSize(ClientWidth() + 1);
+    Bar->SetLargeChange(KRound(ClientWidth() * 0.05));
+    Bar->UpdateScrollBar(Redraw);
+    // A wider window leaves no columns scrolled out beyond the last one.
+    if (Bar->Visible() && Bar->Position() > Bar->MaxPosition())
+        Bar->SetPosition(Bar->MaxPosition());
+}
+
+void TKCustomGridControl::UpdateVertScrollBar(bool Redraw)
+{
+    const int Rows = GetVisibleRows();
+    const int Max = (Rows - 1 < 0 || Columns()->Count() == 0) ? 0 : Rows - 1;
+    TKScrollBar *Bar = VertScrollBar();
+    Bar->SetMax(Max);
+    if (FRowHeight > 0) {
+        const int Page = GetBodyRect().height() / (FRowHeight + FGridSpace[klpTopBottom]);
+        Bar->SetPageSize(qMax(0, Page));
+        Bar->SetLargeChange(Page - 1);
+    }
+    Bar->UpdateScrollBar(Redraw);
+    if (Bar->Visible() && Bar->Position() > Bar->MaxPosition())
+        Bar->SetPosition(Bar->MaxPosition());
+    SyncFirstRow();
+}
+
+void TKCustomGridControl::SyncFirstRow()
+{
+    if (UpdateCount() > 0)
+        return;
+    const int Pos = VertScrollBar()->Position();
+    const int Count = RowCount();
+    if (FFirstRow > Count)
+        FFirstRow = 0;
+    const int Shown = FFirstRow - GetHiddenRowCount(FFirstRow);
+    if (Shown == Pos)
+        return;
+    if (Pos == 0) {
+        FFirstRow = 0;
+    } else if (FFirstRow >= Count) {
+        FFirstRow = 0;
+        GetVertScrollDelta(0, Pos);
+    } else {
+        GetVertScrollDelta(Shown, Pos);
+    }
+    InvalidateBody();
+}
+
+int TKCustomGridControl::GetHorzScrollDelta(int OldPos, int NewPos)
+{
+    return OldPos - NewPos;
+}
+
+int TKCustomGridControl::GetVertScrollDelta(int OldPos, int NewPos)
+{
+    int N = NewPos - OldPos;
+    int Delta = 0;
+    int R = FFirstRow;
+    const int Count = RowCount();
+    const int Spaces = FGridSpace[klpTop] + FGridSpace[klpBottom];
+    if (N > 0) {
+        while (N > 0 && R < Count) {
+            if (GetRowVisible(R)) {
+                Delta -= GetRowHeights(R) + Spaces;
+                --N;
+            }
+            ++R;
+        }
+        while (R < Count && !GetRowVisible(R))
+            ++R;
+    } else if (N < 0) {
+        if (R > Count)
+            R = Count;
+        while (N < 0 && R > 0) {
+            --R;
+            if (GetRowVisible(R)) {
+                Delta += GetRowHeights(R) + Spaces;
+                ++N;
+            }
+        }
+    }
+    FFirstRow = R;
+    return Delta;
+}
+
+void TKCustomGridControl::DoBeforeScroll(TKScrollBarKind)
+{
+    UpdateScrollRect();
+}
+
+void TKCustomGridControl::ScrollWindowContent(TKCustomScrollBar *Bar, int DeltaX, int DeltaY)
+{
+    if (FTransparent) {
+        viewport()->update();
+        return;
+    }
+    TKScrollControl::ScrollWindowContent(Bar, DeltaX, DeltaY);
+}
+
+void TKCustomGridControl::DoAfterScroll(TKScrollBarKind Kind)
+{
+    UpdateEditorBounds();
+    if (OnAfterScroll)
+        OnAfterScroll(this, Kind);
+}
+
+void TKCustomGridControl::BeginUpdate()
+{
+    TKScrollControl::BeginUpdate();
+}
+
+void TKCustomGridControl::EndUpdate()
+{
+    TKScrollControl::EndUpdate();
+    if (UpdateCount() == 0) {
+        UpdateHorzScrollBar(true);
+        UpdateVertScrollBar(true);
+    }
+}
+
+void TKCustomGridControl::ChangeScale(int M, int D)
+{
+    EndEditing();
+    if (M == D)
+        return;
+    TFinally After{[this, M, D] {
+        if (OnChangeScale)
+            OnChangeScale(this, M, D);
+        UpdateScrollRect();
+        UpdateHorzScrollBar(true);
+        UpdateVertScrollBar(true);
+    }};
+    BeginUpdate();
+    TFinally Unlock{[this] { EndUpdate(); }};
+    Columns()->ChangeScale(M, D);
+    FFont.Scale(M, D);
+    viewport()->setFont(FFont);
+    FScaleFactor = FScaleFactor * float(M) / float(D);
+    FHeaderSize = KMulDiv(FHeaderSize, M, D);
+    FFooterSize = KMulDiv(FFooterSize, M, D);
+    FRowHeight = KMulDiv(FRowHeight, M, D);
+    FInputSize = KMulDiv(FInputSize, M, D);
+}
+
+// ---- Property setters -----------------------------------------------------------------------------
+
+void TKCustomGridControl::SetOptions(TKGridOptions Value)
+{
+    if (FOptions == Value)
+        return;
+    const bool IndicatorSwitched = FOptions.Contains(kgoIndicator) != Value.Contains(kgoIndicator);
+    FOptions = Value;
+    UpdateGridSpace();
+    viewport()->update();
+    UpdateEditorBounds();
+    if (IndicatorSwitched)
+        DoUpdateColumns();
+    UpdateScrollRect();
+    UpdateHorzScrollBar(true);
+    // Header, input row and footer take their share of the body's height.
+    UpdateVertScrollBar(true);
+}
+
+void TKCustomGridControl::SetAppearanceOptions(TKApperanceOptions Value)
+{
+    if (FAppearanceOptions == Value)
+        return;
+    FAppearanceOptions = Value;
+    UpdateGridSpace();
+    RedrawFrame();
+    viewport()->update();
+    UpdateVertScrollBar(true);
+}
+
+void TKCustomGridControl::SetStyle(TKStyleRender *Value)
+{
+    if (FStyle == Value)
+        return;
+    FStyle = Value;
+    RedrawFrame();
+    viewport()->update();
+}
+
+void TKCustomGridControl::SetRowHeight(int Value)
+{
+    if (Value <= 0 || Value == FRowHeight)
+        return;
+    FRowHeight = Value;
+    RefreshArea(kgaBody);
+    RefreshArea(kgaInput);
+    RefreshArea(kgaIndicator);
+    UpdateEditorBounds();
+    UpdateVertScrollBar(true);
+}
+
+namespace {
+template <class Fn>
+void SizeChanged(TKCustomGridControl *G, Fn &&After)
+{
+    G->UpdateScrollRect();
+    After();
+    G->viewport()->update();
+    G->UpdateVertScrollBar(true);
+}
+} // namespace
+
+void TKCustomGridControl::SetHeaderSize(int Value)
+{
+    if (FHeaderSize == Value)
+        return;
+    FHeaderSize = Value;
+    SizeChanged(this, [this] { UpdateEditorBounds(); });
+}
+
+void TKCustomGridControl::SetFooterSize(int Value)
+{
+    if (FFooterSize == Value)
+        return;
+    FFooterSize = Value;
+    SizeChanged(this, [this] { UpdateEditorBounds(); });
+}
+
+void TKCustomGridControl::SetFooterSplitterSize(int Value)
+{
+    if (FFooterSplitterSize == Value)
+        return;
+    FFooterSplitterSize = Value;
+    SizeChanged(this, [this] { UpdateEditorBounds(); });
+}
+
+void TKCustomGridControl::SetInputSize(int Value)
+{
+    if (FInputSize == Value)
+        return;
+    FInputSize = Value;
+    SizeChanged(this, [] {});
+}
+
+void TKCustomGridControl::SetInputSplitterSize(int Value)
+{
+    if (FInputSplitterSize == Value)
+        return;
+    FInputSplitterSize = Value;
+    SizeChanged(this, [] {});
+}
+
+void TKCustomGridControl::SetIndicatorSize(int Value)
+{
+    if (FIndicatorSize == Value)
+        return;
+    FIndicatorSize = Value;
+    UpdateScrollRect();
+    if (FOptions.Contains(kgoIndicator)) {
+        DoUpdateColumns();
+        viewport()->update();
+        UpdateHorzScrollBar(true);
+    }
+}
+
+void TKCustomGridControl::SetFixedCols(int Value)
+{
+    Columns()->SetFixedCols(Value);
+    viewport()->update();
+}
+
+#define KGRID_COLOR_SETTER(Name)                                                                                 \
+    void TKCustomGridControl::Set##Name(TColor Value)                                                            \
+    {                                                                                                            \
+        if (F##Name == Value)                                                                                    \
+            return;                                                                                              \
+        F##Name = Value;                                                                                         \
+        viewport()->update();                                                                                    \
+    }
+
+KGRID_COLOR_SETTER(Color)
+KGRID_COLOR_SETTER(GridLinesColor)
+KGRID_COLOR_SETTER(HeaderColor)
+KGRID_COLOR_SETTER(FooterColor)
+KGRID_COLOR_SETTER(FooterSplitterColor)
+KGRID_COLOR_SETTER(IndicatorColor)
+KGRID_COLOR_SETTER(InputSplitterColor)
+KGRID_COLOR_SETTER(InputColor)
+KGRID_COLOR_SETTER(HighlightedColor)
+KGRID_COLOR_SETTER(InactiveHighlightColor)
+KGRID_COLOR_SETTER(InactiveHighlightTextColor)
+KGRID_COLOR_SETTER(SelectionTextColor)
+KGRID_COLOR_SETTER(FocusedCellColor)
+KGRID_COLOR_SETTER(FocusedCellTextColor)
+#undef KGRID_COLOR_SETTER
+
+void TKCustomGridControl::SetHighlightedTextColor(TColor Value)
+{
+    if (FHighlightedTextColor == Value)
+        return;
+    FHighlightedTextColor = Value;
+    RefreshHighlight();
+}
+
+void TKCustomGridControl::SetGridLinesStyle(TKGridLinesStyle Value)
+{
+    if (FGridLinesStyle == Value)
+        return;
+    FGridLinesStyle = Value;
+    UpdateGridSpace();
+    viewport()->update();
+    UpdateVertScrollBar(true);
+}
+
+void TKCustomGridControl::SetSortedStyle(TKSortedStyle Value)
+{
+    if (FSortedStyle == Value)
+        return;
+    FSortedStyle = Value;
+    viewport()->update();
+}
+
+void TKCustomGridControl::SetBorderStyle(TKBorderStyle Value)
+{
+    if (FBorderStyle == Value)
+        return;
+    FBorderStyle = Value;
+    if (Value == TKBorderStyle::bsSingle) {
+        setFrameStyle(QFrame::Box | QFrame::Plain);
+        setLineWidth(1);
+    } else {
+        setFrameStyle(QFrame::NoFrame);
+    }
+}
+
+void TKCustomGridControl::SetTransparent(bool Value)
+{
+    if (FTransparent == Value)
+        return;
+    FTransparent = Value;
+    viewport()->update();
+}
+
+void TKCustomGridControl::SetEnableVisualStyles(bool Value)
+{
+    if (FEnableVisualStyles == Value)
+        return;
+    FEnableVisualStyles = Value;
+    RedrawFrame();
+}
+
+void TKCustomGridControl::SetHideScrollBar(bool Value)
+{
+    FHideScrollBar = Value;
+    VertScrollBar()->SetAutoHide(Value);
+}
+
+void TKCustomGridControl::SetCaption(const QString &Value)
+{
+    if (FCaption == Value)
+        return;
+    FCaption = Value;
+    const QRect B = GetBodyRect();
+    InvalidateRectangle(RectFromEdges(B.x(), B.y(), ClientWidth(), RectBottom(B)));
+}
+
+void TKCustomGridControl::SetFont(const TKFont &Value)
+{
+    if (FFont == Value)
+        return;
+    FFont = Value;
+    viewport()->setFont(FFont);
+    // Columns that follow the grid's font take the new one.
+    for (int I = 0; I < Columns()->Count(); ++I) {
+        TKCustomColumn *C = Columns()->GetItem(I);
+        if (C->ParentFont()) {
+            C->SetFont(Value);
+            C->SetParentFont(true);
+        }
+    }
+    viewport()->update();
+}
+
+void TKCustomGridControl::SetFocusedColumn(TKCustomColumn *Value)
+{
+    FFocusedColumn = Value;
+}
+
+void TKCustomGridControl::SetHoverColumn(TKCustomColumn *Value)
+{
+    FHoverColumn = Value;
+}
+
+// ---- Repainting -----------------------------------------------------------------------------------
+
+void TKCustomGridControl::InvalidateRectangle(const QRect &R)
+{
+    if (!R.isEmpty())
+        viewport()->update(R);
+}
+
+void TKCustomGridControl::InvalidateBody()
+{
+    const QRect B = GetBodyRect();
+    InvalidateRectangle(RectFromEdges(0, B.y(), ClientWidth(), RectBottom(B)));
+}
+
+void TKCustomGridControl::RefreshArea(TKGridArea Area)
+{
+    if (UpdateCount() > 0)
+        return;
+    switch (Area) {
+    case kgaBody:
+        InvalidateRectangle(GetBodyRect());
+        break;
+    case kgaFooter:
+        if (FOptions.Contains(kgoFooter))
+            InvalidateRectangle(GetFooterRect());
+        break;
+    case kgaHeader:
+        if (FOptions.Contains(kgoHeader))
+            InvalidateRectangle(GetHeaderRect());
+        break;
+    case kgaIndicator:
+        if (FOptions.Contains(kgoIndicator))
+            InvalidateRectangle(GetIndicatorRect());
+        break;
+    case kgaInput:
+        if (FOptions.Contains(kgoInput))
+            InvalidateRectangle(GetInputRect());
+        break;
+    default:
+        break;
+    }
+}
+
+void TKCustomGridControl::RefreshColumn(TKCustomColumn *AColumn, TKGridArea Area)
+{
+    if (UpdateCount() > 0 || !AColumn)
+        return;
+    QRect R;
+    switch (Area) {
+    case kgaBody:
+        R = GetBodyRect();
+        break;
+    case kgaFooter:
+        R = GetFooterRect();
+        break;
+    case kgaHeader:
+        R = GetHeaderRect();
+        break;
+    case kgaIndicator:
+        R = GetIndicatorRect();
+        break;
+    case kgaInput:
+        R = GetInputRect();
+        break;
+    default:
+        R = ClientRect();
+        break;
+    }
+    const int L = AColumn->AbsoluteLeft();
+    InvalidateRectangle(RectFromEdges(L, R.y(), L + AColumn->Width(), RectBottom(R)));
+}
+
+void TKCustomGridControl::InvalidateCell(int ACol, int ARow)
+{
+    if (!CellBounds(ACol, ARow))
+        return;
+    InvalidateRectangle(GetCellRect(ACol, ARow).adjusted(0, 0, FGridSpace[klpRight], FGridSpace[klpBottom]));
+}
+
+void TKCustomGridControl::InvalidateRowIndicator(int Index)
+{
+    if (!RowExist(Index))
+        return;
+    const QRect R = GetRowRect(Index);
+    InvalidateRectangle(RectFromEdges(0, R.y() - FGridSpace[klpTop], FIndicatorSize,
+                                      RectBottom(R) + FGridSpace[klpBottom]));
+}
+
+void TKCustomGridControl::RefreshRow(int Index, bool BorderOnly)
+{
+    if (UpdateCount() > 0 || !RowExist(Index))
+        return;
+    const QRect R = GetRowRect(Index);
+    const QRect Row = RectFromEdges(0, R.y(), RectRight(GetBodyRect()), RectBottom(R));
+    if (BorderOnly)
+        viewport()->update(QRegion(Row).subtracted(QRegion(Row.adjusted(1, 1, -1, -1))));
+    else
+        InvalidateRectangle(Row);
+}
+
+void TKCustomGridControl::RefreshRowGrid(int Index)
+{
+    if (UpdateCount() > 0 || !RowExist(Index))
+        return;
+    const QRect R = GetRowRect(Index);
+    InvalidateRectangle(QRect(0, RectBottom(R) - 1, RectRight(GetBodyRect()), FGridSpace[klpBottom]));
+}
+
+void TKCustomGridControl::InvalidateRows(int FromIndex, int ToIndex)
+{
+    if (!RowExist(FromIndex))
+        return;
+    const QRect B = GetBodyRect();
+    const int Top = GetRowTop(FromIndex);
+    int Bottom = Top;
+    for (int I = FromIndex; I <= ToIndex && I < RowCount(); ++I) {
+        const QRect R = GetRowRect(I);
+        if (R.y() >= RectBottom(B))
+            break;
+        Bottom = RectBottom(R);
+    }
+    InvalidateRectangle(RectFromEdges(0, Top, ClientWidth(), Bottom));
+}
+
+void TKCustomGridControl::RefreshHighlight()
+{
+    if (Columns()->Count() == 0 || RowCount() == 0)
+        return;
+    if (!FOptions.Contains(kgoSelectRow)) {
+        InvalidateCell(FCurrentColumn, CurrentRow());
+        return;
+    }
+    const int Last = FFirstRow + GetVisibleCount();
+    for (int I = FFirstRow; I <= Last && I < RowCount(); ++I)
+        if (GetSelected(I))
+            RefreshRow(I, false);
+}
+
+void TKCustomGridControl::RedrawFrame()
+{
+    if (FBorderStyle == TKBorderStyle::bsSingle)
+        update();
+}
+
+// ---- Column widths ----------------------------------------------------------------------------------
+
+void TKCustomGridControl::BestFitColumn(int Index)
+{
+    TKCustomColumn *C = Columns()->GetItem(Index);
+    if (!C || !C->ColumnStyle().Contains(kcsFitToLargest))
+        return;
+    QImage Scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
+    QPainter P(&Scratch);
+    P.setFont(C->Font());
+    int W = 8;
+    const int Count = RowCount();
+    for (int R = 0; R < Count; ++R)
+        W = qMax(W, C->GetCellBestFit(P, GetCells(Index, R)));
+    P.end();
+    if (W != C->Width())
+        C->SetWidth(W);
+}
+
+void TKCustomGridControl::FitToLargest(int, TKCustomColumn *Column)
+{
+    if (!Column)
+        return;
+    const QFontMetrics M(Column->Font());
+    int W = 0;
+    const int Count = RowCount();
+    // Each row's value is converted as that row's text.
+    for (int R = 0; R < Count; ++R)
+        W = qMax(W, M.horizontalAdvance(Column->GetDisplayText(R, GetCells(Column->Index(), R))));
+    W += 6;
+    if (W != Column->Width())
+        Column->SetWidth(W);
+}
+
+int TKCustomGridControl::MeasureCellText(int ACol, int ARow)
+{
+    TKCustomColumn *C = Columns()->GetItem(ACol);
+    if (!C)
+        return 0;
+    QString Text = GetCells(ACol, ARow);
+    TColor TextColor = GetActualCellFontColor(ACol, ARow);
+    QFont Style = C->Font();
+    DoCellFormatting(ACol, ARow, Text, TextColor, Style, GetCellState(ACol, ARow));
+    return QFontMetrics(Style).horizontalAdvance(C->GetDisplayText(ARow, Text));
+}
+
+// ---- Colours and cell state ---------------------------------------------------------------------
+
+bool TKCustomGridControl::Focused() const
+{
+    if (hasFocus() || viewport()->hasFocus())
+        return true;
+    return FInplaceEdit && FInplaceEdit->hasFocus();
+}
+
+bool TKCustomGridControl::IsCellFocused(int ACol, int ARow) const
+{
+    if (ACol != FCurrentColumn || ARow != CurrentRow())
+        return false;
+    return !(FEditingCell.x() == ACol && FEditingCell.y() == ARow);
+}
+
+bool TKCustomGridControl::IsCellHighlighted(int ACol, int ARow) const
+{
+    if (!FOptions.Contains(kgoSelectRow) || ARow != CurrentRow())
+        return false;
+    TKCustomColumn *C = Columns()->GetItem(ACol);
+    if (C && C->Options().Contains(kcoDontHighlight))
+        return false;
+    return Focused() ||
+           !(FAppearanceOptions.Contains(kaoHideSelection) || FAppearanceOptions.Contains(kaoHideHighlight));
+}
+
+TKCellState TKCustomGridControl::GetCellState(int ACol, int ARow) const
+{
+    TKCellState S;
+    if (FOptions.Contains(kgoSelectRow) && GetSelected(ARow))
+        S.Include(kcsSelected);
+    if (IsCellHighlighted(ACol, ARow))
+        S.Include(kcsHighlighted);
+    if (Focused() && IsCellFocused(ACol, ARow) && !FAppearanceOptions.Contains(kaoHideFocus))
+        S.Include(kcsFocused);
+    return S;
+}
+
+TColor TKCustomGridControl::GetActualCellColor(int ACol, int ARow) const
+{
+    const TKStyleRender *St = ActiveStyle();
+    const bool HasFocus = Focused();
+    TColor C = GetCellColor(ACol, ARow);
+    if (Unset(C))
+        C = St->GridColor();
+    if (Unset(C))
+        C = FColor;
+    TKCustomColumn *Col = Columns()->GetItem(ACol);
+    if (FAppearanceOptions.Contains(kaoIndicateSortedColumn) && Col && Col->Sorted())
+        C = BlendColors(clBlack, C, 10);
+    if (FOptions.Contains(kgoSelectRow) && GetSelected(ARow)) {
+        TColor S = St->SelectionColor();
+        if (Unset(S))
+            S = FSelectionColor;
+        if (!Unset(S))
+            C = HasFocus ? S : InterpolateColor(clWhite, S, 0.75);
+    }
+    if (IsCellHighlighted(ACol, ARow)) {
+        const TColor RenderColor = HasFocus ? St->HighlightColor() : St->InactiveHighlightColor();
+        TColor H = RenderColor;
+        if (H == clDefault)
+            H = HasFocus ? FHighlightedColor : FInactiveHighlightColor;
+        if (RenderColor == clDefault && H != clNone && FAppearanceOptions.Contains(kaoAlphaBlendedSelection))
+            H = HasFocus ? InterpolateColor(H, clHighlight, 0.25) : InterpolateColor(clWhite, FInactiveHighlightColor, 0.55);
+        C = H;
+    }
+    if (HasFocus && IsCellFocused(ACol, ARow) && !FAppearanceOptions.Contains(kaoHideFocus)) {
+        TColor F = St->FocusedCellColor();
+        if (Unset(F))
+            F = FFocusedCellColor;
+        if (!Unset(F))
+            C = F;
+    }
+    return C;
+}
+
+TColor TKCustomGridControl::GetActualCellFontColor(int ACol, int ARow) const
+{
+    const TKStyleRender *St = ActiveStyle();
+    const bool HasFocus = Focused();
+    TKCustomColumn *Col = Columns()->GetItem(ACol);
+    TColor C = Col ? Col->Font().Color : FFont.Color;
+    if (FOptions.Contains(kgoSelectRow) && GetSelected(ARow)) {
+        TColor S = St->SelectionTextColor();
+        if (Unset(S))
+            S = FSelectionTextColor;
+        if (!Unset(S))
+            C = S;
+    }
+    if (IsCellHighlighted(ACol, ARow)) {
+        TColor H;
+        if (HasFocus) {
+            H = St->HighlightTextColor();
+            if (H == clDefault)
+                H = FHighlightedTextColor;
+        } else {
+            H = St->InactiveHighlightTextColor();
+            if (H == clDefault)
+                H = FInactiveHighlightTextColor;
+        }
+        if (H != clNone)
+            C = H;
+    }
+    if (HasFocus && IsCellFocused(ACol, ARow) && !FAppearanceOptions.Contains(kaoHideFocus)) {
+        TColor F = St->FocusedCellTextColor();
+        if (Unset(F))
+            F = FFocusedCellTextColor;
+        if (!Unset(F))
+            C = F;
+    }
+    if (Unset(C))
+        C = FFont.Color;
+    return C;
+}
+
+// ---- Selection and navigation -------------------------------------------------------------------------
+
+bool TKCustomGridControl::GetSelected(int Index) const
+{
+    bool S = false;
+    DoGetSelected(Index, S);
+    return S;
+}
+
+void TKCustomGridControl::DoGetSelected(int Index, bool &Selected) const
+{
+    if (OnGetSelected)
+        OnGetSelected(const_cast<TKCustomGridControl *>(this), Index, Selected);
+}
+
+void TKCustomGridControl::DoSetSelected(int Index, bool Selected)
+{
+    if (OnSetSelected)
+        OnSetSelected(this, Index, Selected);
+    if (UpdateCount() == 0)
+        RefreshArea(kgaBody);
+}
+
+void TKCustomGridControl::SetSelected(int Index, bool Value)
+{
+    if (!FOptions.Contains(kgoSelectRow) || !RowExist(Index) || GetSelected(Index) == Value)
+        return;
+    bool Allow = true;
+    if (OnBeforeSelectRow)
+        OnBeforeSelectRow(this, Index, Value, Allow);
+    if (OnSelectingRow)
+        OnSelectingRow(this, Index, Value, Allow);
+    if (Allow)
+        DoSetSelected(Index, Value);
+}
+
+void TKCustomGridControl::SelectAll()
+{
+    if (!FOptions.Contains(kgoMultiSelect) || !FOptions.Contains(kgoSelectRow))
+        return;
+    BeginUpdate();
+    TFinally Unlock{[this] { EndUpdate(); }};
+    const int Count = RowCount();
+    for (int I = 0; I < Count; ++I)
+        SetSelected(I, true);
+}
+
+void TKCustomGridControl::NoSelection()
+{
+    TFinally Done{[this] { EndSelecting(); }};
+    BeginUpdate();
+    TFinally Unlock{[this] { EndUpdate(); }};
+    const int Count = RowCount();
+    for (int I = 0; I < Count; ++I)
+        SetSelected(I, false);
+}
+
+void TKCustomGridControl::EndSelecting()
+{
+    FGridState.Exclude(kgtMultiIndividualSelecting);
+    FGridState.Exclude(kgtMultiRangeSelecting);
+}
+
+bool TKCustomGridControl::MultiSelecting() const
+{
+    return FGridState.Contains(kgtMultiIndividualSelecting) || FGridState.Contains(kgtMultiRangeSelecting);
+}
+
+bool TKCustomGridControl::SelectCell(int ACol, int ARow, TKShiftState Shift)
+{
+    bool Allow = true;
+    const int OldRowNow = CurrentRow();
+    const bool RowChanged = ARow != OldRowNow;
+    if (RowChanged && OnBeforeChangeRow) {
+        OnBeforeChangeRow(this, OldRowNow, ARow, Allow);
+        if (!Allow)
+            return false;
+    }
+    const int OldCol = FCurrentColumn;
+    const int OldRow = OldRowNow;
+    if (OnBeforeSelectCell)
+        OnBeforeSelectCell(this, OldCol, OldRow, ACol, ARow, Allow);
+    TKCustomColumn *Column = Columns()->GetItem(ACol);
+    if (!Allow || ARow >= RowCount() || !Column || !Column->Enabled() || !Column->Visible())
+        return false;
+
+    TFinally AfterRow{[this, RowChanged, OldRow] {
+        if (RowChanged && OnAfterChangeRow)
+            OnAfterChangeRow(this, OldRow);
+    }};
+    if (MultiSelecting() && !Shift.Contains(ssShift) && !Shift.Contains(ssCtrl))
+        NoSelection();
+    FCurrentColumn = ACol;
+    FCurrentRow = ARow;
+    const bool CellChanged = ACol != OldCol || ARow != OldRow;
+    if (CellChanged)
+        DoDeselectCell(OldCol, OldRow);
+    if (AutoScroll) {
+        ScrollToRow(ARow);
+        ScrollToColumn(Column);
+    }
+    if (RowCount() == 0)
+        return true;
+
+    if (!FOptions.Contains(kgoSelectRow)) {
+        if (CellChanged) {
+            if (RowChanged) {
+                InvalidateRowIndicator(OldRow);
+                InvalidateRowIndicator(ARow);
+            }
+            InvalidateCell(OldCol, OldRow);
+            InvalidateCell(ACol, ARow);
+        }
+        DoSelectCell(ACol, ARow);
+        RefreshRow(OldRow, false);
+        RefreshRow(ARow, false);
+        return true;
+    }
+    const bool NoKeys = !Shift.Contains(ssShift) && !Shift.Contains(ssAlt) && !Shift.Contains(ssCtrl);
+    if (NoKeys) {
+        if (RowChanged)
+            RefreshRow(OldRow, false);
+        else if (!FAppearanceOptions.Contains(kaoHideFocus) && ACol != OldCol) {
+            InvalidateCell(OldCol, OldRow);
+            InvalidateCell(ACol, ARow);
+        }
+        FFromSelected = ARow;
+        DoSelectCell(ACol, ARow);
+        RefreshRow(OldRow, false);
+        RefreshRow(ARow, false);
+        return true;
+    }
+    const bool Multi = FOptions.Contains(kgoMultiSelect);
+    if (Multi && Shift == TKShiftState{ssCtrl, ssLeft}) {
+        FGridState.Include(kgtMultiIndividualSelecting);
+        SetSelected(ARow, !GetSelected(ARow));
+        if (RowChanged) {
+            RefreshRow(OldRow, false);
+            RefreshRow(ARow, false);
+        }
+        FFromSelected = ARow;
+        DoSelectCell(ACol, ARow);
+        return true;
+    }
+    if (Multi && Shift == TKShiftState{ssShift, ssLeft}) {
+        FGridState.Include(kgtMultiRangeSelecting);
+        {
+            BeginUpdate();
+            TFinally Unlock{[this] { EndUpdate(); }};
+            const int Count = RowCount();
+            if (FFromSelected < ARow) {
+                for (int I = ARow + 1; I < Count; ++I)
+                    SetSelected(I, false);
+                for (int I = qMax(0, FFromSelected); I <= ARow; ++I)
+                    if (GetRowShown(I))
+                        SetSelected(I, true);
+            } else {
+                for (int I = 0; I < ARow; ++I)
+                    SetSelected(I, false);
+                for (int I = FFromSelected + 1; I < Count; ++I)
+                    SetSelected(I, false);
+                for (int I = ARow; I <= FFromSelected && I < Count; ++I)
+                    if (GetRowShown(I))
+                        SetSelected(I, true);
+            }
+        }
+        if (RowChanged) {
+            RefreshRow(OldRow, false);
+            RefreshRow(ARow, false);
+        }
+        FFromSelected = ARow;
+        DoSelectCell(ACol, ARow);
+        return true;
+    }
+    // Any other combination moves the cell without marking rows.
+    RefreshRow(OldRow, false);
+    RefreshRow(ARow, false);
+    return true;
+}
+
+void TKCustomGridControl::DoSetCurrentRow(int Value)
+{
+    const int Count = RowCount();
+    if (Value > Count - 1)
+        Value = Count - 1;
+    if (Value >= 0 && Value < Count)
+        SelectCell(FCurrentColumn, Value, {});
+}
+
+void TKCustomGridControl::SetCurrentColumn(int Value)
+{
+    SelectCell(Value, CurrentRow(), {});
+}
+
+void TKCustomGridControl::RestoreRow(int ARow)
+{
+    if (!RowExist(ARow))
+        return;
+    FCurrentRow = ARow;
+    RefreshArea(kgaBody);
+}
+
+void TKCustomGridControl::SelectLastRow()
+{
+    const int Last = RowCount() - 1;
+    if (Last < 0)
+        return;
+    DoSetCurrentRow(Last);
+    ScrollToRow(Last);
+}
+
+void TKCustomGridControl::NextRow(TKShiftState Shift)
+{
+    const int Count = RowCount();
+    const int Current = CurrentRow();
+    if (Current >= Count - 1)
+        return;
+    int Target = -1;
+    for (int I = Current + 1; I < Count; ++I)
+        if (GetRowVisible(I)) {
+            Target = I;
+            break;
+        }
+    if (Target < 0)
+        return;
+    if (OnChangingRow)
+        OnChangingRow(this, Shift, Current, Target);
+    if (Target == -1)
+        return;
+    if (SelectCell(FCurrentColumn, Target, Shift)) {
+        ScrollToRow(CurrentRow());
+        if (FOptions.Contains(kgoAlwaysShowEditor))
+            SetEditingCell(QPoint(FCurrentColumn, CurrentRow()));
+    }
+}
+
+void TKCustomGridControl::PriorRow(TKShiftState Shift)
+{
+    const int Current = CurrentRow();
+    int Target = -1;
+    for (int I = qMin(Current, RowCount()) - 1; I >= 0; --I)
+        if (GetRowVisible(I)) {
+            Target = I;
+            break;
+        }
+    if (OnChangingRow)
+        OnChangingRow(this, Shift, Current, Target);
+    if (Target == -1)
+        return;
+    if (SelectCell(FCurrentColumn, Target, Shift)) {
+        ScrollToRow(CurrentRow());
+        if (FOptions.Contains(kgoAlwaysShowEditor))
+            SetEditingCell(QPoint(FCurrentColumn, CurrentRow()));
+    }
+}
+
+void TKCustomGridControl::ScrollToRow(int Index)
+{
+    if (UpdateCount() > 0)
+        return;
+    if (Index < 0)
+        Index = CurrentRow();
+    const int I = Index - GetHiddenRowCount(Index);
+    const int V = GetVisibleCount();
+    const int P = VertScrollBar()->Position();
+    if (P <= I && I < V + P)
+        return;
+    if (I < P)
+        VertScrollBar()->MoveBy(I - P);
+    else
+        VertScrollBar()->MoveBy(I + 1 - V - P);
+}
+
+void TKCustomGridControl::JumpToRow(int Index)
+{
+    if (Index < 0)
+        Index = CurrentRow();
+    const int I = Index - GetHiddenRowCount(Index);
+    const int V = GetVisibleCount();
+    const int M = VertScrollBar()->Max();
+    if (I < M - V)
+        VertScrollBar()->SetPosition(I - 1);
+    else if (I == M - V)
+        VertScrollBar()->SetPosition(M - V);
+    else
+        VertScrollBar()->SetPosition(M - V + 1);
+}
+
+void TKCustomGridControl::ScrollToColumn(TKCustomColumn *AColumn)
+{
+    if (!AColumn || AColumn->Position() < FixedCols())
+        return;
+    const QRect Area = GetScrollRect();
+    const int X = AColumn->Left() - HorzOffset();
+    int Delta = 0;
+    if (X < Area.x())
+        Delta = X - Area.x();
+    else if (X + AColumn->Width() > RectRight(Area))
+        Delta = X + AColumn->Width() - RectRight(Area);
+    if (OnScrollColumn)
+        OnScrollColumn(this, Area, AColumn, Delta);
+    if (Delta != 0)
+        HorzScrollBar()->MoveBy(Delta);
+}
+
+// ---- Editing --------------------------------------------------------------------------------------
+
+void TKCustomGridControl::SetInplaceEdit(QWidget *Value)
+{
+    if (FInplaceEdit == Value)
+        return;
+    if (FInplaceEdit)
+        FInplaceEdit->removeEventFilter(this);
+    FInplaceEdit = Value;
+    if (!Value)
+        return;
+    Value->setParent(viewport());
+    Value->setLayoutDirection(layoutDirection());
+    Value->installEventFilter(this);
+}
+
+void TKCustomGridControl::EditCell(int ACol, int ARow, bool ASelectAll)
+{
+    if (!CellBounds(ACol, ARow) || ARow != CurrentRow() || ReadOnly)
+        return;
+    if (FEditingCell == QPoint(ACol, ARow) && FGridState.Contains(kgtEditing))
+        return;
+    TKCustomColumn *C = Columns()->GetItem(ACol);
+    if (!C->ColumnState().Contains(kceEditable))
+        return;
+    bool Accept = true;
+    DoBeforeEdit(ACol, ARow, Accept);
+    if (!Accept)
+        return;
+    const QString Text = GetCells(ACol, ARow);
+    ApplyEditing();
+    EndEditing();
+    QWidget *E = C->Editor();
+    SetInplaceEdit(E);
+    if (!E)
+        return;
+    C->BeginEditing();
+    FEditingCell = QPoint(ACol, ARow);
+    SetEditorValue(E, Text);
+    FGridState.Include(kgtEditing);
+    UpdateEditorBounds();
+    if (auto *L = qobject_cast<QLineEdit *>(E)) {
+        if (ASelectAll && C->Options().Contains(kcoEditorAutoSelect))
+            L->selectAll();
+        else
+            L->end(false);
+    }
+}
+
+void TKCustomGridControl::UpdateEditorBounds()
+{
+    if (!FGridState.Contains(kgtEditing) || !FInplaceEdit)
+        return;
+    if (!CellBounds(FEditingCell.x(), FEditingCell.y()))
+        return;
+    QRect R = GetCellRect(FEditingCell.x(), FEditingCell.y());
+    const QRect B = GetBodyRect();
+    if (R.y() < B.y()) {
+        FInplaceEdit->hide();
+        return;
+    }
+    R.adjust(1, 1, -1, -1);
+    R.setLeft(qMax(R.left(), qMax(0, B.x())));
+    FInplaceEdit->setGeometry(R);
+    FInplaceEdit->show();
+    FInplaceEdit->setFocus(Qt::OtherFocusReason);
+    FInplaceEdit->update();
+}
+
+bool TKCustomGridControl::ApplyEditing()
+{
+    if (!FInplaceEdit || !FGridState.Contains(kgtEditing) || RowCount() == 0 || Columns()->Count() == 0)
+        return false;
+    const int ACol = FEditingCell.x(), ARow = FEditingCell.y();
+    if (!CellBounds(ACol, ARow))
+        return false;
+    const QString OldValue = GetCells(ACol, ARow);
+    QString NewValue = EditorValue(FInplaceEdit);
+    bool Accept = true;
+    bool Applied = false;
+    if (OldValue != NewValue) {
+        DoEditAccept(ACol, ARow, NewValue, Accept);
+        if (Accept) {
+            SetCells(ACol, ARow, NewValue);
+            DoAfterEdit(ACol, ARow, NewValue);
+            Applied = true;
+        }
+    }
+    DoEditExit(ACol, ARow, OldValue, NewValue, Accept);
+    return Applied;
+}
+
+void TKCustomGridControl::EndEditing()
+{
+    FGridState.Exclude(kgtEditing);
+    if (QWidget *E = FInplaceEdit) {
+        const QString Value = EditorValue(E);
+        E->hide();
+        if (QWidget::mouseGrabber() == this || QWidget::mouseGrabber() == viewport())
+            setFocus(Qt::OtherFocusReason);
+        if (OnEndEdit)
+            OnEndEdit(this, FEditingCell.x(), FEditingCell.y(), Value);
+    }
+    SetInplaceEdit(nullptr);
+    FEditingCell = QPoint(-1, -1);
+}
+
+bool TKCustomGridControl::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched != FInplaceEdit || Event->type() != QEvent::KeyPress)
+        return TKScrollControl::eventFilter(Watched, Event);
+    auto *Key = static_cast<QKeyEvent *>(Event);
+    const TKShiftState Shift = KShiftState(Key->modifiers());
+    const bool Editing = FGridState.Contains(kgtEditing);
+    auto Close = [this] {
+        ApplyEditing();
+        EndEditing();
+        setFocus(Qt::OtherFocusReason);
+    };
+    switch (Key->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        Close();
+        QApplication::sendEvent(this, Event);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (Editing) {
+            Close();
+            switch (SelectionMoveDirection) {
+            case kmdUp:
+                PriorRow(Shift);
+                break;
+            case kmdDown:
+                NextRow(Shift);
+                break;
+            default:
+                break;
+            }
+        }
+        return true;
+    case Qt::Key_Escape:
+        EndEditing();
+        setFocus(Qt::OtherFocusReason);
+        return true;
+    case Qt::Key_Up:
+        Close();
+        PriorRow({});
+        return true;
+    case Qt::Key_Down:
+        if (Editing) {
+            Close();
+            NextRow({});
+        }
+        return true;
+    default:
+        return TKScrollControl::eventFilter(Watched, Event);
+    }
+}
+
+// ---- Rows -------------------------------------------------------------------------------------------
+
+void TKCustomGridControl::CanAddRow(int &Count, QObject *&RowData, bool &Allow)
+{
+    int C = Count;
+    QObject *D = RowData;
+    if (OnBeforeAddRow)
+        OnBeforeAddRow(this, C, D, Allow);
+    C = Count;
+    D = RowData;
+    if (OnAddingRow)
+        OnAddingRow(this, C, D, Allow);
+}
+
+bool TKCustomGridControl::AddRow(int Count, QObject *RowData, bool ShowEditor)
+{
+    if (ReadOnly && UpdateCount() == 0)
+        return false;
+    bool Allow = true;
+    CanAddRow(Count, RowData, Allow);
+    if (!Allow || Count <= 0)
+        return false;
+    DoAddRows(Count, RowData, ShowEditor);
+    if (UpdateCount() > 0)
+        return true;
+    for (int I = 0; I < Columns()->Count(); ++I) {
+        TKCustomColumn *C = Columns()->GetItem(I);
+        if (C->Default() && C->Visible() && C->Enabled()) {
+            FCurrentColumn = I;
+            break;
+        }
+    }
+    if (CellBounds(FCurrentColumn, CurrentRow())) {
+        if (RectBottom(GetCellRect(FCurrentColumn, CurrentRow())) > RectBottom(GetBodyRect()))
+            ScrollToRow(CurrentRow());
+        if (ShowEditor)
+            SetEditingCell(QPoint(FCurrentColumn, CurrentRow()));
+        DoSelectCell(FCurrentColumn, CurrentRow());
+    }
+    if (OnAfterAddRow)
+        OnAfterAddRow(this);
+    return true;
+}
+
+bool TKCustomGridControl::InsertRow(int Pos, QObject *RowData)
+{
+    if (ReadOnly)
+        return false;
+    bool Allow = true;
+    if (OnInsertingRow)
+        OnInsertingRow(this, Pos, RowData, Allow);
+    if (!Allow)
+        return false;
+    DoInsertRow(Pos, RowData);
+    if (OnAfterInsertRow)
+        OnAfterInsertRow(this);
+    return true;
+}
+
+bool TKCustomGridControl::DeleteRow(int Index)
+{
+    if (ReadOnly || !RowExist(Index))
+        return false;
+    bool Allow = true;
+    if (OnBeforeDeleteRow)
+        OnBeforeDeleteRow(this, Index, Allow);
+    if (OnDeletingRow)
+        OnDeletingRow(this, Index, Allow);
+    if (!Allow)
+        return false;
+    DoDeleteRow(Index);
+    if (OnAfterDeleteRow)
+        OnAfterDeleteRow(this);
+    return true;
+}
+
+bool TKCustomGridControl::MoveRow(int FromPos, int ToPos)
+{
+    if (ReadOnly)
+        return false;
+    bool Allow = true;
+    if (OnMovingRow)
+        OnMovingRow(this, FromPos, ToPos, Allow);
+    if (!Allow)
+        return false;
+    DoMoveRow(FromPos, ToPos);
+    return true;
+}
+
+void TKCustomGridControl::DoDeleteRow(int)
+{
+    EndEditing();
+    UpdateVertScrollBar(true);
+}
+
+void TKCustomGridControl::DoInsertRow(int, QObject *)
+{
+    EndEditing();
+    UpdateVertScrollBar(true);
+}
+
+void TKCustomGridControl::DoMoveRow(int, int)
+{
+    viewport()->update();
+    EndEditing();
+}
+
+void TKCustomGridControl::ClearRows(bool ClearSelections)
+{
+    FFirstRow = 0;
+    FCurrentRow = 0;
+    FCurrentColumn = 0;
+    EndEditing();
+    if (ClearSelections)
+        NoSelection();
+}
+
+void TKCustomGridControl::SortColumn(TKCustomColumn *AColumn, bool)
+{
+    if (AColumn && AColumn->Options().Contains(kcoCanSort))
+        EndEditing();
+}
+
+void TKCustomGridControl::PrepareCellRender(int, int, TKColumnRender *ARender)
+{
+    ARender->Handle = this;
+    ARender->BidiMode = layoutDirection() == Qt::RightToLeft;
+    ARender->HighlightedTextColor = FHighlightedTextColor;
+}
+
+bool TKCustomGridControl::PrepareCellCanvas(int ACol, int ARow, QObject *&, QString &, TKCellState)
+{
+    if (FCanvas) {
+        if (TKCustomColumn *C = Columns()->GetItem(ACol))
+            FCanvas->setFont(C->Font());
+        FCanvas->setPen(ColorToQColor(GetActualCellFontColor(ACol, ARow)));
+    }
+    return false;
+}
+
+// ---- Column collection reactions ------------------------------------------------------------------
+
+void TKCustomGridControl::ColumnsChanged(TKColumnsOperation Operation, int, int)
+{
+    if (UpdateCount() > 0)
+        return;
+    if (Operation == kopDelete || Operation == kopClear)
+        EndEditing();
+    UpdateHorzScrollBar(true);
+    UpdateVertScrollBar(true);
+}
+
+void TKCustomGridControl::ColumnAppearanceChanged(TKCustomColumn *, TKColumnChangeKind ChangeKind, int)
+{
+    if (UpdateCount() > 0)
+        return;
+    if (ChangeKind != kccHeader && ChangeKind != kccInputChange)
+        UpdateEditorBounds();
+    viewport()->update();
+}
+
+void TKCustomGridControl::InvalidateColumnArea(TKCustomColumn *AColumn, TKColumnChangeKind ChangeKind, int Param)
+{
+    if (UpdateCount() > 0 || !AColumn)
+        return;
+    switch (ChangeKind) {
+    case kccHeader:
+        RefreshArea(kgaHeader);
+        break;
+    case kccPosition:
+        UpdateEditorBounds();
+        DoColumnMove(AColumn->Index(), Param, AColumn->Position());
+        viewport()->update();
+        break;
+    case kccSorted:
+    case kccSortTypeChange:
+        if (AColumn->Sorted()) {
+            UpdateEditorBounds();
+            RefreshColumn(AColumn, kgaHeader);
+            SortColumn(AColumn, AColumn->SortKind() == kskAscending);
+        }
+        break;
+    case kccUndefined:
+        RefreshColumn(AColumn, kgaNone);
+        break;
+    case kccVisible:
+        UpdateEditorBounds();
+        UpdateVertScrollBar(true);
+        UpdateHorzScrollBar(true);
+        viewport()->update();
+        break;
+    case kccUnsorted:
+        RefreshColumn(AColumn, kgaHeader);
+        break;
+    case kccWidth:
+        UpdateEditorBounds();
+        viewport()->update();
+        DoColumnResize(AColumn->Index());
+        UpdateHorzScrollBar(true);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- Event firers ---------------------------------------------------------------------------------
+
+void TKCustomGridControl::DoAfterEdit(int ACol, int ARow, const QString &Value)
+{
+    if (TKCustomColumn *C = Columns()->GetItem(ACol))
+        C->DoAfterEdit(ARow, Value);
+    if (OnAfterEdit)
+        OnAfterEdit(this, ACol, ARow, Value);
+}
+
+void TKCustomGridControl::DoApplyCell(int ACol, int ARow, QString &Value)
+{
+    if (OnApplyCell)
+        OnApplyCell(this, ACol, ARow, Value);
+}
+
+void TKCustomGridControl::DoBeforeEdit(int ACol, int ARow, bool &Accept)
+{
+    if (TKCustomColumn *C = Columns()->GetItem(ACol))
+        C->DoBeforeEdit(ARow, Accept);
+    if (OnBeforeEdit)
+        OnBeforeEdit(this, ACol, ARow, Accept);
+}
+
+void TKCustomGridControl::DoCellClick(int ACol, int ARow)
+{
+    if (TKCustomColumn *C = Columns()->GetItem(ACol))
+        C->DoCellClick(ARow);
+    if (OnCellClick)
+        OnCellClick(this, ACol, ARow);
+}
+
+void TKCustomGridControl::DoCellColoring(int ACol, int ARow, TKCellState CellState, TColor &CellColor,
+                                         TColor &GridColor)
+{
+    if (TKCustomColumn *C = Columns()->GetItem(ACol))
+        C->DoCellColoring(ARow, CellColor, GridColor, CellState);
+    if (OnCellColoring)
+        OnCellColoring(this, ACol, ARow, CellColor, GridColor, CellState);
+}
+
+void TKCustomGridControl::DoCellFormatting(int ACol, int ARow, QString &AText, TColor &TextColor, QFont &FontStyle,
+                                           TKCellState CellState)
+{
+    if (TKCustomColumn *C = Columns()->GetItem(ACol))
+        C->DoCellFormatting(ARow, AText, TextColor, FontStyle, CellState);
+    if (OnCellFormatting)
+        OnCellFormatting(this, ACol, ARow, AText, TextColor, FontStyle, CellState);
+}
+
+void TKCustomGridControl::DoChange(int ACol, int ARow)
+{
+    if (OnChange)
+        OnChange(this, ACol, ARow);
+}
+
+void TKCustomGridControl::DoColumnMove(int ACol, int FromPos, int ToPos)
+{
+    if (OnColumnMove)
+        OnColumnMove(this, ACol, FromPos, ToPos);
+}
+
+void TKCustomGridControl::DoColumnResize(int ACol)
+{
+    if (OnColumnResize)
+        OnColumnResize(this, ACol);
+}
+
+void TKCustomGridControl::DoCustomDrawCell(QPainter &ACanvas, int ACol, int ARow, const QRect &CellRect,
+                                           const QString &AText, QObject *AData, TKCellState CellState)
+{
+    if (OnCustomDrawCell)
+        OnCustomDrawCell(this, ACanvas, ACol, ARow, CellRect, AText, AData, CellState);
+}
+
+void TKCustomGridControl::DoDeselectCell(int ACol, int ARow)
+{
+    if (OnDeselectCell)
+        OnDeselectCell(this, ACol, ARow);
+}
+
+void TKCustomGridControl::DoDrawCell(QPainter &ACanvas, int ACol, int ARow, const QRect &CellRect,
+                                     const QString &AText, QObject *AData, TKCellState CellState, bool &Handled)
+{
+    if (OnDrawCell)
+        OnDrawCell(this, ACanvas, ACol, ARow, CellRect, AText, AData, CellState, Handled);
+}
+
+void TKCustomGridControl::DoDrawCellBackground(QPainter &ACanvas, int ACol, int ARow, const QRect &CellRect,
+                                               TKCellState CellState, bool &DefaultDrawing)
+{
+    if (OnDrawCellBackground)
+        OnDrawCellBackground(this, ACanvas, ACol, ARow, CellRect, CellState, DefaultDrawing);
+}
+
+void TKCustomGridControl::DoEdit(int ACol, int ARow, const QString &Value)
+{
+    if (TKCustomColumn *C = Columns()->GetItem(ACol))
+        C->DoEdit(ARow, Value);
+    if (OnEdit)
+        OnEdit(this, ACol, ARow, Value);
+}
+
+void TKCustomGridControl::DoEditAccept(int ACol, int ARow, QString &Value, bool &Accept)
+{
+    if (TKCustomColumn *C = Columns()->GetItem(ACol))
+        C->DoEditAccept(ARow, Value, Accept);
+    if (OnEditAccept)
+        OnEditAccept(this, ACol, ARow, Value, Accept);
+}
+
+void TKCustomGridControl::DoEditExit(int ACol, int ARow, const QString &OldValue, const QString &NewValue,
+                                     bool Accept)
+{
+    if (TKCustomColumn *C = Columns()->GetItem(ACol))
+        C->DoEditExit(ARow, OldValue, NewValue, Accept);
+    if (OnEditExit)
+        OnEditExit(this, ACol, ARow, OldValue, NewValue, Accept);
+}
+
+void TKCustomGridControl::DoFooterClick(int ACol)
+{
+    if (OnFooterClick)
+        OnFooterClick(this, ACol);
+}
+
+void TKCustomGridControl::DoHeaderClick(int ACol)
+{
+    if (OnHeaderClick)
+        OnHeaderClick(this, ACol);
+}
+
+void TKCustomGridControl::DoHeaderDblClick(int ACol)
+{
+    if (OnHeaderDblClick)
+        OnHeaderDblClick(this, ACol);
+}
+
+void TKCustomGridControl::DoHeaderMouseDown(Qt::MouseButton Button, TKShiftState Shift, int X, int Y, int ACol)
+{
+    if (OnHeaderMouseDown)
+        OnHeaderMouseDown(this, Button, Shift, X, Y, ACol);
+}
+
+void TKCustomGridControl::DoHeaderMouseUp(Qt::MouseButton Button, TKShiftState Shift, int X, int Y, int ACol)
+{
+    if (OnHeaderMouseUp)
+        OnHeaderMouseUp(this, Button, Shift, X, Y, ACol);
+}
+
+void TKCustomGridControl::DoMeasuringRowHeight(int AIndex, int &ARowHeight)
+{
+    if (OnMeasuringRowHeight)
+        OnMeasuringRowHeight(this, AIndex, ARowHeight);
+}
+
+void TKCustomGridControl::DoSelectCell(int ACol, int ARow)
+{
+    if (OnSelectCell)
+        OnSelectCell(this, ACol, ARow);
+}
+
+void TKCustomGridControl::DoSortColumn(int ACol, bool Ascending)
+{
+    if (OnSortColumn)
+        OnSortColumn(this, ACol, Ascending);
+}
+
+void TKCustomGridControl::DoUpdateColumns()
+{
+    if (FUpdateColumnsHook)
+        FUpdateColumnsHook();
+    if (OnUpdateColumns)
+        OnUpdateColumns(this);
+}
+
+// ---- Window ----------------------------------------------------------------------------------------
+
+void TKCustomGridControl::resizeEvent(QResizeEvent *Event)
+{
+    TKScrollControl::resizeEvent(Event);
+    UpdateScrollRect();
+    if (FLoading || FDestroying)
+        return;
+    Columns()->ResizeColumns(nullptr, false);
+    Columns()->UpdateColumns(false);
+    UpdateHorzScrollBar(true);
+    UpdateVertScrollBar(true);
+    if (FTransparent)
+        viewport()->update();
+}
+
+void TKCustomGridControl::focusInEvent(QFocusEvent *Event)
+{
+    TKScrollControl::focusInEvent(Event);
+    viewport()->update();
+}
+
+void TKCustomGridControl::focusOutEvent(QFocusEvent *Event)
+{
+    TKScrollControl::focusOutEvent(Event);
+    // Leaving the grid (not for its own editor) applies and closes an open edit.
+    if (FGridState.Contains(kgtEditing) && !(FInplaceEdit && FInplaceEdit->hasFocus())) {
+        ApplyEditing();
+        EndEditing();
+    }
+    viewport()->update();
+}
+
+void TKCustomGridControl::paintEvent(QPaintEvent *Event)
+{
+    QPainter P(viewport());
+    PaintTo(P, Event->rect());
+}
+
+// ---- Painting --------------------------------------------------------------------------------------
+
+bool TKCustomGridControl::ColumnInView(const TKCustomColumn *Column) const
+{
+    if (!Column || !Column->Visible())
+        return false;
+    if (Column->Position() >= FixedCols() && Column->Left() + Column->Width() - HorzOffset() < GetFixedWidth())
+        return false;
+    const int L = Column->AbsoluteLeft();
+    return L <= ClientWidth() && L + Column->Width() >= 0;
+}
+
+void TKCustomGridControl::PaintTo(QPainter &Canvas, const QRect &Clip)
+{
+    if (Clip.isEmpty())
+        return;
+    FCanvas = &Canvas;
+    TFinally Done{[this] {
+        FCanvas = nullptr;
+        FPaintRow = -1;
+        if (TKStyleRender *St = ActiveStyle())
+            St->Canvas = nullptr;
+    }};
+    Canvas.save();
+    Canvas.setClipRect(Clip, Qt::IntersectClip);
+    Canvas.setRenderHint(QPainter::Antialiasing, false);
+    FClipBox = Clip;
+    const int CW = ClientWidth(), CH = ClientHeight();
+
+    // 1. Background.
+    if (FTransparent)
+        PaintParentBackground(this, Canvas, true);
+    else
+        Canvas.fillRect(Clip, ColorToQColor(FColor));
+
+    TKStyleRender *St = ActiveStyle();
+    St->Canvas = &Canvas;
+    St->EnableThemes = FEnableVisualStyles && ThemesActive();
+    St->BiDiMode = layoutDirection() == Qt::RightToLeft;
+
+    // 2. and 3. Column parts, splitters and indicator boxes.
+    const QRect Body = GetBodyRect();
+    if (Clip.y() < Body.y() || RectBottom(Clip) > RectBottom(Body)) {
+        PaintColumnParts();
+        const int H = HorzOffset();
+        if (FOptions.Contains(kgoInput) && FInputSplitterSize > 0) {
+            const QRect In = GetInputRect();
+            St->DrawInputSplitter(this, RectFromEdges(In.x() - H, RectBottom(In) - FInputSplitterSize,
+                                                      RectRight(In), RectBottom(In)));
+        }
+        if (FOptions.Contains(kgoFooter) && FFooterSplitterSize > 0) {
+            const QRect Ft = GetFooterRect();
+            St->DrawFooterSplitter(this, RectFromEdges(Ft.x() - H, Ft.y(), RectRight(Ft), Ft.y() + FFooterSplitterSize));
+        }
+        if (FOptions.Contains(kgoIndicator) && FIndicatorSize > 0) {
+            if (FOptions.Contains(kgoInput)) {
+                const QRect In = GetInputRect();
+                St->DrawIndicatorBox(this, RectFromEdges(0, In.y(), FIndicatorSize, RectBottom(In)));
+            }
+            if (FOptions.Contains(kgoFooter)) {
+                const QRect Ft = GetFooterRect();
+                St->DrawIndicatorBox(this, RectFromEdges(0, Ft.y(), FIndicatorSize, RectBottom(Ft)));
+            }
+            if (FOptions.Contains(kgoHeader))
+                St->DrawIndicatorBox(this, QRect(0, 0, FIndicatorSize, FHeaderSize));
+        }
+    }
+
+    // 4. and 5. Rows of the fixed and of the scrolling columns, each under its own clip.
+    const int Fixed = GetFixedWidth();
+    const int Count = Columns()->Count();
+    if (FixedCols() > 0) {
+        const QRect Area = RectFromEdges(Body.x(), Body.y(), Body.x() + Fixed, RectBottom(Body)).intersected(Clip);
+        if (!Area.isEmpty()) {
+            Canvas.save();
+            Canvas.setClipRect(Area, Qt::IntersectClip);
+            FClipBox = Area;
+            FPaintIndicators = false;
+            PaintRows(0, qMin(FixedCols(), Count) - 1);
+            Canvas.restore();
+        }
+    }
+    {
+        const QRect Area = RectFromEdges(Body.x() + Fixed, Body.y(), RectRight(Body), RectBottom(Body)).intersected(Clip);
+        const bool Indicators =
+            FOptions.Contains(kgoIndicator) && Clip.x() < FIndicatorSize && Clip.y() < RectBottom(Body);
+        if (!Area.isEmpty() || Indicators) {
+            Canvas.save();
+            Canvas.setClipRect(Area, Qt::IntersectClip);
+            FClipBox = Area;
+            FPaintIndicators = Indicators;
+            PaintRows(FixedCols(), Count - 1);
+            FPaintIndicators = false;
+            Canvas.restore();
+        }
+    }
+    FClipBox = Clip;
+
+    // 6. Right margin.
+    if (Columns()->ClientWidth() - HorzOffset() < CW && !FTransparent) {
+        TColor C = St->GridColor();
+        if (Unset(C))
+            C = FColor;
+        const QRect Margin = RectFromEdges(RectRight(Body) + 1, 0, CW, CH).intersected(Clip);
+        if (!Margin.isEmpty())
+            Canvas.fillRect(Margin, ColorToQColor(C));
+    }
+
+    // 7. Caption of an empty grid.
+    if (RowCount() == 0 && !FCaption.isEmpty()) {
+        Canvas.setFont(FFont);
+        Canvas.setPen(ColorToQColor(FFont.Color));
+        const int TextHeight = QFontMetrics(FFont).height();
+        DrawAlignedText(Canvas, QRect(0, Body.y() + 4, CW, TextHeight), taCenter, kvaMiddle, FCaption,
+                        layoutDirection() == Qt::RightToLeft);
+    }
+
+    // 8. Post-drawing over the body.
+    if (OnPostDraw || OnPostDrawCell) {
+        Canvas.save();
+        Canvas.setClipRect(RectFromEdges(Body.x(), 0, RectRight(Body), RectBottom(Body)), Qt::IntersectClip);
+        if (OnPostDraw)
+            OnPostDraw(this, Canvas);
+        PostDrawCells();
+        Canvas.restore();
+    }
+    Canvas.restore();
+}
+
+void TKCustomGridControl::PaintColumnParts()
+{
+    QPainter &C = *FCanvas;
+    TKStyleRender *St = ActiveStyle();
+    const int H = HorzOffset();
+    const int Fixed = GetFixedWidth();
+    const bool Grid = FOptions.Contains(kgoGrid);
+    TKColumns *Cols = Columns();
+    for (int P = Cols->Count() - 1; P >= 0; --P) {
+        TKCustomColumn *Col = Cols->GetPositionItem(P);
+        if (!Col->Visible() || Col->Left() < 0)
+            continue;
+        if (P >= FixedCols() && Col->Left() + Col->Width() - H < Fixed)
+            continue;
+        C.setFont(FFont);
+        C.setPen(ColorToQColor(FFont.Color));
+        if (FOptions.Contains(kgoHeader)) {
+            const QRect R = Col->GetMemberRect(kckHeader);
+            if (R.intersects(FClipBox)) {
+                St->DrawHeader(Col, R);
+                if (OnDrawColumnHeader)
+                    OnDrawColumnHeader(this, C, Col, R);
+            }
+        }
+        if (FOptions.Contains(kgoInput)) {
+            const QRect R = Col->GetMemberRect(kckInput);
+            if (R.intersects(FClipBox))
+                St->DrawInput(Col, R, Grid, false, Focused());
+        }
+        if (FOptions.Contains(kgoFooter)) {
+            const QRect R = Col->GetMemberRect(kckFooter);
+            if (R.intersects(FClipBox))
+                St->DrawFooter(Col, R, Grid);
+        }
+    }
+}
+
+void TKCustomGridControl::PaintRows(int FromPos, int ToPos)
+{
+    const QRect Body = GetBodyRect();
+    const int Count = RowCount();
+    const int Spaces = FGridSpace[klpTopBottom];
+    const bool ScrollsDataSet = GetScrollsDataSet();
+    TKColumns *Cols = Columns();
+
+    // The columns of the range that are in view, once for all rows.
+    QVarLengthArray<int, 64> InView;
+    for (int P = qMax(0, FromPos); P <= ToPos && P < Cols->Count(); ++P) {
+        TKCustomColumn *Col = Cols->GetPositionItem(P);
+        if (ColumnInView(Col))
+            InView.append(Col->Index());
+    }
+    const int ClipTop = FClipBox.y(), ClipBottom = RectBottom(FClipBox);
+    int Top = Body.y();
+    int R = FFirstRow;
+    while (Top < RectBottom(Body)) {
+        if (R >= Count) {
+            const int RowBottom = Top + FRowHeight + Spaces;
+            FPaintRow = R;
+            FPaintRowTop = Top + FGridSpace[klpTop];
+            if (RowBottom > ClipTop && Top < ClipBottom)
+                for (int ACol : InView)
+                    DrawEmptyCell(ACol, R);
+            if (FPaintIndicators)
+                DrawRowIndicator(R, false, false);
+            Top = RowBottom;
+            ++R;
+            continue;
+        }
+        if (!GetRowVisible(R)) {
+            ++R;
+            continue;
+        }
+        const int H = GetRowHeights(R);
+        const int RowBottom = Top + H + Spaces;
+        FPaintRow = R;
+        FPaintRowTop = Top + FGridSpace[klpTop];
+        if (RowBottom > ClipTop && Top < ClipBottom) {
+            const bool CutOff = ScrollsDataSet && Top + FGridSpace[klpTop] + H > RectBottom(Body);
+            for (int ACol : InView) {
+                if (CutOff)
+                    DrawEmptyCell(ACol, R);
+                else
+                    DrawCell(ACol, R);
+            }
+        }
+        if (FPaintIndicators) {
+            const bool Current = R == CurrentRow();
+            DrawRowIndicator(R, Current, Current || GetSelected(R));
+        }
+        Top = RowBottom;
+        ++R;
+    }
+    FPaintRow = -1;
+    if (FAppearanceOptions.Contains(kaoDrawFocusRect))
+        DrawFocusRect();
+}
+
+void TKCustomGridControl::DrawRowIndicator(int Index, bool IsCurrent, bool Marked)
+{
+    const int Top = GetRowTop(Index);
+    const int H = Index >= RowCount() ? FRowHeight : GetRowHeights(Index);
+    const QRect R = RectFromEdges(0, Top - FGridSpace[klpTop], FIndicatorSize, Top + H + FGridSpace[klpBottom]);
+    const QRect Visible = R.intersected(RectFromEdges(0, GetBodyRect().y(), FIndicatorSize, RectBottom(GetBodyRect())));
+    if (!FCanvas || Visible.isEmpty())
+        return;
+    // The strip lies outside the body's clip: it gets its own.
+    FCanvas->save();
+    FCanvas->setClipRect(Visible, Qt::ReplaceClip);
+    ActiveStyle()->DrawIndicator(this, R, Index, IsCurrent, Marked);
+    FCanvas->restore();
+}
+
+void TKCustomGridControl::DrawCell(int ACol, int ARow)
+{
+    TKCustomColumn *Col = Columns()->GetItem(ACol);
+    if (!Col || !Col->Visible() || !FCanvas)
+        return;
+    QPainter &C = *FCanvas;
+    TKStyleRender *St = ActiveStyle();
+    TColor GridColor = St->GridLineColor();
+    if (GridColor == clDefault)
+        GridColor = FGridLinesColor;
+    QRect CellRect = GetCellRect(ACol, ARow);
+    const QRect WithLines =
+        CellRect.adjusted(-FGridSpace[klpLeft], -FGridSpace[klpTop], FGridSpace[klpRight], FGridSpace[klpBottom]);
+    if (!WithLines.intersects(FClipBox))
+        return;
+    C.setFont(Col->Font());
+    TColor CellColor = GetActualCellColor(ACol, ARow);
+    const TKCellState State = GetCellState(ACol, ARow);
+    DoCellColoring(ACol, ARow, State, CellColor, GridColor);
+    TKColumnRender *Render = Col->Render();
+    if (Render) {
+        Render->Highlighted = IsCellHighlighted(ACol, ARow);
+        Render->TextBkColor = Col->TextBkColor();
+        Render->Selected = ACol == FCurrentColumn && ARow == CurrentRow() &&
+                           (Focused() || !(FAppearanceOptions.Contains(kaoHideSelection) ||
+                                           FAppearanceOptions.Contains(kaoHideHighlight)));
+        Render->ScaleFactor = FScaleFactor;
+    }
+    if (Col->Sorted() && !State.Contains(kcsSelected) && !State.Contains(kcsHighlighted) && !Unset(CellColor)) {
+        if (FSortedStyle == ksoDarker)
+            CellColor = BlendColors(clBlack, CellColor, 10);
+        else if (FSortedStyle == ksoWhite)
+            CellColor = clWhite;
+    }
+    if (Render)
+        Render->BkColor = CellColor;
+    if (FOptions.Contains(kgoGrid) && GridColor != clNone)
+        DrawCellGrid(ACol, ARow, GridColor, CellRect);
+    ExcludeGrid(CellRect);
+
+    bool Handled = false;
+    DoDrawCell(C, ACol, ARow, CellRect, QString(), nullptr, State, Handled);
+    if (Handled)
+        return;
+    bool DefaultDrawing = true;
+    DoDrawCellBackground(C, ACol, ARow, CellRect, State, DefaultDrawing);
+    if (Render)
+        PrepareCellRender(ACol, ARow, Render);
+    if (DefaultDrawing && !Unset(CellColor))
+        C.fillRect(CellRect, ColorToQColor(CellColor));
+    const TKDrawingOptions Drawing = Col->DrawingOptions();
+    QString AText;
+    QObject *AData = nullptr;
+    if (Drawing == kdoNormal || Drawing == kdoCustom) {
+        if (PrepareCellCanvas(ACol, ARow, AData, AText, State) && Render)
+            Render->Paint(C, ARow, CellRect, AText, AData);
+    }
+    if (Drawing != kdoNormal)
+        DoCustomDrawCell(C, ACol, ARow, CellRect, AText, AData, State);
+}
+
+void TKCustomGridControl::DrawEmptyCell(int ACol, int ARow)
+{
+    TKCustomColumn *Col = Columns()->GetItem(ACol);
+    if (!Col || !FCanvas)
+        return;
+    QPainter &C = *FCanvas;
+    TKStyleRender *St = ActiveStyle();
+    TColor CellColor = Col->Color();
+    if (Unset(CellColor))
+        CellColor = St->GridColor();
+    if (Unset(CellColor))
+        CellColor = FColor;
+    if (FAppearanceOptions.Contains(kaoIndicateSortedColumn) && Col->Sorted())
+        CellColor = BlendColors(clBlack, CellColor, 10);
+    TColor LineColor = FGridLinesStyle == klsActiveRows ? CellColor : FGridLinesColor;
+    QRect R = GetCellRect(ACol, ARow);
+    if (FOptions.Contains(kgoGrid))
+        DrawCellGrid(ACol, ARow, LineColor, R);
+    ExcludeGrid(R);
+    DoCellColoring(ACol, ARow, {kcsEmpty}, CellColor, LineColor);
+    bool DefaultDrawing = true;
+    DoDrawCellBackground(C, ACol, ARow, R, {kcsEmpty}, DefaultDrawing);
+    if (DefaultDrawing && !Unset(CellColor))
+        C.fillRect(R, ColorToQColor(CellColor));
+}
+
+void TKCustomGridControl::DrawCellGrid(int ACol, int ARow, TColor GridColor, const QRect &R)
+{
+    QPainter &C = *FCanvas;
+    const int L = R.x(), T = R.y(), Rt = RectRight(R), B = RectBottom(R);
+    const bool Framed = FGridLinesStyle == klsFramed;
+    if (FGridSpace[klpBottom] > 0) {
+        const TColor Line = Framed && ARow == RowCount() - 1 ? clBlack : GridColor;
+        C.fillRect(QRect(L, B, Rt + 1 - L, 1), ColorToQColor(Line));
+    }
+    if (FGridSpace[klpTop] > 0)
+        C.fillRect(QRect(L, T - 1, Rt + 1 - L, 1), ColorToQColor(clBtnHighlight));
+    if (FGridSpace[klpLeft] > 0)
+        C.fillRect(QRect(L, T - 1, 1, B + 2 - T), ColorToQColor(clBtnHighlight));
+    if (FGridSpace[klpRight] > 0) {
+        TColor Line = GridColor;
+        if (Framed && RowExist(ARow)) {
+            TKCustomColumn *Col = Columns()->GetItem(ACol);
+            if (Col && Col->Location() == kclRightSide)
+                Line = clBlack;
+        }
+        C.fillRect(QRect(Rt - 1, T - 1, 1, B + 2 - T), ColorToQColor(Line));
+    }
+}
+
+void TKCustomGridControl::DrawFocusRect()
+{
+    if (!FAppearanceOptions.Contains(kaoDrawFocusRect) || !FCanvas)
+        return;
+    const int Row = CurrentRow();
+    if (!CellBounds(FCurrentColumn, Row) || Row < FFirstRow || RowCount() == 0 || !Focused())
+        return;
+    const QRect Body = GetBodyRect();
+    QRect R;
+    if (FOptions.Contains(kgoSelectRow) && FAppearanceOptions.Contains(kaoHideFocus)) {
+        const int H = HorzOffset();
+        const QRect Row_ = GetRowRect(Row);
+        R = RectFromEdges(qMax(Body.x() - H, Body.x()), Row_.y(),
+                          Body.x() + Columns()->ClientWidth() - H - FGridSpace[klpRight],
+                          RectBottom(Row_) - FGridSpace[klpBottom]);
+    } else {
+        R = GetCellRect(FCurrentColumn, Row);
+        TKCustomColumn *Col = Columns()->GetItem(FCurrentColumn);
+        if (Col && Col->Position() >= FixedCols())
+            R.setLeft(qMax(R.left(), GetScrollRect().x()));
+        ExcludeGrid(R);
+    }
+    if (!R.intersects(Body))
+        return;
+    DrawFocusFrame(*FCanvas, R, FAppearanceOptions.Contains(kaoAlphaBlendedSelection));
+}
+
+void TKCustomGridControl::PostDrawCells()
+{
+    if (!OnPostDrawCell || !FCanvas)
+        return;
+    const QRect Body = GetBodyRect();
+    const int Count = RowCount();
+    const bool ScrollsDataSet = GetScrollsDataSet();
+    TKColumns *Cols = Columns();
+    int Top = Body.y();
+    for (int R = FFirstRow; Top < RectBottom(Body); ++R) {
+        if (R >= Count) {
+            Top += FRowHeight + FGridSpace[klpTopBottom];
+            continue;
+        }
+        if (!GetRowVisible(R))
+            continue;
+        const int H = GetRowHeights(R);
+        FPaintRow = R;
+        FPaintRowTop = Top + FGridSpace[klpTop];
+        if (!(ScrollsDataSet && Top + FGridSpace[klpTop] + H > RectBottom(Body))) {
+            for (int P = 0; P < Cols->Count(); ++P) {
+                TKCustomColumn *Col = Cols->GetPositionItem(P);
+                if (!ColumnInView(Col))
+                    continue;
+                const int ACol = Col->Index();
+                OnPostDrawCell(this, *FCanvas, ACol, R, GetCellRect(ACol, R), GetActualCellColor(ACol, R),
+                               GetCellState(ACol, R));
+            }
+        }
+        Top += H + FGridSpace[klpTopBottom];
+    }
+    FPaintRow = -1;
+}

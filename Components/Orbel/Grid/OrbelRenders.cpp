@@ -1,0 +1,771 @@
+#include "Grid/OrbelRenders.h"
+
+#include "Graphics/OrbelGraphics.h"
+#include "Graphics/OrbelUtils.h"
+#include "Grid/OrbelCustomGridControl.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPolygon>
+
+namespace {
+bool Unset(TColor C)
+{
+    return C == clNone || C == clDefault;
+}
+
+// A two-point line without its end point, as the canvas draws lines.
+void Line(QPainter &P, int X1, int Y1, int X2, int Y2)
+{
+    if (X1 == X2 && Y1 == Y2)
+        return;
+    if (X1 == X2)
+        P.drawLine(X1, Y1, X2, Y2 > Y1 ? Y2 - 1 : Y2 + 1);
+    else if (Y1 == Y2)
+        P.drawLine(X1, Y1, X2 > X1 ? X2 - 1 : X2 + 1, Y2);
+    else
+        P.drawLine(X1, Y1, X2, Y2);
+}
+
+// A polyline: every point but the last is drawn.
+void PolyLine(QPainter &P, std::initializer_list<QPoint> Points)
+{
+    const QPoint *Prev = nullptr;
+    for (const QPoint &Pt : Points) {
+        if (Prev)
+            Line(P, Prev->x(), Prev->y(), Pt.x(), Pt.y());
+        Prev = &Pt;
+    }
+}
+
+void SetPen(QPainter &P, TColor C)
+{
+    QPen Pen(ColorToQColor(C));
+    Pen.setWidth(0);
+    Pen.setCosmetic(true);
+    P.setPen(Pen);
+}
+
+void Pixel(QPainter &P, int X, int Y, TColor C)
+{
+    P.fillRect(QRect(X, Y, 1, 1), ColorToQColor(C));
+}
+
+void UseFont(QPainter &P, const TKFont &F)
+{
+    P.setFont(F);
+    SetPen(P, F.Color);
+}
+
+// The standard format routine with the caption as its one string argument.
+QString FormatCaption(const QString &Format, const QString &Caption)
+{
+    QString Result;
+    for (int I = 0; I < Format.size(); ++I) {
+        const QChar C = Format.at(I);
+        if (C != QLatin1Char('%') || I + 1 >= Format.size()) {
+            Result += C;
+            continue;
+        }
+        if (Format.at(I + 1) == QLatin1Char('%')) {
+            Result += QLatin1Char('%');
+            ++I;
+            continue;
+        }
+        int J = I + 1;
+        while (J < Format.size() && (Format.at(J).isDigit() || Format.at(J) == QLatin1Char(':') ||
+                                     Format.at(J) == QLatin1Char('-') || Format.at(J) == QLatin1Char('.')))
+            ++J;
+        if (J < Format.size() && Format.at(J).toLower() == QLatin1Char('s')) {
+            Result += Caption;
+            I = J;
+        } else {
+            Result += C;
+        }
+    }
+    return Result;
+}
+} // namespace
+
+// ---- TKStyleRender ------------------------------------------------------------------------------
+
+TKStyleRender::TKStyleRender(QObject *AOwner) : QObject(AOwner) {}
+
+TKStyleRender::~TKStyleRender() = default;
+
+void TKStyleRender::Assign(const TKStyleRender &Source)
+{
+    if (&Source == this)
+        return;
+    DefaultDrawing = Source.DefaultDrawing;
+    DisplayMedia = Source.DisplayMedia;
+    SetFocusedCellColor(Source.FFocusedCellColor);
+    SetFocusedCellTextColor(Source.FFocusedCellTextColor);
+    SetFooterColor(Source.FFooterColor);
+    SetFooterSplitterColor(Source.FFooterSplitterColor);
+    SetGridColor(Source.FGridColor);
+    SetGridLineColor(Source.FGridLineColor);
+    SetHeaderColor(Source.FHeaderColor);
+    SetHighlightColor(Source.FHighlightColor);
+    SetHighlightTextColor(Source.FHighlightTextColor);
+    SetInactiveHighlightColor(Source.FInactiveHighlightColor);
+    SetInactiveHighlightTextColor(Source.FInactiveHighlightTextColor);
+    SetInactiveSelectionColor(Source.FInactiveSelectionColor);
+    SetInactiveSelectionTextColor(Source.FInactiveSelectionTextColor);
+    SetIndicatorColor(Source.FIndicatorColor);
+    SetInputColor(Source.FInputColor);
+    SetInputSplitterColor(Source.FInputSplitterColor);
+    SetSelectionColor(Source.FSelectionColor);
+    SetSelectionTextColor(Source.FSelectionTextColor);
+}
+
+TKCustomGridControl *TKStyleRender::GridOf(QWidget *AGrid)
+{
+    return qobject_cast<TKCustomGridControl *>(AGrid);
+}
+
+TKCustomGridControl *TKStyleRender::GridOf(TKCustomColumn *Column)
+{
+    return Column ? Column->Grid() : nullptr;
+}
+
+float TKStyleRender::ScaleOf(TKCustomColumn *Column) const
+{
+    TKCustomGridControl *G = GridOf(Column);
+    return G ? G->ScaleFactor() : 1.0f;
+}
+
+int TKStyleRender::GetDrawValue(TKCustomColumn *Column) const
+{
+    if (!DefaultDrawing || DisplayMedia != kdmScreen || !Column)
+        return 0;
+    if (EnableThemes && Column->Header()->DisplayMode() == kdmTextOnly)
+        return 11;
+    return Column->Header()->Margin();
+}
+
+TColor TKStyleRender::GetHeaderColor(TKCustomColumn *Column) const
+{
+    TColor C = Column ? Column->Header()->Color() : clDefault;
+    if (Unset(C))
+        C = FHeaderColor;
+    if (Unset(C))
+        C = FGridColor;
+    TKCustomGridControl *G = GridOf(Column);
+    if (Unset(C) && G)
+        C = G->HeaderColor();
+    if (Unset(C) && G)
+        C = G->Color();
+    return C;
+}
+
+void TKStyleRender::InvertRect(const QRect &R)
+{
+    if (!Canvas || R.isEmpty())
+        return;
+    Canvas->save();
+    Canvas->setCompositionMode(QPainter::RasterOp_NotDestination);
+    Canvas->fillRect(R, Qt::black);
+    Canvas->restore();
+}
+
+void TKStyleRender::DrawSortArrow(int X, int Y, bool Ascending)
+{
+    if (!Canvas)
+        return;
+    QPainter &P = *Canvas;
+    if (EnableThemes) {
+        const QColor Grey = ColorToQColor(clGrayText);
+        P.setPen(Grey);
+        P.setBrush(Grey);
+        if (Ascending)
+            P.drawPolygon(QPolygon({QPoint(X, Y + 4), QPoint(X + 4, Y), QPoint(X + 8, Y + 4)}));
+        else
+            P.drawPolygon(QPolygon({QPoint(X, Y), QPoint(X + 4, Y + 4), QPoint(X + 8, Y)}));
+        return;
+    }
+    if (Ascending) {
+        SetPen(P, clBtnShadow);
+        PolyLine(P, {{X + 7, Y + 6}, {X, Y + 6}, {X, Y + 5}, {X + 1, Y + 5}, {X + 1, Y + 3}, {X + 2, Y + 3},
+                     {X + 2, Y + 1}, {X + 3, Y + 1}, {X + 3, Y - 1}});
+        SetPen(P, clBtnHighlight);
+        PolyLine(P, {{X + 7, Y + 5}, {X + 6, Y + 5}, {X + 6, Y + 3}, {X + 5, Y + 3}, {X + 5, Y + 1}, {X + 4, Y + 1},
+                     {X + 4, Y - 1}});
+    } else {
+        SetPen(P, clBtnShadow);
+        PolyLine(P, {{X + 7, Y}, {X, Y}, {X, Y + 1}, {X + 1, Y + 1}, {X + 1, Y + 3}, {X + 2, Y + 3}, {X + 2, Y + 5},
+                     {X + 3, Y + 5}, {X + 3, Y + 7}});
+        SetPen(P, clBtnHighlight);
+        PolyLine(P, {{X + 7, Y + 1}, {X + 6, Y + 1}, {X + 6, Y + 3}, {X + 5, Y + 3}, {X + 5, Y + 5}, {X + 4, Y + 5},
+                     {X + 4, Y + 7}});
+    }
+}
+
+void TKStyleRender::DrawFrame(TKCustomColumn *, const QRect &R, TColor Color)
+{
+    if (!Canvas)
+        return;
+    SetPen(*Canvas, Color);
+    const int L = R.x(), T = R.y(), Rt = RectRight(R), B = RectBottom(R);
+    Line(*Canvas, L, B - 1, Rt - 1, B - 1);
+    Line(*Canvas, Rt - 1, T, Rt - 1, B + 1);
+}
+
+void TKStyleRender::DrawFooterBackground(TKCustomColumn *Column, const QRect &R)
+{
+    if (!Canvas)
+        return;
+    TColor C = Column ? Column->Footer()->Color() : clDefault;
+    if (Unset(C))
+        C = FFooterColor;
+    TKCustomGridControl *G = GridOf(Column);
+    if (Unset(C) && G)
+        C = G->FooterColor();
+    if (Unset(C) && G)
+        C = G->Color();
+    if (Unset(C))
+        return;
+    Canvas->fillRect(R, ColorToQColor(C));
+}
+
+void TKStyleRender::FillFooterSplitter(QWidget *AGrid, const QRect &R)
+{
+    if (!Canvas)
+        return;
+    TColor C = FFooterSplitterColor;
+    TKCustomGridControl *G = GridOf(AGrid);
+    if (G) {
+        if (Unset(C))
+            C = G->FooterSplitterColor();
+        if (Unset(C))
+            C = G->FooterColor();
+        if (Unset(C))
+            C = G->Color();
+    }
+    if (Unset(C))
+        return;
+    Canvas->fillRect(R, ColorToQColor(C));
+}
+
+void TKStyleRender::DrawFooterSplitter(QWidget *AGrid, const QRect &R)
+{
+    bool Handled = false;
+    if (OnDrawFooterSplitter && Canvas)
+        OnDrawFooterSplitter(this, AGrid, *Canvas, R, Handled);
+    if (!Handled)
+        FillFooterSplitter(AGrid, R);
+}
+
+void TKStyleRender::DrawInputSplitter(QWidget *AGrid, const QRect &R)
+{
+    if (!Canvas)
+        return;
+    TColor C = FInputSplitterColor;
+    TKCustomGridControl *G = GridOf(AGrid);
+    if (Unset(C) && G)
+        C = G->InputSplitterColor();
+    if (Unset(C))
+        return;
+    Canvas->fillRect(R, ColorToQColor(C));
+}
+
+TColor TKStyleRender::IndicatorFill(QWidget *AGrid) const
+{
+    TColor C = FIndicatorColor;
+    TKCustomGridControl *G = GridOf(AGrid);
+    if (Unset(C) && G)
+        C = G->IndicatorColor();
+    if (Unset(C))
+        C = clBtnFace;
+    return C;
+}
+
+void TKStyleRender::DrawIndicatorBox(QWidget *AGrid, const QRect &R)
+{
+    if (Canvas)
+        Canvas->fillRect(R, ColorToQColor(IndicatorFill(AGrid)));
+}
+
+QPoint TKStyleRender::HeaderImagePosition(TKCustomColumn *Column, const QRect &R) const
+{
+    TKColumnHeader *H = Column->Header();
+    const float F = ScaleOf(Column);
+    int P = 0;
+    if (H->DisplayMode() != kdmImageOnly && Canvas) {
+        const QFontMetrics M = Canvas->fontMetrics();
+        P = (H->Orientation() == khoHorizontal ? M.horizontalAdvance(H->Caption()) : M.height()) + 2;
+    }
+    const bool ShowsImage = (H->DisplayMode() == kdmImageOnly || H->DisplayMode() == kdmTextAndImage) &&
+                            ((!H->Picture().isNull() && !H->Picture().size().isEmpty()) ||
+                             (H->HasImages() && H->ImageIndex() >= 0 && H->ImageIndex() < H->Images().size()));
+    const int Margin = H->Margin();
+    const int L = R.x(), T = R.y(), Rt = RectRight(R), B = RectBottom(R);
+    const int SortShift = Column->Sorted() ? 31 : 0;
+    if (!ShowsImage) {
+        switch (H->Alignment()) {
+        case taRightJustify:
+            return QPoint(Rt - P - SortShift, T);
+        case taCenter:
+            return QPoint(L + R.width() / 2 - P / 2, T);
+        default:
+            return QPoint(L + Margin, T);
+        }
+    }
+    int W, Ht;
+    if (H->HasImages()) {
+        const QSize S = H->Images().first().size();
+        W = H->ScaleImages() ? ScaleByFactor(S.width(), F) : S.width();
+        Ht = H->ScaleImages() ? ScaleByFactor(S.height(), F) : S.height();
+    } else {
+        W = ScaleByFactor(H->Picture().width(), F);
+        Ht = ScaleByFactor(H->Picture().height(), F);
+    }
+    int Y;
+    switch (H->VerticalAlignment()) {
+    case kvaTop:
+        Y = T + Margin;
+        break;
+    case kvaBottom:
+        Y = B - Ht - Margin;
+        break;
+    default:
+        Y = T + (R.height() - Ht) / 2;
+        break;
+    }
+    int X;
+    switch (H->Alignment()) {
+    case taRightJustify:
+        X = Rt - W - P - Margin - SortShift;
+        break;
+    case taCenter:
+        X = L + R.width() / 2 - (W + P) / 2;
+        break;
+    default:
+        X = L + Margin;
+        break;
+    }
+    return QPoint(X, Y);
+}
+
+void TKStyleRender::DrawHeader(TKCustomColumn *Column, const QRect &R)
+{
+    if (!Canvas || !Column)
+        return;
+    QPainter &C = *Canvas;
+    TKColumnHeader *H = Column->Header();
+    const float F = ScaleOf(Column);
+    const bool ShowsImage = (H->DisplayMode() == kdmImageOnly || H->DisplayMode() == kdmTextAndImage) &&
+                            ((!H->Picture().isNull() && !H->Picture().size().isEmpty()) ||
+                             (H->HasImages() && H->ImageIndex() >= 0 && H->ImageIndex() < H->Images().size()));
+    const QPoint At = HeaderImagePosition(Column, R);
+    int Q = At.x();
+    if (ShowsImage) {
+        int W;
+        if (H->HasImages()) {
+            const int IW = H->Images().first().width();
+            W = H->ScaleImages() ? ScaleByFactor(IW, F) : IW;
+            DrawScaledImageListImage(C, At.x(), At.y(), H->Images(), H->ImageIndex(), true,
+                                     H->ScaleImages() ? F : 1.0f);
+        } else {
+            W = ScaleByFactor(H->Picture().width(), F);
+            DrawScaledGraphic(C, At.x(), At.y(), H->Picture(), true, F);
+        }
+        Q = At.x() + W + 2;
+    }
+    if (H->DisplayMode() != kdmImageOnly) {
+        if (H->Orientation() == khoHorizontal)
+            DrawAlignedText(C, RectFromEdges(R.x() + H->Margin(), R.y(), RectRight(R), RectBottom(R)),
+                            H->Alignment(), H->VerticalAlignment(), H->Caption(), BiDiMode);
+        else
+            DrawVerticalText(C, RectFromEdges(Q, R.y(), RectRight(R), RectBottom(R)), H->Caption());
+    }
+    if (!DefaultDrawing)
+        return;
+    if (Column->Sorted())
+        DrawSortArrow(RectRight(R) - 15, R.y() + (R.height() - 7) / 2, Column->SortKind() == kskAscending);
+    if (Column->Focused() && StyleAttributes().Contains(ksdaInvertFocus)) {
+        if (Column->IsAlone())
+            InvertRect(RectFromEdges(R.x() - 1, R.y() - 1, RectRight(R), RectBottom(R)));
+        else
+            InvertRect(RectFromEdges(R.x(), R.y(), RectRight(R) - 1, RectBottom(R)));
+    }
+}
+
+void TKStyleRender::DrawHeaderCaption(TKCustomColumn *Column, QRect GR, bool Focused, const QString &Caption)
+{
+    if (Caption.isEmpty() || !Canvas)
+        return;
+    QPainter &C = *Canvas;
+    TKColumnHeader *H = Column->Header();
+    const QFontMetrics M = C.fontMetrics();
+    const int T = (H->Orientation() == khoHorizontal ? M.horizontalAdvance(Caption) : M.height()) + 2;
+    if (TKCustomGridControl *G = GridOf(Column)) {
+        const QRect Client = G->ClientRect();
+        int L = GR.x(), Rt = RectRight(GR);
+        Rt = qMin(Rt, RectRight(Client));
+        L = qMax(L, Client.x());
+        GR = RectFromEdges(L, GR.y(), Rt, RectBottom(GR));
+    }
+    const int X = GR.x() + (GR.width() - T) / 2;
+    const QRect TextRect = RectFromEdges(X, GR.y(), RectRight(GR), RectBottom(GR));
+    if (TextRect.width() < T)
+        return;
+    if (H->Orientation() == khoHorizontal)
+        DrawAlignedText(C, TextRect, taLeftJustify, kvaMiddle, Caption, BiDiMode);
+    else
+        DrawVerticalText(C, TextRect, Caption);
+    if (Focused && StyleAttributes().Contains(ksdaInvertFocus)) {
+        if (Column->IsAlone())
+            InvertRect(RectFromEdges(GR.x() - 1, GR.y() - 1, RectRight(GR), RectBottom(GR)));
+        else
+            InvertRect(RectFromEdges(GR.x(), GR.y(), RectRight(GR) - 1, RectBottom(GR)));
+    }
+}
+
+void TKStyleRender::DrawHeaderBoxes(TKCustomColumn *Column, QRect R, bool Flat)
+{
+    if (!Canvas || !Column)
+        return;
+    QPainter &C = *Canvas;
+    TKColumnHeader *H = Column->Header();
+    QRect GR = R;
+    bool GroupFocused = false;
+    const bool Group = Column->GetGroupHeaderRect(GR, GroupFocused);
+    if (Group && !H->GroupTitle().isEmpty()) {
+        TColor Color = GetHeaderColor(Column);
+        TColor Border = Flat ? FGridLineColor : clNone;
+        if (OnColumnHeaderColoring)
+            OnColumnHeaderColoring(this, Column, GroupFocused, true, Color, Border);
+        PaintHeaderBox(Column, GR, Border, Color);
+        UseFont(C, H->GroupTitleFont());
+        QString Text = H->GroupTitle();
+        if (OnColumnHeaderFormatting)
+            OnColumnHeaderFormatting(this, Column, C, GroupFocused, true, Text);
+        bool Handled = false;
+        if (OnDrawColumnHeader)
+            OnDrawColumnHeader(this, Column, C, GR, Text, true, Handled);
+        if (!Handled)
+            DrawHeaderCaption(Column, GR, GroupFocused, Text);
+    }
+    if (Group && GR.height() < R.height())
+        R.setTop(R.y() + GR.height());
+
+    TColor Color = GetHeaderColor(Column);
+    TColor Border = Flat ? FGridLineColor : clNone;
+    const bool Focused = Flat ? (GroupFocused || Column->Focused()) : GroupFocused;
+    if (OnColumnHeaderColoring)
+        OnColumnHeaderColoring(this, Column, Focused, false, Color, Border);
+    PaintHeaderBox(Column, R, Border, Color);
+    UseFont(C, H->Font());
+    QString Text = H->Caption();
+    if (OnColumnHeaderFormatting)
+        OnColumnHeaderFormatting(this, Column, C, Column->Focused(), false, Text);
+    bool Handled = false;
+    if (OnDrawColumnHeader)
+        OnDrawColumnHeader(this, Column, C, R, Text, false, Handled);
+    if (!Handled)
+        TKStyleRender::DrawHeader(Column, R);
+}
+
+void TKStyleRender::DrawFooter(TKCustomColumn *Column, const QRect &R, bool Grid)
+{
+    if (!Canvas || !Column)
+        return;
+    QPainter &C = *Canvas;
+    TKColumnFooter *Ft = Column->Footer();
+    UseFont(C, Ft->Font());
+    QRect Back = R;
+    if (Grid)
+        Back = R.adjusted(0, 0, -1, -1);
+    DrawFooterBackground(Column, Back);
+    if (Grid)
+        DrawFrame(Column, R, clBtnFace);
+    QRect ER = R;
+    bool Handled = false;
+    if (OnDrawColumnFooter)
+        OnDrawColumnFooter(this, Column, C, ER, Grid, Handled);
+    if (Handled)
+        return;
+    int X = R.x() + Ft->Margin();
+    const TKDisplayMode Mode = Ft->DisplayMode();
+    if ((Mode == kdmImageOnly || Mode == kdmTextAndImage) && !Ft->Picture().isNull()) {
+        const float F = ScaleOf(Column);
+        const int W = ScaleByFactor(Ft->Picture().width(), F);
+        const int H = ScaleByFactor(Ft->Picture().height(), F);
+        DrawScaledGraphic(C, R.x() + Ft->Margin(), R.y() + (R.height() - H) / 2, Ft->Picture(), true, F);
+        X += W + 2;
+    }
+    if (Mode == kdmTextAndImage || Mode == kdmTextOnly) {
+        const QString Text =
+            Ft->DisplayFormat().isEmpty() ? Ft->Caption() : FormatCaption(Ft->DisplayFormat(), Ft->Caption());
+        UseFont(C, Ft->Font());
+        DrawAlignedText(C, RectFromEdges(X + Ft->Margin(), R.y(), RectRight(R), RectBottom(R)), Ft->Alignment(),
+                        Ft->VerticalAlignment(), Text, BiDiMode);
+    }
+}
+
+void TKStyleRender::DrawIndicator(QWidget *AGrid, const QRect &R, int Index, bool Selected, bool Highlighted)
+{
+    if (!Canvas)
+        return;
+    QPainter &C = *Canvas;
+    const int T = R.y(), Rt = RectRight(R), B = RectBottom(R);
+    C.fillRect(RectFromEdges(1, T + 1, Rt - 1, B), ColorToQColor(IndicatorFill(AGrid)));
+    SetPen(C, clBtnHighlight);
+    Line(C, 0, T, 0, B + 1);
+    if (Index < 1) {
+        Line(C, 1, T, Rt - 1, T);
+    } else {
+        Pixel(C, 1, T, clBtnFace);
+        Pixel(C, Rt - 2, T, clBtnFace);
+        SetPen(C, clBtnHighlight);
+        Line(C, 2, T, Rt - 2, T);
+    }
+    Pixel(C, 1, B - 1, clBtnFace);
+    Pixel(C, Rt - 2, B - 1, clBtnFace);
+    SetPen(C, clBtnShadow);
+    Line(C, Rt - 1, T, Rt - 1, B);
+    Line(C, 2, B - 1, Rt - 2, B - 1);
+    if (Selected) {
+        const QPoint P = AlignBoxInRect(6, 11, 0, R, taCenter, kvaMiddle);
+        const QColor Text = ColorToQColor(clWindowText);
+        C.setPen(Text);
+        C.setBrush(Text);
+        C.drawPolygon(QPolygon({P, QPoint(P.x() + 5, P.y() + 5), QPoint(P.x(), P.y() + 10)}));
+    }
+    if (Highlighted)
+        InvertRect(R);
+}
+
+void TKStyleRender::DrawInput(TKCustomColumn *Column, const QRect &R, bool ShowGrid, bool Selected, bool)
+{
+    if (!Canvas)
+        return;
+    TColor C = Column ? Column->InputColor() : clDefault;
+    if (Unset(C))
+        C = FInputColor;
+    TKCustomGridControl *G = GridOf(Column);
+    if (Unset(C) && G)
+        C = G->InputColor();
+    if (Unset(C))
+        C = clWhite;
+    if (ShowGrid && Selected) {
+        Canvas->fillRect(R.adjusted(0, 0, -1, -1), ColorToQColor(C));
+        DrawFrame(Column, R, clHighlight);
+    } else {
+        Canvas->fillRect(R, ColorToQColor(C));
+    }
+}
+
+void TKStyleRender::DrawInactiveHeader(QWidget *AGrid, const QRect &R)
+{
+    if (!Canvas)
+        return;
+    TKCustomGridControl *G = GridOf(AGrid);
+    Canvas->fillRect(R, ColorToQColor(G ? G->Color() : FGridColor));
+}
+
+void TKStyleRender::DrawCaption(QPainter &ACanvas, const QRect &TextRect, const QString &Caption, bool MultiLine)
+{
+    quint32 Flags = DT::NoPrefix | DT::EndEllipsis | DT::VCenter;
+    if (!MultiLine)
+        Flags |= DT::SingleLine;
+    if (BiDiMode)
+        Flags |= DT::RtlReading;
+    QRect R = TextRect;
+    ACanvas.setBrush(Qt::NoBrush);
+    DrawCanvasText(ACanvas, R, Caption, Flags);
+    ACanvas.setBrush(Qt::SolidPattern);
+}
+
+// ---- TKDefaultStyleRender -----------------------------------------------------------------------
+
+TKStyleRenderAttributes TKDefaultStyleRender::GetStyleAttributes() const
+{
+    return EnableThemes ? TKStyleRenderAttributes{ksdaHoverEnabled} : TKStyleRenderAttributes{ksdaInvertFocus};
+}
+
+void TKDefaultStyleRender::DrawFrame(TKCustomColumn *Column, const QRect &R, TColor)
+{
+    QRect Box = R;
+    Box.setTop(R.y() - 4);
+    DrawHeaderBox(Column, Box);
+}
+
+void TKDefaultStyleRender::DrawIndicatorBox(QWidget *, const QRect &R)
+{
+    if (Canvas)
+        DrawButtonFace(*Canvas, R, false);
+}
+
+void TKDefaultStyleRender::DrawHeader(TKCustomColumn *Column, const QRect &R)
+{
+    DrawHeaderBoxes(Column, R, false);
+}
+
+void TKDefaultStyleRender::DrawIndicator(QWidget *AGrid, const QRect &R, int Index, bool Selected, bool Highlighted)
+{
+    TKStyleRender::DrawIndicator(AGrid, R, Index, Selected, Highlighted);
+}
+
+void TKDefaultStyleRender::DrawInactiveHeader(QWidget *AGrid, const QRect &R)
+{
+    TKStyleRender::DrawInactiveHeader(AGrid, R);
+}
+
+void TKDefaultStyleRender::PaintHeaderBox(TKCustomColumn *Column, const QRect &R, TColor, TColor)
+{
+    if (EnableThemes)
+        DrawThemedHeaderBox(Column, R);
+    else
+        DrawHeaderBox(Column, R);
+}
+
+void TKDefaultStyleRender::DrawHeaderBox(TKCustomColumn *Column, const QRect &R)
+{
+    if (!Canvas || !Column)
+        return;
+    QPainter &C = *Canvas;
+    // The render's header colour, else the part's; with both unset the rest
+    // of the header colour chain decides, so a box is never painted in an
+    // undefined colour.
+    TColor Fill = HeaderColor();
+    if (Unset(Fill))
+        Fill = Column->Header()->Color();
+    if (Unset(Fill))
+        Fill = GetHeaderColor(Column);
+    TColor PartColor = Column->Header()->Color();
+    if (Unset(PartColor))
+        PartColor = Fill;
+    C.fillRect(R.adjusted(1, 1, -1, -1), ColorToQColor(Fill));
+    const int L = R.x(), T = R.y(), Rt = RectRight(R), B = RectBottom(R);
+    const TKColumnLocation Loc = Column->Location();
+    if (Loc == kclAlone) {
+        SetPen(C, clBtnHighlight);
+        Line(C, L, T, Rt, T);
+        Line(C, L, T, L, B);
+        SetPen(C, clBtnShadow);
+        Line(C, Rt - 1, T, Rt - 1, B);
+        Line(C, L, B - 1, Rt, B - 1);
+        return;
+    }
+    SetPen(C, clBtnHighlight);
+    Line(C, L, T, Rt, T);
+    if (Loc == kclLeftSide) {
+        Line(C, L, T + 1, L, B - 1);
+    } else {
+        Line(C, L, T + 2, L, B - 2);
+        Pixel(C, L, T + 1, PartColor);
+        Pixel(C, L, B - 2, PartColor);
+    }
+    SetPen(C, clBtnShadow);
+    Line(C, L, B - 1, Rt, B - 1);
+    if (Loc == kclRightSide) {
+        Line(C, Rt - 1, T, Rt - 1, B - 1);
+    } else {
+        Line(C, Rt - 1, T + 2, Rt - 1, B - 2);
+        Pixel(C, Rt - 1, T + 1, PartColor);
+        Pixel(C, Rt - 1, B - 2, PartColor);
+    }
+}
+
+// ---- TKFlatStyleRender ------------------------------------------------------------------------
+
+void TKFlatStyleRender::SetBorderColor(TColor Value)
+{
+    if (FBorderColor == Value)
+        return;
+    FBorderColor = Value;
+    Changed();
+}
+
+void TKFlatStyleRender::DrawIndicatorBox(QWidget *AGrid, const QRect &R)
+{
+    if (!Canvas)
+        return;
+    TKStyleRender::DrawIndicatorBox(AGrid, R);
+    SetPen(*Canvas, FBorderColor);
+    PolyLine(*Canvas, {{RectRight(R) - 1, R.y()}, {RectRight(R) - 1, RectBottom(R) - 1}, {R.x() - 1, RectBottom(R) - 1}});
+}
+
+void TKFlatStyleRender::DrawHeader(TKCustomColumn *Column, const QRect &R)
+{
+    DrawHeaderBoxes(Column, R, true);
+}
+
+void TKFlatStyleRender::DrawIndicator(QWidget *AGrid, const QRect &R, int, bool, bool)
+{
+    if (!Canvas)
+        return;
+    Canvas->fillRect(R, ColorToQColor(IndicatorFill(AGrid)));
+    SetPen(*Canvas, FBorderColor);
+    PolyLine(*Canvas, {{RectRight(R) - 1, R.y()}, {RectRight(R) - 1, RectBottom(R) - 1}, {R.x() - 1, RectBottom(R) - 1}});
+}
+
+void TKFlatStyleRender::PaintHeaderBox(TKCustomColumn *Column, const QRect &R, TColor ABorderColor, TColor FillColor)
+{
+    // An unset line colour takes the grid's own line colour.
+    if (Unset(ABorderColor)) {
+        TKCustomGridControl *G = GridOf(Column);
+        ABorderColor = G ? G->GridLinesColor() : clBtnFace;
+    }
+    DrawFlatBox(Column, R, ABorderColor, FillColor);
+}
+
+void TKFlatStyleRender::DrawFlatBox(TKCustomColumn *, const QRect &R, TColor ABorderColor, TColor FillColor)
+{
+    if (!Canvas)
+        return;
+    if (!Unset(FillColor))
+        Canvas->fillRect(R, ColorToQColor(FillColor));
+    if (ABorderColor == clNone)
+        return;
+    SetPen(*Canvas, ABorderColor);
+    PolyLine(*Canvas, {{RectRight(R) - 1, R.y()}, {RectRight(R) - 1, RectBottom(R) - 1}, {R.x() - 1, RectBottom(R) - 1}});
+}
+
+// ---- TKFlatStyleExRender ----------------------------------------------------------------------
+
+void TKFlatStyleExRender::DrawFooterBackground(TKCustomColumn *Column, const QRect &R)
+{
+    if (!Canvas || !Column || Unset(Column->Footer()->Color()))
+        return;
+    QPainter &C = *Canvas;
+    C.fillRect(R, ColorToQColor(0x00D8E9EC));
+    static const TColor Shades[9] = {0x00CADCDF, 0x00C0D6D9, 0x00C7DBDD, 0x00CDE1E3, 0x00D1E4E7,
+                                     0x00D3E6EA, 0x00D4E8EB, 0x00D6E8EB, 0x00D6E8EB};
+    for (int I = 0; I < 9; ++I) {
+        SetPen(C, Shades[I]);
+        Line(C, R.x(), RectBottom(R) - I, RectRight(R), RectBottom(R) - I);
+    }
+}
+
+void TKFlatStyleExRender::FillFooterSplitter(QWidget *, const QRect &R)
+{
+    if (!Canvas)
+        return;
+    static const TColor Shades[5] = {0x00859395, 0x00B0BDBF, 0x00C5D4D7, 0x00D4E5E8, 0x00D9EBEE};
+    for (int I = 0; I < 5; ++I) {
+        SetPen(*Canvas, Shades[I]);
+        Line(*Canvas, R.x(), R.y() + I, RectRight(R), R.y() + I);
+    }
+}
+
+// ---- TKGlassyStyleRender ----------------------------------------------------------------------
+
+void TKGlassyStyleRender::DrawFlatBox(TKCustomColumn *Column, const QRect &R, TColor ABorderColor, TColor FillColor)
+{
+    TKFlatStyleExRender::DrawFlatBox(Column, R, ABorderColor, FillColor);
+    if (!Canvas)
+        return;
+    const QRect Inner = RectFromEdges(R.x(), R.y() + 1, RectRight(R) - 1, RectBottom(R) - 1);
+    if (Inner.isEmpty())
+        return;
+    TColor Gloss = HeaderColor();
+    if (Unset(Gloss))
+        Gloss = GetHeaderColor(Column);
+    if (Shine)
+        DrawGlassGlow(*Canvas, Inner, Gloss, ForeColor, BackColor, ShineColor, Brighten, GlowHeight);
+    else
+        DrawGlassGradient(*Canvas, Inner, Gloss, ForeColor, BackColor, GlowHeight);
+}

@@ -721,7 +721,7 @@ void TDataSet::BeginInsertAt(int pos)
     FEditPos = pos;
     FEditRow = -1;
     SetPosition(pos);
-    FEditBuffer = QVector<QVariant>(FDataFieldCount);
+    FEditBuffer.fill(QVariant(), FDataFieldCount); // keeps its storage from record to record
     FChanged.assign(size_t(FDataFieldCount), false);
     SetState(dsInsert);
     UpdateWindow(FFirstBuf);
@@ -769,7 +769,7 @@ void TDataSet::Insert()
 
 void TDataSet::LoadEditBuffer()
 {
-    FEditBuffer = QVector<QVariant>(FDataFieldCount);
+    FEditBuffer.fill(QVariant(), FDataFieldCount);
     for (int c = 0; c < FDataFieldCount; ++c)
         FEditBuffer[c] = RawOfRow(FEditRow, c, FDataFields[size_t(c)]->StorageKind());
     FChanged.assign(size_t(FDataFieldCount), false);

@@ -410,51 +410,67 @@ QVariant TMemTable::ReadOldRaw(qint64 row, int col) const
 // ---------------------------------------------------------------------------
 // Ordering
 
-int TMemTable::CompareRows(quint32 a, quint32 b) const
+// One index field of two rows: Null first, text without regard to case.
+int TMemTable::CompareKey(const TIndexKey &key, quint32 a, quint32 b) const
 {
-    if (a == b)
-        return 0;
+    const Column &c = *FColumns[size_t(key.Field->FieldNo())];
+    const bool na = c.IsNull(a), nb = c.IsNull(b);
+    int r = 0;
+    if (na || nb) {
+        r = na == nb ? 0 : (na ? -1 : 1);
+    } else {
+        switch (c.Kind) {
+        case TStorageKind::Integer: {
+            const qint64 x = c.Ints[a], y = c.Ints[b];
+            r = x < y ? -1 : (x > y ? 1 : 0);
+            break;
+        }
+        case TStorageKind::Float: {
+            const double x = c.Floats[a], y = c.Floats[b];
+            r = x < y ? -1 : (x > y ? 1 : 0);
+            break;
+        }
+        case TStorageKind::String:
+            r = c.Strings[a].compare(c.Strings[b], key.CaseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
+            r = r < 0 ? -1 : (r > 0 ? 1 : 0);
+            break;
+        case TStorageKind::Bytes:
+            r = c.Bytes[a] < c.Bytes[b] ? -1 : (c.Bytes[a] == c.Bytes[b] ? 0 : 1);
+            break;
+        default:
+            break;
+        }
+    }
+    return key.Descending ? -r : r;
+}
+
+// What decides between rows equal on every index field: the letter case of
+// their texts, then the natural order. The result is a total order, which
+// the binary searches of the view rely on.
+int TMemTable::CompareTail(quint32 a, quint32 b) const
+{
     for (const TIndexKey &key : IndexKeys()) {
         const Column &c = *FColumns[size_t(key.Field->FieldNo())];
-        const bool na = c.IsNull(a), nb = c.IsNull(b);
-        int r = 0;
-        if (na || nb) {
-            r = na == nb ? 0 : (na ? -1 : 1);
-        } else {
-            switch (c.Kind) {
-            case TStorageKind::Integer: {
-                const qint64 x = c.Ints[a], y = c.Ints[b];
-                r = x < y ? -1 : (x > y ? 1 : 0);
-                break;
-            }
-            case TStorageKind::Float: {
-                const double x = c.Floats[a], y = c.Floats[b];
-                r = x < y ? -1 : (x > y ? 1 : 0);
-                break;
-            }
-            case TStorageKind::String: {
-                const QString &x = c.Strings[a];
-                const QString &y = c.Strings[b];
-                r = key.CaseInsensitive ? x.compare(y, Qt::CaseInsensitive) : 0;
-                if (r == 0)
-                    r = x.compare(y);
-                r = r < 0 ? -1 : (r > 0 ? 1 : 0);
-                break;
-            }
-            case TStorageKind::Bytes:
-                r = c.Bytes[a] < c.Bytes[b] ? -1 : (c.Bytes[a] == c.Bytes[b] ? 0 : 1);
-                break;
-            default:
-                break;
-            }
-        }
+        if (c.Kind != TStorageKind::String || c.IsNull(a) || c.IsNull(b))
+            continue;
+        const int r = c.Strings[a].compare(c.Strings[b]);
         if (r != 0)
-            return key.Descending ? -r : r;
+            return (r < 0) != key.Descending ? -1 : 1;
     }
     const qint64 sa = FSeq[a], sb = FSeq[b];
     if (sa != sb)
         return sa < sb ? -1 : 1;
-    return a < b ? -1 : 1;
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+int TMemTable::CompareRows(quint32 a, quint32 b) const
+{
+    if (a == b)
+        return 0;
+    for (const TIndexKey &key : IndexKeys())
+        if (const int r = CompareKey(key, a, b))
+            return r;
+    return CompareTail(a, b);
 }
 
 int TMemTable::OrderInsertPos(qint64 seq) const
@@ -520,24 +536,29 @@ void TMemTable::InternalRefreshView()
         SortRows(FView);
 }
 
-// An order-keeping 64-bit image of the first index field, so that most
-// comparisons of a sort are one integer compare; ties fall back to the full
-// comparison.
-quint64 TMemTable::LeadKey(quint32 row) const
+// An order-keeping 64-bit image of one index field. Equal images mean equal
+// values unless `exact` comes back false (text longer than the image holds).
+quint64 TMemTable::KeyImage(const TIndexKey &key, quint32 row, bool &exact) const
 {
-    const TIndexKey &key = IndexKeys().front();
     const Column &c = *FColumns[size_t(key.Field->FieldNo())];
     quint64 k = 0;
+    exact = true;
     if (!c.IsNull(row)) {
         switch (c.Kind) {
         case TStorageKind::Integer:
+            // Null is 0; the smallest integer shares it and is told apart by
+            // the full comparison.
             k = quint64(c.Ints[row]) ^ (quint64(1) << 63);
+            exact = k != 0;
             break;
         case TStorageKind::Float: {
+            double d = c.Floats[row];
+            if (d == 0)
+                d = 0; // -0.0 compares equal to 0.0
             quint64 bits;
-            const double d = c.Floats[row];
             std::memcpy(&bits, &d, sizeof bits);
             k = (bits >> 63) ? ~bits : bits | (quint64(1) << 63);
+            exact = k != 0 && d == d;
             break;
         }
         case TStorageKind::String: {
@@ -546,9 +567,11 @@ quint64 TMemTable::LeadKey(quint32 row) const
                 const char16_t ch = i < s.size() ? QChar(s.at(i)).toCaseFolded().unicode() : 0;
                 k = (k << 16) | ch;
             }
+            exact = !s.isEmpty() && s.size() <= 4 && key.CaseInsensitive; // "" is not Null
             break;
         }
         default:
+            exact = false;
             break;
         }
     }
@@ -557,18 +580,41 @@ quint64 TMemTable::LeadKey(quint32 row) const
 
 void TMemTable::SortRows(std::vector<quint32> &rows) const
 {
+    // Most comparisons of a sort are settled by the integer images of the
+    // first index fields; the rest go to the full comparison.
+    constexpr size_t Images = 3;
     struct Item
     {
-        quint64 Key;
+        quint64 Key[Images];
         quint32 Row;
+        quint8 Inexact;
     };
+    const auto &keys = IndexKeys();
+    const size_t imaged = std::min(keys.size(), Images);
     std::vector<Item> items(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i)
-        items[i] = {LeadKey(rows[i]), rows[i]};
-    std::sort(items.begin(), items.end(), [this](const Item &a, const Item &b) {
-        if (a.Key != b.Key)
-            return a.Key < b.Key;
-        return CompareRows(a.Row, b.Row) < 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        Item &it = items[i];
+        it.Row = rows[i];
+        it.Inexact = 0;
+        for (size_t k = 0; k < imaged; ++k) {
+            bool exact;
+            it.Key[k] = KeyImage(keys[k], rows[i], exact);
+            if (!exact)
+                it.Inexact |= quint8(1u << k);
+        }
+    }
+    std::sort(items.begin(), items.end(), [&](const Item &a, const Item &b) {
+        for (size_t k = 0; k < imaged; ++k) {
+            if (a.Key[k] != b.Key[k])
+                return a.Key[k] < b.Key[k];
+            if ((a.Inexact | b.Inexact) & (1u << k))
+                if (const int r = CompareKey(keys[k], a.Row, b.Row))
+                    return r < 0;
+        }
+        for (size_t k = imaged; k < keys.size(); ++k)
+            if (const int r = CompareKey(keys[k], a.Row, b.Row))
+                return r < 0;
+        return CompareTail(a.Row, b.Row) < 0;
     });
     for (size_t i = 0; i < rows.size(); ++i)
         rows[i] = items[i].Row;

@@ -96,7 +96,9 @@ private:
     void ForgetChanged(quint32 row);
     void FreeRow(quint32 row);
     int CompareRows(quint32 a, quint32 b) const;
-    quint64 LeadKey(quint32 row) const;
+    int CompareKey(const TIndexKey &key, quint32 a, quint32 b) const;
+    int CompareTail(quint32 a, quint32 b) const;
+    quint64 KeyImage(const TIndexKey &key, quint32 row, bool &exact) const;
     void SortRows(std::vector<quint32> &rows) const;
     bool Sorted() const { return !IndexKeys().empty(); }
     const std::vector<quint32> &View() const { return FViewIsOrder ? FOrder : FView; }

@@ -5,6 +5,11 @@
 #include "Grid/OrbelCustomGridControl.h"
 
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QHash>
+#include <QRawFont>
+#include <QVarLengthArray>
+#include <cmath>
 #include <QPainter>
 #include <QPolygon>
 #include <QWidget>
@@ -177,6 +182,156 @@ void TKColumnFooter::SetDisplayFormat(const QString &Value)
 
 TKColumnElement::~TKColumnElement() = default;
 
+namespace {
+// Glyphs and advances of the Latin range of one font on one device.
+struct TGlyphCache
+{
+    static constexpr int Range = 0x250;
+    QRawFont Raw;
+    int Ascent = 0;
+    int Height = 0;
+    bool Underline = false, StrikeOut = false, Overline = false;
+    quint32 Glyph[Range];
+    qreal Advance[Range];
+    QVarLengthArray<quint32, 3> Ellipsis;
+    QVarLengthArray<qreal, 3> EllipsisAdvance;
+    qreal EllipsisWidth = 0;
+};
+
+TGlyphCache *GlyphCacheFor(const QFont &Font, QPaintDevice *Device)
+{
+    static QFont LastFont;
+    static QPaintDevice *LastDevice = nullptr;
+    static int LastDpi = 0;
+    static TGlyphCache *Last = nullptr;
+    const int Dpi = Device ? Device->logicalDpiY() : 0;
+    if (Last && Device == LastDevice && Dpi == LastDpi && Font == LastFont)
+        return Last;
+
+    static QHash<QString, TGlyphCache *> Caches;
+    const QString Key = Font.key() + QLatin1Char('@') + QString::number(Dpi);
+    TGlyphCache *C = Caches.value(Key);
+    if (!C) {
+        if (Caches.size() >= 64) {
+            qDeleteAll(Caches);
+            Caches.clear();
+        }
+        C = new TGlyphCache;
+        const QFont OnDevice = Device ? QFont(Font, Device) : Font;
+        C->Raw = QRawFont::fromFont(OnDevice);
+        const QFontMetrics M(OnDevice);
+        C->Ascent = M.ascent();
+        C->Height = M.height();
+        C->Underline = Font.underline();
+        C->StrikeOut = Font.strikeOut();
+        C->Overline = Font.overline();
+        QString All;
+        All.reserve(TGlyphCache::Range);
+        for (int I = 0; I < TGlyphCache::Range; ++I)
+            All.append(QChar(char16_t(I)));
+        int N = TGlyphCache::Range;
+        std::fill(std::begin(C->Glyph), std::end(C->Glyph), 0u);
+        std::fill(std::begin(C->Advance), std::end(C->Advance), 0.0);
+        if (C->Raw.isValid() && C->Raw.glyphIndexesForChars(All.constData(), TGlyphCache::Range, C->Glyph, &N)) {
+            QPointF Advances[TGlyphCache::Range];
+            C->Raw.advancesForGlyphIndexes(C->Glyph, Advances, TGlyphCache::Range);
+            for (int I = 0; I < TGlyphCache::Range; ++I)
+                C->Advance[I] = Advances[I].x();
+            quint32 Dots = 0;
+            int One = 1;
+            const QChar Ellipsis(char16_t(0x2026));
+            if (C->Raw.glyphIndexesForChars(&Ellipsis, 1, &Dots, &One) && Dots != 0) {
+                QPointF A;
+                C->Raw.advancesForGlyphIndexes(&Dots, &A, 1);
+                C->Ellipsis.append(Dots);
+                C->EllipsisAdvance.append(A.x());
+            } else {
+                for (int I = 0; I < 3; ++I) {
+                    C->Ellipsis.append(C->Glyph['.']);
+                    C->EllipsisAdvance.append(C->Advance['.']);
+                }
+            }
+            for (qreal A : C->EllipsisAdvance)
+                C->EllipsisWidth += A;
+        }
+        Caches.insert(Key, C);
+    }
+    LastFont = Font;
+    LastDevice = Device;
+    LastDpi = Dpi;
+    Last = C;
+    return C;
+}
+
+// Draws a single line of text from cached glyphs; answers False (nothing
+// drawn) when the text needs the full text engine.
+bool DrawCachedGlyphs(QPainter &ACanvas, const QString &S, const QRect &ARect, TAlignment Alignment,
+                      TKVerticalAlignment VAlign, bool Ellipsis, const QColor &Back)
+{
+    TGlyphCache *G = GlyphCacheFor(ACanvas.font(), ACanvas.device());
+    if (!G || !G->Raw.isValid())
+        return false;
+    static QVarLengthArray<quint32, 128> Glyphs;
+    static QVarLengthArray<QPointF, 128> Positions;
+    const int N = int(S.size());
+    Glyphs.resize(N + 3);
+    Positions.resize(N + 3);
+    qreal W = 0;
+    const QChar *Chars = S.constData();
+    for (int K = 0; K < N; ++K) {
+        const char16_t C = Chars[K].unicode();
+        if (C >= TGlyphCache::Range || C < 0x20 || G->Glyph[C] == 0)
+            return false;
+        Glyphs[K] = G->Glyph[C];
+        Positions[K] = QPointF(W, 0);
+        W += G->Advance[C];
+    }
+    int Count = N;
+    if (Ellipsis && W > ARect.width()) {
+        // As many glyphs as fit together with the ellipsis.
+        const qreal Room = ARect.width() - G->EllipsisWidth;
+        while (Count > 0 && Positions[Count - 1].x() + G->Advance[Chars[Count - 1].unicode()] > Room)
+            --Count;
+        W = Count > 0 ? Positions[Count - 1].x() + G->Advance[Chars[Count - 1].unicode()] : 0;
+        for (int I = 0; I < G->Ellipsis.size(); ++I) {
+            Glyphs[Count] = G->Ellipsis[I];
+            Positions[Count] = QPointF(W, 0);
+            W += G->EllipsisAdvance[I];
+            ++Count;
+        }
+    }
+    const int Width = int(std::ceil(W));
+    int X = ARect.x();
+    if (Alignment == taRightJustify)
+        X = ARect.x() + ARect.width() - Width;
+    else if (Alignment == taCenter)
+        X = ARect.x() + (ARect.width() - Width) / 2;
+    int Y = ARect.y();
+    if (VAlign == kvaMiddle)
+        Y = ARect.y() + (ARect.height() - G->Height) / 2;
+    else if (VAlign == kvaBottom)
+        Y = ARect.y() + ARect.height() - G->Height;
+    if (Back.isValid())
+        ACanvas.fillRect(QRect(X, Y, Width, G->Height).intersected(ARect), Back);
+    const bool Clip = Width > ARect.width() || G->Height > ARect.height();
+    if (Clip) {
+        ACanvas.save();
+        ACanvas.setClipRect(ARect, Qt::IntersectClip);
+    }
+    QGlyphRun Run;
+    Run.setRawFont(G->Raw);
+    Run.setRawData(Glyphs.constData(), Positions.constData(), Count);
+    Run.setUnderline(G->Underline);
+    Run.setStrikeOut(G->StrikeOut);
+    Run.setOverline(G->Overline);
+    ACanvas.drawGlyphRun(QPointF(X, Y + G->Ascent), Run);
+    if (Clip)
+        ACanvas.restore();
+    ACanvas.setBrush(Qt::SolidPattern);
+    return true;
+}
+} // namespace
+
 QRect TKColumnRender::GetTextRect(const QRect &ARect)
 {
     return ARect.adjusted(2, 0, -2, 0);
@@ -211,14 +366,17 @@ void TKColumnRender::DrawCellText(QPainter &ACanvas, const QString &AText, const
         return;
     }
 
-    // The single-line case is the hot path of every grid paint: one measure,
-    // at most one elision and one plain text draw, no layout pass.
     QString S = AText;
     if (S.contains(QLatin1Char('\n')) || S.contains(QLatin1Char('\r'))) {
         S.replace(QLatin1String("\r\n"), QLatin1String(" "));
         S.replace(QLatin1Char('\r'), QLatin1Char(' '));
         S.replace(QLatin1Char('\n'), QLatin1Char(' '));
     }
+    // The single-line case is the hot path of every grid paint: Latin text is
+    // measured and drawn from cached glyphs, without a layout pass.
+    if (!BidiMode && DrawCachedGlyphs(ACanvas, S, ARect, Alignment, VAlign, Wrap == kwkEllipsis, Back))
+        return;
+
     const QFontMetrics Metrics = ACanvas.fontMetrics();
     int W = Metrics.horizontalAdvance(S);
     if (Wrap == kwkEllipsis && W > ARect.width()) {

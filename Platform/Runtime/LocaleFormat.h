@@ -1,0 +1,43 @@
+// The workstation's number formats, captured once, and the conversions of
+// numbers to and from the text in which they travel between controls, data
+// sources and datasets. Everything that turns a typed number into a value, or
+// a value into the text an editor shows, goes through here so that both sides
+// agree on the separators.
+#pragma once
+
+#include <QChar>
+#include <QString>
+
+struct TFormatSettings
+{
+    QChar DecimalSeparator;
+    QChar ThousandSeparator;
+    QString CurrencyString;
+    int CurrencyDecimals = 2;
+};
+
+// Captured on first use and never changed afterwards: the formats of the
+// build's country (month/day/year dates, "." decimals, "," grouping, "$"
+// money with negative amounts in parentheses), which the dataset's text
+// conversion uses as well.
+const TFormatSettings &FormatSettings();
+
+namespace LocaleFormat {
+
+// A number typed with the workstation's separators: blanks around, a leading
+// "+" or "-", grouping separators. False for anything else (no exponent, no
+// currency symbol).
+bool TextToFloat(const QString &Text, double &Value);
+// Shortest text of a double with up to Precision significant digits, no
+// grouping, the workstation's decimal separator ("1.5", "100", "0.0001").
+QString FloatToText(double Value, int Precision = 15);
+// Rounds to Decimals places, halves going to the even neighbour.
+double RoundHalfEven(double Value, int Decimals);
+// "#0.00": at least one integer digit, no grouping, exactly Decimals places
+// (rounded half to even).
+QString FormatFixed(double Value, int Decimals);
+// The money form: currency symbol, grouping, exactly Decimals places,
+// negative amounts in parentheses ("$1,234.50", "($12.00)").
+QString FormatMoney(double Value, int Decimals);
+
+} // namespace LocaleFormat

@@ -419,6 +419,14 @@ void TKCustomWizardPage::changeEvent(QEvent *Event)
     FUpdating = false;
 }
 
+void TKCustomWizardPage::showEvent(QShowEvent *Event)
+{
+    TKCustomControlEx::showEvent(Event);
+    // A page shown from outside becomes the active one.
+    if (FPageControl && !FPageControl->FActivating && FPageControl->ActivePage() != this && !isHidden())
+        FPageControl->SetActivePage(this);
+}
+
 void TKCustomWizardPage::CaptionChanged()
 {
     if (FPageControl)
@@ -426,6 +434,15 @@ void TKCustomWizardPage::CaptionChanged()
 }
 
 // ---- TKCustomWizardPageControl -------------------------------------------------------------
+
+namespace {
+// Clears a flag when the scope ends, also by an exception.
+struct TFinallyFlag
+{
+    bool &Flag;
+    ~TFinallyFlag() { Flag = false; }
+};
+} // namespace
 
 TKCustomWizardPageControl::TKCustomWizardPageControl(QWidget *Parent) : TKCustomControlEx(Parent)
 {
@@ -511,6 +528,10 @@ void TKCustomWizardPageControl::SetActivePage(TKCustomWizardPage *Page)
 {
     if (Page && (Page->FPageControl != this || !Page->CanSelect()))
         return;
+    if (FActivating)
+        return;
+    FActivating = true;
+    TFinallyFlag Reset{FActivating};
     PageChanging(FActivePage, Page);
     if (!Page && FPages.Count() > 0)
         return;

@@ -179,6 +179,7 @@ protected:
     virtual void DrawBackground(QPainter &ACanvas, const QRect &ARect) {}
     void paintEvent(QPaintEvent *Event) override;
     void changeEvent(QEvent *Event) override;
+    void showEvent(QShowEvent *Event) override;
     void CaptionChanged() override;
 
 private:
@@ -245,6 +246,7 @@ private:
     TKCustomWizardPage *FActivePage = nullptr;
     TKWizardPageSelector *FPageSelector = nullptr;
     TColor FColor = clBtnFace;
+    bool FActivating = false;
 };
 
 // A strip that shows the pages of a wizard page control (a route map, for

@@ -191,7 +191,7 @@ QRect TKCustomGridControl::GetFixedColumnsRect() const
 {
     const QRect B = GetBodyRect();
     const int IL = FOptions.Contains(kgoIndicator) ? FIndicatorSize : 0;
-    return RectFromEdges(IL + GetFixedWidth(), B.y(), IL + GetFixedWidth(), RectBottom(B));
+    return RectFromEdges(IL + GetFixedWidth(), B.y(), ClientWidth(), RectBottom(B));
 }
 
 QRect TKCustomGridControl::GetInputCellRect(int ACol) const

@@ -212,8 +212,8 @@ public:
     QRect GetFooterRect() const;
     QRect GetIndicatorRect() const;
     QRect GetScrollRect() const;
-    // Left, top and bottom of the fixed columns; the right edge is the end of
-    // the fixed columns.
+    // From the end of the fixed columns to the client's right edge, over the
+    // body's height.
     QRect GetFixedColumnsRect() const;
     QRect GetInputCellRect(int ACol) const;
     QRect GetCellRect(int ACol, int ARow) const;

@@ -63,6 +63,14 @@ TEST_F(WizardTest, NavigationSkipsDisabledPages)
     EXPECT_TRUE(Pages[0]->IsForward(Pages[2]));
 }
 
+TEST_F(WizardTest, ShowingAPageActivatesIt)
+{
+    Control.show();
+    Pages[2]->show();
+    EXPECT_EQ(Control.ActivePage(), Pages[2]);
+    EXPECT_TRUE(Pages[0]->isHidden());
+}
+
 TEST_F(WizardTest, PageIndexOutOfRangeRaises)
 {
     try {

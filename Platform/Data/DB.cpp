@@ -47,16 +47,21 @@ TDataSet::TDataSet(QObject *owner) : QObject(owner) {}
 
 TDataSet::~TDataSet()
 {
-    // Sources outlive their datasets often; they must forget this one
-    // without being told anything more.
+    DetachSources();
+    FFields.Clear();
+}
+
+void TDataSet::DetachSources()
+{
+    // Sources often outlive their datasets; they forget this one and their
+    // controls see it go inactive, without reading it any more.
     const auto sources = FDataSources;
+    FDataSources.clear();
     for (const auto &s : sources)
         if (s) {
             s->FDataSet = nullptr;
             s->UpdateState();
         }
-    FDataSources.clear();
-    FFields.Clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -152,9 +157,17 @@ void TDataSet::Close()
 
 void TDataSet::CreateDataSet()
 {
-    CheckInactive();
+    Close();
     if (FFields.Count() > 0 && !FDefaultFields) {
-        // The fields added by hand are the structure; the definitions follow.
+        // The fields added by hand are the structure, completed by the
+        // definitions that have no field yet (placed before the others).
+        int at = 0;
+        for (const TFieldDef &def : FFieldDefs) {
+            if (FFields.FindField(def.Name))
+                continue;
+            if (TField *f = def.CreateField(this))
+                f->SetIndex(at++);
+        }
         FFieldDefs.Clear();
     } else {
         FFields.Clear();

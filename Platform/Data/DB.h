@@ -602,6 +602,9 @@ protected:
     void AfterRowsReplaced();
     // Rebuilds the view (filter, index) keeping the cursor on its record.
     void RefreshView();
+    // Lets the data sources go; a concrete dataset calls it first thing in
+    // its destructor, while its rows can still be read.
+    void DetachSources();
     // Calls `fn` with the dataset reading `row` (filter and copy helpers).
     template <typename Fn> auto WithRow(qint64 row, Fn fn) const
     {

@@ -142,7 +142,7 @@ TMemTable::TMemTable(QObject *owner) : TDataSet(owner) {}
 
 TMemTable::~TMemTable()
 {
-    // Rows go before the base class tears the fields down.
+    DetachSources();
     FColumns.clear();
 }
 

@@ -571,3 +571,50 @@ TEST(MemTable, LoadAndCopyStructure)
     EXPECT_TRUE(copy.IsEmpty());
     EXPECT_TRUE(copy.Active());
 }
+
+TEST(DataSet, ControlsSurviveTheirDataSetGoing)
+{
+    // A control that reads its dataset whenever it hears of a change.
+    class ReadingLink : public TDataLink
+    {
+    public:
+        int Seen = 0;
+    protected:
+        void ActiveChanged() override
+        {
+            if (DataSet() && DataSet()->Active())
+                Seen += DataSet()->RecordCount();
+        }
+    };
+    TDataSource source;
+    ReadingLink link;
+    link.SetDataSource(&source);
+    {
+        auto t = MakeTable(2);
+        source.SetDataSet(t.get());
+        EXPECT_TRUE(link.Active());
+        EXPECT_EQ(link.Seen, 2);
+    }
+    EXPECT_FALSE(link.Active());
+    EXPECT_EQ(source.DataSet(), nullptr);
+}
+
+TEST(MemTable, DefinitionsAndAddedFieldsMakeOneStructure)
+{
+    TMemTable t;
+    t.FieldDefs().Add("ID", ftInteger);
+    t.FieldDefs().Add("NAME", ftWideString, 20);
+    t.CreateField("LABEL", ftWideString, 30, fkCalculated);
+    t.OnCalcFields = [](TDataSet &ds) {
+        ds.FieldByName("LABEL")->SetAsString(ds.FieldByName("NAME")->AsString() + "!");
+    };
+    t.CreateDataSet();
+    ASSERT_EQ(t.FieldCount(), 3);
+    EXPECT_EQ(t.Fields()[0]->FieldName(), "ID");
+    EXPECT_EQ(t.FieldByName("LABEL")->Index(), 2);
+    t.AppendRecord({1, "Ann"});
+    EXPECT_EQ(t.FieldByName("LABEL")->AsString(), "Ann!");
+    t.CreateDataSet(); // again: a fresh, empty table of the same structure
+    EXPECT_TRUE(t.IsEmpty());
+    EXPECT_EQ(t.FieldCount(), 3);
+}

@@ -289,8 +289,12 @@ void TLocalSQL::AddDataset(const QString &name, TDataSet *dataSet)
     if (!dataSet || name.trimmed().isEmpty())
         return;
     const QString key = name.trimmed().toLower();
-    if (FTables.contains(key))
-        return;
+    if (FTables.contains(key)) {
+        if (FTables.value(key).DataSet)
+            return;
+        // Its dataset was freed: the name is free again.
+        Forget(key);
+    }
     if (!dataSet->Active())
         dataSet->Open();
     Table t;
@@ -302,7 +306,16 @@ void TLocalSQL::AddDataset(const QString &name, TDataSet *dataSet)
 
 bool TLocalSQL::HasDataset(const QString &name) const
 {
-    return FTables.contains(name.trimmed().toLower());
+    const auto it = FTables.find(name.trimmed().toLower());
+    return it != FTables.end() && it->DataSet;
+}
+
+void TLocalSQL::Forget(const QString &key)
+{
+    if (FTables.value(key).Loaded)
+        DropTable(FTables.value(key).Name);
+    FTables.remove(key);
+    FOrder.removeAll(key);
 }
 
 void TLocalSQL::Load(Table &table)
@@ -572,9 +585,11 @@ std::unique_ptr<TMemTable> TLocalSQL::ExecSQL(const QString &sourceName, TDataSe
 
 std::unique_ptr<TMemTable> TLocalSQL::Query(const QString &sql)
 {
-    for (const QString &key : FOrder) {
+    for (const QString &key : QStringList(FOrder)) {
         Table &t = FTables[key];
-        if (!t.Loaded || !t.DataSet || t.DataSet->ChangeStamp() != t.Stamp || !t.DataSet->Active())
+        if (!t.DataSet)
+            Forget(key); // freed since it was registered
+        else if (!t.Loaded || t.DataSet->ChangeStamp() != t.Stamp || !t.DataSet->Active())
             Load(t);
     }
 

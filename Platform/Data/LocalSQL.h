@@ -28,8 +28,9 @@ public:
 
     // Forgets every registered dataset (the datasets themselves stay).
     void Clear();
-    // Registers `dataSet` as table `name` unless the name is taken (then
-    // nothing happens); a closed dataset is opened; nullptr is ignored.
+    // Registers `dataSet` as table `name` unless the name is taken by a
+    // dataset that still exists (then nothing happens); a closed dataset is
+    // opened; nullptr is ignored.
     void AddDataset(const QString &name, TDataSet *dataSet);
     bool HasDataset(const QString &name) const;
 
@@ -53,6 +54,7 @@ private:
     void Exec(const char *sql);
     void Load(Table &table);
     void DropTable(const QString &name);
+    void Forget(const QString &key);
     TFieldType ColumnType(const QString &column) const;
     TFieldType InferType(const QString &expression) const;
     [[noreturn]] void Fail() const;

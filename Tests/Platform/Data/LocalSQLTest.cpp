@@ -113,4 +113,11 @@ TEST(LocalSQL, RegistrationRulesAndFailures)
     EXPECT_THROW(sql.Query("select * from Appointment"), EDatabaseError);
     sql.AddDataset("Appointment", other.get());
     EXPECT_EQ(count(), 0);
+
+    // A freed dataset gives its name back.
+    other.reset();
+    EXPECT_FALSE(sql.HasDataset("Appointment"));
+    a->SetFiltered(false);
+    sql.AddDataset("Appointment", a.get());
+    EXPECT_EQ(count(), 299);
 }

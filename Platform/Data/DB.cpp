@@ -1213,7 +1213,10 @@ void TDataSet::ParseIndexFieldNames()
         } else if (item.endsWith(QLatin1String(" ASC"), Qt::CaseInsensitive)) {
             item = item.left(item.size() - 4).trimmed();
         }
-        keys.push_back({FieldByName(item), desc, true});
+        TField *field = FieldByName(item);
+        if (field->FieldKind() != fkData)
+            DatabaseError(QStringLiteral("Field '%1' cannot be used in an index").arg(field->FieldName()));
+        keys.push_back({field, desc, true});
     }
     FIndexKeys = std::move(keys);
 }

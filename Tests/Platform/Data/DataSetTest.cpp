@@ -448,6 +448,7 @@ TEST(DataSet, CalculatedAndLookupFields)
     EXPECT_EQ(twice->AsInteger(), 2); // recalculated while editing
     t->Cancel();
     EXPECT_EQ(Message([&] { twice->SetAsInteger(1); }), "Field 'TWICE' cannot be modified");
+    EXPECT_EQ(Message([&] { t->SetIndexFieldNames("TWICE"); }), "Field 'TWICE' cannot be used in an index");
 }
 
 // ---------------------------------------------------------------------------

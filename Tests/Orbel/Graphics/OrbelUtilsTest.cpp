@@ -193,3 +193,26 @@ TEST(OrbelUtils, ThemedPartsDrawThroughTheStyle)
 }
 
 } // namespace
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+namespace {
+
+TEST(OrbelUtils, DropDownStaysOnTheWorkArea)
+{
+    QWidget Control;
+    Control.setGeometry(40, 50, 100, 20);
+    const QPoint Below = Control.mapToGlobal(QPoint(0, 20));
+    EXPECT_EQ(DropDownPosition(&Control, 60, 40), Below);
+
+    const QRect Work = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint Wide = DropDownPosition(&Control, Work.width() + 10, 40);
+    EXPECT_EQ(Wide.x(), Work.x() + Work.width() - (Work.width() + 10));
+    const QPoint Tall = DropDownPosition(&Control, 60, Work.height());
+    EXPECT_EQ(Tall.y(), Below.y() - 20 - Work.height()); // opens above the control
+    EXPECT_EQ(DropDownPosition(nullptr, 1, 1), QPoint());
+}
+
+} // namespace

@@ -1,5 +1,6 @@
 #include "SOAGlobals.h"
 #include "Currency.h"
+#include "LocalSQL.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -25,6 +26,39 @@ void TSOALocalSQL::AddDataset(const QString &, TDataSet *) {}
 std::unique_ptr<TDataSet> TSOALocalSQL::ExecSQL(const QString &, TDataSet *, const QString &)
 {
     return nullptr;
+}
+
+TSOAMemLocalSQL::TSOAMemLocalSQL() : FLocalSQL(std::make_unique<TLocalSQL>()) {}
+
+TSOAMemLocalSQL::~TSOAMemLocalSQL() = default;
+
+void TSOAMemLocalSQL::Clear()
+{
+    FLocalSQL->Clear();
+}
+
+void TSOAMemLocalSQL::AddDataset(const QString &name, TDataSet *dataSet)
+{
+    FLocalSQL->AddDataset(name, dataSet);
+}
+
+std::unique_ptr<TDataSet> TSOAMemLocalSQL::ExecSQL(const QString &sourceName, TDataSet *source, const QString &sqlText)
+{
+    QString message;
+    try {
+        AddDataset(sourceName, source);
+        return FLocalSQL->Query(sqlText);
+    } catch (const Exception &e) {
+        message = e.Message();
+    } catch (const std::exception &e) {
+        message = QString::fromUtf8(e.what());
+    }
+    RaiseSOAError(nullptr, message);
+}
+
+std::unique_ptr<TSOALocalSQL> CreateSOALocalSQL()
+{
+    return std::make_unique<TSOAMemLocalSQL>();
 }
 
 // ------------------------------------------------------- parameter types

@@ -60,6 +60,31 @@ public:
     virtual std::unique_ptr<TDataSet> ExecSQL(const QString &sourceName, TDataSet *source, const QString &sqlText);
 };
 
+class TLocalSQL;
+
+// The engine the program uses: our local SQL over an in-memory SQLite
+// database (select with count, sum, group by, order by and where over the
+// registered result sets).
+class TSOAMemLocalSQL : public TSOALocalSQL
+{
+public:
+    TSOAMemLocalSQL();
+    ~TSOAMemLocalSQL() override;
+
+    void Clear() override;
+    // A name whose dataset has been freed since is free again (the engine
+    // keeps a guarded pointer), so a report run after its first result set
+    // is gone sees the new one instead of a table that is no longer there.
+    void AddDataset(const QString &name, TDataSet *dataSet) override;
+    std::unique_ptr<TDataSet> ExecSQL(const QString &sourceName, TDataSet *source, const QString &sqlText) override;
+
+private:
+    std::unique_ptr<TLocalSQL> FLocalSQL;
+};
+
+// A new TSOAMemLocalSQL; the caller owns it.
+std::unique_ptr<TSOALocalSQL> CreateSOALocalSQL();
+
 // ------------------------------------------------------- parameter types
 
 // The query-parameter type for a value: 8/16-bit integers ftSmallint,

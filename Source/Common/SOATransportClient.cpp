@@ -498,7 +498,16 @@ TSOAClientQuery *TSOACustomTransportClient::OpenQuery(const QString &AServiceNam
     if (!q)
         return nullptr;
     try {
-        q->Open();
+        if (q->AutoFieldDefs) {
+            // Undeclared: the fields follow what the server sends this time.
+            const QByteArray stream = FetchQueryStream(q, false);
+            if (stream.isEmpty())
+                q->Open();
+            else
+                q->LoadFromStream(stream, true);
+        } else {
+            q->Open();
+        }
     } catch (...) {
         delete q;
         throw;

@@ -1,0 +1,81 @@
+// Dataset stream speed: encoding 100,000 rows of ten fields and decoding
+// them into a table (goal: 200 MB/s or more, encode and decode together).
+#include "SOADataStream.h"
+
+#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QList<TSOAFieldInfo> TenFields()
+{
+    return {{QStringLiteral("ID"), ftInteger, 0, {}, true, false},
+            {QStringLiteral("NAME"), ftString, 64, {}, false, false},
+            {QStringLiteral("AMOUNT"), ftCurrency, 0, {}, false, false},
+            {QStringLiteral("DAY"), ftDate, 0, {}, false, false},
+            {QStringLiteral("STAMP"), ftDateTime, 0, {}, false, false},
+            {QStringLiteral("QTY"), ftInteger, 0, {}, false, false},
+            {QStringLiteral("RATE"), ftFloat, 0, {}, false, false},
+            {QStringLiteral("FLAG"), ftBoolean, 0, {}, false, false},
+            {QStringLiteral("CODE"), ftString, 16, {}, false, false},
+            {QStringLiteral("NOTE"), ftString, 255, {}, false, false}};
+}
+
+std::vector<QVariantList> Rows(int n)
+{
+    std::vector<QVariantList> rows;
+    rows.reserve(size_t(n));
+    const QDateTime base(QDate(2024, 1, 1), QTime(8, 0));
+    for (int i = 0; i < n; ++i)
+        rows.push_back({i, QStringLiteral("Client name %1").arg(i), QVariant::fromValue(Currency::FromRaw(i * 125)),
+                        base.date().addDays(i % 365), base.addSecs(i * 60), i % 17, i * 0.5, (i & 1) != 0,
+                        QStringLiteral("C%1").arg(i % 100), i % 3 ? QVariant() : QVariant(QStringLiteral("note"))});
+    return rows;
+}
+
+void BM_DataStreamEncodeDecode(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    const auto rows = Rows(n);
+    const auto fields = TenFields();
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        TSOADataStreamWriter w(fields, qsizetype(n) * 80);
+        for (const QVariantList &r : rows)
+            w.AddRow(r);
+        const QByteArray stream = w.Finish();
+        TSOAStreamTable t;
+        t.LoadFromStream(stream);
+        benchmark::DoNotOptimize(t.RecordCount());
+        bytes += stream.size() * 2; // written once, read once
+    }
+    state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_DataStreamEncodeDecode)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_DataStreamDecode(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    TSOADataStreamWriter w(TenFields(), qsizetype(n) * 80);
+    for (const QVariantList &r : Rows(n))
+        w.AddRow(r);
+    const QByteArray stream = w.Finish();
+    for (auto _ : state) {
+        TSOAStreamTable t;
+        t.LoadFromStream(stream);
+        benchmark::DoNotOptimize(t.RecordCount());
+    }
+    state.SetBytesProcessed(qint64(state.iterations()) * stream.size());
+}
+BENCHMARK(BM_DataStreamDecode)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

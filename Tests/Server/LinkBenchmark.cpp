@@ -1,0 +1,88 @@
+// Round trips through the development server on loopback: an empty call
+// (goal: under 200 µs median) and a 100,000-row result set of ten fields
+// from the server's table into an open client dataset (goal: under 300 ms).
+#include "KalmoraAppTransportClient.h"
+#include "KalmoraServer.h"
+#include "KalmoraServerDB.h"
+
+#include <QCoreApplication>
+#include <QSqlDatabase>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+struct TFixture
+{
+    TKalmoraServer Server;
+    TKalmoraAppTransportClient Client;
+    TFixture()
+    {
+        Server.Start(QStringLiteral(":memory:"), 0);
+        const int office = Server.AddLocation(QStringLiteral("Bench"));
+        Server.AddUser(QStringLiteral("bench"), QStringLiteral("bench"), QString(), office);
+        Server.Exec(QStringLiteral("CREATE TABLE BIG_ROWS (ID INTEGER PRIMARY KEY, NAME VARCHAR(64), AMOUNT CURRENCY, "
+                                   "DAY DATE, STAMP DATETIME, QTY INTEGER, RATE REAL, FLAG BOOLEAN, CODE VARCHAR(16), "
+                                   "NOTE VARCHAR(255))"));
+        Server.Run([](QSqlDatabase &db) {
+            db.transaction();
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("INSERT INTO BIG_ROWS VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+            const QDateTime base(QDate(2024, 1, 1), QTime(8, 0));
+            for (int i = 1; i <= 100000; ++i) {
+                q.addBindValue(i);
+                q.addBindValue(QStringLiteral("Client name %1").arg(i));
+                q.addBindValue(i * 0.0125);
+                q.addBindValue(base.date().addDays(i % 365).toString(Qt::ISODate));
+                q.addBindValue(base.addSecs(i * 60).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")));
+                q.addBindValue(i % 17);
+                q.addBindValue(i * 0.5);
+                q.addBindValue(i & 1);
+                q.addBindValue(QStringLiteral("C%1").arg(i % 100));
+                q.addBindValue(i % 3 ? QVariant() : QVariant(QStringLiteral("note")));
+                q.exec();
+            }
+            db.commit();
+        });
+        Server.RegisterTableFunction(QStringLiteral("SERVICE_REPORT"), QStringLiteral("BigRows"),
+                                     QStringLiteral("BIG_ROWS"), QStringLiteral("ID"));
+        Client.Start(QStringLiteral("127.0.0.1"), Server.Port());
+        Client.Login(QStringLiteral("bench"), QStringLiteral("bench"), office, 2);
+    }
+};
+
+TFixture &Fixture()
+{
+    static TFixture f;
+    return f;
+}
+
+void BM_EmptyCall(benchmark::State &state)
+{
+    TFixture &f = Fixture();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f.Client.CallFunc(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("Heartbeat"), {}));
+}
+BENCHMARK(BM_EmptyCall)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_LargeResultSet(benchmark::State &state)
+{
+    TFixture &f = Fixture();
+    for (auto _ : state) {
+        TSOAClientQuery *q = f.Client.OpenQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("BigRows"), {});
+        if (!q || q->RecordCount() != 100000 || q->FieldCount() != 10)
+            state.SkipWithError("wrong result set");
+        delete q;
+    }
+}
+BENCHMARK(BM_LargeResultSet)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

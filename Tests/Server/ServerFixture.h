@@ -1,0 +1,93 @@
+// A development server in-process on a free port, with one office and two
+// users, and helpers to drive transport clients against it.
+#pragma once
+
+#include "KalmoraAppTransportClient.h"
+#include "KalmoraServer.h"
+#include "Messages.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+// A window that records the messages posted to it.
+class TRecordingWindow : public QObject
+{
+public:
+    struct TMsg
+    {
+        int Msg;
+        qintptr WParam;
+        qintptr LParam;
+    };
+    std::vector<TMsg> Messages;
+
+    bool event(QEvent *e) override
+    {
+        if (auto *m = TMessageEvent::Cast(e)) {
+            Messages.push_back({m->Msg(), m->WParam, m->LParam});
+            return true;
+        }
+        return QObject::event(e);
+    }
+};
+
+template <typename Pred> bool WaitUntil(Pred p, int ms = 3000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!p()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+inline void Pump(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+class ServerTest : public ::testing::Test
+{
+protected:
+    TKalmoraServer Server;
+    int Office = 0;
+    int Admin = 0;
+    int Clerk = 0;
+
+    void SetUp() override
+    {
+        Server.Start(QStringLiteral(":memory:"), 0);
+        Office = Server.AddLocation(QStringLiteral("Clinic A"), QStringLiteral("A"));
+        Admin = Server.AddUser(QStringLiteral("admin"), QStringLiteral("s3cret!"), QStringLiteral("Ada Admin"), Office);
+        Clerk = Server.AddUser(QStringLiteral("clerk"), QStringLiteral("clerkpw"), QStringLiteral("Carl Clerk"), Office);
+        Server.SetPrivilege(Admin, Office, 30020, 0x8000 | 1 | 2 | 4);
+        Server.SetPrivilege(Admin, Office, 21800, 0x8000);
+    }
+
+    std::unique_ptr<TKalmoraAppTransportClient> NewClient(const QString &host = QStringLiteral("localhost"))
+    {
+        auto c = std::make_unique<TKalmoraAppTransportClient>();
+        c->SetHeartbeatInterval(60);
+        c->Start(host, Server.Port());
+        return c;
+    }
+
+    // A started client signed in as the user.
+    std::unique_ptr<TKalmoraAppTransportClient> SignedIn(const QString &user, const QString &password)
+    {
+        auto c = NewClient();
+        const QString answer = c->Login(user, password, Office, 2);
+        EXPECT_FALSE(c->Session().isEmpty()) << answer.toStdString();
+        return c;
+    }
+};

@@ -6,7 +6,9 @@
 // Kept inside SQLite: money as integer ten-thousandths (sums stay exact),
 // booleans as 0/1, dates, times and date-times as ISO text ('2024-05-14',
 // '09:30:00.000', '2024-05-14 09:30:00.000') so they compare and sort with
-// literals. The function if(condition, a, b) is available.
+// literals. The function if(condition, a, b) is available. A number compared
+// with a money column is read in ten-thousandths (AMOUNT > 1000000 is more
+// than 100.00).
 #pragma once
 
 #include "MemTable.h"

@@ -311,9 +311,16 @@ TDataSet::Source TDataSet::ResolveSource(qint64 &row) const
         if (state == dsInsert && pos > FEditPos)
             --pos;
     }
+    if (pos == FRowCachePos && FRowCacheVersion == FViewVersion) {
+        row = FRowCache;
+        return Source::Row;
+    }
     if (pos >= ViewCount())
         return Source::None;
     row = RowAt(pos);
+    FRowCachePos = pos;
+    FRowCache = row;
+    FRowCacheVersion = FViewVersion;
     return Source::Row;
 }
 

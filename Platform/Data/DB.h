@@ -597,7 +597,14 @@ protected:
         bool CaseInsensitive;
     };
     const std::vector<TIndexKey> &IndexKeys() const { return FIndexKeys; }
-    void BumpChangeStamp() { ++FChangeStamp; }
+    void BumpChangeStamp()
+    {
+        ++FChangeStamp;
+        ++FViewVersion;
+    }
+    // A concrete dataset bumps this whenever rows enter, leave or move in
+    // its view; the position-to-row cache of field reads relies on it.
+    void ViewChanged() { ++FViewVersion; }
     // For datasets that rebuild rows outside Post (EmptyTable, loads).
     void AfterRowsReplaced();
     // Rebuilds the view (filter, index) keeping the cursor on its record.
@@ -687,6 +694,10 @@ private:
     mutable bool FCalculating = false;
     mutable TDataSetState FStateBeforeCalc = dsInactive;
     mutable qint64 FOverrideRow = -1;
+    quint64 FViewVersion = 0;
+    mutable quint64 FRowCacheVersion = ~quint64(0);
+    mutable int FRowCachePos = -1;
+    mutable qint64 FRowCache = -1;
 
     QString FFilterText;
     bool FFiltered = false;

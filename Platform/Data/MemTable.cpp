@@ -175,6 +175,7 @@ void TMemTable::InternalClose()
 
 void TMemTable::ClearRows()
 {
+    ViewChanged();
     for (auto &c : FColumns)
         c->Clear();
     FSeq = {};
@@ -258,6 +259,7 @@ void TMemTable::LoadFromDataSet(TDataSet *source, bool copyStructure)
         if (TField *s = source->FindField(f->FieldName()))
             pairs.push_back({f->FieldNo(), f, s, s->StorageKind() == f->StorageKind() && s->DataType() == f->DataType()});
 
+    ViewChanged();
     source->DisableControls();
     const TBookmark mark = source->GetBookmark();
     try {
@@ -518,6 +520,7 @@ qint64 TMemTable::SeqBetween(int orderPos)
 
 void TMemTable::InternalRefreshView()
 {
+    ViewChanged();
     FViewIsOrder = !Sorted() && !FilterActive();
     FView.clear();
     if (FViewIsOrder) {
@@ -626,6 +629,7 @@ void TMemTable::SortRows(std::vector<quint32> &rows) const
 qint64 TMemTable::InternalPost(qint64 row, int insertPos, const QVector<QVariant> &buffer,
                                const std::vector<bool> &changed)
 {
+    ViewChanged();
     if (row < 0) {
         // Natural place: before the view's record at insertPos, or last.
         int orderPos = int(FOrder.size());
@@ -671,6 +675,7 @@ qint64 TMemTable::InternalPost(qint64 row, int insertPos, const QVector<QVariant
 
 void TMemTable::InternalDelete(qint64 row)
 {
+    ViewChanged();
     const quint32 r = quint32(row);
     if (!FViewIsOrder) {
         const int pos = PositionOf(r);
@@ -771,6 +776,7 @@ void TMemTable::CancelUpdates()
     if (!Active())
         return;
     Cancel();
+    ViewChanged();
     for (auto it = FChangeOrder.rbegin(); it != FChangeOrder.rend(); ++it) {
         const quint32 r = *it;
         auto orig = FOriginals.find(r);

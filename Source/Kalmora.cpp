@@ -4,6 +4,10 @@
 
 int main(int argc, char *argv[])
 {
+    // Without TZ the C library re-reads the zone file for every local
+    // date-time, which makes date-heavy screens needlessly slow.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kalmora"));
     return 0;

@@ -5,6 +5,10 @@
 
 int main(int argc, char **argv)
 {
+    // Without TZ the C library re-reads the zone file for every local
+    // date-time, which makes date-heavy code ten times slower.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -1,0 +1,164 @@
+#include "Calendar/OrbelCalendars.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+TEST(DateShorthandTest, TypedFormsOnAWednesday)
+{
+    const QDate today(2024, 4, 10);
+    struct Case
+    {
+        const char *Text;
+        TKDateTextKind Kind;
+        QDate Date;
+    };
+    const Case cases[] = {
+        {"next mon", dtkDate, QDate(2024, 4, 15)},
+        {"next sun", dtkDate, QDate(2024, 4, 21)},
+        {"last mon", dtkDate, QDate(2024, 4, 1)},
+        {"last sun", dtkDate, QDate(2024, 4, 7)},
+        {"tomorrow", dtkDate, QDate(2024, 4, 11)},
+        {"today ", dtkDate, today},
+        {"030524", dtkDate, QDate(2024, 3, 5)},
+        {"03/05/24", dtkDate, QDate(2024, 3, 5)},
+        {"030529", dtkDate, QDate(2029, 3, 5)},
+        {"030530", dtkDate, QDate(1930, 3, 5)},
+        {"03052024", dtkDate, QDate(2024, 3, 5)},
+        {"jan 15", dtkDate, QDate(2024, 1, 15)},
+        {"JAN 15 2023", dtkDate, QDate(2023, 1, 15)},
+        {"jan 15 24", dtkDate, QDate(2024, 1, 15)},
+        {"2 weeks", dtkDate, today},
+        {"", dtkEmpty, QDate()},
+        {"january 15", dtkInvalid, QDate()},
+        {"15 jan", dtkInvalid, QDate()},
+        {"next  fri", dtkInvalid, QDate()},
+        {"the day after tomorrow", dtkInvalid, QDate()},
+        {"feb 30", dtkInvalid, QDate()},
+        {"jan 0", dtkInvalid, QDate()},
+        {"13/45/2024", dtkInvalid, QDate()},
+        {"next xyz", dtkInvalid, QDate()},
+    };
+    for (const Case &c : cases) {
+        QDate result;
+        EXPECT_EQ(ParseDateShorthand(QString::fromLatin1(c.Text), today, 2029, nullptr, result), c.Kind) << c.Text;
+        EXPECT_EQ(result, c.Date) << c.Text;
+    }
+    QDate result;
+    ParseDateShorthand(QStringLiteral("2 weeks"), today, 2029,
+                       [](int Days, QDate &R) { R = QDate(2024, 4, 1).addDays(Days); }, result);
+    EXPECT_EQ(result, QDate(2024, 4, 15));
+}
+
+TEST(DateShorthandTest, DisplayFormatsAlwaysShowFourDigitYears)
+{
+    EXPECT_EQ(ExpandYearFormat(QStringLiteral("M/d/yy")), QStringLiteral("M/d/yyyy"));
+    EXPECT_EQ(ExpandYearFormat(QStringLiteral(" dd.MM.yy ")), QStringLiteral("dd.MM.yyyy"));
+    EXPECT_EQ(ExpandYearFormat(QStringLiteral("dd.MM")), QStringLiteral("yyyydd.MM"));
+    EXPECT_EQ(FormatDateText(QDate(2024, 3, 5), ExpandYearFormat(QStringLiteral("dd.MM.yy"))),
+              QStringLiteral("05.03.2024"));
+}
+
+class DateEditTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FForm = std::make_unique<QDialog>();
+        FForm->resize(300, 200);
+    }
+    void TearDown() override
+    {
+        FForm.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void Show()
+    {
+        FForm->show();
+        QApplication::setActiveWindow(FForm.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(FForm.get()));
+    }
+    std::unique_ptr<QDialog> FForm;
+};
+
+TEST_F(DateEditTest, ImpossibleOrUnknownTextIsKeptAndMarked)
+{
+    auto *edit = new TKCalendarEdit(FForm.get());
+    auto *other = new TKCalendarEdit(FForm.get());
+    other->move(0, 50);
+    Show();
+    edit->EditWindow()->setFocus();
+    QTest::keyClicks(edit->EditWindow(), QStringLiteral("feb 30"));
+    other->EditWindow()->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(edit->Text(), QStringLiteral("feb 30"));
+    EXPECT_FALSE(edit->IsTextValid());
+    EXPECT_FALSE(edit->ValidationMessage().isEmpty());
+    EXPECT_EQ(edit->AsValue(), QString());
+    EXPECT_FALSE(edit->AsDate().isValid());
+
+    edit->SetDisplayFormat(QStringLiteral("dd.MM.yy"));
+    edit->SetAsDate(QDate(2024, 3, 5));
+    EXPECT_EQ(edit->Text(), QStringLiteral("05.03.2024"));
+    EXPECT_TRUE(edit->IsTextValid());
+    edit->SetAsDate(ZeroDate());
+    EXPECT_EQ(edit->Text(), QString());
+}
+
+TEST_F(DateEditTest, CalendarPicksWithEnterAndCancelsWithEscape)
+{
+    auto *edit = new TKCalendarEdit(FForm.get());
+    Show();
+    edit->EditWindow()->setFocus();
+    QCoreApplication::processEvents();
+    edit->SetAsDate(QDate(2024, 3, 5));
+    QList<bool> closeUps;
+    edit->OnCloseUp = [&](QObject *, bool Cancel) { closeUps << Cancel; };
+
+    edit->DropDown();
+    ASSERT_TRUE(edit->Calendar());
+    EXPECT_EQ(edit->Calendar()->Date(), QDate(2024, 3, 5));
+    closeUps.clear();
+    QTest::keyClick(edit->EditWindow(), Qt::Key_Right);
+    QTest::keyClick(edit->EditWindow(), Qt::Key_Return);
+    EXPECT_FALSE(edit->Calendar());
+    EXPECT_EQ(edit->AsDate(), QDate(2024, 3, 6));
+    EXPECT_EQ(closeUps, QList<bool>({false, false}));
+
+    edit->DropDown();
+    closeUps.clear();
+    QTest::keyClick(edit->EditWindow(), Qt::Key_Right);
+    QTest::keyClick(edit->EditWindow(), Qt::Key_Escape);
+    EXPECT_FALSE(edit->Calendar());
+    EXPECT_EQ(edit->AsDate(), QDate(2024, 3, 6));
+    EXPECT_EQ(closeUps, QList<bool>({true}));
+
+    edit->OnAcceptDate = [](QObject *, const QDate &, bool &Accept) { Accept = false; };
+    edit->DropDown();
+    QTest::keyClick(edit->EditWindow(), Qt::Key_Right);
+    QTest::keyClick(edit->EditWindow(), Qt::Key_Return);
+    EXPECT_EQ(edit->AsDate(), QDate(2024, 3, 6));
+}
+
+TEST_F(DateEditTest, WeekEditShowsTheWeekOfItsDate)
+{
+    auto *edit = new TKWeekCalendarEdit(FForm.get());
+    EXPECT_EQ(edit->AsValue(), QString());
+    edit->SetAsValue(QStringLiteral("1/1/2025"));
+    EXPECT_EQ(edit->Text(), QStringLiteral("Dec 30,2024-Jan 5,2025"));
+    edit->SetFirstDayOfWeek(1);
+    EXPECT_EQ(edit->Text(), QStringLiteral("Dec 29,2024-Jan 4,2025"));
+    EXPECT_EQ(edit->FirstDateOfWeek(), QDate(2024, 12, 29));
+    edit->SetFirstDayOfWeek(2);
+    edit->SetAsValue(QStringLiteral("3/6/2024"));
+    EXPECT_EQ(edit->Text(), QStringLiteral("Mar 4-10,2024"));
+    edit->SetAsValue(QStringLiteral("2/28/2024"));
+    EXPECT_EQ(edit->Text(), QStringLiteral("Feb 26-Mar 3,2024"));
+    EXPECT_EQ(edit->AsValue(), QStringLiteral("2/28/2024"));
+}
+
+} // namespace

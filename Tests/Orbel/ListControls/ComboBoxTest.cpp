@@ -1,0 +1,240 @@
+#include "ListFixtures.h"
+
+#include "DataSource/OrbelDBVersionControl.h"
+#include "ListControls/OrbelComboBox.h"
+
+#include <QClipboard>
+#include <QLineEdit>
+
+namespace {
+
+class ComboBoxTest : public ListControlTest
+{
+protected:
+    TKComboBox *MakeCombo(const QStringList &Items, TKComboBoxStyle Style = kbsDropdown)
+    {
+        auto *combo = Add<TKComboBox>(10);
+        combo->resize(150, 22);
+        combo->SetStyle(Style);
+        combo->SetItems(Items);
+        return combo;
+    }
+    static QStringList YesNo() { return {QStringLiteral("Yes=Y"), QStringLiteral("No=N")}; }
+    static void Type(TKCustomEdit *E, const QString &Text) { QTest::keyClicks(E->EditWindow(), Text); }
+    static void Press(TKCustomEdit *E, Qt::Key Key, Qt::KeyboardModifiers M = Qt::NoModifier)
+    {
+        QTest::keyClick(E->EditWindow(), Key, M);
+    }
+    static QString SelectedText(TKCustomEdit *E) { return static_cast<QLineEdit *>(E->EditWindow())->selectedText(); }
+};
+
+TEST_F(ComboBoxTest, ValueMatchesItemsCaseInsensitivelyAndKeepsItsSpelling)
+{
+    TKComboBox *combo = MakeCombo(YesNo());
+    combo->SetAsValue(QStringLiteral("n"));
+    EXPECT_EQ(combo->Text(), QStringLiteral("No"));
+    EXPECT_EQ(combo->AsValue(), QStringLiteral("n"));
+    EXPECT_EQ(combo->ItemIndex(), 1);
+    EXPECT_EQ(combo->AsInteger(), -1);
+    combo->SetItems(QStringList{QStringLiteral("One=1"), QStringLiteral("Two=2")});
+    combo->SetAsInteger(2);
+    EXPECT_EQ(combo->Text(), QStringLiteral("Two"));
+    EXPECT_EQ(combo->AsInteger(), 2);
+}
+
+TEST_F(ComboBoxTest, ValueNotInTheList)
+{
+    TKComboBox *combo = MakeCombo(YesNo());
+    combo->SetAsValue(QStringLiteral("X"));
+    EXPECT_EQ(combo->Text(), QString());
+    EXPECT_EQ(combo->AsValue(), QStringLiteral("X"));
+    EXPECT_EQ(combo->ItemIndex(), -1);
+
+    combo->OnItemNotFound = [](QObject *, const QString &Value, QString &Caption) { Caption = "Other " + Value; };
+    combo->SetAsValue(QStringLiteral("Z"));
+    EXPECT_EQ(combo->Items()->Count(), 3);
+    EXPECT_EQ(combo->Items()->Strings(2), QStringLiteral("Other Z=Z"));
+    EXPECT_EQ(combo->Text(), QStringLiteral("Other Z"));
+    EXPECT_EQ(combo->ItemIndex(), 2);
+
+    TKComboBox *reset = MakeCombo(YesNo());
+    reset->SetResetValueWhenNotInList(true);
+    reset->SetAsValue(QStringLiteral("X"));
+    EXPECT_EQ(reset->AsValue(), QString());
+}
+
+TEST_F(ComboBoxTest, ItemsAssignedLaterShowTheCaptionOfTheValue)
+{
+    TKComboBox *combo = MakeCombo({});
+    combo->SetAsValue(QStringLiteral("N"));
+    EXPECT_EQ(combo->Text(), QString());
+    combo->SetItems(YesNo());
+    EXPECT_EQ(combo->Text(), QStringLiteral("No"));
+    EXPECT_TRUE(combo->ValueExists());
+}
+
+TEST_F(ComboBoxTest, TypingCompletesACaptionOrIsRefused)
+{
+    TKComboBox *combo = MakeCombo({QStringLiteral("Yes=Y"), QStringLiteral("No=N"), QStringLiteral("Never=V")});
+    TKComboBox *text = MakeCombo({QStringLiteral("alpha"), QStringLiteral("beta")}, kbsText);
+    text->move(10, 60);
+    Show();
+    Focus(combo->EditWindow());
+    QStringList changes;
+    combo->OnChangeValue = [&](QObject *, const QString &Old, const QString &New) { changes << Old + ">" + New; };
+    Type(combo, QStringLiteral("x"));
+    EXPECT_EQ(combo->Text(), QString());
+    EXPECT_EQ(combo->AsValue(), QString());
+
+    Type(combo, QStringLiteral("n"));
+    EXPECT_EQ(combo->Text(), QStringLiteral("No"));
+    EXPECT_EQ(SelectedText(combo), QStringLiteral("o"));
+    EXPECT_EQ(combo->AsValue(), QStringLiteral("N"));
+    Type(combo, QStringLiteral("e"));
+    EXPECT_EQ(combo->Text(), QStringLiteral("Never"));
+    EXPECT_EQ(SelectedText(combo), QStringLiteral("ver"));
+    EXPECT_EQ(combo->AsValue(), QStringLiteral("V"));
+    EXPECT_EQ(changes, QStringList({QStringLiteral(">N"), QStringLiteral("N>V")}));
+
+    // Escape brings back the item at entry and tells the change.
+    Press(combo, Qt::Key_Escape);
+    EXPECT_EQ(combo->Text(), QString());
+    EXPECT_EQ(combo->AsValue(), QString());
+    EXPECT_EQ(combo->ItemIndex(), -1);
+    EXPECT_EQ(changes.last(), QStringLiteral("V>"));
+
+    Focus(text->EditWindow());
+    Type(text, QStringLiteral("x"));
+    EXPECT_EQ(text->Text(), QStringLiteral("x"));
+    EXPECT_EQ(text->AsValue(), QStringLiteral("x"));
+}
+
+TEST_F(ComboBoxTest, EscapeRestoresTheEntryItem)
+{
+    TKComboBox *combo = MakeCombo(YesNo());
+    combo->SetAsValue(QStringLiteral("Y"));
+    Show();
+    Focus(combo->EditWindow());
+    int valueChanges = 0;
+    combo->OnChangeValue = [&](QObject *, const QString &, const QString &) { ++valueChanges; };
+    Type(combo, QStringLiteral("n"));
+    ASSERT_EQ(combo->AsValue(), QStringLiteral("N"));
+    Press(combo, Qt::Key_Escape);
+    EXPECT_EQ(combo->Text(), QStringLiteral("Yes"));
+    EXPECT_EQ(combo->AsValue(), QStringLiteral("Y"));
+    EXPECT_EQ(combo->ItemIndex(), 0);
+    EXPECT_EQ(valueChanges, 2);
+}
+
+TEST_F(ComboBoxTest, ListHeightFollowsTheRowCountAndDropdownCount)
+{
+    struct Case
+    {
+        int Items;
+        int DropdownCount;
+        int Rows;
+    };
+    const Case cases[] = {{5, 3, 5}, {30, 8, 8}, {30, 12, 12}, {10, 12, 10}, {0, 8, 1}};
+    for (const Case &c : cases) {
+        QStringList items;
+        for (int i = 0; i < c.Items; ++i)
+            items << QStringLiteral("Item %1=%1").arg(i);
+        TKComboBox *combo = MakeCombo(items);
+        combo->SetDropdownCount(c.DropdownCount);
+        combo->DropDown();
+        ASSERT_TRUE(combo->DropDownList()) << c.Items;
+        EXPECT_EQ(combo->DropDownList()->VisibleRowCount(), c.Rows) << c.Items << " items";
+        EXPECT_EQ(combo->DropDownList()->height(), c.Rows * 16 + 4);
+        combo->DropDown();
+        EXPECT_FALSE(combo->DropDownList());
+    }
+}
+
+TEST_F(ComboBoxTest, APickFiresItsEventsInOrderAndReportsTheValue)
+{
+    TKComboBox *combo = MakeCombo({QStringLiteral("Yes=Y"), QStringLiteral("No=N"), QStringLiteral("Maybe=M")});
+    TKDataSource source;
+    combo->SetDataSource(&source);
+    combo->SetFieldName(QStringLiteral("ANSWER"));
+    Show();
+    Focus(combo->EditWindow());
+    QStringList events;
+    combo->OnCloseUp = [&](QObject *, bool Cancel) { events << QStringLiteral("CloseUp(%1)").arg(Cancel); };
+    combo->DropDown();
+    ASSERT_TRUE(combo->DropDownList());
+    EXPECT_EQ(events, QStringList{"CloseUp(1)"});
+    events.clear();
+    combo->OnAcceptListItem = [&](QObject *, int, bool &) { events << "Accept"; };
+    combo->OnChange = [&](QObject *) { events << "Change"; };
+    combo->OnChangeValue = [&](QObject *, const QString &, const QString &New) { events << "ChangeValue " + New; };
+    combo->OnListItemChange = [&](QObject *, const QString &Caption) { events << "ListItemChange " + Caption; };
+    TKComboBoxDropDownList *list = combo->DropDownList();
+    QTest::mouseClick(list, Qt::LeftButton, {}, list->ItemRect(1).center());
+    EXPECT_EQ(events, QStringList({"Accept", "Change", "ChangeValue N", "ListItemChange No", "CloseUp(0)"}));
+    EXPECT_EQ(combo->AsValue(), QStringLiteral("N"));
+    EXPECT_EQ(combo->Text(), QStringLiteral("No"));
+    EXPECT_FALSE(combo->DropDownList());
+    EXPECT_EQ(source.NewValueText().trimmed(), QStringLiteral("ANSWER=N"));
+}
+
+TEST_F(ComboBoxTest, TheButtonTogglesTheListWithTwoCancelledCloseUps)
+{
+    TKComboBox *combo = MakeCombo(YesNo());
+    Show();
+    int cancelled = 0;
+    combo->OnCloseUp = [&](QObject *, bool Cancel) { cancelled += Cancel; };
+    QTest::mousePress(combo->Button(), Qt::LeftButton);
+    QTest::mouseRelease(combo->Button(), Qt::LeftButton);
+    ASSERT_TRUE(combo->DropDownList());
+    cancelled = 0;
+    QTest::mousePress(combo->Button(), Qt::LeftButton);
+    QTest::mouseRelease(combo->Button(), Qt::LeftButton);
+    EXPECT_FALSE(combo->DropDownList());
+    EXPECT_EQ(cancelled, 2);
+}
+
+TEST_F(ComboBoxTest, KeysWhileOpenMoveInTheListAndEnterAccepts)
+{
+    TKComboBox *combo = MakeCombo({QStringLiteral("Yes=Y"), QStringLiteral("No=N"), QStringLiteral("Maybe=M")});
+    combo->SetAsValue(QStringLiteral("Y"));
+    Show();
+    Focus(combo->EditWindow());
+    combo->DropDown();
+    ASSERT_TRUE(combo->DropDownList());
+    EXPECT_EQ(combo->DropDownList()->ItemIndex(), 0);
+    Press(combo, Qt::Key_Down);
+    Press(combo, Qt::Key_Down);
+    Press(combo, Qt::Key_Return);
+    EXPECT_FALSE(combo->DropDownList());
+    EXPECT_EQ(combo->AsValue(), QStringLiteral("M"));
+
+    combo->DropDown();
+    Press(combo, Qt::Key_Up);
+    Press(combo, Qt::Key_Escape);
+    EXPECT_FALSE(combo->DropDownList());
+    EXPECT_EQ(combo->AsValue(), QStringLiteral("M"));
+}
+
+TEST_F(ComboBoxTest, PasteResolvesToAnItemAndReportsItsValue)
+{
+    TKComboBox *combo = MakeCombo({QStringLiteral("Yes=Y"), QStringLiteral("No=N")});
+    TKDataSource source;
+    combo->SetDataSource(&source);
+    combo->SetFieldName(QStringLiteral("ANSWER"));
+    Show();
+    Focus(combo->EditWindow());
+    struct Case
+    {
+        QString Pasted, Value, Shown;
+    };
+    const Case cases[] = {{"No", "N", "No"}, {"y", "Y", "Yes"}, {"yes", "Y", "Yes"}};
+    for (const Case &c : cases) {
+        QApplication::clipboard()->setText(c.Pasted);
+        Press(combo, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(combo->AsValue(), c.Value) << c.Pasted.toStdString();
+        EXPECT_EQ(combo->Text(), c.Shown);
+        EXPECT_EQ(source.NewValueText().trimmed(), "ANSWER=" + c.Value);
+    }
+}
+
+} // namespace

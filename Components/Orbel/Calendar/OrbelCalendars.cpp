@@ -1036,8 +1036,22 @@ QString TKCalendarEdit::GetDateFormat() const
     return ExpandYearFormat(FDisplayFormat);
 }
 
+bool TKCalendarEdit::ReadDateValue(const QString &Value, QDate &Date) const
+{
+    if (TextToDate(Value, Date, ReadTwoDigitYearMax()))
+        return true;
+    // A value shown in another display format reads back in that format.
+    Date = QLocale::c().toDate(Value.trimmed(), GetDateFormat().replace(u'Y', u'y'));
+    return Date.isValid();
+}
+
 TKDateTextKind TKCalendarEdit::ReadText(const QString &Text, QDate &Date) const
 {
+    if (!Text.isEmpty()) {
+        Date = QLocale::c().toDate(Text.trimmed(), GetDateFormat().replace(u'Y', u'y'));
+        if (Date.isValid())
+            return dtkDate;
+    }
     std::function<void(int, QDate &)> calc;
     if (OnCalcDate)
         calc = [this](int Days, QDate &Result) { OnCalcDate(const_cast<TKCalendarEdit *>(this), Days, Result); };
@@ -1076,7 +1090,7 @@ void TKCalendarEdit::SetAsValue(const QString &Value)
     QString value = Value;
     if (!value.isEmpty()) {
         QDate date;
-        if (TextToDate(value, date, ReadTwoDigitYearMax())) {
+        if (ReadDateValue(value, date)) {
             FDate = date;
             value = FormatDateText(date, GetDateFormat());
         } else {
@@ -1095,8 +1109,7 @@ void TKCalendarEdit::SetAsValue(const QString &Value)
 QDate TKCalendarEdit::AsDate() const
 {
     QDate date;
-    TextToDate(AsValue(), date, ReadTwoDigitYearMax());
-    return date;
+    return ReadText(WindowText(), date) == dtkDate ? date : QDate();
 }
 
 void TKCalendarEdit::SetAsDate(const QDate &Value)
@@ -1132,8 +1145,7 @@ void TKCalendarEdit::DropDown()
 {
     TKCustomPopupEdit::DropDown();
     QDate date;
-    TextToDate(AsValue(), date, ReadTwoDigitYearMax());
-    FDate = date.isValid() ? date : QDate::currentDate();
+    FDate = ReadText(WindowText(), date) == dtkDate ? date : QDate::currentDate();
     if (FCalendar) {
         FreeCalendar();
         CloseUp(true);
@@ -1247,6 +1259,21 @@ void TKCalendarEdit::HideValidationHint()
 
 bool TKCalendarEdit::eventFilter(QObject *Watched, QEvent *Event)
 {
+    if (Watched == EditWindow() && Event->type() == QEvent::KeyPress && FCalendar) {
+        // While dropped down Enter and Escape belong to the calendar, not to
+        // the form's default and cancel buttons.
+        auto *key = static_cast<QKeyEvent *>(Event);
+        const int code = key->key();
+        if (code == Qt::Key_Return || code == Qt::Key_Enter || code == Qt::Key_Escape) {
+            try {
+                int k = code;
+                KeyDown(k, key->modifiers());
+            } catch (...) {
+                HandleEditException();
+            }
+            return true;
+        }
+    }
     if (Watched == EditWindow() && Event->type() == QEvent::Wheel && FCalendar) {
         auto *wheel = static_cast<QWheelEvent *>(Event);
         const QPoint pos = FCalendar->mapFromGlobal(wheel->globalPosition().toPoint());
@@ -1287,7 +1314,7 @@ void TKWeekCalendarEdit::SetAsValue(const QString &Value)
 {
     TUpdatingScope scope(this);
     QDate date;
-    if (Value.isEmpty() || !TextToDate(Value, date, ReadTwoDigitYearMax())) {
+    if (Value.isEmpty() || !ReadDateValue(Value, date)) {
         FDate = QDate();
         FFirstDateOfWeek = FLastDateOfWeek = QDate();
         FText.clear();

@@ -283,6 +283,8 @@ protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
     void FreeCalendar();
     TKDateTextKind ReadText(const QString &Text, QDate &Date) const;
+    // A value in the short date rules or in the display format.
+    bool ReadDateValue(const QString &Value, QDate &Date) const;
     void ShowValidationHint();
     void HideValidationHint();
 

@@ -853,6 +853,18 @@ bool TKCustomComboBox::eventFilter(QObject *Watched, QEvent *Event)
     if (Watched == EditWindow()) {
         if (Event->type() == QEvent::KeyPress) {
             auto *key = static_cast<QKeyEvent *>(Event);
+            // While the list is open Enter and Escape belong to it, not to
+            // the form's default and cancel buttons.
+            const int code = key->key();
+            if (FList && (code == Qt::Key_Return || code == Qt::Key_Enter || code == Qt::Key_Escape)) {
+                try {
+                    int k = code;
+                    KeyDown(k, key->modifiers());
+                } catch (...) {
+                    HandleEditException();
+                }
+                return true;
+            }
             if (key->matches(QKeySequence::Paste) && !ReadOnly()) {
                 try {
                     PasteText(QApplication::clipboard()->text());

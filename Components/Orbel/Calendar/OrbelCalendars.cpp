@@ -321,6 +321,7 @@ TKCustomCalendar::TKCustomCalendar(QWidget *Parent)
 TKCustomCalendar::~TKCustomCalendar()
 {
     StopRepeat();
+    delete FMonthDropDownList;
 }
 
 void TKCustomCalendar::RebuildGrid(int Month, int Year)
@@ -601,7 +602,8 @@ void TKCustomCalendar::paintEvent(QPaintEvent *)
     QRect inner;
     DrawControlFrame(p, rect(), kfsFlat, FColors.MonthBackColor, clBtnShadow, Sides::All, inner);
 
-    const bool active = isEnabled() && (hasFocus() || !parentWidget() || isWindow());
+    const bool active =
+        isEnabled() && (hasFocus() || !parentWidget() || isWindow() || (FEditor && FEditor->isVisible()));
     const QRect title(c.left(), c.top(), c.width(), S30);
     p.fillRect(title, ColorToQColor(active ? FColors.TitleBackColor : FColors.InactiveTitleBackColor));
     QFont bold = font();
@@ -747,12 +749,25 @@ void TKCustomCalendar::mousePressEvent(QMouseEvent *Event)
     if (parentWidget() && !isWindow())
         setFocus(Qt::MouseFocusReason);
     FState = 0;
+    if (FEditor && FEditor->isVisible())
+        FEditor->hide();
+    const QPoint pos = Event->position().toPoint();
+    QRect monthArea, yearArea;
+    TitleTextRect(&monthArea, &yearArea);
+    const bool placed = parentWidget() && !isWindow();
+    if (placed && !FMonthDropDownList && monthArea.contains(pos)) {
+        FState = csSetMonth;
+        OpenMonthList();
+        return;
+    }
+    CloseMonthList();
     if (Event->button() != Qt::LeftButton)
         return;
-    const QPoint pos = Event->position().toPoint();
     QDate day;
     int button = -1;
-    if (DateAtPos(pos, day)) {
+    if (placed && yearArea.contains(pos)) {
+        OpenYearEditor();
+    } else if (DateAtPos(pos, day)) {
         StopRepeat();
         FMouseDate = day;
         FState = csSetDate;
@@ -820,7 +835,8 @@ void TKCustomCalendar::mouseMoveEvent(QMouseEvent *Event)
 void TKCustomCalendar::mouseReleaseEvent(QMouseEvent *Event)
 {
     if (FState & csSetMonth) {
-        FState = 0;
+        if (!FMonthDropDownList)
+            FState = 0;
         return;
     }
     StopRepeat();
@@ -846,6 +862,10 @@ void TKCustomCalendar::mouseReleaseEvent(QMouseEvent *Event)
 
 bool TKCustomCalendar::MouseWheel(int Delta, const QPoint &ClientPos)
 {
+    if (FMonthDropDownList) {
+        FMonthDropDownList->SetTopIndex(FMonthDropDownList->TopIndex() + (Delta < 0 ? 3 : -3));
+        return true;
+    }
     QRect monthArea, yearArea;
     TitleTextRect(&monthArea, &yearArea);
     QDate day;
@@ -870,6 +890,35 @@ void TKCustomCalendar::wheelEvent(QWheelEvent *Event)
 
 void TKCustomCalendar::KeyDown(int &Key)
 {
+    switch (Key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        if (FMonthDropDownList) {
+            const int index = FMonthDropDownList->ItemIndex();
+            CloseMonthList();
+            if (Key != Qt::Key_Escape && index >= 0)
+                SetDisplayMonth(index + 1, FCalendarYear);
+        }
+        HideYearEditor();
+        break;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (FMonthDropDownList) {
+            FMonthDropDownList->KeyDown(Key, Qt::NoModifier);
+            Key = 0;
+            return;
+        }
+        break;
+    default:
+        return;
+    }
     switch (Key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -924,7 +973,185 @@ void TKCustomCalendar::focusInEvent(QFocusEvent *Event)
 void TKCustomCalendar::focusOutEvent(QFocusEvent *Event)
 {
     QWidget::focusOutEvent(Event);
+    CloseMonthList();
     update();
+}
+
+void TKCustomCalendar::OpenMonthList()
+{
+    if (FMonthDropDownList)
+        return;
+    auto *list = new TKCalendarMonthDropdownList(this);
+    QFont f = list->font();
+    f.setFamily(font().family());
+    f.setPointSize(font().pointSize());
+    list->setFont(f);
+    for (const char *name : MonthNames)
+        list->Items()->Add(QString::fromLatin1(name));
+    list->SetItemIndex(FCalendarMonth - 1);
+    list->OnClickListBox = [this](QObject *) { MonthListClick(); };
+    FMonthDropDownList = list;
+    QRect monthArea;
+    TitleTextRect(&monthArea, nullptr);
+    const QPoint at = mapToGlobal(QPoint(monthArea.left(), RectBottom(monthArea))) + QPoint(-2, 2);
+    list->Popup(at.x(), at.y());
+}
+
+void TKCustomCalendar::CloseMonthList()
+{
+    if (!FMonthDropDownList)
+        return;
+    TKCalendarMonthDropdownList *list = FMonthDropDownList;
+    FMonthDropDownList = nullptr;
+    list->OnClickListBox = nullptr;
+    list->hide();
+    // It may be handling its own click right now.
+    list->deleteLater();
+}
+
+void TKCustomCalendar::MonthListClick()
+{
+    if (!FMonthDropDownList || FMonthDropDownList->ItemIndex() < 0)
+        return;
+    const int month = FMonthDropDownList->ItemIndex() + 1;
+    SetDisplayMonth(month, FCalendarYear);
+    CloseMonthList();
+    FState = 0;
+}
+
+void TKCustomCalendar::OpenYearEditor()
+{
+    if (!FEditor)
+        FEditor = new TKCalendarYearEdit(this);
+    QRect yearArea;
+    TitleTextRect(nullptr, &yearArea);
+    FEditor->setGeometry(yearArea.left() - 3, yearArea.top() - 2, yearArea.width() + 8, 17);
+    {
+        const QSignalBlocker block(FEditor);
+        FEditor->setText(QString::number(FCalendarYear));
+    }
+    FEditor->show();
+    FEditor->setFocus(Qt::MouseFocusReason);
+    FEditor->selectAll();
+    update();
+}
+
+void TKCustomCalendar::HideYearEditor()
+{
+    if (!FEditor || !FEditor->isVisible())
+        return;
+    FEditor->hide();
+    setFocus(Qt::OtherFocusReason);
+    update();
+}
+
+void TKCustomCalendar::YearEdited(int Year)
+{
+    if (Year >= 1 && Year <= 9999)
+        SetDisplayMonth(FCalendarMonth, Year);
+}
+
+// ---- month list ------------------------------------------------------------------------
+
+TKCalendarMonthDropdownList::TKCalendarMonthDropdownList(TKCustomCalendar *AOwner)
+    : TKCustomListBox(nullptr), FControl(AOwner)
+{
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+QPoint TKCalendarMonthDropdownList::GetListPosition(int Width, int Height) const
+{
+    return DropDownPosition(FControl, Width, Height);
+}
+
+void TKCalendarMonthDropdownList::Popup(int X, int Y)
+{
+    const int w = GetListWidth();
+    const int h = GetListRowCount() * FItemHeight + 4;
+    QPoint at(X, Y);
+    if (X == -1 && Y == -1)
+        at = GetListPosition(w, h);
+    setGeometry(at.x(), at.y(), w, h);
+    show();
+    raise();
+}
+
+void TKCalendarMonthDropdownList::mousePressEvent(QMouseEvent *Event)
+{
+    TKCustomListBox::mousePressEvent(Event);
+    int row = ItemAtPos(Event->position().toPoint());
+    if (row < 0)
+        row = GetItemCount() - 1;
+    if (row == FItemIndex && row >= 0 && OnClickListBox)
+        OnClickListBox(this);
+}
+
+// ---- year editor -----------------------------------------------------------------------
+
+TKCalendarYearEdit::TKCalendarYearEdit(TKCustomCalendar *AOwner)
+    : QLineEdit(AOwner), FCalendar(AOwner)
+{
+    QFont f = font();
+    f.setFamily(AOwner->font().family());
+    f.setBold(true);
+    setFont(f);
+    setMaxLength(4);
+    setFrame(false);
+    hide();
+    connect(this, &QLineEdit::textChanged, this, [this](const QString &Text) {
+        bool ok = false;
+        const int year = Text.toInt(&ok);
+        if (Text.size() == 4 && ok)
+            FCalendar->YearEdited(year);
+    });
+}
+
+void TKCalendarYearEdit::keyPressEvent(QKeyEvent *Event)
+{
+    const int key = Event->key();
+    if (key == Qt::Key_Up || key == Qt::Key_Down) {
+        const int year = text().toInt() + (key == Qt::Key_Up ? 1 : -1);
+        if (year >= 1 && year <= 9999) {
+            setText(QString::number(year));
+            FCalendar->YearEdited(year);
+            selectAll();
+        }
+        return;
+    }
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+        hide();
+        FCalendar->setFocus(Qt::OtherFocusReason);
+        // The form moves the focus on as for a Tab pressed in the calendar.
+        const bool back = key == Qt::Key_Backtab || (Event->modifiers() & Qt::ShiftModifier);
+        QCoreApplication::postEvent(FCalendar, new QKeyEvent(QEvent::KeyPress, back ? Qt::Key_Backtab : Qt::Key_Tab,
+                                                             back ? Qt::ShiftModifier : Qt::NoModifier));
+        return;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+        FCalendar->HideYearEditor();
+        return;
+    }
+    const QString t = Event->text();
+    if (!t.isEmpty() && t[0].isPrint() && !t[0].isDigit())
+        return;
+    QLineEdit::keyPressEvent(Event);
+}
+
+void TKCalendarYearEdit::focusOutEvent(QFocusEvent *Event)
+{
+    QLineEdit::focusOutEvent(Event);
+    hide();
+    FCalendar->update();
+}
+
+void TKCalendarYearEdit::paintEvent(QPaintEvent *Event)
+{
+    QLineEdit::paintEvent(Event);
+    QPainter p(this);
+    QRect inner;
+    DrawControlFrame(p, rect(), kfsFlat, QColorToColor(palette().base().color()), clBlack, Sides::All, inner);
 }
 
 // ---- drop-down calendar ----------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "ListControls/OrbelComboBox.h"
 
 #include <QDate>
+#include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -72,6 +73,9 @@ int DayOfWeekIndex(TCalDayOfWeek Value);
 QList<QDate> MonthGridDates(int Month, int Year, TCalDayOfWeek FirstDayOfWeek);
 // ISO 8601 weeks of a year: 53 or 52.
 int IsoWeeksInYear(int Year);
+
+class TKCalendarMonthDropdownList;
+class TKCalendarYearEdit;
 
 class TKCalendarColors
 {
@@ -145,6 +149,21 @@ public:
     bool NavButtonAtPos(const QPoint &P, int &Button) const;
     QString TodayCaption() const;
     bool IsRepeating() const;
+    // The title text; MonthArea and YearArea receive the hit areas of the
+    // month name and the year.
+    QRect TitleTextRect(QRect *MonthArea, QRect *YearArea) const;
+
+    // The month list under the month name and the year editor over the year
+    // (calendars placed on a form only).
+    TKCalendarMonthDropdownList *MonthDropDownList() const { return FMonthDropDownList; }
+    TKCalendarYearEdit *YearEditor() const { return FEditor; }
+    void OpenMonthList();
+    void CloseMonthList();
+    void MonthListClick();
+    void OpenYearEditor();
+    void HideYearEditor();
+    // A year typed or stepped in the year editor.
+    void YearEdited(int Year);
 
     // The keys of the calendar (also forwarded by the date edit); the key
     // becomes 0 when handled.
@@ -164,7 +183,6 @@ protected:
     void StepMonth(int Delta);
     QRect ClientArea() const;
     void ColumnBounds(int &L, int &R) const;
-    QRect TitleTextRect(QRect *MonthArea, QRect *YearArea) const;
 
     void paintEvent(QPaintEvent *Event) override;
     void mousePressEvent(QMouseEvent *Event) override;
@@ -188,8 +206,47 @@ protected:
     int FCalendarYear = 0;
     int FCalendarMonth = 0;
     QTimer *FRepeatTimer = nullptr;
+    TKCalendarMonthDropdownList *FMonthDropDownList = nullptr;
+    TKCalendarYearEdit *FEditor = nullptr;
 
     friend class TKCalendarColors;
+};
+
+// The twelve month names under a calendar's title; a click picks the month.
+class TKCalendarMonthDropdownList : public TKCustomListBox
+{
+    Q_OBJECT
+public:
+    explicit TKCalendarMonthDropdownList(TKCustomCalendar *AOwner);
+
+    virtual int GetListWidth() const { return 86; }
+    virtual int GetListRowCount() const { return 12; }
+    virtual QPoint GetListPosition(int Width, int Height) const;
+    void Popup(int X, int Y);
+
+    TNotifyEvent OnClickListBox;
+
+protected:
+    bool WantsFocusRect(bool Selected) const override { return Selected; }
+    void mousePressEvent(QMouseEvent *Event) override;
+
+    TKCustomCalendar *FControl;
+};
+
+// The in-place year editor of a calendar: four digits, Up and Down step.
+class TKCalendarYearEdit : public QLineEdit
+{
+    Q_OBJECT
+public:
+    explicit TKCalendarYearEdit(TKCustomCalendar *AOwner);
+
+protected:
+    void keyPressEvent(QKeyEvent *Event) override;
+    void focusOutEvent(QFocusEvent *Event) override;
+    bool focusNextPrevChild(bool) override { return false; }
+    void paintEvent(QPaintEvent *Event) override;
+
+    TKCustomCalendar *FCalendar;
 };
 
 class TKCalendar : public TKCustomCalendar

@@ -149,3 +149,43 @@ TEST_F(CalendarTest, ClickOnADaySetsTheDateOnReleaseAndReportsOnce)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PlacedCalendarTest, MonthListAndYearEditorChangeTheShownMonth)
+{
+    QWidget form;
+    form.resize(300, 250);
+    auto *calendar = new TKCalendar(&form);
+    calendar->SetDate(QDate(2024, 1, 17));
+    form.show();
+    QRect monthArea, yearArea;
+    calendar->TitleTextRect(&monthArea, &yearArea);
+
+    QTest::mousePress(calendar, Qt::LeftButton, {}, monthArea.center());
+    TKCalendarMonthDropdownList *list = calendar->MonthDropDownList();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->ItemIndex(), 0);
+    QTest::mouseRelease(calendar, Qt::LeftButton, {}, monthArea.center());
+    QTest::mouseClick(list, Qt::LeftButton, {}, list->ItemRect(2).center());
+    EXPECT_FALSE(calendar->MonthDropDownList());
+    EXPECT_EQ(calendar->CalendarMonth(), 3);
+    EXPECT_EQ(calendar->Date(), QDate(2024, 1, 17));
+
+    calendar->TitleTextRect(&monthArea, &yearArea);
+    QTest::mouseClick(calendar, Qt::LeftButton, {}, yearArea.center());
+    TKCalendarYearEdit *editor = calendar->YearEditor();
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->isVisible());
+    QTest::keyClicks(editor, QStringLiteral("0000"));
+    EXPECT_EQ(calendar->CalendarYear(), 2024);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("20x31"));
+    EXPECT_EQ(calendar->CalendarYear(), 2031);
+    QTest::keyClick(editor, Qt::Key_Up);
+    EXPECT_EQ(calendar->CalendarYear(), 2032);
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_FALSE(editor->isVisible());
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 #include "Modules/OrbelCustomModule.h"
 
 #include "Messages.h"
+#include "TaskDialog/OrbelTaskDialog.h"
 #include "StringList.h"
 #include "Variants.h"
 
@@ -326,6 +327,11 @@ bool RegisterAtLoad(TKCustomModuleClass AModuleClass)
         const int index = IndexIn(Registry().Names, NameKey(AModuleClass->ModuleName()));
         return index >= 0 && Registry().Names->Objects(index) == AsObject(AModuleClass);
     }
+}
+
+void TKCustomModuleClassInfo::SetClassOf(TKCustomModule *AModule, const TKCustomModuleClassInfo *AClass)
+{
+    AModule->FClass = AClass;
 }
 
 // ---------------------------------------------------------------------------

@@ -76,6 +76,10 @@ public:
     virtual const QMetaObject *MetaObject() const = 0;
     // A new instance owned by AOwner (not enabled).
     virtual TKCustomModule *Create(QObject *AOwner) const = 0;
+
+protected:
+    // Tells a new instance which class made it.
+    static void SetClassOf(TKCustomModule *AModule, const TKCustomModuleClassInfo *AClass);
 };
 using TKCustomModuleClass = const TKCustomModuleClassInfo *;
 
@@ -193,8 +197,7 @@ private:
     bool FSuspended = false;
     QReadWriteLock FSync{QReadWriteLock::Recursive};
 
-    template <class T>
-    friend class TKModuleClassOf;
+    friend class TKCustomModuleClassInfo;
 };
 
 // The class reference of module class T.
@@ -222,7 +225,7 @@ public:
     TKCustomModule *Create(QObject *AOwner) const override
     {
         auto *module = new T(AOwner);
-        module->FClass = this;
+        SetClassOf(module, this);
         return module;
     }
 };
@@ -232,6 +235,10 @@ TKCustomModuleClass ModuleClassOf()
 {
     return &TKModuleClassOf<T>::Instance();
 }
+
+// Registers at load time; a refused class is reported and left out. Answers
+// whether the class has to be unregistered at unload.
+bool RegisterAtLoad(TKCustomModuleClass AModuleClass);
 
 // Registers module class T while the program loads and removes it again
 // when it unloads: one static instance per module class.
@@ -251,8 +258,6 @@ public:
 private:
     bool FRegistered = false;
 };
-// Registers at load time; a refused class is reported and left out.
-bool RegisterAtLoad(TKCustomModuleClass AModuleClass);
 
 using TKViewNotifyEvent = std::function<void(QObject *Sender, TKCustomModule *AModule)>;
 using TKViewPrepareEvent = std::function<void(QObject *Sender, TKCustomModule *AModule, bool &Prepared)>;

@@ -13,16 +13,9 @@
 class QMenuBar;
 class TCustomForm;
 
+// Modal results; the values (mrNone, mrOk, ...) are those of the task
+// dialog unit (TaskDialog/OrbelTaskDialog.h).
 using TModalResult = int;
-constexpr TModalResult mrNone = 0;
-constexpr TModalResult mrOk = 1;
-constexpr TModalResult mrCancel = 2;
-constexpr TModalResult mrAbort = 3;
-constexpr TModalResult mrRetry = 4;
-constexpr TModalResult mrIgnore = 5;
-constexpr TModalResult mrYes = 6;
-constexpr TModalResult mrNo = 7;
-constexpr TModalResult mrClose = 8;
 
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 enum TPosition {

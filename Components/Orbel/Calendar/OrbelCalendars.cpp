@@ -1356,10 +1356,22 @@ TKCustomDropdownCalendar *TKCalendarEdit::CreateDropdownCalendar()
     return calendar;
 }
 
+QWidget *TKCalendarEdit::PopupWindow() const
+{
+    return FCalendar;
+}
+
+void TKCalendarEdit::CancelPopup()
+{
+    FreeCalendar();
+    CloseUp(true);
+}
+
 void TKCalendarEdit::FreeCalendar()
 {
     if (!FCalendar)
         return;
+    WatchOutsideClicks(false);
     TKCustomDropdownCalendar *calendar = FCalendar;
     FCalendar = nullptr;
     calendar->OnCloseCalendar = nullptr;
@@ -1381,6 +1393,7 @@ void TKCalendarEdit::DropDown()
     FCalendar = CreateDropdownCalendar();
     FCalendar->SetDate(FDate.isValid() ? FDate : QDate::currentDate());
     FCalendar->Popup(-1, -1);
+    WatchOutsideClicks(true);
     SelectAll();
     FDropDown = true;
     if (OnDropdown)

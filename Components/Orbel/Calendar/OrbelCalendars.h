@@ -339,6 +339,8 @@ protected:
     void DoExit() override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
     void FreeCalendar();
+    QWidget *PopupWindow() const override;
+    void CancelPopup() override;
     TKDateTextKind ReadText(const QString &Text, QDate &Date) const;
     // A value in the short date rules or in the display format.
     bool ReadDateValue(const QString &Value, QDate &Date) const;

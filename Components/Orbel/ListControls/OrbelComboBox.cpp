@@ -78,6 +78,30 @@ void TKCustomPopupEdit::CloseUp(bool Cancel)
         OnCloseUp(this, Cancel);
 }
 
+void TKCustomPopupEdit::WatchOutsideClicks(bool Watch)
+{
+    if (Watch)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+bool TKCustomPopupEdit::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Event->type() == QEvent::MouseButtonPress && Watched->isWidgetType()) {
+        QWidget *popup = PopupWindow();
+        auto *w = static_cast<QWidget *>(Watched);
+        if (popup && w != this && !isAncestorOf(w) && w != popup && !popup->isAncestorOf(w)) {
+            try {
+                CancelPopup();
+            } catch (...) {
+                HandleEditException();
+            }
+        }
+    }
+    return TKCustomButtonEdit::eventFilter(Watched, Event);
+}
+
 void TKCustomPopupEdit::EnabledChanged()
 {
     if (FButtonContainer)
@@ -470,10 +494,22 @@ void TKCustomComboBox::SetScaleImages(bool Value)
 
 // ---- the list ------------------------------------------------------------------------
 
+QWidget *TKCustomComboBox::PopupWindow() const
+{
+    return FList;
+}
+
+void TKCustomComboBox::CancelPopup()
+{
+    FreeList();
+    CloseUp(true);
+}
+
 void TKCustomComboBox::FreeList()
 {
     if (!FList)
         return;
+    WatchOutsideClicks(false);
     TKComboBoxDropDownList *list = FList;
     FList = nullptr;
     list->hide();
@@ -575,6 +611,7 @@ void TKCustomComboBox::DropDown()
     list->OnClickListBox = [this](QObject *) { AcceptListSelection(); };
     list->MeasureWidth();
     list->Popup(-1, -1);
+    WatchOutsideClicks(true);
     {
         // Selecting the row is no pick: the combo's handler stays out.
         auto changing = list->OnChanging;
@@ -783,7 +820,7 @@ void TKCustomComboBox::DoKeyAction(int &Key, Qt::KeyboardModifiers Shift, const 
 
 bool TKCustomComboBox::RevertText(Qt::KeyboardModifiers Shift)
 {
-    if (WindowText() == FOldText && FValue == FOldValue)
+    if (WindowText() == DisplayCaption(FOldText) && FValue == FOldValue)
         return false;
     int key = Qt::Key_Escape;
     const QString text = FOldText;

@@ -41,6 +41,14 @@ public:
 
 protected:
     void EnabledChanged() override;
+    // The open pop-up window, null while closed.
+    virtual QWidget *PopupWindow() const { return nullptr; }
+    // Closes the pop-up without a pick, as a click elsewhere does.
+    virtual void CancelPopup() {}
+    // A click outside the edit and its pop-up cancels the pop-up: watched
+    // from opening to closing.
+    void WatchOutsideClicks(bool Watch);
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
     bool FDropDown = false;
 };
@@ -207,6 +215,8 @@ protected:
     void FreeList();
     // Completion of Prefix applied to the text, caret at Caret.
     bool ApplyCompletion(const QString &Prefix, int Caret);
+    QWidget *PopupWindow() const override;
+    void CancelPopup() override;
 
     QString FOldValue;
     QString FValue;

@@ -1384,7 +1384,7 @@ void TKCalendarEdit::DropDown()
 {
     TKCustomPopupEdit::DropDown();
     QDate date;
-    FDate = ReadText(WindowText(), date) == dtkDate ? date : QDate::currentDate();
+    FDate = ReadDateValue(AsValue(), date) ? date : QDate::currentDate();
     if (FCalendar) {
         FreeCalendar();
         CloseUp(true);

@@ -162,3 +162,34 @@ TEST_F(DateEditTest, WeekEditShowsTheWeekOfItsDate)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DateEditTest, WeekEditOpensAtItsWeekAndTakesThePickedWeek)
+{
+    auto *edit = new TKWeekCalendarEdit(FForm.get());
+    Show();
+    edit->EditWindow()->setFocus();
+    QCoreApplication::processEvents();
+    edit->DropDown();
+    ASSERT_TRUE(edit->Calendar());
+    EXPECT_EQ(edit->Calendar()->Date(), QDate::currentDate());
+    edit->DropDown();
+    EXPECT_FALSE(edit->Calendar());
+
+    edit->SetAsValue(QStringLiteral("3/6/2024"));
+    edit->DropDown();
+    ASSERT_TRUE(edit->Calendar());
+    EXPECT_EQ(edit->Calendar()->Kind(), ckWeek);
+    EXPECT_EQ(edit->Calendar()->StartDate(), QDate(2024, 3, 4));
+    QTest::keyClick(edit->EditWindow(), Qt::Key_Down);
+    QTest::keyClick(edit->EditWindow(), Qt::Key_Return);
+    EXPECT_EQ(edit->Text(), QStringLiteral("Mar 11-17,2024"));
+    EXPECT_EQ(edit->AsValue(), QStringLiteral("3/13/2024"));
+    // Typing changes nothing.
+    QTest::keyClicks(edit->EditWindow(), QStringLiteral("abc"));
+    QTest::keyClick(edit->EditWindow(), Qt::Key_Backspace);
+    EXPECT_EQ(edit->Text(), QStringLiteral("Mar 11-17,2024"));
+}
+
+} // namespace

@@ -1,0 +1,342 @@
+#include "FormControls/OrbelButtons.h"
+
+#include "Graphics/OrbelGraphics.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+static TColor MapChannels(TColor Color, int (*Map)(int, int), int Percent)
+{
+    const TColor c = ColorToRGB(Color);
+    TColor result = c & TColor(0xFF000000u);
+    for (int shift = 0; shift <= 16; shift += 8)
+        result |= (Map((c >> shift) & 0xFF, Percent) & 0xFF) << shift;
+    return result;
+}
+
+TColor DarkenColor(TColor Color, int Percent)
+{
+    return MapChannels(Color, [](int ch, int p) { return ch * (100 - p) / 100; }, Percent);
+}
+
+TColor LightenColor(TColor Color, int Percent)
+{
+    return MapChannels(Color, [](int ch, int p) { return 255 - (255 - ch) * (100 - p) / 100; }, Percent);
+}
+
+// ---- TKSpeedButton ------------------------------------------------------------------------
+
+TKSpeedButton::TKSpeedButton(QWidget *Parent) : QWidget(Parent), FFont(DefaultKFont())
+{
+    setFont(FFont);
+    resize(23, 22);
+    setAttribute(Qt::WA_Hover);
+}
+
+void TKSpeedButton::Click()
+{
+    if (FGroupIndex != 0)
+        SetDown(FAllowAllUp ? !FDown : true);
+    if (OnClick)
+        OnClick(this);
+}
+
+void TKSpeedButton::SetDown(bool Value)
+{
+    if (FGroupIndex == 0)
+        Value = false;
+    if (FDown == Value)
+        return;
+    FDown = Value;
+    if (Value && parentWidget())
+        for (QObject *o : parentWidget()->children())
+            if (auto *b = qobject_cast<TKSpeedButton *>(o); b && b != this && b->FGroupIndex == FGroupIndex && b->FDown) {
+                b->FDown = false;
+                b->update();
+            }
+    update();
+}
+
+void TKSpeedButton::SetGroupIndex(int Value)
+{
+    if (FGroupIndex == Value)
+        return;
+    FGroupIndex = Value;
+    if (Value == 0)
+        SetDown(false);
+    update();
+}
+
+void TKSpeedButton::mousePressEvent(QMouseEvent *Event)
+{
+    if (Event->button() == Qt::LeftButton && isEnabled()) {
+        FPressed = true;
+        update();
+    }
+}
+
+void TKSpeedButton::mouseReleaseEvent(QMouseEvent *Event)
+{
+    if (Event->button() != Qt::LeftButton || !FPressed)
+        return;
+    FPressed = false;
+    update();
+    if (rect().contains(Event->position().toPoint()))
+        Click();
+}
+
+void TKSpeedButton::enterEvent(QEnterEvent *Event)
+{
+    QWidget::enterEvent(Event);
+    FMouseOver = true;
+    update();
+}
+
+void TKSpeedButton::leaveEvent(QEvent *Event)
+{
+    QWidget::leaveEvent(Event);
+    FMouseOver = false;
+    update();
+}
+
+void TKSpeedButton::changeEvent(QEvent *Event)
+{
+    QWidget::changeEvent(Event);
+    if (Event->type() == QEvent::EnabledChange)
+        update();
+}
+
+void TKSpeedButton::paintEvent(QPaintEvent *)
+{
+    // No platform theme to borrow here: the plain look is drawn always.
+    QPainter p(this);
+    const bool disabled = !isEnabled() || FShowDisabled;
+    const bool up = !disabled && !FDown && !FPressed;
+    TColor face = DarkenColor(FColor, 10);
+    if (FMouseOver && up)
+        face = LightenColor(face, 40);
+    if (!up)
+        face = DarkenColor(face, 20);
+    QRect r = rect();
+    QRect inner = r;
+    if (FFlat) {
+        DrawRectSides(p, r, FFlatBorderColor, FFlatBorderColor, Sides::All, inner);
+    } else {
+        for (int i = 1; i <= FBorderWidth; ++i) {
+            const int pc = 100 / (i + 1);
+            const TColor light = LightenColor(face, pc), dark = DarkenColor(face, pc);
+            QRect next;
+            DrawRectSides(p, inner, up ? light : dark, up ? dark : light, Sides::All, next);
+            inner = next;
+        }
+    }
+    p.fillRect(inner, ColorToQColor(FDarkenFaceColor ? face : FColor));
+    QRect content = inner;
+    if (!up)
+        content.translate(1, FFlat ? 0 : 1);
+    if (CustomDrawContent(p, content))
+        return;
+    int w = 0;
+    if (!FImages.isEmpty()) {
+        int index = FImageIndex;
+        bool enabledLook = !disabled;
+        if (disabled && FDisabledImageIndex >= 0) {
+            index = FDisabledImageIndex;
+            enabledLook = isEnabled();
+        }
+        w = FImages.first().width();
+        if (index >= 0 && index < FImages.size()) {
+            const int ih = FImages.first().height();
+            DrawScaledImageListImage(p, content.left() + 4, content.top() + (content.height() - ih) / 2, FImages,
+                                     index, enabledLook, 1.0f);
+        }
+    } else if (!FGlyph.isNull()) {
+        int y = content.top() + (content.height() - FGlyph.height()) / 2;
+        if (y < 1)
+            y = 0;
+        DrawScaledGraphic(p, content.left() + 4, y, FGlyph, !disabled, 1.0f);
+        w = FGlyph.width();
+    }
+    content.setLeft(content.left() + w);
+    p.setFont(FFont);
+    p.setPen(ColorToQColor(disabled ? clBtnShadow : FFont.Color));
+    DrawMarkupText(&p, content, FCaption, DT::Center | DT::VCenter | DT::SingleLine);
+}
+
+#define KSPEED_SETTER(Name, Type, Field)                                                                              \
+    void TKSpeedButton::Set##Name(Type Value)                                                                         \
+    {                                                                                                                 \
+        if (Field != Value) {                                                                                         \
+            Field = Value;                                                                                            \
+            update();                                                                                                 \
+        }                                                                                                             \
+    }
+KSPEED_SETTER(Flat, bool, FFlat)
+KSPEED_SETTER(Themed, bool, FThemed)
+KSPEED_SETTER(BorderWidth, int, FBorderWidth)
+KSPEED_SETTER(ShowDisabled, bool, FShowDisabled)
+KSPEED_SETTER(DarkenFaceColor, bool, FDarkenFaceColor)
+KSPEED_SETTER(FlatBorderColor, TColor, FFlatBorderColor)
+KSPEED_SETTER(Color, TColor, FColor)
+KSPEED_SETTER(ScaleImages, bool, FScaleImages)
+KSPEED_SETTER(ImageIndex, int, FImageIndex)
+KSPEED_SETTER(DisabledImageIndex, int, FDisabledImageIndex)
+KSPEED_SETTER(Caption, const QString &, FCaption)
+#undef KSPEED_SETTER
+
+void TKSpeedButton::SetGlyph(const QImage &Value)
+{
+    FGlyph = Value;
+    update();
+}
+
+void TKSpeedButton::SetImages(const QList<QImage> &Value)
+{
+    FImages = Value;
+    update();
+}
+
+void TKSpeedButton::SetFont(const TKFont &Value)
+{
+    FFont = Value;
+    setFont(Value);
+    update();
+}
+
+// ---- TKGlassButton ------------------------------------------------------------------------
+
+TKGlassButton::TKGlassButton(QWidget *Parent) : QWidget(Parent), FFont(QStringLiteral("Tahoma"), DefaultFontSize)
+{
+    setFont(FFont);
+    resize(105, 24);
+}
+
+void TKGlassButton::DeselectOthers()
+{
+    if (!parentWidget())
+        return;
+    for (QObject *o : parentWidget()->children())
+        if (auto *b = qobject_cast<TKGlassButton *>(o); b && b != this && b->FGroupIndex == FGroupIndex)
+            b->SetSelected(false);
+}
+
+void TKGlassButton::SetSelected(bool Value)
+{
+    if (Value) {
+        if (FSelected)
+            return;
+        FSelected = true;
+        update();
+        DeselectOthers();
+    } else {
+        FSelected = false;
+        update();
+    }
+}
+
+void TKGlassButton::SetGroupIndex(int Value)
+{
+    if (FGroupIndex == Value)
+        return;
+    FGroupIndex = Value;
+    update();
+    if (FSelected)
+        DeselectOthers();
+}
+
+void TKGlassButton::Toggle()
+{
+    if (!FSelected)
+        Click();
+}
+
+void TKGlassButton::Click()
+{
+    SetSelected(true);
+    if (OnClick)
+        OnClick(this);
+}
+
+void TKGlassButton::mousePressEvent(QMouseEvent *Event)
+{
+    FDown = Event->button() == Qt::LeftButton;
+}
+
+void TKGlassButton::mouseReleaseEvent(QMouseEvent *Event)
+{
+    if (Event->button() != Qt::LeftButton)
+        return;
+    const bool inside = rect().contains(Event->position().toPoint());
+    const bool wasDown = FDown;
+    FDown = false;
+    if (!inside)
+        return;
+    // Every left release inside clicks (and so selects); a press that began
+    // here also toggles, which clicks only a button not yet selected.
+    Click();
+    if (wasDown)
+        Toggle();
+}
+
+void TKGlassButton::enterEvent(QEnterEvent *Event)
+{
+    QWidget::enterEvent(Event);
+    FMouseOver = true;
+    update();
+}
+
+void TKGlassButton::leaveEvent(QEvent *Event)
+{
+    QWidget::leaveEvent(Event);
+    FMouseOver = false;
+    update();
+}
+
+void TKGlassButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 1, 1);
+    p.fillPath(path, ColorToQColor(FSelected ? SelectColor : FButtonColor));
+    p.setPen(ColorToQColor(FBorderColor));
+    p.drawPath(path);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const QRect inner = rect().adjusted(1, 1, -1, -1);
+    if (FSelected && FMouseOver && ShineWhenMouseOver)
+        DrawGlassGlow(p, inner, SelectColor, SelectForeColor, SelectGlowColor, SelectShineColor, 127, FGlowHeight);
+    else if (FSelected)
+        DrawGlassGradient(p, inner, SelectColor, SelectForeColor, SelectGlowColor, FGlowHeight);
+    else if (FMouseOver && ShineWhenMouseOver)
+        DrawGlassGlow(p, inner, FButtonColor, FForeColor, FGlowColor, ShineColor, 127, FGlowHeight);
+    else
+        DrawGlassGradient(p, inner, FButtonColor, FForeColor, FGlowColor, FGlowHeight);
+    p.setFont(FFont);
+    p.setPen(ColorToQColor(FFont.Color));
+    p.setBrush(Qt::NoBrush);
+    DrawMarkupText(&p, inner, FCaption, DT::Center | DT::VCenter | DT::SingleLine | DT::EndEllipsis);
+}
+
+#define KGLASS_SETTER(Name, Type, Field)                                                                              \
+    void TKGlassButton::Set##Name(Type Value)                                                                         \
+    {                                                                                                                 \
+        if (Field != Value) {                                                                                         \
+            Field = Value;                                                                                            \
+            update();                                                                                                 \
+        }                                                                                                             \
+    }
+KGLASS_SETTER(BorderColor, TColor, FBorderColor)
+KGLASS_SETTER(ButtonColor, TColor, FButtonColor)
+KGLASS_SETTER(ForeColor, TColor, FForeColor)
+KGLASS_SETTER(GlowColor, TColor, FGlowColor)
+KGLASS_SETTER(GlowHeight, int, FGlowHeight)
+KGLASS_SETTER(Caption, const QString &, FCaption)
+#undef KGLASS_SETTER
+
+void TKGlassButton::SetFont(const TKFont &Value)
+{
+    FFont = Value;
+    setFont(Value);
+    update();
+}

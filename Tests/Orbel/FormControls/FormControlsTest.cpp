@@ -1,0 +1,348 @@
+#include "DataSource/OrbelDBVersionControl.h"
+#include "FormControls/OrbelButtons.h"
+#include "FormControls/OrbelCheckBox.h"
+#include "FormControls/OrbelGroupBox.h"
+#include "FormControls/OrbelLabel.h"
+#include "FormControls/OrbelPanel.h"
+#include "FormControls/OrbelRadioGroup.h"
+#include "Editors/OrbelEdits.h"
+#include "Exceptions.h"
+#include "Messages.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFontMetrics>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class FormControlsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FForm = std::make_unique<QDialog>();
+        FForm->resize(420, 320);
+    }
+    void Show()
+    {
+        FForm->show();
+        FForm->activateWindow();
+        QApplication::setActiveWindow(FForm.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(FForm.get()));
+    }
+    // A value pushed by a data source, as its Refresh sends it.
+    static void Push(QWidget *Control, int Msg, const QString &Tag, const QString &Value)
+    {
+        SendMessage(Control, Msg, 0, 0, Tag.isEmpty() ? QVariant() : QVariant(Tag),
+                    Value.isEmpty() ? QVariant() : QVariant(Value));
+    }
+    std::unique_ptr<QDialog> FForm;
+};
+
+// ---- control label --------------------------------------------------------------------
+
+TEST_F(FormControlsTest, ControlLabelShowsCaptionWithoutOneTrailingColon)
+{
+    TKControlLabel label(FForm.get());
+    const struct { const char *caption, *shown; } cases[] = {{"Name:", "Name"}, {"Name::", "Name:"}, {"Name", "Name"}};
+    for (const auto &c : cases) {
+        label.SetCaption(c.caption);
+        EXPECT_EQ(label.DisplayText(), c.shown) << c.caption;
+    }
+}
+
+TEST_F(FormControlsTest, ControlLabelFollowsItsControlAndTakesItAlong)
+{
+    auto *edit = new TKTextEdit(FForm.get());
+    edit->setGeometry(150, 40, 120, 21);
+    auto *label = new TKControlLabel(FForm.get());
+    label->SetSpacing(4);
+    label->SetAutoSize(true);
+    label->SetFocusControl(edit);
+    Show();
+    EXPECT_EQ(label->geometry(), QRect(150 - 96 - 4, 40, 96, 21));
+
+    edit->setGeometry(160, 80, 120, 25);
+    EXPECT_EQ(label->geometry(), QRect(160 - 96 - 4, 80, 96, 25));
+
+    // Moving the label moves the control, and nothing bounces back.
+    label->move(20, 120);
+    EXPECT_EQ(edit->pos(), QPoint(20 + 96 + 4, 120));
+    EXPECT_EQ(label->pos(), QPoint(20, 120));
+
+    label->SetPosition(klpTop);
+    EXPECT_EQ(label->geometry(), QRect(120, 120 - 25 - 4, 120, 25));
+}
+
+TEST_F(FormControlsTest, ControlLabelFollowsVisibilityEnabledStateAndFocus)
+{
+    auto *edit = new TKTextEdit(FForm.get());
+    auto *other = new TKTextEdit(FForm.get());
+    edit->move(120, 10);
+    other->move(120, 60);
+    edit->hide();
+    auto *label = new TKControlLabel(FForm.get());
+    label->SetFocusControl(edit);
+    Show();
+    EXPECT_FALSE(label->isVisible()) << "binding a hidden control hides the label at once";
+    edit->show();
+    EXPECT_TRUE(label->isVisible());
+    edit->setEnabled(false);
+    EXPECT_FALSE(label->isEnabled());
+    edit->setEnabled(true);
+    EXPECT_TRUE(label->isEnabled());
+    edit->hide();
+    EXPECT_FALSE(label->isVisible());
+    edit->show();
+
+    // A click on the label focuses the edit (whose inner window takes it).
+    other->setFocus();
+    QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(label->ControlFocused());
+
+    delete edit;
+    EXPECT_EQ(label->FocusControl(), nullptr);
+}
+
+// ---- check box ----------------------------------------------------------------------------
+
+TEST_F(FormControlsTest, ReadOnlyCheckBoxIgnoresTheUserButTakesPushedValues)
+{
+    auto *box = new TKCheckBox(FForm.get());
+    box->resize(120, 17);
+    box->SetFieldName("ACTIVE");
+    int clicks = 0, changes = 0;
+    box->OnClick = [&](QObject *) { ++clicks; };
+    box->OnChange = [&](QObject *) { ++changes; };
+    box->SetReadOnly(true);
+    Show();
+    box->setFocus();
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, 8));
+    QTest::keyClick(box, Qt::Key_Space);
+    QTest::keyClick(box, Qt::Key_Return);
+    box->SetChecked(true);
+    EXPECT_FALSE(box->Checked());
+    EXPECT_EQ(clicks, 3) << "OnClick still fires";
+    EXPECT_EQ(changes, 0);
+
+    const QString saved = CheckBoxTrueString;
+    CheckBoxTrueString = "Y";
+    Push(box, CM_DATASOURCEVALUE, "active", "y");
+    EXPECT_TRUE(box->Checked());
+    EXPECT_EQ(changes, 1);
+    Push(box, CM_DATASOURCEVALUE, "active", "y");
+    EXPECT_EQ(changes, 1) << "a push of the state it has fires nothing";
+    // A change from another control goes through Checked, which read-only refuses.
+    Push(box, CM_DATASOURCECHANGE, "", "N");
+    EXPECT_TRUE(box->Checked());
+    for (const char *v : {"N", "", "Yes", "True"}) {
+        box->SetReadOnly(false);
+        box->SetChecked(true);
+        Push(box, CM_DATASOURCEVALUE, "", v);
+        EXPECT_FALSE(box->Checked()) << v;
+    }
+    Push(box, CM_DATASOURCEVALUE, "OTHER", "Y");
+    EXPECT_FALSE(box->Checked());
+    CheckBoxTrueString = saved;
+}
+
+TEST_F(FormControlsTest, CheckBoxDoubleClickTogglesTwiceAndArrowsNeverChangeIt)
+{
+    auto *box = new TKCheckBox(FForm.get());
+    box->resize(120, 17);
+    Show();
+    QTest::mouseDClick(box, Qt::LeftButton, {}, QPoint(5, 8));
+    // mouseDClick sends press, release, double-click, release.
+    EXPECT_FALSE(box->Checked());
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, 8));
+    EXPECT_TRUE(box->Checked());
+    box->setFocus();
+    for (Qt::Key k : {Qt::Key_Left, Qt::Key_Up, Qt::Key_Right, Qt::Key_Down})
+        QTest::keyClick(box, k);
+    EXPECT_TRUE(box->Checked());
+}
+
+TEST_F(FormControlsTest, CheckBoxReportsTrueAndFalseStringsToItsDataSource)
+{
+    TKCustomDataSource source;
+    auto *box = new TKCheckBox(FForm.get());
+    box->SetFieldName("ACTIVE");
+    box->SetDataSource(&source);
+    box->SetChecked(true);
+    EXPECT_EQ(source.Changes().trimmed(), "ACTIVE=" + CheckBoxTrueString);
+    box->SetChecked(false);
+    EXPECT_EQ(source.Changes().trimmed(), "ACTIVE=" + CheckBoxFalseString);
+}
+
+// ---- group boxes -----------------------------------------------------------------------
+
+TEST_F(FormControlsTest, ToplineGroupBoxReservesTheCaptionHeightEvenWithoutCaption)
+{
+    TKGroupBox box(FForm.get());
+    box.SetStyle(kgbTopline);
+    const int ch = QFontMetrics(box.Font()).height() + 1;
+    EXPECT_EQ(box.ClientRect().top(), ch);
+    EXPECT_EQ(box.contentsRect().top(), ch);
+    box.SetStyle(kgbGroupBar);
+    EXPECT_EQ(box.ClientRect(), box.rect().adjusted(1, ch + 8, -1, -1));
+    box.SetStyle(kgbNone);
+    EXPECT_EQ(box.ClientRect(), box.rect());
+}
+
+TEST_F(FormControlsTest, DisablingAllChildrenRestoresOnlyThoseThatWereEnabled)
+{
+    TKGroupBox box(FForm.get());
+    box.SetDisableAllChild(true);
+    auto *a = new QWidget(&box);
+    auto *b = new QWidget(&box);
+    b->setEnabled(false);
+    box.setEnabled(false);
+    EXPECT_FALSE(a->isEnabled());
+    EXPECT_FALSE(b->isEnabled());
+    box.setEnabled(true);
+    EXPECT_TRUE(a->isEnabled());
+    EXPECT_FALSE(b->isEnabled());
+}
+
+// ---- radio group -----------------------------------------------------------------------
+
+TEST_F(FormControlsTest, RadioGroupChoosesByValueWithoutRegardToCase)
+{
+    TKRadioGroup group(FForm.get());
+    group.Items().Add("Never=N");
+    group.Items().Add("Every=Y");
+    group.Loaded();
+    ASSERT_EQ(group.ButtonCount(), 2);
+    group.SetAsValue("y");
+    EXPECT_EQ(group.ItemIndex(), 1);
+    EXPECT_TRUE(group.GetButtons(1)->isChecked());
+    EXPECT_FALSE(group.GetButtons(0)->isChecked());
+    EXPECT_EQ(group.AsValue(), "Y");
+    group.SetAsValue("X");
+    EXPECT_EQ(group.ItemIndex(), -1);
+    EXPECT_FALSE(group.GetButtons(1)->isChecked());
+    EXPECT_EQ(group.AsValue(), "");
+}
+
+TEST_F(FormControlsTest, RadioGroupClampsColumnsAndItemIndex)
+{
+    TKRadioGroup group(FForm.get());
+    for (const char *l : {"A=1", "B=2", "C=3"})
+        group.Items().Add(l);
+    const struct { int set, read; } columns[] = {{0, 1}, {20, 16}, {3, 3}};
+    for (const auto &c : columns) {
+        group.SetColumns(c.set);
+        EXPECT_EQ(group.Columns(), c.read) << c.set;
+    }
+    group.SetItemIndex(10);
+    EXPECT_EQ(group.ItemIndex(), 2);
+    group.SetItemIndex(-5);
+    EXPECT_EQ(group.ItemIndex(), -1);
+    EXPECT_THROW(group.GetButtons(3), EListError);
+    EXPECT_FALSE(group.GetButtonEnabled(7));
+
+    int changes = 0;
+    group.OnChange = [&](QObject *) { ++changes; };
+    group.SetItemIndex(2);
+    EXPECT_EQ(changes, 1);
+    group.Items().Delete(2);
+    EXPECT_EQ(group.ItemIndex(), 1) << "moves to the last line";
+    EXPECT_EQ(changes, 1) << "without OnChange";
+}
+
+TEST_F(FormControlsTest, ReadOnlyRadioGroupKeepsTheUsersHandsOff)
+{
+    TKCustomDataSource source;
+    TKRadioGroup group(FForm.get());
+    group.resize(200, 90);
+    group.Items().Add("Never=N");
+    group.Items().Add("Every=Y");
+    group.SetFieldName("FREQ");
+    group.SetDataSource(&source);
+    group.Loaded();
+    Show();
+    group.SetReadOnly(true);
+    int changes = 0;
+    group.OnChange = [&](QObject *) { ++changes; };
+    QTest::mouseClick(group.GetButtons(1), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(group.ItemIndex(), -1);
+    EXPECT_FALSE(group.GetButtons(1)->isChecked());
+
+    group.SetItemIndex(0);
+    EXPECT_EQ(group.ItemIndex(), 0);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(source.Changes().trimmed(), "FREQ=N");
+
+    Push(&group, CM_DATASOURCEVALUE, "OTHER", "Y");
+    EXPECT_EQ(group.ItemIndex(), 0);
+    Push(&group, CM_DATASOURCEVALUE, "freq", "y");
+    EXPECT_EQ(group.ItemIndex(), 1);
+
+    group.SetReadOnly(false);
+    QTest::mouseClick(group.GetButtons(0), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(group.ItemIndex(), 0);
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(FormControlsTest, RadioGroupBlockAlignmentCentresEachButtonInItsShare)
+{
+    TKRadioGroup group(FForm.get());
+    group.resize(200, 120);
+    for (const char *l : {"A=1", "B=2", "C=3", "D=4", "E=5"})
+        group.Items().Add(l);
+    group.SetColumns(2);
+    group.SetButtonAlignment(kraBlock);
+    const QRect c = group.ClientRect();
+    const int expected = c.top() + (c.height() - 4) / 6 - 10;
+    EXPECT_EQ(group.GetButtons(0)->y(), expected);
+    EXPECT_EQ(group.GetButtons(3)->y(), expected);
+    EXPECT_GT(group.GetButtons(3)->x(), group.GetButtons(0)->x());
+}
+
+// ---- panel and buttons -----------------------------------------------------------------
+
+TEST_F(FormControlsTest, PanelKeepsChildrenInsideItsBorderSides)
+{
+    TKPanel panel(FForm.get());
+    panel.resize(100, 40);
+    panel.SetBorders(Sides::Bottom);
+    EXPECT_EQ(panel.contentsRect(), QRect(0, 0, 100, 39));
+    panel.SetBevelWidth(0);
+    EXPECT_EQ(panel.contentsRect(), QRect(0, 0, 100, 40));
+}
+
+TEST_F(FormControlsTest, ShadingRoutinesWorkPerChannelAndKeepTheTopByte)
+{
+    EXPECT_EQ(DarkenColor(0x00C8643C, 50), 0x0064321E);
+    EXPECT_EQ(LightenColor(0x00C8643C, 50), 0x00E4B29E);
+    EXPECT_EQ(DarkenColor(clWhite, 0), clWhite);
+}
+
+TEST_F(FormControlsTest, GlassButtonsOfOneGroupAreExclusive)
+{
+    QWidget parent;
+    auto *a = new TKGlassButton(&parent);
+    auto *b = new TKGlassButton(&parent);
+    auto *other = new TKGlassButton(&parent);
+    a->SetGroupIndex(1);
+    b->SetGroupIndex(1);
+    other->SetGroupIndex(2);
+    other->SetSelected(true);
+    int clicks = 0;
+    a->OnClick = [&](QObject *) { ++clicks; };
+    QTest::mouseClick(a, Qt::LeftButton);
+    EXPECT_TRUE(a->Selected());
+    QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_TRUE(b->Selected());
+    EXPECT_FALSE(a->Selected());
+    EXPECT_TRUE(other->Selected());
+    QTest::mouseClick(a, Qt::LeftButton);
+    QTest::mouseClick(a, Qt::LeftButton);
+    EXPECT_EQ(clicks, 3);
+    EXPECT_TRUE(a->Selected());
+}
+
+} // namespace

@@ -1,0 +1,418 @@
+#include "FormControls/OrbelBalloonHint.h"
+
+#include "Graphics/OrbelGraphics.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QTimer>
+
+constexpr int StemDelta = 16;
+constexpr int CloseSize = 16;
+constexpr quint32 MeasureFlags = DT::WordBreak | DT::NoPrefix | 0x40; // word break, expand tabs, no prefix
+
+class TKBalloonWindowEx : public QWidget
+{
+public:
+    explicit TKBalloonWindowEx(TKBalloonHint *Owner)
+        : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                               Qt::WindowDoesNotAcceptFocus),
+          FOwner(Owner)
+    {
+        setAttribute(Qt::WA_TranslucentBackground);
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setMouseTracking(true);
+    }
+
+    // Lays the balloon out for the owner's texts; answers the window size.
+    QSize Layout(int MaxWidth)
+    {
+        FHeaderFont = QApplication::font("QToolTip");
+        FHeaderFont.setBold(true);
+        FMessageFont = QApplication::font("QToolTip");
+        const bool icon = FOwner->FImageIndex >= 0 && FOwner->FImageIndex < FOwner->Images.size();
+        FImageSize = icon ? FOwner->Images.at(FOwner->FImageIndex).size() : QSize(16, 16);
+        FShowIcon = icon;
+        const QString &header = FOwner->FHeader, &hint = FOwner->FHint;
+        FHeaderRect = Measure(FHeaderFont, header, MaxWidth);
+        FMessageRect = Measure(FMessageFont, hint, MaxWidth);
+        FIconPos = QPoint(12, 12);
+        if (!header.isEmpty())
+            FHeaderRect.moveTo(12, 9);
+        if (!hint.isEmpty())
+            FMessageRect.moveTo(12, qMax(header.isEmpty() ? 0 : FHeaderRect.bottom() + 1, 9));
+        if (FShowIcon) {
+            FHeaderRect.translate(FImageSize.width() + 5, 0);
+            FMessageRect.translate(FImageSize.width() + 5, 0);
+        }
+        const bool multiLine = hint.contains(u'\n') && !hint.trimmed().isEmpty() && hint.indexOf(u'\n') < hint.size() - 1;
+        FStemSize = header.isEmpty() ? 12 : (multiLine ? 21 : 19);
+        FShowClose = FOwner->Options.Contains(boShowCloseBtn);
+        if (FShowClose && !header.isEmpty())
+            FHeaderRect.setWidth(FHeaderRect.width() + CloseSize);
+        const int right = qMax(FHeaderRect.isEmpty() ? 0 : FHeaderRect.right() + 1, FMessageRect.right() + 1);
+        const int bottom = qMax(FHeaderRect.isEmpty() ? 0 : FHeaderRect.bottom() + 1, FMessageRect.bottom() + 1);
+        FBody = QRect(0, 0, right + 13 + 16, bottom + 10);
+        FStem = QRect(StemDelta, FBody.bottom(), FStemSize, FStemSize);
+        FClose = QRect(FBody.right() + 1 - (CloseSize + 1) - 11, 6, CloseSize + 1, CloseSize + 1);
+        return QSize(FBody.width(), FBody.height() + FStemSize - 1);
+    }
+
+    // Moves the inner parts for a final position: Down positions carry the
+    // stem on top, Left positions stand it D from the body's right edge.
+    void Arrange(TKBalloonPosition Position)
+    {
+        FPosition = Position;
+        const bool down = Position == bpLeftDown || Position == bpRightDown || Position == bpAuto;
+        if (down) {
+            const int d = FStemSize - 1;
+            FBody.moveTop(d);
+            FMessageRect.translate(0, d);
+            FHeaderRect.translate(0, d);
+            FClose.translate(0, FStemSize);
+            FIconPos.ry() += FStemSize;
+            FStem.moveTop(0);
+        }
+        if (Position == bpLeftDown || Position == bpLeftUp || Position == bpAuto)
+            FStem.moveLeft(FBody.right() + 1 - StemDelta - FStem.width());
+        update();
+    }
+
+    QPainterPath Shape() const
+    {
+        QPainterPath body;
+        const qreal c = FOwner->RoundCircleSize / 2.0;
+        body.addRoundedRect(QRectF(FBody).adjusted(0.5, 0.5, -0.5, -0.5), c, c);
+        QPolygonF tri;
+        const QRectF s(FStem);
+        switch (FPosition) {
+        case bpAuto:
+        case bpLeftDown:
+            tri << s.topRight() << s.bottomRight() << s.bottomLeft();
+            break;
+        case bpRightDown:
+            tri << s.topLeft() << s.bottomLeft() << s.bottomRight();
+            break;
+        case bpLeftUp:
+            tri << s.bottomRight() << s.topRight() << s.topLeft();
+            break;
+        case bpRightUp:
+            tri << s.bottomLeft() << s.topLeft() << s.topRight();
+            break;
+        }
+        QPainterPath stem;
+        stem.addPolygon(tri);
+        stem.closeSubpath();
+        return body.united(stem);
+    }
+
+    QRect FClose;
+    bool FCloseHot = false, FClosePushed = false;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPainterPath shape = Shape();
+        p.fillPath(shape, ColorToQColor(FOwner->Color));
+        p.setPen(ColorToQColor(FOwner->BorderColor));
+        p.drawPath(shape);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        if (FShowIcon)
+            DrawScaledImageListImage(p, FIconPos.x(), FIconPos.y(), FOwner->Images, FOwner->FImageIndex, true, 1.0f);
+        if (FShowClose) {
+            if (FCloseHot || FClosePushed)
+                p.fillRect(FClose, ColorToQColor(FClosePushed ? clBtnShadow : clBtnFace));
+            p.setPen(QPen(ColorToQColor(clBtnText), 1.5));
+            p.setRenderHint(QPainter::Antialiasing);
+            const QRectF x = QRectF(FClose).adjusted(5, 5, -5, -5);
+            p.drawLine(x.topLeft(), x.bottomRight());
+            p.drawLine(x.topRight(), x.bottomLeft());
+            p.setRenderHint(QPainter::Antialiasing, false);
+        }
+        p.setPen(ColorToQColor(clInfoText));
+        if (!FOwner->FHeader.isEmpty()) {
+            p.setFont(FHeaderFont);
+            QRect r = FHeaderRect;
+            DrawCanvasText(p, r, FOwner->FHeader, MeasureFlags);
+        }
+        p.setFont(FMessageFont);
+        QRect r = FMessageRect;
+        DrawCanvasText(p, r, FOwner->FHint, MeasureFlags);
+    }
+    void mousePressEvent(QMouseEvent *Event) override
+    {
+        if (FShowClose && FClose.contains(Event->position().toPoint())) {
+            FClosePushed = true;
+            update(FClose);
+        } else if (FOwner->OnBalloonClick) {
+            FOwner->OnBalloonClick(FOwner);
+        }
+    }
+    void mouseReleaseEvent(QMouseEvent *Event) override
+    {
+        if (!FClosePushed)
+            return;
+        FClosePushed = false;
+        update(FClose);
+        if (FClose.contains(Event->position().toPoint()))
+            FOwner->CloseButtonClicked();
+    }
+    void mouseMoveEvent(QMouseEvent *Event) override
+    {
+        const bool hot = FClose.contains(Event->position().toPoint());
+        if (hot != FCloseHot) {
+            FCloseHot = hot;
+            update(FClose);
+        }
+    }
+
+private:
+    QRect Measure(const QFont &Font, const QString &Text, int MaxWidth)
+    {
+        if (Text.isEmpty())
+            return QRect();
+        QImage scratch(1, 1, QImage::Format_ARGB32);
+        QPainter p(&scratch);
+        p.setFont(Font);
+        QRect r(0, 0, MaxWidth, 0);
+        DrawCanvasText(p, r, Text, MeasureFlags | DT::CalcRect);
+        return QRect(0, 0, r.width(), r.height());
+    }
+
+    TKBalloonHint *FOwner;
+    TKBalloonPosition FPosition = bpAuto;
+    QFont FHeaderFont, FMessageFont;
+    QRect FHeaderRect, FMessageRect, FBody, FStem;
+    QSize FImageSize;
+    QPoint FIconPos;
+    int FStemSize = 12;
+    bool FShowIcon = false, FShowClose = true;
+};
+
+TKBalloonHint::TKBalloonHint(QObject *AOwner) : QObject(AOwner)
+{
+    FWindow = new TKBalloonWindowEx(this);
+    FTimer = new QTimer(this);
+    FTimer->setSingleShot(true);
+    connect(FTimer, &QTimer::timeout, this, [this] { CancelHint(); });
+}
+
+TKBalloonHint::~TKBalloonHint()
+{
+    CancelHint();
+    delete FWindow;
+}
+
+QWidget *TKBalloonHint::Window() const
+{
+    return FWindow;
+}
+
+QPoint TKBalloonHint::StemOffset(TKBalloonPosition Position, int W, int H, int D, int SwitchHeight)
+{
+    switch (Position) {
+    case bpAuto:
+    case bpLeftDown:
+        return QPoint(D - W, 0);
+    case bpRightDown:
+        return QPoint(-D, 0);
+    case bpLeftUp:
+        return QPoint(D - W, -H - SwitchHeight);
+    case bpRightUp:
+        return QPoint(-D, -H - SwitchHeight);
+    }
+    return QPoint();
+}
+
+QPoint TKBalloonHint::StemTip(TKBalloonPosition Position, const QRect &R, int D)
+{
+    const int right = R.left() + R.width(), bottom = R.top() + R.height();
+    switch (Position) {
+    case bpAuto:
+    case bpLeftDown:
+        return QPoint(right - D, R.top());
+    case bpRightDown:
+        return QPoint(R.left() + D, R.top());
+    case bpLeftUp:
+        return QPoint(right - D, bottom);
+    case bpRightUp:
+        return QPoint(R.left() + D, bottom);
+    }
+    return QPoint();
+}
+
+void TKBalloonHint::PlaceBalloon(QRect &R, TKBalloonPosition &Position, const QRect &WorkArea, int D,
+                                 int SwitchHeight)
+{
+    const int w = R.width(), h = R.height();
+    auto change = [&](TKBalloonPosition To) {
+        if (To == Position)
+            return;
+        R.translate(-StemOffset(Position, w, h, D, SwitchHeight));
+        R.translate(StemOffset(To, w, h, D, SwitchHeight));
+        Position = To;
+    };
+    const int left = WorkArea.left(), top = WorkArea.top();
+    const int right = WorkArea.left() + WorkArea.width(), bottom = WorkArea.top() + WorkArea.height();
+    if (Position == bpAuto) {
+        Position = bpLeftDown;
+        const QPoint tip = StemTip(Position, R, D);
+        const bool upper = 2 * tip.y() < top + bottom, leftHalf = 2 * tip.x() < left + right;
+        change(upper ? (leftHalf ? bpLeftUp : bpRightUp) : (leftHalf ? bpLeftDown : bpRightDown));
+    }
+    const auto rRight = [&] { return R.left() + R.width(); };
+    const auto rBottom = [&] { return R.top() + R.height(); };
+    if (rBottom() > bottom)
+        change(Position == bpLeftDown ? bpLeftUp : Position == bpRightDown ? bpRightUp : Position);
+    if (rRight() > right)
+        change(Position == bpRightDown ? bpLeftDown : Position == bpRightUp ? bpLeftUp : Position);
+    if (R.left() < left)
+        change(Position == bpLeftDown ? bpRightDown : Position == bpLeftUp ? bpRightUp : Position);
+    if (R.top() < top)
+        change(Position == bpLeftUp ? bpLeftDown : Position == bpRightUp ? bpRightDown : Position);
+    if (R.left() < left)
+        change(Position == bpLeftDown ? bpRightDown : Position == bpLeftUp ? bpRightUp : Position);
+    if (R.top() < top)
+        change(Position == bpLeftUp ? bpLeftDown : Position == bpRightUp ? bpRightDown : Position);
+}
+
+void TKBalloonHint::ActivateHint(QWidget *ACtrl, const QRect *ARect, const QString &AHint, const QString &AHeader,
+                                 int VisibleTime)
+{
+    ActivateHint(ACtrl, ARect, AHint, -1, AHeader, VisibleTime);
+}
+
+void TKBalloonHint::ActivateHint(QWidget *ACtrl, const QRect *ARect, const QString &AHint, int AImageIndex,
+                                 const QString &AHeader, int VisibleTime)
+{
+    if (!ACtrl)
+        return;
+    CancelHint();
+    FControl = ACtrl;
+    FHint = AHint;
+    FHeader = AHeader;
+    FImageIndex = AImageIndex;
+    FAnchorWindow = ACtrl->window();
+    QPoint anchor;
+    if (ARect) {
+        anchor = QPoint(ARect->left() + ARect->width() / 2, ARect->top() + ARect->height());
+        FSwitchHeight = ARect->height();
+    } else {
+        anchor = QPoint(ACtrl->width() / 2, ACtrl->height());
+        FSwitchHeight = ACtrl->height();
+    }
+    Show(ACtrl->mapToGlobal(anchor), VisibleTime);
+}
+
+void TKBalloonHint::ActivateHintPos(QWidget *AAnchorWindow, const QPoint &AAnchorPosition, const QString &AHeader,
+                                    const QString &AHint, int VisibleTime, int AImageIndex)
+{
+    CancelHint();
+    FAnchorWindow = AAnchorWindow;
+    FHeader = AHeader;
+    FHint = AHint;
+    FImageIndex = AImageIndex;
+    FSwitchHeight = 0;
+    Show(AAnchorWindow ? AAnchorWindow->mapToGlobal(AAnchorPosition) : AAnchorPosition, VisibleTime);
+}
+
+void TKBalloonHint::ActivateHintRect(const QRect &ARect, const QString &AHeader, const QString &AHint,
+                                     int VisibleTime, int AImageIndex)
+{
+    CancelHint();
+    FAnchorWindow = nullptr;
+    FHeader = AHeader;
+    FHint = AHint;
+    FImageIndex = AImageIndex;
+    FSwitchHeight = ARect.height();
+    Show(QPoint(ARect.left() + ARect.width() / 2, ARect.top() + ARect.height()), VisibleTime);
+}
+
+void TKBalloonHint::Show(const QPoint &AnchorScreen, int VisibleTime)
+{
+    FActive = true;
+    FPosition = BalloonPosition;
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const int maxWidth = MaxWidth > 0 ? MaxWidth : (screen ? screen->geometry().width() : 1024);
+    const QSize size = FWindow->Layout(maxWidth);
+    QRect r(QPoint(), size);
+    r.translate(StemOffset(FPosition, size.width(), size.height(), StemDelta, FSwitchHeight));
+    r.translate(AnchorScreen);
+    PlaceBalloon(r, FPosition, work, StemDelta, FSwitchHeight);
+    const QRect virt = screen ? screen->virtualGeometry() : work;
+    if (r.left() < virt.left())
+        r.moveLeft(virt.left());
+    if (r.top() < virt.top())
+        r.moveTop(virt.top());
+    if (r.right() > virt.right())
+        r.moveRight(virt.right());
+    if (r.bottom() > virt.bottom())
+        r.moveBottom(virt.bottom());
+    const QPoint tip = StemTip(FPosition, r, StemDelta);
+    FAnchorPosition = FAnchorWindow ? FAnchorWindow->mapFromGlobal(r.topLeft()) : r.topLeft();
+    FStemPoint = FAnchorWindow ? FAnchorWindow->mapFromGlobal(tip) : tip;
+    FWindow->Arrange(FPosition);
+    FWindow->setGeometry(r);
+    FWindow->show();
+    if (FAnchorWindow)
+        FAnchorWindow->installEventFilter(this);
+    FFocusConnection = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *Now) {
+        if (FControl && Now && Now != FControl && !FControl->isAncestorOf(Now) && Now->window() != FWindow)
+            CancelHint();
+    });
+    if (VisibleTime > 0)
+        FTimer->start(VisibleTime);
+}
+
+void TKBalloonHint::CancelHint()
+{
+    if (!FActive)
+        return;
+    FActive = false;
+    FTimer->stop();
+    disconnect(FFocusConnection);
+    if (FAnchorWindow)
+        FAnchorWindow->removeEventFilter(this);
+    FControl = nullptr;
+    FWindow->hide();
+    if (OnClose)
+        OnClose(this);
+}
+
+void TKBalloonHint::CloseButtonClicked()
+{
+    bool canClose = true;
+    if (OnCloseBtnClick)
+        OnCloseBtnClick(this, canClose);
+    if (canClose)
+        CancelHint();
+}
+
+bool TKBalloonHint::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (FActive && Watched == FAnchorWindow) {
+        switch (Event->type()) {
+        case QEvent::Move:
+            FWindow->move(FAnchorWindow->mapToGlobal(FAnchorPosition));
+            break;
+        case QEvent::Resize:
+            if (!FAnchorWindow->rect().contains(FStemPoint))
+                CancelHint();
+            break;
+        case QEvent::Close:
+        case QEvent::Hide:
+            CancelHint();
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(Watched, Event);
+}

@@ -1,0 +1,103 @@
+// A message in a balloon that points with a stem at a control, a rectangle or
+// a point: an optional bold header, an optional image, the text and a close
+// button, for a set time. The balloon flips to stay on the work area, follows
+// its form when the form moves, and closes when the focus leaves the control.
+#pragma once
+
+#include "Graphics/OrbelTypes.h"
+#include "Grid/OrbelGridTypes.h"
+
+#include <QImage>
+#include <QList>
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+
+class QTimer;
+class TKBalloonWindowEx;
+
+enum TKBalloonPosition { bpAuto, bpLeftDown, bpRightDown, bpLeftUp, bpRightUp };
+enum TKAnimationStyle {
+    atNone, atSlide, atRoll, atRollHorNeg, atRollHorPos, atRollVerNeg, atRollVerPos,
+    atSlideHorNeg, atSlideHorPos, atSlideVerNeg, atSlideVerPos, atCenter, atBlend
+};
+enum TKBallonOption { boShowCloseBtn, boCustomAnimation, boAllowHTMLTag, boCustomDraw };
+using TKBalloonOptions = TKEnumSet<TKBallonOption>;
+
+using TCloseQueryEvent = std::function<void(QObject *Sender, bool &CanClose)>;
+
+class TKBalloonHint : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TKBalloonHint(QObject *AOwner = nullptr);
+    ~TKBalloonHint() override;
+
+    // At ACtrl, or at ARect within it (control coordinates); VisibleTime in
+    // milliseconds, 0 or less stays until closed.
+    void ActivateHint(QWidget *ACtrl, const QRect *ARect, const QString &AHint, int AImageIndex,
+                      const QString &AHeader, int VisibleTime);
+    void ActivateHint(QWidget *ACtrl, const QRect *ARect, const QString &AHint, const QString &AHeader,
+                      int VisibleTime);
+    // At a point in AAnchorWindow's client coordinates.
+    void ActivateHintPos(QWidget *AAnchorWindow, const QPoint &AAnchorPosition, const QString &AHeader,
+                         const QString &AHint, int VisibleTime, int AImageIndex = -1);
+    // Under the middle of a screen rectangle.
+    void ActivateHintRect(const QRect &ARect, const QString &AHeader, const QString &AHint, int VisibleTime,
+                          int AImageIndex = -1);
+    void CancelHint();
+    bool Active() const { return FActive; }
+
+    TKBalloonOptions Options{boShowCloseBtn};
+    TKBalloonPosition BalloonPosition = bpAuto;
+    TKAnimationStyle AnimationStyle = atBlend;
+    int AnimationTime = 100;
+    QList<QImage> Images;
+    int ImageIndex = -1;
+    bool ScaleImages = true;
+    double ScaleFactor = 1.0;
+    int RoundCircleSize = 6;
+    // The balloon is filled in this colour.
+    TColor Color = clInfoBk;
+    TColor BorderColor = clBlack;
+    // Wrap width of header and text; 0: the screen width.
+    int MaxWidth = 0;
+
+    TNotifyEvent OnBalloonClick;
+    TCloseQueryEvent OnCloseBtnClick;
+    TNotifyEvent OnClose;
+
+    // Where the last balloon went (after the flips) and its window.
+    TKBalloonPosition CurrentPosition() const { return FPosition; }
+    QWidget *Window() const;
+    QTimer *HideTimer() const { return FTimer; }
+
+    // Moves R (the window rect, placed for Position) so that it stays on the
+    // work area, flipping Position as needed. D is the stem's distance from
+    // the body's corner, SwitchHeight the anchor's height.
+    static void PlaceBalloon(QRect &R, TKBalloonPosition &Position, const QRect &WorkArea, int D, int SwitchHeight);
+    // The shift that puts the stem's tip of a W x H window on the anchor.
+    static QPoint StemOffset(TKBalloonPosition Position, int W, int H, int D, int SwitchHeight);
+    static QPoint StemTip(TKBalloonPosition Position, const QRect &R, int D);
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+private:
+    friend class TKBalloonWindowEx;
+    void Show(const QPoint &AnchorScreen, int VisibleTime);
+    void CloseButtonClicked();
+
+    bool FActive = false;
+    TKBalloonPosition FPosition = bpAuto;
+    QPointer<QWidget> FControl;
+    QPointer<QWidget> FAnchorWindow;
+    QPoint FAnchorPosition;  // the balloon's top-left in the anchor window
+    QPoint FStemPoint;
+    int FSwitchHeight = 0;
+    QString FHeader, FHint;
+    int FImageIndex = -1;
+    TKBalloonWindowEx *FWindow = nullptr;
+    QTimer *FTimer = nullptr;
+    QMetaObject::Connection FFocusConnection;
+};

@@ -1,0 +1,172 @@
+#include "ModuleFixtures.h"
+
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ModuleFormTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        MakeApplicationActive();
+        FClass = MakeClass("M_FORM", 301);
+        FOther = MakeClass("M_OTHER", 302);
+        RegisterModuleClass(FClass.get());
+        RegisterModuleClass(FOther.get());
+        FManager = std::make_unique<TKModuleManager>();
+        FManager->ShowModule("M_FORM");
+        FModule = FManager->ActiveModule();
+        FForm = FModule->Form();
+        const auto record = [this](const char *what) {
+            return [this, what](QObject *sender, TKCustomModule *module) {
+                EXPECT_EQ(sender, FForm.data());
+                EXPECT_EQ(module, FModule);
+                FLog << what;
+            };
+        };
+        FForm->OnViewInitialize = record("initialize");
+        FForm->OnViewShowing = record("showing");
+        FForm->OnViewActivate = record("activate");
+    }
+
+    void TearDown() override
+    {
+        FManager.reset();
+        UnregisterModuleClass(FClass.get());
+        UnregisterModuleClass(FOther.get());
+    }
+
+    std::unique_ptr<TFakeModuleClass> FClass;
+    std::unique_ptr<TFakeModuleClass> FOther;
+    std::unique_ptr<TKModuleManager> FManager;
+    TKCustomModule *FModule = nullptr;
+    QPointer<TKCustomModuleForm> FForm;
+    QStringList FLog;
+};
+
+TEST_F(ModuleFormTest, ShowingFiresShowingThenActivateAfterTheCallReturned)
+{
+    ASSERT_FALSE(FForm.isNull());
+    EXPECT_EQ(FForm->Module(), FModule);
+    FForm->show();
+    EXPECT_TRUE(FLog.isEmpty());
+    ProcessPostedEvents();
+    EXPECT_EQ(FLog, QStringList({"showing", "activate"}));
+
+    // Each time it becomes visible again.
+    FLog.clear();
+    FForm->hide();
+    FForm->show();
+    ProcessPostedEvents();
+    EXPECT_EQ(FLog, QStringList({"showing", "activate"}));
+}
+
+TEST_F(ModuleFormTest, UpdateRunsTheViewsBeforeReturningAndRefreshAfter)
+{
+    FModule->Update();
+    EXPECT_EQ(FLog, QStringList({"initialize", "showing", "activate"}));
+
+    FLog.clear();
+    FModule->Refresh();
+    EXPECT_TRUE(FLog.isEmpty());
+    ProcessPostedEvents();
+    EXPECT_EQ(FLog, QStringList({"initialize", "showing", "activate"}));
+
+    FLog.clear();
+    FManager->UpdateAll();
+    ProcessPostedEvents();
+    EXPECT_EQ(FLog.size(), 3);
+}
+
+TEST_F(ModuleFormTest, NestedUpdateIsIgnored)
+{
+    FForm->OnViewShowing = [this](QObject *, TKCustomModule *module) {
+        EXPECT_EQ(FForm->State(), vsUpdating);
+        FLog << "showing";
+        module->Update();
+    };
+    FModule->Update();
+    EXPECT_EQ(FLog, QStringList({"initialize", "showing", "activate"}));
+    EXPECT_EQ(FForm->State(), vsNone);
+
+    // A handler that raises still ends the update.
+    FForm->OnViewInitialize = [](QObject *, TKCustomModule *) { throw Exception(QStringLiteral("boom")); };
+    EXPECT_THROW(FModule->Update(), Exception);
+    EXPECT_EQ(FForm->State(), vsNone);
+}
+
+TEST_F(ModuleFormTest, ClosingAlwaysFreesTheForm)
+{
+    int closed = 0;
+    FForm->OnClose = [&](QObject *, TCloseAction &action) {
+        ++closed;
+        action = caHide;
+    };
+    FForm->show();
+    FForm->Close();
+    ProcessPostedEvents();
+    EXPECT_EQ(closed, 1);
+    EXPECT_TRUE(FForm.isNull());
+    EXPECT_EQ(FModule->Form(), nullptr);
+    EXPECT_EQ(FManager->ActiveModule(), FModule);
+
+    // The window system's close takes the same road.
+    FManager->ShowModule("M_OTHER");
+    QPointer<TKCustomModuleForm> other = FManager->ActiveForm();
+    other->show();
+    other->close();
+    ProcessPostedEvents();
+    EXPECT_TRUE(other.isNull());
+}
+
+TEST_F(ModuleFormTest, LaunchGoesThroughTheManager)
+{
+    EXPECT_EQ(FForm->Launch("M_OTHER", {"ClientID"}, {5}), mrNone);
+    ASSERT_EQ(FManager->ActiveCount(), 2);
+    EXPECT_EQ(FManager->ActiveModule()->GetContexts("ClientID").toInt(), 5);
+    EXPECT_EQ(FManager->ActiveModule()->ClassType(), FOther.get());
+
+    TTestForm loose;
+    EXPECT_EQ(loose.Launch("M_OTHER"), mrNone);
+    EXPECT_EQ(loose.Launch(302, 0), mrNone);
+    EXPECT_EQ(FManager->ActiveCount(), 2);
+}
+
+TEST_F(ModuleFormTest, RestoreReturnsTheFocusToTheLastControl)
+{
+    auto *first = new QLineEdit(FForm);
+    first->setObjectName("FirstEdit");
+    auto *second = new QLineEdit(FForm);
+    second->setObjectName("SecondEdit");
+    second->move(0, 40);
+    FForm->show();
+    FForm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(FForm));
+
+    second->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(FModule->ActiveControl(), "SecondEdit");
+
+    // Focus leaving the form keeps the remembered control.
+    second->clearFocus();
+    QCoreApplication::processEvents();
+    EXPECT_NE(QApplication::focusWidget(), second);
+    EXPECT_TRUE(FManager->Restore());
+    EXPECT_EQ(QApplication::focusWidget(), second);
+
+    FModule->SelectFirst();
+    EXPECT_EQ(QApplication::focusWidget(), first);
+    EXPECT_EQ(FModule->ActiveControl(), "FirstEdit");
+
+    first->clearFocus();
+    first->setEnabled(false);
+    EXPECT_FALSE(FModule->Restore());
+    first->setEnabled(true);
+    first->hide();
+    EXPECT_FALSE(FModule->Restore());
+}
+
+} // namespace

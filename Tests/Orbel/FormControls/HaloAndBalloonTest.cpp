@@ -123,13 +123,6 @@ TEST(BalloonHintTest, ClosesOnItsTimerAndASecondActivationClosesTheFirst)
     QTRY_VERIFY_WITH_TIMEOUT(!balloon.Active(), 2000);
     EXPECT_EQ(closed, 3);
     EXPECT_FALSE(balloon.Window()->isVisible());
-
-    bool refuse = true;
-    balloon.OnCloseBtnClick = [&](QObject *, bool &CanClose) { CanClose = !refuse; };
-    balloon.ActivateHint(edit, nullptr, "Close me", "Header", 0);
-    auto *w = balloon.Window();
-    const QPoint closeAt(w->width() - 20, w->height() / 2);
-    Q_UNUSED(closeAt);
 }
 
 // A small form with the usual controls, rendered at 100 % and 150 %; the

@@ -1075,7 +1075,6 @@ void TKCalendarMonthDropdownList::Popup(int X, int Y)
         at = GetListPosition(w, h);
     setGeometry(at.x(), at.y(), w, h);
     show();
-    raise();
 }
 
 void TKCalendarMonthDropdownList::mousePressEvent(QMouseEvent *Event)
@@ -1173,7 +1172,6 @@ void TKCustomDropdownCalendar::Popup(int X, int Y)
         at = DropDownPosition(FControl, width(), height());
     move(at);
     show();
-    raise();
 }
 
 void TKCustomDropdownCalendar::DoCloseCalendar()

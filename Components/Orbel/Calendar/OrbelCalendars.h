@@ -57,7 +57,7 @@ TKDateTextKind ParseDateShorthand(const QString &Text, const QDate &Today, int T
 // ---- calendar --------------------------------------------------------------------------
 
 enum TKCalendarKind { ckDay, ckWeek, ckMonth };
-enum TKCalendarOption { coMultiSelect, coShowExtraDays, coHighlightSelectedDate, coShowWeekNumbers };
+enum TKCalendarOption { coMultiSelect = 1, coShowExtraDays = 2, coHighlightSelectedDate = 4, coShowWeekNumbers = 8 };
 using TKCalendarOptions = QFlags<TKCalendarOption>;
 enum TKCalendarStateItem { csSelecting = 1, csLeftButtonDown = 2, csRightButtonDown = 4, csSetDate = 8, csSetMonth = 16 };
 enum TCalDayOfWeek { dowMonday, dowTuesday, dowWednesday, dowThursday, dowFriday, dowSaturday, dowSunday,

@@ -91,7 +91,13 @@ bool TKCustomPopupEdit::eventFilter(QObject *Watched, QEvent *Event)
     if (Event->type() == QEvent::MouseButtonPress && Watched->isWidgetType()) {
         QWidget *popup = PopupWindow();
         auto *w = static_cast<QWidget *>(Watched);
-        if (popup && w != this && !isAncestorOf(w) && w != popup && !popup->isAncestorOf(w)) {
+        // A press travels up to the parents of the widget under the mouse:
+        // judged by where it happened, not by who sees it.
+        const QPoint at = static_cast<QMouseEvent *>(Event)->globalPosition().toPoint();
+        const bool inside = w == this || isAncestorOf(w) || (popup && (w == popup || popup->isAncestorOf(w)))
+                            || rect().contains(mapFromGlobal(at))
+                            || (popup && popup->rect().contains(popup->mapFromGlobal(at)));
+        if (popup && !inside) {
             try {
                 CancelPopup();
             } catch (...) {
@@ -233,7 +239,6 @@ void TKComboBoxDropDownList::Popup(int X, int Y)
         at.ry() -= 1;
     setGeometry(at.x(), at.y(), w, h);
     show();
-    raise();
 }
 
 void TKComboBoxDropDownList::mousePressEvent(QMouseEvent *Event)

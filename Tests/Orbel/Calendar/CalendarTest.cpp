@@ -1,5 +1,7 @@
 #include "Calendar/OrbelCalendars.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -186,6 +188,34 @@ TEST(PlacedCalendarTest, MonthListAndYearEditorChangeTheShownMonth)
     EXPECT_EQ(calendar->CalendarYear(), 2032);
     QTest::keyClick(editor, Qt::Key_Return);
     EXPECT_FALSE(editor->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST(MultiSelectCalendarTest, DraggingSelectsARunOfDays)
+{
+    TKCalendar calendar;
+    calendar.SetFirstDayOfWeek(dowMonday);
+    calendar.SetDate(QDate(2024, 1, 17));
+    calendar.SetOptions(calendar.Options() | coMultiSelect);
+    calendar.show();
+    int selectionChanges = 0, changes = 0;
+    calendar.OnSelectionChange = [&](QObject *) { ++selectionChanges; };
+    calendar.OnChange = [&](QObject *) { ++changes; };
+    const QList<QDate> &grid = calendar.CalendarMonthInfo();
+    const QPoint from = calendar.CellRect(int(grid.indexOf(QDate(2024, 1, 8)))).center();
+    const QPoint to = calendar.CellRect(int(grid.indexOf(QDate(2024, 1, 11)))).center();
+    QTest::mousePress(&calendar, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, to, calendar.mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&calendar, &move);
+    QTest::mouseRelease(&calendar, Qt::LeftButton, {}, to);
+    EXPECT_EQ(calendar.StartDate(), QDate(2024, 1, 8));
+    EXPECT_EQ(calendar.EndDate(), QDate(2024, 1, 11));
+    EXPECT_EQ(calendar.Date(), QDate(2024, 1, 11));
+    EXPECT_EQ(selectionChanges, 2);
+    EXPECT_EQ(changes, 1);
 }
 
 } // namespace

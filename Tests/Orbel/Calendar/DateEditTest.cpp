@@ -193,3 +193,29 @@ TEST_F(DateEditTest, WeekEditOpensAtItsWeekAndTakesThePickedWeek)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DateEditTest, NoEntryRefusesTypingButTakesAPickedDay)
+{
+    auto *edit = new TKCalendarEdit(FForm.get());
+    edit->SetNoEntry(true);
+    Show();
+    edit->EditWindow()->setFocus();
+    QCoreApplication::processEvents();
+    QTest::keyClicks(edit->EditWindow(), QStringLiteral("today"));
+    EXPECT_EQ(edit->Text(), QString());
+
+    edit->SetAsDate(QDate(2024, 3, 5));
+    QTest::mousePress(edit->Button(), Qt::LeftButton);
+    QTest::mouseRelease(edit->Button(), Qt::LeftButton);
+    TKCustomDropdownCalendar *calendar = edit->Calendar();
+    ASSERT_TRUE(calendar);
+    const int cell = int(calendar->CalendarMonthInfo().indexOf(QDate(2024, 3, 20)));
+    QTest::mouseClick(calendar, Qt::LeftButton, {}, calendar->CellRect(cell).center());
+    EXPECT_FALSE(edit->Calendar());
+    EXPECT_EQ(edit->AsDate(), QDate(2024, 3, 20));
+    EXPECT_EQ(edit->SelectedDate(), QDate(2024, 3, 20));
+}
+
+} // namespace

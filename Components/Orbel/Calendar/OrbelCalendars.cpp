@@ -632,6 +632,9 @@ void TKCustomCalendar::paintEvent(QPaintEvent *)
         p.drawPolygon(pts, 3);
     }
 
+    // From here text is drawn transparently.
+    p.setBrush(Qt::NoBrush);
+    p.setBackgroundMode(Qt::TransparentMode);
     const QColor namesColor = ColorToQColor(isEnabled() ? FColors.WeekTextColor : clBtnShadow);
     QFont plain = font();
     p.setFont(plain);

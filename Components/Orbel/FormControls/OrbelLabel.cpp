@@ -65,25 +65,25 @@ void TKCustomControlLabel::PlaceLabel()
     QRect r = geometry();
     int w = r.width(), h = r.height(), l = r.left(), t = r.top();
     switch (FPosition) {
-    case klpLeft:
+    case TKLabelPosition::klpLeft:
         if (FAutoSize)
             h = c.height();
         l = c.left() - w - FSpacing;
         t = c.top();
         break;
-    case klpTop:
+    case TKLabelPosition::klpTop:
         if (FAutoSize)
             w = c.width();
         l = c.left();
         t = c.top() - h - FSpacing;
         break;
-    case klpRight:
+    case TKLabelPosition::klpRight:
         if (FAutoSize)
             h = c.height();
         l = c.left() + c.width() + FSpacing;
         t = c.top();
         break;
-    case klpBottom:
+    case TKLabelPosition::klpBottom:
         if (FAutoSize)
             w = c.width();
         l = c.left();
@@ -106,25 +106,25 @@ void TKCustomControlLabel::PlaceControl()
     const QRect c = FFocusControl->geometry();
     int cl = c.left(), ct = c.top(), cw = c.width(), ch = c.height();
     switch (FPosition) {
-    case klpLeft:
+    case TKLabelPosition::klpLeft:
         cl = r.left() + r.width() + FSpacing;
         ct = r.top();
         if (FAutoSize)
             ch = r.height();
         break;
-    case klpTop:
+    case TKLabelPosition::klpTop:
         cl = r.left();
         ct = r.top() + r.height() + FSpacing;
         if (FAutoSize)
             cw = r.width();
         break;
-    case klpRight:
+    case TKLabelPosition::klpRight:
         cl = r.left() - cw - FSpacing;
         ct = r.top();
         if (FAutoSize)
             ch = r.height();
         break;
-    case klpBottom:
+    case TKLabelPosition::klpBottom:
         cl = r.left();
         ct = r.top() - ch - FSpacing;
         if (FAutoSize)
@@ -425,20 +425,20 @@ void TKCustomControlLabel::paintEvent(QPaintEvent *)
         a = qMin(qMin(client.width(), client.height()), FCircleSize);
         const int b = a / 2, c = a / 4 + 1;
         switch (FPosition) {
-        case klpLeft:
+        case TKLabelPosition::klpLeft:
             s.setLeft(s.left() + b);
             t.setLeft(t.left() + c);
             break;
-        case klpTop:
+        case TKLabelPosition::klpTop:
             s.setTop(s.top() + b);
             t.setLeft(t.left() + c);
             t.setRight(t.right() - c);
             break;
-        case klpRight:
+        case TKLabelPosition::klpRight:
             s.setRight(s.right() - b);
             t.setRight(t.right() - c);
             break;
-        case klpBottom:
+        case TKLabelPosition::klpBottom:
             s.setBottom(s.bottom() - b);
             t.setLeft(t.left() + c);
             t.setRight(t.right() - c);

@@ -19,7 +19,8 @@ bool IsLightColor(TColor Color);
 TColor AverageColors(TColor Color1, TColor Color2);
 
 enum TKLabelShape { klsRect, klsRoundRect };
-enum TKLabelPosition { klpLeft, klpTop, klpRight, klpBottom };
+// Scoped: the grid has line positions with the same value names.
+enum class TKLabelPosition { klpLeft, klpTop, klpRight, klpBottom };
 enum TTextLayout { tlTop, tlCenter, tlBottom };
 
 class TKCustomControlLabel : public QWidget
@@ -121,7 +122,7 @@ private:
     bool FShowDisabled = true;
     QString FTrailingString;
     bool FTransparent = true;
-    TKLabelPosition FPosition = klpLeft;
+    TKLabelPosition FPosition = TKLabelPosition::klpLeft;
     TColor FFocusedColor = clHighlight;
     TColor FFocusedFontColor = clHighlightText;
     QList<QImage> FImages;

@@ -73,7 +73,7 @@ TEST_F(FormControlsTest, ControlLabelFollowsItsControlAndTakesItAlong)
     EXPECT_EQ(edit->pos(), QPoint(20 + 96 + 4, 120));
     EXPECT_EQ(label->pos(), QPoint(20, 120));
 
-    label->SetPosition(klpTop);
+    label->SetPosition(TKLabelPosition::klpTop);
     EXPECT_EQ(label->geometry(), QRect(120, 120 - 25 - 4, 120, 25));
 }
 

@@ -129,6 +129,7 @@ TEST(SOARegistry, FindsServicesWithoutRegardToCase)
 
 TEST(SOARegistry, RefusesRepeatedNamesWithTheExactMessages)
 {
+    ASSERT_NE(TestService(), nullptr); // registered once, whichever test runs first
     EXPECT_EQ(RaisedMessage([] { RegisterSOAService(SOAServiceClass<TTestService>()); }),
               QStringLiteral("Duplicated SOA Service <SERVICE_MECHANISM_TEST>."));
 

@@ -352,7 +352,7 @@ void TKFormContainer::AdjustForm(bool CheckVisible)
     QRect target;
     switch (EffectiveAlign()) {
     case kfaClient:
-        FForm->SetAlign(alClient);
+        FForm->SetAlign(TFormAlign::alClient);
         if (FForm->geometry() != contentsRect())
             FForm->setGeometry(contentsRect());
         return;

@@ -32,7 +32,7 @@ enum TWindowState { wsNormal, wsMinimized, wsMaximized };
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
 // How a form follows its parent: alClient fills the parent's client area.
-enum TFormAlign { alNone, alClient };
+enum class TFormAlign { alNone, alClient };
 
 using TNotifyEvent = std::function<void(QObject *Sender)>;
 using TCloseEvent = std::function<void(QObject *Sender, TCloseAction &Action)>;
@@ -151,7 +151,7 @@ private:
     TFormStyle FFormStyle = fsNormal;
     TWindowState FWindowState = wsNormal;
     TPosition FPosition = poDefaultPosOnly;
-    TFormAlign FAlign = alNone;
+    TFormAlign FAlign = TFormAlign::alNone;
     bool FKeyPreview = false;
     QPointer<QWidget> FActiveControl;
     QPointer<QMenuBar> FMenu;

@@ -88,7 +88,7 @@ TEST_F(FormContainerTest, ShownFormFollowsTheContainerSize)
     FContainer->ShowFormEx(client, kfaClient);
     FContainer->resize(300, 200);
     EXPECT_EQ(client->geometry(), QRect(0, 0, 300, 200));
-    EXPECT_EQ(client->Align(), alClient);
+    EXPECT_EQ(client->Align(), TFormAlign::alClient);
 }
 
 TEST_F(FormContainerTest, ChangingFormsRunsTheEventsInOrder)

@@ -6,8 +6,11 @@
 #include "SOARequestServer.h"
 #include "Variants.h"
 
+#include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <cmath>
+#include <sqlite3.h>
 #include <thread>
 
 const QString TKalmoraServer::Version = QStringLiteral("3.0.0.1");
@@ -119,7 +122,8 @@ QVariant ParseStoredDateTime(const QVariant &v, TFieldType t)
         if (s.size() >= 23)
             ms = Digits(s, 20, 3, ok);
     }
-    return ok ? QVariant(QDateTime(date, QTime(h, mi, sec, ms))) : v;
+    // Only the wall-clock fields travel: no time-zone lookup per value.
+    return ok ? QVariant(QDateTime(date, QTime(h, mi, sec, ms), Qt::UTC)) : v;
 }
 } // namespace
 
@@ -417,42 +421,63 @@ void TKalmoraServer::Publish(const QString &ASubject, const QVariantList &AValue
 QByteArray TKalmoraServer::QueryStream(QSqlDatabase &db, const QString &ASql, const QVariantList &ABinds,
                                        bool ADefinitionsOnly, const QString &ATable, const QString &AKeyFields)
 {
-    // Declared column types of the table, for exact field kinds.
-    QHash<QString, QString> declared;
-    if (!ATable.isEmpty()) {
-        QSqlQuery info = SQLExec(db, QStringLiteral("PRAGMA table_info(%1)").arg(ATable));
-        while (info.next())
-            declared.insert(info.value(1).toString().toUpper(), info.value(2).toString());
+    // Large results are read through SQLite directly: QtSql's per-value
+    // bookkeeping costs more than the whole stream.
+    const QVariant handle = db.driver()->handle();
+    sqlite3 *sqlite = handle.isValid() ? *static_cast<sqlite3 *const *>(handle.constData()) : nullptr;
+    if (!sqlite)
+        throw Exception(QStringLiteral("SQL error: no database handle"));
+    sqlite3_stmt *st = nullptr;
+    const QByteArray sql = ASql.toUtf8();
+    if (sqlite3_prepare_v2(sqlite, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
+        throw Exception(QStringLiteral("SQL error: %1").arg(QString::fromUtf8(sqlite3_errmsg(sqlite))));
+    struct TFinalize
+    {
+        sqlite3_stmt *St;
+        ~TFinalize() { sqlite3_finalize(St); }
+    } finalize{st};
+    for (int i = 0; i < ABinds.size(); ++i) {
+        const QVariant v = SQLValue(ABinds[i]);
+        const int at = i + 1;
+        if (!v.isValid() || v.isNull()) {
+            sqlite3_bind_null(st, at);
+            continue;
+        }
+        switch (v.typeId()) {
+        case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::Bool:
+            sqlite3_bind_int64(st, at, v.toLongLong());
+            break;
+        case QMetaType::Double:
+            sqlite3_bind_double(st, at, v.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            sqlite3_bind_blob64(st, at, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QByteArray t = v.toString().toUtf8();
+            sqlite3_bind_text64(st, at, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+        }
+        }
     }
+
     const QStringList keys = SplitFieldNames(AKeyFields.toUpper());
-    QSqlQuery q = SQLExec(db, ASql, ABinds);
-    const QSqlRecord rec = q.record();
     QList<TSOAFieldInfo> fields;
     std::vector<int> columns;
-    for (int i = 0; i < rec.count(); ++i) {
-        const QString name = rec.fieldName(i);
+    const int count = sqlite3_column_count(st);
+    for (int i = 0; i < count; ++i) {
+        const QString name = QString::fromUtf8(sqlite3_column_name(st, i));
         if (HiddenColumn(name))
             continue;
         TSOAFieldInfo f;
         f.Name = name.toUpper();
-        const QString decl = declared.value(f.Name);
-        if (!decl.isEmpty()) {
-            f.DataType = FieldTypeOfDecl(decl, f.Size);
+        const char *decl = sqlite3_column_decltype(st, i);
+        if (decl) {
+            f.DataType = FieldTypeOfDecl(QString::fromUtf8(decl), f.Size);
         } else {
-            switch (rec.field(i).metaType().id()) {
-            case QMetaType::LongLong: case QMetaType::Int:
-                f.DataType = ftInteger;
-                break;
-            case QMetaType::Double:
-                f.DataType = ftFloat;
-                break;
-            case QMetaType::QByteArray:
-                f.DataType = ftBlob;
-                break;
-            default:
-                f.DataType = ftString;
-                f.Size = 255;
-            }
+            f.DataType = ftString; // an expression: text unless told otherwise
+            f.Size = 255;
         }
         f.Origin = ATable.isEmpty() ? QString() : ATable.toUpper() + QLatin1Char('.') + f.Name;
         f.Key = keys.contains(f.Name);
@@ -469,11 +494,41 @@ QByteArray TKalmoraServer::QueryStream(QSqlDatabase &db, const QString &ASql, co
         dated.push_back(f.DataType == ftDate || f.DataType == ftDateTime || f.DataType == ftTime);
     }
     QVector<QVariant> row(fields.size());
-    while (q.next()) {
+    for (;;) {
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            throw Exception(QStringLiteral("SQL error: %1").arg(QString::fromUtf8(sqlite3_errmsg(sqlite))));
         for (size_t c = 0; c < columns.size(); ++c) {
-            QVariant v = q.value(columns[c]);
-            if (dated[c] && !v.isNull())
-                v = ParseStoredDateTime(v, types[c]);
+            const int col = columns[c];
+            QVariant v;
+            switch (sqlite3_column_type(st, col)) {
+            case SQLITE_INTEGER:
+                v = QVariant(qlonglong(sqlite3_column_int64(st, col)));
+                break;
+            case SQLITE_FLOAT:
+                if (types[c] == ftCurrency)
+                    // Amounts are stored to four places: scaling is exact for
+                    // them and much cheaper than decimal rounding.
+                    v = QVariant::fromValue(
+                        Currency::FromRaw(std::llround(sqlite3_column_double(st, col) * Currency::Scale)));
+                else
+                    v = QVariant(sqlite3_column_double(st, col));
+                break;
+            case SQLITE_TEXT:
+                v = QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, col)),
+                                               sqlite3_column_bytes(st, col)));
+                if (dated[c])
+                    v = ParseStoredDateTime(v, types[c]);
+                break;
+            case SQLITE_BLOB:
+                v = QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(st, col)),
+                                        sqlite3_column_bytes(st, col)));
+                break;
+            default:
+                break; // NULL
+            }
             row[qsizetype(c)] = std::move(v);
         }
         w.AddRow(row.constData());

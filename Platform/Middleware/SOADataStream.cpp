@@ -91,24 +91,35 @@ QTime ToTime(const QVariant &v)
 // a way that means Null (an invalid date).
 bool WriteValue(TSOAWriter &w, uint8_t kind, const QVariant &v)
 {
+    // The common natural kinds go straight through; anything else converts.
+    const int id = v.typeId();
     switch (kind) {
     case wkInt32:
-        w.WriteI32(int32_t(VarToInt(v)));
+        w.WriteI32(id == QMetaType::Int ? v.toInt() : id == QMetaType::LongLong ? int32_t(v.toLongLong())
+                                                                                 : int32_t(VarToInt(v)));
         return true;
     case wkInt64:
-        w.WriteI64(VarToInt64(v));
+        w.WriteI64(id == QMetaType::LongLong || id == QMetaType::Int ? v.toLongLong() : VarToInt64(v));
         return true;
     case wkBool:
-        w.WriteU8(VarToBool(v) ? 1 : 0);
+        w.WriteU8((id == QMetaType::Bool ? v.toBool() : id == QMetaType::LongLong ? v.toLongLong() != 0 : VarToBool(v))
+                      ? 1 : 0);
         return true;
     case wkDouble:
-        w.WriteDouble(VarToFloat(v));
+        w.WriteDouble(id == QMetaType::Double ? v.toDouble() : VarToFloat(v));
         return true;
     case wkCurrency:
-        w.WriteI64(VarToCurrency(v).Raw());
+        if (v.metaType() == QMetaType::fromType<Currency>())
+            w.WriteI64(v.value<Currency>().Raw());
+        else if (id == QMetaType::Double)
+            w.WriteI64(Currency::FromDouble(v.toDouble()).Raw());
+        else
+            w.WriteI64(VarToCurrency(v).Raw());
         return true;
     case wkDate: {
-        const QDate d = VarToDate(v);
+        const QDate d = id == QMetaType::QDate ? v.toDate()
+                        : id == QMetaType::QDateTime ? v.toDateTime().date()
+                                                     : VarToDate(v);
         if (!d.isValid())
             return false;
         w.WriteI32(int32_t(DateDays(d)));
@@ -122,20 +133,20 @@ bool WriteValue(TSOAWriter &w, uint8_t kind, const QVariant &v)
         return true;
     }
     case wkDateTime: {
-        const QDateTime dt = VarToDateTime(v);
+        const QDateTime dt = id == QMetaType::QDateTime ? v.toDateTime() : VarToDateTime(v);
         if (!dt.isValid())
             return false;
         w.WriteI64(DateDays(dt.date()) * MsPerDay + dt.time().msecsSinceStartOfDay());
         return true;
     }
     case wkBytes:
-        if (v.typeId() == QMetaType::QString)
+        if (id == QMetaType::QString)
             w.WriteBytes(v.toString().toUtf8());
         else
             w.WriteBytes(v.toByteArray());
         return true;
     default:
-        w.WriteString(v.typeId() == QMetaType::QString ? v.toString() : VarToStr(v));
+        w.WriteString(id == QMetaType::QString ? v.toString() : VarToStr(v));
         return true;
     }
 }

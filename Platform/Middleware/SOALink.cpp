@@ -26,26 +26,54 @@ TSOALink::~TSOALink() = default;
 
 void TSOALink::SendFrame(const char *data, size_t size, uint8_t flags)
 {
+    SendFrame(data, size, nullptr, 0, flags);
+}
+
+void TSOALink::SendFrame(const char *data, size_t size, const char *data2, size_t size2, uint8_t flags)
+{
+    const size_t total = size + size2;
     if (FCipher) {
-        const size_t bodySize = size + TSOACipher::TagSize;
+        const size_t bodySize = total + TSOACipher::TagSize;
         THeader h(uint32_t(bodySize), uint8_t(flags | ffEncrypted));
         QByteArray sealed(qsizetype(bodySize), Qt::Uninitialized);
-        FCipher->Seal(h.Bytes, 8, data, size, sealed.data());
+        if (size2 == 0) {
+            FCipher->Seal(h.Bytes, 8, data, size, sealed.data());
+        } else {
+            QByteArray joined(qsizetype(total), Qt::Uninitialized);
+            std::memcpy(joined.data(), data, size);
+            std::memcpy(joined.data() + size, data2, size2);
+            FCipher->Seal(h.Bytes, 8, joined.constData(), total, sealed.data());
+        }
         iovec parts[2] = {{h.Bytes, 8}, {sealed.data(), bodySize}};
         FSocket->SendAll(parts, 2);
         return;
     }
     uint32_t check = SOAAdler32(data, size);
-    THeader h(uint32_t(size + 4), flags);
-    iovec parts[3] = {{h.Bytes, 8}, {const_cast<char *>(data), size}, {&check, 4}};
-    FSocket->SendAll(parts, 3);
+    if (size2)
+        check = SOAAdler32(data2, size2, check);
+    THeader h(uint32_t(total + 4), flags);
+    iovec parts[4] = {{h.Bytes, 8},
+                      {const_cast<char *>(data), size},
+                      {const_cast<char *>(data2), size2},
+                      {&check, 4}};
+    if (size2) {
+        FSocket->SendAll(parts, 4);
+    } else {
+        parts[2] = parts[3];
+        FSocket->SendAll(parts, 3);
+    }
 }
 
 void TSOALink::Send(const QByteArray &payload)
 {
-    if (size_t(payload.size()) > SOAMaxFrameSize - 64)
+    Send(payload, QByteArray());
+}
+
+void TSOALink::Send(const QByteArray &head, const QByteArray &tail)
+{
+    if (size_t(head.size()) + size_t(tail.size()) > SOAMaxFrameSize - 64)
         throw ESOATransportError(QStringLiteral("Frame too large"));
-    SendFrame(payload.constData(), size_t(payload.size()), 0);
+    SendFrame(head.constData(), size_t(head.size()), tail.constData(), size_t(tail.size()), 0);
 }
 
 QByteArray TSOALink::ReceiveFrame(uint8_t &flags)

@@ -28,6 +28,8 @@ public:
 
     bool Encrypted() const { return FCipher != nullptr; }
     void Send(const QByteArray &payload);
+    // One frame whose payload is the two parts joined, without joining them.
+    void Send(const QByteArray &head, const QByteArray &tail);
     // The next frame's payload. The server side answers a key agreement
     // inside this call and goes on reading.
     QByteArray Receive();
@@ -39,6 +41,7 @@ public:
 private:
     enum Flags : uint8_t { ffEncrypted = 1, ffHello = 2 };
     void SendFrame(const char *data, size_t size, uint8_t flags);
+    void SendFrame(const char *data, size_t size, const char *data2, size_t size2, uint8_t flags);
     QByteArray ReceiveFrame(uint8_t &flags);
     void AnswerHello(const QByteArray &clientSalt);
 

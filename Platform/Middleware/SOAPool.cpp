@@ -152,7 +152,7 @@ TSOAReply TSOAConnectionPool::Call(const TSOARequest &request)
         }
         TSOAReply reply;
         try {
-            reply = TSOAReply::Decode(answer);
+            reply = TSOAReply::Decode(std::move(answer));
         } catch (const ESOAStreamError &e) {
             throw ESOATransportError(QStringLiteral("Malformed reply from the server: %1")
                                          .arg(QString::fromUtf8(e.what())));

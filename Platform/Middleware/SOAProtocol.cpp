@@ -91,20 +91,26 @@ TSOARequest TSOARequest::Decode(const QByteArray &bytes)
     return q;
 }
 
-QByteArray TSOAReply::Encode() const
+QByteArray TSOAReply::EncodeHead() const
 {
-    TSOAWriter w(64 + ResultStream.size() + ErrorText.size());
+    TSOAWriter w(64 + ErrorText.size());
     w.WriteU8(MsgReply);
     w.WriteU8(Ok ? 1 : 0);
     w.WriteVariant(Value);
-    w.WriteBytes(ResultStream);
     w.WriteString(NewToken);
     w.WriteString(ErrorText);
     w.WriteI32(ErrorCode);
+    // The result stream comes last so that it travels without being copied.
+    w.WriteU32(uint32_t(ResultStream.size()));
     return w.Take();
 }
 
-TSOAReply TSOAReply::Decode(const QByteArray &bytes)
+QByteArray TSOAReply::Encode() const
+{
+    return EncodeHead() + ResultStream;
+}
+
+TSOAReply TSOAReply::Decode(QByteArray bytes)
 {
     TSOAReader r(bytes);
     if (r.ReadU8() != MsgReply)
@@ -112,11 +118,16 @@ TSOAReply TSOAReply::Decode(const QByteArray &bytes)
     TSOAReply a;
     a.Ok = r.ReadU8() != 0;
     a.Value = r.ReadVariant();
-    a.ResultStream = r.ReadBytes();
     a.NewToken = r.ReadString();
     a.ErrorText = r.ReadString();
     a.ErrorCode = r.ReadI32();
-    if (!r.AtEnd())
-        throw ESOAStreamError("trailing bytes after the reply");
+    const uint32_t size = r.ReadU32();
+    if (qsizetype(size) != r.Remaining())
+        throw ESOAStreamError("bad result stream length");
+    if (size > 0) {
+        // Dropping the head of the frame keeps the stream's bytes where they are.
+        bytes.remove(0, bytes.size() - qsizetype(size));
+        a.ResultStream = std::move(bytes);
+    }
     return a;
 }

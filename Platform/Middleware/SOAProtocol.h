@@ -62,5 +62,7 @@ struct TSOAReply
     }
 
     QByteArray Encode() const;
-    static TSOAReply Decode(const QByteArray &bytes);
+    // Everything but the result stream's bytes, which follow it on the wire.
+    QByteArray EncodeHead() const;
+    static TSOAReply Decode(QByteArray bytes);
 };

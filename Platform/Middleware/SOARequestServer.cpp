@@ -128,7 +128,7 @@ void TSOARequestServer::Serve(std::shared_ptr<TConnection> c)
             } catch (const std::exception &e) {
                 reply = TSOAReply::Error(QString::fromUtf8(e.what()));
             }
-            c->Link->Send(reply.Encode());
+            c->Link->Send(reply.EncodeHead(), reply.ResultStream);
         }
     } catch (...) {
         // Peer gone or frame refused: this connection ends.

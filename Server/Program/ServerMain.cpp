@@ -15,6 +15,9 @@ void Quit(int)
 
 int main(int argc, char **argv)
 {
+    // Without TZ the C library re-reads the zone file for every local date-time.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kalmora-server"));
     QCoreApplication::setApplicationVersion(TKalmoraServer::Version);

@@ -1,6 +1,7 @@
 #include "SOATransportClient.h"
 
 #include "SOACrypt.h"
+#include "SOAGlobals.h"
 #include "SOASocket.h"
 #include "Variants.h"
 
@@ -22,31 +23,6 @@ public:
 TNoServices NoServices;
 std::atomic<ISOAServiceRegistry *> Registry{&NoServices};
 
-// The query-parameter type of a value.
-TFieldType ParamTypeOf(const QVariant &v)
-{
-    if (!v.isValid() || v.isNull())
-        return ftUnknown;
-    switch (v.typeId()) {
-    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Char: case QMetaType::SChar:
-    case QMetaType::UChar:
-        return ftSmallint;
-    case QMetaType::Int: case QMetaType::UInt:
-        return ftInteger;
-    case QMetaType::Float: case QMetaType::Double:
-        return ftFloat;
-    case QMetaType::QDateTime: case QMetaType::QDate: case QMetaType::QTime:
-        return ftDateTime;
-    case QMetaType::Bool:
-        return ftBoolean;
-    case QMetaType::LongLong: case QMetaType::ULongLong:
-        return ftLargeint;
-    case QMetaType::QByteArray:
-        return ftString;
-    default:
-        return v.metaType() == QMetaType::fromType<Currency>() ? ftCurrency : ftUnknown;
-    }
-}
 } // namespace
 
 ISOAServiceRegistry *SOAServiceRegistry()
@@ -437,7 +413,7 @@ void TSOACustomTransportClient::SetQueryParams(TSOAClientQuery *AQuery, const QS
         TSOAParam p;
         p.Name = Params[i];
         const QVariant v = i < Args.size() ? Args[i] : QVariant();
-        p.DataType = ParamTypeOf(v);
+        p.DataType = VariantToFieldType(v);
         if (!VarIsNull(v))
             p.Value = v;
         AQuery->FParams.append(p);

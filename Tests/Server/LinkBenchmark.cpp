@@ -76,10 +76,25 @@ void BM_LargeResultSet(benchmark::State &state)
 }
 BENCHMARK(BM_LargeResultSet)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The server's share: reading the table and writing the stream.
+void BM_ServerQueryStream(benchmark::State &state)
+{
+    TFixture &f = Fixture();
+    for (auto _ : state)
+        f.Server.Run([&](QSqlDatabase &db) {
+            benchmark::DoNotOptimize(f.Server.QueryStream(db, QStringLiteral("SELECT * FROM BIG_ROWS"), {}, false,
+                                                          QStringLiteral("BIG_ROWS"), QStringLiteral("ID")));
+        });
+}
+BENCHMARK(BM_ServerQueryStream)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // As the programs do: local date-times without re-reading the zone file.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

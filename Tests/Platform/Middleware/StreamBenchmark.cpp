@@ -51,7 +51,7 @@ void BM_DataStreamEncodeDecode(benchmark::State &state)
     }
     state.SetBytesProcessed(bytes);
 }
-BENCHMARK(BM_DataStreamEncodeDecode)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DataStreamEncodeDecode)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 void BM_DataStreamDecode(benchmark::State &state)
 {
@@ -67,12 +67,31 @@ void BM_DataStreamDecode(benchmark::State &state)
     }
     state.SetBytesProcessed(qint64(state.iterations()) * stream.size());
 }
-BENCHMARK(BM_DataStreamDecode)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DataStreamDecode)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+void BM_DataStreamEncode(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    const auto rows = Rows(n);
+    const auto fields = TenFields();
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        TSOADataStreamWriter w(fields, qsizetype(n) * 80);
+        for (const QVariantList &r : rows)
+            w.AddRow(r);
+        bytes += w.Finish().size();
+    }
+    state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_DataStreamEncode)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // As the programs do: local date-times without re-reading the zone file.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,5 +1,6 @@
 #include "Grid/OrbelColumns.h"
 
+#include "Editors/OrbelEdit.h"
 #include "Graphics/OrbelGraphics.h"
 #include "Graphics/OrbelUtils.h"
 #include "Grid/OrbelCustomGridControl.h"
@@ -847,13 +848,16 @@ TKColumnState TKCustomColumn::ColumnState() const
     return {};
 }
 
-QWidget *TKCustomColumn::Editor()
+TKCustomEdit *TKCustomColumn::Editor()
 {
     if (!FEditorMade) {
         FEditorMade = true;
         FEditor = CreateCellEditor();
-        if (FEditor)
+        if (FEditor) {
+            FEditor->SetInplaceEdit(true);
+            FEditor->SetAutoSelect(false);
             FEditor->hide();
+        }
     }
     return FEditor.data();
 }
@@ -908,8 +912,15 @@ QString TKCustomColumn::GetHintText(int, const QString &Value)
 
 void TKCustomColumn::BeginEditing()
 {
-    // The editors of the library take the column's look here once they exist;
-    // a kind with an editor extends this.
+    TKCustomEdit *E = Editor();
+    if (!E)
+        return;
+    E->SetFlatBorderColor(clWhite);
+    E->SetAlignment(FAlignment);
+    E->SetVerticalAlignment(FVerticalAlignment);
+    E->SetMaxLength(FMaxLength);
+    E->SetCharCase(FCharCase);
+    E->SetFont(FFont);
 }
 
 TKCustomColumn *TKCustomColumn::NextColumn(bool AllowDisabled) const
@@ -992,15 +1003,12 @@ void TKCustomColumn::GetHint(int X, int Y, QRect &ARect, QString &Text)
 
 bool TKCustomColumn::IsKeyValid(QChar Key)
 {
-    // Without an editor nothing can be typed; the editors of the library
-    // narrow this to their accepted characters.
-    QWidget *E = Editor();
+    TKCustomEdit *E = Editor();
     if (!E)
         return false;
-    const QVariant Accepted = E->property("ValidChars");
-    if (!Accepted.isValid() || Accepted.toString().isEmpty())
+    if (E->CharSet().IsEmpty())
         return true;
-    return Key.unicode() <= 255 && Accepted.toString().contains(Key);
+    return Key.unicode() <= 255 && E->CharSet().Contains(Key);
 }
 
 void TKCustomColumn::Refresh(TKGridArea GridArea)

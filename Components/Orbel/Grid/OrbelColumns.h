@@ -17,6 +17,7 @@ class QPainter;
 class QWidget;
 class TKColumns;
 class TKCustomColumn;
+class TKCustomEdit;
 class TKCustomGridControl;
 
 enum TKColumnType { kctNone, kctGraphic, kctBoolean, kctDate, kctFloat, kctImage, kctInteger, kctText, kctLookup, kctVirtual };
@@ -56,7 +57,7 @@ enum TKGridArea { kgaNone, kgaBody, kgaFooter, kgaHeader, kgaIndicator, kgaInput
 enum TKCellStateKind { kcsEmpty, kcsFocused, kcsHighlighted, kcsSelected };
 using TKCellState = TKEnumSet<TKCellStateKind>;
 
-enum class TKEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
+enum class TEditCharCase; // the edits' character case
 
 // ---- Header and footer parts ---------------------------------------------------------------
 
@@ -257,8 +258,8 @@ public:
     // Published properties.
     TAlignment Alignment() const { return FAlignment; }
     void SetAlignment(TAlignment Value);
-    TKEditCharCase CharCase() const { return FCharCase; }
-    void SetCharCase(TKEditCharCase Value) { FCharCase = Value; }
+    TEditCharCase CharCase() const { return FCharCase; }
+    void SetCharCase(TEditCharCase Value) { FCharCase = Value; }
     TColor Color() const { return FColor; }
     void SetColor(TColor Value);
     Qt::CursorShape Cursor() const { return FCursor; }
@@ -342,8 +343,9 @@ public:
     virtual TKColumnStyle ColumnStyle() const { return {}; }
     virtual TKColumnState ColumnState() const;
     TKColumnType ColumnType() const { return FColumnType; }
-    // The cell editor, made on first use (null when the kind has none).
-    QWidget *Editor();
+    // The cell editor, made on first use (null when the kind has none); the
+    // column owns it.
+    TKCustomEdit *Editor();
     // The cell render and handler, made on first use.
     TKColumnRender *Render();
     TKColumnHandler *Handler();
@@ -390,7 +392,7 @@ public:
 
 protected:
     // What a column kind is made of: its editor, render and handler.
-    virtual QWidget *CreateCellEditor() { return nullptr; }
+    virtual TKCustomEdit *CreateCellEditor() { return nullptr; }
     virtual TKColumnRender *CreateColumnRender() { return nullptr; }
     virtual TKColumnHandler *CreateColumnHandler() { return nullptr; }
     virtual void SetColumnType(TKColumnType Value) { FColumnType = Value; }
@@ -405,7 +407,7 @@ private:
 
     TKColumns *FColumns = nullptr;
     TAlignment FAlignment = taLeftJustify;
-    TKEditCharCase FCharCase = TKEditCharCase::ecNormal;
+    TEditCharCase FCharCase{};
     TColor FColor = clDefault;
     Qt::CursorShape FCursor = Qt::ArrowCursor;
     bool FDefault = false;
@@ -436,7 +438,7 @@ private:
     int FLeft = 0;
     int FVisibleIndex = -1;
     TKColumnType FColumnType = kctText;
-    QPointer<QWidget> FEditor;
+    QPointer<TKCustomEdit> FEditor;
     bool FEditorMade = false;
     TKColumnRender *FRender = nullptr;
     bool FRenderMade = false;

@@ -1,5 +1,6 @@
 #include "Grid/OrbelCustomGridControl.h"
 
+#include "Editors/OrbelEdit.h"
 #include "Graphics/OrbelGraphics.h"
 #include "Graphics/OrbelUtils.h"
 #include "Grid/OrbelRenders.h"
@@ -9,7 +10,6 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -30,26 +30,11 @@ struct TFinally
 template <class F>
 TFinally(F) -> TFinally<F>;
 
-QString EditorValue(QWidget *Editor)
+// Whether the editor or one of its parts has the keyboard focus.
+bool EditorHasFocus(const QWidget *Editor)
 {
-    if (!Editor)
-        return QString();
-    const QVariant V = Editor->property("AsValue");
-    if (V.isValid())
-        return V.toString();
-    if (auto *E = qobject_cast<QLineEdit *>(Editor))
-        return E->text();
-    return QString();
-}
-
-void SetEditorValue(QWidget *Editor, const QString &Value)
-{
-    if (!Editor)
-        return;
-    if (Editor->property("AsValue").isValid())
-        Editor->setProperty("AsValue", Value);
-    else if (auto *E = qobject_cast<QLineEdit *>(Editor))
-        E->setText(Value);
+    const QWidget *F = QApplication::focusWidget();
+    return Editor && F && (F == Editor || Editor->isAncestorOf(F));
 }
 } // namespace
 
@@ -71,8 +56,12 @@ TKCustomGridControl::~TKCustomGridControl()
 {
     FDestroying = true;
     // The editor belongs to its column; it is only forgotten here.
-    if (FInplaceEdit)
-        FInplaceEdit->removeEventFilter(this);
+    if (FInplaceEdit) {
+        FInplaceEdit->OnChange = nullptr;
+        FInplaceEdit->OnEnter = nullptr;
+        FInplaceEdit->OnExit = nullptr;
+        FInplaceEdit->OnKeyDown = nullptr;
+    }
     FInplaceEdit = nullptr;
     delete FColumns;
     FColumns = nullptr;
@@ -893,7 +882,7 @@ bool TKCustomGridControl::Focused() const
 {
     if (hasFocus() || viewport()->hasFocus())
         return true;
-    return FInplaceEdit && FInplaceEdit->hasFocus();
+    return EditorHasFocus(FInplaceEdit);
 }
 
 bool TKCustomGridControl::IsCellFocused(int ACol, int ARow) const
@@ -1259,6 +1248,59 @@ void TKCustomGridControl::PriorRow(TKShiftState Shift)
     }
 }
 
+void TKCustomGridControl::NextCell(bool CheckTabStop)
+{
+    TKCustomColumn *Current = Columns()->GetItem(FCurrentColumn);
+    auto SkipTabStops = [CheckTabStop](TKCustomColumn *C) {
+        while (CheckTabStop && C && !C->TabStop())
+            C = C->NextColumn(false);
+        return C;
+    };
+    const bool Wrap = FOptions.Contains(kgoNavigateCell);
+    if (Current && Wrap && (Current->Location() == kclRightSide || Current->Location() == kclAlone)) {
+        if (TKCustomColumn *C = SkipTabStops(Columns()->First())) {
+            SelectCell(C->Index(), CurrentRow(), {});
+            NextRow({});
+        }
+    } else if (Current) {
+        TKCustomColumn *C = SkipTabStops(Current->NextColumn(false));
+        if (!C && Wrap) {
+            NextRow({});
+            C = SkipTabStops(Columns()->First());
+        }
+        if (C && SelectCell(C->Index(), CurrentRow(), {}))
+            ScrollToColumn(Columns()->GetItem(FCurrentColumn));
+    }
+    if (FOptions.Contains(kgoAlwaysShowEditor))
+        SetEditingCell(QPoint(FCurrentColumn, CurrentRow()));
+}
+
+void TKCustomGridControl::PriorCell(bool CheckTabStop)
+{
+    TKCustomColumn *Current = Columns()->GetItem(FCurrentColumn);
+    auto SkipTabStops = [CheckTabStop](TKCustomColumn *C) {
+        while (CheckTabStop && C && !C->TabStop())
+            C = C->PrevColumn(false);
+        return C;
+    };
+    const bool Wrap = FOptions.Contains(kgoNavigateCell);
+    if (Current && Wrap && (Current->Location() == kclLeftSide || Current->Location() == kclAlone)) {
+        PriorRow({});
+        if (TKCustomColumn *C = SkipTabStops(Columns()->Last()))
+            SelectCell(C->Index(), CurrentRow(), {});
+    } else if (Current) {
+        TKCustomColumn *C = SkipTabStops(Current->PrevColumn(false));
+        if (!C && Wrap) {
+            PriorRow({});
+            C = SkipTabStops(Columns()->Last());
+        }
+        if (C && SelectCell(C->Index(), CurrentRow(), {}))
+            ScrollToColumn(Columns()->GetItem(FCurrentColumn));
+    }
+    if (FOptions.Contains(kgoAlwaysShowEditor))
+        SetEditingCell(QPoint(FCurrentColumn, CurrentRow()));
+}
+
 void TKCustomGridControl::ScrollToRow(int Index)
 {
     if (UpdateCount() > 0)
@@ -1310,19 +1352,54 @@ void TKCustomGridControl::ScrollToColumn(TKCustomColumn *AColumn)
 
 // ---- Editing --------------------------------------------------------------------------------------
 
-void TKCustomGridControl::SetInplaceEdit(QWidget *Value)
+TKCustomEdit *TKCustomGridControl::InplaceEdit() const
+{
+    return FInplaceEdit.data();
+}
+
+void TKCustomGridControl::SetInplaceEdit(TKCustomEdit *Value)
 {
     if (FInplaceEdit == Value)
         return;
-    if (FInplaceEdit)
-        FInplaceEdit->removeEventFilter(this);
+    if (FInplaceEdit) {
+        FInplaceEdit->OnChange = nullptr;
+        FInplaceEdit->OnEnter = nullptr;
+        FInplaceEdit->OnExit = nullptr;
+        FInplaceEdit->OnKeyDown = nullptr;
+    }
     FInplaceEdit = Value;
     if (!Value)
         return;
     Value->setParent(viewport());
     Value->setLayoutDirection(layoutDirection());
-    Value->installEventFilter(this);
+    Value->OnChange = [this](QObject *) {
+        if (FGridState.Contains(kgtEditing) && FInplaceEdit)
+            DoEdit(FEditingCell.x(), FEditingCell.y(), FInplaceEdit->AsValue());
+    };
+    auto Repaint = [this](QObject *) {
+        if (!hasFocus() && !EditorHasFocus(FInplaceEdit))
+            viewport()->update();
+    };
+    Value->OnEnter = Repaint;
+    Value->OnExit = Repaint;
+    Value->OnKeyDown = [this](QObject *, int &Key, Qt::KeyboardModifiers Shift) {
+        if (EditorKeyDown(Key, Shift))
+            Key = 0;
+    };
 }
+
+namespace {
+// Attaches the column's editor with the column's look and the cell's colour.
+TKCustomEdit *PrepareEditor(TKCustomColumn *C, TColor CellColor)
+{
+    TKCustomEdit *E = C->Editor();
+    if (!E)
+        return nullptr;
+    C->BeginEditing();
+    E->SetColor(CellColor);
+    return E;
+}
+} // namespace
 
 void TKCustomGridControl::EditCell(int ACol, int ARow, bool ASelectAll)
 {
@@ -1340,21 +1417,44 @@ void TKCustomGridControl::EditCell(int ACol, int ARow, bool ASelectAll)
     const QString Text = GetCells(ACol, ARow);
     ApplyEditing();
     EndEditing();
-    QWidget *E = C->Editor();
+    TKCustomEdit *E = C->Editor();
     SetInplaceEdit(E);
     if (!E)
         return;
-    C->BeginEditing();
+    PrepareEditor(C, GetCellColor(ACol, ARow));
+    E->OnKeyPress = C->OnEditKeyPress;
     FEditingCell = QPoint(ACol, ARow);
-    SetEditorValue(E, Text);
+    E->SetAsValue(Text);
     FGridState.Include(kgtEditing);
     UpdateEditorBounds();
-    if (auto *L = qobject_cast<QLineEdit *>(E)) {
-        if (ASelectAll && C->Options().Contains(kcoEditorAutoSelect))
-            L->selectAll();
-        else
-            L->end(false);
-    }
+    if (ASelectAll && C->Options().Contains(kcoEditorAutoSelect))
+        E->SelectAll();
+    else
+        E->SetSelection(int(E->AsValue().size()), 0);
+}
+
+void TKCustomGridControl::EditCellKey(int ACol, int ARow, QChar Key, bool)
+{
+    if (!CellBounds(ACol, ARow) || ReadOnly)
+        return;
+    TKCustomColumn *C = Columns()->GetItem(ACol);
+    if (!C->ColumnState().Contains(kceEditable))
+        return;
+    bool Accept = true;
+    DoBeforeEdit(ACol, ARow, Accept);
+    if (!Accept)
+        return;
+    ApplyEditing();
+    EndEditing();
+    TKCustomEdit *E = C->Editor();
+    SetInplaceEdit(E);
+    if (!E)
+        return;
+    PrepareEditor(C, GetCellColor(ACol, ARow));
+    FGridState.Include(kgtEditing);
+    FEditingCell = QPoint(ACol, ARow);
+    UpdateEditorBounds();
+    E->KeyPressed(Key);
 }
 
 void TKCustomGridControl::UpdateEditorBounds()
@@ -1371,7 +1471,9 @@ void TKCustomGridControl::UpdateEditorBounds()
     }
     R.adjust(1, 1, -1, -1);
     R.setLeft(qMax(R.left(), qMax(0, B.x())));
-    FInplaceEdit->setGeometry(R);
+    FInplaceEdit->SetInplaceEdit(true);
+    FInplaceEdit->SetBrowseKeys({});
+    FInplaceEdit->SetBounds(R.x(), R.y(), R.width(), R.height());
     FInplaceEdit->show();
     FInplaceEdit->setFocus(Qt::OtherFocusReason);
     FInplaceEdit->update();
@@ -1385,7 +1487,7 @@ bool TKCustomGridControl::ApplyEditing()
     if (!CellBounds(ACol, ARow))
         return false;
     const QString OldValue = GetCells(ACol, ARow);
-    QString NewValue = EditorValue(FInplaceEdit);
+    QString NewValue = FInplaceEdit->AsValue();
     bool Accept = true;
     bool Applied = false;
     if (OldValue != NewValue) {
@@ -1403,8 +1505,8 @@ bool TKCustomGridControl::ApplyEditing()
 void TKCustomGridControl::EndEditing()
 {
     FGridState.Exclude(kgtEditing);
-    if (QWidget *E = FInplaceEdit) {
-        const QString Value = EditorValue(E);
+    if (TKCustomEdit *E = FInplaceEdit) {
+        const QString Value = E->AsValue();
         E->hide();
         if (QWidget::mouseGrabber() == this || QWidget::mouseGrabber() == viewport())
             setFocus(Qt::OtherFocusReason);
@@ -1415,24 +1517,24 @@ void TKCustomGridControl::EndEditing()
     FEditingCell = QPoint(-1, -1);
 }
 
-bool TKCustomGridControl::eventFilter(QObject *Watched, QEvent *Event)
+bool TKCustomGridControl::EditorKeyDown(int Key, Qt::KeyboardModifiers Modifiers)
 {
-    if (Watched != FInplaceEdit || Event->type() != QEvent::KeyPress)
-        return TKScrollControl::eventFilter(Watched, Event);
-    auto *Key = static_cast<QKeyEvent *>(Event);
-    const TKShiftState Shift = KShiftState(Key->modifiers());
+    const TKShiftState Shift = KShiftState(Modifiers);
     const bool Editing = FGridState.Contains(kgtEditing);
     auto Close = [this] {
         ApplyEditing();
         EndEditing();
         setFocus(Qt::OtherFocusReason);
     };
-    switch (Key->key()) {
+    switch (Key) {
     case Qt::Key_Tab:
-    case Qt::Key_Backtab:
+    case Qt::Key_Backtab: {
         Close();
-        QApplication::sendEvent(this, Event);
+        // The grid's own key handling takes the Tab on.
+        QKeyEvent Tab(QEvent::KeyPress, Key, Modifiers);
+        QApplication::sendEvent(this, &Tab);
         return true;
+    }
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (Editing) {
@@ -1443,6 +1545,12 @@ bool TKCustomGridControl::eventFilter(QObject *Watched, QEvent *Event)
                 break;
             case kmdDown:
                 NextRow(Shift);
+                break;
+            case kmdLeft:
+                PriorCell(false);
+                break;
+            case kmdRight:
+                NextCell(false);
                 break;
             default:
                 break;
@@ -1464,7 +1572,7 @@ bool TKCustomGridControl::eventFilter(QObject *Watched, QEvent *Event)
         }
         return true;
     default:
-        return TKScrollControl::eventFilter(Watched, Event);
+        return false;
     }
 }
 
@@ -1875,7 +1983,7 @@ void TKCustomGridControl::focusOutEvent(QFocusEvent *Event)
 {
     TKScrollControl::focusOutEvent(Event);
     // Leaving the grid (not for its own editor) applies and closes an open edit.
-    if (FGridState.Contains(kgtEditing) && !(FInplaceEdit && FInplaceEdit->hasFocus())) {
+    if (FGridState.Contains(kgtEditing) && !EditorHasFocus(FInplaceEdit)) {
         ApplyEditing();
         EndEditing();
     }

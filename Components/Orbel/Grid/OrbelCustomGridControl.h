@@ -8,6 +8,7 @@
 #include "Grid/OrbelColumns.h"
 #include "Grid/OrbelScrollControl.h"
 
+class TKCustomEdit;
 class TKStyleRender;
 class TKDefaultStyleRender;
 
@@ -176,7 +177,7 @@ public:
     void SetFont(const TKFont &Value);
     float ScaleFactor() const { return FScaleFactor; }
 
-    QWidget *InplaceEdit() const { return FInplaceEdit; }
+    TKCustomEdit *InplaceEdit() const;
     QPoint EditingCell() const { return FEditingCell; }
     void SetEditingCell(const QPoint &P) { EditCell(P.x(), P.y(), true); }
     int CurrentColumn() const { return FCurrentColumn; }
@@ -264,6 +265,8 @@ public:
     void SelectLastRow();
     virtual void NextRow(TKShiftState Shift);
     virtual void PriorRow(TKShiftState Shift);
+    void NextCell(bool CheckTabStop);
+    void PriorCell(bool CheckTabStop);
     void ScrollToRow(int Index);
     void JumpToRow(int Index);
     void ScrollToColumn(TKCustomColumn *AColumn);
@@ -276,6 +279,8 @@ public:
 
     // ---- Editing and rows (the editors attach through these) --------------------------------
     virtual void EditCell(int ACol, int ARow, bool ASelectAll);
+    // Editing started by typing Key on a cell.
+    virtual void EditCellKey(int ACol, int ARow, QChar Key, bool ASelectAll);
     virtual bool ApplyEditing();
     void EndEditing();
     void UpdateEditorBounds();
@@ -439,10 +444,11 @@ protected:
     void resizeEvent(QResizeEvent *Event) override;
     void focusInEvent(QFocusEvent *Event) override;
     void focusOutEvent(QFocusEvent *Event) override;
-    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
     void UpdateGridSpace();
-    void SetInplaceEdit(QWidget *Value);
+    void SetInplaceEdit(TKCustomEdit *Value);
+    // Keys of the attached editor; answers whether the key was consumed.
+    bool EditorKeyDown(int Key, Qt::KeyboardModifiers Modifiers);
 
     TKGridState FGridState;
     int FCurrentRow = 0;
@@ -491,7 +497,7 @@ private:
     QString FCaption;
     TKFont FFont;
     float FScaleFactor = 1.0f;
-    QPointer<QWidget> FInplaceEdit;
+    QPointer<TKCustomEdit> FInplaceEdit;
     QPoint FEditingCell{-1, -1};
     int FCurrentColumn = 0;
     int FFromSelected = -1;

@@ -216,3 +216,45 @@ TEST_F(GridControlTest, ColumnResizeShiftsTheColumnsToItsRight)
     EXPECT_EQ(Resized, QList<int>{0});
     EXPECT_EQ(Grid.Columns()->GetItem(1)->Left(), 120);
 }
+
+TEST_F(GridControlTest, EditingWritesAcceptedValuesBack)
+{
+    Grid.SetRows(3);
+    TKCustomColumn *C = Grid.Columns()->GetItem(1);
+    C->SetOptions(C->Options() + kcoCanEdit);
+    QStringList Log;
+    Grid.OnEditAccept = [&Log](QObject *, int, int, QString &Value, bool &) { Log << "accept " + Value; };
+    Grid.OnAfterEdit = [&Log](QObject *, int, int, const QString &Value) { Log << "after " + Value; };
+    Grid.OnEditExit = [&Log](QObject *, int, int, const QString &Old, const QString &New, bool Accept) {
+        Log << QStringLiteral("exit %1>%2 %3").arg(Old, New).arg(Accept);
+    };
+    Grid.SetCurrentColumn(1);
+    Grid.EditCell(1, 0, true);
+    ASSERT_NE(Grid.InplaceEdit(), nullptr);
+    EXPECT_EQ(Grid.EditingCell(), QPoint(1, 0));
+    EXPECT_EQ(Grid.InplaceEdit()->AsValue(), QStringLiteral("r0c1"));
+    EXPECT_FALSE(Grid.ApplyEditing()); // unchanged: only the exit event
+    Grid.InplaceEdit()->SetAsValue("new");
+    EXPECT_TRUE(Grid.ApplyEditing());
+    EXPECT_EQ(Grid.Cells(1, 0), QStringLiteral("new"));
+    EXPECT_EQ(Log, (QStringList{"exit r0c1>r0c1 1", "accept new", "after new", "exit r0c1>new 1"}));
+    Grid.EndEditing();
+    EXPECT_EQ(Grid.EditingCell(), QPoint(-1, -1));
+    EXPECT_EQ(Grid.InplaceEdit(), nullptr);
+}
+
+TEST_F(GridControlTest, EnterMovesRightAndWrapsToTheNextRow)
+{
+    Grid.SetRows(3);
+    Grid.SetOptions(Grid.Options() + kgoNavigateCell);
+    Grid.SelectionMoveDirection = kmdRight;
+    TKCustomColumn *Last = Grid.Columns()->GetItem(2);
+    Last->SetOptions(Last->Options() + kcoCanEdit);
+    Grid.SetCurrentColumn(2);
+    Grid.EditCell(2, 0, true);
+    ASSERT_TRUE(Grid.GridState().Contains(kgtEditing));
+    EXPECT_TRUE(Grid.EditorKeyDown(Qt::Key_Return, Qt::NoModifier));
+    EXPECT_FALSE(Grid.GridState().Contains(kgtEditing));
+    EXPECT_EQ(Grid.CurrentColumn(), 0);
+    EXPECT_EQ(Grid.CurrentRow(), 1);
+}

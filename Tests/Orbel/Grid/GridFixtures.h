@@ -2,6 +2,7 @@
 // engine's tests and benchmark.
 #pragma once
 
+#include "Editors/OrbelEdit.h"
 #include "Grid/OrbelColumns.h"
 #include "Grid/OrbelCustomGridControl.h"
 
@@ -27,6 +28,7 @@ public:
 
 protected:
     TKColumnRender *CreateColumnRender() override { return new TTestTextRender(this); }
+    TKCustomEdit *CreateCellEditor() override { return new TKCustomEdit; }
 };
 
 // A column kind that may never be sorted, as the tree column.
@@ -54,6 +56,7 @@ public:
         UpdateVertScrollBar(true);
     }
     using TKCustomGridControl::DrawCell;
+    using TKCustomGridControl::EditorKeyDown;
 
 protected:
     QString GetCells(int ACol, int ARow) const override

@@ -2026,9 +2026,13 @@ void TKCustomGridControl::PaintTo(QPainter &Canvas, const QRect &Clip)
     const int CW = ClientWidth(), CH = ClientHeight();
 
     // 1. Background.
-    if (FTransparent)
+    if (FTransparent) {
+        // The parent's painting is placed at the grid's corner, outside the frame.
+        Canvas.save();
+        Canvas.translate(-viewport()->pos());
         PaintParentBackground(this, Canvas, true);
-    else
+        Canvas.restore();
+    } else
         Canvas.fillRect(Clip, ColorToQColor(FColor));
 
     TKStyleRender *St = ActiveStyle();

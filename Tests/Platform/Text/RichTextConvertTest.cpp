@@ -1,0 +1,98 @@
+#include "RichTextConvert.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <gtest/gtest.h>
+
+static QString FromUtf16(const QByteArray &b)
+{
+    return QString::fromUtf16(reinterpret_cast<const char16_t *>(b.constData()), b.size() / 2);
+}
+
+TEST(RichTextConvert, ReadsWhatTheClientStores)
+{
+    const QByteArray rtf =
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1 Courier New;}}"
+        "{\\colortbl ;\\red255\\green0\\blue0;}"
+        "{\\*\\generator Some Writer;}{\\info{\\title Hidden}}"
+        "\\pard\\qc\\f0\\fs20 Plain {\\b bold} {\\i\\cf1 red} caf\\'e9 \\u8364?\\par\n"
+        "\\pard Line\\line two\\tab x \\{brace\\}\\par\n"
+        "{\\pict\\pngblip 89504e47}last}";
+    QTextDocument doc;
+    RichText::ReadRTF(rtf, doc);
+    ASSERT_EQ(doc.blockCount(), 3);
+    const QTextBlock first = doc.firstBlock();
+    EXPECT_EQ(first.text(), QString::fromUtf8("Plain bold red caf\u00e9 \u20ac"));
+    EXPECT_TRUE(first.blockFormat().alignment() & Qt::AlignHCenter);
+    EXPECT_EQ(first.next().text(), QString("Line") + QChar::LineSeparator + "two\tx {brace}");
+    EXPECT_EQ(doc.lastBlock().text(), "last");
+    EXPECT_FALSE(doc.toPlainText().contains("Hidden"));
+
+    QTextCursor c(doc.firstBlock());
+    c.setPosition(first.position() + 7); // inside "bold"
+    EXPECT_EQ(c.charFormat().fontWeight(), QFont::Bold);
+    EXPECT_DOUBLE_EQ(c.charFormat().fontPointSize(), 10.0);
+    c.setPosition(first.position() + 13); // inside "red"
+    EXPECT_TRUE(c.charFormat().fontItalic());
+    EXPECT_EQ(c.charFormat().foreground().color(), QColor(255, 0, 0));
+}
+
+TEST(RichTextConvert, WriteThenReadKeepsTextAndFormat)
+{
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    bold.setFontUnderline(true);
+    bold.setForeground(QColor(0, 128, 0));
+    c.insertText(QString::fromUtf8("Zo\u00eb \u4e2d\u6587 \U0001F600 {x}\\ "));
+    c.insertText("strong", bold);
+    c.insertBlock();
+    QTextBlockFormat right;
+    right.setAlignment(Qt::AlignRight);
+    c.setBlockFormat(right);
+    c.insertText("second");
+
+    const QByteArray rtf = RichText::WriteRTF(doc);
+    for (char ch : rtf)
+        ASSERT_LT(static_cast<unsigned char>(ch), 128);
+    QTextDocument back;
+    RichText::ReadRTF(rtf, back);
+    EXPECT_EQ(back.toPlainText(), doc.toPlainText());
+    EXPECT_TRUE(back.lastBlock().blockFormat().alignment() & Qt::AlignRight);
+    QTextCursor bc(back.firstBlock());
+    bc.setPosition(back.firstBlock().length() - 2);
+    EXPECT_EQ(bc.charFormat().fontWeight(), QFont::Bold);
+    EXPECT_TRUE(bc.charFormat().fontUnderline());
+    EXPECT_EQ(bc.charFormat().foreground().color(), QColor(0, 128, 0));
+}
+
+TEST(RichTextConvert, HtmlAndTextConversions)
+{
+    const QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Hello {\\b world}\\par Second}";
+    const QByteArray html = RichText::RTFToHTML(rtf);
+    EXPECT_TRUE(html.contains("<div")) << html.constData();
+    EXPECT_FALSE(html.contains("<p ")) << html.constData();
+    EXPECT_TRUE(html.contains("font-weight"));
+
+    const QByteArray back = RichText::HTMLToRTF(html);
+    QTextDocument doc;
+    RichText::ReadRTF(back, doc);
+    EXPECT_EQ(doc.toPlainText(), "Hello world\nSecond");
+
+    // Text: UTF-16 without byte-order mark, wrapped at 80 characters.
+    QByteArray longRtf = "{\\rtf1 ";
+    for (int i = 0; i < 30; ++i)
+        longRtf += "word" + QByteArray::number(i) + ' ';
+    longRtf += '}';
+    const QString text = FromUtf16(RichText::RTFToText(longRtf));
+    EXPECT_FALSE(text.startsWith(QChar(0xFEFF)));
+    for (const QString &line : text.split("\r\n"))
+        EXPECT_LE(line.size(), 80);
+    EXPECT_TRUE(text.startsWith("word0 word1"));
+
+    // Plain text sources are recognised by their encoding.
+    EXPECT_EQ(FromUtf16(RichText::RTFToText(QString::fromUtf8("caf\u00e9").toUtf8())), QString::fromUtf8("caf\u00e9"));
+    EXPECT_EQ(FromUtf16(RichText::RTFToText("caf\xE9")), QString::fromUtf8("caf\u00e9"));
+}

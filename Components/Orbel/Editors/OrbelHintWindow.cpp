@@ -129,7 +129,6 @@ void TKHintWindow::Popup(int X, int Y)
     setGeometry(X, Y, w, h);
     setObjectName(QString());
     show();
-    raise();
     if (FInterval > 0) {
         if (!FTimer) {
             FTimer = new QTimer(this);
@@ -153,8 +152,8 @@ void TKHintWindow::TimerExpired()
 
 void TKHintWindow::showEvent(QShowEvent *Event)
 {
+    // A tool-tip window stays on top by itself.
     QWidget::showEvent(Event);
-    raise();
 }
 
 void TKHintWindow::hideEvent(QHideEvent *Event)

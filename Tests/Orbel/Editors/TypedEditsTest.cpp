@@ -1,0 +1,296 @@
+#include "EditorFixtures.h"
+
+#include "Editors/OrbelEdits.h"
+#include "LocaleFormat.h"
+
+#include <QBuffer>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+using TypedEditTest = EditorTest;
+
+QString Money(double Value)
+{
+    return LocaleFormat::FormatMoney(Value, 2);
+}
+
+TEST_F(TypedEditTest, NumericEditReadsTypedTextWithItsPrecision)
+{
+    struct Case
+    {
+        const char *Typed;
+        const char *Value;
+        double Shown;
+    };
+    const Case cases[] = {
+        {"5", "5.00", 5.0},       {"5.", "5.00", 5.0},       {".5", "0.5", 0.5},
+        {"5.5", "5.5", 5.5},      {"1234.5", "1234.5", 1234.5}, {"0.125", "0.12", 0.12},
+    };
+    auto *edit = Add<TKNumericEdit>(10);
+    auto *other = Add<TKTextEdit>(40);
+    Show();
+    for (const Case &c : cases) {
+        Focus(edit);
+        edit->SetSelection(0, int(edit->Text().size()));
+        Press(edit, Qt::Key_Backspace);
+        Type(edit, c.Typed);
+        EXPECT_EQ(edit->AsValue(), c.Value) << c.Typed;
+        Focus(other);
+        EXPECT_EQ(edit->Text(), Money(c.Shown)) << c.Typed;
+        EXPECT_EQ(edit->AsValue(), LocaleFormat::FormatFixed(c.Shown, 2)) << c.Typed;
+    }
+}
+
+TEST_F(TypedEditTest, NumericEditRefusesWhatItsPrecisionAndSignRulesForbid)
+{
+    auto *edit = Add<TKNumericEdit>(10);
+    Show();
+    Focus(edit);
+    Type(edit, "-5-");
+    EXPECT_EQ(edit->Text(), "5");
+
+    edit->SetAllowNegative(true);
+    edit->SetSelection(0, 1);
+    Type(edit, "--5-");
+    EXPECT_EQ(edit->Text(), "-5");
+    EXPECT_EQ(edit->AsValue(), "-5.00");
+
+    // Two decimals at most; digits before the separator stay possible.
+    edit->SetSelection(0, 2);
+    Type(edit, "1.2345");
+    EXPECT_EQ(edit->Text(), "1.23");
+    edit->SetSelection(0, 0);
+    Type(edit, "9");
+    EXPECT_EQ(edit->Text(), "91.23");
+    // A selected decimal may be typed over.
+    edit->SetSelection(4, 1);
+    Type(edit, "7");
+    EXPECT_EQ(edit->Text(), "91.27");
+
+    edit->SetPrecision(0);
+    edit->SetSelection(0, int(edit->Text().size()));
+    Type(edit, "12.7");
+    EXPECT_EQ(edit->Text(), "127");
+    EXPECT_EQ(edit->FilterChars("12.7"), "12");
+}
+
+TEST_F(TypedEditTest, NumericEditMovesOnAfterTheLastDecimal)
+{
+    auto *edit = Add<TKNumericEdit>(10);
+    auto *next = Add<TKTextEdit>(40);
+    edit->SetAutoTab(true);
+    Show();
+    Focus(edit);
+    Type(edit, "12.3");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(HasFocus(edit));
+    Type(edit, "4");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(HasFocus(next));
+}
+
+TEST_F(TypedEditTest, NumericEditValuesFromCode)
+{
+    auto *edit = Add<TKNumericEdit>(10);
+    edit->SetAllowNegative(true);
+    edit->SetAsValue("-12.5");
+    EXPECT_EQ(edit->Text(), Money(-12.5));
+    EXPECT_EQ(edit->AsValue(), "-12.50");
+    EXPECT_EQ(edit->AsCurrency(), Currency::FromRaw(-125000));
+
+    edit->SetAsValue("12");
+    EXPECT_EQ(edit->AsValue(), "12.00");
+    EXPECT_EQ(edit->AsInteger(), 12);
+    edit->SetAsValue("12.5");
+    EXPECT_EQ(edit->AsInteger(), 0);
+    edit->SetAsCurrency(Currency::FromRaw(1234567));
+    EXPECT_EQ(edit->AsValue(), "123.46");
+    edit->SetAsValue("");
+    EXPECT_EQ(edit->Text(), "");
+    EXPECT_EQ(edit->AsCurrency(), Currency());
+
+    edit->SetDisplayFormat("%2.2f %%");
+    edit->SetAsValue("7");
+    EXPECT_EQ(edit->Text(), "7.00 %");
+    edit->SetDisplayFormat("%s %n");
+    edit->SetAsValue("8");
+    EXPECT_EQ(edit->Text(), "%s %n");
+}
+
+TEST_F(TypedEditTest, TimeEditShowsTypedDigitsAsATimeAndKeepsMinutes)
+{
+    const std::pair<const char *, const char *> cases[] = {{"9", "9:00"}, {"930", "9:30"}, {"1230", "12:30"},
+                                                           {"0", "0:00"}, {"2359", "23:59"}};
+    auto *edit = Add<TKTimeEdit>(10);
+    auto *other = Add<TKTextEdit>(40);
+    Show();
+    for (const auto &[typed, shown] : cases) {
+        Focus(edit);
+        Type(edit, typed);
+        Focus(other);
+        EXPECT_EQ(edit->Text(), shown) << typed;
+    }
+    edit->SetAsValue("570");
+    EXPECT_EQ(edit->Text(), "9:30");
+    EXPECT_EQ(edit->AsValue(), "570");
+    EXPECT_EQ(edit->AsDateTime().time(), QTime(9, 30));
+    edit->SetAsValue("1500");
+    EXPECT_EQ(edit->Text(), "1:00");
+    edit->SetAsValue("not a number");
+    EXPECT_EQ(edit->Text(), "0:00");
+    edit->SetAsDateTime(QDateTime(QDate(2024, 5, 1), QTime(14, 5)));
+    EXPECT_EQ(edit->Text(), "14:05");
+    edit->SetAsValue("");
+    EXPECT_EQ(edit->AsValue(), "");
+}
+
+TEST_F(TypedEditTest, TimeEditRefusesDigitsThatMakeNoTime)
+{
+    auto *edit = Add<TKTimeEdit>(10);
+    auto *other = Add<TKTextEdit>(40);
+    edit->SetAsValue("570");
+    Show();
+
+    Focus(edit);
+    Type(edit, "12345");
+    EXPECT_EQ(edit->Text(), "1234");
+    Focus(other);
+    EXPECT_EQ(edit->Text(), "12:34");
+
+    // A fourth digit past 23:59 is refused with a hint.
+    Focus(edit);
+    Type(edit, "2575");
+    EXPECT_EQ(edit->Text(), "257");
+    ASSERT_NE(edit->HintWindow(), nullptr);
+    EXPECT_EQ(edit->HintWindow()->HintMessage(), SInvalidTime);
+
+    // Leaving with an hour past 23 puts the time at entry back.
+    edit->SetSelection(0, 3);
+    Type(edit, "24");
+    EXPECT_EQ(edit->AsValue(), "");
+    Focus(other);
+    EXPECT_EQ(edit->Text(), "12:34");
+    EXPECT_EQ(edit->AsValue(), "754");
+    ASSERT_NE(edit->HintWindow(), nullptr);
+
+    Focus(edit);
+    edit->SetSelection(0, 4);
+    Press(edit, Qt::Key_Backspace);
+    Focus(other);
+    EXPECT_EQ(edit->Text(), "");
+    EXPECT_EQ(edit->AsValue(), "");
+}
+
+TEST_F(TypedEditTest, PhoneEditKeepsDigitsAndATail)
+{
+    auto *edit = Add<TKPhoneEdit>(10);
+    auto *other = Add<TKTextEdit>(40);
+    edit->SetAsValue("2125551234");
+    EXPECT_EQ(edit->Text(), "(212) 555-1234");
+    EXPECT_EQ(edit->AsValue(), "2125551234");
+    Show();
+    Focus(edit);
+    EXPECT_EQ(edit->Text(), "2125551234");
+
+    const std::pair<const char *, const char *> typed[] = {
+        {"555 123 4567", "555 123 4567"}, {"2125551234 Ext 56", "212555123456"}, {"(212) 555-1234", "212 5551234"},
+        {"1-800-FLOWERS", "18003569377"}};
+    for (const auto &[text, value] : typed) {
+        edit->SetSelection(0, int(edit->Text().size()));
+        Press(edit, Qt::Key_Backspace);
+        Type(edit, text);
+        EXPECT_EQ(edit->AsValue(), value) << text;
+    }
+    EXPECT_EQ(edit->FilterChars("(212) 555-1234"), "2125551234");
+
+    Focus(other);
+    edit->SetAsValue("212555123456");
+    EXPECT_EQ(edit->Text(), "(212) 555-1234 Ext. 56");
+    EXPECT_EQ(edit->AsValue(), "212555123456");
+    // Without a style the shown text is only filtered.
+    edit->SetFormatStyle(TKPhoneFormatStyle::kfsNone);
+    EXPECT_EQ(edit->Text(), "212 5551234 Ext 56");
+    EXPECT_EQ(edit->AsValue(), edit->Text());
+}
+
+TEST_F(TypedEditTest, MemoTakesEnterOnceChangedAndItsLinesFollowOnExit)
+{
+    auto *memo = Add<TKMemo>(10);
+    auto *other = Add<TKTextEdit>(200);
+    memo->resize(200, 100);
+    auto *ok = new QPushButton("OK", FForm.get());
+    ok->move(250, 250);
+    ok->setDefault(true);
+    int clicks = 0;
+    QObject::connect(ok, &QPushButton::clicked, [&] { ++clicks; });
+    int changes = 0;
+    memo->OnChange = [&](QObject *) { ++changes; };
+
+    memo->Lines().Add("first");
+    memo->Lines().Add("second");
+    EXPECT_EQ(memo->Text(), "first\r\nsecond");
+    EXPECT_EQ(changes, 2);
+
+    Show();
+    Focus(memo);
+    Press(memo, Qt::Key_Return);
+    EXPECT_EQ(clicks, 1);
+    memo->SetCaretPos(QPoint(6, 1));
+    Type(memo, "!");
+    Press(memo, Qt::Key_Return);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(HasFocus(memo));
+    EXPECT_EQ(memo->Text(), "first\r\nsecond!\r\n");
+    EXPECT_EQ(memo->CaretPos(), QPoint(0, 2));
+    EXPECT_EQ(memo->Lines().Count(), 2);
+
+    Focus(other);
+    EXPECT_EQ(memo->Lines().ToQStringList(), (QStringList{"first", "second!"}));
+    EXPECT_EQ(memo->Text(), "first\r\nsecond!");
+
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    memo->SaveMemoToStream(buffer);
+    memo->Lines().Clear();
+    EXPECT_EQ(memo->Text(), "");
+    buffer.seek(0);
+    memo->LoadMemoFromStream(buffer);
+    EXPECT_EQ(memo->Text(), "first\r\nsecond!\r\n");
+}
+
+TEST_F(TypedEditTest, PasswordEditMasksAndShowsWithoutLosingTheText)
+{
+    auto *edit = Add<TKPasswordEdit>(10);
+    edit->SetAsValue("secret");
+    auto *window = qobject_cast<QLineEdit *>(edit->EditWindow());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->echoMode(), QLineEdit::Password);
+    edit->SetShowPassword(true);
+    EXPECT_EQ(window->echoMode(), QLineEdit::Normal);
+    edit->SetShowPassword(false);
+    EXPECT_EQ(edit->AsValue(), "secret");
+}
+
+TEST_F(TypedEditTest, TextEditInAGridCellFollowsItsTextWithinItsLimits)
+{
+    auto *edit = Add<TKTextEdit>(10);
+    edit->SetInplaceEdit(true);
+    edit->SetAlignment(taRightJustify);
+    edit->SetBounds(100, 10, 60, 20);
+    edit->SetMinWidth(50);
+    edit->SetMaxWidth(200);
+    Show();
+    Focus(edit);
+
+    Type(edit, "a");
+    EXPECT_EQ(edit->width(), qMax(50, edit->GetTextWidth()));
+    EXPECT_EQ(edit->x() + edit->width(), 160);
+    Type(edit, QString(60, u'W'));
+    const int last = edit->width();
+    EXPECT_LE(last, 200);
+    EXPECT_EQ(edit->x() + last, 160);
+}
+
+} // namespace

@@ -5,7 +5,6 @@
 
 #include <QColor>
 #include <QRegularExpression>
-#include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -483,13 +482,15 @@ QByteArray WriteRTF(const QTextDocument &Document)
 
 static QString DecodePlainText(const QByteArray &bytes)
 {
-    const TEncoding *enc = nullptr;
-    const int bom = TEncoding::GetBufferEncoding(bytes, enc, nullptr);
-    if (enc)
-        return enc->GetString(bytes.mid(bom));
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.mid(3));
+    if (bytes.startsWith("\xFF\xFE"))
+        return TEncoding::Unicode()->GetString(bytes.mid(2));
+    if (bytes.startsWith("\xFE\xFF"))
+        return TEncoding::BigEndianUnicode()->GetString(bytes.mid(2));
+    // Valid UTF-8 survives the round trip; a cut-off sequence at the end does not.
+    const QString text = QString::fromUtf8(bytes);
+    if (text.toUtf8() == bytes)
         return text;
     return TEncoding::ANSI()->GetString(bytes);
 }

@@ -25,7 +25,6 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTimer>
-#include <memory>
 
 TColor TaskDialogFrameColor = clGray;
 int TaskDialogTimerInterval = 100;
@@ -1412,15 +1411,22 @@ TKTaskDialogCustomForm *CreateTaskDialogForm(TKCustomTaskDialog *ATaskDialog)
 
 int ExecuteTaskDialogForm(TKCustomTaskDialog *ATaskDialog)
 {
-    std::unique_ptr<TKTaskDialogCustomForm> form(CreateTaskDialogForm(ATaskDialog));
+    // The parent window may go while the dialog runs and take the form with
+    // it, so the form is held by a guarded pointer, not owned outright.
+    QPointer<TKTaskDialogCustomForm> form(CreateTaskDialogForm(ATaskDialog));
     if (!form)
         return 0;
-    struct TClear
+    struct TFree
     {
         TKCustomTaskDialog *D;
-        ~TClear() { D->FDialogForm = nullptr; }
-    } clear{ATaskDialog};
-    ATaskDialog->FDialogForm = form.get();
+        QPointer<TKTaskDialogCustomForm> &Form;
+        ~TFree()
+        {
+            D->FDialogForm = nullptr;
+            delete Form.data();
+        }
+    } release{ATaskDialog, form};
+    ATaskDialog->FDialogForm = form.data();
     if (ATaskDialog->OnDialogCreated)
         ATaskDialog->OnDialogCreated(ATaskDialog);
 
@@ -1454,5 +1460,6 @@ int ExecuteTaskDialogForm(TKCustomTaskDialog *ATaskDialog)
         }
         form->move(topLeft);
     }
-    return form->exec();
+    const int result = form->exec();
+    return form ? result : mrCancel;
 }

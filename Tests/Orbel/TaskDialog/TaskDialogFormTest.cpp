@@ -186,8 +186,9 @@ TEST_F(TaskDialogForm, DefaultButtonMinusOneMakesNoDefaultNoTabStopsNoFocus)
                       [&](TKTaskDialogCustomForm &f) {
                           for (QWidget *b : f.CommonButtonList() + f.CustomButtonList()) {
                               EXPECT_EQ(b->focusPolicy(), Qt::NoFocus) << b->objectName().toStdString();
-                              if (auto *pb = qobject_cast<QPushButton *>(b))
+                              if (auto *pb = qobject_cast<QPushButton *>(b)) {
                                   EXPECT_FALSE(pb->isDefault());
+                              }
                           }
                           EXPECT_EQ(f.focusWidget(), nullptr);
                           QTest::keyClick(&f, Qt::Key_Return); // no default: Enter does nothing
@@ -429,6 +430,28 @@ TEST_F(TaskDialogForm, ClearEmptiesEverythingIncludingOptions)
     EXPECT_TRUE(D.Options().Contains(doAllowDialogCancellation));
 }
 
+TEST_F(TaskDialogForm, OwnerCentredOnItsModalParent)
+{
+    QWidget owner;
+    owner.setGeometry(40, 30, 700, 500);
+    owner.show();
+    TKTaskDialog D;
+    D.SetModalParent(&owner);
+    D.SetDialogPosition(dpOwnerFormCenter);
+    D.SetContent(QStringLiteral("Centred"));
+    Run(D, [&](TKTaskDialogCustomForm &f) {
+        EXPECT_EQ(f.parentWidget(), &owner);
+        EXPECT_LE((f.frameGeometry().center() - owner.frameGeometry().center()).manhattanLength(), 4);
+        f.ClickButton(mrOk);
+    });
+
+    // The parent going away while the dialog runs ends it without a crash.
+    auto *doomed = new QWidget;
+    doomed->show();
+    D.SetModalParent(doomed);
+    EXPECT_EQ(Run(D, [&](TKTaskDialogCustomForm &) { QTimer::singleShot(0, [doomed] { delete doomed; }); }), mrCancel);
+}
+
 TEST_F(TaskDialogForm, InputIsTakenOnARealCloseAndACallersControlGoesBack)
 {
     TKTaskDialog D;
@@ -490,10 +513,12 @@ void ExpectNothingClipped(TKTaskDialogCustomForm &F, const std::string &Name)
             EXPECT_GE(link->width(), block.width() + 23) << Name;
             EXPECT_GE(link->height(), block.height()) << Name;
         }
-        if (auto *cb = qobject_cast<QCheckBox *>(w))
+        if (auto *cb = qobject_cast<QCheckBox *>(w)) {
             EXPECT_GE(cb->width(), cb->sizeHint().width()) << Name;
-        if (auto *rb = qobject_cast<QRadioButton *>(w))
+        }
+        if (auto *rb = qobject_cast<QRadioButton *>(w)) {
             EXPECT_GE(rb->width(), rb->sizeHint().width()) << Name;
+        }
     }
     for (int i = 0; i < shown.size(); ++i)
         for (int j = i + 1; j < shown.size(); ++j)
@@ -501,14 +526,16 @@ void ExpectNothingClipped(TKTaskDialogCustomForm &F, const std::string &Name)
                 << Name << ": " << shown[i]->objectName().toStdString() << " / " << shown[j]->objectName().toStdString();
 
     TKCustomTaskDialog *D = F.TaskDialog();
-    if (F.Message && !D->Instruction().isEmpty())
+    if (F.Message && !D->Instruction().isEmpty()) {
         EXPECT_GE(F.Message->height(), F.Message->MeasureCaption(F.Message->Caption(), F.Message->width()).height()) << Name;
+    }
     // Texts drawn on the form stay clear of the controls below them.
     auto expectAboveControls = [&](const QRect &R, const char *What) {
         EXPECT_TRUE(client.contains(R)) << Name << ": " << What;
         for (QWidget *w : shown)
-            if (w != F.Message && w != F.Icon() && w->y() >= R.top())
+            if (w != F.Message && w != F.Icon() && w->y() >= R.top()) {
                 EXPECT_GE(w->y(), R.bottom()) << Name << ": " << What << " over " << w->objectName().toStdString();
+            }
     };
     if (!D->Content().isEmpty())
         expectAboveControls(F.ContentRect(), "content");

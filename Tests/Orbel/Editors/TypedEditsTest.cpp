@@ -294,3 +294,24 @@ TEST_F(TypedEditTest, TextEditInAGridCellFollowsItsTextWithinItsLimits)
 }
 
 } // namespace
+
+namespace {
+
+TEST(NumberTextTest, MoneyFixedAndParsingFollowTheWorkstationFormats)
+{
+    EXPECT_EQ(FormatSettings().DecimalSeparator, u'.');
+    const std::pair<double, const char *> money[] = {
+        {5, "$5.00"}, {1234567.5, "$1,234,567.50"}, {-12.5, "($12.50)"}, {-0.001, "$0.00"}, {0.125, "$0.12"}};
+    for (const auto &[value, text] : money)
+        EXPECT_EQ(LocaleFormat::FormatMoney(value, 2), text) << value;
+    EXPECT_EQ(LocaleFormat::FormatFixed(2.5, 0), "2");
+    EXPECT_EQ(LocaleFormat::FormatFixed(-0.004, 2), "0.00");
+    EXPECT_EQ(LocaleFormat::FloatToText(0.1 + 0.2), "0.3");
+    double v = 0;
+    EXPECT_TRUE(LocaleFormat::TextToFloat(" -1,234.5 ", v));
+    EXPECT_EQ(v, -1234.5);
+    for (const char *bad : {"", "1e5", "$5", "1-2", "abc"})
+        EXPECT_FALSE(LocaleFormat::TextToFloat(bad, v)) << bad;
+}
+
+} // namespace

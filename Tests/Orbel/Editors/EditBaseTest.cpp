@@ -267,4 +267,27 @@ TEST_F(EditBaseTest, ReadOnlyRefusesTypingAndStateColoursFollowFocusAndEnabled)
     EXPECT_EQ(edit->Font().Color, edit->DisabledFont().Color);
 }
 
+TEST_F(EditBaseTest, ADisabledEmptyEditShowsItsPlaceholderInTheDisabledLook)
+{
+    auto *edit = Add<TKTextEdit>(10);
+    edit->resize(160, 24);
+    edit->SetEmptyString("Search");
+    edit->SetDisabledColor(clYellow);
+    TKFont font = edit->DisabledFont();
+    font.Color = clBlue;
+    edit->SetDisabledFont(font);
+    edit->setEnabled(false);
+    Show();
+    const QImage image = edit->EditWindow()->grab().toImage();
+    bool background = false, text = false;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            background |= c == QColor(Qt::yellow);
+            text |= c.blue() > 200 && c.red() < 80 && c.green() < 80;
+        }
+    EXPECT_TRUE(background);
+    EXPECT_TRUE(text);
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 #include <QSqlField>
 #include <QSqlRecord>
 #include <cmath>
+#include <vector>
 #include <sqlite3.h>
 #include <thread>
 
@@ -152,6 +153,21 @@ bool TKalmoraServer::TCall::HasParam(const QString &name) const
     return false;
 }
 
+// ---------------------------------------------------------------- areas
+
+namespace {
+std::vector<TKalmoraServerArea> &Areas()
+{
+    static std::vector<TKalmoraServerArea> areas;
+    return areas;
+}
+} // namespace
+
+TKalmoraServerAreaRegistrar::TKalmoraServerAreaRegistrar(const TKalmoraServerArea &AArea)
+{
+    Areas().push_back(AArea);
+}
+
 // ---------------------------------------------------------------- server
 
 TKalmoraServer::TKalmoraServer()
@@ -163,6 +179,9 @@ TKalmoraServer::TKalmoraServer()
     RegisterSecurity();
     RegisterSequence();
     RegisterSettings();
+    for (const TKalmoraServerArea &a : Areas())
+        if (a.Register)
+            a.Register(*this);
 }
 
 TKalmoraServer::~TKalmoraServer()
@@ -181,8 +200,15 @@ void TKalmoraServer::Start(const QString &ADatabase, int APort, bool ADemo, cons
     FDB->Open(ADatabase.isEmpty() ? QStringLiteral(":memory:") : ADatabase);
     CreateSchema();
     CreateSettingsSchema();
-    if (ADemo)
+    for (const TKalmoraServerArea &a : Areas())
+        if (a.CreateSchema)
+            a.CreateSchema(*this);
+    if (ADemo) {
         LoadDemo();
+        for (const TKalmoraServerArea &a : Areas())
+            if (a.LoadDemo)
+                a.LoadDemo(*this);
+    }
     LoadSessions();
     const QByteArray key = SOAPassKey(FPassPhrase);
     FRequests->PassKey = key;

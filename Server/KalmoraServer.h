@@ -32,6 +32,29 @@ struct TKalmoraServerSession
     QDateTime LastVisit;
 };
 
+class TKalmoraServer;
+
+// A group of handlers for one area of the program (settings, billing, ...),
+// kept in its own unit. The unit registers it while the program loads with a
+// static TKalmoraServerAreaRegistrar; every server then creates the area's
+// tables, registers its functions and, for the demo, loads its data. Units
+// register in link order, so an area must not rely on another's schema
+// except the built-in one (users, locations, privileges, sessions).
+struct TKalmoraServerArea
+{
+    const char *Name = "";
+    void (*CreateSchema)(TKalmoraServer &) = nullptr; // on every Start
+    void (*Register)(TKalmoraServer &) = nullptr;     // once, when the server object is made
+    // on Start with demo data, after the built-in demo; must keep data that
+    // a demo database already holds
+    void (*LoadDemo)(TKalmoraServer &) = nullptr;
+};
+
+struct TKalmoraServerAreaRegistrar
+{
+    explicit TKalmoraServerAreaRegistrar(const TKalmoraServerArea &AArea);
+};
+
 class TKalmoraServer
 {
 public:

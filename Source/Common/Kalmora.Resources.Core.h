@@ -21,6 +21,7 @@
 #include <memory>
 
 class TDataSet;
+class TKalmoraAppTransportClient;
 class QBuffer;
 
 // Kinds of the standard messages.
@@ -64,6 +65,10 @@ public:
                            bool ShowProgressLabel = false);
     virtual void EndWait(bool ForceTerminate = false);
     virtual void WaitForNext();
+
+    // The server link; the central data module owns it, other resources
+    // objects (report modules, tests) have none.
+    virtual TKalmoraAppTransportClient *TransportClient() const { return nullptr; }
 
     TSOALocalSQL *LocalSQL() const { return FLocalSQL.get(); }
     int CountryID() const { return FCountryID; }

@@ -605,8 +605,11 @@ void TKCustomColumn::SetInputColor(TColor Value)
 
 void TKCustomColumn::SetOptions(TKColumnOptions Value)
 {
-    if (!FColumns)
+    // A column kind sets its options while it is built, before it joins a grid.
+    if (!FColumns) {
+        FOptions = Value;
         return;
+    }
     if (Value.Contains(kcoSearchColumn) && !FOptions.Contains(kcoSearchColumn))
         for (TKCustomColumn *C : FColumns->FItems)
             if (C != this && C->FOptions.Contains(kcoSearchColumn))

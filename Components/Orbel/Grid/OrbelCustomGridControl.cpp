@@ -4,8 +4,14 @@
 #include "Graphics/OrbelGraphics.h"
 #include "Graphics/OrbelUtils.h"
 #include "Grid/OrbelRenders.h"
+#include "Encoding.h"
+#include "Exceptions.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QVariant>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QImage>
@@ -1665,6 +1671,14 @@ bool TKCustomGridControl::MoveRow(int FromPos, int ToPos)
     return true;
 }
 
+bool TKCustomGridControl::CanMoveRow(int FromPos, int &ToPos)
+{
+    bool Allow = true;
+    if (OnMovingRow)
+        OnMovingRow(this, FromPos, ToPos, Allow);
+    return Allow;
+}
+
 void TKCustomGridControl::DoDeleteRow(int)
 {
     EndEditing();
@@ -2412,4 +2426,410 @@ void TKCustomGridControl::PostDrawCells()
         Top += H + FGridSpace[klpTopBottom];
     }
     FPaintRow = -1;
+}
+
+// ---- Cell names ----------------------------------------------------------------------------------------
+
+namespace {
+// A cell name as text; numbers as their digits.
+QString NameText(const QVariant &V)
+{
+    return V.toString();
+}
+
+bool NameToInt(const QVariant &V, int &Value)
+{
+    bool Ok = false;
+    switch (V.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        Value = V.toInt(&Ok);
+        return Ok;
+    default:
+        Value = V.toString().trimmed().toInt(&Ok);
+        return Ok;
+    }
+}
+} // namespace
+
+QPoint TKCustomGridControl::ResolveCellName(const QVariant &ACol, const QVariant &ARow) const
+{
+    const QString GridClass = QString::fromLatin1(metaObject()->className());
+    int Row = 0;
+    const QString RowName = NameText(ARow);
+    if (RowName.compare(QLatin1String("First"), Qt::CaseInsensitive) == 0)
+        Row = 0;
+    else if (RowName.compare(QLatin1String("Last"), Qt::CaseInsensitive) == 0)
+        Row = RowCount() - 1;
+    else if (RowName.compare(QLatin1String("Selected"), Qt::CaseInsensitive) == 0)
+        Row = CurrentRow();
+    else if (!NameToInt(ARow, Row))
+        throw Exception(QStringLiteral("Invalid Row name '%1' for '%2:%3'.").arg(RowName, GridClass, objectName()));
+
+    int Col = 0;
+    const QString ColName = NameText(ACol);
+    if (ColName.compare(QLatin1String("First"), Qt::CaseInsensitive) == 0)
+        Col = 0;
+    else if (ColName.compare(QLatin1String("Last"), Qt::CaseInsensitive) == 0)
+        Col = Columns()->Count() - 1;
+    else if (ColName.compare(QLatin1String("Selected"), Qt::CaseInsensitive) == 0)
+        Col = FCurrentColumn;
+    else if (TKCustomColumn *C = Columns()->GetColumn(ColName))
+        Col = C->Index();
+    else if (!NameToInt(ACol, Col))
+        throw Exception(
+            QStringLiteral("Invalid Columnname '%1' for '%2:%3'.").arg(ColName, GridClass, objectName()));
+    return QPoint(Col, Row);
+}
+
+QString TKCustomGridControl::CellsByName(const QVariant &ACol, const QVariant &ARow)
+{
+    const QPoint P = ResolveCellName(ACol, ARow);
+    // A name that resolves outside the grid (an empty grid's "Last") reads nothing.
+    return CellBounds(P.x(), P.y()) ? GetCells(P.x(), P.y()) : QString();
+}
+
+void TKCustomGridControl::SetCellsByName(const QVariant &ACol, const QVariant &ARow, const QString &Value)
+{
+    const QPoint P = ResolveCellName(ACol, ARow);
+    if (CellBounds(P.x(), P.y()))
+        SetCells(P.x(), P.y(), Value);
+}
+
+// ---- Layout files -------------------------------------------------------------------------------------
+
+namespace {
+// The layout file: sections and keys keep the order in which they were
+// first written, so a saved layout always reads the same way. Sections and
+// keys match without regard to case.
+class TLayoutIniFile
+{
+public:
+    explicit TLayoutIniFile(const QString &FileName) : FFileName(FileName)
+    {
+        QFile F(FileName);
+        if (!F.exists())
+            return;
+        if (!F.open(QIODevice::ReadOnly))
+            throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, F.errorString()));
+        const QString Text = QString::fromUtf8(F.readAll());
+        TSection *Current = nullptr;
+        for (QString Line : Text.split(QLatin1Char('\n'))) {
+            if (Line.endsWith(QLatin1Char('\r')))
+                Line.chop(1);
+            const QString T = Line.trimmed();
+            if (T.isEmpty())
+                continue;
+            if (T.startsWith(QLatin1Char('[')) && T.endsWith(QLatin1Char(']'))) {
+                Current = &Section(T.mid(1, T.size() - 2));
+                continue;
+            }
+            if (!Current || T.startsWith(QLatin1Char(';')))
+                continue;
+            const int Eq = Line.indexOf(QLatin1Char('='));
+            if (Eq < 0)
+                continue;
+            Current->Keys.append({Line.left(Eq).trimmed(), Line.mid(Eq + 1)});
+        }
+    }
+
+    QString ReadString(const QString &Section, const QString &Key, const QString &Default) const
+    {
+        for (const TSection &S : FSections)
+            if (S.Name.compare(Section, Qt::CaseInsensitive) == 0)
+                for (const auto &K : S.Keys)
+                    if (K.first.compare(Key, Qt::CaseInsensitive) == 0)
+                        return K.second;
+        return Default;
+    }
+    int ReadInteger(const QString &Section, const QString &Key, int Default) const
+    {
+        bool Ok = false;
+        const int V = ReadString(Section, Key, QString()).trimmed().toInt(&Ok);
+        return Ok ? V : Default;
+    }
+    bool ReadBool(const QString &Section, const QString &Key, bool Default) const
+    {
+        return ReadInteger(Section, Key, Default ? 1 : 0) != 0;
+    }
+
+    void WriteString(const QString &SectionName, const QString &Key, const QString &Value)
+    {
+        TSection &S = Section(SectionName);
+        for (auto &K : S.Keys)
+            if (K.first.compare(Key, Qt::CaseInsensitive) == 0) {
+                K.second = Value;
+                return;
+            }
+        S.Keys.append({Key, Value});
+    }
+    void WriteInteger(const QString &Section, const QString &Key, int Value)
+    {
+        WriteString(Section, Key, QString::number(Value));
+    }
+    void WriteBool(const QString &Section, const QString &Key, bool Value)
+    {
+        WriteString(Section, Key, Value ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+
+    void UpdateFile() const
+    {
+        QByteArray Out;
+        for (int I = 0; I < FSections.size(); ++I) {
+            if (I > 0)
+                Out += "\r\n";
+            Out += '[' + FSections[I].Name.toUtf8() + "]\r\n";
+            for (const auto &K : FSections[I].Keys)
+                Out += K.first.toUtf8() + '=' + K.second.toUtf8() + "\r\n";
+        }
+        QSaveFile F(FFileName);
+        if (!F.open(QIODevice::WriteOnly) || F.write(Out) != Out.size() || !F.commit())
+            throw EFCreateError(QStringLiteral("Cannot write file \"%1\". %2").arg(FFileName, F.errorString()));
+    }
+
+private:
+    struct TSection
+    {
+        QString Name;
+        QList<QPair<QString, QString>> Keys;
+    };
+    TSection &Section(const QString &Name)
+    {
+        for (TSection &S : FSections)
+            if (S.Name.compare(Name, Qt::CaseInsensitive) == 0)
+                return S;
+        FSections.append({Name, {}});
+        return FSections.last();
+    }
+
+    QString FFileName;
+    QList<TSection> FSections;
+};
+
+const QString SCommon = QStringLiteral("Common");
+const QString SSortKind = QStringLiteral("Columns Sort Kind");
+const QString SVisible = QStringLiteral("Visible Columns");
+const QString SSorted = QStringLiteral("Sorted");
+const QString SPositions = QStringLiteral("Positions");
+const QString SSizes = QStringLiteral("Columns Sizes");
+
+QString ColumnKey(int Index)
+{
+    return QStringLiteral("Column") + QString::number(Index);
+}
+
+void WriteFileBytes(const QString &FileName, const QByteArray &Bytes)
+{
+    QSaveFile F(FileName);
+    if (!F.open(QIODevice::WriteOnly) || F.write(Bytes) != Bytes.size() || !F.commit())
+        throw EFCreateError(QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, F.errorString()));
+}
+
+QString HtmlEscaped(const QString &Text)
+{
+    QString R;
+    R.reserve(Text.size());
+    for (const QChar C : Text) {
+        switch (C.unicode()) {
+        case '&':
+            R += QLatin1String("&amp;");
+            break;
+        case '<':
+            R += QLatin1String("&lt;");
+            break;
+        case '>':
+            R += QLatin1String("&gt;");
+            break;
+        case '"':
+            R += QLatin1String("&quot;");
+            break;
+        default:
+            R += C;
+        }
+    }
+    return R;
+}
+} // namespace
+
+void TKCustomGridControl::SaveToIni(const QString &FileName)
+{
+    TLayoutIniFile Ini(FileName);
+    Ini.WriteInteger(SCommon, QStringLiteral("ColumnsCount"), Columns()->Count());
+    for (int I = 0; I < Columns()->Count(); ++I) {
+        const TKCustomColumn *C = Columns()->GetItem(I);
+        const QString Key = ColumnKey(I);
+        Ini.WriteString(SSortKind, Key,
+                        C->SortKind() == kskAscending ? QStringLiteral("Ascending") : QStringLiteral("Descending"));
+        Ini.WriteBool(SVisible, Key, C->Visible());
+        Ini.WriteBool(SSorted, Key, C->Sorted());
+        Ini.WriteInteger(SPositions, Key, C->Position());
+        Ini.WriteInteger(SSizes, Key, C->Width());
+    }
+    Ini.UpdateFile();
+}
+
+void TKCustomGridControl::LoadFromIni(const QString &FileName)
+{
+    const TLayoutIniFile Ini(FileName);
+    for (int I = 0; I < Columns()->Count(); ++I) {
+        TKCustomColumn *C = Columns()->GetItem(I);
+        const QString Key = ColumnKey(I);
+        const QString Kind = Ini.ReadString(SSortKind, Key, QStringLiteral("Ascending"));
+        C->SetSortKind(Kind == QLatin1String("Ascending") ? kskAscending : kskDescending);
+        C->SetVisible(Ini.ReadBool(SVisible, Key, true));
+        C->SetSorted(Ini.ReadBool(SSorted, Key, false));
+        // A position from a layout of a wider grid is ignored, not raised.
+        const int Position = Ini.ReadInteger(SPositions, Key, I);
+        if (Position >= 0 && Position < Columns()->Count())
+            C->SetPosition(Position);
+        C->SetWidth(Ini.ReadInteger(SSizes, Key, 80));
+    }
+}
+
+// ---- HTML and delimited text --------------------------------------------------------------------------
+
+void TKCustomGridControl::SaveToHTML(const QString &FileName)
+{
+    static const QString FontLine = QStringLiteral(
+        "<font color=\"#000000\" face=\"Verdana, Tahoma, Arial, Helvetica, sans-serif\" style=\"font-size: 10px\">");
+    QStringList L;
+    L << QStringLiteral("<html><head><meta charset=\"utf-8\"/></head><body><table width=\"100%\" cellspacing=\"0\" "
+                        "cellpadding=\"1\" border=\"1\" style=\"border-collapse: collapse; border: 1px solid "
+                        "#666666\">");
+    QList<TKCustomColumn *> Shown;
+    for (int P = 0; P < Columns()->Count(); ++P)
+        if (TKCustomColumn *C = Columns()->GetPositionItem(P); C->Visible())
+            Shown.append(C);
+    L << QStringLiteral("<tr>");
+    for (TKCustomColumn *C : Shown) {
+        L << QStringLiteral("<td bgcolor=\"#ffffff\" width=\"%1\">").arg(C->Width()) << FontLine
+          << QStringLiteral("<b>") << HtmlEscaped(C->Header()->Caption()) << QStringLiteral("</b>")
+          << QStringLiteral("</font>") << QStringLiteral("</td>");
+    }
+    L << QStringLiteral("</tr>");
+    const int Count = RowCount();
+    for (int R = 0; R < Count; ++R) {
+        L << QStringLiteral("<tr>");
+        for (TKCustomColumn *C : Shown) {
+            TColor Color = GetCellColor(C->Index(), R);
+            if (Color == clNone || Color == clDefault)
+                Color = clWindow;
+            const QString Align = C->Alignment() == taRightJustify ? QStringLiteral("right")
+                                  : C->Alignment() == taCenter     ? QStringLiteral("center")
+                                                                   : QStringLiteral("left");
+            L << QStringLiteral("<td bgcolor=\"%1\" align=\"%2\" width=\"%3\">")
+                     .arg(ColorToHTMLColor(Color).toLower(), Align)
+                     .arg(C->Width())
+              << FontLine << HtmlEscaped(GetCells(C->Index(), R)) << QStringLiteral("</font>")
+              << QStringLiteral("</td>");
+        }
+        L << QStringLiteral("</tr>");
+    }
+    L << QStringLiteral("</table>") << QStringLiteral("</body></html>");
+    WriteFileBytes(FileName, (L.join(QLatin1String("\r\n")) + QLatin1String("\r\n")).toUtf8());
+}
+
+QString TKCustomGridControl::QuoteTextField(const QString &Text, QChar Separator)
+{
+    QString R = Text;
+    R.replace(QLatin1String("\""), QLatin1String("\"\""));
+    if (Text.contains(Separator) || Text.contains(QLatin1Char('"')) || Text.contains(QLatin1Char('\n')) ||
+        Text.contains(QLatin1Char('\r')))
+        R = QLatin1Char('"') + R + QLatin1Char('"');
+    return R;
+}
+
+void TKCustomGridControl::SaveToTextFile(const QString &FileName, QChar Separator, TKEncodingKind EncodingKind)
+{
+    QString Text;
+    const int Count = RowCount(), Cols = Columns()->Count();
+    for (int R = 0; R < Count; ++R) {
+        for (int C = 0; C < Cols; ++C) {
+            if (C > 0)
+                Text += Separator;
+            Text += QuoteTextField(GetCells(C, R), Separator);
+        }
+        Text += QLatin1String("\r\n");
+    }
+    QByteArray Bytes;
+    switch (EncodingKind) {
+    case kekUnicode:
+        Bytes = TEncoding::Unicode()->GetPreamble() + TEncoding::Unicode()->GetBytes(Text);
+        break;
+    case kekUnicodeBigEndian:
+        Bytes = TEncoding::BigEndianUnicode()->GetPreamble() + TEncoding::BigEndianUnicode()->GetBytes(Text);
+        break;
+    default:
+        Bytes = Text.toUtf8();
+        break;
+    }
+    WriteFileBytes(FileName, Bytes);
+}
+
+void TKCustomGridControl::LoadFromTextFile(const QString &FileName, QChar Separator)
+{
+    QFile F(FileName);
+    if (!F.open(QIODevice::ReadOnly))
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, F.errorString()));
+    const QByteArray Bytes = F.readAll();
+    F.close();
+    ClearRows(true);
+
+    QString Text;
+    if (Bytes.startsWith("\xFF\xFE"))
+        Text = TEncoding::Unicode()->GetString(Bytes.mid(2));
+    else if (Bytes.startsWith("\xFE\xFF"))
+        Text = TEncoding::BigEndianUnicode()->GetString(Bytes.mid(2));
+    else if (Bytes.startsWith("\xEF\xBB\xBF"))
+        Text = QString::fromUtf8(Bytes.mid(3));
+    else {
+        // Our own exports are UTF-8; older ones were written in the ANSI code page.
+        QStringDecoder Utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        Text = Utf8.decode(Bytes);
+        if (Utf8.hasError())
+            Text = TEncoding::ANSI()->GetString(Bytes);
+    }
+
+    int Row = -1, Col = 0, Quotes = 0;
+    bool NewLine = true, RowRefused = false;
+    QString Field;
+    auto StoreField = [&] {
+        if (NewLine) {
+            NewLine = false;
+            Col = 0;
+            // A refused row is skipped; its values go nowhere.
+            RowRefused = !AddRow(1, nullptr, false);
+            if (!RowRefused)
+                ++Row;
+        }
+        if (!RowRefused && Row >= 0)
+            SetCells(Col, Row, Field);
+        ++Col;
+        Field.clear();
+        Quotes = 0;
+    };
+    for (const QChar Ch : Text) {
+        const bool Inside = Quotes % 2 == 1;
+        if (Ch == Separator && !Inside) {
+            StoreField();
+        } else if (Ch == QLatin1Char('"')) {
+            ++Quotes;
+            if (Quotes % 2 == 1 && (!Field.isEmpty() || Quotes == 3))
+                Field += Ch;
+        } else if (Ch == QLatin1Char('\n') && !Inside) {
+            StoreField();
+            NewLine = true;
+        } else if (Ch == QLatin1Char('\r') && !Inside) {
+            // Line ends are CR LF; the CR outside a value means nothing.
+        } else {
+            // Line breaks inside a quoted value belong to the value.
+            Field += Ch;
+        }
+    }
+    if (!Field.isEmpty())
+        StoreField();
 }

@@ -8,6 +8,7 @@
 #include "Grid/OrbelColumns.h"
 #include "Grid/OrbelScrollControl.h"
 
+class QVariant;
 class TKCustomEdit;
 class TKStyleRender;
 class TKDefaultStyleRender;
@@ -34,6 +35,9 @@ using TKGridState = TKEnumSet<TKGridStateKind>;
 enum TKGridLinePosition { klpLeft, klpTop, klpRight, klpBottom, klpTopBottom };
 enum TKSelectionMoveDirection { kmdNone, kmdUp, kmdDown, kmdLeft, kmdRight };
 enum class TKBorderStyle { bsNone, bsSingle };
+// Text file encodings of the delimited export: kekAnsi is written as UTF-8
+// (nothing is lost); the other two are UTF-16 with a byte-order mark.
+enum TKEncodingKind { kekAnsi, kekUnicode, kekUnicodeBigEndian };
 
 // Events of the grid; Sender is the grid.
 using TKGridCellColoringEvent =
@@ -288,7 +292,26 @@ public:
     bool InsertRow(int Pos, QObject *RowData);
     bool DeleteRow(int Index);
     bool MoveRow(int FromPos, int ToPos);
+    // Asks OnMovingRow whether FromPos may move (to a possibly changed ToPos).
+    bool CanMoveRow(int FromPos, int &ToPos);
     virtual void ClearRows(bool ClearSelections);
+
+    // ---- Cell names, layout files and exports -----------------------------------------------
+    // A cell addressed by names: the row "First", "Last", "Selected" or a
+    // number; the column the same or a column name. Bad names raise.
+    QString CellsByName(const QVariant &ACol, const QVariant &ARow);
+    void SetCellsByName(const QVariant &ACol, const QVariant &ARow, const QString &Value);
+    QPoint ResolveCellName(const QVariant &ACol, const QVariant &ARow) const;
+    // The column layout (sort kind, visibility, sorting, position, width).
+    void SaveToIni(const QString &FileName);
+    void LoadFromIni(const QString &FileName);
+    // The visible columns and every row as an HTML table (UTF-8).
+    void SaveToHTML(const QString &FileName);
+    // Every column (hidden ones too) of every row, one line a row.
+    void SaveToTextFile(const QString &FileName, QChar Separator, TKEncodingKind EncodingKind);
+    void LoadFromTextFile(const QString &FileName, QChar Separator);
+    // Doubles quotes; quotes a text holding the separator, a quote or a line break.
+    static QString QuoteTextField(const QString &Text, QChar Separator);
 
     // ---- Painting ------------------------------------------------------------------------------
     // Paints the parts of the client area inside Clip; the window's paint

@@ -3,6 +3,10 @@
 #include "Graphics/OrbelGraphics.h"
 #include "Graphics/OrbelUtils.h"
 #include "Grid/OrbelCustomGridControl.h"
+#include "Grid/OrbelVirtualColumn.h"
+#include "Colors.h"
+#include "DisplayScale.h"
+#include "Exceptions.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -768,4 +772,482 @@ void TKGlassyStyleRender::DrawFlatBox(TKCustomColumn *Column, const QRect &R, TC
         DrawGlassGlow(*Canvas, Inner, Gloss, ForeColor, BackColor, ShineColor, Brighten, GlowHeight);
     else
         DrawGlassGradient(*Canvas, Inner, Gloss, ForeColor, BackColor, GlowHeight);
+}
+
+// ---- Cell renders of the column kinds -----------------------------------------------------------
+
+bool IsDarkColor(TColor Color)
+{
+    const QColor C = ColorToQColor(Color);
+    return 0.299 * C.red() + 0.587 * C.green() + 0.114 * C.blue() <= 128;
+}
+
+namespace {
+int S(const TKColumnRender *R, int Value)
+{
+    return ScaleByFactor(Value, R->ScaleFactor);
+}
+
+QSize ImageListSize(const QList<QImage> &Images)
+{
+    return Images.isEmpty() ? QSize() : Images.first().size();
+}
+
+// The small calendar drawn at the right end of editable date cells.
+QImage MakeCalendarGlyph()
+{
+    QImage G(10, 10, QImage::Format_ARGB32_Premultiplied);
+    G.fill(Qt::transparent);
+    QPainter P(&G);
+    P.fillRect(QRect(0, 1, 10, 9), QColor(0x40, 0x40, 0x40));
+    P.fillRect(QRect(1, 4, 8, 5), Qt::white);
+    P.fillRect(QRect(2, 0, 1, 2), QColor(0x40, 0x40, 0x40));
+    P.fillRect(QRect(7, 0, 1, 2), QColor(0x40, 0x40, 0x40));
+    for (int Y = 5; Y <= 7; Y += 2)
+        for (int X = 2; X <= 7; X += 2)
+            P.fillRect(QRect(X, Y, 1, 1), QColor(0x40, 0x40, 0x40));
+    return G;
+}
+} // namespace
+
+void TKTextColumnRender::DrawText(QPainter &ACanvas, int ARow, const QRect &ARect, const QString &AText)
+{
+    const QRect TR = GetTextRect(ARect);
+    DrawCellText(ACanvas, FColumn ? FColumn->GetDisplayText(ARow, AText) : AText, TR);
+}
+
+void TKTextColumnRender::Paint(QPainter &ACanvas, int ARow, const QRect &ARect, const QString &AText, QObject *)
+{
+    if (dynamic_cast<TKTextColumn *>(FColumn))
+        DrawText(ACanvas, ARow, ARect, AText);
+}
+
+void TKNumericColumnRender::Paint(QPainter &ACanvas, int ARow, const QRect &ARect, const QString &AText, QObject *)
+{
+    if (dynamic_cast<TKNumberColumn *>(FColumn))
+        DrawText(ACanvas, ARow, ARect, AText);
+}
+
+TKDateColumnRender::TKDateColumnRender(TKCustomColumn *AColumn) : TKTextColumnRender(AColumn)
+{
+    static const QImage Calendar = MakeCalendarGlyph();
+    Glyph = Calendar;
+}
+
+QRect TKDateColumnRender::GetTextRect(const QRect &ARect)
+{
+    QRect R = TKTextColumnRender::GetTextRect(ARect);
+    if (FColumn && FColumn->Options().Contains(kcoCanEdit))
+        R.setRight(R.right() - ARect.height());
+    return R;
+}
+
+void TKDateColumnRender::Paint(QPainter &ACanvas, int ARow, const QRect &ARect, const QString &AText, QObject *)
+{
+    if (FColumn && FColumn->Options().Contains(kcoCanEdit) && !Glyph.isNull()) {
+        const int H = ARect.height();
+        const int W = S(this, Glyph.width()), GH = S(this, Glyph.height());
+        DrawScaledGraphic(ACanvas, RectRight(ARect) - H + (H - W) / 2, ARect.y() + (H - GH) / 2, Glyph, true,
+                          ScaleFactor);
+    }
+    DrawText(ACanvas, ARow, ARect, AText);
+}
+
+QRect TKComboBoxColumnRender::GetTextRect(const QRect &ARect)
+{
+    QRect R = TKTextColumnRender::GetTextRect(ARect);
+    if (auto *C = dynamic_cast<TKComboBoxColumn *>(FColumn)) {
+        if (!C->Images().isEmpty() && C->DisplayMode() != kdmTextOnly)
+            R.setLeft(R.left() + ImageListSize(C->Images()).width() + 11);
+        if (C->Options().Contains(kcoCanEdit))
+            R.setRight(R.right() - ARect.height());
+    }
+    return R;
+}
+
+void TKComboBoxColumnRender::Paint(QPainter &ACanvas, int ARow, const QRect &ARect, const QString &AText,
+                                   QObject *AData)
+{
+    auto *C = dynamic_cast<TKComboBoxColumn *>(FColumn);
+    if (!C)
+        return;
+    if (C->DisplayMode() != kdmImageOnly)
+        TKTextColumnRender::Paint(ACanvas, ARow, ARect, AText, AData);
+    const int H = ARect.height();
+    if (C->DisplayMode() != kdmTextOnly && !C->Images().isEmpty()) {
+        const QList<QImage> &L = C->Images();
+        const int I = C->ImageIndex();
+        if (I >= 0 && I < L.size())
+            ACanvas.drawImage(ARect.x() + 4, ARect.y() + (H - L.at(I).height()) / 2, L.at(I));
+    }
+    if (C->Options().Contains(kcoCanEdit)) {
+        const int B = S(this, 3);
+        const int X = RectRight(ARect) - H + (H - B) / 2 - 1;
+        const int Y = ARect.y() + (H - B - 5) / 2 + 2;
+        const QColor Mark = IsDarkColor(BkColor) ? QColor(Qt::white) : QColor(Qt::black);
+        ACanvas.save();
+        ACanvas.setPen(Mark);
+        ACanvas.setBrush(Mark);
+        ACanvas.drawPolygon(QPolygon({QPoint(X, Y), QPoint(X + B, Y + B), QPoint(X + 2 * B, Y)}));
+        ACanvas.restore();
+    }
+}
+
+const QImage &TKCheckBoxColumnRender::CheckMark()
+{
+    static const QImage Mark = [] {
+        QImage M(7, 7, QImage::Format_ARGB32_Premultiplied);
+        M.fill(Qt::transparent);
+        // A tick three pixels thick: down from the left, then up to the right.
+        for (int X = 0; X < 7; ++X) {
+            int Top = -1;
+            switch (X) {
+            case 0: Top = 2; break;
+            case 1: Top = 3; break;
+            case 2: Top = 4; break;
+            case 3: Top = 3; break;
+            case 4: Top = 2; break;
+            case 5: Top = 1; break;
+            case 6: Top = 0; break;
+            }
+            for (int Y = Top; Y < Top + 3 && Y < 7; ++Y)
+                M.setPixel(X, Y, qRgba(0, 0, 0, 255));
+        }
+        return M;
+    }();
+    return Mark;
+}
+
+void TKCheckBoxColumnRender::Paint(QPainter &ACanvas, int ARow, const QRect &ARect, const QString &AText, QObject *)
+{
+    auto *C = dynamic_cast<TKCheckBoxColumn *>(FColumn);
+    if (!C || !C->CheckVisibility(ARow))
+        return;
+    const QList<QImage> &L = C->Images();
+    int W, H;
+    if (C->CheckBoxSize >= 1) {
+        W = H = S(this, C->CheckBoxSize);
+    } else if (!L.isEmpty()) {
+        const QSize Z = ImageListSize(L);
+        W = C->ScaleImages ? S(this, Z.width()) : Z.width();
+        H = C->ScaleImages ? S(this, Z.height()) : Z.height();
+    } else {
+        W = H = S(this, 13);
+    }
+    QPoint P = AlignBoxInRect(W, H, 1, ARect, C->Alignment(), C->VerticalAlignment());
+    if (P.x() < 0)
+        P.setX(ARect.x());
+    if (P.y() < 0)
+        P.setY(ARect.y());
+    ACanvas.save();
+    if (C->CheckBoxSize >= 1) {
+        ACanvas.setBrush(ColorToQColor(C->BoxColor));
+        ACanvas.setPen(ColorToQColor(C->BorderColor));
+        ACanvas.drawRect(QRect(P.x(), P.y(), W - 1, H - 1));
+    }
+    const TKCustomGridControl *G = C->Grid();
+    const QString True = G ? G->TrueString : QStringLiteral("True");
+    const bool Marked = AText.compare(True, Qt::CaseInsensitive) == 0;
+    if (!L.isEmpty()) {
+        const int Index = Marked ? C->CheckImageIndex : C->ImageIndex;
+        if (Index >= 0 && Index < L.size()) {
+            const QSize Z = ImageListSize(L);
+            if (C->ScaleImages) {
+                const int IW = S(this, Z.width()), IH = S(this, Z.height());
+                DrawScaledImageListImage(ACanvas, P.x() + IW / 2, P.y() + IH / 2, L, Index, true, ScaleFactor);
+            } else {
+                ACanvas.drawImage(P.x() + Z.width() / 2, P.y() + Z.height() / 2, L.at(Index));
+            }
+        }
+    } else if (Marked) {
+        const QImage &M = CheckMark();
+        if (C->ScaleImages) {
+            const int GW = S(this, M.width()), GH = S(this, M.height());
+            DrawScaledGraphic(ACanvas, P.x() + GW / 2, P.y() + GH / 2, M, true, ScaleFactor);
+        } else {
+            ACanvas.drawImage(P.x() + M.width() / 2, P.y() + M.height() / 2, M);
+        }
+    }
+    ACanvas.restore();
+}
+
+void TKImageColumnRender::Paint(QPainter &ACanvas, int ARow, const QRect &ARect, const QString &AText, QObject *)
+{
+    auto *C = dynamic_cast<TKImageColumn *>(FColumn);
+    if (!C)
+        return;
+    bool Ok = false;
+    int Index = (AText.isEmpty() ? QStringLiteral("-1") : AText).trimmed().toInt(&Ok);
+    if (!Ok)
+        Index = -1;
+    if (C->Images().isEmpty() || Index < 0 || Index >= C->Images().size())
+        return;
+    bool Enabled = true;
+    C->DoDrawImage(C->Index(), ARow, ACanvas, ARect, C->Images(), Index, Enabled);
+    DrawImage(ACanvas, ARect, C->ScaleImages(), Enabled, Index, C->Images());
+}
+
+void TKImageColumnRender::DrawImage(QPainter &Canvas, const QRect &R, bool ScaleImages, bool Enabled, int Index,
+                                    const QList<QImage> &Images)
+{
+    if (Images.isEmpty() || Index < 0 || Index >= Images.size())
+        return;
+    const QSize Z = ImageListSize(Images);
+    const TAlignment A = FColumn ? FColumn->Alignment() : taLeftJustify;
+    const TKVerticalAlignment V = FColumn ? FColumn->VerticalAlignment() : kvaMiddle;
+    if (ScaleImages) {
+        const QPoint P = AlignBoxInRect(S(this, Z.width()), S(this, Z.height()), 2, R, A, V);
+        DrawScaledImageListImage(Canvas, P.x(), P.y(), Images, Index, Enabled, ScaleFactor);
+    } else {
+        const QPoint P = AlignBoxInRect(Z.width(), Z.height(), 2, R, A, V);
+        DrawScaledImageListImage(Canvas, P.x(), P.y(), Images, Index, Enabled, 1.0f);
+    }
+}
+
+QRect TKGraphicColumnRender::ProportionalRect(const QRect &R, const QSize &Graphic)
+{
+    if (Graphic.isEmpty())
+        return QRect();
+    const double RW = double(R.width()) / Graphic.width();
+    const double RH = double(R.height()) / Graphic.height();
+    const double F = RH > RW ? RW : RH;
+    const int W = KRound(Graphic.width() * F), H = KRound(Graphic.height() * F);
+    int Left = R.x(), Top = R.y();
+    if (RH > RW)
+        Top = R.y() + R.height() / 2 - H / 2;
+    else
+        Left = R.x() + R.width() / 2 - W / 2;
+    return QRect(Left, Top, W, H);
+}
+
+void TKGraphicColumnRender::DrawGraphic(QPainter &Canvas, const QRect &R, const QImage &Graphic, int Margin,
+                                        int BorderWidth, bool Stretch)
+{
+    if (Graphic.isNull() || Graphic.size().isEmpty())
+        return;
+    const QRect IR = R.adjusted(Margin, Margin, -Margin, -Margin);
+    if (BorderWidth > 0) {
+        const QColor B = ColorToQColor(Highlighted ? clHighlightText : clBtnFace);
+        QRect F = IR;
+        for (int I = 0; I < BorderWidth; ++I) {
+            F.adjust(-1, -1, 1, 1);
+            Canvas.fillRect(QRect(F.x(), F.y(), F.width(), 1), B);
+            Canvas.fillRect(QRect(F.x(), RectBottom(F) - 1, F.width(), 1), B);
+            Canvas.fillRect(QRect(F.x(), F.y(), 1, F.height()), B);
+            Canvas.fillRect(QRect(RectRight(F) - 1, F.y(), 1, F.height()), B);
+        }
+    }
+    Canvas.drawImage(Stretch ? IR : ProportionalRect(IR, Graphic.size()), Graphic);
+}
+
+void TKHTMLColumnRender::Paint(QPainter &ACanvas, int ARow, const QRect &ARect, const QString &AText, QObject *)
+{
+    auto *C = dynamic_cast<TKHTMLColumn *>(FColumn);
+    if (!C)
+        return;
+    DrawHTMLText(ACanvas, ARow, C->TagBefore() + AText + C->TagAfter(), ARect);
+}
+
+void TKHTMLColumnRender::DrawHTMLText(QPainter &ACanvas, int ARow, const QString &AText, const QRect &ARect)
+{
+    int X = ARect.x() + 2, Y = ARect.y() + 1, LineHeight = 0;
+    bool InTag = false, Closing = false, InAttribute = false, InValue = false, Applied = false;
+    QString Tag, Attribute, Value, Pending;
+    ACanvas.save();
+    ACanvas.setBrush(Qt::NoBrush);
+    auto Flush = [&] {
+        if (Pending.isEmpty())
+            return;
+        const QFontMetrics M(ACanvas.font());
+        ACanvas.drawText(X, Y + M.ascent(), Pending);
+        X += M.horizontalAdvance(Pending);
+        LineHeight = qMax(LineHeight, M.height());
+        Pending.clear();
+    };
+    auto Apply = [&] {
+        ApplyHTMLTag(ACanvas, ARow, ARect, Tag, Attribute, Value, Closing, !Applied, X, Y, LineHeight);
+        Applied = true;
+    };
+    for (const QChar Ch : AText) {
+        if (!InTag) {
+            if (Ch == QLatin1Char('<')) {
+                InTag = true;
+                Tag.clear();
+                Attribute.clear();
+                Value.clear();
+                Applied = false;
+                Flush();
+            } else {
+                Pending.append(Ch);
+            }
+            continue;
+        }
+        if (Ch == QLatin1Char('>')) {
+            Apply();
+            InTag = Closing = InAttribute = InValue = false;
+        } else if (Ch == QLatin1Char(' ')) {
+            Apply();
+            Attribute.clear();
+            Value.clear();
+            InValue = false;
+            InAttribute = true;
+        } else if (Ch == QLatin1Char('=')) {
+            InValue = true;
+            InAttribute = false;
+            Value.clear();
+        } else if (Ch == QLatin1Char('/')) {
+            Closing = true;
+        } else if (InValue) {
+            Value.append(Ch);
+        } else if (InAttribute) {
+            Attribute.append(Ch);
+        } else {
+            Tag.append(Ch);
+        }
+    }
+    Flush();
+    ACanvas.restore();
+}
+
+void TKHTMLColumnRender::ApplyHTMLTag(QPainter &ACanvas, int ARow, const QRect &ARect, const QString &Tag,
+                                      const QString &Attribute, QString Value, bool Closing, bool FirstApplication,
+                                      int &X, int &Y, int &LineHeight)
+{
+    const QString T = Tag.toLower();
+    int Kind = 0;
+    if (T == QLatin1String("a"))
+        Kind = 1;
+    else if (T == QLatin1String("b"))
+        Kind = 2;
+    else if (T == QLatin1String("br"))
+        Kind = 3;
+    else if (T == QLatin1String("font"))
+        Kind = 4;
+    else if (T == QLatin1String("i"))
+        Kind = 5;
+    else if (T == QLatin1String("u"))
+        Kind = 6;
+    else if (T == QLatin1String("s") || T == QLatin1String("strike"))
+        Kind = 7;
+    if (Kind == 0)
+        return;
+    const QString A = Attribute.toLower();
+    if (Value.startsWith(QLatin1Char('"')))
+        Value.remove(0, 1);
+    if (Value.endsWith(QLatin1Char('"')))
+        Value.chop(1);
+    if (FirstApplication)
+        FCounters[Kind] += Closing ? -1 : 1;
+    const bool On = FCounters[Kind] >= 1;
+    QFont F = ACanvas.font();
+    switch (Kind) {
+    case 1:
+        F.setUnderline(On);
+        ACanvas.setPen(ColorToQColor(On ? TColor(0x00FF0000) : clWindowText));
+        break;
+    case 2:
+        F.setBold(On);
+        break;
+    case 5:
+        F.setItalic(On);
+        break;
+    case 6:
+        F.setUnderline(On);
+        break;
+    case 7:
+        F.setStrikeOut(On);
+        break;
+    case 3:
+        Y += LineHeight;
+        LineHeight = 0;
+        X = ARect.x() + 2;
+        return;
+    case 4:
+        if (Closing) {
+            const TKFont &CF = FColumn ? FColumn->Font() : TKFont();
+            ACanvas.setFont(CF);
+            ACanvas.setPen(ColorToQColor(CF.Color));
+            return;
+        }
+        if (A == QLatin1String("color")) {
+            if (Selected) {
+                ACanvas.setPen(ColorToQColor(HighlightedTextColor));
+            } else {
+                if (OnHTMLFontColor)
+                    OnHTMLFontColor(nullptr, ACanvas, ARow, ARect, Value);
+                const TColor C = HTMLColorToColor(Value);
+                if (C != clNone)
+                    ACanvas.setPen(ColorToQColor(C));
+            }
+        } else if (A == QLatin1String("name")) {
+            F.setFamily(Value);
+        } else if (A == QLatin1String("size")) {
+            bool Ok = false;
+            const int Size = Value.toInt(&Ok);
+            if (!Ok)
+                throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(Value));
+            if (Size > 0)
+                F.setPointSize(Size);
+        }
+        break;
+    default:
+        break;
+    }
+    ACanvas.setFont(F);
+}
+
+void TKTreeColumnRender::Paint(QPainter &ACanvas, int ARow, const QRect &ARect, const QString &AText, QObject *)
+{
+    auto *C = dynamic_cast<TKTreeColumn *>(FColumn);
+    if (!C)
+        return;
+    const int H = ARect.height();
+    ACanvas.save();
+    const QColor Gray = ColorToQColor(clGrayText);
+    if (C->ShowLines()) {
+        ACanvas.setPen(Gray);
+        int XLast = ARect.x();
+        for (int K = 0; K < Level; ++K) {
+            XLast = ARect.x() + K * S(this, 19) + S(this, 6);
+            ACanvas.drawLine(XLast, ARect.y(), XLast, RectBottom(ARect) - 1);
+        }
+        if (Level > 0) {
+            const int Y = KRound(ARect.y() + H / 2.0) - S(this, 1);
+            ACanvas.drawLine(XLast, Y, XLast + S(this, 15) - 1, Y);
+        }
+    }
+    if (C->CheckVisibility(ChildCount, ARow)) {
+        QRect B = C->GetTreeBoxRect(ARect, Level);
+        if (B.width() % 2 == 0)
+            B.setWidth(B.width() + 1);
+        if (B.height() % 2 == 0)
+            B.setHeight(B.height() + 1);
+        if (C->ShowLines() && Expanded) {
+            ACanvas.setPen(Gray);
+            ACanvas.drawLine(B.x() + S(this, 4), RectBottom(B), B.x() + S(this, 4), RectBottom(ARect) - 1);
+        }
+        const int ImageIndex = Expanded ? C->CollaspeImageIndex() : C->ExpandImageIndex();
+        const QList<QImage> &L = C->Images();
+        if (ThemesActive() && C->UseTheme) {
+            DrawThemedBackground(Handle, ACanvas, B, QStringLiteral("treeview"), 2, Expanded ? 2 : 1);
+        } else if (!L.isEmpty() && ImageIndex >= 0 && ImageIndex < L.size()) {
+            if (C->ScaleImages())
+                DrawScaledImageListImage(ACanvas, B.x(), B.y(), L, ImageIndex, true, ScaleFactor);
+            else
+                ACanvas.drawImage(B.x(), B.y(), L.at(ImageIndex));
+        } else {
+            const int Inset = (B.width() - S(this, 8)) / 2;
+            B.adjust(Inset, Inset, -Inset, -Inset);
+            ACanvas.setBrush(Qt::white);
+            ACanvas.setPen(Gray);
+            ACanvas.drawRect(QRect(B.x(), B.y(), B.width() - 1, B.height() - 1));
+            ACanvas.setPen(Qt::black);
+            const int MidX = B.x() + B.width() / 2, MidY = B.y() + B.height() / 2;
+            ACanvas.drawLine(B.x() + S(this, 2), MidY, RectRight(B) - S(this, 2) - 1, MidY);
+            if (!Expanded)
+                ACanvas.drawLine(MidX, B.y() + S(this, 2), MidX, RectBottom(B) - S(this, 2) - 1);
+        }
+    }
+    ACanvas.restore();
+    DrawCellText(ACanvas, C->GetDisplayText(ARow, AText), GetTextRect(ARect));
 }

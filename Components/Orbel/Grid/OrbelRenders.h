@@ -188,3 +188,101 @@ public:
 
     void DrawFlatBox(TKCustomColumn *Column, const QRect &R, TColor ABorderColor, TColor FillColor) override;
 };
+
+// ---- Cell renders of the column kinds --------------------------------------------------------
+
+// Whether white marks read better than black ones over Color.
+bool IsDarkColor(TColor Color);
+
+class TKTextColumnRender : public TKColumnRender
+{
+public:
+    using TKColumnRender::TKColumnRender;
+    void Paint(QPainter &ACanvas, int ARow, const QRect &ARect, const QString &AText, QObject *AData) override;
+
+protected:
+    // The column's display text in the render's text rectangle.
+    void DrawText(QPainter &ACanvas, int ARow, const QRect &ARect, const QString &AText);
+};
+
+class TKNumericColumnRender : public TKTextColumnRender
+{
+public:
+    using TKTextColumnRender::TKTextColumnRender;
+    void Paint(QPainter &ACanvas, int ARow, const QRect &ARect, const QString &AText, QObject *AData) override;
+};
+
+class TKDateColumnRender : public TKTextColumnRender
+{
+public:
+    explicit TKDateColumnRender(TKCustomColumn *AColumn);
+    // The calendar glyph drawn at the right end of editable cells.
+    QImage Glyph;
+    QRect GetTextRect(const QRect &ARect) override;
+    void Paint(QPainter &ACanvas, int ARow, const QRect &ARect, const QString &AText, QObject *AData) override;
+};
+
+class TKComboBoxColumnRender : public TKTextColumnRender
+{
+public:
+    using TKTextColumnRender::TKTextColumnRender;
+    QRect GetTextRect(const QRect &ARect) override;
+    void Paint(QPainter &ACanvas, int ARow, const QRect &ARect, const QString &AText, QObject *AData) override;
+};
+
+class TKCheckBoxColumnRender : public TKColumnRender
+{
+public:
+    using TKColumnRender::TKColumnRender;
+    void Paint(QPainter &ACanvas, int ARow, const QRect &ARect, const QString &AText, QObject *AData) override;
+    // The 7 x 7 check mark.
+    static const QImage &CheckMark();
+};
+
+class TKImageColumnRender : public TKColumnRender
+{
+public:
+    using TKColumnRender::TKColumnRender;
+    void Paint(QPainter &ACanvas, int ARow, const QRect &ARect, const QString &AText, QObject *AData) override;
+    void DrawImage(QPainter &Canvas, const QRect &R, bool ScaleImages, bool Enabled, int Index,
+                   const QList<QImage> &Images);
+};
+
+class TKGraphicColumnRender : public TKColumnRender
+{
+public:
+    using TKColumnRender::TKColumnRender;
+    // The cell grids have no picture column: nothing to paint here; the
+    // data-aware picture renders call DrawGraphic.
+    void Paint(QPainter &, int, const QRect &, const QString &, QObject *) override {}
+    void DrawGraphic(QPainter &Canvas, const QRect &R, const QImage &Graphic, int Margin, int BorderWidth,
+                     bool Stretch);
+    // The picture as large as fits into R with its proportions kept, centred.
+    static QRect ProportionalRect(const QRect &R, const QSize &Graphic);
+};
+
+class TKHTMLColumnRender : public TKColumnRender
+{
+public:
+    using TKColumnRender::TKColumnRender;
+    void Paint(QPainter &ACanvas, int ARow, const QRect &ARect, const QString &AText, QObject *AData) override;
+    // Draws the render's own small tag language: a, b, br, font, i, u, s.
+    void DrawHTMLText(QPainter &ACanvas, int ARow, const QString &AText, const QRect &ARect);
+
+    std::function<void(QObject *Sender, QPainter &ACanvas, int ARow, const QRect &ARect, QString &AColor)>
+        OnHTMLFontColor;
+
+private:
+    void ApplyHTMLTag(QPainter &ACanvas, int ARow, const QRect &ARect, const QString &Tag, const QString &Attribute,
+                      QString Value, bool Closing, bool FirstApplication, int &X, int &Y, int &LineHeight);
+
+    // Nesting per tag kind (a, b, br, font, i, u, s).
+    int FCounters[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+};
+
+class TKTreeColumnRender : public TKColumnRender
+{
+public:
+    using TKColumnRender::TKColumnRender;
+    void Paint(QPainter &ACanvas, int ARow, const QRect &ARect, const QString &AText, QObject *AData) override;
+};

@@ -4,6 +4,7 @@
 // the notifications; a concrete dataset (TMemTable) supplies the rows.
 #pragma once
 
+#include "Alignment.h"
 #include "Currency.h"
 #include "Exceptions.h"
 
@@ -48,8 +49,6 @@ enum TDataEvent {
     deUpdateRecord, deUpdateState, deCheckBrowseMode, dePropertyChange, deFieldListChange,
     deFocusControl, deParentScroll, deConnectChange, deReconcileError, deDisabledStateChange
 };
-
-enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 
 enum TProviderFlag { pfInUpdate = 0x1, pfInWhere = 0x2, pfInKey = 0x4, pfHidden = 0x8 };
 Q_DECLARE_FLAGS(TProviderFlags, TProviderFlag)

@@ -63,4 +63,6 @@ void StreamToVarArray(QIODevice &Stream, QVariant &Value);
 // The address of an optional export; the library stays loaded. Null when the
 // library or the export is missing.
 void *GetDynamicProcAddress(const QString &ModuleName, const QString &ProcName);
+
+#include "KalmoraGlobals.Colors.h"
 #include "KalmoraGlobals.Errors.h"

@@ -1,6 +1,7 @@
 #include "KalmoraUtils.h"
 
 #include "DateUtils.h"
+#include "EditMask.h"
 #include "Exceptions.h"
 #include "StringList.h"
 
@@ -358,34 +359,23 @@ void HalveJPEGStream(QByteArray &Stream)
 
 // -------------------------------------------------------------- postal codes
 
-static TApplyEditMaskFunc &ApplyEditMaskHook()
-{
-    static TApplyEditMaskFunc hook;
-    return hook;
-}
-
 static QString &PostalCodeFormatValue()
 {
     static QString value;
     return value;
 }
 
-void RegisterApplyEditMask(TApplyEditMaskFunc Func) { ApplyEditMaskHook() = std::move(Func); }
 void SetPostalCodeFormat(const QString &Mask) { PostalCodeFormatValue() = Mask; }
 QString PostalCodeFormat() { return PostalCodeFormatValue(); }
 
 QString FormatPostalCode(const QString &Value, const QString &Mask)
 {
     const QString mask = Mask.isEmpty() ? PostalCodeFormatValue() : Mask;
-    const auto &hook = ApplyEditMaskHook();
-    if (mask.isEmpty() || !hook)
+    if (mask.isEmpty())
         return Value;
-    try {
-        const QString result = hook(Value, mask, QLatin1Char('*'));
-        return result.isEmpty() ? Value : result;
-    } catch (...) {
-        return Value;
-    }
+    bool valid = false;
+    const QString result = ApplyEditMask(mask, Value, valid, QLatin1Char('*'));
+    return valid && !result.isEmpty() ? result : Value;
 }
 
 QString StreamToBase64(QIODevice *Stream)

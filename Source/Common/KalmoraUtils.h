@@ -63,16 +63,11 @@ void ListFiles(const QString &Folder, const QString &Ext, bool WithPath, TString
 // the new JPEG afterwards. Throws EStreamError when the bytes are no JPEG.
 void HalveJPEGStream(QByteArray &Stream);
 
-// The edit-mask routine lives with the controls; whoever owns it registers it
-// here so the core can lay out postal codes without depending on the controls.
-// It answers the masked text, or an empty text when the value does not fit.
-using TApplyEditMaskFunc = std::function<QString(const QString &Value, const QString &Mask, QChar Blank)>;
-void RegisterApplyEditMask(TApplyEditMaskFunc Func);
 // The global postal-code format used when no mask is given.
 void SetPostalCodeFormat(const QString &Mask);
 QString PostalCodeFormat();
 // The value laid out by the mask ("*" as fill); the value unchanged when it
-// does not fit or no mask routine is registered.
+// does not fit or there is no mask.
 QString FormatPostalCode(const QString &Value, const QString &Mask = QString());
 
 // Standard Base64 (with padding, no line breaks) of the whole stream read from

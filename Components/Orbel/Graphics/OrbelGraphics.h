@@ -21,16 +21,7 @@ class QIODevice;
 class QPainter;
 class QWidget;
 
-// ---- Colours in their stored form and their one conversion to QColor -------
-
-// Resolves a system colour (negative value) through the application palette;
-// any other value is returned as it is.
-TColor ColorToRGB(TColor Color);
-// The QColor of a stored colour (system colours resolved); clNone gives a
-// fully transparent colour.
-QColor ColorToQColor(TColor Color);
-// The stored form of a QColor (alpha dropped).
-TColor QColorToColor(const QColor &Color);
+// ---- Colours in their stored form (conversion and mix: Colors.h) ----------
 
 // Colour constant names ("clBtnFace"), matched without regard to case.
 bool IdentToColor(const QString &Ident, TColor &Color);
@@ -43,11 +34,6 @@ QString ColorToString(TColor Color);
 
 // ---- Colour arithmetic ------------------------------------------------------
 
-// Alpha (clamped to 0..255) is the weight of Color1; each channel is divided
-// by 256, so Alpha 255 gives Color1 at 255/256 of its value.
-TColor BlendColors(TColor Color1, TColor Color2, int Alpha);
-// The same mix without the clamp; Alpha must be 0..255.
-TColor BlendColorsChecked(TColor Color1, TColor Color2, int Alpha);
 TColor InterpolateColor(TColor Color1, TColor Color2, double T);
 // Hue, saturation and luminance on a 0..240 scale.
 void ColorToHLS(TColor Color, quint8 &H, quint8 &S, quint8 &L);

@@ -8,11 +8,16 @@
 #pragma once
 
 #include "Graphics/OrbelTypes.h"
+// Edit masks and the display scale live in the runtime; kept visible here for
+// the controls that reach them through this header.
+#include "DisplayScale.h"
+#include "EditMask.h"
 
 #include <QPoint>
 #include <QRect>
 #include <QString>
 
+class QEvent;
 class QPainter;
 class QWidget;
 
@@ -46,12 +51,6 @@ QString KeepAlphanumerics(const QString &Text);
 // United States phone style: "555-1234", "(212) 555-1234", "1-212-555-1234",
 // with " Ext. " before extra digits; letters become keypad digits.
 QString FormatPhone(const QString &Text);
-// Mask characters: "9" digit, "X" letter stored upper-case, "x" letter stored
-// lower-case, "{" ... "}" an optional tail, anything else a literal.
-QString ApplyEditMask(const QString &Mask, const QString &Text, bool &Valid, QChar FillChar);
-// 1-based position (in the text without spaces) of the first character that
-// breaks the mask, 0 when the text matches.
-int MatchEditMask(const QString &Mask, const QString &Text);
 // "*" any run, "?" one character; case-sensitive, covers the whole text.
 bool MatchesWildcard(const QString &Pattern, const QString &Text);
 quint8 MarkupTagKind(const QString &Name);
@@ -68,8 +67,11 @@ QString GetMACAddress();
 
 // ---- Display scale and themed parts ------------------------------------------
 
-// Value × Factor (to hundredths) for factors above 1; never shrinks.
-int ScaleByFactor(int Value, float Factor);
+// A change of the logical DPI a widget is shown at (moved to a screen of
+// another scale): true once per change, seen in the widget's screen-change
+// event, with the previous value in OldDpi; Dpi keeps the last value seen
+// (0 takes the widget's current one without reporting).
+bool DpiChangeEvent(const QWidget *Widget, const QEvent *Event, int &Dpi, int &OldDpi);
 void LoadThemeLibrary();
 bool ThemesActive();
 // Draws a themed part through the application's style. Known classes:

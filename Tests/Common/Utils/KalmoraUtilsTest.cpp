@@ -161,14 +161,12 @@ TEST(KalmoraUtils, HalveJPEGStreamTruncatesToTheNewPicture)
 
 TEST(KalmoraUtils, PostalCodeAndBase64)
 {
-    EXPECT_EQ(FormatPostalCode("K1A0B1", "L0L 0L0"), "K1A0B1"); // no mask routine registered
-    RegisterApplyEditMask([](const QString &v, const QString &mask, QChar) {
-        return v.size() == 6 && mask == "L0L 0L0" ? v.left(3) + " " + v.mid(3) : QString();
-    });
-    SetPostalCodeFormat("L0L 0L0");
-    EXPECT_EQ(FormatPostalCode("K1A0B1"), "K1A 0B1");
-    EXPECT_EQ(FormatPostalCode("K1A"), "K1A");
-    RegisterApplyEditMask(nullptr);
+    EXPECT_EQ(FormatPostalCode("K1A0B1"), "K1A0B1"); // no mask at all
+    SetPostalCodeFormat("X9X 9X9");
+    EXPECT_EQ(FormatPostalCode("k1a0b1"), "K1A 0B1");
+    EXPECT_EQ(FormatPostalCode("K1A"), "K1A"); // does not fit: unchanged
+    EXPECT_EQ(FormatPostalCode("123456789", "99999{-9999}"), "12345-6789");
+    EXPECT_EQ(FormatPostalCode("12345", "99999{-9999}"), "12345");
     SetPostalCodeFormat(QString());
 
     QTemporaryDir dir;

@@ -13,29 +13,6 @@ int R(TColor C) { return C & 0xFF; }
 int G(TColor C) { return (C >> 8) & 0xFF; }
 int B(TColor C) { return (C >> 16) & 0xFF; }
 
-TEST(OrbelColor, BlendColorsDividesBy256AndClampsAlpha)
-{
-    EXPECT_EQ(BlendColors(clWhite, clBlack, 255), TColor(0xFEFEFE));
-    EXPECT_EQ(BlendColors(clWhite, clBlack, 300), BlendColors(clWhite, clBlack, 255));
-    EXPECT_EQ(BlendColors(clBlack, clWhite, -5), TColor(0xFEFEFE)); // 255/256 of Color2
-    EXPECT_EQ(BlendColors(clBlack, clWhite, -5), BlendColors(clBlack, clWhite, 0));
-    // Channels stay apart: full blue and full red do not leak into green.
-    EXPECT_EQ(BlendColors(clBlue, clRed, 128), TColor(0x7F007E));
-    EXPECT_EQ(BlendColorsChecked(TColor(0x102030), TColor(0x302010), 64),
-              TColor(((0x10 * 64 + 0x30 * 191) >> 8) << 16 | ((0x20 * 64 + 0x20 * 191) >> 8) << 8
-                     | ((0x30 * 64 + 0x10 * 191) >> 8)));
-}
-
-TEST(OrbelColor, SystemColoursResolveThroughThePalette)
-{
-    const QColor Face = QGuiApplication::palette().color(QPalette::Active, QPalette::Button);
-    EXPECT_EQ(ColorToRGB(clBtnFace), QColorToColor(Face));
-    EXPECT_EQ(ColorToQColor(clBtnFace), Face);
-    // Blending uses the resolved colour, never the raw negative value.
-    EXPECT_EQ(BlendColors(clBtnFace, clWhite, 128), BlendColors(QColorToColor(Face), clWhite, 128));
-    EXPECT_EQ(ColorToRGB(clRed), clRed);
-}
-
 TEST(OrbelColor, StoredFormAndQColor)
 {
     EXPECT_EQ(ColorToQColor(clRed), QColor(255, 0, 0));

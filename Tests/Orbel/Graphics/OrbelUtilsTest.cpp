@@ -31,34 +31,6 @@ TEST(OrbelUtils, FormatPhone)
         EXPECT_EQ(FormatPhone(QString::fromUtf8(C.Input)), QString::fromUtf8(C.Expected)) << C.Input;
 }
 
-TEST(OrbelUtils, ApplyEditMask)
-{
-    struct Case
-    {
-        const char *Mask, *Text, *Expected;
-        bool Valid;
-    };
-    const Case Cases[] = {
-        {"(999) 999-9999", "2125551234", "(212) 555-1234", true},
-        {"(999) 999-9999", "21255", "(212) 55_-____", false},
-        {"(999) 999-9999", "(212) 555-1234", "(212) 555-1234", true}, // typed literals are consumed
-        {"99999{-9999}", "12345", "12345", true},
-        {"99999{-9999}", "123456789", "12345-6789", true},
-        {"X9X 9X9", "k1a 2b3", "K1A 2B3", true}, // spaces typed are dropped, the mask's kept
-        {"xx", "AB", "ab", true},
-        {"999", "12345", "12345", true},  // text beyond the mask is appended
-        {"999", "1a", "1__", false},
-        {"", "abc", "abc", true},
-        {"999", "", "", true},
-    };
-    for (const Case &C : Cases) {
-        bool Valid = false;
-        const QString Result = ApplyEditMask(QString::fromUtf8(C.Mask), QString::fromUtf8(C.Text), Valid, '_');
-        EXPECT_EQ(Result, QString::fromUtf8(C.Expected)) << C.Mask << " / " << C.Text;
-        EXPECT_EQ(Valid, C.Valid) << C.Mask << " / " << C.Text;
-    }
-}
-
 TEST(OrbelUtils, MatchEditMask)
 {
     struct Case
@@ -107,15 +79,6 @@ TEST(OrbelUtils, StripMarkupTags)
         EXPECT_EQ(StripMarkupTags(QString::fromUtf8(C.Input)), QString::fromUtf8(C.Expected)) << C.Input;
     EXPECT_EQ(MarkupTagKind("/STRIKEOUT"), 7);
     EXPECT_EQ(MarkupTagKind("em"), 0);
-}
-
-TEST(OrbelUtils, ScaleByFactorNeverShrinks)
-{
-    EXPECT_EQ(ScaleByFactor(16, 1.5f), 24);
-    EXPECT_EQ(ScaleByFactor(16, 0.75f), 16);
-    EXPECT_EQ(ScaleByFactor(16, 1.0f), 16);
-    EXPECT_EQ(ScaleByFactor(15, 1.25f), 19); // 18.75 rounds up
-    EXPECT_EQ(ScaleByFactor(16, std::numeric_limits<float>::quiet_NaN()), 16);
 }
 
 TEST(OrbelUtils, RectsAndPoints)

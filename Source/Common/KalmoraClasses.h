@@ -32,3 +32,6 @@ public:
 private:
     std::unique_ptr<TStringList> FDocuments;
 };
+
+#include "KalmoraClasses.Schedule.h"
+#include "KalmoraClasses.Charges.h"

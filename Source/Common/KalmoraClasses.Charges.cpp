@@ -1,0 +1,453 @@
+#include "KalmoraClasses.Charges.h"
+
+#include "DB.h"
+#include "Exceptions.h"
+#include "Kalmora.Resources.Core.h"
+#include "KalmoraBillingRules.h"
+#include "KalmoraGlobals.h"
+#include "StringList.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace {
+
+const QString ServiceOperation = QStringLiteral("SERVICE_OPERATION");
+
+TKalmoraCustomResources &Resources()
+{
+    if (!KalmoraCustomResources)
+        throw Exception(QStringLiteral("No resources module to reach the server through."));
+    return *KalmoraCustomResources;
+}
+
+QString DateText(const QDate &d) { return d.isValid() ? d.toString(Qt::ISODate) : QString(); }
+QString Money(Currency c) { return c.ToString(); }
+
+QString FailureText(const std::exception &e)
+{
+    if (auto *k = dynamic_cast<const Exception *>(&e))
+        return k->Message();
+    return QString::fromLocal8Bit(e.what());
+}
+
+} // namespace
+
+QJsonObject TKalmoraSplitInfo::ToJson() const
+{
+    return QJsonObject{{"ProviderID", ProviderID}, {"Amount", Money(Amount)}, {"Amount4", Money(Amount4)}};
+}
+
+// ---------------------------------------------------------------------------
+// TKalmoraCharge
+
+TKalmoraCharge::TKalmoraCharge(int AFeePackageID, int ApptID) : FFeePackageID(AFeePackageID), FAppointmentID(ApptID) {}
+
+TKalmoraCharge::~TKalmoraCharge() = default;
+
+void TKalmoraCharge::SetAmount(Currency Value)
+{
+    if (Value == FAmount)
+        return;
+    FAmount = Value;
+    ClearSplitInfos();
+}
+
+void TKalmoraCharge::SetTreatingProviderID(int Value)
+{
+    if (Value == FTreatingProviderID)
+        return;
+    FTreatingProviderID = Value;
+    ClearSplitInfos();
+}
+
+void TKalmoraCharge::UpdateBillingRules()
+{
+    FBillingRules.reset();
+    TKalmoraCustomResources &res = Resources();
+    std::unique_ptr<TDataSet> ds(res.OpenQuery(
+        ServiceOperation, QStringLiteral("BILLING_RULES"),
+        {QStringLiteral("TransactionID"), QStringLiteral("IncidentID"), QStringLiteral("ServiceDate"),
+         QStringLiteral("FeePackageID"), QStringLiteral("FeeID"), QStringLiteral("Duration"),
+         QStringLiteral("Visits"), QStringLiteral("Quantity"), QStringLiteral("Units")},
+        {TransactionID, IncidentID, ServiceDate, FFeePackageID, FeeID, Duration, Visits, Quantity,
+         CurrencyToVariant(Units)}));
+    if (ds)
+        FBillingRules = CreateBillingRules(res.CountryID(), ds.get());
+}
+
+void TKalmoraCharge::SumApplied()
+{
+    AppliedAmount = Currency();
+    AppliedAmount4 = Currency();
+    if (!FBillingRules)
+        return;
+    for (int i = 0; i < FBillingRules->RuleCount(); ++i) {
+        const TKalmoraBillingRuleEntry *e = FBillingRules->GetRules(i);
+        if (e->IsChargeable(FAmount)) {
+            AppliedAmount += e->Charge;
+            AppliedAmount4 += e->Charge4;
+        }
+    }
+}
+
+bool TKalmoraCharge::Apply(TStrings *AWarnings)
+{
+    if (!FBillingRules)
+        UpdateBillingRules();
+    const bool result =
+        FBillingRules && FBillingRules->Apply(ServiceDate, FAmount, Amount4, Visits, Units, AWarnings);
+    SumApplied();
+    if (result && AppliedAmount != FAmount) {
+        SetAmount(AppliedAmount);
+        Amount4 = AppliedAmount4;
+    }
+    return result;
+}
+
+bool TKalmoraCharge::Modify(int PartyID, const QDate &AServiceDate, Currency AAmount, Currency AAmount4,
+                            int AVisits, Currency AUnits, TStrings *Warnings)
+{
+    if (!FBillingRules)
+        return false;
+    const bool result = FBillingRules->Modify(PartyID, AServiceDate, AAmount, AAmount4, AVisits, AUnits, Warnings);
+    SumApplied();
+    return result;
+}
+
+TKalmoraBillingRuleEntry *TKalmoraCharge::ActiveRule(const QDate &AServiceDate) const
+{
+    return FBillingRules ? FBillingRules->ActiveRule(AServiceDate) : nullptr;
+}
+
+TKalmoraBillingRuleEntry *TKalmoraCharge::GetBillingRuleEntry(int Index) const
+{
+    return FBillingRules ? FBillingRules->GetRules(Index) : nullptr;
+}
+
+int TKalmoraCharge::RuleCount() const { return FBillingRules ? FBillingRules->RuleCount() : 0; }
+
+bool TKalmoraCharge::CCIChecking(int OriginalTransactionID, int CheckOption)
+{
+    bool result = true;
+    if (!FBillingRules)
+        return result;
+    TKalmoraCustomResources &res = Resources();
+    for (int i = 0; i < FBillingRules->RuleCount(); ++i) {
+        const TKalmoraBillingRuleEntry *e = FBillingRules->GetRules(i);
+        if (!e->IsChargeable(FAmount) || !e->EnableCCIChecking)
+            continue;
+        std::unique_ptr<TDataSet> q(res.CreateQuery(
+            ServiceOperation, QStringLiteral("CCI_CHECKING"),
+            {QStringLiteral("IncidentID"), QStringLiteral("TransactionID"), QStringLiteral("ServiceDate"),
+             QStringLiteral("FeeID"), QStringLiteral("PayorID"), QStringLiteral("CountryID"),
+             QStringLiteral("CheckOption")},
+            {IncidentID, OriginalTransactionID, ServiceDate, FeeID, e->PartyID, res.CountryID(), CheckOption}));
+        if (!q)
+            break;
+        q->Open();
+        if (q->Eof())
+            continue;
+        const QString option = q->FieldByName(QStringLiteral("CCI_OPTION"))->AsString();
+        if (option == QLatin1String("1")) {
+            const QString modifier = q->FieldByName(QStringLiteral("CCI_MODIFIER"))->AsString();
+            if (modifier.isEmpty())
+                continue;
+            QString *modifierSlots[] = {&Modifier1, &Modifier2, &Modifier3, &Modifier4};
+            bool placed = false;
+            for (QString *slot : modifierSlots) {
+                if (*slot == modifier) { // already on the charge
+                    placed = true;
+                    break;
+                }
+                if (slot->isEmpty()) {
+                    *slot = modifier;
+                    placed = true;
+                    break;
+                }
+            }
+            // A filled fourth slot is the user's own code: keep it and say
+            // that the proposed one did not fit.
+            if (!placed)
+                res.ShowMessage(mtWarning, QStringLiteral("Warning"),
+                                QStringLiteral("The modifier %1 was not added.").arg(modifier),
+                                QStringLiteral("All four modifiers of the fee %1 are in use; the modifier %2 "
+                                               "proposed for %3 has to be entered by hand.")
+                                    .arg(q->FieldByName(QStringLiteral("FEE_CODE"))->AsString(), modifier,
+                                         e->PartyName));
+        } else if (option == QLatin1String("0")) {
+            const QString text =
+                QStringLiteral("The current fee (%1) and the fee (%2, which was already charged on the same date) "
+                               "combination is not permitted by %3, Do you want to continue process the charge?")
+                    .arg(q->FieldByName(QStringLiteral("FEE_CODE"))->AsString(),
+                         q->FieldByName(QStringLiteral("CCI_FEECODE"))->AsString(), e->PartyName);
+            if (!res.ShowConfirmation(text)) {
+                result = false;
+                break;
+            }
+        }
+    }
+    return result;
+}
+
+void TKalmoraCharge::CreateTransaction(int ABatchID, int OriginalTransactionID, TStrings *AStatistics,
+                                       TStrings *ATransactionFees)
+{
+    if (!FBillingRules || AppliedAmount != FAmount)
+        return;
+    TKalmoraCustomResources &res = Resources();
+    if (!ServiceDate.isValid())
+        ServiceDate = QDate::currentDate();
+
+    const QVariant amount = CurrencyToVariant(FAmount);
+    const QVariant amount4 = CurrencyToVariant(Amount4);
+    const QVariantList args = {OriginalTransactionID,
+                               IncidentID,
+                               ServiceDate,
+                               FeeID,
+                               Description,
+                               FTreatingProviderID,
+                               LocationCodeID,
+                               Duration,
+                               Visits,
+                               Quantity,
+                               CurrencyToVariant(Units),
+                               amount,
+                               amount4,
+                               Modifier1,
+                               Modifier2,
+                               Modifier3,
+                               Modifier4,
+                               BoolToYN(AllowCompensation),
+                               BoolToYN(ProgressNoteRequired),
+                               FAppointmentID,
+                               FFeePackageID,
+                               GroupIndex,
+                               amount,
+                               amount4,
+                               0,
+                               TreatmentLocationID,
+                               BoolToYN(AtHome),
+                               CurrencyToVariant(OriginalAmount),
+                               CurrencyToVariant(OriginalAmount4),
+                               CurrencyToVariant(HourlyRate),
+                               ExtensionTypeID,
+                               ABatchID,
+                               BillingProviderID > 0 ? BillingProviderID : FTreatingProviderID,
+                               -1,
+                               -1,
+                               QString()};
+    // A failure here reaches the caller: nothing was created.
+    TransactionID = res.CallFunc(ServiceOperation, QStringLiteral("CreateTransaction"), args).toInt();
+    if (TransactionID <= 0)
+        return;
+
+    try {
+        if (AStatistics && AStatistics->Count() > 0) {
+            QStringList ids;
+            for (int i = 0; i < AStatistics->Count(); ++i)
+                ids << AStatistics->Strings(i);
+            res.CallFunc(ServiceOperation, QStringLiteral("UpdateTransactionStatistic"),
+                         {TransactionID, ids.join(QLatin1Char(','))});
+        }
+        for (int i = 0; i < FBillingRules->RuleCount(); ++i) {
+            const TKalmoraBillingRuleEntry *e = FBillingRules->GetRules(i);
+            if (!e->IsChargeable(FAmount))
+                continue;
+            const int feeID = res.CallFunc(ServiceOperation, QStringLiteral("CreateTransactionFee"),
+                                           {TransactionID, e->PartyID, CurrencyToVariant(e->Charge),
+                                            CurrencyToVariant(e->Charge4), e->Visits, CurrencyToVariant(e->Units),
+                                            CurrencyToVariant(e->ClientDeductible),
+                                            CurrencyToVariant(e->ClientCoPay), e->InvoiceStyleID,
+                                            BoolToYN(e->TaxExempt), CurrencyToVariant(e->PredictiveAmount),
+                                            CurrencyToVariant(e->PredictiveAmount4), QStringLiteral("N"), -1})
+                                  .toInt();
+            if (feeID > 0 && ATransactionFees) {
+                const QString text = QString::number(feeID);
+                if (ATransactionFees->IndexOf(text) < 0)
+                    ATransactionFees->Add(text);
+            }
+        }
+        for (const auto &s : FSplits)
+            if (s->ProviderID > 0)
+                res.CallFunc(ServiceOperation, QStringLiteral("CreateSplitInfo"),
+                             {TransactionID, s->ProviderID, CurrencyToVariant(s->Amount),
+                              CurrencyToVariant(s->Amount4)});
+    } catch (const std::exception &e) {
+        // A transaction without its fee lines is a wrong bill: take it back,
+        // and say so, naming it when it cannot be taken back.
+        const int posted = TransactionID;
+        const QString reason = dynamic_cast<const EAbort *>(&e) ? QString() : FailureText(e);
+        QString content;
+        try {
+            res.CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("DeleteRecord"),
+                         {QStringLiteral("TBL_TRANSACTION"), posted});
+            content = QStringLiteral("The transaction was removed again; enter the charge once more.");
+        } catch (const std::exception &d) {
+            content = QStringLiteral("Transaction %1 is only partly posted and could not be removed (%2); "
+                                     "remove it from the account before entering the charge again.")
+                          .arg(posted)
+                          .arg(FailureText(d));
+        }
+        TransactionID = 0;
+        if (!reason.isEmpty())
+            content = reason + QStringLiteral("\n\n") + content;
+        res.ShowMessage(mtError, QStringLiteral("Error"),
+                        QStringLiteral("The charge of %1 could not be posted.").arg(Description), content);
+    }
+}
+
+void TKalmoraCharge::AddSplit(int ProviderID, Currency AAmount, Currency AAmount4)
+{
+    for (auto &s : FSplits)
+        if (s->ProviderID == ProviderID) {
+            s->Amount += AAmount;
+            s->Amount4 += AAmount4;
+            return;
+        }
+    auto s = std::make_unique<TKalmoraSplitInfo>();
+    s->ProviderID = ProviderID;
+    s->Amount = AAmount;
+    s->Amount4 = AAmount4;
+    FSplits.push_back(std::move(s));
+}
+
+void TKalmoraCharge::ClearSplitInfos() { FSplits.clear(); }
+
+TKalmoraSplitInfo *TKalmoraCharge::GetSplitInfo(int Index) const
+{
+    if (Index < 0 || Index >= SplitInfoCount())
+        return nullptr;
+    return FSplits[size_t(Index)].get();
+}
+
+QJsonObject TKalmoraCharge::ToJson() const
+{
+    QJsonArray splits;
+    for (const auto &s : FSplits)
+        splits.append(s->ToJson());
+    return QJsonObject{{"TransactionID", TransactionID},
+                       {"IncidentID", IncidentID},
+                       {"ServiceDate", DateText(ServiceDate)},
+                       {"FeeID", FeeID},
+                       {"Description", Description},
+                       {"TreatingProviderID", FTreatingProviderID},
+                       {"BillingProviderID", BillingProviderID},
+                       {"LocationCodeID", LocationCodeID},
+                       {"TreatmentLocationID", TreatmentLocationID},
+                       {"AtHome", AtHome},
+                       {"Duration", Duration},
+                       {"Visits", Visits},
+                       {"Quantity", Quantity},
+                       {"Units", Money(Units)},
+                       {"Amount", Money(FAmount)},
+                       {"Amount4", Money(Amount4)},
+                       {"AppliedAmount", Money(AppliedAmount)},
+                       {"AppliedAmount4", Money(AppliedAmount4)},
+                       {"OriginalAmount", Money(OriginalAmount)},
+                       {"OriginalAmount4", Money(OriginalAmount4)},
+                       {"HourlyRate", Money(HourlyRate)},
+                       {"ExtensionTypeID", ExtensionTypeID},
+                       {"FeeExtensionTypeID", FeeExtensionTypeID},
+                       {"UnitDuration", UnitDuration},
+                       {"AllowCompensation", AllowCompensation},
+                       {"ProgressNoteRequired", ProgressNoteRequired},
+                       {"SplitInfoRequired", SplitInfoRequired},
+                       {"IsTimedFeeCode", IsTimedFeeCode},
+                       {"ChargeClientOnly", ChargeClientOnly},
+                       {"Modifier1", Modifier1},
+                       {"Modifier2", Modifier2},
+                       {"Modifier3", Modifier3},
+                       {"Modifier4", Modifier4},
+                       {"FeePackageID", FFeePackageID},
+                       {"PackageDescription", PackageDescription},
+                       {"GroupIndex", GroupIndex},
+                       {"AppointmentID", FAppointmentID},
+                       {"SplitInfos", splits}};
+}
+
+// ---------------------------------------------------------------------------
+// TKalmoraTransaction
+
+TKalmoraTransaction::TKalmoraTransaction(TKalmoraTransaction *AParent) : FParent(AParent)
+{
+    if (AParent) {
+        if (!AParent->FChildren)
+            AParent->FChildren = std::make_unique<std::vector<TKalmoraTransaction *>>();
+        AParent->FChildren->push_back(this);
+    }
+}
+
+TKalmoraTransaction::~TKalmoraTransaction() = default;
+
+TKalmoraTransaction *TKalmoraTransaction::GetChild(int AIndex) const
+{
+    if (AIndex < 0 || AIndex >= ChildCount())
+        return nullptr;
+    return (*FChildren)[size_t(AIndex)];
+}
+
+bool TKalmoraTransaction::HasWarning(int &AColor) const
+{
+    if (RemittanceCode == QLatin1String("XX")) {
+        AColor = 0; // black
+        return true;
+    }
+    AColor = 0x1FFFFFFF; // clNone
+    return false;
+}
+
+QJsonObject TKalmoraTransaction::ToJson() const
+{
+    return QJsonObject{
+        {"ID", ID}, {"Number", Number}, {"ClientID", ClientID}, {"ClientName", ClientName},
+        {"IncidentID", IncidentID}, {"InvoiceStyleID", InvoiceStyleID}, {"TransType", TransType},
+        {"Date", DateText(Date)}, {"OriginalDate", DateText(OriginalDate)}, {"PartyID", PartyID},
+        {"ChargedTo", ChargedTo}, {"Quantity", Quantity}, {"Code", Code}, {"Description", Description},
+        {"Provider", Provider}, {"Charged", Money(Charged)}, {"Billed", Money(Billed)},
+        {"OtherPaid", Money(OtherPaid)}, {"Due", Money(Due)}, {"Tax", Money(Tax)}, {"Applied", Applied},
+        {"Transfer", Money(Transfer)}, {"RemittanceCode", RemittanceCode}, {"InvoicePayments", InvoicePayments},
+        {"Gender", Gender}, {"Comments", Comments}, {"AttachmentIncluded", AttachmentIncluded},
+        {"Deleted", Deleted}, {"InvoiceCount", InvoiceCount}, {"PaymentCount", PaymentCount},
+        {"WriteOff", Money(WriteOff)}, {"PredictiveAmount", Money(PredictiveAmount)},
+        {"TransferPartyID", TransferPartyID}, {"ColorIndex", ColorIndex}, {"Duration", Duration},
+        {"Visits", Visits}, {"Items", Items}, {"Units", Money(Units)}, {"ContactType", ContactType},
+        {"PayorCount", PayorCount}, {"LocationID", LocationID}, {"Paid", Money(Paid)},
+        {"Adjustments", Money(Adjustments)}, {"TotalPaid", Money(TotalPaid())}, {"ChildCount", ChildCount()}};
+}
+
+// ---------------------------------------------------------------------------
+// TKalmoraPayment
+
+TKalmoraPayment::TKalmoraPayment() : Date(QDate::currentDate()) {}
+
+void TKalmoraPayment::Clear()
+{
+    Date = QDate::currentDate();
+    TypeID = -1;
+    Description.clear();
+    Amount = Currency();
+    UnapplyPayment = false;
+    ProduceSimpleReceipt = false;
+    ProduceReceiptDetails = false;
+    ProduceInvoiceReceipt = false;
+}
+
+QJsonObject TKalmoraPayment::ToJson() const
+{
+    return QJsonObject{{"PartyID", PartyID},
+                       {"TypeID", TypeID},
+                       {"Date", DateText(Date)},
+                       {"Amount", Money(Amount)},
+                       {"Description", Description},
+                       {"UnapplyPayment", UnapplyPayment},
+                       {"ProduceSimpleReceipt", ProduceSimpleReceipt},
+                       {"ProduceReceiptDetails", ProduceReceiptDetails},
+                       {"ProduceInvoiceReceipt", ProduceInvoiceReceipt},
+                       {"ReceiptID", ReceiptID},
+                       {"Account", Account},
+                       {"AccountName", AccountName},
+                       {"Expiration", Expiration},
+                       {"XCAccountID", XCAccountID},
+                       {"XCResult", XCResult}};
+}

@@ -1,6 +1,7 @@
 // Fields: typed access to the current record and the text forms of values.
 #include "DB.h"
 #include "FieldFormat.h"
+#include "LocaleFormat.h"
 #include "Variants.h"
 #include "DateUtils.h"
 
@@ -45,7 +46,6 @@ bool IsTextVariant(const QVariant &v)
     return id == QMetaType::QString || id == QMetaType::QChar;
 }
 
-const QString CurrencyDisplayFormat = QStringLiteral("$#,##0.00;($#,##0.00)");
 
 } // namespace
 
@@ -661,26 +661,10 @@ QVariant TField::ParseText(const QString &value) const
     }
     case ftCurrency: {
         // Also takes back what the display shows: "$1,234.50", "($12.00)".
-        QString t = text;
-        bool negative = false;
-        if (t.startsWith(QLatin1Char('(')) && t.endsWith(QLatin1Char(')'))) {
-            negative = true;
-            t = t.mid(1, t.size() - 2).trimmed();
-        }
-        if (t.startsWith(QLatin1Char('-')) && t.mid(1).trimmed().startsWith(QLatin1Char('$'))) {
-            negative = !negative;
-            t = t.mid(1).trimmed();
-        }
-        if (t.startsWith(QLatin1Char('$')))
-            t = t.mid(1).trimmed();
         Currency c;
-        if (!Currency::TryParse(t, c)) {
-            double d;
-            if (!FieldFormat::ParseFloat(t, d) || std::fabs(d) >= 9.0e14)
-                InvalidText(value, "floating point value");
-            c = Currency::FromDouble(d);
-        }
-        return QVariant((negative ? -c : c).Raw());
+        if (!LocaleFormat::TextToMoney(text, c))
+            InvalidText(value, "floating point value");
+        return QVariant(c.Raw());
     }
     case ftDate: {
         QDate d;
@@ -889,7 +873,7 @@ QString TCurrencyField::GetText(bool displayText) const
     if (!fmt.isEmpty())
         return c.FormatFloat(fmt);
     if (displayText && CurrencyFormat)
-        return c.FormatFloat(CurrencyDisplayFormat);
+        return LocaleFormat::FormatMoney(c, 2);
     // The editor shows every stored place so that saving it back loses none.
     return c.FormatFloat(QStringLiteral("0.00##"));
 }

@@ -1,6 +1,7 @@
 #include "FieldFormat.h"
 
 #include "Currency.h"
+#include "LocaleFormat.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -263,43 +264,8 @@ QString FormatFloat(const QString &format, double value)
     return FloatToStr(value);
 }
 
-QString FloatToStr(double value, int precision)
-{
-    if (value == 0)
-        return QStringLiteral("0");
-    QString s = QString::number(value, 'g', precision);
-    if (s.contains(QLatin1Char('e'))) {
-        const double mag = std::fabs(value);
-        if (mag >= 1e-5 && mag < 1e15) {
-            s = QString::number(value, 'f', 18);
-            // Keep `precision` significant digits, drop trailing zeros.
-            s = QString::number(QString::number(value, 'g', precision).toDouble(), 'f',
-                                qMax(0, precision - 1 - int(std::floor(std::log10(mag)))));
-            if (s.contains(QLatin1Char('.'))) {
-                while (s.endsWith(QLatin1Char('0')))
-                    s.chop(1);
-                if (s.endsWith(QLatin1Char('.')))
-                    s.chop(1);
-            }
-        } else {
-            s = s.toUpper();
-        }
-    }
-    return s;
-}
+QString FloatToStr(double value, int precision) { return LocaleFormat::FloatToText(value, precision); }
 
-bool ParseFloat(const QString &text, double &value)
-{
-    QString s = text.trimmed();
-    s.remove(QLatin1Char(','));
-    if (s.isEmpty())
-        return false;
-    bool ok = false;
-    const double v = QLocale::c().toDouble(s, &ok);
-    if (!ok || !std::isfinite(v))
-        return false;
-    value = v;
-    return true;
-}
+bool ParseFloat(const QString &text, double &value) { return LocaleFormat::TextToFloat(text, value, true); }
 
 } // namespace FieldFormat

@@ -24,10 +24,12 @@ bool ParseDateTime(const QString &text, QDateTime &value);
 
 // Numbers with '0', '#', ',' and '.' masks (sections "pos;neg;zero").
 QString FormatFloat(const QString &format, double value);
-// Plain text of a double: up to `precision` significant digits, no exponent
-// for ordinary magnitudes ("1.5", "100", "0.0001").
+// The number text of LocaleFormat (one conversion for datasets and editors):
+// up to `precision` significant digits, no exponent for ordinary magnitudes
+// ("1.5", "100", "0.0001").
 QString FloatToStr(double value, int precision = 15);
-// Accepts blanks around, a leading sign, thousands separators.
+// LocaleFormat::TextToFloat with exponents: blanks around, a leading sign,
+// thousands separators, "1.5E+20".
 bool ParseFloat(const QString &text, double &value);
 
 } // namespace FieldFormat

@@ -1,5 +1,7 @@
 #include "LocaleFormat.h"
 
+#include "Currency.h"
+
 #include <QLocale>
 #include <cmath>
 
@@ -42,7 +44,9 @@ bool IsNegativeZero(const QString &Text)
 
 } // namespace
 
-bool TextToFloat(const QString &Text, double &Value)
+bool TextToFloat(const QString &Text, double &Value) { return TextToFloat(Text, Value, false); }
+
+bool TextToFloat(const QString &Text, double &Value, bool AllowExponent)
 {
     const TFormatSettings &fs = FormatSettings();
     QString t = Text.trimmed();
@@ -50,9 +54,18 @@ bool TextToFloat(const QString &Text, double &Value)
         return false;
     QString c;
     c.reserve(t.size());
+    int exponentAt = -1;
     for (int i = 0; i < t.size(); ++i) {
         const QChar ch = t.at(i);
-        if (ch == fs.DecimalSeparator)
+        if (exponentAt >= 0) {
+            // Only a sign right after the "E" and digits may follow it.
+            if ((ch == u'-' || ch == u'+') && i == exponentAt + 1)
+                c += ch;
+            else if (ch.isDigit() && ch.unicode() < 128)
+                c += ch;
+            else
+                return false;
+        } else if (ch == fs.DecimalSeparator)
             c += u'.';
         else if (ch == fs.ThousandSeparator)
             continue;
@@ -60,7 +73,10 @@ bool TextToFloat(const QString &Text, double &Value)
             c += ch;
         else if ((ch == u'-' || ch == u'+') && i == 0)
             c += ch;
-        else
+        else if (AllowExponent && (ch == u'e' || ch == u'E') && i > 0) {
+            exponentAt = i;
+            c += u'e';
+        } else
             return false;
     }
     bool ok = false;
@@ -139,6 +155,65 @@ QString FormatMoney(double Value, int Decimals)
     if (Decimals > 0)
         text += fs.DecimalSeparator + fraction;
     return negative ? QLatin1Char('(') + text + QLatin1Char(')') : text;
+}
+
+QString FormatMoney(const Currency &Value, int Decimals)
+{
+    const TFormatSettings &fs = FormatSettings();
+    Decimals = qBound(0, Decimals, 4);
+    const Currency r = Value.RoundTo(Decimals);
+    // The exact digits in the neutral form, then the workstation's marks.
+    const QString digits = (r < Currency() ? -r : r).FormatFloat(
+        Decimals > 0 ? QStringLiteral("0.") + QString(Decimals, u'0') : QStringLiteral("0"));
+    QString whole = digits, fraction;
+    const int dot = digits.indexOf(u'.');
+    if (dot >= 0) {
+        whole = digits.left(dot);
+        fraction = digits.mid(dot + 1);
+    }
+    QString grouped;
+    for (int i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0)
+            grouped += fs.ThousandSeparator;
+        grouped += whole.at(i);
+    }
+    QString text = fs.CurrencyString + grouped;
+    if (Decimals > 0)
+        text += fs.DecimalSeparator + fraction;
+    return r < Currency() ? QLatin1Char('(') + text + QLatin1Char(')') : text;
+}
+
+bool TextToMoney(const QString &Text, Currency &Value)
+{
+    const TFormatSettings &fs = FormatSettings();
+    QString t = Text.trimmed();
+    bool negative = false;
+    if (t.startsWith(u'(') && t.endsWith(u')')) {
+        negative = true;
+        t = t.mid(1, t.size() - 2).trimmed();
+    }
+    if (t.startsWith(u'-') && t.mid(1).trimmed().startsWith(fs.CurrencyString)) {
+        negative = !negative;
+        t = t.mid(1).trimmed();
+    }
+    if (!fs.CurrencyString.isEmpty() && t.startsWith(fs.CurrencyString))
+        t = t.mid(fs.CurrencyString.size()).trimmed();
+    if (t.isEmpty())
+        return false;
+    // Exact first; the double reading only for exponents and such.
+    QString neutral;
+    neutral.reserve(t.size());
+    for (QChar ch : t)
+        neutral += ch == fs.DecimalSeparator ? QChar(u'.') : ch == fs.ThousandSeparator ? QChar(u',') : ch;
+    Currency c;
+    if (!Currency::TryParse(neutral, c)) {
+        double d;
+        if (!TextToFloat(t, d, true) || std::fabs(d) >= 9.0e14)
+            return false;
+        c = Currency::FromDouble(d);
+    }
+    Value = negative ? -c : c;
+    return true;
 }
 
 } // namespace LocaleFormat

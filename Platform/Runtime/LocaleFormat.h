@@ -8,6 +8,8 @@
 #include <QChar>
 #include <QString>
 
+class Currency;
+
 struct TFormatSettings
 {
     QChar DecimalSeparator;
@@ -28,6 +30,9 @@ namespace LocaleFormat {
 // "+" or "-", grouping separators. False for anything else (no exponent, no
 // currency symbol).
 bool TextToFloat(const QString &Text, double &Value);
+// The same, also taking a trailing exponent ("1.5E+20"): stored number texts
+// carry one for magnitudes FloatToText writes that way.
+bool TextToFloat(const QString &Text, double &Value, bool AllowExponent);
 // Shortest text of a double with up to Precision significant digits, no
 // grouping, the workstation's decimal separator ("1.5", "100", "0.0001").
 QString FloatToText(double Value, int Precision = 15);
@@ -39,5 +44,12 @@ QString FormatFixed(double Value, int Decimals);
 // The money form: currency symbol, grouping, exactly Decimals places,
 // negative amounts in parentheses ("$1,234.50", "($12.00)").
 QString FormatMoney(double Value, int Decimals);
+// The money form of an exact amount, rounded half away from zero to Decimals
+// (0..4) places, so stored amounts never pass through double.
+QString FormatMoney(const Currency &Value, int Decimals);
+// Reads back what the money form and the plain number form show: "$1,234.50",
+// "($12.00)", "-$3", "1234.5678", ".5". False for anything else; more places
+// than four round half away from zero.
+bool TextToMoney(const QString &Text, Currency &Value);
 
 } // namespace LocaleFormat

@@ -184,6 +184,9 @@ TEST(DataSet, FieldValuesConvertBothWays)
     EXPECT_EQ(amount->DisplayText(), "$1,234.50");
     amount->SetAsString("(12.34)");
     EXPECT_EQ(amount->AsCurrency(), -Currency::FromRaw(123400));
+    EXPECT_EQ(amount->DisplayText(), "($12.34)");
+    amount->SetAsString(amount->DisplayText()); // what the display shows reads back
+    EXPECT_EQ(amount->AsCurrency(), -Currency::FromRaw(123400));
     amount->SetAsFloat(0.1 + 0.2); // rounded once to four places
     EXPECT_EQ(amount->AsCurrency().Raw(), 3000);
     amount->SetAsCurrency(Currency::FromRaw(123456));

@@ -1,17 +1,163 @@
 #include "Kalmora.Resources.Core.h"
 
+#include "FieldFormat.h"
+#include "KalmoraAppTransportClient.h"
+#include "KalmoraCaches.h"
+#include "KalmoraClasses.User.h"
+#include "KalmoraGlobals.h"
+#include "Catalogue/KalmoraServices.h"
+#include "MemTable.h"
+#include "StringList.h"
+#include "Variants.h"
+
+#include <QDate>
+
+using namespace KalmoraSettingsReader;
+
 TKalmoraCustomResources *KalmoraCustomResources = nullptr;
+
+namespace {
+const QString ServiceLookup = QStringLiteral("SERVICE_LOOKUP");
+const QString ServiceOperation = QStringLiteral("SERVICE_OPERATION");
+const QString ServiceSecurity = QStringLiteral("SERVICE_SECURITY");
+
+// Frees a result set of the request API when the scope ends.
+struct TDataSetGuard
+{
+    TDataSet *ds;
+    ~TDataSetGuard() { delete ds; }
+};
+
+void LoadFormats(TStringList &AList, TDataSet *ds, const QString &AColumn)
+{
+    AList.Clear();
+    for (ds->First(); !ds->Eof(); ds->Next())
+        AList.Add(ds->FieldByName(QStringLiteral("ID"))->AsString() + QLatin1Char('=')
+                  + ds->FieldByName(AColumn)->AsString());
+}
+
+void SetDefaultValue(TStringList &AList, const QString &AColumn, const QString &AValue)
+{
+    const QString name = AColumn.trimmed();
+    for (int i = 0; i < AList.Count(); ++i)
+        if (AList.Names(i).compare(name, Qt::CaseInsensitive) == 0) {
+            AList.SetValueFromIndex(i, AValue.trimmed());
+            return;
+        }
+    AList.Add(name + QLatin1Char('=') + AValue.trimmed());
+}
+} // namespace
+
+// --------------------------------------------------------- global settings
+
+void TKalmoraGlobalSettings::Load(TDataSet *ds)
+{
+    FEdition = SettingInt(ds, QStringLiteral("EDITION"));
+    FPostalCodeCaption = SettingText(ds, QStringLiteral("POSTALCODE_CAPTION"));
+    FPostalCodeFormat = SettingText(ds, QStringLiteral("POSTALCODE_FORMAT"));
+    FRegionCaption = SettingText(ds, QStringLiteral("REGION_CAPTION"));
+    FSSNCaption = SettingText(ds, QStringLiteral("SSN_CAPTION"));
+    FSSNFormat = SettingText(ds, QStringLiteral("SSN_FORMAT"));
+    FCurrencyCode = SettingText(ds, QStringLiteral("CURRENCY_CODE"));
+    FOccupationLabel = TextOr(ds, QStringLiteral("LABEL_OCCUPATION"), QStringLiteral("Occupation"));
+    FSupervisorLabel = TextOr(ds, QStringLiteral("LABEL_SUPERVISOR"), QStringLiteral("Supervisor"));
+    FApptLaterLabel = TextOr(ds, QStringLiteral("APPT_LABEL_LATER"), QStringLiteral("Late"));
+    FApptRebookLabel = TextOr(ds, QStringLiteral("APPT_LABEL_REBOOK"), QStringLiteral("Rebook"));
+    FApptHoldLabel = TextOr(ds, QStringLiteral("APPT_LABEL_HOLD"), QStringLiteral("Hold"));
+    FAllowMultipleSites = SettingBool(ds, QStringLiteral("MULTIPLE_SITE"));
+    FEnforceBillingRule = SettingBool(ds, QStringLiteral("ENFORCE_BILLINGRULE"));
+    FAllowMultipleEntries = SettingBool(ds, QStringLiteral("MULTIPLE_ENTRIES"));
+    FApplyOverpaymentAfterEntry = SettingText(ds, QStringLiteral("ENTRY_APPLYOVERPAYMENT"));
+    FDefaultPayorInvoiceStyleID = PositiveOr(ds, QStringLiteral("DEFAULTPAYOR_INVOICESTYLEID"), 2);
+    FFirstDayOfWeek = SettingInt(ds, QStringLiteral("FIRSTDAYOFWEEK"));
+    FDisableProgressNoteWhenCompleteSigned = SettingBool(ds, QStringLiteral("PROGRESSNOTE_READONLY_COMPLETED"));
+    FDisableDocumentWhenCompleteSigned = SettingBool(ds, QStringLiteral("DOCUMENT_READONLY_COMPLETED"));
+    FAutoFileNumber = SettingBool(ds, QStringLiteral("AUTO_FILENUMBER"));
+    FAlwaysUseMultiServicePaymentPanel = SettingBool(ds, QStringLiteral("USE_MULTIPLE_PAYMENT_PANEL"));
+    FAutoCheckInTimeWhenArrived = SettingBool(ds, QStringLiteral("AUTO_CHECKINTIME_WHEN_ARRIVED"));
+    FDivisionRequired = SettingBool(ds, QStringLiteral("DIVISION_REQUIRED"));
+    FReferralSourceRequired = SettingBool(ds, QStringLiteral("REFERRALSOURCE_REQUIRED"));
+    FReferralDateRequired = SettingBool(ds, QStringLiteral("REFERRALDATE_REQUIRED"));
+    FGroupEnabled = SettingBool(ds, QStringLiteral("GROUP_ENABLED"));
+    FTimeSheetEnabled = SettingBool(ds, QStringLiteral("TIMESHEET_ENABLED"));
+    FDefaultAppointmentColor = PositiveOr(ds, QStringLiteral("SCHEDULE_APPOINTMENT_COLOR"), 0x80FFFF);
+    FDefaultBlockingColor = PositiveOr(ds, QStringLiteral("SCHEDULE_BLOCKING_COLOR"), 0x800080);
+    FDefaultUnavailableColor = PositiveOr(ds, QStringLiteral("SCHEDULE_UNAVAILABLE_COLOR"), 0xD8D8D8);
+    FDefaultGroupColor = PositiveOr(ds, QStringLiteral("SCHEDULE_GROUP_COLOR"), 0x800080);
+    FNotAllowChangeTimeSheetAppt = SettingBool(ds, QStringLiteral("SCHEDULE_NOTCHANGETIMESHEETAPPT"));
+    FClientAutoInvoice = SettingBool(ds, QStringLiteral("CLIENT_AUTO_INVOICE"));
+    FNeedCommentForAppointmentCancellation = SettingBool(ds, QStringLiteral("COMMENT_FOR_CANCELLED_APPT"));
+    FNeedCommentForAppointmentNoShow = SettingBool(ds, QStringLiteral("COMMENT_FOR_NOSHOW"));
+    FForceContactLog = SettingBool(ds, QStringLiteral("FORCE_CONTACTLOG"));
+    FEnablePQRSFuncAutomation = SettingBool(ds, QStringLiteral("ENABLE_PQRSFUNC_AUTOMATION"));
+    FHideClientPaymentInfo = !SettingBool(ds, QStringLiteral("PAYMENT_INFO"));
+    FSubjectiveCaption = TextOr(ds, QStringLiteral("SUBJECTIVE_CAPTION"), QStringLiteral("Subject"));
+    FObjectiveCaption = TextOr(ds, QStringLiteral("OBJECTIVE_CAPTION"), QStringLiteral("Objective"));
+    FAssessmentCaption = TextOr(ds, QStringLiteral("ASSESSMENT_CAPTION"), QStringLiteral("Assessment"));
+    FPlanCaption = TextOr(ds, QStringLiteral("PLAN_CAPTION"), QStringLiteral("Plan"));
+    FSOAPCaption = TextOr(ds, QStringLiteral("SOAP_CAPTION"), QStringLiteral("SOAP"));
+    FShowClientIntake = SettingBool(ds, QStringLiteral("SHOW_CLIENT_INTAKE"));
+    FPayorF5F6AllowAllLocations = SettingBool(ds, QStringLiteral("PAYOR_F5F6_SHOWALLLOCATIONS"));
+    FDefaultAutoCallPhone = SettingText(ds, QStringLiteral("DEFAULT_AUTOCALL_PHONE"));
+    FDefaultAutoTextPhone = SettingText(ds, QStringLiteral("DEFAULT_AUTOTEXT_PHONE"));
+    FClientDeductibleShowOnly = SettingBool(ds, QStringLiteral("DEDUCTIBLE_SHOWONLY"));
+    FForceClientDeductibleShowOnly = SettingBool(ds, QStringLiteral("DEDUCTIBLE_SHOWONLY_FORCE"));
+    FClientCopayShowOnly = SettingBool(ds, QStringLiteral("COPAY_SHOWONLY"));
+    FForceClientCopayShowOnly = SettingBool(ds, QStringLiteral("COPAY_SHOWONLY_FORCE"));
+    FRequiredTodayGoals = SettingBool(ds, QStringLiteral("GOAL_REQUIRED"));
+    FPQRSFLREntryProtection = SettingText(ds, QStringLiteral("PQRSFLR_ENTRY_PROTECTION"));
+    FTimePerUnitEnabled = SettingBool(ds, QStringLiteral("ENABLE_TIMEPERUNIT"));
+    FRecordViewLog = SettingBool(ds, QStringLiteral("RECORD_VIEWLOG"));
+    FEnforceMinimumDuration = SettingBool(ds, QStringLiteral("ENFORCE_MINIMUM_DURATION"));
+    FAllowBookUnavailableTimes = SettingBool(ds, QStringLiteral("ALLOW_BOOK_UNAVAILABLETIMES"));
+    FEMR = SettingBool(ds, QStringLiteral("EMR"));
+    FProgressNoteReportStyle = SettingInt(ds, QStringLiteral("PROGRESSNOTE_REPORT_STYLE"));
+    FCanBookOnline = SettingText(ds, QStringLiteral("CAN_BOOK_ONLINE"));
+    FCanCancelOnline = SettingText(ds, QStringLiteral("CAN_CANCEL_ONLINE"));
+    FRequireLongTermGoal = SettingBool(ds, QStringLiteral("REQUIRE_LONGTERM_GOAL"));
+    FSubjectiveTimed = SettingBool(ds, QStringLiteral("SUBJECTIVE_TIMED"));
+    FObjectiveTimed = SettingBool(ds, QStringLiteral("OBJECTIVE_TIMED"));
+    FAssessmentTimed = SettingBool(ds, QStringLiteral("ASSESSMENT_TIMED"));
+    FPlanTimed = SettingBool(ds, QStringLiteral("PLAN_TIMED"));
+    FNoPhoneFormat = SettingBool(ds, QStringLiteral("NO_PHONE_FORMAT"));
+    FTimeCrossChecking = SettingBool(ds, QStringLiteral("TIME_CROSS_CHECKING"));
+    FUseRVU = SettingBool(ds, QStringLiteral("USE_RVU"));
+    FMatchingProvider = SettingBool(ds, QStringLiteral("ENABLE_PROVIDER_MATCHING"));
+    FAutoCalcDuration = SettingBool(ds, QStringLiteral("AUTO_CALC_DURATION"));
+    FScheduleAllowAllLocations = SettingBool(ds, QStringLiteral("SCHEDULE_ALLOWALLLOCATIONS"));
+    FDeadlockRetryCount = SettingInt(ds, QStringLiteral("DEADLOCK_RETRY_COUNT"));
+    FDeadlockRetryInterval = SettingSeconds(ds, QStringLiteral("DEADLOCK_RETRY_INTERVAL"));
+    FTimeinoutRequired = SettingBool(ds, QStringLiteral("TIMEINOUT_REQUIRED"));
+    FShowCannedDocuments = SettingBool(ds, QStringLiteral("SHOW_CANNED_DOCS"));
+    FShowCompensationServices = SettingBool(ds, QStringLiteral("SHOW_COMP_SERVICE"));
+    FEnableDocumentLock = SettingBool(ds, QStringLiteral("ENABLE_DOCUMENT_LOCK"));
+    FRaceCaption = SettingText(ds, QStringLiteral("RACE_CAPTION"));
+    FTextProviderUponApptCancelled = SettingBool(ds, QStringLiteral("WC_TEXT_PROVIDER_APPT_CANCELLED"));
+    FTextProviderUponApptArrived = SettingBool(ds, QStringLiteral("WC_TEXT_PROVIDER_APPT_ARRIVED"));
+    FTextClientUponApptCancelled = SettingBool(ds, QStringLiteral("WC_TEXT_CLIENT_APPT_CANCELLED"));
+    FCancelFollowUpComment = SettingText(ds, QStringLiteral("APPT_CANCEL_FOLLOWUP_COMMENT"));
+    FTextClientUponApptBooked = SettingBool(ds, QStringLiteral("WC_TEXT_CLIENT_APPT_BOOKED"));
+    FApptBookedMessage = SettingText(ds, QStringLiteral("APPT_BOOKED_MESSAGE"));
+}
+
+// --------------------------------------------------------------- resources
 
 TKalmoraCustomResources::TKalmoraCustomResources(QObject *parent)
     : QObject(parent)
     , FLocalSQL(CreateSOALocalSQL())
+    , FGlobalSettings(std::make_unique<TKalmoraGlobalSettings>())
+    , FPostalCodeFormats(std::make_unique<TStringList>())
+    , FSSNFormats(std::make_unique<TStringList>())
+    , FUser(std::make_unique<TKalmoraUser>())
 {
     if (!KalmoraCustomResources)
         KalmoraCustomResources = this;
+    FCaches = std::make_unique<TKalmoraLocalCaches>(this);
 }
 
 TKalmoraCustomResources::~TKalmoraCustomResources()
 {
+    FCaches.reset();
     if (KalmoraCustomResources == this)
         KalmoraCustomResources = nullptr;
 }
@@ -35,3 +181,344 @@ bool TKalmoraCustomResources::ShowValidation(const QString &, const QString &)
 void TKalmoraCustomResources::BeginWait(const QString &, int, int, bool, bool) {}
 void TKalmoraCustomResources::EndWait(bool) {}
 void TKalmoraCustomResources::WaitForNext() {}
+
+void TKalmoraCustomResources::ShowBillBoard(const QString &) {}
+void TKalmoraCustomResources::RaiseException(const std::exception &) {}
+
+// ---------------------------------------------------------------- settings
+
+void TKalmoraCustomResources::LoadSettings()
+{
+    TDataSet *ds = OpenQuery(ServiceLookup, QStringLiteral("GlobalSettings"), {QStringLiteral("CountryID")},
+                             {FCountryID});
+    if (!ds)
+        return;
+    {
+        TDataSetGuard g{ds};
+        ds->First();
+        FGlobalSettings->Load(ds);
+    }
+    // The lists are filled afresh: appending on every load would keep a
+    // changed format behind the country's first, stale line.
+    ds = OpenQuery(ServiceLookup, QStringLiteral("PostalCodeFormat"), QStringList(), QVariantList());
+    if (!ds)
+        return;
+    {
+        TDataSetGuard g{ds};
+        LoadFormats(*FPostalCodeFormats, ds, QStringLiteral("POSTALCODE_FORMAT"));
+    }
+    ds = OpenQuery(ServiceLookup, QStringLiteral("SSNFormat"), QStringList(), QVariantList());
+    if (ds) {
+        TDataSetGuard g{ds};
+        LoadFormats(*FSSNFormats, ds, QStringLiteral("SSN_FORMAT"));
+    }
+
+    ds = OpenQuery(ServiceLookup, QStringLiteral("UserSettings"), {QStringLiteral("UserID")}, {FUser->ID()});
+    if (!ds)
+        return;
+    {
+        TDataSetGuard g{ds};
+        ds->First();
+        if (FUser->Settings())
+            FUser->Settings()->Load(ds);
+    }
+    BuildDBDefaultValues();
+}
+
+QString TKalmoraCustomResources::PostalCodeFormat(int ACountryID) const
+{
+    if (ACountryID < 1 || ACountryID == FCountryID)
+        return FGlobalSettings->PostalCodeFormat();
+    return FPostalCodeFormats->Values(QString::number(ACountryID));
+}
+
+QString TKalmoraCustomResources::GetCountryRegions(int ACountryID)
+{
+    return VarToStr(CallFunc(ServiceLookup, QStringLiteral("CountryRegions"), {ACountryID}));
+}
+
+int TKalmoraCustomResources::BeginQueue(const QString &IDlist)
+{
+    if (IDlist.trimmed().isEmpty())
+        return 0;
+    return VarToInt(CallFunc(ServiceOperation, QStringLiteral("BeginQueue"), {IDlist}));
+}
+
+void TKalmoraCustomResources::EndQueue(int QueueID)
+{
+    if (QueueID > 0)
+        CallFunc(ServiceOperation, QStringLiteral("EndQueue"), {QueueID});
+}
+
+TMemTable *TKalmoraCustomResources::CreateTable(const QString &AServiceName, const QString &AFunc)
+{
+    return ::CreateTable(AServiceName, AFunc, this);
+}
+
+// ------------------------------------------------------------ default values
+
+TStringList *TKalmoraCustomResources::GetDBDefaultValues(const QString &AName) const
+{
+    if (!FDBDefaultValues)
+        return nullptr;
+    const auto it = FDBDefaultValues->find(AName.toUpper());
+    return it == FDBDefaultValues->end() ? nullptr : it->second.get();
+}
+
+void TKalmoraCustomResources::FreeDBDefaultValues()
+{
+    FDBDefaultValues.reset();
+}
+
+void TKalmoraCustomResources::BuildDBDefaultValues()
+{
+    if (!FDBDefaultValues)
+        FDBDefaultValues = std::make_unique<std::map<QString, std::unique_ptr<TStringList>>>();
+    FDBDefaultValues->clear();
+    const TKalmoraGlobalSettings &g = *FGlobalSettings;
+    const TKalmoraUser &u = *FUser;
+    const QString Y = YesString;
+    const QString N = NoString;
+    auto list = [this](const QString &ATable) {
+        auto l = std::make_unique<TStringList>();
+        TStringList *raw = l.get();
+        (*FDBDefaultValues)[ATable] = std::move(l);
+        return raw;
+    };
+    auto flags = [](TStringList *l, std::initializer_list<std::pair<const char *, QString>> values) {
+        for (const auto &[column, value] : values)
+            SetDefaultValue(*l, QLatin1String(column), value);
+    };
+    const QString country = QString::number(FCountryID);
+
+    TStringList *l = list(QStringLiteral("CONTACT"));
+    SetDefaultValue(*l, QStringLiteral("IS_MIDDLE_PREFERRED"), N);
+    SetDefaultValue(*l, QStringLiteral("COUNTRY_ID"), country);
+    if (u.RegionID() > 0)
+        SetDefaultValue(*l, QStringLiteral("REGION_ID"), QString::number(u.RegionID()));
+    SetDefaultValue(*l, QStringLiteral("AUTOCALL_PHONE"),
+                    g.DefaultAutoCallPhone().isEmpty() ? QStringLiteral("X") : g.DefaultAutoCallPhone());
+    SetDefaultValue(*l, QStringLiteral("AUTOTEXT_PHONE"),
+                    g.DefaultAutoTextPhone().isEmpty() ? QStringLiteral("X") : g.DefaultAutoTextPhone());
+
+    l = list(QStringLiteral("CLIENT"));
+    flags(l, {{"RELATIONSHIP_IS_SPOUSE", N}, {"HOMEEMAIL_CONTACT", Y}, {"WORKEMAIL_CONTACT", Y},
+              {"USER_ID", QString::number(u.ID())}, {"ATTENDANCE_REQUIRED", N}, {"CARD1_IS_PRIMARY", N},
+              {"CARD2_IS_PRIMARY", N}, {"NOT_RETAIN_CREDITCARD_INFO", N}, {"IS_PROVIDER", N}, {"ARCHIVE_EXISTS", N},
+              {"WEB_APPROVED", Y}, {"ON_HOLD", N}});
+
+    l = list(QStringLiteral("PROVIDER"));
+    flags(l, {{"CAN_NOT_BILL", N}, {"SUPERVISOR_SIGNATURE_REQUIRED", N}, {"INACTIVED", N}, {"AI_ENABLED", N},
+              {"WAITINGLIST_OWN_PROVIDERTYPE", N}});
+
+    l = list(QStringLiteral("PAYOR"));
+    if (g.DefaultPayorInvoiceStyleID() > 0) {
+        SetDefaultValue(*l, QStringLiteral("PRIMARY_INVOICESTYLEID"), QString::number(g.DefaultPayorInvoiceStyleID()));
+        SetDefaultValue(*l, QStringLiteral("SUBSEQUENT_INVOICESTYLEID"),
+                        QString::number(g.DefaultPayorInvoiceStyleID()));
+    }
+    flags(l, {{"ALWAYS_CHARGE", N},
+              {"DIAGNOSIS_REQUIRED", Y},
+              {"SERVICELOCATION_REQUIRED", Y},
+              {"HCFA_BOX26_SHOW", QStringLiteral("FO")},
+              {"BODYPART_REQUIRED", N},
+              {"INJURY_REQUIRED", N},
+              {"PAYMENT_TO_CLIENT", N},
+              {"NOTBILL_FROM_CLIENT", N},
+              {"TAX_EXEMPT", N},
+              {"SHOW_TOTALFEE_ONLY", N},
+              {"SHOW_LASTVISIT_DATE", N},
+              {"BILLED_UNDER_MANAGINGPROVIDER", N},
+              {"HCFA_33_SHOW", QStringLiteral("B")},
+              {"INCLUDE_DATE_SIGNED_IN_BOX31", N},
+              {"SHOW_CLIENT_SIGNATURE_DATE", N},
+              {"HCFA_33AB_SHOW", QStringLiteral("B")},
+              {"DATEFORMAT_IN_BOX19", QStringLiteral("mm/dd/yyyy")},
+              {"BILLINGRULE_ACCEPTASSIGNMENT", Y},
+              {"BILLINGRULE_RENEWTYPE", N},
+              {"BILLINGRULE_TAKEACTION", QStringLiteral("R0")},
+              {"BILLINGRULE_WARNING", N},
+              {"ONE_DATE_PER_CLAIM_FORM", N},
+              {"ONE_PROVIDER_PER_CLAIM_FORM", N},
+              {"SEND_OTHER", N},
+              {"ENABLE_BOX_24H", N},
+              {"FORCE_BOX29_TOBE_0", N},
+              {"ENABLE_CCI_CHECKING", N},
+              {"USE_SSN_IN_BOX25", N},
+              {"EDI837_SUPERVISINGPROVIDER", N},
+              {"HCFA_NOT_INCLUDE_TAXONOMY_CODE", N},
+              {"SEND_RENDERINGPROVIDER", Y},
+              {"DO_NOT_SHOW_PROVIDERINFO", N},
+              {"NOT_BILL_IFEXISTS_OPENED_PNOTES", N},
+              {"NOT_INCLUDE_SUBSEQUENT_PAYOR", N},
+              {"INTEREST_AUTOBILLED", N},
+              {"HCFA_NOT_SHOW_PAYORINFO", N},
+              {"PQRSFUNC_REQUIRED", N},
+              {"SHOW_PRIMARYID_IN_BOX9A", N},
+              {"HCFA_INCLUDE_BOX32", N},
+              {"HIDE_CLIENT_INFO", N},
+              {"HCFA_ENABLE_BOX30", N},
+              {"HCFA_SEND_FLR", N},
+              {"EDI837_CLIENTPAIDAMT_ONLOOP2300", N},
+              {"DIAGNOSTIC_CODING_SYSTEM", QStringLiteral("10")},
+              {"INCIDENT_PHYSICIAN_REQUIRED", Y},
+              {"NOT_SHOW_SERVICEOFFICE_NPI", N},
+              {"BOX14_INJURYDATE", N},
+              {"EDI_SSN_2010CA", N},
+              {"EDI_NOT_ADJUST_TO_NEGATIVE", Y},
+              {"EDI_EXCLUDE_NAME", N},
+              {"EDI_EXCLUDE_ADJUSTMENT", N},
+              {"EXCLUDE_MIPS_IN_CLAIMS", N},
+              {"AUTO_PREDICTIVE_WRITEOFF", N},
+              {"EXCLUDE_LOOP2310C", N},
+              {"INCLUDE_TIMEINOUT", N},
+              {"EDI_INCLUDE_CLAIMNUMBER", N},
+              {"USE_TREATMENTPLAN_AUTHINFO", Y},
+              {"SEND_BOTH_DN_DK", N},
+              {"INCLUDE_SERVICEDATE_RANGE", N}});
+
+    l = list(QStringLiteral("INCIDENT"));
+    SetDefaultValue(*l, QStringLiteral("DESCRIPTION"), QStringLiteral("New Incident"));
+    if (u.ViewType() == QLatin1String("S") && u.ProviderID() > 0)
+        SetDefaultValue(*l, QStringLiteral("PRIMARY_PROVIDERID"), QString::number(u.ProviderID()));
+    flags(l, {{"SAME_AS_FAMILYDOCTOR", N}, {"REFERRAL_SAME_AS_DOCTOR", N}, {"REFERRAL_SAME_AS_INCIDENTDOCTOR", N}});
+    SetDefaultValue(*l, QStringLiteral("CONTACT_DATE"),
+                    FieldFormat::FormatDateTime(FieldFormat::ShortDateFormat,
+                                                QDateTime(QDate::currentDate(), QTime(0, 0))));
+    if (u.BillingLocationID() > 0)
+        SetDefaultValue(*l, QStringLiteral("BILLINGLOCATION_ID"), QString::number(u.BillingLocationID()));
+    SetDefaultValue(*l, QStringLiteral("SERVICELOCATION_ID"),
+                    QString::number(u.ServiceLocationID() < 1 ? u.LoginLocationID() : u.ServiceLocationID()));
+    flags(l, {{"DO_NOT_INVOICE", g.ClientAutoInvoice() ? QStringLiteral("A") : N},
+              {"SHOW_CLIENTRESPONSIBLE", N},
+              {"DO_NOT_PRODUCE_STATEMENT", N},
+              {"GRADUAL_ONSET", N},
+              {"NO_FURTHER_CONTACT", N},
+              {"AT_HOME", N},
+              {"CHARGE_INTEREST", N},
+              {"EXTENDED_SCHOOL_YEAR", N},
+              {"WEB_BOOKING", g.CanBookOnline() == N ? N : Y},
+              {"CANCEL_ONLINE", g.CanCancelOnline().trimmed()},
+              {"WEB_ALLOW_BOOK_ALLFEECODES", Y},
+              {"WEB_ALLOW_BOOK_ALLPROVIDERS", Y}});
+
+    l = list(QStringLiteral("FEE"));
+    flags(l, {{"FEE_TYPEID", QStringLiteral("2")},
+              {"LEDGERACCOUNT_ID", QStringLiteral("6")},
+              {"CAN_MODIFY_DESCRIPTION", N},
+              {"COUNTRY_ID", country},
+              {"IS_PRODUCT", N},
+              {"PROGRESSNOTE_REQUIRED", Y},
+              {"CLIENT_REQUIRED_ON_TIMESHEET", N},
+              {"SPLITINFO_REQUIRED", N},
+              {"CHARGEABLE_TO_CLIENT", N},
+              {"DO_NOT_SHOW_ON_SCHEDULE_REPORT", N},
+              {"TIMED_FEECODE", N},
+              {"DONOT_SHOWDURATION", N},
+              {"DONOT_SHOWDATE", N},
+              {"IS_PQRS", N},
+              {"IS_FUNCTIONAL", N},
+              {"NOT_SHOW_ON_FLATRATE_INVOICES", N},
+              {"EXCLUDE_FROM_PAYROLL", N},
+              {"IS_ADMIN", N},
+              {"MILEAGE_CODE", N},
+              {"DO_NOT_ROUND_TS_POSTING", N},
+              {"TIMESHEET_COMMENT_REQUIRED", N},
+              {"NOT_ALLOWED_ON_TIMESHEET_ENTRY", N},
+              {"IEP_REQUIRED", N},
+              {"IEP_FORM_REQUIRED", N},
+              {"TELETHERAPY", N}});
+
+    l = list(QStringLiteral("LOCATION"));
+    flags(l, {{"MONDAY", Y},
+              {"TUESDAY", Y},
+              {"WEDNESDAY", Y},
+              {"THURSDAY", Y},
+              {"FRIDAY", Y},
+              {"SATURDAY", N},
+              {"SUNDAY", N},
+              {"APPOINTMENT_LABEL_INTERVAL", QStringLiteral("15")},
+              {"NAME_INCLUDED_IN_LOGO", N},
+              {"USED_FOR_BILLINGLOCATION", N},
+              {"SSN", N},
+              {"INTEREST_AUTOBILLED", N},
+              {"EMAIL_INCLUDEVIRTUALLINK", N}});
+}
+
+// ----------------------------------------------------------------- sign-in
+
+QString TKalmoraCustomResources::Token() const
+{
+    TKalmoraAppTransportClient *tc = TransportClient();
+    return tc ? tc->Session() : QString();
+}
+
+int TKalmoraCustomResources::SignIn(const QString &UserName, const QString &Password, int LocationID)
+{
+    if (FUser->ID() > 0)
+        SignOut();
+    TKalmoraAppTransportClient *tc = TransportClient();
+    if (!tc) {
+        ShowBillBoard(QStringLiteral("No connection to the server."));
+        return -1;
+    }
+    QString answer;
+    try {
+        answer = tc->Login(UserName, Password, LocationID, FCountryID);
+    } catch (const std::exception &e) {
+        const auto *ke = dynamic_cast<const Exception *>(&e);
+        QString text = ke ? ke->Message() : QString::fromUtf8(e.what());
+        text.remove(QStringLiteral("(SERVER)"));
+        ShowBillBoard(text.trimmed());
+        return -1;
+    }
+    const std::optional<QJsonObject> json = ParseJSON(answer);
+    if (!json)
+        throw Exception(QStringLiteral("The server's sign-in answer is not readable: %1").arg(answer));
+    int result = VarToInt(json->value(QStringLiteral("userid")).toVariant());
+    if (result <= 0) {
+        // A refusal is always below 0, so callers never take it for an
+        // expired password.
+        tc->SetSession(QString());
+        return result < 0 ? result : -1;
+    }
+    FSession.ID = VarToInt(json->value(QStringLiteral("sessionid")).toVariant());
+    FSession.UserID = result;
+    FSession.Token = tc->Session();
+    FUser->Signin(tc->Session(), *json);
+
+    try {
+        std::unique_ptr<TSOAClientQuery> q(
+            tc->BuildQuery(ServiceSecurity, QStringLiteral("UserPermissions"), {QStringLiteral("Token")},
+                           {tc->Session()}));
+        if (q) {
+            q->Open();
+            q->First();
+            FUser->LoadPermissions(q.get());
+        }
+    } catch (const std::exception &e) {
+        // Signed in without rights: every screen refuses him.
+        FUser->ClearPermissions();
+        RaiseException(e);
+    }
+    try {
+        tc->StartMessaging(tc->Host(), tc->Port() + 1);
+    } catch (const std::exception &e) {
+        RaiseException(e);
+    }
+    if (json->value(QStringLiteral("expired")).toBool())
+        result = 0;
+    return result;
+}
+
+void TKalmoraCustomResources::SignOut()
+{
+    if (TKalmoraAppTransportClient *tc = TransportClient())
+        tc->Logout();
+    FSession.ID = -1;
+    FSession.UserID = -1;
+    FSession.Token.clear();
+    FUser->Signout();
+    FreeDBDefaultValues();
+    FCaches->Clear();
+}

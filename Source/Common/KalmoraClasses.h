@@ -33,5 +33,6 @@ private:
     std::unique_ptr<TStringList> FDocuments;
 };
 
+#include "KalmoraClasses.User.h"
 #include "KalmoraClasses.Schedule.h"
 #include "KalmoraClasses.Charges.h"

@@ -1,0 +1,117 @@
+// A resources module without a server: each function answers from a queue
+// of prepared answers, and every request is recorded.
+#pragma once
+
+#include "Kalmora.Resources.Core.h"
+#include "Catalogue/KalmoraServices.h"
+#include "MemTable.h"
+
+#include <QBuffer>
+#include <QHash>
+#include <deque>
+#include <gtest/gtest.h>
+
+struct TFakeCall
+{
+    QString Func;
+    QStringList Params;
+    QVariantList Args;
+};
+
+class TFakeResources : public TKalmoraCustomResources
+{
+public:
+    struct TAnswer
+    {
+        QVariant Value;
+        TMemTable *Rows = nullptr; // handed to the caller, who frees it
+    };
+    std::vector<TFakeCall> Calls;
+    QHash<QString, std::deque<TAnswer>> Answers;
+
+    ~TFakeResources() override
+    {
+        for (auto &q : Answers)
+            for (TAnswer &a : q)
+                delete a.Rows;
+    }
+
+    // An empty table with the declared fields of a function.
+    static TMemTable *Table(const QString &AService, const QString &AFunc)
+    {
+        TMemTable *t = ::CreateTable(AService, AFunc);
+        if (!t->Active())
+            t->Open();
+        return t;
+    }
+
+    void Answer(const QString &AFunc, const QVariant &AValue, TMemTable *ARows = nullptr)
+    {
+        Answers[AFunc].push_back({AValue, ARows});
+    }
+
+    int CallCount(const QString &AFunc) const
+    {
+        int n = 0;
+        for (const TFakeCall &c : Calls)
+            n += c.Func == AFunc;
+        return n;
+    }
+    const TFakeCall *LastCall(const QString &AFunc) const
+    {
+        for (auto it = Calls.rbegin(); it != Calls.rend(); ++it)
+            if (it->Func == AFunc)
+                return &*it;
+        return nullptr;
+    }
+
+    QVariant CallFunc(const QString &, const QString &AFunc, const QVariantList &Args) override
+    {
+        TDataSet *ds = nullptr;
+        const QVariant v = Next(AFunc, {}, Args, ds);
+        delete ds;
+        return v;
+    }
+    QVariant CallFunc(const QString &S, const QString &AFunc, const QVariantList &Args,
+                      std::unique_ptr<QBuffer> &AStream) override
+    {
+        AStream.reset();
+        return CallFunc(S, AFunc, Args);
+    }
+    TDataSet *OpenQuery(const QString &, const QString &AFunc, const QStringList &Params,
+                        const QVariantList &Args) override
+    {
+        TDataSet *ds = nullptr;
+        Next(AFunc, Params, Args, ds);
+        return ds;
+    }
+    TDataSet *OpenQuery(const QString &S, const QString &AFunc, const QVariantList &Args) override
+    {
+        return OpenQuery(S, AFunc, QStringList(), Args);
+    }
+    QVariant OpenQuery(const QString &, const QString &AFunc, const QVariantList &Args, TDataSet *&ds) override
+    {
+        return Next(AFunc, {}, Args, ds);
+    }
+    TDataSet *CreateQuery(const QString &S, const QString &AFunc, const QStringList &Params,
+                          const QVariantList &Args) override
+    {
+        return OpenQuery(S, AFunc, Params, Args);
+    }
+
+private:
+    QVariant Next(const QString &AFunc, const QStringList &Params, const QVariantList &Args, TDataSet *&ds)
+    {
+        Calls.push_back({AFunc, Params, Args});
+        ds = nullptr;
+        auto it = Answers.find(AFunc);
+        if (it == Answers.end() || it->empty())
+            return QVariant();
+        TAnswer a = it->front();
+        it->pop_front();
+        ds = a.Rows;
+        if (ds)
+            ds->First();
+        return a.Value;
+    }
+};

@@ -34,5 +34,3 @@ private:
 };
 
 #include "KalmoraClasses.User.h"
-#include "KalmoraClasses.Schedule.h"
-#include "KalmoraClasses.Charges.h"

@@ -170,7 +170,9 @@ void TKalmoraServer::RegisterSecurity()
                                                      "DEFAULT_BILLING_LOCATIONID, REGION_ID, PROVIDER_ID, VIEW_TYPE, "
                                                      "VIEW_SELF_REPORTS, VIEW_SELF_SCHEDULES, VIEW_SELF_CLIENTS, "
                                                      "FORCE_PASSWORD_CHANGE, PW_EXPIRES, LOCKED, SCHEDULE_CLIENTID, "
-                                                     "SCHEDULE_LOCATIONID FROM KALMORA_USERS WHERE NAME = ?"),
+                                                     "SCHEDULE_LOCATIONID FROM KALMORA_USERS WHERE NAME = ? "
+                                                     // an archived user no longer signs in
+                                                     "AND COALESCE(DELETED, 'N') <> 'Y'"),
                                       {name});
                 if (q.next())
                     for (int i = 0; i < 16; ++i)

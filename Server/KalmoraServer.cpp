@@ -81,6 +81,20 @@ TFieldType FieldTypeOfDecl(const QString &decl, int &size)
     return ftString;
 }
 
+// Column names such as ORDER or GROUP are SQL words: always quoted.
+QString Quoted(const QString &AName)
+{
+    return QLatin1Char('"') + AName + QLatin1Char('"');
+}
+
+QString QuotedList(const QStringList &ANames)
+{
+    QStringList q;
+    for (const QString &n : ANames)
+        q << Quoted(n);
+    return q.join(QStringLiteral(", "));
+}
+
 int Digits(const QString &s, int at, int n, bool &ok)
 {
     int v = 0;
@@ -176,6 +190,9 @@ TKalmoraServer::TKalmoraServer()
 {
     FRequests->Handler = [this](const TSOARequest &r) { return Dispatch(r); };
     FBroker->OnPublish = [this](const TSOAMessage &m) { return OnPublish(m); };
+    // Generic answers first: every handler registered later replaces them.
+    RegisterCatalogue();
+    RegisterHousekeeping();
     RegisterSecurity();
     RegisterSequence();
     RegisterSettings();
@@ -200,9 +217,12 @@ void TKalmoraServer::Start(const QString &ADatabase, int APort, bool ADemo, cons
     FDB->Open(ADatabase.isEmpty() ? QStringLiteral(":memory:") : ADatabase);
     CreateSchema();
     CreateSettingsSchema();
+    // After the built-in tables, so that those it declares too only gain columns.
+    CreateCatalogueSchema();
     for (const TKalmoraServerArea &a : Areas())
         if (a.CreateSchema)
             a.CreateSchema(*this);
+    EnsureArchiveColumns();
     if (ADemo) {
         LoadDemo();
         for (const TKalmoraServerArea &a : Areas())
@@ -444,61 +464,124 @@ void TKalmoraServer::Publish(const QString &ASubject, const QVariantList &AValue
 
 // ---------------------------------------------------------------- generic tables
 
-QByteArray TKalmoraServer::QueryStream(QSqlDatabase &db, const QString &ASql, const QVariantList &ABinds,
-                                       bool ADefinitionsOnly, const QString &ATable, const QString &AKeyFields)
+namespace {
+// A prepared statement with its values bound; finalized when it goes.
+class TStatement
 {
-    // Large results are read through SQLite directly: QtSql's per-value
-    // bookkeeping costs more than the whole stream.
-    const QVariant handle = db.driver()->handle();
-    sqlite3 *sqlite = handle.isValid() ? *static_cast<sqlite3 *const *>(handle.constData()) : nullptr;
-    if (!sqlite)
-        throw Exception(QStringLiteral("SQL error: no database handle"));
-    sqlite3_stmt *st = nullptr;
-    const QByteArray sql = ASql.toUtf8();
-    if (sqlite3_prepare_v2(sqlite, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
-        throw Exception(QStringLiteral("SQL error: %1").arg(QString::fromUtf8(sqlite3_errmsg(sqlite))));
-    struct TFinalize
+public:
+    TStatement(QSqlDatabase &db, const QString &ASql, const QVariantList &ABinds)
     {
-        sqlite3_stmt *St;
-        ~TFinalize() { sqlite3_finalize(St); }
-    } finalize{st};
-    for (int i = 0; i < ABinds.size(); ++i) {
-        const QVariant v = SQLValue(ABinds[i]);
-        const int at = i + 1;
+        // Large results are read through SQLite directly: QtSql's per-value
+        // bookkeeping costs more than the whole stream.
+        const QVariant handle = db.driver()->handle();
+        FDB = handle.isValid() ? *static_cast<sqlite3 *const *>(handle.constData()) : nullptr;
+        if (!FDB)
+            throw Exception(QStringLiteral("SQL error: no database handle"));
+        const QByteArray sql = ASql.toUtf8();
+        if (sqlite3_prepare_v2(FDB, sql.constData(), int(sql.size()), &St, nullptr) != SQLITE_OK)
+            throw Exception(QStringLiteral("SQL error: %1").arg(QString::fromUtf8(sqlite3_errmsg(FDB))));
+        for (int i = 0; i < ABinds.size(); ++i)
+            Bind(i + 1, SQLValue(ABinds[i]));
+    }
+    ~TStatement() { sqlite3_finalize(St); }
+    TStatement(const TStatement &) = delete;
+    TStatement &operator=(const TStatement &) = delete;
+
+    // Every row into the writer; the fields' types decide how stored values read.
+    void StreamRows(TSOADataStreamWriter &w, const QList<TSOAFieldInfo> &fields, const std::vector<int> &columns)
+    {
+        std::vector<TFieldType> types;
+        std::vector<bool> dated;
+        for (const TSOAFieldInfo &f : fields) {
+            types.push_back(f.DataType);
+            dated.push_back(f.DataType == ftDate || f.DataType == ftDateTime || f.DataType == ftTime);
+        }
+        for (;;) {
+            const int rc = sqlite3_step(St);
+            if (rc == SQLITE_DONE)
+                break;
+            if (rc != SQLITE_ROW)
+                throw Exception(QStringLiteral("SQL error: %1").arg(QString::fromUtf8(sqlite3_errmsg(FDB))));
+            // Values go into the stream in SQLite's own form where the field
+            // takes it as is: texts stay UTF-8, numbers stay numbers.
+            w.BeginRow();
+            for (size_t c = 0; c < columns.size(); ++c) {
+                const int col = columns[c];
+                switch (sqlite3_column_type(St, col)) {
+                case SQLITE_INTEGER:
+                    w.AddInteger(sqlite3_column_int64(St, col));
+                    break;
+                case SQLITE_FLOAT:
+                    w.AddFloat(sqlite3_column_double(St, col));
+                    break;
+                case SQLITE_TEXT: {
+                    const char *text = reinterpret_cast<const char *>(sqlite3_column_text(St, col));
+                    const int size = sqlite3_column_bytes(St, col);
+                    if (dated[c])
+                        w.AddValue(ParseStoredDateTime(QVariant(QString::fromUtf8(text, size)), types[c]));
+                    else
+                        w.AddUtf8(text, size);
+                    break;
+                }
+                case SQLITE_BLOB:
+                    w.AddValue(QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(St, col)),
+                                                   sqlite3_column_bytes(St, col))));
+                    break;
+                default:
+                    w.AddNull();
+                }
+            }
+            w.EndRow();
+        }
+    }
+
+    sqlite3_stmt *St = nullptr;
+
+private:
+    void Bind(int at, const QVariant &v)
+    {
         if (!v.isValid() || v.isNull()) {
-            sqlite3_bind_null(st, at);
-            continue;
+            sqlite3_bind_null(St, at);
+            return;
         }
         switch (v.typeId()) {
         case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::Bool:
-            sqlite3_bind_int64(st, at, v.toLongLong());
+            sqlite3_bind_int64(St, at, v.toLongLong());
             break;
         case QMetaType::Double:
-            sqlite3_bind_double(st, at, v.toDouble());
+            sqlite3_bind_double(St, at, v.toDouble());
             break;
         case QMetaType::QByteArray: {
             const QByteArray b = v.toByteArray();
-            sqlite3_bind_blob64(st, at, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_blob64(St, at, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
             break;
         }
         default: {
             const QByteArray t = v.toString().toUtf8();
-            sqlite3_bind_text64(st, at, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+            sqlite3_bind_text64(St, at, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
         }
         }
     }
 
+    sqlite3 *FDB = nullptr;
+};
+} // namespace
+
+QByteArray TKalmoraServer::QueryStream(QSqlDatabase &db, const QString &ASql, const QVariantList &ABinds,
+                                       bool ADefinitionsOnly, const QString &ATable, const QString &AKeyFields)
+{
+    TStatement st(db, ASql, ABinds);
     const QStringList keys = SplitFieldNames(AKeyFields.toUpper());
     QList<TSOAFieldInfo> fields;
     std::vector<int> columns;
-    const int count = sqlite3_column_count(st);
+    const int count = sqlite3_column_count(st.St);
     for (int i = 0; i < count; ++i) {
-        const QString name = QString::fromUtf8(sqlite3_column_name(st, i));
+        const QString name = QString::fromUtf8(sqlite3_column_name(st.St, i));
         if (HiddenColumn(name))
             continue;
         TSOAFieldInfo f;
         f.Name = name.toUpper();
-        const char *decl = sqlite3_column_decltype(st, i);
+        const char *decl = sqlite3_column_decltype(st.St, i);
         if (decl) {
             f.DataType = FieldTypeOfDecl(QString::fromUtf8(decl), f.Size);
         } else {
@@ -511,54 +594,25 @@ QByteArray TKalmoraServer::QueryStream(QSqlDatabase &db, const QString &ASql, co
         columns.push_back(i);
     }
     TSOADataStreamWriter w(fields, 1 << 16);
-    if (ADefinitionsOnly)
-        return w.Finish();
-    std::vector<TFieldType> types;
-    std::vector<bool> dated;
-    for (const TSOAFieldInfo &f : fields) {
-        types.push_back(f.DataType);
-        dated.push_back(f.DataType == ftDate || f.DataType == ftDateTime || f.DataType == ftTime);
-    }
-    QVector<QVariant> row(fields.size());
-    for (;;) {
-        const int rc = sqlite3_step(st);
-        if (rc == SQLITE_DONE)
-            break;
-        if (rc != SQLITE_ROW)
-            throw Exception(QStringLiteral("SQL error: %1").arg(QString::fromUtf8(sqlite3_errmsg(sqlite))));
-        for (size_t c = 0; c < columns.size(); ++c) {
-            const int col = columns[c];
-            QVariant v;
-            switch (sqlite3_column_type(st, col)) {
-            case SQLITE_INTEGER:
-                v = QVariant(qlonglong(sqlite3_column_int64(st, col)));
-                break;
-            case SQLITE_FLOAT:
-                if (types[c] == ftCurrency)
-                    // Amounts are stored to four places: scaling is exact for
-                    // them and much cheaper than decimal rounding.
-                    v = QVariant::fromValue(
-                        Currency::FromRaw(std::llround(sqlite3_column_double(st, col) * Currency::Scale)));
-                else
-                    v = QVariant(sqlite3_column_double(st, col));
-                break;
-            case SQLITE_TEXT:
-                v = QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, col)),
-                                               sqlite3_column_bytes(st, col)));
-                if (dated[c])
-                    v = ParseStoredDateTime(v, types[c]);
-                break;
-            case SQLITE_BLOB:
-                v = QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(st, col)),
-                                        sqlite3_column_bytes(st, col)));
-                break;
-            default:
-                break; // NULL
-            }
-            row[qsizetype(c)] = std::move(v);
-        }
-        w.AddRow(row.constData());
-    }
+    if (!ADefinitionsOnly)
+        st.StreamRows(w, fields, columns);
+    return w.Finish();
+}
+
+QByteArray TKalmoraServer::QueryStream(QSqlDatabase &db, const QString &ASql, const QVariantList &ABinds,
+                                       const QList<TSOAFieldInfo> &AFields, bool ADefinitionsOnly)
+{
+    TStatement st(db, ASql, ABinds);
+    if (sqlite3_column_count(st.St) != AFields.size())
+        throw Exception(QStringLiteral("SQL error: %1 columns for %2 fields")
+                            .arg(sqlite3_column_count(st.St))
+                            .arg(AFields.size()));
+    std::vector<int> columns;
+    for (int i = 0; i < AFields.size(); ++i)
+        columns.push_back(i);
+    TSOADataStreamWriter w(AFields, 1 << 16);
+    if (!ADefinitionsOnly)
+        st.StreamRows(w, AFields, columns);
     return w.Finish();
 }
 
@@ -665,9 +719,9 @@ TSOAReply TKalmoraServer::Resolve(TCall &ACall)
             for (size_t k = 0; k < keyIdx.size(); ++k) {
                 const QVariant v = values.value(keyIdx[k]);
                 if (!v.isValid() || v.isNull()) {
-                    w << keyCols[qsizetype(k)] + QStringLiteral(" IS NULL");
+                    w << Quoted(keyCols[qsizetype(k)]) + QStringLiteral(" IS NULL");
                 } else {
-                    w << keyCols[qsizetype(k)] + QStringLiteral(" = ?");
+                    w << Quoted(keyCols[qsizetype(k)]) + QStringLiteral(" = ?");
                     binds << v;
                 }
             }
@@ -687,7 +741,7 @@ TSOAReply TKalmoraServer::Resolve(TCall &ACall)
                     }
                     SQLExec(db,
                             QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                .arg(table, fieldCol.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                                .arg(Quoted(table), QuotedList(fieldCol), marks.join(QStringLiteral(", "))),
                             binds);
                 } else if (c.Kind == usModified) {
                     QStringList sets;
@@ -697,21 +751,21 @@ TSOAReply TKalmoraServer::Resolve(TCall &ACall)
                         const QVariant was = c.OriginalValues.value(fieldIdx[j]);
                         if (now == was && now.isValid() == was.isValid())
                             continue;
-                        sets << fieldCol[qsizetype(j)] + QStringLiteral(" = ?");
+                        sets << Quoted(fieldCol[qsizetype(j)]) + QStringLiteral(" = ?");
                         binds << now;
                     }
                     if (sets.isEmpty())
                         continue;
                     const QString where = keyWhere(c.OriginalValues, binds);
                     QSqlQuery q = SQLExec(
-                        db, QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, sets.join(QStringLiteral(", ")), where),
+                        db, QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(Quoted(table), sets.join(QStringLiteral(", ")), where),
                         binds);
                     if (q.numRowsAffected() == 0)
                         throw Exception(QStringLiteral("Cannot apply changes: the record to update in <%1> is gone.").arg(table));
                 } else if (c.Kind == usDeleted) {
                     QVariantList binds;
                     const QString where = keyWhere(c.OriginalValues, binds);
-                    SQLExec(db, QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, where), binds);
+                    SQLExec(db, QStringLiteral("DELETE FROM %1 WHERE %2").arg(Quoted(table), where), binds);
                 }
             }
         } catch (...) {

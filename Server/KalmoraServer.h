@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <memory>
@@ -39,7 +40,18 @@ class TKalmoraServer;
 // static TKalmoraServerAreaRegistrar; every server then creates the area's
 // tables, registers its functions and, for the demo, loads its data. Units
 // register in link order, so an area must not rely on another's schema
-// except the built-in one (users, locations, privileges, sessions).
+// except the built-in one (users, locations, privileges, sessions) and the
+// catalogue's tables.
+//
+// The catalogue's tables exist before an area's CreateSchema runs: every
+// table a service declaration binds a function to, with the columns its
+// fields' origins name. An area's "CREATE TABLE IF NOT EXISTS" of such a
+// table is then skipped, so a column the area needs and the catalogue does
+// not declare is added with EnsureColumn after it:
+//     server.Exec("CREATE TABLE IF NOT EXISTS FEE (ID INTEGER PRIMARY KEY, ...)");
+//     server.EnsureColumn("FEE", "PRICE_GROUP", "VARCHAR(8)");
+// An area's handler for a declared function replaces the catalogue's generic
+// one (areas register after it).
 struct TKalmoraServerArea
 {
     const char *Name = "";
@@ -100,6 +112,12 @@ public:
                                const QString &AKeyFields);
     // Tables whose rows ApplyChange may write.
     void AllowChanges(const QString &ATable);
+    // Adds the column (SQLite type text, e.g. "VARCHAR(16)") unless the table
+    // has it; raises Exception for a table that does not exist.
+    void EnsureColumn(const QString &ATable, const QString &AColumn, const QString &AType);
+    static void EnsureColumn(QSqlDatabase &db, const QString &ATable, const QString &AColumn, const QString &AType);
+    // The columns of a table, upper-cased, in table order; empty when there is no such table.
+    static QStringList TableColumns(QSqlDatabase &db, const QString &ATable);
 
     // Test switch: the function fails with this error text and code.
     void FailFunction(const QString &AService, const QString &AFunc, const QString &AErrorText, int ACode = 0);
@@ -133,6 +151,9 @@ public:
     QByteArray QueryStream(QSqlDatabase &db, const QString &ASql, const QVariantList &ABinds,
                            bool ADefinitionsOnly = false, const QString &ATable = QString(),
                            const QString &AKeyFields = QString());
+    // The same with the fields given: the statement selects one column per field, in order.
+    QByteArray QueryStream(QSqlDatabase &db, const QString &ASql, const QVariantList &ABinds,
+                           const QList<TSOAFieldInfo> &AFields, bool ADefinitionsOnly = false);
 
 private:
     TSOAReply Dispatch(const TSOARequest &ARequest);
@@ -145,6 +166,10 @@ private:
     void LoadDemo();
     void CreateSettingsSchema();
     void RegisterSettings();
+    void CreateCatalogueSchema();
+    void RegisterCatalogue();
+    void RegisterHousekeeping();
+    void EnsureArchiveColumns();
 
     friend struct TKalmoraServerSecurity;
     TKalmoraServerSession NewSession(int AUserID, const QString &AUserName, int ALocationID,

@@ -1,6 +1,7 @@
 // Round trips through the development server on loopback: an empty call
 // (goal: under 200 µs median) and a 100,000-row result set of ten fields
-// from the server's table into an open client dataset (goal: under 300 ms).
+// from the server's table into an open client dataset (goal: under 300 ms);
+// and the start of an in-process server with its catalogue schema.
 #include "KalmoraAppTransportClient.h"
 #include "KalmoraServer.h"
 #include "KalmoraServerDB.h"
@@ -87,6 +88,18 @@ void BM_ServerQueryStream(benchmark::State &state)
         });
 }
 BENCHMARK(BM_ServerQueryStream)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// What every in-process test pays: a server on ":memory:" with the
+// catalogue's tables created, started and stopped.
+void BM_StartMemoryServer(benchmark::State &state)
+{
+    for (auto _ : state) {
+        TKalmoraServer server;
+        server.Start(QStringLiteral(":memory:"), 0);
+        server.Stop();
+    }
+}
+BENCHMARK(BM_StartMemoryServer)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3)->ReportAggregatesOnly(true);
 
 } // namespace
 

@@ -1,0 +1,425 @@
+// The record operations of "SERVICE_HOUSEKEEPING": archive, restore, delete
+// and update records of any table the client names by its tag. The texts
+// the client sends are parsed strictly: keys are whole numbers, assignments
+// and conditions name columns of the table and plain literal values, and
+// nothing else reaches SQL.
+#include "KalmoraServer.h"
+#include "KalmoraServerCatalogue.h"
+#include "KalmoraServerDB.h"
+
+#include <QSqlQuery>
+
+namespace {
+
+const QLatin1String Housekeeping("SERVICE_HOUSEKEEPING");
+
+struct TTag
+{
+    const char *Tag;
+    const char *Table;
+    bool Archived; // records are archived (and restored), not removed
+};
+
+// The tags keep the client's spellings ("TBL_GROUPMEMEBER").
+const TTag Tags[] = {
+    {"TBL_APPOINTMENTREASON", "APPOINTMENT_REASON", true},
+    {"TBL_BODYPART", "BODYPART", true},
+    {"TBL_CCI", "CCI", true},
+    {"TBL_CLIENT", "CLIENT", true},
+    {"TBL_CLIENTCONTACT", "CLIENT_CONTACT", true},
+    {"TBL_COLLECTIONSTATUS", "COLLECTION_STATUS", true},
+    {"TBL_COMMENTCATEGORY", "COMMENT_CATEGORY", true},
+    {"TBL_CONTACT", "CONTACT", true},
+    {"TBL_CONTACTCATEGORY", "CONTACT_CATEGORY", true},
+    {"TBL_CONTACTLOG", "CONTACT_LOG", true},
+    {"TBL_DIAGNOSIS", "DIAGNOSIS", true},
+    {"TBL_DISCHARGECATEGORY", "DISCHARGE_CATEGORY", true},
+    {"TBL_DISTRICT", "DISTRICT", true},
+    {"TBL_DIVISION", "DIVISION", true},
+    {"TBL_DOCTOR", "DOCTOR", true},
+    {"TBL_DOCUMENTNAME", "DOCUMENT_NAMES", true},
+    {"TBL_DOCUMENTTYPE", "DOCUMENT_TYPE", true},
+    {"TBL_EDI835_CLAIMCODES", "EDI835_CLAIMCODES", true},
+    {"TBL_FEE", "FEE", true},
+    {"TBL_FEEPACKAGE", "FEE_PACKAGE", true},
+    {"TBL_FEEPROVIDERTYPE", "FEE_PROVIDERTYPE", true},
+    {"TBL_FEETYPE", "FEE_TYPE", true},
+    {"TBL_FIELDS", "FIELDS", true},
+    {"TBL_FUNCTIONALITYLEVEL", "FUNCTIONALITY_LEVEL", true},
+    {"TBL_FUNCTIONALTEST", "FUNCTIONAL_TEST", true},
+    {"TBL_GOAL", "GOAL", true},
+    {"TBL_GROUPMEMEBER", "GROUP_MEMBER", true},
+    {"TBL_GROUPPROVIDER", "GROUP_PROVIDER", true},
+    {"TBL_GROUPTYPE", "GROUP_TYPE", true},
+    {"TBL_HOLIDAYS", "HOLIDAYS", true},
+    {"TBL_ICD9_ICD10", "ICD9_ICD10", true},
+    {"TBL_INCIDENTBILLINGRULE", "INCIDENT_BILLINGRULE", true},
+    {"TBL_INCIDENTDESCRIPTION", "INCIDENT_DESCRIPTIONS", true},
+    {"TBL_INCIDENTDIAGNOSIS", "INCIDENT_DIAGNOSIS", true},
+    {"TBL_INCIDENTGOAL", "INCIDENT_GOAL", true},
+    {"TBL_INCIDENTGOAL_HEADER", "INCIDENT_GOAL_HEADER", true},
+    {"TBL_INCIDENTMEASURE", "INCIDENT_MEASURE", true},
+    {"TBL_INCIDENTPROVIDER", "INCIDENT_PROVIDER", true},
+    {"TBL_INCIDENTPROVIDERTYPE", "INCIDENT_PROVIDERTYPE", true},
+    {"TBL_INCIDENTTEST_HEADER", "INCIDENT_TEST_HEADER", true},
+    {"TBL_INJURY", "INJURY", true},
+    {"TBL_INVENTORY_ADJUSTMENTTYPE", "INVENTORY_ADJUSTMENTTYPE", true},
+    {"TBL_LEDGERACCOUNT", "LEDGERACCOUNT", true},
+    {"TBL_MEASURE", "MEASURE", true},
+    {"TBL_MODIFIER", "MODIFIER", true},
+    {"TBL_NETWORK", "NETWORK", true},
+    {"TBL_OTHER", "OTHER", true},
+    {"TBL_PARAGRAPH_CATEGORY", "PARAGRAPH_CATEGORY", true},
+    {"TBL_PARAGRAPH_DETAIL", "PARAGRAPH_DETAIL", true},
+    {"TBL_PAYMENTMETHOD", "PAYMENTMETHOD", true},
+    {"TBL_PAYORRATE", "PAYOR_RATE", true},
+    {"TBL_PROGRESSNOTE", "PROGRESS_NOTE", true},
+    {"TBL_PROVIDER", "PROVIDER", true},
+    {"TBL_PROVIDERTYPE", "PROVIDER_TYPE", true},
+    {"TBL_RACE", "RACE", true},
+    {"TBL_RECURRNINGCHARGES", "RECURRING_CHARGE", true},
+    {"TBL_RESOURCEGROUP", "RESOURCE_GROUP", true},
+    {"TBL_ROLES", "KALMORA_ROLES", true},
+    {"TBL_SALUTATION", "SALUTATION", true},
+    {"TBL_SATISFACTION", "SATISFACTION", true},
+    {"TBL_SCHEDUELINGNOTE", "SCHEDULING_NOTE", true},
+    {"TBL_SECTION", "SECTIONS", true},
+    {"TBL_SERVICELOCATION", "SERVICE_LOCATION", true},
+    {"TBL_TABLEROW", "TABLE_ROW", true},
+    {"TBL_TABLES", "TABLES", true},
+    {"TBL_TASK", "TASK", true},
+    {"TBL_TIMESHEET_ACTIVITYHEADER", "TIMESHEET_ACTIVITYHEADER", true},
+    {"TBL_TREATMENTPLAN_SCHEDULE", "TREATMENTPLAN_SCHEDULE", true},
+    {"TBL_USERS", "KALMORA_USERS", true},
+    {"TBL_WAITINGLIST", "WAITING_LIST", true},
+    {"TBL_WAITINGLIST_SCHEDULE", "WAITINGLIST_SCHEDULE", true},
+    {"TBL_WAITINGLIST_TYPE", "WAITINGLIST_TYPE", true},
+    {"TBL_ZONE", "ZONE", true},
+    // Removed for good, never archived.
+    {"TBL_TRANSACTION", "SERVICE_TRANSACTION", false},
+    {"TBL_TIMESHEET_HEADER", "TIMESHEET_HEADER", false},
+};
+
+const TTag *FindTag(const QString &ATag)
+{
+    const QString tag = ATag.trimmed();
+    for (const TTag &t : Tags)
+        if (tag.compare(QLatin1String(t.Tag), Qt::CaseInsensitive) == 0)
+            return &t;
+    return nullptr;
+}
+
+QString Quoted(const QString &AName)
+{
+    return QLatin1Char('"') + AName + QLatin1Char('"');
+}
+
+bool HiddenColumnName(const QString &n)
+{
+    return n == QLatin1String("PW") || n == QLatin1String("PW_HASH") || n == QLatin1String("PW_SALT")
+           || n == QLatin1String("PASSWORD") || n == QLatin1String("TOKEN");
+}
+
+// ------------------------------------------------------------ parsing
+
+// "12" or "12, 13,14": whole numbers only.
+QVariantList ParseKeys(const QVariant &AKeys)
+{
+    const QString text = AKeys.toString().trimmed();
+    QVariantList keys;
+    for (const QString &part : text.split(QLatin1Char(','))) {
+        const QString item = part.trimmed();
+        bool ok = false;
+        const qlonglong v = item.toLongLong(&ok);
+        if (!ok || item.contains(QLatin1Char('+')))
+            throw Exception(QStringLiteral("Invalid record key <%1>.").arg(text));
+        keys << v;
+    }
+    return keys;
+}
+
+struct TAssignment
+{
+    QString Column;
+    QVariant Value;
+};
+
+// A small scanner for "COL=literal" lists: identifiers, "=", numbers,
+// 'quoted text' (a doubled quote inside), NULL, and the separator.
+class TAssignmentParser
+{
+public:
+    TAssignmentParser(const QString &AText, const QString &AWhat) : FText(AText), FWhat(AWhat) {}
+
+    // ASeparator: "," for assignments, "AND" for conditions.
+    QList<TAssignment> Parse(const QString &ASeparator)
+    {
+        QList<TAssignment> result;
+        SkipSpace();
+        if (AtEnd())
+            Fail();
+        for (;;) {
+            TAssignment a;
+            a.Column = Identifier();
+            SkipSpace();
+            if (!Take(QLatin1Char('=')))
+                Fail();
+            SkipSpace();
+            a.Value = Literal();
+            result << a;
+            SkipSpace();
+            if (AtEnd())
+                break;
+            if (ASeparator == QLatin1String(",")) {
+                if (!Take(QLatin1Char(',')))
+                    Fail();
+            } else {
+                const QString word = Identifier();
+                if (word.compare(ASeparator, Qt::CaseInsensitive) != 0)
+                    Fail();
+            }
+            SkipSpace();
+        }
+        return result;
+    }
+
+private:
+    [[noreturn]] void Fail() const
+    {
+        throw Exception(QStringLiteral("Invalid %1 <%2>.").arg(FWhat, FText));
+    }
+    bool AtEnd() const { return FAt >= FText.size(); }
+    QChar Peek() const { return AtEnd() ? QChar() : FText[FAt]; }
+    bool Take(QChar c)
+    {
+        if (Peek() != c)
+            return false;
+        ++FAt;
+        return true;
+    }
+    void SkipSpace()
+    {
+        while (!AtEnd() && Peek().isSpace())
+            ++FAt;
+    }
+    QString Identifier()
+    {
+        const int start = FAt;
+        while (!AtEnd() && Peek().unicode() < 128 && (Peek().isLetterOrNumber() || Peek() == QLatin1Char('_')))
+            ++FAt;
+        if (FAt == start || FText[start].isDigit())
+            Fail();
+        return FText.mid(start, FAt - start).toUpper();
+    }
+    QVariant Literal()
+    {
+        if (Take(QLatin1Char('\''))) {
+            QString s;
+            for (;;) {
+                if (AtEnd())
+                    Fail();
+                const QChar c = FText[FAt++];
+                if (c == QLatin1Char('\'')) {
+                    if (!Take(QLatin1Char('\'')))
+                        break;
+                }
+                s += c;
+            }
+            return s;
+        }
+        const int start = FAt;
+        if (Peek() == QLatin1Char('-'))
+            ++FAt;
+        bool digits = false, dot = false;
+        while (!AtEnd() && (Peek().isDigit() || (Peek() == QLatin1Char('.') && !dot))) {
+            dot = dot || Peek() == QLatin1Char('.');
+            digits = digits || Peek().isDigit();
+            ++FAt;
+        }
+        if (digits) {
+            const QString number = FText.mid(start, FAt - start);
+            if (!AtEnd() && (Peek().isLetter() || Peek() == QLatin1Char('_')))
+                Fail();
+            bool ok = false;
+            if (!dot) {
+                const qlonglong v = number.toLongLong(&ok);
+                if (ok)
+                    return v;
+            }
+            const double d = number.toDouble(&ok);
+            if (!ok)
+                Fail();
+            return d;
+        }
+        FAt = start;
+        if (Identifier() == QLatin1String("NULL"))
+            return QVariant();
+        Fail();
+    }
+
+    QString FText;
+    QString FWhat;
+    int FAt = 0;
+};
+
+// ------------------------------------------------------------ operations
+
+struct TTarget
+{
+    QString Table;
+    QString Key;
+    QStringList Columns;
+};
+
+TTarget Target(QSqlDatabase &db, const QVariant &ATag, bool AArchived)
+{
+    const TTag *tag = FindTag(ATag.toString());
+    if (!tag)
+        throw Exception(QStringLiteral("Unknown table <%1>.").arg(ATag.toString()));
+    if (AArchived && !tag->Archived)
+        throw Exception(QStringLiteral("Records of <%1> are not archived.").arg(ATag.toString()));
+    TTarget t;
+    t.Table = QLatin1String(tag->Table);
+    t.Columns = TKalmoraServer::TableColumns(db, t.Table);
+    if (t.Columns.isEmpty())
+        throw Exception(QStringLiteral("Table <%1> not found.").arg(t.Table));
+    const TCatalogueTable *declared = ServerCataloguePlan().FindTable(t.Table);
+    t.Key = declared && declared->Keys.size() == 1 ? declared->Keys[0] : QStringLiteral("ID");
+    if (!t.Columns.contains(t.Key))
+        throw Exception(QStringLiteral("Table <%1> has no key <%2>.").arg(t.Table, t.Key));
+    return t;
+}
+
+QString KeyList(const QString &AKey, const QVariantList &AKeys)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < AKeys.size(); ++i)
+        marks << QStringLiteral("?");
+    return QStringLiteral("%1 IN (%2)").arg(Quoted(AKey), marks.join(QStringLiteral(", ")));
+}
+
+// Runs one statement in a transaction and answers the rows it touched.
+int Write(QSqlDatabase &db, const QString &ASql, const QVariantList &ABinds)
+{
+    if (!db.transaction())
+        throw Exception(QStringLiteral("Cannot start a transaction"));
+    int affected = 0;
+    try {
+        affected = SQLExec(db, ASql, ABinds).numRowsAffected();
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    if (!db.commit()) {
+        db.rollback();
+        throw Exception(QStringLiteral("Cannot write the records: commit failed"));
+    }
+    return affected;
+}
+
+void EnsureArchiveMarks(QSqlDatabase &db, TTarget &t)
+{
+    if (!t.Columns.contains(QLatin1String("DELETED")))
+        TKalmoraServer::EnsureColumn(db, t.Table, QStringLiteral("DELETED"), QStringLiteral("VARCHAR(1)"));
+    if (!t.Columns.contains(QLatin1String("DELETE_STAMP")))
+        TKalmoraServer::EnsureColumn(db, t.Table, QStringLiteral("DELETE_STAMP"), QStringLiteral("DATETIME"));
+    if (!t.Columns.contains(QLatin1String("DELETED_BY")))
+        TKalmoraServer::EnsureColumn(db, t.Table, QStringLiteral("DELETED_BY"), QStringLiteral("INTEGER"));
+}
+
+TSOAReply Archive(TKalmoraServer &server, TKalmoraServer::TCall &call, bool ARestore)
+{
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        TTarget t = Target(db, call.Arg(0), true);
+        const QVariantList keys = ParseKeys(call.Arg(1));
+        EnsureArchiveMarks(db, t);
+        QVariantList binds;
+        QString sql;
+        if (ARestore) {
+            sql = QStringLiteral("UPDATE %1 SET DELETED = NULL, DELETE_STAMP = NULL, DELETED_BY = NULL WHERE %2");
+        } else {
+            sql = QStringLiteral("UPDATE %1 SET DELETED = 'Y', DELETE_STAMP = ?, DELETED_BY = ? WHERE %2");
+            binds << QDateTime::currentDateTime() << call.Session.UserID;
+        }
+        binds << keys;
+        reply.Value = Write(db, sql.arg(Quoted(t.Table), KeyList(t.Key, keys)), binds);
+    });
+    return reply;
+}
+
+TSOAReply DeleteRecord(TKalmoraServer &server, TKalmoraServer::TCall &call)
+{
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        const TTarget t = Target(db, call.Arg(0), false);
+        const QVariantList keys = ParseKeys(call.Arg(1));
+        reply.Value = Write(db, QStringLiteral("DELETE FROM %1 WHERE %2").arg(Quoted(t.Table), KeyList(t.Key, keys)), keys);
+    });
+    return reply;
+}
+
+TSOAReply UpdateRecord(TKalmoraServer &server, TKalmoraServer::TCall &call)
+{
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        const TTarget t = Target(db, call.Arg(0), false);
+        const QList<TAssignment> sets =
+            TAssignmentParser(call.Arg(1).toString(), QStringLiteral("assignment")).Parse(QStringLiteral(","));
+        const QList<TAssignment> conditions =
+            TAssignmentParser(call.Arg(2).toString(), QStringLiteral("condition")).Parse(QStringLiteral("AND"));
+        auto check = [&](const TAssignment &a) {
+            if (!t.Columns.contains(a.Column) || HiddenColumnName(a.Column))
+                throw Exception(QStringLiteral("Unknown column <%1> in <%2>.").arg(a.Column, t.Table));
+        };
+        QStringList assign, where;
+        QVariantList binds;
+        for (const TAssignment &a : sets) {
+            check(a);
+            assign << Quoted(a.Column) + QStringLiteral(" = ?");
+            binds << a.Value;
+        }
+        for (const TAssignment &c : conditions) {
+            check(c);
+            if (!c.Value.isValid()) {
+                where << Quoted(c.Column) + QStringLiteral(" IS NULL");
+            } else {
+                where << Quoted(c.Column) + QStringLiteral(" = ?");
+                binds << c.Value;
+            }
+        }
+        reply.Value = Write(db,
+                            QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                .arg(Quoted(t.Table), assign.join(QStringLiteral(", ")),
+                                     where.join(QStringLiteral(" AND "))),
+                            binds);
+    });
+    return reply;
+}
+
+} // namespace
+
+QString HousekeepingTableOfTag(const QString &ATag)
+{
+    const TTag *tag = FindTag(ATag);
+    return tag ? QString::fromLatin1(tag->Table) : QString();
+}
+
+QStringList HousekeepingArchivedTables()
+{
+    QStringList tables;
+    for (const TTag &t : Tags)
+        if (t.Archived)
+            tables << QString::fromLatin1(t.Table);
+    return tables;
+}
+
+void TKalmoraServer::RegisterHousekeeping()
+{
+    RegisterFunction(Housekeeping, QStringLiteral("ArchiveRecord"),
+                     [](TKalmoraServer &s, TCall &c) { return Archive(s, c, false); });
+    RegisterFunction(Housekeeping, QStringLiteral("RestoreRecord"),
+                     [](TKalmoraServer &s, TCall &c) { return Archive(s, c, true); });
+    RegisterFunction(Housekeeping, QStringLiteral("DeleteRecord"), DeleteRecord);
+    RegisterFunction(Housekeeping, QStringLiteral("UpdateRecord"), UpdateRecord);
+}

@@ -298,6 +298,58 @@ quint32 TMemTable::NewRow()
     return row;
 }
 
+void TMemTable::ReserveLoadedRows(qsizetype ARows)
+{
+    const size_t n = FSeq.size() + size_t(std::max<qsizetype>(ARows, 0));
+    FSeq.reserve(n);
+    FRowState.reserve(n);
+    FOrder.reserve(FOrder.size() + size_t(std::max<qsizetype>(ARows, 0)));
+}
+
+quint32 TMemTable::AppendLoadedRow()
+{
+    const qint64 seq = FOrder.empty() ? SeqGap : FSeq[FOrder.back()] + SeqGap;
+    const quint32 r = NewRow();
+    FSeq[r] = seq;
+    FOrder.push_back(r);
+    return r;
+}
+
+void TMemTable::SetLoadedInt(quint32 row, int col, qint64 value)
+{
+    Column &c = *FColumns[size_t(col)];
+    c.Ints[row] = value;
+    c.SetNull(row, false);
+}
+
+void TMemTable::SetLoadedFloat(quint32 row, int col, double value)
+{
+    Column &c = *FColumns[size_t(col)];
+    c.Floats[row] = value;
+    c.SetNull(row, false);
+}
+
+void TMemTable::SetLoadedString(quint32 row, int col, QString &&value)
+{
+    Column &c = *FColumns[size_t(col)];
+    c.Strings[row] = std::move(value);
+    c.SetNull(row, false);
+}
+
+void TMemTable::SetLoadedBytes(quint32 row, int col, QByteArray &&value)
+{
+    Column &c = *FColumns[size_t(col)];
+    c.Bytes[row] = std::move(value);
+    c.SetNull(row, false);
+}
+
+void TMemTable::EndLoadedRows()
+{
+    ViewChanged();
+    if (!FViewIsOrder)
+        InternalRefreshView();
+}
+
 void TMemTable::WriteCell(quint32 row, int col, const QVariant &raw)
 {
     FColumns[size_t(col)]->Set(row, raw);

@@ -81,6 +81,20 @@ protected:
     void InternalDelete(qint64 row) override;
     void InternalRefreshView() override;
 
+    // Bulk loading of rows that are not changes (result sets): each row goes
+    // to the end of the natural order with every cell Null, and its cells are
+    // written in storage form, without the change log, the per-row view work
+    // and the variants of Post. EndLoadedRows rebuilds a sorted or filtered
+    // view once; the caller then tells the data sources (AfterRowsReplaced).
+    void ReserveLoadedRows(qsizetype ARows);
+    quint32 AppendLoadedRow();
+    void SetLoadedInt(quint32 row, int col, qint64 value);
+    void SetLoadedFloat(quint32 row, int col, double value);
+    void SetLoadedString(quint32 row, int col, QString &&value);
+    void SetLoadedBytes(quint32 row, int col, QByteArray &&value);
+    void SetLoadedRaw(quint32 row, int col, const QVariant &raw) { WriteCell(row, col, raw); }
+    void EndLoadedRows();
+
 private:
     struct Column;
     enum RowState : quint8 { rsLoaded, rsModified, rsInserted, rsDeleted, rsGone };

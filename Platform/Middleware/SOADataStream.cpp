@@ -7,6 +7,9 @@
 #include <QDate>
 #include <QTime>
 
+#include <cmath>
+#include <new>
+
 namespace {
 
 constexpr char DataMagic[4] = {'K', 'D', 'S', 1};
@@ -41,6 +44,82 @@ TWireKind WireKindOf(TFieldType t)
         return StorageKindOf(t) == TStorageKind::Bytes ? wkBytes : wkString;
     }
 }
+
+// The column kind that holds a wire kind's raw form.
+TStorageKind StorageOfWire(TWireKind kind)
+{
+    switch (kind) {
+    case wkDouble:
+        return TStorageKind::Float;
+    case wkString:
+        return TStorageKind::String;
+    case wkBytes:
+        return TStorageKind::Bytes;
+    default:
+        return TStorageKind::Integer;
+    }
+}
+
+// The texts of a loaded result set share a few large blocks instead of
+// taking one allocation each: a hundred thousand names were otherwise a
+// hundred thousand trips through the allocator on load and again on free.
+// Each text holds a reference on its block, so a block lives while any text
+// in it does; a text changed later detaches as usual (or, as the last holder
+// of its block, owns the block outright).
+class TTextArena
+{
+public:
+    TTextArena() = default;
+    ~TTextArena() { Release(); }
+    TTextArena(const TTextArena &) = delete;
+    TTextArena &operator=(const TTextArena &) = delete;
+
+    QString Make(const char *p, qsizetype n)
+    {
+        if (n > MaxShared)
+            return QString::fromUtf8(p, n);
+        if (FFree < n + 1)
+            NewBlock();
+        char16_t *out = FPos;
+        for (qsizetype i = 0; i < n; ++i) {
+            const uchar c = uchar(p[i]);
+            if (c >= 0x80) // beyond ASCII: Qt's decoder, its own allocation
+                return QString::fromUtf8(p, n);
+            out[i] = c;
+        }
+        out[n] = 0;
+        FPos += n + 1;
+        FFree -= n + 1;
+        FBlock->ref();
+        return QString(QString::DataPointer(FBlock, out, n));
+    }
+
+private:
+    static constexpr qsizetype BlockChars = 16384;
+    static constexpr qsizetype MaxShared = 512;
+
+    void NewBlock()
+    {
+        Release();
+        auto [block, data] = QTypedArrayData<char16_t>::allocate(BlockChars);
+        if (!block)
+            throw std::bad_alloc();
+        FBlock = block;
+        FPos = data;
+        FFree = BlockChars;
+    }
+    void Release()
+    {
+        if (FBlock && !FBlock->deref())
+            QTypedArrayData<char16_t>::deallocate(FBlock);
+        FBlock = nullptr;
+        FFree = 0;
+    }
+
+    QTypedArrayData<char16_t> *FBlock = nullptr;
+    char16_t *FPos = nullptr;
+    qsizetype FFree = 0;
+};
 
 int64_t ZeroJulian()
 {
@@ -362,6 +441,106 @@ void TSOADataStreamWriter::AddRow(const QVariantList &values)
     AddRow(values.constData());
 }
 
+void TSOADataStreamWriter::BeginRow()
+{
+    FMaskAt = W->Size();
+    static const uint8_t zero[32] = {};
+    for (size_t left = (FKinds.size() + 7) / 8; left > 0;) {
+        const size_t chunk = std::min<size_t>(left, sizeof zero);
+        W->WriteRaw(zero, qsizetype(chunk));
+        left -= chunk;
+    }
+    FCol = 0;
+}
+
+void TSOADataStreamWriter::MarkNull()
+{
+    W->Buffer()[FMaskAt + qsizetype(FCol / 8)] |= char(1u << (FCol % 8));
+}
+
+void TSOADataStreamWriter::AddNull()
+{
+    if (FCol >= FKinds.size())
+        return;
+    MarkNull();
+    ++FCol;
+}
+
+void TSOADataStreamWriter::AddValue(const QVariant &value)
+{
+    if (FCol >= FKinds.size())
+        return;
+    if (IsNullValue(value) || !WriteValue(*W, FKinds[FCol], value))
+        MarkNull();
+    ++FCol;
+}
+
+void TSOADataStreamWriter::AddInteger(qint64 value)
+{
+    if (FCol >= FKinds.size())
+        return;
+    switch (FKinds[FCol]) {
+    case wkInt32:
+        W->WriteI32(int32_t(value));
+        break;
+    case wkInt64:
+        W->WriteI64(value);
+        break;
+    case wkBool:
+        W->WriteU8(value != 0 ? 1 : 0);
+        break;
+    case wkDouble:
+        W->WriteDouble(double(value));
+        break;
+    case wkCurrency:
+        W->WriteI64(value * Currency::Scale);
+        break;
+    default:
+        AddValue(QVariant(qlonglong(value)));
+        return;
+    }
+    ++FCol;
+}
+
+void TSOADataStreamWriter::AddFloat(double value)
+{
+    if (FCol >= FKinds.size())
+        return;
+    switch (FKinds[FCol]) {
+    case wkDouble:
+        W->WriteDouble(value);
+        break;
+    case wkCurrency:
+        // Amounts are kept to four places: scaling is exact for them.
+        W->WriteI64(std::llround(value * Currency::Scale));
+        break;
+    default:
+        AddValue(QVariant(value));
+        return;
+    }
+    ++FCol;
+}
+
+void TSOADataStreamWriter::AddUtf8(const char *text, qsizetype size)
+{
+    if (FCol >= FKinds.size())
+        return;
+    if (FKinds[FCol] != wkString) {
+        AddValue(QVariant(QString::fromUtf8(text, size)));
+        return;
+    }
+    W->WriteU32(uint32_t(size));
+    W->WriteRaw(text, size);
+    ++FCol;
+}
+
+void TSOADataStreamWriter::EndRow()
+{
+    while (FCol < FKinds.size())
+        AddNull();
+    ++FRows;
+}
+
 QByteArray TSOADataStreamWriter::Finish()
 {
     W->PatchU32(FCountAt, FRows);
@@ -506,41 +685,88 @@ void TSOAStreamTable::LoadRows(TSOADataStreamReader &reader)
         for (int c = 0; c < columns; ++c) {
             if (stored[size_t(c)]->FieldName().compare(infos[j].Name, Qt::CaseInsensitive) == 0) {
                 target[size_t(j)] = c;
-                direct[size_t(j)] = WireKindOf(stored[size_t(c)]->DataType()) == WireKindOf(infos[j].DataType)
-                                    && StorageKindOf(infos[j].DataType) != TStorageKind::None;
+                const TWireKind kind = WireKindOf(infos[j].DataType);
+                direct[size_t(j)] = WireKindOf(stored[size_t(c)]->DataType()) == kind
+                                    && StorageKindOf(infos[j].DataType) != TStorageKind::None
+                                    && stored[size_t(c)]->StorageKind() == StorageOfWire(kind);
                 break;
             }
         }
     }
-    bool allDirect = infos.size() == columns;
-    for (int j = 0; allDirect && j < infos.size(); ++j)
-        allDirect = target[size_t(j)] == j && direct[size_t(j)];
+    // Rows go straight from the bytes into the columns: no variant per value
+    // and no change-log or view work per row. Columns whose stream type
+    // differs from the field's convert through the natural value.
+    const std::vector<uint8_t> &kinds = reader.FKinds;
+    const size_t n = kinds.size();
+    const qsizetype maskBytes = qsizetype((n + 7) / 8);
+    TSOAReader &r = *reader.R;
+    static const QString EmptyText = QStringLiteral("");
+    TTextArena texts;
 
     const bool logging = LogChanges();
     SetLogChanges(false);
+    auto finish = [&] {
+        EndLoadedRows();
+        SetLogChanges(logging);
+    };
+    ReserveLoadedRows(qsizetype(reader.FRowCount - reader.FRead));
     try {
-        QVector<QVariant> wire(infos.size());
-        QVector<QVariant> buffer(columns);
-        const std::vector<bool> changed(size_t(columns), true);
-        if (allDirect) {
-            while (reader.NextRowWire(buffer.data(), true))
-                InternalPost(-1, ViewCount(), buffer, changed);
-        } else {
-            while (reader.NextRowWire(wire.data(), false)) {
-                buffer.fill(QVariant());
-                for (int j = 0; j < infos.size(); ++j) {
-                    const int c = target[size_t(j)];
-                    if (c >= 0)
-                        buffer[c] = NaturalToRaw(stored[size_t(c)]->DataType(), wire[j]);
+        for (; reader.FRead < reader.FRowCount; ++reader.FRead) {
+            const char *mask = r.Skip(maskBytes);
+            const quint32 row = AppendLoadedRow();
+            for (size_t i = 0; i < n; ++i) {
+                if (mask[i / 8] & (1u << (i % 8)))
+                    continue;
+                const int c = target[i];
+                if (c < 0 || !direct[i]) {
+                    const QVariant v = ReadValue(r, kinds[i], false);
+                    if (c >= 0) {
+                        const QVariant raw = NaturalToRaw(stored[size_t(c)]->DataType(), v);
+                        if (raw.isValid())
+                            SetLoadedRaw(row, c, raw);
+                    }
+                    continue;
                 }
-                InternalPost(-1, ViewCount(), buffer, changed);
+                switch (kinds[i]) {
+                case wkInt32: case wkDate:
+                    SetLoadedInt(row, c, r.ReadI32());
+                    break;
+                case wkInt64: case wkCurrency: case wkDateTime:
+                    SetLoadedInt(row, c, r.ReadI64());
+                    break;
+                case wkBool:
+                    SetLoadedInt(row, c, r.ReadU8() != 0 ? 1 : 0);
+                    break;
+                case wkTime: {
+                    const int32_t ms = r.ReadI32();
+                    if (ms < 0 || ms >= MsPerDay)
+                        throw ESOAStreamError("bad time value");
+                    SetLoadedInt(row, c, ms);
+                    break;
+                }
+                case wkDouble:
+                    SetLoadedFloat(row, c, r.ReadDouble());
+                    break;
+                case wkBytes:
+                    SetLoadedBytes(row, c, r.ReadBytes());
+                    break;
+                default: {
+                    // An empty text is a text, not Null.
+                    const uint32_t len = r.ReadU32();
+                    SetLoadedString(row, c, len == 0 ? QString(EmptyText)
+                                                     : texts.Make(r.Skip(qsizetype(len)), qsizetype(len)));
+                }
+                }
             }
         }
+    } catch (const ESOAStreamError &e) {
+        finish();
+        StreamError("Invalid dataset stream", e);
     } catch (...) {
-        SetLogChanges(logging);
+        finish();
         throw;
     }
-    SetLogChanges(logging);
+    finish();
 }
 
 // ---------------------------------------------------------------- changes

@@ -49,14 +49,31 @@ public:
     // QString, QByteArray) or text that converts to it.
     void AddRow(const QVariant *values);
     void AddRow(const QVariantList &values);
+
+    // A row value by value in field order, for writers that hold values in
+    // their own form (the server's SQLite rows): no variant per value where
+    // the value already has the field's wire form. Values past the last
+    // field are ignored; fields left out at EndRow are Null.
+    void BeginRow();
+    void AddNull();
+    void AddInteger(qint64 value);
+    void AddFloat(double value);
+    void AddUtf8(const char *text, qsizetype size); // text in UTF-8
+    void AddValue(const QVariant &value);
+    void EndRow();
+
     int RowCount() const { return int(FRows); }
     QByteArray Finish();
 
 private:
+    void MarkNull();
+
     std::unique_ptr<TSOAWriter> W;
     std::vector<uint8_t> FKinds;
     qsizetype FCountAt = 0;
     uint32_t FRows = 0;
+    qsizetype FMaskAt = 0;
+    size_t FCol = 0;
 };
 
 class TSOADataStreamReader
@@ -75,6 +92,8 @@ public:
     bool NextRowWire(QVariant *values, bool raw);
 
 private:
+    friend class TSOAStreamTable; // loads rows straight from the bytes
+
     QByteArray FBytes;
     std::unique_ptr<TSOAReader> R;
     QList<TSOAFieldInfo> FFields;

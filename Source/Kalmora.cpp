@@ -1,6 +1,11 @@
-// Program entry. Start-up grows with the runtime core; for now it opens the
-// application object and exits cleanly so the build and the run script work.
+// Program entry: the application object, the null-tolerant runtime, then the
+// main routine. The shell plugs in the server selection and the main window.
+#include "KalmoraResources.h"
+#include "KalmoraStartup.h"
+#include "KalmoraVersion.h"
+
 #include <QApplication>
+#include <QTextStream>
 
 int main(int argc, char *argv[])
 {
@@ -10,5 +15,15 @@ int main(int argc, char *argv[])
         qputenv("TZ", ":/etc/localtime");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kalmora"));
-    return 0;
+    QApplication::setApplicationVersion(QStringLiteral(KALMORA_VERSION));
+
+    try {
+        return KalmoraMain(QApplication::arguments().mid(1), TKalmoraShellHooks());
+    } catch (const EAbort &) {
+        return 1; // the user already chose to stop
+    } catch (const std::exception &e) {
+        // An error that ends start-up is reported once, on the error stream.
+        QTextStream(stderr) << "Kalmora: " << ExceptionMessage(e) << Qt::endl;
+        return 1;
+    }
 }

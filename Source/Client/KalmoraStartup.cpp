@@ -1,0 +1,37 @@
+#include "KalmoraStartup.h"
+
+#include "KalmoraResources.h"
+
+#include <QThread>
+#include <memory>
+
+int KalmoraMain(const QStringList &AArguments, const TKalmoraShellHooks &AHooks)
+{
+    auto resources = std::make_unique<TKalmoraGlobalResources>(AArguments);
+    if (AHooks.Configure)
+        AHooks.Configure(*resources);
+    if (!AHooks.SelectServer)
+        return 0;
+
+    bool firstTime = true;
+    for (;;) {
+        QString serverName, host;
+        int port = 0;
+        if (!AHooks.SelectServer(firstTime, true, serverName, host, port))
+            return 0;
+        if (AHooks.Pause)
+            AHooks.Pause(200);
+        else
+            QThread::msleep(200);
+        const int started = resources->Start(2, serverName, host, port);
+        if (started < 0)
+            return 0;
+        if (started == 1)
+            break;
+        firstTime = false;
+    }
+    const int code = AHooks.RunMainWindow ? AHooks.RunMainWindow() : 0;
+    // The data module goes last.
+    resources.reset();
+    return code;
+}

@@ -1,0 +1,359 @@
+// Charge posting on the development server: the rule rows of a charge with
+// what each party has used so far, the coding-edit (CCI) check, and the
+// transaction, its fee lines, provider splits and statistics as the client
+// sends them.
+#include "KalmoraServer.h"
+
+#include "Exceptions.h"
+#include "KalmoraServerDB.h"
+
+#include <QSqlQuery>
+
+namespace {
+
+using TCall = TKalmoraServer::TCall;
+
+const QString Operation = QStringLiteral("SERVICE_OPERATION");
+
+struct TColumn
+{
+    const char *Name;
+    const char *Type;
+};
+
+// A table with these columns, whoever created it first: a table another part
+// of the server made (the catalogue's SERVICE_TRANSACTION) only gains the
+// columns it lacks.
+void EnsureTable(QSqlDatabase &db, const QString &ATable, std::initializer_list<TColumn> AColumns)
+{
+    SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (ID INTEGER PRIMARY KEY)").arg(ATable));
+    QStringList have;
+    QSqlQuery info = SQLExec(db, QStringLiteral("PRAGMA table_info(%1)").arg(ATable));
+    while (info.next())
+        have << info.value(1).toString().toUpper();
+    for (const TColumn &c : AColumns)
+        if (!have.contains(QLatin1String(c.Name)))
+            SQLExec(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN \"%2\" %3")
+                            .arg(ATable, QLatin1String(c.Name), QLatin1String(c.Type)));
+}
+
+// The columns of the rule rows, in the order the client's declaration lists them.
+const std::initializer_list<TColumn> RuleColumns = {
+    {"CLIENT_ID", "INTEGER"},
+    {"PARTY_ID", "INTEGER"},
+    {"PARTY_NAME", "VARCHAR(128)"},
+    {"INVOICESTYLE_ID", "INTEGER"},
+    {"RULE_PERCENTAGE", "CURRENCY"},
+    {"RULE_TOTALAMOUNT", "CURRENCY"},
+    {"RULE_AMOUNTPERDAY", "CURRENCY"},
+    {"RULE_UNITPERDAY", "CURRENCY"},
+    {"RULE_VISITS", "INTEGER"},
+    {"RULE_UNITS", "CURRENCY"},
+    {"RULE_COVERAGEFROM", "DATE"},
+    {"RULE_COVERAGETO", "DATE"},
+    {"RULE_DEDUCTIBLE", "CURRENCY"},
+    {"RULE_COPAY", "CURRENCY"},
+    {"RULE_ACTION", "VARCHAR(2)"},
+    {"WARNING", "VARCHAR(1)"},
+    {"ALWAYS_CHARGE", "VARCHAR(1)"},
+    {"DIAGNOSIS_REQUIRED", "VARCHAR(1)"},
+    {"BODYPART_REQUIRED", "VARCHAR(1)"},
+    {"INJURY_REQUIRED", "VARCHAR(1)"},
+    {"SERVICELOCATION_REQUIRED", "VARCHAR(1)"},
+    {"CHARGE_TO_CLIENT_ONLY", "VARCHAR(1)"},
+    {"TOTAL_USED_AMOUNT", "CURRENCY"},
+    {"TOTAL_USED_VISITS", "CURRENCY"},
+    {"TOTAL_USED_UNITS", "CURRENCY"},
+    {"TOTAL_USED_DEDUCTIBLE", "CURRENCY"},
+    {"TOTAL_USED_TODATE", "CURRENCY"},
+    {"TOTAL_UNIT_TODATE", "CURRENCY"},
+    {"TOTAL_COPAY_TODATE", "CURRENCY"},
+    {"TAX_EXEMPT", "VARCHAR(1)"},
+    {"ENABLE_CCI_CHECKING", "VARCHAR(1)"},
+    {"PREDICTIVE_AMOUNT", "CURRENCY"},
+    {"PREDICTIVE_AMOUNT_4", "CURRENCY"},
+    {"USE_PREDICTIVEAMOUNT", "VARCHAR(1)"},
+    {"MAX_DEDUCTIBLE", "CURRENCY"},
+};
+
+// The values of CreateTransaction, in the order the client sends them.
+const char *const TransactionColumns[36] = {
+    "ORIGINAL_TRANSACTION_ID", "INCIDENT_ID", "SERVICE_DATE", "FEE_ID", "DESCRIPTION", "PROVIDER_ID",
+    "SERVICELOCATION_ID", "DURATION", "VISITS", "QUANTITY", "UNITS", "AMOUNT", "AMOUNT_4", "MODIFIER1",
+    "MODIFIER2", "MODIFIER3", "MODIFIER4", "ALLOW_COMPENSATION", "PROGRESSNOTE_REQUIRED", "APPOINTMENT_ID",
+    "FEEPACKAGE_ID", "GROUP_INDEX", "CHARGED", "CHARGED_4", "TAX", "TREATMENTLOCATION_ID", "AT_HOME",
+    "ORIGINAL_AMOUNT", "ORIGINAL_AMOUNT_4", "HOURLY_RATE", "EXTENSIONTYPE_ID", "BATCH_ID", "BILLINGPROVIDER_ID",
+    "REFERENCE_ID", "SOURCE_ID", "COMMENTS"};
+
+const char *const FeeColumns[14] = {"TRANSACTION_ID", "PARTY_ID", "AMOUNT", "AMOUNT_4", "VISITS", "UNITS",
+                                    "CLIENT_DEDUCTIBLE", "CLIENT_COPAY", "INVOICESTYLE_ID", "TAX_EXEMPT",
+                                    "PREDICTIVE_AMOUNT", "PREDICTIVE_AMOUNT_4", "POSTED", "SOURCE_ID"};
+
+void CreateSchema(TKalmoraServer &server)
+{
+    server.Run([](QSqlDatabase &db) {
+        // The coverage rules of an incident's parties, in billing order.
+        std::initializer_list<TColumn> rule = RuleColumns;
+        std::vector<TColumn> ruleTable = {{"INCIDENT_ID", "INTEGER"}, {"ORDINAL", "INTEGER"}};
+        ruleTable.insert(ruleTable.end(), rule.begin(), rule.end());
+        SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS BILLING_RULE (ID INTEGER PRIMARY KEY)"));
+        QStringList have;
+        QSqlQuery info = SQLExec(db, QStringLiteral("PRAGMA table_info(BILLING_RULE)"));
+        while (info.next())
+            have << info.value(1).toString().toUpper();
+        for (const TColumn &c : ruleTable)
+            if (!have.contains(QLatin1String(c.Name)))
+                SQLExec(db, QStringLiteral("ALTER TABLE BILLING_RULE ADD COLUMN \"%1\" %2")
+                                .arg(QLatin1String(c.Name), QLatin1String(c.Type)));
+        // Scratch rows of one answer: a table, so that the answer's columns
+        // carry their declared types.
+        SQLExec(db, QStringLiteral("DROP TABLE IF EXISTS BILLING_RULE_ANSWER"));
+        QStringList cols{QStringLiteral("ORDINAL INTEGER")};
+        for (const TColumn &c : RuleColumns)
+            cols << QStringLiteral("\"%1\" %2").arg(QLatin1String(c.Name), QLatin1String(c.Type));
+        SQLExec(db, QStringLiteral("CREATE TABLE BILLING_RULE_ANSWER (%1)").arg(cols.join(QStringLiteral(", "))));
+
+        EnsureTable(db, QStringLiteral("SERVICE_TRANSACTION"),
+                    {{"ORIGINAL_TRANSACTION_ID", "INTEGER"}, {"INCIDENT_ID", "INTEGER"}, {"SERVICE_DATE", "DATE"},
+                     {"FEE_ID", "INTEGER"}, {"DESCRIPTION", "VARCHAR(128)"}, {"PROVIDER_ID", "INTEGER"},
+                     {"SERVICELOCATION_ID", "INTEGER"}, {"DURATION", "INTEGER"}, {"VISITS", "INTEGER"},
+                     {"QUANTITY", "INTEGER"}, {"UNITS", "CURRENCY"}, {"AMOUNT", "CURRENCY"},
+                     {"AMOUNT_4", "CURRENCY"}, {"MODIFIER1", "VARCHAR(16)"}, {"MODIFIER2", "VARCHAR(16)"},
+                     {"MODIFIER3", "VARCHAR(16)"}, {"MODIFIER4", "VARCHAR(16)"},
+                     {"ALLOW_COMPENSATION", "VARCHAR(1)"}, {"PROGRESSNOTE_REQUIRED", "VARCHAR(1)"},
+                     {"APPOINTMENT_ID", "INTEGER"}, {"FEEPACKAGE_ID", "INTEGER"}, {"GROUP_INDEX", "INTEGER"},
+                     {"CHARGED", "CURRENCY"}, {"CHARGED_4", "CURRENCY"}, {"TAX", "CURRENCY"},
+                     {"TREATMENTLOCATION_ID", "INTEGER"}, {"AT_HOME", "VARCHAR(1)"},
+                     {"ORIGINAL_AMOUNT", "CURRENCY"}, {"ORIGINAL_AMOUNT_4", "CURRENCY"},
+                     {"HOURLY_RATE", "CURRENCY"}, {"EXTENSIONTYPE_ID", "INTEGER"}, {"BATCH_ID", "INTEGER"},
+                     {"BILLINGPROVIDER_ID", "INTEGER"}, {"REFERENCE_ID", "INTEGER"}, {"SOURCE_ID", "INTEGER"},
+                     {"COMMENTS", "VARCHAR(1024)"}, {"CREATED_BY", "INTEGER"}, {"CREATED_AT", "DATETIME"}});
+        EnsureTable(db, QStringLiteral("TRANSACTION_FEE"),
+                    {{"TRANSACTION_ID", "INTEGER"}, {"PARTY_ID", "INTEGER"}, {"AMOUNT", "CURRENCY"},
+                     {"AMOUNT_4", "CURRENCY"}, {"VISITS", "INTEGER"}, {"UNITS", "CURRENCY"},
+                     {"CLIENT_DEDUCTIBLE", "CURRENCY"}, {"CLIENT_COPAY", "CURRENCY"},
+                     {"INVOICESTYLE_ID", "INTEGER"}, {"TAX_EXEMPT", "VARCHAR(1)"},
+                     {"PREDICTIVE_AMOUNT", "CURRENCY"}, {"PREDICTIVE_AMOUNT_4", "CURRENCY"},
+                     {"POSTED", "VARCHAR(1)"}, {"SOURCE_ID", "INTEGER"}});
+        EnsureTable(db, QStringLiteral("SERVICE_SPLITINFO"),
+                    {{"TRANSACTION_ID", "INTEGER"}, {"PROVIDER_ID", "INTEGER"}, {"AMOUNT", "CURRENCY"},
+                     {"AMOUNT_4", "CURRENCY"}, {"DELETED", "VARCHAR(1)"}});
+        EnsureTable(db, QStringLiteral("TRANSACTION_STATISTIC"),
+                    {{"TRANSACTION_ID", "INTEGER"}, {"STATISTIC_ID", "INTEGER"}});
+        // Pairs of fees that may not be charged on one date (CHECK_OPTION 0)
+        // or need a modifier when they are (CHECK_OPTION 1); PAYOR_ID 0 for
+        // every payor.
+        EnsureTable(db, QStringLiteral("CCI_CODEPAIR"),
+                    {{"FEE_ID", "INTEGER"}, {"FEE_CODE", "VARCHAR(16)"}, {"CCI_FEEID", "INTEGER"},
+                     {"CCI_FEECODE", "VARCHAR(16)"}, {"CCI_FEEDESCRIPTION", "VARCHAR(128)"}, {"PAYOR_ID", "INTEGER"},
+                     {"COUNTRY_ID", "INTEGER"}, {"CHECK_OPTION", "INTEGER"}, {"CCI_OPTION", "VARCHAR(1)"},
+                     {"CCI_MODIFIER", "VARCHAR(16)"}});
+        // A transaction removed again takes its lines with it.
+        SQLExec(db, QStringLiteral("CREATE TRIGGER IF NOT EXISTS SERVICE_TRANSACTION_GONE AFTER DELETE ON "
+                                   "SERVICE_TRANSACTION BEGIN "
+                                   "DELETE FROM TRANSACTION_FEE WHERE TRANSACTION_ID = OLD.ID; "
+                                   "DELETE FROM SERVICE_SPLITINFO WHERE TRANSACTION_ID = OLD.ID; "
+                                   "DELETE FROM TRANSACTION_STATISTIC WHERE TRANSACTION_ID = OLD.ID; END"));
+    });
+}
+
+QVariant Param(const TCall &call, const char *AName)
+{
+    const QVariant v = call.Param(QLatin1String(AName));
+    return v.isValid() ? v : QVariant(0);
+}
+
+// The incident's rule rows with what each party has used: the fee lines of
+// the incident's other transactions (the one being edited is left out), in
+// total and on the service date.
+TSOAReply BillingRules(TKalmoraServer &server, TCall &call)
+{
+    TSOAReply reply;
+    const QVariant transactionID = Param(call, "TransactionID");
+    const QVariant incidentID = Param(call, "IncidentID");
+    QVariant serviceDate = call.Param(QStringLiteral("ServiceDate"));
+    if (!serviceDate.isValid() || !serviceDate.toDate().isValid())
+        serviceDate = QDate::currentDate();
+    server.Run([&](QSqlDatabase &db) {
+        QStringList names, picks;
+        for (const TColumn &c : RuleColumns)
+            names << QStringLiteral("\"%1\"").arg(QLatin1String(c.Name));
+        const QString used = QStringLiteral(
+            "(SELECT COALESCE(SUM(F.%1), 0) FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = "
+            "F.TRANSACTION_ID WHERE T.INCIDENT_ID = R.INCIDENT_ID AND F.PARTY_ID = R.PARTY_ID AND T.ID <> ?%2)");
+        const QString onDate = QStringLiteral(" AND T.SERVICE_DATE = ?");
+        for (const TColumn &c : RuleColumns) {
+            const QString n = QLatin1String(c.Name);
+            if (n == QLatin1String("TOTAL_USED_AMOUNT"))
+                picks << used.arg(QStringLiteral("AMOUNT"), QString());
+            else if (n == QLatin1String("TOTAL_USED_VISITS"))
+                picks << used.arg(QStringLiteral("VISITS"), QString());
+            else if (n == QLatin1String("TOTAL_USED_UNITS"))
+                picks << used.arg(QStringLiteral("UNITS"), QString());
+            else if (n == QLatin1String("TOTAL_USED_DEDUCTIBLE"))
+                picks << used.arg(QStringLiteral("CLIENT_DEDUCTIBLE"), QString());
+            else if (n == QLatin1String("TOTAL_USED_TODATE"))
+                picks << used.arg(QStringLiteral("AMOUNT"), onDate);
+            else if (n == QLatin1String("TOTAL_UNIT_TODATE"))
+                picks << used.arg(QStringLiteral("UNITS"), onDate);
+            else if (n == QLatin1String("TOTAL_COPAY_TODATE"))
+                picks << used.arg(QStringLiteral("CLIENT_COPAY"), onDate);
+            else
+                picks << QStringLiteral("R.\"%1\"").arg(n);
+        }
+        QVariantList binds;
+        const int withDate = 3;
+        for (int i = 0; i < 7; ++i) {
+            binds << transactionID;
+            if (i >= 7 - withDate)
+                binds << serviceDate;
+        }
+        binds << incidentID;
+        SQLExec(db, QStringLiteral("DELETE FROM BILLING_RULE_ANSWER"));
+        SQLExec(db,
+                QStringLiteral("INSERT INTO BILLING_RULE_ANSWER (ORDINAL, %1) SELECT R.ORDINAL, %2 FROM BILLING_RULE R "
+                               "WHERE R.INCIDENT_ID = ?")
+                    .arg(names.join(QStringLiteral(", ")), picks.join(QStringLiteral(", "))),
+                binds);
+        reply.ResultStream = server.QueryStream(
+            db, QStringLiteral("SELECT %1 FROM BILLING_RULE_ANSWER ORDER BY ORDINAL").arg(names.join(QStringLiteral(", "))),
+            {}, call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// The fee pairs that meet an earlier charge of the incident on the date.
+TSOAReply CCIChecking(TKalmoraServer &server, TCall &call)
+{
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral(
+                "SELECT P.FEE_CODE, P.CCI_FEECODE, P.CCI_FEEDESCRIPTION, P.CCI_OPTION, P.CCI_MODIFIER "
+                "FROM CCI_CODEPAIR P WHERE P.FEE_ID = ? AND P.CHECK_OPTION = ? AND (P.PAYOR_ID = 0 OR P.PAYOR_ID = ?) "
+                "AND (COALESCE(P.COUNTRY_ID, 0) = 0 OR P.COUNTRY_ID = ?) "
+                "AND EXISTS (SELECT 1 FROM SERVICE_TRANSACTION T WHERE T.INCIDENT_ID = ? AND T.SERVICE_DATE = ? "
+                "AND T.FEE_ID = P.CCI_FEEID AND T.ID <> ?) ORDER BY P.ID"),
+            {Param(call, "FeeID"), Param(call, "CheckOption"), Param(call, "PayorID"), Param(call, "CountryID"),
+             Param(call, "IncidentID"), call.Param(QStringLiteral("ServiceDate")), Param(call, "TransactionID")},
+            call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// Inserts one row of positional values and answers its new ID.
+QVariant InsertRow(QSqlDatabase &db, const QString &ATable, const char *const *AColumns, int ACount,
+                   const QVariantList &AValues)
+{
+    QStringList cols, marks;
+    for (int i = 0; i < ACount; ++i) {
+        cols << QStringLiteral("\"%1\"").arg(QLatin1String(AColumns[i]));
+        marks << QStringLiteral("?");
+    }
+    QSqlQuery q = SQLExec(db,
+                          QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                              .arg(ATable, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                          AValues);
+    return q.lastInsertId();
+}
+
+QVariantList Args(const TCall &call, int ACount)
+{
+    QVariantList values;
+    for (int i = 0; i < ACount; ++i)
+        values << call.Arg(i);
+    return values;
+}
+
+void RequireTransaction(QSqlDatabase &db, const QVariant &AID)
+{
+    if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE ID = ?"), {AID}).toInt() == 0)
+        throw Exception(QStringLiteral("Transaction %1 not found.").arg(AID.toString()));
+}
+
+TSOAReply CreateTransaction(TKalmoraServer &server, TCall &call)
+{
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        const QVariantList values = Args(call, 36);
+        if (values[1].toInt() <= 0)
+            throw Exception(QStringLiteral("A transaction needs an incident."));
+        const qlonglong id = InsertRow(db, QStringLiteral("SERVICE_TRANSACTION"), TransactionColumns, 36, values)
+                                 .toLongLong();
+        SQLExec(db, QStringLiteral("UPDATE SERVICE_TRANSACTION SET CREATED_BY = ?, CREATED_AT = ? WHERE ID = ?"),
+                {call.Session.UserID, QDateTime::currentDateTime(), id});
+        reply.Value = int(id);
+    });
+    return reply;
+}
+
+TSOAReply CreateTransactionFee(TKalmoraServer &server, TCall &call)
+{
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        const QVariantList values = Args(call, 14);
+        RequireTransaction(db, values[0]);
+        reply.Value = InsertRow(db, QStringLiteral("TRANSACTION_FEE"), FeeColumns, 14, values).toInt();
+    });
+    return reply;
+}
+
+TSOAReply CreateSplitInfo(TKalmoraServer &server, TCall &call)
+{
+    static const char *const columns[] = {"TRANSACTION_ID", "PROVIDER_ID", "AMOUNT", "AMOUNT_4"};
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        const QVariantList values = Args(call, 4);
+        RequireTransaction(db, values[0]);
+        reply.Value = InsertRow(db, QStringLiteral("SERVICE_SPLITINFO"), columns, 4, values).toInt();
+    });
+    return reply;
+}
+
+// Replaces the statistics codes of a transaction with the comma-separated list.
+TSOAReply UpdateTransactionStatistic(TKalmoraServer &server, TCall &call)
+{
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        const QVariant id = call.Arg(0);
+        RequireTransaction(db, id);
+        QVariantList ids;
+        for (const QString &part : call.Arg(1).toString().split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            bool ok = false;
+            const int v = part.trimmed().toInt(&ok);
+            if (!ok)
+                throw Exception(QStringLiteral("Invalid statistics code <%1>.").arg(part.trimmed()));
+            ids << v;
+        }
+        if (!db.transaction())
+            throw Exception(QStringLiteral("Cannot start a transaction"));
+        try {
+            SQLExec(db, QStringLiteral("DELETE FROM TRANSACTION_STATISTIC WHERE TRANSACTION_ID = ?"), {id});
+            for (const QVariant &s : ids)
+                SQLExec(db, QStringLiteral("INSERT INTO TRANSACTION_STATISTIC (TRANSACTION_ID, STATISTIC_ID) VALUES (?, ?)"),
+                        {id, s});
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+        db.commit();
+        reply.Value = int(ids.size());
+    });
+    return reply;
+}
+
+void Register(TKalmoraServer &server)
+{
+    server.RegisterFunction(Operation, QStringLiteral("BILLING_RULES"), BillingRules);
+    server.RegisterFunction(Operation, QStringLiteral("BILLING_RULES_TIMESHEET"), BillingRules);
+    server.RegisterFunction(Operation, QStringLiteral("CCI_CHECKING"), CCIChecking);
+    server.RegisterFunction(Operation, QStringLiteral("CreateTransaction"), CreateTransaction);
+    server.RegisterFunction(Operation, QStringLiteral("CreateTransactionFee"), CreateTransactionFee);
+    server.RegisterFunction(Operation, QStringLiteral("CreateSplitInfo"), CreateSplitInfo);
+    server.RegisterFunction(Operation, QStringLiteral("UpdateTransactionStatistic"), UpdateTransactionStatistic);
+}
+
+const TKalmoraServerAreaRegistrar Registrar({"Billing", CreateSchema, Register, nullptr});
+
+} // namespace

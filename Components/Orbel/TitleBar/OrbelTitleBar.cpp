@@ -124,7 +124,6 @@ void TKCaptionDropDownList::Popup(int X, int Y)
         W += ScrollBarWidth + 2;
     setGeometry(X, Y, W, H);
     show();
-    raise();
     MakeItemVisible(ItemIndex());
 }
 

@@ -340,3 +340,267 @@ void TKGlassButton::SetFont(const TKFont &Value)
     setFont(Value);
     update();
 }
+
+// ---- image buttons ------------------------------------------------------------------------
+
+namespace {
+
+QSize ListSize(const QList<QImage> &List) { return List.isEmpty() ? QSize() : List.first().size(); }
+
+void DrawListImage(QPainter &Canvas, int X, int Y, const QList<QImage> &List, int Index)
+{
+    if (Index >= 0 && Index < List.size())
+        Canvas.drawImage(X, Y, List.at(Index));
+}
+
+} // namespace
+
+TKCustomImageButtonStyle::TKCustomImageButtonStyle(QObject *Owner) : QObject(Owner) {}
+
+TKCustomImageButtonStyle::~TKCustomImageButtonStyle() = default;
+
+void TKCustomImageButtonStyle::SetColor(TColor Value)
+{
+    if (FColor == Value)
+        return;
+    FColor = Value;
+    Changed();
+}
+
+void TKCustomImageButtonStyle::SetLeftBorders(const QList<QImage> &Value)
+{
+    FLeftBorders = Value;
+    Changed();
+}
+
+void TKCustomImageButtonStyle::SetFaces(const QList<QImage> &Value)
+{
+    FFaces = Value;
+    Changed();
+}
+
+void TKCustomImageButtonStyle::SetRightBorders(const QList<QImage> &Value)
+{
+    FRightBorders = Value;
+    Changed();
+}
+
+void TKCustomImageButtonStyle::EndUpdate()
+{
+    if (FUpdateCount > 0 && --FUpdateCount == 0)
+        Changed();
+}
+
+void TKCustomImageButtonStyle::RegisterChanges(TKCustomImageButton *Item)
+{
+    if (Item && !FButtons.contains(Item))
+        FButtons.append(Item);
+}
+
+void TKCustomImageButtonStyle::UnregisterChanges(TKCustomImageButton *Item)
+{
+    FButtons.removeAll(Item);
+}
+
+void TKCustomImageButtonStyle::Changed()
+{
+    if (FUpdateCount > 0)
+        return;
+    for (const QPointer<TKCustomImageButton> &B : std::as_const(FButtons))
+        if (B)
+            B->update();
+}
+
+QRect TKCustomImageButtonStyle::GetButtonRect(const QRect &ARect) const
+{
+    int W = 0;
+    for (const QList<QImage> *L : {&FLeftBorders, &FFaces, &FRightBorders})
+        if (!L->isEmpty())
+            W += ListSize(*L).width();
+    const int H = !FFaces.isEmpty()         ? ListSize(FFaces).height()
+                  : !FLeftBorders.isEmpty() ? ListSize(FLeftBorders).height()
+                  : !FRightBorders.isEmpty() ? ListSize(FRightBorders).height()
+                                            : 0;
+    if (W <= 0 || H <= 0)
+        return ARect;
+    return QRect(ARect.left() + (ARect.width() - W) / 2, ARect.top() + (ARect.height() - H) / 2, W, H);
+}
+
+void TKCustomImageButtonStyle::PaintTo(QPainter &ACanvas, const QRect &ARect, int AImageIndex) const
+{
+    if (FColor != clNone)
+        ACanvas.fillRect(ARect, ColorToQColor(FColor));
+    QRect R = GetButtonRect(ARect);
+    if (!FLeftBorders.isEmpty()) {
+        DrawListImage(ACanvas, R.left(), R.top(), FLeftBorders, AImageIndex);
+        R.setLeft(R.left() + ListSize(FLeftBorders).width());
+    }
+    if (!FRightBorders.isEmpty()) {
+        const int W = ListSize(FRightBorders).width();
+        DrawListImage(ACanvas, R.left() + R.width() - W, R.top(), FRightBorders, AImageIndex);
+        R.setWidth(R.width() - W);
+    }
+    const int FaceWidth = ListSize(FFaces).width();
+    if (FaceWidth > 0 && AImageIndex >= 0 && AImageIndex < FFaces.size()) {
+        ACanvas.save();
+        ACanvas.setClipRect(R, Qt::IntersectClip);
+        // At least once, then while the next copy still starts inside.
+        int X = R.left();
+        do {
+            ACanvas.drawImage(X, R.top(), FFaces.at(AImageIndex));
+            X += FaceWidth;
+        } while (X < R.left() + R.width());
+        ACanvas.restore();
+    }
+}
+
+TKCustomImageButton::TKCustomImageButton(QWidget *Parent)
+    : QWidget(Parent), FDefButtonStyle(new TKCustomImageButtonStyle(this)), FFont(DefaultKFont())
+{
+    setFont(FFont);
+    resize(32, 32);
+    setMouseTracking(true);
+    FDefButtonStyle->RegisterChanges(this);
+}
+
+TKCustomImageButton::~TKCustomImageButton()
+{
+    if (FButtonStyle)
+        FButtonStyle->UnregisterChanges(this);
+}
+
+void TKCustomImageButton::SetButtonStyle(TKCustomImageButtonStyle *Value)
+{
+    if (FButtonStyle == Value)
+        return;
+    if (FButtonStyle)
+        FButtonStyle->UnregisterChanges(this);
+    FButtonStyle = Value;
+    if (Value)
+        Value->RegisterChanges(this);
+    update();
+}
+
+const TKCustomImageButtonStyle &TKCustomImageButton::ActiveStyle() const
+{
+    return FButtonStyle ? *FButtonStyle : *FDefButtonStyle;
+}
+
+int TKCustomImageButton::LookIndex() const
+{
+    if (FDown && FMouseInControl)
+        return 4;
+    return (FMouseInControl ? 1 : 0) + (isEnabled() ? 0 : 2);
+}
+
+void TKCustomImageButton::SetCaption(const QString &Value)
+{
+    if (FCaption == Value)
+        return;
+    FCaption = Value;
+    update();
+}
+
+void TKCustomImageButton::SetFont(const TKFont &Value)
+{
+    FFont = Value;
+    setFont(Value);
+    update();
+}
+
+void TKCustomImageButton::SetMouseInControl(bool Value)
+{
+    if (FMouseInControl == Value)
+        return;
+    FMouseInControl = Value;
+    update();
+}
+
+void TKCustomImageButton::paintEvent(QPaintEvent *)
+{
+    QPainter P(this);
+    ActiveStyle().PaintTo(P, rect(), LookIndex());
+}
+
+void TKCustomImageButton::mousePressEvent(QMouseEvent *Event)
+{
+    QWidget::mousePressEvent(Event);
+    if (Event->button() == Qt::LeftButton && isEnabled() && ButtonRect().contains(Event->position().toPoint())) {
+        FDown = true;
+        FMouseInControl = true;
+        FState = kbsDown;
+        update();
+    }
+}
+
+void TKCustomImageButton::mouseMoveEvent(QMouseEvent *Event)
+{
+    QWidget::mouseMoveEvent(Event);
+    if (ButtonRect().contains(Event->position().toPoint())) {
+        if (FDown && FState != kbsDown)
+            FState = kbsDown;
+        SetMouseInControl(true);
+    } else {
+        SetMouseInControl(false);
+    }
+}
+
+void TKCustomImageButton::mouseReleaseEvent(QMouseEvent *Event)
+{
+    QWidget::mouseReleaseEvent(Event);
+    if (!FDown || Event->button() != Qt::LeftButton)
+        return;
+    FDown = false;
+    FState = kbsUp;
+    update();
+    if (ButtonRect().contains(Event->position().toPoint()) && OnClick)
+        OnClick(this);
+}
+
+void TKCustomImageButton::mouseDoubleClickEvent(QMouseEvent *Event)
+{
+    // A double click starts with a press of its own.
+    mousePressEvent(Event);
+    if (FDown && OnDblClick)
+        OnDblClick(this);
+}
+
+void TKCustomImageButton::leaveEvent(QEvent *Event)
+{
+    QWidget::leaveEvent(Event);
+    if (isEnabled())
+        SetMouseInControl(false);
+}
+
+void TKCustomImageButton::changeEvent(QEvent *Event)
+{
+    QWidget::changeEvent(Event);
+    if (Event->type() == QEvent::EnabledChange)
+        update();
+}
+
+void TKImageButton::SetImages(const QList<QImage> &Value)
+{
+    FImages = Value;
+    update();
+}
+
+void TKImageButton::SetImageIndex(int Value)
+{
+    if (FImageIndex == Value)
+        return;
+    FImageIndex = Value;
+    update();
+}
+
+void TKImageButton::paintEvent(QPaintEvent *Event)
+{
+    TKCustomImageButton::paintEvent(Event);
+    if (FImages.isEmpty() || FImageIndex < 0 || FImageIndex >= FImages.size())
+        return;
+    const QRect R = ButtonRect();
+    const QSize S = ListSize(FImages);
+    QPainter P(this);
+    DrawScaledImageListImage(P, R.left() + (R.width() - S.width()) / 2, R.top() + (R.height() - S.height()) / 2,
+                             FImages, FImageIndex, isEnabled(), 1.0f);
+}

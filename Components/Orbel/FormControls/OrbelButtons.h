@@ -1,5 +1,6 @@
 // The library's buttons: the flat or shaded speed button with an image and a
-// mini-markup caption, the glass-look button that stays selected and is
+// mini-markup caption, the button composed from image lists (borders, face
+// and one image per look) whose look may be shared, the glass-look button that stays selected and is
 // exclusive among its siblings of one group, and the colour shading routines
 // they share.
 #pragma once
@@ -9,6 +10,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 // Each channel times (100 - Percent) div 100; the top byte is kept.
@@ -154,4 +156,128 @@ private:
     int FGlowHeight = 9;
     QString FCaption;
     TKFont FFont;
+};
+
+// ---- Image buttons ------------------------------------------------------------
+
+enum TKImageButtonState { kbsUp, kbsDown, kbsExclusive };
+
+class TKCustomImageButton;
+
+// The look of image buttons: a background colour and three image lists (left
+// borders, faces, right borders), each holding five images: 0 normal, 1 hot,
+// 2 disabled, 3 disabled with the mouse over, 4 pressed.
+class TKCustomImageButtonStyle : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TKCustomImageButtonStyle(QObject *Owner = nullptr);
+    ~TKCustomImageButtonStyle() override;
+
+    TColor Color() const { return FColor; }
+    void SetColor(TColor Value);
+    const QList<QImage> &LeftBorders() const { return FLeftBorders; }
+    void SetLeftBorders(const QList<QImage> &Value);
+    const QList<QImage> &Faces() const { return FFaces; }
+    void SetFaces(const QList<QImage> &Value);
+    const QList<QImage> &RightBorders() const { return FRightBorders; }
+    void SetRightBorders(const QList<QImage> &Value);
+
+    void BeginUpdate() { ++FUpdateCount; }
+    void EndUpdate();
+    void RegisterChanges(TKCustomImageButton *Item);
+    void UnregisterChanges(TKCustomImageButton *Item);
+    // The composed button (sum of the list widths × the faces' height)
+    // centred in ARect; ARect itself when the lists give no size.
+    QRect GetButtonRect(const QRect &ARect) const;
+    void PaintTo(QPainter &ACanvas, const QRect &ARect, int AImageIndex) const;
+
+    // Repaints every registered button unless an update is under way.
+    virtual void Changed();
+
+private:
+    TColor FColor = clNone;
+    QList<QImage> FLeftBorders;
+    QList<QImage> FFaces;
+    QList<QImage> FRightBorders;
+    QList<QPointer<TKCustomImageButton>> FButtons;
+    int FUpdateCount = 0;
+};
+
+class TKCustomImageButton : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TKCustomImageButton(QWidget *Parent = nullptr);
+    ~TKCustomImageButton() override;
+
+    // A style shared by several buttons (not owned); drawn instead of the
+    // button's own style while set.
+    TKCustomImageButtonStyle *ButtonStyle() const { return FButtonStyle; }
+    void SetButtonStyle(TKCustomImageButtonStyle *Value);
+    // The button's own style.
+    const QList<QImage> &LeftBorders() const { return FDefButtonStyle->LeftBorders(); }
+    void SetLeftBorders(const QList<QImage> &Value) { FDefButtonStyle->SetLeftBorders(Value); }
+    const QList<QImage> &Faces() const { return FDefButtonStyle->Faces(); }
+    void SetFaces(const QList<QImage> &Value) { FDefButtonStyle->SetFaces(Value); }
+    const QList<QImage> &RightBorders() const { return FDefButtonStyle->RightBorders(); }
+    void SetRightBorders(const QList<QImage> &Value) { FDefButtonStyle->SetRightBorders(Value); }
+    TColor ButtonColor() const { return FDefButtonStyle->Color(); }
+    void SetButtonColor(TColor Value) { FDefButtonStyle->SetColor(Value); }
+
+    bool Down() const { return FDown; }
+    bool MouseInControl() const { return FMouseInControl; }
+    TKImageButtonState State() const { return FState; }
+    // 4 pressed with the mouse over; else 1 for the mouse over plus 2 when disabled.
+    int LookIndex() const;
+    // The style that paints: the shared one, else the own one.
+    const TKCustomImageButtonStyle &ActiveStyle() const;
+    QRect ButtonRect() const { return ActiveStyle().GetButtonRect(rect()); }
+
+    QString Caption() const { return FCaption; }
+    void SetCaption(const QString &Value);
+    TKFont Font() const { return FFont; }
+    void SetFont(const TKFont &Value);
+
+    TNotifyEvent OnClick;
+    TNotifyEvent OnDblClick;
+
+protected:
+    void paintEvent(QPaintEvent *Event) override;
+    void mousePressEvent(QMouseEvent *Event) override;
+    void mouseMoveEvent(QMouseEvent *Event) override;
+    void mouseReleaseEvent(QMouseEvent *Event) override;
+    void mouseDoubleClickEvent(QMouseEvent *Event) override;
+    void leaveEvent(QEvent *Event) override;
+    void changeEvent(QEvent *Event) override;
+
+private:
+    void SetMouseInControl(bool Value);
+
+    QPointer<TKCustomImageButtonStyle> FButtonStyle;
+    TKCustomImageButtonStyle *FDefButtonStyle;
+    bool FDown = false;
+    bool FMouseInControl = false;
+    TKImageButtonState FState = kbsUp;
+    QString FCaption;
+    TKFont FFont;
+};
+
+class TKImageButton : public TKCustomImageButton
+{
+    Q_OBJECT
+public:
+    using TKCustomImageButton::TKCustomImageButton;
+
+    const QList<QImage> &Images() const { return FImages; }
+    void SetImages(const QList<QImage> &Value);
+    int ImageIndex() const { return FImageIndex; }
+    void SetImageIndex(int Value);
+
+protected:
+    void paintEvent(QPaintEvent *Event) override;
+
+private:
+    QList<QImage> FImages;
+    int FImageIndex = -1;
 };

@@ -9,6 +9,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+#include <cstdlib>
+
 bool IsLightColor(TColor Color)
 {
     const TColor c = ColorToRGB(Color);
@@ -522,4 +525,274 @@ void TKCustomControlLabel::paintEvent(QPaintEvent *)
     if (hasImage && ih > 0)
         DrawScaledImageListImage(p, t.right() + 1 + 2, s.top() + (s.height() - ih) / 2, FImages, FImageIndex,
                                  isEnabled(), factor);
+}
+
+// ---- shadow text ------------------------------------------------------------------
+
+namespace {
+
+// The four-corner averages of the channel blurs, on all four bytes of a
+// premultiplied picture so the shadow layer keeps its coverage.
+void SplitBlurImage(QImage &Image, const QRect &Area, int A, const QImage *Mask)
+{
+    const QRect R = Area.intersected(Image.rect());
+    if (A == 0 || R.isEmpty())
+        return;
+    const QImage Source = Image.copy();
+    for (int Y = R.top(); Y <= R.bottom(); ++Y) {
+        const int YU = R.top() < Y - A ? Y - A : Y, YD = std::min(Y + A, R.bottom());
+        const QRgb *Up = reinterpret_cast<const QRgb *>(Source.constScanLine(YU));
+        const QRgb *Down = reinterpret_cast<const QRgb *>(Source.constScanLine(YD));
+        QRgb *Line = reinterpret_cast<QRgb *>(Image.scanLine(Y));
+        const QRgb *MaskLine = Mask ? reinterpret_cast<const QRgb *>(Mask->constScanLine(Y)) : nullptr;
+        for (int X = R.left(); X <= R.right(); ++X) {
+            if (MaskLine) {
+                // Only the grey, not white, pixels of the mask: the text's edges.
+                const QRgb M = MaskLine[X];
+                if (!(qRed(M) == qGreen(M) && qGreen(M) == qBlue(M)) || qRed(M) == 255)
+                    continue;
+            }
+            const int XL = R.left() < X - A ? X - A : X, XR = std::min(X + A, R.right());
+            const QRgb P[4] = {Up[XL], Up[XR], Down[XL], Down[XR]};
+            int C[4] = {0, 0, 0, 0};
+            for (QRgb V : P) {
+                C[0] += qAlpha(V);
+                C[1] += qRed(V);
+                C[2] += qGreen(V);
+                C[3] += qBlue(V);
+            }
+            Line[X] = qRgba(C[1] >> 2, C[2] >> 2, C[3] >> 2, C[0] >> 2);
+        }
+    }
+}
+
+} // namespace
+
+void DrawShadowText(QPainter &Canvas, const QString &Text, const QRect &Rect, quint32 Format, int Opaque,
+                    int VertOffset, int HorzOffset, TColor ShadowColor)
+{
+    const int W = Rect.width(), H = Rect.height();
+    if (W <= 0 || H <= 0)
+        return;
+    Opaque = qBound(0, Opaque, 100);
+    const quint32 DrawFormat = Format & ~DT::CalcRect;
+
+    // The picture: the canvas pixels under Rect when the canvas is a picture
+    // without a rotation or scale, else an empty layer.
+    QImage *Target = Canvas.device() && Canvas.device()->devType() == QInternal::Image
+                         ? static_cast<QImage *>(Canvas.device())
+                         : nullptr;
+    const QTransform &T = Canvas.worldTransform();
+    if (Target && T.type() > QTransform::TxTranslate)
+        Target = nullptr;
+    const QPoint Origin = Rect.topLeft() + QPoint(int(T.dx()), int(T.dy()));
+    QImage Picture(W, H, QImage::Format_ARGB32_Premultiplied);
+    Picture.fill(Qt::transparent);
+    if (Target) {
+        QPainter Copy(&Picture);
+        Copy.setCompositionMode(QPainter::CompositionMode_Source);
+        Copy.drawImage(QPoint(0, 0), *Target, QRect(Origin, QSize(W, H)));
+    }
+
+    const QRect Blur(0, 0, W + HorzOffset + 1, H + VertOffset + 1);
+
+    QImage Mask(W, H, QImage::Format_RGB32);
+    Mask.fill(Qt::white);
+    {
+        QPainter M(&Mask);
+        M.setFont(Canvas.font());
+        M.setPen(IsLightColor(ShadowColor) ? QColor(0x7F, 0x7F, 0x7F) : QColor(Qt::black));
+        M.setBrush(Qt::NoBrush);
+        const QRect Base(0, 0, W, H);
+        if (HorzOffset != 0 && VertOffset != 0) {
+            QRect R = Base.translated(HorzOffset - 1, VertOffset - 1);
+            DrawCanvasText(M, R, Text, DrawFormat);
+        }
+        QRect R = Base.translated(HorzOffset, VertOffset);
+        DrawCanvasText(M, R, Text, DrawFormat);
+        R = Base.translated(HorzOffset + 1, VertOffset + 1);
+        DrawCanvasText(M, R, Text, DrawFormat);
+    }
+
+    // Tint under the fully covered mask pixels.
+    const TColor S = ColorToRGB(ShadowColor);
+    const int SR = S & 0xFF, SG = (S >> 8) & 0xFF, SB = (S >> 16) & 0xFF;
+    const int LayerAlpha = 255 * Opaque / 100;
+    for (int Y = 0; Y < H; ++Y) {
+        const QRgb *MaskLine = reinterpret_cast<const QRgb *>(Mask.constScanLine(Y));
+        QRgb *Line = reinterpret_cast<QRgb *>(Picture.scanLine(Y));
+        for (int X = 0; X < W; ++X) {
+            if (qBlue(MaskLine[X]) != 0)
+                continue;
+            const QRgb P = Line[X];
+            if (Target)
+                Line[X] = qRgb(((100 - Opaque) * qRed(P) + Opaque * SR) / 100,
+                               ((100 - Opaque) * qGreen(P) + Opaque * SG) / 100,
+                               ((100 - Opaque) * qBlue(P) + Opaque * SB) / 100);
+            else // on a layer the same mix is the shadow at Opaque percent coverage
+                Line[X] = qRgba(SR * LayerAlpha / 255, SG * LayerAlpha / 255, SB * LayerAlpha / 255, LayerAlpha);
+        }
+    }
+    SplitBlurImage(Picture, Blur, 1, &Mask);
+    SplitBlurImage(Picture, Blur, 1, nullptr);
+
+    {
+        QPainter P(&Picture);
+        P.setFont(Canvas.font());
+        P.setPen(Canvas.pen());
+        P.setBrush(Qt::NoBrush);
+        QRect R(0, 0, W, H);
+        DrawCanvasText(P, R, Text, DrawFormat);
+    }
+    if (Target) {
+        QPainter Out(Target);
+        Out.setCompositionMode(QPainter::CompositionMode_Source);
+        Out.drawImage(Origin, Picture);
+    } else {
+        Canvas.drawImage(Rect.topLeft(), Picture);
+    }
+}
+
+// ---- label with shadow ---------------------------------------------------------------
+
+TKCustomLabel::TKCustomLabel(QWidget *Parent) : QWidget(Parent), FFont(DefaultKFont())
+{
+    setFont(FFont);
+    setGeometry(0, 0, 77, 20);
+    AdjustBounds();
+}
+
+#define KLABEL_SETTER(Name, Type, Field, After)                                                                  \
+    void TKCustomLabel::Set##Name(Type Value)                                                                    \
+    {                                                                                                            \
+        if (Field == Value)                                                                                      \
+            return;                                                                                              \
+        Field = Value;                                                                                           \
+        After;                                                                                                   \
+        update();                                                                                                \
+    }
+
+KLABEL_SETTER(ShadowColor, TColor, FShadowColor, AdjustBounds())
+KLABEL_SETTER(ShadowHorzOffset, int, FShadowHorzOffset, AdjustBounds())
+KLABEL_SETTER(ShadowVertOffset, int, FShadowVertOffset, AdjustBounds())
+KLABEL_SETTER(ShadowOpaque, int, FShadowOpaque, (void)0)
+KLABEL_SETTER(Caption, const QString &, FCaption, AdjustBounds())
+KLABEL_SETTER(Alignment, TAlignment, FAlignment, AdjustBounds())
+KLABEL_SETTER(Layout, TTextLayout, FLayout, (void)0)
+KLABEL_SETTER(AutoSize, bool, FAutoSize, AdjustBounds())
+KLABEL_SETTER(ShowAccelChar, bool, FShowAccelChar, AdjustBounds())
+KLABEL_SETTER(Transparent, bool, FTransparent, (void)0)
+KLABEL_SETTER(Color, TColor, FColor, (void)0)
+
+#undef KLABEL_SETTER
+
+void TKCustomLabel::SetFont(const TKFont &Value)
+{
+    if (FFont == Value)
+        return;
+    FFont = Value;
+    setFont(FFont);
+    AdjustBounds();
+    update();
+}
+
+quint32 TKCustomLabel::TextFlags() const
+{
+    quint32 Flags = 0;
+    if (FAlignment == taRightJustify)
+        Flags |= DT::Right;
+    else if (FAlignment == taCenter)
+        Flags |= DT::Center;
+    if (layoutDirection() == Qt::RightToLeft)
+        Flags |= DT::RtlReading;
+    return Flags;
+}
+
+void TKCustomLabel::DoDrawText(QPainter &Canvas, QRect &Rect, quint32 Flags)
+{
+    QString Text = FCaption;
+    // A measure is never empty.
+    if ((Flags & DT::CalcRect) && (Text.isEmpty() || (FShowAccelChar && Text == QStringLiteral("&"))))
+        Text += QLatin1Char(' ');
+    quint32 F = Flags;
+    if (!FShowAccelChar)
+        F |= DT::NoPrefix;
+    Canvas.setFont(FFont);
+    QRect R = Rect;
+    DrawCanvasText(Canvas, R, Text, F | DT::CalcRect);
+    if (FShadowColor != clNone) {
+        R.setRight(R.right() + std::abs(FShadowHorzOffset) + 2);
+        R.setBottom(R.bottom() + std::abs(FShadowVertOffset) + 2);
+    }
+    if (F & DT::CalcRect) {
+        Rect = R;
+        return;
+    }
+    Canvas.setPen(ColorToQColor(isEnabled() ? FFont.Color : clGrayText));
+    if (FShadowColor == clNone)
+        DrawCanvasText(Canvas, Rect, Text, F);
+    else
+        DrawShadowText(Canvas, Text, Rect, F, FShadowOpaque, FShadowVertOffset, FShadowHorzOffset, FShadowColor);
+}
+
+void TKCustomLabel::AdjustBounds()
+{
+    if (!FAutoSize)
+        return;
+    QImage Probe(1, 1, QImage::Format_ARGB32_Premultiplied);
+    QPainter P(&Probe);
+    QRect R(0, 0, width(), height());
+    DoDrawText(P, R, TextFlags() | DT::CalcRect);
+    P.end();
+    int X = x();
+    // A right-aligned label keeps its right edge.
+    if (FAlignment == taRightJustify)
+        X = x() + width() - R.width();
+    if (QRect(X, y(), R.width(), R.height()) != geometry())
+        setGeometry(X, y(), R.width(), R.height());
+}
+
+void TKCustomLabel::paintEvent(QPaintEvent *)
+{
+    QPainter P(this);
+    if (!FTransparent)
+        P.fillRect(rect(), ColorToQColor(FColor));
+    QRect R = rect();
+    const quint32 Flags = TextFlags();
+    if (FLayout != tlTop) {
+        QRect M = R;
+        DoDrawText(P, M, Flags | DT::CalcRect);
+        const int Free = R.height() - M.height();
+        R.setTop(R.top() + (FLayout == tlBottom ? Free : Free / 2));
+    }
+    DoDrawText(P, R, Flags);
+}
+
+void TKCustomLabel::mousePressEvent(QMouseEvent *Event)
+{
+    FPressed = Event->button() == Qt::LeftButton;
+    QWidget::mousePressEvent(Event);
+}
+
+void TKCustomLabel::mouseReleaseEvent(QMouseEvent *Event)
+{
+    const bool Click = FPressed && Event->button() == Qt::LeftButton && rect().contains(Event->position().toPoint());
+    FPressed = false;
+    QWidget::mouseReleaseEvent(Event);
+    if (Click && OnClick)
+        OnClick(this);
+}
+
+void TKCustomLabel::mouseDoubleClickEvent(QMouseEvent *Event)
+{
+    QWidget::mouseDoubleClickEvent(Event);
+    if (Event->button() == Qt::LeftButton && OnDblClick)
+        OnDblClick(this);
+}
+
+void TKCustomLabel::changeEvent(QEvent *Event)
+{
+    QWidget::changeEvent(Event);
+    if (Event->type() == QEvent::FontChange || Event->type() == QEvent::EnabledChange)
+        update();
 }

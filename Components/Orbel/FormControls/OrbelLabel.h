@@ -1,4 +1,6 @@
-// The caption in front of an input control: it sits beside its control and
+// The plain text label with an optional soft drop shadow (dialog titles),
+// the shadow text routine it shares with the caption bar, and the caption in
+// front of an input control: it sits beside its control and
 // follows it in position, size, visibility and enabled state, shows the focus
 // colours while the control has the keyboard focus, and gives the control the
 // focus when clicked. Its background is a tab rounded on the side away from
@@ -22,6 +24,87 @@ enum TKLabelShape { klsRect, klsRoundRect };
 // Scoped: the grid has line positions with the same value names.
 enum class TKLabelPosition { klpLeft, klpTop, klpRight, klpBottom };
 enum TTextLayout { tlTop, tlCenter, tlBottom };
+
+// Draws Text with Format (DT flags) into Rect over a blurred shadow moved by
+// the offsets; Opaque (0..100) is the share of ShadowColor mixed into what
+// lies under the shadow. ShadowColor is never clNone (callers then draw plain
+// text). On a picture canvas the pixels under Rect are mixed and blurred in
+// place; on any other canvas the shadow is laid over it as a layer.
+void DrawShadowText(QPainter &Canvas, const QString &Text, const QRect &Rect, quint32 Format, int Opaque,
+                    int VertOffset, int HorzOffset, TColor ShadowColor);
+
+class TKCustomLabel : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TKCustomLabel(QWidget *Parent = nullptr);
+
+    TColor ShadowColor() const { return FShadowColor; }
+    void SetShadowColor(TColor Value);
+    int ShadowHorzOffset() const { return FShadowHorzOffset; }
+    void SetShadowHorzOffset(int Value);
+    int ShadowVertOffset() const { return FShadowVertOffset; }
+    void SetShadowVertOffset(int Value);
+    int ShadowOpaque() const { return FShadowOpaque; }
+    void SetShadowOpaque(int Value);
+
+    QString Caption() const { return FCaption; }
+    void SetCaption(const QString &Value);
+    TAlignment Alignment() const { return FAlignment; }
+    void SetAlignment(TAlignment Value);
+    TTextLayout Layout() const { return FLayout; }
+    void SetLayout(TTextLayout Value);
+    bool AutoSize() const { return FAutoSize; }
+    void SetAutoSize(bool Value);
+    bool ShowAccelChar() const { return FShowAccelChar; }
+    void SetShowAccelChar(bool Value);
+    bool Transparent() const { return FTransparent; }
+    void SetTransparent(bool Value);
+    TColor Color() const { return FColor; }
+    void SetColor(TColor Value);
+    TKFont Font() const { return FFont; }
+    void SetFont(const TKFont &Value);
+
+    // Measures (Flags with DT::CalcRect: Rect receives the extent, shadow
+    // included) or draws the text.
+    virtual void DoDrawText(QPainter &Canvas, QRect &Rect, quint32 Flags);
+    // Sets the size to the measured text when AutoSize is on.
+    void AdjustBounds();
+
+    TNotifyEvent OnClick;
+    TNotifyEvent OnDblClick;
+
+protected:
+    void paintEvent(QPaintEvent *Event) override;
+    void mousePressEvent(QMouseEvent *Event) override;
+    void mouseReleaseEvent(QMouseEvent *Event) override;
+    void mouseDoubleClickEvent(QMouseEvent *Event) override;
+    void changeEvent(QEvent *Event) override;
+
+private:
+    quint32 TextFlags() const;
+
+    TColor FShadowColor = clNone;
+    int FShadowHorzOffset = 2;
+    int FShadowVertOffset = 2;
+    int FShadowOpaque = 30;
+    QString FCaption;
+    TAlignment FAlignment = taLeftJustify;
+    TTextLayout FLayout = tlTop;
+    bool FAutoSize = true;
+    bool FShowAccelChar = true;
+    bool FTransparent = false;
+    bool FPressed = false;
+    TColor FColor = clBtnFace;
+    TKFont FFont;
+};
+
+class TKLabel : public TKCustomLabel
+{
+    Q_OBJECT
+public:
+    using TKCustomLabel::TKCustomLabel;
+};
 
 class TKCustomControlLabel : public QWidget
 {

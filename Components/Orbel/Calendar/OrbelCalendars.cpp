@@ -1,6 +1,7 @@
 #include "Calendar/OrbelCalendars.h"
 
 #include "Graphics/OrbelGraphics.h"
+#include "Graphics/OrbelPopupShadow.h"
 #include "Graphics/OrbelUtils.h"
 
 #include <QApplication>
@@ -303,6 +304,7 @@ void TKCalendarColors::Assign(const TKCalendarColors &Source)
 TKCustomCalendar::TKCustomCalendar(QWidget *Parent)
     : QWidget(Parent), FColors(this)
 {
+    FScaleDpi = logicalDpiX();
     FDate = QDate::currentDate();
     FStartDate = FEndDate = FDate;
     FCalendarYear = FDate.year();
@@ -1000,6 +1002,30 @@ void TKCustomCalendar::OpenMonthList()
     list->Popup(at.x(), at.y());
 }
 
+void TKCustomCalendar::ChangeScale(int M, int D)
+{
+    if (M == D)
+        return;
+    CloseMonthList();
+    if (FEditor) {
+        const bool focused = FEditor->hasFocus();
+        FEditor->hide();
+        FEditor->deleteLater();
+        FEditor = nullptr;
+        if (focused)
+            setFocus(Qt::OtherFocusReason);
+    }
+    update();
+}
+
+bool TKCustomCalendar::event(QEvent *Event)
+{
+    int oldDpi = 0;
+    if (DpiChangeEvent(this, Event, FScaleDpi, oldDpi))
+        ChangeScale(FScaleDpi, oldDpi);
+    return QWidget::event(Event);
+}
+
 void TKCustomCalendar::CloseMonthList()
 {
     if (!FMonthDropDownList)
@@ -1062,6 +1088,7 @@ TKCalendarMonthDropdownList::TKCalendarMonthDropdownList(TKCustomCalendar *AOwne
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
+    // Unlike the other pop-ups the month list casts no shadow.
 }
 
 QPoint TKCalendarMonthDropdownList::GetListPosition(int Width, int Height) const
@@ -1164,6 +1191,7 @@ TKCustomDropdownCalendar::TKCustomDropdownCalendar(TKCalendarEdit *AOwner)
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
+    new TKPopupShadow(this);
 }
 
 TKCustomDropdownCalendar::~TKCustomDropdownCalendar() = default;
@@ -1366,6 +1394,13 @@ void TKCalendarEdit::CancelPopup()
 {
     FreeCalendar();
     CloseUp(true);
+}
+
+void TKCalendarEdit::ChangeScale(int M, int D)
+{
+    FreeCalendar();
+    FDropDown = false;
+    TKCustomPopupEdit::ChangeScale(M, D);
 }
 
 void TKCalendarEdit::FreeCalendar()

@@ -169,6 +169,9 @@ public:
     // becomes 0 when handled.
     void KeyDown(int &Key);
     bool MouseWheel(int Delta, const QPoint &ClientPos);
+    // Moved to a display of another scale: the month list and the year
+    // editor are freed (sizes follow the scale as they are drawn).
+    virtual void ChangeScale(int M, int D);
 
     std::function<void(QObject *)> OnChange;
     std::function<void(QObject *)> OnSelectionChange;
@@ -192,6 +195,7 @@ protected:
     void keyPressEvent(QKeyEvent *Event) override;
     void focusInEvent(QFocusEvent *Event) override;
     void focusOutEvent(QFocusEvent *Event) override;
+    bool event(QEvent *Event) override;
 
     TCalDayOfWeek FFirstDayOfWeek = dowLocaleDefault;
     QDate FDate;
@@ -208,6 +212,7 @@ protected:
     QTimer *FRepeatTimer = nullptr;
     TKCalendarMonthDropdownList *FMonthDropDownList = nullptr;
     TKCalendarYearEdit *FEditor = nullptr;
+    int FScaleDpi = 0;
 
     friend class TKCalendarColors;
 };
@@ -321,6 +326,8 @@ public:
 
     void DropDown() override;
     void EndEditing() override;
+    // An open calendar is freed, without a close-up, before the edit scales.
+    void ChangeScale(int M, int D) override;
     virtual TKCustomDropdownCalendar *CreateDropdownCalendar();
     void CalendarClosed(QObject *Sender, const QDate &DateSelected, bool Cancel);
 

@@ -171,6 +171,7 @@ TKCustomEdit::TKCustomEdit(QWidget *Parent, bool MultiLine)
 
 void TKCustomEdit::Init(bool MultiLine)
 {
+    FScaleDpi = logicalDpiX();
     if (MultiLine) {
         auto *memo = new TKEditMemoWindow(this);
         FMemoEdit = memo;
@@ -800,6 +801,9 @@ bool TKCustomEdit::event(QEvent *Event)
             SetAsValue(value);
         return true;
     }
+    int oldDpi = 0;
+    if (DpiChangeEvent(this, Event, FScaleDpi, oldDpi))
+        ChangeScale(FScaleDpi, oldDpi);
     const int type = int(Event->type());
     if (type == WM_SHOWEDITHINT) {
         ShowHintWindow();

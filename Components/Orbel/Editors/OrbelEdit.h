@@ -230,6 +230,9 @@ public:
     virtual QString FilterChars(const QString &Text) const;
     // The text shown without the focus: the value through the edit mask.
     virtual QString FormatDisplayText(const QString &Text) const;
+    // The edit moved to a display of another scale (M / D); descendants
+    // scale their own sizes and drop their pop-ups first.
+    virtual void ChangeScale(int M, int D) {}
 
     TNotifyEvent OnChange;
     TNotifyEvent OnEnter;
@@ -303,6 +306,8 @@ protected:
     bool event(QEvent *Event) override;
     void paintEvent(QPaintEvent *Event) override;
     void resizeEvent(QResizeEvent *Event) override;
+    // The logical DPI the edit was last shown at.
+    int FScaleDpi = 0;
     void changeEvent(QEvent *Event) override;
 
     // Sets FUpdating for a scope, restoring it also on a throw.

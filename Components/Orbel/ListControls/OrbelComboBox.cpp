@@ -1,6 +1,7 @@
 #include "ListControls/OrbelComboBox.h"
 
 #include "Graphics/OrbelGraphics.h"
+#include "Graphics/OrbelPopupShadow.h"
 #include "Graphics/OrbelUtils.h"
 
 #include <QApplication>
@@ -11,6 +12,17 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
+
+namespace {
+
+// Sizes at another display scale, rounded half away from zero.
+int MulDivScaled(int Value, int M, int D)
+{
+    const qint64 P = qint64(Value) * M;
+    return int(P >= 0 ? (P + D / 2) / D : (P - D / 2) / D);
+}
+
+} // namespace
 
 namespace {
 
@@ -166,6 +178,7 @@ TKComboBoxDropDownList::TKComboBoxDropDownList(TKCustomComboBox *AControl)
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
+    new TKPopupShadow(this);
 }
 
 int TKComboBoxDropDownList::VisibleRowCount() const
@@ -523,6 +536,15 @@ void TKCustomComboBox::FreeList()
     list->OnDrawItem = nullptr;
     list->OnItemHint = nullptr;
     list->deleteLater();
+}
+
+void TKCustomComboBox::ChangeScale(int M, int D)
+{
+    if (M == D || D == 0)
+        return;
+    FDropdownWidth = MulDivScaled(FDropdownWidth, M, D);
+    SetItemHeight(MulDivScaled(FItemHeight, M, D));
+    TKCustomPopupEdit::ChangeScale(M, D);
 }
 
 void TKCustomComboBox::CloseUp(bool Cancel)

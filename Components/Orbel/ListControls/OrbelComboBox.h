@@ -160,6 +160,8 @@ public:
     TKComboBoxDropDownList *DropDownList() const { return FList; }
 
     void DropDown() override;
+    // Scales DropdownWidth and ItemHeight.
+    void ChangeScale(int M, int D) override;
     void CloseUp(bool Cancel) override;
     void EndEditing() override;
     // A pick of the open list's selected row (a click or Enter).

@@ -374,10 +374,15 @@ QSize TKCustomScrollListControl::ImageSize() const
         return QSize();
     QSize s = FImages.first().size();
     if (FScaleImages) {
-        const float f = devicePixelRatioF() > 0 ? float(logicalDpiX()) / 96.0f : 1.0f;
+        const float f = ImageScaleFactor();
         s = QSize(ScaleByFactor(s.width(), f), ScaleByFactor(s.height(), f));
     }
     return s;
+}
+
+float TKCustomScrollListControl::ImageScaleFactor() const
+{
+    return float(logicalDpiX()) / 96.0f;
 }
 
 // ---- painting ------------------------------------------------------------------------
@@ -423,7 +428,9 @@ void TKCustomScrollListControl::DrawItem(QPainter &Canvas, int Index, int AImage
         const QSize s = ImageSize();
         if (AImageIndex >= 0 && AImageIndex < FImages.size()) {
             const int top = s.height() < Rect.height() ? Rect.top() + (Rect.height() - s.height()) / 2 : Rect.top();
-            Canvas.drawImage(QRect(QPoint(Rect.left(), top), s), FImages.at(AImageIndex));
+            // A disabled list shows its images greyed, scaled or not.
+            DrawScaledImageListImage(Canvas, Rect.left(), top, FImages, AImageIndex, isEnabled(),
+                                     FScaleImages ? ImageScaleFactor() : 1.0f);
         }
         Rect.setLeft(Rect.left() + s.width() + 2);
     }

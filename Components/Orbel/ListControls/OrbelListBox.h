@@ -136,6 +136,8 @@ protected:
     bool OfferRow(int Row);
     void UpdateHints(const QPoint &Pos);
     QSize ImageSize() const;
+    // The display scale row images are drawn at when ScaleImages is on.
+    float ImageScaleFactor() const;
     bool AllRowsFit() const;
 
     void paintEvent(QPaintEvent *Event) override;

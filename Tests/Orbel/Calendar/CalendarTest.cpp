@@ -1,4 +1,5 @@
 #include "Calendar/OrbelCalendars.h"
+#include "Graphics/OrbelPopupShadow.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -188,6 +189,31 @@ TEST(PlacedCalendarTest, MonthListAndYearEditorChangeTheShownMonth)
     EXPECT_EQ(calendar->CalendarYear(), 2032);
     QTest::keyClick(editor, Qt::Key_Return);
     EXPECT_FALSE(editor->isVisible());
+}
+
+TEST(PlacedCalendarTest, ScaleChangeFreesTheMonthListAndTheYearEditor)
+{
+    QWidget form;
+    form.resize(300, 250);
+    auto *calendar = new TKCalendar(&form);
+    calendar->SetDate(QDate(2024, 1, 17));
+    form.show();
+    QRect monthArea, yearArea;
+    calendar->TitleTextRect(&monthArea, &yearArea);
+    QTest::mouseClick(calendar, Qt::LeftButton, {}, yearArea.center());
+    ASSERT_TRUE(calendar->YearEditor());
+    calendar->OpenMonthList();
+    TKCalendarMonthDropdownList *list = calendar->MonthDropDownList();
+    ASSERT_TRUE(list);
+    EXPECT_FALSE(list->findChild<TKPopupShadow *>()) << "the month list casts no shadow";
+
+    calendar->ChangeScale(144, 96);
+    EXPECT_FALSE(calendar->MonthDropDownList());
+    EXPECT_FALSE(calendar->YearEditor());
+    // The same scale again changes nothing.
+    calendar->OpenMonthList();
+    calendar->ChangeScale(96, 96);
+    EXPECT_TRUE(calendar->MonthDropDownList());
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "Calendar/OrbelCalendars.h"
+#include "Graphics/OrbelPopupShadow.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -142,6 +143,30 @@ TEST_F(DateEditTest, CalendarPicksWithEnterAndCancelsWithEscape)
     QTest::keyClick(edit->EditWindow(), Qt::Key_Right);
     QTest::keyClick(edit->EditWindow(), Qt::Key_Return);
     EXPECT_EQ(edit->AsDate(), QDate(2024, 3, 6));
+}
+
+TEST_F(DateEditTest, ScaleChangeFreesAnOpenCalendarWithoutACloseUp)
+{
+    auto *edit = new TKCalendarEdit(FForm.get());
+    Show();
+    edit->SetAsDate(QDate(2024, 3, 5));
+    QList<bool> closeUps;
+    edit->DropDown();
+    ASSERT_TRUE(edit->Calendar());
+    // The drop-down calendar casts its shadow while open.
+    auto *shadow = edit->Calendar()->findChild<TKPopupShadow *>();
+    ASSERT_TRUE(shadow);
+    EXPECT_TRUE(shadow->isVisible());
+    EXPECT_EQ(shadow->geometry(), edit->Calendar()->frameGeometry().translated(shadow->Size(), shadow->Size()));
+    edit->OnCloseUp = [&](QObject *, bool Cancel) { closeUps << Cancel; };
+    edit->ChangeScale(120, 96);
+    EXPECT_FALSE(edit->Calendar());
+    EXPECT_FALSE(edit->IsDropdown());
+    EXPECT_TRUE(closeUps.isEmpty());
+    EXPECT_EQ(edit->AsDate(), QDate(2024, 3, 5));
+    // The next opening makes a new calendar.
+    edit->DropDown();
+    EXPECT_TRUE(edit->Calendar());
 }
 
 TEST_F(DateEditTest, WeekEditShowsTheWeekOfItsDate)

@@ -1,6 +1,7 @@
 #include "ListFixtures.h"
 
 #include "DataSource/OrbelDBVersionControl.h"
+#include "Graphics/OrbelPopupShadow.h"
 #include "ListControls/OrbelComboBox.h"
 
 #include <QClipboard>
@@ -235,6 +236,50 @@ TEST_F(ComboBoxTest, PasteResolvesToAnItemAndReportsItsValue)
         EXPECT_EQ(combo->Text(), c.Shown);
         EXPECT_EQ(source.NewValueText().trimmed(), "ANSWER=" + c.Value);
     }
+}
+
+TEST_F(ComboBoxTest, ScaleChangeScalesDropdownWidthAndItemHeight)
+{
+    TKComboBox *combo = MakeCombo(YesNo());
+    combo->SetDropdownWidth(200);
+    combo->SetItemHeight(16);
+    combo->ChangeScale(144, 96);
+    EXPECT_EQ(combo->DropdownWidth(), 300);
+    EXPECT_EQ(combo->ItemHeight(), 24);
+    combo->ChangeScale(96, 144);
+    EXPECT_EQ(combo->DropdownWidth(), 200);
+    EXPECT_EQ(combo->ItemHeight(), 16);
+    combo->DropDown();
+    ASSERT_TRUE(combo->DropDownList());
+    combo->ChangeScale(120, 96);
+    EXPECT_EQ(combo->DropDownList()->ItemHeight(), 20) << "an open list follows";
+}
+
+TEST_F(ComboBoxTest, TheListDropsAShadowThatFollowsAndHidesWithIt)
+{
+    TKComboBox *combo = MakeCombo(YesNo());
+    Show();
+    combo->DropDown();
+    TKComboBoxDropDownList *list = combo->DropDownList();
+    ASSERT_TRUE(list);
+    auto *shadow = list->findChild<TKPopupShadow *>();
+    ASSERT_TRUE(shadow);
+    EXPECT_TRUE(shadow->isVisible());
+    const int s = shadow->Size();
+    EXPECT_EQ(s, 4);
+    EXPECT_EQ(shadow->geometry(), list->frameGeometry().translated(s, s));
+    // Only the band right of and below the list, never over it.
+    EXPECT_FALSE(shadow->mask().contains(QPoint(0, 0)));
+    EXPECT_TRUE(shadow->mask().contains(QPoint(shadow->width() - 1, shadow->height() - 1)));
+    EXPECT_TRUE(shadow->mask().contains(QPoint(shadow->width() - 1, s)));
+    EXPECT_FALSE(shadow->mask().contains(QPoint(shadow->width() - s - 1, shadow->height() - s - 1)));
+    const QImage look = shadow->grab().toImage();
+    EXPECT_GT(qAlpha(look.pixel(shadow->width() - s, shadow->height() / 2)), 0);
+
+    list->move(list->pos() + QPoint(7, 3));
+    EXPECT_EQ(shadow->geometry(), list->frameGeometry().translated(s, s));
+    list->hide();
+    EXPECT_FALSE(shadow->isVisible());
 }
 
 } // namespace

@@ -27,6 +27,23 @@ TEST_F(ListBoxTest, ClickBelowTheLastRowSelectsTheLastRow)
     EXPECT_EQ(list->ItemIndex(), 2);
 }
 
+TEST_F(ListBoxTest, RowImagesAreGreyedWhileTheListIsDisabled)
+{
+    TKListBox *list = MakeList(2);
+    QImage red(12, 12, QImage::Format_ARGB32);
+    red.fill(QColor(220, 30, 30));
+    list->SetImages({red});
+    list->SetImageIndex(0);
+    const QRect row = list->ItemRect(0);
+    const QPoint at(row.left() + 6, row.top() + row.height() / 2);
+    QColor c = list->grab().toImage().pixelColor(at);
+    EXPECT_EQ(c, QColor(220, 30, 30));
+    list->setEnabled(false);
+    c = list->grab().toImage().pixelColor(at);
+    EXPECT_EQ(c.red(), c.green());
+    EXPECT_EQ(c.green(), c.blue());
+}
+
 TEST_F(ListBoxTest, ItemIndexAtTheRowCountBecomesNoRowAndFiresOnChange)
 {
     TKListBox *list = MakeList(4);

@@ -22,6 +22,14 @@ bool ReadDataSourceMessage(QEvent *Event, QString &Tag, QString &Value)
     return true;
 }
 
+bool ReadDataSourceMessage(QEvent *Event, QString &Tag, QString &Value, bool &Pushed)
+{
+    if (!ReadDataSourceMessage(Event, Tag, Value))
+        return false;
+    Pushed = int(Event->type()) == CM_DATASOURCEVALUE;
+    return true;
+}
+
 bool DataSourceTagMatches(const QString &Tag, const QString &FieldName)
 {
     return Tag.isEmpty() || Tag.compare(FieldName, Qt::CaseInsensitive) == 0;

@@ -39,6 +39,9 @@ extern QString CheckBoxFalseString;
 // A received control message: false when Event is none of the two. Tag is
 // empty for "every tag", Value empty for the empty value.
 bool ReadDataSourceMessage(QEvent *Event, QString &Tag, QString &Value);
+// The same, telling a value pushed by the data source (a load or refresh,
+// shown even on read-only controls) from a change another control reported.
+bool ReadDataSourceMessage(QEvent *Event, QString &Tag, QString &Value, bool &Pushed);
 // Whether a control bound under FieldName acts on a message for Tag.
 bool DataSourceTagMatches(const QString &Tag, const QString &FieldName);
 

@@ -289,11 +289,12 @@ void TKCheckBox::Change()
 bool TKCheckBox::event(QEvent *Event)
 {
     QString tag, value;
-    if (ReadDataSourceMessage(Event, tag, value)) {
+    bool pushed = false;
+    if (ReadDataSourceMessage(Event, tag, value, pushed)) {
         if (DataSourceTagMatches(tag, FDataField)) {
             const bool state = value.compare(CheckBoxTrueString, Qt::CaseInsensitive) == 0;
             if (state != FChecked) {
-                if (int(Event->type()) == CM_DATASOURCEVALUE) {
+                if (pushed) {
                     // A loaded value shows even on a read-only box.
                     StoreChecked(state);
                     Change();

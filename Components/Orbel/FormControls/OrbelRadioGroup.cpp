@@ -378,8 +378,8 @@ void TKRadioGroup::changeEvent(QEvent *Event)
 bool TKRadioGroup::event(QEvent *Event)
 {
     QString tag, value;
-    if (ReadDataSourceMessage(Event, tag, value)) {
-        const bool pushed = int(Event->type()) == CM_DATASOURCEVALUE;
+    bool pushed = false;
+    if (ReadDataSourceMessage(Event, tag, value, pushed)) {
         const bool saved = FUpdating;
         if (pushed)
             FUpdating = true;

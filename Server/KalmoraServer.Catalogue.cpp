@@ -293,19 +293,21 @@ void TKalmoraServer::CreateCatalogueSchema()
         if (!db.transaction())
             throw Exception(QStringLiteral("Cannot start a transaction"));
         try {
+            // A table of the built-in schema or of an older database gains
+            // the declared columns it lacks. Every ALTER TABLE makes SQLite
+            // read the whole schema again, so these come while it is small.
             for (const TCatalogueTable &t : plan.Tables) {
-                if (!existing.contains(t.Name)) {
-                    SQLExec(db, t.CreateSQL);
+                if (!existing.contains(t.Name))
                     continue;
-                }
-                // A table of the built-in schema or of an older database:
-                // it gains the declared columns it lacks.
                 const QStringList have = TableColumns(db, t.Name);
                 for (const TCatalogueColumn &c : t.Columns)
                     if (!have.contains(c.Name))
                         SQLExec(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
                                         .arg(Quoted(t.Name), Quoted(c.Name), CatalogueColumnType(c.DataType, c.Size)));
             }
+            for (const TCatalogueTable &t : plan.Tables)
+                if (!existing.contains(t.Name))
+                    SQLExec(db, t.CreateSQL);
         } catch (...) {
             db.rollback();
             throw;

@@ -3,7 +3,24 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
+
+#if defined(__GLIBC__)
+// Result sets of many megabytes are loaded and dropped over and over. The C
+// library hands freed heap back to the system as soon as 128 KB lie free at
+// its top, and faulting those pages in again for the next result set cost
+// several times the load itself; so the process keeps up to 64 MB of free heap
+// for reuse, and only blocks of 16 MB and more are mapped on their own.
+const bool HeapKeptForReuse = [] {
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_MMAP_THRESHOLD, 16 << 20);
+    return true;
+}();
+#endif
 
 // Natural-order keys leave room for inserts between neighbours; when two
 // neighbours run out of room every row is renumbered.

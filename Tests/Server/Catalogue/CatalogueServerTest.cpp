@@ -138,6 +138,38 @@ TEST_F(CatalogueServerTest, EditedRowSentBackIsSeenOnReopen)
     EXPECT_FALSE(again->Locate(QStringLiteral("ID"), 3));
 }
 
+TEST_F(CatalogueServerTest, LoadedTextsStayApartWhenOneChanges)
+{
+    // Texts of a result set share storage when loaded: changing one, or a
+    // copy of one, must leave every other as it came.
+    const QString longText(700, QLatin1Char('x'));
+    Server.Exec(QStringLiteral("INSERT INTO GOAL (ID, CODE, DESCRIPTION) VALUES (1, 'A', 'Walk'), (2, 'B', ''), "
+                               "(3, 'C', 'Épaule gauche'), (4, 'D', ?), (5, 'E', NULL)"),
+                {longText});
+    auto c = SignedIn(QStringLiteral("admin"), QStringLiteral("s3cret!"));
+    std::unique_ptr<TSOAClientQuery> q(c->OpenQuery(Housekeeping, QStringLiteral("GOAL"), {}, {}));
+    ASSERT_EQ(q->RecordCount(), 5);
+    auto text = [&](int id) {
+        EXPECT_TRUE(q->Locate(QStringLiteral("ID"), id));
+        return q->FieldByName(QStringLiteral("DESCRIPTION"))->AsString();
+    };
+    QString copy = text(1);
+    copy.append(QStringLiteral(" further"));
+    copy[0] = QLatin1Char('T');
+    EXPECT_EQ(text(1), QStringLiteral("Walk"));
+    q->Edit();
+    q->FieldByName(QStringLiteral("DESCRIPTION"))->SetAsString(QStringLiteral("Run"));
+    q->Post();
+    EXPECT_EQ(text(1), QStringLiteral("Run"));
+    EXPECT_EQ(text(2), QString());
+    EXPECT_FALSE(q->FieldByName(QStringLiteral("DESCRIPTION"))->IsNull());
+    EXPECT_EQ(text(3), QStringLiteral("Épaule gauche"));
+    EXPECT_EQ(text(4), longText);
+    text(5);
+    EXPECT_TRUE(q->FieldByName(QStringLiteral("DESCRIPTION"))->IsNull());
+    EXPECT_EQ(q->FieldByName(QStringLiteral("CODE"))->AsString(), QStringLiteral("E"));
+}
+
 TEST_F(CatalogueServerTest, ParametersFilterTheirColumnOrTheTablesKey)
 {
     Server.Exec(QStringLiteral("INSERT INTO FEE (ID, CODE, DESCRIPTION) VALUES (10, 'A1', 'Assessment'), "

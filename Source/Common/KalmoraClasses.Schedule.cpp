@@ -9,8 +9,6 @@
 
 namespace {
 
-TKalmoraAppointmentColorsReader ColorsReader = nullptr;
-
 QString Str(TDataSet *ds, const char *Name) { return ds->FieldByName(QLatin1String(Name))->AsString(); }
 int Int(TDataSet *ds, const char *Name) { return ds->FieldByName(QLatin1String(Name))->AsInteger(); }
 bool YN(TDataSet *ds, const char *Name) { return YNToBool(Str(ds, Name)); }
@@ -32,27 +30,6 @@ QJsonArray RectJson(const QRect &r) { return QJsonArray{r.left(), r.top(), r.rig
 bool DrawsBlack(TKalmoraColor c) { return c >= 0 && (c & 0x00FFFFFF) == 0; }
 
 } // namespace
-
-void SetAppointmentDefaultColorsReader(TKalmoraAppointmentColorsReader AReader) { ColorsReader = AReader; }
-
-namespace {
-
-// The global settings' colours, once the resources module carries them.
-template <typename R> TKalmoraAppointmentDefaultColors SettingsColors(const R *r)
-{
-    if constexpr (requires { r->DefaultAppointmentColor(); r->DefaultBlockingColor(); r->DefaultGroupColor(); }) {
-        if (r)
-            return {r->DefaultAppointmentColor(), r->DefaultBlockingColor(), r->DefaultGroupColor()};
-    }
-    return {};
-}
-
-} // namespace
-
-TKalmoraAppointmentDefaultColors AppointmentDefaultColors()
-{
-    return ColorsReader ? ColorsReader() : SettingsColors(KalmoraCustomResources);
-}
 
 // ---------------------------------------------------------------------------
 // TKalmoraAppointment
@@ -104,13 +81,15 @@ void TKalmoraAppointment::Load(TDataSet *ds)
     ProviderLastName = Str(ds, "PROVIDER_LASTNAME");
     Color = Int(ds, "COLOR");
     if (DrawsBlack(Color)) {
-        const TKalmoraAppointmentDefaultColors d = AppointmentDefaultColors();
-        if (IsBlock())
-            Color = d.Blocking;
+        const TKalmoraGlobalSettings *g = KalmoraCustomResources ? KalmoraCustomResources->GlobalSettings() : nullptr;
+        if (!g)
+            Color = 0;
+        else if (IsBlock())
+            Color = g->DefaultBlockingColor();
         else if (ContactType == QLatin1String("GP"))
-            Color = d.Group;
+            Color = g->DefaultGroupColor();
         else
-            Color = d.Appointment;
+            Color = g->DefaultAppointmentColor();
     }
     ColorID = Int(ds, "COLOR_ID");
     Notes = Str(ds, "NOTES");

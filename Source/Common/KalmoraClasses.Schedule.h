@@ -20,19 +20,6 @@ class TDataSet;
 // Windows colour value (0x00BBGGRR).
 using TKalmoraColor = int;
 
-// Default colours of appointments that carry none of their own: the global
-// settings of the resources module, unless a reader is installed (tests, or
-// a screen that previews other colours); 0 without either.
-struct TKalmoraAppointmentDefaultColors
-{
-    TKalmoraColor Appointment = 0;
-    TKalmoraColor Blocking = 0;
-    TKalmoraColor Group = 0;
-};
-using TKalmoraAppointmentColorsReader = TKalmoraAppointmentDefaultColors (*)();
-void SetAppointmentDefaultColorsReader(TKalmoraAppointmentColorsReader AReader);
-TKalmoraAppointmentDefaultColors AppointmentDefaultColors();
-
 class TKalmoraAppointment
 {
 public:
@@ -40,7 +27,9 @@ public:
     // and for letters it has no image for.
     static int StatusImageOf(const QString &AStatus);
 
-    // Fills the fields from the current row of a schedule query.
+    // Fills the fields from the current row of a schedule query. A row
+    // without a colour of its own takes the global settings' default colour
+    // of blocks, group sessions or appointments.
     void Load(TDataSet *ds);
     // Copies everything but who wrote the notes and when, the discharge flag
     // and where the book drew it; nothing for nullptr.

@@ -1,5 +1,6 @@
 // Appointment rows, treatment plans, body-map marks, transaction trees and
 // payments.
+#include "FakeResources.h"
 #include "KalmoraClasses.Charges.h"
 #include "KalmoraClasses.Schedule.h"
 #include "MemTable.h"
@@ -51,7 +52,17 @@ TKalmoraAppointment Loaded(const std::map<QString, QVariant> &values)
     return a;
 }
 
-TKalmoraAppointmentDefaultColors TestColors() { return {0x0000FF, 0x00FF00, 0xFF0000}; }
+// The global settings' default colours: appointments red, blocks green,
+// group sessions blue.
+struct TColourSettings : TFakeResources
+{
+    TColourSettings()
+    {
+        GlobalSettings()->SetDefaultAppointmentColor(0x0000FF);
+        GlobalSettings()->SetDefaultBlockingColor(0x00FF00);
+        GlobalSettings()->SetDefaultGroupColor(0xFF0000);
+    }
+};
 
 TEST(KalmoraAppointment, StatusImages)
 {
@@ -75,7 +86,7 @@ TEST(KalmoraAppointment, StatusImages)
 
 TEST(KalmoraAppointment, LoadReadsTheRow)
 {
-    SetAppointmentDefaultColorsReader(TestColors);
+    TColourSettings settings;
     const TKalmoraAppointment a = Loaded({{"ID", 7},
                                           {"STATUS", "A"},
                                           {"AUTO_CALL", "X"},
@@ -104,12 +115,11 @@ TEST(KalmoraAppointment, LoadReadsTheRow)
     EXPECT_EQ(a.ProgressNoteStatus, QStringLiteral("S"));
 
     EXPECT_TRUE(Loaded({}).AutoCall); // empty reads true
-    SetAppointmentDefaultColorsReader(nullptr);
 }
 
 TEST(KalmoraAppointment, DefaultColours)
 {
-    SetAppointmentDefaultColorsReader(TestColors);
+    TColourSettings settings;
     struct Case
     {
         const char *Status, *ContactType;
@@ -124,7 +134,6 @@ TEST(KalmoraAppointment, DefaultColours)
                                               {"COLOR", k.Color}});
         EXPECT_EQ(a.Color, k.Expected) << k.Status << " " << k.ContactType;
     }
-    SetAppointmentDefaultColorsReader(nullptr);
 }
 
 TEST(KalmoraAppointment, AssignKeepsNotesAuthorDischargeAndPlace)

@@ -34,3 +34,5 @@ private:
 };
 
 #include "KalmoraClasses.User.h"
+#include "KalmoraClasses.Schedule.h"
+#include "KalmoraClasses.Charges.h"

@@ -5,6 +5,7 @@
 
 #include "FormControls/OrbelBalloonHint.h"
 #include "FormControls/OrbelFocusTools.h"
+#include "KalmoraBillBoardDialog.h"
 #include "KalmoraProgressWaitDialog.h"
 #include "KalmoraSpellCheck.h"
 #include "KalmoraUtils.h"
@@ -112,6 +113,12 @@ bool TKalmoraGlobalResources::ShowValidation(const QString &Instruction, const Q
     dlg.SetCommonButtons({});
     dlg.SetCustomButtons(QStringList{QStringLiteral("Fix NOW"), QStringLiteral("Fix LATER")});
     return RunTaskDialog(dlg) == TaskDialogFirstButtonID;
+}
+
+void TKalmoraGlobalResources::ShowBillBoard(const QString &AText)
+{
+    TKalmoraBillBoardDialogForm dlg(QApplication::activeWindow());
+    dlg.Execute(AText);
 }
 
 void TKalmoraGlobalResources::SpellCheckShowEndMessage(QObject *)

@@ -4,6 +4,7 @@
 #include "KalmoraResources.h"
 
 #include "KalmoraAppTransportClient.h"
+#include "KalmoraClasses.User.h"
 #include "KalmoraVersion.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
@@ -211,10 +212,19 @@ QString TKalmoraGlobalResources::LookUpFees(int LocationID, bool IncludePackages
                              {CountryID(), LocationID, UserGranted(21800, 0x8000, LocationID), IncludePackages}));
 }
 
-bool TKalmoraGlobalResources::UserGranted(int, int, int) const
+bool TKalmoraGlobalResources::UserGranted(int AModuleID, int APermission, int ALocationID) const
 {
-    // No signed-in user object yet: nothing is granted.
-    return false;
+    return User() && User()->Granted(AModuleID, APermission, ALocationID);
+}
+
+int TKalmoraGlobalResources::DeadlockRetryCount() const
+{
+    return GlobalSettings() ? GlobalSettings()->DeadlockRetryCount() : 0;
+}
+
+double TKalmoraGlobalResources::DeadlockRetryInterval() const
+{
+    return GlobalSettings() ? double(GlobalSettings()->DeadlockRetryInterval()) : 0.0;
 }
 
 bool TKalmoraGlobalResources::Retry(const QString &AMessage, const QString &AServiceName, const QString &AFunc,

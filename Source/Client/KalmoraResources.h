@@ -117,7 +117,9 @@ public:
     // The failed-resolve question: true for "&Retry", false otherwise.
     bool Retry(const std::exception &E, const QString &AServiceName, TDataSet *ds);
     // The "System Error" report of an error no screen handled.
-    void RaiseException(const std::exception &E);
+    void RaiseException(const std::exception &E) override;
+    // The message board, modal.
+    void ShowBillBoard(const QString &AText) override;
     // The transport client's error event (worker threads, resolving changes).
     void DataResolveQueryError(QObject *Sender, const QString &AMessage, bool &ARetry);
 
@@ -204,12 +206,12 @@ public:
     std::function<bool(const QString &AFileName)> ShellOpen;
 
 protected:
-    // Until the global settings reach this module: "DEADLOCK_RETRY_COUNT"
-    // and "DEADLOCK_RETRY_INTERVAL" (seconds) with their defaults.
-    virtual int DeadlockRetryCount() const { return 5; }
-    virtual double DeadlockRetryInterval() const { return 1.0; }
+    // "DEADLOCK_RETRY_COUNT" and "DEADLOCK_RETRY_INTERVAL" (seconds) of the
+    // global settings; tests replace them.
+    virtual int DeadlockRetryCount() const;
+    virtual double DeadlockRetryInterval() const;
     // Whether the signed-in user holds a right at a location.
-    virtual bool UserGranted(int AModuleID, int APermission, int ALocationID) const;
+    bool UserGranted(int AModuleID, int APermission, int ALocationID) const;
 
 private:
     int RunTaskDialog(TKTaskDialog &ADialog);

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QtMath>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -79,7 +80,7 @@ TKCaptionDropDownList::TKCaptionDropDownList(TKCustomCaptionBar *AControl)
 void TKCaptionDropDownList::ItemsChanged()
 {
     TKCustomListBox::ItemsChanged();
-    const QFontMetrics Metrics(font());
+    const QFontMetrics Metrics(font(), this);
     int LeftWidth = 0, RightWidth = 0;
     bool AnyRight = false;
     for (int I = 0; I < FItems->Count(); ++I) {
@@ -359,8 +360,9 @@ void TKCustomCaptionBar::UpdateTitleWidth()
     FTitleWidth = FDefaultTitleWidth;
     if (FCaption.isEmpty())
         return;
-    // Tags take no room on the screen, so they are not measured.
-    FTitleWidth = QFontMetrics(FFont).horizontalAdvance(StripMarkupTags(DisplayTitle()));
+    // Tags take no room on the screen, so they are not measured; the width is
+    // rounded up so the text is not cut short by its fraction of a pixel.
+    FTitleWidth = qCeil(QFontMetricsF(FFont, this).horizontalAdvance(StripMarkupTags(DisplayTitle())));
 }
 
 QRect TKCustomCaptionBar::TitleRect() const
@@ -490,6 +492,8 @@ void TKCustomCaptionBar::DropDown()
     List->SetFlatBorderColor(FDropDownBorderColor);
     List->SetColor(FDropDownColor);
     List->SetNameValuePair(true);
+    // Titles carry the same markup as the caption.
+    List->SetParseHTMLTags(true);
     List->setFont(FTitleItemFont);
     List->SetHighlightColor(FDropDownHighlightColor);
     List->OnClickListBox = [this](QObject *) { AcceptCaption(); };

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QFontMetrics>
+#include <QtMath>
 #include <QPainter>
 
 TKWizardButtonSet AllWizardButtons()
@@ -104,8 +105,8 @@ void TKWizardPageTitle::DoChange()
 
 QRect TKWizardPageTitle::GetTextRect(QPainter &ACanvas, const QRect &ARect) const
 {
-    const QFontMetrics Metrics(FFont);
-    QRect R(ARect.topLeft(), QSize(Metrics.horizontalAdvance(FText), Metrics.height()));
+    const QFontMetricsF Metrics(FFont, ACanvas.device());
+    QRect R(ARect.topLeft(), QSize(qCeil(Metrics.horizontalAdvance(FText)), qCeil(Metrics.height())));
     const int AP = FAnchorPlacement;
     if (FAnchors & Sides::Left)
         R.translate(AP, 0);

@@ -184,6 +184,16 @@ TEST_F(CatalogueServerTest, ParametersFilterTheirColumnOrTheTablesKey)
     ASSERT_EQ(inv->RecordCount(), 2);
     EXPECT_EQ(inv->FieldByName(QStringLiteral("QTY_ONHAND"))->AsInteger(), 7);
     EXPECT_TRUE(inv->FieldByName(QStringLiteral("LOCATION"))->IsNull());
+    // Edited under its parameter and sent back by key; reopened, it shows.
+    inv->Edit();
+    inv->FieldByName(QStringLiteral("QTY_ONHAND"))->SetAsInteger(70);
+    inv->Post();
+    c->ApplyChange(QStringLiteral("Fee.Inventory"), inv.get());
+    std::unique_ptr<TSOAClientQuery> reopened(
+        c->OpenQuery(Housekeeping, QStringLiteral("FEE_INVENTORY"), {QStringLiteral("FeeID")}, {11}));
+    ASSERT_TRUE(reopened->Locate(QStringLiteral("ID"), 2));
+    EXPECT_EQ(reopened->FieldByName(QStringLiteral("QTY_ONHAND"))->AsInteger(), 70);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT QTY_ONHAND FROM FEE_INVENTORY WHERE ID = 3")).toInt(), 9);
 
     // Over FEE itself "FeeID" is the key; "CountryID" names no column and is ignored.
     std::unique_ptr<TSOAClientQuery> fee(c->OpenQuery(Housekeeping, QStringLiteral("FEE_DETAIL"),

@@ -320,3 +320,16 @@ TEST(TabBarStyle, SharedBackgroundSetsTheBarHeightOfItsUsers)
     EXPECT_EQ(Second->PageBarStyle(), nullptr);
     EXPECT_EQ(Second->GetPageTabWidth(Second->Pages(0)), 128);
 }
+
+TEST(PageControl, ResolutionChangeScalesBarInputAndTabs)
+{
+    auto Control = MakeControl(2, 600);
+    Control->SetInputSize(20);
+    Control->ChangeScale(144, 96);
+    EXPECT_EQ(Control->TabBarHeight(), 42);
+    EXPECT_EQ(Control->InputSize(), 30);
+    EXPECT_EQ(Control->GetPageTabWidth(Control->Pages(0)), 192);
+    EXPECT_EQ(Control->Pages(0)->geometry().top(), 72);
+    // The second tab starts after the scaled first one.
+    EXPECT_EQ(Control->TabAtPos(QPoint(200, 20)), Control->Pages(1));
+}

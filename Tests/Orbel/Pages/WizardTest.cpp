@@ -161,3 +161,21 @@ TEST(Wizard, FinishClosesTheDialogWithItsResultUnlessStopped)
     EXPECT_EQ(Dialog.result(), 2);
     (void)Welcome;
 }
+
+TEST_F(WizardTest, HeaderImageSitsInsideTheHeaderAndNarrowsTheText)
+{
+    QImage Icon(32, 32, QImage::Format_ARGB32);
+    Icon.fill(Qt::red);
+    Wizard->SetHeaderImages({Icon});
+    Middle->Header().SetImageIndex(0);
+    const QRect Box(0, 0, 500, 70);
+    EXPECT_EQ(Middle->Header().GetImageRect(Box), QRect(500 - 4 - 32, 19, 32, 32));
+    Middle->Header().SetImageAlignment(kiaLeft);
+    Middle->Header().SetImageOffset(6);
+    EXPECT_EQ(Middle->Header().GetImageRect(Box), QRect(6, 19, 32, 32));
+    Middle->Header().SetImageIndex(1);
+    EXPECT_TRUE(Middle->Header().GetImageRect(Box).isEmpty());
+    // Welcome pages keep the watermark's strip free of child controls.
+    EXPECT_EQ(First->ClientRect().left(), 164);
+    EXPECT_EQ(Middle->ClientRect().top(), 70);
+}

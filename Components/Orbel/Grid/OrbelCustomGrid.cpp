@@ -124,6 +124,10 @@ TKCustomColumn *TKCustomGrid::AddColumn(TKColumnClass ColumnClass)
     TKCustomColumn *C = ColumnClass(parent() ? parent() : this);
     try {
         Columns()->AddColumn(C);
+        if (C->ParentFont()) {
+            C->SetFont(Font());
+            C->SetParentFont(true);
+        }
     } catch (...) {
         delete C;
         throw;
@@ -136,6 +140,10 @@ TKCustomColumn *TKCustomGrid::InsertColumn(TKColumnClass ColumnClass, int Pos)
     TKCustomColumn *C = ColumnClass(parent() ? parent() : this);
     try {
         Columns()->InsertColumn(C, Pos);
+        if (C->ParentFont()) {
+            C->SetFont(Font());
+            C->SetParentFont(true);
+        }
     } catch (...) {
         delete C;
         throw;
@@ -696,6 +704,11 @@ void TKCustomGrid::keyPressEvent(QKeyEvent *Event)
     KeyDown(Key, KShiftState(Event->modifiers()));
     if (Key == 0)
         return;
+    // An Escape the grid had no use for still reaches the dialog.
+    if (Key == Qt::Key_Escape) {
+        Event->ignore();
+        return;
+    }
     const QString Text = Event->text();
     if (Text.size() != 1)
         return;

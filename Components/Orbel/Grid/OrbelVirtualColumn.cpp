@@ -384,6 +384,15 @@ void TKComboBoxColumn::BeginEditing()
         if (OnItemHint)
             OnItemHint(E, Index, AHint);
     };
+    E->OnDrawListItem = [this, E](QObject *, QPainter &ACanvas, int Index, bool Selected, QRect &ARect,
+                                  int &ImageIndex, bool &Handled) {
+        if (OnDrawListItem)
+            OnDrawListItem(E, ACanvas, Index, Selected, ARect, ImageIndex, Handled);
+    };
+    E->OnMeasureDropdownWidth = [this](QObject *, int AWidth1, int AWidth2, int &AWidth) {
+        if (OnMeasureDropdownWidth)
+            OnMeasureDropdownWidth(this, AWidth1, AWidth2, AWidth);
+    };
 }
 
 void TKComboBoxColumn::ChangeScale(int M, int D)

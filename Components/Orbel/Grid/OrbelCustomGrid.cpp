@@ -875,7 +875,7 @@ void TKCustomGrid::HeaderPress(Qt::MouseButton Button, TKShiftState Shift, int X
     ScrollToColumn(FocusedColumn());
 }
 
-void TKCustomGrid::MouseMove(TKShiftState Shift, int X, int Y)
+void TKCustomGrid::MouseMove(TKShiftState, int X, int Y)
 {
     FMouseOverCell = QPoint(-1, -1);
     if (Columns()->Count() == 0 || ViewState().Contains(kvsRolling))
@@ -943,7 +943,6 @@ void TKCustomGrid::MouseMove(TKShiftState Shift, int X, int Y)
         HideHint();
         SetGridCursor(0);
     }
-    (void)Shift;
 }
 
 void TKCustomGrid::HeaderMove(int X, int Y)
@@ -1091,8 +1090,8 @@ void TKCustomGrid::MouseUp(Qt::MouseButton Button, TKShiftState Shift, int X, in
             }
         }
     }
-    if (Pressed && GridState().Contains(kgtColumnHeaderDown) == false && FocusedColumn() == Pressed &&
-        !GridState().Contains(kgtColumnMoving)) {
+    // A header pressed but released elsewhere no longer shows pressed.
+    if (Pressed && FocusedColumn() == Pressed && !GridState().Contains(kgtColumnMoving)) {
         SetFocusedColumn(nullptr);
         RefreshColumn(Pressed, kgaHeader);
     }
@@ -1525,7 +1524,6 @@ void TKCustomGrid::PaintFrame()
     if (BorderStyle() == TKBorderStyle::bsNone || frameWidth() <= 0)
         return;
     QPainter P(this);
-    const QRect R(0, 0, width(), height());
     const QColor Own = ColorToQColor(Color()), Border = ColorToQColor(FBorderColor);
     const int W = width(), H = height();
     auto Side = [&](TBevelEdge E, const QRect &Line) { P.fillRect(Line, FBorders.Contains(E) ? Border : Own); };
@@ -1533,5 +1531,4 @@ void TKCustomGrid::PaintFrame()
     Side(TBevelEdge::beTop, QRect(0, 0, W, 1));
     Side(TBevelEdge::beRight, QRect(W - 1, 0, 1, H));
     Side(TBevelEdge::beBottom, QRect(0, H - 1, W, 1));
-    (void)R;
 }

@@ -1,0 +1,869 @@
+#include "Grid/OrbelDBGrid.h"
+
+#include "Exceptions.h"
+
+#include <QFontMetrics>
+#include <QLocale>
+#include <QPainter>
+#include <QSet>
+
+#include <functional>
+
+namespace {
+// Runs its action when the scope ends, also by an exception.
+struct TFinally
+{
+    std::function<void()> Fn;
+    ~TFinally() { Fn(); }
+};
+} // namespace
+
+// ---- Data link -----------------------------------------------------------------------------
+
+int TKGridDataLink::RequiredCount() const
+{
+    if (!Active() || !DataSet())
+        return 0;
+    return DataSet()->RecordCount() + (DataSet()->State() == dsInsert ? 1 : 0);
+}
+
+void TKGridDataLink::UpdateBufferCount()
+{
+    SetBufferCount(RequiredCount());
+    if (DataSet())
+        FCurrentRecord = ActiveRecord();
+}
+
+void TKGridDataLink::ActiveChanged()
+{
+    FGrid->LinkActiveChanged();
+}
+
+void TKGridDataLink::DataSetChanged()
+{
+    FGrid->LinkDataSetChanged();
+}
+
+void TKGridDataLink::DataSetScrolled(int)
+{
+    FGrid->LinkDataSetScrolled();
+}
+
+void TKGridDataLink::EditingChanged()
+{
+    FGrid->LinkEditingChanged();
+}
+
+void TKGridDataLink::RecordChanged(TField *Field)
+{
+    FGrid->LinkRecordChanged(Field);
+}
+
+void TKGridDataLink::UpdateData()
+{
+    UpdateBufferCount();
+}
+
+void TKGridDataLink::DataEvent(TDataEvent Event, qintptr Info)
+{
+    TDataLink::DataEvent(Event, Info);
+    if (FGrid->UpdateCount() == 0) {
+        FGrid->UpdateVertScrollBar(true);
+        FGrid->UpdateHorzScrollBar(true);
+    }
+}
+
+// ---- Row positioning -----------------------------------------------------------------------
+
+// Remembers the link's active record, points it at a row and puts it back on
+// leaving, also when the work in between raised.
+class TKDBGrid::TRowGuard
+{
+public:
+    TRowGuard(TKGridDataLink *Link, int Row, bool RestoreCurrent = false)
+        : FLink(Link), FSaved(Link->ActiveRecord()), FSavedCurrent(Link->FCurrentRecord),
+          FRestoreCurrent(RestoreCurrent)
+    {
+        if (Row >= 0)
+            FLink->SetActiveRecord(Row);
+    }
+    ~TRowGuard()
+    {
+        if (FLink->Active() && FSaved < FLink->RecordCount())
+            FLink->SetActiveRecord(FSaved);
+        if (FRestoreCurrent)
+            FLink->FCurrentRecord = FSavedCurrent;
+    }
+    TRowGuard(const TRowGuard &) = delete;
+    TRowGuard &operator=(const TRowGuard &) = delete;
+
+private:
+    TKGridDataLink *FLink;
+    int FSaved;
+    int FSavedCurrent;
+    bool FRestoreCurrent;
+};
+
+// ---- Grid ----------------------------------------------------------------------------------
+
+TKDBGrid::TKDBGrid(QWidget *Parent) : TKCustomGrid(Parent), FDataLink(new TKGridDataLink(this))
+{
+    Columns()->OnColumnChange = [this](QObject *, TKCustomColumn *, TKColumnChangeKind ChangeKind, int) {
+        if (ChangeKind == 1 || ChangeKind == 2)
+            EndEditing();
+        UpdateHorzScrollBar(true);
+    };
+}
+
+TKDBGrid::~TKDBGrid()
+{
+    FDataLink->SetDataSource(nullptr);
+    delete FDataLink;
+}
+
+TKColumns *TKDBGrid::CreateColumns()
+{
+    return new TKDBColumns(this);
+}
+
+void TKDBGrid::SetDataSource(TDataSource *Value)
+{
+    if (FDataSource == Value)
+        return;
+    FDataLink->SetBufferCount(0);
+    EndEditing();
+    if (FDataSource)
+        disconnect(FDataSource, nullptr, this, nullptr);
+    const bool WasActive = FDataLink->Active();
+    FDataSource = Value;
+    FDataLink->SetDataSource(Value);
+    if (Value)
+        connect(Value, &QObject::destroyed, this, [this] {
+            FDataSource = nullptr;
+            FDataLink->SetDataSource(nullptr);
+        });
+    // The link reports a change of activity itself; an already active source
+    // has to be taken up here.
+    if (FDataLink->Active() && WasActive == FDataLink->Active())
+        LinkActiveChanged();
+}
+
+bool TKDBGrid::IsDataSetAvailable() const
+{
+    return FDataSource && FDataSource->DataSet() && FDataLink->Active() &&
+           !FDataSource->DataSet()->IsUniDirectional();
+}
+
+bool TKDBGrid::IsEmpty() const
+{
+    if (!IsDataSetAvailable())
+        return true;
+    TDataSet *DS = FDataLink->DataSet();
+    return DS->IsEmpty() || DS->ActiveRecord() >= DS->RecordCount();
+}
+
+TField *TKDBGrid::FieldByName(const QString &AFieldName) const
+{
+    TDataSet *DS = FDataLink->DataSet();
+    return DS ? DS->FindField(AFieldName) : nullptr;
+}
+
+QString TKDBGrid::FieldByName(const QString &AFieldName, int ARow) const
+{
+    if (!FDataLink->Active() || ARow >= RowCount())
+        return QString();
+    TField *F = FieldByName(AFieldName);
+    if (!F)
+        return QString();
+    TRowGuard Guard(FDataLink, ARow < 0 ? GetCurrentRow() : ARow);
+    return F->AsString();
+}
+
+void TKDBGrid::ApplyChange(const QString &AFieldName, int ARow, const QString &Value)
+{
+    if (!FDataLink->Active() || ARow >= RowCount())
+        return;
+    TField *F = FieldByName(AFieldName);
+    if (!F)
+        return;
+    TRowGuard Guard(FDataLink, ARow < 0 ? GetCurrentRow() : ARow);
+    TDataSet *DS = FDataLink->DataSet();
+    DS->Edit();
+    try {
+        if (Value.isEmpty())
+            F->Clear();
+        else
+            F->SetAsString(Value);
+    } catch (...) {
+        DS->Post();
+        throw;
+    }
+    DS->Post();
+}
+
+void TKDBGrid::DisableControls()
+{
+    if (IsDataSetAvailable())
+        FDataLink->DataSet()->DisableControls();
+}
+
+void TKDBGrid::EnableControls()
+{
+    if (!IsDataSetAvailable())
+        return;
+    FDataLink->DataSet()->EnableControls();
+    RefreshArea(kgaBody);
+}
+
+// ---- Columns -------------------------------------------------------------------------------
+
+namespace {
+TKColumnClass ColumnClassOf(TField *F)
+{
+    if (F->FieldKind() != fkData)
+        return &CreateColumnOf<TKDBTextColumn>;
+    switch (F->DataType()) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftAutoInc:
+    case ftLargeint:
+        return &CreateColumnOf<TKDBNumberColumn>;
+    case ftBoolean:
+        return &CreateColumnOf<TKDBCheckBoxColumn>;
+    case ftDate:
+    case ftDateTime:
+        return &CreateColumnOf<TKDBDateColumn>;
+    case ftBytes:
+    case ftVarBytes:
+    case ftGraphic:
+        return &CreateColumnOf<TKDBGraphicColumn>;
+    default:
+        return &CreateColumnOf<TKDBTextColumn>;
+    }
+}
+} // namespace
+
+void TKDBGrid::CreateFieldColumns()
+{
+    TDataSet *DS = FDataLink->DataSet();
+    if (!DS)
+        return;
+    for (int I = Columns()->Count(); I < DS->FieldCount(); ++I) {
+        TField *F = DS->Fields()[I];
+        TKColumnClass Class = ColumnClassOf(F);
+        bool Add = F->Visible();
+        if (OnColumnCreate)
+            OnColumnCreate(this, F, Class, Add);
+        if (!Add || !Class)
+            continue;
+        TKCustomColumn *Made = Class(parent());
+        auto *C = qobject_cast<TKDBCustomColumn *>(Made);
+        if (!C) {
+            delete Made;
+            continue;
+        }
+        try {
+            Columns()->AddColumn(C, true);
+            QString Base = QString::fromLatin1(C->metaObject()->className());
+            C->SetName(Columns()->UniqueName(Base));
+            C->SetField(F);
+            C->Header()->SetCaption(F->DisplayName());
+            C->SetParentFont(true);
+            if (FDBOptions.Contains(kdoSetColumnWidth)) {
+                const QFontMetrics FM(Font());
+                C->SetWidth(FM.horizontalAdvance(QLatin1Char('0')) * F->DisplayWidth() + 4);
+            }
+            if (OnColumnAdded)
+                OnColumnAdded(this, C);
+        } catch (const std::exception &) {
+            delete C;
+        }
+    }
+}
+
+void TKDBGrid::FieldToCell(TField *Field, int &ACol, int &ARow) const
+{
+    for (int I = 0; I < Columns()->Count(); ++I)
+        if (TKDBCustomColumn *C = Columns()->Items(I); C && C->Field() == Field) {
+            ACol = I;
+            break;
+        }
+    ARow = FDataLink->ActiveRecord();
+}
+
+// ---- Link notifications ----------------------------------------------------------------------
+
+void TKDBGrid::LinkActiveChanged()
+{
+    FDataLink->FAppended = false;
+    FDataLink->FModified = false;
+    TDataSet *DS = FDataLink->DataSet();
+    if (FDataLink->Active() && DS) {
+        if (FDBOptions.Contains(kdoAddColumns) && Columns()->Count() == 0)
+            CreateFieldColumns();
+        else
+            for (int I = 0; I < Columns()->Count(); ++I)
+                if (TKDBCustomColumn *C = Columns()->Items(I); C && !C->FieldName().isEmpty())
+                    C->SetField(DS->FindField(C->FieldName()));
+        if (FDBOptions.Contains(kdoAutoAssignFieldName)) {
+            int F = 0;
+            for (int I = 0; I < Columns()->Count() && F < DS->FieldCount(); ++I)
+                if (TKDBCustomColumn *C = Columns()->Items(I); C && C->DBOptions().Contains(kdaAutoAssign))
+                    C->SetField(DS->Fields()[F++]);
+        }
+        if (FDBOptions.Contains(kdoRetrieveRecords)) {
+            DS->Last();
+            if (OnRetrieveRecords)
+                OnRetrieveRecords(this, DS);
+        }
+        FDataLink->UpdateBufferCount();
+        DS->First();
+        FDataLink->SetActiveRecord(0);
+        FDataLink->FCurrentRecord = 0;
+    } else {
+        FDataLink->SetBufferCount(0);
+        FDataLink->FCurrentRecord = 0;
+        EndEditing();
+        for (int I = Columns()->Count() - 1; I >= 0; --I) {
+            TKDBCustomColumn *C = Columns()->Items(I);
+            if (!C)
+                continue;
+            if (C->DBOptions().Contains(kdaAutoDelete))
+                Columns()->Delete(I);
+            else
+                C->SetField(nullptr);
+        }
+    }
+    UpdateVertScrollBar(true);
+    UpdateHorzScrollBar(true);
+    viewport()->update();
+    if (OnDataSetChange)
+        OnDataSetChange(this, DS, FDataLink->Active());
+}
+
+void TKDBGrid::LinkDataSetChanged()
+{
+    FDataLink->UpdateBufferCount();
+    if (FUpdating || UpdateCount() > 0)
+        return;
+    if (AutoScroll && RowCount() > 0)
+        ScrollToRow(GetCurrentRow());
+    viewport()->update();
+}
+
+void TKDBGrid::LinkDataSetScrolled()
+{
+    if (UpdateCount() == 0) {
+        InvalidateCell(CurrentColumn(), GetCurrentRow());
+        InvalidateRowIndicator(GetCurrentRow());
+    }
+    LinkDataSetChanged();
+    FDataLink->FCurrentRecord = FDataLink->ActiveRecord();
+}
+
+void TKDBGrid::LinkEditingChanged()
+{
+    if (FUpdating)
+        return;
+    EndEditing();
+    if (UpdateCount() == 0)
+        RefreshArea(kgaBody);
+}
+
+void TKDBGrid::LinkRecordChanged(TField *Field)
+{
+    if (!Field)
+        return;
+    FDataLink->FModified = true;
+    int ACol = -1, ARow = -1;
+    FieldToCell(Field, ACol, ARow);
+    if (ACol >= 0 && UpdateCount() == 0)
+        InvalidateCell(ACol, ARow);
+}
+
+// ---- Rows ----------------------------------------------------------------------------------
+
+int TKDBGrid::GetRowCount() const
+{
+    if (!FDataLink->Active() || Columns()->Count() == 0 || !FDataLink->DataSet())
+        return 0;
+    TDataSet *DS = FDataLink->DataSet();
+    return DS->RecordCount() + (DS->State() == dsInsert ? 1 : 0);
+}
+
+int TKDBGrid::GetCurrentRow() const
+{
+    return FDataLink->FCurrentRecord;
+}
+
+int TKDBGrid::GetVisibleRows() const
+{
+    return IsDataSetAvailable() ? FDataLink->RecordCount() : 0;
+}
+
+int TKDBGrid::GetRowHeights(int Index) const
+{
+    int H = RowHeight();
+    const_cast<TKDBGrid *>(this)->DoMeasuringRowHeight(Index, H);
+    return H;
+}
+
+void TKDBGrid::SetRowHeights(int Index, int Value)
+{
+    if (OnChangeRowHeight)
+        OnChangeRowHeight(this, Index, Value);
+}
+
+void TKDBGrid::MoveToRow(int R)
+{
+    if (R < 0 || !FDataLink->Active())
+        return;
+    const int Active = FDataLink->ActiveRecord();
+    if (R != Active) {
+        FDataLink->MoveBy(R - Active);
+        if (R < FDataLink->RecordCount())
+            FDataLink->SetActiveRecord(R);
+    }
+    FDataLink->FCurrentRecord = FDataLink->ActiveRecord();
+}
+
+QString TKDBGrid::GetCells(int ACol, int ARow) const
+{
+    auto *C = qobject_cast<TKDBCustomColumn *>(Columns()->GetItem(ACol));
+    if (!FDataLink->Active() || !C || !C->Field() || ARow < 0 || ARow >= FDataLink->RecordCount())
+        return QString();
+    TRowGuard Guard(FDataLink, ARow);
+    TField *F = C->Field();
+    if (C->ColumnType() == kctText) {
+        switch (F->DataType()) {
+        case ftString:
+        case ftWideString:
+        case ftMemo:
+        case ftWideMemo:
+        case ftFixedChar:
+        case ftFixedWideChar:
+            return F->AsString();
+        default:
+            return F->DisplayText();
+        }
+    }
+    return F->AsString();
+}
+
+TColor TKDBGrid::GetCellColor(int ACol, int) const
+{
+    TKCustomColumn *C = Columns()->GetItem(ACol);
+    return C ? C->Color() : clDefault;
+}
+
+bool TKDBGrid::PrepareCellCanvas(int ACol, int ARow, QObject *&AData, QString &AText, TKCellState CellState)
+{
+    TKCustomGrid::PrepareCellCanvas(ACol, ARow, AData, AText, CellState);
+    AText.clear();
+    auto *C = qobject_cast<TKDBCustomColumn *>(Columns()->GetItem(ACol));
+    if (C && C->Field() && !C->Field()->IsNull()) {
+        TField *F = C->Field();
+        switch (C->ColumnType()) {
+        case kctGraphic:
+            break; // pictures are painted from the field by the graphic render
+        case kctBoolean:
+        case kctDate:
+        case kctFloat:
+        case kctInteger:
+            AText = F->AsString();
+            break;
+        default:
+            AText = F->AsString();
+        }
+    }
+    if (Canvas()) {
+        TColor TextColor = QColorToColor(Canvas()->pen().color());
+        QFont FontStyle = Canvas()->font();
+        DoCellFormatting(ACol, ARow, AText, TextColor, FontStyle, CellState);
+        Canvas()->setPen(ColorToQColor(TextColor));
+        Canvas()->setFont(FontStyle);
+    }
+    return true;
+}
+
+void TKDBGrid::DrawCell(int ACol, int ARow)
+{
+    if (ARow < 0 || ARow >= FDataLink->RecordCount()) {
+        TKCustomGrid::DrawCell(ACol, ARow);
+        return;
+    }
+    TRowGuard Guard(FDataLink, ARow);
+    TKCustomGrid::DrawCell(ACol, ARow);
+}
+
+void TKDBGrid::SetCells(int ACol, int ARow, const QString &Value)
+{
+    if (ReadOnly || !FDataLink->Active())
+        return;
+    auto *C = qobject_cast<TKDBCustomColumn *>(Columns()->GetItem(ACol));
+    if (!C || ARow < 0 || ARow >= FDataLink->RecordCount())
+        return;
+    TDataSet *DS = FDataLink->DataSet();
+    const bool WasEditing = DS->State() == dsEdit || DS->State() == dsInsert;
+    FUpdating = true;
+    TFinally Done{[this] { FUpdating = false; }};
+    TRowGuard Guard(FDataLink, ARow, true);
+    if (!WasEditing)
+        DS->Edit();
+    try {
+        C->ApplyField(Value);
+    } catch (...) {
+        if (!WasEditing)
+            DS->Post();
+        throw;
+    }
+    if (!WasEditing)
+        DS->Post();
+    if (UpdateCount() == 0)
+        InvalidateCell(ACol, ARow);
+    DoChange(ACol, ARow);
+}
+
+void TKDBGrid::DoAfterEdit(int ACol, int ARow, const QString &Value)
+{
+    FDataLink->FModified = true;
+    TKCustomGrid::DoAfterEdit(ACol, ARow, Value);
+}
+
+void TKDBGrid::DoSelectCell(int ACol, int ARow)
+{
+    const bool Was = FUpdating;
+    FUpdating = true;
+    {
+        TFinally Done{[this, Was] { FUpdating = Was; }};
+        MoveToRow(ARow);
+    }
+    TKCustomGrid::DoSelectCell(ACol, ARow);
+}
+
+void TKDBGrid::ColumnHandlerChange(TKColumnHandler *Handler)
+{
+    if (!Handler)
+        return;
+    QString NewText = Handler->Text;
+    const int ACol = Handler->Col, ARow = Handler->Row;
+    bool Accept = true;
+    DoEditAccept(ACol, ARow, NewText, Accept);
+    if (!Accept)
+        return;
+    Handler->Text = NewText;
+    SetCells(ACol, ARow, NewText);
+    DoAfterEdit(ACol, ARow, NewText);
+}
+
+bool TKDBGrid::SelectCell(int ACol, int ARow, TKShiftState Shift)
+{
+    if (ARow != GetCurrentRow()) {
+        ApplyChanges();
+        FDataLink->FModified = false;
+        if (ARow >= RowCount())
+            ARow = RowCount() - 1;
+    }
+    return TKCustomGrid::SelectCell(ACol, ARow, Shift);
+}
+
+void TKDBGrid::ApplyChanges()
+{
+    if (OnApplyChanges)
+        OnApplyChanges(this);
+    TKCustomGrid::ApplyChanges();
+    if (FDataLink->FAppended && !FDataLink->FModified && RowCount() > 0) {
+        FDataLink->FAppended = false;
+        DeleteRow(RowCount() - 1);
+    }
+    FDataLink->FAppended = false;
+    FDataLink->FModified = false;
+}
+
+void TKDBGrid::ApplyDefaultValues()
+{
+    TDataSet *DS = FDataLink->DataSet();
+    for (int I = 0; I < DS->FieldCount(); ++I) {
+        TField *F = DS->Fields()[I];
+        QString Value;
+        for (int J = 0; J < Columns()->Count(); ++J) {
+            TKDBCustomColumn *C = Columns()->Items(J);
+            if (C && C->FieldName().compare(F->FieldName(), Qt::CaseInsensitive) == 0) {
+                Value = C->DefaultValue();
+                break;
+            }
+        }
+        if (Value.isEmpty()) {
+            const QString Key = F->FieldName().toUpper() + QLatin1Char('=');
+            for (const QString &Line : DefaultValues)
+                if (Line.startsWith(Key)) {
+                    Value = Line.mid(Key.size());
+                    break;
+                }
+        }
+        if (OnDefaultValue)
+            OnDefaultValue(this, F->FieldName(), Value);
+        if (Value.isEmpty())
+            F->Clear();
+        else
+            F->SetAsString(Value);
+    }
+}
+
+void TKDBGrid::CanAddRow(int &Count, QObject *&RowData, bool &Allow)
+{
+    if (FDataLink->FAppended && !FDataLink->FModified) {
+        Allow = false;
+        return;
+    }
+    TKCustomGrid::CanAddRow(Count, RowData, Allow);
+}
+
+void TKDBGrid::DoAddRows(int Count, QObject *, bool)
+{
+    TDataSet *DS = FDataLink->DataSet();
+    if (!IsDataSetAvailable() || !DS->CanModify() || ReadOnly)
+        return;
+    DS->DisableControls();
+    {
+        TFinally Enable{[DS] { DS->EnableControls(); }};
+        NoSelection();
+        for (int I = 0; I < Count; ++I) {
+            DS->Append();
+            if (Options().Contains(kgoUseDefaultValues))
+                ApplyDefaultValues();
+            DS->Post();
+        }
+    }
+    FDataLink->UpdateBufferCount();
+    FDataLink->FModified = false;
+    FDataLink->FAppended = true;
+    UpdateVertScrollBar(true);
+    RefreshArea(kgaBody);
+}
+
+void TKDBGrid::DoInsertRow(int Pos, QObject *)
+{
+    TDataSet *DS = FDataLink->DataSet();
+    if (!IsDataSetAvailable() || !DS->CanModify() || ReadOnly || !FDBOptions.Contains(kdoBufferRecords))
+        return;
+    FUpdating = true;
+    TFinally Done{[this] { FUpdating = false; }};
+    if (Pos >= 0 && Pos < FDataLink->RecordCount())
+        FDataLink->SetActiveRecord(Pos);
+    FDataLink->FCurrentRecord = Pos;
+    DS->Insert();
+    if (Options().Contains(kgoUseDefaultValues))
+        ApplyDefaultValues();
+    DS->Post();
+    FDataLink->UpdateBufferCount();
+    FDataLink->FModified = false;
+    UpdateVertScrollBar(true);
+    RefreshArea(kgaBody);
+}
+
+void TKDBGrid::DoDeleteRow(int Index)
+{
+    TDataSet *DS = FDataLink->DataSet();
+    if (!IsDataSetAvailable() || !DS->CanModify() || ReadOnly)
+        return;
+    if (Index >= 0 && Index < FDataLink->RecordCount())
+        FDataLink->SetActiveRecord(Index);
+    FDataLink->FCurrentRecord = FDataLink->ActiveRecord();
+    DS->Delete();
+    FDataLink->UpdateBufferCount();
+    FDataLink->FModified = true;
+    TKCustomGrid::DoDeleteRow(Index);
+    RefreshArea(kgaBody);
+}
+
+void TKDBGrid::ClearRows(bool ClearSelections)
+{
+    if (ReadOnly)
+        return;
+    TKCustomGrid::ClearRows(ClearSelections);
+    if (!FDataLink->Active() || !FDBOptions.Contains(kdoBufferRecords))
+        return;
+    TDataSet *DS = FDataLink->DataSet();
+    DS->DisableControls();
+    FUpdating = true;
+    {
+        TFinally Done{[this, DS] {
+            FUpdating = false;
+            DS->EnableControls();
+        }};
+        DS->First();
+        while (!DS->IsEmpty())
+            DS->Delete();
+        FDataLink->SetBufferCount(0);
+        FDataLink->FCurrentRecord = 0;
+    }
+    UpdateVertScrollBar(true);
+    RefreshArea(kgaBody);
+}
+
+void TKDBGrid::NextRow(TKShiftState Shift)
+{
+    if (GetCurrentRow() < RowCount() - 1) {
+        TKCustomGrid::NextRow(Shift);
+        return;
+    }
+    if (IsDataSetAvailable() && AutoAppendAtEof)
+        AddRow(1, nullptr, true);
+}
+
+void TKDBGrid::PriorRow(TKShiftState Shift)
+{
+    const int Last = RowCount() - 1;
+    if (GetCurrentRow() == Last && IsDataSetAvailable() && Appended() && !Modified()) {
+        if (GetCurrentRow() > 0) {
+            FDataLink->FAppended = false;
+            DeleteRow(GetCurrentRow());
+        }
+        const int Row = qMin(GetCurrentRow(), RowCount() - 1);
+        if (Row >= 0) {
+            FCurrentRow = Row;
+            DoSelectCell(CurrentColumn(), Row);
+        }
+        return;
+    }
+    TKCustomGrid::PriorRow(Shift);
+}
+
+void TKDBGrid::SortColumn(TKCustomColumn *AColumn, bool)
+{
+    if (AColumn)
+        DoSortColumn(AColumn->Index(), AColumn->SortKind() == kskAscending);
+}
+
+void TKDBGrid::SwapRows(int FromPos, int ToPos)
+{
+    if (!FDataLink->Active() || FromPos == ToPos || FromPos < 0 || ToPos < 0 ||
+        FromPos >= FDataLink->RecordCount() || ToPos >= FDataLink->RecordCount())
+        return;
+    ApplyChanges();
+    bool Allow = true;
+    if (OnSwapRows)
+        OnSwapRows(this, FromPos, ToPos, Allow);
+    if (!Allow)
+        return;
+    FUpdating = true;
+    TFinally Done{[this] { FUpdating = false; }};
+    if (!FDBOptions.Contains(kdoBufferRecords))
+        return;
+    TDataSet *DS = FDataLink->DataSet();
+    // Each value travels with an explicit null flag, so that no text a user
+    // may really have typed stands for "empty".
+    struct TValue
+    {
+        TField *Field;
+        QString Text;
+        bool Null;
+    };
+    QList<TValue> Values;
+    {
+        TRowGuard Guard(FDataLink, FromPos, true);
+        for (int I = 0; I < DS->FieldCount(); ++I) {
+            TField *F = DS->Fields()[I];
+            QString Value = F->AsString();
+            bool Ok = true;
+            if (OnSwappingRows)
+                OnSwappingRows(this, FromPos, ToPos, F->FieldName(), Value, Ok);
+            if (Ok)
+                Values.append({F, Value, Value.isEmpty()});
+        }
+        if (!Values.isEmpty()) {
+            auto Write = [](const TValue &V) {
+                if (V.Null)
+                    V.Field->Clear();
+                else
+                    V.Field->SetAsString(V.Text);
+            };
+            FDataLink->SetActiveRecord(ToPos);
+            DS->Edit();
+            for (TValue &V : Values) {
+                const QString Old = V.Field->AsString();
+                const TValue New = V;
+                V.Text = Old;
+                V.Null = Old.isEmpty();
+                Write(New);
+            }
+            DS->Post();
+            FDataLink->SetActiveRecord(FromPos);
+            DS->Edit();
+            for (const TValue &V : Values)
+                Write(V);
+            DS->Post();
+        }
+    }
+    RefreshArea(kgaBody);
+    if (!Values.isEmpty() && GetCurrentRow() == FromPos)
+        SetCurrentRow(ToPos);
+}
+
+double TKDBGrid::CalculateColumn(TKCustomColumn *Column, TKFormulaKind FormulaKind, bool VisibleOnly)
+{
+    auto *C = qobject_cast<TKDBCustomColumn *>(Column);
+    if (!C || C->Footer()->FormulaKind() == kfkNone || !FDataLink->Active())
+        return 0;
+    const int Count = FDataLink->BufferCount() > 0 ? qMin(FDataLink->BufferCount(), FDataLink->RecordCount()) : 0;
+    TRowGuard Guard(FDataLink, -1);
+    auto Counted = [&](int R) { return !VisibleOnly || GetRowVisible(R); };
+    int N = 0;
+    for (int R = 0; R < Count; ++R)
+        N += Counted(R) ? 1 : 0;
+    if (FormulaKind == kfkCount)
+        return VisibleOnly ? N : FDataLink->RequiredCount();
+    TField *F = C->Field();
+    if (!F || Count == 0)
+        return 0;
+    double Result = 0;
+    bool First = true;
+    QSet<QString> Seen;
+    for (int R = 0; R < Count; ++R) {
+        if (!Counted(R))
+            continue;
+        FDataLink->SetActiveRecord(R);
+        switch (FormulaKind) {
+        case kfkSum:
+        case kfkAverage:
+            Result += F->AsFloat();
+            break;
+        case kfkMaximum:
+            Result = First ? F->AsFloat() : qMax(Result, F->AsFloat());
+            break;
+        case kfkMinimum:
+            Result = First ? F->AsFloat() : qMin(Result, F->AsFloat());
+            break;
+        case kfkDistinct:
+            Seen.insert(F->DisplayText());
+            break;
+        default:
+            return 0;
+        }
+        First = false;
+    }
+    if (FormulaKind == kfkAverage)
+        return N > 0 ? Result / N : 0;
+    if (FormulaKind == kfkDistinct)
+        return Seen.size();
+    return Result;
+}
+
+void TKDBGrid::CalculateFooter(bool VisibleOnly)
+{
+    if (!FDBOptions.Contains(kdoBufferRecords))
+        return;
+    for (int I = 0; I < Columns()->Count(); ++I) {
+        TKCustomColumn *C = Columns()->GetItem(I);
+        if (!C || C->Footer()->FormulaKind() == kfkNone)
+            continue;
+        const double V = CalculateColumn(C, C->Footer()->FormulaKind(), VisibleOnly);
+        C->Footer()->SetFormulaValue(V);
+        C->Footer()->SetCaption(C->GetDisplayText(-1, QLocale().toString(V, 'g', QLocale::FloatingPointShortest)));
+    }
+}

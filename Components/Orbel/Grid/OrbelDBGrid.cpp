@@ -186,7 +186,7 @@ void TKDBGrid::ApplyChange(const QString &AFieldName, int ARow, const QString &V
     TField *F = FieldByName(AFieldName);
     if (!F)
         return;
-    TRowGuard Guard(FDataLink, ARow < 0 ? GetCurrentRow() : ARow);
+    TRowGuard Guard(FDataLink, ARow < 0 ? GetCurrentRow() : ARow, true);
     TDataSet *DS = FDataLink->DataSet();
     DS->Edit();
     try {

@@ -1,0 +1,87 @@
+#include "DBGridFixtures.h"
+
+#include <QLocale>
+#include <gtest/gtest.h>
+
+TEST(DBColumns, DisplayTexts)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    TKDBComboBoxColumn Combo;
+    Combo.Items = {QStringLiteral("Painful=PL"), QStringLiteral("Painless|no pain=PS")};
+    EXPECT_EQ(Combo.GetDisplayText(0, QStringLiteral("ps")), QStringLiteral("Painless"));
+    EXPECT_EQ(Combo.GetDisplayText(0, QStringLiteral("XX")), QString());
+
+    TKDBNumberColumn Number;
+    Number.Precision = 2;
+    Number.FormatMask = QStringLiteral("$#,0.00");
+    EXPECT_EQ(Number.GetDisplayText(0, QStringLiteral("1234.5")), QStringLiteral("$1,234.50"));
+    Number.HideWhenZero = true;
+    Number.EmptyCaption = QStringLiteral("-");
+    EXPECT_EQ(Number.GetDisplayText(0, QStringLiteral("0")), QStringLiteral("-"));
+    EXPECT_EQ(Number.GetDisplayText(0, QStringLiteral("0.00")), QStringLiteral("-"));
+    Number.Precision = 0;
+    EXPECT_EQ(Number.GetDisplayText(0, QStringLiteral("12.5")), QString());
+
+    TKDBTextColumn Text;
+    Text.TextBefore = QStringLiteral("<");
+    Text.TextAfter = QStringLiteral(">");
+    Text.EmptyCaption = QStringLiteral("none");
+    EXPECT_EQ(Text.GetDisplayText(0, QStringLiteral("a\r\nb")), QStringLiteral("<a b>"));
+    EXPECT_EQ(Text.GetDisplayText(0, QString()), QStringLiteral("none"));
+}
+
+TEST(DBColumns, CheckBoxWritesTheGridStringsEvenWhenEmpty)
+{
+    TGridTable T(1);
+    auto *Name = T.Grid->Columns()->Add<TKDBCheckBoxColumn>();
+    Name->SetFieldName(QStringLiteral("NAME"));
+    T.Attach();
+    T.Grid->TrueString = QStringLiteral("Y");
+    T.Grid->FalseString = QString();
+    T.Grid->SetCell(0, 0, T.Grid->TrueString);
+    EXPECT_EQ(T.Grid->FieldByName(QStringLiteral("NAME"), 0), QStringLiteral("Y"));
+    T.Grid->SetCell(0, 0, T.Grid->FalseString);
+    EXPECT_EQ(T.Grid->FieldByName(QStringLiteral("NAME"), 0), QString());
+}
+
+TEST(DBColumns, BindingReplacesOnlyTheMirroredCaption)
+{
+    TGridTable T(1);
+    auto *A = T.Grid->Columns()->Add<TKDBTextColumn>();
+    auto *B = T.Grid->Columns()->Add<TKDBTextColumn>();
+    A->SetFieldName(QStringLiteral("NAME"));
+    B->SetFieldName(QStringLiteral("NAME"));
+    B->Header()->SetCaption(QStringLiteral("Patient"));
+    T.Attach();
+    A->SetFieldName(QStringLiteral("AGE"));
+    B->SetFieldName(QStringLiteral("AGE"));
+    EXPECT_EQ(A->Header()->Caption(), QStringLiteral("AGE"));
+    EXPECT_EQ(B->Header()->Caption(), QStringLiteral("Patient"));
+    A->SetFieldName(QStringLiteral("MISSING"));
+    EXPECT_EQ(A->Field(), nullptr);
+    EXPECT_EQ(T.Grid->GetCells(0, 0), QString());
+}
+
+TEST(DBGridPaint, ThousandRowsRenderWithHeaderIndicatorAndFooter)
+{
+    TGridTable T(1000);
+    T.Grid->SetOptions(T.Grid->Options() + kgoFooter + kgoIndicator + kgoHeader + kgoGrid);
+    T.Attach();
+    TKCustomColumn *Fee = T.Grid->Columns()->Items(2);
+    Fee->Footer()->SetFormulaKind(kfkSum);
+    T.Grid->CalculateFooter(false);
+    EXPECT_FALSE(Fee->Footer()->Caption().isEmpty());
+    T.Grid->SetCurrentRow(3);
+    const QImage Image = T.Grid->Paint();
+    Image.save(QStringLiteral("/tmp/dbgrid-1000.png"));
+    // Something other than the background shows in the header, the body and the footer.
+    auto Painted = [&](int Y) {
+        for (int X = 0; X < Image.width(); ++X)
+            if (Image.pixel(X, Y) != QColor(Qt::magenta).rgb())
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(Painted(T.Grid->GetHeaderRect().center().y()));
+    EXPECT_TRUE(Painted(T.Grid->GetBodyRect().top() + 5));
+    EXPECT_TRUE(Painted(T.Grid->GetFooterRect().center().y()));
+}

@@ -1,0 +1,444 @@
+// Lookups the client caches by revision (client and group names, the fee
+// listing, the client listing), instant reminders, country regions and the
+// ID queues of batch actions.
+//
+// Revisions: every insert, change or removal of a contact or a fee moves the
+// list's counter forward and stamps the row in LOOKUP_REVISIONS, so a client
+// that names the revision it holds gets only the rows changed since.
+#include "KalmoraServer.h"
+
+#include "Currency.h"
+#include "KalmoraServerDB.h"
+#include "Variants.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+
+TSOAReply Answer(const QVariant &AValue, const QByteArray &AStream = QByteArray())
+{
+    TSOAReply r;
+    r.Value = AValue;
+    r.ResultStream = AStream;
+    return r;
+}
+
+QStringList Columns(QSqlDatabase &db, const QString &ATable)
+{
+    QStringList columns;
+    QSqlQuery info = SQLExec(db, QStringLiteral("PRAGMA table_info(%1)").arg(ATable));
+    while (info.next())
+        columns << info.value(1).toString().toUpper();
+    return columns;
+}
+
+// Creates the table when absent, then adds the columns it lacks: another
+// area may have made the table with a column set of its own.
+void EnsureTable(QSqlDatabase &db, const QString &ATable, const QStringList &AColumns)
+{
+    SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (ID INTEGER PRIMARY KEY)").arg(ATable));
+    const QStringList have = Columns(db, ATable);
+    for (const QString &decl : AColumns) {
+        const QString name = decl.section(QLatin1Char(' '), 0, 0).toUpper();
+        if (!have.contains(name))
+            SQLExec(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(ATable, decl));
+    }
+}
+
+// The triggers that stamp a list's rows with the next revision.
+void RevisionTriggers(QSqlDatabase &db, const QString &ATable)
+{
+    SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO LOOKUP_COUNTERS (NAME, VALUE) VALUES (?, 0)"), {ATable});
+    const QString stamp = QStringLiteral(
+            "UPDATE LOOKUP_COUNTERS SET VALUE = VALUE + 1 WHERE NAME = '%1'; "
+            "INSERT OR REPLACE INTO LOOKUP_REVISIONS (LIST_NAME, ROW_ID, REVISION) VALUES ('%1', %2.ID, "
+            "(SELECT VALUE FROM LOOKUP_COUNTERS WHERE NAME = '%1'));");
+    const struct
+    {
+        const char *Event, *Row;
+    } events[] = {{"INSERT", "NEW"}, {"UPDATE", "NEW"}, {"DELETE", "OLD"}};
+    for (const auto &e : events)
+        SQLExec(db, QStringLiteral("CREATE TRIGGER IF NOT EXISTS LOOKUP_%1_%2 AFTER %2 ON %1 BEGIN %3 END")
+                            .arg(ATable, QLatin1String(e.Event), stamp.arg(ATable, QLatin1String(e.Row))));
+}
+
+int Counter(QSqlDatabase &db, const QString &AList)
+{
+    return SQLScalar(db, QStringLiteral("SELECT VALUE FROM LOOKUP_COUNTERS WHERE NAME = ?"), {AList}).toInt();
+}
+
+QDate SqlDate(const QVariant &v)
+{
+    return v.isNull() ? QDate() : QDate::fromString(v.toString().left(10), Qt::ISODate);
+}
+
+// The contact types a name selector stands for.
+QString SelectorCondition(const QString &ASelector, QVariantList &ABinds)
+{
+    if (ASelector.isEmpty() || ASelector.compare(QLatin1String("CG"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("C.CONTACT_TYPE IN ('PT', 'GP')");
+    ABinds << ASelector.toUpper();
+    return QStringLiteral("C.CONTACT_TYPE = ?");
+}
+
+const QList<TSOAFieldInfo> &NameFields()
+{
+    static const QList<TSOAFieldInfo> fields{{QStringLiteral("ID"), ftInteger, 0, QString(), true, false},
+                                             {QStringLiteral("DISPLAY_NAME"), ftString, 128, QString(), false, false},
+                                             {QStringLiteral("BIRTH_DATE"), ftDate, 0, QString(), false, false},
+                                             {QStringLiteral("REVISION"), ftInteger, 0, QString(), false, false},
+                                             {QStringLiteral("DELETED"), ftString, 1, QString(), false, false}};
+    return fields;
+}
+
+// Contact rows of a selector (and office): all of them when the client holds
+// nothing (ARev < 0), else those changed since ARev, with DELETED "Y" for
+// rows gone, archived or no longer matching.
+void ContactRows(QSqlDatabase &db, const QString &ASelector, int ALocationID, int ARev, const QString &AColumns,
+                 const std::function<void(const QSqlQuery &, bool)> &ARow)
+{
+    QVariantList binds;
+    QString match = SelectorCondition(ASelector, binds);
+    if (ALocationID > 0) {
+        match += QStringLiteral(" AND C.LOCATION_ID = ?");
+        binds << ALocationID;
+    }
+    match += QStringLiteral(" AND COALESCE(C.DELETED, 'N') <> 'Y'");
+    if (ARev < 0) {
+        QSqlQuery q = SQLExec(db,
+                              QStringLiteral("SELECT C.ID, %1, COALESCE(R.REVISION, 0) FROM CONTACT C LEFT JOIN "
+                                             "LOOKUP_REVISIONS R ON R.LIST_NAME = 'CONTACT' AND R.ROW_ID = C.ID "
+                                             "WHERE %2 ORDER BY C.DISPLAY_NAME")
+                                      .arg(AColumns, match),
+                              binds);
+        while (q.next())
+            ARow(q, false);
+        return;
+    }
+    QSqlQuery q = SQLExec(db,
+                          QStringLiteral("SELECT R.ROW_ID, %1, R.REVISION, CASE WHEN C.ID IS NOT NULL AND %2 THEN 0 "
+                                         "ELSE 1 END FROM LOOKUP_REVISIONS R LEFT JOIN CONTACT C ON C.ID = R.ROW_ID "
+                                         "WHERE R.LIST_NAME = 'CONTACT' AND R.REVISION > ? ORDER BY R.REVISION")
+                                  .arg(AColumns, match),
+                          binds << ARev);
+    const int gone = q.record().count() - 1;
+    while (q.next())
+        ARow(q, q.value(gone).toInt() != 0);
+}
+
+TSOAReply ClientGroupNames(TKalmoraServer &server, TKalmoraServer::TCall &call)
+{
+    const QString selector = VarToStr(call.Arg(0));
+    const int rev = call.Arg(1).isNull() ? -1 : VarToInt(call.Arg(1));
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        const int current = Counter(db, QStringLiteral("CONTACT"));
+        TSOADataStreamWriter w(NameFields());
+        ContactRows(db, selector, 0, rev > current ? -1 : rev, QStringLiteral("C.DISPLAY_NAME, C.BIRTH_DATE"),
+                    [&](const QSqlQuery &q, bool gone) {
+                        w.AddRow(QVariantList{q.value(0), q.value(1), SqlDate(q.value(2)), q.value(3),
+                                              gone ? QStringLiteral("Y") : QStringLiteral("N")});
+                    });
+        r = Answer(current, w.Finish());
+    });
+    return r;
+}
+
+TSOAReply ScheduleClientGroupNames(TKalmoraServer &server, TKalmoraServer::TCall &call)
+{
+    const int location = VarToInt(call.Arg(0));
+    const QString selector = VarToStr(call.Arg(1));
+    const int rev = call.Arg(2).isNull() ? -1 : VarToInt(call.Arg(2));
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        const int current = Counter(db, QStringLiteral("CONTACT"));
+        // A client ahead of the server (a database restored) must rebuild.
+        const bool rebuild = rev < 0 || rev > current;
+        TSOADataStreamWriter w(NameFields());
+        w.AddRow(QVariantList{0, QString(), QVariant(), current, rebuild ? QStringLiteral("Y") : QStringLiteral("N")});
+        ContactRows(db, selector, location, rebuild ? -1 : rev, QStringLiteral("C.DISPLAY_NAME, C.BIRTH_DATE"),
+                    [&](const QSqlQuery &q, bool gone) {
+                        w.AddRow(QVariantList{q.value(0), q.value(1), SqlDate(q.value(2)), q.value(3),
+                                              gone ? QStringLiteral("Y") : QStringLiteral("N")});
+                    });
+        r = Answer(QVariant(), w.Finish());
+    });
+    return r;
+}
+
+TSOAReply ClientListingByRev(TKalmoraServer &server, TKalmoraServer::TCall &call)
+{
+    const int option = VarToInt(call.Arg(0));
+    const int location = VarToInt(call.Arg(1));
+    const int rev = call.Arg(2).isNull() ? -1 : VarToInt(call.Arg(2));
+    static const QList<TSOAFieldInfo> fields{
+            {QStringLiteral("ID"), ftInteger, 0, QString(), true, false},
+            {QStringLiteral("DISPLAY_NAME"), ftString, 128, QString(), false, false},
+            {QStringLiteral("BIRTH_DATE"), ftDate, 0, QString(), false, false},
+            {QStringLiteral("GENDER"), ftString, 1, QString(), false, false},
+            {QStringLiteral("FILE_NUMBER"), ftString, 32, QString(), false, false},
+            {QStringLiteral("HOME_PHONE"), ftString, 32, QString(), false, false},
+            {QStringLiteral("DISCHARGE_DATE"), ftDate, 0, QString(), false, false},
+            {QStringLiteral("LOCATION_ID"), ftInteger, 0, QString(), false, false},
+            {QStringLiteral("WEB_APPROVED"), ftString, 1, QString(), false, false},
+            {QStringLiteral("REVISION"), ftInteger, 0, QString(), false, false},
+            {QStringLiteral("DELETED"), ftString, 1, QString(), false, false}};
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        const int current = Counter(db, QStringLiteral("CONTACT"));
+        TSOADataStreamWriter w(fields);
+        ContactRows(db, QStringLiteral("PT"), location, rev > current ? -1 : rev,
+                    QStringLiteral("C.DISPLAY_NAME, C.BIRTH_DATE, C.GENDER, C.FILE_NUMBER, C.HOME_PHONE, "
+                                   "C.DISCHARGE_DATE, C.LOCATION_ID, C.WEB_APPROVED"),
+                    [&](const QSqlQuery &q, bool gone) {
+                        const QDate discharged = SqlDate(q.value(6));
+                        const bool approved = q.value(8).toString() != QLatin1String("N");
+                        // Listing options: 0 all, 1 active, 2 discharged, 3 unapproved.
+                        const bool listed = option == 0 || (option == 1 && !discharged.isValid())
+                                            || (option == 2 && discharged.isValid()) || (option == 3 && !approved);
+                        if (!listed && rev < 0)
+                            return;
+                        w.AddRow(QVariantList{q.value(0), q.value(1), SqlDate(q.value(2)), q.value(3), q.value(4),
+                                              q.value(5), discharged.isValid() ? QVariant(discharged) : QVariant(),
+                                              q.value(7), q.value(8), q.value(9),
+                                              gone || !listed ? QStringLiteral("Y") : QStringLiteral("N")});
+                    });
+        r = Answer(current, w.Finish());
+    });
+    return r;
+}
+
+TSOAReply FeesByRev(TKalmoraServer &server, TKalmoraServer::TCall &call)
+{
+    const int country = VarToInt(call.Arg(0));
+    const int rev = call.Arg(1).isNull() ? -1 : VarToInt(call.Arg(1));
+    static const QList<TSOAFieldInfo> fields{
+            {QStringLiteral("ID"), ftInteger, 0, QString(), true, false},
+            {QStringLiteral("CODE"), ftString, 16, QString(), false, false},
+            {QStringLiteral("DESCRIPTION"), ftString, 128, QString(), false, false},
+            {QStringLiteral("RATE"), ftCurrency, 0, QString(), false, false},
+            {QStringLiteral("LOCATION"), ftString, 16, QString(), false, false},
+            {QStringLiteral("TIMED_FEECODE"), ftString, 1, QString(), false, false},
+            {QStringLiteral("USAGE_RULE"), ftString, 2048, QString(), false, false},
+            {QStringLiteral("NOT_ALLOWED_ON_TIMESHEET_ENTRY"), ftString, 1, QString(), false, false},
+            {QStringLiteral("EXTENSIONTYPE_ID"), ftInteger, 0, QString(), false, false},
+            {QStringLiteral("IS_PACKAGE"), ftString, 1, QString(), false, false},
+            {QStringLiteral("FEE_TYPEID"), ftInteger, 0, QString(), false, false},
+            {QStringLiteral("LOCATION_ID"), ftInteger, 0, QString(), false, false},
+            {QStringLiteral("DELETED"), ftString, 1, QString(), false, false}};
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        const int current = Counter(db, QStringLiteral("FEE"));
+        const bool all = rev < 0 || rev > current;
+        const QString columns = QStringLiteral(
+                "F.CODE, F.DESCRIPTION, F.RATE, L.CODE, F.TIMED_FEECODE, F.USAGE_RULE, F.NOT_ALLOWED_ON_TIMESHEET_ENTRY, "
+                "F.EXTENSIONTYPE_ID, F.IS_PACKAGE, F.FEE_TYPEID, F.LOCATION_ID");
+        const QString match = QStringLiteral("F.COUNTRY_ID = ? AND COALESCE(F.DELETED, 'N') <> 'Y'");
+        QSqlQuery q = all ? SQLExec(db,
+                                    QStringLiteral("SELECT F.ID, %1, 0 FROM FEE F LEFT JOIN LOCATIONS L ON L.ID = "
+                                                   "F.LOCATION_ID WHERE %2 ORDER BY F.CODE, F.DESCRIPTION")
+                                            .arg(columns, match),
+                                    {country})
+                          : SQLExec(db,
+                                    QStringLiteral("SELECT R.ROW_ID, %1, CASE WHEN F.ID IS NOT NULL AND %2 THEN 0 ELSE "
+                                                   "1 END FROM LOOKUP_REVISIONS R LEFT JOIN FEE F ON F.ID = R.ROW_ID "
+                                                   "LEFT JOIN LOCATIONS L ON L.ID = F.LOCATION_ID WHERE R.LIST_NAME = "
+                                                   "'FEE' AND R.REVISION > ? ORDER BY R.REVISION")
+                                            .arg(columns, match),
+                                    {country, rev});
+        TSOADataStreamWriter w(fields);
+        while (q.next()) {
+            QVariantList row;
+            for (int i = 0; i < 12; ++i)
+                row << q.value(i);
+            row[3] = QVariant::fromValue(Currency::FromDouble(q.value(3).toDouble()));
+            row << (q.value(12).toInt() ? QStringLiteral("Y") : QStringLiteral("N"));
+            w.AddRow(row);
+        }
+        r = Answer(current, w.Finish());
+    });
+    return r;
+}
+
+// The caller's pending reminders as a JSON array.
+TSOAReply InstantReminders(TKalmoraServer &server, TKalmoraServer::TCall &call)
+{
+    QJsonArray list;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db,
+                              QStringLiteral("SELECT ID, NOTES, REMIND_TIME, TRIGGER_TIME, RECURRENCE FROM "
+                                             "INSTANT_REMINDERS WHERE USER_ID = ? AND COALESCE(COMPLETED, 'N') <> 'Y' "
+                                             "ORDER BY TRIGGER_TIME, ID"),
+                              {call.Session.UserID});
+        while (q.next())
+            list.append(QJsonObject{{QStringLiteral("id"), q.value(0).toInt()},
+                                    {QStringLiteral("notes"), q.value(1).toString()},
+                                    {QStringLiteral("remind_time"), q.value(2).toString()},
+                                    {QStringLiteral("trigger_time"), q.value(3).toString()},
+                                    {QStringLiteral("recurrence"), q.value(4).toString()}});
+    });
+    return Answer(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+}
+
+// "name=ID" lines of a country's regions.
+TSOAReply CountryRegions(TKalmoraServer &server, TKalmoraServer::TCall &call)
+{
+    QStringList lines;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db,
+                              QStringLiteral("SELECT DESCRIPTION, ID FROM REGIONS WHERE COUNTRY_ID = ? ORDER BY "
+                                             "DESCRIPTION"),
+                              {VarToInt(call.Arg(0))});
+        while (q.next())
+            lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
+    });
+    return Answer(lines.join(QStringLiteral("\r\n")));
+}
+
+TSOAReply BeginQueue(TKalmoraServer &server, TKalmoraServer::TCall &call)
+{
+    QList<int> ids;
+    for (const QString &part : VarToStr(call.Arg(0)).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int id = part.trimmed().toInt(&ok);
+        if (ok)
+            ids << id;
+    }
+    int queue = 0;
+    server.Run([&](QSqlDatabase &db) {
+        db.transaction();
+        try {
+            SQLExec(db, QStringLiteral("UPDATE LOOKUP_COUNTERS SET VALUE = VALUE + 1 WHERE NAME = 'QUEUE'"));
+            queue = Counter(db, QStringLiteral("QUEUE"));
+            for (int id : ids)
+                SQLExec(db, QStringLiteral("INSERT INTO ID_QUEUES (QUEUE_ID, ITEM_ID, SESSION_ID) VALUES (?, ?, ?)"),
+                        {queue, id, call.Session.ID});
+            db.commit();
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+    });
+    static const QList<TSOAFieldInfo> fields{{QStringLiteral("QUEUE_ID"), ftInteger, 0, QString(), false, false},
+                                             {QStringLiteral("ID_COUNT"), ftInteger, 0, QString(), false, false}};
+    TSOADataStreamWriter w(fields);
+    w.AddRow(QVariantList{queue, int(ids.size())});
+    return Answer(queue, w.Finish());
+}
+
+TSOAReply EndQueue(TKalmoraServer &server, TKalmoraServer::TCall &call)
+{
+    server.Exec(QStringLiteral("DELETE FROM ID_QUEUES WHERE QUEUE_ID = ?"), {VarToInt(call.Arg(0))});
+    return TSOAReply();
+}
+
+void CreateLookupSchema(TKalmoraServer &server)
+{
+    server.Run([](QSqlDatabase &db) {
+        SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS LOOKUP_COUNTERS (NAME VARCHAR(32) PRIMARY KEY, VALUE "
+                                   "INTEGER NOT NULL)"));
+        SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS LOOKUP_REVISIONS (LIST_NAME VARCHAR(32) NOT NULL, "
+                                   "ROW_ID INTEGER NOT NULL, REVISION INTEGER NOT NULL, PRIMARY KEY (LIST_NAME, ROW_ID))"));
+        SQLExec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS LOOKUP_REVISIONS_REV ON LOOKUP_REVISIONS (LIST_NAME, "
+                                   "REVISION)"));
+        EnsureTable(db, QStringLiteral("CONTACT"),
+                    {QStringLiteral("CONTACT_TYPE VARCHAR(2)"), QStringLiteral("DISPLAY_NAME VARCHAR(128)"),
+                     QStringLiteral("BIRTH_DATE DATE"), QStringLiteral("GENDER VARCHAR(1)"),
+                     QStringLiteral("FILE_NUMBER VARCHAR(32)"), QStringLiteral("HOME_PHONE VARCHAR(32)"),
+                     QStringLiteral("LOCATION_ID INTEGER"), QStringLiteral("DISCHARGE_DATE DATE"),
+                     QStringLiteral("WEB_APPROVED VARCHAR(1)"), QStringLiteral("DELETED VARCHAR(1)")});
+        EnsureTable(db, QStringLiteral("FEE"),
+                    {QStringLiteral("CODE VARCHAR(16)"), QStringLiteral("DESCRIPTION VARCHAR(128)"),
+                     QStringLiteral("RATE CURRENCY"), QStringLiteral("LOCATION_ID INTEGER"),
+                     QStringLiteral("COUNTRY_ID INTEGER"), QStringLiteral("TIMED_FEECODE VARCHAR(1)"),
+                     QStringLiteral("USAGE_RULE VARCHAR(2048)"),
+                     QStringLiteral("NOT_ALLOWED_ON_TIMESHEET_ENTRY VARCHAR(1)"),
+                     QStringLiteral("EXTENSIONTYPE_ID INTEGER"), QStringLiteral("IS_PACKAGE VARCHAR(1)"),
+                     QStringLiteral("FEE_TYPEID INTEGER"), QStringLiteral("DELETED VARCHAR(1)")});
+        RevisionTriggers(db, QStringLiteral("CONTACT"));
+        RevisionTriggers(db, QStringLiteral("FEE"));
+        SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO LOOKUP_COUNTERS (NAME, VALUE) VALUES ('QUEUE', 0)"));
+        SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS ID_QUEUES (QUEUE_ID INTEGER NOT NULL, ITEM_ID INTEGER "
+                                   "NOT NULL, SESSION_ID INTEGER)"));
+        SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS REGIONS (ID INTEGER PRIMARY KEY, COUNTRY_ID INTEGER, "
+                                   "CODE VARCHAR(8), DESCRIPTION VARCHAR(64))"));
+        SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS INSTANT_REMINDERS (ID INTEGER PRIMARY KEY, USER_ID "
+                                   "INTEGER NOT NULL, NOTES VARCHAR(1024), REMIND_TIME DATETIME, TRIGGER_TIME "
+                                   "DATETIME, RECURRENCE VARCHAR(1), COMPLETED VARCHAR(1) DEFAULT 'N')"));
+    });
+}
+
+void RegisterLookup(TKalmoraServer &server)
+{
+    server.RegisterFunction(Lookup, QStringLiteral("ClientGroupNames"), ClientGroupNames);
+    server.RegisterFunction(Lookup, QStringLiteral("ScheduleClientGroupNames"), ScheduleClientGroupNames);
+    server.RegisterFunction(Lookup, QStringLiteral("FeesByRev"), FeesByRev);
+    server.RegisterFunction(Lookup, QStringLiteral("InstantReminders"), InstantReminders);
+    server.RegisterFunction(Lookup, QStringLiteral("CountryRegions"), CountryRegions);
+    server.RegisterFunction(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("ClientListingByRev"),
+                            ClientListingByRev);
+    server.RegisterFunction(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("BeginQueue"), BeginQueue);
+    server.RegisterFunction(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("EndQueue"), EndQueue);
+    server.AllowChanges(QStringLiteral("CONTACT"));
+    server.AllowChanges(QStringLiteral("FEE"));
+}
+
+void LoadLookupDemo(TKalmoraServer &server)
+{
+    if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM REGIONS")).toInt() > 0)
+        return; // a demo database keeps what it holds
+    server.Run([](QSqlDatabase &db) {
+        db.transaction();
+        const char *regions[][3] = {{"2", "IL", "Illinois"},    {"2", "IN", "Indiana"},   {"2", "WI", "Wisconsin"},
+                                    {"2", "MO", "Missouri"},    {"1", "ON", "Ontario"},   {"1", "QC", "Quebec"},
+                                    {"1", "BC", "British Columbia"}};
+        for (const auto &r : regions)
+            SQLExec(db, QStringLiteral("INSERT INTO REGIONS (COUNTRY_ID, CODE, DESCRIPTION) VALUES (?, ?, ?)"),
+                    {QString::fromLatin1(r[0]).toInt(), QString::fromLatin1(r[1]), QString::fromLatin1(r[2])});
+        const char *contacts[][5] = {{"PT", "Smith, Ann", "1961-05-14", "F", "1001"},
+                                     {"PT", "Jones, Robert", "1975-11-02", "M", "1002"},
+                                     {"PT", "Garcia, Maria", "1988-03-21", "F", "1003"},
+                                     {"PT", "Nguyen, Thomas", "1949-07-30", "M", "1004"},
+                                     {"GP", "Tuesday Balance Class", "", "", ""},
+                                     {"DR", "Patel, Ravi MD", "", "M", ""}};
+        for (const auto &c : contacts)
+            SQLExec(db,
+                    QStringLiteral("INSERT INTO CONTACT (CONTACT_TYPE, DISPLAY_NAME, BIRTH_DATE, GENDER, FILE_NUMBER, "
+                                   "LOCATION_ID, WEB_APPROVED, DELETED) VALUES (?, ?, ?, ?, ?, 1, 'Y', 'N')"),
+                    {QString::fromLatin1(c[0]), QString::fromLatin1(c[1]),
+                     *c[2] ? QVariant(QString::fromLatin1(c[2])) : QVariant(), QString::fromLatin1(c[3]),
+                     QString::fromLatin1(c[4])});
+        const struct
+        {
+            const char *Code, *Description;
+            double Rate;
+            const char *Package;
+            int Type;
+        } fees[] = {{"97110", "Therapeutic exercise", 45, "N", 2}, {"97140", "Manual therapy", 48, "N", 2},
+                    {"97161", "PT evaluation, low complexity", 110, "N", 2}, {"97530", "Therapeutic activities", 46, "N", 2},
+                    {"PKG10", "Ten visit package", 400, "Y", 2}, {"S-BAND", "Resistance band", 12.5, "N", 3}};
+        for (const auto &f : fees)
+            SQLExec(db,
+                    QStringLiteral("INSERT INTO FEE (CODE, DESCRIPTION, RATE, LOCATION_ID, COUNTRY_ID, TIMED_FEECODE, "
+                                   "IS_PACKAGE, FEE_TYPEID, DELETED) VALUES (?, ?, ?, 0, 2, 'N', ?, ?, 'N')"),
+                    {QString::fromLatin1(f.Code), QString::fromLatin1(f.Description), f.Rate,
+                     QString::fromLatin1(f.Package), f.Type});
+        const QVariant admin = SQLScalar(db, QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'"));
+        if (admin.isValid()) {
+            const QString soon = QDateTime::currentDateTime().addSecs(3600).toString(Qt::ISODate);
+            SQLExec(db,
+                    QStringLiteral("INSERT INTO INSTANT_REMINDERS (USER_ID, NOTES, REMIND_TIME, TRIGGER_TIME, "
+                                   "RECURRENCE) VALUES (?, 'Call back Ann Smith about her next visit', ?, ?, 'N')"),
+                    {admin, soon, soon});
+        }
+        db.commit();
+    });
+}
+
+const TKalmoraServerAreaRegistrar LookupArea({"Lookup", CreateLookupSchema, RegisterLookup, LoadLookupDemo});
+} // namespace

@@ -305,8 +305,8 @@ TEST(WinXPBar, SizesItselfToItsItems)
 
 TEST(WinXPBar, CollapseRollsInThreePixelStepsOnTheUiThread)
 {
+    TKContainer Host; // outlives the group it hosts
     TPane Pane;
-    TKContainer Host;
     Pane.Bar.setParent(&Host);
     Pane.Bar.AdjustHeight();
     EXPECT_EQ(Host.height(), Pane.Bar.height());

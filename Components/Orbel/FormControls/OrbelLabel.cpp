@@ -644,13 +644,12 @@ void DrawShadowText(QPainter &Canvas, const QString &Text, const QRect &Rect, qu
         QRect R(0, 0, W, H);
         DrawCanvasText(P, R, Text, DrawFormat);
     }
-    if (Target) {
-        QPainter Out(Target);
-        Out.setCompositionMode(QPainter::CompositionMode_Source);
-        Out.drawImage(Origin, Picture);
-    } else {
-        Canvas.drawImage(Rect.topLeft(), Picture);
-    }
+    // Back through the canvas itself: a picture takes one painter at a time.
+    Canvas.save();
+    if (Target)
+        Canvas.setCompositionMode(QPainter::CompositionMode_Source);
+    Canvas.drawImage(Rect.topLeft(), Picture);
+    Canvas.restore();
 }
 
 // ---- label with shadow ---------------------------------------------------------------

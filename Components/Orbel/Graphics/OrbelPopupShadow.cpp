@@ -46,9 +46,9 @@ void TKPopupShadow::Follow()
     // Only the band right of and below the pop-up: the rest lies under it.
     const int S = Size();
     setMask(QRegion(0, 0, G.width(), G.height()) - QRegion(-S, -S, G.width(), G.height()));
+    // The mask keeps it off the pop-up, so the stacking order never matters.
     if (!isVisible())
         show();
-    FPopup->raise();
     update();
 }
 

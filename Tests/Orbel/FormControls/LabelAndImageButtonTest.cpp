@@ -279,6 +279,7 @@ TEST(FormLook, LabelledEditCheckBoxRadioGroupAndGroupBoxRenderAtTwoScales)
     Radio->setGeometry(180, 100, 160, 140);
     Radio->SetCaption("Send");
     Radio->Items().SetText("Never=N\nEvery=Y\nWeekly=W");
+    Radio->Loaded(); // as a form load builds the buttons
     Radio->SetAsValue("Y");
     Form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));

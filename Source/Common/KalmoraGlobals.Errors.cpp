@@ -37,7 +37,9 @@ QString ExceptionMessage(const std::exception &E)
 
 QString ShortTimeFormat()
 {
-    return QLocale::system().timeFormat(QLocale::ShortFormat);
+    // Some locales put seconds into their short form; a short time has none.
+    static const QRegularExpression seconds(QStringLiteral("[:.]?s+"));
+    return QLocale::system().timeFormat(QLocale::ShortFormat).remove(seconds).trimmed();
 }
 
 QString ScheduleConflictMessage(const std::exception &E, int AStartTime, int ADuration)

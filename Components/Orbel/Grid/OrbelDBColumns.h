@@ -132,7 +132,6 @@ public:
 
 protected:
     TKColumnRender *CreateColumnRender() override;
-    TKColumnHandler *CreateColumnHandler() override;
 };
 
 class TKDBNumberColumn : public TKDBCustomColumn
@@ -172,7 +171,6 @@ public:
 
 protected:
     TKColumnRender *CreateColumnRender() override;
-    TKColumnHandler *CreateColumnHandler() override;
 };
 
 class TKDBImageColumn : public TKDBCustomColumn

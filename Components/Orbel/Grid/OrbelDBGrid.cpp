@@ -864,6 +864,9 @@ void TKDBGrid::CalculateFooter(bool VisibleOnly)
             continue;
         const double V = CalculateColumn(C, C->Footer()->FormulaKind(), VisibleOnly);
         C->Footer()->SetFormulaValue(V);
-        C->Footer()->SetCaption(C->GetDisplayText(-1, QLocale().toString(V, 'g', QLocale::FloatingPointShortest)));
+        // Plain float text: the column's own display rules must be able to read it back.
+        QLocale L;
+        L.setNumberOptions(QLocale::OmitGroupSeparator);
+        C->Footer()->SetCaption(C->GetDisplayText(-1, L.toString(V, 'g', QLocale::FloatingPointShortest)));
     }
 }

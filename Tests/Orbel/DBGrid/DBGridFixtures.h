@@ -29,7 +29,8 @@ struct TGridTable
     std::unique_ptr<TDataSource> Source = std::make_unique<TDataSource>();
     std::unique_ptr<TTestDBGrid> Grid = std::make_unique<TTestDBGrid>();
 
-    // NAME string, AGE integer, FEE float, PAID boolean, SEEN date; Rows rows.
+    // NAME string, AGE integer, FEE float, PAID boolean, SEEN date; Rows rows. Without
+    // Open the source gets the table only when Activate runs.
     explicit TGridTable(int Rows = 3, bool Open = true)
     {
         Table->FieldDefs().Add(QStringLiteral("NAME"), ftString, 40);
@@ -46,12 +47,13 @@ struct TGridTable
             Table->Post();
         }
         Table->First();
-        if (!Open)
-            Table->Close();
         Grid->resize(600, 400);
-        Source->SetDataSet(Table.get());
+        if (Open)
+            Source->SetDataSet(Table.get());
     }
     void Attach() { Grid->SetDataSource(Source.get()); }
+    void Activate() { Source->SetDataSet(Table.get()); }
+    void Deactivate() { Source->SetDataSet(nullptr); }
     QString Names() const
     {
         QStringList L;

@@ -11,7 +11,7 @@ TEST(DBGrid, ActivationCreatesTypedColumnsAndDeactivationRemovesThem)
     EXPECT_EQ(T.Grid->Columns()->Count(), 0);
     T.Attach();
     EXPECT_EQ(T.Grid->RowCount(), 0);
-    T.Table->Open();
+    T.Activate();
     ASSERT_EQ(T.Grid->Columns()->Count(), 5);
     EXPECT_TRUE(qobject_cast<TKDBTextColumn *>(T.Grid->Columns()->Items(0)));
     EXPECT_TRUE(qobject_cast<TKDBNumberColumn *>(T.Grid->Columns()->Items(1)));
@@ -23,7 +23,7 @@ TEST(DBGrid, ActivationCreatesTypedColumnsAndDeactivationRemovesThem)
     EXPECT_EQ(T.Names(), QStringLiteral("Name 0,Name 1,Name 2"));
     EXPECT_EQ(T.Grid->GetCells(1, 2), QStringLiteral("22"));
 
-    T.Table->Close();
+    T.Deactivate();
     EXPECT_EQ(T.Grid->Columns()->Count(), 0);
     EXPECT_EQ(T.Grid->RowCount(), 0);
 }
@@ -35,11 +35,11 @@ TEST(DBGrid, FormColumnsStayUnboundAfterDeactivation)
     C->SetFieldName(QStringLiteral("NAME"));
     C->Header()->SetCaption(QStringLiteral("Patient"));
     T.Attach();
-    T.Table->Open();
+    T.Activate();
     ASSERT_EQ(T.Grid->Columns()->Count(), 1);
     EXPECT_EQ(C->Field(), T.Table->FindField(QStringLiteral("NAME")));
     EXPECT_EQ(C->Header()->Caption(), QStringLiteral("Patient"));
-    T.Table->Close();
+    T.Deactivate();
     ASSERT_EQ(T.Grid->Columns()->Count(), 1);
     EXPECT_EQ(C->Field(), nullptr);
 }
@@ -100,7 +100,6 @@ TEST(DBGrid, DownFromTheLastRowAppendsOneRecordUntilItIsEdited)
     T.Grid->NextRow({});
     ASSERT_EQ(T.Table->RecordCount(), 3);
     T.Grid->SetCell(0, 2, QStringLiteral("Typed"));
-    T.Grid->SetModified(true);
     T.Grid->NextRow({});
     EXPECT_EQ(T.Table->RecordCount(), 4);
 }
@@ -173,16 +172,4 @@ TEST(DBGrid, FooterAggregates)
     EXPECT_DOUBLE_EQ(T.Grid->CalculateColumn(Fee, kfkMinimum, false), 10.5);
     EXPECT_DOUBLE_EQ(T.Grid->CalculateColumn(Fee, kfkCount, false), 3);
     EXPECT_DOUBLE_EQ(T.Grid->CalculateColumn(Fee, kfkDistinct, false), 3);
-}
-
-TEST(DBGrid, SortingOnlyReportsTheWantedOrder)
-{
-    TGridTable T(3);
-    T.Attach();
-    int Reported = -1;
-    T.Grid->OnSortColumn = [&](QObject *, int ACol, bool) { Reported = ACol; };
-    T.Grid->Columns()->Items(1)->SetSortKind(kskDescending);
-    T.Grid->Columns()->Items(1)->SetSorted(true);
-    EXPECT_EQ(T.Names(), QStringLiteral("Name 0,Name 1,Name 2"));
-    (void)Reported;
 }

@@ -6,7 +6,7 @@
 #include "FieldFormat.h"
 #include "Graphics/OrbelUtils.h"
 #include "Grid/OrbelDBGrid.h"
-#include "Grid/OrbelRenders.h"
+#include "Grid/OrbelDBRenders.h"
 
 #include <QLocale>
 
@@ -182,7 +182,7 @@ TKCustomEdit *TKDBTextColumn::CreateCellEditor()
 
 TKColumnRender *TKDBTextColumn::CreateColumnRender()
 {
-    return new TKTextColumnRender(this);
+    return new TKDBTextColumnRender(this);
 }
 
 // ---- Phone ---------------------------------------------------------------------------------
@@ -245,7 +245,7 @@ QString TKDBDateColumn::GetHintText(int ARow, const QString &Value)
 
 TKColumnRender *TKDBDateColumn::CreateColumnRender()
 {
-    return new TKTextColumnRender(this);
+    return new TKDBTextColumnRender(this);
 }
 
 // ---- Combo box -----------------------------------------------------------------------------
@@ -301,7 +301,7 @@ void TKDBComboBoxColumn::ChangeScale(int M, int D)
 
 TKColumnRender *TKDBComboBoxColumn::CreateColumnRender()
 {
-    return new TKComboBoxColumnRender(this);
+    return new TKDBComboBoxColumnRender(this);
 }
 
 // ---- Number --------------------------------------------------------------------------------
@@ -375,7 +375,7 @@ TKCustomEdit *TKDBNumberColumn::CreateCellEditor()
 
 TKColumnRender *TKDBNumberColumn::CreateColumnRender()
 {
-    return new TKNumericColumnRender(this);
+    return new TKDBNumberColumnRender(this);
 }
 
 // ---- Check box -----------------------------------------------------------------------------
@@ -404,7 +404,7 @@ void TKDBCheckBoxColumn::ApplyField(const QString &Value)
 
 TKColumnRender *TKDBCheckBoxColumn::CreateColumnRender()
 {
-    return new TKCheckBoxColumnRender(this);
+    return new TKDBCheckBoxColumnRender(this);
 }
 
 // ---- Image and graphic ---------------------------------------------------------------------

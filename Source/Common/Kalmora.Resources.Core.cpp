@@ -11,6 +11,7 @@
 #include "Variants.h"
 
 #include <QDate>
+#include <QGuiApplication>
 
 using namespace KalmoraSettingsReader;
 
@@ -487,6 +488,11 @@ int TKalmoraCustomResources::SignIn(const QString &UserName, const QString &Pass
     FSession.Token = tc->Session();
     FUser->Signin(tc->Session(), *json);
 
+    // Loading the rights can take a moment on a large practice: hourglass
+    // until it is done, whatever happens.
+    bool gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+    if (gui)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         std::unique_ptr<TSOAClientQuery> q(
             tc->BuildQuery(ServiceSecurity, QStringLiteral("UserPermissions"), {QStringLiteral("Token")},
@@ -499,8 +505,13 @@ int TKalmoraCustomResources::SignIn(const QString &UserName, const QString &Pass
     } catch (const std::exception &e) {
         // Signed in without rights: every screen refuses him.
         FUser->ClearPermissions();
+        if (gui)
+            QGuiApplication::restoreOverrideCursor();
         RaiseException(e);
+        gui = false;
     }
+    if (gui)
+        QGuiApplication::restoreOverrideCursor();
     try {
         tc->StartMessaging(tc->Host(), tc->Port() + 1);
     } catch (const std::exception &e) {

@@ -4,6 +4,7 @@
 #include "Graphics/OrbelUtils.h"
 #include "Images/OrbelPicture.h"
 
+#include <QChildEvent>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -29,6 +30,7 @@ void TKCustomContainer::UpdateMargins()
 {
     const QRect R = ClientArea();
     setContentsMargins(R.left(), R.top(), width() - RectRight(R), height() - RectBottom(R));
+    AdjustSize();
 }
 
 void TKCustomContainer::SetAlignment(TAlignment Value)
@@ -256,4 +258,60 @@ void TKCustomContainer::resizeEvent(QResizeEvent *Event)
     UpdateMargins();
     if (OnResize)
         OnResize(this);
+}
+
+void TKCustomContainer::SetAutoSize(bool Value)
+{
+    if (FAutoSize == Value)
+        return;
+    FAutoSize = Value;
+    AdjustSize();
+}
+
+void TKCustomContainer::AdjustSize()
+{
+    if (!FAutoSize || FAdjusting)
+        return;
+    QRect Children;
+    for (QObject *O : children()) {
+        auto *W = qobject_cast<QWidget *>(O);
+        if (W && !W->isWindow() && W->isVisibleTo(this))
+            Children = Children.united(W->geometry());
+    }
+    if (Children.isEmpty())
+        return;
+    // The margins outside the client area (borders, bound lines, glyph) stay.
+    const QRect R = ClientArea();
+    const int W = Children.right() + 1 + (width() - RectRight(R));
+    const int H = Children.bottom() + 1 + (height() - RectBottom(R));
+    FAdjusting = true;
+    resize(W, H);
+    FAdjusting = false;
+}
+
+void TKCustomContainer::childEvent(QChildEvent *Event)
+{
+    TKCustomControlEx::childEvent(Event);
+    if (!Event->child()->isWidgetType())
+        return;
+    if (Event->added())
+        Event->child()->installEventFilter(this);
+    else if (Event->removed())
+        Event->child()->removeEventFilter(this);
+    AdjustSize();
+}
+
+bool TKCustomContainer::eventFilter(QObject *Watched, QEvent *Event)
+{
+    switch (Event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+        AdjustSize();
+        break;
+    default:
+        break;
+    }
+    return TKCustomControlEx::eventFilter(Watched, Event);
 }

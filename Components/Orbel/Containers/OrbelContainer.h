@@ -51,6 +51,10 @@ public:
     void SetColor(TColor Value);
     TKFont Font() const { return FFont; }
     void SetFont(const TKFont &Value);
+    // Fits the container around its visible children, keeping the border
+    // and glyph margins; without children the size stays.
+    bool AutoSize() const { return FAutoSize; }
+    void SetAutoSize(bool Value);
 
     // The area children are placed in.
     QRect ClientArea() const;
@@ -72,6 +76,9 @@ protected:
     void mousePressEvent(QMouseEvent *Event) override;
     void mouseDoubleClickEvent(QMouseEvent *Event) override;
     void resizeEvent(QResizeEvent *Event) override;
+    void childEvent(QChildEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+    void AdjustSize();
 
 private:
     TAlignment FAlignment = taCenter;
@@ -91,6 +98,8 @@ private:
     TKFont FFont;
     QRect FLastCaptionRect;
     quint32 FLastCaptionFlags = 0;
+    bool FAutoSize = false;
+    bool FAdjusting = false;
 };
 
 class TKContainer : public TKCustomContainer

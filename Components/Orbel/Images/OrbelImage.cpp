@@ -307,33 +307,130 @@ QStringList TKImageLabel::DrawnLines() const
     return Lines;
 }
 
+int TKImageLabel::PlainWidth(const QString &Line) const
+{
+    QString Plain = StripMarkupTags(Line);
+    if (FShowAccelChar)
+        Plain.replace(QRegularExpression(QStringLiteral("&(.)")), QStringLiteral("\\1"));
+    return QFontMetrics(FFont).horizontalAdvance(Plain);
+}
+
+QStringList TKImageLabel::WrappedLines(int TextWidth) const
+{
+    const QStringList Lines = DrawnLines();
+    if (!FWordWrap)
+        return Lines;
+    QStringList Out;
+    for (const QString &Line : Lines) {
+        const QStringList Words = Line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (Words.isEmpty()) {
+            Out << Line;
+            continue;
+        }
+        QString Current;
+        for (const QString &Word : Words) {
+            const QString Candidate = Current.isEmpty() ? Word : Current + QLatin1Char(' ') + Word;
+            if (!Current.isEmpty() && PlainWidth(Candidate) > TextWidth) {
+                Out << Current;
+                Current = Word;
+            } else {
+                Current = Candidate;
+            }
+        }
+        Out << Current;
+    }
+    return Out;
+}
+
 QSize TKImageLabel::TextExtent() const
 {
     const QFontMetrics M(FFont);
     int W = 0, H = 0;
     for (const QString &Line : DrawnLines()) {
-        QString Plain = StripMarkupTags(Line);
-        if (FShowAccelChar)
-            Plain.replace(QRegularExpression(QStringLiteral("&(.)")), QStringLiteral("\\1"));
-        W = qMax(W, M.horizontalAdvance(Plain));
+        W = qMax(W, PlainWidth(Line));
         H += M.height();
     }
     return QSize(W, H);
+}
+
+int TKImageLabel::TextLeft() const
+{
+    if (!ImageValid())
+        return 0;
+    const float F = FScaleImages ? FScaleFactor : 1.0f;
+    return FImageLeft + Scaled(FImages.at(FImageIndex).width(), F) + FIdent;
+}
+
+QList<QRect> TKImageLabel::LineRects() const
+{
+    const int Left = TextLeft();
+    const int Avail = qMax(0, width() - Left);
+    const QStringList Lines = WrappedLines(Avail);
+    const int LineHeight = QFontMetrics(FFont).height();
+    const int Block = LineHeight * int(Lines.size());
+    int Top = 0;
+    if (FLayout == tlCenter)
+        Top = (height() - Block) / 2;
+    else if (FLayout == tlBottom)
+        Top = height() - Block;
+    QList<QRect> Rects;
+    for (const QString &Line : Lines) {
+        const int W = PlainWidth(Line);
+        int X = Left;
+        if (FAlignment == taCenter)
+            X = Left + (Avail - W) / 2;
+        else if (FAlignment == taRightJustify)
+            X = width() - W;
+        Rects << QRect(X, Top, width() - X, LineHeight);
+        Top += LineHeight;
+    }
+    return Rects;
 }
 
 void TKImageLabel::AdjustBounds()
 {
     if (!FAutoSize)
         return;
-    const QSize Text = TextExtent();
-    int W = Text.width(), H = Text.height();
-    if (!FImages.isEmpty()) {
-        const float F = FScaleImages ? FScaleFactor : 1.0f;
-        const QImage &I = FImages.first();
-        H = qMax(H, Scaled(I.height(), F) + FImageTop);
-        W = Scaled(I.width(), F) + FImageLeft + FIdent + W;
+    const float F = FScaleImages ? FScaleFactor : 1.0f;
+    const int Glyph = FImages.isEmpty() ? 0 : Scaled(FImages.first().width(), F) + FImageLeft + FIdent;
+    int W, H;
+    if (FWordWrap) {
+        // A wrapping label keeps its width and grows or shrinks in height.
+        W = width();
+        H = QFontMetrics(FFont).height() * int(WrappedLines(qMax(0, W - Glyph)).size());
+    } else {
+        const QSize Text = TextExtent();
+        W = Glyph + Text.width();
+        H = Text.height();
     }
+    if (!FImages.isEmpty())
+        H = qMax(H, Scaled(FImages.first().height(), F) + FImageTop);
     resize(W, H);
+}
+
+void TKImageLabel::SetAlignment(TAlignment Value)
+{
+    if (FAlignment == Value)
+        return;
+    FAlignment = Value;
+    update();
+}
+
+void TKImageLabel::SetLayout(TTextLayout Value)
+{
+    if (FLayout == Value)
+        return;
+    FLayout = Value;
+    update();
+}
+
+void TKImageLabel::SetWordWrap(bool Value)
+{
+    if (FWordWrap == Value)
+        return;
+    FWordWrap = Value;
+    AdjustBounds();
+    update();
 }
 
 void TKImageLabel::changeEvent(QEvent *Event)
@@ -348,16 +445,16 @@ void TKImageLabel::paintEvent(QPaintEvent *)
     QPainter P(this);
     if (!FTransparent)
         P.fillRect(rect(), ColorToQColor(FColor));
-    QRect R = rect();
     if (ImageValid()) {
-        const QImage &I = FImages.at(FImageIndex);
         const float F = FScaleImages ? FScaleFactor : 1.0f;
         DrawScaledImageListImage(P, FImageLeft, FImageTop, FImages, FImageIndex, isEnabled(), F);
-        R.setLeft(FImageLeft + Scaled(I.width(), F) + FIdent);
     }
-    const int LineHeight = QFontMetrics(FFont).height();
     const quint32 Flags = DT::SingleLine | (FShowAccelChar ? 0 : DT::NoPrefix);
-    for (const QString &Line : DrawnLines()) {
+    const QStringList Lines = WrappedLines(qMax(0, width() - TextLeft()));
+    const QList<QRect> Rects = LineRects();
+    for (qsizetype I = 0; I < Lines.size() && I < Rects.size(); ++I) {
+        const QString &Line = Lines.at(I);
+        const QRect &R = Rects.at(I);
         if (isEnabled()) {
             P.setFont(FFont);
             P.setPen(ColorToQColor(FFont.Color));
@@ -372,7 +469,6 @@ void TKImageLabel::paintEvent(QPaintEvent *)
             P.setPen(ColorToQColor(clBtnShadow));
             DrawMarkupText(&P, R, Line, Flags);
         }
-        R.setTop(R.top() + LineHeight);
     }
 }
 

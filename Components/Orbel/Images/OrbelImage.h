@@ -107,6 +107,12 @@ public:
     void SetColor(TColor Value);
     float ScaleFactor() const { return FScaleFactor; }
     void SetScaleFactor(float Value);
+    TAlignment Alignment() const { return FAlignment; }
+    void SetAlignment(TAlignment Value);
+    TTextLayout Layout() const { return FLayout; }
+    void SetLayout(TTextLayout Value);
+    bool WordWrap() const { return FWordWrap; }
+    void SetWordWrap(bool Value);
 
     // Scales glyph position and gap by M / D.
     void ChangeScale(int M, int D);
@@ -115,6 +121,12 @@ public:
     // The caption's lines as drawn (an empty line, or a lone "&" while
     // accelerators show, keeps its height with a space).
     QStringList DrawnLines() const;
+    // The drawn lines, broken at spaces to fit TextWidth when WordWrap is on
+    // (a word wider than TextWidth keeps a line of its own).
+    QStringList WrappedLines(int TextWidth) const;
+    // Where each line's text starts, after Alignment and Layout, for the
+    // current size; the rectangles are one line high.
+    QList<QRect> LineRects() const;
 
 protected:
     void AdjustBounds();
@@ -123,6 +135,9 @@ protected:
 
 private:
     bool ImageValid() const { return FImageIndex >= 0 && FImageIndex < FImages.size(); }
+    int PlainWidth(const QString &Line) const;
+    // Left edge of the text: after the glyph when one is drawn.
+    int TextLeft() const;
 
     int FImageLeft = 0;
     int FImageTop = 0;
@@ -137,6 +152,9 @@ private:
     bool FTransparent = false;
     TColor FColor = clBtnFace;
     float FScaleFactor = 1.0f;
+    TAlignment FAlignment = taLeftJustify;
+    TTextLayout FLayout = tlTop;
+    bool FWordWrap = false;
 };
 
 // ---- TKChartXY ------------------------------------------------------------------------

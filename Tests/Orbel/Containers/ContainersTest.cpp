@@ -249,6 +249,37 @@ TEST(Container, ClientAreaAndCaptionPlacement)
     Box.grab().toImage().save(QStringLiteral("/tmp/images-container.png"));
 }
 
+TEST(Container, AutoSizeFitsTheVisibleChildrenInsideTheBorders)
+{
+    TKContainer Box;
+    Box.SetBorderWidth(2);
+    Box.SetShowBoundLines(false);
+    Box.show();
+    auto *A = new QLineEdit(&Box);
+    A->setGeometry(2, 2, 50, 20);
+    auto *B = new QLineEdit(&Box);
+    B->setGeometry(10, 30, 120, 20);
+    A->show();
+    B->show();
+    EXPECT_EQ(Box.size(), QSize(185, 41)); // off: the size stays
+    Box.SetAutoSize(true);
+    EXPECT_EQ(Box.size(), QSize(10 + 120 + 2, 30 + 20 + 2));
+    // Children moving, growing or hiding refit it; borders are kept.
+    B->resize(200, 20);
+    EXPECT_EQ(Box.width(), 10 + 200 + 2);
+    B->hide();
+    EXPECT_EQ(Box.size(), QSize(2 + 50 + 2, 2 + 20 + 2));
+    Box.SetBorderWidth(4);
+    EXPECT_EQ(Box.size(), QSize(2 + 50 + 4, 2 + 20 + 4));
+    // A manual resize snaps back while AutoSize is on.
+    Box.resize(300, 300);
+    EXPECT_EQ(Box.size(), QSize(2 + 50 + 4, 2 + 20 + 4));
+    delete A;
+    delete B;
+    Box.resize(300, 300); // no children left: any size is kept
+    EXPECT_EQ(Box.size(), QSize(300, 300));
+}
+
 // ---- Task pane group ----------------------------------------------------------------------
 
 namespace {

@@ -83,6 +83,46 @@ TEST(ImageLabel, GlyphBeforeTheTextAndSizes)
     EXPECT_EQ(Label.DrawnLines(), QStringList({"a", " ", "& "}));
 }
 
+TEST(ImageLabel, AlignmentLayoutAndWordWrap)
+{
+    TKImageLabel Label;
+    Label.SetAutoSize(false);
+    Label.SetImages({Filled(16, 16, Qt::red)});
+    Label.SetImageIndex(0);
+    Label.SetCaption(QStringLiteral("<b>ab</b>"));
+    Label.resize(200, 100);
+    const int Left = 16 + 4, LineH = QFontMetrics(Label.Font()).height();
+    const int W = Label.TextExtent().width();
+    struct Case { TAlignment A; TTextLayout L; QPoint At; };
+    const Case Cases[] = {
+        {taLeftJustify, tlTop, {Left, 0}},
+        {taCenter, tlCenter, {Left + (200 - Left - W) / 2, (100 - LineH) / 2}},
+        {taRightJustify, tlBottom, {200 - W, 100 - LineH}},
+    };
+    for (const Case &C : Cases) {
+        Label.SetAlignment(C.A);
+        Label.SetLayout(C.L);
+        ASSERT_EQ(Label.LineRects().size(), 1);
+        EXPECT_EQ(Label.LineRects().first().topLeft(), C.At) << int(C.A) << int(C.L);
+    }
+
+    // Wrapping breaks at spaces within the room beside the glyph; a word
+    // wider than the room keeps a line of its own; auto-size keeps the width.
+    Label.SetAlignment(taLeftJustify);
+    Label.SetLayout(tlTop);
+    Label.SetCaption(QStringLiteral("one two three\nverylongwordindeed"));
+    const QFontMetrics M(Label.Font());
+    const int Room = M.horizontalAdvance(QStringLiteral("one two")) + 1;
+    Label.resize(Left + Room, 10);
+    Label.SetWordWrap(true);
+    EXPECT_EQ(Label.WrappedLines(Room), QStringList({"one two", "three", "verylongwordindeed"}));
+    Label.SetAutoSize(true);
+    EXPECT_EQ(Label.size(), QSize(Left + Room, 3 * LineH));
+    Label.SetWordWrap(false);
+    EXPECT_EQ(Label.WrappedLines(Room).size(), 2);
+    EXPECT_EQ(Label.height(), 2 * LineH);
+}
+
 TEST(ChartXY, MarkersAreRatiosOfThePicture)
 {
     TKChartXY Chart;

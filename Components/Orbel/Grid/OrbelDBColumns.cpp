@@ -7,26 +7,10 @@
 #include "Graphics/OrbelUtils.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Grid/OrbelDBRenders.h"
+#include "Grid/OrbelVirtualColumn.h"
 
 #include <QLocale>
 
-namespace {
-bool ReadFloat(const QString &Text, double &Value)
-{
-    if (FieldFormat::ParseFloat(Text, Value))
-        return true;
-    bool Ok = false;
-    Value = QLocale::c().toDouble(Text.trimmed(), &Ok);
-    return Ok;
-}
-
-bool ReadInteger(const QString &Text, qint64 &Value)
-{
-    bool Ok = false;
-    Value = Text.trimmed().toLongLong(&Ok);
-    return Ok;
-}
-} // namespace
 
 // ---- Base ----------------------------------------------------------------------------------
 
@@ -328,27 +312,8 @@ void TKDBNumberColumn::Assign(const TKCustomColumn &Source)
 
 QString TKDBNumberColumn::FormatValue(const QString &Value, bool WithAffixes) const
 {
-    if (Value.isEmpty())
-        return EmptyCaption;
-    const QString Before = WithAffixes ? TextBefore : QString();
-    const QString After = WithAffixes ? TextAfter : QString();
-    if (Precision > 0) {
-        double X = 0;
-        if (!ReadFloat(Value, X))
-            return QString();
-        if (HideWhenZero && X == 0)
-            return EmptyCaption;
-        return Before +
-               (FormatMask.isEmpty() ? QLocale().toString(X, 'g', QLocale::FloatingPointShortest)
-                                     : FieldFormat::FormatFloat(FormatMask, X)) +
-               After;
-    }
-    qint64 N = 0;
-    if (!ReadInteger(Value, N))
-        return QString();
-    if (HideWhenZero && N == 0)
-        return EmptyCaption;
-    return Before + QString::number(N) + After;
+    return FormatNumberCellText(Value, Precision > 0, FormatMask, HideWhenZero, EmptyCaption,
+                                WithAffixes ? TextBefore : QString(), WithAffixes ? TextAfter : QString());
 }
 
 QString TKDBNumberColumn::GetDisplayText(int ARow, const QString &Value)

@@ -146,29 +146,34 @@ void TKNumberColumn::SetHideWhenZero(bool Value)
     Refresh(kgaBody);
 }
 
-QString TKNumberColumn::FormatValue(const QString &Value, bool WithAffixes) const
+QString FormatNumberCellText(const QString &Value, bool AsFloat, const QString &FormatMask, bool HideWhenZero,
+                             const QString &EmptyCaption, const QString &Before, const QString &After)
 {
     if (Value.isEmpty())
-        return FEmptyCaption;
-    const QString Before = WithAffixes ? FTextBefore : QString();
-    const QString After = WithAffixes ? FTextAfter : QString();
-    if (FPrecision != 0) {
+        return EmptyCaption;
+    if (AsFloat) {
         double X = 0;
         if (!ReadFloat(Value, X))
             return QString();
-        if (FHideWhenZero && X == 0)
-            return FEmptyCaption;
+        if (HideWhenZero && X == 0)
+            return EmptyCaption;
         return Before +
-               (FFormatMask.isEmpty() ? QLocale().toString(X, 'g', QLocale::FloatingPointShortest)
-                                      : FieldFormat::FormatFloat(FFormatMask, X)) +
+               (FormatMask.isEmpty() ? QLocale().toString(X, 'g', QLocale::FloatingPointShortest)
+                                     : FieldFormat::FormatFloat(FormatMask, X)) +
                After;
     }
     qint64 N = 0;
     if (!ReadInteger(Value, N))
         return QString();
-    if (FHideWhenZero && N == 0)
-        return FEmptyCaption;
+    if (HideWhenZero && N == 0)
+        return EmptyCaption;
     return Before + QString::number(N) + After;
+}
+
+QString TKNumberColumn::FormatValue(const QString &Value, bool WithAffixes) const
+{
+    return FormatNumberCellText(Value, FPrecision != 0, FFormatMask, FHideWhenZero, FEmptyCaption,
+                                WithAffixes ? FTextBefore : QString(), WithAffixes ? FTextAfter : QString());
 }
 
 QString TKNumberColumn::GetDisplayText(int ARow, const QString &Value)

@@ -355,3 +355,10 @@ public:
     using TKColumnRender::TKColumnRender;
     void Paint(QPainter &ACanvas, int ARow, const QRect &ARect, const QString &AText, QObject *AData) override;
 };
+
+// The text a number cell shows, shared by the cell-grid and the data-aware
+// number columns: the value read as a float (the workstation's form first,
+// then plain) or as a whole number, with the mask and the affixes; the empty
+// caption for an empty value or a hidden zero; unreadable text shows empty.
+QString FormatNumberCellText(const QString &Value, bool AsFloat, const QString &FormatMask, bool HideWhenZero,
+                             const QString &EmptyCaption, const QString &Before, const QString &After);

@@ -2,7 +2,9 @@
 // the theme every dialog and screen applies to its controls.
 #include "KalmoraResources.h"
 
+#include "Calendar/OrbelCalendars.h"
 #include "Editors/OrbelEdit.h"
+#include "Editors/OrbelEdits.h"
 #include "FormControls/OrbelCheckBox.h"
 #include "FormControls/OrbelGroupBox.h"
 #include "FormControls/OrbelLabel.h"
@@ -13,6 +15,7 @@
 #include "KalmoraGlobals.h"
 #include "ListControls/OrbelComboBox.h"
 #include "ListControls/OrbelListBox.h"
+#include "Pages/OrbelPageControl.h"
 
 #include <QPainter>
 #include <QWidget>
@@ -123,7 +126,14 @@ void ApplyKalmoraTheme(QWidget *AWinControl, double Scale)
             edit->SetEnabledColor(clWhite);
             edit->SetColor(clWhite);
             edit->SetDisabledColor(ThemeLight);
-            if (auto *combo = qobject_cast<TKCustomComboBox *>(control)) {
+            if (auto *phone = qobject_cast<TKPhoneEdit *>(control)) {
+                if (KalmoraCustomResources && KalmoraCustomResources->GlobalSettings() &&
+                    KalmoraCustomResources->GlobalSettings()->NoPhoneFormat())
+                    phone->SetFormatStyle(TKPhoneFormatStyle::kfsNone);
+            } else if (auto *calendar = qobject_cast<TKCalendarEdit *>(control)) {
+                calendar->CalendarColors().TitleBackColor = ThemeAccent;
+                calendar->CalendarColors().SelectedBackColor = ThemeAccent;
+            } else if (auto *combo = qobject_cast<TKCustomComboBox *>(control)) {
                 combo->SetDropdownColor(ThemeWindowColor);
                 combo->SetDropdownBorderColor(ThemeAccent);
                 combo->SetItemHighlightColor(ThemeAccent);
@@ -152,6 +162,23 @@ void ApplyKalmoraTheme(QWidget *AWinControl, double Scale)
             check->SetDisableColor(ThemeLight);
         } else if (auto *list = qobject_cast<TKCustomScrollListControl *>(control)) {
             list->SetHighlightColor(ThemeAccent);
+        } else if (auto *pages = qobject_cast<TKPageControl *>(control)) {
+            if (!fontName.isEmpty()) {
+                const auto named = [&fontName](TKFont f) {
+                    f.setFamily(fontName);
+                    return f;
+                };
+                pages->SetTabHighlightFont(named(pages->TabHighlightFont()));
+                pages->SetTabDisabledFont(named(pages->TabDisabledFont()));
+                pages->SetTabEnabledFont(named(pages->TabEnabledFont()));
+                for (int i = 0; i < pages->PageCount(); ++i) {
+                    if (TKCustomPage *page = pages->Pages(i)) {
+                        QFont f = page->font();
+                        f.setFamily(fontName);
+                        page->setFont(f);
+                    }
+                }
+            }
         } else if (auto *panel = qobject_cast<TKPanel *>(control)) {
             panel->SetColor(ThemeLight);
             panel->SetFlatBorderColor(ThemeBorderColor);

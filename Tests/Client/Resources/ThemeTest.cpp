@@ -1,10 +1,13 @@
 // The product theme on nested controls and the flat schemes' footer drawing.
 #include "ResourcesTestSupport.h"
 
+#include "Calendar/OrbelCalendars.h"
+#include "Editors/OrbelEdits.h"
 #include "FormControls/OrbelPanel.h"
 #include "Graphics/OrbelGraphics.h"
 #include "Grid/OrbelRenders.h"
 #include "ListControls/OrbelComboBox.h"
+#include "Pages/OrbelPageControl.h"
 
 #include <QImage>
 #include <QPainter>
@@ -27,6 +30,30 @@ TEST(Theme, ReachesNestedControlsWithScaledSizes)
 
     ApplyKalmoraTheme(&form, 1.0);
     EXPECT_EQ(combo->ItemHeight(), 18);
+}
+
+TEST(Theme, PhoneCalendarAndPageControl)
+{
+    TTestResources r;
+    QWidget form;
+    auto *phone = new TKPhoneEdit(&form);
+    phone->SetFormatStyle(TKPhoneFormatStyle::kfsLocal);
+    auto *calendar = new TKCalendarEdit(&form);
+    auto *pages = new TKPageControl(&form);
+    ApplyKalmoraTheme(&form, 1.0);
+    // Phone numbers keep their formatting unless the setting turns it off.
+    EXPECT_EQ(phone->FormatStyle(), TKPhoneFormatStyle::kfsLocal);
+    EXPECT_EQ(calendar->CalendarColors().TitleBackColor, TColor(0xAC815E));
+    EXPECT_EQ(calendar->CalendarColors().SelectedBackColor, TColor(0xAC815E));
+    const QString family = r.SystemFont().family();
+    EXPECT_EQ(pages->TabHighlightFont().family(), family);
+    EXPECT_EQ(pages->TabEnabledFont().family(), family);
+    EXPECT_EQ(pages->TabDisabledFont().family(), family);
+
+    ASSERT_NE(r.GlobalSettings(), nullptr);
+    r.GlobalSettings()->SetNoPhoneFormat(true);
+    ApplyKalmoraTheme(&form, 1.0);
+    EXPECT_EQ(phone->FormatStyle(), TKPhoneFormatStyle::kfsNone);
 }
 
 TEST(Theme, FlatFooterDrawing)

@@ -497,3 +497,14 @@ void TKDataSource::DoChange()
         ApplyChanges();
     TKCustomDataSource::DoChange();
 }
+
+void RebindControl(QPointer<TKCustomDataSource> &Binding, TKCustomDataSource *Value, QWidget *AControl)
+{
+    if (Binding == Value)
+        return;
+    if (Binding)
+        Binding->UnregisterControl(AControl);
+    Binding = Value;
+    if (Value)
+        Value->RegisterControl(AControl);
+}

@@ -171,6 +171,10 @@ protected:
     bool FDestroying = false;
 };
 
+// Moves a control's binding (its data source or version control) to Value:
+// unregistered from the one it held, registered with the new one.
+void RebindControl(QPointer<TKCustomDataSource> &Binding, TKCustomDataSource *Value, QWidget *AControl);
+
 class TKDataSource : public TKCustomDataSource
 {
     Q_OBJECT

@@ -825,13 +825,7 @@ TKCustomDataSource *TKCustomEdit::DataSource() const
 
 void TKCustomEdit::SetDataSource(TKCustomDataSource *Value)
 {
-    if (FDataSource == Value)
-        return;
-    if (FDataSource)
-        FDataSource->UnregisterControl(this);
-    FDataSource = Value;
-    if (Value)
-        Value->RegisterControl(this);
+    RebindControl(FDataSource, Value, this);
 }
 
 // ---- look ----------------------------------------------------------------------------------

@@ -311,24 +311,12 @@ bool TKCheckBox::event(QEvent *Event)
 
 void TKCheckBox::SetDataSource(TKCustomDataSource *Value)
 {
-    if (FDataSource == Value)
-        return;
-    if (FDataSource)
-        FDataSource->UnregisterControl(this);
-    FDataSource = Value;
-    if (Value)
-        Value->RegisterControl(this);
+    RebindControl(FDataSource, Value, this);
 }
 
 void TKCheckBox::SetVersionControl(TKCustomDataSource *Value)
 {
-    if (FVersionControl == Value)
-        return;
-    if (FVersionControl)
-        FVersionControl->UnregisterControl(this);
-    FVersionControl = Value;
-    if (Value)
-        Value->RegisterControl(this);
+    RebindControl(FVersionControl, Value, this);
 }
 
 void TKCheckBox::SetEnableColor(TColor Value)

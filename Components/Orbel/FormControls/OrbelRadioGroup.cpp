@@ -266,24 +266,12 @@ void TKRadioGroup::SetShowButtonCaption(bool Value)
 
 void TKRadioGroup::SetDataSource(TKCustomDataSource *Value)
 {
-    if (FDataSource == Value)
-        return;
-    if (FDataSource)
-        FDataSource->UnregisterControl(this);
-    FDataSource = Value;
-    if (Value)
-        Value->RegisterControl(this);
+    RebindControl(FDataSource, Value, this);
 }
 
 void TKRadioGroup::SetVersionControl(TKCustomDataSource *Value)
 {
-    if (FVersionControl == Value)
-        return;
-    if (FVersionControl)
-        FVersionControl->UnregisterControl(this);
-    FVersionControl = Value;
-    if (Value)
-        Value->RegisterControl(this);
+    RebindControl(FVersionControl, Value, this);
 }
 
 void TKRadioGroup::Loaded()

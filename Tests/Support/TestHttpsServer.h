@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QString>
+#include <QTcpServer>
+
+#include <functional>
+
+// A self-signed certificate for "localhost" (and 127.0.0.1), made fresh for each run.
+struct TTestCertificate
+{
+    QSslKey Key;
+    QSslCertificate Certificate;
+};
+
+TTestCertificate MakeTestCertificate();
+
+// What a test peer answers to one request.
+struct TTestHttpsReply
+{
+    int Status = 200;
+    QByteArray ContentType = "text/plain";
+    QByteArray Body;
+};
+
+// A local HTTPS peer on a loopback port. Without a handler it answers every
+// request with "reply:" and the request body. The last request is kept for checks.
+class TTestHttpsServer : public QTcpServer
+{
+public:
+    explicit TTestHttpsServer(const TTestCertificate &Cert);
+
+    QString Url(const QString &Path) const;
+
+    QString LastMethod;
+    QString LastTarget;
+    QByteArray LastHead;
+    QByteArray LastBody;
+    int ReplyStatus = 200;
+    int RequestCount = 0;
+    std::function<TTestHttpsReply(const QString &Method, const QString &Target, const QByteArray &Body)> Handler;
+
+protected:
+    void incomingConnection(qintptr handle) override;
+
+private:
+    TTestCertificate FCert;
+};

@@ -2,15 +2,28 @@
 
 #include "DB.h"
 #include "DateUtils.h"
+#include "Calendar/OrbelCalendars.h"
+#include "Editors/OrbelButtonEdit.h"
 #include "Editors/OrbelEdits.h"
+#include "Editors/OrbelSpinEdit.h"
 #include "FieldFormat.h"
 #include "Graphics/OrbelUtils.h"
+#include "Grid/OrbelColumnHandlers.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Grid/OrbelDBRenders.h"
-#include "Grid/OrbelVirtualColumn.h"
+#include "ListControls/OrbelComboBox.h"
 
 #include <QLocale>
 
+
+namespace {
+// The precision a floating-point field declares (0 for other fields).
+int FieldPrecision(TField *F)
+{
+    auto *Float = dynamic_cast<TFloatField *>(F);
+    return Float ? Float->Precision : 0;
+}
+} // namespace
 
 // ---- Base ----------------------------------------------------------------------------------
 
@@ -171,28 +184,19 @@ TKColumnRender *TKDBTextColumn::CreateColumnRender()
 
 // ---- Phone ---------------------------------------------------------------------------------
 
-namespace {
-// Ten digits as (999) 999-9999; anything else stays as typed.
-QString FormatPhoneText(const QString &Value)
-{
-    QString D;
-    for (QChar C : Value)
-        if (C.isDigit())
-            D += C;
-    if (D.size() != 10)
-        return Value;
-    return QStringLiteral("(%1) %2-%3").arg(D.left(3), D.mid(3, 3), D.mid(6));
-}
-} // namespace
-
 QString TKDBPhoneColumn::GetDisplayText(int ARow, const QString &Value)
 {
-    return TKDBCustomColumn::GetDisplayText(ARow, TextRules(Value.isEmpty() ? Value : FormatPhoneText(Value)));
+    return TKDBCustomColumn::GetDisplayText(ARow, TextRules(Value.isEmpty() ? Value : FormatPhone(Value)));
 }
 
 QString TKDBPhoneColumn::GetHintText(int ARow, const QString &Value)
 {
-    return TKDBCustomColumn::GetHintText(ARow, Value.isEmpty() ? EmptyCaption : FormatPhoneText(Value));
+    return TKDBCustomColumn::GetHintText(ARow, Value.isEmpty() ? EmptyCaption : FormatPhone(Value));
+}
+
+TKCustomEdit *TKDBPhoneColumn::CreateCellEditor()
+{
+    return new TKPhoneEdit;
 }
 
 // ---- Date ----------------------------------------------------------------------------------
@@ -227,9 +231,19 @@ QString TKDBDateColumn::GetHintText(int ARow, const QString &Value)
     return TKDBCustomColumn::GetHintText(ARow, Value.isEmpty() ? DateEmptyCaption : FormatDate(Value));
 }
 
+TKCustomEdit *TKDBDateColumn::CreateCellEditor()
+{
+    return new TKCalendarEdit;
+}
+
 TKColumnRender *TKDBDateColumn::CreateColumnRender()
 {
-    return new TKDBTextColumnRender(this);
+    return new TKDBDateColumnRender(this);
+}
+
+TKColumnHandler *TKDBDateColumn::CreateColumnHandler()
+{
+    return new TKDBDateColumnHandler(this);
 }
 
 // ---- Combo box -----------------------------------------------------------------------------
@@ -240,14 +254,26 @@ void TKDBComboBoxColumn::Assign(const TKCustomColumn &Source)
 {
     if (auto *S = qobject_cast<const TKDBComboBoxColumn *>(&Source)) {
         Style = S->Style;
-        DisplayMode = S->DisplayMode;
+        FDisplayMode = S->FDisplayMode;
+        DropdownColor = S->DropdownColor;
         DropDownCount = S->DropDownCount;
         DropDownWidth = S->DropDownWidth;
+        DropdownHighlightColor = S->DropdownHighlightColor;
         ParseHTMLTags = S->ParseHTMLTags;
         ItemHeight = S->ItemHeight;
+        FImages = S->FImages;
+        ImageIndex = S->ImageIndex;
         Items = S->Items;
     }
     TKDBTextColumn::Assign(Source);
+}
+
+void TKDBComboBoxColumn::SetDisplayMode(TKDisplayMode Value)
+{
+    if (FDisplayMode == Value)
+        return;
+    FDisplayMode = Value;
+    Refresh(kgaBody);
 }
 
 QString TKDBComboBoxColumn::LookupText(const QString &Value) const
@@ -276,6 +302,58 @@ QString TKDBComboBoxColumn::GetHintText(int ARow, const QString &Value)
     return TKDBCustomColumn::GetHintText(ARow, Style == TKDBComboStyle::kbsText ? Value : LookupText(Value));
 }
 
+void TKDBComboBoxColumn::BeginEditing()
+{
+    TKDBTextColumn::BeginEditing();
+    auto *E = dynamic_cast<TKComboBox *>(Editor());
+    if (!E)
+        return;
+    E->ClearValue();
+    E->SetItems(Items);
+    E->SetImages(FImages);
+    E->SetImageIndex(ImageIndex);
+    E->SetDropdownColor(DropdownColor);
+    E->SetDropdownCount(DropDownCount);
+    E->SetDropdownWidth(DropDownWidth);
+    E->SetDropdownBorderColor(DropdownBorderColor);
+    E->SetItemHeight(ItemHeight);
+    E->SetItemHighlightColor(DropdownHighlightColor);
+    switch (Style) {
+    case TKDBComboStyle::kbsDropdown:
+        E->SetStyle(kbsDropdown);
+        break;
+    case TKDBComboStyle::kbsDropdownList:
+        E->SetStyle(kbsDropdownList);
+        break;
+    case TKDBComboStyle::kbsText:
+        E->SetStyle(kbsText);
+        break;
+    }
+    E->SetParseHTMLTags(ParseHTMLTags);
+    // While the editor is open its list events are the column's.
+    E->OnListSource = [this](QObject *Sender, TStrings *AListSource) {
+        if (OnListSource)
+            OnListSource(Sender, AListSource);
+    };
+    E->OnDrawListItem = [this](QObject *Sender, QPainter &ACanvas, int Index, bool Selected, QRect &ARect,
+                               int &AImageIndex, bool &Handled) {
+        if (OnDrawListItem)
+            OnDrawListItem(Sender, ACanvas, Index, Selected, ARect, AImageIndex, Handled);
+    };
+    E->OnAcceptListItem = [this](QObject *Sender, int Index, bool &Accept) {
+        if (OnAcceptListItem)
+            OnAcceptListItem(Sender, Index, Accept);
+    };
+    E->OnItemHint = [this](QObject *Sender, int Index, QString &AHint) {
+        if (OnItemHint)
+            OnItemHint(Sender, Index, AHint);
+    };
+    E->OnMeasureDropdownWidth = [this](QObject *Sender, int AWidth1, int AWidth2, int &AWidth) {
+        if (OnMeasureDropdownWidth)
+            OnMeasureDropdownWidth(Sender, AWidth1, AWidth2, AWidth);
+    };
+}
+
 void TKDBComboBoxColumn::ChangeScale(int M, int D)
 {
     TKDBTextColumn::ChangeScale(M, D);
@@ -283,9 +361,96 @@ void TKDBComboBoxColumn::ChangeScale(int M, int D)
         ItemHeight = ItemHeight * M / D;
 }
 
+TKCustomEdit *TKDBComboBoxColumn::CreateCellEditor()
+{
+    return new TKComboBox;
+}
+
 TKColumnRender *TKDBComboBoxColumn::CreateColumnRender()
 {
     return new TKDBComboBoxColumnRender(this);
+}
+
+TKColumnHandler *TKDBComboBoxColumn::CreateColumnHandler()
+{
+    return new TKDBComboBoxColumnHandler(this);
+}
+
+// ---- Button and colour -----------------------------------------------------------------------
+
+TKDBButtonColumn::TKDBButtonColumn(QObject *AOwner) : TKDBTextColumn(AOwner) {}
+
+void TKDBButtonColumn::Assign(const TKCustomColumn &Source)
+{
+    if (auto *S = qobject_cast<const TKDBButtonColumn *>(&Source)) {
+        SetGlyph(S->FGlyph);
+        ScaleImages = S->ScaleImages;
+        ImageIndex = S->ImageIndex;
+        FImages = S->FImages;
+    }
+    TKDBTextColumn::Assign(Source);
+}
+
+void TKDBButtonColumn::SetGlyph(const QImage &Value)
+{
+    FGlyph = Value;
+    if (!FGlyph.isNull() && !FGlyph.hasAlphaChannel()) {
+        // A plain bitmap: its bottom-left pixel is the colour that shows through.
+        const QRgb Key = FGlyph.pixel(0, FGlyph.height() - 1);
+        FGlyph = FGlyph.convertToFormat(QImage::Format_ARGB32);
+        for (int Y = 0; Y < FGlyph.height(); ++Y) {
+            auto *Line = reinterpret_cast<QRgb *>(FGlyph.scanLine(Y));
+            for (int X = 0; X < FGlyph.width(); ++X)
+                if ((Line[X] & 0x00FFFFFF) == (Key & 0x00FFFFFF))
+                    Line[X] = 0;
+        }
+    }
+    Refresh(kgaBody);
+}
+
+void TKDBButtonColumn::SetImages(const QList<QImage> &Value)
+{
+    FImages = Value;
+    Refresh(kgaBody);
+}
+
+void TKDBButtonColumn::ButtonClick(const QString &AText)
+{
+    if (OnButtonClick)
+        OnButtonClick(this, AText);
+}
+
+void TKDBButtonColumn::BeginEditing()
+{
+    TKDBTextColumn::BeginEditing();
+    auto *E = dynamic_cast<TKButtonEdit *>(Editor());
+    if (!E)
+        return;
+    E->SetGlyph(FGlyph);
+    E->SetScaleImages(ScaleImages);
+    E->SetImages(FImages);
+    E->SetImageIndex(ImageIndex);
+    E->OnButtonClick = [this, E](QObject *) { ButtonClick(E->AsValue()); };
+}
+
+TKCustomEdit *TKDBButtonColumn::CreateCellEditor()
+{
+    return new TKButtonEdit;
+}
+
+TKColumnRender *TKDBButtonColumn::CreateColumnRender()
+{
+    return new TKDBButtonColumnRender(this);
+}
+
+TKColumnHandler *TKDBButtonColumn::CreateColumnHandler()
+{
+    return new TKDBButtonColumnHandler(this);
+}
+
+TKColumnRender *TKDBColorColumn::CreateColumnRender()
+{
+    return new TKDBColorColumnRender(this);
 }
 
 // ---- Number --------------------------------------------------------------------------------
@@ -330,7 +495,16 @@ void TKDBNumberColumn::FieldUpdate(TField *AField)
 {
     TKDBCustomColumn::FieldUpdate(AField);
     if (AField && DBOptions().Contains(kdaLinkField) && StorageKindOf(AField->DataType()) == TStorageKind::Float)
-        Precision = 2;
+        Precision = FieldPrecision(AField);
+}
+
+void TKDBNumberColumn::BeginEditing()
+{
+    TKDBCustomColumn::BeginEditing();
+    if (auto *E = dynamic_cast<TKNumericEdit *>(Editor())) {
+        E->SetAllowNegative(AllowNegative);
+        E->SetPrecision(Precision);
+    }
 }
 
 TKCustomEdit *TKDBNumberColumn::CreateCellEditor()
@@ -339,6 +513,86 @@ TKCustomEdit *TKDBNumberColumn::CreateCellEditor()
 }
 
 TKColumnRender *TKDBNumberColumn::CreateColumnRender()
+{
+    return new TKDBNumberColumnRender(this);
+}
+
+// ---- Number spin ---------------------------------------------------------------------------
+
+TKDBNumberSpinColumn::TKDBNumberSpinColumn(QObject *AOwner) : TKDBCustomColumn(AOwner)
+{
+    SetColumnType(kctFloat);
+    SetSortType(kstNumeric);
+}
+
+void TKDBNumberSpinColumn::Assign(const TKCustomColumn &Source)
+{
+    if (auto *S = qobject_cast<const TKDBNumberSpinColumn *>(&Source)) {
+        EmptyCaption = S->EmptyCaption;
+        HideWhenZero = S->HideWhenZero;
+        Max = S->Max;
+        Min = S->Min;
+        Precision = S->Precision;
+        Step = S->Step;
+        TextAfter = S->TextAfter;
+        TextBefore = S->TextBefore;
+    }
+    TKDBCustomColumn::Assign(Source);
+}
+
+QString TKDBNumberSpinColumn::FormatValue(const QString &Value, bool WithAffixes) const
+{
+    return FormatNumberCellText(Value, Precision > 0, QString(), HideWhenZero, EmptyCaption,
+                                WithAffixes ? TextBefore : QString(), WithAffixes ? TextAfter : QString());
+}
+
+QString TKDBNumberSpinColumn::GetDisplayText(int ARow, const QString &Value)
+{
+    return TKDBCustomColumn::GetDisplayText(ARow, FormatValue(Value, true));
+}
+
+QString TKDBNumberSpinColumn::GetHintText(int ARow, const QString &Value)
+{
+    return TKDBCustomColumn::GetHintText(ARow, FormatValue(Value, false));
+}
+
+void TKDBNumberSpinColumn::FieldUpdate(TField *AField)
+{
+    TKDBCustomColumn::FieldUpdate(AField);
+    if (!AField || !DBOptions().Contains(kdaLinkField))
+        return;
+    // Fields here carry no value range of their own: 0 and 0 leave the spin edit unlimited.
+    switch (StorageKindOf(AField->DataType())) {
+    case TStorageKind::Float:
+        Max = Min = 0;
+        Precision = FieldPrecision(AField);
+        break;
+    case TStorageKind::Integer:
+        Max = Min = 0;
+        Precision = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+void TKDBNumberSpinColumn::BeginEditing()
+{
+    TKDBCustomColumn::BeginEditing();
+    if (auto *E = dynamic_cast<TKSpinEdit *>(Editor())) {
+        E->SetMax(Max);
+        E->SetMin(Min);
+        E->SetPrecision(Precision);
+        E->SetStep(Step);
+    }
+}
+
+TKCustomEdit *TKDBNumberSpinColumn::CreateCellEditor()
+{
+    return new TKSpinEdit;
+}
+
+TKColumnRender *TKDBNumberSpinColumn::CreateColumnRender()
 {
     return new TKDBNumberColumnRender(this);
 }
@@ -367,9 +621,20 @@ void TKDBCheckBoxColumn::ApplyField(const QString &Value)
         Field()->SetAsString(Value);
 }
 
+void TKDBCheckBoxColumn::SetImages(const QList<QImage> &Value)
+{
+    FImages = Value;
+    Refresh(kgaBody);
+}
+
 TKColumnRender *TKDBCheckBoxColumn::CreateColumnRender()
 {
     return new TKDBCheckBoxColumnRender(this);
+}
+
+TKColumnHandler *TKDBCheckBoxColumn::CreateColumnHandler()
+{
+    return new TKDBCheckBoxColumnHandler(this);
 }
 
 // ---- Image and graphic ---------------------------------------------------------------------
@@ -380,9 +645,32 @@ TKDBImageColumn::TKDBImageColumn(QObject *AOwner) : TKDBCustomColumn(AOwner)
     SetSortType(kstNumeric);
 }
 
+void TKDBImageColumn::Assign(const TKCustomColumn &Source)
+{
+    if (auto *S = qobject_cast<const TKDBImageColumn *>(&Source)) {
+        Transparent = S->Transparent;
+        ScaleImages = S->ScaleImages;
+        FImages = S->FImages;
+    }
+    TKDBCustomColumn::Assign(Source);
+}
+
+void TKDBImageColumn::SetImages(const QList<QImage> &Value)
+{
+    FImages = Value;
+    Refresh(kgaBody);
+}
+
+void TKDBImageColumn::DoDrawImage(int ACol, int ARow, QPainter &ACanvas, const QRect &ARect,
+                                  const QList<QImage> &AImages, int &AIndex, bool &AEnabled)
+{
+    if (OnDrawImage)
+        OnDrawImage(this, ACol, ARow, ACanvas, QRect(ARect), AImages, AIndex, AEnabled);
+}
+
 TKColumnRender *TKDBImageColumn::CreateColumnRender()
 {
-    return new TKImageColumnRender(this);
+    return new TKDBImageColumnRender(this);
 }
 
 TKDBGraphicColumn::TKDBGraphicColumn(QObject *AOwner) : TKDBCustomColumn(AOwner)
@@ -392,7 +680,25 @@ TKDBGraphicColumn::TKDBGraphicColumn(QObject *AOwner) : TKDBCustomColumn(AOwner)
     SetDefaultValue(QString());
 }
 
+void TKDBGraphicColumn::SetBorderWidth(int Value)
+{
+    FBorderWidth = Value;
+    Refresh(kgaBody);
+}
+
+void TKDBGraphicColumn::SetMargin(int Value)
+{
+    FMargin = Value;
+    Refresh(kgaBody);
+}
+
+void TKDBGraphicColumn::SetStretch(bool Value)
+{
+    FStretch = Value;
+    Refresh(kgaBody);
+}
+
 TKColumnRender *TKDBGraphicColumn::CreateColumnRender()
 {
-    return new TKGraphicColumnRender(this);
+    return new TKDBGraphicColumnRender(this);
 }

@@ -3,7 +3,7 @@
 // an accepted value back into the field.
 #pragma once
 
-#include "Grid/OrbelColumns.h"
+#include "Grid/OrbelVirtualColumn.h"
 
 #include <QStringList>
 
@@ -89,6 +89,9 @@ public:
     using TKDBTextColumn::TKDBTextColumn;
     QString GetDisplayText(int ARow, const QString &Value) override;
     QString GetHintText(int ARow, const QString &Value) override;
+
+protected:
+    TKCustomEdit *CreateCellEditor() override;
 };
 
 class TKDBDateColumn : public TKDBTextColumn
@@ -105,10 +108,14 @@ public:
 
 protected:
     QString FormatDate(const QString &Value) const;
+    TKCustomEdit *CreateCellEditor() override;
     TKColumnRender *CreateColumnRender() override;
+    TKColumnHandler *CreateColumnHandler() override;
 };
 
 enum class TKDBComboStyle { kbsDropdown, kbsDropdownList, kbsText };
+
+using TKColumnAcceptListItemEvent = std::function<void(QObject *Sender, int Index, bool &Accept)>;
 
 class TKDBComboBoxColumn : public TKDBTextColumn
 {
@@ -117,20 +124,85 @@ public:
     explicit TKDBComboBoxColumn(QObject *AOwner = nullptr);
     void Assign(const TKCustomColumn &Source) override;
     TKDBComboStyle Style = TKDBComboStyle::kbsDropdown;
-    TKDisplayMode DisplayMode = kdmTextOnly;
+    TKDisplayMode DisplayMode() const { return FDisplayMode; }
+    void SetDisplayMode(TKDisplayMode Value);
+    TColor DropdownColor = clWhite;
     int DropDownCount = 8;
+    TColor DropdownBorderColor = clHighlight;
+    TColor DropdownHighlightColor = clHighlight;
     int DropDownWidth = 0;
+    const QList<QImage> &Images() const { return FImages; }
+    void SetImages(const QList<QImage> &Value) { FImages = Value; }
+    int ImageIndex = -1;
     int ItemHeight = 16;
     bool ParseHTMLTags = false;
     // Lines "display text=stored value".
     QStringList Items;
+
+    // The editor's list events while it is open; the editor is the sender.
+    TKColumnAcceptListItemEvent OnAcceptListItem;
+    TKColumnListSourceEvent OnListSource;
+    TKColumnDrawListItemEvent OnDrawListItem;
+    TKColumnItemHintEvent OnItemHint;
+    TKColumnMeasureDropdownWidthEvent OnMeasureDropdownWidth;
+
     QString GetDisplayText(int ARow, const QString &Value) override;
     QString GetHintText(int ARow, const QString &Value) override;
+    void BeginEditing() override;
     void ChangeScale(int M, int D) override;
     // The display text of a stored value (empty when no item holds it).
     QString LookupText(const QString &Value) const;
 
 protected:
+    TKCustomEdit *CreateCellEditor() override;
+    TKColumnRender *CreateColumnRender() override;
+    TKColumnHandler *CreateColumnHandler() override;
+
+private:
+    TKDisplayMode FDisplayMode = kdmTextOnly;
+    QList<QImage> FImages;
+};
+
+using TKButtonColumnClickEvent = std::function<void(QObject *Sender, const QString &AText)>;
+
+// A text cell with a button square at its right end.
+class TKDBButtonColumn : public TKDBTextColumn
+{
+    Q_OBJECT
+public:
+    explicit TKDBButtonColumn(QObject *AOwner = nullptr);
+    void Assign(const TKCustomColumn &Source) override;
+    // A glyph without an alpha channel turns its bottom-left colour transparent.
+    const QImage &Glyph() const { return FGlyph; }
+    void SetGlyph(const QImage &Value);
+    int ImageIndex = -1;
+    const QList<QImage> &Images() const { return FImages; }
+    void SetImages(const QList<QImage> &Value);
+    bool ScaleImages = true;
+    TKButtonColumnClickEvent OnButtonClick;
+
+    void ButtonClick(const QString &AText);
+    void BeginEditing() override;
+
+protected:
+    TKCustomEdit *CreateCellEditor() override;
+    TKColumnRender *CreateColumnRender() override;
+    TKColumnHandler *CreateColumnHandler() override;
+
+private:
+    QImage FGlyph;
+    QList<QImage> FImages;
+};
+
+// A colour value (name or number) shown as a swatch beside the button square.
+class TKDBColorColumn : public TKDBButtonColumn
+{
+    Q_OBJECT
+public:
+    using TKDBButtonColumn::TKDBButtonColumn;
+
+protected:
+    TKCustomEdit *CreateCellEditor() override { return nullptr; }
     TKColumnRender *CreateColumnRender() override;
 };
 
@@ -151,6 +223,34 @@ public:
     QString GetDisplayText(int ARow, const QString &Value) override;
     QString GetHintText(int ARow, const QString &Value) override;
     void FieldUpdate(TField *AField) override;
+    void BeginEditing() override;
+
+protected:
+    QString FormatValue(const QString &Value, bool WithAffixes) const;
+    TKCustomEdit *CreateCellEditor() override;
+    TKColumnRender *CreateColumnRender() override;
+};
+
+// A number edited with a spin edit.
+class TKDBNumberSpinColumn : public TKDBCustomColumn
+{
+    Q_OBJECT
+public:
+    explicit TKDBNumberSpinColumn(QObject *AOwner = nullptr);
+    void Assign(const TKCustomColumn &Source) override;
+    TKColumnStyle ColumnStyle() const override { return {kcsCanEdit, kcsFitToLargest, kcsTextFitHint}; }
+    QString EmptyCaption;
+    bool HideWhenZero = false;
+    double Max = 0;
+    double Min = 0;
+    int Precision = 0;
+    double Step = 1.0;
+    QString TextBefore;
+    QString TextAfter;
+    QString GetDisplayText(int ARow, const QString &Value) override;
+    QString GetHintText(int ARow, const QString &Value) override;
+    void FieldUpdate(TField *AField) override;
+    void BeginEditing() override;
 
 protected:
     QString FormatValue(const QString &Value, bool WithAffixes) const;
@@ -165,12 +265,24 @@ public:
     explicit TKDBCheckBoxColumn(QObject *AOwner = nullptr);
     TKColumnStyle ColumnStyle() const override { return {kcsCanEdit}; }
     int CheckBoxSize = 13;
-    std::function<void(QObject *Sender, int ARow, bool &Allow)> OnCheckVisibility;
+    TColor BoxColor = clWhite;
+    TColor BorderColor = clBtnShadow;
+    // Images of the checked and the unchecked state when Images is set.
+    int CheckImageIndex = -1;
+    int ImageIndex = -1;
+    const QList<QImage> &Images() const { return FImages; }
+    void SetImages(const QList<QImage> &Value);
+    bool ScaleImages = true;
+    TKColumnCheckVisibilityEvent OnCheckVisibility;
     bool CheckVisibility(int ARow);
     void ApplyField(const QString &Value) override;
 
 protected:
     TKColumnRender *CreateColumnRender() override;
+    TKColumnHandler *CreateColumnHandler() override;
+
+private:
+    QList<QImage> FImages;
 };
 
 class TKDBImageColumn : public TKDBCustomColumn
@@ -178,10 +290,22 @@ class TKDBImageColumn : public TKDBCustomColumn
     Q_OBJECT
 public:
     explicit TKDBImageColumn(QObject *AOwner = nullptr);
+    void Assign(const TKCustomColumn &Source) override;
+    const QList<QImage> &Images() const { return FImages; }
+    void SetImages(const QList<QImage> &Value);
+    bool ScaleImages = true;
     bool Transparent = true;
+    TKColumnDrawImageEvent OnDrawImage;
+
+    // Lets OnDrawImage change the image and whether it is drawn enabled.
+    void DoDrawImage(int ACol, int ARow, QPainter &ACanvas, const QRect &ARect, const QList<QImage> &AImages,
+                     int &AIndex, bool &AEnabled);
 
 protected:
     TKColumnRender *CreateColumnRender() override;
+
+private:
+    QList<QImage> FImages;
 };
 
 enum TKBlobType { btDefault, btOleObject };
@@ -192,10 +316,18 @@ class TKDBGraphicColumn : public TKDBCustomColumn
 public:
     explicit TKDBGraphicColumn(QObject *AOwner = nullptr);
     TKBlobType BlobType = btDefault;
-    int BorderWidth = 1;
-    int Margin = 4;
-    bool Stretch = false;
+    int BorderWidth() const { return FBorderWidth; }
+    void SetBorderWidth(int Value);
+    int Margin() const { return FMargin; }
+    void SetMargin(int Value);
+    bool Stretch() const { return FStretch; }
+    void SetStretch(bool Value);
 
 protected:
     TKColumnRender *CreateColumnRender() override;
+
+private:
+    int FBorderWidth = 1;
+    int FMargin = 4;
+    bool FStretch = false;
 };

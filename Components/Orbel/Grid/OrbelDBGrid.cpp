@@ -1,5 +1,7 @@
 #include "Grid/OrbelDBGrid.h"
 
+#include "Grid/OrbelDBRenders.h"
+
 #include "Exceptions.h"
 
 #include <QFontMetrics>
@@ -106,7 +108,8 @@ private:
 
 // ---- Grid ----------------------------------------------------------------------------------
 
-TKDBGrid::TKDBGrid(QWidget *Parent) : TKCustomGrid(Parent), FDataLink(new TKGridDataLink(this))
+TKDBGrid::TKDBGrid(QWidget *Parent)
+    : TKCustomGrid(Parent), FDataLink(new TKGridDataLink(this)), FFieldData(new TKDBFieldData(this))
 {
     Columns()->OnColumnChange = [this](QObject *, TKCustomColumn *, TKColumnChangeKind ChangeKind, int) {
         if (ChangeKind == 1 || ChangeKind == 2)
@@ -358,7 +361,15 @@ void TKDBGrid::LinkDataSetChanged()
 void TKDBGrid::LinkDataSetScrolled()
 {
     if (UpdateCount() == 0) {
-        InvalidateCell(CurrentColumn(), GetCurrentRow());
+        if (Options().Contains(kgoSelectRow)) {
+            // Whole rows show the selection: every selected row on screen may change.
+            const int Last = qMin(RowCount(), FirstRow() + GetVisibleCount() + 1);
+            for (int R = qMax(0, FirstRow()); R < Last; ++R)
+                if (R == GetCurrentRow() || GetSelected(R))
+                    RefreshRow(R, false);
+        } else {
+            InvalidateCell(CurrentColumn(), GetCurrentRow());
+        }
         InvalidateRowIndicator(GetCurrentRow());
     }
     LinkDataSetChanged();
@@ -469,7 +480,12 @@ bool TKDBGrid::PrepareCellCanvas(int ACol, int ARow, QObject *&AData, QString &A
         TField *F = C->Field();
         switch (C->ColumnType()) {
         case kctGraphic:
-            break; // pictures are painted from the field by the graphic render
+            // The graphic render reads the picture from the field itself.
+            if (auto *G = qobject_cast<TKDBGraphicColumn *>(C); G && F->IsBlob() && G->BlobType == btDefault) {
+                FFieldData->Field = F;
+                AData = FFieldData;
+            }
+            break;
         case kctBoolean:
         case kctDate:
         case kctFloat:

@@ -7,6 +7,7 @@
 #include "Grid/OrbelCustomGrid.h"
 #include "Grid/OrbelDBColumns.h"
 
+class TKDBFieldData;
 class TKDBGrid;
 class TStringList;
 
@@ -143,6 +144,8 @@ private:
     class TRowGuard;
 
     TKGridDataLink *FDataLink;
+    // The blob field of the picture cell being painted.
+    TKDBFieldData *FFieldData;
     QPointer<TDataSource> FDataSource;
     TKDBOptions FDBOptions{kdoAddColumns, kdoBufferRecords};
     bool FUpdating = false;

@@ -6,6 +6,7 @@
 #include "Editors/OrbelEdits.h"
 #include "FieldFormat.h"
 #include "Graphics/OrbelUtils.h"
+#include "Grid/OrbelColumnHandlers.h"
 #include "Grid/OrbelCustomGridControl.h"
 #include "Grid/OrbelRenders.h"
 #include "ListControls/OrbelComboBox.h"
@@ -642,4 +643,26 @@ void TKVirtualColumnRender::Paint(QPainter &ACanvas, int, const QRect &ARect, co
     if (!C || AText.isEmpty())
         return;
     DrawCellText(ACanvas, C->TextBefore + AText + C->TextAfter, GetTextRect(ARect));
+}
+
+// ---- Cell handlers ---------------------------------------------------------------------------
+
+TKColumnHandler *TKDateColumn::CreateColumnHandler()
+{
+    return new TKDateColumnHandler(this);
+}
+
+TKColumnHandler *TKComboBoxColumn::CreateColumnHandler()
+{
+    return new TKComboBoxColumnHandler(this);
+}
+
+TKColumnHandler *TKCheckBoxColumn::CreateColumnHandler()
+{
+    return new TKCheckBoxColumnHandler(this);
+}
+
+TKColumnHandler *TKTreeColumn::CreateColumnHandler()
+{
+    return new TKTreeColumnHandler(this);
 }

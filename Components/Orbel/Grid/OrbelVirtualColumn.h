@@ -118,6 +118,7 @@ public:
     static bool ReadDateTime(const QString &Text, QDateTime &Value);
 
 protected:
+    TKColumnHandler *CreateColumnHandler() override;
     TKCustomEdit *CreateCellEditor() override;
     TKColumnRender *CreateColumnRender() override;
 
@@ -183,6 +184,7 @@ public:
     QString LookupText(const QString &Value) const;
 
 protected:
+    TKColumnHandler *CreateColumnHandler() override;
     TKCustomEdit *CreateCellEditor() override;
     TKColumnRender *CreateColumnRender() override;
 
@@ -221,6 +223,7 @@ public:
     bool CheckVisibility(int ARow);
 
 protected:
+    TKColumnHandler *CreateColumnHandler() override;
     TKColumnRender *CreateColumnRender() override;
 
 private:
@@ -312,6 +315,7 @@ public:
     QRect GetTreeBoxRect(const QRect &ARect, int ALevel) const;
 
 protected:
+    TKColumnHandler *CreateColumnHandler() override;
     TKColumnRender *CreateColumnRender() override;
 
 private:

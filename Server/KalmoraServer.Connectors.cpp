@@ -1,0 +1,444 @@
+// The records the outside-service connectors relay: the texting service's
+// client and staff records and accounts, the virtual-care booking of an
+// appointment, the outcomes registry's registration and the home-exercise
+// platform's location settings; plus the deployment's addresses and
+// credentials of those services (rows of CONNECTOR_SETTINGS, never code).
+//
+// Client and provider data come from the catalogue's CONTACT, CLIENT,
+// INCIDENT, LOCATION, PROVIDER and KALMORA tables; a column another area has
+// not created yet reads as Null instead of failing the call.
+#include "KalmoraServer.h"
+
+#include "Exceptions.h"
+#include "KalmoraServerDB.h"
+#include "Variants.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlQuery>
+
+namespace {
+
+using TCall = TKalmoraServer::TCall;
+
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
+const QString Contact = QStringLiteral("SERVICE_CONTACT");
+
+TSOAReply Answer(const QVariant &AValue)
+{
+    TSOAReply r;
+    r.Value = AValue;
+    return r;
+}
+
+QString Compact(const QJsonObject &AObject)
+{
+    return QString::fromUtf8(QJsonDocument(AObject).toJson(QJsonDocument::Compact));
+}
+
+// One row of a table by a column's value, as column name -> value; the
+// columns asked for that the table lacks are absent. Empty when no row.
+QVariantMap Row(QSqlDatabase &db, const QString &ATable, const QString &AWhereColumn, const QVariant &AValue,
+                const QStringList &AColumns)
+{
+    QVariantMap row;
+    const QStringList have = TKalmoraServer::TableColumns(db, ATable);
+    if (have.isEmpty() || !have.contains(AWhereColumn))
+        return row;
+    QStringList select;
+    QStringList names;
+    for (const QString &c : AColumns)
+        if (have.contains(c)) {
+            select << QLatin1Char('"') + c + QLatin1Char('"');
+            names << c;
+        }
+    if (select.isEmpty())
+        select << QStringLiteral("1");
+    QString sql = QStringLiteral("SELECT %1 FROM \"%2\" WHERE \"%3\" = ?").arg(select.join(QStringLiteral(", ")), ATable,
+                                                                              AWhereColumn);
+    if (have.contains(QLatin1String("DELETED")))
+        sql += QStringLiteral(" AND COALESCE(DELETED, 'N') <> 'Y'");
+    sql += QStringLiteral(" LIMIT 1");
+    QSqlQuery q = SQLExec(db, sql, {AValue});
+    if (!q.next())
+        return row;
+    row.insert(QStringLiteral("#"), true); // found, even without any column asked for
+    for (int i = 0; i < names.size(); ++i)
+        row.insert(names[i], q.value(i));
+    return row;
+}
+
+QString Str(const QVariantMap &ARow, const QString &AName)
+{
+    return VarToStr(ARow.value(AName)).trimmed();
+}
+
+int Int(const QVariantMap &ARow, const QString &AName)
+{
+    return VarToInt(ARow.value(AName));
+}
+
+// The practice-wide texting settings (first row of the global settings).
+QVariantMap Practice(QSqlDatabase &db)
+{
+    const QStringList have = TKalmoraServer::TableColumns(db, QStringLiteral("KALMORA"));
+    QVariantMap row;
+    if (have.isEmpty())
+        return row;
+    QStringList select;
+    for (const char *c : {"WC_BUSINESS_ACCT", "WC_CONFIRM_IS_REQUIRED"})
+        select << (have.contains(QLatin1String(c)) ? QStringLiteral("\"%1\"").arg(QLatin1String(c)) : QStringLiteral("NULL"));
+    QSqlQuery q = SQLExec(db, QStringLiteral("SELECT %1 FROM KALMORA ORDER BY ID LIMIT 1").arg(select.join(QStringLiteral(", "))));
+    if (q.next()) {
+        row.insert(QStringLiteral("WC_BUSINESS_ACCT"), q.value(0));
+        row.insert(QStringLiteral("WC_CONFIRM_IS_REQUIRED"), q.value(1));
+    }
+    return row;
+}
+
+bool Yes(const QVariant &AValue)
+{
+    const QString s = VarToStr(AValue).trimmed().toUpper();
+    return s.startsWith(QLatin1Char('Y')) || s.startsWith(QLatin1Char('T'));
+}
+
+const QStringList PersonColumns{QStringLiteral("ID"),           QStringLiteral("FIRST_NAME"),
+                                QStringLiteral("LAST_NAME"),    QStringLiteral("DISPLAY_NAME"),
+                                QStringLiteral("HOME_PHONE"),   QStringLiteral("WORK_PHONE"),
+                                QStringLiteral("OTHER_PHONE"),  QStringLiteral("AUTOTEXT_PHONE"),
+                                QStringLiteral("HOME_EMAIL"),   QStringLiteral("WORK_EMAIL"),
+                                QStringLiteral("STREET"),       QStringLiteral("CITY"),
+                                QStringLiteral("POSTAL_CODE"),  QStringLiteral("REGION"),
+                                QStringLiteral("COUNTRY_ID"),   QStringLiteral("CREDENTIALS"),
+                                QStringLiteral("JOB_TITLE"),    QStringLiteral("GENDER"),
+                                QStringLiteral("BIRTH_DATE"),   QStringLiteral("LOCATION_ID"),
+                                QStringLiteral("WC_ID"),        QStringLiteral("PREFER_LANGUAGE"),
+                                QStringLiteral("FILE_NUMBER"),  QStringLiteral("FOTO_ID")};
+
+// The mobile number texts go to: the texting phone, else the other phone.
+QString MobilePhone(const QVariantMap &APerson)
+{
+    const QString texting = Str(APerson, QStringLiteral("AUTOTEXT_PHONE"));
+    return texting.isEmpty() ? Str(APerson, QStringLiteral("OTHER_PHONE")) : texting;
+}
+
+void AddPerson(QJsonObject &AObject, const QVariantMap &APerson)
+{
+    AObject.insert(QStringLiteral("first_name"), Str(APerson, QStringLiteral("FIRST_NAME")));
+    AObject.insert(QStringLiteral("last_name"), Str(APerson, QStringLiteral("LAST_NAME")));
+    AObject.insert(QStringLiteral("mobile_phone"), MobilePhone(APerson));
+    AObject.insert(QStringLiteral("home_phone"), Str(APerson, QStringLiteral("HOME_PHONE")));
+    AObject.insert(QStringLiteral("work_phone"), Str(APerson, QStringLiteral("WORK_PHONE")));
+    AObject.insert(QStringLiteral("email"), Str(APerson, QStringLiteral("HOME_EMAIL")).isEmpty()
+                                                ? Str(APerson, QStringLiteral("WORK_EMAIL"))
+                                                : Str(APerson, QStringLiteral("HOME_EMAIL")));
+}
+
+// A client's row: the contact, with the client record's columns when
+// the contact lacks them.
+QVariantMap Client(QSqlDatabase &db, const QString &AColumn, const QVariant &AValue)
+{
+    QVariantMap person = Row(db, QStringLiteral("CONTACT"), AColumn, AValue, PersonColumns);
+    if (person.isEmpty())
+        return person;
+    const QVariantMap client = Row(db, QStringLiteral("CLIENT"), QStringLiteral("ID"), person.value(QStringLiteral("ID")),
+                                   {QStringLiteral("BIRTH_DATE"), QStringLiteral("GENDER"),
+                                    QStringLiteral("PREFER_LANGUAGE"), QStringLiteral("LOCATION_ID"),
+                                    QStringLiteral("FILE_NUMBER")});
+    for (auto it = client.constBegin(); it != client.constEnd(); ++it)
+        if (Str(person, it.key()).isEmpty())
+            person.insert(it.key(), it.value());
+    return person;
+}
+
+QString LocationName(QSqlDatabase &db, int ALocationID)
+{
+    return VarToStr(SQLScalar(db, QStringLiteral("SELECT COMPANY_NAME FROM LOCATIONS WHERE ID = ?"), {ALocationID}));
+}
+
+QString Setting(QSqlDatabase &db, const QString &AName)
+{
+    return VarToStr(SQLScalar(db, QStringLiteral("SELECT VALUE FROM CONNECTOR_SETTINGS WHERE NAME = ?"), {AName}));
+}
+
+// ---------------------------------------------------------------- functions
+
+// "NAME=VALUE" lines of the deployment's outside-service settings.
+TSOAReply ConnectorSettings(TKalmoraServer &server, TCall &)
+{
+    QStringList lines;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT NAME, VALUE FROM CONNECTOR_SETTINGS ORDER BY NAME"));
+        while (q.next())
+            lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
+    });
+    return Answer(lines.join(QStringLiteral("\r\n")));
+}
+
+// The client record for the texting service: by the client's ID there
+// (updates) or by the client ID (registration).
+TSOAReply WiredClient(TKalmoraServer &server, TCall &call)
+{
+    const int wcid = VarToInt(call.Arg(0));
+    const int clientID = VarToInt(call.Arg(1));
+    const int locationID = VarToInt(call.Arg(2));
+    const int minute = VarToInt(call.Arg(3));
+    QString answer;
+    server.Run([&](QSqlDatabase &db) {
+        const QVariantMap person = clientID > 0 ? Client(db, QStringLiteral("ID"), clientID)
+                                   : wcid > 0   ? Client(db, QStringLiteral("WC_ID"), wcid)
+                                                : QVariantMap();
+        if (person.isEmpty())
+            return;
+        const int location = locationID > 0 ? locationID : Int(person, QStringLiteral("LOCATION_ID"));
+        const QVariantMap office =
+            Row(db, QStringLiteral("LOCATION"), QStringLiteral("ID"), location, {QStringLiteral("WC_BRANCH_ACCT")});
+        QJsonObject client;
+        client.insert(QStringLiteral("id"), Int(person, QStringLiteral("WC_ID")));
+        client.insert(QStringLiteral("account_number"), Str(office, QStringLiteral("WC_BRANCH_ACCT")));
+        client.insert(QStringLiteral("client_id"), Int(person, QStringLiteral("ID")));
+        AddPerson(client, person);
+        client.insert(QStringLiteral("birth_date"), Str(person, QStringLiteral("BIRTH_DATE")));
+        client.insert(QStringLiteral("gender"), Str(person, QStringLiteral("GENDER")));
+        client.insert(QStringLiteral("language"), Str(person, QStringLiteral("PREFER_LANGUAGE")));
+        client.insert(QStringLiteral("location"), LocationName(db, location));
+        client.insert(QStringLiteral("time_of_day"), minute);
+        QJsonObject record;
+        record.insert(QStringLiteral("api_sync"), Yes(Practice(db).value(QStringLiteral("WC_CONFIRM_IS_REQUIRED"))));
+        record.insert(QStringLiteral("client"), client);
+        answer = Compact(record);
+    });
+    return Answer(answer);
+}
+
+// A provider's staff record under the practice's business account.
+TSOAReply WiredStaff(TKalmoraServer &server, TCall &call)
+{
+    const int providerID = VarToInt(call.Arg(0));
+    QString answer;
+    server.Run([&](QSqlDatabase &db) {
+        const QVariantMap person = Row(db, QStringLiteral("CONTACT"), QStringLiteral("ID"), providerID, PersonColumns);
+        if (person.isEmpty())
+            return;
+        QJsonObject staff;
+        staff.insert(QStringLiteral("id"), Int(person, QStringLiteral("WC_ID")));
+        staff.insert(QStringLiteral("account_number"), Str(Practice(db), QStringLiteral("WC_BUSINESS_ACCT")));
+        staff.insert(QStringLiteral("staff_id"), providerID);
+        AddPerson(staff, person);
+        staff.insert(QStringLiteral("credentials"), Str(person, QStringLiteral("CREDENTIALS")));
+        staff.insert(QStringLiteral("job_title"), Str(person, QStringLiteral("JOB_TITLE")));
+        answer = Compact(QJsonObject{{QStringLiteral("staff"), staff}});
+    });
+    return Answer(answer);
+}
+
+// The accounts and the contact's ID at the texting service: one row, none
+// for an unknown contact. The branch is the given location's, else the
+// incident's service location, else the contact's own.
+TSOAReply WiredClientAccount(TKalmoraServer &server, TCall &call)
+{
+    static const QList<TSOAFieldInfo> fields{
+        {QStringLiteral("WC_BUSINESS_NUMBER"), ftString, 64, QString(), false, false},
+        {QStringLiteral("WC_BRANCH_NUMBER"), ftString, 64, QString(), false, false},
+        {QStringLiteral("WC_ID"), ftInteger, 0, QString(), false, false},
+        {QStringLiteral("WC_CONFIRM_IS_REQUIRED"), ftString, 1, QString(), false, false}};
+    TSOADataStreamWriter w(fields);
+    if (!call.DefinitionsOnly()) {
+        const int contactID = VarToInt(call.Param(QStringLiteral("ContactID")));
+        const int incidentID = VarToInt(call.Param(QStringLiteral("IncidentID")));
+        int locationID = VarToInt(call.Param(QStringLiteral("LocationID")));
+        server.Run([&](QSqlDatabase &db) {
+            const QVariantMap person = Client(db, QStringLiteral("ID"), contactID);
+            if (person.isEmpty())
+                return;
+            if (locationID <= 0 && incidentID > 0)
+                locationID = Int(Row(db, QStringLiteral("INCIDENT"), QStringLiteral("ID"), incidentID,
+                                     {QStringLiteral("SERVICELOCATION_ID")}),
+                                 QStringLiteral("SERVICELOCATION_ID"));
+            if (locationID <= 0)
+                locationID = Int(person, QStringLiteral("LOCATION_ID"));
+            const QVariantMap office = Row(db, QStringLiteral("LOCATION"), QStringLiteral("ID"), locationID,
+                                           {QStringLiteral("WC_BRANCH_ACCT")});
+            const QVariantMap practice = Practice(db);
+            w.AddRow(QVariantList{Str(practice, QStringLiteral("WC_BUSINESS_ACCT")),
+                                  Str(office, QStringLiteral("WC_BRANCH_ACCT")), Int(person, QStringLiteral("WC_ID")),
+                                  Yes(practice.value(QStringLiteral("WC_CONFIRM_IS_REQUIRED"))) ? QStringLiteral("Y")
+                                                                                               : QStringLiteral("N")});
+        });
+    }
+    TSOAReply reply;
+    reply.ResultStream = w.Finish();
+    return reply;
+}
+
+// The home-exercise platform's settings of a location.
+TSOAReply PhysiotecConfig(TKalmoraServer &server, TCall &call)
+{
+    static const QList<TSOAFieldInfo> fields{{QStringLiteral("USER_NAME"), ftString, 32, QString(), false, false},
+                                             {QStringLiteral("PW"), ftString, 32, QString(), false, false},
+                                             {QStringLiteral("FACILITY_NUMBER"), ftString, 64, QString(), false, false}};
+    TSOADataStreamWriter w(fields);
+    if (!call.DefinitionsOnly()) {
+        const int locationID = VarToInt(call.Param(QStringLiteral("LocationID")));
+        server.Run([&](QSqlDatabase &db) {
+            const QVariantMap row = Row(db, QStringLiteral("PHYSIOTEC"), QStringLiteral("LOCATION_ID"), locationID,
+                                        {QStringLiteral("USER_NAME"), QStringLiteral("PW"),
+                                         QStringLiteral("FACILITY_NUMBER")});
+            if (!row.isEmpty())
+                w.AddRow(QVariantList{Str(row, QStringLiteral("USER_NAME")), Str(row, QStringLiteral("PW")),
+                                      Str(row, QStringLiteral("FACILITY_NUMBER"))});
+        });
+    }
+    TSOAReply reply;
+    reply.ResultStream = w.Finish();
+    return reply;
+}
+
+// The outcomes registry's view of an incident's client: the location's key,
+// the reference when already registered, and the registration to send.
+TSOAReply FotoClient(TKalmoraServer &server, TCall &call)
+{
+    const int incidentID = VarToInt(call.Arg(0));
+    const int countryID = VarToInt(call.Arg(1));
+    QString answer;
+    server.Run([&](QSqlDatabase &db) {
+        const QVariantMap incident = Row(db, QStringLiteral("INCIDENT"), QStringLiteral("ID"), incidentID,
+                                         {QStringLiteral("CLIENT_ID"), QStringLiteral("SERVICELOCATION_ID")});
+        if (incident.isEmpty())
+            return;
+        const int clientID = Int(incident, QStringLiteral("CLIENT_ID"));
+        const QVariantMap person = Client(db, QStringLiteral("ID"), clientID);
+        if (person.isEmpty())
+            return;
+        int location = Int(incident, QStringLiteral("SERVICELOCATION_ID"));
+        if (location <= 0)
+            location = Int(person, QStringLiteral("LOCATION_ID"));
+        const QString apiKey = Str(Row(db, QStringLiteral("LOCATION"), QStringLiteral("ID"), location,
+                                       {QStringLiteral("FOTO_API_KEY")}),
+                                   QStringLiteral("FOTO_API_KEY"));
+        QString fotoID = VarToStr(SQLScalar(db, QStringLiteral("SELECT FOTO_ID FROM FOTO_REGISTRATION WHERE CLIENT_ID = ?"),
+                                            {clientID}));
+        if (fotoID.isEmpty())
+            fotoID = Str(person, QStringLiteral("FOTO_ID"));
+        QJsonObject registration{{QStringLiteral("ApiKey"), apiKey},
+                                 {QStringLiteral("PatientExternalID"), QString::number(clientID)},
+                                 {QStringLiteral("FirstName"), Str(person, QStringLiteral("FIRST_NAME"))},
+                                 {QStringLiteral("LastName"), Str(person, QStringLiteral("LAST_NAME"))},
+                                 {QStringLiteral("BirthDate"), Str(person, QStringLiteral("BIRTH_DATE"))},
+                                 {QStringLiteral("Gender"), Str(person, QStringLiteral("GENDER"))},
+                                 {QStringLiteral("Email"), Str(person, QStringLiteral("HOME_EMAIL"))},
+                                 {QStringLiteral("Language"), Str(person, QStringLiteral("PREFER_LANGUAGE"))},
+                                 {QStringLiteral("MedicalRecordNumber"), Str(person, QStringLiteral("FILE_NUMBER"))},
+                                 {QStringLiteral("CountryID"), countryID}};
+        QJsonObject record{{QStringLiteral("api_key"), apiKey},
+                           {QStringLiteral("location"), LocationName(db, location)},
+                           {QStringLiteral("foto_id"), fotoID},
+                           {QStringLiteral("foto_text"), Compact(registration)},
+                           {QStringLiteral("clientid"), clientID},
+                           {QStringLiteral("url"), Setting(db, QStringLiteral("FOTO_URL"))}};
+        answer = Compact(record);
+    });
+    return Answer(answer);
+}
+
+// Keeps the registry's reference of a client.
+TSOAReply RegisterFotoPatient(TKalmoraServer &server, TCall &call)
+{
+    const int clientID = VarToInt(call.Arg(0));
+    const QString reference = VarToStr(call.Arg(1)).trimmed();
+    if (clientID <= 0 || reference.isEmpty())
+        return TSOAReply::Error(QStringLiteral("A client and the registry's reference are required."));
+    server.Run([&](QSqlDatabase &db) {
+        SQLExec(db, QStringLiteral("INSERT OR REPLACE INTO FOTO_REGISTRATION (CLIENT_ID, FOTO_ID) VALUES (?, ?)"),
+                {clientID, reference});
+        if (TKalmoraServer::TableColumns(db, QStringLiteral("CONTACT")).contains(QLatin1String("FOTO_ID")))
+            SQLExec(db, QStringLiteral("UPDATE CONTACT SET FOTO_ID = ? WHERE ID = ?"), {reference, clientID});
+    });
+    return Answer(QVariant());
+}
+
+// The booking of a virtual visit as the booking service takes it; "" when
+// the appointment is unknown.
+TSOAReply GetInsigAppointment(TKalmoraServer &server, TCall &call)
+{
+    const int apptID = VarToInt(call.Arg(0));
+    QString answer;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db,
+                              QStringLiteral("SELECT CLIENT_ID, PROVIDER_ID, START_DATE, START_TIME, END_TIME FROM "
+                                             "VIRTUAL_APPOINTMENT WHERE ID = ?"),
+                              {apptID});
+        if (!q.next())
+            return;
+        const QVariantMap client = Client(db, QStringLiteral("ID"), q.value(0));
+        const QVariantMap provider = Row(db, QStringLiteral("CONTACT"), QStringLiteral("ID"), q.value(1), PersonColumns);
+        const QVariantMap insig = Row(db, QStringLiteral("PROVIDER"), QStringLiteral("ID"), q.value(1),
+                                      {QStringLiteral("INSIG_USERNAME"), QStringLiteral("INSIG_APITOKEN")});
+        QJsonObject patient{{QStringLiteral("firstName"), Str(client, QStringLiteral("FIRST_NAME"))},
+                            {QStringLiteral("lastName"), Str(client, QStringLiteral("LAST_NAME"))},
+                            {QStringLiteral("gender"), Str(client, QStringLiteral("GENDER"))},
+                            {QStringLiteral("birthDate"), Str(client, QStringLiteral("BIRTH_DATE"))},
+                            {QStringLiteral("email"), Str(client, QStringLiteral("HOME_EMAIL"))},
+                            {QStringLiteral("phone"), MobilePhone(client)}};
+        QJsonObject doctor{{QStringLiteral("email"), Str(insig, QStringLiteral("INSIG_USERNAME"))},
+                           {QStringLiteral("firstName"), Str(provider, QStringLiteral("FIRST_NAME"))},
+                           {QStringLiteral("lastName"), Str(provider, QStringLiteral("LAST_NAME"))},
+                           {QStringLiteral("apiToken"), Str(insig, QStringLiteral("INSIG_APITOKEN"))}};
+        QJsonObject booking{{QStringLiteral("appointmentId"), apptID},
+                            {QStringLiteral("date"), q.value(2).toString()},
+                            {QStringLiteral("startTime"), q.value(3).toInt()},
+                            {QStringLiteral("endTime"), q.value(4).toInt()},
+                            {QStringLiteral("patient"), patient},
+                            {QStringLiteral("provider"), doctor}};
+        answer = Compact(booking);
+    });
+    return Answer(answer);
+}
+
+// Stores the virtual-visit address the booking service answered.
+TSOAReply UpdateInsigUrl(TKalmoraServer &server, TCall &call)
+{
+    const int apptID = VarToInt(call.Arg(0));
+    const QString url = VarToStr(call.Arg(1));
+    int changed = 0;
+    server.Run([&](QSqlDatabase &db) {
+        changed = SQLExec(db, QStringLiteral("UPDATE VIRTUAL_APPOINTMENT SET VIRTUAL_LINK = ? WHERE ID = ?"),
+                          {url, apptID})
+                      .numRowsAffected();
+    });
+    if (changed == 0)
+        return TSOAReply::Error(QStringLiteral("Appointment %1 not found.").arg(apptID));
+    return Answer(QVariant());
+}
+
+void CreateConnectorsSchema(TKalmoraServer &server)
+{
+    server.Run([](QSqlDatabase &db) {
+        SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS CONNECTOR_SETTINGS (NAME VARCHAR(64) PRIMARY KEY, "
+                                   "VALUE VARCHAR(1024))"));
+        // Appointments booked as virtual visits, with the visit's address.
+        SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS VIRTUAL_APPOINTMENT (ID INTEGER PRIMARY KEY, CLIENT_ID "
+                                   "INTEGER, PROVIDER_ID INTEGER, START_DATE DATE, START_TIME INTEGER, END_TIME "
+                                   "INTEGER, VIRTUAL_LINK VARCHAR(1024))"));
+        SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS FOTO_REGISTRATION (CLIENT_ID INTEGER PRIMARY KEY, "
+                                   "FOTO_ID VARCHAR(32))"));
+    });
+}
+
+void RegisterConnectors(TKalmoraServer &server)
+{
+    server.RegisterFunction(Lookup, QStringLiteral("ConnectorSettings"), ConnectorSettings);
+    server.RegisterFunction(Lookup, QStringLiteral("WiredClient"), WiredClient);
+    server.RegisterFunction(Lookup, QStringLiteral("WiredStaff"), WiredStaff);
+    server.RegisterFunction(Lookup, QStringLiteral("WiredClientAccount"), WiredClientAccount);
+    server.RegisterFunction(Lookup, QStringLiteral("PHYSIOTEC_CONFIG"), PhysiotecConfig);
+    server.RegisterFunction(Lookup, QStringLiteral("FotoClient"), FotoClient);
+    server.RegisterFunction(Contact, QStringLiteral("RegisterFotoPatient"), RegisterFotoPatient);
+    server.RegisterFunction(Schedule, QStringLiteral("GetInsigAppointment"), GetInsigAppointment);
+    server.RegisterFunction(Schedule, QStringLiteral("UpdateInsigUrl"), UpdateInsigUrl);
+}
+
+const TKalmoraServerAreaRegistrar ConnectorsArea({"Connectors", CreateConnectorsSchema, RegisterConnectors, nullptr});
+
+} // namespace

@@ -1,0 +1,248 @@
+// The outside-service connectors against the development server over the
+// real transport, with a local HTTPS peer standing in for the services: the
+// server builds the records and accounts, the client relays them.
+#include "Catalogue/KalmoraServices.h"
+#include "DB.h"
+#include "Exceptions.h"
+#include "Kalmora.Resources.Connectors.h"
+#include "Kalmora.Resources.Core.h"
+#include "KalmoraAppTransportClient.h"
+#include "KalmoraServer.h"
+#include "TestHttpsServer.h"
+
+#include <QBuffer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSslConfiguration>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString Branch = QStringLiteral("BRANCH-0123456789abcdef012345678"); // 32
+const QString Business = QStringLiteral("BUSINESS-0123456789abcdef0123456"); // 32
+
+class TTransportResources : public TKalmoraCustomResources
+{
+public:
+    explicit TTransportResources(TKalmoraAppTransportClient &AClient) : FClient(AClient) {}
+
+    QVariant CallFunc(const QString &S, const QString &F, const QVariantList &Args) override
+    {
+        return FClient.CallFunc(S, F, Args);
+    }
+    QVariant CallFunc(const QString &S, const QString &F, const QVariantList &Args,
+                      std::unique_ptr<QBuffer> &AStream) override
+    {
+        AStream.reset();
+        return FClient.CallFunc(S, F, Args);
+    }
+    TDataSet *OpenQuery(const QString &S, const QString &F, const QStringList &Params,
+                        const QVariantList &Args) override
+    {
+        return FClient.OpenQuery(S, F, Params, Args);
+    }
+    TDataSet *OpenQuery(const QString &S, const QString &F, const QVariantList &Args) override
+    {
+        return FClient.OpenQuery(S, F, Args);
+    }
+    QVariant OpenQuery(const QString &S, const QString &F, const QVariantList &Args, TDataSet *&ds) override
+    {
+        TSOAClientQuery *q = nullptr;
+        const QVariant v = FClient.OpenQuery(S, F, Args, q);
+        ds = q;
+        return v;
+    }
+    TDataSet *CreateQuery(const QString &S, const QString &F, const QStringList &Params,
+                          const QVariantList &Args) override
+    {
+        return FClient.BuildQuery(S, F, Params, Args);
+    }
+    int ShowMessage(TMsgDlgType, const QString &, const QString &Instruction, const QString &Content) override
+    {
+        Messages << Instruction + QStringLiteral(" | ") + Content;
+        return 1;
+    }
+
+    QStringList Messages;
+
+private:
+    TKalmoraAppTransportClient &FClient;
+};
+
+class ConnectorsEndToEnd : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        Cert = MakeTestCertificate();
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates({Cert.Certificate});
+        QSslConfiguration::setDefaultConfiguration(tls);
+    }
+
+    void SetUp() override
+    {
+        Server.Start(QStringLiteral(":memory:"), 0);
+        const int office = Server.AddLocation(QStringLiteral("Clinic A"), QStringLiteral("A"));
+        Server.AddUser(QStringLiteral("front"), QStringLiteral("fr0nt!pw"), QStringLiteral("Fran Front"), office);
+        Office = office;
+        Seed();
+
+        InstallKalmoraServiceRegistry();
+        Client = std::make_unique<TKalmoraAppTransportClient>();
+        Client->SetHeartbeatInterval(60);
+        Client->Start(QStringLiteral("localhost"), Server.Port());
+        Client->Login(QStringLiteral("front"), QStringLiteral("fr0nt!pw"), office, 2);
+        ASSERT_FALSE(Client->Session().isEmpty());
+        Res = std::make_unique<TTransportResources>(*Client);
+        Res->SetCountryID(2);
+        Services = std::make_unique<TKalmoraOutsideServices>(*Res);
+        Services->HourGlass = [](bool) {};
+        Services->LogEnabled = [] { return false; };
+
+        Peer.Handler = [this](const QString &, const QString &Target, const QByteArray &Body) {
+            Targets << Target;
+            TTestHttpsReply r;
+            r.ContentType = "application/json";
+            if (Target.startsWith("/foto"))
+                r.Body = R"("{"Success":true,"OrganizationID":"ORG","PatientExternalID":"101"})";
+            else if (Target.startsWith("/insig"))
+                r.Body = "https://visit.example/room/" + QByteArray::number(Body.size());
+            else
+                r.Body = R"({"id":5005,"status":0,"message":""})";
+            return r;
+        };
+    }
+
+    void TearDown() override
+    {
+        Services.reset();
+        Res.reset();
+        Client.reset();
+        Server.Stop();
+    }
+
+    void Seed()
+    {
+        auto setting = [this](const char *name, const QString &value) {
+            Server.Exec(QStringLiteral("INSERT INTO CONNECTOR_SETTINGS (NAME, VALUE) VALUES (?, ?)"),
+                        {QString::fromLatin1(name), value});
+        };
+        setting("WIREDCLIENT_URL", Peer.Url(QStringLiteral("/wc")));
+        setting("WIREDCLIENT_API_KEY", QStringLiteral("c3b9d2f4-5e6a-4d7c-9f1b-2a8e6c4d0b7f"));
+        setting("WIREDCLIENT_API_PASSWORD", QStringLiteral("7d4c1e9a-b2f6-4a83-8c5d-3e0f9b1a6d27"));
+        setting("INSIG_URL", Peer.Url(QStringLiteral("/insig")));
+        setting("FOTO_URL", Peer.Url(QStringLiteral("/foto/register")));
+
+        Server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, FIRST_NAME, LAST_NAME, HOME_EMAIL, WC_ID) "
+                                   "VALUES (101, 'PT', 'Ann', 'Smith & Jones', 'ann@x.org', 0)"));
+        Server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, FIRST_NAME, LAST_NAME, WC_ID) "
+                                   "VALUES (201, 'PR', 'Pat', 'Lee', 3)"));
+        Server.Exec(QStringLiteral("INSERT INTO CLIENT (ID, LOCATION_ID) VALUES (101, ?)"), {Office});
+        Server.Exec(QStringLiteral("INSERT INTO LOCATION (ID, WC_BRANCH_ACCT, FOTO_API_KEY) VALUES (?, ?, 'FK')"),
+                    {Office, Branch});
+        Server.Exec(QStringLiteral("INSERT INTO KALMORA (ID, WC_BUSINESS_ACCT, WC_CONFIRM_IS_REQUIRED) VALUES (1, ?, 'Y')"),
+                    {Business});
+        Server.Exec(QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, SERVICELOCATION_ID) VALUES (12, 101, ?)"),
+                    {Office});
+        Server.Exec(QStringLiteral("INSERT INTO PHYSIOTEC (LOCATION_ID, FACILITY_NUMBER, USER_NAME, PW) VALUES (?, "
+                                   "'F-88', 'clinic', 'pw1')"),
+                    {Office});
+        Server.Exec(QStringLiteral("INSERT INTO PROVIDER (ID, INSIG_USERNAME, INSIG_APITOKEN) VALUES (201, "
+                                   "'dr@x.org', 'T-1')"));
+        Server.Exec(QStringLiteral("INSERT INTO VIRTUAL_APPOINTMENT (ID, CLIENT_ID, PROVIDER_ID, START_DATE, "
+                                   "START_TIME, END_TIME) VALUES (31, 101, 201, '2025-03-10', 540, 570)"));
+    }
+
+    static inline TTestCertificate Cert;
+    TTestHttpsServer Peer{Cert};
+    TKalmoraServer Server;
+    int Office = 0;
+    std::unique_ptr<TKalmoraAppTransportClient> Client;
+    std::unique_ptr<TTransportResources> Res;
+    std::unique_ptr<TKalmoraOutsideServices> Services;
+    QStringList Targets;
+};
+
+TEST_F(ConnectorsEndToEnd, ClientIsRegisteredAndTextedWithTheServersRecordsAndAccounts)
+{
+    EXPECT_EQ(Services->Settings().WiredClientUrl, Peer.Url(QStringLiteral("/wc")));
+
+    EXPECT_EQ(Services->RegisterWiredClient(101, -1), 5005);
+    ASSERT_EQ(Targets, QStringList({"/wc/api/v1/client"}));
+    const QJsonObject client = QJsonDocument::fromJson(Peer.LastBody).object();
+    EXPECT_EQ(client.value("account_number").toString(), Branch);
+    EXPECT_EQ(client.value("last_name").toString(), "Smith & Jones");
+    EXPECT_EQ(client.value("id").toInt(), 0);
+    EXPECT_TRUE(Res->Messages.isEmpty()) << Res->Messages.join('\n').toStdString();
+
+    // The client's ID at the service is kept on the server; texting finds it.
+    Server.Exec(QStringLiteral("UPDATE CONTACT SET WC_ID = 5005 WHERE ID = 101"));
+    EXPECT_EQ(Services->WiredClientMessaging(101, 12, 0, QStringLiteral("See you & bye"), false), 5005);
+    EXPECT_EQ(Targets.last(), "/wc/api/v1/clientsms");
+    const QJsonObject sms = QJsonDocument::fromJson(Peer.LastBody).object();
+    EXPECT_EQ(sms.value("id").toString(), "5005");
+    EXPECT_EQ(sms.value("account_number").toString(), Branch);
+    EXPECT_EQ(sms.value("message").toString(), "See you & bye");
+    EXPECT_EQ(Res->Messages, QStringList({"The message has been sent to the client. | "}));
+
+    // Staff: the practice's business account.
+    EXPECT_EQ(Services->RegisterWiredStaff(201), 5005);
+    EXPECT_EQ(Targets.last(), "/wc/api/v1/staff");
+    EXPECT_EQ(QJsonDocument::fromJson(Peer.LastBody).object().value("account_number").toString(), Business);
+    EXPECT_EQ(Services->WiredStaffMessaging(201, QStringLiteral("Running late"), false), 5005);
+    EXPECT_EQ(Targets.last(), "/wc/api/v1/staffsms");
+
+    // A contact the server does not know: no account row, nothing sent.
+    const int sent = Targets.size();
+    EXPECT_EQ(Services->WiredClientMessaging(999, 0, 0, QStringLiteral("x"), false), -1);
+    EXPECT_EQ(Targets.size(), sent);
+}
+
+TEST_F(ConnectorsEndToEnd, HomeExerciseSettingsAreReadForTheLocation)
+{
+    std::unique_ptr<TDataSet> ds(Res->OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("PHYSIOTEC_CONFIG"),
+                                                {QStringLiteral("LocationID")}, {Office}));
+    ASSERT_TRUE(ds);
+    ASSERT_FALSE(ds->IsEmpty());
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("FACILITY_NUMBER"))->AsString(), "F-88");
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("USER_NAME"))->AsString(), "clinic");
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("PW"))->AsString(), "pw1");
+
+    std::unique_ptr<TDataSet> none(Res->OpenQuery(QStringLiteral("SERVICE_LOOKUP"),
+                                                  QStringLiteral("PHYSIOTEC_CONFIG"), {QStringLiteral("LocationID")},
+                                                  {Office + 100}));
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->IsEmpty());
+}
+
+TEST_F(ConnectorsEndToEnd, RegistryReferenceIsStoredAndVirtualVisitBooked)
+{
+    Services->RegisterFotoPatient(12);
+    EXPECT_EQ(Targets, QStringList({"/foto/register"}));
+    const QJsonObject registration = QJsonDocument::fromJson(Peer.LastBody).object();
+    EXPECT_EQ(registration.value("LastName").toString(), "Smith & Jones");
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT FOTO_ID FROM FOTO_REGISTRATION WHERE CLIENT_ID = 101")).toString(),
+              "ORG.101");
+    // Registered now: the second call only says so.
+    Services->RegisterFotoPatient(12);
+    EXPECT_EQ(Targets.size(), 1);
+    EXPECT_EQ(Res->Messages, QStringList({"The patient has been registered to the FOTO Website. | ",
+                                          "The patient has been registered to the FOTO Website. | "}));
+
+    const QString url = Services->BookInsigAppointment(31);
+    ASSERT_TRUE(url.startsWith("https://visit.example/room/")) << url.toStdString();
+    EXPECT_EQ(Targets.last(), "/insig/book-appointment/manualBookingEMR");
+    const QJsonObject booking = QJsonDocument::fromJson(Peer.LastBody).object();
+    EXPECT_EQ(booking.value("appointmentId").toInt(), 31);
+    EXPECT_EQ(booking.value("provider").toObject().value("apiToken").toString(), "T-1");
+    Res->CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("UpdateInsigUrl"), {31, url});
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT VIRTUAL_LINK FROM VIRTUAL_APPOINTMENT WHERE ID = 31")).toString(),
+              url);
+
+    // Nothing to book for an unknown appointment.
+    EXPECT_EQ(Services->BookInsigAppointment(77), "");
+    EXPECT_EQ(Targets.size(), 2);
+}
+
+} // namespace

@@ -232,14 +232,6 @@ void TKalmoraGlobalResources::UpdateSystemFont()
     FScaledSystemFontSize = 9;
 }
 
-void TKalmoraGlobalResources::ResizeImages(double Scale)
-{
-    // Icons are drawn from scalable sources at the size asked for, so only
-    // the factor is kept for the scaled sizes of the theme and the wait box.
-    if (!qFuzzyCompare(Scale, FScaleFactor))
-        FScaleFactor = Scale;
-}
-
 // --------------------------------------------------------------- spelling
 
 void TKalmoraGlobalResources::LoadDictionaries()

@@ -11,13 +11,18 @@
 #include "FormControls/OrbelPanel.h"
 #include "Graphics/OrbelGraphics.h"
 #include "Grid/OrbelColumns.h"
+#include "Grid/OrbelCustomGridControl.h"
+#include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelRenders.h"
+#include "Grid/OrbelVirtualColumn.h"
 #include "KalmoraGlobals.h"
+#include "KalmoraTheme.h"
 #include "ListControls/OrbelComboBox.h"
 #include "ListControls/OrbelListBox.h"
 #include "Pages/OrbelPageControl.h"
 
 #include <QPainter>
+#include <QToolBar>
 #include <QWidget>
 
 namespace {
@@ -40,9 +45,88 @@ TKGlassyStyleRender *Glassy(QObject *owner, const char *name, TColor header, TCo
     return r;
 }
 
+constexpr TColor ThemeReadOnlyColumn = 0xF0E9E5;
+
 int Scaled(int v, double scale)
 {
     return scale > 1.0 ? int((qint64(v) * qRound(scale * 100) + 50) / 100) : v;
+}
+
+TKFont Named(TKFont f, const QString &fontName)
+{
+    if (!fontName.isEmpty())
+        f.setFamily(fontName);
+    return f;
+}
+
+// A column's list is a copy, so the toolbar list is recognised by its shared
+// data or, after a rescale made new lists, by its pictures.
+bool IsToolBarImages(const QList<QImage> &AImages)
+{
+    if (AImages.isEmpty() || !KalmoraGlobalResources)
+        return false;
+    for (const QList<QImage> *list : {&KalmoraGlobalResources->imgToolBars, &KalmoraGlobalResources->imgToolBars16})
+        if (AImages.isSharedWith(*list) || AImages == *list)
+            return true;
+    return false;
+}
+
+bool IsImageColumn(const TKCustomColumn *AColumn)
+{
+    return dynamic_cast<const TKImageColumn *>(AColumn) || dynamic_cast<const TKDBImageColumn *>(AColumn);
+}
+
+// What the column's kind and options allow, not what its field allows at the
+// moment: the theme runs when the form is made, before any dataset opens.
+bool ColumnCanEdit(const TKCustomColumn *AColumn)
+{
+    return AColumn->ColumnStyle().Contains(kcsCanEdit) && AColumn->Options().Contains(kcoCanEdit);
+}
+
+void ThemeGridColumn(TKCustomColumn *AColumn, bool AFlat, const QString &AFontName, double AScale)
+{
+    AColumn->SetFont(Named(AColumn->Font(), AFontName));
+    if (AFlat)
+        AColumn->SetColor(!ColumnCanEdit(AColumn) && !IsImageColumn(AColumn) ? ThemeReadOnlyColumn : clDefault);
+    if (TKColumnHeader *header = AColumn->Header()) {
+        header->SetColor(clDefault);
+        header->SetFont(Named(header->Font(), AFontName));
+        header->SetGroupTitleFont(Named(header->GroupTitleFont(), AFontName));
+    }
+    if (TKColumnFooter *footer = AColumn->Footer())
+        footer->SetFont(Named(footer->Font(), AFontName));
+
+    if (auto *image = dynamic_cast<TKImageColumn *>(AColumn)) {
+        // The toolbar list is rescaled with the display already.
+        image->SetScaleImages(!IsToolBarImages(image->Images()));
+    } else if (auto *combo = dynamic_cast<TKComboBoxColumn *>(AColumn)) {
+        combo->DropdownColor = ThemeWindowColor;
+        combo->DropDownWidth = 0;
+        combo->DropDownBorderColor = ThemeAccent;
+        combo->DropDownHighlightColor = ThemeAccent;
+        combo->SetItemHeight(Scaled(18, AScale));
+    } else if (auto *dbCombo = dynamic_cast<TKDBComboBoxColumn *>(AColumn)) {
+        dbCombo->DropDownWidth = 0;
+        dbCombo->ItemHeight = Scaled(18, AScale);
+    } else if (auto *check = dynamic_cast<TKCheckBoxColumn *>(AColumn)) {
+        check->BorderColor = ThemeBorderColor;
+        check->BoxColor = clWhite;
+        if (KalmoraGlobalResources)
+            check->SetImages(KalmoraGlobalResources->imgCheckBoxes);
+        check->CheckImageIndex = 2;
+    }
+}
+
+void ThemeGrid(TKCustomGridControl *AGrid, const QString &AFontName, double AScale)
+{
+    AGrid->TrueString = YesString;
+    AGrid->FalseString = NoString;
+    const bool flat = KalmoraGlobalResources && KalmoraGlobalResources->FlatGridScheme &&
+                      AGrid->Style() == KalmoraGlobalResources->FlatGridScheme;
+    TKColumns *columns = AGrid->Columns();
+    for (int i = 0; columns && i < columns->Count(); ++i)
+        if (TKCustomColumn *column = columns->GetItem(i))
+            ThemeGridColumn(column, flat, AFontName, AScale);
 }
 }
 
@@ -119,7 +203,13 @@ void ApplyKalmoraTheme(QWidget *AWinControl, double Scale)
             f.setFamily(fontName);
             control->setFont(f);
         }
-        if (auto *edit = qobject_cast<TKCustomEdit *>(control)) {
+        if (auto *bar = qobject_cast<QToolBar *>(control)) {
+            // Toolbars stay where the form puts them and show the form behind them.
+            bar->setMovable(false);
+            bar->setFloatable(false);
+            bar->setAutoFillBackground(false);
+            bar->setProperty(KalmoraToolBarNoBackground, true);
+        } else if (auto *edit = qobject_cast<TKCustomEdit *>(control)) {
             edit->SetHighlightBorderColor(ThemeAccent);
             edit->SetFlatBorderColor(ThemeBorderColor);
             edit->SetDisabledFlatBorderColor(ThemeBorderColor);
@@ -135,6 +225,7 @@ void ApplyKalmoraTheme(QWidget *AWinControl, double Scale)
                 calendar->CalendarColors().SelectedBackColor = ThemeAccent;
             } else if (auto *combo = qobject_cast<TKCustomComboBox *>(control)) {
                 combo->SetDropdownColor(ThemeWindowColor);
+                combo->SetDropdownWidth(0);
                 combo->SetDropdownBorderColor(ThemeAccent);
                 combo->SetItemHighlightColor(ThemeAccent);
                 combo->SetItemHeight(Scaled(18, Scale));
@@ -160,8 +251,14 @@ void ApplyKalmoraTheme(QWidget *AWinControl, double Scale)
             check->SetBorderColor(ThemeBorderColor);
             check->SetEnableColor(clWhite);
             check->SetDisableColor(ThemeLight);
+            if (KalmoraGlobalResources)
+                check->SetImages(KalmoraGlobalResources->imgCheckBoxes);
+            check->SetCheckImageIndex(2);
+            check->SetCheckDisabledImageIndex(3);
         } else if (auto *list = qobject_cast<TKCustomScrollListControl *>(control)) {
             list->SetHighlightColor(ThemeAccent);
+        } else if (auto *grid = qobject_cast<TKCustomGridControl *>(control)) {
+            ThemeGrid(grid, fontName, Scale);
         } else if (auto *pages = qobject_cast<TKPageControl *>(control)) {
             if (!fontName.isEmpty()) {
                 const auto named = [&fontName](TKFont f) {

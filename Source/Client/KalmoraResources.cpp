@@ -110,6 +110,7 @@ TKalmoraGlobalResources::TKalmoraGlobalResources(const QStringList &AArguments, 
 
     ReadConfigFiles();
     UpdateSystemFont();
+    CreateImageLists();
     CreateGridSchemes();
 }
 

@@ -10,6 +10,8 @@
 #include "KalmoraProgressWaitDialog.h"
 
 #include <QFont>
+#include <QImage>
+#include <QList>
 #include <QPointer>
 #include <QRect>
 #include <QStringList>
@@ -168,6 +170,25 @@ public:
                                           bool &Handled);
     TKBalloonHint *BalloonHint() const { return FBalloonHint; }
 
+    // ---- image lists -----------------------------------------------------
+    // Working lists at the current display scale, used by name by screens
+    // and the theme (lists of equally sized pictures).
+    QList<QImage> imgToolBars;
+    QList<QImage> imgEditor;
+    QList<QImage> imgModules;
+    QList<QImage> imgSchedule;
+    // Check marks drawn inside the box of check boxes and check-box columns:
+    // 0 unchecked, 1 unchecked and hot, 2 checked, 3 checked and disabled.
+    QList<QImage> imgCheckBoxes;
+    // Unscaled originals every rescaling starts from.
+    QList<QImage> imgToolBars16;
+    QList<QImage> imgEditor16;
+    QList<QImage> imgModules16;
+    QList<QImage> imgSchedule16;
+    // Rebuilds ATarget from ASource at AFactor: copies at 1, otherwise every
+    // picture resampled to the source size scaled (never below it).
+    static void ScaleImageList(const QList<QImage> &ASource, QList<QImage> &ATarget, double AFactor);
+
     // ---- spelling -------------------------------------------------------
     void LoadDictionaries();
     bool DictionariesInstalled() const;
@@ -218,6 +239,7 @@ private:
     void PrepareTaskDialog(TKTaskDialog &ADialog) const;
     void ReadConfigFiles();
     void CreateGridSchemes();
+    void CreateImageLists();
 
     TKalmoraAppTransportClient *FClient = nullptr; // child of this module
     QFont FSystemFont;

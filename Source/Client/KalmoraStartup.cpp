@@ -1,6 +1,7 @@
 #include "KalmoraStartup.h"
 
 #include "KalmoraResources.h"
+#include "KalmoraSplashScreen.h"
 
 #include <QThread>
 #include <memory>
@@ -8,6 +9,12 @@
 int KalmoraMain(const QStringList &AArguments, const TKalmoraShellHooks &AHooks)
 {
     auto resources = std::make_unique<TKalmoraGlobalResources>(AArguments);
+    // Start shows the shell's splash; Configure may bring another.
+    resources->CreateSplash = [] {
+        auto splash = std::make_unique<TKalmoraSplashForm>();
+        splash->show();
+        return std::unique_ptr<IKalmoraSplash>(std::move(splash));
+    };
     if (AHooks.Configure)
         AHooks.Configure(*resources);
     if (!AHooks.SelectServer)

@@ -1,0 +1,531 @@
+// The data module's image lists. The pictures are drawn in code on a
+// 16-unit grid, once per process; the unscaled originals stay beside the
+// working lists so a change of display scale always resamples from them and
+// never from an already resampled picture.
+#include "KalmoraResources.h"
+
+#include "DisplayScale.h"
+#include "Graphics/OrbelGraphics.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+#include <initializer_list>
+#include <utility>
+
+namespace {
+
+enum class TGlyph {
+    Blank, Plus, Minus, Cross, Pencil, Flag, ArrowLeft, ArrowRight, ArrowUp, ArrowDown, Check, Printer, Disk,
+    Magnifier, Refresh, Document, Folder, Calendar, Clock, Person, People, Envelope, Lock, Gear, Note, Balloon,
+    Warning, Error, Question, Star, Phone, Chart, List, Clipboard, Paperclip, Bell, Coin, Import, Export, Eye
+};
+
+// Glyphs handed out in turn to indexes no screen gives a meaning of its own.
+constexpr TGlyph CycleGlyphs[] = {
+    TGlyph::Document, TGlyph::Folder, TGlyph::Calendar, TGlyph::Clock,  TGlyph::Person,    TGlyph::People,
+    TGlyph::Envelope, TGlyph::Lock,   TGlyph::Gear,     TGlyph::Note,   TGlyph::Chart,     TGlyph::List,
+    TGlyph::Clipboard, TGlyph::Star,  TGlyph::Phone,    TGlyph::Bell,   TGlyph::Paperclip, TGlyph::Coin,
+    TGlyph::Printer,  TGlyph::Disk,   TGlyph::Magnifier, TGlyph::Refresh, TGlyph::Import,  TGlyph::Export};
+
+// The product's accent, its dark slate and three signal colours (RGB).
+const QColor Accent(0x5E, 0x81, 0xAC);
+const QColor Slate(0x4C, 0x56, 0x6A);
+const QColor Green(0x3B, 0x8C, 0x5A);
+const QColor Amber(0xD0, 0x87, 0x1E);
+const QColor Red(0xC0, 0x3A, 0x3A);
+const QColor Palette[] = {Accent, Slate, Green, Amber, Red};
+
+QPen Stroke(const QColor &c, qreal w = 1.6)
+{
+    return QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+void Arrow(QPainter &p, const QColor &c, qreal angle)
+{
+    p.save();
+    p.translate(8, 8);
+    p.rotate(angle);
+    QPainterPath a;
+    a.moveTo(-5, -1.5);
+    a.lineTo(1, -1.5);
+    a.lineTo(1, -5);
+    a.lineTo(6, 0);
+    a.lineTo(1, 5);
+    a.lineTo(1, 1.5);
+    a.lineTo(-5, 1.5);
+    a.closeSubpath();
+    p.setPen(Stroke(c.darker(130), 1));
+    p.setBrush(c);
+    p.drawPath(a);
+    p.restore();
+}
+
+void Paint(QPainter &p, TGlyph g, const QColor &c)
+{
+    const QColor light = c.lighter(185);
+    p.setBrush(Qt::NoBrush);
+    switch (g) {
+    case TGlyph::Blank:
+        break;
+    case TGlyph::Plus:
+        p.setPen(Stroke(Green, 3));
+        p.drawLine(QPointF(8, 3), QPointF(8, 13));
+        p.drawLine(QPointF(3, 8), QPointF(13, 8));
+        break;
+    case TGlyph::Minus:
+        p.setPen(Stroke(Red, 3));
+        p.drawLine(QPointF(3, 8), QPointF(13, 8));
+        break;
+    case TGlyph::Cross:
+        p.setPen(Stroke(Red, 2.6));
+        p.drawLine(QPointF(4, 4), QPointF(12, 12));
+        p.drawLine(QPointF(12, 4), QPointF(4, 12));
+        break;
+    case TGlyph::Pencil: {
+        QPainterPath body;
+        body.moveTo(3, 13);
+        body.lineTo(4, 10);
+        body.lineTo(11, 3);
+        body.lineTo(13, 5);
+        body.lineTo(6, 12);
+        body.closeSubpath();
+        p.setPen(Stroke(Slate, 1));
+        p.setBrush(Amber);
+        p.drawPath(body);
+        break;
+    }
+    case TGlyph::Flag:
+        p.setPen(Stroke(Slate, 1.4));
+        p.drawLine(QPointF(4, 2), QPointF(4, 14));
+        p.setPen(Stroke(Red.darker(120), 1));
+        p.setBrush(Red);
+        p.drawPolygon(QPolygonF({QPointF(4.5, 2.5), QPointF(13, 5), QPointF(4.5, 8.5)}));
+        break;
+    case TGlyph::ArrowLeft:
+        Arrow(p, c, 180);
+        break;
+    case TGlyph::ArrowRight:
+        Arrow(p, c, 0);
+        break;
+    case TGlyph::ArrowUp:
+        Arrow(p, c, -90);
+        break;
+    case TGlyph::ArrowDown:
+        Arrow(p, c, 90);
+        break;
+    case TGlyph::Check:
+        p.setPen(Stroke(Green, 2.6));
+        p.drawPolyline(QPolygonF({QPointF(3, 8.5), QPointF(6.5, 12), QPointF(13, 4)}));
+        break;
+    case TGlyph::Printer:
+        p.setPen(Stroke(Slate, 1));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(4.5, 1.5, 7, 5));
+        p.setBrush(c);
+        p.drawRoundedRect(QRectF(1.5, 6.5, 13, 6), 1.5, 1.5);
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(4.5, 10.5, 7, 4));
+        break;
+    case TGlyph::Disk:
+        p.setPen(Stroke(c.darker(140), 1));
+        p.setBrush(c);
+        p.drawRoundedRect(QRectF(2.5, 2.5, 11, 11), 1.5, 1.5);
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(5, 2.5, 6, 4));
+        p.drawRect(QRectF(4.5, 9, 7, 4.5));
+        break;
+    case TGlyph::Magnifier:
+        p.setPen(Stroke(Slate, 1.6));
+        p.setBrush(light);
+        p.drawEllipse(QPointF(6.5, 6.5), 4, 4);
+        p.setPen(Stroke(Slate, 2.6));
+        p.drawLine(QPointF(9.5, 9.5), QPointF(13.5, 13.5));
+        break;
+    case TGlyph::Refresh:
+        p.setPen(Stroke(Green, 2));
+        p.drawArc(QRectF(3, 3, 10, 10), 30 * 16, 280 * 16);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Green);
+        p.drawPolygon(QPolygonF({QPointF(10, 1.5), QPointF(14.5, 4.5), QPointF(10, 7)}));
+        break;
+    case TGlyph::Document:
+    case TGlyph::Import:
+    case TGlyph::Export: {
+        QPainterPath page;
+        page.moveTo(3.5, 1.5);
+        page.lineTo(10, 1.5);
+        page.lineTo(12.5, 4);
+        page.lineTo(12.5, 14.5);
+        page.lineTo(3.5, 14.5);
+        page.closeSubpath();
+        p.setPen(Stroke(Slate, 1));
+        p.setBrush(Qt::white);
+        p.drawPath(page);
+        p.setPen(Stroke(c, 1));
+        for (qreal y = 6; y <= 12; y += 2)
+            p.drawLine(QPointF(5.5, y), QPointF(10.5, y));
+        if (g != TGlyph::Document) {
+            p.save();
+            p.scale(0.6, 0.6);
+            p.translate(g == TGlyph::Import ? 0 : 11, 11);
+            Arrow(p, g == TGlyph::Import ? Green : Amber, g == TGlyph::Import ? 0 : 180);
+            p.restore();
+        }
+        break;
+    }
+    case TGlyph::Folder:
+        p.setPen(Stroke(Amber.darker(140), 1));
+        p.setBrush(Amber.lighter(140));
+        p.drawPolygon(QPolygonF({QPointF(1.5, 3.5), QPointF(6, 3.5), QPointF(7.5, 5), QPointF(14.5, 5),
+                                 QPointF(14.5, 13.5), QPointF(1.5, 13.5)}));
+        break;
+    case TGlyph::Calendar:
+        p.setPen(Stroke(Slate, 1));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(1.5, 2.5, 13, 12));
+        p.setBrush(c);
+        p.drawRect(QRectF(1.5, 2.5, 13, 3));
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        for (int r = 0; r < 3; ++r)
+            for (int k = 0; k < 4; ++k)
+                p.drawRect(QRectF(3 + k * 3, 7 + r * 2.5, 1.6, 1.6));
+        break;
+    case TGlyph::Clock:
+        p.setPen(Stroke(Slate, 1.2));
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(8, 8), 6.2, 6.2);
+        p.setPen(Stroke(c, 1.6));
+        p.drawPolyline(QPolygonF({QPointF(8, 4), QPointF(8, 8), QPointF(11, 9.5)}));
+        break;
+    case TGlyph::Person:
+    case TGlyph::People:
+        p.setPen(Stroke(c.darker(140), 1));
+        p.setBrush(light);
+        if (g == TGlyph::People) {
+            p.drawEllipse(QPointF(11, 5), 2.3, 2.3);
+            p.drawChord(QRectF(7.5, 8, 7.5, 9), 0, 180 * 16);
+        }
+        p.setBrush(c);
+        p.drawEllipse(QPointF(6.5, 5), 2.8, 2.8);
+        p.drawChord(QRectF(1.5, 8.5, 10, 11), 0, 180 * 16);
+        break;
+    case TGlyph::Envelope:
+        p.setPen(Stroke(Slate, 1));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(1.5, 3.5, 13, 9));
+        p.setPen(Stroke(c, 1.2));
+        p.drawPolyline(QPolygonF({QPointF(2, 4), QPointF(8, 9), QPointF(14, 4)}));
+        break;
+    case TGlyph::Lock:
+        p.setPen(Stroke(Slate, 1.6));
+        p.drawArc(QRectF(4.5, 1.5, 7, 8), 0, 180 * 16);
+        p.drawLine(QPointF(4.5, 5.5), QPointF(4.5, 7));
+        p.drawLine(QPointF(11.5, 5.5), QPointF(11.5, 7));
+        p.setPen(Stroke(Amber.darker(140), 1));
+        p.setBrush(Amber);
+        p.drawRoundedRect(QRectF(2.5, 7, 11, 7.5), 1.5, 1.5);
+        break;
+    case TGlyph::Gear: {
+        p.setPen(Qt::NoPen);
+        p.setBrush(Slate);
+        p.save();
+        p.translate(8, 8);
+        for (int i = 0; i < 8; ++i) {
+            p.drawRect(QRectF(-1.3, -7, 2.6, 3));
+            p.rotate(45);
+        }
+        p.restore();
+        p.drawEllipse(QPointF(8, 8), 5, 5);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(8, 8), 2, 2);
+        break;
+    }
+    case TGlyph::Note:
+        p.setPen(Stroke(Amber.darker(150), 1));
+        p.setBrush(QColor(0xFF, 0xE8, 0x8A));
+        p.drawPolygon(QPolygonF({QPointF(2.5, 2.5), QPointF(13.5, 2.5), QPointF(13.5, 10), QPointF(10, 13.5),
+                                 QPointF(2.5, 13.5)}));
+        p.setPen(Stroke(Slate, 1));
+        p.drawLine(QPointF(4.5, 6), QPointF(11.5, 6));
+        p.drawLine(QPointF(4.5, 8.5), QPointF(9.5, 8.5));
+        break;
+    case TGlyph::Balloon: {
+        QPainterPath b;
+        b.addRoundedRect(QRectF(1.5, 1.5, 13, 9.5), 3, 3);
+        QPainterPath tail;
+        tail.moveTo(4, 10);
+        tail.lineTo(3.5, 14.5);
+        tail.lineTo(8, 10);
+        tail.closeSubpath();
+        p.setPen(Stroke(c.darker(140), 1));
+        p.setBrush(light);
+        p.drawPath(b.united(tail));
+        p.setPen(Stroke(c, 1.4));
+        p.drawLine(QPointF(4.5, 5), QPointF(11.5, 5));
+        p.drawLine(QPointF(4.5, 7.5), QPointF(9.5, 7.5));
+        break;
+    }
+    case TGlyph::Warning:
+        p.setPen(Stroke(Amber.darker(150), 1));
+        p.setBrush(QColor(0xF5, 0xC2, 0x42));
+        p.drawPolygon(QPolygonF({QPointF(8, 1.5), QPointF(15, 14.5), QPointF(1, 14.5)}));
+        p.setPen(Stroke(Qt::black, 1.8));
+        p.drawLine(QPointF(8, 6), QPointF(8, 10));
+        p.drawPoint(QPointF(8, 12.5));
+        break;
+    case TGlyph::Error:
+        p.setPen(Stroke(Red.darker(140), 1));
+        p.setBrush(Red);
+        p.drawEllipse(QPointF(8, 8), 6.5, 6.5);
+        p.setPen(Stroke(Qt::white, 2));
+        p.drawLine(QPointF(5.5, 5.5), QPointF(10.5, 10.5));
+        p.drawLine(QPointF(10.5, 5.5), QPointF(5.5, 10.5));
+        break;
+    case TGlyph::Question: {
+        p.setPen(Stroke(c.darker(140), 1));
+        p.setBrush(c);
+        p.drawEllipse(QPointF(8, 8), 6.5, 6.5);
+        p.setPen(Stroke(Qt::white, 1.8));
+        QPainterPath q;
+        q.moveTo(5.8, 6);
+        q.cubicTo(5.8, 3, 10.5, 3, 10.3, 6);
+        q.cubicTo(10.2, 7.7, 8, 7.8, 8, 9.6);
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(q);
+        p.drawPoint(QPointF(8, 12));
+        break;
+    }
+    case TGlyph::Star: {
+        QPolygonF s;
+        for (int i = 0; i < 10; ++i) {
+            const qreal r = i % 2 ? 2.8 : 6.8;
+            const qreal a = -M_PI / 2 + i * M_PI / 5;
+            s << QPointF(8 + r * std::cos(a), 8.5 + r * std::sin(a));
+        }
+        p.setPen(Stroke(Amber.darker(140), 1));
+        p.setBrush(QColor(0xF5, 0xC2, 0x42));
+        p.drawPolygon(s);
+        break;
+    }
+    case TGlyph::Phone:
+        p.setPen(Stroke(Slate, 1));
+        p.setBrush(c);
+        p.drawRoundedRect(QRectF(4.5, 1.5, 7, 13), 1.5, 1.5);
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(5.5, 3, 5, 8));
+        break;
+    case TGlyph::Chart:
+        p.setPen(Stroke(Slate, 1));
+        p.drawLine(QPointF(1.5, 14.5), QPointF(14.5, 14.5));
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        p.drawRect(QRectF(2.5, 8, 3, 6));
+        p.setBrush(Green);
+        p.drawRect(QRectF(6.5, 4, 3, 10));
+        p.setBrush(Amber);
+        p.drawRect(QRectF(10.5, 6, 3, 8));
+        break;
+    case TGlyph::List:
+        for (int r = 0; r < 4; ++r) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(c);
+            p.drawRect(QRectF(2, 2.5 + r * 3.2, 2, 2));
+            p.setPen(Stroke(Slate, 1.2));
+            p.drawLine(QPointF(6, 3.5 + r * 3.2), QPointF(14, 3.5 + r * 3.2));
+        }
+        break;
+    case TGlyph::Clipboard:
+        p.setPen(Stroke(Amber.darker(160), 1));
+        p.setBrush(Amber.lighter(130));
+        p.drawRoundedRect(QRectF(2.5, 2.5, 11, 12), 1.5, 1.5);
+        p.setPen(Stroke(Slate, 1));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(4.5, 5.5, 7, 7.5));
+        p.setBrush(Slate);
+        p.drawRect(QRectF(5.5, 1.5, 5, 2.5));
+        break;
+    case TGlyph::Paperclip: {
+        QPainterPath clip;
+        clip.moveTo(10, 5);
+        clip.lineTo(10, 11);
+        clip.cubicTo(10, 14, 5, 14, 5, 11);
+        clip.lineTo(5, 4);
+        clip.cubicTo(5, 1.5, 8.5, 1.5, 8.5, 4);
+        clip.lineTo(8.5, 10.5);
+        p.setPen(Stroke(Slate, 1.3));
+        p.drawPath(clip);
+        break;
+    }
+    case TGlyph::Bell: {
+        QPainterPath b;
+        b.moveTo(3, 12);
+        b.cubicTo(5, 10, 3.5, 3, 8, 3);
+        b.cubicTo(12.5, 3, 11, 10, 13, 12);
+        b.closeSubpath();
+        p.setPen(Stroke(Amber.darker(150), 1));
+        p.setBrush(QColor(0xF5, 0xC2, 0x42));
+        p.drawPath(b);
+        p.setBrush(Amber.darker(150));
+        p.drawEllipse(QPointF(8, 13.3), 1.5, 1.5);
+        break;
+    }
+    case TGlyph::Coin:
+        p.setPen(Stroke(Green.darker(150), 1));
+        p.setBrush(Green.lighter(150));
+        p.drawEllipse(QPointF(8, 8), 6.5, 6.5);
+        p.setPen(Stroke(Green.darker(160), 1.6));
+        p.drawLine(QPointF(8, 3.5), QPointF(8, 12.5));
+        p.drawArc(QRectF(5.5, 4.8, 5, 3.4), 30 * 16, 240 * 16);
+        p.drawArc(QRectF(5.5, 7.8, 5, 3.4), 210 * 16, 240 * 16);
+        break;
+    case TGlyph::Eye:
+        p.setPen(Stroke(Slate, 1.2));
+        p.setBrush(Qt::white);
+        p.drawEllipse(QRectF(1.5, 4.5, 13, 7));
+        p.setBrush(c);
+        p.drawEllipse(QPointF(8, 8), 2.6, 2.6);
+        break;
+    }
+}
+
+QImage Picture(TGlyph AGlyph, const QColor &AColor, int ASize = 16)
+{
+    QImage img(ASize, ASize, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(ASize / 16.0, ASize / 16.0);
+    Paint(p, AGlyph, AColor);
+    return img;
+}
+
+using TAssignments = std::initializer_list<std::pair<int, TGlyph>>;
+
+// ACount pictures: the assigned glyphs at their indexes, the others in turn
+// from the cycle so that neighbouring images never look alike.
+QList<QImage> BuildList(int ACount, TAssignments AAssigned)
+{
+    QList<QImage> list;
+    list.reserve(ACount);
+    for (int i = 0; i < ACount; ++i) {
+        TGlyph glyph = CycleGlyphs[i % std::size(CycleGlyphs)];
+        QColor colour = Palette[(i / std::size(CycleGlyphs)) % std::size(Palette)];
+        for (const auto &[index, g] : AAssigned)
+            if (index == i) {
+                glyph = g;
+                colour = Accent;
+            }
+        list << Picture(glyph, colour);
+    }
+    return list;
+}
+
+const QList<QImage> &ToolBarImages()
+{
+    using G = TGlyph;
+    static const QList<QImage> list = BuildList(
+        120, {{0, G::Disk},        {1, G::Plus},       {2, G::Flag},       {3, G::Pencil},     {4, G::Cross},
+              {5, G::Printer},     {6, G::Refresh},    {7, G::Magnifier},  {8, G::Check},      {9, G::Minus},
+              {10, G::ArrowUp},    {11, G::ArrowDown}, {12, G::ArrowLeft}, {13, G::ArrowRight}, {28, G::Balloon},
+              {29, G::Warning},    {43, G::Person},    {46, G::Eye},       {47, G::Envelope},  {101, G::ArrowLeft},
+              {102, G::ArrowRight}, {103, G::Cross},   {104, G::Note},     {105, G::Cross},    {106, G::Pencil},
+              {111, G::Phone},     {112, G::Import}});
+    return list;
+}
+
+const QList<QImage> &EditorImages()
+{
+    using G = TGlyph;
+    static const QList<QImage> list =
+        BuildList(40, {{0, G::Plus}, {1, G::Pencil}, {2, G::Cross}, {3, G::Disk}, {4, G::Printer}, {5, G::Magnifier},
+                       {6, G::Check}, {7, G::Paperclip}, {8, G::Clipboard}, {9, G::Document}});
+    return list;
+}
+
+const QList<QImage> &ModuleImages()
+{
+    using G = TGlyph;
+    static const QList<QImage> list =
+        BuildList(120, {{0, G::People}, {1, G::Person}, {2, G::Calendar}, {3, G::Coin}, {4, G::Document},
+                        {5, G::Chart}, {6, G::Gear}, {7, G::Lock}, {8, G::Envelope}, {9, G::Question}});
+    return list;
+}
+
+const QList<QImage> &ScheduleImages()
+{
+    using G = TGlyph;
+    static const QList<QImage> list =
+        BuildList(40, {{0, G::Check}, {1, G::Flag}, {2, G::Clock}, {3, G::Cross}, {4, G::Note}, {5, G::Clipboard},
+                       {6, G::Bell}, {7, G::Person}, {8, G::People}, {9, G::Calendar}});
+    return list;
+}
+
+// Check marks that sit inside a 13-pixel box drawn by the control.
+QImage CheckMark(const QColor &AColor, bool AChecked, bool AHot)
+{
+    QImage img(13, 13, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (AHot) {
+        p.setPen(QPen(AColor, 1));
+        p.drawRect(QRectF(2.5, 2.5, 8, 8));
+    }
+    if (AChecked) {
+        p.setPen(Stroke(AColor, 2));
+        p.drawPolyline(QPolygonF({QPointF(3, 6.5), QPointF(5.5, 9), QPointF(10, 3.8)}));
+    }
+    return img;
+}
+
+const QList<QImage> &CheckBoxImages()
+{
+    static const QList<QImage> list = {CheckMark(Accent, false, false), CheckMark(Accent, false, true),
+                                       CheckMark(Accent, true, false), CheckMark(QColor(0xA0, 0xA0, 0xA0), true, false)};
+    return list;
+}
+
+}
+
+void TKalmoraGlobalResources::CreateImageLists()
+{
+    imgToolBars = ToolBarImages();
+    imgEditor = EditorImages();
+    imgModules = ModuleImages();
+    imgSchedule = ScheduleImages();
+    imgCheckBoxes = CheckBoxImages();
+    ScaleImageList(imgToolBars, imgToolBars16, 1.0);
+    ScaleImageList(imgEditor, imgEditor16, 1.0);
+    ScaleImageList(imgModules, imgModules16, 1.0);
+    ScaleImageList(imgSchedule, imgSchedule16, 1.0);
+}
+
+void TKalmoraGlobalResources::ScaleImageList(const QList<QImage> &ASource, QList<QImage> &ATarget, double AFactor)
+{
+    // Built aside and assigned once, so a reader never meets a half-filled list.
+    QList<QImage> list;
+    list.reserve(ASource.size());
+    if (qFuzzyCompare(AFactor, 1.0) || ASource.isEmpty()) {
+        list = ASource;
+    } else {
+        const QSize size = ASource.first().size();
+        const int w = ScaleByFactor(size.width(), float(AFactor));
+        const int h = ScaleByFactor(size.height(), float(AFactor));
+        for (const QImage &img : ASource)
+            list << ResampleMitchell(img.convertToFormat(QImage::Format_ARGB32), w, h);
+    }
+    ATarget = std::move(list);
+}
+
+void TKalmoraGlobalResources::ResizeImages(double Scale)
+{
+    if (qFuzzyCompare(Scale, FScaleFactor))
+        return;
+    FScaleFactor = Scale;
+    ScaleImageList(imgToolBars16, imgToolBars, Scale);
+    ScaleImageList(imgEditor16, imgEditor, Scale);
+    ScaleImageList(imgModules16, imgModules, Scale);
+    ScaleImageList(imgSchedule16, imgSchedule, Scale);
+}

@@ -1,6 +1,7 @@
 #include "SOAMessaging.h"
 
 #include "SOABinary.h"
+#include "SOAConnectionHost.h"
 #include "SOALink.h"
 
 #include <QUuid>
@@ -214,25 +215,25 @@ void TSOAMessagingClient::Publish(const TSOAMessage &message)
 
 // ---------------------------------------------------------------- broker
 
-struct TSOAMessageBroker::TConnection
+struct TSOAMessageBroker::TConnection : TSOAConnectionHost::TConnection
 {
-    std::shared_ptr<TSOALink> Link;
     std::mutex SendLock;
-    QSet<QString> Subjects; // under the broker's lock
-    std::thread Thread;
-    std::atomic<bool> Done{false};
+    QSet<QString> Subjects; // under the host's lock
 };
 
 struct TSOAMessageBroker::TState
 {
-    TSOAListener Listener;
-    std::thread AcceptThread;
-    mutable std::mutex Lock;
-    std::list<std::shared_ptr<TConnection>> Connections;
-    std::atomic<bool> Running{false};
+    explicit TState(TSOAMessageBroker *owner)
+        : Host([] { return std::make_shared<TConnection>(); },
+               [owner](const std::shared_ptr<TSOAConnectionHost::TConnection> &c) {
+                   owner->Serve(std::static_pointer_cast<TConnection>(c));
+               })
+    {
+    }
+    TSOAConnectionHost Host;
 };
 
-TSOAMessageBroker::TSOAMessageBroker() : D(std::make_unique<TState>()) {}
+TSOAMessageBroker::TSOAMessageBroker() : D(std::make_unique<TState>(this)) {}
 
 TSOAMessageBroker::~TSOAMessageBroker()
 {
@@ -241,120 +242,60 @@ TSOAMessageBroker::~TSOAMessageBroker()
 
 int TSOAMessageBroker::Port() const
 {
-    return D->Listener.Port();
+    return D->Host.Port();
 }
 
 bool TSOAMessageBroker::Running() const
 {
-    return D->Running;
+    return D->Host.Running();
 }
 
 int TSOAMessageBroker::ConnectionCount() const
 {
-    std::lock_guard g(D->Lock);
-    int n = 0;
-    for (const auto &c : D->Connections)
-        n += c->Done ? 0 : 1;
-    return n;
+    return D->Host.ConnectionCount();
 }
 
 void TSOAMessageBroker::Start(const QString &host, int port)
 {
-    Stop();
-    D->Listener.Listen(host, port);
-    D->Running = true;
-    D->AcceptThread = std::thread([this] { AcceptLoop(); });
+    D->Host.Start(host, port, &PassKey);
 }
 
 void TSOAMessageBroker::Stop()
 {
-    if (!D->Running && !D->AcceptThread.joinable())
-        return;
-    D->Running = false;
-    D->Listener.Close();
-    if (D->AcceptThread.joinable())
-        D->AcceptThread.join();
-    std::list<std::shared_ptr<TConnection>> all;
-    {
-        std::lock_guard g(D->Lock);
-        all.swap(D->Connections);
-    }
-    for (auto &c : all)
-        c->Link->Socket().Shutdown();
-    for (auto &c : all)
-        if (c->Thread.joinable())
-            c->Thread.join();
-}
-
-void TSOAMessageBroker::AcceptLoop()
-{
-    for (;;) {
-        const int fd = D->Listener.Accept();
-        if (fd < 0)
-            break;
-        auto c = std::make_shared<TConnection>();
-        c->Link = std::make_shared<TSOALink>(std::make_unique<TSOASocket>(fd));
-        c->Link->SetServerPassKey(PassKey);
-        std::list<std::shared_ptr<TConnection>> finished;
-        {
-            std::lock_guard g(D->Lock);
-            if (!D->Running) {
-                c->Link->Socket().Close();
-                break;
-            }
-            for (auto it = D->Connections.begin(); it != D->Connections.end();) {
-                if ((*it)->Done) {
-                    finished.push_back(*it);
-                    it = D->Connections.erase(it);
-                } else {
-                    ++it;
-                }
-            }
-            D->Connections.push_back(c);
-            c->Thread = std::thread([this, c] { Serve(c); });
-        }
-        for (auto &f : finished)
-            if (f->Thread.joinable())
-                f->Thread.join();
-    }
+    D->Host.Stop();
 }
 
 void TSOAMessageBroker::Serve(std::shared_ptr<TConnection> c)
 {
-    try {
-        for (;;) {
-            const QByteArray frame = c->Link->Receive();
-            TSOAReader r(frame);
-            switch (r.ReadU8()) {
-            case opHello:
-                break;
-            case opSubscribe: {
-                const QString s = r.ReadString().toUpper();
-                std::lock_guard g(D->Lock);
-                c->Subjects.insert(s);
-                break;
-            }
-            case opUnsubscribe: {
-                const QString s = r.ReadString().toUpper();
-                std::lock_guard g(D->Lock);
-                c->Subjects.remove(s);
-                break;
-            }
-            case opPublish: {
-                const TSOAMessage m = TSOAMessage::Read(r);
-                if (!OnPublish || OnPublish(m))
-                    Relay(m, EncodeMessage(opDeliver, m));
-                break;
-            }
-            default:
-                throw ESOAStreamError("unknown messaging operation");
-            }
+    // Runs until the peer goes; a bad frame throws and ends this connection only.
+    for (;;) {
+        const QByteArray frame = c->Link->Receive();
+        TSOAReader r(frame);
+        switch (r.ReadU8()) {
+        case opHello:
+            break;
+        case opSubscribe: {
+            const QString s = r.ReadString().toUpper();
+            std::lock_guard g(D->Host.Lock());
+            c->Subjects.insert(s);
+            break;
         }
-    } catch (...) {
-        // A closed or misbehaving peer ends its connection only.
+        case opUnsubscribe: {
+            const QString s = r.ReadString().toUpper();
+            std::lock_guard g(D->Host.Lock());
+            c->Subjects.remove(s);
+            break;
+        }
+        case opPublish: {
+            const TSOAMessage m = TSOAMessage::Read(r);
+            if (!OnPublish || OnPublish(m))
+                Relay(m, EncodeMessage(opDeliver, m));
+            break;
+        }
+        default:
+            throw ESOAStreamError("unknown messaging operation");
+        }
     }
-    c->Link->Socket().Shutdown();
-    c->Done = true;
 }
 
 void TSOAMessageBroker::Relay(const TSOAMessage &message, const QByteArray &frame)
@@ -362,10 +303,12 @@ void TSOAMessageBroker::Relay(const TSOAMessage &message, const QByteArray &fram
     const QString subject = message.Subject.toUpper();
     std::vector<std::shared_ptr<TConnection>> targets;
     {
-        std::lock_guard g(D->Lock);
-        for (const auto &c : D->Connections)
+        std::lock_guard g(D->Host.Lock());
+        for (const auto &h : D->Host.Connections()) {
+            auto c = std::static_pointer_cast<TConnection>(h);
             if (!c->Done && c->Subjects.contains(subject))
                 targets.push_back(c);
+        }
     }
     for (const auto &c : targets) {
         try {

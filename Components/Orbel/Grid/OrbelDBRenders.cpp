@@ -7,6 +7,7 @@
 #include "Graphics/OrbelUtils.h"
 #include "Grid/OrbelCustomGridControl.h"
 #include "Grid/OrbelDBColumns.h"
+#include "Images/OrbelPicture.h"
 
 #include <QPainter>
 
@@ -29,32 +30,10 @@ QImage LoadBlobGraphic(TField *Field)
     if (!Field)
         return QImage();
     const QByteArray Bytes = Field->AsBytes();
-    if (Bytes.size() <= 2)
+    TKPicture Picture;
+    if (!Picture.LoadFromBytes(Bytes, GraphicKindOfBytes(Bytes)))
         return QImage();
-    const quint16 Word = quint16(quint8(Bytes[0])) | quint16(quint8(Bytes[1])) << 8;
-    const char *Format = nullptr;
-    switch (Word) {
-    case 0x5089:
-        Format = "PNG";
-        break;
-    case 0x4D42:
-        Format = "BMP";
-        break;
-    case 0x0000:
-        Format = "ICO";
-        break;
-    case 0xD8FF:
-        Format = "JPG";
-        break;
-    case 0xCDD7:
-        // Placeable metafiles have no reader here: recognised, but no picture.
-    default:
-        return QImage();
-    }
-    QImage Image;
-    if (!Image.loadFromData(Bytes, Format))
-        return QImage();
-    return Image;
+    return Picture.Image();
 }
 
 // ---- Text and number cells -------------------------------------------------------------------

@@ -99,6 +99,8 @@ void ThemeGridColumn(TKCustomColumn *AColumn, bool AFlat, const QString &AFontNa
     if (auto *image = dynamic_cast<TKImageColumn *>(AColumn)) {
         // The toolbar list is rescaled with the display already.
         image->SetScaleImages(!IsToolBarImages(image->Images()));
+    } else if (auto *dbImage = dynamic_cast<TKDBImageColumn *>(AColumn)) {
+        dbImage->ScaleImages = !IsToolBarImages(dbImage->Images());
     } else if (auto *combo = dynamic_cast<TKComboBoxColumn *>(AColumn)) {
         combo->DropdownColor = ThemeWindowColor;
         combo->DropDownWidth = 0;
@@ -106,7 +108,10 @@ void ThemeGridColumn(TKCustomColumn *AColumn, bool AFlat, const QString &AFontNa
         combo->DropDownHighlightColor = ThemeAccent;
         combo->SetItemHeight(Scaled(18, AScale));
     } else if (auto *dbCombo = dynamic_cast<TKDBComboBoxColumn *>(AColumn)) {
+        dbCombo->DropdownColor = ThemeWindowColor;
         dbCombo->DropDownWidth = 0;
+        dbCombo->DropdownBorderColor = ThemeAccent;
+        dbCombo->DropdownHighlightColor = ThemeAccent;
         dbCombo->ItemHeight = Scaled(18, AScale);
     } else if (auto *check = dynamic_cast<TKCheckBoxColumn *>(AColumn)) {
         check->BorderColor = ThemeBorderColor;
@@ -114,6 +119,12 @@ void ThemeGridColumn(TKCustomColumn *AColumn, bool AFlat, const QString &AFontNa
         if (KalmoraGlobalResources)
             check->SetImages(KalmoraGlobalResources->imgCheckBoxes);
         check->CheckImageIndex = 2;
+    } else if (auto *dbCheck = dynamic_cast<TKDBCheckBoxColumn *>(AColumn)) {
+        dbCheck->BorderColor = ThemeBorderColor;
+        dbCheck->BoxColor = clWhite;
+        if (KalmoraGlobalResources)
+            dbCheck->SetImages(KalmoraGlobalResources->imgCheckBoxes);
+        dbCheck->CheckImageIndex = 2;
     }
 }
 

@@ -4,7 +4,7 @@
 #include "KalmoraTheme.h"
 
 #include "FormControls/OrbelCheckBox.h"
-#include "Grid/OrbelCustomGrid.h"
+#include "Grid/OrbelGrid.h"
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Grid/OrbelRenders.h"
@@ -19,30 +19,10 @@ namespace {
 constexpr TColor ReadOnlyColumn = 0xF0E9E5;
 constexpr TColor Accent = 0xAC815E;
 
-// A cell grid without rows: the theme only looks at its columns.
-class TEmptyGrid : public TKCustomGrid
-{
-public:
-    using TKCustomGrid::TKCustomGrid;
-
-protected:
-    QString GetCells(int, int) const override { return {}; }
-    TColor GetCellColor(int, int) const override { return clDefault; }
-    QString GetCellHint(int, int) const override { return {}; }
-    int GetRowCount() const override { return 0; }
-    int GetVisibleRows() const override { return 0; }
-    void DoAddRows(int, QObject *, bool) override {}
-    void SetCells(int, int, const QString &) override {}
-    void SetRowHeights(int, int) override {}
-    void CalculateFooter(bool) override {}
-    void SwapRows(int, int) override {}
-    void SetupColumnHandler(TKColumnHandler *) override {}
-};
-
 struct TGridForm
 {
     QWidget Form;
-    TKCustomGrid *Grid = new TEmptyGrid(&Form);
+    TKGrid *Grid = new TKGrid(&Form); // the tree grid
     TKTextColumn *Fixed = Grid->AddColumn<TKTextColumn>();
     TKTextColumn *Editable = Grid->AddColumn<TKTextColumn>();
     TKImageColumn *Flags = Grid->AddColumn<TKImageColumn>();
@@ -134,12 +114,21 @@ TEST(GridTheme, DataAwareColumns)
     auto *name = grid->Columns()->Add<TKDBTextColumn>();
     auto *kind = grid->Columns()->Add<TKDBComboBoxColumn>();
     kind->SetOptions(kind->Options() + kcoCanEdit);
+    auto *done = grid->Columns()->Add<TKDBCheckBoxColumn>();
+    auto *flag = grid->Columns()->Add<TKDBImageColumn>();
+    flag->SetImages(r.imgToolBars);
     ApplyKalmoraTheme(&form, 1.0);
     EXPECT_EQ(grid->TrueString, QStringLiteral("Y"));
     EXPECT_EQ(name->Color(), ReadOnlyColumn);
     // Editable by its options even before a dataset is bound.
     EXPECT_EQ(kind->Color(), clDefault);
     EXPECT_EQ(kind->ItemHeight, 18);
+    EXPECT_EQ(kind->DropdownHighlightColor, Accent);
+    EXPECT_EQ(done->BorderColor, ThemeBorderColor);
+    EXPECT_EQ(done->CheckImageIndex, 2);
+    EXPECT_EQ(done->Images(), r.imgCheckBoxes);
+    EXPECT_FALSE(flag->ScaleImages);
+    EXPECT_EQ(flag->Color(), clDefault);
 }
 
 TEST(ControlTheme, CheckBoxTakesTheCheckImages)

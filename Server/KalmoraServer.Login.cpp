@@ -1,0 +1,77 @@
+// Sign-in helpers the lookup service answers as well as the security
+// service: the office list, the office last signed in at from a workstation
+// and the change of one's own password. Screens that administer users and
+// roles read the office list through the lookup service.
+#include "KalmoraServer.h"
+
+#include "KalmoraServerDB.h"
+#include "Variants.h"
+
+#include <QSqlQuery>
+
+namespace {
+
+using TCall = TKalmoraServer::TCall;
+
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+
+// Lines of company name, "=" and ID, with the rows as a result set.
+TSOAReply Locations(TKalmoraServer &server, TCall &call)
+{
+    TSOAReply r;
+    QStringList lines;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT COMPANY_NAME, ID FROM LOCATIONS ORDER BY COMPANY_NAME"));
+        while (q.next())
+            lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
+        r.ResultStream = server.QueryStream(db,
+                                            QStringLiteral("SELECT ID, CODE, COMPANY_NAME FROM LOCATIONS ORDER BY "
+                                                           "COMPANY_NAME"),
+                                            {}, call.DefinitionsOnly(), QStringLiteral("LOCATIONS"),
+                                            QStringLiteral("ID"));
+    });
+    r.Value = lines.join(QStringLiteral("\r\n"));
+    return r;
+}
+
+// The office of the newest session opened from the public address; 0 when none.
+TSOAReply LastLoginLocation(TKalmoraServer &server, TCall &call)
+{
+    const QVariant id = server.Scalar(
+        QStringLiteral("SELECT LOCATION_ID FROM KALMORA_SESSIONS WHERE PUBLIC_IP = ? ORDER BY ID DESC LIMIT 1"),
+        {VarToStr(call.Arg(0))});
+    TSOAReply r;
+    r.Value = VarToInt(id);
+    return r;
+}
+
+// A user changes only his own password and must know the old one: the user
+// ID on success, 0 otherwise.
+TSOAReply ChangePassword(TKalmoraServer &server, TCall &call)
+{
+    const QString name = VarToStr(call.Arg(0)).trimmed();
+    const QString oldPassword = VarToStr(call.Arg(1));
+    const QString newPassword = VarToStr(call.Arg(2));
+    TSOAReply r;
+    r.Value = 0;
+    if (name.compare(call.Session.UserName, Qt::CaseInsensitive) != 0 || newPassword.isEmpty()
+        || !server.CheckPassword(call.Session.UserID, oldPassword))
+        return r;
+    server.SetPassword(call.Session.UserID, newPassword);
+    server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET FORCE_PASSWORD_CHANGE = 'N', PW_EXPIRES = NULL WHERE ID = ?"),
+                {call.Session.UserID});
+    r.Value = call.Session.UserID;
+    return r;
+}
+
+void Register(TKalmoraServer &server)
+{
+    server.RegisterFunction(Lookup, QStringLiteral("Locations"), Locations);
+    // Asked before anyone signs in, like its security twin.
+    server.RegisterFunction(Lookup, QStringLiteral("LastLoginLocation"), LastLoginLocation, true);
+    server.RegisterFunction(Lookup, QStringLiteral("ChangePassword"), ChangePassword);
+}
+
+const TKalmoraServerAreaRegistrar Registrar({"Login", nullptr, Register, nullptr});
+
+} // namespace

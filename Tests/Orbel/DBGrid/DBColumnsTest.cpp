@@ -1,5 +1,11 @@
 #include "DBGridFixtures.h"
 
+#include "Calendar/OrbelCalendars.h"
+#include "Editors/OrbelButtonEdit.h"
+#include "Editors/OrbelEdits.h"
+#include "Editors/OrbelSpinEdit.h"
+#include "ListControls/OrbelComboBox.h"
+
 #include <QLocale>
 #include <gtest/gtest.h>
 
@@ -84,4 +90,89 @@ TEST(DBGridPaint, ThousandRowsRenderWithHeaderIndicatorAndFooter)
     EXPECT_TRUE(Painted(T.Grid->GetHeaderRect().center().y()));
     EXPECT_TRUE(Painted(T.Grid->GetBodyRect().top() + 5));
     EXPECT_TRUE(Painted(T.Grid->GetFooterRect().center().y()));
+}
+
+TEST(DBColumns, SpinColumnShowsNumbersWithoutAMask)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    TKDBNumberSpinColumn Spin;
+    Spin.TextBefore = QStringLiteral("x");
+    EXPECT_EQ(Spin.GetDisplayText(0, QStringLiteral("12")), QStringLiteral("x12"));
+    EXPECT_EQ(Spin.GetDisplayText(0, QStringLiteral("12.5")), QString());
+    Spin.Precision = 1;
+    EXPECT_EQ(Spin.GetDisplayText(0, QStringLiteral("12.5")), QStringLiteral("x12.5"));
+    EXPECT_EQ(Spin.GetHintText(0, QStringLiteral("12.5")), QStringLiteral("12.5"));
+    Spin.HideWhenZero = true;
+    Spin.EmptyCaption = QStringLiteral("none");
+    EXPECT_EQ(Spin.GetDisplayText(0, QStringLiteral("0")), QStringLiteral("none"));
+}
+
+TEST(DBColumns, EditorsTakeTheColumnsSettings)
+{
+    TKDBNumberColumn Number;
+    Number.AllowNegative = true;
+    Number.Precision = 3;
+    Number.BeginEditing();
+    auto *NumberEdit = dynamic_cast<TKNumericEdit *>(Number.Editor());
+    ASSERT_NE(NumberEdit, nullptr);
+    EXPECT_TRUE(NumberEdit->AllowNegative());
+    EXPECT_EQ(NumberEdit->Precision(), 3);
+
+    TKDBNumberSpinColumn Spin;
+    Spin.Max = 10;
+    Spin.Min = 1;
+    Spin.Precision = 1;
+    Spin.Step = 0.5;
+    Spin.BeginEditing();
+    auto *SpinEdit = dynamic_cast<TKSpinEdit *>(Spin.Editor());
+    ASSERT_NE(SpinEdit, nullptr);
+    EXPECT_EQ(SpinEdit->Max(), 10);
+    EXPECT_EQ(SpinEdit->Min(), 1);
+    EXPECT_EQ(SpinEdit->Precision(), 1);
+    EXPECT_EQ(SpinEdit->Step(), 0.5);
+
+    TKDBComboBoxColumn Combo;
+    Combo.Items = {QStringLiteral("Painful=PL"), QStringLiteral("Painless=PS")};
+    Combo.DropDownCount = 3;
+    QObject *HintSender = nullptr;
+    Combo.OnItemHint = [&](QObject *Sender, int, QString &AHint) {
+        HintSender = Sender;
+        AHint = QStringLiteral("hint");
+    };
+    Combo.BeginEditing();
+    auto *ComboEdit = dynamic_cast<TKComboBox *>(Combo.Editor());
+    ASSERT_NE(ComboEdit, nullptr);
+    EXPECT_EQ(ComboEdit->Items()->Count(), 2);
+    EXPECT_EQ(ComboEdit->DropdownCount(), 3);
+    QString Hint;
+    ComboEdit->OnItemHint(ComboEdit, 0, Hint);
+    EXPECT_EQ(Hint, QStringLiteral("hint"));
+    EXPECT_EQ(HintSender, ComboEdit);
+
+    TKDBButtonColumn Button;
+    QImage Glyph(6, 6, QImage::Format_RGB32);
+    Glyph.fill(Qt::white);
+    Glyph.setPixel(2, 2, qRgb(0, 0, 0));
+    Button.SetGlyph(Glyph);
+    // A plain bitmap's bottom-left colour shows through.
+    EXPECT_EQ(qAlpha(Button.Glyph().pixel(0, 5)), 0);
+    EXPECT_EQ(qAlpha(Button.Glyph().pixel(2, 2)), 255);
+    QString Clicked;
+    Button.OnButtonClick = [&](QObject *, const QString &AText) { Clicked = AText; };
+    Button.BeginEditing();
+    auto *ButtonEdit = dynamic_cast<TKButtonEdit *>(Button.Editor());
+    ASSERT_NE(ButtonEdit, nullptr);
+    EXPECT_FALSE(ButtonEdit->Glyph().isNull());
+    ButtonEdit->SetAsValue(QStringLiteral("typed"));
+    ButtonEdit->OnButtonClick(ButtonEdit);
+    EXPECT_EQ(Clicked, QStringLiteral("typed"));
+
+    TKDBColorColumn Colour;
+    EXPECT_EQ(Colour.Editor(), nullptr);
+    TKDBDateColumn Date;
+    EXPECT_NE(dynamic_cast<TKCalendarEdit *>(Date.Editor()), nullptr);
+    TKDBPhoneColumn Phone;
+    EXPECT_NE(dynamic_cast<TKPhoneEdit *>(Phone.Editor()), nullptr);
+    TKDBCheckBoxColumn Check;
+    EXPECT_EQ(Check.Editor(), nullptr);
 }

@@ -1,0 +1,87 @@
+// The plain modal dialogs that screens create directly (search, comment,
+// note, payment, new client, sign-in ...): the program's dialog look with
+// its title gradient, the request forwarders and a modal run with a result.
+// They have no module, no named datasets and reach no host function.
+#pragma once
+
+#include "Modules/OrbelForms.h"
+
+#include <QStringList>
+#include <QVariant>
+
+class QEventLoop;
+class TDataSet;
+class TKGradient;
+class TKalmoraGlobalSettings;
+class TKalmoraLocalCaches;
+class TKalmoraUser;
+class TKalmoraUserSettings;
+
+class TKalmoraDialogForm : public TCustomForm
+{
+    Q_OBJECT
+public:
+    // The owner frees the dialog; screens pass themselves.
+    explicit TKalmoraDialogForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
+    ~TKalmoraDialogForm() override;
+
+    // ---- request forwarders (straight to the central data module) --------
+    // A server function only: host functions are not reachable from here.
+    QVariant CallFunc(const QString &AServiceName, const QString &AFunc, const QVariantList &Args = {});
+    // An open dataset owned by the caller; nullptr when none came back.
+    TDataSet *OpenQuery(const QString &AServiceName, const QString &AFunc, const QStringList &Params,
+                        const QVariantList &Args);
+    // An empty in-memory table with the declared layout of the function.
+    TDataSet *CreateTable(const QString &AServiceName, const QString &AFunc);
+    // Resolves the dataset's pending changes on the server under the name
+    // ApplyChangeName gives.
+    void ApplyChange(const QString &AServiceName, const QString &AFunc, TDataSet *ds);
+    // "SERVICE.FUNC"; with one part empty, the other part alone.
+    static QString ApplyChangeName(const QString &AServiceName, const QString &AFunc);
+    bool Granted(int AModuleID, int APermission, int ALocationID) const;
+    QString GetCountryRegions(int ACountryID) const;
+    QString PostalCodeFormat(int ACountryID) const;
+    QString LookUpFees(int ALocationID, bool AIncludePackages) const;
+
+    // The signed-in user and settings held by the central data module
+    // (nullptr without one).
+    TKalmoraUser *LoginUser() const;
+    TKalmoraGlobalSettings *GlobalSettings() const;
+    TKalmoraUserSettings *UserSettings() const;
+    TKalmoraLocalCaches *Caches() const;
+
+    // ---- modal run ----------------------------------------------------------
+    // Shows the dialog application-modal, centred on the main window, and
+    // waits until a modal result is set or the window is closed (mrCancel).
+    virtual TModalResult ShowModal();
+    TModalResult ModalResult() const { return FModalResult; }
+    // A result other than mrNone closes a dialog that runs modally; a close
+    // refused by CloseQuery leaves it open with mrNone.
+    void SetModalResult(TModalResult Value);
+    bool IsModal() const { return FModalLoop != nullptr; }
+
+    // Redrawing off before a change of the display's scale, and on again
+    // after it with images rescaled and controls realigned.
+    void FormBeforeMonitorDpiChanged();
+    void FormAfterMonitorDpiChanged();
+    // The form's scale against 96 dots per inch.
+    double ScaleFactor() const;
+
+    TKGradient *Gradient = nullptr;
+
+protected:
+    // OnCreate of the base: title strip colour, theme, form colour.
+    virtual void KFormCreate();
+    void DoClose(TCloseAction &Action) override;
+    void DoHide() override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+    // For derived dialogs while they fill their controls; unused here.
+    bool FUpdating = false;
+
+private:
+    void CenterOnMainForm();
+
+    TModalResult FModalResult = 0;
+    QEventLoop *FModalLoop = nullptr;
+};

@@ -23,6 +23,10 @@ struct TKalmoraShellHooks
     std::function<void(int AMilliseconds)> Pause;
 };
 
+// Hooks filled with the shell's own parts (the server-selection dialog); the
+// program passes these.
+TKalmoraShellHooks KalmoraDefaultShellHooks();
+
 // Answers the program's exit code. Errors raised by Start end the program
 // through the caller (the data module is freed first).
 int KalmoraMain(const QStringList &AArguments, const TKalmoraShellHooks &AHooks);

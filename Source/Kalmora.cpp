@@ -18,7 +18,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(KALMORA_VERSION));
 
     try {
-        return KalmoraMain(QApplication::arguments().mid(1), TKalmoraShellHooks());
+        return KalmoraMain(QApplication::arguments().mid(1), KalmoraDefaultShellHooks());
     } catch (const EAbort &) {
         return 1; // the user already chose to stop
     } catch (const std::exception &e) {

@@ -1,0 +1,170 @@
+// The base of every screen the main window shows in its work space (lists,
+// record screens, the schedule, the note editor, the account views): its
+// public actions for the toolbar and pop-up menu, its hot-key line and
+// caption, the answers to the caption bar's questions, the rule that
+// leaving a screen saves it, the main window's host functions, column
+// captions from the service catalogue and the launchers of other screens.
+#pragma once
+
+#include "KalmoraModule.h"
+
+#include <QAction>
+#include <QImage>
+#include <QList>
+#include <functional>
+
+class QMenu;
+class TKColumns;
+
+// ---------------------------------------------------------------------------
+// Actions: a QAction with an image index and the execute and update events
+// screens bind; an action list keeps them in the order the screen declares.
+
+class TCustomAction : public QAction
+{
+    Q_OBJECT
+public:
+    explicit TCustomAction(QObject *AOwner = nullptr);
+
+    QString Caption() const { return text(); }
+    void SetCaption(const QString &Value) { setText(Value); }
+    QString Hint() const { return toolTip(); }
+    void SetHint(const QString &Value);
+    int ImageIndex() const { return FImageIndex; }
+    void SetImageIndex(int Value) { FImageIndex = Value; }
+    bool Enabled() const { return isEnabled(); }
+    void SetEnabled(bool Value) { setEnabled(Value); }
+    bool Visible() const { return isVisible(); }
+    void SetVisible(bool Value) { setVisible(Value); }
+
+    // Lets OnUpdate set the enabled state; true when a handler ran.
+    bool Update();
+    // Updates, then runs OnExecute when enabled; true when it ran.
+    bool Execute();
+
+    std::function<void(TCustomAction *Sender)> OnExecute;
+    std::function<void(TCustomAction *Sender)> OnUpdate;
+
+private:
+    int FImageIndex = -1;
+};
+
+class TCustomActionList : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TCustomActionList(QObject *AOwner = nullptr);
+
+    // A new action of the list (owned by it).
+    TCustomAction *Add(const QString &AName, const QString &ACaption);
+    int Count() const { return int(FActions.size()); }
+    TCustomAction *Actions(int Index) const { return FActions.value(Index); }
+    const QList<TCustomAction *> &List() const { return FActions; }
+    // Runs every action's update.
+    void UpdateActions();
+
+    // The images the actions' indexes refer to (not owned; null for none).
+    const QList<QImage> *Images = nullptr;
+
+private:
+    QList<TCustomAction *> FActions;
+};
+
+// ---------------------------------------------------------------------------
+
+class TKalmoraEmbeddedModule : public TKalmoraModule
+{
+    Q_OBJECT
+public:
+    using TKalmoraModule::TKalmoraModule;
+    // The display format of the screen's caption; module classes redeclare it.
+    static QString DisplayFormat() { return QString(); }
+};
+
+class TKalmoraEmbeddedModuleForm : public TKalmoraModuleForm
+{
+    Q_OBJECT
+public:
+    explicit TKalmoraEmbeddedModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
+    ~TKalmoraEmbeddedModuleForm() override;
+
+    // The screen's public actions (toolbar, pop-up menu, hot keys).
+    TCustomActionList *actPublics = nullptr;
+    // Rebuilt from actPublics whenever the screen becomes active.
+    QMenu *popMenu = nullptr;
+
+    // ---- what the main window asks ----------------------------------------
+    // "<b>Del</b> [Delete]  <b>F3</b> [Search] ": one entry per visible
+    // action with a shortcut, two blanks between entries.
+    virtual void GetHotKeys(QString &AText);
+    // Sends the caption to the caption bar (the part after the first
+    // backslash; image below 0: the module's large image).
+    virtual void ShowCaption(int ACaptionID, const QString &ACaption, int AImageIndex);
+    // After a dialog module ran modally: its module ID and modal result.
+    virtual void EventOccurred(int AEventID, int AEventResult);
+    // False while the data are not valid to be left.
+    virtual bool CheckDataIntegrity();
+    // 0: the toolbar's actions; -1 with an action: its drop-down actions.
+    virtual TCustomActionList *ModuleActions(int ModuleID, TCustomAction *AAction);
+    // Caption bar questions (0 focus, 1 drop-down list, 2 accepted caption,
+    // 3 caption changed); true when the main window applies the answers.
+    virtual bool ModuleOptions(int OptionID, QString &AOption, int &AImageIndex);
+    // Leaving the screen: saves without asking, then CheckDataIntegrity.
+    virtual bool Changing(TKCustomModule *AModule, TKCustomModule *DestModule);
+    // Becoming active: rebuilds popMenu.
+    virtual void Change(TKCustomModule *AModule);
+
+    // ---- host functions of the main window ----------------------------------
+    void SuspendMainWindow();
+    void ResumeMainWindow();
+    void ShowNotes(int AContactID, const QString &AContactType, int AIncidentID);
+    void ShowKeyInformation(int AContactID, int AIncidentID);
+    void ShowHotKeys(const QString &AText);
+    void ShowStatus(const QString &AText);
+
+    // ---- launchers ------------------------------------------------------------
+    void OpenClient(int ClientID, int LocationID);
+    void OpenClientAccountSummary(int ClientID);
+    void OpenClientDocuments(int ClientID, int IncidentID);
+    void OpenClientGoals(int ClientID, int IncidentID);
+    void OpenClientInvoices(int ClientID, int IncidentID);
+    void OpenClientPayments(int ClientID, int IncidentID);
+    void OpenClientServices(int ClientID, int IncidentID);
+    void OpenClientProgressNotes(int ClientID, int IncidentID, const QString &Status);
+    void OpenProgressNote(int ProgressNoteID, int ClientID, bool Chargeable);
+    void OpenSchedule(int ClientID, int LocationID, int IncidentID, int ResourceID, double CurrentDate);
+    void OpenContactLogs(int ContactID);
+    void OpenGroup(int GroupID);
+    void DischargeIncident(int ClientID, int IncidentID);
+    void OpenOtherContact(int ContactID);
+    void OpenPayor(int PayorID);
+    void OpenPayorInvoices(int PayorID, const QString &ClientName);
+    void OpenPayorPayments(int PayorID, const QString &ClientName);
+    void OpenPayorServices(int PayorID, const QString &ClientName);
+    void OpenProvider(int ProviderID);
+    void OpenDoctor(int DoctorID);
+    void OpenWordDocument(const QString &Title, const QString &itdFile, int ClientID, int IncidentID);
+    // Opens a list module that re-locates the row of ContextID.
+    void LocateInList(const QString &AModuleName, int ContextID);
+    void PrintListing(const QString &AModuleName);
+
+    // ---- other operations -------------------------------------------------------
+    // Whether the signed-in user may see the client.
+    bool CheckOwnership(int ClientID, int AOther = -1);
+    // Column captions and maximum lengths from the service catalogue.
+    void InitColumns(const QString &AServiceName, const QString &AFunc, TKColumns *Columns);
+    // Fills a menu from the visible actions of a list.
+    void BuildActionMenu(QMenu *AMenu, TCustomActionList *AActions);
+    // Splits at the first "=": the value trimmed as a number, -1 when it is
+    // none or there is no "=" (then the whole text is the name).
+    static int ParseOption(const QString &AText, QString &AName, QString &AValue);
+
+protected:
+    // The view handlers of the base; derived forms call the inherited one first.
+    virtual void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule);
+    void KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule) override;
+
+    // Opens a module by ID (group 0) when the user has its access right at
+    // the login location; silently nothing otherwise.
+    void LaunchGranted(int AModuleID, const QStringList &Params, const QVariantList &Args);
+};

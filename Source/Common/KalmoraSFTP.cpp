@@ -242,10 +242,12 @@ void TKalmoraSFTPClient::ChangeFolder(const QString &Folder)
     if (!FSFTP)
         Fail(QStringLiteral("Not connected"));
     const QByteArray path = RemotePath(Folder).toUtf8();
+    // The server resolves "..", links and relative names; a missing folder fails here.
     char *canonical = sftp_canonicalize_path(FSFTP, path.constData());
-    const QString target = canonical ? QString::fromUtf8(canonical) : QString::fromUtf8(path);
+    const bool resolved = canonical != nullptr;
+    const QString target = resolved ? QString::fromUtf8(canonical) : QString::fromUtf8(path);
     ssh_string_free_char(canonical);
-    sftp_attributes attributes = canonical ? sftp_stat(FSFTP, target.toUtf8().constData()) : nullptr;
+    sftp_attributes attributes = resolved ? sftp_stat(FSFTP, target.toUtf8().constData()) : nullptr;
     if (!attributes)
         Fail(QStringLiteral("The folder \"%1\" does not exist on the server (%2)").arg(Folder, SFTPError()));
     const bool isFolder = attributes->type == SSH_FILEXFER_TYPE_DIRECTORY;

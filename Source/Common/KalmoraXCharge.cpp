@@ -1,6 +1,7 @@
 #include "KalmoraXCharge.h"
 
 #include "DB.h"
+#include "Encoding.h"
 #include "Exceptions.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.Charges.h"
@@ -62,14 +63,13 @@ Currency AmountOf(QString Text, QChar DecimalSeparator)
     return Currency::TryParse(Text, value) ? value : Currency();
 }
 
-// The web service's replies arrive one character per byte; a text built
-// elsewhere may hold real Unicode.
+// The web service's replies arrive one character per byte through the ANSI
+// code page; back to those bytes, the JSON reader decodes them as UTF-8. A
+// text built elsewhere may hold letters no code page byte stands for.
 QByteArray ReplyBytes(const QString &Text)
 {
-    for (QChar c : Text)
-        if (c.unicode() > 0xFF)
-            return Text.toUtf8();
-    return Text.toLatin1();
+    const TEncoding *ansi = TEncoding::ANSI();
+    return ansi->CanEncode(Text) ? ansi->GetBytes(Text) : Text.toUtf8();
 }
 
 QString JsonText(const QJsonValue &Value)
@@ -139,7 +139,8 @@ bool CheckReply(const QString &GPResult, bool &Readable, QString &Error, QJsonOb
         Error = QStringLiteral("Oops! Nothing we can get from RCM Response.");
         return false;
     }
-    const QJsonObject inner = ReadJsonObject(ReplyBytes(rcm), ok);
+    // Already decoded text, unlike the reply itself.
+    const QJsonObject inner = ReadJsonObject(rcm.toUtf8(), ok);
     if (!ok) {
         Error = QStringLiteral("Invalid RCM Response Format.");
         return false;

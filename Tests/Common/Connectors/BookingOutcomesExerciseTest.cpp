@@ -100,7 +100,7 @@ TEST_F(WibbiTest, LookupsLoginPdfAndLaunch)
             return Reply(R"({"client":{"username":"ann.smith"}})");
         if (Target.contains("action=GetUser&"))
             return Reply(R"({"user_id":77})");
-        if (Target.contains("action=LogUserLink&"))
+        if (Target.contains("action=LogUserLink&") && !Target.contains("user_id=9&"))
             return Reply(R"({"url":"https://platform.example/launch?x=1"})");
         if (Target.contains("program_id=5"))
             return Reply(QByteArray("%PDF-1.4\n\xE2\x80\x93\x00\xFF", 14), 200, "application/pdf");

@@ -126,8 +126,12 @@ inline QJsonObject ReadJson(const QByteArray &ABytes)
 class ConnectorTest : public ::testing::Test
 {
 protected:
+    // One certificate for the whole program: a second one with the same
+    // subject in the trusted list would shadow the first.
     static void SetUpTestSuite()
     {
+        if (!Cert.Certificate.isNull())
+            return;
         Cert = MakeTestCertificate();
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
         tls.addCaCertificates({Cert.Certificate});

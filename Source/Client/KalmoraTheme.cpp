@@ -539,6 +539,9 @@ void TKalmoraTheme::drawControl(ControlElement AElement, const QStyleOption *AOp
             return;
         }
         break;
+    case CE_MenuEmptyArea:
+        APainter->fillRect(AOption->rect, Q(PopupInnerBorderColor));
+        return;
     case CE_MenuBarEmptyArea:
         APainter->fillRect(AOption->rect, Q(ToolbarColor));
         return;

@@ -152,3 +152,12 @@ TEST_F(CardsServer, CardMethodsAreChargedThroughTheUsersProgram)
 }
 
 } // namespace
+
+TEST(CardsServerDemo, DemoHasCardMethodsButNoCardProgram)
+{
+    TKalmoraServer server;
+    server.Start(QStringLiteral(":memory:"), 0, true);
+    EXPECT_EQ(server.Scalar("SELECT COUNT(*) FROM PAYMENTMETHOD WHERE XC = 'XCDebitCard'").toInt(), 1);
+    EXPECT_EQ(server.Scalar("SELECT COUNT(*) FROM XCHARGE_SETTINGS").toInt(), 0);
+    server.Stop();
+}

@@ -207,12 +207,45 @@ TKDBDateColumn::TKDBDateColumn(QObject *AOwner) : TKDBTextColumn(AOwner)
     SetSortType(kstDate);
 }
 
+namespace {
+// A cell text read as a date-time ("date", "time" or "date time"). Built in
+// UTC: only the date and the time of day are shown, and a local-time value
+// asks the time-zone database on every construction, which a grid painting
+// thousands of cells cannot afford (nor can a midnight inside a DST gap be lost).
+bool ReadCellDateTime(const QString &Text, QDateTime &Value)
+{
+    const QString S = Text.trimmed();
+    if (S.isEmpty())
+        return false;
+    int Split = S.indexOf(QLatin1Char(' '));
+    if (Split < 0 && S.indexOf(QLatin1Char('T')) == 10)
+        Split = 10;
+    QDate D;
+    QTime T;
+    if (Split < 0) {
+        if (FieldFormat::ParseDate(S, D)) {
+            Value = QDateTime(D, QTime(0, 0), Qt::UTC);
+            return true;
+        }
+        if (FieldFormat::ParseTime(S, T)) {
+            Value = QDateTime(QDate(1899, 12, 30), T, Qt::UTC);
+            return true;
+        }
+        return false;
+    }
+    if (!FieldFormat::ParseDate(S.left(Split), D) || !FieldFormat::ParseTime(S.mid(Split + 1), T))
+        return false;
+    Value = QDateTime(D, T, Qt::UTC);
+    return true;
+}
+} // namespace
+
 QString TKDBDateColumn::FormatDate(const QString &Value) const
 {
     if (Value.isEmpty())
         return QString();
     QDateTime D;
-    if (!FieldFormat::ParseDateTime(Value.trimmed(), D))
+    if (!ReadCellDateTime(Value, D))
         return QString();
     if ((!D.isValid() || DateTimeToDayNumber(D) == 0) && HideWhenEmpty)
         return DateEmptyCaption;

@@ -176,3 +176,18 @@ TEST(DBColumns, EditorsTakeTheColumnsSettings)
     TKDBCheckBoxColumn Check;
     EXPECT_EQ(Check.Editor(), nullptr);
 }
+
+TEST(DBColumns, DateColumnHidesTheZeroDateAndShowsNothingForNonDates)
+{
+    TKDBDateColumn Date;
+    Date.HideWhenEmpty = true;
+    Date.DateEmptyCaption = QStringLiteral("never");
+    Date.TextBefore = QStringLiteral("on ");
+    EXPECT_EQ(Date.GetDisplayText(0, QStringLiteral("12/30/1899")), QStringLiteral("on never"));
+    EXPECT_EQ(Date.GetDisplayText(0, QString()), QString());
+    EXPECT_EQ(Date.GetDisplayText(0, QStringLiteral("not a date")), QString());
+    EXPECT_EQ(Date.GetDisplayText(0, QStringLiteral("3/5/2024")), QStringLiteral("on 3/5/2024"));
+    Date.DisplayFormat = QStringLiteral("yyyy-mm-dd hh:nn");
+    EXPECT_EQ(Date.GetDisplayText(0, QStringLiteral("3/5/2024 10:30")), QStringLiteral("on 2024-03-05 10:30"));
+    EXPECT_EQ(Date.GetHintText(0, QString()), QStringLiteral("never"));
+}

@@ -1,11 +1,38 @@
 // Program entry: the application object, the null-tolerant runtime, then the
-// main routine. The shell plugs in the server selection and the main window.
+// main routine. The shell plugs in the server selection and the main window,
+// which asks for the user and opens his start-up screen.
 #include "KalmoraResources.h"
+#include "KalmoraSessionEvents.h"
 #include "KalmoraStartup.h"
 #include "KalmoraVersion.h"
 
 #include <QApplication>
 #include <QTextStream>
+
+namespace {
+
+// Errors that escape an event handler end up here instead of ending the
+// program: a lost session signs out, others get the error dialog.
+class TKalmoraApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *AReceiver, QEvent *AEvent) override
+    {
+        try {
+            return QApplication::notify(AReceiver, AEvent);
+        } catch (const std::exception &e) {
+            try {
+                KalmoraHandleApplicationException(e);
+            } catch (...) {
+                // The report itself failed; the program carries on.
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -13,12 +40,15 @@ int main(int argc, char *argv[])
     // date-time, which makes date-heavy screens needlessly slow.
     if (qEnvironmentVariableIsEmpty("TZ"))
         qputenv("TZ", ":/etc/localtime");
-    QApplication app(argc, argv);
+    TKalmoraApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kalmora"));
     QApplication::setApplicationVersion(QStringLiteral(KALMORA_VERSION));
 
     try {
-        return KalmoraMain(QApplication::arguments().mid(1), KalmoraDefaultShellHooks());
+        TKalmoraShellHooks hooks = KalmoraDefaultShellHooks();
+        // The main window signs the user in and runs until it is closed.
+        hooks.RunMainWindow = KalmoraRunMainWindow;
+        return KalmoraMain(QApplication::arguments().mid(1), hooks);
     } catch (const EAbort &) {
         return 1; // the user already chose to stop
     } catch (const std::exception &e) {

@@ -1,19 +1,68 @@
 #!/usr/bin/env bash
-# Installs what the project needs, builds it, starts the development server
-# with demo data and runs the client against it.
+# Builds the program, starts the development server with the demo data on a
+# free port, writes a workstation configuration that points at it, and runs
+# the client there. The demo administrator signs in as admin / admin.
+#   KALMORA_PORT=N     use this request port (messaging takes N+1)
+#   SKIP_DEPS=1        do not install the Debian packages first
+#   SKIP_BUILD=1       use what is built already
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-bash scripts/build.sh
+ROOT=$PWD
 BUILD_DIR=${BUILD_DIR:-build}
-PORT=${KALMORA_PORT:-8099}
-SERVER_PID=""
-if [ -x "$BUILD_DIR/Server/kalmora-server" ]; then
-  mkdir -p "$BUILD_DIR/demo"
-  "$BUILD_DIR/Server/kalmora-server" --db "$BUILD_DIR/demo/kalmora-demo.sqlite" --port "$PORT" --demo &
-  SERVER_PID=$!
-  trap '[ -n "$SERVER_PID" ] && kill "$SERVER_PID" 2>/dev/null || true' EXIT
-  sleep 1
+case "$BUILD_DIR" in /*) ;; *) BUILD_DIR="$ROOT/$BUILD_DIR" ;; esac
+[ -n "${SKIP_DEPS:-}" ] || bash scripts/install-deps.sh
+if [ -z "${SKIP_BUILD:-}" ]; then
+  BUILD_DIR="$BUILD_DIR" bash scripts/build.sh
 fi
-cd "$BUILD_DIR/Source"
-./kalmora "$@"
+
+SERVER="$BUILD_DIR/Server/kalmora-server"
+CLIENT="$BUILD_DIR/Source/kalmora"
+[ -x "$SERVER" ] || SERVER=$(find "$BUILD_DIR" -type f -name kalmora-server -perm -u+x | head -n1)
+[ -x "$CLIENT" ] || CLIENT=$(find "$BUILD_DIR" -type f -name kalmora -perm -u+x | head -n1)
+[ -x "$SERVER" ] && [ -x "$CLIENT" ] || { echo "kalmora and kalmora-server are not built in $BUILD_DIR" >&2; exit 1; }
+
+# A port whose neighbour (messaging) is free as well.
+free_port() {
+  python3 - <<'PY'
+import socket
+for _ in range(50):
+    s = socket.socket(); s.bind(("127.0.0.1", 0)); p = s.getsockname()[1]; s.close()
+    t = socket.socket()
+    try:
+        t.bind(("127.0.0.1", p + 1)); t.close(); print(p); break
+    except OSError:
+        t.close()
+PY
+}
+PORT=${KALMORA_PORT:-$(free_port)}
+
+DEMO_DIR="$BUILD_DIR/demo"
+mkdir -p "$DEMO_DIR"
+"$SERVER" --db "$DEMO_DIR/kalmora-demo.sqlite" --port "$PORT" --demo >"$DEMO_DIR/server.log" 2>&1 &
+SERVER_PID=$!
+trap 'kill "$SERVER_PID" 2>/dev/null || true' EXIT
+
+# Wait until the server listens (it may first create the demo database).
+for _ in $(seq 1 100); do
+  if (exec 3<>"/dev/tcp/127.0.0.1/$PORT") 2>/dev/null; then break; fi
+  kill -0 "$SERVER_PID" 2>/dev/null || { cat "$DEMO_DIR/server.log" >&2; exit 1; }
+  sleep 0.1
+done
+
+# The workstation's server list: one entry, so the client connects at once.
+cat >"$DEMO_DIR/KalmoraClient3.config" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<kalmora3>
+  <servers>
+    <server>
+      <description>Demo Server</description>
+      <host>127.0.0.1</host>
+      <port>$PORT</port>
+    </server>
+  </servers>
+</kalmora3>
+XML
+
+echo "Demo server on 127.0.0.1:$PORT; sign in as admin / admin." >&2
+cd "$DEMO_DIR"
+"$CLIENT" "$@"

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Runs the program against the demo server on a virtual X display and saves
+# screenshots of the login dialog, the typed-in demo administrator and the
+# signed-in main window with its menus and caption bar. Not part of the test
+# suite; needs xvfb, xdotool and imagemagick (and a built tree: BUILD_DIR).
+#   scripts/screenshots.sh [OUTPUT_DIR]     (default: $BUILD_DIR/screenshots)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+BUILD_DIR=${BUILD_DIR:-build}
+case "$BUILD_DIR" in /*) ;; *) BUILD_DIR="$ROOT/$BUILD_DIR" ;; esac
+OUT=${1:-$BUILD_DIR/screenshots}
+case "$OUT" in /*) ;; *) OUT="$ROOT/$OUT" ;; esac
+
+if [ -z "${KALMORA_SCREENSHOTS_INSIDE:-}" ]; then
+  for tool in xvfb-run xdotool import; do
+    command -v "$tool" >/dev/null || { echo "$tool is missing (packages xvfb, xdotool, imagemagick)" >&2; exit 1; }
+  done
+  mkdir -p "$OUT"
+  exec env KALMORA_SCREENSHOTS_INSIDE=1 BUILD_DIR="$BUILD_DIR" \
+    xvfb-run -a -s "-screen 0 1280x860x24" bash "$0" "$OUT"
+fi
+
+# ---- inside the virtual display --------------------------------------------
+export QT_QPA_PLATFORM=xcb
+LOG="$OUT/run.log"
+SKIP_DEPS=1 SKIP_BUILD=1 BUILD_DIR="$BUILD_DIR" bash scripts/run.sh >"$LOG" 2>&1 &
+RUN_PID=$!
+cleanup() {
+  # The client first, then run.sh ends the server on its way out.
+  local client
+  client=$(pgrep -P "$RUN_PID" -x kalmora || true)
+  [ -n "$client" ] && kill "$client" 2>/dev/null || true
+  wait "$RUN_PID" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+# Waits for a visible window whose title matches $1; prints its id.
+wait_window() {
+  local id
+  for _ in $(seq 1 300); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    kill -0 "$RUN_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "no window '$1' appeared; see $LOG" >&2
+  return 1
+}
+
+shot() {
+  sleep 0.7 # let the window finish painting
+  import -window root "$OUT/$1.png"
+  echo "saved $OUT/$1.png"
+}
+
+login=$(wait_window '^Login$')
+shot 01-login-dialog
+
+# The user name field has the focus; the password follows on Tab.
+xdotool windowactivate --sync "$login" 2>/dev/null || xdotool windowfocus --sync "$login"
+xdotool type --delay 40 admin
+xdotool key Tab
+xdotool type --delay 40 admin
+shot 02-login-filled
+xdotool key Return
+
+wait_window 'Current User: ' >/dev/null
+shot 03-main-window

@@ -3,17 +3,11 @@
 #include "Encoding.h"
 #include "Exceptions.h"
 
-#include <QEventLoop>
 #include <algorithm>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QSslConfiguration>
-#include <QTimer>
 
 namespace {
 
@@ -242,62 +236,13 @@ QUrl TKalmoraWibbiClient::ActionUrl(const QString &AAction, const TKalmoraQuery 
 
 QString TKalmoraWibbiClient::Action(const QString &AAction, const TKalmoraQuery &AQuery, const QString &AContentType)
 {
-    // The bearer header needs a request of our own; TLS, time-out and error
-    // rules are those of every HTTPS request of the program.
+    // The platform takes its session token as a bearer header on every call.
+    SetRequestHeader("Authorization", FToken.isEmpty() ? QByteArray() : "Bearer " + FToken.toUtf8());
+    SetRequestHeader("Content-Type", AContentType.toUtf8());
     const QUrl url = ActionUrl(AAction, AQuery);
     if (!url.isValid())
         throw Exception(QStringLiteral("Invalid address: %1").arg(url.toString()));
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Mozilla/4.0"));
-    request.setRawHeader("Accept", "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*");
-    if (!AContentType.isEmpty())
-        request.setHeader(QNetworkRequest::ContentTypeHeader, AContentType);
-    if (!FToken.isEmpty())
-        request.setRawHeader("Authorization", "Bearer " + FToken.toUtf8());
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(5);
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setProtocol(QSsl::TlsV1_2OrLater);
-    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    request.setSslConfiguration(tls);
-
-    QNetworkAccessManager manager;
-    QNetworkReply *reply = manager.get(request);
-    QEventLoop loop;
-    QTimer idle;
-    idle.setSingleShot(true);
-    bool timedOut = false;
-    connect(&idle, &QTimer::timeout, &loop, [&] {
-        timedOut = true;
-        reply->abort();
-    });
-    auto traffic = [&] {
-        if (Timeout() > 0)
-            idle.start(int(std::min<unsigned>(Timeout(), 2000000u)) * 1000);
-    };
-    connect(reply, &QNetworkReply::downloadProgress, &loop, traffic);
-    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    traffic();
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    idle.stop();
-
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-    const QByteArray body = reply->readAll();
-    const auto error = reply->error();
-    const QString errorText = reply->errorString();
-    delete reply;
-
-    if (timedOut) {
-        if (!ResponseNoException())
-            throw Exception(QStringLiteral("Request aborted on timeout"));
-    } else if (status == 0 && error != QNetworkReply::NoError) {
-        throw Exception(errorText);
-    } else if (status >= 400 && status != 401 && status != 407 && !ResponseNoException()) {
-        throw Exception(QStringLiteral("%1 %2").arg(status).arg(reason));
-    }
-    return TEncoding::ANSI()->GetString(body);
+    return Get(url.toString(QUrl::FullyEncoded), QString(), QString());
 }
 
 QString TKalmoraWibbiClient::ActionError(const QString &AAction, const TKalmoraQuery &AQuery)

@@ -69,6 +69,8 @@ QNetworkReply *TKalmoraHTTPSClient::StartRequest(bool IsPost, const QString &Url
     // Redirects may not step down from HTTPS to plain HTTP.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(5);
+    for (const auto &[name, value] : FHeaders)
+        request.setRawHeader(name, value);
 
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setProtocol(QSsl::TlsV1_2OrLater);
@@ -129,6 +131,13 @@ QString TKalmoraHTTPSClient::Perform(bool IsPost, const QString &Url, const QStr
         throw Exception(QStringLiteral("%1 %2").arg(FStatusCode).arg(reason));
     }
     return TEncoding::ANSI()->GetString(FResponse);
+}
+
+void TKalmoraHTTPSClient::SetRequestHeader(const QByteArray &Name, const QByteArray &Value)
+{
+    FHeaders.removeIf([&](const auto &h) { return h.first.compare(Name, Qt::CaseInsensitive) == 0; });
+    if (!Value.isEmpty())
+        FHeaders.append({Name, Value});
 }
 
 QString TKalmoraHTTPSClient::Get(const QString &Url, const QString &ContentType, const QString &Data,

@@ -46,6 +46,10 @@ public:
     int StatusCode() const { return FStatusCode; }
     const QByteArray &ResponseBytes() const { return FResponse; }
 
+    // A header sent with every later request of this client (a bearer token,
+    // say); an empty value removes it.
+    void SetRequestHeader(const QByteArray &Name, const QByteArray &Value);
+
     // Extra trusted authorities for this client (a private CA, a test server).
     void AddCACertificates(const QList<QSslCertificate> &Certificates);
     // A PEM file of authorities every client trusts besides the system store.
@@ -67,6 +71,7 @@ private:
 
     QNetworkAccessManager *FManager;
     QList<QSslCertificate> FExtraCAs;
+    QList<QPair<QByteArray, QByteArray>> FHeaders;
     QByteArray FResponse;
     bool FAsyncCall = false;
     bool FResponseNoException = false;

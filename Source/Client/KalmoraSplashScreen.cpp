@@ -5,6 +5,7 @@
 #include "Containers/OrbelShape.h"
 
 #include <QDate>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -99,7 +100,13 @@ QString TKalmoraSplashForm::CopyrightText(int AYear)
 
 QImage TKalmoraSplashForm::LogoImage()
 {
-    QImage img(220, 72, QImage::Format_ARGB32);
+    QFont f(QStringLiteral("Segoe UI"));
+    f.setPixelSize(34);
+    f.setBold(true);
+    const QString name = QStringLiteral("Kalmora");
+    // The word is measured: a stand-in font may be wider than the designed one.
+    const int textWidth = QFontMetrics(f).horizontalAdvance(name) + 4;
+    QImage img(74 + textWidth, 72, QImage::Format_ARGB32);
     img.fill(Qt::transparent);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
@@ -112,12 +119,9 @@ QImage TKalmoraSplashForm::LogoImage()
     p.setPen(QPen(Qt::white, 7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawLine(QPointF(24, 20), QPointF(24, 52));
     p.drawPolyline(QPolygonF({QPointF(46, 20), QPointF(27, 36), QPointF(46, 52)}));
-    QFont f(QStringLiteral("Segoe UI"));
-    f.setPixelSize(34);
-    f.setBold(true);
     p.setFont(f);
     p.setPen(slate);
-    p.drawText(QRectF(74, 0, 146, 72), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Kalmora"));
+    p.drawText(QRectF(74, 0, textWidth, 72), Qt::AlignLeft | Qt::AlignVCenter, name);
     return img;
 }
 

@@ -145,8 +145,16 @@ void TKalmoraModuleForm::KCustomModuleFormDestroy(QObject *)
             client->UnsubscribeMessage(topic, this);
     FSubscriptions.clear();
 
+    // The sources are components of the form and go after this body: they
+    // must neither report to it nor be looked for in its lists any more.
+    for (const QPointer<TKDataSource> &source : std::as_const(FHookedSources))
+        if (source)
+            source->OnChange = nullptr;
+    FHookedSources.clear();
     if (!FDataSets)
         return;
+    for (int i = 0; i < FDataSets->Count(); ++i)
+        disconnect(static_cast<QObject *>(FDataSets->Objects(i)), &QObject::destroyed, this, nullptr);
     FChanges->Clear();
     // Pending changes are not sent. Collect first: freeing a dataset reports
     // back through Forget, which edits the list.
@@ -272,7 +280,7 @@ void TKalmoraModuleForm::AddDataSet(const QString &ADataSetName, TDataSet *AData
     };
     ADataSet->AfterPost = changed;
     ADataSet->AfterDelete = changed;
-    connect(ADataSet, &QObject::destroyed, this, [this](QObject *o) { Forget(o); }, Qt::UniqueConnection);
+    connect(ADataSet, &QObject::destroyed, this, &TKalmoraModuleForm::Forget, Qt::UniqueConnection);
     FDataSets->AddObject(ADataSetName, ADataSet);
 }
 
@@ -290,14 +298,16 @@ void TKalmoraModuleForm::AddDataSource(const QString &ADataSetName, TKDataSource
     ADataSource->SetDataSet(ADataSet);
     if (!ADataSource->OnChange) {
         QPointer<TKDataSource> source(ADataSource);
-        ADataSource->OnChange = [this, source](QObject *) {
-            if (source)
-                DataSourceChange(source);
+        QPointer<TKalmoraModuleForm> self(this);
+        ADataSource->OnChange = [self, source](QObject *) {
+            if (self && source)
+                self->DataSourceChange(source);
         };
+        FHookedSources << source;
     }
     if (!ADataSet)
         return;
-    connect(ADataSource, &QObject::destroyed, this, [this](QObject *o) { Forget(o); }, Qt::UniqueConnection);
+    connect(ADataSource, &QObject::destroyed, this, &TKalmoraModuleForm::Forget, Qt::UniqueConnection);
     FDataSets->AddObject(ADataSetName, ADataSource);
 }
 

@@ -18,6 +18,7 @@
 #include "Modules/OrbelCustomModule.h"
 
 #include <QHash>
+#include <QList>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -262,6 +263,7 @@ private:
     std::unique_ptr<TStringList> FDataSets; // name -> QObject* (source or dataset)
     std::unique_ptr<TStringList> FChanges;  // name -> QObject* as in FDataSets
     QSet<QString> FSubscriptions;           // upper-cased topics
+    QList<QPointer<TKDataSource>> FHookedSources; // sources that report to this form
 };
 
 // ---------------------------------------------------------------------------

@@ -2,7 +2,7 @@
 
 #include "Containers/OrbelWinXPBar.h"
 #include "KalmoraClasses.h"
-#include "KalmoraModule.h"
+#include "KalmoraEmbeddedModule.h"
 #include "KalmoraRemoveDocumentDialog.h"
 #include "KalmoraResources.h"
 #include "StringList.h"
@@ -629,13 +629,17 @@ TKCustomModuleForm *TKalmoraModuleMenus::ActiveEmbeddedForm() const
         return nullptr;
     TKCustomModule *module = ModuleMgr->ActiveModule();
     TKCustomModuleForm *form = ModuleMgr->ActiveForm();
-    if (!module || !form || !module->inherits("TKalmoraEmbeddedModule")
-        || !form->inherits("TKalmoraEmbeddedModuleForm"))
+    if (!qobject_cast<TKalmoraEmbeddedModule *>(module) || !qobject_cast<TKalmoraEmbeddedModuleForm *>(form))
         return nullptr;
     return form;
 }
 
-QList<QAction *> TKalmoraModuleMenus::FolderActions(TKCustomModuleForm *, int) const
+QList<QAction *> TKalmoraModuleMenus::FolderActions(TKCustomModuleForm *AForm, int AModuleID) const
 {
-    return {};
+    QList<QAction *> actions;
+    if (auto *screen = qobject_cast<TKalmoraEmbeddedModuleForm *>(AForm))
+        if (TCustomActionList *list = screen->ModuleActions(AModuleID, nullptr))
+            for (TCustomAction *action : list->List())
+                actions << action;
+    return actions;
 }

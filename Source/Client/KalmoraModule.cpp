@@ -357,12 +357,14 @@ TDataSet *TKalmoraModuleForm::MarkChanged(const QString &ADataSetName)
 {
     if (ADataSetName.isEmpty() || FDataSets->Count() == 0 || FApplying)
         return nullptr;
-    TDataSet *ds = DataSetByName(ADataSetName);
+    const int i = FDataSets->IndexOf(ADataSetName);
+    TDataSet *ds = i < 0 ? nullptr : EntryDataSet(static_cast<QObject *>(FDataSets->Objects(i)));
     if (!ds)
         return nullptr;
-    // The changes list keeps names only; objects are looked up by name when
-    // needed, so re-registering a marked name never leaves a stale pointer.
-    FChanges->Add(ADataSetName);
+    // The changes list keeps names only, spelt as registered (the hooks see
+    // the screen's own spelling); objects are looked up by name when needed,
+    // so re-registering a marked name never leaves a stale pointer.
+    FChanges->Add(FDataSets->Strings(i));
     return ds;
 }
 

@@ -1,0 +1,434 @@
+// Security administration on the development server: the role and user
+// lists, role and user records, the privilege grids per location with their
+// copy functions, role copies, duplicate-name checks, unlocking and the user
+// searches. A user's sign-in rights are his own rows together with his role's.
+#include "KalmoraServer.h"
+
+#include "Exceptions.h"
+#include "KalmoraServerDB.h"
+#include "Variants.h"
+
+#include <QSqlQuery>
+
+namespace {
+
+using TCall = TKalmoraServer::TCall;
+
+const QString Security = QStringLiteral("SERVICE_SECURITY");
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+
+TSOAReply Value(const QVariant &v)
+{
+    TSOAReply r;
+    r.Value = v;
+    return r;
+}
+
+// The privileges a role or user can be given, by category: "D" data screens,
+// "F" functions, "R" reports, "S" settings. VISIBILITY: 1 add, 2 edit,
+// 4 delete, 8 view/allow.
+const char *const ActionsSchema =
+    "CREATE TABLE IF NOT EXISTS SECURITY_ACTIONS (ID INTEGER NOT NULL, CATEGORY VARCHAR(1) NOT NULL, "
+    "DESCRIPTION VARCHAR(128), GROUP_INDEX INTEGER DEFAULT 0, VISIBILITY INTEGER DEFAULT 15, "
+    "PRIMARY KEY (ID, CATEGORY))";
+
+const char *const DefaultActions =
+    "INSERT OR IGNORE INTO SECURITY_ACTIONS (ID, CATEGORY, DESCRIPTION, GROUP_INDEX, VISIBILITY) VALUES "
+    "(10011, 'D', 'Clients', 0, 15), (10021, 'D', 'Payors', 0, 15), (10031, 'D', 'Providers', 0, 15), "
+    "(10041, 'D', 'Locations', 0, 15), (11190, 'D', 'Security Users', 1, 8), "
+    "(11191, 'D', 'Security User Detail', 1, 15), (11200, 'D', 'Security Roles', 1, 8), "
+    "(11201, 'D', 'Security Role Detail', 1, 15), (23000, 'F', 'Unlock user accounts', 0, 8), "
+    "(24000, 'F', 'Export data', 0, 8), (30001, 'R', 'Client list', 0, 9), (30002, 'R', 'Daily summary', 0, 9), "
+    "(40001, 'S', 'Global settings', 0, 10), (40002, 'S', 'User settings', 0, 10)";
+
+QString Category(const QString &AFunc)
+{
+    const QString f = AFunc.toUpper();
+    if (f.startsWith(QLatin1String("DATA")) || f.startsWith(QLatin1String("COPYDATA")))
+        return QStringLiteral("D");
+    if (f.startsWith(QLatin1String("FUNC")) || f.startsWith(QLatin1String("COPYFUNC")))
+        return QStringLiteral("F");
+    if (f.startsWith(QLatin1String("REPORT")) || f.startsWith(QLatin1String("COPYREPORT")))
+        return QStringLiteral("R");
+    return QStringLiteral("S");
+}
+
+// The privilege rows of one role or user at one location and category. Rows
+// missing for an action are made first (all "N"), so that the grid's edits
+// always update a stored row.
+TSOAReply Permissions(TKalmoraServer &server, TCall &call, const QString &ACategory)
+{
+    const int userID = VarToInt(call.Param(QStringLiteral("UserID")));
+    const int locationID = VarToInt(call.Param(QStringLiteral("LocationID")));
+    QString type = VarToStr(call.Param(QStringLiteral("PrivilegeType"))).trimmed().toUpper();
+    if (type != QLatin1String("U"))
+        type = QStringLiteral("R");
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        if (userID > 0 && locationID > 0 && !call.DefinitionsOnly())
+            SQLExec(db,
+                    QStringLiteral("INSERT OR IGNORE INTO KALMORA_PRIVILEGES (USER_ID, LOCATION_ID, ACTION_ID, "
+                                   "ACCESS_PRIVILEGE, ADD_PRIVILEGE, EDIT_PRIVILEGE, DELETE_PRIVILEGE, "
+                                   "PRIVILEGE_TYPE) SELECT ?, ?, ID, 'N', 'N', 'N', 'N', ? FROM SECURITY_ACTIONS "
+                                   "WHERE CATEGORY = ?"),
+                    {userID, locationID, type, ACategory});
+        QList<TSOAFieldInfo> fields;
+        auto add = [&](const char *name, TFieldType t, int size) {
+            fields.append({QString::fromLatin1(name), t, size, QStringLiteral("KALMORA_PRIVILEGES.") + QString::fromLatin1(name),
+                           false, false});
+        };
+        add("USER_ID", ftInteger, 0);
+        add("LOCATION_ID", ftInteger, 0);
+        add("ACTION_ID", ftInteger, 0);
+        add("ACCESS_PRIVILEGE", ftString, 1);
+        add("ADD_PRIVILEGE", ftString, 1);
+        add("EDIT_PRIVILEGE", ftString, 1);
+        add("DELETE_PRIVILEGE", ftString, 1);
+        add("PRIVILEGE_TYPE", ftString, 1);
+        fields.append({QStringLiteral("DESCRIPTION"), ftString, 128, QString(), false, false});
+        fields.append({QStringLiteral("GROUP_INDEX"), ftInteger, 0, QString(), false, false});
+        fields.append({QStringLiteral("VISIBILITY"), ftInteger, 0, QString(), false, false});
+        r.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT P.USER_ID, P.LOCATION_ID, P.ACTION_ID, P.ACCESS_PRIVILEGE, P.ADD_PRIVILEGE, "
+                           "P.EDIT_PRIVILEGE, P.DELETE_PRIVILEGE, P.PRIVILEGE_TYPE, A.DESCRIPTION, A.GROUP_INDEX, "
+                           "A.VISIBILITY FROM KALMORA_PRIVILEGES P JOIN SECURITY_ACTIONS A ON A.ID = P.ACTION_ID "
+                           "AND A.CATEGORY = ? WHERE P.USER_ID = ? AND P.LOCATION_ID = ? "
+                           "ORDER BY A.GROUP_INDEX, A.DESCRIPTION"),
+            {ACategory, userID, locationID}, fields, call.DefinitionsOnly());
+    });
+    return r;
+}
+
+// Copies one category of a role's or user's privileges at a location to the
+// other locations, or to those of the same zone (the location's region).
+TSOAReply CopyPermissions(TKalmoraServer &server, TCall &call, const QString &ACategory, bool AByZone)
+{
+    const int userID = VarToInt(call.Arg(0));
+    const int locationID = VarToInt(call.Arg(1));
+    if (userID <= 0 || locationID <= 0)
+        return TSOAReply();
+    QString targets = QStringLiteral("SELECT ID FROM LOCATIONS WHERE ID <> ?");
+    QVariantList binds{locationID};
+    if (AByZone) {
+        targets += QStringLiteral(" AND COALESCE(REGION, '') <> '' AND REGION = (SELECT REGION FROM LOCATIONS "
+                                  "WHERE ID = ?)");
+        binds << locationID;
+    }
+    binds << userID << locationID << ACategory;
+    server.Exec(QStringLiteral("INSERT OR REPLACE INTO KALMORA_PRIVILEGES (USER_ID, LOCATION_ID, ACTION_ID, "
+                               "ACCESS_PRIVILEGE, ADD_PRIVILEGE, EDIT_PRIVILEGE, DELETE_PRIVILEGE, PRIVILEGE_TYPE) "
+                               "SELECT P.USER_ID, L.ID, P.ACTION_ID, P.ACCESS_PRIVILEGE, P.ADD_PRIVILEGE, "
+                               "P.EDIT_PRIVILEGE, P.DELETE_PRIVILEGE, P.PRIVILEGE_TYPE FROM KALMORA_PRIVILEGES P "
+                               "JOIN (")
+                    + targets
+                    + QStringLiteral(") L WHERE P.USER_ID = ? AND P.LOCATION_ID = ? AND P.ACTION_ID IN (SELECT ID "
+                                     "FROM SECURITY_ACTIONS WHERE CATEGORY = ?)"),
+                binds);
+    return TSOAReply();
+}
+
+// The rights of a session: the user's own rows and his role's, each bit
+// granted when either grants it.
+TSOAReply UserPermissions(TKalmoraServer &server, TCall &call)
+{
+    TKalmoraServerSession s = call.Session;
+    QString token = VarToStr(call.Param(QStringLiteral("Token")));
+    if (token.isEmpty())
+        token = VarToStr(call.Arg(0));
+    if (!token.isEmpty() && token != s.Token && !server.FindSession(token, s))
+        return TSOAReply::Error(QStringLiteral("Session expired or unknown, please sign in again."),
+                                ESOAError::SessionGoneCode);
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        QList<TSOAFieldInfo> fields;
+        fields.append({QStringLiteral("SECURITY_ID"), ftString, 128, QString(), false, false});
+        fields.append({QStringLiteral("PRIVILEGE"), ftInteger, 0, QString(), false, false});
+        r.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral(
+                "SELECT CAST(LOCATION_ID AS TEXT) || '.' || CAST(ACTION_ID AS TEXT), "
+                "MAX(CASE WHEN ADD_PRIVILEGE = 'Y' THEN 1 ELSE 0 END) + MAX(CASE WHEN EDIT_PRIVILEGE = 'Y' THEN 2 "
+                "ELSE 0 END) + MAX(CASE WHEN DELETE_PRIVILEGE = 'Y' THEN 4 ELSE 0 END) + MAX(CASE WHEN "
+                "ACCESS_PRIVILEGE = 'Y' THEN 32768 ELSE 0 END) FROM KALMORA_PRIVILEGES WHERE USER_ID = ? OR "
+                "(USER_ID = (SELECT ROLE_ID FROM KALMORA_USERS WHERE ID = ?) AND COALESCE(PRIVILEGE_TYPE, '') = 'R') "
+                "GROUP BY LOCATION_ID, ACTION_ID ORDER BY LOCATION_ID, ACTION_ID"),
+            {s.UserID, s.UserID}, fields);
+    });
+    return r;
+}
+
+// Whether the session may change accounts: the add or edit right on the user
+// screen at any location, through the user's own rows or his role's.
+bool MayEditUsers(TKalmoraServer &server, const TKalmoraServerSession &s)
+{
+    return server
+               .Scalar(QStringLiteral("SELECT COUNT(*) FROM KALMORA_PRIVILEGES WHERE ACTION_ID = 11191 AND "
+                                      "(ADD_PRIVILEGE = 'Y' OR EDIT_PRIVILEGE = 'Y') AND (USER_ID = ? OR (USER_ID = "
+                                      "(SELECT ROLE_ID FROM KALMORA_USERS WHERE ID = ?) AND PRIVILEGE_TYPE = 'R'))"),
+                       {s.UserID, s.UserID})
+               .toInt()
+           > 0;
+}
+
+QString IDLines(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds)
+{
+    QStringList ids;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db, ASql, ABinds);
+        while (q.next())
+            ids << q.value(0).toString();
+    });
+    return ids.join(QLatin1Char('\n'));
+}
+
+QString NameValueLines(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds = {})
+{
+    QStringList lines;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db, ASql, ABinds);
+        while (q.next())
+            lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
+    });
+    return lines.join(QLatin1Char('\n'));
+}
+
+void CreateSchema(TKalmoraServer &server)
+{
+    server.Run([](QSqlDatabase &db) {
+        SQLExec(db, QString::fromLatin1(ActionsSchema));
+        SQLExec(db, QString::fromLatin1(DefaultActions));
+        for (const char *c : {"VIEW_SELF_CONTACTLOGS", "PARAGRAPH_EDITING_OPTION"})
+            TKalmoraServer::EnsureColumn(db, QStringLiteral("KALMORA_USERS"), QString::fromLatin1(c),
+                                         QStringLiteral("VARCHAR(1)"));
+        TKalmoraServer::EnsureColumn(db, QStringLiteral("KALMORA_USERS"), QStringLiteral("EMAIL_2FA"),
+                                     QStringLiteral("VARCHAR(64)"));
+        // The practice's one settings row, where the password rules are read.
+        if (!TKalmoraServer::TableColumns(db, QStringLiteral("KALMORA")).isEmpty())
+            SQLExec(db, QStringLiteral("INSERT INTO KALMORA (ID) SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM KALMORA)"));
+    });
+}
+
+void Register(TKalmoraServer &server)
+{
+    server.RegisterFunction(Security, QStringLiteral("UserPermissions"), UserPermissions);
+
+    server.RegisterFunction(Security, QStringLiteral("KALMORA_ROLES"), [](TKalmoraServer &s, TCall &call) {
+        TSOAReply r;
+        s.Run([&](QSqlDatabase &db) {
+            QList<TSOAFieldInfo> fields{{QStringLiteral("ID"), ftInteger, 0, QString(), false, false},
+                                        {QStringLiteral("DESCRIPTION"), ftString, 128, QString(), false, false},
+                                        {QStringLiteral("VIEW_TYPE"), ftString, 128, QString(), false, false}};
+            r.ResultStream = s.QueryStream(
+                db,
+                QStringLiteral("SELECT ID, DESCRIPTION, CASE VIEW_TYPE WHEN 'S' THEN 'Self' ELSE 'All' END FROM "
+                               "KALMORA_ROLES WHERE COALESCE(DELETED, 'N') <> 'Y' ORDER BY DESCRIPTION"),
+                {}, fields, call.DefinitionsOnly());
+        });
+        return r;
+    });
+
+    server.RegisterFunction(Security, QStringLiteral("KALMORA_USERS"), [](TKalmoraServer &s, TCall &call) {
+        TSOAReply r;
+        s.Run([&](QSqlDatabase &db) {
+            QList<TSOAFieldInfo> fields{{QStringLiteral("ID"), ftInteger, 0, QString(), false, false},
+                                        {QStringLiteral("USER_NAME"), ftString, 32, QString(), false, false},
+                                        {QStringLiteral("PROVIDER_NAME"), ftString, 128, QString(), false, false},
+                                        {QStringLiteral("VIEW_TYPE"), ftString, 64, QString(), false, false},
+                                        {QStringLiteral("DEFAULT_LOGIN_LOCATION"), ftString, 128, QString(), false, false},
+                                        {QStringLiteral("LOGIN_STAMP"), ftDateTime, 0, QString(), false, false},
+                                        {QStringLiteral("LOGOFF_STAMP"), ftDateTime, 0, QString(), false, false},
+                                        {QStringLiteral("ROLE"), ftString, 128, QString(), false, false}};
+            const bool providers = !TKalmoraServer::TableColumns(db, QStringLiteral("PROVIDER")).isEmpty()
+                                   && TKalmoraServer::TableColumns(db, QStringLiteral("PROVIDER"))
+                                          .contains(QStringLiteral("LAST_NAME"));
+            const QString provider =
+                providers ? QStringLiteral("(SELECT TRIM(COALESCE(P.FIRST_NAME, '') || ' ' || COALESCE(P.LAST_NAME, "
+                                           "'')) FROM PROVIDER P WHERE P.ID = U.PROVIDER_ID)")
+                          : QStringLiteral("NULL");
+            r.ResultStream = s.QueryStream(
+                db,
+                QStringLiteral("SELECT U.ID, U.NAME, %1, CASE U.VIEW_TYPE WHEN 'S' THEN 'Self' ELSE 'All' END, "
+                               "(SELECT L.COMPANY_NAME FROM LOCATIONS L WHERE L.ID = U.DEFAULT_SERVICE_LOCATIONID), "
+                               "(SELECT MAX(LOGIN_STAMP) FROM KALMORA_SESSIONS S WHERE S.USER_ID = U.ID), "
+                               "(SELECT MAX(LOGOFF_STAMP) FROM KALMORA_SESSIONS S WHERE S.USER_ID = U.ID), "
+                               "(SELECT R.DESCRIPTION FROM KALMORA_ROLES R WHERE R.ID = U.ROLE_ID) FROM KALMORA_USERS "
+                               "U WHERE COALESCE(U.DELETED, 'N') <> 'Y' ORDER BY U.NAME")
+                    .arg(provider),
+                {}, fields, call.DefinitionsOnly());
+        });
+        return r;
+    });
+
+    server.RegisterFunction(Security, QStringLiteral("USER_DETAIL"), [](TKalmoraServer &s, TCall &call) {
+        TSOAReply r;
+        const int userID = VarToInt(call.Param(QStringLiteral("UserID")));
+        s.Run([&](QSqlDatabase &db) {
+            auto col = [](const char *name, TFieldType t, int size) {
+                return TSOAFieldInfo{QString::fromLatin1(name), t, size,
+                                     QStringLiteral("KALMORA_USERS.") + QString::fromLatin1(name), false, false};
+            };
+            // The password never leaves the server: the record carries none.
+            QList<TSOAFieldInfo> fields{col("ID", ftInteger, 0),
+                                        col("NAME", ftString, 32),
+                                        col("DEFAULT_SERVICE_LOCATIONID", ftInteger, 0),
+                                        col("DEFAULT_BILLING_LOCATIONID", ftInteger, 0),
+                                        col("VIEW_TYPE", ftString, 1),
+                                        col("VIEW_SELF_REPORTS", ftString, 1),
+                                        col("VIEW_SELF_SCHEDULES", ftString, 1),
+                                        col("VIEW_SELF_CLIENTS", ftString, 1),
+                                        col("VIEW_SELF_PROGRESSNOTES", ftString, 1),
+                                        col("ROLE_ID", ftInteger, 0),
+                                        col("PROVIDER_ID", ftInteger, 0),
+                                        col("DISALLOW_REMOTE_ACCESS", ftString, 1),
+                                        col("FULL_NAME", ftString, 64),
+                                        col("PARAGRAPH_EDITING_OPTION", ftString, 1),
+                                        col("EMAIL_2FA", ftString, 64),
+                                        col("FORCE_PASSWORD_CHANGE", ftString, 1),
+                                        col("VIEW_SELF_CONTACTLOGS", ftString, 1),
+                                        {QStringLiteral("DISPLAY_NAME"), ftString, 128, QString(), false, false},
+                                        {QStringLiteral("LOCKED_COUNT"), ftInteger, 0, QString(), false, false}};
+            r.ResultStream = s.QueryStream(
+                db,
+                QStringLiteral("SELECT ID, NAME, DEFAULT_SERVICE_LOCATIONID, DEFAULT_BILLING_LOCATIONID, VIEW_TYPE, "
+                               "VIEW_SELF_REPORTS, VIEW_SELF_SCHEDULES, VIEW_SELF_CLIENTS, VIEW_SELF_PROGRESSNOTES, "
+                               "ROLE_ID, PROVIDER_ID, DISALLOW_REMOTE_ACCESS, FULL_NAME, PARAGRAPH_EDITING_OPTION, "
+                               "EMAIL_2FA, FORCE_PASSWORD_CHANGE, VIEW_SELF_CONTACTLOGS, FULL_NAME, CASE WHEN LOCKED "
+                               "= 'Y' THEN 1 ELSE 0 END FROM KALMORA_USERS WHERE ID = ?"),
+                {userID}, fields, call.DefinitionsOnly());
+        });
+        return r;
+    });
+
+    server.RegisterFunction(Security, QStringLiteral("ROLE_USERS"), [](TKalmoraServer &s, TCall &call) {
+        TSOAReply r;
+        const int roleID = VarToInt(call.Param(QStringLiteral("RoleID")));
+        s.Run([&](QSqlDatabase &db) {
+            r.ResultStream = s.QueryStream(
+                db,
+                QStringLiteral("SELECT NAME FROM KALMORA_USERS WHERE ROLE_ID = ? AND COALESCE(DELETED, 'N') <> 'Y' "
+                               "ORDER BY NAME"),
+                {roleID}, {{QStringLiteral("USER_NAME"), ftString, 32, QString(), false, false}},
+                call.DefinitionsOnly());
+        });
+        return r;
+    });
+
+    for (const char *f : {"DATA_PERMISSIONS", "FUNC_PERMISSIONS", "REPORT_PERMISSIONS", "SETTING_PERMISSIONS"}) {
+        const QString func = QString::fromLatin1(f);
+        server.RegisterFunction(Security, func, [func](TKalmoraServer &s, TCall &call) {
+            return Permissions(s, call, Category(func));
+        });
+    }
+    for (const char *f : {"CopyDataPermissions", "CopyFuncPermissions", "CopyReportPermissions",
+                          "CopySettingPermissions"}) {
+        const QString func = QString::fromLatin1(f);
+        server.RegisterFunction(Security, func, [func](TKalmoraServer &s, TCall &call) {
+            return CopyPermissions(s, call, Category(func), false);
+        });
+        server.RegisterFunction(Security, func + QStringLiteral("ByZone"), [func](TKalmoraServer &s, TCall &call) {
+            return CopyPermissions(s, call, Category(func), true);
+        });
+    }
+
+    server.RegisterFunction(Security, QStringLiteral("CopyRole"), [](TKalmoraServer &s, TCall &call) {
+        const int source = VarToInt(call.Arg(0));
+        const int target = VarToInt(call.Arg(1));
+        if (source <= 0 || target <= 0 || source == target)
+            return TSOAReply();
+        s.Run([&](QSqlDatabase &db) {
+            SQLExec(db, QStringLiteral("DELETE FROM KALMORA_PRIVILEGES WHERE USER_ID = ?"), {target});
+            SQLExec(db,
+                    QStringLiteral("INSERT INTO KALMORA_PRIVILEGES (USER_ID, LOCATION_ID, ACTION_ID, ACCESS_PRIVILEGE, "
+                                   "ADD_PRIVILEGE, EDIT_PRIVILEGE, DELETE_PRIVILEGE, PRIVILEGE_TYPE) SELECT ?, "
+                                   "LOCATION_ID, ACTION_ID, ACCESS_PRIVILEGE, ADD_PRIVILEGE, EDIT_PRIVILEGE, "
+                                   "DELETE_PRIVILEGE, 'R' FROM KALMORA_PRIVILEGES WHERE USER_ID = ?"),
+                    {target, source});
+        });
+        return TSOAReply();
+    });
+
+    server.RegisterFunction(Security, QStringLiteral("CheckDuplicatedUsers"), [](TKalmoraServer &s, TCall &call) {
+        const QString name = VarToStr(call.Arg(0)).trimmed();
+        const int userID = VarToInt(call.Arg(1));
+        const int n = s.Scalar(QStringLiteral("SELECT COUNT(*) FROM KALMORA_USERS WHERE UPPER(NAME) = UPPER(?) AND ID "
+                                              "<> ?"),
+                               {name, userID})
+                          .toInt();
+        return Value(n > 0 ? 1 : 0);
+    });
+
+    server.RegisterFunction(Security, QStringLiteral("UnlockUser"), [](TKalmoraServer &s, TCall &call) {
+        s.Exec(QStringLiteral("UPDATE KALMORA_USERS SET LOCKED = 'N' WHERE ID = ?"), {VarToInt(call.Arg(0))});
+        return TSOAReply();
+    });
+
+    // The password of an account, set by an administrator; stored only as a
+    // salted hash.
+    server.RegisterFunction(Security, QStringLiteral("SetUserPassword"), [](TKalmoraServer &s, TCall &call) {
+        const int userID = VarToInt(call.Arg(0));
+        const QString password = VarToStr(call.Arg(1));
+        if (!MayEditUsers(s, call.Session))
+            return TSOAReply::Error(QStringLiteral("You have no right to change user accounts."));
+        if (userID <= 0 || s.Scalar(QStringLiteral("SELECT COUNT(*) FROM KALMORA_USERS WHERE ID = ?"), {userID}).toInt() == 0)
+            return TSOAReply::Error(QStringLiteral("The user account does not exist."));
+        s.SetPassword(userID, password);
+        return Value(userID);
+    });
+
+    server.RegisterFunction(Security, QStringLiteral("SearchUser"), [](TKalmoraServer &s, TCall &call) {
+        const QString text = VarToStr(call.Arg(0)).trimmed().toUpper();
+        if (text.isEmpty())
+            return Value(QString());
+        return Value(IDLines(s,
+                             QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE (INSTR(UPPER(NAME), ?) > 0 OR "
+                                            "INSTR(UPPER(COALESCE(FULL_NAME, '')), ?) > 0) AND COALESCE(DELETED, 'N') "
+                                            "<> 'Y' ORDER BY NAME"),
+                             {text, text}));
+    });
+
+    server.RegisterFunction(Security, QStringLiteral("SearchUserByProvider"), [](TKalmoraServer &s, TCall &call) {
+        const QString text = VarToStr(call.Arg(0)).trimmed().toUpper();
+        bool hasProviders = false;
+        s.Run([&](QSqlDatabase &db) {
+            const QStringList c = TKalmoraServer::TableColumns(db, QStringLiteral("PROVIDER"));
+            hasProviders = c.contains(QStringLiteral("LAST_NAME")) && c.contains(QStringLiteral("FIRST_NAME"));
+        });
+        if (text.isEmpty() || !hasProviders)
+            return Value(QString());
+        return Value(IDLines(s,
+                             QStringLiteral("SELECT U.ID FROM KALMORA_USERS U JOIN PROVIDER P ON P.ID = U.PROVIDER_ID "
+                                            "WHERE INSTR(UPPER(COALESCE(P.FIRST_NAME, '') || ' ' || "
+                                            "COALESCE(P.LAST_NAME, '')), ?) > 0 AND COALESCE(U.DELETED, 'N') <> 'Y' "
+                                            "ORDER BY U.NAME"),
+                             {text}));
+    });
+
+    // Roles other than the one given, as name=ID lines.
+    server.RegisterFunction(Lookup, QStringLiteral("Roles"), [](TKalmoraServer &s, TCall &call) {
+        return Value(NameValueLines(s,
+                                    QStringLiteral("SELECT DESCRIPTION, ID FROM KALMORA_ROLES WHERE ID <> ? AND "
+                                                   "COALESCE(DELETED, 'N') <> 'Y' ORDER BY DESCRIPTION"),
+                                    {VarToInt(call.Arg(0))}));
+    });
+
+    server.RegisterFunction(Lookup, QStringLiteral("Providers"), [](TKalmoraServer &s, TCall &) {
+        bool hasProviders = false;
+        s.Run([&](QSqlDatabase &db) {
+            const QStringList c = TKalmoraServer::TableColumns(db, QStringLiteral("PROVIDER"));
+            hasProviders = c.contains(QStringLiteral("LAST_NAME")) && c.contains(QStringLiteral("FIRST_NAME"));
+        });
+        if (!hasProviders)
+            return Value(QString());
+        return Value(NameValueLines(s, QStringLiteral("SELECT TRIM(COALESCE(FIRST_NAME, '') || ' ' || "
+                                                      "COALESCE(LAST_NAME, '')), ID FROM PROVIDER ORDER BY LAST_NAME, "
+                                                      "FIRST_NAME")));
+    });
+
+    for (const char *t : {"KALMORA_ROLES", "KALMORA_USERS", "KALMORA_PRIVILEGES"})
+        server.AllowChanges(QString::fromLatin1(t));
+}
+
+const TKalmoraServerAreaRegistrar Registrar({"SecurityAdmin", CreateSchema, Register, nullptr});
+
+} // namespace

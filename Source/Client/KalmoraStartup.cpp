@@ -1,5 +1,6 @@
 #include "KalmoraStartup.h"
 
+#include "Catalogue/KalmoraServices.h"
 #include "KalmoraResources.h"
 #include "KalmoraSplashScreen.h"
 
@@ -8,6 +9,8 @@
 
 int KalmoraMain(const QStringList &AArguments, const TKalmoraShellHooks &AHooks)
 {
+    // Queries find their declared fields in the service catalogue.
+    InstallKalmoraServiceRegistry();
     auto resources = std::make_unique<TKalmoraGlobalResources>(AArguments);
     // Start shows the shell's splash; Configure may bring another.
     resources->CreateSplash = [] {

@@ -1,0 +1,385 @@
+// User reminders on the development server: the reminder list and detail,
+// saving and deleting, the signed-in user's pending reminders as JSON and
+// the answers of the reminder window. Every change publishes the update
+// topic with the user it concerns, so that user's window reschedules.
+#include "KalmoraServer.h"
+
+#include "DateUtils.h"
+#include "Exceptions.h"
+#include "KalmoraServerDB.h"
+#include "Variants.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <QSqlQuery>
+
+namespace {
+
+using TCall = TKalmoraServer::TCall;
+
+const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString UpdateTopic = QStringLiteral("MSG.KALMORA.CLIENT.INSTANTREMINDERS.UPDATE");
+
+TSOAReply Answer(const QVariant &AValue, const QByteArray &AStream = QByteArray())
+{
+    TSOAReply r;
+    r.Value = AValue;
+    r.ResultStream = AStream;
+    return r;
+}
+
+// Date-times are kept as ISO text; the client sends them as date-times or
+// as day numbers.
+QVariant StoredTime(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return QVariant();
+    QDateTime t;
+    if (v.typeId() == QMetaType::QDateTime)
+        t = v.toDateTime();
+    else if (v.typeId() == QMetaType::QDate)
+        t = v.toDate().startOfDay();
+    else {
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        if (ok) {
+            if (d == 0)
+                return QVariant();
+            t = DayNumberToDateTime(d);
+        } else
+            t = QDateTime::fromString(v.toString(), Qt::ISODate);
+    }
+    return t.isValid() ? QVariant(t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"))) : QVariant();
+}
+
+double DayNumber(const QVariant &stored)
+{
+    const QDateTime t = QDateTime::fromString(stored.toString(), Qt::ISODateWithMs);
+    return t.isValid() ? DateTimeToDayNumber(t) : 0.0;
+}
+
+const char *const DayNames[7] = {"MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY", "SUNDAY"};
+
+QString RecurrenceString(const QSqlQuery &q, int first)
+{
+    // first: RECURRENCE, then the seven day flags, REMIND_MONTH, REMIND_DAY
+    const QString rec = q.value(first).toString();
+    if (rec == QLatin1String("W")) {
+        QStringList days;
+        for (int i = 0; i < 7; ++i)
+            if (q.value(first + 1 + i).toString() == QLatin1String("Y")) {
+                const QString n = QString::fromLatin1(DayNames[i]);
+                days << n.left(1) + n.mid(1).toLower();
+            }
+        return QStringLiteral("Every ") + days.join(QStringLiteral(", "));
+    }
+    if (rec == QLatin1String("D"))
+        return QStringLiteral("Day %1 of each month").arg(q.value(first + 9).toInt());
+    if (rec == QLatin1String("M")) {
+        const int m = qBound(1, q.value(first + 8).toInt(), 12);
+        return QStringLiteral("Every %1 %2").arg(QLocale::c().monthName(m)).arg(q.value(first + 9).toInt());
+    }
+    return QStringLiteral("Once");
+}
+
+void Notify(TKalmoraServer &server, const QSet<int> &AUsers)
+{
+    for (int user : AUsers)
+        server.Publish(UpdateTopic, {user});
+}
+
+// The users a reminder reaches: one user, or every user of a location.
+QList<int> Recipients(QSqlDatabase &db, int AUser, int ALocation)
+{
+    QList<int> users;
+    if (AUser > 0)
+        return {AUser};
+    QSqlQuery q = SQLExec(db, QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE DEFAULT_SERVICE_LOCATIONID = ? ORDER BY ID"),
+                          {ALocation});
+    while (q.next())
+        users << q.value(0).toInt();
+    return users;
+}
+
+const QString ListColumns = QStringLiteral(
+    "RECURRENCE, MONDAY, TUESDAY, WEDNESDAY, THURSDAY, FRIDAY, SATURDAY, SUNDAY, REMIND_MONTH, REMIND_DAY");
+
+TSOAReply ReminderList(TKalmoraServer &server, TCall &call)
+{
+    const QVariant userArg = call.HasParam(QStringLiteral("UserID")) ? call.Param(QStringLiteral("UserID")) : call.Arg(0);
+    const QVariant viewArg =
+        call.HasParam(QStringLiteral("ViewOption")) ? call.Param(QStringLiteral("ViewOption")) : call.Arg(1);
+    const int user = userArg.isValid() ? VarToInt(userArg) : call.Session.UserID;
+    const bool completed = VarToInt(viewArg) == 1;
+    QList<TSOAFieldInfo> fields;
+    fields << TSOAFieldInfo{QStringLiteral("ID"), ftInteger} << TSOAFieldInfo{QStringLiteral("NOTES"), ftString, 1024}
+           << TSOAFieldInfo{QStringLiteral("TRIGGER_TIME"), ftDateTime}
+           << TSOAFieldInfo{QStringLiteral("RECURRENCE_STRING"), ftString, 1024}
+           << TSOAFieldInfo{QStringLiteral("ENTERED_BY"), ftString, 32}
+           << TSOAFieldInfo{QStringLiteral("CREATE_STAMP"), ftDateTime};
+    QByteArray stream;
+    server.Run([&](QSqlDatabase &db) {
+        // The recurrence text is worked out here, so the rows are built in a
+        // temporary table the stream then reads with the declared types.
+        SQLExec(db, QStringLiteral("DROP TABLE IF EXISTS temp.REMINDER_ROWS"));
+        SQLExec(db, QStringLiteral("CREATE TEMP TABLE REMINDER_ROWS (ID INTEGER, NOTES VARCHAR(1024), TRIGGER_TIME "
+                                   "DATETIME, RECURRENCE_STRING VARCHAR(1024), ENTERED_BY VARCHAR(32), CREATE_STAMP "
+                                   "DATETIME)"));
+        QSqlQuery q = SQLExec(db,
+                              QStringLiteral("SELECT ID, NOTES, %1, %2, ENTERED_BY, CREATE_STAMP FROM USER_REMINDERS "
+                                             "WHERE REMIND_TO = ? AND COMPLETED = ? ORDER BY TRIGGER_TIME, ID")
+                                  .arg(completed ? QStringLiteral("COMPLETED_TIME") : QStringLiteral("TRIGGER_TIME"),
+                                       ListColumns),
+                              {user, completed ? QStringLiteral("Y") : QStringLiteral("N")});
+        while (q.next())
+            SQLExec(db, QStringLiteral("INSERT INTO temp.REMINDER_ROWS VALUES (?, ?, ?, ?, ?, ?)"),
+                    {q.value(0), q.value(1), q.value(2), RecurrenceString(q, 3), q.value(13), q.value(14)});
+        stream = server.QueryStream(db,
+                                    QStringLiteral("SELECT ID, NOTES, TRIGGER_TIME, RECURRENCE_STRING, ENTERED_BY, "
+                                                   "CREATE_STAMP FROM temp.REMINDER_ROWS"),
+                                    {}, fields, call.DefinitionsOnly());
+        SQLExec(db, QStringLiteral("DROP TABLE temp.REMINDER_ROWS"));
+    });
+    return Answer(QVariant(), stream);
+}
+
+TSOAReply ReminderDetail(TKalmoraServer &server, TCall &call)
+{
+    const QVariant idArg =
+        call.HasParam(QStringLiteral("ReminderID")) ? call.Param(QStringLiteral("ReminderID")) : call.Arg(0);
+    QList<TSOAFieldInfo> fields;
+    fields << TSOAFieldInfo{QStringLiteral("ID"), ftInteger} << TSOAFieldInfo{QStringLiteral("REMIND_TIME"), ftDateTime}
+           << TSOAFieldInfo{QStringLiteral("NOTES"), ftString, 1024}
+           << TSOAFieldInfo{QStringLiteral("REMIND_TO"), ftInteger}
+           << TSOAFieldInfo{QStringLiteral("RECURRENCE"), ftString, 1};
+    for (const char *d : DayNames)
+        fields << TSOAFieldInfo{QString::fromLatin1(d), ftString, 1};
+    fields << TSOAFieldInfo{QStringLiteral("REMIND_MONTH"), ftInteger}
+           << TSOAFieldInfo{QStringLiteral("REMIND_DAY"), ftInteger}
+           << TSOAFieldInfo{QStringLiteral("EXPIRY_DATE"), ftDateTime};
+    QByteArray stream;
+    server.Run([&](QSqlDatabase &db) {
+        stream = server.QueryStream(db,
+                                    QStringLiteral("SELECT ID, REMIND_TIME, NOTES, REMIND_TO, %1, EXPIRY_DATE FROM "
+                                                   "USER_REMINDERS WHERE ID = ?")
+                                        .arg(ListColumns),
+                                    {VarToInt(idArg)}, fields, call.DefinitionsOnly());
+    });
+    return Answer(QVariant(), stream);
+}
+
+// ID, location, user (-1: every user of the location), reminder time, text,
+// recurrence, Monday .. Sunday, month, day, trigger time, expiry date and
+// the client's time. A new reminder for all users of a location becomes one
+// row per user, so each can answer his own.
+TSOAReply CreateUpdateReminder(TKalmoraServer &server, TCall &call)
+{
+    const int id = VarToInt(call.Arg(0));
+    const int location = VarToInt(call.Arg(1));
+    const int user = VarToInt(call.Arg(2));
+    QVariantList values{StoredTime(call.Arg(3)), VarToStr(call.Arg(4)).left(1024), VarToStr(call.Arg(5))};
+    for (int i = 0; i < 7; ++i)
+        values << (VarToStr(call.Arg(6 + i)) == QLatin1String("Y") ? QStringLiteral("Y") : QStringLiteral("N"));
+    values << VarToInt(call.Arg(13)) << VarToInt(call.Arg(14)) << StoredTime(call.Arg(15)) << StoredTime(call.Arg(16));
+    QSet<int> touched;
+    server.Run([&](QSqlDatabase &db) {
+        const QString enteredBy =
+            SQLScalar(db, QStringLiteral("SELECT NAME FROM KALMORA_USERS WHERE ID = ?"), {call.Session.UserID})
+                .toString();
+        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+        db.transaction();
+        try {
+            if (id > 0) {
+                const QVariant old = SQLScalar(db, QStringLiteral("SELECT REMIND_TO FROM USER_REMINDERS WHERE ID = ?"), {id});
+                if (!old.isValid())
+                    throw Exception(QStringLiteral("Reminder %1 does not exist.").arg(id));
+                touched << old.toInt();
+                const int to = user > 0 ? user : old.toInt();
+                QVariantList binds = values;
+                binds << to << id;
+                SQLExec(db,
+                        QStringLiteral("UPDATE USER_REMINDERS SET REMIND_TIME = ?, NOTES = ?, RECURRENCE = ?, MONDAY = ?, "
+                                       "TUESDAY = ?, WEDNESDAY = ?, THURSDAY = ?, FRIDAY = ?, SATURDAY = ?, SUNDAY = ?, "
+                                       "REMIND_MONTH = ?, REMIND_DAY = ?, TRIGGER_TIME = ?, EXPIRY_DATE = ?, "
+                                       "REMIND_TO = ?, COMPLETED = 'N', COMPLETED_TIME = NULL WHERE ID = ?"),
+                        binds);
+                touched << to;
+            } else {
+                for (int to : Recipients(db, user, location)) {
+                    QVariantList binds = values;
+                    binds << to << enteredBy << stamp;
+                    SQLExec(db,
+                            QStringLiteral("INSERT INTO USER_REMINDERS (REMIND_TIME, NOTES, RECURRENCE, MONDAY, TUESDAY, "
+                                           "WEDNESDAY, THURSDAY, FRIDAY, SATURDAY, SUNDAY, REMIND_MONTH, REMIND_DAY, "
+                                           "TRIGGER_TIME, EXPIRY_DATE, REMIND_TO, ENTERED_BY, CREATE_STAMP) VALUES "
+                                           "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                            binds);
+                    touched << to;
+                }
+            }
+            db.commit();
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+    });
+    Notify(server, touched);
+    return Answer(QVariant());
+}
+
+TSOAReply DeleteReminders(TKalmoraServer &server, TCall &call)
+{
+    QList<int> ids;
+    for (const QString &s : VarToStr(call.Arg(0)).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int id = s.trimmed().toInt(&ok);
+        if (ok)
+            ids << id;
+    }
+    QSet<int> touched;
+    server.Run([&](QSqlDatabase &db) {
+        db.transaction();
+        for (int id : ids) {
+            const QVariant to = SQLScalar(db, QStringLiteral("SELECT REMIND_TO FROM USER_REMINDERS WHERE ID = ?"), {id});
+            if (to.isValid())
+                touched << to.toInt();
+            SQLExec(db, QStringLiteral("DELETE FROM USER_REMINDERS WHERE ID = ?"), {id});
+        }
+        db.commit();
+    });
+    Notify(server, touched);
+    return Answer(QVariant());
+}
+
+// The caller's pending reminders, earliest first, as the reminder window reads them.
+TSOAReply InstantReminders(TKalmoraServer &server, TCall &call)
+{
+    QJsonArray list;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db,
+                              QStringLiteral("SELECT ID, NOTES, REMIND_TIME, TRIGGER_TIME, ENTERED_BY, EXPIRY_DATE, %1 "
+                                             "FROM USER_REMINDERS WHERE REMIND_TO = ? AND COMPLETED = 'N' AND "
+                                             "TRIGGER_TIME IS NOT NULL ORDER BY TRIGGER_TIME, ID")
+                                  .arg(ListColumns),
+                              {call.Session.UserID});
+        while (q.next()) {
+            QJsonObject o{{QStringLiteral("id"), q.value(0).toInt()},
+                          {QStringLiteral("notes"), q.value(1).toString()},
+                          {QStringLiteral("remind_time"), DayNumber(q.value(2))},
+                          {QStringLiteral("trigger_time"), DayNumber(q.value(3))},
+                          {QStringLiteral("entered_by"), q.value(4).toString()},
+                          {QStringLiteral("expiry_date"), DayNumber(q.value(5))},
+                          {QStringLiteral("recurrence"), q.value(6).toString()},
+                          {QStringLiteral("remind_month"), q.value(14).toInt()},
+                          {QStringLiteral("remind_day"), q.value(15).toInt()}};
+            for (int i = 0; i < 7; ++i)
+                o.insert(QString::fromLatin1(DayNames[i]).toLower(), q.value(7 + i).toString());
+            list.append(o);
+        }
+    });
+    return Answer(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+}
+
+// The answers of the reminder window: a next trigger time per reminder, 0
+// when the reminder is done. Only the caller's own reminders are touched.
+TSOAReply UpdateReminder(TKalmoraServer &server, TCall &call)
+{
+    QJsonParseError err;
+    const QJsonDocument doc = QJsonDocument::fromJson(VarToStr(call.Arg(0)).toUtf8(), &err);
+    if (err.error != QJsonParseError::NoError || !doc.isArray())
+        return TSOAReply::Error(QStringLiteral("The reminder answers could not be read."));
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    server.Run([&](QSqlDatabase &db) {
+        db.transaction();
+        for (const QJsonValue &v : doc.array()) {
+            const QJsonObject o = v.toObject();
+            const int id = o.value(QStringLiteral("id")).toInt();
+            const double next = o.value(QStringLiteral("nexttriggertime")).toDouble();
+            if (next > 0)
+                SQLExec(db, QStringLiteral("UPDATE USER_REMINDERS SET TRIGGER_TIME = ? WHERE ID = ? AND REMIND_TO = ?"),
+                        {StoredTime(next), id, call.Session.UserID});
+            else
+                SQLExec(db,
+                        QStringLiteral("UPDATE USER_REMINDERS SET COMPLETED = 'Y', COMPLETED_TIME = ? WHERE ID = ? "
+                                       "AND REMIND_TO = ?"),
+                        {stamp, id, call.Session.UserID});
+        }
+        db.commit();
+    });
+    return Answer(QVariant());
+}
+
+// "name=ID" lines of the users, for the edit mode of the reminder dialog.
+TSOAReply UserLines(TKalmoraServer &server, TCall &)
+{
+    QStringList lines;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT COALESCE(NULLIF(FULL_NAME, ''), NAME), ID FROM KALMORA_USERS "
+                                                 "ORDER BY 1"));
+        while (q.next())
+            lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
+    });
+    return Answer(lines.join(QStringLiteral("\r\n")));
+}
+
+// The same users as rows ID, NAME, DISPLAY_NAME, for the add mode.
+TSOAReply UserRows(TKalmoraServer &server, TCall &call)
+{
+    QList<TSOAFieldInfo> fields{TSOAFieldInfo{QStringLiteral("ID"), ftInteger},
+                                TSOAFieldInfo{QStringLiteral("NAME"), ftString, 32},
+                                TSOAFieldInfo{QStringLiteral("DISPLAY_NAME"), ftString, 64}};
+    QByteArray stream;
+    server.Run([&](QSqlDatabase &db) {
+        stream = server.QueryStream(db, QStringLiteral("SELECT ID, NAME, FULL_NAME FROM KALMORA_USERS ORDER BY NAME"),
+                                    {}, fields, call.DefinitionsOnly());
+    });
+    return Answer(QVariant(), stream);
+}
+
+TSOAReply Users(TKalmoraServer &server, TCall &call)
+{
+    // A query (named parameters or a definitions request) wants rows; a plain call wants lines.
+    if (call.Request.Kind == TSOARequest::rkQuery)
+        return UserRows(server, call);
+    return UserLines(server, call);
+}
+
+// "name=ID" lines of the offices a user may pick for a module.
+TSOAReply UserLocations(TKalmoraServer &server, TCall &)
+{
+    QStringList lines;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT COMPANY_NAME, ID FROM LOCATIONS ORDER BY COMPANY_NAME"));
+        while (q.next())
+            lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
+    });
+    return Answer(lines.join(QStringLiteral("\r\n")));
+}
+
+void CreateRemindersSchema(TKalmoraServer &server)
+{
+    server.Exec(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS USER_REMINDERS (ID INTEGER PRIMARY KEY, REMIND_TIME DATETIME, NOTES VARCHAR(1024), "
+        "REMIND_TO INTEGER NOT NULL, RECURRENCE VARCHAR(1), MONDAY VARCHAR(1), TUESDAY VARCHAR(1), WEDNESDAY "
+        "VARCHAR(1), THURSDAY VARCHAR(1), FRIDAY VARCHAR(1), SATURDAY VARCHAR(1), SUNDAY VARCHAR(1), REMIND_MONTH "
+        "INTEGER, REMIND_DAY INTEGER, TRIGGER_TIME DATETIME, EXPIRY_DATE DATETIME, ENTERED_BY VARCHAR(32), "
+        "CREATE_STAMP DATETIME, COMPLETED VARCHAR(1) NOT NULL DEFAULT 'N', COMPLETED_TIME DATETIME)"));
+}
+
+void RegisterReminders(TKalmoraServer &server)
+{
+    server.RegisterFunction(Lookup, QStringLiteral("REMINDER"), ReminderList);
+    server.RegisterFunction(Lookup, QStringLiteral("InstantReminders"), InstantReminders);
+    server.RegisterFunction(Operation, QStringLiteral("REMINDER_DETAIL"), ReminderDetail);
+    server.RegisterFunction(Operation, QStringLiteral("CreateUpdateReminder"), CreateUpdateReminder);
+    server.RegisterFunction(Operation, QStringLiteral("DeleteReminders"), DeleteReminders);
+    server.RegisterFunction(Operation, QStringLiteral("UpdateReminder"), UpdateReminder);
+    server.RegisterFunction(Lookup, QStringLiteral("Users"), Users);
+    server.RegisterFunction(Lookup, QStringLiteral("UserLocations"), UserLocations);
+}
+
+const TKalmoraServerAreaRegistrar RemindersArea({"Reminders", CreateRemindersSchema, RegisterReminders, nullptr});
+} // namespace

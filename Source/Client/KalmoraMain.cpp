@@ -81,6 +81,11 @@ TKalmoraMainForm::~TKalmoraMainForm()
         ModuleMgr->OnChange = nullptr;
         ModuleMgr->OnShowModule = nullptr;
         ModuleMgr->OnChanging = nullptr;
+        ModuleMgr->OnEnableModule = nullptr;
+        ModuleMgr->OnStart = nullptr;
+        // The screens go first, while the work space they live in still exists.
+        delete ModuleMgr;
+        ModuleMgr = nullptr;
     }
     if (FRegisteredSessionNotification)
         UnregisterSessionNotification();

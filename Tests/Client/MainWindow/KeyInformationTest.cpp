@@ -1,0 +1,223 @@
+// The key-information panel and the notes strip, answered by fake resources.
+#include "KalmoraMain.h"
+#include "MainWindowFixture.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+struct TCol
+{
+    const char *Name;
+    TFieldType Type;
+};
+
+// A result set with one row per entry of ARows.
+TMemTable *Rows(std::initializer_list<TCol> ACols, std::initializer_list<QVariantList> ARows)
+{
+    auto *t = new TMemTable;
+    for (const TCol &c : ACols)
+        t->FieldDefs().Add(QString::fromLatin1(c.Name), c.Type, c.Type == ftString ? 1024 : 0);
+    t->CreateDataSet();
+    for (const QVariantList &row : ARows) {
+        t->Append();
+        int i = 0;
+        for (const TCol &c : ACols)
+            t->FieldByName(QString::fromLatin1(c.Name))->SetValue(row.value(i++));
+        t->Post();
+    }
+    t->First();
+    return t;
+}
+
+TMemTable *Contact(const QString &AType, const QString &AHome = "4165551234", const QString &AFax = "4165559999")
+{
+    return Rows({{"CONTACT_TYPE", ftString},
+                 {"BIRTH_DATE", ftDate},
+                 {"AGE", ftInteger},
+                 {"MONTHS", ftInteger},
+                 {"FILE_NUMBER", ftString},
+                 {"HOME_PHONE", ftString},
+                 {"WORK_PHONE", ftString},
+                 {"FAX", ftString},
+                 {"AUTOCALL_PHONE", ftString},
+                 {"FUTURE_VISITS", ftInteger},
+                 {"NEXT_APPOINTMENT", ftDate},
+                 {"GENDER", ftString},
+                 {"PROVIDER", ftString}},
+                {{AType, QDate(2012, 1, 2), 12, 0, "F-77", AHome, "4165550000", AFax, "H", 2, QDate(2030, 5, 6), "F",
+                  "Dr. Who"}});
+}
+
+TMemTable *Notes(std::initializer_list<QVariantList> ARows)
+{
+    return Rows({{"NOTE_ID", ftInteger},
+                 {"NOTE_TYPE", ftInteger},
+                 {"NOTE_ORDINAL", ftInteger},
+                 {"NOTE", ftString},
+                 {"NOTE_DATE", ftDate},
+                 {"USER_NAME", ftString}},
+                ARows);
+}
+
+class KeyInformation : public ::testing::Test
+{
+protected:
+    TFakeMainResources Res;
+    std::unique_ptr<TKalmoraMainForm> W;
+    void SetUp() override
+    {
+        W = std::make_unique<TKalmoraMainForm>();
+        W->show();
+    }
+    void TearDown() override { W.reset(); }
+    bool Shown(QLabel *ALabel) const { return !ALabel->isHidden(); }
+};
+
+} // namespace
+
+TEST_F(KeyInformation, WithoutArgumentsOnlyClears)
+{
+    Res.SignInWith({{10011, 0x8000}});
+    Res.Answer("CONTACTKEYINFORMATION", QVariant(), Contact("PT"));
+    W->ShowKeyInformation({5});
+    EXPECT_FALSE(W->pnlKeyInfo->isHidden());
+    W->ShowKeyInformation({});
+    EXPECT_TRUE(W->pnlKeyInfo->isHidden());
+    EXPECT_TRUE(W->pnlPhotos->isHidden());
+    EXPECT_EQ(W->lblDOB->text(), "");
+    EXPECT_EQ(Res.Calls.size(), 1u);
+}
+
+TEST_F(KeyInformation, ClientRows)
+{
+    Res.SignInWith({{10011, 0x8000}});
+    Res.Answer("CONTACTKEYINFORMATION", QVariant(), Contact("PT"));
+    W->ShowKeyInformation({5});
+    const TMainCall *call = Res.LastCall("CONTACTKEYINFORMATION");
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(call->Params, QStringList({"ContactID", "IncidentID", "UserID"}));
+    EXPECT_EQ(call->Args, QVariantList({5, -1, 7}));
+    EXPECT_EQ(W->lblKeyInformation->text(), "Key Patient Information");
+    EXPECT_FALSE(W->pnlPhotos->isHidden());
+    EXPECT_FALSE(W->imgFemale->isHidden());
+    EXPECT_TRUE(W->imgMale->isHidden());
+    EXPECT_EQ(W->lblDOB->text(), "1/2/2012, 12");
+    EXPECT_EQ(W->lblFileNumber->text(), "F-77");
+    EXPECT_TRUE(W->lblHome->text().startsWith("<u>")) << "the autocall phone is underlined";
+    EXPECT_FALSE(W->lblWork->text().startsWith("<u>"));
+    EXPECT_EQ(W->ttlThird->text(), "Future");
+    EXPECT_EQ(W->lblThird->text(), "2, 5/6/2030");
+    EXPECT_EQ(W->lblProvider->toolTip(), "Provider: Dr. Who");
+    EXPECT_TRUE(Shown(W->lblDOB));
+}
+
+TEST_F(KeyInformation, PayorShowsOnlyItsPhones)
+{
+    Res.SignInWith({{10021, 0x8000}, {10011, 0x8000}});
+    Res.Answer("CONTACTKEYINFORMATION", QVariant(), Contact("PA"));
+    W->ShowKeyInformation({9, 3});
+    EXPECT_EQ(W->lblKeyInformation->text(), "Key Payor Information");
+    EXPECT_FALSE(W->pnlKeyInfo->isHidden());
+    EXPECT_TRUE(W->pnlPhotos->isHidden());
+    EXPECT_EQ(W->ttlThird->text(), "Fax");
+    for (QLabel *l : {W->lblWork, W->lblThird, W->lblOther})
+        EXPECT_TRUE(Shown(l));
+    for (QLabel *l : {W->lblDOB, W->lblFileNumber, W->lblHome, W->lblProvider, W->lblEvalDue})
+        EXPECT_FALSE(Shown(l));
+}
+
+TEST_F(KeyInformation, RightsDecideTheHeadingPanel)
+{
+    Res.SignInWith({{10011, 0x8000}});
+    Res.Answer("CONTACTKEYINFORMATION", QVariant(), Contact("DR"));
+    W->ShowKeyInformation({9});
+    EXPECT_TRUE(W->pnlKeyInfo->isHidden()) << "no right on doctors";
+    Res.Answer("CONTACTKEYINFORMATION", QVariant(), Contact("ZZ"));
+    W->ShowKeyInformation({9});
+    EXPECT_FALSE(W->pnlKeyInfo->isHidden());
+    EXPECT_EQ(W->lblKeyInformation->text(), "Key Information");
+}
+
+TEST_F(KeyInformation, NotesStrip)
+{
+    Res.SignInWith({{10080, 0x8000 | 7}});
+    Res.Answer("NOTES", QVariant(),
+               Notes({{1, 0, 0, "Call\r\nback", QDate(2024, 3, 5), "ann"},
+                      {2, 10, 1, "Balance due", QVariant(), ""},
+                      {3, 11, 2, "Allergic since %s to 50% of %d", QDate(2020, 1, 1), ""}}));
+    W->ShowNotes({12, "PT"});
+    const TMainCall *call = Res.LastCall("NOTES");
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(call->Args, QVariantList({12, -1, 7, "Y", "Y"}));
+    ASSERT_EQ(W->grdNotes->rowCount(), 3);
+    EXPECT_EQ(W->grdNotes->item(0, 1)->text(), "3/5/2024, (ann) Call back");
+    EXPECT_EQ(W->grdNotes->item(1, 0)->text(), "0");
+    EXPECT_EQ(W->grdNotes->item(2, 0)->text(), "7");
+    EXPECT_EQ(W->grdNotes->item(2, 1)->text(), "Allergic since 1/1/2020 to 50% of %d");
+    EXPECT_EQ(W->grdNotes->item(1, 0)->data(Qt::UserRole).toInt(), 2);
+    EXPECT_TRUE(W->grdNotes->property("HasPopup").toBool());
+    EXPECT_EQ(W->FNotes.ContactType, "PT");
+
+    // Reload with the stored context, then a contact the user may not see.
+    Res.Answer("NOTES", QVariant(), Notes({{4, 0, 0, "Only", QVariant(), ""}}));
+    W->ShowNotes({});
+    EXPECT_EQ(W->grdNotes->rowCount(), 1);
+    EXPECT_EQ(Res.LastCall("NOTES")->Args.value(0), QVariant(12));
+    Res.SignInWith({});
+    const size_t calls = Res.Calls.size();
+    W->ShowNotes({12, "PT", 4});
+    EXPECT_EQ(W->grdNotes->rowCount(), 0);
+    EXPECT_EQ(Res.Calls.size(), calls);
+    EXPECT_FALSE(W->grdNotes->property("HasPopup").toBool());
+}
+
+TEST_F(KeyInformation, AllergiesNoteShowsTheFirstRowOnly)
+{
+    Res.SignInWith({{10080, 0x8000}});
+    Res.Answer("ALLEGIES_NOTE", QVariant(),
+               Notes({{5, 11, 0, "Penicillin", QVariant(), ""}, {6, 11, 0, "Latex", QVariant(), ""}}));
+    W->ShowAllergiesNote({21});
+    EXPECT_EQ(Res.LastCall("ALLEGIES_NOTE")->Params, QStringList({"ClientID"}));
+    ASSERT_EQ(W->grdNotes->rowCount(), 1);
+    EXPECT_EQ(W->grdNotes->item(0, 1)->text(), "Penicillin");
+    EXPECT_EQ(W->FNotes.ContactType, "PT");
+    EXPECT_EQ(W->FNotes.IncidentID, -1);
+}
+
+TEST_F(KeyInformation, NoteActionsFollowRights)
+{
+    Res.SignInWith({{10080, 0x8000 | 1 | 4}});
+    W->FActived = true;
+    Res.Answer("NOTES", QVariant(), Notes({{8, 0, 0, "A note", QVariant(), ""}}));
+    W->ShowNotes({12, "XX"});
+    W->grdNotes->setCurrentCell(0, 1);
+    W->UpdateNotesActions();
+    EXPECT_TRUE(W->actNewNotes->isEnabled());
+    EXPECT_FALSE(W->actEditNotes->isEnabled()) << "no edit right";
+    EXPECT_TRUE(W->actDeleteNotes->isEnabled());
+    EXPECT_FALSE(W->actTreatmentPlan->isEnabled());
+
+    std::vector<int> edited;
+    W->RunNoteDialog = [&](int NoteID, int, int) {
+        edited.push_back(NoteID);
+        return false;
+    };
+    W->NewNote();
+    EXPECT_EQ(edited, std::vector<int>({-1}));
+
+    Res.ConfirmAnswer = true;
+    Res.Answer("NOTES", QVariant(), Notes({}));
+    W->DeleteNote();
+    ASSERT_NE(Res.LastCall("DeleteNote"), nullptr);
+    EXPECT_EQ(Res.LastCall("DeleteNote")->Args, QVariantList({8}));
+    EXPECT_EQ(W->grdNotes->rowCount(), 0);
+
+    W->FLocked = true;
+    W->UpdateNotesActions();
+    EXPECT_FALSE(W->actNewNotes->isEnabled());
+}

@@ -1,0 +1,87 @@
+// Sample screens for the main window: an embedded screen with a toolbar
+// (a plain action, a separator, an action with a drop-down) and caption
+// answers, one without any toolbar, and a dialog module that is no screen.
+#pragma once
+
+#include "KalmoraEmbeddedModule.h"
+
+class TSampleForm : public TKalmoraEmbeddedModuleForm
+{
+    Q_OBJECT
+public:
+    explicit TSampleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
+
+    TCustomActionList *Toolbar = nullptr;
+    TCustomActionList *PrintMenu = nullptr;
+    TCustomAction *actPrint = nullptr;
+    QList<QPair<int, int>> Events;
+
+    TCustomActionList *ModuleActions(int ModuleID, TCustomAction *AAction) override;
+    bool ModuleOptions(int OptionID, QString &AOption, int &AImageIndex) override;
+    void EventOccurred(int AEventID, int AEventResult) override { Events << qMakePair(AEventID, AEventResult); }
+};
+
+class TBareForm : public TKalmoraEmbeddedModuleForm
+{
+    Q_OBJECT
+public:
+    using TKalmoraEmbeddedModuleForm::TKalmoraEmbeddedModuleForm;
+    TCustomActionList *ModuleActions(int, TCustomAction *) override { return nullptr; }
+};
+
+class TSampleModule : public TKalmoraEmbeddedModule
+{
+    Q_OBJECT
+public:
+    using TKalmoraEmbeddedModule::TKalmoraEmbeddedModule;
+    static int ID() { return 0; }
+    static int GroupIndex() { return 0; }
+    static QString ModuleName() { return QStringLiteral("M_TEST_SAMPLE"); }
+    static QString Caption() { return QStringLiteral("Tests\\Sample Screen"); }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TSampleForm>(); }
+};
+
+class TBareModule : public TKalmoraEmbeddedModule
+{
+    Q_OBJECT
+public:
+    using TKalmoraEmbeddedModule::TKalmoraEmbeddedModule;
+    static int ID() { return -7; }
+    static QString ModuleName() { return QStringLiteral("M_TEST_BARE"); }
+    static QString Caption() { return QStringLiteral("Tests\\Bare"); }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TBareForm>(); }
+};
+
+// Screens with rights, standing for the pending tasks and the appointment book.
+class TTasksModule : public TKalmoraEmbeddedModule
+{
+    Q_OBJECT
+public:
+    using TKalmoraEmbeddedModule::TKalmoraEmbeddedModule;
+    static int ID() { return 90012; }
+    static QString ModuleName() { return QStringLiteral("M_A_A"); }
+    static QString Caption() { return QStringLiteral("Pending Tasks"); }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TBareForm>(); }
+};
+
+class TScheduleModule : public TKalmoraEmbeddedModule
+{
+    Q_OBJECT
+public:
+    using TKalmoraEmbeddedModule::TKalmoraEmbeddedModule;
+    static int ID() { return 10031; }
+    static QString ModuleName() { return QStringLiteral("M_A_3"); }
+    static QString Caption() { return QStringLiteral("Appointment Book"); }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TBareForm>(); }
+};
+
+// A module that is neither embedded nor a dialog.
+class TPlainModule : public TKCustomModule
+{
+    Q_OBJECT
+public:
+    using TKCustomModule::TKCustomModule;
+    static int ID() { return -8; }
+    static QString ModuleName() { return QStringLiteral("M_TEST_PLAIN"); }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TBareForm>(); }
+};

@@ -1,0 +1,205 @@
+// The main window's stay of a user against the development server
+// in-process: the sign-in loop with the login dialog answered by code, the
+// modules and caption of a signed-in window, the idle sign-out and the
+// sign-out that ends the server session. Not yet seen passing against a
+// complete build, so the cases are held back from the run.
+#include "Catalogue/KalmoraServices.h"
+#include "Editors/OrbelEdits.h"
+#include "KalmoraAppTransportClient.h"
+#include "KalmoraClasses.User.h"
+#include "KalmoraLoginDialog.h"
+#include "KalmoraMain.h"
+#include "KalmoraResources.h"
+#include "KalmoraServer.h"
+#include "KalmoraSessionEvents.h"
+#include "KalmoraSignIn.h"
+#include "KalmoraVersion.h"
+#include "TaskDialog/OrbelTaskDialog.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenuBar>
+#include <QTimer>
+#include <deque>
+#include <gtest/gtest.h>
+
+namespace {
+
+class TSessionResources : public TKalmoraGlobalResources
+{
+public:
+    TSessionResources()
+        : TKalmoraGlobalResources({QStringLiteral("-nover")})
+    {
+        TaskDialogRunner = [this](TKTaskDialog &d) {
+            Shown << d.Title() + QLatin1Char('|') + d.Instruction();
+            return mrOk;
+        };
+        Pause = [](int) {};
+    }
+    QStringList Shown;
+};
+
+// Each pass of the login dialog takes the next user name and password and
+// notes the status line it showed; with none left the dialog is cancelled.
+struct TScript
+{
+    std::deque<QPair<QString, QString>> Attempts;
+    QStringList Statuses;
+};
+
+class TAnsweredLoginDialog : public TKalmoraLoginDialogForm
+{
+public:
+    TAnsweredLoginDialog(TScript &AScript)
+        : FScript(AScript)
+    {
+    }
+    TModalResult ShowModal() override
+    {
+        FScript.Statuses << StatusBar->text();
+        const auto attempt = FScript.Attempts.front();
+        FScript.Attempts.pop_front();
+        edtUserName->ChangeValue(attempt.first);
+        edtPassword->ChangeValue(attempt.second);
+        return mrOk;
+    }
+
+private:
+    TScript &FScript;
+};
+
+class TAnsweredSignIn : public TKalmoraSignInLoop
+{
+public:
+    explicit TAnsweredSignIn(TScript &AScript)
+        : FScript(AScript)
+    {
+    }
+
+protected:
+    bool RunLoginDialog(QString &AUserName, QString &APassword, const QString &AMsg, int &ALocationID) override
+    {
+        if (FScript.Attempts.empty()) {
+            FScript.Statuses << AMsg;
+            return false;
+        }
+        TAnsweredLoginDialog dialog(FScript);
+        if (!dialog.Execute(AUserName, APassword, AMsg, ALocationID))
+            return false;
+        AUserName = dialog.UserName();
+        APassword = dialog.Password();
+        return true;
+    }
+
+private:
+    TScript &FScript;
+};
+
+class SessionEndToEnd : public ::testing::Test
+{
+protected:
+    TKalmoraServer Server;
+    TScript Script;
+    std::unique_ptr<TSessionResources> Res;
+    std::unique_ptr<TKalmoraMainForm> W;
+
+    void SetUp() override
+    {
+        InstallKalmoraServiceRegistry();
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        Res = std::make_unique<TSessionResources>();
+        ASSERT_EQ(Res->Start(2, QStringLiteral("Test Server"), QStringLiteral("127.0.0.1"), Server.Port()), 1);
+        KalmoraSignInLoopFactory = [this] { return std::make_unique<TAnsweredSignIn>(Script); };
+        W = std::make_unique<TKalmoraMainForm>();
+        W->show();
+    }
+    void TearDown() override
+    {
+        W.reset();
+        KalmoraSignInLoopFactory = nullptr;
+        Res.reset();
+    }
+};
+
+TEST_F(SessionEndToEnd, DISABLED_RefusedThenSignedInThenSignedOut)
+{
+    Script.Attempts = {{QStringLiteral("admin"), QStringLiteral("wrong")}, {QStringLiteral("admin"), QStringLiteral("admin")}};
+    W->SignIn();
+    ASSERT_EQ(Script.Statuses.size(), 2);
+    EXPECT_EQ(Script.Statuses[1], QStringLiteral(" Access denied."));
+    ASSERT_TRUE(W->FActived);
+    EXPECT_GT(Res->User()->ID(), 0);
+    EXPECT_EQ(Server.SessionCount(), 1);
+    EXPECT_TRUE(W->windowTitle().contains(QStringLiteral(", Server: Test Server, Current User: ")))
+        << W->windowTitle().toStdString();
+    EXPECT_FALSE(W->actSignIn->isEnabled());
+    EXPECT_TRUE(W->actSignout->isEnabled());
+    EXPECT_TRUE(W->actResetPassword->isEnabled());
+    for (QAction *a : W->MainMenu->actions())
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+
+    W->SignOut();
+    EXPECT_FALSE(W->FActived);
+    EXPECT_TRUE(Res->Token().isEmpty());
+    EXPECT_EQ(Server.SessionCount(), 0);
+    EXPECT_TRUE(W->actSignIn->isEnabled());
+    EXPECT_FALSE(W->actSignout->isEnabled());
+    EXPECT_EQ(W->windowTitle(), W->BaseCaption());
+
+    // "Sign in" works again after the link was closed at the sign-out.
+    Script.Attempts = {{QStringLiteral("admin"), QStringLiteral("admin")}};
+    W->actSignIn->trigger();
+    EXPECT_TRUE(W->FActived);
+    EXPECT_EQ(Server.SessionCount(), 1);
+    W->SignOut();
+}
+
+TEST_F(SessionEndToEnd, DISABLED_UnreadableAnswerIsASystemErrorAndCancelStaysSignedOut)
+{
+    Server.RegisterFunction(
+        QStringLiteral("SERVICE_SECURITY"), QStringLiteral("Login"),
+        [](TKalmoraServer &, TKalmoraServer::TCall &) {
+            TSOAReply r;
+            r.Value = QStringLiteral("not json");
+            return r;
+        },
+        true);
+    Script.Attempts = {{QStringLiteral("admin"), QStringLiteral("admin")}};
+    W->SignIn();
+    ASSERT_EQ(Script.Statuses.size(), 2);
+    EXPECT_EQ(Script.Statuses[1], QStringLiteral("System Error"));
+    ASSERT_FALSE(Res->Shown.isEmpty());
+    EXPECT_TRUE(Res->Shown.last().startsWith(QStringLiteral("Login|"))) << Res->Shown.last().toStdString();
+    EXPECT_FALSE(W->FActived);
+}
+
+TEST_F(SessionEndToEnd, DISABLED_IdleLimitSignsTheUserOutOnTheServer)
+{
+    Script.Attempts = {{QStringLiteral("admin"), QStringLiteral("admin")}};
+    W->SignIn();
+    ASSERT_TRUE(W->FActived);
+    Res->User()->Settings()->SetAutoLogoutInterval(1);
+    W->AutoLogout({true});
+    ASSERT_TRUE(W->AutoLogoutTimer->isActive());
+    for (int i = 0; i < 3; ++i)
+        W->AutoLogoutTimerTimer();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(W->FActived);
+    EXPECT_EQ(Server.SessionCount(), 0);
+    EXPECT_FALSE(W->AutoLogoutTimer->isActive());
+}
+
+TEST_F(SessionEndToEnd, DISABLED_LostSessionSignsOutAndAsksAgain)
+{
+    Script.Attempts = {{QStringLiteral("admin"), QStringLiteral("admin")}};
+    W->SignIn();
+    ASSERT_TRUE(W->FActived);
+    Script.Statuses.clear();
+    W->HandleSessionLost(QStringLiteral("(SERVER) Session expired "));
+    EXPECT_FALSE(W->FActived);
+    EXPECT_EQ(Script.Statuses.size(), 1) << "the login dialog came back (and was cancelled)";
+    EXPECT_TRUE(Res->Shown.contains(QStringLiteral("Quorvane V%1|Session expired").arg(KALMORA_VERSION)));
+}
+
+} // namespace

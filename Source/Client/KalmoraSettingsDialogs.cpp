@@ -1,0 +1,188 @@
+#include "KalmoraSettingsDialogs.h"
+
+#include "DataSource/OrbelDBVersionControl.h"
+#include "DB.h"
+#include "Editors/OrbelSpinEdit.h"
+#include "Exceptions.h"
+#include "FormControls/OrbelCheckBox.h"
+#include "Kalmora.Resources.Core.h"
+#include "KalmoraClasses.User.h"
+#include "Pages/OrbelPageControl.h"
+#include "TaskDialog/OrbelTaskDialog.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int EditRight = 2;
+const QString ServiceLookup = QStringLiteral("SERVICE_LOOKUP");
+
+TKCheckBox *AddCheck(QWidget *AParent, QLayout *ALayout, const char *AName, const QString &ACaption,
+                     TKDataSource *ASource, const char *AField)
+{
+    auto *check = new TKCheckBox(AParent);
+    check->setObjectName(QString::fromLatin1(AName));
+    check->SetCaption(ACaption);
+    check->SetDataSource(ASource);
+    check->SetFieldName(QString::fromLatin1(AField));
+    ALayout->addWidget(check);
+    return check;
+}
+} // namespace
+
+TKalmoraSettingsDialogModuleForm::TKalmoraSettingsDialogModuleForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraDialogModuleForm(AOwner, AParent)
+{
+    pgcPages = new TKPageControl(this);
+    pgcPages->setObjectName(QStringLiteral("pgcPages"));
+    btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
+    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
+    connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
+
+    auto *main = new QVBoxLayout(this);
+    main->setContentsMargins(8, 59 + 8, 8, 8);
+    main->addWidget(pgcPages, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    main->addLayout(buttons);
+
+    OnViewInitialize = [this](QObject *Sender, TKCustomModule *AModule) {
+        KCustomModuleFormViewInitialize(Sender, AModule);
+    };
+    OnShow = [this](QObject *) {
+        if (pgcPages->PageCount() > 0)
+            pgcPages->SetActivePageIndex(0);
+    };
+}
+
+void TKalmoraSettingsDialogModuleForm::KCustomModuleFormViewInitialize(QObject *, TKCustomModule *)
+{
+    ApplyRights();
+}
+
+void TKalmoraSettingsDialogModuleForm::ApplyRights()
+{
+    const int id = Module() && Module()->ClassType() ? Module()->ClassType()->ID() : -1;
+    if (id > 0 && !Granted(id, EditRight)) {
+        SetReadOnly(true);
+        btnCancel->setEnabled(true);
+    }
+}
+
+bool TKalmoraSettingsDialogModuleForm::OpenSettings(const QString &ADataSetName, const QString &AFunc,
+                                                    TKDataSource *ASource, const QStringList &AParams,
+                                                    const QVariantList &AArgs)
+{
+    TDataSet *ds = OpenQuery(ServiceLookup, AFunc, AParams, AArgs);
+    if (!ds)
+        return false;
+    AddDataSource(ADataSetName, ASource, ds);
+    return true;
+}
+
+bool TKalmoraSettingsDialogModuleForm::Save()
+{
+    PostEdits();
+    FLastError.clear();
+    try {
+        if (!ApplyChanges())
+            return false;
+    } catch (const std::exception &E) {
+        // The edits stay on screen and stay marked, so OK can send them again.
+        FLastError = QString::fromUtf8(E.what());
+        if (KalmoraCustomResources)
+            KalmoraCustomResources->ShowMessage(mtError, QStringLiteral("Error"),
+                                                QStringLiteral("The settings could not be saved."), FLastError);
+        return false;
+    }
+    if (FReloadSettings)
+        UpdateSettings();
+    CloseWith(mrOk);
+    return true;
+}
+
+void TKalmoraSettingsDialogModuleForm::btnOKClick()
+{
+    Save();
+}
+
+void TKalmoraSettingsDialogModuleForm::btnCancelClick()
+{
+    CloseWith(mrCancel);
+}
+
+void TKalmoraSettingsDialogModuleForm::CloseWith(int AResult)
+{
+    setProperty("ModalResult", AResult);
+    hide();
+}
+
+// ---------------------------------------------------------------------------
+
+TKalmoraCustomNotesDialogModuleForm::TKalmoraCustomNotesDialogModuleForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraSettingsDialogModuleForm(AOwner, AParent)
+{
+    setObjectName(QStringLiteral("KalmoraCustomNotesDialogModuleForm"));
+    setWindowTitle(QStringLiteral("Customize Notes"));
+    dsUserSettings = new TKDataSource(this);
+    dsUserSettings->setObjectName(QStringLiteral("dsUserSettings"));
+
+    tshGeneral = pgcPages->AddPage(true);
+    tshGeneral->SetCaption(QStringLiteral("General"));
+    auto *page = new QVBoxLayout(tshGeneral);
+    auto *group = new QGroupBox(QStringLiteral("Show Notes"), tshGeneral);
+    page->addWidget(group);
+    page->addStretch(1);
+    auto *box = new QVBoxLayout(group);
+
+    auto *lines = new QHBoxLayout;
+    lines->addWidget(new QLabel(QStringLiteral(" Number of notes  showed on the top bar (up to 8)"), group));
+    edtNotesMaxLines = new TKSpinEdit(group);
+    edtNotesMaxLines->setObjectName(QStringLiteral("edtNotesMaxLines"));
+    edtNotesMaxLines->SetMin(3);
+    edtNotesMaxLines->SetMax(8);
+    edtNotesMaxLines->SetStep(1);
+    edtNotesMaxLines->SetDataSource(dsUserSettings);
+    edtNotesMaxLines->SetFieldName(QStringLiteral("NOTES_MAX_LINES"));
+    lines->addWidget(edtNotesMaxLines);
+    lines->addStretch(1);
+    box->addLayout(lines);
+
+    chkShowInListViews = AddCheck(group, box, "chkShowInListViews", QStringLiteral("Show notes in list views"),
+                                  dsUserSettings, "NOTES_SHOWINLISTVIEWS");
+    chkShowCoverage = AddCheck(group, box, "chkShowCoverage", QStringLiteral("Show coverage remaining notes"),
+                               dsUserSettings, "NOTES_SHOWCOVERAGE");
+    chkShowReceivables = AddCheck(group, box, "chkShowReceivables", QStringLiteral("Show receivables notes"),
+                                  dsUserSettings, "NOTES_SHOWRECEIVABLES");
+    chkShowLastUpdates = AddCheck(group, box, "chkShowLastUpdates", QStringLiteral("Show last updates"),
+                                  dsUserSettings, "SHOW_LASTUPDATES");
+    chkShowAllIncidentsBalance =
+        AddCheck(group, box, "chkShowAllIncidentsBalance", QStringLiteral("Show client balances from all incidents"),
+                 dsUserSettings, "SHOW_ALLINCIDENTS_BALANCE");
+    chkShowExpired = AddCheck(group, box, "chkShowExpired", QStringLiteral("Show expired billing rules"),
+                              dsUserSettings, "NOTES_SHOWEXPIRED");
+    resize(420, 360);
+}
+
+void TKalmoraCustomNotesDialogModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
+{
+    TKalmoraSettingsDialogModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
+    const int userID = LoginUser() ? LoginUser()->ID() : 0;
+    OpenSettings(QStringLiteral("Settings.Note"), QStringLiteral("USER_SETTING"), dsUserSettings,
+                 {QStringLiteral("UserID")}, {userID});
+}
+
+namespace {
+TKalmoraModuleRegistrar<TKalmoraCustomNotesDialogModule> CustomNotesRegistrar;
+} // namespace

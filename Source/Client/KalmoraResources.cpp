@@ -4,6 +4,7 @@
 
 #include "FormControls/OrbelBalloonHint.h"
 #include "FormControls/OrbelFocusTools.h"
+#include "Kalmora.Resources.Connectors.h"
 #include "KalmoraAppTransportClient.h"
 #include "KalmoraClasses.h"
 #include "KalmoraGlobals.h"
@@ -11,6 +12,7 @@
 #include "KalmoraSpellCheck.h"
 #include "KalmoraUtils.h"
 #include "KalmoraVersion.h"
+#include "KalmoraXCharge.h"
 #include "Variants.h"
 
 #include <QDomDocument>

@@ -26,6 +26,10 @@ class TKControlFocus;
 class TKBalloonHint;
 class TKalmoraSpellChecker;
 class TKalmoraWordDocuments;
+class TKalmoraZariruDarired;
+class TKalmoraOutsideServices;
+class TKalmoraPayment;
+class TKalmoraCardPayments;
 class TKStyleRender;
 class TKFlatStyleRender;
 class TKGlassyStyleRender;
@@ -208,6 +212,20 @@ public:
     // The file the configuration is written back to.
     QString ConfigFileName() const;
     const TKalmoraZariruDariredConfig &ZariruDarired() const { return FZariruDarired; }
+
+    // ---- outside services --------------------------------------------------
+    // Card payments through the card-payment web service when this workstation
+    // is configured for it, else through the local card program. True when the
+    // payment may be recorded.
+    bool XChargePurchase(TKalmoraPayment &APayment);
+    bool XChargeReturn(TKalmoraPayment &APayment);
+    // The texting, booking and outcomes connectors, made on first use.
+    TKalmoraOutsideServices &OutsideServices();
+
+private:
+    TKalmoraCardPayments CardPayments();
+
+public:
     TKalmoraAppTransportClient *Client() const { return FClient; }
     TKalmoraWordDocuments *WordDocuments() const { return FWordDocuments.get(); }
     TKalmoraAppTransportClient *TransportClient() const override { return FClient; }
@@ -258,6 +276,8 @@ private:
     TKBalloonHint *FBalloonHint = nullptr;
     std::unique_ptr<TKalmoraSpellChecker> FSpellCheck;
     std::unique_ptr<TKalmoraWordDocuments> FWordDocuments;
+    std::unique_ptr<TKalmoraZariruDarired> FCardService;
+    std::unique_ptr<TKalmoraOutsideServices> FOutsideServices;
 };
 
 extern TKalmoraGlobalResources *KalmoraGlobalResources;

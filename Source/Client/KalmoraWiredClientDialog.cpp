@@ -2,32 +2,31 @@
 
 #include "Kalmora.Resources.Connectors.h"
 #include "KalmoraCommentDialog.h"
+#include "Graphics/OrbelGradient.h"
+#include "TaskDialog/OrbelTaskDialog.h"
 #include "KalmoraResources.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QGridLayout>
 #include <QPointer>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
 TKalmoraWiredClientDialogForm::TKalmoraWiredClientDialogForm(const QString &ASupportEmail, QWidget *AParent)
-    : QDialog(AParent)
+    : TKalmoraDialogForm(nullptr, AParent)
 {
     setWindowTitle(QStringLiteral("Ziraz Avuvev"));
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 8);
 
-    // The header band with its white bold title.
-    auto *header = new QWidget(this);
-    header->setObjectName(QStringLiteral("Gradient"));
-    header->setFixedHeight(58);
-    header->setAutoFillBackground(true);
-    QPalette pal = header->palette();
-    pal.setColor(QPalette::Window, QColor(0x4C, 0x56, 0x6A));
-    header->setPalette(pal);
-    lblTitle = new QLabel(QStringLiteral("What is Ziraz Avuvev?"), header);
+    // The base's title strip with the white bold title on it.
+    auto *strip = new QGridLayout;
+    strip->setContentsMargins(0, 0, 0, 0);
+    strip->addWidget(Gradient, 0, 0);
+    lblTitle = new QLabel(QStringLiteral("What is Ziraz Avuvev?"), this);
     QFont f = lblTitle->font();
     f.setPointSize(12);
     f.setBold(true);
@@ -35,10 +34,10 @@ TKalmoraWiredClientDialogForm::TKalmoraWiredClientDialogForm(const QString &ASup
     QPalette lp = lblTitle->palette();
     lp.setColor(QPalette::WindowText, Qt::white);
     lblTitle->setPalette(lp);
-    auto *hl = new QHBoxLayout(header);
-    hl->setContentsMargins(16, 0, 16, 0);
-    hl->addWidget(lblTitle);
-    root->addWidget(header);
+    strip->addWidget(lblTitle, 0, 0, Qt::AlignVCenter | Qt::AlignLeft);
+    strip->setColumnMinimumWidth(0, 1);
+    lblTitle->setContentsMargins(16, 0, 16, 0);
+    root->addLayout(strip);
 
     const QString email = ASupportEmail.toHtmlEscaped();
     const QString link = email.isEmpty()
@@ -62,15 +61,15 @@ TKalmoraWiredClientDialogForm::TKalmoraWiredClientDialogForm(const QString &ASup
 
     btnOK = new QPushButton(QStringLiteral("OK"), this);
     btnOK->setDefault(true);
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnOK, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(16, 0, 16, 0);
     buttons->addStretch();
     buttons->addWidget(btnOK);
     root->addLayout(buttons);
     resize(520, 300);
-    if (KalmoraGlobalResources)
-        ApplyKalmoraTheme(this, KalmoraGlobalResources->ScaleFactor());
+    // The base themed the form before these controls existed.
+    ApplyKalmoraTheme(this, ScaleFactor());
 }
 
 void TKalmoraWiredClientDialogForm::HtLabel1UrlClick(const QString &AHref)
@@ -94,6 +93,6 @@ void InstallOutsideServiceDialogs(TKalmoraOutsideServices &AServices, QWidget *A
     };
     AServices.ShowWiredClientInformation = [parent](const QString &ASupportEmail) {
         TKalmoraWiredClientDialogForm dialog(ASupportEmail, parent);
-        dialog.exec();
+        dialog.ShowModal();
     };
 }

@@ -2,13 +2,13 @@
 // and the shell's wiring of the outside-service operations to their dialogs.
 #pragma once
 
-#include <QDialog>
+#include "KalmoraDialog.h"
 
 class QLabel;
 class QPushButton;
 class TKalmoraOutsideServices;
 
-class TKalmoraWiredClientDialogForm : public QDialog
+class TKalmoraWiredClientDialogForm : public TKalmoraDialogForm
 {
     Q_OBJECT
 public:

@@ -12,6 +12,8 @@
 #include "KalmoraServer.h"
 #include "StringList.h"
 
+#include "TransportResources.h"
+
 #include <QBuffer>
 #include <gtest/gtest.h>
 
@@ -19,42 +21,11 @@ namespace {
 
 // The request API straight over the transport client, with the user's
 // answers scripted.
-class TTransportResources : public TKalmoraCustomResources
+class TTransportResources : public TTransportResourcesBase
 {
 public:
-    explicit TTransportResources(TKalmoraAppTransportClient &AClient) : FClient(AClient) {}
+    explicit TTransportResources(TKalmoraAppTransportClient &AClient) : TTransportResourcesBase(AClient) {}
 
-    QVariant CallFunc(const QString &S, const QString &F, const QVariantList &Args) override
-    {
-        return FClient.CallFunc(S, F, Args);
-    }
-    QVariant CallFunc(const QString &S, const QString &F, const QVariantList &Args,
-                      std::unique_ptr<QBuffer> &AStream) override
-    {
-        AStream.reset();
-        return FClient.CallFunc(S, F, Args);
-    }
-    TDataSet *OpenQuery(const QString &S, const QString &F, const QStringList &Params,
-                        const QVariantList &Args) override
-    {
-        return FClient.OpenQuery(S, F, Params, Args);
-    }
-    TDataSet *OpenQuery(const QString &S, const QString &F, const QVariantList &Args) override
-    {
-        return FClient.OpenQuery(S, F, Args);
-    }
-    QVariant OpenQuery(const QString &S, const QString &F, const QVariantList &Args, TDataSet *&ds) override
-    {
-        TSOAClientQuery *q = nullptr;
-        const QVariant v = FClient.OpenQuery(S, F, Args, q);
-        ds = q;
-        return v;
-    }
-    TDataSet *CreateQuery(const QString &S, const QString &F, const QStringList &Params,
-                          const QVariantList &Args) override
-    {
-        return FClient.BuildQuery(S, F, Params, Args);
-    }
     int ShowMessage(TMsgDlgType, const QString &, const QString &Instruction, const QString &Content) override
     {
         Messages << Instruction + QStringLiteral(" | ") + Content;
@@ -69,9 +40,6 @@ public:
 
     QStringList Messages;
     bool ConfirmAnswer = false;
-
-private:
-    TKalmoraAppTransportClient &FClient;
 };
 
 class ChargePostingEndToEnd : public ::testing::Test

@@ -10,6 +10,8 @@
 #include "KalmoraServer.h"
 #include "TestHttpsServer.h"
 
+#include "TransportResources.h"
+
 #include <QBuffer>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,42 +23,11 @@ namespace {
 const QString Branch = QStringLiteral("BRANCH-0123456789abcdef012345678"); // 32
 const QString Business = QStringLiteral("BUSINESS-0123456789abcdef0123456"); // 32
 
-class TTransportResources : public TKalmoraCustomResources
+class TTransportResources : public TTransportResourcesBase
 {
 public:
-    explicit TTransportResources(TKalmoraAppTransportClient &AClient) : FClient(AClient) {}
+    explicit TTransportResources(TKalmoraAppTransportClient &AClient) : TTransportResourcesBase(AClient) {}
 
-    QVariant CallFunc(const QString &S, const QString &F, const QVariantList &Args) override
-    {
-        return FClient.CallFunc(S, F, Args);
-    }
-    QVariant CallFunc(const QString &S, const QString &F, const QVariantList &Args,
-                      std::unique_ptr<QBuffer> &AStream) override
-    {
-        AStream.reset();
-        return FClient.CallFunc(S, F, Args);
-    }
-    TDataSet *OpenQuery(const QString &S, const QString &F, const QStringList &Params,
-                        const QVariantList &Args) override
-    {
-        return FClient.OpenQuery(S, F, Params, Args);
-    }
-    TDataSet *OpenQuery(const QString &S, const QString &F, const QVariantList &Args) override
-    {
-        return FClient.OpenQuery(S, F, Args);
-    }
-    QVariant OpenQuery(const QString &S, const QString &F, const QVariantList &Args, TDataSet *&ds) override
-    {
-        TSOAClientQuery *q = nullptr;
-        const QVariant v = FClient.OpenQuery(S, F, Args, q);
-        ds = q;
-        return v;
-    }
-    TDataSet *CreateQuery(const QString &S, const QString &F, const QStringList &Params,
-                          const QVariantList &Args) override
-    {
-        return FClient.BuildQuery(S, F, Params, Args);
-    }
     int ShowMessage(TMsgDlgType, const QString &, const QString &Instruction, const QString &Content) override
     {
         Messages << Instruction + QStringLiteral(" | ") + Content;
@@ -64,9 +35,6 @@ public:
     }
 
     QStringList Messages;
-
-private:
-    TKalmoraAppTransportClient &FClient;
 };
 
 class ConnectorsEndToEnd : public ::testing::Test

@@ -13,6 +13,8 @@
 #include "Messages.h"
 #include "Variants.h"
 
+#include "TransportResources.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -26,10 +28,10 @@ const QString Housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
 
 // The request API straight over a transport client of its own; errors the
 // transport reports are kept.
-class TLinkedResources : public TKalmoraCustomResources
+class TLinkedResources : public TTransportResourcesBase
 {
 public:
-    explicit TLinkedResources(int APort)
+    explicit TLinkedResources(int APort) : TTransportResourcesBase(FClient)
     {
         InstallKalmoraServiceRegistry();
         FClient.SetHeartbeatInterval(60);
@@ -41,43 +43,7 @@ public:
     }
     ~TLinkedResources() override { FClient.Stop(); }
 
-    TKalmoraAppTransportClient *TransportClient() const override
-    {
-        return const_cast<TKalmoraAppTransportClient *>(&FClient);
-    }
     void RaiseException(const std::exception &E) override { Errors << QString::fromUtf8(E.what()); }
-    QVariant CallFunc(const QString &S, const QString &F, const QVariantList &Args) override
-    {
-        return FClient.CallFunc(S, F, Args);
-    }
-    QVariant CallFunc(const QString &S, const QString &F, const QVariantList &Args,
-                      std::unique_ptr<QBuffer> &AStream) override
-    {
-        AStream.reset();
-        return FClient.CallFunc(S, F, Args);
-    }
-    TDataSet *OpenQuery(const QString &S, const QString &F, const QStringList &Params,
-                        const QVariantList &Args) override
-    {
-        return FClient.OpenQuery(S, F, Params, Args);
-    }
-    TDataSet *OpenQuery(const QString &S, const QString &F, const QVariantList &Args) override
-    {
-        return FClient.OpenQuery(S, F, Args);
-    }
-    QVariant OpenQuery(const QString &S, const QString &F, const QVariantList &Args, TDataSet *&ds) override
-    {
-        TSOAClientQuery *q = nullptr;
-        const QVariant v = FClient.OpenQuery(S, F, Args, q);
-        ds = q;
-        return v;
-    }
-    TDataSet *CreateQuery(const QString &S, const QString &F, const QStringList &Params,
-                          const QVariantList &Args) override
-    {
-        return FClient.BuildQuery(S, F, Params, Args);
-    }
-
     QStringList Errors;
 
 private:

@@ -12,16 +12,18 @@
 #include "KalmoraSettingsDialogs.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
+#include "TransportResources.h"
+
 #include <QBuffer>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
 namespace {
 
-class TLinkedResources : public TKalmoraCustomResources
+class TLinkedResources : public TTransportResourcesBase
 {
 public:
-    explicit TLinkedResources(int APort)
+    explicit TLinkedResources(int APort) : TTransportResourcesBase(FClient)
     {
         InstallKalmoraServiceRegistry();
         FClient.SetHeartbeatInterval(60);
@@ -33,42 +35,7 @@ public:
     }
     ~TLinkedResources() override { FClient.Stop(); }
 
-    TKalmoraAppTransportClient *TransportClient() const override
-    {
-        return const_cast<TKalmoraAppTransportClient *>(&FClient);
-    }
     void RaiseException(const std::exception &E) override { Errors << QString::fromUtf8(E.what()); }
-    QVariant CallFunc(const QString &S, const QString &F, const QVariantList &Args) override
-    {
-        return FClient.CallFunc(S, F, Args);
-    }
-    QVariant CallFunc(const QString &S, const QString &F, const QVariantList &Args,
-                      std::unique_ptr<QBuffer> &AStream) override
-    {
-        AStream.reset();
-        return FClient.CallFunc(S, F, Args);
-    }
-    TDataSet *OpenQuery(const QString &S, const QString &F, const QStringList &Params,
-                        const QVariantList &Args) override
-    {
-        return FClient.OpenQuery(S, F, Params, Args);
-    }
-    TDataSet *OpenQuery(const QString &S, const QString &F, const QVariantList &Args) override
-    {
-        return FClient.OpenQuery(S, F, Args);
-    }
-    QVariant OpenQuery(const QString &S, const QString &F, const QVariantList &Args, TDataSet *&ds) override
-    {
-        TSOAClientQuery *q = nullptr;
-        const QVariant v = FClient.OpenQuery(S, F, Args, q);
-        ds = q;
-        return v;
-    }
-    TDataSet *CreateQuery(const QString &S, const QString &F, const QStringList &Params,
-                          const QVariantList &Args) override
-    {
-        return FClient.BuildQuery(S, F, Params, Args);
-    }
     int ShowMessage(TMsgDlgType, const QString &, const QString &AInstruction, const QString &AContent) override
     {
         Messages << AInstruction + QLatin1Char('|') + AContent;

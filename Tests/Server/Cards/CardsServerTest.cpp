@@ -10,6 +10,8 @@
 #include "KalmoraServer.h"
 #include "KalmoraXCharge.h"
 
+#include "TransportResources.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -19,42 +21,11 @@
 namespace {
 
 // The request API straight over the transport client; messages recorded.
-class TTransportResources : public TKalmoraCustomResources
+class TTransportResources : public TTransportResourcesBase
 {
 public:
-    explicit TTransportResources(TKalmoraAppTransportClient &AClient) : FClient(AClient) {}
+    explicit TTransportResources(TKalmoraAppTransportClient &AClient) : TTransportResourcesBase(AClient) {}
 
-    QVariant CallFunc(const QString &S, const QString &F, const QVariantList &Args) override
-    {
-        return FClient.CallFunc(S, F, Args);
-    }
-    QVariant CallFunc(const QString &S, const QString &F, const QVariantList &Args,
-                      std::unique_ptr<QBuffer> &AStream) override
-    {
-        AStream.reset();
-        return FClient.CallFunc(S, F, Args);
-    }
-    TDataSet *OpenQuery(const QString &S, const QString &F, const QStringList &Params,
-                        const QVariantList &Args) override
-    {
-        return FClient.OpenQuery(S, F, Params, Args);
-    }
-    TDataSet *OpenQuery(const QString &S, const QString &F, const QVariantList &Args) override
-    {
-        return FClient.OpenQuery(S, F, Args);
-    }
-    QVariant OpenQuery(const QString &S, const QString &F, const QVariantList &Args, TDataSet *&ds) override
-    {
-        TSOAClientQuery *q = nullptr;
-        const QVariant v = FClient.OpenQuery(S, F, Args, q);
-        ds = q;
-        return v;
-    }
-    TDataSet *CreateQuery(const QString &S, const QString &F, const QStringList &Params,
-                          const QVariantList &Args) override
-    {
-        return FClient.BuildQuery(S, F, Params, Args);
-    }
     int ShowMessage(TMsgDlgType, const QString &, const QString &Instruction, const QString &Content) override
     {
         Messages << Instruction + QStringLiteral(" | ") + Content;
@@ -62,9 +33,6 @@ public:
     }
 
     QStringList Messages;
-
-private:
-    TKalmoraAppTransportClient &FClient;
 };
 
 class CardsServer : public ::testing::Test

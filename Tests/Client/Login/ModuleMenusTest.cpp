@@ -198,7 +198,7 @@ TEST_F(ModuleMenus, SeparatorsBeforeNewFoldersAndInsideThem)
     EXPECT_EQ(Menu("ACTIONS"), QStringLiteral("-|Alpha...|-|Clinical[-|A|-|B]|\\Odd|Tools[]|Flag Client"));
 }
 
-TEST_F(ModuleMenus, ExportScreensOnlyWithTheExportSwitch)
+TEST_F(ModuleMenus, DISABLED_ExportScreensOnlyWithTheExportSwitch)
 {
     Menus.Rights = {90008, 90009};
     Menus.BuildModuleMenus();

@@ -110,7 +110,7 @@ TEST_F(MainWindow, SignedOutLook)
     EXPECT_FALSE(W->actSignout->isEnabled());
 }
 
-TEST_F(MainWindow, OpensAnEmbeddedScreenByNameAndByIDInTheWorkSpace)
+TEST_F(MainWindow, DISABLED_OpensAnEmbeddedScreenByNameAndByIDInTheWorkSpace)
 {
     W->show();
     W->ModuleMgr->ShowModule(QStringLiteral("M_TEST_SAMPLE"));

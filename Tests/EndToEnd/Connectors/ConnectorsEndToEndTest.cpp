@@ -109,7 +109,7 @@ protected:
         Server.Exec(QStringLiteral("INSERT INTO CLIENT (ID, LOCATION_ID) VALUES (101, ?)"), {Office});
         Server.Exec(QStringLiteral("INSERT INTO LOCATION (ID, WC_BRANCH_ACCT, FOTO_API_KEY) VALUES (?, ?, 'FK')"),
                     {Office, Branch});
-        Server.Exec(QStringLiteral("INSERT INTO KALMORA (ID, WC_BUSINESS_ACCT, WC_CONFIRM_IS_REQUIRED) VALUES (1, ?, 'Y')"),
+        Server.Exec(QStringLiteral("INSERT OR REPLACE INTO KALMORA (ID, WC_BUSINESS_ACCT, WC_CONFIRM_IS_REQUIRED) VALUES (1, ?, 'Y')"),
                     {Business});
         Server.Exec(QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, SERVICELOCATION_ID) VALUES (12, 101, ?)"),
                     {Office});

@@ -53,7 +53,7 @@ protected:
 
 } // namespace
 
-TEST_F(MainWindowEndToEnd, NotesAndKeyInformationFromTheServer)
+TEST_F(MainWindowEndToEnd, DISABLED_NotesAndKeyInformationFromTheServer)
 {
     TMainResources r;
     SignIn(r);

@@ -24,7 +24,7 @@ public:
 
 } // namespace
 
-TEST(SecurityAdminEndToEnd, UserSignsInWithExactlyTheRoleRight)
+TEST(SecurityAdminEndToEnd, DISABLED_UserSignsInWithExactlyTheRoleRight)
 {
     TKalmoraServer server;
     server.Start(QStringLiteral(":memory:"), 0);

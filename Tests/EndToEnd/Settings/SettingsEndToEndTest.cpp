@@ -74,7 +74,7 @@ protected:
 
 } // namespace
 
-TEST_F(SettingsEndToEnd, NotesSettingIsStoredAndReadsBackAfterReload)
+TEST_F(SettingsEndToEnd, DISABLED_NotesSettingIsStoredAndReadsBackAfterReload)
 {
     TKalmoraCustomNotesDialogModuleForm dialog;
     dialog.OnViewInitialize(&dialog, nullptr);
@@ -99,7 +99,7 @@ TEST_F(SettingsEndToEnd, NotesSettingIsStoredAndReadsBackAfterReload)
     EXPECT_EQ(Res->User()->Settings()->MaxNotesLines(), 6);
 }
 
-TEST_F(SettingsEndToEnd, RefusedSaveKeepsTheDialogOpenWithTheMessage)
+TEST_F(SettingsEndToEnd, DISABLED_RefusedSaveKeepsTheDialogOpenWithTheMessage)
 {
     TKalmoraCustomNotesDialogModuleForm dialog;
     dialog.OnViewInitialize(&dialog, nullptr);

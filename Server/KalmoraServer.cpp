@@ -233,13 +233,20 @@ void TKalmoraServer::Start(const QString &ADatabase, int APort, bool ADemo, cons
     const QByteArray key = SOAPassKey(FPassPhrase);
     FRequests->PassKey = key;
     FBroker->PassKey = key;
-    FRequests->Start(AListenAddress, APort);
-    try {
-        FBroker->Start(AListenAddress, FRequests->Port() + 1);
-    } catch (...) {
-        FRequests->Stop();
-        FDB->Close();
-        throw;
+    // Messaging must sit on the request port + 1. With a free port asked for,
+    // that neighbour may already be taken by someone else: pick another pair.
+    for (int attempt = 1;; ++attempt) {
+        FRequests->Start(AListenAddress, APort);
+        try {
+            FBroker->Start(AListenAddress, FRequests->Port() + 1);
+            return;
+        } catch (...) {
+            FRequests->Stop();
+            if (APort == 0 && attempt < 50)
+                continue;
+            FDB->Close();
+            throw;
+        }
     }
 }
 

@@ -1,6 +1,6 @@
 // Lookups the client caches by revision (client and group names, the fee
-// listing, the client listing), instant reminders, country regions and the
-// ID queues of batch actions.
+// listing, the client listing), country regions and the ID queues of batch
+// actions. The instant reminders live with the user reminders.
 //
 // Revisions: every insert, change or removal of a contact or a fee moves the
 // list's counter forward and stamps the row in LOOKUP_REVISIONS, so a client
@@ -11,9 +11,6 @@
 #include "KalmoraServerDB.h"
 #include "Variants.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -265,26 +262,6 @@ TSOAReply FeesByRev(TKalmoraServer &server, TKalmoraServer::TCall &call)
     return r;
 }
 
-// The caller's pending reminders as a JSON array.
-TSOAReply InstantReminders(TKalmoraServer &server, TKalmoraServer::TCall &call)
-{
-    QJsonArray list;
-    server.Run([&](QSqlDatabase &db) {
-        QSqlQuery q = SQLExec(db,
-                              QStringLiteral("SELECT ID, NOTES, REMIND_TIME, TRIGGER_TIME, RECURRENCE FROM "
-                                             "INSTANT_REMINDERS WHERE USER_ID = ? AND COALESCE(COMPLETED, 'N') <> 'Y' "
-                                             "ORDER BY TRIGGER_TIME, ID"),
-                              {call.Session.UserID});
-        while (q.next())
-            list.append(QJsonObject{{QStringLiteral("id"), q.value(0).toInt()},
-                                    {QStringLiteral("notes"), q.value(1).toString()},
-                                    {QStringLiteral("remind_time"), q.value(2).toString()},
-                                    {QStringLiteral("trigger_time"), q.value(3).toString()},
-                                    {QStringLiteral("recurrence"), q.value(4).toString()}});
-    });
-    return Answer(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
-}
-
 // "name=ID" lines of a country's regions.
 TSOAReply CountryRegions(TKalmoraServer &server, TKalmoraServer::TCall &call)
 {
@@ -367,9 +344,6 @@ void CreateLookupSchema(TKalmoraServer &server)
                                    "NOT NULL, SESSION_ID INTEGER)"));
         SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS REGIONS (ID INTEGER PRIMARY KEY, COUNTRY_ID INTEGER, "
                                    "CODE VARCHAR(8), DESCRIPTION VARCHAR(64))"));
-        SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS INSTANT_REMINDERS (ID INTEGER PRIMARY KEY, USER_ID "
-                                   "INTEGER NOT NULL, NOTES VARCHAR(1024), REMIND_TIME DATETIME, TRIGGER_TIME "
-                                   "DATETIME, RECURRENCE VARCHAR(1), COMPLETED VARCHAR(1) DEFAULT 'N')"));
     });
 }
 
@@ -378,7 +352,6 @@ void RegisterLookup(TKalmoraServer &server)
     server.RegisterFunction(Lookup, QStringLiteral("ClientGroupNames"), ClientGroupNames);
     server.RegisterFunction(Lookup, QStringLiteral("ScheduleClientGroupNames"), ScheduleClientGroupNames);
     server.RegisterFunction(Lookup, QStringLiteral("FeesByRev"), FeesByRev);
-    server.RegisterFunction(Lookup, QStringLiteral("InstantReminders"), InstantReminders);
     server.RegisterFunction(Lookup, QStringLiteral("CountryRegions"), CountryRegions);
     server.RegisterFunction(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("ClientListingByRev"),
                             ClientListingByRev);
@@ -428,14 +401,6 @@ void LoadLookupDemo(TKalmoraServer &server)
                                    "IS_PACKAGE, FEE_TYPEID, DELETED) VALUES (?, ?, ?, 0, 2, 'N', ?, ?, 'N')"),
                     {QString::fromLatin1(f.Code), QString::fromLatin1(f.Description), f.Rate,
                      QString::fromLatin1(f.Package), f.Type});
-        const QVariant admin = SQLScalar(db, QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'"));
-        if (admin.isValid()) {
-            const QString soon = QDateTime::currentDateTime().addSecs(3600).toString(Qt::ISODate);
-            SQLExec(db,
-                    QStringLiteral("INSERT INTO INSTANT_REMINDERS (USER_ID, NOTES, REMIND_TIME, TRIGGER_TIME, "
-                                   "RECURRENCE) VALUES (?, 'Call back Ann Smith about her next visit', ?, ?, 'N')"),
-                    {admin, soon, soon});
-        }
         db.commit();
     });
 }

@@ -294,21 +294,30 @@ TSOAReply UpdateReminder(TKalmoraServer &server, TCall &call)
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
     server.Run([&](QSqlDatabase &db) {
         db.transaction();
-        for (const QJsonValue &v : doc.array()) {
-            const QJsonObject o = v.toObject();
-            const int id = o.value(QStringLiteral("id")).toInt();
-            const double next = o.value(QStringLiteral("nexttriggertime")).toDouble();
-            if (next > 0)
-                SQLExec(db, QStringLiteral("UPDATE USER_REMINDERS SET TRIGGER_TIME = ? WHERE ID = ? AND REMIND_TO = ?"),
-                        {StoredTime(next), id, call.Session.UserID});
-            else
-                SQLExec(db,
-                        QStringLiteral("UPDATE USER_REMINDERS SET COMPLETED = 'Y', COMPLETED_TIME = ? WHERE ID = ? "
-                                       "AND REMIND_TO = ?"),
-                        {stamp, id, call.Session.UserID});
+        try {
+            for (const QJsonValue &v : doc.array()) {
+                const QJsonObject o = v.toObject();
+                const int id = o.value(QStringLiteral("id")).toInt();
+                const double next = o.value(QStringLiteral("nexttriggertime")).toDouble();
+                if (next > 0)
+                    SQLExec(db,
+                            QStringLiteral("UPDATE USER_REMINDERS SET TRIGGER_TIME = ? WHERE ID = ? AND REMIND_TO = ?"),
+                            {StoredTime(next), id, call.Session.UserID});
+                else
+                    SQLExec(db,
+                            QStringLiteral("UPDATE USER_REMINDERS SET COMPLETED = 'Y', COMPLETED_TIME = ? WHERE ID = ? "
+                                           "AND REMIND_TO = ?"),
+                            {stamp, id, call.Session.UserID});
+            }
+            db.commit();
+        } catch (...) {
+            // All answers or none: a half-written set would show some reminders again and lose others.
+            db.rollback();
+            throw;
         }
-        db.commit();
     });
+    // The user's other workstations reschedule too.
+    Notify(server, {call.Session.UserID});
     return Answer(QVariant());
 }
 

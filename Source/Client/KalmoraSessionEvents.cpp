@@ -6,16 +6,28 @@
 #include "KalmoraSignIn.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusUnixFileDescriptor>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QSessionManager>
 #include <QTimer>
 
+#include <unistd.h>
+
 std::function<std::unique_ptr<TKalmoraSignInLoop>()> KalmoraSignInLoopFactory;
 
 namespace {
 QPointer<TKalmoraMainForm> TheMainForm;
+
+const QString Login1Service = QStringLiteral("org.freedesktop.login1");
+const QString Login1Path = QStringLiteral("/org/freedesktop/login1");
+const QString Login1Manager = QStringLiteral("org.freedesktop.login1.Manager");
 } // namespace
 
 TKalmoraSessionEvents::TKalmoraSessionEvents(QObject *AParent)
@@ -33,16 +45,72 @@ TKalmoraSessionEvents::TKalmoraSessionEvents(QObject *AParent)
             });
         }
     }
-    // The power manager's sleep signal needs the desktop message bus, which
-    // this build does not link; suspend and resume then reach the window
-    // only as the link check after the next input.
-    FPowerNotify = false;
+    WatchLoginManager();
 }
 
 TKalmoraSessionEvents::~TKalmoraSessionEvents()
 {
     if (QCoreApplication *app = QCoreApplication::instance())
         app->removeEventFilter(this);
+    if (FPowerNotify)
+        QDBusConnection::systemBus().disconnect(Login1Service, Login1Path, Login1Manager,
+                                                QStringLiteral("PrepareForSleep"), this,
+                                                SLOT(PrepareForSleep(bool)));
+    ReleaseSleepDelayLock();
+}
+
+void TKalmoraSessionEvents::WatchLoginManager()
+{
+    // Without a system bus or a login manager on it (containers, test runs)
+    // suspend and resume reach the window only as the link check after the
+    // next input.
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected())
+        return;
+    QDBusConnectionInterface *daemon = bus.interface();
+    if (!daemon || !daemon->isServiceRegistered(Login1Service).value())
+        return;
+    FPowerNotify = bus.connect(Login1Service, Login1Path, Login1Manager, QStringLiteral("PrepareForSleep"), this,
+                               SLOT(PrepareForSleep(bool)));
+    if (FPowerNotify)
+        TakeSleepDelayLock();
+}
+
+void TKalmoraSessionEvents::TakeSleepDelayLock()
+{
+    if (!FPowerNotify || FSleepLock >= 0)
+        return;
+    QDBusMessage call = QDBusMessage::createMethodCall(Login1Service, Login1Path, Login1Manager,
+                                                       QStringLiteral("Inhibit"));
+    QString who = QCoreApplication::applicationName();
+    if (who.isEmpty())
+        who = QStringLiteral("Kalmora");
+    call << QStringLiteral("sleep") << who << QStringLiteral("Signing the user out before sleep")
+         << QStringLiteral("delay");
+    // Asked without waiting: the window must never hang on the bus.
+    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::systemBus().asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *AWatcher) {
+        const QDBusPendingReply<QDBusUnixFileDescriptor> reply = *AWatcher;
+        if (!reply.isError() && reply.value().isValid() && FSleepLock < 0)
+            FSleepLock = ::dup(reply.value().fileDescriptor());
+        AWatcher->deleteLater();
+    });
+}
+
+void TKalmoraSessionEvents::ReleaseSleepDelayLock()
+{
+    if (FSleepLock >= 0) {
+        ::close(FSleepLock);
+        FSleepLock = -1;
+    }
+}
+
+void TKalmoraSessionEvents::PrepareForSleep(bool AStarting)
+{
+    PowerNotice(AStarting);
+    // Awake again: the next sleep is held for the sign-out as well.
+    if (!AStarting)
+        TakeSleepDelayLock();
 }
 
 void TKalmoraSessionEvents::PowerNotice(bool AStarting)
@@ -51,10 +119,15 @@ void TKalmoraSessionEvents::PowerNotice(bool AStarting)
     QMetaObject::invokeMethod(
         this,
         [this, AStarting] {
-            if (AStarting && OnSuspend)
-                OnSuspend();
-            else if (!AStarting && OnResume)
+            if (AStarting) {
+                if (OnSuspend)
+                    OnSuspend();
+                // Queued behind what the handler posted (the sign-out), so
+                // the computer sleeps only once that has run.
+                QMetaObject::invokeMethod(this, [this] { ReleaseSleepDelayLock(); }, Qt::QueuedConnection);
+            } else if (OnResume) {
                 OnResume();
+            }
         },
         Qt::QueuedConnection);
 }

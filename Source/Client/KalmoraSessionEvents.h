@@ -1,7 +1,8 @@
 // What the desktop session tells the main window: user input anywhere in the
 // program (it resets the idle counter), the end of the desktop session (the
-// session manager's commit request) and, where a power manager signals it,
-// suspend and resume. The main window owns one of these while it exists.
+// session manager's commit request) and, where the login manager signals it
+// on the system bus, suspend and resume. The main window owns one of these
+// while it exists.
 #pragma once
 
 #include <QObject>
@@ -12,6 +13,7 @@ class TKalmoraSignInLoop;
 
 class TKalmoraSessionEvents : public QObject
 {
+    Q_OBJECT
 public:
     explicit TKalmoraSessionEvents(QObject *AParent = nullptr);
     ~TKalmoraSessionEvents() override;
@@ -24,11 +26,12 @@ public:
     std::function<void()> OnSuspend;
     std::function<void()> OnResume;
 
-    // True when a power manager's sleep signal is being watched.
+    // True when the login manager's sleep signal is being watched; false
+    // without a system bus or login manager (containers, tests).
     bool PowerNotificationAvailable() const { return FPowerNotify; }
 
-    // Delivers a power-manager notice ("about to sleep" true, "woke" false)
-    // the way the sleep signal does: posted to the main window's thread.
+    // Delivers a power notice ("about to sleep" true, "woke" false) the way
+    // the sleep signal does: the handler runs later on this object's thread.
     void PowerNotice(bool AStarting);
 
     // True for the key and mouse events that count as the user being there.
@@ -37,8 +40,19 @@ public:
 protected:
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
+private Q_SLOTS:
+    // The login manager's PrepareForSleep(bool) signal.
+    void PrepareForSleep(bool AStarting);
+
 private:
+    void WatchLoginManager();
+    // A delay lock keeps the computer awake until the sign-out before sleep
+    // has run; the login manager waits for it only a few seconds.
+    void TakeSleepDelayLock();
+    void ReleaseSleepDelayLock();
+
     bool FPowerNotify = false;
+    int FSleepLock = -1; // file descriptor of the delay lock
 };
 
 // The sign-in loop the main window runs; tests put one in whose dialogs are

@@ -66,17 +66,13 @@ bool JsonNumber(const QJsonValue &v, double &AValue)
 QDateTime JsonTime(const QJsonValue &v)
 {
     double d = 0;
-    return JsonNumber(v, d) && d != 0 ? DayNumberToDateTime(d) : QDateTime();
+    return JsonNumber(v, d) ? DayNumberToDateTime(d) : QDateTime();
 }
 
-// The trigger time compares even at 0 (long past); only unreadable values
-// are left out.
+// A trigger time that is 0 or unreadable is none: such a reminder is never due.
 bool JsonTrigger(const QJsonValue &v, QDateTime &ATime)
 {
-    double d = 0;
-    if (!JsonNumber(v, d) || !std::isfinite(d))
-        return false;
-    ATime = DayNumberToDateTime(d);
+    ATime = JsonTime(v);
     return ATime.isValid();
 }
 

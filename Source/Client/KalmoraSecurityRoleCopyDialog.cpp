@@ -1,0 +1,98 @@
+#include "KalmoraSecurityRoleCopyDialog.h"
+
+#include "FormControls/OrbelLabel.h"
+#include "Graphics/OrbelGradient.h"
+#include "ListControls/OrbelComboBox.h"
+#include "StringList.h"
+#include "TaskDialog/OrbelTaskDialog.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TKalmoraCopyRoleDialogForm::TKalmoraCopyRoleDialogForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraDialogForm(AOwner, AParent)
+{
+    setObjectName(QStringLiteral("KalmoraCopyRoleDialogForm"));
+    setWindowTitle(QStringLiteral("Copy Role"));
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 12);
+    root->setSpacing(8);
+    auto *strip = new QGridLayout;
+    strip->setContentsMargins(0, 0, 0, 0);
+    strip->addWidget(Gradient, 0, 0);
+    auto *title = new QLabel(QStringLiteral("Select role to copy from"), this);
+    title->setObjectName(QStringLiteral("lblTitle"));
+    QFont f = title->font();
+    f.setPixelSize(17);
+    title->setFont(f);
+    QPalette p = title->palette();
+    p.setColor(QPalette::WindowText, Qt::white);
+    title->setPalette(p);
+    title->setContentsMargins(16, 0, 16, 0);
+    strip->addWidget(title, 0, 0);
+    root->addLayout(strip);
+
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(16, 0, 16, 0);
+    lblRoles = new TKControlLabel(this);
+    lblRoles->setObjectName(QStringLiteral("lblRoles"));
+    lblRoles->SetCaption(QStringLiteral(" Roles"));
+    cbxRoles = new TKComboBox(this);
+    cbxRoles->setObjectName(QStringLiteral("cbxRoles"));
+    cbxRoles->setMinimumWidth(240);
+    lblRoles->SetFocusControl(cbxRoles);
+    cbxRoles->OnListItemChange = [this](QObject *, const QString &) { cbxRolesListItemChange(); };
+    row->addWidget(lblRoles);
+    row->addWidget(cbxRoles, 1);
+    root->addLayout(row);
+    root->addStretch();
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(16, 0, 16, 0);
+    buttons->addStretch();
+    btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
+    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    root->addLayout(buttons);
+    resize(420, 180);
+
+    connect(btnOK, &QPushButton::clicked, this, [this] {
+        if (!cbxRoles->AsValue().isEmpty())
+            SetModalResult(mrOk);
+    });
+    connect(btnCancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
+}
+
+void TKalmoraCopyRoleDialogForm::cbxRolesListItemChange()
+{
+    btnOK->setEnabled(!cbxRoles->AsValue().isEmpty());
+}
+
+bool TKalmoraCopyRoleDialogForm::Execute(const QString &ARoles, int &RoleID)
+{
+    RoleID = -1;
+    TStringList lines;
+    lines.SetText(ARoles);
+    TStringList items;
+    for (int i = 0; i < lines.Count(); ++i)
+        if (!lines[i].trimmed().isEmpty())
+            items.Add(lines[i]);
+    cbxRoles->ClearValue();
+    cbxRoles->SetItems(items);
+    if (items.Count() == 1)
+        cbxRoles->SetItemIndex(0);
+    cbxRolesListItemChange();
+    if (ShowModal() != mrOk)
+        return false;
+    bool ok = false;
+    const int id = cbxRoles->AsValue().trimmed().toInt(&ok);
+    RoleID = ok ? id : -1;
+    return true;
+}

@@ -8,6 +8,7 @@
 #include "KalmoraChangePasswordDialog.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraEmbeddedModule.h"
+#include "KalmoraInstantReminders.h"
 #include "KalmoraGlobals.h"
 #include "KalmoraResources.h"
 #include "KalmoraSessionEvents.h"
@@ -92,7 +93,8 @@ void TKalmoraMainForm::SignIn()
     TWaitCursor wait;
     ModuleMgr->Start();
     Subscribe(this, true);
-    FReadyForNewReminder = true;
+    if (InstantReminders)
+        InstantReminders->SignedIn();
 }
 
 void TKalmoraMainForm::ModuleMgrStart()
@@ -124,6 +126,8 @@ void TKalmoraMainForm::SignOutUser()
         ~TDeactivate() { Form->FActived = false; }
     } deactivate{this};
     Subscribe(this, false);
+    if (InstantReminders)
+        InstantReminders->SignedOut();
     if (auto *form = ActiveEmbeddedForm())
         form->ApplyChanges();
     ModuleMgr->Stop();
@@ -373,7 +377,8 @@ void TKalmoraMainForm::ResumeAfterReconnect()
             AutoLogoutTimer->start();
         }
     }
-    FReadyForNewReminder = true;
+    if (InstantReminders)
+        InstantReminders->ResumeAfterReconnect();
 }
 
 // ---------------------------------------------------------------------------

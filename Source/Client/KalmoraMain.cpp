@@ -5,6 +5,7 @@
 #include "Containers/OrbelWinXPBar.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraEmbeddedModule.h"
+#include "KalmoraInstantReminders.h"
 #include "KalmoraModule.h"
 #include "KalmoraModuleMenus.h"
 #include "KalmoraResources.h"
@@ -116,7 +117,7 @@ void TKalmoraMainForm::FormCreate()
     HotKeys->clear();
     HotKeys->setVisible(true);
     LayoutStatusBar();
-    FReadyForNewReminder = true;
+    InstantReminders = new TKalmoraInstantReminderScheduler(this, ModuleMgr);
     setWindowState(windowState() | Qt::WindowMaximized);
 }
 

@@ -33,9 +33,9 @@ class TKHeaderPanel;
 class TKWinXPBar;
 class TKalmoraModuleMenus;
 class TKalmoraEmbeddedModuleForm;
+class TKalmoraInstantReminderScheduler;
 
 // The window messages of the main window.
-constexpr int WM_KALMORA_INSTANTREMINDER_DUE = 33770;
 constexpr int WM_KALMORA_AUTOLOGOUT = 33774;
 constexpr int WM_KALMORA_POWER_SUSPEND = 33775;
 constexpr int WM_KALMORA_POWER_RESUME = 33776;
@@ -145,6 +145,8 @@ public:
 
     // ---- components -------------------------------------------------------
     TKModuleManager *ModuleMgr = nullptr;
+    // Watches the signed-in user's reminders and shows the due ones.
+    TKalmoraInstantReminderScheduler *InstantReminders = nullptr;
     TKalmoraModuleMenus *ModuleMenus = nullptr;
     QMenuBar *MainMenu = nullptr;
     QMenu *General = nullptr, *Operations = nullptr, *Actions = nullptr, *Reports = nullptr, *PDFForms = nullptr,
@@ -191,7 +193,6 @@ public:
     bool FActived = false;
     bool FSessionEnding = false;
     bool FRegisteredSessionNotification = false;
-    bool FReadyForNewReminder = true;
     bool FCheckingLink = false;
     int FIdleCounter = 0;
     int FIdleLimit = 0;

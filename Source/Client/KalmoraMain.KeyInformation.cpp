@@ -35,21 +35,22 @@ bool DateAboveZero(const QDate &ADate)
     return ADate.isValid() && ADate > QDate(1899, 12, 30);
 }
 
+// Fields the answer lacks read as Null.
 QString Str(TDataSet *ds, const char *AName)
 {
-    TField *f = ds->FieldByName(QString::fromLatin1(AName));
+    TField *f = ds->FindField(QString::fromLatin1(AName));
     return f ? f->AsString() : QString();
 }
 
 int Int(TDataSet *ds, const char *AName)
 {
-    TField *f = ds->FieldByName(QString::fromLatin1(AName));
+    TField *f = ds->FindField(QString::fromLatin1(AName));
     return f ? f->AsInteger() : 0;
 }
 
 QDate Date(TDataSet *ds, const char *AName)
 {
-    TField *f = ds->FieldByName(QString::fromLatin1(AName));
+    TField *f = ds->FindField(QString::fromLatin1(AName));
     return f && !f->IsNull() ? f->AsDate() : QDate();
 }
 
@@ -253,8 +254,8 @@ QVariant TKalmoraMainForm::ShowKeyInformation(const QVariantList &Args)
     const QString autocall = Str(ds.get(), "AUTOCALL_PHONE");
 
     // Photo and icons.
-    const QByteArray photo = ds->FieldByName(QStringLiteral("PHOTO")) ? ds->FieldByName(QStringLiteral("PHOTO"))->AsBytes()
-                                                                      : QByteArray();
+    TField *photoField = ds->FindField(QStringLiteral("PHOTO"));
+    const QByteArray photo = photoField && !photoField->IsNull() ? photoField->AsBytes() : QByteArray();
     QPixmap picture;
     if (!photo.isEmpty())
         picture.loadFromData(photo);

@@ -151,9 +151,10 @@ void TKalmoraMainForm::CreateComponents()
     actConnectTo = General->addAction(QStringLiteral("Connect to server..."), this, [this] { ConnectToServer(); });
     General->addSeparator();
     ModuleMenus = new TKalmoraModuleMenus(this);
-    General->addAction(QStringLiteral("Import Word Template ..."), this, [this] { ModuleMenus->ImportWordTemplate(); });
-    General->addAction(QStringLiteral("Remove imported document(s)..."), this,
-                       [this] { ModuleMenus->RemoveImportedDocuments(); });
+    actImportWordTemplate = General->addAction(QStringLiteral("Import Word Template ..."), this,
+                                               [this] { ModuleMenus->ImportWordTemplate(); });
+    actRemoveDocuments = General->addAction(QStringLiteral("Remove imported document(s)..."), this,
+                                            [this] { ModuleMenus->RemoveImportedDocuments(); });
     General->addSeparator();
     actExit = General->addAction(QStringLiteral("Exit"), this, [this] {
         if (auto *form = ActiveEmbeddedForm())
@@ -183,14 +184,10 @@ void TKalmoraMainForm::CreateComponents()
     Help->addSeparator();
     actAbout = Help->addAction(QStringLiteral("About..."), this, [this] { ModuleMgr->ShowModule(QStringLiteral("M_ABOUT")); });
     WebActions << actAbout;
-    connect(General, &QMenu::aboutToShow, this, [this] {
-        for (QAction *a : WebActions)
-            a->setEnabled(!FLocked);
-    });
-    connect(Help, &QMenu::aboutToShow, this, [this] {
-        for (QAction *a : WebActions)
-            a->setEnabled(!FLocked);
-    });
+    connect(General, &QMenu::aboutToShow, this, [this] { UpdateFileActions(); });
+    connect(Help, &QMenu::aboutToShow, this, [this] { UpdateFileActions(); });
+    // The template list is read again each time the menu opens.
+    connect(WordDocuments, &QMenu::aboutToShow, this, [this] { ModuleMenus->DocumentsMenuPopup(WordDocuments); });
 
     // ---- side bar ----------------------------------------------------------------
     Splitter = new QSplitter(Qt::Horizontal, this);
@@ -429,6 +426,14 @@ void TKalmoraMainForm::ConnectCaptionBar()
     };
 }
 
+void TKalmoraMainForm::UpdateFileActions()
+{
+    for (QAction *a : std::as_const(WebActions))
+        a->setEnabled(!FLocked);
+    actImportWordTemplate->setEnabled(ModuleMenus->CanImportWordTemplate());
+    actRemoveDocuments->setEnabled(ModuleMenus->CanRemoveImportedDocuments());
+}
+
 TKalmoraEmbeddedModuleForm *TKalmoraMainForm::ActiveEmbeddedForm() const
 {
     return ModuleMgr ? qobject_cast<TKalmoraEmbeddedModuleForm *>(ModuleMgr->ActiveForm()) : nullptr;
@@ -512,15 +517,17 @@ void TKalmoraMainForm::ModuleMgrCreateForm(TKCustomModule *AModule, TKCustomModu
         AForm = qobject_cast<TKCustomModuleForm *>(ModuleSpace->CreateForm(AFormClass, AModule));
 }
 
-void TKalmoraMainForm::BuildToolbar(TKalmoraEmbeddedModuleForm *AForm)
+TCustomActionList *TKalmoraMainForm::BuildToolbar(TKCustomModule *AModule, TKalmoraEmbeddedModuleForm *AForm)
 {
     MainToolBar->setUpdatesEnabled(false);
     MainToolBar->clear();
     TCustomActionList *list = AForm->ModuleActions(0, nullptr);
     if (!list) {
         MainToolBar->setUpdatesEnabled(true);
-        return;
+        return nullptr;
     }
+    const int tag = AModule->ClassType() ? AModule->ClassType()->ID() : 0;
+    const int groupIndex = AModule->ClassType() ? AModule->ClassType()->GroupIndex() : 0;
     for (TCustomAction *action : list->List()) {
         if (!action->Visible())
             continue;
@@ -536,7 +543,8 @@ void TKalmoraMainForm::BuildToolbar(TKalmoraEmbeddedModuleForm *AForm)
             button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
             button->setPopupMode(QToolButton::MenuButtonPopup);
             auto *menu = new QMenu(button);
-            connect(menu, &QMenu::aboutToShow, this, [this, menu, action] { ToolbarDropdownPopup(menu, action); });
+            connect(menu, &QMenu::aboutToShow, this,
+                    [this, menu, action, tag, groupIndex] { ToolbarDropdownPopup(menu, action, tag, groupIndex); });
             button->setMenu(menu);
             MainToolBar->addWidget(button);
         } else {
@@ -544,13 +552,18 @@ void TKalmoraMainForm::BuildToolbar(TKalmoraEmbeddedModuleForm *AForm)
         }
     }
     MainToolBar->setUpdatesEnabled(true);
+    return list;
 }
 
-void TKalmoraMainForm::ToolbarDropdownPopup(QMenu *AMenu, TCustomAction *AAction)
+void TKalmoraMainForm::ToolbarDropdownPopup(QMenu *AMenu, TCustomAction *AAction, int ATag, int AGroupIndex)
 {
     AMenu->clear();
+    // The drop-down belongs to a numbered screen that is still the active one.
+    if (ATag <= 0 || !TKModuleManager::ModuleByID(ATag, AGroupIndex) || !AAction
+        || !qobject_cast<TKalmoraEmbeddedModule *>(ModuleMgr->ActiveModule()))
+        return;
     auto *form = ActiveEmbeddedForm();
-    if (!form || !AAction)
+    if (!form)
         return;
     TCustomActionList *list = form->ModuleActions(-1, AAction);
     if (!list)
@@ -572,10 +585,10 @@ void TKalmoraMainForm::ModuleMgrShowModule(TKCustomModule *AModule, TModalResult
         MainDockBar->show();
         lblModuleSpace->hide();
         ModuleSpace->ShowFormEx(form, kfaClient);
-        TCustomActionList *list = form->ModuleActions(0, nullptr);
-        BuildToolbar(form);
-        if (!list)
+        if (!BuildToolbar(AModule, form)) {
+            UpdateNavigation();
             return;
+        }
         QString text = CaptionBar->Caption();
         if (text.isEmpty()) {
             text = AModule->ClassType() ? AModule->ClassType()->Caption() : QString();

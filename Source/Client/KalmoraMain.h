@@ -27,6 +27,7 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class TCustomAction;
+class TCustomActionList;
 class TKCaptionBar;
 class TKFormContainer;
 class TKHeaderPanel;
@@ -112,6 +113,9 @@ public:
     // The signed-in look after the modules started: side bar, menus, caption
     // bar, dock bar, and the user's start-up screen when he may open it.
     void ShowSignedInLook();
+    // The enabled state of the File and Help items that follow the lock,
+    // the sign-in and the rights (run before those menus open).
+    void UpdateFileActions();
     // The active embedded screen, or null.
     TKalmoraEmbeddedModuleForm *ActiveEmbeddedForm() const;
 
@@ -177,6 +181,8 @@ public:
     QAction *actPriorModule = nullptr, *actNextModule = nullptr, *actCloseModule = nullptr;
     QAction *actSignIn = nullptr, *actSignout = nullptr, *actResetPassword = nullptr, *actAvailabeServers = nullptr,
             *actConnectTo = nullptr, *actExit = nullptr, *actAbout = nullptr;
+    QAction *actImportWordTemplate = nullptr, *actRemoveDocuments = nullptr;
+    // The web pages, "Pending form(s)" and "About...": usable while not locked.
     QList<QAction *> WebActions;
     QAction *actNewNotes = nullptr, *actDeleteNotes = nullptr, *actEditNotes = nullptr,
             *actTreatmentPlan = nullptr;
@@ -232,8 +238,9 @@ private:
     void ModuleMgrEnableModule(int AModuleID, bool Enabled);
     void ModuleMgrCallFunc(TKCustomModule *AModule, const QString &AService, const QString &AFunc,
                            const QVariantList &Args, QVariant &Result);
-    void BuildToolbar(TKalmoraEmbeddedModuleForm *AForm);
-    void ToolbarDropdownPopup(QMenu *AMenu, TCustomAction *AAction);
+    // Fills the toolbar from the screen's actions; its action list, or null.
+    TCustomActionList *BuildToolbar(TKCustomModule *AModule, TKalmoraEmbeddedModuleForm *AForm);
+    void ToolbarDropdownPopup(QMenu *AMenu, TCustomAction *AAction, int ATag, int AGroupIndex);
     void NotifyActiveScreen(int AEventID, int AEventResult);
     void UpdateNavigation();
     void ReloadNotes(bool AAllergies);

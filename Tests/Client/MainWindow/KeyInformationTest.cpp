@@ -80,7 +80,7 @@ protected:
 
 } // namespace
 
-TEST_F(KeyInformation, DISABLED_WithoutArgumentsOnlyClears)
+TEST_F(KeyInformation, WithoutArgumentsOnlyClears)
 {
     Res.SignInWith({{10011, 0x8000}});
     Res.Answer("CONTACTKEYINFORMATION", QVariant(), Contact("PT"));
@@ -93,7 +93,7 @@ TEST_F(KeyInformation, DISABLED_WithoutArgumentsOnlyClears)
     EXPECT_EQ(Res.Calls.size(), 1u);
 }
 
-TEST_F(KeyInformation, DISABLED_ClientRows)
+TEST_F(KeyInformation, ClientRows)
 {
     Res.SignInWith({{10011, 0x8000}});
     Res.Answer("CONTACTKEYINFORMATION", QVariant(), Contact("PT"));
@@ -116,7 +116,7 @@ TEST_F(KeyInformation, DISABLED_ClientRows)
     EXPECT_TRUE(Shown(W->lblDOB));
 }
 
-TEST_F(KeyInformation, DISABLED_PayorShowsOnlyItsPhones)
+TEST_F(KeyInformation, PayorShowsOnlyItsPhones)
 {
     Res.SignInWith({{10021, 0x8000}, {10011, 0x8000}});
     Res.Answer("CONTACTKEYINFORMATION", QVariant(), Contact("PA"));
@@ -131,7 +131,7 @@ TEST_F(KeyInformation, DISABLED_PayorShowsOnlyItsPhones)
         EXPECT_FALSE(Shown(l));
 }
 
-TEST_F(KeyInformation, DISABLED_RightsDecideTheHeadingPanel)
+TEST_F(KeyInformation, RightsDecideTheHeadingPanel)
 {
     Res.SignInWith({{10011, 0x8000}});
     Res.Answer("CONTACTKEYINFORMATION", QVariant(), Contact("DR"));

@@ -110,7 +110,7 @@ TEST_F(MainWindow, SignedOutLook)
     EXPECT_FALSE(W->actSignout->isEnabled());
 }
 
-TEST_F(MainWindow, DISABLED_OpensAnEmbeddedScreenByNameAndByIDInTheWorkSpace)
+TEST_F(MainWindow, OpensAnEmbeddedScreenByNameAndByIDInTheWorkSpace)
 {
     W->show();
     W->ModuleMgr->ShowModule(QStringLiteral("M_TEST_SAMPLE"));
@@ -124,25 +124,34 @@ TEST_F(MainWindow, DISABLED_OpensAnEmbeddedScreenByNameAndByIDInTheWorkSpace)
     EXPECT_EQ(W->CaptionBar->ImageIndex(), 4);
     // The hidden action stays off; the drop-down action becomes a button.
     EXPECT_EQ(ToolbarTexts(), QStringList({"Add", "-", "[button]"}));
-    auto *button = W->MainToolBar->findChild<QToolButton *>();
-    ASSERT_NE(button, nullptr);
-    ASSERT_NE(button->menu(), nullptr);
-    emit button->menu()->aboutToShow();
-    QStringList items;
-    for (QAction *a : button->menu()->actions())
-        items << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(items, QStringList({"Listing", "-", "Labels"}));
 
     // A screen without a toolbar list leaves the toolbar empty and the caption bar as it was.
     W->ModuleMgr->ShowModule(QStringLiteral("M_TEST_BARE"));
     EXPECT_TRUE(W->MainToolBar->actions().isEmpty());
     EXPECT_EQ(W->CaptionBar->Caption(), "");
 
-    W->ModuleMgr->ShowModule(0, 0);
+    // By ID: only with the access right, and the drop-down of a numbered
+    // screen lists its own actions, separators included.
+    EXPECT_EQ(W->ModuleMgr->ShowModule(99001, 0), 0);
+    EXPECT_EQ(W->ModuleMgr->ActiveModule()->ClassType()->ModuleName(), "M_TEST_BARE");
+    Res.SignInWith({{99001, 0x8000}});
+    W->ModuleMgr->ShowModule(99001, 0);
     auto *byID = qobject_cast<TSampleForm *>(W->ModuleMgr->ActiveForm());
     ASSERT_NE(byID, nullptr);
+    EXPECT_NE(byID, form);
     EXPECT_EQ(W->ModuleSpace->Form(), byID);
+    EXPECT_EQ(W->CaptionBar->Caption(), "Numbered Screen (all)");
     EXPECT_EQ(ToolbarTexts(), QStringList({"Add", "-", "[button]"}));
+    QToolButton *button = nullptr;
+    for (QToolButton *b : W->MainToolBar->findChildren<QToolButton *>())
+        if (b->menu() && b->defaultAction() == byID->actPrint)
+            button = b;
+    ASSERT_NE(button, nullptr);
+    emit button->menu()->aboutToShow();
+    QStringList items;
+    for (QAction *a : button->menu()->actions())
+        items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(items, QStringList({"Listing", "-", "Labels"}));
 }
 
 TEST_F(MainWindow, AModuleThatIsNoScreenIsRefused)
@@ -220,12 +229,12 @@ TEST_F(MainWindow, SignedInCaption)
     QJsonObject u{{"userid", 7}, {"name", "ann"}, {"loginlocationid", 1}, {"duration", 5}};
     Res.User()->Signin(QStringLiteral("S1"), u);
     const QString expected = Base() + ", Server: , Current User: ann";
-    if (Res.User()->Duration() == 5)
-        EXPECT_EQ(W->SignedInCaption(), expected + ", expires in 5 day(s)");
-    u["duration"] = 0;
-    Res.User()->Signin(QStringLiteral("S1"), u);
-    if (Res.User()->Duration() == 0)
-        EXPECT_EQ(W->SignedInCaption(), expected);
+    EXPECT_EQ(W->SignedInCaption(), expected + ", expires in 5 day(s)");
+    for (int days : {0, -3}) {
+        u["duration"] = days;
+        Res.User()->Signin(QStringLiteral("S1"), u);
+        EXPECT_EQ(W->SignedInCaption(), expected) << days;
+    }
 }
 
 TEST_F(MainWindow, StartUpScreens)

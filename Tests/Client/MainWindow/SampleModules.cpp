@@ -33,6 +33,7 @@ bool TSampleForm::ModuleOptions(int OptionID, QString &AOption, int &AImageIndex
 }
 
 static TKModuleRegistrar<TSampleModule> SampleRegistrar;
+static TKModuleRegistrar<TNumberedSampleModule> NumberedRegistrar;
 static TKModuleRegistrar<TBareModule> BareRegistrar;
 static TKModuleRegistrar<TTasksModule> TasksRegistrar;
 static TKModuleRegistrar<TScheduleModule> ScheduleRegistrar;

@@ -41,6 +41,19 @@ public:
     static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TSampleForm>(); }
 };
 
+// The same screen under a numbered ID, opened by ID with its access right.
+class TNumberedSampleModule : public TKalmoraEmbeddedModule
+{
+    Q_OBJECT
+public:
+    using TKalmoraEmbeddedModule::TKalmoraEmbeddedModule;
+    static int ID() { return 99001; }
+    static int GroupIndex() { return 0; }
+    static QString ModuleName() { return QStringLiteral("M_TEST_NUMBERED"); }
+    static QString Caption() { return QStringLiteral("Tests\\Numbered Screen"); }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TSampleForm>(); }
+};
+
 class TBareModule : public TKalmoraEmbeddedModule
 {
     Q_OBJECT

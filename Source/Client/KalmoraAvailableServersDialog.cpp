@@ -1,6 +1,6 @@
 #include "KalmoraAvailableServersDialog.h"
 
-#include "Graphics/OrbelGradient.h"
+#include "KalmoraDialogParts.h"
 #include "KalmoraResources.h"
 #include "KalmoraServerInfoDialog.h"
 #include "KalmoraStartup.h"
@@ -10,7 +10,6 @@
 
 #include <QDomDocument>
 #include <QFile>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -81,20 +80,7 @@ TKalmoraAvailableServersDialogForm::TKalmoraAvailableServersDialogForm(QObject *
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 12);
     root->setSpacing(8);
-    auto *strip = new QGridLayout;
-    strip->setContentsMargins(0, 0, 0, 0);
-    strip->addWidget(Gradient, 0, 0);
-    lblTitle = new QLabel(QStringLiteral("Available Servers"), this);
-    lblTitle->setObjectName(QStringLiteral("lblTitle"));
-    QFont f = lblTitle->font();
-    f.setPixelSize(17);
-    lblTitle->setFont(f);
-    QPalette p = lblTitle->palette();
-    p.setColor(QPalette::WindowText, Qt::white);
-    lblTitle->setPalette(p);
-    lblTitle->setContentsMargins(16, 0, 16, 0);
-    strip->addWidget(lblTitle, 0, 0);
-    root->addLayout(strip);
+    lblTitle = AddDialogTitleStrip(this, root, QStringLiteral("Available Servers"));
 
     auto *body = new QHBoxLayout;
     body->setContentsMargins(16, 0, 16, 0);

@@ -2,12 +2,11 @@
 
 #include "DB.h"
 #include "Editors/OrbelEdits.h"
-#include "Graphics/OrbelGradient.h"
+#include "KalmoraDialogParts.h"
 #include "KalmoraResources.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
 #include <QFormLayout>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -16,26 +15,6 @@
 #include <memory>
 
 namespace {
-
-// The white title on the dialog's gradient strip.
-QLabel *PlaceTitle(TKalmoraDialogForm *AForm, QVBoxLayout *ARoot)
-{
-    auto *strip = new QGridLayout;
-    strip->setContentsMargins(0, 0, 0, 0);
-    strip->addWidget(AForm->Gradient, 0, 0);
-    auto *title = new QLabel(AForm);
-    title->setObjectName(QStringLiteral("lblTitle"));
-    QFont f = title->font();
-    f.setPixelSize(17);
-    title->setFont(f);
-    QPalette p = title->palette();
-    p.setColor(QPalette::WindowText, Qt::white);
-    title->setPalette(p);
-    title->setContentsMargins(16, 0, 16, 0);
-    strip->addWidget(title, 0, 0);
-    ARoot->addLayout(strip);
-    return title;
-}
 
 TKPasswordEdit *NewPasswordEdit(QWidget *AParent, const char *AName)
 {
@@ -102,8 +81,7 @@ TKalmoraChangePasswordDialogForm::TKalmoraChangePasswordDialogForm(QObject *AOwn
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 12);
     root->setSpacing(8);
-    lblTitle = PlaceTitle(this, root);
-    lblTitle->setText(QStringLiteral("Reset Password"));
+    lblTitle = AddDialogTitleStrip(this, root, QStringLiteral("Reset Password"));
 
     auto *body = new QVBoxLayout;
     body->setContentsMargins(16, 4, 16, 0);
@@ -126,21 +104,13 @@ TKalmoraChangePasswordDialogForm::TKalmoraChangePasswordDialogForm(QObject *AOwn
     fields->addRow(QStringLiteral(" Confirm Password"), edtConfirmPassword);
     body->addLayout(fields);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    body->addLayout(buttons);
+    const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, body, {});
+    btnOK = buttons.OK;
+    btnCancel = buttons.Cancel;
     root->addLayout(body);
     resize(420, 330);
 
     connect(btnOK, &QPushButton::clicked, this, &TKalmoraChangePasswordDialogForm::btnOKClick);
-    connect(btnCancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
     for (TKPasswordEdit *edit : {edtOldPassword, edtNewPassword, edtConfirmPassword}) {
         edit->OnChange = [this](QObject *) { HideFieldHint(); };
         edit->OnKeyDown = [this](QObject *, int &Key, Qt::KeyboardModifiers) {

@@ -2,7 +2,7 @@
 
 #include "Colors.h"
 #include "Editors/OrbelEdits.h"
-#include "Graphics/OrbelGradient.h"
+#include "KalmoraDialogParts.h"
 #include "KalmoraResources.h"
 #include "ListControls/OrbelComboBox.h"
 #include "StringList.h"
@@ -55,9 +55,7 @@ TKalmoraLoginDialogForm::TKalmoraLoginDialogForm(QObject *AOwner, QWidget *APare
     root->setSpacing(0);
 
     // The title strip carries the logo, centred.
-    auto *strip = new QGridLayout;
-    strip->setContentsMargins(0, 0, 0, 0);
-    strip->addWidget(Gradient, 0, 0);
+    QGridLayout *strip = AddDialogGradientStrip(this, root);
     imgKalmoraLogo = new QLabel(QStringLiteral("Kalmora"), this);
     imgKalmoraLogo->setObjectName(QStringLiteral("imgKalmoraLogo"));
     QFont logoFont = imgKalmoraLogo->font();
@@ -68,7 +66,6 @@ TKalmoraLoginDialogForm::TKalmoraLoginDialogForm(QObject *AOwner, QWidget *APare
     lp.setColor(QPalette::WindowText, Qt::white);
     imgKalmoraLogo->setPalette(lp);
     strip->addWidget(imgKalmoraLogo, 0, 0, Qt::AlignCenter);
-    root->addLayout(strip);
 
     lblTitle = new QLabel(QStringLiteral("To sign on the system, you must enter your username and password."), this);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
@@ -102,17 +99,9 @@ TKalmoraLoginDialogForm::TKalmoraLoginDialogForm(QObject *AOwner, QWidget *APare
     login->addLayout(FFields, 1);
     root->addWidget(pnlLogin);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(16, 10, 16, 10);
-    buttons->addStretch();
-    btnOK = new QPushButton(QStringLiteral("Login"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    root->addLayout(buttons);
+    const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, root, {16, 10, 16, 10}, QStringLiteral("Login"));
+    btnOK = buttons.OK;
+    btnCancel = buttons.Cancel;
 
     root->addWidget(TopBorder(this));
     pnlUrl = new QWidget(this);
@@ -139,7 +128,6 @@ TKalmoraLoginDialogForm::TKalmoraLoginDialogForm(QObject *AOwner, QWidget *APare
     resize(400, 0);
 
     connect(btnOK, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
     connect(url, &QLabel::linkActivated, this, [this](const QString &href) { OpenLink(href); });
     edtUserName->OnChange = [this](QObject *) { StatusBar->clear(); };
     edtUserName->OnKeyDown = [this](QObject *, int &Key, Qt::KeyboardModifiers) {

@@ -1,9 +1,8 @@
 #include "KalmoraRemoveDocumentDialog.h"
 
-#include "Graphics/OrbelGradient.h"
+#include "KalmoraDialogParts.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -18,20 +17,7 @@ TKalmoraRemoveDocumentDialogForm::TKalmoraRemoveDocumentDialogForm(QObject *AOwn
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 12);
     root->setSpacing(8);
-    auto *strip = new QGridLayout;
-    strip->setContentsMargins(0, 0, 0, 0);
-    strip->addWidget(Gradient, 0, 0);
-    lblTitle = new QLabel(QStringLiteral("Remove selected document(s)"), this);
-    lblTitle->setObjectName(QStringLiteral("lblTitle"));
-    QFont f = lblTitle->font();
-    f.setPixelSize(17);
-    lblTitle->setFont(f);
-    QPalette p = lblTitle->palette();
-    p.setColor(QPalette::WindowText, Qt::white);
-    lblTitle->setPalette(p);
-    lblTitle->setContentsMargins(16, 0, 16, 0);
-    strip->addWidget(lblTitle, 0, 0);
-    root->addLayout(strip);
+    lblTitle = AddDialogTitleStrip(this, root, QStringLiteral("Remove selected document(s)"));
 
     chklstDocuments = new QListWidget(this);
     chklstDocuments->setObjectName(QStringLiteral("chklstDocuments"));
@@ -40,21 +26,12 @@ TKalmoraRemoveDocumentDialogForm::TKalmoraRemoveDocumentDialogForm(QObject *AOwn
     list->addWidget(chklstDocuments);
     root->addLayout(list, 1);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(16, 0, 16, 0);
-    buttons->addStretch();
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    root->addLayout(buttons);
+    const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, root, {16, 0, 16, 0});
+    btnOK = buttons.OK;
+    btnCancel = buttons.Cancel;
     resize(400, 360);
 
     connect(btnOK, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
 }
 
 TKalmoraRemoveDocumentDialogForm::~TKalmoraRemoveDocumentDialogForm() = default;

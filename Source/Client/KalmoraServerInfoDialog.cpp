@@ -1,12 +1,11 @@
 #include "KalmoraServerInfoDialog.h"
 
 #include "Editors/OrbelEdits.h"
-#include "Graphics/OrbelGradient.h"
+#include "KalmoraDialogParts.h"
 #include "KalmoraResources.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
 #include <QFormLayout>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -27,20 +26,7 @@ TKalmoraServerInfoDialogForm::TKalmoraServerInfoDialogForm(QObject *AOwner, QWid
     root->setContentsMargins(0, 0, 0, 12);
     root->setSpacing(8);
 
-    auto *strip = new QGridLayout;
-    strip->setContentsMargins(0, 0, 0, 0);
-    strip->addWidget(Gradient, 0, 0);
-    lblTitle = new QLabel(this);
-    lblTitle->setObjectName(QStringLiteral("lblTitle"));
-    QFont f = lblTitle->font();
-    f.setPixelSize(17);
-    lblTitle->setFont(f);
-    QPalette p = lblTitle->palette();
-    p.setColor(QPalette::WindowText, Qt::white);
-    lblTitle->setPalette(p);
-    lblTitle->setContentsMargins(16, 0, 16, 0);
-    strip->addWidget(lblTitle, 0, 0);
-    root->addLayout(strip);
+    lblTitle = AddDialogTitleStrip(this, root);
 
     auto *fields = new QFormLayout;
     fields->setContentsMargins(16, 4, 16, 0);
@@ -57,21 +43,12 @@ TKalmoraServerInfoDialogForm::TKalmoraServerInfoDialogForm(QObject *AOwner, QWid
     fields->addRow(QStringLiteral(" Port"), edtPort);
     root->addLayout(fields);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(16, 0, 16, 0);
-    buttons->addStretch();
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    root->addLayout(buttons);
+    const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, root, {16, 0, 16, 0});
+    btnOK = buttons.OK;
+    btnCancel = buttons.Cancel;
     resize(380, 0);
 
     connect(btnOK, &QPushButton::clicked, this, &TKalmoraServerInfoDialogForm::btnOKClick);
-    connect(btnCancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
     for (TKCustomEdit *edit : {static_cast<TKCustomEdit *>(edtDescription), static_cast<TKCustomEdit *>(edtHost),
                                static_cast<TKCustomEdit *>(edtPort)})
         edit->OnChange = [this](QObject *) { UpdateButtons(); };

@@ -7,6 +7,7 @@
 #include "Kalmora.Resources.Core.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDialog>
 #include <QJsonObject>
 #include <QKeyEvent>
@@ -158,6 +159,29 @@ TEST_F(AutoLogout, DesktopSessionEndSignsOutQuietly)
     EXPECT_TRUE(W->FActived) << "a cancelled end of the session changes nothing";
     W->HandleSessionLogoff();
     EXPECT_TRUE(W->FSessionEnding);
+    EXPECT_FALSE(W->FActived);
+    EXPECT_FALSE(W->AutoLogoutTimer->isActive());
+}
+
+TEST_F(AutoLogout, SleepNoticeSignsOutAndWakeKeepsTheUser)
+{
+    auto *events = W->findChild<TKalmoraSessionEvents *>(QStringLiteral("SessionEvents"));
+    ASSERT_NE(events, nullptr);
+    if (!QDBusConnection::systemBus().isConnected()) {
+        EXPECT_FALSE(events->PowerNotificationAvailable()) << "no system bus: the power notice stays off";
+    }
+
+    // Waking up checks the link only; the user stays.
+    events->PowerNotice(false);
+    Deliver();
+    EXPECT_TRUE(W->FActived);
+    EXPECT_TRUE(W->AutoLogoutTimer->isActive());
+
+    // The notice arrives like the bus signal: nothing happens before the
+    // event loop runs it, then the user is signed out.
+    events->PowerNotice(true);
+    EXPECT_TRUE(W->FActived);
+    Deliver();
     EXPECT_FALSE(W->FActived);
     EXPECT_FALSE(W->AutoLogoutTimer->isActive());
 }

@@ -1,0 +1,32 @@
+// The parts the small sign-in, server and document dialogs share: the
+// dialog's gradient strip on top (with a white title, or anything else laid
+// over it) and the OK/Cancel row at the right.
+#pragma once
+
+#include <QMargins>
+#include <QString>
+
+class QBoxLayout;
+class QGridLayout;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+class TKalmoraDialogForm;
+
+// The form's gradient as the first row of ARoot; widgets added to the
+// returned grid at (0, 0) lie over it.
+QGridLayout *AddDialogGradientStrip(TKalmoraDialogForm *AForm, QVBoxLayout *ARoot);
+// The strip with the white title label "lblTitle" showing ATitle.
+QLabel *AddDialogTitleStrip(TKalmoraDialogForm *AForm, QVBoxLayout *ARoot, const QString &ATitle = QString());
+
+struct TKalmoraDialogButtons
+{
+    QPushButton *OK = nullptr;
+    QPushButton *Cancel = nullptr;
+};
+
+// A row of the default button "btnOK" (caption AOKCaption) and "btnCancel"
+// ("Cancel") at the right, added to AParent. Cancel sets the modal result
+// Cancel; what OK does is the dialog's.
+TKalmoraDialogButtons AddDialogButtonRow(TKalmoraDialogForm *AForm, QBoxLayout *AParent, const QMargins &AMargins,
+                                         const QString &AOKCaption = QStringLiteral("OK"));

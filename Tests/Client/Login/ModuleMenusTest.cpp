@@ -133,13 +133,23 @@ protected:
     TTestMenus Menus;
     QMap<QString, QMenu *> Top;
 
+    // The program's own screens linked into this test step aside, so the
+    // menus hold only the modules above.
+    QList<TKCustomModuleClass> Others;
+
     void SetUp() override
     {
+        static const char *const categories[] = {"GENERAL",       "OPERATIONS", "ACTIONS",      "REPORTS", "PDFFORMS",
+                                                 "WORDDOCUMENTS", "SETTINGS",   "HOUSEKEEPING", "HELP"};
+        for (const char *name : categories)
+            if (const TStringList *registered = TKModuleManager::ModulesByCategory(QString::fromLatin1(name)))
+                for (int i = 0; i < registered->Count(); ++i)
+                    Others << static_cast<TKCustomModuleClass>(registered->Objects(i));
+        for (TKCustomModuleClass m : std::as_const(Others))
+            UnregisterModuleClass(m);
         for (TKCustomModuleClass m : TestModules())
             RegisterModuleClass(m);
-        for (const char *name :
-             {"GENERAL", "OPERATIONS", "ACTIONS", "REPORTS", "PDFFORMS", "WORDDOCUMENTS", "SETTINGS", "HOUSEKEEPING",
-              "HELP"}) {
+        for (const char *name : categories) {
             QMenu *menu = Bar.addMenu(QString::fromLatin1(name));
             menu->setObjectName(QString::fromLatin1(name));
             Top.insert(QString::fromLatin1(name), menu);
@@ -152,6 +162,8 @@ protected:
     {
         for (TKCustomModuleClass m : TestModules())
             UnregisterModuleClass(m);
+        for (TKCustomModuleClass m : std::as_const(Others))
+            RegisterModuleClass(m);
     }
     QString Menu(const char *ACategory) const { return Describe(Top.value(QString::fromLatin1(ACategory))); }
     QStringList QuickItems() const
@@ -198,7 +210,7 @@ TEST_F(ModuleMenus, SeparatorsBeforeNewFoldersAndInsideThem)
     EXPECT_EQ(Menu("ACTIONS"), QStringLiteral("-|Alpha...|-|Clinical[-|A|-|B]|\\Odd|Tools[]|Flag Client"));
 }
 
-TEST_F(ModuleMenus, DISABLED_ExportScreensOnlyWithTheExportSwitch)
+TEST_F(ModuleMenus, ExportScreensOnlyWithTheExportSwitch)
 {
     Menus.Rights = {90008, 90009};
     Menus.BuildModuleMenus();

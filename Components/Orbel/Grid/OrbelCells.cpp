@@ -226,68 +226,39 @@ int TKStringCell::GetAsInteger() const
 
 void TKStringCell::SetAsBoolean(bool Value)
 {
-    FValue = Value ? TrueString() : FalseString();
-    Changed();
+    Store(Value ? TrueString() : FalseString());
 }
 
 void TKStringCell::SetAsDateTime(double Value)
 {
-    FValue = DateText(Value);
-    Changed();
+    Store(DateText(Value));
 }
 
 void TKStringCell::SetAsFloat(double Value)
 {
-    FValue = FloatText(Value);
-    Changed();
+    Store(FloatText(Value));
 }
 
 void TKStringCell::SetAsInteger(int Value)
 {
-    FValue = QString::number(Value);
-    Changed();
-}
-
-void TKStringCell::SetAsString(const QString &Value)
-{
-    if (FValue == Value)
-        return;
-    FValue = Value;
-    Changed();
+    Store(QString::number(Value));
 }
 
 // ---- Integer --------------------------------------------------------------------------------
 
-void TKIntegerCell::SetAsBoolean(bool Value)
-{
-    FValue = Value ? 1 : 0;
-    Changed();
-}
-
 void TKIntegerCell::SetAsDateTime(double Value)
 {
-    FValue = TruncToInt(Value);
-    Changed();
+    Store(TruncToInt(Value));
 }
 
 void TKIntegerCell::SetAsFloat(double Value)
 {
-    FValue = RoundToInt(Value);
-    Changed();
-}
-
-void TKIntegerCell::SetAsInteger(int Value)
-{
-    if (FValue == Value)
-        return;
-    FValue = Value;
-    Changed();
+    Store(RoundToInt(Value));
 }
 
 void TKIntegerCell::SetAsString(const QString &Value)
 {
-    FValue = TextToInt(Value);
-    Changed();
+    Store(TextToInt(Value));
 }
 
 // ---- Float ----------------------------------------------------------------------------------
@@ -302,34 +273,14 @@ int TKFloatCell::GetAsInteger() const
     return RoundToInt(GetAsFloat());
 }
 
-void TKFloatCell::SetAsBoolean(bool)
-{
-    FValue.clear();
-    Changed();
-}
-
 void TKFloatCell::SetAsDateTime(double Value)
 {
-    FValue = Value > 0 ? FloatText(Value) : QString();
-    Changed();
+    Store(Value > 0 ? FloatText(Value) : QString());
 }
 
 void TKFloatCell::SetAsFloat(double Value)
 {
-    FValue = FloatText(Value);
-    Changed();
-}
-
-void TKFloatCell::SetAsInteger(int Value)
-{
-    FValue = QString::number(Value);
-    Changed();
-}
-
-void TKFloatCell::SetAsString(const QString &Value)
-{
-    FValue = Value;
-    Changed();
+    Store(FloatText(Value));
 }
 
 // ---- Date -----------------------------------------------------------------------------------
@@ -344,38 +295,9 @@ QString TKDateCell::GetAsString() const
     return FValue != 0 ? DateText(FValue) : QString();
 }
 
-void TKDateCell::SetAsBoolean(bool)
-{
-    FValue = 0;
-    Changed();
-}
-
-void TKDateCell::SetAsDateTime(double Value)
-{
-    if (FValue == Value)
-        return;
-    FValue = Value;
-    Changed();
-}
-
-void TKDateCell::SetAsFloat(double Value)
-{
-    if (FValue == Value)
-        return;
-    FValue = Value;
-    Changed();
-}
-
-void TKDateCell::SetAsInteger(int Value)
-{
-    FValue = Value;
-    Changed();
-}
-
 void TKDateCell::SetAsString(const QString &Value)
 {
-    FValue = TextToDateTime(Value);
-    Changed();
+    Store(TextToDateTime(Value));
 }
 
 // ---- Boolean --------------------------------------------------------------------------------
@@ -385,36 +307,9 @@ QString TKBooleanCell::GetAsString() const
     return FValue ? TrueString() : FalseString();
 }
 
-void TKBooleanCell::SetAsBoolean(bool Value)
-{
-    if (FValue == Value)
-        return;
-    FValue = Value;
-    Changed();
-}
-
-void TKBooleanCell::SetAsDateTime(double)
-{
-    FValue = false;
-    Changed();
-}
-
-void TKBooleanCell::SetAsFloat(double Value)
-{
-    FValue = Value > 0;
-    Changed();
-}
-
-void TKBooleanCell::SetAsInteger(int Value)
-{
-    FValue = Value > 0;
-    Changed();
-}
-
 void TKBooleanCell::SetAsString(const QString &Value)
 {
-    FValue = IsTrueString(Value);
-    Changed();
+    Store(IsTrueString(Value));
 }
 
 // ---- Virtual --------------------------------------------------------------------------------

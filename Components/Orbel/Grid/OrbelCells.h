@@ -142,10 +142,35 @@ protected:
     QString FHint;
 };
 
-class TKStringCell : public TKCell
+// A cell whose value is one T; Clear sets T's empty value.
+template <class T>
+class TKValueCell : public TKCell
 {
 public:
     using TKCell::TKCell;
+    void Clear() override { FValue = T(); }
+
+protected:
+    // Stores Value and tells the store.
+    void Store(const T &Value)
+    {
+        FValue = Value;
+        Changed();
+    }
+    // The same for the kind's own type: an equal value is no change.
+    void StoreIfChanged(const T &Value)
+    {
+        if (!(FValue == Value))
+            Store(Value);
+    }
+
+    T FValue = T();
+};
+
+class TKStringCell : public TKValueCell<QString>
+{
+public:
+    using TKValueCell::TKValueCell;
     bool GetAsBoolean() const override;
     double GetAsDateTime() const override;
     double GetAsFloat() const override;
@@ -155,31 +180,23 @@ public:
     void SetAsDateTime(double Value) override;
     void SetAsFloat(double Value) override;
     void SetAsInteger(int Value) override;
-    void SetAsString(const QString &Value) override;
-    void Clear() override { FValue.clear(); }
-
-private:
-    QString FValue;
+    void SetAsString(const QString &Value) override { StoreIfChanged(Value); }
 };
 
-class TKIntegerCell : public TKCell
+class TKIntegerCell : public TKValueCell<int>
 {
 public:
-    using TKCell::TKCell;
+    using TKValueCell::TKValueCell;
     bool GetAsBoolean() const override { return FValue != 0; }
     double GetAsDateTime() const override { return FValue; }
     double GetAsFloat() const override { return FValue; }
     int GetAsInteger() const override { return FValue; }
     QString GetAsString() const override { return QString::number(FValue); }
-    void SetAsBoolean(bool Value) override;
+    void SetAsBoolean(bool Value) override { Store(Value ? 1 : 0); }
     void SetAsDateTime(double Value) override;
     void SetAsFloat(double Value) override;
-    void SetAsInteger(int Value) override;
+    void SetAsInteger(int Value) override { StoreIfChanged(Value); }
     void SetAsString(const QString &Value) override;
-    void Clear() override { FValue = 0; }
-
-protected:
-    int FValue = 0;
 };
 
 // An image index; -1 shows no image.
@@ -191,65 +208,53 @@ public:
 };
 
 // Keeps the number as text in the workstation's format.
-class TKFloatCell : public TKCell
+class TKFloatCell : public TKValueCell<QString>
 {
 public:
-    using TKCell::TKCell;
+    using TKValueCell::TKValueCell;
     bool GetAsBoolean() const override { return false; }
     double GetAsDateTime() const override { return GetAsFloat(); }
     double GetAsFloat() const override;
     int GetAsInteger() const override;
     QString GetAsString() const override { return FValue; }
-    void SetAsBoolean(bool Value) override;
+    void SetAsBoolean(bool) override { Store(QString()); }
     void SetAsDateTime(double Value) override;
     void SetAsFloat(double Value) override;
-    void SetAsInteger(int Value) override;
-    void SetAsString(const QString &Value) override;
-    void Clear() override { FValue.clear(); }
-
-private:
-    QString FValue;
+    void SetAsInteger(int Value) override { Store(QString::number(Value)); }
+    void SetAsString(const QString &Value) override { Store(Value); }
 };
 
 // A day number; 0 is no date.
-class TKDateCell : public TKCell
+class TKDateCell : public TKValueCell<double>
 {
 public:
-    using TKCell::TKCell;
+    using TKValueCell::TKValueCell;
     bool GetAsBoolean() const override { return false; }
     double GetAsDateTime() const override { return FValue; }
     double GetAsFloat() const override { return FValue; }
     int GetAsInteger() const override;
     QString GetAsString() const override;
-    void SetAsBoolean(bool Value) override;
-    void SetAsDateTime(double Value) override;
-    void SetAsFloat(double Value) override;
-    void SetAsInteger(int Value) override;
+    void SetAsBoolean(bool) override { Store(0); }
+    void SetAsDateTime(double Value) override { StoreIfChanged(Value); }
+    void SetAsFloat(double Value) override { StoreIfChanged(Value); }
+    void SetAsInteger(int Value) override { Store(Value); }
     void SetAsString(const QString &Value) override;
-    void Clear() override { FValue = 0; }
-
-private:
-    double FValue = 0;
 };
 
-class TKBooleanCell : public TKCell
+class TKBooleanCell : public TKValueCell<bool>
 {
 public:
-    using TKCell::TKCell;
+    using TKValueCell::TKValueCell;
     bool GetAsBoolean() const override { return FValue; }
     double GetAsDateTime() const override { return 0; }
     double GetAsFloat() const override { return FValue ? 1 : 0; }
     int GetAsInteger() const override { return FValue ? 1 : 0; }
     QString GetAsString() const override;
-    void SetAsBoolean(bool Value) override;
-    void SetAsDateTime(double Value) override;
-    void SetAsFloat(double Value) override;
-    void SetAsInteger(int Value) override;
+    void SetAsBoolean(bool Value) override { StoreIfChanged(Value); }
+    void SetAsDateTime(double) override { Store(false); }
+    void SetAsFloat(double Value) override { Store(Value > 0); }
+    void SetAsInteger(int Value) override { Store(Value > 0); }
     void SetAsString(const QString &Value) override;
-    void Clear() override { FValue = false; }
-
-private:
-    bool FValue = false;
 };
 
 // Holds nothing: its column answers the text of the store's last position.

@@ -488,40 +488,50 @@ TKColumnRender *TKDBColorColumn::CreateColumnRender()
 
 // ---- Number --------------------------------------------------------------------------------
 
-TKDBNumberColumn::TKDBNumberColumn(QObject *AOwner) : TKDBCustomColumn(AOwner)
+TKDBCustomNumberColumn::TKDBCustomNumberColumn(QObject *AOwner) : TKDBCustomColumn(AOwner)
 {
     SetColumnType(kctFloat);
     SetSortType(kstNumeric);
 }
 
-void TKDBNumberColumn::Assign(const TKCustomColumn &Source)
+void TKDBCustomNumberColumn::AssignNumberRules(const TKDBCustomNumberColumn &Source)
 {
-    if (auto *S = qobject_cast<const TKDBNumberColumn *>(&Source)) {
-        AllowNegative = S->AllowNegative;
-        EmptyCaption = S->EmptyCaption;
-        FormatMask = S->FormatMask;
-        HideWhenZero = S->HideWhenZero;
-        Precision = S->Precision;
-        TextAfter = S->TextAfter;
-        TextBefore = S->TextBefore;
-    }
-    TKDBCustomColumn::Assign(Source);
+    EmptyCaption = Source.EmptyCaption;
+    HideWhenZero = Source.HideWhenZero;
+    Precision = Source.Precision;
+    TextAfter = Source.TextAfter;
+    TextBefore = Source.TextBefore;
 }
 
-QString TKDBNumberColumn::FormatValue(const QString &Value, bool WithAffixes) const
+QString TKDBCustomNumberColumn::FormatValue(const QString &Value, bool WithAffixes) const
 {
-    return FormatNumberCellText(Value, Precision > 0, FormatMask, HideWhenZero, EmptyCaption,
+    return FormatNumberCellText(Value, Precision > 0, NumberMask(), HideWhenZero, EmptyCaption,
                                 WithAffixes ? TextBefore : QString(), WithAffixes ? TextAfter : QString());
 }
 
-QString TKDBNumberColumn::GetDisplayText(int ARow, const QString &Value)
+QString TKDBCustomNumberColumn::GetDisplayText(int ARow, const QString &Value)
 {
     return TKDBCustomColumn::GetDisplayText(ARow, FormatValue(Value, true));
 }
 
-QString TKDBNumberColumn::GetHintText(int ARow, const QString &Value)
+QString TKDBCustomNumberColumn::GetHintText(int ARow, const QString &Value)
 {
     return TKDBCustomColumn::GetHintText(ARow, FormatValue(Value, false));
+}
+
+TKColumnRender *TKDBCustomNumberColumn::CreateColumnRender()
+{
+    return new TKDBNumberColumnRender(this);
+}
+
+void TKDBNumberColumn::Assign(const TKCustomColumn &Source)
+{
+    if (auto *S = qobject_cast<const TKDBNumberColumn *>(&Source)) {
+        AssignNumberRules(*S);
+        AllowNegative = S->AllowNegative;
+        FormatMask = S->FormatMask;
+    }
+    TKDBCustomColumn::Assign(Source);
 }
 
 void TKDBNumberColumn::FieldUpdate(TField *AField)
@@ -545,48 +555,17 @@ TKCustomEdit *TKDBNumberColumn::CreateCellEditor()
     return new TKNumericEdit;
 }
 
-TKColumnRender *TKDBNumberColumn::CreateColumnRender()
-{
-    return new TKDBNumberColumnRender(this);
-}
-
 // ---- Number spin ---------------------------------------------------------------------------
-
-TKDBNumberSpinColumn::TKDBNumberSpinColumn(QObject *AOwner) : TKDBCustomColumn(AOwner)
-{
-    SetColumnType(kctFloat);
-    SetSortType(kstNumeric);
-}
 
 void TKDBNumberSpinColumn::Assign(const TKCustomColumn &Source)
 {
     if (auto *S = qobject_cast<const TKDBNumberSpinColumn *>(&Source)) {
-        EmptyCaption = S->EmptyCaption;
-        HideWhenZero = S->HideWhenZero;
+        AssignNumberRules(*S);
         Max = S->Max;
         Min = S->Min;
-        Precision = S->Precision;
         Step = S->Step;
-        TextAfter = S->TextAfter;
-        TextBefore = S->TextBefore;
     }
     TKDBCustomColumn::Assign(Source);
-}
-
-QString TKDBNumberSpinColumn::FormatValue(const QString &Value, bool WithAffixes) const
-{
-    return FormatNumberCellText(Value, Precision > 0, QString(), HideWhenZero, EmptyCaption,
-                                WithAffixes ? TextBefore : QString(), WithAffixes ? TextAfter : QString());
-}
-
-QString TKDBNumberSpinColumn::GetDisplayText(int ARow, const QString &Value)
-{
-    return TKDBCustomColumn::GetDisplayText(ARow, FormatValue(Value, true));
-}
-
-QString TKDBNumberSpinColumn::GetHintText(int ARow, const QString &Value)
-{
-    return TKDBCustomColumn::GetHintText(ARow, FormatValue(Value, false));
 }
 
 void TKDBNumberSpinColumn::FieldUpdate(TField *AField)
@@ -623,11 +602,6 @@ void TKDBNumberSpinColumn::BeginEditing()
 TKCustomEdit *TKDBNumberSpinColumn::CreateCellEditor()
 {
     return new TKSpinEdit;
-}
-
-TKColumnRender *TKDBNumberSpinColumn::CreateColumnRender()
-{
-    return new TKDBNumberColumnRender(this);
 }
 
 // ---- Check box -----------------------------------------------------------------------------

@@ -117,22 +117,16 @@ enum class TKDBComboStyle { kbsDropdown, kbsDropdownList, kbsText };
 
 using TKColumnAcceptListItemEvent = std::function<void(QObject *Sender, int Index, bool &Accept)>;
 
-class TKDBComboBoxColumn : public TKDBTextColumn
+class TKDBComboBoxColumn : public TKDBTextColumn, public TKColumnDropDownList
 {
     Q_OBJECT
 public:
     explicit TKDBComboBoxColumn(QObject *AOwner = nullptr);
     void Assign(const TKCustomColumn &Source) override;
     TKDBComboStyle Style = TKDBComboStyle::kbsDropdown;
-    TKDisplayMode DisplayMode() const { return FDisplayMode; }
     void SetDisplayMode(TKDisplayMode Value);
-    TColor DropdownColor = clWhite;
-    int DropDownCount = 8;
     TColor DropdownBorderColor = clHighlight;
     TColor DropdownHighlightColor = clHighlight;
-    int DropDownWidth = 0;
-    const QList<QImage> &Images() const { return FImages; }
-    void SetImages(const QList<QImage> &Value) { FImages = Value; }
     int ImageIndex = -1;
     int ItemHeight = 16;
     bool ParseHTMLTags = false;
@@ -141,10 +135,6 @@ public:
 
     // The editor's list events while it is open; the editor is the sender.
     TKColumnAcceptListItemEvent OnAcceptListItem;
-    TKColumnListSourceEvent OnListSource;
-    TKColumnDrawListItemEvent OnDrawListItem;
-    TKColumnItemHintEvent OnItemHint;
-    TKColumnMeasureDropdownWidthEvent OnMeasureDropdownWidth;
 
     QString GetDisplayText(int ARow, const QString &Value) override;
     QString GetHintText(int ARow, const QString &Value) override;
@@ -157,10 +147,6 @@ protected:
     TKCustomEdit *CreateCellEditor() override;
     TKColumnRender *CreateColumnRender() override;
     TKColumnHandler *CreateColumnHandler() override;
-
-private:
-    TKDisplayMode FDisplayMode = kdmTextOnly;
-    QList<QImage> FImages;
 };
 
 using TKButtonColumnClickEvent = std::function<void(QObject *Sender, const QString &AText)>;
@@ -206,83 +192,77 @@ protected:
     TKColumnRender *CreateColumnRender() override;
 };
 
-class TKDBNumberColumn : public TKDBCustomColumn
+// What the number and the number spin columns share: the display rules of a
+// number cell and its render.
+class TKDBCustomNumberColumn : public TKDBCustomColumn
 {
     Q_OBJECT
 public:
-    explicit TKDBNumberColumn(QObject *AOwner = nullptr);
-    void Assign(const TKCustomColumn &Source) override;
+    explicit TKDBCustomNumberColumn(QObject *AOwner = nullptr);
     TKColumnStyle ColumnStyle() const override { return {kcsCanEdit, kcsFitToLargest, kcsTextFitHint}; }
-    bool AllowNegative = false;
     QString EmptyCaption;
-    QString FormatMask;
     bool HideWhenZero = false;
     int Precision = 0;
     QString TextBefore;
     QString TextAfter;
     QString GetDisplayText(int ARow, const QString &Value) override;
     QString GetHintText(int ARow, const QString &Value) override;
+
+protected:
+    // The number pattern of the display and hint texts; none by default.
+    virtual QString NumberMask() const { return QString(); }
+    QString FormatValue(const QString &Value, bool WithAffixes) const;
+    // Copies the display rules; each kind assigns only from its own kind.
+    void AssignNumberRules(const TKDBCustomNumberColumn &Source);
+    TKColumnRender *CreateColumnRender() override;
+};
+
+class TKDBNumberColumn : public TKDBCustomNumberColumn
+{
+    Q_OBJECT
+public:
+    using TKDBCustomNumberColumn::TKDBCustomNumberColumn;
+    void Assign(const TKCustomColumn &Source) override;
+    bool AllowNegative = false;
+    QString FormatMask;
     void FieldUpdate(TField *AField) override;
     void BeginEditing() override;
 
 protected:
-    QString FormatValue(const QString &Value, bool WithAffixes) const;
+    QString NumberMask() const override { return FormatMask; }
     TKCustomEdit *CreateCellEditor() override;
-    TKColumnRender *CreateColumnRender() override;
 };
 
 // A number edited with a spin edit.
-class TKDBNumberSpinColumn : public TKDBCustomColumn
+class TKDBNumberSpinColumn : public TKDBCustomNumberColumn
 {
     Q_OBJECT
 public:
-    explicit TKDBNumberSpinColumn(QObject *AOwner = nullptr);
+    using TKDBCustomNumberColumn::TKDBCustomNumberColumn;
     void Assign(const TKCustomColumn &Source) override;
-    TKColumnStyle ColumnStyle() const override { return {kcsCanEdit, kcsFitToLargest, kcsTextFitHint}; }
-    QString EmptyCaption;
-    bool HideWhenZero = false;
     double Max = 0;
     double Min = 0;
-    int Precision = 0;
     double Step = 1.0;
-    QString TextBefore;
-    QString TextAfter;
-    QString GetDisplayText(int ARow, const QString &Value) override;
-    QString GetHintText(int ARow, const QString &Value) override;
     void FieldUpdate(TField *AField) override;
     void BeginEditing() override;
 
 protected:
-    QString FormatValue(const QString &Value, bool WithAffixes) const;
     TKCustomEdit *CreateCellEditor() override;
-    TKColumnRender *CreateColumnRender() override;
 };
 
-class TKDBCheckBoxColumn : public TKDBCustomColumn
+class TKDBCheckBoxColumn : public TKDBCustomColumn, public TKCheckBoxLook
 {
     Q_OBJECT
 public:
     explicit TKDBCheckBoxColumn(QObject *AOwner = nullptr);
     TKColumnStyle ColumnStyle() const override { return {kcsCanEdit}; }
-    int CheckBoxSize = 13;
-    TColor BoxColor = clWhite;
-    TColor BorderColor = clBtnShadow;
-    // Images of the checked and the unchecked state when Images is set.
-    int CheckImageIndex = -1;
-    int ImageIndex = -1;
-    const QList<QImage> &Images() const { return FImages; }
     void SetImages(const QList<QImage> &Value);
-    bool ScaleImages = true;
-    TKColumnCheckVisibilityEvent OnCheckVisibility;
     bool CheckVisibility(int ARow);
     void ApplyField(const QString &Value) override;
 
 protected:
     TKColumnRender *CreateColumnRender() override;
     TKColumnHandler *CreateColumnHandler() override;
-
-private:
-    QList<QImage> FImages;
 };
 
 class TKDBImageColumn : public TKDBCustomColumn

@@ -5,6 +5,7 @@
 #include "Exceptions.h"
 #include "Graphics/OrbelGraphics.h"
 #include "Graphics/OrbelUtils.h"
+#include "Grid/OrbelCellPaint.h"
 #include "Grid/OrbelCustomGridControl.h"
 #include "Grid/OrbelDBColumns.h"
 #include "Images/OrbelPicture.h"
@@ -12,15 +13,8 @@
 #include <QPainter>
 
 namespace {
-int S(const TKColumnRender *R, int Value)
-{
-    return ScaleByFactor(Value, R->ScaleFactor);
-}
-
-QSize ImageListSize(const QList<QImage> &Images)
-{
-    return Images.isEmpty() ? QSize() : Images.first().size();
-}
+using KCellPaint::ImageListSize;
+using KCellPaint::S;
 } // namespace
 
 // ---- Pictures from blobs -----------------------------------------------------------------------
@@ -46,7 +40,7 @@ void TKDBTextColumnRender::Paint(QPainter &ACanvas, int ARow, const QRect &ARect
 
 void TKDBNumberColumnRender::Paint(QPainter &ACanvas, int ARow, const QRect &ARect, const QString &AText, QObject *)
 {
-    if (dynamic_cast<TKDBNumberColumn *>(FColumn) || dynamic_cast<TKDBNumberSpinColumn *>(FColumn))
+    if (dynamic_cast<TKDBCustomNumberColumn *>(FColumn))
         DrawText(ACanvas, ARow, ARect, AText);
 }
 
@@ -56,55 +50,8 @@ void TKDBCheckBoxColumnRender::Paint(QPainter &ACanvas, int ARow, const QRect &A
                                      QObject *)
 {
     auto *C = dynamic_cast<TKDBCheckBoxColumn *>(FColumn);
-    if (!C || !C->CheckVisibility(ARow))
-        return;
-    const QList<QImage> &L = C->Images();
-    int W, H;
-    if (C->CheckBoxSize >= 1) {
-        W = H = S(this, C->CheckBoxSize);
-    } else if (!L.isEmpty()) {
-        const QSize Z = ImageListSize(L);
-        W = C->ScaleImages ? S(this, Z.width()) : Z.width();
-        H = C->ScaleImages ? S(this, Z.height()) : Z.height();
-    } else {
-        W = H = S(this, 13);
-    }
-    QPoint P = AlignBoxInRect(W, H, 1, ARect, C->Alignment(), C->VerticalAlignment());
-    if (P.x() < 0)
-        P.setX(ARect.x());
-    if (P.y() < 0)
-        P.setY(ARect.y());
-    ACanvas.save();
-    if (C->CheckBoxSize >= 1) {
-        ACanvas.setBrush(ColorToQColor(C->BoxColor));
-        ACanvas.setPen(ColorToQColor(C->BorderColor));
-        ACanvas.drawRect(QRect(P.x(), P.y(), W - 1, H - 1));
-    }
-    const TKCustomGridControl *G = C->Grid();
-    const QString True = G ? G->TrueString : QStringLiteral("True");
-    const bool Checked = AText.compare(True, Qt::CaseInsensitive) == 0;
-    if (!L.isEmpty()) {
-        const int Index = Checked ? C->CheckImageIndex : C->ImageIndex;
-        if (Index >= 0 && Index < L.size()) {
-            const QSize Z = ImageListSize(L);
-            if (C->ScaleImages) {
-                const int IW = S(this, Z.width()), IH = S(this, Z.height());
-                DrawScaledImageListImage(ACanvas, P.x() + IW / 2, P.y() + IH / 2, L, Index, true, ScaleFactor);
-            } else {
-                ACanvas.drawImage(P.x() + Z.width() / 2, P.y() + Z.height() / 2, L.at(Index));
-            }
-        }
-    } else if (Checked) {
-        const QImage &M = CheckMark();
-        ACanvas.setBrush(Qt::white);
-        if (C->ScaleImages) {
-            const int GW = S(this, M.width()), GH = S(this, M.height());
-            DrawScaledGraphic(ACanvas, P.x() + GW / 2, P.y() + GH / 2, M, true, ScaleFactor);
-        } else {
-            ACanvas.drawImage(P.x() + M.width() / 2, P.y() + M.height() / 2, M);
-        }
-    }
-    ACanvas.restore();
+    if (C && C->CheckVisibility(ARow))
+        KCellPaint::PaintCheckBox(this, ACanvas, ARect, AText, *C);
 }
 
 // ---- Image and picture cells -----------------------------------------------------------------
@@ -140,14 +87,9 @@ void TKDBGraphicColumnRender::Paint(QPainter &ACanvas, int, const QRect &ARect, 
 
 QRect TKDBComboBoxColumnRender::GetTextRect(const QRect &ARect)
 {
-    QRect R = TKDBTextColumnRender::GetTextRect(ARect);
-    if (auto *C = dynamic_cast<TKDBComboBoxColumn *>(FColumn)) {
-        if (!C->Images().isEmpty() && C->DisplayMode() != kdmTextOnly)
-            R.setLeft(R.left() + ImageListSize(C->Images()).width() + 11);
-        if (C->Options().Contains(kcoCanEdit))
-            R.setRight(R.right() - ARect.height());
-    }
-    return R;
+    const QRect R = TKDBTextColumnRender::GetTextRect(ARect);
+    auto *C = dynamic_cast<TKDBComboBoxColumn *>(FColumn);
+    return C ? KCellPaint::DropDownTextRect(this, R, ARect, *C) : R;
 }
 
 void TKDBComboBoxColumnRender::Paint(QPainter &ACanvas, int ARow, const QRect &ARect, const QString &AText,
@@ -158,24 +100,7 @@ void TKDBComboBoxColumnRender::Paint(QPainter &ACanvas, int ARow, const QRect &A
         return;
     if (C->DisplayMode() != kdmImageOnly)
         TKDBTextColumnRender::Paint(ACanvas, ARow, ARect, AText, AData);
-    const int H = ARect.height();
-    if (C->DisplayMode() != kdmTextOnly && !C->Images().isEmpty()) {
-        const QList<QImage> &L = C->Images();
-        const int I = C->ImageIndex;
-        if (I >= 0 && I < L.size())
-            ACanvas.drawImage(ARect.x() + 4, ARect.y() + (H - L.at(I).height()) / 2, L.at(I));
-    }
-    if (C->Options().Contains(kcoCanEdit)) {
-        const int B = S(this, 3);
-        const int X = RectRight(ARect) - H + (H - B) / 2 - 1;
-        const int Y = ARect.y() + (H - B - 5) / 2 + 2;
-        const QColor Mark = IsDarkColor(BkColor) ? QColor(Qt::white) : QColor(Qt::black);
-        ACanvas.save();
-        ACanvas.setPen(Mark);
-        ACanvas.setBrush(Mark);
-        ACanvas.drawPolygon(QPolygon({QPoint(X, Y), QPoint(X + B, Y + B), QPoint(X + 2 * B, Y)}));
-        ACanvas.restore();
-    }
+    KCellPaint::PaintDropDownParts(this, ACanvas, ARect, *C, C->ImageIndex);
 }
 
 // ---- Button and colour cells -----------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "Graphics/OrbelGraphics.h"
 #include "Graphics/OrbelUtils.h"
+#include "Grid/OrbelCellPaint.h"
 #include "Grid/OrbelCustomGridControl.h"
 #include "Grid/OrbelVirtualColumn.h"
 #include "Colors.h"
@@ -783,15 +784,8 @@ bool IsDarkColor(TColor Color)
 }
 
 namespace {
-int S(const TKColumnRender *R, int Value)
-{
-    return ScaleByFactor(Value, R->ScaleFactor);
-}
-
-QSize ImageListSize(const QList<QImage> &Images)
-{
-    return Images.isEmpty() ? QSize() : Images.first().size();
-}
+using KCellPaint::ImageListSize;
+using KCellPaint::S;
 
 // The small calendar drawn at the right end of editable date cells.
 QImage MakeCalendarGlyph()
@@ -855,14 +849,9 @@ void TKDateColumnRender::Paint(QPainter &ACanvas, int ARow, const QRect &ARect, 
 
 QRect TKComboBoxColumnRender::GetTextRect(const QRect &ARect)
 {
-    QRect R = TKTextColumnRender::GetTextRect(ARect);
-    if (auto *C = dynamic_cast<TKComboBoxColumn *>(FColumn)) {
-        if (!C->Images().isEmpty() && C->DisplayMode() != kdmTextOnly)
-            R.setLeft(R.left() + ImageListSize(C->Images()).width() + 11);
-        if (C->Options().Contains(kcoCanEdit))
-            R.setRight(R.right() - ARect.height());
-    }
-    return R;
+    const QRect R = TKTextColumnRender::GetTextRect(ARect);
+    auto *C = dynamic_cast<TKComboBoxColumn *>(FColumn);
+    return C ? KCellPaint::DropDownTextRect(this, R, ARect, *C) : R;
 }
 
 void TKComboBoxColumnRender::Paint(QPainter &ACanvas, int ARow, const QRect &ARect, const QString &AText,
@@ -873,24 +862,7 @@ void TKComboBoxColumnRender::Paint(QPainter &ACanvas, int ARow, const QRect &ARe
         return;
     if (C->DisplayMode() != kdmImageOnly)
         TKTextColumnRender::Paint(ACanvas, ARow, ARect, AText, AData);
-    const int H = ARect.height();
-    if (C->DisplayMode() != kdmTextOnly && !C->Images().isEmpty()) {
-        const QList<QImage> &L = C->Images();
-        const int I = C->ImageIndex();
-        if (I >= 0 && I < L.size())
-            ACanvas.drawImage(ARect.x() + 4, ARect.y() + (H - L.at(I).height()) / 2, L.at(I));
-    }
-    if (C->Options().Contains(kcoCanEdit)) {
-        const int B = S(this, 3);
-        const int X = RectRight(ARect) - H + (H - B) / 2 - 1;
-        const int Y = ARect.y() + (H - B - 5) / 2 + 2;
-        const QColor Mark = IsDarkColor(BkColor) ? QColor(Qt::white) : QColor(Qt::black);
-        ACanvas.save();
-        ACanvas.setPen(Mark);
-        ACanvas.setBrush(Mark);
-        ACanvas.drawPolygon(QPolygon({QPoint(X, Y), QPoint(X + B, Y + B), QPoint(X + 2 * B, Y)}));
-        ACanvas.restore();
-    }
+    KCellPaint::PaintDropDownParts(this, ACanvas, ARect, *C, C->ImageIndex());
 }
 
 const QImage &TKCheckBoxColumnRender::CheckMark()
@@ -921,54 +893,8 @@ const QImage &TKCheckBoxColumnRender::CheckMark()
 void TKCheckBoxColumnRender::Paint(QPainter &ACanvas, int ARow, const QRect &ARect, const QString &AText, QObject *)
 {
     auto *C = dynamic_cast<TKCheckBoxColumn *>(FColumn);
-    if (!C || !C->CheckVisibility(ARow))
-        return;
-    const QList<QImage> &L = C->Images();
-    int W, H;
-    if (C->CheckBoxSize >= 1) {
-        W = H = S(this, C->CheckBoxSize);
-    } else if (!L.isEmpty()) {
-        const QSize Z = ImageListSize(L);
-        W = C->ScaleImages ? S(this, Z.width()) : Z.width();
-        H = C->ScaleImages ? S(this, Z.height()) : Z.height();
-    } else {
-        W = H = S(this, 13);
-    }
-    QPoint P = AlignBoxInRect(W, H, 1, ARect, C->Alignment(), C->VerticalAlignment());
-    if (P.x() < 0)
-        P.setX(ARect.x());
-    if (P.y() < 0)
-        P.setY(ARect.y());
-    ACanvas.save();
-    if (C->CheckBoxSize >= 1) {
-        ACanvas.setBrush(ColorToQColor(C->BoxColor));
-        ACanvas.setPen(ColorToQColor(C->BorderColor));
-        ACanvas.drawRect(QRect(P.x(), P.y(), W - 1, H - 1));
-    }
-    const TKCustomGridControl *G = C->Grid();
-    const QString True = G ? G->TrueString : QStringLiteral("True");
-    const bool Marked = AText.compare(True, Qt::CaseInsensitive) == 0;
-    if (!L.isEmpty()) {
-        const int Index = Marked ? C->CheckImageIndex : C->ImageIndex;
-        if (Index >= 0 && Index < L.size()) {
-            const QSize Z = ImageListSize(L);
-            if (C->ScaleImages) {
-                const int IW = S(this, Z.width()), IH = S(this, Z.height());
-                DrawScaledImageListImage(ACanvas, P.x() + IW / 2, P.y() + IH / 2, L, Index, true, ScaleFactor);
-            } else {
-                ACanvas.drawImage(P.x() + Z.width() / 2, P.y() + Z.height() / 2, L.at(Index));
-            }
-        }
-    } else if (Marked) {
-        const QImage &M = CheckMark();
-        if (C->ScaleImages) {
-            const int GW = S(this, M.width()), GH = S(this, M.height());
-            DrawScaledGraphic(ACanvas, P.x() + GW / 2, P.y() + GH / 2, M, true, ScaleFactor);
-        } else {
-            ACanvas.drawImage(P.x() + M.width() / 2, P.y() + M.height() / 2, M);
-        }
-    }
-    ACanvas.restore();
+    if (C && C->CheckVisibility(ARow))
+        KCellPaint::PaintCheckBox(this, ACanvas, ARect, AText, *C);
 }
 
 void TKImageColumnRender::Paint(QPainter &ACanvas, int ARow, const QRect &ARect, const QString &AText, QObject *)
@@ -1250,4 +1176,90 @@ void TKTreeColumnRender::Paint(QPainter &ACanvas, int ARow, const QRect &ARect, 
     }
     ACanvas.restore();
     DrawCellText(ACanvas, C->GetDisplayText(ARow, AText), GetTextRect(ARect));
+}
+
+// ---- Parts shared with the data-aware renders ------------------------------------------------
+
+void KCellPaint::PaintCheckBox(const TKColumnRender *R, QPainter &ACanvas, const QRect &ARect, const QString &AText,
+                               const TKCheckBoxLook &Box)
+{
+    const TKCustomColumn *C = R->Column();
+    const QList<QImage> &L = Box.Images();
+    int W, H;
+    if (Box.CheckBoxSize >= 1) {
+        W = H = S(R, Box.CheckBoxSize);
+    } else if (!L.isEmpty()) {
+        const QSize Z = ImageListSize(L);
+        W = Box.ScaleImages ? S(R, Z.width()) : Z.width();
+        H = Box.ScaleImages ? S(R, Z.height()) : Z.height();
+    } else {
+        W = H = S(R, 13);
+    }
+    QPoint P = AlignBoxInRect(W, H, 1, ARect, C->Alignment(), C->VerticalAlignment());
+    if (P.x() < 0)
+        P.setX(ARect.x());
+    if (P.y() < 0)
+        P.setY(ARect.y());
+    ACanvas.save();
+    if (Box.CheckBoxSize >= 1) {
+        ACanvas.setBrush(ColorToQColor(Box.BoxColor));
+        ACanvas.setPen(ColorToQColor(Box.BorderColor));
+        ACanvas.drawRect(QRect(P.x(), P.y(), W - 1, H - 1));
+    }
+    const TKCustomGridControl *G = C->Grid();
+    const QString True = G ? G->TrueString : QStringLiteral("True");
+    const bool Checked = AText.compare(True, Qt::CaseInsensitive) == 0;
+    if (!L.isEmpty()) {
+        const int Index = Checked ? Box.CheckImageIndex : Box.ImageIndex;
+        if (Index >= 0 && Index < L.size()) {
+            const QSize Z = ImageListSize(L);
+            if (Box.ScaleImages) {
+                const int IW = S(R, Z.width()), IH = S(R, Z.height());
+                DrawScaledImageListImage(ACanvas, P.x() + IW / 2, P.y() + IH / 2, L, Index, true, R->ScaleFactor);
+            } else {
+                ACanvas.drawImage(P.x() + Z.width() / 2, P.y() + Z.height() / 2, L.at(Index));
+            }
+        }
+    } else if (Checked) {
+        const QImage &M = TKCheckBoxColumnRender::CheckMark();
+        if (Box.ScaleImages) {
+            const int GW = S(R, M.width()), GH = S(R, M.height());
+            DrawScaledGraphic(ACanvas, P.x() + GW / 2, P.y() + GH / 2, M, true, R->ScaleFactor);
+        } else {
+            ACanvas.drawImage(P.x() + M.width() / 2, P.y() + M.height() / 2, M);
+        }
+    }
+    ACanvas.restore();
+}
+
+QRect KCellPaint::DropDownTextRect(const TKColumnRender *R, QRect TextRect, const QRect &ARect,
+                                   const TKColumnDropDownList &List)
+{
+    if (!List.Images().isEmpty() && List.DisplayMode() != kdmTextOnly)
+        TextRect.setLeft(TextRect.left() + ImageListSize(List.Images()).width() + 11);
+    if (R->Column()->Options().Contains(kcoCanEdit))
+        TextRect.setRight(TextRect.right() - ARect.height());
+    return TextRect;
+}
+
+void KCellPaint::PaintDropDownParts(const TKColumnRender *R, QPainter &ACanvas, const QRect &ARect,
+                                    const TKColumnDropDownList &List, int ImageIndex)
+{
+    const int H = ARect.height();
+    if (List.DisplayMode() != kdmTextOnly && !List.Images().isEmpty()) {
+        const QList<QImage> &L = List.Images();
+        if (ImageIndex >= 0 && ImageIndex < L.size())
+            ACanvas.drawImage(ARect.x() + 4, ARect.y() + (H - L.at(ImageIndex).height()) / 2, L.at(ImageIndex));
+    }
+    if (R->Column()->Options().Contains(kcoCanEdit)) {
+        const int B = S(R, 3);
+        const int X = RectRight(ARect) - H + (H - B) / 2 - 1;
+        const int Y = ARect.y() + (H - B - 5) / 2 + 2;
+        const QColor Mark = IsDarkColor(R->BkColor) ? QColor(Qt::white) : QColor(Qt::black);
+        ACanvas.save();
+        ACanvas.setPen(Mark);
+        ACanvas.setBrush(Mark);
+        ACanvas.drawPolygon(QPolygon({QPoint(X, Y), QPoint(X + B, Y + B), QPoint(X + 2 * B, Y)}));
+        ACanvas.restore();
+    }
 }

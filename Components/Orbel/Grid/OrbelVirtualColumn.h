@@ -141,7 +141,30 @@ using TKColumnItemHintEvent = std::function<void(QObject *Sender, int Index, QSt
 using TKColumnMeasureDropdownWidthEvent =
     std::function<void(QObject *Sender, int AWidth1, int AWidth2, int &AWidth)>;
 
-class TKComboBoxColumn : public TKTextColumn
+// The drop-down list settings and list events shared by the cell-grid and the
+// data-aware drop-down columns; each column refreshes its own way on a new
+// display mode.
+class TKColumnDropDownList
+{
+public:
+    TKDisplayMode DisplayMode() const { return FDisplayMode; }
+    const QList<QImage> &Images() const { return FImages; }
+    void SetImages(const QList<QImage> &Value) { FImages = Value; }
+    TColor DropdownColor = clWhite;
+    int DropDownCount = 8;
+    int DropDownWidth = 0;
+
+    TKColumnListSourceEvent OnListSource;
+    TKColumnDrawListItemEvent OnDrawListItem;
+    TKColumnItemHintEvent OnItemHint;
+    TKColumnMeasureDropdownWidthEvent OnMeasureDropdownWidth;
+
+protected:
+    TKDisplayMode FDisplayMode = kdmTextOnly;
+    QList<QImage> FImages;
+};
+
+class TKComboBoxColumn : public TKTextColumn, public TKColumnDropDownList
 {
 public:
     explicit TKComboBoxColumn(QObject *AOwner = nullptr);
@@ -153,27 +176,16 @@ public:
     void SetItems(const QStringList &Value) { FItems = Value; }
     TKComboColumnStyle Style() const { return FStyle; }
     void SetStyle(TKComboColumnStyle Value) { FStyle = Value; }
-    TKDisplayMode DisplayMode() const { return FDisplayMode; }
     void SetDisplayMode(TKDisplayMode Value);
-    const QList<QImage> &Images() const { return FImages; }
-    void SetImages(const QList<QImage> &Value) { FImages = Value; }
     int ImageIndex() const { return FImageIndex; }
     void SetImageIndex(int Value) { FImageIndex = Value; }
     int ItemHeight() const { return FItemHeight; }
     void SetItemHeight(int Value) { FItemHeight = Value; }
     bool ParseHTMLTags() const { return FParseHTMLTags; }
     void SetParseHTMLTags(bool Value) { FParseHTMLTags = Value; }
-    TColor DropdownColor = clWhite;
-    int DropDownCount = 8;
-    int DropDownWidth = 0;
     TColor DropDownHighlightColor = clHighlight;
     TColor DropDownBorderColor = clHighlight;
     int ColumnWidth = 0;
-
-    TKColumnListSourceEvent OnListSource;
-    TKColumnDrawListItemEvent OnDrawListItem;
-    TKColumnItemHintEvent OnItemHint;
-    TKColumnMeasureDropdownWidthEvent OnMeasureDropdownWidth;
 
     QString GetDisplayText(int ARow, const QString &Value) override;
     QString GetHintText(int ARow, const QString &Value) override;
@@ -191,8 +203,6 @@ protected:
 private:
     QStringList FItems;
     TKComboColumnStyle FStyle = TKComboColumnStyle::kbsDropdown;
-    TKDisplayMode FDisplayMode = kdmTextOnly;
-    QList<QImage> FImages;
     int FImageIndex = -1;
     int FItemHeight = 16;
     bool FParseHTMLTags = false;
@@ -202,13 +212,11 @@ private:
 
 using TKColumnCheckVisibilityEvent = std::function<void(QObject *Sender, int ARow, bool &Allow)>;
 
-class TKCheckBoxColumn : public TKCustomColumn
+// How a check-box cell is drawn, shared by the cell-grid and the data-aware
+// check-box columns.
+class TKCheckBoxLook
 {
 public:
-    explicit TKCheckBoxColumn(QObject *AOwner = nullptr);
-
-    TKColumnStyle ColumnStyle() const override { return {kcsCanEdit, kcsTextFitHint}; }
-
     int CheckBoxSize = 13;
     TColor BoxColor = clWhite;
     TColor BorderColor = clBtnShadow;
@@ -216,18 +224,26 @@ public:
     int ImageIndex = -1;
     int CheckImageIndex = -1;
     const QList<QImage> &Images() const { return FImages; }
-    void SetImages(const QList<QImage> &Value);
     bool ScaleImages = true;
     TKColumnCheckVisibilityEvent OnCheckVisibility;
 
+protected:
+    QList<QImage> FImages;
+};
+
+class TKCheckBoxColumn : public TKCustomColumn, public TKCheckBoxLook
+{
+public:
+    explicit TKCheckBoxColumn(QObject *AOwner = nullptr);
+
+    TKColumnStyle ColumnStyle() const override { return {kcsCanEdit, kcsTextFitHint}; }
+
+    void SetImages(const QList<QImage> &Value);
     bool CheckVisibility(int ARow);
 
 protected:
     TKColumnHandler *CreateColumnHandler() override;
     TKColumnRender *CreateColumnRender() override;
-
-private:
-    QList<QImage> FImages;
 };
 
 // ---- Image ---------------------------------------------------------------------------------

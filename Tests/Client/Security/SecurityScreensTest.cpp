@@ -44,14 +44,16 @@ TMemTable *Settings(int AMinLength, bool ASpecial = false)
 TKalmoraSecurityUserListModuleForm *OpenUserList(TScreenHost &AHost, const QList<QPair<int, int>> &ARights)
 {
     AHost.Resources.SignInWith(ARights);
-    AHost.Resources.Answer("KALMORA_USERS", QVariant(), UserRows({10, 20, 30}));
+    // The host loads the view twice: when the module is shown and when it is refreshed.
+    for (int i = 0; i < 2; ++i)
+        AHost.Resources.Answer("KALMORA_USERS", QVariant(), UserRows({10, 20, 30}));
     TKCustomModule *module = AHost.Open("M_8_2");
     return module ? qobject_cast<TKalmoraSecurityUserListModuleForm *>(module->Form()) : nullptr;
 }
 
 } // namespace
 
-TEST(SecurityListTest, DISABLED_NewAndDeleteFollowTheDetailScreensRights)
+TEST(SecurityListTest, NewAndDeleteFollowTheDetailScreensRights)
 {
     struct
     {
@@ -72,7 +74,7 @@ TEST(SecurityListTest, DISABLED_NewAndDeleteFollowTheDetailScreensRights)
     }
 }
 
-TEST(SecurityListTest, DISABLED_UserSearchSendsUpperCaseAndMarksTheHits)
+TEST(SecurityListTest, UserSearchSendsUpperCaseAndMarksTheHits)
 {
     TScreenHost host;
     auto *form = OpenUserList(host, {{11190, 0x8000}, {11191, 0x8000}});
@@ -88,7 +90,10 @@ TEST(SecurityListTest, DISABLED_UserSearchSendsUpperCaseAndMarksTheHits)
     ASSERT_TRUE(call);
     EXPECT_EQ(call->Args, QVariantList{"AB"});
     EXPECT_EQ(form->SearchResults()->Count(), 2);
+    ASSERT_TRUE(form->dsGrid->DataSet());
     EXPECT_EQ(form->dsGrid->DataSet()->FieldByName("ID")->AsInteger(), 30);
+    EXPECT_TRUE(form->IsSearchHit(0));
+    EXPECT_FALSE(form->IsSearchHit(1));
 
     // Entering a search edit starts over.
     form->edtProvider->setText("x");

@@ -107,19 +107,33 @@ QList<int> Recipients(QSqlDatabase &db, int AUser, int ALocation)
 const QString ListColumns = QStringLiteral(
     "RECURRENCE, MONDAY, TUESDAY, WEDNESDAY, THURSDAY, FRIDAY, SATURDAY, SUNDAY, REMIND_MONTH, REMIND_DAY");
 
-TSOAReply ReminderList(TKalmoraServer &server, TCall &call)
+// Rows of one user's pending (or completed) reminders, with the recurrence
+// in words; with a range, only those due (or completed) within it, bounds
+// included. The report leaves out ID and CREATE_STAMP.
+QByteArray ReminderRows(TKalmoraServer &server, TCall &call, int AUser, bool ACompleted, const QVariant &AFrom,
+                        const QVariant &ATo, bool AReport)
 {
-    const QVariant userArg = call.HasParam(QStringLiteral("UserID")) ? call.Param(QStringLiteral("UserID")) : call.Arg(0);
-    const QVariant viewArg =
-        call.HasParam(QStringLiteral("ViewOption")) ? call.Param(QStringLiteral("ViewOption")) : call.Arg(1);
-    const int user = userArg.isValid() ? VarToInt(userArg) : call.Session.UserID;
-    const bool completed = VarToInt(viewArg) == 1;
     QList<TSOAFieldInfo> fields;
-    fields << TSOAFieldInfo{QStringLiteral("ID"), ftInteger} << TSOAFieldInfo{QStringLiteral("NOTES"), ftString, 1024}
+    if (!AReport)
+        fields << TSOAFieldInfo{QStringLiteral("ID"), ftInteger};
+    fields << TSOAFieldInfo{QStringLiteral("NOTES"), ftString, 1024}
            << TSOAFieldInfo{QStringLiteral("TRIGGER_TIME"), ftDateTime}
            << TSOAFieldInfo{QStringLiteral("RECURRENCE_STRING"), ftString, 1024}
-           << TSOAFieldInfo{QStringLiteral("ENTERED_BY"), ftString, 32}
-           << TSOAFieldInfo{QStringLiteral("CREATE_STAMP"), ftDateTime};
+           << TSOAFieldInfo{QStringLiteral("ENTERED_BY"), ftString, 32};
+    if (!AReport)
+        fields << TSOAFieldInfo{QStringLiteral("CREATE_STAMP"), ftDateTime};
+    const QString timeColumn = ACompleted ? QStringLiteral("COMPLETED_TIME") : QStringLiteral("TRIGGER_TIME");
+    QString where = QStringLiteral("REMIND_TO = ? AND COMPLETED = ?");
+    QVariantList binds{AUser, ACompleted ? QStringLiteral("Y") : QStringLiteral("N")};
+    // Stored times are ISO texts of one length, so text order is time order.
+    if (AFrom.isValid()) {
+        where += QStringLiteral(" AND %1 >= ?").arg(timeColumn);
+        binds << AFrom;
+    }
+    if (ATo.isValid()) {
+        where += QStringLiteral(" AND %1 <= ?").arg(timeColumn);
+        binds << ATo;
+    }
     QByteArray stream;
     server.Run([&](QSqlDatabase &db) {
         // The recurrence text is worked out here, so the rows are built in a
@@ -130,20 +144,45 @@ TSOAReply ReminderList(TKalmoraServer &server, TCall &call)
                                    "DATETIME)"));
         QSqlQuery q = SQLExec(db,
                               QStringLiteral("SELECT ID, NOTES, %1, %2, ENTERED_BY, CREATE_STAMP FROM USER_REMINDERS "
-                                             "WHERE REMIND_TO = ? AND COMPLETED = ? ORDER BY TRIGGER_TIME, ID")
-                                  .arg(completed ? QStringLiteral("COMPLETED_TIME") : QStringLiteral("TRIGGER_TIME"),
-                                       ListColumns),
-                              {user, completed ? QStringLiteral("Y") : QStringLiteral("N")});
+                                             "WHERE %3 ORDER BY %1, ID")
+                                  .arg(timeColumn, ListColumns, where),
+                              binds);
         while (q.next())
             SQLExec(db, QStringLiteral("INSERT INTO temp.REMINDER_ROWS VALUES (?, ?, ?, ?, ?, ?)"),
                     {q.value(0), q.value(1), q.value(2), RecurrenceString(q, 3), q.value(13), q.value(14)});
         stream = server.QueryStream(db,
-                                    QStringLiteral("SELECT ID, NOTES, TRIGGER_TIME, RECURRENCE_STRING, ENTERED_BY, "
-                                                   "CREATE_STAMP FROM temp.REMINDER_ROWS"),
+                                    AReport ? QStringLiteral("SELECT NOTES, TRIGGER_TIME, RECURRENCE_STRING, ENTERED_BY "
+                                                             "FROM temp.REMINDER_ROWS")
+                                            : QStringLiteral("SELECT ID, NOTES, TRIGGER_TIME, RECURRENCE_STRING, "
+                                                             "ENTERED_BY, CREATE_STAMP FROM temp.REMINDER_ROWS"),
                                     {}, fields, call.DefinitionsOnly());
         SQLExec(db, QStringLiteral("DROP TABLE temp.REMINDER_ROWS"));
     });
-    return Answer(QVariant(), stream);
+    return stream;
+}
+
+QVariant ParamOrArg(TCall &call, const QString &AName, int AIndex)
+{
+    return call.HasParam(AName) ? call.Param(AName) : call.Arg(AIndex);
+}
+
+TSOAReply ReminderList(TKalmoraServer &server, TCall &call)
+{
+    const QVariant userArg = ParamOrArg(call, QStringLiteral("UserID"), 0);
+    const int user = userArg.isValid() ? VarToInt(userArg) : call.Session.UserID;
+    const bool completed = VarToInt(ParamOrArg(call, QStringLiteral("ViewOption"), 1)) == 1;
+    return Answer(QVariant(), ReminderRows(server, call, user, completed, QVariant(), QVariant(), false));
+}
+
+// The reminder report: the user's pending reminders next due between the
+// two bounds.
+TSOAReply ReminderReport(TKalmoraServer &server, TCall &call)
+{
+    const QVariant userArg = ParamOrArg(call, QStringLiteral("UserID"), 0);
+    const int user = userArg.isValid() ? VarToInt(userArg) : call.Session.UserID;
+    return Answer(QVariant(), ReminderRows(server, call, user, false,
+                                           StoredTime(ParamOrArg(call, QStringLiteral("StartDate"), 1)),
+                                           StoredTime(ParamOrArg(call, QStringLiteral("EndDate"), 2)), true));
 }
 
 TSOAReply ReminderDetail(TKalmoraServer &server, TCall &call)
@@ -388,6 +427,7 @@ void RegisterReminders(TKalmoraServer &server)
     server.RegisterFunction(Operation, QStringLiteral("UpdateReminder"), UpdateReminder);
     server.RegisterFunction(Lookup, QStringLiteral("Users"), Users);
     server.RegisterFunction(Lookup, QStringLiteral("UserLocations"), UserLocations);
+    server.RegisterFunction(QStringLiteral("SERVICE_REPORT"), QStringLiteral("ReminderList"), ReminderReport);
 }
 
 const TKalmoraServerAreaRegistrar RemindersArea({"Reminders", CreateRemindersSchema, RegisterReminders, nullptr});

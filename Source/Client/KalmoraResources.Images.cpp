@@ -36,9 +36,57 @@ const QColor Amber(0xD0, 0x87, 0x1E);
 const QColor Red(0xC0, 0x3A, 0x3A);
 const QColor Palette[] = {Accent, Slate, Green, Amber, Red};
 
+// The yellow of warnings, stars and bells.
+const QColor Gold(0xF5, 0xC2, 0x42);
+
 QPen Stroke(const QColor &c, qreal w = 1.6)
 {
     return QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+// A closed outline through the points.
+QPainterPath Shape(std::initializer_list<QPointF> points)
+{
+    QPainterPath path;
+    path.moveTo(*points.begin());
+    for (auto it = points.begin() + 1; it != points.end(); ++it)
+        path.lineTo(*it);
+    path.closeSubpath();
+    return path;
+}
+
+// An outline of colour line and width w around a fill.
+void Outline(QPainter &p, const QColor &line, qreal w, const QBrush &fill)
+{
+    p.setPen(Stroke(line, w));
+    p.setBrush(fill);
+}
+
+// A white face with a slate outline: paper, dials, screens.
+void Paper(QPainter &p, qreal w = 1)
+{
+    Outline(p, Slate, w, Qt::white);
+}
+
+// The round badge behind the error and question marks and the coin.
+void Badge(QPainter &p, const QColor &line, const QColor &fill)
+{
+    Outline(p, line, 1, fill);
+    p.drawEllipse(QPointF(8, 8), 6.5, 6.5);
+}
+
+// Two diagonals crossing in the centre, from (a, a) to (b, b).
+void Diagonals(QPainter &p, qreal a, qreal b)
+{
+    p.drawLine(QPointF(a, a), QPointF(b, b));
+    p.drawLine(QPointF(b, a), QPointF(a, b));
+}
+
+// Two lines of writing, the second shorter, the first at y.
+void Writing(QPainter &p, qreal y)
+{
+    p.drawLine(QPointF(4.5, y), QPointF(11.5, y));
+    p.drawLine(QPointF(4.5, y + 2.5), QPointF(9.5, y + 2.5));
 }
 
 void Arrow(QPainter &p, const QColor &c, qreal angle)
@@ -46,18 +94,8 @@ void Arrow(QPainter &p, const QColor &c, qreal angle)
     p.save();
     p.translate(8, 8);
     p.rotate(angle);
-    QPainterPath a;
-    a.moveTo(-5, -1.5);
-    a.lineTo(1, -1.5);
-    a.lineTo(1, -5);
-    a.lineTo(6, 0);
-    a.lineTo(1, 5);
-    a.lineTo(1, 1.5);
-    a.lineTo(-5, 1.5);
-    a.closeSubpath();
-    p.setPen(Stroke(c.darker(130), 1));
-    p.setBrush(c);
-    p.drawPath(a);
+    Outline(p, c.darker(130), 1, c);
+    p.drawPath(Shape({{-5, -1.5}, {1, -1.5}, {1, -5}, {6, 0}, {1, 5}, {1, 1.5}, {-5, 1.5}}));
     p.restore();
 }
 
@@ -79,27 +117,16 @@ void Paint(QPainter &p, TGlyph g, const QColor &c)
         break;
     case TGlyph::Cross:
         p.setPen(Stroke(Red, 2.6));
-        p.drawLine(QPointF(4, 4), QPointF(12, 12));
-        p.drawLine(QPointF(12, 4), QPointF(4, 12));
+        Diagonals(p, 4, 12);
         break;
-    case TGlyph::Pencil: {
-        QPainterPath body;
-        body.moveTo(3, 13);
-        body.lineTo(4, 10);
-        body.lineTo(11, 3);
-        body.lineTo(13, 5);
-        body.lineTo(6, 12);
-        body.closeSubpath();
-        p.setPen(Stroke(Slate, 1));
-        p.setBrush(Amber);
-        p.drawPath(body);
+    case TGlyph::Pencil:
+        Outline(p, Slate, 1, Amber);
+        p.drawPath(Shape({{3, 13}, {4, 10}, {11, 3}, {13, 5}, {6, 12}}));
         break;
-    }
     case TGlyph::Flag:
         p.setPen(Stroke(Slate, 1.4));
         p.drawLine(QPointF(4, 2), QPointF(4, 14));
-        p.setPen(Stroke(Red.darker(120), 1));
-        p.setBrush(Red);
+        Outline(p, Red.darker(120), 1, Red);
         p.drawPolygon(QPolygonF({QPointF(4.5, 2.5), QPointF(13, 5), QPointF(4.5, 8.5)}));
         break;
     case TGlyph::ArrowLeft:
@@ -119,8 +146,7 @@ void Paint(QPainter &p, TGlyph g, const QColor &c)
         p.drawPolyline(QPolygonF({QPointF(3, 8.5), QPointF(6.5, 12), QPointF(13, 4)}));
         break;
     case TGlyph::Printer:
-        p.setPen(Stroke(Slate, 1));
-        p.setBrush(Qt::white);
+        Paper(p);
         p.drawRect(QRectF(4.5, 1.5, 7, 5));
         p.setBrush(c);
         p.drawRoundedRect(QRectF(1.5, 6.5, 13, 6), 1.5, 1.5);
@@ -128,16 +154,14 @@ void Paint(QPainter &p, TGlyph g, const QColor &c)
         p.drawRect(QRectF(4.5, 10.5, 7, 4));
         break;
     case TGlyph::Disk:
-        p.setPen(Stroke(c.darker(140), 1));
-        p.setBrush(c);
+        Outline(p, c.darker(140), 1, c);
         p.drawRoundedRect(QRectF(2.5, 2.5, 11, 11), 1.5, 1.5);
         p.setBrush(Qt::white);
         p.drawRect(QRectF(5, 2.5, 6, 4));
         p.drawRect(QRectF(4.5, 9, 7, 4.5));
         break;
     case TGlyph::Magnifier:
-        p.setPen(Stroke(Slate, 1.6));
-        p.setBrush(light);
+        Outline(p, Slate, 1.6, light);
         p.drawEllipse(QPointF(6.5, 6.5), 4, 4);
         p.setPen(Stroke(Slate, 2.6));
         p.drawLine(QPointF(9.5, 9.5), QPointF(13.5, 13.5));
@@ -151,17 +175,9 @@ void Paint(QPainter &p, TGlyph g, const QColor &c)
         break;
     case TGlyph::Document:
     case TGlyph::Import:
-    case TGlyph::Export: {
-        QPainterPath page;
-        page.moveTo(3.5, 1.5);
-        page.lineTo(10, 1.5);
-        page.lineTo(12.5, 4);
-        page.lineTo(12.5, 14.5);
-        page.lineTo(3.5, 14.5);
-        page.closeSubpath();
-        p.setPen(Stroke(Slate, 1));
-        p.setBrush(Qt::white);
-        p.drawPath(page);
+    case TGlyph::Export:
+        Paper(p);
+        p.drawPath(Shape({{3.5, 1.5}, {10, 1.5}, {12.5, 4}, {12.5, 14.5}, {3.5, 14.5}}));
         p.setPen(Stroke(c, 1));
         for (qreal y = 6; y <= 12; y += 2)
             p.drawLine(QPointF(5.5, y), QPointF(10.5, y));
@@ -173,16 +189,13 @@ void Paint(QPainter &p, TGlyph g, const QColor &c)
             p.restore();
         }
         break;
-    }
     case TGlyph::Folder:
-        p.setPen(Stroke(Amber.darker(140), 1));
-        p.setBrush(Amber.lighter(140));
+        Outline(p, Amber.darker(140), 1, Amber.lighter(140));
         p.drawPolygon(QPolygonF({QPointF(1.5, 3.5), QPointF(6, 3.5), QPointF(7.5, 5), QPointF(14.5, 5),
                                  QPointF(14.5, 13.5), QPointF(1.5, 13.5)}));
         break;
     case TGlyph::Calendar:
-        p.setPen(Stroke(Slate, 1));
-        p.setBrush(Qt::white);
+        Paper(p);
         p.drawRect(QRectF(1.5, 2.5, 13, 12));
         p.setBrush(c);
         p.drawRect(QRectF(1.5, 2.5, 13, 3));
@@ -193,16 +206,14 @@ void Paint(QPainter &p, TGlyph g, const QColor &c)
                 p.drawRect(QRectF(3 + k * 3, 7 + r * 2.5, 1.6, 1.6));
         break;
     case TGlyph::Clock:
-        p.setPen(Stroke(Slate, 1.2));
-        p.setBrush(Qt::white);
+        Paper(p, 1.2);
         p.drawEllipse(QPointF(8, 8), 6.2, 6.2);
         p.setPen(Stroke(c, 1.6));
         p.drawPolyline(QPolygonF({QPointF(8, 4), QPointF(8, 8), QPointF(11, 9.5)}));
         break;
     case TGlyph::Person:
     case TGlyph::People:
-        p.setPen(Stroke(c.darker(140), 1));
-        p.setBrush(light);
+        Outline(p, c.darker(140), 1, light);
         if (g == TGlyph::People) {
             p.drawEllipse(QPointF(11, 5), 2.3, 2.3);
             p.drawChord(QRectF(7.5, 8, 7.5, 9), 0, 180 * 16);
@@ -212,8 +223,7 @@ void Paint(QPainter &p, TGlyph g, const QColor &c)
         p.drawChord(QRectF(1.5, 8.5, 10, 11), 0, 180 * 16);
         break;
     case TGlyph::Envelope:
-        p.setPen(Stroke(Slate, 1));
-        p.setBrush(Qt::white);
+        Paper(p);
         p.drawRect(QRectF(1.5, 3.5, 13, 9));
         p.setPen(Stroke(c, 1.2));
         p.drawPolyline(QPolygonF({QPointF(2, 4), QPointF(8, 9), QPointF(14, 4)}));
@@ -223,8 +233,7 @@ void Paint(QPainter &p, TGlyph g, const QColor &c)
         p.drawArc(QRectF(4.5, 1.5, 7, 8), 0, 180 * 16);
         p.drawLine(QPointF(4.5, 5.5), QPointF(4.5, 7));
         p.drawLine(QPointF(11.5, 5.5), QPointF(11.5, 7));
-        p.setPen(Stroke(Amber.darker(140), 1));
-        p.setBrush(Amber);
+        Outline(p, Amber.darker(140), 1, Amber);
         p.drawRoundedRect(QRectF(2.5, 7, 11, 7.5), 1.5, 1.5);
         break;
     case TGlyph::Gear: {
@@ -243,50 +252,35 @@ void Paint(QPainter &p, TGlyph g, const QColor &c)
         break;
     }
     case TGlyph::Note:
-        p.setPen(Stroke(Amber.darker(150), 1));
-        p.setBrush(QColor(0xFF, 0xE8, 0x8A));
+        Outline(p, Amber.darker(150), 1, QColor(0xFF, 0xE8, 0x8A));
         p.drawPolygon(QPolygonF({QPointF(2.5, 2.5), QPointF(13.5, 2.5), QPointF(13.5, 10), QPointF(10, 13.5),
                                  QPointF(2.5, 13.5)}));
         p.setPen(Stroke(Slate, 1));
-        p.drawLine(QPointF(4.5, 6), QPointF(11.5, 6));
-        p.drawLine(QPointF(4.5, 8.5), QPointF(9.5, 8.5));
+        Writing(p, 6);
         break;
     case TGlyph::Balloon: {
         QPainterPath b;
         b.addRoundedRect(QRectF(1.5, 1.5, 13, 9.5), 3, 3);
-        QPainterPath tail;
-        tail.moveTo(4, 10);
-        tail.lineTo(3.5, 14.5);
-        tail.lineTo(8, 10);
-        tail.closeSubpath();
-        p.setPen(Stroke(c.darker(140), 1));
-        p.setBrush(light);
-        p.drawPath(b.united(tail));
+        Outline(p, c.darker(140), 1, light);
+        p.drawPath(b.united(Shape({{4, 10}, {3.5, 14.5}, {8, 10}})));
         p.setPen(Stroke(c, 1.4));
-        p.drawLine(QPointF(4.5, 5), QPointF(11.5, 5));
-        p.drawLine(QPointF(4.5, 7.5), QPointF(9.5, 7.5));
+        Writing(p, 5);
         break;
     }
     case TGlyph::Warning:
-        p.setPen(Stroke(Amber.darker(150), 1));
-        p.setBrush(QColor(0xF5, 0xC2, 0x42));
+        Outline(p, Amber.darker(150), 1, Gold);
         p.drawPolygon(QPolygonF({QPointF(8, 1.5), QPointF(15, 14.5), QPointF(1, 14.5)}));
         p.setPen(Stroke(Qt::black, 1.8));
         p.drawLine(QPointF(8, 6), QPointF(8, 10));
         p.drawPoint(QPointF(8, 12.5));
         break;
     case TGlyph::Error:
-        p.setPen(Stroke(Red.darker(140), 1));
-        p.setBrush(Red);
-        p.drawEllipse(QPointF(8, 8), 6.5, 6.5);
+        Badge(p, Red.darker(140), Red);
         p.setPen(Stroke(Qt::white, 2));
-        p.drawLine(QPointF(5.5, 5.5), QPointF(10.5, 10.5));
-        p.drawLine(QPointF(10.5, 5.5), QPointF(5.5, 10.5));
+        Diagonals(p, 5.5, 10.5);
         break;
     case TGlyph::Question: {
-        p.setPen(Stroke(c.darker(140), 1));
-        p.setBrush(c);
-        p.drawEllipse(QPointF(8, 8), 6.5, 6.5);
+        Badge(p, c.darker(140), c);
         p.setPen(Stroke(Qt::white, 1.8));
         QPainterPath q;
         q.moveTo(5.8, 6);
@@ -304,14 +298,12 @@ void Paint(QPainter &p, TGlyph g, const QColor &c)
             const qreal a = -M_PI / 2 + i * M_PI / 5;
             s << QPointF(8 + r * std::cos(a), 8.5 + r * std::sin(a));
         }
-        p.setPen(Stroke(Amber.darker(140), 1));
-        p.setBrush(QColor(0xF5, 0xC2, 0x42));
+        Outline(p, Amber.darker(140), 1, Gold);
         p.drawPolygon(s);
         break;
     }
     case TGlyph::Phone:
-        p.setPen(Stroke(Slate, 1));
-        p.setBrush(c);
+        Outline(p, Slate, 1, c);
         p.drawRoundedRect(QRectF(4.5, 1.5, 7, 13), 1.5, 1.5);
         p.setBrush(Qt::white);
         p.drawRect(QRectF(5.5, 3, 5, 8));
@@ -337,11 +329,9 @@ void Paint(QPainter &p, TGlyph g, const QColor &c)
         }
         break;
     case TGlyph::Clipboard:
-        p.setPen(Stroke(Amber.darker(160), 1));
-        p.setBrush(Amber.lighter(130));
+        Outline(p, Amber.darker(160), 1, Amber.lighter(130));
         p.drawRoundedRect(QRectF(2.5, 2.5, 11, 12), 1.5, 1.5);
-        p.setPen(Stroke(Slate, 1));
-        p.setBrush(Qt::white);
+        Paper(p);
         p.drawRect(QRectF(4.5, 5.5, 7, 7.5));
         p.setBrush(Slate);
         p.drawRect(QRectF(5.5, 1.5, 5, 2.5));
@@ -364,25 +354,21 @@ void Paint(QPainter &p, TGlyph g, const QColor &c)
         b.cubicTo(5, 10, 3.5, 3, 8, 3);
         b.cubicTo(12.5, 3, 11, 10, 13, 12);
         b.closeSubpath();
-        p.setPen(Stroke(Amber.darker(150), 1));
-        p.setBrush(QColor(0xF5, 0xC2, 0x42));
+        Outline(p, Amber.darker(150), 1, Gold);
         p.drawPath(b);
         p.setBrush(Amber.darker(150));
         p.drawEllipse(QPointF(8, 13.3), 1.5, 1.5);
         break;
     }
     case TGlyph::Coin:
-        p.setPen(Stroke(Green.darker(150), 1));
-        p.setBrush(Green.lighter(150));
-        p.drawEllipse(QPointF(8, 8), 6.5, 6.5);
+        Badge(p, Green.darker(150), Green.lighter(150));
         p.setPen(Stroke(Green.darker(160), 1.6));
         p.drawLine(QPointF(8, 3.5), QPointF(8, 12.5));
         p.drawArc(QRectF(5.5, 4.8, 5, 3.4), 30 * 16, 240 * 16);
         p.drawArc(QRectF(5.5, 7.8, 5, 3.4), 210 * 16, 240 * 16);
         break;
     case TGlyph::Eye:
-        p.setPen(Stroke(Slate, 1.2));
-        p.setBrush(Qt::white);
+        Paper(p, 1.2);
         p.drawEllipse(QRectF(1.5, 4.5, 13, 7));
         p.setBrush(c);
         p.drawEllipse(QPointF(8, 8), 2.6, 2.6);
@@ -390,15 +376,24 @@ void Paint(QPainter &p, TGlyph g, const QColor &c)
     }
 }
 
-QImage Picture(TGlyph AGlyph, const QColor &AColor, int ASize = 16)
+// A transparent square of ASize pixels with antialiased drawing by draw.
+template <class TDraw>
+QImage DrawImage(int ASize, TDraw draw)
 {
     QImage img(ASize, ASize, QImage::Format_ARGB32);
     img.fill(Qt::transparent);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    p.scale(ASize / 16.0, ASize / 16.0);
-    Paint(p, AGlyph, AColor);
+    draw(p);
     return img;
+}
+
+QImage Picture(TGlyph AGlyph, const QColor &AColor, int ASize = 16)
+{
+    return DrawImage(ASize, [&](QPainter &p) {
+        p.scale(ASize / 16.0, ASize / 16.0);
+        Paint(p, AGlyph, AColor);
+    });
 }
 
 using TAssignments = std::initializer_list<std::pair<int, TGlyph>>;
@@ -422,80 +417,51 @@ QList<QImage> BuildList(int ACount, TAssignments AAssigned)
     return list;
 }
 
-const QList<QImage> &ToolBarImages()
-{
-    using G = TGlyph;
-    static const QList<QImage> list = BuildList(
-        120, {{0, G::Disk},        {1, G::Plus},       {2, G::Flag},       {3, G::Pencil},     {4, G::Cross},
-              {5, G::Printer},     {6, G::Refresh},    {7, G::Magnifier},  {8, G::Check},      {9, G::Minus},
-              {10, G::ArrowUp},    {11, G::ArrowDown}, {12, G::ArrowLeft}, {13, G::ArrowRight}, {28, G::Balloon},
-              {29, G::Warning},    {43, G::Person},    {46, G::Eye},       {47, G::Envelope},  {101, G::ArrowLeft},
-              {102, G::ArrowRight}, {103, G::Cross},   {104, G::Note},     {105, G::Cross},    {106, G::Pencil},
-              {111, G::Phone},     {112, G::Import}});
-    return list;
-}
-
-const QList<QImage> &EditorImages()
-{
-    using G = TGlyph;
-    static const QList<QImage> list =
-        BuildList(40, {{0, G::Plus}, {1, G::Pencil}, {2, G::Cross}, {3, G::Disk}, {4, G::Printer}, {5, G::Magnifier},
-                       {6, G::Check}, {7, G::Paperclip}, {8, G::Clipboard}, {9, G::Document}});
-    return list;
-}
-
-const QList<QImage> &ModuleImages()
-{
-    using G = TGlyph;
-    static const QList<QImage> list =
-        BuildList(120, {{0, G::People}, {1, G::Person}, {2, G::Calendar}, {3, G::Coin}, {4, G::Document},
-                        {5, G::Chart}, {6, G::Gear}, {7, G::Lock}, {8, G::Envelope}, {9, G::Question}});
-    return list;
-}
-
-const QList<QImage> &ScheduleImages()
-{
-    using G = TGlyph;
-    static const QList<QImage> list =
-        BuildList(40, {{0, G::Check}, {1, G::Flag}, {2, G::Clock}, {3, G::Cross}, {4, G::Note}, {5, G::Clipboard},
-                       {6, G::Bell}, {7, G::Person}, {8, G::People}, {9, G::Calendar}});
-    return list;
-}
-
 // Check marks that sit inside a 13-pixel box drawn by the control.
 QImage CheckMark(const QColor &AColor, bool AChecked, bool AHot)
 {
-    QImage img(13, 13, QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (AHot) {
-        p.setPen(QPen(AColor, 1));
-        p.drawRect(QRectF(2.5, 2.5, 8, 8));
-    }
-    if (AChecked) {
-        p.setPen(Stroke(AColor, 2));
-        p.drawPolyline(QPolygonF({QPointF(3, 6.5), QPointF(5.5, 9), QPointF(10, 3.8)}));
-    }
-    return img;
-}
-
-const QList<QImage> &CheckBoxImages()
-{
-    static const QList<QImage> list = {CheckMark(Accent, false, false), CheckMark(Accent, false, true),
-                                       CheckMark(Accent, true, false), CheckMark(QColor(0xA0, 0xA0, 0xA0), true, false)};
-    return list;
+    return DrawImage(13, [&](QPainter &p) {
+        if (AHot) {
+            p.setPen(QPen(AColor, 1));
+            p.drawRect(QRectF(2.5, 2.5, 8, 8));
+        }
+        if (AChecked) {
+            p.setPen(Stroke(AColor, 2));
+            p.drawPolyline(QPolygonF({QPointF(3, 6.5), QPointF(5.5, 9), QPointF(10, 3.8)}));
+        }
+    });
 }
 
 }
 
 void TKalmoraGlobalResources::CreateImageLists()
 {
-    imgToolBars = ToolBarImages();
-    imgEditor = EditorImages();
-    imgModules = ModuleImages();
-    imgSchedule = ScheduleImages();
-    imgCheckBoxes = CheckBoxImages();
+    using G = TGlyph;
+    // Drawn once per process; every data module copies them.
+    static const QList<QImage> toolBars = BuildList(
+        120, {{0, G::Disk},        {1, G::Plus},       {2, G::Flag},       {3, G::Pencil},     {4, G::Cross},
+              {5, G::Printer},     {6, G::Refresh},    {7, G::Magnifier},  {8, G::Check},      {9, G::Minus},
+              {10, G::ArrowUp},    {11, G::ArrowDown}, {12, G::ArrowLeft}, {13, G::ArrowRight}, {28, G::Balloon},
+              {29, G::Warning},    {43, G::Person},    {46, G::Eye},       {47, G::Envelope},  {101, G::ArrowLeft},
+              {102, G::ArrowRight}, {103, G::Cross},   {104, G::Note},     {105, G::Cross},    {106, G::Pencil},
+              {111, G::Phone},     {112, G::Import}});
+    static const QList<QImage> editor =
+        BuildList(40, {{0, G::Plus}, {1, G::Pencil}, {2, G::Cross}, {3, G::Disk}, {4, G::Printer}, {5, G::Magnifier},
+                       {6, G::Check}, {7, G::Paperclip}, {8, G::Clipboard}, {9, G::Document}});
+    static const QList<QImage> modules =
+        BuildList(120, {{0, G::People}, {1, G::Person}, {2, G::Calendar}, {3, G::Coin}, {4, G::Document},
+                        {5, G::Chart}, {6, G::Gear}, {7, G::Lock}, {8, G::Envelope}, {9, G::Question}});
+    static const QList<QImage> schedule =
+        BuildList(40, {{0, G::Check}, {1, G::Flag}, {2, G::Clock}, {3, G::Cross}, {4, G::Note}, {5, G::Clipboard},
+                       {6, G::Bell}, {7, G::Person}, {8, G::People}, {9, G::Calendar}});
+    static const QList<QImage> checkBoxes = {CheckMark(Accent, false, false), CheckMark(Accent, false, true),
+                                             CheckMark(Accent, true, false),
+                                             CheckMark(QColor(0xA0, 0xA0, 0xA0), true, false)};
+    imgToolBars = toolBars;
+    imgEditor = editor;
+    imgModules = modules;
+    imgSchedule = schedule;
+    imgCheckBoxes = checkBoxes;
     ScaleImageList(imgToolBars, imgToolBars16, 1.0);
     ScaleImageList(imgEditor, imgEditor16, 1.0);
     ScaleImageList(imgModules, imgModules16, 1.0);

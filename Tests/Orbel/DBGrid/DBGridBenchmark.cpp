@@ -4,9 +4,7 @@
 // it uncovers. Painted into an off-screen 1920 x 1080 image.
 #include "DBGridFixtures.h"
 
-#include <QApplication>
-#include <QScrollBar>
-#include <benchmark/benchmark.h>
+#include "../../Support/GridBenchmarkSupport.h"
 
 namespace {
 constexpr int Rows = 100000;
@@ -14,7 +12,7 @@ constexpr int Rows = 100000;
 struct TBenchDBGrid
 {
     TGridTable T{0, false};
-    QImage Image{1920, 1080, QImage::Format_ARGB32_Premultiplied};
+    KGridBench::TViewport View;
 
     TBenchDBGrid()
     {
@@ -37,16 +35,10 @@ struct TBenchDBGrid
         Table.EnableControls();
         Table.First();
         T.Grid->SetOptions(T.Grid->Options() + kgoGrid + kgoIndicator + kgoHeader + kgoSelectRow);
-        const int Bar = T.Grid->verticalScrollBar()->sizeHint().width();
-        T.Grid->resize(1920 + 2 + Bar, 1080 + 2 + Bar);
-        T.Grid->show();
+        KGridBench::TViewport::Fit(*T.Grid);
         T.Attach();
     }
-    void Paint(const QRect &Clip)
-    {
-        QPainter P(&Image);
-        T.Grid->PaintTo(P, Clip);
-    }
+    void Paint(const QRect &Clip) { View.Paint(*T.Grid, Clip); }
 };
 
 // Made on first use and freed before the application object goes.
@@ -61,7 +53,7 @@ TBenchDBGrid &Bench()
 void BM_ActivateAndPaintFirstScreen(benchmark::State &State)
 {
     TBenchDBGrid &B = Bench();
-    const QRect All(0, 0, 1920, 1080);
+    const QRect All(0, 0, KGridBench::ViewWidth, KGridBench::ViewHeight);
     for (auto _ : State) {
         State.PauseTiming();
         B.T.Deactivate();
@@ -79,17 +71,9 @@ void BM_PageScroll(benchmark::State &State)
 {
     TBenchDBGrid &B = Bench();
     B.T.Activate();
-    TKScrollBar *Bar = B.T.Grid->VertScrollBar();
     bool Down = true;
     for (auto _ : State) {
-        if (Down && Bar->Position() >= Bar->MaxPosition())
-            Down = false;
-        else if (!Down && Bar->Position() == 0)
-            Down = true;
-        if (Down)
-            Bar->PageDown();
-        else
-            Bar->PageUp();
+        KGridBench::PageStep(*B.T.Grid->VertScrollBar(), Down);
         B.Paint(B.T.Grid->GetBodyRect());
         benchmark::ClobberMemory();
     }
@@ -99,14 +83,5 @@ BENCHMARK(BM_PageScroll)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication App(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    Shared.reset();
-    return 0;
+    return KGridBench::RunBenchmarks(argc, argv, [] { Shared.reset(); });
 }

@@ -3,8 +3,7 @@
 // BeginUpdate/EndUpdate. The grid is collapsed again outside the timing.
 #include "TreeGridFixtures.h"
 
-#include <QApplication>
-#include <benchmark/benchmark.h>
+#include "../../Support/GridBenchmarkSupport.h"
 
 namespace {
 constexpr int Parents = 10000;
@@ -80,13 +79,5 @@ BENCHMARK(BM_ExpandAllInUpdate)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication App(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return KGridBench::RunBenchmarks(argc, argv);
 }

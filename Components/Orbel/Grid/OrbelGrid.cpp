@@ -372,11 +372,14 @@ int TKGrid::GetLastChild(int Index) const
     return N > 0 ? Index + N : -1;
 }
 
-int TKGrid::GetNextSibling(int Index) const
+namespace {
+// The nearest row of the same level in direction Step (1 or -1) before a
+// row of a lower level ends the parent's subtree; -1 when there is none.
+int SiblingRow(const TKCells &Cells, int RowCount, int Index, int Step)
 {
-    const int Level = FCells->GetRow(Index)->Level();
-    for (int I = Index + 1; I < RowCount(); ++I) {
-        const int L = FCells->GetRow(I)->Level();
+    const int Level = Cells.GetRow(Index)->Level();
+    for (int I = Index + Step; I >= 0 && I < RowCount; I += Step) {
+        const int L = Cells.GetRow(I)->Level();
         if (L < Level)
             return -1;
         if (L == Level)
@@ -384,18 +387,16 @@ int TKGrid::GetNextSibling(int Index) const
     }
     return -1;
 }
+} // namespace
+
+int TKGrid::GetNextSibling(int Index) const
+{
+    return SiblingRow(*FCells, RowCount(), Index, 1);
+}
 
 int TKGrid::GetPrevSibling(int Index) const
 {
-    const int Level = FCells->GetRow(Index)->Level();
-    for (int I = Index - 1; I >= 0; --I) {
-        const int L = FCells->GetRow(I)->Level();
-        if (L < Level)
-            return -1;
-        if (L == Level)
-            return I;
-    }
-    return -1;
+    return SiblingRow(*FCells, RowCount(), Index, -1);
 }
 
 int TKGrid::GetParent(int Index) const

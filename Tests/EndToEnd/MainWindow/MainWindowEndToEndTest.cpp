@@ -5,6 +5,7 @@
 #include "KalmoraNoteDialog.h"
 #include "KalmoraResources.h"
 #include "KalmoraServer.h"
+#include "Catalogue/KalmoraServices.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
 #include <QDate>
@@ -34,6 +35,7 @@ protected:
 
     void SetUp() override
     {
+        InstallKalmoraServiceRegistry();
         Server.Start(QStringLiteral(":memory:"), 0, true);
         Server.Exec(QStringLiteral("INSERT INTO CONTACT (CONTACT_TYPE, DISPLAY_NAME, BIRTH_DATE, GENDER, FILE_NUMBER, "
                                    "HOME_PHONE) VALUES ('PT', 'Doe, Jane', ?, 'F', 'F-100', '4165551234')"),
@@ -53,7 +55,7 @@ protected:
 
 } // namespace
 
-TEST_F(MainWindowEndToEnd, DISABLED_NotesAndKeyInformationFromTheServer)
+TEST_F(MainWindowEndToEnd, NotesAndKeyInformationFromTheServer)
 {
     TMainResources r;
     SignIn(r);
@@ -72,6 +74,7 @@ TEST_F(MainWindowEndToEnd, DISABLED_NotesAndKeyInformationFromTheServer)
         << "an empty note is not written";
 
     TKalmoraMainForm w;
+    EXPECT_EQ(w.SignedInCaption(), w.BaseCaption() + QStringLiteral(", Server: Test, Current User: ann"));
     w.ShowNotes({Client, QStringLiteral("PT")});
     ASSERT_EQ(w.grdNotes->rowCount(), 2);
     QStringList texts;
@@ -107,5 +110,14 @@ TEST_F(MainWindowEndToEnd, DISABLED_NotesAndKeyInformationFromTheServer)
     EXPECT_EQ(r.CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("DeleteNote"), {first}).toInt(), 1);
     w.ShowNotes({});
     EXPECT_EQ(w.grdNotes->rowCount(), 1);
+
+    // The allergy note: its text carries the place of its date.
+    Server.Exec(QStringLiteral("INSERT INTO CONTACT_NOTES (CONTACT_ID, NOTE_TYPE, NOTE, NOTE_DATE) VALUES (?, 11, ?, "
+                               "'2020-01-02')"),
+                {Client, QStringLiteral("Latex since %s, 50% of %d")});
+    w.ShowAllergiesNote({Client});
+    ASSERT_EQ(w.grdNotes->rowCount(), 1);
+    EXPECT_EQ(w.grdNotes->item(0, 1)->text(), QStringLiteral("Latex since 1/2/2020, 50% of %d"));
+    EXPECT_EQ(w.grdNotes->item(0, 0)->text(), QStringLiteral("7"));
     r.SignOut();
 }

@@ -2,7 +2,10 @@
 // office, an administrator with every right there, and the settings rows.
 #include "KalmoraServer.h"
 
+#include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
+
+#include <QHash>
 
 namespace {
 // The rights the client tests: screen module numbers and action numbers.
@@ -29,91 +32,115 @@ const int DemoActionIDs[] = {
         90010, 90012,
 };
 
-struct TSetting
+// The settings tables take their columns from the catalogue's names: the
+// practice's one row of global settings lives in KALMORA, the table the
+// catalogue binds "GLOBAL_SETTING" to, and the pick list "GlobalSettings"
+// reads the same row, so a setting written through one reads back through the
+// other. Each user's settings row lives in USER_SETTINGS, read by the pick
+// list "UserSettings" and by "USER_SETTING".
+const QString GlobalTable = QStringLiteral("KALMORA");
+const QString UserTable = QStringLiteral("USER_SETTINGS");
+
+struct TSettingColumns
 {
-    const char *Name;
-    char Kind; // B Boolean (Y/N), I integer, C fixed-point number, T text
-};
+    QStringList Names;
+    QHash<QString, QString> Types;
 
-const TSetting GlobalSettingColumns[] = {
-    {"EDITION", 'I'}, {"POSTALCODE_CAPTION", 'T'}, {"POSTALCODE_FORMAT", 'T'}, {"REGION_CAPTION", 'T'},
-    {"SSN_CAPTION", 'T'}, {"SSN_FORMAT", 'T'}, {"CURRENCY_CODE", 'T'}, {"LABEL_OCCUPATION", 'T'},
-    {"LABEL_SUPERVISOR", 'T'}, {"APPT_LABEL_LATER", 'T'}, {"APPT_LABEL_REBOOK", 'T'}, {"APPT_LABEL_HOLD", 'T'},
-    {"MULTIPLE_SITE", 'B'}, {"ENFORCE_BILLINGRULE", 'B'}, {"MULTIPLE_ENTRIES", 'B'}, {"ENTRY_APPLYOVERPAYMENT", 'T'},
-    {"DEFAULTPAYOR_INVOICESTYLEID", 'I'}, {"FIRSTDAYOFWEEK", 'I'}, {"PROGRESSNOTE_READONLY_COMPLETED", 'B'},
-    {"DOCUMENT_READONLY_COMPLETED", 'B'}, {"AUTO_FILENUMBER", 'B'}, {"USE_MULTIPLE_PAYMENT_PANEL", 'B'},
-    {"AUTO_CHECKINTIME_WHEN_ARRIVED", 'B'}, {"DIVISION_REQUIRED", 'B'}, {"REFERRALSOURCE_REQUIRED", 'B'},
-    {"REFERRALDATE_REQUIRED", 'B'}, {"GROUP_ENABLED", 'B'}, {"TIMESHEET_ENABLED", 'B'},
-    {"SCHEDULE_APPOINTMENT_COLOR", 'I'}, {"SCHEDULE_BLOCKING_COLOR", 'I'}, {"SCHEDULE_UNAVAILABLE_COLOR", 'I'},
-    {"SCHEDULE_GROUP_COLOR", 'I'}, {"SCHEDULE_NOTCHANGETIMESHEETAPPT", 'B'}, {"CLIENT_AUTO_INVOICE", 'B'},
-    {"COMMENT_FOR_CANCELLED_APPT", 'B'}, {"COMMENT_FOR_NOSHOW", 'B'}, {"FORCE_CONTACTLOG", 'B'},
-    {"ENABLE_PQRSFUNC_AUTOMATION", 'B'}, {"PAYMENT_INFO", 'B'}, {"SUBJECTIVE_CAPTION", 'T'},
-    {"OBJECTIVE_CAPTION", 'T'}, {"ASSESSMENT_CAPTION", 'T'}, {"PLAN_CAPTION", 'T'}, {"SOAP_CAPTION", 'T'},
-    {"SHOW_CLIENT_INTAKE", 'B'}, {"PAYOR_F5F6_SHOWALLLOCATIONS", 'B'}, {"DEFAULT_AUTOCALL_PHONE", 'T'},
-    {"DEFAULT_AUTOTEXT_PHONE", 'T'}, {"DEDUCTIBLE_SHOWONLY", 'B'}, {"DEDUCTIBLE_SHOWONLY_FORCE", 'B'},
-    {"COPAY_SHOWONLY", 'B'}, {"COPAY_SHOWONLY_FORCE", 'B'}, {"GOAL_REQUIRED", 'B'}, {"PQRSFLR_ENTRY_PROTECTION", 'T'},
-    {"ENABLE_TIMEPERUNIT", 'B'}, {"RECORD_VIEWLOG", 'B'}, {"ENFORCE_MINIMUM_DURATION", 'B'},
-    {"ALLOW_BOOK_UNAVAILABLETIMES", 'B'}, {"EMR", 'B'}, {"PROGRESSNOTE_REPORT_STYLE", 'I'}, {"CAN_BOOK_ONLINE", 'T'},
-    {"CAN_CANCEL_ONLINE", 'T'}, {"REQUIRE_LONGTERM_GOAL", 'B'}, {"SUBJECTIVE_TIMED", 'B'}, {"OBJECTIVE_TIMED", 'B'},
-    {"ASSESSMENT_TIMED", 'B'}, {"PLAN_TIMED", 'B'}, {"NO_PHONE_FORMAT", 'B'}, {"TIME_CROSS_CHECKING", 'B'},
-    {"USE_RVU", 'B'}, {"ENABLE_PROVIDER_MATCHING", 'B'}, {"AUTO_CALC_DURATION", 'B'},
-    {"SCHEDULE_ALLOWALLLOCATIONS", 'B'}, {"DEADLOCK_RETRY_COUNT", 'I'}, {"DEADLOCK_RETRY_INTERVAL", 'C'},
-    {"TIMEINOUT_REQUIRED", 'B'}, {"SHOW_CANNED_DOCS", 'B'}, {"SHOW_COMP_SERVICE", 'B'}, {"ENABLE_DOCUMENT_LOCK", 'B'},
-    {"RACE_CAPTION", 'T'}, {"WC_TEXT_PROVIDER_APPT_CANCELLED", 'B'}, {"WC_TEXT_PROVIDER_APPT_ARRIVED", 'B'},
-    {"WC_TEXT_CLIENT_APPT_CANCELLED", 'B'}, {"APPT_CANCEL_FOLLOWUP_COMMENT", 'T'}, {"WC_TEXT_CLIENT_APPT_BOOKED", 'B'},
-    {"APPT_BOOKED_MESSAGE", 'T'},
-};
-
-const TSetting UserSettingColumns[] = {
-    {"NOTES_SHOWINLISTVIEWS", 'B'}, {"NOTES_SHOWCOVERAGE", 'B'}, {"NOTES_SHOWRECEIVABLES", 'B'},
-    {"SHOW_LASTUPDATES", 'B'}, {"SHOW_ALLINCIDENTS_BALANCE", 'B'}, {"NOTES_SHOWEXPIRED", 'B'},
-    {"SHOW_NOTESINLISTVIEW", 'B'}, {"SHOW_COVERAGENOTES", 'B'}, {"SHOW_RECEIVABLENOTES", 'B'},
-    {"SCHEDULE_RESOURCEID", 'I'}, {"ENABLE_ASSOCIATEDFEERECOGNITION", 'B'}, {"NOTES_MAX_LINES", 'I'},
-    {"SCHEDULE_ONEDAY_AT_A_TIME", 'B'}, {"SCHEDULE_CREATETRANSACTION_ON", 'T'}, {"PROGRESSNOTE_FONT_NAME", 'T'},
-    {"PROGRESSNOTE_FONT_SIZE", 'I'}, {"SCHEDULE_SHOWALLCLIENT", 'B'}, {"SCHEDULE_SHOW_DATES_ON_REPORT", 'B'},
-    {"CLIENTLISTING_ALLLOCATIONS", 'B'}, {"SCHEDULE_EMAILSINGLEAPPOINTMENT", 'B'}, {"SCHEDULE_DEFAULTTOALLHOURS", 'B'},
-    {"STARTUP_SCREEN", 'T'}, {"SCHEDULE_INCLUDEDISCHARGECLIENT", 'T'}, {"SCHEDULE_CONFIRM_WHENMOVINGAPPT", 'B'},
-    {"CLIENTLISTING_SHOWREFRESH", 'B'}, {"SCHEDULE_SHOWREFRESH", 'B'}, {"DOC_SORTBY_CREATEDATE", 'B'},
-    {"USE_SHADECOLOR", 'B'}, {"SHOW_LASTPROGRESSNOTE_NUMBER", 'I'}, {"TRIGGER_WAITINGLIST", 'B'},
-    {"REPORT_DEFAULT_ALLLOCATION", 'B'}, {"SCHEDULE_SHOWTREATMENTLOCATION", 'B'}, {"DONOT_COUNT_AS_AVAILABLE", 'B'},
-    {"SCHEDULER_SHOW_CURRENTTIME", 'B'}, {"STATUS_APPLYOVERPAYMENT", 'B'}, {"BELL_ON_REMINDERS", 'B'},
-    {"AUTOLOGOUT_INTERVAL", 'I'}, {"MULTI_PAYMENT_ENTRY_ORDER", 'T'}, {"AUTO_EXPAND_PHRASES", 'B'},
-    {"PARAGRAPH_EDITING_OPTION", 'T'}, {"SHOW_PARAGRAPH_PREVIEWS", 'B'}, {"CLIENTLISTING_RESTOREPOSITION", 'B'},
-    {"SCHEDULE_AUTOZOOM", 'B'}, {"WIREDCLIENT_LOG", 'B'}, {"PROGRESSNOTE_TIMEINOUT_OPTION", 'T'},
-    {"USE_FULL_SERVICE_ENTRY_ONLY", 'B'}, {"SKD_CHARGE_DAILYNOTES_EXCLUSIVE", 'B'}, {"ENHANCED_F5_SCREENS", 'B'},
-    {"AI_ENABLED", 'B'},
-};
-
-QString ColumnDecl(const TSetting &s)
-{
-    const QString name = QString::fromLatin1(s.Name);
-    switch (s.Kind) {
-    case 'B':
-        return name + QStringLiteral(" VARCHAR(1) DEFAULT 'N'");
-    case 'I':
-        return name + QStringLiteral(" INTEGER DEFAULT 0");
-    case 'C':
-        return name + QStringLiteral(" CURRENCY DEFAULT 0");
-    default:
-        return name + QStringLiteral(" VARCHAR(255) DEFAULT ''");
+    void Add(const QString &AName, TFieldType AType, int ASize)
+    {
+        const QString name = AName.toUpper();
+        if (!Types.contains(name))
+            Names << name;
+        // Declared by both functions: the wider text wins.
+        const QString type = CatalogueColumnType(AType, ASize);
+        const QString had = Types.value(name);
+        if (had.isEmpty() || (had.startsWith(QLatin1String("VARCHAR")) && type.startsWith(QLatin1String("VARCHAR"))
+                              && ASize > had.mid(8).chopped(1).toInt()))
+            Types.insert(name, type);
     }
+    void AddFunction(const QString &AFunc, const QString &ASkip)
+    {
+        for (const TCatalogueFunction &fn : ServerCataloguePlan().Functions)
+            if (fn.Func.compare(AFunc, Qt::CaseInsensitive) == 0
+                && fn.Service.compare(QLatin1String("SERVICE_LOOKUP"), Qt::CaseInsensitive) == 0)
+                for (const TSOAFieldInfo &f : fn.Fields)
+                    if (f.Name.compare(ASkip, Qt::CaseInsensitive) != 0)
+                        Add(f.Name, f.DataType, f.Size);
+    }
+    QString Declarations(const QString &AKey) const
+    {
+        QStringList defs{QLatin1Char('"') + AKey + QStringLiteral("\" INTEGER PRIMARY KEY")};
+        for (const QString &n : Names)
+            defs << QLatin1Char('"') + n + QStringLiteral("\" ") + Types.value(n);
+        return defs.join(QStringLiteral(", "));
+    }
+};
+
+TSettingColumns GlobalColumns()
+{
+    TSettingColumns c;
+    if (const TCatalogueTable *t = ServerCataloguePlan().FindTable(GlobalTable))
+        for (const TCatalogueColumn &col : t->Columns)
+            if (col.Name != QLatin1String("ID"))
+                c.Add(col.Name, col.DataType, col.Size);
+    c.AddFunction(QStringLiteral("GlobalSettings"), QStringLiteral("ID"));
+    return c;
+}
+
+TSettingColumns UserColumns()
+{
+    TSettingColumns c;
+    c.AddFunction(QStringLiteral("UserSettings"), QStringLiteral("USERID"));
+    // The catalogue's ID of "USER_SETTING" is the user's ID: USERID here.
+    c.AddFunction(QStringLiteral("USER_SETTING"), QStringLiteral("ID"));
+    return c;
+}
+
+// Creates the table with every column in one statement, or gives a table of
+// an older database the columns it lacks.
+void CreateSettingsTable(QSqlDatabase &db, const QString &ATable, const QString &AKey, const TSettingColumns &AColumns)
+{
+    const QStringList have = TKalmoraServer::TableColumns(db, ATable);
+    if (have.isEmpty()) {
+        SQLExec(db, QStringLiteral("CREATE TABLE %1 (%2)").arg(ATable, AColumns.Declarations(AKey)));
+        return;
+    }
+    for (const QString &n : AColumns.Names)
+        if (!have.contains(n))
+            SQLExec(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN \"%2\" %3").arg(ATable, n, AColumns.Types.value(n)));
+}
+
+// A database from before the two tables became one: its global settings row
+// moves into KALMORA once.
+void MoveOldGlobalSettings(QSqlDatabase &db, const TSettingColumns &AColumns)
+{
+    const QStringList old = TKalmoraServer::TableColumns(db, QStringLiteral("GLOBAL_SETTINGS"));
+    if (old.isEmpty())
+        return;
+    QStringList sets;
+    for (const QString &n : AColumns.Names)
+        if (old.contains(n))
+            sets << QStringLiteral("\"%1\" = (SELECT \"%1\" FROM GLOBAL_SETTINGS ORDER BY COUNTRYID = 2 DESC, "
+                                   "COUNTRYID LIMIT 1)")
+                        .arg(n);
+    if (!sets.isEmpty())
+        SQLExec(db, QStringLiteral("UPDATE KALMORA SET %1 WHERE ID = (SELECT MIN(ID) FROM KALMORA)")
+                        .arg(sets.join(QStringLiteral(", "))));
+    SQLExec(db, QStringLiteral("DROP TABLE GLOBAL_SETTINGS"));
 }
 } // namespace
 
 void TKalmoraServer::CreateSettingsSchema()
 {
-    QStringList global{QStringLiteral("COUNTRYID INTEGER PRIMARY KEY")};
-    for (const TSetting &s : GlobalSettingColumns)
-        global << ColumnDecl(s);
-    QStringList user{QStringLiteral("USERID INTEGER PRIMARY KEY")};
-    for (const TSetting &s : UserSettingColumns)
-        user << ColumnDecl(s);
-    for (int n = 1; n <= 8; ++n)
-        user << QStringLiteral("INTEGRATION_NAME%1 VARCHAR(64) DEFAULT ''").arg(n)
-             << QStringLiteral("INTEGRATION_PROGRAM%1 VARCHAR(255) DEFAULT ''").arg(n);
+    // Built once per process: the catalogue does not change while it runs.
+    static const TSettingColumns global = GlobalColumns();
+    static const TSettingColumns user = UserColumns();
     Run([&](QSqlDatabase &db) {
-        SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS GLOBAL_SETTINGS (%1)").arg(global.join(QStringLiteral(", "))));
-        SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS USER_SETTINGS (%1)").arg(user.join(QStringLiteral(", "))));
+        CreateSettingsTable(db, GlobalTable, QStringLiteral("ID"), global);
+        // The practice has one settings row from the start.
+        SQLExec(db, QStringLiteral("INSERT INTO KALMORA (ID) SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM KALMORA)"));
+        MoveOldGlobalSettings(db, global);
+        CreateSettingsTable(db, UserTable, QStringLiteral("USERID"), user);
         SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS POSTALCODE_FORMATS (ID INTEGER PRIMARY KEY, "
                                    "POSTALCODE_FORMAT VARCHAR(32))"));
         SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS SSN_FORMATS (ID INTEGER PRIMARY KEY, SSN_FORMAT "
@@ -124,10 +151,10 @@ void TKalmoraServer::CreateSettingsSchema()
 void TKalmoraServer::RegisterSettings()
 {
     const QString lookup = QStringLiteral("SERVICE_LOOKUP");
-    RegisterTableFunction(lookup, QStringLiteral("GlobalSettings"), QStringLiteral("GLOBAL_SETTINGS"),
-                          QStringLiteral("COUNTRYID"));
-    RegisterTableFunction(lookup, QStringLiteral("UserSettings"), QStringLiteral("USER_SETTINGS"),
-                          QStringLiteral("USERID"));
+    // One row for the practice: the country the client asks with filters
+    // nothing, as the table has no country column.
+    RegisterTableFunction(lookup, QStringLiteral("GlobalSettings"), GlobalTable, QStringLiteral("ID"));
+    RegisterTableFunction(lookup, QStringLiteral("UserSettings"), UserTable, QStringLiteral("USERID"));
     RegisterTableFunction(lookup, QStringLiteral("PostalCodeFormat"), QStringLiteral("POSTALCODE_FORMATS"),
                           QStringLiteral("ID"));
     RegisterTableFunction(lookup, QStringLiteral("SSNFormat"), QStringLiteral("SSN_FORMATS"), QStringLiteral("ID"));
@@ -148,12 +175,11 @@ void TKalmoraServer::LoadDemo()
                                    "ACCESS_PRIVILEGE, ADD_PRIVILEGE, EDIT_PRIVILEGE, DELETE_PRIVILEGE, PRIVILEGE_TYPE) "
                                    "VALUES (?, 1, ?, 'Y', 'Y', 'Y', 'Y', 'D')"),
                     {admin, action});
-        SQLExec(db,
-                QStringLiteral("INSERT INTO GLOBAL_SETTINGS (COUNTRYID, EDITION, POSTALCODE_CAPTION, POSTALCODE_FORMAT, "
-                               "REGION_CAPTION, SSN_CAPTION, SSN_FORMAT, CURRENCY_CODE, DEFAULTPAYOR_INVOICESTYLEID, "
-                               "FIRSTDAYOFWEEK, MULTIPLE_SITE, PAYMENT_INFO, DEADLOCK_RETRY_COUNT, "
-                               "DEADLOCK_RETRY_INTERVAL) VALUES (2, 0, 'Zip Code', '99999{-9999}', 'State', 'SSN', "
-                               "'999-99-9999', 'USD', 17, 1, 'N', 'Y', 5, 1)"));
+        SQLExec(db, QStringLiteral("UPDATE KALMORA SET EDITION = 0, POSTALCODE_CAPTION = 'Zip Code', "
+                                   "POSTALCODE_FORMAT = '99999{-9999}', REGION_CAPTION = 'State', SSN_CAPTION = 'SSN', "
+                                   "SSN_FORMAT = '999-99-9999', CURRENCY_CODE = 'USD', DEFAULTPAYOR_INVOICESTYLEID = 17, "
+                                   "FIRSTDAYOFWEEK = 1, MULTIPLE_SITE = 'N', PAYMENT_INFO = 'Y', "
+                                   "DEADLOCK_RETRY_COUNT = 5, DEADLOCK_RETRY_INTERVAL = 1 WHERE ID = 1"));
         SQLExec(db, QStringLiteral("INSERT INTO USER_SETTINGS (USERID, NOTES_MAX_LINES, PROGRESSNOTE_FONT_NAME, "
                                    "PROGRESSNOTE_FONT_SIZE, STARTUP_SCREEN) VALUES (?, 3, 'DejaVu Sans', 10, 'M_A_3')"),
                 {admin});

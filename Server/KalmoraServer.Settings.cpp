@@ -1,9 +1,15 @@
-// The personal settings the settings dialogs edit: "USER_SETTING" answers and
-// accepts the same USER_SETTINGS row the client reloads its settings from, so
-// what a dialog saves is what the next settings load sees.
+// What the settings dialogs read and save. "USER_SETTING" answers the fields
+// the catalogue declares for it from the same USER_SETTINGS row the client
+// reloads its settings from, and names that row as their origin, so what a
+// dialog saves goes back there and the next settings load sees it. The
+// per-location grids answer one row per office, and the fee cross codes of an
+// invoice setting one row per fee of the country: the rows exist before the
+// dialog edits them, because the dialogs save changes, never new records.
 #include "KalmoraServer.h"
 
+#include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
+#include "Exceptions.h"
 
 #include <QSqlQuery>
 
@@ -12,14 +18,169 @@ namespace {
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString Table = QStringLiteral("USER_SETTINGS");
 
-// Personal settings of the dialogs that the built-in table lacks.
-const char *const NoteColumns[] = {"NOTES_SHOWINLISTVIEWS", "NOTES_SHOWCOVERAGE", "NOTES_SHOWRECEIVABLES",
-                                   "SHOW_LASTUPDATES",      "SHOW_ALLINCIDENTS_BALANCE", "NOTES_SHOWEXPIRED"};
+const TCatalogueFunction *Declared(const QString &AFunc)
+{
+    for (const TCatalogueFunction &fn : ServerCataloguePlan().Functions)
+        if (fn.Service.compare(Lookup, Qt::CaseInsensitive) == 0 && fn.Func.compare(AFunc, Qt::CaseInsensitive) == 0)
+            return &fn;
+    return nullptr;
+}
+
+const TCatalogueFunction *DeclaredUserSetting()
+{
+    static const TCatalogueFunction *declared = Declared(QStringLiteral("USER_SETTING"));
+    return declared;
+}
+
+bool SecretColumn(const QString &AName)
+{
+    return AName == QLatin1String("PW") || AName == QLatin1String("PW_HASH") || AName == QLatin1String("PW_SALT")
+           || AName == QLatin1String("PASSWORD") || AName == QLatin1String("TOKEN");
+}
+
+QString Quoted(const QString &AName)
+{
+    return QLatin1Char('"') + AName + QLatin1Char('"');
+}
+
+// The declared fields of a function over one table, read through the alias
+// T; a field without a stored column takes the expression the caller gives
+// for its name, else Null.
+QList<TSOAFieldInfo> TableFields(const TCatalogueFunction &AFunction, const QStringList &AColumns,
+                                 const QHash<QString, QString> &AExpressions, QStringList &ASelect)
+{
+    QList<TSOAFieldInfo> fields;
+    const QStringList keys = SplitFieldNames(AFunction.Keys.toUpper());
+    for (TSOAFieldInfo f : AFunction.Fields) {
+        const QString name = f.Name.toUpper();
+        const QString prefix = AFunction.Table + QLatin1Char('.');
+        const QString column = f.Origin.toUpper().startsWith(prefix) ? f.Origin.toUpper().mid(prefix.size()) : QString();
+        if (!column.isEmpty() && AColumns.contains(column) && !SecretColumn(column)) {
+            ASelect << QStringLiteral("T.") + Quoted(column);
+        } else {
+            ASelect << AExpressions.value(name, QStringLiteral("NULL"));
+            f.Origin.clear();
+        }
+        f.Key = keys.contains(name);
+        fields << f;
+    }
+    return fields;
+}
+
+// A per-location settings grid ("PHYSIOTEC", "FOTO", "FAX", ...): one row
+// per office, the office's name as LOCATION.
+void RegisterLocationGrid(TKalmoraServer &AServer, const QString &AFunc)
+{
+    AServer.RegisterFunction(Lookup, AFunc, [AFunc](TKalmoraServer &server, TKalmoraServer::TCall &call) {
+        const TCatalogueFunction *fn = Declared(AFunc);
+        if (!fn || fn->Table.isEmpty())
+            throw Exception(QStringLiteral("%1 is not declared.").arg(AFunc));
+        const QString key = SplitFieldNames(fn->Keys.toUpper()).value(0);
+        TSOAReply reply;
+        server.Run([&](QSqlDatabase &db) {
+            const QStringList columns = TKalmoraServer::TableColumns(db, fn->Table);
+            if (columns.isEmpty() || key.isEmpty())
+                throw Exception(QStringLiteral("Table <%1> not found.").arg(fn->Table));
+            const bool archived = TKalmoraServer::TableColumns(db, QStringLiteral("LOCATIONS"))
+                                          .contains(QLatin1String("DELETED"));
+            const QString live = archived ? QStringLiteral(" WHERE COALESCE(L.DELETED, 'N') <> 'Y'") : QString();
+            if (!call.DefinitionsOnly())
+                SQLExec(db, QStringLiteral("INSERT INTO %1 (%2) SELECT L.ID FROM LOCATIONS L WHERE L.ID NOT IN "
+                                           "(SELECT %2 FROM %1 WHERE %2 IS NOT NULL)")
+                                .arg(Quoted(fn->Table), Quoted(key)));
+            QStringList select;
+            const QList<TSOAFieldInfo> fields =
+                TableFields(*fn, columns, {{QStringLiteral("LOCATION"), QStringLiteral("L.COMPANY_NAME")}}, select);
+            reply.ResultStream = server.QueryStream(
+                db,
+                QStringLiteral("SELECT %1 FROM %2 T JOIN LOCATIONS L ON L.ID = T.%3%4 ORDER BY L.COMPANY_NAME, L.ID")
+                    .arg(select.join(QStringLiteral(", ")), Quoted(fn->Table), Quoted(key), live),
+                {}, fields, call.DefinitionsOnly());
+        });
+        return reply;
+    });
+}
+
+// The cross codes of one invoice setting: a row for every fee of the country.
+TSOAReply FeeXCodes(TKalmoraServer &server, TKalmoraServer::TCall &call)
+{
+    static const TCatalogueFunction *fn = Declared(QStringLiteral("FEE_XCODE"));
+    if (!fn || fn->Table.isEmpty())
+        throw Exception(QStringLiteral("FEE_XCODE is not declared."));
+    const QVariant setting = call.HasParam(QStringLiteral("SettingID")) ? call.Param(QStringLiteral("SettingID"))
+                                                                         : call.Param(QStringLiteral("InvoiceSettingID"));
+    const int settingID = setting.isNull() ? 0 : setting.toInt();
+    const QVariant country = call.Param(QStringLiteral("CountryID"));
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        const QStringList fees = TKalmoraServer::TableColumns(db, QStringLiteral("FEE"));
+        if (fees.isEmpty())
+            throw Exception(QStringLiteral("Table <FEE> not found."));
+        QString match = QStringLiteral("F.ID IS NOT NULL");
+        QVariantList binds;
+        if (fees.contains(QLatin1String("DELETED")))
+            match += QStringLiteral(" AND COALESCE(F.DELETED, 'N') <> 'Y'");
+        if (!country.isNull() && fees.contains(QLatin1String("COUNTRY_ID"))) {
+            match += QStringLiteral(" AND F.COUNTRY_ID = ?");
+            binds << country;
+        }
+        if (!call.DefinitionsOnly())
+            SQLExec(db,
+                    QStringLiteral("INSERT OR IGNORE INTO FEE_XCODE (INVOICESETTING_ID, FEE_ID) SELECT ?, F.ID FROM FEE F "
+                                   "WHERE %1")
+                        .arg(match),
+                    QVariantList{settingID} + binds);
+        QStringList select;
+        const QList<TSOAFieldInfo> fields = TableFields(
+            *fn, TKalmoraServer::TableColumns(db, fn->Table),
+            {{QStringLiteral("CODE"), QStringLiteral("F.CODE")},
+             {QStringLiteral("RATE"), QStringLiteral("printf('%.2f', COALESCE(F.RATE, 0))")}},
+            select);
+        reply.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT %1 FROM FEE_XCODE T JOIN FEE F ON F.ID = T.FEE_ID WHERE T.INVOICESETTING_ID = ? AND "
+                           "%2 ORDER BY F.CODE, F.ID")
+                .arg(select.join(QStringLiteral(", ")), match),
+            QVariantList{settingID} + binds, fields, call.DefinitionsOnly());
+    });
+    return reply;
+}
 
 void CreateSchema(TKalmoraServer &server)
 {
-    for (const char *column : NoteColumns)
-        server.EnsureColumn(Table, QString::fromLatin1(column), QStringLiteral("VARCHAR(1) DEFAULT 'N'"));
+    // The web settings are one record the preferences edit.
+    server.Run([](QSqlDatabase &db) {
+        if (!TKalmoraServer::TableColumns(db, QStringLiteral("KALMORA_WEB")).isEmpty())
+            SQLExec(db, QStringLiteral("INSERT INTO KALMORA_WEB (ID) SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM KALMORA_WEB)"));
+    });
+}
+
+// The declared fields, each read from its column of USER_SETTINGS; the
+// declared key ID is the user's ID. A field the table has no column for
+// answers Null and is not stored.
+QList<TSOAFieldInfo> ServedFields(const QStringList &AColumns, QStringList &ASelect)
+{
+    QList<TSOAFieldInfo> fields;
+    const TCatalogueFunction *declared = DeclaredUserSetting();
+    if (!declared)
+        return fields;
+    for (TSOAFieldInfo f : declared->Fields) {
+        const QString name = f.Name.toUpper();
+        f.Key = false;
+        if (name == QLatin1String("ID")) {
+            ASelect << QStringLiteral("USERID");
+            f.Origin = Table + QStringLiteral(".USERID");
+            f.Key = true;
+        } else if (AColumns.contains(name)) {
+            ASelect << QLatin1Char('"') + name + QLatin1Char('"');
+            f.Origin = Table + QLatin1Char('.') + name;
+        } else {
+            ASelect << QStringLiteral("NULL");
+            f.Origin.clear();
+        }
+        fields << f;
+    }
+    return fields;
 }
 
 TSOAReply UserSetting(TKalmoraServer &server, TKalmoraServer::TCall &call)
@@ -32,8 +193,13 @@ TSOAReply UserSetting(TKalmoraServer &server, TKalmoraServer::TCall &call)
         // Every user has a row to edit: a dialog saves changes, not new records.
         if (userID > 0 && !call.DefinitionsOnly())
             SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO USER_SETTINGS (USERID) VALUES (?)"), {userID});
-        reply.ResultStream = server.QueryStream(db, QStringLiteral("SELECT * FROM USER_SETTINGS WHERE USERID = ?"),
-                                                {userID}, call.DefinitionsOnly(), Table, QStringLiteral("USERID"));
+        QStringList select;
+        const QList<TSOAFieldInfo> fields = ServedFields(TKalmoraServer::TableColumns(db, Table), select);
+        if (fields.isEmpty())
+            throw Exception(QStringLiteral("USER_SETTING is not declared."));
+        reply.ResultStream = server.QueryStream(
+            db, QStringLiteral("SELECT %1 FROM USER_SETTINGS WHERE USERID = ?").arg(select.join(QStringLiteral(", "))),
+            {userID}, fields, call.DefinitionsOnly());
     });
     return reply;
 }
@@ -42,6 +208,9 @@ void Register(TKalmoraServer &server)
 {
     server.RegisterFunction(Lookup, QStringLiteral("USER_SETTING"), UserSetting);
     server.AllowChanges(Table);
+    for (const char *grid : {"PHYSIOTEC", "FOTO", "FAX", "WIRED_CLIENT", "PATIENT_360"})
+        RegisterLocationGrid(server, QString::fromLatin1(grid));
+    server.RegisterFunction(Lookup, QStringLiteral("FEE_XCODE"), FeeXCodes);
 }
 
 const TKalmoraServerAreaRegistrar SettingsArea({"Settings", CreateSchema, Register, nullptr});

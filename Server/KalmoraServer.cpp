@@ -668,7 +668,48 @@ void TKalmoraServer::RegisterTableFunction(const QString &AService, const QStrin
 TSOAReply TKalmoraServer::Resolve(TCall &ACall)
 {
     const TSOAChangeSet changes = SOADecodeChanges(ACall.Request.Changes);
-    const QString table = changes.TableName.trimmed().toUpper();
+    // The client names the table its declarations bind the function to, but
+    // a handler may keep a declared function's rows elsewhere. The function
+    // that served the rows decides: its own field origins (asked for without
+    // rows) say where each field is stored, and the origin of the first key
+    // field names the table. A function that describes no stored fields
+    // leaves the client's table in charge.
+    QHash<QString, QString> served; // field name -> "TABLE.COLUMN", upper-cased
+    {
+        THandler handler;
+        {
+            std::lock_guard g(FLock);
+            auto it = FFunctions.constFind(FunctionKey(ACall.Request.Service, ACall.Request.Func));
+            if (it != FFunctions.constEnd())
+                handler = it->Handler;
+        }
+        if (handler) {
+            TSOARequest probe = ACall.Request;
+            probe.Kind = TSOARequest::rkQuery;
+            probe.Options |= TSOARequest::roDefinitionsOnly;
+            probe.Changes.clear();
+            TCall probeCall{probe, ACall.Session};
+            try {
+                const TSOAReply defs = handler(*this, probeCall);
+                if (defs.Ok && !defs.ResultStream.isEmpty()) {
+                    const TSOADataStreamReader reader(defs.ResultStream);
+                    for (const TSOAFieldInfo &f : reader.Fields())
+                        if (f.Origin.indexOf(QLatin1Char('.')) > 0)
+                            served.insert(f.Name.toUpper(), f.Origin.toUpper());
+                }
+            } catch (...) {
+                served.clear();
+            }
+        }
+    }
+    const QStringList changeKeys = SplitFieldNames(changes.KeyFields.toUpper());
+    QString table = changes.TableName.trimmed().toUpper();
+    if (!changeKeys.isEmpty() && served.contains(changeKeys.first())) {
+        const QString origin = served.value(changeKeys.first());
+        table = origin.left(origin.indexOf(QLatin1Char('.'))).trimmed();
+    } else {
+        served.clear();
+    }
     if (table.contains(QLatin1Char(';')) || !ValidIdentifier(table))
         return TSOAReply::Error(QStringLiteral("Cannot apply changes: unknown table <%1>.").arg(changes.TableName));
     {
@@ -693,8 +734,9 @@ TSOAReply TKalmoraServer::Resolve(TCall &ACall)
         for (int i = 0; i < changes.Fields.size(); ++i) {
             const TSOAFieldInfo &f = changes.Fields[i];
             QString col = f.Name.toUpper();
-            if (!f.Origin.isEmpty()) {
-                const QString origin = f.Origin.toUpper();
+            const QString fieldOrigin = served.value(col, f.Origin);
+            if (!fieldOrigin.isEmpty()) {
+                const QString origin = fieldOrigin.toUpper();
                 const int dot = origin.indexOf(QLatin1Char('.'));
                 if (dot > 0 && origin.left(dot).trimmed() != table)
                     continue; // a column of another table
@@ -711,11 +753,17 @@ TSOAReply TKalmoraServer::Resolve(TCall &ACall)
         }
         QStringList keyCols;
         std::vector<int> keyIdx;
-        for (const QString &k : SplitFieldNames(changes.KeyFields.toUpper())) {
-            const int at = fieldCol.indexOf(k);
+        for (const QString &k : changeKeys) {
+            // A key field by its name, else by the column it is stored in.
+            int at = -1;
+            for (size_t j = 0; j < fieldIdx.size() && at < 0; ++j)
+                if (changes.Fields[fieldIdx[j]].Name.toUpper() == k)
+                    at = int(j);
+            if (at < 0)
+                at = int(fieldCol.indexOf(k));
             if (at < 0)
                 throw Exception(QStringLiteral("Cannot apply changes: unknown key field <%1> in <%2>.").arg(k, table));
-            keyCols << k;
+            keyCols << fieldCol[at];
             keyIdx.push_back(fieldIdx[size_t(at)]);
         }
         if (keyCols.isEmpty())

@@ -8,6 +8,7 @@
 #include <QDesktopServices>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -220,6 +221,18 @@ void TKalmoraAboutModuleForm::mousePressEvent(QMouseEvent *event)
     TKalmoraDialogModuleForm::mousePressEvent(event);
 }
 
+void TKalmoraAboutModuleForm::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if (event->modifiers() == Qt::NoModifier
+        && (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        btnOKClick();
+        event->accept();
+        return;
+    }
+    TKalmoraDialogModuleForm::keyPressEvent(event);
+}
+
 bool TKalmoraAboutModuleForm::ShowsTopLine() const
 {
     return !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) && BorderStyle() != bsNone;
@@ -240,12 +253,27 @@ void TKalmoraAboutModuleForm::resizeEvent(QResizeEvent *event)
     TKalmoraDialogModuleForm::resizeEvent(event);
     if (Shape1)
         Shape1->setGeometry(rect());
-    if (layout()) {
-        QMargins margins = layout()->contentsMargins();
-        margins.setTop(12 + (ShowsTopLine() ? 1 : 0));
-        layout()->setContentsMargins(margins);
-    }
+    UpdateTopMargin();
     CenterLogo();
+}
+
+void TKalmoraAboutModuleForm::changeEvent(QEvent *event)
+{
+    TKalmoraDialogModuleForm::changeEvent(event);
+    // Maximising may keep the size the window had: the line follows the state.
+    if (event->type() == QEvent::WindowStateChange) {
+        UpdateTopMargin();
+        update();
+    }
+}
+
+void TKalmoraAboutModuleForm::UpdateTopMargin()
+{
+    if (!layout())
+        return;
+    QMargins margins = layout()->contentsMargins();
+    margins.setTop(12 + (ShowsTopLine() ? 1 : 0));
+    layout()->setContentsMargins(margins);
 }
 
 void TKalmoraAboutModuleForm::CenterLogo()

@@ -55,10 +55,15 @@ protected:
 
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
     void mousePressEvent(QMouseEvent *event) override;
+    // Close is both the default and the cancel button.
+    void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    // The inner top margin: one pixel more while the top line shows.
+    void UpdateTopMargin();
     void CenterLogo();
     bool ShowsTopLine() const;
 };

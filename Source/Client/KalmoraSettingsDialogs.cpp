@@ -5,6 +5,8 @@
 #include "Editors/OrbelSpinEdit.h"
 #include "Exceptions.h"
 #include "FormControls/OrbelCheckBox.h"
+#include "Grid/OrbelDBColumns.h"
+#include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
 #include "Pages/OrbelPageControl.h"
@@ -13,6 +15,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -91,6 +94,42 @@ bool TKalmoraSettingsDialogModuleForm::OpenSettings(const QString &ADataSetName,
     return true;
 }
 
+TKDBGrid *TKalmoraSettingsDialogModuleForm::AddSettingsGrid(QWidget *AParent, const char *AName, TDataSource *ASource,
+                                                            std::initializer_list<TKalmoraSettingsGridColumn> AColumns)
+{
+    auto *grid = new TKDBGrid(AParent);
+    grid->setObjectName(QString::fromLatin1(AName));
+    grid->SetDBOptions(TKDBOptions{kdoBufferRecords});
+    grid->SetOptions(TKGridOptions{kgoGrid, kgoHeader, kgoNavigateCell, kgoColumnMoving, kgoColumnResizing});
+    grid->TrueString = QStringLiteral("Y");
+    grid->FalseString = QStringLiteral("N");
+    grid->AutoAppendAtEof = false;
+    for (const TKalmoraSettingsGridColumn &c : AColumns) {
+        TKDBCustomColumn *column = c.CheckBox ? static_cast<TKDBCustomColumn *>(grid->AddColumn<TKDBCheckBoxColumn>())
+                                              : static_cast<TKDBCustomColumn *>(grid->AddColumn<TKDBTextColumn>());
+        column->SetName(QStringLiteral("col") + QString::fromLatin1(c.Field));
+        column->SetFieldName(QString::fromLatin1(c.Field));
+        column->Header()->SetCaption(QString::fromLatin1(c.Caption));
+        column->SetMaxLength(c.MaxLength);
+        column->SetWidth(c.CheckBox ? 90 : 180);
+        column->SetOptions(c.Editable ? column->Options() + kcoCanEdit : column->Options() - kcoCanEdit);
+        column->SetVisible(c.Visible);
+    }
+    grid->SetDataSource(ASource);
+    // The server decides which rows exist: one per office or per fee.
+    grid->OnBeforeAddRow = [](QObject *, int &, QObject *&, bool &Allow) { Allow = false; };
+    grid->OnBeforeDeleteRow = [](QObject *, int, bool &Allow) { Allow = false; };
+    FGrids << grid;
+    return grid;
+}
+
+void TKalmoraSettingsDialogModuleForm::PostEdits()
+{
+    for (TKDBGrid *grid : std::as_const(FGrids))
+        if (grid->IsDataSetAvailable())
+            grid->ApplyChanges();
+}
+
 bool TKalmoraSettingsDialogModuleForm::Save()
 {
     PostEdits();
@@ -120,6 +159,16 @@ void TKalmoraSettingsDialogModuleForm::btnOKClick()
 void TKalmoraSettingsDialogModuleForm::btnCancelClick()
 {
     CloseWith(mrCancel);
+}
+
+void TKalmoraSettingsDialogModuleForm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && btnCancel->isEnabled()) {
+        btnCancelClick();
+        event->accept();
+        return;
+    }
+    TKalmoraDialogModuleForm::keyPressEvent(event);
 }
 
 void TKalmoraSettingsDialogModuleForm::CloseWith(int AResult)
@@ -183,6 +232,49 @@ void TKalmoraCustomNotesDialogModuleForm::KCustomModuleFormViewInitialize(QObjec
                  {QStringLiteral("UserID")}, {userID});
 }
 
+// ---------------------------------------------------------------------------
+
+TKalmoraGenericMultipleClientInvoiceSettingModuleForm::TKalmoraGenericMultipleClientInvoiceSettingModuleForm(
+    QObject *AOwner, QWidget *AParent)
+    : TKalmoraSettingsDialogModuleForm(AOwner, AParent)
+{
+    setObjectName(QStringLiteral("KalmoraGenericMultipleClientInvoiceSettingModuleForm"));
+    setWindowTitle(QStringLiteral("Generic Invoice/Receipt (Multiple Clients) Invoice Settings"));
+    // The short forms are read when invoices are made: nothing to reload.
+    FReloadSettings = false;
+    dsFeeXCodes = new TDataSource(this);
+    dsFeeXCodes->setObjectName(QStringLiteral("dsFeeXCodes"));
+
+    tshFees = pgcPages->AddPage(true);
+    tshFees->SetCaption(QStringLiteral("Fees"));
+    auto *page = new QVBoxLayout(tshFees);
+    lblFees = new QLabel(QStringLiteral("You may enter a Short Form and/or select Standalone field for each service "
+                                        "rendered."),
+                         tshFees);
+    lblFees->setObjectName(QStringLiteral("lblFees"));
+    lblFees->setWordWrap(true);
+    page->addWidget(lblFees);
+    grdFeeXCodes = AddSettingsGrid(tshFees, "grdFeeXCodes", dsFeeXCodes,
+                                   {{"CODE", "Fee"},
+                                    {"RATE", "Rate"},
+                                    {"EXTERNAL_CODE", "Short Form", 16, true},
+                                    {"EXTERNAL_TAG_1", "Standalone", 0, true, true, true}});
+    page->addWidget(grdFeeXCodes, 1);
+    resize(560, 480);
+}
+
+void TKalmoraGenericMultipleClientInvoiceSettingModuleForm::KCustomModuleFormViewInitialize(QObject *Sender,
+                                                                                          TKCustomModule *AModule)
+{
+    TKalmoraSettingsDialogModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
+    const int country = KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 0;
+    TDataSet *ds = OpenQuery(ServiceLookup, QStringLiteral("FEE_XCODE"),
+                             {QStringLiteral("SettingID"), QStringLiteral("CountryID")}, {InvoiceSettingID, country});
+    if (ds)
+        AddDataSource(QStringLiteral("XCode.Fees"), dsFeeXCodes, ds);
+}
+
 namespace {
 TKalmoraModuleRegistrar<TKalmoraCustomNotesDialogModule> CustomNotesRegistrar;
+TKalmoraModuleRegistrar<TKalmoraGenericMultipleClientInvoiceSettingModule> GenericInvoiceSettingRegistrar;
 } // namespace

@@ -1,16 +1,34 @@
 // The dialogs of the Settings menu that edit server-side settings straight
-// through their datasets: the notes bar of the signed-in user (and the bases
-// the other settings dialogs share).
+// through their datasets: the shared base, the notes bar of the signed-in
+// user and the short forms of fees on the generic invoice for several
+// clients. The preferences dialog lives in KalmoraSettingsPreferences.h.
 #pragma once
 
 #include "KalmoraDialogModule.h"
 
+#include <QList>
+
+class QLabel;
 class QPushButton;
+class TDataSource;
 class TKCheckBox;
 class TKCustomPage;
 class TKDataSource;
+class TKDBGrid;
 class TKPageControl;
 class TKSpinEdit;
+
+// A per-location or per-fee settings grid column: the field, its caption, the
+// longest text (0: no limit), whether it is edited and shown.
+struct TKalmoraSettingsGridColumn
+{
+    const char *Field;
+    const char *Caption;
+    int MaxLength = 0;
+    bool Editable = false;
+    bool Visible = true;
+    bool CheckBox = false;
+};
 
 // A settings dialog: OK saves every change and closes, Cancel closes without
 // saving. A save the server refuses keeps the dialog open with the error, so
@@ -41,11 +59,19 @@ protected:
     // Read-only for a user without the edit right; Cancel stays usable.
     void ApplyRights();
     void CloseWith(int AResult);
-    // Grids post their open cell edits before the save (none here).
-    virtual void PostEdits() {}
+    // The grids post their open cell edits before the save.
+    virtual void PostEdits();
     virtual void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule);
+    // A grid over server rows that edits only what is there: no new or
+    // deleted rows, the columns as given. Its cell edits are posted by OK.
+    TKDBGrid *AddSettingsGrid(QWidget *AParent, const char *AName, TDataSource *ASource,
+                              std::initializer_list<TKalmoraSettingsGridColumn> AColumns);
+
+    // Escape cancels, as the Cancel button does.
+    void keyPressEvent(QKeyEvent *event) override;
 
     bool FReloadSettings = true;
+    QList<TKDBGrid *> FGrids;
 
 private:
     QString FLastError;
@@ -84,4 +110,42 @@ public:
     static QString Caption() { return QStringLiteral("Customize Notes..."); }
     static int SmallImageIndex() { return 31; }
     static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraCustomNotesDialogModuleForm>(); }
+};
+
+// ---------------------------------------------------------------------------
+
+class TKalmoraGenericMultipleClientInvoiceSettingModuleForm : public TKalmoraSettingsDialogModuleForm
+{
+    Q_OBJECT
+public:
+    explicit TKalmoraGenericMultipleClientInvoiceSettingModuleForm(QObject *AOwner = nullptr,
+                                                                    QWidget *AParent = nullptr);
+
+    // The invoice setting of the generic invoice for several clients.
+    static constexpr int InvoiceSettingID = 12;
+
+    TKCustomPage *tshFees = nullptr;
+    QLabel *lblFees = nullptr;
+    TDataSource *dsFeeXCodes = nullptr;
+    TKDBGrid *grdFeeXCodes = nullptr;
+
+protected:
+    void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;
+};
+
+class TKalmoraGenericMultipleClientInvoiceSettingModule : public TKalmoraDialogModule
+{
+    Q_OBJECT
+public:
+    using TKalmoraDialogModule::TKalmoraDialogModule;
+    static int ID() { return 40170; }
+    static QString ModuleName() { return QStringLiteral("M_Z_A"); }
+    static QString Category() { return QStringLiteral("SETTINGS"); }
+    static QString Caption() { return QStringLiteral("Generic Invoice (Multiple Clients) Invoice Settings..."); }
+    static int SmallImageIndex() { return 31; }
+    static bool MenuSeparator() { return true; }
+    static TKCustomModuleFormClass FormClass()
+    {
+        return ModuleFormClassOf<TKalmoraGenericMultipleClientInvoiceSettingModuleForm>();
+    }
 };

@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QDate>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -41,4 +43,25 @@ TEST(AboutModuleTest, LinksDoNotDragAndBodyDoes)
     form.btnOK->click();
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.property("ModalResult").toInt(), int(mrOk));
+}
+
+TEST(AboutModuleTest, TopLineAndMarginOnlyInNormalStateAndKeysClose)
+{
+    TKalmoraAboutModuleForm form;
+    form.resize(470, 330);
+    form.show();
+    QApplication::processEvents();
+    const int normal = form.layout()->contentsMargins().top();
+    form.setWindowState(Qt::WindowMaximized);
+    form.resize(800, 600);
+    QApplication::processEvents();
+    EXPECT_EQ(form.layout()->contentsMargins().top(), normal - 1);
+
+    for (int key : {int(Qt::Key_Escape), int(Qt::Key_Return)}) {
+        form.show();
+        form.setProperty("ModalResult", QVariant());
+        QTest::keyClick(&form, Qt::Key(key));
+        EXPECT_FALSE(form.isVisible()) << key;
+        EXPECT_EQ(form.property("ModalResult").toInt(), int(mrOk)) << key;
+    }
 }

@@ -1,15 +1,21 @@
-// The notes-bar settings dialog against the development server: a change is
-// stored, reads back through the settings load, and a refused save keeps the
-// dialog open with the message and the edit.
+// The settings dialogs against the development server: a change is stored
+// where the settings load reads it, a refused save keeps the dialog open with
+// the message and the edit, the two names of the global settings share one
+// row, and the per-office and per-fee grids save what they edit.
 #include "Catalogue/KalmoraServices.h"
 #include "DB.h"
+#include "DataSource/OrbelDBVersionControl.h"
 #include "Editors/OrbelSpinEdit.h"
 #include "FormControls/OrbelCheckBox.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraAppTransportClient.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraServer.h"
+#include "Editors/OrbelEdits.h"
+#include "Grid/OrbelDBGrid.h"
 #include "KalmoraSettingsDialogs.h"
+#include "KalmoraSettingsPreferences.h"
+#include "Pages/OrbelPageControl.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
 #include "TransportResources.h"
@@ -59,6 +65,9 @@ protected:
 
     void SetUp() override
     {
+        // As the main window sets them when it loads.
+        CheckBoxTrueString = QStringLiteral("Y");
+        CheckBoxFalseString = QStringLiteral("N");
         Server.Start(QStringLiteral(":memory:"), 0);
         Office = Server.AddLocation(QStringLiteral("Clinic A"), QStringLiteral("A"));
         User = Server.AddUser(QStringLiteral("ann"), QStringLiteral("ann-pw1!"), QStringLiteral("Ann Admin"), Office);
@@ -69,12 +78,14 @@ protected:
     {
         Res.reset();
         Server.Stop();
+        CheckBoxTrueString = QStringLiteral("True");
+        CheckBoxFalseString = QStringLiteral("False");
     }
 };
 
 } // namespace
 
-TEST_F(SettingsEndToEnd, DISABLED_NotesSettingIsStoredAndReadsBackAfterReload)
+TEST_F(SettingsEndToEnd, NotesSettingIsStoredAndReadsBackAfterReload)
 {
     TKalmoraCustomNotesDialogModuleForm dialog;
     dialog.OnViewInitialize(&dialog, nullptr);
@@ -99,7 +110,7 @@ TEST_F(SettingsEndToEnd, DISABLED_NotesSettingIsStoredAndReadsBackAfterReload)
     EXPECT_EQ(Res->User()->Settings()->MaxNotesLines(), 6);
 }
 
-TEST_F(SettingsEndToEnd, DISABLED_RefusedSaveKeepsTheDialogOpenWithTheMessage)
+TEST_F(SettingsEndToEnd, RefusedSaveKeepsTheDialogOpenWithTheMessage)
 {
     TKalmoraCustomNotesDialogModuleForm dialog;
     dialog.OnViewInitialize(&dialog, nullptr);
@@ -122,4 +133,93 @@ TEST_F(SettingsEndToEnd, DISABLED_RefusedSaveKeepsTheDialogOpenWithTheMessage)
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT NOTES_MAX_LINES FROM USER_SETTINGS WHERE USERID = ?"), {User}).toInt(),
               7);
+}
+
+TEST_F(SettingsEndToEnd, GlobalSettingSavedByThePreferencesReadsBackThroughTheSignInList)
+{
+    TKalmoraCustomPreferenceDialogModuleForm dialog;
+    dialog.OnViewInitialize(&dialog, nullptr);
+    ASSERT_NE(dialog.DataSetByName(QStringLiteral("Settings.Global")), nullptr);
+    dialog.edtPwMinLength->ChangeValue(QStringLiteral("9"));
+    dialog.chkAutoFileNumber->Click();
+    dialog.show();
+    dialog.btnOK->click();
+    ASSERT_TRUE(dialog.LastError().isEmpty()) << dialog.LastError().toStdString();
+    EXPECT_FALSE(dialog.isVisible());
+
+    Res->LoadSettings();
+    EXPECT_TRUE(Res->GlobalSettings()->AutoFileNumber());
+    std::unique_ptr<TDataSet> list(Res->OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("GlobalSettings"),
+                                                  QStringList(), QVariantList()));
+    ASSERT_TRUE(list && !list->IsEmpty());
+    EXPECT_EQ(list->FieldByName(QStringLiteral("PW_MIN_LENGTH"))->AsInteger(), 9);
+
+    // And the other way: what the sign-in list shows, the dialog shows.
+    Server.Exec(QStringLiteral("UPDATE KALMORA SET SHOW_CLIENT_INTAKE = 'Y'"));
+    TKalmoraCustomPreferenceDialogModuleForm again;
+    again.OnViewInitialize(&again, nullptr);
+    EXPECT_TRUE(again.chkShowClientIntake->Checked());
+    Res->LoadSettings();
+    EXPECT_TRUE(Res->GlobalSettings()->ShowClientIntake());
+}
+
+TEST_F(SettingsEndToEnd, PreferencesSavePersonalWebAndOfficeSettingsWhereTheyAreRead)
+{
+    TKalmoraCustomPreferenceDialogModuleForm dialog;
+    dialog.OnViewInitialize(&dialog, nullptr);
+    dialog.show();
+    dialog.edtXCUserName->ChangeValue(QStringLiteral("terminal-1"));
+    dialog.edtAPIKey->ChangeValue(QStringLiteral("web-key"));
+    dialog.pgcPages->SetActivePage(dialog.tshFOTO);
+    TDataSet *foto = dialog.DataSetByName(QStringLiteral("Settings.Foto"));
+    ASSERT_NE(foto, nullptr);
+    ASSERT_EQ(foto->RecordCount(), 1);
+    EXPECT_EQ(foto->FieldByName(QStringLiteral("LOCATION"))->AsString(), QStringLiteral("Clinic A"));
+    // A cell still being edited when OK is pressed is saved too.
+    dialog.grdFoto->SetCurrentColumn(1);
+    dialog.grdFoto->EditCell(1, 0, true);
+    ASSERT_NE(dialog.grdFoto->InplaceEdit(), nullptr);
+    dialog.grdFoto->InplaceEdit()->SetAsValue(QStringLiteral("foto-key"));
+
+    dialog.btnOK->click();
+    ASSERT_TRUE(dialog.LastError().isEmpty()) << dialog.LastError().toStdString();
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT XC_USERNAME FROM USER_SETTINGS WHERE USERID = ?"), {User}).toString(),
+              QStringLiteral("terminal-1"));
+    EXPECT_TRUE(Server.Scalar(QStringLiteral("SELECT XC_USERNAME FROM KALMORA_USERS WHERE ID = ?"), {User}).isNull());
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT APIKEY FROM KALMORA_WEB")).toString(), QStringLiteral("web-key"));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT FOTO_API_KEY FROM LOCATION WHERE ID = ?"), {Office}).toString(),
+              QStringLiteral("foto-key"));
+}
+
+TEST_F(SettingsEndToEnd, InvoiceSettingsEditShortFormsOfEveryFee)
+{
+    const int country = Res->CountryID();
+    Server.Exec(QStringLiteral("INSERT INTO FEE (ID, CODE, RATE, COUNTRY_ID) VALUES (1, '97110', 85.5, ?), "
+                               "(2, '97140', 60, ?), (3, 'OTHER', 10, ?)"),
+                {country, country, country + 1});
+    TKalmoraGenericMultipleClientInvoiceSettingModuleForm dialog;
+    dialog.OnViewInitialize(&dialog, nullptr);
+    TDataSet *fees = dialog.DataSetByName(QStringLiteral("XCode.Fees"));
+    ASSERT_NE(fees, nullptr);
+    ASSERT_EQ(fees->RecordCount(), 2);
+    EXPECT_EQ(fees->FieldByName(QStringLiteral("CODE"))->AsString(), QStringLiteral("97110"));
+    EXPECT_EQ(fees->FieldByName(QStringLiteral("RATE"))->AsString(), QStringLiteral("85.50"));
+    fees->Edit();
+    fees->FieldByName(QStringLiteral("EXTERNAL_CODE"))->SetAsString(QStringLiteral("TE"));
+    fees->FieldByName(QStringLiteral("EXTERNAL_TAG_1"))->SetAsString(QStringLiteral("Y"));
+    fees->Post();
+    dialog.show();
+    dialog.btnOK->click();
+    ASSERT_TRUE(dialog.LastError().isEmpty()) << dialog.LastError().toStdString();
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT EXTERNAL_CODE || EXTERNAL_TAG_1 FROM FEE_XCODE WHERE "
+                                           "INVOICESETTING_ID = 12 AND FEE_ID = 1"))
+                  .toString(),
+              QStringLiteral("TEY"));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM FEE_XCODE WHERE FEE_ID = 3")).toInt(), 0);
+
+    TKalmoraGenericMultipleClientInvoiceSettingModuleForm again;
+    again.OnViewInitialize(&again, nullptr);
+    TDataSet *reread = again.DataSetByName(QStringLiteral("XCode.Fees"));
+    ASSERT_NE(reread, nullptr);
+    EXPECT_EQ(reread->FieldByName(QStringLiteral("EXTERNAL_CODE"))->AsString(), QStringLiteral("TE"));
 }

@@ -10,6 +10,7 @@
 #include "KalmoraModuleMenus.h"
 #include "KalmoraResources.h"
 #include "KalmoraVersion.h"
+#include "Application/OrbelInstanceControl.h"
 #include "Modules/OrbelFormContainer.h"
 #include "TitleBar/OrbelTitleBar.h"
 
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDomDocument>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -24,6 +26,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -66,6 +69,22 @@ QString KalmoraProductTitle()
 QVariant KalmoraArg(const QVariantList &Args, int Index)
 {
     return Index >= 0 && Index < Args.size() ? Args.at(Index) : QVariant();
+}
+
+int KalmoraMaxInstances(const QDomDocument *AConfig)
+{
+    if (!AConfig)
+        return 1;
+    const QDomNodeList sections = AConfig->elementsByTagName(QStringLiteral("kalmora3"));
+    for (int i = 0; i < sections.size(); ++i) {
+        const QDomElement instances = sections.at(i).firstChildElement(QStringLiteral("instances"));
+        if (instances.isNull())
+            continue;
+        bool ok = false;
+        const int value = instances.text().trimmed().toInt(&ok);
+        return ok && value > 0 ? value : 1;
+    }
+    return 1;
 }
 
 TKalmoraMainForm::TKalmoraMainForm(QWidget *AParent)
@@ -118,6 +137,13 @@ void TKalmoraMainForm::FormCreate()
     HotKeys->setVisible(true);
     LayoutStatusBar();
     InstantReminders = new TKalmoraInstantReminderScheduler(this, ModuleMgr);
+    // A sensible normal size first: without a window manager (or when it
+    // ignores the request) the window is not left at its minimum size.
+    if (const QScreen *scr = screen()) {
+        const QRect avail = scr->availableGeometry();
+        resize(avail.size() * 4 / 5);
+        move(avail.center() - rect().center());
+    }
     setWindowState(windowState() | Qt::WindowMaximized);
 }
 
@@ -426,6 +452,19 @@ void TKalmoraMainForm::ConnectCaptionBar()
     };
 }
 
+bool TKalmoraMainForm::CheckRunningCopies()
+{
+    if (!itInstance) {
+        itInstance = new TKInstanceControl(this);
+        itInstance->OnGetMaxInstances = [](QObject *, quint32 &AMax) {
+            const auto *res = GlobalResources();
+            AMax = quint32(KalmoraMaxInstances(res ? res->Config() : nullptr));
+        };
+        itInstance->Loaded();
+    }
+    return !itInstance->Refused();
+}
+
 void TKalmoraMainForm::UpdateFileActions()
 {
     for (QAction *a : std::as_const(WebActions))
@@ -473,7 +512,6 @@ void TKalmoraMainForm::ResetMainWindow()
     StatusPanel0->clear();
     setWindowTitle(BaseCaption());
     QString title = KalmoraProductTitle();
-    title.replace(u'&', QStringLiteral("&&"));
     lblModuleSpace->setText(title);
     lblModuleSpace->adjustSize();
     lblModuleSpace->show();

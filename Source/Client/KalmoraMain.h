@@ -29,7 +29,9 @@ class QToolButton;
 class TCustomAction;
 class TCustomActionList;
 class TKCaptionBar;
+class QDomDocument;
 class TKFormContainer;
+class TKInstanceControl;
 class TKHeaderPanel;
 class TKWinXPBar;
 class TKalmoraModuleMenus;
@@ -69,6 +71,9 @@ QString KalmoraNoteText(const QString &ANote, const QString &AUserName, const QD
 int KalmoraNoteImageIndex(int ANoteType);
 // The date-of-birth line of the key information ("" without a date).
 QString KalmoraBirthDateText(const QDate &ABirthDate, int AAge, int AMonths);
+// How many copies of the program may run: "//kalmora3/instances" of the
+// configuration, 1 without it (values below 1 count as 1).
+int KalmoraMaxInstances(const QDomDocument *AConfig);
 
 class TKalmoraMainForm : public TKalmoraApplicationForm
 {
@@ -116,6 +121,9 @@ public:
     // The enabled state of the File and Help items that follow the lock,
     // the sign-in and the rights (run before those menus open).
     void UpdateFileActions();
+    // Limits the running copies (the program calls it once, before the
+    // window is shown); false when this copy is one too many and must end.
+    bool CheckRunningCopies();
     // The active embedded screen, or null.
     TKalmoraEmbeddedModuleForm *ActiveEmbeddedForm() const;
 
@@ -177,6 +185,7 @@ public:
     QLabel *HotKeys = nullptr;
     QMenu *popNotes = nullptr;
     QTimer *AutoLogoutTimer = nullptr;
+    TKInstanceControl *itInstance = nullptr;
 
     QAction *actPriorModule = nullptr, *actNextModule = nullptr, *actCloseModule = nullptr;
     QAction *actSignIn = nullptr, *actSignout = nullptr, *actResetPassword = nullptr, *actAvailabeServers = nullptr,

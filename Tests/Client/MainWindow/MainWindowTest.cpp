@@ -45,6 +45,7 @@ TEST(MainWindowText, BirthDate)
 
 #include <QAction>
 #include <QDir>
+#include <QDomDocument>
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
@@ -289,4 +290,26 @@ TEST_F(MainWindow, RendersOffscreen)
     // The work space and the side bar take their own colours.
     const QPoint side = W->SideBar->mapTo(W.get(), QPoint(W->SideBar->width() / 2, W->SideBar->height() - 5));
     EXPECT_NE(image.pixelColor(side), image.pixelColor(W->MainToolBar->mapTo(W.get(), QPoint(2, 2))));
+}
+
+TEST(MainWindowConfig, RunningCopiesAllowed)
+{
+    EXPECT_EQ(KalmoraMaxInstances(nullptr), 1);
+    const struct
+    {
+        const char *Xml;
+        int Expected;
+    } cases[] = {
+        {"<kalmora3><instances>3</instances></kalmora3>", 3},
+        {"<kalmora3><instances>0</instances></kalmora3>", 1},
+        {"<kalmora3><instances>-2</instances></kalmora3>", 1},
+        {"<kalmora3><instances>many</instances></kalmora3>", 1},
+        {"<kalmora3><server/></kalmora3>", 1},
+        {"<config><kalmora3><instances> 2 </instances></kalmora3></config>", 2},
+    };
+    for (const auto &c : cases) {
+        QDomDocument doc;
+        ASSERT_TRUE(doc.setContent(QByteArray(c.Xml))) << c.Xml;
+        EXPECT_EQ(KalmoraMaxInstances(&doc), c.Expected) << c.Xml;
+    }
 }

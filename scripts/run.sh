@@ -53,6 +53,8 @@ done
 cat >"$DEMO_DIR/KalmoraClient3.config" <<XML
 <?xml version="1.0" encoding="UTF-8"?>
 <kalmora3>
+  <host>127.0.0.1</host>
+  <port>$PORT</port>
   <servers>
     <server>
       <description>Demo Server</description>

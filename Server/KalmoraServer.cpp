@@ -675,6 +675,7 @@ TSOAReply TKalmoraServer::Resolve(TCall &ACall)
     // field names the table. A function that describes no stored fields
     // leaves the client's table in charge.
     QHash<QString, QString> served; // field name -> "TABLE.COLUMN", upper-cased
+    QSet<QString> computed;         // fields the function answers without storing them
     {
         THandler handler;
         {
@@ -696,6 +697,8 @@ TSOAReply TKalmoraServer::Resolve(TCall &ACall)
                     for (const TSOAFieldInfo &f : reader.Fields())
                         if (f.Origin.indexOf(QLatin1Char('.')) > 0)
                             served.insert(f.Name.toUpper(), f.Origin.toUpper());
+                        else
+                            computed.insert(f.Name.toUpper());
                 }
             } catch (...) {
                 served.clear();
@@ -709,6 +712,7 @@ TSOAReply TKalmoraServer::Resolve(TCall &ACall)
         table = origin.left(origin.indexOf(QLatin1Char('.'))).trimmed();
     } else {
         served.clear();
+        computed.clear();
     }
     if (table.contains(QLatin1Char(';')) || !ValidIdentifier(table))
         return TSOAReply::Error(QStringLiteral("Cannot apply changes: unknown table <%1>.").arg(changes.TableName));
@@ -734,6 +738,8 @@ TSOAReply TKalmoraServer::Resolve(TCall &ACall)
         for (int i = 0; i < changes.Fields.size(); ++i) {
             const TSOAFieldInfo &f = changes.Fields[i];
             QString col = f.Name.toUpper();
+            if (computed.contains(col))
+                continue; // not stored by the function that served it
             const QString fieldOrigin = served.value(col, f.Origin);
             if (!fieldOrigin.isEmpty()) {
                 const QString origin = fieldOrigin.toUpper();

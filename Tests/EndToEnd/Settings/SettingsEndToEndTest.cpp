@@ -181,8 +181,19 @@ TEST_F(SettingsEndToEnd, PreferencesSavePersonalWebAndOfficeSettingsWhereTheyAre
     ASSERT_NE(dialog.grdFoto->InplaceEdit(), nullptr);
     dialog.grdFoto->InplaceEdit()->SetAsValue(QStringLiteral("foto-key"));
 
+    // The Wibbi grid carries a column that never leaves the server.
+    dialog.pgcPages->SetActivePage(dialog.tshWibbi);
+    TDataSet *wibbi = dialog.DataSetByName(QStringLiteral("Settings.Physiotec"));
+    ASSERT_NE(wibbi, nullptr);
+    wibbi->Edit();
+    wibbi->FieldByName(QStringLiteral("FACILITY_NUMBER"))->SetAsString(QStringLiteral("F-77"));
+    wibbi->Post();
+
     dialog.btnOK->click();
     ASSERT_TRUE(dialog.LastError().isEmpty()) << dialog.LastError().toStdString();
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT FACILITY_NUMBER FROM PHYSIOTEC WHERE LOCATION_ID = ?"), {Office})
+                  .toString(),
+              QStringLiteral("F-77"));
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT XC_USERNAME FROM USER_SETTINGS WHERE USERID = ?"), {User}).toString(),
               QStringLiteral("terminal-1"));
     EXPECT_TRUE(Server.Scalar(QStringLiteral("SELECT XC_USERNAME FROM KALMORA_USERS WHERE ID = ?"), {User}).isNull());

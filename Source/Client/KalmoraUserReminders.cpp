@@ -188,10 +188,14 @@ TKalmoraReminderDialogForm::TKalmoraReminderDialogForm(QObject *AOwner, QWidget 
     edtDate->setObjectName(QStringLiteral("edtDate"));
     cbxTimes = NewCombo(grpTime, "cbxTimes");
     cbxTimes->SetDropdownCount(12);
+    edtDate->setFixedSize(120, 22);
+    cbxTimes->setFixedSize(110, 22);
     timeRow->addWidget(new QLabel(QStringLiteral(" Date"), grpTime));
-    timeRow->addWidget(edtDate, 1);
+    timeRow->addWidget(edtDate);
+    timeRow->addSpacing(16);
     timeRow->addWidget(new QLabel(QStringLiteral(" Time"), grpTime));
-    timeRow->addWidget(cbxTimes, 1);
+    timeRow->addWidget(cbxTimes);
+    timeRow->addStretch(1);
     general->addWidget(grpTime);
 
     memNotes = new TKMemo(tshGeneral);
@@ -227,9 +231,11 @@ TKalmoraReminderDialogForm::TKalmoraReminderDialogForm(QObject *AOwner, QWidget 
     cbxLocations = NewCombo(grpRemindTo, "cbxLocations");
     to->addWidget(rbxUser, 0, 0, Qt::AlignTop);
     to->addWidget(cblUsers, 0, 1);
-    to->addWidget(cbxUsers, 1, 1);
-    to->addWidget(rbxLocation, 2, 0);
-    to->addWidget(cbxLocations, 2, 1);
+    // Only one of the two user controls shows: the list when adding, the
+    // combo when editing.
+    to->addWidget(cbxUsers, 0, 1, Qt::AlignTop);
+    to->addWidget(rbxLocation, 1, 0);
+    to->addWidget(cbxLocations, 1, 1);
     to->setColumnStretch(1, 1);
     general->addWidget(grpRemindTo);
 
@@ -248,6 +254,8 @@ TKalmoraReminderDialogForm::TKalmoraReminderDialogForm(QObject *AOwner, QWidget 
         auto *check = new TKCheckBox(grpRecurrence);
         check->setObjectName(QStringLiteral("chk") + QLatin1String(DayCaptions[shown]));
         check->SetCaption(QLatin1String(DayCaptions[shown]));
+        // The box sizes itself to its caption, which the layout cannot ask.
+        check->setMinimumSize(check->fontMetrics().horizontalAdvance(check->Caption()) + 26, 20);
         chkDays[shown] = check;
         days->addWidget(check);
     }
@@ -257,6 +265,7 @@ TKalmoraReminderDialogForm::TKalmoraReminderDialogForm(QObject *AOwner, QWidget 
     rbxDays = NewRadio(grpRecurrence, "rbxDays", QStringLiteral("Remind on day"));
     cbxDays = NewCombo(grpRecurrence, "cbxDays");
     cbxDays->SetItems(NumberItems(1, 31));
+    cbxDays->setFixedWidth(60);
     dayRow->addWidget(rbxDays);
     dayRow->addWidget(cbxDays);
     dayRow->addWidget(new QLabel(QStringLiteral("of each month"), grpRecurrence));
@@ -267,6 +276,8 @@ TKalmoraReminderDialogForm::TKalmoraReminderDialogForm(QObject *AOwner, QWidget 
     cbxMonths = NewCombo(grpRecurrence, "cbxMonths");
     cbxDaysOfMonth = NewCombo(grpRecurrence, "cbxDaysOfMonth");
     cbxDaysOfMonth->SetItems(NumberItems(1, 31));
+    cbxMonths->setFixedWidth(120);
+    cbxDaysOfMonth->setFixedWidth(60);
     monthRow->addWidget(rbxMonthDay);
     monthRow->addWidget(cbxMonths);
     monthRow->addWidget(cbxDaysOfMonth);
@@ -275,6 +286,7 @@ TKalmoraReminderDialogForm::TKalmoraReminderDialogForm(QObject *AOwner, QWidget 
     auto *expiryRow = new QHBoxLayout;
     edtExpiryDate = new TKCalendarEdit(grpRecurrence);
     edtExpiryDate->setObjectName(QStringLiteral("edtExpiryDate"));
+    edtExpiryDate->setFixedWidth(120);
     expiryRow->addWidget(new QLabel(QStringLiteral("Expiry date"), grpRecurrence));
     expiryRow->addWidget(edtExpiryDate);
     expiryRow->addStretch(1);
@@ -306,7 +318,7 @@ TKalmoraReminderDialogForm::TKalmoraReminderDialogForm(QObject *AOwner, QWidget 
     for (TKCustomEdit *e : std::initializer_list<TKCustomEdit *>{edtDate, cbxTimes, memNotes, cbxLocations, cbxDays,
                                                                  cbxMonths, cbxDaysOfMonth})
         e->OnChange = hide;
-    resize(560, 520);
+    resize(660, 520);
 
     TKalmoraReminderDialogForm::KFormCreate();
 }

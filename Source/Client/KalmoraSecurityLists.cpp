@@ -96,7 +96,12 @@ void TKalmoraSecurityListModuleForm::KCustomModuleFormViewInitialize(QObject *Se
 {
     TKalmoraListModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
     InitColumns(SecurityService, FTraits.ListFunc);
-    OpenList(FTraits.ListDataSet, OpenQuery(SecurityService, FTraits.ListFunc, QVariantList{}), true);
+    TDataSet *rows = OpenQuery(SecurityService, FTraits.ListFunc, QVariantList{});
+    // A reload hands the grid other rows: detached first, it binds its columns
+    // to them instead of keeping the fields of the rows being freed.
+    if (rows)
+        dsGrid->SetDataSet(nullptr);
+    OpenList(FTraits.ListDataSet, rows, true);
 }
 
 void TKalmoraSecurityListModuleForm::OpenCurrentRow()

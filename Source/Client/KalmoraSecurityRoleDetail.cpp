@@ -311,6 +311,8 @@ void TKalmoraSecurityRoleDetailModuleForm::KCustomModuleFormViewInitialize(QObje
     }
     EndUpdate();
 
+    // Detached first so that the grid binds its column to the new rows.
+    dsUsers->SetDataSet(nullptr);
     AddDataSource(RoleUsersSet, dsUsers, OpenQuery(SecurityService, QStringLiteral("ROLE_USERS"), {RoleIDContext},
                                                    {RoleID()}));
 

@@ -283,6 +283,9 @@ void TKalmoraPrivilegeTab::Load()
                                     {owner, location, FOwner.PrivilegeType, country});
     if (!ds)
         return;
+    // The grid binds its columns when its source goes active: detached first,
+    // it never keeps the fields of the rows about to be freed.
+    dsPrivileges->SetDataSet(nullptr);
     FForm->AddDataSource(DataSetName(), dsPrivileges, ds);
     grdPrivileges->ReadOnly = !(owner >= 1 && FForm->Granted(FOwner.ModuleID, KALMORA_PERMISSION_EDIT, location));
     UpdateButtons();

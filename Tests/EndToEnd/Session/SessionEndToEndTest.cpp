@@ -1,8 +1,7 @@
 // The main window's stay of a user against the development server
 // in-process: the sign-in loop with the login dialog answered by code, the
 // modules and caption of a signed-in window, the idle sign-out and the
-// sign-out that ends the server session. Not yet seen passing against a
-// complete build, so the cases are held back from the run.
+// sign-out that ends the server session.
 #include "Catalogue/KalmoraServices.h"
 #include "Editors/OrbelEdits.h"
 #include "KalmoraAppTransportClient.h"
@@ -109,6 +108,9 @@ protected:
         InstallKalmoraServiceRegistry();
         Server.Start(QStringLiteral(":memory:"), 0, true);
         Res = std::make_unique<TSessionResources>();
+        // The workstation's public address would be asked of web services on
+        // every sign-in: slow, or stuck until time-out, without a network.
+        Res->Client()->PublicIPAddress = [] { return QStringLiteral("203.0.113.5"); };
         ASSERT_EQ(Res->Start(2, QStringLiteral("Test Server"), QStringLiteral("127.0.0.1"), Server.Port()), 1);
         KalmoraSignInLoopFactory = [this] { return std::make_unique<TAnsweredSignIn>(Script); };
         W = std::make_unique<TKalmoraMainForm>();
@@ -122,7 +124,7 @@ protected:
     }
 };
 
-TEST_F(SessionEndToEnd, DISABLED_RefusedThenSignedInThenSignedOut)
+TEST_F(SessionEndToEnd, RefusedThenSignedInThenSignedOut)
 {
     Script.Attempts = {{QStringLiteral("admin"), QStringLiteral("wrong")}, {QStringLiteral("admin"), QStringLiteral("admin")}};
     W->SignIn();
@@ -136,8 +138,11 @@ TEST_F(SessionEndToEnd, DISABLED_RefusedThenSignedInThenSignedOut)
     EXPECT_FALSE(W->actSignIn->isEnabled());
     EXPECT_TRUE(W->actSignout->isEnabled());
     EXPECT_TRUE(W->actResetPassword->isEnabled());
+    // Every top menu the user can see is open to him (a hidden menu, such as
+    // the forms menu of this build, stays disabled with its action).
     for (QAction *a : W->MainMenu->actions())
-        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+        if (a->isVisible())
+            EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
 
     W->SignOut();
     EXPECT_FALSE(W->FActived);
@@ -155,7 +160,7 @@ TEST_F(SessionEndToEnd, DISABLED_RefusedThenSignedInThenSignedOut)
     W->SignOut();
 }
 
-TEST_F(SessionEndToEnd, DISABLED_UnreadableAnswerIsASystemErrorAndCancelStaysSignedOut)
+TEST_F(SessionEndToEnd, UnreadableAnswerIsASystemErrorAndCancelStaysSignedOut)
 {
     Server.RegisterFunction(
         QStringLiteral("SERVICE_SECURITY"), QStringLiteral("Login"),
@@ -174,7 +179,7 @@ TEST_F(SessionEndToEnd, DISABLED_UnreadableAnswerIsASystemErrorAndCancelStaysSig
     EXPECT_FALSE(W->FActived);
 }
 
-TEST_F(SessionEndToEnd, DISABLED_IdleLimitSignsTheUserOutOnTheServer)
+TEST_F(SessionEndToEnd, IdleLimitSignsTheUserOutOnTheServer)
 {
     Script.Attempts = {{QStringLiteral("admin"), QStringLiteral("admin")}};
     W->SignIn();
@@ -190,7 +195,7 @@ TEST_F(SessionEndToEnd, DISABLED_IdleLimitSignsTheUserOutOnTheServer)
     EXPECT_FALSE(W->AutoLogoutTimer->isActive());
 }
 
-TEST_F(SessionEndToEnd, DISABLED_LostSessionSignsOutAndAsksAgain)
+TEST_F(SessionEndToEnd, LostSessionSignsOutAndAsksAgain)
 {
     Script.Attempts = {{QStringLiteral("admin"), QStringLiteral("admin")}};
     W->SignIn();

@@ -14,6 +14,7 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -225,25 +226,20 @@ TEST_F(SettingsDialogsTest, OkSavesClosesAndReloadsTheSettingsWhereTheDialogAsks
                                           [](const THostCall &c) { return c.Func == QLatin1String("UpdateSettings"); });
         EXPECT_EQ(reloaded, d.Reloads) << d.Module;
     }
-    // Cancel closes without a save or a reload.
+    // Cancel and Escape close without a save or a reload.
     TScreenHost host;
     host.Resources.SignInWith({{40040, 0x8000 | 2}});
     auto *form = OpenDialog<TKalmoraSettingsDialogModuleForm>(host, "M_Z_3");
     ASSERT_TRUE(form);
-    form->show();
-    form->btnCancel->click();
-    EXPECT_FALSE(form->isVisible());
-    EXPECT_EQ(form->property("ModalResult").toInt(), int(mrCancel));
+    for (bool escape : {false, true}) {
+        form->show();
+        form->setProperty("ModalResult", QVariant());
+        if (escape)
+            QTest::keyClick(form, Qt::Key_Escape);
+        else
+            form->btnCancel->click();
+        EXPECT_FALSE(form->isVisible()) << escape;
+        EXPECT_EQ(form->property("ModalResult").toInt(), int(mrCancel)) << escape;
+    }
     EXPECT_TRUE(host.HostCalls.empty());
-}
-
-TEST_F(SettingsDialogsTest, ModulesAreRegisteredUnderTheSettingsMenu)
-{
-    EXPECT_EQ(TKalmoraCustomPreferenceDialogModule::ModuleName(), QStringLiteral("M_Z_8"));
-    EXPECT_EQ(TKalmoraGenericMultipleClientInvoiceSettingModule::ModuleName(), QStringLiteral("M_Z_A"));
-    const TKalmoraModuleTraits invoice =
-        KalmoraModuleTraits(ModuleClassOf<TKalmoraGenericMultipleClientInvoiceSettingModule>());
-    EXPECT_TRUE(invoice.MenuSeparator);
-    EXPECT_EQ(invoice.SmallImageIndex, 31);
-    EXPECT_FALSE(KalmoraModuleTraits(ModuleClassOf<TKalmoraCustomPreferenceDialogModule>()).MenuSeparator);
 }

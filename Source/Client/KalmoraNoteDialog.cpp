@@ -2,6 +2,8 @@
 
 #include "DB.h"
 #include "Kalmora.Resources.Core.h"
+#include "KalmoraResources.h"
+#include "KalmoraSpellCheck.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -64,7 +66,20 @@ bool TKalmoraNotesDialogForm::Execute(int NoteID, int ContactID, int /*IncidentI
     memNotes->setPlainText(note ? note->AsString() : QString());
     ds.reset();
 
-    const bool ok = RunModal ? RunModal(*this) : exec() == QDialog::Accepted;
+    // Spelling is checked while the dialog is open.
+    TKalmoraSpellChecker *speller = KalmoraGlobalResources ? KalmoraGlobalResources->SpellCheck() : nullptr;
+    if (speller)
+        speller->AttachEdit(memNotes);
+    bool ok = false;
+    try {
+        ok = RunModal ? RunModal(*this) : exec() == QDialog::Accepted;
+    } catch (...) {
+        if (speller)
+            speller->DetachEdit(memNotes);
+        throw;
+    }
+    if (speller)
+        speller->DetachEdit(memNotes);
     const QString text = memNotes->toPlainText();
     if (!ok || text.isEmpty())
         return false;

@@ -221,3 +221,61 @@ TEST_F(KeyInformation, NoteActionsFollowRights)
     W->UpdateNotesActions();
     EXPECT_FALSE(W->actNewNotes->isEnabled());
 }
+
+// ---------------------------------------------------------------------------
+// The note editor.
+
+#include "KalmoraNoteDialog.h"
+
+#include <QPlainTextEdit>
+
+TEST(NoteDialog, NewNoteIsSavedOnlyWithTextAndOK)
+{
+    TFakeMainResources res;
+    res.SignInWith({});
+    const auto detail = [] {
+        return Rows({{"DISPLAY_NAME", ftString}}, {{"100% Kids %1 Clinic"}});
+    };
+    struct
+    {
+        bool OK;
+        QString Text;
+        QVariant Answer;
+        bool Saved;
+    } cases[] = {
+        {true, "Call the school", 31, true},
+        {true, "Call the school", 0, false}, // refused by the server
+        {false, "Call the school", 31, false},
+        {true, "", 31, false},
+    };
+    for (const auto &c : cases) {
+        res.Calls.clear();
+        res.Answer("CONTACT_DETAIL", QVariant(), detail());
+        res.Answer("SetContactNote", c.Answer);
+        TKalmoraNotesDialogForm dialog;
+        dialog.RunModal = [&](TKalmoraNotesDialogForm &d) {
+            EXPECT_EQ(d.windowTitle(), "New Note");
+            EXPECT_EQ(d.memNotes->toPlainText(), "");
+            d.memNotes->setPlainText(c.Text);
+            return c.OK;
+        };
+        EXPECT_EQ(dialog.Execute(-1, 12, 4), c.Saved) << c.Answer.toInt() << c.OK;
+        EXPECT_EQ(dialog.lblTitle->text(), "New Note For 100% Kids %1 Clinic");
+        EXPECT_EQ(res.LastCall("CONTACT_DETAIL")->Args, QVariantList({12}));
+        const TMainCall *save = res.LastCall("SetContactNote");
+        if (c.OK && !c.Text.isEmpty()) {
+            ASSERT_NE(save, nullptr);
+            EXPECT_EQ(save->Args, QVariantList({12, -1, c.Text}));
+        } else {
+            EXPECT_EQ(save, nullptr);
+        }
+        res.Answers.remove("SetContactNote");
+    }
+
+    // Without the contact's row the dialog does not open.
+    TKalmoraNotesDialogForm dialog;
+    bool shown = false;
+    dialog.RunModal = [&](TKalmoraNotesDialogForm &) { return shown = true; };
+    EXPECT_FALSE(dialog.Execute(-1, 99, -1));
+    EXPECT_FALSE(shown);
+}

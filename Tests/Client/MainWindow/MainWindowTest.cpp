@@ -101,7 +101,8 @@ TEST_F(MainWindow, SignedOutLook)
     EXPECT_TRUE(W->CaptionBar->isHidden());
     EXPECT_TRUE(W->MainDockBar->isHidden());
     EXPECT_TRUE(W->SideBar->isHidden());
-    EXPECT_EQ(W->lblModuleSpace->text(), "Quorvane EMR && Vuvoziduze Software");
+    // A plain-text label: the ampersand shows as it stands, no mnemonic.
+    EXPECT_EQ(W->lblModuleSpace->text(), "Quorvane EMR & Vuvoziduze Software");
     QStringList enabled;
     for (QAction *a : W->MainMenu->actions())
         if (a->isEnabled())

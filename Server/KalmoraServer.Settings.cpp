@@ -71,8 +71,8 @@ QList<TSOAFieldInfo> TableFields(const TCatalogueFunction &AFunction, const QStr
 // per office, the office's name as LOCATION.
 void RegisterLocationGrid(TKalmoraServer &AServer, const QString &AFunc)
 {
-    AServer.RegisterFunction(Lookup, AFunc, [AFunc](TKalmoraServer &server, TKalmoraServer::TCall &call) {
-        const TCatalogueFunction *fn = Declared(AFunc);
+    const TCatalogueFunction *fn = Declared(AFunc);
+    AServer.RegisterFunction(Lookup, AFunc, [AFunc, fn](TKalmoraServer &server, TKalmoraServer::TCall &call) {
         if (!fn || fn->Table.isEmpty())
             throw Exception(QStringLiteral("%1 is not declared.").arg(AFunc));
         const QString key = SplitFieldNames(fn->Keys.toUpper()).value(0);

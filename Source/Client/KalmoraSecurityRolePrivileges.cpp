@@ -31,6 +31,7 @@ struct TCheckColumnDecl
 
 struct TCategoryDecl
 {
+    const char *Prefix; // of the component names: "cbxDataLocations", "grdFuncPrivileges" ...
     const char *QueryFunc;
     const char *CopyFunc;
     const char *TextCaption;
@@ -40,7 +41,7 @@ struct TCategoryDecl
 
 const TCategoryDecl &Decl(TKalmoraPrivilegeCategory ACategory)
 {
-    static const TCategoryDecl data{"DATA_PERMISSIONS",
+    static const TCategoryDecl data{"Data", "DATA_PERMISSIONS",
                                     "CopyDataPermissions",
                                     "Data",
                                     {{"Add", "ADD_PRIVILEGE", 1},
@@ -48,17 +49,17 @@ const TCategoryDecl &Decl(TKalmoraPrivilegeCategory ACategory)
                                      {"Delete", "DELETE_PRIVILEGE", 4},
                                      {"View/Allow", "ACCESS_PRIVILEGE", 8}},
                                     {"ADD_PRIVILEGE", "EDIT_PRIVILEGE", "DELETE_PRIVILEGE", "ACCESS_PRIVILEGE"}};
-    static const TCategoryDecl functions{"FUNC_PERMISSIONS",
+    static const TCategoryDecl functions{"Func", "FUNC_PERMISSIONS",
                                          "CopyFuncPermissions",
                                          "Functions",
                                          {{"Perform", "ACCESS_PRIVILEGE", 0}},
                                          {"ACCESS_PRIVILEGE"}};
-    static const TCategoryDecl reports{"REPORT_PERMISSIONS",
+    static const TCategoryDecl reports{"Report", "REPORT_PERMISSIONS",
                                        "CopyReportPermissions",
                                        "Reports/Labels/Form",
                                        {{"Show Financial Data", "ADD_PRIVILEGE", 1}, {"View/Print", "ACCESS_PRIVILEGE", 0}},
                                        {"ADD_PRIVILEGE", "ACCESS_PRIVILEGE"}};
-    static const TCategoryDecl settings{"SETTING_PERMISSIONS",
+    static const TCategoryDecl settings{"Setting", "SETTING_PERMISSIONS",
                                         "CopySettingPermissions",
                                         "Settings",
                                         {{"Edit", "EDIT_PRIVILEGE", 0}, {"View", "ACCESS_PRIVILEGE", 0}},
@@ -162,6 +163,15 @@ TKalmoraPrivilegeTab::TKalmoraPrivilegeTab(TKalmoraModuleForm *AForm, TKalmoraPr
     connect(btnCopyPrivilegesByZone, &QPushButton::clicked, this, [this] { Copy(true); });
     connect(btnSelectAll, &QPushButton::clicked, this, [this] { SelectAll(true); });
     connect(btnClearAll, &QPushButton::clicked, this, [this] { SelectAll(false); });
+
+    const QString prefix = QString::fromLatin1(Decl(FCategory).Prefix);
+    setObjectName(QStringLiteral("tab%1Privileges").arg(prefix));
+    cbxLocations->setObjectName(QStringLiteral("cbx%1Locations").arg(prefix));
+    grdPrivileges->setObjectName(QStringLiteral("grd%1Privileges").arg(prefix));
+    btnCopyPrivileges->setObjectName(QStringLiteral("btnCopy%1Privileges").arg(prefix));
+    btnCopyPrivilegesByZone->setObjectName(QStringLiteral("btnCopy%1PrivilegesByZone").arg(prefix));
+    btnSelectAll->setObjectName(QStringLiteral("btn%1SelectAll").arg(prefix));
+    btnClearAll->setObjectName(QStringLiteral("btn%1ClearAll").arg(prefix));
 
     // Nothing may be changed before the first load has decided.
     grdPrivileges->ReadOnly = true;

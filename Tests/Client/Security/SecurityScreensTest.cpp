@@ -4,6 +4,7 @@
 #include "../ScreenBases/ScreenFixtures.h"
 #include "Grid/OrbelDBGrid.h"
 #include "KalmoraSecurityLists.h"
+#include "KalmoraSecurityRoleDetail.h"
 #include "KalmoraSecurityUserCheck.h"
 #include "StringList.h"
 
@@ -145,4 +146,27 @@ TEST(SecurityUserCheckTest, PasswordRules)
         EXPECT_EQ(f.Failed(), !c.Message.isEmpty());
         EXPECT_EQ(host.Resources.CallCount("GLOBAL_SETTING"), c.Typed ? 1 : 0);
     }
+}
+
+TEST(SecurityListTest, RoleListOpensTheRoleDetailForANewRoleOrTheCurrentRow)
+{
+    TScreenHost host;
+    host.Resources.SignInWith({{11200, 0x8000}, {11201, 1 | 0x8000}});
+    for (int i = 0; i < 2; ++i)
+        host.Resources.Answer("KALMORA_ROLES", QVariant(), UserRows({0, 40}));
+    TKCustomModule *list = host.Open("M_8_1");
+    ASSERT_TRUE(list);
+    auto *form = qobject_cast<TKalmoraSecurityRoleListModuleForm *>(list->Form());
+    ASSERT_TRUE(form);
+
+    form->OpenCurrentRow(); // the first row has no ID
+    EXPECT_EQ(host.Manager->ActiveModule(), list);
+
+    form->dsGrid->DataSet()->Last();
+    form->OpenCurrentRow();
+    TKCustomModule *detail = host.Manager->ActiveModule();
+    ASSERT_TRUE(detail && detail != list);
+    EXPECT_EQ(detail->ClassType()->ModuleName(), "M_0_V");
+    EXPECT_EQ(detail->GetContexts("RoleID").toInt(), 40);
+    EXPECT_TRUE(qobject_cast<TKalmoraSecurityRoleDetailModuleForm *>(detail->Form()));
 }

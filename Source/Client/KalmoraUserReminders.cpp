@@ -737,14 +737,18 @@ TKalmoraReminderListModuleForm::TKalmoraReminderListModuleForm(QObject *AOwner, 
     actPrint->OnUpdate = [this](TCustomAction *A) { actPrintUpdate(A); };
     actPrint->OnExecute = [this](TCustomAction *A) { actPrintExecute(A); };
     grdList->OnBeforeAddRow = [](QObject *, int &, QObject *&, bool &Allow) { Allow = false; };
+    // Mouse events reach the grid's viewport, keys the grid itself.
     grdList->installEventFilter(this);
+    grdList->viewport()->installEventFilter(this);
     actPrint->Update();
 }
 
 TKalmoraReminderListModuleForm::~TKalmoraReminderListModuleForm()
 {
-    if (grdList)
+    if (grdList) {
         grdList->removeEventFilter(this);
+        grdList->viewport()->removeEventFilter(this);
+    }
 }
 
 int TKalmoraReminderListModuleForm::ViewOption() const
@@ -771,11 +775,12 @@ void TKalmoraReminderListModuleForm::KCustomModuleFormViewInitialize(QObject *Se
 
 bool TKalmoraReminderListModuleForm::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
+    if (grdList && AWatched == grdList->viewport() && AEvent->type() == QEvent::MouseButtonDblClick &&
+        !grdList->IsEmpty()) {
+        EditReminder();
+        return true;
+    }
     if (AWatched == grdList) {
-        if (AEvent->type() == QEvent::MouseButtonDblClick && !grdList->IsEmpty()) {
-            EditReminder();
-            return true;
-        }
         if (AEvent->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(AEvent)->key();
             if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !grdList->IsEmpty()) {

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -575,6 +576,19 @@ TEST_F(ReminderListTest, EnterEditsTheCurrentReminder)
     EXPECT_EQ(saved[0].Args[5].toString(), "M");
     EXPECT_EQ(saved[0].Args[13].toInt(), 4);
     EXPECT_EQ(saved[0].Args[14].toInt(), 30);
+}
+
+TEST_F(ReminderListTest, DoubleClickOpensTheCurrentReminder)
+{
+    Res().Answer("REMINDER_DETAIL", QVariant(), DetailRow(10, 7, "1", 0, 0, QDate()));
+    Res().Answer("Users", "Terry=7");
+    OnReminderDialog([](TKalmoraReminderDialogForm &D) { D.btnCancel->click(); });
+    const QPoint at(40, 40);
+    QMouseEvent click(QEvent::MouseButtonDblClick, at, Form->grdList->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Form->grdList->viewport(), &click);
+    ASSERT_EQ(Res().CallsOf("REMINDER_DETAIL").size(), 1u);
+    EXPECT_TRUE(Res().CallsOf("CreateUpdateReminder").empty()) << "a cancelled edit saves nothing";
 }
 
 TEST_F(ReminderListTest, AReminderGoneFromTheServerOpensNoDialog)

@@ -195,3 +195,23 @@ TEST_F(UserRemindersEndToEnd, ReportRangeIncludesTheLastSecondOfTheDay)
     EXPECT_EQ(ds->FieldByName(QStringLiteral("NOTES"))->AsString(), "Late one");
     EXPECT_FALSE(ds->FindField(QStringLiteral("ID")));
 }
+
+TEST_F(UserRemindersEndToEnd, AllUsersAtTheOfficeGetTheirOwnCopy)
+{
+    const int elsewhere = Server.AddUser(QStringLiteral("bo"), QStringLiteral("bo-pw-12"), QStringLiteral("Bo Far"),
+                                         Server.AddLocation(QStringLiteral("Clinic C"), QStringLiteral("C")));
+    auto *list = OpenList();
+    ASSERT_TRUE(list);
+    OnReminderDialog([this](TKalmoraReminderDialogForm &D) {
+        D.memNotes->SetText(QStringLiteral("Staff meeting at noon"));
+        D.rbxLocation->click();
+        EXPECT_EQ(D.cbxLocations->AsInteger(), Office) << "the sign-in office is proposed";
+        D.btnOK->click();
+    });
+    list->actNewRecord->Execute();
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM USER_REMINDERS")).toInt(), 2);
+    EXPECT_TRUE(Stored("ID", Front).isValid());
+    EXPECT_TRUE(Stored("ID", Ann).isValid());
+    EXPECT_FALSE(Stored("ID", elsewhere).isValid());
+    EXPECT_EQ(list->grdList->RowCount(), 1);
+}

@@ -55,6 +55,20 @@ int TKalmoraSignInLoop::Execute()
 
 QString TKalmoraSignInLoop::ResetExpiredPassword(const QString &AUserName, QString &APassword)
 {
+    // The expired sign-in opened a session; it must not outlive the attempt,
+    // also when the user cancels the reset or the change fails with an error.
+    struct TSignOut
+    {
+        TKalmoraCustomResources *Resources;
+        ~TSignOut()
+        {
+            try {
+                Resources->SignOut();
+            } catch (...) {
+                // The attempt's own error (if any) is the one the user sees.
+            }
+        }
+    } signOut{FResources};
     FResources->ShowMessage(mtInformation, ResetTitle, QStringLiteral("Please reset your pasword"),
                             QStringLiteral("Your password has expired."));
     QString name = AUserName, oldPassword, newPassword;
@@ -70,9 +84,6 @@ QString TKalmoraSignInLoop::ResetExpiredPassword(const QString &AUserName, QStri
                                                    "with what's in the system."));
         APassword.clear();
     }
-    // The expired sign-in opened a session; it must not outlive the attempt,
-    // also when the user cancelled the reset.
-    FResources->SignOut();
     return message;
 }
 

@@ -213,6 +213,28 @@ TEST_F(LoginEndToEnd, CancelledResetLeavesNoSessionBehind)
     EXPECT_TRUE(r.Token().isEmpty());
 }
 
+TEST_F(LoginEndToEnd, FailingResetIsASystemErrorAndEndsTheExpiredSession)
+{
+    const int ann = Server.AddUser(QStringLiteral("ann"), QStringLiteral("Old-pass1"), QString(), 1);
+    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET FORCE_PASSWORD_CHANGE = 'Y' WHERE ID = ?"), {ann});
+    Server.FailFunction(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("ChangePassword"),
+                        QStringLiteral("Exception\nEXCEPTION_PASSWORD\nPassword store unavailable"));
+    TLoginResources r;
+    Connect(r);
+    TScriptedSignIn loop;
+    loop.Script.push_back(Try(QStringLiteral("ann"), QStringLiteral("Old-pass1")));
+    loop.OnChangePassword = [](QString &, QString &AOld, QString &ANew) {
+        AOld = QStringLiteral("Old-pass1");
+        ANew = QStringLiteral("New-pass2");
+        return true;
+    };
+    EXPECT_EQ(loop.Execute(), -1); // back at the dialog, then cancelled
+    ASSERT_FALSE(r.Shown.isEmpty());
+    EXPECT_TRUE(r.Shown.last().startsWith(QStringLiteral("Login|"))) << r.Shown.last().toStdString();
+    EXPECT_EQ(Server.SessionCount(), 0);
+    EXPECT_TRUE(r.Token().isEmpty());
+}
+
 TEST_F(LoginEndToEnd, LookupServiceChangesOnlyOnesOwnPassword)
 {
     TLoginResources r;

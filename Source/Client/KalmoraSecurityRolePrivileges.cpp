@@ -139,6 +139,7 @@ TKalmoraPrivilegeTab::TKalmoraPrivilegeTab(TKalmoraModuleForm *AForm, TKalmoraPr
     grdPrivileges->TrueString = Yes;
     grdPrivileges->FalseString = No;
     grdPrivileges->AutoAppendAtEof = false;
+    grdPrivileges->WantTabs = true;
     BuildColumns();
     grdPrivileges->SetDataSource(dsPrivileges);
     // The server lists the privileges; the grid only ticks them.

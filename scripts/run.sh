@@ -5,6 +5,9 @@
 #   KALMORA_PORT=N     use this request port (messaging takes N+1)
 #   SKIP_DEPS=1        do not install the Debian packages first
 #   SKIP_BUILD=1       use what is built already
+#   KALMORA_KEEP_DEMO=1 keep the demo database of the last run (by default
+#                      each run starts from fresh demo data, so a database
+#                      from an older build never gets in the way)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -38,6 +41,7 @@ PORT=${KALMORA_PORT:-$(free_port)}
 
 DEMO_DIR="$BUILD_DIR/demo"
 mkdir -p "$DEMO_DIR"
+[ -n "${KALMORA_KEEP_DEMO:-}" ] || rm -f "$DEMO_DIR"/kalmora-demo.sqlite*
 "$SERVER" --db "$DEMO_DIR/kalmora-demo.sqlite" --port "$PORT" --demo >"$DEMO_DIR/server.log" 2>&1 &
 SERVER_PID=$!
 trap 'kill "$SERVER_PID" 2>/dev/null || true' EXIT

@@ -65,5 +65,15 @@ xdotool type --delay 40 admin
 shot 02-login-filled
 xdotool key Return
 
-wait_window 'Current User: ' >/dev/null
+main=$(wait_window 'Current User: ')
 shot 03-main-window
+
+# The Housekeeping menu (its place on the menu bar for the default fonts),
+# then its first screen (Security > Security Roles) in the work space with
+# the caption bar.
+eval "$(xdotool getwindowgeometry --shell "$main")"
+xdotool mousemove $((X + 432)) $((Y + 8)) click 1
+shot 04-housekeeping-menu
+xdotool key Down Right Return
+sleep 1
+shot 05-screen

@@ -496,8 +496,11 @@ TEST_F(ReminderListTest, OpensTheSignedInUsersViewAndSwitchesViews)
     EXPECT_EQ(option, "Completed Reminders=1");
 }
 
-TEST_F(ReminderListTest, MessagesShowLineBreaksAsBlanks)
+TEST_F(ReminderListTest, CellsShowTimesInWordsAndLineBreaksAsBlanks)
 {
+    EXPECT_EQ(Form->colNextReminderTime->GetDisplayText(0, Form->grdList->FieldByName("TRIGGER_TIME", 0)),
+              "Monday, March 02, 2026 09:00 am");
+    EXPECT_EQ(Form->colActiveTime->GetDisplayText(0, Form->grdList->FieldByName("CREATE_STAMP", 0)), "");
     QString text = "Call back\r\nabout 10";
     TColor color = clWindowText;
     QFont font;

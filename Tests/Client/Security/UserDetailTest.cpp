@@ -5,6 +5,7 @@
 #include "DB.h"
 #include "Editors/OrbelEdits.h"
 #include "FormControls/OrbelCheckBox.h"
+#include "KalmoraSecurityRolePrivileges.h"
 #include "KalmoraSecurityUserCheck.h"
 #include "KalmoraSecurityUserDetailModule.h"
 #include "ListControls/OrbelComboBox.h"
@@ -115,6 +116,7 @@ class UserDetailTest : public ::testing::Test
 protected:
     TUserResources Res;
     std::unique_ptr<TKModuleManager> Manager;
+    QStringList Captions;
 
     void SetUp() override
     {
@@ -123,6 +125,8 @@ protected:
                                            const QString &AFunc, const QVariantList &Args, QVariant &Result) {
             if (!AService.isEmpty())
                 Result = Res.CallFunc(AService, AFunc, Args);
+            else if (AFunc == QLatin1String("ShowCaption"))
+                Captions << Args.value(1).toString();
         };
     }
     void TearDown() override { Manager.reset(); }
@@ -192,7 +196,6 @@ TEST_F(UserDetailTest, DuplicateNameIsRefusedBeforeAnythingIsSent)
     EXPECT_TRUE(form->IsModified("User.Detail"));
 
     // Leaving the General tab runs the save and its checks first, and stays.
-    form->pgcDetails->AddPage(false)->SetCaption("Other");
     Res.Answer("CheckDuplicatedUsers", 1);
     form->pgcDetails->SetActivePageIndex(1);
     EXPECT_EQ(form->pgcDetails->ActivePage(), form->tshGeneral);
@@ -303,4 +306,60 @@ TEST_F(UserDetailTest, ChosenRoleFillsTheViewRules)
         EXPECT_EQ(form->dsUser->Modified("VIEW_TYPE"), c.ViewType != "A");
         Manager->CloseModule(QStringLiteral("M_0_U"));
     }
+}
+
+TEST_F(UserDetailTest, CaptionActionsAndCaptionBar)
+{
+    auto *form = Open(UserRecord(12, "jsmith"), 12, {{11191, 0x8000 | 4}, {11190, 0x8000}});
+    ASSERT_TRUE(form);
+    EXPECT_EQ(Captions.value(Captions.size() - 1), "Jo Smith (jsmith)");
+    form->actNewUser->Update();
+    EXPECT_FALSE(form->actNewUser->Enabled()) << "no add right";
+    form->actDeleteUser->Update();
+    EXPECT_TRUE(form->actDeleteUser->Enabled());
+    form->actShowUserList->Update();
+    EXPECT_TRUE(form->actShowUserList->Enabled());
+
+    QString option;
+    int image = -1;
+    form->ModuleOptions(0, option, image);
+    EXPECT_EQ(option, "Jo Smith (jsmith)=12");
+    Res.Answer("Users", "jsmith=12\nfran=30");
+    option.clear();
+    form->ModuleOptions(1, option, image);
+    EXPECT_EQ(option, "jsmith=12\nfran=30");
+
+    // Picking another account in the caption bar shows it on the same screen.
+    Res.Answer("Locations", "Clinic A=1");
+    Res.Answer("USER_DETAIL", QVariant(), UserRecord(30, "fran"));
+    option = "fran=30";
+    form->ModuleOptions(3, option, image);
+    EXPECT_EQ(form->UserID(), 30);
+    EXPECT_EQ(form->edtUserName->AsValue(), "fran");
+    EXPECT_EQ(Res.LastCall("USER_DETAIL")->Args, QVariantList{30});
+
+    // Deleting archives the account and closes the screen.
+    form->actDeleteUser->Execute();
+    EXPECT_EQ(Res.Questions, QStringList{"Are you sure you want to delete this user?"});
+    ASSERT_TRUE(Res.LastCall("ArchiveRecord"));
+    EXPECT_EQ(Res.LastCall("ArchiveRecord")->Args, (QVariantList{"TBL_USERS", 30}));
+    EXPECT_FALSE(Manager->ActiveModule());
+}
+
+TEST_F(UserDetailTest, PrivilegeTabsShowTheUsersOwnRows)
+{
+    auto *form = Open(UserRecord(12, "jsmith"), 12, {{11191, 0x8000 | 2}});
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->pgcDetails->Pages(2)->Caption(), "Functions");
+    EXPECT_EQ(form->pgcDetails->Pages(3)->Caption(), "Reports/Labels/Word Documents");
+    // The page control reports a change only on a form that is shown.
+    form->show();
+    form->activateWindow();
+    Res.Answer("CheckDuplicatedUsers", 0);
+    form->pgcDetails->SetActivePageIndex(1);
+    EXPECT_EQ(form->pgcDetails->ActivePage(), form->pgcDetails->Pages(1));
+    const TScreenCall *call = Res.LastCall("DATA_PERMISSIONS");
+    ASSERT_TRUE(call);
+    EXPECT_EQ(call->Args.mid(0, 3), (QVariantList{12, 1, "U"}));
+    EXPECT_EQ(form->tabData->DataSetName(), "User.Right.Data");
 }

@@ -103,6 +103,7 @@ TKalmoraMainForm::~TKalmoraMainForm()
         ModuleMgr->OnChanging = nullptr;
         ModuleMgr->OnEnableModule = nullptr;
         ModuleMgr->OnStart = nullptr;
+        ModuleMgr->OnActivateModule = nullptr;
         // The screens go first, while the work space they live in still exists.
         delete ModuleMgr;
         ModuleMgr = nullptr;
@@ -315,6 +316,7 @@ void TKalmoraMainForm::CreateComponents()
         if (ModuleMgr->ActiveCount() > 1)
             if (TKCustomModule *m = ModuleMgr->ActiveModule())
                 m->Close();
+        UpdateNavigation();
     });
     wsLayout->addWidget(MainDockBar);
 
@@ -399,6 +401,21 @@ void TKalmoraMainForm::ConnectModuleManager()
             p = spStayOnTop;
     };
     ModuleMgr->OnStart = [this](TKModuleManager *) { ModuleMgrStart(); };
+    ModuleMgr->OnActivateModule = [this](TKModuleManager *, TKCustomModule *m) { ModuleMgrActivateModule(m); };
+}
+
+void TKalmoraMainForm::ModuleMgrActivateModule(TKCustomModule *AModule)
+{
+    // Back, Next, Close and a reopened entry make an existing screen active
+    // without opening it again: its form goes back into the work space with
+    // its own toolbar and caption, as when it was first shown.
+    auto *form = AModule ? qobject_cast<TKalmoraEmbeddedModuleForm *>(AModule->Form()) : nullptr;
+    if (form && qobject_cast<TKalmoraEmbeddedModule *>(AModule) && ModuleSpace->Form() != form) {
+        ModuleMgrChange(AModule);
+        TModalResult result = 0;
+        ModuleMgrShowModule(AModule, result);
+    }
+    UpdateNavigation();
 }
 
 void TKalmoraMainForm::ConnectCaptionBar()

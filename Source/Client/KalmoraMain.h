@@ -242,6 +242,7 @@ private:
     void ModuleMgrCreateForm(TKCustomModule *AModule, TKCustomModuleFormClass AFormClass, TKCustomModuleForm *&AForm);
     void ModuleMgrShowModule(TKCustomModule *AModule, TModalResult &AModalResult);
     void ModuleMgrChange(TKCustomModule *AModule);
+    void ModuleMgrActivateModule(TKCustomModule *AModule);
     void ModuleMgrChanging(TKCustomModule *Src, TKCustomModule *Dest, bool &Allow);
     void ModuleMgrInitModule(TKCustomModule *AModule);
     void ModuleMgrEnableModule(int AModuleID, bool Enabled);

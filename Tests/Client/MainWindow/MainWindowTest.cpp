@@ -314,3 +314,30 @@ TEST(MainWindowConfig, RunningCopiesAllowed)
         EXPECT_EQ(KalmoraMaxInstances(&doc), c.Expected) << c.Xml;
     }
 }
+
+TEST_F(MainWindow, BackAndNextShowTheScreenOfTheHistoryEntry)
+{
+    Res.SignInWith({{99001, 0x8000}});
+    W->show();
+    W->ModuleMgr->ShowModule(QStringLiteral("M_TEST_SAMPLE"));
+    auto *first = W->ModuleMgr->ActiveForm();
+    W->ModuleMgr->ShowModule(QStringLiteral("M_TEST_BARE"));
+    auto *second = W->ModuleMgr->ActiveForm();
+    EXPECT_TRUE(W->actPriorModule->isEnabled());
+    EXPECT_FALSE(W->actNextModule->isEnabled());
+    W->actPriorModule->trigger();
+    EXPECT_EQ(W->ModuleMgr->ActiveForm(), first);
+    EXPECT_EQ(W->ModuleSpace->Form(), first);
+    EXPECT_EQ(ToolbarTexts(), QStringList({"Add", "-", "[button]"}));
+    EXPECT_EQ(W->CaptionBar->Caption(), "Sample Screen (all)");
+    EXPECT_FALSE(W->actPriorModule->isEnabled());
+    EXPECT_TRUE(W->actNextModule->isEnabled());
+    W->actNextModule->trigger();
+    EXPECT_EQ(W->ModuleSpace->Form(), second);
+    EXPECT_TRUE(W->MainToolBar->actions().isEmpty());
+    // Close returns to the entry before.
+    W->actCloseModule->trigger();
+    EXPECT_EQ(W->ModuleMgr->ActiveForm(), first);
+    EXPECT_EQ(W->ModuleSpace->Form(), first);
+    EXPECT_FALSE(W->actCloseModule->isEnabled()) << "the only screen left";
+}

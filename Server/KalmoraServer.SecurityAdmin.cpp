@@ -171,6 +171,21 @@ bool MayEditUsers(TKalmoraServer &server, const TKalmoraServerSession &s)
            > 0;
 }
 
+constexpr int UnlockActionID = 23000;
+
+// Whether the session holds the access right on the action at any office,
+// through the user's own rows or his role's.
+bool HasAccessRight(TKalmoraServer &server, const TKalmoraServerSession &s, int AActionID)
+{
+    return server
+               .Scalar(QStringLiteral("SELECT COUNT(*) FROM KALMORA_PRIVILEGES WHERE ACTION_ID = ? AND "
+                                      "ACCESS_PRIVILEGE = 'Y' AND (USER_ID = ? OR (USER_ID = (SELECT ROLE_ID FROM "
+                                      "KALMORA_USERS WHERE ID = ?) AND PRIVILEGE_TYPE = 'R'))"),
+                       {AActionID, s.UserID, s.UserID})
+               .toInt()
+           > 0;
+}
+
 QString IDLines(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds)
 {
     QStringList ids;
@@ -358,7 +373,11 @@ void Register(TKalmoraServer &server)
         return Value(n > 0 ? 1 : 0);
     });
 
+    // Only a session with the unlock right may unlock: the screen offers the
+    // action only then, but the server does not rely on the screen.
     server.RegisterFunction(Security, QStringLiteral("UnlockUser"), [](TKalmoraServer &s, TCall &call) {
+        if (!HasAccessRight(s, call.Session, UnlockActionID))
+            return TSOAReply::Error(QStringLiteral("You have no right to unlock user accounts."));
         s.Exec(QStringLiteral("UPDATE KALMORA_USERS SET LOCKED = 'N' WHERE ID = ?"), {VarToInt(call.Arg(0))});
         return TSOAReply();
     });

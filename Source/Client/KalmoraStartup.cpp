@@ -3,6 +3,7 @@
 #include "Catalogue/KalmoraServices.h"
 #include "KalmoraResources.h"
 #include "KalmoraSplashScreen.h"
+#include "DataSource/OrbelDBVersionControl.h"
 
 #include <QThread>
 #include <memory>
@@ -11,6 +12,9 @@ int KalmoraMain(const QStringList &AArguments, const TKalmoraShellHooks &AHooks)
 {
     // Queries find their declared fields in the service catalogue.
     InstallKalmoraServiceRegistry();
+    // The server stores flags as Y/N; bound check boxes speak the same.
+    CheckBoxTrueString = QStringLiteral("Y");
+    CheckBoxFalseString = QStringLiteral("N");
     auto resources = std::make_unique<TKalmoraGlobalResources>(AArguments);
     // Start shows the shell's splash; Configure may bring another.
     resources->CreateSplash = [] {

@@ -22,7 +22,6 @@ const TSOAFieldDecl ROLE_DETAIL_Fields[] = {
 const TSOAFieldDecl USER_DETAIL_Fields[] = {
     {"ID", ftInteger, 0, "", "ID"},
     {"NAME", ftString, 32, "User name", "NAME"},
-    {"PW", ftString, 32, "Password", "PW"},
     {"DEFAULT_SERVICE_LOCATIONID", ftInteger, 0, "Default Location Code", "DEFAULT_SERVICE_LOCATIONID"},
     {"DEFAULT_BILLING_LOCATIONID", ftInteger, 0, "Default Billing Location", "DEFAULT_BILLING_LOCATIONID"},
     {"VIEW_TYPE", ftString, 1, "View type", "VIEW_TYPE"},

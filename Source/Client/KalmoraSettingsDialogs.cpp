@@ -15,6 +15,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -33,10 +34,17 @@ TKCheckBox *AddCheck(QWidget *AParent, QLayout *ALayout, const char *AName, cons
     check->SetCaption(ACaption);
     check->SetDataSource(ASource);
     check->SetFieldName(QString::fromLatin1(AField));
+    KalmoraSizeCheckBox(check);
     ALayout->addWidget(check);
     return check;
 }
 } // namespace
+
+void KalmoraSizeCheckBox(TKCheckBox *ACheck)
+{
+    const QFontMetrics metrics(ACheck->font());
+    ACheck->setMinimumSize(metrics.horizontalAdvance(ACheck->Caption()) + 28, std::max(20, metrics.height() + 6));
+}
 
 TKalmoraSettingsDialogModuleForm::TKalmoraSettingsDialogModuleForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraDialogModuleForm(AOwner, AParent)
@@ -104,6 +112,7 @@ TKDBGrid *TKalmoraSettingsDialogModuleForm::AddSettingsGrid(QWidget *AParent, co
     grid->TrueString = QStringLiteral("Y");
     grid->FalseString = QStringLiteral("N");
     grid->AutoAppendAtEof = false;
+    grid->setMinimumHeight(110);
     for (const TKalmoraSettingsGridColumn &c : AColumns) {
         TKDBCustomColumn *column = c.CheckBox ? static_cast<TKDBCustomColumn *>(grid->AddColumn<TKDBCheckBoxColumn>())
                                               : static_cast<TKDBCustomColumn *>(grid->AddColumn<TKDBTextColumn>());

@@ -77,6 +77,10 @@ private:
     QString FLastError;
 };
 
+// The library's check box has no size of its own for layouts: room for the
+// box and its caption.
+void KalmoraSizeCheckBox(TKCheckBox *ACheck);
+
 // ---------------------------------------------------------------------------
 
 class TKalmoraCustomNotesDialogModuleForm : public TKalmoraSettingsDialogModuleForm

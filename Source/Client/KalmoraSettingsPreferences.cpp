@@ -17,7 +17,6 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QStandardPaths>
 #include <QVBoxLayout>
@@ -43,6 +42,7 @@ public:
         check->SetCaption(ACaption);
         check->SetDataSource(ASource);
         check->SetFieldName(QString::fromLatin1(AField));
+        KalmoraSizeCheckBox(check);
         FGrid->addWidget(check, FRow++, 0, 1, 3);
         return check;
     }
@@ -63,6 +63,15 @@ public:
             FGrid->addWidget(new QLabel(AAfter, FPage), FRow, 2);
         ++FRow;
         return edit;
+    }
+
+    // A caption, a control and one beside it.
+    void Row(const QString &ACaption, QWidget *AControl, QWidget *AAfter)
+    {
+        FGrid->addWidget(new QLabel(ACaption, FPage), FRow, 0);
+        FGrid->addWidget(AControl, FRow, 1);
+        FGrid->addWidget(AAfter, FRow, 2, Qt::AlignLeft);
+        ++FRow;
     }
 
     void Widget(QWidget *AWidget, int AStretch = 0)
@@ -95,7 +104,7 @@ TKMemo *MakeMemo(QWidget *AParent, const char *AName, TKDataSource *ASource, con
     memo->SetDataSource(ASource);
     memo->SetFieldName(QString::fromLatin1(AField));
     memo->SetMaxLength(1024);
-    memo->setMinimumHeight(60);
+    memo->setMinimumHeight(48);
     return memo;
 }
 
@@ -194,7 +203,7 @@ TKalmoraCustomPreferenceDialogModuleForm::TKalmoraCustomPreferenceDialogModuleFo
     FGridPages.insert(tshPatient360, {QStringLiteral("Settings.Patient360"), QStringLiteral("PATIENT_360"),
                                       dsPatient360, grdPatient360});
     pgcPages->OnChange = [this](QObject *) { pgcPreferencesChange(); };
-    resize(680, 560);
+    resize(760, 780);
 }
 
 void TKalmoraCustomPreferenceDialogModuleForm::BuildGeneral()
@@ -315,6 +324,7 @@ void TKalmoraCustomPreferenceDialogModuleForm::BuildOpenEdge()
     edtXCExecutable = rows.Edit<TKButtonEdit>("edtXCExecutable", QStringLiteral(" Executable File"), dsUserSettings,
                                               "XC_EXECUTABLE");
     edtXCExecutable->SetMaxLength(1024);
+    edtXCExecutable->setMinimumWidth(360);
     edtXCExecutable->OnButtonClick = [this](QObject *) {
         PickFile(edtXCExecutable, QStringLiteral("Executable Files (*.exe)"));
     };
@@ -328,15 +338,9 @@ void TKalmoraCustomPreferenceDialogModuleForm::BuildOpenEdge()
     edtXCPassword->SetMaxLength(32);
     btnShowPassword = new TKSpeedButton(tshOpenEdge);
     btnShowPassword->setObjectName(QStringLiteral("btnShowPassword"));
-    btnShowPassword->setFixedWidth(48);
+    btnShowPassword->setFixedSize(48, 22);
     btnShowPassword->OnClick = [this](QObject *) { btnShowPasswordClick(); };
-    auto *line = new QWidget(tshOpenEdge);
-    auto *box = new QHBoxLayout(line);
-    box->setContentsMargins(0, 0, 0, 0);
-    box->addWidget(new QLabel(QStringLiteral(" Password"), line));
-    box->addWidget(edtXCPassword, 1);
-    box->addWidget(btnShowPassword);
-    rows.Widget(line);
+    rows.Row(QStringLiteral(" Password"), edtXCPassword, btnShowPassword);
     // Starts masked.
     edtXCPassword->SetShowPassword(true);
     btnShowPasswordClick();
@@ -344,6 +348,7 @@ void TKalmoraCustomPreferenceDialogModuleForm::BuildOpenEdge()
     edtXCResultFolder = rows.Edit<TKButtonEdit>("edtXCResultFolder", QStringLiteral(" Result File Location"),
                                                 dsUserSettings, "XC_RESULTFOLDER");
     edtXCResultFolder->SetMaxLength(1024);
+    edtXCResultFolder->setMinimumWidth(360);
     edtXCResultFolder->OnButtonClick = [this](QObject *) { PickFolder(edtXCResultFolder); };
 }
 
@@ -361,6 +366,7 @@ void TKalmoraCustomPreferenceDialogModuleForm::BuildFax()
     edtFaxDirectory = rows.Edit<TKButtonEdit>("edtFaxDirectory", QStringLiteral(" Default fax directory"),
                                               dsUserSettings, "FAX_DIRECTORY");
     edtFaxDirectory->SetMaxLength(1024);
+    edtFaxDirectory->setMinimumWidth(360);
     edtFaxDirectory->OnButtonClick = [this](QObject *) { PickFolder(edtFaxDirectory); };
     rows.Widget(new QLabel(QStringLiteral("Fax Footer"), tshFax));
     memFaxFooter = MakeMemo(tshFax, "memFaxFooter", dsGlobalSettings, "FAX_FOOTER");

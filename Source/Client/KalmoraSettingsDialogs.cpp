@@ -120,7 +120,7 @@ TKDBGrid *TKalmoraSettingsDialogModuleForm::AddSettingsGrid(QWidget *AParent, co
         column->SetFieldName(QString::fromLatin1(c.Field));
         column->Header()->SetCaption(QString::fromLatin1(c.Caption));
         column->SetMaxLength(c.MaxLength);
-        column->SetWidth(c.CheckBox ? 90 : 180);
+        column->SetWidth(c.CheckBox ? 90 : 150);
         column->SetOptions(c.Editable ? column->Options() + kcoCanEdit : column->Options() - kcoCanEdit);
         column->SetVisible(c.Visible);
     }
@@ -269,7 +269,7 @@ TKalmoraGenericMultipleClientInvoiceSettingModuleForm::TKalmoraGenericMultipleCl
                                     {"EXTERNAL_CODE", "Short Form", 16, true},
                                     {"EXTERNAL_TAG_1", "Standalone", 0, true, true, true}});
     page->addWidget(grdFeeXCodes, 1);
-    resize(560, 480);
+    resize(620, 480);
 }
 
 void TKalmoraGenericMultipleClientInvoiceSettingModuleForm::KCustomModuleFormViewInitialize(QObject *Sender,

@@ -49,6 +49,9 @@ void KalmoraSizeCheckBox(TKCheckBox *ACheck)
 TKalmoraSettingsDialogModuleForm::TKalmoraSettingsDialogModuleForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraDialogModuleForm(AOwner, AParent)
 {
+    // The settings keep their flags as "Y" and "N"; the boxes must report those.
+    CheckBoxTrueString = QStringLiteral("Y");
+    CheckBoxFalseString = QStringLiteral("N");
     pgcPages = new TKPageControl(this);
     pgcPages->setObjectName(QStringLiteral("pgcPages"));
     btnOK = new QPushButton(QStringLiteral("OK"), this);

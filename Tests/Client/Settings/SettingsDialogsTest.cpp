@@ -73,25 +73,9 @@ void AnswerPreferences(TFakeScreenResources &ARes, bool AArchiveFaxes = false, b
     ARes.Answer("WEB_SETTINGS", QVariant(), OneRow({{"ID", 1}, {"APIKEY", "k"}}));
 }
 
-class SettingsDialogsTest : public ::testing::Test
-{
-protected:
-    // As the main window sets them when it loads.
-    void SetUp() override
-    {
-        CheckBoxTrueString = QStringLiteral("Y");
-        CheckBoxFalseString = QStringLiteral("N");
-    }
-    void TearDown() override
-    {
-        CheckBoxTrueString = QStringLiteral("True");
-        CheckBoxFalseString = QStringLiteral("False");
-    }
-};
-
 } // namespace
 
-TEST_F(SettingsDialogsTest, WithoutTheEditRightEverythingIsReadOnlyButCancel)
+TEST(SettingsDialogsTest, WithoutTheEditRightEverythingIsReadOnlyButCancel)
 {
     struct
     {
@@ -117,7 +101,7 @@ TEST_F(SettingsDialogsTest, WithoutTheEditRightEverythingIsReadOnlyButCancel)
         }
 }
 
-TEST_F(SettingsDialogsTest, PreferencesLoadPersonalAndWebSettingsOnlyAfterTheGlobalOnes)
+TEST(SettingsDialogsTest, PreferencesLoadPersonalAndWebSettingsOnlyAfterTheGlobalOnes)
 {
     {
         TScreenHost host;
@@ -147,7 +131,7 @@ TEST_F(SettingsDialogsTest, PreferencesLoadPersonalAndWebSettingsOnlyAfterTheGlo
     EXPECT_EQ(form->pgcPages->ActivePage(), form->tshGeneral);
 }
 
-TEST_F(SettingsDialogsTest, GridPagesLoadOnceWhenFirstShown)
+TEST(SettingsDialogsTest, GridPagesLoadOnceWhenFirstShown)
 {
     TScreenHost host;
     host.Resources.SignInWith({{40140, 0x8000 | 2}});
@@ -169,7 +153,7 @@ TEST_F(SettingsDialogsTest, GridPagesLoadOnceWhenFirstShown)
     EXPECT_EQ(form->DataSetByName("Settings.Fax")->RecordCount(), 2);
 }
 
-TEST_F(SettingsDialogsTest, ControlsThatHangOnACheckBoxFollowIt)
+TEST(SettingsDialogsTest, ControlsThatHangOnACheckBoxFollowIt)
 {
     for (bool on : {false, true}) {
         TScreenHost host;
@@ -190,7 +174,7 @@ TEST_F(SettingsDialogsTest, ControlsThatHangOnACheckBoxFollowIt)
     }
 }
 
-TEST_F(SettingsDialogsTest, NotesBarLineCountStaysBetweenThreeAndEight)
+TEST(SettingsDialogsTest, NotesBarLineCountStaysBetweenThreeAndEight)
 {
     TKalmoraCustomNotesDialogModuleForm form;
     struct
@@ -203,7 +187,7 @@ TEST_F(SettingsDialogsTest, NotesBarLineCountStaysBetweenThreeAndEight)
     }
 }
 
-TEST_F(SettingsDialogsTest, OkSavesClosesAndReloadsTheSettingsWhereTheDialogAsks)
+TEST(SettingsDialogsTest, OkSavesClosesAndReloadsTheSettingsWhereTheDialogAsks)
 {
     struct
     {

@@ -4,7 +4,6 @@
 // row, and the per-office and per-fee grids save what they edit.
 #include "Catalogue/KalmoraServices.h"
 #include "DB.h"
-#include "DataSource/OrbelDBVersionControl.h"
 #include "Editors/OrbelSpinEdit.h"
 #include "FormControls/OrbelCheckBox.h"
 #include "Kalmora.Resources.Core.h"
@@ -65,9 +64,6 @@ protected:
 
     void SetUp() override
     {
-        // As the main window sets them when it loads.
-        CheckBoxTrueString = QStringLiteral("Y");
-        CheckBoxFalseString = QStringLiteral("N");
         Server.Start(QStringLiteral(":memory:"), 0);
         Office = Server.AddLocation(QStringLiteral("Clinic A"), QStringLiteral("A"));
         User = Server.AddUser(QStringLiteral("ann"), QStringLiteral("ann-pw1!"), QStringLiteral("Ann Admin"), Office);
@@ -78,8 +74,6 @@ protected:
     {
         Res.reset();
         Server.Stop();
-        CheckBoxTrueString = QStringLiteral("True");
-        CheckBoxFalseString = QStringLiteral("False");
     }
 };
 

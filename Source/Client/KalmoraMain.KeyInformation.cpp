@@ -5,6 +5,7 @@
 
 #include "DB.h"
 #include "FieldFormat.h"
+#include "Graphics/OrbelGraphics.h"
 #include "Graphics/OrbelUtils.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraEmbeddedModule.h"
@@ -12,12 +13,15 @@
 #include "KalmoraResources.h"
 #include "TitleBar/OrbelTitleBar.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPixmap>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <memory>
@@ -73,6 +77,30 @@ constexpr TKeyHeading KeyHeadings[] = {{"DR", "Key Doctor Information", 10041},
                                        {"PT", "Key Patient Information", 10011},
                                        {"PR", "Key Provider Information", 11151},
                                        {"XX", "Key Contact Information", 10051}};
+
+// The note column draws the server's mini-markup (bold and red notes).
+class TNoteMarkupDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *APainter, const QStyleOptionViewItem &AOption, const QModelIndex &AIndex) const override
+    {
+        QStyleOptionViewItem option(AOption);
+        initStyleOption(&option, AIndex);
+        const QString text = option.text;
+        option.text.clear();
+        const QWidget *widget = option.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &option, APainter, widget);
+        APainter->save();
+        APainter->setFont(option.font);
+        APainter->setPen(option.palette.color(option.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                                     : QPalette::Text));
+        DrawMarkupText(APainter, option.rect.adjusted(2, 0, -2, 0), text,
+                       DT::SingleLine | DT::VCenter | DT::NoPrefix | DT::EndEllipsis);
+        APainter->restore();
+    }
+};
 
 } // namespace
 
@@ -347,6 +375,8 @@ QVariant TKalmoraMainForm::ShowAllergiesNote(const QVariantList &Args)
 void TKalmoraMainForm::ReloadNotes(bool AAllergies)
 {
     grdNotes->setUpdatesEnabled(false);
+    if (!grdNotes->itemDelegateForColumn(1))
+        grdNotes->setItemDelegateForColumn(1, new TNoteMarkupDelegate(grdNotes));
     grdNotes->setRowCount(0);
     const bool allowed = FNotes.ContactID > 0 && UserGranted(10080, KALMORA_PERMISSION_ACCESS);
     if (allowed && KalmoraCustomResources) {

@@ -138,6 +138,8 @@ void TKalmoraMainForm::FormCreate()
     HotKeys->setVisible(true);
     LayoutStatusBar();
     InstantReminders = new TKalmoraInstantReminderScheduler(this, ModuleMgr);
+    // Three note lines until the user's settings say otherwise.
+    SetNotesRowHeights(3);
     // A sensible normal size first: without a window manager (or when it
     // ignores the request) the window is not left at its minimum size.
     if (const QScreen *scr = screen()) {

@@ -23,8 +23,14 @@ void TDataSource::SetDataSet(TDataSet *dataSet)
 {
     if (FDataSet == dataSet)
         return;
-    if (FDataSet)
+    if (FDataSet) {
+        // The controls let go of the old dataset, while its fields still
+        // exist, before they take up the new one: also when both are open and
+        // the state alone would tell them nothing changed.
         FDataSet->RemoveLink(this);
+        FDataSet = nullptr;
+        UpdateState();
+    }
     FDataSet = dataSet;
     if (dataSet)
         dataSet->AddLink(this);

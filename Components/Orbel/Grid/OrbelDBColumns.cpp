@@ -53,11 +53,13 @@ void TKDBCustomColumn::SetFieldName(const QString &Value)
 void TKDBCustomColumn::SetField(TField *Value)
 {
     // A caption that only mirrored the old field's name follows the new field.
-    if (FField && Header()->Caption() == FField->DisplayName())
+    if (FField && Header()->Caption() == FFieldCaption)
         Header()->SetCaption(QString());
     FField = Value;
+    FFieldCaption.clear();
     if (FField) {
         FFieldName = FField->FieldName();
+        FFieldCaption = FField->DisplayName();
         FieldUpdate(FField);
     } else if (Header()->Caption().isEmpty())
         Header()->SetCaption(FFieldName);

@@ -37,6 +37,9 @@ public:
 
 private:
     TField *FField = nullptr;
+    // The bound field's display name as the header took it: letting a field
+    // go never reads it, as it may already be gone with its dataset.
+    QString FFieldCaption;
     QString FFieldName;
     TKColumnDBOptions FDBOptions{kdaAutoAssign};
 };

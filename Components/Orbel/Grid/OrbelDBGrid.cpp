@@ -56,6 +56,11 @@ void TKGridDataLink::EditingChanged()
     FGrid->LinkEditingChanged();
 }
 
+void TKGridDataLink::LayoutChanged()
+{
+    FGrid->LinkLayoutChanged();
+}
+
 void TKGridDataLink::RecordChanged(TField *Field)
 {
     FGrid->LinkRecordChanged(Field);
@@ -120,6 +125,8 @@ TKDBGrid::TKDBGrid(QWidget *Parent)
 
 TKDBGrid::~TKDBGrid()
 {
+    // The form that hooked this event may already be half gone.
+    OnDataSetChange = nullptr;
     FDataLink->SetDataSource(nullptr);
     delete FDataLink;
 }
@@ -137,7 +144,10 @@ void TKDBGrid::SetDataSource(TDataSource *Value)
     EndEditing();
     if (FDataSource)
         disconnect(FDataSource, nullptr, this, nullptr);
-    const bool WasActive = FDataLink->Active();
+    // Leaving the old source first drops what the grid took from its dataset
+    // before anything of the new one is taken up, also when both are active;
+    // the link reports each change of activity.
+    FDataLink->SetDataSource(nullptr);
     FDataSource = Value;
     FDataLink->SetDataSource(Value);
     if (Value)
@@ -145,15 +155,11 @@ void TKDBGrid::SetDataSource(TDataSource *Value)
             FDataSource = nullptr;
             FDataLink->SetDataSource(nullptr);
         });
-    // The link reports a change of activity itself; an already active source
-    // has to be taken up here.
-    if (FDataLink->Active() && WasActive == FDataLink->Active())
-        LinkActiveChanged();
 }
 
 bool TKDBGrid::IsDataSetAvailable() const
 {
-    return FDataSource && FDataSource->DataSet() && FDataLink->Active() &&
+    return FDataSource && FDataSource->DataSet() && FDataLink->Active() && FDataSource->DataSet()->Active() &&
            !FDataSource->DataSet()->IsUniDirectional();
 }
 
@@ -300,24 +306,52 @@ void TKDBGrid::FieldToCell(TField *Field, int &ACol, int &ARow) const
 
 // ---- Link notifications ----------------------------------------------------------------------
 
+void TKDBGrid::RebindColumns(TDataSet *DS)
+{
+    FFieldData->Field = nullptr;
+    for (int I = Columns()->Count() - 1; I >= 0; --I) {
+        TKDBCustomColumn *C = Columns()->Items(I);
+        if (!C)
+            continue;
+        if (C->DBOptions().Contains(kdaAutoDelete))
+            Columns()->Delete(I);
+        else
+            C->SetField(nullptr);
+    }
+    if (!DS)
+        return;
+    if (FDBOptions.Contains(kdoAddColumns) && Columns()->Count() == 0)
+        CreateFieldColumns();
+    else
+        for (int I = 0; I < Columns()->Count(); ++I)
+            if (TKDBCustomColumn *C = Columns()->Items(I); C && !C->FieldName().isEmpty())
+                C->SetField(DS->FindField(C->FieldName()));
+    if (FDBOptions.Contains(kdoAutoAssignFieldName)) {
+        int F = 0;
+        for (int I = 0; I < Columns()->Count() && F < DS->FieldCount(); ++I)
+            if (TKDBCustomColumn *C = Columns()->Items(I); C && C->DBOptions().Contains(kdaAutoAssign))
+                C->SetField(DS->Fields()[F++]);
+    }
+}
+
+void TKDBGrid::UpdateFormulaFooters()
+{
+    for (int I = 0; I < Columns()->Count(); ++I)
+        if (TKCustomColumn *C = Columns()->GetItem(I); C && C->Footer()->FormulaKind() != kfkNone) {
+            CalculateFooter(false);
+            return;
+        }
+}
+
 void TKDBGrid::LinkActiveChanged()
 {
     FDataLink->FAppended = false;
     FDataLink->FModified = false;
+    EndEditing();
     TDataSet *DS = FDataLink->DataSet();
     if (FDataLink->Active() && DS) {
-        if (FDBOptions.Contains(kdoAddColumns) && Columns()->Count() == 0)
-            CreateFieldColumns();
-        else
-            for (int I = 0; I < Columns()->Count(); ++I)
-                if (TKDBCustomColumn *C = Columns()->Items(I); C && !C->FieldName().isEmpty())
-                    C->SetField(DS->FindField(C->FieldName()));
-        if (FDBOptions.Contains(kdoAutoAssignFieldName)) {
-            int F = 0;
-            for (int I = 0; I < Columns()->Count() && F < DS->FieldCount(); ++I)
-                if (TKDBCustomColumn *C = Columns()->Items(I); C && C->DBOptions().Contains(kdaAutoAssign))
-                    C->SetField(DS->Fields()[F++]);
-        }
+        // Whatever is still bound belongs to an earlier dataset.
+        RebindColumns(DS);
         if (FDBOptions.Contains(kdoRetrieveRecords)) {
             DS->Last();
             if (OnRetrieveRecords)
@@ -330,22 +364,27 @@ void TKDBGrid::LinkActiveChanged()
     } else {
         FDataLink->SetBufferCount(0);
         FDataLink->FCurrentRecord = 0;
-        EndEditing();
-        for (int I = Columns()->Count() - 1; I >= 0; --I) {
-            TKDBCustomColumn *C = Columns()->Items(I);
-            if (!C)
-                continue;
-            if (C->DBOptions().Contains(kdaAutoDelete))
-                Columns()->Delete(I);
-            else
-                C->SetField(nullptr);
-        }
+        RebindColumns(nullptr);
     }
+    UpdateFormulaFooters();
     UpdateVertScrollBar(true);
     UpdateHorzScrollBar(true);
     viewport()->update();
     if (OnDataSetChange)
         OnDataSetChange(this, DS, FDataLink->Active());
+}
+
+void TKDBGrid::LinkLayoutChanged()
+{
+    // The fields were shown, hidden or moved, or the dataset was closed and
+    // opened again while its controls were disabled: then the fields the
+    // columns hold are gone and new ones stand in their place.
+    EndEditing();
+    FDataLink->FAppended = false;
+    FDataLink->FModified = false;
+    RebindColumns(FDataLink->DataSet());
+    UpdateFormulaFooters();
+    LinkDataSetChanged();
 }
 
 void TKDBGrid::LinkDataSetChanged()
@@ -400,7 +439,7 @@ void TKDBGrid::LinkRecordChanged(TField *Field)
 
 int TKDBGrid::GetRowCount() const
 {
-    if (!FDataLink->Active() || Columns()->Count() == 0 || !FDataLink->DataSet())
+    if (!FDataLink->Active() || Columns()->Count() == 0 || !FDataLink->DataSet() || !FDataLink->DataSet()->Active())
         return 0;
     TDataSet *DS = FDataLink->DataSet();
     return DS->RecordCount() + (DS->State() == dsInsert ? 1 : 0);

@@ -34,6 +34,7 @@ protected:
     void DataSetChanged() override;
     void DataSetScrolled(int Distance) override;
     void EditingChanged() override;
+    void LayoutChanged() override;
     void RecordChanged(TField *Field) override;
     void UpdateData() override;
     void DataEvent(TDataEvent Event, qintptr Info) override;
@@ -132,6 +133,7 @@ protected:
     void LinkDataSetChanged();
     void LinkDataSetScrolled();
     void LinkEditingChanged();
+    void LinkLayoutChanged();
     void LinkRecordChanged(TField *Field);
 
     // Applies the default values to the current record.
@@ -142,6 +144,12 @@ protected:
 private:
     // Points the link at row R for the life of the guard.
     class TRowGuard;
+    // Drops every column binding (and the columns made from fields) without
+    // reading the fields, then binds the columns to DS's fields (none: only
+    // drops).
+    void RebindColumns(TDataSet *DS);
+    // Formula footers follow the rows shown.
+    void UpdateFormulaFooters();
 
     TKGridDataLink *FDataLink;
     // The blob field of the picture cell being painted.

@@ -83,11 +83,13 @@ TKalmoraSecurityUserDetailModuleForm::TKalmoraSecurityUserDetailModuleForm(QObje
     dsPassword->OnChange = [this](QObject *Sender) { dsUserChange(Sender); };
 
     auto *grid = new QGridLayout(tshGeneral);
+    grid->setContentsMargins(8, 8, 8, 8);
     int row = 0;
     const auto place = [&](TKControlLabel *&ALabel, QWidget *AControl, const QString &ACaption) {
         ALabel = new TKControlLabel(tshGeneral);
         ALabel->SetCaption(ACaption);
         ALabel->SetFocusControl(AControl);
+        ALabel->setMinimumSize(170, 20);
         grid->addWidget(ALabel, row, 0);
         grid->addWidget(AControl, row, 1);
         ++row;
@@ -100,13 +102,12 @@ TKalmoraSecurityUserDetailModuleForm::TKalmoraSecurityUserDetailModuleForm(QObje
     const auto combo = [&](TKComboBox *&ABox, const char *AName, const char *AField) {
         ABox = new TKComboBox(tshGeneral);
         bind(ABox, AName, AField);
-        ABox->SetStyle(kbsDropdownList);
         return ABox;
     };
 
     edtUserName = new TKTextEdit(tshGeneral);
     bind(edtUserName, "edtUserName", "NAME");
-    place(lblUserName, edtUserName, QStringLiteral("User name"));
+    place(lblUserName, edtUserName, QStringLiteral(" User name"));
 
     edtPassword = new TKPasswordEdit(tshGeneral);
     edtPassword->setObjectName(QStringLiteral("edtPassword"));
@@ -116,21 +117,22 @@ TKalmoraSecurityUserDetailModuleForm::TKalmoraSecurityUserDetailModuleForm(QObje
     btnShowPassword = new TKSpeedButton(tshGeneral);
     btnShowPassword->setObjectName(QStringLiteral("btnShowPassword"));
     btnShowPassword->SetImageIndex(0);
+    btnShowPassword->setFixedSize(22, 22);
     btnShowPassword->OnClick = [this](QObject *Sender) { btnShowPasswordClick(Sender); };
-    place(lblPassword, edtPassword, QStringLiteral("Password"));
+    place(lblPassword, edtPassword, QStringLiteral(" Password"));
     grid->addWidget(btnShowPassword, row - 1, 2);
 
     edtFullName = new TKTextEdit(tshGeneral);
     bind(edtFullName, "edtFullName", "FULL_NAME");
-    place(lblFullName, edtFullName, QStringLiteral("Full name"));
+    place(lblFullName, edtFullName, QStringLiteral(" Full name"));
 
-    place(lblRoles, combo(cbxRoles, "cbxRoles", "ROLE_ID"), QStringLiteral("Role"));
-    place(lblProviders, combo(cbxProviders, "cbxProviders", "PROVIDER_ID"), QStringLiteral("Provider Match"));
+    place(lblRoles, combo(cbxRoles, "cbxRoles", "ROLE_ID"), QStringLiteral(" Role"));
+    place(lblProviders, combo(cbxProviders, "cbxProviders", "PROVIDER_ID"), QStringLiteral(" Provider Match"));
     place(lblServiceLocations, combo(cbxServiceLocations, "cbxServiceLocations", "DEFAULT_SERVICE_LOCATIONID"),
-          QStringLiteral("Default Location Code"));
+          QStringLiteral(" Default Location Code"));
     place(lblBillingLocations, combo(cbxBillingLocations, "cbxBillingLocations", "DEFAULT_BILLING_LOCATIONID"),
-          QStringLiteral("Default Billing Location"));
-    place(lblViewTypes, combo(cbxViewTypes, "cbxViewTypes", "VIEW_TYPE"), QStringLiteral("View type"));
+          QStringLiteral(" Default Billing Location"));
+    place(lblViewTypes, combo(cbxViewTypes, "cbxViewTypes", "VIEW_TYPE"), QStringLiteral(" View type"));
 
     const auto check = [&](TKCheckBox *&ABox, const char *AName, const char *AField, const QString &ACaption) {
         ABox = new TKCheckBox(tshGeneral);
@@ -138,6 +140,7 @@ TKalmoraSecurityUserDetailModuleForm::TKalmoraSecurityUserDetailModuleForm(QObje
         ABox->SetCaption(ACaption);
         ABox->SetDataSource(dsUser);
         ABox->SetFieldName(QString::fromLatin1(AField));
+        ABox->setMinimumHeight(20);
         grid->addWidget(ABox, row++, 1);
     };
     check(chkViewSelfReports, "chkViewSelfReports", "VIEW_SELF_REPORTS", QStringLiteral("View Self Reports"));
@@ -150,7 +153,7 @@ TKalmoraSecurityUserDetailModuleForm::TKalmoraSecurityUserDetailModuleForm(QObje
 
     place(lblParagraphEditingOption, combo(cbxParagraphEditingOption, "cbxParagraphEditingOption",
                                            "PARAGRAPH_EDITING_OPTION"),
-          QStringLiteral("Add/Edit Note Paragraphs to"));
+          QStringLiteral(" Add/Edit Note Paragraphs to"));
     cbxParagraphEditingOption->SetItems(QStringList{QStringLiteral("All Users=A"), QStringLiteral("Self only=S")});
 
     edt2FAEmail = new TKTextEdit(tshGeneral);

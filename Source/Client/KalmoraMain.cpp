@@ -752,6 +752,9 @@ QVariant TKalmoraMainForm::CallPublishedMethod(QObject *AForm, const QString &AN
 
 void TKalmoraMainForm::UpdateNavigation()
 {
+    // Hot keys of the menus act only while their items are enabled, so the
+    // items follow the active screen and the lock, not only an open menu.
+    ModuleMenus->UpdateActions();
     TKCustomModule *active = ModuleMgr->ActiveModule();
     actPriorModule->setEnabled(!FLocked && active && !ModuleMgr->IsFirstModule(active));
     actNextModule->setEnabled(!FLocked && active && !ModuleMgr->IsLastModule(active));

@@ -265,6 +265,7 @@ void TKalmoraModuleMenus::BuildCategoryMenu(QMenu *AItem)
                 folderAction->Category = module->Category();
                 auto *submenu = new QMenu(folder, AItem);
                 submenu->setProperty("Tag", module->ID());
+                submenu->setProperty("GroupIndex", module->GroupIndex());
                 folderAction->setMenu(submenu);
                 if (rest.isEmpty()) {
                     // The screen fills this folder when it opens.
@@ -431,7 +432,7 @@ void TKalmoraModuleMenus::FolderMenuPopup(QMenu *ASubmenu)
     const int tag = ASubmenu->property("Tag").toInt();
     if (Locked() || tag <= 0 || !ModuleMgr)
         return;
-    const TKCustomModuleClass module = TKModuleManager::ModuleByID(tag, 0);
+    const TKCustomModuleClass module = TKModuleManager::ModuleByID(tag, ASubmenu->property("GroupIndex").toInt());
     TKCustomModuleForm *form = ActiveEmbeddedForm();
     if (!module || !form)
         return;

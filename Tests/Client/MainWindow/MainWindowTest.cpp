@@ -37,6 +37,7 @@ TEST(MainWindowText, BirthDate)
 // ---------------------------------------------------------------------------
 // The window with fake resources.
 
+#include "KalmoraModuleMenus.h"
 #include "KalmoraVersion.h"
 #include "Modules/OrbelFormContainer.h"
 #include "SampleModules.h"
@@ -340,4 +341,27 @@ TEST_F(MainWindow, BackAndNextShowTheScreenOfTheHistoryEntry)
     EXPECT_EQ(W->ModuleMgr->ActiveForm(), first);
     EXPECT_EQ(W->ModuleSpace->Form(), first);
     EXPECT_FALSE(W->actCloseModule->isEnabled()) << "the only screen left";
+}
+
+TEST_F(MainWindow, ScreenCommandsOfTheMenusFollowTheActiveScreen)
+{
+    Res.SignInWith({});
+    W->show();
+    W->UpdateSettings({});
+    TKalmoraMenuAction *flag = W->ModuleMenus->ModuleAction(QStringLiteral("M_TEST_FLAG"));
+    ASSERT_NE(flag, nullptr);
+    W->ModuleMgr->ShowModule(QStringLiteral("M_TEST_BARE"));
+    EXPECT_FALSE(flag->isEnabled()) << "the bare screen does not publish the command";
+    // Without opening a menu: the item (and so its hot key) follows the screen.
+    W->ModuleMgr->ShowModule(QStringLiteral("M_TEST_SAMPLE"));
+    auto *form = qobject_cast<TSampleForm *>(W->ModuleMgr->ActiveForm());
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(flag->isEnabled());
+    flag->trigger();
+    EXPECT_EQ(form->FlagCalls.last(), QVariant(0));
+    W->Lock({});
+    EXPECT_FALSE(flag->isEnabled());
+    W->Unlock({});
+    W->actPriorModule->trigger();
+    EXPECT_FALSE(flag->isEnabled());
 }

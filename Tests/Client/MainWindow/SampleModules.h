@@ -19,6 +19,14 @@ public:
     TCustomActionList *ModuleActions(int ModuleID, TCustomAction *AAction) override;
     bool ModuleOptions(int OptionID, QString &AOption, int &AImageIndex) override;
     void EventOccurred(int AEventID, int AEventResult) override { Events << qMakePair(AEventID, AEventResult); }
+
+    // A published screen operation: -1 asks whether it is possible now.
+    QVariantList FlagCalls;
+    Q_INVOKABLE QVariant FlagSample(const QVariantList &Args)
+    {
+        FlagCalls << Args.value(0);
+        return Args.value(0).toInt() == -1 ? QVariant(true) : QVariant();
+    }
 };
 
 class TBareForm : public TKalmoraEmbeddedModuleForm
@@ -52,6 +60,20 @@ public:
     static QString ModuleName() { return QStringLiteral("M_TEST_NUMBERED"); }
     static QString Caption() { return QStringLiteral("Tests\\Numbered Screen"); }
     static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TSampleForm>(); }
+};
+
+// A menu command on the active screen.
+class TFlagSampleModule : public TKalmoraModule
+{
+    Q_OBJECT
+public:
+    using TKalmoraModule::TKalmoraModule;
+    static int ID() { return 99002; }
+    static QString ModuleName() { return QStringLiteral("M_TEST_FLAG"); }
+    static QString Category() { return QStringLiteral("ACTIONS"); }
+    static QString Caption() { return QStringLiteral("Flag Sample"); }
+    static QString HotKey() { return QStringLiteral("Ctrl+Shift+F9"); }
+    static QString Func() { return QStringLiteral("FlagSample"); }
 };
 
 class TBareModule : public TKalmoraEmbeddedModule

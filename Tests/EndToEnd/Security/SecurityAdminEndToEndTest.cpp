@@ -2,7 +2,6 @@
 // privilege at one office, a user with that role made on the user record
 // screen, and the user's sign-in rights in a second client.
 #include "Catalogue/KalmoraServices.h"
-#include "Catalogue/SOAService.h"
 #include "DB.h"
 #include "Editors/OrbelEdits.h"
 #include "KalmoraClasses.User.h"
@@ -62,10 +61,6 @@ TEST(SecurityAdminEndToEnd, UserSignsInWithExactlyTheRoleRight)
     server.SetPrivilege(admin, office, TKalmoraSecurityUserDetailModuleForm::UnlockRightID, 0x8000);
     // The program installs the service declarations at start-up; queries need them.
     InstallKalmoraServiceRegistry();
-    // Until the user record stops declaring the password, the server refuses every save of it.
-    if (TSOACustomService *s = TSOACustomService::GetService(QStringLiteral("SERVICE_SECURITY")))
-        if (TSOADataSet *d = s->GetDataSet(QStringLiteral("USER_DETAIL")); d && d->FieldByName(QStringLiteral("PW")))
-            GTEST_SKIP() << "the user record's declaration still carries PW";
 
     int userID = 0;
     {

@@ -921,7 +921,7 @@ QVariant TKalmoraMainForm::UpdateSettings(const QVariantList &)
         if (n <= 0)
             n = 3;
         CaptionBar->setFixedHeight(CaptionBar->TitleHeight() + CaptionBar->TitleTop() + CaptionBar->TitleBottom()
-                                   + n * 16);
+                                   + n * grdNotes->verticalHeader()->defaultSectionSize());
         SetNotesRowHeights(n);
         if (user->Settings()->AutoLogoutInterval() * 60 != FIdleLimit) {
             AutoLogout({false});

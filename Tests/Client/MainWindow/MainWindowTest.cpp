@@ -47,6 +47,7 @@ TEST(MainWindowText, BirthDate)
 #include <QAction>
 #include <QDir>
 #include <QDomDocument>
+#include <QHeaderView>
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
@@ -364,4 +365,20 @@ TEST_F(MainWindow, ScreenCommandsOfTheMenusFollowTheActiveScreen)
     W->Unlock({});
     W->actPriorModule->trigger();
     EXPECT_FALSE(flag->isEnabled());
+}
+
+TEST_F(MainWindow, NoteLinesFromTheUserSettingsFillTheStrip)
+{
+    Res.SignInWith({});
+    W->show();
+    for (int lines : {0, 4, 2, 2}) {
+        Res.User()->Settings()->SetMaxNotesLines(lines);
+        W->UpdateSettings({});
+        const int n = lines > 0 ? lines : 3;
+        const int row = W->grdNotes->verticalHeader()->defaultSectionSize();
+        EXPECT_GE(row, 16) << lines;
+        EXPECT_EQ(W->CaptionBar->height(),
+                  W->CaptionBar->TitleHeight() + W->CaptionBar->TitleTop() + W->CaptionBar->TitleBottom() + n * row)
+            << lines;
+    }
 }

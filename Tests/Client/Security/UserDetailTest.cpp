@@ -5,6 +5,7 @@
 #include "DB.h"
 #include "Editors/OrbelEdits.h"
 #include "FormControls/OrbelCheckBox.h"
+#include "KalmoraSecurityLists.h"
 #include "KalmoraSecurityRolePrivileges.h"
 #include "KalmoraSecurityUserCheck.h"
 #include "KalmoraSecurityUserDetailModule.h"
@@ -264,6 +265,11 @@ TEST_F(UserDetailTest, NewUserTakesItsIDAtTheFirstSave)
     EXPECT_EQ(form->cbxServiceLocations->AsValue(), "1") << "the sign-in location";
 
     form->edtUserName->ChangeValue("fran");
+    form->ShowCaption(0, QString(), -1);
+    EXPECT_EQ(Captions.last(), "fran");
+    form->cbxProviders->ChangeValue("9");
+    form->ShowCaption(0, QString(), -1);
+    EXPECT_EQ(Captions.last(), "Pat Provider (fran)");
     form->edtPassword->ChangeValue("Fr4n-pw!");
     Res.Answer("CheckDuplicatedUsers", 0);
     Res.Answer("GLOBAL_SETTING", QVariant(), Rules(8));
@@ -362,4 +368,28 @@ TEST_F(UserDetailTest, PrivilegeTabsShowTheUsersOwnRows)
     ASSERT_TRUE(call);
     EXPECT_EQ(call->Args.mid(0, 3), (QVariantList{12, 1, "U"}));
     EXPECT_EQ(form->tabData->DataSetName(), "User.Right.Data");
+}
+
+TEST_F(UserDetailTest, ShowUserListComesBackOnThisUser)
+{
+    auto *form = Open(UserRecord(12, "jsmith"), 12, {{11190, 0x8000}, {11191, 0x8000 | 2}});
+    ASSERT_TRUE(form);
+    // Opened from elsewhere: the list opens and finds the user.
+    form->actShowUserList->Execute();
+    TKCustomModule *list = Manager->ActiveModule();
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(qobject_cast<TKalmoraSecurityUserListModuleForm *>(list->Form()));
+    EXPECT_EQ(list->GetContexts("ContextID").toInt(), 12);
+
+    // Opened from the list: the screen closes and the list finds the user shown.
+    Res.Answer("Locations", "Clinic A=1");
+    Res.Answer("USER_DETAIL", QVariant(), UserRecord(30, "fran"));
+    Manager->ShowModule(QStringLiteral("M_0_U"), {QStringLiteral("UserID")}, {30});
+    auto *detail = qobject_cast<TKalmoraSecurityUserDetailModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(detail);
+    ASSERT_EQ(detail->UserID(), 30);
+    Res.Answer("CheckDuplicatedUsers", 0);
+    detail->actShowUserList->Execute();
+    EXPECT_EQ(Manager->ActiveModule(), list);
+    EXPECT_EQ(list->GetContexts("ContextID").toInt(), 30);
 }

@@ -4,6 +4,7 @@
 #include "Containers/OrbelWinXPBar.h"
 #include "KalmoraClasses.h"
 #include "KalmoraModuleMenus.h"
+#include "KalmoraResources.h"
 #include "Kalmora.Resources.Core.h"
 #include "StringList.h"
 
@@ -218,6 +219,23 @@ TEST_F(ModuleMenus, ExportScreensOnlyWithTheExportSwitch)
     Menus.Export = true;
     Menus.BuildModuleMenus();
     EXPECT_EQ(Menu("HOUSEKEEPING"), QStringLiteral("Export Storage...|Export Progress Note(s)...|Pending Tasks"));
+}
+
+// The export switch of the command line reaches the menus.
+class TProgramMenus : public TKalmoraModuleMenus
+{
+public:
+    using TKalmoraModuleMenus::ExportMode;
+};
+
+TEST(ModuleMenusSwitch, ExportComesFromTheCommandLine)
+{
+    for (const QStringList &args : {QStringList{QStringLiteral("-export")}, QStringList{QStringLiteral("/export")},
+                                    QStringList{QStringLiteral("-nover")}}) {
+        TKalmoraGlobalResources resources(args);
+        TProgramMenus menus;
+        EXPECT_EQ(menus.ExportMode(), !args.contains(QStringLiteral("-nover"))) << args.join(' ').toStdString();
+    }
 }
 
 TEST_F(ModuleMenus, FeatureSwitches)

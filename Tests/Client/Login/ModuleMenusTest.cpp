@@ -4,11 +4,17 @@
 #include "Containers/OrbelWinXPBar.h"
 #include "KalmoraClasses.h"
 #include "KalmoraModuleMenus.h"
+#include "KalmoraRemoveDocumentDialog.h"
 #include "KalmoraResources.h"
 #include "Kalmora.Resources.Core.h"
 #include "StringList.h"
 
+#include <QFile>
+#include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QMenuBar>
 #include <QSet>
 #include <gtest/gtest.h>
@@ -83,6 +89,7 @@ public:
     QStringList IntegrationLines;
     QStringList Launched;
     TKalmoraWordDocuments Documents;
+    QStringList ToRemove;
 
 protected:
     bool Locked() const override { return IsLocked; }
@@ -103,6 +110,11 @@ protected:
     {
         Launched << ACommand + QLatin1Char('|') + AParameters;
         return true;
+    }
+    bool SelectDocumentsToRemove(const QStringList &, const QStringList &, QStringList &ASelected) override
+    {
+        ASelected = ToRemove;
+        return !ToRemove.isEmpty();
     }
     bool MenuSeparator(TKCustomModuleClass AModule) const override
     {
@@ -332,6 +344,51 @@ TEST_F(ModuleMenus, DocumentsMenuListsTemplatesWithAFile)
     EXPECT_FALSE(referral->isEnabled()); // no screen shows Word documents
     Menus.DocumentsMenuPopup(documents);
     EXPECT_EQ(Describe(documents), QStringLiteral("Referral"));
+}
+
+TEST_F(ModuleMenus, RemovingDocumentsGoesOnAfterAFailedDeletion)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString kept = dir.filePath(QStringLiteral("missing.kmd"));
+    const QString removed = dir.filePath(QStringLiteral("letter.kmd"));
+    QFile file(removed);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    Menus.Documents.Documents().Add(QStringLiteral("Gone=") + kept);
+    Menus.Documents.Documents().Add(QStringLiteral("Letter=") + removed);
+    EXPECT_FALSE(Menus.CanRemoveImportedDocuments()) << "no right";
+    Menus.Rights = {21151};
+    ASSERT_TRUE(Menus.CanRemoveImportedDocuments());
+    Menus.ToRemove = {kept, removed};
+    Menus.RemoveImportedDocuments();
+    EXPECT_FALSE(QFile::exists(removed)) << "the failed first file does not stop the second";
+    EXPECT_EQ(Menus.Documents.Count(), 0) << "the list is read again next time";
+    EXPECT_FALSE(Menus.CanRemoveImportedDocuments()) << "no template left";
+}
+
+TEST(RemoveDocumentDialog, OKReturnsTheFilesOfTheCheckedNamesInListOrder)
+{
+    for (const bool ok : {true, false}) {
+        TKalmoraRemoveDocumentDialogForm dialog;
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Remove Imported Document(s)"));
+        QTimer::singleShot(0, &dialog, [&] {
+            ASSERT_EQ(dialog.chklstDocuments->count(), 3);
+            dialog.chklstDocuments->item(2)->setCheckState(Qt::Checked);
+            dialog.chklstDocuments->item(0)->setCheckState(Qt::Checked);
+            (ok ? dialog.btnOK : dialog.btnCancel)->click();
+        });
+        // Never left waiting when the dialog does not react.
+        QTimer::singleShot(5000, &dialog, [&] { dialog.btnCancel->click(); });
+        QStringList selected{QStringLiteral("left over")};
+        const bool result = dialog.Execute({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")},
+                                           {QStringLiteral("/t/a.kmd"), QStringLiteral("/t/b.kmd"),
+                                            QStringLiteral("/t/c.kmd")},
+                                           selected);
+        EXPECT_EQ(result, ok);
+        if (ok)
+            EXPECT_EQ(selected, (QStringList{QStringLiteral("/t/a.kmd"), QStringLiteral("/t/c.kmd")}));
+    }
 }
 
 } // namespace

@@ -192,6 +192,11 @@ TKalmoraSecurityUserDetailModuleForm::TKalmoraSecurityUserDetailModuleForm(QObje
     cbxViewTypes->SetItems(viewTypes);
 
     InitLabels(Security, UserDetailFunc, dsUser, true);
+    // A combo shows its item's caption, not the stored code: the code's
+    // length must not cut the caption ("All" for "A").
+    for (TKComboBox *box : {cbxRoles, cbxProviders, cbxServiceLocations, cbxBillingLocations, cbxViewTypes,
+                            cbxParagraphEditingOption})
+        box->SetMaxLength(0);
     InitDefaultValues();
 
     // ---- privilege tabs ----------------------------------------------------------------

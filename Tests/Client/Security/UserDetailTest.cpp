@@ -262,6 +262,7 @@ TEST_F(UserDetailTest, NewUserTakesItsIDAtTheFirstSave)
     EXPECT_TRUE(form->CheckDataIntegrity());
     EXPECT_EQ(Res.CallCount("CheckDuplicatedUsers"), 0);
     EXPECT_EQ(form->cbxViewTypes->AsValue(), "A");
+    EXPECT_EQ(form->cbxViewTypes->Text(), "All") << "the caption is shown whole";
     EXPECT_EQ(form->cbxServiceLocations->AsValue(), "1") << "the sign-in location";
 
     form->edtUserName->ChangeValue("fran");

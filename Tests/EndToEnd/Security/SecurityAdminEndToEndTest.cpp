@@ -109,6 +109,7 @@ TEST(SecurityAdminEndToEnd, UserSignsInWithExactlyTheRoleRight)
         auto *user = qobject_cast<TKalmoraSecurityUserDetailModuleForm *>(manager->ActiveModule()->Form());
         ASSERT_TRUE(user);
         EXPECT_EQ(user->cbxServiceLocations->AsInteger(), office) << "the only office";
+        EXPECT_EQ(user->cbxViewTypes->Text(), "All");
         user->edtUserName->ChangeValue(QStringLiteral("fran"));
         user->cbxRoles->ChangeValue(QString::number(roleID));
         user->cbxRolesListItemChange(user->cbxRoles, QStringLiteral("Front desk"));

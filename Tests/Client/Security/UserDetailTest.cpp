@@ -201,6 +201,12 @@ TEST_F(UserDetailTest, DuplicateNameIsRefusedBeforeAnythingIsSent)
     form->pgcDetails->SetActivePageIndex(1);
     EXPECT_EQ(form->pgcDetails->ActivePage(), form->tshGeneral);
     EXPECT_EQ(Res.Messages.size(), 2u);
+
+    // Nor may the screen be left: one message, the change kept.
+    Res.Answer("CheckDuplicatedUsers", 1);
+    EXPECT_FALSE(form->Changing(form->Module(), nullptr));
+    EXPECT_EQ(Res.Messages.size(), 3u);
+    EXPECT_TRUE(form->IsModified("User.Detail"));
 }
 
 TEST_F(UserDetailTest, PasswordRulesAreCheckedBeforeTheSave)

@@ -138,6 +138,7 @@ void TKalmoraMainForm::FormCreate()
     HotKeys->setVisible(true);
     LayoutStatusBar();
     InstantReminders = new TKalmoraInstantReminderScheduler(this, ModuleMgr);
+    qApp->installEventFilter(this);
     // Three note lines until the user's settings say otherwise.
     SetNotesRowHeights(3);
     // A sensible normal size first: without a window manager (or when it
@@ -765,17 +766,21 @@ void TKalmoraMainForm::UpdateNavigation()
 // ---------------------------------------------------------------------------
 // Keys and closing.
 
+bool TKalmoraMainForm::HandleModuleHotKey(QKeyEvent *Event)
+{
+    if (FLocked || Event->key() == Qt::Key_Tab || !ModuleMgr)
+        return false;
+    const TKCustomModuleClass c = TKModuleManager::ModuleByKey(Event->key(), Event->modifiers());
+    if (!c || c->ID() <= 0)
+        return false;
+    ModuleMgr->ShowModule(c->ID(), c->GroupIndex());
+    return true;
+}
+
 void TKalmoraMainForm::keyPressEvent(QKeyEvent *Event)
 {
-    if (FLocked || Event->key() == Qt::Key_Tab) {
+    if (!HandleModuleHotKey(Event))
         TKalmoraApplicationForm::keyPressEvent(Event);
-        return;
-    }
-    if (TKCustomModuleClass c = TKModuleManager::ModuleByKey(Event->key(), Event->modifiers()); c && c->ID() > 0) {
-        ModuleMgr->ShowModule(c->ID(), c->GroupIndex());
-        return;
-    }
-    TKalmoraApplicationForm::keyPressEvent(Event);
 }
 
 bool TKalmoraMainForm::event(QEvent *Event)
@@ -934,6 +939,11 @@ QVariant TKalmoraMainForm::UpdateSettings(const QVariantList &)
 
 bool TKalmoraMainForm::eventFilter(QObject *AWatched, QEvent *Event)
 {
+    // Key preview: the window sees a key before the screen that has the
+    // focus (once, at the focus widget), so module hot keys work anywhere.
+    if (Event->type() == QEvent::KeyPress && AWatched != this && AWatched == QApplication::focusWidget()
+        && static_cast<QWidget *>(AWatched)->window() == this && HandleModuleHotKey(static_cast<QKeyEvent *>(Event)))
+        return true;
     // Escape in the notes strip hands the focus back to the screen.
     if (AWatched == grdNotes && Event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent *>(Event)->key() == Qt::Key_Escape) {

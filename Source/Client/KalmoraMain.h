@@ -253,6 +253,8 @@ private:
     void ToolbarDropdownPopup(QMenu *AMenu, TCustomAction *AAction, int ATag, int AGroupIndex);
     void NotifyActiveScreen(int AEventID, int AEventResult);
     void UpdateNavigation();
+    // Opens the module registered for the key; false when none (or locked).
+    bool HandleModuleHotKey(QKeyEvent *Event);
     void ReloadNotes(bool AAllergies);
     bool UserGranted(int AModuleID, int APermission) const;
 

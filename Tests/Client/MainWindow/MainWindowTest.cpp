@@ -46,7 +46,9 @@ TEST(MainWindowText, BirthDate)
 
 #include <QAction>
 #include <QDir>
+#include <QApplication>
 #include <QDomDocument>
+#include <QTest>
 #include <QHeaderView>
 #include <QImage>
 #include <QMenu>
@@ -381,4 +383,35 @@ TEST_F(MainWindow, NoteLinesFromTheUserSettingsFillTheStrip)
                   W->CaptionBar->TitleHeight() + W->CaptionBar->TitleTop() + W->CaptionBar->TitleBottom() + n * row)
             << lines;
     }
+}
+
+// An editor of a screen that keeps every key it gets.
+class TGreedyEditor : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void keyPressEvent(QKeyEvent *Event) override { Event->accept(); }
+};
+
+TEST_F(MainWindow, ModuleHotKeysWorkWhereverTheFocusIs)
+{
+    Res.SignInWith({{99003, 0x8000}});
+    W->show();
+    QApplication::setActiveWindow(W.get());
+    W->ModuleMgr->ShowModule(QStringLiteral("M_TEST_SAMPLE"));
+    auto *editor = new TGreedyEditor(W->ModuleMgr->ActiveForm());
+    editor->setFocusPolicy(Qt::StrongFocus);
+    editor->show();
+    editor->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), editor);
+    QTest::keyClick(editor, Qt::Key_F8, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_NE(W->ModuleMgr->ActiveModule(), nullptr);
+    EXPECT_EQ(W->ModuleMgr->ActiveModule()->ClassType()->ModuleName(), "M_TEST_HOTKEY");
+    const int open = W->ModuleMgr->ActiveCount();
+    W->Lock({});
+    W->grdNotes->setFocus();
+    QTest::keyClick(W->grdNotes, Qt::Key_F8, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(W->ModuleMgr->ActiveCount(), open) << "no hot keys while locked";
 }

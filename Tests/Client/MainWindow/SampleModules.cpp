@@ -35,6 +35,7 @@ bool TSampleForm::ModuleOptions(int OptionID, QString &AOption, int &AImageIndex
 static TKModuleRegistrar<TSampleModule> SampleRegistrar;
 static TKModuleRegistrar<TNumberedSampleModule> NumberedRegistrar;
 static TKModuleRegistrar<TBareModule> BareRegistrar;
+static TKModuleRegistrar<THotKeyModule> HotKeyRegistrar;
 static TKModuleRegistrar<TFlagSampleModule> FlagRegistrar;
 static TKModuleRegistrar<TTasksModule> TasksRegistrar;
 static TKModuleRegistrar<TScheduleModule> ScheduleRegistrar;

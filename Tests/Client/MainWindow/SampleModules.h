@@ -76,6 +76,19 @@ public:
     static QString Func() { return QStringLiteral("FlagSample"); }
 };
 
+// A screen with a hot key and no menu entry.
+class THotKeyModule : public TKalmoraEmbeddedModule
+{
+    Q_OBJECT
+public:
+    using TKalmoraEmbeddedModule::TKalmoraEmbeddedModule;
+    static int ID() { return 99003; }
+    static QString ModuleName() { return QStringLiteral("M_TEST_HOTKEY"); }
+    static QString Caption() { return QStringLiteral("Tests\\Hot Key Screen"); }
+    static QString HotKey() { return QStringLiteral("Ctrl+Shift+F8"); }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TBareForm>(); }
+};
+
 class TBareModule : public TKalmoraEmbeddedModule
 {
     Q_OBJECT

@@ -415,3 +415,17 @@ TEST_F(MainWindow, ModuleHotKeysWorkWhereverTheFocusIs)
     QTest::keyClick(W->grdNotes, Qt::Key_F8, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(W->ModuleMgr->ActiveCount(), open) << "no hot keys while locked";
 }
+
+TEST_F(MainWindow, ClosingAsksTheScreenUnlessTheSessionEnds)
+{
+    W->show();
+    W->ModuleMgr->ShowModule(QStringLiteral("M_TEST_SAMPLE"));
+    auto *form = qobject_cast<TSampleForm *>(W->ModuleMgr->ActiveForm());
+    ASSERT_NE(form, nullptr);
+    form->IntegrityOK = false;
+    EXPECT_FALSE(W->close()) << "unsaved data keeps the window open";
+    EXPECT_EQ(form->IntegrityAsked, 1);
+    W->FSessionEnding = true;
+    EXPECT_TRUE(W->close());
+    EXPECT_EQ(form->IntegrityAsked, 1) << "the ending session does not ask";
+}

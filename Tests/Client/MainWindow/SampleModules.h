@@ -20,6 +20,15 @@ public:
     bool ModuleOptions(int OptionID, QString &AOption, int &AImageIndex) override;
     void EventOccurred(int AEventID, int AEventResult) override { Events << qMakePair(AEventID, AEventResult); }
 
+    // The data check before sign-out and closing.
+    bool IntegrityOK = true;
+    int IntegrityAsked = 0;
+    bool CheckDataIntegrity() override
+    {
+        ++IntegrityAsked;
+        return IntegrityOK;
+    }
+
     // A published screen operation: -1 asks whether it is possible now.
     QVariantList FlagCalls;
     Q_INVOKABLE QVariant FlagSample(const QVariantList &Args)

@@ -54,7 +54,7 @@ void TKImage::SetAutoSize(bool Value)
 void TKImage::SetImages(const QList<QImage> &Value)
 {
     FImages = Value;
-    update();
+    PictureChanged();
 }
 
 void TKImage::SetImageIndex(int Value)
@@ -62,7 +62,7 @@ void TKImage::SetImageIndex(int Value)
     if (FImageIndex == Value)
         return;
     FImageIndex = Value;
-    update();
+    PictureChanged();
 }
 
 void TKImage::SetScaleImages(bool Value)
@@ -122,8 +122,11 @@ void TKImage::PictureChanged()
     if (Kind != TKGraphicKind::gkNone && Kind != TKGraphicKind::gkMetafile && Kind != TKGraphicKind::gkIcon &&
         FPicture.Transparent() != FTransparent)
         FPicture.SetTransparent(FTransparent); // comes back here once
-    const bool Covers = !FPicture.Empty() && !FPicture.Transparent() && !FPicture.Image().hasAlphaChannel() &&
-                        FPicture.Width() >= width() && FPicture.Height() >= height();
+    // An image-list entry is drawn instead of the picture and rarely fills
+    // the control, so only a picture that is really drawn may cover it.
+    const bool Covers = !ImageListEntryValid() && !FPicture.Empty() && !FPicture.Transparent() &&
+                        !FPicture.Image().hasAlphaChannel() && FPicture.Width() >= width() &&
+                        FPicture.Height() >= height();
     setAttribute(Qt::WA_OpaquePaintEvent, Covers);
     if (!FDrawing)
         update();

@@ -18,7 +18,7 @@ struct TExpectedCounts
 };
 
 const TExpectedCounts Expected[] = {
-    {"SERVICE_SECURITY", 22, 148, 40, 40},
+    {"SERVICE_SECURITY", 22, 147, 40, 40}, // the user record declares no password: it is write-only
     {"SERVICE_SEQUENCE", 1, 1, 1, 1},
     {"SERVICE_STORAGE", 1, 2, 1, 1},
     {"SERVICE_CLIENTSTORAGE", 1, 3, 1, 1},
@@ -54,7 +54,7 @@ TEST(Catalogue, EveryServiceDeclaresWhatItsListingHolds)
         Functions += int(Service->DataSets().size());
     }
     EXPECT_EQ(Sets, 673);
-    EXPECT_EQ(Fields, 9330);
+    EXPECT_EQ(Fields, 9329);
     EXPECT_EQ(Declarations, 1024);
     EXPECT_EQ(Functions, 1022);
     EXPECT_EQ(Inherits, 29);

@@ -351,7 +351,7 @@ TEST(PrepareServiceQuery, ServesTheTransportsLiveQueries)
     EXPECT_EQ(Query.FieldByName(QStringLiteral("NAME"))->Origin(), QStringLiteral("KALMORA_USERS.NAME"));
     EXPECT_TRUE(Query.FieldByName(QStringLiteral("DISPLAY_NAME"))->Origin().isEmpty());
     EXPECT_FALSE(Registry->FetchDefinitions(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("Heartbeat"), &Query));
-    EXPECT_EQ(Query.FieldCount(), 20);
+    EXPECT_EQ(Query.FieldCount(), 19);
     SetSOAServiceRegistry(nullptr);
 }
 

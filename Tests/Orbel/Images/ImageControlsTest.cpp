@@ -25,11 +25,17 @@ TEST(Image, ImageListEntryWinsOverThePicture)
 {
     TKImage Image;
     Image.resize(32, 32);
+    // A known background, so the pixel the picture would cover never reads
+    // whatever memory the grab happened to get.
+    QPalette pal = Image.palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    Image.setPalette(pal);
+    Image.setAutoFillBackground(true);
     Image.Picture().SetBitmap(Filled(32, 32, Qt::red));
     Image.SetImages({Filled(16, 16, Qt::blue)});
     Image.SetImageIndex(0);
     EXPECT_EQ(At(Image, 4, 4), QColor(Qt::blue));
-    EXPECT_NE(At(Image, 24, 24), QColor(Qt::red)); // the picture is not drawn at all
+    EXPECT_EQ(At(Image, 24, 24), QColor(Qt::white)); // the picture is not drawn at all
     Image.SetImageIndex(3);
     EXPECT_EQ(At(Image, 4, 4), QColor(Qt::red));
 }

@@ -41,6 +41,7 @@ TEST(MainWindowText, BirthDate)
 #include "KalmoraVersion.h"
 #include "Modules/OrbelFormContainer.h"
 #include "SampleModules.h"
+#include "TaskDialog/OrbelTaskDialog.h"
 #include "TitleBar/OrbelTitleBar.h"
 #include "Containers/OrbelCollection.h"
 
@@ -428,4 +429,16 @@ TEST_F(MainWindow, ClosingAsksTheScreenUnlessTheSessionEnds)
     W->FSessionEnding = true;
     EXPECT_TRUE(W->close());
     EXPECT_EQ(form->IntegrityAsked, 1) << "the ending session does not ask";
+}
+
+TEST_F(MainWindow, AFinishedDialogModuleIsReportedToTheScreen)
+{
+    Res.SignInWith({{99004, 0x8000}});
+    W->show();
+    W->ModuleMgr->ShowModule(QStringLiteral("M_TEST_SAMPLE"));
+    auto *form = qobject_cast<TSampleForm *>(W->ModuleMgr->ActiveForm());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(W->ModuleMgr->ShowModule(QStringLiteral("M_TEST_DIALOG")), mrOk);
+    EXPECT_EQ(form->Events, (QList<QPair<int, int>>{{99004, mrOk}}));
+    EXPECT_EQ(W->ModuleMgr->ActiveForm(), form) << "the screen is active again";
 }

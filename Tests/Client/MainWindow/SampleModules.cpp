@@ -1,5 +1,9 @@
 #include "SampleModules.h"
 
+#include "TaskDialog/OrbelTaskDialog.h"
+
+#include <QTimer>
+
 TSampleForm::TSampleForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraEmbeddedModuleForm(AOwner, AParent)
 {
@@ -32,9 +36,19 @@ bool TSampleForm::ModuleOptions(int OptionID, QString &AOption, int &AImageIndex
     return true;
 }
 
+TQuickDialogForm::TQuickDialogForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraDialogModuleForm(AOwner, AParent)
+{
+    QTimer::singleShot(0, this, [this] {
+        setProperty("ModalResult", int(mrOk));
+        hide();
+    });
+}
+
 static TKModuleRegistrar<TSampleModule> SampleRegistrar;
 static TKModuleRegistrar<TNumberedSampleModule> NumberedRegistrar;
 static TKModuleRegistrar<TBareModule> BareRegistrar;
+static TKModuleRegistrar<TQuickDialogModule> QuickDialogRegistrar;
 static TKModuleRegistrar<THotKeyModule> HotKeyRegistrar;
 static TKModuleRegistrar<TFlagSampleModule> FlagRegistrar;
 static TKModuleRegistrar<TTasksModule> TasksRegistrar;

@@ -3,6 +3,7 @@
 // answers, one without any toolbar, and a dialog module that is no screen.
 #pragma once
 
+#include "KalmoraDialogModule.h"
 #include "KalmoraEmbeddedModule.h"
 
 class TSampleForm : public TKalmoraEmbeddedModuleForm
@@ -130,6 +131,24 @@ public:
     static QString ModuleName() { return QStringLiteral("M_A_3"); }
     static QString Caption() { return QStringLiteral("Appointment Book"); }
     static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TBareForm>(); }
+};
+
+// A dialog module that closes itself with OK as soon as it shows.
+class TQuickDialogForm : public TKalmoraDialogModuleForm
+{
+    Q_OBJECT
+public:
+    explicit TQuickDialogForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
+};
+
+class TQuickDialogModule : public TKalmoraDialogModule
+{
+    Q_OBJECT
+public:
+    using TKalmoraDialogModule::TKalmoraDialogModule;
+    static int ID() { return 99004; }
+    static QString ModuleName() { return QStringLiteral("M_TEST_DIALOG"); }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TQuickDialogForm>(); }
 };
 
 // A module that is neither embedded nor a dialog.

@@ -4,6 +4,7 @@
 #include "DataSource/OrbelDBVersionControl.h"
 #include "Editors/OrbelEdit.h"
 #include "FormControls/OrbelLabel.h"
+#include "ListControls/OrbelComboBox.h"
 #include "Kalmora.Resources.Core.h"
 #include "Pages/OrbelPageControl.h"
 
@@ -59,7 +60,10 @@ void TKalmoraDetailModuleForm::InitLabels(const QString &AServiceName, const QSt
             continue;
         if (SetLabelCaption && !field->Caption.isEmpty())
             label->SetCaption(QLatin1Char(' ') + field->Caption);
-        edit->SetMaxLength(field->Size);
+        // A combo box shows item captions, not the stored code: the field's
+        // size would cut them.
+        if (!qobject_cast<TKCustomComboBox *>(edit))
+            edit->SetMaxLength(field->Size);
     }
 }
 

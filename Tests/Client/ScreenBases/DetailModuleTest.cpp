@@ -5,6 +5,7 @@
 #include "Editors/OrbelEdits.h"
 #include "FormControls/OrbelLabel.h"
 #include "Graphics/OrbelGradient.h"
+#include "ListControls/OrbelComboBox.h"
 #include "KalmoraDetailModule.h"
 #include "KalmoraDialogModule.h"
 #include "Pages/OrbelPageControl.h"
@@ -120,8 +121,16 @@ TEST(DetailModuleTest, LabelsAndLengthsComeFromTheCatalogue)
     EXPECT_EQ(form.edtOther->MaxLength(), 0);
     EXPECT_EQ(form.lblOther->Caption(), "Other");
 
+    // A combo box shows item captions longer than the stored code: its
+    // text is never cut to the field's size.
+    auto *combo = new TKComboBox(form.tshGeneral);
+    combo->SetDataSource(form.dsDetail);
+    combo->SetFieldName("DESCRIPTION");
+    auto *comboLabel = new TKControlLabel(form.tshGeneral);
+    comboLabel->SetFocusControl(combo);
     form.InitLabels("SERVICE_HOUSEKEEPING", "SALUTATION", form.dsDetail, true);
     EXPECT_EQ(form.lblDescription->Caption(), " Description");
+    EXPECT_EQ(combo->MaxLength(), 0);
     // Undeclared functions change nothing.
     form.edtDescription->SetMaxLength(3);
     form.InitLabels("SERVICE_HOUSEKEEPING", "NO_SUCH_FUNCTION", form.dsDetail, true);

@@ -138,6 +138,7 @@ void TKalmoraMainForm::FormCreate()
     HotKeys->setVisible(true);
     LayoutStatusBar();
     InstantReminders = new TKalmoraInstantReminderScheduler(this, ModuleMgr);
+    // Key preview and the caption bar's focus are seen through one filter.
     qApp->installEventFilter(this);
     // Three note lines until the user's settings say otherwise.
     SetNotesRowHeights(3);
@@ -421,6 +422,35 @@ void TKalmoraMainForm::ModuleMgrActivateModule(TKCustomModule *AModule)
     UpdateNavigation();
 }
 
+QString TKalmoraMainForm::CaptionText(TKCustomModule *AModule) const
+{
+    QString text = CaptionBar->Caption();
+    if (text.isEmpty() && AModule && AModule->ClassType()) {
+        // Module captions carry their menu folder before the first backslash.
+        text = AModule->ClassType()->Caption();
+        const int slash = text.indexOf(u'\\');
+        if (slash >= 0)
+            text = text.mid(slash + 1);
+    }
+    return text;
+}
+
+void TKalmoraMainForm::CaptionBarEnter()
+{
+    auto *form = ActiveEmbeddedForm();
+    TKCustomModule *module = ModuleMgr->ActiveModule();
+    if (!form || !qobject_cast<TKalmoraEmbeddedModule *>(module))
+        return;
+    QString text = CaptionText(module);
+    int image = CaptionBar->ImageIndex();
+    if (form->ModuleOptions(0, text, image)) {
+        CaptionBar->BeginUpdate();
+        CaptionBar->SetCaption(text);
+        CaptionBar->SetImageIndex(image);
+        CaptionBar->EndUpdate();
+    }
+}
+
 void TKalmoraMainForm::ConnectCaptionBar()
 {
     CaptionBar->OnDropdown = [this](QObject *) { ModuleMgr->Suspend(); };
@@ -647,13 +677,7 @@ void TKalmoraMainForm::ModuleMgrShowModule(TKCustomModule *AModule, TModalResult
             UpdateNavigation();
             return;
         }
-        QString text = CaptionBar->Caption();
-        if (text.isEmpty()) {
-            text = AModule->ClassType() ? AModule->ClassType()->Caption() : QString();
-            const int slash = text.indexOf(u'\\');
-            if (slash >= 0)
-                text = text.mid(slash + 1);
-        }
+        QString text = CaptionText(AModule);
         int image = -1;
         if (form->ModuleOptions(0, text, image)) {
             CaptionBar->BeginUpdate();
@@ -939,6 +963,9 @@ QVariant TKalmoraMainForm::UpdateSettings(const QVariantList &)
 
 bool TKalmoraMainForm::eventFilter(QObject *AWatched, QEvent *Event)
 {
+    // (The window filters the whole application's events, see FormCreate.)
+    if (AWatched == CaptionBar && Event->type() == QEvent::FocusIn)
+        CaptionBarEnter();
     // Key preview: the window sees a key before the screen that has the
     // focus (once, at the focus widget), so module hot keys work anywhere.
     if (Event->type() == QEvent::KeyPress && AWatched != this && AWatched == QApplication::focusWidget()

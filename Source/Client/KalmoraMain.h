@@ -237,6 +237,10 @@ private:
     void CreateKeyInformation(QWidget *AParent);
     void ConnectModuleManager();
     void ConnectCaptionBar();
+    // The caption bar's text, or the module's caption after its folder.
+    QString CaptionText(TKCustomModule *AModule) const;
+    // The caption bar got the focus: the screen may change its caption.
+    void CaptionBarEnter();
     // Module-manager events.
     void ModuleMgrAuthenticateModule(TKCustomModuleClass AModuleClass, bool &Allow);
     void ModuleMgrCreateForm(TKCustomModule *AModule, TKCustomModuleFormClass AFormClass, TKCustomModuleForm *&AForm);

@@ -442,3 +442,15 @@ TEST_F(MainWindow, AFinishedDialogModuleIsReportedToTheScreen)
     EXPECT_EQ(form->Events, (QList<QPair<int, int>>{{99004, mrOk}}));
     EXPECT_EQ(W->ModuleMgr->ActiveForm(), form) << "the screen is active again";
 }
+
+TEST_F(MainWindow, EnteringTheCaptionBarLetsTheScreenAnswerItsCaption)
+{
+    W->show();
+    QApplication::setActiveWindow(W.get());
+    W->ModuleMgr->ShowModule(QStringLiteral("M_TEST_SAMPLE"));
+    W->ShowCaption({QVariant(), "Doe, Jane", 1});
+    W->CaptionBar->setFocus();
+    // The sample screen answers option 0 with its suffix and image 4.
+    EXPECT_EQ(W->CaptionBar->Caption(), "Doe, Jane (all)");
+    EXPECT_EQ(W->CaptionBar->ImageIndex(), 4);
+}

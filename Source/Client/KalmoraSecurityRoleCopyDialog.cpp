@@ -1,14 +1,12 @@
 #include "KalmoraSecurityRoleCopyDialog.h"
 
 #include "FormControls/OrbelLabel.h"
-#include "Graphics/OrbelGradient.h"
+#include "KalmoraDialogParts.h"
 #include "ListControls/OrbelComboBox.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -20,20 +18,7 @@ TKalmoraCopyRoleDialogForm::TKalmoraCopyRoleDialogForm(QObject *AOwner, QWidget 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 12);
     root->setSpacing(8);
-    auto *strip = new QGridLayout;
-    strip->setContentsMargins(0, 0, 0, 0);
-    strip->addWidget(Gradient, 0, 0);
-    auto *title = new QLabel(QStringLiteral("Select role to copy from"), this);
-    title->setObjectName(QStringLiteral("lblTitle"));
-    QFont f = title->font();
-    f.setPixelSize(17);
-    title->setFont(f);
-    QPalette p = title->palette();
-    p.setColor(QPalette::WindowText, Qt::white);
-    title->setPalette(p);
-    title->setContentsMargins(16, 0, 16, 0);
-    strip->addWidget(title, 0, 0);
-    root->addLayout(strip);
+    AddDialogTitleStrip(this, root, QStringLiteral("Select role to copy from"));
 
     auto *row = new QHBoxLayout;
     row->setContentsMargins(16, 0, 16, 0);
@@ -50,24 +35,15 @@ TKalmoraCopyRoleDialogForm::TKalmoraCopyRoleDialogForm(QObject *AOwner, QWidget 
     root->addLayout(row);
     root->addStretch();
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(16, 0, 16, 0);
-    buttons->addStretch();
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    root->addLayout(buttons);
+    const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, root, QMargins(16, 0, 16, 0));
+    btnOK = buttons.OK;
+    btnCancel = buttons.Cancel;
     resize(420, 180);
 
     connect(btnOK, &QPushButton::clicked, this, [this] {
         if (!cbxRoles->AsValue().isEmpty())
             SetModalResult(mrOk);
     });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
 }
 
 void TKalmoraCopyRoleDialogForm::cbxRolesListItemChange()

@@ -5,11 +5,11 @@
 #include "DateUtils.h"
 #include "Editors/OrbelEdits.h"
 #include "FormControls/OrbelCheckBox.h"
-#include "Graphics/OrbelGradient.h"
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
+#include "KalmoraDialogParts.h"
 #include "KalmoraGlobals.h"
 #include "KalmoraResources.h"
 #include "KalmoraUtils.h"
@@ -105,25 +105,6 @@ QRadioButton *NewRadio(QWidget *AParent, const char *AName, const QString &ACapt
     return radio;
 }
 
-// The white title on the dialog's gradient strip.
-QLabel *PlaceTitle(TKalmoraDialogForm *AForm, QVBoxLayout *ARoot)
-{
-    auto *strip = new QGridLayout;
-    strip->setContentsMargins(0, 0, 0, 0);
-    strip->addWidget(AForm->Gradient, 0, 0);
-    auto *title = new QLabel(AForm);
-    title->setObjectName(QStringLiteral("lblTitle"));
-    QFont f = title->font();
-    f.setPixelSize(17);
-    title->setFont(f);
-    QPalette p = title->palette();
-    p.setColor(QPalette::WindowText, Qt::white);
-    title->setPalette(p);
-    title->setContentsMargins(16, 0, 16, 0);
-    strip->addWidget(title, 0, 0);
-    ARoot->addLayout(strip);
-    return title;
-}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -165,7 +146,7 @@ TKalmoraReminderDialogForm::TKalmoraReminderDialogForm(QObject *AOwner, QWidget 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 12);
     root->setSpacing(8);
-    lblTitle = PlaceTitle(this, root);
+    lblTitle = AddDialogTitleStrip(this, root);
 
     pgcReminder = new TKPageControl(this);
     pgcReminder->setObjectName(QStringLiteral("pgcReminder"));
@@ -294,20 +275,11 @@ TKalmoraReminderDialogForm::TKalmoraReminderDialogForm(QObject *AOwner, QWidget 
     advanced->addWidget(grpRecurrence);
     advanced->addStretch(1);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(12, 0, 12, 0);
-    buttons->addStretch();
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    root->addLayout(buttons);
+    const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, root, QMargins(12, 0, 12, 0));
+    btnOK = buttons.OK;
+    btnCancel = buttons.Cancel;
 
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
     connect(rbxOnceOnly, &QRadioButton::clicked, this, [this] { rbxOnceOnlyClick(); });
     connect(rbxWeeks, &QRadioButton::clicked, this, [this] { rbxWeeksClick(); });
     connect(rbxDays, &QRadioButton::clicked, this, [this] { rbxDaysClick(); });

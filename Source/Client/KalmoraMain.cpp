@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
@@ -52,6 +53,25 @@ const QString RemoteSupportSite = QStringLiteral("https://remote-support.example
 TKalmoraGlobalResources *GlobalResources()
 {
     return dynamic_cast<TKalmoraGlobalResources *>(KalmoraCustomResources);
+}
+
+// The "Keyboard" picture in front of the hot-key line.
+QPixmap KeyboardGlyph()
+{
+    QPixmap pixmap(18, 14);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x50, 0x50, 0x50), 1));
+    p.setBrush(QColor(0xf4, 0xf4, 0xf4));
+    p.drawRoundedRect(QRectF(0.5, 1.5, 17, 11), 2, 2);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x50, 0x50, 0x50));
+    for (int row = 0; row < 2; ++row)
+        for (int col = 0; col < 5; ++col)
+            p.drawRect(QRectF(2.5 + col * 2.8, 3.5 + row * 2.6, 1.6, 1.6));
+    p.drawRect(QRectF(5, 9, 8, 1.6));
+    return pixmap;
 }
 
 QString CssColor(TColor AColor)
@@ -349,6 +369,11 @@ void TKalmoraMainForm::CreateComponents()
     setStatusBar(StatusBar);
     StatusPanel0 = new QLabel(StatusBar);
     StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
+    imgHotKeys = new QLabel(StatusBar);
+    imgHotKeys->setObjectName(QStringLiteral("imgHotKeys"));
+    imgHotKeys->setPixmap(KeyboardGlyph());
+    imgHotKeys->hide();
+    StatusBar->addWidget(imgHotKeys);
     HotKeys = new QLabel(StatusBar);
     HotKeys->setObjectName(QStringLiteral("HotKeys"));
     HotKeys->setTextFormat(Qt::RichText);
@@ -556,6 +581,7 @@ void TKalmoraMainForm::ResetMainWindow()
     }
     HotKeys->clear();
     HotKeys->hide();
+    imgHotKeys->hide();
     SideBar->hide();
     MainDockBar->hide();
     CaptionBar->hide();
@@ -857,6 +883,7 @@ QVariant TKalmoraMainForm::ShowHotKeys(const QVariantList &Args)
     const QString text = KalmoraArg(Args, 0).toString();
     HotKeys->setText(text);
     HotKeys->setVisible(true);
+    imgHotKeys->setVisible(!text.isEmpty());
     return QVariant();
 }
 

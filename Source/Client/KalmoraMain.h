@@ -183,6 +183,8 @@ public:
     QStatusBar *StatusBar = nullptr;
     QLabel *StatusPanel0 = nullptr;
     QLabel *HotKeys = nullptr;
+    // Its "Keyboard" picture, shown while the line has text.
+    QLabel *imgHotKeys = nullptr;
     QMenu *popNotes = nullptr;
     QTimer *AutoLogoutTimer = nullptr;
     TKInstanceControl *itInstance = nullptr;

@@ -181,6 +181,11 @@ TEST_F(MainWindow, HostFunctionsByName)
     Host("ShowHotKeys", {"<b>F3</b> [Search]"});
     EXPECT_EQ(W->HotKeys->text(), "<b>F3</b> [Search]");
     EXPECT_FALSE(W->HotKeys->isHidden());
+    EXPECT_FALSE(W->imgHotKeys->isHidden());
+    Host("ShowHotKeys");
+    EXPECT_EQ(W->HotKeys->text(), "");
+    EXPECT_FALSE(W->HotKeys->isHidden());
+    EXPECT_TRUE(W->imgHotKeys->isHidden()) << "no picture without text";
 
     Host("ShowCaption", {5, "Doe, John"});
     EXPECT_EQ(W->CaptionBar->Caption(), "Sample Screen (all)") << "fewer than three arguments do nothing";

@@ -3,13 +3,13 @@
 #include "DB.h"
 #include "DataSource/OrbelDBVersionControl.h"
 #include "Editors/OrbelEdits.h"
-#include "Exceptions.h"
 #include "FormControls/OrbelCheckBox.h"
 #include "FormControls/OrbelLabel.h"
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraResources.h"
+#include "KalmoraSecurityDetailParts.h"
 #include "KalmoraSecurityRoleCopyDialog.h"
 #include "KalmoraSecurityRolePrivileges.h"
 #include "ListControls/OrbelComboBox.h"
@@ -37,19 +37,6 @@ const QString RoleDetailSet = QStringLiteral("Role.Detail");
 const QString RoleUsersSet = QStringLiteral("Role.Users");
 const QString RoleIDContext = QStringLiteral("RoleID");
 const QString RoleListName = QStringLiteral("M_8_1");
-
-TKCheckBox *AddCheck(QWidget *AParent, QVBoxLayout *ALayout, TKDataSource *ASource, const char *AName,
-                     const char *AField, const char *ACaption)
-{
-    auto *check = new TKCheckBox(AParent);
-    check->setObjectName(QString::fromLatin1(AName));
-    check->SetCaption(QString::fromLatin1(ACaption));
-    check->SetDataSource(ASource);
-    check->SetFieldName(QString::fromLatin1(AField));
-    check->setMinimumHeight(20);
-    ALayout->addWidget(check);
-    return check;
-}
 
 bool HasLines(const QString &AText)
 {
@@ -102,16 +89,14 @@ TKalmoraSecurityRoleDetailModuleForm::TKalmoraSecurityRoleDetailModuleForm(QObje
     left->addLayout(fields);
     auto *checks = new QVBoxLayout;
     checks->setContentsMargins(12, 4, 0, 4);
-    chkViewSelfReports =
-        AddCheck(tshGeneral, checks, dsRole, "chkViewSelfReports", "VIEW_SELF_REPORTS", "View Self Reports");
-    chkViewSelfSchedules =
-        AddCheck(tshGeneral, checks, dsRole, "chkViewSelfSchedules", "VIEW_SELF_SCHEDULES", "View Self Schedules");
-    chkViewSelfClients =
-        AddCheck(tshGeneral, checks, dsRole, "chkViewSelfClients", "VIEW_SELF_CLIENTS", "View Self Clients");
-    chkViewSelfProgressNotes = AddCheck(tshGeneral, checks, dsRole, "chkViewSelfProgressNotes",
-                                        "VIEW_SELF_PROGRESSNOTES", "View Self ProgressNotes & Documents");
-    chkViewSelfContactLogs = AddCheck(tshGeneral, checks, dsRole, "chkViewSelfContactLogs", "VIEW_SELF_CONTACTLOGS",
-                                      "View Self Contact logs");
+    const QList<TKCheckBox *> viewSelf = NewViewSelfBoxes(tshGeneral, dsRole);
+    chkViewSelfReports = viewSelf[0];
+    chkViewSelfSchedules = viewSelf[1];
+    chkViewSelfClients = viewSelf[2];
+    chkViewSelfProgressNotes = viewSelf[3];
+    chkViewSelfContactLogs = viewSelf[4];
+    for (TKCheckBox *check : viewSelf)
+        checks->addWidget(check);
     left->addLayout(checks);
     btnCopyRole = new QPushButton(QStringLiteral("Copy all privileges from other roles"), tshGeneral);
     btnCopyRole->setObjectName(QStringLiteral("btnCopyRole"));
@@ -149,25 +134,7 @@ TKalmoraSecurityRoleDetailModuleForm::TKalmoraSecurityRoleDetailModuleForm(QObje
     owner.OwnerID = [this] { return RoleID(); };
     owner.ApplyChanges = [this] { ApplyChanges(); };
     owner.FocusFunctionsGrid = false;
-    const struct
-    {
-        TKalmoraPrivilegeCategory Category;
-        const char *Page;
-        const char *Caption;
-    } pages[] = {{TKalmoraPrivilegeCategory::Data, "tshData", "Data"},
-                 {TKalmoraPrivilegeCategory::Functions, "tshFunctions", "Functions"},
-                 {TKalmoraPrivilegeCategory::Reports, "tshReports", "Reports/Labels/Form/Word Documents"},
-                 {TKalmoraPrivilegeCategory::Settings, "tshSettings", "Settings"}};
-    for (const auto &p : pages) {
-        TKCustomPage *page = pgcDetails->AddPage(false);
-        page->setObjectName(QString::fromLatin1(p.Page));
-        page->SetCaption(QString::fromLatin1(p.Caption));
-        auto *l = new QVBoxLayout(page);
-        l->setContentsMargins(0, 0, 0, 0);
-        auto *tab = new TKalmoraPrivilegeTab(this, p.Category, owner, page);
-        l->addWidget(tab);
-        FTabs << tab;
-    }
+    FTabs = AddPrivilegeTabs(this, owner, QStringLiteral("Reports/Labels/Form/Word Documents"));
     tabData = FTabs[0];
     tabFunctions = FTabs[1];
     tabReports = FTabs[2];
@@ -242,7 +209,7 @@ QList<TKCheckBox *> TKalmoraSecurityRoleDetailModuleForm::ViewSelfBoxes() const
 
 TKalmoraPrivilegeTab *TKalmoraSecurityRoleDetailModuleForm::PrivilegeTab(int APageIndex) const
 {
-    return APageIndex >= 1 && APageIndex <= FTabs.size() ? FTabs[APageIndex - 1] : nullptr;
+    return PrivilegeTabOfPage(FTabs, APageIndex);
 }
 
 QString TKalmoraSecurityRoleDetailModuleForm::RoleCaption(int ARoleID) const
@@ -259,17 +226,9 @@ QString TKalmoraSecurityRoleDetailModuleForm::RoleCaption(int ARoleID) const
 void TKalmoraSecurityRoleDetailModuleForm::ApplyViewTypeRule(bool AUncheck)
 {
     const QString viewType = cbxViewTypes->AsValue();
-    if (viewType == QLatin1String("S")) {
-        const bool editable = RoleID() < 1 || Granted(RoleModuleID, EditRight, -1);
-        for (TKCheckBox *box : ViewSelfBoxes())
-            box->setEnabled(editable);
-    } else if (viewType == QLatin1String("A")) {
-        for (TKCheckBox *box : ViewSelfBoxes()) {
-            if (AUncheck && box->Checked())
-                box->SetChecked(false);
-            box->setEnabled(false);
-        }
-    }
+    ApplyViewSelfRule(ViewSelfBoxes(), viewType,
+                      viewType == QLatin1String("S") && (RoleID() < 1 || Granted(RoleModuleID, EditRight, -1)),
+                      AUncheck);
 }
 
 // ---- loading ------------------------------------------------------------------------------
@@ -287,13 +246,7 @@ void TKalmoraSecurityRoleDetailModuleForm::KCustomModuleFormViewInitialize(QObje
     if (!Module())
         return;
 
-    // Another role shown by the same screen starts without the previous one's privileges.
-    for (TKalmoraPrivilegeTab *tab : FTabs)
-        AddDataSource(tab->DataSetName(), tab->dsPrivileges, nullptr);
-
-    const QString locations = VarToStr(CallFunc(LookupService, QStringLiteral("Locations")));
-    for (TKalmoraPrivilegeTab *tab : FTabs)
-        tab->SetLocations(locations);
+    ResetPrivilegeTabs(this, FTabs);
 
     BeginUpdate();
     TDataSet *role = nullptr;
@@ -323,10 +276,7 @@ void TKalmoraSecurityRoleDetailModuleForm::KCustomModuleFormViewInitialize(QObje
 void TKalmoraSecurityRoleDetailModuleForm::Change(TKCustomModule *AModule)
 {
     TKalmoraDetailModuleForm::Change(AModule);
-    for (TKalmoraPrivilegeTab *tab : FTabs) {
-        tab->cbxLocations->SetReadOnly(false);
-        tab->cbxLocations->SetButtonEnabled(true);
-    }
+    UnlockPrivilegeLocations(FTabs);
     if (RoleID() > 0)
         CheckEditRights(-1);
 }
@@ -348,16 +298,8 @@ void TKalmoraSecurityRoleDetailModuleForm::ApplyDataSet(const QString &ADataSetN
     TKalmoraDetailModuleForm::ApplyDataSet(ADataSetName, ADataSet, AHandled);
     if (ADataSetName != RoleDetailSet || RoleID() > 0 || !Module())
         return;
-    const int id = VarToInt(
-        CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"), {QStringLiteral("SEQ_USER"), 1}));
-    if (id <= 0)
-        throw Exception(QStringLiteral("The server gave no new ID for the role."));
-    dsRole->Append();
-    dsRole->FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
-    dsRole->Post();
-    TKCustomModule *previous = Module()->NextModule(-1);
-    if (previous && previous->ClassType()->ModuleName() == RoleListName && previous->ContextExists("ContextID"))
-        previous->SetContexts(QStringLiteral("ContextID"), id);
+    const int id = AppendSecurityRecordID(this, dsRole, QStringLiteral("The server gave no new ID for the role."));
+    SetSecurityListContext(PreviousSecurityList(Module(), RoleListName), id);
     SetRoleID(id);
 }
 
@@ -471,19 +413,7 @@ void TKalmoraSecurityRoleDetailModuleForm::actShowRoleListUpdate()
 
 void TKalmoraSecurityRoleDetailModuleForm::actShowRoleListExecute()
 {
-    TKCustomModule *module = Module();
-    if (!module)
-        return;
-    TKCustomModule *previous = module->NextModule(-1);
-    if (previous && previous->ClassType()->ModuleName() == RoleListName) {
-        if (!CheckDataIntegrity())
-            return;
-        if (previous->ContextExists(QStringLiteral("ContextID")))
-            previous->SetContexts(QStringLiteral("ContextID"), RoleID());
-        module->Close();
-        return;
-    }
-    LocateInList(RoleListName, RoleID());
+    ShowSecurityList(this, RoleListName, RoleID());
 }
 
 void TKalmoraSecurityRoleDetailModuleForm::actDeleteRoleUpdate()

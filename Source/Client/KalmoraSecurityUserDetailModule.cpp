@@ -3,12 +3,12 @@
 #include "DB.h"
 #include "DataSource/OrbelDBVersionControl.h"
 #include "Editors/OrbelEdits.h"
-#include "Exceptions.h"
 #include "FormControls/OrbelButtons.h"
 #include "FormControls/OrbelCheckBox.h"
 #include "FormControls/OrbelLabel.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraResources.h"
+#include "KalmoraSecurityDetailParts.h"
 #include "KalmoraSecurityRolePrivileges.h"
 #include "KalmoraSecurityUserCheck.h"
 #include "ListControls/OrbelComboBox.h"
@@ -18,7 +18,6 @@
 
 #include <QGridLayout>
 #include <QPushButton>
-#include <QVBoxLayout>
 #include <memory>
 
 namespace {
@@ -134,6 +133,14 @@ TKalmoraSecurityUserDetailModuleForm::TKalmoraSecurityUserDetailModuleForm(QObje
           QStringLiteral(" Default Billing Location"));
     place(lblViewTypes, combo(cbxViewTypes, "cbxViewTypes", "VIEW_TYPE"), QStringLiteral(" View type"));
 
+    const QList<TKCheckBox *> viewSelf = NewViewSelfBoxes(tshGeneral, dsUser);
+    chkViewSelfReports = viewSelf[0];
+    chkViewSelfSchedules = viewSelf[1];
+    chkViewSelfClients = viewSelf[2];
+    chkViewSelfProgressNotes = viewSelf[3];
+    chkViewSelfContactLogs = viewSelf[4];
+    for (TKCheckBox *box : viewSelf)
+        grid->addWidget(box, row++, 1);
     const auto check = [&](TKCheckBox *&ABox, const char *AName, const char *AField, const QString &ACaption) {
         ABox = new TKCheckBox(tshGeneral);
         ABox->setObjectName(QString::fromLatin1(AName));
@@ -143,13 +150,6 @@ TKalmoraSecurityUserDetailModuleForm::TKalmoraSecurityUserDetailModuleForm(QObje
         ABox->setMinimumHeight(20);
         grid->addWidget(ABox, row++, 1);
     };
-    check(chkViewSelfReports, "chkViewSelfReports", "VIEW_SELF_REPORTS", QStringLiteral("View Self Reports"));
-    check(chkViewSelfSchedules, "chkViewSelfSchedules", "VIEW_SELF_SCHEDULES", QStringLiteral("View Self Schedules"));
-    check(chkViewSelfClients, "chkViewSelfClients", "VIEW_SELF_CLIENTS", QStringLiteral("View Self Clients"));
-    check(chkViewSelfProgressNotes, "chkViewSelfProgressNotes", "VIEW_SELF_PROGRESSNOTES",
-          QStringLiteral("View Self ProgressNotes & Documents"));
-    check(chkViewSelfContactLogs, "chkViewSelfContactLogs", "VIEW_SELF_CONTACTLOGS",
-          QStringLiteral("View Self Contact logs"));
 
     place(lblParagraphEditingOption, combo(cbxParagraphEditingOption, "cbxParagraphEditingOption",
                                            "PARAGRAPH_EDITING_OPTION"),
@@ -208,25 +208,7 @@ TKalmoraSecurityUserDetailModuleForm::TKalmoraSecurityUserDetailModuleForm(QObje
     owner.OwnerID = [this] { return UserID(); };
     owner.ApplyChanges = [this] { ApplyChanges(); };
     owner.FocusFunctionsGrid = true;
-    const struct
-    {
-        TKalmoraPrivilegeCategory Category;
-        const char *Page;
-        const char *Caption;
-    } pages[] = {{TKalmoraPrivilegeCategory::Data, "tshData", "Data"},
-                 {TKalmoraPrivilegeCategory::Functions, "tshFunctions", "Functions"},
-                 {TKalmoraPrivilegeCategory::Reports, "tshReports", "Reports/Labels/Word Documents"},
-                 {TKalmoraPrivilegeCategory::Settings, "tshSettings", "Settings"}};
-    for (const auto &p : pages) {
-        TKCustomPage *page = pgcDetails->AddPage(false);
-        page->setObjectName(QString::fromLatin1(p.Page));
-        page->SetCaption(QString::fromLatin1(p.Caption));
-        auto *l = new QVBoxLayout(page);
-        l->setContentsMargins(0, 0, 0, 0);
-        auto *tab = new TKalmoraPrivilegeTab(this, p.Category, owner, page);
-        l->addWidget(tab);
-        FTabs << tab;
-    }
+    FTabs = AddPrivilegeTabs(this, owner, QStringLiteral("Reports/Labels/Word Documents"));
     tabData = FTabs[0];
     tabFunctions = FTabs[1];
     tabReports = FTabs[2];
@@ -277,7 +259,7 @@ int TKalmoraSecurityUserDetailModuleForm::UserID() const
 
 TKalmoraPrivilegeTab *TKalmoraSecurityUserDetailModuleForm::PrivilegeTab(int APageIndex) const
 {
-    return APageIndex >= 1 && APageIndex <= FTabs.size() ? FTabs[APageIndex - 1] : nullptr;
+    return PrivilegeTabOfPage(FTabs, APageIndex);
 }
 
 QList<TKCheckBox *> TKalmoraSecurityUserDetailModuleForm::ViewSelfBoxes() const
@@ -322,13 +304,7 @@ void TKalmoraSecurityUserDetailModuleForm::KCustomModuleFormViewInitialize(QObje
         return;
     HideFieldHint();
 
-    // Another account shown by the same screen starts without the previous one's privileges.
-    for (TKalmoraPrivilegeTab *tab : FTabs)
-        AddDataSource(tab->DataSetName(), tab->dsPrivileges, nullptr);
-    const QString locations = VarToStr(CallFunc(Lookup, QStringLiteral("Locations")));
-    FLocations = Lines(locations);
-    for (TKalmoraPrivilegeTab *tab : FTabs)
-        tab->SetLocations(locations);
+    FLocations = Lines(ResetPrivilegeTabs(this, FTabs));
     cbxServiceLocations->SetItems(FLocations);
     cbxBillingLocations->SetItems(FLocations);
     cbxRoles->SetItems(Lines(CallFunc(Lookup, QStringLiteral("Roles"), {-1})));
@@ -368,10 +344,7 @@ void TKalmoraSecurityUserDetailModuleForm::KCustomModuleFormViewInitialize(QObje
 void TKalmoraSecurityUserDetailModuleForm::Change(TKCustomModule *AModule)
 {
     TKalmoraDetailModuleForm::Change(AModule);
-    for (TKalmoraPrivilegeTab *tab : FTabs) {
-        tab->cbxLocations->SetReadOnly(false);
-        tab->cbxLocations->SetButtonEnabled(true);
-    }
+    UnlockPrivilegeLocations(FTabs);
     if (UserID() > 0)
         CheckEditRights(-1);
 }
@@ -380,17 +353,10 @@ void TKalmoraSecurityUserDetailModuleForm::Change(TKCustomModule *AModule)
 
 void TKalmoraSecurityUserDetailModuleForm::ApplyViewTypeRule(const QString &AViewType, bool AUncheck)
 {
-    if (AViewType == QLatin1String("S")) {
-        const bool enable = UserID() < 1 || Granted(TKalmoraSecurityUserDetailModule::ID(), EditRight, -1);
-        for (TKCheckBox *box : ViewSelfBoxes())
-            box->setEnabled(enable);
-    } else if (AViewType == QLatin1String("A")) {
-        for (TKCheckBox *box : ViewSelfBoxes()) {
-            if (AUncheck)
-                box->SetChecked(false);
-            box->setEnabled(false);
-        }
-    }
+    ApplyViewSelfRule(ViewSelfBoxes(), AViewType,
+                      AViewType == QLatin1String("S")
+                          && (UserID() < 1 || Granted(TKalmoraSecurityUserDetailModule::ID(), EditRight, -1)),
+                      AUncheck);
 }
 
 void TKalmoraSecurityUserDetailModuleForm::cbxViewTypesListItemChange(QObject *, const QString &)
@@ -495,16 +461,8 @@ void TKalmoraSecurityUserDetailModuleForm::ApplyDataSet(const QString &ADataSetN
     if (AHandled || !ADataSet || ADataSetName.compare(UserDataSet, Qt::CaseInsensitive) != 0)
         return;
     if (UserID() <= 0) {
-        const int id = VarToInt(
-            CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"), {QStringLiteral("SEQ_USER"), 1}));
-        if (id <= 0)
-            throw Exception(QStringLiteral("The server gave no ID for the new user."));
-        dsUser->Append();
-        dsUser->FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
-        dsUser->Post();
-        if (TKCustomModule *previous = Module()->NextModule(-1);
-            previous && previous->ClassType() && previous->ClassType()->ModuleName() == UserListName)
-            previous->SetContexts(QStringLiteral("ContextID"), id);
+        const int id = AppendSecurityRecordID(this, dsUser, QStringLiteral("The server gave no ID for the new user."));
+        SetSecurityListContext(PreviousSecurityList(Module(), UserListName), id);
         Module()->SetContexts(UserIDContext, id);
     }
     dsUser->ApplyChanges();
@@ -736,16 +694,5 @@ void TKalmoraSecurityUserDetailModuleForm::actShowUserListUpdate(TCustomAction *
 
 void TKalmoraSecurityUserDetailModuleForm::actShowUserListExecute(TCustomAction *)
 {
-    TKCustomModule *module = Module();
-    if (!module)
-        return;
-    TKCustomModule *previous = module->NextModule(-1);
-    if (previous && previous->ClassType() && previous->ClassType()->ModuleName() == UserListName) {
-        if (!CheckDataIntegrity())
-            return;
-        previous->SetContexts(QStringLiteral("ContextID"), UserID());
-        module->Close();
-    } else {
-        LocateInList(UserListName, UserID());
-    }
+    ShowSecurityList(this, UserListName, UserID());
 }

@@ -354,9 +354,8 @@ QVariant TKalmoraMainForm::ShowNotes(const QVariantList &Args)
         FNotes.ContactID = Args.at(0).toInt();
         FNotes.ContactType = KalmoraArg(Args, 1).toString();
         FNotes.IncidentID = Args.size() > 2 && Args.at(2).isValid() ? Args.at(2).toInt() : -1;
-        FAllergiesMode = false;
     }
-    ReloadNotes(FAllergiesMode);
+    ReloadNotes(false);
     return QVariant();
 }
 
@@ -366,9 +365,8 @@ QVariant TKalmoraMainForm::ShowAllergiesNote(const QVariantList &Args)
         FNotes.ContactID = Args.at(0).toInt();
         FNotes.ContactType = QStringLiteral("PT");
         FNotes.IncidentID = -1;
-        FAllergiesMode = true;
     }
-    ReloadNotes(FAllergiesMode);
+    ReloadNotes(true);
     return QVariant();
 }
 

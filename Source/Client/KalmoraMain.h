@@ -263,6 +263,4 @@ private:
     bool HandleModuleHotKey(QKeyEvent *Event);
     void ReloadNotes(bool AAllergies);
     bool UserGranted(int AModuleID, int APermission) const;
-
-    bool FAllergiesMode = false;
 };

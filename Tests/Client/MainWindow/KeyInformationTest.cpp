@@ -187,6 +187,12 @@ TEST_F(KeyInformation, AllergiesNoteShowsTheFirstRowOnly)
     EXPECT_EQ(W->grdNotes->item(0, 1)->text(), "Penicillin");
     EXPECT_EQ(W->FNotes.ContactType, "PT");
     EXPECT_EQ(W->FNotes.IncidentID, -1);
+
+    // A note saved from the strip reloads the client's notes, all of them.
+    Res.Answer("NOTES", QVariant(), Notes({{7, 0, 0, "New", QVariant(), ""}, {5, 11, 0, "Penicillin", QVariant(), ""}}));
+    W->ShowNotes({});
+    EXPECT_EQ(Res.LastCall("NOTES")->Args.value(0), QVariant(21));
+    EXPECT_EQ(W->grdNotes->rowCount(), 2);
 }
 
 TEST_F(KeyInformation, NoteActionsFollowRights)

@@ -29,6 +29,9 @@ public:
     };
     std::vector<TScreenCall> Calls;
     QHash<QString, std::deque<TAnswer>> Answers;
+    // The questions asked, and the answer every one gets (no, as without a user).
+    QStringList Questions;
+    bool ConfirmAnswer = false;
 
     ~TFakeScreenResources() override
     {
@@ -47,6 +50,14 @@ public:
             if (it->Func == AFunc)
                 return &*it;
         return nullptr;
+    }
+    std::vector<TScreenCall> CallsOf(const QString &AFunc) const
+    {
+        std::vector<TScreenCall> out;
+        for (const TScreenCall &c : Calls)
+            if (c.Func == AFunc)
+                out.push_back(c);
+        return out;
     }
     int CallCount(const QString &AFunc) const
     {
@@ -74,6 +85,12 @@ public:
         t->First();
         User()->LoadPermissions(t);
         delete t;
+    }
+
+    bool ShowConfirmation(const QString &, const QString &AContent, const QString &, bool) override
+    {
+        Questions << AContent;
+        return ConfirmAnswer;
     }
 
     QVariant CallFunc(const QString &S, const QString &AFunc, const QVariantList &Args) override

@@ -32,14 +32,8 @@ public:
         Messages.push_back({Title, Instruction, Content});
         return 1;
     }
-    bool ShowConfirmation(const QString &, const QString &AContent, const QString &, bool) override
-    {
-        Questions << AContent;
-        return ConfirmAnswer;
-    }
+    TUserResources() { ConfirmAnswer = true; }
     std::vector<TShownMessage> Messages;
-    QStringList Questions;
-    bool ConfirmAnswer = true;
 };
 
 TMemTable *UserRecord(int AID, const QString &AName, int ALocked = 0, bool AWithPassword = false)

@@ -2,6 +2,7 @@
 // trigger time sent with it, the report's date bounds, the reminder dialog
 // (time list, users, locations, recurrence, validation, read-only) and the
 // reminder list (views, adding for several users, editing, deleting).
+#include "../ScreenBases/ScreenFixtures.h"
 #include "Calendar/OrbelCalendars.h"
 #include "DateUtils.h"
 #include "Editors/OrbelEdits.h"
@@ -11,7 +12,6 @@
 #include "KalmoraUserReminders.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
-#include "ReminderFakeResources.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
@@ -200,7 +200,7 @@ protected:
         Res.Answer("UserLocations", AOneLocation ? "Main Office=3" : "Main Office=3\r\nNorth=4");
     }
 
-    TReminderFakeResources Res;
+    TFakeScreenResources Res;
 };
 
 TEST_F(ReminderDialogTest, TimeListHas288FiveMinuteSlotsFromMidnight)
@@ -453,9 +453,9 @@ protected:
         Form = qobject_cast<TKalmoraReminderListModuleForm *>(Module->Form());
         ASSERT_TRUE(Form);
     }
-    TReminderFakeResources &Res() { return Host.Resources; }
+    TFakeScreenResources &Res() { return Host.Resources; }
 
-    TReminderHost Host;
+    TScreenHost Host;
     size_t Loads = 0; // list loads made while opening
     TKCustomModule *Module = nullptr;
     TKalmoraReminderListModuleForm *Form = nullptr;
@@ -615,7 +615,7 @@ TEST_F(ReminderListTest, DeleteAsksFirstAndSendsTheFlaggedIDs)
     Res().ConfirmAnswer = true;
     Res().Answer("REMINDER", QVariant(), ListRows({20}));
     EXPECT_TRUE(Form->actDeleteRecords->Execute());
-    EXPECT_EQ(Res().Confirmations.last(), "Are you sure you want to delete the reminder(s)?");
+    EXPECT_EQ(Res().Questions.last(), "Are you sure you want to delete the reminder(s)?");
     const auto calls = Res().CallsOf("DeleteReminders");
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].Args, QVariantList({"10,30"}));

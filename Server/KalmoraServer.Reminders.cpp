@@ -6,6 +6,7 @@
 
 #include "DateUtils.h"
 #include "Exceptions.h"
+#include "KalmoraGlobals.h"
 #include "KalmoraServerDB.h"
 #include "Variants.h"
 
@@ -430,5 +431,96 @@ void RegisterReminders(TKalmoraServer &server)
     server.RegisterFunction(QStringLiteral("SERVICE_REPORT"), QStringLiteral("ReminderList"), ReminderReport);
 }
 
-const TKalmoraServerAreaRegistrar RemindersArea({"Reminders", CreateRemindersSchema, RegisterReminders, nullptr});
+// ---- demo data ---------------------------------------------------------
+// The administrator's reminders in a demo: one-time and recurring, pending and
+// done. None is due when the server starts, so a first sign-in is not met by
+// the reminder window; one falls due about ten minutes later to show it.
+
+struct TDemoReminder
+{
+    const char *Notes;
+    const char *Recurrence; // "1" once, "W" weekly, "D" monthly, "M" yearly
+    const char *Days;       // weekly: seven Y/N flags from Monday
+    int Month, Day;
+    QDateTime RemindTime;
+    bool Completed;
+    const char *EnteredBy;
+};
+
+QString Stamp(const QDateTime &ATime)
+{
+    return ATime.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
+void LoadRemindersDemo(TKalmoraServer &server)
+{
+    if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM USER_REMINDERS")).toInt() > 0)
+        return; // a demo database keeps the reminders it has
+    const int admin = VarToInt(server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'")));
+    if (admin <= 0)
+        return;
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate today = now.date();
+    QDateTime soon = now.addSecs(10 * 60);
+    soon.setTime(QTime(soon.time().hour(), soon.time().minute())); // on the whole minute
+    QDate workday = today.addDays(1); // the staff meeting falls on a weekday
+    while (workday.dayOfWeek() > 5)
+        workday = workday.addDays(1);
+    const TDemoReminder reminders[] = {
+        {"Call Mr. Hughes back about moving Thursday's appointment to the afternoon.", "1", "NNNNNNN", 0, 0, soon,
+         false, "maria"},
+        {"Team meeting at 8:30: review the new intake forms with the front desk.", "1", "NNNNNNN", 0, 0,
+         QDateTime(workday, QTime(8, 0)), false, "admin"},
+        {"Check the day's cancellations and offer the open slots to the waiting list.", "W", "YNYNYNN", 0, 0,
+         QDateTime(today.addDays(-14), QTime(8, 15)), false, "admin"},
+        {"Send the monthly statements to clients with open balances.", "D", "NNNNNNN", 0, 1,
+         QDateTime(today.addDays(-40), QTime(9, 0)), false, "admin"},
+        {"Renew the clinic's professional liability insurance.", "M", "NNNNNNN", 1, 15,
+         QDateTime(today.addDays(-200), QTime(10, 0)), false, "admin"},
+        {"Order a new box of appointment cards.", "1", "NNNNNNN", 0, 0, QDateTime(today.addDays(-1), QTime(16, 30)),
+         true, "admin"},
+        {"Book the annual service of the treadmill and the traction table.", "1", "NNNNNNN", 0, 0,
+         QDateTime(today.addDays(-6), QTime(11, 0)), true, "maria"},
+    };
+    // Recurring reminders run next where the reminder window would put them,
+    // but not within the first hour: only the ten-minute one shows early.
+    const QDateTime later = now.addSecs(60 * 60);
+    server.Run([&](QSqlDatabase &db) {
+        db.transaction();
+        try {
+            for (const TDemoReminder &r : reminders) {
+                const QString rec = QString::fromLatin1(r.Recurrence);
+                QString d[7];
+                for (int i = 0; i < 7; ++i)
+                    d[i] = QString(QLatin1Char(r.Days[i]));
+                QVariantList binds{Stamp(r.RemindTime), QString::fromUtf8(r.Notes), admin, rec};
+                for (const QString &flag : d)
+                    binds << flag;
+                binds << r.Month << r.Day;
+                const QDateTime trigger =
+                    rec == QLatin1String("1")
+                        ? r.RemindTime
+                        : NextReminderRun(r.RemindTime, rec, d[0], d[1], d[2], d[3], d[4], d[5], d[6], r.Month,
+                                          r.Day, 0, QDateTime(), later);
+                const QDateTime created = r.RemindTime < now ? r.RemindTime.addDays(-2) : now.addDays(-1);
+                binds << Stamp(trigger) << QString::fromLatin1(r.EnteredBy) << Stamp(created)
+                      << (r.Completed ? QStringLiteral("Y") : QStringLiteral("N"))
+                      << (r.Completed ? QVariant(Stamp(r.RemindTime.addSecs(5 * 60))) : QVariant());
+                SQLExec(db,
+                        QStringLiteral("INSERT INTO USER_REMINDERS (REMIND_TIME, NOTES, REMIND_TO, RECURRENCE, MONDAY, "
+                                       "TUESDAY, WEDNESDAY, THURSDAY, FRIDAY, SATURDAY, SUNDAY, REMIND_MONTH, "
+                                       "REMIND_DAY, TRIGGER_TIME, ENTERED_BY, CREATE_STAMP, COMPLETED, COMPLETED_TIME) "
+                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                        binds);
+            }
+            db.commit();
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+    });
+}
+
+const TKalmoraServerAreaRegistrar RemindersArea({"Reminders", CreateRemindersSchema, RegisterReminders,
+                                                 LoadRemindersDemo});
 } // namespace

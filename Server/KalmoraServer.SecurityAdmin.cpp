@@ -448,6 +448,134 @@ void Register(TKalmoraServer &server)
         server.AllowChanges(QString::fromLatin1(t));
 }
 
-const TKalmoraServerAreaRegistrar Registrar({"SecurityAdmin", CreateSchema, Register, nullptr});
+// ---- demo data ---------------------------------------------------------
+// A small clinic's staff: three roles with the rights their work needs at the
+// demo office, and a user or two for each. The users hold no rights of their
+// own; everything comes through the role, as a practice would set it up.
+
+// Screens and functions the demo roles are given, so the role screen lists
+// them with the same names the menus use.
+const char *const DemoActions =
+    "INSERT OR IGNORE INTO SECURITY_ACTIONS (ID, CATEGORY, DESCRIPTION, GROUP_INDEX, VISIBILITY) VALUES "
+    "(10051, 'D', 'Other Contacts', 0, 15), (10060, 'D', 'Reminders', 0, 15), (10080, 'D', 'Notes', 0, 15), "
+    "(20010, 'F', 'New Treatment', 0, 8), (20030, 'F', 'Payments', 0, 8), (20040, 'F', 'Reverse Payments', 0, 8), "
+    "(20060, 'F', 'Reproduce Invoices', 0, 8), (90000, 'F', 'Produce Invoices', 0, 8), "
+    "(32180, 'R', 'Reminder List', 0, 8), (40040, 'S', 'Customize Notes', 0, 10), "
+    "(40140, 'S', 'Other Settings', 0, 10), "
+    "(40170, 'S', 'Generic Invoice (Multiple Clients) Invoice Settings', 0, 10)";
+
+// Rights as letters: V view/allow, A add, E edit, D delete.
+struct TDemoRight
+{
+    int Action;
+    const char *Rights;
+};
+
+struct TDemoRole
+{
+    int ID;
+    const char *Name;
+    const char *ViewType;  // "A" all records, "S" the user's own
+    const char *ViewSelf;  // VIEW_SELF_SCHEDULES, _CLIENTS, _PROGRESSNOTES
+    TDemoRight Rights[16]; // ends at the first empty entry
+};
+
+// Role IDs apart from the user IDs: a role's rights are kept under its ID in
+// the privilege table, next to the users' own rows.
+const TDemoRole DemoRoles[] = {
+    {101, "Front Desk", "A", "N",
+     {{10011, "VAE"}, {10021, "V"}, {10031, "V"}, {10051, "VAE"}, {10060, "VAED"}, {10080, "VAE"}, {20010, "V"},
+      {20030, "V"}, {32180, "V"}}},
+    {102, "Clinician", "S", "Y",
+     {{10011, "VE"}, {10031, "V"}, {10060, "VAED"}, {10080, "VAED"}, {20010, "V"}, {32180, "V"}, {40040, "V"}}},
+    {103, "Billing", "A", "N",
+     {{10011, "VE"}, {10021, "VAED"}, {10031, "V"}, {10041, "V"}, {10051, "VAE"}, {10060, "VAED"}, {10080, "V"},
+      {20030, "V"}, {20040, "V"}, {20060, "V"}, {90000, "V"}, {32180, "V"}, {40170, "VE"}}},
+};
+
+struct TDemoUser
+{
+    const char *Name;
+    const char *Password;
+    const char *FullName;
+    int Role; // index in DemoRoles
+};
+
+// Passwords that pass every password rule a practice may switch on (at
+// least eight characters, a number, an upper-case letter and a special
+// character), so they stay valid whichever rules the demo switches on.
+const TDemoUser DemoUsers[] = {
+    {"maria", "Maria#2026", "Maria Lopez", 0},
+    {"dkim", "Daniel#2026", "Daniel Kim", 1},
+    {"sobrien", "Sarah#2026", "Sarah O'Brien", 1},
+    {"jpatel", "Jay#2026", "Jay Patel", 2},
+};
+
+QString Flag(const char *ARights, char ALetter)
+{
+    return QString::fromLatin1(ARights).contains(QLatin1Char(ALetter)) ? QStringLiteral("Y") : QStringLiteral("N");
+}
+
+void LoadDemo(TKalmoraServer &server)
+{
+    // A demo database keeps the roles it has, and the users made since.
+    if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM KALMORA_ROLES")).toInt() > 0)
+        return;
+    const int office = VarToInt(server.Scalar(QStringLiteral("SELECT MIN(ID) FROM LOCATIONS")));
+    if (office <= 0)
+        return;
+    server.Run([&](QSqlDatabase &db) {
+        db.transaction();
+        try {
+            SQLExec(db, QString::fromLatin1(DemoActions));
+            for (const TDemoRole &role : DemoRoles) {
+                const QString self = QString::fromLatin1(role.ViewSelf);
+                SQLExec(db,
+                        QStringLiteral("INSERT INTO KALMORA_ROLES (ID, DESCRIPTION, VIEW_TYPE, VIEW_SELF_REPORTS, "
+                                       "VIEW_SELF_SCHEDULES, VIEW_SELF_CLIENTS, VIEW_SELF_PROGRESSNOTES, "
+                                       "VIEW_SELF_CONTACTLOGS) VALUES (?, ?, ?, 'N', ?, ?, ?, 'N')"),
+                        {role.ID, QString::fromLatin1(role.Name), QString::fromLatin1(role.ViewType), self, self, self});
+                for (const TDemoRight &right : role.Rights) {
+                    if (right.Action <= 0)
+                        break;
+                    SQLExec(db,
+                            QStringLiteral("INSERT OR REPLACE INTO KALMORA_PRIVILEGES (USER_ID, LOCATION_ID, ACTION_ID, "
+                                           "ACCESS_PRIVILEGE, ADD_PRIVILEGE, EDIT_PRIVILEGE, DELETE_PRIVILEGE, "
+                                           "PRIVILEGE_TYPE) VALUES (?, ?, ?, ?, ?, ?, ?, 'R')"),
+                            {role.ID, office, right.Action, Flag(right.Rights, 'V'), Flag(right.Rights, 'A'),
+                             Flag(right.Rights, 'E'), Flag(right.Rights, 'D')});
+                }
+            }
+            db.commit();
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+    });
+    const int admin = VarToInt(server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'")));
+    for (const TDemoUser &u : DemoUsers) {
+        const QString name = QString::fromLatin1(u.Name);
+        // A name taken already (an older demo database) stays as it is.
+        if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM KALMORA_USERS WHERE NAME = ?"), {name}).toInt() > 0)
+            continue;
+        const int id = server.AddUser(name, QString::fromLatin1(u.Password), QString::fromUtf8(u.FullName), office);
+        // The user's view follows his role's.
+        const TDemoRole &role = DemoRoles[u.Role];
+        const QString self = QString::fromLatin1(role.ViewSelf);
+        server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET ROLE_ID = ?, VIEW_TYPE = ?, VIEW_SELF_SCHEDULES = ?, "
+                                   "VIEW_SELF_CLIENTS = ?, VIEW_SELF_PROGRESSNOTES = ? WHERE ID = ?"),
+                    {role.ID, QString::fromLatin1(role.ViewType), self, self, self, id});
+        // The same note and font settings as the administrator's, so every
+        // demo user's screens read alike.
+        if (admin > 0)
+            server.Exec(QStringLiteral("INSERT OR IGNORE INTO USER_SETTINGS (USERID, NOTES_MAX_LINES, "
+                                       "PROGRESSNOTE_FONT_NAME, PROGRESSNOTE_FONT_SIZE) SELECT ?, NOTES_MAX_LINES, "
+                                       "PROGRESSNOTE_FONT_NAME, PROGRESSNOTE_FONT_SIZE FROM USER_SETTINGS WHERE "
+                                       "USERID = ?"),
+                        {id, admin});
+    }
+}
+
+const TKalmoraServerAreaRegistrar Registrar({"SecurityAdmin", CreateSchema, Register, LoadDemo});
 
 } // namespace

@@ -1,0 +1,154 @@
+// The demo clinic: its staff sign in with their roles' rights, and the
+// administrator's reminders wait until a while after the start.
+#include "KalmoraAppTransportClient.h"
+#include "KalmoraServer.h"
+
+#include "DateUtils.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int View = 0x8000, Add = 1, Edit = 2, Delete = 4;
+
+class DemoData : public ::testing::Test
+{
+protected:
+    QTemporaryDir Dir;
+    std::unique_ptr<TKalmoraServer> Server;
+    QDateTime Started;
+
+    void SetUp() override
+    {
+        Started = QDateTime::currentDateTime();
+        Server = std::make_unique<TKalmoraServer>();
+        Server->Start(Dir.filePath(QStringLiteral("demo.sqlite")), 0, true);
+    }
+
+    // A client signed in at the demo office; the sign-in answer comes back.
+    std::unique_ptr<TKalmoraAppTransportClient> SignIn(const QString &AUser, const QString &APassword,
+                                                       QJsonObject &AAnswer)
+    {
+        auto c = std::make_unique<TKalmoraAppTransportClient>();
+        c->SetHeartbeatInterval(60);
+        c->Start(QStringLiteral("localhost"), Server->Port());
+        AAnswer = QJsonDocument::fromJson(c->Login(AUser, APassword, 1, 2).toUtf8()).object();
+        return c;
+    }
+
+    // The session's rights at the demo office by action; 0 where none.
+    static int Rights(TKalmoraAppTransportClient &c, int AAction)
+    {
+        std::unique_ptr<TSOAClientQuery> rights(
+            c.OpenQuery(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("UserPermissions"), {c.Session()}));
+        if (!rights || !rights->Locate(QStringLiteral("SECURITY_ID"), QStringLiteral("1.%1").arg(AAction)))
+            return 0;
+        return rights->FieldByName(QStringLiteral("PRIVILEGE"))->AsInteger();
+    }
+};
+
+TEST_F(DemoData, StaffSignInWithTheirRolesRights)
+{
+    struct TCase
+    {
+        const char *User, *Password, *Role;
+        int Action, Expected;
+    };
+    const TCase cases[] = {
+        {"maria", "Maria#2026", "Front Desk", 10011, View | Add | Edit},  // clients
+        {"maria", "Maria#2026", "Front Desk", 10060, View | Add | Edit | Delete}, // reminders
+        {"maria", "Maria#2026", "Front Desk", 90000, 0},                  // no invoicing
+        {"dkim", "Daniel#2026", "Clinician", 10080, View | Add | Edit | Delete}, // notes
+        {"sobrien", "Sarah#2026", "Clinician", 10011, View | Edit},
+        {"sobrien", "Sarah#2026", "Clinician", 10021, 0},                 // no payors
+        {"jpatel", "Jay#2026", "Billing", 90000, View},
+        {"jpatel", "Jay#2026", "Billing", 10021, View | Add | Edit | Delete},
+        {"jpatel", "Jay#2026", "Billing", 40170, View | Edit},
+    };
+    for (const TCase &t : cases) {
+        SCOPED_TRACE(t.User);
+        QJsonObject answer;
+        auto c = SignIn(QString::fromLatin1(t.User), QString::fromLatin1(t.Password), answer);
+        ASSERT_GT(answer.value(QStringLiteral("userid")).toInt(), 0);
+        EXPECT_FALSE(answer.value(QStringLiteral("expired")).toBool());
+        EXPECT_EQ(Rights(*c, t.Action), t.Expected) << t.Action;
+        // Staff never administer security; the user list names their role.
+        EXPECT_EQ(Rights(*c, 11190), 0);
+        EXPECT_EQ(Rights(*c, 11201), 0);
+        EXPECT_EQ(Server->Scalar(QStringLiteral("SELECT R.DESCRIPTION FROM KALMORA_USERS U JOIN KALMORA_ROLES R ON "
+                                                "R.ID = U.ROLE_ID WHERE U.NAME = ?"),
+                                 {QString::fromLatin1(t.User)})
+                      .toString(),
+                  QString::fromLatin1(t.Role));
+        c->Logout();
+    }
+
+    // A wrong password is refused; the administrator keeps every right.
+    QJsonObject answer;
+    SignIn(QStringLiteral("maria"), QStringLiteral("maria"), answer);
+    EXPECT_EQ(answer.value(QStringLiteral("userid")).toInt(), -1);
+    auto admin = SignIn(QStringLiteral("admin"), QStringLiteral("admin"), answer);
+    EXPECT_EQ(Rights(*admin, 11201), View | Add | Edit | Delete);
+    std::unique_ptr<TSOAClientQuery> roles(
+        admin->OpenQuery(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("KALMORA_ROLES"), QVariantList{}));
+    ASSERT_TRUE(roles);
+    EXPECT_EQ(roles->RecordCount(), 3);
+}
+
+TEST_F(DemoData, NoReminderIsDueAtStartOneFollowsMinutesLater)
+{
+    QJsonObject answer;
+    auto admin = SignIn(QStringLiteral("admin"), QStringLiteral("admin"), answer);
+    const QJsonArray pending =
+        QJsonDocument::fromJson(
+            admin->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("InstantReminders"), {}).toString().toUtf8())
+            .array();
+    ASSERT_GE(pending.size(), 3);
+    int withinTheHour = 0;
+    QStringList recurrences;
+    for (const QJsonValue &v : pending) {
+        const QDateTime trigger = DayNumberToDateTime(v.toObject().value(QStringLiteral("trigger_time")).toDouble());
+        EXPECT_GT(trigger, Started.addSecs(5 * 60)) << v.toObject().value(QStringLiteral("notes")).toString().toStdString();
+        if (trigger < Started.addSecs(60 * 60)) {
+            ++withinTheHour;
+            EXPECT_LE(trigger, Started.addSecs(11 * 60));
+        }
+        recurrences << v.toObject().value(QStringLiteral("recurrence")).toString();
+    }
+    EXPECT_EQ(withinTheHour, 1);
+    for (const char *r : {"1", "W", "D", "M"})
+        EXPECT_TRUE(recurrences.contains(QString::fromLatin1(r))) << r;
+
+    // The list's completed view has some too.
+    std::unique_ptr<TSOAClientQuery> done(admin->OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("REMINDER"),
+                                                           QVariantList{answer.value(QStringLiteral("userid")).toInt(), 1}));
+    ASSERT_TRUE(done);
+    EXPECT_GE(done->RecordCount(), 1);
+    admin->Logout();
+}
+
+TEST_F(DemoData, RestartKeepsTheDemoAsItIs)
+{
+    const auto counts = [this] {
+        return QStringList{Server->Scalar(QStringLiteral("SELECT COUNT(*) FROM KALMORA_USERS")).toString(),
+                           Server->Scalar(QStringLiteral("SELECT COUNT(*) FROM KALMORA_ROLES")).toString(),
+                           Server->Scalar(QStringLiteral("SELECT COUNT(*) FROM KALMORA_PRIVILEGES")).toString(),
+                           Server->Scalar(QStringLiteral("SELECT COUNT(*) FROM USER_REMINDERS")).toString()};
+    };
+    const QStringList before = counts();
+    Server->Exec(QStringLiteral("DELETE FROM USER_REMINDERS WHERE RECURRENCE = 'M'")); // the user's own change
+    Server.reset();
+    Server = std::make_unique<TKalmoraServer>();
+    Server->Start(Dir.filePath(QStringLiteral("demo.sqlite")), 0, true);
+    QStringList after = counts();
+    EXPECT_EQ(after.mid(0, 3), before.mid(0, 3));
+    EXPECT_EQ(after[3].toInt(), before[3].toInt() - 1);
+}
+
+} // namespace

@@ -3,10 +3,12 @@
 // Tests derive from it to record messages and errors.
 #pragma once
 
+#include "Catalogue/KalmoraServices.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraAppTransportClient.h"
 
 #include <QBuffer>
+#include <QStringList>
 #include <memory>
 
 class TTransportResourcesBase : public TKalmoraCustomResources
@@ -51,4 +53,29 @@ public:
 
 private:
     TKalmoraAppTransportClient &FTransport;
+};
+
+// The request API over a transport client of its own, connected to the
+// server at APort on this machine; the errors the transport reports and the
+// exceptions raised are kept in Errors, and a failed request is not retried.
+class TLinkedTransportResources : public TTransportResourcesBase
+{
+public:
+    explicit TLinkedTransportResources(int APort) : TTransportResourcesBase(FClient)
+    {
+        InstallKalmoraServiceRegistry();
+        FClient.SetHeartbeatInterval(60);
+        FClient.SetOnError([this](QObject *, const QString &m, bool &retry) {
+            Errors << m;
+            retry = false;
+        });
+        FClient.Start(QStringLiteral("localhost"), APort);
+    }
+    ~TLinkedTransportResources() override { FClient.Stop(); }
+
+    void RaiseException(const std::exception &E) override { Errors << QString::fromUtf8(E.what()); }
+    QStringList Errors;
+
+private:
+    TKalmoraAppTransportClient FClient;
 };

@@ -26,30 +26,6 @@ namespace {
 
 const QString Housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
 
-// The request API straight over a transport client of its own; errors the
-// transport reports are kept.
-class TLinkedResources : public TTransportResourcesBase
-{
-public:
-    explicit TLinkedResources(int APort) : TTransportResourcesBase(FClient)
-    {
-        InstallKalmoraServiceRegistry();
-        FClient.SetHeartbeatInterval(60);
-        FClient.SetOnError([this](QObject *, const QString &m, bool &retry) {
-            Errors << m;
-            retry = false;
-        });
-        FClient.Start(QStringLiteral("localhost"), APort);
-    }
-    ~TLinkedResources() override { FClient.Stop(); }
-
-    void RaiseException(const std::exception &E) override { Errors << QString::fromUtf8(E.what()); }
-    QStringList Errors;
-
-private:
-    TKalmoraAppTransportClient FClient;
-};
-
 // A screen that keeps the window messages it receives.
 class TScreen : public TKalmoraModuleForm
 {
@@ -97,7 +73,7 @@ class ModuleFormEndToEnd : public ::testing::Test
 {
 protected:
     TKalmoraServer Server;
-    std::unique_ptr<TLinkedResources> Res;
+    std::unique_ptr<TLinkedTransportResources> Res;
     int Office = 0;
 
     void SetUp() override
@@ -106,7 +82,7 @@ protected:
         Office = Server.AddLocation(QStringLiteral("Clinic A"), QStringLiteral("A"));
         Server.AddUser(QStringLiteral("ann"), QStringLiteral("ann-pw1!"), QStringLiteral("Ann Admin"), Office);
         Server.AddUser(QStringLiteral("bea"), QStringLiteral("bea-pw1!"), QStringLiteral("Bea Billing"), Office);
-        Res = std::make_unique<TLinkedResources>(Server.Port());
+        Res = std::make_unique<TLinkedTransportResources>(Server.Port());
         ASSERT_EQ(KalmoraCustomResources, Res.get());
         ASSERT_GT(Res->SignIn(QStringLiteral("ann"), QStringLiteral("ann-pw1!"), Office), 0);
     }

@@ -29,33 +29,18 @@ const QString Topic = QStringLiteral("MSG.KALMORA.CLIENT.INSTANTREMINDERS.UPDATE
 const QString Stamp = QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz");
 
 // The request API over a transport client of its own; counts the list loads.
-class TLinkedResources : public TTransportResourcesBase
+class TLinkedResources : public TLinkedTransportResources
 {
 public:
-    explicit TLinkedResources(int APort) : TTransportResourcesBase(FClient)
-    {
-        InstallKalmoraServiceRegistry();
-        FClient.SetHeartbeatInterval(60);
-        FClient.SetOnError([this](QObject *, const QString &m, bool &retry) {
-            Errors << m;
-            retry = false;
-        });
-        FClient.Start(QStringLiteral("localhost"), APort);
-    }
-    ~TLinkedResources() override { FClient.Stop(); }
+    using TLinkedTransportResources::TLinkedTransportResources;
 
     QVariant CallFunc(const QString &S, const QString &F, const QVariantList &Args) override
     {
         if (F == QLatin1String("InstantReminders"))
             ++Loads;
-        return TTransportResourcesBase::CallFunc(S, F, Args);
+        return TLinkedTransportResources::CallFunc(S, F, Args);
     }
-    void RaiseException(const std::exception &E) override { Errors << QString::fromUtf8(E.what()); }
-    QStringList Errors;
     int Loads = 0;
-
-private:
-    TKalmoraAppTransportClient FClient;
 };
 
 // Sees the window's push messages before the scheduler takes them.

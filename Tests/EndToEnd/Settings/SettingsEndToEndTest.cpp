@@ -25,33 +25,18 @@
 
 namespace {
 
-class TLinkedResources : public TTransportResourcesBase
+// The transport's resources that keep the messages shown.
+class TLinkedResources : public TLinkedTransportResources
 {
 public:
-    explicit TLinkedResources(int APort) : TTransportResourcesBase(FClient)
-    {
-        InstallKalmoraServiceRegistry();
-        FClient.SetHeartbeatInterval(60);
-        FClient.SetOnError([this](QObject *, const QString &m, bool &retry) {
-            Errors << m;
-            retry = false;
-        });
-        FClient.Start(QStringLiteral("localhost"), APort);
-    }
-    ~TLinkedResources() override { FClient.Stop(); }
+    using TLinkedTransportResources::TLinkedTransportResources;
 
-    void RaiseException(const std::exception &E) override { Errors << QString::fromUtf8(E.what()); }
     int ShowMessage(TMsgDlgType, const QString &, const QString &AInstruction, const QString &AContent) override
     {
         Messages << AInstruction + QLatin1Char('|') + AContent;
         return 0;
     }
-
-    QStringList Errors;
     QStringList Messages;
-
-private:
-    TKalmoraAppTransportClient FClient;
 };
 
 class SettingsEndToEnd : public ::testing::Test

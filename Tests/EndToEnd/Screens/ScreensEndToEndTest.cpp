@@ -8,6 +8,8 @@
 #include "SampleScreens.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
+#include "ClientEndToEnd.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -15,27 +17,9 @@ namespace {
 TKalmoraModuleRegistrar<TSalutationListModule> ListRegistrar;
 TKalmoraModuleRegistrar<TSalutationDetailModule> DetailRegistrar;
 
-class TScreenResources : public TKalmoraGlobalResources
-{
-public:
-    TScreenResources()
-        : TKalmoraGlobalResources({QStringLiteral("-nover")})
-    {
-        TaskDialogRunner = [this](TKTaskDialog &d) {
-            Shown << d.Instruction() + QLatin1Char('|') + d.Content();
-            return mrCancel;
-        };
-        Pause = [](int) {};
-    }
-    QStringList Shown;
-};
-
-class ScreensEndToEnd : public ::testing::Test
+class ScreensEndToEnd : public TClientEndToEnd
 {
 protected:
-    TKalmoraServer Server;
-    std::unique_ptr<TScreenResources> Res;
-    std::unique_ptr<TKModuleManager> Manager;
     QStringList Statuses;
     int Office = 0;
 
@@ -52,35 +36,12 @@ protected:
             Server.Exec(QStringLiteral("INSERT INTO SALUTATION (ID, DESCRIPTION) VALUES (?, ?)"),
                         {id++, QString::fromLatin1(s)});
 
-        InstallKalmoraServiceRegistry();
-        Res = std::make_unique<TScreenResources>();
-        ASSERT_EQ(Res->Start(2, QStringLiteral("Test"), QStringLiteral("127.0.0.1"), Server.Port()), 1);
-        ASSERT_GT(Res->SignIn(QStringLiteral("front"), QStringLiteral("fr0nt-pw"), Office), 0);
-
-        // The host as the main window is to it: server calls to the request
-        // API, host functions recorded.
-        Manager = std::make_unique<TKModuleManager>();
-        Manager->OnModuleCallFunc = [this](TKModuleManager *, TKCustomModule *, const QString &AService,
-                                           const QString &AFunc, const QVariantList &Args, QVariant &Result) {
-            if (!AService.isEmpty())
-                Result = Res->CallFunc(AService, AFunc, Args);
-            else if (AFunc == QLatin1String("ShowStatus"))
+        // The host as the main window is to it: host functions recorded.
+        OnHostCall = [this](const QString &AFunc, const QVariantList &Args) {
+            if (AFunc == QLatin1String("ShowStatus"))
                 Statuses << Args.value(0).toString();
         };
-    }
-
-    void TearDown() override
-    {
-        Manager.reset();
-        // Every message the user would have seen is a failure here.
-        if (Res)
-            for (const QString &m : Res->Shown)
-                ADD_FAILURE() << m.toStdString();
-        if (Res) {
-            Res->SignOut();
-            Res.reset();
-        }
-        Server.Stop();
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("front"), QStringLiteral("fr0nt-pw"), Office));
     }
 
     template <class Form>

@@ -16,36 +16,17 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 
+#include "ClientEndToEnd.h"
+
 #include <QApplication>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
 namespace {
 
-class TRoleResources : public TKalmoraGlobalResources
-{
-public:
-    TRoleResources()
-        : TKalmoraGlobalResources({QStringLiteral("-nover")})
-    {
-        // Questions are answered yes; anything else shown is recorded.
-        TaskDialogRunner = [this](TKTaskDialog &d) {
-            if (d.Instruction() == QLatin1String("Confirmation"))
-                return mrYes;
-            Shown << d.Instruction() + QLatin1Char('|') + d.Content();
-            return mrCancel;
-        };
-        Pause = [](int) {};
-    }
-    QStringList Shown;
-};
-
-class RoleDetailEndToEnd : public ::testing::Test
+class RoleDetailEndToEnd : public TClientEndToEnd
 {
 protected:
-    TKalmoraServer Server;
-    std::unique_ptr<TRoleResources> Res;
-    std::unique_ptr<TKModuleManager> Manager;
     int OfficeA = 0, OfficeB = 0, OfficeC = 0;
 
     void SetUp() override
@@ -62,28 +43,7 @@ protected:
             for (int id : {11200, 11201})
                 Server.SetPrivilege(admin, office, id, 0x8000 | 1 | 2 | 4);
 
-        InstallKalmoraServiceRegistry();
-        Res = std::make_unique<TRoleResources>();
-        ASSERT_EQ(Res->Start(2, QStringLiteral("Test"), QStringLiteral("127.0.0.1"), Server.Port()), 1);
-        ASSERT_GT(Res->SignIn(QStringLiteral("admin"), QStringLiteral("adm1n-pw"), OfficeA), 0);
-        Manager = std::make_unique<TKModuleManager>();
-        Manager->OnModuleCallFunc = [this](TKModuleManager *, TKCustomModule *, const QString &AService,
-                                           const QString &AFunc, const QVariantList &Args, QVariant &Result) {
-            if (!AService.isEmpty())
-                Result = Res->CallFunc(AService, AFunc, Args);
-        };
-    }
-
-    void TearDown() override
-    {
-        Manager.reset();
-        if (Res) {
-            for (const QString &m : Res->Shown)
-                ADD_FAILURE() << m.toStdString();
-            Res->SignOut();
-            Res.reset();
-        }
-        Server.Stop();
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("adm1n-pw"), OfficeA, true));
     }
 
     TKalmoraSecurityRoleDetailModuleForm *Open(int ARoleID)

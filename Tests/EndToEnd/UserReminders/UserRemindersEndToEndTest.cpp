@@ -15,6 +15,8 @@
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
+#include "ClientEndToEnd.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -27,24 +29,6 @@
 
 namespace {
 
-class TReminderResources : public TKalmoraGlobalResources
-{
-public:
-    TReminderResources()
-        : TKalmoraGlobalResources({QStringLiteral("-nover")})
-    {
-        // Questions are answered yes; anything else the user would see is kept.
-        TaskDialogRunner = [this](TKTaskDialog &d) {
-            if (d.Title() == QLatin1String("Confirmation"))
-                return int(mrYes);
-            Shown << d.Instruction() + QLatin1Char('|') + d.Content();
-            return int(mrCancel);
-        };
-        Pause = [](int) {};
-    }
-    QStringList Shown;
-};
-
 // Runs AAction on the reminder dialog once it shows modally.
 void OnReminderDialog(const std::function<void(TKalmoraReminderDialogForm &)> &AAction)
 {
@@ -56,12 +40,9 @@ void OnReminderDialog(const std::function<void(TKalmoraReminderDialogForm &)> &A
     });
 }
 
-class UserRemindersEndToEnd : public ::testing::Test
+class UserRemindersEndToEnd : public TClientEndToEnd
 {
 protected:
-    TKalmoraServer Server;
-    std::unique_ptr<TReminderResources> Res;
-    std::unique_ptr<TKModuleManager> Manager;
     int Office = 0, Front = 0, Ann = 0;
 
     void SetUp() override
@@ -73,28 +54,7 @@ protected:
         Ann = Server.AddUser(QStringLiteral("ann"), QStringLiteral("ann-pw-1"), QStringLiteral("Ann Other"), Office);
         Server.SetPrivilege(Front, Office, TKalmoraReminderListModule::ID(), 0x8000 | 1 | 2 | 4);
 
-        InstallKalmoraServiceRegistry();
-        Res = std::make_unique<TReminderResources>();
-        ASSERT_EQ(Res->Start(2, QStringLiteral("Test"), QStringLiteral("127.0.0.1"), Server.Port()), 1);
-        ASSERT_GT(Res->SignIn(QStringLiteral("front"), QStringLiteral("fr0nt-pw"), Office), 0);
-        Manager = std::make_unique<TKModuleManager>();
-        Manager->OnModuleCallFunc = [this](TKModuleManager *, TKCustomModule *, const QString &AService,
-                                           const QString &AFunc, const QVariantList &Args, QVariant &Result) {
-            if (!AService.isEmpty())
-                Result = Res->CallFunc(AService, AFunc, Args);
-        };
-    }
-
-    void TearDown() override
-    {
-        Manager.reset();
-        if (Res) {
-            for (const QString &m : Res->Shown)
-                ADD_FAILURE() << m.toStdString();
-            Res->SignOut();
-            Res.reset();
-        }
-        Server.Stop();
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("front"), QStringLiteral("fr0nt-pw"), Office, true));
     }
 
     TKalmoraReminderListModuleForm *OpenList()

@@ -373,11 +373,11 @@ void TKalmoraMainForm::CreateComponents()
     imgHotKeys->setObjectName(QStringLiteral("imgHotKeys"));
     imgHotKeys->setPixmap(KeyboardGlyph());
     imgHotKeys->hide();
-    StatusBar->addWidget(imgHotKeys);
     HotKeys = new QLabel(StatusBar);
     HotKeys->setObjectName(QStringLiteral("HotKeys"));
     HotKeys->setTextFormat(Qt::RichText);
     StatusBar->addWidget(StatusPanel0);
+    StatusBar->addWidget(imgHotKeys);
     StatusBar->addWidget(HotKeys, 1);
 
     // ---- notes pop-up --------------------------------------------------------------

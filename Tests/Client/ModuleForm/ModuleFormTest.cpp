@@ -5,10 +5,11 @@
 #include "Editors/OrbelButtonEdit.h"
 #include "Exceptions.h"
 #include "FormControls/OrbelCheckBox.h"
-#include "Kalmora.Resources.Core.h"
 #include "KalmoraModule.h"
 #include "MemTable.h"
 #include "StringList.h"
+
+#include "ServerlessResources.h"
 
 #include <QDateTime>
 #include <QPushButton>
@@ -17,7 +18,7 @@
 namespace {
 
 // A resources object that records the server calls and answers from a script.
-class TFakeResources : public TKalmoraCustomResources
+class TFakeResources : public TServerlessResources
 {
 public:
     QVariant CallFunc(const QString &S, const QString &F, const QVariantList &Args) override
@@ -25,26 +26,6 @@ public:
         Calls << S + QLatin1Char('.') + F;
         LastArgs = Args;
         return Answer;
-    }
-    QVariant CallFunc(const QString &S, const QString &F, const QVariantList &Args,
-                      std::unique_ptr<QBuffer> &AStream) override
-    {
-        AStream.reset();
-        return CallFunc(S, F, Args);
-    }
-    TDataSet *OpenQuery(const QString &, const QString &, const QStringList &, const QVariantList &) override
-    {
-        return nullptr;
-    }
-    TDataSet *OpenQuery(const QString &, const QString &, const QVariantList &) override { return nullptr; }
-    QVariant OpenQuery(const QString &, const QString &, const QVariantList &, TDataSet *&ds) override
-    {
-        ds = nullptr;
-        return QVariant();
-    }
-    TDataSet *CreateQuery(const QString &, const QString &, const QStringList &, const QVariantList &) override
-    {
-        return nullptr;
     }
 
     QStringList Calls;

@@ -3,11 +3,12 @@
 // resources module that answers from the test.
 #include "DateUtils.h"
 #include "Exceptions.h"
-#include "Kalmora.Resources.Core.h"
 #include "KalmoraAppTransportClient.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraInstantReminders.h"
 #include "Messages.h"
+
+#include "ServerlessResources.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -283,7 +284,7 @@ TEST_F(ReminderWindow, ClosedFromOutsideNeverTakesAnUnansweredReminderAsDone)
 
 // Answers "InstantReminders" and "UpdateReminder" from the test and keeps
 // every call; errors the scheduler reports are kept too.
-class TReminderResources : public TKalmoraCustomResources
+class TReminderResources : public TServerlessResources
 {
 public:
     QStringList Lists; // answered in turn; the last one repeats
@@ -305,25 +306,6 @@ public:
             return QVariant();
         }
         return QVariant();
-    }
-    QVariant CallFunc(const QString &S, const QString &F, const QVariantList &A, std::unique_ptr<QBuffer> &B) override
-    {
-        B.reset();
-        return CallFunc(S, F, A);
-    }
-    TDataSet *OpenQuery(const QString &, const QString &, const QStringList &, const QVariantList &) override
-    {
-        return nullptr;
-    }
-    TDataSet *OpenQuery(const QString &, const QString &, const QVariantList &) override { return nullptr; }
-    QVariant OpenQuery(const QString &, const QString &, const QVariantList &, TDataSet *&ds) override
-    {
-        ds = nullptr;
-        return QVariant();
-    }
-    TDataSet *CreateQuery(const QString &, const QString &, const QStringList &, const QVariantList &) override
-    {
-        return nullptr;
     }
     void LoadSettings() override {}
     void RaiseException(const std::exception &E) override { Errors << QString::fromUtf8(E.what()); }

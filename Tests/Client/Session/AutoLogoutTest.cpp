@@ -4,7 +4,8 @@
 #include "KalmoraMain.h"
 #include "KalmoraSessionEvents.h"
 #include "KalmoraSignIn.h"
-#include "Kalmora.Resources.Core.h"
+
+#include "ServerlessResources.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -19,7 +20,7 @@
 namespace {
 
 // No server: every request answers Null; the user is signed in by hand.
-class TIdleResources : public TKalmoraCustomResources
+class TIdleResources : public TServerlessResources
 {
 public:
     QStringList Called;
@@ -27,25 +28,6 @@ public:
     {
         Called << F;
         return QVariant();
-    }
-    QVariant CallFunc(const QString &S, const QString &F, const QVariantList &A, std::unique_ptr<QBuffer> &B) override
-    {
-        B.reset();
-        return CallFunc(S, F, A);
-    }
-    TDataSet *OpenQuery(const QString &, const QString &, const QStringList &, const QVariantList &) override
-    {
-        return nullptr;
-    }
-    TDataSet *OpenQuery(const QString &, const QString &, const QVariantList &) override { return nullptr; }
-    QVariant OpenQuery(const QString &, const QString &, const QVariantList &, TDataSet *&ds) override
-    {
-        ds = nullptr;
-        return QVariant();
-    }
-    TDataSet *CreateQuery(const QString &, const QString &, const QStringList &, const QVariantList &) override
-    {
-        return nullptr;
     }
     void LoadSettings() override {}
     void SignInUser(int AAutoLogoutMinutes)

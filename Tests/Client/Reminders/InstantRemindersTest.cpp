@@ -8,6 +8,7 @@
 #include "KalmoraInstantReminders.h"
 #include "Messages.h"
 
+#include "EventLoopWait.h"
 #include "ServerlessResources.h"
 
 #include <QApplication>
@@ -72,20 +73,6 @@ QMap<int, QDateTime> Answers(const QString &AJson)
         m.insert(v.toObject().value("id").toInt(), d > 0 ? DayNumberToDateTime(d) : QDateTime());
     }
     return m;
-}
-
-// Runs the event loop until the condition holds or five seconds passed.
-bool WaitFor(const std::function<bool()> &ACondition)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!ACondition()) {
-        if (t.elapsed() > 5000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
 }
 
 // Day numbers keep milliseconds; compare to the second.
@@ -374,7 +361,7 @@ TEST_F(ReminderScheduler, DueRemindersShowTogetherAndTheAnswersGoBack)
     EXPECT_TRUE(SameTime(Scheduler->ScheduledTime(), T0.addSecs(-60)));
     EXPECT_TRUE(Scheduler->TimerActive());
 
-    ASSERT_TRUE(WaitFor([&] { return !Res.Sent.isEmpty(); }));
+    ASSERT_TRUE(WaitFor([&] { return !Res.Sent.isEmpty(); }, 5000));
     EXPECT_EQ(counter, "1 of 2");
     EXPECT_EQ(next, "Next >");
     EXPECT_FALSE(backEnabled);
@@ -386,7 +373,7 @@ TEST_F(ReminderScheduler, DueRemindersShowTogetherAndTheAnswersGoBack)
     EXPECT_TRUE(Scheduler->ReadyForNewReminder());
     EXPECT_FALSE(Scheduler->ReminderActived());
     EXPECT_TRUE(Scheduler->TimerActive());
-    EXPECT_TRUE(WaitFor([&] { return Res.Loads == 2; }));
+    EXPECT_TRUE(WaitFor([&] { return Res.Loads == 2; }, 5000));
     EXPECT_EQ(Res.Sent.size(), 1);
 }
 
@@ -413,7 +400,7 @@ TEST_F(ReminderScheduler, AWindowClosedFromOutsideSendsUnansweredRemindersLater)
     Res.Lists = {List({Reminder(1, "a", T0), Reminder(2, "b", T0)}), "[]"};
     WhenWindowShows([](TKalmoraInstantRemindersForm &f) { f.close(); });
     Scheduler->SignedIn();
-    ASSERT_TRUE(WaitFor([&] { return !Res.Sent.isEmpty(); }));
+    ASSERT_TRUE(WaitFor([&] { return !Res.Sent.isEmpty(); }, 5000));
     const QMap<int, QDateTime> sent = Answers(Res.Sent.value(0));
     EXPECT_TRUE(SameTime(sent.value(1), T0.addSecs(15 * 60)));
     EXPECT_TRUE(SameTime(sent.value(2), T0.addSecs(15 * 60)));
@@ -427,7 +414,7 @@ TEST_F(ReminderScheduler, AfterTheSignOutNothingIsSentOrScheduled)
         Scheduler->SignedOut();
     });
     Scheduler->SignedIn();
-    ASSERT_TRUE(WaitFor([&] { return !Scheduler->ReminderActived() && !Scheduler->TimerActive(); }));
+    ASSERT_TRUE(WaitFor([&] { return !Scheduler->ReminderActived() && !Scheduler->TimerActive(); }, 5000));
     EXPECT_TRUE(Res.Sent.isEmpty()); // no session to send to: they stay due on the server
     Push(7);
     EXPECT_EQ(Res.Loads, 1);

@@ -13,6 +13,7 @@
 #include "Messages.h"
 #include "Variants.h"
 
+#include "EventLoopWait.h"
 #include "TransportResources.h"
 
 #include <QBuffer>
@@ -54,20 +55,6 @@ protected:
         return TKalmoraModuleForm::event(e);
     }
 };
-
-// Runs the event loop until the condition holds (or a generous limit passes).
-bool WaitFor(const std::function<bool()> &ACondition)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!ACondition()) {
-        if (t.elapsed() > 10000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 class ModuleFormEndToEnd : public ::testing::Test
 {

@@ -9,6 +9,7 @@
 #include "KalmoraServer.h"
 #include "Messages.h"
 
+#include "EventLoopWait.h"
 #include "TransportResources.h"
 
 #include <QCoreApplication>
@@ -57,19 +58,6 @@ protected:
         return false;
     }
 };
-
-bool WaitFor(const std::function<bool()> &ACondition, int ALimitMs = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!ACondition()) {
-        if (t.elapsed() > ALimitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 class InstantRemindersEndToEnd : public ::testing::Test
 {

@@ -174,6 +174,9 @@ int KalmoraRunMainWindow()
 {
     TKalmoraMainForm form;
     TheMainForm = &form;
+    // A copy beyond the workstation's limit hands over to a running one.
+    if (!form.CheckRunningCopies())
+        return 0;
     form.show();
     // The first show asks for the user, once the window is on screen.
     QTimer::singleShot(0, &form, [&form] { form.SignIn(); });

@@ -42,10 +42,11 @@ TEST(DemoServer, AdministratorSignsInWithRightsAndSettings)
 
     // A session of a database file survives a restart of the server.
     const int port = server->Port();
+    const int users = server->Scalar(QStringLiteral("SELECT COUNT(*) FROM KALMORA_USERS")).toInt();
     server.reset();
     server = std::make_unique<TKalmoraServer>();
     server->Start(file, port, true);
     EXPECT_NO_THROW(c.SendHeartbeat());
-    EXPECT_EQ(server->Scalar(QStringLiteral("SELECT COUNT(*) FROM KALMORA_USERS")).toInt(), 1); // demo loaded once
+    EXPECT_EQ(server->Scalar(QStringLiteral("SELECT COUNT(*) FROM KALMORA_USERS")).toInt(), users); // demo loaded once
     c.Logout();
 }

@@ -77,3 +77,7 @@ shot 04-housekeeping-menu
 xdotool key Down Right Return
 sleep 1
 shot 05-screen
+# Enter opens the current role's record with its privileges.
+xdotool key Return
+sleep 1
+shot 06-record-screen

@@ -104,7 +104,6 @@ public:
 
 private:
     struct TConnection;
-    void AcceptLoop();
     void Serve(std::shared_ptr<TConnection> c);
     void Relay(const TSOAMessage &message, const QByteArray &frame);
 

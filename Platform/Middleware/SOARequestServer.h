@@ -32,7 +32,6 @@ public:
 private:
     struct TConnection;
     struct TState;
-    void AcceptLoop();
     void Serve(std::shared_ptr<TConnection> c);
     std::unique_ptr<TState> D;
 };

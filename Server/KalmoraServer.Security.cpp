@@ -226,34 +226,8 @@ void TKalmoraServer::RegisterSecurity()
 
     RegisterFunction(Security, QStringLiteral("Heartbeat"), [](TKalmoraServer &, TCall &) { return TSOAReply(); });
 
-    RegisterFunction(Security, QStringLiteral("UserPermissions"), [](TKalmoraServer &server, TCall &call) {
-        // The rights of the session the "Token" parameter names (the caller's by default).
-        TKalmoraServerSession s = call.Session;
-        QString token = VarToStr(call.Param(QStringLiteral("Token")));
-        if (token.isEmpty())
-            token = VarToStr(call.Arg(0));
-        if (!token.isEmpty() && token != s.Token && !server.FindSession(token, s))
-            return TSOAReply::Error(QStringLiteral("Session expired or unknown, please sign in again."),
-                                    ESOAError::SessionGoneCode);
-        TSOAReply r;
-        server.Run([&](QSqlDatabase &db) {
-            const QString sql = QStringLiteral(
-                "SELECT CAST(LOCATION_ID AS TEXT) || '.' || CAST(ACTION_ID AS TEXT) AS SECURITY_ID, "
-                "(CASE WHEN ADD_PRIVILEGE = 'Y' THEN 1 ELSE 0 END) + (CASE WHEN EDIT_PRIVILEGE = 'Y' THEN 2 ELSE 0 "
-                "END) + (CASE WHEN DELETE_PRIVILEGE = 'Y' THEN 4 ELSE 0 END) + (CASE WHEN ACCESS_PRIVILEGE = 'Y' THEN "
-                "32768 ELSE 0 END) AS PRIVILEGE FROM KALMORA_PRIVILEGES WHERE USER_ID = ? ORDER BY LOCATION_ID, "
-                "ACTION_ID");
-            QSqlQuery q = SQLExec(db, sql, {s.UserID});
-            QList<TSOAFieldInfo> fields;
-            fields.append({QStringLiteral("SECURITY_ID"), ftString, 128, QString(), false, false});
-            fields.append({QStringLiteral("PRIVILEGE"), ftInteger, 0, QString(), false, false});
-            TSOADataStreamWriter w(fields);
-            while (q.next())
-                w.AddRow(QVariantList{q.value(0), q.value(1)});
-            r.ResultStream = w.Finish();
-        });
-        return r;
-    });
+    // "UserPermissions" (own and role rights together) lives with the account
+    // administration functions.
 
     RegisterFunction(
         Security, QStringLiteral("Locations"),

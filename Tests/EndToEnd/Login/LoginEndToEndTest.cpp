@@ -9,6 +9,7 @@
 #include "KalmoraResources.h"
 #include "KalmoraServer.h"
 #include "KalmoraSignIn.h"
+#include "SignInResources.h"
 #include "ListControls/OrbelComboBox.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
@@ -22,20 +23,7 @@ namespace {
 
 const QString PublicIP = QStringLiteral("203.0.113.77");
 
-class TLoginResources : public TKalmoraGlobalResources
-{
-public:
-    TLoginResources()
-        : TKalmoraGlobalResources({QStringLiteral("-nover")})
-    {
-        TaskDialogRunner = [this](TKTaskDialog &d) {
-            Shown << d.Title() + QLatin1Char('|') + d.Instruction();
-            return mrOk;
-        };
-        Pause = [](int) {};
-    }
-    QStringList Shown;
-};
+using TLoginResources = TSignInResources;
 
 // What the user sees and types in one pass of the login dialog.
 struct TAttempt
@@ -117,11 +105,7 @@ protected:
         Server.Start(QStringLiteral(":memory:"), 0, true);
         Annex = Server.AddLocation(QStringLiteral("Annex Clinic"), QStringLiteral("ANX"));
     }
-    void Connect(TLoginResources &r)
-    {
-        r.Client()->PublicIPAddress = [] { return PublicIP; };
-        ASSERT_EQ(r.Start(2, QStringLiteral("Test"), QStringLiteral("127.0.0.1"), Server.Port()), 1);
-    }
+    void Connect(TLoginResources &r) { r.Connect(Server.Port(), PublicIP, QStringLiteral("Test")); }
 };
 
 TEST_F(LoginEndToEnd, OfficesFromTheServerWithTheLastOnePreselected)

@@ -12,6 +12,7 @@
 #include "KalmoraServer.h"
 #include "KalmoraSessionEvents.h"
 #include "KalmoraSignIn.h"
+#include "SignInResources.h"
 #include "KalmoraVersion.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
@@ -24,20 +25,7 @@
 
 namespace {
 
-class TSessionResources : public TKalmoraGlobalResources
-{
-public:
-    TSessionResources()
-        : TKalmoraGlobalResources({QStringLiteral("-nover")})
-    {
-        TaskDialogRunner = [this](TKTaskDialog &d) {
-            Shown << d.Title() + QLatin1Char('|') + d.Instruction();
-            return mrOk;
-        };
-        Pause = [](int) {};
-    }
-    QStringList Shown;
-};
+using TSessionResources = TSignInResources;
 
 // Each pass of the login dialog takes the next user name and password and
 // notes the status line it showed; with none left the dialog is cancelled.
@@ -108,10 +96,8 @@ protected:
         InstallKalmoraServiceRegistry();
         Server.Start(QStringLiteral(":memory:"), 0, true);
         Res = std::make_unique<TSessionResources>();
-        // The workstation's public address would be asked of web services on
-        // every sign-in: slow, or stuck until time-out, without a network.
-        Res->Client()->PublicIPAddress = [] { return QStringLiteral("203.0.113.5"); };
-        ASSERT_EQ(Res->Start(2, QStringLiteral("Test Server"), QStringLiteral("127.0.0.1"), Server.Port()), 1);
+        ASSERT_NO_FATAL_FAILURE(
+            Res->Connect(Server.Port(), QStringLiteral("203.0.113.5"), QStringLiteral("Test Server")));
         KalmoraSignInLoopFactory = [this] { return std::make_unique<TAnsweredSignIn>(Script); };
         W = std::make_unique<TKalmoraMainForm>();
         W->show();

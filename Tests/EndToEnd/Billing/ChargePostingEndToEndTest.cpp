@@ -12,7 +12,7 @@
 #include "KalmoraServer.h"
 #include "StringList.h"
 
-#include "TransportResources.h"
+#include "TransportSignIn.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>
@@ -21,16 +21,11 @@ namespace {
 
 // The request API straight over the transport client, with the user's
 // answers scripted.
-class TTransportResources : public TTransportResourcesBase
+class TTransportResources : public TMessageTransportResources
 {
 public:
-    explicit TTransportResources(TKalmoraAppTransportClient &AClient) : TTransportResourcesBase(AClient) {}
+    using TMessageTransportResources::TMessageTransportResources;
 
-    int ShowMessage(TMsgDlgType, const QString &, const QString &Instruction, const QString &Content) override
-    {
-        Messages << Instruction + QStringLiteral(" | ") + Content;
-        return 1;
-    }
     bool ShowConfirmation(const QString &, const QString &AContent, const QString &, bool) override
     {
         Messages << AContent;
@@ -38,7 +33,6 @@ public:
     }
     using TKalmoraCustomResources::ShowConfirmation;
 
-    QStringList Messages;
     bool ConfirmAnswer = false;
 };
 
@@ -60,12 +54,8 @@ protected:
         AddRule(1, 10, QStringLiteral("Blue Payor"), QStringLiteral("80"), QStringLiteral("20"));
         AddRule(2, 1, QStringLiteral("Client"), QStringLiteral("100"), QStringLiteral("0"));
 
-        InstallKalmoraServiceRegistry();
-        Client = std::make_unique<TKalmoraAppTransportClient>();
-        Client->SetHeartbeatInterval(60);
-        Client->Start(QStringLiteral("localhost"), Server.Port());
-        Client->Login(QStringLiteral("billing"), QStringLiteral("b1llpw!"), office, 2);
-        ASSERT_FALSE(Client->Session().isEmpty());
+        ASSERT_NO_FATAL_FAILURE(
+            SignInTransport(Client, Server.Port(), QStringLiteral("billing"), QStringLiteral("b1llpw!"), office));
         Res = std::make_unique<TTransportResources>(*Client);
         ASSERT_EQ(KalmoraCustomResources, Res.get());
         Res->SetCountryID(2);

@@ -10,7 +10,7 @@
 #include "KalmoraServer.h"
 #include "TestHttpsServer.h"
 
-#include "TransportResources.h"
+#include "TransportSignIn.h"
 
 #include <QBuffer>
 #include <QJsonDocument>
@@ -23,19 +23,7 @@ namespace {
 const QString Branch = QStringLiteral("BRANCH-0123456789abcdef012345678"); // 32
 const QString Business = QStringLiteral("BUSINESS-0123456789abcdef0123456"); // 32
 
-class TTransportResources : public TTransportResourcesBase
-{
-public:
-    explicit TTransportResources(TKalmoraAppTransportClient &AClient) : TTransportResourcesBase(AClient) {}
-
-    int ShowMessage(TMsgDlgType, const QString &, const QString &Instruction, const QString &Content) override
-    {
-        Messages << Instruction + QStringLiteral(" | ") + Content;
-        return 1;
-    }
-
-    QStringList Messages;
-};
+using TTransportResources = TMessageTransportResources;
 
 class ConnectorsEndToEnd : public ::testing::Test
 {
@@ -56,12 +44,8 @@ protected:
         Office = office;
         Seed();
 
-        InstallKalmoraServiceRegistry();
-        Client = std::make_unique<TKalmoraAppTransportClient>();
-        Client->SetHeartbeatInterval(60);
-        Client->Start(QStringLiteral("localhost"), Server.Port());
-        Client->Login(QStringLiteral("front"), QStringLiteral("fr0nt!pw"), office, 2);
-        ASSERT_FALSE(Client->Session().isEmpty());
+        ASSERT_NO_FATAL_FAILURE(
+            SignInTransport(Client, Server.Port(), QStringLiteral("front"), QStringLiteral("fr0nt!pw"), office));
         Res = std::make_unique<TTransportResources>(*Client);
         Res->SetCountryID(2);
         Services = std::make_unique<TKalmoraOutsideServices>(*Res);

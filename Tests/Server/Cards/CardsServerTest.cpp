@@ -10,7 +10,7 @@
 #include "KalmoraServer.h"
 #include "KalmoraXCharge.h"
 
-#include "TransportResources.h"
+#include "TransportSignIn.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -20,20 +20,7 @@
 
 namespace {
 
-// The request API straight over the transport client; messages recorded.
-class TTransportResources : public TTransportResourcesBase
-{
-public:
-    explicit TTransportResources(TKalmoraAppTransportClient &AClient) : TTransportResourcesBase(AClient) {}
-
-    int ShowMessage(TMsgDlgType, const QString &, const QString &Instruction, const QString &Content) override
-    {
-        Messages << Instruction + QStringLiteral(" | ") + Content;
-        return 1;
-    }
-
-    QStringList Messages;
-};
+using TTransportResources = TMessageTransportResources;
 
 class CardsServer : public ::testing::Test
 {
@@ -70,12 +57,8 @@ protected:
                                    "(?, ?, 'frontdesk', 'pw', ?)"),
                     {UserID, program, Temp.path()});
 
-        InstallKalmoraServiceRegistry();
-        Client = std::make_unique<TKalmoraAppTransportClient>();
-        Client->SetHeartbeatInterval(60);
-        Client->Start(QStringLiteral("localhost"), Server.Port());
-        Client->Login(QStringLiteral("front"), QStringLiteral("fr0nt!"), office, 2);
-        ASSERT_FALSE(Client->Session().isEmpty());
+        ASSERT_NO_FATAL_FAILURE(
+            SignInTransport(Client, Server.Port(), QStringLiteral("front"), QStringLiteral("fr0nt!"), office));
         Res = std::make_unique<TTransportResources>(*Client);
         Res->SetCountryID(2);
         Res->User()->SetID(UserID);

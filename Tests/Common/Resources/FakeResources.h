@@ -1,5 +1,6 @@
 // A resources module without a server: each function answers from a queue
-// of prepared answers, and every request is recorded.
+// of prepared answers, and every request is recorded. The screen tests' fake
+// builds on it.
 #pragma once
 
 #include "Kalmora.Resources.Core.h"
@@ -13,7 +14,7 @@
 
 struct TFakeCall
 {
-    QString Func;
+    QString Service, Func;
     QStringList Params;
     QVariantList Args;
 };
@@ -24,10 +25,12 @@ public:
     struct TAnswer
     {
         QVariant Value;
-        TMemTable *Rows = nullptr; // handed to the caller, who frees it
+        TDataSet *Rows = nullptr; // handed to the caller, who frees it
     };
     std::vector<TFakeCall> Calls;
     QHash<QString, std::deque<TAnswer>> Answers;
+    // Prepared rows are handed over at their first row; off, where they stand.
+    bool RewindRows = true;
 
     ~TFakeResources() override
     {
@@ -45,7 +48,7 @@ public:
         return t;
     }
 
-    void Answer(const QString &AFunc, const QVariant &AValue, TMemTable *ARows = nullptr)
+    void Answer(const QString &AFunc, const QVariant &AValue, TDataSet *ARows = nullptr)
     {
         Answers[AFunc].push_back({AValue, ARows});
     }
@@ -65,10 +68,10 @@ public:
         return nullptr;
     }
 
-    QVariant CallFunc(const QString &, const QString &AFunc, const QVariantList &Args) override
+    QVariant CallFunc(const QString &S, const QString &AFunc, const QVariantList &Args) override
     {
         TDataSet *ds = nullptr;
-        const QVariant v = Next(AFunc, {}, Args, ds);
+        const QVariant v = Next(S, AFunc, {}, Args, ds);
         delete ds;
         return v;
     }
@@ -78,20 +81,20 @@ public:
         AStream.reset();
         return CallFunc(S, AFunc, Args);
     }
-    TDataSet *OpenQuery(const QString &, const QString &AFunc, const QStringList &Params,
+    TDataSet *OpenQuery(const QString &S, const QString &AFunc, const QStringList &Params,
                         const QVariantList &Args) override
     {
         TDataSet *ds = nullptr;
-        Next(AFunc, Params, Args, ds);
+        Next(S, AFunc, Params, Args, ds);
         return ds;
     }
     TDataSet *OpenQuery(const QString &S, const QString &AFunc, const QVariantList &Args) override
     {
         return OpenQuery(S, AFunc, QStringList(), Args);
     }
-    QVariant OpenQuery(const QString &, const QString &AFunc, const QVariantList &Args, TDataSet *&ds) override
+    QVariant OpenQuery(const QString &S, const QString &AFunc, const QVariantList &Args, TDataSet *&ds) override
     {
-        return Next(AFunc, {}, Args, ds);
+        return Next(S, AFunc, {}, Args, ds);
     }
     TDataSet *CreateQuery(const QString &S, const QString &AFunc, const QStringList &Params,
                           const QVariantList &Args) override
@@ -100,9 +103,10 @@ public:
     }
 
 private:
-    QVariant Next(const QString &AFunc, const QStringList &Params, const QVariantList &Args, TDataSet *&ds)
+    QVariant Next(const QString &S, const QString &AFunc, const QStringList &Params, const QVariantList &Args,
+                  TDataSet *&ds)
     {
-        Calls.push_back({AFunc, Params, Args});
+        Calls.push_back({S, AFunc, Params, Args});
         ds = nullptr;
         auto it = Answers.find(AFunc);
         if (it == Answers.end() || it->empty())
@@ -110,7 +114,7 @@ private:
         TAnswer a = it->front();
         it->pop_front();
         ds = a.Rows;
-        if (ds)
+        if (ds && RewindRows)
             ds->First();
         return a.Value;
     }

@@ -106,6 +106,13 @@ protected:
         Annex = Server.AddLocation(QStringLiteral("Annex Clinic"), QStringLiteral("ANX"));
     }
     void Connect(TLoginResources &r) { r.Connect(Server.Port(), PublicIP, QStringLiteral("Test")); }
+    // "ann", whose password "Old-pass1" must be changed at the next sign-in.
+    int AddExpiredUser()
+    {
+        const int id = Server.AddUser(QStringLiteral("ann"), QStringLiteral("Old-pass1"), QString(), 1);
+        Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET FORCE_PASSWORD_CHANGE = 'Y' WHERE ID = ?"), {id});
+        return id;
+    }
 };
 
 TEST_F(LoginEndToEnd, OfficesFromTheServerWithTheLastOnePreselected)
@@ -157,8 +164,7 @@ TEST_F(LoginEndToEnd, RefusedThenAcceptedAndCancelled)
 
 TEST_F(LoginEndToEnd, ExpiredPasswordIsResetOnTheWayIn)
 {
-    const int ann = Server.AddUser(QStringLiteral("ann"), QStringLiteral("Old-pass1"), QString(), 1);
-    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET FORCE_PASSWORD_CHANGE = 'Y' WHERE ID = ?"), {ann});
+    const int ann = AddExpiredUser();
     TLoginResources r;
     Connect(r);
 
@@ -182,8 +188,7 @@ TEST_F(LoginEndToEnd, ExpiredPasswordIsResetOnTheWayIn)
 
 TEST_F(LoginEndToEnd, CancelledResetLeavesNoSessionBehind)
 {
-    const int ann = Server.AddUser(QStringLiteral("ann"), QStringLiteral("Old-pass1"), QString(), 1);
-    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET FORCE_PASSWORD_CHANGE = 'Y' WHERE ID = ?"), {ann});
+    AddExpiredUser();
     TLoginResources r;
     Connect(r);
     TScriptedSignIn loop;
@@ -199,8 +204,7 @@ TEST_F(LoginEndToEnd, CancelledResetLeavesNoSessionBehind)
 
 TEST_F(LoginEndToEnd, FailingResetIsASystemErrorAndEndsTheExpiredSession)
 {
-    const int ann = Server.AddUser(QStringLiteral("ann"), QStringLiteral("Old-pass1"), QString(), 1);
-    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET FORCE_PASSWORD_CHANGE = 'Y' WHERE ID = ?"), {ann});
+    AddExpiredUser();
     Server.FailFunction(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("ChangePassword"),
                         QStringLiteral("Exception\nEXCEPTION_PASSWORD\nPassword store unavailable"));
     TLoginResources r;

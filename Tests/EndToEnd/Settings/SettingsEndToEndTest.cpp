@@ -60,6 +60,12 @@ protected:
         Res.reset();
         Server.Stop();
     }
+    // The signed-in user's stored setting in AColumn.
+    QVariant UserSetting(const char *AColumn)
+    {
+        return Server.Scalar(QStringLiteral("SELECT %1 FROM USER_SETTINGS WHERE USERID = ?").arg(QLatin1String(AColumn)),
+                             {User});
+    }
 };
 
 } // namespace
@@ -78,11 +84,8 @@ TEST_F(SettingsEndToEnd, NotesSettingIsStoredAndReadsBackAfterReload)
     EXPECT_TRUE(dialog.LastError().isEmpty()) << dialog.LastError().toStdString();
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.property("ModalResult").toInt(), int(mrOk));
-    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT NOTES_MAX_LINES FROM USER_SETTINGS WHERE USERID = ?"), {User}).toInt(),
-              6);
-    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT NOTES_SHOWEXPIRED FROM USER_SETTINGS WHERE USERID = ?"), {User})
-                  .toString(),
-              QStringLiteral("Y"));
+    EXPECT_EQ(UserSetting("NOTES_MAX_LINES").toInt(), 6);
+    EXPECT_EQ(UserSetting("NOTES_SHOWEXPIRED").toString(), QStringLiteral("Y"));
 
     Res->LoadSettings();
     ASSERT_NE(Res->User()->Settings(), nullptr);
@@ -103,15 +106,13 @@ TEST_F(SettingsEndToEnd, RefusedSaveKeepsTheDialogOpenWithTheMessage)
     EXPECT_FALSE(dialog.LastError().isEmpty());
     EXPECT_TRUE(dialog.IsModified(QStringLiteral("Settings.Note")));
     ASSERT_FALSE(Res->Messages.isEmpty());
-    EXPECT_NE(Server.Scalar(QStringLiteral("SELECT NOTES_MAX_LINES FROM USER_SETTINGS WHERE USERID = ?"), {User}).toInt(),
-              7);
+    EXPECT_NE(UserSetting("NOTES_MAX_LINES").toInt(), 7);
 
     // Once the server takes it again, OK sends the kept edit.
     Server.ClearFailures();
     dialog.btnOK->click();
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT NOTES_MAX_LINES FROM USER_SETTINGS WHERE USERID = ?"), {User}).toInt(),
-              7);
+    EXPECT_EQ(UserSetting("NOTES_MAX_LINES").toInt(), 7);
 }
 
 TEST_F(SettingsEndToEnd, GlobalSettingSavedByThePreferencesReadsBackThroughTheSignInList)
@@ -173,8 +174,7 @@ TEST_F(SettingsEndToEnd, PreferencesSavePersonalWebAndOfficeSettingsWhereTheyAre
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT FACILITY_NUMBER FROM PHYSIOTEC WHERE LOCATION_ID = ?"), {Office})
                   .toString(),
               QStringLiteral("F-77"));
-    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT XC_USERNAME FROM USER_SETTINGS WHERE USERID = ?"), {User}).toString(),
-              QStringLiteral("terminal-1"));
+    EXPECT_EQ(UserSetting("XC_USERNAME").toString(), QStringLiteral("terminal-1"));
     EXPECT_TRUE(Server.Scalar(QStringLiteral("SELECT XC_USERNAME FROM KALMORA_USERS WHERE ID = ?"), {User}).isNull());
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT APIKEY FROM KALMORA_WEB")).toString(), QStringLiteral("web-key"));
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT FOTO_API_KEY FROM LOCATION WHERE ID = ?"), {Office}).toString(),

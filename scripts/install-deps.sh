@@ -13,6 +13,7 @@ PACKAGES=(
   libcurl4-openssl-dev openssh-server
   xvfb xauth xdotool imagemagick
   fonts-dejavu-core
+  qt6-pdf-dev poppler-utils python3-openpyxl python3-xlrd
 )
 
 missing=()

@@ -1,0 +1,255 @@
+#include "LocaleFormat.h"
+#include "ReportEngine.h"
+#include "ReportExport.h"
+#include "ReportPages.h"
+#include "ReportTemplate.h"
+#include "ReportTestSupport.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+namespace ReportLayoutTestLocal {
+
+const char *const GroupedTemplate = R"(<report version="1" name="Revenue">
+  <dataset name="Detail" service="SERVICE_REPORT" function="RevenueDetail"/>
+  <page paper="Letter" left="15" top="12" right="15" bottom="12">
+    <pageHeader height="10">
+      <text left="0" top="0" width="120" height="7" size="12" bold="true">Revenue by provider</text>
+    </pageHeader>
+    <reportTitle height="9">
+      <text left="0" top="0" width="120" height="8">Title [Title]</text>
+    </reportTitle>
+    <data name="DetailData" dataset="Detail" height="5">
+      <text left="0" top="0" width="25" height="5">[Detail.ROWNO]</text>
+      <text left="30" top="0" width="60" height="5">[Detail.CLIENT]</text>
+      <text left="120" top="0" width="40" height="5" align="right" format="%m">[Detail.AMOUNT]</text>
+      <group name="Provider" condition="Detail.PROVIDER" repeatHeader="true">
+        <header height="8">
+          <text left="0" top="1" width="150" height="6" bold="true">Provider: [Detail.PROVIDER]</text>
+        </header>
+        <footer height="8">
+          <text left="0" top="1" width="100" height="6" format="%m">Total [Detail.PROVIDER]: [SUM(Detail.AMOUNT)]</text>
+          <text left="120" top="1" width="60" height="6">Count: [COUNT()]</text>
+        </footer>
+      </group>
+    </data>
+    <reportSummary height="10">
+      <text left="0" top="2" width="100" height="6" format="%m">Grand total: [SUM(Detail.AMOUNT)]</text>
+      <text left="120" top="2" width="60" height="6">Rows: [COUNT()]</text>
+    </reportSummary>
+    <pageFooter height="8">
+      <text left="0" top="2" width="180" height="5" align="center">Page [Page] of [TotalPages]</text>
+    </pageFooter>
+  </page>
+</report>)";
+
+std::unique_ptr<TMemTable> Revenue(int rows, std::map<QString, Currency> &totals, Currency &grand)
+{
+    auto t = std::make_unique<TMemTable>();
+    t->FieldDefs().Add(QStringLiteral("ROWNO"), ftString, 10);
+    t->FieldDefs().Add(QStringLiteral("PROVIDER"), ftString, 30);
+    t->FieldDefs().Add(QStringLiteral("CLIENT"), ftString, 40);
+    t->FieldDefs().Add(QStringLiteral("AMOUNT"), ftCurrency);
+    t->CreateDataSet();
+    const QStringList providers = {QStringLiteral("Adams"), QStringLiteral("Baker"), QStringLiteral("Chen"), QStringLiteral("Diaz")};
+    for (int i = 0; i < rows; ++i) {
+        const QString provider = providers[i * providers.size() / rows];
+        // Amounts with odd cents, some negative, so rounding faults show.
+        const Currency amount = Currency::FromRaw(qint64((i * 7919) % 100000 - 20000) * 100 + (i % 3) * 100);
+        totals[provider] += amount;
+        grand += amount;
+        t->AppendRecord({QStringLiteral("R%1").arg(i + 1, 5, 10, QLatin1Char('0')), provider,
+                         QStringLiteral("Client %1").arg(i + 1), CurrencyToVariant(amount)});
+    }
+    return t;
+}
+
+QString Money(const Currency &c)
+{
+    return LocaleFormat::FormatMoney(c, 2);
+}
+
+QString OutDir()
+{
+    const QString dir = QDir::temp().filePath(QStringLiteral("kalmora-report-tests"));
+    QDir().mkpath(dir);
+    return dir;
+}
+
+} // namespace ReportLayoutTestLocal
+
+TEST(ReportLayout, GroupedReportToPdfKeepsEveryRowAndTotal)
+{
+    using namespace ReportLayoutTestLocal;
+    std::map<QString, Currency> totals;
+    Currency grand;
+    auto ds = Revenue(1200, totals, grand);
+    TKReport r;
+    r.AddDataSet(QStringLiteral("Detail"), ds.get());
+    r.SetVariable(QStringLiteral("Parameters"), QStringLiteral("Title"), QStringLiteral("'2024'"));
+    r.LoadFromXml(GroupedTemplate);
+    ASSERT_TRUE(r.PrepareReport());
+    const QString file = QDir(OutDir()).filePath(QStringLiteral("grouped.pdf"));
+    TKPdfExportOptions o;
+    ASSERT_TRUE(ExportReportPDF(r.PreparedPages(), file, o));
+    const int pages = ReportTestSupport::PdfPageCount(file);
+    ASSERT_GT(pages, 10);
+    EXPECT_EQ(pages, r.PreparedPages().Count());
+    const QStringList texts = ReportTestSupport::PdfPages(file);
+    ASSERT_EQ(texts.size(), pages);
+
+    // Every row once and in order.
+    QStringList rows;
+    static const QRegularExpression rowRe(QStringLiteral("\\bR(\\d{5})\\b"));
+    for (const QString &t : texts)
+        for (auto it = rowRe.globalMatch(t); it.hasNext();)
+            rows << it.next().captured(1);
+    ASSERT_EQ(rows.size(), 1200);
+    for (int i = 0; i < rows.size(); ++i)
+        ASSERT_EQ(rows[i].toInt(), i + 1) << "row " << i;
+
+    const QString all = texts.join(u'\n');
+    for (const auto &[provider, total] : totals)
+        EXPECT_TRUE(all.contains(QStringLiteral("Total %1: %2").arg(provider, Money(total))))
+            << provider.toStdString() << " " << Money(total).toStdString();
+    EXPECT_EQ(all.count(QStringLiteral("Count: 300")), 4);
+    EXPECT_TRUE(all.contains(QStringLiteral("Grand total: ") + Money(grand))) << Money(grand).toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("Rows: 1200")));
+    EXPECT_EQ(all.count(QStringLiteral("Title 2024")), 1);
+
+    // Page N of M with M the real count; the group header atop every page
+    // that continues a group.
+    for (int p = 0; p < pages; ++p) {
+        EXPECT_TRUE(texts[p].contains(QStringLiteral("Page %1 of %2").arg(p + 1).arg(pages))) << p;
+        const int firstRow = texts[p].indexOf(rowRe);
+        if (firstRow < 0)
+            continue;
+        const int header = texts[p].indexOf(QLatin1String("Provider: "));
+        EXPECT_TRUE(header >= 0 && header < firstRow) << "page " << p + 1;
+    }
+}
+
+TEST(ReportLayout, MemoAndRichTextSplitAcrossPagesWithoutLoss)
+{
+    using namespace ReportLayoutTestLocal;
+    auto t = std::make_unique<TMemTable>();
+    t->FieldDefs().Add(QStringLiteral("MEMO"), ftMemo);
+    t->FieldDefs().Add(QStringLiteral("RTF"), ftMemo);
+    t->CreateDataSet();
+    QStringList memo;
+    for (int i = 1; i <= 300; ++i)
+        memo << QStringLiteral("Memo line %1").arg(i, 3, 10, QLatin1Char('0'));
+    QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}}\\f0\\fs20 {\\b Bold heading}\\par ";
+    for (int i = 1; i <= 120; ++i)
+        rtf += QStringLiteral("\\bullet\\tab Bullet item %1\\par ").arg(i, 3, 10, QLatin1Char('0')).toLatin1();
+    rtf += "}";
+    t->AppendRecord({memo.join(u'\n'), QString::fromLatin1(rtf)});
+    const QByteArray xml = R"(<report version="1">
+      <page paper="A5">
+        <data dataset="Notes" height="10" stretch="true">
+          <text name="Memo" left="0" top="0" width="100" height="6" stretch="true" frame="all">[Notes.MEMO]</text>
+          <child height="10" stretch="true">
+            <rich name="Rich" left="0" top="0" width="100" height="6" stretch="true" value="Notes.RTF"/>
+          </child>
+        </data>
+        <reportSummary height="60" keepTogether="true">
+          <text left="0" top="0" width="100" height="5">Summary start</text>
+          <text left="0" top="54" width="100" height="5">Summary end</text>
+        </reportSummary>
+      </page>
+    </report>)";
+    TKReport r;
+    r.AddDataSet(QStringLiteral("Notes"), t.get());
+    r.LoadFromXml(xml, QStringLiteral("Notes"));
+    ASSERT_TRUE(r.PrepareReport());
+    const QString file = QDir(OutDir()).filePath(QStringLiteral("memo.pdf"));
+    ASSERT_TRUE(ExportReportPDF(r.PreparedPages(), file, TKPdfExportOptions()));
+    const QStringList pages = ReportTestSupport::PdfPages(file);
+    ASSERT_GT(pages.size(), 5);
+    const QString all = pages.join(u'\n');
+    static const QRegularExpression memoRe(QStringLiteral("Memo line (\\d{3})"));
+    static const QRegularExpression bulletRe(QStringLiteral("Bullet item (\\d{3})"));
+    int expected = 1;
+    for (auto it = memoRe.globalMatch(all); it.hasNext(); ++expected)
+        ASSERT_EQ(it.next().captured(1).toInt(), expected);
+    EXPECT_EQ(expected, 301);
+    expected = 1;
+    for (auto it = bulletRe.globalMatch(all); it.hasNext(); ++expected)
+        ASSERT_EQ(it.next().captured(1).toInt(), expected);
+    EXPECT_EQ(expected, 121);
+    EXPECT_EQ(all.count(QStringLiteral("Bold heading")), 1);
+    // The bold run keeps its font.
+    bool bold = false;
+    for (const auto &p : r.PreparedPages().Pages)
+        for (const auto &o : p.Objects)
+            for (const auto &l : o.Lines)
+                for (const auto &run : l.Runs)
+                    if (run.Text.contains(QLatin1String("Bold heading")))
+                        bold = o.Fonts[size_t(run.Font)].Bold;
+    EXPECT_TRUE(bold);
+    // The keep-together summary lies whole on one page.
+    for (const QString &p : pages)
+        EXPECT_EQ(p.contains(QLatin1String("Summary start")), p.contains(QLatin1String("Summary end")));
+    EXPECT_TRUE(pages.back().contains(QLatin1String("Summary start")));
+}
+
+TEST(ReportLayout, LabelSheetStartsAtTheGivenLabel)
+{
+    auto t = std::make_unique<TMemTable>();
+    t->FieldDefs().Add(QStringLiteral("NAME"), ftString, 40);
+    t->CreateDataSet();
+    for (int i = 1; i <= 5; ++i)
+        t->AppendRecord({QStringLiteral("Label %1").arg(i)});
+    for (const bool across : {true, false}) {
+        const QByteArray xml = QStringLiteral(R"(<report version="1">
+          <page paper="Letter" units="in" left="0.19" top="0.5" right="0.19" bottom="0.5">
+            <data dataset="Labels" height="1" columns="3" columnWidth="2.63" columnGap="0.12" columnOrder="%1" startPosition="StartAt">
+              <text left="0.1" top="0.1" width="2.4" height="0.3">[Labels.NAME]</text>
+            </data>
+          </page>
+        </report>)").arg(across ? QStringLiteral("across") : QStringLiteral("down")).toUtf8();
+        TKReport r;
+        r.AddDataSet(QStringLiteral("Labels"), t.get());
+        r.SetVariable(QStringLiteral("Parameters"), QStringLiteral("StartAt"), 8);
+        r.LoadFromXml(xml, QStringLiteral("Labels"));
+        ASSERT_TRUE(r.PrepareReport());
+        ASSERT_EQ(r.PreparedPages().Count(), 1);
+        const auto &objects = r.PreparedPages().Pages[0].Objects;
+        ASSERT_EQ(objects.size(), 5u);
+        const QRectF first = objects[0].Rect;
+        // Label 8 of a 3 x 10 sheet: across is column 2, row 3; down is column 1, row 8.
+        const double col = (first.x() - 0.19 * 25.4 - 0.1 * 25.4) / ((2.63 + 0.12) * 25.4);
+        const double row = (first.y() - 0.5 * 25.4 - 0.1 * 25.4) / 25.4;
+        EXPECT_NEAR(col, across ? 1 : 0, 0.01);
+        EXPECT_NEAR(row, across ? 2 : 7, 0.01);
+    }
+}
+
+TEST(ReportLayout, NoDataRowNoPage)
+{
+    auto t = std::make_unique<TMemTable>();
+    t->FieldDefs().Add(QStringLiteral("NAME"), ftString, 40);
+    t->CreateDataSet();
+    const QByteArray xml = R"(<report version="1">
+      <page paper="A4">
+        <reportTitle height="10"><text left="0" top="0" width="50" height="5">Title</text></reportTitle>
+        <data dataset="Empty" height="5"><text left="0" top="0" width="50" height="5">[Empty.NAME]</text></data>
+        <reportSummary height="10"><text left="0" top="0" width="50" height="5">[COUNT()]</text></reportSummary>
+      </page>
+    </report>)";
+    TKReport r;
+    r.AddDataSet(QStringLiteral("Empty"), t.get());
+    r.LoadFromXml(xml);
+    EXPECT_TRUE(r.PrepareReport());
+    EXPECT_EQ(r.PreparedPages().Count(), 0);
+    // A batch appended to pages of an earlier one adds nothing either.
+    t->AppendRecord({QStringLiteral("One")});
+    ASSERT_TRUE(r.PrepareReport());
+    ASSERT_EQ(r.PreparedPages().Count(), 1);
+    t->EmptyTable();
+    ASSERT_TRUE(r.PrepareReport(true));
+    EXPECT_EQ(r.PreparedPages().Count(), 1);
+}

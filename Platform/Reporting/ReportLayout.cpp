@@ -724,9 +724,10 @@ TKReportRunner::Built TKReportRunner::Build(const TKReportBand *band, double wid
     // Line refers to the data band being printed; other bands keep it.
     if (band->Kind == TKBandKind::Data)
         CurBand = band;
-    b.Row.Kind = band->Kind == TKBandKind::PageHeader ? TKExportRowKind::PageHeader
-               : band->Kind == TKBandKind::PageFooter ? TKExportRowKind::PageFooter
-                                                     : TKExportRowKind::Other;
+    // Page and column headers and footers reach the sheets once.
+    b.Row.Kind = band->Kind == TKBandKind::PageHeader || band->Kind == TKBandKind::ColumnHeader ? TKExportRowKind::PageHeader
+               : band->Kind == TKBandKind::PageFooter || band->Kind == TKBandKind::ColumnFooter ? TKExportRowKind::PageFooter
+                                                                                               : TKExportRowKind::Other;
     for (const auto &o : band->Objects) {
         CurObject = &o;
         if (o.Visible && !ReportValues::IsTrue(EvaluateReportExpression(*o.Visible, *this)))

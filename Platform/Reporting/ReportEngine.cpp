@@ -37,6 +37,19 @@ void TKReport::LoadFromFile(const QString &FileName)
     LoadFromXml(f.readAll(), FTemplateName.isEmpty() ? QFileInfo(FileName).completeBaseName() : FTemplateName);
 }
 
+void TKReport::SetPaper(const QString &Paper, bool Landscape)
+{
+    bool known = false;
+    const QSizeF size = TKReportTemplate::PaperSize(Paper, &known);
+    if (!known)
+        throw EReportError(QStringLiteral("Unknown paper \"%1\"").arg(Paper));
+    for (auto &p : FTemplate->Pages) {
+        p->Paper = Paper;
+        p->Size = size;
+        p->Landscape = Landscape;
+    }
+}
+
 QString TKReport::ComponentName(const QString &UserName)
 {
     QString n = UserName;

@@ -35,6 +35,9 @@ public:
     QString TemplateName() const { return FTemplateName; }
     void SetTemplateName(const QString &Name) { FTemplateName = Name; }
 
+    // Page setup: every report page of the template takes this paper.
+    void SetPaper(const QString &Paper, bool Landscape);
+
     // Registered template functions (register before loading templates that call them).
     TKReportFunctions &Functions() { return *FFunctions; }
 

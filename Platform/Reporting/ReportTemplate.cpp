@@ -143,6 +143,8 @@ private:
         if (T.Version < 1 || T.Version > TKReportTemplate::FormatVersion)
             Fail(QStringLiteral("template version %1 is not supported").arg(Attr("version")));
         T.Name = Attr("name", TemplateName);
+        if (TemplateName.isEmpty())
+            TemplateName = T.Name;
         T.Description = Attr("description");
         while (X.readNextStartElement()) {
             const auto n = X.name();

@@ -5,6 +5,7 @@
 #include "ReportTemplate.h"
 #include "ReportTestSupport.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -252,4 +253,75 @@ TEST(ReportLayout, NoDataRowNoPage)
     t->EmptyTable();
     ASSERT_TRUE(r.PrepareReport(true));
     EXPECT_EQ(r.PreparedPages().Count(), 1);
+}
+
+TEST(ReportLayout, CrossTabPictureCheckBoxAndRunControl)
+{
+    auto t = std::make_unique<TMemTable>();
+    t->FieldDefs().Add(QStringLiteral("PROVIDER"), ftString, 20);
+    t->FieldDefs().Add(QStringLiteral("MONTH"), ftString, 10);
+    t->FieldDefs().Add(QStringLiteral("FEE"), ftCurrency);
+    t->FieldDefs().Add(QStringLiteral("PAID"), ftBoolean);
+    t->FieldDefs().Add(QStringLiteral("LOGO"), ftBlob);
+    t->CreateDataSet();
+    QImage logo(40, 20, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    QByteArray png;
+    QBuffer pngBuffer(&png);
+    pngBuffer.open(QIODevice::WriteOnly);
+    logo.save(&pngBuffer, "PNG");
+    const struct { const char *p, *m; int cents; } rows[] = {
+        {"Baker", "Feb", 1050}, {"Adams", "Jan", 2000}, {"Baker", "Jan", 125}, {"Adams", "Jan", 1}, {"Adams", "Feb", 999}};
+    for (const auto &r : rows)
+        t->AppendRecord({QString::fromLatin1(r.p), QString::fromLatin1(r.m), CurrencyToVariant(Currency::FromRaw(r.cents * 100)),
+                         r.cents > 1000, png});
+    const QByteArray xml = R"(<report version="1">
+      <page paper="A4">
+        <reportTitle height="30" stretch="true">
+          <crosstab left="0" top="0" width="100" height="20" dataset="Fees" row="Fees.PROVIDER" column="Fees.MONTH"
+                    cell="Fees.FEE" cellFormat="#,##0.00" rowHeaderWidth="30" cellWidth="25" rowHeight="6"/>
+        </reportTitle>
+        <data dataset="Fees" height="12">
+          <picture left="0" top="0" width="20" height="10" value="Fees.LOGO"/>
+          <check left="30" top="0" width="5" height="5" value="Fees.PAID"/>
+        </data>
+      </page>
+    </report>)";
+    TKReport r;
+    r.AddDataSet(QStringLiteral("Fees"), t.get());
+    r.LoadFromXml(xml);
+    int begins = 0, ends = 0;
+    r.OnBeginDoc = [&] { ++begins; };
+    r.OnEndDoc = [&] { ++ends; };
+    ASSERT_TRUE(r.PrepareReport());
+    EXPECT_EQ(begins, 1);
+    EXPECT_EQ(ends, 1);
+    const QStringList lines = ReportTestSupport::PageLines(r.PreparedPages().Pages[0]);
+    // Header, two providers sorted, totals: Feb before Jan (sorted), totals last.
+    const QString grid = lines.mid(0, 16).join(u' ');
+    EXPECT_TRUE(grid.contains(QLatin1String("Feb Jan Total Adams 9.99 20.01 30.00 Baker 10.50 1.25 11.75 Total 20.49 21.26 41.75")))
+        << grid.toStdString();
+    int pictures = 0, checked = 0, boxes = 0;
+    for (const auto &o : r.PreparedPages().Pages[0].Objects) {
+        if (o.Kind == TKPreparedKind::Picture && o.Picture.size() == QSize(40, 20))
+            ++pictures;
+        if (o.Kind == TKPreparedKind::Check) {
+            ++boxes;
+            checked += o.Checked ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(pictures, 5);
+    EXPECT_EQ(boxes, 5);
+    EXPECT_EQ(checked, 2);
+
+    // Cancelling from a progress handler stops between bands.
+    for (int i = 0; i < 400; ++i)
+        t->AppendRecord({QStringLiteral("Chen"), QStringLiteral("Mar"), CurrencyToVariant(Currency(1)), false, QVariant()});
+    r.OnProgress = [&](TKReportProgress kind, int value) {
+        if (kind == TKReportProgress::Page && value == 2)
+            r.Cancel();
+    };
+    EXPECT_FALSE(r.PrepareReport());
+    EXPECT_LE(r.PreparedPages().Count(), 2);
+    EXPECT_EQ(ends, 2);
 }

@@ -668,12 +668,14 @@ bool ExportReportRTF(const TKPreparedPages &Pages, QIODevice &Device, const QStr
             cur.insertText(cells.join(u'\t'));
         }
         if (i + 1 < order.size()) {
-            QTextBlockFormat bf = cur.blockFormat();
-            bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysAfter);
-            cur.setBlockFormat(bf);
+            // A marker the RTF writer escapes, turned into a page break below.
+            cur.insertBlock();
+            cur.insertText(QString(QChar(0xE000)));
         }
     }
-    return ReportExportLocal::WriteAll(Device, RichText::WriteRTF(doc));
+    QByteArray rtf = RichText::WriteRTF(doc);
+    rtf.replace("\\u-8192?", "\\page ");
+    return ReportExportLocal::WriteAll(Device, rtf);
 }
 
 bool ExportReportRTF(const TKPreparedPages &Pages, const QString &FileName, const QString &PageNumbers)

@@ -3,6 +3,7 @@
 #include "ReportPages.h"
 #include "ReportPrint.h"
 #include "ReportTestSupport.h"
+#include "RichTextConvert.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -236,4 +237,13 @@ for row in rows:
         EXPECT_EQ(headers, 1) << kind.toStdString();
         EXPECT_EQ(lines.back(), QStringLiteral("str:Sheet %1").arg(r.PreparedPages().Count())) << kind.toStdString();
     }
+    // RTF: the same rows as a text flow, a page break between pages.
+    QByteArray rtf;
+    QBuffer rtfBuffer(&rtf);
+    rtfBuffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(ExportReportRTF(r.PreparedPages(), rtfBuffer));
+    EXPECT_EQ(rtf.count("\\page "), r.PreparedPages().Count() - 1);
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(RichText::RTFToText(rtf).constData()),
+                                            RichText::RTFToText(rtf).size() / 2);
+    EXPECT_TRUE(text.contains(QStringLiteral("Client 60\t04/29/2024\t124.04"))) << text.toStdString();
 }

@@ -47,6 +47,17 @@ bool SaveFile(const QString &fileName, const QByteArray &data)
     return f.commit();
 }
 
+// A stream export written to a file only when it succeeded.
+bool ToFile(const QString &fileName, const std::function<bool(QIODevice &)> &write)
+{
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    if (!write(buffer))
+        return false;
+    return SaveFile(fileName, data);
+}
+
 struct OutlineNode
 {
     const TKOutlineItem *Item = nullptr;
@@ -266,6 +277,18 @@ public:
         U16(Data, quint16(body.size()));
         Data += body;
     }
+    // BIFF8 beginning of a substream of the given kind.
+    void Bof(quint16 kind)
+    {
+        QByteArray b;
+        U16(b, 0x0600);
+        U16(b, kind);
+        U16(b, 0x0DBB);
+        U16(b, 0x07CC);
+        U32(b, 0);
+        U32(b, 0x06);
+        Record(0x0809, b);
+    }
     static void U16(QByteArray &b, quint16 v)
     {
         char c[2];
@@ -389,16 +412,7 @@ QByteArray Xls(const TKPreparedPages &pages, const TKSheetExportOptions &o)
                     formatIndex(f);
             }
     Biff g;
-    {
-        QByteArray b;
-        Biff::U16(b, 0x0600);
-        Biff::U16(b, 0x0005);
-        Biff::U16(b, 0x0DBB);
-        Biff::U16(b, 0x07CC);
-        Biff::U32(b, 0);
-        Biff::U32(b, 0x06);
-        g.Record(0x0809, b);
-    }
+    g.Bof(0x0005); // workbook globals
     {
         QByteArray b;
         Biff::U16(b, 1200);
@@ -469,16 +483,7 @@ QByteArray Xls(const TKPreparedPages &pages, const TKSheetExportOptions &o)
     char pos[4];
     qToLittleEndian(sheetPos, pos);
     g.Data.replace(boundSheetPos + 4, 4, QByteArray(pos, 4));
-    {
-        QByteArray b;
-        Biff::U16(b, 0x0600);
-        Biff::U16(b, 0x0010);
-        Biff::U16(b, 0x0DBB);
-        Biff::U16(b, 0x07CC);
-        Biff::U32(b, 0);
-        Biff::U32(b, 0x06);
-        g.Record(0x0809, b);
-    }
+    g.Bof(0x0010); // worksheet
     int maxCol = 0;
     for (const auto &r : rows)
         for (const auto &c : r)
@@ -568,12 +573,7 @@ bool ExportReportPDF(const TKPreparedPages &Pages, QIODevice &Device, const TKPd
 
 bool ExportReportPDF(const TKPreparedPages &Pages, const QString &FileName, const TKPdfExportOptions &Options)
 {
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    if (!ExportReportPDF(Pages, buffer, Options))
-        return false;
-    return ReportExportLocal::SaveFile(FileName, data);
+    return ReportExportLocal::ToFile(FileName, [&](QIODevice &d) { return ExportReportPDF(Pages, d, Options); });
 }
 
 bool ExportReportXLSX(const TKPreparedPages &Pages, const QString &FileName, const TKSheetExportOptions &Options)
@@ -680,10 +680,5 @@ bool ExportReportRTF(const TKPreparedPages &Pages, QIODevice &Device, const QStr
 
 bool ExportReportRTF(const TKPreparedPages &Pages, const QString &FileName, const QString &PageNumbers)
 {
-    QByteArray data;
-    QBuffer b(&data);
-    b.open(QIODevice::WriteOnly);
-    if (!ExportReportRTF(Pages, b, PageNumbers))
-        return false;
-    return ReportExportLocal::SaveFile(FileName, data);
+    return ReportExportLocal::ToFile(FileName, [&](QIODevice &d) { return ExportReportRTF(Pages, d, PageNumbers); });
 }

@@ -355,30 +355,25 @@ QVariant TKReportRunner::NameValue(const TKExpr &node)
         auto it = Lines.find(CurBand);
         return qint64(it == Lines.end() ? 0 : it->second);
     }
-    for (const auto &v : R.FVariables) {
-        if (v.Name.compare(n, Qt::CaseInsensitive) != 0)
-            continue;
-        if (v.Value.metaType().id() != QMetaType::QString)
-            return v.Value;
-        const QString text = v.Value.toString();
+    // The program's variables first, then the template's defaults; text is
+    // expression text.
+    auto value = [&](const QVariant &v) -> QVariant {
+        if (v.metaType().id() != QMetaType::QString)
+            return v;
+        const QString text = v.toString();
         if (text.trimmed().isEmpty())
             return QVariant();
         auto it = VarCache.find(text);
         if (it == VarCache.end())
             it = VarCache.emplace(text, std::shared_ptr<TKExpr>(ParseReportExpression(text, node.Line, R.FFunctions.get()))).first;
         return EvaluateReportExpression(*it->second, *this);
-    }
-    for (const auto &v : R.FTemplate->Variables) {
-        if (v.Name.compare(n, Qt::CaseInsensitive) != 0)
-            continue;
-        const QString text = v.Value.toString();
-        if (text.trimmed().isEmpty())
-            return QVariant();
-        auto it = VarCache.find(text);
-        if (it == VarCache.end())
-            it = VarCache.emplace(text, std::shared_ptr<TKExpr>(ParseReportExpression(text, node.Line, R.FFunctions.get()))).first;
-        return EvaluateReportExpression(*it->second, *this);
-    }
+    };
+    for (const auto &v : R.FVariables)
+        if (v.Name.compare(n, Qt::CaseInsensitive) == 0)
+            return value(v.Value);
+    for (const auto &v : R.FTemplate->Variables)
+        if (v.Name.compare(n, Qt::CaseInsensitive) == 0)
+            return value(v.Value);
     Fail(QStringLiteral("unknown name \"%1\"").arg(n), node.Line);
 }
 

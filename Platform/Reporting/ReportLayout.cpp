@@ -38,6 +38,18 @@ QPaintDevice *MeasureDevice()
     return device;
 }
 
+// Metrics of the measuring device, kept per font: building them is the
+// costly part of measuring a short text.
+const QFontMetricsF &Metrics(const TKPreparedFont &f)
+{
+    static std::vector<std::pair<TKPreparedFont, std::unique_ptr<QFontMetricsF>>> cache;
+    for (const auto &e : cache)
+        if (e.first == f)
+            return *e.second;
+    cache.emplace_back(f, std::make_unique<QFontMetricsF>(ReportMeasure::MeasureFont(f), MeasureDevice()));
+    return *cache.back().second;
+}
+
 TKPreparedFont FontOf(const TKReportFont &f)
 {
     TKPreparedFont p;
@@ -137,6 +149,30 @@ double LayoutLines(const QString &text0, const TKReportObject &o, TKPreparedObje
         text = ParseTags(text, base, po.Fonts, segs);
     else
         segs.push_back({0, int(text.size()), 0});
+    const double widthUnits = qMax(1.0, widthMm * ReportMeasure::UnitsPerMm);
+    po.Lines.clear();
+    if (!tags && !text.contains(QChar::LineSeparator)) {
+        // Most texts are one short line: measured without a text layout.
+        const QFontMetricsF &fm = Metrics(base);
+        const double w = fm.horizontalAdvance(text);
+        if (!o.WordWrap || w <= widthUnits) {
+            TKTextLine tl;
+            tl.Height = fm.height() / ReportMeasure::UnitsPerMm;
+            tl.Baseline = fm.ascent() / ReportMeasure::UnitsPerMm;
+            double shift = 0;
+            if (o.HAlign != 0) {
+                const double free = widthUnits - w;
+                shift = (o.HAlign == 1 ? free / 2 : free) / ReportMeasure::UnitsPerMm;
+            }
+            QString t = text;
+            while (!t.isEmpty() && t.back() == u' ')
+                t.chop(1);
+            if (!t.isEmpty())
+                tl.Runs.push_back({t, 0, shift});
+            po.Lines.push_back(std::move(tl));
+            return fm.height() / ReportMeasure::UnitsPerMm;
+        }
+    }
     QTextLayout layout(text, ReportMeasure::MeasureFont(base), MeasureDevice());
     QTextOption opt;
     opt.setWrapMode(o.WordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
@@ -153,7 +189,6 @@ double LayoutLines(const QString &text0, const TKReportObject &o, TKPreparedObje
         }
         layout.setFormats(ranges);
     }
-    const double widthUnits = qMax(1.0, widthMm * ReportMeasure::UnitsPerMm);
     layout.beginLayout();
     double y = 0;
     for (;;) {
@@ -166,7 +201,6 @@ double LayoutLines(const QString &text0, const TKReportObject &o, TKPreparedObje
         y += line.height();
     }
     layout.endLayout();
-    po.Lines.clear();
     for (int li = 0; li < layout.lineCount(); ++li) {
         const QTextLine line = layout.lineAt(li);
         TKTextLine tl;

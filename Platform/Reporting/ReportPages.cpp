@@ -78,7 +78,25 @@ void PaintPreparedPage(QPainter &p, const TKPreparedPage &Page, double PixelsPer
     const int dpi = p.device() ? p.device()->logicalDpiY() : 96;
     if (Options.Background && Page.Background.isValid())
         p.fillRect(QRectF(0, 0, Page.Size.width() * 100, Page.Size.height() * 100), Page.Background);
-    std::vector<QFont> fonts;
+    // Fonts and pens change rarely between runs: set them only when they do.
+    std::vector<std::pair<TKPreparedFont, QFont>> fonts;
+    fonts.reserve(16);
+    const TKPreparedFont *currentFont = nullptr;
+    auto useFont = [&](const TKPreparedFont &f) {
+        if (currentFont && *currentFont == f)
+            return;
+        for (auto &e : fonts)
+            if (e.first == f) {
+                p.setFont(e.second);
+                p.setPen(f.Color);
+                currentFont = &e.first;
+                return;
+            }
+        fonts.emplace_back(f, PaintFont(f, dpi));
+        p.setFont(fonts.back().second);
+        p.setPen(f.Color);
+        currentFont = nullptr; // the vector may move; compare by value next time
+    };
     for (const TKPreparedObject &o : Page.Objects) {
         if (o.Background && !Options.Background)
             continue;
@@ -86,22 +104,14 @@ void PaintPreparedPage(QPainter &p, const TKPreparedPage &Page, double PixelsPer
         if (o.Fill.isValid() && Options.Background)
             p.fillRect(r, o.Fill);
         switch (o.Kind) {
-        case TKPreparedKind::Text: {
-            fonts.clear();
-            for (const auto &f : o.Fonts)
-                fonts.push_back(PaintFont(f, dpi));
-            int current = -1;
+        case TKPreparedKind::Text:
             for (const TKTextLine &line : o.Lines)
                 for (const TKTextRun &run : line.Runs) {
-                    if (run.Font != current && run.Font < int(fonts.size())) {
-                        current = run.Font;
-                        p.setFont(fonts[size_t(current)]);
-                        p.setPen(o.Fonts[size_t(current)].Color);
-                    }
+                    if (run.Font < int(o.Fonts.size()))
+                        useFont(o.Fonts[size_t(run.Font)]);
                     p.drawText(QPointF(r.x() + run.X * 100, r.y() + line.Baseline * 100), run.Text);
                 }
             break;
-        }
         case TKPreparedKind::Rect:
             break;
         case TKPreparedKind::Line: {
@@ -146,6 +156,8 @@ void PaintPreparedPage(QPainter &p, const TKPreparedPage &Page, double PixelsPer
         }
         DrawFrame(p, r, o.Kind == TKPreparedKind::Rect && !o.Frame ? (fsLeft | fsTop | fsRight | fsBottom) : o.Frame,
                   o.FrameWidth, o.FrameColor);
+        if (o.Frame || o.Kind != TKPreparedKind::Text)
+            currentFont = nullptr; // the pen changed
     }
     p.restore();
 }

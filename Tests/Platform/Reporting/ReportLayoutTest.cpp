@@ -121,6 +121,15 @@ TEST(ReportLayout, GroupedReportToPdfKeepsEveryRowAndTotal)
     EXPECT_TRUE(all.contains(QStringLiteral("Rows: 1200")));
     EXPECT_EQ(all.count(QStringLiteral("Title 2024")), 1);
 
+    // One outline entry per provider, written into the PDF.
+    ASSERT_EQ(r.PreparedPages().Outline.size(), 4u);
+    QFile pdf(file);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    EXPECT_TRUE(bytes.contains("/Outlines"));
+    for (const auto &[provider, total] : totals)
+        EXPECT_TRUE(bytes.contains("/Title (" + provider.toLatin1() + ")")) << provider.toStdString();
+
     // Page N of M with M the real count; the group header atop every page
     // that continues a group.
     for (int p = 0; p < pages; ++p) {
@@ -324,4 +333,53 @@ TEST(ReportLayout, CrossTabPictureCheckBoxAndRunControl)
     EXPECT_FALSE(r.PrepareReport());
     EXPECT_LE(r.PreparedPages().Count(), 2);
     EXPECT_EQ(ends, 2);
+}
+
+TEST(ReportLayout, GroupsRestartPageNumbersAndOffsetsMoveContent)
+{
+    auto t = std::make_unique<TMemTable>();
+    t->FieldDefs().Add(QStringLiteral("PROVIDER"), ftString, 20);
+    t->FieldDefs().Add(QStringLiteral("NAME"), ftString, 20);
+    t->CreateDataSet();
+    const int counts[] = {70, 5, 40};
+    for (int g = 0; g < 3; ++g)
+        for (int i = 0; i < counts[g]; ++i)
+            t->AppendRecord({QStringLiteral("P%1").arg(g + 1), QStringLiteral("N%1").arg(i + 1)});
+    const QByteArray xml = R"(<report version="1">
+      <page paper="A5" units="in" left="0.5" top="0.5" right="0.5" bottom="0.5" offsetX="ShiftX" offsetY="0.25">
+        <data dataset="Rows" height="0.25">
+          <text left="0" top="0" width="2" height="0.2">[Rows.NAME]</text>
+          <group condition="Rows.PROVIDER" resetPageNumbers="true">
+            <header height="0.3"><text left="0" top="0" width="3" height="0.25">Group [Rows.PROVIDER]</text></header>
+          </group>
+        </data>
+        <pageFooter height="0.3"><text left="0" top="0" width="4" height="0.25">Page [Page] of [TotalPages]</text></pageFooter>
+      </page>
+    </report>)";
+    TKReport r;
+    r.AddDataSet(QStringLiteral("Rows"), t.get());
+    r.SetVariable(QStringLiteral("Parameters"), QStringLiteral("ShiftX"), QStringLiteral("0.1 + 0.15"));
+    r.LoadFromXml(xml);
+    ASSERT_TRUE(r.PrepareReport());
+    QStringList footers, groups;
+    for (const auto &p : r.PreparedPages().Pages) {
+        const QStringList lines = ReportTestSupport::PageLines(p);
+        footers << lines.filter(QStringLiteral("Page ")).value(0);
+        groups << lines.filter(QStringLiteral("Group ")).value(0);
+    }
+    // P1 needs several pages, P2 one, P3 two or more; each counts from 1.
+    ASSERT_GE(footers.size(), 4);
+    int groupStart = 0;
+    for (int i = 0; i <= footers.size(); ++i) {
+        if (i == footers.size() || (i > 0 && !groups[i].isEmpty())) {
+            const int n = i - groupStart;
+            for (int k = 0; k < n; ++k)
+                EXPECT_EQ(footers[groupStart + k], QStringLiteral("Page %1 of %2").arg(k + 1).arg(n)) << i;
+            groupStart = i;
+        }
+    }
+    // The offsets move the content: 0.25 in right and down from the margins.
+    const TKPreparedObject &first = r.PreparedPages().Pages[0].Objects.front();
+    EXPECT_NEAR(first.Rect.x(), 0.75 * 25.4, 0.01);
+    EXPECT_NEAR(first.Rect.y(), 0.75 * 25.4, 0.01);
 }

@@ -46,18 +46,18 @@ uint32_t SOAAdler32(const char *data, size_t size, uint32_t adler)
     return (b << 16) | a;
 }
 
-namespace SOACryptLocal {
-QString OpenSSLError()
+QString SOATlsErrorText()
 {
     const unsigned long e = ERR_get_error();
     ERR_clear_error();
     if (!e)
-        return QStringLiteral("unknown error");
+        return QStringLiteral("connection closed");
     char text[256];
     ERR_error_string_n(e, text, sizeof text);
     return QString::fromLatin1(text);
 }
 
+namespace SOACryptLocal {
 X509 *ReadCertificate(const QByteArray &bytes)
 {
     BIO *bio = BIO_new_mem_buf(bytes.constData(), int(bytes.size()));
@@ -75,7 +75,7 @@ SSL_CTX *NewContext(bool server)
 {
     SSL_CTX *ctx = SSL_CTX_new(server ? TLS_server_method() : TLS_client_method());
     if (!ctx)
-        throw ESOATransportError(QStringLiteral("Cannot set up TLS: %1").arg(OpenSSLError()));
+        throw ESOATransportError(QStringLiteral("Cannot set up TLS: %1").arg(SOATlsErrorText()));
     SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
     // Reader and writer threads share a connection; a send may be retried
     // from another buffer position after a partial write.
@@ -95,7 +95,7 @@ std::shared_ptr<TSOATlsContext> TSOATlsContext::Server(const QByteArray &certifi
     const bool certOk = SSL_CTX_use_certificate(ctx, cert) == 1;
     X509_free(cert);
     if (!certOk)
-        throw ESOATransportError(QStringLiteral("The server certificate is refused: %1").arg(OpenSSLError()));
+        throw ESOATransportError(QStringLiteral("The server certificate is refused: %1").arg(SOATlsErrorText()));
     BIO *bio = BIO_new_mem_buf(keyPem.constData(), int(keyPem.size()));
     EVP_PKEY *key = PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
     BIO_free(bio);
@@ -123,7 +123,7 @@ std::shared_ptr<TSOATlsContext> TSOATlsContext::Client(const QByteArray &trusted
     const bool ok = X509_STORE_add_cert(SSL_CTX_get_cert_store(ctx), cert) == 1;
     X509_free(cert);
     if (!ok)
-        throw ESOATransportError(QStringLiteral("The certificate file is refused: %1").arg(OpenSSLError()));
+        throw ESOATransportError(QStringLiteral("The certificate file is refused: %1").arg(SOATlsErrorText()));
     SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
     return result;
 }

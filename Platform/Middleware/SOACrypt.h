@@ -10,6 +10,8 @@
 struct ssl_ctx_st;
 
 QByteArray SOARandomBytes(int count);
+// The oldest error OpenSSL holds for this thread, as text; the queue is emptied.
+QString SOATlsErrorText();
 uint32_t SOAAdler32(const char *data, size_t size, uint32_t adler = 1);
 
 // One TLS configuration, shared by every connection made with it.

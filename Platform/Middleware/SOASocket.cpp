@@ -9,6 +9,7 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <climits>
+#include <functional>
 #include <thread>
 #include <cerrno>
 #include <cstring>
@@ -37,15 +38,19 @@ void TuneSocket(int fd)
     setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
 }
 
-QString TlsErrorText()
+// One TLS call under the socket's state lock: its result when it made
+// progress, else 0 with OpenSSL's reason in err.
+int TlsCall(std::mutex &lock, ssl_st *const &ssl, const std::function<int(SSL *)> &op, int &err)
 {
-    const unsigned long e = ERR_get_error();
+    std::lock_guard g(lock);
+    if (!ssl)
+        throw ESOATransportError(QStringLiteral("Connection is closed"));
     ERR_clear_error();
-    if (!e)
-        return QStringLiteral("connection closed");
-    char text[256];
-    ERR_error_string_n(e, text, sizeof text);
-    return QString::fromLatin1(text);
+    const int r = op(ssl);
+    if (r > 0)
+        return r;
+    err = SSL_get_error(ssl, r);
+    return 0;
 }
 } // namespace SOASocketLocal
 
@@ -173,7 +178,7 @@ void TSOASocket::TlsWait(int sslError, int timeoutMs)
              || (sslError == SSL_ERROR_SYSCALL && ERR_peek_error() == 0))
         throw ESOATransportError(QStringLiteral("Connection closed by the peer"));
     else
-        throw ESOATransportError(QStringLiteral("TLS failure: %1").arg(SOASocketLocal::TlsErrorText()));
+        throw ESOATransportError(QStringLiteral("TLS failure: %1").arg(SOATlsErrorText()));
     const int fd = FFd;
     if (fd < 0)
         throw ESOATransportError(QStringLiteral("Connection is closed"));
@@ -195,7 +200,7 @@ void TSOASocket::StartTls(const std::shared_ptr<TSOATlsContext> &context, int ti
     const bool server = context->ServerSide();
     SSL *ssl = SSL_new(context->Handle());
     if (!ssl)
-        throw ESOATransportError(QStringLiteral("Cannot set up TLS: %1").arg(SOASocketLocal::TlsErrorText()));
+        throw ESOATransportError(QStringLiteral("Cannot set up TLS: %1").arg(SOATlsErrorText()));
     fcntl(FFd, F_SETFL, fcntl(FFd, F_GETFL) | O_NONBLOCK);
     SSL_set_fd(ssl, FFd);
     if (server)
@@ -210,23 +215,22 @@ void TSOASocket::StartTls(const std::shared_ptr<TSOATlsContext> &context, int ti
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     try {
         for (;;) {
-            int err;
-            {
-                std::lock_guard g(FStateLock);
-                if (!FSsl)
-                    throw ESOATransportError(QStringLiteral("Connection is closed"));
-                ERR_clear_error();
-                const int r = SSL_do_handshake(FSsl);
-                if (r == 1)
-                    break;
-                err = SSL_get_error(FSsl, r);
-                if (!server && err == SSL_ERROR_SSL && SSL_get_verify_result(FSsl) != X509_V_OK) {
-                    const long v = SSL_get_verify_result(FSsl);
+            int err = 0;
+            if (SOASocketLocal::TlsCall(FStateLock, FSsl, [](SSL *s) { return SSL_do_handshake(s); }, err))
+                break;
+            if (!server && err == SSL_ERROR_SSL) {
+                long verify = X509_V_OK;
+                {
+                    std::lock_guard g(FStateLock);
+                    if (FSsl)
+                        verify = SSL_get_verify_result(FSsl);
+                }
+                if (verify != X509_V_OK) {
                     ERR_clear_error();
                     throw ESOATransportError(
                         QStringLiteral("Encryption refused: the server's certificate does not match the "
                                        "certificate file (%1)")
-                            .arg(QString::fromLatin1(X509_verify_cert_error_string(v))));
+                            .arg(QString::fromLatin1(X509_verify_cert_error_string(verify))));
                 }
             }
             int left = 0;
@@ -322,19 +326,14 @@ void TSOASocket::SendAll(struct iovec *parts, int count)
 void TSOASocket::SendTls(const char *data, size_t size)
 {
     while (size > 0) {
-        int err;
-        {
-            std::lock_guard g(FStateLock);
-            if (!FSsl)
-                throw ESOATransportError(QStringLiteral("Connection is closed"));
-            ERR_clear_error();
-            const int n = SSL_write(FSsl, data, int(std::min<size_t>(size, 1u << 30)));
-            if (n > 0) {
-                data += n;
-                size -= size_t(n);
-                continue;
-            }
-            err = SSL_get_error(FSsl, n);
+        int err = 0;
+        const int chunk = int(std::min<size_t>(size, 1u << 30));
+        const int n = SOASocketLocal::TlsCall(
+            FStateLock, FSsl, [&](SSL *s) { return SSL_write(s, data, chunk); }, err);
+        if (n > 0) {
+            data += n;
+            size -= size_t(n);
+            continue;
         }
         try {
             TlsWait(err, FSendTimeout);
@@ -385,18 +384,12 @@ size_t TSOASocket::ReadSome(char *dst, size_t size)
                 throw ESOATransportError(SOASocketLocal::ErrnoText("Receive failed", errno));
         }
     }
+    const int want = int(std::min<size_t>(size, INT_MAX));
     for (;;) {
-        int err;
-        {
-            std::lock_guard g(FStateLock);
-            if (!FSsl)
-                throw ESOATransportError(QStringLiteral("Connection is closed"));
-            ERR_clear_error();
-            const int n = SSL_read(FSsl, dst, int(std::min<size_t>(size, INT_MAX)));
-            if (n > 0)
-                return size_t(n);
-            err = SSL_get_error(FSsl, n);
-        }
+        int err = 0;
+        const int n = SOASocketLocal::TlsCall(FStateLock, FSsl, [&](SSL *s) { return SSL_read(s, dst, want); }, err);
+        if (n > 0)
+            return size_t(n);
         TlsWait(err, FReceiveTimeout);
     }
 }

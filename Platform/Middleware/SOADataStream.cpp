@@ -323,6 +323,9 @@ void WriteFieldInfos(TSOAWriter &w, const QList<TSOAFieldInfo> &fields)
 QList<TSOAFieldInfo> ReadFieldInfos(TSOAReader &r)
 {
     const uint16_t n = r.ReadU16();
+    // name, type, size, origin and flags take 15 bytes at the least
+    if (qsizetype(n) * 15 > r.Remaining())
+        throw ESOAStreamError("field count beyond the stream");
     QList<TSOAFieldInfo> fields;
     fields.reserve(n);
     for (uint16_t i = 0; i < n; ++i) {
@@ -837,7 +840,11 @@ TSOAChangeSet SOADecodeChanges(const QByteArray &bytes)
         set.Fields = ReadFieldInfos(r);
         const std::vector<uint8_t> kinds = KindsOf(set.Fields);
         const uint32_t count = r.ReadU32();
-        if (count > uint32_t(r.Remaining()))
+        // Each change takes its kind and a row's null bitmap at the least.
+        const size_t minChange = 1 + std::max<size_t>(1, (kinds.size() + 7) / 8);
+        if (count > 0 && set.Fields.isEmpty())
+            throw ESOAStreamError("changes without fields");
+        if (size_t(count) > size_t(r.Remaining()) / minChange)
             throw ESOAStreamError("bad change count");
         const qsizetype n = set.Fields.size();
         QVector<QVariant> values(n);

@@ -324,7 +324,8 @@ QList<TSOAFieldInfo> ReadFieldInfos(TSOAReader &r)
 {
     const uint16_t n = r.ReadU16();
     QList<TSOAFieldInfo> fields;
-    fields.reserve(n);
+    // A definition takes at least 15 bytes: reserve no more than the bytes can hold.
+    fields.reserve(std::min<qsizetype>(n, r.Remaining() / 15));
     for (uint16_t i = 0; i < n; ++i) {
         TSOAFieldInfo f;
         f.Name = r.ReadString();
@@ -837,7 +838,10 @@ TSOAChangeSet SOADecodeChanges(const QByteArray &bytes)
         set.Fields = ReadFieldInfos(r);
         const std::vector<uint8_t> kinds = KindsOf(set.Fields);
         const uint32_t count = r.ReadU32();
-        if (count > uint32_t(r.Remaining()))
+        // Every change takes its kind byte and a null bitmap; a change without
+        // fields says nothing and would let a few bytes claim much memory.
+        const size_t minChange = 1 + (kinds.size() + 7) / 8;
+        if (count > size_t(r.Remaining()) / minChange || (count > 0 && kinds.empty()))
             throw ESOAStreamError("bad change count");
         const qsizetype n = set.Fields.size();
         QVector<QVariant> values(n);

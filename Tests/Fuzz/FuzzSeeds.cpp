@@ -60,26 +60,6 @@ QByteArray Framed(const QList<QByteArray> &payloads)
     return out;
 }
 
-std::unique_ptr<TMemTable> SampleTable()
-{
-    auto t = std::make_unique<TMemTable>();
-    t->FieldDefs().Add("ID", ftInteger);
-    t->FieldDefs().Add("NAME", ftWideString, 30);
-    t->FieldDefs().Add("AMOUNT", ftCurrency);
-    t->FieldDefs().Add("VISIT", ftDate);
-    t->FieldDefs().Add("START", ftDateTime);
-    t->FieldDefs().Add("RATE", ftFloat);
-    t->FieldDefs().Add("ACTIVE", ftBoolean);
-    t->FieldDefs().Add("PHOTO", ftBlob);
-    t->CreateDataSet();
-    t->SetLogChanges(false);
-    t->AppendRecord({1, QStringLiteral("Adams"), CurrencyToVariant(Currency(10)), QDate(2024, 1, 1),
-                     QDateTime(QDate(2024, 1, 1), QTime(9, 0)), 1.5, true, QByteArray("ab")});
-    t->AppendRecord({2, QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), false, QVariant()});
-    t->SetLogChanges(true);
-    return t;
-}
-
 void Run()
 {
     TSOARequest call;
@@ -99,7 +79,7 @@ void Run()
                     {QStringLiteral("VISIT"), ftDate, QVariant()}};
     Put("RequestFuzz", "query", query.Encode());
 
-    auto table = SampleTable();
+    auto table = KalmoraFuzz::NewSampleTable();
     const QByteArray dataStream = SOADataSetToStream(table.get(), QStringLiteral("ID"));
     Put("DataStreamFuzz", "rows", dataStream);
 
@@ -116,7 +96,8 @@ void Run()
     table->Edit();
     table->FieldByName("NAME")->SetAsString(QStringLiteral("Baker"));
     table->Post();
-    table->AppendRecord({3, QStringLiteral("Clark"), QVariant(), QVariant(), QVariant(), QVariant(), true, QVariant()});
+    table->AppendRecord({3, 7, QStringLiteral("Clark"), QVariant(), 2.0, QDate(2024, 2, 1), QVariant(), QTime(10, 0),
+                         true, QVariant()});
     table->Last();
     table->Prior();
     table->Delete();

@@ -5,6 +5,9 @@
 #include <QByteArray>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+
+class TMemTable;
 
 namespace KalmoraFuzz {
 
@@ -15,5 +18,9 @@ inline QByteArray Bytes(const uint8_t *data, size_t size)
 
 // An offscreen QGuiApplication for the life of the process.
 void StartGuiApplication();
+
+// A table with a field of every storage kind (ID, BIG, NAME, AMOUNT, RATE,
+// VISIT, START, AT, ACTIVE, PHOTO): one row of values, one of nulls.
+std::unique_ptr<TMemTable> NewSampleTable();
 
 } // namespace KalmoraFuzz

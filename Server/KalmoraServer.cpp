@@ -186,10 +186,27 @@ TKalmoraServerAreaRegistrar::TKalmoraServerAreaRegistrar(const TKalmoraServerAre
 
 TKalmoraServer::TKalmoraServer()
     : FDB(std::make_unique<TKalmoraServerDB>()), FRequests(std::make_unique<TSOARequestServer>()),
-      FBroker(std::make_unique<TSOAMessageBroker>()), FPassPhrase(KalmoraCluster::PassPhrase)
+      FBroker(std::make_unique<TSOAMessageBroker>())
 {
     FRequests->Handler = [this](const TSOARequest &r) { return Dispatch(r); };
+    FRequests->SessionAlive = [this](const QString &token) {
+        TKalmoraServerSession s;
+        return FindSession(token, s);
+    };
     FBroker->OnPublish = [this](const TSOAMessage &m) { return OnPublish(m); };
+    // Messaging takes only signed-in clients; what they publish goes on under
+    // the cluster's name (the only sender clients accept), with the
+    // publisher's session number instead of its token.
+    FBroker->Authenticate = [this](const QString &token, TSOAClientIdentity &sender) {
+        TKalmoraServerSession s;
+        if (!FindSession(token, s))
+            return false;
+        sender.UserName = KalmoraCluster::UserName;
+        sender.Location = s.UserName;
+        sender.Data = s.ID;
+        return true;
+    };
+    FBroker->SessionAlive = FRequests->SessionAlive;
     // Generic answers first: every handler registered later replaces them.
     RegisterCatalogue();
     RegisterHousekeeping();
@@ -206,9 +223,15 @@ TKalmoraServer::~TKalmoraServer()
     Stop();
 }
 
-void TKalmoraServer::SetPassPhrase(const QString &APassPhrase)
+void TKalmoraServer::SetCertificate(const QByteArray &ACertificatePem, const QByteArray &AKeyPem, bool ARequire)
 {
-    FPassPhrase = APassPhrase;
+    FConnectionSettings.Tls = TSOATlsContext::Server(ACertificatePem, AKeyPem);
+    FConnectionSettings.RequireTls = ARequire;
+}
+
+int TKalmoraServer::MessagingSubscriberCount() const
+{
+    return FBroker->SubscriberCount();
 }
 
 void TKalmoraServer::Start(const QString &ADatabase, int APort, bool ADemo, const QString &AListenAddress)
@@ -230,9 +253,8 @@ void TKalmoraServer::Start(const QString &ADatabase, int APort, bool ADemo, cons
                 a.LoadDemo(*this);
     }
     LoadSessions();
-    const QByteArray key = SOAPassKey(FPassPhrase);
-    FRequests->PassKey = key;
-    FBroker->PassKey = key;
+    FRequests->Settings = FConnectionSettings;
+    FBroker->Settings = FConnectionSettings;
     // Messaging must sit on the request port + 1. With a free port asked for,
     // that neighbour may already be taken by someone else: pick another pair.
     for (int attempt = 1;; ++attempt) {
@@ -463,7 +485,6 @@ void TKalmoraServer::Publish(const QString &ASubject, const QVariantList &AValue
     TSOAMessage m;
     m.Subject = ASubject;
     m.Sender.UserName = KalmoraCluster::UserName;
-    m.Sender.Password = KalmoraCluster::Password;
     m.Sender.Location = QStringLiteral("SERVER");
     m.Values = AValues;
     FBroker->Publish(m);

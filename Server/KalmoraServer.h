@@ -3,6 +3,7 @@
 // messages on the next port, with its records in SQLite.
 #pragma once
 
+#include "SOAConnectionHost.h"
 #include "SOADataStream.h"
 #include "SOAMessaging.h"
 #include "SOAProtocol.h"
@@ -100,8 +101,14 @@ public:
     bool Running() const;
     int Port() const;
     int MessagingPort() const;
-    // Answers encrypted connections with this pass phrase (the cluster's by default).
-    void SetPassPhrase(const QString &APassPhrase);
+    // TLS on both ports with this certificate and private key (PEM); with
+    // ARequire a connection without TLS is dropped. Raises ESOATransportError
+    // for a certificate or key that does not load. Takes effect at Start.
+    void SetCertificate(const QByteArray &ACertificatePem, const QByteArray &AKeyPem, bool ARequire = false);
+    // Frame limits, timeouts and connection limits of both ports; read at Start.
+    TSOAServerSettings &ConnectionSettings() { return FConnectionSettings; }
+    // Messaging connections that have presented a live session.
+    int MessagingSubscriberCount() const;
 
     // Functions: "service.function", any case. A function marked open is
     // answered without a session.
@@ -184,7 +191,7 @@ private:
     std::unique_ptr<TKalmoraServerDB> FDB;
     std::unique_ptr<TSOARequestServer> FRequests;
     std::unique_ptr<TSOAMessageBroker> FBroker;
-    QString FPassPhrase;
+    TSOAServerSettings FConnectionSettings;
 
     mutable std::mutex FLock;
     QHash<QString, TFunction> FFunctions;

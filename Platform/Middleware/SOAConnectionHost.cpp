@@ -1,5 +1,10 @@
 #include "SOAConnectionHost.h"
 
+#include "SOACrypt.h"
+
+#include <chrono>
+#include <system_error>
+
 int TSOAConnectionHost::ConnectionCount() const
 {
     std::lock_guard g(FLock);
@@ -9,10 +14,10 @@ int TSOAConnectionHost::ConnectionCount() const
     return n;
 }
 
-void TSOAConnectionHost::Start(const QString &host, int port, const QByteArray *passKey)
+void TSOAConnectionHost::Start(const QString &host, int port, const TSOAServerSettings &settings)
 {
     Stop();
-    FPassKey = passKey;
+    FSettings = settings;
     FListener.Listen(host, port);
     FRunning = true;
     FAcceptThread = std::thread([this] { AcceptLoop(); });
@@ -30,53 +35,104 @@ void TSOAConnectionHost::Stop()
     {
         std::lock_guard g(FLock);
         all.swap(FConnections);
+        for (auto &c : all)
+            c->Link->Socket().Shutdown();
     }
-    for (auto &c : all)
-        c->Link->Socket().Shutdown();
     for (auto &c : all)
         if (c->Thread.joinable())
             c->Thread.join();
 }
 
+void TSOAConnectionHost::Reap()
+{
+    TConnectionList finished;
+    {
+        std::lock_guard g(FLock);
+        for (auto it = FConnections.begin(); it != FConnections.end();) {
+            if ((*it)->Done) {
+                finished.push_back(*it);
+                it = FConnections.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto &f : finished)
+        if (f->Thread.joinable())
+            f->Thread.join();
+}
+
+void TSOAConnectionHost::Run(const std::shared_ptr<TConnection> &c)
+{
+    try {
+        TSOASocket &socket = c->Link->Socket();
+        socket.SetSendTimeout(FSettings.SendTimeout);
+        if (FSettings.Tls) {
+            if (socket.PeerStartsTls(FSettings.FrameTimeout))
+                socket.StartTls(FSettings.Tls, FSettings.FrameTimeout);
+            else if (FSettings.RequireTls)
+                throw ESOATransportError(QStringLiteral("Plain connection refused"));
+        }
+        c->Link->FrameTimeout = FSettings.FrameTimeout;
+        FServe(c);
+    } catch (...) {
+        // A closed or misbehaving peer ends its own connection only.
+    }
+    // The descriptor goes back at once: a server out of descriptors must not
+    // wait for the next accept to reap it.
+    std::lock_guard g(FLock);
+    c->Link->Socket().Close();
+    c->Done = true;
+}
+
 void TSOAConnectionHost::AcceptLoop()
 {
+    using namespace std::chrono_literals;
+    auto pause = 0ms;
     for (;;) {
-        const int fd = FListener.Accept();
-        if (fd < 0)
+        // A bounded wait, so that ended connections are reaped on a quiet server too.
+        const int fd = FListener.Accept(1000);
+        if (fd == -2)
             break;
-        std::shared_ptr<TConnection> c = FMake();
-        c->Link = std::make_shared<TSOALink>(std::make_unique<TSOASocket>(fd));
-        if (FPassKey)
-            c->Link->SetServerPassKey(*FPassKey);
-        TConnectionList finished;
+        Reap();
+        if (fd < 0) {
+            if (FListener.LastError() != 0) {
+                // Out of descriptors (or the like): back off and go on; the
+                // connections waiting in the backlog are taken later.
+                pause = std::min<std::chrono::milliseconds>(pause == 0ms ? 10ms : pause * 2, 1000ms);
+                std::this_thread::sleep_for(pause);
+            }
+            continue;
+        }
+        pause = 0ms;
+        auto socket = std::make_unique<TSOASocket>(fd);
+        const QString address = socket->PeerAddress();
         {
             std::lock_guard g(FLock);
-            if (!FRunning) {
-                c->Link->Socket().Close();
+            if (!FRunning)
                 break;
+            int all = 0, same = 0;
+            for (const auto &c : FConnections) {
+                if (c->Done)
+                    continue;
+                ++all;
+                same += c->Address == address ? 1 : 0;
             }
-            // Finished connections are reaped here, so a long-running server does not collect them.
-            for (auto it = FConnections.begin(); it != FConnections.end();) {
-                if ((*it)->Done) {
-                    finished.push_back(*it);
-                    it = FConnections.erase(it);
-                } else {
-                    ++it;
-                }
-            }
-            FConnections.push_back(c);
-            c->Thread = std::thread([this, c] {
-                try {
-                    FServe(c);
-                } catch (...) {
-                    // A closed or misbehaving peer ends its own connection only.
-                }
-                c->Link->Socket().Shutdown();
-                c->Done = true;
-            });
+            if ((FSettings.MaxConnections > 0 && all >= FSettings.MaxConnections)
+                || (FSettings.MaxConnectionsPerAddress > 0 && same >= FSettings.MaxConnectionsPerAddress))
+                continue; // the socket closes here: over the limit
         }
-        for (auto &f : finished)
-            if (f->Thread.joinable())
-                f->Thread.join();
+        std::shared_ptr<TConnection> c = FMake();
+        c->Link = std::make_shared<TSOALink>(std::move(socket));
+        c->Address = address;
+        std::lock_guard g(FLock);
+        FConnections.push_back(c);
+        try {
+            c->Thread = std::thread([this, c] { Run(c); });
+        } catch (const std::system_error &) {
+            // No thread to be had: this peer goes, the server stays.
+            FConnections.pop_back();
+            c->Link->Socket().Close();
+        }
     }
 }

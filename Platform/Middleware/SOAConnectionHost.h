@@ -1,6 +1,8 @@
 // One listening socket and one thread per accepted connection: the frame the
 // request server and the message broker share. They differ only in how a
-// connection is served.
+// connection is served. The host keeps the limits every server needs: how
+// many connections in all and per peer address, how long a peer may stay
+// silent or leave a frame half-sent, and whether TLS is offered or required.
 #pragma once
 
 #include "SOALink.h"
@@ -14,6 +16,24 @@
 #include <mutex>
 #include <thread>
 
+class TSOATlsContext;
+
+struct TSOAServerSettings
+{
+    // Largest request frame, and the largest before the sender shows a live session.
+    uint32_t FrameLimit = SOADefaultFrameLimit;
+    uint32_t GuestFrameLimit = SOAGuestFrameLimit;
+    int IdleTimeout = 600000; // ms a connection may wait between frames (0: for ever)
+    int FrameTimeout = 30000; // ms for the rest of a started frame, and for the TLS handshake
+    int SendTimeout = 60000;  // ms a reply may wait for a peer that reads nothing
+    int MaxConnections = 1000;
+    int MaxConnectionsPerAddress = 250;
+    // TLS offered with this certificate; null: plain frames only.
+    std::shared_ptr<TSOATlsContext> Tls;
+    // With Tls: a connection that does not open with a TLS hello is dropped.
+    bool RequireTls = false;
+};
+
 class TSOAConnectionHost
 {
 public:
@@ -21,6 +41,7 @@ public:
     {
         virtual ~TConnection() = default;
         std::shared_ptr<TSOALink> Link;
+        QString Address; // the peer's
         std::thread Thread;
         std::atomic<bool> Done{false};
     };
@@ -32,13 +53,14 @@ public:
     TSOAConnectionHost(TMake make, TServe serve) : FMake(std::move(make)), FServe(std::move(serve)) {}
     ~TSOAConnectionHost() { Stop(); }
 
-    // PassKey is read at each accept, so it may be set any time before clients come.
-    void Start(const QString &host, int port, const QByteArray *passKey);
+    // The settings are read once, here.
+    void Start(const QString &host, int port, const TSOAServerSettings &settings);
     // Closes the listener and every connection, and waits for their threads.
     void Stop();
     int Port() const { return FListener.Port(); }
     bool Running() const { return FRunning; }
     int ConnectionCount() const;
+    const TSOAServerSettings &Settings() const { return FSettings; }
 
     // Guards the connection list and whatever per-connection state the owner keeps.
     std::mutex &Lock() const { return FLock; }
@@ -46,10 +68,13 @@ public:
 
 private:
     void AcceptLoop();
+    void Run(const std::shared_ptr<TConnection> &c);
+    // Joins the threads of connections that have ended.
+    void Reap();
 
     TMake FMake;
     TServe FServe;
-    const QByteArray *FPassKey = nullptr;
+    TSOAServerSettings FSettings;
     TSOAListener FListener;
     std::thread FAcceptThread;
     mutable std::mutex FLock;

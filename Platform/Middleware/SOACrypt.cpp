@@ -1,22 +1,16 @@
 #include "SOACrypt.h"
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
+#include "SOASocket.h"
+
+#include <openssl/err.h>
+#include <openssl/pem.h>
 #include <openssl/rand.h>
-#include <openssl/sha.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
-
-QByteArray SOAPassKey(const QString &passPhrase)
-{
-    const QByteArray utf8 = passPhrase.toUtf8();
-    QByteArray out(SHA512_DIGEST_LENGTH, Qt::Uninitialized);
-    SHA512(reinterpret_cast<const unsigned char *>(utf8.constData()), size_t(utf8.size()),
-           reinterpret_cast<unsigned char *>(out.data()));
-    return out;
-}
 
 QByteArray SOARandomBytes(int count)
 {
@@ -52,90 +46,89 @@ uint32_t SOAAdler32(const char *data, size_t size, uint32_t adler)
     return (b << 16) | a;
 }
 
-namespace {
-constexpr uint32_t ClientToServer = 0x4B4C4331; // "KLC1"
-constexpr uint32_t ServerToClient = 0x4B4C5331; // "KLS1"
+namespace SOACryptLocal {
+QString OpenSSLError()
+{
+    const unsigned long e = ERR_get_error();
+    ERR_clear_error();
+    if (!e)
+        return QStringLiteral("unknown error");
+    char text[256];
+    ERR_error_string_n(e, text, sizeof text);
+    return QString::fromLatin1(text);
 }
 
-TSOACipher::TSOACipher(const QByteArray &passKey, const QByteArray &clientSalt,
-                       const QByteArray &serverSalt, bool clientSide)
-    : FSendDirection(clientSide ? ClientToServer : ServerToClient),
-      FReceiveDirection(clientSide ? ServerToClient : ClientToServer)
+X509 *ReadCertificate(const QByteArray &bytes)
 {
-    // Connection key = HMAC-SHA-512(pass key, label | client salt | server salt), first 32 bytes.
-    QByteArray material("KALMORA-LINK-KEY");
-    material += clientSalt;
-    material += serverSalt;
-    unsigned char mac[EVP_MAX_MD_SIZE];
-    unsigned int macLen = 0;
-    HMAC(EVP_sha512(), passKey.constData(), int(passKey.size()),
-         reinterpret_cast<const unsigned char *>(material.constData()), size_t(material.size()), mac, &macLen);
-
-    FEnc = EVP_CIPHER_CTX_new();
-    FDec = EVP_CIPHER_CTX_new();
-    if (!FEnc || !FDec
-        || EVP_EncryptInit_ex(FEnc, EVP_aes_256_gcm(), nullptr, mac, nullptr) != 1
-        || EVP_DecryptInit_ex(FDec, EVP_aes_256_gcm(), nullptr, mac, nullptr) != 1) {
-        OPENSSL_cleanse(mac, sizeof mac);
-        EVP_CIPHER_CTX_free(FEnc);
-        EVP_CIPHER_CTX_free(FDec);
-        throw std::runtime_error("cannot set up the frame cipher");
+    BIO *bio = BIO_new_mem_buf(bytes.constData(), int(bytes.size()));
+    X509 *x = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+    if (!x) {
+        ERR_clear_error();
+        const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+        x = d2i_X509(nullptr, &p, long(bytes.size()));
     }
-    OPENSSL_cleanse(mac, sizeof mac);
+    BIO_free(bio);
+    return x;
 }
 
-TSOACipher::~TSOACipher()
+SSL_CTX *NewContext(bool server)
 {
-    EVP_CIPHER_CTX_free(FEnc);
-    EVP_CIPHER_CTX_free(FDec);
+    SSL_CTX *ctx = SSL_CTX_new(server ? TLS_server_method() : TLS_client_method());
+    if (!ctx)
+        throw ESOATransportError(QStringLiteral("Cannot set up TLS: %1").arg(OpenSSLError()));
+    SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+    // Reader and writer threads share a connection; a send may be retried
+    // from another buffer position after a partial write.
+    SSL_CTX_set_mode(ctx, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    return ctx;
+}
+} // namespace SOACryptLocal
+
+std::shared_ptr<TSOATlsContext> TSOATlsContext::Server(const QByteArray &certificatePem, const QByteArray &keyPem)
+{
+    using namespace SOACryptLocal;
+    SSL_CTX *ctx = NewContext(true);
+    std::shared_ptr<TSOATlsContext> result(new TSOATlsContext(ctx, true));
+    X509 *cert = ReadCertificate(certificatePem);
+    if (!cert)
+        throw ESOATransportError(QStringLiteral("The server certificate cannot be read"));
+    const bool certOk = SSL_CTX_use_certificate(ctx, cert) == 1;
+    X509_free(cert);
+    if (!certOk)
+        throw ESOATransportError(QStringLiteral("The server certificate is refused: %1").arg(OpenSSLError()));
+    BIO *bio = BIO_new_mem_buf(keyPem.constData(), int(keyPem.size()));
+    EVP_PKEY *key = PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
+    BIO_free(bio);
+    if (!key)
+        throw ESOATransportError(QStringLiteral("The server key cannot be read"));
+    const bool keyOk = SSL_CTX_use_PrivateKey(ctx, key) == 1 && SSL_CTX_check_private_key(ctx) == 1;
+    EVP_PKEY_free(key);
+    if (!keyOk)
+        throw ESOATransportError(QStringLiteral("The server key does not belong to its certificate"));
+    // No session tickets: a client reading nothing but a ticket would wait for a frame.
+    SSL_CTX_set_num_tickets(ctx, 0);
+    SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_OFF);
+    return result;
 }
 
-void TSOACipher::Nonce(uint32_t direction, uint64_t counter, unsigned char *nonce) const
+std::shared_ptr<TSOATlsContext> TSOATlsContext::Client(const QByteArray &trustedCertificate)
 {
-    std::memcpy(nonce, &direction, 4);
-    std::memcpy(nonce + 4, &counter, 8);
-}
-
-void TSOACipher::Seal(const unsigned char *aad, int aadSize, const char *in, size_t size, char *out)
-{
-    unsigned char nonce[12];
-    Nonce(FSendDirection, FSendCounter++, nonce);
-    int len = 0;
-    bool ok = EVP_EncryptInit_ex(FEnc, nullptr, nullptr, nullptr, nonce) == 1
-              && EVP_EncryptUpdate(FEnc, nullptr, &len, aad, aadSize) == 1;
-    auto *dst = reinterpret_cast<unsigned char *>(out);
-    const auto *src = reinterpret_cast<const unsigned char *>(in);
-    // EVP lengths are int: feed large frames in slices.
-    size_t done = 0;
-    while (ok && done < size) {
-        const int chunk = int(std::min<size_t>(size - done, 1u << 30));
-        ok = EVP_EncryptUpdate(FEnc, dst + done, &len, src + done, chunk) == 1;
-        done += size_t(len);
-    }
-    ok = ok && EVP_EncryptFinal_ex(FEnc, dst + done, &len) == 1
-         && EVP_CIPHER_CTX_ctrl(FEnc, EVP_CTRL_GCM_GET_TAG, TagSize, dst + size) == 1;
+    using namespace SOACryptLocal;
+    SSL_CTX *ctx = NewContext(false);
+    std::shared_ptr<TSOATlsContext> result(new TSOATlsContext(ctx, false));
+    X509 *cert = ReadCertificate(trustedCertificate);
+    if (!cert)
+        throw ESOATransportError(QStringLiteral("The certificate file holds no certificate"));
+    // The file's certificate is the only trust anchor: the system's store plays no part.
+    const bool ok = X509_STORE_add_cert(SSL_CTX_get_cert_store(ctx), cert) == 1;
+    X509_free(cert);
     if (!ok)
-        throw std::runtime_error("frame encryption failed");
+        throw ESOATransportError(QStringLiteral("The certificate file is refused: %1").arg(OpenSSLError()));
+    SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+    return result;
 }
 
-bool TSOACipher::Open(const unsigned char *aad, int aadSize, char *in, size_t size, char *out)
+TSOATlsContext::~TSOATlsContext()
 {
-    unsigned char nonce[12];
-    Nonce(FReceiveDirection, FReceiveCounter, nonce);
-    int len = 0;
-    bool ok = EVP_DecryptInit_ex(FDec, nullptr, nullptr, nullptr, nonce) == 1
-              && EVP_DecryptUpdate(FDec, nullptr, &len, aad, aadSize) == 1;
-    auto *dst = reinterpret_cast<unsigned char *>(out);
-    auto *src = reinterpret_cast<unsigned char *>(in);
-    size_t done = 0;
-    while (ok && done < size) {
-        const int chunk = int(std::min<size_t>(size - done, 1u << 30));
-        ok = EVP_DecryptUpdate(FDec, dst + done, &len, src + done, chunk) == 1;
-        done += size_t(len);
-    }
-    ok = ok && EVP_CIPHER_CTX_ctrl(FDec, EVP_CTRL_GCM_SET_TAG, TagSize, src + size) == 1
-         && EVP_DecryptFinal_ex(FDec, dst + done, &len) == 1;
-    if (ok)
-        ++FReceiveCounter;
-    return ok;
+    SSL_CTX_free(FCtx);
 }

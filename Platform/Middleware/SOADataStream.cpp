@@ -323,9 +323,11 @@ void WriteFieldInfos(TSOAWriter &w, const QList<TSOAFieldInfo> &fields)
 QList<TSOAFieldInfo> ReadFieldInfos(TSOAReader &r)
 {
     const uint16_t n = r.ReadU16();
+    // name, type, size, origin and flags take 15 bytes at the least
+    if (qsizetype(n) * 15 > r.Remaining())
+        throw ESOAStreamError("field count beyond the stream");
     QList<TSOAFieldInfo> fields;
-    // A definition takes at least 15 bytes: reserve no more than the bytes can hold.
-    fields.reserve(std::min<qsizetype>(n, r.Remaining() / 15));
+    fields.reserve(n);
     for (uint16_t i = 0; i < n; ++i) {
         TSOAFieldInfo f;
         f.Name = r.ReadString();
@@ -838,10 +840,11 @@ TSOAChangeSet SOADecodeChanges(const QByteArray &bytes)
         set.Fields = ReadFieldInfos(r);
         const std::vector<uint8_t> kinds = KindsOf(set.Fields);
         const uint32_t count = r.ReadU32();
-        // Every change takes its kind byte and a null bitmap; a change without
-        // fields says nothing and would let a few bytes claim much memory.
-        const size_t minChange = 1 + (kinds.size() + 7) / 8;
-        if (count > size_t(r.Remaining()) / minChange || (count > 0 && kinds.empty()))
+        // Each change takes its kind and a row's null bitmap at the least.
+        const size_t minChange = 1 + std::max<size_t>(1, (kinds.size() + 7) / 8);
+        if (count > 0 && set.Fields.isEmpty())
+            throw ESOAStreamError("changes without fields");
+        if (size_t(count) > size_t(r.Remaining()) / minChange)
             throw ESOAStreamError("bad change count");
         const qsizetype n = set.Fields.size();
         QVector<QVariant> values(n);

@@ -1,18 +1,20 @@
-// One framed connection: length-prefixed frames with a version byte, either
-// plain with an Adler-32 transfer check or sealed with AES-256-GCM. A frame
-// that fails its check or authentication drops the connection.
+// One framed connection: length-prefixed frames with a version byte and an
+// Adler-32 transfer check, over a plain or TLS socket. A frame that fails its
+// check or breaks a limit drops the connection.
 #pragma once
 
 #include "SOASocket.h"
 
 #include <QByteArray>
+#include <functional>
 #include <memory>
 
-class TSOACipher;
-
 constexpr uint8_t SOAFrameVersion = 1;
-// Upper bound of one frame; anything larger is a broken or hostile peer.
+// Upper bound of one frame whatever the settings; anything larger is a broken or hostile peer.
 constexpr uint32_t SOAMaxFrameSize = 1u << 30;
+// What a server takes by default, and what it takes before the sender shows a live session.
+constexpr uint32_t SOADefaultFrameLimit = 64u << 20;
+constexpr uint32_t SOAGuestFrameLimit = 64u << 10;
 
 class TSOALink
 {
@@ -20,32 +22,32 @@ public:
     explicit TSOALink(std::unique_ptr<TSOASocket> socket);
     ~TSOALink();
 
-    // Client side of the key agreement; raises ESOATransportError when the
-    // server holds another pass phrase.
-    void StartEncryption(const QByteArray &passKey);
-    // Server side: a pass key to answer key agreements with (empty: refuse them).
-    void SetServerPassKey(const QByteArray &passKey) { FServerPassKey = passKey; }
-
-    bool Encrypted() const { return FCipher != nullptr; }
+    bool Encrypted() const { return FSocket->Encrypted(); }
     void Send(const QByteArray &payload);
     // One frame whose payload is the two parts joined, without joining them.
     void Send(const QByteArray &head, const QByteArray &tail);
-    // The next frame's payload. The server side answers a key agreement
-    // inside this call and goes on reading.
+    // The next frame's payload. Its buffer grows as bytes arrive, so a header
+    // announcing more than comes costs no memory.
     QByteArray Receive();
+
+    // Limits of incoming frames: none above maxSize; one above guestLimit
+    // (0: no such limit) only when admit, shown its first guestLimit bytes,
+    // answers true (the sender holds a live session).
+    using TAdmit = std::function<bool(const QByteArray &head)>;
+    void SetFrameLimits(uint32_t maxSize, uint32_t guestLimit = 0, TAdmit admit = {});
+    // Time for the rest of a frame once its first bytes came (0: the
+    // socket's own receive timeout): a half-sent frame ends the connection.
+    int FrameTimeout = 0;
 
     TSOASocket &Socket() { return *FSocket; }
     // Bookkeeping for the pool's garbage collection.
     qint64 LastUsed = 0;
 
 private:
-    enum Flags : uint8_t { ffEncrypted = 1, ffHello = 2 };
-    void SendFrame(const char *data, size_t size, uint8_t flags);
-    void SendFrame(const char *data, size_t size, const char *data2, size_t size2, uint8_t flags);
-    QByteArray ReceiveFrame(uint8_t &flags);
-    void AnswerHello(const QByteArray &clientSalt);
+    QByteArray ReceiveFrame();
 
     std::unique_ptr<TSOASocket> FSocket;
-    std::unique_ptr<TSOACipher> FCipher;
-    QByteArray FServerPassKey;
+    uint32_t FMaxSize = SOAMaxFrameSize;
+    uint32_t FGuestLimit = 0;
+    TAdmit FAdmit;
 };

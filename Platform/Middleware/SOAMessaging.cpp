@@ -4,13 +4,24 @@
 #include "SOAConnectionHost.h"
 #include "SOALink.h"
 
+#include "SOAProtocol.h"
+
 #include <QUuid>
 #include <QDateTime>
+#include <deque>
 #include <list>
 
-namespace {
-enum TOp : uint8_t { opHello = 1, opSubscribe = 2, opUnsubscribe = 3, opPublish = 4, opDeliver = 5 };
+// mopWelcome: the server's answer to a hello with a live session.
+enum TSOAMessagingOp : uint8_t {
+    mopHello = 1,
+    mopSubscribe = 2,
+    mopUnsubscribe = 3,
+    mopPublish = 4,
+    mopDeliver = 5,
+    mopWelcome = 6
+};
 
+namespace SOAMessagingLocal {
 QByteArray EncodeMessage(uint8_t op, const TSOAMessage &m)
 {
     TSOAWriter w(128);
@@ -18,7 +29,7 @@ QByteArray EncodeMessage(uint8_t op, const TSOAMessage &m)
     m.Write(w);
     return w.Take();
 }
-} // namespace
+} // namespace SOAMessagingLocal
 
 void TSOAMessage::Write(TSOAWriter &w) const
 {
@@ -43,8 +54,9 @@ TSOAMessage TSOAMessage::Read(TSOAReader &r)
     m.Sender.Token = r.ReadString();
     m.Sender.Data = r.ReadVariant();
     const uint32_t n = r.ReadU32();
-    if (n > uint32_t(r.Remaining()))
+    if (n > SOAMaxArguments || n > uint32_t(r.Remaining()))
         throw ESOAStreamError("bad value count");
+    m.Values.reserve(n);
     for (uint32_t i = 0; i < n; ++i)
         m.Values.append(r.ReadVariant());
     return m;
@@ -69,20 +81,31 @@ void TSOAMessagingClient::Connect()
     Disconnect();
     auto socket = std::make_unique<TSOASocket>();
     socket->Connect(Host, Port, ConnectTimeout);
+    if (Tls)
+        socket->StartTls(Tls, ConnectTimeout);
     auto link = std::make_shared<TSOALink>(std::move(socket));
-    if (!PassKey.isEmpty())
-        link->StartEncryption(PassKey);
     {
         TSOAWriter w;
-        w.WriteU8(opHello);
+        w.WriteU8(mopHello);
         w.WriteString(ClusterID);
         w.WriteString(NodeID);
+        w.WriteString(Token);
         link->Send(w.Take());
     }
+    // Nothing is subscribed before the server has taken the session.
+    link->Socket().SetReceiveTimeout(ConnectTimeout);
+    try {
+        const QByteArray answer = link->Receive();
+        if (answer.isEmpty() || uint8_t(answer[0]) != mopWelcome)
+            throw ESOATransportError(QString());
+    } catch (const ESOATransportError &) {
+        throw ESOATransportError(QStringLiteral("Messaging refused: the session is not signed in"));
+    }
+    link->Socket().SetReceiveTimeout(0);
     std::lock_guard g(FLock);
     for (const QString &s : std::as_const(FSubjects)) {
         TSOAWriter w;
-        w.WriteU8(opSubscribe);
+        w.WriteU8(mopSubscribe);
         w.WriteString(s);
         link->Send(w.Take());
     }
@@ -137,7 +160,7 @@ void TSOAMessagingClient::Run(std::shared_ptr<TSOALink> link)
             }
             const QByteArray frame = link->Receive();
             TSOAReader r(frame);
-            if (r.ReadU8() != opDeliver)
+            if (r.ReadU8() != mopDeliver)
                 continue;
             const TSOAMessage m = TSOAMessage::Read(r);
             if (OnMessage && !FStopping)
@@ -173,7 +196,7 @@ void TSOAMessagingClient::ClearSubscriptions()
         old.swap(FSubjects);
     }
     for (const QString &s : std::as_const(old))
-        SendOp(opUnsubscribe, s);
+        SendOp(mopUnsubscribe, s);
 }
 
 void TSOAMessagingClient::Subscribe(const QString &subject)
@@ -185,7 +208,7 @@ void TSOAMessagingClient::Subscribe(const QString &subject)
             return;
         FSubjects.insert(s);
     }
-    SendOp(opSubscribe, s);
+    SendOp(mopSubscribe, s);
 }
 
 void TSOAMessagingClient::Unsubscribe(const QString &subject)
@@ -196,7 +219,7 @@ void TSOAMessagingClient::Unsubscribe(const QString &subject)
         if (!FSubjects.remove(s))
             return;
     }
-    SendOp(opUnsubscribe, s);
+    SendOp(mopUnsubscribe, s);
 }
 
 void TSOAMessagingClient::Publish(const TSOAMessage &message)
@@ -208,7 +231,7 @@ void TSOAMessagingClient::Publish(const TSOAMessage &message)
     }
     if (!link || !FActive)
         throw ESOATransportError(QStringLiteral("Messaging transport is not connected"));
-    const QByteArray frame = EncodeMessage(opPublish, message);
+    const QByteArray frame = SOAMessagingLocal::EncodeMessage(mopPublish, message);
     std::lock_guard s(FSendLock);
     link->Send(frame);
 }
@@ -217,8 +240,17 @@ void TSOAMessagingClient::Publish(const TSOAMessage &message)
 
 struct TSOAMessageBroker::TConnection : TSOAConnectionHost::TConnection
 {
-    std::mutex SendLock;
     QSet<QString> Subjects; // under the host's lock
+    bool Authenticated = false; // under the host's lock
+    QString Token;
+    TSOAClientIdentity Sender;
+    // Frames waiting for the writer: bounded, so a peer that stops reading
+    // is dropped instead of holding up whoever publishes.
+    std::mutex QueueLock;
+    std::condition_variable QueueReady;
+    std::deque<QByteArray> Queue;
+    qsizetype QueuedBytes = 0;
+    bool Closing = false;
 };
 
 struct TSOAMessageBroker::TState
@@ -255,9 +287,20 @@ int TSOAMessageBroker::ConnectionCount() const
     return D->Host.ConnectionCount();
 }
 
+int TSOAMessageBroker::SubscriberCount() const
+{
+    std::lock_guard g(D->Host.Lock());
+    int n = 0;
+    for (const auto &h : D->Host.Connections()) {
+        auto c = std::static_pointer_cast<TConnection>(h);
+        n += !c->Done && c->Authenticated ? 1 : 0;
+    }
+    return n;
+}
+
 void TSOAMessageBroker::Start(const QString &host, int port)
 {
-    D->Host.Start(host, port, &PassKey);
+    D->Host.Start(host, port, Settings);
 }
 
 void TSOAMessageBroker::Stop()
@@ -265,31 +308,126 @@ void TSOAMessageBroker::Stop()
     D->Host.Stop();
 }
 
+bool TSOAMessageBroker::Enqueue(TConnection &c, const QByteArray &frame)
+{
+    std::lock_guard q(c.QueueLock);
+    if (c.Closing)
+        return false;
+    if (int(c.Queue.size()) >= MaxQueuedMessages || c.QueuedBytes + frame.size() > MaxQueuedBytes) {
+        // Fallen behind: dropped, so that nobody waits for it.
+        c.Closing = true;
+        c.QueueReady.notify_all();
+        c.Link->Socket().Shutdown();
+        return false;
+    }
+    c.Queue.push_back(frame);
+    c.QueuedBytes += frame.size();
+    c.QueueReady.notify_all();
+    return true;
+}
+
+void TSOAMessageBroker::Deliver(const std::shared_ptr<TConnection> &c)
+{
+    // The writer of one connection: the only thread that sends on it.
+    try {
+        for (;;) {
+            QByteArray frame;
+            {
+                std::unique_lock q(c->QueueLock);
+                c->QueueReady.wait(q, [&] { return c->Closing || !c->Queue.empty(); });
+                if (c->Closing)
+                    return;
+                frame = std::move(c->Queue.front());
+                c->Queue.pop_front();
+                c->QueuedBytes -= frame.size();
+            }
+            c->Link->Send(frame);
+        }
+    } catch (...) {
+        std::lock_guard q(c->QueueLock);
+        c->Closing = true;
+        c->Link->Socket().Shutdown();
+    }
+}
+
 void TSOAMessageBroker::Serve(std::shared_ptr<TConnection> c)
 {
-    // Runs until the peer goes; a bad frame throws and ends this connection only.
+    const TSOAServerSettings &s = D->Host.Settings();
+    TSOALink &link = *c->Link;
+    // Before the hello only a small frame, and it must come soon.
+    link.SetFrameLimits(s.GuestFrameLimit);
+    if (!link.Socket().WaitReadable(s.FrameTimeout > 0 ? s.FrameTimeout : -1))
+        return;
+    {
+        const QByteArray hello = link.Receive();
+        TSOAReader r(hello);
+        if (r.ReadU8() != mopHello)
+            return;
+        r.ReadString(); // cluster
+        r.ReadString(); // node
+        const QString token = r.AtEnd() ? QString() : r.ReadString();
+        TSOAClientIdentity sender;
+        if (token.isEmpty() || !Authenticate || !Authenticate(token, sender))
+            return; // refused: the peer sees the connection close and gets nothing
+        sender.Password.clear();
+        sender.Token.clear();
+        c->Token = token;
+        c->Sender = sender;
+        std::lock_guard g(D->Host.Lock());
+        c->Authenticated = true;
+    }
+    link.SetFrameLimits(s.FrameLimit);
+    TSOAWriter welcome;
+    welcome.WriteU8(mopWelcome);
+    Enqueue(*c, welcome.Take());
+    std::thread writer([this, c] { Deliver(c); });
+    struct TStopWriter
+    {
+        TConnection &C;
+        std::thread &Writer;
+        ~TStopWriter()
+        {
+            {
+                std::lock_guard q(C.QueueLock);
+                C.Closing = true;
+                C.QueueReady.notify_all();
+            }
+            C.Link->Socket().Shutdown();
+            Writer.join();
+        }
+    } stopWriter{*c, writer};
+    // Runs until the peer goes or its session ends; a bad frame throws and ends this connection only.
     for (;;) {
-        const QByteArray frame = c->Link->Receive();
+        if (!link.Socket().WaitReadable(SessionCheckInterval > 0 ? SessionCheckInterval : -1)) {
+            if (SessionAlive && !SessionAlive(c->Token))
+                return;
+            continue;
+        }
+        const QByteArray frame = link.Receive();
         TSOAReader r(frame);
         switch (r.ReadU8()) {
-        case opHello:
+        case mopHello:
             break;
-        case opSubscribe: {
-            const QString s = r.ReadString().toUpper();
+        case mopSubscribe: {
+            const QString subject = r.ReadString().toUpper();
             std::lock_guard g(D->Host.Lock());
-            c->Subjects.insert(s);
+            c->Subjects.insert(subject);
             break;
         }
-        case opUnsubscribe: {
-            const QString s = r.ReadString().toUpper();
+        case mopUnsubscribe: {
+            const QString subject = r.ReadString().toUpper();
             std::lock_guard g(D->Host.Lock());
-            c->Subjects.remove(s);
+            c->Subjects.remove(subject);
             break;
         }
-        case opPublish: {
-            const TSOAMessage m = TSOAMessage::Read(r);
-            if (!OnPublish || OnPublish(m))
-                Relay(m, EncodeMessage(opDeliver, m));
+        case mopPublish: {
+            TSOAMessage m = TSOAMessage::Read(r);
+            // Whatever the client wrote as its sender, the server says who sent it.
+            m.Sender = c->Sender;
+            m.Sender.Token = c->Token;
+            if (OnPublish && !OnPublish(m))
+                break;
+            Relay(m);
             break;
         }
         default:
@@ -298,29 +436,28 @@ void TSOAMessageBroker::Serve(std::shared_ptr<TConnection> c)
     }
 }
 
-void TSOAMessageBroker::Relay(const TSOAMessage &message, const QByteArray &frame)
+void TSOAMessageBroker::Relay(const TSOAMessage &message)
 {
+    TSOAMessage out = message;
+    out.Sender.Password.clear();
+    out.Sender.Token.clear();
+    const QByteArray frame = SOAMessagingLocal::EncodeMessage(mopDeliver, out);
     const QString subject = message.Subject.toUpper();
     std::vector<std::shared_ptr<TConnection>> targets;
     {
         std::lock_guard g(D->Host.Lock());
         for (const auto &h : D->Host.Connections()) {
             auto c = std::static_pointer_cast<TConnection>(h);
-            if (!c->Done && c->Subjects.contains(subject))
+            if (!c->Done && c->Authenticated && c->Subjects.contains(subject))
                 targets.push_back(c);
         }
     }
-    for (const auto &c : targets) {
-        try {
-            std::lock_guard s(c->SendLock);
-            c->Link->Send(frame);
-        } catch (...) {
-            c->Link->Socket().Shutdown();
-        }
-    }
+    // Only queued here: a slow subscriber never holds up the publisher.
+    for (const auto &c : targets)
+        Enqueue(*c, frame);
 }
 
 void TSOAMessageBroker::Publish(const TSOAMessage &message)
 {
-    Relay(message, EncodeMessage(opDeliver, message));
+    Relay(message);
 }

@@ -1,7 +1,9 @@
-// Publish/subscribe messaging on the server's port + 1. A client subscribes to
-// subjects and publishes a subject with the sender's identity and a list of
+// Publish/subscribe messaging on the server's port + 1. A client presents its
+// session, then subscribes to subjects and publishes a subject with a list of
 // values; the server's broker relays each publication to every connection
-// subscribed to its subject. Subjects compare without regard to letter case.
+// subscribed to its subject, under the sender identity the server stamps (no
+// client's claim, password or session token travels on). Subjects compare
+// without regard to letter case.
 #pragma once
 
 #include <QByteArray>
@@ -9,11 +11,14 @@
 #include <QString>
 #include <QVariant>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include "SOAConnectionHost.h"
 
 class TSOALink;
 class TSOAWriter;
@@ -51,7 +56,10 @@ public:
     QString NodeID;
     int HeartbeatInterval = -1; // seconds; -1 off
     int ConnectTimeout = 60000;
-    QByteArray PassKey;         // empty: plain frames
+    // The session presented when connecting; the server refuses a connection without a live one.
+    QString Token;
+    // TLS with this context (trusting the server's certificate); null: plain frames.
+    std::shared_ptr<TSOATlsContext> Tls;
 
     // Called on the reader thread.
     std::function<void(const TSOAMessage &)> OnMessage;
@@ -89,9 +97,21 @@ public:
     TSOAMessageBroker();
     ~TSOAMessageBroker();
 
-    // Answers encrypted connections with this pass key (empty: plain only).
-    QByteArray PassKey;
+    // Limits, timeouts and TLS; read by Start.
+    TSOAServerSettings Settings;
+    // A connection's hello: true when the token names a live session; fills
+    // the identity the broker stamps on what that connection publishes.
+    // Unset: every connection is refused.
+    std::function<bool(const QString &token, TSOAClientIdentity &sender)> Authenticate;
+    // Whether a connection's session still lives, asked every
+    // SessionCheckInterval ms while it is silent; unset: always.
+    std::function<bool(const QString &token)> SessionAlive;
+    int SessionCheckInterval = 60000;
+    // A subscriber with more undelivered messages (or bytes) than this is dropped.
+    int MaxQueuedMessages = 1000;
+    qsizetype MaxQueuedBytes = 8 * 1024 * 1024;
     // Decides whether a client's publication is relayed; also sees heartbeats.
+    // The message's Sender.Token is the session the connection presented.
     std::function<bool(const TSOAMessage &)> OnPublish;
 
     void Start(const QString &host, int port);
@@ -99,13 +119,18 @@ public:
     int Port() const;
     bool Running() const;
 
+    // Publishes under the given sender, without its password or token.
     void Publish(const TSOAMessage &message);
     int ConnectionCount() const;
+    // Connections that have presented a live session.
+    int SubscriberCount() const;
 
 private:
     struct TConnection;
     void Serve(std::shared_ptr<TConnection> c);
-    void Relay(const TSOAMessage &message, const QByteArray &frame);
+    void Deliver(const std::shared_ptr<TConnection> &c);
+    void Relay(const TSOAMessage &message);
+    bool Enqueue(TConnection &c, const QByteArray &frame);
 
     struct TState;
     std::unique_ptr<TState> D;

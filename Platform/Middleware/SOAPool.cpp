@@ -52,6 +52,8 @@ void TSOAConnectionPool::Activate()
         generation = FGeneration;
     }
     auto link = Open(s);
+    // Fresh, not stale: the first call takes this connection instead of closing it.
+    link->LastUsed = QDateTime::currentMSecsSinceEpoch();
     std::lock_guard g(FLock);
     FActive = true;
     if (generation == FGeneration)
@@ -77,13 +79,12 @@ std::unique_ptr<TSOALink> TSOAConnectionPool::Open(const TSOAPoolSettings &s)
             auto socket = std::make_unique<TSOASocket>();
             socket->Connect(s.Host, s.Port, s.ConnectTimeout);
             socket->SetReceiveTimeout(s.RequestTimeout);
-            auto link = std::make_unique<TSOALink>(std::move(socket));
-            if (!s.PassKey.isEmpty())
-                link->StartEncryption(s.PassKey);
-            return link;
+            if (s.Tls)
+                socket->StartTls(s.Tls, s.ConnectTimeout);
+            return std::make_unique<TSOALink>(std::move(socket));
         } catch (const ESOATransportError &e) {
-            // A refused key will not be accepted on the next attempt either.
-            if (i >= attempts || e.Message().startsWith(QLatin1String("Encryption key refused")))
+            // A refused certificate will not be accepted on the next attempt either.
+            if (i >= attempts || e.Message().startsWith(QLatin1String("Encryption refused")))
                 throw;
             std::this_thread::sleep_for(std::chrono::milliseconds(20 * i));
         }

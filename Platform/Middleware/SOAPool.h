@@ -13,6 +13,7 @@
 #include <vector>
 
 class TSOALink;
+class TSOATlsContext;
 
 struct TSOAPoolSettings
 {
@@ -24,7 +25,8 @@ struct TSOAPoolSettings
     int MaxConnections = -1;  // -1: unlimited
     bool GarbageCollection = true;
     int GarbageCollectionInterval = 30; // seconds an idle connection lives
-    QByteArray PassKey;       // empty: plain frames
+    // TLS with this context (trusting the server's certificate); null: plain frames.
+    std::shared_ptr<TSOATlsContext> Tls;
 };
 
 class TSOAConnectionPool

@@ -2,15 +2,26 @@
 
 #include "SOABinary.h"
 
-namespace {
+namespace SOAProtocolLocal {
 constexpr uint8_t MsgRequest = 0x51; // 'Q'
 constexpr uint8_t MsgReply = 0x52;   // 'R'
-} // namespace
+
+// A count read from the wire: every item takes at least minBytes, and no
+// request holds more than SOAMaxArguments of them.
+uint32_t ReadCount(TSOAReader &r, qsizetype minBytes, const char *what)
+{
+    const uint32_t n = r.ReadU32();
+    if (n > SOAMaxArguments || qsizetype(n) * minBytes > r.Remaining())
+        throw ESOAStreamError(what);
+    return n;
+}
+} // namespace SOAProtocolLocal
+
 
 QByteArray TSOARequest::Encode() const
 {
     TSOAWriter w(256 + Changes.size());
-    w.WriteU8(MsgRequest);
+    w.WriteU8(SOAProtocolLocal::MsgRequest);
     w.WriteU8(Kind);
     w.WriteU8(Options);
     w.WriteString(Service);
@@ -44,7 +55,7 @@ QByteArray TSOARequest::Encode() const
 TSOARequest TSOARequest::Decode(const QByteArray &bytes)
 {
     TSOAReader r(bytes);
-    if (r.ReadU8() != MsgRequest)
+    if (r.ReadU8() != SOAProtocolLocal::MsgRequest)
         throw ESOAStreamError("not a request");
     TSOARequest q;
     const uint8_t kind = r.ReadU8();
@@ -60,9 +71,7 @@ TSOARequest TSOARequest::Decode(const QByteArray &bytes)
     q.CallData = r.ReadVariant();
     switch (q.Kind) {
     case rkCall: {
-        const uint32_t n = r.ReadU32();
-        if (n > uint32_t(r.Remaining()))
-            throw ESOAStreamError("bad argument count");
+        const uint32_t n = SOAProtocolLocal::ReadCount(r, 1, "bad argument count");
         q.Args.reserve(n);
         for (uint32_t i = 0; i < n; ++i)
             q.Args.append(r.ReadVariant());
@@ -70,9 +79,9 @@ TSOARequest TSOARequest::Decode(const QByteArray &bytes)
     }
     case rkQuery: {
         q.Statement = r.ReadString();
-        const uint32_t n = r.ReadU32();
-        if (n > uint32_t(r.Remaining()))
-            throw ESOAStreamError("bad parameter count");
+        // name length, type and value tag at the least
+        const uint32_t n = SOAProtocolLocal::ReadCount(r, 7, "bad parameter count");
+        q.Params.reserve(n);
         for (uint32_t i = 0; i < n; ++i) {
             TSOAParam p;
             p.Name = r.ReadString();
@@ -91,10 +100,27 @@ TSOARequest TSOARequest::Decode(const QByteArray &bytes)
     return q;
 }
 
+bool TSOARequest::PeekToken(const QByteArray &head, QString &token)
+{
+    try {
+        TSOAReader r(head);
+        if (r.ReadU8() != SOAProtocolLocal::MsgRequest)
+            return false;
+        r.ReadU8();
+        r.ReadU8();
+        for (int i = 0; i < 3; ++i)
+            r.Skip(qsizetype(r.ReadU32())); // service, version, function
+        token = r.ReadString();
+        return true;
+    } catch (const ESOAStreamError &) {
+        return false;
+    }
+}
+
 QByteArray TSOAReply::EncodeHead() const
 {
     TSOAWriter w(64 + ErrorText.size());
-    w.WriteU8(MsgReply);
+    w.WriteU8(SOAProtocolLocal::MsgReply);
     w.WriteU8(Ok ? 1 : 0);
     w.WriteVariant(Value);
     w.WriteString(NewToken);
@@ -113,7 +139,7 @@ QByteArray TSOAReply::Encode() const
 TSOAReply TSOAReply::Decode(QByteArray bytes)
 {
     TSOAReader r(bytes);
-    if (r.ReadU8() != MsgReply)
+    if (r.ReadU8() != SOAProtocolLocal::MsgReply)
         throw ESOAStreamError("not a reply");
     TSOAReply a;
     a.Ok = r.ReadU8() != 0;

@@ -12,6 +12,9 @@
 #include <QVariant>
 #include <cstdint>
 
+// Most argument values or parameters one request may carry.
+constexpr uint32_t SOAMaxArguments = 65536;
+
 struct TSOAParam
 {
     QString Name;
@@ -41,6 +44,9 @@ struct TSOARequest
     QByteArray Encode() const;
     // Raises ESOAStreamError on a malformed message.
     static TSOARequest Decode(const QByteArray &bytes);
+    // The session token from the first bytes of an encoded request; false
+    // when they do not reach that far or are no request.
+    static bool PeekToken(const QByteArray &head, QString &token);
 };
 
 struct TSOAReply

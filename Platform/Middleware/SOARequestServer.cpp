@@ -43,7 +43,7 @@ int TSOARequestServer::ConnectionCount() const
 
 void TSOARequestServer::Start(const QString &host, int port)
 {
-    D->Host.Start(host, port, &PassKey);
+    D->Host.Start(host, port, Settings);
 }
 
 void TSOARequestServer::Stop()
@@ -53,8 +53,18 @@ void TSOARequestServer::Stop()
 
 void TSOARequestServer::Serve(std::shared_ptr<TConnection> c)
 {
-    // Runs until the peer goes or sends a frame the link refuses.
+    // Runs until the peer goes, stays silent too long or sends a frame the link refuses.
+    const TSOAServerSettings &s = D->Host.Settings();
+    if (SessionAlive)
+        c->Link->SetFrameLimits(s.FrameLimit, s.GuestFrameLimit, [this](const QByteArray &head) {
+            QString token;
+            return TSOARequest::PeekToken(head, token) && !token.isEmpty() && SessionAlive(token);
+        });
+    else
+        c->Link->SetFrameLimits(s.FrameLimit);
     for (;;) {
+        if (s.IdleTimeout > 0 && !c->Link->Socket().WaitReadable(s.IdleTimeout))
+            return;
         const QByteArray frame = c->Link->Receive();
         TSOAReply reply;
         try {

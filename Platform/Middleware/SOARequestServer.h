@@ -2,6 +2,7 @@
 // thread per client connection, each handing decoded requests to a handler.
 #pragma once
 
+#include "SOAConnectionHost.h"
 #include "SOAProtocol.h"
 
 #include <QByteArray>
@@ -18,8 +19,12 @@ public:
     TSOARequestServer();
     ~TSOARequestServer();
 
-    QByteArray PassKey; // answers encrypted connections with it; empty: plain only
+    // Limits, timeouts and TLS; read by Start.
+    TSOAServerSettings Settings;
     THandler Handler;
+    // Whether a token names a live session: a frame above the guest limit is
+    // read only when its request carries one. Unset: no guest limit.
+    std::function<bool(const QString &token)> SessionAlive;
 
     void Start(const QString &host, int port);
     // Closes the listener and every connection; a call in progress loses its

@@ -1,6 +1,15 @@
 #include "SOASocket.h"
 
+#include "SOACrypt.h"
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
 #include <arpa/inet.h>
+#include <chrono>
+#include <climits>
+#include <thread>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -11,7 +20,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace {
+namespace SOASocketLocal {
 constexpr size_t ReadBufferSize = 256 * 1024;
 
 QString ErrnoText(const char *what, int err)
@@ -27,12 +36,23 @@ void TuneSocket(int fd)
     setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
     setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
 }
-} // namespace
+
+QString TlsErrorText()
+{
+    const unsigned long e = ERR_get_error();
+    ERR_clear_error();
+    if (!e)
+        return QStringLiteral("connection closed");
+    char text[256];
+    ERR_error_string_n(e, text, sizeof text);
+    return QString::fromLatin1(text);
+}
+} // namespace SOASocketLocal
 
 TSOASocket::TSOASocket(int fd) : FFd(fd)
 {
     if (FFd >= 0)
-        TuneSocket(FFd);
+        SOASocketLocal::TuneSocket(FFd);
 }
 
 TSOASocket::~TSOASocket()
@@ -85,7 +105,7 @@ void TSOASocket::Connect(const QString &host, int port, int timeoutMs)
             if (timeoutMs > 0)
                 fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
             FFd = fd;
-            TuneSocket(fd);
+            SOASocketLocal::TuneSocket(fd);
             break;
         }
         lastErr = errno;
@@ -100,17 +120,158 @@ void TSOASocket::Connect(const QString &host, int port, int timeoutMs)
 
 void TSOASocket::Close()
 {
-    if (FFd >= 0) {
-        ::close(FFd);
-        FFd = -1;
+    std::lock_guard g(FStateLock);
+    if (FSsl) {
+        SSL_free(FSsl);
+        FSsl = nullptr;
     }
+    FTls.reset();
+    const int fd = FFd.exchange(-1);
+    if (fd >= 0)
+        ::close(fd);
     FBufPos = FBufLen = 0;
 }
 
 void TSOASocket::Shutdown()
 {
+    std::lock_guard g(FStateLock);
     if (FFd >= 0)
         ::shutdown(FFd, SHUT_RDWR);
+}
+
+QString TSOASocket::PeerAddress() const
+{
+    sockaddr_storage ss{};
+    socklen_t len = sizeof ss;
+    if (FFd < 0 || getpeername(FFd, reinterpret_cast<sockaddr *>(&ss), &len) != 0)
+        return QString();
+    char text[INET6_ADDRSTRLEN] = {};
+    if (ss.ss_family == AF_INET)
+        inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in *>(&ss)->sin_addr, text, sizeof text);
+    else
+        inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6 *>(&ss)->sin6_addr, text, sizeof text);
+    return QString::fromLatin1(text);
+}
+
+void TSOASocket::SetSendTimeout(int ms)
+{
+    FSendTimeout = ms;
+    if (FFd >= 0) {
+        timeval tv{ms / 1000, (ms % 1000) * 1000};
+        setsockopt(FFd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    }
+}
+
+void TSOASocket::TlsWait(int sslError, int timeoutMs)
+{
+    short events = 0;
+    if (sslError == SSL_ERROR_WANT_READ)
+        events = POLLIN;
+    else if (sslError == SSL_ERROR_WANT_WRITE)
+        events = POLLOUT;
+    else if (sslError == SSL_ERROR_ZERO_RETURN
+             || (sslError == SSL_ERROR_SYSCALL && ERR_peek_error() == 0))
+        throw ESOATransportError(QStringLiteral("Connection closed by the peer"));
+    else
+        throw ESOATransportError(QStringLiteral("TLS failure: %1").arg(SOASocketLocal::TlsErrorText()));
+    const int fd = FFd;
+    if (fd < 0)
+        throw ESOATransportError(QStringLiteral("Connection is closed"));
+    pollfd pfd{fd, events, 0};
+    int r;
+    do {
+        r = ::poll(&pfd, 1, timeoutMs > 0 ? timeoutMs : -1);
+    } while (r < 0 && errno == EINTR);
+    if (r == 0)
+        throw ESOATransportError(QStringLiteral("Request timed out"));
+    if (r < 0)
+        throw ESOATransportError(SOASocketLocal::ErrnoText("Wait failed", errno));
+}
+
+void TSOASocket::StartTls(const std::shared_ptr<TSOATlsContext> &context, int timeoutMs)
+{
+    if (FFd < 0)
+        throw ESOATransportError(QStringLiteral("Connection is closed"));
+    const bool server = context->ServerSide();
+    SSL *ssl = SSL_new(context->Handle());
+    if (!ssl)
+        throw ESOATransportError(QStringLiteral("Cannot set up TLS: %1").arg(SOASocketLocal::TlsErrorText()));
+    fcntl(FFd, F_SETFL, fcntl(FFd, F_GETFL) | O_NONBLOCK);
+    SSL_set_fd(ssl, FFd);
+    if (server)
+        SSL_set_accept_state(ssl);
+    else
+        SSL_set_connect_state(ssl);
+    {
+        std::lock_guard g(FStateLock);
+        FSsl = ssl;
+        FTls = context;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    try {
+        for (;;) {
+            int err;
+            {
+                std::lock_guard g(FStateLock);
+                if (!FSsl)
+                    throw ESOATransportError(QStringLiteral("Connection is closed"));
+                ERR_clear_error();
+                const int r = SSL_do_handshake(FSsl);
+                if (r == 1)
+                    break;
+                err = SSL_get_error(FSsl, r);
+                if (!server && err == SSL_ERROR_SSL && SSL_get_verify_result(FSsl) != X509_V_OK) {
+                    const long v = SSL_get_verify_result(FSsl);
+                    ERR_clear_error();
+                    throw ESOATransportError(
+                        QStringLiteral("Encryption refused: the server's certificate does not match the "
+                                       "certificate file (%1)")
+                            .arg(QString::fromLatin1(X509_verify_cert_error_string(v))));
+                }
+            }
+            int left = 0;
+            if (timeoutMs > 0) {
+                left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline
+                                                                                  - std::chrono::steady_clock::now())
+                               .count());
+                if (left <= 0)
+                    throw ESOATransportError(QStringLiteral("TLS handshake timed out"));
+            }
+            TlsWait(err, left);
+        }
+    } catch (const ESOATransportError &e) {
+        Close();
+        if (!server && e.Message().startsWith(QLatin1String("Connection closed")))
+            throw ESOATransportError(QStringLiteral("The server does not accept encrypted connections"));
+        throw;
+    }
+}
+
+bool TSOASocket::PeerStartsTls(int timeoutMs)
+{
+    // A TLS connection opens with a handshake record holding a client hello
+    // (16 03 xx xx xx 01); a plain frame header has its flags byte there, which is 0.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const int left = int(
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
+        if (left <= 0 || !WaitReadable(left))
+            throw ESOATransportError(QStringLiteral("Request timed out"));
+        unsigned char head[6];
+        const ssize_t n = ::recv(FFd, head, sizeof head, MSG_PEEK);
+        if (n == 0)
+            throw ESOATransportError(QStringLiteral("Connection closed by the peer"));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw ESOATransportError(SOASocketLocal::ErrnoText("Receive failed", errno));
+        }
+        if (head[0] != 0x16 || (n >= 2 && head[1] != 0x03))
+            return false;
+        if (n >= 6)
+            return head[5] == 0x01;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 int TSOASocket::LocalPort() const
@@ -128,6 +289,11 @@ void TSOASocket::SendAll(struct iovec *parts, int count)
 {
     if (FFd < 0)
         throw ESOATransportError(QStringLiteral("Connection is closed"));
+    if (FSsl) {
+        for (int i = 0; i < count; ++i)
+            SendTls(static_cast<const char *>(parts[i].iov_base), parts[i].iov_len);
+        return;
+    }
     while (count > 0) {
         msghdr msg{};
         msg.msg_iov = parts;
@@ -136,7 +302,9 @@ void TSOASocket::SendAll(struct iovec *parts, int count)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throw ESOATransportError(ErrnoText("Send failed", errno));
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                throw ESOATransportError(QStringLiteral("Send timed out"));
+            throw ESOATransportError(SOASocketLocal::ErrnoText("Send failed", errno));
         }
         size_t left = size_t(n);
         while (count > 0 && left >= parts->iov_len) {
@@ -151,42 +319,94 @@ void TSOASocket::SendAll(struct iovec *parts, int count)
     }
 }
 
+void TSOASocket::SendTls(const char *data, size_t size)
+{
+    while (size > 0) {
+        int err;
+        {
+            std::lock_guard g(FStateLock);
+            if (!FSsl)
+                throw ESOATransportError(QStringLiteral("Connection is closed"));
+            ERR_clear_error();
+            const int n = SSL_write(FSsl, data, int(std::min<size_t>(size, 1u << 30)));
+            if (n > 0) {
+                data += n;
+                size -= size_t(n);
+                continue;
+            }
+            err = SSL_get_error(FSsl, n);
+        }
+        try {
+            TlsWait(err, FSendTimeout);
+        } catch (const ESOATransportError &e) {
+            if (e.Message() == QLatin1String("Request timed out"))
+                throw ESOATransportError(QStringLiteral("Send timed out"));
+            throw;
+        }
+    }
+}
+
 bool TSOASocket::WaitReadable(int ms)
 {
     if (FBufPos < FBufLen)
         return true;
-    if (FFd < 0)
+    const int fd = FFd;
+    if (fd < 0)
         throw ESOATransportError(QStringLiteral("Connection is closed"));
-    pollfd pfd{FFd, POLLIN, 0};
+    if (FSsl) {
+        std::lock_guard g(FStateLock);
+        if (FSsl && SSL_has_pending(FSsl))
+            return true;
+    }
+    pollfd pfd{fd, POLLIN, 0};
     int r;
     do {
         r = ::poll(&pfd, 1, ms);
     } while (r < 0 && errno == EINTR);
     if (r < 0)
-        throw ESOATransportError(ErrnoText("Wait failed", errno));
+        throw ESOATransportError(SOASocketLocal::ErrnoText("Wait failed", errno));
     return r > 0;
+}
+
+size_t TSOASocket::ReadSome(char *dst, size_t size)
+{
+    if (FFd < 0)
+        throw ESOATransportError(QStringLiteral("Connection is closed"));
+    if (!FSsl) {
+        if (FReceiveTimeout > 0 && !WaitReadable(FReceiveTimeout))
+            throw ESOATransportError(QStringLiteral("Request timed out"));
+        for (;;) {
+            const ssize_t n = ::recv(FFd, dst, size, 0);
+            if (n > 0)
+                return size_t(n);
+            if (n == 0)
+                throw ESOATransportError(QStringLiteral("Connection closed by the peer"));
+            if (errno != EINTR)
+                throw ESOATransportError(SOASocketLocal::ErrnoText("Receive failed", errno));
+        }
+    }
+    for (;;) {
+        int err;
+        {
+            std::lock_guard g(FStateLock);
+            if (!FSsl)
+                throw ESOATransportError(QStringLiteral("Connection is closed"));
+            ERR_clear_error();
+            const int n = SSL_read(FSsl, dst, int(std::min<size_t>(size, INT_MAX)));
+            if (n > 0)
+                return size_t(n);
+            err = SSL_get_error(FSsl, n);
+        }
+        TlsWait(err, FReceiveTimeout);
+    }
 }
 
 void TSOASocket::Fill()
 {
     if (!FBuffer)
-        FBuffer = new char[ReadBufferSize];
-    if (FFd < 0)
-        throw ESOATransportError(QStringLiteral("Connection is closed"));
-    if (FReceiveTimeout > 0 && !WaitReadable(FReceiveTimeout))
-        throw ESOATransportError(QStringLiteral("Request timed out"));
-    for (;;) {
-        const ssize_t n = ::recv(FFd, FBuffer, ReadBufferSize, 0);
-        if (n > 0) {
-            FBufPos = 0;
-            FBufLen = size_t(n);
-            return;
-        }
-        if (n == 0)
-            throw ESOATransportError(QStringLiteral("Connection closed by the peer"));
-        if (errno != EINTR)
-            throw ESOATransportError(ErrnoText("Receive failed", errno));
-    }
+        FBuffer = new char[SOASocketLocal::ReadBufferSize];
+    FBufLen = ReadSome(FBuffer, SOASocketLocal::ReadBufferSize);
+    FBufPos = 0;
 }
 
 void TSOASocket::ReceiveExact(char *dst, size_t size)
@@ -194,22 +414,11 @@ void TSOASocket::ReceiveExact(char *dst, size_t size)
     while (size > 0) {
         if (FBufPos == FBufLen) {
             // Large reads go straight into the caller's buffer.
-            if (size >= ReadBufferSize / 2) {
-                if (FFd < 0)
-                    throw ESOATransportError(QStringLiteral("Connection is closed"));
-                if (FReceiveTimeout > 0 && !WaitReadable(FReceiveTimeout))
-                    throw ESOATransportError(QStringLiteral("Request timed out"));
-                const ssize_t n = ::recv(FFd, dst, size, 0);
-                if (n > 0) {
-                    dst += n;
-                    size -= size_t(n);
-                    continue;
-                }
-                if (n == 0)
-                    throw ESOATransportError(QStringLiteral("Connection closed by the peer"));
-                if (errno == EINTR)
-                    continue;
-                throw ESOATransportError(ErrnoText("Receive failed", errno));
+            if (size >= SOASocketLocal::ReadBufferSize / 2) {
+                const size_t n = ReadSome(dst, size);
+                dst += n;
+                size -= n;
+                continue;
             }
             Fill();
         }
@@ -235,9 +444,9 @@ void TSOAListener::Listen(const QString &host, int port)
     const QByteArray h = host.isEmpty() ? QByteArray("0.0.0.0") : host.toUtf8();
     if (inet_pton(AF_INET, h.constData(), &addr.sin_addr) != 1)
         throw ESOATransportError(QStringLiteral("Bad listen address %1").arg(host));
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
-        throw ESOATransportError(ErrnoText("Cannot open socket", errno));
+        throw ESOATransportError(SOASocketLocal::ErrnoText("Cannot open socket", errno));
     int one = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || ::listen(fd, 128) != 0) {
@@ -252,17 +461,31 @@ void TSOAListener::Listen(const QString &host, int port)
     FFd = fd;
 }
 
-int TSOAListener::Accept()
+int TSOAListener::Accept(int waitMs)
 {
+    FLastError = 0;
     for (;;) {
         const int fd = FFd;
         if (fd < 0)
+            return -2;
+        pollfd pfd{fd, POLLIN, 0};
+        const int r = ::poll(&pfd, 1, waitMs);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r == 0)
             return -1;
+        if (FFd < 0)
+            return -2;
         const int c = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
         if (c >= 0)
             return c;
-        if (errno == EINTR || errno == ECONNABORTED)
+        if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN || errno == EWOULDBLOCK)
             continue;
+        if (FFd < 0)
+            return -2;
+        // Out of descriptors or memory, or anything else: the listener stays
+        // and the caller tries again after a pause.
+        FLastError = errno;
         return -1;
     }
 }

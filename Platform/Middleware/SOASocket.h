@@ -1,6 +1,7 @@
 // Blocking TCP sockets of the middleware: one per pooled request connection,
 // one per messaging connection, and the server's listening sockets. Plain POSIX
-// so that any worker thread can use them without an event loop.
+// so that any worker thread can use them without an event loop. A socket may
+// carry TLS; one thread may then read while another writes.
 #pragma once
 
 #include "Exceptions.h"
@@ -8,7 +9,12 @@
 #include <QString>
 #include <atomic>
 #include <cstddef>
+#include <memory>
+#include <mutex>
 #include <sys/uio.h>
+
+struct ssl_st;
+class TSOATlsContext;
 
 // A transport failure (refused, reset, closed, timed out). The connection that
 // raised it is dropped; the next call connects again.
@@ -30,11 +36,25 @@ public:
     // Connects within timeoutMs (0: the system's own limit). Raises ESOATransportError.
     void Connect(const QString &host, int port, int timeoutMs);
     bool IsOpen() const { return FFd >= 0; }
+    // Safe against a Shutdown from another thread.
     void Close();
     // Wakes a thread blocked on this socket; the descriptor stays valid until Close.
     void Shutdown();
+
+    // TLS over the connected socket, the handshake done within timeoutMs
+    // (0: no limit). The context decides the side. Raises ESOATransportError.
+    void StartTls(const std::shared_ptr<TSOATlsContext> &context, int timeoutMs);
+    bool Encrypted() const { return FSsl != nullptr; }
+    // Server side, before any byte is read: whether the peer opens with a TLS
+    // hello rather than a plain frame. Raises when nothing comes within timeoutMs.
+    bool PeerStartsTls(int timeoutMs);
+    // The peer's address as text ("127.0.0.1"), empty when unknown.
+    QString PeerAddress() const;
     // Limit for every wait on incoming bytes; 0 waits for ever.
     void SetReceiveTimeout(int ms) { FReceiveTimeout = ms; }
+    int ReceiveTimeout() const { return FReceiveTimeout; }
+    // Limit for a send that cannot go on (the peer reads nothing); 0 waits for ever.
+    void SetSendTimeout(int ms);
 
     void SendAll(struct iovec *parts, int count);
     void ReceiveExact(char *dst, size_t size);
@@ -46,8 +66,17 @@ public:
 
 private:
     void Fill();
-    int FFd = -1;
+    // One read of at most size bytes; waits within the receive timeout.
+    size_t ReadSome(char *dst, size_t size);
+    void TlsWait(int sslError, int timeoutMs);
+    void SendTls(const char *data, size_t size);
+    std::atomic<int> FFd{-1};
     int FReceiveTimeout = 0;
+    int FSendTimeout = 0;
+    // Guards the descriptor against a Shutdown racing Close, and every TLS call.
+    std::mutex FStateLock;
+    std::shared_ptr<TSOATlsContext> FTls;
+    ssl_st *FSsl = nullptr;
     char *FBuffer = nullptr;
     size_t FBufPos = 0;
     size_t FBufLen = 0;
@@ -61,11 +90,16 @@ public:
     // Port 0 takes a free port; Port() then tells which. Raises ESOATransportError.
     void Listen(const QString &host, int port);
     int Port() const { return FPort; }
-    // A connected descriptor, or -1 once the listener is closed.
-    int Accept();
+    // A connected descriptor; -1 when none came within waitMs (-1: wait for
+    // ever) or the system refused one for now (out of descriptors: the
+    // caller backs off and goes on); -2 once the listener is closed.
+    int Accept(int waitMs = -1);
+    // The errno of the last refused accept, 0 when the last call had none.
+    int LastError() const { return FLastError; }
     void Close();
 
 private:
     std::atomic<int> FFd{-1};
     int FPort = 0;
+    int FLastError = 0;
 };

@@ -1,9 +1,14 @@
-// kalmora-server --db FILE|:memory: --port N [--demo]
+// kalmora-server --db FILE|:memory: --port N [--demo] [--cert FILE --key FILE [--require-encryption]]
+//                [--max-frame MIB] [--max-connections N] [--max-per-address N] [--idle-timeout SECONDS]
 #include "KalmoraServer.h"
+
+#include "SOACrypt.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 
 namespace {
@@ -33,7 +38,27 @@ int main(int argc, char **argv)
     QCommandLineOption listen(QStringLiteral("listen"), QStringLiteral("Address to listen on"),
                               QStringLiteral("ADDRESS"), QStringLiteral("127.0.0.1"));
     QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("Load the demo data set"));
-    parser.addOptions({db, port, listen, demo});
+    QCommandLineOption cert(QStringLiteral("cert"),
+                            QStringLiteral("Server certificate (PEM) for TLS; clients verify it against their Client.cer"),
+                            QStringLiteral("FILE"));
+    QCommandLineOption key(QStringLiteral("key"), QStringLiteral("Private key (PEM) of the certificate"),
+                           QStringLiteral("FILE"));
+    QCommandLineOption requireTls(QStringLiteral("require-encryption"),
+                                  QStringLiteral("Refuse connections without TLS (needs --cert and --key)"));
+    const TSOAServerSettings defaults;
+    QCommandLineOption maxFrame(QStringLiteral("max-frame"), QStringLiteral("Largest request frame in MiB"),
+                                QStringLiteral("MIB"), QString::number(defaults.FrameLimit >> 20));
+    QCommandLineOption maxConnections(QStringLiteral("max-connections"),
+                                      QStringLiteral("Most connections at once on each port"), QStringLiteral("N"),
+                                      QString::number(defaults.MaxConnections));
+    QCommandLineOption maxPerAddress(QStringLiteral("max-per-address"),
+                                     QStringLiteral("Most connections at once from one address on each port"),
+                                     QStringLiteral("N"), QString::number(defaults.MaxConnectionsPerAddress));
+    QCommandLineOption idleTimeout(QStringLiteral("idle-timeout"),
+                                   QStringLiteral("Seconds a request connection may stay silent"),
+                                   QStringLiteral("SECONDS"), QString::number(defaults.IdleTimeout / 1000));
+    parser.addOptions({db, port, listen, demo, cert, key, requireTls, maxFrame, maxConnections, maxPerAddress,
+                       idleTimeout});
     parser.process(app);
 
     bool ok = false;
@@ -44,7 +69,35 @@ int main(int argc, char **argv)
     }
 
     TKalmoraServer server;
+    auto number = [&](const QCommandLineOption &o, int low, int high) {
+        bool valid = false;
+        const int v = parser.value(o).toInt(&valid);
+        if (!valid || v < low || v > high) {
+            std::fprintf(stderr, "kalmora-server: invalid --%s %s\n", qPrintable(o.names().first()),
+                         qPrintable(parser.value(o)));
+            std::exit(2);
+        }
+        return v;
+    };
+    TSOAServerSettings &limits = server.ConnectionSettings();
+    limits.FrameLimit = uint32_t(number(maxFrame, 1, 1023)) << 20;
+    limits.MaxConnections = number(maxConnections, 1, 1000000);
+    limits.MaxConnectionsPerAddress = number(maxPerAddress, 1, 1000000);
+    limits.IdleTimeout = number(idleTimeout, 1, 86400 * 7) * 1000;
+    if (parser.isSet(cert) != parser.isSet(key) || (parser.isSet(requireTls) && !parser.isSet(cert))) {
+        std::fprintf(stderr, "kalmora-server: --cert and --key go together (and --require-encryption needs them)\n");
+        return 2;
+    }
     try {
+        if (parser.isSet(cert)) {
+            auto read = [](const QString &path) {
+                QFile f(path);
+                if (!f.open(QIODevice::ReadOnly))
+                    throw std::runtime_error(("cannot read " + path).toStdString());
+                return f.readAll();
+            };
+            server.SetCertificate(read(parser.value(cert)), read(parser.value(key)), parser.isSet(requireTls));
+        }
         server.Start(parser.value(db), portNumber, parser.isSet(demo), parser.value(listen));
     } catch (const std::exception &e) {
         std::fprintf(stderr, "kalmora-server: %s\n", e.what());

@@ -9,10 +9,6 @@
 namespace KalmoraCluster {
 const QString ID = QStringLiteral("KALMORA_MESSAGING_CLUSTER");
 const QString UserName = QStringLiteral("Kalmora3");
-const QString Password = QStringLiteral("Qv7#Lm2!Xr9$Tb4k");
-const QString PassPhrase = QStringLiteral(
-    "VQJXXVBOTHD2WTFLHBMUAPTT2ZN5X2PDQXRYONJ3DYBVZXG24VDHLDSUNAVBPPXX3CJEQQA5QIFPUW45YDESOK72LLSDD4VEYX2GSAXMKNUJ"
-    "2EWU3RFC26TTP2KFTTOL3YXM35BPAGXIUWP53BDG4LBCRD2S====");
 const QString CertFile = QStringLiteral("Client.cer");
 } // namespace KalmoraCluster
 
@@ -75,9 +71,7 @@ QString TKalmoraAppTransportClient::GetClientAddress(const TWorkstationAddressSo
 
 TKalmoraAppTransportClient::TKalmoraAppTransportClient(QObject *AOwner) : TSOACustomTransportClient(AOwner)
 {
-    SetPassPhrase(KalmoraCluster::PassPhrase);
     FCluster.FUserName = KalmoraCluster::UserName;
-    FCluster.FPassword = KalmoraCluster::Password;
     FUserAddr = GetClientAddress();
 }
 
@@ -91,7 +85,6 @@ void TKalmoraAppTransportClient::Start(const QString &AHost, int APort)
 {
     FCluster.FID = KalmoraCluster::ID;
     FCluster.FUserName = KalmoraCluster::UserName;
-    FCluster.FPassword = KalmoraCluster::Password;
     FCluster.FCertFile = KalmoraCluster::CertFile;
     for (const QString &name : {QStringLiteral("MAIN"), QStringLiteral("SERVICE_REPORT")}) {
         TSOAClientConnection *c = AddConnection(name, AHost, APort);
@@ -156,7 +149,6 @@ void TKalmoraAppTransportClient::SendMessagingHeartbeat()
         return;
     TSOAClientIdentity ident;
     ident.UserName = KalmoraCluster::UserName;
-    ident.Password = FCluster.Password();
     ident.Location = FUserAddr;
     ident.Token = token;
     Publish(ident, PingSubject, {});
@@ -211,7 +203,8 @@ void TKalmoraAppTransportClient::SOAIncomingMessageActionMessage(const TSOAMessa
 {
     if (Destroying())
         return;
-    if (AMessage.Sender.UserName != FCluster.UserName() || AMessage.Sender.Password != FCluster.Password())
+    // The server stamps every message it delivers: only its cluster name counts.
+    if (AMessage.Sender.UserName != FCluster.UserName())
         return;
     const qintptr wParam = MessageValue(AMessage.Values, 0);
     const qintptr lParam = MessageValue(AMessage.Values, 1);

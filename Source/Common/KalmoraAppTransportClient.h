@@ -14,13 +14,13 @@ constexpr int WM_KALMORA_PATIENT_UPDATE = WM_APP + 1003;
 constexpr int WM_KALMORA_SCHEDULE_UPDATE = WM_APP + 1004;
 constexpr int WM_KALMORA_PROCESS_UPDATE = WM_APP + 1005;
 
-// The identity shared by client and server (messaging cluster and frame encryption).
+// The messaging cluster's identity: the server delivers every push message
+// under this name. The certificate file holds the server's certificate; with
+// it the connections use TLS.
 namespace KalmoraCluster {
-extern const QString ID;         // "KALMORA_MESSAGING_CLUSTER"
-extern const QString UserName;   // "Kalmora3"
-extern const QString Password;   // 16 letters, digits and signs
-extern const QString PassPhrase; // 160 characters of Base32
-extern const QString CertFile;   // "Client.cer"
+extern const QString ID;       // "KALMORA_MESSAGING_CLUSTER"
+extern const QString UserName; // "Kalmora3"
+extern const QString CertFile; // "Client.cer"
 }
 
 // Where the workstation address comes from; each source may answer empty.

@@ -67,11 +67,10 @@ void TSOAClientConnection::Connect()
     s.MaxConnections = -1;
     s.GarbageCollection = true;
     s.GarbageCollectionInterval = 30;
-    // Encryption exactly when the certificate file is there; its content is never read.
-    const QString certFile = FClient ? FClient->Cluster().CertFile() : QString();
-    const bool encrypt = !certFile.isEmpty() && QFile::exists(certFile);
-    if (encrypt)
-        s.PassKey = SOAPassKey(FClient->PassPhrase());
+    // TLS exactly when the certificate file is there: the server must present
+    // the certificate it holds (or one it issued).
+    s.Tls = FClient ? FClient->TlsContext() : nullptr;
+    const bool encrypt = s.Tls != nullptr;
     FConnectionPool->SetSettings(s);
     FConnectionPool->Activate();
     FEncrypted = encrypt;

@@ -722,13 +722,23 @@ void TSOACustomTransportClient::StartMessaging(const QString &AHost, int APort)
     FMessaging->HeartbeatInterval = -1;
     if (FHeartbeatInterval > 0)
         FMessaging->HeartbeatInterval = FHeartbeatInterval;
-    FMessaging->PassKey.clear();
-    if (!FCluster.CertFile().isEmpty() && QFile::exists(FCluster.CertFile()))
-        FMessaging->PassKey = SOAPassKey(FPassPhrase);
+    FMessaging->Tls = TlsContext();
+    FMessaging->Token = Session();
     FMessaging->ClearSubscriptions();
     for (const QString &s : RegisteredSubjects())
         FMessaging->Subscribe(s);
     FMessaging->Connect();
+}
+
+std::shared_ptr<TSOATlsContext> TSOACustomTransportClient::TlsContext() const
+{
+    const QString path = FCluster.CertFile();
+    if (path.isEmpty() || !QFile::exists(path))
+        return nullptr;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw ESOATransportError(QStringLiteral("Cannot read %1").arg(path));
+    return TSOATlsContext::Client(f.readAll());
 }
 
 void TSOACustomTransportClient::StopMessaging()
@@ -744,8 +754,10 @@ bool TSOACustomTransportClient::MessagingActive() const
 void TSOACustomTransportClient::Publish(const TSOAClientIdentity &AIdent, const QString &ASubject,
                                         const QVariantList &Args)
 {
-    if (!FMessaging->Active())
+    if (!FMessaging->Active()) {
+        FMessaging->Token = Session();
         FMessaging->Connect();
+    }
     TSOAMessage m;
     m.Subject = ASubject;
     m.Sender = AIdent;
@@ -760,7 +772,6 @@ void TSOACustomTransportClient::SendMessage(const QString &SOAMessage, const QVa
         return;
     TSOAClientIdentity ident;
     ident.UserName = FCluster.UserName();
-    ident.Password = FCluster.Password();
     ident.Location = FUserAddr;
     ident.Token = token;
     Publish(ident, SOAMessage, Args);
@@ -773,7 +784,6 @@ void TSOACustomTransportClient::SendMessage(const TSOAClientIdentity &ClientIden
         return;
     TSOAClientIdentity ident;
     ident.UserName = FCluster.UserName();
-    ident.Password = FCluster.Password();
     ident.Location = ClientIdent.Location;
     ident.Token = ClientIdent.Token;
     Publish(ident, SOAMessage, Args);

@@ -111,8 +111,10 @@ public:
     const TSOAErrorEvent &OnError() const { return FOnError; }
     void SetOnError(TSOAErrorEvent AEvent) { FOnError = std::move(AEvent); }
     // The pass phrase of the frame encryption; client and server hold the same.
-    const QString &PassPhrase() const { return FPassPhrase; }
-    void SetPassPhrase(const QString &APassPhrase) { FPassPhrase = APassPhrase; }
+    // TLS trusting the certificate in the cluster's certificate file, null
+    // when there is no such file. Raises ESOATransportError for a file that
+    // holds no certificate.
+    std::shared_ptr<TSOATlsContext> TlsContext() const;
 
     virtual void Start(const QString &AHost, int APort);
     virtual void Stop();
@@ -187,7 +189,6 @@ protected:
     bool Destroying() const { return FDestroying; }
 
     QString FUserAddr;
-    QString FPassPhrase;
     TSOACluster FCluster;
     int FHeartbeatInterval = 0;
     std::unique_ptr<TSOAMessagingClient> FMessaging;

@@ -2,6 +2,11 @@
 // cluster-identity check, subscriptions and process locks.
 #include "ServerFixture.h"
 
+#include "SOABinary.h"
+#include "SOALink.h"
+
+#include <atomic>
+
 class PushTest : public ServerTest
 {
 protected:
@@ -37,16 +42,76 @@ TEST_F(PushTest, ScheduleNoticeReachesTheSubscribedWindowOfTheOtherClient)
     EXPECT_EQ(First.Messages[0].LParam, 4711);
 }
 
-TEST_F(PushTest, MessageUnderAnotherUserNameIsDropped)
+TEST_F(PushTest, TheServerStampsTheSenderWhateverTheClientClaims)
 {
     B->SubscribeMessage(Schedule(), &First);
     A->Cluster().FUserName = QStringLiteral("Intruder");
     A->SendMessage(Schedule(), {1, 2});
-    A->Cluster().FPassword = QStringLiteral("guess");
-    A->Cluster().FUserName = QStringLiteral("Kalmora3");
-    A->SendMessage(Schedule(), {3, 4});
-    Pump(300);
-    EXPECT_TRUE(First.Messages.empty());
+    ASSERT_TRUE(WaitUntil([&] { return !First.Messages.empty(); }));
+    EXPECT_EQ(First.Messages[0].WParam, 1);
+    EXPECT_EQ(First.Messages[0].LParam, 2);
+}
+
+TEST_F(PushTest, MessagingConnectionWithoutALiveSessionGetsNothing)
+{
+    TSOAMessagingClient anonymous;
+    anonymous.Host = QStringLiteral("127.0.0.1");
+    anonymous.Port = Server.MessagingPort();
+    std::atomic<int> got{0};
+    anonymous.OnMessage = [&](const TSOAMessage &) { ++got; };
+    anonymous.Subscribe(QStringLiteral("MSG.KALMORA.CLIENT.PROCESS.UPDATE"));
+    EXPECT_THROW(anonymous.Connect(), ESOATransportError);
+    anonymous.Token = QStringLiteral("0123456789abcdef");
+    EXPECT_THROW(anonymous.Connect(), ESOATransportError);
+    // A raw connection that skips the hello and subscribes is closed unanswered.
+    TSOAWriter w;
+    w.WriteU8(2);
+    w.WriteString(QStringLiteral("MSG.KALMORA.CLIENT.PROCESS.UPDATE"));
+    TSOALink link(std::make_unique<TSOASocket>());
+    link.Socket().Connect(QStringLiteral("127.0.0.1"), Server.MessagingPort(), 2000);
+    link.Send(w.Take());
+    Server.Publish(QStringLiteral("MSG.KALMORA.CLIENT.PROCESS.UPDATE"), {1, 2});
+    link.Socket().SetReceiveTimeout(3000);
+    EXPECT_THROW(link.Receive(), ESOATransportError);
+    Pump(100);
+    EXPECT_EQ(got, 0);
+    EXPECT_EQ(Server.MessagingSubscriberCount(), 2); // A and B only
+}
+
+TEST_F(PushTest, StoppedSubscriberIsDroppedAndLocksStillAnswer)
+{
+    // A signed-in subscriber that stops reading: it takes a bulk subject
+    // nobody else does, and the process notices every lock publishes.
+    const QString bulkSubject = QStringLiteral("MSG.KALMORA.TEST.BULK");
+    auto stalled = std::make_unique<TSOALink>(std::make_unique<TSOASocket>());
+    stalled->Socket().Connect(QStringLiteral("127.0.0.1"), Server.MessagingPort(), 2000);
+    {
+        TSOAWriter hello;
+        hello.WriteU8(1);
+        hello.WriteString(QStringLiteral("KALMORA_MESSAGING_CLUSTER"));
+        hello.WriteString(QStringLiteral("STALLED"));
+        hello.WriteString(B->Session());
+        stalled->Send(hello.Take());
+        for (const QString &subject : {bulkSubject, QStringLiteral("MSG.KALMORA.CLIENT.PROCESS.UPDATE")}) {
+            TSOAWriter sub;
+            sub.WriteU8(2);
+            sub.WriteString(subject);
+            stalled->Send(sub.Take());
+        }
+    }
+    ASSERT_TRUE(WaitUntil([&] { return Server.MessagingSubscriberCount() == 3; }));
+    Pump(100);
+    const QString bulk(60 * 1024, QLatin1Char('x'));
+    for (int i = 0; i < 300; ++i)
+        A->SendMessage(bulkSubject, {i, bulk});
+    for (int record = 1; record <= 3; ++record)
+        EXPECT_EQ(A->CallFunc(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("LockProcess"),
+                              {20190, 100 + record, QDateTime::currentDateTime()})
+                      .toString(),
+                  QString());
+    EXPECT_TRUE(WaitUntil([&] { return Server.MessagingSubscriberCount() == 2; }, 10000));
+    EXPECT_TRUE(A->MessagingActive());
+    EXPECT_TRUE(B->MessagingActive());
 }
 
 TEST_F(PushTest, LaterSubscriberTakesTheSubjectOver)

@@ -1,9 +1,11 @@
 // What travels on the wire: a recording relay between client and server shows
-// plain frames without "Client.cer", unreadable ones with it, and no stored
-// password or hash in any reply.
+// plain frames without "Client.cer", TLS with it (verified against it), no
+// stored password or hash in any reply, and no session token or cluster
+// secret in any push message.
 #include "ServerFixture.h"
 
 #include "KalmoraServerDB.h"
+#include "TestHttpsServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -108,37 +110,59 @@ private:
     QByteArray FUp, FDown;
 };
 
-// Runs the test in a folder of its own, with or without "Client.cer".
+// Runs the test in a folder of its own, with "Client.cer" holding the given
+// certificate, or without it.
 struct TWorkingFolder
 {
     QTemporaryDir Dir;
     QString Old = QDir::currentPath();
-    explicit TWorkingFolder(bool withCertificate)
+    explicit TWorkingFolder(const QByteArray &clientCertificate)
     {
         QDir::setCurrent(Dir.path());
-        if (withCertificate) {
+        if (!clientCertificate.isEmpty()) {
             QFile f(QStringLiteral("Client.cer"));
             f.open(QIODevice::WriteOnly);
-            f.write("any content at all");
+            f.write(clientCertificate);
         }
     }
     ~TWorkingFolder() { QDir::setCurrent(Old); }
 };
 
-std::unique_ptr<TKalmoraAppTransportClient> Through(TRecordingRelay &relay, const QString &passPhrase = QString())
+std::unique_ptr<TKalmoraAppTransportClient> Through(TRecordingRelay &relay)
 {
     auto c = std::make_unique<TKalmoraAppTransportClient>();
-    if (!passPhrase.isEmpty())
-        c->SetPassPhrase(passPhrase);
     c->Start(QStringLiteral("127.0.0.1"), relay.Port());
     return c;
 }
 
 } // namespace
 
+// The server presents a fresh self-signed certificate on both ports.
+class TlsServerTest : public ServerTest
+{
+protected:
+    TTestCertificate Cert = MakeTestCertificate();
+    bool Require = false;
+    void SetUp() override
+    {
+        Server.SetCertificate(Cert.Certificate.toPem(), Cert.Key.toPem(), Require);
+        ServerTest::SetUp();
+    }
+};
+
+class TlsOnlyServerTest : public TlsServerTest
+{
+protected:
+    void SetUp() override
+    {
+        Require = true;
+        TlsServerTest::SetUp();
+    }
+};
+
 TEST_F(ServerTest, FramesArePlainWithoutCertificateFile)
 {
-    TWorkingFolder folder(false);
+    TWorkingFolder folder{QByteArray()};
     TRecordingRelay relay(Server.Port());
     auto c = Through(relay);
     EXPECT_FALSE(c->MainConnection()->Encrypted());
@@ -147,35 +171,93 @@ TEST_F(ServerTest, FramesArePlainWithoutCertificateFile)
     EXPECT_TRUE(relay.ToClient().contains("Ada Admin"));
 }
 
-TEST_F(ServerTest, FramesAreUnreadableWithCertificateFile)
+TEST_F(TlsServerTest, RecordedSignInCannotBeReadWithoutTheServersKey)
 {
-    TWorkingFolder folder(true);
+    TWorkingFolder folder(Cert.Certificate.toPem());
     TRecordingRelay relay(Server.Port());
+    TRecordingRelay push(Server.MessagingPort());
     auto c = Through(relay);
     EXPECT_TRUE(c->MainConnection()->Encrypted());
     const QString answer = c->Login(QStringLiteral("admin"), QStringLiteral("s3cret!"), Office, 2);
     EXPECT_TRUE(answer.contains(QLatin1String("Ada Admin")));
     EXPECT_EQ(c->CallFunc(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("ServerVersion"), {}).toString(),
               TKalmoraServer::Version);
-    for (const char *plain : {"SERVICE_SECURITY", "Login", "admin", "s3cret!"})
-        EXPECT_FALSE(relay.ToServer().contains(plain)) << plain;
-    EXPECT_FALSE(relay.ToClient().contains("Ada Admin"));
+    c->StartMessaging(QStringLiteral("127.0.0.1"), push.Port());
+    EXPECT_TRUE(c->MessagingActive());
+    // Everything a passive observer saw: the password in any encoding, the
+    // names in the requests, the session token, the answer.
+    const QByteArray seen = relay.ToServer() + relay.ToClient() + push.ToServer() + push.ToClient();
+    const QString password = QStringLiteral("s3cret!");
+    for (const QByteArray &plain : {password.toUtf8(), QByteArray(reinterpret_cast<const char *>(password.utf16()),
+                                                                   password.size() * 2),
+                                    QByteArray("SERVICE_SECURITY"), QByteArray("Login"), QByteArray("admin"),
+                                    QByteArray("Ada Admin"), c->Session().toUtf8()})
+        EXPECT_FALSE(seen.contains(plain)) << plain.toStdString();
     EXPECT_GT(relay.ToServer().size(), 0);
 }
 
-TEST_F(ServerTest, WrongPassPhraseCannotCall)
+TEST_F(TlsServerTest, ClientRefusesAServerWithAnotherCertificate)
 {
-    TWorkingFolder folder(true);
+    const TTestCertificate other = MakeTestCertificate();
+    TWorkingFolder folder(other.Certificate.toPem());
     auto c = std::make_unique<TKalmoraAppTransportClient>();
-    c->SetPassPhrase(QStringLiteral("NOT-THE-SHARED-PHRASE===="));
     EXPECT_THROW(c->Start(QStringLiteral("127.0.0.1"), Server.Port()), ESOAError);
     EXPECT_FALSE(c->MainConnection()->Active());
     EXPECT_THROW(c->CallFunc(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("ServerVersion"), {}), ESOAError);
 }
 
+TEST_F(TlsServerTest, ServerTakesPlainClientsUnlessToldToRefuseThem)
+{
+    TWorkingFolder folder{QByteArray()};
+    auto c = NewClient();
+    EXPECT_FALSE(c->MainConnection()->Encrypted());
+    EXPECT_EQ(c->CallFunc(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("ServerVersion"), {}).toString(),
+              TKalmoraServer::Version);
+}
+
+TEST_F(TlsOnlyServerTest, ServerRequiringEncryptionRefusesPlainFrames)
+{
+    {
+        TWorkingFolder folder{QByteArray()};
+        auto c = std::make_unique<TKalmoraAppTransportClient>();
+        try {
+            c->Start(QStringLiteral("127.0.0.1"), Server.Port());
+        } catch (const std::exception &) {
+            // the first connection may be refused at once or at its first frame
+        }
+        EXPECT_THROW(c->CallFunc(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("ServerVersion"), {}), ESOAError);
+    }
+    TWorkingFolder folder(Cert.Certificate.toPem());
+    auto c = SignedIn(QStringLiteral("admin"), QStringLiteral("s3cret!"));
+    EXPECT_TRUE(c->MainConnection()->Encrypted());
+    c->StartMessaging(QStringLiteral("127.0.0.1"), Server.MessagingPort());
+    EXPECT_TRUE(c->MessagingActive());
+}
+
+TEST_F(ServerTest, NoPushMessageCarriesASessionTokenOrTheClusterSecret)
+{
+    TWorkingFolder folder{QByteArray()};
+    auto a = SignedIn(QStringLiteral("admin"), QStringLiteral("s3cret!"));
+    auto b = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
+    TRecordingRelay push(Server.MessagingPort());
+    a->StartMessaging(QStringLiteral("127.0.0.1"), Server.MessagingPort());
+    b->StartMessaging(QStringLiteral("127.0.0.1"), push.Port());
+    TRecordingWindow window;
+    b->SubscribeMessage(QStringLiteral("MSG.KALMORA.CLIENT.SCHEDULE.UPDATE"), &window);
+    b->SubscribeMessage(QStringLiteral("MSG.KALMORA.CLIENT.PROCESS.UPDATE"), &window);
+    Pump(100);
+    a->SendMessage(QStringLiteral("MSG.KALMORA.CLIENT.SCHEDULE.UPDATE"), {Office, 1});
+    a->CallFunc(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("LockProcess"),
+                {20190, 5, QDateTime::currentDateTime()});
+    ASSERT_TRUE(WaitUntil([&] { return window.Messages.size() >= 2; }));
+    const QByteArray down = push.ToClient();
+    EXPECT_FALSE(down.contains(a->Session().toUtf8()));
+    EXPECT_FALSE(down.contains(b->Session().toUtf8()));
+}
+
 TEST_F(ServerTest, NoReplyCarriesAStoredPasswordOrHash)
 {
-    TWorkingFolder folder(false);
+    TWorkingFolder folder{QByteArray()};
     TRecordingRelay relay(Server.Port());
     QByteArray salt, hash;
     Server.Run([&](QSqlDatabase &db) {

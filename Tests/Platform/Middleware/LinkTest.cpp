@@ -1,10 +1,12 @@
-// Framed links, the request server with its pool, encryption and messaging,
-// over real loopback sockets.
+// Framed links, the request server with its pool, TLS, frame limits and
+// messaging, over real loopback sockets.
+#include "SOABinary.h"
 #include "SOACrypt.h"
 #include "SOALink.h"
 #include "SOAMessaging.h"
 #include "SOAPool.h"
 #include "SOARequestServer.h"
+#include "TestHttpsServer.h"
 
 #include <gtest/gtest.h>
 
@@ -20,9 +22,12 @@ namespace {
 struct EchoServer
 {
     TSOARequestServer Server;
-    explicit EchoServer(const QByteArray &passKey = QByteArray())
+    explicit EchoServer(const TTestCertificate *cert = nullptr, bool requireTls = false)
     {
-        Server.PassKey = passKey;
+        if (cert) {
+            Server.Settings.Tls = TSOATlsContext::Server(cert->Certificate.toPem(), cert->Key.toPem());
+            Server.Settings.RequireTls = requireTls;
+        }
         Server.Handler = [](const TSOARequest &r) {
             if (r.Func == QLatin1String("Fail"))
                 return TSOAReply::Error(QStringLiteral("deadlock\nplease retry"), 7);
@@ -35,13 +40,38 @@ struct EchoServer
     }
 };
 
-TSOAPoolSettings Settings(int port, const QByteArray &passKey = QByteArray())
+TSOAPoolSettings Settings(int port, const TTestCertificate *trusted = nullptr)
 {
     TSOAPoolSettings s;
     s.Port = port;
-    s.PassKey = passKey;
+    if (trusted)
+        s.Tls = TSOATlsContext::Client(trusted->Certificate.toPem());
     s.Retries = 1;
     return s;
+}
+
+// A raw frame: header, payload and its transfer check.
+void SendFrame(TSOASocket &raw, const QByteArray &payload, uint32_t announced = 0)
+{
+    const uint32_t size = announced ? announced : uint32_t(payload.size() + 4);
+    uint32_t check = SOAAdler32(payload.constData(), size_t(payload.size()));
+    unsigned char header[8] = {0, 0, 0, 0, SOAFrameVersion, 0, 0, 0};
+    std::memcpy(header, &size, 4);
+    iovec parts[3] = {{header, 8}, {const_cast<char *>(payload.constData()), size_t(payload.size())}, {&check, 4}};
+    raw.SendAll(parts, announced ? 2 : 3);
+}
+
+// True when the server drops the connection instead of answering.
+bool Dropped(TSOASocket &raw)
+{
+    raw.SetReceiveTimeout(5000);
+    char byte;
+    try {
+        raw.ReceiveExact(&byte, 1);
+    } catch (const ESOATransportError &e) {
+        return !e.Message().contains(QLatin1String("timed out"));
+    }
+    return false;
 }
 
 TSOARequest Call(const QString &func, const QVariant &arg)
@@ -68,11 +98,11 @@ template <typename Pred> bool WaitFor(Pred p, int ms = 3000)
 
 TEST(SOALink, PooledCallsPlainAndEncrypted)
 {
-    const QByteArray key = SOAPassKey(QStringLiteral("shared phrase"));
-    EchoServer echo(key);
-    for (const QByteArray &clientKey : {QByteArray(), key}) {
+    const TTestCertificate cert = MakeTestCertificate();
+    EchoServer echo(&cert);
+    for (const TTestCertificate *trusted : {(const TTestCertificate *)nullptr, &cert}) {
         TSOAConnectionPool pool;
-        pool.SetSettings(Settings(echo.Server.Port(), clientKey));
+        pool.SetSettings(Settings(echo.Server.Port(), trusted));
         pool.Activate();
         const TSOAReply a = pool.Call(Call(QStringLiteral("Echo"), QStringLiteral("x")));
         EXPECT_TRUE(a.Ok);
@@ -85,13 +115,160 @@ TEST(SOALink, PooledCallsPlainAndEncrypted)
     }
 }
 
-TEST(SOALink, WrongPassPhraseCannotConnect)
+TEST(SOALink, ServerWithAnotherCertificateIsRefused)
 {
-    EchoServer echo(SOAPassKey(QStringLiteral("right")));
+    const TTestCertificate serverCert = MakeTestCertificate();
+    const TTestCertificate otherCert = MakeTestCertificate();
+    EchoServer echo(&serverCert);
     TSOAConnectionPool pool;
-    pool.SetSettings(Settings(echo.Server.Port(), SOAPassKey(QStringLiteral("wrong"))));
-    EXPECT_THROW(pool.Activate(), ESOATransportError);
+    pool.SetSettings(Settings(echo.Server.Port(), &otherCert));
+    try {
+        pool.Activate();
+        ADD_FAILURE() << "connected to a server whose certificate is not the trusted one";
+    } catch (const ESOATransportError &e) {
+        EXPECT_TRUE(e.Message().startsWith(QLatin1String("Encryption refused"))) << e.Message().toStdString();
+    }
     EXPECT_THROW(pool.Call(Call(QStringLiteral("Echo"), 1)), ESOATransportError);
+    EXPECT_THROW(TSOATlsContext::Client("no certificate here"), ESOATransportError);
+}
+
+TEST(SOALink, ServerRequiringTlsDropsPlainFrames)
+{
+    const TTestCertificate cert = MakeTestCertificate();
+    EchoServer echo(&cert, true);
+    TSOAConnectionPool plain;
+    plain.SetSettings(Settings(echo.Server.Port()));
+    plain.Activate(); // the connection opens; its first frame is refused
+    EXPECT_THROW(plain.Call(Call(QStringLiteral("Echo"), 1)), ESOATransportError);
+    TSOAConnectionPool tls;
+    tls.SetSettings(Settings(echo.Server.Port(), &cert));
+    tls.Activate();
+    EXPECT_EQ(tls.Call(Call(QStringLiteral("Echo"), 3)).Value.toInt(), 3);
+}
+
+TEST(SOALink, PlainServerRefusesTlsClientsClearly)
+{
+    const TTestCertificate cert = MakeTestCertificate();
+    EchoServer echo;
+    TSOAConnectionPool pool;
+    pool.SetSettings(Settings(echo.Server.Port(), &cert));
+    EXPECT_THROW(pool.Activate(), ESOATransportError);
+}
+
+TEST(SOALink, FramesAboveTheGuestLimitNeedALiveSession)
+{
+    EchoServer echo;
+    echo.Server.Stop();
+    echo.Server.SessionAlive = [](const QString &token) { return token == QLatin1String("live"); };
+    echo.Server.Start(QStringLiteral("127.0.0.1"), 0);
+    const QString big(SOAGuestFrameLimit, QLatin1Char('x'));
+    TSOAConnectionPool pool;
+    pool.SetSettings(Settings(echo.Server.Port()));
+    TSOARequest small = Call(QStringLiteral("Echo"), 1);
+    EXPECT_TRUE(pool.Call(small).Ok); // small frames need no session
+    TSOARequest guest = Call(QStringLiteral("Echo"), big);
+    EXPECT_THROW(pool.Call(guest), ESOATransportError);
+    guest.Token = QStringLiteral("dead");
+    EXPECT_THROW(pool.Call(guest), ESOATransportError);
+    guest.Token = QStringLiteral("live");
+    EXPECT_EQ(pool.Call(guest).Value.toString(), big);
+}
+
+TEST(SOALink, HugeHeadersAndHalfSentFramesEndTheConnection)
+{
+    EchoServer echo;
+    echo.Server.Stop();
+    echo.Server.Settings.FrameTimeout = 300;
+    echo.Server.Settings.IdleTimeout = 300;
+    echo.Server.Start(QStringLiteral("127.0.0.1"), 0);
+    {
+        // 1 GiB announced, a few bytes sent: dropped at the header.
+        TSOASocket raw;
+        raw.Connect(QStringLiteral("127.0.0.1"), echo.Server.Port(), 2000);
+        SendFrame(raw, "abc", 1u << 30);
+        EXPECT_TRUE(Dropped(raw));
+    }
+    {
+        // Within the limit but never finished: dropped after the frame timeout.
+        TSOASocket raw;
+        raw.Connect(QStringLiteral("127.0.0.1"), echo.Server.Port(), 2000);
+        SendFrame(raw, "abc", 1000);
+        EXPECT_TRUE(Dropped(raw));
+    }
+    {
+        // Silent: dropped after the idle timeout.
+        TSOASocket raw;
+        raw.Connect(QStringLiteral("127.0.0.1"), echo.Server.Port(), 2000);
+        EXPECT_TRUE(Dropped(raw));
+    }
+    TSOAConnectionPool pool;
+    pool.SetSettings(Settings(echo.Server.Port()));
+    EXPECT_TRUE(pool.Call(Call(QStringLiteral("Echo"), 1)).Ok);
+}
+
+TEST(SOALink, ConnectionsAboveTheLimitsAreClosed)
+{
+    EchoServer echo;
+    echo.Server.Stop();
+    echo.Server.Settings.MaxConnectionsPerAddress = 3;
+    echo.Server.Start(QStringLiteral("127.0.0.1"), 0);
+    std::vector<std::unique_ptr<TSOAConnectionPool>> pools;
+    for (int i = 0; i < 3; ++i) {
+        pools.push_back(std::make_unique<TSOAConnectionPool>());
+        pools.back()->SetSettings(Settings(echo.Server.Port()));
+        pools.back()->Activate(); // keeps its connection open
+        EXPECT_TRUE(pools.back()->Call(Call(QStringLiteral("Echo"), i)).Ok);
+    }
+    TSOASocket fourth;
+    fourth.Connect(QStringLiteral("127.0.0.1"), echo.Server.Port(), 2000);
+    EXPECT_TRUE(Dropped(fourth));
+    pools.pop_back();
+    ASSERT_TRUE(WaitFor([&] { return echo.Server.ConnectionCount() == 2; }));
+    TSOAConnectionPool again;
+    again.SetSettings(Settings(echo.Server.Port()));
+    EXPECT_TRUE(again.Call(Call(QStringLiteral("Echo"), 9)).Ok);
+}
+
+// Counts on the wire are checked against the bytes present and a ceiling
+// before anything is allocated for them.
+TEST(SOAProtocol, CountsBeyondTheBytesPresentAreRefused)
+{
+    auto head = [](uint8_t kind) {
+        TSOAWriter w;
+        w.WriteU8(0x51);
+        w.WriteU8(kind);
+        w.WriteU8(0);
+        for (int i = 0; i < 5; ++i)
+            w.WriteString(QStringLiteral("s"));
+        w.WriteVariant(QVariant());
+        return w;
+    };
+    struct TCase
+    {
+        const char *Name;
+        uint8_t Kind;
+        uint32_t Count;
+        qsizetype Filler;
+    };
+    for (const TCase &c : {TCase{"arguments beyond the bytes", TSOARequest::rkCall, 1000, 999},
+                           TCase{"arguments beyond the ceiling", TSOARequest::rkCall, SOAMaxArguments + 1,
+                                 qsizetype(SOAMaxArguments) + 1},
+                           TCase{"parameters beyond the bytes", TSOARequest::rkQuery, 1000, 6999}}) {
+        TSOAWriter w = head(c.Kind);
+        if (c.Kind == TSOARequest::rkQuery)
+            w.WriteString(QStringLiteral("@F"));
+        w.WriteU32(c.Count);
+        w.WriteRaw(QByteArray(c.Filler, char(vtNull)).constData(), c.Filler);
+        EXPECT_THROW(TSOARequest::Decode(w.Take()), ESOAStreamError) << c.Name;
+    }
+    TSOARequest ok = Call(QStringLiteral("F"), QVariant());
+    ok.Args = QVariantList(1000);
+    EXPECT_EQ(TSOARequest::Decode(ok.Encode()).Args.size(), 1000);
+    QString token;
+    ok.Token = QStringLiteral("tok");
+    EXPECT_TRUE(TSOARequest::PeekToken(ok.Encode().left(40), token));
+    EXPECT_EQ(token, QStringLiteral("tok"));
+    EXPECT_FALSE(TSOARequest::PeekToken(ok.Encode().left(12), token));
 }
 
 TEST(SOALink, ConcurrentCallsEachTakeTheirOwnConnection)
@@ -145,18 +322,38 @@ TEST(SOALink, StoppedServerFailsTheCallAndANewOneServesAgain)
     EXPECT_TRUE(pool.Call(Call(QStringLiteral("Echo"), 1)).Ok);
 }
 
-TEST(SOAMessaging, BrokerRelaysToSubscribersWithoutRegardToCase)
+// A broker that takes the sessions "t1" and "t2" and stamps their connections.
+struct TestBroker
 {
-    TSOAMessageBroker broker;
-    broker.Start(QStringLiteral("127.0.0.1"), 0);
+    TSOAMessageBroker Broker;
+    TestBroker()
+    {
+        Broker.Authenticate = [](const QString &token, TSOAClientIdentity &sender) {
+            if (token != QLatin1String("t1") && token != QLatin1String("t2"))
+                return false;
+            sender.UserName = QStringLiteral("cluster");
+            sender.Location = token == QLatin1String("t1") ? QStringLiteral("one") : QStringLiteral("two");
+            return true;
+        };
+        Broker.Start(QStringLiteral("127.0.0.1"), 0);
+    }
+    void Prepare(TSOAMessagingClient &c, const QString &token)
+    {
+        c.Host = QStringLiteral("127.0.0.1");
+        c.Port = Broker.Port();
+        c.NodeID = TSOAMessagingClient::NewNodeID();
+        c.Token = token;
+    }
+};
+
+TEST(SOAMessaging, BrokerRelaysToSubscribersUnderTheStampedSender)
+{
+    TestBroker tb;
     std::mutex lock;
     std::vector<TSOAMessage> got;
     TSOAMessagingClient a, b;
-    for (TSOAMessagingClient *c : {&a, &b}) {
-        c->Host = QStringLiteral("127.0.0.1");
-        c->Port = broker.Port();
-        c->NodeID = TSOAMessagingClient::NewNodeID();
-    }
+    tb.Prepare(a, QStringLiteral("t1"));
+    tb.Prepare(b, QStringLiteral("t2"));
     b.OnMessage = [&](const TSOAMessage &m) {
         std::lock_guard g(lock);
         got.push_back(m);
@@ -164,12 +361,14 @@ TEST(SOAMessaging, BrokerRelaysToSubscribersWithoutRegardToCase)
     b.Subscribe(QStringLiteral("msg.test.update"));
     b.Connect();
     a.Connect();
-    ASSERT_TRUE(WaitFor([&] { return broker.ConnectionCount() == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return tb.Broker.SubscriberCount() == 2; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(50)); // subscription reaches the broker
 
     TSOAMessage m;
     m.Subject = QStringLiteral("MSG.TEST.UPDATE");
-    m.Sender.UserName = QStringLiteral("u");
+    m.Sender.UserName = QStringLiteral("pretender");
+    m.Sender.Password = QStringLiteral("secret");
+    m.Sender.Token = QStringLiteral("t1");
     m.Values = {5, 6};
     a.Publish(m);
     m.Subject = QStringLiteral("MSG.OTHER");
@@ -181,17 +380,66 @@ TEST(SOAMessaging, BrokerRelaysToSubscribersWithoutRegardToCase)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::lock_guard g(lock);
     ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].Sender.UserName, QStringLiteral("u"));
+    EXPECT_EQ(got[0].Sender.UserName, QStringLiteral("cluster"));
+    EXPECT_EQ(got[0].Sender.Location, QStringLiteral("one"));
+    EXPECT_TRUE(got[0].Sender.Password.isEmpty());
+    EXPECT_TRUE(got[0].Sender.Token.isEmpty());
     EXPECT_EQ(got[0].Values, (QVariantList{5, 6}));
+}
+
+TEST(SOAMessaging, ConnectionWithoutALiveSessionIsRefused)
+{
+    TestBroker tb;
+    for (const QString &token : {QString(), QStringLiteral("forged")}) {
+        TSOAMessagingClient c;
+        tb.Prepare(c, token);
+        c.Subscribe(QStringLiteral("MSG.TEST"));
+        EXPECT_THROW(c.Connect(), ESOATransportError);
+        EXPECT_FALSE(c.Active());
+    }
+    EXPECT_EQ(tb.Broker.SubscriberCount(), 0);
+}
+
+TEST(SOAMessaging, SubscriberThatStopsReadingIsDroppedWithoutHoldingUpPublishers)
+{
+    TestBroker tb;
+    tb.Broker.Stop();
+    tb.Broker.MaxQueuedMessages = 50;
+    tb.Broker.Start(QStringLiteral("127.0.0.1"), 0);
+    // A subscriber that presents its session and subscribes, then reads nothing.
+    auto raw = std::make_unique<TSOASocket>();
+    raw->Connect(QStringLiteral("127.0.0.1"), tb.Broker.Port(), 2000);
+    TSOALink stalled(std::move(raw));
+    for (const QByteArray &op : {[] {
+                                     TSOAWriter w;
+                                     w.WriteU8(1);
+                                     w.WriteString(QStringLiteral("c"));
+                                     w.WriteString(QStringLiteral("n"));
+                                     w.WriteString(QStringLiteral("t1"));
+                                     return w.Take();
+                                 }(),
+                                 [] {
+                                     TSOAWriter w;
+                                     w.WriteU8(2);
+                                     w.WriteString(QStringLiteral("MSG.BIG"));
+                                     return w.Take();
+                                 }()})
+        stalled.Send(op);
+    ASSERT_TRUE(WaitFor([&] { return tb.Broker.SubscriberCount() == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    TSOAMessage m;
+    m.Subject = QStringLiteral("MSG.BIG");
+    m.Values = {QString(64 * 1024, QLatin1Char('v'))};
+    for (int i = 0; i < 400; ++i)
+        tb.Broker.Publish(m); // never waits for the stalled reader
+    EXPECT_TRUE(WaitFor([&] { return tb.Broker.SubscriberCount() == 0; }, 5000));
 }
 
 TEST(SOAMessaging, HeartbeatFiresAtTheInterval)
 {
-    TSOAMessageBroker broker;
-    broker.Start(QStringLiteral("127.0.0.1"), 0);
+    TestBroker tb;
     TSOAMessagingClient c;
-    c.Host = QStringLiteral("127.0.0.1");
-    c.Port = broker.Port();
+    tb.Prepare(c, QStringLiteral("t1"));
     c.HeartbeatInterval = 1;
     std::atomic<int> beats{0};
     c.OnSendHeartbeat = [&] { ++beats; };

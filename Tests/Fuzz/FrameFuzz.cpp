@@ -25,6 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     {
         TSOALink link(std::make_unique<TSOASocket>(fds[1]));
         link.Socket().SetReceiveTimeout(1000);
+        // As the request server reads: the guest limit until a frame's head
+        // shows a session, here when its first byte is odd.
+        link.SetFrameLimits(SOADefaultFrameLimit, SOAGuestFrameLimit,
+                            [](const QByteArray &head) { return !head.isEmpty() && (head.at(0) & 1); });
         try {
             for (;;)
                 (void)link.Receive();

@@ -125,6 +125,12 @@ void Run()
     sub.WriteU8(2);
     sub.WriteString(m.Subject);
     Put("MessageFuzz", "subscribe", sub.Take());
+    TSOAWriter hello;
+    hello.WriteU8(1);
+    hello.WriteString(QStringLiteral("cluster"));
+    hello.WriteString(QStringLiteral("node"));
+    hello.WriteString(QStringLiteral("token"));
+    Put("MessageFuzz", "hello", hello.Take());
 
     Put("FrameFuzz", "frames", Framed({call.Encode(), QByteArray(), QByteArray("x")}));
 

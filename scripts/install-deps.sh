@@ -11,9 +11,9 @@ PACKAGES=(
   libsqlite3-dev libssl-dev zlib1g-dev libjpeg-dev libzip-dev
   libssh-dev libhunspell-dev hunspell-en-us libqpdf-dev libxlsxwriter-dev
   libcurl4-openssl-dev openssh-server
-  clang libclang-rt-14-dev llvm
   xvfb xauth xdotool imagemagick
   fonts-dejavu-core
+  clang libclang-rt-14-dev llvm
 )
 
 missing=()

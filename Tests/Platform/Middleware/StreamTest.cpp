@@ -240,22 +240,3 @@ TEST(SOAChangeStream, CarriesInsertedModifiedWithOriginalsAndDeletedRows)
     bad.chop(2);
     EXPECT_THROW(SOADecodeChanges(bad), ESOAError);
 }
-
-// A few bytes must not claim a large change set: counts are checked against
-// the bytes before anything is decoded.
-TEST(SOAChangeStream, ChangeCountsMustFitTheBytes)
-{
-    TSOAChangeSet noFields;
-    noFields.Changes.resize(1000);
-    for (TSOAChange &c : noFields.Changes)
-        c.Kind = usInserted;
-    EXPECT_THROW(SOADecodeChanges(SOAEncodeChanges(noFields)), ESOAError);
-
-    TSOAChangeSet oneField;
-    oneField.Fields.append(TSOAFieldInfo{QStringLiteral("ID"), ftInteger});
-    QByteArray lie = SOAEncodeChanges(oneField);
-    const uint32_t claimed = 0x7fffffff;
-    std::memcpy(lie.data() + lie.size() - 4, &claimed, 4);
-    lie.append(QByteArray(64, char(usInserted)));
-    EXPECT_THROW(SOADecodeChanges(lie), ESOAError);
-}

@@ -14,6 +14,7 @@ PACKAGES=(
   xvfb xauth xdotool imagemagick
   fonts-dejavu-core
   qt6-pdf-dev poppler-utils python3-openpyxl python3-xlrd
+  clang libclang-rt-14-dev llvm
 )
 
 missing=()

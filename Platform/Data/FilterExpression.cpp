@@ -1,6 +1,9 @@
 #include "FilterExpression.h"
 
+#include "DateUtils.h"
 #include "Variants.h"
+
+#include <vector>
 
 namespace {
 
@@ -122,6 +125,8 @@ struct TFilterExpression::Node
 {
     enum Kind { Or, And, Not, Compare, IsNull, Const, FieldRef } kind;
     std::unique_ptr<Node> a, b;
+    // Or, And: every operand, so long chains of conditions build no deep tree.
+    std::vector<std::unique_ptr<Node>> items;
     QString op;
     TField *field = nullptr;
     QVariant value;    // Const: the literal; Compare: the literal in the field's raw form
@@ -136,6 +141,10 @@ using Node = TFilterExpression::Node;
 class Parser
 {
 public:
+    // Brackets and "not" nest at most this deep: a filter typed or stored by
+    // a user never comes near, and the parser's stack stays bounded.
+    static constexpr int MaxDepth = 200;
+
     Parser(const QString &text, const TDataSet &ds) : FLex(text), FText(text), FDataSet(ds) {}
 
     std::unique_ptr<Node> Parse()
@@ -159,35 +168,43 @@ private:
         return n;
     }
 
+    void Enter()
+    {
+        if (++FDepth > MaxDepth)
+            DatabaseError(QStringLiteral("Filter expression nested too deeply: %1").arg(FText.left(100)));
+    }
+
     std::unique_ptr<Node> ParseOr()
     {
-        auto left = ParseAnd();
-        while (FLex.TakeKeyword("or")) {
-            auto n = Make(Node::Or);
-            n->a = std::move(left);
-            n->b = ParseAnd();
-            left = std::move(n);
-        }
-        return left;
+        auto first = ParseAnd();
+        if (!FLex.PeekKeyword("or"))
+            return first;
+        auto n = Make(Node::Or);
+        n->items.push_back(std::move(first));
+        while (FLex.TakeKeyword("or"))
+            n->items.push_back(ParseAnd());
+        return n;
     }
 
     std::unique_ptr<Node> ParseAnd()
     {
-        auto left = ParseNot();
-        while (FLex.TakeKeyword("and")) {
-            auto n = Make(Node::And);
-            n->a = std::move(left);
-            n->b = ParseNot();
-            left = std::move(n);
-        }
-        return left;
+        auto first = ParseNot();
+        if (!FLex.PeekKeyword("and"))
+            return first;
+        auto n = Make(Node::And);
+        n->items.push_back(std::move(first));
+        while (FLex.TakeKeyword("and"))
+            n->items.push_back(ParseNot());
+        return n;
     }
 
     std::unique_ptr<Node> ParseNot()
     {
         if (FLex.TakeKeyword("not")) {
+            Enter();
             auto n = Make(Node::Not);
             n->a = ParseNot();
+            --FDepth;
             return n;
         }
         return ParseCompare();
@@ -225,9 +242,11 @@ private:
         const Token t = FLex.Take();
         switch (t.kind) {
         case Tok::LParen: {
+            Enter();
             auto n = ParseOr();
             if (FLex.Take().kind != Tok::RParen)
                 Fail();
+            --FDepth;
             return n;
         }
         case Tok::String: {
@@ -270,12 +289,17 @@ private:
 
     // Field against literal: the literal is converted once to the field's
     // raw form, so rows compare without conversions.
-    static void PrepareLiteral(Node &n)
+    void PrepareLiteral(Node &n) const
     {
         Node *field = n.a->kind == Node::FieldRef ? n.a.get() : n.b->kind == Node::FieldRef ? n.b.get() : nullptr;
         Node *lit = n.a->kind == Node::Const ? n.a.get() : n.b->kind == Node::Const ? n.b.get() : nullptr;
         if (!field || !lit || !lit->value.isValid())
             return;
+        // A number for a date or time must be a day number the calendar holds.
+        const TFieldType type = field->field->DataType();
+        if ((type == ftDate || type == ftTime || type == ftDateTime || type == ftTimeStamp)
+            && lit->value.metaType().id() == QMetaType::Double && !DayNumberInRange(lit->value.toDouble()))
+            DatabaseError(QStringLiteral("Date out of range in filter expression: %1").arg(FText.left(100)));
         if (field->field->StorageKind() == TStorageKind::String) {
             n.value = lit->value.metaType().id() == QMetaType::Bool ? VarToStr(lit->value) : lit->value.toString();
             if (lit->value.metaType().id() == QMetaType::Double)
@@ -297,6 +321,7 @@ private:
     Lexer FLex;
     QString FText;
     const TDataSet &FDataSet;
+    int FDepth = 0;
 };
 
 int Compare3(const QVariant &a, const QVariant &b, TStorageKind kind, TFilterOptions options, bool &partialMatch)
@@ -391,8 +416,16 @@ bool CompareNode(const Node &n, TFilterOptions options)
 bool Eval(const Node &n, TFilterOptions options)
 {
     switch (n.kind) {
-    case Node::Or: return Eval(*n.a, options) || Eval(*n.b, options);
-    case Node::And: return Eval(*n.a, options) && Eval(*n.b, options);
+    case Node::Or:
+        for (const auto &item : n.items)
+            if (Eval(*item, options))
+                return true;
+        return false;
+    case Node::And:
+        for (const auto &item : n.items)
+            if (!Eval(*item, options))
+                return false;
+        return true;
     case Node::Not: return !Eval(*n.a, options);
     case Node::IsNull: {
         const bool isNull = n.a->kind == Node::FieldRef ? n.a->field->IsNull() : !n.a->value.isValid();

@@ -7,7 +7,8 @@ namespace {
 
 // Splits a day number into whole days (toward zero) and the milliseconds of
 // the time of day, rounded; a fraction that rounds up to a full day moves the
-// calendar date one day on.
+// calendar date one day on. Callers check the range first: the cast of a
+// larger number is undefined.
 void SplitDayNumber(double dayNumber, qint64 &days, qint64 &msecs)
 {
     const double whole = std::trunc(dayNumber);
@@ -37,7 +38,7 @@ double DateTimeToDayNumber(const QDateTime &value)
 
 QDateTime DayNumberToDateTime(double dayNumber)
 {
-    if (dayNumber == 0 || !std::isfinite(dayNumber))
+    if (dayNumber == 0 || !DayNumberInRange(dayNumber))
         return QDateTime();
     qint64 days, msecs;
     SplitDayNumber(dayNumber, days, msecs);
@@ -53,7 +54,7 @@ double DateToDayNumber(const QDate &date)
 
 QDate DayNumberToDate(double dayNumber)
 {
-    if (!std::isfinite(dayNumber))
+    if (!DayNumberInRange(dayNumber))
         return QDate();
     const qint64 days = static_cast<qint64>(std::trunc(dayNumber));
     if (days == 0)
@@ -70,7 +71,7 @@ double TimeToDayNumber(const QTime &time)
 
 QTime DayNumberToTime(double dayNumber)
 {
-    if (!std::isfinite(dayNumber))
+    if (!DayNumberInRange(dayNumber))
         return QTime(0, 0);
     qint64 days, msecs;
     SplitDayNumber(dayNumber, days, msecs);

@@ -20,16 +20,27 @@ inline qint64 ZeroJulianDay()
 constexpr qint64 MSecsPerDay = 86400000;
 constexpr int MinsPerDay = 1440;
 
+// Day numbers of 0001-01-01 and 9999-12-31: the range every conversion
+// below accepts. Outside it a day number gives the null value, never a
+// wrapped or undefined one.
+constexpr double MinDayNumber = -693593;
+constexpr double MaxDayNumber = 2958465;
+inline bool DayNumberInRange(double dayNumber)
+{
+    return dayNumber > MinDayNumber - 1 && dayNumber < MaxDayNumber + 1; // false for NaN
+}
+
 // Null QDateTime -> 0.
 double DateTimeToDayNumber(const QDateTime &value);
-// 0 -> null QDateTime; otherwise a local date-time.
+// 0 or out of range -> null QDateTime; otherwise a local date-time.
 QDateTime DayNumberToDateTime(double dayNumber);
 
-// Date only: null QDate -> 0; 0 -> null QDate. The fraction is ignored.
+// Date only: null QDate -> 0; 0 or out of range -> null QDate. The fraction
+// is ignored.
 double DateToDayNumber(const QDate &date);
 QDate DayNumberToDate(double dayNumber);
 
-// Time only: the fraction of a day. Null QTime -> 0.
+// Time only: the fraction of a day. Null QTime -> 0; out of range -> 00:00.
 double TimeToDayNumber(const QTime &time);
 QTime DayNumberToTime(double dayNumber);
 

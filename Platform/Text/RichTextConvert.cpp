@@ -38,8 +38,25 @@ public:
 
     void Run()
     {
-        FCursor.document()->clear();
-        FCursor = QTextCursor(FCursor.document());
+        // One edit block for the whole note: the document lays itself out
+        // once at the end instead of after every run, which made a note with
+        // many format changes quadratic. Loading is no step the user undoes.
+        QTextDocument *doc = FCursor.document();
+        const bool undo = doc->isUndoRedoEnabled();
+        doc->setUndoRedoEnabled(false);
+        doc->clear();
+        FCursor = QTextCursor(doc);
+        FCursor.beginEditBlock();
+        struct TEndEdit
+        {
+            QTextCursor &Cursor;
+            bool Undo;
+            ~TEndEdit()
+            {
+                Cursor.endEditBlock();
+                Cursor.document()->setUndoRedoEnabled(Undo);
+            }
+        } endEdit{FCursor, undo};
         FStack.push_back(TRtfState());
         while (FPos < FSrc.size()) {
             const char c = FSrc.at(FPos);
@@ -513,20 +530,22 @@ QByteArray DocumentToHTML(const QTextDocument &Document)
     return html.toUtf8();
 }
 
+// Walks the line by position: cutting off the rest at every wrap made one
+// long paragraph quadratic.
 static void WrapLine(const QString &line, int width, QStringList &out)
 {
-    QString rest = line;
+    QStringView rest(line);
     while (rest.size() > width) {
-        auto cut = rest.lastIndexOf(QLatin1Char(' '), width);
+        auto cut = rest.left(width + 1).lastIndexOf(QLatin1Char(' '));
         if (cut <= 0) {
-            out.append(rest.left(width));
+            out.append(rest.left(width).toString());
             rest = rest.mid(width);
             continue;
         }
-        out.append(rest.left(cut));
+        out.append(rest.left(cut).toString());
         rest = rest.mid(cut + 1);
     }
-    out.append(rest);
+    out.append(rest.toString());
 }
 
 QString DocumentToText(const QTextDocument &Document, int Width)

@@ -292,6 +292,39 @@ TEST(DataSet, FilterExpressions)
     EXPECT_EQ(t->RecordCount(), 5);
 }
 
+// Hostile or runaway filter texts end in a clear error, never in a crash;
+// long flat chains of conditions still work.
+TEST(DataSet, FilterExpressionLimits)
+{
+    auto t = MakeTable(5);
+    const QString deepBrackets = QString(100000, QLatin1Char('('));
+    QString deepNot;
+    for (int i = 0; i < 100000; ++i)
+        deepNot += QStringLiteral("not ");
+    const QString bad[] = {
+        deepBrackets,
+        deepBrackets + QStringLiteral("ID = 1") + QString(100000, QLatin1Char(')')),
+        deepNot + QStringLiteral("ACTIVE"),
+        QStringLiteral("VISIT = 99999999999999999999"),
+        QStringLiteral("VISIT < -3000000"),
+        QStringLiteral("ID = 99999999999999999999"),
+    };
+    for (const QString &text : bad)
+        EXPECT_THROW(t->SetFilter(text), EDatabaseError) << text.left(40).toStdString();
+
+    t->SetFilter(QString(200, QLatin1Char('(')) + QStringLiteral("ID = 2") + QString(200, QLatin1Char(')')));
+    t->SetFiltered(true);
+    EXPECT_EQ(Ids(*t), (QList<int>{2}));
+
+    QStringList terms;
+    for (int i = 0; i < 100000; ++i)
+        terms << QStringLiteral("ID = %1").arg(i % 2 == 0 ? 4 : 1000000 + i);
+    t->SetFilter(terms.join(QStringLiteral(" or ")));
+    EXPECT_EQ(Ids(*t), (QList<int>{4}));
+    t->SetFilter(QStringLiteral("ID > 1 and ") + QStringList(10000, QStringLiteral("ACTIVE")).join(QStringLiteral(" and ")));
+    EXPECT_EQ(Ids(*t), (QList<int>{3, 5}));
+}
+
 TEST(DataSet, BookmarksSurviveSortAndFilter)
 {
     auto t = MakeTable(5);

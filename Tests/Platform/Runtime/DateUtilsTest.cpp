@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 TEST(DateUtils, DayNumbersBothWays)
 {
     const struct { double n; QDateTime dt; } cases[] = {
@@ -64,4 +66,18 @@ TEST(DateUtils, Helpers)
     EXPECT_EQ(CombineDateTime(QDate(), QTime(9, 0)), QDateTime(ZeroDate(), QTime(9, 0)));
     EXPECT_FALSE(CombineDateTime(QDate(), QTime()).isValid());
     EXPECT_EQ(CombineDateTime(QDate(2024, 1, 1), QTime()), QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
+}
+
+TEST(DateUtils, DayNumbersOutsideTheCalendarAreNull)
+{
+    EXPECT_EQ(DayNumberToDate(MinDayNumber), QDate(1, 1, 1));
+    EXPECT_EQ(DayNumberToDate(MaxDayNumber + 0.5), QDate(9999, 12, 31));
+    EXPECT_EQ(DateToDayNumber(QDate(1, 1, 1)), MinDayNumber);
+    EXPECT_EQ(DateToDayNumber(QDate(9999, 12, 31)), MaxDayNumber);
+    for (double n : {MaxDayNumber + 1, MinDayNumber - 1, 1e20, -1e20, 1e300, std::numeric_limits<double>::infinity(),
+                     std::numeric_limits<double>::quiet_NaN()}) {
+        EXPECT_FALSE(DayNumberToDate(n).isValid()) << n;
+        EXPECT_FALSE(DayNumberToDateTime(n).isValid()) << n;
+        EXPECT_EQ(DayNumberToTime(n), QTime(0, 0)) << n;
+    }
 }

@@ -1,7 +1,10 @@
 #include "RichTextConvert.h"
+#include "RichTextSamples.h"
+#include "Exceptions.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
@@ -95,4 +98,53 @@ TEST(RichTextConvert, HtmlAndTextConversions)
     // Plain text sources are recognised by their encoding.
     EXPECT_EQ(FromUtf16(RichText::RTFToText(QString::fromUtf8("caf\u00e9").toUtf8())), QString::fromUtf8("caf\u00e9"));
     EXPECT_EQ(FromUtf16(RichText::RTFToText("caf\xE9")), QString::fromUtf8("caf\u00e9"));
+}
+
+// A note of 450 KB with a format change every few characters, read into a
+// document laid out as in the editor: every run arrives with its format.
+// (A reader that re-lays out the paragraph per run takes minutes here.)
+TEST(RichTextConvert, LargeNoteOfShortRuns)
+{
+    int runs = 0;
+    const QByteArray rtf = RichTextSamples::AlternatingBoldRuns(450 * 1024, &runs);
+    QTextDocument doc;
+    doc.setTextWidth(600);
+    ASSERT_NE(doc.documentLayout(), nullptr);
+    RichText::ReadRTF(rtf, doc);
+    QString expected;
+    for (int i = 0; i < runs; ++i)
+        expected += i % 2 == 0 ? QStringLiteral("bold") : QStringLiteral("plain ");
+    EXPECT_EQ(doc.firstBlock().text(), expected);
+    EXPECT_FALSE(doc.isUndoAvailable());
+    int boldRuns = 0;
+    for (auto it = doc.firstBlock().begin(); !it.atEnd(); ++it)
+        if (it.fragment().charFormat().fontWeight() == QFont::Bold) {
+            ++boldRuns;
+            EXPECT_EQ(it.fragment().text(), QStringLiteral("bold"));
+        }
+    EXPECT_EQ(boldRuns, (runs + 1) / 2);
+    EXPECT_GT(doc.documentLayout()->documentSize().height(), 0);
+
+    // As text the one paragraph wraps into short lines, losing no word.
+    const QStringList lines = RichText::DocumentToText(doc, 80).split(QStringLiteral("\r\n"));
+    EXPECT_GT(lines.size(), 3000);
+    for (const QString &line : lines)
+        ASSERT_LE(line.size(), 80);
+    EXPECT_EQ(lines.join(QString()).remove(QLatin1Char(' ')), expected.remove(QLatin1Char(' ')));
+}
+
+// Cut-off escapes, stray and deeply nested groups: each note reads without fault.
+TEST(RichTextConvert, MalformedNotesRead)
+{
+    const QByteArray notes[] = {
+        "{\\rtf",
+        "{\\rtf1 \\'",
+        "{\\rtf1 \\u-70000?\\u99999999999 x}",
+        "{\\rtf1 }}}}}}{{{{",
+        QByteArray("{\\rtf1 ") + QByteArray(100000, '{') + "deep",
+    };
+    for (const QByteArray &rtf : notes) {
+        QTextDocument doc;
+        EXPECT_NO_THROW(RichText::ReadRTF(rtf, doc)) << rtf.left(40).toStdString();
+    }
 }

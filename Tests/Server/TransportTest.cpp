@@ -60,6 +60,8 @@ protected:
         Server.Exec(QStringLiteral("INSERT INTO TBL_TEST VALUES (1, 'one', 1.5), (2, 'two', 2.25), (3, 'three', 0)"));
         Server.RegisterTableFunction(QStringLiteral("SERVICE_TEST"), QStringLiteral("TestRows"),
                                      QStringLiteral("TBL_TEST"), QStringLiteral("ID"));
+        // Saved by a screen the fixture's administrator has every right on.
+        Server.SetTableModules(QStringLiteral("TBL_TEST"), {30020});
         // Echoes what arrived: the value is the first argument, the stream
         // lists each parameter with whether it came as null.
         Server.RegisterFunction(QStringLiteral("SERVICE_TEST"), QStringLiteral("Echo"),

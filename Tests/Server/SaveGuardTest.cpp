@@ -503,8 +503,9 @@ TEST_F(ExactlyOnceTest, StopDuringASaveLetsItFinishAndTheNextSaveStoresTheRestOn
     for (int i = 0; i < 500; ++i)
         q->AppendRecord({20000 + i, QStringLiteral("S%1").arg(i), QString()});
 
-    // The save is inside the server when the stop comes.
-    server.DelayFunction(Housekeeping, QStringLiteral("BODYPART"), 400);
+    // The save is inside the server when the stop comes (a second after it
+    // left, on a busy machine too).
+    server.DelayFunction(Housekeeping, QStringLiteral("BODYPART"), 3000);
     bool saved = false;
     std::thread saving([&] {
         try {
@@ -513,7 +514,7 @@ TEST_F(ExactlyOnceTest, StopDuringASaveLetsItFinishAndTheNextSaveStoresTheRestOn
         } catch (...) {
         }
     });
-    QThread::msleep(150);
+    QThread::msleep(1000);
     server.Stop();
     saving.join();
     EXPECT_TRUE(saved);

@@ -527,8 +527,6 @@ TEST_F(ExactlyOnceTest, StopDuringASaveLetsItFinishAndTheNextSaveStoresTheRestOn
         q->AppendRecord({20000 + i, QStringLiteral("S%1").arg(i), QString()});
     c->ApplyChange(QStringLiteral("List.BodyPart"), q.get());
     EXPECT_EQ(server.Scalar(QStringLiteral("SELECT COUNT(*) FROM BODYPART")).toInt(), before + 520);
-    c.reset();
-    server.Stop();
 }
 
 // ---------------------------------------------------------------- password hashes

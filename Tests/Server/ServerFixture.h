@@ -2,7 +2,6 @@
 // users, and helpers to drive transport clients against it.
 #pragma once
 
-#include "Catalogue/KalmoraTableRights.h"
 #include "KalmoraAppTransportClient.h"
 #include "KalmoraServer.h"
 #include "Messages.h"
@@ -72,9 +71,6 @@ protected:
         Admin = Server.AddUser(QStringLiteral("admin"), QStringLiteral("s3cret!"), QStringLiteral("Ada Admin"), Office);
         Clerk = Server.AddUser(QStringLiteral("clerk"), QStringLiteral("clerkpw"), QStringLiteral("Carl Clerk"), Office);
         Server.SetPrivilege(Admin, Office, 30020, 0x8000 | 1 | 2 | 4);
-        // The administrator may write every table; the clerk holds no right.
-        for (int module : KalmoraTableOwnerModules())
-            Server.SetPrivilege(Admin, Office, module, 0x8000 | 1 | 2 | 4);
         Server.SetPrivilege(Admin, Office, 21800, 0x8000);
     }
 

@@ -357,12 +357,14 @@ TEST_F(TransportTest, ServerKilledMidCallThenBackReconnectsOnDemand)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     Server.Stop();
     caller.join();
+    EXPECT_EQ(code, 1000); // the call running at the stop is answered before the server goes
+
+    code = ErrorCodeOf([&] { c->CallFunc(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("ServerVersion"), {}); },
+                       &message);
     EXPECT_EQ(code, 0); // an error, and not a lost session
     EXPECT_FALSE(message.isEmpty());
     EXPECT_FALSE(message.startsWith(QLatin1String("exception"), Qt::CaseInsensitive));
     EXPECT_FALSE(c->MainConnection()->Active());
-
-    EXPECT_NE(ErrorCodeOf([&] { c->CallFunc(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("ServerVersion"), {}); }), 1000);
     Server.Start(QStringLiteral(":memory:"), port);
     EXPECT_EQ(c->CallFunc(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("ServerVersion"), {}).toString(),
               TKalmoraServer::Version);

@@ -11,7 +11,7 @@
 
 #include <QSqlQuery>
 
-namespace {
+namespace KalmoraServerSecurityAdminArea {
 
 using TCall = TKalmoraServer::TCall;
 

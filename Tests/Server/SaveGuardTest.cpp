@@ -196,9 +196,6 @@ TSOAChangeSet BodyPartRows(int AFirstID, int ACount, const QString &ARequestID =
     return set;
 }
 
-} // namespace SaveGuardTestLocal
-
-using namespace SaveGuardTestLocal;
 
 // ---------------------------------------------------------------- sessions and rights (demo data)
 
@@ -574,3 +571,5 @@ TEST_F(ServerTest, PasswordHashesAreArgon2idAndOlderOnesAreRenewedAtSignIn)
     EXPECT_TRUE(Server.CheckPassword(Clerk, QStringLiteral("clerkpw")));
     EXPECT_TRUE(hash(Clerk).contains(QStringLiteral("$m=%1,").arg(cost.MemoryKiB).toLatin1()));
 }
+
+} // namespace SaveGuardTestLocal

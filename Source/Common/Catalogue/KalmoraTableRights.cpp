@@ -3,7 +3,7 @@
 #include <QHash>
 #include <initializer_list>
 
-namespace {
+namespace KalmoraTableRightsLocal {
 
 struct TKalmoraTableOwner
 {
@@ -171,17 +171,17 @@ const QHash<QString, QList<int>> &OwnerIndex()
     return index;
 }
 
-} // namespace
+} // namespace KalmoraTableRightsLocal
 
 QList<int> KalmoraTableModules(const QString &ATable)
 {
-    return OwnerIndex().value(ATable.trimmed().toUpper());
+    return KalmoraTableRightsLocal::OwnerIndex().value(ATable.trimmed().toUpper());
 }
 
 QList<int> KalmoraTableOwnerModules()
 {
     QList<int> all;
-    for (const TKalmoraTableOwner &o : Owners)
+    for (const KalmoraTableRightsLocal::TKalmoraTableOwner &o : KalmoraTableRightsLocal::Owners)
         for (int m : o.Modules)
             if (!all.contains(m))
                 all << m;

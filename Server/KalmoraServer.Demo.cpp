@@ -2,6 +2,7 @@
 // office, an administrator with every right there, and the settings rows.
 #include "KalmoraServer.h"
 
+#include "Catalogue/KalmoraTableRights.h"
 #include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
 
@@ -167,9 +168,14 @@ void TKalmoraServer::LoadDemo()
     Exec(QStringLiteral("INSERT INTO LOCATIONS (ID, CODE, COMPANY_NAME, STREET, CITY, POSTAL_CODE, REGION) VALUES "
                         "(1, 'MAIN', 'Kalmora Demo Clinic', '100 Main Street', 'Springfield', '62701', 'IL')"));
     const int admin = AddUser(QStringLiteral("admin"), QStringLiteral("admin"), QStringLiteral("Administrator"), 1);
+    // Every right the client tests, and every screen that owns a table.
+    QList<int> actions(std::begin(DemoActionIDs), std::end(DemoActionIDs));
+    for (int module : KalmoraTableOwnerModules())
+        if (!actions.contains(module))
+            actions << module;
     Run([&](QSqlDatabase &db) {
         db.transaction();
-        for (int action : DemoActionIDs)
+        for (int action : actions)
             SQLExec(db,
                     QStringLiteral("INSERT OR REPLACE INTO KALMORA_PRIVILEGES (USER_ID, LOCATION_ID, ACTION_ID, "
                                    "ACCESS_PRIVILEGE, ADD_PRIVILEGE, EDIT_PRIVILEGE, DELETE_PRIVILEGE, PRIVILEGE_TYPE) "

@@ -318,8 +318,20 @@ void EnsureArchiveMarks(QSqlDatabase &db, TTarget &t)
         TKalmoraServer::EnsureColumn(db, t.Table, QStringLiteral("DELETED_BY"), QStringLiteral("INTEGER"));
 }
 
+// The caller's right on the screen that owns the tag's table, checked before
+// anything is written.
+void CheckTagRight(TKalmoraServer &server, TKalmoraServer::TCall &call, int AMask)
+{
+    const TTag *tag = FindTag(call.Arg(0).toString());
+    if (!tag)
+        throw Exception(QStringLiteral("Unknown table <%1>.").arg(call.Arg(0).toString()));
+    server.CheckWriteRight(call.Session, QString::fromLatin1(tag->Table), AMask);
+}
+
 TSOAReply Archive(TKalmoraServer &server, TKalmoraServer::TCall &call, bool ARestore)
 {
+    // Archiving deletes in the user's eyes; restoring edits the record back.
+    CheckTagRight(server, call, ARestore ? 2 : 4);
     TSOAReply reply;
     server.Run([&](QSqlDatabase &db) {
         TTarget t = Target(db, call.Arg(0), true);
@@ -341,6 +353,7 @@ TSOAReply Archive(TKalmoraServer &server, TKalmoraServer::TCall &call, bool ARes
 
 TSOAReply DeleteRecord(TKalmoraServer &server, TKalmoraServer::TCall &call)
 {
+    CheckTagRight(server, call, 4);
     TSOAReply reply;
     server.Run([&](QSqlDatabase &db) {
         const TTarget t = Target(db, call.Arg(0), false);
@@ -352,6 +365,7 @@ TSOAReply DeleteRecord(TKalmoraServer &server, TKalmoraServer::TCall &call)
 
 TSOAReply UpdateRecord(TKalmoraServer &server, TKalmoraServer::TCall &call)
 {
+    CheckTagRight(server, call, 2);
     TSOAReply reply;
     server.Run([&](QSqlDatabase &db) {
         const TTarget t = Target(db, call.Arg(0), false);

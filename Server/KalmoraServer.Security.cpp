@@ -9,14 +9,20 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <argon2.h>
 #include <openssl/evp.h>
 
 namespace {
 const QString Security = QStringLiteral("SERVICE_SECURITY");
 const QString ProcessUpdate = QStringLiteral("MSG.KALMORA.CLIENT.PROCESS.UPDATE");
+// Hashes of older databases: PBKDF2-SHA256, kept apart from the salt. They
+// are checked once more and replaced at the next sign-in.
 constexpr int HashIterations = 20000;
+const QByteArray Argon2Prefix = QByteArrayLiteral("$argon2id$");
+constexpr uint32_t Argon2SaltSize = 16;
+constexpr uint32_t Argon2HashSize = 32;
 
-QByteArray HashPassword(const QString &password, const QByteArray &salt)
+QByteArray LegacyHashPassword(const QString &password, const QByteArray &salt)
 {
     const QByteArray utf8 = password.toUtf8();
     QByteArray out(32, Qt::Uninitialized);
@@ -72,6 +78,10 @@ const char *const Schema[] = {
     "CREATE TABLE IF NOT EXISTS PROCESS_LOCKS (PROCESS_ID INTEGER NOT NULL, RECORD_ID INTEGER NOT NULL, USER_ID "
     "INTEGER NOT NULL, SESSION_ID INTEGER, LOCK_STAMP DATETIME, PRIMARY KEY (PROCESS_ID, RECORD_ID))",
     "CREATE TABLE IF NOT EXISTS SEQUENCES (NAME VARCHAR(64) PRIMARY KEY, VALUE BIGINT NOT NULL)",
+    // The replies of a session's recent saves, by the request ID each save
+    // carries: written in the save's own transaction.
+    "CREATE TABLE IF NOT EXISTS KALMORA_REPLIES (SESSION_ID INTEGER NOT NULL, REQUEST_ID VARCHAR(64) NOT NULL, "
+    "REPLY BLOB, PRIMARY KEY (SESSION_ID, REQUEST_ID))",
 };
 
 // Sequences start above every demo and fixture record.
@@ -111,12 +121,32 @@ int TKalmoraServer::AddUser(const QString &AName, const QString &APassword, cons
     return id;
 }
 
+// An Argon2id hash in its encoded form ("$argon2id$v=19$m=...,t=...,p=...$salt$hash"),
+// which carries its own salt and cost.
+QByteArray TKalmoraServer::HashPassword(const QString &APassword) const
+{
+    const TPasswordCost cost = PasswordCost();
+    const QByteArray utf8 = APassword.toUtf8();
+    const QByteArray salt = SOARandomBytes(int(Argon2SaltSize));
+    QByteArray encoded(qsizetype(argon2_encodedlen(cost.TimeCost, cost.MemoryKiB, cost.Lanes, Argon2SaltSize,
+                                                   Argon2HashSize, Argon2_id)),
+                       '\0');
+    const int rc = argon2id_hash_encoded(cost.TimeCost, cost.MemoryKiB, cost.Lanes, utf8.constData(), size_t(utf8.size()),
+                                         salt.constData(), size_t(salt.size()), Argon2HashSize, encoded.data(),
+                                         size_t(encoded.size()));
+    if (rc != ARGON2_OK)
+        throw Exception(QStringLiteral("Cannot hash the password: %1").arg(QString::fromUtf8(argon2_error_message(rc))));
+    encoded.truncate(qsizetype(qstrlen(encoded.constData())));
+    return encoded;
+}
+
 void TKalmoraServer::SetPassword(int AUserID, const QString &APassword)
 {
-    const QByteArray salt = SOARandomBytes(16);
-    const QByteArray hash = HashPassword(APassword, salt);
+    const QByteArray hash = HashPassword(APassword);
+    // The salt lives inside the encoded hash; the column keeps a copy of the
+    // marker so that old readers of the table find it filled.
     Exec(QStringLiteral("INSERT OR REPLACE INTO KALMORA_PASSWORDS (USER_ID, PW_SALT, PW_HASH) VALUES (?, ?, ?)"),
-         {AUserID, salt, hash});
+         {AUserID, Argon2Prefix, hash});
 }
 
 bool TKalmoraServer::CheckPassword(int AUserID, const QString &APassword)
@@ -130,9 +160,30 @@ bool TKalmoraServer::CheckPassword(int AUserID, const QString &APassword)
             hash = q.value(1).toByteArray();
         }
     });
-    if (salt.isEmpty())
+    if (hash.isEmpty())
         return false;
-    return SameBytes(HashPassword(APassword, salt), hash);
+    bool renew = false;
+    if (hash.startsWith(Argon2Prefix)) {
+        const QByteArray utf8 = APassword.toUtf8();
+        const QByteArray encoded = hash + '\0';
+        if (argon2id_verify(encoded.constData(), utf8.constData(), size_t(utf8.size())) != ARGON2_OK)
+            return false;
+        // A hash of another cost (a database from a test run, or older
+        // guidance) is made again at today's cost.
+        const TPasswordCost cost = PasswordCost();
+        renew = !hash.contains(QStringLiteral("$m=%1,t=%2,p=%3$")
+                                   .arg(cost.MemoryKiB)
+                                   .arg(cost.TimeCost)
+                                   .arg(cost.Lanes)
+                                   .toLatin1());
+    } else {
+        if (salt.isEmpty() || !SameBytes(LegacyHashPassword(APassword, salt), hash))
+            return false;
+        renew = true;
+    }
+    if (renew)
+        SetPassword(AUserID, APassword);
+    return true;
 }
 
 void TKalmoraServer::SetPrivilege(int AUserID, int ALocationID, int AActionID, int AMask)

@@ -6,6 +6,7 @@
 
 #include "Exceptions.h"
 #include "KalmoraServerDB.h"
+#include "Catalogue/KalmoraTableRights.h"
 #include "Variants.h"
 
 #include <QSqlQuery>
@@ -63,9 +64,12 @@ TSOAReply Permissions(TKalmoraServer &server, TCall &call, const QString &ACateg
     QString type = VarToStr(call.Param(QStringLiteral("PrivilegeType"))).trimmed().toUpper();
     if (type != QLatin1String("U"))
         type = QStringLiteral("R");
+    // Only a session that may change privileges makes the missing rows.
+    const bool mayWrite = userID > 0 && locationID > 0 && !call.DefinitionsOnly()
+                          && server.HasRight(call.Session, server.TableModules(QStringLiteral("KALMORA_PRIVILEGES")), 2);
     TSOAReply r;
     server.Run([&](QSqlDatabase &db) {
-        if (userID > 0 && locationID > 0 && !call.DefinitionsOnly())
+        if (mayWrite)
             SQLExec(db,
                     QStringLiteral("INSERT OR IGNORE INTO KALMORA_PRIVILEGES (USER_ID, LOCATION_ID, ACTION_ID, "
                                    "ACCESS_PRIVILEGE, ADD_PRIVILEGE, EDIT_PRIVILEGE, DELETE_PRIVILEGE, "
@@ -106,6 +110,7 @@ TSOAReply CopyPermissions(TKalmoraServer &server, TCall &call, const QString &AC
 {
     const int userID = VarToInt(call.Arg(0));
     const int locationID = VarToInt(call.Arg(1));
+    server.CheckWriteRight(call.Session, QStringLiteral("KALMORA_PRIVILEGES"), 2);
     if (userID <= 0 || locationID <= 0)
         return TSOAReply();
     QString targets = QStringLiteral("SELECT ID FROM LOCATIONS WHERE ID <> ?");
@@ -150,7 +155,8 @@ TSOAReply UserPermissions(TKalmoraServer &server, TCall &call)
                 "SELECT CAST(LOCATION_ID AS TEXT) || '.' || CAST(ACTION_ID AS TEXT), "
                 "MAX(CASE WHEN ADD_PRIVILEGE = 'Y' THEN 1 ELSE 0 END) + MAX(CASE WHEN EDIT_PRIVILEGE = 'Y' THEN 2 "
                 "ELSE 0 END) + MAX(CASE WHEN DELETE_PRIVILEGE = 'Y' THEN 4 ELSE 0 END) + MAX(CASE WHEN "
-                "ACCESS_PRIVILEGE = 'Y' THEN 32768 ELSE 0 END) FROM KALMORA_PRIVILEGES WHERE USER_ID = ? OR "
+                "ACCESS_PRIVILEGE = 'Y' THEN 32768 ELSE 0 END) FROM KALMORA_PRIVILEGES WHERE (USER_ID = ? AND "
+                "COALESCE(PRIVILEGE_TYPE, '') <> 'R') OR "
                 "(USER_ID = (SELECT ROLE_ID FROM KALMORA_USERS WHERE ID = ?) AND COALESCE(PRIVILEGE_TYPE, '') = 'R') "
                 "GROUP BY LOCATION_ID, ACTION_ID ORDER BY LOCATION_ID, ACTION_ID"),
             {s.UserID, s.UserID}, fields);
@@ -162,13 +168,7 @@ TSOAReply UserPermissions(TKalmoraServer &server, TCall &call)
 // screen at any location, through the user's own rows or his role's.
 bool MayEditUsers(TKalmoraServer &server, const TKalmoraServerSession &s)
 {
-    return server
-               .Scalar(QStringLiteral("SELECT COUNT(*) FROM KALMORA_PRIVILEGES WHERE ACTION_ID = 11191 AND "
-                                      "(ADD_PRIVILEGE = 'Y' OR EDIT_PRIVILEGE = 'Y') AND (USER_ID = ? OR (USER_ID = "
-                                      "(SELECT ROLE_ID FROM KALMORA_USERS WHERE ID = ?) AND PRIVILEGE_TYPE = 'R'))"),
-                       {s.UserID, s.UserID})
-               .toInt()
-           > 0;
+    return server.HasRight(s, {KalmoraUserDetailModuleID}, 2, 0) || server.HasRight(s, {KalmoraUserDetailModuleID}, 1, 0);
 }
 
 constexpr int UnlockActionID = 23000;
@@ -177,13 +177,7 @@ constexpr int UnlockActionID = 23000;
 // through the user's own rows or his role's.
 bool HasAccessRight(TKalmoraServer &server, const TKalmoraServerSession &s, int AActionID)
 {
-    return server
-               .Scalar(QStringLiteral("SELECT COUNT(*) FROM KALMORA_PRIVILEGES WHERE ACTION_ID = ? AND "
-                                      "ACCESS_PRIVILEGE = 'Y' AND (USER_ID = ? OR (USER_ID = (SELECT ROLE_ID FROM "
-                                      "KALMORA_USERS WHERE ID = ?) AND PRIVILEGE_TYPE = 'R'))"),
-                       {AActionID, s.UserID, s.UserID})
-               .toInt()
-           > 0;
+    return server.HasRight(s, {AActionID}, 0x8000, 0);
 }
 
 QString IDLines(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds)
@@ -349,6 +343,7 @@ void Register(TKalmoraServer &server)
     server.RegisterFunction(Security, QStringLiteral("CopyRole"), [](TKalmoraServer &s, TCall &call) {
         const int source = VarToInt(call.Arg(0));
         const int target = VarToInt(call.Arg(1));
+        s.CheckWriteRight(call.Session, QStringLiteral("KALMORA_PRIVILEGES"), 2);
         if (source <= 0 || target <= 0 || source == target)
             return TSOAReply();
         s.Run([&](QSqlDatabase &db) {

@@ -1,6 +1,7 @@
 #include "KalmoraServer.h"
 
 #include "KalmoraAppTransportClient.h"
+#include "Catalogue/KalmoraTableRights.h"
 #include "KalmoraServerDB.h"
 #include "SOACrypt.h"
 #include "SOARequestServer.h"
@@ -34,7 +35,8 @@ bool HiddenColumn(const QString &name)
 bool ProtectedTable(const QString &name)
 {
     const QString n = name.toUpper();
-    return n == QLatin1String("KALMORA_PASSWORDS") || n == QLatin1String("KALMORA_SESSIONS");
+    return n == QLatin1String("KALMORA_PASSWORDS") || n == QLatin1String("KALMORA_SESSIONS")
+           || n == QLatin1String("KALMORA_REPLIES");
 }
 
 bool ValidIdentifier(const QString &s)
@@ -183,6 +185,8 @@ TKalmoraServer::TKalmoraServer()
     : FDB(std::make_unique<TKalmoraServerDB>()), FRequests(std::make_unique<TSOARequestServer>()),
       FBroker(std::make_unique<TSOAMessageBroker>())
 {
+    if (qEnvironmentVariable("KALMORA_SERVER_PASSWORD_COST").compare(QLatin1String("low"), Qt::CaseInsensitive) == 0)
+        FPasswordCost = TPasswordCost{1, 256, 1};
     FRequests->Handler = [this](const TSOARequest &r) { return Dispatch(r); };
     FRequests->SessionAlive = [this](const QString &token) {
         TKalmoraServerSession s;
@@ -269,8 +273,10 @@ void TKalmoraServer::Start(const QString &ADatabase, int APort, bool ADemo, cons
 
 void TKalmoraServer::Stop()
 {
-    FBroker->Stop();
+    // Requests first: the handlers still running commit or roll back and
+    // answer (publishing what they changed) before anything closes.
     FRequests->Stop();
+    FBroker->Stop();
     FDB->Close();
     std::lock_guard g(FLock);
     FSessions.clear();
@@ -341,19 +347,76 @@ void TKalmoraServer::DelayFunction(const QString &AService, const QString &AFunc
     FDelays.insert(FunctionKey(AService, AFunc), AMilliseconds);
 }
 
+void TKalmoraServer::AdvanceClock(int ASeconds)
+{
+    std::lock_guard g(FLock);
+    FClockOffset += ASeconds;
+    FSessionTimeout = -1; // a test changes the setting and the clock together
+}
+
+QDateTime TKalmoraServer::Now() const
+{
+    std::lock_guard g(FLock);
+    return QDateTime::currentDateTime().addSecs(FClockOffset);
+}
+
+void TKalmoraServer::SetPasswordCost(const TPasswordCost &ACost)
+{
+    std::lock_guard g(FLock);
+    FPasswordCost = ACost;
+}
+
+TKalmoraServer::TPasswordCost TKalmoraServer::PasswordCost() const
+{
+    std::lock_guard g(FLock);
+    return FPasswordCost;
+}
+
 // ---------------------------------------------------------------- sessions
+
+int TKalmoraServer::SessionTimeoutSeconds()
+{
+    // Read again now and then, not on every request: the setting seldom changes.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    {
+        std::lock_guard g(FLock);
+        if (FSessionTimeout >= 0 && now - FSessionTimeoutRead < 10000)
+            return FSessionTimeout;
+    }
+    int minutes = 0;
+    try {
+        minutes = VarToInt(Scalar(QStringLiteral("SELECT LOGIN_SESSION_TIMEOUT FROM KALMORA ORDER BY ID LIMIT 1")));
+    } catch (const Exception &) {
+        minutes = 0; // a database without the setting
+    }
+    if (minutes <= 0)
+        minutes = DefaultSessionTimeout;
+    std::lock_guard g(FLock);
+    FSessionTimeout = minutes * 60;
+    FSessionTimeoutRead = now;
+    return FSessionTimeout;
+}
 
 bool TKalmoraServer::FindSession(const QString &AToken, TKalmoraServerSession &ASession)
 {
     if (AToken.isEmpty())
         return false;
-    std::lock_guard g(FLock);
-    auto it = FSessions.find(AToken);
-    if (it == FSessions.end())
-        return false;
-    it->LastVisit = QDateTime::currentDateTime();
-    ASession = *it;
-    return true;
+    const int timeout = SessionTimeoutSeconds();
+    const QDateTime now = Now();
+    {
+        std::lock_guard g(FLock);
+        auto it = FSessions.find(AToken);
+        if (it == FSessions.end())
+            return false;
+        if (it->LastVisit.secsTo(now) <= timeout) {
+            it->LastVisit = now;
+            ASession = *it;
+            return true;
+        }
+    }
+    // Idle too long: the session ends as a sign-out would end it.
+    EndSession(AToken);
+    return false;
 }
 
 int TKalmoraServer::SessionCount()
@@ -371,7 +434,7 @@ TKalmoraServerSession TKalmoraServer::NewSession(int AUserID, const QString &AUs
     s.UserName = AUserName;
     s.LocationID = ALocationID;
     s.PublicIP = APublicIP;
-    s.LastVisit = QDateTime::currentDateTime();
+    s.LastVisit = Now();
     Run([&](QSqlDatabase &db) {
         SQLExec(db,
                 QStringLiteral("INSERT INTO KALMORA_SESSIONS (TOKEN, USER_ID, LOCATION_ID, PUBLIC_IP, CLIENT_ADDR, "
@@ -397,7 +460,111 @@ void TKalmoraServer::EndSession(const QString &AToken)
                 QStringLiteral("DELETE FROM PROCESS_LOCKS WHERE SESSION_ID IN "
                                "(SELECT ID FROM KALMORA_SESSIONS WHERE TOKEN = ?)"),
                 {AToken});
+        SQLExec(db,
+                QStringLiteral("DELETE FROM KALMORA_REPLIES WHERE SESSION_ID IN "
+                               "(SELECT ID FROM KALMORA_SESSIONS WHERE TOKEN = ?)"),
+                {AToken});
     });
+}
+
+// ---------------------------------------------------------------- rights
+
+void TKalmoraServer::SetTableModules(const QString &ATable, const QList<int> &AModules)
+{
+    std::lock_guard g(FLock);
+    FTableModules.insert(ATable.trimmed().toUpper(), AModules);
+}
+
+QList<int> TKalmoraServer::TableModules(const QString &ATable) const
+{
+    {
+        std::lock_guard g(FLock);
+        auto it = FTableModules.constFind(ATable.trimmed().toUpper());
+        if (it != FTableModules.constEnd())
+            return *it;
+    }
+    return KalmoraTableModules(ATable);
+}
+
+bool TKalmoraServer::HasRight(const TKalmoraServerSession &ASession, const QList<int> &AModules, int AMask,
+                              int ALocationID)
+{
+    if (AModules.isEmpty() || ASession.UserID <= 0)
+        return false;
+    QStringList columns;
+    if (AMask & 1)
+        columns << QStringLiteral("ADD_PRIVILEGE = 'Y'");
+    if (AMask & 2)
+        columns << QStringLiteral("EDIT_PRIVILEGE = 'Y'");
+    if (AMask & 4)
+        columns << QStringLiteral("DELETE_PRIVILEGE = 'Y'");
+    if (AMask & 0x8000)
+        columns << QStringLiteral("ACCESS_PRIVILEGE = 'Y'");
+    if (columns.isEmpty())
+        return false;
+    QStringList marks;
+    QVariantList binds;
+    for (int m : AModules) {
+        marks << QStringLiteral("?");
+        binds << m;
+    }
+    const int location = ALocationID >= 0 ? ALocationID : ASession.LocationID;
+    QString where = QStringLiteral("ACTION_ID IN (%1)").arg(marks.join(QStringLiteral(", ")));
+    if (location > 0) {
+        where += QStringLiteral(" AND LOCATION_ID = ?");
+        binds << location;
+    }
+    binds << ASession.UserID << ASession.UserID;
+    // Every bit asked for, granted by the user's own rows or his role's; a
+    // role's rows never count for a user who happens to share its number.
+    const QString sql =
+        QStringLiteral("SELECT COUNT(*) FROM (SELECT ACTION_ID FROM KALMORA_PRIVILEGES WHERE %1 AND ((USER_ID = ? AND "
+                       "COALESCE(PRIVILEGE_TYPE, '') <> 'R') OR (USER_ID = (SELECT ROLE_ID FROM KALMORA_USERS WHERE "
+                       "ID = ?) AND PRIVILEGE_TYPE = 'R')) GROUP BY LOCATION_ID, ACTION_ID HAVING %2)")
+            .arg(where, QStringLiteral("MAX(") + columns.join(QStringLiteral(") > 0 AND MAX(")) + QLatin1Char(')'));
+    return Scalar(sql, binds).toInt() > 0;
+}
+
+void TKalmoraServer::CheckWriteRight(const TKalmoraServerSession &ASession, const QString &ATable, int AMask)
+{
+    const QString table = ATable.trimmed().toUpper();
+    const QList<int> modules = TableModules(table);
+    if (modules.isEmpty())
+        throw Exception(QStringLiteral("Changes to <%1> are not allowed: no screen owns the table.").arg(table));
+    static const struct
+    {
+        int Bit;
+        const char *Word;
+    } kinds[] = {{1, "add"}, {2, "edit"}, {4, "delete"}};
+    for (const auto &k : kinds)
+        if ((AMask & k.Bit) && !HasRight(ASession, modules, k.Bit))
+            throw Exception(QStringLiteral("You have no right to %1 records of <%2>.")
+                                .arg(QString::fromLatin1(k.Word), table));
+}
+
+// ---------------------------------------------------------------- saves applied once
+
+bool TKalmoraServer::StoredReply(QSqlDatabase &db, int ASessionID, const QString &ARequestID, TSOAReply &AReply)
+{
+    QSqlQuery q = SQLExec(db, QStringLiteral("SELECT REPLY FROM KALMORA_REPLIES WHERE SESSION_ID = ? AND REQUEST_ID = ?"),
+                          {ASessionID, ARequestID});
+    if (!q.next())
+        return false;
+    AReply = TSOAReply::Decode(q.value(0).toByteArray());
+    return true;
+}
+
+void TKalmoraServer::StoreReply(QSqlDatabase &db, int ASessionID, const QString &ARequestID, const TSOAReply &AReply)
+{
+    // A session keeps the replies of its last saves only: a resend comes
+    // within seconds, long before a hundred more saves.
+    constexpr int Kept = 100;
+    SQLExec(db, QStringLiteral("INSERT INTO KALMORA_REPLIES (SESSION_ID, REQUEST_ID, REPLY) VALUES (?, ?, ?)"),
+            {ASessionID, ARequestID, AReply.Encode()});
+    SQLExec(db,
+            QStringLiteral("DELETE FROM KALMORA_REPLIES WHERE SESSION_ID = ? AND ROWID <= (SELECT ROWID FROM "
+                           "KALMORA_REPLIES WHERE SESSION_ID = ? ORDER BY ROWID DESC LIMIT 1 OFFSET ?)"),
+            {ASessionID, ASessionID, Kept});
 }
 
 void TKalmoraServer::LoadSessions()
@@ -416,7 +583,7 @@ void TKalmoraServer::LoadSessions()
             s.UserName = q.value(3).toString();
             s.LocationID = q.value(4).toInt();
             s.PublicIP = q.value(5).toString();
-            s.LastVisit = QDateTime::currentDateTime();
+            s.LastVisit = Now();
             live.insert(s.Token, s);
         }
     });
@@ -442,7 +609,10 @@ TSOAReply TKalmoraServer::Dispatch(const TSOARequest &ARequest)
         delay = FDelays.value(key, 0);
     }
     TCall call{ARequest, {}};
-    if (!(known && fn.Open) && !FindSession(ARequest.Token, call.Session))
+    // Only a plain call of a sign-in function goes without a session: a
+    // query or a save naming one is no sign-in.
+    const bool open = known && fn.Open && ARequest.Kind == TSOARequest::rkCall;
+    if (!open && !FindSession(ARequest.Token, call.Session))
         return TSOAReply::Error(QStringLiteral("Session expired or unknown, please sign in again."),
                                 ESOAError::SessionGoneCode);
     if (delay > 0)
@@ -681,6 +851,34 @@ void TKalmoraServer::RegisterTableFunction(const QString &AService, const QStrin
     AllowChanges(table);
 }
 
+void TKalmoraServer::CheckSaveRights(const TKalmoraServerSession &ASession, const QString &ATable,
+                                     const TSOAChangeSet &AChanges)
+{
+    int mask = 0;
+    for (const TSOAChange &c : AChanges.Changes)
+        mask |= c.Kind == usInserted ? 1 : c.Kind == usModified ? 2 : c.Kind == usDeleted ? 4 : 0;
+    if (mask == 0)
+        return;
+    // A user's own settings row is his to change; anyone else's needs the
+    // settings rights.
+    if (ATable == QLatin1String("USER_SETTINGS") && !(mask & 4)) {
+        const QString key = SplitFieldNames(AChanges.KeyFields.toUpper()).value(0);
+        int at = -1;
+        for (int i = 0; i < AChanges.Fields.size() && at < 0; ++i)
+            if (AChanges.Fields[i].Name.toUpper() == key)
+                at = i;
+        bool own = at >= 0;
+        for (const TSOAChange &c : AChanges.Changes) {
+            own = own && VarToInt(c.Values.value(at)) == ASession.UserID;
+            if (c.Kind == usModified)
+                own = own && VarToInt(c.OriginalValues.value(at)) == ASession.UserID;
+        }
+        if (own)
+            return;
+    }
+    CheckWriteRight(ASession, ATable, mask);
+}
+
 TSOAReply TKalmoraServer::Resolve(TCall &ACall)
 {
     const TSOAChangeSet changes = SOADecodeChanges(ACall.Request.Changes);
@@ -737,6 +935,7 @@ TSOAReply TKalmoraServer::Resolve(TCall &ACall)
         if (!FWritableTables.contains(table))
             return TSOAReply::Error(QStringLiteral("Cannot apply changes: unknown table <%1>.").arg(table));
     }
+    CheckSaveRights(ACall.Session, table, changes);
     TSOAReply reply;
     Run([&](QSqlDatabase &db) {
         QStringList columns;
@@ -807,7 +1006,13 @@ TSOAReply TKalmoraServer::Resolve(TCall &ACall)
 
         if (!db.transaction())
             throw Exception(QStringLiteral("Cannot start a transaction"));
+        // A save seen before is not applied again: its first reply answers.
+        const bool once = !changes.RequestID.isEmpty() && ACall.Session.ID > 0;
         try {
+            if (once && StoredReply(db, ACall.Session.ID, changes.RequestID, reply)) {
+                db.rollback();
+                return;
+            }
             for (const TSOAChange &c : changes.Changes) {
                 if (c.Kind == usInserted) {
                     QStringList marks;
@@ -845,6 +1050,8 @@ TSOAReply TKalmoraServer::Resolve(TCall &ACall)
                     SQLExec(db, QStringLiteral("DELETE FROM %1 WHERE %2").arg(Quoted(table), where), binds);
                 }
             }
+            if (once)
+                StoreReply(db, ACall.Session.ID, changes.RequestID, reply);
         } catch (...) {
             db.rollback();
             throw;

@@ -131,6 +131,35 @@ public:
     void ClearFailures();
     // Test switch: the function waits this long before it answers.
     void DelayFunction(const QString &AService, const QString &AFunc, int AMilliseconds);
+    // Test switch: the server's clock for session idle times runs this many
+    // seconds ahead.
+    void AdvanceClock(int ASeconds);
+
+    // The cost of new password hashes (Argon2id). The default follows current
+    // guidance; a test run may ask for a cheap one with the environment
+    // variable KALMORA_SERVER_PASSWORD_COST=low. Stored hashes of another
+    // cost are renewed at the user's next sign-in.
+    struct TPasswordCost
+    {
+        uint32_t TimeCost = 3;       // passes
+        uint32_t MemoryKiB = 65536;  // 64 MiB
+        uint32_t Lanes = 4;
+    };
+    void SetPasswordCost(const TPasswordCost &ACost);
+    TPasswordCost PasswordCost() const;
+
+    // Rights. A right is held per office through the user's own privilege
+    // rows or his role's; mask: 1 add, 2 edit, 4 delete, 0x8000 access.
+    // Without an office (ALocationID 0) any office counts.
+    bool HasRight(const TKalmoraServerSession &ASession, const QList<int> &AModules, int AMask,
+                  int ALocationID = -1);
+    // Raises Exception with a clear text unless the session may write the
+    // table (AMask as above) through the module that owns it.
+    void CheckWriteRight(const TKalmoraServerSession &ASession, const QString &ATable, int AMask);
+    // Registers the modules that own a table of an area (or of a test); the
+    // catalogue's map (KalmoraTableRights) answers for every other table.
+    void SetTableModules(const QString &ATable, const QList<int> &AModules);
+    QList<int> TableModules(const QString &ATable) const;
 
     // Publishes a subject under the cluster identity.
     void Publish(const QString &ASubject, const QVariantList &AValues);
@@ -149,8 +178,11 @@ public:
     void SetPassword(int AUserID, const QString &APassword);
     bool CheckPassword(int AUserID, const QString &APassword);
 
-    // The live session of a token, or false.
+    // The live session of a token, or false. A session idle for longer than
+    // the practice's "LOGIN_SESSION_TIMEOUT" (minutes) has ended.
     bool FindSession(const QString &AToken, TKalmoraServerSession &ASession);
+    // Idle minutes after which a session ends when the setting gives none.
+    static constexpr int DefaultSessionTimeout = 480;
     int SessionCount();
 
     // The rows of a query in our dataset stream, column types from the
@@ -182,6 +214,14 @@ private:
     TKalmoraServerSession NewSession(int AUserID, const QString &AUserName, int ALocationID,
                                      const QString &APublicIP, const QString &AClientAddr);
     void EndSession(const QString &AToken);
+    int SessionTimeoutSeconds();
+    void CheckSaveRights(const TKalmoraServerSession &ASession, const QString &ATable, const TSOAChangeSet &AChanges);
+    QDateTime Now() const;
+    // A stored reply of a save already applied, looked up and kept in the
+    // transaction of the change.
+    static bool StoredReply(QSqlDatabase &db, int ASessionID, const QString &ARequestID, TSOAReply &AReply);
+    static void StoreReply(QSqlDatabase &db, int ASessionID, const QString &ARequestID, const TSOAReply &AReply);
+    QByteArray HashPassword(const QString &APassword) const;
 
     struct TFunction
     {
@@ -199,4 +239,9 @@ private:
     QHash<QString, int> FDelays;
     QSet<QString> FWritableTables;
     QHash<QString, TKalmoraServerSession> FSessions; // by token
+    QHash<QString, QList<int>> FTableModules;
+    int FClockOffset = 0;        // seconds
+    int FSessionTimeout = -1;    // seconds, -1: read again
+    qint64 FSessionTimeoutRead = 0;
+    TPasswordCost FPasswordCost;
 };

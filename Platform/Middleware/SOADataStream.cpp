@@ -14,6 +14,8 @@ namespace {
 
 constexpr char DataMagic[4] = {'K', 'D', 'S', 1};
 constexpr char ChangeMagic[4] = {'K', 'C', 'S', 1};
+// The same with the save's request ID after the magic.
+constexpr char ChangeMagicWithID[4] = {'K', 'C', 'S', 2};
 constexpr int64_t MsPerDay = 86400000;
 
 // How a field's values travel.
@@ -777,7 +779,12 @@ void TSOAStreamTable::LoadRows(TSOADataStreamReader &reader)
 QByteArray SOAEncodeChanges(const TSOAChangeSet &changes)
 {
     TSOAWriter w(1024);
-    w.WriteRaw(ChangeMagic, 4);
+    if (changes.RequestID.isEmpty()) {
+        w.WriteRaw(ChangeMagic, 4);
+    } else {
+        w.WriteRaw(ChangeMagicWithID, 4);
+        w.WriteString(changes.RequestID);
+    }
     w.WriteString(changes.TableName);
     w.WriteString(changes.KeyFields);
     WriteFieldInfos(w, changes.Fields);
@@ -810,9 +817,10 @@ QByteArray SOAEncodeChanges(const TSOAChangeSet &changes)
     return w.Take();
 }
 
-QByteArray SOAEncodeChanges(const TMemTable *table)
+QByteArray SOAEncodeChanges(const TMemTable *table, const QString &requestID)
 {
     TSOAChangeSet set;
+    set.RequestID = requestID;
     set.TableName = table->TableName;
     set.KeyFields = table->KeyFields;
     set.Fields = SOAFieldInfos(table, table->KeyFields);
@@ -828,12 +836,28 @@ QByteArray SOAEncodeChanges(const TMemTable *table)
     return SOAEncodeChanges(set);
 }
 
+QString SOAChangesRequestID(const QByteArray &bytes)
+{
+    if (bytes.size() < 4 || std::memcmp(bytes.constData(), ChangeMagicWithID, 4) != 0)
+        return QString();
+    try {
+        TSOAReader r(bytes);
+        r.Skip(4);
+        return r.ReadString();
+    } catch (const ESOAStreamError &) {
+        return QString();
+    }
+}
+
 TSOAChangeSet SOADecodeChanges(const QByteArray &bytes)
 {
     TSOAChangeSet set;
     try {
         TSOAReader r(bytes);
-        if (std::memcmp(r.Skip(4), ChangeMagic, 4) != 0)
+        const char *magic = r.Skip(4);
+        if (std::memcmp(magic, ChangeMagicWithID, 4) == 0)
+            set.RequestID = r.ReadString();
+        else if (std::memcmp(magic, ChangeMagic, 4) != 0)
             throw ESOAStreamError("not a change stream");
         set.TableName = r.ReadString();
         set.KeyFields = r.ReadString();

@@ -7,9 +7,9 @@
 // date-times as milliseconds from 1899-12-30, floats as IEEE doubles, text as
 // UTF-8, blobs as bytes.
 //
-// Change stream: "KCS", the table names and key fields, the field definitions,
-// then the inserted, modified (with original values) and deleted rows of a
-// table's change log.
+// Change stream: "KCS" (version 2 followed by the save's request ID), the
+// table names and key fields, the field definitions, then the inserted,
+// modified (with original values) and deleted rows of a table's change log.
 #pragma once
 
 #include "MemTable.h"
@@ -136,6 +136,9 @@ struct TSOAChange
 
 struct TSOAChangeSet
 {
+    // Names one save: a resend of the same save carries the same ID, so the
+    // server applies it once and answers the resend with the first reply.
+    QString RequestID;
     QString TableName;
     QString KeyFields;
     QList<TSOAFieldInfo> Fields;
@@ -143,7 +146,9 @@ struct TSOAChangeSet
 };
 
 // The change log of a table with its TableName and KeyFields.
-QByteArray SOAEncodeChanges(const TMemTable *table);
+QByteArray SOAEncodeChanges(const TMemTable *table, const QString &requestID = QString());
 QByteArray SOAEncodeChanges(const TSOAChangeSet &changes);
+// The request ID of a change stream without decoding the rest; empty when it has none.
+QString SOAChangesRequestID(const QByteArray &bytes);
 // Raises ESOAError for a malformed stream.
 TSOAChangeSet SOADecodeChanges(const QByteArray &bytes);

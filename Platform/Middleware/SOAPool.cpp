@@ -1,6 +1,7 @@
 #include "SOAPool.h"
 
 #include "SOABinary.h"
+#include "SOADataStream.h"
 #include "SOALink.h"
 
 #include <QDateTime>
@@ -106,9 +107,18 @@ std::unique_ptr<TSOALink> TSOAConnectionPool::Take(bool &reused)
     {
         std::lock_guard g(FLock);
         Collect(QDateTime::currentMSecsSinceEpoch());
-        if (!FIdle.empty()) {
+        while (!FIdle.empty()) {
             link = std::move(FIdle.back());
             FIdle.pop_back();
+            // A connection the server has closed meanwhile (or that holds
+            // bytes nobody asked for) is dropped before a request goes out
+            // on it.
+            try {
+                if (link->Socket().WaitReadable(0))
+                    continue;
+            } catch (const ESOATransportError &) {
+                continue;
+            }
             reused = true;
             return link;
         }
@@ -129,25 +139,44 @@ void TSOAConnectionPool::Give(std::unique_ptr<TSOALink> link, unsigned generatio
     FIdle.push_back(std::move(link));
 }
 
+bool TSOAConnectionPool::SafeToRepeat(const TSOARequest &request)
+{
+    // Queries only read. A save that carries a request ID is applied once
+    // however often it arrives. A call may write, and nothing tells the
+    // server it has seen it already.
+    if (request.Kind == TSOARequest::rkQuery)
+        return true;
+    return request.Kind == TSOARequest::rkResolve && !SOAChangesRequestID(request.Changes).isEmpty();
+}
+
 TSOAReply TSOAConnectionPool::Call(const TSOARequest &request)
 {
     const QByteArray payload = request.Encode();
+    const bool repeatable = SafeToRepeat(request);
     unsigned generation;
     {
         std::lock_guard g(FLock);
         generation = FGeneration;
     }
+    // A request that is safe to repeat gets one more try on a new connection
+    // after any failure: its reply may have been lost after the server acted.
+    int freshRetries = repeatable ? 1 : 0;
     for (;;) {
         bool reused = false;
         std::unique_ptr<TSOALink> link = Take(reused);
         QByteArray answer;
+        bool sent = false;
         try {
             link->Send(payload);
+            sent = true;
             answer = link->Receive();
         } catch (const ESOATransportError &) {
-            // An idle connection the server has dropped since: try once more on
-            // a new one. A new connection that fails reports the failure.
-            if (reused)
+            // An idle connection the server has dropped since: a frame that
+            // did not go out whole never reached a handler, so it goes again
+            // on a new connection. Once sent, only a repeatable request does.
+            if (reused && (!sent || repeatable))
+                continue;
+            if (freshRetries-- > 0)
                 continue;
             throw;
         }

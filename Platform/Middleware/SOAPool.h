@@ -48,8 +48,11 @@ public:
     bool Active() const;
 
     // One request. A transport failure raises ESOATransportError; a server
-    // error comes back as a reply with Ok false.
+    // error comes back as a reply with Ok false. A request whose reply is
+    // lost goes again only when SafeToRepeat says so.
     TSOAReply Call(const TSOARequest &request);
+    // Queries, and saves that carry a request ID.
+    static bool SafeToRepeat(const TSOARequest &request);
 
     int IdleCount() const;
 

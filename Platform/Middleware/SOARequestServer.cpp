@@ -3,6 +3,10 @@
 #include "SOABinary.h"
 #include "SOAConnectionHost.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 struct TSOARequestServer::TConnection : TSOAConnectionHost::TConnection
 {
 };
@@ -17,6 +21,12 @@ struct TSOARequestServer::TState
     {
     }
     TSOAConnectionHost Host;
+    // Requests being handled, and whether the server is going down: Stop
+    // waits for the first to finish before it closes any connection.
+    std::mutex BusyLock;
+    std::condition_variable Idle;
+    int Busy = 0;
+    bool Stopping = false;
 };
 
 TSOARequestServer::TSOARequestServer() : D(std::make_unique<TState>(this)) {}
@@ -43,11 +53,22 @@ int TSOARequestServer::ConnectionCount() const
 
 void TSOARequestServer::Start(const QString &host, int port)
 {
+    {
+        std::lock_guard g(D->BusyLock);
+        D->Stopping = false;
+    }
     D->Host.Start(host, port, Settings);
 }
 
 void TSOARequestServer::Stop()
 {
+    {
+        std::unique_lock g(D->BusyLock);
+        D->Stopping = true;
+        // A handler that runs on a database gets there in time; one that
+        // never comes back is not waited for beyond this.
+        D->Idle.wait_for(g, std::chrono::seconds(30), [this] { return D->Busy == 0; });
+    }
     D->Host.Stop();
 }
 
@@ -66,6 +87,22 @@ void TSOARequestServer::Serve(std::shared_ptr<TConnection> c)
         if (s.IdleTimeout > 0 && !c->Link->Socket().WaitReadable(s.IdleTimeout))
             return;
         const QByteArray frame = c->Link->Receive();
+        {
+            std::lock_guard g(D->BusyLock);
+            if (D->Stopping)
+                return; // nothing new starts once the server is going down
+            ++D->Busy;
+        }
+        struct TDone
+        {
+            TState *S;
+            ~TDone()
+            {
+                std::lock_guard g(S->BusyLock);
+                --S->Busy;
+                S->Idle.notify_all();
+            }
+        } done{D.get()};
         TSOAReply reply;
         try {
             const TSOARequest request = TSOARequest::Decode(frame);

@@ -27,8 +27,8 @@ public:
     std::function<bool(const QString &token)> SessionAlive;
 
     void Start(const QString &host, int port);
-    // Closes the listener and every connection; a call in progress loses its
-    // connection at once, its handler finishes before Stop returns.
+    // Takes no new request, lets the requests being handled finish and send
+    // their replies, then closes the listener and every connection.
     void Stop();
     int Port() const;
     bool Running() const;

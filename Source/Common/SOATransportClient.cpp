@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QMetaObject>
+#include <QUuid>
 
 // ---------------------------------------------------------------- registry
 
@@ -298,6 +299,7 @@ void TSOACustomTransportClient::Forget(QObject *AObject)
     std::lock_guard g(FDataLock);
     FOwned.erase(AObject);
     FQueries.remove(AObject);
+    FPendingSaves.remove(AObject);
     for (TDataSet *&slot : FThreadDatasets)
         if (static_cast<QObject *>(slot) == AObject)
             slot = nullptr;
@@ -511,9 +513,14 @@ void TSOACustomTransportClient::ApplyChange(const QString &dsName, TDataSet *ds)
         r.Location = FUserAddr;
         const QString args = QueryArgs(q);
         r.CallData = args.isEmpty() ? QVariant() : QVariant(args);
-        r.Changes = SOAEncodeChanges(q);
+        const QByteArray changes = SOAEncodeChanges(q);
+        r.Changes = SOAEncodeChanges(q, SaveRequestID(q, changes));
         try {
             DoCall(c, r);
+            {
+                std::lock_guard g(FDataLock);
+                FPendingSaves.remove(q);
+            }
             q->MergeChangeLog();
             return;
         } catch (const ESOAError &e) {
@@ -528,6 +535,18 @@ void TSOACustomTransportClient::ApplyChange(const QString &dsName, TDataSet *ds)
             throw EAbort(e.Message());
         }
     }
+}
+
+QString TSOACustomTransportClient::SaveRequestID(const QObject *AQuery, const QByteArray &AChanges)
+{
+    std::lock_guard g(FDataLock);
+    TPendingSave &pending = FPendingSaves[AQuery];
+    // Changes edited since the last attempt are another save.
+    if (pending.RequestID.isEmpty() || pending.Changes != AChanges) {
+        pending.Changes = AChanges;
+        pending.RequestID = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    }
+    return pending.RequestID;
 }
 
 void TSOACustomTransportClient::QueryResolveError(TSOAClientQuery *AQuery, const QString &AMessage, bool &Retry)

@@ -221,6 +221,15 @@ private:
     std::set<const QObject *> FOwned;
     std::vector<TDataSet *> FThreadDatasets;
     QHash<const QObject *, QString> FQueries;
+    // The save of a query that has not been answered yet: the same changes
+    // go again under the same request ID, so the server applies them once.
+    struct TPendingSave
+    {
+        QByteArray Changes; // the change stream without its ID
+        QString RequestID;
+    };
+    QHash<const QObject *, TPendingSave> FPendingSaves;
+    QString SaveRequestID(const QObject *AQuery, const QByteArray &AChanges);
 
     mutable std::mutex FSubjectLock;
     QMap<QString, int> FIncomingMessages;

@@ -60,6 +60,8 @@ protected:
         Server.Exec(QStringLiteral("INSERT INTO TBL_TEST VALUES (1, 'one', 1.5), (2, 'two', 2.25), (3, 'three', 0)"));
         Server.RegisterTableFunction(QStringLiteral("SERVICE_TEST"), QStringLiteral("TestRows"),
                                      QStringLiteral("TBL_TEST"), QStringLiteral("ID"));
+        // Saved by a screen the fixture's administrator has every right on.
+        Server.SetTableModules(QStringLiteral("TBL_TEST"), {30020});
         // Echoes what arrived: the value is the first argument, the stream
         // lists each parameter with whether it came as null.
         Server.RegisterFunction(QStringLiteral("SERVICE_TEST"), QStringLiteral("Echo"),
@@ -355,12 +357,14 @@ TEST_F(TransportTest, ServerKilledMidCallThenBackReconnectsOnDemand)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     Server.Stop();
     caller.join();
+    EXPECT_EQ(code, 1000); // the call running at the stop is answered before the server goes
+
+    code = ErrorCodeOf([&] { c->CallFunc(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("ServerVersion"), {}); },
+                       &message);
     EXPECT_EQ(code, 0); // an error, and not a lost session
     EXPECT_FALSE(message.isEmpty());
     EXPECT_FALSE(message.startsWith(QLatin1String("exception"), Qt::CaseInsensitive));
     EXPECT_FALSE(c->MainConnection()->Active());
-
-    EXPECT_NE(ErrorCodeOf([&] { c->CallFunc(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("ServerVersion"), {}); }), 1000);
     Server.Start(QStringLiteral(":memory:"), port);
     EXPECT_EQ(c->CallFunc(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("ServerVersion"), {}).toString(),
               TKalmoraServer::Version);

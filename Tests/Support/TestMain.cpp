@@ -11,6 +11,10 @@ int main(int argc, char **argv)
         qputenv("TZ", ":/etc/localtime");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Development servers started by tests hash passwords at a cheap cost:
+    // hundreds of sign-ins at the real cost would take minutes.
+    if (qEnvironmentVariableIsEmpty("KALMORA_SERVER_PASSWORD_COST"))
+        qputenv("KALMORA_SERVER_PASSWORD_COST", "low");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -67,8 +67,12 @@ protected:
     {
         Server.Start(QStringLiteral(":memory:"), 0);
         Office = Server.AddLocation(QStringLiteral("Clinic A"), QStringLiteral("A"));
-        Server.AddUser(QStringLiteral("ann"), QStringLiteral("ann-pw1!"), QStringLiteral("Ann Admin"), Office);
+        const int ann =
+            Server.AddUser(QStringLiteral("ann"), QStringLiteral("ann-pw1!"), QStringLiteral("Ann Admin"), Office);
         Server.AddUser(QStringLiteral("bea"), QStringLiteral("bea-pw1!"), QStringLiteral("Bea Billing"), Office);
+        // The zone, salutation and race lists' rights: Ann saves all three.
+        for (int module : {11310, 11170, 11610})
+            Server.SetPrivilege(ann, Office, module, 0x8000 | 1 | 2 | 4);
         Res = std::make_unique<TLinkedTransportResources>(Server.Port());
         ASSERT_EQ(KalmoraCustomResources, Res.get());
         ASSERT_GT(Res->SignIn(QStringLiteral("ann"), QStringLiteral("ann-pw1!"), Office), 0);

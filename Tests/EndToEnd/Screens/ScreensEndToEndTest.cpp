@@ -31,6 +31,8 @@ protected:
                                         Office);
         for (int id : {TSalutationListModule::ID(), TSalutationDetailModule::ID()})
             Server.SetPrivilege(user, Office, id, 0x8000 | 1 | 2 | 4);
+        // The sample screens own the table here.
+        Server.SetTableModules(QStringLiteral("SALUTATION"), {TSalutationListModule::ID(), TSalutationDetailModule::ID()});
         int id = 1;
         for (const char *s : {"Mr.", "Mrs.", "Ms.", "Dr."})
             Server.Exec(QStringLiteral("INSERT INTO SALUTATION (ID, DESCRIPTION) VALUES (?, ?)"),

@@ -52,6 +52,9 @@ protected:
         Server.Start(QStringLiteral(":memory:"), 0);
         Office = Server.AddLocation(QStringLiteral("Clinic A"), QStringLiteral("A"));
         User = Server.AddUser(QStringLiteral("ann"), QStringLiteral("ann-pw1!"), QStringLiteral("Ann Admin"), Office);
+        // The practice's settings are saved with the settings dialogs' rights.
+        for (int module : {40040, 40140, 40170})
+            Server.SetPrivilege(User, Office, module, 0x8000 | 1 | 2 | 4);
         Res = std::make_unique<TLinkedResources>(Server.Port());
         ASSERT_GT(Res->SignIn(QStringLiteral("ann"), QStringLiteral("ann-pw1!"), Office), 0);
     }

@@ -239,4 +239,15 @@ TEST(SOAChangeStream, CarriesInsertedModifiedWithOriginalsAndDeletedRows)
     QByteArray bad = SOAEncodeChanges(&t);
     bad.chop(2);
     EXPECT_THROW(SOADecodeChanges(bad), ESOAError);
+
+    // A save's request ID travels ahead of the rest and is read without it;
+    // a stream without one reads as before.
+    const QByteArray named = SOAEncodeChanges(&t, QStringLiteral("save-7"));
+    EXPECT_EQ(SOAChangesRequestID(named), QStringLiteral("save-7"));
+    const TSOAChangeSet again = SOADecodeChanges(named);
+    EXPECT_EQ(again.RequestID, QStringLiteral("save-7"));
+    EXPECT_EQ(again.Changes.size(), 3u);
+    EXPECT_TRUE(SOAChangesRequestID(SOAEncodeChanges(&t)).isEmpty());
+    EXPECT_TRUE(SOADecodeChanges(SOAEncodeChanges(&t)).RequestID.isEmpty());
+    EXPECT_TRUE(SOAChangesRequestID(named.left(6)).isEmpty());
 }

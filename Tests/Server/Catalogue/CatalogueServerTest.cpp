@@ -5,6 +5,7 @@
 
 #include "KalmoraServerDB.h"
 #include "Catalogue/KalmoraServices.h"
+#include "Catalogue/KalmoraTableRights.h"
 
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -32,6 +33,9 @@ protected:
     {
         InstallKalmoraServiceRegistry();
         ServerTest::SetUp();
+        // The administrator may write every table a screen owns.
+        for (int module : KalmoraTableOwnerModules())
+            Server.SetPrivilege(Admin, Office, module, 0x8000 | 1 | 2 | 4);
         Server.Exec(QStringLiteral("INSERT INTO BODYPART (ID, CODE, DESCRIPTION) VALUES (1, 'KN', 'Knee'), "
                                    "(2, 'SH', 'Shoulder'), (3, 'HP', 'Hip')"));
     }

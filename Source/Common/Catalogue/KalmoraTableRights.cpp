@@ -1,0 +1,189 @@
+#include "KalmoraTableRights.h"
+
+#include <QHash>
+#include <initializer_list>
+
+namespace KalmoraTableRightsLocal {
+
+struct TKalmoraTableOwner
+{
+    const char *Table;
+    std::initializer_list<int> Modules;
+};
+
+// Module IDs named once, so that a family of tables reads alike.
+constexpr int ClientRecord = 10011;
+constexpr int ClientAccount = 10012;
+constexpr int PayorRecord = 10021;
+constexpr int DoctorRecord = 10041;
+constexpr int OtherContactRecord = 10051;
+constexpr int Reminders = 10060;
+constexpr int Notes = 10080;
+constexpr int ProviderRecord = 11151;
+constexpr int FeeList = 11060;
+constexpr int FeeRecord = 11061;
+constexpr int RecurringCharges = 10200;
+constexpr int AccountingSettings = 40010;
+constexpr int CustomNotes = 40040;
+constexpr int OtherSettings = 40140;
+constexpr int InvoiceSettings = 40170;
+constexpr int ClientPortalSettings = 40190;
+
+// Grouped by the screen family that saves them. A table several screens
+// save lists each of them.
+const TKalmoraTableOwner Owners[] = {
+    // security
+    {"KALMORA_USERS", {KalmoraUserDetailModuleID}},
+    {"KALMORA_ROLES", {KalmoraRoleDetailModuleID}},
+    {"KALMORA_PRIVILEGES", {KalmoraRoleDetailModuleID, KalmoraUserDetailModuleID}},
+    {"SECURITY_ACTIONS", {KalmoraRoleDetailModuleID}},
+
+    // settings: the practice's row is saved by every settings dialog
+    {"KALMORA", {OtherSettings, AccountingSettings, CustomNotes, InvoiceSettings, ClientPortalSettings}},
+    {"KALMORA_WEB", {OtherSettings, ClientPortalSettings}},
+    {"USER_SETTINGS", {OtherSettings, CustomNotes}},
+    {"PHYSIOTEC", {OtherSettings}},
+    {"LOCATION", {OtherSettings}}, // the offices' connector settings
+    {"FEE_XCODE", {InvoiceSettings}},
+    {"INVOICE_SETTING", {InvoiceSettings, AccountingSettings}},
+    {"USER_INVOICESETTING", {InvoiceSettings, AccountingSettings}},
+    {"INVOICE_FORMAT", {InvoiceSettings, AccountingSettings}},
+    {"FACILITY_SETTING", {OtherSettings}},
+    {"WEB_COLORS", {ClientPortalSettings}},
+    {"WEB_POLICY", {ClientPortalSettings}},
+    {"WEB_PROVIDERTYPE", {ClientPortalSettings}},
+    {"FEE_WEBORDERS", {ClientPortalSettings}},
+    {"LOCATION_WEBORDERS", {ClientPortalSettings}},
+
+    // contacts: one table holds clients, payors, doctors, providers and others
+    {"CONTACT", {ClientRecord, PayorRecord, DoctorRecord, OtherContactRecord, ProviderRecord}},
+    {"CLIENT", {ClientRecord}},
+    {"CLIENT_CONTACT", {ClientRecord}},
+    {"CLIENT_GUARDIAN", {ClientRecord}},
+    {"CONTACT_LOG", {ClientRecord}},
+    {"CONTACT_NOTES", {ClientRecord}},
+    {"PAYOR", {PayorRecord}},
+    {"PAYOR_ERAGROUP", {PayorRecord}},
+    {"PAYOR_GROUPNUMBER", {PayorRecord}},
+    {"PAYOR_RATE", {PayorRecord}},
+    {"PAYOR_XCODE", {PayorRecord}},
+    {"DOCTOR", {DoctorRecord}},
+    {"DOCTOR_BILLINGNO", {DoctorRecord}},
+    {"PROVIDER", {ProviderRecord}},
+    {"PROVIDER_BILLINGNO", {ProviderRecord}},
+    {"PROVIDER_TIMESHEETSTATUS", {ProviderRecord}},
+    {"PROVIDER_XCODE", {ProviderRecord}},
+
+    // the client record's incidents and their parts
+    {"INCIDENT", {ClientRecord}},
+    {"INCIDENT_BILLINGRULE", {ClientRecord}},
+    {"INCIDENT_DIAGNOSIS", {ClientRecord}},
+    {"INCIDENT_GOAL", {ClientRecord}},
+    {"INCIDENT_GOAL_HEADER", {ClientRecord}},
+    {"INCIDENT_MEASURE", {ClientRecord}},
+    {"INCIDENT_POLICYCLAIM", {ClientRecord}},
+    {"INCIDENT_PROVIDER", {ClientRecord}},
+    {"INCIDENT_PROVIDERTYPE", {ClientRecord}},
+    {"INCIDENT_SATISFACTION", {ClientRecord}},
+    {"INCIDENT_TASK", {ClientRecord}},
+    {"INCIDENT_TEST", {ClientRecord}},
+    {"INCIDENT_TEST_HEADER", {ClientRecord}},
+    {"TREATMENTPLAN_DAY", {ClientRecord}},
+
+    // notes and documents
+    {"PROGRESS_NOTE", {Notes}},
+    {"PROGRESSNOTE_SERVICE", {Notes}},
+    {"PARAGRAPH_FEE", {Notes}},
+    {"DOCUMENT", {Notes, ClientRecord}},
+    {"DOCUMENT_DERMATOMES", {Notes, ClientRecord}},
+    {"DOCUMENT_FUNCTIONALTEST", {Notes, ClientRecord}},
+    {"DOCUMENT_GOALS", {Notes, ClientRecord}},
+    {"DOCUMENT_MYOTOMES", {Notes, ClientRecord}},
+    {"DOCUMENT_PALPATION", {Notes, ClientRecord}},
+    {"DOCUMENT_POSTURE", {Notes, ClientRecord}},
+    {"DOCUMENT_ROM", {Notes, ClientRecord}},
+    {"DOCUMENT_SECTIONS", {Notes, ClientRecord}},
+    {"DOCUMENT_SERVICE", {Notes, ClientRecord}},
+    {"DOCUMENT_SPECIALTEST", {Notes, ClientRecord}},
+    {"DOCUMENT_STRENGTH", {Notes, ClientRecord}},
+    {"DISCHARGE_SUMMARY", {Notes, ClientRecord}},
+    {"INIT_EVALUATION", {Notes, ClientRecord}},
+    {"RE_EVALUATION", {Notes, ClientRecord}},
+    {"CERVICAL_EVALUATION", {Notes, ClientRecord}},
+    {"LUMBAR_EVALUATION", {Notes, ClientRecord}},
+    {"DAILY_ACTIVITIES", {Notes, ClientRecord}},
+
+    // reminders
+    {"REMINDER", {Reminders}},
+    {"USER_REMINDERS", {Reminders}},
+
+    // fees and charges
+    {"FEE", {FeeRecord, FeeList}},
+    {"FEE_INVENTORY", {FeeRecord, FeeList}},
+    {"FEE_PACKAGE", {FeeRecord, FeeList}},
+    {"FEE_PROVIDERTYPE", {FeeRecord, FeeList}},
+    {"FEE_TAX", {FeeRecord, FeeList}},
+    {"RECURRING_CHARGE", {RecurringCharges}},
+    {"SERVICE_TRANSACTION", {ClientAccount}},
+
+    // the housekeeping lists, each saved by its own list screen
+    {"BODYPART", {11010}},
+    {"DIAGNOSIS", {11020}},
+    {"DIAGNOSIS_XCODE", {11021}},
+    {"INJURY", {11040}},
+    {"DIVISION", {11130}},
+    {"DIVISION_REQUIREDFIELDS", {11130}},
+    {"CONTACT_CATEGORY", {11120}},
+    {"DISCHARGE_CATEGORY", {11030}},
+    {"SERVICE_LOCATION", {11110}},
+    {"COLLECTION_STATUS", {11050}},
+    {"MODIFIER", {11090}},
+    {"FEE_TYPE", {11070}},
+    {"SALUTATION", {11170}},
+    {"COMMENT_CATEGORY", {11180}},
+    {"DISTRICT", {11230}},
+    {"GOAL", {11240}},
+    {"FUNCTIONALITY_LEVEL", {11220}},
+    {"SATISFACTION", {11250}},
+    {"TASK", {11260}},
+    {"NETWORK", {11280}},
+    {"DOCUMENT_TYPE", {11290}},
+    {"HOLIDAYS", {11300}},
+    {"CCI", {11400}},
+    {"WAITINGLIST_TYPE", {10092}},
+    {"INVENTORY_ADJUSTMENTTYPE", {10900}},
+    {"RACE", {11610}},
+    {"ICD9_ICD10", {11022}},
+    {"ZONE", {11310}},
+    {"APPOINTMENT_REASON", {12400}},
+    {"INCIDENT_DESCRIPTIONS", {11320}},
+    {"PROVIDER_TYPE", {12200, FeeRecord}},
+};
+
+const QHash<QString, QList<int>> &OwnerIndex()
+{
+    static const QHash<QString, QList<int>> index = [] {
+        QHash<QString, QList<int>> h;
+        for (const TKalmoraTableOwner &o : Owners)
+            h.insert(QString::fromLatin1(o.Table), QList<int>(o.Modules.begin(), o.Modules.end()));
+        return h;
+    }();
+    return index;
+}
+
+} // namespace KalmoraTableRightsLocal
+
+QList<int> KalmoraTableModules(const QString &ATable)
+{
+    return KalmoraTableRightsLocal::OwnerIndex().value(ATable.trimmed().toUpper());
+}
+
+QList<int> KalmoraTableOwnerModules()
+{
+    QList<int> all;
+    for (const KalmoraTableRightsLocal::TKalmoraTableOwner &o : KalmoraTableRightsLocal::Owners)
+        for (int m : o.Modules)
+            if (!all.contains(m))
+                all << m;
+    return all;
+}

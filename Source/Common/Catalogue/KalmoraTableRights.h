@@ -1,0 +1,21 @@
+// Which screen owns the rows of each server table: the module IDs whose add,
+// edit and delete rights allow a save, an update, an archive or a delete of
+// the table's records. The server checks every write against this map; a
+// table that is not in it (and that no server area registers) cannot be
+// written at all, so a new screen that saves a table lists it here.
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// The module IDs that own the table (any case), empty when none does. A
+// caller with the right on any one of them may write.
+QList<int> KalmoraTableModules(const QString &ATable);
+
+// Every module that owns a table (an administrator holds them all).
+QList<int> KalmoraTableOwnerModules();
+
+// The security screens' module IDs: users, roles and privileges are written
+// only with their rights.
+constexpr int KalmoraUserDetailModuleID = 11191;
+constexpr int KalmoraRoleDetailModuleID = 11201;

@@ -1,0 +1,575 @@
+// The server under a hostile caller and a flaky network: no request without
+// a session, no write without the rights of the screen that owns the table,
+// saves applied exactly once however often they arrive, a stop that lets a
+// running save finish, sessions that end when idle, and password hashes.
+#include "ServerFixture.h"
+
+#include "Catalogue/KalmoraServices.h"
+#include "SOADataStream.h"
+#include "SOAPool.h"
+#include "SOASocket.h"
+
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/evp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+namespace SaveGuardTestLocal {
+
+const QString Security = QStringLiteral("SERVICE_SECURITY");
+const QString Housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
+
+// A loopback relay between a client and the server that can drop a reply:
+// once armed, the first bytes the server sends back close both sides
+// instead, so the server has received and answered the request but the
+// client never hears of it.
+class TCuttingProxy
+{
+public:
+    explicit TCuttingProxy(int ATargetPort) : FTarget(ATargetPort)
+    {
+        FListen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(FListen, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        ::listen(FListen, 16);
+        socklen_t len = sizeof a;
+        ::getsockname(FListen, reinterpret_cast<sockaddr *>(&a), &len);
+        FPort = ntohs(a.sin_port);
+        FAccept = std::thread([this] { AcceptLoop(); });
+    }
+    ~TCuttingProxy()
+    {
+        FStop = true;
+        ::shutdown(FListen, SHUT_RDWR);
+        ::close(FListen);
+        FAccept.join();
+        for (std::thread &t : FPipes)
+            t.join();
+    }
+    int Port() const { return FPort; }
+    std::atomic<int> CutReplies{0}; // replies still to drop
+    std::atomic<int> Cuts{0};       // replies dropped so far
+
+private:
+    void AcceptLoop()
+    {
+        for (;;) {
+            const int client = ::accept(FListen, nullptr, nullptr);
+            if (client < 0 || FStop) {
+                if (client >= 0)
+                    ::close(client);
+                return;
+            }
+            const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            a.sin_port = htons(uint16_t(FTarget));
+            if (::connect(server, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+                ::close(client);
+                ::close(server);
+                continue;
+            }
+            FPipes.emplace_back([this, client, server] { Pipe(client, server); });
+        }
+    }
+    void Pipe(int AClient, int AServer)
+    {
+        char buffer[65536];
+        pollfd fds[2] = {{AClient, POLLIN, 0}, {AServer, POLLIN, 0}};
+        while (!FStop) {
+            if (::poll(fds, 2, 100) <= 0)
+                continue;
+            if (fds[0].revents) {
+                const ssize_t n = ::recv(AClient, buffer, sizeof buffer, 0);
+                if (n <= 0 || ::send(AServer, buffer, size_t(n), MSG_NOSIGNAL) != n)
+                    break;
+            }
+            if (fds[1].revents) {
+                const ssize_t n = ::recv(AServer, buffer, sizeof buffer, 0);
+                if (n <= 0)
+                    break;
+                int armed = CutReplies.load();
+                if (armed > 0 && CutReplies.compare_exchange_strong(armed, armed - 1)) {
+                    ++Cuts;
+                    break;
+                }
+                if (::send(AClient, buffer, size_t(n), MSG_NOSIGNAL) != n)
+                    break;
+            }
+        }
+        ::close(AClient);
+        ::close(AServer);
+    }
+
+    int FTarget;
+    int FListen = -1;
+    int FPort = 0;
+    std::atomic<bool> FStop{false};
+    std::thread FAccept;
+    std::vector<std::thread> FPipes;
+};
+
+TSOAReply Send(int APort, const TSOARequest &ARequest)
+{
+    TSOAConnectionPool pool;
+    TSOAPoolSettings s = pool.Settings();
+    s.Port = APort;
+    s.Retries = 1;
+    pool.SetSettings(s);
+    pool.Activate();
+    return pool.Call(ARequest);
+}
+
+TSOARequest Call(const QString &AService, const QString &AFunc, const QVariantList &AArgs, const QString &AToken = {})
+{
+    TSOARequest r;
+    r.Service = AService;
+    r.Func = AFunc;
+    r.Token = AToken;
+    r.Args = AArgs;
+    return r;
+}
+
+// The token of a raw sign-in, empty when refused.
+QString SignIn(int APort, const QString &AUser, const QString &APassword)
+{
+    const TSOAReply r = Send(APort, Call(Security, QStringLiteral("Login"),
+                                         {AUser, APassword, QStringLiteral("127.0.0.1"), 0, QDateTime::currentDateTime(), 2}));
+    return r.NewToken;
+}
+
+// A save of rows of one table through a function, as the client sends it.
+TSOARequest Save(const QString &AService, const QString &AFunc, const QString &AToken, const TSOAChangeSet &ASet)
+{
+    TSOARequest r;
+    r.Kind = TSOARequest::rkResolve;
+    r.Service = AService;
+    r.Func = AFunc;
+    r.Token = AToken;
+    r.Changes = SOAEncodeChanges(ASet);
+    return r;
+}
+
+TSOAChangeSet PrivilegeRow(int ARoleID, int ALocationID, int AActionID)
+{
+    TSOAChangeSet set;
+    set.TableName = QStringLiteral("KALMORA_PRIVILEGES");
+    set.KeyFields = QStringLiteral("USER_ID;LOCATION_ID;ACTION_ID");
+    for (const char *f : {"USER_ID", "LOCATION_ID", "ACTION_ID"})
+        set.Fields.append({QString::fromLatin1(f), ftInteger, 0, QStringLiteral("KALMORA_PRIVILEGES.") + f, false, false});
+    for (const char *f : {"ACCESS_PRIVILEGE", "ADD_PRIVILEGE", "EDIT_PRIVILEGE", "DELETE_PRIVILEGE", "PRIVILEGE_TYPE"})
+        set.Fields.append({QString::fromLatin1(f), ftString, 1, QStringLiteral("KALMORA_PRIVILEGES.") + f, false, false});
+    TSOAChange c;
+    c.Kind = usInserted;
+    c.Values = {ARoleID, ALocationID, AActionID, QStringLiteral("Y"), QStringLiteral("Y"), QStringLiteral("Y"),
+                QStringLiteral("Y"), QStringLiteral("R")};
+    set.Changes.push_back(c);
+    return set;
+}
+
+TSOAChangeSet BodyPartRows(int AFirstID, int ACount, const QString &ARequestID = {})
+{
+    TSOAChangeSet set;
+    set.RequestID = ARequestID;
+    set.TableName = QStringLiteral("BODYPART");
+    set.KeyFields = QStringLiteral("ID");
+    set.Fields = {{QStringLiteral("ID"), ftInteger, 0, QStringLiteral("BODYPART.ID"), true, false},
+                  {QStringLiteral("CODE"), ftString, 16, QStringLiteral("BODYPART.CODE"), false, false}};
+    for (int i = 0; i < ACount; ++i) {
+        TSOAChange c;
+        c.Kind = usInserted;
+        c.Values = {AFirstID + i, QStringLiteral("B%1").arg(AFirstID + i)};
+        set.Changes.push_back(c);
+    }
+    return set;
+}
+
+
+// ---------------------------------------------------------------- sessions and rights (demo data)
+
+class DemoRightsTest : public ::testing::Test
+{
+protected:
+    TKalmoraServer Server;
+    QString Admin, FrontDesk;
+    int FrontDeskRole = 0;
+
+    void SetUp() override
+    {
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        Admin = SignIn(Server.Port(), QStringLiteral("admin"), QStringLiteral("admin"));
+        FrontDesk = SignIn(Server.Port(), QStringLiteral("maria"), QStringLiteral("Maria#2026"));
+        ASSERT_FALSE(Admin.isEmpty());
+        ASSERT_FALSE(FrontDesk.isEmpty());
+        FrontDeskRole = Server.Scalar(QStringLiteral("SELECT ROLE_ID FROM KALMORA_USERS WHERE NAME = 'maria'")).toInt();
+        ASSERT_GT(FrontDeskRole, 0);
+    }
+    int Privileges(int AActionID)
+    {
+        return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM KALMORA_PRIVILEGES WHERE USER_ID = ? AND ACTION_ID = ?"),
+                             {FrontDeskRole, AActionID})
+            .toInt();
+    }
+};
+
+TEST_F(DemoRightsTest, ChangeStreamWithoutSessionOrNamingASignInFunctionIsRefused)
+{
+    const struct
+    {
+        const char *Func;
+        const char *Token;
+    } cases[] = {{"DATA_PERMISSIONS", ""}, {"Login", ""}, {"ServerVersion", ""}, {"Login", "forged-token"}};
+    for (const auto &k : cases) {
+        const TSOAReply r = Send(Server.Port(), Save(Security, QString::fromLatin1(k.Func), QString::fromLatin1(k.Token),
+                                                     PrivilegeRow(FrontDeskRole, 1, 11201)));
+        EXPECT_FALSE(r.Ok) << k.Func;
+        EXPECT_EQ(r.ErrorCode, ESOAError::SessionGoneCode) << k.Func;
+    }
+    // A query naming a sign-in function is no sign-in either.
+    TSOARequest q = Call(Security, QStringLiteral("Login"), {});
+    q.Kind = TSOARequest::rkQuery;
+    EXPECT_EQ(Send(Server.Port(), q).ErrorCode, ESOAError::SessionGoneCode);
+    EXPECT_EQ(Privileges(11201), 0);
+    // A plain sign-in call still needs none.
+    EXPECT_TRUE(Send(Server.Port(), Call(Security, QStringLiteral("ServerVersion"), {})).Ok);
+}
+
+TEST_F(DemoRightsTest, FrontDeskCannotWriteSecurityRowsOrPasswordsAdministratorCan)
+{
+    const int adminID = Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'")).toInt();
+    const QByteArray adminHash =
+        Server.Scalar(QStringLiteral("SELECT PW_HASH FROM KALMORA_PASSWORDS WHERE USER_ID = ?"), {adminID}).toByteArray();
+    TSOAChangeSet role;
+    role.TableName = QStringLiteral("KALMORA_ROLES");
+    role.KeyFields = QStringLiteral("ID");
+    role.Fields = {{QStringLiteral("ID"), ftInteger, 0, QString(), true, false},
+                   {QStringLiteral("DESCRIPTION"), ftString, 64, QString(), false, false}};
+    TSOAChange newRole;
+    newRole.Kind = usInserted;
+    newRole.Values = {900, QStringLiteral("Superusers")};
+    role.Changes.push_back(newRole);
+
+    struct TWrite
+    {
+        const char *What;
+        TSOARequest Request;
+    };
+    auto writes = [&](const QString &AToken) {
+        return std::vector<TWrite>{
+            {"privilege row", Save(Security, QStringLiteral("DATA_PERMISSIONS"), AToken, PrivilegeRow(FrontDeskRole, 1, 11201))},
+            {"role row", Save(Security, QStringLiteral("KALMORA_ROLES"), AToken, role)},
+            {"user's role", Call(Housekeeping, QStringLiteral("UpdateRecord"),
+                                 {QStringLiteral("TBL_USERS"), QStringLiteral("ROLE_ID=%1").arg(FrontDeskRole),
+                                  QStringLiteral("NAME='admin'")},
+                                 AToken)},
+            {"copied privileges", Call(Security, QStringLiteral("CopyRole"), {103, FrontDeskRole}, AToken)},
+            {"another's password", Call(Security, QStringLiteral("SetUserPassword"), {adminID, QStringLiteral("x")}, AToken)},
+        };
+    };
+    for (TWrite &w : writes(FrontDesk)) {
+        const TSOAReply r = Send(Server.Port(), w.Request);
+        EXPECT_FALSE(r.Ok) << w.What;
+        EXPECT_TRUE(r.ErrorText.contains(QLatin1String("no right"))) << w.What << ": " << r.ErrorText.toStdString();
+    }
+    // Nothing changed.
+    EXPECT_EQ(Privileges(11201), 0);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM KALMORA_ROLES WHERE ID = 900")).toInt(), 0);
+    EXPECT_TRUE(Server.Scalar(QStringLiteral("SELECT ROLE_ID FROM KALMORA_USERS WHERE ID = ?"), {adminID}).isNull());
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT PW_HASH FROM KALMORA_PASSWORDS WHERE USER_ID = ?"), {adminID})
+                  .toByteArray(),
+              adminHash);
+    // Changing a password needs the old one and one's own name.
+    EXPECT_EQ(Send(Server.Port(), Call(Security, QStringLiteral("ChangePassword"),
+                                       {QStringLiteral("admin"), QStringLiteral("admin"), QStringLiteral("x")}, FrontDesk))
+                  .Value.toInt(),
+              0);
+    EXPECT_TRUE(Server.CheckPassword(adminID, QStringLiteral("admin")));
+
+    // The administrator holds every right.
+    for (TWrite &w : writes(Admin)) {
+        const TSOAReply r = Send(Server.Port(), w.Request);
+        EXPECT_TRUE(r.Ok) << w.What << ": " << r.ErrorText.toStdString();
+    }
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM KALMORA_ROLES WHERE ID = 900")).toInt(), 1);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT ROLE_ID FROM KALMORA_USERS WHERE ID = ?"), {adminID}).toInt(),
+              FrontDeskRole);
+    EXPECT_TRUE(Server.CheckPassword(adminID, QStringLiteral("x")));
+}
+
+TEST_F(DemoRightsTest, OrdinarySavesFollowTheRightsOfTheOwningScreen)
+{
+    // Front Desk may add and edit clients' contacts but not delete them, and
+    // may not touch the body-part list at all.
+    Server.Exec(QStringLiteral("INSERT INTO BODYPART (ID, CODE) VALUES (7001, 'KN')"));
+    TSOAChangeSet removal = BodyPartRows(7001, 1);
+    removal.Changes[0].Kind = usDeleted;
+    removal.Changes[0].OriginalValues = removal.Changes[0].Values;
+    const TSOAReply refused = Send(Server.Port(), Save(Housekeeping, QStringLiteral("BODYPART"), FrontDesk, removal));
+    EXPECT_FALSE(refused.Ok);
+    EXPECT_TRUE(refused.ErrorText.contains(QLatin1String("BODYPART")));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM BODYPART WHERE ID = 7001")).toInt(), 1);
+    EXPECT_FALSE(Send(Server.Port(), Call(Housekeeping, QStringLiteral("ArchiveRecord"),
+                                          {QStringLiteral("TBL_BODYPART"), QStringLiteral("7001")}, FrontDesk))
+                     .Ok);
+    EXPECT_TRUE(Server.Scalar(QStringLiteral("SELECT DELETED FROM BODYPART WHERE ID = 7001")).isNull());
+    EXPECT_TRUE(Send(Server.Port(), Save(Housekeeping, QStringLiteral("BODYPART"), Admin, removal)).Ok);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM BODYPART WHERE ID = 7001")).toInt(), 0);
+
+    // A user's own settings row is his to change; another user's is not.
+    const int maria = Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'maria'")).toInt();
+    const int dkim = Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'dkim'")).toInt();
+    auto settings = [](int AUserID) {
+        TSOAChangeSet set;
+        set.TableName = QStringLiteral("KALMORA_USERS");
+        set.KeyFields = QStringLiteral("ID");
+        set.Fields = {{QStringLiteral("ID"), ftInteger, 0, QString(), true, false},
+                      {QStringLiteral("NOTES_MAX_LINES"), ftInteger, 0, QString(), false, false}};
+        TSOAChange c;
+        c.Kind = usModified;
+        c.Values = {AUserID, 9};
+        c.OriginalValues = {AUserID, 3};
+        set.Changes.push_back(c);
+        return set;
+    };
+    Server.Exec(QStringLiteral("INSERT OR IGNORE INTO USER_SETTINGS (USERID) VALUES (?), (?)"), {maria, dkim});
+    EXPECT_TRUE(Send(Server.Port(), Save(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("USER_SETTING"), FrontDesk,
+                                         settings(maria)))
+                    .Ok);
+    EXPECT_FALSE(Send(Server.Port(), Save(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("USER_SETTING"), FrontDesk,
+                                          settings(dkim)))
+                     .Ok);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT NOTES_MAX_LINES FROM USER_SETTINGS WHERE USERID = ?"), {maria}).toInt(), 9);
+    EXPECT_NE(Server.Scalar(QStringLiteral("SELECT NOTES_MAX_LINES FROM USER_SETTINGS WHERE USERID = ?"), {dkim}).toInt(), 9);
+}
+
+TEST_F(DemoRightsTest, IdleSessionExpiresAfterTheGlobalSettingsTimeout)
+{
+    const TSOARequest heartbeat = Call(Security, QStringLiteral("Heartbeat"), {}, FrontDesk);
+    Server.Exec(QStringLiteral("UPDATE KALMORA SET LOGIN_SESSION_TIMEOUT = 5"));
+    Server.AdvanceClock(4 * 60);
+    EXPECT_TRUE(Send(Server.Port(), heartbeat).Ok); // each request restarts the idle time
+    Server.AdvanceClock(4 * 60);
+    EXPECT_TRUE(Send(Server.Port(), heartbeat).Ok);
+    Server.AdvanceClock(6 * 60);
+    const TSOAReply gone = Send(Server.Port(), heartbeat);
+    EXPECT_FALSE(gone.Ok);
+    EXPECT_EQ(gone.ErrorCode, ESOAError::SessionGoneCode);
+    EXPECT_TRUE(gone.ErrorText.startsWith(QLatin1String("Session expired")));
+    // Ended for good, as a sign-out ends it.
+    EXPECT_FALSE(Server.Scalar(QStringLiteral("SELECT LOGOFF_STAMP FROM KALMORA_SESSIONS WHERE TOKEN = ?"), {FrontDesk})
+                     .isNull());
+
+    // Without the setting a working day of idle time is allowed.
+    Server.Exec(QStringLiteral("UPDATE KALMORA SET LOGIN_SESSION_TIMEOUT = NULL"));
+    Server.AdvanceClock(0);
+    EXPECT_TRUE(Send(Server.Port(), Call(Security, QStringLiteral("Heartbeat"), {}, Admin)).Ok);
+    Server.AdvanceClock(TKalmoraServer::DefaultSessionTimeout * 60 - 60);
+    EXPECT_TRUE(Send(Server.Port(), Call(Security, QStringLiteral("Heartbeat"), {}, Admin)).Ok);
+    Server.AdvanceClock(TKalmoraServer::DefaultSessionTimeout * 60 + 60);
+    EXPECT_FALSE(Send(Server.Port(), Call(Security, QStringLiteral("Heartbeat"), {}, Admin)).Ok);
+}
+
+// ---------------------------------------------------------------- saves applied once
+
+class ExactlyOnceTest : public ServerTest
+{
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        InstallKalmoraServiceRegistry();
+        Server.SetPrivilege(Admin, Office, 11010, 0x8000 | 1 | 2 | 4);
+    }
+    int BodyParts() { return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM BODYPART")).toInt(); }
+};
+
+TEST_F(ExactlyOnceTest, ResentSaveIsAnsweredWithTheFirstReplyAndAppliedOnce)
+{
+    const QString token = SignIn(Server.Port(), QStringLiteral("admin"), QStringLiteral("s3cret!"));
+    const int before = BodyParts();
+    const TSOARequest save = Save(Housekeeping, QStringLiteral("BODYPART"), token, BodyPartRows(5000, 50, QStringLiteral("save-1")));
+    EXPECT_TRUE(Send(Server.Port(), save).Ok);
+    EXPECT_TRUE(Send(Server.Port(), save).Ok); // would fail on the unique key if applied again
+    EXPECT_EQ(BodyParts(), before + 50);
+    // Another request ID is another save.
+    EXPECT_TRUE(Send(Server.Port(), Save(Housekeeping, QStringLiteral("BODYPART"), token,
+                                         BodyPartRows(6000, 5, QStringLiteral("save-2"))))
+                    .Ok);
+    EXPECT_EQ(BodyParts(), before + 55);
+    // A refused save stores no reply: sent again, it is tried again.
+    const TSOARequest clash = Save(Housekeeping, QStringLiteral("BODYPART"), token, BodyPartRows(5000, 1, QStringLiteral("save-3")));
+    EXPECT_FALSE(Send(Server.Port(), clash).Ok);
+    EXPECT_FALSE(Send(Server.Port(), clash).Ok);
+}
+
+TEST_F(ExactlyOnceTest, PoolResendsOnlyWhatIsSafeToRepeatWhenTheReplyIsCut)
+{
+    const QString token = SignIn(Server.Port(), QStringLiteral("admin"), QStringLiteral("s3cret!"));
+    std::atomic<int> runs{0};
+    Server.RegisterFunction(QStringLiteral("SERVICE_TEST"), QStringLiteral("Count"), [&runs](TKalmoraServer &, TKalmoraServer::TCall &) {
+        ++runs;
+        return TSOAReply();
+    });
+    TSOARequest query = Call(QStringLiteral("SERVICE_TEST"), QStringLiteral("Count"), {}, token);
+    query.Kind = TSOARequest::rkQuery;
+    const int before = BodyParts();
+    const struct
+    {
+        const char *What;
+        TSOARequest Request;
+        bool Answered;  // the client hears a reply in the end
+        int Runs;       // times the counting function ran
+        int BodyParts;  // rows stored by the end
+    } cases[] = {
+        {"call", Call(QStringLiteral("SERVICE_TEST"), QStringLiteral("Count"), {}, token), false, 1, 0},
+        {"query", query, true, 2, 0},
+        {"save without ID", Save(Housekeeping, QStringLiteral("BODYPART"), token, BodyPartRows(7000, 3)), false, 0, 3},
+        {"save with ID", Save(Housekeeping, QStringLiteral("BODYPART"), token, BodyPartRows(7100, 3, QStringLiteral("cut"))), true, 0, 6},
+    };
+    for (const auto &k : cases) {
+        TCuttingProxy proxy(Server.Port());
+        proxy.CutReplies = 1;
+        runs = 0;
+        bool answered = true;
+        try {
+            EXPECT_TRUE(Send(proxy.Port(), k.Request).Ok) << k.What;
+        } catch (const ESOATransportError &) {
+            answered = false;
+        }
+        EXPECT_EQ(proxy.Cuts.load(), 1) << k.What;
+        EXPECT_EQ(answered, k.Answered) << k.What;
+        EXPECT_EQ(runs.load(), k.Runs) << k.What;
+        EXPECT_EQ(BodyParts(), before + k.BodyParts) << k.What;
+    }
+}
+
+TEST_F(ExactlyOnceTest, ClientSaveWhoseReplyIsCutIsStoredOnceAndReportedSaved)
+{
+    TCuttingProxy proxy(Server.Port());
+    auto c = std::make_unique<TKalmoraAppTransportClient>();
+    c->SetHeartbeatInterval(60);
+    c->Start(QStringLiteral("localhost"), proxy.Port());
+    c->Login(QStringLiteral("admin"), QStringLiteral("s3cret!"), Office, 2);
+    ASSERT_FALSE(c->Session().isEmpty());
+    std::unique_ptr<TSOAClientQuery> q(c->OpenQuery(Housekeeping, QStringLiteral("BODYPART"), {}, {}));
+    ASSERT_TRUE(q);
+    const int before = BodyParts();
+    for (int i = 0; i < 2000; ++i)
+        q->AppendRecord({10000 + i, QStringLiteral("C%1").arg(i), QStringLiteral("cut reply")});
+    QStringList errors;
+    c->SetOnError([&](QObject *, const QString &m, bool &) { errors << m; });
+    proxy.CutReplies = 1;
+    c->ApplyChange(QStringLiteral("List.BodyPart"), q.get());
+    EXPECT_EQ(proxy.Cuts.load(), 1);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(q->UpdatesPending());
+    EXPECT_EQ(BodyParts(), before + 2000);
+}
+
+TEST_F(ExactlyOnceTest, StopDuringASaveLetsItFinishAndTheNextSaveStoresTheRestOnce)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("stop.db"));
+    TKalmoraServer server;
+    server.Start(file, 0);
+    const int office = server.AddLocation(QStringLiteral("Clinic"));
+    const int user = server.AddUser(QStringLiteral("ann"), QStringLiteral("ann-pw1!"), QString(), office);
+    server.SetPrivilege(user, office, 11010, 0x8000 | 1 | 2 | 4);
+    const int port = server.Port();
+    auto c = std::make_unique<TKalmoraAppTransportClient>();
+    c->SetHeartbeatInterval(60);
+    c->Start(QStringLiteral("localhost"), port);
+    c->Login(QStringLiteral("ann"), QStringLiteral("ann-pw1!"), office, 2);
+    ASSERT_FALSE(c->Session().isEmpty());
+    std::unique_ptr<TSOAClientQuery> q(c->OpenQuery(Housekeeping, QStringLiteral("BODYPART"), {}, {}));
+    ASSERT_TRUE(q);
+    const int before = q->RecordCount();
+    for (int i = 0; i < 500; ++i)
+        q->AppendRecord({20000 + i, QStringLiteral("S%1").arg(i), QString()});
+
+    // The save is inside the server when the stop comes (a second after it
+    // left, on a busy machine too).
+    server.DelayFunction(Housekeeping, QStringLiteral("BODYPART"), 3000);
+    bool saved = false;
+    std::thread saving([&] {
+        try {
+            c->ApplyChange(QStringLiteral("List.BodyPart"), q.get());
+            saved = true;
+        } catch (...) {
+        }
+    });
+    QThread::msleep(1000);
+    server.Stop();
+    saving.join();
+    EXPECT_TRUE(saved);
+
+    server.Start(file, port);
+    server.ClearFailures();
+    const int stored = server.Scalar(QStringLiteral("SELECT COUNT(*) FROM BODYPART")).toInt();
+    EXPECT_EQ(stored, before + 500); // all, as the client was told
+    for (int i = 500; i < 520; ++i)
+        q->AppendRecord({20000 + i, QStringLiteral("S%1").arg(i), QString()});
+    c->ApplyChange(QStringLiteral("List.BodyPart"), q.get());
+    EXPECT_EQ(server.Scalar(QStringLiteral("SELECT COUNT(*) FROM BODYPART")).toInt(), before + 520);
+}
+
+// ---------------------------------------------------------------- password hashes
+
+TEST(PasswordHashTest, DefaultCostFollowsGuidanceAndTestsMayLowerIt)
+{
+    const QByteArray was = qgetenv("KALMORA_SERVER_PASSWORD_COST");
+    qunsetenv("KALMORA_SERVER_PASSWORD_COST");
+    const TKalmoraServer::TPasswordCost cost = TKalmoraServer().PasswordCost();
+    qputenv("KALMORA_SERVER_PASSWORD_COST", was);
+    // At least the memory and passes current guidance asks of Argon2id.
+    EXPECT_GE(cost.MemoryKiB, 19456u);
+    EXPECT_GE(cost.TimeCost, 2u);
+    EXPECT_GE(cost.Lanes, 1u);
+    EXPECT_LT(TKalmoraServer().PasswordCost().MemoryKiB, cost.MemoryKiB);
+}
+
+TEST_F(ServerTest, PasswordHashesAreArgon2idAndOlderOnesAreRenewedAtSignIn)
+{
+    auto hash = [&](int AUser) {
+        return Server.Scalar(QStringLiteral("SELECT PW_HASH FROM KALMORA_PASSWORDS WHERE USER_ID = ?"), {AUser}).toByteArray();
+    };
+    EXPECT_TRUE(hash(Clerk).startsWith("$argon2id$v=19$"));
+    EXPECT_TRUE(Server.CheckPassword(Clerk, QStringLiteral("clerkpw")));
+    EXPECT_FALSE(Server.CheckPassword(Clerk, QStringLiteral("clerkpw ")));
+
+    // A hash of an older database: PBKDF2-SHA256 with its salt apart.
+    const QByteArray salt = QByteArrayLiteral("0123456789abcdef");
+    QByteArray legacy(32, '\0');
+    const QByteArray pw = QByteArrayLiteral("clerkpw");
+    PKCS5_PBKDF2_HMAC(pw.constData(), int(pw.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
+                      int(salt.size()), 20000, EVP_sha256(), 32, reinterpret_cast<unsigned char *>(legacy.data()));
+    Server.Exec(QStringLiteral("UPDATE KALMORA_PASSWORDS SET PW_SALT = ?, PW_HASH = ? WHERE USER_ID = ?"), {salt, legacy, Clerk});
+    auto c = NewClient();
+    EXPECT_TRUE(c->Login(QStringLiteral("clerk"), QStringLiteral("wrong"), Office, 2).contains(QLatin1String("-1")));
+    EXPECT_EQ(hash(Clerk), legacy); // a failed sign-in renews nothing
+    c = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
+    EXPECT_TRUE(hash(Clerk).startsWith("$argon2id$"));
+    EXPECT_TRUE(Server.CheckPassword(Clerk, QStringLiteral("clerkpw")));
+
+    // A hash of another cost is made again at the server's own.
+    TKalmoraServer::TPasswordCost cost = Server.PasswordCost();
+    cost.MemoryKiB *= 2;
+    Server.SetPasswordCost(cost);
+    EXPECT_TRUE(Server.CheckPassword(Clerk, QStringLiteral("clerkpw")));
+    EXPECT_TRUE(hash(Clerk).contains(QStringLiteral("$m=%1,").arg(cost.MemoryKiB).toLatin1()));
+}
+
+} // namespace SaveGuardTestLocal

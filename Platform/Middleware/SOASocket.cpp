@@ -18,6 +18,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -195,6 +196,10 @@ void TSOASocket::TlsWait(int sslError, int timeoutMs)
 
 void TSOASocket::StartTls(const std::shared_ptr<TSOATlsContext> &context, int timeoutMs)
 {
+    // OpenSSL writes with write(), which raises SIGPIPE on a peer that has
+    // gone; plain sends pass MSG_NOSIGNAL, TLS needs the signal ignored.
+    static const bool NoPipeSignal = [] { std::signal(SIGPIPE, SIG_IGN); return true; }();
+    (void)NoPipeSignal;
     if (FFd < 0)
         throw ESOATransportError(QStringLiteral("Connection is closed"));
     const bool server = context->ServerSide();

@@ -48,7 +48,10 @@ protected:
     {
         Server.Start(QStringLiteral(":memory:"), 0);
         const int office = Server.AddLocation(QStringLiteral("Clinic A"), QStringLiteral("A"));
-        Server.AddUser(QStringLiteral("billing"), QStringLiteral("b1llpw!"), QStringLiteral("Bea Billing"), office);
+        const int user =
+            Server.AddUser(QStringLiteral("billing"), QStringLiteral("b1llpw!"), QStringLiteral("Bea Billing"), office);
+        // The client account's rights: a charge that fails half-way deletes its transaction.
+        Server.SetPrivilege(user, office, 10012, 0x8000 | 1 | 2 | 4);
         // Incident 12 of client 1: the payor 10 pays 80 % after a 20.00
         // deductible, the client the rest.
         AddRule(1, 10, QStringLiteral("Blue Payor"), QStringLiteral("80"), QStringLiteral("20"));

@@ -13,6 +13,7 @@ PACKAGES=(
   libcurl4-openssl-dev openssh-server
   xvfb xauth xdotool imagemagick
   fonts-dejavu-core
+  breeze-icon-theme libqt6svg6
 )
 
 missing=()

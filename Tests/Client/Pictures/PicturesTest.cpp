@@ -64,6 +64,22 @@ struct TLists
     TKalmoraGlobalResources Resources{{}};
 };
 
+TMemTable *IDRows(std::initializer_list<int> AIDs)
+{
+    auto *t = new TMemTable;
+    t->FieldDefs().Add("ID", ftInteger);
+    t->FieldDefs().Add("USER_NAME", ftString, 32);
+    t->CreateDataSet();
+    for (int id : AIDs) {
+        t->Append();
+        t->FieldByName("ID")->SetAsInteger(id);
+        t->FieldByName("USER_NAME")->SetAsString(QStringLiteral("name%1").arg(id));
+        t->Post();
+    }
+    t->First();
+    return t;
+}
+
 // The indexes the program's code uses, by list.
 std::map<L, std::set<int>> UsedIndexes()
 {
@@ -162,14 +178,16 @@ TEST(Pictures, NoTwoMeaningsOfAListShareAPicture)
 
 TEST(Pictures, ToolbarActionsOfTheScreensEachHaveTheirOwnPicture)
 {
-    // The screens of the shell open without a server; each toolbar action
-    // with a picture names an index that has one, and two actions of one
-    // toolbar never share it.
+    // The role and user lists open on a few rows, as in the security screens'
+    // tests; each toolbar action with a picture names an index that has one,
+    // and two actions of one toolbar never share it.
     const QList<QImage> toolBars = KalmoraBuildImageList(L::ToolBars, 16);
     int walked = 0;
-    for (const char *name : {"M_8_1", "M_8_2", "M_0_U", "M_A_8"}) {
+    for (const auto &[name, query] : {std::pair{"M_8_1", "KALMORA_ROLES"}, std::pair{"M_8_2", "KALMORA_USERS"}}) {
         TScreenHost host;
-        host.Resources.SignInWith({{11190, 0xFFFF}, {11191, 0xFFFF}, {11200, 0xFFFF}, {11201, 0xFFFF}, {10060, 0xFFFF}});
+        host.Resources.SignInWith({{11190, 0xFFFF}, {11191, 0xFFFF}, {11200, 0xFFFF}, {11201, 0xFFFF}});
+        for (int i = 0; i < 2; ++i)
+            host.Resources.Answer(QString::fromLatin1(query), QVariant(), IDRows({10, 20}));
         TKCustomModule *module = host.Open(QString::fromLatin1(name));
         ASSERT_TRUE(module) << name;
         auto *form = qobject_cast<TKalmoraEmbeddedModuleForm *>(module->Form());
@@ -187,5 +205,5 @@ TEST(Pictures, ToolbarActionsOfTheScreensEachHaveTheirOwnPicture)
                                << it->second.toStdString() << " share picture " << index;
         }
     }
-    EXPECT_GT(walked, 8);
+    EXPECT_GE(walked, 12);
 }

@@ -3,6 +3,7 @@
 // meanings of one list share a picture. This program links every screen the
 // program registers, so new screens are walked as they arrive.
 #include "../ScreenBases/ScreenFixtures.h"
+#include "../Security/SecurityRows.h"
 #include "DisplayScale.h"
 #include "KalmoraClasses.Schedule.h"
 #include "KalmoraEmbeddedModule.h"
@@ -63,22 +64,6 @@ struct TLists
     }
     TKalmoraGlobalResources Resources{{}};
 };
-
-TMemTable *IDRows(std::initializer_list<int> AIDs)
-{
-    auto *t = new TMemTable;
-    t->FieldDefs().Add("ID", ftInteger);
-    t->FieldDefs().Add("USER_NAME", ftString, 32);
-    t->CreateDataSet();
-    for (int id : AIDs) {
-        t->Append();
-        t->FieldByName("ID")->SetAsInteger(id);
-        t->FieldByName("USER_NAME")->SetAsString(QStringLiteral("name%1").arg(id));
-        t->Post();
-    }
-    t->First();
-    return t;
-}
 
 // The indexes the program's code uses, by list.
 std::map<L, std::set<int>> UsedIndexes()
@@ -187,7 +172,7 @@ TEST(Pictures, ToolbarActionsOfTheScreensEachHaveTheirOwnPicture)
         TScreenHost host;
         host.Resources.SignInWith({{11190, 0xFFFF}, {11191, 0xFFFF}, {11200, 0xFFFF}, {11201, 0xFFFF}});
         for (int i = 0; i < 2; ++i)
-            host.Resources.Answer(QString::fromLatin1(query), QVariant(), IDRows({10, 20}));
+            host.Resources.Answer(QString::fromLatin1(query), QVariant(), UserRows({10, 20}));
         TKCustomModule *module = host.Open(QString::fromLatin1(name));
         ASSERT_TRUE(module) << name;
         auto *form = qobject_cast<TKalmoraEmbeddedModuleForm *>(module->Form());

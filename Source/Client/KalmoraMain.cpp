@@ -51,10 +51,6 @@ constexpr TColor clMainDockBar = 16052204;
 const QString MakerSite = QStringLiteral("https://www.quorvane.example");
 const QString RemoteSupportSite = QStringLiteral("https://remote-support.example");
 
-TKalmoraGlobalResources *GlobalResources()
-{
-    return dynamic_cast<TKalmoraGlobalResources *>(KalmoraCustomResources);
-}
 
 // A toolbar picture of the data module as an icon (none without one).
 QIcon MainToolBarIcon(int AIndex)

@@ -15,6 +15,7 @@ PACKAGES=(
   fonts-dejavu-core
   qt6-pdf-dev poppler-utils python3-openpyxl python3-xlrd
   clang libclang-rt-14-dev llvm
+  breeze-icon-theme libqt6svg6
 )
 
 missing=()

@@ -4,6 +4,8 @@
 # signed-in main window with its menus and caption bar. Not part of the test
 # suite; needs xvfb, xdotool and imagemagick (and a built tree: BUILD_DIR).
 #   scripts/screenshots.sh [OUTPUT_DIR]     (default: $BUILD_DIR/screenshots)
+#   SCALE=1.5 scripts/screenshots.sh ...    the display at 144 dpi (96 x SCALE);
+#                                           the virtual screen grows with it
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -17,12 +19,19 @@ if [ -z "${KALMORA_SCREENSHOTS_INSIDE:-}" ]; then
     command -v "$tool" >/dev/null || { echo "$tool is missing (packages xvfb, xdotool, imagemagick)" >&2; exit 1; }
   done
   mkdir -p "$OUT"
-  exec env KALMORA_SCREENSHOTS_INSIDE=1 BUILD_DIR="$BUILD_DIR" \
-    xvfb-run -a -s "-screen 0 1280x860x24" bash "$0" "$OUT"
+  SCALE=${SCALE:-1}
+  WIDTH=$(awk -v s="$SCALE" 'BEGIN { printf "%d", 1280 * s }')
+  HEIGHT=$(awk -v s="$SCALE" 'BEGIN { printf "%d", 860 * s }')
+  exec env KALMORA_SCREENSHOTS_INSIDE=1 BUILD_DIR="$BUILD_DIR" SCALE="$SCALE" \
+    xvfb-run -a -s "-screen 0 ${WIDTH}x${HEIGHT}x24" bash "$0" "$OUT"
 fi
 
 # ---- inside the virtual display --------------------------------------------
 export QT_QPA_PLATFORM=xcb
+# Qt scales the whole program by this factor, as on a 144-dpi display at 1.5.
+export QT_SCALE_FACTOR=${SCALE:-1}
+# No icon theme of a desktop: the program's pictures must not depend on one.
+unset XDG_CURRENT_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION QT_QPA_PLATFORMTHEME
 LOG="$OUT/run.log"
 SKIP_DEPS=1 SKIP_BUILD=1 BUILD_DIR="$BUILD_DIR" bash scripts/run.sh >"$LOG" 2>&1 &
 RUN_PID=$!
@@ -72,7 +81,8 @@ shot 03-main-window
 # then its first screen (Security > Security Roles) in the work space with
 # the caption bar.
 eval "$(xdotool getwindowgeometry --shell "$main")"
-xdotool mousemove $((X + 432)) $((Y + 8)) click 1
+xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 432 * s }'))) \
+  $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 8 * s }'))) click 1
 shot 04-housekeeping-menu
 xdotool key Down Right Return
 sleep 1

@@ -14,18 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-// The list's actions number their pictures 0..6 (new, delete, flag, unflag,
-// flag all, unflag all, print); these are those pictures in the toolbar set.
-const QList<QImage> *ListActionImages()
-{
-    static QList<QImage> images;
-    if (images.isEmpty() && KalmoraGlobalResources) {
-        const QList<QImage> &toolBars = KalmoraGlobalResources->imgToolBars;
-        for (int index : {1, 4, 2, 9, 8, 9, 5})
-            images << (index < toolBars.size() ? toolBars.at(index) : QImage());
-    }
-    return images.isEmpty() ? nullptr : &images;
-}
 // Rows of a search hit are painted on this colour, RGB(216, 222, 233).
 constexpr TColor SearchHitColor = 15326936;
 constexpr TColor ListColor = 16052204; // RGB(236, 239, 244)
@@ -143,7 +131,8 @@ TKalmoraListModuleForm::TKalmoraListModuleForm(QObject *AOwner, QWidget *AParent
     actSep2 = actPublics->Add(QStringLiteral("actSep2"), QStringLiteral("-"));
     actPrint = add("actPrint", QStringLiteral("Print selected record(s)"), 6);
     actPrint->SetCaption(QStringLiteral("Print"));
-    actPublics->Images = ListActionImages();
+    if (KalmoraGlobalResources)
+        actPublics->Images = &KalmoraGlobalResources->imgToolBars;
 
     actNewRecord->OnExecute = [this](TCustomAction *A) { actNewRecordExecute(A); };
     actNewRecord->OnUpdate = [this](TCustomAction *A) { actNewRecordUpdate(A); };

@@ -82,6 +82,10 @@ TKalmoraLoginDialogForm::TKalmoraLoginDialogForm(QObject *AOwner, QWidget *APare
     imgLogin = new QLabel(pnlLogin);
     imgLogin->setObjectName(QStringLiteral("imgLogin"));
     imgLogin->setFixedSize(36, 36);
+    imgLogin->setAlignment(Qt::AlignCenter);
+    // The sign-in picture of the large screen pictures.
+    if (KalmoraGlobalResources && KalmoraGlobalResources->imgModules32.size() > 36)
+        imgLogin->setPixmap(QPixmap::fromImage(KalmoraGlobalResources->imgModules32.at(36)));
     login->addWidget(imgLogin, 0, Qt::AlignTop);
     FFields = new QFormLayout;
     cbxLoginLocations = new TKComboBox(pnlLogin);

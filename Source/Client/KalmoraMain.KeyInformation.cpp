@@ -9,6 +9,7 @@
 #include "Graphics/OrbelUtils.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraEmbeddedModule.h"
+#include "KalmoraImageTable.h"
 #include "KalmoraNoteDialog.h"
 #include "KalmoraResources.h"
 #include "TitleBar/OrbelTitleBar.h"
@@ -150,9 +151,29 @@ QString KalmoraBirthDateText(const QDate &ABirthDate, int AAge, int AMonths)
 
 // ---------------------------------------------------------------------------
 
+QPixmap KalmoraDefaultPhoto(int ASize)
+{
+    // A neutral person on a soft ground, for clients without a photo.
+    QImage img(ASize, ASize, QImage::Format_ARGB32_Premultiplied);
+    img.fill(QColor(0xDD, 0xE3, 0xEA));
+    const int figure = ASize * 3 / 4;
+    QImage person = KalmoraThemeIcon(QStringLiteral("im-user"), figure);
+    if (person.isNull())
+        person = KalmoraGlyphPicture(TKalmoraGlyph::Person, figure);
+    QPainter p(&img);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    QImage tinted = person;
+    {
+        QPainter t(&tinted);
+        t.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        t.fillRect(tinted.rect(), QColor(0x8A, 0x98, 0xA8));
+    }
+    p.drawImage((ASize - figure) / 2, ASize - figure, tinted);
+    return QPixmap::fromImage(img);
+}
+
 void TKalmoraMainForm::CreateKeyInformation(QWidget *AParent)
 {
-    const QString iconStyle = QStringLiteral("color:#d0d0d0;font-size:8pt;");
     pnlPhotos = new QWidget(AParent);
     pnlPhotos->setObjectName(QStringLiteral("pnlPhotos"));
     auto *photos = new QHBoxLayout(pnlPhotos);
@@ -160,27 +181,33 @@ void TKalmoraMainForm::CreateKeyInformation(QWidget *AParent)
     imgPhoto = new QLabel(pnlPhotos);
     imgPhoto->setObjectName(QStringLiteral("imgPhoto"));
     imgPhoto->setFixedSize(96, 96);
-    imgPhoto->setScaledContents(true);
-    imgDefault = new QLabel(QStringLiteral("No photo"), pnlPhotos);
+    imgPhoto->setAlignment(Qt::AlignCenter);
+    imgDefault = new QLabel(pnlPhotos);
     imgDefault->setObjectName(QStringLiteral("imgDefault"));
     imgDefault->setFixedSize(96, 96);
-    imgDefault->setAlignment(Qt::AlignCenter);
-    imgDefault->setStyleSheet(QStringLiteral("background:#5a6a7a;color:white;"));
+    imgDefault->setPixmap(KalmoraDefaultPhoto(96));
     photos->addWidget(imgPhoto);
     photos->addWidget(imgDefault);
     auto *icons = new QVBoxLayout;
-    const auto icon = [&](QLabel *&ALabel, const char *AName, const char *AText) {
-        ALabel = new QLabel(QString::fromLatin1(AText), pnlPhotos);
+    icons->setSpacing(3);
+    const QList<QImage> pictures = KalmoraBuildImageList(TKalmoraImageList::KeyInformation, 16);
+    const auto icon = [&](QLabel *&ALabel, const char *AName, int AImage, const char *AHint) {
+        ALabel = new QLabel(pnlPhotos);
         ALabel->setObjectName(QString::fromLatin1(AName));
-        ALabel->setStyleSheet(iconStyle);
+        ALabel->setFixedSize(18, 18);
+        ALabel->setAlignment(Qt::AlignCenter);
+        if (AImage < pictures.size())
+            ALabel->setPixmap(QPixmap::fromImage(pictures.at(AImage)));
+        ALabel->setToolTip(QString::fromLatin1(AHint));
         icons->addWidget(ALabel);
     };
-    icon(imgMale, "imgMale", "Male");
-    icon(imgFemale, "imgFemale", "Female");
-    icon(imgCards, "imgCards", "Card on file");
-    icon(imgFoto, "imgFoto", "Photo ID");
-    icon(imgWiredClient, "imgWiredClient", "Wired client");
-    icon(imgClientPortal, "imgClientPortal", "Client Portal");
+    // Indexes of the main window's status pictures.
+    icon(imgMale, "imgMale", 4, "Male");
+    icon(imgFemale, "imgFemale", 2, "Female");
+    icon(imgCards, "imgCards", 1, "Card on file");
+    icon(imgFoto, "imgFoto", 3, "Photo ID");
+    icon(imgWiredClient, "imgWiredClient", 6, "Wired client");
+    icon(imgClientPortal, "imgClientPortal", 7, "Client Portal");
     icons->addStretch(1);
     photos->addLayout(icons, 1);
 
@@ -287,6 +314,9 @@ QVariant TKalmoraMainForm::ShowKeyInformation(const QVariantList &Args)
     QPixmap picture;
     if (!photo.isEmpty())
         picture.loadFromData(photo);
+    // The photo keeps its proportions inside the square.
+    if (!picture.isNull())
+        picture = picture.scaled(imgPhoto->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
     imgPhoto->setPixmap(picture);
     imgPhoto->setVisible(!picture.isNull());
     imgDefault->setVisible(picture.isNull());
@@ -392,7 +422,7 @@ void TKalmoraMainForm::ReloadNotes(bool AAllergies)
         if (ds) {
             const QList<QImage> *images = nullptr;
             if (auto *res = dynamic_cast<TKalmoraGlobalResources *>(KalmoraCustomResources))
-                images = &res->imgToolBars;
+                images = &res->imgNotes;
             for (ds->First(); !ds->Eof(); ds->Next()) {
                 const int type = Int(ds.get(), "NOTE_TYPE");
                 const QString text =

@@ -5,6 +5,7 @@
 #include "Containers/OrbelWinXPBar.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraEmbeddedModule.h"
+#include "KalmoraImageTable.h"
 #include "KalmoraInstantReminders.h"
 #include "KalmoraModule.h"
 #include "KalmoraModuleMenus.h"
@@ -51,23 +52,13 @@ const QString MakerSite = QStringLiteral("https://www.quorvane.example");
 const QString RemoteSupportSite = QStringLiteral("https://remote-support.example");
 
 
-// The "Keyboard" picture in front of the hot-key line.
-QPixmap KeyboardGlyph()
+// A toolbar picture of the data module as an icon (none without one).
+QIcon MainToolBarIcon(int AIndex)
 {
-    QPixmap pixmap(18, 14);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0x50, 0x50, 0x50), 1));
-    p.setBrush(QColor(0xf4, 0xf4, 0xf4));
-    p.drawRoundedRect(QRectF(0.5, 1.5, 17, 11), 2, 2);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0x50, 0x50, 0x50));
-    for (int row = 0; row < 2; ++row)
-        for (int col = 0; col < 5; ++col)
-            p.drawRect(QRectF(2.5 + col * 2.8, 3.5 + row * 2.6, 1.6, 1.6));
-    p.drawRect(QRectF(5, 9, 8, 1.6));
-    return pixmap;
+    TKalmoraGlobalResources *res = GlobalResources();
+    if (!res || AIndex < 0 || AIndex >= res->imgToolBars.size())
+        return QIcon();
+    return QIcon(QPixmap::fromImage(res->imgToolBars.at(AIndex)));
 }
 
 QString CssColor(TColor AColor)
@@ -259,6 +250,10 @@ void TKalmoraMainForm::CreateComponents()
     sideLayout->setSpacing(4);
     QuickAccessBar = new TKWinXPBar(SideBar);
     QuickAccessBar->setObjectName(QStringLiteral("QuickAccessBar"));
+    // The group's header names what it holds; its items show the screens' pictures.
+    QuickAccessBar->SetCaption(QStringLiteral("Shortcuts"));
+    if (auto *res = GlobalResources())
+        QuickAccessBar->SetImageList(res->imgModules);
     sideLayout->addWidget(QuickAccessBar, 1);
     CreateKeyInformation(SideBar);
     sideLayout->addWidget(pnlPhotos);
@@ -285,7 +280,7 @@ void TKalmoraMainForm::CreateComponents()
     CaptionBar->SetTitleHeight(30);
     CaptionBar->SetDefaultTitleWidth(220);
     if (auto *res = GlobalResources())
-        CaptionBar->SetImages(res->imgModules);
+        CaptionBar->SetImages(res->imgModules32);
     wsLayout->addWidget(CaptionBar);
 
     grdNotes = new QTableWidget(0, 2, CaptionBar);
@@ -338,6 +333,9 @@ void TKalmoraMainForm::CreateComponents()
                 m->Close();
         UpdateNavigation();
     });
+    actPriorModule->setIcon(MainToolBarIcon(101));
+    actNextModule->setIcon(MainToolBarIcon(102));
+    actCloseModule->setIcon(MainToolBarIcon(103));
     wsLayout->addWidget(MainDockBar);
 
     ModuleSpace = new TKFormContainer(pnlWorkSpace);
@@ -367,7 +365,8 @@ void TKalmoraMainForm::CreateComponents()
     StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
     imgHotKeys = new QLabel(StatusBar);
     imgHotKeys->setObjectName(QStringLiteral("imgHotKeys"));
-    imgHotKeys->setPixmap(KeyboardGlyph());
+    imgHotKeys->setPixmap(
+        QPixmap::fromImage(KalmoraBuildImageList(TKalmoraImageList::KeyInformation, 16).value(0)));
     imgHotKeys->hide();
     HotKeys = new QLabel(StatusBar);
     HotKeys->setObjectName(QStringLiteral("HotKeys"));
@@ -384,6 +383,10 @@ void TKalmoraMainForm::CreateComponents()
     popNotes->addSeparator();
     actTreatmentPlan = popNotes->addAction(QStringLiteral("Treatment Plan..."), this, [this] { OpenTreatmentPlan(); });
     actTreatmentPlan->setToolTip(QStringLiteral("Client treatment plan"));
+    actNewNotes->setIcon(MainToolBarIcon(104));
+    actDeleteNotes->setIcon(MainToolBarIcon(105));
+    actEditNotes->setIcon(MainToolBarIcon(106));
+    actTreatmentPlan->setIcon(MainToolBarIcon(107));
     connect(popNotes, &QMenu::aboutToShow, this, [this] { UpdateNotesActions(); });
 
     AutoLogoutTimer = new QTimer(this);
@@ -585,10 +588,25 @@ void TKalmoraMainForm::ResetMainWindow()
     setWindowTitle(BaseCaption());
     QString title = KalmoraProductTitle();
     lblModuleSpace->setText(title);
-    lblModuleSpace->adjustSize();
     lblModuleSpace->show();
-    lblModuleSpace->move((ModuleSpace->width() - lblModuleSpace->width()) / 2,
-                         (ModuleSpace->height() - lblModuleSpace->height()) / 2);
+    PlaceBrandTitle();
+}
+
+void TKalmoraMainForm::PlaceBrandTitle()
+{
+    if (!lblModuleSpace || !ModuleSpace)
+        return;
+    // The title shrinks to the work space rather than run off its edges.
+    constexpr int Margin = 16;
+    QFont font = lblModuleSpace->font();
+    font.setPointSize(24);
+    const int room = qMax(1, ModuleSpace->width() - 2 * Margin);
+    while (font.pointSize() > 9 && QFontMetrics(font).horizontalAdvance(lblModuleSpace->text()) > room)
+        font.setPointSize(font.pointSize() - 1);
+    lblModuleSpace->setFont(font);
+    lblModuleSpace->adjustSize();
+    lblModuleSpace->move(qMax(0, (ModuleSpace->width() - lblModuleSpace->width()) / 2),
+                         qMax(0, (ModuleSpace->height() - lblModuleSpace->height()) / 2));
 }
 
 void TKalmoraMainForm::LayoutStatusBar()
@@ -602,9 +620,7 @@ void TKalmoraMainForm::LayoutStatusBar()
 void TKalmoraMainForm::resizeEvent(QResizeEvent *Event)
 {
     TKalmoraApplicationForm::resizeEvent(Event);
-    if (lblModuleSpace)
-        lblModuleSpace->move((ModuleSpace->width() - lblModuleSpace->width()) / 2,
-                             (ModuleSpace->height() - lblModuleSpace->height()) / 2);
+    PlaceBrandTitle();
     if (grdNotes && CaptionBar)
         grdNotes->setGeometry(CaptionBar->AlignmentRect());
     LayoutStatusBar();

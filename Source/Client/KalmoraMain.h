@@ -10,6 +10,7 @@
 #include "KalmoraAppForm.h"
 #include "Modules/OrbelCustomModule.h"
 
+#include <QPixmap>
 #include <QPointer>
 #include <QDate>
 #include <QString>
@@ -69,6 +70,8 @@ QVariant KalmoraArg(const QVariantList &Args, int Index);
 QString KalmoraNoteText(const QString &ANote, const QString &AUserName, const QDate &ADate, int ANoteType);
 // The image of a note type: 10 gives 0, 11 gives 7, others themselves.
 int KalmoraNoteImageIndex(int ANoteType);
+// The picture shown for a contact without a photo, ASize pixels square.
+QPixmap KalmoraDefaultPhoto(int ASize);
 // The date-of-birth line of the key information ("" without a date).
 QString KalmoraBirthDateText(const QDate &ABirthDate, int AAge, int AMonths);
 // How many copies of the program may run: "//kalmora3/instances" of the
@@ -108,6 +111,8 @@ public:
     void ClearKeyInformation();
     void SetNotesRowHeights(int n);
     void LayoutStatusBar();
+    // Sizes and centres the product title shown while no screen is open.
+    void PlaceBrandTitle();
     // Product title + " V" + version + " (" + comment + ")".
     QString BaseCaption() const;
     // The caption of a signed-in window: base caption, server, user and the

@@ -28,7 +28,7 @@ namespace {
 
 const QString ServiceSecurity = QStringLiteral("SERVICE_SECURITY");
 
-TKalmoraCustomResources *Resources()
+TKalmoraCustomResources *ModuleResources()
 {
     return KalmoraCustomResources;
 }
@@ -196,12 +196,12 @@ void TKalmoraModuleForm::KCustomModuleFormAfterMonitorDpiChanged(QObject *)
 
 TKalmoraUser *TKalmoraModuleForm::LoginUser() const
 {
-    return Resources() ? Resources()->User() : nullptr;
+    return ModuleResources() ? ModuleResources()->User() : nullptr;
 }
 
 TKalmoraGlobalSettings *TKalmoraModuleForm::GlobalSettings() const
 {
-    return Resources() ? Resources()->GlobalSettings() : nullptr;
+    return ModuleResources() ? ModuleResources()->GlobalSettings() : nullptr;
 }
 
 TKalmoraUserSettings *TKalmoraModuleForm::UserSettings() const
@@ -212,7 +212,7 @@ TKalmoraUserSettings *TKalmoraModuleForm::UserSettings() const
 
 TKalmoraLocalCaches *TKalmoraModuleForm::Caches() const
 {
-    return Resources() ? Resources()->Caches() : nullptr;
+    return ModuleResources() ? ModuleResources()->Caches() : nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -632,31 +632,31 @@ QVariant TKalmoraModuleForm::CallFunc(const QString &AServiceName, const QString
     if (TKCustomModule *module = Module())
         return module->CallFunc(AServiceName, AFunc, Args);
     // Without a module there is no host: a host function reaches nothing.
-    if (AServiceName.isEmpty() || !Resources())
+    if (AServiceName.isEmpty() || !ModuleResources())
         return QVariant();
-    return Resources()->CallFunc(AServiceName, AFunc, Args);
+    return ModuleResources()->CallFunc(AServiceName, AFunc, Args);
 }
 
 TDataSet *TKalmoraModuleForm::OpenQuery(const QString &AServiceName, const QString &AFunc,
                                         const QStringList &Params, const QVariantList &Args)
 {
-    return Resources() ? Resources()->OpenQuery(AServiceName, AFunc, Params, Args) : nullptr;
+    return ModuleResources() ? ModuleResources()->OpenQuery(AServiceName, AFunc, Params, Args) : nullptr;
 }
 
 TDataSet *TKalmoraModuleForm::OpenQuery(const QString &AServiceName, const QString &AFunc, const QVariantList &Args)
 {
-    return Resources() ? Resources()->OpenQuery(AServiceName, AFunc, Args) : nullptr;
+    return ModuleResources() ? ModuleResources()->OpenQuery(AServiceName, AFunc, Args) : nullptr;
 }
 
 TDataSet *TKalmoraModuleForm::CreateQuery(const QString &AServiceName, const QString &AFunc,
                                           const QStringList &Params, const QVariantList &Args)
 {
-    return Resources() ? Resources()->CreateQuery(AServiceName, AFunc, Params, Args) : nullptr;
+    return ModuleResources() ? ModuleResources()->CreateQuery(AServiceName, AFunc, Params, Args) : nullptr;
 }
 
 TDataSet *TKalmoraModuleForm::CreateTable(const QString &AServiceName, const QString &AFunc)
 {
-    return Resources() ? Resources()->CreateTable(AServiceName, AFunc) : nullptr;
+    return ModuleResources() ? ModuleResources()->CreateTable(AServiceName, AFunc) : nullptr;
 }
 
 TDataSet *TKalmoraModuleForm::GetDataSet(int AIndex) const
@@ -669,13 +669,13 @@ TDataSet *TKalmoraModuleForm::GetDataSet(int AIndex) const
 
 int TKalmoraModuleForm::BeginQueue(const QString &AIDList)
 {
-    return Resources() ? Resources()->BeginQueue(AIDList) : 0;
+    return ModuleResources() ? ModuleResources()->BeginQueue(AIDList) : 0;
 }
 
 void TKalmoraModuleForm::EndQueue(int AQueueID)
 {
-    if (Resources())
-        Resources()->EndQueue(AQueueID);
+    if (ModuleResources())
+        ModuleResources()->EndQueue(AQueueID);
 }
 
 void TKalmoraModuleForm::SubscribeMessage(const QString &ATopic)
@@ -695,18 +695,18 @@ void TKalmoraModuleForm::UnsubscribeMessage(const QString &ATopic)
 
 QString TKalmoraModuleForm::PostalCodeFormat(int ACountryID) const
 {
-    return Resources() ? Resources()->PostalCodeFormat(ACountryID) : QString();
+    return ModuleResources() ? ModuleResources()->PostalCodeFormat(ACountryID) : QString();
 }
 
 QString TKalmoraModuleForm::LookUpFees(int ALocationID, bool AIncludePackages)
 {
     if (TKalmoraGlobalResources *g = GlobalResources())
         return g->LookUpFees(ALocationID, AIncludePackages);
-    if (!Resources())
+    if (!ModuleResources())
         return QString();
     const TKalmoraUser *user = LoginUser();
-    return VarToStr(Resources()->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Fees"),
-                                          {Resources()->CountryID(), ALocationID,
+    return VarToStr(ModuleResources()->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Fees"),
+                                          {ModuleResources()->CountryID(), ALocationID,
                                            user && user->Granted(21800, 0x8000, ALocationID), AIncludePackages}));
 }
 

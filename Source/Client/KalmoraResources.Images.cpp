@@ -1,8 +1,9 @@
-// The data module's image lists. The pictures are drawn in code on a
-// 16-unit grid, once per process; the unscaled originals stay beside the
-// working lists so a change of display scale always resamples from them and
-// never from an already resampled picture.
+// The data module's image lists, built from the picture table at each size
+// the display asks for (icons are rendered at that size, never resampled from
+// a smaller picture). The glyphs drawn in code on a 16-unit grid here stand in
+// only where the icon theme lacks a file.
 #include "KalmoraResources.h"
+#include "KalmoraImageTable.h"
 
 #include "DisplayScale.h"
 #include "Graphics/OrbelGraphics.h"
@@ -15,18 +16,7 @@
 
 namespace {
 
-enum class TGlyph {
-    Blank, Plus, Minus, Cross, Pencil, Flag, ArrowLeft, ArrowRight, ArrowUp, ArrowDown, Check, Printer, Disk,
-    Magnifier, Refresh, Document, Folder, Calendar, Clock, Person, People, Envelope, Lock, Gear, Note, Balloon,
-    Warning, Error, Question, Star, Phone, Chart, List, Clipboard, Paperclip, Bell, Coin, Import, Export, Eye
-};
-
-// Glyphs handed out in turn to indexes no screen gives a meaning of its own.
-constexpr TGlyph CycleGlyphs[] = {
-    TGlyph::Document, TGlyph::Folder, TGlyph::Calendar, TGlyph::Clock,  TGlyph::Person,    TGlyph::People,
-    TGlyph::Envelope, TGlyph::Lock,   TGlyph::Gear,     TGlyph::Note,   TGlyph::Chart,     TGlyph::List,
-    TGlyph::Clipboard, TGlyph::Star,  TGlyph::Phone,    TGlyph::Bell,   TGlyph::Paperclip, TGlyph::Coin,
-    TGlyph::Printer,  TGlyph::Disk,   TGlyph::Magnifier, TGlyph::Refresh, TGlyph::Import,  TGlyph::Export};
+using TGlyph = TKalmoraGlyph;
 
 // The product's accent, its dark slate and three signal colours (RGB).
 const QColor Accent(0x5E, 0x81, 0xAC);
@@ -34,7 +24,6 @@ const QColor Slate(0x4C, 0x56, 0x6A);
 const QColor Green(0x3B, 0x8C, 0x5A);
 const QColor Amber(0xD0, 0x87, 0x1E);
 const QColor Red(0xC0, 0x3A, 0x3A);
-const QColor Palette[] = {Accent, Slate, Green, Amber, Red};
 
 // The yellow of warnings, stars and bells.
 const QColor Gold(0xF5, 0xC2, 0x42);
@@ -105,6 +94,9 @@ void Paint(QPainter &p, TGlyph g, const QColor &c)
     p.setBrush(Qt::NoBrush);
     switch (g) {
     case TGlyph::Blank:
+    case TGlyph::CheckMark:
+    case TGlyph::CheckMarkGrey:
+    case TGlyph::HotFrame:
         break;
     case TGlyph::Plus:
         p.setPen(Stroke(Green, 3));
@@ -388,39 +380,11 @@ QImage DrawImage(int ASize, TDraw draw)
     return img;
 }
 
-QImage Picture(TGlyph AGlyph, const QColor &AColor, int ASize = 16)
+// Check marks that sit inside a 13-pixel box drawn by the control.
+QImage CheckMark(const QColor &AColor, bool AChecked, bool AHot, int ASize)
 {
     return DrawImage(ASize, [&](QPainter &p) {
-        p.scale(ASize / 16.0, ASize / 16.0);
-        Paint(p, AGlyph, AColor);
-    });
-}
-
-using TAssignments = std::initializer_list<std::pair<int, TGlyph>>;
-
-// ACount pictures: the assigned glyphs at their indexes, the others in turn
-// from the cycle so that neighbouring images never look alike.
-QList<QImage> BuildList(int ACount, TAssignments AAssigned)
-{
-    QList<QImage> list;
-    list.reserve(ACount);
-    for (int i = 0; i < ACount; ++i) {
-        TGlyph glyph = CycleGlyphs[i % std::size(CycleGlyphs)];
-        QColor colour = Palette[(i / std::size(CycleGlyphs)) % std::size(Palette)];
-        for (const auto &[index, g] : AAssigned)
-            if (index == i) {
-                glyph = g;
-                colour = Accent;
-            }
-        list << Picture(glyph, colour);
-    }
-    return list;
-}
-
-// Check marks that sit inside a 13-pixel box drawn by the control.
-QImage CheckMark(const QColor &AColor, bool AChecked, bool AHot)
-{
-    return DrawImage(13, [&](QPainter &p) {
+        p.scale(ASize / 13.0, ASize / 13.0);
         if (AHot) {
             p.setPen(QPen(AColor, 1));
             p.drawRect(QRectF(2.5, 2.5, 8, 8));
@@ -434,33 +398,40 @@ QImage CheckMark(const QColor &AColor, bool AChecked, bool AHot)
 
 }
 
+QImage KalmoraGlyphPicture(TKalmoraGlyph AGlyph, int ASize)
+{
+    using G = TKalmoraGlyph;
+    if (AGlyph == G::CheckMark || AGlyph == G::CheckMarkGrey || AGlyph == G::HotFrame) {
+        const QColor colour = AGlyph == G::CheckMarkGrey ? QColor(0xA0, 0xA0, 0xA0) : Accent;
+        return CheckMark(colour, AGlyph != G::HotFrame, AGlyph == G::HotFrame, ASize);
+    }
+    return DrawImage(ASize, [&](QPainter &p) {
+        p.scale(ASize / 16.0, ASize / 16.0);
+        Paint(p, AGlyph, Accent);
+    });
+}
+
 void TKalmoraGlobalResources::CreateImageLists()
 {
-    using G = TGlyph;
-    // Drawn once per process; every data module copies them.
-    static const QList<QImage> toolBars = BuildList(
-        120, {{0, G::Disk},        {1, G::Plus},       {2, G::Flag},       {3, G::Pencil},     {4, G::Cross},
-              {5, G::Printer},     {6, G::Refresh},    {7, G::Magnifier},  {8, G::Check},      {9, G::Minus},
-              {10, G::ArrowUp},    {11, G::ArrowDown}, {12, G::ArrowLeft}, {13, G::ArrowRight}, {28, G::Balloon},
-              {29, G::Warning},    {43, G::Person},    {46, G::Eye},       {47, G::Envelope},  {101, G::ArrowLeft},
-              {102, G::ArrowRight}, {103, G::Cross},   {104, G::Note},     {105, G::Cross},    {106, G::Pencil},
-              {111, G::Phone},     {112, G::Import}});
-    static const QList<QImage> editor =
-        BuildList(40, {{0, G::Plus}, {1, G::Pencil}, {2, G::Cross}, {3, G::Disk}, {4, G::Printer}, {5, G::Magnifier},
-                       {6, G::Check}, {7, G::Paperclip}, {8, G::Clipboard}, {9, G::Document}});
-    static const QList<QImage> modules =
-        BuildList(120, {{0, G::People}, {1, G::Person}, {2, G::Calendar}, {3, G::Coin}, {4, G::Document},
-                        {5, G::Chart}, {6, G::Gear}, {7, G::Lock}, {8, G::Envelope}, {9, G::Question}});
-    static const QList<QImage> schedule =
-        BuildList(40, {{0, G::Check}, {1, G::Flag}, {2, G::Clock}, {3, G::Cross}, {4, G::Note}, {5, G::Clipboard},
-                       {6, G::Bell}, {7, G::Person}, {8, G::People}, {9, G::Calendar}});
-    static const QList<QImage> checkBoxes = {CheckMark(Accent, false, false), CheckMark(Accent, false, true),
-                                             CheckMark(Accent, true, false),
-                                             CheckMark(QColor(0xA0, 0xA0, 0xA0), true, false)};
+    using L = TKalmoraImageList;
+    // Rendered once per process; every data module copies them.
+    static const QList<QImage> toolBars = KalmoraBuildImageList(L::ToolBars, 16);
+    static const QList<QImage> editor = KalmoraBuildImageList(L::Editor, 16);
+    static const QList<QImage> modules = KalmoraBuildImageList(L::Modules, 16);
+    static const QList<QImage> modules32 = KalmoraBuildImageList(L::Modules32, 32);
+    static const QList<QImage> schedule = KalmoraBuildImageList(L::Schedule, 16);
+    static const QList<QImage> notes = KalmoraBuildImageList(L::Notes, 16);
+    static const QList<QImage> status = KalmoraBuildImageList(L::Status, 16);
+    static const QList<QImage> password = KalmoraBuildImageList(L::Password, 16);
+    static const QList<QImage> checkBoxes = KalmoraBuildImageList(L::CheckBoxes, 13);
     imgToolBars = toolBars;
     imgEditor = editor;
     imgModules = modules;
+    imgModules32 = modules32;
     imgSchedule = schedule;
+    imgNotes = notes;
+    imgStatus = status;
+    imgPassword = password;
     imgCheckBoxes = checkBoxes;
     ScaleImageList(imgToolBars, imgToolBars16, 1.0);
     ScaleImageList(imgEditor, imgEditor16, 1.0);
@@ -490,8 +461,23 @@ void TKalmoraGlobalResources::ResizeImages(double Scale)
     if (qFuzzyCompare(Scale, FScaleFactor))
         return;
     FScaleFactor = Scale;
-    ScaleImageList(imgToolBars16, imgToolBars, Scale);
-    ScaleImageList(imgEditor16, imgEditor, Scale);
-    ScaleImageList(imgModules16, imgModules, Scale);
-    ScaleImageList(imgSchedule16, imgSchedule, Scale);
+    // Every list is drawn again at its new size from the icon files; at scale
+    // 1 the originals come back unchanged.
+    using L = TKalmoraImageList;
+    const auto rebuild = [Scale](QList<QImage> &ATarget, const QList<QImage> *AOriginal, L AList) {
+        if (AOriginal && qFuzzyCompare(Scale, 1.0)) {
+            ATarget = *AOriginal;
+            return;
+        }
+        const int base = KalmoraImageListBaseSize(AList);
+        ATarget = KalmoraBuildImageList(AList, ScaleByFactor(base, float(Scale)));
+    };
+    rebuild(imgToolBars, &imgToolBars16, L::ToolBars);
+    rebuild(imgEditor, &imgEditor16, L::Editor);
+    rebuild(imgModules, &imgModules16, L::Modules);
+    rebuild(imgSchedule, &imgSchedule16, L::Schedule);
+    rebuild(imgModules32, nullptr, L::Modules32);
+    rebuild(imgNotes, nullptr, L::Notes);
+    rebuild(imgStatus, nullptr, L::Status);
+    rebuild(imgPassword, nullptr, L::Password);
 }

@@ -181,6 +181,13 @@ public:
     QList<QImage> imgEditor;
     QList<QImage> imgModules;
     QList<QImage> imgSchedule;
+    // Large screen pictures (caption bar, sign-in), note types of the notes
+    // strip and the row states of list screens.
+    QList<QImage> imgModules32;
+    QList<QImage> imgNotes;
+    QList<QImage> imgStatus;
+    // The show (0) and hide (1) pictures of the button beside password edits.
+    QList<QImage> imgPassword;
     // Check marks drawn inside the box of check boxes and check-box columns:
     // 0 unchecked, 1 unchecked and hot, 2 checked, 3 checked and disabled.
     QList<QImage> imgCheckBoxes;
@@ -189,7 +196,8 @@ public:
     QList<QImage> imgEditor16;
     QList<QImage> imgModules16;
     QList<QImage> imgSchedule16;
-    // Rebuilds ATarget from ASource at AFactor: copies at 1, otherwise every
+    // Rebuilds ATarget from ASource at AFactor (for pictures that have no icon
+    // file to draw again from): copies at 1, otherwise every
     // picture resampled to the source size scaled (never below it).
     static void ScaleImageList(const QList<QImage> &ASource, QList<QImage> &ATarget, double AFactor);
 

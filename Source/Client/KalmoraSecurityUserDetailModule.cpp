@@ -113,6 +113,8 @@ TKalmoraSecurityUserDetailModuleForm::TKalmoraSecurityUserDetailModuleForm(QObje
     btnShowPassword->setObjectName(QStringLiteral("btnShowPassword"));
     btnShowPassword->SetImageIndex(0);
     btnShowPassword->setFixedSize(22, 22);
+    if (KalmoraGlobalResources)
+        btnShowPassword->SetImages(KalmoraGlobalResources->imgPassword);
     btnShowPassword->OnClick = [this](QObject *Sender) { btnShowPasswordClick(Sender); };
     place(lblPassword, edtPassword, QStringLiteral(" Password"));
     grid->addWidget(btnShowPassword, row - 1, 2);
@@ -212,13 +214,13 @@ TKalmoraSecurityUserDetailModuleForm::TKalmoraSecurityUserDetailModuleForm(QObje
 
     // Toolbar actions, in their order.
     actNewUser = actPublics->Add(QStringLiteral("actNewUser"), QStringLiteral("New User"));
-    actNewUser->SetImageIndex(1);
+    actNewUser->SetImageIndex(0);
     actPublics->Add(QStringLiteral("actSep1"), QStringLiteral("-"));
     actShowUserList = actPublics->Add(QStringLiteral("actShowUserList"), QStringLiteral("Show User List"));
-    actShowUserList->SetImageIndex(7);
+    actShowUserList->SetImageIndex(8);
     actPublics->Add(QStringLiteral("actSep2"), QStringLiteral("-"));
     actDeleteUser = actPublics->Add(QStringLiteral("actDeleteUser"), QStringLiteral("Delete User"));
-    actDeleteUser->SetImageIndex(4);
+    actDeleteUser->SetImageIndex(1);
     actNewUser->OnExecute = [this](TCustomAction *A) { actNewUserExecute(A); };
     actNewUser->OnUpdate = [this](TCustomAction *A) { actNewUserUpdate(A); };
     actShowUserList->OnExecute = [this](TCustomAction *A) { actShowUserListExecute(A); };

@@ -1,4 +1,5 @@
 #include "KalmoraSettingsPreferences.h"
+#include "KalmoraResources.h"
 
 #include "DB.h"
 #include "DataSource/OrbelDBVersionControl.h"
@@ -339,6 +340,8 @@ void TKalmoraCustomPreferenceDialogModuleForm::BuildOpenEdge()
     btnShowPassword = new TKSpeedButton(tshOpenEdge);
     btnShowPassword->setObjectName(QStringLiteral("btnShowPassword"));
     btnShowPassword->setFixedSize(48, 22);
+    if (KalmoraGlobalResources)
+        btnShowPassword->SetImages(KalmoraGlobalResources->imgPassword);
     btnShowPassword->OnClick = [this](QObject *) { btnShowPasswordClick(); };
     rows.Row(QStringLiteral(" Password"), edtXCPassword, btnShowPassword);
     // Starts masked.

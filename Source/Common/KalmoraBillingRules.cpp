@@ -1,4 +1,5 @@
 #include "KalmoraBillingRules.h"
+#include "FieldFormat.h"
 
 #include "DB.h"
 #include "LocaleFormat.h"
@@ -47,7 +48,11 @@ QDate DateOf(TDataSet *ds, const char *Name)
     return f->IsNull() ? QDate() : f->AsDate();
 }
 
-QString ShortDate(const QDate &d) { return d.toString(QStringLiteral("MM/dd/yyyy")); }
+// Dates in warnings read as the workstation shows dates everywhere else.
+QString ShortDate(const QDate &d)
+{
+    return FieldFormat::FormatDateTime(FieldFormat::ShortDateFormat, QDateTime(d, QTime(0, 0)));
+}
 QString Money(Currency c) { return LocaleFormat::FormatMoney(c.ToDouble(), 2); }
 QString Fixed2(Currency c) { return LocaleFormat::FormatFixed(c.ToDouble(), 2); }
 // Units as a whole number, halves to even (2.5 -> 2).

@@ -11,6 +11,8 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QLocale>
+#include <QTime>
+#include <QLocale>
 #include <QPainter>
 #include <QPalette>
 #include <QStandardPaths>
@@ -58,13 +60,44 @@ QString GetInvoiceStyleName(int Index)
 
 // --------------------------------------------------------------- time slots
 
+QString TimeSlotCaption(const QTime &ATime, const QLocale &ALocale)
+{
+    // The short format with its seconds field (and the separator before it,
+    // and any fraction after it) taken out; quoted text stays as it is.
+    const QString format = ALocale.timeFormat(QLocale::ShortFormat);
+    QString out;
+    bool quoted = false;
+    for (int i = 0; i < format.size(); ++i) {
+        const QChar c = format.at(i);
+        if (c == u'\'') {
+            quoted = !quoted;
+            out += c;
+            continue;
+        }
+        if (!quoted && (c == u's' || c == u'z')) {
+            while (!out.isEmpty() && (out.back() == u':' || out.back() == u'.' || out.back() == u','))
+                out.chop(1);
+            while (i + 1 < format.size() && (format.at(i + 1) == u's' || format.at(i + 1) == u'z' ||
+                                             format.at(i + 1) == u'.' || format.at(i + 1) == u','))
+                ++i;
+            continue;
+        }
+        out += c;
+    }
+    return ALocale.toString(ATime, out.trimmed());
+}
+
+QString TimeSlotCaption(const QTime &ATime)
+{
+    return TimeSlotCaption(ATime, QLocale::system());
+}
+
 static QString TimeSlotLine(int Minute)
 {
     if (Minute >= 1440)
         Minute -= 1440;
     const QTime t = TimeFromMinutes(Minute);
-    return QLocale::system().toString(t, QLocale::ShortFormat) + QLatin1Char('=') + QString::number(Minute) +
-           QStringLiteral("\r\n");
+    return TimeSlotCaption(t) + QLatin1Char('=') + QString::number(Minute) + QStringLiteral("\r\n");
 }
 
 static QTime ReadTime(const QString &Text)

@@ -9,6 +9,8 @@
 #include <functional>
 
 class QIODevice;
+class QLocale;
+class QTime;
 class QPainter;
 class QRect;
 class TStrings;
@@ -27,6 +29,10 @@ QString GetInvoiceStyleName(int Index);
 // A minute of 1440 or more stands for the next day.
 QString BuildTimeSlotList(const QString &StartTime, int Hours, int Step);
 QString BuildTimeSlotList(int First, int Last, int Step);
+// The caption of a time slot: the locale's short time form without seconds
+// (some locales put seconds into their short form; a slot never has any).
+QString TimeSlotCaption(const QTime &ATime, const QLocale &ALocale);
+QString TimeSlotCaption(const QTime &ATime);
 
 // ------------------------------------------------------------------- padding
 

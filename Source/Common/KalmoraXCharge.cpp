@@ -319,7 +319,8 @@ QString TKalmoraXChargeClient::RunTerminal(QStringList Switches)
         file.remove();
         return text;
     }
-    return QStringLiteral("RESULT=FAILED\nDESCRIPTION=Can't find result file: ") + resultFile;
+    // Two lines with the workstation's line break, as the program itself writes them.
+    return QStringLiteral("RESULT=FAILED\r\nDESCRIPTION=Can't find result file: ") + resultFile;
 }
 
 bool TKalmoraXChargeClient::CheckResult(const QString &XChargeResult, TKalmoraCardReply &AReply)

@@ -315,6 +315,20 @@ TKCustomModuleClass FindModuleClass(const QMetaObject *AMetaObject)
     return nullptr;
 }
 
+QList<TKCustomModuleClass> RegisteredModuleClasses()
+{
+    QList<TKCustomModuleClass> classes;
+    const TKModuleRegistry &registry = Registry();
+    for (const TStringList *index : {registry.Names, registry.IDs})
+        if (index)
+            for (int i = 0; i < index->Count(); ++i) {
+                const TKCustomModuleClass c = AsClass(index->Objects(i));
+                if (!classes.contains(c))
+                    classes << c;
+            }
+    return classes;
+}
+
 bool RegisterAtLoad(TKCustomModuleClass AModuleClass)
 {
     try {

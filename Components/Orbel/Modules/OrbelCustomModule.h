@@ -92,6 +92,8 @@ bool IsModuleNameRegistered(const QString &AModuleName);
 bool IsModuleIDRegistered(int ID, int GroupIndex);
 // The registered class whose metaobject is AMetaObject (null when none).
 TKCustomModuleClass FindModuleClass(const QMetaObject *AMetaObject);
+// Every registered class, each once.
+QList<TKCustomModuleClass> RegisteredModuleClasses();
 
 enum TKModuleViewState { vsNone, vsUpdating };
 

@@ -611,7 +611,47 @@ int TKCustomPageControl::GetPageTabWidth(const TKCustomPage *Page) const
         W = S(Style()->Width());
     if (W <= 0)
         W = S(128);
+    // A tab is never narrower than its caption: a fixed width would cut a
+    // long caption or let it run into the next tab.
+    return Page ? qMax(W, CaptionTabWidth(Page)) : W;
+}
+
+int TKCustomPageControl::TabChromeWidth(const TKCustomPage *Page) const
+{
+    const TKCustomTabBarStyle *St = Style();
+    const float F = ScaleFactor();
+    // Overlapping tabs hide the right end of the one behind.
+    int W = S(St->TextLeft()) + S(8) + qMax(0, -Spacing());
+    if (!St->LeftBorders().isEmpty())
+        W += ScaleByFactor(ListWidth(St->LeftBorders()), F);
+    if (!St->RightBorders().isEmpty())
+        W += ScaleByFactor(ListWidth(St->RightBorders()), F);
+    if (!FTabImages.isEmpty()) {
+        const float IF = St->ScaleImages() ? F : 1.0f;
+        W += ScaleByFactor(ListWidth(FTabImages), IF) + 4;
+    }
+    if (FShowTabCloseButton && Page && Page->AllowClose() && !St->CloseButtons().isEmpty())
+        W += ScaleByFactor(ListWidth(St->CloseButtons()), F);
     return W;
+}
+
+QRect TKCustomPageControl::GetTabRect(const TKCustomPage *Page) const
+{
+    if (!Page || !Page->TabVisible())
+        return QRect();
+    const QRect Bar = GetTabBarRect();
+    const int Sp = Spacing();
+    int X = Bar.left();
+    for (int I = qMax(0, FFirstIndex); I < FPages.size(); ++I) {
+        const TKCustomPage *P = FPages.at(I);
+        if (!P->TabVisible())
+            continue;
+        const int W = GetPageTabWidth(P);
+        if (P == Page)
+            return QRect(X, Bar.top(), W, Bar.height());
+        X += W + Sp;
+    }
+    return QRect();
 }
 
 QRect TKCustomPageControl::GetTabBarRect() const
@@ -1171,6 +1211,18 @@ void TKPageControl::ChangeScale(int M, int D)
         FTabDisabledFont.Scale(M, D);
     }
     TKCustomPageControl::ChangeScale(M, D);
+}
+
+int TKPageControl::CaptionTabWidth(const TKCustomPage *Page) const
+{
+    if (Page->Caption().isEmpty())
+        return 0;
+    // The widest of the fonts a tab is drawn in, so hovering or activating a
+    // tab never cuts its caption.
+    int Text = 0;
+    for (const TKFont *Font : {&FTabHighlightFont, &FTabEnabledFont, &FTabDisabledFont})
+        Text = qMax(Text, QFontMetrics(*Font).horizontalAdvance(Page->Caption()));
+    return Text + TabChromeWidth(Page);
 }
 
 void TKPageControl::DrawTab(QPainter &Canvas, int PageIndex, const QRect &Rect, TKCustomPage *Page)

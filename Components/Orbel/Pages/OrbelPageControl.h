@@ -321,6 +321,9 @@ public:
     // Where the pages are aligned.
     QRect PageRect() const;
     int GetPageTabWidth(const TKCustomPage *Page) const;
+    // Where the tab of Page is drawn (empty when the tab is hidden or
+    // scrolled out of the bar).
+    QRect GetTabRect(const TKCustomPage *Page) const;
     // The page whose tab holds the point (and that tab's rect), or null.
     TKCustomPage *TabAtPos(const QPoint &Pos, QRect *TabRect = nullptr) const;
     void MakeTabVisible(TKCustomPage *Page = nullptr);
@@ -336,6 +339,12 @@ public:
 
 protected:
     virtual void DrawTab(QPainter &Canvas, int PageIndex, const QRect &Rect, TKCustomPage *Page) {}
+    // The width the tab of Page needs to show its picture and caption whole;
+    // 0 when the control draws no captions.
+    virtual int CaptionTabWidth(const TKCustomPage *Page) const { return 0; }
+    // The parts of a tab around its caption: borders, text offset, picture
+    // and close button, at the control's scale.
+    int TabChromeWidth(const TKCustomPage *Page) const;
     virtual void ChangeActivePage(TKCustomPage *Page);
     void paintEvent(QPaintEvent *Event) override;
     void mousePressEvent(QMouseEvent *Event) override;
@@ -397,6 +406,10 @@ public:
     void SetTabEnabledFont(const TKFont &Value);
     const TKFont &TabDisabledFont() const { return FTabDisabledFont; }
     void SetTabDisabledFont(const TKFont &Value);
+
+protected:
+    int CaptionTabWidth(const TKCustomPage *Page) const override;
+public:
 
     void ChangeScale(int M, int D) override;
 

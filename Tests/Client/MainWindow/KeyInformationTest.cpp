@@ -2,6 +2,7 @@
 #include "KalmoraMain.h"
 #include "MainWindowFixture.h"
 
+#include <QBuffer>
 #include <QLabel>
 #include <QMenu>
 #include <QTableWidget>
@@ -114,6 +115,33 @@ TEST_F(KeyInformation, ClientRows)
     EXPECT_EQ(W->lblThird->text(), "2, 5/6/2030");
     EXPECT_EQ(W->lblProvider->toolTip(), "Provider: Dr. Who");
     EXPECT_TRUE(Shown(W->lblDOB));
+    // Icons and the photo are pictures, not words: the neutral person when
+    // the record has no photo.
+    EXPECT_TRUE(W->imgFemale->text().isEmpty());
+    ASSERT_FALSE(W->imgFemale->pixmap().isNull());
+    EXPECT_NE(W->imgFemale->pixmap().toImage(), W->imgMale->pixmap().toImage());
+    EXPECT_EQ(W->imgFemale->toolTip(), "Female");
+    EXPECT_TRUE(W->imgPhoto->isHidden());
+    EXPECT_FALSE(W->imgDefault->isHidden());
+    EXPECT_TRUE(W->imgDefault->text().isEmpty());
+    EXPECT_EQ(W->imgDefault->pixmap().size(), QSize(96, 96));
+}
+
+TEST_F(KeyInformation, PhotoKeepsItsProportions)
+{
+    Res.SignInWith({{10011, 0x8000}});
+    QImage photo(200, 100, QImage::Format_RGB32);
+    photo.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    photo.save(&buffer, "PNG");
+    TMemTable *t = Rows({{"CONTACT_TYPE", ftString}, {"PHOTO", ftBlob}}, {{"PT", bytes}});
+    Res.Answer("CONTACTKEYINFORMATION", QVariant(), t);
+    W->ShowKeyInformation({5});
+    EXPECT_FALSE(W->imgPhoto->isHidden());
+    EXPECT_TRUE(W->imgDefault->isHidden());
+    EXPECT_EQ(W->imgPhoto->pixmap().size(), QSize(96, 48));
 }
 
 TEST_F(KeyInformation, PayorShowsOnlyItsPhones)

@@ -6,28 +6,13 @@
 #include "KalmoraSecurityLists.h"
 #include "KalmoraSecurityRoleDetail.h"
 #include "KalmoraSecurityUserCheck.h"
+#include "SecurityRows.h"
 #include "StringList.h"
 
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
 namespace {
-
-TMemTable *UserRows(std::initializer_list<int> AIDs)
-{
-    auto *t = new TMemTable;
-    t->FieldDefs().Add("ID", ftInteger);
-    t->FieldDefs().Add("USER_NAME", ftString, 32);
-    t->CreateDataSet();
-    for (int id : AIDs) {
-        t->Append();
-        t->FieldByName("ID")->SetAsInteger(id);
-        t->FieldByName("USER_NAME")->SetAsString(QStringLiteral("user%1").arg(id));
-        t->Post();
-    }
-    t->First();
-    return t;
-}
 
 TMemTable *Settings(int AMinLength, bool ASpecial = false)
 {

@@ -115,11 +115,11 @@ std::vector<TSplitCase> SplitCases()
                                                      }),
                                                      client},
          hundred, hundred, 1, Currency(1), true, {"80|80|1|1|0|0", "20|20|0|0|0|0"},
-         {"The Payor10 coverage is not effective yet (04/01/2025)"}},
+         {"The Payor10 coverage is not effective yet (4/1/2025)"}},
         {"not effective yet under R0: the next entry takes all", {With(Payor(), [](TRuleRow &r) { r.From = QDate(2025, 4, 1); }),
                                                                   client},
          hundred, hundred, 1, Currency(1), true, {"0|0|0|0|0|0", "100|100|1|1|0|0"},
-         {"The Payor10 coverage is not effective yet (04/01/2025)"}},
+         {"The Payor10 coverage is not effective yet (4/1/2025)"}},
         {"expired without warning", {With(Payor(), [](TRuleRow &r) {
                                          r.To = QDate(2025, 3, 9);
                                          r.Warning = QStringLiteral("N");
@@ -459,6 +459,34 @@ TEST(BillingRules, PercentOfRoundsHalfToEven)
                           Case{"-1", "12.5", 2, "-0.12"}, Case{"922337203685.4775", "100", 4, "922337203685.4775"}})
         EXPECT_EQ(PercentOf(C(k.Amount), C(k.Pct), k.Decimals).ToString(), QString::fromLatin1(k.Expected))
             << k.Amount << " " << k.Pct;
+}
+
+TEST(BillingRules, WarningDatesUseTheWorkstationShortDate)
+{
+    // The workstation shows dates month/day/year without leading zeros.
+    struct
+    {
+        QDate From, To;
+        QString Warning;
+    } cases[] = {
+        {QDate(2025, 4, 1), QDate(), "The Payor10 coverage is not effective yet (4/1/2025)"},
+        {QDate(2025, 12, 31), QDate(), "The Payor10 coverage is not effective yet (12/31/2025)"},
+        {QDate(), QDate(2025, 3, 9), "The Payor10 coverage was expired (3/9/2025)"},
+        {QDate(), QDate(2024, 11, 5), "The Payor10 coverage was expired (11/5/2024)"},
+    };
+    for (const auto &c : cases) {
+        TRuleRow payor = Payor();
+        if (c.From.isValid())
+            payor.From = c.From;
+        if (c.To.isValid())
+            payor.To = c.To;
+        auto rows = RuleRows({payor, TRuleRow()});
+        auto rules = CreateBillingRules(2, rows.get());
+        ASSERT_TRUE(rules);
+        TStringList warnings;
+        rules->Apply(Day, Currency(100), Currency(100), 1, Currency(1), &warnings);
+        EXPECT_EQ(Lines(warnings), QStringList{c.Warning}) << c.Warning.toStdString();
+    }
 }
 
 } // namespace

@@ -170,13 +170,36 @@ TEST_F(CardTerminal, MissingResultFileFailsAndStillUsesTheReceipt)
     EXPECT_EQ(p.ReceiptID, 0);
     EXPECT_TRUE(Args().contains("/XCACCOUNTID:STORED1"));
 
-    // The driver's own answer for a missing file.
-    TKalmoraXChargeClient client("u", "p", "c");
-    client.SetExecutable(Program);
-    client.SetResultFileFolder(ResultDir);
-    client.SetReceiptID("5");
-    EXPECT_EQ(client.Purchase(false, "", Currency(1)),
-              "RESULT=FAILED\nDESCRIPTION=Can't find result file: " + ResultFile(5));
+}
+
+TEST_F(CardTerminal, MissingResultFileAnswersTwoLines)
+{
+    // The driver's own answer for a missing file: two lines parted by CR LF,
+    // for every transaction kind, whose description reads back whole.
+    struct
+    {
+        const char *Name;
+        bool Return, Debit;
+        QString Receipt;
+    } cases[] = {
+        {"credit purchase", false, false, "5"},
+        {"debit purchase", false, true, "6"},
+        {"credit return", true, false, "17"},
+        {"debit return", true, true, "123456"},
+    };
+    for (const auto &c : cases) {
+        TKalmoraXChargeClient client("u", "p", "c");
+        client.SetExecutable(Program);
+        client.SetResultFileFolder(ResultDir);
+        client.SetReceiptID(c.Receipt);
+        const QString answer =
+            c.Return ? client.Return(c.Debit, "", Currency(1)) : client.Purchase(c.Debit, "", Currency(1));
+        const QString path = ResultFile(c.Receipt.toInt());
+        EXPECT_EQ(answer, "RESULT=FAILED\r\nDESCRIPTION=Can't find result file: " + path) << c.Name;
+        TKalmoraCardReply reply;
+        EXPECT_FALSE(client.CheckResult(answer, reply)) << c.Name;
+        EXPECT_EQ(reply.Error, "Can't find result file: " + path) << c.Name;
+    }
 }
 
 TEST_F(CardTerminal, DebitRefundKeepsTheNegativeAmount)

@@ -28,7 +28,7 @@ TEST(KalmoraUtils, InvoiceStyleNamesEndAt21)
 
 TEST(KalmoraUtils, TimeSlotsPassMidnightOnce)
 {
-    const QString start = QLocale::system().toString(QTime(23, 0), QLocale::ShortFormat);
+    const QString start = TimeSlotCaption(QTime(23, 0));
     const QString list = BuildTimeSlotList(start, 2, 30);
     EXPECT_EQ(SlotMinutes(list), QStringList({"1380", "1410", "0", "30"}));
     EXPECT_TRUE(list.endsWith(QStringLiteral("=30\r\n")));
@@ -38,6 +38,35 @@ TEST(KalmoraUtils, TimeSlotsPassMidnightOnce)
 
     EXPECT_EQ(BuildTimeSlotList(480, 480, 15), "");
     EXPECT_EQ(SlotMinutes(BuildTimeSlotList(480, 540, 15)), QStringList({"480", "495", "510", "525"}));
+}
+
+TEST(KalmoraUtils, TimeSlotCaptionsNeverShowSeconds)
+{
+    // Whatever the locale's short time form, a slot reads hours and minutes.
+    struct
+    {
+        const char *Locale;
+        QTime Time;
+        const char *Caption;
+    } cases[] = {
+        {"C", QTime(13, 5), "13:05"},           // short form with seconds
+        {"C", QTime(0, 0), "00:00"},
+        {"en_US", QTime(13, 5), "1:05 PM"},      // 12-hour clock with its marker
+        {"en_US", QTime(0, 30), "12:30 AM"},
+        {"de_DE", QTime(8, 45), "08:45"},
+        {"fi_FI", QTime(8, 45), "8.45"},         // dots between the fields
+        {"ja_JP", QTime(23, 55), "23:55"},
+    };
+    for (const auto &c : cases) {
+        const QLocale locale{QString::fromLatin1(c.Locale)};
+        QString caption = TimeSlotCaption(c.Time, locale);
+        EXPECT_EQ(caption, QString::fromLatin1(c.Caption)) << c.Locale << " " << caption.toStdString();
+        EXPECT_FALSE(caption.contains(QStringLiteral(":00:"))) << c.Locale;
+    }
+    // Both lists caption their lines this way.
+    EXPECT_EQ(BuildTimeSlotList(780, 790, 5), TimeSlotCaption(QTime(13, 0)) + "=780\r\n" +
+                                                  TimeSlotCaption(QTime(13, 5)) + "=785\r\n");
+    EXPECT_TRUE(BuildTimeSlotList("1:00 PM", 1, 30).startsWith(TimeSlotCaption(QTime(13, 0)) + "=780\r\n"));
 }
 
 TEST(KalmoraUtils, PaddingKeepsExactWidth)

@@ -55,7 +55,7 @@ protected:
     }
 };
 
-} // namespace
+
 
 TEST(PageControl, NavigationButtonsAndScrollingOfTenTabs)
 {
@@ -333,3 +333,58 @@ TEST(PageControl, ResolutionChangeScalesBarInputAndTabs)
     // The second tab starts after the scaled first one.
     EXPECT_EQ(Control->TabAtPos(QPoint(200, 20)), Control->Pages(1));
 }
+
+TEST(PageControl, EveryTabHoldsItsWholeCaption)
+{
+    // Both looks of the tab bar: drawn plainly, and with border pictures,
+    // a text offset, tab pictures, close buttons and overlapping tabs; at 96
+    // and 144 dots per inch. A tab is as wide as its caption needs, never
+    // narrower than the style's width.
+    struct
+    {
+        const char *Name;
+        bool Pictures;
+        int Space, Dpi;
+    } looks[] = {{"plain", false, 0, 96}, {"plain at 144", false, 0, 144},
+                 {"pictures", true, -15, 96}, {"pictures at 144", true, -15, 144}};
+    const QStringList captions = {QStringLiteral("General"), QStringLiteral("Reports/Labels/Form/Word Documents"),
+                                  QStringLiteral("Data"), QStringLiteral("A rather long caption of a settings page")};
+    for (const auto &look : looks) {
+        auto Control = std::make_unique<TKPageControl>();
+        Control->resize(1400, 200);
+        Control->SetTabSpace(look.Space);
+        if (look.Pictures) {
+            Control->SetTabLeftBorders({Solid(6, 28, Qt::black)});
+            Control->SetTabRightBorders({Solid(9, 28, Qt::black)});
+            Control->SetTextLeft(4);
+            Control->SetTabImages({Solid(16, 16, Qt::blue), Solid(16, 16, Qt::green)});
+            Control->SetTabCloseButtons({Solid(12, 12, Qt::red)});
+            Control->SetShowTabCloseButton(true);
+        }
+        for (const QString &caption : captions) {
+            TKCustomPage *page = Control->AddPage(false);
+            page->SetCaption(caption);
+            page->SetImageIndex(look.Pictures ? 0 : -1);
+            page->SetAllowClose(look.Pictures);
+        }
+        if (look.Dpi != 96)
+            Control->ChangeScale(look.Dpi, 96);
+        // Borders, text offset, picture and its gap, close button (a pixel of
+        // rounding either way per part).
+        const int chrome = look.Pictures ? Control->S(6 + 9 + 4 + 16 + 12) + 4 - 3 : 0;
+        int priorRight = -1;
+        for (int i = 0; i < Control->PageCount(); ++i) {
+            TKCustomPage *page = Control->Pages(i);
+            const QRect tab = Control->GetTabRect(page);
+            const int text = QFontMetrics(Control->TabHighlightFont()).horizontalAdvance(page->Caption());
+            // The part a neighbour in front covers counts against the tab.
+            const int covered = qMax(0, -Control->S(look.Space));
+            EXPECT_GE(tab.width() - chrome - covered, text) << look.Name << ": " << page->Caption().toStdString();
+            EXPECT_GE(tab.width(), Control->S(128)) << look.Name;
+            EXPECT_GE(tab.left(), priorRight + 1 - covered) << look.Name;
+            priorRight = tab.right();
+        }
+    }
+}
+
+} // namespace

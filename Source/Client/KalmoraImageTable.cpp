@@ -48,7 +48,7 @@ constexpr TKalmoraImageEntry Table[] = {
     {L::ToolBars,  29, "warning",                      "dialog-warning",        "",               G::Warning},
     {L::ToolBars,  37, "activity by progress note",    "view-pim-journal",      "",               G::Note},
     {L::ToolBars,  38, "activity by document",         "folder-documents",      "",               G::Folder},
-    {L::ToolBars,  43, "client detail",                "user-identity",         "",               G::Person},
+    {L::ToolBars,  43, "client detail",                "view-pim-contacts",     "",               G::Person},
     {L::ToolBars,  45, "contact logs",                 "view-pim-notes",        "",               G::Balloon},
     {L::ToolBars,  46, "view",                         "view-preview",          "",               G::Eye},
     {L::ToolBars,  47, "e-mail",                       "mail-message-new",      "",               G::Envelope},
@@ -167,7 +167,7 @@ constexpr TKalmoraImageEntry Table[] = {
     {L::Schedule, 29, "client messaging",              "dialog-messages",       "",               G::Balloon},
     {L::Schedule, 30, "progress note locked",          "document-edit",         "emblem-locked",  G::Lock},
     {L::Schedule, 31, "progress note to review",       "document-edit",         "emblem-important", G::Question},
-    {L::Schedule, 32, "current client view off",       "system-users",          "",               G::People},
+    {L::Schedule, 32, "current client view off",       "view-group",            "",               G::People},
     {L::Schedule, 33, "current client view on",        "im-user",               "",               G::Person},
     {L::Schedule, 34, "cancelled by the therapist",    "user-identity",         "dialog-cancel",  G::Cross},
 

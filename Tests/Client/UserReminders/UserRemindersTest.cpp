@@ -3,6 +3,7 @@
 // (time list, users, locations, recurrence, validation, read-only) and the
 // reminder list (views, adding for several users, editing, deleting).
 #include "../ScreenBases/ScreenFixtures.h"
+#include "KalmoraUtils.h"
 #include "Calendar/OrbelCalendars.h"
 #include "DateUtils.h"
 #include "Editors/OrbelEdits.h"
@@ -209,7 +210,7 @@ TEST_F(ReminderDialogTest, TimeListHas288FiveMinuteSlotsFromMidnight)
     TKEditStrings *items = d.cbxTimes->Items();
     ASSERT_EQ(items->Count(), 288);
     EXPECT_EQ(items->ValueFromIndex(0), "0");
-    EXPECT_EQ(items->Names(0), QLocale::system().toString(QTime(0, 0), QLocale::ShortFormat));
+    EXPECT_EQ(items->Names(0), TimeSlotCaption(QTime(0, 0)));
     EXPECT_EQ(items->ValueFromIndex(1), "5");
     EXPECT_EQ(items->ValueFromIndex(287), "1435");
 }

@@ -1,5 +1,5 @@
 // Lookups the client caches by revision (client and group names, the fee
-// listing, the client listing), country regions and the ID queues of batch
+// listing; the client listing is the clients area's), country regions and the ID queues of batch
 // actions. The instant reminders live with the user reminders.
 //
 // Revisions: every insert, change or removal of a contact or a fee moves the
@@ -168,48 +168,6 @@ TSOAReply ScheduleClientGroupNames(TKalmoraServer &server, TKalmoraServer::TCall
     return r;
 }
 
-TSOAReply ClientListingByRev(TKalmoraServer &server, TKalmoraServer::TCall &call)
-{
-    const int option = VarToInt(call.Arg(0));
-    const int location = VarToInt(call.Arg(1));
-    const int rev = call.Arg(2).isNull() ? -1 : VarToInt(call.Arg(2));
-    static const QList<TSOAFieldInfo> fields{
-            {QStringLiteral("ID"), ftInteger, 0, QString(), true, false},
-            {QStringLiteral("DISPLAY_NAME"), ftString, 128, QString(), false, false},
-            {QStringLiteral("BIRTH_DATE"), ftDate, 0, QString(), false, false},
-            {QStringLiteral("GENDER"), ftString, 1, QString(), false, false},
-            {QStringLiteral("FILE_NUMBER"), ftString, 32, QString(), false, false},
-            {QStringLiteral("HOME_PHONE"), ftString, 32, QString(), false, false},
-            {QStringLiteral("DISCHARGE_DATE"), ftDate, 0, QString(), false, false},
-            {QStringLiteral("LOCATION_ID"), ftInteger, 0, QString(), false, false},
-            {QStringLiteral("WEB_APPROVED"), ftString, 1, QString(), false, false},
-            {QStringLiteral("REVISION"), ftInteger, 0, QString(), false, false},
-            {QStringLiteral("DELETED"), ftString, 1, QString(), false, false}};
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        const int current = Counter(db, QStringLiteral("CONTACT"));
-        TSOADataStreamWriter w(fields);
-        ContactRows(db, QStringLiteral("PT"), location, rev > current ? -1 : rev,
-                    QStringLiteral("C.DISPLAY_NAME, C.BIRTH_DATE, C.GENDER, C.FILE_NUMBER, C.HOME_PHONE, "
-                                   "C.DISCHARGE_DATE, C.LOCATION_ID, C.WEB_APPROVED"),
-                    [&](const QSqlQuery &q, bool gone) {
-                        const QDate discharged = SqlDate(q.value(6));
-                        const bool approved = q.value(8).toString() != QLatin1String("N");
-                        // Listing options: 0 all, 1 active, 2 discharged, 3 unapproved.
-                        const bool listed = option == 0 || (option == 1 && !discharged.isValid())
-                                            || (option == 2 && discharged.isValid()) || (option == 3 && !approved);
-                        if (!listed && rev < 0)
-                            return;
-                        w.AddRow(QVariantList{q.value(0), q.value(1), SqlDate(q.value(2)), q.value(3), q.value(4),
-                                              q.value(5), discharged.isValid() ? QVariant(discharged) : QVariant(),
-                                              q.value(7), q.value(8), q.value(9),
-                                              gone || !listed ? QStringLiteral("Y") : QStringLiteral("N")});
-                    });
-        r = Answer(current, w.Finish());
-    });
-    return r;
-}
-
 TSOAReply FeesByRev(TKalmoraServer &server, TKalmoraServer::TCall &call)
 {
     const int country = VarToInt(call.Arg(0));
@@ -353,8 +311,6 @@ void RegisterLookup(TKalmoraServer &server)
     server.RegisterFunction(Lookup, QStringLiteral("ScheduleClientGroupNames"), ScheduleClientGroupNames);
     server.RegisterFunction(Lookup, QStringLiteral("FeesByRev"), FeesByRev);
     server.RegisterFunction(Lookup, QStringLiteral("CountryRegions"), CountryRegions);
-    server.RegisterFunction(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("ClientListingByRev"),
-                            ClientListingByRev);
     server.RegisterFunction(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("BeginQueue"), BeginQueue);
     server.RegisterFunction(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("EndQueue"), EndQueue);
     server.AllowChanges(QStringLiteral("CONTACT"));

@@ -91,3 +91,14 @@ shot 05-screen
 xdotool key Return
 sleep 1
 shot 06-record-screen
+
+# The Operations menu and its Clients list (both offices' demo clients),
+# then Enter opens the current client's record.
+xdotool mousemove $((X + 76)) $((Y + 8)) click 1
+shot 07-operations-menu
+xdotool key Down Return
+sleep 1.5
+shot 08-client-list
+xdotool key Return
+sleep 1.5
+shot 09-client-record

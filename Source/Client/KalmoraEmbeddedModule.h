@@ -144,6 +144,15 @@ public:
     void OpenProvider(int ProviderID);
     void OpenDoctor(int DoctorID);
     void OpenWordDocument(const QString &Title, const QString &itdFile, int ClientID, int IncidentID);
+    // The new-contact dialog: the contact's ID, or -1 when cancelled, with the
+    // phone, fax, licence and category (-1 none) typed. Nothing is added until
+    // the contact screens bring the dialog.
+    virtual int ExecuteNewContactDialog(int ContactID, const QString &ACaption, const QString &ContactType,
+                                        const QStringList &DefaultValues, QString &WorkPhone, QString &Fax,
+                                        QString &License, int &CategoryID);
+    // Labels of the contacts (IDs joined by ","), with attention lines and
+    // whether they are contacts of a client ("Y"/"N").
+    virtual void PrintLabels(const QString &IDs, const QString &Attns, const QString &IsClientContact);
     // Opens a list module that re-locates the row of ContextID.
     void LocateInList(const QString &AModuleName, int ContextID);
     void PrintListing(const QString &AModuleName);

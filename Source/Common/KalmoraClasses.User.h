@@ -231,6 +231,9 @@ public:
     int MaxLocations() const { return FMaxLocations; }
     int ClientListingOption() const { return FClientListingOption; }
     int ClientListingLocationID() const { return FClientListingLocationID; }
+    // The client list's choices, kept while the user stays signed in.
+    void SetClientListingOption(int Value) { FClientListingOption = Value; }
+    void SetClientListingLocationID(int Value) { FClientListingLocationID = Value; }
     int ScheduleLastClientID() const { return FScheduleLastClientID; }
     void SetScheduleLastClientID(int Value) { FScheduleLastClientID = Value; }
     int ScheduleLastLocationID() const { return FScheduleLastLocationID; }

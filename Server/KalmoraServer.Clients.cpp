@@ -1,0 +1,838 @@
+// The clients area: the client listing by revision, the client record's
+// looked-up rows (detail, guardian, contacts, labels), its checks and small
+// writes, and the pick lists of the record's tabs.
+//
+// A client lives in three tables: CONTACT (names, address, phones), CLIENT
+// (file number, birth date, office, ...) and INCIDENT (episodes of care).
+// A change of any of them stamps the client's row of the CONTACT revision
+// list, so the client list fetches only what changed, and tells every
+// signed-in client program about it with the client's office.
+#include "KalmoraServer.h"
+
+#include "KalmoraServerCatalogue.h"
+#include "KalmoraServerDB.h"
+#include "Variants.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <sqlite3.h>
+
+namespace KalmoraServerClientsLocal {
+
+const QString Contact = QStringLiteral("SERVICE_CONTACT");
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString PatientUpdate = QStringLiteral("MSG.KALMORA.CLIENT.PATIENT.UPDATE");
+
+using TCall = TKalmoraServer::TCall;
+
+TSOAReply Value(const QVariant &AValue)
+{
+    TSOAReply r;
+    r.Value = AValue;
+    return r;
+}
+
+TSOAReply Rows(const QByteArray &AStream, const QVariant &AValue = QVariant())
+{
+    TSOAReply r;
+    r.Value = AValue;
+    r.ResultStream = AStream;
+    return r;
+}
+
+TSOAFieldInfo Field(const char *AName, TFieldType AType, int ASize = 0, const char *AOrigin = "", bool AKey = false)
+{
+    return TSOAFieldInfo{QString::fromLatin1(AName), AType, ASize, QString::fromLatin1(AOrigin), AKey, false};
+}
+
+// Whether the session holds a right (1 add, 2 edit, 4 delete, 0x8000 access)
+// on a module at any office, through the user's own rows or his role's.
+bool HasRight(TKalmoraServer &server, const TKalmoraServerSession &s, int AModuleID, int AMask)
+{
+    QString column;
+    switch (AMask) {
+    case 1: column = QStringLiteral("ADD_PRIVILEGE"); break;
+    case 2: column = QStringLiteral("EDIT_PRIVILEGE"); break;
+    case 4: column = QStringLiteral("DELETE_PRIVILEGE"); break;
+    default: column = QStringLiteral("ACCESS_PRIVILEGE");
+    }
+    return server
+               .Scalar(QStringLiteral("SELECT COUNT(*) FROM KALMORA_PRIVILEGES WHERE ACTION_ID = ? AND %1 = 'Y' AND "
+                                      "(USER_ID = ? OR (USER_ID = (SELECT ROLE_ID FROM KALMORA_USERS WHERE ID = ?) "
+                                      "AND PRIVILEGE_TYPE = 'R'))")
+                               .arg(column),
+                       {AModuleID, s.UserID, s.UserID})
+               .toInt()
+           > 0;
+}
+
+TSOAReply Refused()
+{
+    return TSOAReply::Error(QStringLiteral("You are not allowed to change this record."));
+}
+
+// Named parameters of a query must all be known: a name that filters
+// nothing is the caller's mistake, not a request for every row.
+void CheckParams(const TCall &call, const QStringList &AKnown)
+{
+    for (const TSOAParam &p : call.Request.Params) {
+        bool known = false;
+        for (const QString &k : AKnown)
+            known = known || p.Name.compare(k, Qt::CaseInsensitive) == 0;
+        if (!known)
+            throw Exception(QStringLiteral("Unknown parameter <%1> of %2.").arg(p.Name, call.Request.Func));
+    }
+}
+
+// A parameter by name, else the first positional argument.
+QVariant ParamOrArg(const TCall &call, const QString &AName)
+{
+    return call.HasParam(AName) ? call.Param(AName) : call.Arg(0);
+}
+
+QString NameValueLines(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds = {})
+{
+    QStringList lines;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db, ASql, ABinds);
+        while (q.next())
+            lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
+    });
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+// ---------------------------------------------------------------- change notices
+
+// Called by the connection's triggers for every change of a client: the
+// programs signed in hear of it with the client's office. The database
+// runs one job at a time, so a program that reloads on the notice reads
+// after this change's job has ended.
+void ClientChangedFunc(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    auto *server = static_cast<TKalmoraServer *>(sqlite3_user_data(ctx));
+    const int location = argc > 1 ? sqlite3_value_int(argv[1]) : 0;
+    if (server)
+        server->Publish(PatientUpdate, {location, 0});
+    sqlite3_result_int(ctx, 1);
+}
+
+// The display name from the name columns of a row (NEW or OLD): "Last, First".
+QString DisplayNameOf(const QString &ARow)
+{
+    return QStringLiteral("CASE WHEN TRIM(COALESCE(%1.LAST_NAME, '') || COALESCE(%1.FIRST_NAME, '')) = '' THEN "
+                          "%1.DISPLAY_NAME ELSE TRIM(COALESCE(%1.LAST_NAME, '') || CASE WHEN COALESCE(%1.LAST_NAME, "
+                          "'') <> '' AND COALESCE(%1.FIRST_NAME, '') <> '' THEN ', ' ELSE '' END || "
+                          "COALESCE(%1.FIRST_NAME, '')) END")
+        .arg(ARow);
+}
+
+QString StampAndTell(const QString &AClientID)
+{
+    return QStringLiteral(
+               "UPDATE LOOKUP_COUNTERS SET VALUE = VALUE + 1 WHERE NAME = 'CONTACT'; "
+               "INSERT OR REPLACE INTO LOOKUP_REVISIONS (LIST_NAME, ROW_ID, REVISION) VALUES ('CONTACT', %1, "
+               "(SELECT VALUE FROM LOOKUP_COUNTERS WHERE NAME = 'CONTACT')); "
+               "SELECT KALMORA_CLIENT_CHANGED(%1, COALESCE((SELECT LOCATION_ID FROM CLIENT WHERE ID = %1), "
+               "(SELECT LOCATION_ID FROM CONTACT WHERE ID = %1), 0));")
+        .arg(AClientID);
+}
+
+// Triggers of this connection only (TEMP): they call a function that only
+// this server defines, so they must not outlive it in the file.
+void CreateClientTriggers(TKalmoraServer &server, QSqlDatabase &db)
+{
+    const QVariant handle = db.driver()->handle();
+    sqlite3 *sql = handle.isValid() ? *static_cast<sqlite3 *const *>(handle.constData()) : nullptr;
+    if (!sql)
+        throw Exception(QStringLiteral("SQL error: no database handle"));
+    sqlite3_create_function_v2(sql, "KALMORA_CLIENT_CHANGED", 2, SQLITE_UTF8, &server, ClientChangedFunc, nullptr,
+                               nullptr, nullptr);
+    const QString newName = DisplayNameOf(QStringLiteral("NEW"));
+    const QStringList triggers{
+        // The display name follows the name columns of clients and guardians.
+        QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS CLIENTS_NAME_INS AFTER INSERT ON CONTACT WHEN "
+                       "NEW.CONTACT_TYPE IN ('PT', 'GU') AND NEW.DISPLAY_NAME IS NOT (%1) BEGIN UPDATE CONTACT SET "
+                       "DISPLAY_NAME = %1 WHERE ID = NEW.ID; END")
+            .arg(newName),
+        QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS CLIENTS_NAME_UPD AFTER UPDATE ON CONTACT WHEN "
+                       "NEW.CONTACT_TYPE IN ('PT', 'GU') AND NEW.DISPLAY_NAME IS NOT (%1) BEGIN UPDATE CONTACT SET "
+                       "DISPLAY_NAME = %1 WHERE ID = NEW.ID; END")
+            .arg(newName),
+        // Told once the name is right (the name trigger's update comes back here).
+        QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS CLIENTS_CONTACT_INS AFTER INSERT ON CONTACT WHEN "
+                       "NEW.CONTACT_TYPE = 'PT' AND NEW.DISPLAY_NAME IS (%1) BEGIN %2 END")
+            .arg(newName, StampAndTell(QStringLiteral("NEW.ID"))),
+        QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS CLIENTS_CONTACT_UPD AFTER UPDATE ON CONTACT WHEN "
+                       "NEW.CONTACT_TYPE = 'PT' AND NEW.DISPLAY_NAME IS (%1) BEGIN %2 END")
+            .arg(newName, StampAndTell(QStringLiteral("NEW.ID"))),
+        QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS CLIENTS_CONTACT_DEL AFTER DELETE ON CONTACT WHEN "
+                       "OLD.CONTACT_TYPE = 'PT' BEGIN %1 END")
+            .arg(StampAndTell(QStringLiteral("OLD.ID"))),
+        // The client row's own columns are mirrored on the contact for the
+        // name lookups; that update stamps and tells.
+        QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS CLIENTS_CLIENT_INS AFTER INSERT ON CLIENT BEGIN UPDATE "
+                       "CONTACT SET BIRTH_DATE = NEW.BIRTH_DATE, GENDER = NEW.GENDER, FILE_NUMBER = "
+                       "NEW.FILE_NUMBER, LOCATION_ID = NEW.LOCATION_ID, WEB_APPROVED = NEW.WEB_APPROVED WHERE ID = "
+                       "NEW.ID; END"),
+        QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS CLIENTS_CLIENT_UPD AFTER UPDATE ON CLIENT BEGIN UPDATE "
+                       "CONTACT SET BIRTH_DATE = NEW.BIRTH_DATE, GENDER = NEW.GENDER, FILE_NUMBER = "
+                       "NEW.FILE_NUMBER, LOCATION_ID = NEW.LOCATION_ID, WEB_APPROVED = NEW.WEB_APPROVED WHERE ID = "
+                       "NEW.ID; END"),
+        QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS CLIENTS_INCIDENT_INS AFTER INSERT ON INCIDENT BEGIN %1 END")
+            .arg(StampAndTell(QStringLiteral("NEW.CLIENT_ID"))),
+        QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS CLIENTS_INCIDENT_UPD AFTER UPDATE ON INCIDENT BEGIN %1 END")
+            .arg(StampAndTell(QStringLiteral("NEW.CLIENT_ID"))),
+    };
+    for (const QString &t : triggers)
+        SQLExec(db, t);
+}
+
+// ---------------------------------------------------------------- listing
+
+const QList<TSOAFieldInfo> &ListingFields()
+{
+    static const QList<TSOAFieldInfo> fields{
+        Field("ID", ftInteger, 0, "", true),   Field("DISPLAY_NAME", ftString, 128),
+        Field("BIRTH_DATE", ftDate),           Field("GENDER", ftString, 1),
+        Field("AGE", ftInteger),               Field("FILE_NUMBER", ftString, 32),
+        Field("PRIMARY_PROVIDER", ftString, 64), Field("PRIMARY_PROVIDERID", ftInteger),
+        Field("HOME_PHONE", ftString, 32),     Field("WORK_PHONE", ftString, 32),
+        Field("OTHER_PHONE", ftString, 32),    Field("FAX", ftString, 32),
+        Field("POSTAL_CODE", ftString, 16),    Field("INCIDENT_ID", ftInteger),
+        Field("INCIDENT", ftString, 256),      Field("DIVISION", ftString, 128),
+        Field("CONTACT_DATE", ftDate),         Field("LAST_TRANSACTIONID", ftInteger),
+        Field("COUNTRY_ID", ftInteger),        Field("DISCHARGE_DATE", ftDate),
+        Field("PAYOR_NAME", ftString, 128),    Field("LOCATION", ftString, 128),
+        Field("LOCATION_ID", ftInteger),       Field("WEB_APPROVED", ftString, 1),
+        Field("REVISION", ftInteger),          Field("DELETED", ftString, 1)};
+    return fields;
+}
+
+// The listing's columns over CONTACT C, CLIENT CL and the client's current
+// incident I (the newest one not archived); 23 values before REVISION.
+QString ListingColumns()
+{
+    return QStringLiteral(
+        "COALESCE(C.DISPLAY_NAME, ''), COALESCE(CL.BIRTH_DATE, C.BIRTH_DATE), COALESCE(CL.GENDER, C.GENDER), NULL, "
+        "COALESCE(CL.FILE_NUMBER, C.FILE_NUMBER), (SELECT P.DISPLAY_NAME FROM CONTACT P WHERE P.ID = "
+        "I.PRIMARY_PROVIDERID), I.PRIMARY_PROVIDERID, C.HOME_PHONE, C.WORK_PHONE, C.OTHER_PHONE, C.FAX, "
+        "C.POSTAL_CODE, I.ID, I.DESCRIPTION, (SELECT D.DESCRIPTION FROM DIVISION D WHERE D.ID = I.DIVISION_ID), "
+        "I.CONTACT_DATE, CL.LAST_TRANSACTIONID, C.COUNTRY_ID, COALESCE(I.DISCHARGE_DATE, C.DISCHARGE_DATE), NULL, "
+        "(SELECT L.COMPANY_NAME FROM LOCATIONS L WHERE L.ID = COALESCE(CL.LOCATION_ID, C.LOCATION_ID)), "
+        "COALESCE(CL.LOCATION_ID, C.LOCATION_ID), COALESCE(CL.WEB_APPROVED, C.WEB_APPROVED, 'Y')");
+}
+
+QString ListingJoins()
+{
+    return QStringLiteral(
+        "LEFT JOIN CLIENT CL ON CL.ID = C.ID LEFT JOIN INCIDENT I ON I.ID = (SELECT MAX(X.ID) FROM INCIDENT X WHERE "
+        "X.CLIENT_ID = C.ID AND COALESCE(X.DELETED, 'N') <> 'Y')");
+}
+
+QDate StoredDate(const QVariant &v)
+{
+    return v.isNull() ? QDate() : QDate::fromString(v.toString().left(10), Qt::ISODate);
+}
+
+// Listing options: 0 all, 1 active, 2 discharged, 3 unapproved. A client of
+// another office, archived, or outside the option leaves a listing by
+// revision as a DELETED row.
+TSOAReply ClientListingByRev(TKalmoraServer &server, TCall &call)
+{
+    const int option = VarToInt(call.Arg(0));
+    const int location = VarToInt(call.Arg(1));
+    const int rev = call.Arg(2).isNull() ? -1 : VarToInt(call.Arg(2));
+    if (option < 0 || option > 3)
+        return TSOAReply::Error(QStringLiteral("Unknown listing option %1.").arg(option));
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        const int current =
+            SQLScalar(db, QStringLiteral("SELECT VALUE FROM LOOKUP_COUNTERS WHERE NAME = 'CONTACT'")).toInt();
+        const bool full = rev < 0 || rev > current;
+        QString sql;
+        QVariantList binds;
+        if (full) {
+            sql = QStringLiteral("SELECT C.ID, %1, 0, 0, C.CONTACT_TYPE, COALESCE(C.DELETED, 'N'), "
+                                 "COALESCE(CL.DELETED, 'N') FROM CONTACT C %2 WHERE C.CONTACT_TYPE = 'PT' AND "
+                                 "COALESCE(C.DELETED, 'N') <> 'Y' AND COALESCE(CL.DELETED, 'N') <> 'Y' ORDER BY "
+                                 "C.DISPLAY_NAME COLLATE NOCASE")
+                      .arg(ListingColumns(), ListingJoins());
+        } else {
+            sql = QStringLiteral("SELECT R.ROW_ID, %1, R.REVISION, CASE WHEN C.ID IS NULL THEN 1 ELSE 0 END, "
+                                 "C.CONTACT_TYPE, COALESCE(C.DELETED, 'N'), COALESCE(CL.DELETED, 'N') FROM "
+                                 "LOOKUP_REVISIONS R LEFT JOIN CONTACT C ON C.ID = R.ROW_ID %2 WHERE R.LIST_NAME = "
+                                 "'CONTACT' AND R.REVISION > ? ORDER BY R.REVISION")
+                      .arg(ListingColumns(), ListingJoins());
+            binds << rev;
+        }
+        QSqlQuery q = SQLExec(db, sql, binds);
+        TSOADataStreamWriter w(ListingFields());
+        const QDate today = QDate::currentDate();
+        while (q.next()) {
+            QVariantList row;
+            for (int i = 0; i < 25; ++i)
+                row << q.value(i);
+            const bool gone = q.value(25).toInt() != 0 || q.value(26).toString() != QLatin1String("PT")
+                              || q.value(27).toString() == QLatin1String("Y")
+                              || q.value(28).toString() == QLatin1String("Y");
+            const QDate born = StoredDate(row[2]);
+            const QDate discharged = StoredDate(row[19]);
+            row[2] = born.isValid() ? QVariant(born) : QVariant();
+            row[16] = StoredDate(row[16]).isValid() ? QVariant(StoredDate(row[16])) : QVariant();
+            row[19] = discharged.isValid() ? QVariant(discharged) : QVariant();
+            if (born.isValid()) {
+                int age = today.year() - born.year();
+                if (today.month() < born.month() || (today.month() == born.month() && today.day() < born.day()))
+                    --age;
+                row[4] = age;
+            }
+            const bool approved = row[23].toString() != QLatin1String("N");
+            const bool listed = (option == 0 || (option == 1 && !discharged.isValid())
+                                 || (option == 2 && discharged.isValid()) || (option == 3 && !approved))
+                                && (location <= 0 || row[22].toInt() == location);
+            if (!listed && full)
+                continue;
+            if (gone && full)
+                continue;
+            row << (gone || !listed ? QStringLiteral("Y") : QStringLiteral("N"));
+            w.AddRow(row);
+        }
+        r = Rows(w.Finish(), current);
+    });
+    return r;
+}
+
+// ---------------------------------------------------------------- the record
+
+// The fields a declared function answers, with their origins.
+const QList<TSOAFieldInfo> &DeclaredFields(const QString &AService, const QString &AFunc)
+{
+    for (const TCatalogueFunction &fn : ServerCataloguePlan().Functions)
+        if (fn.Service.compare(AService, Qt::CaseInsensitive) == 0 && fn.Func.compare(AFunc, Qt::CaseInsensitive) == 0)
+            return fn.Fields;
+    throw Exception(QStringLiteral("Function %1 is not declared.").arg(AFunc));
+}
+
+// The select list of a declared function over one table (alias T): stored
+// fields from their columns, the looked-up ones from their expressions,
+// anything else Null.
+QString SelectList(QSqlDatabase &db, const QList<TSOAFieldInfo> &AFields, const QString &ATable,
+                   const QHash<QString, QString> &ALookups)
+{
+    const QStringList columns = TKalmoraServer::TableColumns(db, ATable);
+    QStringList select;
+    for (const TSOAFieldInfo &f : AFields) {
+        const QString name = f.Name.toUpper();
+        const int dot = f.Origin.indexOf(QLatin1Char('.'));
+        const QString column = dot > 0 ? f.Origin.mid(dot + 1).toUpper() : QString();
+        if (ALookups.contains(name))
+            select << ALookups.value(name);
+        else if (dot > 0 && f.Origin.left(dot).compare(ATable, Qt::CaseInsensitive) == 0 && columns.contains(column))
+            select << QStringLiteral("T.\"%1\"").arg(column);
+        else
+            select << QStringLiteral("NULL");
+    }
+    return select.join(QStringLiteral(", "));
+}
+
+TSOAReply TableRows(TKalmoraServer &server, TCall &call, const QString &AFunc, const QString &ATable,
+                    const QString &AWhere, const QVariantList &ABinds, const QHash<QString, QString> &ALookups,
+                    const QString &AOrder = QStringLiteral("T.ID"))
+{
+    const QList<TSOAFieldInfo> &fields = DeclaredFields(Contact, AFunc);
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        const QString sql = QStringLiteral("SELECT %1 FROM %2 T WHERE %3 AND COALESCE(T.DELETED, 'N') <> 'Y' ORDER BY %4")
+                                .arg(SelectList(db, fields, ATable, ALookups), ATable, AWhere, AOrder);
+        r.ResultStream = server.QueryStream(db, sql, ABinds, fields, call.DefinitionsOnly());
+    });
+    return r;
+}
+
+// Contact category text of a contact row (alias of the contact given).
+QString CategoryOf(const QString &AContact)
+{
+    return QStringLiteral("(SELECT CC.DESCRIPTION FROM CONTACT_CATEGORY CC WHERE CC.ID = %1.CONTACTCATEGORY_ID)")
+        .arg(AContact);
+}
+
+TSOAReply ClientDetail(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("ClientID")});
+    const QString doctor = QStringLiteral("(SELECT D.%1 FROM CONTACT D WHERE D.ID = T.FAMILY_DOCTORID)");
+    const QString employer = QStringLiteral("(SELECT E.%1 FROM CONTACT E WHERE E.ID = T.EMPLOYERSCHOOL_CONTACTID)");
+    const QHash<QString, QString> lookups{
+        {QStringLiteral("LAST_INCIDENTID"),
+         QStringLiteral("(SELECT MAX(X.ID) FROM INCIDENT X WHERE X.CLIENT_ID = T.ID AND COALESCE(X.DELETED, 'N') <> "
+                        "'Y')")},
+        {QStringLiteral("CLIENT_GUARDIANID"),
+         QStringLiteral("(SELECT MAX(G.ID) FROM CLIENT_GUARDIAN G WHERE G.CLIENT_ID = T.ID AND COALESCE(G.DELETED, "
+                        "'N') <> 'Y')")},
+        {QStringLiteral("FAMILYDOCTOR"), doctor.arg(QStringLiteral("DISPLAY_NAME"))},
+        {QStringLiteral("FAMILYDOCTOR_PHONE"), doctor.arg(QStringLiteral("WORK_PHONE"))},
+        {QStringLiteral("FAMILYDOCTOR_FAX"), doctor.arg(QStringLiteral("FAX"))},
+        {QStringLiteral("FAMILYDOCTOR_CREDENTIALS"), doctor.arg(QStringLiteral("CREDENTIALS"))},
+        {QStringLiteral("FAMILYDOCTOR_LICENSE"), doctor.arg(QStringLiteral("LICENSE"))},
+        {QStringLiteral("EMPLOYER"), employer.arg(QStringLiteral("COALESCE(E.COMPANY_NAME, E.DISPLAY_NAME)"))},
+        {QStringLiteral("EMPLOYER_PHONE"), employer.arg(QStringLiteral("WORK_PHONE"))},
+        {QStringLiteral("EMPLOYER_FAX"), employer.arg(QStringLiteral("FAX"))},
+    };
+    return TableRows(server, call, QStringLiteral("CLIENT_DETAIL"), QStringLiteral("CLIENT"), QStringLiteral("T.ID = ?"),
+                     {call.Param(QStringLiteral("ClientID"))}, lookups);
+}
+
+// The guardian's row by the guardian's contact ID.
+TSOAReply ClientGuardian(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("GuardianID"), QStringLiteral("ClientID")});
+    if (call.HasParam(QStringLiteral("ClientID")))
+        return TableRows(server, call, QStringLiteral("CLIENT_GUARDIAN"), QStringLiteral("CLIENT_GUARDIAN"),
+                         QStringLiteral("T.CLIENT_ID = ?"), {call.Param(QStringLiteral("ClientID"))}, {});
+    return TableRows(server, call, QStringLiteral("CLIENT_GUARDIAN"), QStringLiteral("CLIENT_GUARDIAN"),
+                     QStringLiteral("T.ID = ?"), {call.Param(QStringLiteral("GuardianID"))}, {});
+}
+
+TSOAReply ClientContacts(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("ClientID")});
+    const QHash<QString, QString> lookups{
+        {QStringLiteral("CATEGORY"),
+         QStringLiteral("(SELECT %1 FROM CONTACT O WHERE O.ID = T.CONTACT_ID)").arg(CategoryOf(QStringLiteral("O")))},
+        {QStringLiteral("CONTACT_INFO"),
+         QStringLiteral("(SELECT COALESCE(O.WORK_PHONE, '') || ';' || COALESCE(O.FAX, '') FROM CONTACT O WHERE O.ID "
+                        "= T.CONTACT_ID)")},
+    };
+    return TableRows(server, call, QStringLiteral("CLIENT_CONTACT"), QStringLiteral("CLIENT_CONTACT"),
+                     QStringLiteral("T.CLIENT_ID = ?"), {call.Param(QStringLiteral("ClientID"))}, lookups);
+}
+
+// One contact's phone, fax and category for the contacts grid and labels.
+TSOAReply ContactInfo(TKalmoraServer &server, TCall &call, const QString &AFunc, const QString &AParam,
+                      const QHash<QString, QString> &AColumns)
+{
+    CheckParams(call, {AParam});
+    const QList<TSOAFieldInfo> &fields = DeclaredFields(Contact, AFunc);
+    QStringList select;
+    for (const TSOAFieldInfo &f : fields)
+        select << AColumns.value(f.Name.toUpper(), QStringLiteral("T.\"%1\"").arg(f.Name.toUpper()));
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        r.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT %1 FROM CONTACT T WHERE T.ID = ? AND COALESCE(T.DELETED, 'N') <> 'Y'")
+                .arg(select.join(QStringLiteral(", "))),
+            {call.Param(AParam)}, fields, call.DefinitionsOnly());
+    });
+    return r;
+}
+
+// Possible duplicates of a client: others with the same last name and birth date.
+TSOAReply CheckDuplicatedClients(TKalmoraServer &server, TCall &call)
+{
+    const int id = VarToInt(call.Arg(0));
+    const QString last = VarToStr(call.Arg(1)).trimmed().toUpper();
+    const QDate born = VarToDate(call.Arg(2));
+    if (last.isEmpty() || !born.isValid())
+        return Value(0);
+    return Value(server
+                     .Scalar(QStringLiteral("SELECT COUNT(*) FROM CONTACT C JOIN CLIENT CL ON CL.ID = C.ID WHERE "
+                                            "C.CONTACT_TYPE = 'PT' AND C.ID <> ? AND UPPER(TRIM(C.LAST_NAME)) = ? AND "
+                                            "SUBSTR(CL.BIRTH_DATE, 1, 10) = ? AND COALESCE(C.DELETED, 'N') <> 'Y' AND "
+                                            "COALESCE(CL.DELETED, 'N') <> 'Y'"),
+                             {id, last, born.toString(Qt::ISODate)})
+                     .toInt());
+}
+
+// 0 while the guardian holds a policy of the client's incidents, else 1
+// with the guardian's rows archived.
+TSOAReply DeleteClientGuardian(TKalmoraServer &server, TCall &call)
+{
+    if (!HasRight(server, call.Session, 10011, 2))
+        return Refused();
+    const int guardian = VarToInt(call.Arg(0));
+    int answer = 0;
+    server.Run([&](QSqlDatabase &db) {
+        const QStringList policy = TKalmoraServer::TableColumns(db, QStringLiteral("INCIDENT_POLICYCLAIM"));
+        const QString live = policy.contains(QLatin1String("DELETED")) ? QStringLiteral(" AND COALESCE(DELETED, 'N') <> 'Y'")
+                                                                       : QString();
+        if (policy.contains(QLatin1String("POLICYHOLDER_CONTACTID"))
+            && SQLScalar(db,
+                         QStringLiteral("SELECT COUNT(*) FROM INCIDENT_POLICYCLAIM WHERE POLICYHOLDER_CONTACTID = ?")
+                             + live,
+                         {guardian})
+                       .toInt()
+                   > 0)
+            return;
+        db.transaction();
+        try {
+            const QVariantList stamp{QDateTime::currentDateTime(), call.Session.UserID, guardian};
+            SQLExec(db, QStringLiteral("UPDATE CLIENT_GUARDIAN SET DELETED = 'Y', DELETE_STAMP = ?, DELETED_BY = ? "
+                                       "WHERE ID = ?"),
+                    stamp);
+            SQLExec(db, QStringLiteral("UPDATE CONTACT SET DELETED = 'Y', DELETE_STAMP = ?, DELETED_BY = ? WHERE ID "
+                                       "= ? AND CONTACT_TYPE = 'GU'"),
+                    stamp);
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+        db.commit();
+        answer = 1;
+    });
+    return Value(answer);
+}
+
+TSOAReply AddContactDetails(TKalmoraServer &server, TCall &call, int AModuleID, bool ADoctor)
+{
+    if (!HasRight(server, call.Session, AModuleID, 1))
+        return Refused();
+    const int id = VarToInt(call.Arg(0));
+    if (ADoctor)
+        server.Exec(QStringLiteral("UPDATE CONTACT SET LICENSE = ?, CONTACTCATEGORY_ID = ? WHERE ID = ?"),
+                    {VarToStr(call.Arg(1)), VarToInt(call.Arg(2)), id});
+    else
+        server.Exec(QStringLiteral("UPDATE CONTACT SET CONTACTCATEGORY_ID = ? WHERE ID = ?"), {VarToInt(call.Arg(1)), id});
+    return Value(id);
+}
+
+// The signed-in user's last client of the appointment book, with what the
+// book shows of the client.
+TSOAReply UpdateLastScheduleClient(TKalmoraServer &server, TCall &call)
+{
+    const int client = VarToInt(call.Arg(0));
+    server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET SCHEDULE_CLIENTID = ?, SCHEDULE_LOCATIONID = 0 WHERE ID = ?"),
+                {client, call.Session.UserID});
+    const QList<TSOAFieldInfo> &fields = DeclaredFields(QStringLiteral("SERVICE_SCHEDULE"),
+                                                        QStringLiteral("UpdateLastScheduleClient"));
+    const QHash<QString, QString> columns{
+        {QStringLiteral("DISPLAY_FULLNAME"), QStringLiteral("C.DISPLAY_NAME")},
+        {QStringLiteral("DELETED"), QStringLiteral("COALESCE(C.DELETED, 'N')")},
+        {QStringLiteral("ON_HOLD"), QStringLiteral("COALESCE(CL.ON_HOLD, 'N')")},
+        {QStringLiteral("LAST_INCIDENTID"), QStringLiteral("I.ID")},
+        {QStringLiteral("PRIMARY_PROVIDERID"), QStringLiteral("I.PRIMARY_PROVIDERID")},
+        {QStringLiteral("SERVICELOCATION_ID"), QStringLiteral("I.SERVICELOCATION_ID")},
+        {QStringLiteral("CONTACT_TYPE"), QStringLiteral("C.CONTACT_TYPE")},
+        {QStringLiteral("GENDER"), QStringLiteral("CL.GENDER")},
+    };
+    QStringList select;
+    for (const TSOAFieldInfo &f : fields)
+        select << columns.value(f.Name.toUpper(), QStringLiteral("NULL"));
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        r.ResultStream = server.QueryStream(
+            db, QStringLiteral("SELECT %1 FROM CONTACT C %2 WHERE C.ID = ?").arg(select.join(QStringLiteral(", ")), ListingJoins()),
+            {client}, fields, call.DefinitionsOnly());
+    });
+    return r;
+}
+
+// ---------------------------------------------------------------- pick lists
+
+TSOAReply Lines(const QString &ALines)
+{
+    return Value(ALines);
+}
+
+void RegisterLookups(TKalmoraServer &server)
+{
+    auto contactsOf = [](const QString &ATypes) {
+        return QStringLiteral("SELECT COALESCE(DISPLAY_NAME, COMPANY_NAME), ID FROM CONTACT WHERE CONTACT_TYPE IN (%1) "
+                              "AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY DISPLAY_NAME COLLATE NOCASE")
+            .arg(ATypes);
+    };
+    server.RegisterFunction(Lookup, QStringLiteral("Salutations"), [](TKalmoraServer &s, TCall &) {
+        return Lines(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, DESCRIPTION FROM SALUTATION WHERE "
+                                                      "COALESCE(DELETED, 'N') <> 'Y' ORDER BY ID")));
+    });
+    server.RegisterFunction(Lookup, QStringLiteral("EmploymentStatus"), [](TKalmoraServer &s, TCall &) {
+        return Lines(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM CLIENTS_EMPLOYMENT_STATUS ORDER BY ID")));
+    });
+    server.RegisterFunction(Lookup, QStringLiteral("Country"), [](TKalmoraServer &s, TCall &) {
+        return Lines(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM CLIENTS_COUNTRY ORDER BY ID DESC")));
+    });
+    server.RegisterFunction(Lookup, QStringLiteral("Gender"), [](TKalmoraServer &, TCall &) {
+        return Lines(QStringLiteral("Male=M\r\nFemale=F\r\nUnknown=U"));
+    });
+    server.RegisterFunction(Lookup, QStringLiteral("Description"), [](TKalmoraServer &s, TCall &call) {
+        // Only the code tables the client record asks for.
+        if (VarToStr(call.Arg(0)).compare(QLatin1String("RACE"), Qt::CaseInsensitive) != 0)
+            return TSOAReply::Error(QStringLiteral("Unknown description list <%1>.").arg(VarToStr(call.Arg(0))));
+        return Lines(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM RACE WHERE COALESCE(DELETED, 'N') "
+                                                      "<> 'Y' ORDER BY DESCRIPTION")));
+    });
+    server.RegisterFunction(Lookup, QStringLiteral("PaymentTypes"), [](TKalmoraServer &s, TCall &) {
+        return Lines(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM CLIENTS_CARD_TYPE ORDER BY ID")));
+    });
+    server.RegisterFunction(Lookup, QStringLiteral("Doctors"), [contactsOf](TKalmoraServer &s, TCall &) {
+        return Lines(NameValueLines(s, contactsOf(QStringLiteral("'DR'"))));
+    });
+    server.RegisterFunction(Lookup, QStringLiteral("Contact"), [](TKalmoraServer &s, TCall &call) {
+        const QString type = VarToStr(call.Arg(0)).trimmed().toUpper();
+        return Lines(NameValueLines(s,
+                                    QStringLiteral("SELECT COALESCE(COMPANY_NAME, DISPLAY_NAME), ID FROM CONTACT WHERE "
+                                                   "CONTACT_TYPE = ? AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY 1 "
+                                                   "COLLATE NOCASE"),
+                                    {type.isEmpty() ? QStringLiteral("XX") : type}));
+    });
+    server.RegisterFunction(Lookup, QStringLiteral("OtherContacts"), [contactsOf](TKalmoraServer &s, TCall &) {
+        return Lines(NameValueLines(s, contactsOf(QStringLiteral("'XX'"))));
+    });
+    server.RegisterFunction(Lookup, QStringLiteral("ClientIncidents"), [](TKalmoraServer &s, TCall &call) {
+        // Lines "<contact date>  <description>=ID", newest first; the date
+        // in the format the client program gives (Qt's date format words).
+        const QString format = VarToStr(call.Arg(3)).isEmpty() ? QStringLiteral("M/d/yyyy") : VarToStr(call.Arg(3));
+        QStringList lines;
+        s.Run([&](QSqlDatabase &db) {
+            QSqlQuery q = SQLExec(db,
+                                  QStringLiteral("SELECT CONTACT_DATE, DESCRIPTION, ID FROM INCIDENT WHERE CLIENT_ID = ? "
+                                                 "AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY ID DESC"),
+                                  {VarToInt(call.Arg(0))});
+            while (q.next()) {
+                const QDate d = StoredDate(q.value(0));
+                QString caption = q.value(1).toString();
+                if (d.isValid())
+                    caption = QLocale::c().toString(d, format) + QStringLiteral("  ") + caption;
+                lines << caption + QLatin1Char('=') + q.value(2).toString();
+            }
+        });
+        return Lines(lines.join(QStringLiteral("\r\n")));
+    });
+}
+
+// ---------------------------------------------------------------- area
+
+void CreateClientsSchema(TKalmoraServer &server)
+{
+    server.Run([&](QSqlDatabase &db) {
+        // The revision list is the lookup area's; made here too, as areas
+        // start in link order.
+        SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS LOOKUP_COUNTERS (NAME VARCHAR(32) PRIMARY KEY, VALUE "
+                                   "INTEGER NOT NULL)"));
+        SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS LOOKUP_REVISIONS (LIST_NAME VARCHAR(32) NOT NULL, "
+                                   "ROW_ID INTEGER NOT NULL, REVISION INTEGER NOT NULL, PRIMARY KEY (LIST_NAME, ROW_ID))"));
+        SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO LOOKUP_COUNTERS (NAME, VALUE) VALUES ('CONTACT', 0)"));
+        const QStringList contact = TKalmoraServer::TableColumns(db, QStringLiteral("CONTACT"));
+        const char *const contactColumns[][2] = {{"DISPLAY_NAME", "VARCHAR(128)"}, {"BIRTH_DATE", "DATE"},
+                                                 {"GENDER", "VARCHAR(1)"},         {"FILE_NUMBER", "VARCHAR(32)"},
+                                                 {"LOCATION_ID", "INTEGER"},        {"DISCHARGE_DATE", "DATE"},
+                                                 {"WEB_APPROVED", "VARCHAR(1)"},    {"LICENSE", "VARCHAR(32)"},
+                                                 {"CONTACTCATEGORY_ID", "INTEGER"}};
+        for (const auto &c : contactColumns)
+            if (!contact.contains(QLatin1String(c[0])))
+                TKalmoraServer::EnsureColumn(db, QStringLiteral("CONTACT"), QString::fromLatin1(c[0]),
+                                             QString::fromLatin1(c[1]));
+        const QStringList client = TKalmoraServer::TableColumns(db, QStringLiteral("CLIENT"));
+        if (!client.contains(QLatin1String("LAST_TRANSACTIONID")))
+            TKalmoraServer::EnsureColumn(db, QStringLiteral("CLIENT"), QStringLiteral("LAST_TRANSACTIONID"),
+                                         QStringLiteral("INTEGER"));
+        SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS CONTACT_CATEGORY (ID INTEGER PRIMARY KEY, DESCRIPTION "
+                                   "VARCHAR(128), DELETED VARCHAR(1), DELETE_STAMP DATETIME, DELETED_BY INTEGER)"));
+        SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS SALUTATION (ID INTEGER PRIMARY KEY, DESCRIPTION "
+                                   "VARCHAR(8), DELETED VARCHAR(1), DELETE_STAMP DATETIME, DELETED_BY INTEGER)"));
+        SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS RACE (ID INTEGER PRIMARY KEY, DESCRIPTION "
+                                   "VARCHAR(128), DELETED VARCHAR(1), DELETE_STAMP DATETIME, DELETED_BY INTEGER)"));
+        SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS DIVISION (ID INTEGER PRIMARY KEY, DESCRIPTION "
+                                   "VARCHAR(128), DELETED VARCHAR(1), DELETE_STAMP DATETIME, DELETED_BY INTEGER)"));
+        SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS CLIENTS_EMPLOYMENT_STATUS (ID INTEGER PRIMARY KEY, "
+                                   "DESCRIPTION VARCHAR(64))"));
+        SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS CLIENTS_COUNTRY (ID INTEGER PRIMARY KEY, DESCRIPTION "
+                                   "VARCHAR(64))"));
+        SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS CLIENTS_CARD_TYPE (ID INTEGER PRIMARY KEY, DESCRIPTION "
+                                   "VARCHAR(64))"));
+        SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO CLIENTS_EMPLOYMENT_STATUS (ID, DESCRIPTION) VALUES (1, "
+                                   "'Employed'), (2, 'Full-time student'), (3, 'Part-time student'), (4, 'Retired'), "
+                                   "(5, 'Unemployed')"));
+        SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO CLIENTS_COUNTRY (ID, DESCRIPTION) VALUES (1, 'Canada'), (2, "
+                                   "'United States')"));
+        SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO CLIENTS_CARD_TYPE (ID, DESCRIPTION) VALUES (1, 'Visa'), (2, "
+                                   "'MasterCard'), (3, 'American Express'), (4, 'Discover')"));
+        CreateClientTriggers(server, db);
+    });
+}
+
+void RegisterClients(TKalmoraServer &server)
+{
+    server.RegisterFunction(Contact, QStringLiteral("ClientListingByRev"), ClientListingByRev);
+    server.RegisterFunction(Contact, QStringLiteral("CLIENT_DETAIL"), ClientDetail);
+    server.RegisterFunction(Contact, QStringLiteral("CLIENT_GUARDIAN"), ClientGuardian);
+    server.RegisterFunction(Contact, QStringLiteral("CLIENT_CONTACT"), ClientContacts);
+    server.RegisterFunction(Contact, QStringLiteral("CLEINTCONTACT_DETAIL"), [](TKalmoraServer &s, TCall &c) {
+        return ContactInfo(s, c, QStringLiteral("CLEINTCONTACT_DETAIL"), QStringLiteral("ContactID"),
+                           {{QStringLiteral("CATEGORY"), CategoryOf(QStringLiteral("T"))}});
+    });
+    server.RegisterFunction(Contact, QStringLiteral("CONTACT_LABEL"), [](TKalmoraServer &s, TCall &c) {
+        return ContactInfo(s, c, QStringLiteral("CONTACT_LABEL"), QStringLiteral("ContactID"),
+                           {{QStringLiteral("CATEGORY"), CategoryOf(QStringLiteral("T"))}});
+    });
+    server.RegisterFunction(Contact, QStringLiteral("DOCTOR_LABEL"), [](TKalmoraServer &s, TCall &c) {
+        return ContactInfo(s, c, QStringLiteral("DOCTOR_LABEL"), QStringLiteral("DoctorID"), {});
+    });
+    server.RegisterFunction(Contact, QStringLiteral("DeleteClientGuardian"), DeleteClientGuardian);
+    server.RegisterFunction(Contact, QStringLiteral("AddDoctorContact"),
+                            [](TKalmoraServer &s, TCall &c) { return AddContactDetails(s, c, 10041, true); });
+    server.RegisterFunction(Contact, QStringLiteral("AddOtherContact"),
+                            [](TKalmoraServer &s, TCall &c) { return AddContactDetails(s, c, 10051, false); });
+    server.RegisterFunction(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("CheckDuplicatedClients"),
+                            CheckDuplicatedClients);
+    server.RegisterFunction(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("UpdateLastScheduleClient"),
+                            UpdateLastScheduleClient);
+    RegisterLookups(server);
+    server.AllowChanges(QStringLiteral("CONTACT"));
+    server.AllowChanges(QStringLiteral("CLIENT"));
+    server.AllowChanges(QStringLiteral("CLIENT_GUARDIAN"));
+    server.AllowChanges(QStringLiteral("CLIENT_CONTACT"));
+}
+
+// A dozen clients at two offices, with incidents, a guardian, contacts,
+// doctors, employers and providers.
+void LoadClientsDemo(TKalmoraServer &server)
+{
+    if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM CONTACT WHERE ID = 101")).toInt() > 0)
+        return; // a demo database keeps what it holds
+    if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM LOCATIONS")).toInt() < 2) {
+        server.Exec(QStringLiteral("INSERT INTO LOCATIONS (ID, CODE, COMPANY_NAME, STREET, CITY, POSTAL_CODE, REGION) "
+                                   "VALUES (2, 'NORTH', 'Kalmora North Clinic', '45 Lake Avenue', 'Springfield', "
+                                   "'62702', 'IL')"));
+        // The demo's users work at both offices.
+        server.Exec(QStringLiteral("INSERT OR IGNORE INTO KALMORA_PRIVILEGES (USER_ID, LOCATION_ID, ACTION_ID, "
+                                   "ACCESS_PRIVILEGE, ADD_PRIVILEGE, EDIT_PRIVILEGE, DELETE_PRIVILEGE, PRIVILEGE_TYPE) "
+                                   "SELECT USER_ID, 2, ACTION_ID, ACCESS_PRIVILEGE, ADD_PRIVILEGE, EDIT_PRIVILEGE, "
+                                   "DELETE_PRIVILEGE, PRIVILEGE_TYPE FROM KALMORA_PRIVILEGES WHERE LOCATION_ID = 1"));
+    }
+    server.Run([](QSqlDatabase &db) {
+        db.transaction();
+        try {
+            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO SALUTATION (ID, DESCRIPTION) VALUES (1, 'Mr.'), (2, "
+                                       "'Mrs.'), (3, 'Ms.'), (4, 'Dr.'), (5, 'Miss')"));
+            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO RACE (ID, DESCRIPTION) VALUES (1, 'Asian'), (2, 'Black or "
+                                       "African American'), (3, 'White'), (4, 'Other'), (5, 'Declined')"));
+            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO DIVISION (ID, DESCRIPTION) VALUES (1, 'Orthopaedics'), "
+                                       "(2, 'Sports Injuries'), (3, 'Neurology')"));
+            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO CONTACT_CATEGORY (ID, DESCRIPTION) VALUES (1, 'Family "
+                                       "Physician'), (2, 'Employer'), (3, 'Case Manager'), (4, 'Lawyer')"));
+            // Doctors, employers and other contacts, providers.
+            const struct
+            {
+                int ID;
+                const char *Type, *Last, *First, *Company, *Phone, *Fax, *Credentials, *License;
+                int Category;
+            } others[] = {
+                {201, "DR", "Patel", "Ravi", "Lakeside Family Practice", "2175550101", "2175550102", "MD", "1457392018", 1},
+                {202, "DR", "Okafor", "Grace", "Springfield Medical Group", "2175550111", "2175550112", "DO", "1932847561", 1},
+                {203, "DR", "Lindqvist", "Erik", "", "2175550121", "", "MD", "", 1},
+                {211, "XX", "", "", "Prairie Logistics", "2175550201", "2175550202", "", "", 2},
+                {212, "XX", "", "", "Springfield School District", "2175550211", "", "", "", 2},
+                {213, "XX", "Moreno", "Lucia", "Midwest Casualty", "2175550221", "2175550222", "", "", 3},
+                {214, "XX", "Hart", "Daniel", "Hart & Cole LLP", "2175550231", "2175550232", "", "", 4},
+                {221, "PR", "Adams", "Claire", "", "2175550301", "", "PT, DPT", "", 0},
+                {222, "PR", "Brooks", "Martin", "", "2175550302", "", "OT", "", 0},
+            };
+            for (const auto &o : others) {
+                const QString last = QString::fromLatin1(o.Last), first = QString::fromLatin1(o.First);
+                const QString company = QString::fromLatin1(o.Company);
+                const QString display = last.isEmpty() ? company : last + QStringLiteral(", ") + first;
+                SQLExec(db,
+                        QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, COMPANY_NAME, "
+                                       "DISPLAY_NAME, WORK_PHONE, FAX, CREDENTIALS, LICENSE, CONTACTCATEGORY_ID, "
+                                       "COUNTRY_ID, CITY, DELETED) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 2, "
+                                       "'Springfield', 'N')"),
+                        {o.ID, QString::fromLatin1(o.Type), last.isEmpty() ? QVariant() : QVariant(last),
+                         first.isEmpty() ? QVariant() : QVariant(first), company.isEmpty() ? QVariant() : QVariant(company),
+                         display, QString::fromLatin1(o.Phone), *o.Fax ? QVariant(QString::fromLatin1(o.Fax)) : QVariant(),
+                         QString::fromLatin1(o.Credentials), *o.License ? QVariant(QString::fromLatin1(o.License)) : QVariant(),
+                         o.Category > 0 ? QVariant(o.Category) : QVariant()});
+            }
+            const struct
+            {
+                int ID;
+                const char *Last, *First, *Born, *Gender, *Street, *Postal, *Phone, *Email;
+                int Office, Doctor, Employer;
+                const char *Approved;
+            } clients[] = {
+                {101, "Anderson", "Paul", "1968-02-11", "M", "12 Oak Street", "62701", "2175551001", "paul.anderson@example.com", 1, 201, 211, "Y"},
+                {102, "Baker", "Susan", "1979-09-23", "F", "88 Elm Avenue", "62704", "2175551002", "", 1, 202, 0, "Y"},
+                {103, "Castillo", "Diego", "1991-12-02", "M", "5 Pine Court", "62702", "2175551003", "diego.c@example.com", 1, 201, 212, "Y"},
+                {104, "Dawson", "Emily", "2011-04-17", "F", "5 Pine Court", "62702", "2175551004", "", 1, 203, 212, "Y"},
+                {105, "Evans", "Harold", "1945-06-30", "M", "301 River Road", "627", "21755510", "", 1, 202, 0, "Y"},
+                {106, "Fischer", "Nora", "1983-01-08", "F", "19 Birch Lane", "62703", "2175551006", "nora.f@example.com", 1, 0, 211, "N"},
+                {107, "Gallagher", "Sean", "1972-03-14", "M", "7 Maple Drive", "62707", "2175551007", "", 1, 201, 0, "Y"},
+                {108, "Hoffman", "Greta", "1958-10-05", "F", "42 Cedar Street", "62711", "2175552008", "", 2, 202, 0, "Y"},
+                {109, "Ibrahim", "Yusuf", "1987-07-21", "M", "9 Willow Way", "62712", "2175552009", "yusuf.i@example.com", 2, 203, 211, "Y"},
+                {110, "Jensen", "Karin", "1995-11-29", "F", "230 Spruce Blvd", "62711", "2175552010", "", 2, 201, 0, "Y"},
+                {111, "Kowalski", "Adam", "1964-05-02", "M", "14 Aspen Road", "62712", "2175552011", "", 2, 0, 0, "Y"},
+                {112, "Larsen", "Mia", "2001-08-19", "F", "66 Poplar Street", "62713", "2175552012", "mia.l@example.com", 2, 202, 212, "Y"},
+            };
+            int file = 2001;
+            for (const auto &c : clients) {
+                SQLExec(db,
+                        QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, STREET, CITY, "
+                                       "REGION_ID, COUNTRY_ID, POSTAL_CODE, HOME_PHONE, HOME_EMAIL, LOCATION_ID, DELETED) "
+                                       "VALUES (?, 'PT', ?, ?, ?, 'Springfield', (SELECT MIN(ID) FROM REGIONS WHERE CODE "
+                                       "= 'IL'), 2, ?, ?, ?, ?, 'N')"),
+                        {c.ID, QString::fromLatin1(c.Last), QString::fromLatin1(c.First), QString::fromLatin1(c.Street),
+                         QString::fromLatin1(c.Postal), QString::fromLatin1(c.Phone),
+                         *c.Email ? QVariant(QString::fromLatin1(c.Email)) : QVariant(), c.Office});
+                SQLExec(db,
+                        QStringLiteral("INSERT INTO CLIENT (ID, FILE_NUMBER, BIRTH_DATE, GENDER, LOCATION_ID, "
+                                       "WEB_APPROVED, FAMILY_DOCTORID, EMPLOYERSCHOOL_CONTACTID, EMPLOYMENT_STATUSID, "
+                                       "MARITAL_STATUS, PREFER_LANGUAGE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'S', "
+                                       "'English')"),
+                        {c.ID, QString::number(file++), QString::fromLatin1(c.Born), QString::fromLatin1(c.Gender),
+                         c.Office, QString::fromLatin1(c.Approved), c.Doctor > 0 ? QVariant(c.Doctor) : QVariant(),
+                         c.Employer > 0 ? QVariant(c.Employer) : QVariant(), c.Employer > 0 ? 1 : 5});
+            }
+            const struct
+            {
+                int ID, Client;
+                const char *Description, *Contact, *Discharge;
+                int Provider, Division, Office;
+            } incidents[] = {
+                {301, 101, "Low back pain", "2026-10-02", "", 221, 1, 1},
+                {302, 102, "Right shoulder impingement", "2026-09-15", "", 222, 1, 1},
+                {303, 103, "Left ACL reconstruction", "2026-11-03", "", 221, 2, 1},
+                {304, 104, "Ankle sprain", "2026-11-20", "", 221, 2, 1},
+                {305, 105, "Total knee replacement", "2026-06-01", "2026-09-30", 222, 1, 1},
+                {306, 107, "Neck pain", "2026-08-12", "", 221, 1, 1},
+                {307, 108, "Stroke rehabilitation", "2026-07-07", "", 222, 3, 2},
+                {308, 109, "Tennis elbow", "2026-10-28", "", 221, 2, 2},
+                {309, 110, "Plantar fasciitis", "2026-05-14", "2026-08-01", 221, 1, 2},
+                {310, 112, "Hip bursitis", "2026-11-30", "", 222, 1, 2},
+            };
+            for (const auto &i : incidents)
+                SQLExec(db,
+                        QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, CONTACT_DATE, DISCHARGE_DATE, "
+                                       "PRIMARY_PROVIDERID, DIVISION_ID, SERVICELOCATION_ID, BILLINGLOCATION_ID) VALUES "
+                                       "(?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                        {i.ID, i.Client, QString::fromLatin1(i.Description), QString::fromLatin1(i.Contact),
+                         *i.Discharge ? QVariant(QString::fromLatin1(i.Discharge)) : QVariant(), i.Provider, i.Division,
+                         i.Office, i.Office});
+            // Emily Dawson is a minor: her mother is her guardian.
+            SQLExec(db, QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, STREET, CITY, "
+                                       "COUNTRY_ID, POSTAL_CODE, HOME_PHONE, LOCATION_ID, DELETED) VALUES (151, 'GU', "
+                                       "'Dawson', 'Rachel', '5 Pine Court', 'Springfield', 2, '62702', '2175551004', 1, "
+                                       "'N')"));
+            SQLExec(db, QStringLiteral("INSERT INTO CLIENT_GUARDIAN (ID, CLIENT_ID, SAME_AS_CLIENT, GENDER, BIRTH_DATE) "
+                                       "VALUES (151, 104, 'Y', 'F', '1982-02-27')"));
+            SQLExec(db, QStringLiteral("INSERT INTO CLIENT_CONTACT (ID, CLIENT_ID, CONTACT_ID, REFERENCE_NO, INCIDENT_ID) "
+                                       "VALUES (401, 101, 213, 'MC-20411', 301), (402, 101, 214, 'HC-118', 301), (403, "
+                                       "108, 213, 'MC-20987', 307), (404, 103, 212, NULL, 303)"));
+            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO SEQUENCES (NAME, VALUE) VALUES ('SEQ_FILENUMBER', 3000)"));
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+        db.commit();
+    });
+}
+
+} // namespace KalmoraServerClientsLocal
+
+namespace {
+const TKalmoraServerAreaRegistrar ClientsArea({"Clients", KalmoraServerClientsLocal::CreateClientsSchema,
+                                               KalmoraServerClientsLocal::RegisterClients,
+                                               KalmoraServerClientsLocal::LoadClientsDemo});
+} // namespace

@@ -1,0 +1,1311 @@
+#include "Records/KalmoraClientDetailModule.h"
+
+#include "Calendar/OrbelCalendars.h"
+#include "DB.h"
+#include "DataSource/OrbelDBVersionControl.h"
+#include "EditMask.h"
+#include "Exceptions.h"
+#include "Editors/OrbelEdits.h"
+#include "FormControls/OrbelCheckBox.h"
+#include "FormControls/OrbelLabel.h"
+#include "Graphics/OrbelUtils.h"
+#include "Grid/OrbelDBColumns.h"
+#include "Grid/OrbelDBGrid.h"
+#include "Images/OrbelDBImage.h"
+#include "Kalmora.Resources.Core.h"
+#include "KalmoraCaches.h"
+#include "KalmoraClasses.User.h"
+#include "KalmoraResources.h"
+#include "KalmoraUtils.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Pages/OrbelPageControl.h"
+#include "Records/KalmoraClientDialogs.h"
+#include "StringList.h"
+#include "TaskDialog/OrbelTaskDialog.h"
+#include "Variants.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+namespace KalmoraClientDetailModuleLocal {
+const QString Contact = QStringLiteral("SERVICE_CONTACT");
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString ClientContact = QStringLiteral("Client.Contact");
+const QString ClientDetail = QStringLiteral("Client.Detail");
+const QString GuardianContact = QStringLiteral("Client.Guardian.Contact");
+const QString GuardianDetail = QStringLiteral("Client.Guardian.Detail");
+const QString ClientContacts = QStringLiteral("Client.Contacts");
+constexpr int AddRight = 1;
+constexpr int EditRight = 2;
+constexpr int AccessRight = 0x8000;
+constexpr int PaymentInfoRight = 10027;
+constexpr int PortalPasswordRight = 23190;
+constexpr int DischargeDialogID = 21140;
+const QString BadPhone = QStringLiteral("Bad phone number");
+const QString BadPostalCode = QStringLiteral("Bad Postal/Zip code");
+
+QStringList Lines(const QVariant &AValue)
+{
+    return VarToStr(AValue).split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
+}
+
+// A grid of captions and controls on a page; each row a label and a control.
+struct TPageGrid
+{
+    QWidget *Page;
+    QGridLayout *Grid;
+    int Row = 0;
+    int Column = 0;
+    explicit TPageGrid(QWidget *APage) : Page(APage), Grid(new QGridLayout(APage))
+    {
+        Grid->setContentsMargins(8, 8, 8, 8);
+        Grid->setHorizontalSpacing(6);
+    }
+    void Group(const QString &ACaption)
+    {
+        auto *l = new QLabel(QStringLiteral("<b>%1</b>").arg(ACaption.toHtmlEscaped()), Page);
+        Grid->addWidget(l, Row++, Column, 1, 2);
+    }
+    void Add(const QString &ACaption, QWidget *AControl)
+    {
+        auto *l = new TKControlLabel(Page);
+        l->SetCaption(ACaption);
+        l->SetFocusControl(AControl);
+        Grid->addWidget(l, Row, Column);
+        Grid->addWidget(AControl, Row++, Column + 1);
+    }
+    void NextColumn()
+    {
+        Grid->setRowStretch(std::max(Row, 1), 1);
+        Column += 2;
+        Row = 0;
+    }
+};
+} // namespace KalmoraClientDetailModuleLocal
+
+namespace ClientDetailLocal = KalmoraClientDetailModuleLocal;
+
+TKCustomModuleFormClass TKalmoraClientDetailModule::FormClass()
+{
+    return ModuleFormClassOf<TKalmoraClientDetailModuleForm>();
+}
+
+// ---------------------------------------------------------------------------
+
+TKalmoraClientDetailModuleForm::TKalmoraClientDetailModuleForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraDetailModuleForm(AOwner, AParent)
+    , FSelection(std::make_unique<TStringList>())
+{
+    setObjectName(QStringLiteral("KalmoraClientDetailModuleForm"));
+    setWindowTitle(QStringLiteral("Client"));
+    CheckBoxTrueString = QStringLiteral("Y");
+    CheckBoxFalseString = QStringLiteral("N");
+
+    const auto source = [this](const char *AName) {
+        auto *s = new TKDataSource(this);
+        s->setObjectName(QString::fromLatin1(AName));
+        s->SetNullString(QStringLiteral("<Null>"));
+        return s;
+    };
+    dsContact = source("dsContact");
+    dsClient = source("dsClient");
+    dsGuardianContact = source("dsGuardianContact");
+    dsGuardian = source("dsGuardian");
+    dsContacts = new TDataSource(this);
+    dsContact->OnChange = [this](QObject *) { dsClientPairChange(dsContact); };
+    dsClient->OnChange = [this](QObject *) { dsClientPairChange(dsClient); };
+    dsGuardianContact->OnChange = [this](QObject *) { dsGuardianPairChange(dsGuardianContact); };
+    dsGuardian->OnChange = [this](QObject *) { dsGuardianPairChange(dsGuardian); };
+
+    tshGeneral->SetCaption(QStringLiteral("Client"));
+    const auto page = [this](const char *AName, const char *ACaption) {
+        TKCustomPage *p = pgcDetails->AddPage(false);
+        p->setObjectName(QString::fromLatin1(AName));
+        p->SetCaption(QString::fromLatin1(ACaption));
+        return p;
+    };
+    tshDemographics = page("tshDemographics", "Demographics");
+    tsPaymentInfo = page("tsPaymentInfo", "Payment Info");
+    tshGuardian = page("tshGuardian", "Guardian");
+    tshContacts = page("tshContacts", "Contacts");
+    tshIncidents = page("tshIncidents", "Incidents");
+    BuildClientTab();
+    BuildDemographicsTab();
+    BuildPaymentTab();
+    BuildGuardianTab();
+    BuildContactsTab();
+
+    // The incident pages' buttons; their pages come with the incident screens.
+    pnlIncidentButtons = new QWidget(tshIncidents);
+    pnlIncidentButtons->setObjectName(QStringLiteral("pnlIncidentButtons"));
+    auto *incidents = new QVBoxLayout(tshIncidents);
+    auto *buttons = new QHBoxLayout(pnlIncidentButtons);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    for (const char *caption : {"Statistics", "Intake", "Tx Plan", "Billing Rules", "Policy/Claim", "Tasks",
+                                "Auth. Providers", "Discharge", "Portal"}) {
+        auto *b = new QPushButton(QString::fromLatin1(caption), pnlIncidentButtons);
+        b->setEnabled(false);
+        buttons->addWidget(b);
+    }
+    buttons->addStretch();
+    incidents->addWidget(pnlIncidentButtons);
+    incidents->addStretch();
+
+    InitLabels(ClientDetailLocal::Contact, QStringLiteral("CONTACT_DETAIL"), dsContact, false);
+    InitLabels(ClientDetailLocal::Contact, QStringLiteral("CONTACT_DETAIL"), dsGuardianContact, false);
+    InitLabels(ClientDetailLocal::Contact, QStringLiteral("CLIENT_DETAIL"), dsClient, false);
+    InitLabels(ClientDetailLocal::Contact, QStringLiteral("CLIENT_GUARDIAN"), dsGuardian, false);
+
+    // New rows take their defaults.
+    TStringList contactDefaults;
+    contactDefaults.Add(QStringLiteral("CONTACT_TYPE=PT"));
+    dsContact->SetDefaultValues(contactDefaults);
+    TStringList guardianDefaults;
+    guardianDefaults.Add(QStringLiteral("CONTACT_TYPE=GU"));
+    dsGuardianContact->SetDefaultValues(guardianDefaults);
+    TStringList sameDefaults;
+    sameDefaults.Add(QStringLiteral("SAME_AS_CLIENT=N"));
+    dsGuardian->SetDefaultValues(sameDefaults);
+
+    // Leaving a tab saves it; leaving is always allowed.
+    pgcDetails->OnChanging = [this](QObject *, TKCustomPage *, TKCustomPage *&) { pgcDetailsChanging(); };
+    pgcDetails->OnChange = [this](QObject *Sender) {
+        pgcDetailsChange(Sender);
+        ActivePageChanged();
+    };
+}
+
+TKalmoraClientDetailModuleForm::~TKalmoraClientDetailModuleForm()
+{
+    if (grdContacts)
+        grdContacts->SetDataSource(nullptr);
+}
+
+// ---- layout ----------------------------------------------------------------------
+
+namespace KalmoraClientDetailModuleLocal {
+template <class T>
+T *Bound(QWidget *AParent, TKDataSource *ASource, const QByteArray &AName, const QByteArray &AField)
+{
+    auto *e = new T(AParent);
+    e->setObjectName(QString::fromLatin1(AName));
+    e->SetDataSource(ASource);
+    e->SetFieldName(QString::fromLatin1(AField));
+    return e;
+}
+
+TKCheckBox *Check(QWidget *AParent, TKDataSource *ASource, const QByteArray &AName, const QByteArray &AField,
+                  const char *ACaption)
+{
+    auto *c = new TKCheckBox(AParent);
+    c->setObjectName(QString::fromLatin1(AName));
+    c->SetCaption(QString::fromLatin1(ACaption));
+    c->SetDataSource(ASource);
+    c->SetFieldName(QString::fromLatin1(AField));
+    return c;
+}
+} // namespace KalmoraClientDetailModuleLocal
+
+void TKalmoraClientDetailModuleForm::BuildClientTab()
+{
+    using namespace KalmoraClientDetailModuleLocal;
+    TPageGrid g(tshGeneral);
+    QWidget *p = tshGeneral;
+    g.Group(QStringLiteral("Name"));
+    g.Add(QStringLiteral(" Salutation"), cbxSalutation = Bound<TKComboBox>(p, dsContact, "cbxSalutation", "SALUTATION"));
+    g.Add(QStringLiteral(" First Name"), edtFirstName = Bound<TKTextEdit>(p, dsContact, "edtFirstName", "FIRST_NAME"));
+    g.Add(QStringLiteral(" Middle Name"), edtMiddleName = Bound<TKTextEdit>(p, dsContact, "edtMiddleName", "MIDDLE_NAME"));
+    g.Add(QStringLiteral(" Last Name"), edtLastName = Bound<TKTextEdit>(p, dsContact, "edtLastName", "LAST_NAME"));
+    chkMiddlePreferred = Check(p, dsContact, "chkMiddlePreferred", "IS_MIDDLE_PREFERRED", "Preferred?");
+    g.Grid->addWidget(chkMiddlePreferred, g.Row++, 1);
+    chkWebApproved = Check(p, dsClient, "chkWebApproved", "WEB_APPROVED", "Patient self-entered. Approved?");
+    chkWebApproved->hide();
+    g.Grid->addWidget(chkWebApproved, g.Row++, 1);
+    g.Group(QStringLiteral("Address"));
+    g.Add(QStringLiteral(" Street"), edtStreet = Bound<TKMemo>(p, dsContact, "edtStreet", "STREET"));
+    g.Add(QStringLiteral(" City"), edtCity = Bound<TKTextEdit>(p, dsContact, "edtCity", "CITY"));
+    g.Add(QStringLiteral(" Province"), cbxRegion = Bound<TKComboBox>(p, dsContact, "cbxRegion", "REGION_ID"));
+    g.Add(QStringLiteral(" Postal Code"), edtPostalCode = Bound<TKTextEdit>(p, dsContact, "edtPostalCode", "POSTAL_CODE"));
+    g.Add(QStringLiteral(" Country"), cbxCountry = Bound<TKComboBox>(p, dsContact, "cbxCountry", "COUNTRY_ID"));
+    g.NextColumn();
+    g.Group(QStringLiteral("Phone Numbers"));
+    g.Add(QStringLiteral(" Home Phone"), edtHomePhone = Bound<TKPhoneEdit>(p, dsContact, "edtHomePhone", "HOME_PHONE"));
+    g.Add(QStringLiteral(" Work Phone"), edtWorkPhone = Bound<TKPhoneEdit>(p, dsContact, "edtWorkPhone", "WORK_PHONE"));
+    g.Add(QStringLiteral(" Other Phone"), edtOtherPhone = Bound<TKPhoneEdit>(p, dsContact, "edtOtherPhone", "OTHER_PHONE"));
+    g.Add(QStringLiteral(" Fax"), edtFax = Bound<TKPhoneEdit>(p, dsContact, "edtFax", "FAX"));
+    const QStringList phones{QStringLiteral("Home=H"), QStringLiteral("Work=W"), QStringLiteral("Other=O"),
+                             QStringLiteral("Fax=F"), QStringLiteral("<None>=X")};
+    g.Add(QStringLiteral(" Auto Call Phone#"),
+          cbxAutoCallPhone = Bound<TKComboBox>(p, dsContact, "cbxAutoCallPhone", "AUTOCALL_PHONE"));
+    g.Add(QStringLiteral(" Auto Text Phone#"),
+          cbxAutoTextPhone = Bound<TKComboBox>(p, dsContact, "cbxAutoTextPhone", "AUTOTEXT_PHONE"));
+    cbxAutoCallPhone->SetItems(phones);
+    cbxAutoTextPhone->SetItems(phones);
+    g.Group(QStringLiteral("Email"));
+    g.Add(QStringLiteral(" Home Email"), edtHomeEmail = Bound<TKTextEdit>(p, dsContact, "edtHomeEmail", "HOME_EMAIL"));
+    g.Grid->addWidget(chkHomeEmailContact = Check(p, dsClient, "chkHomeEmailContact", "HOMEEMAIL_CONTACT", "Contact?"),
+                      g.Row++, g.Column + 1);
+    g.Add(QStringLiteral(" Work Email"), edtWorkEmail = Bound<TKTextEdit>(p, dsContact, "edtWorkEmail", "WORK_EMAIL"));
+    g.Grid->addWidget(chkWorkEmailContact = Check(p, dsClient, "chkWorkEmailContact", "WORKEMAIL_CONTACT", "Contact?"),
+                      g.Row++, g.Column + 1);
+    for (TKTextEdit *e : {edtHomeEmail, edtWorkEmail})
+        e->SetCharCase(TEditCharCase::ecLowerCase);
+    g.Add(QStringLiteral(" Contact comments"), edtComments = Bound<TKMemo>(p, dsClient, "edtComments", "COMMENTS"));
+    g.NextColumn();
+    g.Group(QStringLiteral("Emergency Contact"));
+    g.Add(QStringLiteral(" First Name"),
+          edtEmergencyFirstName = Bound<TKTextEdit>(p, dsClient, "edtEmergencyFirstName", "EMERGENCY_CONTACT_FIRSTNAME"));
+    g.Add(QStringLiteral(" Last Name"),
+          edtEmergencyLastName = Bound<TKTextEdit>(p, dsClient, "edtEmergencyLastName", "EMERGENCY_CONTACT_LASTNAME"));
+    g.Add(QStringLiteral(" Relationship"), edtEmergencyRelationship = Bound<TKTextEdit>(
+                                               p, dsClient, "edtEmergencyRelationship", "EMERGENCY_RELATIONSHIP"));
+    g.Add(QStringLiteral(" Phone"), edtEmergencyPhone = Bound<TKPhoneEdit>(p, dsClient, "edtEmergencyPhone", "EMERGENCY_PHONE"));
+    g.Grid->addWidget(chkSpouse = Check(p, dsClient, "chkSpouse", "RELATIONSHIP_IS_SPOUSE", "Spouse?"), g.Row++, g.Column + 1);
+    g.Group(QStringLiteral("Family Doctor"));
+    g.Add(QStringLiteral(" Family Physician"),
+          cbxFamilyDoctor = Bound<TKComboBox>(p, dsClient, "cbxFamilyDoctor", "FAMILY_DOCTORID"));
+    lblDoctorPhone = new QLabel(p);
+    lblDoctorFax = new QLabel(p);
+    lblDoctorCredentials = new QLabel(p);
+    for (QLabel *l : {lblDoctorPhone, lblDoctorFax, lblDoctorCredentials})
+        g.Grid->addWidget(l, g.Row++, g.Column + 1);
+    g.NextColumn();
+    cbxFamilyDoctor->OnChange = [this](QObject *) {
+        if (!FLoading)
+            ShowDoctorLabels(cbxFamilyDoctor->AsInteger(), lblDoctorPhone, lblDoctorFax, lblDoctorCredentials);
+    };
+    cbxCountry->OnChange = [this](QObject *) { cbxCountryListItemChange(); };
+    for (TKCustomEdit *e : std::initializer_list<TKCustomEdit *>{edtPostalCode, edtHomePhone, edtWorkPhone,
+                                                                 edtOtherPhone, edtFax, edtHomeEmail, edtWorkEmail})
+        e->OnExit = [this](QObject *) { CheckClientContactFields(); };
+}
+
+void TKalmoraClientDetailModuleForm::BuildDemographicsTab()
+{
+    using namespace KalmoraClientDetailModuleLocal;
+    TPageGrid g(tshDemographics);
+    QWidget *p = tshDemographics;
+    g.Group(QStringLiteral("Basic Information"));
+    edtFileNumber = Bound<TKTextEdit>(p, dsClient, "edtFileNumber", "FILE_NUMBER");
+    g.Add(QStringLiteral(" File #"), edtFileNumber);
+    btnAutoGenerate = new QPushButton(QStringLiteral("Auto Generate"), p);
+    btnAutoGenerate->setObjectName(QStringLiteral("btnAutoGenerate"));
+    g.Grid->addWidget(btnAutoGenerate, g.Row++, g.Column + 1);
+    connect(btnAutoGenerate, &QPushButton::clicked, this, [this] { btnAutoGenerateClick(); });
+    g.Add(QStringLiteral(" Birthdate"), edtBirthDate = Bound<TKCalendarEdit>(p, dsClient, "edtBirthDate", "BIRTH_DATE"));
+    g.Add(QStringLiteral(" Gender"), cbxGender = Bound<TKComboBox>(p, dsClient, "cbxGender", "GENDER"));
+    g.Add(QStringLiteral(" Marital Status"),
+          cbxMaritalStatus = Bound<TKComboBox>(p, dsClient, "cbxMaritalStatus", "MARITAL_STATUS"));
+    cbxMaritalStatus->SetItems(QStringList{QStringLiteral("Single=S"), QStringLiteral("Married=M"), QStringLiteral("Other=X")});
+    g.Add(QStringLiteral(" SSN"), edtSSN = Bound<TKTextEdit>(p, dsClient, "edtSSN", "SSN"));
+    edtSSN->SetMaxLength(32);
+    g.Add(QStringLiteral(" Preferred Language"),
+          edtPreferLanguage = Bound<TKTextEdit>(p, dsClient, "edtPreferLanguage", "PREFER_LANGUAGE"));
+    g.Add(QStringLiteral(" Race"), cbxRace = Bound<TKComboBox>(p, dsClient, "cbxRace", "RACE_ID"));
+    g.Add(QStringLiteral(" Allergies/Red flags"), edtAllergies = Bound<TKMemo>(p, dsClient, "edtAllergies", "ALLERGIES"));
+    g.Grid->addWidget(chkOnHold = Check(p, dsClient, "chkOnHold", "ON_HOLD", "Client On-Hold"), g.Row++, g.Column + 1);
+    g.Add(QStringLiteral(" Preferred Pronoun"),
+          edtPreferredPronoun = Bound<TKTextEdit>(p, dsClient, "edtPreferredPronoun", "PREFERRED_PRONOUN"));
+    edtPreferredPronoun->SetMaxLength(64);
+    g.NextColumn();
+    g.Group(QStringLiteral("Employment/School Information"));
+    g.Add(QStringLiteral(" Employment Status"),
+          cbxEmploymentStatus = Bound<TKComboBox>(p, dsClient, "cbxEmploymentStatus", "EMPLOYMENT_STATUSID"));
+    g.Add(QStringLiteral(" Employer/School"),
+          cbxEmployer = Bound<TKComboBox>(p, dsClient, "cbxEmployer", "EMPLOYERSCHOOL_CONTACTID"));
+    lblEmployerPhone = new QLabel(p);
+    lblEmployerFax = new QLabel(p);
+    g.Grid->addWidget(lblEmployerPhone, g.Row++, g.Column + 1);
+    g.Grid->addWidget(lblEmployerFax, g.Row++, g.Column + 1);
+    cbxEmployer->OnChange = [this](QObject *) {
+        if (!FLoading)
+            ShowContactLabels(cbxEmployer->AsInteger(), lblEmployerPhone, lblEmployerFax, nullptr, nullptr);
+    };
+    g.Add(QStringLiteral(" Occupation"), edtOccupation = Bound<TKTextEdit>(p, dsClient, "edtOccupation", "OCCUPATION"));
+    g.Add(QStringLiteral(" Job Title"), edtJobTitle = Bound<TKTextEdit>(p, dsContact, "edtJobTitle", "JOB_TITLE"));
+    g.Add(QStringLiteral(" Supervisor"), edtSupervisor = Bound<TKTextEdit>(p, dsClient, "edtSupervisor", "SUPERVISOR"));
+    g.Group(QStringLiteral("Client Portal"));
+    g.Add(QStringLiteral(" User name"), edtWebUserName = Bound<TKTextEdit>(p, dsClient, "edtWebUserName", "WEB_USERNAME"));
+    g.Add(QStringLiteral(" Password"),
+          edtWebPassword = Bound<TKPasswordEdit>(p, dsClient, "edtWebPassword", "WEB_PASSWORD"));
+    btnShowPassword = new QPushButton(QStringLiteral("Show"), p);
+    btnShowPassword->setObjectName(QStringLiteral("btnShowPassword"));
+    g.Grid->addWidget(btnShowPassword, g.Row++, g.Column + 1);
+    connect(btnShowPassword, &QPushButton::clicked, this, [this] {
+        if (Granted(PortalPasswordRight, AccessRight, -1))
+            edtWebPassword->SetShowPassword(!edtWebPassword->ShowPassword());
+    });
+    g.NextColumn();
+    g.Group(QStringLiteral("Photo"));
+    imgPhoto = new TKDBImage(p);
+    imgPhoto->setObjectName(QStringLiteral("imgPhoto"));
+    imgPhoto->setMinimumSize(120, 140);
+    g.Grid->addWidget(imgPhoto, g.Row++, g.Column, 1, 2);
+    g.NextColumn();
+}
+
+void TKalmoraClientDetailModuleForm::BuildPaymentTab()
+{
+    using namespace KalmoraClientDetailModuleLocal;
+    TPageGrid g(tsPaymentInfo);
+    QWidget *p = tsPaymentInfo;
+    QStringList months;
+    for (int m = 1; m <= 12; ++m)
+        months << QStringLiteral("%1=%1").arg(m, 2, 10, QLatin1Char('0'));
+    const auto card = [&](TCardControls &C, int N) {
+        const QByteArray f = "CARD" + QByteArray::number(N) + '_';
+        const QByteArray n = "Card" + QByteArray::number(N);
+        g.Group(QStringLiteral("Card %1").arg(N));
+        g.Add(QStringLiteral(" Payment Type"), C.Type = Bound<TKComboBox>(p, dsClient, "cbx" + n + "Type", f + "TYPEID"));
+        g.Add(QStringLiteral(" Account No."), C.AccountNo = Bound<TKTextEdit>(p, dsClient, "edt" + n + "AccountNo", f + "ACCOUNTNO"));
+        g.Add(QStringLiteral(" Expiry Month"), C.Month = Bound<TKComboBox>(p, dsClient, "cbx" + n + "Month", f + "MONTH"));
+        C.Month->SetItems(months);
+        g.Add(QStringLiteral(" Expiry Year"), C.Year = Bound<TKComboBox>(p, dsClient, "cbx" + n + "Year", f + "YEAR"));
+        // The security code never shows in clear.
+        g.Add(QStringLiteral(" Security Code"),
+              C.SecurityCode = Bound<TKPasswordEdit>(p, dsClient, "edt" + n + "SecurityCode", f + "SECURITYCODE"));
+        g.Add(QStringLiteral(" Name on Card (if different)"), C.Name = Bound<TKTextEdit>(p, dsClient, "edt" + n + "Name", f + "NAME"));
+        g.Add(QStringLiteral(" Billing Address"),
+              C.BillingAddress = Bound<TKComboBox>(p, dsClient, "cbx" + n + "BillingAddress", f + "BILLINGADDRESS"));
+        C.BillingAddress->SetItems(QStringList{QStringLiteral("Client=PT"), QStringLiteral("Guardian=GU")});
+        C.IsPrimary = Check(p, dsClient, "chk" + n + "IsPrimary", f + "IS_PRIMARY", "Primary?");
+        g.Grid->addWidget(C.IsPrimary, g.Row++, g.Column + 1);
+        C.IsPrimary->OnChange = [this, N](QObject *) { chkCardIsPrimaryChange(N == 1); };
+        g.NextColumn();
+    };
+    card(Card1, 1);
+    card(Card2, 2);
+    g.Group(QString());
+    chkNotRetainCard = Check(p, dsClient, "chkNotRetainCard", "NOT_RETAIN_CREDITCARD_INFO", "Don't retain credit card info.");
+    g.Grid->addWidget(chkNotRetainCard, g.Row++, g.Column, 1, 2);
+    g.Add(QStringLiteral(" Note"), edtPaymentNote = Bound<TKMemo>(p, dsClient, "edtPaymentNote", "PAYMENTINFO_NOTE"));
+    g.NextColumn();
+}
+
+void TKalmoraClientDetailModuleForm::BuildGuardianTab()
+{
+    using namespace KalmoraClientDetailModuleLocal;
+    TPageGrid g(tshGuardian);
+    QWidget *p = tshGuardian;
+    TKDataSource *c = dsGuardianContact;
+    g.Group(QStringLiteral("Name"));
+    g.Add(QStringLiteral(" Salutation"), cbxGuardianSalutation = Bound<TKComboBox>(p, c, "cbxGuardianSalutation", "SALUTATION"));
+    g.Add(QStringLiteral(" First Name"), edtGuardianFirstName = Bound<TKTextEdit>(p, c, "edtGuardianFirstName", "FIRST_NAME"));
+    g.Add(QStringLiteral(" Middle Name"), edtGuardianMiddleName = Bound<TKTextEdit>(p, c, "edtGuardianMiddleName", "MIDDLE_NAME"));
+    g.Add(QStringLiteral(" Last Name"), edtGuardianLastName = Bound<TKTextEdit>(p, c, "edtGuardianLastName", "LAST_NAME"));
+    g.Group(QStringLiteral("Address"));
+    g.Add(QStringLiteral(" Street"), edtGuardianStreet = Bound<TKMemo>(p, c, "edtGuardianStreet", "STREET"));
+    g.Add(QStringLiteral(" City"), edtGuardianCity = Bound<TKTextEdit>(p, c, "edtGuardianCity", "CITY"));
+    g.Add(QStringLiteral(" Province"), cbxGuardianRegion = Bound<TKComboBox>(p, c, "cbxGuardianRegion", "REGION_ID"));
+    g.Add(QStringLiteral(" Postal Code"), edtGuardianPostalCode = Bound<TKTextEdit>(p, c, "edtGuardianPostalCode", "POSTAL_CODE"));
+    g.Add(QStringLiteral(" Country"), cbxGuardianCountry = Bound<TKComboBox>(p, c, "cbxGuardianCountry", "COUNTRY_ID"));
+    g.NextColumn();
+    g.Group(QStringLiteral("Phone Numbers"));
+    g.Add(QStringLiteral(" Home Phone"), edtGuardianHomePhone = Bound<TKPhoneEdit>(p, c, "edtGuardianHomePhone", "HOME_PHONE"));
+    g.Add(QStringLiteral(" Work Phone"), edtGuardianWorkPhone = Bound<TKPhoneEdit>(p, c, "edtGuardianWorkPhone", "WORK_PHONE"));
+    g.Add(QStringLiteral(" Other Phone"), edtGuardianOtherPhone = Bound<TKPhoneEdit>(p, c, "edtGuardianOtherPhone", "OTHER_PHONE"));
+    g.Add(QStringLiteral(" Fax"), edtGuardianFax = Bound<TKPhoneEdit>(p, c, "edtGuardianFax", "FAX"));
+    g.Group(QStringLiteral("Email"));
+    g.Add(QStringLiteral(" Home Email"), edtGuardianHomeEmail = Bound<TKTextEdit>(p, c, "edtGuardianHomeEmail", "HOME_EMAIL"));
+    g.Add(QStringLiteral(" Work Email"), edtGuardianWorkEmail = Bound<TKTextEdit>(p, c, "edtGuardianWorkEmail", "WORK_EMAIL"));
+    chkGuardianSameAsClient =
+        Check(p, dsGuardian, "chkGuardianSameAsClient", "SAME_AS_CLIENT", "Guardian Address/Phone same as Client");
+    g.Grid->addWidget(chkGuardianSameAsClient, g.Row++, g.Column, 1, 2);
+    chkGuardianSameAsClient->OnClick = [this](QObject *) { chkGuardianSameAsClientClick(); };
+    btnClearGuardian = new QPushButton(QStringLiteral("Clear Guardian"), p);
+    btnClearGuardian->setObjectName(QStringLiteral("btnClearGuardian"));
+    g.Grid->addWidget(btnClearGuardian, g.Row++, g.Column + 1);
+    connect(btnClearGuardian, &QPushButton::clicked, this, [this] { btnClearGuardianClick(); });
+    g.NextColumn();
+    g.Group(QStringLiteral("Identification"));
+    g.Add(QStringLiteral(" SSN"), edtGuardianSSN = Bound<TKTextEdit>(p, dsGuardian, "edtGuardianSSN", "SSN"));
+    g.Add(QStringLiteral(" Birth date"),
+          edtGuardianBirthDate = Bound<TKCalendarEdit>(p, dsGuardian, "edtGuardianBirthDate", "BIRTH_DATE"));
+    g.Add(QStringLiteral(" Gender"), cbxGuardianGender = Bound<TKComboBox>(p, dsGuardian, "cbxGuardianGender", "GENDER"));
+    g.Group(QStringLiteral("Additional Guardian Information"));
+    g.Add(QString(), edtGuardianNote = Bound<TKMemo>(p, dsGuardian, "edtGuardianNote", "NOTE"));
+    g.NextColumn();
+    cbxGuardianCountry->OnChange = [this](QObject *) { cbxGuardianCountryListItemChange(); };
+    for (TKCustomEdit *e : std::initializer_list<TKCustomEdit *>{edtGuardianPostalCode, edtGuardianHomePhone,
+                                                                 edtGuardianWorkPhone, edtGuardianOtherPhone,
+                                                                 edtGuardianFax, edtGuardianSSN})
+        e->OnExit = [this](QObject *) { CheckGuardianContactFields(); };
+}
+
+void TKalmoraClientDetailModuleForm::BuildContactsTab()
+{
+    auto *column = new QVBoxLayout(tshContacts);
+    grdContacts = new TKDBGrid(tshContacts);
+    grdContacts->setObjectName(QStringLiteral("grdContacts"));
+    grdContacts->SetDataSource(dsContacts);
+    grdContacts->SetOptions({kgoGrid, kgoHeader, kgoMultiSelect, kgoSelectRow, kgoNavigateCell});
+    column->addWidget(grdContacts);
+    colContactName = grdContacts->AddColumn<TKDBComboBoxColumn>();
+    colContactName->setObjectName(QStringLiteral("colContactName"));
+    colContactName->SetFieldName(QStringLiteral("CONTACT_ID"));
+    colReferenceNo = grdContacts->AddColumn<TKDBTextColumn>();
+    colReferenceNo->SetFieldName(QStringLiteral("REFERENCE_NO"));
+    colIncident = grdContacts->AddColumn<TKDBComboBoxColumn>();
+    colIncident->SetFieldName(QStringLiteral("INCIDENT_ID"));
+    colCategory = grdContacts->AddColumn<TKDBTextColumn>();
+    colCategory->SetFieldName(QStringLiteral("CATEGORY"));
+    colContactInfo = grdContacts->AddColumn<TKDBTextColumn>();
+    colContactInfo->SetFieldName(QStringLiteral("CONTACT_INFO"));
+    colContactInfo->SetOptions(colContactInfo->Options() + kcoAutoSize);
+    colContactInfo->OnCellFormatting = [this](TKCustomColumn *, int, QString &AText, TColor &, QFont &, TKCellState) {
+        AText = TelephoneInfo(AText);
+    };
+    TKalmoraEmbeddedModuleForm::InitColumns(ClientDetailLocal::Contact, QStringLiteral("CLIENT_CONTACT"),
+                                            grdContacts->Columns());
+    grdContacts->OnSetSelected = [this](QObject *, int ARow, bool ASelected) {
+        const QString id = grdContacts->FieldByName(QStringLiteral("ID"), ARow);
+        if (!id.isEmpty())
+            SetSelection(FSelection.get(), id, nullptr, ASelected, ARow);
+    };
+    grdContacts->OnGetSelected = [this](QObject *, int ARow, bool &ASelected) {
+        ASelected = FSelection->IndexOf(grdContacts->FieldByName(QStringLiteral("ID"), ARow)) >= 0;
+    };
+
+    actClientContact = new TCustomActionList(this);
+    actNewContact = actClientContact->Add(QStringLiteral("actNewContact"), QStringLiteral("New Contact"));
+    actAddContact = actClientContact->Add(QStringLiteral("actAddContact"), QStringLiteral("Add Contact"));
+    actDeleteContacts = actClientContact->Add(QStringLiteral("actDeleteContacts"), QStringLiteral("Delete Contact(s)"));
+    actOpenContact = actClientContact->Add(QStringLiteral("actOpenContact"), QStringLiteral("Open Contact"));
+    actPrintContactLabels = actClientContact->Add(QStringLiteral("actPrintContactLabels"), QStringLiteral("Print Label(s)"));
+    actNewContact->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(GetClientID() > 0 && Granted(10051, ClientDetailLocal::AddRight, -1));
+    };
+    actNewContact->OnExecute = [this](TCustomAction *) {
+        int category = -1;
+        QString phone, fax, license;
+        const int id = ExecuteNewContactDialog(-1, QStringLiteral("New Contact"), QStringLiteral("XX"), QStringList(),
+                                               phone, fax, license, category);
+        if (id <= 0)
+            return;
+        CallFunc(ClientDetailLocal::Contact, QStringLiteral("AddOtherContact"), {id, category});
+        LoadClientContacts();
+    };
+    actAddContact->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(GetClientID() > 0 && Granted(TKalmoraClientDetailModule::ID(), ClientDetailLocal::EditRight, Context("LocationID")));
+    };
+    actAddContact->OnExecute = [this](TCustomAction *) {
+        TDataSet *ds = dsContacts->DataSet();
+        if (!ds)
+            return;
+        const int id = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+                                         {QStringLiteral("SEQ_CLIENTCONTACT"), 1}));
+        ds->Append();
+        ds->FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
+        ds->FieldByName(QStringLiteral("CLIENT_ID"))->SetAsInteger(GetClientID());
+        ds->Post();
+        grdContacts->setFocus();
+    };
+    actDeleteContacts->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(FSelection->Count() > 0
+                      && Granted(TKalmoraClientDetailModule::ID(), 4, Context("LocationID")));
+    };
+    actDeleteContacts->OnExecute = [this](TCustomAction *) { DeleteClientContacts(); };
+    actOpenContact->OnExecute = [this](TCustomAction *) {
+        TDataSet *ds = dsContacts->DataSet();
+        if (!ds || ds->IsEmpty())
+            return;
+        const int id = ds->FieldByName(QStringLiteral("CONTACT_ID"))->AsInteger();
+        if (id <= 0)
+            return;
+        // Doctors open in the doctor record, every other contact in its own.
+        const QStringList doctors = ClientDetailLocal::Lines(CallFunc(ClientDetailLocal::Lookup, QStringLiteral("Doctors")));
+        bool doctor = false;
+        for (const QString &line : doctors)
+            doctor = doctor || line.section(QLatin1Char('='), -1).trimmed().toInt() == id;
+        if (doctor)
+            OpenDoctor(id);
+        else
+            OpenOtherContact(id);
+    };
+    actPrintContactLabels->OnExecute = [this](TCustomAction *) {
+        if (FSelection->Count() > 0)
+            PrintLabels(FSelection->CommaText(), QString(), QStringLiteral("Y"));
+    };
+}
+
+// ---- contexts -----------------------------------------------------------------------
+
+void TKalmoraClientDetailModuleForm::SetContext(const char *AName, const QVariant &AValue)
+{
+    if (TKCustomModule *m = Module())
+        m->SetContexts(QString::fromLatin1(AName), AValue);
+}
+
+int TKalmoraClientDetailModuleForm::Context(const char *AName) const
+{
+    TKCustomModule *m = Module();
+    return m ? m->GetContexts(QString::fromLatin1(AName)).toInt() : 0;
+}
+
+int TKalmoraClientDetailModuleForm::GetClientID() const
+{
+    return Context("ClientID");
+}
+
+int TKalmoraClientDetailModuleForm::GetIncidentID() const
+{
+    return Context("IncidentID");
+}
+
+int TKalmoraClientDetailModuleForm::BuildCountry() const
+{
+    return KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2;
+}
+
+// ---- loading -----------------------------------------------------------------------
+
+void TKalmoraClientDetailModuleForm::FillExpiryYears()
+{
+    QStringList years;
+    const int now = QDate::currentDate().year();
+    for (int y = now - 5; y <= now + 19; ++y)
+        years << QStringLiteral("%1=%1").arg(y);
+    Card1.Year->SetItems(years);
+    Card2.Year->SetItems(years);
+}
+
+void TKalmoraClientDetailModuleForm::LoadLookups()
+{
+    using namespace KalmoraClientDetailModuleLocal;
+    const QStringList gender = Lines(CallFunc(Lookup, QStringLiteral("Gender")));
+    cbxGender->SetItems(gender);
+    cbxSalutation->SetItems(Lines(CallFunc(Lookup, QStringLiteral("Salutations"))));
+    cbxEmploymentStatus->SetItems(Lines(CallFunc(Lookup, QStringLiteral("EmploymentStatus"))));
+    const QStringList countries = Lines(CallFunc(Lookup, QStringLiteral("Country")));
+    cbxCountry->SetItems(countries);
+    cbxGuardianCountry->SetItems(countries);
+    cbxRace->SetItems(Lines(CallFunc(Lookup, QStringLiteral("Description"), {QStringLiteral("RACE")})));
+    const QStringList cards =
+        Lines(CallFunc(Lookup, QStringLiteral("PaymentTypes"),
+                       {QString(), LoginUser() ? LoginUser()->ID() : -1,
+                        LoginUser() ? LoginUser()->LoginLocationID() : -1, BuildCountry()}));
+    Card1.Type->SetItems(cards);
+    Card2.Type->SetItems(cards);
+    FillExpiryYears();
+}
+
+void TKalmoraClientDetailModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
+{
+    using namespace KalmoraClientDetailModuleLocal;
+    TKalmoraDetailModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
+    if (!Module())
+        return;
+    SuspendMainWindow();
+    try {
+        FAutoCheckDuplicates = false;
+        FMarked.clear();
+        const int clientID = GetClientID();
+        if (clientID > 0 && LoginUser()) {
+            LoginUser()->SetScheduleLastClientID(clientID);
+            LoginUser()->SetScheduleLastLocationID(0);
+        }
+        LoadLookups();
+        ClearChanges();
+        FLoading = true;
+        BeginUpdate();
+        TDataSet *contact = OpenQuery(Contact, QStringLiteral("CONTACT_DETAIL"), {QStringLiteral("ContactID")}, {clientID});
+        if (contact) {
+            const int country = contact->IsEmpty() || contact->FieldByName(QStringLiteral("COUNTRY_ID"))->AsInteger() < 1
+                                    ? BuildCountry()
+                                    : contact->FieldByName(QStringLiteral("COUNTRY_ID"))->AsInteger();
+            SetPostalMask(edtPostalCode, PostalCodeFormat(country));
+            cbxRegion->SetItems(Lines(GetCountryRegions(country)));
+            AddDataSource(ClientContact, dsContact, contact);
+            TDataSet *client = OpenQuery(Contact, QStringLiteral("CLIENT_DETAIL"), {QStringLiteral("ClientID")}, {clientID});
+            if (client) {
+                FGuardianContactID = client->IsEmpty() ? -1 : client->FieldByName(QStringLiteral("CLIENT_GUARDIANID"))->AsInteger();
+                if (FGuardianContactID <= 0)
+                    FGuardianContactID = -1;
+                cbxFamilyDoctor->SetItems(Lines(CallFunc(Lookup, QStringLiteral("Doctors"))));
+                cbxEmployer->SetItems(Lines(CallFunc(Lookup, QStringLiteral("Contact"), {QStringLiteral("XX")})));
+                AddDataSource(ClientDetail, dsClient, client);
+                chkWebApproved->setVisible(clientID >= 1 && !client->IsEmpty()
+                                           && client->FieldByName(QStringLiteral("WEB_APPROVED"))->AsString()
+                                                  != QLatin1String("Y"));
+            }
+            const bool clearPassword = Granted(PortalPasswordRight, AccessRight, -1);
+            btnShowPassword->setVisible(clearPassword);
+            edtWebPassword->SetReadOnly(!clearPassword);
+            edtWebPassword->SetShowPassword(false);
+        }
+        EndUpdate();
+        FLoading = false;
+        if (contact) {
+            ShowDoctorLabels(cbxFamilyDoctor->AsInteger(), lblDoctorPhone, lblDoctorFax, lblDoctorCredentials);
+            ShowContactLabels(cbxEmployer->AsInteger(), lblEmployerPhone, lblEmployerFax, nullptr, nullptr);
+            CheckClientContactFields();
+            LoadGuardian();
+            if (Context("ActivePage") == 5)
+                LoadClientContacts();
+        }
+    } catch (...) {
+        FLoading = false;
+        EndUpdate();
+        ResumeMainWindow();
+        throw;
+    }
+    ResumeMainWindow();
+    ShowCaption(GetClientID(), QString(), -1);
+}
+
+void TKalmoraClientDetailModuleForm::KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule)
+{
+    TKalmoraDetailModuleForm::KCustomModuleFormViewActivate(Sender, AModule);
+    const int clientID = GetClientID();
+    if (clientID > 0 && LoginUser()) {
+        LoginUser()->SetScheduleLastClientID(clientID);
+        LoginUser()->SetScheduleLastLocationID(0);
+    }
+}
+
+void TKalmoraClientDetailModuleForm::Change(TKCustomModule *AModule)
+{
+    TKalmoraDetailModuleForm::Change(AModule);
+    const bool payment = GlobalSettings() && !GlobalSettings()->HideClientPaymentInfo()
+                         && Granted(ClientDetailLocal::PaymentInfoRight, ClientDetailLocal::AccessRight, -1);
+    tsPaymentInfo->SetTabVisible(payment);
+    if (GetClientID() > 0)
+        CheckEditRights(-1);
+}
+
+void TKalmoraClientDetailModuleForm::LoadGuardian()
+{
+    using namespace KalmoraClientDetailModuleLocal;
+    if (GetClientID() <= 0)
+        return;
+    FLoading = true;
+    BeginUpdate();
+    try {
+        TDataSet *contact =
+            OpenQuery(Contact, QStringLiteral("CONTACT_DETAIL"), {QStringLiteral("ContactID")}, {FGuardianContactID});
+        if (!contact) {
+            EndUpdate();
+            FLoading = false;
+            return;
+        }
+        const int country = contact->IsEmpty() || contact->FieldByName(QStringLiteral("COUNTRY_ID"))->AsInteger() <= 0
+                                ? BuildCountry()
+                                : contact->FieldByName(QStringLiteral("COUNTRY_ID"))->AsInteger();
+        cbxGuardianSalutation->SetItems(*cbxSalutation->Items());
+        SetPostalMask(edtGuardianPostalCode, PostalCodeFormat(country));
+        cbxGuardianGender->SetItems(Lines(CallFunc(Lookup, QStringLiteral("Gender"))));
+        cbxGuardianRegion->SetItems(Lines(GetCountryRegions(country)));
+        AddDataSource(GuardianContact, dsGuardianContact, contact);
+        if (TDataSet *guardian =
+                OpenQuery(Contact, QStringLiteral("CLIENT_GUARDIAN"), {QStringLiteral("GuardianID")}, {FGuardianContactID}))
+            AddDataSource(GuardianDetail, dsGuardian, guardian);
+    } catch (...) {
+        EndUpdate();
+        FLoading = false;
+        throw;
+    }
+    EndUpdate();
+    FLoading = false;
+    CheckGuardianContactFields();
+}
+
+void TKalmoraClientDetailModuleForm::LoadClientContacts()
+{
+    using namespace KalmoraClientDetailModuleLocal;
+    QStringList names = Lines(CallFunc(Lookup, QStringLiteral("OtherContacts"))) + Lines(CallFunc(Lookup, QStringLiteral("Doctors")));
+    names.sort(Qt::CaseInsensitive);
+    colContactName->Items = names;
+    colIncident->Items = Lines(CallFunc(Lookup, QStringLiteral("ClientIncidents"), {GetClientID(), -1, -1, QStringLiteral("M/d/yyyy")}));
+    FSelection->Clear();
+    BeginUpdate();
+    try {
+        TDataSet *ds = OpenQuery(Contact, QStringLiteral("CLIENT_CONTACT"), {QStringLiteral("ClientID")}, {GetClientID()});
+        if (ds)
+            grdContacts->SetDataSource(nullptr);
+        AddDataSource(ClientContacts, dsContacts, ds);
+        grdContacts->SetDataSource(dsContacts);
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+bool TKalmoraClientDetailModuleForm::DeleteClientContacts()
+{
+    if (FSelection->Count() == 0)
+        return false;
+    ApplyChanges();
+    CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
+             {QStringLiteral("TBL_CLIENTCONTACT"), FSelection->CommaText()});
+    LoadClientContacts();
+    return true;
+}
+
+void TKalmoraClientDetailModuleForm::ClearAllSelections()
+{
+    FSelection->Clear();
+    if (grdContacts)
+        grdContacts->update();
+}
+
+// ---- change tracking -------------------------------------------------------------------
+
+void TKalmoraClientDetailModuleForm::PairChanged(TKDataSource *ASource, TKDataSource *APartner, bool ARecordExists)
+{
+    const QString name = ASource->DataSetName();
+    const QString partner = APartner->DataSetName();
+    if (name.isEmpty() || partner.isEmpty())
+        return;
+    const bool mine = ASource->Modified();
+    const bool theirs = APartner->Modified();
+    if (mine) {
+        MarkChanged(name);
+        if (!ARecordExists || theirs)
+            MarkChanged(partner);
+        else
+            ForgetChange(partner);
+    } else if (!theirs) {
+        ForgetChange(name);
+        ForgetChange(partner);
+    } else {
+        MarkChanged(partner);
+        if (ARecordExists)
+            ForgetChange(name);
+        else
+            MarkChanged(name);
+    }
+}
+
+void TKalmoraClientDetailModuleForm::dsClientPairChange(TKDataSource *ASource)
+{
+    if (FLoading || IsUpdating() || IsApplying())
+        return;
+    PairChanged(ASource, ASource == dsContact ? dsClient : dsContact, GetClientID() > 0);
+    if (dsClient->Modified(QStringLiteral("BIRTH_DATE")) || dsContact->Modified(QStringLiteral("LAST_NAME"))
+        || dsContact->Modified(QStringLiteral("FIRST_NAME")))
+        FAutoCheckDuplicates = true;
+}
+
+void TKalmoraClientDetailModuleForm::dsGuardianPairChange(TKDataSource *ASource)
+{
+    if (FLoading || IsUpdating() || IsApplying())
+        return;
+    PairChanged(ASource, ASource == dsGuardianContact ? dsGuardian : dsGuardianContact, FGuardianContactID > 0);
+}
+
+// ---- saving ----------------------------------------------------------------------------
+
+void TKalmoraClientDetailModuleForm::ApplyDataSet(const QString &ADataSetName, TDataSet *ADataSet, bool &AHandled)
+{
+    using namespace KalmoraClientDetailModuleLocal;
+    TKalmoraDetailModuleForm::ApplyDataSet(ADataSetName, ADataSet, AHandled);
+    const auto createAndLog = [this] {
+        if (CreateNewClient() && GetClientID() > 0 && GlobalSettings() && GlobalSettings()->RecordViewLog())
+            CallFunc(Contact, QStringLiteral("LogContact"), {GetClientID(), QDateTime::currentDateTime(), 1, 0});
+    };
+    if (ADataSetName == ClientContact) {
+        createAndLog();
+    } else if (ADataSetName == ClientDetail) {
+        if (GetClientID() < 1)
+            throw Exception(QStringLiteral("Bug: Client ID is not defined!"));
+        createAndLog();
+    } else if (ADataSetName == GuardianContact) {
+        CreateNewGuardian();
+    }
+}
+
+bool TKalmoraClientDetailModuleForm::CreateNewClient()
+{
+    if (GetClientID() > 0)
+        return false;
+    const int id = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+                                     {QStringLiteral("SEQ_CONTACT"), 1}));
+    TDataSet *contact = dsContact->DataSet();
+    TDataSet *client = dsClient->DataSet();
+    if (contact) {
+        if (contact->IsEmpty())
+            dsContact->Append();
+        else
+            contact->Edit();
+        contact->FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
+        contact->Post();
+    }
+    if (client) {
+        if (client->IsEmpty())
+            dsClient->Append();
+        else
+            client->Edit();
+        client->FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
+        const int location = Context("LocationID");
+        client->FieldByName(QStringLiteral("LOCATION_ID"))
+            ->SetAsInteger(location > 0 ? location : (LoginUser() ? LoginUser()->LoginLocationID() : -1));
+        // A typed file number wins over the practice's numbering.
+        const bool typed = !dsClient->ValueByName(QStringLiteral("FILE_NUMBER")).toString().isEmpty()
+                           || !edtFileNumber->AsValue().isEmpty();
+        if (!typed && GlobalSettings() && GlobalSettings()->AutoFileNumber()) {
+            const QString number = VarToStr(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+                                                     {QStringLiteral("SEQ_FILENUMBER"), 1}));
+            edtFileNumber->SetAsValue(number);
+            client->FieldByName(QStringLiteral("FILE_NUMBER"))->SetAsString(number);
+        }
+        client->Post();
+    }
+    if (TKCustomModule *module = Module()) {
+        TKCustomModule *previous = module->NextModule(-1);
+        if (previous && previous->ClassType()->ModuleName() == QLatin1String("M_A_1")) {
+            previous->SetContexts(QStringLiteral("SearchContext"), QString());
+            previous->SetContexts(QStringLiteral("SearchBy"), 0);
+            previous->SetContexts(QStringLiteral("ContextID"), id);
+        }
+    }
+    SetContext("ClientID", id);
+    CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("UpdateLastScheduleClient"), {id});
+    if (LoginUser()) {
+        LoginUser()->SetScheduleLastClientID(id);
+        LoginUser()->SetScheduleLastLocationID(0);
+    }
+    CallFunc(QString(), QStringLiteral("UpdateSettings"));
+    return true;
+}
+
+void TKalmoraClientDetailModuleForm::CreateNewGuardian()
+{
+    if (GetClientID() < 1)
+        throw Exception(QStringLiteral("Bug: Client ID is not defined!"));
+    if (FGuardianContactID > 0)
+        return;
+    const int id = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+                                     {QStringLiteral("SEQ_CONTACT"), 1}));
+    if (TDataSet *contact = dsGuardianContact->DataSet()) {
+        if (contact->IsEmpty())
+            dsGuardianContact->Append();
+        else
+            contact->Edit();
+        contact->FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
+        contact->Post();
+    }
+    if (TDataSet *guardian = dsGuardian->DataSet()) {
+        if (guardian->IsEmpty())
+            dsGuardian->Append();
+        else
+            guardian->Edit();
+        guardian->FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
+        guardian->FieldByName(QStringLiteral("CLIENT_ID"))->SetAsInteger(GetClientID());
+        guardian->Post();
+    }
+    FGuardianContactID = id;
+}
+
+// ---- checks ------------------------------------------------------------------------------
+
+int TKalmoraClientDetailModuleForm::AskDuplicate()
+{
+    TKalmoraDuplicateClientDialogForm dialog(this);
+    return dialog.Execute();
+}
+
+void TKalmoraClientDetailModuleForm::ShowFieldHint(QWidget *AControl, const QString &AHeader, const QString &AMessage)
+{
+    if (KalmoraGlobalResources)
+        KalmoraGlobalResources->ShowHintAt(mtError, AControl, nullptr, AHeader, AMessage);
+}
+
+void TKalmoraClientDetailModuleForm::ShowError(const QString &ATitle, const QString &AInstruction, const QString &AContent)
+{
+    if (KalmoraCustomResources)
+        KalmoraCustomResources->ShowMessage(mtError, ATitle, AInstruction, AContent);
+}
+
+bool TKalmoraClientDetailModuleForm::CheckDataIntegrity()
+{
+    if (KalmoraGlobalResources)
+        KalmoraGlobalResources->HideMessage();
+    // Dates before 30 December 1899 are not dates the practice can keep.
+    const QDate born = edtBirthDate->AsDate();
+    if (born.isValid() && born < QDate(1899, 12, 30)) {
+        pgcDetails->SetActivePage(tshDemographics);
+        ShowFieldHint(edtBirthDate, QStringLiteral("Invalidate birth date."),
+                      edtBirthDate->Text() + QStringLiteral(" is not a valid date"));
+        return false;
+    }
+    const int clientID = GetClientID();
+    if (FAutoCheckDuplicates && clientID > 0 && !edtLastName->AsValue().trimmed().isEmpty() && born.isValid()) {
+        const int count = VarToInt(CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("CheckDuplicatedClients"),
+                                            {clientID, edtLastName->AsValue().toUpper(), born}));
+        if (count > 0) {
+            switch (AskDuplicate()) {
+            case 0:
+                pgcDetails->SetActivePage(tshGeneral);
+                if (edtLastName->isVisible() && edtLastName->isEnabled())
+                    edtLastName->setFocus();
+                return false;
+            case -1:
+                CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
+                         {QStringLiteral("TBL_CLIENT"), clientID});
+                return true;
+            default:
+                break;
+            }
+        }
+    }
+    return TKalmoraDetailModuleForm::CheckDataIntegrity();
+}
+
+bool TKalmoraClientDetailModuleForm::ValidEmail(const QString &AText)
+{
+    return AText.isEmpty() || AText.contains(QLatin1Char('@'));
+}
+
+void TKalmoraClientDetailModuleForm::SetPostalMask(TKCustomEdit *AEdit, const QString &AMask)
+{
+    FPostalMasks.insert(AEdit, AMask);
+}
+
+void TKalmoraClientDetailModuleForm::MarkField(TKCustomEdit *AEdit, bool AFaulty)
+{
+    if (AFaulty)
+        FMarked.insert(AEdit->objectName());
+    else
+        FMarked.remove(AEdit->objectName());
+    // The label of the field shows the mark.
+    for (TKControlLabel *label : findChildren<TKControlLabel *>())
+        if (label->FocusControl() == AEdit)
+            label->setStyleSheet(AFaulty ? QStringLiteral("color: #c00000;") : QString());
+}
+
+void TKalmoraClientDetailModuleForm::CheckClientContactFields()
+{
+    const QString postal = edtPostalCode->AsValue().trimmed();
+    const QString mask = FPostalMasks.value(edtPostalCode);
+    MarkField(edtPostalCode, !postal.isEmpty() && !mask.isEmpty() && MatchEditMask(mask, postal) != 0);
+    for (TKPhoneEdit *e : {edtHomePhone, edtWorkPhone, edtOtherPhone, edtFax})
+        MarkField(e, !IsValidPhoneNumber(e->AsValue()));
+    for (TKTextEdit *e : {edtHomeEmail, edtWorkEmail})
+        MarkField(e, !ValidEmail(e->AsValue()));
+}
+
+void TKalmoraClientDetailModuleForm::CheckGuardianContactFields()
+{
+    const QString postal = edtGuardianPostalCode->AsValue().trimmed();
+    const QString mask = FPostalMasks.value(edtGuardianPostalCode);
+    MarkField(edtGuardianPostalCode, !postal.isEmpty() && !mask.isEmpty() && MatchEditMask(mask, postal) != 0);
+    for (TKPhoneEdit *e : {edtGuardianHomePhone, edtGuardianWorkPhone, edtGuardianOtherPhone, edtGuardianFax})
+        MarkField(e, !IsValidPhoneNumber(e->AsValue()));
+    for (TKTextEdit *e : {edtGuardianHomeEmail, edtGuardianWorkEmail})
+        MarkField(e, !ValidEmail(e->AsValue()));
+}
+
+QString TKalmoraClientDetailModuleForm::FieldHint(TKCustomEdit *AEdit) const
+{
+    if (AEdit == edtPostalCode || AEdit == edtGuardianPostalCode) {
+        const QString text = AEdit->AsValue().trimmed();
+        const QString mask = FPostalMasks.value(AEdit);
+        return !text.isEmpty() && !mask.isEmpty() && MatchEditMask(mask, text) != 0 ? ClientDetailLocal::BadPostalCode
+                                                                                    : QString();
+    }
+    if (qobject_cast<TKPhoneEdit *>(AEdit))
+        return IsValidPhoneNumber(AEdit->AsValue()) ? QString() : ClientDetailLocal::BadPhone;
+    return QString();
+}
+
+bool TKalmoraClientDetailModuleForm::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    return TKalmoraDetailModuleForm::eventFilter(AWatched, AEvent);
+}
+
+// ---- labels -----------------------------------------------------------------------------
+
+QString TKalmoraClientDetailModuleForm::TelephoneInfo(const QString &AInfo)
+{
+    const int at = AInfo.indexOf(QLatin1Char(';'));
+    const QString phone = (at < 0 ? AInfo : AInfo.left(at)).trimmed();
+    const QString fax = at < 0 ? QString() : AInfo.mid(at + 1).trimmed();
+    QStringList parts;
+    if (!phone.isEmpty())
+        parts << QStringLiteral("T: ") + FormatPhone(phone);
+    if (!fax.isEmpty())
+        parts << QStringLiteral("F: ") + FormatPhone(fax);
+    return parts.join(QStringLiteral("  "));
+}
+
+void TKalmoraClientDetailModuleForm::ShowContactLabels(int AContactID, QLabel *APhone, QLabel *AFax,
+                                                       QLabel *ACredentials, QLabel *ACompany)
+{
+    APhone->show();
+    AFax->show();
+    APhone->setText(QStringLiteral("Phone:"));
+    AFax->setText(QStringLiteral("Fax:"));
+    if (ACredentials)
+        ACredentials->setText(QStringLiteral("Credentials:"));
+    if (ACompany)
+        ACompany->setText(QStringLiteral("Company:"));
+    if (AContactID <= 0)
+        return;
+    std::unique_ptr<TDataSet> ds(
+        OpenQuery(ClientDetailLocal::Contact, QStringLiteral("CONTACT_LABEL"), {QStringLiteral("ContactID")}, {AContactID}));
+    if (!ds || ds->IsEmpty())
+        return;
+    APhone->setText(QStringLiteral("Phone: ") + FormatPhone(ds->FieldByName(QStringLiteral("WORK_PHONE"))->AsString()));
+    AFax->setText(QStringLiteral("Fax: ") + FormatPhone(ds->FieldByName(QStringLiteral("FAX"))->AsString()));
+    if (ACredentials)
+        ACredentials->setText(QStringLiteral("Credentials: ") + ds->FieldByName(QStringLiteral("CREDENTIALS"))->AsString());
+    if (ACompany) {
+        QString text = ACompany->text();
+        const QString company = ds->FieldByName(QStringLiteral("COMPANY_NAME"))->AsString();
+        if (!company.isEmpty())
+            text += QLatin1Char(' ') + company;
+        const QString category = ds->FieldByName(QStringLiteral("CATEGORY"))->AsString();
+        if (!category.isEmpty())
+            text = text.trimmed() + QStringLiteral(" (") + category + QLatin1Char(')');
+        ACompany->setText(text);
+    }
+}
+
+void TKalmoraClientDetailModuleForm::ShowDoctorLabels(int ADoctorID, QLabel *APhone, QLabel *AFax, QLabel *ACredentials)
+{
+    APhone->show();
+    AFax->show();
+    APhone->setText(QStringLiteral("Phone:"));
+    AFax->setText(QStringLiteral("Fax:"));
+    ACredentials->setText(QStringLiteral("Credentials:"));
+    if (ADoctorID <= 0)
+        return;
+    std::unique_ptr<TDataSet> ds(
+        OpenQuery(ClientDetailLocal::Contact, QStringLiteral("DOCTOR_LABEL"), {QStringLiteral("DoctorID")}, {ADoctorID}));
+    if (!ds || ds->IsEmpty())
+        return;
+    APhone->setText(QStringLiteral("Phone: ") + FormatPhone(ds->FieldByName(QStringLiteral("WORK_PHONE"))->AsString()));
+    AFax->setText(QStringLiteral("Fax: ") + FormatPhone(ds->FieldByName(QStringLiteral("FAX"))->AsString()));
+    QString text;
+    const QString credentials = ds->FieldByName(QStringLiteral("CREDENTIALS"))->AsString();
+    const QString license = ds->FieldByName(QStringLiteral("LICENSE"))->AsString();
+    if (!credentials.isEmpty())
+        text = QStringLiteral("Credentials: ") + credentials;
+    if (!license.isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("NPI #: ") + license;
+    text = text.trimmed();
+    if (!text.isEmpty())
+        ACredentials->setText(text);
+}
+
+// ---- caption ---------------------------------------------------------------------------
+
+void TKalmoraClientDetailModuleForm::GetClientCaption(int AClientID, int &AImageIndex, QString &ACaption) const
+{
+    const QString last = edtLastName->AsValue().trimmed();
+    const QString first = edtFirstName->AsValue().trimmed();
+    const QString middle = edtMiddleName->AsValue().trimmed();
+    ACaption = last;
+    if (!first.isEmpty())
+        ACaption += (ACaption.isEmpty() ? QString() : QStringLiteral(", ")) + first;
+    if (!ACaption.isEmpty() && chkMiddlePreferred->Checked() && !middle.isEmpty())
+        ACaption += QStringLiteral(" \"") + middle + QLatin1Char('"');
+    if (ACaption.isEmpty())
+        ACaption = AClientID <= 0 ? QStringLiteral("New Client") : QStringLiteral("<No Name>");
+    const QString gender = cbxGender->AsValue();
+    AImageIndex = gender == QLatin1String("M") ? 24 : (gender == QLatin1String("F") ? 25 : 10);
+}
+
+void TKalmoraClientDetailModuleForm::ShowCaption(int ACaptionID, const QString &, int)
+{
+    QString caption;
+    int image = -1;
+    GetClientCaption(ACaptionID, image, caption);
+    TKalmoraDetailModuleForm::ShowCaption(ACaptionID, caption, image);
+}
+
+bool TKalmoraClientDetailModuleForm::ModuleOptions(int OptionID, QString &AOption, int &AImageIndex)
+{
+    const bool result = TKalmoraDetailModuleForm::ModuleOptions(OptionID, AOption, AImageIndex);
+    QString caption;
+    int image = -1;
+    switch (OptionID) {
+    case 0:
+        ApplyChanges();
+        GetClientCaption(GetClientID(), image, caption);
+        AOption = caption + QLatin1Char('=') + QString::number(GetClientID());
+        AImageIndex = image;
+        ShowNotes(GetClientID(), QStringLiteral("PT"), GetIncidentID());
+        ShowKeyInformation(GetClientID(), -1);
+        break;
+    case 1:
+        ApplyChanges();
+        if (Caches())
+            AOption = Caches()->LookupClientGroupNames(QStringLiteral("PT"));
+        break;
+    case 3: {
+        if (!Module())
+            break;
+        if (!CheckDataIntegrity()) {
+            GetClientCaption(GetClientID(), image, caption);
+            AOption = caption + QLatin1Char('=') + QString::number(GetClientID());
+            break;
+        }
+        QString name, value;
+        const int id = ParseOption(AOption, name, value);
+        if (id <= 0)
+            break;
+        ApplyChanges();
+        SetContext("ClientID", id);
+        SetContext("IncidentID", -1);
+        SetContext("PayorID", -1);
+        SetContext("SubActivePage", 1);
+        if (LoginUser()) {
+            LoginUser()->SetScheduleLastClientID(id);
+            LoginUser()->SetScheduleLastLocationID(0);
+        }
+        Module()->Update();
+        GetClientCaption(id, image, caption);
+        AOption = caption + QLatin1Char('=') + QString::number(id);
+        AImageIndex = image;
+        ShowNotes(id, QStringLiteral("PT"), -1);
+        ShowKeyInformation(id, -1);
+        break;
+    }
+    default:
+        break;
+    }
+    return result;
+}
+
+void TKalmoraClientDetailModuleForm::EventOccurred(int AEventID, int AEventResult)
+{
+    TKalmoraDetailModuleForm::EventOccurred(AEventID, AEventResult);
+    if (AEventID == ClientDetailLocal::DischargeDialogID && AEventResult == 1 && Module())
+        Module()->Refresh();
+}
+
+void TKalmoraClientDetailModuleForm::CheckEditRights(int ALocationID)
+{
+    const int location = ALocationID >= 1 ? ALocationID : Context("LocationID");
+    if (location < 1) {
+        TKalmoraDetailModuleForm::CheckEditRights(ALocationID);
+        return;
+    }
+    if (!Granted(TKalmoraClientDetailModule::ID(), ClientDetailLocal::EditRight, location)) {
+        SetReadOnly(true);
+        return;
+    }
+    const bool cards = Granted(ClientDetailLocal::PaymentInfoRight, ClientDetailLocal::EditRight, location);
+    for (const TCardControls *c : {&Card1, &Card2}) {
+        for (TKCustomEdit *e : std::initializer_list<TKCustomEdit *>{c->Type, c->AccountNo, c->Month, c->Year,
+                                                                     c->SecurityCode, c->Name, c->BillingAddress})
+            e->SetReadOnly(!cards);
+        c->IsPrimary->SetReadOnly(!cards);
+    }
+}
+
+// ---- tabs -------------------------------------------------------------------------------
+
+void TKalmoraClientDetailModuleForm::pgcDetailsChanging()
+{
+    ApplyChanges();
+}
+
+void TKalmoraClientDetailModuleForm::ActivePageChanged()
+{
+    ShowCaption(GetClientID(), QString(), -1);
+    ShowKeyInformation(GetClientID(), -1);
+    ClearAllSelections();
+    TKCustomPage *page = pgcDetails->ActivePage();
+    if (page != tshIncidents)
+        ShowNotes(GetClientID(), QStringLiteral("PT"), -1);
+    if (page == tshIncidents) {
+        SetContext("SubActivePage", 1);
+        return;
+    }
+    SetContext("SubActivePage", 0);
+    if (page == tshGuardian)
+        LoadGuardian();
+    else if (page == tshContacts)
+        LoadClientContacts();
+}
+
+// ---- handlers -----------------------------------------------------------------------------
+
+void TKalmoraClientDetailModuleForm::cbxCountryListItemChange()
+{
+    if (FLoading || IsUpdating() || !Module())
+        return;
+    const int country = cbxCountry->AsInteger();
+    SetPostalMask(edtPostalCode, PostalCodeFormat(country));
+    cbxRegion->SetItems(ClientDetailLocal::Lines(GetCountryRegions(country)));
+    CheckClientContactFields();
+}
+
+void TKalmoraClientDetailModuleForm::cbxGuardianCountryListItemChange()
+{
+    if (FLoading || IsUpdating() || !Module())
+        return;
+    const int country = cbxGuardianCountry->AsInteger();
+    SetPostalMask(edtGuardianPostalCode, PostalCodeFormat(country));
+    cbxGuardianRegion->SetItems(ClientDetailLocal::Lines(GetCountryRegions(country)));
+    CheckGuardianContactFields();
+}
+
+void TKalmoraClientDetailModuleForm::chkGuardianSameAsClientClick()
+{
+    if (chkGuardianSameAsClient->Checked())
+        CopyClientToGuardian();
+}
+
+void TKalmoraClientDetailModuleForm::CopyClientToGuardian()
+{
+    const QPair<TKCustomEdit *, TKCustomEdit *> pairs[] = {
+        {edtStreet, edtGuardianStreet},       {edtCity, edtGuardianCity},
+        {cbxCountry, cbxGuardianCountry},     {cbxRegion, cbxGuardianRegion},
+        {edtPostalCode, edtGuardianPostalCode}, {edtHomePhone, edtGuardianHomePhone},
+        {edtWorkPhone, edtGuardianWorkPhone}, {edtOtherPhone, edtGuardianOtherPhone},
+        {edtFax, edtGuardianFax},             {edtLastName, edtGuardianLastName}};
+    for (const auto &p : pairs)
+        if (p.first->AsValue() != p.second->AsValue())
+            p.second->ChangeValue(p.first->AsValue());
+    CheckGuardianContactFields();
+}
+
+void TKalmoraClientDetailModuleForm::btnClearGuardianClick()
+{
+    if (GetClientID() <= 0 || FGuardianContactID <= 0)
+        return;
+    const int answer = VarToInt(CallFunc(ClientDetailLocal::Contact, QStringLiteral("DeleteClientGuardian"), {FGuardianContactID}));
+    if (answer == 0) {
+        ShowError(QStringLiteral("Client Guardian"), QStringLiteral("Failed to delete the guardian."),
+                  QStringLiteral("Possible Reason(s):\n\nThe guardian is one of the policy holders."));
+        return;
+    }
+    FGuardianContactID = -1;
+    ForgetChange(QStringList{ClientDetailLocal::GuardianContact, ClientDetailLocal::GuardianDetail});
+    LoadGuardian();
+}
+
+void TKalmoraClientDetailModuleForm::btnAutoGenerateClick()
+{
+    if (!edtFileNumber->AsValue().isEmpty() || edtFileNumber->ReadOnly())
+        return;
+    const QString number = VarToStr(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+                                             {QStringLiteral("SEQ_FILENUMBER"), 1}));
+    edtFileNumber->ChangeValue(number);
+}
+
+void TKalmoraClientDetailModuleForm::chkCardIsPrimaryChange(bool AFirst)
+{
+    if (FLoading || IsUpdating())
+        return;
+    TKCheckBox *mine = AFirst ? Card1.IsPrimary : Card2.IsPrimary;
+    TKCheckBox *other = AFirst ? Card2.IsPrimary : Card1.IsPrimary;
+    // At most one card is the primary one.
+    if (mine->Checked() && other->Checked())
+        other->SetChecked(false);
+}
+
+namespace {
+TKalmoraModuleRegistrar<TKalmoraClientDetailModule> ClientDetailRegistrar;
+} // namespace

@@ -1,0 +1,276 @@
+// The client record: the client's own data on the Client, Demographics,
+// Payment Info and Guardian tabs, the client's contacts, and the Incidents
+// tab whose pages come with the incident screens. The client's two rows
+// (contact and client) and the guardian's two rows are tracked as pairs:
+// a record not saved yet sends both rows together, a saved one only the
+// row that changed.
+#pragma once
+
+#include "KalmoraDetailModule.h"
+
+#include <QHash>
+#include <QSet>
+#include <memory>
+
+class QLabel;
+class QPushButton;
+class TDataSource;
+class TKCalendarEdit;
+class TKCheckBox;
+class TKComboBox;
+class TKCustomEdit;
+class TKDBGrid;
+class TKDBImage;
+class TKDBTextColumn;
+class TKDBComboBoxColumn;
+class TKMemo;
+class TKPasswordEdit;
+class TKPhoneEdit;
+class TKTextEdit;
+class TStringList;
+
+class TKalmoraClientDetailModule : public TKalmoraDetailModule
+{
+    Q_OBJECT
+    // 0 or below: a new client not saved yet.
+    Q_PROPERTY(int ClientID MEMBER FClientID)
+    Q_PROPERTY(int IncidentID MEMBER FIncidentID)
+    Q_PROPERTY(int PayorID MEMBER FPayorID)
+    Q_PROPERTY(int LocationID MEMBER FLocationID)
+    Q_PROPERTY(int SubActivePage MEMBER FSubActivePage)
+
+public:
+    using TKalmoraDetailModule::TKalmoraDetailModule;
+    static int ID() { return 10011; }
+    static QString ModuleName() { return QStringLiteral("M_0_1"); }
+    static int GroupID() { return 1; }
+    static QString DisplayFormat() { return QStringLiteral("%s (Detail)"); }
+    static int LargeImageIndex() { return 24; }
+    static int SmallImageIndex() { return 8; }
+    static TKCustomModuleFormClass FormClass();
+
+    int FClientID = 0;
+    int FIncidentID = 0;
+    int FPayorID = 0;
+    int FLocationID = 0;
+    int FSubActivePage = 0;
+};
+
+class TKalmoraClientDetailModuleForm : public TKalmoraDetailModuleForm
+{
+    Q_OBJECT
+public:
+    explicit TKalmoraClientDetailModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
+    ~TKalmoraClientDetailModuleForm() override;
+
+    // Tabs, in this order.
+    TKCustomPage *tshDemographics = nullptr;
+    TKCustomPage *tsPaymentInfo = nullptr;
+    TKCustomPage *tshGuardian = nullptr;
+    TKCustomPage *tshContacts = nullptr;
+    TKCustomPage *tshIncidents = nullptr;
+    // The incident pages' buttons (the pages come with the incident screens).
+    QWidget *pnlIncidentButtons = nullptr;
+
+    TKDataSource *dsContact = nullptr;
+    TKDataSource *dsClient = nullptr;
+    TKDataSource *dsGuardianContact = nullptr;
+    TKDataSource *dsGuardian = nullptr;
+    TDataSource *dsContacts = nullptr;
+
+    // Client tab.
+    TKComboBox *cbxSalutation = nullptr;
+    TKTextEdit *edtFirstName = nullptr;
+    TKTextEdit *edtMiddleName = nullptr;
+    TKTextEdit *edtLastName = nullptr;
+    TKCheckBox *chkMiddlePreferred = nullptr;
+    TKCheckBox *chkWebApproved = nullptr;
+    TKMemo *edtStreet = nullptr;
+    TKTextEdit *edtCity = nullptr;
+    TKComboBox *cbxRegion = nullptr;
+    TKTextEdit *edtPostalCode = nullptr;
+    TKComboBox *cbxCountry = nullptr;
+    TKPhoneEdit *edtHomePhone = nullptr;
+    TKPhoneEdit *edtWorkPhone = nullptr;
+    TKPhoneEdit *edtOtherPhone = nullptr;
+    TKPhoneEdit *edtFax = nullptr;
+    TKComboBox *cbxAutoCallPhone = nullptr;
+    TKComboBox *cbxAutoTextPhone = nullptr;
+    TKTextEdit *edtHomeEmail = nullptr;
+    TKTextEdit *edtWorkEmail = nullptr;
+    TKCheckBox *chkHomeEmailContact = nullptr;
+    TKCheckBox *chkWorkEmailContact = nullptr;
+    TKMemo *edtComments = nullptr;
+    TKTextEdit *edtEmergencyFirstName = nullptr;
+    TKTextEdit *edtEmergencyLastName = nullptr;
+    TKTextEdit *edtEmergencyRelationship = nullptr;
+    TKPhoneEdit *edtEmergencyPhone = nullptr;
+    TKCheckBox *chkSpouse = nullptr;
+    TKComboBox *cbxFamilyDoctor = nullptr;
+    QLabel *lblDoctorPhone = nullptr;
+    QLabel *lblDoctorFax = nullptr;
+    QLabel *lblDoctorCredentials = nullptr;
+
+    // Demographics tab.
+    TKTextEdit *edtFileNumber = nullptr;
+    QPushButton *btnAutoGenerate = nullptr;
+    TKCalendarEdit *edtBirthDate = nullptr;
+    TKComboBox *cbxGender = nullptr;
+    TKComboBox *cbxMaritalStatus = nullptr;
+    TKTextEdit *edtSSN = nullptr;
+    TKTextEdit *edtPreferLanguage = nullptr;
+    TKComboBox *cbxRace = nullptr;
+    TKMemo *edtAllergies = nullptr;
+    TKCheckBox *chkOnHold = nullptr;
+    TKTextEdit *edtPreferredPronoun = nullptr;
+    TKComboBox *cbxEmploymentStatus = nullptr;
+    TKComboBox *cbxEmployer = nullptr;
+    QLabel *lblEmployerPhone = nullptr;
+    QLabel *lblEmployerFax = nullptr;
+    TKTextEdit *edtOccupation = nullptr;
+    TKTextEdit *edtJobTitle = nullptr;
+    TKTextEdit *edtSupervisor = nullptr;
+    TKDBImage *imgPhoto = nullptr;
+    TKTextEdit *edtWebUserName = nullptr;
+    TKPasswordEdit *edtWebPassword = nullptr;
+    QPushButton *btnShowPassword = nullptr;
+
+    // Payment Info tab: two stored cards.
+    struct TCardControls
+    {
+        TKComboBox *Type = nullptr;
+        TKTextEdit *AccountNo = nullptr;
+        TKComboBox *Month = nullptr;
+        TKComboBox *Year = nullptr;
+        TKPasswordEdit *SecurityCode = nullptr;
+        TKTextEdit *Name = nullptr;
+        TKComboBox *BillingAddress = nullptr;
+        TKCheckBox *IsPrimary = nullptr;
+    };
+    TCardControls Card1, Card2;
+    TKCheckBox *chkNotRetainCard = nullptr;
+    TKMemo *edtPaymentNote = nullptr;
+
+    // Guardian tab.
+    TKComboBox *cbxGuardianSalutation = nullptr;
+    TKTextEdit *edtGuardianFirstName = nullptr;
+    TKTextEdit *edtGuardianMiddleName = nullptr;
+    TKTextEdit *edtGuardianLastName = nullptr;
+    TKMemo *edtGuardianStreet = nullptr;
+    TKTextEdit *edtGuardianCity = nullptr;
+    TKComboBox *cbxGuardianRegion = nullptr;
+    TKTextEdit *edtGuardianPostalCode = nullptr;
+    TKComboBox *cbxGuardianCountry = nullptr;
+    TKPhoneEdit *edtGuardianHomePhone = nullptr;
+    TKPhoneEdit *edtGuardianWorkPhone = nullptr;
+    TKPhoneEdit *edtGuardianOtherPhone = nullptr;
+    TKPhoneEdit *edtGuardianFax = nullptr;
+    TKTextEdit *edtGuardianHomeEmail = nullptr;
+    TKTextEdit *edtGuardianWorkEmail = nullptr;
+    TKCheckBox *chkGuardianSameAsClient = nullptr;
+    QPushButton *btnClearGuardian = nullptr;
+    TKTextEdit *edtGuardianSSN = nullptr;
+    TKCalendarEdit *edtGuardianBirthDate = nullptr;
+    TKComboBox *cbxGuardianGender = nullptr;
+    TKMemo *edtGuardianNote = nullptr;
+
+    // Contacts tab.
+    TKDBGrid *grdContacts = nullptr;
+    TKDBComboBoxColumn *colContactName = nullptr;
+    TKDBTextColumn *colReferenceNo = nullptr;
+    TKDBComboBoxColumn *colIncident = nullptr;
+    TKDBTextColumn *colCategory = nullptr;
+    TKDBTextColumn *colContactInfo = nullptr;
+    TCustomActionList *actClientContact = nullptr;
+    TCustomAction *actNewContact = nullptr;
+    TCustomAction *actAddContact = nullptr;
+    TCustomAction *actDeleteContacts = nullptr;
+    TCustomAction *actOpenContact = nullptr;
+    TCustomAction *actPrintContactLabels = nullptr;
+
+    // ---- operations --------------------------------------------------------------
+    int GetClientID() const;
+    int GetIncidentID() const;
+    int GuardianContactID() const { return FGuardianContactID; }
+    bool AutoCheckDuplicates() const { return FAutoCheckDuplicates; }
+    void GetClientCaption(int AClientID, int &AImageIndex, QString &ACaption) const;
+    bool CreateNewClient();
+    void CreateNewGuardian();
+    void LoadGuardian();
+    void CopyClientToGuardian();
+    void LoadClientContacts();
+    void ClearAllSelections();
+    void CheckClientContactFields();
+    void CheckGuardianContactFields();
+    void ShowContactLabels(int AContactID, QLabel *APhone, QLabel *AFax, QLabel *ACredentials, QLabel *ACompany);
+    void ShowDoctorLabels(int ADoctorID, QLabel *APhone, QLabel *AFax, QLabel *ACredentials);
+    // "T: (555) 123-4567  F: ..." from "phone;fax".
+    static QString TelephoneInfo(const QString &AInfo);
+    // The shared checks of the field marks.
+    static bool ValidEmail(const QString &AText);
+
+    // The fields marked faulty by the last checks (edit object names).
+    const QSet<QString> &MarkedFields() const { return FMarked; }
+    // The hint a faulty edit shows when hovered, empty for a sound one.
+    QString FieldHint(TKCustomEdit *AEdit) const;
+    // Flagged rows of the contacts grid.
+    TStringList *Selection() const { return FSelection.get(); }
+    bool DeleteClientContacts();
+
+    // ---- handlers -------------------------------------------------------------------
+    void btnClearGuardianClick();
+    void btnAutoGenerateClick();
+    void chkCardIsPrimaryChange(bool AFirst);
+    void cbxCountryListItemChange();
+    void cbxGuardianCountryListItemChange();
+    void chkGuardianSameAsClientClick();
+
+    // ---- overrides ----------------------------------------------------------------------
+    void ApplyDataSet(const QString &ADataSetName, TDataSet *ADataSet, bool &AHandled) override;
+    void ShowCaption(int ACaptionID, const QString &ACaption, int AImageIndex) override;
+    void EventOccurred(int AEventID, int AEventResult) override;
+    bool CheckDataIntegrity() override;
+    bool ModuleOptions(int OptionID, QString &AOption, int &AImageIndex) override;
+    void Change(TKCustomModule *AModule) override;
+    void CheckEditRights(int ALocationID) override;
+
+protected:
+    void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;
+    void KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule) override;
+    // The duplicate question; tests answer it.
+    virtual int AskDuplicate();
+    // A hint at a faulty edit (the central data module's balloon).
+    virtual void ShowFieldHint(QWidget *AControl, const QString &AHeader, const QString &AMessage);
+    // The message of a refused request (an error box).
+    virtual void ShowError(const QString &ATitle, const QString &AInstruction, const QString &AContent);
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
+
+private:
+    void BuildClientTab();
+    void BuildDemographicsTab();
+    void BuildPaymentTab();
+    void BuildGuardianTab();
+    void BuildContactsTab();
+    void PairChanged(TKDataSource *ASource, TKDataSource *APartner, bool ARecordExists);
+    void dsClientPairChange(TKDataSource *ASource);
+    void dsGuardianPairChange(TKDataSource *ASource);
+    void MarkField(TKCustomEdit *AEdit, bool AFaulty);
+    // The postal-code mask of the country chosen for a postal-code edit.
+    void SetPostalMask(TKCustomEdit *AEdit, const QString &AMask);
+    void SetContext(const char *AName, const QVariant &AValue);
+    int Context(const char *AName) const;
+    void pgcDetailsChanging();
+    void ActivePageChanged();
+    void LoadLookups();
+    void FillExpiryYears();
+    int BuildCountry() const;
+
+    int FGuardianContactID = -1;
+    bool FAutoCheckDuplicates = false;
+    bool FClientDischarged = false;
+    bool FLoading = false;
+    int FShownPage = 0;
+    QSet<QString> FMarked;
+    QHash<const TKCustomEdit *, QString> FPostalMasks;
+    std::unique_ptr<TStringList> FSelection;
+};

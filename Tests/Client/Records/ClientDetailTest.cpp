@@ -1,0 +1,326 @@
+// The client record without a server: which rows a save sends, the new
+// client's IDs and file number, the caption, the birth-date and duplicate
+// checks, the field marks, the cards, the guardian and the contacts.
+#include "../ScreenBases/ScreenFixtures.h"
+#include "Calendar/OrbelCalendars.h"
+#include "DataSource/OrbelDBVersionControl.h"
+#include "Editors/OrbelEdits.h"
+#include "FormControls/OrbelCheckBox.h"
+#include "Grid/OrbelDBGrid.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Pages/OrbelPageControl.h"
+#include "Records/KalmoraClientDetailModule.h"
+#include "Records/KalmoraClientListModule.h"
+#include "StringList.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <gtest/gtest.h>
+
+namespace {
+
+class TClientDetailTestForm : public TKalmoraClientDetailModuleForm
+{
+    Q_OBJECT
+public:
+    using TKalmoraClientDetailModuleForm::TKalmoraClientDetailModuleForm;
+    QStringList Sent;
+    QStringList Hints;
+    QStringList Errors;
+    std::deque<int> DuplicateAnswers;
+    int DuplicateQuestions = 0;
+
+    void ApplyDataSet(const QString &ADataSetName, TDataSet *ADataSet, bool &AHandled) override
+    {
+        TKalmoraClientDetailModuleForm::ApplyDataSet(ADataSetName, ADataSet, AHandled);
+        Sent << ADataSetName;
+    }
+
+protected:
+    int AskDuplicate() override
+    {
+        ++DuplicateQuestions;
+        const int answer = DuplicateAnswers.empty() ? 1 : DuplicateAnswers.front();
+        if (!DuplicateAnswers.empty())
+            DuplicateAnswers.pop_front();
+        return answer;
+    }
+    void ShowFieldHint(QWidget *, const QString &AHeader, const QString &AMessage) override
+    {
+        Hints << AHeader + QLatin1Char('|') + AMessage;
+    }
+    void ShowError(const QString &, const QString &AInstruction, const QString &) override { Errors << AInstruction; }
+};
+
+class TClientDetailTestModule : public TKalmoraClientDetailModule
+{
+    Q_OBJECT
+public:
+    using TKalmoraClientDetailModule::TKalmoraClientDetailModule;
+    static QString ModuleName() { return QStringLiteral("T_CLIENTDETAIL"); }
+    static int ID() { return 99011; }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TClientDetailTestForm>(); }
+};
+TKalmoraModuleRegistrar<TClientDetailTestModule> ClientDetailTestRegistrar;
+
+TMemTable *Table(const QStringList &AFields, const QVariantList &ARow = {})
+{
+    auto *t = new TMemTable;
+    for (const QString &f : AFields) {
+        if (f == QLatin1String("ID") || f.endsWith(QLatin1String("_ID")) || f.endsWith(QLatin1String("ID")))
+            t->FieldDefs().Add(f, ftInteger);
+        else if (f == QLatin1String("BIRTH_DATE"))
+            t->FieldDefs().Add(f, ftDate);
+        else
+            t->FieldDefs().Add(f, ftString, 64);
+    }
+    t->CreateDataSet();
+    if (!ARow.isEmpty()) {
+        t->Append();
+        for (int i = 0; i < ARow.size() && i < AFields.size(); ++i)
+            if (ARow[i].isValid())
+                t->FieldByName(AFields[i])->SetValue(ARow[i]);
+        t->Post();
+    }
+    t->First();
+    return t;
+}
+
+const QStringList ContactFields{"ID", "CONTACT_TYPE", "FIRST_NAME", "MIDDLE_NAME", "LAST_NAME", "IS_MIDDLE_PREFERRED",
+                                "HOME_PHONE", "WORK_PHONE", "OTHER_PHONE", "FAX", "HOME_EMAIL", "WORK_EMAIL",
+                                "POSTAL_CODE", "COUNTRY_ID", "CITY"};
+const QStringList ClientFields{"ID", "FILE_NUMBER", "BIRTH_DATE", "GENDER", "LOCATION_ID", "CLIENT_GUARDIANID",
+                               "WEB_APPROVED", "CARD1_IS_PRIMARY", "CARD2_IS_PRIMARY"};
+
+class ClientDetailTest : public ::testing::Test
+{
+protected:
+    TScreenHost Host;
+    TClientDetailTestForm *Form = nullptr;
+
+    // Opens a saved client (ID above 0) or a new one, with the rows given.
+    void Open(int AClientID, TDataSet *AContact, TDataSet *AClient, int AGuardianID = -1)
+    {
+        Host.Resources.SignInWith({{10011, 0x8000 | 1 | 2 | 4}, {10027, 0x8000 | 2}}, 1);
+        auto &r = Host.Resources;
+        r.Answer("CONTACT_DETAIL", QVariant(), AContact);
+        r.Answer("CLIENT_DETAIL", QVariant(), AClient);
+        r.Answer("Gender", QStringLiteral("Male=M\r\nFemale=F"));
+        if (AClientID > 0) {
+            r.Answer("CONTACT_DETAIL", QVariant(),
+                     AGuardianID > 0 ? Table(ContactFields, {AGuardianID, "GU", "Rita", QVariant(), "Smith"})
+                                     : Table(ContactFields));
+            r.Answer("CLIENT_GUARDIAN", QVariant(),
+                     AGuardianID > 0 ? Table({"ID", "CLIENT_ID", "SAME_AS_CLIENT"}, {AGuardianID, AClientID, "N"})
+                                     : Table({"ID", "CLIENT_ID", "SAME_AS_CLIENT"}));
+        }
+        TKCustomModule *module = Host.Open("T_CLIENTDETAIL", {"ClientID", "LocationID"}, {AClientID, 1});
+        ASSERT_TRUE(module);
+        Form = qobject_cast<TClientDetailTestForm *>(module->Form());
+        ASSERT_TRUE(Form);
+    }
+
+    void OpenSaved(int AGuardianID = -1)
+    {
+        Open(55,
+             Table(ContactFields, {55, "PT", "John", "Jack", "Smith", "N", "5551234", QVariant(), QVariant(), QVariant(),
+                                   QVariant(), QVariant(), QVariant(), 2}),
+             Table(ClientFields, {55, "F-1", QDate(1970, 1, 2), "M", 1, AGuardianID, "Y", "Y", "N"}), AGuardianID);
+    }
+};
+
+} // namespace
+
+// A new client with only a first name: both rows with one new ID, and the
+// next file number unless one was typed.
+void SaveNewClient(ClientDetailTest &T, TScreenHost &Host, TClientDetailTestForm *&Form, bool ATyped)
+{
+    Host.Resources.GlobalSettings()->SetAutoFileNumber(true);
+    Host.Resources.Answer("GetValue", 1234); // SEQ_CONTACT
+    Host.Resources.Answer("GetValue", 777);  // SEQ_FILENUMBER
+    Form->edtFirstName->ChangeValue(QStringLiteral("Ann"));
+    if (ATyped)
+        Form->edtFileNumber->ChangeValue(QStringLiteral("T-9"));
+    EXPECT_EQ(Form->ChangedDataSetNames(), (QStringList{"Client.Contact", "Client.Detail"}));
+    ASSERT_TRUE(Form->ApplyChanges());
+    EXPECT_EQ(Form->Sent, (QStringList{"Client.Contact", "Client.Detail"}));
+    EXPECT_EQ(Form->GetClientID(), 1234);
+    EXPECT_EQ(Host.Resources.CallsOf("GetValue").size(), ATyped ? 1u : 2u);
+    TDataSet *client = Form->DataSetByName("Client.Detail");
+    TDataSet *contact = Form->DataSetByName("Client.Contact");
+    EXPECT_EQ(contact->FieldByName("ID")->AsInteger(), 1234);
+    EXPECT_EQ(contact->FieldByName("CONTACT_TYPE")->AsString(), QStringLiteral("PT"));
+    EXPECT_EQ(client->FieldByName("ID")->AsInteger(), 1234);
+    EXPECT_EQ(client->FieldByName("LOCATION_ID")->AsInteger(), 1);
+    EXPECT_EQ(client->FieldByName("FILE_NUMBER")->AsString(), ATyped ? QStringLiteral("T-9") : QStringLiteral("777"));
+    EXPECT_EQ(Host.Resources.CallsOf("UpdateLastScheduleClient").size(), 1u);
+    Q_UNUSED(T);
+}
+
+TEST_F(ClientDetailTest, ANewClientSendsBothRowsWithOneNewIDAndTheNextFileNumber)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(-1, Table(ContactFields), Table(ClientFields)));
+    SaveNewClient(*this, Host, Form, false);
+}
+
+TEST_F(ClientDetailTest, ANewClientKeepsATypedFileNumber)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(-1, Table(ContactFields), Table(ClientFields)));
+    SaveNewClient(*this, Host, Form, true);
+}
+
+TEST_F(ClientDetailTest, EditingOnlyThePhoneOfASavedClientSendsOnlyTheContactRow)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSaved());
+    Form->edtHomePhone->ChangeValue(QStringLiteral("5559876"));
+    EXPECT_EQ(Form->ChangedDataSetNames(), QStringList{"Client.Contact"});
+    ASSERT_TRUE(Form->ApplyChanges());
+    EXPECT_EQ(Form->Sent, QStringList{"Client.Contact"});
+    EXPECT_EQ(Host.Resources.CallsOf("GetValue").size(), 0u);
+}
+
+TEST_F(ClientDetailTest, CaptionFromTheNameFields)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSaved());
+    QString caption;
+    int image = -1;
+    Form->GetClientCaption(55, image, caption);
+    EXPECT_EQ(caption, QStringLiteral("Smith, John"));
+    EXPECT_EQ(image, 24);
+    Form->chkMiddlePreferred->SetChecked(true);
+    Form->GetClientCaption(55, image, caption);
+    EXPECT_EQ(caption, QStringLiteral("Smith, John \"Jack\""));
+    Form->cbxGender->ChangeValue(QStringLiteral("F"));
+    Form->GetClientCaption(55, image, caption);
+    EXPECT_EQ(image, 25);
+    for (TKCustomEdit *e : {static_cast<TKCustomEdit *>(Form->edtFirstName), static_cast<TKCustomEdit *>(Form->edtLastName)})
+        e->ChangeValue(QString());
+    Form->cbxGender->ChangeValue(QString());
+    Form->GetClientCaption(55, image, caption);
+    EXPECT_EQ(caption, QStringLiteral("<No Name>"));
+    EXPECT_EQ(image, 10);
+    Form->GetClientCaption(-1, image, caption);
+    EXPECT_EQ(caption, QStringLiteral("New Client"));
+
+    // A caption-bar entry that is no number keeps the current client.
+    QString option = QStringLiteral("Somebody=abc");
+    Form->ModuleOptions(3, option, image);
+    EXPECT_EQ(Form->GetClientID(), 55);
+}
+
+TEST_F(ClientDetailTest, BirthDatesBeforeTheCalendarStartAreRefused)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSaved());
+    Form->edtBirthDate->SetAsDate(QDate(1899, 12, 29));
+    EXPECT_FALSE(Form->CheckDataIntegrity());
+    ASSERT_EQ(Form->Hints.size(), 1);
+    EXPECT_TRUE(Form->Hints[0].startsWith(QStringLiteral("Invalidate birth date.|")));
+    EXPECT_TRUE(Form->Hints[0].endsWith(QStringLiteral(" is not a valid date")));
+    EXPECT_EQ(Form->pgcDetails->ActivePage(), Form->tshDemographics);
+    Form->edtBirthDate->SetAsDate(QDate(1899, 12, 30));
+    EXPECT_TRUE(Form->CheckDataIntegrity());
+}
+
+TEST_F(ClientDetailTest, DuplicatesAreAskedAboutUntilTheViewIsInitialisedAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSaved());
+    EXPECT_TRUE(Form->CheckDataIntegrity()) << "not armed before a name or birth-date edit";
+    EXPECT_EQ(Form->DuplicateQuestions, 0);
+    Form->edtLastName->ChangeValue(QStringLiteral("Smyth"));
+    EXPECT_TRUE(Form->AutoCheckDuplicates());
+    Form->DuplicateAnswers = {0, -1, 1};
+    for (int i = 0; i < 3; ++i)
+        Host.Resources.Answer("CheckDuplicatedClients", 2);
+    Form->pgcDetails->SetActivePage(Form->tshGuardian);
+    EXPECT_FALSE(Form->CheckDataIntegrity()) << "Fix NOW";
+    EXPECT_EQ(Form->pgcDetails->ActivePage(), Form->tshGeneral);
+    EXPECT_TRUE(Form->CheckDataIntegrity()) << "Delete";
+    const auto archive = Host.Resources.CallsOf("ArchiveRecord");
+    ASSERT_EQ(archive.size(), 1u);
+    EXPECT_EQ(archive[0].Args, (QVariantList{"TBL_CLIENT", 55}));
+    EXPECT_TRUE(Form->CheckDataIntegrity()) << "Fix LATER";
+    EXPECT_EQ(Form->DuplicateQuestions, 3);
+    const auto checks = Host.Resources.CallsOf("CheckDuplicatedClients");
+    ASSERT_FALSE(checks.empty());
+    EXPECT_EQ(checks[0].Args.value(1).toString(), QStringLiteral("SMYTH"));
+}
+
+TEST_F(ClientDetailTest, FieldMarksOfPhonesAndEmails)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSaved());
+    const struct
+    {
+        const char *Phone;
+        bool Marked;
+    } phones[] = {{"", false}, {"5551234", false}, {"55512345", true}, {"555123456", true}, {"5551234567", false},
+                  {"55512345678", false}};
+    for (const auto &p : phones) {
+        Form->edtWorkPhone->ChangeValue(QString::fromLatin1(p.Phone));
+        Form->CheckClientContactFields();
+        EXPECT_EQ(Form->MarkedFields().contains("edtWorkPhone"), p.Marked) << p.Phone;
+        EXPECT_EQ(Form->FieldHint(Form->edtWorkPhone), p.Marked ? QStringLiteral("Bad phone number") : QString())
+            << p.Phone;
+    }
+    Form->edtHomeEmail->ChangeValue(QStringLiteral("john.example.com"));
+    Form->CheckClientContactFields();
+    EXPECT_TRUE(Form->MarkedFields().contains("edtHomeEmail"));
+    Form->edtHomeEmail->ChangeValue(QStringLiteral("john@example.com"));
+    Form->CheckClientContactFields();
+    EXPECT_FALSE(Form->MarkedFields().contains("edtHomeEmail"));
+}
+
+TEST_F(ClientDetailTest, CardsKeepOnePrimaryAndTwentyFiveExpiryYears)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSaved());
+    EXPECT_TRUE(Form->Card1.IsPrimary->Checked());
+    Form->Card2.IsPrimary->SetChecked(true);
+    EXPECT_TRUE(Form->Card2.IsPrimary->Checked());
+    EXPECT_FALSE(Form->Card1.IsPrimary->Checked());
+    for (int i = 0; i < 2; ++i) {
+        OpenSaved();
+        EXPECT_EQ(Form->Card1.Year->Items()->Count(), 25);
+        EXPECT_EQ(Form->Card2.Year->Items()->Count(), 25);
+    }
+    EXPECT_EQ(Form->Card1.Year->Items()->Strings(0),
+              QStringLiteral("%1=%1").arg(QDate::currentDate().year() - 5));
+}
+
+TEST_F(ClientDetailTest, AGuardianWhoHoldsAPolicyIsKept)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSaved(77));
+    EXPECT_EQ(Form->GuardianContactID(), 77);
+    Host.Resources.Answer("DeleteClientGuardian", 0);
+    Form->btnClearGuardianClick();
+    EXPECT_EQ(Form->Errors, QStringList{"Failed to delete the guardian."});
+    EXPECT_EQ(Form->GuardianContactID(), 77);
+    EXPECT_EQ(Form->edtGuardianFirstName->AsValue(), QStringLiteral("Rita"));
+}
+
+TEST_F(ClientDetailTest, ContactsShowTelephoneInfoAndDeleteFlaggedRows)
+{
+    EXPECT_EQ(TKalmoraClientDetailModuleForm::TelephoneInfo("5551234567;"), QStringLiteral("T: (555) 123-4567"));
+    EXPECT_EQ(TKalmoraClientDetailModuleForm::TelephoneInfo(";5551234567"), QStringLiteral("F: (555) 123-4567"));
+    ASSERT_NO_FATAL_FAILURE(OpenSaved());
+    const QStringList fields{"ID", "CLIENT_ID", "CONTACT_ID", "REFERENCE_NO", "INCIDENT_ID", "CATEGORY", "CONTACT_INFO"};
+    auto *rows = Table(fields, {12, 55, 3, "A", QVariant(), "Lawyer", "5551234567;"});
+    rows->Append();
+    rows->FieldByName("ID")->SetAsInteger(15);
+    rows->Post();
+    rows->Append();
+    rows->FieldByName("ID")->SetAsInteger(16);
+    rows->Post();
+    Host.Resources.Answer("CLIENT_CONTACT", QVariant(), rows);
+    Form->LoadClientContacts();
+    Form->grdContacts->SetSelected(0, true);
+    Form->grdContacts->SetSelected(1, true);
+    EXPECT_EQ(Form->Selection()->Count(), 2);
+    Host.Resources.Answer("CLIENT_CONTACT", QVariant(), Table(fields, {16, 55, 3}));
+    EXPECT_TRUE(Form->DeleteClientContacts());
+    const auto archive = Host.Resources.CallsOf("ArchiveRecord");
+    ASSERT_EQ(archive.size(), 1u);
+    EXPECT_EQ(archive[0].Args, (QVariantList{"TBL_CLIENTCONTACT", "12,15"}));
+    EXPECT_EQ(Form->Selection()->Count(), 0);
+    EXPECT_EQ(Form->DataSetByName("Client.Contacts")->RecordCount(), 1);
+}
+
+#include "ClientDetailTest.moc"

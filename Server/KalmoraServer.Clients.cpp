@@ -377,7 +377,7 @@ TSOAReply ClientDetail(TKalmoraServer &server, TCall &call)
         {QStringLiteral("FAMILYDOCTOR_FAX"), doctor.arg(QStringLiteral("FAX"))},
         {QStringLiteral("FAMILYDOCTOR_CREDENTIALS"), doctor.arg(QStringLiteral("CREDENTIALS"))},
         {QStringLiteral("FAMILYDOCTOR_LICENSE"), doctor.arg(QStringLiteral("LICENSE"))},
-        {QStringLiteral("EMPLOYER"), employer.arg(QStringLiteral("COALESCE(E.COMPANY_NAME, E.DISPLAY_NAME)"))},
+        {QStringLiteral("EMPLOYER"), QStringLiteral("(SELECT COALESCE(E.COMPANY_NAME, E.DISPLAY_NAME) FROM CONTACT E WHERE E.ID = T.EMPLOYERSCHOOL_CONTACTID)")},
         {QStringLiteral("EMPLOYER_PHONE"), employer.arg(QStringLiteral("WORK_PHONE"))},
         {QStringLiteral("EMPLOYER_FAX"), employer.arg(QStringLiteral("FAX"))},
     };
@@ -625,6 +625,18 @@ void CreateClientsSchema(TKalmoraServer &server)
             if (!contact.contains(QLatin1String(c[0])))
                 TKalmoraServer::EnsureColumn(db, QStringLiteral("CONTACT"), QString::fromLatin1(c[0]),
                                              QString::fromLatin1(c[1]));
+        // The record's tables are archived, never deleted: each needs the archive columns.
+        for (const char *table : {"CONTACT", "CLIENT", "INCIDENT", "CLIENT_GUARDIAN", "CLIENT_CONTACT"}) {
+            const QStringList have = TKalmoraServer::TableColumns(db, QString::fromLatin1(table));
+            if (have.isEmpty())
+                continue;
+            const char *const archive[][2] = {{"DELETED", "VARCHAR(1)"}, {"DELETE_STAMP", "DATETIME"},
+                                              {"DELETED_BY", "INTEGER"}};
+            for (const auto &c : archive)
+                if (!have.contains(QLatin1String(c[0])))
+                    TKalmoraServer::EnsureColumn(db, QString::fromLatin1(table), QString::fromLatin1(c[0]),
+                                                 QString::fromLatin1(c[1]));
+        }
         const QStringList client = TKalmoraServer::TableColumns(db, QStringLiteral("CLIENT"));
         if (!client.contains(QLatin1String("LAST_TRANSACTIONID")))
             TKalmoraServer::EnsureColumn(db, QStringLiteral("CLIENT"), QStringLiteral("LAST_TRANSACTIONID"),

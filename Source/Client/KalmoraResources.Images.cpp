@@ -453,7 +453,8 @@ void TKalmoraGlobalResources::CreateImageLists()
                         {5, G::Chart}, {6, G::Gear}, {7, G::Lock}, {8, G::Envelope}, {9, G::Question}});
     static const QList<QImage> schedule =
         BuildList(40, {{0, G::Check}, {1, G::Flag}, {2, G::Clock}, {3, G::Cross}, {4, G::Note}, {5, G::Clipboard},
-                       {6, G::Bell}, {7, G::Person}, {8, G::People}, {9, G::Calendar}});
+                       {6, G::Bell}, {7, G::Person}, {8, G::People}, {9, G::Calendar}, {12, G::ArrowRight},
+                       {15, G::Document}});
     static const QList<QImage> checkBoxes = {CheckMark(Accent, false, false), CheckMark(Accent, false, true),
                                              CheckMark(Accent, true, false),
                                              CheckMark(QColor(0xA0, 0xA0, 0xA0), true, false)};

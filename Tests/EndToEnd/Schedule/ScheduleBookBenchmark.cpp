@@ -8,6 +8,7 @@
 #include "Catalogue/KalmoraServices.h"
 #include "Grid/OrbelGrid.h"
 #include "KalmoraAppTransportClient.h"
+#include "KalmoraClasses.User.h"
 #include "KalmoraResources.h"
 #include "KalmoraServer.h"
 #include "KalmoraServerDB.h"

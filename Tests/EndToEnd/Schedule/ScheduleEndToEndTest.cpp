@@ -7,6 +7,7 @@
 #include "DateUtils.h"
 #include "Grid/OrbelGrid.h"
 #include "KalmoraAppTransportClient.h"
+#include "KalmoraClasses.User.h"
 #include "KalmoraResources.h"
 #include "KalmoraServer.h"
 #include "ListControls/OrbelComboBox.h"

@@ -262,7 +262,6 @@ private:
     void DrawCell(QPainter &Canvas, int ACol, int ARow, const QRect &CellRect, bool &Handled);
     void PostDraw(QPainter &Canvas);
     void PostDrawCell(QPainter &Canvas, int ACol, int ARow, const QRect &CellRect);
-    void DrawColumnHeader(QPainter &Canvas, TKCustomColumn *AColumn, const QRect &ARect);
     QString CellHint(int ACol, int ARow);
 
     int FAppointmentLabelInterval = 15;

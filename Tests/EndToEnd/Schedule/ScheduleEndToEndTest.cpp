@@ -14,26 +14,14 @@
 #include "Schedule/KalmoraScheduleModule.h"
 
 #include "ClientEndToEnd.h"
+#include "EventLoopWait.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
 namespace {
-
-template <typename Pred> bool WaitFor(Pred p, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!p()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 class ScheduleEndToEnd : public TClientEndToEnd
 {

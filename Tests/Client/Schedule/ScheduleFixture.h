@@ -179,7 +179,10 @@ protected:
             params << QStringLiteral("CurrentDate");
             args << QVariant(Monday.startOfDay());
         }
-        TKCustomModule *m = Host.Open(QStringLiteral("M_A_3"), params, args);
+        // Showing the module runs the view's start once.
+        Host.Manager->ShowModule(QStringLiteral("M_A_3"), params, args);
+        TKCustomModule *m = Host.Manager->ActiveModule();
+        Pump();
         return m ? qobject_cast<TKalmoraScheduleModuleForm *>(m->Form()) : nullptr;
     }
 

@@ -88,7 +88,6 @@ struct TBook
         TKCustomModule *module = Manager->ActiveModule();
         if (!module)
             return;
-        module->Update();
         Form = qobject_cast<TKalmoraScheduleModuleForm *>(module->Form());
         if (!Form)
             return;

@@ -35,7 +35,6 @@ protected:
         Manager->ShowModule(TKalmoraScheduleModule::ModuleName());
         TKCustomModule *module = Manager->ActiveModule();
         ASSERT_TRUE(module);
-        module->Update();
         Book = qobject_cast<TKalmoraScheduleModuleForm *>(module->Form());
         ASSERT_TRUE(Book);
         QCoreApplication::processEvents();

@@ -694,8 +694,9 @@ bool TKalmoraScheduleModuleForm::event(QEvent *AEvent)
 
 void TKalmoraScheduleModuleForm::ScheduleUpdateMessage(qintptr ALocation, qintptr ASession)
 {
+    // All locations (-1) is a view no change message names.
     TKCustomModule *module = Module();
-    if (!module || LocationValue() != ALocation)
+    if (!module || LocationValue() < 1 || LocationValue() != ALocation)
         return;
     if (LoginUser() && ASession == LoginUser()->SessionID())
         return;
@@ -856,7 +857,6 @@ void TKalmoraScheduleModuleForm::LocationChange()
     const int loc = LocationValue();
     TKalmoraScheduleModule *m = ScheduleModule();
     if (m) {
-        m->FClientID = -1;
         m->SetClientID(-1);
         m->FIncidentID = -1;
         m->FApptID = -1;

@@ -64,6 +64,30 @@ QDate ArgDate(const QVariant &v)
 
 QString Iso(const QDate &d) { return d.toString(Qt::ISODate); }
 
+TSOAFieldInfo Field(const QString &AName, TFieldType AType, int ASize = 0)
+{
+    TSOAFieldInfo f;
+    f.Name = AName;
+    f.DataType = AType;
+    f.Size = ASize;
+    return f;
+}
+
+// The result fields the catalogue declares for a function, as this area
+// streams them (no origins: the rows are worked out here).
+QList<TSOAFieldInfo> DeclaredFields(const QString &AService, const QString &AFunc)
+{
+    QList<TSOAFieldInfo> fields;
+    for (const TCatalogueFunction &fn : ServerCataloguePlan().Functions)
+        if (fn.Service.compare(AService, Qt::CaseInsensitive) == 0 && fn.Func.compare(AFunc, Qt::CaseInsensitive) == 0) {
+            fields = fn.Fields;
+            break;
+        }
+    for (TSOAFieldInfo &f : fields)
+        f.Origin.clear();
+    return fields;
+}
+
 // Positional argument or the parameter of that name.
 QVariant ArgOrParam(TCall &call, const QString &AName, int AIndex)
 {
@@ -230,19 +254,7 @@ TSOAReply GetScheduledResources(TKalmoraServer &server, TCall &call)
     const QDate start = ArgDate(call.Arg(2));
     const QDate end = ArgDate(call.Arg(3));
     const QString type = VarToStr(call.Arg(4));
-    const QList<TSOAFieldInfo> fields{
-        {QStringLiteral("RESOURCE_ID"), ftInteger}, {QStringLiteral("PROVIDER_ID"), ftInteger},
-        {QStringLiteral("RESOURCE_DATE"), ftDate}, {QStringLiteral("WEEK"), ftInteger},
-        {QStringLiteral("DESCRIPTION"), ftString, 128}, {QStringLiteral("START_TIME"), ftInteger},
-        {QStringLiteral("END_TIME"), ftInteger}, {QStringLiteral("LOCATION_ID"), ftInteger},
-        {QStringLiteral("LOCATION_NAME"), ftString, 128}, {QStringLiteral("ORDINAL"), ftInteger},
-        {QStringLiteral("TIMESHEET_ID"), ftInteger}, {QStringLiteral("SCHEDULINGNOTE_ID"), ftInteger},
-        {QStringLiteral("SCHEDULINGNOTE"), ftString, 1024}, {QStringLiteral("PROVIDER_TYPE"), ftString, 16},
-        {QStringLiteral("GROUP_NAME"), ftString, 128}, {QStringLiteral("GROUP_ORDINAL"), ftInteger},
-        {QStringLiteral("GROUP_ID"), ftInteger}, {QStringLiteral("INTERVAL"), ftInteger},
-        {QStringLiteral("MIN_DURATION"), ftInteger}, {QStringLiteral("WC_ID"), ftInteger},
-        {QStringLiteral("INSIG_APITOKEN"), ftString, 128}, {QStringLiteral("PROVIDER_VIRTUAL_LINK"), ftString, 1024},
-        {QStringLiteral("FIRST_NAME"), ftString, 32}, {QStringLiteral("LAST_NAME"), ftString, 32}};
+    const QList<TSOAFieldInfo> fields = DeclaredFields(Schedule, QStringLiteral("GetScheduledResources"));
     TSOADataStreamWriter w(fields);
     if (!call.DefinitionsOnly())
         server.Run([&](QSqlDatabase &db) {
@@ -250,12 +262,25 @@ TSOAReply GetScheduledResources(TKalmoraServer &server, TCall &call)
             for (const TColumn &c : ScheduledColumns(db, resources, start, end)) {
                 const TResource &r = *c.Resource;
                 const bool group = r.Type == QLatin1String("G");
-                w.AddRow(QVariantList{r.ID, r.ProviderID > 0 ? QVariant(r.ProviderID) : QVariant(), c.Date,
-                                      c.Date.dayOfWeek() % 7, r.Description, c.StartTime, c.EndTime, r.LocationID,
-                                      r.LocationName, r.Order, QVariant(), c.NoteID > 0 ? QVariant(c.NoteID) : QVariant(),
-                                      c.Note, QVariant(), group ? QVariant(r.Description) : QVariant(), QVariant(),
-                                      group ? r.GroupID : 0, QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
-                                      QVariant(), QVariant()});
+                const QHash<QString, QVariant> row{
+                    {QStringLiteral("RESOURCE_ID"), r.ID},
+                    {QStringLiteral("PROVIDER_ID"), r.ProviderID > 0 ? QVariant(r.ProviderID) : QVariant()},
+                    {QStringLiteral("RESOURCE_DATE"), c.Date},
+                    {QStringLiteral("WEEK"), c.Date.dayOfWeek() % 7},
+                    {QStringLiteral("DESCRIPTION"), r.Description},
+                    {QStringLiteral("START_TIME"), c.StartTime},
+                    {QStringLiteral("END_TIME"), c.EndTime},
+                    {QStringLiteral("LOCATION_ID"), r.LocationID},
+                    {QStringLiteral("LOCATION_NAME"), r.LocationName},
+                    {QStringLiteral("ORDINAL"), r.Order},
+                    {QStringLiteral("SCHEDULINGNOTE_ID"), c.NoteID > 0 ? QVariant(c.NoteID) : QVariant()},
+                    {QStringLiteral("SCHEDULINGNOTE"), c.Note},
+                    {QStringLiteral("GROUP_NAME"), group ? QVariant(r.Description) : QVariant()},
+                    {QStringLiteral("GROUP_ID"), group ? r.GroupID : 0}};
+                QVariantList values;
+                for (const TSOAFieldInfo &f : fields)
+                    values << row.value(f.Name);
+                w.AddRow(values);
             }
         });
     return Answer(QVariant(), w.Finish());
@@ -266,18 +291,11 @@ TSOAReply GetScheduledResources(TKalmoraServer &server, TCall &call)
 const QList<TSOAFieldInfo> &AppointmentFields()
 {
     static const QList<TSOAFieldInfo> fields = [] {
-        QList<TSOAFieldInfo> f;
-        for (const TCatalogueFunction &fn : ServerCataloguePlan().Functions)
-            if (fn.Service == Schedule && fn.Func == QLatin1String("GetAppointments")) {
-                f = fn.Fields;
-                break;
-            }
-        for (TSOAFieldInfo &i : f)
-            i.Origin.clear();
-        const QList<TSOAFieldInfo> extra{{QStringLiteral("WC"), ftString, 1},
-                                         {QStringLiteral("WEB_BYCLIENT"), ftString, 1},
-                                         {QStringLiteral("TELEHEALTH"), ftString, 1},
-                                         {QStringLiteral("TELEHEALTH_URL"), ftString, 1024}};
+        QList<TSOAFieldInfo> f = DeclaredFields(Schedule, QStringLiteral("GetAppointments"));
+        const QList<TSOAFieldInfo> extra{Field(QStringLiteral("WC"), ftString, 1),
+                                         Field(QStringLiteral("WEB_BYCLIENT"), ftString, 1),
+                                         Field(QStringLiteral("TELEHEALTH"), ftString, 1),
+                                         Field(QStringLiteral("TELEHEALTH_URL"), ftString, 1024)};
         for (const TSOAFieldInfo &e : extra) {
             bool present = false;
             for (const TSOAFieldInfo &i : f)
@@ -363,7 +381,7 @@ TSOAReply GetAppointments(TKalmoraServer &server, TCall &call)
                 const TResource &r = *byID.value(rid);
                 QVariantList v;
                 v.reserve(int(fields.size()));
-                for (size_t i = 0; i < fields.size(); ++i) {
+                for (qsizetype i = 0; i < fields.size(); ++i) {
                     const QString &name = fields[i].Name;
                     if (name == QLatin1String("RESOURCE_ID"))
                         v << rid;
@@ -425,10 +443,7 @@ TSOAReply LocationSchedule(TKalmoraServer &server, TCall &call)
         if (p.Name.compare(QLatin1String("LocationID"), Qt::CaseInsensitive) != 0)
             throw Exception(QStringLiteral("Unknown parameter <%1>.").arg(p.Name));
     const int location = VarToInt(ArgOrParam(call, QStringLiteral("LocationID"), 0));
-    QList<TSOAFieldInfo> fields;
-    for (const TCatalogueFunction &fn : ServerCataloguePlan().Functions)
-        if (fn.Service == Schedule && fn.Func == QLatin1String("LOCATION_SCHEDULE"))
-            fields = fn.Fields;
+    const QList<TSOAFieldInfo> fields = DeclaredFields(Schedule, QStringLiteral("LOCATION_SCHEDULE"));
     QStringList select;
     for (const TSOAFieldInfo &f : fields) {
         const bool ofLocation = f.Name == QLatin1String("COMPANY_NAME") || f.Name == QLatin1String("STREET") ||
@@ -505,9 +520,7 @@ TSOAReply Resources(TKalmoraServer &server, TCall &call)
 // The colour schemes of appointments, by name.
 TSOAReply AppointmentColors(TKalmoraServer &server, TCall &call)
 {
-    const QList<TSOAFieldInfo> fields{{QStringLiteral("ID"), ftInteger},
-                                      {QStringLiteral("COLOR"), ftInteger},
-                                      {QStringLiteral("DESCRIPTION"), ftString, 128}};
+    const QList<TSOAFieldInfo> fields = DeclaredFields(Lookup, QStringLiteral("APPOINTMENT_COLOR"));
     QByteArray stream;
     server.Run([&](QSqlDatabase &db) {
         stream = server.QueryStream(db,

@@ -1,5 +1,5 @@
-// The demo data set: the administrator signs in at the one office with every
-// right there and finds the settings rows the client reads at sign-in.
+// The demo data set: the administrator signs in at the first of the two
+// offices with every right there and finds the settings rows the client reads at sign-in.
 #include "KalmoraAppTransportClient.h"
 #include "KalmoraServer.h"
 
@@ -19,7 +19,7 @@ TEST(DemoServer, AdministratorSignsInWithRightsAndSettings)
     const QJsonObject answer =
         QJsonDocument::fromJson(c.Login(QStringLiteral("admin"), QStringLiteral("admin"), 1, 2).toUtf8()).object();
     ASSERT_GT(answer.value(QStringLiteral("userid")).toInt(), 0);
-    EXPECT_EQ(answer.value(QStringLiteral("max_loc")).toInt(), 1);
+    EXPECT_EQ(answer.value(QStringLiteral("max_loc")).toInt(), 2); // the clinic and its north office
 
     std::unique_ptr<TSOAClientQuery> rights(
         c.OpenQuery(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("UserPermissions"), {c.Session()}));

@@ -285,7 +285,7 @@ void TKalmoraScheduleModuleForm::LoadSchedule()
     const QString type = m->FResourceType;
     QDate start, end;
     if (DayMode()) {
-        start = end = edtDayCalendar->AsDate().isValid() ? edtDayCalendar->AsDate() : m->FCurrentDate;
+        start = end = edtDayCalendar->SelectedDate().isValid() ? edtDayCalendar->SelectedDate() : m->FCurrentDate;
     } else {
         start = edtWeekCalendar->FirstDateOfWeek();
         end = edtWeekCalendar->LastDateOfWeek();

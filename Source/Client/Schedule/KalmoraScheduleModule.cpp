@@ -936,7 +936,7 @@ void TKalmoraScheduleModuleForm::CalendarChange(bool AWeekCalendar)
     TKalmoraScheduleModule *m = ScheduleModule();
     if (!m)
         return;
-    const QDate date = AWeekCalendar ? edtWeekCalendar->AsDate() : edtDayCalendar->AsDate();
+    const QDate date = AWeekCalendar ? edtWeekCalendar->SelectedDate() : edtDayCalendar->SelectedDate();
     if (!date.isValid())
         return;
     m->FCurrentDate = date;
@@ -1015,11 +1015,11 @@ void TKalmoraScheduleModuleForm::NextWeek(int ADelta)
     m->FShift = true;
     TResetFlag reset{m->FShift, false};
     if (DayMode()) {
-        const QDate d = edtDayCalendar->AsDate().isValid() ? edtDayCalendar->AsDate() : m->FCurrentDate;
+        const QDate d = edtDayCalendar->SelectedDate().isValid() ? edtDayCalendar->SelectedDate() : m->FCurrentDate;
         SetCalendarDate(false, d.addDays(ADelta));
         CalendarChange(false);
     } else {
-        const QDate d = edtWeekCalendar->AsDate().isValid() ? edtWeekCalendar->AsDate() : m->FCurrentDate;
+        const QDate d = edtWeekCalendar->SelectedDate().isValid() ? edtWeekCalendar->SelectedDate() : m->FCurrentDate;
         SetCalendarDate(true, d.addDays(ADelta));
         CalendarChange(true);
     }

@@ -436,13 +436,17 @@ TSOAReply GetAppointments(TKalmoraServer &server, TCall &call)
 }
 
 // The book settings of one location (parameter LocationID): its hours,
-// slot length, appointment e-mail template and working days.
+// slot length, appointment e-mail template and working days; no row for a
+// location without a book.
 TSOAReply LocationSchedule(TKalmoraServer &server, TCall &call)
 {
     for (const TSOAParam &p : call.Request.Params)
         if (p.Name.compare(QLatin1String("LocationID"), Qt::CaseInsensitive) != 0)
             throw Exception(QStringLiteral("Unknown parameter <%1>.").arg(p.Name));
-    const int location = VarToInt(ArgOrParam(call, QStringLiteral("LocationID"), 0));
+    // All locations (-1) are shown in the hours of the caller's office.
+    int location = VarToInt(ArgOrParam(call, QStringLiteral("LocationID"), 0));
+    if (location <= 0)
+        location = call.Session.LocationID;
     const QList<TSOAFieldInfo> fields = DeclaredFields(Schedule, QStringLiteral("LOCATION_SCHEDULE"));
     QStringList select;
     for (const TSOAFieldInfo &f : fields) {

@@ -496,7 +496,8 @@ bool TKalmoraScheduleModuleForm::ReadLocationSettings(int ALocationID, bool AAtI
     std::unique_ptr<TDataSet> ds(
         OpenQuery(ScheduleService, QStringLiteral("LOCATION_SCHEDULE"), QStringList{QStringLiteral("LocationID")},
                   QVariantList{ALocationID}));
-    if (!ds)
+    // No row is no settings: the location has no book.
+    if (!ds || ds->IsEmpty())
         return false;
     auto text = [&](const char *n) {
         TField *f = ds->FindField(QLatin1String(n));

@@ -125,7 +125,8 @@ TEST_F(LoginEndToEnd, OfficesFromTheServerWithTheLastOnePreselected)
         ASSERT_GT(first.Execute(), 0);
         ASSERT_EQ(first.Done.size(), 1u);
         EXPECT_EQ(first.Done[0].Offices, (QStringList{QStringLiteral("Annex Clinic=%1").arg(Annex),
-                                                      QStringLiteral("Kalmora Demo Clinic=1")}));
+                                                      QStringLiteral("Kalmora Demo Clinic=1"),
+                                                      QStringLiteral("Kalmora North Office=2")}));
         EXPECT_TRUE(first.Done[0].OfficesVisible);
         EXPECT_EQ(first.Done[0].Selected, QStringLiteral("%1").arg(Annex)); // nothing remembered: the first
         EXPECT_EQ(r.User()->LoginLocationID(), Annex);

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <algorithm>
 #include <QMenu>
+#include <QPainter>
 
 using namespace ScheduleTest;
 
@@ -432,12 +433,21 @@ TEST(ScheduleAppointmentIcons, FromTheRightStatusThenFlags)
 class ScheduleBookPaint : public ScheduleBook
 {
 protected:
+    // The grid painted off screen, as the grid benchmarks paint it.
+    static QImage Paint(TKalmoraScheduleModuleForm *f)
+    {
+        QImage img(f->grdSchedules->size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        f->grdSchedules->PaintTo(p, img.rect());
+        return img;
+    }
     QImage Grab(TKalmoraScheduleModuleForm *f)
     {
         f->resize(1200, 1400);
         f->show();
         Pump();
-        return f->grdSchedules->grab().toImage();
+        return Paint(f);
     }
     static bool HasColour(const QImage &img, int x, int y0, int y1, TColor c)
     {
@@ -452,6 +462,7 @@ protected:
 TEST_F(ScheduleBookPaint, UnavailableTimeAndTheCurrentTimeLine)
 {
     Host.Resources.User()->Settings()->SetScheduleShowCurrentTime(true);
+    Host.Resources.GlobalSettings()->SetDefaultUnavailableColor(0xD8D8D8); // as the practice settings read it
     TKalmoraScheduleModuleForm *f = OpenBook({{11, Monday, 540, 720}, {12, Monday}}, {});
     ASSERT_TRUE(f);
     f->NowMinutes = [] { return 10 * 60 + 7; };
@@ -473,6 +484,6 @@ TEST_F(ScheduleBookPaint, UnavailableTimeAndTheCurrentTimeLine)
     EXPECT_FALSE(HasColour(img, row10.center().x(), row10.top() + 2, y - 3, 0x6A61BF));
 
     Host.Resources.User()->Settings()->SetScheduleShowCurrentTime(false);
-    const QImage off = f->grdSchedules->grab().toImage();
+    const QImage off = Paint(f);
     EXPECT_FALSE(HasColour(off, row10.center().x(), y - 1, y + 2, 0x6A61BF));
 }

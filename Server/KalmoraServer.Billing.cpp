@@ -9,7 +9,7 @@
 
 #include <QSqlQuery>
 
-namespace {
+namespace KalmoraServerBillingArea {
 
 using TCall = TKalmoraServer::TCall;
 

@@ -12,7 +12,7 @@
 
 #include <QSqlQuery>
 
-namespace {
+namespace KalmoraServerCardsArea {
 
 using TCall = TKalmoraServer::TCall;
 

@@ -14,11 +14,6 @@
 
 namespace {
 
-bool HiddenColumnName(const QString &n)
-{
-    return n == QLatin1String("PW") || n == QLatin1String("PW_HASH") || n == QLatin1String("PW_SALT")
-           || n == QLatin1String("PASSWORD") || n == QLatin1String("TOKEN");
-}
 
 bool PlainIdentifier(const QString &s)
 {
@@ -41,11 +36,6 @@ bool SplitOrigin(const QString &AOrigin, QString &ATable, QString &AColumn)
     return PlainIdentifier(ATable) && PlainIdentifier(AColumn);
 }
 
-// Column names such as ORDER or GROUP are SQL words: always quoted.
-QString Quoted(const QString &AName)
-{
-    return QLatin1Char('"') + AName + QLatin1Char('"');
-}
 
 struct TPlanBuilder
 {

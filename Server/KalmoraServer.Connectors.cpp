@@ -17,7 +17,7 @@
 #include <QJsonObject>
 #include <QSqlQuery>
 
-namespace {
+namespace KalmoraServerConnectorsArea {
 
 using TCall = TKalmoraServer::TCall;
 

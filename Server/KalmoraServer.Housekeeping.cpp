@@ -109,16 +109,7 @@ const TTag *FindTag(const QString &ATag)
     return nullptr;
 }
 
-QString Quoted(const QString &AName)
-{
-    return QLatin1Char('"') + AName + QLatin1Char('"');
-}
 
-bool HiddenColumnName(const QString &n)
-{
-    return n == QLatin1String("PW") || n == QLatin1String("PW_HASH") || n == QLatin1String("PW_SALT")
-           || n == QLatin1String("PASSWORD") || n == QLatin1String("TOKEN");
-}
 
 // ------------------------------------------------------------ parsing
 

@@ -9,7 +9,7 @@
 
 #include <QSqlQuery>
 
-namespace {
+namespace KalmoraServerLoginArea {
 
 using TCall = TKalmoraServer::TCall;
 

@@ -14,7 +14,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-namespace {
+namespace KalmoraServerLookupArea {
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 
 TSOAReply Answer(const QVariant &AValue, const QByteArray &AStream = QByteArray())

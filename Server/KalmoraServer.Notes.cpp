@@ -9,7 +9,7 @@
 #include <QDate>
 #include <QSqlQuery>
 
-namespace {
+namespace KalmoraServerNotesArea {
 
 using TCall = TKalmoraServer::TCall;
 

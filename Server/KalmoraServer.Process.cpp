@@ -13,7 +13,7 @@
 #include <QSet>
 #include <QSqlQuery>
 
-namespace {
+namespace KalmoraServerProcessArea {
 
 using TCall = TKalmoraServer::TCall;
 

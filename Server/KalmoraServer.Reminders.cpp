@@ -16,7 +16,7 @@
 #include <QSet>
 #include <QSqlQuery>
 
-namespace {
+namespace KalmoraServerRemindersArea {
 
 using TCall = TKalmoraServer::TCall;
 

@@ -10,7 +10,7 @@
 
 #include <QSqlQuery>
 
-namespace {
+namespace KalmoraServerSecurityAdminArea {
 
 using TCall = TKalmoraServer::TCall;
 

@@ -13,7 +13,7 @@
 
 #include <QSqlQuery>
 
-namespace {
+namespace KalmoraServerSettingsArea {
 
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString Table = QStringLiteral("USER_SETTINGS");
@@ -32,16 +32,7 @@ const TCatalogueFunction *DeclaredUserSetting()
     return declared;
 }
 
-bool SecretColumn(const QString &AName)
-{
-    return AName == QLatin1String("PW") || AName == QLatin1String("PW_HASH") || AName == QLatin1String("PW_SALT")
-           || AName == QLatin1String("PASSWORD") || AName == QLatin1String("TOKEN");
-}
 
-QString Quoted(const QString &AName)
-{
-    return QLatin1Char('"') + AName + QLatin1Char('"');
-}
 
 // The declared fields of a function over one table, read through the alias
 // T; a field without a stored column takes the expression the caller gives
@@ -55,7 +46,7 @@ QList<TSOAFieldInfo> TableFields(const TCatalogueFunction &AFunction, const QStr
         const QString name = f.Name.toUpper();
         const QString prefix = AFunction.Table + QLatin1Char('.');
         const QString column = f.Origin.toUpper().startsWith(prefix) ? f.Origin.toUpper().mid(prefix.size()) : QString();
-        if (!column.isEmpty() && AColumns.contains(column) && !SecretColumn(column)) {
+        if (!column.isEmpty() && AColumns.contains(column) && !HiddenColumnName(column)) {
             ASelect << QStringLiteral("T.") + Quoted(column);
         } else {
             ASelect << AExpressions.value(name, QStringLiteral("NULL"));

@@ -81,11 +81,6 @@ TFieldType FieldTypeOfDecl(const QString &decl, int &size)
     return ftString;
 }
 
-// Column names such as ORDER or GROUP are SQL words: always quoted.
-QString Quoted(const QString &AName)
-{
-    return QLatin1Char('"') + AName + QLatin1Char('"');
-}
 
 QString QuotedList(const QStringList &ANames)
 {

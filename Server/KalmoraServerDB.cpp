@@ -144,3 +144,14 @@ QVariant SQLScalar(QSqlDatabase &db, const QString &sql, const QVariantList &bin
     QSqlQuery q = SQLExec(db, sql, binds);
     return q.next() ? q.value(0) : QVariant();
 }
+
+QString Quoted(const QString &AName)
+{
+    return QLatin1Char('"') + AName + QLatin1Char('"');
+}
+
+bool HiddenColumnName(const QString &AName)
+{
+    return AName == QLatin1String("PW") || AName == QLatin1String("PW_HASH") || AName == QLatin1String("PW_SALT")
+           || AName == QLatin1String("PASSWORD") || AName == QLatin1String("TOKEN");
+}

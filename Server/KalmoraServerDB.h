@@ -54,3 +54,7 @@ QVariant SQLScalar(QSqlDatabase &db, const QString &sql, const QVariantList &bin
 // A value as SQLite keeps it: dates and times as ISO text, Currency as a
 // number, Booleans as 0/1.
 QVariant SQLValue(const QVariant &v);
+// Column names such as ORDER or GROUP are SQL words: always quoted.
+QString Quoted(const QString &AName);
+// Columns whose values never leave the server (password hashes, tokens).
+bool HiddenColumnName(const QString &AName);

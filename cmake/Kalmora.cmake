@@ -1,7 +1,5 @@
 # Build helpers shared by every folder.
 
-set(KALMORA_PCH ${CMAKE_SOURCE_DIR}/cmake/KalmoraPch.h)
-
 # One static library per folder, from every source below it (minus EXCLUDE
 # sub-folders). A folder with no sources yet becomes an interface library so
 # the dependency chain stays intact while it is being written.
@@ -17,7 +15,6 @@ function(kalmora_library name dir)
     add_library(${name} STATIC ${_src})
     target_include_directories(${name} PUBLIC ${dir})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} ${ARG_PUBLIC_LIBS})
-    target_precompile_headers(${name} PRIVATE ${KALMORA_PCH})
   else()
     add_library(${name} INTERFACE ${_src})
     target_include_directories(${name} INTERFACE ${dir})

@@ -6,6 +6,8 @@ BUILD_DIR=${BUILD_DIR:-build}
 GEN=()
 command -v ninja >/dev/null 2>&1 && GEN=(-G Ninja)
 if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
-  cmake -S . -B "$BUILD_DIR" "${GEN[@]}" -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} "$@"
+  # KALMORA_CMAKE_ARGS: extra configure options (CI turns the benchmarks off).
+  # shellcheck disable=SC2086
+  cmake -S . -B "$BUILD_DIR" "${GEN[@]}" -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} ${KALMORA_CMAKE_ARGS:-} "$@"
 fi
 cmake --build "$BUILD_DIR" -j"$(nproc)"

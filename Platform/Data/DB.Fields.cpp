@@ -10,12 +10,6 @@
 
 namespace {
 
-qint64 ZeroJulianDay()
-{
-    static const qint64 jd = QDate(1899, 12, 30).toJulianDay();
-    return jd;
-}
-
 // Raw forms of the integer-kept types: dates are days since 1899-12-30,
 // times milliseconds of the day, date-times days * ms-per-day + ms. They
 // order like the values they stand for.

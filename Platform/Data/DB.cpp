@@ -1,6 +1,9 @@
 // TDataSet: the cursor, the browse/edit/insert state machine, events and the
 // notifications of the data-aware controls. Rows come from the subclass.
 #include "DB.h"
+
+#include <QDataStream>
+#include <QIODevice>
 #include "FilterExpression.h"
 
 #include <QDataStream>

@@ -12,12 +12,6 @@
 
 namespace {
 
-qint64 ZeroJulianDay()
-{
-    static const qint64 jd = QDate(1899, 12, 30).toJulianDay();
-    return jd;
-}
-
 QString DateText(qint64 days)
 {
     return QDate::fromJulianDay(days + ZeroJulianDay()).toString(Qt::ISODate);

@@ -128,3 +128,8 @@ qint64 MinutesBetween(const QDateTime &from, const QDateTime &to)
         return 0;
     return std::llabs(from.msecsTo(to)) / 60000;
 }
+
+QString IsoDateText(const QDate &d)
+{
+    return d.isValid() ? d.toString(Qt::ISODate) : QString();
+}

@@ -11,6 +11,12 @@
 #include <QTime>
 
 inline QDate ZeroDate() { return QDate(1899, 12, 30); }
+// The Julian day of day 0.
+inline qint64 ZeroJulianDay()
+{
+    static const qint64 jd = ZeroDate().toJulianDay();
+    return jd;
+}
 constexpr qint64 MSecsPerDay = 86400000;
 constexpr int MinsPerDay = 1440;
 
@@ -44,3 +50,5 @@ QDateTime IncHour(const QDateTime &value, qint64 hours = 1);
 QDateTime IncDay(const QDateTime &value, qint64 days = 1);
 // Whole minutes between the two, whichever comes first.
 qint64 MinutesBetween(const QDateTime &from, const QDateTime &to);
+// yyyy-MM-dd, or empty for an invalid date.
+QString IsoDateText(const QDate &d);

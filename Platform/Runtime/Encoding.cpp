@@ -1,5 +1,8 @@
 #include "Encoding.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <array>
@@ -173,4 +176,9 @@ int TEncoding::GetBufferEncoding(const QByteArray &buffer, const TEncoding *&enc
         encoding = defaultEncoding ? defaultEncoding : UTF8();
     }
     return hasPreamble(encoding) ? int(encoding->GetPreamble().size()) : 0;
+}
+
+QString CompactJson(const QJsonObject &AObject)
+{
+    return QString::fromUtf8(QJsonDocument(AObject).toJson(QJsonDocument::Compact));
 }

@@ -6,6 +6,11 @@
 #include <QByteArray>
 #include <QString>
 
+class QJsonObject;
+
+// An object as one line of JSON text.
+QString CompactJson(const QJsonObject &AObject);
+
 class TEncoding
 {
 public:

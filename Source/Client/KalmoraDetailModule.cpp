@@ -1,4 +1,5 @@
 #include "KalmoraDetailModule.h"
+#include "KalmoraClasses.User.h"
 
 #include "Catalogue/SOAService.h"
 #include "DataSource/OrbelDBVersionControl.h"
@@ -12,7 +13,6 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int EditRight = 2;
 const QString ActivePageContext = QStringLiteral("ActivePage");
 } // namespace
 
@@ -71,7 +71,7 @@ void TKalmoraDetailModuleForm::CheckEditRights(int ALocationID)
 {
     TKCustomModule *module = Module();
     const int id = module ? module->ClassType()->ID() : -1;
-    if (!Granted(id, EditRight, ALocationID))
+    if (!Granted(id, KALMORA_PERMISSION_EDIT, ALocationID))
         SetReadOnly(true);
 }
 

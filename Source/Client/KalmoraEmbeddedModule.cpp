@@ -1,4 +1,5 @@
 #include "KalmoraEmbeddedModule.h"
+#include "KalmoraClasses.User.h"
 
 #include "Catalogue/SOAService.h"
 #include "Grid/OrbelColumns.h"
@@ -15,7 +16,6 @@
 namespace {
 // The client record's module ID; viewing a record is logged against it.
 constexpr int ClientRecordModuleID = 10011;
-constexpr int AccessRight = 0x8000;
 
 QIcon ActionIcon(const QList<QImage> *AImages, int AIndex)
 {
@@ -225,7 +225,7 @@ void TKalmoraEmbeddedModuleForm::ShowStatus(const QString &AText)
 
 void TKalmoraEmbeddedModuleForm::LaunchGranted(int AModuleID, const QStringList &Params, const QVariantList &Args)
 {
-    if (Granted(AModuleID, AccessRight, -1))
+    if (Granted(AModuleID, KALMORA_PERMISSION_ACCESS, -1))
         Launch(AModuleID, 0, Params, Args);
 }
 
@@ -241,7 +241,7 @@ void TKalmoraEmbeddedModuleForm::OpenClient(int ClientID, int LocationID)
             LocationID = f->AsInteger();
     }
     if (ClientID > 0 && GlobalSettings() && GlobalSettings()->RecordViewLog() &&
-        Granted(ClientRecordModuleID, AccessRight, LocationID))
+        Granted(ClientRecordModuleID, KALMORA_PERMISSION_ACCESS, LocationID))
         CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("LogContact"),
                  {ClientID, QDateTime::currentDateTime(), 0, 0});
     Launch(QStringLiteral("M_0_1"), {QStringLiteral("ClientID"), QStringLiteral("LocationID")}, {ClientID, LocationID});

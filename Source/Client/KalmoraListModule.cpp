@@ -1,4 +1,5 @@
 #include "KalmoraListModule.h"
+#include "KalmoraClasses.User.h"
 
 #include "DB.h"
 #include "Grid/OrbelDBColumns.h"
@@ -25,9 +26,6 @@ const QList<QImage> *ListActionImages()
     }
     return images.isEmpty() ? nullptr : &images;
 }
-constexpr int AddRight = 1;
-constexpr int EditRight = 2;
-constexpr int DeleteRight = 4;
 // Rows of a search hit are painted on this colour, RGB(216, 222, 233).
 constexpr TColor SearchHitColor = 15326936;
 constexpr TColor ListColor = 16052204; // RGB(236, 239, 244)
@@ -448,7 +446,7 @@ bool TKalmoraListModuleForm::LocateSearchResult(int N, bool Jump)
 
 void TKalmoraListModuleForm::actNewRecordExecute(TCustomAction *)
 {
-    if (!ModuleGranted(AddRight))
+    if (!ModuleGranted(KALMORA_PERMISSION_ADD))
         return;
     grdList->ApplyChanges();
     grdList->AddRow(1, nullptr, true);
@@ -456,7 +454,7 @@ void TKalmoraListModuleForm::actNewRecordExecute(TCustomAction *)
 
 void TKalmoraListModuleForm::actNewRecordUpdate(TCustomAction *Sender)
 {
-    Sender->SetEnabled(!IsUpdating() && Module() && ModuleGranted(AddRight));
+    Sender->SetEnabled(!IsUpdating() && Module() && ModuleGranted(KALMORA_PERMISSION_ADD));
 }
 
 void TKalmoraListModuleForm::actDeleteRecordsExecute(TCustomAction *)
@@ -475,7 +473,7 @@ void TKalmoraListModuleForm::actDeleteRecordsExecute(TCustomAction *)
 
 void TKalmoraListModuleForm::actDeleteRecordsUpdate(TCustomAction *Sender)
 {
-    Sender->SetEnabled(!IsUpdating() && FSelections->Count() > 0 && Module() && ModuleGranted(DeleteRight));
+    Sender->SetEnabled(!IsUpdating() && FSelections->Count() > 0 && Module() && ModuleGranted(KALMORA_PERMISSION_DELETE));
 }
 
 void TKalmoraListModuleForm::actSelectCurrentExecute(TCustomAction *)
@@ -554,12 +552,12 @@ void TKalmoraListModuleForm::grdListCellClick(QObject *, int ACol, int ARow)
 
 void TKalmoraListModuleForm::grdListBeforeAddRow(QObject *, int &, QObject *&, bool &Allow)
 {
-    Allow = Module() && ModuleGranted(AddRight);
+    Allow = Module() && ModuleGranted(KALMORA_PERMISSION_ADD);
 }
 
 void TKalmoraListModuleForm::grdListBeforeEdit(QObject *, int, int, bool &Accept)
 {
-    Accept = Accept && Module() && ModuleGranted(EditRight);
+    Accept = Accept && Module() && ModuleGranted(KALMORA_PERMISSION_EDIT);
 }
 
 void TKalmoraListModuleForm::grdListEnter()

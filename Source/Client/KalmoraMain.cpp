@@ -50,10 +50,6 @@ constexpr TColor clMainDockBar = 16052204;
 const QString MakerSite = QStringLiteral("https://www.quorvane.example");
 const QString RemoteSupportSite = QStringLiteral("https://remote-support.example");
 
-TKalmoraGlobalResources *GlobalResources()
-{
-    return dynamic_cast<TKalmoraGlobalResources *>(KalmoraCustomResources);
-}
 
 // The "Keyboard" picture in front of the hot-key line.
 QPixmap KeyboardGlyph()

@@ -33,12 +33,6 @@ TKalmoraCustomResources *Resources()
     return KalmoraCustomResources;
 }
 
-// The central data module when the resources object is one; tests may use a
-// plainer resources object whose transport client serves instead.
-TKalmoraGlobalResources *GlobalResources()
-{
-    return dynamic_cast<TKalmoraGlobalResources *>(KalmoraCustomResources);
-}
 
 TKalmoraAppTransportClient *Transport()
 {

@@ -1,4 +1,5 @@
 #include "KalmoraModuleMenus.h"
+#include "KalmoraClasses.User.h"
 
 #include "Containers/OrbelWinXPBar.h"
 #include "KalmoraClasses.h"
@@ -22,7 +23,6 @@ namespace {
 const QString GeneralMenu = QStringLiteral("GENERAL");
 const QString HelpMenu = QStringLiteral("HELP");
 const QString ShowWordDocument = QStringLiteral("ShowWordDocument");
-constexpr int AccessRight = 0x8000;
 constexpr int ImportWordTemplateRight = 21150;
 constexpr int RemoveWordTemplateRight = 21151;
 
@@ -326,9 +326,9 @@ bool TKalmoraModuleMenus::ModuleVisible(TKCustomModuleClass AModule) const
         return settings && settings->EMR();
     case 6:
         if (SameText(name, QStringLiteral("M_407_1")))
-            return Granted(30080, AccessRight);
+            return Granted(30080, KALMORA_PERMISSION_ACCESS);
         if (SameText(name, QStringLiteral("M_407_2")))
-            return !Granted(30080, AccessRight);
+            return !Granted(30080, KALMORA_PERMISSION_ACCESS);
         return true;
     default:
         if (AModule->ID() == 90008 || AModule->ID() == 90009)
@@ -414,7 +414,7 @@ void TKalmoraModuleMenus::ModuleActionUpdate(TKalmoraMenuAction *AAction)
     if (!Locked() && module) {
         const QString func = module->Func();
         if (func.isEmpty()) {
-            enabled = IsAlwaysAllowedModule(AAction->Tag) || Granted(AAction->Tag, AccessRight);
+            enabled = IsAlwaysAllowedModule(AAction->Tag) || Granted(AAction->Tag, KALMORA_PERMISSION_ACCESS);
         } else if (ModuleMgr && ModuleMgr->Exists(func) && ActiveEmbeddedForm()) {
             QVariant possible;
             enabled = CallActiveScreen(func, {-1}, possible) && possible.toBool();
@@ -505,7 +505,7 @@ void TKalmoraModuleMenus::WordDocumentUpdate(TKalmoraMenuAction *AAction)
 
 bool TKalmoraModuleMenus::CanImportWordTemplate() const
 {
-    return SignedIn() && Granted(ImportWordTemplateRight, AccessRight);
+    return SignedIn() && Granted(ImportWordTemplateRight, KALMORA_PERMISSION_ACCESS);
 }
 
 void TKalmoraModuleMenus::ImportWordTemplate()
@@ -520,7 +520,7 @@ void TKalmoraModuleMenus::ImportWordTemplate()
 bool TKalmoraModuleMenus::CanRemoveImportedDocuments() const
 {
     const TKalmoraWordDocuments *documents = WordDocuments();
-    return SignedIn() && documents && documents->Count() > 0 && Granted(RemoveWordTemplateRight, AccessRight);
+    return SignedIn() && documents && documents->Count() > 0 && Granted(RemoveWordTemplateRight, KALMORA_PERMISSION_ACCESS);
 }
 
 void TKalmoraModuleMenus::RemoveImportedDocuments()

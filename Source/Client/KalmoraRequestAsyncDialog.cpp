@@ -17,10 +17,6 @@ TKalmoraAppTransportClient *ConnectedClient()
     return client && client->Port() > 0 ? client : nullptr;
 }
 
-TKalmoraGlobalResources *GlobalResources()
-{
-    return dynamic_cast<TKalmoraGlobalResources *>(KalmoraCustomResources);
-}
 
 } // namespace
 

@@ -14,7 +14,7 @@
 #include <QVariantList>
 #include <functional>
 
-class QThread;
+#include <QThread>
 
 class TKalmoraRequestAsyncDialogForm : public TKalmoraProgressWaitDialogForm
 {

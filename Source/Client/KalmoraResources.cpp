@@ -250,3 +250,8 @@ void TKalmoraGlobalResources::Stop()
         if (TSOAClientConnection *c = FClient->FindConnection(name))
             c->Disconnect();
 }
+
+TKalmoraGlobalResources *GlobalResources()
+{
+    return dynamic_cast<TKalmoraGlobalResources *>(KalmoraCustomResources);
+}

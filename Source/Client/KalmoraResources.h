@@ -281,6 +281,9 @@ private:
 };
 
 extern TKalmoraGlobalResources *KalmoraGlobalResources;
+// The central data module when the resources object is one; tests may use a
+// plainer resources object, and then this is null.
+TKalmoraGlobalResources *GlobalResources();
 
 // The product theme applied by every dialog and screen when it is created.
 void ApplyKalmoraTheme(QWidget *AWinControl, double Scale);

@@ -1,4 +1,6 @@
 #include "KalmoraSecurityLists.h"
+#include "Catalogue/Service.Security.h"
+#include "KalmoraClasses.User.h"
 
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelColumns.h"
@@ -15,10 +17,6 @@
 #include <QRegularExpression>
 
 namespace {
-constexpr int AddRight = 1;
-constexpr int DeleteRight = 4;
-constexpr int AccessRight = 0x8000;
-const QString SecurityService = QStringLiteral("SERVICE_SECURITY");
 
 TKDBTextColumn *AddTextColumn(TKDBGrid *AGrid, const char *AName, const char *AField, const char *ACaption)
 {
@@ -75,13 +73,13 @@ TKalmoraSecurityListModuleForm::TKalmoraSecurityListModuleForm(const TKalmoraSec
     : TKalmoraListModuleForm(AOwner, AParent), FTraits(ATraits)
 {
     // New records and deletes follow the rights of the detail screen, not the list's.
-    actNewRecord->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(!IsUpdating() && DetailGranted(AddRight)); };
+    actNewRecord->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(!IsUpdating() && DetailGranted(KALMORA_PERMISSION_ADD)); };
     actNewRecord->OnExecute = [this](TCustomAction *) {
-        if (DetailGranted(AddRight))
+        if (DetailGranted(KALMORA_PERMISSION_ADD))
             Launch(FTraits.DetailModuleName, {FTraits.DetailContext}, {-1});
     };
     actDeleteRecords->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(Selections()->Count() > 0 && DetailGranted(DeleteRight));
+        A->SetEnabled(Selections()->Count() > 0 && DetailGranted(KALMORA_PERMISSION_DELETE));
     };
     grdList->OnBeforeAddRow = [](QObject *, int &, QObject *&, bool &Allow) { Allow = false; };
     grdList->installEventFilter(this);
@@ -95,8 +93,8 @@ bool TKalmoraSecurityListModuleForm::DetailGranted(int APermission) const
 void TKalmoraSecurityListModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
 {
     TKalmoraListModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
-    InitColumns(SecurityService, FTraits.ListFunc);
-    TDataSet *rows = OpenQuery(SecurityService, FTraits.ListFunc, QVariantList{});
+    InitColumns(TKalmoraSecurityService::PrefServiceName(), FTraits.ListFunc);
+    TDataSet *rows = OpenQuery(TKalmoraSecurityService::PrefServiceName(), FTraits.ListFunc, QVariantList{});
     // A reload hands the grid other rows: detached first, it binds its columns
     // to them instead of keeping the fields of the rows being freed.
     if (rows)
@@ -110,7 +108,7 @@ void TKalmoraSecurityListModuleForm::OpenCurrentRow()
     if (!ds || ds->IsEmpty())
         return;
     const int id = ds->FieldByName(QStringLiteral("ID"))->AsInteger();
-    if (id > 0 && DetailGranted(AccessRight))
+    if (id > 0 && DetailGranted(KALMORA_PERMISSION_ACCESS))
         Launch(FTraits.DetailModuleName, {FTraits.DetailContext}, {id});
 }
 
@@ -233,7 +231,7 @@ void TKalmoraSecurityUserListModuleForm::Search(QLineEdit *AEdit, const QString 
     if (text.isEmpty())
         return;
     ClearSearchResults();
-    const QString answer = VarToStr(CallFunc(SecurityService, AFunc, {text.toUpper()}));
+    const QString answer = VarToStr(CallFunc(TKalmoraSecurityService::PrefServiceName(), AFunc, {text.toUpper()}));
     for (const QString &line : answer.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts))
         SearchResults()->Add(line.trimmed());
     if (SearchFirst())

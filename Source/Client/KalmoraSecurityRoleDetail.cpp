@@ -1,4 +1,6 @@
 #include "KalmoraSecurityRoleDetail.h"
+#include "Catalogue/Service.Security.h"
+#include "KalmoraClasses.User.h"
 
 #include "DB.h"
 #include "DataSource/OrbelDBVersionControl.h"
@@ -26,11 +28,6 @@
 namespace {
 constexpr int RoleModuleID = 11201;
 constexpr int RoleListModuleID = 11200;
-constexpr int AddRight = 1;
-constexpr int EditRight = 2;
-constexpr int DeleteRight = 4;
-constexpr int AccessRight = 0x8000;
-const QString SecurityService = QStringLiteral("SERVICE_SECURITY");
 const QString LookupService = QStringLiteral("SERVICE_LOOKUP");
 const QString RoleDetailFunc = QStringLiteral("ROLE_DETAIL");
 const QString RoleDetailSet = QStringLiteral("Role.Detail");
@@ -165,7 +162,7 @@ TKalmoraSecurityRoleDetailModuleForm::TKalmoraSecurityRoleDetailModuleForm(QObje
     connect(btnCopyRole, &QPushButton::clicked, this, [this] { actCopyRoles->Execute(); });
 
     // ---- creation -------------------------------------------------------------------
-    InitLabels(SecurityService, RoleDetailFunc, dsRole, true);
+    InitLabels(TKalmoraSecurityService::PrefServiceName(), RoleDetailFunc, dsRole, true);
     QStringList viewTypes{QStringLiteral("Self=S"), QStringLiteral("All=A")};
     if (KalmoraGlobalResources && !KalmoraGlobalResources->ViewTypes().isEmpty())
         viewTypes = KalmoraGlobalResources->ViewTypes();
@@ -227,7 +224,7 @@ void TKalmoraSecurityRoleDetailModuleForm::ApplyViewTypeRule(bool AUncheck)
 {
     const QString viewType = cbxViewTypes->AsValue();
     ApplyViewSelfRule(ViewSelfBoxes(), viewType,
-                      viewType == QLatin1String("S") && (RoleID() < 1 || Granted(RoleModuleID, EditRight, -1)),
+                      viewType == QLatin1String("S") && (RoleID() < 1 || Granted(RoleModuleID, KALMORA_PERMISSION_EDIT, -1)),
                       AUncheck);
 }
 
@@ -251,7 +248,7 @@ void TKalmoraSecurityRoleDetailModuleForm::KCustomModuleFormViewInitialize(QObje
     BeginUpdate();
     TDataSet *role = nullptr;
     try {
-        role = OpenQuery(SecurityService, RoleDetailFunc, {RoleIDContext}, {RoleID()});
+        role = OpenQuery(TKalmoraSecurityService::PrefServiceName(), RoleDetailFunc, {RoleIDContext}, {RoleID()});
         if (!role) {
             EndUpdate();
             return;
@@ -266,7 +263,7 @@ void TKalmoraSecurityRoleDetailModuleForm::KCustomModuleFormViewInitialize(QObje
 
     // Detached first so that the grid binds its column to the new rows.
     dsUsers->SetDataSet(nullptr);
-    AddDataSource(RoleUsersSet, dsUsers, OpenQuery(SecurityService, QStringLiteral("ROLE_USERS"), {RoleIDContext},
+    AddDataSource(RoleUsersSet, dsUsers, OpenQuery(TKalmoraSecurityService::PrefServiceName(), QStringLiteral("ROLE_USERS"), {RoleIDContext},
                                                    {RoleID()}));
 
     if (TKalmoraPrivilegeTab *tab = PrivilegeTab(pgcDetails->ActivePageIndex()))
@@ -379,7 +376,7 @@ void TKalmoraSecurityRoleDetailModuleForm::cbxViewTypesListItemChange()
 
 void TKalmoraSecurityRoleDetailModuleForm::actNewRoleUpdate()
 {
-    actNewRole->SetEnabled(Granted(RoleModuleID, AddRight, -1));
+    actNewRole->SetEnabled(Granted(RoleModuleID, KALMORA_PERMISSION_ADD, -1));
 }
 
 void TKalmoraSecurityRoleDetailModuleForm::actNewRoleExecute()
@@ -408,7 +405,7 @@ void TKalmoraSecurityRoleDetailModuleForm::actNewRoleExecute()
 
 void TKalmoraSecurityRoleDetailModuleForm::actShowRoleListUpdate()
 {
-    actShowRoleList->SetEnabled(Granted(RoleListModuleID, AccessRight, -1));
+    actShowRoleList->SetEnabled(Granted(RoleListModuleID, KALMORA_PERMISSION_ACCESS, -1));
 }
 
 void TKalmoraSecurityRoleDetailModuleForm::actShowRoleListExecute()
@@ -418,7 +415,7 @@ void TKalmoraSecurityRoleDetailModuleForm::actShowRoleListExecute()
 
 void TKalmoraSecurityRoleDetailModuleForm::actDeleteRoleUpdate()
 {
-    actDeleteRole->SetEnabled((RoleID() > 0 || IsModified()) && Granted(RoleModuleID, DeleteRight, -1));
+    actDeleteRole->SetEnabled((RoleID() > 0 || IsModified()) && Granted(RoleModuleID, KALMORA_PERMISSION_DELETE, -1));
 }
 
 void TKalmoraSecurityRoleDetailModuleForm::actDeleteRoleExecute()
@@ -463,7 +460,7 @@ void TKalmoraSecurityRoleDetailModuleForm::actCopyRolesExecute()
         TKalmoraCopyRoleDialogForm dialog(nullptr, nullptr);
         int source = -1;
         if (dialog.Execute(roles, source) && source > 0)
-            CallFunc(SecurityService, QStringLiteral("CopyRole"), {source, target});
+            CallFunc(TKalmoraSecurityService::PrefServiceName(), QStringLiteral("CopyRole"), {source, target});
     } catch (...) {
         module->Activate();
         throw;

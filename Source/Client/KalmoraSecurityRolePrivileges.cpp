@@ -1,4 +1,5 @@
 #include "KalmoraSecurityRolePrivileges.h"
+#include "Catalogue/Service.Security.h"
 
 #include "DB.h"
 #include "FormControls/OrbelLabel.h"
@@ -17,7 +18,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString SecurityService = QStringLiteral("SERVICE_SECURITY");
 const QString Yes = QStringLiteral("Y");
 const QString No = QStringLiteral("N");
 const char *const VisibilityTag = "PrivilegeVisibilityBit";
@@ -288,7 +288,7 @@ void TKalmoraPrivilegeTab::Load()
     const int owner = FOwner.OwnerID ? FOwner.OwnerID() : -1;
     const int location = LocationID();
     const int country = KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 0;
-    TDataSet *ds = FForm->OpenQuery(SecurityService, QueryFunc(),
+    TDataSet *ds = FForm->OpenQuery(TKalmoraSecurityService::PrefServiceName(), QueryFunc(),
                                     {QStringLiteral("UserID"), QStringLiteral("LocationID"),
                                      QStringLiteral("PrivilegeType"), QStringLiteral("CountryID")},
                                     {owner, location, FOwner.PrivilegeType, country});
@@ -347,7 +347,7 @@ void TKalmoraPrivilegeTab::Copy(bool AByZone)
     const int owner = FOwner.OwnerID ? FOwner.OwnerID() : -1;
     const int location = LocationID();
     if (owner > 0 && location > 0)
-        FForm->CallFunc(SecurityService, CopyFunc(AByZone), {owner, location});
+        FForm->CallFunc(TKalmoraSecurityService::PrefServiceName(), CopyFunc(AByZone), {owner, location});
 }
 
 void TKalmoraPrivilegeTab::PostEdit()

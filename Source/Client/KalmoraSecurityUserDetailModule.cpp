@@ -24,10 +24,6 @@ namespace {
 
 TKalmoraModuleRegistrar<TKalmoraSecurityUserDetailModule> Registrar;
 
-constexpr int AddRight = 1;
-constexpr int EditRight = 2;
-constexpr int DeleteRight = 4;
-constexpr int AccessRight = 0x8000;
 constexpr int UserListID = 11190;
 
 const QString Security = QStringLiteral("SERVICE_SECURITY");
@@ -329,7 +325,7 @@ void TKalmoraSecurityUserDetailModuleForm::KCustomModuleFormViewInitialize(QObje
         AddDataSource(UserDataSet, dsUser, ds);
         TField *locked = ds->FindField(QStringLiteral("LOCKED_COUNT"));
         btnUnlock->setEnabled(!ds->IsEmpty() && locked && locked->AsInteger() >= 1
-                              && Granted(UnlockRightID, AccessRight, -1));
+                              && Granted(UnlockRightID, KALMORA_PERMISSION_ACCESS, -1));
         ApplyViewTypeRule(VarToStr(dsUser->ValueByName(QStringLiteral("VIEW_TYPE"))), false);
     } catch (...) {
         EndUpdate();
@@ -355,7 +351,7 @@ void TKalmoraSecurityUserDetailModuleForm::ApplyViewTypeRule(const QString &AVie
 {
     ApplyViewSelfRule(ViewSelfBoxes(), AViewType,
                       AViewType == QLatin1String("S")
-                          && (UserID() < 1 || Granted(TKalmoraSecurityUserDetailModule::ID(), EditRight, -1)),
+                          && (UserID() < 1 || Granted(TKalmoraSecurityUserDetailModule::ID(), KALMORA_PERMISSION_EDIT, -1)),
                       AUncheck);
 }
 
@@ -642,7 +638,7 @@ bool TKalmoraSecurityUserDetailModuleForm::ModuleOptions(int OptionID, QString &
 
 void TKalmoraSecurityUserDetailModuleForm::actNewUserUpdate(TCustomAction *Sender)
 {
-    Sender->SetEnabled(Granted(TKalmoraSecurityUserDetailModule::ID(), AddRight, -1));
+    Sender->SetEnabled(Granted(TKalmoraSecurityUserDetailModule::ID(), KALMORA_PERMISSION_ADD, -1));
 }
 
 void TKalmoraSecurityUserDetailModuleForm::actNewUserExecute(TCustomAction *)
@@ -667,7 +663,7 @@ void TKalmoraSecurityUserDetailModuleForm::actNewUserExecute(TCustomAction *)
 void TKalmoraSecurityUserDetailModuleForm::actDeleteUserUpdate(TCustomAction *Sender)
 {
     Sender->SetEnabled((UserID() > 0 || IsModified())
-                       && Granted(TKalmoraSecurityUserDetailModule::ID(), DeleteRight, -1));
+                       && Granted(TKalmoraSecurityUserDetailModule::ID(), KALMORA_PERMISSION_DELETE, -1));
 }
 
 void TKalmoraSecurityUserDetailModuleForm::actDeleteUserExecute(TCustomAction *)
@@ -689,7 +685,7 @@ void TKalmoraSecurityUserDetailModuleForm::actDeleteUserExecute(TCustomAction *)
 
 void TKalmoraSecurityUserDetailModuleForm::actShowUserListUpdate(TCustomAction *Sender)
 {
-    Sender->SetEnabled(Granted(UserListID, AccessRight, -1));
+    Sender->SetEnabled(Granted(UserListID, KALMORA_PERMISSION_ACCESS, -1));
 }
 
 void TKalmoraSecurityUserDetailModuleForm::actShowUserListExecute(TCustomAction *)

@@ -23,7 +23,6 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int EditRight = 2;
 const QString ServiceLookup = QStringLiteral("SERVICE_LOOKUP");
 
 TKCheckBox *AddCheck(QWidget *AParent, QLayout *ALayout, const char *AName, const QString &ACaption,
@@ -88,7 +87,7 @@ void TKalmoraSettingsDialogModuleForm::KCustomModuleFormViewInitialize(QObject *
 void TKalmoraSettingsDialogModuleForm::ApplyRights()
 {
     const int id = Module() && Module()->ClassType() ? Module()->ClassType()->ID() : -1;
-    if (id > 0 && !Granted(id, EditRight)) {
+    if (id > 0 && !Granted(id, KALMORA_PERMISSION_EDIT)) {
         SetReadOnly(true);
         btnCancel->setEnabled(true);
     }

@@ -37,9 +37,6 @@
 namespace {
 constexpr int ReminderModuleID = 10060;
 constexpr int ReminderReportModuleID = 32180;
-constexpr int AddRight = 1;
-constexpr int EditRight = 2;
-constexpr int AccessRight = 0x8000;
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
 const QString ReportModuleName = QStringLiteral("ReminderList");
@@ -419,7 +416,7 @@ bool TKalmoraReminderDialogForm::RunReminderDialog(int AReminderID, int AUserID,
     if (!FillUsers(AUserID))
         return false;
     FReminderID = AReminderID;
-    if (!Granted(ReminderModuleID, EditRight, -1))
+    if (!Granted(ReminderModuleID, KALMORA_PERMISSION_EDIT, -1))
         MakeReadOnly();
     pgcReminder->SetActivePage(tshGeneral);
     lblTitle->setText(FReminderID > 0 ? QStringLiteral("Edit Reminder") : QStringLiteral("Add Reminder"));
@@ -766,7 +763,7 @@ bool TKalmoraReminderListModuleForm::eventFilter(QObject *AWatched, QEvent *AEve
 
 void TKalmoraReminderListModuleForm::actNewRecordExecute(TCustomAction *)
 {
-    if (Module() && ModuleGranted(AddRight))
+    if (Module() && ModuleGranted(KALMORA_PERMISSION_ADD))
         NewReminder();
 }
 
@@ -783,7 +780,7 @@ void TKalmoraReminderListModuleForm::NewReminder()
 
 void TKalmoraReminderListModuleForm::EditReminder()
 {
-    if (!Granted(ReminderModuleID, EditRight, -1) || grdList->IsEmpty())
+    if (!Granted(ReminderModuleID, KALMORA_PERMISSION_EDIT, -1) || grdList->IsEmpty())
         return;
     TDataSet *list = dsGrid->DataSet();
     if (!list || list->IsEmpty())
@@ -896,7 +893,7 @@ void TKalmoraReminderListModuleForm::actPrintUpdate(TCustomAction *Sender)
     // The report options screen comes with the report framework; until it
     // is registered there is nothing to print with.
     Sender->SetEnabled(IsModuleNameRegistered(ReportModuleName) &&
-                       Granted(ReminderReportModuleID, AccessRight, -1));
+                       Granted(ReminderReportModuleID, KALMORA_PERMISSION_ACCESS, -1));
 }
 
 void TKalmoraReminderListModuleForm::actPrintExecute(TCustomAction *)

@@ -80,11 +80,6 @@ bool Truth(const QJsonValue &AValue)
     return s.startsWith(QLatin1Char('T')) || s.startsWith(QLatin1Char('Y'));
 }
 
-QString Compact(const QJsonObject &AObject)
-{
-    return QString::fromUtf8(QJsonDocument(AObject).toJson(QJsonDocument::Compact));
-}
-
 QString LogTime(const QDateTime &ATime)
 {
     return ATime.toString(QStringLiteral("MM/dd/yyyy HH:mm:ss"));
@@ -237,7 +232,7 @@ int TKalmoraOutsideServices::SendWiredClient(int WCID, int ClientID, bool Regist
     const QJsonObject record = ParseObject(answer);
     const bool sync = Register || Truth(record.value(QStringLiteral("api_sync")));
     const QJsonObject client = record.value(QStringLiteral("client")).toObject();
-    const QString text = Compact(client);
+    const QString text = CompactJson(client);
     const int id = Int(client, QStringLiteral("id"));
     if (id <= 0 && !Register)
         return result; // an update of a client the service does not know
@@ -313,7 +308,7 @@ int TKalmoraOutsideServices::RegisterWiredStaff(int ProviderID)
     if (answer.isEmpty())
         return result;
     const QJsonObject staff = ParseObject(answer).value(QStringLiteral("staff")).toObject();
-    const QString text = Compact(staff);
+    const QString text = CompactJson(staff);
     THourGlass hourGlass([this](bool on) { SetHourGlass(on); });
     const QString account = Text(staff, QStringLiteral("account_number"));
     if (account.size() == WiredClientAccountLength) {
@@ -408,7 +403,7 @@ int TKalmoraOutsideServices::WiredMessaging(bool AStaff, int ContactID, int Inci
             if (sync)
                 owned.reset(connector);
             connector->SetTimeout(180);
-            reply = AStaff ? connector->SendStaffMsg(Compact(body), !sync) : connector->SendClientMsg(Compact(body), !sync);
+            reply = AStaff ? connector->SendStaffMsg(CompactJson(body), !sync) : connector->SendClientMsg(CompactJson(body), !sync);
         }
         if (!reply.isEmpty()) {
             const QJsonObject answered = ParseReply(reply);

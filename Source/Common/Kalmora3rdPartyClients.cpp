@@ -56,11 +56,6 @@ QString MemberText(const QJsonObject &AObject, const QString &AName)
     return QString();
 }
 
-QString Compact(const QJsonObject &AObject)
-{
-    return QString::fromUtf8(QJsonDocument(AObject).toJson(QJsonDocument::Compact));
-}
-
 } // namespace
 
 // ------------------------------------------------------------ settings
@@ -167,7 +162,7 @@ QString TKalmoraInsigClient::CreateApiToken(const QString &Email, const QString 
     QJsonObject body;
     body.insert(QStringLiteral("email"), Email);
     body.insert(QStringLiteral("password"), Password);
-    Post(Joined(FBaseUrl, QStringLiteral("/auth/createApiToken")), JsonType, Compact(body));
+    Post(Joined(FBaseUrl, QStringLiteral("/auth/createApiToken")), JsonType, CompactJson(body));
     return MemberText(ReadObject(ResponseBytes()), QStringLiteral("apiToken"));
 }
 
@@ -221,7 +216,7 @@ QString TKalmoraWibbiClient::Login(const QString &Username, const QString &Passw
     body.insert(QStringLiteral("password"), Password);
     body.insert(QStringLiteral("context"), QStringLiteral("v3"));
     body.insert(QStringLiteral("region"), QStringLiteral("Americas"));
-    Post(Joined(FBaseUrl, QStringLiteral("/api/v4/authentication/login")), JsonType, Compact(body));
+    Post(Joined(FBaseUrl, QStringLiteral("/api/v4/authentication/login")), JsonType, CompactJson(body));
     return MemberText(ReadObject(ResponseBytes()), QStringLiteral("token"));
 }
 

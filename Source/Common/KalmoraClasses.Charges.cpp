@@ -1,4 +1,5 @@
 #include "KalmoraClasses.Charges.h"
+#include "DateUtils.h"
 
 #include "DB.h"
 #include "Exceptions.h"
@@ -21,8 +22,6 @@ TKalmoraCustomResources &Resources()
     return *KalmoraCustomResources;
 }
 
-QString DateText(const QDate &d) { return d.isValid() ? d.toString(Qt::ISODate) : QString(); }
-QString Money(Currency c) { return c.ToString(); }
 
 QString FailureText(const std::exception &e)
 {
@@ -35,7 +34,7 @@ QString FailureText(const std::exception &e)
 
 QJsonObject TKalmoraSplitInfo::ToJson() const
 {
-    return QJsonObject{{"ProviderID", ProviderID}, {"Amount", Money(Amount)}, {"Amount4", Money(Amount4)}};
+    return QJsonObject{{"ProviderID", ProviderID}, {"Amount", Amount.ToString()}, {"Amount4", Amount4.ToString()}};
 }
 
 // ---------------------------------------------------------------------------
@@ -328,7 +327,7 @@ QJsonObject TKalmoraCharge::ToJson() const
         splits.append(s->ToJson());
     return QJsonObject{{"TransactionID", TransactionID},
                        {"IncidentID", IncidentID},
-                       {"ServiceDate", DateText(ServiceDate)},
+                       {"ServiceDate", IsoDateText(ServiceDate)},
                        {"FeeID", FeeID},
                        {"Description", Description},
                        {"TreatingProviderID", FTreatingProviderID},
@@ -339,14 +338,14 @@ QJsonObject TKalmoraCharge::ToJson() const
                        {"Duration", Duration},
                        {"Visits", Visits},
                        {"Quantity", Quantity},
-                       {"Units", Money(Units)},
-                       {"Amount", Money(FAmount)},
-                       {"Amount4", Money(Amount4)},
-                       {"AppliedAmount", Money(AppliedAmount)},
-                       {"AppliedAmount4", Money(AppliedAmount4)},
-                       {"OriginalAmount", Money(OriginalAmount)},
-                       {"OriginalAmount4", Money(OriginalAmount4)},
-                       {"HourlyRate", Money(HourlyRate)},
+                       {"Units", Units.ToString()},
+                       {"Amount", FAmount.ToString()},
+                       {"Amount4", Amount4.ToString()},
+                       {"AppliedAmount", AppliedAmount.ToString()},
+                       {"AppliedAmount4", AppliedAmount4.ToString()},
+                       {"OriginalAmount", OriginalAmount.ToString()},
+                       {"OriginalAmount4", OriginalAmount4.ToString()},
+                       {"HourlyRate", HourlyRate.ToString()},
                        {"ExtensionTypeID", ExtensionTypeID},
                        {"FeeExtensionTypeID", FeeExtensionTypeID},
                        {"UnitDuration", UnitDuration},
@@ -402,18 +401,18 @@ QJsonObject TKalmoraTransaction::ToJson() const
     return QJsonObject{
         {"ID", ID}, {"Number", Number}, {"ClientID", ClientID}, {"ClientName", ClientName},
         {"IncidentID", IncidentID}, {"InvoiceStyleID", InvoiceStyleID}, {"TransType", TransType},
-        {"Date", DateText(Date)}, {"OriginalDate", DateText(OriginalDate)}, {"PartyID", PartyID},
+        {"Date", IsoDateText(Date)}, {"OriginalDate", IsoDateText(OriginalDate)}, {"PartyID", PartyID},
         {"ChargedTo", ChargedTo}, {"Quantity", Quantity}, {"Code", Code}, {"Description", Description},
-        {"Provider", Provider}, {"Charged", Money(Charged)}, {"Billed", Money(Billed)},
-        {"OtherPaid", Money(OtherPaid)}, {"Due", Money(Due)}, {"Tax", Money(Tax)}, {"Applied", Applied},
-        {"Transfer", Money(Transfer)}, {"RemittanceCode", RemittanceCode}, {"InvoicePayments", InvoicePayments},
+        {"Provider", Provider}, {"Charged", Charged.ToString()}, {"Billed", Billed.ToString()},
+        {"OtherPaid", OtherPaid.ToString()}, {"Due", Due.ToString()}, {"Tax", Tax.ToString()}, {"Applied", Applied},
+        {"Transfer", Transfer.ToString()}, {"RemittanceCode", RemittanceCode}, {"InvoicePayments", InvoicePayments},
         {"Gender", Gender}, {"Comments", Comments}, {"AttachmentIncluded", AttachmentIncluded},
         {"Deleted", Deleted}, {"InvoiceCount", InvoiceCount}, {"PaymentCount", PaymentCount},
-        {"WriteOff", Money(WriteOff)}, {"PredictiveAmount", Money(PredictiveAmount)},
+        {"WriteOff", WriteOff.ToString()}, {"PredictiveAmount", PredictiveAmount.ToString()},
         {"TransferPartyID", TransferPartyID}, {"ColorIndex", ColorIndex}, {"Duration", Duration},
-        {"Visits", Visits}, {"Items", Items}, {"Units", Money(Units)}, {"ContactType", ContactType},
-        {"PayorCount", PayorCount}, {"LocationID", LocationID}, {"Paid", Money(Paid)},
-        {"Adjustments", Money(Adjustments)}, {"TotalPaid", Money(TotalPaid())}, {"ChildCount", ChildCount()}};
+        {"Visits", Visits}, {"Items", Items}, {"Units", Units.ToString()}, {"ContactType", ContactType},
+        {"PayorCount", PayorCount}, {"LocationID", LocationID}, {"Paid", Paid.ToString()},
+        {"Adjustments", Adjustments.ToString()}, {"TotalPaid", Money(TotalPaid())}, {"ChildCount", ChildCount()}};
 }
 
 // ---------------------------------------------------------------------------
@@ -437,8 +436,8 @@ QJsonObject TKalmoraPayment::ToJson() const
 {
     return QJsonObject{{"PartyID", PartyID},
                        {"TypeID", TypeID},
-                       {"Date", DateText(Date)},
-                       {"Amount", Money(Amount)},
+                       {"Date", IsoDateText(Date)},
+                       {"Amount", Amount.ToString()},
                        {"Description", Description},
                        {"UnapplyPayment", UnapplyPayment},
                        {"ProduceSimpleReceipt", ProduceSimpleReceipt},

@@ -1,4 +1,5 @@
 #include "KalmoraClasses.Schedule.h"
+#include "DateUtils.h"
 
 #include "DB.h"
 #include "Kalmora.Resources.Core.h"
@@ -23,7 +24,6 @@ QDateTime Stamp(TDataSet *ds, const char *Name)
     return f->IsNull() ? QDateTime() : f->AsDateTime();
 }
 
-QString DateText(const QDate &d) { return d.isValid() ? d.toString(Qt::ISODate) : QString(); }
 QJsonArray RectJson(const QRect &r) { return QJsonArray{r.left(), r.top(), r.right() + 1, r.bottom() + 1}; }
 
 // A colour that draws as black (or was never set) gets the default.
@@ -163,8 +163,8 @@ QJsonObject TKalmoraAppointment::ToJson() const
         {"ID", ID}, {"Status", FStatus}, {"IncidentID", IncidentID}, {"ClientID", ClientID},
         {"ContactType", ContactType}, {"ClientFirstName", ClientFirstName}, {"ClientHomeEmail", ClientHomeEmail},
         {"ClientWorkEmail", ClientWorkEmail}, {"WiredClientID", WiredClientID}, {"WiredClient", WiredClient},
-        {"Description", Description}, {"StartDate", DateText(StartDate)}, {"StartTime", StartTime},
-        {"Duration", Duration}, {"EndTime", EndTime}, {"EndDate", DateText(EndDate)}, {"ProviderID", ProviderID},
+        {"Description", Description}, {"StartDate", IsoDateText(StartDate)}, {"StartTime", StartTime},
+        {"Duration", Duration}, {"EndTime", EndTime}, {"EndDate", IsoDateText(EndDate)}, {"ProviderID", ProviderID},
         {"WiredStaffID", WiredStaffID}, {"ProviderFirstName", ProviderFirstName},
         {"ProviderLastName", ProviderLastName}, {"Color", Color}, {"ColorID", ColorID}, {"Notes", Notes},
         {"NoteDate", NoteDate.isValid() ? NoteDate.toString(Qt::ISODate) : QString()},
@@ -173,7 +173,7 @@ QJsonObject TKalmoraAppointment::ToJson() const
         {"RecurrenceDay", RecurrenceDay}, {"RecurrenceWeek", RecurrenceWeek}, {"Monday", Monday},
         {"Tuesday", Tuesday}, {"Wednesday", Wednesday}, {"Thursday", Thursday}, {"Friday", Friday},
         {"Saturday", Saturday}, {"Sunday", Sunday}, {"EndDuration", EndDuration}, {"EndPeriod", EndPeriod},
-        {"ExpiryDate", DateText(ExpiryDate)}, {"ProviderResourceID", ProviderResourceID},
+        {"ExpiryDate", IsoDateText(ExpiryDate)}, {"ProviderResourceID", ProviderResourceID},
         {"RoomResourceID", RoomResourceID}, {"EquipmentResourceID", EquipmentResourceID},
         {"CheckInTime", CheckInTime}, {"CheckOutTime", CheckOutTime}, {"ClientIsDeleted", ClientIsDeleted},
         {"ClientIsOnHold", ClientIsOnHold}, {"ClientPaymentExists", ClientPaymentExists},
@@ -199,7 +199,7 @@ QJsonObject TKalmoraTimeSlot::ToJson() const
 QJsonObject TKalmoraResourceSchedule::ToJson() const
 {
     return QJsonObject{{"ResourceID", ResourceID}, {"ResourceName", ResourceName}, {"ProviderID", ProviderID},
-                       {"ScheduleDate", DateText(ScheduleDate)}, {"StartTime", StartTime}, {"EndTime", EndTime},
+                       {"ScheduleDate", IsoDateText(ScheduleDate)}, {"StartTime", StartTime}, {"EndTime", EndTime},
                        {"LocationID", LocationID}, {"TimeSheetID", TimeSheetID},
                        {"SchedulingNoteID", SchedulingNoteID}, {"SchedulingNote", SchedulingNote},
                        {"SchedulingNoteRect", RectJson(SchedulingNoteRect)}, {"Group", Group},
@@ -211,10 +211,10 @@ QJsonObject TKalmoraResourceSchedule::ToJson() const
 QJsonObject TKalmoraAvailableSchedule::ToJson() const
 {
     return QJsonObject{{"ResourceID", ResourceID}, {"ResourceName", ResourceName},
-                       {"AvailableDate", DateText(AvailableDate)}, {"DayOfWeek", DayOfWeek},
+                       {"AvailableDate", IsoDateText(AvailableDate)}, {"DayOfWeek", DayOfWeek},
                        {"AvailableTime", AvailableTime}, {"LocationID", LocationID}, {"LocationName", LocationName},
                        {"ResourceType", ResourceType}, {"Duration", Duration}, {"Ordinal", Ordinal},
-                       {"StartDate", DateText(StartDate)}, {"EndDate", DateText(EndDate)}};
+                       {"StartDate", IsoDateText(StartDate)}, {"EndDate", IsoDateText(EndDate)}};
 }
 
 // ---------------------------------------------------------------------------
@@ -223,7 +223,7 @@ QJsonObject TKalmoraAvailableSchedule::ToJson() const
 QJsonObject TKalmoraTreatmentPlanSchedule::ToJson() const
 {
     return QJsonObject{{"ID", ID}, {"TreatmentPlanID", TreatmentPlanID}, {"IncidentID", IncidentID},
-                       {"ClientID", ClientID}, {"ExpiryDate", DateText(ExpiryDate)}, {"FeeID", FeeID},
+                       {"ClientID", ClientID}, {"ExpiryDate", IsoDateText(ExpiryDate)}, {"FeeID", FeeID},
                        {"FeeDescription", FeeDescription}, {"FeeTypeID", FeeTypeID}, {"DayOfWeek", DayOfWeek},
                        {"TimeOfDay", TimeOfDay}, {"Duration", Duration}, {"ProviderID", ProviderID},
                        {"ProviderName", ProviderName}, {"ServiceLocationID", ServiceLocationID},
@@ -267,13 +267,13 @@ QJsonObject TKalmoraTreatmentPlan::ToJson() const
         schedules.append(s->ToJson());
     return QJsonObject{{"ID", ID}, {"IncidentID", IncidentID}, {"ClientID", ClientID}, {"ContactType", ContactType},
                        {"Duration", Duration}, {"DurationPeriod", DurationPeriod}, {"PayorID", PayorID},
-                       {"PayorName", PayorName}, {"StartDate", DateText(StartDate)},
-                       {"ExpiryDate", DateText(ExpiryDate)}, {"FeeTypeID", FeeTypeID},
+                       {"PayorName", PayorName}, {"StartDate", IsoDateText(StartDate)},
+                       {"ExpiryDate", IsoDateText(ExpiryDate)}, {"FeeTypeID", FeeTypeID},
                        {"FeeTypeDescription", FeeTypeDescription}, {"Actived", Actived}, {"Scheduled", Scheduled},
-                       {"IEP", IEP}, {"EffectiveDate", DateText(EffectiveDate)}, {"Deleted", Deleted},
+                       {"IEP", IEP}, {"EffectiveDate", IsoDateText(EffectiveDate)}, {"Deleted", Deleted},
                        {"FeeID", FeeID}, {"FeeCode", FeeCode}, {"ReferenceNo", ReferenceNo}, {"Comments", Comments},
-                       {"ContractStartDate", DateText(ContractStartDate)},
-                       {"ContractEndDate", DateText(ContractEndDate)}, {"Visits", Visits},
+                       {"ContractStartDate", IsoDateText(ContractStartDate)},
+                       {"ContractEndDate", IsoDateText(ContractEndDate)}, {"Visits", Visits},
                        {"UsedVisits", UsedVisits}, {"Units", Units}, {"UsedUnits", UsedUnits},
                        {"LocationID", LocationID}, {"Schedules", schedules}};
 }

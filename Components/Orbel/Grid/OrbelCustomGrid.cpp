@@ -1,4 +1,5 @@
 #include "Grid/OrbelCustomGrid.h"
+#include "Finally.h"
 
 #include "Colors.h"
 #include "DisplayScale.h"
@@ -17,16 +18,6 @@
 #include <QWheelEvent>
 
 namespace {
-// Runs the given cleanup when leaving a scope, also by an exception.
-template <class F>
-struct TFinally
-{
-    F Fn;
-    ~TFinally() { Fn(); }
-};
-template <class F>
-TFinally(F) -> TFinally<F>;
-
 bool IsHorzMoveKey(int Key)
 {
     return Key == Qt::Key_Tab || Key == Qt::Key_Backtab;

@@ -1,4 +1,5 @@
 #include "Grid/OrbelCustomGridControl.h"
+#include "Finally.h"
 
 #include "Editors/OrbelEdit.h"
 #include "Graphics/OrbelGraphics.h"
@@ -25,16 +26,6 @@ bool Unset(TColor C)
 {
     return C == clNone || C == clDefault;
 }
-
-// Runs the given cleanup when leaving a scope, also by an exception.
-template <class F>
-struct TFinally
-{
-    F Fn;
-    ~TFinally() { Fn(); }
-};
-template <class F>
-TFinally(F) -> TFinally<F>;
 
 // Whether the editor or one of its parts has the keyboard focus.
 bool EditorHasFocus(const QWidget *Editor)

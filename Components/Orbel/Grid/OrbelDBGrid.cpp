@@ -1,4 +1,5 @@
 #include "Grid/OrbelDBGrid.h"
+#include "Finally.h"
 
 #include "Grid/OrbelDBRenders.h"
 
@@ -11,14 +12,6 @@
 
 #include <functional>
 
-namespace {
-// Runs its action when the scope ends, also by an exception.
-struct TFinally
-{
-    std::function<void()> Fn;
-    ~TFinally() { Fn(); }
-};
-} // namespace
 
 // ---- Data link -----------------------------------------------------------------------------
 

@@ -201,12 +201,12 @@ bool PublishesMethod(const QMetaObject *AMetaObject, int AFirst, const QString &
     return false;
 }
 
+} // namespace
+
 bool CanTakeFocus(const QWidget *AControl)
 {
     return AControl && AControl->isVisible() && AControl->isEnabled() && AControl->focusPolicy() != Qt::NoFocus;
 }
-
-} // namespace
 
 void RegisterModuleClass(TKCustomModuleClass AModuleClass)
 {

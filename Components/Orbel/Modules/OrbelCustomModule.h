@@ -84,6 +84,8 @@ protected:
 using TKCustomModuleClass = const TKCustomModuleClassInfo *;
 
 // Registry routines.
+// Visible, enabled and focusable.
+bool CanTakeFocus(const QWidget *AControl);
 void RegisterModuleClass(TKCustomModuleClass AModuleClass);
 void UnregisterModuleClass(TKCustomModuleClass AModuleClass);
 bool IsModuleNameRegistered(const QString &AModuleName);

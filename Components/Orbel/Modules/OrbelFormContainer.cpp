@@ -16,11 +16,6 @@ QList<TKFormDestroyData *> &FormDestroyHooks()
     return hooks;
 }
 
-bool CanTakeFocus(const QWidget *AControl)
-{
-    return AControl && AControl->isVisible() && AControl->isEnabled() && AControl->focusPolicy() != Qt::NoFocus;
-}
-
 // Focuses the first control below AControl in tab order.
 void FocusFirst(QWidget *AControl)
 {

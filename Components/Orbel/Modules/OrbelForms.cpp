@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMenuBar>
 #include <QShowEvent>
 
 TCustomForm::TCustomForm(QObject *AOwner, QWidget *AParent)
@@ -22,6 +23,16 @@ TCustomForm::~TCustomForm()
         const TNotifyEvent handler = OnDestroy;
         handler(this);
     }
+}
+
+QMenuBar *TCustomForm::Menu() const
+{
+    return FMenu;
+}
+
+void TCustomForm::SetMenu(QMenuBar *value)
+{
+    FMenu = value;
 }
 
 void TCustomForm::SetOwner(QObject *AOwner)

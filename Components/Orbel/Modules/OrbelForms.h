@@ -103,8 +103,8 @@ public:
     void SetActiveControl(QWidget *value) { FActiveControl = value; }
     // The form's main menu; with AutoMerge its menus join the host window's
     // main menu while the form is embedded.
-    QMenuBar *Menu() const { return FMenu; }
-    void SetMenu(QMenuBar *value) { FMenu = value; }
+    QMenuBar *Menu() const;
+    void SetMenu(QMenuBar *value);
     bool AutoMerge() const { return FAutoMerge; }
     void SetAutoMerge(bool value) { FAutoMerge = value; }
 

@@ -9,12 +9,12 @@ const TSOAFieldDecl CLIENT_STORAGE_Fields[] = {
     {"STORAGE_CONTENT", ftBlob, 0, "", "STORAGE_CONTENT"},
 };
 
-const TSOAFieldSetDecl FieldSetTable[] = {
+const TSOAFieldSetDecl ClientStorageFieldSets[] = {
     {"CLIENT_STORAGE", CLIENT_STORAGE_Fields},
 };
 
 // Function, field set, tables, key fields, index fields.
-const TSOAFunctionDecl FunctionTable[] = {
+const TSOAFunctionDecl ClientStorageFunctions[] = {
     {"CLIENT_STORAGE", "CLIENT_STORAGE", "DOC_STORAGE", "ID"},
 };
 
@@ -23,7 +23,7 @@ const TSOAFunctionDecl FunctionTable[] = {
 TKalmoraClientStorageService::TKalmoraClientStorageService()
     : TKalmoraClientService(PrefServiceName())
 {
-    Declare(FieldSetTable, FunctionTable);
+    Declare(ClientStorageFieldSets, ClientStorageFunctions);
 }
 
 QString TKalmoraClientStorageService::PrefServiceName()

@@ -994,7 +994,7 @@ const TSOAFieldDecl SendReminder_Fields[] = {
     {"USER_ID", ftInteger},
 };
 
-const TSOAFieldSetDecl FieldSetTable[] = {
+const TSOAFieldSetDecl ContactFieldSets[] = {
     {"CONTACT_DETAIL", CONTACT_DETAIL_Fields},
     {"INCIDENT_CLIENT", INCIDENT_CLIENT_Fields, "CONTACT_DETAIL"},
     {"INCIDENT_PARTY", INCIDENT_PARTY_Fields},
@@ -1051,7 +1051,7 @@ const TSOAFieldSetDecl FieldSetTable[] = {
 };
 
 // Function, field set, tables, key fields, index fields.
-const TSOAFunctionDecl FunctionTable[] = {
+const TSOAFunctionDecl ContactFunctions[] = {
     {"CONTACT", "CONTACT_DETAIL"},
     {"CONTACTBYNAME", "CONTACT_DETAIL"},
     {"CONTACTBYPHONE", "CONTACT_DETAIL"},
@@ -1147,7 +1147,7 @@ const TSOAFunctionDecl FunctionTable[] = {
 TKalmoraContactService::TKalmoraContactService()
     : TKalmoraClientService(PrefServiceName())
 {
-    Declare(FieldSetTable, FunctionTable);
+    Declare(ContactFieldSets, ContactFunctions);
 }
 
 QString TKalmoraContactService::PrefServiceName()

@@ -724,7 +724,7 @@ const TSOAFieldDecl PROGRESSNOTE_FEEDETAIL_Fields[] = {
     {"EXTENSIONTYPE_ID", ftInteger},
 };
 
-const TSOAFieldSetDecl FieldSetTable[] = {
+const TSOAFieldSetDecl DocumentFormsFieldSets[] = {
     {"INCIDENT_GOALS", INCIDENT_GOALS_Fields},
     {"PROGRESSNOTE_BODYMAP", PROGRESSNOTE_BODYMAP_Fields},
     {"INCIDENT_GOALTESTS", INCIDENT_GOALTESTS_Fields},
@@ -769,7 +769,7 @@ const TSOAFieldSetDecl FieldSetTable[] = {
 };
 
 // Function, field set, tables, key fields, index fields.
-const TSOAFunctionDecl FunctionTable[] = {
+const TSOAFunctionDecl DocumentFormsFunctions[] = {
     {"INCIDENT_GOALS", "INCIDENT_GOALS", "INCIDENT_GOAL", "ID"},
     {"INCIDENTGOALS_CREATENEW", "INCIDENT_GOALS", "INCIDENT_GOAL", "ID"},
     {"PROGRESSNOTE_BODYMAP", "PROGRESSNOTE_BODYMAP"},
@@ -823,5 +823,5 @@ const TSOAFunctionDecl FunctionTable[] = {
 
 void DeclareDocumentForms(TSOACustomService *AService)
 {
-    AService->Declare(FieldSetTable, FunctionTable);
+    AService->Declare(DocumentFormsFieldSets, DocumentFormsFunctions);
 }

@@ -794,7 +794,7 @@ const TSOAFieldDecl STORAGE_TYPE_Fields[] = {
     {"ALL_CAN_VIEW", ftString, 1, "All can view", "ALL_CAN_VIEW"},
 };
 
-const TSOAFieldSetDecl FieldSetTable[] = {
+const TSOAFieldSetDecl DocumentFieldSets[] = {
     {"DOCUMENT_TRANSCRIPTS", DOCUMENT_TRANSCRIPTS_Fields},
     {"TEXT_DOCUMENT_CLIENT", TEXT_DOCUMENT_CLIENT_Fields},
     {"TEXT_DOCUMENT_PROVIDER", TEXT_DOCUMENT_PROVIDER_Fields},
@@ -844,7 +844,7 @@ const TSOAFieldSetDecl FieldSetTable[] = {
 };
 
 // Function, field set, tables, key fields, index fields.
-const TSOAFunctionDecl FunctionTable[] = {
+const TSOAFunctionDecl DocumentFunctions[] = {
     {"DOCUMENT_TRANSCRIPTS", "DOCUMENT_TRANSCRIPTS"},
     {"PROGRESSNOTE_TRANSCRIPTS", "DOCUMENT_TRANSCRIPTS"},
     {"TEXT_DOCUMENT_CLIENT", "TEXT_DOCUMENT_CLIENT"},
@@ -923,7 +923,7 @@ void DeclareDocumentForms(TSOACustomService *AService);
 TKalmoraDocumentService::TKalmoraDocumentService()
     : TKalmoraClientService(PrefServiceName())
 {
-    Declare(FieldSetTable, FunctionTable);
+    Declare(DocumentFieldSets, DocumentFunctions);
     DeclareDocumentForms(this);
 }
 

@@ -421,7 +421,7 @@ const TSOAFieldDecl APPOINTMENT_REASON_Fields[] = {
     {"DESCRIPTION", ftString, 1024, "Description", "DESCRIPTION"},
 };
 
-const TSOAFieldSetDecl FieldSetTable[] = {
+const TSOAFieldSetDecl HouseKeepingFieldSets[] = {
     {"PAYMENT_METHOD", PAYMENT_METHOD_Fields},
     {"BODYPART", BODYPART_Fields},
     {"CCI", CCI_Fields},
@@ -463,7 +463,7 @@ const TSOAFieldSetDecl FieldSetTable[] = {
 };
 
 // Function, field set, tables, key fields, index fields.
-const TSOAFunctionDecl FunctionTable[] = {
+const TSOAFunctionDecl HouseKeepingFunctions[] = {
     {"PAYMENT_METHOD", "PAYMENT_METHOD"},
     {"BODYPART", "BODYPART", "BODYPART", "ID"},
     {"COLLECTION_STATUS", "BODYPART", "COLLECTION_STATUS", "ID"},
@@ -540,7 +540,7 @@ const TSOAFunctionDecl FunctionTable[] = {
 TKalmoraHouseKeepingService::TKalmoraHouseKeepingService()
     : TKalmoraClientService(PrefServiceName())
 {
-    Declare(FieldSetTable, FunctionTable);
+    Declare(HouseKeepingFieldSets, HouseKeepingFunctions);
 }
 
 QString TKalmoraHouseKeepingService::PrefServiceName()

@@ -1197,7 +1197,7 @@ const TSOAFieldDecl TelusSubmission_Fields[] = {
     {"IS_ADJUDICATED", ftString, 1},
 };
 
-const TSOAFieldSetDecl FieldSetTable[] = {
+const TSOAFieldSetDecl InvoiceFieldSets[] = {
     {"AddHCAIDocumentNumber", AddHCAIDocumentNumber_Fields},
     {"ProcessIncidentInvoice", ProcessIncidentInvoice_Fields},
     {"I837P4010", I837P4010_Fields},
@@ -1237,7 +1237,7 @@ const TSOAFieldSetDecl FieldSetTable[] = {
 };
 
 // Function, field set, tables, key fields, index fields.
-const TSOAFunctionDecl FunctionTable[] = {
+const TSOAFunctionDecl InvoiceFunctions[] = {
     {"AddHCAIDocumentNumber", "AddHCAIDocumentNumber"},
     {"ProcessIncidentInvoice", "ProcessIncidentInvoice"},
     {"ProcessClientInvoice", "ProcessIncidentInvoice"},
@@ -1291,7 +1291,7 @@ const TSOAFunctionDecl FunctionTable[] = {
 TKalmoraInvoiceService::TKalmoraInvoiceService()
     : TKalmoraClientService(PrefServiceName())
 {
-    Declare(FieldSetTable, FunctionTable);
+    Declare(InvoiceFieldSets, InvoiceFunctions);
 }
 
 QString TKalmoraInvoiceService::PrefServiceName()

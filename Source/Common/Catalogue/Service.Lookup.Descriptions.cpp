@@ -576,7 +576,7 @@ const TSOAFieldDecl WAITINGLIST_EMAILSETTINGS_Fields[] = {
     {"WAITINGLIST_EMAIL_USECLIENTNAME", ftString, 1},
 };
 
-const TSOAFieldSetDecl FieldSetTable[] = {
+const TSOAFieldSetDecl LookupDescriptionsFieldSets[] = {
     {"Description", Description_Fields},
     {"SectionFields", SectionFields_Fields},
     {"DetailPhrase", DetailPhrase_Fields},
@@ -642,7 +642,7 @@ const TSOAFieldSetDecl FieldSetTable[] = {
 };
 
 // Function, field set, tables, key fields, index fields.
-const TSOAFunctionDecl FunctionTable[] = {
+const TSOAFunctionDecl LookupDescriptionsFunctions[] = {
     {"AppointmentReason", "Description"},
     {"ClearingHouses", "Description"},
     {"CommentCategory", "Description"},
@@ -755,5 +755,5 @@ const TSOAFunctionDecl FunctionTable[] = {
 
 void DeclareLookupDescriptions(TSOACustomService *AService)
 {
-    AService->Declare(FieldSetTable, FunctionTable);
+    AService->Declare(LookupDescriptionsFieldSets, LookupDescriptionsFunctions);
 }

@@ -437,7 +437,7 @@ const TSOAFieldDecl PARTY_INVOICESTYLE_Fields[] = {
     {"PARTY_NAME", ftString, 128},
 };
 
-const TSOAFieldSetDecl FieldSetTable[] = {
+const TSOAFieldSetDecl LookupPickListsFieldSets[] = {
     {"BodyParts", BodyParts_Fields},
     {"DiagnosisByCode", DiagnosisByCode_Fields},
     {"SUBMISSION_CODE", SUBMISSION_CODE_Fields},
@@ -464,7 +464,7 @@ const TSOAFieldSetDecl FieldSetTable[] = {
 };
 
 // Function, field set, tables, key fields, index fields.
-const TSOAFunctionDecl FunctionTable[] = {
+const TSOAFunctionDecl LookupPickListsFunctions[] = {
     {"BodyParts", "BodyParts"},
     {"DiagnosisByDescription", "BodyParts"},
     {"OfficeDistricts", "BodyParts"},
@@ -529,5 +529,5 @@ const TSOAFunctionDecl FunctionTable[] = {
 
 void DeclareLookupPickLists(TSOACustomService *AService)
 {
-    AService->Declare(FieldSetTable, FunctionTable);
+    AService->Declare(LookupPickListsFieldSets, LookupPickListsFunctions);
 }

@@ -445,7 +445,7 @@ const TSOAFieldDecl USER_SETTING_Fields[] = {
     {"ENHANCED_F5_SCREENS", ftString, 1, "", "ENHANCED_F5_SCREENS"},
 };
 
-const TSOAFieldSetDecl FieldSetTable[] = {
+const TSOAFieldSetDecl LookupFieldSets[] = {
     {"WEBPORTAL_LOCATIONS", WEBPORTAL_LOCATIONS_Fields},
     {"INCIDENT_GOAL_HEADER", INCIDENT_GOAL_HEADER_Fields},
     {"PENDINGPAYMENT_EXISTS", PENDINGPAYMENT_EXISTS_Fields},
@@ -473,7 +473,7 @@ const TSOAFieldSetDecl FieldSetTable[] = {
 };
 
 // Function, field set, tables, key fields, index fields.
-const TSOAFunctionDecl FunctionTable[] = {
+const TSOAFunctionDecl LookupFunctions[] = {
     {"WEBPORTAL_LOCATIONS", "WEBPORTAL_LOCATIONS", "LOCATION_WEBORDERS", "ID"},
     {"INCIDENT_GOAL_HEADER", "INCIDENT_GOAL_HEADER"},
     {"PENDINGPAYMENT_EXISTS", "PENDINGPAYMENT_EXISTS"},
@@ -514,7 +514,7 @@ void DeclareLookupDescriptions(TSOACustomService *AService);
 TKalmoraLookupService::TKalmoraLookupService()
     : TKalmoraClientService(PrefServiceName())
 {
-    Declare(FieldSetTable, FunctionTable);
+    Declare(LookupFieldSets, LookupFunctions);
     DeclareLookupPickLists(this);
     DeclareLookupDescriptions(this);
 }

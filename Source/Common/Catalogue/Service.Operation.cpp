@@ -1106,7 +1106,7 @@ const TSOAFieldDecl REFUND_PARAMETERS_Fields[] = {
     {"AMOUNT", ftCurrency},
 };
 
-const TSOAFieldSetDecl FieldSetTable[] = {
+const TSOAFieldSetDecl OperationFieldSets[] = {
     {"BCTELEPLAN_FORM", BCTELEPLAN_FORM_Fields},
     {"CCI_CHECKING", CCI_CHECKING_Fields},
     {"CLIENT_ACTIVEINCIDENT", CLIENT_ACTIVEINCIDENT_Fields},
@@ -1187,7 +1187,7 @@ const TSOAFieldSetDecl FieldSetTable[] = {
 };
 
 // Function, field set, tables, key fields, index fields.
-const TSOAFunctionDecl FunctionTable[] = {
+const TSOAFunctionDecl OperationFunctions[] = {
     {"BCTELEPLAN_FORM", "BCTELEPLAN_FORM"},
     {"CCI_CHECKING", "CCI_CHECKING"},
     {"CLIENT_ACTIVEINCIDENT", "CLIENT_ACTIVEINCIDENT"},
@@ -1351,7 +1351,7 @@ const TSOAFunctionDecl FunctionTable[] = {
 TKalmoraOperationService::TKalmoraOperationService()
     : TKalmoraClientService(PrefServiceName())
 {
-    Declare(FieldSetTable, FunctionTable);
+    Declare(OperationFieldSets, OperationFunctions);
 }
 
 QString TKalmoraOperationService::PrefServiceName()

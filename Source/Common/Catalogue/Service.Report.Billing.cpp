@@ -1179,7 +1179,7 @@ const TSOAFieldDecl ProviderPerformanceSummary_Fields[] = {
     {"SHOW_FINANCIALDATA", ftString, 1},
 };
 
-const TSOAFieldSetDecl FieldSetTable[] = {
+const TSOAFieldSetDecl ReportBillingFieldSets[] = {
     {"EDI271Response", EDI271Response_Fields},
     {"FaxRecipientList", FaxRecipientList_Fields},
     {"FaxSettings", FaxSettings_Fields},
@@ -1249,7 +1249,7 @@ const TSOAFieldSetDecl FieldSetTable[] = {
 };
 
 // Function, field set, tables, key fields, index fields.
-const TSOAFunctionDecl FunctionTable[] = {
+const TSOAFunctionDecl ReportBillingFunctions[] = {
     {"EDI271Response", "EDI271Response"},
     {"FaxRecipientList", "FaxRecipientList"},
     {"FaxSettings", "FaxSettings"},
@@ -1329,5 +1329,5 @@ const TSOAFunctionDecl FunctionTable[] = {
 
 void DeclareReportBilling(TSOACustomService *AService)
 {
-    AService->Declare(FieldSetTable, FunctionTable);
+    AService->Declare(ReportBillingFieldSets, ReportBillingFunctions);
 }

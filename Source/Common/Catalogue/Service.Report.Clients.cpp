@@ -919,7 +919,7 @@ const TSOAFieldDecl DocumentBodyMap_Fields[] = {
     {"BODY_MAP", ftGraphic},
 };
 
-const TSOAFieldSetDecl FieldSetTable[] = {
+const TSOAFieldSetDecl ReportClientsFieldSets[] = {
     {"CervicalEvaluation", CervicalEvaluation_Fields, "DocumentList"},
     {"ClientAttendance", ClientAttendance_Fields},
     {"ClientAttendanceExp", ClientAttendanceExp_Fields},
@@ -965,7 +965,7 @@ const TSOAFieldSetDecl FieldSetTable[] = {
 };
 
 // Function, field set, tables, key fields, index fields.
-const TSOAFunctionDecl FunctionTable[] = {
+const TSOAFunctionDecl ReportClientsFunctions[] = {
     {"CervicalEvaluation", "CervicalEvaluation"},
     {"ClientAttendance", "ClientAttendance"},
     {"ClientAttendanceExp", "ClientAttendanceExp"},
@@ -1015,5 +1015,5 @@ const TSOAFunctionDecl FunctionTable[] = {
 
 void DeclareReportClients(TSOACustomService *AService)
 {
-    AService->Declare(FieldSetTable, FunctionTable);
+    AService->Declare(ReportClientsFieldSets, ReportClientsFunctions);
 }

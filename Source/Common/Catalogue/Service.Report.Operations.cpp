@@ -1027,7 +1027,7 @@ const TSOAFieldDecl ReportProviders_Fields[] = {
     {"DISPLAY_NAME", ftString, 128},
 };
 
-const TSOAFieldSetDecl FieldSetTable[] = {
+const TSOAFieldSetDecl ReportOperationsFieldSets[] = {
     {"ReceiptEmailInfo", ReceiptEmailInfo_Fields},
     {"ReEvaluation", ReEvaluation_Fields, "DocumentList"},
     {"Referral", Referral_Fields},
@@ -1089,7 +1089,7 @@ const TSOAFieldSetDecl FieldSetTable[] = {
 };
 
 // Function, field set, tables, key fields, index fields.
-const TSOAFunctionDecl FunctionTable[] = {
+const TSOAFunctionDecl ReportOperationsFunctions[] = {
     {"ReceiptEmailInfo", "ReceiptEmailInfo"},
     {"ReEvaluation", "ReEvaluation"},
     {"Referral", "Referral"},
@@ -1167,5 +1167,5 @@ const TSOAFunctionDecl FunctionTable[] = {
 
 void DeclareReportOperations(TSOACustomService *AService)
 {
-    AService->Declare(FieldSetTable, FunctionTable);
+    AService->Declare(ReportOperationsFieldSets, ReportOperationsFunctions);
 }

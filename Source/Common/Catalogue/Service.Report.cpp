@@ -464,7 +464,7 @@ const TSOAFieldDecl GridResources_Fields[] = {
     {"RESOURCE_NAME", ftString, 128},
 };
 
-const TSOAFieldSetDecl FieldSetTable[] = {
+const TSOAFieldSetDecl ReportFieldSets[] = {
     {"UpdateReportOptions", UpdateReportOptions_Fields},
     {"ReportOptions", ReportOptions_Fields},
     {"AccountsReceivableByInvoice", AccountsReceivableByInvoice_Fields},
@@ -491,7 +491,7 @@ const TSOAFieldSetDecl FieldSetTable[] = {
 };
 
 // Function, field set, tables, key fields, index fields.
-const TSOAFunctionDecl FunctionTable[] = {
+const TSOAFunctionDecl ReportFunctions[] = {
     {"UpdateReportOptions", "UpdateReportOptions"},
     {"ReportOptions", "ReportOptions"},
     {"AccountsReceivableByInvoice", "AccountsReceivableByInvoice"},
@@ -536,7 +536,7 @@ void DeclareReportOperations(TSOACustomService *AService);
 TKalmoraReportService::TKalmoraReportService()
     : TKalmoraClientService(PrefServiceName())
 {
-    Declare(FieldSetTable, FunctionTable);
+    Declare(ReportFieldSets, ReportFunctions);
     DeclareReportClients(this);
     DeclareReportBilling(this);
     DeclareReportOperations(this);

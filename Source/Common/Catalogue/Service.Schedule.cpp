@@ -882,7 +882,7 @@ const TSOAFieldDecl UpdateLastScheduleClient_Fields[] = {
     {"GENDER", ftString, 1},
 };
 
-const TSOAFieldSetDecl FieldSetTable[] = {
+const TSOAFieldSetDecl ScheduleFieldSets[] = {
     {"TEXT_APPOINTMENT", TEXT_APPOINTMENT_Fields},
     {"COMMUNICATOR_FORMS", COMMUNICATOR_FORMS_Fields},
     {"COMMUNICATOR_FORM", COMMUNICATOR_FORM_Fields},
@@ -945,7 +945,7 @@ const TSOAFieldSetDecl FieldSetTable[] = {
 };
 
 // Function, field set, tables, key fields, index fields.
-const TSOAFunctionDecl FunctionTable[] = {
+const TSOAFunctionDecl ScheduleFunctions[] = {
     {"TEXT_APPOINTMENT", "TEXT_APPOINTMENT"},
     {"COMMUNICATOR_FORMS", "COMMUNICATOR_FORMS"},
     {"COMMUNICATOR_FORM", "COMMUNICATOR_FORM", "COMMUNICATOR_FORM", "ID"},
@@ -1048,7 +1048,7 @@ const TSOAFunctionDecl FunctionTable[] = {
 TKalmoraScheduleService::TKalmoraScheduleService()
     : TKalmoraClientService(PrefServiceName())
 {
-    Declare(FieldSetTable, FunctionTable);
+    Declare(ScheduleFieldSets, ScheduleFunctions);
 }
 
 QString TKalmoraScheduleService::PrefServiceName()

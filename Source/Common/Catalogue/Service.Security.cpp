@@ -216,7 +216,7 @@ const TSOAFieldDecl SESSION_DETAIL_Fields[] = {
     {"GROUP_ID", ftInteger},
 };
 
-const TSOAFieldSetDecl FieldSetTable[] = {
+const TSOAFieldSetDecl SecurityFieldSets[] = {
     {"WEB_FORGOTPASSWORD", WEB_FORGOTPASSWORD_Fields},
     {"ROLE_DETAIL", ROLE_DETAIL_Fields},
     {"USER_DETAIL", USER_DETAIL_Fields},
@@ -242,7 +242,7 @@ const TSOAFieldSetDecl FieldSetTable[] = {
 };
 
 // Function, field set, tables, key fields, index fields.
-const TSOAFunctionDecl FunctionTable[] = {
+const TSOAFunctionDecl SecurityFunctions[] = {
     {"WEB_FORGOTPASSWORD", "WEB_FORGOTPASSWORD"},
     {"ROLE_DETAIL", "ROLE_DETAIL", "KALMORA_ROLES", "ID"},
     {"USER_DETAIL", "USER_DETAIL", "KALMORA_USERS", "ID"},
@@ -290,7 +290,7 @@ const TSOAFunctionDecl FunctionTable[] = {
 TKalmoraSecurityService::TKalmoraSecurityService()
     : TKalmoraClientService(PrefServiceName())
 {
-    Declare(FieldSetTable, FunctionTable);
+    Declare(SecurityFieldSets, SecurityFunctions);
 }
 
 QString TKalmoraSecurityService::PrefServiceName()

@@ -7,12 +7,12 @@ const TSOAFieldDecl GetValue_Fields[] = {
     {"ID", ftInteger},
 };
 
-const TSOAFieldSetDecl FieldSetTable[] = {
+const TSOAFieldSetDecl SequenceFieldSets[] = {
     {"GetValue", GetValue_Fields},
 };
 
 // Function, field set, tables, key fields, index fields.
-const TSOAFunctionDecl FunctionTable[] = {
+const TSOAFunctionDecl SequenceFunctions[] = {
     {"GetValue", "GetValue"},
 };
 
@@ -21,7 +21,7 @@ const TSOAFunctionDecl FunctionTable[] = {
 TKalmoraSequenceService::TKalmoraSequenceService()
     : TKalmoraClientService(PrefServiceName())
 {
-    Declare(FieldSetTable, FunctionTable);
+    Declare(SequenceFieldSets, SequenceFunctions);
 }
 
 QString TKalmoraSequenceService::PrefServiceName()

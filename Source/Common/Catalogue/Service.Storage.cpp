@@ -8,12 +8,12 @@ const TSOAFieldDecl STORAGE_DETAIL_Fields[] = {
     {"STORAGE_CONTENT", ftBlob, 0, "", "STORAGE_CONTENT"},
 };
 
-const TSOAFieldSetDecl FieldSetTable[] = {
+const TSOAFieldSetDecl StorageFieldSets[] = {
     {"STORAGE_DETAIL", STORAGE_DETAIL_Fields},
 };
 
 // Function, field set, tables, key fields, index fields.
-const TSOAFunctionDecl FunctionTable[] = {
+const TSOAFunctionDecl StorageFunctions[] = {
     {"STORAGE_DETAIL", "STORAGE_DETAIL", "DOC_STORAGE", "ID"},
 };
 
@@ -22,7 +22,7 @@ const TSOAFunctionDecl FunctionTable[] = {
 TKalmoraStorageService::TKalmoraStorageService()
     : TKalmoraClientService(PrefServiceName())
 {
-    Declare(FieldSetTable, FunctionTable);
+    Declare(StorageFieldSets, StorageFunctions);
 }
 
 QString TKalmoraStorageService::PrefServiceName()

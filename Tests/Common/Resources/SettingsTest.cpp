@@ -7,14 +7,14 @@
 #include <QJsonObject>
 
 namespace {
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString LookupService = QStringLiteral("SERVICE_LOOKUP");
 
 using TValues = std::vector<std::pair<QString, QVariant>>;
 
 // One row of a settings answer: declared columns empty or 0, then the values given.
 TMemTable *Row(const QString &AFunc, const TValues &AValues)
 {
-    TMemTable *t = TFakeResources::Table(Lookup, AFunc);
+    TMemTable *t = TFakeResources::Table(LookupService, AFunc);
     t->Append();
     for (const auto &[name, value] : AValues)
         t->FieldByName(name)->SetValue(value);
@@ -24,7 +24,7 @@ TMemTable *Row(const QString &AFunc, const TValues &AValues)
 
 TMemTable *Formats(const QString &AFunc, const QString &AColumn, const QStringList &AValues)
 {
-    TMemTable *t = TFakeResources::Table(Lookup, AFunc);
+    TMemTable *t = TFakeResources::Table(LookupService, AFunc);
     for (int i = 0; i < AValues.size(); ++i) {
         t->Append();
         t->FieldByName(QStringLiteral("ID"))->SetValue(i + 1);

@@ -16,6 +16,7 @@
 #include "KalmoraVersion.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
+#include <QCoreApplication>
 #include <QAction>
 #include <QLabel>
 #include <QMenuBar>

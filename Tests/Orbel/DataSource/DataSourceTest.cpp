@@ -3,6 +3,7 @@
 #include "DB.h"
 #include "MemTable.h"
 
+#include <QEvent>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>

@@ -10,6 +10,8 @@
 #include <QClipboard>
 #include <QPainter>
 #include <QTest>
+#include "ImageTestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -20,13 +22,6 @@ QByteArray Encode(const QImage &Image, const char *Format)
     Buffer.open(QIODevice::WriteOnly);
     Image.save(&Buffer, Format);
     return Bytes;
-}
-
-QImage Filled(int W, int H, QColor C)
-{
-    QImage I(W, H, QImage::Format_RGB32);
-    I.fill(C);
-    return I;
 }
 
 // A placeable metafile of 1 x 1 inch at 96 units per inch with one red rectangle.

@@ -5,16 +5,11 @@
 
 #include <QBuffer>
 #include <QTest>
+#include "ImageTestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace {
-QImage Filled(int W, int H, QColor C)
-{
-    QImage I(W, H, QImage::Format_RGB32);
-    I.fill(C);
-    return I;
-}
-
 QColor At(QWidget &W, int X, int Y)
 {
     return W.grab().toImage().pixelColor(X, Y);

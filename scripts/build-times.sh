@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Measures what CI pays: a cold build in a fresh folder with an empty compiler
+# cache, then the whole test run, both pinned to the first CORES cores
+# (default 2). Prints both wall times, the cache hit rate and the slowest units.
+#   CORES=2            cores to pin to
+#   WARM=1             use the normal compiler cache instead of an empty one
+#   TIMES_DIR=DIR      build folder (default build-times, wiped first)
+#   SKIP_TESTS=1       build only
+set -euo pipefail
+cd "$(dirname "$0")/.."
+CORES=${CORES:-2}
+DIR=${TIMES_DIR:-build-times}
+CPUS="0-$((CORES - 1))"
+rm -rf "$DIR"
+if [ -z "${WARM:-}" ]; then
+  CCACHE_DIR=$(mktemp -d)
+  export CCACHE_DIR
+  trap 'rm -rf "$CCACHE_DIR"' EXIT
+fi
+command -v ccache >/dev/null && ccache -z >/dev/null
+
+taskset -c "$CPUS" cmake -S . -B "$DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKALMORA_BUILD_BENCHMARKS=OFF >/dev/null
+t0=$(date +%s.%N)
+taskset -c "$CPUS" cmake --build "$DIR" -j"$CORES" >"$DIR/build.log" 2>&1 || { tail -40 "$DIR/build.log"; exit 1; }
+t1=$(date +%s.%N)
+if [ -z "${SKIP_TESTS:-}" ]; then
+  QT_QPA_PLATFORM=offscreen taskset -c "$CPUS" ctest --test-dir "$DIR" -j"$CORES" >"$DIR/test.log" 2>&1 || true
+fi
+t2=$(date +%s.%N)
+
+printf 'cores: %s\nbuild: %.0f s\n' "$CORES" "$(echo "$t1 - $t0" | bc)"
+[ -n "${SKIP_TESTS:-}" ] || { printf 'tests: %.0f s\n' "$(echo "$t2 - $t1" | bc)"; tail -n 3 "$DIR/test.log"; }
+command -v ccache >/dev/null && ccache -s | grep -E 'Hits|Misses' | head -n 3
+echo "slowest units (s):"
+awk 'NR > 1 { printf "%8.1f  %s\n", ($2 - $1) / 1000, $4 }' "$DIR/.ninja_log" | sort -rn | head -n 15

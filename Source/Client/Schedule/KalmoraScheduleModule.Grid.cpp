@@ -46,7 +46,6 @@ struct TWalkFields
 
 } // namespace KalmoraScheduleGridLocal
 
-using namespace KalmoraScheduleGridLocal;
 
 // ---------------------------------------------------------------------------
 // Cells, rows and columns
@@ -295,7 +294,7 @@ void TKalmoraScheduleModuleForm::LoadSchedule()
     }
 
     std::unique_ptr<TDataSet> resources(
-        OpenQuery(ScheduleService, QStringLiteral("GetScheduledResources"),
+        OpenQuery(KalmoraScheduleGridLocal::ScheduleService, QStringLiteral("GetScheduledResources"),
                   QVariantList{location, resource, start.startOfDay(), end.startOfDay(), type}));
     if (!resources)
         return;
@@ -328,7 +327,7 @@ void TKalmoraScheduleModuleForm::LoadSchedule()
             if (allLocations) {
                 auto it = opened.find(rowLocation);
                 if (it == opened.end())
-                    it = opened.insert(rowLocation, Granted(ScheduleModuleID, 0x8000, rowLocation));
+                    it = opened.insert(rowLocation, Granted(KalmoraScheduleGridLocal::ScheduleModuleID, 0x8000, rowLocation));
                 if (!it.value())
                     continue;
             }
@@ -368,10 +367,10 @@ void TKalmoraScheduleModuleForm::LoadSchedule()
                 AHint = s && s->SchedulingNoteRect.contains(X, Y) ? s->SchedulingNote : QString();
             };
             const int week = qBound(0, fWeek->AsInteger(), 6);
-            col->Header()->SetGroupTitle(QString::fromLatin1(DayNames[week]) + QLatin1Char('[') +
+            col->Header()->SetGroupTitle(QString::fromLatin1(KalmoraScheduleGridLocal::DayNames[week]) + QLatin1Char('[') +
                                          QLocale::c().toString(rs->ScheduleDate, QStringLiteral("MMM d, yyyy")) +
                                          QLatin1Char(']'));
-            col->SetGroupID(DayOf(rs->ScheduleDate));
+            col->SetGroupID(KalmoraScheduleGridLocal::DayOf(rs->ScheduleDate));
             QString caption = rs->ResourceName;
             const QString providerType = fProviderType->AsString();
             if (!providerType.isEmpty())
@@ -416,7 +415,7 @@ void TKalmoraScheduleModuleForm::LoadSchedule()
         return;
     AutoZoom(false);
     std::unique_ptr<TDataSet> appointments(
-        OpenQuery(ScheduleService, QStringLiteral("GetAppointments"),
+        OpenQuery(KalmoraScheduleGridLocal::ScheduleService, QStringLiteral("GetAppointments"),
                   QVariantList{location, resource, type, start.startOfDay(), end.startOfDay(),
                                NowMinutes ? NowMinutes() : 0}));
     if (!appointments)
@@ -435,14 +434,14 @@ void TKalmoraScheduleModuleForm::PlaceAppointments(TDataSet *ds, bool AAllLocati
 {
     TKalmoraScheduleModule *m = ScheduleModule();
     TKCells *cells = grdSchedules->CellStore();
-    const TWalkFields f(ds);
+    const KalmoraScheduleGridLocal::TWalkFields f(ds);
     const int interval = FAppointmentLabelInterval > 0 ? FAppointmentLabelInterval : 15;
     const int columns = grdSchedules->Columns()->Count();
     QHash<int, bool> opened;
     auto mayOpen = [&](int ALocation) {
         auto it = opened.find(ALocation);
         if (it == opened.end())
-            it = opened.insert(ALocation, Granted(ScheduleModuleID, 0x8000, ALocation));
+            it = opened.insert(ALocation, Granted(KalmoraScheduleGridLocal::ScheduleModuleID, 0x8000, ALocation));
         return it.value();
     };
     ds->First();
@@ -583,12 +582,12 @@ void TKalmoraScheduleModuleForm::RestoreView(int CurrentRow, int CurrentCol, int
     const int columns = grdSchedules->Columns()->Count();
     if (columns > 1 && (col < 1 || col >= columns)) {
         QDate day = m->FCurrentDate;
-        col = FirstColumnOfDay(DayOf(day), 0);
+        col = FirstColumnOfDay(KalmoraScheduleGridLocal::DayOf(day), 0);
         if (!DayMode()) {
             const QDate first = edtWeekCalendar->FirstDateOfWeek();
             while (col < 0 && first.isValid() && day > first) {
                 day = day.addDays(-1);
-                col = FirstColumnOfDay(DayOf(day), 0);
+                col = FirstColumnOfDay(KalmoraScheduleGridLocal::DayOf(day), 0);
             }
             if (col > 0)
                 m->FCurrentDate = day;

@@ -83,7 +83,6 @@ void FillTriangle(QPainter &Canvas, const QPoint &A, const QPoint &B, const QPoi
 
 } // namespace KalmoraSchedulePaintLocal
 
-using namespace KalmoraSchedulePaintLocal;
 
 
 void TKalmoraScheduleModuleForm::BindGridEvents()
@@ -108,7 +107,7 @@ void TKalmoraScheduleModuleForm::BindGridEvents()
             return;
         const TKalmoraTimeSlot *slot = SlotOf(ARow);
         if (slot && slot->Time == m->FTimeSlot)
-            DrawImage(Canvas, CellRect.topLeft(), 26, false);
+            KalmoraSchedulePaintLocal::DrawImage(Canvas, CellRect.topLeft(), 26, false);
     };
     grdSchedules->OnPostDraw = [this](QObject *, QPainter &Canvas) { PostDraw(Canvas); };
     grdSchedules->OnChangeScale = [this](QObject *, int, int) { RefreshSchedule(); };
@@ -135,7 +134,7 @@ void TKalmoraScheduleModuleForm::BindGridEvents()
                                                    TColor &) {
         TKalmoraScheduleModule *m = ScheduleModule();
         if (m && AColumn != colTimeSlot && AColumn->GroupID() == int(DateToDayNumber(m->FCurrentDate)))
-            AColor = TimeColumnColor;
+            AColor = KalmoraSchedulePaintLocal::TimeColumnColor;
     };
     ScheduleStyle->OnColumnHeaderFormatting = [this](QObject *, TKCustomColumn *AColumn, QPainter &Canvas, bool,
                                                      bool IsGroupHeader, QString &) {
@@ -160,7 +159,7 @@ void TKalmoraScheduleModuleForm::BindGridEvents()
         const QFontMetrics fm(Canvas.font());
         const int textWidth = fm.horizontalAdvance(ACaption) + 2;
         const QRect r = ARect.intersected(grdSchedules->rect());
-        const QSize image = ImageSize();
+        const QSize image = KalmoraSchedulePaintLocal::ImageSize();
         const int free = r.width() - textWidth - image.width() - 4;
         const int left = r.left() + free / 2;
         if (r.right() + 1 - left - image.width() - 4 < textWidth) {
@@ -169,7 +168,7 @@ void TKalmoraScheduleModuleForm::BindGridEvents()
         }
         Canvas.drawText(QRect(left, r.top(), textWidth, r.height()), Qt::AlignVCenter | Qt::AlignLeft, ACaption);
         const QRect icon(QPoint(left + textWidth + 4, r.top() + (r.height() - image.height()) / 2), image);
-        DrawImage(Canvas, icon.topLeft(), 9, false);
+        KalmoraSchedulePaintLocal::DrawImage(Canvas, icon.topLeft(), 9, false);
         rs->SchedulingNoteRect = icon;
         Handled = true;
     };
@@ -184,18 +183,18 @@ void TKalmoraScheduleModuleForm::CellColoring(int ACol, int ARow, TColor &CellCo
     const TKalmoraTimeSlot *slot = SlotOf(ARow);
     if (ACol == 0) {
         if (CellState || lastRow || !slot) {
-            CellColor = TimeColumnColor;
+            CellColor = KalmoraSchedulePaintLocal::TimeColumnColor;
             return;
         }
         CellColor = slot->Color;
         if (FCurrentAppointment && slot->Time >= FCurrentAppointment->StartTime &&
             slot->Time < FCurrentAppointment->EndTime)
-            CellColor = CurrentSlotColor;
+            CellColor = KalmoraSchedulePaintLocal::CurrentSlotColor;
         if (ScheduleModule() && slot->Time == ScheduleModule()->FTimeSlot)
-            CellColor = CurrentSlotColor;
+            CellColor = KalmoraSchedulePaintLocal::CurrentSlotColor;
         return;
     }
-    CellColor = CellState || lastRow || !slot ? GridBackColor : slot->ApptColor;
+    CellColor = CellState || lastRow || !slot ? KalmoraSchedulePaintLocal::GridBackColor : slot->ApptColor;
 }
 
 void TKalmoraScheduleModuleForm::TimeCellFormatting(int, int ARow, QString &AText)
@@ -234,7 +233,7 @@ void TKalmoraScheduleModuleForm::DrawCell(QPainter &Canvas, int ACol, int ARow, 
     const TKalmoraTimeSlot *slot = SlotOf(ARow);
     if (rs && slot && (slot->Time < rs->StartTime || slot->Time >= rs->EndTime)) {
         const TKalmoraGlobalSettings *g = GlobalSettings();
-        Canvas.fillRect(CellRect, Q(g ? g->DefaultUnavailableColor() : 0xD8D8D8));
+        Canvas.fillRect(CellRect, KalmoraSchedulePaintLocal::Q(g ? g->DefaultUnavailableColor() : 0xD8D8D8));
         Handled = true;
         return;
     }
@@ -254,7 +253,7 @@ void TKalmoraScheduleModuleForm::DrawCell(QPainter &Canvas, int ACol, int ARow, 
             r.setBottom(r.bottom() + grdSchedules->RowHeights(k));
             ++k;
         }
-        Canvas.fillRect(r, Q(TimeColumnColor));
+        Canvas.fillRect(r, KalmoraSchedulePaintLocal::Q(KalmoraSchedulePaintLocal::TimeColumnColor));
         Canvas.save();
         QPen pen(Qt::white);
         pen.setStyle(Qt::DotLine);
@@ -271,7 +270,7 @@ void TKalmoraScheduleModuleForm::DrawBlockCornerMark(QPainter &Canvas, TKalmoraC
     const TColor color = BlendColors(AColor, contrast, 127);
     const int s = qRound(10 * grdSchedules->ScaleFactor());
     const int right = R.right() + 1, bottom = R.bottom() + 1;
-    FillTriangle(Canvas, QPoint(right - 1, bottom - s), QPoint(right - 1, bottom - 1), QPoint(right - s, bottom - 1),
+    KalmoraSchedulePaintLocal::FillTriangle(Canvas, QPoint(right - 1, bottom - s), QPoint(right - 1, bottom - 1), QPoint(right - s, bottom - 1),
                  color);
 }
 
@@ -293,14 +292,14 @@ void TKalmoraScheduleModuleForm::DrawAppointment(QPainter &Canvas, int ACol, boo
         fade = 144;
     auto faded = [fade](TColor c) { return fade ? BlendColors(c, clBlack, fade) : c; };
     // 2. background
-    Canvas.fillRect(Rect, Q(faded(appt->Color)));
+    Canvas.fillRect(Rect, KalmoraSchedulePaintLocal::Q(faded(appt->Color)));
     // 3. top line when the first row lies below the first visible row
     int first = ARow, last, unbroken, column;
     QRect whole;
     GetAppointmentRect(ACol, ARow, whole, last, unbroken, first, column);
     if (first > grdSchedules->FirstRow()) {
         Canvas.save();
-        Canvas.setPen(QPen(Q(TopLineColor), 1));
+        Canvas.setPen(QPen(KalmoraSchedulePaintLocal::Q(KalmoraSchedulePaintLocal::TopLineColor), 1));
         Canvas.drawLine(Rect.topLeft(), QPoint(Rect.right(), Rect.top()));
         Canvas.restore();
     }
@@ -309,19 +308,19 @@ void TKalmoraScheduleModuleForm::DrawAppointment(QPainter &Canvas, int ACol, boo
         return;
     // 5. icons, right to left from the end of the first text line
     QRect text = AppointmentTextRect(Rect);
-    const QSize image = ImageSize();
+    const QSize image = KalmoraSchedulePaintLocal::ImageSize();
     int x = text.right() + 1 - image.width();
     const int y = text.top() - 2;
     const bool greyed = fade != 0;
     int lastLeft = -1;
     auto icon = [&](int AIndex) {
-        DrawImage(Canvas, QPoint(x, y), AIndex, greyed);
+        KalmoraSchedulePaintLocal::DrawImage(Canvas, QPoint(x, y), AIndex, greyed);
         lastLeft = x;
         x -= image.width();
     };
     if (appt->IsBlock()) {
         if (!appt->Notes.isEmpty())
-            DrawImage(Canvas, QPoint(x, y), 9, greyed);
+            KalmoraSchedulePaintLocal::DrawImage(Canvas, QPoint(x, y), 9, greyed);
     } else {
         for (int index : AppointmentIcons(*appt))
             icon(index);
@@ -333,13 +332,13 @@ void TKalmoraScheduleModuleForm::DrawAppointment(QPainter &Canvas, int ACol, boo
         const QPoint a(Rect.left() + 1, Rect.top() + 1), b(Rect.left() + 8, Rect.top() + 1),
             c(Rect.left() + 1, Rect.top() + 8);
         if (appt->CheckInTime >= 1)
-            FillTriangle(Canvas, a, b, c, faded(CheckInColor));
+            KalmoraSchedulePaintLocal::FillTriangle(Canvas, a, b, c, faded(KalmoraSchedulePaintLocal::CheckInColor));
         if (appt->CheckOutTime > 0)
-            FillTriangle(Canvas, a, b, c, fade ? BlendColors(CheckOutColor, clBlack, 64) : CheckOutColor);
+            KalmoraSchedulePaintLocal::FillTriangle(Canvas, a, b, c, fade ? BlendColors(KalmoraSchedulePaintLocal::CheckOutColor, clBlack, 64) : KalmoraSchedulePaintLocal::CheckOutColor);
     }
     // 8. drag mark
     if (WithDragMark) {
-        DrawImage(Canvas, Rect.topLeft(), 12, false);
+        KalmoraSchedulePaintLocal::DrawImage(Canvas, Rect.topLeft(), 12, false);
         text.setLeft(text.left() + image.width());
     }
     // 9. the text
@@ -355,7 +354,7 @@ void TKalmoraScheduleModuleForm::DrawAppointment(QPainter &Canvas, int ACol, boo
         font.setStrikeOut(true);
     Canvas.setFont(font);
     TColor textColor = appt->Discharged ? TColor(0x808080) : (ContrastTextColor(quint32(appt->Color)) ? clWhite : clBlack);
-    Canvas.setPen(Q(faded(textColor)));
+    Canvas.setPen(KalmoraSchedulePaintLocal::Q(faded(textColor)));
     const QString description =
         (appt->TeleHealth ? QStringLiteral("@") : QString()) + appt->Description;
     const QFontMetrics fm(font);
@@ -376,9 +375,9 @@ void TKalmoraScheduleModuleForm::DrawAppointment(QPainter &Canvas, int ACol, boo
     // 10. clipboard mark
     if (FApptClipBoard && FApptClipBoard->Appointment.ID == appt->ID) {
         if (FDragState == TKalmoraApptDragState::adsCutting)
-            DrawImage(Canvas, Rect.topLeft(), 14, false);
+            KalmoraSchedulePaintLocal::DrawImage(Canvas, Rect.topLeft(), 14, false);
         else if (FDragState == TKalmoraApptDragState::adsCopying)
-            DrawImage(Canvas, Rect.topLeft(), 13, false);
+            KalmoraSchedulePaintLocal::DrawImage(Canvas, Rect.topLeft(), 13, false);
     }
 }
 
@@ -446,7 +445,7 @@ void TKalmoraScheduleModuleForm::PostDraw(QPainter &Canvas)
                 sides &= quint8(~Sides::Right);
             if (sides) {
                 QRect inner;
-                DrawColorFrame(Canvas, group, kfsFlat, TimeColumnColor, 4, sides, inner);
+                DrawColorFrame(Canvas, group, kfsFlat, KalmoraSchedulePaintLocal::TimeColumnColor, 4, sides, inner);
             }
         }
     }
@@ -504,7 +503,7 @@ void TKalmoraScheduleModuleForm::PostDrawCell(QPainter &Canvas, int, int ARow, c
         offset = qRound(double(now - slot->Time) / interval * r.height());
     const int top = qMin(r.top() + offset, r.bottom());
     Canvas.save();
-    Canvas.setPen(QPen(Q(CurrentTimeColor), 2, Qt::SolidLine, Qt::FlatCap));
+    Canvas.setPen(QPen(KalmoraSchedulePaintLocal::Q(KalmoraSchedulePaintLocal::CurrentTimeColor), 2, Qt::SolidLine, Qt::FlatCap));
     Canvas.drawLine(QPoint(r.left(), top + 1), QPoint(r.right() + 1, top + 1));
     Canvas.restore();
 }
@@ -520,7 +519,7 @@ QString TKalmoraScheduleModuleForm::CellHint(int ACol, int ARow)
     int last, unbroken, first, column;
     GetAppointmentRect(ACol, ARow, r, last, unbroken, first, column);
     const QRect text = AppointmentTextRect(r);
-    const QSize image = ImageSize();
+    const QSize image = KalmoraSchedulePaintLocal::ImageSize();
     QRect icon(QPoint(text.right() + 1 - image.width(), text.top() - 2), image);
     if (!appt->IsBlock())
         icon.translate(-image.width(), 0);
@@ -639,8 +638,8 @@ void TKalmoraScheduleModuleForm::PrepareColorSchemeMenu()
             QImage swatch(size, size, QImage::Format_ARGB32);
             swatch.fill(Qt::transparent);
             QPainter p(&swatch);
-            p.setPen(Q(0x808080));
-            p.setBrush(Q(color));
+            p.setPen(KalmoraSchedulePaintLocal::Q(0x808080));
+            p.setBrush(KalmoraSchedulePaintLocal::Q(color));
             p.drawRect(QRect(3, 3, size - 7, size - 7));
             p.end();
             a->setIcon(QIcon(QPixmap::fromImage(swatch)));

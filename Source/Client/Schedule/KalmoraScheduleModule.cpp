@@ -81,7 +81,6 @@ struct TResetFlag
 
 } // namespace KalmoraScheduleModuleLocal
 
-using namespace KalmoraScheduleModuleLocal;
 
 // ---------------------------------------------------------------------------
 // TKalmoraScheduleModule
@@ -112,7 +111,7 @@ void TKalmoraScheduleModule::SetClientID(int Value)
             return;
         }
         auto *form = qobject_cast<TKalmoraModuleForm *>(Form());
-        std::unique_ptr<TDataSet> ds(form ? form->OpenQuery(ScheduleService, QStringLiteral("UpdateLastScheduleClient"),
+        std::unique_ptr<TDataSet> ds(form ? form->OpenQuery(KalmoraScheduleModuleLocal::ScheduleService, QStringLiteral("UpdateLastScheduleClient"),
                                                             QVariantList{Value})
                                           : nullptr);
         if (!ds)
@@ -162,7 +161,7 @@ TKalmoraScheduleModuleForm::TKalmoraScheduleModuleForm(QObject *AOwner, QWidget 
 TKalmoraScheduleModuleForm::~TKalmoraScheduleModuleForm()
 {
     FDestroying = true;
-    UnsubscribeMessage(ScheduleTopic);
+    UnsubscribeMessage(KalmoraScheduleModuleLocal::ScheduleTopic);
     if (Timer)
         Timer->stop();
     FCurrentAppointment.reset();
@@ -245,7 +244,7 @@ void TKalmoraScheduleModuleForm::CreateComponents()
 
     Timer = new QTimer(this);
     Timer->setObjectName(QStringLiteral("Timer"));
-    Timer->setInterval(RepaintInterval);
+    Timer->setInterval(KalmoraScheduleModuleLocal::RepaintInterval);
     connect(Timer, &QTimer::timeout, this, [this] { grdSchedules->update(); });
 
     popGridMenu = new QMenu(this);
@@ -312,7 +311,7 @@ void TKalmoraScheduleModuleForm::CreateActions()
         if (!m)
             return;
         m->FShift = true;
-        TResetFlag reset{m->FShift, false};
+        KalmoraScheduleModuleLocal::TResetFlag reset{m->FShift, false};
         GotoDate(QDate::currentDate());
     };
     add(actPublics, "actPreviousDay", QStringLiteral("Previous day's appointments"))->OnExecute =
@@ -494,7 +493,7 @@ bool TKalmoraScheduleModuleForm::ReadLocationSettings(int ALocationID, bool AAtI
 {
     FAppointmentLabelInterval = 0;
     std::unique_ptr<TDataSet> ds(
-        OpenQuery(ScheduleService, QStringLiteral("LOCATION_SCHEDULE"), QStringList{QStringLiteral("LocationID")},
+        OpenQuery(KalmoraScheduleModuleLocal::ScheduleService, QStringLiteral("LOCATION_SCHEDULE"), QStringList{QStringLiteral("LocationID")},
                   QVariantList{ALocationID}));
     // No row is no settings: the location has no book.
     if (!ds || ds->IsEmpty())
@@ -531,7 +530,7 @@ bool TKalmoraScheduleModuleForm::ReadLocationSettings(int ALocationID, bool AAtI
     FFridayEnabled = text("FRIDAY") == QLatin1String("Y");
     FSaturdayEnabled = text("SATURDAY") == QLatin1String("Y");
     FSundayEnabled = text("SUNDAY") == QLatin1String("Y");
-    Timer->setInterval(RepaintInterval);
+    Timer->setInterval(KalmoraScheduleModuleLocal::RepaintInterval);
     return true;
 }
 
@@ -539,7 +538,7 @@ QString TKalmoraScheduleModuleForm::ClientActiveIncidentLines(int ALocationID, i
 {
     if (AClientID <= 0)
         return QString();
-    return VarToStr(CallFunc(LookupService, QStringLiteral("ClientActiveIncidents"),
+    return VarToStr(CallFunc(KalmoraScheduleModuleLocal::LookupService, QStringLiteral("ClientActiveIncidents"),
                              {AClientID, AShowDischarged ? QStringLiteral("Y") : QStringLiteral("N"),
                               ALocationID > 0 ? ALocationID : -1, QLocale().dateFormat(QLocale::ShortFormat)}));
 }
@@ -581,7 +580,7 @@ void TKalmoraScheduleModuleForm::KCustomModuleFormViewInitialize(QObject *Sender
         m->SetClientID(client);
     }
     Timer->stop();
-    QStringList locations = Lines(VarToStr(CallFunc(LookupService, QStringLiteral("UserLocations"), {ScheduleModuleID})));
+    QStringList locations = KalmoraScheduleModuleLocal::Lines(VarToStr(CallFunc(KalmoraScheduleModuleLocal::LookupService, QStringLiteral("UserLocations"), {KalmoraScheduleModuleLocal::ScheduleModuleID})));
     FShowDischargedClients = us && us->ScheduleShowDischargedClients() == QLatin1String("Y");
     if (gs && gs->ScheduleAllowAllLocations() && locations.size() > 1)
         locations.prepend(QStringLiteral("<All Locations, View Only>=-1"));
@@ -590,7 +589,7 @@ void TKalmoraScheduleModuleForm::KCustomModuleFormViewInitialize(QObject *Sender
     int location = m->FLocationID;
     if (location == 0) {
         if (locations.size() == 1)
-            location = LineValue(locations.first());
+            location = KalmoraScheduleModuleLocal::LineValue(locations.first());
         else if (m->FServiceLocationID > 0)
             location = m->FServiceLocationID;
         else if (user)
@@ -606,7 +605,7 @@ void TKalmoraScheduleModuleForm::KCustomModuleFormViewInitialize(QObject *Sender
     if (!(us && us->ScheduleShowAllClients())) {
         bool listed = false;
         for (const QString &l : locations)
-            listed = listed || LineValue(l) == m->FLocationID;
+            listed = listed || KalmoraScheduleModuleLocal::LineValue(l) == m->FLocationID;
         if (!listed) {
             m->FClientID = -1;
             m->FIncidentID = -1;
@@ -624,7 +623,7 @@ void TKalmoraScheduleModuleForm::KCustomModuleFormViewInitialize(QObject *Sender
     SetCalendarDate(true, m->FCurrentDate);
     cbxLocations->SetItems(locations);
     if (m->FLocationID == 0 && !locations.isEmpty())
-        m->FLocationID = LineValue(locations.first());
+        m->FLocationID = KalmoraScheduleModuleLocal::LineValue(locations.first());
     cbxLocations->SetAsInteger(m->FLocationID);
     cbxLocations->setEnabled(locations.size() > 1);
     m->FLocationID = LocationValue();
@@ -644,7 +643,7 @@ void TKalmoraScheduleModuleForm::KCustomModuleFormViewInitialize(QObject *Sender
 
 void TKalmoraScheduleModuleForm::ViewShowing()
 {
-    SubscribeMessage(ScheduleTopic);
+    SubscribeMessage(KalmoraScheduleModuleLocal::ScheduleTopic);
 }
 
 void TKalmoraScheduleModuleForm::KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule)
@@ -752,7 +751,7 @@ void TKalmoraScheduleModuleForm::SelectAppointmentClient(const TKalmoraAppointme
     cbxIncidents->SetAsInteger(Appt->IncidentID);
     m->FIncidentID = Appt->IncidentID;
     if (client > 0 && changed) {
-        ShowCaption(client, m->FClientName, GenderImage(m->FGender));
+        ShowCaption(client, m->FClientName, KalmoraScheduleModuleLocal::GenderImage(m->FGender));
         ShowNotes(client, QStringLiteral("PT"), m->FIncidentID);
         ShowKeyInformation(client, m->FIncidentID);
     }
@@ -765,7 +764,7 @@ void TKalmoraScheduleModuleForm::SelectAppointmentClient(const TKalmoraAppointme
 void TKalmoraScheduleModuleForm::SetCalendarDate(bool AWeek, const QDate &ADate)
 {
     FSettingCalendar = true;
-    TResetFlag reset{FSettingCalendar, false};
+    KalmoraScheduleModuleLocal::TResetFlag reset{FSettingCalendar, false};
     if (AWeek)
         edtWeekCalendar->SetAsDate(ADate);
     else
@@ -796,7 +795,7 @@ void TKalmoraScheduleModuleForm::LoadResources(int ALocationID)
         return;
     int id = m->FResourceID;
     TKalmoraUser *user = LoginUser();
-    const QString answer = VarToStr(CallFunc(LookupService, QStringLiteral("Resources"),
+    const QString answer = VarToStr(CallFunc(KalmoraScheduleModuleLocal::LookupService, QStringLiteral("Resources"),
                                              {ALocationID, QString(), QStringLiteral("N"), user ? user->ID() : 0}));
     QStringList lines;
     FResourceTypes.clear();
@@ -806,7 +805,7 @@ void TKalmoraScheduleModuleForm::LoadResources(int ALocationID)
         const int rid = o.value(QStringLiteral("id")).toInt();
         const int type = o.value(QStringLiteral("resourcetype")).toInt();
         if (m->FResourceType.isEmpty() && rid == m->FResourceID)
-            m->FResourceType = TypeLetter(type);
+            m->FResourceType = KalmoraScheduleModuleLocal::TypeLetter(type);
         lines << o.value(QStringLiteral("description")).toString() + QLatin1Char('=') + QString::number(rid);
         FResourceTypes.insert(rid, type);
     }
@@ -837,7 +836,7 @@ void TKalmoraScheduleModuleForm::LoadResources(int ALocationID)
     }
     m->FResourceID = id;
     if (cbxResources->ValueExists())
-        m->FResourceType = TypeLetter(FResourceTypes.value(ResourceValue(), 0));
+        m->FResourceType = KalmoraScheduleModuleLocal::TypeLetter(FResourceTypes.value(ResourceValue(), 0));
     if (m->FResourceType.isEmpty())
         m->FResourceType = QStringLiteral("P");
     cbxResources->SetReadOnly(user && user->ViewType() == QLatin1String("S") && user->SelfSchedule() &&
@@ -901,7 +900,7 @@ void TKalmoraScheduleModuleForm::ResourceChange()
         m->FHorzOffset = -1;
         m->FRow = -1;
         m->FVertOffset = -1;
-        m->FResourceType = TypeLetter(FResourceTypes.value(r, 0));
+        m->FResourceType = KalmoraScheduleModuleLocal::TypeLetter(FResourceTypes.value(r, 0));
     }
     const bool dayMode = UserSettings() && UserSettings()->ScheduleShowOneDayAtTime() && r <= 0;
     SetDayMode(dayMode);
@@ -992,10 +991,10 @@ void TKalmoraScheduleModuleForm::NextDay(int ADelta)
     if (!m)
         return;
     m->FShift = true;
-    TResetFlag reset{m->FShift, false};
+    KalmoraScheduleModuleLocal::TResetFlag reset{m->FShift, false};
     QDate next = m->FCurrentDate.addDays(ADelta);
     if (LocationValue() > 0) {
-        const QVariant v = CallFunc(ScheduleService, QStringLiteral("NextDate"),
+        const QVariant v = CallFunc(KalmoraScheduleModuleLocal::ScheduleService, QStringLiteral("NextDate"),
                                     {LocationValue(), ResourceValue(), m->FCurrentDate.startOfDay(), ADelta});
         QDate answer;
         if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime)
@@ -1014,7 +1013,7 @@ void TKalmoraScheduleModuleForm::NextWeek(int ADelta)
     if (!m)
         return;
     m->FShift = true;
-    TResetFlag reset{m->FShift, false};
+    KalmoraScheduleModuleLocal::TResetFlag reset{m->FShift, false};
     if (DayMode()) {
         const QDate d = edtDayCalendar->SelectedDate().isValid() ? edtDayCalendar->SelectedDate() : m->FCurrentDate;
         SetCalendarDate(false, d.addDays(ADelta));
@@ -1061,7 +1060,7 @@ bool TKalmoraScheduleModuleForm::ModuleOptions(int OptionID, QString &AOption, i
     switch (OptionID) {
     case 0:
         AOption = m->FClientName + QLatin1Char('=') + QString::number(m->FClientID < 0 ? 0 : m->FClientID);
-        AImageIndex = GenderImage(m->FGender);
+        AImageIndex = KalmoraScheduleModuleLocal::GenderImage(m->FGender);
         break;
     case 1:
         AOption = Caches() ? Caches()->LookupClientGroupNames(LocationValue(), QStringLiteral("CG")) : QString();
@@ -1083,7 +1082,7 @@ bool TKalmoraScheduleModuleForm::ModuleOptions(int OptionID, QString &AOption, i
                 cbxIncidents->SetItemIndex(0);
                 m->FIncidentID = cbxIncidents->GetAsValue().toInt();
             }
-            AImageIndex = GenderImage(m->FGender);
+            AImageIndex = KalmoraScheduleModuleLocal::GenderImage(m->FGender);
             ShowNotes(id, QStringLiteral("PT"), m->FIncidentID);
             ShowKeyInformation(id, m->FIncidentID);
             grdSchedules->update();

@@ -15,7 +15,7 @@
 #include <QMenu>
 #include <QPainter>
 
-using namespace ScheduleTest;
+namespace ScheduleTest {
 
 namespace {
 
@@ -487,3 +487,5 @@ TEST_F(ScheduleBookPaint, UnavailableTimeAndTheCurrentTimeLine)
     const QImage off = Paint(f);
     EXPECT_FALSE(HasColour(off, row10.center().x(), y - 1, y + 2, 0x6A61BF));
 }
+
+} // namespace ScheduleTest

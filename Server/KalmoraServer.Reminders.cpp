@@ -396,12 +396,23 @@ TSOAReply Users(TKalmoraServer &server, TCall &call)
     return UserLines(server, call);
 }
 
-// "name=ID" lines of the offices a user may pick for a module.
-TSOAReply UserLocations(TKalmoraServer &server, TCall &)
+// "name=ID" lines of the offices where the caller may open the module
+// passed (access bit 0x8000, own or role right); every office without one.
+TSOAReply UserLocations(TKalmoraServer &server, TCall &call)
 {
+    const int module = VarToInt(call.Arg(0));
     QStringList lines;
     server.Run([&](QSqlDatabase &db) {
-        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT COMPANY_NAME, ID FROM LOCATIONS ORDER BY COMPANY_NAME"));
+        QSqlQuery q =
+            module > 0
+                ? SQLExec(db,
+                          QStringLiteral("SELECT COMPANY_NAME, ID FROM LOCATIONS L WHERE EXISTS (SELECT 1 FROM "
+                                         "KALMORA_PRIVILEGES P WHERE P.LOCATION_ID = L.ID AND P.ACTION_ID = ? AND "
+                                         "P.ACCESS_PRIVILEGE = 'Y' AND (P.USER_ID = ? OR (P.USER_ID = (SELECT ROLE_ID "
+                                         "FROM KALMORA_USERS WHERE ID = ?) AND COALESCE(P.PRIVILEGE_TYPE, '') = 'R'))) "
+                                         "ORDER BY COMPANY_NAME"),
+                          {module, call.Session.UserID, call.Session.UserID})
+                : SQLExec(db, QStringLiteral("SELECT COMPANY_NAME, ID FROM LOCATIONS ORDER BY COMPANY_NAME"));
         while (q.next())
             lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
     });

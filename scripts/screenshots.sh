@@ -76,6 +76,10 @@ xdotool key Return
 
 main=$(wait_window 'Current User: ')
 shot 03-main-window
+# The administrator's start-up screen is the appointment book (Operations >
+# Schedule) with the demo week.
+sleep 1.5
+shot 03-schedule
 
 # The Housekeeping menu (its place on the menu bar for the default fonts),
 # then its first screen (Security > Security Roles) in the work space with

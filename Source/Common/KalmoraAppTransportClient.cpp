@@ -181,22 +181,37 @@ void TKalmoraAppTransportClient::SetLastHeartbeat(const QDateTime &AValue)
 
 void TKalmoraAppTransportClient::SubscribeMessage(const QString &SOAMessage, QObject *AHandle)
 {
+    if (!AHandle)
+        return;
     std::lock_guard g(FSubscriptionLock);
-    FIncomingMessageSubscriptions.insert(SOAMessage.toUpper(), AHandle);
+    QList<QPointer<QObject>> &windows = FIncomingMessageSubscriptions[SOAMessage.toUpper()];
+    windows.removeIf([](const QPointer<QObject> &w) { return w.isNull(); });
+    if (!windows.contains(AHandle))
+        windows.append(AHandle);
 }
 
 void TKalmoraAppTransportClient::UnsubscribeMessage(const QString &SOAMessage, QObject *AHandle)
 {
     std::lock_guard g(FSubscriptionLock);
     auto it = FIncomingMessageSubscriptions.find(SOAMessage.toUpper());
-    if (it != FIncomingMessageSubscriptions.end() && it.value() == AHandle)
-        it.value() = nullptr; // the entry stays, without a window
+    if (it != FIncomingMessageSubscriptions.end())
+        it.value().removeIf([AHandle](const QPointer<QObject> &w) { return w.isNull() || w.data() == AHandle; });
 }
 
 QObject *TKalmoraAppTransportClient::SubscribedWindow(const QString &SOAMessage) const
 {
+    const QList<QObject *> windows = SubscribedWindows(SOAMessage);
+    return windows.isEmpty() ? nullptr : windows.first();
+}
+
+QList<QObject *> TKalmoraAppTransportClient::SubscribedWindows(const QString &SOAMessage) const
+{
     std::lock_guard g(FSubscriptionLock);
-    return FIncomingMessageSubscriptions.value(SOAMessage.toUpper()).data();
+    QList<QObject *> result;
+    for (const QPointer<QObject> &w : FIncomingMessageSubscriptions.value(SOAMessage.toUpper()))
+        if (w)
+            result.append(w.data());
+    return result;
 }
 
 void TKalmoraAppTransportClient::SOAIncomingMessageActionMessage(const TSOAMessage &AMessage)
@@ -212,9 +227,9 @@ void TKalmoraAppTransportClient::SOAIncomingMessageActionMessage(const TSOAMessa
     if (msg == 0)
         return;
     std::lock_guard g(FSubscriptionLock);
-    QObject *window = FIncomingMessageSubscriptions.value(AMessage.Subject.toUpper()).data();
-    if (window)
-        PostMessage(window, msg, wParam, lParam);
+    for (const QPointer<QObject> &window : FIncomingMessageSubscriptions.value(AMessage.Subject.toUpper()))
+        if (window)
+            PostMessage(window.data(), msg, wParam, lParam);
 }
 
 void TKalmoraAppTransportClient::SOATCPIPMessagingTransportSendHeartbeat()

@@ -55,10 +55,14 @@ public:
     void SendMessagingHeartbeat();
     bool Alive(int Delta);
 
+    // Every window subscribed to a subject gets its messages (two appointment
+    // books can be open at once); subscribing twice keeps one entry.
     void SubscribeMessage(const QString &SOAMessage, QObject *AHandle);
     void UnsubscribeMessage(const QString &SOAMessage, QObject *AHandle);
-    // The window subscribed to a subject, nullptr when none.
+    // The first window subscribed to a subject, nullptr when none.
     QObject *SubscribedWindow(const QString &SOAMessage) const;
+    // Every live window subscribed to a subject, in subscription order.
+    QList<QObject *> SubscribedWindows(const QString &SOAMessage) const;
 
     QDateTime LastHeartbeat();
     void SetLastHeartbeat(const QDateTime &AValue);
@@ -74,5 +78,5 @@ protected:
 private:
     QDateTime FLastHeartbeat; // under the monitor
     mutable std::mutex FSubscriptionLock;
-    QMap<QString, QPointer<QObject>> FIncomingMessageSubscriptions;
+    QMap<QString, QList<QPointer<QObject>>> FIncomingMessageSubscriptions;
 };

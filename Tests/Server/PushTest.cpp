@@ -114,20 +114,27 @@ TEST_F(PushTest, StoppedSubscriberIsDroppedAndLocksStillAnswer)
     EXPECT_TRUE(B->MessagingActive());
 }
 
-TEST_F(PushTest, LaterSubscriberTakesTheSubjectOver)
+TEST_F(PushTest, EverySubscribedWindowGetsTheSubjectUntilItUnsubscribes)
 {
     B->SubscribeMessage(Schedule(), &First);
     B->SubscribeMessage(Schedule(), &Second);
-    B->UnsubscribeMessage(Schedule(), &First); // not the subscriber: changes nothing
+    B->SubscribeMessage(Schedule(), &Second); // once only
     A->SendMessage(Schedule(), {1, 2});
-    ASSERT_TRUE(WaitUntil([&] { return !Second.Messages.empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !First.Messages.empty() && !Second.Messages.empty(); }));
     Pump(100);
-    EXPECT_TRUE(First.Messages.empty());
+    EXPECT_EQ(First.Messages.size(), 1u);
+    EXPECT_EQ(Second.Messages.size(), 1u);
+    B->UnsubscribeMessage(Schedule(), &First);
+    EXPECT_EQ(B->SubscribedWindow(Schedule()), &Second);
+    A->SendMessage(Schedule(), {3, 4});
+    ASSERT_TRUE(WaitUntil([&] { return Second.Messages.size() == 2u; }));
+    Pump(100);
+    EXPECT_EQ(First.Messages.size(), 1u);
     B->UnsubscribeMessage(Schedule(), &Second);
     EXPECT_EQ(B->SubscribedWindow(Schedule()), nullptr);
     A->SendMessage(Schedule(), {1, 2});
     Pump(200);
-    EXPECT_EQ(Second.Messages.size(), 1u);
+    EXPECT_EQ(Second.Messages.size(), 2u);
 }
 
 TEST_F(PushTest, NothingIsSentWithoutASession)

@@ -1,0 +1,833 @@
+// The appointment book on the development server: each location's book
+// settings, the resource columns of a day or week (weekly hours, a special
+// shift of the date in their place, the day's scheduling note), the
+// appointments in the order the book places them, the next working date,
+// the resource selector's list, the colour schemes and the incident lines of
+// a client. Demo data: two offices with providers, a room, equipment and a
+// group, and a busy current week.
+#include "KalmoraServer.Schedule.h"
+
+#include "DateUtils.h"
+#include "Exceptions.h"
+#include "KalmoraServer.h"
+#include "KalmoraServerCatalogue.h"
+#include "KalmoraServerDB.h"
+#include "Variants.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
+
+namespace KalmoraServerScheduleLocal {
+
+using TCall = TKalmoraServer::TCall;
+
+const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString UpdateTopic = QStringLiteral("MSG.KALMORA.CLIENT.SCHEDULE.UPDATE");
+
+TSOAReply Answer(const QVariant &AValue, const QByteArray &AStream = QByteArray())
+{
+    TSOAReply r;
+    r.Value = AValue;
+    r.ResultStream = AStream;
+    return r;
+}
+
+// Dates arrive as dates, date-times, day numbers or ISO text.
+QDate ArgDate(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return QDate();
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return v.toDate();
+    case QMetaType::QDateTime:
+        return v.toDateTime().date();
+    case QMetaType::QString: {
+        const QDate d = QDate::fromString(v.toString().left(10), Qt::ISODate);
+        if (d.isValid())
+            return d;
+        break;
+    }
+    default:
+        break;
+    }
+    bool ok = false;
+    const double n = v.toDouble(&ok);
+    return ok && n > 0 ? DayNumberToDate(n) : QDate();
+}
+
+QString Iso(const QDate &d) { return d.toString(Qt::ISODate); }
+
+TSOAFieldInfo Field(const QString &AName, TFieldType AType, int ASize = 0)
+{
+    TSOAFieldInfo f;
+    f.Name = AName;
+    f.DataType = AType;
+    f.Size = ASize;
+    return f;
+}
+
+// The result fields the catalogue declares for a function, as this area
+// streams them (no origins: the rows are worked out here).
+QList<TSOAFieldInfo> DeclaredFields(const QString &AService, const QString &AFunc)
+{
+    QList<TSOAFieldInfo> fields;
+    for (const TCatalogueFunction &fn : ServerCataloguePlan().Functions)
+        if (fn.Service.compare(AService, Qt::CaseInsensitive) == 0 && fn.Func.compare(AFunc, Qt::CaseInsensitive) == 0) {
+            fields = fn.Fields;
+            break;
+        }
+    for (TSOAFieldInfo &f : fields)
+        f.Origin.clear();
+    return fields;
+}
+
+// Positional argument or the parameter of that name.
+QVariant ArgOrParam(TCall &call, const QString &AName, int AIndex)
+{
+    return call.HasParam(AName) ? call.Param(AName) : call.Arg(AIndex);
+}
+
+// Resource type letter of an "all of a type" selector value (-1 .. -4).
+QString TypeOfAll(int AResourceID)
+{
+    switch (AResourceID) {
+    case -1: return QStringLiteral("P");
+    case -2: return QStringLiteral("R");
+    case -3: return QStringLiteral("E");
+    case -4: return QStringLiteral("G");
+    default: return QString();
+    }
+}
+
+int TypeNumber(const QString &ALetter)
+{
+    static const QString letters = QStringLiteral("PREG");
+    return ALetter.size() == 1 ? int(letters.indexOf(ALetter.at(0))) : -1;
+}
+
+struct TResource
+{
+    int ID = 0;
+    QString Type;
+    int LocationID = 0;
+    QString LocationName;
+    int ProviderID = 0;
+    QString Description;
+    int GroupID = 0;
+    int Order = 0; // position in the book's column order within a day
+};
+
+// A resource working on a date: one column of the book.
+struct TColumn
+{
+    const TResource *Resource = nullptr;
+    QDate Date;
+    int StartTime = 0;
+    int EndTime = 0;
+    int NoteID = 0;
+    QString Note;
+};
+
+// The resources a selector value shows, in column order: by location name,
+// then ordinal and ID. Location below 1: all locations.
+std::vector<TResource> SelectedResources(QSqlDatabase &db, int ALocationID, int AResourceID, const QString &AType)
+{
+    QString sql = QStringLiteral(
+        "SELECT R.ID, R.RESOURCE_TYPE, R.LOCATION_ID, L.COMPANY_NAME, R.PROVIDER_ID, R.DESCRIPTION, "
+        "COALESCE(R.GROUP_ID, 0) FROM RESOURCE R JOIN LOCATIONS L ON L.ID = R.LOCATION_ID WHERE 1 = 1");
+    QVariantList binds;
+    if (TKalmoraServer::TableColumns(db, QStringLiteral("RESOURCE")).contains(QLatin1String("DELETED")))
+        sql += QStringLiteral(" AND COALESCE(R.DELETED, 'N') <> 'Y'");
+    if (ALocationID > 0) {
+        sql += QStringLiteral(" AND R.LOCATION_ID = ?");
+        binds << ALocationID;
+    }
+    const QString type = AResourceID < 0 ? TypeOfAll(AResourceID) : AType;
+    if (AResourceID > 0) {
+        sql += QStringLiteral(" AND R.ID = ?");
+        binds << AResourceID;
+    } else if (!type.isEmpty()) {
+        sql += QStringLiteral(" AND R.RESOURCE_TYPE = ?");
+        binds << type;
+    }
+    sql += QStringLiteral(" ORDER BY L.COMPANY_NAME, L.ID, COALESCE(R.ORDINAL, 0), R.ID");
+    std::vector<TResource> result;
+    QSqlQuery q = SQLExec(db, sql, binds);
+    while (q.next()) {
+        TResource r;
+        r.ID = q.value(0).toInt();
+        r.Type = q.value(1).toString();
+        r.LocationID = q.value(2).toInt();
+        r.LocationName = q.value(3).toString();
+        r.ProviderID = q.value(4).toInt();
+        r.Description = q.value(5).toString();
+        r.GroupID = q.value(6).toInt();
+        r.Order = int(result.size());
+        result.push_back(r);
+    }
+    return result;
+}
+
+// The columns of the dates from AStart to AEnd: a resource works on a date
+// by its weekly hours of that week day, unless a special shift of the date
+// takes their place (or makes it a day off).
+std::vector<TColumn> ScheduledColumns(QSqlDatabase &db, const std::vector<TResource> &AResources, const QDate &AStart,
+                                      const QDate &AEnd)
+{
+    std::vector<TColumn> result;
+    if (AResources.empty() || !AStart.isValid() || !AEnd.isValid() || AEnd < AStart)
+        return result;
+    QHash<int, const TResource *> byID;
+    for (const TResource &r : AResources)
+        byID.insert(r.ID, &r);
+    // weekly hours by resource and week day (0 Sunday .. 6 Saturday)
+    QHash<QPair<int, int>, QPair<int, int>> weekly;
+    QSqlQuery w = SQLExec(db, QStringLiteral("SELECT RESOURCE_ID, WEEK, START_TIME, END_TIME FROM RESOURCE_SCHEDULE"));
+    while (w.next())
+        if (byID.contains(w.value(0).toInt()))
+            weekly.insert({w.value(0).toInt(), w.value(1).toInt()}, {w.value(2).toInt(), w.value(3).toInt()});
+    struct TShift
+    {
+        int Start, End;
+        bool DayOff;
+    };
+    QHash<QPair<int, QString>, TShift> shifts;
+    QSqlQuery s = SQLExec(db,
+                          QStringLiteral("SELECT RESOURCE_ID, SHIFT_DATE, SHIFT_STARTTIME, SHIFT_ENDTIME, DAY_OFF FROM "
+                                         "RESOURCE_SHIFT WHERE SHIFT_DATE >= ? AND SHIFT_DATE <= ?"),
+                          {Iso(AStart), Iso(AEnd)});
+    while (s.next())
+        shifts.insert({s.value(0).toInt(), s.value(1).toString().left(10)},
+                      {s.value(2).toInt(), s.value(3).toInt(), s.value(4).toString() == QLatin1String("Y")});
+    QHash<QPair<int, QString>, QPair<int, QString>> notes;
+    QSqlQuery n = SQLExec(db,
+                          QStringLiteral("SELECT RESOURCE_ID, NOTE_DATE, ID, NOTES FROM SCHEDULING_NOTE WHERE NOTE_DATE "
+                                         ">= ? AND NOTE_DATE <= ?"),
+                          {Iso(AStart), Iso(AEnd)});
+    while (n.next())
+        notes.insert({n.value(0).toInt(), n.value(1).toString().left(10)}, {n.value(2).toInt(), n.value(3).toString()});
+
+    for (QDate d = AStart; d <= AEnd; d = d.addDays(1)) {
+        const QString day = Iso(d);
+        const int week = d.dayOfWeek() % 7;
+        for (const TResource &r : AResources) {
+            TColumn c;
+            c.Resource = &r;
+            c.Date = d;
+            const auto shift = shifts.constFind({r.ID, day});
+            if (shift != shifts.constEnd()) {
+                if (shift->DayOff)
+                    continue;
+                c.StartTime = shift->Start;
+                c.EndTime = shift->End;
+            } else {
+                const auto hours = weekly.constFind({r.ID, week});
+                if (hours == weekly.constEnd())
+                    continue;
+                c.StartTime = hours->first;
+                c.EndTime = hours->second;
+            }
+            const auto note = notes.constFind({r.ID, day});
+            if (note != notes.constEnd()) {
+                c.NoteID = note->first;
+                c.Note = note->second;
+            }
+            result.push_back(c);
+        }
+    }
+    return result;
+}
+
+// Arguments: location (-1 all), resource selector value, first and last
+// date, resource type letter.
+TSOAReply GetScheduledResources(TKalmoraServer &server, TCall &call)
+{
+    const int location = VarToInt(call.Arg(0));
+    const int resource = VarToInt(call.Arg(1));
+    const QDate start = ArgDate(call.Arg(2));
+    const QDate end = ArgDate(call.Arg(3));
+    const QString type = VarToStr(call.Arg(4));
+    const QList<TSOAFieldInfo> fields = DeclaredFields(Schedule, QStringLiteral("GetScheduledResources"));
+    TSOADataStreamWriter w(fields);
+    if (!call.DefinitionsOnly())
+        server.Run([&](QSqlDatabase &db) {
+            const std::vector<TResource> resources = SelectedResources(db, location, resource, type);
+            for (const TColumn &c : ScheduledColumns(db, resources, start, end)) {
+                const TResource &r = *c.Resource;
+                const bool group = r.Type == QLatin1String("G");
+                const QHash<QString, QVariant> row{
+                    {QStringLiteral("RESOURCE_ID"), r.ID},
+                    {QStringLiteral("PROVIDER_ID"), r.ProviderID > 0 ? QVariant(r.ProviderID) : QVariant()},
+                    {QStringLiteral("RESOURCE_DATE"), c.Date},
+                    {QStringLiteral("WEEK"), c.Date.dayOfWeek() % 7},
+                    {QStringLiteral("DESCRIPTION"), r.Description},
+                    {QStringLiteral("START_TIME"), c.StartTime},
+                    {QStringLiteral("END_TIME"), c.EndTime},
+                    {QStringLiteral("LOCATION_ID"), r.LocationID},
+                    {QStringLiteral("LOCATION_NAME"), r.LocationName},
+                    {QStringLiteral("ORDINAL"), r.Order},
+                    {QStringLiteral("SCHEDULINGNOTE_ID"), c.NoteID > 0 ? QVariant(c.NoteID) : QVariant()},
+                    {QStringLiteral("SCHEDULINGNOTE"), c.Note},
+                    {QStringLiteral("GROUP_NAME"), group ? QVariant(r.Description) : QVariant()},
+                    {QStringLiteral("GROUP_ID"), group ? r.GroupID : 0}};
+                QVariantList values;
+                for (const TSOAFieldInfo &f : fields)
+                    values << row.value(f.Name);
+                w.AddRow(values);
+            }
+        });
+    return Answer(QVariant(), w.Finish());
+}
+
+// The fields the book reads from an appointment row: the declared ones and
+// the messaging, web and teletherapy flags the appointment record also reads.
+const QList<TSOAFieldInfo> &AppointmentFields()
+{
+    static const QList<TSOAFieldInfo> fields = [] {
+        QList<TSOAFieldInfo> f = DeclaredFields(Schedule, QStringLiteral("GetAppointments"));
+        const QList<TSOAFieldInfo> extra{Field(QStringLiteral("WC"), ftString, 1),
+                                         Field(QStringLiteral("WEB_BYCLIENT"), ftString, 1),
+                                         Field(QStringLiteral("TELEHEALTH"), ftString, 1),
+                                         Field(QStringLiteral("TELEHEALTH_URL"), ftString, 1024)};
+        for (const TSOAFieldInfo &e : extra) {
+            bool present = false;
+            for (const TSOAFieldInfo &i : f)
+                present = present || i.Name == e.Name;
+            if (!present)
+                f << e;
+        }
+        return f;
+    }();
+    return fields;
+}
+
+// Arguments: location (-1 all), resource selector value, resource type,
+// first and last date, the current minute of the day. Rows come in the
+// book's column order (date, then resource), each column's by start time;
+// an appointment with a room or equipment as well comes once per resource.
+TSOAReply GetAppointments(TKalmoraServer &server, TCall &call)
+{
+    const int location = VarToInt(call.Arg(0));
+    const int resource = VarToInt(call.Arg(1));
+    const QString type = VarToStr(call.Arg(2));
+    const QDate start = ArgDate(call.Arg(3));
+    const QDate end = ArgDate(call.Arg(4));
+    const QList<TSOAFieldInfo> &fields = AppointmentFields();
+    TSOADataStreamWriter w(fields);
+    if (call.DefinitionsOnly())
+        return Answer(QVariant(), w.Finish());
+    server.Run([&](QSqlDatabase &db) {
+        const std::vector<TResource> resources = SelectedResources(db, location, resource, type);
+        const std::vector<TColumn> columns = ScheduledColumns(db, resources, start, end);
+        QHash<QPair<QString, int>, int> columnOrder; // (date, resource) -> position
+        for (size_t i = 0; i < columns.size(); ++i)
+            columnOrder.insert({Iso(columns[i].Date), columns[i].Resource->ID}, int(i));
+        QHash<int, const TResource *> byID;
+        for (const TResource &r : resources)
+            byID.insert(r.ID, &r);
+
+        QString sql = QStringLiteral(
+            "SELECT A.*, C.FIRST_NAME AS C_FIRST, C.LAST_NAME AS C_LAST, C.CONTACT_TYPE AS C_TYPE, C.HOME_EMAIL AS "
+            "C_HOME_EMAIL, C.WORK_EMAIL AS C_WORK_EMAIL, L.COMPANY_NAME AS L_NAME, (SELECT MAX(F.APPOINTMENT_DATE) "
+            "FROM APPOINTMENT F WHERE F.CLIENT_ID = A.CLIENT_ID AND COALESCE(F.DELETED, 'N') <> 'Y') AS C_LAST_DATE "
+            "FROM APPOINTMENT A LEFT JOIN CONTACT C ON C.ID = A.CLIENT_ID LEFT JOIN LOCATIONS L ON L.ID = "
+            "A.LOCATION_ID WHERE COALESCE(A.DELETED, 'N') <> 'Y' AND A.APPOINTMENT_DATE >= ? AND A.APPOINTMENT_DATE <= ?");
+        QVariantList binds{Iso(start), Iso(end)};
+        if (location > 0) {
+            sql += QStringLiteral(" AND A.LOCATION_ID = ?");
+            binds << location;
+        }
+        QSqlQuery q = SQLExec(db, sql, binds);
+        const QSqlRecord rec = q.record();
+        // where each output field comes from in the row: a column of its own
+        // name, else worked out below
+        std::vector<int> source;
+        for (const TSOAFieldInfo &f : fields)
+            source.push_back(rec.indexOf(f.Name));
+        auto at = [&](const char *name) { return rec.indexOf(QLatin1String(name)); };
+        const int iResource = at("RESOURCE_ID"), iRoom = at("ROOM_RESOURCEID"), iEquipment = at("EQUIPMENT_RESOURCEID");
+        const int iDate = at("APPOINTMENT_DATE"), iStart = at("START_TIME"), iDuration = at("DURATION");
+        const int iStatus = at("STATUS"), iDescription = at("DESCRIPTION"), iClient = at("CLIENT_ID");
+        const int iFirst = at("C_FIRST"), iLast = at("C_LAST"), iType = at("C_TYPE"), iLocName = at("L_NAME");
+        const int iHome = at("C_HOME_EMAIL"), iWork = at("C_WORK_EMAIL"), iLastDate = at("C_LAST_DATE");
+
+        struct TRow
+        {
+            int Column, Start, ID;
+            QVariantList Values;
+        };
+        std::vector<TRow> rows;
+        while (q.next()) {
+            const QString day = q.value(iDate).toString().left(10);
+            const int startTime = q.value(iStart).toInt();
+            const bool block = q.value(iStatus).toString() == QLatin1String("B");
+            QString description = q.value(iDescription).toString();
+            if (description.isEmpty() && !block) {
+                const QString last = q.value(iLast).toString(), first = q.value(iFirst).toString();
+                description = first.isEmpty() ? last : last + QStringLiteral(", ") + first;
+            }
+            for (int col : {iResource, iRoom, iEquipment}) {
+                const int rid = col >= 0 ? q.value(col).toInt() : 0;
+                const auto pos = columnOrder.constFind({day, rid});
+                if (rid <= 0 || pos == columnOrder.constEnd())
+                    continue;
+                const TResource &r = *byID.value(rid);
+                QVariantList v;
+                v.reserve(int(fields.size()));
+                for (qsizetype i = 0; i < fields.size(); ++i) {
+                    const QString &name = fields[i].Name;
+                    if (name == QLatin1String("RESOURCE_ID"))
+                        v << rid;
+                    else if (name == QLatin1String("DESCRIPTION"))
+                        v << description;
+                    else if (name == QLatin1String("END_TIME"))
+                        v << startTime + q.value(iDuration).toInt();
+                    else if (name == QLatin1String("GROUP_ID"))
+                        v << (r.Type == QLatin1String("G") ? r.GroupID : 0);
+                    else if (name == QLatin1String("GROUP_NAME"))
+                        v << (r.Type == QLatin1String("G") ? QVariant(r.Description) : QVariant());
+                    else if (name == QLatin1String("RESOURCE_NAME"))
+                        v << r.Description;
+                    else if (name == QLatin1String("PROVIDER_ID"))
+                        v << (r.ProviderID > 0 ? QVariant(r.ProviderID) : QVariant());
+                    else if (name == QLatin1String("PROVIDER_RESOURCEID"))
+                        v << (r.Type == QLatin1String("P") ? QVariant(rid) : QVariant());
+                    else if (name == QLatin1String("FIRST_NAME"))
+                        v << q.value(iFirst);
+                    else if (name == QLatin1String("CONTACT_TYPE"))
+                        v << q.value(iType);
+                    else if (name == QLatin1String("HOME_EMAIL"))
+                        v << q.value(iHome);
+                    else if (name == QLatin1String("WORK_EMAIL"))
+                        v << q.value(iWork);
+                    else if (name == QLatin1String("LOCATION_NAME"))
+                        v << q.value(iLocName);
+                    else if (name == QLatin1String("FUTURE_APPOINTMENTS"))
+                        v << (q.value(iClient).toInt() > 0 && q.value(iLastDate).toString() > day ? QStringLiteral("Y")
+                                                                                                  : QStringLiteral("N"));
+                    else if (name == QLatin1String("APPOINTMENT_DATE"))
+                        v << QDate::fromString(day, Qt::ISODate);
+                    else if (source[i] >= 0)
+                        v << q.value(source[i]);
+                    else
+                        v << QVariant();
+                }
+                rows.push_back({*pos, startTime, q.value(0).toInt(), v});
+            }
+        }
+        std::stable_sort(rows.begin(), rows.end(), [](const TRow &a, const TRow &b) {
+            if (a.Column != b.Column)
+                return a.Column < b.Column;
+            if (a.Start != b.Start)
+                return a.Start < b.Start;
+            return a.ID < b.ID;
+        });
+        for (const TRow &r : rows)
+            w.AddRow(r.Values);
+    });
+    return Answer(QVariant(), w.Finish());
+}
+
+// The book settings of one location (parameter LocationID): its hours,
+// slot length, appointment e-mail template and working days; no row for a
+// location without a book.
+TSOAReply LocationSchedule(TKalmoraServer &server, TCall &call)
+{
+    for (const TSOAParam &p : call.Request.Params)
+        if (p.Name.compare(QLatin1String("LocationID"), Qt::CaseInsensitive) != 0)
+            throw Exception(QStringLiteral("Unknown parameter <%1>.").arg(p.Name));
+    // All locations (-1) are shown in the hours of the caller's office.
+    int location = VarToInt(ArgOrParam(call, QStringLiteral("LocationID"), 0));
+    if (location <= 0)
+        location = call.Session.LocationID;
+    const QList<TSOAFieldInfo> fields = DeclaredFields(Schedule, QStringLiteral("LOCATION_SCHEDULE"));
+    QStringList select;
+    for (const TSOAFieldInfo &f : fields) {
+        const bool ofLocation = f.Name == QLatin1String("COMPANY_NAME") || f.Name == QLatin1String("STREET") ||
+                                f.Name == QLatin1String("AREA") || f.Name == QLatin1String("WORK_PHONE");
+        select << (ofLocation ? QStringLiteral("L.") : QStringLiteral("S.")) + f.Name;
+    }
+    QByteArray stream;
+    server.Run([&](QSqlDatabase &db) {
+        const QStringList locationColumns = TKalmoraServer::TableColumns(db, QStringLiteral("LOCATIONS"));
+        for (QString &s : select)
+            if (s.startsWith(QLatin1String("L.")) && !locationColumns.contains(s.mid(2)))
+                s = QStringLiteral("NULL");
+        stream = server.QueryStream(db,
+                                    QStringLiteral("SELECT %1 FROM LOCATION_SCHEDULE S JOIN LOCATIONS L ON L.ID = "
+                                                   "S.LOCATION_ID WHERE S.LOCATION_ID = ?")
+                                        .arg(select.join(QStringLiteral(", "))),
+                                    {location}, fields, call.DefinitionsOnly());
+    });
+    return Answer(QVariant(), stream);
+}
+
+// Arguments: location, resource selector value, the current date and 1 or
+// -1. The nearest date after (before) it on which the selection has a
+// column, within a year; 0 when there is none.
+TSOAReply NextDate(TKalmoraServer &server, TCall &call)
+{
+    const int location = VarToInt(call.Arg(0));
+    const int resource = VarToInt(call.Arg(1));
+    const QDate current = ArgDate(call.Arg(2));
+    const int step = VarToInt(call.Arg(3)) < 0 ? -1 : 1;
+    double answer = 0;
+    if (current.isValid())
+        server.Run([&](QSqlDatabase &db) {
+            const std::vector<TResource> resources = SelectedResources(db, location, resource, QString());
+            const QDate first = step > 0 ? current.addDays(1) : current.addDays(-366);
+            const QDate last = step > 0 ? current.addDays(366) : current.addDays(-1);
+            const std::vector<TColumn> columns = ScheduledColumns(db, resources, first, last);
+            if (!columns.empty())
+                answer = DateToDayNumber(step > 0 ? columns.front().Date : columns.back().Date);
+        });
+    return Answer(answer);
+}
+
+// Arguments: location, a filter text (unused here), "Y" to list suspended
+// resources too, the user. A JSON array of the selector's lines: per
+// resource type present, the line for all of them (negative id), then each.
+TSOAReply Resources(TKalmoraServer &server, TCall &call)
+{
+    const int location = VarToInt(call.Arg(0));
+    static const char *const allNames[4] = {"All Providers", "All Rooms", "All Equipment", "All Groups"};
+    QJsonArray answer;
+    server.Run([&](QSqlDatabase &db) {
+        const std::vector<TResource> resources = SelectedResources(db, location, 0, QString());
+        for (int t = 0; t < 4; ++t) {
+            bool first = true;
+            for (const TResource &r : resources) {
+                if (TypeNumber(r.Type) != t)
+                    continue;
+                if (first) {
+                    answer.append(QJsonObject{{QStringLiteral("resourcetype"), t},
+                                              {QStringLiteral("description"), QString::fromLatin1(allNames[t])},
+                                              {QStringLiteral("id"), -1 - t}});
+                    first = false;
+                }
+                answer.append(QJsonObject{{QStringLiteral("resourcetype"), t},
+                                          {QStringLiteral("description"), r.Description},
+                                          {QStringLiteral("id"), r.ID}});
+            }
+        }
+    });
+    return Answer(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
+}
+
+// The colour schemes of appointments, by name.
+TSOAReply AppointmentColors(TKalmoraServer &server, TCall &call)
+{
+    const QList<TSOAFieldInfo> fields = DeclaredFields(Lookup, QStringLiteral("APPOINTMENT_COLOR"));
+    QByteArray stream;
+    server.Run([&](QSqlDatabase &db) {
+        stream = server.QueryStream(db,
+                                    QStringLiteral("SELECT ID, COLOR, DESCRIPTION FROM APPOINTMENT_COLOR WHERE "
+                                                   "COALESCE(DELETED, 'N') <> 'Y' ORDER BY DESCRIPTION, ID"),
+                                    {}, fields, call.DefinitionsOnly());
+    });
+    return Answer(QVariant(), stream);
+}
+
+// Arguments: client, "Y" to list discharged incidents too, location (-1
+// any), the client's short date format. Lines "description (date)=ID";
+// discharged ones enclosed in "{*" and "*}".
+TSOAReply ClientActiveIncidents(TKalmoraServer &server, TCall &call)
+{
+    const int client = VarToInt(call.Arg(0));
+    const bool discharged = VarToStr(call.Arg(1)) == QLatin1String("Y");
+    const int location = VarToInt(call.Arg(2));
+    QString format = VarToStr(call.Arg(3));
+    if (format.isEmpty())
+        format = QStringLiteral("MM/dd/yyyy");
+    format.replace(QLatin1Char('m'), QLatin1Char('M'));
+    QStringList lines;
+    server.Run([&](QSqlDatabase &db) {
+        QString sql = QStringLiteral("SELECT ID, DESCRIPTION, CONTACT_DATE, DISCHARGE_DATE FROM INCIDENT WHERE CLIENT_ID = ?");
+        QVariantList binds{client};
+        if (TKalmoraServer::TableColumns(db, QStringLiteral("INCIDENT")).contains(QLatin1String("DELETED")))
+            sql += QStringLiteral(" AND COALESCE(DELETED, 'N') <> 'Y'");
+        if (location > 0) {
+            sql += QStringLiteral(" AND SERVICELOCATION_ID = ?");
+            binds << location;
+        }
+        sql += QStringLiteral(" ORDER BY CONTACT_DATE DESC, ID DESC");
+        QSqlQuery q = SQLExec(db, sql, binds);
+        while (q.next()) {
+            const bool closed = !q.value(3).isNull() && !q.value(3).toString().isEmpty();
+            if (closed && !discharged)
+                continue;
+            QString caption = q.value(1).toString();
+            const QDate date = ArgDate(q.value(2));
+            if (date.isValid())
+                caption += QStringLiteral(" (") + date.toString(format) + QLatin1Char(')');
+            if (closed)
+                caption = QStringLiteral("{*") + caption + QStringLiteral("*}");
+            lines << caption + QLatin1Char('=') + q.value(0).toString();
+        }
+    });
+    return Answer(lines.join(QStringLiteral("\r\n")));
+}
+
+void CreateScheduleSchema(TKalmoraServer &server)
+{
+    server.Exec(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS LOCATION_SCHEDULE (LOCATION_ID INTEGER PRIMARY KEY, START_TIME INTEGER, END_TIME "
+        "INTEGER, APPOINTMENT_LABEL_INTERVAL INTEGER, EMAIL_SUBJECT VARCHAR(1024), EMAIL_HEADER TEXT, EMAIL_FOOTER TEXT, "
+        "FROM_ADDRESS VARCHAR(64), FROM_FULLNAME VARCHAR(1024), EMAIL_USECLIENTNAME VARCHAR(1), MONDAY VARCHAR(1), "
+        "TUESDAY VARCHAR(1), WEDNESDAY VARCHAR(1), THURSDAY VARCHAR(1), FRIDAY VARCHAR(1), SATURDAY VARCHAR(1), SUNDAY "
+        "VARCHAR(1), LAST_SCHEDULE_DATE DATE)"));
+    server.Exec(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS SCHEDULING_NOTE (ID INTEGER PRIMARY KEY, LOCATION_ID INTEGER, RESOURCE_ID INTEGER "
+        "NOT NULL, NOTE_DATE DATE NOT NULL, NOTES VARCHAR(1024), ENTERED_BY INTEGER, CREATE_STAMP DATETIME)"));
+    server.Exec(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS APPOINTMENT (ID INTEGER PRIMARY KEY, LOCATION_ID INTEGER NOT NULL, RESOURCE_ID "
+        "INTEGER NOT NULL, ROOM_RESOURCEID INTEGER, EQUIPMENT_RESOURCEID INTEGER, CLIENT_ID INTEGER, INCIDENT_ID "
+        "INTEGER, APPOINTMENT_DATE DATE NOT NULL, START_TIME INTEGER NOT NULL, DURATION INTEGER NOT NULL, STATUS "
+        "VARCHAR(1) NOT NULL DEFAULT 'P', DESCRIPTION VARCHAR(128), COLOR INTEGER, COLOR_ID INTEGER, NOTES "
+        "VARCHAR(1024), NOTE_DATE DATETIME, NOTE_USERNAME VARCHAR(32), CONFIRMED VARCHAR(1) DEFAULT 'N', PHONE_CALLED "
+        "VARCHAR(1) DEFAULT 'N', EMAILED VARCHAR(1) DEFAULT 'N', CHECKIN_TIME INTEGER, CHECKOUT_TIME INTEGER, "
+        "CLIENT_IN_BILLINGRULE VARCHAR(1), CLIENTPAYMENT_DONE VARCHAR(1), PROGRESSNOTE_DONE VARCHAR(1) DEFAULT 'N', "
+        "DOCUMENT_DONE VARCHAR(1), SERVICE_DONE VARCHAR(1), WEB_BYCLIENT VARCHAR(1), TELEHEALTH VARCHAR(1), "
+        "TELEHEALTH_URL VARCHAR(1024), TREATMENT_LOCATION VARCHAR(128), TREATMENTLOCATION_ID INTEGER, "
+        "DO_NOT_COUNT_AS_AVAILABLE VARCHAR(1), RECURRENCE_ID INTEGER, FEE_ID INTEGER, ON_HOLD VARCHAR(1), "
+        "CLIENT_IS_DELETED VARCHAR(1), DISCHARGED VARCHAR(1), GENDER VARCHAR(1), DELETED VARCHAR(1) DEFAULT 'N', "
+        "DELETE_STAMP DATETIME, DELETED_BY INTEGER, CREATE_STAMP DATETIME)"));
+    server.Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS APPOINTMENT_BY_DATE ON APPOINTMENT (APPOINTMENT_DATE, "
+                               "LOCATION_ID)"));
+    server.EnsureColumn(QStringLiteral("RESOURCE"), QStringLiteral("ORDINAL"), QStringLiteral("INTEGER"));
+    server.EnsureColumn(QStringLiteral("RESOURCE"), QStringLiteral("GROUP_ID"), QStringLiteral("INTEGER"));
+    server.EnsureColumn(QStringLiteral("INCIDENT"), QStringLiteral("CONTACT_DATE"), QStringLiteral("DATE"));
+    server.EnsureColumn(QStringLiteral("INCIDENT"), QStringLiteral("DISCHARGE_DATE"), QStringLiteral("DATE"));
+}
+
+void RegisterSchedule(TKalmoraServer &server)
+{
+    server.RegisterFunction(Schedule, QStringLiteral("GetScheduledResources"), GetScheduledResources);
+    server.RegisterFunction(Schedule, QStringLiteral("GetAppointments"), GetAppointments);
+    server.RegisterFunction(Schedule, QStringLiteral("LOCATION_SCHEDULE"), LocationSchedule);
+    server.RegisterFunction(Schedule, QStringLiteral("NextDate"), NextDate);
+    server.RegisterFunction(Lookup, QStringLiteral("Resources"), Resources);
+    server.RegisterFunction(Lookup, QStringLiteral("APPOINTMENT_COLOR"), AppointmentColors);
+    server.RegisterFunction(Lookup, QStringLiteral("ClientActiveIncidents"), ClientActiveIncidents);
+}
+
+// ---- demo data ---------------------------------------------------------
+
+int IdByName(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds)
+{
+    return server.Scalar(ASql, ABinds).toInt();
+}
+
+int InsertReturningID(QSqlDatabase &db, const QString &ASql, const QVariantList &ABinds)
+{
+    QSqlQuery q = SQLExec(db, ASql, ABinds);
+    return q.lastInsertId().toInt();
+}
+
+struct TDemoResource
+{
+    const char *Description;
+    const char *Type;
+    int Start, End; // weekday hours
+};
+
+struct TDemoAppointment
+{
+    int Day;         // 0 Monday .. 4 Friday of the current week
+    int Resource;    // index into the office's resources
+    int Client;      // index into the demo clients, -1 for a blocking
+    int Start, Duration;
+    const char *Status;
+    const char *Flags; // letters: c confirmed, p phoned, e e-mailed, n note, i checked in, o checked out, w web
+    const char *Description;
+};
+
+void LoadScheduleDemo(TKalmoraServer &server)
+{
+    // The demo's week starts on Sunday (the practice's first day of week), so
+    // on a Sunday the book shows the coming days.
+    const QDate today = QDate::currentDate();
+    const QDate monday = today.addDays(-(today.dayOfWeek() % 7) + 1);
+    const int admin = IdByName(server, QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'"), {});
+
+    // The second office, with the administrator's rights of the first.
+    int main = IdByName(server, QStringLiteral("SELECT MIN(ID) FROM LOCATIONS"), {});
+    if (main <= 0)
+        return;
+    // The clients' demo may have made it already.
+    int north = IdByName(server, QStringLiteral("SELECT MIN(ID) FROM LOCATIONS WHERE ID <> ?"), {main});
+    if (north <= 0) {
+        north = server.AddLocation(QStringLiteral("Kalmora North Clinic"), QStringLiteral("NORTH"));
+        if (admin > 0)
+            server.Exec(QStringLiteral("INSERT OR IGNORE INTO KALMORA_PRIVILEGES (USER_ID, LOCATION_ID, ACTION_ID, "
+                                       "ACCESS_PRIVILEGE, ADD_PRIVILEGE, EDIT_PRIVILEGE, DELETE_PRIVILEGE, "
+                                       "PRIVILEGE_TYPE) SELECT USER_ID, ?, ACTION_ID, ACCESS_PRIVILEGE, ADD_PRIVILEGE, "
+                                       "EDIT_PRIVILEGE, DELETE_PRIVILEGE, PRIVILEGE_TYPE FROM KALMORA_PRIVILEGES WHERE "
+                                       "USER_ID = ? AND LOCATION_ID = ?"),
+                        {north, admin, main});
+    }
+    server.Run([&](QSqlDatabase &db) {
+        db.transaction();
+        for (int location : {main, north})
+            SQLExec(db,
+                    QStringLiteral("INSERT OR IGNORE INTO LOCATION_SCHEDULE (LOCATION_ID, START_TIME, END_TIME, "
+                                   "APPOINTMENT_LABEL_INTERVAL, EMAIL_SUBJECT, EMAIL_USECLIENTNAME, MONDAY, TUESDAY, "
+                                   "WEDNESDAY, THURSDAY, FRIDAY, SATURDAY, SUNDAY) VALUES (?, 480, 1020, 15, 'Your "
+                                   "appointment', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y', 'N', 'N')"),
+                    {location});
+        if (TKalmoraServer::TableColumns(db, QStringLiteral("KALMORA")).contains(QLatin1String("SCHEDULE_ALLOWALLLOCATIONS")))
+            SQLExec(db, QStringLiteral("UPDATE KALMORA SET SCHEDULE_ALLOWALLLOCATIONS = 'Y' WHERE "
+                                       "SCHEDULE_ALLOWALLLOCATIONS IS NULL"));
+        if (admin > 0 &&
+            TKalmoraServer::TableColumns(db, QStringLiteral("USER_SETTINGS")).contains(QLatin1String("SCHEDULER_SHOW_CURRENTTIME")))
+            SQLExec(db, QStringLiteral("UPDATE USER_SETTINGS SET SCHEDULER_SHOW_CURRENTTIME = 'Y' WHERE USERID = ? AND "
+                                       "SCHEDULER_SHOW_CURRENTTIME IS NULL"),
+                    {admin});
+        db.commit();
+    });
+    if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM APPOINTMENT_COLOR")).toInt() == 0)
+        server.Exec(QStringLiteral("INSERT INTO APPOINTMENT_COLOR (DESCRIPTION, COLOR) VALUES ('Evaluation', ?), "
+                                   "('Follow-up', ?), ('Urgent', ?)"),
+                    {0x80C0FF, 0xC0E8C0, 0x8080F0});
+    if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM RESOURCE")).toInt() > 0)
+        return; // a demo database that has a book keeps it
+
+    // Clients: the demo's own when there are some, else a few of ours.
+    static const char *const clientNames[][3] = {{"Olivia", "Bennett", "F"}, {"Marcus", "Hale", "M"},
+                                                 {"Priya", "Raman", "F"},    {"Tomas", "Lindqvist", "M"},
+                                                 {"Grace", "Okafor", "F"},   {"Henry", "Whitfield", "M"}};
+    QList<int> clients;
+    server.Run([&](QSqlDatabase &db) {
+        db.transaction();
+        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT ID FROM CONTACT WHERE CONTACT_TYPE = 'PT' ORDER BY ID LIMIT 6"));
+        while (q.next())
+            clients << q.value(0).toInt();
+        if (clients.isEmpty())
+            for (const auto &n : clientNames) {
+                int id = 0;
+                QSqlQuery f = SQLExec(db,
+                                      QStringLiteral("SELECT ID FROM CONTACT WHERE CONTACT_TYPE = 'PT' AND FIRST_NAME = ? "
+                                                     "AND LAST_NAME = ?"),
+                                      {QString::fromLatin1(n[0]), QString::fromLatin1(n[1])});
+                if (f.next())
+                    id = f.value(0).toInt();
+                else
+                    id = InsertReturningID(db,
+                                           QStringLiteral("INSERT INTO CONTACT (CONTACT_TYPE, FIRST_NAME, LAST_NAME) "
+                                                          "VALUES ('PT', ?, ?)"),
+                                           {QString::fromLatin1(n[0]), QString::fromLatin1(n[1])});
+                clients << id;
+            }
+        for (int c : clients) {
+            QSqlQuery i = SQLExec(db, QStringLiteral("SELECT COUNT(*) FROM INCIDENT WHERE CLIENT_ID = ?"), {c});
+            if (i.next() && i.value(0).toInt() == 0)
+                SQLExec(db,
+                        QStringLiteral("INSERT INTO INCIDENT (CLIENT_ID, DESCRIPTION, SERVICELOCATION_ID, CONTACT_DATE) "
+                                       "VALUES (?, 'Lower back pain', ?, ?)"),
+                        {c, main, Iso(monday.addDays(-30))});
+        }
+
+        // Resources with their weekday hours (8:00 to 17:00 unless given).
+        static const TDemoResource mainResources[] = {
+            {"Dr. Alice Moreno", "P", 480, 1020}, {"Ben Carter, PT", "P", 540, 720}, {"Chloe Ng, OT", "P", 480, 1020},
+            {"Treatment Room 1", "R", 480, 1020}, {"Ultrasound Unit", "E", 480, 1020},
+            {"Back Care Class", "G", 600, 780}};
+        static const TDemoResource northResources[] = {{"Dana Price, PT", "P", 480, 1020}, {"Gym", "R", 480, 1020}};
+        auto addResources = [&](int location, const TDemoResource *list, int count) {
+            QList<int> ids;
+            for (int i = 0; i < count; ++i) {
+                const int id = InsertReturningID(db,
+                                                 QStringLiteral("INSERT INTO RESOURCE (RESOURCE_TYPE, LOCATION_ID, "
+                                                                "DESCRIPTION, ORDINAL) VALUES (?, ?, ?, ?)"),
+                                                 {QString::fromLatin1(list[i].Type), location,
+                                                  QString::fromLatin1(list[i].Description), i + 1});
+                if (QLatin1String(list[i].Type) == QLatin1String("G"))
+                    SQLExec(db, QStringLiteral("UPDATE RESOURCE SET GROUP_ID = ? WHERE ID = ?"), {id, id});
+                for (int week = 1; week <= 5; ++week)
+                    SQLExec(db,
+                            QStringLiteral("INSERT INTO RESOURCE_SCHEDULE (LOCATION_ID, RESOURCE_ID, RESOURCE_TYPE, "
+                                           "WEEK, START_TIME, END_TIME) VALUES (?, ?, ?, ?, ?, ?)"),
+                            {location, id, QString::fromLatin1(list[i].Type), week, list[i].Start, list[i].End});
+                ids << id;
+            }
+            return ids;
+        };
+        const QList<int> mainIDs = addResources(main, mainResources, 6);
+        const QList<int> northIDs = addResources(north, northResources, 2);
+        // Ben covers Wednesday afternoon this week instead of his mornings.
+        SQLExec(db,
+                QStringLiteral("INSERT INTO RESOURCE_SHIFT (LOCATION_ID, RESOURCE_ID, RESOURCE_TYPE, SHIFT_DATE, "
+                               "SHIFT_STARTTIME, SHIFT_ENDTIME, DAY_OFF) VALUES (?, ?, 'P', ?, 780, 960, 'N')"),
+                {main, mainIDs[1], Iso(monday.addDays(2))});
+        SQLExec(db,
+                QStringLiteral("INSERT INTO SCHEDULING_NOTE (LOCATION_ID, RESOURCE_ID, NOTE_DATE, NOTES) VALUES (?, ?, ?, "
+                               "'Staff meeting at 12:30; keep the lunch hour free.')"),
+                {main, mainIDs[0], Iso(today.dayOfWeek() <= 5 ? today : monday)});
+
+        static const TDemoAppointment appointments[] = {
+            {0, 0, 0, 540, 45, "C", "cpeio", ""},       {0, 0, 1, 540, 30, "A", "ci", ""},
+            {0, 0, 2, 600, 60, "P", "cn", ""},          {0, 0, -1, 720, 60, "B", "n", "Lunch"},
+            {0, 1, 3, 555, 30, "P", "", ""},            {0, 2, 4, 480, 30, "N", "p", ""},
+            {0, 3, 0, 540, 45, "C", "", ""},            {1, 0, 5, 510, 30, "P", "pe", ""},
+            {1, 0, 1, 510, 45, "P", "w", ""},           {1, 0, 2, 510, 30, "X", "", ""},
+            {1, 2, 3, 900, 60, "P", "cen", ""},         {1, 5, 4, 600, 90, "P", "c", "Back Care Class"},
+            {1, 4, -1, 780, 120, "B", "", "Maintenance"}, {2, 1, 0, 800, 45, "P", "c", ""},
+            {2, 0, 1, 547, 30, "P", "", ""},            {2, 2, 5, 450, 30, "A", "i", ""},
+            {3, 0, 2, 660, 30, "L", "", ""},            {3, 2, -1, 480, 60, "B", "", "Admin time"},
+            {3, 0, 3, 660, 60, "P", "pce", ""},         {4, 0, 4, 840, 45, "P", "cn", ""},
+            {4, 3, 5, 840, 45, "P", "", ""},            {4, 2, 0, 600, 30, "R", "", ""}};
+        for (const TDemoAppointment &a : appointments) {
+            const QString flags = QString::fromLatin1(a.Flags);
+            const bool block = a.Client < 0;
+            const int client = block ? 0 : clients.value(a.Client % clients.size());
+            const int color = block ? 0x808080 : 0;
+            SQLExec(db,
+                    QStringLiteral(
+                        "INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, CLIENT_ID, INCIDENT_ID, APPOINTMENT_DATE, "
+                        "START_TIME, DURATION, STATUS, DESCRIPTION, COLOR, NOTES, NOTE_DATE, NOTE_USERNAME, CONFIRMED, "
+                        "PHONE_CALLED, EMAILED, CHECKIN_TIME, CHECKOUT_TIME, WEB_BYCLIENT, CREATE_STAMP) VALUES (?, ?, ?, "
+                        "(SELECT MIN(ID) FROM INCIDENT WHERE CLIENT_ID = ?), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                        "?)"),
+                    {main, mainIDs[a.Resource], block ? QVariant() : QVariant(client), client,
+                     Iso(monday.addDays(a.Day)), a.Start, a.Duration, QString::fromLatin1(a.Status),
+                     QString::fromLatin1(a.Description), color ? QVariant(color) : QVariant(),
+                     flags.contains(QLatin1Char('n')) ? QVariant(block ? QStringLiteral("Closed for lunch.")
+                                                                       : QStringLiteral("Bring the exercise sheet."))
+                                                      : QVariant(),
+                     flags.contains(QLatin1Char('n')) ? QVariant(QDateTime(monday, QTime(8, 0)).toString(Qt::ISODate))
+                                                      : QVariant(),
+                     flags.contains(QLatin1Char('n')) ? QVariant(QStringLiteral("admin")) : QVariant(),
+                     flags.contains(QLatin1Char('c')) ? QStringLiteral("Y") : QStringLiteral("N"),
+                     flags.contains(QLatin1Char('p')) ? QStringLiteral("Y") : QStringLiteral("N"),
+                     flags.contains(QLatin1Char('e')) ? QStringLiteral("Y") : QStringLiteral("N"),
+                     flags.contains(QLatin1Char('i')) ? QVariant(a.Start) : QVariant(),
+                     flags.contains(QLatin1Char('o')) ? QVariant(a.Start + a.Duration) : QVariant(),
+                     flags.contains(QLatin1Char('w')) ? QStringLiteral("Y") : QStringLiteral("N"),
+                     QDateTime::currentDateTime().toString(Qt::ISODate)});
+        }
+        // The second office's week is quieter.
+        for (int day = 0; day < 5; ++day)
+            SQLExec(db,
+                    QStringLiteral("INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, ROOM_RESOURCEID, CLIENT_ID, "
+                                   "APPOINTMENT_DATE, START_TIME, DURATION, STATUS) VALUES (?, ?, ?, ?, ?, ?, 60, 'P')"),
+                    {north, northIDs[0], northIDs[1], clients.value(day % clients.size()), Iso(monday.addDays(day)),
+                     540 + 60 * day});
+        db.commit();
+    });
+}
+
+const TKalmoraServerAreaRegistrar Registrar({"Schedule", CreateScheduleSchema, RegisterSchedule, LoadScheduleDemo});
+
+} // namespace KalmoraServerScheduleLocal
+
+void PublishScheduleUpdate(TKalmoraServer &AServer, int ALocationID, const TKalmoraServerSession &ASession)
+{
+    AServer.Publish(KalmoraServerScheduleLocal::UpdateTopic, {ALocationID, ASession.ID});
+}

@@ -1,0 +1,651 @@
+// Filling the appointment book: the rows of the location's day, one column
+// per resource and day, and the appointments entered into every cell they
+// cover, a second appointment of an occupied slot on a sub-row of its own.
+// The appointment rows are walked once, in step with the columns, so the
+// server's order (date, resource, start time) is relied on.
+#include "Schedule/KalmoraScheduleModule.h"
+
+#include "Calendar/OrbelCalendars.h"
+#include "DB.h"
+#include "DateUtils.h"
+#include "Grid/OrbelGrid.h"
+#include "Grid/OrbelVirtualColumn.h"
+#include "KalmoraClasses.User.h"
+#include "Variants.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QScrollBar>
+#include <QStyle>
+
+namespace KalmoraScheduleGridLocal {
+
+const QString ScheduleService = QStringLiteral("SERVICE_SCHEDULE");
+constexpr int ScheduleModuleID = 10030;
+
+const char *const DayNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+
+int DayOf(const QDate &ADate)
+{
+    return ADate.isValid() ? int(DateToDayNumber(ADate)) : 0;
+}
+
+// The fields of an appointment row the walk reads for every row.
+struct TWalkFields
+{
+    TField *ResourceID, *GroupID, *Date, *StartTime, *LocationID;
+    explicit TWalkFields(TDataSet *ds)
+        : ResourceID(ds->FieldByName(QStringLiteral("RESOURCE_ID"))),
+          GroupID(ds->FieldByName(QStringLiteral("GROUP_ID"))),
+          Date(ds->FieldByName(QStringLiteral("APPOINTMENT_DATE"))),
+          StartTime(ds->FieldByName(QStringLiteral("START_TIME"))),
+          LocationID(ds->FieldByName(QStringLiteral("LOCATION_ID")))
+    {
+    }
+};
+
+} // namespace KalmoraScheduleGridLocal
+
+
+// ---------------------------------------------------------------------------
+// Cells, rows and columns
+
+TKalmoraTimeSlot *TKalmoraScheduleModuleForm::SlotOf(int ARow) const
+{
+    TKRow *row = grdSchedules->GetRows(ARow);
+    if (!row || row->Tag < 0 || row->Tag >= int(FTimeSlots.size()))
+        return nullptr;
+    return FTimeSlots[size_t(row->Tag)].get();
+}
+
+TKalmoraResourceSchedule *TKalmoraScheduleModuleForm::ScheduleOf(int ACol) const
+{
+    if (ACol < 1 || ACol > int(FResourceSchedules.size()))
+        return nullptr;
+    return FResourceSchedules[size_t(ACol - 1)].get();
+}
+
+TKalmoraAppointment *TKalmoraScheduleModuleForm::AppointmentAt(int ACol, int ARow) const
+{
+    if (ACol < 1 || ACol >= grdSchedules->Columns()->Count() || !grdSchedules->RowExists(ARow))
+        return nullptr;
+    const int id = grdSchedules->CellStore()->GetCell(ACol, ARow)->Tag;
+    return id ? LocateAppointment(id) : nullptr;
+}
+
+bool TKalmoraScheduleModuleForm::IsSubRow(int ARow) const
+{
+    TKRow *row = grdSchedules->GetRows(ARow);
+    return row && row->Level() > 0;
+}
+
+bool TKalmoraScheduleModuleForm::IsScheduleCell(int ACol, int ARow) const
+{
+    return ACol >= 0 && ACol < grdSchedules->Columns()->Count() && grdSchedules->RowExists(ARow) && ScheduleOf(ACol) &&
+           SlotOf(ARow);
+}
+
+TKalmoraAppointment *TKalmoraScheduleModuleForm::LocateAppointment(int AApptID) const
+{
+    const auto it = FAppointments.find(AApptID);
+    return it == FAppointments.end() ? nullptr : it->second.get();
+}
+
+void TKalmoraScheduleModuleForm::ClearAppointments()
+{
+    FTimeSlots.clear();
+    FResourceSchedules.clear();
+    FAppointments.clear();
+}
+
+int TKalmoraScheduleModuleForm::FirstColumnOfDay(int ADay, int ACol) const
+{
+    const int count = grdSchedules->Columns()->Count();
+    if (ADay <= 0 && ACol <= 0)
+        return -1;
+    auto groupOf = [&](int c) { return grdSchedules->Columns()->GetItem(c)->GroupID(); };
+    if (ACol <= 0) {
+        for (int c = 1; c < count; ++c)
+            if (groupOf(c) == ADay)
+                return c;
+        return -1;
+    }
+    if (ACol >= count)
+        return -1;
+    if (ADay <= 0)
+        ADay = groupOf(ACol);
+    if (ADay <= 0)
+        return ACol;
+    int c = ACol;
+    while (c > 1 && groupOf(c - 1) == ADay)
+        --c;
+    return c;
+}
+
+int TKalmoraScheduleModuleForm::LastColumnOfDay(int ADay, int ACol) const
+{
+    const int count = grdSchedules->Columns()->Count();
+    if (ADay <= 0 && ACol <= 0)
+        return -1;
+    auto groupOf = [&](int c) { return grdSchedules->Columns()->GetItem(c)->GroupID(); };
+    if (ACol <= 0) {
+        for (int c = count - 1; c >= 1; --c)
+            if (groupOf(c) == ADay)
+                return c;
+        return -1;
+    }
+    if (ACol >= count)
+        return -1;
+    if (ADay <= 0)
+        ADay = groupOf(ACol);
+    if (ADay <= 0)
+        return ACol;
+    int c = ACol;
+    while (c + 1 < count && groupOf(c + 1) == ADay)
+        ++c;
+    return c;
+}
+
+void TKalmoraScheduleModuleForm::GetAppointmentRect(int ACol, int ARow, QRect &ARect, int &ALastRow,
+                                                    int &AUnbrokenRow, int &AFirstRow, int &AColumn) const
+{
+    ARect = QRect();
+    ALastRow = AUnbrokenRow = AFirstRow = AColumn = -1;
+    if (ACol < 0 || ACol >= grdSchedules->Columns()->Count() || !grdSchedules->RowExists(ARow))
+        return;
+    AColumn = ACol;
+    AFirstRow = AUnbrokenRow = ALastRow = ARow;
+    ARect = grdSchedules->GetCellRect(ACol, ARow);
+    TKCells *cells = grdSchedules->CellStore();
+    const int id = cells->GetCell(ACol, ARow)->Tag;
+    TKalmoraAppointment *appt = id ? LocateAppointment(id) : nullptr;
+    if (!appt)
+        return;
+    bool otherMet = false;
+    for (int r = ARow - 1; r >= 0; --r) {
+        const int other = cells->GetCell(ACol, r)->Tag;
+        if (!other)
+            break;
+        if (other == id)
+            AFirstRow = r;
+        else if (!otherMet) {
+            otherMet = true;
+            AUnbrokenRow = AFirstRow;
+        }
+    }
+    if (!otherMet)
+        AUnbrokenRow = AFirstRow;
+    ARect = grdSchedules->GetCellRect(ACol, AFirstRow);
+    const int rows = grdSchedules->RowCount();
+    int last = rows - 1;
+    for (int r = AFirstRow + 1; r < rows; ++r) {
+        const TKalmoraTimeSlot *slot = SlotOf(r);
+        if (slot && slot->Time == appt->EndTime && !IsSubRow(r)) {
+            last = r - 1;
+            break;
+        }
+    }
+    if (last < AFirstRow)
+        last = AFirstRow;
+    // An appointment ending inside a slot with sub-rows covers them too.
+    if (grdSchedules->HasChildren(last)) {
+        int r = last + 1;
+        while (r < rows && IsSubRow(r))
+            ++r;
+        last = r - 1;
+    }
+    ALastRow = last;
+    ARect = ARect.united(grdSchedules->GetCellRect(ACol, ALastRow));
+}
+
+QRect TKalmoraScheduleModuleForm::AppointmentTextRect(const QRect &R) const
+{
+    QRect t = R.adjusted(4, 4, -4, -4);
+    t.setHeight(qRound(23 * grdSchedules->ScaleFactor()));
+    return t;
+}
+
+void TKalmoraScheduleModuleForm::AutoZoom(bool ARepaint)
+{
+    if (!UserSettings() || !UserSettings()->ScheduleAutoZoom())
+        return;
+    const int columns = grdSchedules->Columns()->Count();
+    const int rows = grdSchedules->RowCount();
+    if (columns <= 1 && rows < 2)
+        return;
+    const float scale = grdSchedules->ScaleFactor();
+    auto S = [scale](int v) { return qRound(v * scale); };
+    if (ARepaint)
+        grdSchedules->BeginUpdate();
+    struct TEnd
+    {
+        TKGrid *Grid;
+        bool Active;
+        ~TEnd()
+        {
+            if (Active)
+                Grid->EndUpdate();
+        }
+    } end{grdSchedules, ARepaint};
+    const QRect client = grdSchedules->contentsRect();
+    const int bar = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    if (columns > 1) {
+        int width = (client.width() - colTimeSlot->Width() - S(4) - bar) / (columns - 1);
+        width = qBound(S(180), width, S(360));
+        FColumnWidth = width;
+        for (int c = 1; c < columns; ++c)
+            grdSchedules->Columns()->GetItem(c)->SetWidth(width);
+    }
+    if (rows > 1) {
+        int height = (client.height() - grdSchedules->HeaderSize() - S(4) - bar) / rows;
+        height = qMax(S(23), height);
+        FRowHeight = height;
+        if (UserSettings()->ScheduleShowTreatmentLocation())
+            height = qMax(height, 2 * S(23));
+        grdSchedules->SetRowHeight(height);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Loading
+
+void TKalmoraScheduleModuleForm::LoadSchedule()
+{
+    TKalmoraScheduleModule *m = ScheduleModule();
+    ++FLoadCount;
+    const bool allLocations = LocationValue() == -1;
+    int currentRow = -1, currentCol = -1, slotRow = -1;
+    FCurrentAppointment.reset();
+    const float scale = grdSchedules->ScaleFactor();
+    auto S = [scale](int v) { return qRound(v * scale); };
+
+    BeginUpdate();
+    grdSchedules->BeginUpdate();
+    struct TRestore
+    {
+        TKalmoraScheduleModuleForm *Form;
+        int &Row, &Col, &Slot;
+        ~TRestore() { Form->RestoreView(Row, Col, Slot); }
+    } restore{this, currentRow, currentCol, slotRow};
+
+    grdSchedules->ClearRows(true);
+    for (int c = grdSchedules->Columns()->Count() - 1; c >= 1; --c)
+        grdSchedules->Columns()->Delete(c);
+    if (m && (m->FShift || m->FFocusAppt)) {
+        grdSchedules->HorzScrollBar()->SetPosition(0);
+        grdSchedules->VertScrollBar()->SetPosition(0);
+    }
+    ClearAppointments();
+    if (!m)
+        return;
+
+    const int location = LocationValue();
+    const int resource = ResourceValue();
+    const QString type = m->FResourceType;
+    QDate start, end;
+    if (DayMode()) {
+        start = end = edtDayCalendar->SelectedDate().isValid() ? edtDayCalendar->SelectedDate() : m->FCurrentDate;
+    } else {
+        start = edtWeekCalendar->FirstDateOfWeek();
+        end = edtWeekCalendar->LastDateOfWeek();
+        if (!start.isValid()) {
+            start = end = m->FCurrentDate;
+        }
+    }
+
+    std::unique_ptr<TDataSet> resources(
+        OpenQuery(KalmoraScheduleGridLocal::ScheduleService, QStringLiteral("GetScheduledResources"),
+                  QVariantList{location, resource, start.startOfDay(), end.startOfDay(), type}));
+    if (!resources)
+        return;
+    grdSchedules->SetHeaderSize(location < 1 ? S(64) : S(48));
+    colTimeSlot->SetWidth(S(80));
+    {
+        TField *fResource = resources->FieldByName(QStringLiteral("RESOURCE_ID"));
+        TField *fProvider = resources->FieldByName(QStringLiteral("PROVIDER_ID"));
+        TField *fDate = resources->FieldByName(QStringLiteral("RESOURCE_DATE"));
+        TField *fWeek = resources->FieldByName(QStringLiteral("WEEK"));
+        TField *fDescription = resources->FieldByName(QStringLiteral("DESCRIPTION"));
+        TField *fStart = resources->FieldByName(QStringLiteral("START_TIME"));
+        TField *fEnd = resources->FieldByName(QStringLiteral("END_TIME"));
+        TField *fLocation = resources->FieldByName(QStringLiteral("LOCATION_ID"));
+        TField *fLocationName = resources->FieldByName(QStringLiteral("LOCATION_NAME"));
+        TField *fTimeSheet = resources->FieldByName(QStringLiteral("TIMESHEET_ID"));
+        TField *fNoteID = resources->FieldByName(QStringLiteral("SCHEDULINGNOTE_ID"));
+        TField *fNote = resources->FieldByName(QStringLiteral("SCHEDULINGNOTE"));
+        TField *fProviderType = resources->FieldByName(QStringLiteral("PROVIDER_TYPE"));
+        TField *fGroupName = resources->FieldByName(QStringLiteral("GROUP_NAME"));
+        TField *fGroupID = resources->FieldByName(QStringLiteral("GROUP_ID"));
+        TField *fWC = resources->FieldByName(QStringLiteral("WC_ID"));
+        TField *fToken = resources->FieldByName(QStringLiteral("INSIG_APITOKEN"));
+        TField *fLink = resources->FieldByName(QStringLiteral("PROVIDER_VIRTUAL_LINK"));
+        TField *fFirst = resources->FieldByName(QStringLiteral("FIRST_NAME"));
+        TField *fLast = resources->FieldByName(QStringLiteral("LAST_NAME"));
+        QHash<int, bool> opened; // location -> the user may open it here
+        for (resources->First(); !resources->Eof(); resources->Next()) {
+            const int rowLocation = fLocation->AsInteger();
+            if (allLocations) {
+                auto it = opened.find(rowLocation);
+                if (it == opened.end())
+                    it = opened.insert(rowLocation, Granted(KalmoraScheduleGridLocal::ScheduleModuleID, 0x8000, rowLocation));
+                if (!it.value())
+                    continue;
+            }
+            auto rs = std::make_unique<TKalmoraResourceSchedule>();
+            rs->LocationID = rowLocation;
+            rs->ResourceID = fResource->AsInteger();
+            rs->ResourceName = fDescription->AsString();
+            rs->ProviderID = fProvider->AsInteger();
+            rs->ScheduleDate = fDate->AsDate();
+            rs->StartTime = fStart->AsInteger();
+            rs->EndTime = fEnd->AsInteger();
+            if (rs->EndTime == 0)
+                rs->EndTime = 1440;
+            if (rs->EndTime > FEndTime)
+                rs->EndTime = FEndTime;
+            rs->TimeSheetID = fTimeSheet->AsInteger();
+            rs->SchedulingNoteID = fNoteID->AsInteger();
+            rs->SchedulingNote = fNote->AsString();
+            rs->Group = fGroupName->AsString();
+            rs->GroupID = fGroupID->AsInteger();
+            rs->WiredClientStaffID = fWC->AsInteger();
+            rs->InsigApiToken = fToken->AsString();
+            rs->VirtualLink = fLink->AsString();
+            rs->FirstName = fFirst->AsString();
+            rs->LastName = fLast->AsString();
+
+            TKCustomColumn *col = grdSchedules->AddColumn<TKTextColumn>();
+            col->SetAlignment(taCenter);
+            col->Header()->SetAlignment(taCenter);
+            col->Header()->SetColor(0xE9DED8);
+            col->SetOptions({kcoCanClick});
+            col->SetWidth(FColumnWidth);
+            col->Header()->SetHint(rs->SchedulingNote);
+            col->OnHint = [this](TKCustomColumn *Sender, int X, int Y, QRect &, QString &AHint) {
+                const int c = grdSchedules->Columns()->IndexOf(Sender);
+                TKalmoraResourceSchedule *s = ScheduleOf(c);
+                AHint = s && s->SchedulingNoteRect.contains(X, Y) ? s->SchedulingNote : QString();
+            };
+            const int week = qBound(0, fWeek->AsInteger(), 6);
+            col->Header()->SetGroupTitle(QString::fromLatin1(KalmoraScheduleGridLocal::DayNames[week]) + QLatin1Char('[') +
+                                         QLocale::c().toString(rs->ScheduleDate, QStringLiteral("MMM d, yyyy")) +
+                                         QLatin1Char(']'));
+            col->SetGroupID(KalmoraScheduleGridLocal::DayOf(rs->ScheduleDate));
+            QString caption = rs->ResourceName;
+            const QString providerType = fProviderType->AsString();
+            if (!providerType.isEmpty())
+                caption += QStringLiteral(" (") + providerType + QLatin1Char(')');
+            const QString groupName = rs->Group;
+            if (location < 1) {
+                caption += QStringLiteral("\r\n(");
+                if (!groupName.isEmpty() && resource < -3)
+                    caption += groupName + QStringLiteral(", ");
+                caption += fLocationName->AsString() + QLatin1Char(')');
+            } else if (!groupName.isEmpty() && resource < -3) {
+                grdSchedules->SetHeaderSize(S(64));
+                caption += QStringLiteral("\r\n(") + groupName + QLatin1Char(')');
+            }
+            col->Header()->SetCaption(caption);
+            FResourceSchedules.push_back(std::move(rs));
+        }
+    }
+    resources.reset();
+
+    // The rows of the day.
+    const int interval = FAppointmentLabelInterval > 0 ? FAppointmentLabelInterval : 15;
+    const int rowCount = (FEndTime + interval - FStartTime - 1) / interval + 1;
+    if (rowCount > 0) {
+        grdSchedules->ReserveRows(rowCount);
+        const QLocale locale;
+        for (int i = 0; i < rowCount; ++i) {
+            auto slot = std::make_unique<TKalmoraTimeSlot>();
+            slot->Time = FStartTime + i * interval;
+            slot->Color = i % 2 == 0 ? 0xAC815E : 0xC1A181;
+            slot->ApptColor = i % 2 == 0 ? 0xF4EFEC : 0xF0E9E5;
+            grdSchedules->GetRows(i)->Tag = i;
+            if (i < rowCount - 1)
+                grdSchedules->SetCells(0, i,
+                                       locale.toString(QTime(0, 0).addSecs(slot->Time % 1440 * 60), QLocale::ShortFormat));
+            if (slot->Time == m->FTimeSlot)
+                slotRow = i;
+            FTimeSlots.push_back(std::move(slot));
+        }
+    }
+    if (FResourceSchedules.empty())
+        return;
+    AutoZoom(false);
+    std::unique_ptr<TDataSet> appointments(
+        OpenQuery(KalmoraScheduleGridLocal::ScheduleService, QStringLiteral("GetAppointments"),
+                  QVariantList{location, resource, type, start.startOfDay(), end.startOfDay(),
+                               NowMinutes ? NowMinutes() : 0}));
+    if (!appointments)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct TCursor
+    {
+        ~TCursor() { QApplication::restoreOverrideCursor(); }
+    } cursor;
+    if (appointments->IsEmpty())
+        return;
+    PlaceAppointments(appointments.get(), allLocations, currentRow, currentCol);
+}
+
+void TKalmoraScheduleModuleForm::PlaceAppointments(TDataSet *ds, bool AAllLocations, int &CurrentRow, int &CurrentCol)
+{
+    TKalmoraScheduleModule *m = ScheduleModule();
+    TKCells *cells = grdSchedules->CellStore();
+    const KalmoraScheduleGridLocal::TWalkFields f(ds);
+    const int interval = FAppointmentLabelInterval > 0 ? FAppointmentLabelInterval : 15;
+    const int columns = grdSchedules->Columns()->Count();
+    QHash<int, bool> opened;
+    auto mayOpen = [&](int ALocation) {
+        auto it = opened.find(ALocation);
+        if (it == opened.end())
+            it = opened.insert(ALocation, Granted(KalmoraScheduleGridLocal::ScheduleModuleID, 0x8000, ALocation));
+        return it.value();
+    };
+    ds->First();
+    bool done = ds->Eof();
+    for (int col = 1; col < columns && !done; ++col) {
+        TKalmoraResourceSchedule *rs = ScheduleOf(col);
+        if (!rs)
+            continue;
+        // 1. rows of earlier days
+        while (!ds->Eof() && f.Date->AsDate() < rs->ScheduleDate)
+            ds->Next();
+        // 2. rows of locations the user may not open
+        while (AAllLocations && !ds->Eof() && !mayOpen(f.LocationID->AsInteger()))
+            ds->Next();
+        if (ds->Eof())
+            break;
+        // 3. the rows of the day, top down; the grid grows with sub-rows
+        for (int r = 0; r < grdSchedules->RowCount() && !done; ++r) {
+            const TKalmoraTimeSlot *slot = SlotOf(r);
+            if (!slot)
+                continue;
+            int rid = f.ResourceID->AsInteger();
+            int gid = f.GroupID->AsInteger();
+            QDate date = f.Date->AsDate();
+            int start = f.StartTime->AsInteger();
+            const int firstTime = FTimeSlots.empty() ? 0 : FTimeSlots.front()->Time;
+            if (start < firstTime)
+                start = firstTime;
+            if (start % interval != 0) {
+                bool exact = false;
+                for (int k = r; k < grdSchedules->RowCount() && !exact; ++k) {
+                    const TKalmoraTimeSlot *s = SlotOf(k);
+                    exact = s && s->Time == start;
+                }
+                if (!exact)
+                    start = (start / interval) * interval;
+            }
+            if ((start - slot->Time) % interval != 0 && start - slot->Time < interval && start - slot->Time > 0)
+                start = slot->Time;
+            while (date == rs->ScheduleDate && rid == rs->ResourceID && gid == rs->GroupID && slot->Time == start) {
+                int row = r;
+                // 4. an occupied cell: a free sub-row of the slot, else a new one
+                if (cells->GetCell(col, row)->Tag != 0) {
+                    int parent = row;
+                    while (parent > 0 && IsSubRow(parent))
+                        --parent;
+                    int found = -1;
+                    const int lastChild = parent + grdSchedules->GetChildCount(parent, true);
+                    for (int k = parent + 1; k <= lastChild; ++k) {
+                        const int here = cells->GetCell(col, k)->Tag;
+                        if (here == 0 || here == cells->GetCell(col, k - 1)->Tag) {
+                            found = k;
+                            break;
+                        }
+                    }
+                    if (found < 0) {
+                        grdSchedules->AddChildRow(parent, kcrLast, nullptr);
+                        found = grdSchedules->LastAddedRow();
+                        TKRow *added = grdSchedules->GetRows(found);
+                        added->Tag = grdSchedules->GetRows(parent)->Tag;
+                        if (!grdSchedules->GetExpanded(parent))
+                            grdSchedules->SetExpanded(parent, true);
+                        for (int c = 1; c < columns; ++c)
+                            cells->GetCell(c, found)->Tag = cells->GetCell(c, found - 1)->Tag;
+                        if (CurrentRow >= found) {
+                            ++CurrentRow;
+                            m->FRow = CurrentRow;
+                        }
+                    }
+                    row = found;
+                }
+                // 5. the appointment itself
+                auto appt = std::make_unique<TKalmoraAppointment>();
+                appt->Load(ds);
+                TKalmoraAppointment *placed = appt.get();
+                const int id = placed->ID;
+                FAppointments[id] = std::move(appt);
+                placed = LocateAppointment(id);
+                // 6. the appointment to make current
+                if (id == m->FApptID && placed->ClientID == m->FClientID && id > 0 && CurrentRow < 0 &&
+                    CurrentCol < 1) {
+                    CurrentRow = row;
+                    CurrentCol = col;
+                    m->FRow = row;
+                    m->FCol = col;
+                    FCurrentAppointment = std::make_unique<TKalmoraAppointment>();
+                    FCurrentAppointment->Assign(placed);
+                    if (FDragAppointment)
+                        FDragAppointment = FCurrentAppointment.get();
+                }
+                // 7. every cell it covers
+                const int startRowTime = SlotOf(row)->Time;
+                const bool zeroLength = placed->EndTime == startRowTime;
+                bool subRowsOnly = true;
+                for (int k = row; k < grdSchedules->RowCount(); ++k) {
+                    const TKalmoraTimeSlot *s = SlotOf(k);
+                    if (k != row) {
+                        subRowsOnly = subRowsOnly && IsSubRow(k);
+                        const bool covers = s && s->Time < placed->EndTime;
+                        if (!covers && !(zeroLength && subRowsOnly))
+                            break;
+                    }
+                    cells->GetCell(col, k)->Tag = id;
+                }
+                ds->Next();
+                if (ds->Eof()) {
+                    done = true;
+                    break;
+                }
+                rid = f.ResourceID->AsInteger();
+                gid = f.GroupID->AsInteger();
+                date = f.Date->AsDate();
+                start = f.StartTime->AsInteger();
+            }
+        }
+        if (done)
+            break;
+        // 8. rows of this column that start outside the day's rows
+        while (!ds->Eof() && f.Date->AsDate() == rs->ScheduleDate && f.ResourceID->AsInteger() == rs->ResourceID &&
+               f.GroupID->AsInteger() == rs->GroupID)
+            ds->Next();
+        if (ds->Eof())
+            break;
+    }
+}
+
+void TKalmoraScheduleModuleForm::RestoreView(int CurrentRow, int CurrentCol, int SlotRow)
+{
+    TKalmoraScheduleModule *m = ScheduleModule();
+    grdSchedules->EndUpdate();
+    FDataChanged = false;
+    if (!m) {
+        TKalmoraEmbeddedModuleForm::EndUpdate();
+        return;
+    }
+    int row = m->FRow;
+    int col = m->FCol;
+    const int columns = grdSchedules->Columns()->Count();
+    if (columns > 1 && (col < 1 || col >= columns)) {
+        QDate day = m->FCurrentDate;
+        col = FirstColumnOfDay(KalmoraScheduleGridLocal::DayOf(day), 0);
+        if (!DayMode()) {
+            const QDate first = edtWeekCalendar->FirstDateOfWeek();
+            while (col < 0 && first.isValid() && day > first) {
+                day = day.addDays(-1);
+                col = FirstColumnOfDay(KalmoraScheduleGridLocal::DayOf(day), 0);
+            }
+            if (col > 0)
+                m->FCurrentDate = day;
+        }
+        if (col < 0)
+            col = 1;
+    }
+    if (columns > 1) {
+        grdSchedules->SetCurrentColumn(col);
+        if (col >= 1 && col < columns)
+            grdSchedules->ScrollToColumn(grdSchedules->Columns()->GetItem(col));
+    }
+    if (!FCurrentAppointment && SlotRow >= 0)
+        row = SlotRow;
+    if (grdSchedules->RowCount() > 0) {
+        grdSchedules->SetCurrentRow(row < 0 ? 0 : qMin(row, grdSchedules->RowCount() - 1));
+        if (row >= 0 && row < grdSchedules->RowCount())
+            grdSchedules->ScrollToRow(row);
+    }
+    EndUpdate();
+    if (!FCurrentAppointment && col >= 1 && col < columns && grdSchedules->RowExists(grdSchedules->CurrentRow())) {
+        TKalmoraAppointment *here = AppointmentAt(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow());
+        if (here && (m->FApptID <= 0 || m->FApptID == here->ID)) {
+            m->FApptID = here->ID;
+            m->FRow = grdSchedules->CurrentRow();
+            m->FCol = grdSchedules->CurrentColumn();
+            CurrentRow = m->FRow;
+            CurrentCol = m->FCol;
+            FCurrentAppointment = std::make_unique<TKalmoraAppointment>();
+            FCurrentAppointment->Assign(here);
+        }
+    }
+    int firstRow = -1;
+    if (FCurrentAppointment) {
+        QRect r;
+        int last, unbroken, column;
+        GetAppointmentRect(CurrentCol, CurrentRow, r, last, unbroken, firstRow, column);
+        FCurrentAppointment->ClientRect = r;
+        if (firstRow >= 0) {
+            CurrentRow = firstRow;
+            CurrentCol = column;
+        }
+    }
+    if (m->FHorzOffset >= 0 && grdSchedules->HorzScrollBar()->Visible())
+        grdSchedules->HorzScrollBar()->SetPosition(m->FHorzOffset);
+    m->FHorzOffset = grdSchedules->HorzScrollBar()->Position();
+    if (m->FVertOffset >= 0 && grdSchedules->VertScrollBar()->Visible())
+        grdSchedules->VertScrollBar()->SetPosition(m->FVertOffset);
+    m->FVertOffset = grdSchedules->VertScrollBar()->Position();
+    grdSchedules->unsetCursor();
+    if (m->FFocusAppt) {
+        m->FFocusAppt = false;
+        if (FCurrentAppointment && CurrentRow >= 0) {
+            grdSchedules->SetCurrentRow(CurrentRow);
+            grdSchedules->ScrollToRow(CurrentRow);
+            grdSchedules->SetCurrentColumn(CurrentCol);
+            if (CurrentCol >= 1 && CurrentCol < columns)
+                grdSchedules->ScrollToColumn(grdSchedules->Columns()->GetItem(CurrentCol));
+        }
+    }
+}

@@ -1,0 +1,648 @@
+// Painting the appointment book: the time column, empty and unavailable
+// cells, each appointment with its status and flag icons, the current day,
+// cell and appointment, the current-time line, the day headers with their
+// scheduling-note icon, the hints over notes, and the grid's pop-up menu
+// captions.
+#include "Schedule/KalmoraScheduleModule.h"
+
+#include "Colors.h"
+#include "DB.h"
+#include "DateUtils.h"
+#include "Graphics/OrbelGraphics.h"
+#include "Graphics/OrbelTypes.h"
+#include "Grid/OrbelGrid.h"
+#include "Grid/OrbelRenders.h"
+#include "Kalmora.Resources.Core.h"
+#include "KalmoraClasses.User.h"
+#include "KalmoraResources.h"
+#include "KalmoraUtils.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace KalmoraSchedulePaintLocal {
+
+constexpr TColor TimeColumnColor = 0xAC815E;
+constexpr TColor GridBackColor = 0xF4EFEC;
+constexpr TColor CurrentSlotColor = 0x40342E;
+constexpr TColor CurrentTimeColor = 0x6A61BF;
+constexpr TColor TopLineColor = 0x6A564C;
+constexpr TColor CheckInColor = 0x6A61BF;
+constexpr TColor CheckOutColor = 0xCCFFCC;
+
+const QList<QImage> &ScheduleImages()
+{
+    static const QList<QImage> none;
+    return KalmoraGlobalResources ? KalmoraGlobalResources->imgSchedule : none;
+}
+
+QSize ImageSize()
+{
+    const QList<QImage> &images = ScheduleImages();
+    return images.isEmpty() ? QSize(16, 16) : images.first().size();
+}
+
+void DrawImage(QPainter &Canvas, const QPoint &At, int AIndex, bool AGreyed)
+{
+    const QList<QImage> &images = ScheduleImages();
+    if (AIndex < 0 || AIndex >= images.size())
+        return;
+    if (!AGreyed) {
+        Canvas.drawImage(At, images.at(AIndex));
+        return;
+    }
+    Canvas.save();
+    Canvas.setOpacity(0.45);
+    Canvas.drawImage(At, images.at(AIndex).convertToFormat(QImage::Format_Grayscale8).convertToFormat(
+                             QImage::Format_ARGB32));
+    Canvas.restore();
+}
+
+QColor Q(TColor AColor)
+{
+    return ColorToQColor(AColor);
+}
+
+void FillTriangle(QPainter &Canvas, const QPoint &A, const QPoint &B, const QPoint &C, TColor AColor)
+{
+    QPainterPath path;
+    path.moveTo(A);
+    path.lineTo(B);
+    path.lineTo(C);
+    path.closeSubpath();
+    Canvas.save();
+    Canvas.setPen(QPen(Q(AColor), 1));
+    Canvas.setBrush(Q(AColor));
+    Canvas.drawPath(path);
+    Canvas.restore();
+}
+
+} // namespace KalmoraSchedulePaintLocal
+
+
+
+void TKalmoraScheduleModuleForm::BindGridEvents()
+{
+    grdSchedules->OnCellColoring = [this](QObject *, int ACol, int ARow, TColor &CellColor, TColor &,
+                                          TKCellState State) {
+        CellColoring(ACol, ARow, CellColor, State.Contains(kcsEmpty) ? 1 : 0);
+    };
+    grdSchedules->OnCellFormatting = [this](QObject *, int ACol, int ARow, QString &AText, TColor &, QFont &,
+                                            TKCellState) {
+        if (ACol == 0)
+            TimeCellFormatting(ACol, ARow, AText);
+    };
+    grdSchedules->OnDrawCell = [this](QObject *, QPainter &Canvas, int ACol, int ARow, const QRect &CellRect,
+                                      const QString &, QObject *, TKCellState, bool &Handled) {
+        DrawCell(Canvas, ACol, ARow, CellRect, Handled);
+    };
+    grdSchedules->OnCustomDrawCell = [this](QObject *, QPainter &Canvas, int ACol, int ARow, const QRect &CellRect,
+                                            const QString &, QObject *, TKCellState) {
+        TKalmoraScheduleModule *m = ScheduleModule();
+        if (ACol != 0 || !m || ARow == grdSchedules->RowCount() - 1 || IsSubRow(ARow))
+            return;
+        const TKalmoraTimeSlot *slot = SlotOf(ARow);
+        if (slot && slot->Time == m->FTimeSlot)
+            KalmoraSchedulePaintLocal::DrawImage(Canvas, CellRect.topLeft(), 26, false);
+    };
+    grdSchedules->OnPostDraw = [this](QObject *, QPainter &Canvas) { PostDraw(Canvas); };
+    grdSchedules->OnChangeScale = [this](QObject *, int, int) { RefreshSchedule(); };
+    grdSchedules->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grdSchedules, &QWidget::customContextMenuRequested, this, [this](const QPoint &At) {
+        if (ScheduleOf(grdSchedules->CurrentColumn()))
+            popGridMenu->popup(grdSchedules->mapToGlobal(At));
+    });
+    grdSchedules->OnPostDrawCell = [this](QObject *, QPainter &Canvas, int ACol, int ARow, const QRect &CellRect,
+                                          TColor, TKCellState) { PostDrawCell(Canvas, ACol, ARow, CellRect); };
+    grdSchedules->OnGetCellHintText = [this](QObject *, int ACol, int ARow, QString &AHint) {
+        AHint = CellHint(ACol, ARow);
+    };
+    grdSchedules->OnAfterScroll = [this](QObject *, TKScrollBarKind) {
+        if (FCurrentAppointment && IsScheduleCell(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow())) {
+            QRect r;
+            int last, unbroken, first, column;
+            GetAppointmentRect(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow(), r, last, unbroken, first,
+                               column);
+            FCurrentAppointment->ClientRect = r;
+        }
+    };
+    ScheduleStyle->OnColumnHeaderColoring = [this](QObject *, TKCustomColumn *AColumn, bool, bool, TColor &AColor,
+                                                   TColor &) {
+        TKalmoraScheduleModule *m = ScheduleModule();
+        if (m && AColumn != colTimeSlot && AColumn->GroupID() == int(DateToDayNumber(m->FCurrentDate)))
+            AColor = KalmoraSchedulePaintLocal::TimeColumnColor;
+    };
+    ScheduleStyle->OnColumnHeaderFormatting = [this](QObject *, TKCustomColumn *AColumn, QPainter &Canvas, bool,
+                                                     bool IsGroupHeader, QString &) {
+        TKalmoraScheduleModule *m = ScheduleModule();
+        if (!m || AColumn == colTimeSlot || AColumn->GroupID() != int(DateToDayNumber(m->FCurrentDate)))
+            return;
+        Canvas.setPen(Qt::white);
+        if (IsGroupHeader) {
+            QFont f = Canvas.font();
+            f.setBold(true);
+            Canvas.setFont(f);
+        }
+    };
+    ScheduleStyle->OnDrawColumnHeader = [this](QObject *, TKCustomColumn *AColumn, QPainter &Canvas, QRect &ARect,
+                                               const QString &ACaption, bool IsGroupHeader, bool &Handled) {
+        if (!IsGroupHeader)
+            return;
+        const int c = grdSchedules->Columns()->IndexOf(AColumn);
+        TKalmoraResourceSchedule *rs = ScheduleOf(c);
+        if (!rs || rs->SchedulingNoteID <= 0 || rs->SchedulingNote.isEmpty())
+            return;
+        const QFontMetrics fm(Canvas.font());
+        const int textWidth = fm.horizontalAdvance(ACaption) + 2;
+        const QRect r = ARect.intersected(grdSchedules->rect());
+        const QSize image = KalmoraSchedulePaintLocal::ImageSize();
+        const int free = r.width() - textWidth - image.width() - 4;
+        const int left = r.left() + free / 2;
+        if (r.right() + 1 - left - image.width() - 4 < textWidth) {
+            rs->SchedulingNoteRect = QRect();
+            return; // no room for the icon: the header as usual
+        }
+        Canvas.drawText(QRect(left, r.top(), textWidth, r.height()), Qt::AlignVCenter | Qt::AlignLeft, ACaption);
+        const QRect icon(QPoint(left + textWidth + 4, r.top() + (r.height() - image.height()) / 2), image);
+        KalmoraSchedulePaintLocal::DrawImage(Canvas, icon.topLeft(), 9, false);
+        rs->SchedulingNoteRect = icon;
+        Handled = true;
+    };
+}
+
+// ---------------------------------------------------------------------------
+// Cells
+
+void TKalmoraScheduleModuleForm::CellColoring(int ACol, int ARow, TColor &CellColor, int CellState)
+{
+    const bool lastRow = ARow == grdSchedules->RowCount() - 1;
+    const TKalmoraTimeSlot *slot = SlotOf(ARow);
+    if (ACol == 0) {
+        if (CellState || lastRow || !slot) {
+            CellColor = KalmoraSchedulePaintLocal::TimeColumnColor;
+            return;
+        }
+        CellColor = slot->Color;
+        if (FCurrentAppointment && slot->Time >= FCurrentAppointment->StartTime &&
+            slot->Time < FCurrentAppointment->EndTime)
+            CellColor = KalmoraSchedulePaintLocal::CurrentSlotColor;
+        if (ScheduleModule() && slot->Time == ScheduleModule()->FTimeSlot)
+            CellColor = KalmoraSchedulePaintLocal::CurrentSlotColor;
+        return;
+    }
+    CellColor = CellState || lastRow || !slot ? KalmoraSchedulePaintLocal::GridBackColor : slot->ApptColor;
+}
+
+void TKalmoraScheduleModuleForm::TimeCellFormatting(int, int ARow, QString &AText)
+{
+    if (ARow == grdSchedules->RowCount() - 1 || IsSubRow(ARow))
+        AText.clear();
+}
+
+void TKalmoraScheduleModuleForm::DrawCell(QPainter &Canvas, int ACol, int ARow, const QRect &CellRect, bool &Handled)
+{
+    if (ACol < 1 || ARow == grdSchedules->RowCount() - 1)
+        return;
+    TKalmoraAppointment *appt = AppointmentAt(ACol, ARow);
+    if (appt) {
+        QRect r;
+        int last, unbroken, first, column;
+        GetAppointmentRect(ACol, ARow, r, last, unbroken, first, column);
+        r.setRight(r.right() - 1);
+        const int firstVisible = grdSchedules->FirstRow();
+        if (ARow == first || ARow == unbroken || first < firstVisible) {
+            if (unbroken != first)
+                r = grdSchedules->GetCellRect(ACol, unbroken).united(grdSchedules->GetCellRect(ACol, last)).adjusted(
+                    0, 0, -1, 0);
+            const bool partial = first < firstVisible || unbroken != first;
+            Canvas.save();
+            Canvas.setClipRect(grdSchedules->GetBodyRect());
+            DrawAppointment(Canvas, ACol, false, partial, r, first);
+            if (appt->IsBlock() && appt->DoNotCountAsAvailableTime)
+                DrawBlockCornerMark(Canvas, appt->Color, r);
+            Canvas.restore();
+        }
+        Handled = true;
+        return;
+    }
+    const TKalmoraResourceSchedule *rs = ScheduleOf(ACol);
+    const TKalmoraTimeSlot *slot = SlotOf(ARow);
+    if (rs && slot && (slot->Time < rs->StartTime || slot->Time >= rs->EndTime)) {
+        const TKalmoraGlobalSettings *g = GlobalSettings();
+        Canvas.fillRect(CellRect, KalmoraSchedulePaintLocal::Q(g ? g->DefaultUnavailableColor() : 0xD8D8D8));
+        Handled = true;
+        return;
+    }
+    const int current = grdSchedules->CurrentRow();
+    int parentRow = ARow;
+    while (parentRow > 0 && IsSubRow(parentRow))
+        --parentRow;
+    if (ACol == grdSchedules->CurrentColumn() && (ARow == current || parentRow == current)) {
+        QRect r = CellRect.adjusted(0, 0, -1, 0);
+        int k = ARow;
+        while (IsSubRow(k) && k > grdSchedules->FirstRow()) {
+            r.setTop(r.top() - grdSchedules->RowHeights(k - 1));
+            --k;
+        }
+        k = ARow + 1;
+        while (k < grdSchedules->RowCount() - 1 && IsSubRow(k)) {
+            r.setBottom(r.bottom() + grdSchedules->RowHeights(k));
+            ++k;
+        }
+        Canvas.fillRect(r, KalmoraSchedulePaintLocal::Q(KalmoraSchedulePaintLocal::TimeColumnColor));
+        Canvas.save();
+        QPen pen(Qt::white);
+        pen.setStyle(Qt::DotLine);
+        Canvas.setPen(pen);
+        Canvas.drawRect(r.adjusted(1, 1, -2, -2));
+        Canvas.restore();
+        Handled = true;
+    }
+}
+
+void TKalmoraScheduleModuleForm::DrawBlockCornerMark(QPainter &Canvas, TKalmoraColor AColor, const QRect &R)
+{
+    const TColor contrast = ContrastTextColor(quint32(AColor)) ? clWhite : clBlack;
+    const TColor color = BlendColors(AColor, contrast, 127);
+    const int s = qRound(10 * grdSchedules->ScaleFactor());
+    const int right = R.right() + 1, bottom = R.bottom() + 1;
+    KalmoraSchedulePaintLocal::FillTriangle(Canvas, QPoint(right - 1, bottom - s), QPoint(right - 1, bottom - 1), QPoint(right - s, bottom - 1),
+                 color);
+}
+
+void TKalmoraScheduleModuleForm::DrawAppointment(QPainter &Canvas, int ACol, bool WithDragMark, bool Partial,
+                                                 const QRect &Rect, int ARow)
+{
+    if (ACol <= 0)
+        return;
+    TKalmoraAppointment *appt = AppointmentAt(ACol, ARow);
+    if (!appt)
+        return;
+    TKalmoraScheduleModule *m = ScheduleModule();
+    // 1. fading
+    int fade = 0;
+    if (m && m->FCurrentClientMode && m->FClientID > 0 && (appt->IsBlock() || appt->ClientID != m->FClientID))
+        fade = 64;
+    else if (!WithDragMark && FDragState == TKalmoraApptDragState::adsMoving && DragBoxVisible && FDragAppointment &&
+             FDragAppointment->ID == appt->ID)
+        fade = 144;
+    auto faded = [fade](TColor c) { return fade ? BlendColors(c, clBlack, fade) : c; };
+    // 2. background
+    Canvas.fillRect(Rect, KalmoraSchedulePaintLocal::Q(faded(appt->Color)));
+    // 3. top line when the first row lies below the first visible row
+    int first = ARow, last, unbroken, column;
+    QRect whole;
+    GetAppointmentRect(ACol, ARow, whole, last, unbroken, first, column);
+    if (first > grdSchedules->FirstRow()) {
+        Canvas.save();
+        Canvas.setPen(QPen(KalmoraSchedulePaintLocal::Q(KalmoraSchedulePaintLocal::TopLineColor), 1));
+        Canvas.drawLine(Rect.topLeft(), QPoint(Rect.right(), Rect.top()));
+        Canvas.restore();
+    }
+    // 4.
+    if (Partial)
+        return;
+    // 5. icons, right to left from the end of the first text line
+    QRect text = AppointmentTextRect(Rect);
+    const QSize image = KalmoraSchedulePaintLocal::ImageSize();
+    int x = text.right() + 1 - image.width();
+    const int y = text.top() - 2;
+    const bool greyed = fade != 0;
+    int lastLeft = -1;
+    auto icon = [&](int AIndex) {
+        KalmoraSchedulePaintLocal::DrawImage(Canvas, QPoint(x, y), AIndex, greyed);
+        lastLeft = x;
+        x -= image.width();
+    };
+    if (appt->IsBlock()) {
+        if (!appt->Notes.isEmpty())
+            KalmoraSchedulePaintLocal::DrawImage(Canvas, QPoint(x, y), 9, greyed);
+    } else {
+        for (int index : AppointmentIcons(*appt))
+            icon(index);
+        if (lastLeft >= 0)
+            text.setRight(lastLeft - 4 - 1);
+    }
+    // 7. check-in and check-out corner
+    if (appt->CheckInTime >= 1 || appt->CheckOutTime > 0) {
+        const QPoint a(Rect.left() + 1, Rect.top() + 1), b(Rect.left() + 8, Rect.top() + 1),
+            c(Rect.left() + 1, Rect.top() + 8);
+        if (appt->CheckInTime >= 1)
+            KalmoraSchedulePaintLocal::FillTriangle(Canvas, a, b, c, faded(KalmoraSchedulePaintLocal::CheckInColor));
+        if (appt->CheckOutTime > 0)
+            KalmoraSchedulePaintLocal::FillTriangle(Canvas, a, b, c, fade ? BlendColors(KalmoraSchedulePaintLocal::CheckOutColor, clBlack, 64) : KalmoraSchedulePaintLocal::CheckOutColor);
+    }
+    // 8. drag mark
+    if (WithDragMark) {
+        KalmoraSchedulePaintLocal::DrawImage(Canvas, Rect.topLeft(), 12, false);
+        text.setLeft(text.left() + image.width());
+    }
+    // 9. the text
+    Canvas.save();
+    QFont font = Canvas.font();
+    if (!appt->IsBlock() && !appt->FutureAppointmentExists)
+        font.setItalic(true);
+    if (appt->ServiceExists == QLatin1String("X"))
+        font.setUnderline(true);
+    if (m && appt->ID == m->FApptID)
+        font.setBold(true);
+    if (appt->ClientIsDeleted)
+        font.setStrikeOut(true);
+    Canvas.setFont(font);
+    TColor textColor = appt->Discharged ? TColor(0x808080) : (ContrastTextColor(quint32(appt->Color)) ? clWhite : clBlack);
+    Canvas.setPen(KalmoraSchedulePaintLocal::Q(faded(textColor)));
+    const QString description =
+        (appt->TeleHealth ? QStringLiteral("@") : QString()) + appt->Description;
+    const QFontMetrics fm(font);
+    Canvas.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                    fm.elidedText(description, Qt::ElideRight, qMax(0, text.width())));
+    if (!appt->TreatmentLocation.isEmpty()) {
+        QFont plain = Canvas.font();
+        plain.setItalic(false);
+        plain.setBold(false);
+        plain.setUnderline(false);
+        plain.setStrikeOut(false);
+        Canvas.setFont(plain);
+        const QRect second = text.translated(0, text.height() - 4);
+        Canvas.drawText(second, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                        QFontMetrics(plain).elidedText(appt->TreatmentLocation, Qt::ElideRight, qMax(0, second.width())));
+    }
+    Canvas.restore();
+    // 10. clipboard mark
+    if (FApptClipBoard && FApptClipBoard->Appointment.ID == appt->ID) {
+        if (FDragState == TKalmoraApptDragState::adsCutting)
+            KalmoraSchedulePaintLocal::DrawImage(Canvas, Rect.topLeft(), 14, false);
+        else if (FDragState == TKalmoraApptDragState::adsCopying)
+            KalmoraSchedulePaintLocal::DrawImage(Canvas, Rect.topLeft(), 13, false);
+    }
+}
+
+QList<int> TKalmoraScheduleModuleForm::AppointmentIcons(const TKalmoraAppointment &Appt)
+{
+    QList<int> icons;
+    if (Appt.IsBlock()) {
+        if (!Appt.Notes.isEmpty())
+            icons << 9;
+        return icons;
+    }
+    icons << (Appt.Status() == QLatin1String("P") && Appt.BookedByClient ? 28 : Appt.StatusImageIndex());
+    if (!Appt.Notes.isEmpty())
+        icons << 9;
+    if (Appt.ClientBillingRuleExists)
+        icons << (Appt.ClientPaymentExists ? 15 : 10);
+    if (Appt.WiredClientID > 0 && Appt.WiredClient)
+        icons << 29;
+    else {
+        // by phoned, confirmed and e-mailed
+        static const int contact[2][2][2] = {{{-1, 17}, {11, 18}}, {{20, 21}, {23, 22}}};
+        const int image = contact[Appt.PhoneCalled ? 1 : 0][Appt.Confirmed ? 1 : 0][Appt.Emailed ? 1 : 0];
+        if (image >= 0)
+            icons << image;
+    }
+    if (!Appt.ProgressNoteStatus.isEmpty() && Appt.ProgressNoteStatus != QLatin1String("N"))
+        icons << (Appt.ProgressNoteStatus == QLatin1String("L")   ? 30
+                  : Appt.ProgressNoteStatus == QLatin1String("R") ? 31
+                                                                  : 16);
+    if (Appt.DocumentExists)
+        icons << 27;
+    if (Appt.ServiceExists == QLatin1String("Y"))
+        icons << 19;
+    return icons;
+}
+
+// ---------------------------------------------------------------------------
+// After the cells
+
+void TKalmoraScheduleModuleForm::PostDraw(QPainter &Canvas)
+{
+    TKalmoraScheduleModule *m = ScheduleModule();
+    if (!m)
+        return;
+    const QRect body = grdSchedules->GetBodyRect();
+    const int fixedRight = body.left() + colTimeSlot->Width();
+    // 1. the current day
+    const int dayCol = FirstColumnOfDay(int(DateToDayNumber(m->FCurrentDate)), 0);
+    if (dayCol > 0) {
+        QRect group;
+        bool focused = false;
+        const int lastCol = LastColumnOfDay(0, dayCol);
+        if (grdSchedules->Columns()->GetItem(dayCol)->GetGroupHeaderRect(group, focused) || !group.isEmpty()) {
+            QRect lastGroup;
+            if (lastCol > dayCol)
+                grdSchedules->Columns()->GetItem(lastCol)->GetGroupHeaderRect(lastGroup, focused);
+            if (!lastGroup.isEmpty())
+                group = group.united(lastGroup);
+            group.setLeft(group.left() - 1);
+            group.setBottom(rect().bottom());
+            quint8 sides = Sides::Left | Sides::Right;
+            if (group.left() < fixedRight)
+                sides &= quint8(~Sides::Left);
+            if (group.right() < fixedRight)
+                sides &= quint8(~Sides::Right);
+            if (sides) {
+                QRect inner;
+                DrawColorFrame(Canvas, group, kfsFlat, KalmoraSchedulePaintLocal::TimeColumnColor, 4, sides, inner);
+            }
+        }
+    }
+    // 2. the current appointment
+    const int col = grdSchedules->CurrentColumn();
+    const int row = grdSchedules->CurrentRow();
+    TKalmoraAppointment *appt = AppointmentAt(col, row);
+    if (appt && appt->ID > 0) {
+        QRect r;
+        int last, unbroken, first, column;
+        GetAppointmentRect(col, row, r, last, unbroken, first, column);
+        if (last >= grdSchedules->FirstRow()) {
+            const QRect visible(QPoint(fixedRight, body.top()), body.bottomRight());
+            QRect frame = r.adjusted(1, 0, -2, 0).intersected(visible);
+            quint8 sides = Sides::All;
+            if (first < grdSchedules->FirstRow())
+                sides &= quint8(~Sides::Top);
+            if (r.bottom() > body.bottom())
+                sides &= quint8(~Sides::Bottom);
+            if (r.left() < visible.left())
+                sides &= quint8(~Sides::Left);
+            if (r.right() > visible.right())
+                sides &= quint8(~Sides::Right);
+            if (!frame.isEmpty() && sides) {
+                QRect inner;
+                DrawColorFrame(Canvas, frame, kfsFlat, clBlack, 2, sides, inner);
+            }
+        }
+    }
+}
+
+void TKalmoraScheduleModuleForm::PostDrawCell(QPainter &Canvas, int, int ARow, const QRect &CellRect)
+{
+    if (!UserSettings() || !UserSettings()->ScheduleShowCurrentTime() || IsSubRow(ARow))
+        return;
+    const TKalmoraTimeSlot *slot = SlotOf(ARow);
+    if (!slot)
+        return;
+    const int interval = FAppointmentLabelInterval;
+    const int now = NowMinutes ? NowMinutes() : 0;
+    if (now < slot->Time || now >= slot->Time + interval)
+        return;
+    // The slot with all its sub-rows, and those of the slots that follow in
+    // an unbroken run of slots with sub-rows.
+    int multiplier = 1;
+    for (int k = ARow; k < grdSchedules->RowCount() && !IsSubRow(k) && grdSchedules->HasChildren(k);) {
+        const int children = grdSchedules->GetChildCount(k, true);
+        multiplier += children;
+        k += children + 1;
+    }
+    QRect r = CellRect;
+    r.setHeight(CellRect.height() * multiplier);
+    int offset = 0;
+    if (interval > 0 && r.height() > 0)
+        offset = qRound(double(now - slot->Time) / interval * r.height());
+    const int top = qMin(r.top() + offset, r.bottom());
+    Canvas.save();
+    Canvas.setPen(QPen(KalmoraSchedulePaintLocal::Q(KalmoraSchedulePaintLocal::CurrentTimeColor), 2, Qt::SolidLine, Qt::FlatCap));
+    Canvas.drawLine(QPoint(r.left(), top + 1), QPoint(r.right() + 1, top + 1));
+    Canvas.restore();
+}
+
+QString TKalmoraScheduleModuleForm::CellHint(int ACol, int ARow)
+{
+    if (!IsScheduleCell(ACol, ARow))
+        return QString();
+    TKalmoraAppointment *appt = AppointmentAt(ACol, ARow);
+    if (!appt || appt->Notes.isEmpty())
+        return QString();
+    QRect r;
+    int last, unbroken, first, column;
+    GetAppointmentRect(ACol, ARow, r, last, unbroken, first, column);
+    const QRect text = AppointmentTextRect(r);
+    const QSize image = KalmoraSchedulePaintLocal::ImageSize();
+    QRect icon(QPoint(text.right() + 1 - image.width(), text.top() - 2), image);
+    if (!appt->IsBlock())
+        icon.translate(-image.width(), 0);
+    if (!icon.contains(grdSchedules->BodyMouse()))
+        return QString();
+    QString hint;
+    if (appt->NoteDate.isValid()) {
+        hint = QLocale().toString(appt->NoteDate, QLocale::ShortFormat);
+        if (!appt->NoteUserName.isEmpty())
+            hint += QStringLiteral(" by ") + appt->NoteUserName;
+        hint += QStringLiteral("\r\n\r\n");
+    }
+    return hint + appt->Notes;
+}
+
+void TKalmoraScheduleModuleForm::DrawDragFrame(const QRect &R, bool Highlight)
+{
+    // The grid repaints itself; the frame is drawn over it on the next paint.
+    FDragRect = R;
+    Q_UNUSED(Highlight);
+    grdSchedules->update();
+}
+
+void TKalmoraScheduleModuleForm::InvalidateGridRect(const QRect *R)
+{
+    if (R)
+        grdSchedules->update(*R);
+    else
+        grdSchedules->update();
+}
+
+// ---------------------------------------------------------------------------
+// Menus
+
+void TKalmoraScheduleModuleForm::PreparePopupMenu()
+{
+    BeginUpdate();
+    const int col = grdSchedules->CurrentColumn();
+    const int row = grdSchedules->CurrentRow();
+    TKalmoraResourceSchedule *rs = ScheduleOf(col);
+    if (!rs)
+        return;
+    const bool oneLocation = LocationValue() > 0;
+    TCustomAction *note = Action(QStringLiteral("actAddEditSchedulingNote"));
+    if (rs->SchedulingNoteID <= 0 || rs->SchedulingNote.isEmpty()) {
+        note->SetCaption(QStringLiteral("Add Daily Scheduling Note"));
+        note->SetVisible(oneLocation);
+    } else {
+        note->SetCaption(oneLocation ? QStringLiteral("Edit Daily Scheduling Note")
+                                     : QStringLiteral("View Daily Scheduling Note"));
+        note->SetVisible(true);
+    }
+    Action(QStringLiteral("actSendToTeletherapy"))->SetVisible(false);
+    Action(QStringLiteral("actLaunchTeletherapy"))->SetVisible(false);
+    TKalmoraAppointment *appt = AppointmentAt(col, row);
+    if (appt) {
+        Action(QStringLiteral("actConfirmAppointment"))
+            ->SetCaption(appt->Confirmed ? QStringLiteral("Unconfirm Appointment")
+                                         : QStringLiteral("Confirm Appointment by Phone"));
+        const QString kind = appt->IsBlock() ? QStringLiteral("Blocking") : QStringLiteral("Appointment");
+        Action(QStringLiteral("actDeleteAppointmentBlocking"))->SetCaption(QStringLiteral("Delete ") + kind);
+        Action(QStringLiteral("actEditAppointment"))->SetCaption(QStringLiteral("Edit ") + kind);
+        Action(QStringLiteral("actCutAppointmentBlocking"))->SetCaption(QStringLiteral("Cut ") + kind);
+        Action(QStringLiteral("actCopyAppointmentBlocking"))->SetCaption(QStringLiteral("Copy ") + kind);
+        Action(QStringLiteral("actAddEditAppointmentNote"))
+            ->SetCaption(appt->Notes.isEmpty() ? QStringLiteral("Add ") + kind + QStringLiteral(" Note")
+                         : oneLocation          ? QStringLiteral("Edit ") + kind + QStringLiteral(" Note")
+                                                : QStringLiteral("View ") + kind + QStringLiteral(" Note"));
+        Action(QStringLiteral("actRecurAppointment"))->SetCaption(QStringLiteral("Recur ") + kind);
+        if (appt->IsBlock()) {
+            Action(QStringLiteral("actEmailNotification"))->SetVisible(false);
+            Action(QStringLiteral("actGroupAttendance"))->SetVisible(false);
+        } else {
+            Action(QStringLiteral("actEmailNotification"))->SetVisible(true);
+            Action(QStringLiteral("actGroupAttendance"))->SetVisible(appt->ContactType == QLatin1String("GP"));
+            Action(QStringLiteral("actSendToTeletherapy"))
+                ->SetVisible(rs->VirtualLink.isEmpty() && !rs->InsigApiToken.isEmpty() && appt->TeleHealthURL.isEmpty());
+            Action(QStringLiteral("actLaunchTeletherapy"))
+                ->SetVisible(!rs->VirtualLink.isEmpty() || !appt->TeleHealthURL.isEmpty());
+        }
+        Action(QStringLiteral("actEmailNotification"))->SetCaption(QStringLiteral("Email Notification for this appointment"));
+    }
+    if (grdSchedules->RowExists(row)) {
+        TCustomAction *paste = Action(QStringLiteral("actPasteAppointmentBlocking"));
+        if (!FApptClipBoard)
+            paste->SetCaption(QStringLiteral("(Nothing can be pasted)"));
+        else if (FApptClipBoard->Appointment.IsBlock())
+            paste->SetCaption(QStringLiteral("Paste Blocking Here"));
+        else
+            paste->SetCaption(QStringLiteral("Paste Appointment Here"));
+    }
+    bool scheme = oneLocation && appt && appt->ID > 0;
+    if (scheme)
+        scheme = Granted(appt->IsBlock() ? 21013 : 21010, 0x8000, LocationValue());
+    menuApplyColorScheme->setEnabled(scheme);
+}
+
+void TKalmoraScheduleModuleForm::PrepareColorSchemeMenu()
+{
+    menuApplyColorScheme->clear();
+    QAction *reset = menuApplyColorScheme->addAction(QStringLiteral("Change to default color"));
+    reset->setData(-1);
+    std::unique_ptr<TDataSet> ds(OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("APPOINTMENT_COLOR"),
+                                           QStringList(), QVariantList()));
+    if (!ds || ds->IsEmpty())
+        return;
+    menuApplyColorScheme->addSeparator();
+    const int size = menuApplyColorScheme->fontMetrics().height();
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        QAction *a = menuApplyColorScheme->addAction(ds->FieldByName(QStringLiteral("DESCRIPTION"))->AsString());
+        const int id = ds->FieldByName(QStringLiteral("ID"))->AsInteger();
+        const TColor color = ds->FieldByName(QStringLiteral("COLOR"))->AsInteger();
+        a->setData(id);
+        if (id > 0) {
+            // The item's colour as a square swatch.
+            QImage swatch(size, size, QImage::Format_ARGB32);
+            swatch.fill(Qt::transparent);
+            QPainter p(&swatch);
+            p.setPen(KalmoraSchedulePaintLocal::Q(0x808080));
+            p.setBrush(KalmoraSchedulePaintLocal::Q(color));
+            p.drawRect(QRect(3, 3, size - 7, size - 7));
+            p.end();
+            a->setIcon(QIcon(QPixmap::fromImage(swatch)));
+        }
+    }
+}

@@ -1,0 +1,1110 @@
+#include "Schedule/KalmoraScheduleModule.h"
+
+#include "Calendar/OrbelCalendars.h"
+#include "DB.h"
+#include "Grid/OrbelGrid.h"
+#include "Grid/OrbelRenders.h"
+#include "Grid/OrbelVirtualColumn.h"
+#include "Kalmora.Resources.Core.h"
+#include "KalmoraAppTransportClient.h"
+#include "KalmoraCaches.h"
+#include "KalmoraClasses.User.h"
+#include "KalmoraResources.h"
+#include "KalmoraUtils.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Messages.h"
+#include "StringList.h"
+#include "Variants.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QResizeEvent>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace KalmoraScheduleModuleLocal {
+
+const QString ScheduleService = QStringLiteral("SERVICE_SCHEDULE");
+const QString LookupService = QStringLiteral("SERVICE_LOOKUP");
+const QString ScheduleTopic = QStringLiteral("MSG.KALMORA.CLIENT.SCHEDULE.UPDATE");
+constexpr int ScheduleModuleID = 10030;
+constexpr int RepaintInterval = 300000; // the current-time line moves every 5 minutes
+
+const TKalmoraModuleRegistrar<TKalmoraScheduleModule> Registrar;
+
+QString TypeLetter(int AType)
+{
+    static const char *const letters[] = {"P", "R", "E", "G"};
+    return AType >= 0 && AType < 4 ? QString::fromLatin1(letters[AType]) : QString();
+}
+
+int GenderImage(const QString &AGender)
+{
+    if (AGender == QLatin1String("M"))
+        return 24;
+    if (AGender == QLatin1String("F"))
+        return 25;
+    return 18;
+}
+
+// The value after the first "=" of a selector line.
+int LineValue(const QString &ALine)
+{
+    const int eq = int(ALine.indexOf(QLatin1Char('=')));
+    bool ok = false;
+    const int v = eq < 0 ? 0 : ALine.mid(eq + 1).trimmed().toInt(&ok);
+    return ok ? v : -1;
+}
+
+QStringList Lines(const QString &AText)
+{
+    QStringList out;
+    for (const QString &l : AText.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")), Qt::SkipEmptyParts))
+        out << l;
+    return out;
+}
+
+// Resets a Boolean when the scope ends, also by an exception.
+struct TResetFlag
+{
+    bool &Flag;
+    bool Value;
+    ~TResetFlag() { Flag = Value; }
+};
+
+} // namespace KalmoraScheduleModuleLocal
+
+
+// ---------------------------------------------------------------------------
+// TKalmoraScheduleModule
+
+TKalmoraScheduleModule::TKalmoraScheduleModule(QObject *AOwner)
+    : TKalmoraEmbeddedModule(AOwner)
+{
+}
+
+TKCustomModuleFormClass TKalmoraScheduleModule::FormClass()
+{
+    return ModuleFormClassOf<TKalmoraScheduleModuleForm>();
+}
+
+void TKalmoraScheduleModule::SetClientID(int Value)
+{
+    if (Value != FClientID) {
+        FClientID = Value;
+        if (Value <= 0) {
+            FClientName.clear();
+            FContactType.clear();
+            FGender.clear();
+            FIncidentID = -1;
+            FClientProviderID = -1;
+            FServiceLocationID = -1;
+            FClientIsDeleted = false;
+            FClientIsOnHold = false;
+            return;
+        }
+        auto *form = qobject_cast<TKalmoraModuleForm *>(Form());
+        std::unique_ptr<TDataSet> ds(form ? form->OpenQuery(KalmoraScheduleModuleLocal::ScheduleService, QStringLiteral("UpdateLastScheduleClient"),
+                                                            QVariantList{Value})
+                                          : nullptr);
+        if (!ds)
+            return;
+        auto text = [&](const char *n) {
+            TField *f = ds->FindField(QLatin1String(n));
+            return f ? f->AsString() : QString();
+        };
+        auto number = [&](const char *n) {
+            TField *f = ds->FindField(QLatin1String(n));
+            return f ? f->AsInteger() : 0;
+        };
+        FClientName = text("DISPLAY_FULLNAME");
+        FIncidentID = number("LAST_INCIDENTID");
+        FClientIsDeleted = text("DELETED") == QLatin1String("Y");
+        FClientIsOnHold = text("ON_HOLD") == QLatin1String("Y");
+        FClientProviderID = number("PRIMARY_PROVIDERID");
+        FServiceLocationID = number("SERVICELOCATION_ID");
+        FContactType = text("CONTACT_TYPE");
+        FGender = text("GENDER");
+    }
+    if (FLocationID == 0)
+        FLocationID = FServiceLocationID;
+}
+
+// ---------------------------------------------------------------------------
+// The form: components
+
+TKalmoraScheduleModuleForm::TKalmoraScheduleModuleForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraEmbeddedModuleForm(AOwner, AParent)
+{
+    setObjectName(QStringLiteral("KalmoraScheduleModuleForm"));
+    CreateComponents();
+    CreateActions();
+    BindGridEvents();
+    OnViewShowing = [this](QObject *, TKCustomModule *) { ViewShowing(); };
+    OnViewResume = [this](QObject *, TKCustomModule *) { ViewResume(); };
+    OnViewDeactivate = [this](QObject *Sender, TKCustomModule *AModule) {
+        KCustomModuleFormViewDeactivate(Sender, AModule);
+    };
+    NowMinutes = [] {
+        const QTime t = QTime::currentTime();
+        return int((t.msecsSinceStartOfDay() + 30000) / 60000);
+    };
+}
+
+TKalmoraScheduleModuleForm::~TKalmoraScheduleModuleForm()
+{
+    FDestroying = true;
+    UnsubscribeMessage(KalmoraScheduleModuleLocal::ScheduleTopic);
+    if (Timer)
+        Timer->stop();
+    FCurrentAppointment.reset();
+    FResourceSchedules.clear();
+    FAppointments.clear();
+    FTimeSlots.clear();
+}
+
+void TKalmoraScheduleModuleForm::CreateComponents()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    gbxOptionBar = new QWidget(this);
+    gbxOptionBar->setObjectName(QStringLiteral("gbxOptionBar"));
+    gbxOptionBar->setFixedHeight(33);
+    gbxOptionBar->setAutoFillBackground(true);
+    QPalette pal = gbxOptionBar->palette();
+    pal.setColor(QPalette::Window, ColorToQColor(0xF4EFEC));
+    gbxOptionBar->setPalette(pal);
+    auto *bar = new QHBoxLayout(gbxOptionBar);
+    bar->setContentsMargins(4, 4, 4, 4);
+    bar->setSpacing(6);
+
+    cbxLocations = new TKComboBox(gbxOptionBar);
+    cbxLocations->setObjectName(QStringLiteral("cbxLocations"));
+    cbxLocations->setFixedWidth(220);
+    cbxResources = new TKComboBox(gbxOptionBar);
+    cbxResources->setObjectName(QStringLiteral("cbxResources"));
+    cbxResources->setFixedWidth(200);
+    edtDayCalendar = new TKCalendarEdit(gbxOptionBar);
+    edtDayCalendar->setObjectName(QStringLiteral("edtDayCalendar"));
+    edtDayCalendar->setFixedWidth(130);
+    edtWeekCalendar = new TKWeekCalendarEdit(gbxOptionBar);
+    edtWeekCalendar->setObjectName(QStringLiteral("edtWeekCalendar"));
+    edtWeekCalendar->setFixedWidth(170);
+    btnCurrentClientMode = new QToolButton(gbxOptionBar);
+    btnCurrentClientMode->setObjectName(QStringLiteral("btnCurrentClientMode"));
+    btnCurrentClientMode->setAutoRaise(true);
+    lblIncident = new QLabel(QStringLiteral("INCIDENT:"), gbxOptionBar);
+    lblIncident->setObjectName(QStringLiteral("lblIncident"));
+    lblIncident->setStyleSheet(QStringLiteral("color: black"));
+    cbxIncidents = new TKComboBox(gbxOptionBar);
+    cbxIncidents->setObjectName(QStringLiteral("cbxIncidents"));
+    cbxIncidents->setFixedWidth(240);
+    bar->addWidget(cbxLocations);
+    bar->addWidget(cbxResources);
+    bar->addWidget(edtDayCalendar);
+    bar->addWidget(edtWeekCalendar);
+    bar->addWidget(btnCurrentClientMode);
+    bar->addWidget(lblIncident);
+    bar->addWidget(cbxIncidents);
+    bar->addStretch(1);
+    layout->addWidget(gbxOptionBar);
+
+    grdSchedules = new TKGrid(this);
+    grdSchedules->setObjectName(QStringLiteral("grdSchedules"));
+    ScheduleStyle = new TKFlatStyleExRender(this);
+    ScheduleStyle->setObjectName(QStringLiteral("ScheduleStyle"));
+    ScheduleStyle->SetGridColor(0xF4EFEC);
+    ScheduleStyle->SetFocusedCellColor(0xAC815E);
+    ScheduleStyle->SetHeaderColor(0xE9DED8);
+    ScheduleStyle->SetHighlightColor(0xAC815E);
+    grdSchedules->SetStyle(ScheduleStyle);
+    grdSchedules->SetColor(0xF4EFEC);
+    grdSchedules->SetGridLinesStyle(klsVerticalOnly);
+    grdSchedules->SetHeaderSize(48);
+    grdSchedules->SetOptions({kgoHeader, kgoGrid, kgoNavigateCell});
+    colTimeSlot = grdSchedules->AddColumn<TKTextColumn>();
+    colTimeSlot->setObjectName(QStringLiteral("colTimeSlot"));
+    colTimeSlot->SetWidth(80);
+    colTimeSlot->SetColor(0xAC815E);
+    colTimeSlot->Header()->SetColor(0xAC815E);
+    colTimeSlot->SetOptions({});
+    grdSchedules->SetFixedCols(1);
+    const bool twoLines = UserSettings() && UserSettings()->ScheduleShowTreatmentLocation();
+    grdSchedules->SetRowHeight(twoLines ? 46 : 23);
+    layout->addWidget(grdSchedules, 1);
+
+    Timer = new QTimer(this);
+    Timer->setObjectName(QStringLiteral("Timer"));
+    Timer->setInterval(KalmoraScheduleModuleLocal::RepaintInterval);
+    connect(Timer, &QTimer::timeout, this, [this] { grdSchedules->update(); });
+
+    popGridMenu = new QMenu(this);
+    popGridMenu->setObjectName(QStringLiteral("popGridMenu"));
+    popAppointmentStatus = new QMenu(this);
+    popAppointmentStatus->setObjectName(QStringLiteral("popAppointmentStatus"));
+    menuApplyColorScheme = new QMenu(QStringLiteral("Apply Color Scheme"), this);
+    menuApplyColorScheme->setObjectName(QStringLiteral("menuApplyColorScheme"));
+    connect(menuApplyColorScheme, &QMenu::aboutToShow, this, [this] { PrepareColorSchemeMenu(); });
+    connect(popGridMenu, &QMenu::aboutToShow, this, [this] { PreparePopupMenu(); });
+    connect(popGridMenu, &QMenu::aboutToHide, this, [this] {
+        // A chosen action ends the update itself; a cancelled menu ends it here.
+        QTimer::singleShot(0, this, [this] {
+            if (IsUpdating())
+                EndUpdate();
+        });
+    });
+    connect(popAppointmentStatus, &QMenu::aboutToShow, this, [this] { BeginUpdate(); });
+    connect(popAppointmentStatus, &QMenu::aboutToHide, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (IsUpdating())
+                EndUpdate();
+        });
+    });
+
+    // Change handlers: nothing while the form fills its controls itself.
+    cbxLocations->OnListItemChange = [this](QObject *, const QString &) { LocationChange(); };
+    cbxResources->OnListItemChange = [this](QObject *, const QString &) { ResourceChange(); };
+    cbxIncidents->OnListItemChange = [this](QObject *, const QString &) { IncidentChange(); };
+    for (TKCustomPopupEdit *e : {static_cast<TKCustomPopupEdit *>(cbxLocations),
+                                 static_cast<TKCustomPopupEdit *>(cbxResources),
+                                 static_cast<TKCustomPopupEdit *>(cbxIncidents),
+                                 static_cast<TKCustomPopupEdit *>(edtDayCalendar)})
+        e->OnCloseUp = [this](QObject *, bool Cancel) { DropDownCloseUp(Cancel); };
+    edtDayCalendar->OnChange = [this](QObject *) { CalendarChange(false); };
+    edtWeekCalendar->OnChange = [this](QObject *) { CalendarChange(true); };
+    connect(btnCurrentClientMode, &QToolButton::clicked, this, [this] { CurrentClientModeClick(); });
+}
+
+TCustomAction *TKalmoraScheduleModuleForm::Action(const QString &AName) const
+{
+    return FActions.value(AName);
+}
+
+void TKalmoraScheduleModuleForm::CreateActions()
+{
+    actAppointment = new TCustomActionList(this);
+    actAppointment->setObjectName(QStringLiteral("actAppointment"));
+    actAppointmentStatus = new TCustomActionList(this);
+    actAppointmentStatus->setObjectName(QStringLiteral("actAppointmentStatus"));
+    actNewClientIncident = new TCustomActionList(this);
+    actNewClientIncident->setObjectName(QStringLiteral("actNewClientIncident"));
+    auto add = [this](TCustomActionList *AList, const char *AName, const QString &ACaption,
+                      const QString &AShortcut = QString()) {
+        TCustomAction *a = AList->Add(QString::fromLatin1(AName), ACaption);
+        if (!AShortcut.isEmpty())
+            a->setShortcut(QKeySequence(AShortcut));
+        FActions.insert(QString::fromLatin1(AName), a);
+        return a;
+    };
+    // Navigation of the book.
+    add(actPublics, "actToday", QStringLiteral("Today appointments"))->OnExecute = [this](TCustomAction *) {
+        TKalmoraScheduleModule *m = ScheduleModule();
+        if (!m)
+            return;
+        m->FShift = true;
+        KalmoraScheduleModuleLocal::TResetFlag reset{m->FShift, false};
+        GotoDate(QDate::currentDate());
+    };
+    add(actPublics, "actPreviousDay", QStringLiteral("Previous day's appointments"))->OnExecute =
+        [this](TCustomAction *) { NextDay(-1); };
+    add(actPublics, "actNextDay", QStringLiteral("Next day's appointments"))->OnExecute = [this](TCustomAction *) {
+        NextDay(1);
+    };
+    add(actPublics, "actLastWeek", QStringLiteral("Last week appointments"))->OnExecute = [this](TCustomAction *) {
+        NextWeek(-7);
+    };
+    add(actPublics, "actNextWeek", QStringLiteral("Next week appointments"))->OnExecute = [this](TCustomAction *) {
+        NextWeek(7);
+    };
+    add(actPublics, "actRefresh", QStringLiteral("Refresh"), QStringLiteral("F5"))->OnExecute =
+        [this](TCustomAction *) {
+            SaveViewPosition();
+            if (Module())
+                Module()->Refresh();
+        };
+    // Actions the editing, booking and status parts of the book fill in.
+    add(actPublics, "actNewClient", QStringLiteral("New Client"), QStringLiteral("F9"));
+    add(actPublics, "actShowApptDetail", QStringLiteral("Appointment Detail"), QStringLiteral("F4"));
+    add(actPublics, "actTimeSheet", QStringLiteral("Time Sheet"));
+    add(actPublics, "actClientProgressNotes", QStringLiteral("Progress Notes"));
+    add(actPublics, "actNewClientProgressNote", QStringLiteral("New Progress Note"));
+    add(actPublics, "actActivityByDocument", QStringLiteral("Activity by Document"));
+    add(actPublics, "actNewClientProfile", QStringLiteral("New"));
+    add(actPublics, "actWiredClient", QStringLiteral("Client Messaging"));
+    add(actPublics, "actMessaging", QStringLiteral("Messaging"));
+    add(actPublics, "actIncidentMeasure", QStringLiteral("Incident Measures"));
+    add(actPublics, "actICD9toICD10", QStringLiteral("ICD-9 to ICD-10"));
+    add(actPublics, "actTelus", QStringLiteral("Telus"));
+    add(actNewClientIncident, "actNewClientForIncident", QStringLiteral("New client"), QStringLiteral("F9"));
+    add(actNewClientIncident, "actNewIncident", QStringLiteral("New incident for the current client"));
+    for (const char *name :
+         {"actAddEditSchedulingNote", "actSendToTeletherapy", "actLaunchTeletherapy", "actConfirmAppointment",
+          "actDeleteAppointmentBlocking", "actEditAppointment", "actCutAppointmentBlocking",
+          "actCopyAppointmentBlocking", "actAddEditAppointmentNote", "actRecurAppointment", "actEmailNotification",
+          "actGroupAttendance", "actPasteAppointmentBlocking"})
+        add(actAppointment, name, QString::fromLatin1(name).mid(3));
+    for (const char *name : {"actLate", "actRebook", "actHold"})
+        add(actAppointmentStatus, name, QString::fromLatin1(name).mid(3));
+    if (const TKalmoraGlobalSettings *g = GlobalSettings()) {
+        Action(QStringLiteral("actLate"))->SetCaption(g->ApptLaterLabel());
+        Action(QStringLiteral("actRebook"))->SetCaption(g->ApptRebookLabel());
+        Action(QStringLiteral("actHold"))->SetCaption(g->ApptHoldLabel());
+    }
+    for (const char *name : {"actWiredClient", "actMessaging", "actIncidentMeasure", "actICD9toICD10"})
+        Action(QString::fromLatin1(name))->SetVisible(true);
+    Action(QStringLiteral("actTelus"))->SetVisible(false);
+    for (TCustomAction *a : actAppointment->List())
+        popGridMenu->addAction(a);
+    popGridMenu->addMenu(menuApplyColorScheme);
+}
+
+TKalmoraScheduleModule *TKalmoraScheduleModuleForm::ScheduleModule() const
+{
+    return qobject_cast<TKalmoraScheduleModule *>(Module());
+}
+
+int TKalmoraScheduleModuleForm::LocationValue() const
+{
+    if (!cbxLocations->ValueExists())
+        return 0;
+    bool ok = false;
+    const int v = cbxLocations->GetAsValue().toInt(&ok);
+    return ok ? v : 0;
+}
+
+int TKalmoraScheduleModuleForm::ResourceValue() const
+{
+    if (!cbxResources->ValueExists())
+        return 0;
+    bool ok = false;
+    const int v = cbxResources->GetAsValue().toInt(&ok);
+    return ok ? v : 0;
+}
+
+bool TKalmoraScheduleModuleForm::DayMode() const
+{
+    return FDayMode;
+}
+
+void TKalmoraScheduleModuleForm::SetDayMode(bool Value)
+{
+    FDayMode = Value;
+    edtDayCalendar->setVisible(Value);
+    edtWeekCalendar->setVisible(!Value);
+}
+
+// ---------------------------------------------------------------------------
+// Updating and reloading
+
+void TKalmoraScheduleModuleForm::EndUpdate()
+{
+    TKalmoraEmbeddedModuleForm::EndUpdate();
+    if (!FDestroying)
+        ReloadIfChanged();
+}
+
+void TKalmoraScheduleModuleForm::SaveViewPosition()
+{
+    TKalmoraScheduleModule *m = ScheduleModule();
+    if (!m)
+        return;
+    m->FRow = grdSchedules->CurrentRow();
+    m->FCol = grdSchedules->CurrentColumn();
+    m->FVertOffset = grdSchedules->VertScrollBar()->Visible() ? grdSchedules->VertScrollBar()->Position() : -1;
+    m->FHorzOffset = grdSchedules->HorzScrollBar()->Visible() ? grdSchedules->HorzScrollBar()->Position() : -1;
+}
+
+void TKalmoraScheduleModuleForm::RefreshSchedule()
+{
+    if (!Module())
+        return;
+    SaveViewPosition();
+    LoadSchedule();
+}
+
+void TKalmoraScheduleModuleForm::ReloadIfChanged()
+{
+    if (!FDataChanged)
+        return;
+    FDataChanged = false;
+    SaveViewPosition();
+    if (Module())
+        Module()->Refresh();
+}
+
+bool TKalmoraScheduleModuleForm::IsDropDownOpen() const
+{
+    return edtDayCalendar->IsDropdown() || edtWeekCalendar->IsDropdown() || cbxLocations->IsDropdown() ||
+           cbxResources->IsDropdown() || cbxIncidents->IsDropdown();
+}
+
+void TKalmoraScheduleModuleForm::ClearClipboard()
+{
+    FApptClipBoard.reset();
+    if (FDragState == TKalmoraApptDragState::adsCutting || FDragState == TKalmoraApptDragState::adsCopying)
+        FDragState = TKalmoraApptDragState::adsNone;
+}
+
+void TKalmoraScheduleModuleForm::SetClipBoard(const TKalmoraAppointment &Appt, TKalmoraApptDragState AState)
+{
+    FApptClipBoard = std::make_unique<TKalmoraScheduleClipBoard>();
+    FApptClipBoard->Appointment.Assign(&Appt);
+    FDragState = AState;
+}
+
+void TKalmoraScheduleModuleForm::ResetDragState()
+{
+    if (FDragState == TKalmoraApptDragState::adsResizing || FDragState == TKalmoraApptDragState::adsMoving)
+        FDragState = TKalmoraApptDragState::adsNone;
+    FDragAppointment = nullptr;
+    FDragResource = nullptr;
+    FDragRect = QRect();
+    FDragStartPoint = QPoint(-1, -1);
+    FDragCol = -1;
+    FDragRow = -1;
+    DragBoxVisible = false;
+    grdSchedules->unsetCursor();
+}
+
+// ---------------------------------------------------------------------------
+// View lifecycle
+
+void TKalmoraScheduleModuleForm::ShowCurrentClientButton()
+{
+    const bool on = ScheduleModule() && ScheduleModule()->FCurrentClientMode;
+    const int image = on ? 33 : 32;
+    if (KalmoraGlobalResources && image < KalmoraGlobalResources->imgSchedule.size())
+        btnCurrentClientMode->setIcon(QIcon(QPixmap::fromImage(KalmoraGlobalResources->imgSchedule.at(image))));
+    btnCurrentClientMode->setProperty("ImageIndex", image);
+    btnCurrentClientMode->setToolTip(on ? QStringLiteral("Current client view is on")
+                                        : QStringLiteral("Current client view is off"));
+}
+
+bool TKalmoraScheduleModuleForm::ReadLocationSettings(int ALocationID, bool AAtInitialisation)
+{
+    FAppointmentLabelInterval = 0;
+    std::unique_ptr<TDataSet> ds(
+        OpenQuery(KalmoraScheduleModuleLocal::ScheduleService, QStringLiteral("LOCATION_SCHEDULE"), QStringList{QStringLiteral("LocationID")},
+                  QVariantList{ALocationID}));
+    // No row is no settings: the location has no book.
+    if (!ds || ds->IsEmpty())
+        return false;
+    auto text = [&](const char *n) {
+        TField *f = ds->FindField(QLatin1String(n));
+        return f ? f->AsString() : QString();
+    };
+    auto number = [&](const char *n) {
+        TField *f = ds->FindField(QLatin1String(n));
+        return f ? f->AsInteger() : 0;
+    };
+    FAppointmentLabelInterval = number("APPOINTMENT_LABEL_INTERVAL");
+    if (FAppointmentLabelInterval < 1)
+        FAppointmentLabelInterval = 15;
+    FStartTime = number("START_TIME");
+    FEndTime = number("END_TIME");
+    // A day whose end is not after its start would have no rows: the first
+    // showing and a location change alike take the day's end then.
+    if (!AAtInitialisation && FEndTime <= 0)
+        FEndTime = 1440;
+    if (FEndTime <= FStartTime)
+        FEndTime = (1440 / FAppointmentLabelInterval) * FAppointmentLabelInterval;
+    FEmailSubject = text("EMAIL_SUBJECT");
+    FEmailHeader = text("EMAIL_HEADER");
+    FEmailFooter = text("EMAIL_FOOTER");
+    FEmailFromAddress = text("FROM_ADDRESS");
+    FEmailFromFullName = text("FROM_FULLNAME");
+    FEmailUseClientName = text("EMAIL_USECLIENTNAME") == QLatin1String("Y");
+    FMondayEnabled = text("MONDAY") == QLatin1String("Y");
+    FTuesdayEnabled = text("TUESDAY") == QLatin1String("Y");
+    FWednesdayEnabled = text("WEDNESDAY") == QLatin1String("Y");
+    FThursdayEnabled = text("THURSDAY") == QLatin1String("Y");
+    FFridayEnabled = text("FRIDAY") == QLatin1String("Y");
+    FSaturdayEnabled = text("SATURDAY") == QLatin1String("Y");
+    FSundayEnabled = text("SUNDAY") == QLatin1String("Y");
+    Timer->setInterval(KalmoraScheduleModuleLocal::RepaintInterval);
+    return true;
+}
+
+QString TKalmoraScheduleModuleForm::ClientActiveIncidentLines(int ALocationID, int AClientID, bool AShowDischarged)
+{
+    if (AClientID <= 0)
+        return QString();
+    return VarToStr(CallFunc(KalmoraScheduleModuleLocal::LookupService, QStringLiteral("ClientActiveIncidents"),
+                             {AClientID, AShowDischarged ? QStringLiteral("Y") : QStringLiteral("N"),
+                              ALocationID > 0 ? ALocationID : -1, QLocale().dateFormat(QLocale::ShortFormat)}));
+}
+
+void TKalmoraScheduleModuleForm::FillIncidents(int ALocation, int AClient)
+{
+    TStringList lines;
+    lines.SetText(ClientActiveIncidentLines(ALocation, AClient, FShowDischargedClients));
+    StripItemMarkers(lines);
+    cbxIncidents->SetItems(lines);
+}
+
+void TKalmoraScheduleModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
+{
+    TKalmoraEmbeddedModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
+    TKalmoraScheduleModule *m = ScheduleModule();
+    if (!m)
+        return;
+    TKalmoraUser *user = LoginUser();
+    TKalmoraUserSettings *us = UserSettings();
+    TKalmoraGlobalSettings *gs = GlobalSettings();
+    SuspendMainWindow();
+    struct TResume
+    {
+        TKalmoraScheduleModuleForm *Form;
+        ~TResume()
+        {
+            Form->Timer->start();
+            Form->ResumeMainWindow();
+        }
+    } resume{this};
+
+    int client = m->FClientID;
+    int resource = m->FResourceID;
+    m->FLocationID = user ? user->ScheduleLastLocationID() : 0;
+    ShowCurrentClientButton();
+    if (user && user->ScheduleLastClientID() > 0) {
+        client = user->ScheduleLastClientID();
+        m->SetClientID(client);
+    }
+    Timer->stop();
+    QStringList locations = KalmoraScheduleModuleLocal::Lines(VarToStr(CallFunc(KalmoraScheduleModuleLocal::LookupService, QStringLiteral("UserLocations"), {KalmoraScheduleModuleLocal::ScheduleModuleID})));
+    FShowDischargedClients = us && us->ScheduleShowDischargedClients() == QLatin1String("Y");
+    if (gs && gs->ScheduleAllowAllLocations() && locations.size() > 1)
+        locations.prepend(QStringLiteral("<All Locations, View Only>=-1"));
+    if (user)
+        user->SetScheduleLastClientID(client);
+    int location = m->FLocationID;
+    if (location == 0) {
+        if (locations.size() == 1)
+            location = KalmoraScheduleModuleLocal::LineValue(locations.first());
+        else if (m->FServiceLocationID > 0)
+            location = m->FServiceLocationID;
+        else if (user)
+            location = user->ServiceLocationID() >= 1 ? user->ServiceLocationID() : user->LoginLocationID();
+        m->FLocationID = location;
+    }
+    if (resource == 0 && us) {
+        resource = us->DefaultScheduleResourceID();
+        m->FResourceID = resource;
+    }
+    const bool dayMode = us && us->ScheduleShowOneDayAtTime() && resource < 1;
+    SetDayMode(dayMode);
+    if (!(us && us->ScheduleShowAllClients())) {
+        bool listed = false;
+        for (const QString &l : locations)
+            listed = listed || KalmoraScheduleModuleLocal::LineValue(l) == m->FLocationID;
+        if (!listed) {
+            m->FClientID = -1;
+            m->FIncidentID = -1;
+            m->FLocationID = -1;
+        }
+    }
+    if (!ReadLocationSettings(m->FLocationID, true))
+        return;
+
+    BeginUpdate();
+    SetCalendarDate(!dayMode, m->FCurrentDate);
+    if (gs)
+        edtWeekCalendar->SetFirstDayOfWeek(gs->FirstDayOfWeek() >= 1 && gs->FirstDayOfWeek() <= 7 ? gs->FirstDayOfWeek()
+                                                                                                  : 1);
+    SetCalendarDate(true, m->FCurrentDate);
+    cbxLocations->SetItems(locations);
+    if (m->FLocationID == 0 && !locations.isEmpty())
+        m->FLocationID = KalmoraScheduleModuleLocal::LineValue(locations.first());
+    cbxLocations->SetAsInteger(m->FLocationID);
+    cbxLocations->setEnabled(locations.size() > 1);
+    m->FLocationID = LocationValue();
+    if (user)
+        user->SetScheduleLastLocationID(m->FLocationID);
+    const bool anyLocation = (us && us->ScheduleShowAllClients()) || LocationValue() < 0;
+    FillIncidents(anyLocation ? -1 : m->FLocationID, m->FClientID);
+    cbxIncidents->SetAsInteger(m->FIncidentID);
+    if (m->FIncidentID < 1 && cbxIncidents->Items()->Count() > 0) {
+        cbxIncidents->SetItemIndex(0);
+        m->FIncidentID = cbxIncidents->GetAsValue().toInt();
+    }
+    LoadResources(m->FLocationID);
+    EndUpdate();
+    LoadSchedule();
+}
+
+void TKalmoraScheduleModuleForm::ViewShowing()
+{
+    SubscribeMessage(KalmoraScheduleModuleLocal::ScheduleTopic);
+}
+
+void TKalmoraScheduleModuleForm::KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule)
+{
+    TKalmoraEmbeddedModuleForm::KCustomModuleFormViewActivate(Sender, AModule);
+    TKalmoraScheduleModule *m = ScheduleModule();
+    if (!m)
+        return;
+    ShowNotes(m->FClientID, QStringLiteral("PT"), m->FIncidentID);
+    ShowKeyInformation(m->FClientID, m->FIncidentID);
+    const TKalmoraUserSettings *us = UserSettings();
+    const TKalmoraGlobalSettings *gs = GlobalSettings();
+    FShowDischargedClients = us && us->ScheduleShowDischargedClients() == QLatin1String("Y");
+    Action(QStringLiteral("actRefresh"))->SetVisible(us && us->ShowRefreshOnSchedule());
+    Action(QStringLiteral("actTimeSheet"))->SetVisible(gs && gs->TimeSheetEnabled());
+    for (const char *name : {"actClientProgressNotes", "actNewClientProgressNote", "actActivityByDocument"})
+        Action(QString::fromLatin1(name))->SetVisible(gs && gs->EMR());
+    if (grdSchedules->isVisible())
+        grdSchedules->setFocus();
+}
+
+void TKalmoraScheduleModuleForm::KCustomModuleFormViewDeactivate(QObject *Sender, TKCustomModule *AModule)
+{
+    grdSchedules->unsetCursor();
+    SaveViewPosition();
+    TKalmoraEmbeddedModuleForm::KCustomModuleFormViewDeactivate(Sender, AModule);
+}
+
+void TKalmoraScheduleModuleForm::ViewResume()
+{
+    ReloadIfChanged();
+}
+
+void TKalmoraScheduleModuleForm::resizeEvent(QResizeEvent *AEvent)
+{
+    TKalmoraEmbeddedModuleForm::resizeEvent(AEvent);
+    AutoZoom(true);
+}
+
+bool TKalmoraScheduleModuleForm::event(QEvent *AEvent)
+{
+    if (TMessageEvent *m = TMessageEvent::Cast(AEvent, WM_KALMORA_SCHEDULE_UPDATE)) {
+        ScheduleUpdateMessage(m->WParam, m->LParam);
+        return true;
+    }
+    return TKalmoraEmbeddedModuleForm::event(AEvent);
+}
+
+void TKalmoraScheduleModuleForm::ScheduleUpdateMessage(qintptr ALocation, qintptr ASession)
+{
+    // All locations (-1) is a view no change message names.
+    TKCustomModule *module = Module();
+    if (!module || LocationValue() < 1 || LocationValue() != ALocation)
+        return;
+    if (LoginUser() && ASession == LoginUser()->SessionID())
+        return;
+    const bool active = module->Manager() && module->Actived();
+    const bool dragging =
+        FDragState == TKalmoraApptDragState::adsResizing || FDragState == TKalmoraApptDragState::adsMoving;
+    if (IsUpdating() || module->Suspended() || !active || IsDropDownOpen() || dragging) {
+        FDataChanged = true;
+        return;
+    }
+    SaveViewPosition();
+    module->Refresh();
+}
+
+// ---------------------------------------------------------------------------
+// Current client
+
+void TKalmoraScheduleModuleForm::CurrentClientModeClick()
+{
+    TKalmoraScheduleModule *m = ScheduleModule();
+    if (!m)
+        return;
+    m->FCurrentClientMode = !m->FCurrentClientMode;
+    ShowCurrentClientButton();
+    grdSchedules->update();
+}
+
+void TKalmoraScheduleModuleForm::SelectAppointmentClient(const TKalmoraAppointment *Appt)
+{
+    TKalmoraScheduleModule *m = ScheduleModule();
+    if (!Appt || Appt->IsBlock() || !m)
+        return;
+    const int client = Appt->ClientID;
+    bool changed = false;
+    TKalmoraUser *user = LoginUser();
+    if (client != m->FClientID) {
+        const bool anyLocation = UserSettings() && UserSettings()->ScheduleShowAllClients();
+        FillIncidents(anyLocation ? -1 : LocationValue(), client);
+        const int loc = m->FLocationID;
+        m->SetClientID(client);
+        if (user)
+            user->SetScheduleLastClientID(client);
+        if (loc > 0) {
+            m->FLocationID = loc;
+            if (user)
+                user->SetScheduleLastLocationID(loc);
+        }
+        changed = true;
+    } else {
+        changed = Appt->IncidentID != m->FIncidentID;
+    }
+    cbxIncidents->SetAsInteger(Appt->IncidentID);
+    m->FIncidentID = Appt->IncidentID;
+    if (client > 0 && changed) {
+        ShowCaption(client, m->FClientName, KalmoraScheduleModuleLocal::GenderImage(m->FGender));
+        ShowNotes(client, QStringLiteral("PT"), m->FIncidentID);
+        ShowKeyInformation(client, m->FIncidentID);
+    }
+    grdSchedules->update();
+}
+
+// ---------------------------------------------------------------------------
+// Selectors and navigation
+
+void TKalmoraScheduleModuleForm::SetCalendarDate(bool AWeek, const QDate &ADate)
+{
+    FSettingCalendar = true;
+    KalmoraScheduleModuleLocal::TResetFlag reset{FSettingCalendar, false};
+    if (AWeek)
+        edtWeekCalendar->SetAsDate(ADate);
+    else
+        edtDayCalendar->SetAsDate(ADate);
+}
+
+void TKalmoraScheduleModuleForm::ShiftedLoad()
+{
+    TKalmoraScheduleModule *m = ScheduleModule();
+    if (m)
+        m->FShift = true;
+    struct TReset
+    {
+        TKalmoraScheduleModule *M;
+        ~TReset()
+        {
+            if (M)
+                M->FShift = false;
+        }
+    } reset{m};
+    LoadSchedule();
+}
+
+void TKalmoraScheduleModuleForm::LoadResources(int ALocationID)
+{
+    TKalmoraScheduleModule *m = ScheduleModule();
+    if (!m)
+        return;
+    int id = m->FResourceID;
+    TKalmoraUser *user = LoginUser();
+    const QString answer = VarToStr(CallFunc(KalmoraScheduleModuleLocal::LookupService, QStringLiteral("Resources"),
+                                             {ALocationID, QString(), QStringLiteral("N"), user ? user->ID() : 0}));
+    QStringList lines;
+    FResourceTypes.clear();
+    const QJsonArray items = QJsonDocument::fromJson(answer.toUtf8()).array();
+    for (const QJsonValue &v : items) {
+        const QJsonObject o = v.toObject();
+        const int rid = o.value(QStringLiteral("id")).toInt();
+        const int type = o.value(QStringLiteral("resourcetype")).toInt();
+        if (m->FResourceType.isEmpty() && rid == m->FResourceID)
+            m->FResourceType = KalmoraScheduleModuleLocal::TypeLetter(type);
+        lines << o.value(QStringLiteral("description")).toString() + QLatin1Char('=') + QString::number(rid);
+        FResourceTypes.insert(rid, type);
+    }
+    cbxResources->SetItems(lines);
+    cbxResources->SetAsInteger(id);
+    if (!FResourceTypes.contains(id) || !cbxResources->ValueExists()) {
+        if (user && user->ViewType() != QLatin1String("A") && user->SelfSchedule() && user->ProviderID() > 0 &&
+            !lines.isEmpty()) {
+            m->FResourceType = QStringLiteral("P");
+            cbxResources->SetItemIndex(0);
+            bool ok = false;
+            id = cbxResources->GetAsValue().toInt(&ok);
+            if (!ok)
+                id = 0;
+        } else {
+            const QString t = m->FResourceType;
+            if (t.isEmpty() || t == QLatin1String("P")) {
+                id = -1;
+                m->FResourceType = QStringLiteral("P");
+            } else if (t == QLatin1String("R"))
+                id = -2;
+            else if (t == QLatin1String("E"))
+                id = -3;
+            else if (t == QLatin1String("G"))
+                id = -4;
+            cbxResources->SetAsInteger(id);
+        }
+    }
+    m->FResourceID = id;
+    if (cbxResources->ValueExists())
+        m->FResourceType = KalmoraScheduleModuleLocal::TypeLetter(FResourceTypes.value(ResourceValue(), 0));
+    if (m->FResourceType.isEmpty())
+        m->FResourceType = QStringLiteral("P");
+    cbxResources->SetReadOnly(user && user->ViewType() == QLatin1String("S") && user->SelfSchedule() &&
+                              user->ProviderID() > 0);
+}
+
+void TKalmoraScheduleModuleForm::LocationChange()
+{
+    if (IsUpdating() || !cbxLocations->ValueExists())
+        return;
+    Timer->stop();
+    struct TRestart
+    {
+        QTimer *T;
+        ~TRestart() { T->start(); }
+    } restart{Timer};
+    BeginUpdate();
+    const int loc = LocationValue();
+    TKalmoraScheduleModule *m = ScheduleModule();
+    if (m) {
+        m->SetClientID(-1);
+        m->FIncidentID = -1;
+        m->FApptID = -1;
+        m->FCol = -1;
+        m->FHorzOffset = -1;
+        m->FRow = -1;
+        m->FVertOffset = -1;
+        m->FLocationID = loc;
+        cbxIncidents->SetItems(QStringList());
+        cbxIncidents->ClearValue();
+    }
+    if (LoginUser())
+        LoginUser()->SetScheduleLastLocationID(loc);
+    LoadResources(loc);
+    EndUpdate();
+    if (!ReadLocationSettings(loc, false))
+        return;
+    if (m)
+        m->FShift = true;
+    ClearClipboard();
+    ShiftedLoad();
+    ShowCaption(-1, QString(), 18);
+    ShowNotes(-1, QStringLiteral("PT"), -1);
+    ShowKeyInformation(-1, -1);
+    if (!(UserSettings() && UserSettings()->ScheduleShowAllClients()) && loc > 0)
+        CallFunc(QString(), QStringLiteral("ClearCaptions"));
+    grdSchedules->setFocus();
+}
+
+void TKalmoraScheduleModuleForm::ResourceChange()
+{
+    if (IsUpdating() || !cbxResources->ValueExists())
+        return;
+    BeginUpdate();
+    const int r = ResourceValue();
+    TKalmoraScheduleModule *m = ScheduleModule();
+    if (m) {
+        m->FResourceID = r;
+        m->FApptID = -1;
+        m->FCol = -1;
+        m->FHorzOffset = -1;
+        m->FRow = -1;
+        m->FVertOffset = -1;
+        m->FResourceType = KalmoraScheduleModuleLocal::TypeLetter(FResourceTypes.value(r, 0));
+    }
+    const bool dayMode = UserSettings() && UserSettings()->ScheduleShowOneDayAtTime() && r <= 0;
+    SetDayMode(dayMode);
+    if (m) {
+        SetCalendarDate(false, m->FCurrentDate);
+        SetCalendarDate(true, m->FCurrentDate);
+    }
+    EndUpdate();
+    ShiftedLoad();
+    grdSchedules->setFocus();
+}
+
+void TKalmoraScheduleModuleForm::IncidentChange()
+{
+    TKalmoraScheduleModule *m = ScheduleModule();
+    if (!cbxIncidents->ValueExists() || !m)
+        return;
+    m->FIncidentID = cbxIncidents->GetAsValue().toInt();
+    ShowNotes(m->FClientID, QStringLiteral("PT"), m->FIncidentID);
+    ShowKeyInformation(m->FClientID, m->FIncidentID);
+}
+
+void TKalmoraScheduleModuleForm::DropDownCloseUp(bool ACancel)
+{
+    if (ACancel && FDataChanged)
+        RefreshSchedule();
+}
+
+void TKalmoraScheduleModuleForm::CalendarChange(bool AWeekCalendar)
+{
+    if (IsUpdating() || FSettingCalendar)
+        return;
+    TKalmoraScheduleModule *m = ScheduleModule();
+    if (!m)
+        return;
+    const QDate date = AWeekCalendar ? edtWeekCalendar->SelectedDate() : edtDayCalendar->SelectedDate();
+    if (!date.isValid())
+        return;
+    m->FCurrentDate = date;
+    if (AWeekCalendar)
+        SetCalendarDate(false, date);
+    m->FApptID = -1;
+    m->FCol = -1;
+    m->FHorzOffset = -1;
+    m->FRow = -1;
+    m->FVertOffset = -1;
+    FCurrentAppointment.reset();
+    ShiftedLoad();
+    grdSchedules->setFocus();
+}
+
+void TKalmoraScheduleModuleForm::GotoDate(const QDate &ADate)
+{
+    TKalmoraScheduleModule *m = ScheduleModule();
+    if (!m || !ADate.isValid())
+        return;
+    if (DayMode()) {
+        SetCalendarDate(false, ADate);
+        CalendarChange(false);
+        return;
+    }
+    if (ADate >= edtWeekCalendar->FirstDateOfWeek() && ADate <= edtWeekCalendar->LastDateOfWeek()) {
+        BeginUpdate();
+        const int col = FirstColumnOfDay(int(DateToDayNumber(ADate)), 0);
+        if (col < 0) {
+            EndUpdate();
+            return;
+        }
+        SetCalendarDate(true, ADate);
+        m->FCurrentDate = ADate;
+        m->FApptID = -1;
+        SetCalendarDate(false, ADate);
+        FCurrentAppointment.reset();
+        if (grdSchedules->RowExists(grdSchedules->CurrentRow())) {
+            grdSchedules->SetCurrentColumn(col);
+            grdSchedules->update();
+        }
+        EndUpdate();
+        return;
+    }
+    SetCalendarDate(true, ADate);
+    CalendarChange(true);
+}
+
+void TKalmoraScheduleModuleForm::NextDay(int ADelta)
+{
+    TKalmoraScheduleModule *m = ScheduleModule();
+    if (!m)
+        return;
+    m->FShift = true;
+    KalmoraScheduleModuleLocal::TResetFlag reset{m->FShift, false};
+    QDate next = m->FCurrentDate.addDays(ADelta);
+    if (LocationValue() > 0) {
+        const QVariant v = CallFunc(KalmoraScheduleModuleLocal::ScheduleService, QStringLiteral("NextDate"),
+                                    {LocationValue(), ResourceValue(), m->FCurrentDate.startOfDay(), ADelta});
+        QDate answer;
+        if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime)
+            answer = v.toDate();
+        else if (VarToFloat(v) > 0)
+            answer = DayNumberToDate(VarToFloat(v));
+        if (answer.isValid() && DateToDayNumber(answer) > 0)
+            next = answer;
+    }
+    GotoDate(next);
+}
+
+void TKalmoraScheduleModuleForm::NextWeek(int ADelta)
+{
+    TKalmoraScheduleModule *m = ScheduleModule();
+    if (!m)
+        return;
+    m->FShift = true;
+    KalmoraScheduleModuleLocal::TResetFlag reset{m->FShift, false};
+    if (DayMode()) {
+        const QDate d = edtDayCalendar->SelectedDate().isValid() ? edtDayCalendar->SelectedDate() : m->FCurrentDate;
+        SetCalendarDate(false, d.addDays(ADelta));
+        CalendarChange(false);
+    } else {
+        const QDate d = edtWeekCalendar->SelectedDate().isValid() ? edtWeekCalendar->SelectedDate() : m->FCurrentDate;
+        SetCalendarDate(true, d.addDays(ADelta));
+        CalendarChange(true);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Module hooks
+
+void TKalmoraScheduleModuleForm::EventOccurred(int AEventID, int AEventResult)
+{
+    TKalmoraEmbeddedModuleForm::EventOccurred(AEventID, AEventResult);
+    if (AEventResult != 1)
+        return;
+    switch (AEventID) {
+    case 20150: case 20190: case 21070: case 40050: case 40150:
+        FDataChanged = true;
+        if (Module())
+            Module()->Resume();
+        break;
+    default:
+        break;
+    }
+}
+
+TCustomActionList *TKalmoraScheduleModuleForm::ModuleActions(int ModuleID, TCustomAction *AAction)
+{
+    if (AAction && AAction == Action(QStringLiteral("actNewClientProfile")))
+        return actNewClientIncident;
+    return TKalmoraEmbeddedModuleForm::ModuleActions(ModuleID, AAction);
+}
+
+bool TKalmoraScheduleModuleForm::ModuleOptions(int OptionID, QString &AOption, int &AImageIndex)
+{
+    const bool result = TKalmoraEmbeddedModuleForm::ModuleOptions(OptionID, AOption, AImageIndex);
+    TKalmoraScheduleModule *m = ScheduleModule();
+    if (!m)
+        return result;
+    switch (OptionID) {
+    case 0:
+        AOption = m->FClientName + QLatin1Char('=') + QString::number(m->FClientID < 0 ? 0 : m->FClientID);
+        AImageIndex = KalmoraScheduleModuleLocal::GenderImage(m->FGender);
+        break;
+    case 1:
+        AOption = Caches() ? Caches()->LookupClientGroupNames(LocationValue(), QStringLiteral("CG")) : QString();
+        break;
+    case 3: {
+        QString name, value;
+        const int id = ParseOption(AOption, name, value);
+        if (id > 0 && id != m->FClientID) {
+            m->SetClientID(id);
+            if (LoginUser())
+                LoginUser()->SetScheduleLastClientID(id);
+            m->FApptID = -1;
+            FCurrentAppointment.reset();
+            const bool anyLocation =
+                (UserSettings() && UserSettings()->ScheduleShowAllClients()) || LocationValue() < 0;
+            FillIncidents(anyLocation ? -1 : LocationValue(), id);
+            cbxIncidents->SetAsInteger(m->FIncidentID);
+            if (m->FIncidentID < 1 && cbxIncidents->Items()->Count() > 0) {
+                cbxIncidents->SetItemIndex(0);
+                m->FIncidentID = cbxIncidents->GetAsValue().toInt();
+            }
+            AImageIndex = KalmoraScheduleModuleLocal::GenderImage(m->FGender);
+            ShowNotes(id, QStringLiteral("PT"), m->FIncidentID);
+            ShowKeyInformation(id, m->FIncidentID);
+            grdSchedules->update();
+            grdSchedules->setFocus();
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return result;
+}
+
+void TKalmoraScheduleModuleForm::GetHotKeys(QString &AText)
+{
+    TKalmoraEmbeddedModuleForm::GetHotKeys(AText);
+    auto entry = [&](const QString &AKey, const QString &ACaption) {
+        AText += QStringLiteral("  <b>") + AKey + QStringLiteral("</b> [") + ACaption + QLatin1Char(']');
+    };
+    entry(Action(QStringLiteral("actNewClient"))->shortcut().toString(QKeySequence::PortableText),
+          QStringLiteral("New Client"));
+    entry(Action(QStringLiteral("actShowApptDetail"))->shortcut().toString(QKeySequence::PortableText),
+          QStringLiteral("Appointment Detail"));
+    entry(QStringLiteral("Enter"), QStringLiteral("Client details"));
+}

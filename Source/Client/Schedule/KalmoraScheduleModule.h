@@ -1,0 +1,296 @@
+// The appointment book: one location's (or, read only, every location's)
+// day or week as a grid of resource columns by time slots, with the
+// location, resource and incident selectors, the day and week calendars and
+// the current-client view above it. The book reloads itself when another
+// sign-in changes its location's schedule (the schedule push subject).
+#pragma once
+
+#include "KalmoraClasses.Schedule.h"
+#include "KalmoraEmbeddedModule.h"
+
+#include <QDate>
+#include <QHash>
+#include <QPoint>
+#include <QRect>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QMenu;
+class QTimer;
+class QToolButton;
+class QWidget;
+class TKComboBox;
+class TKCalendarEdit;
+class TKWeekCalendarEdit;
+class TKGrid;
+class TKCustomColumn;
+class TKFlatStyleExRender;
+
+enum class TKalmoraApptDragState { adsNone, adsResizing, adsMoving, adsCutting, adsCopying };
+
+// The cut or copied appointment of the book.
+struct TKalmoraScheduleClipBoard
+{
+    TKalmoraAppointment Appointment;
+};
+
+class TKalmoraScheduleModule : public TKalmoraEmbeddedModule
+{
+    Q_OBJECT
+    Q_PROPERTY(int ClientID READ ClientID WRITE SetClientID)
+    Q_PROPERTY(int IncidentID READ IncidentID WRITE SetIncidentID)
+    Q_PROPERTY(int LocationID MEMBER FLocationID)
+    Q_PROPERTY(int ResourceID MEMBER FResourceID)
+    Q_PROPERTY(QString ResourceType MEMBER FResourceType)
+    Q_PROPERTY(QDateTime CurrentDate READ CurrentDateTime WRITE SetCurrentDateTime)
+    Q_PROPERTY(int ApptID MEMBER FApptID)
+    Q_PROPERTY(int Row MEMBER FRow)
+    Q_PROPERTY(int Col MEMBER FCol)
+    Q_PROPERTY(int HorzOffset MEMBER FHorzOffset)
+    Q_PROPERTY(int VertOffset MEMBER FVertOffset)
+    Q_PROPERTY(int TimeSlot MEMBER FTimeSlot)
+    Q_PROPERTY(bool Shift MEMBER FShift)
+    Q_PROPERTY(bool FocusAppt MEMBER FFocusAppt)
+    Q_PROPERTY(bool CurrentClientMode MEMBER FCurrentClientMode)
+    Q_PROPERTY(QString ClientName READ ClientName)
+    Q_PROPERTY(int ServiceLocationID MEMBER FServiceLocationID)
+    Q_PROPERTY(int ClientProviderID MEMBER FClientProviderID)
+    Q_PROPERTY(bool ClientIsDeleted MEMBER FClientIsDeleted)
+    Q_PROPERTY(bool ClientIsOnHold MEMBER FClientIsOnHold)
+    Q_PROPERTY(QString ContactType MEMBER FContactType)
+    Q_PROPERTY(QString Gender MEMBER FGender)
+
+public:
+    explicit TKalmoraScheduleModule(QObject *AOwner = nullptr);
+    static QString ModuleName() { return QStringLiteral("M_A_3"); }
+    static int ID() { return 10030; }
+    static QString Category() { return QStringLiteral("OPERATIONS"); }
+    static QString Caption() { return QStringLiteral("Schedule"); }
+    static int LargeImageIndex() { return 18; }
+    static int SmallImageIndex() { return 34; }
+    static TKCustomModuleFormClass FormClass();
+
+    int ClientID() const { return FClientID; }
+    // A new client is looked up ("UpdateLastScheduleClient"); 0 or less
+    // clears the client's values. Either way an unset location takes the
+    // client's service location.
+    void SetClientID(int Value);
+    int IncidentID() const { return FIncidentID; }
+    // 0 or less keeps the incident.
+    void SetIncidentID(int Value)
+    {
+        if (Value > 0)
+            FIncidentID = Value;
+    }
+    QDateTime CurrentDateTime() const { return FCurrentDate.startOfDay(); }
+    void SetCurrentDateTime(const QDateTime &Value) { FCurrentDate = Value.date(); }
+    QDate CurrentDate() const { return FCurrentDate; }
+    void SetCurrentDate(const QDate &Value) { FCurrentDate = Value; }
+    QString ClientName() const { return FClientName; }
+
+    int FClientID = 0;
+    int FIncidentID = 0;
+    int FLocationID = 0;
+    int FResourceID = 0;
+    QString FResourceType;
+    QDate FCurrentDate = QDate::currentDate();
+    int FApptID = 0;
+    int FRow = 0;
+    int FCol = 0;
+    int FHorzOffset = -1;
+    int FVertOffset = -1;
+    int FTimeSlot = -1;
+    bool FShift = true;
+    bool FFocusAppt = false;
+    bool FCurrentClientMode = false;
+    QString FClientName;
+    int FServiceLocationID = 0;
+    int FClientProviderID = 0;
+    bool FClientIsDeleted = false;
+    bool FClientIsOnHold = false;
+    QString FContactType;
+    QString FGender;
+};
+
+class TKalmoraScheduleModuleForm : public TKalmoraEmbeddedModuleForm
+{
+    Q_OBJECT
+public:
+    explicit TKalmoraScheduleModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
+    ~TKalmoraScheduleModuleForm() override;
+
+    // ---- components ---------------------------------------------------------
+    QWidget *gbxOptionBar = nullptr;
+    TKComboBox *cbxLocations = nullptr;
+    TKComboBox *cbxResources = nullptr;
+    TKCalendarEdit *edtDayCalendar = nullptr;
+    TKWeekCalendarEdit *edtWeekCalendar = nullptr;
+    QToolButton *btnCurrentClientMode = nullptr;
+    QLabel *lblIncident = nullptr;
+    TKComboBox *cbxIncidents = nullptr;
+    TKGrid *grdSchedules = nullptr;
+    TKCustomColumn *colTimeSlot = nullptr;
+    TKFlatStyleExRender *ScheduleStyle = nullptr;
+    QTimer *Timer = nullptr;
+    TCustomActionList *actAppointment = nullptr;
+    TCustomActionList *actAppointmentStatus = nullptr;
+    TCustomActionList *actNewClientIncident = nullptr;
+    QMenu *popGridMenu = nullptr;
+    QMenu *popAppointmentStatus = nullptr;
+    QMenu *menuApplyColorScheme = nullptr;
+
+    // Actions named as the book's menus and toolbar know them.
+    TCustomAction *Action(const QString &AName) const;
+
+    // ---- operations of the book ----------------------------------------------
+    void LoadSchedule();
+    void RefreshSchedule();
+    void SaveViewPosition();
+    void ReloadIfChanged();
+    void EndUpdate() override;
+    void BeginEditing() { BeginUpdate(); }
+    void EndEditing() { EndUpdate(); }
+    bool IsDropDownOpen() const;
+    void ClearClipboard();
+    void ResetDragState();
+    bool IsScheduleCell(int ACol, int ARow) const;
+    TKalmoraAppointment *LocateAppointment(int AApptID) const;
+    void GotoDate(const QDate &ADate);
+    void SelectAppointmentClient(const TKalmoraAppointment *Appt);
+    void LoadResources(int ALocationID);
+    void AutoZoom(bool ARepaint);
+    int FirstColumnOfDay(int ADay, int ACol) const;
+    int LastColumnOfDay(int ADay, int ACol) const;
+    // The appointment's box from the cell: its rectangle and rows (-1 and an
+    // empty rectangle outside the grid or for an empty cell).
+    void GetAppointmentRect(int ACol, int ARow, QRect &ARect, int &ALastRow, int &AUnbrokenRow, int &AFirstRow,
+                            int &AColumn) const;
+    QRect AppointmentTextRect(const QRect &R) const;
+
+    // ---- painting --------------------------------------------------------------
+    void DrawAppointment(QPainter &Canvas, int ACol, bool WithDragMark, bool Partial, const QRect &Rect, int ARow);
+    // The icons of an appointment's first line, from the right: status, note,
+    // billing rule, contact, progress note, document, service.
+    static QList<int> AppointmentIcons(const TKalmoraAppointment &Appt);
+    void DrawDragFrame(const QRect &R, bool Highlight);
+    void DrawBlockCornerMark(QPainter &Canvas, TKalmoraColor AColor, const QRect &R);
+    void InvalidateGridRect(const QRect *R);
+    // The caption of a drop-down line of the resource selector (for owner drawing).
+    void PreparePopupMenu();
+    void PrepareColorSchemeMenu();
+
+    // ---- selectors and navigation -------------------------------------------------
+    void LocationChange();
+    void ResourceChange();
+    void IncidentChange();
+    void CalendarChange(bool AWeekCalendar);
+    void DropDownCloseUp(bool ACancel);
+    void NextDay(int ADelta);
+    void NextWeek(int ADelta);
+    void CurrentClientModeClick();
+
+    // ---- module hooks -----------------------------------------------------------
+    void EventOccurred(int AEventID, int AEventResult) override;
+    TCustomActionList *ModuleActions(int ModuleID, TCustomAction *AAction) override;
+    bool ModuleOptions(int OptionID, QString &AOption, int &AImageIndex) override;
+    void GetHotKeys(QString &AText) override;
+
+    // ---- state read by the editing and painting ------------------------------------
+    TKalmoraScheduleModule *ScheduleModule() const;
+    const std::vector<std::unique_ptr<TKalmoraTimeSlot>> &TimeSlots() const { return FTimeSlots; }
+    const std::vector<std::unique_ptr<TKalmoraResourceSchedule>> &ResourceSchedules() const { return FResourceSchedules; }
+    int AppointmentCount() const { return int(FAppointments.size()); }
+    TKalmoraAppointment *CurrentAppointment() const { return FCurrentAppointment.get(); }
+    bool DataChanged() const { return FDataChanged; }
+    // How many loads the book has run (a reload is seen by its change).
+    int LoadCount() const { return FLoadCount; }
+    void SetDataChanged(bool Value) { FDataChanged = Value; }
+    bool DayMode() const;
+    void SetDayMode(bool Value);
+    int AppointmentLabelInterval() const { return FAppointmentLabelInterval; }
+    int StartTime() const { return FStartTime; }
+    int EndTime() const { return FEndTime; }
+    TKalmoraApptDragState DragState() const { return FDragState; }
+    void SetDragState(TKalmoraApptDragState Value) { FDragState = Value; }
+    TKalmoraScheduleClipBoard *ClipBoard() const { return FApptClipBoard.get(); }
+    void SetClipBoard(const TKalmoraAppointment &Appt, TKalmoraApptDragState AState);
+    // The drag box state the painting needs: shown and the appointment dragged.
+    bool DragBoxVisible = false;
+    TKalmoraAppointment *FDragAppointment = nullptr;
+    // The current minute of the day the painting uses (tests fix it).
+    std::function<int()> NowMinutes;
+    // The resource line's type number (0 provider .. 3 group), -1 unknown.
+    int ResourceTypeOf(int AResourceID) const { return FResourceTypes.value(AResourceID, -1); }
+    // The time slot of a row (the parent's for a sub-row), null outside.
+    TKalmoraTimeSlot *SlotOf(int ARow) const;
+    TKalmoraResourceSchedule *ScheduleOf(int ACol) const;
+    TKalmoraAppointment *AppointmentAt(int ACol, int ARow) const;
+    bool IsSubRow(int ARow) const;
+
+protected:
+    void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;
+    void KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule) override;
+    void KCustomModuleFormViewDeactivate(QObject *Sender, TKCustomModule *AModule) override;
+    void ViewShowing();
+    void ViewResume();
+    bool event(QEvent *AEvent) override;
+    void resizeEvent(QResizeEvent *AEvent) override;
+
+private:
+    void CreateComponents();
+    void CreateActions();
+    void BindGridEvents();
+    void ScheduleUpdateMessage(qintptr ALocation, qintptr ASession);
+    // Reads one LOCATION_SCHEDULE row into the form; false without a row.
+    bool ReadLocationSettings(int ALocationID, bool AAtInitialisation);
+    void FillIncidents(int ALocation, int AClient);
+    void ShowCurrentClientButton();
+    void ClearAppointments();
+    void PlaceAppointments(TDataSet *ds, bool AAllLocations, int &CurrentRow, int &CurrentCol);
+    void RestoreView(int CurrentRow, int CurrentCol, int SlotRow);
+    void SetCalendarDate(bool AWeek, const QDate &ADate);
+    // Runs a load with context Shift on, resetting it also on failure.
+    void ShiftedLoad();
+    int LocationValue() const;
+    int ResourceValue() const;
+    QString ClientActiveIncidentLines(int ALocationID, int AClientID, bool AShowDischarged);
+    // Painting handlers.
+    void CellColoring(int ACol, int ARow, int &CellColor, int CellState);
+    void TimeCellFormatting(int ACol, int ARow, QString &AText);
+    void DrawCell(QPainter &Canvas, int ACol, int ARow, const QRect &CellRect, bool &Handled);
+    void PostDraw(QPainter &Canvas);
+    void PostDrawCell(QPainter &Canvas, int ACol, int ARow, const QRect &CellRect);
+    QString CellHint(int ACol, int ARow);
+
+    int FAppointmentLabelInterval = 15;
+    int FStartTime = 0;
+    int FEndTime = 1440;
+    QString FEmailSubject, FEmailHeader, FEmailFooter, FEmailFromAddress, FEmailFromFullName;
+    bool FEmailUseClientName = false;
+    bool FMondayEnabled = false, FTuesdayEnabled = false, FWednesdayEnabled = false, FThursdayEnabled = false,
+         FFridayEnabled = false, FSaturdayEnabled = false, FSundayEnabled = false;
+    std::vector<std::unique_ptr<TKalmoraTimeSlot>> FTimeSlots;
+    std::vector<std::unique_ptr<TKalmoraResourceSchedule>> FResourceSchedules;
+    std::map<int, std::unique_ptr<TKalmoraAppointment>> FAppointments;
+    std::unique_ptr<TKalmoraAppointment> FCurrentAppointment;
+    int FColumnWidth = 180;
+    int FRowHeight = 23;
+    QRect FDragRect;
+    TKalmoraApptDragState FDragState = TKalmoraApptDragState::adsNone;
+    TKalmoraResourceSchedule *FDragResource = nullptr;
+    QPoint FDragStartPoint{-1, -1};
+    int FDragCol = -1;
+    int FDragRow = -1;
+    std::unique_ptr<TKalmoraScheduleClipBoard> FApptClipBoard;
+    bool FShowDischargedClients = false;
+    bool FSelectingHeader = false;
+    bool FDataChanged = false;
+    bool FDestroying = false;
+    bool FSettingCalendar = false;
+    bool FDayMode = false;
+    int FLoadCount = 0;
+    QHash<int, int> FResourceTypes;
+    QHash<QString, TCustomAction *> FActions;
+};

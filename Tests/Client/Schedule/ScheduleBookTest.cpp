@@ -1,0 +1,491 @@
+// The appointment book without a server: the rows of a location's day,
+// placing overlapping appointments on sub-rows, the push message's rules,
+// the option bar's location line, navigation, the pop-up captions, the
+// icons of an appointment and the painted current time and unavailable time.
+#include "ScheduleFixture.h"
+
+#include "Colors.h"
+#include "KalmoraAppTransportClient.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Messages.h"
+#include "Kalmora.Resources.Core.h"
+
+#include <QImage>
+#include <algorithm>
+#include <QMenu>
+#include <QPainter>
+
+namespace ScheduleTest {
+
+namespace {
+
+struct TDayCase
+{
+    int Start, End, Interval;
+    int Rows;
+    int LastTime;
+};
+
+} // namespace
+
+// Rows: (end + interval - start - 1) div interval + 1, the last one the end
+// of the day without a time; an interval of 0 is 15; an end of 0 is the
+// day's end.
+TEST_F(ScheduleBook, RowsFollowTheLocationsDay)
+{
+    const TDayCase cases[] = {{450, 720, 30, 10, 720}, {450, 720, 0, 19, 720}, {480, 0, 15, 65, 1440},
+                              {600, 540, 15, 57, 1440}};
+    for (const TDayCase &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1-%2/%3").arg(c.Start).arg(c.End).arg(c.Interval).toStdString());
+        AnswerStart(QStringLiteral("Main=1"), LocationRow(c.Start, c.End, c.Interval), ResourcesJson({{-1, 0}}),
+                    ColumnRows({}), nullptr);
+        TKalmoraScheduleModuleForm *f = Open();
+        ASSERT_TRUE(f);
+        ASSERT_EQ(f->grdSchedules->RowCount(), c.Rows);
+        EXPECT_EQ(f->TimeSlots().back()->Time, c.LastTime);
+        EXPECT_EQ(f->TimeSlots().front()->Time, c.Start);
+        EXPECT_FALSE(f->grdSchedules->Cells(0, 0).isEmpty());
+        EXPECT_TRUE(f->grdSchedules->Cells(0, c.Rows - 1).isEmpty());
+        EXPECT_EQ(f->grdSchedules->Columns()->Count(), 1); // no resource columns
+        Host.Manager->ActiveModule()->Close();
+        Pump();
+    }
+}
+
+// Two appointments of one slot: the second on a sub-row, a third on a
+// further one; a second column's overlap reuses the sub-row where its own
+// cell only continues the appointment above; 9:07 shows from 9:00 and an
+// appointment before the first slot from the first row.
+TEST_F(ScheduleBook, OverlapsGoOnSubRows)
+{
+    TKalmoraScheduleModuleForm *f =
+        OpenBook({{11, Monday}, {12, Monday}, {13, Monday}},
+                 {{1, 11, Monday, 540, 60}, {2, 11, Monday, 540, 30}, {3, 11, Monday, 540, 15},
+                  {7, 12, Monday, 525, 30}, {8, 12, Monday, 540, 15}, {5, 13, Monday, 420, 60},
+                  {6, 13, Monday, 547, 15}});
+    ASSERT_TRUE(f);
+    ASSERT_EQ(f->grdSchedules->Columns()->Count(), 4);
+    ASSERT_EQ(f->grdSchedules->RowCount(), 37 + 2);
+    auto id = [f](int c, int r) {
+        TKalmoraAppointment *a = f->AppointmentAt(c, r);
+        return a ? a->ID : 0;
+    };
+    // rows: 8:00 .. 8:45 are 0 .. 3, 9:00 is 4 with its sub-rows 5 and 6, 9:15 is 7
+    EXPECT_EQ(id(1, 4), 1);
+    EXPECT_EQ(id(1, 5), 2);
+    EXPECT_EQ(id(1, 6), 3);
+    EXPECT_TRUE(f->IsSubRow(5));
+    EXPECT_TRUE(f->IsSubRow(6));
+    EXPECT_FALSE(f->IsSubRow(7));
+    EXPECT_EQ(f->SlotOf(6)->Time, 540);
+    EXPECT_EQ(id(2, 3), 7);
+    EXPECT_EQ(id(2, 4), 7);
+    EXPECT_EQ(id(2, 5), 8); // reused: the cell only continued appointment 7
+    EXPECT_EQ(id(2, 6), 8);
+    EXPECT_EQ(id(3, 0), 5);
+    EXPECT_EQ(id(3, 4), 6);
+    EXPECT_EQ(f->AppointmentCount(), 7);
+
+    // appointment 2 runs on at 9:15 (row 7) below the sub-row appointment 3 took
+    EXPECT_EQ(id(1, 7), 2);
+    QRect r;
+    int last, unbroken, first, column;
+    f->GetAppointmentRect(1, 7, r, last, unbroken, first, column);
+    EXPECT_EQ(first, 5);
+    EXPECT_EQ(unbroken, 7);
+    EXPECT_EQ(last, 7);
+    EXPECT_EQ(column, 1);
+}
+
+TEST_F(ScheduleBook, ColumnsOfADayAndTheirWorkingHours)
+{
+    const QDate tuesday = Monday.addDays(1);
+    TKalmoraScheduleModuleForm *f =
+        OpenBook({{11, Monday, 540, 720}, {12, Monday, 480, 0}, {11, tuesday}}, {});
+    ASSERT_TRUE(f);
+    const int monday = int(DateToDayNumber(Monday)), tue = int(DateToDayNumber(tuesday));
+    EXPECT_EQ(f->FirstColumnOfDay(monday, 0), 1);
+    EXPECT_EQ(f->LastColumnOfDay(monday, 0), 2);
+    EXPECT_EQ(f->FirstColumnOfDay(0, 2), 1);
+    EXPECT_EQ(f->LastColumnOfDay(tue, 0), 3);
+    EXPECT_EQ(f->FirstColumnOfDay(int(DateToDayNumber(Monday.addDays(3))), 0), -1);
+    EXPECT_EQ(f->ScheduleOf(2)->EndTime, 1020); // 0 works to the day's end
+    EXPECT_EQ(f->ScheduleOf(1)->StartTime, 540);
+    EXPECT_EQ(f->grdSchedules->Columns()->GetItem(1)->Header()->GroupTitle(), QStringLiteral("Monday[Mar 2, 2026]"));
+}
+
+// ---------------------------------------------------------------------------
+// The schedule push message
+
+class ScheduleBookPush : public ScheduleBook
+{
+protected:
+    TKalmoraScheduleModuleForm *F = nullptr;
+
+    void SetUp() override
+    {
+        ScheduleBook::SetUp();
+        F = OpenBook({{11, Monday}}, {{1, 11, Monday, 540, 30}});
+        ASSERT_TRUE(F);
+        Pump();
+    }
+    int Loads() const { return Host.Resources.CallCount(QStringLiteral("GetScheduledResources")); }
+    // Sends the message and lets a posted reload run; true when the book reloaded.
+    bool Push(int ALocation, int ASession)
+    {
+        // a reload runs the view's start again
+        AnswerStart(QStringLiteral("Main=1"), LocationRow(480, 1020, 15), ResourcesJson({{-1, 0}, {11, 0}}),
+                    ColumnRows({{11, Monday}}), ApptRows({{1, 11, Monday, 540, 30}}));
+        const int before = Loads();
+        SendMessage(F, WM_KALMORA_SCHEDULE_UPDATE, ALocation, ASession);
+        Pump();
+        return Loads() > before;
+    }
+};
+
+TEST_F(ScheduleBookPush, AnotherSignInsChangeOfThisLocationReloads)
+{
+    TKalmoraScheduleModule *m = F->ScheduleModule();
+    F->grdSchedules->SetCurrentColumn(1);
+    F->grdSchedules->SetCurrentRow(4);
+    m->FApptID = 1;
+    m->FClientID = 100;
+    EXPECT_TRUE(Push(1, Session + 1));
+    EXPECT_FALSE(F->DataChanged());
+    EXPECT_EQ(m->FApptID, 1);
+    EXPECT_EQ(F->grdSchedules->CurrentRow(), 4);
+    EXPECT_EQ(F->grdSchedules->CurrentColumn(), 1);
+    ASSERT_TRUE(F->CurrentAppointment());
+    EXPECT_EQ(F->CurrentAppointment()->ID, 1);
+}
+
+TEST_F(ScheduleBookPush, OtherLocationsAndOwnSessionAreIgnored)
+{
+    EXPECT_FALSE(Push(2, Session + 1));
+    EXPECT_FALSE(Push(1, Session));
+    EXPECT_FALSE(F->DataChanged());
+}
+
+TEST_F(ScheduleBookPush, ABusyBookDefersTheReload)
+{
+    // updating: the next end of update reloads
+    F->BeginUpdate();
+    EXPECT_FALSE(Push(1, 9));
+    EXPECT_TRUE(F->DataChanged());
+    const int updating = Loads();
+    F->EndUpdate();
+    Pump();
+    EXPECT_FALSE(F->DataChanged());
+    EXPECT_EQ(Loads(), updating + 1);
+
+    // a drag in progress: a drop-down closed by cancelling reloads
+    F->SetDragState(TKalmoraApptDragState::adsMoving);
+    EXPECT_FALSE(Push(1, 9));
+    EXPECT_TRUE(F->DataChanged());
+    F->SetDragState(TKalmoraApptDragState::adsNone);
+    const int before = Loads();
+    F->DropDownCloseUp(false);
+    EXPECT_EQ(Loads(), before);
+    F->DropDownCloseUp(true);
+    EXPECT_GT(Loads(), before);
+    EXPECT_FALSE(F->DataChanged());
+
+    // suspended: resuming reloads
+    TKCustomModule *module = F->Module();
+    module->Suspend();
+    EXPECT_FALSE(Push(1, 9));
+    EXPECT_TRUE(F->DataChanged());
+    const int suspended = Loads();
+    module->Resume();
+    Pump();
+    EXPECT_GT(Loads(), suspended);
+    EXPECT_FALSE(F->DataChanged());
+}
+
+TEST_F(ScheduleBook, AllLocationsViewIgnoresPushMessages)
+{
+    Host.Resources.GlobalSettings()->SetScheduleAllowAllLocations(true);
+    SignIn({{10030, 0x8007}}, {1, 2});
+    Host.Resources.User()->SetScheduleLastLocationID(-1);
+    AnswerStart(QStringLiteral("Main=1\r\nNorth=2"), LocationRow(480, 1020, 15), ResourcesJson({{-1, 0}}),
+                ColumnRows({{11, Monday}}), ApptRows({}));
+    TKalmoraScheduleModuleForm *f = Open();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->cbxLocations->GetAsValue(), QStringLiteral("-1"));
+    const int loads = Host.Resources.CallCount(QStringLiteral("GetScheduledResources"));
+    for (int location : {1, 2, -1})
+        SendMessage(f, WM_KALMORA_SCHEDULE_UPDATE, location, 9);
+    Pump();
+    EXPECT_EQ(Host.Resources.CallCount(QStringLiteral("GetScheduledResources")), loads);
+    EXPECT_FALSE(f->DataChanged());
+}
+
+// ---------------------------------------------------------------------------
+// Option bar
+
+TEST_F(ScheduleBook, AllLocationsLineNeedsThePracticeSettingAndTwoLocations)
+{
+    struct TCase
+    {
+        bool Allowed;
+        QString Locations;
+        int Items;
+        bool Enabled;
+    };
+    const TCase cases[] = {{true, QStringLiteral("Main=1\r\nNorth=2"), 3, true},
+                           {false, QStringLiteral("Main=1\r\nNorth=2"), 2, true},
+                           {true, QStringLiteral("Main=1"), 1, false}};
+    for (const TCase &c : cases) {
+        Host.Resources.GlobalSettings()->SetScheduleAllowAllLocations(c.Allowed);
+        AnswerStart(c.Locations, LocationRow(480, 1020, 15), ResourcesJson({{-1, 0}}), ColumnRows({}), nullptr);
+        TKalmoraScheduleModuleForm *f = Open();
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->cbxLocations->Items()->Count(), c.Items);
+        EXPECT_EQ(f->cbxLocations->isEnabled(), c.Enabled);
+        if (c.Items == 3)
+            EXPECT_EQ(f->cbxLocations->Items()->Strings(0), QStringLiteral("<All Locations, View Only>=-1"));
+        Host.Manager->ActiveModule()->Close();
+        Pump();
+    }
+}
+
+// All locations: 64-pixel headers, the location in the caption, and the
+// columns and appointments of a location the user may not open left out.
+TEST_F(ScheduleBook, AllLocationsViewShowsOnlyLocationsTheUserMayOpen)
+{
+    Host.Resources.GlobalSettings()->SetScheduleAllowAllLocations(true);
+    SignIn({{10030, 0x8007}}, {1}); // no right at office 2
+    Host.Resources.User()->SetScheduleLastLocationID(-1);
+    AnswerStart(QStringLiteral("Main=1\r\nNorth=2"), LocationRow(480, 1020, 15), ResourcesJson({{-1, 0}}),
+                ColumnRows({{11, Monday}, {21, Monday, 480, 1020, 2, QString(), QStringLiteral("North")}}),
+                ApptRows({{1, 11, Monday, 540, 30}, {2, 21, Monday, 540, 30, QStringLiteral("P"), 100, 2}}));
+    TKalmoraScheduleModuleForm *f = Open();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->grdSchedules->HeaderSize(), 64);
+    ASSERT_EQ(f->grdSchedules->Columns()->Count(), 2);
+    EXPECT_TRUE(f->grdSchedules->Columns()->GetItem(1)->Header()->Caption().endsWith(QStringLiteral("(Main)")));
+    EXPECT_EQ(f->AppointmentCount(), 1);
+    EXPECT_FALSE(f->LocateAppointment(2));
+}
+
+TEST_F(ScheduleBook, NextDayFollowsTheServerWithinTheShownWeek)
+{
+    TKalmoraScheduleModuleForm *f = OpenBook({{11, Monday}, {11, Monday.addDays(2)}, {11, Monday.addDays(3)}}, {});
+    ASSERT_TRUE(f);
+    const int loads = Host.Resources.CallCount(QStringLiteral("GetScheduledResources"));
+    Host.Resources.Answer(QStringLiteral("NextDate"), DateToDayNumber(Monday.addDays(2)));
+    f->Action(QStringLiteral("actNextDay"))->trigger();
+    EXPECT_EQ(f->ScheduleModule()->CurrentDate(), Monday.addDays(2));
+    EXPECT_EQ(f->grdSchedules->CurrentColumn(), 2);
+    EXPECT_EQ(Host.Resources.CallCount(QStringLiteral("GetScheduledResources")), loads); // same week: no reload
+    const TFakeCall *call = Host.Resources.LastCall(QStringLiteral("NextDate"));
+    ASSERT_TRUE(call);
+    EXPECT_EQ(call->Args.value(3).toInt(), 1);
+
+    Host.Resources.Answer(QStringLiteral("NextDate"), 0); // none: one day on
+    f->Action(QStringLiteral("actNextDay"))->trigger();
+    EXPECT_EQ(f->ScheduleModule()->CurrentDate(), Monday.addDays(3));
+    EXPECT_FALSE(f->ScheduleModule()->FShift);
+}
+
+TEST_F(ScheduleBook, LocationChangeClearsTheClientAndStartsTopLeft)
+{
+    TKalmoraScheduleModuleForm *f = OpenBook({{11, Monday}}, {{1, 11, Monday, 540, 30}});
+    ASSERT_TRUE(f);
+    TKalmoraScheduleModule *m = f->ScheduleModule();
+    m->FClientID = 100;
+    m->FIncidentID = 5;
+    m->FApptID = 1;
+    f->BeginUpdate();
+    f->cbxLocations->SetItems(QStringList{QStringLiteral("Main=1"), QStringLiteral("North=2")});
+    f->cbxLocations->SetAsValue(QStringLiteral("2"));
+    f->EndUpdate();
+    Host.Resources.Answer(QStringLiteral("Resources"), ResourcesJson({{-1, 0}}));
+    Host.Resources.Answer(QStringLiteral("LOCATION_SCHEDULE"), QVariant(), LocationRow(600, 540, 15));
+    AnswerLoad(ColumnRows({{31, Monday, 480, 1020, 2}}), ApptRows({}));
+    f->LocationChange();
+    EXPECT_EQ(m->FLocationID, 2);
+    EXPECT_EQ(m->FClientID, -1);
+    EXPECT_EQ(m->FIncidentID, -1);
+    EXPECT_EQ(m->FApptID, -1);
+    EXPECT_EQ(f->cbxIncidents->Items()->Count(), 0);
+    // an end not after the start: the day's end, so the book keeps its rows
+    EXPECT_EQ(f->EndTime(), 1440);
+    EXPECT_EQ(f->grdSchedules->RowCount(), (1440 - 600) / 15 + 1);
+    EXPECT_EQ(f->grdSchedules->CurrentRow(), 0);
+    EXPECT_EQ(f->grdSchedules->CurrentColumn(), 1);
+    EXPECT_TRUE(std::any_of(Host.HostCalls.begin(), Host.HostCalls.end(),
+                            [](const THostCall &c) { return c.Func == QLatin1String("ClearCaptions"); }));
+}
+
+TEST_F(ScheduleBook, OneResourceShowsAWeekAndATypeLineADay)
+{
+    Host.Resources.User()->Settings()->SetScheduleShowOneDayAtTime(true);
+    TKalmoraScheduleModuleForm *f = OpenBook({{11, Monday}}, {});
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(f->DayMode()); // the user's default resource is none: all providers
+    AnswerLoad(ColumnRows({{11, Monday}}), ApptRows({}));
+    f->BeginUpdate();
+    f->cbxResources->SetAsValue(QStringLiteral("11"));
+    f->EndUpdate();
+    f->ResourceChange();
+    EXPECT_FALSE(f->DayMode());
+    EXPECT_EQ(f->ScheduleModule()->FResourceType, QStringLiteral("P"));
+    const TFakeCall *call = Host.Resources.LastCall(QStringLiteral("GetScheduledResources"));
+    ASSERT_TRUE(call);
+    EXPECT_EQ(call->Args.value(2).toDateTime().date(), Monday.addDays(-1)); // the week from Sunday
+    EXPECT_EQ(call->Args.value(3).toDateTime().date(), Monday.addDays(5));
+}
+
+// ---------------------------------------------------------------------------
+// Pop-up captions and the appointment's icons
+
+TEST_F(ScheduleBook, PopupCaptionsFollowTheCell)
+{
+    TKalmoraScheduleModuleForm *f =
+        OpenBook({{11, Monday}}, {{1, 11, Monday, 540, 30, QStringLiteral("B")},
+                                  {2, 11, Monday, 600, 30, QStringLiteral("P"), 100, 1, true}});
+    ASSERT_TRUE(f);
+    auto caption = [f](const char *name) { return f->Action(QString::fromLatin1(name))->Caption(); };
+    f->grdSchedules->SetCurrentColumn(1);
+    f->grdSchedules->SetCurrentRow(4); // the blocking
+    f->PreparePopupMenu();
+    f->EndUpdate();
+    EXPECT_EQ(caption("actPasteAppointmentBlocking"), QStringLiteral("(Nothing can be pasted)"));
+    EXPECT_EQ(caption("actDeleteAppointmentBlocking"), QStringLiteral("Delete Blocking"));
+    EXPECT_EQ(caption("actEditAppointment"), QStringLiteral("Edit Blocking"));
+    EXPECT_EQ(caption("actCutAppointmentBlocking"), QStringLiteral("Cut Blocking"));
+    EXPECT_EQ(caption("actCopyAppointmentBlocking"), QStringLiteral("Copy Blocking"));
+    EXPECT_EQ(caption("actRecurAppointment"), QStringLiteral("Recur Blocking"));
+    EXPECT_EQ(caption("actConfirmAppointment"), QStringLiteral("Confirm Appointment by Phone"));
+    EXPECT_EQ(caption("actAddEditSchedulingNote"), QStringLiteral("Add Daily Scheduling Note"));
+
+    f->grdSchedules->SetCurrentRow(8); // the confirmed appointment at 10:00
+    f->PreparePopupMenu();
+    f->EndUpdate();
+    EXPECT_EQ(caption("actConfirmAppointment"), QStringLiteral("Unconfirm Appointment"));
+    EXPECT_EQ(caption("actEditAppointment"), QStringLiteral("Edit Appointment"));
+
+    // over an empty cell only the note and paste captions change
+    f->SetClipBoard(*f->LocateAppointment(1), TKalmoraApptDragState::adsCopying);
+    f->grdSchedules->SetCurrentRow(0);
+    f->PreparePopupMenu();
+    f->EndUpdate();
+    EXPECT_EQ(caption("actEditAppointment"), QStringLiteral("Edit Appointment"));
+    EXPECT_EQ(caption("actPasteAppointmentBlocking"), QStringLiteral("Paste Blocking Here"));
+}
+
+TEST(ScheduleAppointmentIcons, FromTheRightStatusThenFlags)
+{
+    struct TCase
+    {
+        const char *Name;
+        std::function<void(TKalmoraAppointment &)> Set;
+        QList<int> Icons;
+    };
+    const TCase cases[] = {
+        {"note, rule with payment, all three contacts",
+         [](TKalmoraAppointment &a) {
+             a.Notes = QStringLiteral("n");
+             a.ClientBillingRuleExists = true;
+             a.ClientPaymentExists = true;
+             a.PhoneCalled = a.Confirmed = a.Emailed = true;
+         },
+         {TKalmoraAppointment::StatusImageOf(QStringLiteral("A")), 9, 15, 22}},
+        {"confirmed and e-mailed",
+         [](TKalmoraAppointment &a) { a.Confirmed = a.Emailed = true; },
+         {TKalmoraAppointment::StatusImageOf(QStringLiteral("A")), 18}},
+        {"rule without payment, messaging client",
+         [](TKalmoraAppointment &a) {
+             a.ClientBillingRuleExists = true;
+             a.WiredClientID = 4;
+             a.WiredClient = true;
+             a.PhoneCalled = true;
+         },
+         {TKalmoraAppointment::StatusImageOf(QStringLiteral("A")), 10, 29}},
+        {"pending, booked on the web",
+         [](TKalmoraAppointment &a) {
+             a.SetStatus(QStringLiteral("P"));
+             a.BookedByClient = true;
+         },
+         {28}},
+        {"web-booked, arrived", [](TKalmoraAppointment &a) { a.BookedByClient = true; },
+         {TKalmoraAppointment::StatusImageOf(QStringLiteral("A"))}},
+        {"blocking with a note",
+         [](TKalmoraAppointment &a) {
+             a.SetStatus(QStringLiteral("B"));
+             a.Notes = QStringLiteral("n");
+             a.Confirmed = true;
+         },
+         {9}},
+    };
+    for (const TCase &c : cases) {
+        TKalmoraAppointment a;
+        a.SetStatus(QStringLiteral("A"));
+        c.Set(a);
+        EXPECT_EQ(TKalmoraScheduleModuleForm::AppointmentIcons(a), c.Icons) << c.Name;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Painting
+
+class ScheduleBookPaint : public ScheduleBook
+{
+protected:
+    // The grid painted off screen, as the grid benchmarks paint it.
+    static QImage Paint(TKalmoraScheduleModuleForm *f)
+    {
+        QImage img(f->grdSchedules->size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        f->grdSchedules->PaintTo(p, img.rect());
+        return img;
+    }
+    QImage Grab(TKalmoraScheduleModuleForm *f)
+    {
+        f->resize(1200, 1400);
+        f->show();
+        Pump();
+        return Paint(f);
+    }
+    static bool HasColour(const QImage &img, int x, int y0, int y1, TColor c)
+    {
+        const QColor want = ColorToQColor(c);
+        for (int y = y0; y <= y1; ++y)
+            if (img.pixelColor(x, y).rgb() == want.rgb())
+                return true;
+        return false;
+    }
+};
+
+TEST_F(ScheduleBookPaint, UnavailableTimeAndTheCurrentTimeLine)
+{
+    Host.Resources.User()->Settings()->SetScheduleShowCurrentTime(true);
+    Host.Resources.GlobalSettings()->SetDefaultUnavailableColor(0xD8D8D8); // as the practice settings read it
+    TKalmoraScheduleModuleForm *f = OpenBook({{11, Monday, 540, 720}, {12, Monday}}, {});
+    ASSERT_TRUE(f);
+    f->NowMinutes = [] { return 10 * 60 + 7; };
+    f->grdSchedules->SetCurrentColumn(2);
+    const QImage img = Grab(f);
+    const TColor unavailable = 0xD8D8D8;
+    auto centre = [f](int c, int r) { return f->grdSchedules->GetCellRect(c, r).center(); };
+    for (int row : {0, 3, 16, 30}) { // 8:00, 8:45, 12:00, 15:30
+        const QPoint p = centre(1, row);
+        EXPECT_EQ(img.pixelColor(p).rgb(), ColorToQColor(unavailable).rgb()) << row;
+    }
+    const QPoint working = centre(1, 6);
+    EXPECT_NE(img.pixelColor(working).rgb(), ColorToQColor(unavailable).rgb());
+
+    // 10:07 in 15-minute slots: 7/15 of the 10:00 row below its top
+    const QRect row10 = f->grdSchedules->GetCellRect(2, 8);
+    const int y = row10.top() + qRound(7.0 / 15 * row10.height());
+    EXPECT_TRUE(HasColour(img, row10.center().x(), y - 1, y + 2, 0x6A61BF));
+    EXPECT_FALSE(HasColour(img, row10.center().x(), row10.top() + 2, y - 3, 0x6A61BF));
+
+    Host.Resources.User()->Settings()->SetScheduleShowCurrentTime(false);
+    const QImage off = Paint(f);
+    EXPECT_FALSE(HasColour(off, row10.center().x(), y - 1, y + 2, 0x6A61BF));
+}
+
+} // namespace ScheduleTest

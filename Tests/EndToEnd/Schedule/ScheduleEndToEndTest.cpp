@@ -1,0 +1,118 @@
+// The appointment book against the development server's demo: the demo week
+// shows, resource, week and location changes reload, and an appointment
+// another sign-in adds reaches the book by the schedule push subject while
+// the book keeps its cell.
+#include "Calendar/OrbelCalendars.h"
+#include "Catalogue/KalmoraServices.h"
+#include "DateUtils.h"
+#include "Grid/OrbelGrid.h"
+#include "KalmoraAppTransportClient.h"
+#include "KalmoraClasses.User.h"
+#include "KalmoraResources.h"
+#include "KalmoraServer.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Schedule/KalmoraScheduleModule.h"
+
+#include "ClientEndToEnd.h"
+#include "EventLoopWait.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ScheduleEndToEnd : public TClientEndToEnd
+{
+protected:
+    TKalmoraScheduleModuleForm *Book = nullptr;
+
+    void SetUp() override
+    {
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
+        Manager->ShowModule(TKalmoraScheduleModule::ModuleName());
+        TKCustomModule *module = Manager->ActiveModule();
+        ASSERT_TRUE(module);
+        Book = qobject_cast<TKalmoraScheduleModuleForm *>(module->Form());
+        ASSERT_TRUE(Book);
+        QCoreApplication::processEvents();
+    }
+
+    int Columns() const { return Book->grdSchedules->Columns()->Count() - 1; }
+};
+
+TEST_F(ScheduleEndToEnd, DemoWeekShowsAndSelectorsReload)
+{
+    // the first office: four resources of five weekdays, and the group's days
+    EXPECT_GE(Book->cbxLocations->Items()->Count(), 2); // the two offices (and all locations)
+    EXPECT_EQ(Book->cbxLocations->GetAsValue(), QStringLiteral("1"));
+    EXPECT_EQ(Book->StartTime(), 480);
+    EXPECT_EQ(Book->EndTime(), 1020);
+    EXPECT_GE(Book->grdSchedules->RowCount(), 37);
+    EXPECT_EQ(Columns(), 3 * 5); // all providers: three of them, Monday to Friday
+    EXPECT_GT(Book->AppointmentCount(), 10);
+
+    // one resource: its week
+    Book->BeginUpdate();
+    Book->cbxResources->SetItemIndex(1);
+    Book->EndUpdate();
+    Book->ResourceChange();
+    EXPECT_EQ(Columns(), 5);
+    EXPECT_GT(Book->AppointmentCount(), 0);
+
+    // the next week has no appointments yet
+    Book->NextWeek(7);
+    EXPECT_EQ(Columns(), 5);
+    EXPECT_EQ(Book->AppointmentCount(), 0);
+    Book->NextWeek(-7);
+    EXPECT_GT(Book->AppointmentCount(), 0);
+
+    // the second office
+    Book->BeginUpdate();
+    Book->cbxLocations->SetAsValue(QStringLiteral("2"));
+    Book->EndUpdate();
+    Book->LocationChange();
+    EXPECT_EQ(Book->ScheduleModule()->FLocationID, 2);
+    EXPECT_EQ(Columns(), 5);
+    EXPECT_EQ(Book->AppointmentCount(), 5);
+}
+
+TEST_F(ScheduleEndToEnd, AnotherSignInsBookingReachesTheBook)
+{
+    const int before = Book->AppointmentCount();
+    Book->grdSchedules->SetCurrentColumn(2);
+    Book->grdSchedules->SetCurrentRow(3);
+
+    // The other sign-in books on the server, then tells the location's books.
+    TKalmoraAppTransportClient other;
+    other.SetHeartbeatInterval(60);
+    other.Start(QStringLiteral("localhost"), Server.Port());
+    const QJsonObject login =
+        QJsonDocument::fromJson(other.Login(QStringLiteral("admin"), QStringLiteral("admin"), 1, 2).toUtf8()).object();
+    const int session = login.value(QStringLiteral("sessionid")).toInt();
+    ASSERT_GT(session, 0);
+    other.StartMessaging(QStringLiteral("localhost"), Server.Port() + 1);
+    ASSERT_TRUE(WaitFor([&] { return other.MessagingActive(); }));
+    const TKalmoraResourceSchedule *rs = Book->ScheduleOf(1);
+    ASSERT_TRUE(rs);
+    Server.Exec(QStringLiteral("INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, APPOINTMENT_DATE, START_TIME, "
+                               "DURATION, STATUS, DESCRIPTION) VALUES (1, ?, ?, 960, 30, 'B', 'Team huddle')"),
+                {rs->ResourceID, rs->ScheduleDate.toString(Qt::ISODate)});
+    other.SendMessage(QStringLiteral("MSG.KALMORA.CLIENT.SCHEDULE.UPDATE"), {1, session});
+    ASSERT_TRUE(WaitFor([&] { return Book->AppointmentCount() == before + 1; }));
+    EXPECT_EQ(Book->grdSchedules->CurrentColumn(), 2);
+    EXPECT_EQ(Book->grdSchedules->CurrentRow(), 3);
+
+    // The book's own sign-in is ignored.
+    Server.Exec(QStringLiteral("INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, APPOINTMENT_DATE, START_TIME, "
+                               "DURATION, STATUS, DESCRIPTION) VALUES (1, ?, ?, 990, 30, 'B', 'Quiet hour')"),
+                {rs->ResourceID, rs->ScheduleDate.toString(Qt::ISODate)});
+    other.SendMessage(QStringLiteral("MSG.KALMORA.CLIENT.SCHEDULE.UPDATE"), {1, Res->User()->SessionID()});
+    WaitFor([] { return false; }, 300);
+    EXPECT_EQ(Book->AppointmentCount(), before + 1);
+    other.Logout();
+}
+
+} // namespace

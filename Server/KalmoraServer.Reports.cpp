@@ -80,7 +80,8 @@ void CreateSchema(TKalmoraServer &server)
                                    "INTEGER, ID_TYPE INTEGER, CONTACT_ID INTEGER, RECIPIENT_NAME VARCHAR(128), FAX "
                                    "VARCHAR(32))"));
     });
-    // What the title block reads of an office beyond its name and address.
+    // What the title block reads of an office beyond its name and address;
+    // a new database has them from the start, an older one gains them here.
     const std::pair<const char *, const char *> titleColumns[] = {
         {"WORK_PHONE", "VARCHAR(32)"}, {"FAX", "VARCHAR(32)"},  {"LOGO", "BLOB"},
         {"NAME_INCLUDED_IN_LOGO", "VARCHAR(1)"}, {"WEBSITE", "VARCHAR(128)"}, {"EMAIL", "VARCHAR(64)"},

@@ -98,9 +98,14 @@ TEST_F(ReportJob, SkippedBatchesLeaveTheOthersInOnePageSet)
     Job.SetBatchCount(4);
     Job.Names = [](int i) { return i == 2 ? QString() : QStringLiteral("Batch"); };
     Job.Datasets = [](TTestReport &, int i) { return i != 1; };
+    int begun = 0, progressStops = 0;
+    Job.OnBeginDoc = [&] { ++begun; };
+    Job.OnProgressStop = [&](TKReport *, TKReportProgress, int) { ++progressStops; };
     ASSERT_TRUE(Job.PrepareReports());
+    EXPECT_EQ(begun, 2);
+    EXPECT_EQ(progressStops, 2);
     EXPECT_EQ(PageTexts(Job), (QStringList{QStringLiteral("Batch 0"), QStringLiteral("Batch 3")}));
-    // The failed batch left nothing registered behind.
+    EXPECT_EQ(Job.DataSetCount(), 1) << "only the last batch's datasets stay registered";
     Job.Print();
     ASSERT_EQ(Job.Printed.size(), 1u);
 }

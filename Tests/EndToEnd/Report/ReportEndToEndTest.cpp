@@ -10,11 +10,14 @@
 #include "ReportFunctions.h"
 #include "ReportPages.h"
 #include "ReportTemplate.h"
+#include "StringList.h"
 #include "TransportSignIn.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QDialog>
+#include <QDomElement>
+#include <QFileInfo>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -276,6 +279,57 @@ TEST(ReportTemplates, EveryFieldATemplateNamesIsOneItsDatasetDeclares)
                 if (!d->DataSet.isEmpty())
                     EXPECT_TRUE(fields.contains(d->DataSet.toUpper())) << d->DataSet.toStdString();
     }
+}
+
+} // namespace ReportEndToEndTestLocal
+
+namespace ReportEndToEndTestLocal {
+
+class TOptionsReport : public TNamedReport
+{
+public:
+    bool WriteOptions(QDomElement &Node) override
+    {
+        WriteOption(&Node, QStringLiteral("a"), true);
+        WriteOption(&Node, QStringLiteral("b"), false);
+        return true;
+    }
+};
+
+TEST_F(ReportEndToEnd, OptionsRecipientsArchiveFolderAndSheetExports)
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("faxes/sent"));
+    Server.Exec(QStringLiteral("UPDATE FAX_SETTINGS SET ARCHIVE_FAXES = 'Y', FAX_DIRECTORY = ?"), {archive});
+    MakeResources();
+    EXPECT_EQ(Resources->FaxSettings()->ArchivePath(), archive + u'/');
+    EXPECT_TRUE(QDir(archive).exists());
+    EXPECT_EQ(Resources->FaxSettings()->Key(), QStringLiteral("fax@kalmora-demo.example"));
+    EXPECT_EQ(Resources->FaxSettings()->DestinationDomain(), QStringLiteral("@fax.kalmora-demo.example"));
+    EXPECT_EQ(Resources->EmailSettings()->SMTPHost, QStringLiteral("localhost"));
+
+    TStringList recipients;
+    const int client = Server.Scalar(QStringLiteral("SELECT RECORD_ID FROM FAX_RECIPIENTS LIMIT 1")).toInt();
+    Resources->GetFaxRecipients(client, 2, &recipients);
+    EXPECT_EQ(recipients.Count(), 2);
+
+    TOptionsReport job;
+    job.SetResources(Resources.get());
+    job.Name = QStringLiteral("LocationTitle");
+    job.SaveOptions();
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT OPTIONS FROM REPORT_OPTIONS WHERE REPORT_ID = 30020 AND "
+                                           "USER_ID = 1"))
+                  .toString(),
+              QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><report name=\"LocationTitle\"><a>Y</a>"
+                             "<b>N</b></report>"));
+
+    // Sheets go to the export folder unless the name has one of its own.
+    job.SetExportPath(dir.path() + QStringLiteral("/Exports/"));
+    ASSERT_TRUE(job.ExportXLSXFile(QStringLiteral("title.xlsx"), false));
+    ASSERT_TRUE(job.ExportXLSFile(dir.filePath(QStringLiteral("title.xls")), false));
+    EXPECT_GT(QFileInfo(dir.filePath(QStringLiteral("Exports/title.xlsx"))).size(), 0);
+    EXPECT_GT(QFileInfo(dir.filePath(QStringLiteral("title.xls"))).size(), 0);
+    EXPECT_TRUE(TNamedReport().ExportPath().endsWith(QLatin1String("/Exports/")));
 }
 
 } // namespace ReportEndToEndTestLocal

@@ -654,55 +654,48 @@ QString TKalmoraCustomReport::ExportFileName(const QString &AFileName) const
     return file;
 }
 
-bool TKalmoraCustomReport::RunExport(const std::function<bool(const TKPreparedPages &)> &AExport)
+bool TKalmoraCustomReport::ExportFile(const QString &AFileName, bool OpenAfterExport,
+                                      const std::function<bool(const TKPreparedPages &, const QString &)> &AExport)
 {
     if (!FResources)
         return false;
     // From the open preview as shown; otherwise the report is made first.
     if (!FPreview && !PrepareReports())
         return false;
-    return AExport(FReport->PreparedPages());
+    const QString file = ExportFileName(AFileName);
+    const bool ok = AExport(FReport->PreparedPages(), file);
+    if (ok && OpenAfterExport)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    return ok;
 }
 
 bool TKalmoraCustomReport::ExportPDFFile(const QString &AFileName, bool OpenAfterExport, const QString &APageNumbers)
 {
-    const QString file = ExportFileName(AFileName);
-    const bool ok = RunExport([&](const TKPreparedPages &Pages) {
+    return ExportFile(AFileName, OpenAfterExport, [&](const TKPreparedPages &Pages, const QString &File) {
         TKPdfExportOptions o = FResources->PDFExport();
         o.PageNumbers = APageNumbers;
         o.Title = ReportName(0);
-        return ExportReportPDF(Pages, file, o);
+        return ExportReportPDF(Pages, File, o);
     });
-    if (ok && OpenAfterExport)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
-    return ok;
 }
 
 bool TKalmoraCustomReport::ExportXLSFile(const QString &AFileName, bool OpenAfterExport, const QString &APageNumbers)
 {
-    const QString file = ExportFileName(AFileName);
-    const bool ok = RunExport([&](const TKPreparedPages &Pages) {
+    return ExportFile(AFileName, OpenAfterExport, [&](const TKPreparedPages &Pages, const QString &File) {
         TKSheetExportOptions o = FResources->XLSExport();
         o.PageNumbers = APageNumbers;
-        return ExportReportXLS(Pages, file, o);
+        return ExportReportXLS(Pages, File, o);
     });
-    if (ok && OpenAfterExport)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
-    return ok;
 }
 
 bool TKalmoraCustomReport::ExportXLSXFile(const QString &AFileName, bool OpenAfterExport, const QString &APageNumbers)
 {
-    const QString file = ExportFileName(AFileName);
-    const bool ok = RunExport([&](const TKPreparedPages &Pages) {
+    return ExportFile(AFileName, OpenAfterExport, [&](const TKPreparedPages &Pages, const QString &File) {
         TKSheetExportOptions o = FResources->XLSXExport();
         o.PageNumbers = APageNumbers;
         o.CreationTime = QDateTime::currentDateTime();
-        return ExportReportXLSX(Pages, file, o);
+        return ExportReportXLSX(Pages, File, o);
     });
-    if (ok && OpenAfterExport)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
-    return ok;
 }
 
 bool TKalmoraCustomReport::ExportPDFStream(QIODevice *AStream, bool APrepare, const QString &APageNumbers)

@@ -200,6 +200,7 @@ private:
     void DropDataSet(TDataSet *ADataSet);
     // Lets the window messages run once; true when the job was cancelled.
     bool CheckTerminated();
-    bool RunExport(const std::function<bool(const TKPreparedPages &)> &AExport);
+    bool ExportFile(const QString &AFileName, bool OpenAfterExport,
+                    const std::function<bool(const TKPreparedPages &, const QString &)> &AExport);
     QString ExportFileName(const QString &AFileName) const;
 };

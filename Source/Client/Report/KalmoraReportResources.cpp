@@ -434,16 +434,7 @@ QVariant TKalmoraClientReportResources::CallFunc(const QString &AServiceName, co
         return QVariant();
     QIODevice *stream = nullptr;
     const QVariant result = FClient->CallFunc(AServiceName, AFunc, Args, stream);
-    std::unique_ptr<QIODevice> owned(stream);
-    if (auto *buffer = qobject_cast<QBuffer *>(owned.get())) {
-        owned.release();
-        AStream.reset(buffer);
-    } else if (owned) {
-        auto copy = std::make_unique<QBuffer>();
-        copy->setData(owned->readAll());
-        copy->open(QIODevice::ReadWrite);
-        AStream = std::move(copy);
-    }
+    AStream = AdoptMemoryStream(stream);
     return result;
 }
 

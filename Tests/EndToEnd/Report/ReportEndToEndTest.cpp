@@ -61,6 +61,22 @@ QStringList PdfPageTexts(const QString &AFile)
     return pages;
 }
 
+// A definition for another office: its title dataset is an unopened query
+// that the template opens.
+class TOtherOfficeReport : public TNamedReport
+{
+public:
+    int Office = 0;
+    bool PrepareDatasets(int ABatchIndex) override
+    {
+        const bool ok = TNamedReport::PrepareDatasets(ABatchIndex);
+        AddDataSet(QStringLiteral("LocationInfoData"),
+                   CreateQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ReportTitleInfo"),
+                               {QStringLiteral("LocationID")}, {Office}));
+        return ok;
+    }
+};
+
 class ReportEndToEnd : public ::testing::Test
 {
 protected:
@@ -118,19 +134,25 @@ TEST_F(ReportEndToEnd, EveryPageShowsTheOfficeFromTheTitleDataAndTheEdition)
     job.SetResources(Resources.get());
     job.Name = QStringLiteral("EditionLine");
     job.SetBatchCount(2);
-    TNamedReport title;
+    const int north = Server.AddLocation(QStringLiteral("North Side Rehab"), QStringLiteral("N"));
+    TOtherOfficeReport title;
+    title.Office = north;
     title.Name = QStringLiteral("LocationTitle");
     job.AddReport(&title);
+    TNamedReport demoTitle;
+    demoTitle.Name = QStringLiteral("LocationTitle");
+    job.AddReport(&demoTitle);
     QTemporaryDir dir;
     job.SetExportPath(dir.path() + u'/');
     ASSERT_TRUE(job.ExportPDFFile(QStringLiteral("run.pdf"), false));
     const QStringList pages = PdfPageTexts(dir.filePath(QStringLiteral("run.pdf")));
-    ASSERT_EQ(pages.size(), 3);
-    for (const QString &page : pages)
+    ASSERT_EQ(pages.size(), 4);
+    for (const QString &page : {pages[0], pages[1], pages[3]})
         EXPECT_TRUE(page.contains(QLatin1String("Kalmora Demo Clinic"))) << page.toStdString();
     EXPECT_TRUE(pages[0].contains(QLatin1String("Kalmora Demo Clinic edition US")));
-    EXPECT_TRUE(pages[2].contains(QLatin1String("Phone: (217) 555-0100"))) << pages[2].toStdString();
-    EXPECT_EQ(Resources->LoadReports, 2);
+    EXPECT_TRUE(pages[3].contains(QLatin1String("Phone: (217) 555-0100"))) << pages[3].toStdString();
+    EXPECT_TRUE(pages[2].contains(QLatin1String("North Side Rehab"))) << pages[2].toStdString();
+    EXPECT_EQ(Resources->LoadReports, 3) << "once per job and name";
 }
 
 TEST_F(ReportEndToEnd, APreviewIsLoggedForTheJobAndEachSubReportOnlyWhenViewsAreRecorded)

@@ -10,6 +10,8 @@
 #include "ReportFunctions.h"
 #include "ReportPages.h"
 #include "ReportTemplate.h"
+#include "SignInResources.h"
+#include "KalmoraUtils.h"
 #include "StringList.h"
 #include "TransportSignIn.h"
 
@@ -352,6 +354,31 @@ TEST_F(ReportEndToEnd, OptionsRecipientsArchiveFolderAndSheetExports)
     EXPECT_GT(QFileInfo(dir.filePath(QStringLiteral("Exports/title.xlsx"))).size(), 0);
     EXPECT_GT(QFileInfo(dir.filePath(QStringLiteral("title.xls"))).size(), 0);
     EXPECT_TRUE(TNamedReport().ExportPath().endsWith(QLatin1String("/Exports/")));
+}
+
+} // namespace ReportEndToEndTestLocal
+
+namespace ReportEndToEndTestLocal {
+
+TEST(ReportResourcesFactory, AReportScreensResourcesShareTheCentralConnection)
+{
+    TKalmoraServer server;
+    server.Start(QStringLiteral(":memory:"), 0, true);
+    {
+        TSignInResources central;
+        ASSERT_NO_FATAL_FAILURE(central.Connect(server.Port(), QStringLiteral("127.0.0.1"), QStringLiteral("Dev")));
+        const int user = central.SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1);
+        ASSERT_GT(user, 0);
+        std::unique_ptr<TKalmoraClientReportResources> r(CreateClientReportResources(2, user, 1));
+        EXPECT_EQ(r->Client(), central.Client());
+        EXPECT_EQ(r->Session().UserID, user);
+        EXPECT_EQ(r->TitleLocationID(), 1);
+        EXPECT_EQ(r->FaxSettings()->Key(), QStringLiteral("fax@kalmora-demo.example"));
+        EXPECT_EQ(r->FaxSettings()->ArchivePath(), GetTempFolder()) << "no archive: the temporary folder";
+        r.reset();
+        central.SignOut();
+    }
+    server.Stop();
 }
 
 } // namespace ReportEndToEndTestLocal

@@ -443,6 +443,8 @@ bool TKalmoraCustomReport::BeforePrepare()
 {
     if (!FResources)
         return false;
+    // An open preview shows the pages about to be cleared.
+    ClosePreview();
     ClearDataSets();
     ClearParams();
     FReport->ClearVariables();

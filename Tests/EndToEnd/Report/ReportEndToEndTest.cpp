@@ -362,6 +362,7 @@ namespace ReportEndToEndTestLocal {
 
 TEST(ReportResourcesFactory, AReportScreensResourcesShareTheCentralConnection)
 {
+    InstallKalmoraServiceRegistry();
     TKalmoraServer server;
     server.Start(QStringLiteral(":memory:"), 0, true);
     {

@@ -334,7 +334,8 @@ TSOAReply GetAppointments(TKalmoraServer &server, TCall &call)
             byID.insert(r.ID, &r);
 
         QString sql = QStringLiteral(
-            "SELECT A.*, C.FIRST_NAME AS C_FIRST, C.LAST_NAME AS C_LAST, C.CONTACT_TYPE AS C_TYPE, C.HOME_EMAIL AS "
+            "SELECT A.*, C.FIRST_NAME AS C_FIRST, C.LAST_NAME AS C_LAST, C.DISPLAY_NAME AS C_DISPLAY, C.CONTACT_TYPE AS "
+            "C_TYPE, C.HOME_EMAIL AS "
             "C_HOME_EMAIL, C.WORK_EMAIL AS C_WORK_EMAIL, L.COMPANY_NAME AS L_NAME, (SELECT MAX(F.APPOINTMENT_DATE) "
             "FROM APPOINTMENT F WHERE F.CLIENT_ID = A.CLIENT_ID AND COALESCE(F.DELETED, 'N') <> 'Y') AS C_LAST_DATE "
             "FROM APPOINTMENT A LEFT JOIN CONTACT C ON C.ID = A.CLIENT_ID LEFT JOIN LOCATIONS L ON L.ID = "
@@ -356,6 +357,7 @@ TSOAReply GetAppointments(TKalmoraServer &server, TCall &call)
         const int iDate = at("APPOINTMENT_DATE"), iStart = at("START_TIME"), iDuration = at("DURATION");
         const int iStatus = at("STATUS"), iDescription = at("DESCRIPTION"), iClient = at("CLIENT_ID");
         const int iFirst = at("C_FIRST"), iLast = at("C_LAST"), iType = at("C_TYPE"), iLocName = at("L_NAME");
+        const int iDisplay = at("C_DISPLAY");
         const int iHome = at("C_HOME_EMAIL"), iWork = at("C_WORK_EMAIL"), iLastDate = at("C_LAST_DATE");
 
         struct TRow
@@ -372,6 +374,9 @@ TSOAReply GetAppointments(TKalmoraServer &server, TCall &call)
             if (description.isEmpty() && !block) {
                 const QString last = q.value(iLast).toString(), first = q.value(iFirst).toString();
                 description = first.isEmpty() ? last : last + QStringLiteral(", ") + first;
+                // a client kept under one name only (a group, an imported record)
+                if (description.isEmpty())
+                    description = q.value(iDisplay).toString();
             }
             for (int col : {iResource, iRoom, iEquipment}) {
                 const int rid = col >= 0 ? q.value(col).toInt() : 0;

@@ -58,6 +58,11 @@ TEST_F(ScheduleEndToEnd, DemoWeekShowsAndSelectorsReload)
     EXPECT_GE(Book->grdSchedules->RowCount(), 37);
     EXPECT_EQ(Columns(), 3 * 5); // all providers: three of them, Monday to Friday
     EXPECT_GT(Book->AppointmentCount(), 10);
+    // every box has its text: the client's name where the booking has none
+    for (int c = 1; c <= Columns(); ++c)
+        for (int r = 0; r < Book->grdSchedules->RowCount(); ++r)
+            if (const TKalmoraAppointment *a = Book->AppointmentAt(c, r))
+                EXPECT_FALSE(a->Description.isEmpty()) << a->ID;
 
     // one resource: its week
     Book->BeginUpdate();

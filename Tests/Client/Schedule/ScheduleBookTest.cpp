@@ -54,7 +54,8 @@ TEST_F(ScheduleBook, RowsFollowTheLocationsDay)
 
 // Two appointments of one slot: the second on a sub-row, a third on a
 // further one; a second column's overlap reuses the sub-row where its own
-// cell only continues the appointment above; 9:07 shows from 9:00 and an
+// cell only continues the appointment above; 9:07 shows from 9:00 (a second
+// one at 10:07 on a sub-row of its own) and an
 // appointment before the first slot from the first row.
 TEST_F(ScheduleBook, OverlapsGoOnSubRows)
 {
@@ -62,10 +63,10 @@ TEST_F(ScheduleBook, OverlapsGoOnSubRows)
         OpenBook({{11, Monday}, {12, Monday}, {13, Monday}},
                  {{1, 11, Monday, 540, 60}, {2, 11, Monday, 540, 30}, {3, 11, Monday, 540, 15},
                   {7, 12, Monday, 525, 30}, {8, 12, Monday, 540, 15}, {5, 13, Monday, 420, 60},
-                  {6, 13, Monday, 547, 15}});
+                  {6, 13, Monday, 547, 15}, {9, 13, Monday, 607, 15}, {10, 13, Monday, 607, 15}});
     ASSERT_TRUE(f);
     ASSERT_EQ(f->grdSchedules->Columns()->Count(), 4);
-    ASSERT_EQ(f->grdSchedules->RowCount(), 37 + 2);
+    ASSERT_EQ(f->grdSchedules->RowCount(), 37 + 3);
     auto id = [f](int c, int r) {
         TKalmoraAppointment *a = f->AppointmentAt(c, r);
         return a ? a->ID : 0;
@@ -84,7 +85,11 @@ TEST_F(ScheduleBook, OverlapsGoOnSubRows)
     EXPECT_EQ(id(2, 6), 8);
     EXPECT_EQ(id(3, 0), 5);
     EXPECT_EQ(id(3, 4), 6);
-    EXPECT_EQ(f->AppointmentCount(), 7);
+    // two at 10:07, where no column had a sub-row yet: the second gets one
+    EXPECT_EQ(id(3, 10), 9);
+    EXPECT_EQ(id(3, 11), 10);
+    EXPECT_TRUE(f->IsSubRow(11));
+    EXPECT_EQ(f->AppointmentCount(), 9);
 
     // appointment 2 runs on at 9:15 (row 7) below the sub-row appointment 3 took
     EXPECT_EQ(id(1, 7), 2);

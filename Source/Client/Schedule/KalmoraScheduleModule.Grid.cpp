@@ -444,6 +444,7 @@ void TKalmoraScheduleModuleForm::PlaceAppointments(TDataSet *ds, bool AAllLocati
             it = opened.insert(ALocation, Granted(KalmoraScheduleGridLocal::ScheduleModuleID, 0x8000, ALocation));
         return it.value();
     };
+    TKalmoraAppointmentFields apptFields(ds);
     ds->First();
     bool done = ds->Eof();
     for (int col = 1; col < columns && !done; ++col) {
@@ -520,7 +521,7 @@ void TKalmoraScheduleModuleForm::PlaceAppointments(TDataSet *ds, bool AAllLocati
                 }
                 // 5. the appointment itself
                 auto appt = std::make_unique<TKalmoraAppointment>();
-                appt->Load(ds);
+                appt->Load(apptFields);
                 TKalmoraAppointment *placed = appt.get();
                 const int id = placed->ID;
                 FAppointments[id] = std::move(appt);

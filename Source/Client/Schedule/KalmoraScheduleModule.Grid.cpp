@@ -8,6 +8,7 @@
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
 #include "DateUtils.h"
+#include "FormControls/OrbelBalloonHint.h"
 #include "Grid/OrbelGrid.h"
 #include "Grid/OrbelVirtualColumn.h"
 #include "KalmoraClasses.User.h"
@@ -253,6 +254,7 @@ void TKalmoraScheduleModuleForm::LoadSchedule()
 {
     TKalmoraScheduleModule *m = ScheduleModule();
     ++FLoadCount;
+    BalloonHint->CancelHint();
     const bool allLocations = LocationValue() == -1;
     int currentRow = -1, currentCol = -1, slotRow = -1;
     FCurrentAppointment.reset();

@@ -8,6 +8,7 @@
 #include "Colors.h"
 #include "DB.h"
 #include "DateUtils.h"
+#include "FormControls/OrbelBalloonHint.h"
 #include "Graphics/OrbelGraphics.h"
 #include "Graphics/OrbelTypes.h"
 #include "Grid/OrbelGrid.h"
@@ -16,6 +17,8 @@
 #include "KalmoraClasses.User.h"
 #include "KalmoraResources.h"
 #include "KalmoraUtils.h"
+#include "ListControls/OrbelComboBox.h"
+#include "StringList.h"
 
 #include <QAction>
 #include <QApplication>
@@ -122,6 +125,7 @@ void TKalmoraScheduleModuleForm::BindGridEvents()
         AHint = CellHint(ACol, ARow);
     };
     grdSchedules->OnAfterScroll = [this](QObject *, TKScrollBarKind) {
+        BalloonHint->CancelHint();
         if (FCurrentAppointment && IsScheduleCell(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow())) {
             QRect r;
             int last, unbroken, first, column;
@@ -475,6 +479,18 @@ void TKalmoraScheduleModuleForm::PostDraw(QPainter &Canvas)
             }
         }
     }
+    // 3. the drag frame, inverting what lies under it
+    if (FDragFrameShown) {
+        const QRect &R = FDragFrame;
+        Canvas.save();
+        Canvas.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        // Under XOR white inverts fully, as the plain inverting pen does.
+        Canvas.setPen(QPen(FDragFrameHighlight ? palette().color(QPalette::Dark) : QColor(Qt::white), 2));
+        const QPoint points[] = {{R.left() - 2, R.top() - 2}, {R.right(), R.top() - 2}, {R.right(), R.bottom()},
+                                 {R.left(), R.bottom()}, {R.left(), R.top()}};
+        Canvas.drawPolyline(points, int(std::size(points)));
+        Canvas.restore();
+    }
 }
 
 void TKalmoraScheduleModuleForm::PostDrawCell(QPainter &Canvas, int, int ARow, const QRect &CellRect)
@@ -537,10 +553,64 @@ QString TKalmoraScheduleModuleForm::CellHint(int ACol, int ARow)
 
 void TKalmoraScheduleModuleForm::DrawDragFrame(const QRect &R, bool Highlight)
 {
-    // The grid repaints itself; the frame is drawn over it on the next paint.
-    FDragRect = R;
-    Q_UNUSED(Highlight);
+    // The grid paints only in its paint event: the frame is kept and drawn
+    // after the cells. As with an inverting pen, drawing the frame shown
+    // again takes it away.
+    if (FDragFrameShown && R == FDragFrame && Highlight == FDragFrameHighlight)
+        FDragFrameShown = false;
+    else {
+        FDragFrame = R;
+        FDragFrameHighlight = Highlight;
+        FDragFrameShown = true;
+    }
     grdSchedules->update();
+}
+
+void TKalmoraScheduleModuleForm::DrawResourceListItem(QPainter &Canvas, int Index, bool Selected, QRect &ARect,
+                                                      int &AImageIndex, bool &Handled)
+{
+    TStrings *items = cbxResources->Items();
+    if (Index < 0 || Index >= items->Count())
+        return;
+    bool ok = false;
+    const int value = items->ValueFromIndex(Index).toInt(&ok);
+    if (!ok)
+        return;
+    if (value >= 0) {
+        AImageIndex = 35 + qBound(0, FResourceTypes.value(value, 0), 3);
+        return;
+    }
+    // All resources of a type: a section header.
+    Handled = true;
+    Canvas.save();
+    const QColor back = Selected ? KalmoraSchedulePaintLocal::Q(cbxResources->ItemHighlightColor()) : QColor(Qt::white);
+    const QColor pen = Selected ? QColor(Qt::white) : QColor(Qt::black);
+    Canvas.fillRect(ARect, back);
+    Canvas.setPen(pen);
+    const int middle = ARect.top() + ARect.height() / 2;
+    Canvas.drawLine(ARect.left(), middle, ARect.right(), middle);
+    QFont bold = Canvas.font();
+    bold.setBold(true);
+    Canvas.setFont(bold);
+    const QString caption = QLatin1Char(' ') + items->Names(Index) + QLatin1Char(' ');
+    const QFontMetrics fm(bold);
+    const QRect text(ARect.left() + 8, ARect.top(), qMin(fm.horizontalAdvance(caption), ARect.width() - 8),
+                     ARect.height());
+    Canvas.fillRect(text, back); // the line stops at the name
+    Canvas.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, caption);
+    if (Selected) {
+        Canvas.setPen(QPen(Qt::white, 1, Qt::DotLine));
+        Canvas.setBrush(Qt::NoBrush);
+        Canvas.drawRect(ARect.adjusted(0, 0, -1, -1));
+    }
+    Canvas.restore();
+}
+
+void TKalmoraScheduleModuleForm::DrawIncidentListItem(QPainter &Canvas, int Index, bool Selected, QRect &ARect,
+                                                      bool &Handled)
+{
+    DrawMarkedListItem(*cbxIncidents->Items(), Canvas, ARect, Selected, Index);
+    Handled = true;
 }
 
 void TKalmoraScheduleModuleForm::InvalidateGridRect(const QRect *R)

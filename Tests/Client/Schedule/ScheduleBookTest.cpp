@@ -9,6 +9,8 @@
 #include "ListControls/OrbelComboBox.h"
 #include "Messages.h"
 #include "Kalmora.Resources.Core.h"
+#include "KalmoraUtils.h"
+#include "StringList.h"
 
 #include <QImage>
 #include <algorithm>
@@ -491,6 +493,85 @@ TEST_F(ScheduleBookPaint, UnavailableTimeAndTheCurrentTimeLine)
     Host.Resources.User()->Settings()->SetScheduleShowCurrentTime(false);
     const QImage off = Paint(f);
     EXPECT_FALSE(HasColour(off, row10.center().x(), y - 1, y + 2, 0x6A61BF));
+}
+
+// The resource selector draws an all-of-a-type line as a section header (a
+// line across, the bold name on the background) and other lines with their
+// type's picture; marked incidents are greyed.
+TEST_F(ScheduleBookPaint, SelectorLinesOfTheDropDowns)
+{
+    AnswerStart(QStringLiteral("Main=1"), LocationRow(480, 1020, 15),
+                ResourcesJson({{-1, 0}, {11, 0}, {-2, 1}, {21, 1}, {31, 2}}), ColumnRows({{11, Monday}}),
+                ApptRows({}));
+    TKalmoraScheduleModuleForm *f = Open();
+    ASSERT_TRUE(f);
+    const QRect line(0, 0, 200, 20);
+    auto draw = [&](int AIndex, bool ASelected, int &AImage, bool &AHandled) {
+        QImage img(line.size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::red);
+        QPainter p(&img);
+        QRect r = line;
+        AImage = -1;
+        AHandled = false;
+        f->DrawResourceListItem(p, AIndex, ASelected, r, AImage, AHandled);
+        return img;
+    };
+    int image = -1;
+    bool handled = false;
+    for (const auto &[index, want] : std::vector<std::pair<int, int>>{{1, 35}, {3, 36}, {4, 37}}) {
+        draw(index, false, image, handled);
+        EXPECT_FALSE(handled) << index;
+        EXPECT_EQ(image, want) << index;
+    }
+    QImage header = draw(2, false, image, handled); // "R-2": all rooms
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(header.pixelColor(line.width() - 3, 2), QColor(Qt::white));
+    EXPECT_EQ(header.pixelColor(line.width() - 3, line.height() / 2), QColor(Qt::black)); // the line across
+    QImage selected = draw(2, true, image, handled);
+    EXPECT_EQ(selected.pixelColor(line.width() - 3, 2), ColorToQColor(f->cbxResources->ItemHighlightColor()));
+
+    // incidents: a marked line is greyed
+    TStringList lines;
+    lines.SetText(QStringLiteral("Back pain=5\r\n{*Knee (discharged)*}=6"));
+    StripItemMarkers(lines);
+    f->cbxIncidents->SetItems(lines);
+    auto textColour = [&](int AIndex) {
+        QImage img(line.size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        p.setPen(Qt::black);
+        QRect r = line;
+        bool h = false;
+        f->DrawIncidentListItem(p, AIndex, false, r, h);
+        EXPECT_TRUE(h);
+        p.end();
+        // the darkest pixel of the text
+        int darkest = 255;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                darkest = qMin(darkest, qGray(img.pixel(x, y)));
+        return darkest;
+    };
+    EXPECT_LT(textColour(0), textColour(1));
+}
+
+// The drag frame is drawn after the cells, inverting them; drawn again it
+// is gone.
+TEST_F(ScheduleBookPaint, DragFrameInvertsAndTogglesOff)
+{
+    TKalmoraScheduleModuleForm *f = OpenBook({{11, Monday}}, {});
+    ASSERT_TRUE(f);
+    const QImage before = Grab(f);
+    const QRect cell = f->grdSchedules->GetCellRect(1, 4);
+    f->DrawDragFrame(cell, false);
+    EXPECT_EQ(f->DragFrame(), cell);
+    const QImage framed = Paint(f);
+    const QPoint onLeft(cell.left(), cell.center().y());
+    EXPECT_NE(framed.pixelColor(onLeft), before.pixelColor(onLeft));
+    EXPECT_EQ(framed.pixelColor(cell.center()), before.pixelColor(cell.center()));
+    f->DrawDragFrame(cell, false);
+    EXPECT_TRUE(f->DragFrame().isEmpty());
+    EXPECT_EQ(Paint(f).pixelColor(onLeft), before.pixelColor(onLeft));
 }
 
 } // namespace ScheduleTest

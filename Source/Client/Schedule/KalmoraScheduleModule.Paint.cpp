@@ -286,14 +286,8 @@ void TKalmoraScheduleModuleForm::DrawAppointment(QPainter &Canvas, int ACol, boo
     TKalmoraAppointment *appt = AppointmentAt(ACol, ARow);
     if (!appt)
         return;
-    TKalmoraScheduleModule *m = ScheduleModule();
     // 1. fading
-    int fade = 0;
-    if (m && m->FCurrentClientMode && m->FClientID > 0 && (appt->IsBlock() || appt->ClientID != m->FClientID))
-        fade = 64;
-    else if (!WithDragMark && FDragState == TKalmoraApptDragState::adsMoving && DragBoxVisible && FDragAppointment &&
-             FDragAppointment->ID == appt->ID)
-        fade = 144;
+    const int fade = AppointmentFade(*appt, WithDragMark);
     auto faded = [fade](TColor c) { return fade ? BlendColors(c, clBlack, fade) : c; };
     // 2. background
     Canvas.fillRect(Rect, KalmoraSchedulePaintLocal::Q(faded(appt->Color)));
@@ -347,20 +341,11 @@ void TKalmoraScheduleModuleForm::DrawAppointment(QPainter &Canvas, int ACol, boo
     }
     // 9. the text
     Canvas.save();
-    QFont font = Canvas.font();
-    if (!appt->IsBlock() && !appt->FutureAppointmentExists)
-        font.setItalic(true);
-    if (appt->ServiceExists == QLatin1String("X"))
-        font.setUnderline(true);
-    if (m && appt->ID == m->FApptID)
-        font.setBold(true);
-    if (appt->ClientIsDeleted)
-        font.setStrikeOut(true);
+    const QFont font = AppointmentFont(*appt, Canvas.font());
     Canvas.setFont(font);
     TColor textColor = appt->Discharged ? TColor(0x808080) : (ContrastTextColor(quint32(appt->Color)) ? clWhite : clBlack);
     Canvas.setPen(KalmoraSchedulePaintLocal::Q(faded(textColor)));
-    const QString description =
-        (appt->TeleHealth ? QStringLiteral("@") : QString()) + appt->Description;
+    const QString description = AppointmentCaption(*appt);
     const QFontMetrics fm(font);
     Canvas.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                     fm.elidedText(description, Qt::ElideRight, qMax(0, text.width())));
@@ -383,6 +368,39 @@ void TKalmoraScheduleModuleForm::DrawAppointment(QPainter &Canvas, int ACol, boo
         else if (FDragState == TKalmoraApptDragState::adsCopying)
             KalmoraSchedulePaintLocal::DrawImage(Canvas, Rect.topLeft(), 13, false);
     }
+}
+
+int TKalmoraScheduleModuleForm::AppointmentFade(const TKalmoraAppointment &Appt, bool WithDragMark) const
+{
+    // Current-client mode dims everything that is not the client's; the
+    // appointment being moved is dimmed more where it was.
+    const TKalmoraScheduleModule *m = ScheduleModule();
+    if (m && m->FCurrentClientMode && m->FClientID > 0 && (Appt.IsBlock() || Appt.ClientID != m->FClientID))
+        return 64;
+    if (!WithDragMark && FDragState == TKalmoraApptDragState::adsMoving && DragBoxVisible && FDragAppointment &&
+        FDragAppointment->ID == Appt.ID)
+        return 144;
+    return 0;
+}
+
+QFont TKalmoraScheduleModuleForm::AppointmentFont(const TKalmoraAppointment &Appt, const QFont &ABase) const
+{
+    const TKalmoraScheduleModule *m = ScheduleModule();
+    QFont font = ABase;
+    if (!Appt.IsBlock() && !Appt.FutureAppointmentExists)
+        font.setItalic(true);
+    if (Appt.ServiceExists == QLatin1String("X"))
+        font.setUnderline(true);
+    if (m && Appt.ID == m->FApptID)
+        font.setBold(true);
+    if (Appt.ClientIsDeleted)
+        font.setStrikeOut(true);
+    return font;
+}
+
+QString TKalmoraScheduleModuleForm::AppointmentCaption(const TKalmoraAppointment &Appt)
+{
+    return (Appt.TeleHealth ? QStringLiteral("@") : QString()) + Appt.Description;
 }
 
 QList<int> TKalmoraScheduleModuleForm::AppointmentIcons(const TKalmoraAppointment &Appt)

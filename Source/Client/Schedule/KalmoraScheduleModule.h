@@ -18,6 +18,7 @@
 
 class QLabel;
 class QMenu;
+class QFont;
 class QTimer;
 class TKBalloonHint;
 class QToolButton;
@@ -177,6 +178,11 @@ public:
     // The icons of an appointment's first line, from the right: status, note,
     // billing rule, contact, progress note, document, service.
     static QList<int> AppointmentIcons(const TKalmoraAppointment &Appt);
+    // How the box is dimmed (the alpha mixed with black, 0 for none), its
+    // text's font and the text.
+    int AppointmentFade(const TKalmoraAppointment &Appt, bool WithDragMark) const;
+    QFont AppointmentFont(const TKalmoraAppointment &Appt, const QFont &ABase) const;
+    static QString AppointmentCaption(const TKalmoraAppointment &Appt);
     // Drawn as by an inverting pen: the same frame drawn twice is gone.
     void DrawDragFrame(const QRect &R, bool Highlight);
     // The frame DrawDragFrame shows now (empty when none).

@@ -342,6 +342,16 @@ TEST_F(ScheduleBook, OneResourceShowsAWeekAndATypeLineADay)
     ASSERT_TRUE(call);
     EXPECT_EQ(call->Args.value(2).toDateTime().date(), Monday.addDays(-1)); // the week from Sunday
     EXPECT_EQ(call->Args.value(3).toDateTime().date(), Monday.addDays(5));
+
+    // a day of the shown week: its first column, without a reload
+    AnswerLoad(ColumnRows({{11, Monday}, {11, Monday.addDays(1)}, {11, Monday.addDays(2)}}), ApptRows({}));
+    f->RefreshSchedule();
+    ASSERT_EQ(f->grdSchedules->Columns()->Count(), 4);
+    const int loads = f->LoadCount();
+    f->GotoDate(Monday.addDays(2));
+    EXPECT_EQ(f->LoadCount(), loads);
+    EXPECT_EQ(f->grdSchedules->CurrentColumn(), 3);
+    EXPECT_EQ(f->ScheduleModule()->FCurrentDate, Monday.addDays(2));
 }
 
 // ---------------------------------------------------------------------------
@@ -432,6 +442,48 @@ TEST(ScheduleAppointmentIcons, FromTheRightStatusThenFlags)
         c.Set(a);
         EXPECT_EQ(TKalmoraScheduleModuleForm::AppointmentIcons(a), c.Icons) << c.Name;
     }
+}
+
+// Current-client mode dims blockings and other clients' appointments; the
+// text is bold for the remembered appointment, struck out for a deleted
+// client, italic without future appointments, "@" before teletherapy.
+TEST_F(ScheduleBook, AppointmentTextAndDimming)
+{
+    TKalmoraScheduleModuleForm *f = OpenBook({{11, Monday}}, {});
+    ASSERT_TRUE(f);
+    TKalmoraScheduleModule *m = f->ScheduleModule();
+    m->FApptID = 40;
+    auto appt = [](int AID, int AClient, const char *AStatus) {
+        TKalmoraAppointment a;
+        a.ID = AID;
+        a.ClientID = AClient;
+        a.SetStatus(QString::fromLatin1(AStatus));
+        a.FutureAppointmentExists = true;
+        a.Description = QStringLiteral("Hale, Marcus");
+        return a;
+    };
+    const TKalmoraAppointment own = appt(40, 5, "P"), other = appt(41, 6, "P"), block = appt(42, 0, "B");
+    EXPECT_EQ(f->AppointmentFade(other, false), 0); // not in current-client mode
+    m->FCurrentClientMode = true;
+    m->FClientID = 5;
+    EXPECT_EQ(f->AppointmentFade(own, false), 0);
+    EXPECT_EQ(f->AppointmentFade(other, false), 64);
+    EXPECT_EQ(f->AppointmentFade(block, false), 64);
+
+    const QFont base;
+    EXPECT_TRUE(f->AppointmentFont(own, base).bold());
+    EXPECT_FALSE(f->AppointmentFont(other, base).bold());
+    EXPECT_FALSE(f->AppointmentFont(other, base).italic());
+    TKalmoraAppointment last = other;
+    last.FutureAppointmentExists = false;
+    EXPECT_TRUE(f->AppointmentFont(last, base).italic());
+    TKalmoraAppointment deleted = other;
+    deleted.ClientIsDeleted = true;
+    EXPECT_TRUE(f->AppointmentFont(deleted, base).strikeOut());
+    TKalmoraAppointment remote = other;
+    remote.TeleHealth = true;
+    EXPECT_EQ(TKalmoraScheduleModuleForm::AppointmentCaption(remote), QStringLiteral("@Hale, Marcus"));
+    EXPECT_EQ(TKalmoraScheduleModuleForm::AppointmentCaption(other), QStringLiteral("Hale, Marcus"));
 }
 
 // ---------------------------------------------------------------------------

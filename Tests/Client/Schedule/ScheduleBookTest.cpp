@@ -197,6 +197,17 @@ TEST_F(ScheduleBookPush, ABusyBookDefersTheReload)
     EXPECT_GT(Loads(), before);
     EXPECT_FALSE(F->DataChanged());
 
+    // a drop-down open: closing it by cancelling reloads
+    F->cbxResources->DropDown();
+    ASSERT_TRUE(F->cbxResources->IsDropdown());
+    EXPECT_FALSE(Push(1, 9));
+    EXPECT_TRUE(F->DataChanged());
+    const int dropped = Loads();
+    F->cbxResources->CloseUp(true);
+    Pump();
+    EXPECT_GT(Loads(), dropped);
+    EXPECT_FALSE(F->DataChanged());
+
     // suspended: resuming reloads
     TKCustomModule *module = F->Module();
     module->Suspend();

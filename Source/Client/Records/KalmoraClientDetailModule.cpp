@@ -20,12 +20,18 @@
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
 #include "Records/KalmoraClientDialogs.h"
+#include "Records/KalmoraScannerFactory.h"
+#include "KalmoraImageTable.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QToolButton>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -119,6 +125,8 @@ TKalmoraClientDetailModuleForm::TKalmoraClientDetailModuleForm(QObject *AOwner, 
     dsGuardianContact = source("dsGuardianContact");
     dsGuardian = source("dsGuardian");
     dsContacts = new TDataSource(this);
+    dsPhoto = new TDataSource(this);
+    dsPhoto->setObjectName(QStringLiteral("dsPhoto"));
     dsContact->OnChange = [this](QObject *) { dsClientPairChange(dsContact); };
     dsClient->OnChange = [this](QObject *) { dsClientPairChange(dsClient); };
     dsGuardianContact->OnChange = [this](QObject *) { dsGuardianPairChange(dsGuardianContact); };
@@ -285,6 +293,9 @@ void TKalmoraClientDetailModuleForm::BuildClientTab()
     for (TKCustomEdit *e : std::initializer_list<TKCustomEdit *>{edtPostalCode, edtHomePhone, edtWorkPhone,
                                                                  edtOtherPhone, edtFax, edtHomeEmail, edtWorkEmail})
         e->OnExit = [this](QObject *) { CheckClientContactFields(); };
+    for (TKCustomEdit *e : std::initializer_list<TKCustomEdit *>{edtPostalCode, edtHomePhone, edtWorkPhone,
+                                                                 edtOtherPhone, edtFax})
+        e->OnShowHint = [this](QObject *S, QList<QImage> &I, int &X, QString &M) { FieldShowHint(S, I, X, M); };
 }
 
 void TKalmoraClientDetailModuleForm::BuildDemographicsTab()
@@ -347,7 +358,14 @@ void TKalmoraClientDetailModuleForm::BuildDemographicsTab()
     imgPhoto = new TKDBImage(p);
     imgPhoto->setObjectName(QStringLiteral("imgPhoto"));
     imgPhoto->setMinimumSize(120, 140);
+    imgPhoto->SetCaption(QStringLiteral("No Photo"));
+    imgPhoto->SetShrinkToFit(true);
+    // Changed only through the photo actions, which track the change.
+    imgPhoto->SetReadOnly(true);
+    imgPhoto->SetDataSource(dsPhoto);
+    imgPhoto->SetDataField(QStringLiteral("PHOTO"));
     g.Grid->addWidget(imgPhoto, g.Row++, g.Column, 1, 2);
+    BuildPhotoActions(p, g.Grid, g.Row++, g.Column);
     g.NextColumn();
 }
 
@@ -364,7 +382,8 @@ void TKalmoraClientDetailModuleForm::BuildPaymentTab()
         const QByteArray n = "Card" + QByteArray::number(N);
         g.Group(QStringLiteral("Card %1").arg(N));
         g.Add(QStringLiteral(" Payment Type"), C.Type = Bound<TKComboBox>(p, dsClient, "cbx" + n + "Type", f + "TYPEID"));
-        g.Add(QStringLiteral(" Account No."), C.AccountNo = Bound<TKTextEdit>(p, dsClient, "edt" + n + "AccountNo", f + "ACCOUNTNO"));
+        g.Add(QStringLiteral(" Account No."),
+              C.AccountNo = Bound<TKalmoraCardNumberEdit>(p, dsClient, "edt" + n + "AccountNo", f + "ACCOUNTNO"));
         g.Add(QStringLiteral(" Expiry Month"), C.Month = Bound<TKComboBox>(p, dsClient, "cbx" + n + "Month", f + "MONTH"));
         C.Month->SetItems(months);
         g.Add(QStringLiteral(" Expiry Year"), C.Year = Bound<TKComboBox>(p, dsClient, "cbx" + n + "Year", f + "YEAR"));
@@ -437,6 +456,10 @@ void TKalmoraClientDetailModuleForm::BuildGuardianTab()
                                                                  edtGuardianWorkPhone, edtGuardianOtherPhone,
                                                                  edtGuardianFax, edtGuardianSSN})
         e->OnExit = [this](QObject *) { CheckGuardianContactFields(); };
+    for (TKCustomEdit *e : std::initializer_list<TKCustomEdit *>{edtGuardianPostalCode, edtGuardianHomePhone,
+                                                                 edtGuardianWorkPhone, edtGuardianOtherPhone,
+                                                                 edtGuardianFax})
+        e->OnShowHint = [this](QObject *S, QList<QImage> &I, int &X, QString &M) { FieldShowHint(S, I, X, M); };
 }
 
 void TKalmoraClientDetailModuleForm::BuildContactsTab()
@@ -631,6 +654,7 @@ void TKalmoraClientDetailModuleForm::KCustomModuleFormViewInitialize(QObject *Se
                 cbxFamilyDoctor->SetItems(Lines(CallFunc(Lookup, QStringLiteral("Doctors"))));
                 cbxEmployer->SetItems(Lines(CallFunc(Lookup, QStringLiteral("Contact"), {QStringLiteral("XX")})));
                 AddDataSource(ClientDetail, dsClient, client);
+                dsPhoto->SetDataSet(dsClient->DataSet());
                 chkWebApproved->setVisible(clientID >= 1 && !client->IsEmpty()
                                            && client->FieldByName(QStringLiteral("WEB_APPROVED"))->AsString()
                                                   != QLatin1String("Y"));
@@ -658,6 +682,7 @@ void TKalmoraClientDetailModuleForm::KCustomModuleFormViewInitialize(QObject *Se
     }
     ResumeMainWindow();
     ShowCaption(GetClientID(), QString(), -1);
+    actPhoto->UpdateActions();
 }
 
 void TKalmoraClientDetailModuleForm::KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule)
@@ -678,6 +703,7 @@ void TKalmoraClientDetailModuleForm::Change(TKCustomModule *AModule)
     tsPaymentInfo->SetTabVisible(payment);
     if (GetClientID() > 0)
         CheckEditRights(-1);
+    actPhoto->UpdateActions();
 }
 
 void TKalmoraClientDetailModuleForm::LoadGuardian()
@@ -807,16 +833,12 @@ void TKalmoraClientDetailModuleForm::ApplyDataSet(const QString &ADataSetName, T
 {
     using namespace KalmoraClientDetailModuleLocal;
     TKalmoraDetailModuleForm::ApplyDataSet(ADataSetName, ADataSet, AHandled);
-    const auto createAndLog = [this] {
-        if (CreateNewClient() && GetClientID() > 0 && GlobalSettings() && GlobalSettings()->RecordViewLog())
-            CallFunc(Contact, QStringLiteral("LogContact"), {GetClientID(), QDateTime::currentDateTime(), 1, 0});
-    };
     if (ADataSetName == ClientContact) {
-        createAndLog();
+        CreateNewClientAndLog();
     } else if (ADataSetName == ClientDetail) {
         if (GetClientID() < 1)
             throw Exception(QStringLiteral("Bug: Client ID is not defined!"));
-        createAndLog();
+        CreateNewClientAndLog();
     } else if (ADataSetName == GuardianContact) {
         CreateNewGuardian();
     }
@@ -977,8 +999,11 @@ void TKalmoraClientDetailModuleForm::MarkField(TKCustomEdit *AEdit, bool AFaulty
         FMarked.remove(AEdit->objectName());
     // The label of the field shows the mark.
     for (TKControlLabel *label : findChildren<TKControlLabel *>())
-        if (label->FocusControl() == AEdit)
-            label->setStyleSheet(AFaulty ? QStringLiteral("color: #c00000;") : QString());
+        if (label->FocusControl() == AEdit) {
+            if (AFaulty && label->Images().isEmpty())
+                label->SetImages(StatusImages());
+            label->SetImageIndex(AFaulty ? 1 : -1);
+        }
 }
 
 void TKalmoraClientDetailModuleForm::CheckClientContactFields()
@@ -1309,3 +1334,150 @@ void TKalmoraClientDetailModuleForm::chkCardIsPrimaryChange(bool AFirst)
 namespace {
 TKalmoraModuleRegistrar<TKalmoraClientDetailModule> ClientDetailRegistrar;
 } // namespace
+
+// ---- field hints ----------------------------------------------------------------------------
+
+QList<QImage> TKalmoraClientDetailModuleForm::StatusImages()
+{
+    if (KalmoraGlobalResources && !KalmoraGlobalResources->imgStatus.isEmpty())
+        return KalmoraGlobalResources->imgStatus;
+    return KalmoraBuildImageList(TKalmoraImageList::Status, KalmoraImageListBaseSize(TKalmoraImageList::Status));
+}
+
+void TKalmoraClientDetailModuleForm::FieldShowHint(QObject *ASender, QList<QImage> &AImages, int &AImageIndex,
+                                                   QString &AMessage)
+{
+    const QString hint = FieldHint(qobject_cast<TKCustomEdit *>(ASender));
+    if (hint.isEmpty())
+        return;
+    AImages = StatusImages();
+    AImageIndex = 1;
+    AMessage = hint;
+}
+
+// ---- stored cards ---------------------------------------------------------------------------
+
+TKalmoraCardNumberEdit::TKalmoraCardNumberEdit(QWidget *AParent) : TKTextEdit(AParent) {}
+
+QString TKalmoraCardNumberEdit::FormatDisplayText(const QString &AText) const
+{
+    if (AText.size() <= 4)
+        return AText;
+    return QString(AText.size() - 4, QLatin1Char('*')) + AText.right(4);
+}
+
+void TKalmoraCardNumberEdit::DoEnter()
+{
+    // Edited in clear; a read-only number stays masked.
+    if (!ReadOnly())
+        SetWindowTextQuiet(AsValue());
+    TKTextEdit::DoEnter();
+}
+
+// ---- photo ------------------------------------------------------------------------------------
+
+void TKalmoraClientDetailModuleForm::BuildPhotoActions(QWidget *APage, QGridLayout *AGrid, int ARow, int AColumn)
+{
+    using namespace KalmoraClientDetailModuleLocal;
+    actPhoto = new TCustomActionList(this);
+    actLoadPhoto = actPhoto->Add(QStringLiteral("actLoadPhoto"), QStringLiteral("Load client photo"));
+    actClearPhoto = actPhoto->Add(QStringLiteral("actClearPhoto"), QStringLiteral("Clear client photo"));
+    actScanner = actPhoto->Add(QStringLiteral("actScanner"), QStringLiteral("Scan client picture"));
+    const auto editable = [this](int ARights) {
+        if (!Module())
+            return false;
+        for (int right : {AddRight, EditRight})
+            if ((ARights & right) && Granted(TKalmoraClientDetailModule::ID(), right, -1))
+                return true;
+        return false;
+    };
+    actLoadPhoto->OnUpdate = [editable](TCustomAction *A) { A->SetEnabled(editable(EditRight)); };
+    actScanner->OnUpdate = [editable](TCustomAction *A) { A->SetEnabled(editable(AddRight | EditRight)); };
+    actClearPhoto->OnUpdate = [this, editable](TCustomAction *A) {
+        A->SetEnabled(GetClientID() > 0 && editable(AddRight | EditRight));
+    };
+    actLoadPhoto->OnExecute = [this](TCustomAction *) { actLoadPhotoExecute(); };
+    actClearPhoto->OnExecute = [this](TCustomAction *) { actClearPhotoExecute(); };
+    actScanner->OnExecute = [this](TCustomAction *) { actScannerExecute(); };
+    auto *row = new QHBoxLayout;
+    for (TCustomAction *a : {actLoadPhoto, actScanner, actClearPhoto}) {
+        auto *b = new QToolButton(APage);
+        b->setDefaultAction(a);
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        row->addWidget(b);
+    }
+    row->addStretch();
+    AGrid->addLayout(row, ARow, AColumn, 1, 2);
+}
+
+bool TKalmoraClientDetailModuleForm::ChoosePhotoFile(QString &AFileName)
+{
+    AFileName = QFileDialog::getOpenFileName(
+        this, QString(), QString(), QStringLiteral("Image files (*.jpeg *.jpg *.bmp *.ico *.png)"));
+    return !AFileName.isEmpty() && QFile::exists(AFileName);
+}
+
+void TKalmoraClientDetailModuleForm::CreateNewClientAndLog()
+{
+    if (CreateNewClient() && GetClientID() > 0 && GlobalSettings() && GlobalSettings()->RecordViewLog())
+        CallFunc(ClientDetailLocal::Contact, QStringLiteral("LogContact"),
+                 {GetClientID(), QDateTime::currentDateTime(), 1, 0});
+}
+
+void TKalmoraClientDetailModuleForm::StorePhoto(const QByteArray &ABytes)
+{
+    TDataSet *client = dsPhoto->DataSet();
+    if (!client)
+        return;
+    if (client->IsEmpty())
+        client->Append();
+    else
+        client->Edit();
+    if (ABytes.isEmpty())
+        client->FieldByName(QStringLiteral("PHOTO"))->Clear();
+    else
+        client->FieldByName(QStringLiteral("PHOTO"))->SetAsBytes(ABytes);
+    client->Post();
+    MarkChanged(ClientDetailLocal::ClientDetail);
+    actPhoto->UpdateActions();
+}
+
+void TKalmoraClientDetailModuleForm::actLoadPhotoExecute()
+{
+    QString file;
+    if (!ChoosePhotoFile(file))
+        return;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(file, f.errorString()));
+    const QByteArray bytes = f.readAll();
+    // A file that is no picture leaves the photo as it was (and creates no client).
+    if (QImage::fromData(bytes).isNull())
+        throw Exception(QStringLiteral("\"%1\" is not a picture this program can read.").arg(file));
+    const bool created = GetClientID() <= 0;
+    CreateNewClientAndLog();
+    StorePhoto(bytes);
+    // A client created for its picture saves its contact row too.
+    if (created)
+        MarkChanged(ClientDetailLocal::ClientContact);
+}
+
+void TKalmoraClientDetailModuleForm::actScannerExecute()
+{
+    QByteArray stream;
+    QString format;
+    if (!ExecuteScannerDialog(stream, format) || stream.isEmpty())
+        return;
+    const bool created = GetClientID() <= 0;
+    CreateNewClientAndLog();
+    StorePhoto(stream);
+    if (created)
+        MarkChanged(ClientDetailLocal::ClientContact);
+}
+
+void TKalmoraClientDetailModuleForm::actClearPhotoExecute()
+{
+    if (GetClientID() <= 0)
+        return;
+    StorePhoto(QByteArray());
+}

@@ -6,12 +6,14 @@
 // row that changed.
 #pragma once
 
+#include "Editors/OrbelEdits.h"
 #include "KalmoraDetailModule.h"
 
 #include <QHash>
 #include <QSet>
 #include <memory>
 
+class QGridLayout;
 class QLabel;
 class QPushButton;
 class TDataSource;
@@ -25,9 +27,19 @@ class TKDBTextColumn;
 class TKDBComboBoxColumn;
 class TKMemo;
 class TKPasswordEdit;
-class TKPhoneEdit;
-class TKTextEdit;
 class TStringList;
+
+// A stored card's account number: only its last four digits show while the
+// edit is not being edited.
+class TKalmoraCardNumberEdit : public TKTextEdit
+{
+public:
+    explicit TKalmoraCardNumberEdit(QWidget *AParent = nullptr);
+    QString FormatDisplayText(const QString &AText) const override;
+
+protected:
+    void DoEnter() override;
+};
 
 class TKalmoraClientDetailModule : public TKalmoraDetailModule
 {
@@ -77,6 +89,8 @@ public:
     TKDataSource *dsGuardianContact = nullptr;
     TKDataSource *dsGuardian = nullptr;
     TDataSource *dsContacts = nullptr;
+    // The client row's picture.
+    TDataSource *dsPhoto = nullptr;
 
     // Client tab.
     TKComboBox *cbxSalutation = nullptr;
@@ -131,6 +145,10 @@ public:
     TKTextEdit *edtJobTitle = nullptr;
     TKTextEdit *edtSupervisor = nullptr;
     TKDBImage *imgPhoto = nullptr;
+    TCustomActionList *actPhoto = nullptr;
+    TCustomAction *actLoadPhoto = nullptr;
+    TCustomAction *actClearPhoto = nullptr;
+    TCustomAction *actScanner = nullptr;
     TKTextEdit *edtWebUserName = nullptr;
     TKPasswordEdit *edtWebPassword = nullptr;
     QPushButton *btnShowPassword = nullptr;
@@ -224,6 +242,9 @@ public:
     void cbxCountryListItemChange();
     void cbxGuardianCountryListItemChange();
     void chkGuardianSameAsClientClick();
+    void actLoadPhotoExecute();
+    void actClearPhotoExecute();
+    void actScannerExecute();
 
     // ---- overrides ----------------------------------------------------------------------
     void ApplyDataSet(const QString &ADataSetName, TDataSet *ADataSet, bool &AHandled) override;
@@ -244,6 +265,8 @@ protected:
     // The message of a refused request (an error box).
     virtual void ShowError(const QString &ATitle, const QString &AInstruction, const QString &AContent);
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
+    // The open-picture dialog of "Load client photo"; tests answer it.
+    virtual bool ChoosePhotoFile(QString &AFileName);
 
 private:
     void BuildClientTab();
@@ -255,6 +278,13 @@ private:
     void dsClientPairChange(TKDataSource *ASource);
     void dsGuardianPairChange(TKDataSource *ASource);
     void MarkField(TKCustomEdit *AEdit, bool AFaulty);
+    // The hover hint of a postal-code or phone edit whose text fails.
+    void FieldShowHint(QObject *ASender, QList<QImage> &AImages, int &AImageIndex, QString &AMessage);
+    static QList<QImage> StatusImages();
+    void BuildPhotoActions(QWidget *APage, QGridLayout *AGrid, int ARow, int AColumn);
+    // Creates a new client for a picture and logs the view as a save does.
+    void CreateNewClientAndLog();
+    void StorePhoto(const QByteArray &ABytes);
     // The postal-code mask of the country chosen for a postal-code edit.
     void SetPostalMask(TKCustomEdit *AEdit, const QString &AMask);
     void SetContext(const char *AName, const QVariant &AValue);

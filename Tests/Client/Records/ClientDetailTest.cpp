@@ -11,10 +11,20 @@
 #include "Pages/OrbelPageControl.h"
 #include "Records/KalmoraClientDetailModule.h"
 #include "Records/KalmoraClientListModule.h"
+#include "Records/KalmoraScannerFactory.h"
+#include "Editors/OrbelHintWindow.h"
+#include "FormControls/OrbelLabel.h"
+#include "Images/OrbelDBImage.h"
+#include "MemTable.h"
 #include "StringList.h"
 
+#include <QApplication>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDate>
+#include <QImage>
+#include <QLineEdit>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -29,6 +39,8 @@ public:
     QStringList Errors;
     std::deque<int> DuplicateAnswers;
     int DuplicateQuestions = 0;
+    // The file the open-picture dialog gives; empty: cancelled.
+    QString PhotoFile;
 
     void ApplyDataSet(const QString &ADataSetName, TDataSet *ADataSet, bool &AHandled) override
     {
@@ -50,6 +62,11 @@ protected:
         Hints << AHeader + QLatin1Char('|') + AMessage;
     }
     void ShowError(const QString &, const QString &AInstruction, const QString &) override { Errors << AInstruction; }
+    bool ChoosePhotoFile(QString &AFileName) override
+    {
+        AFileName = PhotoFile;
+        return !PhotoFile.isEmpty();
+    }
 };
 
 class TClientDetailTestModule : public TKalmoraClientDetailModule
@@ -71,6 +88,8 @@ TMemTable *Table(const QStringList &AFields, const QVariantList &ARow = {})
             t->FieldDefs().Add(f, ftInteger);
         else if (f == QLatin1String("BIRTH_DATE"))
             t->FieldDefs().Add(f, ftDate);
+        else if (f == QLatin1String("PHOTO"))
+            t->FieldDefs().Add(f, ftGraphic);
         else
             t->FieldDefs().Add(f, ftString, 64);
     }
@@ -90,7 +109,8 @@ const QStringList ContactFields{"ID", "CONTACT_TYPE", "FIRST_NAME", "MIDDLE_NAME
                                 "HOME_PHONE", "WORK_PHONE", "OTHER_PHONE", "FAX", "HOME_EMAIL", "WORK_EMAIL",
                                 "POSTAL_CODE", "COUNTRY_ID", "CITY"};
 const QStringList ClientFields{"ID", "FILE_NUMBER", "BIRTH_DATE", "GENDER", "LOCATION_ID", "CLIENT_GUARDIANID",
-                               "WEB_APPROVED", "CARD1_IS_PRIMARY", "CARD2_IS_PRIMARY"};
+                               "WEB_APPROVED", "CARD1_IS_PRIMARY", "CARD2_IS_PRIMARY", "CARD1_ACCOUNTNO",
+                               "CARD1_SECURITYCODE", "CARD1_NAME", "PHOTO"};
 
 class ClientDetailTest : public ::testing::Test
 {
@@ -125,7 +145,9 @@ protected:
         Open(55,
              Table(ContactFields, {55, "PT", "John", "Jack", "Smith", "N", "5551234", QVariant(), QVariant(), QVariant(),
                                    QVariant(), QVariant(), QVariant(), 2}),
-             Table(ClientFields, {55, "F-1", QDate(1970, 1, 2), "M", 1, AGuardianID, "Y", "Y", "N"}), AGuardianID);
+             Table(ClientFields, {55, "F-1", QDate(1970, 1, 2), "M", 1, AGuardianID, "Y", "Y", "N",
+                                  "4111111111111111", "737", "John Smith"}),
+             AGuardianID);
     }
 };
 
@@ -321,6 +343,225 @@ TEST_F(ClientDetailTest, ContactsShowTelephoneInfoAndDeleteFlaggedRows)
     EXPECT_EQ(archive[0].Args, (QVariantList{"TBL_CLIENTCONTACT", "12,15"}));
     EXPECT_EQ(Form->Selection()->Count(), 0);
     EXPECT_EQ(Form->DataSetByName("Client.Contacts")->RecordCount(), 1);
+}
+
+namespace ClientDetailTestLocal {
+QByteArray PictureBytes(const char *AFormat)
+{
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, AFormat);
+    return bytes;
+}
+
+// A scanner that gives the picture passed, or is cancelled.
+struct TFakeScanner
+{
+    explicit TFakeScanner(const QByteArray &APicture, bool AConfirm = true)
+    {
+        KalmoraScannerDialog() = [APicture, AConfirm](QByteArray &AStream, QString &AFormat) {
+            AStream = APicture;
+            AFormat = QStringLiteral("BMP");
+            return AConfirm;
+        };
+    }
+    ~TFakeScanner() { KalmoraScannerDialog() = nullptr; }
+};
+
+QByteArray Photo(TClientDetailTestForm *AForm)
+{
+    return AForm->DataSetByName("Client.Detail")->FieldByName("PHOTO")->AsBytes();
+}
+
+// Every message the program logs while it lives.
+struct TLogCapture
+{
+    QStringList Lines;
+    QtMessageHandler Previous;
+    static TLogCapture *&Current()
+    {
+        static TLogCapture *current = nullptr;
+        return current;
+    }
+    TLogCapture()
+    {
+        Current() = this;
+        Previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &AText) { Current()->Lines << AText; });
+    }
+    ~TLogCapture()
+    {
+        qInstallMessageHandler(Previous);
+        Current() = nullptr;
+    }
+};
+
+// Whether the change log of the client row modifies AField.
+bool ChangeModifies(TDataSet *AData, const QString &AField)
+{
+    auto *table = qobject_cast<TMemTable *>(AData);
+    const int at = AData->Fields().IndexOf(AData->FieldByName(AField));
+    for (const TChangeLogEntry &e : table->ChangeLog())
+        if (e.Kind == usModified && e.Values.value(at) != e.OriginalValues.value(at))
+            return true;
+    return false;
+}
+} // namespace ClientDetailTestLocal
+
+TEST_F(ClientDetailTest, APhotoLoadedOnANewClientGivesItsIDFirstAndACancelDoesNothing)
+{
+    using namespace ClientDetailTestLocal;
+    ASSERT_NO_FATAL_FAILURE(Open(-1, Table(ContactFields), Table(ClientFields)));
+    EXPECT_TRUE(Form->actLoadPhoto->isEnabled());
+    EXPECT_FALSE(Form->actClearPhoto->isEnabled()) << "nothing to clear on a new client";
+    Form->actLoadPhotoExecute();
+    EXPECT_EQ(Form->GetClientID(), -1) << "the dialog was cancelled";
+    EXPECT_TRUE(Host.Resources.CallsOf("GetValue").empty());
+
+    QTemporaryDir dir;
+    const QString notAPicture = dir.filePath(QStringLiteral("notes.png"));
+    {
+        QFile f(notAPicture);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a picture");
+    }
+    Form->PhotoFile = notAPicture;
+    EXPECT_ANY_THROW(Form->actLoadPhotoExecute());
+    EXPECT_EQ(Form->GetClientID(), -1) << "an unreadable file creates no client";
+
+    const QByteArray png = PictureBytes("PNG");
+    Form->PhotoFile = dir.filePath(QStringLiteral("face.png"));
+    {
+        QFile f(Form->PhotoFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(png);
+    }
+    Host.Resources.GlobalSettings()->SetRecordViewLog(true);
+    Host.Resources.Answer("GetValue", 1234); // SEQ_CONTACT
+    Form->actLoadPhotoExecute();
+    EXPECT_EQ(Form->GetClientID(), 1234);
+    EXPECT_EQ(Photo(Form), png);
+    EXPECT_FALSE(Form->imgPhoto->Picture().Empty());
+    EXPECT_EQ(Host.Resources.CallsOf("LogContact").size(), 1u);
+    EXPECT_EQ(Form->ChangedDataSetNames(), (QStringList{"Client.Contact", "Client.Detail"}));
+    EXPECT_TRUE(Form->actClearPhoto->isEnabled());
+}
+
+TEST_F(ClientDetailTest, AScannedPictureIsStoredAndClearingEmptiesThePhoto)
+{
+    using namespace ClientDetailTestLocal;
+    ASSERT_NO_FATAL_FAILURE(OpenSaved());
+    const QByteArray bmp = PictureBytes("BMP");
+    {
+        TFakeScanner cancelled(bmp, false);
+        Form->actScannerExecute();
+        EXPECT_TRUE(Photo(Form).isEmpty());
+        EXPECT_FALSE(Form->IsModified());
+    }
+    {
+        TFakeScanner scanner(bmp);
+        EXPECT_TRUE(Form->actScanner->Execute());
+    }
+    EXPECT_EQ(Photo(Form), bmp);
+    EXPECT_EQ(Form->ChangedDataSetNames(), QStringList{"Client.Detail"});
+    EXPECT_EQ(Form->GetClientID(), 55);
+    EXPECT_TRUE(Host.Resources.CallsOf("GetValue").empty());
+
+    ASSERT_TRUE(Form->ApplyChanges());
+    EXPECT_TRUE(Form->actClearPhoto->Execute());
+    EXPECT_TRUE(Form->DataSetByName("Client.Detail")->FieldByName("PHOTO")->IsNull());
+    EXPECT_TRUE(Form->imgPhoto->Picture().Empty());
+    EXPECT_EQ(Form->ChangedDataSetNames(), QStringList{"Client.Detail"});
+}
+
+TEST_F(ClientDetailTest, FaultyFieldsShowTheMarkOnTheirLabelAndAHintWhenHovered)
+{
+    Host.Resources.PostalCodeFormats()->Add(QStringLiteral("3=X9X 9X9"));
+    Host.Resources.Answer("Country", QStringLiteral("USA=2\r\nCanada=3"));
+    ASSERT_NO_FATAL_FAILURE(OpenSaved());
+    const auto label = [this](QWidget *AEdit) {
+        for (TKControlLabel *l : Form->findChildren<TKControlLabel *>())
+            if (l->FocusControl() == AEdit)
+                return l;
+        return static_cast<TKControlLabel *>(nullptr);
+    };
+    const auto hint = [](TKCustomEdit *AEdit) {
+        AEdit->HideHintWindow();
+        AEdit->ShowHintWindow();
+        const QString text = AEdit->HintWindow() ? AEdit->HintWindow()->HintMessage() : QString();
+        AEdit->HideHintWindow();
+        return text;
+    };
+    ASSERT_TRUE(label(Form->edtWorkPhone));
+    Form->edtWorkPhone->ChangeValue(QStringLiteral("55512345"));
+    EXPECT_EQ(label(Form->edtWorkPhone)->ImageIndex(), -1) << "marks wait for the edit to be left";
+    Form->edtWorkPhone->OnExit(Form->edtWorkPhone);
+    EXPECT_EQ(label(Form->edtWorkPhone)->ImageIndex(), 1);
+    EXPECT_FALSE(label(Form->edtWorkPhone)->Images().isEmpty());
+    EXPECT_EQ(hint(Form->edtWorkPhone), QStringLiteral("Bad phone number"));
+    EXPECT_EQ(hint(Form->edtHomePhone), QString()) << "seven digits are a phone number";
+    Form->edtWorkPhone->ChangeValue(QStringLiteral("5551234567"));
+    Form->edtWorkPhone->OnExit(Form->edtWorkPhone);
+    EXPECT_EQ(label(Form->edtWorkPhone)->ImageIndex(), -1);
+    EXPECT_EQ(hint(Form->edtWorkPhone), QString());
+
+    // Another country brings its postal-code mask at once.
+    Form->edtPostalCode->ChangeValue(QStringLiteral("62704"));
+    Form->cbxCountry->ChangeValue(QStringLiteral("3"));
+    EXPECT_EQ(label(Form->edtPostalCode)->ImageIndex(), 1);
+    EXPECT_EQ(hint(Form->edtPostalCode), QStringLiteral("Bad Postal/Zip code"));
+    Form->edtPostalCode->ChangeValue(QStringLiteral("K1A 0B1"));
+    Form->edtPostalCode->OnExit(Form->edtPostalCode);
+    EXPECT_EQ(label(Form->edtPostalCode)->ImageIndex(), -1);
+    EXPECT_EQ(hint(Form->edtPostalCode), QString());
+}
+
+TEST_F(ClientDetailTest, CardNumbersShowTheirLastFourDigitsAndAnUntouchedSecurityCodeStaysHome)
+{
+    using namespace ClientDetailTestLocal;
+    TLogCapture log;
+    ASSERT_NO_FATAL_FAILURE(OpenSaved());
+    // The row as the server gave it: what a save sends is its change.
+    qobject_cast<TMemTable *>(Form->DataSetByName("Client.Detail"))->MergeChangeLog();
+    TKTextEdit *number = Form->Card1.AccountNo;
+    EXPECT_EQ(number->AsValue(), QStringLiteral("4111111111111111"));
+    EXPECT_EQ(number->Text(), QStringLiteral("************1111"));
+    EXPECT_EQ(Form->Card1.SecurityCode->AsValue(), QStringLiteral("737"));
+    EXPECT_EQ(Form->Card1.SecurityCode->findChild<QLineEdit *>()->echoMode(), QLineEdit::Password);
+
+    // Edited in clear, masked again once left.
+    Form->show();
+    QApplication::setActiveWindow(Form->window());
+    Form->pgcDetails->SetActivePage(Form->tsPaymentInfo);
+    number->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(number->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_EQ(number->Text(), QStringLiteral("4111111111111111"));
+    Form->Card1.Name->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(number->Text(), QStringLiteral("************1111"));
+    EXPECT_EQ(number->AsValue(), QStringLiteral("4111111111111111"));
+
+    // A save of another card field sends the stored code back unchanged.
+    Form->Card1.Name->ChangeValue(QStringLiteral("J. Smith"));
+    number->ChangeValue(QStringLiteral("5500000000000004"));
+    EXPECT_EQ(number->Text(), QStringLiteral("************0004"));
+    ASSERT_TRUE(Form->ApplyChanges());
+    TDataSet *client = Form->DataSetByName("Client.Detail");
+    EXPECT_TRUE(ChangeModifies(client, "CARD1_NAME"));
+    EXPECT_TRUE(ChangeModifies(client, "CARD1_ACCOUNTNO"));
+    EXPECT_FALSE(ChangeModifies(client, "CARD1_SECURITYCODE"));
+    EXPECT_EQ(client->FieldByName("CARD1_SECURITYCODE")->AsString(), QStringLiteral("737"));
+    Form->hide();
+
+    for (const QString &line : log.Lines) {
+        EXPECT_FALSE(line.contains(QStringLiteral("4111111111111111")) || line.contains(QStringLiteral("5500000000000004")))
+            << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("737"))) << line.toStdString();
+    }
 }
 
 #include "ClientDetailTest.moc"

@@ -177,8 +177,10 @@ TEST_F(ClientsEndToEnd, AnotherProgramsEditRefreshesTheListOnThePush)
     other->Logout();
 }
 
-TEST_F(ClientsEndToEnd, ANewClientIsSavedAsOneContactAndOneClientRow)
+TEST_F(ClientsEndToEnd, ANewClientIsSavedAsOneContactAndOneClientRowAndTheListFindsIt)
 {
+    TKalmoraClientListModuleForm *list = OpenList();
+    ASSERT_TRUE(list);
     TKalmoraClientDetailModuleForm *record = OpenRecord(-1);
     ASSERT_TRUE(record);
     record->edtFirstName->ChangeValue(QStringLiteral("Zoe"));
@@ -190,6 +192,19 @@ TEST_F(ClientsEndToEnd, ANewClientIsSavedAsOneContactAndOneClientRow)
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT CONTACT_TYPE FROM CONTACT WHERE ID = ?"), {id}).toString(),
               QStringLiteral("PT"));
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT LOCATION_ID FROM CLIENT WHERE ID = ?"), {id}).toInt(), 1);
+
+    // The list one step back shows the new client as its current row.
+    Manager->ActiveModule()->Close();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Manager->ActiveModule());
+    list = qobject_cast<TKalmoraClientListModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->Module()->GetContexts(QStringLiteral("ContextID")).toInt(), id);
+    EXPECT_TRUE(WaitFor([list, id] {
+        TDataSet *ds = list->ClientListing();
+        return !list->Loading() && ds && !ds->IsEmpty()
+               && ds->FieldByName(QStringLiteral("ID"))->AsInteger() == id;
+    })) << "the current row is the new client";
 }
 
 TEST_F(ClientsEndToEnd, AFailingListingLeavesTheListUsable)

@@ -1298,13 +1298,21 @@ void TKalmoraClientDetailModuleForm::CopyClientToGuardian()
 
 void TKalmoraClientDetailModuleForm::btnClearGuardianClick()
 {
-    if (GetClientID() <= 0 || FGuardianContactID <= 0)
+    if (!Module() || !Granted(TKalmoraClientDetailModule::ID(), ClientDetailLocal::EditRight, -1))
         return;
-    const int answer = VarToInt(CallFunc(ClientDetailLocal::Contact, QStringLiteral("DeleteClientGuardian"), {FGuardianContactID}));
-    if (answer == 0) {
-        ShowError(QStringLiteral("Client Guardian"), QStringLiteral("Failed to delete the guardian."),
-                  QStringLiteral("Possible Reason(s):\n\nThe guardian is one of the policy holders."));
-        return;
+    if (GetClientID() > 0 && FGuardianContactID > 0) {
+        const int answer =
+            VarToInt(CallFunc(ClientDetailLocal::Contact, QStringLiteral("DeleteClientGuardian"), {FGuardianContactID}));
+        if (answer == 0) {
+            ShowError(QStringLiteral("Client Guardian"), QStringLiteral("Failed to delete the guardian."),
+                      QStringLiteral("Possible Reason(s):\n\nThe guardian is one of the policy holders."));
+            return;
+        }
+    }
+    // Without a saved guardian the button simply empties the guardian's edits.
+    for (TKDataSource *source : {dsGuardianContact, dsGuardian}) {
+        source->CancelChanges();
+        source->Clear();
     }
     FGuardianContactID = -1;
     ForgetChange(QStringList{ClientDetailLocal::GuardianContact, ClientDetailLocal::GuardianDetail});

@@ -316,6 +316,30 @@ TEST_F(ClientDetailTest, AGuardianWhoHoldsAPolicyIsKept)
     EXPECT_EQ(Form->Errors, QStringList{"Failed to delete the guardian."});
     EXPECT_EQ(Form->GuardianContactID(), 77);
     EXPECT_EQ(Form->edtGuardianFirstName->AsValue(), QStringLiteral("Rita"));
+
+    // Once no policy holds it, the guardian goes and the tab is empty.
+    Host.Resources.Answer("DeleteClientGuardian", 1);
+    Host.Resources.Answer("CONTACT_DETAIL", QVariant(), Table(ContactFields));
+    Host.Resources.Answer("CLIENT_GUARDIAN", QVariant(), Table({"ID", "CLIENT_ID", "SAME_AS_CLIENT"}));
+    Form->btnClearGuardianClick();
+    const auto deletes = Host.Resources.CallsOf("DeleteClientGuardian");
+    ASSERT_EQ(deletes.size(), 2u);
+    EXPECT_EQ(deletes[1].Args, QVariantList{77});
+    EXPECT_EQ(Form->GuardianContactID(), -1);
+    EXPECT_EQ(Form->edtGuardianFirstName->AsValue(), QString());
+}
+
+TEST_F(ClientDetailTest, ClearGuardianWithoutASavedGuardianEmptiesItsEdits)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSaved());
+    Form->edtGuardianFirstName->ChangeValue(QStringLiteral("Rita"));
+    EXPECT_TRUE(Form->IsModified(QStringLiteral("Client.Guardian.Contact")));
+    Host.Resources.Answer("CONTACT_DETAIL", QVariant(), Table(ContactFields));
+    Host.Resources.Answer("CLIENT_GUARDIAN", QVariant(), Table({"ID", "CLIENT_ID", "SAME_AS_CLIENT"}));
+    Form->btnClearGuardianClick();
+    EXPECT_TRUE(Host.Resources.CallsOf("DeleteClientGuardian").empty());
+    EXPECT_EQ(Form->edtGuardianFirstName->AsValue(), QString());
+    EXPECT_FALSE(Form->IsModified());
 }
 
 TEST_F(ClientDetailTest, ContactsShowTelephoneInfoAndDeleteFlaggedRows)

@@ -5,6 +5,7 @@
 #include "DataSource/OrbelDBVersionControl.h"
 #include "EditMask.h"
 #include "Exceptions.h"
+#include "Editors/OrbelButtonEdit.h"
 #include "Editors/OrbelEdits.h"
 #include "FormControls/OrbelCheckBox.h"
 #include "FormControls/OrbelLabel.h"
@@ -28,6 +29,8 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
@@ -257,13 +260,13 @@ void TKalmoraClientDetailModuleForm::BuildClientTab()
     cbxAutoCallPhone->SetItems(phones);
     cbxAutoTextPhone->SetItems(phones);
     g.Group(QStringLiteral("Email"));
-    g.Add(QStringLiteral(" Home Email"), edtHomeEmail = Bound<TKTextEdit>(p, dsContact, "edtHomeEmail", "HOME_EMAIL"));
+    g.Add(QStringLiteral(" Home Email"), edtHomeEmail = Bound<TKButtonEdit>(p, dsContact, "edtHomeEmail", "HOME_EMAIL"));
     g.Grid->addWidget(chkHomeEmailContact = Check(p, dsClient, "chkHomeEmailContact", "HOMEEMAIL_CONTACT", "Contact?"),
                       g.Row++, g.Column + 1);
-    g.Add(QStringLiteral(" Work Email"), edtWorkEmail = Bound<TKTextEdit>(p, dsContact, "edtWorkEmail", "WORK_EMAIL"));
+    g.Add(QStringLiteral(" Work Email"), edtWorkEmail = Bound<TKButtonEdit>(p, dsContact, "edtWorkEmail", "WORK_EMAIL"));
     g.Grid->addWidget(chkWorkEmailContact = Check(p, dsClient, "chkWorkEmailContact", "WORKEMAIL_CONTACT", "Contact?"),
                       g.Row++, g.Column + 1);
-    for (TKTextEdit *e : {edtHomeEmail, edtWorkEmail})
+    for (TKButtonEdit *e : {edtHomeEmail, edtWorkEmail})
         e->SetCharCase(TEditCharCase::ecLowerCase);
     g.Add(QStringLiteral(" Contact comments"), edtComments = Bound<TKMemo>(p, dsClient, "edtComments", "COMMENTS"));
     g.NextColumn();
@@ -432,8 +435,8 @@ void TKalmoraClientDetailModuleForm::BuildGuardianTab()
     g.Add(QStringLiteral(" Other Phone"), edtGuardianOtherPhone = Bound<TKPhoneEdit>(p, c, "edtGuardianOtherPhone", "OTHER_PHONE"));
     g.Add(QStringLiteral(" Fax"), edtGuardianFax = Bound<TKPhoneEdit>(p, c, "edtGuardianFax", "FAX"));
     g.Group(QStringLiteral("Email"));
-    g.Add(QStringLiteral(" Home Email"), edtGuardianHomeEmail = Bound<TKTextEdit>(p, c, "edtGuardianHomeEmail", "HOME_EMAIL"));
-    g.Add(QStringLiteral(" Work Email"), edtGuardianWorkEmail = Bound<TKTextEdit>(p, c, "edtGuardianWorkEmail", "WORK_EMAIL"));
+    g.Add(QStringLiteral(" Home Email"), edtGuardianHomeEmail = Bound<TKButtonEdit>(p, c, "edtGuardianHomeEmail", "HOME_EMAIL"));
+    g.Add(QStringLiteral(" Work Email"), edtGuardianWorkEmail = Bound<TKButtonEdit>(p, c, "edtGuardianWorkEmail", "WORK_EMAIL"));
     chkGuardianSameAsClient =
         Check(p, dsGuardian, "chkGuardianSameAsClient", "SAME_AS_CLIENT", "Guardian Address/Phone same as Client");
     g.Grid->addWidget(chkGuardianSameAsClient, g.Row++, g.Column, 1, 2);
@@ -452,6 +455,8 @@ void TKalmoraClientDetailModuleForm::BuildGuardianTab()
     g.Add(QString(), edtGuardianNote = Bound<TKMemo>(p, dsGuardian, "edtGuardianNote", "NOTE"));
     g.NextColumn();
     cbxGuardianCountry->OnChange = [this](QObject *) { cbxGuardianCountryListItemChange(); };
+    for (TKButtonEdit *e : {edtHomeEmail, edtWorkEmail, edtGuardianHomeEmail, edtGuardianWorkEmail})
+        e->OnButtonClick = [this, e](QObject *) { edtHomeEmailButtonClick(e); };
     for (TKCustomEdit *e : std::initializer_list<TKCustomEdit *>{edtGuardianPostalCode, edtGuardianHomePhone,
                                                                  edtGuardianWorkPhone, edtGuardianOtherPhone,
                                                                  edtGuardianFax, edtGuardianSSN})
@@ -1013,7 +1018,7 @@ void TKalmoraClientDetailModuleForm::CheckClientContactFields()
     MarkField(edtPostalCode, !postal.isEmpty() && !mask.isEmpty() && MatchEditMask(mask, postal) != 0);
     for (TKPhoneEdit *e : {edtHomePhone, edtWorkPhone, edtOtherPhone, edtFax})
         MarkField(e, !IsValidPhoneNumber(e->AsValue()));
-    for (TKTextEdit *e : {edtHomeEmail, edtWorkEmail})
+    for (TKButtonEdit *e : {edtHomeEmail, edtWorkEmail})
         MarkField(e, !ValidEmail(e->AsValue()));
 }
 
@@ -1024,7 +1029,7 @@ void TKalmoraClientDetailModuleForm::CheckGuardianContactFields()
     MarkField(edtGuardianPostalCode, !postal.isEmpty() && !mask.isEmpty() && MatchEditMask(mask, postal) != 0);
     for (TKPhoneEdit *e : {edtGuardianHomePhone, edtGuardianWorkPhone, edtGuardianOtherPhone, edtGuardianFax})
         MarkField(e, !IsValidPhoneNumber(e->AsValue()));
-    for (TKTextEdit *e : {edtGuardianHomeEmail, edtGuardianWorkEmail})
+    for (TKButtonEdit *e : {edtGuardianHomeEmail, edtGuardianWorkEmail})
         MarkField(e, !ValidEmail(e->AsValue()));
 }
 
@@ -1488,4 +1493,18 @@ void TKalmoraClientDetailModuleForm::actClearPhotoExecute()
     if (GetClientID() <= 0)
         return;
     StorePhoto(QByteArray());
+}
+
+// ---- e-mail ---------------------------------------------------------------------------------
+
+void TKalmoraClientDetailModuleForm::edtHomeEmailButtonClick(TKButtonEdit *AEdit)
+{
+    const QString address = AEdit ? AEdit->AsValue().trimmed() : QString();
+    if (!address.isEmpty())
+        OpenMailTo(address);
+}
+
+void TKalmoraClientDetailModuleForm::OpenMailTo(const QString &AAddress)
+{
+    QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") + AAddress));
 }

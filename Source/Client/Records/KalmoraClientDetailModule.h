@@ -14,6 +14,7 @@
 #include <memory>
 
 class QGridLayout;
+class TKButtonEdit;
 class QLabel;
 class QPushButton;
 class TDataSource;
@@ -110,8 +111,8 @@ public:
     TKPhoneEdit *edtFax = nullptr;
     TKComboBox *cbxAutoCallPhone = nullptr;
     TKComboBox *cbxAutoTextPhone = nullptr;
-    TKTextEdit *edtHomeEmail = nullptr;
-    TKTextEdit *edtWorkEmail = nullptr;
+    TKButtonEdit *edtHomeEmail = nullptr;
+    TKButtonEdit *edtWorkEmail = nullptr;
     TKCheckBox *chkHomeEmailContact = nullptr;
     TKCheckBox *chkWorkEmailContact = nullptr;
     TKMemo *edtComments = nullptr;
@@ -183,8 +184,8 @@ public:
     TKPhoneEdit *edtGuardianWorkPhone = nullptr;
     TKPhoneEdit *edtGuardianOtherPhone = nullptr;
     TKPhoneEdit *edtGuardianFax = nullptr;
-    TKTextEdit *edtGuardianHomeEmail = nullptr;
-    TKTextEdit *edtGuardianWorkEmail = nullptr;
+    TKButtonEdit *edtGuardianHomeEmail = nullptr;
+    TKButtonEdit *edtGuardianWorkEmail = nullptr;
     TKCheckBox *chkGuardianSameAsClient = nullptr;
     QPushButton *btnClearGuardian = nullptr;
     TKTextEdit *edtGuardianSSN = nullptr;
@@ -245,6 +246,8 @@ public:
     void actLoadPhotoExecute();
     void actClearPhotoExecute();
     void actScannerExecute();
+    // The button of an e-mail edit writes to its address.
+    void edtHomeEmailButtonClick(TKButtonEdit *AEdit);
 
     // ---- overrides ----------------------------------------------------------------------
     void ApplyDataSet(const QString &ADataSetName, TDataSet *ADataSet, bool &AHandled) override;
@@ -267,6 +270,8 @@ protected:
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
     // The open-picture dialog of "Load client photo"; tests answer it.
     virtual bool ChoosePhotoFile(QString &AFileName);
+    // Hands "mailto:" and the address to the system's mail program.
+    virtual void OpenMailTo(const QString &AAddress);
 
 private:
     void BuildClientTab();

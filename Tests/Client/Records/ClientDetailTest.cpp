@@ -4,6 +4,7 @@
 #include "../ScreenBases/ScreenFixtures.h"
 #include "Calendar/OrbelCalendars.h"
 #include "DataSource/OrbelDBVersionControl.h"
+#include "Editors/OrbelButtonEdit.h"
 #include "Editors/OrbelEdits.h"
 #include "FormControls/OrbelCheckBox.h"
 #include "Grid/OrbelDBGrid.h"
@@ -39,6 +40,7 @@ public:
     QStringList Errors;
     std::deque<int> DuplicateAnswers;
     int DuplicateQuestions = 0;
+    QStringList Mailed;
     // The file the open-picture dialog gives; empty: cancelled.
     QString PhotoFile;
 
@@ -62,6 +64,7 @@ protected:
         Hints << AHeader + QLatin1Char('|') + AMessage;
     }
     void ShowError(const QString &, const QString &AInstruction, const QString &) override { Errors << AInstruction; }
+    void OpenMailTo(const QString &AAddress) override { Mailed << AAddress; }
     bool ChoosePhotoFile(QString &AFileName) override
     {
         AFileName = PhotoFile;
@@ -289,6 +292,11 @@ TEST_F(ClientDetailTest, FieldMarksOfPhonesAndEmails)
     Form->edtHomeEmail->ChangeValue(QStringLiteral("john@example.com"));
     Form->CheckClientContactFields();
     EXPECT_FALSE(Form->MarkedFields().contains("edtHomeEmail"));
+
+    // The e-mail buttons write to a non-empty address only.
+    Form->edtHomeEmail->ButtonClick();
+    Form->edtGuardianWorkEmail->ButtonClick();
+    EXPECT_EQ(Form->Mailed, QStringList{"john@example.com"});
 }
 
 TEST_F(ClientDetailTest, CardsKeepOnePrimaryAndTwentyFiveExpiryYears)

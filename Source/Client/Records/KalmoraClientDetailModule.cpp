@@ -72,6 +72,8 @@ struct TPageGrid
     QGridLayout *Grid;
     int Row = 0;
     int Column = 0;
+    int MaxRow = 0;
+    int Stretched = -1;
     explicit TPageGrid(QWidget *APage) : Page(APage), Grid(new QGridLayout(APage))
     {
         Grid->setContentsMargins(8, 8, 8, 8);
@@ -90,9 +92,14 @@ struct TPageGrid
         Grid->addWidget(l, Row, Column);
         Grid->addWidget(AControl, Row++, Column + 1);
     }
+    // The space left goes below the longest column, not into a row of controls.
     void NextColumn()
     {
-        Grid->setRowStretch(std::max(Row, 1), 1);
+        if (Stretched >= 0)
+            Grid->setRowStretch(Stretched, 0);
+        MaxRow = std::max(MaxRow, Row);
+        Stretched = std::max(MaxRow, 1);
+        Grid->setRowStretch(Stretched, 1);
         Column += 2;
         Row = 0;
     }

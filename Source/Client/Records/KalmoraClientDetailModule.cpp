@@ -154,6 +154,7 @@ TKalmoraClientDetailModuleForm::TKalmoraClientDetailModuleForm(QObject *AOwner, 
     tshGuardian = page("tshGuardian", "Guardian");
     tshContacts = page("tshContacts", "Contacts");
     tshIncidents = page("tshIncidents", "Incidents");
+    BuildPickerActions();
     BuildClientTab();
     BuildDemographicsTab();
     BuildPaymentTab();
@@ -180,6 +181,7 @@ TKalmoraClientDetailModuleForm::TKalmoraClientDetailModuleForm(QObject *AOwner, 
     InitLabels(ClientDetailLocal::Contact, QStringLiteral("CONTACT_DETAIL"), dsGuardianContact, false);
     InitLabels(ClientDetailLocal::Contact, QStringLiteral("CLIENT_DETAIL"), dsClient, false);
     InitLabels(ClientDetailLocal::Contact, QStringLiteral("CLIENT_GUARDIAN"), dsGuardian, false);
+    ApplySettingCaptions();
 
     // New rows take their defaults.
     TStringList contactDefaults;
@@ -217,6 +219,20 @@ T *Bound(QWidget *AParent, TKDataSource *ASource, const QByteArray &AName, const
     e->SetDataSource(ASource);
     e->SetFieldName(QString::fromLatin1(AField));
     return e;
+}
+
+// A row of buttons for actions, their captions as hints.
+QHBoxLayout *ActionButtons(QWidget *AParent, std::initializer_list<TCustomAction *> AActions)
+{
+    auto *row = new QHBoxLayout;
+    for (TCustomAction *a : AActions) {
+        auto *b = new QToolButton(AParent);
+        b->setDefaultAction(a);
+        b->setToolTip(a->Caption());
+        row->addWidget(b);
+    }
+    row->addStretch();
+    return row;
 }
 
 TKCheckBox *Check(QWidget *AParent, TKDataSource *ASource, const QByteArray &AName, const QByteArray &AField,
@@ -294,10 +310,12 @@ void TKalmoraClientDetailModuleForm::BuildClientTab()
     lblDoctorCredentials = new QLabel(p);
     for (QLabel *l : {lblDoctorPhone, lblDoctorFax, lblDoctorCredentials})
         g.Grid->addWidget(l, g.Row++, g.Column + 1);
+    g.Grid->addLayout(ClientDetailLocal::ActionButtons(p, {actNewFamilyDoctor, actEditFamilyDoctor}), g.Row++, g.Column + 1);
     g.NextColumn();
     cbxFamilyDoctor->OnChange = [this](QObject *) {
         if (!FLoading)
             ShowDoctorLabels(cbxFamilyDoctor->AsInteger(), lblDoctorPhone, lblDoctorFax, lblDoctorCredentials);
+        actContacts->UpdateActions();
     };
     cbxCountry->OnChange = [this](QObject *) { cbxCountryListItemChange(); };
     for (TKCustomEdit *e : std::initializer_list<TKCustomEdit *>{edtPostalCode, edtHomePhone, edtWorkPhone,
@@ -345,9 +363,11 @@ void TKalmoraClientDetailModuleForm::BuildDemographicsTab()
     lblEmployerFax = new QLabel(p);
     g.Grid->addWidget(lblEmployerPhone, g.Row++, g.Column + 1);
     g.Grid->addWidget(lblEmployerFax, g.Row++, g.Column + 1);
+    g.Grid->addLayout(ClientDetailLocal::ActionButtons(p, {actNewEmployer, actEditEmployer}), g.Row++, g.Column + 1);
     cbxEmployer->OnChange = [this](QObject *) {
         if (!FLoading)
             ShowContactLabels(cbxEmployer->AsInteger(), lblEmployerPhone, lblEmployerFax, nullptr, nullptr);
+        actContacts->UpdateActions();
     };
     g.Add(QStringLiteral(" Occupation"), edtOccupation = Bound<TKTextEdit>(p, dsClient, "edtOccupation", "OCCUPATION"));
     g.Add(QStringLiteral(" Job Title"), edtJobTitle = Bound<TKTextEdit>(p, dsContact, "edtJobTitle", "JOB_TITLE"));
@@ -509,11 +529,47 @@ void TKalmoraClientDetailModuleForm::BuildContactsTab()
     };
 
     actClientContact = new TCustomActionList(this);
+    actAddContact = actClientContact->Add(QStringLiteral("actAddContact"), QStringLiteral("New client contact"));
+    actFlagContact = actClientContact->Add(QStringLiteral("actFlagContact"), QStringLiteral("Flag current client contact"));
+    actUnflagContact =
+        actClientContact->Add(QStringLiteral("actUnflagContact"), QStringLiteral("Unflag current client contact"));
+    actFlagAllContacts = actClientContact->Add(QStringLiteral("actFlagAllContacts"), QStringLiteral("Flag all client contacts"));
+    actUnflagAllContacts =
+        actClientContact->Add(QStringLiteral("actUnflagAllContacts"), QStringLiteral("Unflag all client contacts"));
     actNewContact = actClientContact->Add(QStringLiteral("actNewContact"), QStringLiteral("New Contact"));
-    actAddContact = actClientContact->Add(QStringLiteral("actAddContact"), QStringLiteral("Add Contact"));
-    actDeleteContacts = actClientContact->Add(QStringLiteral("actDeleteContacts"), QStringLiteral("Delete Contact(s)"));
-    actOpenContact = actClientContact->Add(QStringLiteral("actOpenContact"), QStringLiteral("Open Contact"));
-    actPrintContactLabels = actClientContact->Add(QStringLiteral("actPrintContactLabels"), QStringLiteral("Print Label(s)"));
+    actPrintContactLabels =
+        actClientContact->Add(QStringLiteral("actPrintContactLabels"), QStringLiteral("Print contact label(s)"));
+    actDeleteContacts =
+        actClientContact->Add(QStringLiteral("actDeleteContacts"), QStringLiteral("Delete selected client contact(s)"));
+    const auto editRight = [this] {
+        return GetClientID() > 0 && Granted(TKalmoraClientDetailModule::ID(), ClientDetailLocal::EditRight, Context("LocationID"));
+    };
+    const auto hasRows = [this] {
+        return GetClientID() > 0 && dsContacts->DataSet() && !dsContacts->DataSet()->IsEmpty();
+    };
+    actAddContact->OnUpdate = [editRight](TCustomAction *A) { A->SetEnabled(editRight()); };
+    actAddContact->OnExecute = [this](TCustomAction *) {
+        TDataSet *ds = dsContacts->DataSet();
+        if (!ds)
+            return;
+        ds->CheckBrowseMode();
+        const int id = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+                                         {QStringLiteral("SEQ_CLIENTCONTACT"), 1}));
+        ds->Append();
+        ds->FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
+        ds->FieldByName(QStringLiteral("CLIENT_ID"))->SetAsInteger(GetClientID());
+        ds->Post();
+        MarkChanged(ClientDetailLocal::ClientContacts);
+        if (grdContacts->isVisible())
+            grdContacts->setFocus();
+        UpdateContactActions();
+    };
+    for (TCustomAction *a : {actFlagContact, actUnflagContact, actFlagAllContacts, actUnflagAllContacts})
+        a->OnUpdate = [hasRows](TCustomAction *A) { A->SetEnabled(hasRows()); };
+    actFlagContact->OnExecute = [this](TCustomAction *) { FlagContacts(true, false); };
+    actUnflagContact->OnExecute = [this](TCustomAction *) { FlagContacts(false, false); };
+    actFlagAllContacts->OnExecute = [this](TCustomAction *) { FlagContacts(true, true); };
+    actUnflagAllContacts->OnExecute = [this](TCustomAction *) { FlagContacts(false, true); };
     actNewContact->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(GetClientID() > 0 && Granted(10051, ClientDetailLocal::AddRight, -1));
     };
@@ -525,49 +581,92 @@ void TKalmoraClientDetailModuleForm::BuildContactsTab()
         if (id <= 0)
             return;
         CallFunc(ClientDetailLocal::Contact, QStringLiteral("AddOtherContact"), {id, category});
-        LoadClientContacts();
+        // The contact joins the contact file and the Name list, not the client's grid.
+        QStringList names = ClientDetailLocal::Lines(CallFunc(ClientDetailLocal::Lookup, QStringLiteral("OtherContacts")))
+                            + ClientDetailLocal::Lines(CallFunc(ClientDetailLocal::Lookup, QStringLiteral("Doctors")));
+        names.sort(Qt::CaseInsensitive);
+        colContactName->Items = names;
+        if (grdContacts->isVisible())
+            grdContacts->setFocus();
     };
-    actAddContact->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(GetClientID() > 0 && Granted(TKalmoraClientDetailModule::ID(), ClientDetailLocal::EditRight, Context("LocationID")));
-    };
-    actAddContact->OnExecute = [this](TCustomAction *) {
-        TDataSet *ds = dsContacts->DataSet();
-        if (!ds)
-            return;
-        const int id = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
-                                         {QStringLiteral("SEQ_CLIENTCONTACT"), 1}));
-        ds->Append();
-        ds->FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
-        ds->FieldByName(QStringLiteral("CLIENT_ID"))->SetAsInteger(GetClientID());
-        ds->Post();
-        grdContacts->setFocus();
-    };
-    actDeleteContacts->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(FSelection->Count() > 0
-                      && Granted(TKalmoraClientDetailModule::ID(), 4, Context("LocationID")));
-    };
-    actDeleteContacts->OnExecute = [this](TCustomAction *) { DeleteClientContacts(); };
-    actOpenContact->OnExecute = [this](TCustomAction *) {
-        TDataSet *ds = dsContacts->DataSet();
-        if (!ds || ds->IsEmpty())
-            return;
-        const int id = ds->FieldByName(QStringLiteral("CONTACT_ID"))->AsInteger();
-        if (id <= 0)
-            return;
-        // Doctors open in the doctor record, every other contact in its own.
-        const QStringList doctors = ClientDetailLocal::Lines(CallFunc(ClientDetailLocal::Lookup, QStringLiteral("Doctors")));
-        bool doctor = false;
-        for (const QString &line : doctors)
-            doctor = doctor || line.section(QLatin1Char('='), -1).trimmed().toInt() == id;
-        if (doctor)
-            OpenDoctor(id);
-        else
-            OpenOtherContact(id);
+    actPrintContactLabels->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(GetClientID() > 0 && FSelection->Count() > 0
+                      && Granted(TKalmoraClientDetailModule::ID(), ClientDetailLocal::AccessRight, Context("LocationID")));
     };
     actPrintContactLabels->OnExecute = [this](TCustomAction *) {
-        if (FSelection->Count() > 0)
-            PrintLabels(FSelection->CommaText(), QString(), QStringLiteral("Y"));
+        ApplyChanges();
+        PrintLabels(FSelection->CommaText(), QString(), QStringLiteral("Y"));
     };
+    actDeleteContacts->OnUpdate = [this, editRight](TCustomAction *A) { A->SetEnabled(FSelection->Count() > 0 && editRight()); };
+    actDeleteContacts->OnExecute = [this](TCustomAction *) { DeleteClientContacts(); };
+    colContactName->OnEdit = [this](TKCustomColumn *, int, const QString &AValue) { colNameEdit(AValue); };
+
+    // The tab's toolbar, in the actions' order.
+    auto *bar = new QHBoxLayout;
+    for (TCustomAction *a : actClientContact->List()) {
+        auto *b = new QToolButton(tshContacts);
+        b->setDefaultAction(a);
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        bar->addWidget(b);
+    }
+    bar->addStretch();
+    column->insertLayout(0, bar);
+}
+
+void TKalmoraClientDetailModuleForm::UpdateContactActions()
+{
+    actClientContact->UpdateActions();
+    if (actContacts)
+        actContacts->UpdateActions();
+}
+
+void TKalmoraClientDetailModuleForm::FlagContacts(bool AFlag, bool AAll)
+{
+    TDataSet *ds = dsContacts->DataSet();
+    if (!ds || ds->IsEmpty())
+        return;
+    ds->CheckBrowseMode();
+    const auto flag = [this, ds, AFlag](int ARow) {
+        const QString id = grdContacts->FieldByName(QStringLiteral("ID"), ARow);
+        if (!id.isEmpty())
+            SetSelection(FSelection.get(), id, nullptr, AFlag, ARow);
+    };
+    if (AAll) {
+        if (!AFlag)
+            FSelection->Clear();
+        else
+            for (int row = 0; row < grdContacts->RowCount(); ++row)
+                flag(row);
+    } else {
+        flag(grdContacts->CurrentRow());
+    }
+    grdContacts->update();
+    UpdateContactActions();
+}
+
+void TKalmoraClientDetailModuleForm::colNameEdit(const QString &AContactID)
+{
+    TDataSet *ds = dsContacts->DataSet();
+    if (!ds || ds->IsEmpty())
+        return;
+    QString category, info;
+    const int id = AContactID.toInt();
+    if (id > 0) {
+        std::unique_ptr<TDataSet> detail(OpenQuery(ClientDetailLocal::Contact, QStringLiteral("CLEINTCONTACT_DETAIL"),
+                                                   {QStringLiteral("ContactID")}, {id}));
+        if (detail && !detail->IsEmpty()) {
+            category = detail->FieldByName(QStringLiteral("CATEGORY"))->AsString();
+            info = detail->FieldByName(QStringLiteral("WORK_PHONE"))->AsString() + QLatin1Char(';')
+                   + detail->FieldByName(QStringLiteral("FAX"))->AsString();
+        }
+    }
+    const bool editing = ds->State() == dsEdit || ds->State() == dsInsert;
+    if (!editing)
+        ds->Edit();
+    ds->FieldByName(QStringLiteral("CATEGORY"))->SetAsString(category);
+    ds->FieldByName(QStringLiteral("CONTACT_INFO"))->SetAsString(info);
+    if (!editing)
+        ds->Post();
 }
 
 // ---- contexts -----------------------------------------------------------------------
@@ -695,6 +794,7 @@ void TKalmoraClientDetailModuleForm::KCustomModuleFormViewInitialize(QObject *Se
     ResumeMainWindow();
     ShowCaption(GetClientID(), QString(), -1);
     actPhoto->UpdateActions();
+    UpdateContactActions();
 }
 
 void TKalmoraClientDetailModuleForm::KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule)
@@ -716,6 +816,7 @@ void TKalmoraClientDetailModuleForm::Change(TKCustomModule *AModule)
     if (GetClientID() > 0)
         CheckEditRights(-1);
     actPhoto->UpdateActions();
+    UpdateContactActions();
 }
 
 void TKalmoraClientDetailModuleForm::LoadGuardian()
@@ -1514,4 +1615,92 @@ void TKalmoraClientDetailModuleForm::edtHomeEmailButtonClick(TKButtonEdit *AEdit
 void TKalmoraClientDetailModuleForm::OpenMailTo(const QString &AAddress)
 {
     QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") + AAddress));
+}
+
+// ---- captions of the practice's country ------------------------------------------------------
+
+void TKalmoraClientDetailModuleForm::ApplySettingCaptions()
+{
+    TKalmoraGlobalSettings *settings = GlobalSettings();
+    if (!settings)
+        return;
+    const auto caption = [this](QWidget *AControl, const QString &AText) {
+        if (AText.trimmed().isEmpty())
+            return;
+        for (TKControlLabel *label : findChildren<TKControlLabel *>())
+            if (label->FocusControl() == AControl)
+                label->SetCaption(QLatin1Char(' ') + AText.trimmed());
+    };
+    for (QWidget *e : std::initializer_list<QWidget *>{edtPostalCode, edtGuardianPostalCode})
+        caption(e, settings->PostalCodeCaption());
+    for (QWidget *e : std::initializer_list<QWidget *>{cbxRegion, cbxGuardianRegion})
+        caption(e, settings->RegionCaption());
+    for (TKTextEdit *e : {edtSSN, edtGuardianSSN}) {
+        caption(e, settings->SSNCaption());
+        e->SetDisplayFormat(settings->SSNFormat());
+    }
+    caption(edtOccupation, settings->OccupationLabel());
+    caption(edtSupervisor, settings->SupervisorLabel());
+}
+
+// ---- family doctor and employer ----------------------------------------------------------------
+
+void TKalmoraClientDetailModuleForm::BuildPickerActions()
+{
+    using namespace KalmoraClientDetailModuleLocal;
+    actContacts = new TCustomActionList(this);
+    actNewFamilyDoctor = actContacts->Add(QStringLiteral("actNewFamilyDoctor"), QStringLiteral("New family doctor"));
+    actEditFamilyDoctor = actContacts->Add(QStringLiteral("actEditFamilyDoctor"), QStringLiteral("Edit family doctor"));
+    actNewEmployer = actContacts->Add(QStringLiteral("actNewEmployer"), QStringLiteral("New employer"));
+    actEditEmployer = actContacts->Add(QStringLiteral("actEditEmployer"), QStringLiteral("Edit current employer/school"));
+    constexpr int DoctorsModule = 10041;
+    constexpr int ContactsModule = 10051;
+    actNewFamilyDoctor->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(DoctorsModule, AddRight, -1)); };
+    actEditFamilyDoctor->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(cbxFamilyDoctor->AsInteger() > 0 && Granted(DoctorsModule, EditRight, -1));
+    };
+    actNewEmployer->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(GetClientID() > 0 && Granted(ContactsModule, AddRight, -1));
+    };
+    actEditEmployer->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(GetClientID() > 0 && cbxEmployer->AsInteger() > 0 && Granted(ContactsModule, EditRight, -1));
+    };
+    actNewFamilyDoctor->OnExecute = [this](TCustomAction *) {
+        int category = -1;
+        QString phone, fax, license;
+        const int id = ExecuteNewContactDialog(-1, QStringLiteral("New Family Doctor"), QStringLiteral("DR"), QStringList(),
+                                               phone, fax, license, category);
+        if (id <= 0)
+            return;
+        CallFunc(Contact, QStringLiteral("AddDoctorContact"), {id, license, category});
+        PickNewContact(cbxFamilyDoctor, Lines(CallFunc(Lookup, QStringLiteral("Doctors"))), id, lblDoctorPhone, phone,
+                       lblDoctorFax, fax);
+    };
+    actEditFamilyDoctor->OnExecute = [this](TCustomAction *) { OpenDoctor(cbxFamilyDoctor->AsInteger()); };
+    actNewEmployer->OnExecute = [this](TCustomAction *) {
+        int category = -1;
+        QString phone, fax, license;
+        const int id = ExecuteNewContactDialog(-1, QStringLiteral("New Employer/School"), QStringLiteral("XX"),
+                                               QStringList(), phone, fax, license, category);
+        if (id <= 0)
+            return;
+        CallFunc(Contact, QStringLiteral("AddOtherContact"), {id, category});
+        PickNewContact(cbxEmployer, Lines(CallFunc(Lookup, QStringLiteral("Contact"), {QStringLiteral("XX")})), id,
+                       lblEmployerPhone, phone, lblEmployerFax, fax);
+    };
+    actEditEmployer->OnExecute = [this](TCustomAction *) { OpenOtherContact(cbxEmployer->AsInteger()); };
+}
+
+void TKalmoraClientDetailModuleForm::PickNewContact(TKComboBox *APicker, const QStringList &AItems, int AContactID,
+                                                     QLabel *APhone, const QString &APhoneText, QLabel *AFax,
+                                                     const QString &AFaxText)
+{
+    FLoading = true;
+    APicker->SetItems(AItems);
+    FLoading = false;
+    // A user edit: the client row is saved with it. The labels show what the dialog took.
+    APicker->ChangeValue(QString::number(AContactID));
+    APhone->setText(QStringLiteral("Phone: ") + FormatPhone(APhoneText));
+    AFax->setText(QStringLiteral("Fax: ") + FormatPhone(AFaxText));
+    actContacts->UpdateActions();
 }

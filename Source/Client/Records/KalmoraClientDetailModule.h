@@ -201,11 +201,20 @@ public:
     TKDBTextColumn *colCategory = nullptr;
     TKDBTextColumn *colContactInfo = nullptr;
     TCustomActionList *actClientContact = nullptr;
-    TCustomAction *actNewContact = nullptr;
     TCustomAction *actAddContact = nullptr;
-    TCustomAction *actDeleteContacts = nullptr;
-    TCustomAction *actOpenContact = nullptr;
+    TCustomAction *actFlagContact = nullptr;
+    TCustomAction *actUnflagContact = nullptr;
+    TCustomAction *actFlagAllContacts = nullptr;
+    TCustomAction *actUnflagAllContacts = nullptr;
+    TCustomAction *actNewContact = nullptr;
     TCustomAction *actPrintContactLabels = nullptr;
+    TCustomAction *actDeleteContacts = nullptr;
+    // The family-doctor and employer pickers' buttons.
+    TCustomActionList *actContacts = nullptr;
+    TCustomAction *actNewFamilyDoctor = nullptr;
+    TCustomAction *actEditFamilyDoctor = nullptr;
+    TCustomAction *actNewEmployer = nullptr;
+    TCustomAction *actEditEmployer = nullptr;
 
     // ---- operations --------------------------------------------------------------
     int GetClientID() const;
@@ -235,6 +244,8 @@ public:
     // Flagged rows of the contacts grid.
     TStringList *Selection() const { return FSelection.get(); }
     bool DeleteClientContacts();
+    // A name chosen in the contacts grid brings its category and telephone info.
+    void colNameEdit(const QString &AContactID);
 
     // ---- handlers -------------------------------------------------------------------
     void btnClearGuardianClick();
@@ -279,6 +290,14 @@ private:
     void BuildPaymentTab();
     void BuildGuardianTab();
     void BuildContactsTab();
+    void BuildPickerActions();
+    // A contact added through the new-contact dialog becomes the picker's value.
+    void PickNewContact(TKComboBox *APicker, const QStringList &AItems, int AContactID, QLabel *APhone,
+                        const QString &APhoneText, QLabel *AFax, const QString &AFaxText);
+    void FlagContacts(bool AFlag, bool AAll);
+    void UpdateContactActions();
+    // Labels that follow the practice's country (postal code, region, SSN, occupation, supervisor).
+    void ApplySettingCaptions();
     void PairChanged(TKDataSource *ASource, TKDataSource *APartner, bool ARecordExists);
     void dsClientPairChange(TKDataSource *ASource);
     void dsGuardianPairChange(TKDataSource *ASource);

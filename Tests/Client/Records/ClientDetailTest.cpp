@@ -24,6 +24,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -41,6 +42,8 @@ public:
     std::deque<int> DuplicateAnswers;
     int DuplicateQuestions = 0;
     QStringList Mailed;
+    int NewContactID = -1;
+    QStringList NewContactCaptions;
     // The file the open-picture dialog gives; empty: cancelled.
     QString PhotoFile;
 
@@ -65,6 +68,17 @@ protected:
     }
     void ShowError(const QString &, const QString &AInstruction, const QString &) override { Errors << AInstruction; }
     void OpenMailTo(const QString &AAddress) override { Mailed << AAddress; }
+    // The new-contact dialog: the next answer, with its phone and fax.
+    int ExecuteNewContactDialog(int, const QString &ACaption, const QString &, const QStringList &, QString &WorkPhone,
+                                QString &Fax, QString &License, int &CategoryID) override
+    {
+        NewContactCaptions << ACaption;
+        WorkPhone = QStringLiteral("2175550199");
+        Fax = QStringLiteral("2175550198");
+        License = QStringLiteral("L-1");
+        CategoryID = 4;
+        return NewContactID;
+    }
     bool ChoosePhotoFile(QString &AFileName) override
     {
         AFileName = PhotoFile;
@@ -82,6 +96,33 @@ public:
     static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TClientDetailTestForm>(); }
 };
 TKalmoraModuleRegistrar<TClientDetailTestModule> ClientDetailTestRegistrar;
+
+// Stand-ins for the doctor and contact records the pickers open.
+class TDoctorStandIn : public TKalmoraDetailModule
+{
+    Q_OBJECT
+    Q_PROPERTY(int DoctorID MEMBER FDoctorID)
+public:
+    using TKalmoraDetailModule::TKalmoraDetailModule;
+    static QString ModuleName() { return QStringLiteral("M_0_5"); }
+    static int ID() { return 10041; }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraDetailModuleForm>(); }
+    int FDoctorID = 0;
+};
+TKalmoraModuleRegistrar<TDoctorStandIn> DoctorStandInRegistrar;
+
+class TContactStandIn : public TKalmoraDetailModule
+{
+    Q_OBJECT
+    Q_PROPERTY(int ContactID MEMBER FContactID)
+public:
+    using TKalmoraDetailModule::TKalmoraDetailModule;
+    static QString ModuleName() { return QStringLiteral("M_0_A"); }
+    static int ID() { return 10051; }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraDetailModuleForm>(); }
+    int FContactID = 0;
+};
+TKalmoraModuleRegistrar<TContactStandIn> ContactStandInRegistrar;
 
 TMemTable *Table(const QStringList &AFields, const QVariantList &ARow = {})
 {
@@ -509,6 +550,25 @@ TEST_F(ClientDetailTest, AScannedPictureIsStoredAndClearingEmptiesThePhoto)
     EXPECT_EQ(Form->ChangedDataSetNames(), QStringList{"Client.Detail"});
 }
 
+TEST_F(ClientDetailTest, LabelsFollowThePracticesCountry)
+{
+    TKalmoraGlobalSettings *settings = Host.Resources.GlobalSettings();
+    settings->SetPostalCodeCaption(QStringLiteral("Zip Code"));
+    settings->SetRegionCaption(QStringLiteral("State"));
+    settings->SetSSNCaption(QStringLiteral("SSN"));
+    settings->SetSSNFormat(QStringLiteral("999-99-9999"));
+    ASSERT_NO_FATAL_FAILURE(OpenSaved());
+    QStringList captions;
+    for (QWidget *control : std::initializer_list<QWidget *>{Form->edtPostalCode, Form->cbxGuardianRegion, Form->edtGuardianSSN})
+        for (TKControlLabel *l : Form->findChildren<TKControlLabel *>())
+            if (l->FocusControl() == control)
+                captions << l->Caption();
+    EXPECT_EQ(captions, (QStringList{" Zip Code", " State", " SSN"}));
+    Form->edtSSN->SetAsValue(QStringLiteral("123456789"));
+    EXPECT_EQ(Form->edtSSN->Text(), QStringLiteral("123-45-6789"));
+    EXPECT_EQ(Form->edtSSN->AsValue(), QStringLiteral("123456789"));
+}
+
 TEST_F(ClientDetailTest, FaultyFieldsShowTheMarkOnTheirLabelAndAHintWhenHovered)
 {
     Host.Resources.PostalCodeFormats()->Add(QStringLiteral("3=X9X 9X9"));
@@ -594,6 +654,85 @@ TEST_F(ClientDetailTest, CardNumbersShowTheirLastFourDigitsAndAnUntouchedSecurit
             << line.toStdString();
         EXPECT_FALSE(line.contains(QStringLiteral("737"))) << line.toStdString();
     }
+}
+
+TEST_F(ClientDetailTest, PickersAddAndOpenTheFamilyDoctorAndTheEmployer)
+{
+    Host.Resources.SignInWith({{10011, 0x8000 | 1 | 2 | 4}, {10041, 0x8000 | 1 | 2}, {10051, 0x8000 | 1 | 2}}, 1);
+    Host.Resources.Answer("Doctors", QStringLiteral("Patel, Ravi=201"));
+    Host.Resources.Answer("CONTACT_DETAIL", QVariant(), Table(ContactFields, {55, "PT", "John", QVariant(), "Smith"}));
+    Host.Resources.Answer("CLIENT_DETAIL", QVariant(), Table(ClientFields, {55}));
+    TKCustomModule *module = Host.Open("T_CLIENTDETAIL", {"ClientID", "LocationID"}, {55, 1});
+    ASSERT_TRUE(module);
+    Form = qobject_cast<TClientDetailTestForm *>(module->Form());
+    ASSERT_TRUE(Form);
+    Form->actContacts->UpdateActions();
+    EXPECT_TRUE(Form->actNewFamilyDoctor->isEnabled());
+    EXPECT_FALSE(Form->actEditFamilyDoctor->isEnabled()) << "no doctor chosen";
+
+    // A cancelled dialog adds nothing; a new doctor becomes the client's, as a user edit.
+    Form->actNewFamilyDoctor->Execute();
+    EXPECT_TRUE(Host.Resources.CallsOf("AddDoctorContact").empty());
+    Form->NewContactID = 301;
+    Host.Resources.Answer("Doctors", QStringLiteral("Patel, Ravi=201\r\nWu, Lin=301"));
+    Form->actNewFamilyDoctor->Execute();
+    const auto added = Host.Resources.CallsOf("AddDoctorContact");
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].Args, (QVariantList{301, "L-1", 4}));
+    EXPECT_EQ(Form->cbxFamilyDoctor->AsInteger(), 301);
+    EXPECT_TRUE(Form->IsModified(QStringLiteral("Client.Detail")));
+    EXPECT_EQ(Form->lblDoctorPhone->text(), QStringLiteral("Phone: (217) 555-0199"));
+    EXPECT_EQ(Form->NewContactCaptions, (QStringList{"New Family Doctor", "New Family Doctor"}));
+
+    // The edit buttons open the doctor's and the employer's records.
+    ASSERT_TRUE(Form->actEditFamilyDoctor->Execute());
+    ASSERT_TRUE(Host.Manager->ActiveModule());
+    EXPECT_EQ(Host.Manager->ActiveModule()->ClassType()->ModuleName(), QStringLiteral("M_0_5"));
+    EXPECT_EQ(Host.Manager->ActiveModule()->GetContexts(QStringLiteral("DoctorID")).toInt(), 301);
+    Host.Manager->ActiveModule()->Close();
+    ASSERT_EQ(Host.Manager->ActiveModule(), module);
+
+    Form->NewContactID = 411;
+    Host.Resources.Answer("Contact", QStringLiteral("Prairie Logistics=211\r\nLakeview School=411"));
+    Form->actNewEmployer->Execute();
+    EXPECT_EQ(Host.Resources.CallsOf("AddOtherContact").back().Args, (QVariantList{411, 4}));
+    EXPECT_EQ(Form->cbxEmployer->AsInteger(), 411);
+    ASSERT_TRUE(Form->actEditEmployer->Execute());
+    EXPECT_EQ(Host.Manager->ActiveModule()->ClassType()->ModuleName(), QStringLiteral("M_0_A"));
+    EXPECT_EQ(Host.Manager->ActiveModule()->GetContexts(QStringLiteral("ContactID")).toInt(), 411);
+}
+
+TEST_F(ClientDetailTest, ContactsGridFlagsRowsAndAChosenNameBringsItsDetails)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSaved());
+    const QStringList fields{"ID", "CLIENT_ID", "CONTACT_ID", "REFERENCE_NO", "INCIDENT_ID", "CATEGORY", "CONTACT_INFO"};
+    auto *rows = Table(fields, {12, 55, 3, "A", QVariant(), "Lawyer", "5551234567;"});
+    rows->Append();
+    rows->FieldByName("ID")->SetAsInteger(15);
+    rows->Post();
+    rows->First();
+    Host.Resources.Answer("CLIENT_CONTACT", QVariant(), rows);
+    Form->LoadClientContacts();
+    Form->actClientContact->UpdateActions();
+    EXPECT_EQ(Form->actClientContact->Actions(0)->Caption(), QStringLiteral("New client contact"));
+    ASSERT_TRUE(Form->actFlagAllContacts->Execute());
+    EXPECT_EQ(Form->Selection()->Count(), 2);
+    Form->actClientContact->UpdateActions();
+    EXPECT_TRUE(Form->actDeleteContacts->isEnabled());
+    ASSERT_TRUE(Form->actUnflagContact->Execute());
+    EXPECT_EQ(Form->Selection()->Count(), 1);
+    ASSERT_TRUE(Form->actUnflagAllContacts->Execute());
+    EXPECT_EQ(Form->Selection()->Count(), 0);
+
+    auto *detail = Table({"ID", "CATEGORY", "WORK_PHONE", "FAX"}, {9, "Case Manager", "2175550221", "2175550222"});
+    Host.Resources.Answer("CLEINTCONTACT_DETAIL", QVariant(), detail);
+    Form->colNameEdit(QStringLiteral("9"));
+    TDataSet *ds = Form->DataSetByName("Client.Contacts");
+    EXPECT_EQ(ds->FieldByName("CATEGORY")->AsString(), QStringLiteral("Case Manager"));
+    EXPECT_EQ(ds->FieldByName("CONTACT_INFO")->AsString(), QStringLiteral("2175550221;2175550222"));
+    EXPECT_EQ(Host.Resources.CallsOf("CLEINTCONTACT_DETAIL").size(), 1u);
+    Form->colNameEdit(QString());
+    EXPECT_EQ(ds->FieldByName("CATEGORY")->AsString(), QString());
 }
 
 #include "ClientDetailTest.moc"

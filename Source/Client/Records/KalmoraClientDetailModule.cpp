@@ -342,6 +342,11 @@ void TKalmoraClientDetailModuleForm::BuildDemographicsTab()
     g.Add(QStringLiteral(" Gender"), cbxGender = Bound<TKComboBox>(p, dsClient, "cbxGender", "GENDER"));
     g.Add(QStringLiteral(" Marital Status"),
           cbxMaritalStatus = Bound<TKComboBox>(p, dsClient, "cbxMaritalStatus", "MARITAL_STATUS"));
+    // A saved client's key information shows the gender chosen.
+    cbxGender->OnChange = [this](QObject *) {
+        if (!FLoading && !IsUpdating() && GetClientID() > 0)
+            ShowKeyInformation(GetClientID(), -1);
+    };
     cbxMaritalStatus->SetItems(QStringList{QStringLiteral("Single=S"), QStringLiteral("Married=M"), QStringLiteral("Other=X")});
     g.Add(QStringLiteral(" SSN"), edtSSN = Bound<TKTextEdit>(p, dsClient, "edtSSN", "SSN"));
     edtSSN->SetMaxLength(32);
@@ -1402,7 +1407,8 @@ void TKalmoraClientDetailModuleForm::CopyClientToGuardian()
         {cbxCountry, cbxGuardianCountry},     {cbxRegion, cbxGuardianRegion},
         {edtPostalCode, edtGuardianPostalCode}, {edtHomePhone, edtGuardianHomePhone},
         {edtWorkPhone, edtGuardianWorkPhone}, {edtOtherPhone, edtGuardianOtherPhone},
-        {edtFax, edtGuardianFax},             {edtLastName, edtGuardianLastName}};
+        {edtFax, edtGuardianFax},             {edtLastName, edtGuardianLastName},
+        {edtHomeEmail, edtGuardianHomeEmail}, {edtWorkEmail, edtGuardianWorkEmail}};
     for (const auto &p : pairs)
         if (p.first->AsValue() != p.second->AsValue())
             p.second->ChangeValue(p.first->AsValue());

@@ -378,6 +378,21 @@ TEST_F(ClientDetailTest, AGuardianWhoHoldsAPolicyIsKept)
     EXPECT_EQ(Form->edtGuardianFirstName->AsValue(), QString());
 }
 
+TEST_F(ClientDetailTest, SameAsClientCopiesAddressPhonesAndEmailsIntoTheGuardian)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSaved(77));
+    Form->edtHomeEmail->ChangeValue(QStringLiteral("john@example.com"));
+    Form->edtCity->ChangeValue(QStringLiteral("Chatham"));
+    ASSERT_TRUE(Form->ApplyChanges());
+    Form->chkGuardianSameAsClient->SetChecked(true);
+    Form->chkGuardianSameAsClientClick();
+    EXPECT_EQ(Form->edtGuardianHomeEmail->AsValue(), QStringLiteral("john@example.com"));
+    EXPECT_EQ(Form->edtGuardianCity->AsValue(), QStringLiteral("Chatham"));
+    EXPECT_EQ(Form->edtGuardianHomePhone->AsValue(), QStringLiteral("5551234"));
+    EXPECT_EQ(Form->edtGuardianFirstName->AsValue(), QStringLiteral("Rita")) << "the guardian keeps her first name";
+    EXPECT_TRUE(Form->IsModified(QStringLiteral("Client.Guardian.Contact")));
+}
+
 TEST_F(ClientDetailTest, ClearGuardianWithoutASavedGuardianEmptiesItsEdits)
 {
     ASSERT_NO_FATAL_FAILURE(OpenSaved());

@@ -487,8 +487,15 @@ void TKalmoraClientDetailModuleForm::BuildGuardianTab()
     g.Add(QString(), edtGuardianNote = Bound<TKMemo>(p, dsGuardian, "edtGuardianNote", "NOTE"));
     g.NextColumn();
     cbxGuardianCountry->OnChange = [this](QObject *) { cbxGuardianCountryListItemChange(); };
-    for (TKButtonEdit *e : {edtHomeEmail, edtWorkEmail, edtGuardianHomeEmail, edtGuardianWorkEmail})
+    const QList<QImage> editor = KalmoraGlobalResources && !KalmoraGlobalResources->imgEditor.isEmpty()
+                                     ? KalmoraGlobalResources->imgEditor
+                                     : KalmoraBuildImageList(TKalmoraImageList::Editor,
+                                                             KalmoraImageListBaseSize(TKalmoraImageList::Editor));
+    for (TKButtonEdit *e : {edtHomeEmail, edtWorkEmail, edtGuardianHomeEmail, edtGuardianWorkEmail}) {
+        e->SetImages(editor);
+        e->SetImageIndex(10); // write e-mail
         e->OnButtonClick = [this, e](QObject *) { edtHomeEmailButtonClick(e); };
+    }
     for (TKCustomEdit *e : std::initializer_list<TKCustomEdit *>{edtGuardianPostalCode, edtGuardianHomePhone,
                                                                  edtGuardianWorkPhone, edtGuardianOtherPhone,
                                                                  edtGuardianFax, edtGuardianSSN})

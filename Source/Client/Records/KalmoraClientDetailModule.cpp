@@ -1588,9 +1588,14 @@ void TKalmoraClientDetailModuleForm::actLoadPhotoExecute()
     // A file that is no picture leaves the photo as it was (and creates no client).
     if (QImage::fromData(bytes).isNull())
         throw Exception(QStringLiteral("\"%1\" is not a picture this program can read.").arg(file));
+    AdoptPhoto(bytes);
+}
+
+void TKalmoraClientDetailModuleForm::AdoptPhoto(const QByteArray &ABytes)
+{
     const bool created = GetClientID() <= 0;
     CreateNewClientAndLog();
-    StorePhoto(bytes);
+    StorePhoto(ABytes);
     // A client created for its picture saves its contact row too.
     if (created)
         MarkChanged(ClientDetailLocal::ClientContact);
@@ -1602,11 +1607,7 @@ void TKalmoraClientDetailModuleForm::actScannerExecute()
     QString format;
     if (!ExecuteScannerDialog(stream, format) || stream.isEmpty())
         return;
-    const bool created = GetClientID() <= 0;
-    CreateNewClientAndLog();
-    StorePhoto(stream);
-    if (created)
-        MarkChanged(ClientDetailLocal::ClientContact);
+    AdoptPhoto(stream);
 }
 
 void TKalmoraClientDetailModuleForm::actClearPhotoExecute()

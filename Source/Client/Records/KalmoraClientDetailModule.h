@@ -309,6 +309,8 @@ private:
     // Creates a new client for a picture and logs the view as a save does.
     void CreateNewClientAndLog();
     void StorePhoto(const QByteArray &ABytes);
+    // A new client first gets its ID, then the picture.
+    void AdoptPhoto(const QByteArray &ABytes);
     // The postal-code mask of the country chosen for a postal-code edit.
     void SetPostalMask(TKCustomEdit *AEdit, const QString &AMask);
     void SetContext(const char *AName, const QVariant &AValue);

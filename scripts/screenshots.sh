@@ -109,3 +109,12 @@ xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 300 * s 
 xdotool key Return
 sleep 1.5
 shot 09-client-record
+# The record's Demographics tab (photo) and Payment Info tab (stored cards).
+xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 365 * s }'))) \
+  $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 161 * s }'))) click 1
+sleep 1
+shot 10-client-demographics
+xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 489 * s }'))) \
+  $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 161 * s }'))) click 1
+sleep 1
+shot 11-client-payment-info

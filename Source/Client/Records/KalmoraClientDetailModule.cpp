@@ -182,6 +182,9 @@ TKalmoraClientDetailModuleForm::TKalmoraClientDetailModuleForm(QObject *AOwner, 
     InitLabels(ClientDetailLocal::Contact, QStringLiteral("CLIENT_DETAIL"), dsClient, false);
     InitLabels(ClientDetailLocal::Contact, QStringLiteral("CLIENT_GUARDIAN"), dsGuardian, false);
     ApplySettingCaptions();
+    // The labels tell the layout no size of their own: each keeps its caption's width.
+    for (TKControlLabel *l : findChildren<TKControlLabel *>())
+        l->setMinimumWidth(l->fontMetrics().horizontalAdvance(l->Caption()) + 8);
 
     // New rows take their defaults.
     TStringList contactDefaults;
@@ -241,6 +244,8 @@ TKCheckBox *Check(QWidget *AParent, TKDataSource *ASource, const QByteArray &ANa
     auto *c = new TKCheckBox(AParent);
     c->setObjectName(QString::fromLatin1(AName));
     c->SetCaption(QString::fromLatin1(ACaption));
+    // The box tells the layout no size of its own.
+    c->setMinimumSize(c->fontMetrics().horizontalAdvance(QString::fromLatin1(ACaption)) + 24, 22);
     c->SetDataSource(ASource);
     c->SetFieldName(QString::fromLatin1(AField));
     return c;
@@ -392,15 +397,18 @@ void TKalmoraClientDetailModuleForm::BuildDemographicsTab()
     g.Group(QStringLiteral("Photo"));
     imgPhoto = new TKDBImage(p);
     imgPhoto->setObjectName(QStringLiteral("imgPhoto"));
-    imgPhoto->setMinimumSize(120, 140);
+    // A passport-sized box: it must not take the width the labels need.
+    imgPhoto->setFixedSize(150, 180);
     imgPhoto->SetCaption(QStringLiteral("No Photo"));
     imgPhoto->SetShrinkToFit(true);
     // Changed only through the photo actions, which track the change.
     imgPhoto->SetReadOnly(true);
     imgPhoto->SetDataSource(dsPhoto);
     imgPhoto->SetDataField(QStringLiteral("PHOTO"));
-    g.Grid->addWidget(imgPhoto, g.Row++, g.Column, 1, 2);
-    BuildPhotoActions(p, g.Grid, g.Row++, g.Column);
+    g.Grid->addWidget(imgPhoto, g.Row, g.Column, 6, 2, Qt::AlignLeft | Qt::AlignTop);
+    g.Row += 6;
+    BuildPhotoActions(p, g.Grid, g.Row, g.Column);
+    g.Row += 3;
     g.NextColumn();
 }
 
@@ -1533,15 +1541,15 @@ void TKalmoraClientDetailModuleForm::BuildPhotoActions(QWidget *APage, QGridLayo
     actLoadPhoto->OnExecute = [this](TCustomAction *) { actLoadPhotoExecute(); };
     actClearPhoto->OnExecute = [this](TCustomAction *) { actClearPhotoExecute(); };
     actScanner->OnExecute = [this](TCustomAction *) { actScannerExecute(); };
-    auto *row = new QHBoxLayout;
+    auto *column = new QVBoxLayout;
     for (TCustomAction *a : {actLoadPhoto, actScanner, actClearPhoto}) {
         auto *b = new QToolButton(APage);
         b->setDefaultAction(a);
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        row->addWidget(b);
+        b->setMinimumWidth(150);
+        column->addWidget(b);
     }
-    row->addStretch();
-    AGrid->addLayout(row, ARow, AColumn, 1, 2);
+    AGrid->addLayout(column, ARow, AColumn, 3, 2, Qt::AlignLeft | Qt::AlignTop);
 }
 
 bool TKalmoraClientDetailModuleForm::ChoosePhotoFile(QString &AFileName)

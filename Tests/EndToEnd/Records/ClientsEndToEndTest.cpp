@@ -121,6 +121,8 @@ TEST_F(ClientsEndToEnd, AnAddressEditIsSavedOnLeavingTheTabAndShowsAfterReopenin
     TKalmoraClientDetailModuleForm *record = OpenRecord(101);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->edtLastName->AsValue(), QStringLiteral("Anderson"));
+    // The card on file shows only its last four digits.
+    EXPECT_EQ(record->Card1.AccountNo->Text(), QStringLiteral("************1111"));
     record->edtCity->ChangeValue(QStringLiteral("Chatham"));
     record->edtPostalCode->ChangeValue(QStringLiteral("62704"));
     EXPECT_TRUE(record->IsModified(QStringLiteral("Client.Contact")));
@@ -143,6 +145,12 @@ TEST_F(ClientsEndToEnd, AnAddressEditIsSavedOnLeavingTheTabAndShowsAfterReopenin
     ASSERT_TRUE(record);
     EXPECT_EQ(record->edtCity->AsValue(), QStringLiteral("Chatham"));
     EXPECT_EQ(record->edtPostalCode->AsValue(), QStringLiteral("62704"));
+
+    // A save of the client row leaves the card's security code as stored.
+    record->Card1.Name->ChangeValue(QStringLiteral("P. Anderson"));
+    ASSERT_TRUE(record->ApplyChanges());
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT CARD1_NAME FROM CLIENT WHERE ID = 101")).toString(), QStringLiteral("P. Anderson"));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT CARD1_SECURITYCODE FROM CLIENT WHERE ID = 101")).toString(), QStringLiteral("737"));
 }
 
 TEST_F(ClientsEndToEnd, AnotherProgramsEditRefreshesTheListOnThePush)

@@ -646,7 +646,7 @@ void TKalmoraClientDetailModuleForm::FlagContacts(bool AFlag, bool AAll)
     if (!ds || ds->IsEmpty())
         return;
     ds->CheckBrowseMode();
-    const auto flag = [this, ds, AFlag](int ARow) {
+    const auto flag = [this, AFlag](int ARow) {
         const QString id = grdContacts->FieldByName(QStringLiteral("ID"), ARow);
         if (!id.isEmpty())
             SetSelection(FSelection.get(), id, nullptr, AFlag, ARow);

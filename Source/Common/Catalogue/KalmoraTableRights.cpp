@@ -28,6 +28,9 @@ constexpr int CustomNotes = 40040;
 constexpr int OtherSettings = 40140;
 constexpr int InvoiceSettings = 40170;
 constexpr int ClientPortalSettings = 40190;
+constexpr int ResourceList = 11160;
+constexpr int ResourceRecord = 11161;
+constexpr int ScheduleSettings = 40050;
 
 // Grouped by the screen family that saves them. A table several screens
 // save lists each of them.
@@ -113,6 +116,14 @@ const TKalmoraTableOwner Owners[] = {
     {"CERVICAL_EVALUATION", {Notes, ClientRecord}},
     {"LUMBAR_EVALUATION", {Notes, ClientRecord}},
     {"DAILY_ACTIVITIES", {Notes, ClientRecord}},
+
+    // the appointment book's resources and its settings
+    {"RESOURCE", {ResourceRecord, ResourceList}},
+    {"RESOURCE_SCHEDULE", {ResourceRecord}},
+    {"RESOURCE_SHIFT", {ResourceRecord}},
+    {"RESOURCE_GROUP", {ResourceRecord, ResourceList}},
+    {"APPOINTMENT_COLOR", {ScheduleSettings}},
+    {"TIMESHEET_EXCEPTION", {ScheduleSettings}},
 
     // reminders
     {"REMINDER", {Reminders}},

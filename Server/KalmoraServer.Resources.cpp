@@ -1,0 +1,303 @@
+// The resources of the appointment book on the development server: the
+// resource lists with their order and duplicate marks, the weekly rows of a
+// resource (seven rows offered while it has none), the duplicate checks of
+// the resource screen, the member drop-down and archiving resources that
+// have no future appointments. The records themselves are saved by the
+// generic apply of their tables.
+#include "KalmoraServer.Schedule.h"
+
+#include "Exceptions.h"
+#include "KalmoraServer.h"
+#include "KalmoraServerCatalogue.h"
+#include "KalmoraServerDB.h"
+#include "Variants.h"
+
+#include <QDate>
+#include <QHash>
+#include <QSet>
+#include <QSqlQuery>
+
+namespace KalmoraServerResourcesLocal {
+
+using TCall = TKalmoraServer::TCall;
+
+const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
+
+TSOAReply Value(const QVariant &AValue)
+{
+    TSOAReply r;
+    r.Value = AValue;
+    return r;
+}
+
+// Positional argument or the parameter of that name.
+QVariant Argument(TCall &call, const QString &AName, int AIndex)
+{
+    return call.HasParam(AName) ? call.Param(AName) : call.Arg(AIndex);
+}
+
+// A query's parameters must name what it filters by.
+void CheckParams(TCall &call, const QStringList &AKnown)
+{
+    for (const TSOAParam &p : call.Request.Params)
+        if (!AKnown.contains(p.Name, Qt::CaseInsensitive))
+            throw Exception(QStringLiteral("Unknown parameter <%1> of <%2>.").arg(p.Name, call.Request.Func));
+}
+
+QList<TSOAFieldInfo> Fields(const QString &AService, const QString &AFunc)
+{
+    // Without origins: a save of these rows goes to the table the client names.
+    QList<TSOAFieldInfo> fields;
+    for (const TCatalogueFunction &fn : ServerCataloguePlan().Functions)
+        if (fn.Service.compare(AService, Qt::CaseInsensitive) == 0 && fn.Func.compare(AFunc, Qt::CaseInsensitive) == 0) {
+            fields = fn.Fields;
+            break;
+        }
+    for (TSOAFieldInfo &f : fields)
+        f.Origin.clear();
+    return fields;
+}
+
+const QString Live = QStringLiteral("COALESCE(R.DELETED, 'N') <> 'Y'");
+
+// Another live resource of the type at the location with the same upper-case
+// description (or, for providers, the same provider) is a duplicate.
+const QString DuplicateOf = QStringLiteral(
+    "EXISTS (SELECT 1 FROM RESOURCE D WHERE D.ID <> R.ID AND D.RESOURCE_TYPE = R.RESOURCE_TYPE AND D.LOCATION_ID = "
+    "R.LOCATION_ID AND COALESCE(D.DELETED, 'N') <> 'Y' AND (CASE WHEN R.RESOURCE_TYPE = 'P' THEN D.PROVIDER_ID = "
+    "R.PROVIDER_ID ELSE UPPER(TRIM(D.DESCRIPTION)) = UPPER(TRIM(R.DESCRIPTION)) END))");
+
+// Parameters LocationID (below 1: every location) and ResourceType; in the
+// book's order, by location, then ORDINAL and ID.
+TSOAReply ResourceList(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("LocationID"), QStringLiteral("ResourceType")});
+    const int location = VarToInt(Argument(call, QStringLiteral("LocationID"), 0));
+    const QString type = VarToStr(Argument(call, QStringLiteral("ResourceType"), 1)).trimmed().toUpper();
+    QString sql = QStringLiteral(
+                      "SELECT R.ID, R.RESOURCE_TYPE, R.LOCATION_ID, R.PROVIDER_ID, R.DESCRIPTION, R.ORDINAL, "
+                      "R.ALWAYS_AVAILABLE, R.MIN_DURATION, R.MAX_OCCUPANCY, L.COMPANY_NAME, L.CODE, CASE WHEN %1 "
+                      "THEN 'Y' ELSE 'N' END FROM RESOURCE R JOIN LOCATIONS L ON L.ID = R.LOCATION_ID WHERE ")
+                      .arg(DuplicateOf) +
+                  Live;
+    QVariantList binds;
+    if (location > 0) {
+        sql += QStringLiteral(" AND R.LOCATION_ID = ?");
+        binds << location;
+    }
+    if (!type.isEmpty()) {
+        sql += QStringLiteral(" AND R.RESOURCE_TYPE = ?");
+        binds << type;
+    }
+    sql += QStringLiteral(" ORDER BY L.COMPANY_NAME, L.ID, COALESCE(R.ORDINAL, 0), R.ID");
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(db, sql, binds, Fields(Schedule, QStringLiteral("RESOURCE")),
+                                                call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// Parameters ResourceID, ResourceType, LocationID. A resource without rows
+// at the location (a new one among them) is offered one row per week day
+// with the location's hours, so the screen only fills in times; groups have
+// no weekly hours.
+TSOAReply ResourceSchedule(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("ResourceID"), QStringLiteral("ResourceType"), QStringLiteral("LocationID")});
+    const int resource = VarToInt(Argument(call, QStringLiteral("ResourceID"), 0));
+    const QString type = VarToStr(Argument(call, QStringLiteral("ResourceType"), 1)).trimmed().toUpper();
+    const int location = VarToInt(Argument(call, QStringLiteral("LocationID"), 2));
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        const QString columns =
+            (TKalmoraServer::TableColumns(db, QStringLiteral("RESOURCE_SCHEDULE")).contains(QLatin1String("ID"))
+                 ? QStringLiteral("ID")
+                 : QStringLiteral("NULL")) +
+            QStringLiteral(", LOCATION_ID, RESOURCE_ID, RESOURCE_TYPE, WEEK, START_TIME, END_TIME, LUNCH, WEB_BOOKING");
+        const QList<TSOAFieldInfo> fields = Fields(Schedule, QStringLiteral("RESOURCE_SCHEDULE"));
+        const int stored = SQLScalar(db,
+                                     QStringLiteral("SELECT COUNT(*) FROM RESOURCE_SCHEDULE WHERE RESOURCE_ID = ? AND "
+                                                    "LOCATION_ID = ?"),
+                                     {resource, location})
+                               .toInt();
+        if (stored > 0 || type == QLatin1String("G") || location < 1) {
+            reply.ResultStream = server.QueryStream(
+                db,
+                QStringLiteral("SELECT %1 FROM RESOURCE_SCHEDULE WHERE RESOURCE_ID = ? AND LOCATION_ID = ? ORDER BY "
+                               "WEEK")
+                    .arg(columns),
+                {resource, location}, fields, call.DefinitionsOnly());
+            return;
+        }
+        // Sunday (0) to Saturday (6), open days with the location's hours.
+        reply.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral(
+                "WITH RECURSIVE D(WEEK) AS (SELECT 0 UNION ALL SELECT WEEK + 1 FROM D WHERE WEEK < 6) SELECT NULL, ?, "
+                "?, ?, D.WEEK, CASE WHEN D.WEEK BETWEEN 1 AND 5 THEN S.START_TIME END, CASE WHEN D.WEEK BETWEEN 1 AND "
+                "5 THEN S.END_TIME END, NULL, 'N' FROM D LEFT JOIN LOCATION_SCHEDULE S ON S.LOCATION_ID = ? ORDER BY "
+                "D.WEEK"),
+            {location, resource, type, location}, fields, call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// Arguments: the resource itself (not counted), type, location and the
+// upper-case description; the number of other live resources so named.
+TSOAReply DuplicatesByDescription(TKalmoraServer &server, TCall &call)
+{
+    return Value(server.Scalar(QStringLiteral("SELECT COUNT(*) FROM RESOURCE R WHERE R.ID <> ? AND R.RESOURCE_TYPE = ? "
+                                              "AND R.LOCATION_ID = ? AND UPPER(TRIM(R.DESCRIPTION)) = UPPER(TRIM(?)) "
+                                              "AND ") +
+                                   Live,
+                               {VarToInt(call.Arg(0)), VarToStr(call.Arg(1)), VarToInt(call.Arg(2)),
+                                VarToStr(call.Arg(3))})
+                     .toInt());
+}
+
+TSOAReply DuplicatesByProvider(TKalmoraServer &server, TCall &call)
+{
+    return Value(server.Scalar(QStringLiteral("SELECT COUNT(*) FROM RESOURCE R WHERE R.ID <> ? AND R.RESOURCE_TYPE = ? "
+                                              "AND R.LOCATION_ID = ? AND R.PROVIDER_ID = ? AND ") +
+                                   Live,
+                               {VarToInt(call.Arg(0)), VarToStr(call.Arg(1)), VarToInt(call.Arg(2)),
+                                VarToInt(call.Arg(3))})
+                     .toInt());
+}
+
+// Swaps the positions of two resources of one list: 1, or 0 when either is
+// gone or they belong to different lists.
+TSOAReply ChangeResourceOrder(TKalmoraServer &server, TCall &call)
+{
+    server.CheckWriteRight(call.Session, QStringLiteral("RESOURCE"), 2);
+    const int first = VarToInt(call.Arg(0)), second = VarToInt(call.Arg(1));
+    int result = 0;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db,
+                              QStringLiteral("SELECT ID, COALESCE(ORDINAL, ID), RESOURCE_TYPE, LOCATION_ID FROM "
+                                             "RESOURCE WHERE ID IN (?, ?)"),
+                              {first, second});
+        QHash<int, int> ordinal;
+        QSet<QString> lists;
+        while (q.next()) {
+            ordinal.insert(q.value(0).toInt(), q.value(1).toInt());
+            lists.insert(q.value(2).toString() + QLatin1Char('/') + q.value(3).toString());
+        }
+        if (first == second || ordinal.size() != 2 || lists.size() != 1)
+            return;
+        int a = ordinal.value(first), b = ordinal.value(second);
+        if (a == b) // never numbered apart: the IDs give them distinct places
+            a = first, b = second;
+        SQLExec(db, QStringLiteral("UPDATE RESOURCE SET ORDINAL = ? WHERE ID = ?"), {b, first});
+        SQLExec(db, QStringLiteral("UPDATE RESOURCE SET ORDINAL = ? WHERE ID = ?"), {a, second});
+        result = 1;
+    });
+    if (result > 0)
+        PublishScheduleUpdate(server, 0, call.Session);
+    return Value(result);
+}
+
+// Numbers the live resources of a type at a location alphabetically.
+TSOAReply SortResource(TKalmoraServer &server, TCall &call)
+{
+    server.CheckWriteRight(call.Session, QStringLiteral("RESOURCE"), 2);
+    const QString type = VarToStr(call.Arg(0)).trimmed().toUpper();
+    const int location = VarToInt(call.Arg(1));
+    int result = 0;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db,
+                              QStringLiteral("SELECT R.ID FROM RESOURCE R WHERE R.RESOURCE_TYPE = ? AND R.LOCATION_ID "
+                                             "= ? AND ") +
+                                  Live + QStringLiteral(" ORDER BY UPPER(R.DESCRIPTION), R.ID"),
+                              {type, location});
+        QList<int> ids;
+        while (q.next())
+            ids << q.value(0).toInt();
+        for (int i = 0; i < ids.size(); ++i)
+            SQLExec(db, QStringLiteral("UPDATE RESOURCE SET ORDINAL = ? WHERE ID = ?"), {i + 1, ids[i]});
+        result = 1;
+    });
+    PublishScheduleUpdate(server, location, call.Session);
+    return Value(result);
+}
+
+// Arguments: the type letter and the location; lines "name=ID" of its live
+// resources in list order.
+TSOAReply ResourcesByType(TKalmoraServer &server, TCall &call)
+{
+    QStringList lines;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db,
+                              QStringLiteral("SELECT R.DESCRIPTION, R.ID FROM RESOURCE R WHERE R.RESOURCE_TYPE = ? AND "
+                                             "R.LOCATION_ID = ? AND ") +
+                                  Live + QStringLiteral(" ORDER BY COALESCE(R.ORDINAL, 0), R.ID"),
+                              {VarToStr(call.Arg(0)).trimmed().toUpper(), VarToInt(call.Arg(1))});
+        while (q.next())
+            lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
+    });
+    return Value(lines.join(QStringLiteral("\r\n")));
+}
+
+// Arguments: a comma list of resource IDs and "N". Archives each resource
+// without appointments from today on; answers how many were archived.
+TSOAReply ArchiveResources(TKalmoraServer &server, TCall &call)
+{
+    server.CheckWriteRight(call.Session, QStringLiteral("RESOURCE"), 4);
+    QList<int> ids;
+    for (const QString &part : VarToStr(call.Arg(0)).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (const int id = part.trimmed().toInt(); id > 0 && !ids.contains(id))
+            ids << id;
+    int archived = 0;
+    QSet<int> locations;
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    server.Run([&](QSqlDatabase &db) {
+        for (const int id : ids) {
+            const int future =
+                SQLScalar(db,
+                          QStringLiteral("SELECT COUNT(*) FROM APPOINTMENT WHERE (RESOURCE_ID = ? OR ROOM_RESOURCEID = "
+                                         "? OR EQUIPMENT_RESOURCEID = ?) AND APPOINTMENT_DATE >= ? AND "
+                                         "COALESCE(DELETED, 'N') <> 'Y'"),
+                          {id, id, id, today})
+                    .toInt();
+            if (future > 0)
+                continue;
+            QSqlQuery q = SQLExec(db,
+                                  QStringLiteral("UPDATE RESOURCE SET DELETED = 'Y', DELETE_STAMP = CURRENT_TIMESTAMP, "
+                                                 "DELETED_BY = ? WHERE ID = ? AND COALESCE(DELETED, 'N') <> 'Y'"),
+                                  {call.Session.UserID, id});
+            if (q.numRowsAffected() > 0) {
+                ++archived;
+                locations.insert(SQLScalar(db, QStringLiteral("SELECT LOCATION_ID FROM RESOURCE WHERE ID = ?"), {id})
+                                     .toInt());
+            }
+        }
+    });
+    for (const int location : locations)
+        PublishScheduleUpdate(server, location, call.Session);
+    return Value(archived);
+}
+
+void CreateResourcesSchema(TKalmoraServer &server)
+{
+    server.EnsureColumn(QStringLiteral("RESOURCE"), QStringLiteral("DELETED"), QStringLiteral("VARCHAR(1)"));
+    server.EnsureColumn(QStringLiteral("RESOURCE"), QStringLiteral("DELETE_STAMP"), QStringLiteral("DATETIME"));
+    server.EnsureColumn(QStringLiteral("RESOURCE"), QStringLiteral("DELETED_BY"), QStringLiteral("INTEGER"));
+}
+
+void RegisterResources(TKalmoraServer &server)
+{
+    server.RegisterFunction(Schedule, QStringLiteral("RESOURCE"), ResourceList);
+    server.RegisterFunction(Schedule, QStringLiteral("RESOURCE_SCHEDULE"), ResourceSchedule);
+    server.RegisterFunction(Schedule, QStringLiteral("CheckDuplicatedResourcesByDescription"), DuplicatesByDescription);
+    server.RegisterFunction(Schedule, QStringLiteral("CheckDuplicatedResourcesByProvider"), DuplicatesByProvider);
+    server.RegisterFunction(Schedule, QStringLiteral("ChangeResourceOrder"), ChangeResourceOrder);
+    server.RegisterFunction(Schedule, QStringLiteral("SortResource"), SortResource);
+    server.RegisterFunction(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ResourcesByType"), ResourcesByType);
+    server.RegisterFunction(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveResources"),
+                            ArchiveResources);
+}
+
+const TKalmoraServerAreaRegistrar Registrar({"Resources", CreateResourcesSchema, RegisterResources, nullptr});
+
+} // namespace KalmoraServerResourcesLocal

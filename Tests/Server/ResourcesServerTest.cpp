@@ -1,0 +1,144 @@
+// The resources of the appointment book on the development server: the
+// lists with their order and duplicate marks, the weekly rows offered to a
+// resource without any, the duplicate checks, the member lines and archiving
+// only what has no future appointments.
+#include "ServerFixture.h"
+
+#include <QDate>
+
+class ResourcesServerTest : public ServerTest
+{
+protected:
+    std::unique_ptr<TKalmoraAppTransportClient> C;
+    int North = 0;
+
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        North = Server.AddLocation(QStringLiteral("North"), QStringLiteral("N"));
+        Server.SetPrivilege(Admin, Office, 11160, 0x8000 | 1 | 2 | 4);
+        Server.SetPrivilege(Admin, Office, 11161, 0x8000 | 1 | 2 | 4);
+        C = SignedIn(QStringLiteral("admin"), QStringLiteral("s3cret!"));
+    }
+    int Resource(const QString &AType, int ALocation, const QString &AName, int AOrdinal, int AProvider = 0)
+    {
+        Server.Exec(QStringLiteral("INSERT INTO RESOURCE (RESOURCE_TYPE, LOCATION_ID, DESCRIPTION, ORDINAL, "
+                                   "PROVIDER_ID) VALUES (?, ?, ?, ?, ?)"),
+                    {AType, ALocation, AName, AOrdinal, AProvider});
+        return Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM RESOURCE")).toInt();
+    }
+    // "description/DUPLICATED" of a list, in the server's order.
+    QStringList List(const QString &AType, int ALocation)
+    {
+        std::unique_ptr<TSOAClientQuery> q(C->OpenQuery(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("RESOURCE"),
+                                                        {ALocation, AType}));
+        QStringList seen;
+        for (q->First(); !q->Eof(); q->Next())
+            seen << q->FieldByName("DESCRIPTION")->AsString() + QLatin1Char('/') +
+                        q->FieldByName("DUPLICATED")->AsString();
+        return seen;
+    }
+    QVariant Call(const QString &AService, const QString &AFunc, const QVariantList &AArgs)
+    {
+        return C->CallFunc(AService, AFunc, AArgs);
+    }
+};
+
+TEST_F(ResourcesServerTest, ListsKeepTheirOrderMarkDuplicatesAndReorder)
+{
+    const int b = Resource(QStringLiteral("R"), Office, QStringLiteral("Gym"), 2);
+    const int a = Resource(QStringLiteral("R"), Office, QStringLiteral("Pool"), 1);
+    Resource(QStringLiteral("R"), Office, QStringLiteral("gym "), 3);
+    Resource(QStringLiteral("R"), North, QStringLiteral("Gym"), 1);
+    Resource(QStringLiteral("E"), Office, QStringLiteral("Laser"), 1);
+    EXPECT_EQ(List(QStringLiteral("R"), Office), (QStringList{"Pool/N", "Gym/Y", "gym /Y"}));
+
+    EXPECT_EQ(Call(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("ChangeResourceOrder"), {a, b}).toInt(), 1);
+    EXPECT_EQ(List(QStringLiteral("R"), Office), (QStringList{"Gym/Y", "Pool/N", "gym /Y"}));
+    // different lists are never swapped
+    EXPECT_EQ(Call(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("ChangeResourceOrder"), {a, a + 10}).toInt(), 0);
+
+    EXPECT_EQ(Call(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("SortResource"), {QStringLiteral("R"), Office})
+                  .toInt(),
+              1);
+    QStringList sorted = List(QStringLiteral("R"), Office);
+    EXPECT_EQ(sorted.last(), QStringLiteral("Pool/N"));
+    EXPECT_EQ(List(QStringLiteral("R"), North), (QStringList{"Gym/N"}));
+}
+
+TEST_F(ResourcesServerTest, WeeklyRowsAreOfferedWhileAResourceHasNone)
+{
+    Server.Exec(QStringLiteral("INSERT INTO LOCATION_SCHEDULE (LOCATION_ID, START_TIME, END_TIME) VALUES (?, 480, 1080)"),
+                {Office});
+    const int room = Resource(QStringLiteral("R"), Office, QStringLiteral("Gym"), 1);
+    Server.Exec(QStringLiteral("INSERT INTO RESOURCE_SCHEDULE (LOCATION_ID, RESOURCE_ID, RESOURCE_TYPE, WEEK, "
+                               "START_TIME, END_TIME) VALUES (?, ?, 'R', 2, 600, 720)"),
+                {Office, room});
+    auto rows = [&](int AResource, const QString &AType) {
+        std::unique_ptr<TSOAClientQuery> q(C->OpenQuery(
+            QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("RESOURCE_SCHEDULE"),
+                                                        {AResource, AType, Office}));
+        QStringList seen;
+        for (q->First(); !q->Eof(); q->Next())
+            seen << QStringLiteral("%1:%2:%3-%4")
+                        .arg(q->FieldByName("RESOURCE_ID")->AsInteger())
+                        .arg(q->FieldByName("WEEK")->AsInteger())
+                        .arg(q->FieldByName("START_TIME")->AsInteger())
+                        .arg(q->FieldByName("END_TIME")->AsInteger());
+        return seen;
+    };
+    EXPECT_EQ(rows(room, QStringLiteral("R")), (QStringList{QStringLiteral("%1:2:600-720").arg(room)}));
+    EXPECT_EQ(rows(0, QStringLiteral("R")), (QStringList{"0:0:0-0", "0:1:480-1080", "0:2:480-1080", "0:3:480-1080",
+                                                        "0:4:480-1080", "0:5:480-1080", "0:6:0-0"}));
+    EXPECT_TRUE(rows(0, QStringLiteral("G")).isEmpty());
+}
+
+TEST_F(ResourcesServerTest, DuplicateChecksAndMemberLines)
+{
+    const int ann = Resource(QStringLiteral("P"), Office, QStringLiteral("Ann"), 2, 70);
+    const int ben = Resource(QStringLiteral("P"), Office, QStringLiteral("Ben"), 1, 71);
+    Resource(QStringLiteral("P"), North, QStringLiteral("Ann"), 1, 70);
+    const int gym = Resource(QStringLiteral("R"), Office, QStringLiteral("Gym"), 1);
+    const QString schedule = QStringLiteral("SERVICE_SCHEDULE");
+    struct
+    {
+        const char *Func;
+        int Resource;
+        QString Type;
+        QVariant Value;
+        int Count;
+    } cases[] = {
+        {"CheckDuplicatedResourcesByDescription", 0, "R", "GYM", 1},
+        {"CheckDuplicatedResourcesByDescription", gym, "R", "GYM", 0}, // itself is no duplicate
+        {"CheckDuplicatedResourcesByDescription", 0, "E", "GYM", 0},
+        {"CheckDuplicatedResourcesByProvider", 0, "P", 70, 1},
+        {"CheckDuplicatedResourcesByProvider", ann, "P", 70, 0},
+        {"CheckDuplicatedResourcesByProvider", 0, "P", 72, 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Call(schedule, QString::fromLatin1(c.Func), {c.Resource, c.Type, Office, c.Value}).toInt(), c.Count)
+            << c.Func << " " << c.Resource << " " << c.Value.toString().toStdString();
+    EXPECT_EQ(Call(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ResourcesByType"), {QStringLiteral("P"), Office})
+                  .toString(),
+              QStringLiteral("Ben=%1\r\nAnn=%2").arg(ben).arg(ann));
+}
+
+TEST_F(ResourcesServerTest, ArchivingKeepsResourcesWithFutureAppointments)
+{
+    const int a = Resource(QStringLiteral("R"), Office, QStringLiteral("Gym"), 1);
+    const int b = Resource(QStringLiteral("R"), Office, QStringLiteral("Pool"), 2);
+    const int c = Resource(QStringLiteral("R"), Office, QStringLiteral("Spa"), 3);
+    Server.Exec(QStringLiteral("INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, ROOM_RESOURCEID, APPOINTMENT_DATE, "
+                               "START_TIME, DURATION) VALUES (?, 999, ?, ?, 600, 30), (?, ?, NULL, ?, 600, 30)"),
+                {Office, b, QDate::currentDate().addDays(3).toString(Qt::ISODate), Office, c,
+                 QDate::currentDate().addDays(-3).toString(Qt::ISODate)});
+    const QString list = QStringLiteral("%1,%2,%3").arg(a).arg(b).arg(c);
+
+    auto clerk = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
+    EXPECT_ANY_THROW(
+        clerk->CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveResources"), {list, "N"}));
+
+    EXPECT_EQ(Call(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveResources"), {list, "N"}).toInt(), 2);
+    EXPECT_EQ(List(QStringLiteral("R"), Office), (QStringList{"Pool/N"}));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT DELETED_BY FROM RESOURCE WHERE ID = ?"), {a}).toInt(), Admin);
+}

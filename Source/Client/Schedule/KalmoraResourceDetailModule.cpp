@@ -1,0 +1,231 @@
+#include "KalmoraResourceDetailModule.h"
+
+#include "DB.h"
+#include "Editors/OrbelEdits.h"
+#include "FormControls/OrbelCheckBox.h"
+#include "FormControls/OrbelLabel.h"
+#include "Grid/OrbelDBColumns.h"
+#include "Grid/OrbelDBGrid.h"
+#include "Kalmora.Resources.Core.h"
+#include "KalmoraClasses.User.h"
+#include "MemTable.h"
+#include "Variants.h"
+
+#include <QGridLayout>
+#include <QVBoxLayout>
+
+namespace KalmoraResourceDetailModuleLocal {
+
+const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
+const QString DetailSet = QStringLiteral("Resource.Detail");
+const QString ScheduleSet = QStringLiteral("Resource.Schedule");
+
+TKDBTextColumn *AddColumn(TKDBGrid *AGrid, const char *AName, const char *AField, const char *ACaption)
+{
+    auto *column = AGrid->AddColumn<TKDBTextColumn>();
+    column->SetName(QString::fromLatin1(AName));
+    column->SetFieldName(QString::fromLatin1(AField));
+    column->Header()->SetCaption(QString::fromLatin1(ACaption));
+    return column;
+}
+
+} // namespace KalmoraResourceDetailModuleLocal
+
+TKalmoraResourceDetailModuleForm::TKalmoraResourceDetailModuleForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraDetailModuleForm(AOwner, AParent)
+{
+    namespace L = KalmoraResourceDetailModuleLocal;
+    setObjectName(QStringLiteral("KalmoraResourceDetailModuleForm"));
+    setWindowTitle(QStringLiteral("Resource"));
+    dsResource = new TKDataSource(this);
+    dsResource->setObjectName(QStringLiteral("dsResource"));
+    dsSchedule = new TDataSource(this);
+    dsSchedule->setObjectName(QStringLiteral("dsSchedule"));
+
+    auto *general = new QVBoxLayout(tshGeneral);
+    general->setContentsMargins(8, 8, 8, 8);
+    auto *fields = new QGridLayout;
+    lblDescription = new TKControlLabel(tshGeneral);
+    lblDescription->setObjectName(QStringLiteral("lblDescription"));
+    lblDescription->SetCaption(QStringLiteral(" Description"));
+    edtDescription = new TKTextEdit(tshGeneral);
+    edtDescription->setObjectName(QStringLiteral("edtDescription"));
+    edtDescription->SetDataSource(dsResource);
+    edtDescription->SetFieldName(QStringLiteral("DESCRIPTION"));
+    lblDescription->SetFocusControl(edtDescription);
+    chkAlwaysAvailable = new TKCheckBox(tshGeneral);
+    chkAlwaysAvailable->setObjectName(QStringLiteral("chkAlwaysAvailable"));
+    chkAlwaysAvailable->SetCaption(QStringLiteral("Always available"));
+    chkAlwaysAvailable->SetDataSource(dsResource);
+    chkAlwaysAvailable->SetFieldName(QStringLiteral("ALWAYS_AVAILABLE"));
+    fields->addWidget(lblDescription, 0, 0);
+    fields->addWidget(edtDescription, 0, 1);
+    fields->addWidget(chkAlwaysAvailable, 1, 1);
+    general->addLayout(fields);
+
+    grdSchedules = new TKDBGrid(tshGeneral);
+    grdSchedules->setObjectName(QStringLiteral("grdSchedules"));
+    grdSchedules->SetOptions(TKGridOptions{kgoGrid, kgoHeader, kgoInput, kgoNavigateCell});
+    grdSchedules->AutoAppendAtEof = false;
+    L::AddColumn(grdSchedules, "colWeek", "WEEK", "Day");
+    L::AddColumn(grdSchedules, "colStartTime", "START_TIME", "Start Time");
+    L::AddColumn(grdSchedules, "colEndTime", "END_TIME", "End Time");
+    L::AddColumn(grdSchedules, "colLunch", "LUNCH", "Lunch");
+    L::AddColumn(grdSchedules, "colWebBooking", "WEB_BOOKING", "Web Booking");
+    grdSchedules->SetDataSource(dsSchedule);
+    grdSchedules->OnBeforeAddRow = [](QObject *, int &, QObject *&, bool &Allow) { Allow = false; };
+    grdSchedules->OnBeforeDeleteRow = [](QObject *, int, bool &Allow) { Allow = false; };
+    // The day is fixed, and the rows are read-only while the resource is always available.
+    grdSchedules->OnBeforeEdit = [this](QObject *, int ACol, int, bool &Accept) {
+        Accept = ACol > 0 && !chkAlwaysAvailable->Checked();
+    };
+    dsSchedule->OnDataChange = [this](TDataSource &, TField *AField) {
+        if (AField && !IsUpdating())
+            ScheduleEdited();
+    };
+    general->addWidget(grdSchedules, 1);
+
+    dsResource->OnChange = [this](QObject *) { dsResourceChange(); };
+}
+
+TKalmoraResourceDetailModuleForm::~TKalmoraResourceDetailModuleForm()
+{
+    dsResource->OnChange = nullptr;
+    dsSchedule->OnDataChange = nullptr;
+}
+
+int TKalmoraResourceDetailModuleForm::ResourceID() const
+{
+    return Module() ? VarToInt(Module()->GetContexts(QStringLiteral("ResourceID"))) : -1;
+}
+
+QString TKalmoraResourceDetailModuleForm::ResourceType() const
+{
+    return Module() ? VarToStr(Module()->GetContexts(QStringLiteral("ResourceType"))) : QString();
+}
+
+int TKalmoraResourceDetailModuleForm::LocationID() const
+{
+    return Module() ? VarToInt(Module()->GetContexts(QStringLiteral("LocationID"))) : -1;
+}
+
+void TKalmoraResourceDetailModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
+{
+    TKalmoraDetailModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
+    if (!Module())
+        return;
+    if (LocationID() <= 0 && LoginUser())
+        Module()->SetContexts(QStringLiteral("LocationID"), LoginUser()->LoginLocationID());
+    BeginUpdate();
+    try {
+        TDataSet *resource = OpenQuery(KalmoraResourceDetailModuleLocal::Schedule, QStringLiteral("RESOURCE_DETAIL"),
+                                       {QStringLiteral("ResourceID")}, {ResourceID()});
+        if (!resource) {
+            EndUpdate();
+            return;
+        }
+        if (!resource->IsEmpty()) {
+            if (const int location = resource->FieldByName(QStringLiteral("LOCATION_ID"))->AsInteger(); location > 0)
+                Module()->SetContexts(QStringLiteral("LocationID"), location);
+            Module()->SetContexts(QStringLiteral("ResourceType"),
+                                  resource->FieldByName(QStringLiteral("RESOURCE_TYPE"))->AsString());
+        }
+        AddDataSource(KalmoraResourceDetailModuleLocal::DetailSet, dsResource, resource);
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+    LoadSchedules(ResourceID());
+}
+
+void TKalmoraResourceDetailModuleForm::LoadSchedules(int AResourceID)
+{
+    BeginUpdate();
+    try {
+        TDataSet *rows = OpenQuery(KalmoraResourceDetailModuleLocal::Schedule, QStringLiteral("RESOURCE_SCHEDULE"),
+                                   {QStringLiteral("ResourceID"), QStringLiteral("ResourceType"),
+                                    QStringLiteral("LocationID")},
+                                   {AResourceID, ResourceType(), LocationID()});
+        // The rows offered to a resource not saved yet are not stored: they
+        // become new rows, so that the save inserts them.
+        auto *table = qobject_cast<TMemTable *>(rows);
+        if (table && AResourceID <= 0 && !table->IsEmpty()) {
+            QList<QVariantList> offered;
+            for (table->First(); !table->Eof(); table->Next()) {
+                QVariantList values;
+                for (TField *f : table->StoredFields())
+                    values << f->Value();
+                offered << values;
+            }
+            table->EmptyTable();
+            for (const QVariantList &values : offered) {
+                table->Append();
+                for (size_t i = 0; i < table->StoredFields().size(); ++i)
+                    table->StoredFields()[i]->SetValue(values.value(int(i)));
+                table->Post();
+            }
+            table->First();
+        }
+        dsSchedule->SetDataSet(nullptr);
+        AddDataSource(KalmoraResourceDetailModuleLocal::ScheduleSet, dsSchedule, rows);
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TKalmoraResourceDetailModuleForm::ScheduleEdited()
+{
+    MarkChanged(KalmoraResourceDetailModuleLocal::ScheduleSet);
+    if (ResourceID() <= 0)
+        MarkChanged(KalmoraResourceDetailModuleLocal::DetailSet);
+}
+
+void TKalmoraResourceDetailModuleForm::dsResourceChange()
+{
+    if (IsUpdating())
+        return;
+    if (dsResource->Modified())
+        MarkChanged(KalmoraResourceDetailModuleLocal::DetailSet);
+    else
+        ForgetChange(KalmoraResourceDetailModuleLocal::DetailSet);
+}
+
+void TKalmoraResourceDetailModuleForm::AssignNewResourceID()
+{
+    const int id = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+                                     {QStringLiteral("SEQ_RESOURCE"), 1}));
+    if (id <= 0)
+        throw Exception(QStringLiteral("The server gave no new ID for the resource."));
+    dsResource->Append();
+    dsResource->FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
+    dsResource->FieldByName(QStringLiteral("RESOURCE_TYPE"))->SetAsString(ResourceType());
+    dsResource->FieldByName(QStringLiteral("LOCATION_ID"))->SetAsInteger(LocationID());
+    dsResource->Post();
+    Module()->SetContexts(QStringLiteral("ResourceID"), id);
+}
+
+void TKalmoraResourceDetailModuleForm::ApplyDataSet(const QString &ADataSetName, TDataSet *ADataSet, bool &AHandled)
+{
+    TKalmoraDetailModuleForm::ApplyDataSet(ADataSetName, ADataSet, AHandled);
+    if (!Module())
+        return;
+    if (ADataSetName == KalmoraResourceDetailModuleLocal::DetailSet && ResourceID() <= 0) {
+        AssignNewResourceID();
+    } else if (ADataSetName == KalmoraResourceDetailModuleLocal::ScheduleSet && ADataSet && ResourceID() > 0) {
+        // Every weekly row belongs to the (possibly just saved) resource.
+        for (ADataSet->First(); !ADataSet->Eof(); ADataSet->Next())
+            if (ADataSet->FieldByName(QStringLiteral("RESOURCE_ID"))->AsInteger() != ResourceID()) {
+                ADataSet->Edit();
+                ADataSet->FieldByName(QStringLiteral("RESOURCE_ID"))->SetAsInteger(ResourceID());
+                ADataSet->FieldByName(QStringLiteral("LOCATION_ID"))->SetAsInteger(LocationID());
+                ADataSet->Post();
+            }
+    }
+}
+
+namespace KalmoraResourceDetailModuleLocal {
+const TKalmoraModuleRegistrar<TKalmoraResourceDetailModule> Registrar;
+} // namespace KalmoraResourceDetailModuleLocal

@@ -1,0 +1,73 @@
+// The record screen of one resource of the appointment book (a provider,
+// room, equipment or group): its basic data and, for all but groups, its
+// weekly hours at one location. A new resource takes its ID from
+// "SEQ_RESOURCE" when its record is saved, which happens before its weekly
+// rows are sent, so every row carries that ID.
+#pragma once
+
+#include "KalmoraDetailModule.h"
+
+class QLabel;
+class TDataSource;
+class TKCheckBox;
+class TKControlLabel;
+class TKDBGrid;
+class TKDataSource;
+class TKTextEdit;
+
+class TKalmoraResourceDetailModuleForm : public TKalmoraDetailModuleForm
+{
+    Q_OBJECT
+public:
+    explicit TKalmoraResourceDetailModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
+    ~TKalmoraResourceDetailModuleForm() override;
+
+    TKDataSource *dsResource = nullptr;
+    TDataSource *dsSchedule = nullptr;
+    TKControlLabel *lblDescription = nullptr;
+    TKTextEdit *edtDescription = nullptr;
+    TKCheckBox *chkAlwaysAvailable = nullptr;
+    TKDBGrid *grdSchedules = nullptr;
+
+    // The module's contexts (-1 / empty without a module).
+    int ResourceID() const;
+    QString ResourceType() const;
+    int LocationID() const;
+
+    // The weekly rows of the resource at the location, registered as
+    // "Resource.Schedule"; the rows offered to a new resource are kept as
+    // new rows, so that saving inserts them.
+    void LoadSchedules(int AResourceID);
+    // Marks the weekly rows changed; a resource not saved yet is saved with them.
+    void ScheduleEdited();
+
+    void ApplyDataSet(const QString &ADataSetName, TDataSet *ADataSet, bool &AHandled) override;
+
+protected:
+    void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;
+
+private:
+    void AssignNewResourceID();
+    void dsResourceChange();
+};
+
+class TKalmoraResourceDetailModule : public TKalmoraDetailModule
+{
+    Q_OBJECT
+    Q_PROPERTY(int ResourceID MEMBER FResourceID)
+    Q_PROPERTY(QString ResourceType MEMBER FResourceType)
+    Q_PROPERTY(int LocationID MEMBER FLocationID)
+
+public:
+    using TKalmoraDetailModule::TKalmoraDetailModule;
+    static int ID() { return 11161; }
+    static QString ModuleName() { return QStringLiteral("M_0_G"); }
+    static int LargeImageIndex() { return 17; }
+    static int SmallImageIndex() { return 15; }
+    static QString DisplayFormat() { return QStringLiteral("%s (Detail)"); }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraResourceDetailModuleForm>(); }
+
+    int FResourceID = -1;
+    QString FResourceType = QStringLiteral("P");
+    int FLocationID = -1;
+};

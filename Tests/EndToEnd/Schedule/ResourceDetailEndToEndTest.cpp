@@ -1,0 +1,88 @@
+// The resource record against the development server: a new room is saved
+// under an ID of "SEQ_RESOURCE" before its weekly rows, which all carry that
+// ID, and reopens with its hours.
+#include "DB.h"
+#include "Editors/OrbelEdits.h"
+#include "KalmoraResources.h"
+#include "KalmoraServer.h"
+#include "Schedule/KalmoraResourceDetailModule.h"
+#include "Variants.h"
+
+#include "ClientEndToEnd.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ResourceDetailEndToEnd : public TClientEndToEnd
+{
+protected:
+    int Office = 0;
+
+    void SetUp() override
+    {
+        Server.Start(QStringLiteral(":memory:"), 0);
+        Office = Server.AddLocation(QStringLiteral("Clinic A"), QStringLiteral("A"));
+        const int admin = Server.AddUser(QStringLiteral("admin"), QStringLiteral("adm1n-pw"), QString(), Office);
+        Server.SetPrivilege(admin, Office, 11161, 0x8000 | 1 | 2 | 4);
+        Server.Exec(QStringLiteral("INSERT INTO LOCATION_SCHEDULE (LOCATION_ID, START_TIME, END_TIME) VALUES (?, 480, "
+                                   "1020)"),
+                    {Office});
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("adm1n-pw"), Office, true));
+    }
+    TKalmoraResourceDetailModuleForm *Open(int AResourceID)
+    {
+        Manager->ShowModule(QStringLiteral("M_0_G"),
+                            {QStringLiteral("ResourceID"), QStringLiteral("ResourceType"), QStringLiteral("LocationID")},
+                            {AResourceID, QStringLiteral("R"), Office});
+        TKCustomModule *module = Manager->ActiveModule();
+        auto *form = module ? qobject_cast<TKalmoraResourceDetailModuleForm *>(module->Form()) : nullptr;
+        if (form) {
+            form->show();
+            QApplication::setActiveWindow(form->window());
+            QCoreApplication::processEvents();
+        }
+        return form;
+    }
+};
+
+} // namespace
+
+TEST_F(ResourceDetailEndToEnd, NewRoomIsSavedBeforeItsWeeklyRows)
+{
+    auto *form = Open(-1);
+    ASSERT_TRUE(form);
+    form->edtDescription->ChangeValue(QStringLiteral("Hydro pool"));
+    TDataSet *rows = form->DataSetByName(QStringLiteral("Resource.Schedule"));
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->RecordCount(), 7);
+    ASSERT_TRUE(rows->Locate(QStringLiteral("WEEK"), 2));
+    rows->Edit();
+    rows->FieldByName(QStringLiteral("START_TIME"))->SetAsInteger(540);
+    rows->FieldByName(QStringLiteral("END_TIME"))->SetAsInteger(600);
+    rows->Post();
+    form->ScheduleEdited();
+    ASSERT_TRUE(form->ApplyChanges());
+
+    const int id = form->ResourceID();
+    EXPECT_GE(id, 1000); // from the sequence, not the table
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT DESCRIPTION FROM RESOURCE WHERE ID = ?"), {id}).toString(),
+              QStringLiteral("Hydro pool"));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT RESOURCE_TYPE FROM RESOURCE WHERE ID = ?"), {id}).toString(),
+              QStringLiteral("R"));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM RESOURCE_SCHEDULE WHERE RESOURCE_ID = ? AND "
+                                           "LOCATION_ID = ?"),
+                            {id, Office})
+                  .toInt(),
+              7);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM RESOURCE_SCHEDULE WHERE RESOURCE_ID <> ?"), {id}).toInt(),
+              0);
+
+    auto *again = Open(id);
+    ASSERT_TRUE(again);
+    TDataSet *stored = again->DataSetByName(QStringLiteral("Resource.Schedule"));
+    ASSERT_TRUE(stored && stored->Locate(QStringLiteral("WEEK"), 2));
+    EXPECT_EQ(stored->FieldByName(QStringLiteral("START_TIME"))->AsInteger(), 540);
+    EXPECT_EQ(stored->FieldByName(QStringLiteral("END_TIME"))->AsInteger(), 600);
+}

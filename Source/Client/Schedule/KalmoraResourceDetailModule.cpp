@@ -7,6 +7,8 @@
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Core.h"
+#include "KalmoraResources.h"
+#include "Pages/OrbelPageControl.h"
 #include "KalmoraClasses.User.h"
 #include "MemTable.h"
 #include "Variants.h"
@@ -86,6 +88,12 @@ TKalmoraResourceDetailModuleForm::TKalmoraResourceDetailModuleForm(QObject *AOwn
     general->addWidget(grdSchedules, 1);
 
     dsResource->OnChange = [this](QObject *) { dsResourceChange(); };
+
+    actDeleteResource = actPublics->Add(QStringLiteral("actDeleteResource"), QStringLiteral("Delete Resource"));
+    actDeleteResource->OnExecute = [this](TCustomAction *) { DeleteResource(); };
+    actDeleteResource->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(!IsUpdating() && ResourceID() > 0 && Granted(11161, KALMORA_PERMISSION_DELETE, LocationID()));
+    };
 }
 
 TKalmoraResourceDetailModuleForm::~TKalmoraResourceDetailModuleForm()
@@ -205,6 +213,65 @@ void TKalmoraResourceDetailModuleForm::AssignNewResourceID()
     dsResource->FieldByName(QStringLiteral("LOCATION_ID"))->SetAsInteger(LocationID());
     dsResource->Post();
     Module()->SetContexts(QStringLiteral("ResourceID"), id);
+}
+
+bool TKalmoraResourceDetailModuleForm::CheckDataIntegrity()
+{
+    if (ResourceID() <= 0)
+        return true;
+    const auto missing = [this](QWidget *AControl, const QString &AMessage) {
+        pgcDetails->SetActivePage(tshGeneral);
+        if (KalmoraGlobalResources && isVisible())
+            KalmoraGlobalResources->ShowHintAt(mtWarning, AControl, nullptr, AMessage, QString());
+        return false;
+    };
+    const bool provider = ResourceType() == QLatin1String("P");
+    int count = 0;
+    if (provider) {
+        const int providerID = VarToInt(dsResource->ValueByName(QStringLiteral("PROVIDER_ID")));
+        if (providerID <= 0)
+            return missing(edtDescription, QStringLiteral("Provider is missing."));
+        count = VarToInt(CallFunc(KalmoraResourceDetailModuleLocal::Schedule,
+                                  QStringLiteral("CheckDuplicatedResourcesByProvider"),
+                                  {ResourceID(), ResourceType(), LocationID(), providerID}));
+    } else {
+        const QString description = VarToStr(dsResource->ValueByName(QStringLiteral("DESCRIPTION"))).trimmed();
+        if (description.isEmpty())
+            return missing(edtDescription, QStringLiteral("Description is missing."));
+        count = VarToInt(CallFunc(KalmoraResourceDetailModuleLocal::Schedule,
+                                  QStringLiteral("CheckDuplicatedResourcesByDescription"),
+                                  {ResourceID(), ResourceType(), LocationID(), description.toUpper()}));
+    }
+    if (count <= 0 || !KalmoraCustomResources ||
+        !KalmoraCustomResources->ShowValidation(QStringLiteral("Duplicated resource(s) were found."), QString()))
+        return true;
+    // Fix NOW: back to the field.
+    pgcDetails->SetActivePage(tshGeneral);
+    if (!edtDescription->isEnabled())
+        edtDescription->setEnabled(true);
+    if (CanTakeFocus(edtDescription))
+        edtDescription->setFocus();
+    return false;
+}
+
+void TKalmoraResourceDetailModuleForm::DeleteResource()
+{
+    if (!KalmoraCustomResources ||
+        !KalmoraCustomResources->ShowConfirmation(
+            QStringLiteral("Deleting resource(s) will remove all associated appointments.\nAre you sure you want to "
+                           "delete the resource(s)?")))
+        return;
+    if (ResourceID() > 0 && VarToInt(CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"),
+                                              QStringLiteral("ArchiveResources"), {ResourceID(), "N"})) <= 0) {
+        // Refused: the screen and what the user typed stay.
+        KalmoraCustomResources->ShowMessage(
+            mtWarning, QStringLiteral("Deleting resource(s)..."), QStringLiteral("Failed to delete resource(s)!"),
+            QStringLiteral("Sorry, The resource(s) cannot be deleted since future appointment(s) exist."));
+        return;
+    }
+    ClearChanges();
+    Module()->SetContexts(QStringLiteral("ResourceID"), -1);
+    Module()->Close();
 }
 
 void TKalmoraResourceDetailModuleForm::ApplyDataSet(const QString &ADataSetName, TDataSet *ADataSet, bool &AHandled)

@@ -41,6 +41,16 @@ public:
     // Marks the weekly rows changed; a resource not saved yet is saved with them.
     void ScheduleEdited();
 
+    // True when the screen may go on: a saved resource needs a description
+    // (providers: a provider); a duplicate at the location asks "Fix NOW"
+    // (false, back to the field) or "Fix LATER" (true).
+    bool CheckDataIntegrity();
+    // Archives the resource after the question; a refusal keeps the screen
+    // and what is pending.
+    void DeleteResource();
+
+    TCustomAction *actDeleteResource = nullptr;
+
     void ApplyDataSet(const QString &ADataSetName, TDataSet *ADataSet, bool &AHandled) override;
 
 protected:

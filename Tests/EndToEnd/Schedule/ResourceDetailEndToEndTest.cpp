@@ -10,7 +10,10 @@
 
 #include "ClientEndToEnd.h"
 
+#include "TaskDialog/OrbelTaskDialog.h"
+
 #include <QApplication>
+#include <QDate>
 #include <gtest/gtest.h>
 
 namespace {
@@ -85,4 +88,41 @@ TEST_F(ResourceDetailEndToEnd, NewRoomIsSavedBeforeItsWeeklyRows)
     ASSERT_TRUE(stored && stored->Locate(QStringLiteral("WEEK"), 2));
     EXPECT_EQ(stored->FieldByName(QStringLiteral("START_TIME"))->AsInteger(), 540);
     EXPECT_EQ(stored->FieldByName(QStringLiteral("END_TIME"))->AsInteger(), 600);
+}
+
+TEST_F(ResourceDetailEndToEnd, DuplicatesAskToFixAndARefusedDeleteKeepsTheScreen)
+{
+    Server.Exec(QStringLiteral("INSERT INTO RESOURCE (ID, RESOURCE_TYPE, LOCATION_ID, DESCRIPTION) VALUES (1, 'R', ?, "
+                               "'Gym'), (2, 'R', ?, 'Pool')"),
+                {Office, Office});
+    auto *form = Open(2);
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->CheckDataIntegrity());
+    form->edtDescription->ChangeValue(QStringLiteral("gym"));
+    ASSERT_TRUE(form->IsModified(QStringLiteral("Resource.Detail")));
+
+    // "Fix LATER" goes on
+    EXPECT_TRUE(form->CheckDataIntegrity());
+    EXPECT_EQ(Res->Shown.join(QLatin1Char('\n')).trimmed(), QStringLiteral("Duplicated resource(s) were found.|"));
+    Res->Shown.clear();
+    // "Fix NOW" stays
+    Res->TaskDialogRunner = [](TKTaskDialog &) { return TaskDialogFirstButtonID; };
+    EXPECT_FALSE(form->CheckDataIntegrity());
+
+    // a future appointment refuses the delete; the typed description stays pending
+    Server.Exec(QStringLiteral("INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, ROOM_RESOURCEID, APPOINTMENT_DATE, "
+                               "START_TIME, DURATION) VALUES (?, 999, 2, ?, 600, 30)"),
+                {Office, QDate::currentDate().addDays(1).toString(Qt::ISODate)});
+    QStringList shown;
+    Res->TaskDialogRunner = [&shown](TKTaskDialog &d) {
+        if (d.Title() == QLatin1String("Confirmation"))
+            return int(mrYes);
+        shown << d.Instruction();
+        return int(mrCancel);
+    };
+    form->DeleteResource();
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Failed to delete resource(s)!")}));
+    EXPECT_EQ(Manager->ActiveModule() ? Manager->ActiveModule()->Form() : nullptr, form);
+    EXPECT_TRUE(form->IsModified(QStringLiteral("Resource.Detail")));
+    EXPECT_EQ(form->ResourceID(), 2);
 }

@@ -278,6 +278,75 @@ TSOAReply ArchiveResources(TKalmoraServer &server, TCall &call)
     return Value(archived);
 }
 
+// Arguments: a provider's resource and the user. Its weekly rows replace
+// those of the same provider's resources at the other locations. One row per
+// such resource: RESOURCE_ID below 1 where the user may not change it there.
+TSOAReply CopyResourceSchedule(TKalmoraServer &server, TCall &call)
+{
+    const int resource = VarToInt(call.Arg(0));
+    const QList<TSOAFieldInfo> fields = Fields(Schedule, QStringLiteral("COPY_RESOURCESCHEDULE"));
+    TSOAReply reply;
+    if (call.DefinitionsOnly()) {
+        server.Run([&](QSqlDatabase &db) {
+            reply.ResultStream = server.QueryStream(db, QStringLiteral("SELECT 0, '', 0, '' WHERE 0"), {}, fields, true);
+        });
+        return reply;
+    }
+    struct TTarget
+    {
+        int ID, LocationID;
+        QString Description, LocationName;
+    };
+    QList<TTarget> targets;
+    int sourceLocation = 0;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db,
+                              QStringLiteral("SELECT R.ID, R.LOCATION_ID, R.DESCRIPTION, L.COMPANY_NAME FROM RESOURCE S "
+                                             "JOIN RESOURCE R ON R.PROVIDER_ID = S.PROVIDER_ID AND R.RESOURCE_TYPE = 'P' "
+                                             "AND R.LOCATION_ID <> S.LOCATION_ID JOIN LOCATIONS L ON L.ID = "
+                                             "R.LOCATION_ID WHERE S.ID = ? AND S.RESOURCE_TYPE = 'P' AND "
+                                             "COALESCE(S.PROVIDER_ID, 0) > 0 AND ") +
+                                  Live + QStringLiteral(" ORDER BY L.COMPANY_NAME, R.ID"),
+                              {resource});
+        while (q.next())
+            targets << TTarget{q.value(0).toInt(), q.value(1).toInt(), q.value(2).toString(), q.value(3).toString()};
+        sourceLocation = SQLScalar(db, QStringLiteral("SELECT LOCATION_ID FROM RESOURCE WHERE ID = ?"), {resource}).toInt();
+    });
+    QStringList rows;
+    QVariantList binds;
+    QList<int> copied;
+    for (const TTarget &t : targets) {
+        const bool allowed = server.HasRight(call.Session, {11161}, 2, t.LocationID);
+        rows << QStringLiteral("SELECT ?, ?, ?, ?");
+        binds << (allowed ? t.ID : 0) << t.Description << t.LocationID << t.LocationName;
+        if (allowed)
+            copied << t.ID;
+    }
+    server.Run([&](QSqlDatabase &db) {
+        db.transaction();
+        for (const TTarget &t : targets) {
+            if (!copied.contains(t.ID))
+                continue;
+            SQLExec(db, QStringLiteral("DELETE FROM RESOURCE_SCHEDULE WHERE RESOURCE_ID = ? AND LOCATION_ID = ?"),
+                    {t.ID, t.LocationID});
+            SQLExec(db,
+                    QStringLiteral("INSERT INTO RESOURCE_SCHEDULE (LOCATION_ID, RESOURCE_ID, RESOURCE_TYPE, WEEK, "
+                                   "START_TIME, END_TIME, LUNCH, WEB_BOOKING) SELECT ?, ?, RESOURCE_TYPE, WEEK, "
+                                   "START_TIME, END_TIME, LUNCH, WEB_BOOKING FROM RESOURCE_SCHEDULE WHERE RESOURCE_ID = "
+                                   "? AND LOCATION_ID = ?"),
+                    {t.LocationID, t.ID, resource, sourceLocation});
+        }
+        db.commit();
+        reply.ResultStream = server.QueryStream(
+            db, rows.isEmpty() ? QStringLiteral("SELECT 0, '', 0, '' WHERE 0") : rows.join(QStringLiteral(" UNION ALL ")),
+            binds, fields, false);
+    });
+    for (const TTarget &t : targets)
+        if (copied.contains(t.ID))
+            PublishScheduleUpdate(server, t.LocationID, call.Session);
+    return reply;
+}
+
 void CreateResourcesSchema(TKalmoraServer &server)
 {
     server.EnsureColumn(QStringLiteral("RESOURCE"), QStringLiteral("DELETED"), QStringLiteral("VARCHAR(1)"));
@@ -293,6 +362,7 @@ void RegisterResources(TKalmoraServer &server)
     server.RegisterFunction(Schedule, QStringLiteral("CheckDuplicatedResourcesByProvider"), DuplicatesByProvider);
     server.RegisterFunction(Schedule, QStringLiteral("ChangeResourceOrder"), ChangeResourceOrder);
     server.RegisterFunction(Schedule, QStringLiteral("SortResource"), SortResource);
+    server.RegisterFunction(Schedule, QStringLiteral("COPY_RESOURCESCHEDULE"), CopyResourceSchedule);
     server.RegisterFunction(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ResourcesByType"), ResourcesByType);
     server.RegisterFunction(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveResources"),
                             ArchiveResources);

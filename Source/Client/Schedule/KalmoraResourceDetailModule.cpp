@@ -14,7 +14,9 @@
 #include "Variants.h"
 
 #include <QGridLayout>
+#include <QPushButton>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace KalmoraResourceDetailModuleLocal {
 
@@ -79,13 +81,18 @@ TKalmoraResourceDetailModuleForm::TKalmoraResourceDetailModuleForm(QObject *AOwn
     grdSchedules->OnBeforeDeleteRow = [](QObject *, int, bool &Allow) { Allow = false; };
     // The day is fixed, and the rows are read-only while the resource is always available.
     grdSchedules->OnBeforeEdit = [this](QObject *, int ACol, int, bool &Accept) {
-        Accept = ACol > 0 && !chkAlwaysAvailable->Checked();
+        Accept = ACol > 0 && !AlwaysAvailable();
     };
     dsSchedule->OnDataChange = [this](TDataSource &, TField *AField) {
         if (AField && !IsUpdating())
             ScheduleEdited();
     };
     general->addWidget(grdSchedules, 1);
+    btnCopySchedule = new QPushButton(QStringLiteral("Copy resource schedule to all other locations"), tshGeneral);
+    btnCopySchedule->setObjectName(QStringLiteral("btnCopySchedule"));
+    btnCopySchedule->setEnabled(false);
+    connect(btnCopySchedule, &QPushButton::clicked, this, [this] { CopySchedule(); });
+    general->addWidget(btnCopySchedule, 0, Qt::AlignLeft);
 
     dsResource->OnChange = [this](QObject *) { dsResourceChange(); };
 
@@ -100,6 +107,11 @@ TKalmoraResourceDetailModuleForm::~TKalmoraResourceDetailModuleForm()
 {
     dsResource->OnChange = nullptr;
     dsSchedule->OnDataChange = nullptr;
+}
+
+bool TKalmoraResourceDetailModuleForm::AlwaysAvailable() const
+{
+    return VarToStr(dsResource->ValueByName(QStringLiteral("ALWAYS_AVAILABLE"))) == QLatin1String("Y");
 }
 
 int TKalmoraResourceDetailModuleForm::ResourceID() const
@@ -199,6 +211,44 @@ void TKalmoraResourceDetailModuleForm::dsResourceChange()
         MarkChanged(KalmoraResourceDetailModuleLocal::DetailSet);
     else
         ForgetChange(KalmoraResourceDetailModuleLocal::DetailSet);
+    btnCopySchedule->setEnabled(ResourceType() == QLatin1String("P") && Granted(21110, KALMORA_PERMISSION_ACCESS, LocationID()) &&
+                                (ResourceID() > 0 || IsModified()));
+}
+
+void TKalmoraResourceDetailModuleForm::CopySchedule()
+{
+    ApplyChanges();
+    if (!AlwaysAvailable() && KalmoraCustomResources &&
+        !KalmoraCustomResources->ShowConfirmation(
+            QStringLiteral("Please note that copying this resource's schedule to other locations\nwill cause any "
+                           "appointments that currently occur in what will become\nnon-available day/time to not be "
+                           "displayed on the schedule screen!"),
+            true))
+        return;
+    if (ResourceID() <= 0 || !KalmoraCustomResources)
+        return;
+    std::unique_ptr<TDataSet> rows(OpenQuery(KalmoraResourceDetailModuleLocal::Schedule,
+                                             QStringLiteral("COPY_RESOURCESCHEDULE"),
+                                             QVariantList{ResourceID(), LoginUser() ? LoginUser()->ID() : 0}));
+    QStringList refused;
+    bool any = false;
+    if (rows)
+        for (rows->First(); !rows->Eof(); rows->Next()) {
+            any = true;
+            if (rows->FieldByName(QStringLiteral("RESOURCE_ID"))->AsInteger() < 1)
+                refused << QStringLiteral("No enough permission to copy schedule to location: %1")
+                               .arg(rows->FieldByName(QStringLiteral("LOCATION_NAME"))->AsString());
+        }
+    const QString title = QStringLiteral("Copy Resource Schedule");
+    if (!refused.isEmpty())
+        KalmoraCustomResources->ShowMessage(mtWarning, title,
+                                            QStringLiteral("Failed to copy resource schedule to the following location(s):"),
+                                            refused.join(QStringLiteral("\n")));
+    else if (!any)
+        KalmoraCustomResources->ShowMessage(mtWarning, title, QStringLiteral("Nothing can be copied!"), QString());
+    else
+        KalmoraCustomResources->ShowMessage(mtInformation, title,
+                                            QStringLiteral("Copy resource schedule has completed successfully!"), QString());
 }
 
 void TKalmoraResourceDetailModuleForm::AssignNewResourceID()

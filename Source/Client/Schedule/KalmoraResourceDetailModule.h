@@ -8,6 +8,7 @@
 #include "KalmoraDetailModule.h"
 
 class QLabel;
+class QPushButton;
 class TDataSource;
 class TKCheckBox;
 class TKControlLabel;
@@ -28,11 +29,13 @@ public:
     TKTextEdit *edtDescription = nullptr;
     TKCheckBox *chkAlwaysAvailable = nullptr;
     TKDBGrid *grdSchedules = nullptr;
+    QPushButton *btnCopySchedule = nullptr;
 
     // The module's contexts (-1 / empty without a module).
     int ResourceID() const;
     QString ResourceType() const;
     int LocationID() const;
+    bool AlwaysAvailable() const;
 
     // The weekly rows of the resource at the location, registered as
     // "Resource.Schedule"; the rows offered to a new resource are kept as
@@ -48,6 +51,10 @@ public:
     // Archives the resource after the question; a refusal keeps the screen
     // and what is pending.
     void DeleteResource();
+
+    // Saves, then copies a provider's weekly rows to his resources at the
+    // other locations and tells how it went.
+    void CopySchedule();
 
     TCustomAction *actDeleteResource = nullptr;
 

@@ -22,13 +22,14 @@ class ResourceDetailEndToEnd : public TClientEndToEnd
 {
 protected:
     int Office = 0;
+    int Admin = 0;
 
     void SetUp() override
     {
         Server.Start(QStringLiteral(":memory:"), 0);
         Office = Server.AddLocation(QStringLiteral("Clinic A"), QStringLiteral("A"));
-        const int admin = Server.AddUser(QStringLiteral("admin"), QStringLiteral("adm1n-pw"), QString(), Office);
-        Server.SetPrivilege(admin, Office, 11161, 0x8000 | 1 | 2 | 4);
+        Admin = Server.AddUser(QStringLiteral("admin"), QStringLiteral("adm1n-pw"), QString(), Office);
+        Server.SetPrivilege(Admin, Office, 11161, 0x8000 | 1 | 2 | 4);
         Server.Exec(QStringLiteral("INSERT INTO LOCATION_SCHEDULE (LOCATION_ID, START_TIME, END_TIME) VALUES (?, 480, "
                                    "1020)"),
                     {Office});
@@ -125,4 +126,40 @@ TEST_F(ResourceDetailEndToEnd, DuplicatesAskToFixAndARefusedDeleteKeepsTheScreen
     EXPECT_EQ(Manager->ActiveModule() ? Manager->ActiveModule()->Form() : nullptr, form);
     EXPECT_TRUE(form->IsModified(QStringLiteral("Resource.Detail")));
     EXPECT_EQ(form->ResourceID(), 2);
+}
+
+TEST_F(ResourceDetailEndToEnd, ProviderScheduleIsCopiedWhereTheUserMayChangeIt)
+{
+    const int north = Server.AddLocation(QStringLiteral("North"), QStringLiteral("N"));
+    const int south = Server.AddLocation(QStringLiteral("South"), QStringLiteral("S"));
+    Server.SetPrivilege(Admin, north, 11161, 0x8000 | 2);
+    Server.Exec(QStringLiteral("INSERT INTO RESOURCE (ID, RESOURCE_TYPE, LOCATION_ID, PROVIDER_ID, DESCRIPTION, "
+                               "ALWAYS_AVAILABLE) VALUES (1, 'P', ?, 70, 'Ann', 'Y'), (2, 'P', ?, 70, 'Ann', 'N'), "
+                               "(3, 'P', ?, 70, 'Ann', 'N'), (4, 'P', ?, 71, 'Ben', 'Y')"),
+                {Office, north, south, Office});
+    Server.Exec(QStringLiteral("INSERT INTO RESOURCE_SCHEDULE (LOCATION_ID, RESOURCE_ID, RESOURCE_TYPE, WEEK, "
+                               "START_TIME, END_TIME) VALUES (?, 1, 'P', 2, 540, 600)"),
+                {Office});
+    QStringList shown;
+    auto *form = Open(1);
+    ASSERT_TRUE(form);
+    Res->TaskDialogRunner = [&shown](TKTaskDialog &d) {
+        shown << d.Instruction() + QLatin1Char('|') + d.Content().trimmed();
+        return int(mrOk);
+    };
+    form->CopySchedule();
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Failed to copy resource schedule to the following location(s):|No "
+                                                 "enough permission to copy schedule to location: South")}));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT START_TIME FROM RESOURCE_SCHEDULE WHERE RESOURCE_ID = 2 AND "
+                                           "LOCATION_ID = ? AND WEEK = 2"),
+                            {north})
+                  .toInt(),
+              540);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM RESOURCE_SCHEDULE WHERE RESOURCE_ID = 3")).toInt(), 0);
+
+    shown.clear();
+    auto *ben = Open(4);
+    ASSERT_TRUE(ben);
+    ben->CopySchedule();
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Nothing can be copied!|")}));
 }

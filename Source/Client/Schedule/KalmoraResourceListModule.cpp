@@ -46,6 +46,10 @@ QStringList ActionCaptions(const QString &AType)
             QStringLiteral("Delete selected scheduled group(s)")};
 }
 
+// The lists of the caption drop-down: name, "=", group index - 1.
+const QStringList Lists = {QStringLiteral("Scheduled Providers=0"), QStringLiteral("Scheduled Rooms=1"),
+                           QStringLiteral("Scheduled Equipment=2"), QStringLiteral("Scheduled Groups=3")};
+
 TKDBTextColumn *AddColumn(TKDBGrid *AGrid, const char *AName, const char *AField, const char *ACaption)
 {
     auto *column = AGrid->AddColumn<TKDBTextColumn>();
@@ -176,6 +180,7 @@ void TKalmoraResourceListModuleForm::KCustomModuleFormViewInitialize(QObject *Se
         }
         const int at = cbxLocations->findData(wanted);
         cbxLocations->setCurrentIndex(at >= 0 ? at : 0);
+        cbxLocations->setEnabled(cbxLocations->count() > 1);
     }
     LoadList(LocationID(), FGroupIndex);
 }
@@ -289,6 +294,37 @@ bool TKalmoraResourceListModuleForm::DeleteRecords(const QString &AIDs)
     return true;
 }
 
+bool TKalmoraResourceListModuleForm::ModuleOptions(int OptionID, QString &AOption, int &AImageIndex)
+{
+    const QStringList &lists = KalmoraResourceListModuleLocal::Lists;
+    bool result = TKalmoraListModuleForm::ModuleOptions(OptionID, AOption, AImageIndex);
+    switch (OptionID) {
+    case 0:
+        AOption = lists.value(FGroupIndex - 1);
+        break;
+    case 1:
+        if (AOption.isEmpty())
+            AOption = lists.join(QStringLiteral("\r\n"));
+        break;
+    case 3: {
+        QString name, value;
+        const int chosen = ParseOption(AOption, name, value) + 1;
+        if (chosen >= 1 && chosen <= 4 && chosen != FGroupIndex) {
+            const int location = LocationID();
+            TKCustomModule *self = Module();
+            Launch(TKalmoraResourceListModule::ID(), chosen, {QStringLiteral("LocationID")}, {location});
+            if (self)
+                self->Close();
+            result = false;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return result;
+}
+
 void TKalmoraResourceListModuleForm::BeforeApply(const QString &ADataSetName, bool &AAllow)
 {
     TKalmoraListModuleForm::BeforeApply(ADataSetName, AAllow);
@@ -308,6 +344,11 @@ bool TKalmoraResourceListModuleForm::eventFilter(QObject *AWatched, QEvent *AEve
             const int key = static_cast<QKeyEvent *>(AEvent)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
                 OpenCurrentResource();
+                return true;
+            }
+            if (key == Qt::Key_Delete) {
+                if (actDeleteRecords->isEnabled())
+                    actDeleteRecords->Execute();
                 return true;
             }
         }

@@ -39,6 +39,8 @@ public:
     void MoveResource(int AStep);
     void SortResources();
 
+    // The caption bar names this list and switches to the other three.
+    bool ModuleOptions(int OptionID, QString &AOption, int &AImageIndex) override;
     bool DeleteRecords(const QString &AIDs) override;
     void BeforeApply(const QString &ADataSetName, bool &AAllow) override;
 

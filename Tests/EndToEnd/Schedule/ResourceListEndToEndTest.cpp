@@ -103,3 +103,29 @@ TEST_F(ResourceListEndToEnd, DeletingKeepsRoomsWithFutureAppointments)
     form->LoadList(OfficeA, form->ListGroupIndex());
     EXPECT_EQ(Rows(form), (QStringList{"Pool:2"}));
 }
+
+TEST_F(ResourceListEndToEnd, CaptionBarSwitchesToAnotherListAtTheSameOffice)
+{
+    Resource(QStringLiteral("G"), OfficeB, QStringLiteral("Back school"), 1);
+    auto *rooms = Open(QStringLiteral("M_7_6"));
+    ASSERT_TRUE(rooms);
+    rooms->cbxLocations->setCurrentIndex(rooms->cbxLocations->findData(OfficeB));
+    rooms->LoadList(OfficeB, rooms->ListGroupIndex());
+    QString option;
+    int image = -1;
+    rooms->ModuleOptions(0, option, image);
+    EXPECT_EQ(option, QStringLiteral("Scheduled Rooms=1"));
+    TKCustomModule *roomModule = Manager->ActiveModule();
+
+    option = QStringLiteral("Scheduled Groups=3");
+    EXPECT_FALSE(rooms->ModuleOptions(3, option, image));
+    TKCustomModule *active = Manager->ActiveModule();
+    ASSERT_TRUE(active && active != roomModule);
+    EXPECT_EQ(active->ClassType()->ModuleName(), QStringLiteral("M_7_4"));
+    auto *groups = qobject_cast<TKalmoraResourceListModuleForm *>(active->Form());
+    ASSERT_TRUE(groups);
+    EXPECT_EQ(groups->LocationID(), OfficeB);
+    EXPECT_EQ(Rows(groups), (QStringList{"Back school:1"}));
+    for (int i = 0; i < Manager->ActiveCount(); ++i)
+        EXPECT_NE(Manager->GetActiveModules(i), roomModule);
+}

@@ -8,6 +8,7 @@
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraResources.h"
+#include "KalmoraUtils.h"
 #include "Pages/OrbelPageControl.h"
 #include "KalmoraClasses.User.h"
 #include "MemTable.h"
@@ -72,8 +73,24 @@ TKalmoraResourceDetailModuleForm::TKalmoraResourceDetailModuleForm(QObject *AOwn
     grdSchedules->SetOptions(TKGridOptions{kgoGrid, kgoHeader, kgoInput, kgoNavigateCell});
     grdSchedules->AutoAppendAtEof = false;
     L::AddColumn(grdSchedules, "colWeek", "WEEK", "Day");
-    L::AddColumn(grdSchedules, "colStartTime", "START_TIME", "Start Time");
-    L::AddColumn(grdSchedules, "colEndTime", "END_TIME", "End Time");
+    const auto timeColumn = [this](const char *AName, const char *AField, const char *ACaption, bool AStart) {
+        auto *column = grdSchedules->AddColumn<TKDBComboBoxColumn>();
+        column->SetName(QString::fromLatin1(AName));
+        column->SetFieldName(QString::fromLatin1(AField));
+        column->Header()->SetCaption(QString::fromLatin1(ACaption));
+        column->OnAcceptListItem = [this, column, AStart](QObject *, int AIndex, bool &AAccept) {
+            TDataSet *rows = dsSchedule->DataSet();
+            if (!rows || rows->IsEmpty() || AIndex < 0 || AIndex >= column->Items.size())
+                return;
+            const QString line = column->Items[AIndex];
+            AAccept = TimeChoosable(AStart, line.mid(line.lastIndexOf(QLatin1Char('=')) + 1).toInt(),
+                                    rows->FieldByName(QStringLiteral("START_TIME"))->AsInteger(),
+                                    rows->FieldByName(QStringLiteral("END_TIME"))->AsInteger());
+        };
+        return column;
+    };
+    colStartTime = timeColumn("colStartTime", "START_TIME", "Start Time", true);
+    colEndTime = timeColumn("colEndTime", "END_TIME", "End Time", false);
     L::AddColumn(grdSchedules, "colLunch", "LUNCH", "Lunch");
     L::AddColumn(grdSchedules, "colWebBooking", "WEB_BOOKING", "Web Booking");
     grdSchedules->SetDataSource(dsSchedule);
@@ -107,6 +124,20 @@ TKalmoraResourceDetailModuleForm::~TKalmoraResourceDetailModuleForm()
 {
     dsResource->OnChange = nullptr;
     dsSchedule->OnDataChange = nullptr;
+}
+
+QStringList TKalmoraResourceDetailModuleForm::ScheduleTimeList(int AStart, int AEnd, int AInterval)
+{
+    const int interval = AInterval < 1 ? 15 : AInterval;
+    const int end = AStart < AEnd ? AEnd : interval * (1440 / interval);
+    return BuildTimeSlotList(AStart, end + interval, interval).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+}
+
+bool TKalmoraResourceDetailModuleForm::TimeChoosable(bool AStartColumn, int AMinute, int ARowStart, int ARowEnd)
+{
+    if (AStartColumn)
+        return ARowEnd < 1 || AMinute < ARowEnd;
+    return ARowStart < 1 || AMinute > ARowStart;
 }
 
 bool TKalmoraResourceDetailModuleForm::AlwaysAvailable() const
@@ -163,6 +194,14 @@ void TKalmoraResourceDetailModuleForm::LoadSchedules(int AResourceID)
 {
     BeginUpdate();
     try {
+        std::unique_ptr<TDataSet> day(OpenQuery(KalmoraResourceDetailModuleLocal::Schedule,
+                                                QStringLiteral("LOCATION_SCHEDULE"), {QStringLiteral("LocationID")},
+                                                {LocationID()}));
+        const bool known = day && !day->IsEmpty();
+        colStartTime->Items = colEndTime->Items = ScheduleTimeList(
+            known ? day->FieldByName(QStringLiteral("START_TIME"))->AsInteger() : 0,
+            known ? day->FieldByName(QStringLiteral("END_TIME"))->AsInteger() : 0,
+            known ? day->FieldByName(QStringLiteral("APPOINTMENT_LABEL_INTERVAL"))->AsInteger() : 15);
         TDataSet *rows = OpenQuery(KalmoraResourceDetailModuleLocal::Schedule, QStringLiteral("RESOURCE_SCHEDULE"),
                                    {QStringLiteral("ResourceID"), QStringLiteral("ResourceType"),
                                     QStringLiteral("LocationID")},

@@ -12,6 +12,7 @@ class QPushButton;
 class TDataSource;
 class TKCheckBox;
 class TKControlLabel;
+class TKDBComboBoxColumn;
 class TKDBGrid;
 class TKDataSource;
 class TKTextEdit;
@@ -30,6 +31,17 @@ public:
     TKCheckBox *chkAlwaysAvailable = nullptr;
     TKDBGrid *grdSchedules = nullptr;
     QPushButton *btnCopySchedule = nullptr;
+    TKDBComboBoxColumn *colStartTime = nullptr;
+    TKDBComboBoxColumn *colEndTime = nullptr;
+
+    // The lines of the start and end drop-downs for a location's day: from
+    // its start to its end plus one slot; a day whose start is not before
+    // its end runs to midnight (written as 0). An interval below 1 is 15.
+    static QStringList ScheduleTimeList(int AStart, int AEnd, int AInterval);
+    // Whether a time may be chosen in the start (AStartColumn) or end column
+    // of a row: a start before the row's end, an end after its start; a time
+    // of 0 limits nothing.
+    static bool TimeChoosable(bool AStartColumn, int AMinute, int ARowStart, int ARowEnd);
 
     // The module's contexts (-1 / empty without a module).
     int ResourceID() const;

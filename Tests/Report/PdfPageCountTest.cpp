@@ -8,9 +8,12 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+// qpdf's shared pointers are plain std::shared_ptr here.
+#define POINTERHOLDER_TRANSITION 4
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
+#undef POINTERHOLDER_TRANSITION
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -9,9 +9,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+// qpdf's shared pointers are plain std::shared_ptr here.
+#define POINTERHOLDER_TRANSITION 4
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
+#undef POINTERHOLDER_TRANSITION
 
 #include <exception>
 
@@ -35,21 +38,6 @@ QByteArray JoinPdfs(const QByteArray &AHead, const QByteArray &ATail)
     w.write();
     std::shared_ptr<Buffer> buf = w.getBufferSharedPointer();
     return QByteArray(reinterpret_cast<const char *>(buf->getBuffer()), qsizetype(buf->getSize()));
-}
-
-int PdfPages(const QByteArray &AData)
-{
-    const int n = CountPdfPagesByScan(AData);
-    if (n > 0)
-        return n;
-    try {
-        QPDF pdf;
-        pdf.setSuppressWarnings(true);
-        pdf.processMemoryFile("mail.pdf", AData.constData(), size_t(AData.size()));
-        return int(QPDFPageDocumentHelper(pdf).getAllPages().size());
-    } catch (...) {
-        return 0;
-    }
 }
 
 void WalkSubReports(TKalmoraCustomReport *AReport, const std::function<void(TKalmoraCustomReport *)> &AVisit)
@@ -281,10 +269,14 @@ bool TKalmoraCustomEmailReport::MakeJoinedPdf(QStringList &AList, TKalmoraPdfStr
             if (!ExportReportPDF(first->PreviewPages(), data, o))
                 return false;
             reports = data.data();
+            // Counted before the job's own pages are made: a fax cover states them.
+            ReportPages += SelectedPageCount(PageNumbers, first->PreviewPages().Count());
         }
     }
     QByteArray document;
+    int ownPages = 0;
     if (PrepareReport() && PreviewPages().Count() > 0) {
+        ownPages = PreviewPages().Count();
         QBuffer own;
         own.open(QIODevice::ReadWrite);
         if (!ExportReportPDF(PreviewPages(), own, MailPdfOptions(Title)))
@@ -297,8 +289,8 @@ bool TKalmoraCustomEmailReport::MakeJoinedPdf(QStringList &AList, TKalmoraPdfStr
     QString base = first ? first->ReportName(0) : QString();
     if (base.isEmpty())
         base = ReportName(0);
-    return AddPdfData(ExportPath() + JobID() + u'_' + base + QStringLiteral(".pdf"), document,
-                      KalmoraEmailReportLocal::PdfPages(document), AList, AStreams);
+    return AddPdfData(ExportPath() + JobID() + u'_' + base + QStringLiteral(".pdf"), document, ownPages, AList,
+                      AStreams);
 }
 
 bool TKalmoraCustomEmailReport::SingleReport() const

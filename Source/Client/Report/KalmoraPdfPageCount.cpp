@@ -4,8 +4,11 @@
 #include <QFileInfo>
 #include <QIODevice>
 
+// qpdf's shared pointers are plain std::shared_ptr here.
+#define POINTERHOLDER_TRANSITION 4
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
+#undef POINTERHOLDER_TRANSITION
 
 #include <zlib.h>
 

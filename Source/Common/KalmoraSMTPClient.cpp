@@ -330,34 +330,11 @@ bool TKalmoraSMTPClient::Connect(const QString &AUsername, const QString &APassw
     return FConnected;
 }
 
-QString TKalmoraSMTPClient::MailSync(const QString &MailTo, const QString &CcTo, const QString &Subject,
-                                     const QString &EmailText, const QStringList &Attachments)
-{
-    if (!FConnected && !Connect(FUsername, FPassword))
-        return FErrorMessage.isEmpty() ? QStringLiteral("The mail server could not be reached.") : FErrorMessage;
-    TTransfer t;
-    t.Url = KalmoraSMTPClientLocal::Url(Host, Port, SslType);
-    t.Explicit = SslType == sslExplicity;
-    t.User = FUsername.toUtf8();
-    t.Password = FPassword.toUtf8();
-    t.CAFile = CAFile.toLocal8Bit();
-    t.From = EmailFrom.toUtf8();
-    for (const QString &a : Addresses(MailTo) + Addresses(CcTo))
-        t.Recipients << a.toUtf8();
-    t.Message = BuildMessage(MailTo, CcTo, Subject, EmailText, Attachments);
-    t.WantTrace = Log != nullptr;
-    t.Timeout = TimeoutSeconds;
-    Run(t, true);
-    RequestDone(QStringLiteral("Mail"), t.Code, t.Error, t.TraceLines);
-    if (t.Code != 0) {
-        Disconnect();
-        return t.Error.isEmpty() ? QStringLiteral("The email could not be sent.") : t.Error;
-    }
-    return QString();
-}
-
-void TKalmoraSMTPClient::Mail(const QString &MailTo, const QString &CcTo, const QString &Subject,
-                              const QString &EmailText, const QStringList &Attachments)
+std::shared_ptr<TKalmoraSMTPClient::TTransfer> TKalmoraSMTPClient::NewTransfer(const QString &MailTo,
+                                                                               const QString &CcTo,
+                                                                               const QString &Subject,
+                                                                               const QString &EmailText,
+                                                                               const QStringList &Attachments) const
 {
     auto t = std::make_shared<TTransfer>();
     t->Url = KalmoraSMTPClientLocal::Url(Host, Port, SslType);
@@ -371,6 +348,28 @@ void TKalmoraSMTPClient::Mail(const QString &MailTo, const QString &CcTo, const 
     t->Message = BuildMessage(MailTo, CcTo, Subject, EmailText, Attachments);
     t->WantTrace = Log != nullptr;
     t->Timeout = TimeoutSeconds;
+    return t;
+}
+
+QString TKalmoraSMTPClient::MailSync(const QString &MailTo, const QString &CcTo, const QString &Subject,
+                                     const QString &EmailText, const QStringList &Attachments)
+{
+    if (!FConnected && !Connect(FUsername, FPassword))
+        return FErrorMessage.isEmpty() ? QStringLiteral("The mail server could not be reached.") : FErrorMessage;
+    auto t = NewTransfer(MailTo, CcTo, Subject, EmailText, Attachments);
+    Run(*t, true);
+    RequestDone(QStringLiteral("Mail"), t->Code, t->Error, t->TraceLines);
+    if (t->Code != 0) {
+        Disconnect();
+        return t->Error.isEmpty() ? QStringLiteral("The email could not be sent.") : t->Error;
+    }
+    return QString();
+}
+
+void TKalmoraSMTPClient::Mail(const QString &MailTo, const QString &CcTo, const QString &Subject,
+                              const QString &EmailText, const QStringList &Attachments)
+{
+    std::shared_ptr<TTransfer> t = NewTransfer(MailTo, CcTo, Subject, EmailText, Attachments);
     QPointer<TKalmoraSMTPClient> self(this);
     std::thread([t, self] {
         t->Perform();

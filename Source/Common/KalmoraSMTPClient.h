@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 enum TKalmoraSslType { sslImplicit, sslExplicity, sslNone };
 
@@ -66,6 +67,8 @@ private:
 
     void RequestDone(const QString &ARequest, int ACode, const QString &AMessage, const QStringList &ATrace);
     void Run(TTransfer &ATransfer, bool AWait);
+    std::shared_ptr<TTransfer> NewTransfer(const QString &MailTo, const QString &CcTo, const QString &Subject,
+                                           const QString &EmailText, const QStringList &Attachments) const;
 };
 
 // At least 5 characters, an "@" that is not first, and a "." after it that is not last.

@@ -315,17 +315,30 @@ QString TKalmoraCustomEmailReport::Deliver(int &ErrCode, bool AllInOne, TKalmora
     return msg;
 }
 
+QString TKalmoraCustomEmailReport::RunSend(int &ErrCode, bool AllInOne, TKalmoraPdfStreams *PDFStreams,
+                                           const std::function<bool(TKalmoraPdfStreams *)> &AProduce)
+{
+    if (!Resources() || !BeginExport())
+        return QString();
+    TKalmoraPdfStreams made;
+    QString msg;
+    try {
+        if (AProduce(PDFStreams ? &made : nullptr))
+            msg = Deliver(ErrCode, AllInOne, PDFStreams, made);
+    } catch (...) {
+        EndExport(ErrCode);
+        throw;
+    }
+    EndExport(ErrCode);
+    return msg;
+}
+
 QString TKalmoraCustomEmailReport::Email(int &ErrCode, TKalmoraPdfStreams *PDFStreams)
 {
     ErrCode = ErrNothingProduced;
     if (SingleReport())
         return EmailAIO(ErrCode, PDFStreams);
-    if (!Resources() || !BeginExport())
-        return QString();
-    TKalmoraPdfStreams made;
-    TKalmoraPdfStreams *streams = PDFStreams ? &made : nullptr;
-    QString msg;
-    try {
+    return RunSend(ErrCode, true, PDFStreams, [this](TKalmoraPdfStreams *streams) {
         QStringList kept = FAttachedFiles;
         bool ok = true;
         for (int i = 0; ok && i < ReportCount(); ++i)
@@ -335,38 +348,21 @@ QString TKalmoraCustomEmailReport::Email(int &ErrCode, TKalmoraPdfStreams *PDFSt
             ok = AddPdf(ExportPath() + JobID() + u'_' + ReportName(0) + QStringLiteral(".pdf"), PreviewPages(),
                         QString(), own, streams);
         FAttachedFiles = own + kept;
-        if (ok)
-            msg = Deliver(ErrCode, true, PDFStreams, made);
-    } catch (...) {
-        EndExport(ErrCode);
-        throw;
-    }
-    EndExport(ErrCode);
-    return msg;
+        return ok;
+    });
 }
 
 QString TKalmoraCustomEmailReport::EmailAIO(int &ErrCode, TKalmoraPdfStreams *PDFStreams)
 {
     ErrCode = ErrNothingProduced;
-    if (!Resources() || !BeginExport())
-        return QString();
-    TKalmoraPdfStreams made;
-    TKalmoraPdfStreams *streams = PDFStreams ? &made : nullptr;
-    QString msg;
-    try {
+    return RunSend(ErrCode, true, PDFStreams, [this](TKalmoraPdfStreams *streams) {
         const QStringList kept = FAttachedFiles;
         QStringList joined;
         FAttachedFiles.clear();
         const bool ok = MakeJoinedPdf(joined, streams) && !joined.isEmpty();
         FAttachedFiles = joined + kept;
-        if (ok)
-            msg = Deliver(ErrCode, true, PDFStreams, made);
-    } catch (...) {
-        EndExport(ErrCode);
-        throw;
-    }
-    EndExport(ErrCode);
-    return msg;
+        return ok;
+    });
 }
 
 QString TKalmoraCustomEmailReport::EmailBatch(int &ErrCode, bool AllInOne, TKalmoraPdfStreams *PDFStreams)
@@ -374,13 +370,7 @@ QString TKalmoraCustomEmailReport::EmailBatch(int &ErrCode, bool AllInOne, TKalm
     ErrCode = ErrNothingProduced;
     if (AllInOne && SingleReport())
         return EmailAIO(ErrCode, PDFStreams);
-    if (!Resources() || !BeginExport())
-        return QString();
-    TKalmoraPdfStreams made;
-    TKalmoraPdfStreams *streams = PDFStreams ? &made : nullptr;
-    QString msg;
-    try {
-        QStringList kept = FAttachedFiles;
+    return RunSend(ErrCode, AllInOne, PDFStreams, [this](TKalmoraPdfStreams *streams) {
         QStringList list;
         bool ok = true;
         for (int i = 0; ok && i < ReportCount(); ++i)
@@ -388,15 +378,9 @@ QString TKalmoraCustomEmailReport::EmailBatch(int &ErrCode, bool AllInOne, TKalm
         QStringList own;
         if (ok && !ReportName(0).isEmpty())
             ok = MakeBatchPdfs(this, own, streams);
-        FAttachedFiles = list + own + kept;
-        if (ok)
-            msg = Deliver(ErrCode, AllInOne, PDFStreams, made);
-    } catch (...) {
-        EndExport(ErrCode);
-        throw;
-    }
-    EndExport(ErrCode);
-    return msg;
+        FAttachedFiles = list + own + FAttachedFiles;
+        return ok;
+    });
 }
 
 void TKalmoraCustomEmailReport::SendMail(int &ErrCode, bool AllInOne, QString &ErrMsg)

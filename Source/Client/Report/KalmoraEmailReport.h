@@ -84,6 +84,9 @@ protected:
     TKPdfExportOptions MailPdfOptions(const QString &ATitle) const;
     // Stream mode hands the PDFs back; file mode mails them. ErrCode and text as the senders give.
     QString Deliver(int &ErrCode, bool AllInOne, TKalmoraPdfStreams *AStreams, TKalmoraPdfStreams &AMade);
+    // BeginExport, the producer, delivery, EndExport (also when the producer raises).
+    QString RunSend(int &ErrCode, bool AllInOne, TKalmoraPdfStreams *PDFStreams,
+                    const std::function<bool(TKalmoraPdfStreams *)> &AProduce);
 
 private:
     QStringList FAttachedFiles;

@@ -173,7 +173,7 @@ QTime ToTime(const QVariant &v)
 bool WriteValue(TSOAWriter &w, uint8_t kind, const QVariant &v)
 {
     // The common natural kinds go straight through; anything else converts.
-    const int id = v.typeId();
+    const int id = v.data_ptr().typeId();
     switch (kind) {
     case wkInt32:
         w.WriteI32(id == QMetaType::Int ? v.toInt() : id == QMetaType::LongLong ? int32_t(v.toLongLong())
@@ -347,21 +347,85 @@ QList<TSOAFieldInfo> ReadFieldInfos(TSOAReader &r)
     return fields;
 }
 
+// Writes a value whose variant holds exactly the wire kind's natural type
+// (what result rows hold); false when it needs the general conversion. The
+// variant is read in place: a row of ten values otherwise cost ten calls
+// into the variant code for its type and ten for its null state.
+inline bool WriteNatural(TSOAWriter &w, uint8_t kind, const QVariant &v)
+{
+    // The type each wire kind takes as is, compared by its type record: no
+    // call and no look-up per value.
+    static const quintptr Natural[] = {
+        quintptr(QMetaType::fromType<int>().iface()),       quintptr(QMetaType::fromType<qlonglong>().iface()),
+        quintptr(QMetaType::fromType<bool>().iface()),      quintptr(QMetaType::fromType<double>().iface()),
+        quintptr(QMetaType::fromType<Currency>().iface()),  quintptr(QMetaType::fromType<QDate>().iface()),
+        quintptr(QMetaType::fromType<QTime>().iface()),     quintptr(QMetaType::fromType<QDateTime>().iface()),
+        quintptr(QMetaType::fromType<QString>().iface()),   quintptr(QMetaType::fromType<QByteArray>().iface())};
+    static_assert(sizeof Natural / sizeof Natural[0] == wkBytes + 1);
+    const QVariant::Private &d = v.data_ptr();
+    if ((quintptr(d.packedType) << 2) != Natural[kind])
+        return false;
+    const void *p = d.storage();
+    switch (kind) {
+    case wkInt32:
+        w.WriteI32(*static_cast<const int *>(p));
+        return true;
+    case wkInt64:
+        w.WriteI64(*static_cast<const qlonglong *>(p));
+        return true;
+    case wkBool:
+        w.WriteU8(*static_cast<const bool *>(p) ? 1 : 0);
+        return true;
+    case wkDouble:
+        w.WriteDouble(*static_cast<const double *>(p));
+        return true;
+    case wkCurrency:
+        w.WriteI64(static_cast<const Currency *>(p)->Raw());
+        return true;
+    case wkDate: {
+        const QDate &day = *static_cast<const QDate *>(p);
+        if (!day.isValid())
+            return false;
+        w.WriteI32(int32_t(DateDays(day)));
+        return true;
+    }
+    case wkDateTime: {
+        const QDateTime &dt = *static_cast<const QDateTime *>(p);
+        if (!dt.isValid())
+            return false;
+        w.WriteI64(DateDays(dt.date()) * MsPerDay + dt.time().msecsSinceStartOfDay());
+        return true;
+    }
+    case wkString:
+        w.WriteString(*static_cast<const QString *>(p));
+        return true;
+    case wkBytes: {
+        const QByteArray &b = *static_cast<const QByteArray *>(p);
+        w.WriteBytes(b.constData(), b.size());
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 // Row: null bitmap, then the non-null values.
 void WriteRow(TSOAWriter &w, const std::vector<uint8_t> &kinds, const QVariant *values)
 {
     const size_t n = kinds.size();
-    const size_t maskBytes = (n + 7) / 8;
     const qsizetype maskAt = w.Size();
-    uint8_t zero[32] = {};
-    for (size_t left = maskBytes; left > 0;) {
-        const size_t chunk = std::min<size_t>(left, sizeof zero);
-        w.WriteRaw(zero, qsizetype(chunk));
-        left -= chunk;
-    }
+    w.WriteZeros(qsizetype((n + 7) / 8));
     for (size_t i = 0; i < n; ++i) {
-        if (IsNullValue(values[i]) || !WriteValue(w, kinds[i], values[i]))
-            w.Buffer()[maskAt + qsizetype(i / 8)] |= char(1u << (i % 8));
+        const QVariant &v = values[i];
+        // A variant made from a null pointer or without a type is Null.
+        if (v.data_ptr().is_null || !v.data_ptr().packedType) {
+            w.OrU8(maskAt + qsizetype(i / 8), uint8_t(1u << (i % 8)));
+            continue;
+        }
+        if (WriteNatural(w, kinds[i], v))
+            continue;
+        if (IsNullValue(v) || !WriteValue(w, kinds[i], v))
+            w.OrU8(maskAt + qsizetype(i / 8), uint8_t(1u << (i % 8)));
     }
 }
 
@@ -449,18 +513,13 @@ void TSOADataStreamWriter::AddRow(const QVariantList &values)
 void TSOADataStreamWriter::BeginRow()
 {
     FMaskAt = W->Size();
-    static const uint8_t zero[32] = {};
-    for (size_t left = (FKinds.size() + 7) / 8; left > 0;) {
-        const size_t chunk = std::min<size_t>(left, sizeof zero);
-        W->WriteRaw(zero, qsizetype(chunk));
-        left -= chunk;
-    }
+    W->WriteZeros(qsizetype((FKinds.size() + 7) / 8));
     FCol = 0;
 }
 
 void TSOADataStreamWriter::MarkNull()
 {
-    W->Buffer()[FMaskAt + qsizetype(FCol / 8)] |= char(1u << (FCol % 8));
+    W->OrU8(FMaskAt + qsizetype(FCol / 8), uint8_t(1u << (FCol % 8)));
 }
 
 void TSOADataStreamWriter::AddNull()

@@ -598,6 +598,27 @@ void TSOADataStreamWriter::AddUtf8(const char *text, qsizetype size)
     ++FCol;
 }
 
+void TSOADataStreamWriter::AddDateTime(qint64 days, int msecs)
+{
+    if (FCol >= FKinds.size())
+        return;
+    switch (FKinds[FCol]) {
+    case wkDate:
+        W->WriteI32(int32_t(days));
+        break;
+    case wkTime:
+        W->WriteI32(msecs);
+        break;
+    case wkDateTime:
+        W->WriteI64(days * MsPerDay + msecs);
+        break;
+    default:
+        AddValue(QVariant(QDateTime(DaysDate(days), QTime::fromMSecsSinceStartOfDay(msecs), Qt::UTC)));
+        return;
+    }
+    ++FCol;
+}
+
 void TSOADataStreamWriter::EndRow()
 {
     while (FCol < FKinds.size())

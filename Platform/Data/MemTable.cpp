@@ -28,133 +28,6 @@ constexpr qint64 SeqGap = qint64(1) << 32;
 
 } // namespace
 
-// Rows are kept in fixed chunks so that a growing table never moves what
-// it already holds (no reallocation of a million strings on append).
-template <typename T>
-class TChunked
-{
-public:
-    static constexpr int Shift = 12;
-    static constexpr size_t ChunkRows = size_t(1) << Shift;
-    static constexpr size_t Mask = ChunkRows - 1;
-
-    T &operator[](size_t i) { return FChunks[i >> Shift][i & Mask]; }
-    const T &operator[](size_t i) const { return FChunks[i >> Shift][i & Mask]; }
-    size_t Size() const { return FSize; }
-    void Grow()
-    {
-        if ((FSize & Mask) == 0 && (FSize >> Shift) >= FChunks.size())
-            FChunks.emplace_back(new T[ChunkRows]());
-        ++FSize;
-    }
-    void Clear()
-    {
-        FChunks.clear();
-        FChunks.shrink_to_fit();
-        FSize = 0;
-    }
-    size_t Capacity() const { return FChunks.size() * ChunkRows; }
-
-private:
-    std::vector<std::unique_ptr<T[]>> FChunks;
-    size_t FSize = 0;
-};
-
-struct TMemTable::Column
-{
-    TStorageKind Kind;
-    TChunked<qint64> Ints;
-    TChunked<double> Floats;
-    TChunked<QString> Strings;
-    TChunked<QByteArray> Bytes;
-    std::vector<quint64> Nulls; // one bit per row, set = Null
-
-    explicit Column(TStorageKind kind) : Kind(kind) {}
-
-    bool IsNull(quint32 row) const { return (Nulls[row >> 6] >> (row & 63)) & 1u; }
-    void SetNull(quint32 row, bool null)
-    {
-        const quint64 bit = quint64(1) << (row & 63);
-        if (null)
-            Nulls[row >> 6] |= bit;
-        else
-            Nulls[row >> 6] &= ~bit;
-    }
-    void PushNull(quint32 row)
-    {
-        if ((row >> 6) >= Nulls.size())
-            Nulls.push_back(0);
-        switch (Kind) {
-        case TStorageKind::Integer: Ints.Grow(); break;
-        case TStorageKind::Float: Floats.Grow(); break;
-        case TStorageKind::String: Strings.Grow(); break;
-        case TStorageKind::Bytes: Bytes.Grow(); break;
-        default: break;
-        }
-        SetNull(row, true);
-    }
-    void Set(quint32 row, const QVariant &raw)
-    {
-        if (!raw.isValid()) {
-            switch (Kind) {
-            case TStorageKind::String: Strings[row] = QString(); break;
-            case TStorageKind::Bytes: Bytes[row] = QByteArray(); break;
-            default: break;
-            }
-            SetNull(row, true);
-            return;
-        }
-        switch (Kind) {
-        case TStorageKind::Integer: Ints[row] = raw.toLongLong(); break;
-        case TStorageKind::Float: Floats[row] = raw.toDouble(); break;
-        case TStorageKind::String: Strings[row] = raw.toString(); break;
-        case TStorageKind::Bytes: Bytes[row] = raw.toByteArray(); break;
-        default: break;
-        }
-        SetNull(row, false);
-    }
-    QVariant Get(quint32 row) const
-    {
-        if (IsNull(row))
-            return QVariant();
-        switch (Kind) {
-        case TStorageKind::Integer: return QVariant(Ints[row]);
-        case TStorageKind::Float: return QVariant(Floats[row]);
-        case TStorageKind::String: return QVariant(Strings[row]);
-        case TStorageKind::Bytes: return QVariant(Bytes[row]);
-        default: return QVariant();
-        }
-    }
-    void Free(quint32 row)
-    {
-        if (Kind == TStorageKind::String)
-            Strings[row] = QString();
-        else if (Kind == TStorageKind::Bytes)
-            Bytes[row] = QByteArray();
-    }
-    void Clear()
-    {
-        Ints.Clear();
-        Floats.Clear();
-        Strings.Clear();
-        Bytes.Clear();
-        Nulls = {};
-    }
-    qint64 Bytes_() const
-    {
-        qint64 bytes = qint64(Ints.Capacity() * sizeof(qint64) + Floats.Capacity() * sizeof(double)
-                              + Strings.Capacity() * sizeof(QString) + Bytes.Capacity() * sizeof(QByteArray)
-                              + Nulls.capacity() * sizeof(quint64));
-        for (size_t i = 0; i < Strings.Size(); ++i)
-            if (!Strings[i].isNull())
-                bytes += 16 + (Strings[i].capacity() + 1) * 2;
-        for (size_t i = 0; i < Bytes.Size(); ++i)
-            if (!Bytes[i].isNull())
-                bytes += 16 + Bytes[i].capacity() + 1;
-        return bytes;
-    }
-};
-
 TMemTable::TMemTable(QObject *owner) : TDataSet(owner) {}
 
 TMemTable::~TMemTable()
@@ -315,49 +188,34 @@ quint32 TMemTable::NewRow()
     return row;
 }
 
-void TMemTable::ReserveLoadedRows(qsizetype ARows)
+quint32 TMemTable::AppendLoadedRows(qsizetype ACount)
 {
-    const size_t n = FSeq.size() + size_t(std::max<qsizetype>(ARows, 0));
-    FSeq.reserve(n);
-    FRowState.reserve(n);
-    FOrder.reserve(FOrder.size() + size_t(std::max<qsizetype>(ARows, 0)));
+    const quint32 first = quint32(FSeq.size());
+    if (ACount <= 0)
+        return first;
+    const size_t n = size_t(ACount);
+    for (auto &c : FColumns)
+        c->PushNulls(first, n);
+    qint64 seq = FOrder.empty() ? 0 : FSeq[FOrder.back()];
+    FSeq.resize(first + n);
+    FRowState.resize(first + n, rsLoaded);
+    FOrder.reserve(FOrder.size() + n);
+    for (size_t i = 0; i < n; ++i) {
+        seq += SeqGap;
+        FSeq[first + i] = seq;
+        FOrder.push_back(quint32(first + i));
+    }
+    return first;
 }
 
-quint32 TMemTable::AppendLoadedRow()
+void TMemTable::DiscardLoadedRows(quint32 AFrom)
 {
-    const qint64 seq = FOrder.empty() ? SeqGap : FSeq[FOrder.back()] + SeqGap;
-    const quint32 r = NewRow();
-    FSeq[r] = seq;
-    FOrder.push_back(r);
-    return r;
-}
-
-void TMemTable::SetLoadedInt(quint32 row, int col, qint64 value)
-{
-    Column &c = *FColumns[size_t(col)];
-    c.Ints[row] = value;
-    c.SetNull(row, false);
-}
-
-void TMemTable::SetLoadedFloat(quint32 row, int col, double value)
-{
-    Column &c = *FColumns[size_t(col)];
-    c.Floats[row] = value;
-    c.SetNull(row, false);
-}
-
-void TMemTable::SetLoadedString(quint32 row, int col, QString &&value)
-{
-    Column &c = *FColumns[size_t(col)];
-    c.Strings[row] = std::move(value);
-    c.SetNull(row, false);
-}
-
-void TMemTable::SetLoadedBytes(quint32 row, int col, QByteArray &&value)
-{
-    Column &c = *FColumns[size_t(col)];
-    c.Bytes[row] = std::move(value);
-    c.SetNull(row, false);
+    for (size_t r = AFrom; r < FRowState.size(); ++r) {
+        FreeRow(quint32(r));
+        FRowState[r] = rsGone;
+    }
+    while (!FOrder.empty() && FOrder.back() >= AFrom)
+        FOrder.pop_back();
 }
 
 void TMemTable::EndLoadedRows()

@@ -38,7 +38,7 @@ void TSOAWriter::Grow(qsizetype more)
     constexpr qsizetype Large = qsizetype(1) << 20;
     constexpr qsizetype Mapped = qsizetype(32) << 20;
     qsizetype cap = std::max(FSize + more, FCap + FCap / 2);
-    if (cap > Large && FCap <= Large)
+    if (FCap > 0 && FCap <= Large && cap > Large)
         cap = std::max(cap, Mapped);
     FBuffer.resize(cap);
     FData = FBuffer.data();
@@ -173,13 +173,9 @@ void TSOAWriter::WriteVariant(const QVariant &v)
     WriteString(v.toString());
 }
 
-const char *TSOAReader::Skip(qsizetype n)
+void TSOAReader::Truncated()
 {
-    if (n < 0 || n > FEnd - FPos)
-        throw ESOAStreamError("truncated stream");
-    const char *p = FPos;
-    FPos += n;
-    return p;
+    throw ESOAStreamError("truncated stream");
 }
 
 QByteArray TSOAReader::ReadBytes()

@@ -93,12 +93,20 @@ public:
     QString ReadString();
     QVariant ReadVariant();
     // A pointer to the next n bytes, which are skipped.
-    const char *Skip(qsizetype n);
+    const char *Skip(qsizetype n)
+    {
+        if (n < 0 || n > FEnd - FPos)
+            Truncated();
+        const char *p = FPos;
+        FPos += n;
+        return p;
+    }
 
     qsizetype Remaining() const { return FEnd - FPos; }
     bool AtEnd() const { return FPos == FEnd; }
 
 private:
+    [[noreturn]] static void Truncated();
     void Take(void *dst, qsizetype n)
     {
         std::memcpy(dst, Skip(n), size_t(n));

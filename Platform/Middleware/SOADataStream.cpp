@@ -10,6 +10,10 @@
 #include <cmath>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr char DataMagic[4] = {'K', 'D', 'S', 1};
@@ -83,7 +87,18 @@ public:
         if (FFree < n + 1)
             NewBlock();
         char16_t *out = FPos;
-        for (qsizetype i = 0; i < n; ++i) {
+        qsizetype i = 0;
+#if defined(__SSE2__)
+        // Sixteen characters at a time while they are ASCII.
+        for (; i + 16 <= n; i += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+            if (_mm_movemask_epi8(bytes) != 0)
+                break;
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i + 8), _mm_unpackhi_epi8(bytes, _mm_setzero_si128()));
+        }
+#endif
+        for (; i < n; ++i) {
             const uchar c = uchar(p[i]);
             if (c >= 0x80) // beyond ASCII: Qt's decoder, its own allocation
                 return QString::fromUtf8(p, n);
@@ -92,8 +107,20 @@ public:
         out[n] = 0;
         FPos += n + 1;
         FFree -= n + 1;
-        FBlock->ref();
+        // The texts' references are added to the block in one step (an
+        // atomic add per text cost a third of the load); until then the
+        // arena's own reference keeps the block alive.
+        ++FPending;
         return QString(QString::DataPointer(FBlock, out, n));
+    }
+
+    // Adds the references of the texts made so far to their block: before
+    // any of them may be dropped.
+    void Flush()
+    {
+        if (FBlock && FPending)
+            FBlock->ref_.fetchAndAddRelaxed(int(FPending));
+        FPending = 0;
     }
 
 private:
@@ -112,6 +139,7 @@ private:
     }
     void Release()
     {
+        Flush();
         if (FBlock && !FBlock->deref())
             QTypedArrayData<char16_t>::deallocate(FBlock);
         FBlock = nullptr;
@@ -121,6 +149,7 @@ private:
     QTypedArrayData<char16_t> *FBlock = nullptr;
     char16_t *FPos = nullptr;
     qsizetype FFree = 0;
+    qsizetype FPending = 0;
 };
 
 int64_t ZeroJulian()
@@ -794,11 +823,17 @@ void TSOAStreamTable::LoadRows(TSOADataStreamReader &reader)
         EndLoadedRows();
         SetLogChanges(logging);
     };
-    ReserveLoadedRows(qsizetype(reader.FRowCount - reader.FRead));
+    // Every row is made at once, Null, and filled in place; the count was
+    // checked against the bytes, and rows a broken stream leaves unfilled
+    // are dropped again.
+    quint32 row = AppendLoadedRows(qsizetype(reader.FRowCount - reader.FRead));
+    auto discard = [&] {
+        texts.Flush();
+        DiscardLoadedRows(row);
+    };
     try {
-        for (; reader.FRead < reader.FRowCount; ++reader.FRead) {
+        for (; reader.FRead < reader.FRowCount; ++reader.FRead, ++row) {
             const char *mask = r.Skip(maskBytes);
-            const quint32 row = AppendLoadedRow();
             for (size_t i = 0; i < n; ++i) {
                 if (mask[i / 8] & (1u << (i % 8)))
                     continue;
@@ -845,9 +880,11 @@ void TSOAStreamTable::LoadRows(TSOADataStreamReader &reader)
             }
         }
     } catch (const ESOAStreamError &e) {
+        discard();
         finish();
         StreamError("Invalid dataset stream", e);
     } catch (...) {
+        discard();
         finish();
         throw;
     }

@@ -516,21 +516,52 @@ void TMemTable::SortRows(std::vector<quint32> &rows) const
     struct Item
     {
         quint64 Key[Images];
+        // Rows equal on every index field are told apart by the letter case
+        // of their texts, then by natural order: with a single text field,
+        // its exact image (short texts) and the natural-order key settle
+        // that without comparing the texts again.
+        quint64 Tail;
+        qint64 Seq;
         quint32 Row;
         quint8 Inexact;
+        bool TailExact;
     };
     const auto &keys = IndexKeys();
     const size_t imaged = std::min(keys.size(), Images);
+    const TIndexKey *textKey = nullptr;
+    int textKeys = 0;
+    for (const TIndexKey &key : keys)
+        if (FColumns[size_t(key.Field->FieldNo())]->Kind == TStorageKind::String && textKeys++ == 0)
+            textKey = &key;
+    const Column *text = textKeys == 1 ? FColumns[size_t(textKey->Field->FieldNo())].get() : nullptr;
+    const bool tailDescending = text && textKey->Descending;
     std::vector<Item> items(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         Item &it = items[i];
-        it.Row = rows[i];
+        const quint32 row = rows[i];
+        it.Row = row;
+        it.Seq = FSeq[row];
         it.Inexact = 0;
         for (size_t k = 0; k < imaged; ++k) {
             bool exact;
-            it.Key[k] = KeyImage(keys[k], rows[i], exact);
+            it.Key[k] = KeyImage(keys[k], row, exact);
             if (!exact)
                 it.Inexact |= quint8(1u << k);
+        }
+        it.Tail = 0;
+        it.TailExact = textKeys == 0;
+        if (text) {
+            // Null texts take no part in the tail comparison: image 0.
+            it.TailExact = true;
+            if (!text->IsNull(row)) {
+                const QString &s = text->Strings[row];
+                it.TailExact = s.size() <= 4;
+                for (qsizetype j = 0; j < 4; ++j) {
+                    const char16_t ch = j < s.size() ? s.at(j).unicode() : 0;
+                    it.TailExact = it.TailExact && (j >= s.size() || ch != 0);
+                    it.Tail = (it.Tail << 16) | ch;
+                }
+            }
         }
     }
     std::sort(items.begin(), items.end(), [&](const Item &a, const Item &b) {
@@ -544,6 +575,18 @@ void TMemTable::SortRows(std::vector<quint32> &rows) const
         for (size_t k = imaged; k < keys.size(); ++k)
             if (const int r = CompareKey(keys[k], a.Row, b.Row))
                 return r < 0;
+        if (a.TailExact && b.TailExact) {
+            // Both texts Null or short: their images order them as the full
+            // comparison would, and only one of them can be Null when the
+            // other's image is not 0 (a Null or "" image is 0 for both).
+            if (a.Tail != b.Tail && text && !text->IsNull(a.Row) && !text->IsNull(b.Row))
+                return (a.Tail < b.Tail) != tailDescending;
+            if (a.Tail == b.Tail || !text) {
+                if (a.Seq != b.Seq)
+                    return a.Seq < b.Seq;
+                return a.Row < b.Row;
+            }
+        }
         return CompareTail(a.Row, b.Row) < 0;
     });
     for (size_t i = 0; i < rows.size(); ++i)

@@ -30,19 +30,12 @@ QDateTime SOAWireToDateTime(int64_t ms)
 
 void TSOAWriter::Grow(qsizetype more)
 {
-    // A stream that outgrows a megabyte is a large result set: it moves once
-    // into a block big enough for the C library to map on its own, whose
-    // growth then remaps pages instead of copying them (copies of megabytes
-    // were a sixth of a large query's time on the server). Pages of the
-    // block that are never written cost nothing.
-    constexpr qsizetype Large = qsizetype(1) << 20;
-    constexpr qsizetype Mapped = qsizetype(32) << 20;
-    qsizetype cap = std::max(FSize + more, FCap + FCap / 2);
-    if (FCap > 0 && FCap <= Large && cap > Large)
-        cap = std::max(cap, Mapped);
-    FBuffer.resize(cap);
+    // The byte array grows by its own rule (doubling, in place where the C
+    // library can), and all of the room it took is used.
+    FBuffer.resize(FSize + more);
+    FBuffer.resize(FBuffer.capacity());
     FData = FBuffer.data();
-    FCap = cap;
+    FCap = FBuffer.size();
 }
 
 void TSOAWriter::WriteBytes(const char *data, qsizetype size)

@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 // Rows are kept in fixed chunks so that a growing table never moves what
@@ -25,14 +26,14 @@ public:
     void Grow()
     {
         if ((FSize & Mask) == 0 && (FSize >> Shift) >= FChunks.size())
-            FChunks.emplace_back(new T[ChunkRows]());
+            FChunks.emplace_back(NewChunk());
         ++FSize;
     }
     void GrowBy(size_t count)
     {
         FSize += count;
         while (FChunks.size() * ChunkRows < FSize)
-            FChunks.emplace_back(new T[ChunkRows]());
+            FChunks.emplace_back(NewChunk());
     }
     void Clear()
     {
@@ -43,6 +44,17 @@ public:
     size_t Capacity() const { return FChunks.size() * ChunkRows; }
 
 private:
+    // Numbers are left as they come: a cell is read only once written (its
+    // Null bit says so), and clearing every new chunk cost a twentieth of
+    // an append.
+    static T *NewChunk()
+    {
+        if constexpr (std::is_trivially_default_constructible_v<T>)
+            return new T[ChunkRows];
+        else
+            return new T[ChunkRows]();
+    }
+
     std::vector<std::unique_ptr<T[]>> FChunks;
     size_t FSize = 0;
 };

@@ -282,6 +282,9 @@ int TMemTable::PositionOf(qint64 row) const
         return -1;
     const auto &view = View();
     const quint32 r = quint32(row);
+    // A row just appended is last: no search.
+    if (!view.empty() && view.back() == r)
+        return int(view.size() - 1);
     // The view is ordered by CompareRows, a total order: binary search.
     auto it = std::lower_bound(view.begin(), view.end(), r,
                                [this](quint32 a, quint32 b) { return CompareRows(a, b) < 0; });

@@ -6,12 +6,15 @@
 // row that changed.
 #pragma once
 
+#include "Editors/OrbelEdits.h"
 #include "KalmoraDetailModule.h"
 
 #include <QHash>
 #include <QSet>
 #include <memory>
 
+class QGridLayout;
+class TKButtonEdit;
 class QLabel;
 class QPushButton;
 class TDataSource;
@@ -25,9 +28,19 @@ class TKDBTextColumn;
 class TKDBComboBoxColumn;
 class TKMemo;
 class TKPasswordEdit;
-class TKPhoneEdit;
-class TKTextEdit;
 class TStringList;
+
+// A stored card's account number: only its last four digits show while the
+// edit is not being edited.
+class TKalmoraCardNumberEdit : public TKTextEdit
+{
+public:
+    explicit TKalmoraCardNumberEdit(QWidget *AParent = nullptr);
+    QString FormatDisplayText(const QString &AText) const override;
+
+protected:
+    void DoEnter() override;
+};
 
 class TKalmoraClientDetailModule : public TKalmoraDetailModule
 {
@@ -77,6 +90,8 @@ public:
     TKDataSource *dsGuardianContact = nullptr;
     TKDataSource *dsGuardian = nullptr;
     TDataSource *dsContacts = nullptr;
+    // The client row's picture.
+    TDataSource *dsPhoto = nullptr;
 
     // Client tab.
     TKComboBox *cbxSalutation = nullptr;
@@ -96,8 +111,8 @@ public:
     TKPhoneEdit *edtFax = nullptr;
     TKComboBox *cbxAutoCallPhone = nullptr;
     TKComboBox *cbxAutoTextPhone = nullptr;
-    TKTextEdit *edtHomeEmail = nullptr;
-    TKTextEdit *edtWorkEmail = nullptr;
+    TKButtonEdit *edtHomeEmail = nullptr;
+    TKButtonEdit *edtWorkEmail = nullptr;
     TKCheckBox *chkHomeEmailContact = nullptr;
     TKCheckBox *chkWorkEmailContact = nullptr;
     TKMemo *edtComments = nullptr;
@@ -131,6 +146,10 @@ public:
     TKTextEdit *edtJobTitle = nullptr;
     TKTextEdit *edtSupervisor = nullptr;
     TKDBImage *imgPhoto = nullptr;
+    TCustomActionList *actPhoto = nullptr;
+    TCustomAction *actLoadPhoto = nullptr;
+    TCustomAction *actClearPhoto = nullptr;
+    TCustomAction *actScanner = nullptr;
     TKTextEdit *edtWebUserName = nullptr;
     TKPasswordEdit *edtWebPassword = nullptr;
     QPushButton *btnShowPassword = nullptr;
@@ -165,8 +184,8 @@ public:
     TKPhoneEdit *edtGuardianWorkPhone = nullptr;
     TKPhoneEdit *edtGuardianOtherPhone = nullptr;
     TKPhoneEdit *edtGuardianFax = nullptr;
-    TKTextEdit *edtGuardianHomeEmail = nullptr;
-    TKTextEdit *edtGuardianWorkEmail = nullptr;
+    TKButtonEdit *edtGuardianHomeEmail = nullptr;
+    TKButtonEdit *edtGuardianWorkEmail = nullptr;
     TKCheckBox *chkGuardianSameAsClient = nullptr;
     QPushButton *btnClearGuardian = nullptr;
     TKTextEdit *edtGuardianSSN = nullptr;
@@ -182,11 +201,20 @@ public:
     TKDBTextColumn *colCategory = nullptr;
     TKDBTextColumn *colContactInfo = nullptr;
     TCustomActionList *actClientContact = nullptr;
-    TCustomAction *actNewContact = nullptr;
     TCustomAction *actAddContact = nullptr;
-    TCustomAction *actDeleteContacts = nullptr;
-    TCustomAction *actOpenContact = nullptr;
+    TCustomAction *actFlagContact = nullptr;
+    TCustomAction *actUnflagContact = nullptr;
+    TCustomAction *actFlagAllContacts = nullptr;
+    TCustomAction *actUnflagAllContacts = nullptr;
+    TCustomAction *actNewContact = nullptr;
     TCustomAction *actPrintContactLabels = nullptr;
+    TCustomAction *actDeleteContacts = nullptr;
+    // The family-doctor and employer pickers' buttons.
+    TCustomActionList *actContacts = nullptr;
+    TCustomAction *actNewFamilyDoctor = nullptr;
+    TCustomAction *actEditFamilyDoctor = nullptr;
+    TCustomAction *actNewEmployer = nullptr;
+    TCustomAction *actEditEmployer = nullptr;
 
     // ---- operations --------------------------------------------------------------
     int GetClientID() const;
@@ -216,6 +244,8 @@ public:
     // Flagged rows of the contacts grid.
     TStringList *Selection() const { return FSelection.get(); }
     bool DeleteClientContacts();
+    // A name chosen in the contacts grid brings its category and telephone info.
+    void colNameEdit(const QString &AContactID);
 
     // ---- handlers -------------------------------------------------------------------
     void btnClearGuardianClick();
@@ -224,6 +254,11 @@ public:
     void cbxCountryListItemChange();
     void cbxGuardianCountryListItemChange();
     void chkGuardianSameAsClientClick();
+    void actLoadPhotoExecute();
+    void actClearPhotoExecute();
+    void actScannerExecute();
+    // The button of an e-mail edit writes to its address.
+    void edtHomeEmailButtonClick(TKButtonEdit *AEdit);
 
     // ---- overrides ----------------------------------------------------------------------
     void ApplyDataSet(const QString &ADataSetName, TDataSet *ADataSet, bool &AHandled) override;
@@ -244,6 +279,10 @@ protected:
     // The message of a refused request (an error box).
     virtual void ShowError(const QString &ATitle, const QString &AInstruction, const QString &AContent);
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
+    // The open-picture dialog of "Load client photo"; tests answer it.
+    virtual bool ChoosePhotoFile(QString &AFileName);
+    // Hands "mailto:" and the address to the system's mail program.
+    virtual void OpenMailTo(const QString &AAddress);
 
 private:
     void BuildClientTab();
@@ -251,10 +290,27 @@ private:
     void BuildPaymentTab();
     void BuildGuardianTab();
     void BuildContactsTab();
+    void BuildPickerActions();
+    // A contact added through the new-contact dialog becomes the picker's value.
+    void PickNewContact(TKComboBox *APicker, const QStringList &AItems, int AContactID, QLabel *APhone,
+                        const QString &APhoneText, QLabel *AFax, const QString &AFaxText);
+    void FlagContacts(bool AFlag, bool AAll);
+    void UpdateContactActions();
+    // Labels that follow the practice's country (postal code, region, SSN, occupation, supervisor).
+    void ApplySettingCaptions();
     void PairChanged(TKDataSource *ASource, TKDataSource *APartner, bool ARecordExists);
     void dsClientPairChange(TKDataSource *ASource);
     void dsGuardianPairChange(TKDataSource *ASource);
     void MarkField(TKCustomEdit *AEdit, bool AFaulty);
+    // The hover hint of a postal-code or phone edit whose text fails.
+    void FieldShowHint(QObject *ASender, QList<QImage> &AImages, int &AImageIndex, QString &AMessage);
+    static QList<QImage> StatusImages();
+    void BuildPhotoActions(QWidget *APage, QGridLayout *AGrid, int ARow, int AColumn);
+    // Creates a new client for a picture and logs the view as a save does.
+    void CreateNewClientAndLog();
+    void StorePhoto(const QByteArray &ABytes);
+    // A new client first gets its ID, then the picture.
+    void AdoptPhoto(const QByteArray &ABytes);
     // The postal-code mask of the country chosen for a postal-code edit.
     void SetPostalMask(TKCustomEdit *AEdit, const QString &AMask);
     void SetContext(const char *AName, const QVariant &AValue);

@@ -89,9 +89,12 @@ const TKalmoraTableOwner Owners[] = {
     {"INCIDENT_TEST", {ClientRecord}},
     {"INCIDENT_TEST_HEADER", {ClientRecord}},
     {"TREATMENTPLAN_DAY", {ClientRecord}},
+    // booking requests the screens send before the appointment book books them
+    {"BOOKING_REQUEST", {10030}},
 
     // notes and documents
     {"PROGRESS_NOTE", {Notes}},
+    {"DOCUMENT_VIEW_LOG", {Notes, ClientRecord}},
     {"PROGRESSNOTE_SERVICE", {Notes}},
     {"PARAGRAPH_FEE", {Notes}},
     {"DOCUMENT", {Notes, ClientRecord}},

@@ -1,0 +1,122 @@
+// The client record's Incidents tab against the development server with its
+// demo data: a demo client's incidents listed, a new incident saved and in
+// the selector after reopening, the active incident moved, a refused delete.
+#include "../../Support/ClientEndToEnd.h"
+#include "DB.h"
+#include "Editors/OrbelButtonEdit.h"
+#include "Grid/OrbelDBGrid.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Pages/OrbelPageControl.h"
+#include "Records/KalmoraClientDetailModule.h"
+#include "StringList.h"
+#include "Variants.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+namespace IncidentsEndToEndTestLocal {
+
+class IncidentsEndToEnd : public TClientEndToEnd
+{
+protected:
+    void SetUp() override
+    {
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1, true));
+    }
+
+    TKalmoraClientDetailModuleForm *OpenRecord(int AClientID)
+    {
+        Manager->ShowModule(QStringLiteral("M_0_1"), {QStringLiteral("ClientID"), QStringLiteral("LocationID")},
+                            {AClientID, 1});
+        TKCustomModule *module = Manager->ActiveModule();
+        auto *form = module ? qobject_cast<TKalmoraClientDetailModuleForm *>(module->Form()) : nullptr;
+        if (form) {
+            form->show();
+            QApplication::setActiveWindow(form->window());
+            QCoreApplication::processEvents();
+            form->pgcDetails->SetActivePage(form->tshIncidents);
+        }
+        return form;
+    }
+
+    static QStringList Captions(TKComboBox *ABox)
+    {
+        QStringList out;
+        for (int i = 0; i < ABox->Items()->Count(); ++i)
+            out << ABox->Items()->Strings(i).section(QLatin1Char('='), 0, 0);
+        return out;
+    }
+};
+
+} // namespace IncidentsEndToEndTestLocal
+
+using namespace IncidentsEndToEndTestLocal;
+
+TEST_F(IncidentsEndToEnd, ADemoClientsIncidentsAreListedAndANewOneIsSavedAndSelectable)
+{
+    TKalmoraClientDetailModuleForm *record = OpenRecord(101);
+    ASSERT_TRUE(record);
+    // Paul Anderson: his current back pain and an older, discharged neck pain.
+    const QStringList captions = Captions(record->cbxIncidents);
+    ASSERT_EQ(captions.size(), 2) << captions.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(captions[0].contains(QLatin1String("Low back pain")));
+    EXPECT_TRUE(captions[1].contains(QLatin1String("Neck pain")));
+    EXPECT_EQ(record->GetIncidentID(), 301);
+    TDataSet *rows = record->dsIncidents->DataSet();
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->RecordCount(), 2);
+    // The looked-up names came with the rows.
+    ASSERT_TRUE(rows->Locate(QStringLiteral("ID"), 301));
+    EXPECT_FALSE(rows->FieldByName(QStringLiteral("REFERRAL_SOURCE"))->AsString().isEmpty());
+    EXPECT_EQ(rows->FieldByName(QStringLiteral("REFERRAL_TYPE"))->AsString(), QStringLiteral("DR"));
+    EXPECT_FALSE(record->edtReferralSource->AsValue().isEmpty());
+
+    // A new incident with a description is saved with the record.
+    record->NewIncident();
+    const int id = record->GetIncidentID();
+    ASSERT_GT(id, 310);
+    record->cbxIncidentDescription->ChangeValue(QStringLiteral("Rotator cuff repair"));
+    ASSERT_TRUE(record->ApplyChanges());
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT DESCRIPTION FROM INCIDENT WHERE ID = ?"), {id}).toString(),
+              QStringLiteral("Rotator cuff repair"));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT CLIENT_ID FROM INCIDENT WHERE ID = ?"), {id}).toInt(), 101);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT SERVICELOCATION_ID FROM INCIDENT WHERE ID = ?"), {id}).toInt(), 1);
+
+    // Reopened, the selector offers it.
+    Manager->ActiveModule()->Close();
+    record = OpenRecord(101);
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(Captions(record->cbxIncidents).join(QLatin1Char('|')).contains(QLatin1String("Rotator cuff repair")));
+}
+
+TEST_F(IncidentsEndToEnd, ActivatingAnotherIncidentMovesTheMarkAndADeleteKeepsTheBookedOne)
+{
+    TKalmoraClientDetailModuleForm *record = OpenRecord(101);
+    ASSERT_TRUE(record);
+    TDataSet *rows = record->dsIncidents->DataSet();
+    ASSERT_TRUE(rows && rows->RecordCount() == 2);
+    int older = -1;
+    for (int row = 0; row < 2; ++row)
+        if (record->grdIncidents->FieldByName(QStringLiteral("ID"), row) == QLatin1String("300"))
+            older = row;
+    ASSERT_GE(older, 0);
+    EXPECT_EQ(record->IncidentActiveImage(older), -1);
+    record->ActivateIncident(older);
+    EXPECT_EQ(record->IncidentActiveImage(older), 54);
+    EXPECT_EQ(record->IncidentActiveImage(1 - older), -1);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT ACTIVE_INCIDENTID FROM CLIENT WHERE ID = 101")).toInt(), 300);
+
+    // An appointment booked on the older incident keeps it.
+    Server.Exec(QStringLiteral("INSERT INTO APPOINTMENT (ID, LOCATION_ID, RESOURCE_ID, CLIENT_ID, INCIDENT_ID, "
+                               "APPOINTMENT_DATE, START_TIME, DURATION) VALUES (9001, 1, 1, 101, 300, '2026-12-20', "
+                               "540, 30)"));
+    record->IncidentSelection()->Add(QStringLiteral("300"));
+    record->DeleteIncidents();
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_TRUE(Res->Shown.first().startsWith(QLatin1String("Failed to Delete Incident(s)!|Possible Reason(s):")));
+    EXPECT_TRUE(Res->Shown.first().contains(QLatin1String("4) Incident(s) has appointment(s) booked.")));
+    Res->Shown.clear();
+    EXPECT_NE(Server.Scalar(QStringLiteral("SELECT DELETED FROM INCIDENT WHERE ID = 300")).toString(), QStringLiteral("Y"));
+    EXPECT_EQ(record->IncidentSelection()->Count(), 0);
+}

@@ -1159,6 +1159,8 @@ bool TKalmoraClientDetailModuleForm::ExecuteReferralSourceDialog(int &AContactID
                                                                  QString &AContactName, QString &AWorkPhone,
                                                                  QString &AFax)
 {
+    if (OnReferralSourceDialog)
+        return OnReferralSourceDialog(AContactID, AContactType, AContactName, AWorkPhone, AFax);
     TKalmoraReferralSourceDialogForm dialog(this);
     return dialog.Execute(AContactID, AContactType, AContactName, AWorkPhone, AFax);
 }

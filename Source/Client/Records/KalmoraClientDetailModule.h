@@ -9,6 +9,7 @@
 #include "KalmoraDetailModule.h"
 
 #include <QHash>
+#include <functional>
 #include <QSet>
 #include <memory>
 
@@ -332,6 +333,8 @@ public:
     int IncidentFlagImage(int ARow) const;
     // The client's active incident as the record holds it.
     int LastIncidentID() const;
+    // Replaces the referral source dialog (tests); same arguments as its Execute.
+    std::function<bool(int &, QString &, QString &, QString &, QString &)> OnReferralSourceDialog;
 
     // ---- handlers -------------------------------------------------------------------
     void btnClearGuardianClick();

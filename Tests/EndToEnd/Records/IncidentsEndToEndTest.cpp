@@ -4,6 +4,7 @@
 #include "../../Support/ClientEndToEnd.h"
 #include "DB.h"
 #include "Editors/OrbelButtonEdit.h"
+#include "FormControls/OrbelCheckBox.h"
 #include "Grid/OrbelDBGrid.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
@@ -12,6 +13,7 @@
 #include "Variants.h"
 
 #include <QApplication>
+#include <QStackedWidget>
 #include <gtest/gtest.h>
 
 namespace IncidentsEndToEndTestLocal {
@@ -119,4 +121,107 @@ TEST_F(IncidentsEndToEnd, ActivatingAnotherIncidentMovesTheMarkAndADeleteKeepsTh
     Res->Shown.clear();
     EXPECT_NE(Server.Scalar(QStringLiteral("SELECT DELETED FROM INCIDENT WHERE ID = 300")).toString(), QStringLiteral("Y"));
     EXPECT_EQ(record->IncidentSelection()->Count(), 0);
+}
+
+TEST_F(IncidentsEndToEnd, RequiredFieldsAreListedAndFixLaterGoesOnWhileAMissingServiceLocationBlocks)
+{
+    Res->GlobalSettings()->SetDivisionRequired(true);
+    Res->GlobalSettings()->SetReferralDateRequired(true);
+    TKalmoraClientDetailModuleForm *record = OpenRecord(103);
+    ASSERT_TRUE(record);
+    ASSERT_EQ(record->GetIncidentID(), 303);
+    EXPECT_TRUE(record->ValidateIncident()) << "no division and no referral date: Fix LATER goes on";
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_EQ(Res->Shown.first(), QStringLiteral("The following field(s) are required:|1) Referral Date\r\n"));
+    Res->Shown.clear();
+    record->cbxDivision->ChangeValue(QString());
+    EXPECT_TRUE(record->ValidateIncident());
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_EQ(Res->Shown.first(),
+              QStringLiteral("The following field(s) are required:|1) Incident Division\r\n2) Referral Date\r\n"));
+    Res->Shown.clear();
+
+    // No service location: the user stays on the incident.
+    Res->GlobalSettings()->SetDivisionRequired(false);
+    Res->GlobalSettings()->SetReferralDateRequired(false);
+    record->cbxServiceLocation->ChangeValue(QString());
+    record->pgcDetails->SetActivePage(record->tshGeneral);
+    EXPECT_FALSE(record->ValidateIncident());
+    EXPECT_EQ(record->pgcDetails->ActivePage(), record->tshIncidents);
+    EXPECT_EQ(record->pgcIncidents->currentWidget(), record->tshIncidentList);
+    EXPECT_FALSE(record->CheckDataIntegrity());
+}
+
+TEST_F(IncidentsEndToEnd, DeleteNeedsASecondIncidentAndANoteOfAnotherProviderIsRefused)
+{
+    TKalmoraClientDetailModuleForm *record = OpenRecord(102);
+    ASSERT_TRUE(record);
+    record->actSelectIncident->Execute();
+    ASSERT_EQ(record->IncidentSelection()->Count(), 1);
+    record->actDeleteIncidents->Update();
+    EXPECT_FALSE(record->actDeleteIncidents->Enabled()) << "a client keeps one incident";
+    Manager->ActiveModule()->Close();
+
+    record = OpenRecord(101);
+    ASSERT_TRUE(record);
+    record->actSelectAllIncidents->Execute();
+    EXPECT_EQ(record->IncidentSelection()->Count(), 2);
+    record->actDeleteIncidents->Update();
+    EXPECT_TRUE(record->actDeleteIncidents->Enabled());
+
+    // The signed-in user is another provider than the incident's.
+    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET PROVIDER_ID = 222 WHERE NAME = 'admin'"));
+    record->NewProgressNote();
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_TRUE(Res->Shown.first().startsWith(QStringLiteral("Failed to create progress note.|You are not allow to "
+                                                             "create/modify daily notes for other providers.")))
+        << Res->Shown.first().toStdString();
+    Res->Shown.clear();
+}
+
+TEST_F(IncidentsEndToEnd, ReferralSourceChosenClearedAndCopiedAndTheDivisionsBillingLocation)
+{
+    TKalmoraClientDetailModuleForm *record = OpenRecord(101);
+    ASSERT_TRUE(record);
+    TDataSet *row = record->dsIncidents->DataSet();
+    ASSERT_TRUE(row);
+    record->OnReferralSourceDialog = [](int &AID, QString &AType, QString &AName, QString &APhone, QString &AFax) {
+        AID = 213;
+        AType = QStringLiteral("XX");
+        AName = QStringLiteral("Dr A | Clinic");
+        APhone = QStringLiteral("2175550221");
+        AFax = QStringLiteral("2175550222");
+        return true;
+    };
+    record->ChooseReferralSource();
+    EXPECT_EQ(record->edtReferralSource->AsValue(), QStringLiteral("Dr A"));
+    EXPECT_EQ(row->FieldByName(QStringLiteral("REFERRALSOURCE_ID"))->AsInteger(), 213);
+    EXPECT_EQ(row->FieldByName(QStringLiteral("REFERRAL_TYPE"))->AsString(), QStringLiteral("XX"));
+    ASSERT_TRUE(record->ApplyChanges());
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT REFERRALSOURCE_ID FROM INCIDENT WHERE ID = 301")).toInt(), 213);
+
+    // Backspace clears the referral; typed letters change nothing.
+    QChar letter('x');
+    record->edtReferralSource->OnKeyPress(record->edtReferralSource, letter);
+    EXPECT_TRUE(letter.isNull());
+    int key = Qt::Key_Backspace;
+    record->edtReferralSource->OnKeyDown(record->edtReferralSource, key, Qt::NoModifier);
+    EXPECT_TRUE(record->edtReferralSource->AsValue().isEmpty());
+    EXPECT_TRUE(row->FieldByName(QStringLiteral("REFERRALSOURCE_ID"))->IsNull());
+    EXPECT_TRUE(row->FieldByName(QStringLiteral("REFERRAL_TYPE"))->AsString().isEmpty());
+
+    // "Same as Family Physician" without a family physician clears but marks a doctor.
+    record->chkReferralSameAsDoctor->SetChecked(false);
+    record->cbxFamilyDoctor->ChangeValue(QString());
+    record->chkReferralSameAsDoctor->Click();
+    EXPECT_TRUE(row->FieldByName(QStringLiteral("REFERRALSOURCE_ID"))->IsNull());
+    EXPECT_EQ(row->FieldByName(QStringLiteral("REFERRAL_TYPE"))->AsString(), QStringLiteral("DR"));
+
+    // Neurology bills through the second office and locks the choice.
+    record->cbxDivision->ChangeValue(QStringLiteral("3"));
+    EXPECT_EQ(record->cbxBillingLocation->AsInteger(), 2);
+    EXPECT_FALSE(record->cbxBillingLocation->isEnabled());
+    EXPECT_EQ(row->FieldByName(QStringLiteral("DIVISION_BILLINGLOCATIONID"))->AsInteger(), 2);
+    record->cbxDivision->ChangeValue(QStringLiteral("1"));
+    EXPECT_TRUE(record->cbxBillingLocation->isEnabled());
 }

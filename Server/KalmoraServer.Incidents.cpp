@@ -206,6 +206,52 @@ TSOAReply DeleteIncidents(TKalmoraServer &server, TCall &call)
     return Value(deleted);
 }
 
+// "ArchivePartyRecord" (client IDs joined by ","): archives each client that
+// may go and answers how many went. Kept: a client with appointments still
+// to come, or with services not yet invoiced.
+TSOAReply ArchivePartyRecord(TKalmoraServer &server, TCall &call)
+{
+    server.CheckWriteRight(call.Session, QStringLiteral("CLIENT"), 4);
+    const QStringList ids = VarToStr(call.Arg(0)).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    int archived = 0;
+    server.Run([&](QSqlDatabase &db) {
+        const bool appointments = !TKalmoraServer::TableColumns(db, QStringLiteral("APPOINTMENT")).isEmpty();
+        const QStringList transactions = TKalmoraServer::TableColumns(db, QStringLiteral("TRANSACTIONS"));
+        for (const QString &text : ids) {
+            bool ok = false;
+            const int id = text.trimmed().toInt(&ok);
+            if (!ok || id <= 0)
+                continue;
+            if (appointments
+                && SQLScalar(db,
+                             QStringLiteral("SELECT COUNT(*) FROM APPOINTMENT WHERE CLIENT_ID = ? AND APPOINTMENT_DATE "
+                                            ">= ? AND COALESCE(DELETED, 'N') <> 'Y'"),
+                             {id, QDate::currentDate().toString(Qt::ISODate)})
+                           .toInt()
+                       > 0)
+                continue;
+            if (transactions.contains(QLatin1String("CLIENT_ID")) && transactions.contains(QLatin1String("INVOICE_ID"))
+                && SQLScalar(db,
+                             QStringLiteral("SELECT COUNT(*) FROM TRANSACTIONS WHERE CLIENT_ID = ? AND INVOICE_ID IS "
+                                            "NULL"),
+                             {id})
+                           .toInt()
+                       > 0)
+                continue;
+            const QVariantList binds{Now(), call.Session.UserID, id};
+            SQLExec(db, QStringLiteral("UPDATE CONTACT SET DELETED = 'Y', DELETE_STAMP = ?, DELETED_BY = ? WHERE ID = ? "
+                                       "AND CONTACT_TYPE = 'PT'"),
+                    binds);
+            if (SQLScalar(db, QStringLiteral("SELECT changes()")).toInt() == 0)
+                continue;
+            SQLExec(db, QStringLiteral("UPDATE CLIENT SET DELETED = 'Y', DELETE_STAMP = ?, DELETED_BY = ? WHERE ID = ?"),
+                    binds);
+            ++archived;
+        }
+    });
+    return Value(archived);
+}
+
 int NextIncidentID(QSqlDatabase &db)
 {
     SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO SEQUENCES (NAME, VALUE) VALUES ('SEQ_INCIDENT', "
@@ -548,6 +594,7 @@ void RegisterIncidents(TKalmoraServer &server)
     server.RegisterFunction(Contact, QStringLiteral("DeleteIncidents"), DeleteIncidents);
     server.RegisterFunction(Contact, QStringLiteral("CopyCreateIncident"), CopyCreateIncident);
     server.RegisterFunction(Contact, QStringLiteral("ActivateClientIncident"), ActivateClientIncident);
+    server.RegisterFunction(Contact, QStringLiteral("ArchivePartyRecord"), ArchivePartyRecord);
     server.RegisterFunction(Contact, QStringLiteral("CONTACT"), [](TKalmoraServer &s, TCall &c) {
         return ContactRows(s, c, QStringLiteral("CONTACT"), QString());
     });

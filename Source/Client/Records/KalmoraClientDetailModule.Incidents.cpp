@@ -356,19 +356,13 @@ void TKalmoraClientDetailModuleForm::BuildIncidentsTab()
     };
     actDeleteIncidents->OnExecute = [this](TCustomAction *) { DeleteIncidents(); };
 
-    // The screen's public actions of the incident tab.
-    if (!actPublics)
-        actPublics = new TCustomActionList(this);
-    actNewProgressNote = actPublics->Add(QStringLiteral("actNewProgressNote"), QStringLiteral("Create a new progress note"));
-    actNewProgressNote->setShortcut(QKeySequence(Qt::Key_F8));
+    // The screen's public actions of the incident tab (made in the toolbar's order by BuildPublicActions).
     actNewProgressNote->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled((GetClientID() > 0 || IsModified()) && UserSettings()
                       && !UserSettings()->ScheduleChargesAndDailyNotesExclusive()
                       && Granted(ProgressNoteModule, AddRight, -1));
     };
     actNewProgressNote->OnExecute = [this](TCustomAction *) { NewProgressNote(); };
-    actSearchAppointment =
-        actPublics->Add(QStringLiteral("actSearchAppointment"), QStringLiteral("Search client appointment(s)"));
     actSearchAppointment->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(GetClientID() > 0 && Granted(FinderModule, AccessRight, -1));
     };
@@ -376,8 +370,6 @@ void TKalmoraClientDetailModuleForm::BuildIncidentsTab()
         ApplyChanges();
         FindAppointment(GetClientID(), Context("LocationID"), -1, -1, -1, false);
     };
-    actDischargeClient =
-        actPublics->Add(QStringLiteral("actDischargeClient"), QStringLiteral("Discharge client incident"));
     actDischargeClient->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(GetClientID() > 0 && Granted(DischargeModule, AccessRight, -1));
     };

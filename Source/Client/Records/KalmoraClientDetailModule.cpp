@@ -143,6 +143,7 @@ TKalmoraClientDetailModuleForm::TKalmoraClientDetailModuleForm(QObject *AOwner, 
     BuildGuardianTab();
     BuildContactsTab();
 
+    BuildPublicActions();
     BuildIncidentsTab();
 
     InitLabels(ClientDetailLocal::Contact, QStringLiteral("CONTACT_DETAIL"), dsContact, false);

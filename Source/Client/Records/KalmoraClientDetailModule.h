@@ -336,6 +336,42 @@ public:
     // Replaces the referral source dialog (tests); same arguments as its Execute.
     std::function<bool(int &, QString &, QString &, QString &, QString &)> OnReferralSourceDialog;
 
+
+    // ---- public actions (KalmoraClientDetailModule.Actions.cpp) ---------------------
+    TCustomAction *actNewClient = nullptr;
+    TCustomAction *actPrintProfile = nullptr;
+    TCustomAction *actPrintAccountStatements = nullptr;
+    TCustomAction *actPrintClientStatements = nullptr;
+    TCustomAction *actPrintLabel = nullptr;
+    TCustomAction *actNewTreatment = nullptr;
+    TCustomAction *actProduceInvoice = nullptr;
+    TCustomAction *actMakePayment = nullptr;
+    TCustomAction *actActivityByService = nullptr;
+    TCustomAction *actActivityByInvoice = nullptr;
+    TCustomAction *actActivityByPayment = nullptr;
+    TCustomAction *actActivityByProgressNote = nullptr;
+    TCustomAction *actActivityByDocument = nullptr;
+    TCustomAction *actClientContactLogs = nullptr;
+    TCustomAction *actActivityByGoal = nullptr;
+    TCustomAction *actClientSchedule = nullptr;
+    TCustomAction *actClientAccountSummary = nullptr;
+    TCustomAction *actLaunchPhysiotec = nullptr;
+    TCustomAction *actRegisterPhysiotecClient = nullptr;
+    TCustomAction *actShowPhysiotecClientInfo = nullptr;
+    TCustomAction *actBodyMap = nullptr;
+    TCustomAction *actWiredClient = nullptr;
+    TCustomAction *actMessaging = nullptr;
+    TCustomAction *actDeleteClient = nullptr;
+    void NewClient();
+    void DeleteClient();
+    void ProduceClientInvoice();
+    // Operations the main window's action modules and document menu call by
+    // name; a first argument of -1 asks whether the operation is available.
+    Q_INVOKABLE QVariant NewTreatment(const QVariantList &Args);
+    Q_INVOKABLE QVariant ProduceInvoices(const QVariantList &Args);
+    Q_INVOKABLE QVariant ProducePayments(const QVariantList &Args);
+    Q_INVOKABLE QVariant ShowWordDocument(const QVariantList &Args);
+
     // ---- handlers -------------------------------------------------------------------
     void btnClearGuardianClick();
     void btnAutoGenerateClick();
@@ -378,6 +414,7 @@ private:
     void BuildGuardianTab();
     void BuildContactsTab();
     void BuildIncidentsTab();
+    void BuildPublicActions();
     void BuildIncidentDetails(QWidget *AParent);
     void FillIncidentLookups();
     void ReloadIncidentPage();

@@ -286,6 +286,10 @@ void TKCustomEdit::SetWindowText(const QString &Value)
 {
     if (FLineEdit) {
         FLineEdit->setText(Value);
+        // A value set from code reads from its start, as a native edit does;
+        // otherwise a narrow box shows only the tail ("ora Demo Clinic").
+        if (!FLineEdit->hasFocus())
+            FLineEdit->setCursorPosition(0);
         return;
     }
     if (WindowText() == Value)

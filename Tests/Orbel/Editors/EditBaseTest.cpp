@@ -4,6 +4,7 @@
 #include "Editors/OrbelEdits.h"
 #include "Messages.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace {
@@ -31,6 +32,22 @@ TEST_F(EditBaseTest, MaskedValueShowsFormattedWithoutFocusAndBareWhileFocused)
     Focus(other);
     EXPECT_EQ(phone->Text(), "(718) 555-9999");
     EXPECT_EQ(phone->AsValue(), "7185559999");
+}
+
+TEST_F(EditBaseTest, ATextTooLongForTheBoxReadsFromItsStartUnlessTheUserIsTyping)
+{
+    auto *other = Add<TKTextEdit>(10);
+    auto *narrow = Add<TKTextEdit>(60);
+    narrow->setFixedWidth(60);
+    Show();
+    Focus(other);
+    narrow->SetAsValue("Kalmora Demo Clinic");
+    EXPECT_EQ(qobject_cast<QLineEdit *>(narrow->EditWindow())->cursorPosition(), 0);
+
+    Focus(narrow);
+    Press(narrow, Qt::Key_End);
+    Type(narrow, " North");
+    EXPECT_EQ(qobject_cast<QLineEdit *>(narrow->EditWindow())->cursorPosition(), narrow->Text().size());
 }
 
 TEST_F(EditBaseTest, EscapeRevertsAChangeAndOtherwiseReachesTheDialog)

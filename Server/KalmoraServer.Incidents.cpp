@@ -517,6 +517,30 @@ TSOAReply AddBookingRequest(TKalmoraServer &server, TCall &call, const QString &
     return Value(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
 }
 
+// ---------------------------------------------------------------- outside services
+
+// "PhysiotecID" (contact): the contact's ID at the home-exercise platform, 0 when none.
+TSOAReply PhysiotecID(TKalmoraServer &server, TCall &call)
+{
+    int id = 0;
+    server.Run([&](QSqlDatabase &db) {
+        if (TKalmoraServer::TableColumns(db, QStringLiteral("CONTACT")).contains(QLatin1String("PHYSIOTEC_ID")))
+            id = SQLScalar(db, QStringLiteral("SELECT PHYSIOTEC_ID FROM CONTACT WHERE ID = ?"), {VarToInt(call.Arg(0))})
+                     .toInt();
+    });
+    return Value(id);
+}
+
+// "DisconnectWiredClient" (client): the client is no longer linked to the
+// client-messaging service.
+TSOAReply DisconnectWiredClient(TKalmoraServer &server, TCall &call)
+{
+    server.CheckWriteRight(call.Session, QStringLiteral("CONTACT"), 2);
+    server.Exec(QStringLiteral("UPDATE CONTACT SET WC_ID = NULL WHERE ID = ? AND CONTACT_TYPE = 'PT'"),
+                {VarToInt(call.Arg(0))});
+    return Value(QVariant());
+}
+
 // ---------------------------------------------------------------- pick lists
 
 void RegisterPickLists(TKalmoraServer &server)
@@ -578,6 +602,8 @@ void CreateIncidentsSchema(TKalmoraServer &server)
                                              QString::fromLatin1(AType));
         };
         ensure("CLIENT", "ACTIVE_INCIDENTID", "INTEGER");
+        ensure("CONTACT", "WC_ID", "INTEGER");
+        ensure("CONTACT", "PHYSIOTEC_ID", "INTEGER");
         for (const char *table : {"INCIDENT_DESCRIPTIONS", "PROVIDER_TYPE", "DIVISION"})
             ensure(table, "DELETED", "VARCHAR(1)");
         ensure("DIVISION", "BILLINGLOCATION_ID", "INTEGER");
@@ -613,6 +639,8 @@ void RegisterIncidents(TKalmoraServer &server)
     server.RegisterFunction(Schedule, QStringLiteral("AddBlocking"), [](TKalmoraServer &s, TCall &c) {
         return AddBookingRequest(s, c, QStringLiteral("BLOCKING"));
     });
+    server.RegisterFunction(Lookup, QStringLiteral("PhysiotecID"), PhysiotecID);
+    server.RegisterFunction(Contact, QStringLiteral("DisconnectWiredClient"), DisconnectWiredClient);
     RegisterPickLists(server);
 }
 

@@ -13,6 +13,8 @@
 #include "KalmoraBillingDialogs.h"
 #include "KalmoraClasses.Charges.h"
 #include "KalmoraClasses.User.h"
+#include "Kalmora.Resources.Connectors.h"
+#include "KalmoraResources.h"
 #include "DB.h"
 #include "LocaleFormat.h"
 #include "StringList.h"
@@ -419,4 +421,68 @@ void TKalmoraEmbeddedModuleForm::PrintLabels(const QString &IDs, const QString &
 void TKalmoraEmbeddedModuleForm::PrintContactLabel(int ContactID, int AttnID)
 {
     PrintLabels(QString::number(ContactID), AttnID >= 1 ? QString::number(AttnID) : QString(), QStringLiteral("N"));
+}
+
+// ---- home-exercise platform ---------------------------------------------------------------
+
+void TKalmoraEmbeddedModuleForm::LaunchWibbi(int ClientID, int IncidentID, int ProviderID)
+{
+    using namespace KalmoraEmbeddedModuleBillingLocal;
+    if (ClientID <= 0)
+        return;
+    std::unique_ptr<TDataSet> incident(
+        IncidentID > 0 ? OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("INCIDENT_DETAIL"),
+                                   {QStringLiteral("IncidentID")}, {IncidentID})
+                       : OpenQuery(Operation, QStringLiteral("CLIENT_ACTIVEINCIDENT"), {QStringLiteral("ClientID")},
+                                   {ClientID}));
+    if (!incident || incident->IsEmpty())
+        return;
+    const int location = incident->FieldByName(QStringLiteral("SERVICELOCATION_ID"))->AsInteger();
+    if (ProviderID <= 0)
+        ProviderID = incident->FieldByName(QStringLiteral("PRIMARY_PROVIDERID"))->AsInteger();
+    if (ProviderID <= 0) {
+        Message(mtError, QStringLiteral("Wibbi"), QStringLiteral("Falied to Launch Wibbi."),
+                QStringLiteral("Provider is missing."));
+        return;
+    }
+    SuspendMainWindow();
+    TFinally resume{[this] { ResumeMainWindow(); }};
+    std::unique_ptr<TDataSet> config(OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("PHYSIOTEC_CONFIG"),
+                                               {QStringLiteral("LocationID")}, {location}));
+    if (!config || config->IsEmpty())
+        return;
+    const QString facility = config->FieldByName(QStringLiteral("FACILITY_NUMBER"))->AsString();
+    const QString user = config->FieldByName(QStringLiteral("USER_NAME"))->AsString();
+    const QString password = config->FieldByName(QStringLiteral("PW"))->AsString();
+    if (facility.isEmpty() || user.isEmpty() || password.isEmpty()) {
+        if (KalmoraCustomResources)
+            KalmoraCustomResources->ShowBillBoard(
+                QStringLiteral("You have asked to launch Wibbi! Wibbi keeps home-exercise programs that your "
+                               "providers prescribe and your clients follow at home. Ask your practice's "
+                               "administrator or our support team for a trial account."));
+        return;
+    }
+    if (!KalmoraGlobalResources)
+        return;
+    const TKalmoraConnectorSettings &settings = KalmoraGlobalResources->OutsideServices().Settings();
+    TKalmoraWibbiClient platform(settings.WibbiUrl, settings.WibbiEntity);
+    platform.SetClmID(facility);
+    QString token;
+    try {
+        token = platform.Login(user, password);
+    } catch (const std::exception &) {
+        token.clear();
+    }
+    if (token.isEmpty()) {
+        Message(mtError, QStringLiteral("Wibbi"), QStringLiteral("Login credentials are unauthorized."), QString());
+        return;
+    }
+    platform.SetToken(token);
+    const auto platformID = [this](int AContactID) {
+        const int id = VarToInt(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("PhysiotecID"), {AContactID}));
+        return id > 0 ? id : AContactID;
+    };
+    const QString address = platform.Launch(platformID(ProviderID), platformID(ClientID));
+    if (!address.isEmpty())
+        KalmoraGlobalResources->OpenFile(this, address);
 }

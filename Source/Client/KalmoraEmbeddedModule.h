@@ -189,6 +189,9 @@ public:
     void PrintPaymentReceipt(int PaymentHeaderID);
     void PrintProgressNotes(const QString &ProgressNotes, int ClientID, int IncidentID);
     void PrintContactLabel(int ContactID, int AttnID);
+    // Opens the home-exercise platform for a client (the incident's primary
+    // provider when ProviderID is 0 or below).
+    void LaunchWibbi(int ClientID, int IncidentID, int ProviderID);
     // Longest list of services a payment or invoice takes at a time.
     static constexpr int MaxTransactionFeesLength = 8092;
 

@@ -77,10 +77,9 @@ void TKalmoraClientDetailModuleForm::BuildPublicActions()
     separator();
     actDeleteClient = add("actDeleteClient", "Delete current client");
 
-    // Screens of the outside services and the body map come with their own work.
-    for (TCustomAction *a : {actLaunchPhysiotec, actRegisterPhysiotecClient, actShowPhysiotecClientInfo, actBodyMap,
-                             actWiredClient, actMessaging})
-        a->OnUpdate = [](TCustomAction *A) { A->SetEnabled(false); };
+    // The body map comes with the incident's clinical pages.
+    actBodyMap->OnUpdate = [](TCustomAction *A) { A->SetEnabled(false); };
+    BuildOutsideServiceActions();
 
     actNewClient->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(TKalmoraClientDetailModule::ID(), AddRight, -1)); };
     actNewClient->OnExecute = [this](TCustomAction *) { NewClient(); };

@@ -221,6 +221,8 @@ void TKalmoraClientDetailModuleForm::BuildIncidentsTab()
     actCopyCreateIncident =
         actIncidents->Add(QStringLiteral("actCopyCreateIncident"), QStringLiteral("Copy && Create Incident"));
     actCopyCreateIncident->SetHint(QStringLiteral("Create incident and copy current incident info to it"));
+    actFoto = actIncidents->Add(QStringLiteral("actFoto"), QStringLiteral("Register FOTO Patient"));
+    actFoto->SetHint(QStringLiteral("Register patient to FOTO website"));
     actDeleteIncidents =
         actIncidents->Add(QStringLiteral("actDeleteIncidents"), QStringLiteral("Delete selected incident(s)"));
     auto *toolbar = new QHBoxLayout;
@@ -355,6 +357,12 @@ void TKalmoraClientDetailModuleForm::BuildIncidentsTab()
                       && Granted(DeleteIncidentRight, AccessRight, -1));
     };
     actDeleteIncidents->OnExecute = [this](TCustomAction *) { DeleteIncidents(); };
+    actFoto->OnUpdate = [this, validCurrent](TCustomAction *A) {
+        A->SetEnabled(validCurrent() && GetClientID() > 0
+                      && Granted(20500, AccessRight,
+                                 dsIncidents->DataSet()->FieldByName(QStringLiteral("SERVICELOCATION_ID"))->AsInteger()));
+    };
+    actFoto->OnExecute = [this](TCustomAction *) { RegisterFotoPatient(); };
 
     // The screen's public actions of the incident tab (made in the toolbar's order by BuildPublicActions).
     actNewProgressNote->OnUpdate = [this](TCustomAction *A) {
@@ -678,6 +686,7 @@ void TKalmoraClientDetailModuleForm::LoadIncidents()
         LoadIncidentSelector(false);
     }
     RefreshIncidentDetails();
+    UpdatePhysiotecActions();
     const int page = Context("SubActivePage");
     if (page == 1 || page <= 0)
         ShowIncidentPage(1);

@@ -372,6 +372,21 @@ public:
     Q_INVOKABLE QVariant ProducePayments(const QVariantList &Args);
     Q_INVOKABLE QVariant ShowWordDocument(const QVariantList &Args);
 
+    // ---- outside services (KalmoraClientDetailModule.Outside.cpp) -------------------
+    TCustomAction *actFoto = nullptr;
+    void RegisterPhysiotecClient();
+    void LaunchPhysiotec();
+    void RegisterFotoPatient();
+    void SendWiredClient();
+    void SendMessages();
+    // Shows the home-exercise actions when the platform is set up for the client's office.
+    void UpdatePhysiotecActions();
+    // The home-exercise locale of a preferred language.
+    static QString PhysiotecLocale(const QString &APreferLanguage);
+    Q_INVOKABLE QVariant DisconnectWiredClient(const QVariantList &Args);
+    // Sends the client again after a saved discharge.
+    void AfterApply(const QString &ADataSetName, bool AAllowed) override;
+
     // ---- handlers -------------------------------------------------------------------
     void btnClearGuardianClick();
     void btnAutoGenerateClick();
@@ -415,6 +430,7 @@ private:
     void BuildContactsTab();
     void BuildIncidentsTab();
     void BuildPublicActions();
+    void BuildOutsideServiceActions();
     void BuildIncidentDetails(QWidget *AParent);
     void FillIncidentLookups();
     void ReloadIncidentPage();

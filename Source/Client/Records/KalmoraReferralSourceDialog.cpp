@@ -4,6 +4,7 @@
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "StringList.h"
+#include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 
 #include <QHBoxLayout>

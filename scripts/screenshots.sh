@@ -106,3 +106,14 @@ shot 08-client-list
 xdotool key Return
 sleep 1.5
 shot 09-client-record
+
+# A double click on Paul Anderson opens his record; its Incidents tab lists
+# his incidents with the current one's details.
+xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 272 * s }'))) \
+  $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 251 * s }'))) click --repeat 2 --delay 80 1
+sleep 1.5
+shot 10-client-record
+xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 861 * s }'))) \
+  $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 161 * s }'))) click 1
+sleep 1.5
+shot 11-client-incidents

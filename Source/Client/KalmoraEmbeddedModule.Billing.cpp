@@ -478,11 +478,13 @@ void TKalmoraEmbeddedModuleForm::LaunchWibbi(int ClientID, int IncidentID, int P
         return;
     }
     platform.SetToken(token);
-    const auto platformID = [this](int AContactID) {
-        const int id = VarToInt(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("PhysiotecID"), {AContactID}));
-        return id > 0 ? id : AContactID;
-    };
-    const QString address = platform.Launch(platformID(ProviderID), platformID(ClientID));
+    const QString address = platform.Launch(PhysiotecID(ProviderID), PhysiotecID(ClientID));
     if (!address.isEmpty())
         KalmoraGlobalResources->OpenFile(this, address);
+}
+
+int TKalmoraEmbeddedModuleForm::PhysiotecID(int AContactID)
+{
+    const int id = VarToInt(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("PhysiotecID"), {AContactID}));
+    return id > 0 ? id : AContactID;
 }

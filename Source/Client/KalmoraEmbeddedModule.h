@@ -192,6 +192,8 @@ public:
     // Opens the home-exercise platform for a client (the incident's primary
     // provider when ProviderID is 0 or below).
     void LaunchWibbi(int ClientID, int IncidentID, int ProviderID);
+    // The contact's ID at the home-exercise platform (its own ID when it has none there).
+    int PhysiotecID(int AContactID);
     // Longest list of services a payment or invoice takes at a time.
     static constexpr int MaxTransactionFeesLength = 8092;
 

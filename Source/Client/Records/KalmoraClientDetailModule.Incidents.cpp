@@ -39,6 +39,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -133,11 +134,21 @@ namespace ClientIncidentsLocal = KalmoraClientDetailModuleIncidents;
 void TKalmoraClientDetailModuleForm::BuildIncidentsTab()
 {
     using namespace KalmoraClientDetailModuleIncidents;
-    auto *column = new QVBoxLayout(tshIncidents);
+    // The tab scrolls rather than widening the whole record to its own size.
+    auto *outer = new QVBoxLayout(tshIncidents);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(tshIncidents);
+    scroll->setObjectName(QStringLiteral("sbxIncidents"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto *content = new QWidget(scroll);
+    scroll->setWidget(content);
+    auto *column = new QVBoxLayout(content);
     column->setContentsMargins(4, 4, 4, 4);
 
     // The selector bar: "INCIDENT:", the selector and the page buttons.
-    pnlIncidentSelector = new QWidget(tshIncidents);
+    pnlIncidentSelector = new QWidget(content);
     pnlIncidentSelector->setObjectName(QStringLiteral("pnlIncidentSelector"));
     auto *bar = new QHBoxLayout(pnlIncidentSelector);
     bar->setContentsMargins(0, 0, 0, 0);
@@ -155,7 +166,7 @@ void TKalmoraClientDetailModuleForm::BuildIncidentsTab()
     bar->addStretch();
     column->addWidget(pnlIncidentSelector);
 
-    pgcIncidents = new QStackedWidget(tshIncidents);
+    pgcIncidents = new QStackedWidget(content);
     pgcIncidents->setObjectName(QStringLiteral("pgcIncidents"));
     column->addWidget(pgcIncidents, 1);
     const auto page = [this](const char *AName) {
@@ -239,6 +250,7 @@ void TKalmoraClientDetailModuleForm::BuildIncidentsTab()
     grdIncidents->SetOptions({kgoMultiSelect, kgoSelectRow});
     grdIncidents->AutoAppendAtEof = false;
     grdIncidents->setMinimumWidth(260);
+    grdIncidents->setMaximumWidth(360);
     left->addWidget(grdIncidents, 1);
     const QList<QImage> toolImages = KalmoraGlobalResources ? KalmoraGlobalResources->imgToolBars : QList<QImage>();
     colIncidentFlag = grdIncidents->AddColumn<TKDBImageColumn>();

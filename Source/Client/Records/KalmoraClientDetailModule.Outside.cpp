@@ -102,17 +102,13 @@ void TKalmoraClientDetailModuleForm::RegisterPhysiotecClient()
     }
     if (GetClientID() <= 0)
         return;
-    const auto platformID = [this](int AContactID) {
-        const int id = VarToInt(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("PhysiotecID"), {AContactID}));
-        return id > 0 ? id : AContactID;
-    };
-    const int client = platformID(GetClientID());
+    const int client = PhysiotecID(GetClientID());
     const int provider = VarToInt(dsIncident->ValueByName(QStringLiteral("PRIMARY_PROVIDERID")));
     if (provider <= 0) {
         ShowFieldHint(cbxPrimaryProvider, QString(), QStringLiteral("Provider is missing."));
         return;
     }
-    const int providerID = platformID(provider);
+    const int providerID = PhysiotecID(provider);
     int location = VarToInt(dsIncident->ValueByName(QStringLiteral("SERVICELOCATION_ID")));
     if (location <= 0 && LoginUser())
         location = LoginUser()->ServiceLocationID() > 0 ? LoginUser()->ServiceLocationID()

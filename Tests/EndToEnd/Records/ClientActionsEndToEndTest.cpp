@@ -1,7 +1,7 @@
 // The client record's public actions against the development server: their
 // order and shortcuts, a delete the server refuses, an unsaved client given
 // up, the statement of a new client and the published operations.
-#include "../../Support/ClientEndToEnd.h"
+#include "ClientRecordEndToEnd.h"
 #include "KalmoraEmbeddedModule.h"
 #include "Pages/OrbelPageControl.h"
 #include "Records/KalmoraClientDetailModule.h"
@@ -31,27 +31,8 @@ public:
 };
 TKalmoraModuleRegistrar<TStatementsStandIn> StatementsStandInRegistrar;
 
-class ClientActionsEndToEnd : public TClientEndToEnd
+class ClientActionsEndToEnd : public TClientRecordEndToEnd
 {
-protected:
-    void SetUp() override
-    {
-        Server.Start(QStringLiteral(":memory:"), 0, true);
-        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1, true));
-    }
-
-    TKalmoraClientDetailModuleForm *OpenRecord(int AClientID)
-    {
-        Manager->ShowModule(QStringLiteral("M_0_1"), {QStringLiteral("ClientID"), QStringLiteral("LocationID")},
-                            {AClientID, 1});
-        TKCustomModule *module = Manager->ActiveModule();
-        auto *form = module ? qobject_cast<TKalmoraClientDetailModuleForm *>(module->Form()) : nullptr;
-        if (form) {
-            form->show();
-            QCoreApplication::processEvents();
-        }
-        return form;
-    }
 };
 
 } // namespace ClientActionsEndToEndTestLocal
@@ -60,7 +41,7 @@ using namespace ClientActionsEndToEndTestLocal;
 
 TEST_F(ClientActionsEndToEnd, ThePublicActionsStandInTheirOrderWithTheirShortcuts)
 {
-    TKalmoraClientDetailModuleForm *record = OpenRecord(101);
+    TKalmoraClientDetailModuleForm *record = OpenRecord(101, false);
     ASSERT_TRUE(record);
     QStringList captions;
     for (TCustomAction *a : record->actPublics->List())
@@ -90,7 +71,7 @@ TEST_F(ClientActionsEndToEnd, ARefusedDeleteKeepsTheClientAndAnUnsavedOneIsGiven
     Server.Exec(QStringLiteral("INSERT INTO APPOINTMENT (ID, LOCATION_ID, RESOURCE_ID, CLIENT_ID, INCIDENT_ID, "
                                "APPOINTMENT_DATE, START_TIME, DURATION) VALUES (9002, 1, 1, 102, 302, '2099-01-05', "
                                "540, 30)"));
-    TKalmoraClientDetailModuleForm *record = OpenRecord(102);
+    TKalmoraClientDetailModuleForm *record = OpenRecord(102, false);
     ASSERT_TRUE(record);
     record->DeleteClient();
     ASSERT_EQ(Res->Shown.size(), 1);
@@ -103,13 +84,13 @@ TEST_F(ClientActionsEndToEnd, ARefusedDeleteKeepsTheClientAndAnUnsavedOneIsGiven
 
     // A client without bookings goes.
     Manager->ActiveModule()->Close();
-    record = OpenRecord(107);
+    record = OpenRecord(107, false);
     ASSERT_TRUE(record);
     record->DeleteClient();
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT DELETED FROM CONTACT WHERE ID = 107")).toString(), QStringLiteral("Y"));
 
     // A new client not saved yet is simply given up.
-    record = OpenRecord(-1);
+    record = OpenRecord(-1, false);
     ASSERT_TRUE(record);
     const int before = Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM CONTACT WHERE DELETED = 'Y'")).toInt();
     record->DeleteClient();
@@ -119,7 +100,7 @@ TEST_F(ClientActionsEndToEnd, ARefusedDeleteKeepsTheClientAndAnUnsavedOneIsGiven
 
 TEST_F(ClientActionsEndToEnd, ANewClientsStatementNamesClientMinusOneAndHasNoWordDocument)
 {
-    TKalmoraClientDetailModuleForm *record = OpenRecord(-1);
+    TKalmoraClientDetailModuleForm *record = OpenRecord(-1, false);
     ASSERT_TRUE(record);
     QVariant answer;
     ASSERT_TRUE(QMetaObject::invokeMethod(record, "ShowWordDocument", Q_RETURN_ARG(QVariant, answer),

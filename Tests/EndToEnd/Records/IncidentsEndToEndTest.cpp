@@ -1,7 +1,7 @@
 // The client record's Incidents tab against the development server with its
 // demo data: a demo client's incidents listed, a new incident saved and in
 // the selector after reopening, the active incident moved, a refused delete.
-#include "../../Support/ClientEndToEnd.h"
+#include "ClientRecordEndToEnd.h"
 #include "DB.h"
 #include "Editors/OrbelButtonEdit.h"
 #include "FormControls/OrbelCheckBox.h"
@@ -18,30 +18,9 @@
 
 namespace IncidentsEndToEndTestLocal {
 
-class IncidentsEndToEnd : public TClientEndToEnd
+class IncidentsEndToEnd : public TClientRecordEndToEnd
 {
 protected:
-    void SetUp() override
-    {
-        Server.Start(QStringLiteral(":memory:"), 0, true);
-        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1, true));
-    }
-
-    TKalmoraClientDetailModuleForm *OpenRecord(int AClientID)
-    {
-        Manager->ShowModule(QStringLiteral("M_0_1"), {QStringLiteral("ClientID"), QStringLiteral("LocationID")},
-                            {AClientID, 1});
-        TKCustomModule *module = Manager->ActiveModule();
-        auto *form = module ? qobject_cast<TKalmoraClientDetailModuleForm *>(module->Form()) : nullptr;
-        if (form) {
-            form->show();
-            QApplication::setActiveWindow(form->window());
-            QCoreApplication::processEvents();
-            form->pgcDetails->SetActivePage(form->tshIncidents);
-        }
-        return form;
-    }
-
     static QStringList Captions(TKComboBox *ABox)
     {
         QStringList out;

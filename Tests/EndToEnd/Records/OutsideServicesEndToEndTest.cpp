@@ -2,7 +2,7 @@
 // development server for the record and a local HTTPS peer for the platform:
 // the locale of the preferred language, a missing provider, a refused login,
 // an unknown patient registered and a known one updated.
-#include "../../Support/ClientEndToEnd.h"
+#include "ClientRecordEndToEnd.h"
 #include "../../Support/TestHttpsServer.h"
 #include "DB.h"
 #include "Editors/OrbelEdits.h"
@@ -25,7 +25,7 @@ TTestHttpsReply Json(const QByteArray &ABody)
     return r;
 }
 
-class OutsideServicesEndToEnd : public TClientEndToEnd
+class OutsideServicesEndToEnd : public TClientRecordEndToEnd
 {
 protected:
     static void SetUpTestSuite()
@@ -38,12 +38,17 @@ protected:
         QSslConfiguration::setDefaultConfiguration(tls);
     }
 
-    void SetUp() override
+    void PrepareServer() override
     {
-        Server.Start(QStringLiteral(":memory:"), 0, true);
         Server.Exec(QStringLiteral("INSERT INTO PHYSIOTEC (LOCATION_ID, USER_NAME, PW, FACILITY_NUMBER) VALUES (1, "
                                    "'clinic', 'secret', 'F-88')"));
-        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1, true));
+    }
+
+    void SetUp() override
+    {
+        TClientRecordEndToEnd::SetUp();
+        if (HasFatalFailure())
+            return;
         TKalmoraConnectorSettings s;
         s.WibbiUrl = Platform.Url(QStringLiteral("/wibbi"));
         s.WibbiEntity = QStringLiteral("KAL-01");
@@ -58,19 +63,6 @@ protected:
                 return Json(Known ? QByteArray(R"({"client":{"username":"paul.a"}})") : QByteArray("{}"));
             return Json(R"({"error":""})");
         };
-    }
-
-    TKalmoraClientDetailModuleForm *OpenRecord(int AClientID)
-    {
-        Manager->ShowModule(QStringLiteral("M_0_1"), {QStringLiteral("ClientID"), QStringLiteral("LocationID")},
-                            {AClientID, 1});
-        auto *form = qobject_cast<TKalmoraClientDetailModuleForm *>(Manager->ActiveModule()->Form());
-        if (form) {
-            form->show();
-            QCoreApplication::processEvents();
-            form->pgcDetails->SetActivePage(form->tshIncidents);
-        }
-        return form;
     }
 
     // The platform action requests ("AddClient", "ModifyClient") as sent.

@@ -829,6 +829,7 @@ void LoadClientsDemo(TKalmoraServer &server)
                 {308, 109, "Tennis elbow", "2026-10-28", "", 221, 2, 2},
                 {309, 110, "Plantar fasciitis", "2026-05-14", "2026-08-01", 221, 1, 2},
                 {310, 112, "Hip bursitis", "2026-11-30", "", 222, 1, 2},
+                {300, 101, "Neck pain", "2025-03-04", "2025-05-20", 221, 1, 1},
             };
             for (const auto &i : incidents)
                 SQLExec(db,
@@ -838,6 +839,11 @@ void LoadClientsDemo(TKalmoraServer &server)
                         {i.ID, i.Client, QString::fromLatin1(i.Description), QString::fromLatin1(i.Contact),
                          *i.Discharge ? QVariant(QString::fromLatin1(i.Discharge)) : QVariant(), i.Provider, i.Division,
                          i.Office, i.Office});
+            // Referrals and physicians of the first incidents.
+            SQLExec(db, QStringLiteral("UPDATE INCIDENT SET REFERRALSOURCE_ID = 201, INCIDENT_DOCTORID = 201, "
+                                       "REFERRAL_DATE = '2026-09-28', DURATION = 45 WHERE ID = 301"));
+            SQLExec(db, QStringLiteral("UPDATE INCIDENT SET REFERRALSOURCE_ID = 213, REFERRAL_DATE = '2026-09-10' "
+                                       "WHERE ID = 302"));
             // Emily Dawson is a minor: her mother is her guardian.
             SQLExec(db, QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, STREET, CITY, "
                                        "COUNTRY_ID, POSTAL_CODE, HOME_PHONE, LOCATION_ID, DELETED) VALUES (151, 'GU', "

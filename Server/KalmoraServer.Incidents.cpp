@@ -647,10 +647,10 @@ void RegisterIncidents(TKalmoraServer &server)
 void LoadIncidentsDemo(TKalmoraServer &server)
 {
     server.Run([&](QSqlDatabase &db) {
-        const bool lists = SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INCIDENT_DESCRIPTIONS")).toInt() == 0;
+        if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INCIDENT_DESCRIPTIONS")).toInt() > 0)
+            return;
         db.transaction();
         try {
-            if (lists) {
             // Neurology bills through the second office.
             SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO DIVISION (ID, CODE, DESCRIPTION, DELETED) VALUES (1, "
                                        "'ORTHO', 'Orthopaedics', 'N'), (2, 'SPORT', 'Sports Injuries', 'N'), (3, "
@@ -666,20 +666,6 @@ void LoadIncidentsDemo(TKalmoraServer &server)
                                        "gym', 'N'), (2, 'Pool', 'N')"));
             SQLExec(db, QStringLiteral("INSERT INTO FUNCTIONALITY_LEVEL (ID, DESCRIPTION) VALUES (1, 'Independent'), "
                                        "(2, 'Assisted'), (3, 'Dependent')"));
-            }
-            // Referrals and physicians of the demo incidents; Paul Anderson
-            // has a second, older incident so that one can be deleted.
-            if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INCIDENT WHERE ID = 301")).toInt() > 0
-                && SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INCIDENT WHERE ID = 300")).toInt() == 0) {
-                SQLExec(db, QStringLiteral("UPDATE INCIDENT SET REFERRALSOURCE_ID = 201, INCIDENT_DOCTORID = 201, "
-                                           "REFERRAL_DATE = '2026-09-28', DURATION = 45 WHERE ID = 301"));
-                SQLExec(db, QStringLiteral("UPDATE INCIDENT SET REFERRALSOURCE_ID = 213, REFERRAL_DATE = '2026-09-10' "
-                                           "WHERE ID = 302"));
-                SQLExec(db, QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, CONTACT_DATE, "
-                                           "DISCHARGE_DATE, PRIMARY_PROVIDERID, DIVISION_ID, SERVICELOCATION_ID, "
-                                           "BILLINGLOCATION_ID, DELETED) VALUES (300, 101, 'Neck pain', '2025-03-04', "
-                                           "'2025-05-20', 221, 1, 1, 1, 'N')"));
-            }
         } catch (...) {
             db.rollback();
             throw;

@@ -167,3 +167,32 @@ TEST_F(IncidentsServer, RateAndProgressNote)
     Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET PROVIDER_ID = 222 WHERE NAME = 'admin'"));
     EXPECT_EQ(VarToInt(Call(QStringLiteral("SERVICE_DOCUMENTATION"), QStringLiteral("CreateProgressNote"), args)), -3);
 }
+
+TEST_F(IncidentsServer, PaymentsCountOnceCommittedAndABatchOfServicesCanBeTakenBack)
+{
+    const QString op = QStringLiteral("SERVICE_OPERATION");
+    const QVariantList payment{-1, 1, 101, 301, QString(), 101, QStringLiteral("12.5"), QDate(2026, 12, 1), 1,
+                               QStringLiteral("cash"), QStringLiteral("Y"), QString(), QString(), QString(), 0,
+                               QString(), QString()};
+    const QString answer = VarToStr(Call(op, QStringLiteral("ApplyIncidentPayment"), payment));
+    const int header = answer.section(QLatin1Char('='), 0, 0).toInt();
+    ASSERT_GT(header, 0) << answer.toStdString();
+    EXPECT_EQ(VarToCurrency(Call(op, QStringLiteral("GetIncidentClientOverpayment"), {301, QString()})), Currency())
+        << "not committed yet";
+    Call(op, QStringLiteral("CommitPayment"), {header});
+    EXPECT_EQ(VarToCurrency(Call(op, QStringLiteral("GetIncidentClientOverpayment"), {301, QString()})),
+              Currency::Parse(QStringLiteral("12.5")));
+    Call(op, QStringLiteral("ApplyEntryOverpayment"), {301, QStringLiteral("1,2"), QStringLiteral("A")});
+    EXPECT_EQ(VarToCurrency(Call(op, QStringLiteral("GetIncidentClientOverpayment"), {301, QString()})), Currency());
+
+    // Services of a batch: counted as not invoiced, then taken back.
+    Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, BATCH_ID) VALUES (7001, 301, 55), "
+                               "(7002, 301, 55), (7003, 301, 56)"));
+    EXPECT_EQ(VarToInt(Call(op, QStringLiteral("GetUnbilledServiceCountByIncident"), {301, QString()})), 3);
+    EXPECT_EQ(VarToInt(Call(op, QStringLiteral("GetUnbilledServiceCountByIncident"), {301, QStringLiteral("7003")})), 1);
+    EXPECT_EQ(VarToInt(Call(op, QStringLiteral("GetUnbilledServiceCountByParty"), {101})), 3);
+    EXPECT_EQ(VarToInt(Call(op, QStringLiteral("RollbackTransactions"), {55})), 2);
+    EXPECT_EQ(VarToInt(Call(op, QStringLiteral("GetUnbilledServiceCountByIncident"), {301, QString()})), 1);
+    const int batch = VarToInt(Call(op, QStringLiteral("CreateInvoiceBatch"), {QString(), QStringLiteral("I")}));
+    EXPECT_EQ(VarToInt(Call(op, QStringLiteral("CreateInvoiceBatch"), {QString(), QStringLiteral("I")})), batch + 1);
+}

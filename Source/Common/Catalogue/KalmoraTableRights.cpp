@@ -128,6 +128,7 @@ const TKalmoraTableOwner Owners[] = {
     {"FEE_TAX", {FeeRecord, FeeList}},
     {"RECURRING_CHARGE", {RecurringCharges}},
     {"SERVICE_TRANSACTION", {ClientAccount}},
+    {"INCIDENT_PAYMENT", {20030, ClientAccount}},
 
     // the housekeeping lists, each saved by its own list screen
     {"BODYPART", {11010}},

@@ -216,10 +216,10 @@ void TKalmoraClientDetailModuleForm::BuildIncidentsTab()
     dsIncident = new TKDataSource(this);
     dsIncident->setObjectName(QStringLiteral("dsIncident"));
     dsIncident->SetNullString(QStringLiteral("<Null>"));
-    auto *listRow = new QHBoxLayout(tshIncidentList);
-    listRow->setContentsMargins(0, 0, 0, 0);
-    auto *left = new QVBoxLayout;
-    listRow->addLayout(left);
+    // The incident toolbar over the grid and the details side by side.
+    auto *listPage = new QVBoxLayout(tshIncidentList);
+    listPage->setContentsMargins(0, 0, 0, 0);
+    auto *listRow = new QHBoxLayout;
 
     actIncidents = new TCustomActionList(this);
     actNewIncident = actIncidents->Add(QStringLiteral("actNewIncident"), QStringLiteral("New incident"));
@@ -243,7 +243,8 @@ void TKalmoraClientDetailModuleForm::BuildIncidentsTab()
         toolbar->addWidget(b);
     }
     toolbar->addStretch();
-    left->addLayout(toolbar);
+    listPage->addLayout(toolbar);
+    listPage->addLayout(listRow, 1);
 
     grdIncidents = new TKDBGrid(tshIncidentList);
     grdIncidents->setObjectName(QStringLiteral("grdIncidents"));
@@ -251,7 +252,7 @@ void TKalmoraClientDetailModuleForm::BuildIncidentsTab()
     grdIncidents->AutoAppendAtEof = false;
     grdIncidents->setMinimumWidth(260);
     grdIncidents->setMaximumWidth(360);
-    left->addWidget(grdIncidents, 1);
+    listRow->addWidget(grdIncidents, 1);
     const QList<QImage> toolImages = KalmoraGlobalResources ? KalmoraGlobalResources->imgToolBars : QList<QImage>();
     colIncidentFlag = grdIncidents->AddColumn<TKDBImageColumn>();
     colIncidentFlag->setObjectName(QStringLiteral("colIncidentFlag"));
@@ -686,6 +687,10 @@ void TKalmoraClientDetailModuleForm::LoadIncidents()
         if (!incidents)
             return;
         FillIncidentLookups();
+        if (KalmoraGlobalResources) {
+            colIncidentFlag->SetImages(KalmoraGlobalResources->imgToolBars);
+            colIncidentActive->SetImages(KalmoraGlobalResources->imgToolBars);
+        }
         grdIncidents->SetDataSource(nullptr);
         // The grid's source and the details' source share the dataset; the
         // form owns it through the details.

@@ -334,11 +334,14 @@ TSOAReply GetAppointments(TKalmoraServer &server, TCall &call)
             byID.insert(r.ID, &r);
 
         QString sql = QStringLiteral(
-            "SELECT A.*, C.FIRST_NAME AS C_FIRST, C.LAST_NAME AS C_LAST, C.CONTACT_TYPE AS C_TYPE, C.HOME_EMAIL AS "
-            "C_HOME_EMAIL, C.WORK_EMAIL AS C_WORK_EMAIL, L.COMPANY_NAME AS L_NAME, (SELECT MAX(F.APPOINTMENT_DATE) "
-            "FROM APPOINTMENT F WHERE F.CLIENT_ID = A.CLIENT_ID AND COALESCE(F.DELETED, 'N') <> 'Y') AS C_LAST_DATE "
+            "SELECT A.*, C.FIRST_NAME AS C_FIRST, C.LAST_NAME AS C_LAST, C.DISPLAY_NAME AS C_DISPLAY, C.CONTACT_TYPE AS "
+            "C_TYPE, C.HOME_EMAIL AS "
+            "C_HOME_EMAIL, C.WORK_EMAIL AS C_WORK_EMAIL, L.COMPANY_NAME AS L_NAME, F.LAST_DATE AS C_LAST_DATE "
             "FROM APPOINTMENT A LEFT JOIN CONTACT C ON C.ID = A.CLIENT_ID LEFT JOIN LOCATIONS L ON L.ID = "
-            "A.LOCATION_ID WHERE COALESCE(A.DELETED, 'N') <> 'Y' AND A.APPOINTMENT_DATE >= ? AND A.APPOINTMENT_DATE <= ?");
+            // each client's last appointment, worked out once and not per row
+            "A.LOCATION_ID LEFT JOIN (SELECT CLIENT_ID, MAX(APPOINTMENT_DATE) AS LAST_DATE FROM APPOINTMENT WHERE "
+            "CLIENT_ID IS NOT NULL AND COALESCE(DELETED, 'N') <> 'Y' GROUP BY CLIENT_ID) F ON F.CLIENT_ID = A.CLIENT_ID "
+            "WHERE COALESCE(A.DELETED, 'N') <> 'Y' AND A.APPOINTMENT_DATE >= ? AND A.APPOINTMENT_DATE <= ?");
         QVariantList binds{Iso(start), Iso(end)};
         if (location > 0) {
             sql += QStringLiteral(" AND A.LOCATION_ID = ?");
@@ -356,7 +359,20 @@ TSOAReply GetAppointments(TKalmoraServer &server, TCall &call)
         const int iDate = at("APPOINTMENT_DATE"), iStart = at("START_TIME"), iDuration = at("DURATION");
         const int iStatus = at("STATUS"), iDescription = at("DESCRIPTION"), iClient = at("CLIENT_ID");
         const int iFirst = at("C_FIRST"), iLast = at("C_LAST"), iType = at("C_TYPE"), iLocName = at("L_NAME");
+        const int iDisplay = at("C_DISPLAY");
         const int iHome = at("C_HOME_EMAIL"), iWork = at("C_WORK_EMAIL"), iLastDate = at("C_LAST_DATE");
+
+        // what each output field is, worked out once and not per row
+        static const char *const computed[] = {"RESOURCE_ID",  "DESCRIPTION",         "END_TIME",
+                                               "GROUP_ID",     "GROUP_NAME",          "RESOURCE_NAME",
+                                               "PROVIDER_ID",  "PROVIDER_RESOURCEID", "FIRST_NAME",
+                                               "CONTACT_TYPE", "HOME_EMAIL",          "WORK_EMAIL",
+                                               "LOCATION_NAME", "FUTURE_APPOINTMENTS", "APPOINTMENT_DATE"};
+        std::vector<int> kind(size_t(fields.size()), 0);
+        for (qsizetype i = 0; i < fields.size(); ++i)
+            for (int k = 0; k < int(std::size(computed)); ++k)
+                if (fields[i].Name == QLatin1String(computed[k]))
+                    kind[size_t(i)] = k + 1;
 
         struct TRow
         {
@@ -372,6 +388,9 @@ TSOAReply GetAppointments(TKalmoraServer &server, TCall &call)
             if (description.isEmpty() && !block) {
                 const QString last = q.value(iLast).toString(), first = q.value(iFirst).toString();
                 description = first.isEmpty() ? last : last + QStringLiteral(", ") + first;
+                // a client kept under one name only (a group, an imported record)
+                if (description.isEmpty())
+                    description = q.value(iDisplay).toString();
             }
             for (int col : {iResource, iRoom, iEquipment}) {
                 const int rid = col >= 0 ? q.value(col).toInt() : 0;
@@ -382,42 +401,57 @@ TSOAReply GetAppointments(TKalmoraServer &server, TCall &call)
                 QVariantList v;
                 v.reserve(int(fields.size()));
                 for (qsizetype i = 0; i < fields.size(); ++i) {
-                    const QString &name = fields[i].Name;
-                    if (name == QLatin1String("RESOURCE_ID"))
+                    switch (kind[size_t(i)]) {
+                    case 1: // RESOURCE_ID
                         v << rid;
-                    else if (name == QLatin1String("DESCRIPTION"))
+                        break;
+                    case 2: // DESCRIPTION
                         v << description;
-                    else if (name == QLatin1String("END_TIME"))
+                        break;
+                    case 3: // END_TIME
                         v << startTime + q.value(iDuration).toInt();
-                    else if (name == QLatin1String("GROUP_ID"))
+                        break;
+                    case 4: // GROUP_ID
                         v << (r.Type == QLatin1String("G") ? r.GroupID : 0);
-                    else if (name == QLatin1String("GROUP_NAME"))
+                        break;
+                    case 5: // GROUP_NAME
                         v << (r.Type == QLatin1String("G") ? QVariant(r.Description) : QVariant());
-                    else if (name == QLatin1String("RESOURCE_NAME"))
+                        break;
+                    case 6: // RESOURCE_NAME
                         v << r.Description;
-                    else if (name == QLatin1String("PROVIDER_ID"))
+                        break;
+                    case 7: // PROVIDER_ID
                         v << (r.ProviderID > 0 ? QVariant(r.ProviderID) : QVariant());
-                    else if (name == QLatin1String("PROVIDER_RESOURCEID"))
+                        break;
+                    case 8: // PROVIDER_RESOURCEID
                         v << (r.Type == QLatin1String("P") ? QVariant(rid) : QVariant());
-                    else if (name == QLatin1String("FIRST_NAME"))
+                        break;
+                    case 9: // FIRST_NAME
                         v << q.value(iFirst);
-                    else if (name == QLatin1String("CONTACT_TYPE"))
+                        break;
+                    case 10: // CONTACT_TYPE
                         v << q.value(iType);
-                    else if (name == QLatin1String("HOME_EMAIL"))
+                        break;
+                    case 11: // HOME_EMAIL
                         v << q.value(iHome);
-                    else if (name == QLatin1String("WORK_EMAIL"))
+                        break;
+                    case 12: // WORK_EMAIL
                         v << q.value(iWork);
-                    else if (name == QLatin1String("LOCATION_NAME"))
+                        break;
+                    case 13: // LOCATION_NAME
                         v << q.value(iLocName);
-                    else if (name == QLatin1String("FUTURE_APPOINTMENTS"))
-                        v << (q.value(iClient).toInt() > 0 && q.value(iLastDate).toString() > day ? QStringLiteral("Y")
-                                                                                                  : QStringLiteral("N"));
-                    else if (name == QLatin1String("APPOINTMENT_DATE"))
+                        break;
+                    case 14: // FUTURE_APPOINTMENTS
+                        v << (q.value(iClient).toInt() > 0 && q.value(iLastDate).toString() > day
+                                  ? QStringLiteral("Y")
+                                  : QStringLiteral("N"));
+                        break;
+                    case 15: // APPOINTMENT_DATE
                         v << QDate::fromString(day, Qt::ISODate);
-                    else if (source[i] >= 0)
-                        v << q.value(source[i]);
-                    else
-                        v << QVariant();
+                        break;
+                    default: // stored as it stands
+                        v << (source[i] >= 0 ? q.value(source[i]) : QVariant());
+                    }
                 }
                 rows.push_back({*pos, startTime, q.value(0).toInt(), v});
             }

@@ -13,7 +13,7 @@ PACKAGES=(
   libcurl4-openssl-dev openssh-server libargon2-dev
   xvfb xauth xdotool imagemagick
   fonts-dejavu-core
-  qt6-pdf-dev poppler-utils python3-openpyxl python3-xlrd
+  qt6-pdf-dev poppler-utils qpdf python3-openpyxl python3-xlrd
   clang libclang-rt-14-dev llvm
   breeze-icon-theme libqt6svg6
 )

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the program against the demo server on a virtual X display and saves
 # screenshots of the login dialog, the typed-in demo administrator and the
-# signed-in main window with its menus and caption bar. Not part of the test
+# signed-in main window with its menus and caption bar, the client list and
+# record, and the appointment book. Not part of the test
 # suite; needs xvfb, xdotool and imagemagick (and a built tree: BUILD_DIR).
 #   scripts/screenshots.sh [OUTPUT_DIR]     (default: $BUILD_DIR/screenshots)
 #   SCALE=1.5 scripts/screenshots.sh ...    the display at 144 dpi (96 x SCALE);
@@ -76,10 +77,6 @@ xdotool key Return
 
 main=$(wait_window 'Current User: ')
 shot 03-main-window
-# The administrator's start-up screen is the appointment book (Operations >
-# Schedule) with the demo week.
-sleep 1.5
-shot 03-schedule
 
 # The Housekeeping menu (its place on the menu bar for the default fonts),
 # then its first screen (Security > Security Roles) in the work space with
@@ -117,3 +114,10 @@ xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 861 * s 
   $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 161 * s }'))) click 1
 sleep 1.5
 shot 11-client-incidents
+
+# Operations > Schedule: the appointment book with the demo week of the
+# first office.
+xdotool mousemove $((X + 76)) $((Y + 8)) click 1
+xdotool key Down Down Return
+sleep 2
+shot 12-schedule

@@ -170,6 +170,11 @@ constexpr TKalmoraImageEntry Table[] = {
     {L::Schedule, 32, "current client view off",       "view-group",            "",               G::People},
     {L::Schedule, 33, "current client view on",        "im-user",               "",               G::Person},
     {L::Schedule, 34, "cancelled by the therapist",    "user-identity",         "dialog-cancel",  G::Cross},
+    // resource types in the book's resource selector (35 + type)
+    {L::Schedule, 35, "provider",                      "user-properties",       "",               G::Person},
+    {L::Schedule, 36, "room",                          "go-home",               "",               G::Folder},
+    {L::Schedule, 37, "equipment",                     "tools",                 "",               G::Gear},
+    {L::Schedule, 38, "group",                         "user-others",           "",               G::People},
 
     // ---- imgCheckBoxes: marks inside check boxes (13 pixels) --------------------------------
     {L::CheckBoxes, 0, "unchecked",                    "",                      "",               G::Blank},

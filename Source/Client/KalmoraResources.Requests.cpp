@@ -5,6 +5,7 @@
 
 #include "KalmoraAppTransportClient.h"
 #include "KalmoraClasses.User.h"
+#include "KalmoraGlobals.h"
 #include "KalmoraVersion.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
@@ -103,16 +104,7 @@ QVariant TKalmoraGlobalResources::CallFunc(const QString &AServiceName, const QS
     CallWithRetry(AServiceName, AFunc, Args, [&] {
         QIODevice *stream = nullptr;
         result = FClient->CallFunc(AServiceName, AFunc, Args, stream);
-        std::unique_ptr<QIODevice> owned(stream);
-        if (auto *buffer = qobject_cast<QBuffer *>(owned.get())) {
-            owned.release();
-            AStream.reset(buffer);
-        } else if (owned) {
-            auto copy = std::make_unique<QBuffer>();
-            copy->setData(owned->readAll());
-            copy->open(QIODevice::ReadWrite);
-            AStream = std::move(copy);
-        }
+        AStream = AdoptMemoryStream(stream);
     });
     return result;
 }

@@ -24,6 +24,20 @@ QDateTime Stamp(TDataSet *ds, const char *Name)
     return f->IsNull() ? QDateTime() : f->AsDateTime();
 }
 
+QString Str(TKalmoraAppointmentFields &ds, const char *Name) { return ds.Field(Name)->AsString(); }
+int Int(TKalmoraAppointmentFields &ds, const char *Name) { return ds.Field(Name)->AsInteger(); }
+bool YN(TKalmoraAppointmentFields &ds, const char *Name) { return YNToBool(Str(ds, Name)); }
+QDate Day(TKalmoraAppointmentFields &ds, const char *Name)
+{
+    TField *f = ds.Field(Name);
+    return f->IsNull() ? QDate() : f->AsDate();
+}
+QDateTime Stamp(TKalmoraAppointmentFields &ds, const char *Name)
+{
+    TField *f = ds.Field(Name);
+    return f->IsNull() ? QDateTime() : f->AsDateTime();
+}
+
 QJsonArray RectJson(const QRect &r) { return QJsonArray{r.left(), r.top(), r.right() + 1, r.bottom() + 1}; }
 
 // A colour that draws as black (or was never set) gets the default.
@@ -58,7 +72,30 @@ void TKalmoraAppointment::SetStatus(const QString &Value)
     FStatusImageIndex = StatusImageOf(Value);
 }
 
+TField *TKalmoraAppointmentFields::Field(const char *AName)
+{
+    // The reader asks in the same order for every row: the next entry is
+    // almost always the one asked for.
+    if (FNext < FFields.size() && FFields[FNext].first == AName)
+        return FFields[FNext++].second;
+    for (size_t i = 0; i < FFields.size(); ++i)
+        if (FFields[i].first == AName) {
+            FNext = i + 1;
+            return FFields[i].second;
+        }
+    TField *f = FDataSet->FieldByName(QLatin1String(AName));
+    FFields.emplace_back(AName, f);
+    FNext = FFields.size();
+    return f;
+}
+
 void TKalmoraAppointment::Load(TDataSet *ds)
+{
+    TKalmoraAppointmentFields fields(ds);
+    Load(fields);
+}
+
+void TKalmoraAppointment::Load(TKalmoraAppointmentFields &ds)
 {
     ID = Int(ds, "ID");
     SetStatus(Str(ds, "STATUS"));

@@ -16,9 +16,26 @@
 
 class QJsonObject;
 class TDataSet;
+class TField;
 
 // Windows colour value (0x00BBGGRR).
 using TKalmoraColor = int;
+
+// The fields of one result set as the appointment reads them, each looked up
+// by name once for all the set's rows (a book loads thousands of rows).
+class TKalmoraAppointmentFields
+{
+public:
+    explicit TKalmoraAppointmentFields(TDataSet *ADataSet) : FDataSet(ADataSet) {}
+    // Raises, as FieldByName does, for a field the set lacks.
+    TField *Field(const char *AName);
+
+private:
+    TDataSet *FDataSet;
+    // keyed by the name's address: the reader's names are literals
+    std::vector<std::pair<const char *, TField *>> FFields;
+    size_t FNext = 0;
+};
 
 class TKalmoraAppointment
 {
@@ -31,6 +48,8 @@ public:
     // without a colour of its own takes the global settings' default colour
     // of blocks, group sessions or appointments.
     void Load(TDataSet *ds);
+    // The same for row after row of one set.
+    void Load(TKalmoraAppointmentFields &ds);
     // Copies everything but who wrote the notes and when, the discharge flag
     // and where the book drew it; nothing for nullptr.
     void Assign(const TKalmoraAppointment *ASource);

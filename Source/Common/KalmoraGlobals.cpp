@@ -4,6 +4,7 @@
 #include "KalmoraHTTPS.h"
 #include "RichTextConvert.h"
 
+#include <QBuffer>
 #include <QIODevice>
 #include <QLibrary>
 #include <memory>
@@ -215,6 +216,22 @@ void StreamToVarArray(QIODevice &Stream, QVariant &Value)
     Stream.seek(0);
     Value = QVariant(Stream.readAll());
     Stream.seek(0);
+}
+
+std::unique_ptr<QBuffer> AdoptMemoryStream(QIODevice *AStream)
+{
+    std::unique_ptr<QIODevice> owned(AStream);
+    if (auto *buffer = qobject_cast<QBuffer *>(owned.get())) {
+        owned.release();
+        buffer->seek(0);
+        return std::unique_ptr<QBuffer>(buffer);
+    }
+    if (!owned)
+        return nullptr;
+    auto copy = std::make_unique<QBuffer>();
+    copy->setData(owned->readAll());
+    copy->open(QIODevice::ReadWrite);
+    return copy;
 }
 
 void *GetDynamicProcAddress(const QString &ModuleName, const QString &ProcName)

@@ -10,7 +10,9 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <memory>
 
+class QBuffer;
 class QIODevice;
 
 extern QString YesString; // "Y"
@@ -59,6 +61,9 @@ inline QString IfThen(bool Condition, const QString &WhenTrue, const QString &Wh
 // The whole stream, read from its start, as a byte-array variant for a call
 // argument; the stream's position is 0 afterwards.
 void StreamToVarArray(QIODevice &Stream, QVariant &Value);
+// A result stream of the transport client taken over as a memory stream at
+// position 0; nullptr for none.
+std::unique_ptr<QBuffer> AdoptMemoryStream(QIODevice *AStream);
 
 // The address of an optional export; the library stays loaded. Null when the
 // library or the export is missing.

@@ -8,6 +8,7 @@
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
 #include "DateUtils.h"
+#include "FormControls/OrbelBalloonHint.h"
 #include "Grid/OrbelGrid.h"
 #include "Grid/OrbelVirtualColumn.h"
 #include "KalmoraClasses.User.h"
@@ -253,6 +254,7 @@ void TKalmoraScheduleModuleForm::LoadSchedule()
 {
     TKalmoraScheduleModule *m = ScheduleModule();
     ++FLoadCount;
+    BalloonHint->CancelHint();
     const bool allLocations = LocationValue() == -1;
     int currentRow = -1, currentCol = -1, slotRow = -1;
     FCurrentAppointment.reset();
@@ -444,6 +446,7 @@ void TKalmoraScheduleModuleForm::PlaceAppointments(TDataSet *ds, bool AAllLocati
             it = opened.insert(ALocation, Granted(KalmoraScheduleGridLocal::ScheduleModuleID, 0x8000, ALocation));
         return it.value();
     };
+    TKalmoraAppointmentFields apptFields(ds);
     ds->First();
     bool done = ds->Eof();
     for (int col = 1; col < columns && !done; ++col) {
@@ -463,24 +466,29 @@ void TKalmoraScheduleModuleForm::PlaceAppointments(TDataSet *ds, bool AAllLocati
             const TKalmoraTimeSlot *slot = SlotOf(r);
             if (!slot)
                 continue;
+            // The start as the rows know it: raised to the first row, an
+            // off-grid minute taken back to its slot.
+            const auto normalised = [&](int AStart) {
+                const int firstTime = FTimeSlots.empty() ? 0 : FTimeSlots.front()->Time;
+                if (AStart < firstTime)
+                    AStart = firstTime;
+                if (AStart % interval != 0) {
+                    bool exact = false;
+                    for (int k = r; k < grdSchedules->RowCount() && !exact; ++k) {
+                        const TKalmoraTimeSlot *s = SlotOf(k);
+                        exact = s && s->Time == AStart;
+                    }
+                    if (!exact)
+                        AStart = (AStart / interval) * interval;
+                }
+                if ((AStart - slot->Time) % interval != 0 && AStart - slot->Time < interval && AStart - slot->Time > 0)
+                    AStart = slot->Time;
+                return AStart;
+            };
             int rid = f.ResourceID->AsInteger();
             int gid = f.GroupID->AsInteger();
             QDate date = f.Date->AsDate();
-            int start = f.StartTime->AsInteger();
-            const int firstTime = FTimeSlots.empty() ? 0 : FTimeSlots.front()->Time;
-            if (start < firstTime)
-                start = firstTime;
-            if (start % interval != 0) {
-                bool exact = false;
-                for (int k = r; k < grdSchedules->RowCount() && !exact; ++k) {
-                    const TKalmoraTimeSlot *s = SlotOf(k);
-                    exact = s && s->Time == start;
-                }
-                if (!exact)
-                    start = (start / interval) * interval;
-            }
-            if ((start - slot->Time) % interval != 0 && start - slot->Time < interval && start - slot->Time > 0)
-                start = slot->Time;
+            int start = normalised(f.StartTime->AsInteger());
             while (date == rs->ScheduleDate && rid == rs->ResourceID && gid == rs->GroupID && slot->Time == start) {
                 int row = r;
                 // 4. an occupied cell: a free sub-row of the slot, else a new one
@@ -515,7 +523,7 @@ void TKalmoraScheduleModuleForm::PlaceAppointments(TDataSet *ds, bool AAllLocati
                 }
                 // 5. the appointment itself
                 auto appt = std::make_unique<TKalmoraAppointment>();
-                appt->Load(ds);
+                appt->Load(apptFields);
                 TKalmoraAppointment *placed = appt.get();
                 const int id = placed->ID;
                 FAppointments[id] = std::move(appt);
@@ -554,7 +562,9 @@ void TKalmoraScheduleModuleForm::PlaceAppointments(TDataSet *ds, bool AAllLocati
                 rid = f.ResourceID->AsInteger();
                 gid = f.GroupID->AsInteger();
                 date = f.Date->AsDate();
-                start = f.StartTime->AsInteger();
+                // Normalised as well: a second booking at the same off-grid
+                // minute belongs to this slot too and would else be lost.
+                start = normalised(f.StartTime->AsInteger());
             }
         }
         if (done)

@@ -8,6 +8,7 @@
 #include "Colors.h"
 #include "DB.h"
 #include "DateUtils.h"
+#include "FormControls/OrbelBalloonHint.h"
 #include "Graphics/OrbelGraphics.h"
 #include "Graphics/OrbelTypes.h"
 #include "Grid/OrbelGrid.h"
@@ -16,6 +17,8 @@
 #include "KalmoraClasses.User.h"
 #include "KalmoraResources.h"
 #include "KalmoraUtils.h"
+#include "ListControls/OrbelComboBox.h"
+#include "StringList.h"
 
 #include <QAction>
 #include <QApplication>
@@ -122,6 +125,7 @@ void TKalmoraScheduleModuleForm::BindGridEvents()
         AHint = CellHint(ACol, ARow);
     };
     grdSchedules->OnAfterScroll = [this](QObject *, TKScrollBarKind) {
+        BalloonHint->CancelHint();
         if (FCurrentAppointment && IsScheduleCell(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow())) {
             QRect r;
             int last, unbroken, first, column;
@@ -282,14 +286,8 @@ void TKalmoraScheduleModuleForm::DrawAppointment(QPainter &Canvas, int ACol, boo
     TKalmoraAppointment *appt = AppointmentAt(ACol, ARow);
     if (!appt)
         return;
-    TKalmoraScheduleModule *m = ScheduleModule();
     // 1. fading
-    int fade = 0;
-    if (m && m->FCurrentClientMode && m->FClientID > 0 && (appt->IsBlock() || appt->ClientID != m->FClientID))
-        fade = 64;
-    else if (!WithDragMark && FDragState == TKalmoraApptDragState::adsMoving && DragBoxVisible && FDragAppointment &&
-             FDragAppointment->ID == appt->ID)
-        fade = 144;
+    const int fade = AppointmentFade(*appt, WithDragMark);
     auto faded = [fade](TColor c) { return fade ? BlendColors(c, clBlack, fade) : c; };
     // 2. background
     Canvas.fillRect(Rect, KalmoraSchedulePaintLocal::Q(faded(appt->Color)));
@@ -343,20 +341,11 @@ void TKalmoraScheduleModuleForm::DrawAppointment(QPainter &Canvas, int ACol, boo
     }
     // 9. the text
     Canvas.save();
-    QFont font = Canvas.font();
-    if (!appt->IsBlock() && !appt->FutureAppointmentExists)
-        font.setItalic(true);
-    if (appt->ServiceExists == QLatin1String("X"))
-        font.setUnderline(true);
-    if (m && appt->ID == m->FApptID)
-        font.setBold(true);
-    if (appt->ClientIsDeleted)
-        font.setStrikeOut(true);
+    const QFont font = AppointmentFont(*appt, Canvas.font());
     Canvas.setFont(font);
     TColor textColor = appt->Discharged ? TColor(0x808080) : (ContrastTextColor(quint32(appt->Color)) ? clWhite : clBlack);
     Canvas.setPen(KalmoraSchedulePaintLocal::Q(faded(textColor)));
-    const QString description =
-        (appt->TeleHealth ? QStringLiteral("@") : QString()) + appt->Description;
+    const QString description = AppointmentCaption(*appt);
     const QFontMetrics fm(font);
     Canvas.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                     fm.elidedText(description, Qt::ElideRight, qMax(0, text.width())));
@@ -379,6 +368,39 @@ void TKalmoraScheduleModuleForm::DrawAppointment(QPainter &Canvas, int ACol, boo
         else if (FDragState == TKalmoraApptDragState::adsCopying)
             KalmoraSchedulePaintLocal::DrawImage(Canvas, Rect.topLeft(), 13, false);
     }
+}
+
+int TKalmoraScheduleModuleForm::AppointmentFade(const TKalmoraAppointment &Appt, bool WithDragMark) const
+{
+    // Current-client mode dims everything that is not the client's; the
+    // appointment being moved is dimmed more where it was.
+    const TKalmoraScheduleModule *m = ScheduleModule();
+    if (m && m->FCurrentClientMode && m->FClientID > 0 && (Appt.IsBlock() || Appt.ClientID != m->FClientID))
+        return 64;
+    if (!WithDragMark && FDragState == TKalmoraApptDragState::adsMoving && DragBoxVisible && FDragAppointment &&
+        FDragAppointment->ID == Appt.ID)
+        return 144;
+    return 0;
+}
+
+QFont TKalmoraScheduleModuleForm::AppointmentFont(const TKalmoraAppointment &Appt, const QFont &ABase) const
+{
+    const TKalmoraScheduleModule *m = ScheduleModule();
+    QFont font = ABase;
+    if (!Appt.IsBlock() && !Appt.FutureAppointmentExists)
+        font.setItalic(true);
+    if (Appt.ServiceExists == QLatin1String("X"))
+        font.setUnderline(true);
+    if (m && Appt.ID == m->FApptID)
+        font.setBold(true);
+    if (Appt.ClientIsDeleted)
+        font.setStrikeOut(true);
+    return font;
+}
+
+QString TKalmoraScheduleModuleForm::AppointmentCaption(const TKalmoraAppointment &Appt)
+{
+    return (Appt.TeleHealth ? QStringLiteral("@") : QString()) + Appt.Description;
 }
 
 QList<int> TKalmoraScheduleModuleForm::AppointmentIcons(const TKalmoraAppointment &Appt)
@@ -475,6 +497,18 @@ void TKalmoraScheduleModuleForm::PostDraw(QPainter &Canvas)
             }
         }
     }
+    // 3. the drag frame, inverting what lies under it
+    if (FDragFrameShown) {
+        const QRect &R = FDragFrame;
+        Canvas.save();
+        Canvas.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        // Under XOR white inverts fully, as the plain inverting pen does.
+        Canvas.setPen(QPen(FDragFrameHighlight ? palette().color(QPalette::Dark) : QColor(Qt::white), 2));
+        const QPoint points[] = {{R.left() - 2, R.top() - 2}, {R.right(), R.top() - 2}, {R.right(), R.bottom()},
+                                 {R.left(), R.bottom()}, {R.left(), R.top()}};
+        Canvas.drawPolyline(points, int(std::size(points)));
+        Canvas.restore();
+    }
 }
 
 void TKalmoraScheduleModuleForm::PostDrawCell(QPainter &Canvas, int, int ARow, const QRect &CellRect)
@@ -537,10 +571,64 @@ QString TKalmoraScheduleModuleForm::CellHint(int ACol, int ARow)
 
 void TKalmoraScheduleModuleForm::DrawDragFrame(const QRect &R, bool Highlight)
 {
-    // The grid repaints itself; the frame is drawn over it on the next paint.
-    FDragRect = R;
-    Q_UNUSED(Highlight);
+    // The grid paints only in its paint event: the frame is kept and drawn
+    // after the cells. As with an inverting pen, drawing the frame shown
+    // again takes it away.
+    if (FDragFrameShown && R == FDragFrame && Highlight == FDragFrameHighlight)
+        FDragFrameShown = false;
+    else {
+        FDragFrame = R;
+        FDragFrameHighlight = Highlight;
+        FDragFrameShown = true;
+    }
     grdSchedules->update();
+}
+
+void TKalmoraScheduleModuleForm::DrawResourceListItem(QPainter &Canvas, int Index, bool Selected, QRect &ARect,
+                                                      int &AImageIndex, bool &Handled)
+{
+    TStrings *items = cbxResources->Items();
+    if (Index < 0 || Index >= items->Count())
+        return;
+    bool ok = false;
+    const int value = items->ValueFromIndex(Index).toInt(&ok);
+    if (!ok)
+        return;
+    if (value >= 0) {
+        AImageIndex = 35 + qBound(0, FResourceTypes.value(value, 0), 3);
+        return;
+    }
+    // All resources of a type: a section header.
+    Handled = true;
+    Canvas.save();
+    const QColor back = Selected ? KalmoraSchedulePaintLocal::Q(cbxResources->ItemHighlightColor()) : QColor(Qt::white);
+    const QColor pen = Selected ? QColor(Qt::white) : QColor(Qt::black);
+    Canvas.fillRect(ARect, back);
+    Canvas.setPen(pen);
+    const int middle = ARect.top() + ARect.height() / 2;
+    Canvas.drawLine(ARect.left(), middle, ARect.right(), middle);
+    QFont bold = Canvas.font();
+    bold.setBold(true);
+    Canvas.setFont(bold);
+    const QString caption = QLatin1Char(' ') + items->Names(Index) + QLatin1Char(' ');
+    const QFontMetrics fm(bold);
+    const QRect text(ARect.left() + 8, ARect.top(), qMin(fm.horizontalAdvance(caption), ARect.width() - 8),
+                     ARect.height());
+    Canvas.fillRect(text, back); // the line stops at the name
+    Canvas.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, caption);
+    if (Selected) {
+        Canvas.setPen(QPen(Qt::white, 1, Qt::DotLine));
+        Canvas.setBrush(Qt::NoBrush);
+        Canvas.drawRect(ARect.adjusted(0, 0, -1, -1));
+    }
+    Canvas.restore();
+}
+
+void TKalmoraScheduleModuleForm::DrawIncidentListItem(QPainter &Canvas, int Index, bool Selected, QRect &ARect,
+                                                      bool &Handled)
+{
+    DrawMarkedListItem(*cbxIncidents->Items(), Canvas, ARect, Selected, Index);
+    Handled = true;
 }
 
 void TKalmoraScheduleModuleForm::InvalidateGridRect(const QRect *R)

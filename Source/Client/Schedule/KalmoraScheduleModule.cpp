@@ -1,6 +1,7 @@
 #include "Schedule/KalmoraScheduleModule.h"
 
 #include "Calendar/OrbelCalendars.h"
+#include "FormControls/OrbelBalloonHint.h"
 #include "DB.h"
 #include "Grid/OrbelGrid.h"
 #include "Grid/OrbelRenders.h"
@@ -208,6 +209,18 @@ void TKalmoraScheduleModuleForm::CreateComponents()
     cbxIncidents = new TKComboBox(gbxOptionBar);
     cbxIncidents->setObjectName(QStringLiteral("cbxIncidents"));
     cbxIncidents->setFixedWidth(240);
+    cbxResources->OnDrawListItem = [this](QObject *, QPainter &Canvas, int Index, bool Selected, QRect &ARect,
+                                          int &AImageIndex, bool &Handled) {
+        DrawResourceListItem(Canvas, Index, Selected, ARect, AImageIndex, Handled);
+    };
+    cbxIncidents->OnDrawListItem = [this](QObject *, QPainter &Canvas, int Index, bool Selected, QRect &ARect, int &,
+                                          bool &Handled) {
+        DrawIncidentListItem(Canvas, Index, Selected, ARect, Handled);
+    };
+    if (KalmoraGlobalResources)
+        cbxResources->SetImages(KalmoraGlobalResources->imgSchedule);
+    BalloonHint = new TKBalloonHint(this);
+    BalloonHint->OnClose = [this](QObject *) { InvalidateGridRect(nullptr); };
     bar->addWidget(cbxLocations);
     bar->addWidget(cbxResources);
     bar->addWidget(edtDayCalendar);
@@ -680,6 +693,7 @@ void TKalmoraScheduleModuleForm::ViewResume()
 void TKalmoraScheduleModuleForm::resizeEvent(QResizeEvent *AEvent)
 {
     TKalmoraEmbeddedModuleForm::resizeEvent(AEvent);
+    BalloonHint->CancelHint();
     AutoZoom(true);
 }
 
@@ -1099,7 +1113,10 @@ bool TKalmoraScheduleModuleForm::ModuleOptions(int OptionID, QString &AOption, i
 void TKalmoraScheduleModuleForm::GetHotKeys(QString &AText)
 {
     TKalmoraEmbeddedModuleForm::GetHotKeys(AText);
+    // The public actions already list their own keys: each key once.
     auto entry = [&](const QString &AKey, const QString &ACaption) {
+        if (AText.contains(QStringLiteral("<b>") + AKey + QStringLiteral("</b>")))
+            return;
         AText += QStringLiteral("  <b>") + AKey + QStringLiteral("</b> [") + ACaption + QLatin1Char(']');
     };
     entry(Action(QStringLiteral("actNewClient"))->shortcut().toString(QKeySequence::PortableText),

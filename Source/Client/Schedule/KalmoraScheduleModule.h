@@ -18,7 +18,9 @@
 
 class QLabel;
 class QMenu;
+class QFont;
 class QTimer;
+class TKBalloonHint;
 class QToolButton;
 class QWidget;
 class TKComboBox;
@@ -134,6 +136,8 @@ public:
     TKCustomColumn *colTimeSlot = nullptr;
     TKFlatStyleExRender *ScheduleStyle = nullptr;
     QTimer *Timer = nullptr;
+    // Hints over notes; cancelled on resize, scroll and reload.
+    TKBalloonHint *BalloonHint = nullptr;
     TCustomActionList *actAppointment = nullptr;
     TCustomActionList *actAppointmentStatus = nullptr;
     TCustomActionList *actNewClientIncident = nullptr;
@@ -174,7 +178,20 @@ public:
     // The icons of an appointment's first line, from the right: status, note,
     // billing rule, contact, progress note, document, service.
     static QList<int> AppointmentIcons(const TKalmoraAppointment &Appt);
+    // How the box is dimmed (the alpha mixed with black, 0 for none), its
+    // text's font and the text.
+    int AppointmentFade(const TKalmoraAppointment &Appt, bool WithDragMark) const;
+    QFont AppointmentFont(const TKalmoraAppointment &Appt, const QFont &ABase) const;
+    static QString AppointmentCaption(const TKalmoraAppointment &Appt);
+    // Drawn as by an inverting pen: the same frame drawn twice is gone.
     void DrawDragFrame(const QRect &R, bool Highlight);
+    // The frame DrawDragFrame shows now (empty when none).
+    QRect DragFrame() const { return FDragFrameShown ? FDragFrame : QRect(); }
+    // The drop-down lines: an all-of-a-type resource line as a section
+    // header, the others with their type's picture; marked incidents greyed.
+    void DrawResourceListItem(QPainter &Canvas, int Index, bool Selected, QRect &ARect, int &AImageIndex,
+                              bool &Handled);
+    void DrawIncidentListItem(QPainter &Canvas, int Index, bool Selected, QRect &ARect, bool &Handled);
     void DrawBlockCornerMark(QPainter &Canvas, TKalmoraColor AColor, const QRect &R);
     void InvalidateGridRect(const QRect *R);
     // The caption of a drop-down line of the resource selector (for owner drawing).
@@ -278,6 +295,9 @@ private:
     int FColumnWidth = 180;
     int FRowHeight = 23;
     QRect FDragRect;
+    QRect FDragFrame;
+    bool FDragFrameHighlight = false;
+    bool FDragFrameShown = false;
     TKalmoraApptDragState FDragState = TKalmoraApptDragState::adsNone;
     TKalmoraResourceSchedule *FDragResource = nullptr;
     QPoint FDragStartPoint{-1, -1};

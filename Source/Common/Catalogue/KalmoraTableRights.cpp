@@ -43,6 +43,7 @@ const TKalmoraTableOwner Owners[] = {
     {"KALMORA_WEB", {OtherSettings, ClientPortalSettings}},
     {"USER_SETTINGS", {OtherSettings, CustomNotes}},
     {"PHYSIOTEC", {OtherSettings}},
+    {"REPORT_TEMPLATES", {OtherSettings}}, // templates edited in the report designer
     {"LOCATION", {OtherSettings}}, // the offices' connector settings
     {"FEE_XCODE", {InvoiceSettings}},
     {"INVOICE_SETTING", {InvoiceSettings, AccountingSettings}},

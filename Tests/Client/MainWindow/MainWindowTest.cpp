@@ -41,6 +41,7 @@ TEST(MainWindowText, BirthDate)
 #include "KalmoraVersion.h"
 #include "Modules/OrbelFormContainer.h"
 #include "SampleModules.h"
+#include "Schedule/KalmoraScheduleModule.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "TitleBar/OrbelTitleBar.h"
 #include "Containers/OrbelCollection.h"
@@ -230,10 +231,10 @@ TEST_F(MainWindow, ModuleRights)
     Res.SignInWith({{10011, 0x8000}});
     EXPECT_TRUE(check(ModuleClassOf<TSampleModule>())) << "ID 0";
     EXPECT_TRUE(check(ModuleClassOf<TTasksModule>())) << "always allowed";
-    EXPECT_FALSE(check(ModuleClassOf<TScheduleModule>()));
+    EXPECT_FALSE(check(ModuleClassOf<TKalmoraScheduleModule>()));
     EXPECT_FALSE(check(nullptr));
-    Res.SignInWith({{10031, 0x8000}});
-    EXPECT_TRUE(check(ModuleClassOf<TScheduleModule>()));
+    Res.SignInWith({{10030, 0x8000}});
+    EXPECT_TRUE(check(ModuleClassOf<TKalmoraScheduleModule>()));
 }
 
 TEST_F(MainWindow, SignedInCaption)

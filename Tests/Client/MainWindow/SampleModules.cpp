@@ -52,5 +52,4 @@ static TKModuleRegistrar<TQuickDialogModule> QuickDialogRegistrar;
 static TKModuleRegistrar<THotKeyModule> HotKeyRegistrar;
 static TKModuleRegistrar<TFlagSampleModule> FlagRegistrar;
 static TKModuleRegistrar<TTasksModule> TasksRegistrar;
-static TKModuleRegistrar<TScheduleModule> ScheduleRegistrar;
 static TKModuleRegistrar<TPlainModule> PlainRegistrar;

@@ -110,7 +110,7 @@ public:
     static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TBareForm>(); }
 };
 
-// Screens with rights, standing for the pending tasks and the appointment book.
+// A screen standing for the pending tasks (the real appointment book takes "M_A_3").
 class TTasksModule : public TKalmoraEmbeddedModule
 {
     Q_OBJECT
@@ -119,17 +119,6 @@ public:
     static int ID() { return 90012; }
     static QString ModuleName() { return QStringLiteral("M_A_A"); }
     static QString Caption() { return QStringLiteral("Pending Tasks"); }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TBareForm>(); }
-};
-
-class TScheduleModule : public TKalmoraEmbeddedModule
-{
-    Q_OBJECT
-public:
-    using TKalmoraEmbeddedModule::TKalmoraEmbeddedModule;
-    static int ID() { return 10031; }
-    static QString ModuleName() { return QStringLiteral("M_A_3"); }
-    static QString Caption() { return QStringLiteral("Appointment Book"); }
     static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TBareForm>(); }
 };
 

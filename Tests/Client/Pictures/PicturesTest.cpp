@@ -79,8 +79,9 @@ std::map<L, std::set<int>> UsedIndexes()
     used[L::Modules].insert(TKalmoraModuleMenus::IntegrationImageIndex);
     for (const char *status : {"P", "A", "C", "X", "L", "N", "H", "R", "T"})
         used[L::Schedule].insert(TKalmoraAppointment::StatusImageOf(QString::fromLatin1(status)));
-    // The appointment book's marks, contact states and note states.
-    for (int i = 0; i <= 34; ++i)
+    // The appointment book's marks, contact states, note states and the
+    // resource types of its selector.
+    for (int i = 0; i <= 38; ++i)
         used[L::Schedule].insert(i);
     for (int type = 0; type <= 11; ++type)
         used[L::Notes].insert(KalmoraNoteImageIndex(type));

@@ -9,6 +9,8 @@
 #include "ListControls/OrbelComboBox.h"
 #include "Messages.h"
 #include "Kalmora.Resources.Core.h"
+#include "KalmoraUtils.h"
+#include "StringList.h"
 
 #include <QImage>
 #include <algorithm>
@@ -54,7 +56,8 @@ TEST_F(ScheduleBook, RowsFollowTheLocationsDay)
 
 // Two appointments of one slot: the second on a sub-row, a third on a
 // further one; a second column's overlap reuses the sub-row where its own
-// cell only continues the appointment above; 9:07 shows from 9:00 and an
+// cell only continues the appointment above; 9:07 shows from 9:00 (a second
+// one at 10:07 on a sub-row of its own) and an
 // appointment before the first slot from the first row.
 TEST_F(ScheduleBook, OverlapsGoOnSubRows)
 {
@@ -62,10 +65,10 @@ TEST_F(ScheduleBook, OverlapsGoOnSubRows)
         OpenBook({{11, Monday}, {12, Monday}, {13, Monday}},
                  {{1, 11, Monday, 540, 60}, {2, 11, Monday, 540, 30}, {3, 11, Monday, 540, 15},
                   {7, 12, Monday, 525, 30}, {8, 12, Monday, 540, 15}, {5, 13, Monday, 420, 60},
-                  {6, 13, Monday, 547, 15}});
+                  {6, 13, Monday, 547, 15}, {9, 13, Monday, 607, 15}, {10, 13, Monday, 607, 15}});
     ASSERT_TRUE(f);
     ASSERT_EQ(f->grdSchedules->Columns()->Count(), 4);
-    ASSERT_EQ(f->grdSchedules->RowCount(), 37 + 2);
+    ASSERT_EQ(f->grdSchedules->RowCount(), 37 + 3);
     auto id = [f](int c, int r) {
         TKalmoraAppointment *a = f->AppointmentAt(c, r);
         return a ? a->ID : 0;
@@ -84,7 +87,11 @@ TEST_F(ScheduleBook, OverlapsGoOnSubRows)
     EXPECT_EQ(id(2, 6), 8);
     EXPECT_EQ(id(3, 0), 5);
     EXPECT_EQ(id(3, 4), 6);
-    EXPECT_EQ(f->AppointmentCount(), 7);
+    // two at 10:07, where no column had a sub-row yet: the second gets one
+    EXPECT_EQ(id(3, 10), 9);
+    EXPECT_EQ(id(3, 11), 10);
+    EXPECT_TRUE(f->IsSubRow(11));
+    EXPECT_EQ(f->AppointmentCount(), 9);
 
     // appointment 2 runs on at 9:15 (row 7) below the sub-row appointment 3 took
     EXPECT_EQ(id(1, 7), 2);
@@ -188,6 +195,17 @@ TEST_F(ScheduleBookPush, ABusyBookDefersTheReload)
     EXPECT_EQ(Loads(), before);
     F->DropDownCloseUp(true);
     EXPECT_GT(Loads(), before);
+    EXPECT_FALSE(F->DataChanged());
+
+    // a drop-down open: closing it by cancelling reloads
+    F->cbxResources->DropDown();
+    ASSERT_TRUE(F->cbxResources->IsDropdown());
+    EXPECT_FALSE(Push(1, 9));
+    EXPECT_TRUE(F->DataChanged());
+    const int dropped = Loads();
+    F->cbxResources->CloseUp(true);
+    Pump();
+    EXPECT_GT(Loads(), dropped);
     EXPECT_FALSE(F->DataChanged());
 
     // suspended: resuming reloads
@@ -335,6 +353,16 @@ TEST_F(ScheduleBook, OneResourceShowsAWeekAndATypeLineADay)
     ASSERT_TRUE(call);
     EXPECT_EQ(call->Args.value(2).toDateTime().date(), Monday.addDays(-1)); // the week from Sunday
     EXPECT_EQ(call->Args.value(3).toDateTime().date(), Monday.addDays(5));
+
+    // a day of the shown week: its first column, without a reload
+    AnswerLoad(ColumnRows({{11, Monday}, {11, Monday.addDays(1)}, {11, Monday.addDays(2)}}), ApptRows({}));
+    f->RefreshSchedule();
+    ASSERT_EQ(f->grdSchedules->Columns()->Count(), 4);
+    const int loads = f->LoadCount();
+    f->GotoDate(Monday.addDays(2));
+    EXPECT_EQ(f->LoadCount(), loads);
+    EXPECT_EQ(f->grdSchedules->CurrentColumn(), 3);
+    EXPECT_EQ(f->ScheduleModule()->FCurrentDate, Monday.addDays(2));
 }
 
 // ---------------------------------------------------------------------------
@@ -427,6 +455,48 @@ TEST(ScheduleAppointmentIcons, FromTheRightStatusThenFlags)
     }
 }
 
+// Current-client mode dims blockings and other clients' appointments; the
+// text is bold for the remembered appointment, struck out for a deleted
+// client, italic without future appointments, "@" before teletherapy.
+TEST_F(ScheduleBook, AppointmentTextAndDimming)
+{
+    TKalmoraScheduleModuleForm *f = OpenBook({{11, Monday}}, {});
+    ASSERT_TRUE(f);
+    TKalmoraScheduleModule *m = f->ScheduleModule();
+    m->FApptID = 40;
+    auto appt = [](int AID, int AClient, const char *AStatus) {
+        TKalmoraAppointment a;
+        a.ID = AID;
+        a.ClientID = AClient;
+        a.SetStatus(QString::fromLatin1(AStatus));
+        a.FutureAppointmentExists = true;
+        a.Description = QStringLiteral("Hale, Marcus");
+        return a;
+    };
+    const TKalmoraAppointment own = appt(40, 5, "P"), other = appt(41, 6, "P"), block = appt(42, 0, "B");
+    EXPECT_EQ(f->AppointmentFade(other, false), 0); // not in current-client mode
+    m->FCurrentClientMode = true;
+    m->FClientID = 5;
+    EXPECT_EQ(f->AppointmentFade(own, false), 0);
+    EXPECT_EQ(f->AppointmentFade(other, false), 64);
+    EXPECT_EQ(f->AppointmentFade(block, false), 64);
+
+    const QFont base;
+    EXPECT_TRUE(f->AppointmentFont(own, base).bold());
+    EXPECT_FALSE(f->AppointmentFont(other, base).bold());
+    EXPECT_FALSE(f->AppointmentFont(other, base).italic());
+    TKalmoraAppointment last = other;
+    last.FutureAppointmentExists = false;
+    EXPECT_TRUE(f->AppointmentFont(last, base).italic());
+    TKalmoraAppointment deleted = other;
+    deleted.ClientIsDeleted = true;
+    EXPECT_TRUE(f->AppointmentFont(deleted, base).strikeOut());
+    TKalmoraAppointment remote = other;
+    remote.TeleHealth = true;
+    EXPECT_EQ(TKalmoraScheduleModuleForm::AppointmentCaption(remote), QStringLiteral("@Hale, Marcus"));
+    EXPECT_EQ(TKalmoraScheduleModuleForm::AppointmentCaption(other), QStringLiteral("Hale, Marcus"));
+}
+
 // ---------------------------------------------------------------------------
 // Painting
 
@@ -486,6 +556,85 @@ TEST_F(ScheduleBookPaint, UnavailableTimeAndTheCurrentTimeLine)
     Host.Resources.User()->Settings()->SetScheduleShowCurrentTime(false);
     const QImage off = Paint(f);
     EXPECT_FALSE(HasColour(off, row10.center().x(), y - 1, y + 2, 0x6A61BF));
+}
+
+// The resource selector draws an all-of-a-type line as a section header (a
+// line across, the bold name on the background) and other lines with their
+// type's picture; marked incidents are greyed.
+TEST_F(ScheduleBookPaint, SelectorLinesOfTheDropDowns)
+{
+    AnswerStart(QStringLiteral("Main=1"), LocationRow(480, 1020, 15),
+                ResourcesJson({{-1, 0}, {11, 0}, {-2, 1}, {21, 1}, {31, 2}}), ColumnRows({{11, Monday}}),
+                ApptRows({}));
+    TKalmoraScheduleModuleForm *f = Open();
+    ASSERT_TRUE(f);
+    const QRect line(0, 0, 200, 20);
+    auto draw = [&](int AIndex, bool ASelected, int &AImage, bool &AHandled) {
+        QImage img(line.size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::red);
+        QPainter p(&img);
+        QRect r = line;
+        AImage = -1;
+        AHandled = false;
+        f->DrawResourceListItem(p, AIndex, ASelected, r, AImage, AHandled);
+        return img;
+    };
+    int image = -1;
+    bool handled = false;
+    for (const auto &[index, want] : std::vector<std::pair<int, int>>{{1, 35}, {3, 36}, {4, 37}}) {
+        draw(index, false, image, handled);
+        EXPECT_FALSE(handled) << index;
+        EXPECT_EQ(image, want) << index;
+    }
+    QImage header = draw(2, false, image, handled); // "R-2": all rooms
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(header.pixelColor(line.width() - 3, 2), QColor(Qt::white));
+    EXPECT_EQ(header.pixelColor(line.width() - 3, line.height() / 2), QColor(Qt::black)); // the line across
+    QImage selected = draw(2, true, image, handled);
+    EXPECT_EQ(selected.pixelColor(line.width() - 3, 2), ColorToQColor(f->cbxResources->ItemHighlightColor()));
+
+    // incidents: a marked line is greyed
+    TStringList lines;
+    lines.SetText(QStringLiteral("Back pain=5\r\n{*Knee (discharged)*}=6"));
+    StripItemMarkers(lines);
+    f->cbxIncidents->SetItems(lines);
+    auto textColour = [&](int AIndex) {
+        QImage img(line.size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        p.setPen(Qt::black);
+        QRect r = line;
+        bool h = false;
+        f->DrawIncidentListItem(p, AIndex, false, r, h);
+        EXPECT_TRUE(h);
+        p.end();
+        // the darkest pixel of the text
+        int darkest = 255;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                darkest = qMin(darkest, qGray(img.pixel(x, y)));
+        return darkest;
+    };
+    EXPECT_LT(textColour(0), textColour(1));
+}
+
+// The drag frame is drawn after the cells, inverting them; drawn again it
+// is gone.
+TEST_F(ScheduleBookPaint, DragFrameInvertsAndTogglesOff)
+{
+    TKalmoraScheduleModuleForm *f = OpenBook({{11, Monday}}, {});
+    ASSERT_TRUE(f);
+    const QImage before = Grab(f);
+    const QRect cell = f->grdSchedules->GetCellRect(1, 4);
+    f->DrawDragFrame(cell, false);
+    EXPECT_EQ(f->DragFrame(), cell);
+    const QImage framed = Paint(f);
+    const QPoint onLeft(cell.left(), cell.center().y());
+    EXPECT_NE(framed.pixelColor(onLeft), before.pixelColor(onLeft));
+    EXPECT_EQ(framed.pixelColor(cell.center()), before.pixelColor(cell.center()));
+    f->DrawDragFrame(cell, false);
+    EXPECT_TRUE(f->DragFrame().isEmpty());
+    EXPECT_EQ(Paint(f).pixelColor(onLeft), before.pixelColor(onLeft));
 }
 
 } // namespace ScheduleTest

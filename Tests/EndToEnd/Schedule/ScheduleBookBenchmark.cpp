@@ -2,7 +2,7 @@
 // a week of 20 resource columns holding 2,000 appointments (most slots with
 // sub-rows) into the 1920 x 1080 viewport, at the top and page by page; and
 // a push-driven refresh of a book holding 5,000 appointments, from the
-// posted schedule message to the repainted viewport.
+// posted schedule message to the book repainted on its own.
 #include "../../Support/GridBenchmarkSupport.h"
 
 #include "Catalogue/KalmoraServices.h"
@@ -149,7 +149,8 @@ void BM_PushRefresh5000(benchmark::State &State)
         PostMessage(B.Form, WM_KALMORA_SCHEDULE_UPDATE, B.Office, session);
         while (B.Form->LoadCount() == loads)
             QCoreApplication::processEvents();
-        B.Paint();
+        // The shown book repaints itself from the event loop, as on screen.
+        QCoreApplication::processEvents();
     }
 }
 BENCHMARK(BM_PushRefresh5000)->Unit(benchmark::kMillisecond);

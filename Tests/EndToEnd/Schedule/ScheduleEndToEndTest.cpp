@@ -16,6 +16,7 @@
 #include "ClientEndToEnd.h"
 #include "EventLoopWait.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -37,6 +38,10 @@ protected:
         ASSERT_TRUE(module);
         Book = qobject_cast<TKalmoraScheduleModuleForm *>(module->Form());
         ASSERT_TRUE(Book);
+        // Shown as the main window shows it: the book subscribes to the push
+        // subject when its view shows.
+        Book->show();
+        QApplication::setActiveWindow(Book->window());
         QCoreApplication::processEvents();
     }
 
@@ -53,6 +58,11 @@ TEST_F(ScheduleEndToEnd, DemoWeekShowsAndSelectorsReload)
     EXPECT_GE(Book->grdSchedules->RowCount(), 37);
     EXPECT_EQ(Columns(), 3 * 5); // all providers: three of them, Monday to Friday
     EXPECT_GT(Book->AppointmentCount(), 10);
+    // every box has its text: the client's name where the booking has none
+    for (int c = 1; c <= Columns(); ++c)
+        for (int r = 0; r < Book->grdSchedules->RowCount(); ++r)
+            if (const TKalmoraAppointment *a = Book->AppointmentAt(c, r))
+                EXPECT_FALSE(a->Description.isEmpty()) << a->ID;
 
     // one resource: its week
     Book->BeginUpdate();
@@ -79,13 +89,22 @@ TEST_F(ScheduleEndToEnd, DemoWeekShowsAndSelectorsReload)
     EXPECT_EQ(Book->AppointmentCount(), 5);
 }
 
-// Off until the second sign-in's relayed change reaches the book on the
-// authenticated messaging port (the server-side relay is covered by PushTest).
-TEST_F(ScheduleEndToEnd, DISABLED_AnotherSignInsBookingReachesTheBook)
+TEST_F(ScheduleEndToEnd, AnotherSignInsBookingReachesTheBook)
 {
     const int before = Book->AppointmentCount();
+    // Small enough to scroll both ways.
+    Book->resize(600, 400);
+    QCoreApplication::processEvents();
     Book->grdSchedules->SetCurrentColumn(2);
     Book->grdSchedules->SetCurrentRow(3);
+    ASSERT_TRUE(Book->grdSchedules->VertScrollBar()->Visible());
+    ASSERT_TRUE(Book->grdSchedules->HorzScrollBar()->Visible());
+    Book->grdSchedules->VertScrollBar()->SetPosition(40);
+    Book->grdSchedules->HorzScrollBar()->SetPosition(30);
+    const int vert = Book->grdSchedules->VertScrollBar()->Position();
+    const int horz = Book->grdSchedules->HorzScrollBar()->Position();
+    ASSERT_GT(vert, 0);
+    ASSERT_GT(horz, 0);
 
     // The other sign-in books on the server, then tells the location's books.
     TKalmoraAppTransportClient other;
@@ -97,20 +116,24 @@ TEST_F(ScheduleEndToEnd, DISABLED_AnotherSignInsBookingReachesTheBook)
     ASSERT_GT(session, 0);
     other.StartMessaging(QStringLiteral("localhost"), Server.Port() + 1);
     ASSERT_TRUE(WaitFor([&] { return other.MessagingActive(); }));
+    // Read before the reload, which renews the columns' schedules.
     const TKalmoraResourceSchedule *rs = Book->ScheduleOf(1);
     ASSERT_TRUE(rs);
+    const QVariantList where{rs->ResourceID, rs->ScheduleDate.toString(Qt::ISODate)};
     Server.Exec(QStringLiteral("INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, APPOINTMENT_DATE, START_TIME, "
                                "DURATION, STATUS, DESCRIPTION) VALUES (1, ?, ?, 960, 30, 'B', 'Team huddle')"),
-                {rs->ResourceID, rs->ScheduleDate.toString(Qt::ISODate)});
+                where);
     other.SendMessage(QStringLiteral("MSG.KALMORA.CLIENT.SCHEDULE.UPDATE"), {1, session});
     ASSERT_TRUE(WaitFor([&] { return Book->AppointmentCount() == before + 1; }));
     EXPECT_EQ(Book->grdSchedules->CurrentColumn(), 2);
     EXPECT_EQ(Book->grdSchedules->CurrentRow(), 3);
+    EXPECT_EQ(Book->grdSchedules->VertScrollBar()->Position(), vert);
+    EXPECT_EQ(Book->grdSchedules->HorzScrollBar()->Position(), horz);
 
     // The book's own sign-in is ignored.
     Server.Exec(QStringLiteral("INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, APPOINTMENT_DATE, START_TIME, "
                                "DURATION, STATUS, DESCRIPTION) VALUES (1, ?, ?, 990, 30, 'B', 'Quiet hour')"),
-                {rs->ResourceID, rs->ScheduleDate.toString(Qt::ISODate)});
+                where);
     other.SendMessage(QStringLiteral("MSG.KALMORA.CLIENT.SCHEDULE.UPDATE"), {1, Res->User()->SessionID()});
     WaitFor([] { return false; }, 300);
     EXPECT_EQ(Book->AppointmentCount(), before + 1);

@@ -1,0 +1,346 @@
+// The report framework on the development server: report templates (kept in
+// REPORT_TEMPLATES, seeded from the program's own templates), each user's
+// stored report options, the report run log, the fax account and fax
+// recipients, and the title block of an office that heads every report.
+#include "KalmoraServer.h"
+
+#include "KalmoraServerCatalogue.h"
+#include "KalmoraServerDB.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace KalmoraServerReportsArea {
+
+using TCall = TKalmoraServer::TCall;
+
+const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
+const QString ServiceLookup = QStringLiteral("SERVICE_LOOKUP");
+// The program's own templates, compiled into the server.
+const QString TemplateFolder = QStringLiteral(":/kalmora/templates");
+
+// A query parameter that matches nothing the function reads is a caller's
+// mistake: refused, never ignored.
+void CheckParams(const TCall &call, std::initializer_list<const char *> AKnown)
+{
+    for (const TSOAParam &p : call.Request.Params) {
+        const bool known = std::any_of(AKnown.begin(), AKnown.end(), [&](const char *k) {
+            return p.Name.compare(QLatin1String(k), Qt::CaseInsensitive) == 0;
+        });
+        if (!known)
+            throw Exception(QStringLiteral("Unknown parameter <%1>.").arg(p.Name));
+    }
+}
+
+QList<TSOAFieldInfo> DeclaredFields(const QString &AService, const QString &AFunc)
+{
+    for (const TCatalogueFunction &fn : ServerCataloguePlan().Functions)
+        if (fn.Service.compare(AService, Qt::CaseInsensitive) == 0
+            && fn.Func.compare(AFunc, Qt::CaseInsensitive) == 0)
+            return fn.Fields;
+    throw Exception(QStringLiteral("Function <%1.%2> is not declared.").arg(AService, AFunc));
+}
+
+// The modules of a report: its own number is the screen whose access right
+// runs it.
+void CheckReportRight(TKalmoraServer &server, const TCall &call, int AReportID)
+{
+    if (!server.HasRight(call.Session, {AReportID}, 0x8000))
+        throw Exception(QStringLiteral("You do not have the right to run report %1.").arg(AReportID));
+}
+
+void CreateSchema(TKalmoraServer &server)
+{
+    server.Run([](QSqlDatabase &db) {
+        SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS REPORT_TEMPLATES (NAME VARCHAR(128) PRIMARY KEY "
+                                   "COLLATE NOCASE, TEMPLATE BLOB, MODIFIED_BY INTEGER, MODIFIED_DATE DATETIME)"));
+        SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS REPORT_OPTIONS (REPORT_ID INTEGER NOT NULL, USER_ID "
+                                   "INTEGER NOT NULL, REPORT_NAME VARCHAR(128), OPTIONS TEXT, MODIFIED_DATE DATETIME, "
+                                   "PRIMARY KEY (REPORT_ID, USER_ID))"));
+        SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS REPORT_LOG (ID INTEGER PRIMARY KEY, REPORT_ID INTEGER, "
+                                   "USER_ID INTEGER, LOCATION_ID INTEGER, ACCESS_TIME DATETIME, ACCESS_MODE INTEGER)"));
+        // LOCATION_ID and USER_ID 0: the practice-wide account.
+        SQLExec(db, QStringLiteral(
+                        "CREATE TABLE IF NOT EXISTS FAX_SETTINGS (ID INTEGER PRIMARY KEY, LOCATION_ID INTEGER DEFAULT 0, "
+                        "USER_ID INTEGER DEFAULT 0, ARCHIVE_FAXES VARCHAR(1) DEFAULT 'N', FAX_DIRECTORY VARCHAR(256), "
+                        "SMTP_HOST VARCHAR(128), SMTP_PORT INTEGER, FAX_DESTINATION_DOMAIN VARCHAR(64), SMTP_USERNAME "
+                        "VARCHAR(64), SMTP_PASSWORD VARCHAR(32), SMTP_SSL_TYPE VARCHAR(1), FROM_ADDRESS VARCHAR(64), "
+                        "FAX_FOOTER VARCHAR(1024))"));
+        // RECORD_ID of the kind ID_TYPE (1 incident, 2 client, 4 payment, 6
+        // document, 8 progress note, 11 payor).
+        SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS FAX_RECIPIENTS (ID INTEGER PRIMARY KEY, RECORD_ID "
+                                   "INTEGER, ID_TYPE INTEGER, CONTACT_ID INTEGER, RECIPIENT_NAME VARCHAR(128), FAX "
+                                   "VARCHAR(32))"));
+    });
+    // What the title block reads of an office beyond its name and address;
+    // a new database has them from the start, an older one gains them here.
+    const std::pair<const char *, const char *> titleColumns[] = {
+        {"WORK_PHONE", "VARCHAR(32)"}, {"FAX", "VARCHAR(32)"},  {"LOGO", "BLOB"},
+        {"NAME_INCLUDED_IN_LOGO", "VARCHAR(1)"}, {"WEBSITE", "VARCHAR(128)"}, {"EMAIL", "VARCHAR(64)"},
+        {"COUNTRY_ID", "INTEGER"}};
+    for (const auto &c : titleColumns)
+        server.EnsureColumn(QStringLiteral("LOCATIONS"), QLatin1String(c.first), QLatin1String(c.second));
+
+    // The program's templates: a template added since the database was made
+    // comes in, one already there (perhaps edited in the designer) stays.
+    server.Run([](QSqlDatabase &db) {
+        const QStringList files = QDir(TemplateFolder).entryList({QStringLiteral("*.xml")}, QDir::Files);
+        if (files.isEmpty())
+            return;
+        db.transaction();
+        for (const QString &file : files) {
+            QFile f(TemplateFolder + u'/' + file);
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO REPORT_TEMPLATES (NAME, TEMPLATE) VALUES (?, ?)"),
+                    {file.chopped(4), f.readAll()});
+        }
+        db.commit();
+    });
+}
+
+// "LoadReport"(name): the template as the result stream; none for a name
+// the server does not know.
+TSOAReply LoadReport(TKalmoraServer &server, TCall &call)
+{
+    TSOAReply reply;
+    const QString name = call.Arg(0).toString().trimmed();
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT TEMPLATE FROM REPORT_TEMPLATES WHERE NAME = ?"), {name});
+        if (q.next())
+            reply.ResultStream = q.value(0).toByteArray();
+    });
+    return reply;
+}
+
+// "SaveReport"(name, bytes): the designer's edited template.
+TSOAReply SaveReport(TKalmoraServer &server, TCall &call)
+{
+    const QString name = call.Arg(0).toString().trimmed();
+    const QByteArray text = call.Arg(1).toByteArray();
+    if (name.isEmpty())
+        throw Exception(QStringLiteral("A report template needs a name."));
+    if (text.isEmpty())
+        throw Exception(QStringLiteral("The report template <%1> is empty.").arg(name));
+    server.CheckWriteRight(call.Session, QStringLiteral("REPORT_TEMPLATES"), 2);
+    server.Run([&](QSqlDatabase &db) {
+        SQLExec(db, QStringLiteral("INSERT INTO REPORT_TEMPLATES (NAME, TEMPLATE, MODIFIED_BY, MODIFIED_DATE) "
+                                   "VALUES (?, ?, ?, ?) ON CONFLICT(NAME) DO UPDATE SET TEMPLATE = excluded.TEMPLATE, "
+                                   "MODIFIED_BY = excluded.MODIFIED_BY, MODIFIED_DATE = excluded.MODIFIED_DATE"),
+                {name, text, call.Session.UserID, QDateTime::currentDateTime().toString(Qt::ISODate)});
+    });
+    return TSOAReply();
+}
+
+// "UpdateReportOptions"(ReportID, ReportName, text): the caller's last
+// options of a report he may run.
+TSOAReply UpdateReportOptions(TKalmoraServer &server, TCall &call)
+{
+    const int reportID = call.Arg(0).toInt();
+    const QString name = call.Arg(1).toString();
+    const QString text = call.Arg(2).toString();
+    if (reportID <= 0)
+        throw Exception(QStringLiteral("Report options need a report number."));
+    if (text.size() > 4096)
+        throw Exception(QStringLiteral("Report options are longer than 4096 characters."));
+    CheckReportRight(server, call, reportID);
+    server.Run([&](QSqlDatabase &db) {
+        SQLExec(db, QStringLiteral("INSERT INTO REPORT_OPTIONS (REPORT_ID, USER_ID, REPORT_NAME, OPTIONS, "
+                                   "MODIFIED_DATE) VALUES (?, ?, ?, ?, ?) ON CONFLICT(REPORT_ID, USER_ID) DO UPDATE "
+                                   "SET REPORT_NAME = excluded.REPORT_NAME, OPTIONS = excluded.OPTIONS, "
+                                   "MODIFIED_DATE = excluded.MODIFIED_DATE"),
+                {reportID, call.Session.UserID, name, text, QDateTime::currentDateTime().toString(Qt::ISODate)});
+    });
+    TSOAReply reply;
+    reply.Value = 1;
+    return reply;
+}
+
+// "ReportOptions"(ReportID): the caller's stored options text, empty when none.
+TSOAReply ReportOptions(TKalmoraServer &server, TCall &call)
+{
+    TSOAReply reply;
+    const int reportID = call.Arg(0).toInt();
+    QString text;
+    server.Run([&](QSqlDatabase &db) {
+        text = SQLScalar(db, QStringLiteral("SELECT OPTIONS FROM REPORT_OPTIONS WHERE REPORT_ID = ? AND USER_ID = ?"),
+                         {reportID, call.Session.UserID})
+                   .toString();
+        reply.ResultStream = server.QueryStream(db, QStringLiteral("SELECT ? WHERE ? <> ''"), {text, text},
+                                                DeclaredFields(ServiceReport, QStringLiteral("ReportOptions")),
+                                                call.DefinitionsOnly());
+    });
+    reply.Value = text;
+    return reply;
+}
+
+// "LogReport"(ReportID, time, access mode): one access-log line. The log is
+// the practice's record of who saw what, so it is written for every signed-in
+// caller; refusing it would lose the trace, not protect data.
+TSOAReply LogReport(TKalmoraServer &server, TCall &call)
+{
+    const int reportID = call.Arg(0).toInt();
+    if (reportID <= 0)
+        return TSOAReply();
+    QDateTime when = call.Arg(1).toDateTime();
+    if (!when.isValid())
+        when = QDateTime::currentDateTime();
+    server.Run([&](QSqlDatabase &db) {
+        SQLExec(db, QStringLiteral("INSERT INTO REPORT_LOG (REPORT_ID, USER_ID, LOCATION_ID, ACCESS_TIME, ACCESS_MODE) "
+                                   "VALUES (?, ?, ?, ?, ?)"),
+                {reportID, call.Session.UserID, call.Session.LocationID, when.toString(Qt::ISODate),
+                 call.Arg(2).toInt()});
+    });
+    return TSOAReply();
+}
+
+// "FaxSettings"(UserID, LoginLocationID): the most particular account: the
+// user's at the office, the office's, then the practice's.
+TSOAReply FaxSettings(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {"UserID", "LoginLocationID"});
+    const int user = call.Param(QStringLiteral("UserID")).toInt();
+    int location = call.Param(QStringLiteral("LoginLocationID")).toInt();
+    if (location <= 0)
+        location = call.Session.LocationID;
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT ARCHIVE_FAXES, FAX_DIRECTORY, SMTP_HOST, SMTP_PORT, FAX_DESTINATION_DOMAIN, "
+                           "SMTP_USERNAME, SMTP_PASSWORD, SMTP_SSL_TYPE, FROM_ADDRESS, FAX_FOOTER FROM FAX_SETTINGS "
+                           "WHERE COALESCE(USER_ID, 0) IN (?, 0) AND COALESCE(LOCATION_ID, 0) IN (?, 0) "
+                           "ORDER BY COALESCE(USER_ID, 0) DESC, COALESCE(LOCATION_ID, 0) DESC, ID LIMIT 1"),
+            {user, location}, DeclaredFields(ServiceReport, QStringLiteral("FaxSettings")), call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// "FaxRecipientList"(ID, IDType): the fax numbers kept for a record.
+TSOAReply FaxRecipientList(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {"ID", "IDType"});
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT CONTACT_ID, RECIPIENT_NAME, FAX FROM FAX_RECIPIENTS WHERE RECORD_ID = ? AND "
+                           "ID_TYPE = ? ORDER BY ID"),
+            {call.Param(QStringLiteral("ID")).toInt(), call.Param(QStringLiteral("IDType")).toInt()},
+            DeclaredFields(ServiceReport, QStringLiteral("FaxRecipientList")), call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// "ReportTitleInfo"(LocationID): the office's name, address, phones, logo
+// and fax footer; the caller's office when none is given.
+TSOAReply ReportTitleInfo(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {"LocationID"});
+    int location = call.Param(QStringLiteral("LocationID")).toInt();
+    if (location <= 0)
+        location = call.Session.LocationID;
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        const QStringList have = TKalmoraServer::TableColumns(db, QStringLiteral("LOCATIONS"));
+        auto col = [&](const char *AName) {
+            return have.contains(QLatin1String(AName)) ? QStringLiteral("L.") + QLatin1String(AName)
+                                                       : QStringLiteral("NULL");
+        };
+        const QStringList kalmora = TKalmoraServer::TableColumns(db, QStringLiteral("KALMORA"));
+        const QString edition = kalmora.contains(QLatin1String("EDITION"))
+                                    ? QStringLiteral("(SELECT EDITION FROM KALMORA ORDER BY ID LIMIT 1)")
+                                    : QStringLiteral("0");
+        // The practice's own country when the office names none.
+        const QString country = QStringLiteral("COALESCE(%1, 2)").arg(col("COUNTRY_ID"));
+        const QString sql =
+            QStringLiteral(
+                "SELECT L.ID, L.COMPANY_NAME, L.STREET, L.CITY, NULL, L.REGION, %1, NULL, L.POSTAL_CODE, "
+                "(SELECT P.POSTALCODE_FORMAT FROM POSTALCODE_FORMATS P WHERE P.ID = %1), %2, %3, %4, "
+                "CASE WHEN %4 IS NULL THEN 'N' ELSE 'Y' END, COALESCE(%5, 'N'), %6, %7, "
+                "(SELECT S.FROM_ADDRESS FROM FAX_SETTINGS S WHERE COALESCE(S.LOCATION_ID, 0) IN (L.ID, 0) "
+                "ORDER BY COALESCE(S.LOCATION_ID, 0) DESC, S.ID LIMIT 1), "
+                "(SELECT S.FAX_FOOTER FROM FAX_SETTINGS S WHERE COALESCE(S.LOCATION_ID, 0) IN (L.ID, 0) "
+                "ORDER BY COALESCE(S.LOCATION_ID, 0) DESC, S.ID LIMIT 1), %8, NULL FROM LOCATIONS L WHERE L.ID = ?")
+                .arg(country, col("WORK_PHONE"), col("FAX"), col("LOGO"), col("NAME_INCLUDED_IN_LOGO"),
+                     col("WEBSITE"), col("EMAIL"), edition);
+        reply.ResultStream = server.QueryStream(db, sql, {location},
+                                                DeclaredFields(ServiceLookup, QStringLiteral("ReportTitleInfo")),
+                                                call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+void Register(TKalmoraServer &server)
+{
+    server.RegisterFunction(ServiceReport, QStringLiteral("LoadReport"), LoadReport);
+    server.RegisterFunction(ServiceReport, QStringLiteral("SaveReport"), SaveReport);
+    server.RegisterFunction(ServiceReport, QStringLiteral("UpdateReportOptions"), UpdateReportOptions);
+    server.RegisterFunction(ServiceReport, QStringLiteral("ReportOptions"), ReportOptions);
+    server.RegisterFunction(ServiceReport, QStringLiteral("LogReport"), LogReport);
+    server.RegisterFunction(ServiceReport, QStringLiteral("FaxSettings"), FaxSettings);
+    server.RegisterFunction(ServiceReport, QStringLiteral("FaxRecipientList"), FaxRecipientList);
+    server.RegisterFunction(ServiceLookup, QStringLiteral("ReportTitleInfo"), ReportTitleInfo);
+}
+
+// The demo office's logo: a plain mark, drawn here so the demo needs no file.
+QByteArray DemoLogo()
+{
+    QImage image(240, 80, QImage::Format_RGB32);
+    image.fill(QColor(0xff, 0xff, 0xff));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x1f, 0x6f, 0x8b));
+    p.drawEllipse(QRectF(8, 8, 64, 64));
+    p.setBrush(QColor(0x99, 0xc2, 0x4d));
+    p.drawRoundedRect(QRectF(88, 24, 144, 32), 8, 8);
+    p.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+void LoadDemo(TKalmoraServer &server)
+{
+    if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM FAX_SETTINGS")).toInt() > 0)
+        return;
+    const int office = server.Scalar(QStringLiteral("SELECT MIN(ID) FROM LOCATIONS")).toInt();
+    if (office <= 0)
+        return;
+    server.Exec(QStringLiteral("UPDATE LOCATIONS SET WORK_PHONE = '2175550100', FAX = '2175550199', LOGO = ?, "
+                               "NAME_INCLUDED_IN_LOGO = 'N', WEBSITE = 'www.kalmora-demo.example', "
+                               "EMAIL = 'front.desk@kalmora-demo.example', COUNTRY_ID = 2 WHERE ID = ?"),
+                {DemoLogo(), office});
+    server.Exec(QStringLiteral("INSERT INTO FAX_SETTINGS (LOCATION_ID, USER_ID, ARCHIVE_FAXES, FAX_DIRECTORY, "
+                               "SMTP_HOST, SMTP_PORT, FAX_DESTINATION_DOMAIN, SMTP_USERNAME, SMTP_PASSWORD, "
+                               "SMTP_SSL_TYPE, FROM_ADDRESS, FAX_FOOTER) VALUES (?, 0, 'N', '', 'localhost', 2525, "
+                               "'fax.kalmora-demo.example', 'fax', '', 'N', 'fax@kalmora-demo.example', "
+                               "'This fax may hold health information. If you are not its addressee, please call "
+                               "us and destroy it.')"),
+                {office});
+    // Two recipients of the demo's first client.
+    int client = 1;
+    server.Run([&](QSqlDatabase &db) {
+        if (!TKalmoraServer::TableColumns(db, QStringLiteral("CONTACT")).isEmpty())
+            client = SQLScalar(db, QStringLiteral("SELECT COALESCE(MIN(ID), 1) FROM CONTACT")).toInt();
+    });
+    server.Exec(QStringLiteral("INSERT INTO FAX_RECIPIENTS (RECORD_ID, ID_TYPE, CONTACT_ID, RECIPIENT_NAME, FAX) "
+                               "VALUES (?, 2, 0, 'Springfield Family Medicine', '2175550142'), "
+                               "(?, 2, 0, 'Lakeside Orthopedics', '2175550187')"),
+                {client, client});
+}
+
+const TKalmoraServerAreaRegistrar Registrar({"Reports", CreateSchema, Register, LoadDemo});
+
+} // namespace KalmoraServerReportsArea

@@ -1,0 +1,148 @@
+// Shared fixtures of the report job tests: resources whose server is a
+// script (templates by name, recorded calls), and a job whose batches,
+// datasets and options a test sets.
+#pragma once
+
+#include "KalmoraCustomReport.h"
+#include "KalmoraReportResources.h"
+#include "MemTable.h"
+
+#include <QBuffer>
+#include <QDomElement>
+#include <QMap>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace ReportJobSupport {
+
+struct TCallRecord
+{
+    QString Service, Func;
+    QVariantList Args;
+};
+
+class TScriptedResources : public TKalmoraCustomReportResources
+{
+public:
+    QMap<QString, QByteArray> Templates; // by name, any case on lookup
+    std::vector<TCallRecord> Calls;
+    QStringList SavedOptions;
+    QMap<QString, QByteArray> SavedTemplates;
+    QString TitleCompany = QStringLiteral("Riverside Physio");
+
+    int CountOf(const QString &Func) const
+    {
+        int n = 0;
+        for (const auto &c : Calls)
+            n += c.Func == Func;
+        return n;
+    }
+
+    QVariant CallFunc(const QString &S, const QString &F, const QVariantList &Args) override
+    {
+        Calls.push_back({S, F, Args});
+        return QVariant();
+    }
+    QVariant CallFunc(const QString &S, const QString &F, const QVariantList &Args,
+                      std::unique_ptr<QBuffer> &AStream) override
+    {
+        AStream.reset();
+        Calls.push_back({S, F, Args});
+        if (F == QLatin1String("LoadReport"))
+            for (auto it = Templates.cbegin(); it != Templates.cend(); ++it)
+                if (it.key().compare(Args.value(0).toString(), Qt::CaseInsensitive) == 0) {
+                    AStream = std::make_unique<QBuffer>();
+                    AStream->setData(it.value());
+                    AStream->open(QIODevice::ReadWrite);
+                }
+        return QVariant();
+    }
+    TDataSet *OpenQuery(const QString &S, const QString &F, const QStringList &, const QVariantList &Args) override
+    {
+        Calls.push_back({S, F, Args});
+        if (F != QLatin1String("ReportTitleInfo"))
+            return nullptr;
+        auto *t = new TMemTable;
+        t->FieldDefs().Add(QStringLiteral("COMPANY_NAME"), ftString, 128);
+        t->CreateDataSet();
+        t->AppendRecord({TitleCompany});
+        return t;
+    }
+    TDataSet *OpenQuery(const QString &, const QString &, const QVariantList &) override { return nullptr; }
+    QVariant OpenQuery(const QString &, const QString &, const QVariantList &, TDataSet *&ds) override
+    {
+        ds = nullptr;
+        return QVariant();
+    }
+    TDataSet *CreateQuery(const QString &, const QString &, const QStringList &, const QVariantList &) override
+    {
+        return nullptr;
+    }
+    void SaveOptions(int ReportID, const QString &ReportName, const QString &Options) override
+    {
+        SavedOptions << QStringLiteral("%1|%2|%3").arg(ReportID).arg(ReportName, Options);
+    }
+    void SaveReport(const QString &AFileName, QIODevice &AReportStream) override
+    {
+        SavedTemplates.insert(AFileName, AReportStream.readAll());
+    }
+};
+
+// One page per run of a template: the text of the variable or field named.
+inline QByteArray OneLineTemplate(const QString &Expression, const QString &Name = QStringLiteral("T"))
+{
+    return QStringLiteral("<report version=\"1\" name=\"%1\"><page paper=\"Letter\">"
+                          "<data name=\"D\" height=\"10\"><text left=\"0\" top=\"0\" width=\"180\" height=\"8\">%2</text>"
+                          "</data></page></report>")
+        .arg(Name, Expression.toHtmlEscaped())
+        .toUtf8();
+}
+
+class TTestReport : public TKalmoraCustomReport
+{
+public:
+    int ID = 30020;
+    // Template per batch; index -1 names the options record.
+    std::function<QString(int)> Names = [](int) { return QStringLiteral("Batch"); };
+    std::function<bool(TTestReport &, int)> Datasets;
+    std::function<bool(QDomElement &)> Options;
+    std::function<void(int)> OnBatch;
+    std::vector<TKPrintOptions> Printed;
+    int AfterPrintCount = 0, AfterPreviewCount = 0, PreparedBatches = 0;
+
+    int ReportID() override { return ID; }
+    QString ReportName(int BatchIndex) override { return Names(BatchIndex); }
+    bool PrepareDatasets(int ABatchIndex) override
+    {
+        if (OnBatch)
+            OnBatch(ABatchIndex);
+        ++PreparedBatches;
+        TKalmoraCustomReport::PrepareDatasets(ABatchIndex);
+        AddParam(QStringLiteral("Batch"), rptString, QStringLiteral("Batch %1").arg(ABatchIndex));
+        return Datasets ? Datasets(*this, ABatchIndex) : true;
+    }
+    bool WriteOptions(QDomElement &Node) override { return Options ? Options(Node) : false; }
+    void AfterPrint() override
+    {
+        ++AfterPrintCount;
+        TKalmoraCustomReport::AfterPrint();
+    }
+    void AfterPreview() override
+    {
+        ++AfterPreviewCount;
+        TKalmoraCustomReport::AfterPreview();
+    }
+    TKPrintOptions Settings() const { return PrintOptions(); }
+
+protected:
+    bool PrintPreparedPages(const TKPrintOptions &AOptions) override
+    {
+        Printed.push_back(AOptions);
+        return true;
+    }
+};
+
+} // namespace ReportJobSupport

@@ -9,11 +9,16 @@
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
 #include "Records/KalmoraClientDetailModule.h"
+#include "Records/KalmoraReferralSourceDialog.h"
+#include "Grid/OrbelDBColumns.h"
 #include "StringList.h"
 #include "Variants.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <gtest/gtest.h>
 
 namespace IncidentsEndToEndTestLocal {
@@ -203,4 +208,24 @@ TEST_F(IncidentsEndToEnd, ReferralSourceChosenClearedAndCopiedAndTheDivisionsBil
     EXPECT_EQ(row->FieldByName(QStringLiteral("DIVISION_BILLINGLOCATIONID"))->AsInteger(), 2);
     record->cbxDivision->ChangeValue(QStringLiteral("1"));
     EXPECT_TRUE(record->cbxBillingLocation->isEnabled());
+}
+
+TEST_F(IncidentsEndToEnd, TheReferralDialogListsEachKindAndMarksWhatASearchFinds)
+{
+    EXPECT_EQ(TKalmoraReferralSourceDialogForm::TabOfContactType(QStringLiteral("PT")), 4);
+    EXPECT_EQ(TKalmoraReferralSourceDialogForm::TabOfContactType(QStringLiteral("GU")), 1) << "others";
+    EXPECT_EQ(TKalmoraReferralSourceDialogForm::GetContactType(2), QStringLiteral("AJ"));
+    TKalmoraReferralSourceDialogForm dialog;
+    dialog.tabContacts->setCurrentIndex(4);
+    EXPECT_EQ(dialog.colPhone->FieldName(), QStringLiteral("HOME_PHONE"));
+    EXPECT_FALSE(dialog.btnNewContact->isVisibleTo(&dialog));
+    ASSERT_TRUE(dialog.Contacts());
+    EXPECT_GE(dialog.Contacts()->RecordCount(), 10) << "the demo clients";
+    dialog.tabContacts->setCurrentIndex(1);
+    EXPECT_EQ(dialog.colPhone->FieldName(), QStringLiteral("WORK_PHONE"));
+    EXPECT_TRUE(dialog.btnNewContact->isVisibleTo(&dialog));
+    dialog.edtName->setText(QStringLiteral("hart"));
+    dialog.SearchByName();
+    EXPECT_EQ(dialog.SearchResults()->CommaText(), QStringLiteral("214"));
+    EXPECT_EQ(dialog.Contacts()->FieldByName(QStringLiteral("ID"))->AsInteger(), 214);
 }

@@ -20,6 +20,7 @@
 #include "StringList.h"
 #include "Variants.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QRegularExpression>
 #include <memory>
@@ -462,24 +463,13 @@ void TKalmoraEmbeddedModuleForm::LaunchWibbi(int ClientID, int IncidentID, int P
                                "administrator or our support team for a trial account."));
         return;
     }
-    if (!KalmoraGlobalResources)
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    TFinally cursor{[] { QApplication::restoreOverrideCursor(); }};
+    std::unique_ptr<TKalmoraWibbiClient> platform = WibbiLogin(facility, user, password);
+    if (!platform)
         return;
-    const TKalmoraConnectorSettings &settings = KalmoraGlobalResources->OutsideServices().Settings();
-    TKalmoraWibbiClient platform(settings.WibbiUrl, settings.WibbiEntity);
-    platform.SetClmID(facility);
-    QString token;
-    try {
-        token = platform.Login(user, password);
-    } catch (const std::exception &) {
-        token.clear();
-    }
-    if (token.isEmpty()) {
-        Message(mtError, QStringLiteral("Wibbi"), QStringLiteral("Login credentials are unauthorized."), QString());
-        return;
-    }
-    platform.SetToken(token);
-    const QString address = platform.Launch(PhysiotecID(ProviderID), PhysiotecID(ClientID));
-    if (!address.isEmpty())
+    const QString address = platform->Launch(PhysiotecID(ProviderID), PhysiotecID(ClientID));
+    if (!address.isEmpty() && KalmoraGlobalResources)
         KalmoraGlobalResources->OpenFile(this, address);
 }
 
@@ -487,4 +477,29 @@ int TKalmoraEmbeddedModuleForm::PhysiotecID(int AContactID)
 {
     const int id = VarToInt(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("PhysiotecID"), {AContactID}));
     return id > 0 ? id : AContactID;
+}
+
+std::unique_ptr<TKalmoraWibbiClient> TKalmoraEmbeddedModuleForm::WibbiLogin(const QString &AFacility,
+                                                                          const QString &AUserName,
+                                                                          const QString &APassword)
+{
+    TKalmoraConnectorSettings settings;
+    if (KalmoraGlobalResources)
+        settings = KalmoraGlobalResources->OutsideServices().Settings();
+    auto platform = std::make_unique<TKalmoraWibbiClient>(settings.WibbiUrl, settings.WibbiEntity);
+    platform->SetClmID(AFacility);
+    QString token;
+    try {
+        token = platform->Login(AUserName, APassword);
+    } catch (const std::exception &) {
+        // A reply that cannot be read is a refusal too.
+        token.clear();
+    }
+    if (token.isEmpty()) {
+        KalmoraEmbeddedModuleBillingLocal::Message(mtError, QStringLiteral("Wibbi"),
+                                                   QStringLiteral("Login credentials are unauthorized."), QString());
+        return nullptr;
+    }
+    platform->SetToken(token);
+    return platform;
 }

@@ -12,10 +12,12 @@
 #include <QImage>
 #include <QList>
 #include <functional>
+#include <memory>
 
 class QMenu;
 class QDate;
 class TKalmoraPayment;
+class TKalmoraWibbiClient;
 class TStrings;
 class TKColumns;
 
@@ -194,6 +196,10 @@ public:
     void LaunchWibbi(int ClientID, int IncidentID, int ProviderID);
     // The contact's ID at the home-exercise platform (its own ID when it has none there).
     int PhysiotecID(int AContactID);
+    // A home-exercise platform client signed in for the facility; null, with
+    // the refusal shown, when the platform refused the credentials.
+    std::unique_ptr<TKalmoraWibbiClient> WibbiLogin(const QString &AFacility, const QString &AUserName,
+                                                    const QString &APassword);
     // Longest list of services a payment or invoice takes at a time.
     static constexpr int MaxTransactionFeesLength = 8092;
 

@@ -122,23 +122,10 @@ void TKalmoraClientDetailModuleForm::RegisterPhysiotecClient()
     const QString password = config->IsEmpty() ? QString() : config->FieldByName(QStringLiteral("PW"))->AsString();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     TFinally cursor{[] { QApplication::restoreOverrideCursor(); }};
-    TKalmoraConnectorSettings settings;
-    if (KalmoraGlobalResources)
-        settings = KalmoraGlobalResources->OutsideServices().Settings();
-    TKalmoraWibbiClient platform(settings.WibbiUrl, settings.WibbiEntity);
-    platform.SetClmID(facility);
-    QString token;
-    try {
-        token = platform.Login(user, password);
-    } catch (const std::exception &) {
-        token.clear();
-    }
-    if (token.isEmpty()) {
-        Show(mtError, QStringLiteral("Wibbi"), QStringLiteral("Login credentials are unauthorized."));
+    std::unique_ptr<TKalmoraWibbiClient> platform = WibbiLogin(facility, user, password);
+    if (!platform)
         return;
-    }
-    platform.SetToken(token);
-    if (platform.ExtractProvider(providerID).isEmpty()) {
+    if (platform->ExtractProvider(providerID).isEmpty()) {
         Show(mtError, QStringLiteral("Wibbi"), QStringLiteral("Physio has not been registered."));
         return;
     }
@@ -148,15 +135,15 @@ void TKalmoraClientDetailModuleForm::RegisterPhysiotecClient()
         email = edtWorkEmail->AsValue();
     const QString phone = edtHomePhone->AsValue();
     const QString last = edtLastName->AsValue(), first = edtFirstName->AsValue();
-    if (!platform.ExtractPatient(client).isEmpty()) {
-        const QString error = platform.UpdatePatient(providerID, client, last, first, email, phone, locale);
+    if (!platform->ExtractPatient(client).isEmpty()) {
+        const QString error = platform->UpdatePatient(providerID, client, last, first, email, phone, locale);
         if (!error.isEmpty())
             Show(mtError, QStringLiteral("Wibbi"), QStringLiteral("Failed to update patient."), error);
         else
             Show(mtInformation, QStringLiteral("Wibbi"), QStringLiteral("Patient has been updated successfully."));
         return;
     }
-    const QString error = platform.RegisterPatient(providerID, client, last, first, email, phone, locale);
+    const QString error = platform->RegisterPatient(providerID, client, last, first, email, phone, locale);
     if (!error.isEmpty())
         Show(mtError, QStringLiteral("Wibbi"), QStringLiteral("Failed to register patient."), error);
     else

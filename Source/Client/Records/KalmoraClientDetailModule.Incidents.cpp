@@ -258,16 +258,18 @@ void TKalmoraClientDetailModuleForm::BuildIncidentsTab()
     colIncidentFlag->setObjectName(QStringLiteral("colIncidentFlag"));
     colIncidentFlag->SetFieldName(QStringLiteral("ID"));
     colIncidentFlag->SetImages(toolImages);
+    colIncidentFlag->SetWidth(24);
     colIncidentFlag->OnDrawImage = [this](QObject *, int, int ARow, QPainter &, const QRect &, const QList<QImage> &,
                                           int &AIndex, bool &) { AIndex = IncidentFlagImage(ARow); };
     colIncidentDescription = grdIncidents->AddColumn<TKDBTextColumn>();
     colIncidentDescription->setObjectName(QStringLiteral("colIncidentDescription"));
     colIncidentDescription->SetFieldName(QStringLiteral("DESCRIPTION"));
-    colIncidentDescription->SetOptions(colIncidentDescription->Options() + kcoAutoSize);
+    colIncidentDescription->SetWidth(260);
     colIncidentActive = grdIncidents->AddColumn<TKDBImageColumn>();
     colIncidentActive->setObjectName(QStringLiteral("colIncidentActive"));
     colIncidentActive->SetFieldName(QStringLiteral("ID"));
     colIncidentActive->SetImages(toolImages);
+    colIncidentActive->SetWidth(24);
     colIncidentActive->OnDrawImage = [this](QObject *, int, int ARow, QPainter &, const QRect &, const QList<QImage> &,
                                             int &AIndex, bool &) { AIndex = IncidentActiveImage(ARow); };
     grdIncidents->OnCellFormatting = [this](QObject *, int ACol, int ARow, QString &, TColor &AColor, QFont &,
@@ -483,6 +485,7 @@ void TKalmoraClientDetailModuleForm::BuildIncidentDetails(QWidget *AParent)
     wide(lblReferralFax = Label(AParent, "lblReferralFax"));
     wide(lblReferralCompany = Label(AParent, "lblReferralCompany"));
     add(QStringLiteral(" Referral Date"), edtReferralDate = Bound<TKCalendarEdit>(AParent, ds, "edtReferralDate", "REFERRAL_DATE"));
+    edtReferralDate->setMaximumHeight(edtIncidentNumber->sizeHint().height());
     wide(chkReferralSameAsDoctor = Check(AParent, ds, "chkReferralSameAsDoctor", "REFERRAL_SAME_AS_DOCTOR",
                                          "Same as Family Physician"));
     wide(chkReferralSameAsIncidentDoctor = Check(AParent, ds, "chkReferralSameAsIncidentDoctor",

@@ -844,6 +844,11 @@ void LoadClientsDemo(TKalmoraServer &server)
                                        "REFERRAL_DATE = '2026-09-28', DURATION = 45 WHERE ID = 301"));
             SQLExec(db, QStringLiteral("UPDATE INCIDENT SET REFERRALSOURCE_ID = 213, REFERRAL_DATE = '2026-09-10' "
                                        "WHERE ID = 302"));
+            // Paul Anderson keeps a card on file.
+            SQLExec(db, QStringLiteral("UPDATE CLIENT SET CARD1_TYPEID = 1, CARD1_ACCOUNTNO = '4111111111111111', "
+                                       "CARD1_MONTH = '08', CARD1_YEAR = '2029', CARD1_SECURITYCODE = '737', "
+                                       "CARD1_NAME = 'Paul Anderson', CARD1_BILLINGADDRESS = 'PT', CARD1_IS_PRIMARY = "
+                                       "'Y' WHERE ID = 101"));
             // Emily Dawson is a minor: her mother is her guardian.
             SQLExec(db, QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, STREET, CITY, "
                                        "COUNTRY_ID, POSTAL_CODE, HOME_PHONE, LOCATION_ID, DELETED) VALUES (151, 'GU', "

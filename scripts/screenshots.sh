@@ -93,16 +93,28 @@ xdotool key Return
 sleep 1
 shot 06-record-screen
 
-# The Operations menu and its Clients list (both offices' demo clients),
-# then Enter opens the current client's record.
+# The Operations menu and its Clients list (the sign-in office's demo
+# clients; the focus waits in the name search box), then a click on the
+# first client and Enter open that client's record.
 xdotool mousemove $((X + 76)) $((Y + 8)) click 1
 shot 07-operations-menu
 xdotool key Down Return
 sleep 1.5
 shot 08-client-list
+xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 300 * s }'))) \
+  $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 251 * s }'))) click 1
 xdotool key Return
 sleep 1.5
 shot 09-client-record
+# The record's Demographics tab (photo) and Payment Info tab (stored cards).
+xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 365 * s }'))) \
+  $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 161 * s }'))) click 1
+sleep 1
+shot 09b-client-demographics
+xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 489 * s }'))) \
+  $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 161 * s }'))) click 1
+sleep 1
+shot 09c-client-payment-info
 
 # A double click on Paul Anderson opens his record; its Incidents tab lists
 # his incidents with the current one's details.

@@ -5,6 +5,7 @@
 #include "DataSource/OrbelDBVersionControl.h"
 #include "EditMask.h"
 #include "Exceptions.h"
+#include "Editors/OrbelButtonEdit.h"
 #include "Editors/OrbelEdits.h"
 #include "FormControls/OrbelCheckBox.h"
 #include "FormControls/OrbelLabel.h"
@@ -20,12 +21,20 @@
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
 #include "Records/KalmoraClientDialogs.h"
+#include "Records/KalmoraScannerFactory.h"
+#include "KalmoraImageTable.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QDesktopServices>
+#include <QUrl>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QToolButton>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -63,6 +72,8 @@ struct TPageGrid
     QGridLayout *Grid;
     int Row = 0;
     int Column = 0;
+    int MaxRow = 0;
+    int Stretched = -1;
     explicit TPageGrid(QWidget *APage) : Page(APage), Grid(new QGridLayout(APage))
     {
         Grid->setContentsMargins(8, 8, 8, 8);
@@ -81,9 +92,14 @@ struct TPageGrid
         Grid->addWidget(l, Row, Column);
         Grid->addWidget(AControl, Row++, Column + 1);
     }
+    // The space left goes below the longest column, not into a row of controls.
     void NextColumn()
     {
-        Grid->setRowStretch(std::max(Row, 1), 1);
+        if (Stretched >= 0)
+            Grid->setRowStretch(Stretched, 0);
+        MaxRow = std::max(MaxRow, Row);
+        Stretched = std::max(MaxRow, 1);
+        Grid->setRowStretch(Stretched, 1);
         Column += 2;
         Row = 0;
     }
@@ -120,6 +136,8 @@ TKalmoraClientDetailModuleForm::TKalmoraClientDetailModuleForm(QObject *AOwner, 
     dsGuardianContact = source("dsGuardianContact");
     dsGuardian = source("dsGuardian");
     dsContacts = new TDataSource(this);
+    dsPhoto = new TDataSource(this);
+    dsPhoto->setObjectName(QStringLiteral("dsPhoto"));
     dsContact->OnChange = [this](QObject *) { dsClientPairChange(dsContact); };
     dsClient->OnChange = [this](QObject *) { dsClientPairChange(dsClient); };
     dsGuardianContact->OnChange = [this](QObject *) { dsGuardianPairChange(dsGuardianContact); };
@@ -137,6 +155,7 @@ TKalmoraClientDetailModuleForm::TKalmoraClientDetailModuleForm(QObject *AOwner, 
     tshGuardian = page("tshGuardian", "Guardian");
     tshContacts = page("tshContacts", "Contacts");
     tshIncidents = page("tshIncidents", "Incidents");
+    BuildPickerActions();
     BuildClientTab();
     BuildDemographicsTab();
     BuildPaymentTab();
@@ -150,6 +169,10 @@ TKalmoraClientDetailModuleForm::TKalmoraClientDetailModuleForm(QObject *AOwner, 
     InitLabels(ClientDetailLocal::Contact, QStringLiteral("CONTACT_DETAIL"), dsGuardianContact, false);
     InitLabels(ClientDetailLocal::Contact, QStringLiteral("CLIENT_DETAIL"), dsClient, false);
     InitLabels(ClientDetailLocal::Contact, QStringLiteral("CLIENT_GUARDIAN"), dsGuardian, false);
+    ApplySettingCaptions();
+    // The labels tell the layout no size of their own: each keeps its caption's width.
+    for (TKControlLabel *l : findChildren<TKControlLabel *>())
+        l->setMinimumWidth(l->fontMetrics().horizontalAdvance(l->Caption()) + 8);
 
     // New rows take their defaults.
     TStringList contactDefaults;
@@ -189,12 +212,28 @@ T *Bound(QWidget *AParent, TKDataSource *ASource, const QByteArray &AName, const
     return e;
 }
 
+// A row of buttons for actions, their captions as hints.
+QHBoxLayout *ActionButtons(QWidget *AParent, std::initializer_list<TCustomAction *> AActions)
+{
+    auto *row = new QHBoxLayout;
+    for (TCustomAction *a : AActions) {
+        auto *b = new QToolButton(AParent);
+        b->setDefaultAction(a);
+        b->setToolTip(a->Caption());
+        row->addWidget(b);
+    }
+    row->addStretch();
+    return row;
+}
+
 TKCheckBox *Check(QWidget *AParent, TKDataSource *ASource, const QByteArray &AName, const QByteArray &AField,
                   const char *ACaption)
 {
     auto *c = new TKCheckBox(AParent);
     c->setObjectName(QString::fromLatin1(AName));
     c->SetCaption(QString::fromLatin1(ACaption));
+    // The box tells the layout no size of its own.
+    c->setMinimumSize(c->fontMetrics().horizontalAdvance(QString::fromLatin1(ACaption)) + 24, 22);
     c->SetDataSource(ASource);
     c->SetFieldName(QString::fromLatin1(AField));
     return c;
@@ -237,13 +276,13 @@ void TKalmoraClientDetailModuleForm::BuildClientTab()
     cbxAutoCallPhone->SetItems(phones);
     cbxAutoTextPhone->SetItems(phones);
     g.Group(QStringLiteral("Email"));
-    g.Add(QStringLiteral(" Home Email"), edtHomeEmail = Bound<TKTextEdit>(p, dsContact, "edtHomeEmail", "HOME_EMAIL"));
+    g.Add(QStringLiteral(" Home Email"), edtHomeEmail = Bound<TKButtonEdit>(p, dsContact, "edtHomeEmail", "HOME_EMAIL"));
     g.Grid->addWidget(chkHomeEmailContact = Check(p, dsClient, "chkHomeEmailContact", "HOMEEMAIL_CONTACT", "Contact?"),
                       g.Row++, g.Column + 1);
-    g.Add(QStringLiteral(" Work Email"), edtWorkEmail = Bound<TKTextEdit>(p, dsContact, "edtWorkEmail", "WORK_EMAIL"));
+    g.Add(QStringLiteral(" Work Email"), edtWorkEmail = Bound<TKButtonEdit>(p, dsContact, "edtWorkEmail", "WORK_EMAIL"));
     g.Grid->addWidget(chkWorkEmailContact = Check(p, dsClient, "chkWorkEmailContact", "WORKEMAIL_CONTACT", "Contact?"),
                       g.Row++, g.Column + 1);
-    for (TKTextEdit *e : {edtHomeEmail, edtWorkEmail})
+    for (TKButtonEdit *e : {edtHomeEmail, edtWorkEmail})
         e->SetCharCase(TEditCharCase::ecLowerCase);
     g.Add(QStringLiteral(" Contact comments"), edtComments = Bound<TKMemo>(p, dsClient, "edtComments", "COMMENTS"));
     g.NextColumn();
@@ -264,15 +303,20 @@ void TKalmoraClientDetailModuleForm::BuildClientTab()
     lblDoctorCredentials = new QLabel(p);
     for (QLabel *l : {lblDoctorPhone, lblDoctorFax, lblDoctorCredentials})
         g.Grid->addWidget(l, g.Row++, g.Column + 1);
+    g.Grid->addLayout(ClientDetailLocal::ActionButtons(p, {actNewFamilyDoctor, actEditFamilyDoctor}), g.Row++, g.Column + 1);
     g.NextColumn();
     cbxFamilyDoctor->OnChange = [this](QObject *) {
         if (!FLoading)
             ShowDoctorLabels(cbxFamilyDoctor->AsInteger(), lblDoctorPhone, lblDoctorFax, lblDoctorCredentials);
+        actContacts->UpdateActions();
     };
     cbxCountry->OnChange = [this](QObject *) { cbxCountryListItemChange(); };
     for (TKCustomEdit *e : std::initializer_list<TKCustomEdit *>{edtPostalCode, edtHomePhone, edtWorkPhone,
                                                                  edtOtherPhone, edtFax, edtHomeEmail, edtWorkEmail})
         e->OnExit = [this](QObject *) { CheckClientContactFields(); };
+    for (TKCustomEdit *e : std::initializer_list<TKCustomEdit *>{edtPostalCode, edtHomePhone, edtWorkPhone,
+                                                                 edtOtherPhone, edtFax})
+        e->OnShowHint = [this](QObject *S, QList<QImage> &I, int &X, QString &M) { FieldShowHint(S, I, X, M); };
 }
 
 void TKalmoraClientDetailModuleForm::BuildDemographicsTab()
@@ -291,6 +335,11 @@ void TKalmoraClientDetailModuleForm::BuildDemographicsTab()
     g.Add(QStringLiteral(" Gender"), cbxGender = Bound<TKComboBox>(p, dsClient, "cbxGender", "GENDER"));
     g.Add(QStringLiteral(" Marital Status"),
           cbxMaritalStatus = Bound<TKComboBox>(p, dsClient, "cbxMaritalStatus", "MARITAL_STATUS"));
+    // A saved client's key information shows the gender chosen.
+    cbxGender->OnChange = [this](QObject *) {
+        if (!FLoading && !IsUpdating() && GetClientID() > 0)
+            ShowKeyInformation(GetClientID(), -1);
+    };
     cbxMaritalStatus->SetItems(QStringList{QStringLiteral("Single=S"), QStringLiteral("Married=M"), QStringLiteral("Other=X")});
     g.Add(QStringLiteral(" SSN"), edtSSN = Bound<TKTextEdit>(p, dsClient, "edtSSN", "SSN"));
     edtSSN->SetMaxLength(32);
@@ -312,9 +361,11 @@ void TKalmoraClientDetailModuleForm::BuildDemographicsTab()
     lblEmployerFax = new QLabel(p);
     g.Grid->addWidget(lblEmployerPhone, g.Row++, g.Column + 1);
     g.Grid->addWidget(lblEmployerFax, g.Row++, g.Column + 1);
+    g.Grid->addLayout(ClientDetailLocal::ActionButtons(p, {actNewEmployer, actEditEmployer}), g.Row++, g.Column + 1);
     cbxEmployer->OnChange = [this](QObject *) {
         if (!FLoading)
             ShowContactLabels(cbxEmployer->AsInteger(), lblEmployerPhone, lblEmployerFax, nullptr, nullptr);
+        actContacts->UpdateActions();
     };
     g.Add(QStringLiteral(" Occupation"), edtOccupation = Bound<TKTextEdit>(p, dsClient, "edtOccupation", "OCCUPATION"));
     g.Add(QStringLiteral(" Job Title"), edtJobTitle = Bound<TKTextEdit>(p, dsContact, "edtJobTitle", "JOB_TITLE"));
@@ -334,8 +385,18 @@ void TKalmoraClientDetailModuleForm::BuildDemographicsTab()
     g.Group(QStringLiteral("Photo"));
     imgPhoto = new TKDBImage(p);
     imgPhoto->setObjectName(QStringLiteral("imgPhoto"));
-    imgPhoto->setMinimumSize(120, 140);
-    g.Grid->addWidget(imgPhoto, g.Row++, g.Column, 1, 2);
+    // A passport-sized box: it must not take the width the labels need.
+    imgPhoto->setFixedSize(150, 180);
+    imgPhoto->SetCaption(QStringLiteral("No Photo"));
+    imgPhoto->SetShrinkToFit(true);
+    // Changed only through the photo actions, which track the change.
+    imgPhoto->SetReadOnly(true);
+    imgPhoto->SetDataSource(dsPhoto);
+    imgPhoto->SetDataField(QStringLiteral("PHOTO"));
+    g.Grid->addWidget(imgPhoto, g.Row, g.Column, 6, 2, Qt::AlignLeft | Qt::AlignTop);
+    g.Row += 6;
+    BuildPhotoActions(p, g.Grid, g.Row, g.Column);
+    g.Row += 3;
     g.NextColumn();
 }
 
@@ -352,7 +413,8 @@ void TKalmoraClientDetailModuleForm::BuildPaymentTab()
         const QByteArray n = "Card" + QByteArray::number(N);
         g.Group(QStringLiteral("Card %1").arg(N));
         g.Add(QStringLiteral(" Payment Type"), C.Type = Bound<TKComboBox>(p, dsClient, "cbx" + n + "Type", f + "TYPEID"));
-        g.Add(QStringLiteral(" Account No."), C.AccountNo = Bound<TKTextEdit>(p, dsClient, "edt" + n + "AccountNo", f + "ACCOUNTNO"));
+        g.Add(QStringLiteral(" Account No."),
+              C.AccountNo = Bound<TKalmoraCardNumberEdit>(p, dsClient, "edt" + n + "AccountNo", f + "ACCOUNTNO"));
         g.Add(QStringLiteral(" Expiry Month"), C.Month = Bound<TKComboBox>(p, dsClient, "cbx" + n + "Month", f + "MONTH"));
         C.Month->SetItems(months);
         g.Add(QStringLiteral(" Expiry Year"), C.Year = Bound<TKComboBox>(p, dsClient, "cbx" + n + "Year", f + "YEAR"));
@@ -401,8 +463,8 @@ void TKalmoraClientDetailModuleForm::BuildGuardianTab()
     g.Add(QStringLiteral(" Other Phone"), edtGuardianOtherPhone = Bound<TKPhoneEdit>(p, c, "edtGuardianOtherPhone", "OTHER_PHONE"));
     g.Add(QStringLiteral(" Fax"), edtGuardianFax = Bound<TKPhoneEdit>(p, c, "edtGuardianFax", "FAX"));
     g.Group(QStringLiteral("Email"));
-    g.Add(QStringLiteral(" Home Email"), edtGuardianHomeEmail = Bound<TKTextEdit>(p, c, "edtGuardianHomeEmail", "HOME_EMAIL"));
-    g.Add(QStringLiteral(" Work Email"), edtGuardianWorkEmail = Bound<TKTextEdit>(p, c, "edtGuardianWorkEmail", "WORK_EMAIL"));
+    g.Add(QStringLiteral(" Home Email"), edtGuardianHomeEmail = Bound<TKButtonEdit>(p, c, "edtGuardianHomeEmail", "HOME_EMAIL"));
+    g.Add(QStringLiteral(" Work Email"), edtGuardianWorkEmail = Bound<TKButtonEdit>(p, c, "edtGuardianWorkEmail", "WORK_EMAIL"));
     chkGuardianSameAsClient =
         Check(p, dsGuardian, "chkGuardianSameAsClient", "SAME_AS_CLIENT", "Guardian Address/Phone same as Client");
     g.Grid->addWidget(chkGuardianSameAsClient, g.Row++, g.Column, 1, 2);
@@ -421,10 +483,23 @@ void TKalmoraClientDetailModuleForm::BuildGuardianTab()
     g.Add(QString(), edtGuardianNote = Bound<TKMemo>(p, dsGuardian, "edtGuardianNote", "NOTE"));
     g.NextColumn();
     cbxGuardianCountry->OnChange = [this](QObject *) { cbxGuardianCountryListItemChange(); };
+    const QList<QImage> editor = KalmoraGlobalResources && !KalmoraGlobalResources->imgEditor.isEmpty()
+                                     ? KalmoraGlobalResources->imgEditor
+                                     : KalmoraBuildImageList(TKalmoraImageList::Editor,
+                                                             KalmoraImageListBaseSize(TKalmoraImageList::Editor));
+    for (TKButtonEdit *e : {edtHomeEmail, edtWorkEmail, edtGuardianHomeEmail, edtGuardianWorkEmail}) {
+        e->SetImages(editor);
+        e->SetImageIndex(10); // write e-mail
+        e->OnButtonClick = [this, e](QObject *) { edtHomeEmailButtonClick(e); };
+    }
     for (TKCustomEdit *e : std::initializer_list<TKCustomEdit *>{edtGuardianPostalCode, edtGuardianHomePhone,
                                                                  edtGuardianWorkPhone, edtGuardianOtherPhone,
                                                                  edtGuardianFax, edtGuardianSSN})
         e->OnExit = [this](QObject *) { CheckGuardianContactFields(); };
+    for (TKCustomEdit *e : std::initializer_list<TKCustomEdit *>{edtGuardianPostalCode, edtGuardianHomePhone,
+                                                                 edtGuardianWorkPhone, edtGuardianOtherPhone,
+                                                                 edtGuardianFax})
+        e->OnShowHint = [this](QObject *S, QList<QImage> &I, int &X, QString &M) { FieldShowHint(S, I, X, M); };
 }
 
 void TKalmoraClientDetailModuleForm::BuildContactsTab()
@@ -462,11 +537,47 @@ void TKalmoraClientDetailModuleForm::BuildContactsTab()
     };
 
     actClientContact = new TCustomActionList(this);
+    actAddContact = actClientContact->Add(QStringLiteral("actAddContact"), QStringLiteral("New client contact"));
+    actFlagContact = actClientContact->Add(QStringLiteral("actFlagContact"), QStringLiteral("Flag current client contact"));
+    actUnflagContact =
+        actClientContact->Add(QStringLiteral("actUnflagContact"), QStringLiteral("Unflag current client contact"));
+    actFlagAllContacts = actClientContact->Add(QStringLiteral("actFlagAllContacts"), QStringLiteral("Flag all client contacts"));
+    actUnflagAllContacts =
+        actClientContact->Add(QStringLiteral("actUnflagAllContacts"), QStringLiteral("Unflag all client contacts"));
     actNewContact = actClientContact->Add(QStringLiteral("actNewContact"), QStringLiteral("New Contact"));
-    actAddContact = actClientContact->Add(QStringLiteral("actAddContact"), QStringLiteral("Add Contact"));
-    actDeleteContacts = actClientContact->Add(QStringLiteral("actDeleteContacts"), QStringLiteral("Delete Contact(s)"));
-    actOpenContact = actClientContact->Add(QStringLiteral("actOpenContact"), QStringLiteral("Open Contact"));
-    actPrintContactLabels = actClientContact->Add(QStringLiteral("actPrintContactLabels"), QStringLiteral("Print Label(s)"));
+    actPrintContactLabels =
+        actClientContact->Add(QStringLiteral("actPrintContactLabels"), QStringLiteral("Print contact label(s)"));
+    actDeleteContacts =
+        actClientContact->Add(QStringLiteral("actDeleteContacts"), QStringLiteral("Delete selected client contact(s)"));
+    const auto editRight = [this] {
+        return GetClientID() > 0 && Granted(TKalmoraClientDetailModule::ID(), ClientDetailLocal::EditRight, Context("LocationID"));
+    };
+    const auto hasRows = [this] {
+        return GetClientID() > 0 && dsContacts->DataSet() && !dsContacts->DataSet()->IsEmpty();
+    };
+    actAddContact->OnUpdate = [editRight](TCustomAction *A) { A->SetEnabled(editRight()); };
+    actAddContact->OnExecute = [this](TCustomAction *) {
+        TDataSet *ds = dsContacts->DataSet();
+        if (!ds)
+            return;
+        ds->CheckBrowseMode();
+        const int id = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+                                         {QStringLiteral("SEQ_CLIENTCONTACT"), 1}));
+        ds->Append();
+        ds->FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
+        ds->FieldByName(QStringLiteral("CLIENT_ID"))->SetAsInteger(GetClientID());
+        ds->Post();
+        MarkChanged(ClientDetailLocal::ClientContacts);
+        if (grdContacts->isVisible())
+            grdContacts->setFocus();
+        UpdateContactActions();
+    };
+    for (TCustomAction *a : {actFlagContact, actUnflagContact, actFlagAllContacts, actUnflagAllContacts})
+        a->OnUpdate = [hasRows](TCustomAction *A) { A->SetEnabled(hasRows()); };
+    actFlagContact->OnExecute = [this](TCustomAction *) { FlagContacts(true, false); };
+    actUnflagContact->OnExecute = [this](TCustomAction *) { FlagContacts(false, false); };
+    actFlagAllContacts->OnExecute = [this](TCustomAction *) { FlagContacts(true, true); };
+    actUnflagAllContacts->OnExecute = [this](TCustomAction *) { FlagContacts(false, true); };
     actNewContact->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(GetClientID() > 0 && Granted(10051, ClientDetailLocal::AddRight, -1));
     };
@@ -478,49 +589,92 @@ void TKalmoraClientDetailModuleForm::BuildContactsTab()
         if (id <= 0)
             return;
         CallFunc(ClientDetailLocal::Contact, QStringLiteral("AddOtherContact"), {id, category});
-        LoadClientContacts();
+        // The contact joins the contact file and the Name list, not the client's grid.
+        QStringList names = ClientDetailLocal::Lines(CallFunc(ClientDetailLocal::Lookup, QStringLiteral("OtherContacts")))
+                            + ClientDetailLocal::Lines(CallFunc(ClientDetailLocal::Lookup, QStringLiteral("Doctors")));
+        names.sort(Qt::CaseInsensitive);
+        colContactName->Items = names;
+        if (grdContacts->isVisible())
+            grdContacts->setFocus();
     };
-    actAddContact->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(GetClientID() > 0 && Granted(TKalmoraClientDetailModule::ID(), ClientDetailLocal::EditRight, Context("LocationID")));
-    };
-    actAddContact->OnExecute = [this](TCustomAction *) {
-        TDataSet *ds = dsContacts->DataSet();
-        if (!ds)
-            return;
-        const int id = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
-                                         {QStringLiteral("SEQ_CLIENTCONTACT"), 1}));
-        ds->Append();
-        ds->FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
-        ds->FieldByName(QStringLiteral("CLIENT_ID"))->SetAsInteger(GetClientID());
-        ds->Post();
-        grdContacts->setFocus();
-    };
-    actDeleteContacts->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(FSelection->Count() > 0
-                      && Granted(TKalmoraClientDetailModule::ID(), 4, Context("LocationID")));
-    };
-    actDeleteContacts->OnExecute = [this](TCustomAction *) { DeleteClientContacts(); };
-    actOpenContact->OnExecute = [this](TCustomAction *) {
-        TDataSet *ds = dsContacts->DataSet();
-        if (!ds || ds->IsEmpty())
-            return;
-        const int id = ds->FieldByName(QStringLiteral("CONTACT_ID"))->AsInteger();
-        if (id <= 0)
-            return;
-        // Doctors open in the doctor record, every other contact in its own.
-        const QStringList doctors = ClientDetailLocal::Lines(CallFunc(ClientDetailLocal::Lookup, QStringLiteral("Doctors")));
-        bool doctor = false;
-        for (const QString &line : doctors)
-            doctor = doctor || line.section(QLatin1Char('='), -1).trimmed().toInt() == id;
-        if (doctor)
-            OpenDoctor(id);
-        else
-            OpenOtherContact(id);
+    actPrintContactLabels->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(GetClientID() > 0 && FSelection->Count() > 0
+                      && Granted(TKalmoraClientDetailModule::ID(), ClientDetailLocal::AccessRight, Context("LocationID")));
     };
     actPrintContactLabels->OnExecute = [this](TCustomAction *) {
-        if (FSelection->Count() > 0)
-            PrintLabels(FSelection->CommaText(), QString(), QStringLiteral("Y"));
+        ApplyChanges();
+        PrintLabels(FSelection->CommaText(), QString(), QStringLiteral("Y"));
     };
+    actDeleteContacts->OnUpdate = [this, editRight](TCustomAction *A) { A->SetEnabled(FSelection->Count() > 0 && editRight()); };
+    actDeleteContacts->OnExecute = [this](TCustomAction *) { DeleteClientContacts(); };
+    colContactName->OnEdit = [this](TKCustomColumn *, int, const QString &AValue) { colNameEdit(AValue); };
+
+    // The tab's toolbar, in the actions' order.
+    auto *bar = new QHBoxLayout;
+    for (TCustomAction *a : actClientContact->List()) {
+        auto *b = new QToolButton(tshContacts);
+        b->setDefaultAction(a);
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        bar->addWidget(b);
+    }
+    bar->addStretch();
+    column->insertLayout(0, bar);
+}
+
+void TKalmoraClientDetailModuleForm::UpdateContactActions()
+{
+    actClientContact->UpdateActions();
+    if (actContacts)
+        actContacts->UpdateActions();
+}
+
+void TKalmoraClientDetailModuleForm::FlagContacts(bool AFlag, bool AAll)
+{
+    TDataSet *ds = dsContacts->DataSet();
+    if (!ds || ds->IsEmpty())
+        return;
+    ds->CheckBrowseMode();
+    const auto flag = [this, AFlag](int ARow) {
+        const QString id = grdContacts->FieldByName(QStringLiteral("ID"), ARow);
+        if (!id.isEmpty())
+            SetSelection(FSelection.get(), id, nullptr, AFlag, ARow);
+    };
+    if (AAll) {
+        if (!AFlag)
+            FSelection->Clear();
+        else
+            for (int row = 0; row < grdContacts->RowCount(); ++row)
+                flag(row);
+    } else {
+        flag(grdContacts->CurrentRow());
+    }
+    grdContacts->update();
+    UpdateContactActions();
+}
+
+void TKalmoraClientDetailModuleForm::colNameEdit(const QString &AContactID)
+{
+    TDataSet *ds = dsContacts->DataSet();
+    if (!ds || ds->IsEmpty())
+        return;
+    QString category, info;
+    const int id = AContactID.toInt();
+    if (id > 0) {
+        std::unique_ptr<TDataSet> detail(OpenQuery(ClientDetailLocal::Contact, QStringLiteral("CLEINTCONTACT_DETAIL"),
+                                                   {QStringLiteral("ContactID")}, {id}));
+        if (detail && !detail->IsEmpty()) {
+            category = detail->FieldByName(QStringLiteral("CATEGORY"))->AsString();
+            info = detail->FieldByName(QStringLiteral("WORK_PHONE"))->AsString() + QLatin1Char(';')
+                   + detail->FieldByName(QStringLiteral("FAX"))->AsString();
+        }
+    }
+    const bool editing = ds->State() == dsEdit || ds->State() == dsInsert;
+    if (!editing)
+        ds->Edit();
+    ds->FieldByName(QStringLiteral("CATEGORY"))->SetAsString(category);
+    ds->FieldByName(QStringLiteral("CONTACT_INFO"))->SetAsString(info);
+    if (!editing)
+        ds->Post();
 }
 
 // ---- contexts -----------------------------------------------------------------------
@@ -619,6 +773,7 @@ void TKalmoraClientDetailModuleForm::KCustomModuleFormViewInitialize(QObject *Se
                 cbxFamilyDoctor->SetItems(Lines(CallFunc(Lookup, QStringLiteral("Doctors"))));
                 cbxEmployer->SetItems(Lines(CallFunc(Lookup, QStringLiteral("Contact"), {QStringLiteral("XX")})));
                 AddDataSource(ClientDetail, dsClient, client);
+                dsPhoto->SetDataSet(dsClient->DataSet());
                 chkWebApproved->setVisible(clientID >= 1 && !client->IsEmpty()
                                            && client->FieldByName(QStringLiteral("WEB_APPROVED"))->AsString()
                                                   != QLatin1String("Y"));
@@ -647,6 +802,8 @@ void TKalmoraClientDetailModuleForm::KCustomModuleFormViewInitialize(QObject *Se
     }
     ResumeMainWindow();
     ShowCaption(GetClientID(), QString(), -1);
+    actPhoto->UpdateActions();
+    UpdateContactActions();
 }
 
 void TKalmoraClientDetailModuleForm::KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule)
@@ -667,6 +824,8 @@ void TKalmoraClientDetailModuleForm::Change(TKCustomModule *AModule)
     tsPaymentInfo->SetTabVisible(payment);
     if (GetClientID() > 0)
         CheckEditRights(-1);
+    actPhoto->UpdateActions();
+    UpdateContactActions();
 }
 
 void TKalmoraClientDetailModuleForm::LoadGuardian()
@@ -797,16 +956,12 @@ void TKalmoraClientDetailModuleForm::ApplyDataSet(const QString &ADataSetName, T
 {
     using namespace KalmoraClientDetailModuleLocal;
     TKalmoraDetailModuleForm::ApplyDataSet(ADataSetName, ADataSet, AHandled);
-    const auto createAndLog = [this] {
-        if (CreateNewClient() && GetClientID() > 0 && GlobalSettings() && GlobalSettings()->RecordViewLog())
-            CallFunc(Contact, QStringLiteral("LogContact"), {GetClientID(), QDateTime::currentDateTime(), 1, 0});
-    };
     if (ADataSetName == ClientContact) {
-        createAndLog();
+        CreateNewClientAndLog();
     } else if (ADataSetName == ClientDetail) {
         if (GetClientID() < 1)
             throw Exception(QStringLiteral("Bug: Client ID is not defined!"));
-        createAndLog();
+        CreateNewClientAndLog();
     } else if (ADataSetName == GuardianContact) {
         CreateNewGuardian();
     }
@@ -969,8 +1124,11 @@ void TKalmoraClientDetailModuleForm::MarkField(TKCustomEdit *AEdit, bool AFaulty
         FMarked.remove(AEdit->objectName());
     // The label of the field shows the mark.
     for (TKControlLabel *label : findChildren<TKControlLabel *>())
-        if (label->FocusControl() == AEdit)
-            label->setStyleSheet(AFaulty ? QStringLiteral("color: #c00000;") : QString());
+        if (label->FocusControl() == AEdit) {
+            if (AFaulty && label->Images().isEmpty())
+                label->SetImages(StatusImages());
+            label->SetImageIndex(AFaulty ? 1 : -1);
+        }
 }
 
 void TKalmoraClientDetailModuleForm::CheckClientContactFields()
@@ -980,7 +1138,7 @@ void TKalmoraClientDetailModuleForm::CheckClientContactFields()
     MarkField(edtPostalCode, !postal.isEmpty() && !mask.isEmpty() && MatchEditMask(mask, postal) != 0);
     for (TKPhoneEdit *e : {edtHomePhone, edtWorkPhone, edtOtherPhone, edtFax})
         MarkField(e, !IsValidPhoneNumber(e->AsValue()));
-    for (TKTextEdit *e : {edtHomeEmail, edtWorkEmail})
+    for (TKButtonEdit *e : {edtHomeEmail, edtWorkEmail})
         MarkField(e, !ValidEmail(e->AsValue()));
 }
 
@@ -991,7 +1149,7 @@ void TKalmoraClientDetailModuleForm::CheckGuardianContactFields()
     MarkField(edtGuardianPostalCode, !postal.isEmpty() && !mask.isEmpty() && MatchEditMask(mask, postal) != 0);
     for (TKPhoneEdit *e : {edtGuardianHomePhone, edtGuardianWorkPhone, edtGuardianOtherPhone, edtGuardianFax})
         MarkField(e, !IsValidPhoneNumber(e->AsValue()));
-    for (TKTextEdit *e : {edtGuardianHomeEmail, edtGuardianWorkEmail})
+    for (TKButtonEdit *e : {edtGuardianHomeEmail, edtGuardianWorkEmail})
         MarkField(e, !ValidEmail(e->AsValue()));
 }
 
@@ -1257,7 +1415,8 @@ void TKalmoraClientDetailModuleForm::CopyClientToGuardian()
         {cbxCountry, cbxGuardianCountry},     {cbxRegion, cbxGuardianRegion},
         {edtPostalCode, edtGuardianPostalCode}, {edtHomePhone, edtGuardianHomePhone},
         {edtWorkPhone, edtGuardianWorkPhone}, {edtOtherPhone, edtGuardianOtherPhone},
-        {edtFax, edtGuardianFax},             {edtLastName, edtGuardianLastName}};
+        {edtFax, edtGuardianFax},             {edtLastName, edtGuardianLastName},
+        {edtHomeEmail, edtGuardianHomeEmail}, {edtWorkEmail, edtGuardianWorkEmail}};
     for (const auto &p : pairs)
         if (p.first->AsValue() != p.second->AsValue())
             p.second->ChangeValue(p.first->AsValue());
@@ -1266,13 +1425,21 @@ void TKalmoraClientDetailModuleForm::CopyClientToGuardian()
 
 void TKalmoraClientDetailModuleForm::btnClearGuardianClick()
 {
-    if (GetClientID() <= 0 || FGuardianContactID <= 0)
+    if (!Module() || !Granted(TKalmoraClientDetailModule::ID(), ClientDetailLocal::EditRight, -1))
         return;
-    const int answer = VarToInt(CallFunc(ClientDetailLocal::Contact, QStringLiteral("DeleteClientGuardian"), {FGuardianContactID}));
-    if (answer == 0) {
-        ShowError(QStringLiteral("Client Guardian"), QStringLiteral("Failed to delete the guardian."),
-                  QStringLiteral("Possible Reason(s):\n\nThe guardian is one of the policy holders."));
-        return;
+    if (GetClientID() > 0 && FGuardianContactID > 0) {
+        const int answer =
+            VarToInt(CallFunc(ClientDetailLocal::Contact, QStringLiteral("DeleteClientGuardian"), {FGuardianContactID}));
+        if (answer == 0) {
+            ShowError(QStringLiteral("Client Guardian"), QStringLiteral("Failed to delete the guardian."),
+                      QStringLiteral("Possible Reason(s):\n\nThe guardian is one of the policy holders."));
+            return;
+        }
+    }
+    // Without a saved guardian the button simply empties the guardian's edits.
+    for (TKDataSource *source : {dsGuardianContact, dsGuardian}) {
+        source->CancelChanges();
+        source->Clear();
     }
     FGuardianContactID = -1;
     ForgetChange(QStringList{ClientDetailLocal::GuardianContact, ClientDetailLocal::GuardianDetail});
@@ -1302,3 +1469,253 @@ void TKalmoraClientDetailModuleForm::chkCardIsPrimaryChange(bool AFirst)
 namespace {
 TKalmoraModuleRegistrar<TKalmoraClientDetailModule> ClientDetailRegistrar;
 } // namespace
+
+// ---- field hints ----------------------------------------------------------------------------
+
+QList<QImage> TKalmoraClientDetailModuleForm::StatusImages()
+{
+    if (KalmoraGlobalResources && !KalmoraGlobalResources->imgStatus.isEmpty())
+        return KalmoraGlobalResources->imgStatus;
+    return KalmoraBuildImageList(TKalmoraImageList::Status, KalmoraImageListBaseSize(TKalmoraImageList::Status));
+}
+
+void TKalmoraClientDetailModuleForm::FieldShowHint(QObject *ASender, QList<QImage> &AImages, int &AImageIndex,
+                                                   QString &AMessage)
+{
+    const QString hint = FieldHint(qobject_cast<TKCustomEdit *>(ASender));
+    if (hint.isEmpty())
+        return;
+    AImages = StatusImages();
+    AImageIndex = 1;
+    AMessage = hint;
+}
+
+// ---- stored cards ---------------------------------------------------------------------------
+
+TKalmoraCardNumberEdit::TKalmoraCardNumberEdit(QWidget *AParent) : TKTextEdit(AParent) {}
+
+QString TKalmoraCardNumberEdit::FormatDisplayText(const QString &AText) const
+{
+    if (AText.size() <= 4)
+        return AText;
+    return QString(AText.size() - 4, QLatin1Char('*')) + AText.right(4);
+}
+
+void TKalmoraCardNumberEdit::DoEnter()
+{
+    // Edited in clear; a read-only number stays masked.
+    if (!ReadOnly())
+        SetWindowTextQuiet(AsValue());
+    TKTextEdit::DoEnter();
+}
+
+// ---- photo ------------------------------------------------------------------------------------
+
+void TKalmoraClientDetailModuleForm::BuildPhotoActions(QWidget *APage, QGridLayout *AGrid, int ARow, int AColumn)
+{
+    using namespace KalmoraClientDetailModuleLocal;
+    actPhoto = new TCustomActionList(this);
+    actLoadPhoto = actPhoto->Add(QStringLiteral("actLoadPhoto"), QStringLiteral("Load client photo"));
+    actClearPhoto = actPhoto->Add(QStringLiteral("actClearPhoto"), QStringLiteral("Clear client photo"));
+    actScanner = actPhoto->Add(QStringLiteral("actScanner"), QStringLiteral("Scan client picture"));
+    const auto editable = [this](int ARights) {
+        if (!Module())
+            return false;
+        for (int right : {AddRight, EditRight})
+            if ((ARights & right) && Granted(TKalmoraClientDetailModule::ID(), right, -1))
+                return true;
+        return false;
+    };
+    actLoadPhoto->OnUpdate = [editable](TCustomAction *A) { A->SetEnabled(editable(EditRight)); };
+    actScanner->OnUpdate = [editable](TCustomAction *A) { A->SetEnabled(editable(AddRight | EditRight)); };
+    actClearPhoto->OnUpdate = [this, editable](TCustomAction *A) {
+        A->SetEnabled(GetClientID() > 0 && editable(AddRight | EditRight));
+    };
+    actLoadPhoto->OnExecute = [this](TCustomAction *) { actLoadPhotoExecute(); };
+    actClearPhoto->OnExecute = [this](TCustomAction *) { actClearPhotoExecute(); };
+    actScanner->OnExecute = [this](TCustomAction *) { actScannerExecute(); };
+    auto *column = new QVBoxLayout;
+    for (TCustomAction *a : {actLoadPhoto, actScanner, actClearPhoto}) {
+        auto *b = new QToolButton(APage);
+        b->setDefaultAction(a);
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        b->setMinimumWidth(150);
+        column->addWidget(b);
+    }
+    AGrid->addLayout(column, ARow, AColumn, 3, 2, Qt::AlignLeft | Qt::AlignTop);
+}
+
+bool TKalmoraClientDetailModuleForm::ChoosePhotoFile(QString &AFileName)
+{
+    AFileName = QFileDialog::getOpenFileName(
+        this, QString(), QString(), QStringLiteral("Image files (*.jpeg *.jpg *.bmp *.ico *.png)"));
+    return !AFileName.isEmpty() && QFile::exists(AFileName);
+}
+
+void TKalmoraClientDetailModuleForm::CreateNewClientAndLog()
+{
+    if (CreateNewClient() && GetClientID() > 0 && GlobalSettings() && GlobalSettings()->RecordViewLog())
+        CallFunc(ClientDetailLocal::Contact, QStringLiteral("LogContact"),
+                 {GetClientID(), QDateTime::currentDateTime(), 1, 0});
+}
+
+void TKalmoraClientDetailModuleForm::StorePhoto(const QByteArray &ABytes)
+{
+    TDataSet *client = dsPhoto->DataSet();
+    if (!client)
+        return;
+    if (client->IsEmpty())
+        client->Append();
+    else
+        client->Edit();
+    if (ABytes.isEmpty())
+        client->FieldByName(QStringLiteral("PHOTO"))->Clear();
+    else
+        client->FieldByName(QStringLiteral("PHOTO"))->SetAsBytes(ABytes);
+    client->Post();
+    MarkChanged(ClientDetailLocal::ClientDetail);
+    actPhoto->UpdateActions();
+}
+
+void TKalmoraClientDetailModuleForm::actLoadPhotoExecute()
+{
+    QString file;
+    if (!ChoosePhotoFile(file))
+        return;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(file, f.errorString()));
+    const QByteArray bytes = f.readAll();
+    // A file that is no picture leaves the photo as it was (and creates no client).
+    if (QImage::fromData(bytes).isNull())
+        throw Exception(QStringLiteral("\"%1\" is not a picture this program can read.").arg(file));
+    AdoptPhoto(bytes);
+}
+
+void TKalmoraClientDetailModuleForm::AdoptPhoto(const QByteArray &ABytes)
+{
+    const bool created = GetClientID() <= 0;
+    CreateNewClientAndLog();
+    StorePhoto(ABytes);
+    // A client created for its picture saves its contact row too.
+    if (created)
+        MarkChanged(ClientDetailLocal::ClientContact);
+}
+
+void TKalmoraClientDetailModuleForm::actScannerExecute()
+{
+    QByteArray stream;
+    QString format;
+    if (!ExecuteScannerDialog(stream, format) || stream.isEmpty())
+        return;
+    AdoptPhoto(stream);
+}
+
+void TKalmoraClientDetailModuleForm::actClearPhotoExecute()
+{
+    if (GetClientID() <= 0)
+        return;
+    StorePhoto(QByteArray());
+}
+
+// ---- e-mail ---------------------------------------------------------------------------------
+
+void TKalmoraClientDetailModuleForm::edtHomeEmailButtonClick(TKButtonEdit *AEdit)
+{
+    const QString address = AEdit ? AEdit->AsValue().trimmed() : QString();
+    if (!address.isEmpty())
+        OpenMailTo(address);
+}
+
+void TKalmoraClientDetailModuleForm::OpenMailTo(const QString &AAddress)
+{
+    QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") + AAddress));
+}
+
+// ---- captions of the practice's country ------------------------------------------------------
+
+void TKalmoraClientDetailModuleForm::ApplySettingCaptions()
+{
+    TKalmoraGlobalSettings *settings = GlobalSettings();
+    if (!settings)
+        return;
+    const auto caption = [this](QWidget *AControl, const QString &AText) {
+        if (AText.trimmed().isEmpty())
+            return;
+        for (TKControlLabel *label : findChildren<TKControlLabel *>())
+            if (label->FocusControl() == AControl)
+                label->SetCaption(QLatin1Char(' ') + AText.trimmed());
+    };
+    for (QWidget *e : std::initializer_list<QWidget *>{edtPostalCode, edtGuardianPostalCode})
+        caption(e, settings->PostalCodeCaption());
+    for (QWidget *e : std::initializer_list<QWidget *>{cbxRegion, cbxGuardianRegion})
+        caption(e, settings->RegionCaption());
+    for (TKTextEdit *e : {edtSSN, edtGuardianSSN}) {
+        caption(e, settings->SSNCaption());
+        e->SetDisplayFormat(settings->SSNFormat());
+    }
+    caption(edtOccupation, settings->OccupationLabel());
+    caption(edtSupervisor, settings->SupervisorLabel());
+}
+
+// ---- family doctor and employer ----------------------------------------------------------------
+
+void TKalmoraClientDetailModuleForm::BuildPickerActions()
+{
+    using namespace KalmoraClientDetailModuleLocal;
+    actContacts = new TCustomActionList(this);
+    actNewFamilyDoctor = actContacts->Add(QStringLiteral("actNewFamilyDoctor"), QStringLiteral("New family doctor"));
+    actEditFamilyDoctor = actContacts->Add(QStringLiteral("actEditFamilyDoctor"), QStringLiteral("Edit family doctor"));
+    actNewEmployer = actContacts->Add(QStringLiteral("actNewEmployer"), QStringLiteral("New employer"));
+    actEditEmployer = actContacts->Add(QStringLiteral("actEditEmployer"), QStringLiteral("Edit current employer/school"));
+    constexpr int DoctorsModule = 10041;
+    constexpr int ContactsModule = 10051;
+    actNewFamilyDoctor->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(DoctorsModule, AddRight, -1)); };
+    actEditFamilyDoctor->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(cbxFamilyDoctor->AsInteger() > 0 && Granted(DoctorsModule, EditRight, -1));
+    };
+    actNewEmployer->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(GetClientID() > 0 && Granted(ContactsModule, AddRight, -1));
+    };
+    actEditEmployer->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(GetClientID() > 0 && cbxEmployer->AsInteger() > 0 && Granted(ContactsModule, EditRight, -1));
+    };
+    actNewFamilyDoctor->OnExecute = [this](TCustomAction *) {
+        int category = -1;
+        QString phone, fax, license;
+        const int id = ExecuteNewContactDialog(-1, QStringLiteral("New Family Doctor"), QStringLiteral("DR"), QStringList(),
+                                               phone, fax, license, category);
+        if (id <= 0)
+            return;
+        CallFunc(Contact, QStringLiteral("AddDoctorContact"), {id, license, category});
+        PickNewContact(cbxFamilyDoctor, Lines(CallFunc(Lookup, QStringLiteral("Doctors"))), id, lblDoctorPhone, phone,
+                       lblDoctorFax, fax);
+    };
+    actEditFamilyDoctor->OnExecute = [this](TCustomAction *) { OpenDoctor(cbxFamilyDoctor->AsInteger()); };
+    actNewEmployer->OnExecute = [this](TCustomAction *) {
+        int category = -1;
+        QString phone, fax, license;
+        const int id = ExecuteNewContactDialog(-1, QStringLiteral("New Employer/School"), QStringLiteral("XX"),
+                                               QStringList(), phone, fax, license, category);
+        if (id <= 0)
+            return;
+        CallFunc(Contact, QStringLiteral("AddOtherContact"), {id, category});
+        PickNewContact(cbxEmployer, Lines(CallFunc(Lookup, QStringLiteral("Contact"), {QStringLiteral("XX")})), id,
+                       lblEmployerPhone, phone, lblEmployerFax, fax);
+    };
+    actEditEmployer->OnExecute = [this](TCustomAction *) { OpenOtherContact(cbxEmployer->AsInteger()); };
+}
+
+void TKalmoraClientDetailModuleForm::PickNewContact(TKComboBox *APicker, const QStringList &AItems, int AContactID,
+                                                     QLabel *APhone, const QString &APhoneText, QLabel *AFax,
+                                                     const QString &AFaxText)
+{
+    FLoading = true;
+    APicker->SetItems(AItems);
+    FLoading = false;
+    // A user edit: the client row is saved with it. The labels show what the dialog took.
+    APicker->ChangeValue(QString::number(AContactID));
+    APhone->setText(QStringLiteral("Phone: ") + FormatPhone(APhoneText));
+    AFax->setText(QStringLiteral("Fax: ") + FormatPhone(AFaxText));
+    actContacts->UpdateActions();
+}

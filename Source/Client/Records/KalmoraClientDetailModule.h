@@ -6,6 +6,7 @@
 // row that changed.
 #pragma once
 
+#include "Editors/OrbelEdits.h"
 #include "KalmoraDetailModule.h"
 
 #include <QHash>
@@ -13,6 +14,8 @@
 #include <QSet>
 #include <memory>
 
+class QGridLayout;
+class TKButtonEdit;
 class QLabel;
 class QPushButton;
 class TDataSource;
@@ -30,9 +33,19 @@ class TKDBTextColumn;
 class TKDBComboBoxColumn;
 class TKMemo;
 class TKPasswordEdit;
-class TKPhoneEdit;
-class TKTextEdit;
 class TStringList;
+
+// A stored card's account number: only its last four digits show while the
+// edit is not being edited.
+class TKalmoraCardNumberEdit : public TKTextEdit
+{
+public:
+    explicit TKalmoraCardNumberEdit(QWidget *AParent = nullptr);
+    QString FormatDisplayText(const QString &AText) const override;
+
+protected:
+    void DoEnter() override;
+};
 
 class TKalmoraClientDetailModule : public TKalmoraDetailModule
 {
@@ -82,6 +95,8 @@ public:
     TKDataSource *dsGuardianContact = nullptr;
     TKDataSource *dsGuardian = nullptr;
     TDataSource *dsContacts = nullptr;
+    // The client row's picture.
+    TDataSource *dsPhoto = nullptr;
 
     // Client tab.
     TKComboBox *cbxSalutation = nullptr;
@@ -101,8 +116,8 @@ public:
     TKPhoneEdit *edtFax = nullptr;
     TKComboBox *cbxAutoCallPhone = nullptr;
     TKComboBox *cbxAutoTextPhone = nullptr;
-    TKTextEdit *edtHomeEmail = nullptr;
-    TKTextEdit *edtWorkEmail = nullptr;
+    TKButtonEdit *edtHomeEmail = nullptr;
+    TKButtonEdit *edtWorkEmail = nullptr;
     TKCheckBox *chkHomeEmailContact = nullptr;
     TKCheckBox *chkWorkEmailContact = nullptr;
     TKMemo *edtComments = nullptr;
@@ -136,6 +151,10 @@ public:
     TKTextEdit *edtJobTitle = nullptr;
     TKTextEdit *edtSupervisor = nullptr;
     TKDBImage *imgPhoto = nullptr;
+    TCustomActionList *actPhoto = nullptr;
+    TCustomAction *actLoadPhoto = nullptr;
+    TCustomAction *actClearPhoto = nullptr;
+    TCustomAction *actScanner = nullptr;
     TKTextEdit *edtWebUserName = nullptr;
     TKPasswordEdit *edtWebPassword = nullptr;
     QPushButton *btnShowPassword = nullptr;
@@ -170,8 +189,8 @@ public:
     TKPhoneEdit *edtGuardianWorkPhone = nullptr;
     TKPhoneEdit *edtGuardianOtherPhone = nullptr;
     TKPhoneEdit *edtGuardianFax = nullptr;
-    TKTextEdit *edtGuardianHomeEmail = nullptr;
-    TKTextEdit *edtGuardianWorkEmail = nullptr;
+    TKButtonEdit *edtGuardianHomeEmail = nullptr;
+    TKButtonEdit *edtGuardianWorkEmail = nullptr;
     TKCheckBox *chkGuardianSameAsClient = nullptr;
     QPushButton *btnClearGuardian = nullptr;
     TKTextEdit *edtGuardianSSN = nullptr;
@@ -187,11 +206,20 @@ public:
     TKDBTextColumn *colCategory = nullptr;
     TKDBTextColumn *colContactInfo = nullptr;
     TCustomActionList *actClientContact = nullptr;
-    TCustomAction *actNewContact = nullptr;
     TCustomAction *actAddContact = nullptr;
-    TCustomAction *actDeleteContacts = nullptr;
-    TCustomAction *actOpenContact = nullptr;
+    TCustomAction *actFlagContact = nullptr;
+    TCustomAction *actUnflagContact = nullptr;
+    TCustomAction *actFlagAllContacts = nullptr;
+    TCustomAction *actUnflagAllContacts = nullptr;
+    TCustomAction *actNewContact = nullptr;
     TCustomAction *actPrintContactLabels = nullptr;
+    TCustomAction *actDeleteContacts = nullptr;
+    // The family-doctor and employer pickers' buttons.
+    TCustomActionList *actContacts = nullptr;
+    TCustomAction *actNewFamilyDoctor = nullptr;
+    TCustomAction *actEditFamilyDoctor = nullptr;
+    TCustomAction *actNewEmployer = nullptr;
+    TCustomAction *actEditEmployer = nullptr;
 
     // ---- operations --------------------------------------------------------------
     int GetClientID() const;
@@ -221,6 +249,8 @@ public:
     // Flagged rows of the contacts grid.
     TStringList *Selection() const { return FSelection.get(); }
     bool DeleteClientContacts();
+    // A name chosen in the contacts grid brings its category and telephone info.
+    void colNameEdit(const QString &AContactID);
 
 
     // ---- Incidents tab (KalmoraClientDetailModule.Incidents.cpp) ------------------
@@ -394,6 +424,11 @@ public:
     void cbxCountryListItemChange();
     void cbxGuardianCountryListItemChange();
     void chkGuardianSameAsClientClick();
+    void actLoadPhotoExecute();
+    void actClearPhotoExecute();
+    void actScannerExecute();
+    // The button of an e-mail edit writes to its address.
+    void edtHomeEmailButtonClick(TKButtonEdit *AEdit);
 
     // ---- overrides ----------------------------------------------------------------------
     void ApplyDataSet(const QString &ADataSetName, TDataSet *ADataSet, bool &AHandled) override;
@@ -421,6 +456,10 @@ protected:
     // The referral source dialog: true on OK with the chosen contact.
     virtual bool ExecuteReferralSourceDialog(int &AContactID, QString &AContactType, QString &AContactName,
                                              QString &AWorkPhone, QString &AFax);
+    // The open-picture dialog of "Load client photo"; tests answer it.
+    virtual bool ChoosePhotoFile(QString &AFileName);
+    // Hands "mailto:" and the address to the system's mail program.
+    virtual void OpenMailTo(const QString &AAddress);
 
 private:
     void BuildClientTab();
@@ -435,10 +474,27 @@ private:
     void FillIncidentLookups();
     void ReloadIncidentPage();
     void ShowReferralLabels(int AContactID);
+    void BuildPickerActions();
+    // A contact added through the new-contact dialog becomes the picker's value.
+    void PickNewContact(TKComboBox *APicker, const QStringList &AItems, int AContactID, QLabel *APhone,
+                        const QString &APhoneText, QLabel *AFax, const QString &AFaxText);
+    void FlagContacts(bool AFlag, bool AAll);
+    void UpdateContactActions();
+    // Labels that follow the practice's country (postal code, region, SSN, occupation, supervisor).
+    void ApplySettingCaptions();
     void PairChanged(TKDataSource *ASource, TKDataSource *APartner, bool ARecordExists);
     void dsClientPairChange(TKDataSource *ASource);
     void dsGuardianPairChange(TKDataSource *ASource);
     void MarkField(TKCustomEdit *AEdit, bool AFaulty);
+    // The hover hint of a postal-code or phone edit whose text fails.
+    void FieldShowHint(QObject *ASender, QList<QImage> &AImages, int &AImageIndex, QString &AMessage);
+    static QList<QImage> StatusImages();
+    void BuildPhotoActions(QWidget *APage, QGridLayout *AGrid, int ARow, int AColumn);
+    // Creates a new client for a picture and logs the view as a save does.
+    void CreateNewClientAndLog();
+    void StorePhoto(const QByteArray &ABytes);
+    // A new client first gets its ID, then the picture.
+    void AdoptPhoto(const QByteArray &ABytes);
     // The postal-code mask of the country chosen for a postal-code edit.
     void SetPostalMask(TKCustomEdit *AEdit, const QString &AMask);
     void SetContext(const char *AName, const QVariant &AValue);

@@ -199,7 +199,8 @@ bool TKalmoraClientCriteriaDialogForm::Execute(int AModuleID, int &ProviderID, i
     ProviderID = ChosenValue(cbxProviders);
     DivisionID = ChosenValue(cbxDivisions);
     ServiceLocationID = ChosenValue(cbxLocations);
-    const int email = ChosenValue(cbxEmailOptions);
+    // "Absent" is -1 too: only a chosen item counts.
+    const int email = cbxEmailOptions->AsValue().isEmpty() ? 0 : ChosenValue(cbxEmailOptions);
     EmailOption = email == -1 || email == 1 ? email : 0;
     return true;
 }

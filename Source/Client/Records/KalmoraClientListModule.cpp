@@ -8,6 +8,7 @@
 #include "KalmoraCaches.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraRequestAsyncDialog.h"
+#include "KalmoraImageTable.h"
 #include "KalmoraResources.h"
 #include "KalmoraUtils.h"
 #include "MemTable.h"
@@ -167,10 +168,13 @@ TKalmoraClientListModuleForm::TKalmoraClientListModuleForm(QObject *AOwner, QWid
     colIncidentDescription = ClientListLocal::AddTextColumn(grdList, "colIncidentDescription", "INCIDENT");
     colIncidentDescription->SetOptions(colIncidentDescription->Options() + kcoAutoSize);
     colLocation = ClientListLocal::AddTextColumn(grdList, "colLocation", "LOCATION");
-    if (KalmoraGlobalResources) {
-        colStatus->SetImages(KalmoraGlobalResources->imgEditor);
-        colGender->SetImages(KalmoraGlobalResources->imgEditor);
-    }
+    // The row states of the status list; the sex icons "Male" (0) and "Female" (1).
+    colStatus->SetImages(KalmoraGlobalResources && !KalmoraGlobalResources->imgStatus.isEmpty()
+                             ? KalmoraGlobalResources->imgStatus
+                             : KalmoraBuildImageList(TKalmoraImageList::Status, KalmoraImageListBaseSize(TKalmoraImageList::Status)));
+    const QList<QImage> people =
+        KalmoraBuildImageList(TKalmoraImageList::KeyInformation, KalmoraImageListBaseSize(TKalmoraImageList::KeyInformation));
+    colGender->SetImages({people.value(4), people.value(2)});
     InitColumns(ClientListLocal::ContactService, ClientListLocal::ListingFunc);
     for (int i = 0; i < grdList->Columns()->Count(); ++i)
         if (TKCustomColumn *c = grdList->Columns()->GetItem(i)) {

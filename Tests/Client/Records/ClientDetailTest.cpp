@@ -4,6 +4,7 @@
 #include "../ScreenBases/ScreenFixtures.h"
 #include "Calendar/OrbelCalendars.h"
 #include "DataSource/OrbelDBVersionControl.h"
+#include "Editors/OrbelButtonEdit.h"
 #include "Editors/OrbelEdits.h"
 #include "FormControls/OrbelCheckBox.h"
 #include "Grid/OrbelDBGrid.h"
@@ -11,10 +12,21 @@
 #include "Pages/OrbelPageControl.h"
 #include "Records/KalmoraClientDetailModule.h"
 #include "Records/KalmoraClientListModule.h"
+#include "Records/KalmoraScannerFactory.h"
+#include "Editors/OrbelHintWindow.h"
+#include "FormControls/OrbelLabel.h"
+#include "Images/OrbelDBImage.h"
+#include "MemTable.h"
 #include "StringList.h"
 
+#include <QApplication>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDate>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -29,6 +41,11 @@ public:
     QStringList Errors;
     std::deque<int> DuplicateAnswers;
     int DuplicateQuestions = 0;
+    QStringList Mailed;
+    int NewContactID = -1;
+    QStringList NewContactCaptions;
+    // The file the open-picture dialog gives; empty: cancelled.
+    QString PhotoFile;
 
     void ApplyDataSet(const QString &ADataSetName, TDataSet *ADataSet, bool &AHandled) override
     {
@@ -50,6 +67,23 @@ protected:
         Hints << AHeader + QLatin1Char('|') + AMessage;
     }
     void ShowError(const QString &, const QString &AInstruction, const QString &) override { Errors << AInstruction; }
+    void OpenMailTo(const QString &AAddress) override { Mailed << AAddress; }
+    // The new-contact dialog: the next answer, with its phone and fax.
+    int ExecuteNewContactDialog(int, const QString &ACaption, const QString &, const QStringList &, QString &WorkPhone,
+                                QString &Fax, QString &License, int &CategoryID) override
+    {
+        NewContactCaptions << ACaption;
+        WorkPhone = QStringLiteral("2175550199");
+        Fax = QStringLiteral("2175550198");
+        License = QStringLiteral("L-1");
+        CategoryID = 4;
+        return NewContactID;
+    }
+    bool ChoosePhotoFile(QString &AFileName) override
+    {
+        AFileName = PhotoFile;
+        return !PhotoFile.isEmpty();
+    }
 };
 
 class TClientDetailTestModule : public TKalmoraClientDetailModule
@@ -63,6 +97,33 @@ public:
 };
 TKalmoraModuleRegistrar<TClientDetailTestModule> ClientDetailTestRegistrar;
 
+// Stand-ins for the doctor and contact records the pickers open.
+class TDoctorStandIn : public TKalmoraDetailModule
+{
+    Q_OBJECT
+    Q_PROPERTY(int DoctorID MEMBER FDoctorID)
+public:
+    using TKalmoraDetailModule::TKalmoraDetailModule;
+    static QString ModuleName() { return QStringLiteral("M_0_5"); }
+    static int ID() { return 10041; }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraDetailModuleForm>(); }
+    int FDoctorID = 0;
+};
+TKalmoraModuleRegistrar<TDoctorStandIn> DoctorStandInRegistrar;
+
+class TContactStandIn : public TKalmoraDetailModule
+{
+    Q_OBJECT
+    Q_PROPERTY(int ContactID MEMBER FContactID)
+public:
+    using TKalmoraDetailModule::TKalmoraDetailModule;
+    static QString ModuleName() { return QStringLiteral("M_0_A"); }
+    static int ID() { return 10051; }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraDetailModuleForm>(); }
+    int FContactID = 0;
+};
+TKalmoraModuleRegistrar<TContactStandIn> ContactStandInRegistrar;
+
 TMemTable *Table(const QStringList &AFields, const QVariantList &ARow = {})
 {
     auto *t = new TMemTable;
@@ -71,6 +132,8 @@ TMemTable *Table(const QStringList &AFields, const QVariantList &ARow = {})
             t->FieldDefs().Add(f, ftInteger);
         else if (f == QLatin1String("BIRTH_DATE"))
             t->FieldDefs().Add(f, ftDate);
+        else if (f == QLatin1String("PHOTO"))
+            t->FieldDefs().Add(f, ftGraphic);
         else
             t->FieldDefs().Add(f, ftString, 64);
     }
@@ -90,7 +153,8 @@ const QStringList ContactFields{"ID", "CONTACT_TYPE", "FIRST_NAME", "MIDDLE_NAME
                                 "HOME_PHONE", "WORK_PHONE", "OTHER_PHONE", "FAX", "HOME_EMAIL", "WORK_EMAIL",
                                 "POSTAL_CODE", "COUNTRY_ID", "CITY"};
 const QStringList ClientFields{"ID", "FILE_NUMBER", "BIRTH_DATE", "GENDER", "LOCATION_ID", "CLIENT_GUARDIANID",
-                               "WEB_APPROVED", "CARD1_IS_PRIMARY", "CARD2_IS_PRIMARY"};
+                               "WEB_APPROVED", "CARD1_IS_PRIMARY", "CARD2_IS_PRIMARY", "CARD1_ACCOUNTNO",
+                               "CARD1_SECURITYCODE", "CARD1_NAME", "PHOTO"};
 
 class ClientDetailTest : public ::testing::Test
 {
@@ -125,7 +189,9 @@ protected:
         Open(55,
              Table(ContactFields, {55, "PT", "John", "Jack", "Smith", "N", "5551234", QVariant(), QVariant(), QVariant(),
                                    QVariant(), QVariant(), QVariant(), 2}),
-             Table(ClientFields, {55, "F-1", QDate(1970, 1, 2), "M", 1, AGuardianID, "Y", "Y", "N"}), AGuardianID);
+             Table(ClientFields, {55, "F-1", QDate(1970, 1, 2), "M", 1, AGuardianID, "Y", "Y", "N",
+                                  "4111111111111111", "737", "John Smith"}),
+             AGuardianID);
     }
 };
 
@@ -267,6 +333,11 @@ TEST_F(ClientDetailTest, FieldMarksOfPhonesAndEmails)
     Form->edtHomeEmail->ChangeValue(QStringLiteral("john@example.com"));
     Form->CheckClientContactFields();
     EXPECT_FALSE(Form->MarkedFields().contains("edtHomeEmail"));
+
+    // The e-mail buttons write to a non-empty address only.
+    Form->edtHomeEmail->ButtonClick();
+    Form->edtGuardianWorkEmail->ButtonClick();
+    EXPECT_EQ(Form->Mailed, QStringList{"john@example.com"});
 }
 
 TEST_F(ClientDetailTest, CardsKeepOnePrimaryAndTwentyFiveExpiryYears)
@@ -294,6 +365,45 @@ TEST_F(ClientDetailTest, AGuardianWhoHoldsAPolicyIsKept)
     EXPECT_EQ(Form->Errors, QStringList{"Failed to delete the guardian."});
     EXPECT_EQ(Form->GuardianContactID(), 77);
     EXPECT_EQ(Form->edtGuardianFirstName->AsValue(), QStringLiteral("Rita"));
+
+    // Once no policy holds it, the guardian goes and the tab is empty.
+    Host.Resources.Answer("DeleteClientGuardian", 1);
+    Host.Resources.Answer("CONTACT_DETAIL", QVariant(), Table(ContactFields));
+    Host.Resources.Answer("CLIENT_GUARDIAN", QVariant(), Table({"ID", "CLIENT_ID", "SAME_AS_CLIENT"}));
+    Form->btnClearGuardianClick();
+    const auto deletes = Host.Resources.CallsOf("DeleteClientGuardian");
+    ASSERT_EQ(deletes.size(), 2u);
+    EXPECT_EQ(deletes[1].Args, QVariantList{77});
+    EXPECT_EQ(Form->GuardianContactID(), -1);
+    EXPECT_EQ(Form->edtGuardianFirstName->AsValue(), QString());
+}
+
+TEST_F(ClientDetailTest, SameAsClientCopiesAddressPhonesAndEmailsIntoTheGuardian)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSaved(77));
+    Form->edtHomeEmail->ChangeValue(QStringLiteral("john@example.com"));
+    Form->edtCity->ChangeValue(QStringLiteral("Chatham"));
+    ASSERT_TRUE(Form->ApplyChanges());
+    Form->chkGuardianSameAsClient->SetChecked(true);
+    Form->chkGuardianSameAsClientClick();
+    EXPECT_EQ(Form->edtGuardianHomeEmail->AsValue(), QStringLiteral("john@example.com"));
+    EXPECT_EQ(Form->edtGuardianCity->AsValue(), QStringLiteral("Chatham"));
+    EXPECT_EQ(Form->edtGuardianHomePhone->AsValue(), QStringLiteral("5551234"));
+    EXPECT_EQ(Form->edtGuardianFirstName->AsValue(), QStringLiteral("Rita")) << "the guardian keeps her first name";
+    EXPECT_TRUE(Form->IsModified(QStringLiteral("Client.Guardian.Contact")));
+}
+
+TEST_F(ClientDetailTest, ClearGuardianWithoutASavedGuardianEmptiesItsEdits)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSaved());
+    Form->edtGuardianFirstName->ChangeValue(QStringLiteral("Rita"));
+    EXPECT_TRUE(Form->IsModified(QStringLiteral("Client.Guardian.Contact")));
+    Host.Resources.Answer("CONTACT_DETAIL", QVariant(), Table(ContactFields));
+    Host.Resources.Answer("CLIENT_GUARDIAN", QVariant(), Table({"ID", "CLIENT_ID", "SAME_AS_CLIENT"}));
+    Form->btnClearGuardianClick();
+    EXPECT_TRUE(Host.Resources.CallsOf("DeleteClientGuardian").empty());
+    EXPECT_EQ(Form->edtGuardianFirstName->AsValue(), QString());
+    EXPECT_FALSE(Form->IsModified());
 }
 
 TEST_F(ClientDetailTest, ContactsShowTelephoneInfoAndDeleteFlaggedRows)
@@ -321,6 +431,323 @@ TEST_F(ClientDetailTest, ContactsShowTelephoneInfoAndDeleteFlaggedRows)
     EXPECT_EQ(archive[0].Args, (QVariantList{"TBL_CLIENTCONTACT", "12,15"}));
     EXPECT_EQ(Form->Selection()->Count(), 0);
     EXPECT_EQ(Form->DataSetByName("Client.Contacts")->RecordCount(), 1);
+}
+
+namespace ClientDetailTestLocal {
+QByteArray PictureBytes(const char *AFormat)
+{
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, AFormat);
+    return bytes;
+}
+
+// A scanner that gives the picture passed, or is cancelled.
+struct TFakeScanner
+{
+    explicit TFakeScanner(const QByteArray &APicture, bool AConfirm = true)
+    {
+        KalmoraScannerDialog() = [APicture, AConfirm](QByteArray &AStream, QString &AFormat) {
+            AStream = APicture;
+            AFormat = QStringLiteral("BMP");
+            return AConfirm;
+        };
+    }
+    ~TFakeScanner() { KalmoraScannerDialog() = nullptr; }
+};
+
+QByteArray Photo(TClientDetailTestForm *AForm)
+{
+    return AForm->DataSetByName("Client.Detail")->FieldByName("PHOTO")->AsBytes();
+}
+
+// Every message the program logs while it lives.
+struct TLogCapture
+{
+    QStringList Lines;
+    QtMessageHandler Previous;
+    static TLogCapture *&Current()
+    {
+        static TLogCapture *current = nullptr;
+        return current;
+    }
+    TLogCapture()
+    {
+        Current() = this;
+        Previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &AText) { Current()->Lines << AText; });
+    }
+    ~TLogCapture()
+    {
+        qInstallMessageHandler(Previous);
+        Current() = nullptr;
+    }
+};
+
+// Whether the change log of the client row modifies AField.
+bool ChangeModifies(TDataSet *AData, const QString &AField)
+{
+    auto *table = qobject_cast<TMemTable *>(AData);
+    const int at = AData->Fields().IndexOf(AData->FieldByName(AField));
+    for (const TChangeLogEntry &e : table->ChangeLog())
+        if (e.Kind == usModified && e.Values.value(at) != e.OriginalValues.value(at))
+            return true;
+    return false;
+}
+} // namespace ClientDetailTestLocal
+
+TEST_F(ClientDetailTest, APhotoLoadedOnANewClientGivesItsIDFirstAndACancelDoesNothing)
+{
+    using namespace ClientDetailTestLocal;
+    ASSERT_NO_FATAL_FAILURE(Open(-1, Table(ContactFields), Table(ClientFields)));
+    EXPECT_TRUE(Form->actLoadPhoto->isEnabled());
+    EXPECT_FALSE(Form->actClearPhoto->isEnabled()) << "nothing to clear on a new client";
+    Form->actLoadPhotoExecute();
+    EXPECT_EQ(Form->GetClientID(), -1) << "the dialog was cancelled";
+    EXPECT_TRUE(Host.Resources.CallsOf("GetValue").empty());
+
+    QTemporaryDir dir;
+    const QString notAPicture = dir.filePath(QStringLiteral("notes.png"));
+    {
+        QFile f(notAPicture);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a picture");
+    }
+    Form->PhotoFile = notAPicture;
+    EXPECT_ANY_THROW(Form->actLoadPhotoExecute());
+    EXPECT_EQ(Form->GetClientID(), -1) << "an unreadable file creates no client";
+
+    const QByteArray png = PictureBytes("PNG");
+    Form->PhotoFile = dir.filePath(QStringLiteral("face.png"));
+    {
+        QFile f(Form->PhotoFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(png);
+    }
+    Host.Resources.GlobalSettings()->SetRecordViewLog(true);
+    Host.Resources.Answer("GetValue", 1234); // SEQ_CONTACT
+    Form->actLoadPhotoExecute();
+    EXPECT_EQ(Form->GetClientID(), 1234);
+    EXPECT_EQ(Photo(Form), png);
+    EXPECT_FALSE(Form->imgPhoto->Picture().Empty());
+    EXPECT_EQ(Host.Resources.CallsOf("LogContact").size(), 1u);
+    EXPECT_EQ(Form->ChangedDataSetNames(), (QStringList{"Client.Contact", "Client.Detail"}));
+    EXPECT_TRUE(Form->actClearPhoto->isEnabled());
+}
+
+TEST_F(ClientDetailTest, AScannedPictureIsStoredAndClearingEmptiesThePhoto)
+{
+    using namespace ClientDetailTestLocal;
+    ASSERT_NO_FATAL_FAILURE(OpenSaved());
+    const QByteArray bmp = PictureBytes("BMP");
+    {
+        TFakeScanner cancelled(bmp, false);
+        Form->actScannerExecute();
+        EXPECT_TRUE(Photo(Form).isEmpty());
+        EXPECT_FALSE(Form->IsModified());
+    }
+    {
+        TFakeScanner scanner(bmp);
+        EXPECT_TRUE(Form->actScanner->Execute());
+    }
+    EXPECT_EQ(Photo(Form), bmp);
+    EXPECT_EQ(Form->ChangedDataSetNames(), QStringList{"Client.Detail"});
+    EXPECT_EQ(Form->GetClientID(), 55);
+    EXPECT_TRUE(Host.Resources.CallsOf("GetValue").empty());
+
+    ASSERT_TRUE(Form->ApplyChanges());
+    EXPECT_TRUE(Form->actClearPhoto->Execute());
+    EXPECT_TRUE(Form->DataSetByName("Client.Detail")->FieldByName("PHOTO")->IsNull());
+    EXPECT_TRUE(Form->imgPhoto->Picture().Empty());
+    EXPECT_EQ(Form->ChangedDataSetNames(), QStringList{"Client.Detail"});
+}
+
+TEST_F(ClientDetailTest, LabelsFollowThePracticesCountry)
+{
+    TKalmoraGlobalSettings *settings = Host.Resources.GlobalSettings();
+    settings->SetPostalCodeCaption(QStringLiteral("Zip Code"));
+    settings->SetRegionCaption(QStringLiteral("State"));
+    settings->SetSSNCaption(QStringLiteral("SSN"));
+    settings->SetSSNFormat(QStringLiteral("999-99-9999"));
+    ASSERT_NO_FATAL_FAILURE(OpenSaved());
+    QStringList captions;
+    for (QWidget *control : std::initializer_list<QWidget *>{Form->edtPostalCode, Form->cbxGuardianRegion, Form->edtGuardianSSN})
+        for (TKControlLabel *l : Form->findChildren<TKControlLabel *>())
+            if (l->FocusControl() == control)
+                captions << l->Caption();
+    EXPECT_EQ(captions, (QStringList{" Zip Code", " State", " SSN"}));
+    Form->edtSSN->SetAsValue(QStringLiteral("123456789"));
+    EXPECT_EQ(Form->edtSSN->Text(), QStringLiteral("123-45-6789"));
+    EXPECT_EQ(Form->edtSSN->AsValue(), QStringLiteral("123456789"));
+}
+
+TEST_F(ClientDetailTest, FaultyFieldsShowTheMarkOnTheirLabelAndAHintWhenHovered)
+{
+    Host.Resources.PostalCodeFormats()->Add(QStringLiteral("3=X9X 9X9"));
+    Host.Resources.Answer("Country", QStringLiteral("USA=2\r\nCanada=3"));
+    ASSERT_NO_FATAL_FAILURE(OpenSaved());
+    const auto label = [this](QWidget *AEdit) {
+        for (TKControlLabel *l : Form->findChildren<TKControlLabel *>())
+            if (l->FocusControl() == AEdit)
+                return l;
+        return static_cast<TKControlLabel *>(nullptr);
+    };
+    const auto hint = [](TKCustomEdit *AEdit) {
+        AEdit->HideHintWindow();
+        AEdit->ShowHintWindow();
+        const QString text = AEdit->HintWindow() ? AEdit->HintWindow()->HintMessage() : QString();
+        AEdit->HideHintWindow();
+        return text;
+    };
+    ASSERT_TRUE(label(Form->edtWorkPhone));
+    Form->edtWorkPhone->ChangeValue(QStringLiteral("55512345"));
+    EXPECT_EQ(label(Form->edtWorkPhone)->ImageIndex(), -1) << "marks wait for the edit to be left";
+    Form->edtWorkPhone->OnExit(Form->edtWorkPhone);
+    EXPECT_EQ(label(Form->edtWorkPhone)->ImageIndex(), 1);
+    EXPECT_FALSE(label(Form->edtWorkPhone)->Images().isEmpty());
+    EXPECT_EQ(hint(Form->edtWorkPhone), QStringLiteral("Bad phone number"));
+    EXPECT_EQ(hint(Form->edtHomePhone), QString()) << "seven digits are a phone number";
+    Form->edtWorkPhone->ChangeValue(QStringLiteral("5551234567"));
+    Form->edtWorkPhone->OnExit(Form->edtWorkPhone);
+    EXPECT_EQ(label(Form->edtWorkPhone)->ImageIndex(), -1);
+    EXPECT_EQ(hint(Form->edtWorkPhone), QString());
+
+    // Another country brings its postal-code mask at once.
+    Form->edtPostalCode->ChangeValue(QStringLiteral("62704"));
+    Form->cbxCountry->ChangeValue(QStringLiteral("3"));
+    EXPECT_EQ(label(Form->edtPostalCode)->ImageIndex(), 1);
+    EXPECT_EQ(hint(Form->edtPostalCode), QStringLiteral("Bad Postal/Zip code"));
+    Form->edtPostalCode->ChangeValue(QStringLiteral("K1A 0B1"));
+    Form->edtPostalCode->OnExit(Form->edtPostalCode);
+    EXPECT_EQ(label(Form->edtPostalCode)->ImageIndex(), -1);
+    EXPECT_EQ(hint(Form->edtPostalCode), QString());
+}
+
+TEST_F(ClientDetailTest, CardNumbersShowTheirLastFourDigitsAndAnUntouchedSecurityCodeStaysHome)
+{
+    using namespace ClientDetailTestLocal;
+    TLogCapture log;
+    ASSERT_NO_FATAL_FAILURE(OpenSaved());
+    // The row as the server gave it: what a save sends is its change.
+    qobject_cast<TMemTable *>(Form->DataSetByName("Client.Detail"))->MergeChangeLog();
+    TKTextEdit *number = Form->Card1.AccountNo;
+    EXPECT_EQ(number->AsValue(), QStringLiteral("4111111111111111"));
+    EXPECT_EQ(number->Text(), QStringLiteral("************1111"));
+    EXPECT_EQ(Form->Card1.SecurityCode->AsValue(), QStringLiteral("737"));
+    EXPECT_EQ(Form->Card1.SecurityCode->findChild<QLineEdit *>()->echoMode(), QLineEdit::Password);
+
+    // Edited in clear, masked again once left.
+    Form->show();
+    QApplication::setActiveWindow(Form->window());
+    Form->pgcDetails->SetActivePage(Form->tsPaymentInfo);
+    number->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(number->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_EQ(number->Text(), QStringLiteral("4111111111111111"));
+    Form->Card1.Name->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(number->Text(), QStringLiteral("************1111"));
+    EXPECT_EQ(number->AsValue(), QStringLiteral("4111111111111111"));
+
+    // A save of another card field sends the stored code back unchanged.
+    Form->Card1.Name->ChangeValue(QStringLiteral("J. Smith"));
+    number->ChangeValue(QStringLiteral("5500000000000004"));
+    EXPECT_EQ(number->Text(), QStringLiteral("************0004"));
+    ASSERT_TRUE(Form->ApplyChanges());
+    TDataSet *client = Form->DataSetByName("Client.Detail");
+    EXPECT_TRUE(ChangeModifies(client, "CARD1_NAME"));
+    EXPECT_TRUE(ChangeModifies(client, "CARD1_ACCOUNTNO"));
+    EXPECT_FALSE(ChangeModifies(client, "CARD1_SECURITYCODE"));
+    EXPECT_EQ(client->FieldByName("CARD1_SECURITYCODE")->AsString(), QStringLiteral("737"));
+    Form->hide();
+
+    for (const QString &line : log.Lines) {
+        EXPECT_FALSE(line.contains(QStringLiteral("4111111111111111")) || line.contains(QStringLiteral("5500000000000004")))
+            << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("737"))) << line.toStdString();
+    }
+}
+
+TEST_F(ClientDetailTest, PickersAddAndOpenTheFamilyDoctorAndTheEmployer)
+{
+    Host.Resources.SignInWith({{10011, 0x8000 | 1 | 2 | 4}, {10041, 0x8000 | 1 | 2}, {10051, 0x8000 | 1 | 2}}, 1);
+    Host.Resources.Answer("Doctors", QStringLiteral("Patel, Ravi=201"));
+    Host.Resources.Answer("CONTACT_DETAIL", QVariant(), Table(ContactFields, {55, "PT", "John", QVariant(), "Smith"}));
+    Host.Resources.Answer("CLIENT_DETAIL", QVariant(), Table(ClientFields, {55}));
+    TKCustomModule *module = Host.Open("T_CLIENTDETAIL", {"ClientID", "LocationID"}, {55, 1});
+    ASSERT_TRUE(module);
+    Form = qobject_cast<TClientDetailTestForm *>(module->Form());
+    ASSERT_TRUE(Form);
+    Form->actContacts->UpdateActions();
+    EXPECT_TRUE(Form->actNewFamilyDoctor->isEnabled());
+    EXPECT_FALSE(Form->actEditFamilyDoctor->isEnabled()) << "no doctor chosen";
+
+    // A cancelled dialog adds nothing; a new doctor becomes the client's, as a user edit.
+    Form->actNewFamilyDoctor->Execute();
+    EXPECT_TRUE(Host.Resources.CallsOf("AddDoctorContact").empty());
+    Form->NewContactID = 301;
+    Host.Resources.Answer("Doctors", QStringLiteral("Patel, Ravi=201\r\nWu, Lin=301"));
+    Form->actNewFamilyDoctor->Execute();
+    const auto added = Host.Resources.CallsOf("AddDoctorContact");
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].Args, (QVariantList{301, "L-1", 4}));
+    EXPECT_EQ(Form->cbxFamilyDoctor->AsInteger(), 301);
+    EXPECT_TRUE(Form->IsModified(QStringLiteral("Client.Detail")));
+    EXPECT_EQ(Form->lblDoctorPhone->text(), QStringLiteral("Phone: (217) 555-0199"));
+    EXPECT_EQ(Form->NewContactCaptions, (QStringList{"New Family Doctor", "New Family Doctor"}));
+
+    // The edit buttons open the doctor's and the employer's records.
+    ASSERT_TRUE(Form->actEditFamilyDoctor->Execute());
+    ASSERT_TRUE(Host.Manager->ActiveModule());
+    EXPECT_EQ(Host.Manager->ActiveModule()->ClassType()->ModuleName(), QStringLiteral("M_0_5"));
+    EXPECT_EQ(Host.Manager->ActiveModule()->GetContexts(QStringLiteral("DoctorID")).toInt(), 301);
+    Host.Manager->ActiveModule()->Close();
+    ASSERT_EQ(Host.Manager->ActiveModule(), module);
+
+    Form->NewContactID = 411;
+    Host.Resources.Answer("Contact", QStringLiteral("Prairie Logistics=211\r\nLakeview School=411"));
+    Form->actNewEmployer->Execute();
+    EXPECT_EQ(Host.Resources.CallsOf("AddOtherContact").back().Args, (QVariantList{411, 4}));
+    EXPECT_EQ(Form->cbxEmployer->AsInteger(), 411);
+    ASSERT_TRUE(Form->actEditEmployer->Execute());
+    EXPECT_EQ(Host.Manager->ActiveModule()->ClassType()->ModuleName(), QStringLiteral("M_0_A"));
+    EXPECT_EQ(Host.Manager->ActiveModule()->GetContexts(QStringLiteral("ContactID")).toInt(), 411);
+}
+
+TEST_F(ClientDetailTest, ContactsGridFlagsRowsAndAChosenNameBringsItsDetails)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSaved());
+    const QStringList fields{"ID", "CLIENT_ID", "CONTACT_ID", "REFERENCE_NO", "INCIDENT_ID", "CATEGORY", "CONTACT_INFO"};
+    auto *rows = Table(fields, {12, 55, 3, "A", QVariant(), "Lawyer", "5551234567;"});
+    rows->Append();
+    rows->FieldByName("ID")->SetAsInteger(15);
+    rows->Post();
+    rows->First();
+    Host.Resources.Answer("CLIENT_CONTACT", QVariant(), rows);
+    Form->LoadClientContacts();
+    Form->actClientContact->UpdateActions();
+    EXPECT_EQ(Form->actClientContact->Actions(0)->Caption(), QStringLiteral("New client contact"));
+    ASSERT_TRUE(Form->actFlagAllContacts->Execute());
+    EXPECT_EQ(Form->Selection()->Count(), 2);
+    Form->actClientContact->UpdateActions();
+    EXPECT_TRUE(Form->actDeleteContacts->isEnabled());
+    ASSERT_TRUE(Form->actUnflagContact->Execute());
+    EXPECT_EQ(Form->Selection()->Count(), 1);
+    ASSERT_TRUE(Form->actUnflagAllContacts->Execute());
+    EXPECT_EQ(Form->Selection()->Count(), 0);
+
+    auto *detail = Table({"ID", "CATEGORY", "WORK_PHONE", "FAX"}, {9, "Case Manager", "2175550221", "2175550222"});
+    Host.Resources.Answer("CLEINTCONTACT_DETAIL", QVariant(), detail);
+    Form->colNameEdit(QStringLiteral("9"));
+    TDataSet *ds = Form->DataSetByName("Client.Contacts");
+    EXPECT_EQ(ds->FieldByName("CATEGORY")->AsString(), QStringLiteral("Case Manager"));
+    EXPECT_EQ(ds->FieldByName("CONTACT_INFO")->AsString(), QStringLiteral("2175550221;2175550222"));
+    EXPECT_EQ(Host.Resources.CallsOf("CLEINTCONTACT_DETAIL").size(), 1u);
+    Form->colNameEdit(QString());
+    EXPECT_EQ(ds->FieldByName("CATEGORY")->AsString(), QString());
 }
 
 #include "ClientDetailTest.moc"

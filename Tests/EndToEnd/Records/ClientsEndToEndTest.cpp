@@ -4,7 +4,9 @@
 // failing listing that leaves the list usable.
 #include "../../Support/ClientEndToEnd.h"
 #include "../../Support/EventLoopWait.h"
+#include "../../Support/TransportSignIn.h"
 #include "DB.h"
+#include "KalmoraAppTransportClient.h"
 #include "Editors/OrbelEdits.h"
 #include "Grid/OrbelDBGrid.h"
 #include "KalmoraClasses.User.h"
@@ -15,6 +17,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <gtest/gtest.h>
@@ -37,6 +40,8 @@ protected:
         auto *form = module ? qobject_cast<TKalmoraClientListModuleForm *>(module->Form()) : nullptr;
         if (form) {
             form->show();
+            // The list loads when it hears of its showing, a posted message.
+            QCoreApplication::processEvents();
             WaitFor([form] { return !form->Loading(); });
         }
         return form;
@@ -77,9 +82,7 @@ protected:
 
 } // namespace
 
-// Off until the list loads the demo clients against the rights-checking server
-// (the list shows no office and no rows there yet); the unit tests cover the screen.
-TEST_F(ClientsEndToEnd, DISABLED_ListShowsTheClientsOfBothOfficesAndOpensARecord)
+TEST_F(ClientsEndToEnd, ListShowsTheClientsOfBothOfficesAndOpensARecord)
 {
     TKalmoraClientListModuleForm *list = OpenList();
     ASSERT_TRUE(list);
@@ -111,37 +114,81 @@ TEST_F(ClientsEndToEnd, DISABLED_ListShowsTheClientsOfBothOfficesAndOpensARecord
     EXPECT_EQ(active->GetContexts(QStringLiteral("ClientID")).toInt(), 101);
 }
 
-TEST_F(ClientsEndToEnd, DISABLED_AnAddressEditIsSavedOnLeavingTheTabAndTheListHearsOfIt)
+TEST_F(ClientsEndToEnd, AnAddressEditIsSavedOnLeavingTheTabAndShowsAfterReopening)
 {
     TKalmoraClientListModuleForm *list = OpenList();
     ASSERT_TRUE(list);
-    const int requests = Server.Scalar(QStringLiteral("SELECT VALUE FROM LOOKUP_COUNTERS WHERE NAME = 'CONTACT'")).toInt();
-    ASSERT_GT(requests, 0);
-
     TKalmoraClientDetailModuleForm *record = OpenRecord(101);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->edtLastName->AsValue(), QStringLiteral("Anderson"));
+    // The card on file shows only its last four digits.
+    EXPECT_EQ(record->Card1.AccountNo->Text(), QStringLiteral("************1111"));
     record->edtCity->ChangeValue(QStringLiteral("Chatham"));
+    record->edtPostalCode->ChangeValue(QStringLiteral("62704"));
+    EXPECT_TRUE(record->IsModified(QStringLiteral("Client.Contact")));
     record->pgcDetails->SetActivePage(record->tshDemographics);
+    EXPECT_FALSE(record->IsModified());
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT CITY FROM CONTACT WHERE ID = 101")).toString(), QStringLiteral("Chatham"));
 
-    // Reopened, the record shows it.
+    // Back in the list, it shows the new postal code; reopened, the record shows the city.
     Manager->ActiveModule()->Close();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Manager->ActiveModule());
+    list = qobject_cast<TKalmoraClientListModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(WaitFor([list] {
+        TDataSet *ds = list->ClientListing();
+        return !list->Loading() && ds && ds->Locate(QStringLiteral("ID"), 101)
+               && ds->FieldByName(QStringLiteral("POSTAL_CODE"))->AsString() == QLatin1String("62704");
+    }));
     record = OpenRecord(101);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->edtCity->AsValue(), QStringLiteral("Chatham"));
+    EXPECT_EQ(record->edtPostalCode->AsValue(), QStringLiteral("62704"));
 
-    // A rename made by another program reaches the list through the server's notice.
-    Manager->ShowModule(QStringLiteral("M_A_1"));
-    list = qobject_cast<TKalmoraClientListModuleForm *>(Manager->ActiveModule()->Form());
-    ASSERT_TRUE(list);
-    WaitFor([list] { return !list->Loading(); });
-    Server.Exec(QStringLiteral("UPDATE CONTACT SET LAST_NAME = 'Andersen' WHERE ID = 101"));
-    EXPECT_TRUE(WaitFor([list] { return Names(list).contains(QStringLiteral("Andersen, Paul")); }));
+    // A save of the client row leaves the card's security code as stored.
+    record->Card1.Name->ChangeValue(QStringLiteral("P. Anderson"));
+    ASSERT_TRUE(record->ApplyChanges());
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT CARD1_NAME FROM CLIENT WHERE ID = 101")).toString(), QStringLiteral("P. Anderson"));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT CARD1_SECURITYCODE FROM CLIENT WHERE ID = 101")).toString(), QStringLiteral("737"));
 }
 
-TEST_F(ClientsEndToEnd, DISABLED_ANewClientIsSavedAsOneContactAndOneClientRow)
+TEST_F(ClientsEndToEnd, AnotherProgramsEditRefreshesTheListOnThePush)
 {
+    TKalmoraClientListModuleForm *list = OpenList();
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(WaitFor([this] { return Res->TransportClient()->MessagingActive(); }));
+    QElapsedTimer settle; // the subscription reaches the server
+    settle.start();
+    WaitFor([&] { return settle.elapsed() > 150; });
+
+    // A second program signs in and saves an address and a name as the record does.
+    std::unique_ptr<TKalmoraAppTransportClient> other;
+    ASSERT_NO_FATAL_FAILURE(SignInTransport(other, Server.Port(), QStringLiteral("admin"), QStringLiteral("admin"), 1));
+    std::unique_ptr<TDataSet> contact(
+        other->OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("CONTACT_DETAIL"), {QStringLiteral("ContactID")}, {101}));
+    ASSERT_TRUE(contact && !contact->IsEmpty());
+    contact->Edit();
+    contact->FieldByName(QStringLiteral("LAST_NAME"))->SetAsString(QStringLiteral("Andersen"));
+    contact->FieldByName(QStringLiteral("POSTAL_CODE"))->SetAsString(QStringLiteral("62711"));
+    contact->Post();
+    other->ApplyChange(QStringLiteral("Client.Contact"), contact.get());
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT POSTAL_CODE FROM CONTACT WHERE ID = 101")).toString(), QStringLiteral("62711"));
+
+    // This program's list hears of it and shows the change without a click.
+    EXPECT_TRUE(WaitFor([list] {
+        TDataSet *ds = list->ClientListing();
+        return !list->Loading() && Names(list).contains(QStringLiteral("Andersen, Paul")) && ds->Locate(QStringLiteral("ID"), 101)
+               && ds->FieldByName(QStringLiteral("POSTAL_CODE"))->AsString() == QLatin1String("62711");
+    }));
+    EXPECT_FALSE(Names(list).contains(QStringLiteral("Anderson, Paul")));
+    other->Logout();
+}
+
+TEST_F(ClientsEndToEnd, ANewClientIsSavedAsOneContactAndOneClientRowAndTheListFindsIt)
+{
+    TKalmoraClientListModuleForm *list = OpenList();
+    ASSERT_TRUE(list);
     TKalmoraClientDetailModuleForm *record = OpenRecord(-1);
     ASSERT_TRUE(record);
     record->edtFirstName->ChangeValue(QStringLiteral("Zoe"));
@@ -153,9 +200,22 @@ TEST_F(ClientsEndToEnd, DISABLED_ANewClientIsSavedAsOneContactAndOneClientRow)
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT CONTACT_TYPE FROM CONTACT WHERE ID = ?"), {id}).toString(),
               QStringLiteral("PT"));
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT LOCATION_ID FROM CLIENT WHERE ID = ?"), {id}).toInt(), 1);
+
+    // The list one step back shows the new client as its current row.
+    Manager->ActiveModule()->Close();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Manager->ActiveModule());
+    list = qobject_cast<TKalmoraClientListModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->Module()->GetContexts(QStringLiteral("ContextID")).toInt(), id);
+    EXPECT_TRUE(WaitFor([list, id] {
+        TDataSet *ds = list->ClientListing();
+        return !list->Loading() && ds && !ds->IsEmpty()
+               && ds->FieldByName(QStringLiteral("ID"))->AsInteger() == id;
+    })) << "the current row is the new client";
 }
 
-TEST_F(ClientsEndToEnd, DISABLED_AFailingListingLeavesTheListUsable)
+TEST_F(ClientsEndToEnd, AFailingListingLeavesTheListUsable)
 {
     Server.FailFunction(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("ClientListingByRev"),
                         QStringLiteral("The listing is not available."));

@@ -208,6 +208,14 @@ const TCataloguePlan &ServerCataloguePlan()
     return plan;
 }
 
+const QList<TSOAFieldInfo> &CatalogueFunctionFields(const QString &AService, const QString &AFunc)
+{
+    for (const TCatalogueFunction &fn : ServerCataloguePlan().Functions)
+        if (fn.Service.compare(AService, Qt::CaseInsensitive) == 0 && fn.Func.compare(AFunc, Qt::CaseInsensitive) == 0)
+            return fn.Fields;
+    throw Exception(QStringLiteral("Function %1 is not declared.").arg(AFunc));
+}
+
 QString CatalogueColumnType(TFieldType AType, int ASize)
 {
     switch (AType) {

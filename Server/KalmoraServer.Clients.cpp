@@ -366,9 +366,12 @@ TSOAReply ClientDetail(TKalmoraServer &server, TCall &call)
     const QString doctor = QStringLiteral("(SELECT D.%1 FROM CONTACT D WHERE D.ID = T.FAMILY_DOCTORID)");
     const QString employer = QStringLiteral("(SELECT E.%1 FROM CONTACT E WHERE E.ID = T.EMPLOYERSCHOOL_CONTACTID)");
     const QHash<QString, QString> lookups{
+        // The incident the user made active, else the newest open one, else the newest.
         {QStringLiteral("LAST_INCIDENTID"),
-         QStringLiteral("(SELECT MAX(X.ID) FROM INCIDENT X WHERE X.CLIENT_ID = T.ID AND COALESCE(X.DELETED, 'N') <> "
-                        "'Y')")},
+         QStringLiteral("COALESCE((SELECT A.ID FROM INCIDENT A WHERE A.ID = T.ACTIVE_INCIDENTID AND A.CLIENT_ID = "
+                        "T.ID AND COALESCE(A.DELETED, 'N') <> 'Y'), (SELECT X.ID FROM INCIDENT X WHERE X.CLIENT_ID = "
+                        "T.ID AND COALESCE(X.DELETED, 'N') <> 'Y' ORDER BY (X.DISCHARGE_DATE IS NULL) DESC, "
+                        "X.CONTACT_DATE DESC, X.ID DESC LIMIT 1))")},
         {QStringLiteral("CLIENT_GUARDIANID"),
          QStringLiteral("(SELECT MAX(G.ID) FROM CLIENT_GUARDIAN G WHERE G.CLIENT_ID = T.ID AND COALESCE(G.DELETED, "
                         "'N') <> 'Y')")},
@@ -559,10 +562,18 @@ void RegisterLookups(TKalmoraServer &server)
     });
     server.RegisterFunction(Lookup, QStringLiteral("Description"), [](TKalmoraServer &s, TCall &call) {
         // Only the code tables the client record asks for.
-        if (VarToStr(call.Arg(0)).compare(QLatin1String("RACE"), Qt::CaseInsensitive) != 0)
+        static const QStringList known{QStringLiteral("RACE"), QStringLiteral("DIVISION"),
+                                       QStringLiteral("COLLECTION_STATUS"), QStringLiteral("DISCHARGE_CATEGORY")};
+        const QString table = VarToStr(call.Arg(0)).trimmed().toUpper();
+        if (!known.contains(table))
             return TSOAReply::Error(QStringLiteral("Unknown description list <%1>.").arg(VarToStr(call.Arg(0))));
-        return Lines(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM RACE WHERE COALESCE(DELETED, 'N') "
-                                                      "<> 'Y' ORDER BY DESCRIPTION")));
+        bool archived = false;
+        s.Run([&](QSqlDatabase &db) {
+            archived = TKalmoraServer::TableColumns(db, table).contains(QLatin1String("DELETED"));
+        });
+        return Lines(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM %1%2 ORDER BY DESCRIPTION")
+                                           .arg(table, archived ? QStringLiteral(" WHERE COALESCE(DELETED, 'N') <> 'Y'")
+                                                                : QString())));
     });
     server.RegisterFunction(Lookup, QStringLiteral("PaymentTypes"), [](TKalmoraServer &s, TCall &) {
         return Lines(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM CLIENTS_CARD_TYPE ORDER BY ID")));
@@ -582,20 +593,25 @@ void RegisterLookups(TKalmoraServer &server)
         return Lines(NameValueLines(s, contactsOf(QStringLiteral("'XX'"))));
     });
     server.RegisterFunction(Lookup, QStringLiteral("ClientIncidents"), [](TKalmoraServer &s, TCall &call) {
-        // Lines "<contact date>  <description>=ID", newest first; the date
-        // in the format the client program gives (Qt's date format words).
+        // Arguments: client, -1, an incident to leave out (-1 none), the
+        // date format. Lines "<contact date>  <description>=ID", newest
+        // first; the date in the format the client program gives (Qt's date
+        // format words); discharged incidents greyed ("{*...*}").
         const QString format = VarToStr(call.Arg(3)).isEmpty() ? QStringLiteral("M/d/yyyy") : VarToStr(call.Arg(3));
         QStringList lines;
         s.Run([&](QSqlDatabase &db) {
             QSqlQuery q = SQLExec(db,
-                                  QStringLiteral("SELECT CONTACT_DATE, DESCRIPTION, ID FROM INCIDENT WHERE CLIENT_ID = ? "
-                                                 "AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY ID DESC"),
-                                  {VarToInt(call.Arg(0))});
+                                  QStringLiteral("SELECT CONTACT_DATE, DESCRIPTION, ID, DISCHARGE_DATE FROM INCIDENT "
+                                                 "WHERE CLIENT_ID = ? AND ID <> ? AND COALESCE(DELETED, 'N') <> 'Y' "
+                                                 "ORDER BY CONTACT_DATE DESC, ID DESC"),
+                                  {VarToInt(call.Arg(0)), VarToInt(call.Arg(2))});
             while (q.next()) {
                 const QDate d = StoredDate(q.value(0));
                 QString caption = q.value(1).toString();
                 if (d.isValid())
                     caption = QLocale::c().toString(d, format) + QStringLiteral("  ") + caption;
+                if (!q.value(3).isNull() && !q.value(3).toString().isEmpty())
+                    caption = QStringLiteral("{*") + caption + QStringLiteral("*}");
                 lines << caption + QLatin1Char('=') + q.value(2).toString();
             }
         });
@@ -813,6 +829,7 @@ void LoadClientsDemo(TKalmoraServer &server)
                 {308, 109, "Tennis elbow", "2026-10-28", "", 221, 2, 2},
                 {309, 110, "Plantar fasciitis", "2026-05-14", "2026-08-01", 221, 1, 2},
                 {310, 112, "Hip bursitis", "2026-11-30", "", 222, 1, 2},
+                {300, 101, "Neck pain", "2025-03-04", "2025-05-20", 221, 1, 1},
             };
             for (const auto &i : incidents)
                 SQLExec(db,
@@ -822,6 +839,11 @@ void LoadClientsDemo(TKalmoraServer &server)
                         {i.ID, i.Client, QString::fromLatin1(i.Description), QString::fromLatin1(i.Contact),
                          *i.Discharge ? QVariant(QString::fromLatin1(i.Discharge)) : QVariant(), i.Provider, i.Division,
                          i.Office, i.Office});
+            // Referrals and physicians of the first incidents.
+            SQLExec(db, QStringLiteral("UPDATE INCIDENT SET REFERRALSOURCE_ID = 201, INCIDENT_DOCTORID = 201, "
+                                       "REFERRAL_DATE = '2026-09-28', DURATION = 45 WHERE ID = 301"));
+            SQLExec(db, QStringLiteral("UPDATE INCIDENT SET REFERRALSOURCE_ID = 213, REFERRAL_DATE = '2026-09-10' "
+                                       "WHERE ID = 302"));
             // Paul Anderson keeps a card on file.
             SQLExec(db, QStringLiteral("UPDATE CLIENT SET CARD1_TYPEID = 1, CARD1_ACCOUNTNO = '4111111111111111', "
                                        "CARD1_MONTH = '08', CARD1_YEAR = '2029', CARD1_SECURITYCODE = '737', "

@@ -187,7 +187,7 @@ void TKalmoraServer::LoadDemo()
                                    "FIRSTDAYOFWEEK = 1, MULTIPLE_SITE = 'N', PAYMENT_INFO = 'Y', "
                                    "DEADLOCK_RETRY_COUNT = 5, DEADLOCK_RETRY_INTERVAL = 1 WHERE ID = 1"));
         SQLExec(db, QStringLiteral("INSERT INTO USER_SETTINGS (USERID, NOTES_MAX_LINES, PROGRESSNOTE_FONT_NAME, "
-                                   "PROGRESSNOTE_FONT_SIZE, STARTUP_SCREEN) VALUES (?, 3, 'DejaVu Sans', 10, 'S')"),
+                                   "PROGRESSNOTE_FONT_SIZE, STARTUP_SCREEN) VALUES (?, 3, 'DejaVu Sans', 10, '')"),
                 {admin});
         SQLExec(db, QStringLiteral("INSERT INTO POSTALCODE_FORMATS (ID, POSTALCODE_FORMAT) VALUES (1, 'X9X 9X9'), "
                                    "(2, '99999{-9999}')"));

@@ -79,6 +79,14 @@ void CreateSchema(TKalmoraServer &server)
         SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS FAX_RECIPIENTS (ID INTEGER PRIMARY KEY, RECORD_ID "
                                    "INTEGER, ID_TYPE INTEGER, CONTACT_ID INTEGER, RECIPIENT_NAME VARCHAR(128), FAX "
                                    "VARCHAR(32))"));
+        // One row per faxed report, with the contact-log entry it asks for.
+        SQLExec(db, QStringLiteral(
+                        "CREATE TABLE IF NOT EXISTS FAX_LOG (ID INTEGER PRIMARY KEY, JOB_ID VARCHAR(64), FAX_DATE DATE, "
+                        "SENT_TIME DATETIME, RECIPIENT_FAX VARCHAR(32), COMMENTS VARCHAR(4096), INCIDENT_ID INTEGER, "
+                        "REPORT_ID INTEGER, ADD_TO_CONTACT_LOG VARCHAR(1), CONTACT_ID INTEGER, CONTACT_LOG_CATEGORY_ID "
+                        "INTEGER, LOG_TIME DATETIME, RECIPIENT_NAME VARCHAR(256), RESPONSIBLE_PARTY_ID INTEGER, "
+                        "FOLLOWUP_DATE DATE, COMPLETED VARCHAR(1), REMINDER_TIME DATETIME, USER_ID INTEGER, "
+                        "LOCATION_ID INTEGER)"));
     });
     // What the title block reads of an office beyond its name and address;
     // a new database has them from the start, an older one gains them here.
@@ -202,6 +210,50 @@ TSOAReply LogReport(TKalmoraServer &server, TCall &call)
     return TSOAReply();
 }
 
+// "CreateFaxLog"(16 values): one fax log row per faxed report. Like the
+// report log it is the practice's trace of what left the office, so every
+// signed-in caller writes it.
+TSOAReply CreateFaxLog(TKalmoraServer &server, TCall &call)
+{
+    if (call.Request.Args.size() != 16)
+        throw Exception(QStringLiteral("CreateFaxLog expects 16 values, got %1.").arg(call.Request.Args.size()));
+    auto time = [&](int i) {
+        const QDateTime t = call.Arg(i).toDateTime();
+        return t.isValid() ? QVariant(t.toString(Qt::ISODateWithMs)) : QVariant();
+    };
+    auto date = [&](int i) {
+        const QDate d = call.Arg(i).toDate();
+        return d.isValid() ? QVariant(d.toString(Qt::ISODate)) : QVariant();
+    };
+    // A reminder of 0 (no reminder) stays empty.
+    const QVariant reminder = call.Arg(15).toDateTime().date().year() > 1900 ? time(15) : QVariant();
+    server.Run([&](QSqlDatabase &db) {
+        SQLExec(db,
+                QStringLiteral("INSERT INTO FAX_LOG (JOB_ID, FAX_DATE, SENT_TIME, RECIPIENT_FAX, COMMENTS, INCIDENT_ID, "
+                               "REPORT_ID, ADD_TO_CONTACT_LOG, CONTACT_ID, CONTACT_LOG_CATEGORY_ID, LOG_TIME, "
+                               "RECIPIENT_NAME, RESPONSIBLE_PARTY_ID, FOLLOWUP_DATE, COMPLETED, REMINDER_TIME, USER_ID, "
+                               "LOCATION_ID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {call.Arg(0).toString(), date(1), time(2), call.Arg(3).toString(), call.Arg(4).toString().left(4096),
+                 call.Arg(5).toInt(), call.Arg(6).toInt(), call.Arg(7).toString(), call.Arg(8).toInt(),
+                 call.Arg(9).toInt(), time(10), call.Arg(11).toString(), call.Arg(12).toInt(), date(13),
+                 call.Arg(14).toString(), reminder, call.Session.UserID, call.Session.LocationID});
+    });
+    return TSOAReply();
+}
+
+// "CommentCategory": the contact-log categories a fax entry can be filed under.
+TSOAReply CommentCategory(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {});
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(
+            db, QStringLiteral("SELECT ID, DESCRIPTION FROM COMMENT_CATEGORY ORDER BY DESCRIPTION, ID"), {},
+            DeclaredFields(ServiceLookup, QStringLiteral("CommentCategory")), call.DefinitionsOnly());
+    });
+    return reply;
+}
+
 // "FaxSettings"(UserID, LoginLocationID): the most particular account: the
 // user's at the office, the office's, then the practice's.
 TSOAReply FaxSettings(TKalmoraServer &server, TCall &call)
@@ -289,6 +341,8 @@ void Register(TKalmoraServer &server)
     server.RegisterFunction(ServiceReport, QStringLiteral("FaxSettings"), FaxSettings);
     server.RegisterFunction(ServiceReport, QStringLiteral("FaxRecipientList"), FaxRecipientList);
     server.RegisterFunction(ServiceLookup, QStringLiteral("ReportTitleInfo"), ReportTitleInfo);
+    server.RegisterFunction(ServiceReport, QStringLiteral("CreateFaxLog"), CreateFaxLog);
+    server.RegisterFunction(ServiceLookup, QStringLiteral("CommentCategory"), CommentCategory);
 }
 
 // The demo office's logo: a plain mark, drawn here so the demo needs no file.
@@ -313,6 +367,9 @@ QByteArray DemoLogo()
 
 void LoadDemo(TKalmoraServer &server)
 {
+    if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM COMMENT_CATEGORY")).toInt() == 0)
+        server.Exec(QStringLiteral("INSERT INTO COMMENT_CATEGORY (DESCRIPTION) VALUES ('Fax sent'), ('Phone call'), "
+                                   "('Letter'), ('Follow-up')"));
     if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM FAX_SETTINGS")).toInt() > 0)
         return;
     const int office = server.Scalar(QStringLiteral("SELECT MIN(ID) FROM LOCATIONS")).toInt();

@@ -5,6 +5,7 @@
 #include "KalmoraServerDB.h"
 #include "SOACrypt.h"
 #include "SOARequestServer.h"
+#include "DateUtils.h"
 #include "Variants.h"
 
 #include <QSqlDriver>
@@ -136,6 +137,51 @@ QVariant ParseStoredDateTime(const QVariant &v, TFieldType t)
     }
     // Only the wall-clock fields travel: no time-zone lookup per value.
     return ok ? QVariant(QDateTime(date, QTime(h, mi, sec, ms), Qt::UTC)) : v;
+}
+
+// The same read straight from SQLite's UTF-8 text, for the stored values
+// that are exactly what it reads as a valid day and time (days from
+// 1899-12-30, milliseconds into the day); false sends the text the long way.
+bool ParseStoredStamp(const char *s, int size, TFieldType t, qint64 &days, int &msecs)
+{
+    bool ok = true;
+    auto digits = [&](int at, int n) {
+        int v = 0;
+        for (int i = 0; i < n; ++i) {
+            const unsigned c = at + i < size ? unsigned(uchar(s[at + i])) - '0' : 10u;
+            if (c > 9) {
+                ok = false;
+                return 0;
+            }
+            v = v * 10 + int(c);
+        }
+        return v;
+    };
+    int h = 0, mi = 0, sec = 0, ms = 0;
+    days = 0;
+    if (t == ftTime) {
+        h = digits(0, 2);
+        mi = digits(3, 2);
+        sec = size >= 8 ? digits(6, 2) : 0;
+        ms = size >= 12 ? digits(9, 3) : 0;
+    } else {
+        const int y = digits(0, 4), mo = digits(5, 2), d = digits(8, 2);
+        if (!ok || !QDate::isValid(y, mo, d))
+            return false;
+        days = QDate(y, mo, d).toJulianDay() - ZeroJulianDay();
+        if (t == ftDateTime && size >= 16) {
+            h = digits(11, 2);
+            mi = digits(14, 2);
+            if (size >= 19)
+                sec = digits(17, 2);
+            if (size >= 23)
+                ms = digits(20, 3);
+        }
+    }
+    if (!ok || !QTime::isValid(h, mi, sec, ms))
+        return false;
+    msecs = ((h * 60 + mi) * 60 + sec) * 1000 + ms;
+    return true;
 }
 } // namespace
 
@@ -710,7 +756,11 @@ public:
                 case SQLITE_TEXT: {
                     const char *text = reinterpret_cast<const char *>(sqlite3_column_text(St, col));
                     const int size = sqlite3_column_bytes(St, col);
-                    if (dated[c])
+                    qint64 days = 0;
+                    int msecs = 0;
+                    if (dated[c] && ParseStoredStamp(text, size, types[c], days, msecs))
+                        w.AddDateTime(days, msecs);
+                    else if (dated[c])
                         w.AddValue(ParseStoredDateTime(QVariant(QString::fromUtf8(text, size)), types[c]));
                     else
                         w.AddUtf8(text, size);

@@ -54,6 +54,10 @@ struct TCataloguePlan
 
 const TCataloguePlan &ServerCataloguePlan();
 
+// The fields a declared function answers, with their origins; raises
+// Exception for a function the catalogue does not declare.
+const QList<TSOAFieldInfo> &CatalogueFunctionFields(const QString &AService, const QString &AFunc);
+
 // The SQLite type text of a field type ("VARCHAR(16)", "INTEGER", ...).
 QString CatalogueColumnType(TFieldType AType, int ASize);
 

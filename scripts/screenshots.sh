@@ -116,9 +116,20 @@ xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 489 * s 
 sleep 1
 shot 09c-client-payment-info
 
+# A double click on Paul Anderson opens his record; its Incidents tab lists
+# his incidents with the current one's details.
+xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 272 * s }'))) \
+  $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 251 * s }'))) click --repeat 2 --delay 80 1
+sleep 1.5
+shot 10-client-record
+xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 861 * s }'))) \
+  $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 161 * s }'))) click 1
+sleep 1.5
+shot 11-client-incidents
+
 # Operations > Schedule: the appointment book with the demo week of the
 # first office.
 xdotool mousemove $((X + 76)) $((Y + 8)) click 1
 xdotool key Down Down Return
 sleep 2
-shot 10-schedule
+shot 12-schedule

@@ -28,133 +28,6 @@ constexpr qint64 SeqGap = qint64(1) << 32;
 
 } // namespace
 
-// Rows are kept in fixed chunks so that a growing table never moves what
-// it already holds (no reallocation of a million strings on append).
-template <typename T>
-class TChunked
-{
-public:
-    static constexpr int Shift = 12;
-    static constexpr size_t ChunkRows = size_t(1) << Shift;
-    static constexpr size_t Mask = ChunkRows - 1;
-
-    T &operator[](size_t i) { return FChunks[i >> Shift][i & Mask]; }
-    const T &operator[](size_t i) const { return FChunks[i >> Shift][i & Mask]; }
-    size_t Size() const { return FSize; }
-    void Grow()
-    {
-        if ((FSize & Mask) == 0 && (FSize >> Shift) >= FChunks.size())
-            FChunks.emplace_back(new T[ChunkRows]());
-        ++FSize;
-    }
-    void Clear()
-    {
-        FChunks.clear();
-        FChunks.shrink_to_fit();
-        FSize = 0;
-    }
-    size_t Capacity() const { return FChunks.size() * ChunkRows; }
-
-private:
-    std::vector<std::unique_ptr<T[]>> FChunks;
-    size_t FSize = 0;
-};
-
-struct TMemTable::Column
-{
-    TStorageKind Kind;
-    TChunked<qint64> Ints;
-    TChunked<double> Floats;
-    TChunked<QString> Strings;
-    TChunked<QByteArray> Bytes;
-    std::vector<quint64> Nulls; // one bit per row, set = Null
-
-    explicit Column(TStorageKind kind) : Kind(kind) {}
-
-    bool IsNull(quint32 row) const { return (Nulls[row >> 6] >> (row & 63)) & 1u; }
-    void SetNull(quint32 row, bool null)
-    {
-        const quint64 bit = quint64(1) << (row & 63);
-        if (null)
-            Nulls[row >> 6] |= bit;
-        else
-            Nulls[row >> 6] &= ~bit;
-    }
-    void PushNull(quint32 row)
-    {
-        if ((row >> 6) >= Nulls.size())
-            Nulls.push_back(0);
-        switch (Kind) {
-        case TStorageKind::Integer: Ints.Grow(); break;
-        case TStorageKind::Float: Floats.Grow(); break;
-        case TStorageKind::String: Strings.Grow(); break;
-        case TStorageKind::Bytes: Bytes.Grow(); break;
-        default: break;
-        }
-        SetNull(row, true);
-    }
-    void Set(quint32 row, const QVariant &raw)
-    {
-        if (!raw.isValid()) {
-            switch (Kind) {
-            case TStorageKind::String: Strings[row] = QString(); break;
-            case TStorageKind::Bytes: Bytes[row] = QByteArray(); break;
-            default: break;
-            }
-            SetNull(row, true);
-            return;
-        }
-        switch (Kind) {
-        case TStorageKind::Integer: Ints[row] = raw.toLongLong(); break;
-        case TStorageKind::Float: Floats[row] = raw.toDouble(); break;
-        case TStorageKind::String: Strings[row] = raw.toString(); break;
-        case TStorageKind::Bytes: Bytes[row] = raw.toByteArray(); break;
-        default: break;
-        }
-        SetNull(row, false);
-    }
-    QVariant Get(quint32 row) const
-    {
-        if (IsNull(row))
-            return QVariant();
-        switch (Kind) {
-        case TStorageKind::Integer: return QVariant(Ints[row]);
-        case TStorageKind::Float: return QVariant(Floats[row]);
-        case TStorageKind::String: return QVariant(Strings[row]);
-        case TStorageKind::Bytes: return QVariant(Bytes[row]);
-        default: return QVariant();
-        }
-    }
-    void Free(quint32 row)
-    {
-        if (Kind == TStorageKind::String)
-            Strings[row] = QString();
-        else if (Kind == TStorageKind::Bytes)
-            Bytes[row] = QByteArray();
-    }
-    void Clear()
-    {
-        Ints.Clear();
-        Floats.Clear();
-        Strings.Clear();
-        Bytes.Clear();
-        Nulls = {};
-    }
-    qint64 Bytes_() const
-    {
-        qint64 bytes = qint64(Ints.Capacity() * sizeof(qint64) + Floats.Capacity() * sizeof(double)
-                              + Strings.Capacity() * sizeof(QString) + Bytes.Capacity() * sizeof(QByteArray)
-                              + Nulls.capacity() * sizeof(quint64));
-        for (size_t i = 0; i < Strings.Size(); ++i)
-            if (!Strings[i].isNull())
-                bytes += 16 + (Strings[i].capacity() + 1) * 2;
-        for (size_t i = 0; i < Bytes.Size(); ++i)
-            if (!Bytes[i].isNull())
-                bytes += 16 + Bytes[i].capacity() + 1;
-        return bytes;
-    }
-};
-
 TMemTable::TMemTable(QObject *owner) : TDataSet(owner) {}
 
 TMemTable::~TMemTable()
@@ -315,49 +188,34 @@ quint32 TMemTable::NewRow()
     return row;
 }
 
-void TMemTable::ReserveLoadedRows(qsizetype ARows)
+quint32 TMemTable::AppendLoadedRows(qsizetype ACount)
 {
-    const size_t n = FSeq.size() + size_t(std::max<qsizetype>(ARows, 0));
-    FSeq.reserve(n);
-    FRowState.reserve(n);
-    FOrder.reserve(FOrder.size() + size_t(std::max<qsizetype>(ARows, 0)));
+    const quint32 first = quint32(FSeq.size());
+    if (ACount <= 0)
+        return first;
+    const size_t n = size_t(ACount);
+    for (auto &c : FColumns)
+        c->PushNulls(first, n);
+    qint64 seq = FOrder.empty() ? 0 : FSeq[FOrder.back()];
+    FSeq.resize(first + n);
+    FRowState.resize(first + n, rsLoaded);
+    FOrder.reserve(FOrder.size() + n);
+    for (size_t i = 0; i < n; ++i) {
+        seq += SeqGap;
+        FSeq[first + i] = seq;
+        FOrder.push_back(quint32(first + i));
+    }
+    return first;
 }
 
-quint32 TMemTable::AppendLoadedRow()
+void TMemTable::DiscardLoadedRows(quint32 AFrom)
 {
-    const qint64 seq = FOrder.empty() ? SeqGap : FSeq[FOrder.back()] + SeqGap;
-    const quint32 r = NewRow();
-    FSeq[r] = seq;
-    FOrder.push_back(r);
-    return r;
-}
-
-void TMemTable::SetLoadedInt(quint32 row, int col, qint64 value)
-{
-    Column &c = *FColumns[size_t(col)];
-    c.Ints[row] = value;
-    c.SetNull(row, false);
-}
-
-void TMemTable::SetLoadedFloat(quint32 row, int col, double value)
-{
-    Column &c = *FColumns[size_t(col)];
-    c.Floats[row] = value;
-    c.SetNull(row, false);
-}
-
-void TMemTable::SetLoadedString(quint32 row, int col, QString &&value)
-{
-    Column &c = *FColumns[size_t(col)];
-    c.Strings[row] = std::move(value);
-    c.SetNull(row, false);
-}
-
-void TMemTable::SetLoadedBytes(quint32 row, int col, QByteArray &&value)
-{
-    Column &c = *FColumns[size_t(col)];
-    c.Bytes[row] = std::move(value);
-    c.SetNull(row, false);
+    for (size_t r = AFrom; r < FRowState.size(); ++r) {
+        FreeRow(quint32(r));
+        FRowState[r] = rsGone;
+    }
+    while (!FOrder.empty() && FOrder.back() >= AFrom)
+        FOrder.pop_back();
 }
 
 void TMemTable::EndLoadedRows()
@@ -424,6 +282,9 @@ int TMemTable::PositionOf(qint64 row) const
         return -1;
     const auto &view = View();
     const quint32 r = quint32(row);
+    // A row just appended is last: no search.
+    if (!view.empty() && view.back() == r)
+        return int(view.size() - 1);
     // The view is ordered by CompareRows, a total order: binary search.
     auto it = std::lower_bound(view.begin(), view.end(), r,
                                [this](quint32 a, quint32 b) { return CompareRows(a, b) < 0; });
@@ -658,21 +519,52 @@ void TMemTable::SortRows(std::vector<quint32> &rows) const
     struct Item
     {
         quint64 Key[Images];
+        // Rows equal on every index field are told apart by the letter case
+        // of their texts, then by natural order: with a single text field,
+        // its exact image (short texts) and the natural-order key settle
+        // that without comparing the texts again.
+        quint64 Tail;
+        qint64 Seq;
         quint32 Row;
         quint8 Inexact;
+        bool TailExact;
     };
     const auto &keys = IndexKeys();
     const size_t imaged = std::min(keys.size(), Images);
+    const TIndexKey *textKey = nullptr;
+    int textKeys = 0;
+    for (const TIndexKey &key : keys)
+        if (FColumns[size_t(key.Field->FieldNo())]->Kind == TStorageKind::String && textKeys++ == 0)
+            textKey = &key;
+    const Column *text = textKeys == 1 ? FColumns[size_t(textKey->Field->FieldNo())].get() : nullptr;
+    const bool tailDescending = text && textKey->Descending;
     std::vector<Item> items(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         Item &it = items[i];
-        it.Row = rows[i];
+        const quint32 row = rows[i];
+        it.Row = row;
+        it.Seq = FSeq[row];
         it.Inexact = 0;
         for (size_t k = 0; k < imaged; ++k) {
             bool exact;
-            it.Key[k] = KeyImage(keys[k], rows[i], exact);
+            it.Key[k] = KeyImage(keys[k], row, exact);
             if (!exact)
                 it.Inexact |= quint8(1u << k);
+        }
+        it.Tail = 0;
+        it.TailExact = textKeys == 0;
+        if (text) {
+            // Null texts take no part in the tail comparison: image 0.
+            it.TailExact = true;
+            if (!text->IsNull(row)) {
+                const QString &s = text->Strings[row];
+                it.TailExact = s.size() <= 4;
+                for (qsizetype j = 0; j < 4; ++j) {
+                    const char16_t ch = j < s.size() ? s.at(j).unicode() : 0;
+                    it.TailExact = it.TailExact && (j >= s.size() || ch != 0);
+                    it.Tail = (it.Tail << 16) | ch;
+                }
+            }
         }
     }
     std::sort(items.begin(), items.end(), [&](const Item &a, const Item &b) {
@@ -686,6 +578,18 @@ void TMemTable::SortRows(std::vector<quint32> &rows) const
         for (size_t k = imaged; k < keys.size(); ++k)
             if (const int r = CompareKey(keys[k], a.Row, b.Row))
                 return r < 0;
+        if (a.TailExact && b.TailExact) {
+            // Both texts Null or short: their images order them as the full
+            // comparison would, and only one of them can be Null when the
+            // other's image is not 0 (a Null or "" image is 0 for both).
+            if (a.Tail != b.Tail && text && !text->IsNull(a.Row) && !text->IsNull(b.Row))
+                return (a.Tail < b.Tail) != tailDescending;
+            if (a.Tail == b.Tail || !text) {
+                if (a.Seq != b.Seq)
+                    return a.Seq < b.Seq;
+                return a.Row < b.Row;
+            }
+        }
         return CompareTail(a.Row, b.Row) < 0;
     });
     for (size_t i = 0; i < rows.size(); ++i)

@@ -81,13 +81,15 @@ protected:
     void InternalDelete(qint64 row) override;
     void InternalRefreshView() override;
 
-    // Bulk loading of rows that are not changes (result sets): each row goes
-    // to the end of the natural order with every cell Null, and its cells are
-    // written in storage form, without the change log, the per-row view work
-    // and the variants of Post. EndLoadedRows rebuilds a sorted or filtered
-    // view once; the caller then tells the data sources (AfterRowsReplaced).
-    void ReserveLoadedRows(qsizetype ARows);
-    quint32 AppendLoadedRow();
+    // Bulk loading of rows that are not changes (result sets): `ACount` rows
+    // go to the end of the natural order at once with every cell Null (the
+    // first one's number is returned), and their cells are written in
+    // storage form, without the change log, the per-row view work and the
+    // variants of Post. EndLoadedRows rebuilds a sorted or filtered view
+    // once; the caller then tells the data sources (AfterRowsReplaced).
+    quint32 AppendLoadedRows(qsizetype ACount);
+    // Drops the loaded rows from `AFrom` on (a load that failed half-way).
+    void DiscardLoadedRows(quint32 AFrom);
     void SetLoadedInt(quint32 row, int col, qint64 value);
     void SetLoadedFloat(quint32 row, int col, double value);
     void SetLoadedString(quint32 row, int col, QString &&value);
@@ -133,3 +135,5 @@ private:
     bool FLogChanges = true;
     mutable int FPosHint = -1;
 };
+
+#include "MemTable.Columns.h"

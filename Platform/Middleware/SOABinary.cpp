@@ -4,6 +4,10 @@
 
 #include <QDateTime>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 constexpr int64_t MSecsPerDayWire = 86400000;
 }
@@ -24,6 +28,16 @@ QDateTime SOAWireToDateTime(int64_t ms)
     return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(rest)));
 }
 
+void TSOAWriter::Grow(qsizetype more)
+{
+    // The byte array grows by its own rule (doubling, in place where the C
+    // library can), and all of the room it took is used.
+    FBuffer.resize(FSize + more);
+    FBuffer.resize(FBuffer.capacity());
+    FData = FBuffer.data();
+    FCap = FBuffer.size();
+}
+
 void TSOAWriter::WriteBytes(const char *data, qsizetype size)
 {
     WriteU32(uint32_t(size));
@@ -34,31 +48,39 @@ void TSOAWriter::WriteString(const QString &s)
 {
     // Length first, UTF-8 written in place: no temporary byte array for the
     // common short texts.
-    const qsizetype lenAt = FBuffer.size();
-    WriteU32(0);
-    if (s.isEmpty())
-        return;
-    const qsizetype maxBytes = s.size() * 3;
-    FBuffer.resize(lenAt + 4 + maxBytes);
-    char *out = FBuffer.data() + lenAt + 4;
-    qsizetype n = 0;
-    const QChar *in = s.constData();
     const qsizetype count = s.size();
-    for (qsizetype i = 0; i < count; ++i) {
-        const char16_t c = in[i].unicode();
-        if (c < 0x80) {
-            out[n++] = char(c);
-            continue;
-        }
+    const qsizetype maxBytes = count * 3;
+    if (4 + maxBytes > FCap - FSize)
+        Grow(4 + maxBytes);
+    const qsizetype lenAt = FSize;
+    char *out = FData + lenAt + 4;
+    const char16_t *in = reinterpret_cast<const char16_t *>(s.constData());
+    qsizetype n = 0;
+#if defined(__SSE2__)
+    // Eight characters at a time while they are ASCII.
+    const __m128i high = _mm_set1_epi16(short(0xff80));
+    for (; n + 8 <= count; n += 8) {
+        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + n));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(chars, high), _mm_setzero_si128())) != 0xffff)
+            break;
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + n), _mm_packus_epi16(chars, chars));
+    }
+#endif
+    for (; n < count; ++n) {
+        const char16_t c = in[n];
+        if (c >= 0x80)
+            break;
+        out[n] = char(c);
+    }
+    if (n < count) {
         // Anything beyond ASCII goes through Qt's encoder.
         const QByteArray utf8 = s.toUtf8();
-        FBuffer.resize(lenAt + 4);
-        Append(utf8.constData(), utf8.size());
-        PatchU32(lenAt, uint32_t(utf8.size()));
-        return;
+        n = utf8.size();
+        std::memcpy(out, utf8.constData(), size_t(n));
     }
-    FBuffer.resize(lenAt + 4 + n);
-    PatchU32(lenAt, uint32_t(n));
+    const uint32_t len = uint32_t(n);
+    std::memcpy(FData + lenAt, &len, 4);
+    FSize = lenAt + 4 + n;
 }
 
 void TSOAWriter::WriteVariant(const QVariant &v)
@@ -144,13 +166,9 @@ void TSOAWriter::WriteVariant(const QVariant &v)
     WriteString(v.toString());
 }
 
-const char *TSOAReader::Skip(qsizetype n)
+void TSOAReader::Truncated()
 {
-    if (n < 0 || n > FEnd - FPos)
-        throw ESOAStreamError("truncated stream");
-    const char *p = FPos;
-    FPos += n;
-    return p;
+    throw ESOAStreamError("truncated stream");
 }
 
 QByteArray TSOAReader::ReadBytes()

@@ -7,41 +7,74 @@
 #include <QString>
 #include <QVariant>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 
 class TSOAWriter
 {
 public:
-    explicit TSOAWriter(qsizetype reserve = 256) { FBuffer.reserve(reserve); }
+    // The buffer is grown ahead and filled through a plain pointer: a
+    // QByteArray resize per value cost more than the values themselves.
+    explicit TSOAWriter(qsizetype reserve = 256) { Grow(std::max<qsizetype>(reserve, 16)); }
 
-    void WriteU8(uint8_t v) { Append(&v, 1); }
-    void WriteU16(uint16_t v) { Append(&v, 2); }
-    void WriteU32(uint32_t v) { Append(&v, 4); }
-    void WriteI32(int32_t v) { Append(&v, 4); }
-    void WriteI64(int64_t v) { Append(&v, 8); }
-    void WriteDouble(double v) { Append(&v, 8); }
+    void WriteU8(uint8_t v) { Put(v); }
+    void WriteU16(uint16_t v) { Put(v); }
+    void WriteU32(uint32_t v) { Put(v); }
+    void WriteI32(int32_t v) { Put(v); }
+    void WriteI64(int64_t v) { Put(v); }
+    void WriteDouble(double v) { Put(v); }
     void WriteBytes(const char *data, qsizetype size);
     void WriteBytes(const QByteArray &bytes) { WriteBytes(bytes.constData(), bytes.size()); }
     void WriteString(const QString &s);
     void WriteRaw(const void *data, qsizetype size) { Append(data, size); }
+    // n zero bytes (null bitmaps filled in later).
+    void WriteZeros(qsizetype n)
+    {
+        if (n > FCap - FSize)
+            Grow(n);
+        std::memset(FData + FSize, 0, size_t(n));
+        FSize += n;
+    }
 
     // Every variant kind the client sends; anything else travels as its text.
     void WriteVariant(const QVariant &v);
 
-    qsizetype Size() const { return FBuffer.size(); }
-    QByteArray &Buffer() { return FBuffer; }
-    QByteArray Take() { return std::move(FBuffer); }
+    qsizetype Size() const { return FSize; }
+    // Sets bits in a byte written earlier (a row's null bitmap).
+    void OrU8(qsizetype at, uint8_t bits) { FData[at] = char(uchar(FData[at]) | bits); }
+    QByteArray Take()
+    {
+        FBuffer.resize(FSize);
+        FData = nullptr;
+        FSize = FCap = 0;
+        return std::move(FBuffer);
+    }
     // Overwrites 4 bytes written earlier (counts known only at the end).
-    void PatchU32(qsizetype at, uint32_t v) { std::memcpy(FBuffer.data() + at, &v, 4); }
+    void PatchU32(qsizetype at, uint32_t v) { std::memcpy(FData + at, &v, 4); }
 
 private:
+    template <typename T>
+    void Put(T v)
+    {
+        if (qsizetype(sizeof(T)) > FCap - FSize)
+            Grow(qsizetype(sizeof(T)));
+        std::memcpy(FData + FSize, &v, sizeof(T));
+        FSize += qsizetype(sizeof(T));
+    }
     void Append(const void *data, qsizetype size)
     {
-        const qsizetype old = FBuffer.size();
-        FBuffer.resize(old + size);
-        std::memcpy(FBuffer.data() + old, data, size_t(size));
+        if (size > FCap - FSize)
+            Grow(size);
+        std::memcpy(FData + FSize, data, size_t(size));
+        FSize += size;
     }
-    QByteArray FBuffer;
+    // Room for at least `more` bytes past the written ones.
+    void Grow(qsizetype more);
+
+    QByteArray FBuffer; // sized to the capacity; bytes past FSize are not yet written
+    char *FData = nullptr;
+    qsizetype FSize = 0;
+    qsizetype FCap = 0;
 };
 
 class TSOAReader
@@ -60,12 +93,20 @@ public:
     QString ReadString();
     QVariant ReadVariant();
     // A pointer to the next n bytes, which are skipped.
-    const char *Skip(qsizetype n);
+    const char *Skip(qsizetype n)
+    {
+        if (n < 0 || n > FEnd - FPos)
+            Truncated();
+        const char *p = FPos;
+        FPos += n;
+        return p;
+    }
 
     qsizetype Remaining() const { return FEnd - FPos; }
     bool AtEnd() const { return FPos == FEnd; }
 
 private:
+    [[noreturn]] static void Truncated();
     void Take(void *dst, qsizetype n)
     {
         std::memcpy(dst, Skip(n), size_t(n));

@@ -10,6 +10,10 @@
 #include <cmath>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr char DataMagic[4] = {'K', 'D', 'S', 1};
@@ -83,7 +87,18 @@ public:
         if (FFree < n + 1)
             NewBlock();
         char16_t *out = FPos;
-        for (qsizetype i = 0; i < n; ++i) {
+        qsizetype i = 0;
+#if defined(__SSE2__)
+        // Sixteen characters at a time while they are ASCII.
+        for (; i + 16 <= n; i += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+            if (_mm_movemask_epi8(bytes) != 0)
+                break;
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i + 8), _mm_unpackhi_epi8(bytes, _mm_setzero_si128()));
+        }
+#endif
+        for (; i < n; ++i) {
             const uchar c = uchar(p[i]);
             if (c >= 0x80) // beyond ASCII: Qt's decoder, its own allocation
                 return QString::fromUtf8(p, n);
@@ -92,8 +107,20 @@ public:
         out[n] = 0;
         FPos += n + 1;
         FFree -= n + 1;
-        FBlock->ref();
+        // The texts' references are added to the block in one step (an
+        // atomic add per text cost a third of the load); until then the
+        // arena's own reference keeps the block alive.
+        ++FPending;
         return QString(QString::DataPointer(FBlock, out, n));
+    }
+
+    // Adds the references of the texts made so far to their block: before
+    // any of them may be dropped.
+    void Flush()
+    {
+        if (FBlock && FPending)
+            FBlock->ref_.fetchAndAddRelaxed(int(FPending));
+        FPending = 0;
     }
 
 private:
@@ -112,6 +139,7 @@ private:
     }
     void Release()
     {
+        Flush();
         if (FBlock && !FBlock->deref())
             QTypedArrayData<char16_t>::deallocate(FBlock);
         FBlock = nullptr;
@@ -121,6 +149,7 @@ private:
     QTypedArrayData<char16_t> *FBlock = nullptr;
     char16_t *FPos = nullptr;
     qsizetype FFree = 0;
+    qsizetype FPending = 0;
 };
 
 int64_t ZeroJulian()
@@ -173,7 +202,7 @@ QTime ToTime(const QVariant &v)
 bool WriteValue(TSOAWriter &w, uint8_t kind, const QVariant &v)
 {
     // The common natural kinds go straight through; anything else converts.
-    const int id = v.typeId();
+    const int id = v.data_ptr().typeId();
     switch (kind) {
     case wkInt32:
         w.WriteI32(id == QMetaType::Int ? v.toInt() : id == QMetaType::LongLong ? int32_t(v.toLongLong())
@@ -347,21 +376,85 @@ QList<TSOAFieldInfo> ReadFieldInfos(TSOAReader &r)
     return fields;
 }
 
+// Writes a value whose variant holds exactly the wire kind's natural type
+// (what result rows hold); false when it needs the general conversion. The
+// variant is read in place: a row of ten values otherwise cost ten calls
+// into the variant code for its type and ten for its null state.
+inline bool WriteNatural(TSOAWriter &w, uint8_t kind, const QVariant &v)
+{
+    // The type each wire kind takes as is, compared by its type record: no
+    // call and no look-up per value.
+    static const quintptr Natural[] = {
+        quintptr(QMetaType::fromType<int>().iface()),       quintptr(QMetaType::fromType<qlonglong>().iface()),
+        quintptr(QMetaType::fromType<bool>().iface()),      quintptr(QMetaType::fromType<double>().iface()),
+        quintptr(QMetaType::fromType<Currency>().iface()),  quintptr(QMetaType::fromType<QDate>().iface()),
+        quintptr(QMetaType::fromType<QTime>().iface()),     quintptr(QMetaType::fromType<QDateTime>().iface()),
+        quintptr(QMetaType::fromType<QString>().iface()),   quintptr(QMetaType::fromType<QByteArray>().iface())};
+    static_assert(sizeof Natural / sizeof Natural[0] == wkBytes + 1);
+    const QVariant::Private &d = v.data_ptr();
+    if ((quintptr(d.packedType) << 2) != Natural[kind])
+        return false;
+    const void *p = d.storage();
+    switch (kind) {
+    case wkInt32:
+        w.WriteI32(*static_cast<const int *>(p));
+        return true;
+    case wkInt64:
+        w.WriteI64(*static_cast<const qlonglong *>(p));
+        return true;
+    case wkBool:
+        w.WriteU8(*static_cast<const bool *>(p) ? 1 : 0);
+        return true;
+    case wkDouble:
+        w.WriteDouble(*static_cast<const double *>(p));
+        return true;
+    case wkCurrency:
+        w.WriteI64(static_cast<const Currency *>(p)->Raw());
+        return true;
+    case wkDate: {
+        const QDate &day = *static_cast<const QDate *>(p);
+        if (!day.isValid())
+            return false;
+        w.WriteI32(int32_t(DateDays(day)));
+        return true;
+    }
+    case wkDateTime: {
+        const QDateTime &dt = *static_cast<const QDateTime *>(p);
+        if (!dt.isValid())
+            return false;
+        w.WriteI64(DateDays(dt.date()) * MsPerDay + dt.time().msecsSinceStartOfDay());
+        return true;
+    }
+    case wkString:
+        w.WriteString(*static_cast<const QString *>(p));
+        return true;
+    case wkBytes: {
+        const QByteArray &b = *static_cast<const QByteArray *>(p);
+        w.WriteBytes(b.constData(), b.size());
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 // Row: null bitmap, then the non-null values.
 void WriteRow(TSOAWriter &w, const std::vector<uint8_t> &kinds, const QVariant *values)
 {
     const size_t n = kinds.size();
-    const size_t maskBytes = (n + 7) / 8;
     const qsizetype maskAt = w.Size();
-    uint8_t zero[32] = {};
-    for (size_t left = maskBytes; left > 0;) {
-        const size_t chunk = std::min<size_t>(left, sizeof zero);
-        w.WriteRaw(zero, qsizetype(chunk));
-        left -= chunk;
-    }
+    w.WriteZeros(qsizetype((n + 7) / 8));
     for (size_t i = 0; i < n; ++i) {
-        if (IsNullValue(values[i]) || !WriteValue(w, kinds[i], values[i]))
-            w.Buffer()[maskAt + qsizetype(i / 8)] |= char(1u << (i % 8));
+        const QVariant &v = values[i];
+        // A variant made from a null pointer or without a type is Null.
+        if (v.data_ptr().is_null || !v.data_ptr().packedType) {
+            w.OrU8(maskAt + qsizetype(i / 8), uint8_t(1u << (i % 8)));
+            continue;
+        }
+        if (WriteNatural(w, kinds[i], v))
+            continue;
+        if (IsNullValue(v) || !WriteValue(w, kinds[i], v))
+            w.OrU8(maskAt + qsizetype(i / 8), uint8_t(1u << (i % 8)));
     }
 }
 
@@ -449,18 +542,13 @@ void TSOADataStreamWriter::AddRow(const QVariantList &values)
 void TSOADataStreamWriter::BeginRow()
 {
     FMaskAt = W->Size();
-    static const uint8_t zero[32] = {};
-    for (size_t left = (FKinds.size() + 7) / 8; left > 0;) {
-        const size_t chunk = std::min<size_t>(left, sizeof zero);
-        W->WriteRaw(zero, qsizetype(chunk));
-        left -= chunk;
-    }
+    W->WriteZeros(qsizetype((FKinds.size() + 7) / 8));
     FCol = 0;
 }
 
 void TSOADataStreamWriter::MarkNull()
 {
-    W->Buffer()[FMaskAt + qsizetype(FCol / 8)] |= char(1u << (FCol % 8));
+    W->OrU8(FMaskAt + qsizetype(FCol / 8), uint8_t(1u << (FCol % 8)));
 }
 
 void TSOADataStreamWriter::AddNull()
@@ -536,6 +624,27 @@ void TSOADataStreamWriter::AddUtf8(const char *text, qsizetype size)
     }
     W->WriteU32(uint32_t(size));
     W->WriteRaw(text, size);
+    ++FCol;
+}
+
+void TSOADataStreamWriter::AddDateTime(qint64 days, int msecs)
+{
+    if (FCol >= FKinds.size())
+        return;
+    switch (FKinds[FCol]) {
+    case wkDate:
+        W->WriteI32(int32_t(days));
+        break;
+    case wkTime:
+        W->WriteI32(msecs);
+        break;
+    case wkDateTime:
+        W->WriteI64(days * MsPerDay + msecs);
+        break;
+    default:
+        AddValue(QVariant(QDateTime(DaysDate(days), QTime::fromMSecsSinceStartOfDay(msecs), Qt::UTC)));
+        return;
+    }
     ++FCol;
 }
 
@@ -714,11 +823,17 @@ void TSOAStreamTable::LoadRows(TSOADataStreamReader &reader)
         EndLoadedRows();
         SetLogChanges(logging);
     };
-    ReserveLoadedRows(qsizetype(reader.FRowCount - reader.FRead));
+    // Every row is made at once, Null, and filled in place; the count was
+    // checked against the bytes, and rows a broken stream leaves unfilled
+    // are dropped again.
+    quint32 row = AppendLoadedRows(qsizetype(reader.FRowCount - reader.FRead));
+    auto discard = [&] {
+        texts.Flush();
+        DiscardLoadedRows(row);
+    };
     try {
-        for (; reader.FRead < reader.FRowCount; ++reader.FRead) {
+        for (; reader.FRead < reader.FRowCount; ++reader.FRead, ++row) {
             const char *mask = r.Skip(maskBytes);
-            const quint32 row = AppendLoadedRow();
             for (size_t i = 0; i < n; ++i) {
                 if (mask[i / 8] & (1u << (i % 8)))
                     continue;
@@ -765,9 +880,11 @@ void TSOAStreamTable::LoadRows(TSOADataStreamReader &reader)
             }
         }
     } catch (const ESOAStreamError &e) {
+        discard();
         finish();
         StreamError("Invalid dataset stream", e);
     } catch (...) {
+        discard();
         finish();
         throw;
     }

@@ -59,6 +59,9 @@ public:
     void AddInteger(qint64 value);
     void AddFloat(double value);
     void AddUtf8(const char *text, qsizetype size); // text in UTF-8
+    // A wall-clock date-time as days from 1899-12-30 and milliseconds into
+    // the day: date fields take the day, time fields the time.
+    void AddDateTime(qint64 days, int msecs);
     void AddValue(const QVariant &value);
     void EndRow();
 

@@ -247,17 +247,6 @@ void TKalmoraEmbeddedModuleForm::OpenClient(int ClientID, int LocationID)
     Launch(QStringLiteral("M_0_1"), {QStringLiteral("ClientID"), QStringLiteral("LocationID")}, {ClientID, LocationID});
 }
 
-int TKalmoraEmbeddedModuleForm::ExecuteNewContactDialog(int, const QString &, const QString &, const QStringList &,
-                                                        QString &, QString &, QString &, int &CategoryID)
-{
-    CategoryID = -1;
-    return -1;
-}
-
-void TKalmoraEmbeddedModuleForm::PrintLabels(const QString &, const QString &, const QString &)
-{
-}
-
 void TKalmoraEmbeddedModuleForm::OpenClientAccountSummary(int ClientID)
 {
     Launch(QStringLiteral("M_X_1"), {QStringLiteral("ClientID"), QStringLiteral("IncidentID")}, {ClientID, -1});

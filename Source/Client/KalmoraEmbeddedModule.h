@@ -12,8 +12,13 @@
 #include <QImage>
 #include <QList>
 #include <functional>
+#include <memory>
 
 class QMenu;
+class QDate;
+class TKalmoraPayment;
+class TKalmoraWibbiClient;
+class TStrings;
 class TKColumns;
 
 // ---------------------------------------------------------------------------
@@ -153,6 +158,51 @@ public:
     // Labels of the contacts (IDs joined by ","), with attention lines and
     // whether they are contacts of a client ("Y"/"N").
     virtual void PrintLabels(const QString &IDs, const QString &Attns, const QString &IsClientContact);
+    // ---- shared billing actions (KalmoraEmbeddedModule.Billing.cpp) --------
+    // The dialog runners (KalmoraBillingDialogs.h); true on OK.
+    bool ExecuteClientInvoiceDialog(int ClientID, int &DivisionID, int &IncidentID, int &LocationID, int &ProviderID,
+                                    int &DateOption, QDate &StartDate, QDate &EndDate, QDate &InvoiceDate,
+                                    QString &InvoiceNote, int &FeeTypeID);
+    bool ExecutePayorInvoiceDialog(int PayorID, const QString &TransactionFees, int &InvoiceStyleID, int &DivisionID,
+                                   int &BillingLocationID, int &ServiceLocationID, int &ProviderID, int &DateOption,
+                                   QDate &StartDate, QDate &EndDate, QDate &InvoiceDate, QString &InvoiceNote,
+                                   int &FeeTypeID);
+    bool ExecuteIncidentPaymentDialog(const QString &TransactionFees, bool DefaultToClient, TKalmoraPayment &APayment,
+                                      int &PartyID, int &IncidentID);
+    bool ExecutePartyPaymentDialog(const QString &TransactionFees, int PartyID, TKalmoraPayment &APayment,
+                                   int &IncidentID);
+    bool ExecuteInvoiceReprintDialog(int &SearchMode, QDate &StartDate, QDate &EndDate, QString &FromInvoice,
+                                     QString &ToInvoice, int &DivisionID, int &LocationID, bool &OrderByInvoiceNumber);
+    // Services entered for a client: the incident they went to, -1 when cancelled.
+    int AddTreatments(int ApptID, int ProgressNoteID, int ClientID, int IncidentID, int LocationID);
+    bool ProduceIncidentPayment(int ClientID, bool DefaultToClient, int &IncidentID, const TStrings *Services);
+    bool ProduceIncidentInvoice(int &IncidentID, const QString &TransactionFees);
+    bool ProducePayorInvoice(int PayorID, int InvoiceStyleID);
+    bool CheckUnbilledServicesByIncident(int IncidentID, const QString &TransactionFees);
+    bool CheckUnbilledServicesByParty(int PartyID);
+    // A hook screens call after deleting invoices.
+    virtual void ProcessDeletedInvoices(const QString &AInvoiceIDs, int AUserID);
+    void PrintInvoices(int BatchID, int LocationID, const QString &Invoices, bool IsReproducing);
+    void PrintAccountStatements(const QString &PayorIDs, const QString &ClientIDs, int IncidentID, int DefaultPayorID);
+    void PrintClientStatements(const QString &ClientIDs, int IncidentID, int ServiceLocationID);
+    void PrintDocuments(const QString &Documents, int IncidentID, int ClientID);
+    void PrintPaymentReceipt(const QString &PaymentHeaderIDs, const QString &PaymentIDs, int IncidentID,
+                             bool WithPayment);
+    void PrintPaymentReceipt(int PaymentHeaderID);
+    void PrintProgressNotes(const QString &ProgressNotes, int ClientID, int IncidentID);
+    void PrintContactLabel(int ContactID, int AttnID);
+    // Opens the home-exercise platform for a client (the incident's primary
+    // provider when ProviderID is 0 or below).
+    void LaunchWibbi(int ClientID, int IncidentID, int ProviderID);
+    // The contact's ID at the home-exercise platform (its own ID when it has none there).
+    int PhysiotecID(int AContactID);
+    // A home-exercise platform client signed in for the facility; null, with
+    // the refusal shown, when the platform refused the credentials.
+    std::unique_ptr<TKalmoraWibbiClient> WibbiLogin(const QString &AFacility, const QString &AUserName,
+                                                    const QString &APassword);
+    // Longest list of services a payment or invoice takes at a time.
+    static constexpr int MaxTransactionFeesLength = 8092;
+
     // Opens a list module that re-locates the row of ContextID.
     void LocateInList(const QString &AModuleName, int ContextID);
     void PrintListing(const QString &AModuleName);

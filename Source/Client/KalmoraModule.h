@@ -17,6 +17,8 @@
 
 #include "Modules/OrbelCustomModule.h"
 
+#include "Currency.h"
+
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -219,6 +221,36 @@ public:
     bool Granted(int AModuleID, int APermission, int ALocationID = -1) const;
     // Signed in, and every listed location the user may use grants the bits.
     bool Granted(int AModuleID, int APermission, const QStringList &ALocations) const;
+
+    // ---- booking, rate and incident requests (shared by the schedule, the
+    // finder, the waiting list, postings and the discharge dialog) ----------
+    // Dates are day numbers (only whole days are sent). Both answer the
+    // server's JSON text unchanged ("id" below 1 when refused).
+    QString AddAppointment(int LocationID, int IncidentID, double StartDate, double EndDate, int StartTime, int Duration,
+                           bool Confirmed, int ColorID, int FeeID, int TreatmentPlanScheduleID, int WaitingListID,
+                           const QString &Status, const QString &Notes, int PResourceID, int RResourceID,
+                           int EResourceID, const QString &RecurrenceType, int RecurrenceDay, int RecurrenceWeek,
+                           bool Monday, bool Tuesday, bool Wednesday, bool Thursday, bool Friday, bool Saturday,
+                           bool Sunday, int EndDuration, const QString &EndPeriod, double ExpiryDate,
+                           const QString &BookOption, bool CopyNotes, int TreatmentLocationID, bool AtHome,
+                           bool Telehealth);
+    QString AddBlocking(int LocationID, int StartTime, double StartDate, double EndDate, int Duration,
+                        const QString &Description, int ColorID, int FeeID, const QString &Notes, int PResourceID,
+                        int RResourceID, int EResourceID, const QString &RecurrenceType, int RecurrenceDay,
+                        int RecurrenceWeek, bool Monday, bool Tuesday, bool Wednesday, bool Thursday, bool Friday,
+                        bool Saturday, bool Sunday, int EndDuration, const QString &EndPeriod, double ExpiryDate,
+                        const QString &BookOption, bool DoNotCountAsAvailableTime, bool CopyNotes);
+    // The price of a service of an incident; Rate is sent as given (Null
+    // when the caller has none). Outputs start at 0, ExtensionTypeID at -1.
+    Currency GetIncidentRate(int IncidentID, int FeePackageID, int FeeID, int Duration, int Visits, int Quantity,
+                             Currency Units, int PayorID, const QVariant &Rate, Currency &Rate4, Currency &RateUnits,
+                             Currency &HourlyRate, bool &Special, int &ExtensionTypeID);
+    // The client's incidents, one "caption=ID" line each (LocationID -1: all).
+    QString ClientActiveIncidents(int LocationID, int ClientID, bool ShowDischarged);
+    // Opens the appointment finder when the user may use it (else nothing).
+    void FindAppointment(int ClientID, int LocationID, int IncidentID, int TreatmentPlanScheduleID, int WaitingListID,
+                         bool NoAvailableTimes);
+    void ShowConflictAppointments(const QString &ResourceName, const QString &ConflictAppts);
 
     // ---- process locks ("SERVICE_SECURITY") ------------------------------
     // Empty when this user now holds the lock, else the holder's name.

@@ -37,8 +37,8 @@
 namespace {
 constexpr int ReminderModuleID = 10060;
 constexpr int ReminderReportModuleID = 32180;
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString RemindersLookup = QStringLiteral("SERVICE_LOOKUP");
+const QString RemindersOperation = QStringLiteral("SERVICE_OPERATION");
 const QString ReportModuleName = QStringLiteral("ReminderList");
 const QString TimeColumnFormat = QStringLiteral("dddd, mmmm dd, yyyy hh:nn am/pm");
 const char *const DayFields[7] = {"MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY", "SUNDAY"};
@@ -55,7 +55,7 @@ QVariant DayNumberArg(const QDateTime &AValue)
     return AValue.isValid() ? DateTimeToDayNumber(AValue) : 0.0;
 }
 
-QStringList Lines(const QString &AText)
+QStringList ReminderLines(const QString &AText)
 {
     return AText.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
 }
@@ -296,7 +296,7 @@ void TKalmoraReminderDialogForm::KFormCreate()
 {
     TKalmoraDialogForm::KFormCreate();
     if (cbxTimes)
-        cbxTimes->SetItems(Lines(BuildTimeSlotList(QStringLiteral("12:00 AM"), 24, 5)));
+        cbxTimes->SetItems(ReminderLines(BuildTimeSlotList(QStringLiteral("12:00 AM"), 24, 5)));
 }
 
 bool TKalmoraReminderDialogForm::Add(int AUserID, TKalmoraReminderValues &AValues, QList<int> &AUsers)
@@ -318,7 +318,7 @@ bool TKalmoraReminderDialogForm::FillUsers(int AUserID)
         cblUsers->setVisible(true);
         cbxUsers->setVisible(false);
         cblUsers->clear();
-        std::unique_ptr<TDataSet> ds(OpenQuery(Lookup, QStringLiteral("Users"), {}, {}));
+        std::unique_ptr<TDataSet> ds(OpenQuery(RemindersLookup, QStringLiteral("Users"), {}, {}));
         if (!ds || ds->IsEmpty())
             return false;
         for (ds->First(); !ds->Eof(); ds->Next()) {
@@ -336,7 +336,7 @@ bool TKalmoraReminderDialogForm::FillUsers(int AUserID)
     }
     cblUsers->setVisible(false);
     cbxUsers->setVisible(true);
-    cbxUsers->SetItems(Lines(VarToStr(CallFunc(Lookup, QStringLiteral("Users")))));
+    cbxUsers->SetItems(ReminderLines(VarToStr(CallFunc(RemindersLookup, QStringLiteral("Users")))));
     cbxUsers->SetAsInteger(AUserID);
     cbxUsers->setEnabled(true);
     return true;
@@ -344,7 +344,7 @@ bool TKalmoraReminderDialogForm::FillUsers(int AUserID)
 
 void TKalmoraReminderDialogForm::FillLocations()
 {
-    const QStringList items = Lines(VarToStr(CallFunc(Lookup, QStringLiteral("UserLocations"), {ReminderModuleID})));
+    const QStringList items = ReminderLines(VarToStr(CallFunc(RemindersLookup, QStringLiteral("UserLocations"), {ReminderModuleID})));
     cbxLocations->SetItems(items);
     cbxLocations->ClearValue();
     if (items.size() == 1) {
@@ -731,11 +731,11 @@ int TKalmoraReminderListModuleForm::ViewOption() const
 void TKalmoraReminderListModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
 {
     TKalmoraListModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
-    InitColumns(Lookup, QStringLiteral("REMINDER"));
+    InitColumns(RemindersLookup, QStringLiteral("REMINDER"));
     const int user = LoginUser() ? LoginUser()->ID() : 0;
     const int view = ViewOption();
     OpenList(QStringLiteral("Reminder.List"),
-             OpenQuery(Lookup, QStringLiteral("REMINDER"), {QStringLiteral("UserID"), QStringLiteral("ViewOption")},
+             OpenQuery(RemindersLookup, QStringLiteral("REMINDER"), {QStringLiteral("UserID"), QStringLiteral("ViewOption")},
                        {user, view}),
              true);
     colNextReminderTime->Header()->SetCaption(view == 1 ? QStringLiteral("Date/time completed")
@@ -790,7 +790,7 @@ void TKalmoraReminderListModuleForm::EditReminder()
     int remindTo = 0;
     {
         std::unique_ptr<TDataSet> ds(
-            OpenQuery(Operation, QStringLiteral("REMINDER_DETAIL"), {QStringLiteral("ReminderID")}, {id}));
+            OpenQuery(RemindersOperation, QStringLiteral("REMINDER_DETAIL"), {QStringLiteral("ReminderID")}, {id}));
         // A reminder someone else deleted meanwhile has no row to edit.
         if (!ds || ds->IsEmpty())
             return;
@@ -833,7 +833,7 @@ void TKalmoraReminderListModuleForm::SaveReminder(int AReminderID, const TKalmor
             args << d;
         args << AValues.Month << AValues.Day << DayNumberArg(trigger) << expiry
              << DateTimeToDayNumber(QDateTime::currentDateTime());
-        CallFunc(Operation, QStringLiteral("CreateUpdateReminder"), args);
+        CallFunc(RemindersOperation, QStringLiteral("CreateUpdateReminder"), args);
     }
     module->Update();
 }
@@ -845,7 +845,7 @@ bool TKalmoraReminderListModuleForm::DeleteRecords(const QString &AIDs)
     if (!KalmoraCustomResources ||
         !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Are you sure you want to delete the reminder(s)?")))
         return false;
-    CallFunc(Operation, QStringLiteral("DeleteReminders"), {AIDs});
+    CallFunc(RemindersOperation, QStringLiteral("DeleteReminders"), {AIDs});
     return true;
 }
 

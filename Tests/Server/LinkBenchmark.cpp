@@ -8,7 +8,11 @@
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <string>
 
 namespace {
 
@@ -88,6 +92,53 @@ void BM_ServerQueryStream(benchmark::State &state)
         });
 }
 BENCHMARK(BM_ServerQueryStream)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The floor of the two above: stepping the same table with SQLite alone,
+// reading every number and copying every text into one buffer, as a bare
+// program would.
+void BM_BareSQLiteScan(benchmark::State &state)
+{
+    TFixture &f = Fixture();
+    std::string out;
+    for (auto _ : state)
+        f.Server.Run([&](QSqlDatabase &db) {
+            sqlite3 *handle = *static_cast<sqlite3 *const *>(db.driver()->handle().constData());
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(handle, "SELECT * FROM BIG_ROWS ORDER BY ID", -1, &st, nullptr);
+            out.clear();
+            out.reserve(8 << 20);
+            qint64 numbers = 0;
+            double reals = 0;
+            int rows = 0;
+            const int columns = sqlite3_column_count(st);
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                for (int c = 0; c < columns; ++c) {
+                    switch (sqlite3_column_type(st, c)) {
+                    case SQLITE_INTEGER:
+                        numbers += sqlite3_column_int64(st, c);
+                        break;
+                    case SQLITE_FLOAT:
+                        reals += sqlite3_column_double(st, c);
+                        break;
+                    case SQLITE_TEXT:
+                        out.append(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
+                                   size_t(sqlite3_column_bytes(st, c)));
+                        break;
+                    default:
+                        break;
+                    }
+                }
+                ++rows;
+            }
+            sqlite3_finalize(st);
+            if (rows != 100000)
+                state.SkipWithError("wrong row count");
+            benchmark::DoNotOptimize(numbers);
+            benchmark::DoNotOptimize(reals);
+            benchmark::DoNotOptimize(out.data());
+        });
+}
+BENCHMARK(BM_BareSQLiteScan)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // What every in-process test pays: a server on ":memory:" with the
 // catalogue's tables created, started and stopped.

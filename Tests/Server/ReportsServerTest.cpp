@@ -130,6 +130,31 @@ TEST_F(ReportsServerTest, FaxAccountRecipientsAndTitleBlock)
     EXPECT_ANY_THROW(Query(Lookup, QStringLiteral("ReportTitleInfo"), {QStringLiteral("Office")}, {Office}));
 }
 
+TEST_F(ReportsServerTest, FaxesAreLoggedWithTheirSixteenValuesAndCategoriesListed)
+{
+    const QDateTime sent(QDate(2026, 3, 2), QTime(14, 41, 5));
+    const QVariantList values{QStringLiteral("JOB1"), sent.date(), sent, QStringLiteral("9055550199"),
+                              QString(5000, u'c'), 12, 30020, QStringLiteral("Y"), 7, 3, sent,
+                              QStringLiteral("Dr. One"), Admin, QDate(2026, 3, 9), QStringLiteral("N"),
+                              QDateTime(QDate(2026, 3, 9), QTime(14, 45))};
+    C->CallFunc(Report, QStringLiteral("CreateFaxLog"), values);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT JOB_ID || '/' || RECIPIENT_FAX || '/' || LENGTH(COMMENTS) || '/' || "
+                                           "INCIDENT_ID || '/' || REPORT_ID || '/' || CONTACT_ID || '/' || "
+                                           "RECIPIENT_NAME || '/' || FOLLOWUP_DATE || '/' || REMINDER_TIME || '/' || "
+                                           "USER_ID FROM FAX_LOG"))
+                  .toString(),
+              QStringLiteral("JOB1/9055550199/4096/12/30020/7/Dr. One/2026-03-09/2026-03-09T14:45:00.000/%1").arg(Admin));
+    EXPECT_ANY_THROW(C->CallFunc(Report, QStringLiteral("CreateFaxLog"), values.mid(0, 15)));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM FAX_LOG")).toInt(), 1);
+
+    Server.Exec(QStringLiteral("INSERT INTO COMMENT_CATEGORY (DESCRIPTION) VALUES ('Phone call'), ('Fax sent')"));
+    auto ds = Query(Lookup, QStringLiteral("CommentCategory"), {}, {});
+    ASSERT_TRUE(ds);
+    EXPECT_EQ(ds->RecordCount(), 2);
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("DESCRIPTION"))->AsString(), QStringLiteral("Fax sent"));
+    EXPECT_ANY_THROW(Query(Lookup, QStringLiteral("CommentCategory"), {QStringLiteral("Kind")}, {1}));
+}
+
 TEST(ReportsDemo, TheDemoOfficeHasATitleBlockAFaxAccountAndTwoRecipients)
 {
     TKalmoraServer server;
@@ -142,6 +167,8 @@ TEST(ReportsDemo, TheDemoOfficeHasATitleBlockAFaxAccountAndTwoRecipients)
               QStringLiteral("fax@kalmora-demo.example"));
     EXPECT_EQ(server.Scalar(QStringLiteral("SELECT COUNT(*) FROM FAX_RECIPIENTS")).toInt(), 2);
     EXPECT_GE(server.Scalar(QStringLiteral("SELECT COUNT(*) FROM REPORT_TEMPLATES")).toInt(), 1);
+    EXPECT_EQ(server.Scalar(QStringLiteral("SELECT COUNT(*) FROM REPORT_TEMPLATES WHERE NAME = 'FaxCover'")).toInt(), 1);
+    EXPECT_GE(server.Scalar(QStringLiteral("SELECT COUNT(*) FROM COMMENT_CATEGORY")).toInt(), 1);
     server.Stop();
 }
 

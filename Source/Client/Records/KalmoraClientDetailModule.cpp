@@ -118,6 +118,7 @@ TKCustomModuleFormClass TKalmoraClientDetailModule::FormClass()
 TKalmoraClientDetailModuleForm::TKalmoraClientDetailModuleForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraDetailModuleForm(AOwner, AParent)
     , FSelection(std::make_unique<TStringList>())
+    , FIncidentSelection(std::make_unique<TStringList>())
 {
     setObjectName(QStringLiteral("KalmoraClientDetailModuleForm"));
     setWindowTitle(QStringLiteral("Client"));
@@ -161,21 +162,8 @@ TKalmoraClientDetailModuleForm::TKalmoraClientDetailModuleForm(QObject *AOwner, 
     BuildGuardianTab();
     BuildContactsTab();
 
-    // The incident pages' buttons; their pages come with the incident screens.
-    pnlIncidentButtons = new QWidget(tshIncidents);
-    pnlIncidentButtons->setObjectName(QStringLiteral("pnlIncidentButtons"));
-    auto *incidents = new QVBoxLayout(tshIncidents);
-    auto *buttons = new QHBoxLayout(pnlIncidentButtons);
-    buttons->setContentsMargins(0, 0, 0, 0);
-    for (const char *caption : {"Statistics", "Intake", "Tx Plan", "Billing Rules", "Policy/Claim", "Tasks",
-                                "Auth. Providers", "Discharge", "Portal"}) {
-        auto *b = new QPushButton(QString::fromLatin1(caption), pnlIncidentButtons);
-        b->setEnabled(false);
-        buttons->addWidget(b);
-    }
-    buttons->addStretch();
-    incidents->addWidget(pnlIncidentButtons);
-    incidents->addStretch();
+    BuildPublicActions();
+    BuildIncidentsTab();
 
     InitLabels(ClientDetailLocal::Contact, QStringLiteral("CONTACT_DETAIL"), dsContact, false);
     InitLabels(ClientDetailLocal::Contact, QStringLiteral("CONTACT_DETAIL"), dsGuardianContact, false);
@@ -804,6 +792,7 @@ void TKalmoraClientDetailModuleForm::KCustomModuleFormViewInitialize(QObject *Se
             LoadGuardian();
             if (Context("ActivePage") == 5)
                 LoadClientContacts();
+            LoadIncidents();
         }
     } catch (...) {
         FLoading = false;
@@ -911,6 +900,7 @@ bool TKalmoraClientDetailModuleForm::DeleteClientContacts()
 void TKalmoraClientDetailModuleForm::ClearAllSelections()
 {
     FSelection->Clear();
+    FIncidentSelection->Clear();
     if (grdContacts)
         grdContacts->update();
 }
@@ -1111,6 +1101,8 @@ bool TKalmoraClientDetailModuleForm::CheckDataIntegrity()
             }
         }
     }
+    if (!ValidateIncident())
+        return false;
     return TKalmoraDetailModuleForm::CheckDataIntegrity();
 }
 
@@ -1378,6 +1370,7 @@ void TKalmoraClientDetailModuleForm::ActivePageChanged()
         ShowNotes(GetClientID(), QStringLiteral("PT"), -1);
     if (page == tshIncidents) {
         SetContext("SubActivePage", 1);
+        LoadIncidents();
         return;
     }
     SetContext("SubActivePage", 0);

@@ -10,6 +10,7 @@
 #include "KalmoraDetailModule.h"
 
 #include <QHash>
+#include <functional>
 #include <QSet>
 #include <memory>
 
@@ -24,6 +25,10 @@ class TKComboBox;
 class TKCustomEdit;
 class TKDBGrid;
 class TKDBImage;
+class TKDBImageColumn;
+class TKButtonEdit;
+class TKNumericEdit;
+class QStackedWidget;
 class TKDBTextColumn;
 class TKDBComboBoxColumn;
 class TKMemo;
@@ -247,6 +252,171 @@ public:
     // A name chosen in the contacts grid brings its category and telephone info.
     void colNameEdit(const QString &AContactID);
 
+
+    // ---- Incidents tab (KalmoraClientDetailModule.Incidents.cpp) ------------------
+    // The selector bar: the client's incidents and the buttons of pages 2 to 10.
+    QWidget *pnlIncidentSelector = nullptr;
+    TKComboBox *cbxIncidents = nullptr;
+    // Pages 1 to 10 (no tabs; the buttons and the selector choose them).
+    QStackedWidget *pgcIncidents = nullptr;
+    QWidget *tshIncidentList = nullptr;
+    QWidget *tshStatistics = nullptr;
+    QWidget *tshTreatmentPlans = nullptr;
+    QWidget *tshBillingRules = nullptr;
+    QWidget *tshPolicyClaim = nullptr;
+    QWidget *tshDischarge = nullptr;
+    QWidget *tshTasks = nullptr;
+    QWidget *tshIntake = nullptr;
+    QWidget *tshAuthProviders = nullptr;
+    QWidget *tshIncidentWeb = nullptr;
+    // The page buttons by page number (2 to 10; null for 1).
+    QPushButton *IncidentPageButton(int APage) const;
+    TDataSource *dsIncidents = nullptr;
+    TKDataSource *dsIncident = nullptr;
+    TKDBGrid *grdIncidents = nullptr;
+    TKDBImageColumn *colIncidentFlag = nullptr;
+    TKDBTextColumn *colIncidentDescription = nullptr;
+    TKDBImageColumn *colIncidentActive = nullptr;
+    TCustomActionList *actIncidents = nullptr;
+    TCustomAction *actNewIncident = nullptr;
+    TCustomAction *actSelectIncident = nullptr;
+    TCustomAction *actDeselectIncident = nullptr;
+    TCustomAction *actSelectAllIncidents = nullptr;
+    TCustomAction *actDeselectAllIncidents = nullptr;
+    TCustomAction *actCopyCreateIncident = nullptr;
+    TCustomAction *actDeleteIncidents = nullptr;
+    // Public actions the incident tab adds to the screen's toolbar.
+    TCustomAction *actNewProgressNote = nullptr;
+    TCustomAction *actSearchAppointment = nullptr;
+    TCustomAction *actDischargeClient = nullptr;
+    // Incident details on dsIncident.
+    TKTextEdit *edtIncidentNumber = nullptr;
+    TKComboBox *cbxIncidentDescription = nullptr;
+    TKComboBox *cbxWebDescription = nullptr;
+    TKComboBox *cbxPrimaryProvider = nullptr;
+    TKComboBox *cbxProviderType = nullptr;
+    TKComboBox *cbxCauseOfInjury = nullptr;
+    TKComboBox *cbxPlaceOfInjury = nullptr;
+    TKComboBox *cbxPreviousIncident = nullptr;
+    TKComboBox *cbxIncidentDoctor = nullptr;
+    QLabel *lblIncidentDoctorPhone = nullptr;
+    QLabel *lblIncidentDoctorFax = nullptr;
+    QLabel *lblIncidentDoctorCredentials = nullptr;
+    TCustomActionList *actIncidentDoctor = nullptr;
+    TCustomAction *actAddIncidentDoctor = nullptr;
+    TCustomAction *actEditIncidentDoctor = nullptr;
+    TKCheckBox *chkSameAsFamilyDoctor = nullptr;
+    TKButtonEdit *edtReferralSource = nullptr;
+    QLabel *lblReferralPhone = nullptr;
+    QLabel *lblReferralFax = nullptr;
+    QLabel *lblReferralCompany = nullptr;
+    TKCalendarEdit *edtReferralDate = nullptr;
+    TKCheckBox *chkReferralSameAsDoctor = nullptr;
+    TKCheckBox *chkReferralSameAsIncidentDoctor = nullptr;
+    TKComboBox *cbxUsualFee = nullptr;
+    TKNumericEdit *edtUsualFeePrice = nullptr;
+    TKComboBox *cbxBillingProvider = nullptr;
+    TKNumericEdit *edtUsualDuration = nullptr;
+    TKComboBox *cbxCollectionRep = nullptr;
+    TKComboBox *cbxCollectionStatus = nullptr;
+    TKComboBox *cbxDivision = nullptr;
+    TKComboBox *cbxAppointmentColor = nullptr;
+    TKComboBox *cbxBillingLocation = nullptr;
+    TKComboBox *cbxServiceLocation = nullptr;
+    TKComboBox *cbxTreatmentLocation = nullptr;
+    TKCheckBox *chkAtHome = nullptr;
+    TKCheckBox *chkShowClientResponsible = nullptr;
+    TKCheckBox *chkDoNotProduceStatement = nullptr;
+    TKComboBox *cbxDoNotInvoice = nullptr;
+    TKCheckBox *chkChargeInterest = nullptr;
+    // On the portal page: whether web booking may use other fee codes.
+    TKCheckBox *chkWebAllowAllFeeCodes = nullptr;
+
+    void LoadIncidents();
+    void LoadIncidentSelector(bool ARefreshDetails);
+    void SelectIncident(int AIncidentID, int ALocationID);
+    void RefreshIncidentSelectorItem();
+    bool ValidateIncident();
+    // The selector's choice of an incident (false: refused, the old one stays).
+    bool ChooseIncident(int AIndex);
+    void ShowIncidentPage(int APage);
+    void IncidentPageButtonClick(int APage);
+    void NewIncident();
+    void DeleteIncidents();
+    void CopyCreateIncident();
+    // A click on the active column of a grid row.
+    void ActivateIncident(int ARow);
+    void NewProgressNote();
+    void RefreshIncidentDetails();
+    void ClearReferralSource();
+    void ChooseReferralSource();
+    void ReferralSameAs(bool AFamilyDoctor);
+    void IncidentDoctorChanged();
+    void DivisionChanged();
+    void UsualFeeChanged();
+    void AppointmentColorChanged();
+    void ColorAppointmentCombo(quint32 AColor);
+    void AddIncidentDoctor();
+    // Flagged incidents (IDs); the active mark and the flag images of a row.
+    TStringList *IncidentSelection() const { return FIncidentSelection.get(); }
+    int IncidentActiveImage(int ARow) const;
+    int IncidentFlagImage(int ARow) const;
+    // The client's active incident as the record holds it.
+    int LastIncidentID() const;
+    // Replaces the referral source dialog (tests); same arguments as its Execute.
+    std::function<bool(int &, QString &, QString &, QString &, QString &)> OnReferralSourceDialog;
+
+
+    // ---- public actions (KalmoraClientDetailModule.Actions.cpp) ---------------------
+    TCustomAction *actNewClient = nullptr;
+    TCustomAction *actPrintProfile = nullptr;
+    TCustomAction *actPrintAccountStatements = nullptr;
+    TCustomAction *actPrintClientStatements = nullptr;
+    TCustomAction *actPrintLabel = nullptr;
+    TCustomAction *actNewTreatment = nullptr;
+    TCustomAction *actProduceInvoice = nullptr;
+    TCustomAction *actMakePayment = nullptr;
+    TCustomAction *actActivityByService = nullptr;
+    TCustomAction *actActivityByInvoice = nullptr;
+    TCustomAction *actActivityByPayment = nullptr;
+    TCustomAction *actActivityByProgressNote = nullptr;
+    TCustomAction *actActivityByDocument = nullptr;
+    TCustomAction *actClientContactLogs = nullptr;
+    TCustomAction *actActivityByGoal = nullptr;
+    TCustomAction *actClientSchedule = nullptr;
+    TCustomAction *actClientAccountSummary = nullptr;
+    TCustomAction *actLaunchPhysiotec = nullptr;
+    TCustomAction *actRegisterPhysiotecClient = nullptr;
+    TCustomAction *actShowPhysiotecClientInfo = nullptr;
+    TCustomAction *actBodyMap = nullptr;
+    TCustomAction *actWiredClient = nullptr;
+    TCustomAction *actMessaging = nullptr;
+    TCustomAction *actDeleteClient = nullptr;
+    void NewClient();
+    void DeleteClient();
+    void ProduceClientInvoice();
+    // Operations the main window's action modules and document menu call by
+    // name; a first argument of -1 asks whether the operation is available.
+    Q_INVOKABLE QVariant NewTreatment(const QVariantList &Args);
+    Q_INVOKABLE QVariant ProduceInvoices(const QVariantList &Args);
+    Q_INVOKABLE QVariant ProducePayments(const QVariantList &Args);
+    Q_INVOKABLE QVariant ShowWordDocument(const QVariantList &Args);
+
+    // ---- outside services (KalmoraClientDetailModule.Outside.cpp) -------------------
+    TCustomAction *actFoto = nullptr;
+    void RegisterPhysiotecClient();
+    void LaunchPhysiotec();
+    void RegisterFotoPatient();
+    void SendWiredClient();
+    void SendMessages();
+    // Shows the home-exercise actions when the platform is set up for the client's office.
+    void UpdatePhysiotecActions();
+    // The home-exercise locale of a preferred language.
+    static QString PhysiotecLocale(const QString &APreferLanguage);
+    Q_INVOKABLE QVariant DisconnectWiredClient(const QVariantList &Args);
+    // Sends the client again after a saved discharge.
+    void AfterApply(const QString &ADataSetName, bool AAllowed) override;
+
     // ---- handlers -------------------------------------------------------------------
     void btnClearGuardianClick();
     void btnAutoGenerateClick();
@@ -279,6 +449,13 @@ protected:
     // The message of a refused request (an error box).
     virtual void ShowError(const QString &ATitle, const QString &AInstruction, const QString &AContent);
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
+    // The incident tab's warnings and questions; tests answer them.
+    virtual void ShowWarning(const QString &ATitle, const QString &AInstruction, const QString &AContent);
+    // "Fix NOW" (true) or "Fix LATER" (false) for missing required fields.
+    virtual bool FixRequiredFieldsNow(const QString &AContent);
+    // The referral source dialog: true on OK with the chosen contact.
+    virtual bool ExecuteReferralSourceDialog(int &AContactID, QString &AContactType, QString &AContactName,
+                                             QString &AWorkPhone, QString &AFax);
     // The open-picture dialog of "Load client photo"; tests answer it.
     virtual bool ChoosePhotoFile(QString &AFileName);
     // Hands "mailto:" and the address to the system's mail program.
@@ -290,6 +467,13 @@ private:
     void BuildPaymentTab();
     void BuildGuardianTab();
     void BuildContactsTab();
+    void BuildIncidentsTab();
+    void BuildPublicActions();
+    void BuildOutsideServiceActions();
+    void BuildIncidentDetails(QWidget *AParent);
+    void FillIncidentLookups();
+    void ReloadIncidentPage();
+    void ShowReferralLabels(int AContactID);
     void BuildPickerActions();
     // A contact added through the new-contact dialog becomes the picker's value.
     void PickNewContact(TKComboBox *APicker, const QStringList &AItems, int AContactID, QLabel *APhone,
@@ -329,4 +513,8 @@ private:
     QSet<QString> FMarked;
     QHash<const TKCustomEdit *, QString> FPostalMasks;
     std::unique_ptr<TStringList> FSelection;
+    std::unique_ptr<TStringList> FIncidentSelection;
+    QList<QPushButton *> FIncidentPageButtons; // pages 2 to 10
+    QStringList FAppointmentColors;            // "description=ID" lines
+    QHash<int, quint32> FAppointmentColorValues;
 };

@@ -93,9 +93,12 @@ const TKalmoraTableOwner Owners[] = {
     {"INCIDENT_TEST", {ClientRecord}},
     {"INCIDENT_TEST_HEADER", {ClientRecord}},
     {"TREATMENTPLAN_DAY", {ClientRecord}},
+    // booking requests the screens send before the appointment book books them
+    {"BOOKING_REQUEST", {10030}},
 
     // notes and documents
     {"PROGRESS_NOTE", {Notes}},
+    {"DOCUMENT_VIEW_LOG", {Notes, ClientRecord}},
     {"PROGRESSNOTE_SERVICE", {Notes}},
     {"PARAGRAPH_FEE", {Notes}},
     {"DOCUMENT", {Notes, ClientRecord}},
@@ -137,6 +140,7 @@ const TKalmoraTableOwner Owners[] = {
     {"FEE_TAX", {FeeRecord, FeeList}},
     {"RECURRING_CHARGE", {RecurringCharges}},
     {"SERVICE_TRANSACTION", {ClientAccount}},
+    {"INCIDENT_PAYMENT", {20030, ClientAccount}},
 
     // the housekeeping lists, each saved by its own list screen
     {"BODYPART", {11010}},

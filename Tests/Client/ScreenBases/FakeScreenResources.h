@@ -49,6 +49,14 @@ public:
         delete t;
     }
 
+    // The messages shown, as "title|instruction|content".
+    QStringList Messages;
+    int ShowMessage(TMsgDlgType ADlgType, const QString &ATitle, const QString &AInstruction,
+                    const QString &AContent) override
+    {
+        Messages << ATitle + QLatin1Char('|') + AInstruction + QLatin1Char('|') + AContent;
+        return TFakeResources::ShowMessage(ADlgType, ATitle, AInstruction, AContent);
+    }
     bool ShowConfirmation(const QString &, const QString &AContent, const QString &, bool) override
     {
         Questions << AContent;

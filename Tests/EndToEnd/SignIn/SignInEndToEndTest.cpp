@@ -173,7 +173,7 @@ TEST_F(SignInEndToEnd, DemoAdministratorSessionAndNameCache)
     EXPECT_EQ(a.GlobalSettings()->SubjectiveCaption(), QStringLiteral("Subject"));
     EXPECT_EQ(a.PostalCodeFormat(1), QStringLiteral("X9X 9X9"));
     ASSERT_NE(a.User()->Settings(), nullptr);
-    EXPECT_EQ(a.User()->Settings()->StartUpScreen(), QStringLiteral("S"));
+    EXPECT_TRUE(a.User()->Settings()->StartUpScreen().isEmpty());
     ASSERT_NE(a.GetDBDefaultValues(QStringLiteral("client")), nullptr);
     EXPECT_EQ(a.GetDBDefaultValues(QStringLiteral("CLIENT"))->Values(QStringLiteral("USER_ID")), QString::number(id));
     EXPECT_TRUE(a.GetCountryRegions(2).contains(QStringLiteral("Illinois=")));

@@ -370,6 +370,23 @@ TEST(DataSet, SortOrdersNullsFirstAndIgnoresCase)
     EXPECT_EQ(t->IndexFieldNames(), "");
 }
 
+// Texts equal but for letter case sort upper case first (last when
+// descending), then in natural order; short and long texts, "" and Null.
+TEST(DataSet, SortTiesGoByLetterCaseThenNaturalOrder)
+{
+    auto t = MakeTable(0);
+    const char *names[] = {"b", "B", "a", "A", "ab", nullptr, "", "Ab", "a", "Abcde", "abcde"};
+    int id = 0;
+    for (const char *n : names)
+        t->AppendRecord({++id, n ? QVariant(QString::fromLatin1(n)) : QVariant(), QVariant(), QVariant(), QVariant()});
+    t->SetIndexFieldNames("NAME");
+    EXPECT_EQ(Ids(*t), (QList<int>{6, 7, 4, 3, 9, 8, 5, 10, 11, 2, 1}));
+    t->SetIndexFieldNames("NAME:D");
+    EXPECT_EQ(Ids(*t), (QList<int>{1, 2, 11, 10, 5, 8, 3, 9, 4, 7, 6}));
+    t->SetIndexFieldNames("ACTIVE;NAME");
+    EXPECT_EQ(Ids(*t), (QList<int>{6, 7, 4, 3, 9, 8, 5, 10, 11, 2, 1}));
+}
+
 TEST(DataSet, DisableControlsSendsOneChangeAtTheEnd)
 {
     auto t = MakeTable(3);

@@ -167,6 +167,29 @@ TEST(SOADataStream, EveryFieldKindLoadsExactlyIntoATable)
     EXPECT_EQ(again.FieldByName(QStringLiteral("AMOUNT"))->AsCurrency(), Currency::FromRaw(-123456789));
 }
 
+// A stream cut inside a row: the load fails, and the table keeps the rows
+// that arrived whole (their texts intact) and no half or empty row.
+TEST(SOADataStream, CutStreamKeepsOnlyWholeRows)
+{
+    const QList<TSOAFieldInfo> fields{{QStringLiteral("ID"), ftInteger, 0, {}, true, false},
+                                      {QStringLiteral("NAME"), ftString, 40, {}, false, false}};
+    TSOADataStreamWriter w(fields);
+    for (int i = 1; i <= 3; ++i)
+        w.AddRow(QVariantList{i, QStringLiteral("Client name %1").arg(i)});
+    QByteArray bytes = w.Finish();
+    bytes.chop(5); // into the last row's text
+
+    TSOAStreamTable t;
+    EXPECT_THROW(t.LoadFromStream(bytes), ESOAError);
+    ASSERT_EQ(t.RecordCount(), 2);
+    t.First();
+    for (int i = 1; i <= 2; ++i, t.Next()) {
+        EXPECT_EQ(t.FieldByName(QStringLiteral("ID"))->AsInteger(), i);
+        EXPECT_EQ(t.FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("Client name %1").arg(i));
+    }
+    EXPECT_TRUE(t.Eof());
+}
+
 TEST(SOADataStream, ExistingFieldsTakeColumnsByNameAndConvert)
 {
     QList<TSOAFieldInfo> fields = {{QStringLiteral("ID"), ftInteger, 0, QString(), false, false},

@@ -1,0 +1,683 @@
+// The incidents area: a client's episodes of care as the client record's
+// Incidents tab reads and changes them (rows with their looked-up names,
+// delete, copy, activate), the pick lists of the incident details, the
+// referral source search, a first progress note, the incident rate, and the
+// booking requests the screens send before the appointment book books them.
+//
+// Deleting archives: an incident with appointments booked is kept, and a
+// client always keeps one incident.
+#include "KalmoraServer.h"
+
+#include "KalmoraServerCatalogue.h"
+#include "KalmoraServerDB.h"
+#include "Currency.h"
+#include "DateUtils.h"
+#include "Variants.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlQuery>
+
+namespace KalmoraServerIncidentsArea {
+
+const QString Contact = QStringLiteral("SERVICE_CONTACT");
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
+const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+
+using TCall = TKalmoraServer::TCall;
+
+TSOAReply Value(const QVariant &AValue)
+{
+    TSOAReply r;
+    r.Value = AValue;
+    return r;
+}
+
+// Named parameters must all be known: a name that filters nothing is the
+// caller's mistake, not a request for every row.
+void CheckParams(const TCall &call, const QStringList &AKnown)
+{
+    for (const TSOAParam &p : call.Request.Params) {
+        bool known = false;
+        for (const QString &k : AKnown)
+            known = known || p.Name.compare(k, Qt::CaseInsensitive) == 0;
+        if (!known)
+            throw Exception(QStringLiteral("Unknown parameter <%1> of %2.").arg(p.Name, call.Request.Func));
+    }
+}
+
+QVariant ParamOrArg(const TCall &call, const QString &AName, int AIndex)
+{
+    return call.HasParam(AName) ? call.Param(AName) : call.Arg(AIndex);
+}
+
+QString NameValueLines(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds = {})
+{
+    QStringList lines;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db, ASql, ABinds);
+        while (q.next())
+            lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
+    });
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+QString Now()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// ---------------------------------------------------------------- incident rows
+
+// The incident rows with the names the detail page shows, looked up from
+// the contacts, colours and divisions; stored fields come from the row.
+QByteArray IncidentRows(TKalmoraServer &server, QSqlDatabase &db, const QString &AWhere, const QVariantList &ABinds,
+                        bool ADefinitionsOnly)
+{
+    const QList<TSOAFieldInfo> fields = CatalogueFunctionFields(Contact, QStringLiteral("INCIDENT"));
+    const QStringList columns = TKalmoraServer::TableColumns(db, QStringLiteral("INCIDENT"));
+    const QHash<QString, QString> lookups{
+        {QStringLiteral("REFERRAL_SOURCE"), QStringLiteral("COALESCE(R.DISPLAY_NAME, R.COMPANY_NAME)")},
+        {QStringLiteral("REFERRAL_TYPE"), QStringLiteral("R.CONTACT_TYPE")},
+        {QStringLiteral("REFERRAL_PHONE"), QStringLiteral("COALESCE(R.WORK_PHONE, R.HOME_PHONE)")},
+        {QStringLiteral("REFERRAL_FAX"), QStringLiteral("R.FAX")},
+        {QStringLiteral("INCIDENT_DOCTOR"), QStringLiteral("D.DISPLAY_NAME")},
+        {QStringLiteral("DOCTOR_PHONE"), QStringLiteral("D.WORK_PHONE")},
+        {QStringLiteral("DOCTOR_FAX"), QStringLiteral("D.FAX")},
+        {QStringLiteral("DOCTOR_CREDENTIALS"), QStringLiteral("D.CREDENTIALS")},
+        {QStringLiteral("COLOR"), QStringLiteral("AC.COLOR")},
+        {QStringLiteral("COLOR_NAME"), QStringLiteral("AC.DESCRIPTION")},
+        {QStringLiteral("INCIDENT_DIVISION"), QStringLiteral("DV.DESCRIPTION")},
+        {QStringLiteral("DIVISION_BILLINGLOCATIONID"), QStringLiteral("DV.BILLINGLOCATION_ID")},
+        {QStringLiteral("CONTACT_TYPE"), QStringLiteral("'PT'")},
+    };
+    QStringList select;
+    for (const TSOAFieldInfo &f : fields) {
+        const QString name = f.Name.toUpper();
+        if (lookups.contains(name))
+            select << lookups.value(name);
+        else if (columns.contains(name))
+            select << QStringLiteral("I.") + Quoted(name);
+        else
+            select << QStringLiteral("NULL");
+    }
+    const QString sql =
+        QStringLiteral("SELECT %1 FROM INCIDENT I LEFT JOIN CONTACT R ON R.ID = I.REFERRALSOURCE_ID LEFT JOIN CONTACT D "
+                       "ON D.ID = I.INCIDENT_DOCTORID LEFT JOIN APPOINTMENT_COLOR AC ON AC.ID = I.APPOINTMENTCOLOR_ID "
+                       "LEFT JOIN DIVISION DV ON DV.ID = I.DIVISION_ID WHERE %2 AND COALESCE(I.DELETED, 'N') <> 'Y' "
+                       "ORDER BY I.ID")
+            .arg(select.join(QStringLiteral(", ")), AWhere);
+    return server.QueryStream(db, sql, ABinds, fields, ADefinitionsOnly);
+}
+
+TSOAReply Incidents(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("ClientID")});
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        r.ResultStream = IncidentRows(server, db, QStringLiteral("I.CLIENT_ID = ?"),
+                                      {VarToInt(ParamOrArg(call, QStringLiteral("ClientID"), 0))},
+                                      call.DefinitionsOnly());
+    });
+    return r;
+}
+
+TSOAReply IncidentDetail(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("IncidentID")});
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        r.ResultStream = IncidentRows(server, db, QStringLiteral("I.ID = ?"),
+                                      {VarToInt(ParamOrArg(call, QStringLiteral("IncidentID"), 0))},
+                                      call.DefinitionsOnly());
+    });
+    return r;
+}
+
+// The division and service location of the client's active incident.
+TSOAReply IncidentClient(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("ClientID")});
+    const QList<TSOAFieldInfo> fields = CatalogueFunctionFields(Contact, QStringLiteral("INCIDENT_CLIENT"));
+    QStringList select;
+    for (const TSOAFieldInfo &f : fields)
+        select << (f.Name.compare(QLatin1String("DIVISION_ID"), Qt::CaseInsensitive) == 0
+                       ? QStringLiteral("I.DIVISION_ID")
+                       : f.Name.compare(QLatin1String("SERVICELOCATION_ID"), Qt::CaseInsensitive) == 0
+                       ? QStringLiteral("I.SERVICELOCATION_ID")
+                       : QStringLiteral("NULL"));
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        r.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT %1 FROM INCIDENT I WHERE I.ID = COALESCE((SELECT A.ID FROM INCIDENT A JOIN CLIENT "
+                           "C ON C.ACTIVE_INCIDENTID = A.ID WHERE C.ID = ?1 AND COALESCE(A.DELETED, 'N') <> 'Y'), "
+                           "(SELECT MAX(X.ID) FROM INCIDENT X WHERE X.CLIENT_ID = ?1 AND COALESCE(X.DELETED, 'N') <> "
+                           "'Y'))")
+                .arg(select.join(QStringLiteral(", "))),
+            {VarToInt(ParamOrArg(call, QStringLiteral("ClientID"), 0))}, fields, call.DefinitionsOnly());
+    });
+    return r;
+}
+
+// "DeleteIncidents" (IDs joined by ","): archives each incident that may go
+// and answers how many went. Kept: an incident with appointments booked,
+// one of another client's... and the client's last incident.
+TSOAReply DeleteIncidents(TKalmoraServer &server, TCall &call)
+{
+    server.CheckWriteRight(call.Session, QStringLiteral("INCIDENT"), 2);
+    const QStringList ids = VarToStr(call.Arg(0)).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    int deleted = 0;
+    server.Run([&](QSqlDatabase &db) {
+        const bool appointments = !TKalmoraServer::TableColumns(db, QStringLiteral("APPOINTMENT")).isEmpty();
+        for (const QString &text : ids) {
+            bool ok = false;
+            const int id = text.trimmed().toInt(&ok);
+            if (!ok || id <= 0)
+                continue;
+            const QVariant client = SQLScalar(
+                db, QStringLiteral("SELECT CLIENT_ID FROM INCIDENT WHERE ID = ? AND COALESCE(DELETED, 'N') <> 'Y'"), {id});
+            if (client.isNull())
+                continue;
+            const int others = SQLScalar(db,
+                                         QStringLiteral("SELECT COUNT(*) FROM INCIDENT WHERE CLIENT_ID = ? AND ID <> ? "
+                                                        "AND COALESCE(DELETED, 'N') <> 'Y'"),
+                                         {client, id})
+                                   .toInt();
+            if (others == 0)
+                continue;
+            if (appointments
+                && SQLScalar(db,
+                             QStringLiteral("SELECT COUNT(*) FROM APPOINTMENT WHERE INCIDENT_ID = ? AND "
+                                            "COALESCE(DELETED, 'N') <> 'Y'"),
+                             {id})
+                           .toInt()
+                       > 0)
+                continue;
+            SQLExec(db, QStringLiteral("UPDATE INCIDENT SET DELETED = 'Y', DELETE_STAMP = ?, DELETED_BY = ? WHERE ID = ?"),
+                    {Now(), call.Session.UserID, id});
+            SQLExec(db, QStringLiteral("UPDATE CLIENT SET ACTIVE_INCIDENTID = NULL WHERE ACTIVE_INCIDENTID = ?"), {id});
+            ++deleted;
+        }
+    });
+    return Value(deleted);
+}
+
+// "ArchivePartyRecord" (client IDs joined by ","): archives each client that
+// may go and answers how many went. Kept: a client with appointments still
+// to come, or with services not yet invoiced.
+TSOAReply ArchivePartyRecord(TKalmoraServer &server, TCall &call)
+{
+    server.CheckWriteRight(call.Session, QStringLiteral("CLIENT"), 4);
+    const QStringList ids = VarToStr(call.Arg(0)).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    int archived = 0;
+    server.Run([&](QSqlDatabase &db) {
+        const bool appointments = !TKalmoraServer::TableColumns(db, QStringLiteral("APPOINTMENT")).isEmpty();
+        const QStringList transactions = TKalmoraServer::TableColumns(db, QStringLiteral("TRANSACTIONS"));
+        for (const QString &text : ids) {
+            bool ok = false;
+            const int id = text.trimmed().toInt(&ok);
+            if (!ok || id <= 0)
+                continue;
+            if (appointments
+                && SQLScalar(db,
+                             QStringLiteral("SELECT COUNT(*) FROM APPOINTMENT WHERE CLIENT_ID = ? AND APPOINTMENT_DATE "
+                                            ">= ? AND COALESCE(DELETED, 'N') <> 'Y'"),
+                             {id, QDate::currentDate().toString(Qt::ISODate)})
+                           .toInt()
+                       > 0)
+                continue;
+            if (transactions.contains(QLatin1String("CLIENT_ID")) && transactions.contains(QLatin1String("INVOICE_ID"))
+                && SQLScalar(db,
+                             QStringLiteral("SELECT COUNT(*) FROM TRANSACTIONS WHERE CLIENT_ID = ? AND INVOICE_ID IS "
+                                            "NULL"),
+                             {id})
+                           .toInt()
+                       > 0)
+                continue;
+            const QVariantList binds{Now(), call.Session.UserID, id};
+            SQLExec(db, QStringLiteral("UPDATE CONTACT SET DELETED = 'Y', DELETE_STAMP = ?, DELETED_BY = ? WHERE ID = ? "
+                                       "AND CONTACT_TYPE = 'PT'"),
+                    binds);
+            if (SQLScalar(db, QStringLiteral("SELECT changes()")).toInt() == 0)
+                continue;
+            SQLExec(db, QStringLiteral("UPDATE CLIENT SET DELETED = 'Y', DELETE_STAMP = ?, DELETED_BY = ? WHERE ID = ?"),
+                    binds);
+            ++archived;
+        }
+    });
+    return Value(archived);
+}
+
+int NextIncidentID(QSqlDatabase &db)
+{
+    SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO SEQUENCES (NAME, VALUE) VALUES ('SEQ_INCIDENT', "
+                               "(SELECT COALESCE(MAX(ID), 0) FROM INCIDENT))"));
+    SQLExec(db, QStringLiteral("UPDATE SEQUENCES SET VALUE = MAX(VALUE, (SELECT COALESCE(MAX(ID), 0) FROM INCIDENT)) + 1 "
+                               "WHERE NAME = 'SEQ_INCIDENT'"));
+    return SQLScalar(db, QStringLiteral("SELECT VALUE FROM SEQUENCES WHERE NAME = 'SEQ_INCIDENT'")).toInt();
+}
+
+// "CopyCreateIncident" (incident, "N", prefix of the new description): a new
+// incident of the same client with the same details; its ID, 0 when the
+// incident is unknown.
+TSOAReply CopyCreateIncident(TKalmoraServer &server, TCall &call)
+{
+    server.CheckWriteRight(call.Session, QStringLiteral("INCIDENT"), 1);
+    const int source = VarToInt(call.Arg(0));
+    const QString prefix = VarToStr(call.Arg(2));
+    int id = 0;
+    server.Run([&](QSqlDatabase &db) {
+        if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INCIDENT WHERE ID = ? AND COALESCE(DELETED, 'N') <> 'Y'"),
+                      {source})
+                .toInt()
+            == 0)
+            return;
+        // Dates of the episode's own course start afresh.
+        static const QStringList fresh{QStringLiteral("ID"), QStringLiteral("DESCRIPTION"),
+                                       QStringLiteral("CREATE_STAMP"), QStringLiteral("USER_ID"),
+                                       QStringLiteral("DISCHARGE_DATE"), QStringLiteral("DISCHARGE_STARTDATE"),
+                                       QStringLiteral("DISCHARGE_CATEGORYID"), QStringLiteral("DISCHARGE_COMMENT"),
+                                       QStringLiteral("DISCHARGE_PROVIDERID"), QStringLiteral("CONTACT_DATE"),
+                                       QStringLiteral("DELETED"), QStringLiteral("DELETE_STAMP"),
+                                       QStringLiteral("DELETED_BY")};
+        QStringList copied;
+        for (const QString &c : TKalmoraServer::TableColumns(db, QStringLiteral("INCIDENT")))
+            if (!fresh.contains(c))
+                copied << Quoted(c);
+        db.transaction();
+        try {
+            id = NextIncidentID(db);
+            SQLExec(db,
+                    QStringLiteral("INSERT INTO INCIDENT (ID, DESCRIPTION, CREATE_STAMP, USER_ID, CONTACT_DATE, DELETED, "
+                                   "%1) SELECT ?, SUBSTR(? || COALESCE(DESCRIPTION, ''), 1, 128), ?, ?, ?, 'N', %1 FROM "
+                                   "INCIDENT WHERE ID = ?")
+                        .arg(copied.join(QStringLiteral(", "))),
+                    {id, prefix, Now(), call.Session.UserID, QDate::currentDate().toString(Qt::ISODate), source});
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+        db.commit();
+    });
+    return Value(id);
+}
+
+// "ActivateClientIncident" (client, incident): the incident other screens
+// use when none is named; answers it, 0 when it is not the client's.
+TSOAReply ActivateClientIncident(TKalmoraServer &server, TCall &call)
+{
+    server.CheckWriteRight(call.Session, QStringLiteral("CLIENT"), 2);
+    const int client = VarToInt(call.Arg(0));
+    const int incident = VarToInt(call.Arg(1));
+    int result = 0;
+    server.Run([&](QSqlDatabase &db) {
+        if (SQLScalar(db,
+                      QStringLiteral("SELECT COUNT(*) FROM INCIDENT WHERE ID = ? AND CLIENT_ID = ? AND "
+                                     "COALESCE(DELETED, 'N') <> 'Y'"),
+                      {incident, client})
+                .toInt()
+            == 0)
+            return;
+        SQLExec(db, QStringLiteral("UPDATE CLIENT SET ACTIVE_INCIDENTID = ? WHERE ID = ?"), {incident, client});
+        result = incident;
+    });
+    return Value(result);
+}
+
+// "DivisionBillingLocation" (division): the billing location the division
+// imposes, -1 when none.
+TSOAReply DivisionBillingLocation(TKalmoraServer &server, TCall &call)
+{
+    const QVariant v = server.Scalar(
+        QStringLiteral("SELECT BILLINGLOCATION_ID FROM DIVISION WHERE ID = ? AND BILLINGLOCATION_ID > 0"),
+        {VarToInt(call.Arg(0))});
+    return Value(v.isNull() ? -1 : v.toInt());
+}
+
+// ---------------------------------------------------------------- contacts
+
+// "CONTACT" (ContactType), "CONTACTBYNAME" (ContactType, Name in upper
+// case: names that start with it), "CONTACTBYPHONE" (ContactType, Phone:
+// numbers that hold its digits).
+TSOAReply ContactRows(TKalmoraServer &server, TCall &call, const QString &AFunc, const QString &AFilterParam)
+{
+    QStringList known{QStringLiteral("ContactType")};
+    if (!AFilterParam.isEmpty())
+        known << AFilterParam;
+    CheckParams(call, known);
+    const QList<TSOAFieldInfo> fields = CatalogueFunctionFields(Contact, AFunc);
+    const QString type = VarToStr(ParamOrArg(call, QStringLiteral("ContactType"), 0)).trimmed().toUpper();
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        const QStringList columns = TKalmoraServer::TableColumns(db, QStringLiteral("CONTACT"));
+        QStringList select;
+        for (const TSOAFieldInfo &f : fields) {
+            const QString name = f.Name.toUpper();
+            if (name == QLatin1String("DISPLAY_NAME"))
+                select << QStringLiteral("COALESCE(C.DISPLAY_NAME, TRIM(COALESCE(C.LAST_NAME, '') || ', ' || "
+                                         "COALESCE(C.FIRST_NAME, ''), ', '), C.COMPANY_NAME)");
+            else
+                select << (columns.contains(name) ? QStringLiteral("C.") + Quoted(name) : QStringLiteral("NULL"));
+        }
+        QString where = QStringLiteral("C.CONTACT_TYPE = ? AND COALESCE(C.DELETED, 'N') <> 'Y'");
+        QVariantList binds{type};
+        if (AFilterParam == QLatin1String("Name")) {
+            where += QStringLiteral(" AND (UPPER(COALESCE(C.DISPLAY_NAME, '')) LIKE ? || '%' OR "
+                                    "UPPER(COALESCE(C.LAST_NAME, '')) LIKE ? || '%' OR UPPER(COALESCE(C.COMPANY_NAME, "
+                                    "'')) LIKE ? || '%')");
+            const QString name = VarToStr(ParamOrArg(call, AFilterParam, 1)).trimmed().toUpper();
+            binds << name << name << name;
+        } else if (AFilterParam == QLatin1String("Phone")) {
+            QString digits;
+            for (const QChar c : VarToStr(ParamOrArg(call, AFilterParam, 1)))
+                if (c.isDigit())
+                    digits += c;
+            where += QStringLiteral(" AND (COALESCE(C.WORK_PHONE, '') LIKE '%' || ? || '%' OR COALESCE(C.HOME_PHONE, "
+                                    "'') LIKE '%' || ? || '%')");
+            binds << digits << digits;
+        }
+        r.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT %1 FROM CONTACT C WHERE %2 ORDER BY COALESCE(C.DISPLAY_NAME, C.COMPANY_NAME) "
+                           "COLLATE NOCASE")
+                .arg(select.join(QStringLiteral(", ")), where),
+            binds, fields, call.DefinitionsOnly());
+    });
+    return r;
+}
+
+// ---------------------------------------------------------------- notes
+
+// "CreateProgressNote" (incident, -1, -1, date, "N", 0, -1): a new note of
+// the incident's primary provider; -1 when the incident has none, -3 when
+// the user is another provider.
+TSOAReply CreateProgressNote(TKalmoraServer &server, TCall &call)
+{
+    server.CheckWriteRight(call.Session, QStringLiteral("PROGRESS_NOTE"), 1);
+    const int incident = VarToInt(call.Arg(0));
+    const QVariant date = call.Arg(3);
+    int result = -1;
+    server.Run([&](QSqlDatabase &db) {
+        const int provider =
+            SQLScalar(db, QStringLiteral("SELECT PRIMARY_PROVIDERID FROM INCIDENT WHERE ID = ?"), {incident}).toInt();
+        if (provider <= 0)
+            return;
+        const int own =
+            SQLScalar(db, QStringLiteral("SELECT PROVIDER_ID FROM KALMORA_USERS WHERE ID = ?"), {call.Session.UserID})
+                .toInt();
+        if (own > 0 && own != provider) {
+            result = -3;
+            return;
+        }
+        SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO SEQUENCES (NAME, VALUE) VALUES ('SEQ_PROGRESSNOTE', "
+                                   "(SELECT COALESCE(MAX(ID), 0) FROM PROGRESS_NOTE))"));
+        SQLExec(db, QStringLiteral("UPDATE SEQUENCES SET VALUE = VALUE + 1 WHERE NAME = 'SEQ_PROGRESSNOTE'"));
+        const int id = SQLScalar(db, QStringLiteral("SELECT VALUE FROM SEQUENCES WHERE NAME = 'SEQ_PROGRESSNOTE'")).toInt();
+        const QStringList columns = TKalmoraServer::TableColumns(db, QStringLiteral("PROGRESS_NOTE"));
+        QStringList names{QStringLiteral("ID"), QStringLiteral("INCIDENT_ID")};
+        QVariantList values{id, incident};
+        const auto add = [&](const char *AColumn, const QVariant &AValue) {
+            if (columns.contains(QLatin1String(AColumn))) {
+                names << QString::fromLatin1(AColumn);
+                values << AValue;
+            }
+        };
+        const QDate day = DateOf(VarToDateTime(date));
+        add("SERVICE_DATE", (day.isValid() ? day : QDate::currentDate()).toString(Qt::ISODate));
+        add("PROVIDER_ID", provider);
+        add("CLIENT_ID", SQLScalar(db, QStringLiteral("SELECT CLIENT_ID FROM INCIDENT WHERE ID = ?"), {incident}));
+        add("STATUS_PRIMARY", QStringLiteral("N"));
+        add("NOTE_STATUS", QStringLiteral("N"));
+        add("CREATE_STAMP", Now());
+        QStringList marks;
+        for (int i = 0; i < names.size(); ++i)
+            marks << QStringLiteral("?");
+        SQLExec(db,
+                QStringLiteral("INSERT INTO PROGRESS_NOTE (%1) VALUES (%2)")
+                    .arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                values);
+        result = id;
+    });
+    return Value(result);
+}
+
+// "LogDocument" (document, -1, time, kind, 0): who opened which record when.
+TSOAReply LogDocument(TKalmoraServer &server, TCall &call)
+{
+    server.CheckWriteRight(call.Session, QStringLiteral("DOCUMENT_VIEW_LOG"), 1);
+    server.Exec(QStringLiteral("INSERT INTO DOCUMENT_VIEW_LOG (DOCUMENT_ID, OTHER_ID, VIEW_STAMP, KIND, USER_ID) VALUES "
+                               "(?, ?, ?, ?, ?)"),
+                {VarToInt(call.Arg(0)), VarToInt(call.Arg(1)), Now(), VarToInt(call.Arg(3)), call.Session.UserID});
+    return Value(QVariant());
+}
+
+// ---------------------------------------------------------------- rate and booking
+
+// "INCIDENT_RATE": the rate given, else the fee's; per unit, four units and
+// per hour of the duration.
+TSOAReply IncidentRate(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("IncidentID"), QStringLiteral("FeePackageID"), QStringLiteral("FeeID"),
+                       QStringLiteral("Rate"), QStringLiteral("Duration"), QStringLiteral("Visits"),
+                       QStringLiteral("Quantity"), QStringLiteral("Units"), QStringLiteral("PayorID")});
+    const QList<TSOAFieldInfo> fields = CatalogueFunctionFields(Operation, QStringLiteral("INCIDENT_RATE"));
+    const QVariant given = call.Param(QStringLiteral("Rate"));
+    const int duration = VarToInt(call.Param(QStringLiteral("Duration")));
+    Currency rate = VarToCurrency(given);
+    if (VarIsNull(given))
+        rate = VarToCurrency(server.Scalar(QStringLiteral("SELECT RATE FROM FEE WHERE ID = ?"),
+                                           {VarToInt(call.Param(QStringLiteral("FeeID")))}));
+    const Currency hourly = duration > 0 ? rate * 60 / duration : Currency();
+    QStringList select;
+    QVariantList binds;
+    for (const TSOAFieldInfo &f : fields) {
+        const QString name = f.Name.toUpper();
+        select << QStringLiteral("?");
+        if (name == QLatin1String("RATE") || name == QLatin1String("RATE_UNITS"))
+            binds << rate.ToString();
+        else if (name == QLatin1String("RATE_4"))
+            binds << (rate * 4).ToString();
+        else if (name == QLatin1String("HOURLY_RATE"))
+            binds << hourly.ToString();
+        else if (name == QLatin1String("SPECIAL"))
+            binds << QStringLiteral("N");
+        else
+            binds << QVariant();
+    }
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        r.ResultStream = server.QueryStream(db, QStringLiteral("SELECT %1").arg(select.join(QStringLiteral(", "))),
+                                            binds, fields, call.DefinitionsOnly());
+    });
+    return r;
+}
+
+// "AddAppointment" / "AddBlocking" (one JSON object): kept as sent, answered
+// with its number; the appointment book turns them into bookings.
+TSOAReply AddBookingRequest(TKalmoraServer &server, TCall &call, const QString &AKind)
+{
+    server.CheckWriteRight(call.Session, QStringLiteral("BOOKING_REQUEST"), 1);
+    const QString text = VarToStr(call.Arg(0));
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return TSOAReply::Error(QStringLiteral("The booking request is not a JSON object."));
+    qint64 id = 0;
+    server.Run([&](QSqlDatabase &db) {
+        SQLExec(db, QStringLiteral("INSERT INTO BOOKING_REQUEST (KIND, REQUEST, USER_ID, CREATE_STAMP) VALUES (?, ?, ?, ?)"),
+                {AKind, text, call.Session.UserID, Now()});
+        id = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
+    });
+    QJsonObject answer;
+    answer.insert(QStringLiteral("id"), id);
+    return Value(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
+}
+
+// ---------------------------------------------------------------- outside services
+
+// "PhysiotecID" (contact): the contact's ID at the home-exercise platform, 0 when none.
+TSOAReply PhysiotecID(TKalmoraServer &server, TCall &call)
+{
+    int id = 0;
+    server.Run([&](QSqlDatabase &db) {
+        if (TKalmoraServer::TableColumns(db, QStringLiteral("CONTACT")).contains(QLatin1String("PHYSIOTEC_ID")))
+            id = SQLScalar(db, QStringLiteral("SELECT PHYSIOTEC_ID FROM CONTACT WHERE ID = ?"), {VarToInt(call.Arg(0))})
+                     .toInt();
+    });
+    return Value(id);
+}
+
+// "DisconnectWiredClient" (client): the client is no longer linked to the
+// client-messaging service.
+TSOAReply DisconnectWiredClient(TKalmoraServer &server, TCall &call)
+{
+    server.CheckWriteRight(call.Session, QStringLiteral("CONTACT"), 2);
+    server.Exec(QStringLiteral("UPDATE CONTACT SET WC_ID = NULL WHERE ID = ? AND CONTACT_TYPE = 'PT'"),
+                {VarToInt(call.Arg(0))});
+    return Value(QVariant());
+}
+
+// ---------------------------------------------------------------- pick lists
+
+void RegisterPickLists(TKalmoraServer &server)
+{
+    server.RegisterFunction(Lookup, QStringLiteral("IncidentDescriptions"), [](TKalmoraServer &s, TCall &) {
+        return Value(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, DESCRIPTION FROM INCIDENT_DESCRIPTIONS WHERE "
+                                                      "COALESCE(DELETED, 'N') <> 'Y' ORDER BY DESCRIPTION")));
+    });
+    server.RegisterFunction(Lookup, QStringLiteral("ProviderTypes"), [](TKalmoraServer &s, TCall &) {
+        return Value(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM PROVIDER_TYPE WHERE "
+                                                      "COALESCE(DELETED, 'N') <> 'Y' ORDER BY DESCRIPTION")));
+    });
+    server.RegisterFunction(Lookup, QStringLiteral("GetDivisions"), [](TKalmoraServer &s, TCall &) {
+        return Value(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM DIVISION WHERE COALESCE(DELETED, "
+                                                      "'N') <> 'Y' ORDER BY DESCRIPTION")));
+    });
+    server.RegisterFunction(Lookup, QStringLiteral("UserLocations_CodeName"), [](TKalmoraServer &s, TCall &) {
+        return Value(NameValueLines(s, QStringLiteral("SELECT TRIM(COALESCE(CODE, '') || ' - ' || COALESCE(COMPANY_NAME, "
+                                                      "''), ' -'), ID FROM LOCATIONS ORDER BY CODE, ID")));
+    });
+    server.RegisterFunction(Lookup, QStringLiteral("TreatmentLocations"), [](TKalmoraServer &s, TCall &) {
+        return Value(NameValueLines(s, QStringLiteral("SELECT COMPANY_NAME, ID FROM TREATMENT_LOCATION WHERE "
+                                                      "COALESCE(DELETED, 'N') <> 'Y' ORDER BY COMPANY_NAME")));
+    });
+    server.RegisterFunction(Lookup, QStringLiteral("BillableProviders"), [](TKalmoraServer &s, TCall &) {
+        return Value(NameValueLines(s, QStringLiteral("SELECT COALESCE(DISPLAY_NAME, LAST_NAME), ID FROM CONTACT WHERE "
+                                                      "CONTACT_TYPE = 'PR' AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY 1")));
+    });
+    server.RegisterFunction(Lookup, QStringLiteral("LevelOfFunactionality"), [](TKalmoraServer &s, TCall &) {
+        return Value(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM FUNCTIONALITY_LEVEL ORDER BY ID")));
+    });
+    server.RegisterFunction(Lookup, QStringLiteral("DivisionBillingLocation"), DivisionBillingLocation);
+}
+
+// ---------------------------------------------------------------- area
+
+void CreateIncidentsSchema(TKalmoraServer &server)
+{
+    server.Run([&](QSqlDatabase &db) {
+        SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS BOOKING_REQUEST (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                   "KIND VARCHAR(16) NOT NULL, REQUEST TEXT NOT NULL, USER_ID INTEGER, CREATE_STAMP "
+                                   "DATETIME)"));
+        SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS DOCUMENT_VIEW_LOG (ID INTEGER PRIMARY KEY, DOCUMENT_ID "
+                                   "INTEGER, OTHER_ID INTEGER, VIEW_STAMP DATETIME, KIND INTEGER, USER_ID INTEGER)"));
+        SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS TREATMENT_LOCATION (ID INTEGER PRIMARY KEY, COMPANY_NAME "
+                                   "VARCHAR(128), DELETED VARCHAR(1))"));
+        SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS FUNCTIONALITY_LEVEL (ID INTEGER PRIMARY KEY, DESCRIPTION "
+                                   "VARCHAR(128))"));
+        SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS DIVISION (ID INTEGER PRIMARY KEY, CODE VARCHAR(16), "
+                                   "DESCRIPTION VARCHAR(128), BILLINGLOCATION_ID INTEGER, DELETED VARCHAR(1))"));
+        SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS PROGRESS_NOTE (ID INTEGER PRIMARY KEY, INCIDENT_ID "
+                                   "INTEGER, SERVICE_DATE DATE, PROVIDER_ID INTEGER)"));
+        for (const char *table : {"INCIDENT_DESCRIPTIONS", "PROVIDER_TYPE"})
+            SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (ID INTEGER PRIMARY KEY, DESCRIPTION VARCHAR(128))")
+                            .arg(QString::fromLatin1(table)));
+        const auto ensure = [&](const char *ATable, const char *AColumn, const char *AType) {
+            if (!TKalmoraServer::TableColumns(db, QString::fromLatin1(ATable)).contains(QLatin1String(AColumn)))
+                TKalmoraServer::EnsureColumn(db, QString::fromLatin1(ATable), QString::fromLatin1(AColumn),
+                                             QString::fromLatin1(AType));
+        };
+        ensure("CLIENT", "ACTIVE_INCIDENTID", "INTEGER");
+        ensure("CONTACT", "WC_ID", "INTEGER");
+        ensure("CONTACT", "PHYSIOTEC_ID", "INTEGER");
+        for (const char *table : {"INCIDENT_DESCRIPTIONS", "PROVIDER_TYPE", "DIVISION"})
+            ensure(table, "DELETED", "VARCHAR(1)");
+        ensure("DIVISION", "BILLINGLOCATION_ID", "INTEGER");
+        for (const char *column : {"REFERRALSOURCE_ID", "INCIDENT_DOCTORID", "APPOINTMENTCOLOR_ID", "DIVISION_ID"})
+            ensure("INCIDENT", column, "INTEGER");
+    });
+}
+
+void RegisterIncidents(TKalmoraServer &server)
+{
+    server.RegisterFunction(Contact, QStringLiteral("INCIDENT"), Incidents);
+    server.RegisterFunction(Contact, QStringLiteral("INCIDENT_DETAIL"), IncidentDetail);
+    server.RegisterFunction(Contact, QStringLiteral("INCIDENT_CLIENT"), IncidentClient);
+    server.RegisterFunction(Contact, QStringLiteral("DeleteIncidents"), DeleteIncidents);
+    server.RegisterFunction(Contact, QStringLiteral("CopyCreateIncident"), CopyCreateIncident);
+    server.RegisterFunction(Contact, QStringLiteral("ActivateClientIncident"), ActivateClientIncident);
+    server.RegisterFunction(Contact, QStringLiteral("ArchivePartyRecord"), ArchivePartyRecord);
+    server.RegisterFunction(Contact, QStringLiteral("CONTACT"), [](TKalmoraServer &s, TCall &c) {
+        return ContactRows(s, c, QStringLiteral("CONTACT"), QString());
+    });
+    server.RegisterFunction(Contact, QStringLiteral("CONTACTBYNAME"), [](TKalmoraServer &s, TCall &c) {
+        return ContactRows(s, c, QStringLiteral("CONTACTBYNAME"), QStringLiteral("Name"));
+    });
+    server.RegisterFunction(Contact, QStringLiteral("CONTACTBYPHONE"), [](TKalmoraServer &s, TCall &c) {
+        return ContactRows(s, c, QStringLiteral("CONTACTBYPHONE"), QStringLiteral("Phone"));
+    });
+    server.RegisterFunction(Documentation, QStringLiteral("CreateProgressNote"), CreateProgressNote);
+    server.RegisterFunction(Documentation, QStringLiteral("LogDocument"), LogDocument);
+    server.RegisterFunction(Operation, QStringLiteral("INCIDENT_RATE"), IncidentRate);
+    server.RegisterFunction(Schedule, QStringLiteral("AddAppointment"), [](TKalmoraServer &s, TCall &c) {
+        return AddBookingRequest(s, c, QStringLiteral("APPOINTMENT"));
+    });
+    server.RegisterFunction(Schedule, QStringLiteral("AddBlocking"), [](TKalmoraServer &s, TCall &c) {
+        return AddBookingRequest(s, c, QStringLiteral("BLOCKING"));
+    });
+    server.RegisterFunction(Lookup, QStringLiteral("PhysiotecID"), PhysiotecID);
+    server.RegisterFunction(Contact, QStringLiteral("DisconnectWiredClient"), DisconnectWiredClient);
+    RegisterPickLists(server);
+}
+
+void LoadIncidentsDemo(TKalmoraServer &server)
+{
+    server.Run([&](QSqlDatabase &db) {
+        if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INCIDENT_DESCRIPTIONS")).toInt() > 0)
+            return;
+        db.transaction();
+        try {
+            // Neurology bills through the second office.
+            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO DIVISION (ID, CODE, DESCRIPTION, DELETED) VALUES (1, "
+                                       "'ORTHO', 'Orthopaedics', 'N'), (2, 'SPORT', 'Sports Injuries', 'N'), (3, "
+                                       "'NEURO', 'Neurology', 'N')"));
+            SQLExec(db, QStringLiteral("UPDATE DIVISION SET BILLINGLOCATION_ID = 2 WHERE ID = 3 AND BILLINGLOCATION_ID "
+                                       "IS NULL"));
+            SQLExec(db, QStringLiteral("INSERT INTO INCIDENT_DESCRIPTIONS (ID, DESCRIPTION) VALUES (1, 'Low back pain'), "
+                                       "(2, 'Neck pain'), (3, 'Post-operative rehabilitation'), (4, 'Sports injury'), "
+                                       "(5, 'Work injury')"));
+            SQLExec(db, QStringLiteral("INSERT INTO PROVIDER_TYPE (ID, DESCRIPTION) VALUES (1, 'Physical therapist'), (2, "
+                                       "'Occupational therapist')"));
+            SQLExec(db, QStringLiteral("INSERT INTO TREATMENT_LOCATION (ID, COMPANY_NAME, DELETED) VALUES (1, 'Main "
+                                       "gym', 'N'), (2, 'Pool', 'N')"));
+            SQLExec(db, QStringLiteral("INSERT INTO FUNCTIONALITY_LEVEL (ID, DESCRIPTION) VALUES (1, 'Independent'), "
+                                       "(2, 'Assisted'), (3, 'Dependent')"));
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+        db.commit();
+    });
+}
+
+} // namespace KalmoraServerIncidentsArea
+
+namespace {
+const TKalmoraServerAreaRegistrar IncidentsArea({"Incidents", KalmoraServerIncidentsArea::CreateIncidentsSchema,
+                                                 KalmoraServerIncidentsArea::RegisterIncidents,
+                                                 KalmoraServerIncidentsArea::LoadIncidentsDemo});
+} // namespace

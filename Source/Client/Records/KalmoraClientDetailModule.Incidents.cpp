@@ -1,0 +1,1322 @@
+// The client record's Incidents tab: the incident selector and its page
+// buttons, the incident grid with its flags and active mark, the incident
+// details with their "same as" rules, the referral source, the division's
+// billing location and the appointment colour, and the incident actions.
+//
+// The grid and the detail controls share the one dataset "Client.Incident";
+// edits stay in it until the screen's next save. FUpdating guards every change
+// handler while the tab moves the selector, the grid or the page.
+#include "Records/KalmoraClientDetailModule.h"
+
+#include "Calendar/OrbelCalendars.h"
+#include "Colors.h"
+#include "DB.h"
+#include "DataSource/OrbelDBVersionControl.h"
+#include "DateUtils.h"
+#include "Editors/OrbelButtonEdit.h"
+#include "Editors/OrbelEdits.h"
+#include "Finally.h"
+#include "FormControls/OrbelCheckBox.h"
+#include "FormControls/OrbelLabel.h"
+#include "Graphics/OrbelUtils.h"
+#include "Grid/OrbelDBColumns.h"
+#include "Grid/OrbelDBGrid.h"
+#include "KalmoraClasses.User.h"
+#include "KalmoraResources.h"
+#include "Kalmora.Resources.Core.h"
+#include "KalmoraUtils.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Pages/OrbelPageControl.h"
+#include "Records/KalmoraReferralSourceDialog.h"
+#include "StringList.h"
+#include "Variants.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace KalmoraClientDetailModuleIncidents {
+
+const QString Contact = QStringLiteral("SERVICE_CONTACT");
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString ClientIncident = QStringLiteral("Client.Incident");
+const QString ClientDetailName = QStringLiteral("Client.Detail");
+constexpr int AddRight = 1;
+constexpr int EditRight = 2;
+constexpr int AccessRight = 0x8000;
+constexpr int NewIncidentRight = 22100;
+constexpr int CopyIncidentRight = 22200;
+constexpr int DeleteIncidentRight = 22300;
+constexpr int ProgressNoteModule = 10016;
+constexpr int FinderModule = 21070;
+constexpr int DischargeModule = 21140;
+constexpr int DoctorModule = 10041;
+constexpr int FlagImage = 2;
+constexpr int ActiveImage = 54;
+
+QStringList Lines(const QVariant &AValue)
+{
+    return VarToStr(AValue).split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
+}
+
+// The server greys a line by wrapping its caption in "{*" and "*}".
+QStringList StripGreyMarkers(const QStringList &ALines)
+{
+    QStringList out;
+    for (QString line : ALines) {
+        const int eq = line.lastIndexOf(QLatin1Char('='));
+        QString caption = eq >= 0 ? line.left(eq) : line;
+        if (caption.startsWith(QLatin1String("{*")) && caption.endsWith(QLatin1String("*}")))
+            caption = caption.mid(2, caption.size() - 4);
+        out << (eq >= 0 ? caption + line.mid(eq) : caption);
+    }
+    return out;
+}
+
+QString ShortDateFormat()
+{
+    return QLocale().dateFormat(QLocale::ShortFormat);
+}
+
+// The name of a contact's display text: up to its first "|", trimmed.
+QString NamePart(const QString &AText)
+{
+    const int bar = AText.indexOf(QLatin1Char('|'));
+    return (bar >= 0 ? AText.left(bar) : AText).trimmed();
+}
+
+int ValueOf(const QString &ALine)
+{
+    bool ok = false;
+    const int id = TKCustomComboBox::ValuePart(ALine).trimmed().toInt(&ok);
+    return ok ? id : -1;
+}
+
+template <class T>
+T *Bound(QWidget *AParent, TKDataSource *ASource, const char *AName, const char *AField)
+{
+    auto *e = new T(AParent);
+    e->setObjectName(QString::fromLatin1(AName));
+    e->SetDataSource(ASource);
+    e->SetFieldName(QString::fromLatin1(AField));
+    return e;
+}
+
+TKCheckBox *Check(QWidget *AParent, TKDataSource *ASource, const char *AName, const char *AField, const char *ACaption)
+{
+    auto *c = Bound<TKCheckBox>(AParent, ASource, AName, AField);
+    c->SetCaption(QString::fromLatin1(ACaption));
+    return c;
+}
+
+QLabel *Label(QWidget *AParent, const char *AName)
+{
+    auto *l = new QLabel(AParent);
+    l->setObjectName(QString::fromLatin1(AName));
+    return l;
+}
+
+} // namespace KalmoraClientDetailModuleIncidents
+
+namespace ClientIncidentsLocal = KalmoraClientDetailModuleIncidents;
+
+// ---- layout ----------------------------------------------------------------------
+
+void TKalmoraClientDetailModuleForm::BuildIncidentsTab()
+{
+    using namespace KalmoraClientDetailModuleIncidents;
+    // The tab scrolls rather than widening the whole record to its own size.
+    auto *outer = new QVBoxLayout(tshIncidents);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(tshIncidents);
+    scroll->setObjectName(QStringLiteral("sbxIncidents"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto *content = new QWidget(scroll);
+    scroll->setWidget(content);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(4, 4, 4, 4);
+
+    // The selector bar: "INCIDENT:", the selector and the page buttons.
+    pnlIncidentSelector = new QWidget(content);
+    pnlIncidentSelector->setObjectName(QStringLiteral("pnlIncidentSelector"));
+    auto *bar = new QHBoxLayout(pnlIncidentSelector);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->addWidget(new QLabel(QStringLiteral("INCIDENT:"), pnlIncidentSelector));
+    cbxIncidents = new TKComboBox(pnlIncidentSelector);
+    cbxIncidents->setObjectName(QStringLiteral("cbxIncidents"));
+    cbxIncidents->SetStyle(kbsDropdownList);
+    cbxIncidents->setMinimumWidth(280);
+    bar->addWidget(cbxIncidents);
+    pnlIncidentButtons = new QWidget(pnlIncidentSelector);
+    pnlIncidentButtons->setObjectName(QStringLiteral("pnlIncidentButtons"));
+    auto *buttons = new QHBoxLayout(pnlIncidentButtons);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    bar->addWidget(pnlIncidentButtons);
+    bar->addStretch();
+    column->addWidget(pnlIncidentSelector);
+
+    pgcIncidents = new QStackedWidget(content);
+    pgcIncidents->setObjectName(QStringLiteral("pgcIncidents"));
+    column->addWidget(pgcIncidents, 1);
+    const auto page = [this](const char *AName) {
+        auto *p = new QWidget(pgcIncidents);
+        p->setObjectName(QString::fromLatin1(AName));
+        pgcIncidents->addWidget(p);
+        return p;
+    };
+    tshIncidentList = page("tshIncidentList");
+    tshStatistics = page("tshStatistics");
+    tshTreatmentPlans = page("tshTreatmentPlans");
+    tshBillingRules = page("tshBillingRules");
+    tshPolicyClaim = page("tshPolicyClaim");
+    tshDischarge = page("tshDischarge");
+    tshTasks = page("tshTasks");
+    tshIntake = page("tshIntake");
+    tshAuthProviders = page("tshAuthProviders");
+    tshIncidentWeb = page("tshIncidentWeb");
+    // Page number -> caption; shown in the bar's order.
+    static const struct
+    {
+        int Page;
+        const char *Caption;
+    } pageButtons[] = {{2, "Statistics"},    {8, "Intake"}, {3, "Tx Plan"},         {4, "Billing Rules"},
+                       {5, "Policy/Claim"}, {7, "Tasks"},  {9, "Auth. Providers"}, {6, "Discharge"},
+                       {10, "Portal"}};
+    FIncidentPageButtons = QList<QPushButton *>(9, nullptr);
+    for (const auto &b : pageButtons) {
+        auto *button = new QPushButton(QString::fromLatin1(b.Caption), pnlIncidentButtons);
+        button->setObjectName(QStringLiteral("btnIncidentPage%1").arg(b.Page));
+        button->setCheckable(true);
+        buttons->addWidget(button);
+        FIncidentPageButtons[b.Page - 2] = button;
+        const int pageNumber = b.Page;
+        connect(button, &QPushButton::clicked, this, [this, pageNumber, button] {
+            // The button shows the page that is showing, not the click.
+            button->setChecked(false);
+            IncidentPageButtonClick(pageNumber);
+        });
+    }
+    chkWebAllowAllFeeCodes = new TKCheckBox(tshIncidentWeb);
+    chkWebAllowAllFeeCodes->setObjectName(QStringLiteral("chkWebAllowAllFeeCodes"));
+    chkWebAllowAllFeeCodes->SetCaption(QStringLiteral("Can book other than usual fee code"));
+
+    // Page 1: the grid beside the details.
+    dsIncidents = new TDataSource(this);
+    dsIncident = new TKDataSource(this);
+    dsIncident->setObjectName(QStringLiteral("dsIncident"));
+    dsIncident->SetNullString(QStringLiteral("<Null>"));
+    // The incident toolbar over the grid and the details side by side.
+    auto *listPage = new QVBoxLayout(tshIncidentList);
+    listPage->setContentsMargins(0, 0, 0, 0);
+    auto *listRow = new QHBoxLayout;
+
+    actIncidents = new TCustomActionList(this);
+    actNewIncident = actIncidents->Add(QStringLiteral("actNewIncident"), QStringLiteral("New incident"));
+    actSelectIncident = actIncidents->Add(QStringLiteral("actSelectIncident"), QStringLiteral("Flag current incident"));
+    actDeselectIncident =
+        actIncidents->Add(QStringLiteral("actDeselectIncident"), QStringLiteral("Unflag current incident"));
+    actSelectAllIncidents = actIncidents->Add(QStringLiteral("actSelectAllIncidents"), QStringLiteral("Flag all incidents"));
+    actDeselectAllIncidents =
+        actIncidents->Add(QStringLiteral("actDeselectAllIncidents"), QStringLiteral("Unflag all incidents"));
+    actCopyCreateIncident =
+        actIncidents->Add(QStringLiteral("actCopyCreateIncident"), QStringLiteral("Copy && Create Incident"));
+    actCopyCreateIncident->SetHint(QStringLiteral("Create incident and copy current incident info to it"));
+    actFoto = actIncidents->Add(QStringLiteral("actFoto"), QStringLiteral("Register FOTO Patient"));
+    actFoto->SetHint(QStringLiteral("Register patient to FOTO website"));
+    actDeleteIncidents =
+        actIncidents->Add(QStringLiteral("actDeleteIncidents"), QStringLiteral("Delete selected incident(s)"));
+    auto *toolbar = new QHBoxLayout;
+    for (TCustomAction *a : actIncidents->List()) {
+        auto *b = new QToolButton(tshIncidentList);
+        b->setDefaultAction(a);
+        toolbar->addWidget(b);
+    }
+    toolbar->addStretch();
+    listPage->addLayout(toolbar);
+    listPage->addLayout(listRow, 1);
+
+    grdIncidents = new TKDBGrid(tshIncidentList);
+    grdIncidents->setObjectName(QStringLiteral("grdIncidents"));
+    grdIncidents->SetOptions({kgoMultiSelect, kgoSelectRow});
+    grdIncidents->AutoAppendAtEof = false;
+    grdIncidents->setMinimumWidth(260);
+    grdIncidents->setMaximumWidth(360);
+    listRow->addWidget(grdIncidents, 1);
+    const QList<QImage> toolImages = KalmoraGlobalResources ? KalmoraGlobalResources->imgToolBars : QList<QImage>();
+    colIncidentFlag = grdIncidents->AddColumn<TKDBImageColumn>();
+    colIncidentFlag->setObjectName(QStringLiteral("colIncidentFlag"));
+    colIncidentFlag->SetFieldName(QStringLiteral("ID"));
+    colIncidentFlag->SetImages(toolImages);
+    colIncidentFlag->SetWidth(24);
+    colIncidentFlag->OnDrawImage = [this](QObject *, int, int ARow, QPainter &, const QRect &, const QList<QImage> &,
+                                          int &AIndex, bool &) { AIndex = IncidentFlagImage(ARow); };
+    colIncidentDescription = grdIncidents->AddColumn<TKDBTextColumn>();
+    colIncidentDescription->setObjectName(QStringLiteral("colIncidentDescription"));
+    colIncidentDescription->SetFieldName(QStringLiteral("DESCRIPTION"));
+    colIncidentDescription->SetWidth(260);
+    colIncidentActive = grdIncidents->AddColumn<TKDBImageColumn>();
+    colIncidentActive->setObjectName(QStringLiteral("colIncidentActive"));
+    colIncidentActive->SetFieldName(QStringLiteral("ID"));
+    colIncidentActive->SetImages(toolImages);
+    colIncidentActive->SetWidth(24);
+    colIncidentActive->OnDrawImage = [this](QObject *, int, int ARow, QPainter &, const QRect &, const QList<QImage> &,
+                                            int &AIndex, bool &) { AIndex = IncidentActiveImage(ARow); };
+    grdIncidents->OnCellFormatting = [this](QObject *, int ACol, int ARow, QString &, TColor &AColor, QFont &,
+                                            TKCellState) {
+        // A discharged incident is shown in grey.
+        if (ACol == 1 && !grdIncidents->FieldByName(QStringLiteral("DISCHARGE_DATE"), ARow).isEmpty())
+            AColor = clBtnShadow;
+    };
+    grdIncidents->OnCellClick = [this](QObject *, int ACol, int ARow) {
+        if (ARow < 0 || IsUpdating())
+            return;
+        if (ACol == 2) {
+            ActivateIncident(ARow);
+        } else if (ACol == 0) {
+            const QString id = grdIncidents->FieldByName(QStringLiteral("ID"), ARow);
+            if (id.isEmpty())
+                return;
+            const int at = FIncidentSelection->IndexOf(id);
+            if (at >= 0)
+                FIncidentSelection->Delete(at);
+            else
+                FIncidentSelection->Add(id);
+            grdIncidents->update();
+        }
+    };
+    grdIncidents->OnBeforeChangeRow = [this](QObject *, int, int &, bool &AAllow) {
+        if (!IsUpdating())
+            AAllow = ValidateIncident();
+    };
+    grdIncidents->OnAfterChangeRow = [this](QObject *, int) {
+        if (IsUpdating())
+            return;
+        TDataSet *ds = dsIncidents->DataSet();
+        if (ds && !ds->IsEmpty())
+            SelectIncident(ds->FieldByName(QStringLiteral("ID"))->AsInteger(),
+                           ds->FieldByName(QStringLiteral("SERVICELOCATION_ID"))->AsInteger());
+    };
+
+    auto *details = new QWidget(tshIncidentList);
+    details->setObjectName(QStringLiteral("pnlIncidentDetails"));
+    listRow->addWidget(details, 2);
+    BuildIncidentDetails(details);
+
+    const auto validCurrent = [this]() {
+        TDataSet *ds = dsIncidents->DataSet();
+        return ds && !ds->IsEmpty();
+    };
+    actNewIncident->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(GetClientID() >= 1 && Granted(TKalmoraClientDetailModule::ID(), EditRight, Context("LocationID"))
+                      && Granted(NewIncidentRight, AccessRight, -1));
+    };
+    actNewIncident->OnExecute = [this](TCustomAction *) { NewIncident(); };
+    const auto flagUpdate = [this, validCurrent](TCustomAction *A) { A->SetEnabled(GetClientID() > 0 && validCurrent()); };
+    actSelectIncident->OnUpdate = flagUpdate;
+    actDeselectIncident->OnUpdate = flagUpdate;
+    actSelectAllIncidents->OnUpdate = flagUpdate;
+    actDeselectAllIncidents->OnUpdate = flagUpdate;
+    const auto flagCurrent = [this](bool AFlag) {
+        dsIncident->ApplyChanges();
+        TDataSet *ds = dsIncidents->DataSet();
+        if (!ds || ds->IsEmpty())
+            return;
+        const QString id = ds->FieldByName(QStringLiteral("ID"))->AsString();
+        const int at = FIncidentSelection->IndexOf(id);
+        if (AFlag && at < 0 && !id.isEmpty())
+            FIncidentSelection->Add(id);
+        else if (!AFlag && at >= 0)
+            FIncidentSelection->Delete(at);
+        grdIncidents->update();
+    };
+    actSelectIncident->OnExecute = [flagCurrent](TCustomAction *) { flagCurrent(true); };
+    actDeselectIncident->OnExecute = [flagCurrent](TCustomAction *) { flagCurrent(false); };
+    actSelectAllIncidents->OnExecute = [this](TCustomAction *) {
+        dsIncident->ApplyChanges();
+        FIncidentSelection->Clear();
+        if (TDataSet *ds = dsIncidents->DataSet()) {
+            const int keep = ds->RecNo();
+            for (ds->First(); !ds->Eof(); ds->Next())
+                if (!ds->FieldByName(QStringLiteral("ID"))->IsNull())
+                    FIncidentSelection->Add(ds->FieldByName(QStringLiteral("ID"))->AsString());
+            ds->SetRecNo(keep);
+        }
+        grdIncidents->update();
+    };
+    actDeselectAllIncidents->OnExecute = [this](TCustomAction *) {
+        dsIncident->ApplyChanges();
+        FIncidentSelection->Clear();
+        grdIncidents->update();
+    };
+    actCopyCreateIncident->OnUpdate = [this, validCurrent](TCustomAction *A) {
+        A->SetEnabled(validCurrent() && GetClientID() >= 1
+                      && Granted(TKalmoraClientDetailModule::ID(), EditRight, Context("LocationID"))
+                      && Granted(CopyIncidentRight, AccessRight, -1));
+    };
+    actCopyCreateIncident->OnExecute = [this](TCustomAction *) { CopyCreateIncident(); };
+    actDeleteIncidents->OnUpdate = [this](TCustomAction *A) {
+        TDataSet *ds = dsIncidents->DataSet();
+        A->SetEnabled(GetClientID() >= 1 && FIncidentSelection->Count() > 0 && ds && ds->RecordCount() >= 2
+                      && Granted(TKalmoraClientDetailModule::ID(), EditRight, Context("LocationID"))
+                      && Granted(DeleteIncidentRight, AccessRight, -1));
+    };
+    actDeleteIncidents->OnExecute = [this](TCustomAction *) { DeleteIncidents(); };
+    actFoto->OnUpdate = [this, validCurrent](TCustomAction *A) {
+        A->SetEnabled(validCurrent() && GetClientID() > 0
+                      && Granted(20500, AccessRight,
+                                 dsIncidents->DataSet()->FieldByName(QStringLiteral("SERVICELOCATION_ID"))->AsInteger()));
+    };
+    actFoto->OnExecute = [this](TCustomAction *) { RegisterFotoPatient(); };
+
+    // The screen's public actions of the incident tab (made in the toolbar's order by BuildPublicActions).
+    actNewProgressNote->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled((GetClientID() > 0 || IsModified()) && UserSettings()
+                      && !UserSettings()->ScheduleChargesAndDailyNotesExclusive()
+                      && Granted(ProgressNoteModule, AddRight, -1));
+    };
+    actNewProgressNote->OnExecute = [this](TCustomAction *) { NewProgressNote(); };
+    actSearchAppointment->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(GetClientID() > 0 && Granted(FinderModule, AccessRight, -1));
+    };
+    actSearchAppointment->OnExecute = [this](TCustomAction *) {
+        ApplyChanges();
+        FindAppointment(GetClientID(), Context("LocationID"), -1, -1, -1, false);
+    };
+    actDischargeClient->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(GetClientID() > 0 && Granted(DischargeModule, AccessRight, -1));
+    };
+    actDischargeClient->OnExecute = [this](TCustomAction *) {
+        DischargeIncident(GetClientID(), GetIncidentID());
+        if (pgcDetails->ActivePage() == tshIncidents && Module())
+            Module()->Update();
+    };
+
+    // The selector: leaving the incident needs its required fields.
+    cbxIncidents->OnAcceptListItem = [this](QObject *, int, bool &AAccept) { AAccept = ValidateIncident(); };
+    cbxIncidents->OnChange = [this](QObject *) {
+        if (!IsUpdating())
+            ChooseIncident(cbxIncidents->ItemIndex());
+    };
+}
+
+void TKalmoraClientDetailModuleForm::BuildIncidentDetails(QWidget *AParent)
+{
+    using namespace KalmoraClientDetailModuleIncidents;
+    TKDataSource *ds = dsIncident;
+    auto *grid = new QGridLayout(AParent);
+    grid->setContentsMargins(4, 0, 4, 0);
+    int row = 0;
+    int col = 0;
+    const auto group = [&](const char *ACaption) {
+        grid->addWidget(new QLabel(QStringLiteral("<b>%1</b>").arg(QString::fromLatin1(ACaption)), AParent), row++, col,
+                        1, 2);
+    };
+    const auto add = [&](const QString &ACaption, QWidget *AControl) {
+        auto *l = new TKControlLabel(AParent);
+        l->SetCaption(ACaption);
+        l->SetFocusControl(AControl);
+        grid->addWidget(l, row, col);
+        grid->addWidget(AControl, row++, col + 1);
+    };
+    const auto wide = [&](QWidget *AControl) { grid->addWidget(AControl, row++, col + 1); };
+    const auto nextColumn = [&] {
+        col += 2;
+        row = 0;
+    };
+
+    group("Incident Details");
+    edtIncidentNumber = Bound<TKTextEdit>(AParent, ds, "edtIncidentNumber", "INCIDENT_NUMBER");
+    edtIncidentNumber->hide(); // the practice numbers incidents itself
+    add(QStringLiteral(" Description"),
+        cbxIncidentDescription = Bound<TKComboBox>(AParent, ds, "cbxIncidentDescription", "DESCRIPTION"));
+    cbxIncidentDescription->SetStyle(kbsText);
+    add(QStringLiteral(" Web Description"),
+        cbxWebDescription = Bound<TKComboBox>(AParent, ds, "cbxWebDescription", "WEB_DESCRIPTION"));
+    cbxWebDescription->SetStyle(kbsText);
+    add(QStringLiteral(" Primary Provider"),
+        cbxPrimaryProvider = Bound<TKComboBox>(AParent, ds, "cbxPrimaryProvider", "PRIMARY_PROVIDERID"));
+    add(QStringLiteral(" Provider Type"), cbxProviderType = Bound<TKComboBox>(AParent, ds, "cbxProviderType", "PROVIDERTYPE_ID"));
+    add(QStringLiteral(" Cause of Injury"),
+        cbxCauseOfInjury = Bound<TKComboBox>(AParent, ds, "cbxCauseOfInjury", "CAUSE_OF_LOST"));
+    cbxCauseOfInjury->SetItems(QStringList{QStringLiteral("Auto=A"), QStringLiteral("Work Related=W"),
+                                           QStringLiteral("Other=X")});
+    add(QStringLiteral(" Place of Injury"),
+        cbxPlaceOfInjury = Bound<TKComboBox>(AParent, ds, "cbxPlaceOfInjury", "PLACE_OF_INJURY"));
+    add(QStringLiteral(" Previous Incident"),
+        cbxPreviousIncident = Bound<TKComboBox>(AParent, ds, "cbxPreviousIncident", "PREVIOUS_INCIDENTID"));
+
+    group("Physician Details");
+    add(QStringLiteral(" Incident Physician"),
+        cbxIncidentDoctor = Bound<TKComboBox>(AParent, ds, "cbxIncidentDoctor", "INCIDENT_DOCTORID"));
+    cbxIncidentDoctor->SetDropdownWidth(400);
+    wide(lblIncidentDoctorPhone = Label(AParent, "lblIncidentDoctorPhone"));
+    wide(lblIncidentDoctorFax = Label(AParent, "lblIncidentDoctorFax"));
+    wide(lblIncidentDoctorCredentials = Label(AParent, "lblIncidentDoctorCredentials"));
+    actIncidentDoctor = new TCustomActionList(this);
+    actAddIncidentDoctor = actIncidentDoctor->Add(QStringLiteral("actAddIncidentDoctor"), QStringLiteral("New"));
+    actAddIncidentDoctor->SetHint(QStringLiteral("New incident doctor"));
+    actEditIncidentDoctor = actIncidentDoctor->Add(QStringLiteral("actEditIncidentDoctor"), QStringLiteral("Edit"));
+    actEditIncidentDoctor->SetHint(QStringLiteral("Edit incident doctor"));
+    auto *doctorBar = new QHBoxLayout;
+    for (TCustomAction *a : actIncidentDoctor->List()) {
+        auto *b = new QToolButton(AParent);
+        b->setDefaultAction(a);
+        doctorBar->addWidget(b);
+    }
+    chkSameAsFamilyDoctor = Check(AParent, ds, "chkSameAsFamilyDoctor", "SAME_AS_FAMILYDOCTOR", "Same as Family Physician");
+    doctorBar->addWidget(chkSameAsFamilyDoctor);
+    grid->addLayout(doctorBar, row++, col + 1);
+
+    group("Referral Details");
+    add(QStringLiteral(" Referral Source"),
+        edtReferralSource = Bound<TKButtonEdit>(AParent, ds, "edtReferralSource", "REFERRAL_SOURCE"));
+    wide(lblReferralPhone = Label(AParent, "lblReferralPhone"));
+    wide(lblReferralFax = Label(AParent, "lblReferralFax"));
+    wide(lblReferralCompany = Label(AParent, "lblReferralCompany"));
+    add(QStringLiteral(" Referral Date"), edtReferralDate = Bound<TKCalendarEdit>(AParent, ds, "edtReferralDate", "REFERRAL_DATE"));
+    edtReferralDate->setMaximumHeight(edtIncidentNumber->sizeHint().height());
+    wide(chkReferralSameAsDoctor = Check(AParent, ds, "chkReferralSameAsDoctor", "REFERRAL_SAME_AS_DOCTOR",
+                                         "Same as Family Physician"));
+    wide(chkReferralSameAsIncidentDoctor = Check(AParent, ds, "chkReferralSameAsIncidentDoctor",
+                                                 "REFERRAL_SAME_AS_INCIDENTDOCTOR", "Same as Incident Physician"));
+    nextColumn();
+
+    group("Billing Details");
+    add(QStringLiteral(" Usual Fee Code"), cbxUsualFee = Bound<TKComboBox>(AParent, ds, "cbxUsualFee", "FEE_ID"));
+    cbxUsualFee->SetDropdownCount(20);
+    cbxUsualFee->SetDropdownWidth(420);
+    add(QStringLiteral(" Usual Fee Price"), edtUsualFeePrice = Bound<TKNumericEdit>(AParent, ds, "edtUsualFeePrice", "FEE_PRICE"));
+    edtUsualFeePrice->SetAllowNegative(false);
+    add(QStringLiteral(" Billing Provider"),
+        cbxBillingProvider = Bound<TKComboBox>(AParent, ds, "cbxBillingProvider", "BILLING_PROVIDERID"));
+    add(QStringLiteral(" Usual Duration"), edtUsualDuration = Bound<TKNumericEdit>(AParent, ds, "edtUsualDuration", "DURATION"));
+    edtUsualDuration->SetAllowNegative(false);
+    edtUsualDuration->SetPrecision(0);
+    add(QStringLiteral(" Collection Rep"), cbxCollectionRep = Bound<TKComboBox>(AParent, ds, "cbxCollectionRep", "COLLECTIONREP_ID"));
+    add(QStringLiteral(" Collection Status"),
+        cbxCollectionStatus = Bound<TKComboBox>(AParent, ds, "cbxCollectionStatus", "COLLECTIONSTATUS_ID"));
+
+    group("Administrative Details");
+    add(QStringLiteral(" Division"), cbxDivision = Bound<TKComboBox>(AParent, ds, "cbxDivision", "DIVISION_ID"));
+    add(QStringLiteral(" Appointment Color"),
+        cbxAppointmentColor = Bound<TKComboBox>(AParent, ds, "cbxAppointmentColor", "APPOINTMENTCOLOR_ID"));
+
+    group("Location Details");
+    add(QStringLiteral(" Billing Location"),
+        cbxBillingLocation = Bound<TKComboBox>(AParent, ds, "cbxBillingLocation", "BILLINGLOCATION_ID"));
+    add(QStringLiteral(" Service Location"),
+        cbxServiceLocation = Bound<TKComboBox>(AParent, ds, "cbxServiceLocation", "SERVICELOCATION_ID"));
+    add(QStringLiteral(" Treatment Location"),
+        cbxTreatmentLocation = Bound<TKComboBox>(AParent, ds, "cbxTreatmentLocation", "TREATMENTLOCATION_ID"));
+    for (TKComboBox *c : {cbxBillingLocation, cbxServiceLocation, cbxTreatmentLocation})
+        c->SetDropdownWidth(400);
+    wide(chkAtHome = Check(AParent, ds, "chkAtHome", "AT_HOME", "At home"));
+    wide(chkShowClientResponsible =
+             Check(AParent, ds, "chkShowClientResponsible", "SHOW_CLIENTRESPONSIBLE", "Always show client responsible"));
+    wide(chkDoNotProduceStatement =
+             Check(AParent, ds, "chkDoNotProduceStatement", "DO_NOT_PRODUCE_STATEMENT", "Do not produce statement"));
+    wide(cbxDoNotInvoice = Bound<TKComboBox>(AParent, ds, "cbxDoNotInvoice", "DO_NOT_INVOICE"));
+    cbxDoNotInvoice->SetItems(QStringList{QStringLiteral("Invoice as normal=N"), QStringLiteral("Don't invoice=Y"),
+                                          QStringLiteral("Auto invoice=A")});
+    wide(chkChargeInterest = Check(AParent, ds, "chkChargeInterest", "CHARGE_INTEREST", "Charge Interest"));
+    grid->setRowStretch(std::max(row, 16), 1);
+
+    // Rules that tie the details together.
+    dsIncident->OnRefresh = [this](QObject *) { RefreshIncidentDetails(); };
+    dsIncident->OnChange = [this](QObject *) {
+        if (IsUpdating())
+            return;
+        // Edits go straight into the row so that the grid and the selector follow.
+        const QVariant discharge = dsIncident->ValueByName(QStringLiteral("DISCHARGE_DATE"));
+        TField *dischargeField = dsIncident->FieldByName(QStringLiteral("DISCHARGE_DATE"));
+        const QVariant before = dischargeField ? dischargeField->Value() : QVariant();
+        dsIncident->ApplyChanges();
+        if (dischargeField && VarToStr(before) != VarToStr(discharge))
+            FClientDischarged = true;
+        if (GetClientID() <= 0)
+            ForgetChange(ClientIncident);
+        else
+            MarkChanged(ClientIncident);
+    };
+    chkSameAsFamilyDoctor->OnClick = [this](QObject *) {
+        if (IsUpdating() || !chkSameAsFamilyDoctor->Checked())
+            return;
+        cbxIncidentDoctor->ChangeValue(cbxFamilyDoctor->AsValue());
+    };
+    cbxIncidentDoctor->OnChange = [this](QObject *) {
+        if (!IsUpdating())
+            IncidentDoctorChanged();
+    };
+    chkReferralSameAsDoctor->OnClick = [this](QObject *) {
+        if (!IsUpdating() && chkReferralSameAsDoctor->Checked())
+            ReferralSameAs(true);
+    };
+    chkReferralSameAsIncidentDoctor->OnClick = [this](QObject *) {
+        if (!IsUpdating() && chkReferralSameAsIncidentDoctor->Checked())
+            ReferralSameAs(false);
+    };
+    edtReferralSource->OnButtonClick = [this](QObject *) { ChooseReferralSource(); };
+    edtReferralSource->OnKeyPress = [](QObject *, QChar &AKey) {
+        // Only the dialog and the copies fill the referral.
+        AKey = QChar();
+    };
+    edtReferralSource->OnKeyDown = [this](QObject *, int &AKey, Qt::KeyboardModifiers) {
+        if (AKey == Qt::Key_Backspace || AKey == Qt::Key_Delete) {
+            AKey = 0;
+            ClearReferralSource();
+        } else if (AKey == Qt::Key_Escape) {
+            AKey = 0;
+        }
+    };
+    cbxDivision->OnChange = [this](QObject *) {
+        if (!IsUpdating())
+            DivisionChanged();
+    };
+    cbxUsualFee->OnChange = [this](QObject *) { UsualFeeChanged(); };
+    cbxAppointmentColor->OnChange = [this](QObject *) {
+        if (!IsUpdating())
+            AppointmentColorChanged();
+    };
+    cbxServiceLocation->OnChange = [this](QObject *) {
+        if (!IsUpdating() && KalmoraGlobalResources)
+            KalmoraGlobalResources->HideMessage();
+    };
+    cbxPreviousIncident->OnDropdown = [this](QObject *) {
+        TDataSet *ds = dsIncidents->DataSet();
+        if (!ds || ds->IsEmpty())
+            return;
+        cbxPreviousIncident->SetItems(ClientIncidentsLocal::StripGreyMarkers(ClientIncidentsLocal::Lines(
+            CallFunc(ClientIncidentsLocal::Lookup, QStringLiteral("ClientIncidents"),
+                     {GetClientID(), -1, ds->FieldByName(QStringLiteral("ID"))->AsInteger(),
+                      ClientIncidentsLocal::ShortDateFormat()}))));
+    };
+
+    actAddIncidentDoctor->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(GetClientID() > 0 && Granted(DoctorModule, AddRight, -1));
+    };
+    actAddIncidentDoctor->OnExecute = [this](TCustomAction *) { AddIncidentDoctor(); };
+    actEditIncidentDoctor->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(!cbxIncidentDoctor->AsValue().isEmpty() && Granted(DoctorModule, EditRight, -1));
+    };
+    actEditIncidentDoctor->OnExecute = [this](TCustomAction *) {
+        if (cbxIncidentDoctor->AsInteger() > 0)
+            OpenDoctor(cbxIncidentDoctor->AsInteger());
+    };
+}
+
+QPushButton *TKalmoraClientDetailModuleForm::IncidentPageButton(int APage) const
+{
+    return APage >= 2 && APage <= 10 ? FIncidentPageButtons.value(APage - 2) : nullptr;
+}
+
+// ---- loading ------------------------------------------------------------------------
+
+int TKalmoraClientDetailModuleForm::LastIncidentID() const
+{
+    TDataSet *client = DataSetByName(ClientIncidentsLocal::ClientDetailName);
+    if (!client || client->IsEmpty())
+        return -1;
+    TField *f = client->FindField(QStringLiteral("LAST_INCIDENTID"));
+    return f && !f->IsNull() ? f->AsInteger() : -1;
+}
+
+void TKalmoraClientDetailModuleForm::FillIncidentLookups()
+{
+    using namespace KalmoraClientDetailModuleIncidents;
+    const int user = LoginUser() ? LoginUser()->ID() : -1;
+    const QStringList providers = Lines(CallFunc(Lookup, QStringLiteral("Providers"), {user}));
+    cbxPrimaryProvider->SetItems(providers);
+    cbxProviderType->SetItems(Lines(CallFunc(Lookup, QStringLiteral("ProviderTypes"))));
+    cbxIncidentDoctor->SetItems(Lines(CallFunc(Lookup, QStringLiteral("Doctors"))));
+    cbxDivision->SetItems(Lines(CallFunc(Lookup, QStringLiteral("GetDivisions"))));
+    cbxBillingLocation->SetItems(Lines(CallFunc(Lookup, QStringLiteral("UserLocations_CodeName"), {-1})));
+    cbxServiceLocation->SetItems(
+        Lines(CallFunc(Lookup, QStringLiteral("UserLocations_CodeName"), {TKalmoraClientDetailModule::ID()})));
+    cbxTreatmentLocation->SetItems(Lines(CallFunc(Lookup, QStringLiteral("TreatmentLocations"))));
+    // The appointment colours come with their colour values.
+    FAppointmentColors.clear();
+    FAppointmentColorValues.clear();
+    if (std::unique_ptr<TDataSet> colors{OpenQuery(Lookup, QStringLiteral("APPOINTMENT_COLOR"), QVariantList())}) {
+        for (colors->First(); !colors->Eof(); colors->Next()) {
+            const int id = colors->FieldByName(QStringLiteral("ID"))->AsInteger();
+            FAppointmentColors << colors->FieldByName(QStringLiteral("DESCRIPTION"))->AsString() + QLatin1Char('=')
+                                      + QString::number(id);
+            FAppointmentColorValues.insert(id, quint32(colors->FieldByName(QStringLiteral("COLOR"))->AsLargeInt()));
+        }
+    }
+    cbxAppointmentColor->SetItems(FAppointmentColors);
+    cbxCollectionRep->SetItems(Lines(CallFunc(Lookup, QStringLiteral("Providers"), {-1})));
+    cbxCollectionStatus->SetItems(
+        Lines(CallFunc(Lookup, QStringLiteral("Description"), {QStringLiteral("COLLECTION_STATUS"), -1})));
+    cbxUsualFee->SetItems(Lines(LookUpFees(-1, true)));
+    cbxBillingProvider->SetItems(Lines(CallFunc(Lookup, QStringLiteral("BillableProviders"))));
+    cbxPlaceOfInjury->SetItems(*cbxRegion->Items());
+}
+
+void TKalmoraClientDetailModuleForm::LoadIncidents()
+{
+    using namespace KalmoraClientDetailModuleIncidents;
+    FIncidentSelection->Clear();
+    ShowDoctorLabels(-1, lblIncidentDoctorPhone, lblIncidentDoctorFax, lblIncidentDoctorCredentials);
+    ShowReferralLabels(-1);
+    {
+        BeginUpdate();
+        TFinally done{[this] { EndUpdate(); }};
+        if (!Module())
+            return;
+        cbxIncidents->ClearValue();
+        if (GetClientID() <= 0) {
+            grdIncidents->SetDataSource(nullptr);
+            AddDataSource(ClientIncident, dsIncident, nullptr);
+            cbxIncidents->Clear();
+            return;
+        }
+        const QStringList descriptions = Lines(CallFunc(Lookup, QStringLiteral("IncidentDescriptions")));
+        cbxIncidentDescription->SetItems(descriptions);
+        cbxWebDescription->SetItems(descriptions);
+        TDataSet *incidents =
+            OpenQuery(Contact, QStringLiteral("INCIDENT"), {QStringLiteral("ClientID")}, {GetClientID()});
+        if (!incidents)
+            return;
+        FillIncidentLookups();
+        if (KalmoraGlobalResources) {
+            colIncidentFlag->SetImages(KalmoraGlobalResources->imgToolBars);
+            colIncidentActive->SetImages(KalmoraGlobalResources->imgToolBars);
+        }
+        grdIncidents->SetDataSource(nullptr);
+        // The grid's source and the details' source share the dataset; the
+        // form owns it through the details.
+        AddDataSource(ClientIncident, dsIncident, incidents);
+        dsIncidents->SetDataSet(incidents);
+        grdIncidents->SetDataSource(dsIncidents);
+        TStringList defaults;
+        defaults.Add(QStringLiteral("DESCRIPTION=New Incident"));
+        dsIncident->SetDefaultValues(defaults);
+        LoadIncidentSelector(false);
+    }
+    RefreshIncidentDetails();
+    UpdatePhysiotecActions();
+    const int page = Context("SubActivePage");
+    if (page == 1 || page <= 0)
+        ShowIncidentPage(1);
+    else if (page <= 10)
+        ShowIncidentPage(page);
+}
+
+void TKalmoraClientDetailModuleForm::LoadIncidentSelector(bool ARefreshDetails)
+{
+    using namespace KalmoraClientDetailModuleIncidents;
+    int id = GetIncidentID();
+    if (id <= 0)
+        id = LastIncidentID();
+    cbxIncidents->SetItems(StripGreyMarkers(
+        Lines(CallFunc(Lookup, QStringLiteral("ClientIncidents"), {GetClientID(), -1, -1, ShortDateFormat()}))));
+    int index = -1;
+    for (int i = 0; i < cbxIncidents->Items()->Count(); ++i)
+        if (ValueOf(cbxIncidents->Items()->Strings(i)) == id && id > 0)
+            index = i;
+    if (index < 0 && cbxIncidents->Items()->Count() > 0) {
+        index = 0;
+        id = ValueOf(cbxIncidents->Items()->Strings(0));
+    }
+    if (index < 0)
+        id = -1;
+    cbxIncidents->SetItemIndex(index);
+    SetContext("IncidentID", id);
+    TDataSet *ds = dsIncidents->DataSet();
+    if (ds && !ds->IsEmpty() && id > 0 && ds->Locate(QStringLiteral("ID"), id)) {
+        SetContext("LocationID", ds->FieldByName(QStringLiteral("SERVICELOCATION_ID"))->AsInteger());
+        grdIncidents->update();
+    }
+    dsIncident->SetDataSet(ds);
+    if (ARefreshDetails) {
+        RefreshIncidentDetails();
+        ShowNotes(GetClientID(), QStringLiteral("PT"), id);
+        ShowKeyInformation(GetClientID(), id);
+    }
+}
+
+void TKalmoraClientDetailModuleForm::SelectIncident(int AIncidentID, int ALocationID)
+{
+    {
+        BeginUpdate();
+        TFinally done{[this] { EndUpdate(); }};
+        SetContext("IncidentID", AIncidentID);
+        dsIncident->SetDataSet(dsIncidents->DataSet());
+        for (int i = 0; i < cbxIncidents->Items()->Count(); ++i)
+            if (ClientIncidentsLocal::ValueOf(cbxIncidents->Items()->Strings(i)) == AIncidentID)
+                cbxIncidents->SetItemIndex(i);
+        if (AIncidentID > 0)
+            SetContext("LocationID", ALocationID);
+    }
+    RefreshIncidentDetails();
+}
+
+bool TKalmoraClientDetailModuleForm::ChooseIncident(int AIndex)
+{
+    using namespace KalmoraClientDetailModuleIncidents;
+    if (AIndex < 0 || AIndex >= cbxIncidents->Items()->Count())
+        return false;
+    if (IsUpdating())
+        return false;
+    const int previous = GetIncidentID();
+    if (ValueOf(cbxIncidents->Items()->Strings(AIndex)) != previous && !ValidateIncident()) {
+        // The selector keeps the incident being left.
+        BeginUpdate();
+        for (int i = 0; i < cbxIncidents->Items()->Count(); ++i)
+            if (ValueOf(cbxIncidents->Items()->Strings(i)) == previous)
+                cbxIncidents->SetItemIndex(i);
+        EndUpdate();
+        return false;
+    }
+    BeginUpdate();
+    {
+        TFinally done{[this] { EndUpdate(); }};
+        cbxIncidents->SetItemIndex(AIndex);
+        const int id = ValueOf(cbxIncidents->Items()->Strings(AIndex));
+        if (Module()) {
+            dsIncident->ApplyChanges();
+            ApplyChanges();
+            SetContext("IncidentID", id);
+        }
+        TDataSet *ds = dsIncidents->DataSet();
+        if (id > 0 && ds && ds->Locate(QStringLiteral("ID"), id))
+            SetContext("LocationID", ds->FieldByName(QStringLiteral("SERVICELOCATION_ID"))->AsInteger());
+        dsIncident->SetDataSet(ds);
+    }
+    RefreshIncidentDetails();
+    ReloadIncidentPage();
+    return true;
+}
+
+void TKalmoraClientDetailModuleForm::ReloadIncidentPage()
+{
+    // The other pages load with their own screens; the list page only
+    // takes the focus back.
+    if (pgcIncidents->currentWidget() == tshIncidentList && grdIncidents->isVisible())
+        grdIncidents->setFocus();
+}
+
+void TKalmoraClientDetailModuleForm::ShowIncidentPage(int APage)
+{
+    QWidget *pages[] = {tshIncidentList, tshStatistics, tshTreatmentPlans, tshBillingRules, tshPolicyClaim,
+                        tshDischarge,    tshTasks,      tshIntake,         tshAuthProviders, tshIncidentWeb};
+    if (APage < 1 || APage > 10)
+        return;
+    pgcIncidents->setCurrentWidget(pages[APage - 1]);
+    for (int p = 2; p <= 10; ++p)
+        if (QPushButton *b = IncidentPageButton(p))
+            b->setChecked(p == APage);
+    if (APage == 5)
+        SetContext("PayorID", -1);
+    if (APage == 1 && grdIncidents->isVisible())
+        grdIncidents->setFocus();
+}
+
+void TKalmoraClientDetailModuleForm::IncidentPageButtonClick(int APage)
+{
+    QWidget *pages[] = {tshIncidentList, tshStatistics, tshTreatmentPlans, tshBillingRules, tshPolicyClaim,
+                        tshDischarge,    tshTasks,      tshIntake,         tshAuthProviders, tshIncidentWeb};
+    if (!Module() || GetClientID() <= 0 || pgcIncidents->currentWidget() == pages[APage - 1])
+        return;
+    dsIncident->ApplyChanges();
+    ApplyChanges();
+    ClearAllSelections();
+    if (APage == 6 || APage == 7) {
+        SetContext("SubActivePage", APage);
+        ShowIncidentPage(APage);
+        return;
+    }
+    BeginUpdate();
+    {
+        TFinally done{[this] { EndUpdate(); }};
+        LoadIncidentSelector(true);
+    }
+    if (cbxIncidents->ItemIndex() < 0)
+        return;
+    SetContext("SubActivePage", APage);
+    ShowIncidentPage(APage);
+}
+
+void TKalmoraClientDetailModuleForm::RefreshIncidentSelectorItem()
+{
+    if (IsUpdating() || cbxIncidents->ItemIndex() < 0)
+        return;
+    const int index = cbxIncidents->ItemIndex();
+    TDataSet *ds = dsIncidents->DataSet();
+    if (!ds || ds->IsEmpty())
+        return;
+    const QString value = TKCustomComboBox::ValuePart(cbxIncidents->Items()->Strings(index));
+    const QDate contact = ds->FieldByName(QStringLiteral("CONTACT_DATE"))->AsDate();
+    const QString caption = (contact.isValid() ? QLocale().toString(contact, ClientIncidentsLocal::ShortDateFormat()) : QString())
+                            + QLatin1Char(' ') + ds->FieldByName(QStringLiteral("DESCRIPTION"))->AsString();
+    QStringList items = cbxIncidents->Items()->ToQStringList();
+    items[index] = caption.trimmed() + QLatin1Char('=') + value;
+    BeginUpdate();
+    cbxIncidents->SetItems(items);
+    cbxIncidents->SetItemIndex(index);
+    EndUpdate();
+}
+
+bool TKalmoraClientDetailModuleForm::ValidateIncident()
+{
+    TDataSet *ds = dsIncidents ? dsIncidents->DataSet() : nullptr;
+    if (GetIncidentID() <= 0 || !ds || ds->IsEmpty())
+        return true;
+    dsIncident->ApplyChanges();
+    const auto toListPage = [this] {
+        pgcDetails->SetActivePage(tshIncidents);
+        ShowIncidentPage(1);
+    };
+    if (dsIncident->ValueByName(QStringLiteral("SERVICELOCATION_ID")).toString().isEmpty()
+        || VarToInt(dsIncident->ValueByName(QStringLiteral("SERVICELOCATION_ID"))) <= 0) {
+        toListPage();
+        ShowFieldHint(cbxServiceLocation, QString(), QStringLiteral("Service location is missing."));
+        return false;
+    }
+    TKalmoraGlobalSettings *settings = GlobalSettings();
+    const bool division = settings && settings->DivisionRequired()
+                          && VarToStr(dsIncident->ValueByName(QStringLiteral("DIVISION_ID"))).isEmpty();
+    const bool referral = settings && settings->ReferralSourceRequired()
+                          && VarToInt(dsIncident->ValueByName(QStringLiteral("REFERRALSOURCE_ID"))) <= 0;
+    const QDate referralDate = ds->FieldByName(QStringLiteral("REFERRAL_DATE"))->AsDate();
+    const bool date = settings && settings->ReferralDateRequired() && !referralDate.isValid();
+    QStringList missing;
+    if (division)
+        missing << QStringLiteral("%1) Incident Division").arg(missing.size() + 1);
+    if (referral)
+        missing << QStringLiteral("%1) Referral Source").arg(missing.size() + 1);
+    if (date)
+        missing << QStringLiteral("%1) Referral Date").arg(missing.size() + 1);
+    if (missing.isEmpty())
+        return true;
+    if (!FixRequiredFieldsNow(missing.join(QStringLiteral("\r\n"))))
+        return true;
+    toListPage();
+    SetContext("SubActivePage", 1);
+    QWidget *first = division ? static_cast<QWidget *>(cbxDivision)
+                     : referral ? static_cast<QWidget *>(edtReferralSource)
+                                : static_cast<QWidget *>(edtReferralDate);
+    if (first->isVisible() && first->isEnabled())
+        first->setFocus();
+    return false;
+}
+
+bool TKalmoraClientDetailModuleForm::FixRequiredFieldsNow(const QString &AContent)
+{
+    return !KalmoraCustomResources
+           || KalmoraCustomResources->ShowValidation(QStringLiteral("The following field(s) are required:"), AContent);
+}
+
+void TKalmoraClientDetailModuleForm::ShowWarning(const QString &ATitle, const QString &AInstruction,
+                                                 const QString &AContent)
+{
+    if (KalmoraCustomResources)
+        KalmoraCustomResources->ShowMessage(mtWarning, ATitle, AInstruction, AContent);
+}
+
+// ---- incident actions ---------------------------------------------------------------------
+
+void TKalmoraClientDetailModuleForm::NewIncident()
+{
+    using namespace KalmoraClientDetailModuleIncidents;
+    TDataSet *ds = dsIncidents->DataSet();
+    if (!ds || GetClientID() <= 0)
+        return;
+    dsIncident->ApplyChanges();
+    if (!ValidateIncident())
+        return;
+    int id = 0;
+    {
+        BeginUpdate();
+        TFinally done{[this] {
+            EndUpdate();
+            if (GetClientID() > 0)
+                MarkChanged(ClientIncident);
+            grdIncidents->update();
+        }};
+        id = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+                                         {QStringLiteral("SEQ_INCIDENT"), 1}));
+        const int location = Context("LocationID");
+        ds->Append();
+        const auto set = [ds](const char *AField, const QVariant &AValue) {
+            if (TField *f = ds->FindField(QString::fromLatin1(AField)))
+                f->SetValue(AValue);
+        };
+        set("ID", id);
+        set("CLIENT_ID", GetClientID());
+        set("DESCRIPTION", QStringLiteral("New Incident"));
+        if (location > 0) {
+            set("BILLINGLOCATION_ID", location);
+            set("SERVICELOCATION_ID", location);
+        }
+        set("USER_ID", LoginUser() ? LoginUser()->ID() : QVariant());
+        set("CREATE_STAMP", QDateTime::currentDateTime());
+        set("CONTACT_DATE", QDate::currentDate());
+        ds->Post();
+        // The selector gets the new line at once; the server's list follows at the next refill.
+        QStringList items = cbxIncidents->Items()->ToQStringList();
+        items << QLocale().toString(QDate::currentDate(), ShortDateFormat()) + QLatin1Char(' ')
+                     + ds->FieldByName(QStringLiteral("DESCRIPTION"))->AsString() + QLatin1Char('=') + QString::number(id);
+        cbxIncidents->SetItems(items);
+        cbxIncidents->SetItemIndex(items.size() - 1);
+        grdIncidents->SetModified(true);
+        ColorAppointmentCombo(0);
+        SetContext("IncidentID", id);
+        TDataSet *client = DataSetByName(ClientDetailName);
+        if (client && !client->IsEmpty()) {
+            if (TField *f = client->FindField(QStringLiteral("LAST_INCIDENTID"))) {
+                client->Edit();
+                f->SetAsInteger(id);
+                client->Post();
+            }
+        }
+    }
+    SelectIncident(id, ds->FieldByName(QStringLiteral("SERVICELOCATION_ID"))->AsInteger());
+}
+
+void TKalmoraClientDetailModuleForm::DeleteIncidents()
+{
+    using namespace KalmoraClientDetailModuleIncidents;
+    if (!Module())
+        return;
+    dsIncident->ApplyChanges();
+    ApplyChanges();
+    if (FIncidentSelection->Count() > 0) {
+        if (!KalmoraCustomResources
+            || !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Are you sure you want to delete the incident(s)?")))
+            return;
+        const int deleted = VarToInt(CallFunc(Contact, QStringLiteral("DeleteIncidents"), {FIncidentSelection->CommaText()}));
+        if (deleted < FIncidentSelection->Count())
+            ShowWarning(QStringLiteral("Delete Incident(s)"), QStringLiteral("Failed to Delete Incident(s)!"),
+                        QStringLiteral("Possible Reason(s):\r\n\r\n1) Incident(s) has unbilled service(s), or\r\n2) "
+                                       "Incident(s) has unpaid invoice(s), or\r\n3) Incident(s) has overpayments, "
+                                       "or\r\n4) Incident(s) has appointment(s) booked."));
+    }
+    ClearAllSelections();
+    Module()->Update();
+}
+
+void TKalmoraClientDetailModuleForm::CopyCreateIncident()
+{
+    if (!Module())
+        return;
+    dsIncident->ApplyChanges();
+    ApplyChanges();
+    if (GetIncidentID() <= 0)
+        return;
+    const int id = VarToInt(CallFunc(ClientIncidentsLocal::Contact, QStringLiteral("CopyCreateIncident"),
+                                     {GetIncidentID(), QStringLiteral("N"), QStringLiteral(">> ")}));
+    if (id <= 0)
+        return;
+    SetContext("IncidentID", id);
+    Module()->Update();
+}
+
+int TKalmoraClientDetailModuleForm::IncidentActiveImage(int ARow) const
+{
+    const QString id = grdIncidents->FieldByName(QStringLiteral("ID"), ARow);
+    return !id.isEmpty() && id.toInt() == LastIncidentID() ? ClientIncidentsLocal::ActiveImage : -1;
+}
+
+int TKalmoraClientDetailModuleForm::IncidentFlagImage(int ARow) const
+{
+    const QString id = grdIncidents->FieldByName(QStringLiteral("ID"), ARow);
+    return !id.isEmpty() && FIncidentSelection->IndexOf(id) >= 0 ? ClientIncidentsLocal::FlagImage : -1;
+}
+
+void TKalmoraClientDetailModuleForm::ActivateIncident(int ARow)
+{
+    using namespace KalmoraClientDetailModuleIncidents;
+    if (GetClientID() <= 0 || !Granted(TKalmoraClientDetailModule::ID(), EditRight, Context("LocationID")))
+        return;
+    dsIncident->ApplyChanges();
+    ApplyChanges();
+    TDataSet *client = DataSetByName(ClientDetailName);
+    const QString id = grdIncidents->FieldByName(QStringLiteral("ID"), ARow);
+    if (client && !client->IsEmpty() && !id.isEmpty()) {
+        const int active =
+            VarToInt(CallFunc(Contact, QStringLiteral("ActivateClientIncident"), {GetClientID(), id.toInt()}));
+        TField *f = client->FindField(QStringLiteral("LAST_INCIDENTID"));
+        if (active > 0 && f && !client->ReadOnly()) {
+            client->Edit();
+            f->SetAsInteger(active);
+            client->Post();
+            MarkChanged(ClientIncident);
+        }
+    }
+    grdIncidents->update();
+}
+
+void TKalmoraClientDetailModuleForm::NewProgressNote()
+{
+    using namespace KalmoraClientDetailModuleIncidents;
+    if (Module()) {
+        dsIncident->ApplyChanges();
+        ApplyChanges();
+    }
+    if (GetClientID() <= 0)
+        return;
+    int incident = pgcDetails->ActivePage() == tshIncidents ? ValueOf(cbxIncidents->AsValue()) : -1;
+    if (incident < 1) {
+        std::unique_ptr<TDataSet> ds(OpenQuery(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CLIENT_ACTIVEINCIDENT"),
+                                               {QStringLiteral("ClientID")}, {GetClientID()}));
+        if (!ds)
+            return;
+        incident = ds->IsEmpty() ? -1 : ds->FieldByName(QStringLiteral("LAST_INCIDENTID"))->AsInteger();
+    }
+    const int note = VarToInt(CallFunc(QStringLiteral("SERVICE_DOCUMENTATION"), QStringLiteral("CreateProgressNote"),
+                                       {incident, -1, -1, QDate::currentDate(), QStringLiteral("N"), 0, -1}));
+    if (note == -1) {
+        ShowWarning(QStringLiteral("Create new progress note"), QStringLiteral("Failed to create progress note."),
+                    QStringLiteral("Progress note provider is missing."));
+        return;
+    }
+    if (note == -3) {
+        ShowWarning(QStringLiteral("Create new progress note"), QStringLiteral("Failed to create progress note."),
+                    QStringLiteral("You are not allow to create/modify daily notes for other providers."));
+        return;
+    }
+    if (note <= 0 || !Granted(ProgressNoteModule, AccessRight, -1))
+        return;
+    if (GlobalSettings() && GlobalSettings()->RecordViewLog())
+        CallFunc(QStringLiteral("SERVICE_DOCUMENTATION"), QStringLiteral("LogDocument"),
+                 {note, -1, QDateTime::currentDateTime(), 1, 0});
+    OpenProgressNote(note, GetClientID(),
+                     !(UserSettings() && UserSettings()->ScheduleChargesAndDailyNotesExclusive()));
+}
+
+// ---- details ---------------------------------------------------------------------------
+
+void TKalmoraClientDetailModuleForm::ShowReferralLabels(int AContactID)
+{
+    if (AContactID <= 0) {
+        lblReferralPhone->setText(QStringLiteral("Phone:"));
+        lblReferralFax->setText(QStringLiteral("Fax:"));
+        lblReferralCompany->setText(QStringLiteral("Company:"));
+        return;
+    }
+    ShowContactLabels(AContactID, lblReferralPhone, lblReferralFax, nullptr, lblReferralCompany);
+}
+
+void TKalmoraClientDetailModuleForm::RefreshIncidentDetails()
+{
+    TDataSet *ds = dsIncidents ? dsIncidents->DataSet() : nullptr;
+    ShowDoctorLabels(-1, lblIncidentDoctorPhone, lblIncidentDoctorFax, lblIncidentDoctorCredentials);
+    ShowReferralLabels(-1);
+    if (!ds || ds->IsEmpty()) {
+        ColorAppointmentCombo(0);
+        return;
+    }
+    ColorAppointmentCombo(quint32(ds->FieldByName(QStringLiteral("COLOR"))->AsLargeInt()));
+    cbxBillingLocation->setEnabled(ds->FieldByName(QStringLiteral("DIVISION_BILLINGLOCATIONID"))->AsInteger() < 1);
+    chkWebAllowAllFeeCodes->setEnabled(ds->FieldByName(QStringLiteral("FEE_ID"))->AsInteger() > 0);
+    ShowDoctorLabels(ds->FieldByName(QStringLiteral("INCIDENT_DOCTORID"))->AsInteger(), lblIncidentDoctorPhone,
+                     lblIncidentDoctorFax, lblIncidentDoctorCredentials);
+    edtReferralSource->SetAsValue(
+        ClientIncidentsLocal::NamePart(ds->FieldByName(QStringLiteral("REFERRAL_SOURCE"))->AsString()));
+    ShowReferralLabels(ds->FieldByName(QStringLiteral("REFERRALSOURCE_ID"))->AsInteger());
+}
+
+void TKalmoraClientDetailModuleForm::IncidentDoctorChanged()
+{
+    const int doctor = cbxIncidentDoctor->AsValue().isEmpty() ? -1 : cbxIncidentDoctor->AsInteger();
+    ShowDoctorLabels(doctor, lblIncidentDoctorPhone, lblIncidentDoctorFax, lblIncidentDoctorCredentials);
+    if (cbxIncidentDoctor->AsValue() != cbxFamilyDoctor->AsValue() && chkSameAsFamilyDoctor->Checked())
+        chkSameAsFamilyDoctor->SetChecked(false);
+    if (chkReferralSameAsIncidentDoctor->Checked())
+        ReferralSameAs(false);
+}
+
+void TKalmoraClientDetailModuleForm::ReferralSameAs(bool AFamilyDoctor)
+{
+    TDataSet *ds = dsIncidents->DataSet();
+    if (!ds || !ds->Active())
+        return;
+    if (AFamilyDoctor) {
+        TDataSet *client = DataSetByName(ClientIncidentsLocal::ClientDetailName);
+        if (!client || client->IsEmpty())
+            return;
+    }
+    TKComboBox *source = AFamilyDoctor ? cbxFamilyDoctor : cbxIncidentDoctor;
+    TKComboBox *other = AFamilyDoctor ? cbxIncidentDoctor : cbxFamilyDoctor;
+    const int id = source->AsValue().isEmpty() ? -1 : source->AsInteger();
+    dsIncident->ApplyChanges();
+    ds->Edit();
+    if (id > 0) {
+        ds->FieldByName(QStringLiteral("REFERRAL_SOURCE"))->SetAsString(source->AsText());
+        ds->FieldByName(QStringLiteral("REFERRALSOURCE_ID"))->SetAsInteger(id);
+    } else {
+        for (const char *f : {"REFERRAL_SOURCE", "REFERRALSOURCE_ID", "REFERRAL_PHONE", "REFERRAL_FAX"})
+            ds->FieldByName(QString::fromLatin1(f))->Clear();
+    }
+    ds->FieldByName(QStringLiteral("REFERRAL_TYPE"))->SetAsString(QStringLiteral("DR"));
+    ds->Post();
+    edtReferralSource->SetAsValue(ClientIncidentsLocal::NamePart(id > 0 ? source->AsText() : QString()));
+    ShowReferralLabels(id);
+    const int otherID = other->AsValue().isEmpty() ? -1 : other->AsInteger();
+    TKCheckBox *otherBox = AFamilyDoctor ? chkReferralSameAsIncidentDoctor : chkReferralSameAsDoctor;
+    if (otherID != id && otherBox->Checked()) {
+        BeginUpdate();
+        otherBox->SetChecked(false);
+        EndUpdate();
+    }
+    if (GetClientID() > 0)
+        MarkChanged(ClientIncidentsLocal::ClientIncident);
+}
+
+bool TKalmoraClientDetailModuleForm::ExecuteReferralSourceDialog(int &AContactID, QString &AContactType,
+                                                                 QString &AContactName, QString &AWorkPhone,
+                                                                 QString &AFax)
+{
+    if (OnReferralSourceDialog)
+        return OnReferralSourceDialog(AContactID, AContactType, AContactName, AWorkPhone, AFax);
+    TKalmoraReferralSourceDialogForm dialog(this);
+    return dialog.Execute(AContactID, AContactType, AContactName, AWorkPhone, AFax);
+}
+
+void TKalmoraClientDetailModuleForm::ChooseReferralSource()
+{
+    TDataSet *ds = dsIncidents->DataSet();
+    TFinally focusBack{[this] {
+        if (edtReferralSource->isVisible())
+            edtReferralSource->setFocus();
+    }};
+    if (!ds || !ds->Active() || ds->IsEmpty()
+        || !Granted(TKalmoraClientDetailModule::ID(), ClientIncidentsLocal::EditRight, Context("LocationID")))
+        return;
+    dsIncident->ApplyChanges();
+    int id = ds->FieldByName(QStringLiteral("REFERRALSOURCE_ID"))->AsInteger();
+    QString type = ds->FieldByName(QStringLiteral("REFERRAL_TYPE"))->AsString();
+    QString name, phone, fax;
+    if (!ExecuteReferralSourceDialog(id, type, name, phone, fax))
+        return;
+    ds->Edit();
+    if (id > 0)
+        ds->FieldByName(QStringLiteral("REFERRALSOURCE_ID"))->SetAsInteger(id);
+    else
+        ds->FieldByName(QStringLiteral("REFERRALSOURCE_ID"))->Clear();
+    ds->FieldByName(QStringLiteral("REFERRAL_TYPE"))->SetAsString(type);
+    ds->FieldByName(QStringLiteral("REFERRAL_PHONE"))->SetAsString(phone);
+    ds->FieldByName(QStringLiteral("REFERRAL_FAX"))->SetAsString(fax);
+    ds->Post();
+    edtReferralSource->ChangeValue(ClientIncidentsLocal::NamePart(name));
+    ShowReferralLabels(id);
+    BeginUpdate();
+    if ((cbxFamilyDoctor->AsValue().isEmpty() ? -1 : cbxFamilyDoctor->AsInteger()) != id)
+        chkReferralSameAsDoctor->SetChecked(false);
+    if ((cbxIncidentDoctor->AsValue().isEmpty() ? -1 : cbxIncidentDoctor->AsInteger()) != id)
+        chkReferralSameAsIncidentDoctor->SetChecked(false);
+    EndUpdate();
+    dsIncident->ApplyChanges();
+    if (GetClientID() > 0)
+        MarkChanged(ClientIncidentsLocal::ClientIncident);
+}
+
+void TKalmoraClientDetailModuleForm::ClearReferralSource()
+{
+    TDataSet *ds = dsIncidents->DataSet();
+    if (ds && ds->Active() && !ds->IsEmpty()) {
+        dsIncident->ApplyChanges();
+        ds->Edit();
+        ds->FieldByName(QStringLiteral("REFERRALSOURCE_ID"))->Clear();
+        ds->FieldByName(QStringLiteral("REFERRAL_SOURCE"))->Clear();
+        for (const char *f : {"REFERRAL_TYPE", "REFERRAL_PHONE", "REFERRAL_FAX"})
+            ds->FieldByName(QString::fromLatin1(f))->SetAsString(QString());
+        ds->Post();
+    }
+    edtReferralSource->SetAsValue(QString());
+    ShowReferralLabels(-1);
+    BeginUpdate();
+    chkReferralSameAsDoctor->SetChecked(false);
+    chkReferralSameAsIncidentDoctor->SetChecked(false);
+    EndUpdate();
+    if (GetClientID() > 0)
+        MarkChanged(ClientIncidentsLocal::ClientIncident);
+}
+
+void TKalmoraClientDetailModuleForm::DivisionChanged()
+{
+    int location = -1;
+    const int division = cbxDivision->AsValue().isEmpty() ? -1 : cbxDivision->AsInteger();
+    if (division > 0) {
+        location = VarToInt(CallFunc(ClientIncidentsLocal::Lookup, QStringLiteral("DivisionBillingLocation"), {division}));
+        if (location > 0)
+            cbxBillingLocation->ChangeValue(QString::number(location));
+    }
+    cbxBillingLocation->setEnabled(location <= 0);
+    TDataSet *ds = dsIncidents->DataSet();
+    if (ds && !ds->IsEmpty()) {
+        dsIncident->ApplyChanges();
+        ds->Edit();
+        ds->FieldByName(QStringLiteral("DIVISION_BILLINGLOCATIONID"))->SetAsInteger(location);
+        ds->Post();
+    }
+}
+
+void TKalmoraClientDetailModuleForm::UsualFeeChanged()
+{
+    chkWebAllowAllFeeCodes->setEnabled(true);
+    if (cbxUsualFee->AsValue().isEmpty()) {
+        chkWebAllowAllFeeCodes->SetChecked(true);
+        chkWebAllowAllFeeCodes->setEnabled(false);
+    }
+}
+
+void TKalmoraClientDetailModuleForm::ColorAppointmentCombo(quint32 AColor)
+{
+    // 0 stands for white, as does no colour at all.
+    const TColor rgb = AColor == 0 ? TColor(0xFFFFFF) : ColorToRGB(TColor(AColor));
+    const QColor background(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
+    const QColor text = ContrastTextColor(rgb) ? QColor(Qt::white) : QColor(Qt::black);
+    cbxAppointmentColor->setStyleSheet(QStringLiteral("background-color: %1; color: %2;")
+                                           .arg(background.name(), text.name()));
+    cbxAppointmentColor->setProperty("KalmoraColor", QVariant::fromValue(quint32(rgb)));
+}
+
+void TKalmoraClientDetailModuleForm::AppointmentColorChanged()
+{
+    if (cbxAppointmentColor->AsValue().isEmpty())
+        return;
+    const quint32 color = FAppointmentColorValues.value(cbxAppointmentColor->AsInteger(), 0);
+    ColorAppointmentCombo(color);
+    TDataSet *ds = dsIncidents->DataSet();
+    if (ds && ds->Active() && !ds->IsEmpty()) {
+        dsIncident->ApplyChanges();
+        ds->Edit();
+        ds->FieldByName(QStringLiteral("COLOR"))->SetAsLargeInt(color);
+        ds->Post();
+    }
+}
+
+void TKalmoraClientDetailModuleForm::AddIncidentDoctor()
+{
+    if (!Module())
+        return;
+    QString phone, fax, license;
+    int category = -1;
+    const int id = ExecuteNewContactDialog(-1, QStringLiteral("New Incident Doctor"), QStringLiteral("DR"), QStringList(),
+                                           phone, fax, license, category);
+    if (id <= 0)
+        return;
+    CallFunc(ClientIncidentsLocal::Contact, QStringLiteral("AddDoctorContact"), {id, license, category});
+    BeginUpdate();
+    {
+        TFinally done{[this] { EndUpdate(); }};
+        cbxIncidentDoctor->SetItems(ClientIncidentsLocal::Lines(CallFunc(ClientIncidentsLocal::Lookup, QStringLiteral("Doctors"))));
+        lblIncidentDoctorPhone->setText(QStringLiteral("Phone: ") + FormatPhone(phone));
+        lblIncidentDoctorFax->setText(QStringLiteral("Fax: ") + FormatPhone(fax));
+    }
+    cbxIncidentDoctor->ChangeValue(QString::number(id));
+}

@@ -1,0 +1,251 @@
+// The client record's links to the outside services: registering the client
+// with the home-exercise platform and opening it, the outcomes registry, and
+// the client-messaging service (send, message, disconnect, resend after a
+// discharge).
+#include "Records/KalmoraClientDetailModule.h"
+
+#include "DB.h"
+#include "DataSource/OrbelDBVersionControl.h"
+#include "Editors/OrbelEdits.h"
+#include "Finally.h"
+#include "Kalmora.Resources.Connectors.h"
+#include "Kalmora.Resources.Core.h"
+#include "Kalmora3rdPartyClients.h"
+#include "KalmoraClasses.User.h"
+#include "KalmoraResources.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Pages/OrbelPageControl.h"
+#include "Variants.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <memory>
+
+namespace KalmoraClientDetailModuleOutside {
+constexpr int AccessRight = 0x8000;
+constexpr int PhysiotecRight = 20180;
+constexpr int FotoRight = 20500;
+constexpr int WiredClientRight = 23120;
+constexpr int MessagingRight = 22014;
+constexpr int DisconnectRight = 23150;
+const QString ClientContact = QStringLiteral("Client.Contact");
+
+void Show(TMsgDlgType AType, const QString &ATitle, const QString &AInstruction, const QString &AContent = QString())
+{
+    if (KalmoraCustomResources)
+        KalmoraCustomResources->ShowMessage(AType, ATitle, AInstruction, AContent);
+}
+} // namespace KalmoraClientDetailModuleOutside
+
+void TKalmoraClientDetailModuleForm::BuildOutsideServiceActions()
+{
+    using namespace KalmoraClientDetailModuleOutside;
+    actLaunchPhysiotec->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(GetClientID() > 0 && Granted(PhysiotecRight, AccessRight, -1));
+    };
+    actLaunchPhysiotec->OnExecute = [this](TCustomAction *) { LaunchPhysiotec(); };
+    for (TCustomAction *a : {actRegisterPhysiotecClient, actShowPhysiotecClientInfo}) {
+        a->SetVisible(false);
+        a->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(pgcDetails->ActivePage() == tshIncidents); };
+    }
+    actRegisterPhysiotecClient->OnExecute = [this](TCustomAction *) { RegisterPhysiotecClient(); };
+    actWiredClient->SetHint(QStringLiteral("Send client data to The Ziraz Avuvev"));
+    actWiredClient->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled((GetClientID() > 0 || IsModified()) && Granted(WiredClientRight, AccessRight, -1));
+    };
+    actWiredClient->OnExecute = [this](TCustomAction *) { SendWiredClient(); };
+    actMessaging->SetHint(QStringLiteral("Send messages to the client"));
+    actMessaging->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(MessagingRight, AccessRight, -1)); };
+    actMessaging->OnExecute = [this](TCustomAction *) { SendMessages(); };
+}
+
+QString TKalmoraClientDetailModuleForm::PhysiotecLocale(const QString &APreferLanguage)
+{
+    static const QStringList french{QStringLiteral("french"), QStringLiteral("francais"), QStringLiteral("fr"),
+                                    QStringLiteral("fran\u00e7ais")};
+    return french.contains(APreferLanguage.toLower()) ? QStringLiteral("fr-CA") : QStringLiteral("en-US");
+}
+
+void TKalmoraClientDetailModuleForm::UpdatePhysiotecActions()
+{
+    using namespace KalmoraClientDetailModuleOutside;
+    int location = Context("LocationID");
+    if (location <= 0 && LoginUser())
+        location = LoginUser()->ServiceLocationID() > 0 ? LoginUser()->ServiceLocationID()
+                                                        : LoginUser()->LoginLocationID();
+    bool shown = false;
+    if (Granted(PhysiotecRight, AccessRight, Context("LocationID"))) {
+        std::unique_ptr<TDataSet> config(OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("PHYSIOTEC_CONFIG"),
+                                                   {QStringLiteral("LocationID")}, {location}));
+        shown = config && !config->IsEmpty() && !config->FieldByName(QStringLiteral("USER_NAME"))->AsString().isEmpty()
+                && !config->FieldByName(QStringLiteral("PW"))->AsString().isEmpty()
+                && !config->FieldByName(QStringLiteral("FACILITY_NUMBER"))->AsString().isEmpty();
+    }
+    actRegisterPhysiotecClient->SetVisible(shown);
+    actShowPhysiotecClientInfo->SetVisible(shown);
+}
+
+void TKalmoraClientDetailModuleForm::RegisterPhysiotecClient()
+{
+    using namespace KalmoraClientDetailModuleOutside;
+    if (!Module())
+        return;
+    dsIncident->ApplyChanges();
+    ApplyChanges();
+    for (const auto &[edit, text] : {std::pair<TKTextEdit *, const char *>{edtFirstName, "First name is missing."},
+                                     std::pair<TKTextEdit *, const char *>{edtLastName, "Last name is missing."}}) {
+        if (edit->AsValue().trimmed().isEmpty()) {
+            pgcDetails->SetActivePage(tshGeneral);
+            ShowFieldHint(edit, QString(), QString::fromLatin1(text));
+            return;
+        }
+    }
+    if (GetClientID() <= 0)
+        return;
+    const int client = PhysiotecID(GetClientID());
+    const int provider = VarToInt(dsIncident->ValueByName(QStringLiteral("PRIMARY_PROVIDERID")));
+    if (provider <= 0) {
+        ShowFieldHint(cbxPrimaryProvider, QString(), QStringLiteral("Provider is missing."));
+        return;
+    }
+    const int providerID = PhysiotecID(provider);
+    int location = VarToInt(dsIncident->ValueByName(QStringLiteral("SERVICELOCATION_ID")));
+    if (location <= 0 && LoginUser())
+        location = LoginUser()->ServiceLocationID() > 0 ? LoginUser()->ServiceLocationID()
+                                                        : LoginUser()->LoginLocationID();
+    std::unique_ptr<TDataSet> config(OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("PHYSIOTEC_CONFIG"),
+                                               {QStringLiteral("LocationID")}, {location}));
+    if (!config)
+        return;
+    const QString facility = config->IsEmpty() ? QString() : config->FieldByName(QStringLiteral("FACILITY_NUMBER"))->AsString();
+    const QString user = config->IsEmpty() ? QString() : config->FieldByName(QStringLiteral("USER_NAME"))->AsString();
+    const QString password = config->IsEmpty() ? QString() : config->FieldByName(QStringLiteral("PW"))->AsString();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    TFinally cursor{[] { QApplication::restoreOverrideCursor(); }};
+    std::unique_ptr<TKalmoraWibbiClient> platform = WibbiLogin(facility, user, password);
+    if (!platform)
+        return;
+    if (platform->ExtractProvider(providerID).isEmpty()) {
+        Show(mtError, QStringLiteral("Wibbi"), QStringLiteral("Physio has not been registered."));
+        return;
+    }
+    const QString locale = PhysiotecLocale(edtPreferLanguage->AsValue());
+    QString email = edtHomeEmail->AsValue();
+    if (email.isEmpty())
+        email = edtWorkEmail->AsValue();
+    const QString phone = edtHomePhone->AsValue();
+    const QString last = edtLastName->AsValue(), first = edtFirstName->AsValue();
+    if (!platform->ExtractPatient(client).isEmpty()) {
+        const QString error = platform->UpdatePatient(providerID, client, last, first, email, phone, locale);
+        if (!error.isEmpty())
+            Show(mtError, QStringLiteral("Wibbi"), QStringLiteral("Failed to update patient."), error);
+        else
+            Show(mtInformation, QStringLiteral("Wibbi"), QStringLiteral("Patient has been updated successfully."));
+        return;
+    }
+    const QString error = platform->RegisterPatient(providerID, client, last, first, email, phone, locale);
+    if (!error.isEmpty())
+        Show(mtError, QStringLiteral("Wibbi"), QStringLiteral("Failed to register patient."), error);
+    else
+        Show(mtInformation, QStringLiteral("Wibbi"), QStringLiteral("Patient has been registered successfully."));
+}
+
+void TKalmoraClientDetailModuleForm::LaunchPhysiotec()
+{
+    if (!Module())
+        return;
+    ApplyChanges();
+    if (GetClientID() <= 0)
+        return;
+    int incident = -1, provider = -1;
+    if (pgcDetails->ActivePage() == tshIncidents) {
+        const QString value = TKCustomComboBox::ValuePart(cbxIncidents->AsValue());
+        incident = value.isEmpty() ? -1 : value.toInt();
+        provider = VarToInt(dsIncident->ValueByName(QStringLiteral("PRIMARY_PROVIDERID")));
+    }
+    LaunchWibbi(GetClientID(), incident, provider);
+}
+
+void TKalmoraClientDetailModuleForm::RegisterFotoPatient()
+{
+    TDataSet *ds = dsIncidents->DataSet();
+    if (!ds || ds->IsEmpty())
+        return;
+    const int id = ds->FieldByName(QStringLiteral("ID"))->AsInteger();
+    if (id > 0 && KalmoraGlobalResources)
+        KalmoraGlobalResources->OutsideServices().RegisterFotoPatient(id);
+}
+
+void TKalmoraClientDetailModuleForm::SendWiredClient()
+{
+    using namespace KalmoraClientDetailModuleOutside;
+    ApplyChanges();
+    if (GetClientID() <= 0)
+        return;
+    const QString nameHint = QStringLiteral("Client name is required for sending data to the wired client.");
+    for (TKCustomEdit *edit : std::initializer_list<TKCustomEdit *>{edtLastName, edtFirstName}) {
+        if (edit->AsValue().trimmed().isEmpty()) {
+            pgcDetails->SetActivePage(tshGeneral);
+            ShowFieldHint(edit, QString(), nameHint);
+            return;
+        }
+    }
+    if (edtOtherPhone->AsValue().trimmed().isEmpty()) {
+        pgcDetails->SetActivePage(tshGeneral);
+        ShowFieldHint(edtOtherPhone, QString(),
+                      QStringLiteral("Client mobile phone# is required for sending data to the wired client."));
+        return;
+    }
+    if (!KalmoraGlobalResources)
+        return;
+    const int wcID = KalmoraGlobalResources->OutsideServices().RegisterWiredClient(GetClientID(), -1);
+    if (wcID <= 0)
+        return;
+    if (TDataSet *contact = dsContact->DataSet(); contact && !contact->IsEmpty()) {
+        contact->Edit();
+        contact->FieldByName(QStringLiteral("WC_ID"))->SetAsInteger(wcID);
+        contact->Post();
+        MarkChanged(ClientContact);
+        ApplyChanges();
+    }
+    Show(mtInformation, QStringLiteral("The WiredClient"),
+         QStringLiteral("Client data has been sent to the wired client successfully!"));
+}
+
+void TKalmoraClientDetailModuleForm::SendMessages()
+{
+    ApplyChanges();
+    if (GetClientID() > 0 && KalmoraGlobalResources)
+        KalmoraGlobalResources->OutsideServices().WiredClientMessaging(GetClientID(), 0, 0, QString(), false);
+}
+
+QVariant TKalmoraClientDetailModuleForm::DisconnectWiredClient(const QVariantList &Args)
+{
+    using namespace KalmoraClientDetailModuleOutside;
+    if (Args.isEmpty() || VarToInt(Args.first()) == -1)
+        return GetClientID() > 0 && Granted(DisconnectRight, AccessRight, Context("LocationID"));
+    if (GetClientID() <= 0)
+        return false;
+    CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("DisconnectWiredClient"), {GetClientID()});
+    if (TDataSet *contact = dsContact->DataSet(); contact && !contact->IsEmpty()) {
+        contact->Edit();
+        contact->FieldByName(QStringLiteral("WC_ID"))->Clear();
+        contact->Post();
+        MarkChanged(ClientContact);
+    }
+    Show(mtInformation, QStringLiteral("The WiredClient"),
+         QStringLiteral("The selected client(s) have been disconnected from Ziraz Avuvev successfully."));
+    return true;
+}
+
+void TKalmoraClientDetailModuleForm::AfterApply(const QString &ADataSetName, bool AAllowed)
+{
+    TKalmoraDetailModuleForm::AfterApply(ADataSetName, AAllowed);
+    if (!ADataSetName.isEmpty() || !AAllowed || !FClientDischarged)
+        return;
+    FClientDischarged = false;
+    TDataSet *contact = dsContact->DataSet();
+    TField *wc = contact && !contact->IsEmpty() ? contact->FindField(QStringLiteral("WC_ID")) : nullptr;
+    if (wc && wc->AsInteger() > 0 && KalmoraGlobalResources)
+        KalmoraGlobalResources->OutsideServices().UpdateWiredClient(wc->AsInteger(), -1);
+}

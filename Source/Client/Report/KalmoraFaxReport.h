@@ -1,0 +1,62 @@
+// Faxes without fax hardware: a fax is an e-mail to a mail-to-fax gateway,
+// the fax number at the gateway's domain, carrying a cover page ("FaxCover")
+// and the report as PDFs. The fax job adds the size and attachment checks
+// and a fax log entry on the server for every faxed report.
+#pragma once
+
+#include "KalmoraEmailReport.h"
+
+#include <QDate>
+#include <QDateTime>
+
+#include <functional>
+
+class TKalmoraCustomFaxReport : public TKalmoraCustomEmailReport
+{
+public:
+    using TKalmoraCustomEmailReport::TKalmoraCustomEmailReport;
+
+    TKalmoraReportFaxMode Mode = rfmRegular;
+    QString RecipientFax;
+    int RecipientIndex = -1;
+    QString Comment;
+    int IncidentID = 0;
+    int ContactID = 0;
+    bool AddToContactLog = false;
+    int ContactLogCategoryID = 0;
+    int ResponsiblePartyID = 0;
+    QDate FollowupDate = QDate::currentDate();
+    bool CreateReminder = false;
+    bool Completed = false;
+    // The clock of the log and reminder times (tests set it).
+    std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
+
+    bool PrepareDatasets(int ABatchIndex) override;
+    int ReportID() override { return 90011; }
+    QString ReportName(int) override { return QStringLiteral("FaxCover"); }
+    void Design() override;
+
+    QString SendFax(int &ErrCode, TKalmoraPdfStreams *PDFStreams = nullptr);
+
+    // The gateway address of a fax number: its digits (a ten-digit number not
+    // starting with 1 gets the leading 1) at the gateway's domain.
+    static QString FaxEmailAddress(const QString &ANumber, const QString &ADomain);
+    // The digits of a typed number.
+    static QString FaxDigits(const QString &ANumber);
+};
+
+class TKalmoraFaxReport : public TKalmoraCustomFaxReport
+{
+public:
+    using TKalmoraCustomFaxReport::TKalmoraCustomFaxReport;
+
+    void WriteLog(TKalmoraCustomReport *AReport, int AccessMode) override;
+    void EndExport(int ErrCode) override;
+    void SendMail(int &ErrCode, bool AllInOne, QString &ErrMsg) override;
+
+    // When a reminder of the fax's follow-up falls due: the follow-up date at
+    // the next five minutes after now; null without a contact, a reminder or a date.
+    QDateTime ReminderTime() const;
+
+    static constexpr qint64 MaxFaxBytes = 20 * 1024 * 1024;
+};

@@ -1,0 +1,118 @@
+// The client record's public actions against the development server: their
+// order and shortcuts, a delete the server refuses, an unsaved client given
+// up, the statement of a new client and the published operations.
+#include "ClientRecordEndToEnd.h"
+#include "KalmoraEmbeddedModule.h"
+#include "Pages/OrbelPageControl.h"
+#include "Records/KalmoraClientDetailModule.h"
+#include "Variants.h"
+
+#include <QApplication>
+#include <QKeySequence>
+#include <gtest/gtest.h>
+
+namespace ClientActionsEndToEndTestLocal {
+
+// Stands in for the statement report screen, which comes with the reports.
+class TStatementsStandIn : public TKalmoraEmbeddedModule
+{
+    Q_OBJECT
+    Q_PROPERTY(QString PayorIDs MEMBER FPayorIDs)
+    Q_PROPERTY(QString ClientIDs MEMBER FClientIDs)
+    Q_PROPERTY(int IncidentID MEMBER FIncidentID)
+    Q_PROPERTY(int DefaultPayorID MEMBER FDefaultPayorID)
+public:
+    QString FPayorIDs, FClientIDs;
+    int FIncidentID = 0, FDefaultPayorID = 0;
+    using TKalmoraEmbeddedModule::TKalmoraEmbeddedModule;
+    static int ID() { return 99031; }
+    static QString ModuleName() { return QStringLiteral("AccountStatements"); }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraEmbeddedModuleForm>(); }
+};
+TKalmoraModuleRegistrar<TStatementsStandIn> StatementsStandInRegistrar;
+
+class ClientActionsEndToEnd : public TClientRecordEndToEnd
+{
+};
+
+} // namespace ClientActionsEndToEndTestLocal
+
+using namespace ClientActionsEndToEndTestLocal;
+
+TEST_F(ClientActionsEndToEnd, ThePublicActionsStandInTheirOrderWithTheirShortcuts)
+{
+    TKalmoraClientDetailModuleForm *record = OpenRecord(101, false);
+    ASSERT_TRUE(record);
+    QStringList captions;
+    for (TCustomAction *a : record->actPublics->List())
+        captions << a->Caption();
+    const QStringList expected{
+        "New Client", "-", "Print client profile", "Print Statment", "Print Client Statements",
+        "Print client label(s)", "-", "New Treatment", "Invoicing", "Payments", "-", "Activity by services",
+        "Activity by invoices", "Activity by payment", "Activity by progress note", "Create a new progress note",
+        "Activity by document", "Contact logs", "Activity by goal", "-", "Client schedule",
+        "Search client appointment(s)", "-", "Client Account Summary", "Discharge client incident", "-",
+        "Launch Wibbi", "Register/Update Wibbi client", "Show Wibbi client info", "-", "Body map", "-", "-",
+        "Send to The Ziraz Avuvev", "Send messages", "-", "Delete current client"};
+    EXPECT_EQ(captions, expected);
+    EXPECT_EQ(record->actNewClient->shortcut(), QKeySequence(Qt::Key_F9));
+    EXPECT_EQ(record->actProduceInvoice->shortcut(), QKeySequence(Qt::Key_F11));
+    EXPECT_EQ(record->actActivityByProgressNote->shortcut(), QKeySequence(Qt::Key_F7));
+    // The main window finds the published operations by name.
+    QVariant answer;
+    ASSERT_TRUE(QMetaObject::invokeMethod(record, "NewTreatment", Q_RETURN_ARG(QVariant, answer),
+                                          Q_ARG(QVariantList, QVariantList{-1})));
+    EXPECT_TRUE(answer.toBool()) << "Paul Anderson has incidents";
+}
+
+TEST_F(ClientActionsEndToEnd, ARefusedDeleteKeepsTheClientAndAnUnsavedOneIsGivenUp)
+{
+    // An appointment to come keeps the client.
+    Server.Exec(QStringLiteral("INSERT INTO APPOINTMENT (ID, LOCATION_ID, RESOURCE_ID, CLIENT_ID, INCIDENT_ID, "
+                               "APPOINTMENT_DATE, START_TIME, DURATION) VALUES (9002, 1, 1, 102, 302, '2099-01-05', "
+                               "540, 30)"));
+    TKalmoraClientDetailModuleForm *record = OpenRecord(102, false);
+    ASSERT_TRUE(record);
+    record->DeleteClient();
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_TRUE(Res->Shown.first().startsWith(QLatin1String("Failed to Delete Client(s)!|Possible Reason(s):\r\n\r\n1) "
+                                                            "Client(s) has unbilled service(s), or")));
+    EXPECT_TRUE(Res->Shown.first().contains(QLatin1String("4) Client(s) has appointment(s) booked.")));
+    Res->Shown.clear();
+    EXPECT_EQ(Manager->ActiveModule() ? Manager->ActiveModule()->Form() : nullptr, record) << "the screen stays";
+    EXPECT_NE(Server.Scalar(QStringLiteral("SELECT DELETED FROM CLIENT WHERE ID = 102")).toString(), QStringLiteral("Y"));
+
+    // A client without bookings goes.
+    Manager->ActiveModule()->Close();
+    record = OpenRecord(107, false);
+    ASSERT_TRUE(record);
+    record->DeleteClient();
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT DELETED FROM CONTACT WHERE ID = 107")).toString(), QStringLiteral("Y"));
+
+    // A new client not saved yet is simply given up.
+    record = OpenRecord(-1, false);
+    ASSERT_TRUE(record);
+    const int before = Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM CONTACT WHERE DELETED = 'Y'")).toInt();
+    record->DeleteClient();
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM CONTACT WHERE DELETED = 'Y'")).toInt(), before);
+    EXPECT_TRUE(!Manager->ActiveModule() || Manager->ActiveModule()->Form() != record);
+}
+
+TEST_F(ClientActionsEndToEnd, ANewClientsStatementNamesClientMinusOneAndHasNoWordDocument)
+{
+    TKalmoraClientDetailModuleForm *record = OpenRecord(-1, false);
+    ASSERT_TRUE(record);
+    QVariant answer;
+    ASSERT_TRUE(QMetaObject::invokeMethod(record, "ShowWordDocument", Q_RETURN_ARG(QVariant, answer),
+                                          Q_ARG(QVariantList, QVariantList{-1})));
+    EXPECT_FALSE(answer.toBool());
+    record->actPrintAccountStatements->Execute();
+    TKCustomModule *statements = Manager->ActiveModule();
+    ASSERT_TRUE(statements);
+    ASSERT_EQ(statements->ClassType()->ModuleName(), QStringLiteral("AccountStatements"));
+    EXPECT_EQ(statements->GetContexts(QStringLiteral("ClientIDs")).toString(), QStringLiteral("-1"));
+    EXPECT_EQ(statements->GetContexts(QStringLiteral("PayorIDs")).toString(), QString());
+    EXPECT_EQ(statements->GetContexts(QStringLiteral("IncidentID")).toInt(), -1);
+}
+
+#include "ClientActionsEndToEndTest.moc"

@@ -1,0 +1,231 @@
+// The client record's Incidents tab against the development server with its
+// demo data: a demo client's incidents listed, a new incident saved and in
+// the selector after reopening, the active incident moved, a refused delete.
+#include "ClientRecordEndToEnd.h"
+#include "DB.h"
+#include "Editors/OrbelButtonEdit.h"
+#include "FormControls/OrbelCheckBox.h"
+#include "Grid/OrbelDBGrid.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Pages/OrbelPageControl.h"
+#include "Records/KalmoraClientDetailModule.h"
+#include "Records/KalmoraReferralSourceDialog.h"
+#include "Grid/OrbelDBColumns.h"
+#include "StringList.h"
+#include "Variants.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <gtest/gtest.h>
+
+namespace IncidentsEndToEndTestLocal {
+
+class IncidentsEndToEnd : public TClientRecordEndToEnd
+{
+protected:
+    static QStringList Captions(TKComboBox *ABox)
+    {
+        QStringList out;
+        for (int i = 0; i < ABox->Items()->Count(); ++i)
+            out << ABox->Items()->Strings(i).section(QLatin1Char('='), 0, 0);
+        return out;
+    }
+};
+
+} // namespace IncidentsEndToEndTestLocal
+
+using namespace IncidentsEndToEndTestLocal;
+
+TEST_F(IncidentsEndToEnd, ADemoClientsIncidentsAreListedAndANewOneIsSavedAndSelectable)
+{
+    TKalmoraClientDetailModuleForm *record = OpenRecord(101);
+    ASSERT_TRUE(record);
+    // Paul Anderson: his current back pain and an older, discharged neck pain.
+    const QStringList captions = Captions(record->cbxIncidents);
+    ASSERT_EQ(captions.size(), 2) << captions.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(captions[0].contains(QLatin1String("Low back pain")));
+    EXPECT_TRUE(captions[1].contains(QLatin1String("Neck pain")));
+    EXPECT_EQ(record->GetIncidentID(), 301);
+    TDataSet *rows = record->dsIncidents->DataSet();
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->RecordCount(), 2);
+    // The looked-up names came with the rows.
+    ASSERT_TRUE(rows->Locate(QStringLiteral("ID"), 301));
+    EXPECT_FALSE(rows->FieldByName(QStringLiteral("REFERRAL_SOURCE"))->AsString().isEmpty());
+    EXPECT_EQ(rows->FieldByName(QStringLiteral("REFERRAL_TYPE"))->AsString(), QStringLiteral("DR"));
+    EXPECT_FALSE(record->edtReferralSource->AsValue().isEmpty());
+
+    // A new incident with a description is saved with the record.
+    record->NewIncident();
+    const int id = record->GetIncidentID();
+    ASSERT_GT(id, 310);
+    record->cbxIncidentDescription->ChangeValue(QStringLiteral("Rotator cuff repair"));
+    ASSERT_TRUE(record->ApplyChanges());
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT DESCRIPTION FROM INCIDENT WHERE ID = ?"), {id}).toString(),
+              QStringLiteral("Rotator cuff repair"));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT CLIENT_ID FROM INCIDENT WHERE ID = ?"), {id}).toInt(), 101);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT SERVICELOCATION_ID FROM INCIDENT WHERE ID = ?"), {id}).toInt(), 1);
+
+    // Reopened, the selector offers it.
+    Manager->ActiveModule()->Close();
+    record = OpenRecord(101);
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(Captions(record->cbxIncidents).join(QLatin1Char('|')).contains(QLatin1String("Rotator cuff repair")));
+}
+
+TEST_F(IncidentsEndToEnd, ActivatingAnotherIncidentMovesTheMarkAndADeleteKeepsTheBookedOne)
+{
+    TKalmoraClientDetailModuleForm *record = OpenRecord(101);
+    ASSERT_TRUE(record);
+    TDataSet *rows = record->dsIncidents->DataSet();
+    ASSERT_TRUE(rows && rows->RecordCount() == 2);
+    int older = -1;
+    for (int row = 0; row < 2; ++row)
+        if (record->grdIncidents->FieldByName(QStringLiteral("ID"), row) == QLatin1String("300"))
+            older = row;
+    ASSERT_GE(older, 0);
+    EXPECT_EQ(record->IncidentActiveImage(older), -1);
+    record->ActivateIncident(older);
+    EXPECT_EQ(record->IncidentActiveImage(older), 54);
+    EXPECT_EQ(record->IncidentActiveImage(1 - older), -1);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT ACTIVE_INCIDENTID FROM CLIENT WHERE ID = 101")).toInt(), 300);
+
+    // An appointment booked on the older incident keeps it.
+    Server.Exec(QStringLiteral("INSERT INTO APPOINTMENT (ID, LOCATION_ID, RESOURCE_ID, CLIENT_ID, INCIDENT_ID, "
+                               "APPOINTMENT_DATE, START_TIME, DURATION) VALUES (9001, 1, 1, 101, 300, '2026-12-20', "
+                               "540, 30)"));
+    record->IncidentSelection()->Add(QStringLiteral("300"));
+    record->DeleteIncidents();
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_TRUE(Res->Shown.first().startsWith(QLatin1String("Failed to Delete Incident(s)!|Possible Reason(s):")));
+    EXPECT_TRUE(Res->Shown.first().contains(QLatin1String("4) Incident(s) has appointment(s) booked.")));
+    Res->Shown.clear();
+    EXPECT_NE(Server.Scalar(QStringLiteral("SELECT DELETED FROM INCIDENT WHERE ID = 300")).toString(), QStringLiteral("Y"));
+    EXPECT_EQ(record->IncidentSelection()->Count(), 0);
+}
+
+TEST_F(IncidentsEndToEnd, RequiredFieldsAreListedAndFixLaterGoesOnWhileAMissingServiceLocationBlocks)
+{
+    Res->GlobalSettings()->SetDivisionRequired(true);
+    Res->GlobalSettings()->SetReferralDateRequired(true);
+    TKalmoraClientDetailModuleForm *record = OpenRecord(103);
+    ASSERT_TRUE(record);
+    ASSERT_EQ(record->GetIncidentID(), 303);
+    EXPECT_TRUE(record->ValidateIncident()) << "no division and no referral date: Fix LATER goes on";
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_EQ(Res->Shown.first(), QStringLiteral("The following field(s) are required:|1) Referral Date\r\n"));
+    Res->Shown.clear();
+    record->cbxDivision->ChangeValue(QString());
+    EXPECT_TRUE(record->ValidateIncident());
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_EQ(Res->Shown.first(),
+              QStringLiteral("The following field(s) are required:|1) Incident Division\r\n2) Referral Date\r\n"));
+    Res->Shown.clear();
+
+    // No service location: the user stays on the incident.
+    Res->GlobalSettings()->SetDivisionRequired(false);
+    Res->GlobalSettings()->SetReferralDateRequired(false);
+    record->cbxServiceLocation->ChangeValue(QString());
+    record->pgcDetails->SetActivePage(record->tshGeneral);
+    EXPECT_FALSE(record->ValidateIncident());
+    EXPECT_EQ(record->pgcDetails->ActivePage(), record->tshIncidents);
+    EXPECT_EQ(record->pgcIncidents->currentWidget(), record->tshIncidentList);
+    EXPECT_FALSE(record->CheckDataIntegrity());
+}
+
+TEST_F(IncidentsEndToEnd, DeleteNeedsASecondIncidentAndANoteOfAnotherProviderIsRefused)
+{
+    TKalmoraClientDetailModuleForm *record = OpenRecord(102);
+    ASSERT_TRUE(record);
+    record->actSelectIncident->Execute();
+    ASSERT_EQ(record->IncidentSelection()->Count(), 1);
+    record->actDeleteIncidents->Update();
+    EXPECT_FALSE(record->actDeleteIncidents->Enabled()) << "a client keeps one incident";
+    Manager->ActiveModule()->Close();
+
+    record = OpenRecord(101);
+    ASSERT_TRUE(record);
+    record->actSelectAllIncidents->Execute();
+    EXPECT_EQ(record->IncidentSelection()->Count(), 2);
+    record->actDeleteIncidents->Update();
+    EXPECT_TRUE(record->actDeleteIncidents->Enabled());
+
+    // The signed-in user is another provider than the incident's.
+    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET PROVIDER_ID = 222 WHERE NAME = 'admin'"));
+    record->NewProgressNote();
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_TRUE(Res->Shown.first().startsWith(QStringLiteral("Failed to create progress note.|You are not allow to "
+                                                             "create/modify daily notes for other providers.")))
+        << Res->Shown.first().toStdString();
+    Res->Shown.clear();
+}
+
+TEST_F(IncidentsEndToEnd, ReferralSourceChosenClearedAndCopiedAndTheDivisionsBillingLocation)
+{
+    TKalmoraClientDetailModuleForm *record = OpenRecord(101);
+    ASSERT_TRUE(record);
+    TDataSet *row = record->dsIncidents->DataSet();
+    ASSERT_TRUE(row);
+    record->OnReferralSourceDialog = [](int &AID, QString &AType, QString &AName, QString &APhone, QString &AFax) {
+        AID = 213;
+        AType = QStringLiteral("XX");
+        AName = QStringLiteral("Dr A | Clinic");
+        APhone = QStringLiteral("2175550221");
+        AFax = QStringLiteral("2175550222");
+        return true;
+    };
+    record->ChooseReferralSource();
+    EXPECT_EQ(record->edtReferralSource->AsValue(), QStringLiteral("Dr A"));
+    EXPECT_EQ(row->FieldByName(QStringLiteral("REFERRALSOURCE_ID"))->AsInteger(), 213);
+    EXPECT_EQ(row->FieldByName(QStringLiteral("REFERRAL_TYPE"))->AsString(), QStringLiteral("XX"));
+    ASSERT_TRUE(record->ApplyChanges());
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT REFERRALSOURCE_ID FROM INCIDENT WHERE ID = 301")).toInt(), 213);
+
+    // Backspace clears the referral; typed letters change nothing.
+    QChar letter('x');
+    record->edtReferralSource->OnKeyPress(record->edtReferralSource, letter);
+    EXPECT_TRUE(letter.isNull());
+    int key = Qt::Key_Backspace;
+    record->edtReferralSource->OnKeyDown(record->edtReferralSource, key, Qt::NoModifier);
+    EXPECT_TRUE(record->edtReferralSource->AsValue().isEmpty());
+    EXPECT_TRUE(row->FieldByName(QStringLiteral("REFERRALSOURCE_ID"))->IsNull());
+    EXPECT_TRUE(row->FieldByName(QStringLiteral("REFERRAL_TYPE"))->AsString().isEmpty());
+
+    // "Same as Family Physician" without a family physician clears but marks a doctor.
+    record->chkReferralSameAsDoctor->SetChecked(false);
+    record->cbxFamilyDoctor->ChangeValue(QString());
+    record->chkReferralSameAsDoctor->Click();
+    EXPECT_TRUE(row->FieldByName(QStringLiteral("REFERRALSOURCE_ID"))->IsNull());
+    EXPECT_EQ(row->FieldByName(QStringLiteral("REFERRAL_TYPE"))->AsString(), QStringLiteral("DR"));
+
+    // Neurology bills through the second office and locks the choice.
+    record->cbxDivision->ChangeValue(QStringLiteral("3"));
+    EXPECT_EQ(record->cbxBillingLocation->AsInteger(), 2);
+    EXPECT_FALSE(record->cbxBillingLocation->isEnabled());
+    EXPECT_EQ(row->FieldByName(QStringLiteral("DIVISION_BILLINGLOCATIONID"))->AsInteger(), 2);
+    record->cbxDivision->ChangeValue(QStringLiteral("1"));
+    EXPECT_TRUE(record->cbxBillingLocation->isEnabled());
+}
+
+TEST_F(IncidentsEndToEnd, TheReferralDialogListsEachKindAndMarksWhatASearchFinds)
+{
+    EXPECT_EQ(TKalmoraReferralSourceDialogForm::TabOfContactType(QStringLiteral("PT")), 4);
+    EXPECT_EQ(TKalmoraReferralSourceDialogForm::TabOfContactType(QStringLiteral("GU")), 1) << "others";
+    EXPECT_EQ(TKalmoraReferralSourceDialogForm::GetContactType(2), QStringLiteral("AJ"));
+    TKalmoraReferralSourceDialogForm dialog;
+    dialog.tabContacts->setCurrentIndex(4);
+    EXPECT_EQ(dialog.colPhone->FieldName(), QStringLiteral("HOME_PHONE"));
+    EXPECT_FALSE(dialog.btnNewContact->isVisibleTo(&dialog));
+    ASSERT_TRUE(dialog.Contacts());
+    EXPECT_GE(dialog.Contacts()->RecordCount(), 10) << "the demo clients";
+    dialog.tabContacts->setCurrentIndex(1);
+    EXPECT_EQ(dialog.colPhone->FieldName(), QStringLiteral("WORK_PHONE"));
+    EXPECT_TRUE(dialog.btnNewContact->isVisibleTo(&dialog));
+    dialog.edtName->setText(QStringLiteral("hart"));
+    dialog.SearchByName();
+    EXPECT_EQ(dialog.SearchResults()->CommaText(), QStringLiteral("214"));
+    EXPECT_EQ(dialog.Contacts()->FieldByName(QStringLiteral("ID"))->AsInteger(), 214);
+}

@@ -1,0 +1,55 @@
+#include "OrderedJson.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+TEST(OrderedJson, MembersKeepTheirOrderAndTypes)
+{
+    TOrderedJsonObject inner;
+    inner.Add(QStringLiteral("b"), 1).Add(QStringLiteral("a"), 2);
+    TOrderedJsonArray list;
+    list.Add(inner).Add(QStringLiteral("x")).Add(qint64(7));
+    TOrderedJsonObject o;
+    o.Add(QStringLiteral("zeta"), 45657)
+        .Add(QStringLiteral("alpha"), true)
+        .Add(QStringLiteral("mid"), false)
+        .Add(QStringLiteral("text"), QStringLiteral("P"))
+        .Add(QStringLiteral("big"), qint64(1) << 40)
+        .Add(QStringLiteral("whole"), 3.0)
+        .Add(QStringLiteral("frac"), 0.25)
+        .AddNull(QStringLiteral("none"))
+        .Add(QStringLiteral("inner"), inner)
+        .Add(QStringLiteral("list"), list);
+    EXPECT_EQ(o.ToJson(), QStringLiteral("{\"zeta\":45657,\"alpha\":true,\"mid\":false,\"text\":\"P\",\"big\":1099511627776,"
+                                         "\"whole\":3,\"frac\":0.25,\"none\":null,\"inner\":{\"b\":1,\"a\":2},"
+                                         "\"list\":[{\"b\":1,\"a\":2},\"x\",7]}"));
+    EXPECT_EQ(TOrderedJsonObject().ToJson(), QStringLiteral("{}"));
+}
+
+TEST(OrderedJson, EscapesControlQuotesAndNonAscii)
+{
+    // The text must read back unchanged through any JSON reader.
+    const QString text = QStringLiteral("Caf\u00e9 \"q\" \\ /\n\t\r\b\f\x01 \u20ac ") + QString::fromUtf8("\xF0\x9F\x98\x80");
+    TOrderedJsonObject o;
+    o.Add(QStringLiteral("k\u00e9y"), text);
+    const QString json = o.ToJson();
+    for (const QChar c : json)
+        EXPECT_LT(c.unicode(), 0x7F) << "non-ASCII or DEL left in " << json.toStdString();
+    EXPECT_TRUE(json.contains(QLatin1String("Caf\\u00e9"))) << json.toStdString();
+    EXPECT_TRUE(json.contains(QLatin1String("\\ud83d\\ude00"))) << json.toStdString();
+    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8());
+    ASSERT_TRUE(doc.isObject());
+    EXPECT_EQ(doc.object().value(QStringLiteral("k\u00e9y")).toString(), text);
+}
+
+TEST(OrderedJson, NonFiniteNumbersAreNull)
+{
+    TOrderedJsonObject o;
+    o.Add(QStringLiteral("n"), std::numeric_limits<double>::quiet_NaN())
+        .Add(QStringLiteral("i"), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(o.ToJson(), QStringLiteral("{\"n\":null,\"i\":null}"));
+}

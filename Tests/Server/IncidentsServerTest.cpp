@@ -1,0 +1,198 @@
+// The incidents area of the development server: booking requests kept and
+// numbered, the rights every write checks, deleting that keeps a client's
+// last and booked incidents, copying, the referral search, the rate and the
+// first progress note of an incident.
+#include "KalmoraAppTransportClient.h"
+#include "KalmoraServer.h"
+#include "Catalogue/KalmoraServices.h"
+#include "Currency.h"
+#include "Variants.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace IncidentsServerTestLocal {
+
+const QString Contact = QStringLiteral("SERVICE_CONTACT");
+
+class IncidentsServer : public ::testing::Test
+{
+protected:
+    TKalmoraServer Server;
+    std::unique_ptr<TKalmoraAppTransportClient> Client;
+
+    void SetUp() override
+    {
+        InstallKalmoraServiceRegistry();
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        SignIn(QStringLiteral("admin"), QStringLiteral("admin"));
+    }
+
+    void SignIn(const QString &AUser, const QString &APassword)
+    {
+        Client = std::make_unique<TKalmoraAppTransportClient>();
+        Client->SetHeartbeatInterval(60);
+        Client->Start(QStringLiteral("localhost"), Server.Port());
+        Client->Login(AUser, APassword, 1, 2);
+        ASSERT_FALSE(Client->Session().isEmpty());
+    }
+
+    QVariant Call(const QString &AService, const QString &AFunc, const QVariantList &AArgs)
+    {
+        return Client->CallFunc(AService, AFunc, AArgs);
+    }
+
+    // Rows of a query as "ID:column" for one column.
+    QStringList Rows(const QString &AFunc, const QStringList &AParams, const QVariantList &AArgs, const QString &AColumn)
+    {
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(Contact, AFunc, AParams, AArgs));
+        QStringList out;
+        if (!ds)
+            return out;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            out << ds->FieldByName(QStringLiteral("ID"))->AsString() + QLatin1Char(':')
+                       + ds->FieldByName(AColumn)->AsString();
+        return out;
+    }
+};
+
+} // namespace IncidentsServerTestLocal
+
+using namespace IncidentsServerTestLocal;
+
+TEST_F(IncidentsServer, BookingRequestsAreKeptAndNumberedAndNeedTheBooksRight)
+{
+    const QString request = QStringLiteral("{\"locationid\":1,\"startdate\":45657,\"description\":\"Caf\\u00e9\"}");
+    const QJsonObject first =
+        QJsonDocument::fromJson(VarToStr(Call(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("AddBlocking"), {request})).toUtf8())
+            .object();
+    const QJsonObject second = QJsonDocument::fromJson(
+                                   VarToStr(Call(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("AddAppointment"),
+                                                 {QStringLiteral("{\"incidentid\":301}")}))
+                                       .toUtf8())
+                                   .object();
+    ASSERT_GT(first.value(QStringLiteral("id")).toInt(), 0);
+    EXPECT_EQ(second.value(QStringLiteral("id")).toInt(), first.value(QStringLiteral("id")).toInt() + 1);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT REQUEST FROM BOOKING_REQUEST WHERE KIND = 'BLOCKING'")).toString(), request);
+    EXPECT_THROW(Call(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("AddBlocking"), {QStringLiteral("not json")}),
+                 std::exception);
+
+    // A user without the appointment book's add right books nothing.
+    const int clerk = Server.AddUser(QStringLiteral("clerk"), QStringLiteral("clerk-pass"), QString(), 1);
+    Server.SetPrivilege(clerk, 1, 10011, 0x8000 | 2);
+    SignIn(QStringLiteral("clerk"), QStringLiteral("clerk-pass"));
+    EXPECT_THROW(Call(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("AddBlocking"), {request}), std::exception);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM BOOKING_REQUEST")).toInt(), 2);
+}
+
+TEST_F(IncidentsServer, DeletingKeepsTheLastAndTheBookedIncidentsAndCopyingMakesANewOne)
+{
+    // Client 102 has one incident: it stays.
+    EXPECT_EQ(VarToInt(Call(Contact, QStringLiteral("DeleteIncidents"), {QStringLiteral("302")})), 0);
+    // Client 101 has two: the booked one stays, then the other may go.
+    Server.Exec(QStringLiteral("INSERT INTO APPOINTMENT (ID, LOCATION_ID, RESOURCE_ID, CLIENT_ID, INCIDENT_ID, "
+                               "APPOINTMENT_DATE, START_TIME, DURATION) VALUES (9001, 1, 1, 101, 301, '2026-12-20', 540, 30)"));
+    EXPECT_EQ(VarToInt(Call(Contact, QStringLiteral("DeleteIncidents"), {QStringLiteral("301,300")})), 1);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT DELETED FROM INCIDENT WHERE ID = 300")).toString(), QStringLiteral("Y"));
+    EXPECT_EQ(Rows(QStringLiteral("INCIDENT"), {QStringLiteral("ClientID")}, {101}, QStringLiteral("DESCRIPTION")),
+              QStringList{QStringLiteral("301:Low back pain")});
+
+    const int copy = VarToInt(Call(Contact, QStringLiteral("CopyCreateIncident"), {301, QStringLiteral("N"), QStringLiteral(">> ")}));
+    ASSERT_GT(copy, 310);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT DESCRIPTION FROM INCIDENT WHERE ID = ?"), {copy}).toString(),
+              QStringLiteral(">> Low back pain"));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT REFERRALSOURCE_ID FROM INCIDENT WHERE ID = ?"), {copy}).toInt(), 201);
+    EXPECT_EQ(VarToInt(Call(Contact, QStringLiteral("CopyCreateIncident"), {99999, QStringLiteral("N"), QStringLiteral(">> ")})), 0);
+    // Activating only takes the client's own incidents.
+    EXPECT_EQ(VarToInt(Call(Contact, QStringLiteral("ActivateClientIncident"), {101, 302})), 0);
+    EXPECT_EQ(VarToInt(Call(Contact, QStringLiteral("ActivateClientIncident"), {101, copy})), copy);
+}
+
+TEST_F(IncidentsServer, IncidentRowsCarryTheLookedUpNamesAndUnknownParametersAreRefused)
+{
+    Server.Exec(QStringLiteral("UPDATE INCIDENT SET DIVISION_ID = 3 WHERE ID = 301"));
+    std::unique_ptr<TDataSet> ds(Client->OpenQuery(Contact, QStringLiteral("INCIDENT_DETAIL"), {QStringLiteral("IncidentID")}, {301}));
+    ASSERT_TRUE(ds && !ds->IsEmpty());
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("REFERRAL_TYPE"))->AsString(), QStringLiteral("DR"));
+    EXPECT_FALSE(ds->FieldByName(QStringLiteral("REFERRAL_SOURCE"))->AsString().isEmpty());
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("DIVISION_BILLINGLOCATIONID"))->AsInteger(), 2);
+    EXPECT_EQ(VarToInt(Call(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("DivisionBillingLocation"), {3})), 2);
+    EXPECT_EQ(VarToInt(Call(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("DivisionBillingLocation"), {1})), -1);
+    EXPECT_THROW(Client->OpenQuery(Contact, QStringLiteral("INCIDENT"), {QStringLiteral("PatientID")}, {101}), std::exception);
+}
+
+TEST_F(IncidentsServer, ReferralSearchesFindContactsOfTheTabsKindByNameAndPhone)
+{
+    const QStringList doctors = Rows(QStringLiteral("CONTACT"), {QStringLiteral("ContactType")}, {QStringLiteral("DR")},
+                                     QStringLiteral("DISPLAY_NAME"));
+    ASSERT_FALSE(doctors.isEmpty());
+    const QString first = doctors.first().section(QLatin1Char(':'), 1);
+    const QStringList byName = Rows(QStringLiteral("CONTACTBYNAME"), {QStringLiteral("ContactType"), QStringLiteral("Name")},
+                                    {QStringLiteral("DR"), first.left(3).toUpper()}, QStringLiteral("DISPLAY_NAME"));
+    EXPECT_TRUE(byName.contains(doctors.first()));
+    EXPECT_TRUE(Rows(QStringLiteral("CONTACTBYNAME"), {QStringLiteral("ContactType"), QStringLiteral("Name")},
+                     {QStringLiteral("XX"), first.left(3).toUpper()}, QStringLiteral("DISPLAY_NAME"))
+                    .filter(first)
+                    .isEmpty());
+    // Other contacts by a part of their number, as typed.
+    EXPECT_EQ(Rows(QStringLiteral("CONTACTBYPHONE"), {QStringLiteral("ContactType"), QStringLiteral("Phone")},
+                   {QStringLiteral("XX"), QStringLiteral("(217) 555-0221")}, QStringLiteral("COMPANY_NAME")),
+              QStringList{QStringLiteral("213:Midwest Casualty")});
+}
+
+TEST_F(IncidentsServer, RateAndProgressNote)
+{
+    std::unique_ptr<TDataSet> rate(Client->OpenQuery(
+        QStringLiteral("SERVICE_OPERATION"), QStringLiteral("INCIDENT_RATE"),
+        {QStringLiteral("IncidentID"), QStringLiteral("FeePackageID"), QStringLiteral("FeeID"), QStringLiteral("Rate"),
+         QStringLiteral("Duration"), QStringLiteral("Visits"), QStringLiteral("Quantity"), QStringLiteral("Units"),
+         QStringLiteral("PayorID")},
+        {301, 0, 0, QStringLiteral("80"), 30, 1, 1, 1, -1}));
+    ASSERT_TRUE(rate && !rate->IsEmpty());
+    EXPECT_EQ(rate->FieldByName(QStringLiteral("RATE"))->AsCurrency(), Currency(80));
+    EXPECT_EQ(rate->FieldByName(QStringLiteral("HOURLY_RATE"))->AsCurrency(), Currency(160));
+    EXPECT_EQ(rate->FieldByName(QStringLiteral("SPECIAL"))->AsString(), QStringLiteral("N"));
+
+    const QVariantList args{301, -1, -1, QDate(2026, 12, 1), QStringLiteral("N"), 0, -1};
+    const int note = VarToInt(Call(QStringLiteral("SERVICE_DOCUMENTATION"), QStringLiteral("CreateProgressNote"), args));
+    EXPECT_GT(note, 0);
+    Server.Exec(QStringLiteral("UPDATE INCIDENT SET PRIMARY_PROVIDERID = NULL WHERE ID = 302"));
+    QVariantList noProvider = args;
+    noProvider[0] = 302;
+    EXPECT_EQ(VarToInt(Call(QStringLiteral("SERVICE_DOCUMENTATION"), QStringLiteral("CreateProgressNote"), noProvider)), -1);
+    // A provider may not start another provider's note.
+    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET PROVIDER_ID = 222 WHERE NAME = 'admin'"));
+    EXPECT_EQ(VarToInt(Call(QStringLiteral("SERVICE_DOCUMENTATION"), QStringLiteral("CreateProgressNote"), args)), -3);
+}
+
+TEST_F(IncidentsServer, PaymentsCountOnceCommittedAndABatchOfServicesCanBeTakenBack)
+{
+    const QString op = QStringLiteral("SERVICE_OPERATION");
+    const QVariantList payment{-1, 1, 101, 301, QString(), 101, QStringLiteral("12.5"), QDate(2026, 12, 1), 1,
+                               QStringLiteral("cash"), QStringLiteral("Y"), QString(), QString(), QString(), 0,
+                               QString(), QString()};
+    const QString answer = VarToStr(Call(op, QStringLiteral("ApplyIncidentPayment"), payment));
+    const int header = answer.section(QLatin1Char('='), 0, 0).toInt();
+    ASSERT_GT(header, 0) << answer.toStdString();
+    EXPECT_EQ(VarToCurrency(Call(op, QStringLiteral("GetIncidentClientOverpayment"), {301, QString()})), Currency())
+        << "not committed yet";
+    Call(op, QStringLiteral("CommitPayment"), {header});
+    EXPECT_EQ(VarToCurrency(Call(op, QStringLiteral("GetIncidentClientOverpayment"), {301, QString()})),
+              Currency::Parse(QStringLiteral("12.5")));
+    Call(op, QStringLiteral("ApplyEntryOverpayment"), {301, QStringLiteral("1,2"), QStringLiteral("A")});
+    EXPECT_EQ(VarToCurrency(Call(op, QStringLiteral("GetIncidentClientOverpayment"), {301, QString()})), Currency());
+
+    // Services of a batch: counted as not invoiced, then taken back.
+    Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, BATCH_ID) VALUES (7001, 301, 55), "
+                               "(7002, 301, 55), (7003, 301, 56)"));
+    EXPECT_EQ(VarToInt(Call(op, QStringLiteral("GetUnbilledServiceCountByIncident"), {301, QString()})), 3);
+    EXPECT_EQ(VarToInt(Call(op, QStringLiteral("GetUnbilledServiceCountByIncident"), {301, QStringLiteral("7003")})), 1);
+    EXPECT_EQ(VarToInt(Call(op, QStringLiteral("GetUnbilledServiceCountByParty"), {101})), 3);
+    EXPECT_EQ(VarToInt(Call(op, QStringLiteral("RollbackTransactions"), {55})), 2);
+    EXPECT_EQ(VarToInt(Call(op, QStringLiteral("GetUnbilledServiceCountByIncident"), {301, QString()})), 1);
+    const int batch = VarToInt(Call(op, QStringLiteral("CreateInvoiceBatch"), {QString(), QStringLiteral("I")}));
+    EXPECT_EQ(VarToInt(Call(op, QStringLiteral("CreateInvoiceBatch"), {QString(), QStringLiteral("I")})), batch + 1);
+}

@@ -46,16 +46,7 @@ void CheckParams(TCall &call, const QStringList &AKnown)
 
 QList<TSOAFieldInfo> Fields(const QString &AService, const QString &AFunc)
 {
-    // Without origins: a save of these rows goes to the table the client names.
-    QList<TSOAFieldInfo> fields;
-    for (const TCatalogueFunction &fn : ServerCataloguePlan().Functions)
-        if (fn.Service.compare(AService, Qt::CaseInsensitive) == 0 && fn.Func.compare(AFunc, Qt::CaseInsensitive) == 0) {
-            fields = fn.Fields;
-            break;
-        }
-    for (TSOAFieldInfo &f : fields)
-        f.Origin.clear();
-    return fields;
+    return ScheduleDeclaredFields(AService, AFunc);
 }
 
 const QString Live = QStringLiteral("COALESCE(R.DELETED, 'N') <> 'Y'");

@@ -857,6 +857,11 @@ void LoadScheduleDemo(TKalmoraServer &server)
     });
 }
 
+QList<TSOAFieldInfo> ScheduleDeclaredFieldsOf(const QString &AService, const QString &AFunc)
+{
+    return DeclaredFields(AService, AFunc);
+}
+
 const TKalmoraServerAreaRegistrar Registrar({"Schedule", CreateScheduleSchema, RegisterSchedule, LoadScheduleDemo});
 
 } // namespace KalmoraServerScheduleLocal
@@ -864,4 +869,9 @@ const TKalmoraServerAreaRegistrar Registrar({"Schedule", CreateScheduleSchema, R
 void PublishScheduleUpdate(TKalmoraServer &AServer, int ALocationID, const TKalmoraServerSession &ASession)
 {
     AServer.Publish(KalmoraServerScheduleLocal::UpdateTopic, {ALocationID, ASession.ID});
+}
+
+QList<TSOAFieldInfo> ScheduleDeclaredFields(const QString &AService, const QString &AFunc)
+{
+    return KalmoraServerScheduleLocal::ScheduleDeclaredFieldsOf(AService, AFunc);
 }

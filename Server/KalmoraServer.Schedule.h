@@ -1,8 +1,12 @@
 // What the schedule area of the development server offers the other areas.
 #pragma once
 
+#include <QList>
+#include <QString>
+
 class TKalmoraServer;
 struct TKalmoraServerSession;
+struct TSOAFieldInfo;
 
 // Tells every appointment book showing the location that its schedule
 // changed: "MSG.KALMORA.CLIENT.SCHEDULE.UPDATE" with the location and the
@@ -10,3 +14,8 @@ struct TKalmoraServerSession;
 // changes appointments, blockings, resource hours or scheduling notes calls
 // it once the change is stored.
 void PublishScheduleUpdate(TKalmoraServer &AServer, int ALocationID, const TKalmoraServerSession &ASession);
+
+// The result fields the catalogue declares for a function, without origins:
+// a handler that works its rows out streams them so, and a save of such rows
+// goes to the table the client names.
+QList<TSOAFieldInfo> ScheduleDeclaredFields(const QString &AService, const QString &AFunc);

@@ -1,4 +1,5 @@
 #include "KalmoraResourceDetailModule.h"
+#include "KalmoraResourceListModule.h"
 
 #include "DB.h"
 #include "Editors/OrbelEdits.h"
@@ -25,21 +26,11 @@ const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
 const QString DetailSet = QStringLiteral("Resource.Detail");
 const QString ScheduleSet = QStringLiteral("Resource.Schedule");
 
-TKDBTextColumn *AddColumn(TKDBGrid *AGrid, const char *AName, const char *AField, const char *ACaption)
-{
-    auto *column = AGrid->AddColumn<TKDBTextColumn>();
-    column->SetName(QString::fromLatin1(AName));
-    column->SetFieldName(QString::fromLatin1(AField));
-    column->Header()->SetCaption(QString::fromLatin1(ACaption));
-    return column;
-}
-
 } // namespace KalmoraResourceDetailModuleLocal
 
 TKalmoraResourceDetailModuleForm::TKalmoraResourceDetailModuleForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraDetailModuleForm(AOwner, AParent)
 {
-    namespace L = KalmoraResourceDetailModuleLocal;
     setObjectName(QStringLiteral("KalmoraResourceDetailModuleForm"));
     setWindowTitle(QStringLiteral("Resource"));
     dsResource = new TKDataSource(this);
@@ -72,7 +63,7 @@ TKalmoraResourceDetailModuleForm::TKalmoraResourceDetailModuleForm(QObject *AOwn
     grdSchedules->setObjectName(QStringLiteral("grdSchedules"));
     grdSchedules->SetOptions(TKGridOptions{kgoGrid, kgoHeader, kgoInput, kgoNavigateCell});
     grdSchedules->AutoAppendAtEof = false;
-    L::AddColumn(grdSchedules, "colWeek", "WEEK", "Day");
+    TKalmoraResourceListModuleForm::AddTextColumn(grdSchedules, "colWeek", "WEEK", "Day");
     const auto timeColumn = [this](const char *AName, const char *AField, const char *ACaption, bool AStart) {
         auto *column = grdSchedules->AddColumn<TKDBComboBoxColumn>();
         column->SetName(QString::fromLatin1(AName));
@@ -91,8 +82,8 @@ TKalmoraResourceDetailModuleForm::TKalmoraResourceDetailModuleForm(QObject *AOwn
     };
     colStartTime = timeColumn("colStartTime", "START_TIME", "Start Time", true);
     colEndTime = timeColumn("colEndTime", "END_TIME", "End Time", false);
-    L::AddColumn(grdSchedules, "colLunch", "LUNCH", "Lunch");
-    L::AddColumn(grdSchedules, "colWebBooking", "WEB_BOOKING", "Web Booking");
+    TKalmoraResourceListModuleForm::AddTextColumn(grdSchedules, "colLunch", "LUNCH", "Lunch");
+    TKalmoraResourceListModuleForm::AddTextColumn(grdSchedules, "colWebBooking", "WEB_BOOKING", "Web Booking");
     grdSchedules->SetDataSource(dsSchedule);
     grdSchedules->OnBeforeAddRow = [](QObject *, int &, QObject *&, bool &Allow) { Allow = false; };
     grdSchedules->OnBeforeDeleteRow = [](QObject *, int, bool &Allow) { Allow = false; };

@@ -50,15 +50,6 @@ QStringList ActionCaptions(const QString &AType)
 const QStringList Lists = {QStringLiteral("Scheduled Providers=0"), QStringLiteral("Scheduled Rooms=1"),
                            QStringLiteral("Scheduled Equipment=2"), QStringLiteral("Scheduled Groups=3")};
 
-TKDBTextColumn *AddColumn(TKDBGrid *AGrid, const char *AName, const char *AField, const char *ACaption)
-{
-    auto *column = AGrid->AddColumn<TKDBTextColumn>();
-    column->SetName(QString::fromLatin1(AName));
-    column->SetFieldName(QString::fromLatin1(AField));
-    column->Header()->SetCaption(QString::fromLatin1(ACaption));
-    return column;
-}
-
 } // namespace KalmoraResourceListModuleLocal
 
 TKalmoraResourceListModule::TKalmoraResourceListModule(QObject *AOwner)
@@ -70,7 +61,6 @@ TKalmoraResourceListModule::TKalmoraResourceListModule(QObject *AOwner)
 TKalmoraResourceListModuleForm::TKalmoraResourceListModuleForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraListModuleForm(AOwner, AParent)
 {
-    namespace L = KalmoraResourceListModuleLocal;
     setObjectName(QStringLiteral("KalmoraResourceListModuleForm"));
     setWindowTitle(QStringLiteral("Resource List"));
 
@@ -91,10 +81,10 @@ TKalmoraResourceListModuleForm::TKalmoraResourceListModuleForm(QObject *AOwner, 
     connect(cbxLocations, &QComboBox::activated, this,
             [this](int) { LoadList(cbxLocations->currentData().toInt(), FGroupIndex); });
 
-    colDescription = L::AddColumn(grdList, "colDescription", "DESCRIPTION", "Description");
+    colDescription = AddTextColumn(grdList, "colDescription", "DESCRIPTION", "Description");
     colDescription->SetOptions(colDescription->Options() + kcoAutoSize);
-    colLocationCode = L::AddColumn(grdList, "colLocationCode", "LOCATION_CODE", "Office Code");
-    colLocation = L::AddColumn(grdList, "colLocation", "LOCATION", "Location");
+    colLocationCode = AddTextColumn(grdList, "colLocationCode", "LOCATION_CODE", "Office Code");
+    colLocation = AddTextColumn(grdList, "colLocation", "LOCATION", "Location");
     grdList->OnBeforeAddRow = [](QObject *, int &, QObject *&, bool &Allow) { Allow = false; };
     grdList->OnBeforeEdit = [](QObject *, int, int, bool &Accept) { Accept = false; };
     grdList->OnCellColoring = [this](QObject *S, int C, int R, TColor &CC, TColor &GC, TKCellState St) {
@@ -140,6 +130,16 @@ TKalmoraResourceListModuleForm::TKalmoraResourceListModuleForm(QObject *AOwner, 
     actMoveDown->OnExecute = [this](TCustomAction *) { MoveResource(1); };
     actSortAscending->OnUpdate = [movable](TCustomAction *A) { A->SetEnabled(movable(0)); };
     actSortAscending->OnExecute = [this](TCustomAction *) { SortResources(); };
+}
+
+TKDBTextColumn *TKalmoraResourceListModuleForm::AddTextColumn(TKDBGrid *AGrid, const char *AName, const char *AField,
+                                                              const char *ACaption)
+{
+    auto *column = AGrid->AddColumn<TKDBTextColumn>();
+    column->SetName(QString::fromLatin1(AName));
+    column->SetFieldName(QString::fromLatin1(AField));
+    column->Header()->SetCaption(QString::fromLatin1(ACaption));
+    return column;
 }
 
 QString TKalmoraResourceListModuleForm::ResourceTypeOf(int AGroupIndex)

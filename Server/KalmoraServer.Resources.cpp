@@ -2,7 +2,8 @@
 // resource lists with their order and duplicate marks, the weekly rows of a
 // resource (seven rows offered while it has none), the duplicate checks of
 // the resource screen, the member drop-down and archiving resources that
-// have no future appointments. The records themselves are saved by the
+// have no future appointments, copying weekly hours, special shifts and
+// days off. The records themselves are saved by the
 // generic apply of their tables.
 #include "KalmoraServer.Schedule.h"
 
@@ -338,6 +339,181 @@ TSOAReply CopyResourceSchedule(TKalmoraServer &server, TCall &call)
     return reply;
 }
 
+// A resource's live twins of the same provider at the other locations.
+QList<QPair<int, int>> ProviderTwins(QSqlDatabase &db, int AResourceID)
+{
+    QList<QPair<int, int>> result;
+    QSqlQuery q = SQLExec(db,
+                          QStringLiteral("SELECT R.ID, R.LOCATION_ID FROM RESOURCE S JOIN RESOURCE R ON R.PROVIDER_ID = "
+                                         "S.PROVIDER_ID AND R.RESOURCE_TYPE = 'P' AND R.ID <> S.ID AND R.LOCATION_ID <> "
+                                         "S.LOCATION_ID WHERE S.ID = ? AND S.RESOURCE_TYPE = 'P' AND "
+                                         "COALESCE(S.PROVIDER_ID, 0) > 0 AND ") +
+                              Live,
+                          {AResourceID});
+    while (q.next())
+        result << qMakePair(q.value(0).toInt(), q.value(1).toInt());
+    return result;
+}
+
+// Named parameters ShiftID (-1: new), ResourceID, ShiftStartDate,
+// ShiftEndDate, StartTime, EndTime (-1: none), DayOff, ReplaceExisting,
+// ApplyToOtherLocations. One shift per date of the range (and per twin at
+// the other locations when asked); a date that already has a shift is
+// refused unless it is to be replaced. Answers the refused dates.
+TSOAReply SetResourceShift(TKalmoraServer &server, TCall &call)
+{
+    const QList<TSOAFieldInfo> fields = Fields(Schedule, QStringLiteral("SetResourceShift"));
+    TSOAReply reply;
+    if (call.DefinitionsOnly()) {
+        server.Run([&](QSqlDatabase &db) {
+            reply.ResultStream = server.QueryStream(db, QStringLiteral("SELECT NULL WHERE 0"), {}, fields, true);
+        });
+        return reply;
+    }
+    CheckParams(call, {QStringLiteral("ShiftID"), QStringLiteral("ResourceID"), QStringLiteral("ShiftStartDate"),
+                       QStringLiteral("ShiftEndDate"), QStringLiteral("StartTime"), QStringLiteral("EndTime"),
+                       QStringLiteral("DayOff"), QStringLiteral("ReplaceExisting"),
+                       QStringLiteral("ApplyToOtherLocations")});
+    const int shift = VarToInt(Argument(call, QStringLiteral("ShiftID"), 0));
+    const int resource = VarToInt(Argument(call, QStringLiteral("ResourceID"), 1));
+    const QDate first = VarToDateTime(Argument(call, QStringLiteral("ShiftStartDate"), 2)).date();
+    QDate last = VarToDateTime(Argument(call, QStringLiteral("ShiftEndDate"), 3)).date();
+    const int start = VarToInt(Argument(call, QStringLiteral("StartTime"), 4));
+    const int end = VarToInt(Argument(call, QStringLiteral("EndTime"), 5));
+    const bool dayOff = VarToStr(Argument(call, QStringLiteral("DayOff"), 6)) == QLatin1String("Y");
+    const bool replace = VarToStr(Argument(call, QStringLiteral("ReplaceExisting"), 7)) == QLatin1String("Y");
+    const bool others = VarToStr(Argument(call, QStringLiteral("ApplyToOtherLocations"), 8)) == QLatin1String("Y");
+    server.CheckWriteRight(call.Session, QStringLiteral("RESOURCE_SHIFT"), shift > 0 ? 2 : 1);
+    if (!first.isValid())
+        throw Exception(QStringLiteral("The shift has no date."));
+    if (!last.isValid() || last < first || shift > 0)
+        last = first;
+    const QVariant startValue = dayOff || start < 0 ? QVariant() : QVariant(start);
+    const QVariant endValue = dayOff || end < 0 ? QVariant() : QVariant(end);
+    QStringList failed;
+    QSet<int> locations;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery r = SQLExec(db, QStringLiteral("SELECT LOCATION_ID, RESOURCE_TYPE FROM RESOURCE WHERE ID = ?"), {resource});
+        if (!r.next())
+            throw Exception(QStringLiteral("The resource does not exist."));
+        const QString type = r.value(1).toString();
+        QList<QPair<int, int>> targets{qMakePair(resource, r.value(0).toInt())};
+        if (others)
+            targets += ProviderTwins(db, resource);
+        db.transaction();
+        for (QDate d = first; d <= last; d = d.addDays(1)) {
+            const QString day = d.toString(Qt::ISODate);
+            for (const auto &[id, location] : targets) {
+                const int existing = SQLScalar(db,
+                                               QStringLiteral("SELECT ID FROM RESOURCE_SHIFT WHERE RESOURCE_ID = ? AND "
+                                                              "LOCATION_ID = ? AND SHIFT_DATE = ? AND ID <> ?"),
+                                               {id, location, day, shift})
+                                         .toInt();
+                if (existing > 0 && !replace) {
+                    if (!failed.contains(day))
+                        failed << day;
+                    continue;
+                }
+                if (existing > 0)
+                    SQLExec(db, QStringLiteral("DELETE FROM RESOURCE_SHIFT WHERE ID = ?"), {existing});
+                if (shift > 0 && id == resource)
+                    SQLExec(db,
+                            QStringLiteral("UPDATE RESOURCE_SHIFT SET SHIFT_DATE = ?, SHIFT_STARTTIME = ?, SHIFT_ENDTIME "
+                                           "= ?, DAY_OFF = ? WHERE ID = ? AND RESOURCE_ID = ?"),
+                            {day, startValue, endValue, dayOff ? "Y" : "N", shift, id});
+                else
+                    SQLExec(db,
+                            QStringLiteral("INSERT INTO RESOURCE_SHIFT (LOCATION_ID, RESOURCE_ID, RESOURCE_TYPE, "
+                                           "SHIFT_DATE, SHIFT_STARTTIME, SHIFT_ENDTIME, DAY_OFF) VALUES (?, ?, ?, ?, ?, "
+                                           "?, ?)"),
+                            {location, id, type, day, startValue, endValue, dayOff ? "Y" : "N"});
+                locations.insert(location);
+            }
+        }
+        db.commit();
+        QStringList rows;
+        QVariantList binds;
+        for (const QString &day : failed) {
+            rows << QStringLiteral("SELECT ?");
+            binds << day;
+        }
+        reply.ResultStream = server.QueryStream(
+            db, rows.isEmpty() ? QStringLiteral("SELECT NULL WHERE 0") : rows.join(QStringLiteral(" UNION ALL ")), binds,
+            fields, false);
+    });
+    for (const int location : locations)
+        PublishScheduleUpdate(server, location, call.Session);
+    return reply;
+}
+
+QList<int> IdList(const QVariant &AValue)
+{
+    QList<int> ids;
+    for (const QString &part : VarToStr(AValue).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (const int id = part.trimmed().toInt(); id > 0 && !ids.contains(id))
+            ids << id;
+    return ids;
+}
+
+// A comma list of shifts: how many live appointments their resources have
+// on their dates.
+TSOAReply CheckShifts(TKalmoraServer &server, TCall &call)
+{
+    int booked = 0;
+    server.Run([&](QSqlDatabase &db) {
+        for (const int id : IdList(call.Arg(0)))
+            booked += SQLScalar(db,
+                                QStringLiteral("SELECT COUNT(*) FROM RESOURCE_SHIFT S JOIN APPOINTMENT A ON "
+                                               "A.APPOINTMENT_DATE = S.SHIFT_DATE AND (A.RESOURCE_ID = S.RESOURCE_ID OR "
+                                               "A.ROOM_RESOURCEID = S.RESOURCE_ID OR A.EQUIPMENT_RESOURCEID = "
+                                               "S.RESOURCE_ID) WHERE S.ID = ? AND COALESCE(A.DELETED, 'N') <> 'Y'"),
+                                {id})
+                          .toInt();
+    });
+    return Value(booked);
+}
+
+// Arguments: the resource, a comma list of its shifts and "Y" to delete the
+// shifts of the same dates of its twins at the other locations too.
+TSOAReply DeleteShifts(TKalmoraServer &server, TCall &call)
+{
+    server.CheckWriteRight(call.Session, QStringLiteral("RESOURCE_SHIFT"), 4);
+    const int resource = VarToInt(call.Arg(0));
+    const QList<int> ids = IdList(call.Arg(1));
+    const bool others = VarToStr(call.Arg(2)) == QLatin1String("Y");
+    QSet<int> locations;
+    server.Run([&](QSqlDatabase &db) {
+        const QList<QPair<int, int>> twins = others ? ProviderTwins(db, resource) : QList<QPair<int, int>>();
+        db.transaction();
+        for (const int id : ids) {
+            QSqlQuery q = SQLExec(db,
+                                  QStringLiteral("SELECT SHIFT_DATE, LOCATION_ID FROM RESOURCE_SHIFT WHERE ID = ? AND "
+                                                 "RESOURCE_ID = ?"),
+                                  {id, resource});
+            if (!q.next())
+                continue;
+            const QVariant date = q.value(0);
+            locations.insert(q.value(1).toInt());
+            SQLExec(db, QStringLiteral("DELETE FROM RESOURCE_SHIFT WHERE ID = ?"), {id});
+            for (const auto &[twin, location] : twins) {
+                SQLExec(db, QStringLiteral("DELETE FROM RESOURCE_SHIFT WHERE RESOURCE_ID = ? AND SHIFT_DATE = ?"),
+                        {twin, date});
+                locations.insert(location);
+            }
+        }
+        db.commit();
+    });
+    for (const int location : locations)
+        PublishScheduleUpdate(server, location, call.Session);
+    return Value(QVariant());
+}
+
+// The number of locations: two or more and a deletion may reach others.
+TSOAReply CheckLocations(TKalmoraServer &server, TCall &)
+{
+    return Value(server.Scalar(QStringLiteral("SELECT COUNT(*) FROM LOCATIONS")).toInt());
+}
+
 void CreateResourcesSchema(TKalmoraServer &server)
 {
     server.EnsureColumn(QStringLiteral("RESOURCE"), QStringLiteral("DELETED"), QStringLiteral("VARCHAR(1)"));
@@ -354,6 +530,10 @@ void RegisterResources(TKalmoraServer &server)
     server.RegisterFunction(Schedule, QStringLiteral("ChangeResourceOrder"), ChangeResourceOrder);
     server.RegisterFunction(Schedule, QStringLiteral("SortResource"), SortResource);
     server.RegisterFunction(Schedule, QStringLiteral("COPY_RESOURCESCHEDULE"), CopyResourceSchedule);
+    server.RegisterFunction(Schedule, QStringLiteral("SetResourceShift"), SetResourceShift);
+    server.RegisterFunction(Schedule, QStringLiteral("CheckShifts"), CheckShifts);
+    server.RegisterFunction(Schedule, QStringLiteral("DeleteShifts"), DeleteShifts);
+    server.RegisterFunction(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("CheckLocations"), CheckLocations);
     server.RegisterFunction(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ResourcesByType"), ResourcesByType);
     server.RegisterFunction(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveResources"),
                             ArchiveResources);

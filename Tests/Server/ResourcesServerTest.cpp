@@ -1,7 +1,7 @@
 // The resources of the appointment book on the development server: the
 // lists with their order and duplicate marks, the weekly rows offered to a
 // resource without any, the duplicate checks, the member lines and archiving
-// only what has no future appointments.
+// only what has no future appointments, special shifts and days off.
 #include "ServerFixture.h"
 
 #include <QDate>
@@ -141,4 +141,52 @@ TEST_F(ResourcesServerTest, ArchivingKeepsResourcesWithFutureAppointments)
     EXPECT_EQ(Call(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveResources"), {list, "N"}).toInt(), 2);
     EXPECT_EQ(List(QStringLiteral("R"), Office), (QStringList{"Pool/N"}));
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT DELETED_BY FROM RESOURCE WHERE ID = ?"), {a}).toInt(), Admin);
+}
+
+TEST_F(ResourcesServerTest, ShiftsPerDateRefuseTakenDatesAndDeleteWithTheirTwins)
+{
+    const int ann = Resource(QStringLiteral("P"), Office, QStringLiteral("Ann"), 1, 70);
+    const int twin = Resource(QStringLiteral("P"), North, QStringLiteral("Ann"), 1, 70);
+    const QDate monday(2026, 3, 2);
+    Server.Exec(QStringLiteral("INSERT INTO RESOURCE_SHIFT (LOCATION_ID, RESOURCE_ID, SHIFT_DATE, SHIFT_STARTTIME, "
+                               "SHIFT_ENDTIME, DAY_OFF) VALUES (?, ?, ?, 600, 700, 'N')"),
+                {Office, ann, monday.addDays(2).toString(Qt::ISODate)});
+    auto set = [&](const QDate &AFirst, const QDate &ALast, const char *AReplace, const char *AOthers) {
+        std::unique_ptr<TSOAClientQuery> q(
+            C->OpenQuery(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("SetResourceShift"),
+                         {-1, ann, AFirst.startOfDay(), ALast.startOfDay(), -1, -1, "Y", AReplace, AOthers}));
+        QStringList refused;
+        for (q->First(); !q->Eof(); q->Next())
+            refused << q->FieldByName("SHIFT_DATE")->AsDateTime().date().toString(Qt::ISODate);
+        return refused;
+    };
+    // Monday to Friday off: Wednesday already has a shift
+    EXPECT_EQ(set(monday, monday.addDays(4), "N", "N"), (QStringList{"2026-03-04"}));
+    auto count = [&](int AResource, const QString &AWhere) {
+        return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM RESOURCE_SHIFT WHERE RESOURCE_ID = ? AND ") + AWhere,
+                             {AResource})
+            .toInt();
+    };
+    EXPECT_EQ(count(ann, QStringLiteral("DAY_OFF = 'Y' AND SHIFT_STARTTIME IS NULL")), 4);
+    EXPECT_EQ(set(monday.addDays(2), monday.addDays(2), "Y", "Y"), QStringList());
+    EXPECT_EQ(count(ann, QStringLiteral("DAY_OFF = 'Y'")), 5);
+    EXPECT_EQ(count(twin, QStringLiteral("DAY_OFF = 'Y'")), 1);
+
+    Server.Exec(QStringLiteral("INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, APPOINTMENT_DATE, START_TIME, "
+                               "DURATION) VALUES (?, ?, '2026-03-04', 600, 30)"),
+                {Office, ann});
+    const QString wednesday =
+        Server.Scalar(QStringLiteral("SELECT ID FROM RESOURCE_SHIFT WHERE RESOURCE_ID = ? AND SHIFT_DATE = '2026-03-04'"),
+                      {ann})
+            .toString();
+    const QString monday1 =
+        Server.Scalar(QStringLiteral("SELECT ID FROM RESOURCE_SHIFT WHERE RESOURCE_ID = ? AND SHIFT_DATE = '2026-03-02'"),
+                      {ann})
+            .toString();
+    EXPECT_GT(Call(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("CheckShifts"), {wednesday}).toInt(), 0);
+    EXPECT_EQ(Call(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("CheckShifts"), {monday1}).toInt(), 0);
+    Call(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("DeleteShifts"), {ann, wednesday + "," + monday1, "Y"});
+    EXPECT_EQ(count(ann, QStringLiteral("1 = 1")), 3);
+    EXPECT_EQ(count(twin, QStringLiteral("1 = 1")), 0);
+    EXPECT_EQ(Call(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("CheckLocations"), {}).toInt(), 2);
 }

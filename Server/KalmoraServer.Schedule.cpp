@@ -800,6 +800,11 @@ void LoadScheduleDemo(TKalmoraServer &server)
                 QStringLiteral("INSERT INTO RESOURCE_SHIFT (LOCATION_ID, RESOURCE_ID, RESOURCE_TYPE, SHIFT_DATE, "
                                "SHIFT_STARTTIME, SHIFT_ENDTIME, DAY_OFF) VALUES (?, ?, 'P', ?, 780, 960, 'N')"),
                 {main, mainIDs[1], Iso(monday.addDays(2))});
+        // Dana takes next Monday off.
+        SQLExec(db,
+                QStringLiteral("INSERT INTO RESOURCE_SHIFT (LOCATION_ID, RESOURCE_ID, RESOURCE_TYPE, SHIFT_DATE, DAY_OFF) "
+                               "VALUES (?, ?, 'P', ?, 'Y')"),
+                {north, northIDs[0], Iso(monday.addDays(7))});
         SQLExec(db,
                 QStringLiteral("INSERT INTO SCHEDULING_NOTE (LOCATION_ID, RESOURCE_ID, NOTE_DATE, NOTES) VALUES (?, ?, ?, "
                                "'Staff meeting at 12:30; keep the lunch hour free.')"),

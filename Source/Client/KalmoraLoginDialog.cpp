@@ -10,6 +10,7 @@
 #include "Variants.h"
 
 #include <QDesktopServices>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -195,6 +196,12 @@ bool TKalmoraLoginDialogForm::Execute(const QString &AUserName, const QString &A
         if (!lines[i].trimmed().isEmpty())
             items.Add(lines[i]);
     cbxLoginLocations->SetItems(items);
+    // Every office's whole name fits the box (the dialog widens with it).
+    const QFontMetrics metrics(cbxLoginLocations->font());
+    int widest = 0;
+    for (int i = 0; i < items.Count(); ++i)
+        widest = qMax(widest, metrics.horizontalAdvance(items.Names(i)));
+    cbxLoginLocations->setMinimumWidth(widest + cbxLoginLocations->sizeHint().height() + 12);
     if (LocationID > 0)
         cbxLoginLocations->SetAsValue(QString::number(LocationID));
     if (cbxLoginLocations->ItemIndex() < 0 && items.Count() > 0)

@@ -6,6 +6,7 @@
 #include "ListControls/OrbelComboBox.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <functional>
 #include <gtest/gtest.h>
@@ -117,6 +118,16 @@ TEST_F(LoginDialog, CredentialPromptHasNoOfficesAndNoNews)
     EXPECT_TRUE(d.Execute(QStringLiteral(" Account"), QStringLiteral(" Key"), QStringLiteral("Needed once"),
                           QStringLiteral("Card Terminal"), QStringLiteral("Enter the terminal's account.")));
     EXPECT_TRUE(Resources.Calls.isEmpty());
+}
+
+TEST_F(LoginDialog, TheLongestOfficeNameFitsTheList)
+{
+    const QString name = QStringLiteral("Kalmora Demo Clinic of the Northern Valley");
+    Run(QStringLiteral("East=1\r\n") + name + QStringLiteral("=2"), 2, [&](TLoginDialog &s) {
+        s.adjustSize();
+        const int text = QFontMetrics(s.cbxLoginLocations->font()).horizontalAdvance(name);
+        EXPECT_GT(s.cbxLoginLocations->width(), text + s.cbxLoginLocations->height());
+    });
 }
 
 } // namespace

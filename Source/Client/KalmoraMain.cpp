@@ -371,6 +371,9 @@ void TKalmoraMainForm::CreateComponents()
     HotKeys = new QLabel(StatusBar);
     HotKeys->setObjectName(QStringLiteral("HotKeys"));
     HotKeys->setTextFormat(Qt::RichText);
+    // A screen's hot-key line can be longer than the screen is wide: it is cut
+    // at the window's edge rather than widening the window past the screen.
+    HotKeys->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     StatusBar->addWidget(StatusPanel0);
     StatusBar->addWidget(imgHotKeys);
     StatusBar->addWidget(HotKeys, 1);

@@ -34,7 +34,11 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
+#include <QMenu>
+#include <QToolBar>
 #include <QToolButton>
+#include <QIcon>
+#include <QPixmap>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -212,13 +216,21 @@ T *Bound(QWidget *AParent, TKDataSource *ASource, const QByteArray &AName, const
     return e;
 }
 
-// A row of buttons for actions, their captions as hints.
+// A picture of the program's image table for an action.
+QIcon ActionPicture(TKalmoraImageList AList, int AIndex)
+{
+    const QList<QImage> images = KalmoraBuildImageList(AList, KalmoraImageListBaseSize(AList));
+    return AIndex >= 0 && AIndex < images.size() ? QIcon(QPixmap::fromImage(images.at(AIndex))) : QIcon();
+}
+
+// A row of picture buttons for actions, their captions as hints.
 QHBoxLayout *ActionButtons(QWidget *AParent, std::initializer_list<TCustomAction *> AActions)
 {
     auto *row = new QHBoxLayout;
     for (TCustomAction *a : AActions) {
         auto *b = new QToolButton(AParent);
         b->setDefaultAction(a);
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
         b->setToolTip(a->Caption());
         row->addWidget(b);
     }
@@ -510,6 +522,27 @@ void TKalmoraClientDetailModuleForm::BuildContactsTab()
     grdContacts->SetDataSource(dsContacts);
     grdContacts->SetOptions({kgoGrid, kgoHeader, kgoMultiSelect, kgoSelectRow, kgoNavigateCell});
     column->addWidget(grdContacts);
+    // The flag column: the flag picture on the rows in FSelection.
+    colContactFlag = grdContacts->AddColumn<TKDBImageColumn>();
+    colContactFlag->setObjectName(QStringLiteral("colContactFlag"));
+    colContactFlag->SetFieldName(QStringLiteral("ID"));
+    colContactFlag->SetImages(KalmoraGlobalResources && !KalmoraGlobalResources->imgToolBars.isEmpty()
+                                  ? KalmoraGlobalResources->imgToolBars
+                                  : KalmoraBuildImageList(TKalmoraImageList::ToolBars,
+                                                          KalmoraImageListBaseSize(TKalmoraImageList::ToolBars)));
+    colContactFlag->SetWidth(26);
+    colContactFlag->OnDrawImage = [this](QObject *, int, int ARow, QPainter &, const QRect &, const QList<QImage> &,
+                                         int &AIndex, bool &) { AIndex = ContactFlagImage(ARow); };
+    grdContacts->OnCellClick = [this](QObject *, int ACol, int ARow) {
+        if (ACol != 0 || ARow < 0 || grdContacts->MultiSelecting())
+            return;
+        const QString id = grdContacts->FieldByName(QStringLiteral("ID"), ARow);
+        if (id.isEmpty())
+            return;
+        SetSelection(FSelection.get(), id, nullptr, FSelection->IndexOf(id) < 0, ARow);
+        grdContacts->update();
+        UpdateContactActions();
+    };
     colContactName = grdContacts->AddColumn<TKDBComboBoxColumn>();
     colContactName->setObjectName(QStringLiteral("colContactName"));
     colContactName->SetFieldName(QStringLiteral("CONTACT_ID"));
@@ -609,16 +642,43 @@ void TKalmoraClientDetailModuleForm::BuildContactsTab()
     actDeleteContacts->OnExecute = [this](TCustomAction *) { DeleteClientContacts(); };
     colContactName->OnEdit = [this](TKCustomColumn *, int, const QString &AValue) { colNameEdit(AValue); };
 
-    // The tab's toolbar, in the actions' order.
-    auto *bar = new QHBoxLayout;
-    for (TCustomAction *a : actClientContact->List()) {
-        auto *b = new QToolButton(tshContacts);
-        b->setDefaultAction(a);
-        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        bar->addWidget(b);
+    // The tab's toolbar, in the actions' order; what the width cannot show
+    // goes behind the toolbar's overflow button, so the tab never widens the window.
+    const int pictures[] = {0, 2, 3, 4, 5, 0, 7, 1}; // new, flags, new contact, label, delete
+    auto *bar = new QToolBar(tshContacts);
+    bar->setObjectName(QStringLiteral("tbrContacts"));
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    bar->setIconSize(QSize(16, 16));
+    for (int i = 0; i < actClientContact->List().size(); ++i) {
+        TCustomAction *a = actClientContact->List().at(i);
+        a->setIcon(ClientDetailLocal::ActionPicture(TKalmoraImageList::ToolBars, pictures[i]));
+        bar->addAction(a);
     }
-    bar->addStretch();
-    column->insertLayout(0, bar);
+    column->insertWidget(0, bar);
+
+    // The grid's pop-up: the tab's actions, then the screen's public ones.
+    popContacts = new QMenu(this);
+    popContacts->setObjectName(QStringLiteral("popContacts"));
+    connect(popContacts, &QMenu::aboutToShow, this, [this] { PrepareContactsPopup(); });
+    grdContacts->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grdContacts, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &APos) { popContacts->popup(grdContacts->mapToGlobal(APos)); });
+}
+
+void TKalmoraClientDetailModuleForm::PrepareContactsPopup()
+{
+    UpdateContactActions();
+    actPublics->UpdateActions();
+    popContacts->clear();
+    BuildActionMenu(popContacts, actClientContact);
+    popContacts->addSeparator();
+    BuildActionMenu(popContacts, actPublics);
+}
+
+int TKalmoraClientDetailModuleForm::ContactFlagImage(int ARow) const
+{
+    const QString id = grdContacts->FieldByName(QStringLiteral("ID"), ARow);
+    return !id.isEmpty() && FSelection->IndexOf(id) >= 0 ? 2 : -1;
 }
 
 void TKalmoraClientDetailModuleForm::UpdateContactActions()
@@ -1114,6 +1174,8 @@ bool TKalmoraClientDetailModuleForm::ValidEmail(const QString &AText)
 void TKalmoraClientDetailModuleForm::SetPostalMask(TKCustomEdit *AEdit, const QString &AMask)
 {
     FPostalMasks.insert(AEdit, AMask);
+    // The edit shows its text through the country's mask, as the check reads it.
+    AEdit->SetDisplayFormat(AMask);
 }
 
 void TKalmoraClientDetailModuleForm::MarkField(TKCustomEdit *AEdit, bool AFaulty)
@@ -1668,6 +1730,11 @@ void TKalmoraClientDetailModuleForm::BuildPickerActions()
     actEditFamilyDoctor = actContacts->Add(QStringLiteral("actEditFamilyDoctor"), QStringLiteral("Edit family doctor"));
     actNewEmployer = actContacts->Add(QStringLiteral("actNewEmployer"), QStringLiteral("New employer"));
     actEditEmployer = actContacts->Add(QStringLiteral("actEditEmployer"), QStringLiteral("Edit current employer/school"));
+    // The pickers' buttons show pictures only: add and edit, as beside an edit.
+    for (TCustomAction *a : {actNewFamilyDoctor, actNewEmployer})
+        a->setIcon(ActionPicture(TKalmoraImageList::Editor, 0));
+    for (TCustomAction *a : {actEditFamilyDoctor, actEditEmployer})
+        a->setIcon(ActionPicture(TKalmoraImageList::Editor, 1));
     constexpr int DoctorsModule = 10041;
     constexpr int ContactsModule = 10051;
     actNewFamilyDoctor->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(DoctorsModule, AddRight, -1)); };

@@ -200,6 +200,7 @@ public:
 
     // Contacts tab.
     TKDBGrid *grdContacts = nullptr;
+    TKDBImageColumn *colContactFlag = nullptr;
     TKDBComboBoxColumn *colContactName = nullptr;
     TKDBTextColumn *colReferenceNo = nullptr;
     TKDBComboBoxColumn *colIncident = nullptr;
@@ -214,6 +215,11 @@ public:
     TCustomAction *actNewContact = nullptr;
     TCustomAction *actPrintContactLabels = nullptr;
     TCustomAction *actDeleteContacts = nullptr;
+    // The grid's pop-up menu, filled as it opens.
+    QMenu *popContacts = nullptr;
+    void PrepareContactsPopup();
+    // The flag column's picture of a row: 2 flagged, -1 not.
+    int ContactFlagImage(int ARow) const;
     // The family-doctor and employer pickers' buttons.
     TCustomActionList *actContacts = nullptr;
     TCustomAction *actNewFamilyDoctor = nullptr;

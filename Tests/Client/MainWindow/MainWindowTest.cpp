@@ -183,6 +183,15 @@ TEST_F(MainWindow, HostFunctionsByName)
     EXPECT_EQ(W->HotKeys->text(), "<b>F3</b> [Search]");
     EXPECT_FALSE(W->HotKeys->isHidden());
     EXPECT_FALSE(W->imgHotKeys->isHidden());
+    // A screen's long hot-key line never makes the window wider than a 1024-pixel screen.
+    QString keys;
+    for (int i = 1; i <= 12; ++i)
+        keys += QStringLiteral("<b>F%1</b> [Activity by progress note]  ").arg(i);
+    Host("ShowHotKeys", {keys});
+    W->show();
+    QCoreApplication::processEvents();
+    EXPECT_LE(W->minimumSizeHint().width(), 1024);
+    EXPECT_LE(W->width(), 1024);
     Host("ShowHotKeys");
     EXPECT_EQ(W->HotKeys->text(), "");
     EXPECT_FALSE(W->HotKeys->isHidden());

@@ -27,6 +27,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QMenu>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -620,6 +622,9 @@ TEST_F(ClientDetailTest, FaultyFieldsShowTheMarkOnTheirLabelAndAHintWhenHovered)
     Form->cbxCountry->ChangeValue(QStringLiteral("3"));
     EXPECT_EQ(label(Form->edtPostalCode)->ImageIndex(), 1);
     EXPECT_EQ(hint(Form->edtPostalCode), QStringLiteral("Bad Postal/Zip code"));
+    // The country's mask is the edit's mask too: a code typed plain shows masked.
+    EXPECT_EQ(Form->edtPostalCode->DisplayFormat(), QStringLiteral("X9X 9X9"));
+    EXPECT_EQ(Form->edtPostalCode->FormatDisplayText(QStringLiteral("k1a0b1")), QStringLiteral("K1A 0B1"));
     Form->edtPostalCode->ChangeValue(QStringLiteral("K1A 0B1"));
     Form->edtPostalCode->OnExit(Form->edtPostalCode);
     EXPECT_EQ(label(Form->edtPostalCode)->ImageIndex(), -1);
@@ -683,6 +688,16 @@ TEST_F(ClientDetailTest, PickersAddAndOpenTheFamilyDoctorAndTheEmployer)
     ASSERT_TRUE(Form);
     Form->actContacts->UpdateActions();
     EXPECT_TRUE(Form->actNewFamilyDoctor->isEnabled());
+    // The pickers' buttons show pictures, their captions as hints.
+    int pictureButtons = 0;
+    for (QToolButton *b : Form->findChildren<QToolButton *>())
+        if (Form->actContacts->List().contains(b->defaultAction())) {
+            ++pictureButtons;
+            EXPECT_EQ(b->toolButtonStyle(), Qt::ToolButtonIconOnly);
+            EXPECT_FALSE(b->icon().isNull()) << b->defaultAction()->text().toStdString();
+            EXPECT_EQ(b->toolTip(), static_cast<TCustomAction *>(b->defaultAction())->Caption());
+        }
+    EXPECT_EQ(pictureButtons, 4);
     EXPECT_FALSE(Form->actEditFamilyDoctor->isEnabled()) << "no doctor chosen";
 
     // A cancelled dialog adds nothing; a new doctor becomes the client's, as a user edit.
@@ -738,6 +753,26 @@ TEST_F(ClientDetailTest, ContactsGridFlagsRowsAndAChosenNameBringsItsDetails)
     EXPECT_EQ(Form->Selection()->Count(), 1);
     ASSERT_TRUE(Form->actUnflagAllContacts->Execute());
     EXPECT_EQ(Form->Selection()->Count(), 0);
+
+    // The flag column shows the flag of a flagged row; a click on it toggles the row.
+    ASSERT_TRUE(Form->grdContacts->OnCellClick);
+    Form->grdContacts->OnCellClick(Form->grdContacts, 0, 1);
+    EXPECT_EQ(Form->Selection()->CommaText(), QStringLiteral("15"));
+    EXPECT_EQ(Form->ContactFlagImage(0), -1);
+    EXPECT_EQ(Form->ContactFlagImage(1), 2);
+    Form->grdContacts->OnCellClick(Form->grdContacts, 2, 0);
+    EXPECT_EQ(Form->Selection()->Count(), 1) << "other columns do not flag";
+    Form->grdContacts->OnCellClick(Form->grdContacts, 0, 1);
+    EXPECT_EQ(Form->Selection()->Count(), 0);
+
+    // The grid's pop-up: the tab's actions in their order, a separator, the screen's public actions.
+    Form->PrepareContactsPopup();
+    const QList<QAction *> items = Form->popContacts->actions();
+    ASSERT_GT(items.size(), 9);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(items[i], Form->actClientContact->Actions(i));
+    EXPECT_TRUE(items[8]->isSeparator());
+    EXPECT_TRUE(items.contains(Form->actNewClient));
 
     auto *detail = Table({"ID", "CATEGORY", "WORK_PHONE", "FAX"}, {9, "Case Manager", "2175550221", "2175550222"});
     Host.Resources.Answer("CLEINTCONTACT_DETAIL", QVariant(), detail);

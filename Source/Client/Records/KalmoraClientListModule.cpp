@@ -163,11 +163,22 @@ TKalmoraClientListModuleForm::TKalmoraClientListModuleForm(QObject *AOwner, QWid
     colAge = ClientListLocal::AddTextColumn(grdList, "colAge", "AGE");
     colFileNumber = ClientListLocal::AddTextColumn(grdList, "colFileNumber", "FILE_NUMBER");
     colPrimaryProvider = ClientListLocal::AddTextColumn(grdList, "colPrimaryProvider", "PRIMARY_PROVIDER");
-    colHomePhone = ClientListLocal::AddTextColumn(grdList, "colHomePhone", "HOME_PHONE");
+    colHomePhone = grdList->AddColumn<TKDBPhoneColumn>();
+    colHomePhone->setObjectName(QStringLiteral("colHomePhone"));
+    colHomePhone->SetFieldName(QStringLiteral("HOME_PHONE"));
     colDivision = ClientListLocal::AddTextColumn(grdList, "colDivision", "DIVISION");
     colIncidentDescription = ClientListLocal::AddTextColumn(grdList, "colIncidentDescription", "INCIDENT");
     colIncidentDescription->SetOptions(colIncidentDescription->Options() + kcoAutoSize);
     colLocation = ClientListLocal::AddTextColumn(grdList, "colLocation", "LOCATION");
+    // Room for a whole name, a formatted phone and each header's caption.
+    colName->SetWidth(150);
+    colBirthDate->SetWidth(76);
+    colAge->SetWidth(36);
+    colFileNumber->SetWidth(56);
+    colPrimaryProvider->SetWidth(120);
+    colHomePhone->SetWidth(104);
+    colDivision->SetWidth(100);
+    colLocation->SetWidth(130);
     // The row states of the status list; the sex icons "Male" (0) and "Female" (1).
     colStatus->SetImages(KalmoraGlobalResources && !KalmoraGlobalResources->imgStatus.isEmpty()
                              ? KalmoraGlobalResources->imgStatus

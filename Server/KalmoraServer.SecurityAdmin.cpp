@@ -427,16 +427,25 @@ void Register(TKalmoraServer &server)
     });
 
     server.RegisterFunction(Lookup, QStringLiteral("Providers"), [](TKalmoraServer &s, TCall &) {
-        bool hasProviders = false;
+        bool hasProviders = false, hasContacts = false;
         s.Run([&](QSqlDatabase &db) {
             const QStringList c = TKalmoraServer::TableColumns(db, QStringLiteral("PROVIDER"));
-            hasProviders = c.contains(QStringLiteral("LAST_NAME")) && c.contains(QStringLiteral("FIRST_NAME"));
+            if (c.contains(QStringLiteral("LAST_NAME")) && c.contains(QStringLiteral("FIRST_NAME"))) {
+                QSqlQuery q(QStringLiteral("SELECT 1 FROM PROVIDER LIMIT 1"), db);
+                hasProviders = q.next();
+            }
+            hasContacts = TKalmoraServer::TableColumns(db, QStringLiteral("CONTACT")).contains(QStringLiteral("CONTACT_TYPE"));
         });
-        if (!hasProviders)
+        if (hasProviders)
+            return Value(NameValueLines(s, QStringLiteral("SELECT TRIM(COALESCE(FIRST_NAME, '') || ' ' || "
+                                                          "COALESCE(LAST_NAME, '')), ID FROM PROVIDER ORDER BY "
+                                                          "LAST_NAME, FIRST_NAME")));
+        // Without a provider table of its own, the providers are the
+        // practice's contacts of type "PR" (the ones incidents point to).
+        if (!hasContacts)
             return Value(QString());
-        return Value(NameValueLines(s, QStringLiteral("SELECT TRIM(COALESCE(FIRST_NAME, '') || ' ' || "
-                                                      "COALESCE(LAST_NAME, '')), ID FROM PROVIDER ORDER BY LAST_NAME, "
-                                                      "FIRST_NAME")));
+        return Value(NameValueLines(s, QStringLiteral("SELECT DISPLAY_NAME, ID FROM CONTACT WHERE CONTACT_TYPE = 'PR' "
+                                                      "AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY DISPLAY_NAME")));
     });
 
     for (const char *t : {"KALMORA_ROLES", "KALMORA_USERS", "KALMORA_PRIVILEGES"})

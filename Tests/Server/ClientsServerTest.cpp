@@ -1,6 +1,7 @@
 // The clients area of the development server: the listing by revision over
 // contact, client and incident rows, the guardian by its own ID, and the
-// guardian that stays while it holds a policy.
+// guardian that stays while it holds a policy; the providers offered by the
+// lookup.
 #include "KalmoraAppTransportClient.h"
 #include "KalmoraServer.h"
 #include "Catalogue/KalmoraServices.h"
@@ -116,4 +117,14 @@ TEST_F(ClientsServer, GuardianByItsIDAndKeptWhileItHoldsAPolicy)
     detail.reset(Client->OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("CLIENT_DETAIL"),
                                    {QStringLiteral("ClientID")}, {104}));
     EXPECT_EQ(detail->FieldByName(QStringLiteral("CLIENT_GUARDIANID"))->AsInteger(), 0);
+}
+
+TEST_F(ClientsServer, ProvidersAreThePracticesProviderContactsUntilAProviderTableHasRows)
+{
+    const auto providers = [this] {
+        return VarToStr(Client->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Providers"), {-1}));
+    };
+    EXPECT_EQ(providers(), QStringLiteral("Adams, Claire=221\nBrooks, Martin=222"));
+    Server.Exec(QStringLiteral("UPDATE CONTACT SET DELETED = 'Y' WHERE ID = 222"));
+    EXPECT_EQ(providers(), QStringLiteral("Adams, Claire=221"));
 }

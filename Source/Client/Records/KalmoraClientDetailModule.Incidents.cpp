@@ -272,6 +272,12 @@ void TKalmoraClientDetailModuleForm::BuildIncidentsTab()
     colIncidentActive->SetWidth(24);
     colIncidentActive->OnDrawImage = [this](QObject *, int, int ARow, QPainter &, const QRect &, const QList<QImage> &,
                                             int &AIndex, bool &) { AIndex = IncidentActiveImage(ARow); };
+    // An image column draws the picture its cell text names: the row's flag and
+    // active mark, not the incident's ID.
+    colIncidentFlag->OnCellFormatting = [this](TKCustomColumn *, int ARow, QString &AText, TColor &, QFont &,
+                                               TKCellState) { AText = QString::number(IncidentFlagImage(ARow)); };
+    colIncidentActive->OnCellFormatting = [this](TKCustomColumn *, int ARow, QString &AText, TColor &, QFont &,
+                                                 TKCellState) { AText = QString::number(IncidentActiveImage(ARow)); };
     grdIncidents->OnCellFormatting = [this](QObject *, int ACol, int ARow, QString &, TColor &AColor, QFont &,
                                             TKCellState) {
         // A discharged incident is shown in grey.

@@ -6,6 +6,7 @@
 #include "Editors/OrbelButtonEdit.h"
 #include "FormControls/OrbelCheckBox.h"
 #include "Grid/OrbelDBGrid.h"
+#include <QImage>
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
 #include "Records/KalmoraClientDetailModule.h"
@@ -91,6 +92,23 @@ TEST_F(IncidentsEndToEnd, ActivatingAnotherIncidentMovesTheMarkAndADeleteKeepsTh
     record->ActivateIncident(older);
     EXPECT_EQ(record->IncidentActiveImage(older), 54);
     EXPECT_EQ(record->IncidentActiveImage(1 - older), -1);
+    // The mark is drawn in the active column's cell, not only known.
+    {
+        record->grdIncidents->show();
+        const int col = record->colIncidentActive->Index();
+        const QImage shot = record->grdIncidents->grab().toImage();
+        const auto inked = [&](int ARow) {
+            const QRect cell = record->grdIncidents->GetCellRect(col, ARow).adjusted(2, 2, -2, -2);
+            const QRgb background = shot.pixel(cell.topLeft());
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+                for (int x = cell.left(); x <= cell.right(); ++x)
+                    if (shot.pixel(x, y) != background)
+                        return true;
+            return false;
+        };
+        EXPECT_TRUE(inked(older));
+        EXPECT_FALSE(inked(1 - older));
+    }
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT ACTIVE_INCIDENTID FROM CLIENT WHERE ID = 101")).toInt(), 300);
 
     // An appointment booked on the older incident keeps it.

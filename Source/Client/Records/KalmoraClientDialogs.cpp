@@ -1,6 +1,7 @@
 #include "Records/KalmoraClientDialogs.h"
 
 #include "KalmoraClasses.User.h"
+#include "KalmoraDialogParts.h"
 #include "ListControls/OrbelComboBox.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
@@ -86,21 +87,15 @@ TKalmoraSearchClientDialogForm::TKalmoraSearchClientDialogForm(QObject *AOwner, 
     column->addWidget(lblTitle);
     column->addWidget(lblSearchContext);
     column->addWidget(edtSearchContext);
-    auto *row = new QHBoxLayout;
-    btnOK = KalmoraClientDialogsLocal::Button(this, "btnOK", "OK");
-    btnOK->setDefault(true);
+    const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, column, {});
+    btnOK = buttons.OK;
+    btnCancel = buttons.Cancel;
     btnOK->setEnabled(false);
-    btnCancel = KalmoraClientDialogsLocal::Button(this, "btnCancel", "Cancel");
-    row->addStretch();
-    row->addWidget(btnOK);
-    row->addWidget(btnCancel);
-    column->addLayout(row);
     connect(edtSearchContext, &QLineEdit::textChanged, this, [this] { edtSearchContextChange(); });
     connect(btnOK, &QPushButton::clicked, this, [this] {
         if (btnOK->isEnabled())
             SetModalResult(mrOk);
     });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
 }
 
 void TKalmoraSearchClientDialogForm::edtSearchContextChange()
@@ -147,20 +142,14 @@ TKalmoraClientCriteriaDialogForm::TKalmoraClientCriteriaDialogForm(QObject *AOwn
     cbxEmailOptions = box("cbxEmailOptions", "Flag clients with email addresses");
     cbxEmailOptions->SetItems(QStringList{QStringLiteral("Absent=-1"), QStringLiteral("Present=1")});
     column->addLayout(grid);
-    auto *row = new QHBoxLayout;
-    btnOK = KalmoraClientDialogsLocal::Button(this, "btnOK", "OK");
-    btnOK->setDefault(true);
+    const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, column, {});
+    btnOK = buttons.OK;
+    btnCancel = buttons.Cancel;
     btnOK->setEnabled(false);
-    btnCancel = KalmoraClientDialogsLocal::Button(this, "btnCancel", "Cancel");
-    row->addStretch();
-    row->addWidget(btnOK);
-    row->addWidget(btnCancel);
-    column->addLayout(row);
     connect(btnOK, &QPushButton::clicked, this, [this] {
         if (btnOK->isEnabled())
             SetModalResult(mrOk);
     });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
 }
 
 int TKalmoraClientCriteriaDialogForm::ChosenValue(const TKComboBox *ABox)

@@ -8,17 +8,13 @@
 #include "SOADataStream.h"
 #include "SOAPool.h"
 #include "SOASocket.h"
+#include "TestRelay.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <openssl/evp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -27,99 +23,6 @@ namespace SaveGuardTestLocal {
 
 const QString Security = QStringLiteral("SERVICE_SECURITY");
 const QString Housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
-
-// A loopback relay between a client and the server that can drop a reply:
-// once armed, the first bytes the server sends back close both sides
-// instead, so the server has received and answered the request but the
-// client never hears of it.
-class TCuttingProxy
-{
-public:
-    explicit TCuttingProxy(int ATargetPort) : FTarget(ATargetPort)
-    {
-        FListen = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(FListen, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        ::listen(FListen, 16);
-        socklen_t len = sizeof a;
-        ::getsockname(FListen, reinterpret_cast<sockaddr *>(&a), &len);
-        FPort = ntohs(a.sin_port);
-        FAccept = std::thread([this] { AcceptLoop(); });
-    }
-    ~TCuttingProxy()
-    {
-        FStop = true;
-        ::shutdown(FListen, SHUT_RDWR);
-        ::close(FListen);
-        FAccept.join();
-        for (std::thread &t : FPipes)
-            t.join();
-    }
-    int Port() const { return FPort; }
-    std::atomic<int> CutReplies{0}; // replies still to drop
-    std::atomic<int> Cuts{0};       // replies dropped so far
-
-private:
-    void AcceptLoop()
-    {
-        for (;;) {
-            const int client = ::accept(FListen, nullptr, nullptr);
-            if (client < 0 || FStop) {
-                if (client >= 0)
-                    ::close(client);
-                return;
-            }
-            const int server = ::socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            a.sin_port = htons(uint16_t(FTarget));
-            if (::connect(server, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-                ::close(client);
-                ::close(server);
-                continue;
-            }
-            FPipes.emplace_back([this, client, server] { Pipe(client, server); });
-        }
-    }
-    void Pipe(int AClient, int AServer)
-    {
-        char buffer[65536];
-        pollfd fds[2] = {{AClient, POLLIN, 0}, {AServer, POLLIN, 0}};
-        while (!FStop) {
-            if (::poll(fds, 2, 100) <= 0)
-                continue;
-            if (fds[0].revents) {
-                const ssize_t n = ::recv(AClient, buffer, sizeof buffer, 0);
-                if (n <= 0 || ::send(AServer, buffer, size_t(n), MSG_NOSIGNAL) != n)
-                    break;
-            }
-            if (fds[1].revents) {
-                const ssize_t n = ::recv(AServer, buffer, sizeof buffer, 0);
-                if (n <= 0)
-                    break;
-                int armed = CutReplies.load();
-                if (armed > 0 && CutReplies.compare_exchange_strong(armed, armed - 1)) {
-                    ++Cuts;
-                    break;
-                }
-                if (::send(AClient, buffer, size_t(n), MSG_NOSIGNAL) != n)
-                    break;
-            }
-        }
-        ::close(AClient);
-        ::close(AServer);
-    }
-
-    int FTarget;
-    int FListen = -1;
-    int FPort = 0;
-    std::atomic<bool> FStop{false};
-    std::thread FAccept;
-    std::vector<std::thread> FPipes;
-};
 
 TSOAReply Send(int APort, const TSOARequest &ARequest)
 {
@@ -439,7 +342,7 @@ TEST_F(ExactlyOnceTest, PoolResendsOnlyWhatIsSafeToRepeatWhenTheReplyIsCut)
         {"save with ID", Save(Housekeeping, QStringLiteral("BODYPART"), token, BodyPartRows(7100, 3, QStringLiteral("cut"))), true, 0, 6},
     };
     for (const auto &k : cases) {
-        TCuttingProxy proxy(Server.Port());
+        TTestRelay proxy(Server.Port());
         proxy.CutReplies = 1;
         runs = 0;
         bool answered = true;
@@ -457,7 +360,7 @@ TEST_F(ExactlyOnceTest, PoolResendsOnlyWhatIsSafeToRepeatWhenTheReplyIsCut)
 
 TEST_F(ExactlyOnceTest, ClientSaveWhoseReplyIsCutIsStoredOnceAndReportedSaved)
 {
-    TCuttingProxy proxy(Server.Port());
+    TTestRelay proxy(Server.Port());
     auto c = std::make_unique<TKalmoraAppTransportClient>();
     c->SetHeartbeatInterval(60);
     c->Start(QStringLiteral("localhost"), proxy.Port());

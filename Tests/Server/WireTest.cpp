@@ -6,109 +6,14 @@
 
 #include "KalmoraServerDB.h"
 #include "TestHttpsServer.h"
+#include "TestRelay.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 
-#include <arpa/inet.h>
-#include <mutex>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
-
 namespace {
-
-// Relays every accepted connection to the target port and keeps a copy of
-// the bytes of each direction.
-class TRecordingRelay
-{
-public:
-    explicit TRecordingRelay(int target) : FTarget(target)
-    {
-        FListen = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(FListen, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        ::listen(FListen, 16);
-        socklen_t len = sizeof a;
-        getsockname(FListen, reinterpret_cast<sockaddr *>(&a), &len);
-        FPort = ntohs(a.sin_port);
-        FAccept = std::thread([this] { AcceptLoop(); });
-    }
-    ~TRecordingRelay()
-    {
-        ::shutdown(FListen, SHUT_RDWR);
-        ::close(FListen);
-        FAccept.join();
-        for (int fd : FSockets)
-            ::shutdown(fd, SHUT_RDWR);
-        for (auto &t : FPumps)
-            t.join();
-        for (int fd : FSockets)
-            ::close(fd);
-    }
-    int Port() const { return FPort; }
-    QByteArray ToServer()
-    {
-        std::lock_guard g(FLock);
-        return FUp;
-    }
-    QByteArray ToClient()
-    {
-        std::lock_guard g(FLock);
-        return FDown;
-    }
-
-private:
-    void AcceptLoop()
-    {
-        for (;;) {
-            const int c = ::accept(FListen, nullptr, nullptr);
-            if (c < 0)
-                return;
-            const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_port = htons(uint16_t(FTarget));
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            ::connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
-            std::lock_guard g(FLock);
-            FSockets.push_back(c);
-            FSockets.push_back(s);
-            FPumps.emplace_back([this, c, s] { Pump(c, s, FUp); });
-            FPumps.emplace_back([this, c, s] { Pump(s, c, FDown); });
-        }
-    }
-    void Pump(int from, int to, QByteArray &record)
-    {
-        char buf[65536];
-        for (;;) {
-            const ssize_t n = ::recv(from, buf, sizeof buf, 0);
-            if (n <= 0)
-                break;
-            {
-                std::lock_guard g(FLock);
-                record.append(buf, n);
-            }
-            if (::send(to, buf, size_t(n), MSG_NOSIGNAL) != n)
-                break;
-        }
-        ::shutdown(to, SHUT_WR);
-    }
-
-    int FTarget;
-    int FListen = -1;
-    int FPort = 0;
-    std::thread FAccept;
-    std::mutex FLock;
-    std::vector<int> FSockets;
-    std::vector<std::thread> FPumps;
-    QByteArray FUp, FDown;
-};
 
 // Runs the test in a folder of its own, with "Client.cer" holding the given
 // certificate, or without it.
@@ -128,7 +33,7 @@ struct TWorkingFolder
     ~TWorkingFolder() { QDir::setCurrent(Old); }
 };
 
-std::unique_ptr<TKalmoraAppTransportClient> Through(TRecordingRelay &relay)
+std::unique_ptr<TKalmoraAppTransportClient> Through(TTestRelay &relay)
 {
     auto c = std::make_unique<TKalmoraAppTransportClient>();
     c->Start(QStringLiteral("127.0.0.1"), relay.Port());
@@ -163,7 +68,7 @@ protected:
 TEST_F(ServerTest, FramesArePlainWithoutCertificateFile)
 {
     TWorkingFolder folder{QByteArray()};
-    TRecordingRelay relay(Server.Port());
+    TTestRelay relay(Server.Port());
     auto c = Through(relay);
     EXPECT_FALSE(c->MainConnection()->Encrypted());
     c->Login(QStringLiteral("admin"), QStringLiteral("s3cret!"), Office, 2);
@@ -174,8 +79,8 @@ TEST_F(ServerTest, FramesArePlainWithoutCertificateFile)
 TEST_F(TlsServerTest, RecordedSignInCannotBeReadWithoutTheServersKey)
 {
     TWorkingFolder folder(Cert.Certificate.toPem());
-    TRecordingRelay relay(Server.Port());
-    TRecordingRelay push(Server.MessagingPort());
+    TTestRelay relay(Server.Port());
+    TTestRelay push(Server.MessagingPort());
     auto c = Through(relay);
     EXPECT_TRUE(c->MainConnection()->Encrypted());
     const QString answer = c->Login(QStringLiteral("admin"), QStringLiteral("s3cret!"), Office, 2);
@@ -239,7 +144,7 @@ TEST_F(ServerTest, NoPushMessageCarriesASessionTokenOrTheClusterSecret)
     TWorkingFolder folder{QByteArray()};
     auto a = SignedIn(QStringLiteral("admin"), QStringLiteral("s3cret!"));
     auto b = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
-    TRecordingRelay push(Server.MessagingPort());
+    TTestRelay push(Server.MessagingPort());
     a->StartMessaging(QStringLiteral("127.0.0.1"), Server.MessagingPort());
     b->StartMessaging(QStringLiteral("127.0.0.1"), push.Port());
     TRecordingWindow window;
@@ -258,7 +163,7 @@ TEST_F(ServerTest, NoPushMessageCarriesASessionTokenOrTheClusterSecret)
 TEST_F(ServerTest, NoReplyCarriesAStoredPasswordOrHash)
 {
     TWorkingFolder folder{QByteArray()};
-    TRecordingRelay relay(Server.Port());
+    TTestRelay relay(Server.Port());
     QByteArray salt, hash;
     Server.Run([&](QSqlDatabase &db) {
         QSqlQuery q = SQLExec(db, QStringLiteral("SELECT PW_SALT, PW_HASH FROM KALMORA_PASSWORDS WHERE USER_ID = ?"), {Admin});

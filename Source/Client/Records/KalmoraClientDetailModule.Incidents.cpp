@@ -207,6 +207,8 @@ void TKalmoraClientDetailModuleForm::BuildIncidentsTab()
             IncidentPageButtonClick(pageNumber);
         });
     }
+    BuildBillingRulesPage();
+    BuildPolicyClaimPage();
     chkWebAllowAllFeeCodes = new TKCheckBox(tshIncidentWeb);
     chkWebAllowAllFeeCodes->setObjectName(QStringLiteral("chkWebAllowAllFeeCodes"));
     chkWebAllowAllFeeCodes->SetCaption(QStringLiteral("Can book other than usual fee code"));
@@ -812,6 +814,8 @@ void TKalmoraClientDetailModuleForm::ReloadIncidentPage()
     // takes the focus back.
     if (pgcIncidents->currentWidget() == tshIncidentList && grdIncidents->isVisible())
         grdIncidents->setFocus();
+    else if (ShownIncidentPage() >= 2)
+        LoadIncidentPage(ShownIncidentPage());
 }
 
 void TKalmoraClientDetailModuleForm::ShowIncidentPage(int APage)
@@ -828,6 +832,8 @@ void TKalmoraClientDetailModuleForm::ShowIncidentPage(int APage)
         SetContext("PayorID", -1);
     if (APage == 1 && grdIncidents->isVisible())
         grdIncidents->setFocus();
+    if (APage >= 2)
+        LoadIncidentPage(APage);
 }
 
 void TKalmoraClientDetailModuleForm::IncidentPageButtonClick(int APage)
@@ -850,6 +856,8 @@ void TKalmoraClientDetailModuleForm::IncidentPageButtonClick(int APage)
         LoadIncidentSelector(true);
     }
     if (cbxIncidents->ItemIndex() < 0)
+        return;
+    if (APage == 5 && !CanShowPolicyClaim())
         return;
     SetContext("SubActivePage", APage);
     ShowIncidentPage(APage);

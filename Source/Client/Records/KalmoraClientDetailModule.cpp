@@ -1024,6 +1024,10 @@ void TKalmoraClientDetailModuleForm::ApplyDataSet(const QString &ADataSetName, T
         CreateNewClientAndLog();
     } else if (ADataSetName == GuardianContact) {
         CreateNewGuardian();
+    } else if (ADataSetName == QLatin1String("Client.PolicyHolder")) {
+        CreateNewPolicyHolder();
+    } else if (ADataSetName == QLatin1String("Client.PolicyHolder.Claim")) {
+        CompletePolicyClaim();
     }
 }
 
@@ -1402,6 +1406,7 @@ void TKalmoraClientDetailModuleForm::CheckEditRights(int ALocationID)
         TKalmoraDetailModuleForm::CheckEditRights(ALocationID);
         return;
     }
+    CheckIncidentPageRights(location);
     if (!Granted(TKalmoraClientDetailModule::ID(), ClientDetailLocal::EditRight, location)) {
         SetReadOnly(true);
         return;

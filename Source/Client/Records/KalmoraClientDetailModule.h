@@ -33,6 +33,10 @@ class TKDBTextColumn;
 class TKDBComboBoxColumn;
 class TKMemo;
 class TKPasswordEdit;
+class TKRadioGroup;
+class TKSpinEdit;
+class QGroupBox;
+class QDate;
 class TStringList;
 
 // A stored card's account number: only its last four digits show while the
@@ -422,6 +426,174 @@ public:
     Q_INVOKABLE QVariant DisconnectWiredClient(const QVariantList &Args);
     // Sends the client again after a saved discharge.
     void AfterApply(const QString &ADataSetName, bool AAllowed) override;
+
+    // ---- billing rules and policy/claim pages (KalmoraClientDetailModule.BillingRules.cpp,
+    //      KalmoraClientDetailModule.Policies.cpp) ----------------------------------------
+    // Sets the updating flag for a scope and leaves it as found, so that a
+    // page loader called while the frame updates does not end its update.
+    class TPageUpdating
+    {
+    public:
+        explicit TPageUpdating(TKalmoraClientDetailModuleForm *AForm) : FForm(AForm), FWas(AForm->IsUpdating())
+        {
+            AForm->BeginUpdate();
+        }
+        ~TPageUpdating()
+        {
+            if (!FWas)
+                FForm->EndUpdate();
+        }
+        TPageUpdating(const TPageUpdating &) = delete;
+        TPageUpdating &operator=(const TPageUpdating &) = delete;
+
+    private:
+        TKalmoraClientDetailModuleForm *FForm;
+        bool FWas;
+    };
+    // Loads an incident page (2 to 10) for the current incident.
+    void LoadIncidentPage(int APage);
+    // The page number showing in pgcIncidents (1 to 10).
+    int ShownIncidentPage() const;
+    // The "Policy/Claim" button's test: the incident's billing parties are
+    // filled in; without any the user is told and the incident grid keeps the focus.
+    bool CanShowPolicyClaim();
+    TDataSource *dsBillingRules = nullptr;
+    TKDataSource *dsBillingRule = nullptr;
+    TKDBGrid *grdBillingRules = nullptr;
+    TKDBImageColumn *colBillingRuleFlag = nullptr;
+    TKDBComboBoxColumn *colParty = nullptr;
+    TCustomActionList *actBillingRules = nullptr;
+    TCustomAction *actNewBillingRule = nullptr;
+    TCustomAction *actSelectBillingRule = nullptr;
+    TCustomAction *actDeselectBillingRule = nullptr;
+    TCustomAction *actSelectAllBillingRules = nullptr;
+    TCustomAction *actDeselectAllBillingRules = nullptr;
+    TCustomAction *actMoveDown = nullptr;
+    TCustomAction *actMoveUp = nullptr;
+    TCustomAction *actDeleteBillingRule = nullptr;
+    QGroupBox *grpPayorPortion = nullptr;
+    QGroupBox *grpClientPortion = nullptr;
+    QGroupBox *grpPartyInformation = nullptr;
+    QGroupBox *grpUnitedStates = nullptr;
+    QGroupBox *grpCanada = nullptr;
+    TKNumericEdit *edtPercentage = nullptr;
+    TKNumericEdit *edtTotalAmount = nullptr;
+    TKCheckBox *chkTotalAmountIncludeTax = nullptr;
+    TKNumericEdit *edtAmountPerDay = nullptr;
+    TKCheckBox *chkAmountPerDayIncludeTax = nullptr;
+    TKNumericEdit *edtVisits = nullptr;
+    TKNumericEdit *edtUnits = nullptr;
+    TKNumericEdit *edtUnitsPerDay = nullptr;
+    TKNumericEdit *edtCoPay = nullptr;
+    TKCheckBox *chkCoPayShowOnly = nullptr;
+    TKNumericEdit *edtDeductible = nullptr;
+    TKCheckBox *chkDeductibleShowOnly = nullptr;
+    TKCalendarEdit *edtCoverageFrom = nullptr;
+    TKCalendarEdit *edtCoverageTo = nullptr;
+    TKComboBox *cbxTakeAction = nullptr;
+    TKCheckBox *chkWarning = nullptr;
+    TKCheckBox *chkBenefitsAutoCoordinated = nullptr;
+    TKCheckBox *chkInactive = nullptr;
+    TKCheckBox *chkManualReviewRequired = nullptr;
+    TKTextEdit *edtPartyStreet = nullptr;
+    TKTextEdit *edtPartyCity = nullptr;
+    TKTextEdit *edtPartyPhone = nullptr;
+    TKTextEdit *edtPartyFax = nullptr;
+    TKCheckBox *chkAcceptAssignment = nullptr;
+    TKComboBox *cbxMedicareType = nullptr;
+    TKTextEdit *edtBox24H = nullptr;
+    TKCheckBox *chkEPSDT = nullptr;
+    TKCheckBox *chkReferralRequired = nullptr;
+    TKCheckBox *chkPaymentToClient = nullptr;
+    TKComboBox *cbxPaymentTo = nullptr;
+    TKCheckBox *chkProvincialPlanExhausted = nullptr;
+    TKCheckBox *chkSignBenefitForm = nullptr;
+    TKCheckBox *chkSignElectronicForm = nullptr;
+    TKRadioGroup *rbxCoverageRenewal = nullptr;
+    TKComboBox *cbxRenewMonth = nullptr;
+    TKSpinEdit *edtRenewDay = nullptr;
+    TKComboBox *cbxRenewDay = nullptr;
+    QLabel *lblYearlyRenewalRequired = nullptr;
+    QLabel *lblMonthlyRenewalRequired = nullptr;
+    void BuildBillingRulesPage();
+    void BuildPolicyClaimPage();
+    void LoadBillingRules();
+    // The detail source's refresh: groups, captions and renewal controls of the current rule.
+    void ShowBillingRule();
+    void NewBillingRule();
+    void DeleteBillingRules();
+    void MoveBillingRule(bool ADown);
+    void FlagBillingRules(bool AFlag, bool AAll);
+    // A party chosen in the "Name" column fills the rule from the party's defaults.
+    void ChooseBillingParty(int APartyID);
+    void CoverageRenewalChanged();
+    void RenewalMonthChanged();
+    void UpdateRenewalNotes();
+    int BillingRuleFlagImage(int ARow) const;
+    // The default value of a field of a new rule (empty: none).
+    QString BillingRuleDefault(const QString &AFieldName);
+    // The end of a party's default coverage: the duration counted in days
+    // (years 365, weeks 7, months 30) after the first valid of the dates.
+    static QDate CoverageEnd(int ADuration, const QString &APeriod, const QDate &AStart, const QDate &AAssessment,
+                             const QDate &AToday);
+    int GetPayorID() const;
+
+    TKComboBox *cbxParty = nullptr;
+    TKDataSource *dsPolicyClaim = nullptr;
+    TKDataSource *dsPolicyHolder = nullptr;
+    TKTextEdit *edtPolicyNumber = nullptr;
+    TKTextEdit *edtGroupNumber = nullptr;
+    TKTextEdit *edtIDNumber = nullptr;
+    TKTextEdit *edtClaimNumber = nullptr;
+    TKTextEdit *edtReferralNumber = nullptr;
+    TKTextEdit *edtMedicareTrackingNumber = nullptr;
+    TKRadioGroup *rbxPreapproval = nullptr;
+    TKCalendarEdit *edtPreapprovalDate = nullptr;
+    TKComboBox *cbxAdjuster = nullptr;
+    QLabel *lblAdjusterPhone = nullptr;
+    QLabel *lblAdjusterFax = nullptr;
+    TCustomActionList *actAdjusters = nullptr;
+    TCustomAction *actAddAdjuster = nullptr;
+    TCustomAction *actEditAdjuster = nullptr;
+    TKRadioGroup *rbxPolicyHolder = nullptr;
+    TKComboBox *cbxHolderGender = nullptr;
+    TKCalendarEdit *edtHolderBirthDate = nullptr;
+    TKTextEdit *edtHolderEmployer = nullptr;
+    TKComboBox *cbxHolderRelationship = nullptr;
+    TKTextEdit *edtHolderSSN = nullptr;
+    TKComboBox *cbxHolderSalutation = nullptr;
+    TKTextEdit *edtHolderFirstName = nullptr;
+    TKTextEdit *edtHolderMiddleName = nullptr;
+    TKCheckBox *chkHolderMiddlePreferred = nullptr;
+    TKTextEdit *edtHolderLastName = nullptr;
+    TKTextEdit *edtHolderStreet = nullptr;
+    TKTextEdit *edtHolderCity = nullptr;
+    TKComboBox *cbxHolderRegion = nullptr;
+    TKTextEdit *edtHolderPostalCode = nullptr;
+    TKComboBox *cbxHolderCountry = nullptr;
+    TKPhoneEdit *edtHolderHomePhone = nullptr;
+    TKPhoneEdit *edtHolderWorkPhone = nullptr;
+    TKTextEdit *edtHolderHomeEmail = nullptr;
+    TKTextEdit *edtHolderWorkEmail = nullptr;
+    QPushButton *btnCopyPolicyClaim = nullptr;
+    QPushButton *btnInsuranceEligibility = nullptr;
+    // Fills the payor combo with the incident's billing parties; false when it has none.
+    bool FillPolicyParties();
+    void ShowPolicyClaim();
+    void LoadPolicyClaim(int APayorID);
+    void LoadPolicyHolder(int AContactID, const QString &AContactType);
+    void PolicyHolderTypeChanged();
+    void ChoosePolicyParty();
+    void CreateNewPolicyHolder();
+    void CompletePolicyClaim();
+    void AddAdjuster();
+    void EditAdjuster();
+    void ShowAdjusterLabels(const QString &APhone, const QString &AFax);
+    void CopyPolicyClaimToInvoices();
+    // The pages' buttons and edit rights (privileges 10033 and 10031).
+    void CheckIncidentPageRights(int ALocationID);
+    // The copy question ("Process": true); tests answer it.
+    virtual bool ExecuteCopyPolicyClaimDialog();
 
     // ---- handlers -------------------------------------------------------------------
     void btnClearGuardianClick();

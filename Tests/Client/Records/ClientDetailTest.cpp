@@ -786,3 +786,27 @@ TEST_F(ClientDetailTest, ContactsGridFlagsRowsAndAChosenNameBringsItsDetails)
 }
 
 #include "ClientDetailTest.moc"
+
+// A party's default coverage ends its duration (years of 365 days, weeks,
+// months of 30 days) after the start date, else the assessment, else today.
+TEST(ClientDetailBillingRules, CoverageEndCountsTheDurationFromTheFirstDateGiven)
+{
+    const QDate today(2026, 12, 12);
+    const struct
+    {
+        int Duration;
+        const char *Period;
+        QDate Start, Assessment, End;
+    } cases[] = {
+        {1, "Y", QDate(2024, 2, 1), QDate(), QDate(2025, 1, 31)},
+        {3, "M", QDate(), QDate(2024, 1, 10), QDate(2024, 4, 9)},
+        {2, "W", QDate(), QDate(2024, 3, 1), QDate(2024, 3, 15)},
+        {2, "W", QDate(2024, 5, 1), QDate(2024, 3, 1), QDate(2024, 5, 15)},
+        {10, "D", QDate(), QDate(), today.addDays(10)},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TKalmoraClientDetailModuleForm::CoverageEnd(c.Duration, QString::fromLatin1(c.Period), c.Start,
+                                                              c.Assessment, today),
+                  c.End)
+            << c.Duration << c.Period;
+}

@@ -1,0 +1,353 @@
+// The policies area: who pays for an incident and on which terms. The
+// incident's billing rules with their parties' looked-up names and invoice
+// styles, a party's default rule, the payor lists of the client record, the
+// claim rows with their adjusters, the adjusters of a payor, and the copy of
+// a claim's numbers into the payor's earlier invoices. Demo payors, rules,
+// claims and an adjuster.
+#include "KalmoraServer.h"
+
+#include "KalmoraServerCatalogue.h"
+#include "KalmoraServerDB.h"
+#include "Variants.h"
+
+#include <QSqlQuery>
+
+namespace KalmoraServerPoliciesArea {
+
+const QString Contact = QStringLiteral("SERVICE_CONTACT");
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Operation = QStringLiteral("SERVICE_OPERATION");
+
+using TCall = TKalmoraServer::TCall;
+
+TSOAReply Value(const QVariant &AValue)
+{
+    TSOAReply r;
+    r.Value = AValue;
+    return r;
+}
+
+// A query parameter this function does not know is the caller's mistake.
+void CheckParams(const TCall &call, const QStringList &AKnown)
+{
+    for (const TSOAParam &p : call.Request.Params) {
+        bool known = false;
+        for (const QString &k : AKnown)
+            known = known || p.Name.compare(k, Qt::CaseInsensitive) == 0;
+        if (!known)
+            throw Exception(QStringLiteral("Unknown parameter <%1> of %2.").arg(p.Name, call.Request.Func));
+    }
+}
+
+QVariant ParamOrArg(const TCall &call, const QString &AName, int AIndex)
+{
+    return call.HasParam(AName) ? call.Param(AName) : call.Arg(AIndex);
+}
+
+// A contact's name as the lists show it, whatever kind of contact it is.
+QString NameOf(const QString &AAlias)
+{
+    return QStringLiteral("COALESCE(NULLIF(%1.DISPLAY_NAME, ''), NULLIF(%1.COMPANY_NAME, ''), TRIM(COALESCE(%1.LAST_NAME, "
+                          "'') || ', ' || COALESCE(%1.FIRST_NAME, ''), ', '))")
+        .arg(AAlias);
+}
+
+// The declared fields of a function, each taken from the lookups when named
+// there, else from the row's own table (alias R), else Null.
+QString SelectList(QSqlDatabase &db, const QList<TSOAFieldInfo> &AFields, const QString &ATable,
+                   const QHash<QString, QString> &ALookups)
+{
+    const QStringList columns = TKalmoraServer::TableColumns(db, ATable);
+    QStringList select;
+    for (const TSOAFieldInfo &f : AFields) {
+        const QString name = f.Name.toUpper();
+        if (ALookups.contains(name))
+            select << ALookups.value(name);
+        else if (columns.contains(name))
+            select << QStringLiteral("R.") + Quoted(name);
+        else
+            select << QStringLiteral("NULL");
+    }
+    return select.join(QStringLiteral(", "));
+}
+
+QString Lines(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds)
+{
+    QStringList lines;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db, ASql, ABinds);
+        while (q.next())
+            lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
+    });
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+// "INCIDENT_BILLINGRULE" (IncidentID): the incident's rules in payment order
+// with their parties' addresses and invoice styles.
+TSOAReply BillingRules(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("IncidentID")});
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        const QList<TSOAFieldInfo> fields = CatalogueFunctionFields(Contact, QStringLiteral("INCIDENT_BILLINGRULE"));
+        const QHash<QString, QString> lookups{
+            {QStringLiteral("DISPLAY_NAME"), NameOf(QStringLiteral("C"))},
+            {QStringLiteral("STREET"), QStringLiteral("C.STREET")},
+            {QStringLiteral("CITY"), QStringLiteral("C.CITY")},
+            {QStringLiteral("PHONE"), QStringLiteral("COALESCE(C.WORK_PHONE, C.HOME_PHONE)")},
+            {QStringLiteral("FAX"), QStringLiteral("C.FAX")},
+            {QStringLiteral("PRIMARY_INVOICESTYLEID"), QStringLiteral("P.PRIMARY_INVOICESTYLEID")},
+            {QStringLiteral("SUBSEQUENT_INVOICESTYLEID"), QStringLiteral("P.SUBSEQUENT_INVOICESTYLEID")},
+            {QStringLiteral("ENABLE_BOX_24H"), QStringLiteral("P.ENABLE_BOX_24H")},
+        };
+        const QString sql = QStringLiteral("SELECT %1 FROM INCIDENT_BILLINGRULE R LEFT JOIN CONTACT C ON C.ID = "
+                                           "R.PARTY_ID LEFT JOIN PAYOR P ON P.ID = R.PARTY_ID WHERE R.INCIDENT_ID = ? "
+                                           "AND COALESCE(R.DELETED, 'N') <> 'Y' ORDER BY R.ORDINAL, R.ID")
+                                .arg(SelectList(db, fields, QStringLiteral("INCIDENT_BILLINGRULE"), lookups));
+        r.ResultStream = server.QueryStream(db, sql, {VarToInt(ParamOrArg(call, QStringLiteral("IncidentID"), 0))},
+                                            fields, call.DefinitionsOnly());
+    });
+    return r;
+}
+
+// "INCIDENT_PARTY" (PartyID): a party's address and, for a payor, its default rule.
+TSOAReply Party(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("PartyID")});
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        const QList<TSOAFieldInfo> fields = CatalogueFunctionFields(Contact, QStringLiteral("INCIDENT_PARTY"));
+        const QStringList payor = TKalmoraServer::TableColumns(db, QStringLiteral("PAYOR"));
+        QStringList select;
+        for (const TSOAFieldInfo &f : fields) {
+            const QString name = f.Name.toUpper();
+            if (name == QLatin1String("PHONE"))
+                select << QStringLiteral("COALESCE(C.WORK_PHONE, C.HOME_PHONE)");
+            else if (name == QLatin1String("STREET") || name == QLatin1String("CITY") || name == QLatin1String("FAX"))
+                select << QStringLiteral("C.") + name;
+            else if (payor.contains(name))
+                select << QStringLiteral("P.") + Quoted(name);
+            else
+                select << QStringLiteral("NULL");
+        }
+        const QString sql = QStringLiteral("SELECT %1 FROM CONTACT C LEFT JOIN PAYOR P ON P.ID = C.ID WHERE C.ID = ?")
+                                .arg(select.join(QStringLiteral(", ")));
+        r.ResultStream = server.QueryStream(db, sql, {VarToInt(ParamOrArg(call, QStringLiteral("PartyID"), 0))}, fields,
+                                            call.DefinitionsOnly());
+    });
+    return r;
+}
+
+// "ClientPayors" (client): the payors a rule may name, then the client itself.
+TSOAReply ClientPayors(TKalmoraServer &server, TCall &call)
+{
+    const int client = VarToInt(call.Arg(0));
+    QString text = Lines(server,
+                         QStringLiteral("SELECT %1, C.ID FROM CONTACT C WHERE C.CONTACT_TYPE = 'PA' AND "
+                                        "COALESCE(C.DELETED, 'N') <> 'Y' ORDER BY 1")
+                             .arg(NameOf(QStringLiteral("C"))),
+                         {});
+    const QString self = Lines(server,
+                               QStringLiteral("SELECT %1, C.ID FROM CONTACT C WHERE C.ID = ? AND C.CONTACT_TYPE = 'PT'")
+                                   .arg(NameOf(QStringLiteral("C"))),
+                               {client});
+    if (!self.isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral("\r\n")) + self;
+    return Value(text);
+}
+
+// "IncidentBillingParty" (incident, "N", "N"): the payors of the incident's
+// rules in payment order; the client's own share has no claim.
+TSOAReply IncidentBillingParty(TKalmoraServer &server, TCall &call)
+{
+    return Value(Lines(server,
+                       QStringLiteral("SELECT %1, C.ID FROM INCIDENT_BILLINGRULE R JOIN CONTACT C ON C.ID = R.PARTY_ID "
+                                      "WHERE R.INCIDENT_ID = ? AND COALESCE(R.DELETED, 'N') <> 'Y' AND C.CONTACT_TYPE "
+                                      "<> 'PT' GROUP BY C.ID ORDER BY MIN(R.ORDINAL)")
+                           .arg(NameOf(QStringLiteral("C"))),
+                       {VarToInt(call.Arg(0))}));
+}
+
+// "INCIDENT_POLICYCLAIM" (IncidentID, PayorID): the claim row with its adjuster.
+TSOAReply PolicyClaim(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("IncidentID"), QStringLiteral("PayorID")});
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        const QList<TSOAFieldInfo> fields = CatalogueFunctionFields(Contact, QStringLiteral("INCIDENT_POLICYCLAIM"));
+        const QHash<QString, QString> lookups{
+            {QStringLiteral("ADJUSTER"), NameOf(QStringLiteral("A"))},
+            {QStringLiteral("ADJUSTER_PHONE"), QStringLiteral("A.WORK_PHONE")},
+            {QStringLiteral("ADJUSTER_FAX"), QStringLiteral("A.FAX")},
+        };
+        const QString sql = QStringLiteral("SELECT %1 FROM INCIDENT_POLICYCLAIM R LEFT JOIN CONTACT A ON A.ID = "
+                                           "R.ADJUSTER_ID WHERE R.INCIDENT_ID = ? AND R.PAYOR_ID = ?")
+                                .arg(SelectList(db, fields, QStringLiteral("INCIDENT_POLICYCLAIM"), lookups));
+        r.ResultStream = server.QueryStream(db, sql,
+                                            {VarToInt(ParamOrArg(call, QStringLiteral("IncidentID"), 0)),
+                                             VarToInt(ParamOrArg(call, QStringLiteral("PayorID"), 1))},
+                                            fields, call.DefinitionsOnly());
+    });
+    return r;
+}
+
+// "PayorAdjusters" (payor): name=ID lines of the payor's adjusters.
+TSOAReply PayorAdjusters(TKalmoraServer &server, TCall &call)
+{
+    return Value(Lines(server,
+                       QStringLiteral("SELECT %1, A.ID FROM PAYOR_ADJUSTER L JOIN CONTACT A ON A.ID = L.ID "
+                                      "WHERE L.PAYOR_ID = ? AND COALESCE(A.DELETED, 'N') <> 'Y' ORDER BY 1")
+                           .arg(NameOf(QStringLiteral("A"))),
+                       {VarToInt(call.Arg(0))}));
+}
+
+// "AddPayorAdjuster" (adjuster, payor): links a new adjuster to its payor.
+TSOAReply AddPayorAdjuster(TKalmoraServer &server, TCall &call)
+{
+    server.CheckWriteRight(call.Session, QStringLiteral("PAYOR_ADJUSTER"), 1);
+    const int adjuster = VarToInt(call.Arg(0));
+    const int payor = VarToInt(call.Arg(1));
+    if (adjuster <= 0 || payor <= 0)
+        return TSOAReply::Error(QStringLiteral("Adjuster and payor are required."));
+    server.Exec(QStringLiteral("INSERT OR IGNORE INTO PAYOR_ADJUSTER (PAYOR_ID, ID) VALUES (?, ?)"),
+                {payor, adjuster});
+    return Value(adjuster);
+}
+
+// "CopyPolicyClaimToInvoices" (incident, payor): the claim's numbers go into
+// the payor's invoices of the incident; answers how many were rewritten.
+TSOAReply CopyPolicyClaimToInvoices(TKalmoraServer &server, TCall &call)
+{
+    server.CheckWriteRight(call.Session, QStringLiteral("INCIDENT_POLICYCLAIM"), 2);
+    const int incident = VarToInt(call.Arg(0));
+    const int payor = VarToInt(call.Arg(1));
+    int changed = 0;
+    server.Run([&](QSqlDatabase &db) {
+        const QStringList columns = TKalmoraServer::TableColumns(db, QStringLiteral("INVOICE"));
+        QStringList sets;
+        for (const char *c : {"POLICY_NUMBER", "GROUP_NUMBER", "ID_NUMBER", "CLAIM_NUMBER"})
+            if (columns.contains(QLatin1String(c)))
+                sets << QStringLiteral("%1 = (SELECT P.%1 FROM INCIDENT_POLICYCLAIM P WHERE P.INCIDENT_ID = ? AND "
+                                       "P.PAYOR_ID = ?)")
+                            .arg(QLatin1String(c));
+        // Until invoices are kept here there is nothing to rewrite.
+        if (sets.isEmpty() || !columns.contains(QStringLiteral("INCIDENT_ID")) || !columns.contains(QStringLiteral("PAYOR_ID")))
+            return;
+        QVariantList binds;
+        for (int i = 0; i < sets.size(); ++i)
+            binds << incident << payor;
+        binds << incident << payor;
+        SQLExec(db, QStringLiteral("UPDATE INVOICE SET %1 WHERE INCIDENT_ID = ? AND PAYOR_ID = ?").arg(sets.join(QStringLiteral(", "))),
+                binds);
+        changed = SQLScalar(db, QStringLiteral("SELECT changes()")).toInt();
+    });
+    return Value(changed);
+}
+
+void Register(TKalmoraServer &server)
+{
+    // Adjusters (the table's ID is the adjuster's contact) are linked by the
+    // claim page or the contact screens.
+    server.SetTableModules(QStringLiteral("PAYOR_ADJUSTER"), {10011, 10051});
+    server.RegisterFunction(Contact, QStringLiteral("INCIDENT_BILLINGRULE"), BillingRules);
+    server.RegisterFunction(Contact, QStringLiteral("INCIDENT_PARTY"), Party);
+    server.RegisterFunction(Contact, QStringLiteral("INCIDENT_POLICYCLAIM"), PolicyClaim);
+    server.RegisterFunction(Contact, QStringLiteral("AddPayorAdjuster"), AddPayorAdjuster);
+    server.RegisterFunction(Lookup, QStringLiteral("ClientPayors"), ClientPayors);
+    server.RegisterFunction(Lookup, QStringLiteral("IncidentBillingParty"), IncidentBillingParty);
+    server.RegisterFunction(Lookup, QStringLiteral("PayorAdjusters"), PayorAdjusters);
+    server.RegisterFunction(Operation, QStringLiteral("CopyPolicyClaimToInvoices"), CopyPolicyClaimToInvoices);
+}
+
+// Three payors with their default rules, an adjuster, and the rules and
+// claims of the first demo incidents.
+void LoadDemo(TKalmoraServer &server)
+{
+    server.Run([&](QSqlDatabase &db) {
+        db.transaction();
+        try {
+            const struct
+            {
+                int ID;
+                const char *Name, *Street, *Phone, *Fax;
+                int Primary, Subsequent;
+                const char *Percentage;
+                int Visits;
+                const char *Deductible, *CoPay, *Action, *Period;
+                int Duration;
+                const char *Box24H;
+            } payors[] = {
+                {251, "Blue Prairie Health", "400 Capitol Ave", "2175550401", "2175550402", 17, 17, "80", 0, "500", "20",
+                 "R0", "Y", 1, "Y"},
+                {252, "Medicare Part B", "7500 Security Blvd", "8005550403", "", 9, 9, "80", 0, "", "", "R0", "Y", 1, "N"},
+                {253, "Midwest Workers Comp", "12 Harbor Street", "2175550405", "2175550406", 19, 19, "100", 12, "", "",
+                 "R1", "M", 3, "N"},
+            };
+            for (const auto &p : payors) {
+                SQLExec(db,
+                        QStringLiteral("INSERT OR IGNORE INTO CONTACT (ID, CONTACT_TYPE, COMPANY_NAME, DISPLAY_NAME, "
+                                       "STREET, CITY, COUNTRY_ID, WORK_PHONE, FAX, DELETED) VALUES (?, 'PA', ?, ?, ?, "
+                                       "'Springfield', 2, ?, ?, 'N')"),
+                        {p.ID, QString::fromLatin1(p.Name), QString::fromLatin1(p.Name), QString::fromLatin1(p.Street),
+                         QString::fromLatin1(p.Phone), *p.Fax ? QVariant(QString::fromLatin1(p.Fax)) : QVariant()});
+                SQLExec(db,
+                        QStringLiteral("INSERT OR IGNORE INTO PAYOR (ID, PRIMARY_INVOICESTYLEID, SUBSEQUENT_INVOICESTYLEID, "
+                                       "PAYMENT_TO_CLIENT, BILLINGRULE_PERCENTAGE, BILLINGRULE_VISITS, "
+                                       "BILLINGRULE_DEDUCTIBLE, BILLINGRULE_COPAY, BILLINGRULE_TAKEACTION, "
+                                       "BILLINGRULE_WARNING, BILLINGRULE_DURATIONPERIOD, BILLINGRULE_DURATION, "
+                                       "BILLINGRULE_ACCEPTASSIGNMENT, ENABLE_BOX_24H) VALUES (?, ?, ?, 'N', ?, ?, ?, ?, "
+                                       "?, 'N', ?, ?, 'Y', ?)"),
+                        {p.ID, p.Primary, p.Subsequent, QString::fromLatin1(p.Percentage),
+                         p.Visits > 0 ? QVariant(p.Visits) : QVariant(),
+                         *p.Deductible ? QVariant(QString::fromLatin1(p.Deductible)) : QVariant(),
+                         *p.CoPay ? QVariant(QString::fromLatin1(p.CoPay)) : QVariant(), QString::fromLatin1(p.Action),
+                         QString::fromLatin1(p.Period), p.Duration, QString::fromLatin1(p.Box24H)});
+            }
+            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, "
+                                       "DISPLAY_NAME, WORK_PHONE, FAX, COUNTRY_ID, DELETED) VALUES (261, 'AJ', 'Reyes', "
+                                       "'Carmen', 'Reyes, Carmen', '2175550407', '2175550408', 2, 'N')"));
+            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO PAYOR_ADJUSTER (PAYOR_ID, ID) VALUES (253, 261)"));
+            // Paul Anderson's back pain: his insurer first, then himself.
+            const struct
+            {
+                int ID, Incident, Client, Party, Ordinal;
+                const char *Percentage, *From, *To, *Action;
+            } rules[] = {
+                {501, 301, 101, 251, 1, "80", "2026-01-01", "2026-12-31", "R0"},
+                {502, 301, 101, 101, 2, "100", "", "", "R2"},
+                {503, 302, 102, 252, 1, "80", "2026-01-01", "2026-12-31", "R0"},
+                {504, 302, 102, 102, 2, "100", "", "", "R2"},
+                {505, 303, 103, 253, 1, "100", "2026-11-03", "2027-02-01", "R1"},
+            };
+            for (const auto &r : rules)
+                SQLExec(db,
+                        QStringLiteral("INSERT OR IGNORE INTO INCIDENT_BILLINGRULE (ID, INCIDENT_ID, CLIENT_ID, PARTY_ID, "
+                                       "ORDINAL, PERCENTAGE, COVERAGE_FROM, COVERAGE_TO, TAKE_ACTION, RENEW_TYPE, "
+                                       "ACCEPT_ASSIGNMENT, PAYMENT_TO_CLIENT, WARNING, INACTIVE, DELETED) VALUES (?, ?, "
+                                       "?, ?, ?, ?, ?, ?, ?, 'N', 'Y', 'N', 'N', 'N', 'N')"),
+                        {r.ID, r.Incident, r.Client, r.Party, r.Ordinal, QString::fromLatin1(r.Percentage),
+                         *r.From ? QVariant(QString::fromLatin1(r.From)) : QVariant(),
+                         *r.To ? QVariant(QString::fromLatin1(r.To)) : QVariant(), QString::fromLatin1(r.Action)});
+            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO INCIDENT_POLICYCLAIM (INCIDENT_ID, PAYOR_ID, POLICY_NUMBER, "
+                                       "GROUP_NUMBER, ID_NUMBER, PREAPPROVAL_TYPE, POLICYHOLDER_CONTACTTYPE, "
+                                       "POLICYHOLDER_CONTACTID, POLICYHOLDER_RELATIONSHIP) VALUES (301, 251, 'BPH-448120', "
+                                       "'G-2210', 'XJH448120', 'NO', 'PT', 101, 'F'), (303, 253, 'WC-99812', NULL, "
+                                       "'WC-99812-01', 'OK', 'PT', 103, 'F')"));
+            SQLExec(db, QStringLiteral("UPDATE INCIDENT_POLICYCLAIM SET ADJUSTER_ID = 261, PREAPPROVAL_DATE = "
+                                       "'2026-11-05', CLAIM_NUMBER = 'C-7741' WHERE INCIDENT_ID = 303 AND PAYOR_ID = 253 "
+                                       "AND ADJUSTER_ID IS NULL"));
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+        db.commit();
+    });
+}
+
+} // namespace KalmoraServerPoliciesArea
+
+namespace {
+const TKalmoraServerAreaRegistrar PoliciesArea({"Policies", nullptr,
+                                                KalmoraServerPoliciesArea::Register,
+                                                KalmoraServerPoliciesArea::LoadDemo});
+} // namespace

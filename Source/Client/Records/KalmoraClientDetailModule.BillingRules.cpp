@@ -1,0 +1,854 @@
+// The client record's "Billing Rules" incident page: the parties that pay for
+// an incident in payment order, each with its share, limits, coverage dates
+// and renewal. The grid and the detail controls share the one dataset
+// "Client.Incident.BillingRules"; edits stay in it until the screen's next
+// save. Also the loader that opens an incident page for the current incident.
+#include "Records/KalmoraClientDetailModule.h"
+
+#include "Calendar/OrbelCalendars.h"
+#include "DB.h"
+#include "DataSource/OrbelDBVersionControl.h"
+#include "Editors/OrbelEdits.h"
+#include "Editors/OrbelSpinEdit.h"
+#include "Finally.h"
+#include "FormControls/OrbelCheckBox.h"
+#include "FormControls/OrbelLabel.h"
+#include "FormControls/OrbelRadioGroup.h"
+#include "Grid/OrbelDBColumns.h"
+#include "Grid/OrbelDBGrid.h"
+#include "KalmoraImageTable.h"
+#include "KalmoraResources.h"
+#include "Kalmora.Resources.Core.h"
+#include "ListControls/OrbelComboBox.h"
+#include "StringList.h"
+#include "Variants.h"
+
+#include <QDate>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace KalmoraClientDetailModuleBillingRules {
+
+const QString Contact = QStringLiteral("SERVICE_CONTACT");
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString BillingRulesName = QStringLiteral("Client.Incident.BillingRules");
+constexpr int EditRight = 2;
+constexpr int AccessRight = 0x8000;
+constexpr int BillingRulesRight = 10033;
+constexpr int FlagImage = 2;
+
+QStringList Lines(const QVariant &AValue)
+{
+    return VarToStr(AValue).split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
+}
+
+template <class T>
+T *Bound(QWidget *AParent, TKDataSource *ASource, const char *AName, const char *AField)
+{
+    auto *e = new T(AParent);
+    e->setObjectName(QString::fromLatin1(AName));
+    e->SetDataSource(ASource);
+    e->SetFieldName(QString::fromLatin1(AField));
+    return e;
+}
+
+TKCheckBox *Check(QWidget *AParent, TKDataSource *ASource, const char *AName, const char *AField, const char *ACaption)
+{
+    auto *c = Bound<TKCheckBox>(AParent, ASource, AName, AField);
+    c->SetCaption(QString::fromLatin1(ACaption));
+    // The box tells the layout no size of its own.
+    c->setMinimumSize(c->fontMetrics().horizontalAdvance(QString::fromLatin1(ACaption)) + 24, 22);
+    return c;
+}
+
+TKNumericEdit *Amount(QWidget *AParent, TKDataSource *ASource, const char *AName, const char *AField)
+{
+    auto *e = Bound<TKNumericEdit>(AParent, ASource, AName, AField);
+    e->SetAllowNegative(false);
+    return e;
+}
+
+bool ReadsTrue(const QString &AText)
+{
+    const QString t = AText.trimmed().toUpper();
+    return t == QLatin1String("Y") || t == QLatin1String("T") || t == QLatin1String("TRUE") || t == QLatin1String("1");
+}
+
+// The styles whose parties are asked for the Medicare secondary type code.
+bool MedicareStyle(int AStyle)
+{
+    return AStyle == 9 || AStyle == 10 || AStyle == 17;
+}
+
+QStringList RenewDayItems()
+{
+    QStringList items;
+    for (int d = 1; d <= 28; ++d) {
+        // Spelled as the practice has always seen them: "21th" to "23th".
+        const char *suffix = d == 1 ? "st" : d == 2 ? "nd" : d == 3 ? "rd" : "th";
+        items << QStringLiteral("%1%2=%1").arg(d).arg(QLatin1String(suffix));
+    }
+    return items;
+}
+
+QStringList RenewMonthItems()
+{
+    QStringList items;
+    for (int m = 1; m <= 12; ++m)
+        items << QLocale(QLocale::English).monthName(m) + QLatin1Char('=') + QString::number(m);
+    return items;
+}
+
+} // namespace KalmoraClientDetailModuleBillingRules
+
+// ---- page loader --------------------------------------------------------------------
+
+int TKalmoraClientDetailModuleForm::ShownIncidentPage() const
+{
+    QWidget *pages[] = {tshIncidentList, tshStatistics, tshTreatmentPlans, tshBillingRules, tshPolicyClaim,
+                        tshDischarge,    tshTasks,      tshIntake,         tshAuthProviders, tshIncidentWeb};
+    for (int p = 0; p < 10; ++p)
+        if (pgcIncidents && pgcIncidents->currentWidget() == pages[p])
+            return p + 1;
+    return 1;
+}
+
+void TKalmoraClientDetailModuleForm::LoadIncidentPage(int APage)
+{
+    if (APage == 4) {
+        LoadBillingRules();
+    } else if (APage == 5) {
+        FillPolicyParties();
+        SetContext("PayorID", -1);
+        ShowPolicyClaim();
+    }
+}
+
+// ---- layout ----------------------------------------------------------------------------
+
+void TKalmoraClientDetailModuleForm::BuildBillingRulesPage()
+{
+    using namespace KalmoraClientDetailModuleBillingRules;
+    QWidget *page = tshBillingRules;
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *row = new QHBoxLayout;
+
+    dsBillingRules = new TDataSource(this);
+    dsBillingRule = new TKDataSource(this);
+    dsBillingRule->setObjectName(QStringLiteral("dsBillingRule"));
+    dsBillingRule->SetNullString(QStringLiteral("<Null>"));
+
+    // The list with its toolbar.
+    auto *left = new QVBoxLayout;
+    actBillingRules = new TCustomActionList(this);
+    actNewBillingRule = actBillingRules->Add(QStringLiteral("actNewBillingRule"), QStringLiteral("New billing rule"));
+    actSelectBillingRule =
+        actBillingRules->Add(QStringLiteral("actSelectBillingRule"), QStringLiteral("Flag current billing rule"));
+    actDeselectBillingRule =
+        actBillingRules->Add(QStringLiteral("actDeselectBillingRule"), QStringLiteral("Unflag current billing rule"));
+    actSelectAllBillingRules =
+        actBillingRules->Add(QStringLiteral("actSelectAllBillingRules"), QStringLiteral("Flag all billing rules"));
+    actDeselectAllBillingRules =
+        actBillingRules->Add(QStringLiteral("actDeselectAllBillingRules"), QStringLiteral("Unflag all billing rules"));
+    actMoveDown = actBillingRules->Add(QStringLiteral("actMoveDown"), QStringLiteral("Move current billing rule down"));
+    actMoveUp = actBillingRules->Add(QStringLiteral("actMoveUp"), QStringLiteral("Move current billing rule up"));
+    actDeleteBillingRule =
+        actBillingRules->Add(QStringLiteral("actDeleteBillingRule"), QStringLiteral("Delete selected billing rule(s)"));
+    // Picture buttons with the captions as hints, so the page never widens the window.
+    const int pictures[] = {0, 2, 3, 4, 5, 11, 10, 7};
+    const QList<QImage> pictureList = KalmoraBuildImageList(TKalmoraImageList::ToolBars,
+                                                            KalmoraImageListBaseSize(TKalmoraImageList::ToolBars));
+    auto *toolbar = new QToolBar(page);
+    toolbar->setObjectName(QStringLiteral("tbrBillingRules"));
+    toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    toolbar->setIconSize(QSize(16, 16));
+    for (int i = 0; i < actBillingRules->List().size(); ++i) {
+        TCustomAction *a = actBillingRules->List().at(i);
+        if (pictures[i] < pictureList.size())
+            a->setIcon(QIcon(QPixmap::fromImage(pictureList.at(pictures[i]))));
+        toolbar->addAction(a);
+    }
+    column->addWidget(toolbar);
+    column->addLayout(row, 1);
+
+    grdBillingRules = new TKDBGrid(page);
+    grdBillingRules->setObjectName(QStringLiteral("grdBillingRules"));
+    grdBillingRules->SetOptions({kgoMultiSelect, kgoSelectRow, kgoUseDefaultValues});
+    grdBillingRules->AutoAppendAtEof = false;
+    grdBillingRules->SetDBOptions({kdoBufferRecords});
+    grdBillingRules->setMinimumWidth(240);
+    grdBillingRules->setMaximumWidth(340);
+    const QList<QImage> toolImages = KalmoraGlobalResources ? KalmoraGlobalResources->imgToolBars : QList<QImage>();
+    colBillingRuleFlag = grdBillingRules->AddColumn<TKDBImageColumn>();
+    colBillingRuleFlag->setObjectName(QStringLiteral("colBillingRuleFlag"));
+    colBillingRuleFlag->SetFieldName(QStringLiteral("ID"));
+    colBillingRuleFlag->SetImages(toolImages);
+    colBillingRuleFlag->SetWidth(24);
+    colBillingRuleFlag->OnDrawImage = [this](QObject *, int, int ARow, QPainter &, const QRect &, const QList<QImage> &,
+                                             int &AIndex, bool &) { AIndex = BillingRuleFlagImage(ARow); };
+    colBillingRuleFlag->OnCellFormatting = [this](TKCustomColumn *, int ARow, QString &AText, TColor &, QFont &,
+                                                  TKCellState) { AText = QString::number(BillingRuleFlagImage(ARow)); };
+    colParty = grdBillingRules->AddColumn<TKDBComboBoxColumn>();
+    colParty->setObjectName(QStringLiteral("colParty"));
+    colParty->SetFieldName(QStringLiteral("PARTY_ID"));
+    colParty->SetWidth(210);
+    colParty->Style = TKDBComboStyle::kbsDropdownList;
+    colParty->OnAfterEdit = [this](TKCustomColumn *, int, const QString &AValue) {
+        bool ok = false;
+        const int id = AValue.trimmed().toInt(&ok);
+        ChooseBillingParty(ok ? id : -1);
+    };
+    grdBillingRules->OnCellFormatting = [this](QObject *, int, int ARow, QString &, TColor &AColor, QFont &,
+                                               TKCellState) {
+        if (grdBillingRules->FieldByName(QStringLiteral("INACTIVE"), ARow) == QLatin1String("Y"))
+            AColor = clBtnShadow;
+    };
+    grdBillingRules->OnDefaultValue = [this](QObject *, const QString &AFieldName, QString &AValue) {
+        AValue = BillingRuleDefault(AFieldName);
+    };
+    // ID and ORDINAL keep their rows: a move changes the order of the parties only.
+    grdBillingRules->OnSwappingRows = [](QObject *, int, int, const QString &AFieldName, QString &, bool &AAllow) {
+        AAllow = AFieldName.compare(QLatin1String("ID"), Qt::CaseInsensitive) != 0
+                 && AFieldName.compare(QLatin1String("ORDINAL"), Qt::CaseInsensitive) != 0;
+    };
+    grdBillingRules->OnCellClick = [this](QObject *, int ACol, int ARow) {
+        if (ACol != 0 || ARow < 0 || IsUpdating() || grdBillingRules->MultiSelecting())
+            return;
+        const QString id = grdBillingRules->FieldByName(QStringLiteral("ID"), ARow);
+        if (id.isEmpty())
+            return;
+        const int at = FSelection->IndexOf(id);
+        if (at >= 0)
+            FSelection->Delete(at);
+        else
+            FSelection->Add(id);
+        grdBillingRules->update();
+    };
+    grdBillingRules->OnAfterChangeRow = [this](QObject *, int) {
+        if (!IsUpdating())
+            dsBillingRule->Refresh();
+    };
+    left->addWidget(grdBillingRules, 1);
+    row->addLayout(left);
+
+    // The rule's details.
+    auto *details = new QWidget(page);
+    details->setObjectName(QStringLiteral("pnlBillingRule"));
+    row->addWidget(details, 1);
+    auto *columns = new QHBoxLayout(details);
+    columns->setContentsMargins(4, 0, 4, 0);
+    auto *leftColumn = new QVBoxLayout;
+    auto *rightColumn = new QVBoxLayout;
+    columns->addLayout(leftColumn, 1);
+    columns->addLayout(rightColumn, 1);
+    TKDataSource *ds = dsBillingRule;
+    const auto labelled = [](QGridLayout *AGrid, int ARow, const QString &ACaption, QWidget *AControl) {
+        auto *l = new TKControlLabel(AControl->parentWidget());
+        l->SetCaption(ACaption);
+        l->SetFocusControl(AControl);
+        AGrid->addWidget(l, ARow, 0);
+        AGrid->addWidget(AControl, ARow, 1);
+    };
+
+    grpPayorPortion = new QGroupBox(QStringLiteral("Payor Portion"), details);
+    grpPayorPortion->setObjectName(QStringLiteral("grpPayorPortion"));
+    {
+        auto *g = new QGridLayout(grpPayorPortion);
+        QWidget *p = grpPayorPortion;
+        labelled(g, 0, QStringLiteral(" Percentage"), edtPercentage = Amount(p, ds, "edtPercentage", "PERCENTAGE"));
+        edtPercentage->SetDisplayFormat(QStringLiteral("%2.2f %%"));
+        labelled(g, 1, QStringLiteral(" Total Amount"), edtTotalAmount = Amount(p, ds, "edtTotalAmount", "TOTAL_AMOUNT"));
+        g->addWidget(chkTotalAmountIncludeTax =
+                         Check(p, ds, "chkTotalAmountIncludeTax", "TOTALAMOUNT_INCLUDE_TAX", "Include Tax"),
+                     1, 2);
+        labelled(g, 2, QStringLiteral(" Amount Per Day"),
+                 edtAmountPerDay = Amount(p, ds, "edtAmountPerDay", "AMOUNT_PERDAY"));
+        g->addWidget(chkAmountPerDayIncludeTax =
+                         Check(p, ds, "chkAmountPerDayIncludeTax", "AMOUNTPERDAY_INCLUDE_TAX", "Include Tax"),
+                     2, 2);
+        labelled(g, 3, QStringLiteral(" Visits"), edtVisits = Amount(p, ds, "edtVisits", "VISITS"));
+        edtVisits->SetPrecision(0);
+        labelled(g, 4, QStringLiteral(" Total Units"), edtUnits = Amount(p, ds, "edtUnits", "UNITS"));
+        labelled(g, 5, QStringLiteral(" Units Per Day"), edtUnitsPerDay = Amount(p, ds, "edtUnitsPerDay", "UNIT_PERDAY"));
+    }
+    leftColumn->addWidget(grpPayorPortion);
+
+    grpClientPortion = new QGroupBox(QStringLiteral("Client Portion"), details);
+    grpClientPortion->setObjectName(QStringLiteral("grpClientPortion"));
+    {
+        auto *g = new QGridLayout(grpClientPortion);
+        QWidget *p = grpClientPortion;
+        labelled(g, 0, QStringLiteral(" Daily Co-Pay"), edtCoPay = Amount(p, ds, "edtCoPay", "CO_PAY"));
+        g->addWidget(chkCoPayShowOnly = Check(p, ds, "chkCoPayShowOnly", "COPAY_SHOWONLY", "Show only?"), 0, 2);
+        labelled(g, 1, QStringLiteral(" Deductible"), edtDeductible = Amount(p, ds, "edtDeductible", "DEDUCTIBLE"));
+        g->addWidget(chkDeductibleShowOnly = Check(p, ds, "chkDeductibleShowOnly", "DEDUCTIBLE_SHOWONLY", "Show only?"),
+                     1, 2);
+    }
+    leftColumn->addWidget(grpClientPortion);
+
+    auto *coverage = new QGroupBox(QStringLiteral("Coverage Date"), details);
+    coverage->setObjectName(QStringLiteral("grpCoverageDate"));
+    {
+        auto *g = new QGridLayout(coverage);
+        labelled(g, 0, QStringLiteral(" Start Date"),
+                 edtCoverageFrom = Bound<TKCalendarEdit>(coverage, ds, "edtCoverageFrom", "COVERAGE_FROM"));
+        labelled(g, 1, QStringLiteral(" End Date"),
+                 edtCoverageTo = Bound<TKCalendarEdit>(coverage, ds, "edtCoverageTo", "COVERAGE_TO"));
+        // The end date's day count starts at the start date, else at the assessment.
+        edtCoverageTo->OnCalcDate = [this](QObject *, int ADays, QDate &AResult) {
+            QDate base = edtCoverageFrom->AsDate();
+            if (!base.isValid())
+                if (TDataSet *incidents = dsIncidents ? dsIncidents->DataSet() : nullptr)
+                    if (!incidents->IsEmpty())
+                        base = incidents->FieldByName(QStringLiteral("ASSESSMENT_DATE"))->AsDate();
+            if (!base.isValid())
+                base = QDate::currentDate();
+            AResult = base.addDays(ADays);
+        };
+    }
+    leftColumn->addWidget(coverage);
+
+    auto *actions = new QWidget(details);
+    {
+        auto *g = new QGridLayout(actions);
+        g->setContentsMargins(0, 0, 0, 0);
+        labelled(g, 0, QStringLiteral(" Action to be taken when rule exceeded"),
+                 cbxTakeAction = Bound<TKComboBox>(actions, ds, "cbxTakeAction", "TAKE_ACTION"));
+        cbxTakeAction->SetStyle(kbsDropdownList);
+        cbxTakeAction->SetItems(QStringList{QStringLiteral("Charge next payor=R0"),
+                                            QStringLiteral("Continue charging this payor/client=R2"),
+                                            QStringLiteral("No further charges=R1")});
+        g->addWidget(chkWarning = Check(actions, ds, "chkWarning", "WARNING", "Show warning"), 1, 1);
+        g->addWidget(chkBenefitsAutoCoordinated = Check(actions, ds, "chkBenefitsAutoCoordinated",
+                                                        "BENEFITS_AUTO_COORDINATED",
+                                                        "Benefits are automatically co-ordinated"),
+                     2, 1);
+        g->addWidget(chkInactive = Check(actions, ds, "chkInactive", "INACTIVE", "Inactive"), 3, 1);
+        g->addWidget(chkManualReviewRequired =
+                         Check(actions, ds, "chkManualReviewRequired", "MANUAL_REVIEW_REQUIRED", "Manual Review Required"),
+                     4, 1);
+    }
+    leftColumn->addWidget(actions);
+    leftColumn->addStretch();
+
+    grpPartyInformation = new QGroupBox(QStringLiteral("Client/Payor Information"), details);
+    grpPartyInformation->setObjectName(QStringLiteral("grpPartyInformation"));
+    {
+        auto *g = new QGridLayout(grpPartyInformation);
+        QWidget *p = grpPartyInformation;
+        labelled(g, 0, QStringLiteral(" Street"), edtPartyStreet = Bound<TKTextEdit>(p, ds, "edtPartyStreet", "STREET"));
+        labelled(g, 1, QStringLiteral(" City"), edtPartyCity = Bound<TKTextEdit>(p, ds, "edtPartyCity", "CITY"));
+        labelled(g, 2, QStringLiteral(" Phone"), edtPartyPhone = Bound<TKTextEdit>(p, ds, "edtPartyPhone", "PHONE"));
+        labelled(g, 3, QStringLiteral(" Fax"), edtPartyFax = Bound<TKTextEdit>(p, ds, "edtPartyFax", "FAX"));
+        for (QWidget *w : {static_cast<QWidget *>(edtPartyStreet), static_cast<QWidget *>(edtPartyCity),
+                           static_cast<QWidget *>(edtPartyPhone), static_cast<QWidget *>(edtPartyFax)})
+            w->setEnabled(false);
+    }
+    rightColumn->addWidget(grpPartyInformation);
+
+    grpUnitedStates = new QGroupBox(details);
+    grpUnitedStates->setObjectName(QStringLiteral("grpUnitedStates"));
+    {
+        auto *g = new QGridLayout(grpUnitedStates);
+        QWidget *p = grpUnitedStates;
+        g->addWidget(chkAcceptAssignment = Check(p, ds, "chkAcceptAssignment", "ACCEPT_ASSIGNMENT", "Accept Assignment"),
+                     0, 1);
+        labelled(g, 1, QStringLiteral(" Non Primary Medicare Type Code"),
+                 cbxMedicareType = Bound<TKComboBox>(p, ds, "cbxMedicareType", "NON_PRIMARY_MEDICARE_TYPE_CODE"));
+        cbxMedicareType->SetStyle(kbsDropdownList);
+        cbxMedicareType->SetDropdownWidth(560);
+        cbxMedicareType->SetItems(QStringList{
+            QStringLiteral("Medicare Secondary Working Aged Beneficiary or Spouse with Employer Group Health Plan=12"),
+            QStringLiteral("Medicare Secondary End-Stage Renal Disease Beneficiary in the 12 month period with an "
+                           "employer's group health plan=13"),
+            QStringLiteral("Medicare Secondary, No-fault insurance including Auto is Primary=14"),
+            QStringLiteral("Medicare Secondary Worker's Compensation=15"),
+            QStringLiteral("Medicare Secondary Public Health Services (PHS) or Other Federal Agency=16"),
+            QStringLiteral("Medicare Secondary Black Lung=17"),
+            QStringLiteral("Medicare Secondary Veteran's Administration=42"),
+            QStringLiteral("Medicare Secondary Disabled Beneficiary Under Age 65 with LGHP=43"),
+            QStringLiteral("Medicare Secondary, Other Liability Insurance is Primary=47")});
+        labelled(g, 2, QStringLiteral(" Box 24H"), edtBox24H = Bound<TKTextEdit>(p, ds, "edtBox24H", "BOX_24H"));
+        edtBox24H->SetMaxLength(2);
+        g->addWidget(chkEPSDT = Check(p, ds, "chkEPSDT", "IS_EPSDT", "Is this EPSDT?"), 3, 1);
+        g->addWidget(chkReferralRequired = Check(p, ds, "chkReferralRequired", "REFERRAL_REQUIRED", "Referral required"),
+                     4, 1);
+        g->addWidget(chkPaymentToClient = Check(p, ds, "chkPaymentToClient", "PAYMENT_TO_CLIENT", "Payment to Client"),
+                     5, 1);
+    }
+    rightColumn->addWidget(grpUnitedStates);
+
+    // The Canadian rules' fields keep their defaults in this edition.
+    grpCanada = new QGroupBox(details);
+    grpCanada->setObjectName(QStringLiteral("grpCanada"));
+    {
+        auto *g = new QGridLayout(grpCanada);
+        QWidget *p = grpCanada;
+        labelled(g, 0, QStringLiteral(" Payment to"), cbxPaymentTo = Bound<TKComboBox>(p, ds, "cbxPaymentTo", "PAYMENT_TO"));
+        cbxPaymentTo->SetItems(QStringList{QStringLiteral("Provider=PROV"), QStringLiteral("Covered party=COVPTY"),
+                                           QStringLiteral("Guarantor=GUAR"), QStringLiteral("Policy holder=POLHOLD"),
+                                           QStringLiteral("Provider organization=PROVORG")});
+        g->addWidget(chkProvincialPlanExhausted = Check(p, ds, "chkProvincialPlanExhausted", "TELUS_PROVPLAN_EXHAUSTED",
+                                                        "Provincial Plan Exhausted"),
+                     1, 1);
+        g->addWidget(chkSignBenefitForm = Check(p, ds, "chkSignBenefitForm", "TELUS_SIGN_BENEFIT_FORM",
+                                                "Signed benefit consent form"),
+                     2, 1);
+        g->addWidget(chkSignElectronicForm = Check(p, ds, "chkSignElectronicForm", "TELUS_SIGN_ELECTRONIC_FORM",
+                                                   "Signed electronic consent form"),
+                     3, 1);
+    }
+    grpCanada->hide();
+    rightColumn->addWidget(grpCanada);
+
+    auto *renewal = new QWidget(details);
+    {
+        auto *g = new QGridLayout(renewal);
+        g->setContentsMargins(0, 0, 0, 0);
+        rbxCoverageRenewal = new TKRadioGroup(renewal);
+        rbxCoverageRenewal->setObjectName(QStringLiteral("rbxCoverageRenewal"));
+        rbxCoverageRenewal->SetCaption(QStringLiteral("Coverage Renewal"));
+        TStringList items;
+        items.Add(QStringLiteral("Never=N"));
+        items.Add(QStringLiteral("Every=Y"));
+        items.Add(QStringLiteral("Every=M"));
+        rbxCoverageRenewal->SetItems(items);
+        rbxCoverageRenewal->SetDataSource(ds);
+        rbxCoverageRenewal->SetFieldName(QStringLiteral("RENEW_TYPE"));
+        rbxCoverageRenewal->setMinimumSize(150, 96);
+        rbxCoverageRenewal->Loaded();
+        g->addWidget(rbxCoverageRenewal, 0, 0, 3, 1);
+        auto *yearly = new QHBoxLayout;
+        cbxRenewMonth = Bound<TKComboBox>(renewal, ds, "cbxRenewMonth", "RENEW_MONTH");
+        cbxRenewMonth->SetStyle(kbsDropdownList);
+        cbxRenewMonth->SetItems(RenewMonthItems());
+        cbxRenewMonth->setMaximumWidth(110);
+        yearly->addWidget(cbxRenewMonth);
+        yearly->addWidget(new QLabel(QStringLiteral("and day"), renewal));
+        edtRenewDay = Bound<TKSpinEdit>(renewal, ds, "edtRenewDay", "RENEW_DAY");
+        edtRenewDay->SetMin(1);
+        edtRenewDay->SetMax(31);
+        edtRenewDay->SetStep(1);
+        edtRenewDay->setMaximumWidth(60);
+        yearly->addWidget(edtRenewDay);
+        yearly->addWidget(new QLabel(QStringLiteral("per year"), renewal));
+        lblYearlyRenewalRequired = new QLabel(QStringLiteral("(month and day are required)"), renewal);
+        lblYearlyRenewalRequired->setObjectName(QStringLiteral("lblYearlyRenewalRequired"));
+        lblYearlyRenewalRequired->setStyleSheet(QStringLiteral("color: red"));
+        yearly->addWidget(lblYearlyRenewalRequired);
+        yearly->addStretch();
+        g->addLayout(yearly, 1, 1);
+        auto *monthly = new QHBoxLayout;
+        cbxRenewDay = Bound<TKComboBox>(renewal, ds, "cbxRenewDay", "RENEW_DAY");
+        cbxRenewDay->SetStyle(kbsDropdownList);
+        cbxRenewDay->SetItems(RenewDayItems());
+        cbxRenewDay->setMaximumWidth(80);
+        monthly->addWidget(cbxRenewDay);
+        monthly->addWidget(new QLabel(QStringLiteral("day per month"), renewal));
+        lblMonthlyRenewalRequired = new QLabel(QStringLiteral("(day is required)"), renewal);
+        lblMonthlyRenewalRequired->setObjectName(QStringLiteral("lblMonthlyRenewalRequired"));
+        lblMonthlyRenewalRequired->setStyleSheet(QStringLiteral("color: red"));
+        monthly->addWidget(lblMonthlyRenewalRequired);
+        monthly->addStretch();
+        g->addLayout(monthly, 2, 1);
+    }
+    rightColumn->addWidget(renewal);
+    rightColumn->addStretch();
+
+    dsBillingRule->OnRefresh = [this](QObject *) {
+        if (!IsUpdating())
+            ShowBillingRule();
+    };
+    dsBillingRule->OnChange = [this](QObject *) {
+        if (IsUpdating() || dsBillingRule->Updating())
+            return;
+        // Edits go straight into the row so that the grid follows.
+        dsBillingRule->ApplyChanges();
+        grdBillingRules->update();
+        if (GetClientID() <= 0)
+            ForgetChange(BillingRulesName);
+        else
+            MarkChanged(BillingRulesName);
+        UpdateRenewalNotes();
+    };
+    rbxCoverageRenewal->OnClick = [this](QObject *) {
+        if (!IsUpdating() && !dsBillingRule->Updating())
+            CoverageRenewalChanged();
+    };
+    cbxRenewMonth->OnChange = [this](QObject *) { RenewalMonthChanged(); };
+    edtRenewDay->OnChange = [this](QObject *) { UpdateRenewalNotes(); };
+    cbxRenewDay->OnChange = [this](QObject *) { UpdateRenewalNotes(); };
+
+    // Actions.
+    const auto editable = [this] {
+        return Granted(TKalmoraClientDetailModule::ID(), EditRight, -1) && Granted(BillingRulesRight, EditRight, -1);
+    };
+    const auto notEmpty = [this] { return grdBillingRules->IsDataSetAvailable() && !grdBillingRules->IsEmpty(); };
+    actNewBillingRule->OnUpdate = [this, editable](TCustomAction *A) { A->SetEnabled(GetIncidentID() >= 1 && editable()); };
+    actNewBillingRule->OnExecute = [this](TCustomAction *) { NewBillingRule(); };
+    actDeleteBillingRule->OnUpdate = [this, editable](TCustomAction *A) {
+        A->SetEnabled(GetIncidentID() >= 1 && editable() && FSelection->Count() > 0);
+    };
+    actDeleteBillingRule->OnExecute = [this](TCustomAction *) { DeleteBillingRules(); };
+    const auto flagUpdate = [this, notEmpty](TCustomAction *A) { A->SetEnabled(GetIncidentID() > 0 && notEmpty()); };
+    for (TCustomAction *a : {actSelectBillingRule, actDeselectBillingRule, actSelectAllBillingRules,
+                             actDeselectAllBillingRules})
+        a->OnUpdate = flagUpdate;
+    actSelectBillingRule->OnExecute = [this](TCustomAction *) { FlagBillingRules(true, false); };
+    actDeselectBillingRule->OnExecute = [this](TCustomAction *) { FlagBillingRules(false, false); };
+    actSelectAllBillingRules->OnExecute = [this](TCustomAction *) { FlagBillingRules(true, true); };
+    actDeselectAllBillingRules->OnExecute = [this](TCustomAction *) { FlagBillingRules(false, true); };
+    actMoveDown->OnUpdate = [this, editable, notEmpty](TCustomAction *A) {
+        A->SetEnabled(notEmpty() && grdBillingRules->hasFocus()
+                      && grdBillingRules->CurrentRow() < grdBillingRules->RowCount() - 1 && editable());
+    };
+    actMoveDown->OnExecute = [this](TCustomAction *) { MoveBillingRule(true); };
+    actMoveUp->OnUpdate = [this, editable, notEmpty](TCustomAction *A) {
+        A->SetEnabled(notEmpty() && grdBillingRules->CurrentRow() >= 1 && grdBillingRules->hasFocus() && editable());
+    };
+    actMoveUp->OnExecute = [this](TCustomAction *) { MoveBillingRule(false); };
+}
+
+// ---- loading and showing -------------------------------------------------------------
+
+void TKalmoraClientDetailModuleForm::LoadBillingRules()
+{
+    using namespace KalmoraClientDetailModuleBillingRules;
+    ClearAllSelections();
+    edtUnits->SetPrecision(0);
+    edtUnits->SetDisplayFormat(QString());
+    edtUnitsPerDay->SetPrecision(0);
+    edtUnitsPerDay->SetDisplayFormat(QString());
+    chkAcceptAssignment->show();
+    chkPaymentToClient->show();
+    cbxMedicareType->show();
+    grpCanada->hide();
+    chkManualReviewRequired->hide();
+    TKalmoraGlobalSettings *settings = GlobalSettings();
+    chkDeductibleShowOnly->setEnabled(!(settings && settings->ForceClientDeductibleShowOnly()));
+    chkCoPayShowOnly->setEnabled(!(settings && settings->ForceClientCopayShowOnly()));
+    if (QPushButton *b = IncidentPageButton(4))
+        b->setChecked(true);
+    {
+        TPageUpdating updating(this);
+        if (!Module())
+            return;
+        colParty->Items = Lines(CallFunc(Lookup, QStringLiteral("ClientPayors"), {GetClientID()}));
+        if (TDataSet *rules = OpenQuery(Contact, QStringLiteral("INCIDENT_BILLINGRULE"), {QStringLiteral("IncidentID")},
+                                        {GetIncidentID()})) {
+            grdBillingRules->SetDataSource(nullptr);
+            AddDataSource(BillingRulesName, dsBillingRule, rules);
+            dsBillingRules->SetDataSet(rules);
+            grdBillingRules->SetDataSource(dsBillingRules);
+            rules->First();
+            dsBillingRule->Refresh();
+        }
+    }
+    ShowBillingRule();
+}
+
+QString TKalmoraClientDetailModuleForm::BillingRuleDefault(const QString &AFieldName)
+{
+    const QString f = AFieldName.toUpper();
+    TKalmoraGlobalSettings *settings = GlobalSettings();
+    const auto yesNo = [](bool AValue) { return AValue ? QStringLiteral("Y") : QStringLiteral("N"); };
+    if (f == QLatin1String("ID"))
+        return VarToStr(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+                                 {QStringLiteral("SEQ_INCIDENT_BILLINGRULE"), 1}));
+    if (f == QLatin1String("CLIENT_ID"))
+        return GetClientID() > 0 ? QString::number(GetClientID()) : QString();
+    if (f == QLatin1String("INCIDENT_ID"))
+        return QString::number(GetIncidentID());
+    if (f == QLatin1String("ORDINAL"))
+        return VarToStr(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+                                 {QStringLiteral("SEQ_ORDINAL"), 1}));
+    if (f == QLatin1String("RENEW_TYPE"))
+        return QStringLiteral("N");
+    if (f == QLatin1String("ACCEPT_ASSIGNMENT") || f == QLatin1String("TELUS_PROVPLAN_EXHAUSTED"))
+        return QStringLiteral("Y");
+    if (f == QLatin1String("TAKE_ACTION"))
+        return settings && settings->EnforceBillingRule() ? QStringLiteral("R0") : QStringLiteral("R2");
+    if (f == QLatin1String("COPAY_SHOWONLY"))
+        return yesNo(settings && settings->ClientCopayShowOnly());
+    if (f == QLatin1String("DEDUCTIBLE_SHOWONLY"))
+        return yesNo(settings && settings->ClientDeductibleShowOnly());
+    if (f == QLatin1String("PAYMENT_TO"))
+        return QStringLiteral("PROVORG");
+    static const QStringList no{"PAYMENT_TO_CLIENT",          "WARNING",
+                                "IS_EPSDT",                   "BENEFITS_AUTO_COORDINATED",
+                                "REFERRAL_REQUIRED",          "TELUS_SIGN_ELECTRONIC_FORM",
+                                "TELUS_SIGN_BENEFIT_FORM",    "TOTALAMOUNT_INCLUDE_TAX",
+                                "AMOUNTPERDAY_INCLUDE_TAX",   "INACTIVE",
+                                "MANUAL_REVIEW_REQUIRED"};
+    if (no.contains(f))
+        return QStringLiteral("N");
+    return QString();
+}
+
+void TKalmoraClientDetailModuleForm::ShowBillingRule()
+{
+    using namespace KalmoraClientDetailModuleBillingRules;
+    TDataSet *ds = dsBillingRules ? dsBillingRules->DataSet() : nullptr;
+    const bool has = ds && ds->Active() && !ds->IsEmpty();
+    const int party = has ? ds->FieldByName(QStringLiteral("PARTY_ID"))->AsInteger() : 0;
+    const int client = GetClientID();
+    const bool payor = party != client;
+    grpClientPortion->setVisible(payor);
+    grpPayorPortion->setTitle(payor ? QStringLiteral("Payor Portion") : QStringLiteral("Client Portion"));
+    // The co-ordination box follows the first group while the client group is hidden.
+    QStringList take;
+    if (party <= 0) {
+        take << QStringLiteral("Charge next payor=R0") << QStringLiteral("Continue charging this payor/client=R2")
+             << QStringLiteral("No further charges=R1");
+        grpPartyInformation->setTitle(QStringLiteral("Payor/Client Information"));
+    } else if (party == client) {
+        take << QStringLiteral("Charge next payor=R0") << QStringLiteral("Continue charging this client=R2")
+             << QStringLiteral("No further charges=R1");
+        grpPartyInformation->setTitle(QStringLiteral("Client Information"));
+    } else {
+        take << QStringLiteral("Charge next payor=R0") << QStringLiteral("Continue charging this payor=R2")
+             << QStringLiteral("No further charges=R1");
+        grpPartyInformation->setTitle(QStringLiteral("Payor Information"));
+    }
+    {
+        const QString value = cbxTakeAction->AsValue();
+        const bool wasUpdating = IsUpdating();
+        BeginUpdate();
+        cbxTakeAction->SetItems(take);
+        cbxTakeAction->SetAsValue(value);
+        if (!wasUpdating)
+            EndUpdate();
+    }
+    grpUnitedStates->setVisible(party <= 0 || payor);
+    const bool medicare = has
+                          && (MedicareStyle(ds->FieldByName(QStringLiteral("PRIMARY_INVOICESTYLEID"))->AsInteger())
+                              || MedicareStyle(ds->FieldByName(QStringLiteral("SUBSEQUENT_INVOICESTYLEID"))->AsInteger()))
+                          && ds->RecNo() > 1;
+    cbxMedicareType->setVisible(medicare);
+    const bool box24 = has && ReadsTrue(ds->FieldByName(QStringLiteral("ENABLE_BOX_24H"))->AsString());
+    edtBox24H->setVisible(box24);
+    chkEPSDT->setVisible(box24);
+    grpCanada->hide();
+
+    const int kind = rbxCoverageRenewal->ItemIndex();
+    const QString day = has ? ds->FieldByName(QStringLiteral("RENEW_DAY"))->AsString() : QString();
+    cbxRenewMonth->setEnabled(kind == 1);
+    edtRenewDay->setEnabled(kind == 1);
+    cbxRenewDay->setEnabled(kind == 2);
+    {
+        const bool wasUpdating = IsUpdating();
+        BeginUpdate();
+        edtRenewDay->SetFieldName(kind == 1 ? QStringLiteral("RENEW_DAY") : QString());
+        edtRenewDay->SetAsValue(kind == 1 ? day : QString());
+        cbxRenewDay->SetFieldName(kind == 2 ? QStringLiteral("RENEW_DAY") : QString());
+        cbxRenewDay->SetAsValue(kind == 2 ? day : QString());
+        if (!wasUpdating)
+            EndUpdate();
+    }
+    RenewalMonthChanged();
+    UpdateRenewalNotes();
+}
+
+void TKalmoraClientDetailModuleForm::UpdateRenewalNotes()
+{
+    if (!rbxCoverageRenewal)
+        return;
+    const int kind = rbxCoverageRenewal->ItemIndex();
+    lblYearlyRenewalRequired->setVisible(kind == 1 && (cbxRenewMonth->AsInteger() < 1 || edtRenewDay->AsValue().isEmpty()));
+    lblMonthlyRenewalRequired->setVisible(kind == 2 && cbxRenewDay->AsValue().isEmpty());
+}
+
+void TKalmoraClientDetailModuleForm::RenewalMonthChanged()
+{
+    const int month = cbxRenewMonth->AsInteger();
+    int days = 31;
+    if (month == 2)
+        days = 28; // also in a leap year: the renewal must come every year
+    else if (month >= 1 && month <= 12)
+        days = QDate(QDate::currentDate().year(), month, 1).daysInMonth();
+    edtRenewDay->SetMax(days);
+    UpdateRenewalNotes();
+}
+
+void TKalmoraClientDetailModuleForm::CoverageRenewalChanged()
+{
+    const int kind = rbxCoverageRenewal->ItemIndex();
+    cbxRenewMonth->setEnabled(kind == 1);
+    edtRenewDay->setEnabled(kind == 1);
+    cbxRenewDay->setEnabled(kind == 2);
+    if (kind == 1) {
+        if (cbxRenewMonth->AsValue().isEmpty())
+            cbxRenewMonth->ChangeValue(QStringLiteral("1"));
+    } else if (!cbxRenewMonth->AsValue().isEmpty()) {
+        cbxRenewMonth->ChangeValue(QString());
+    }
+    TDataSet *ds = dsBillingRules->DataSet();
+    const QString stored = ds && !ds->IsEmpty() ? ds->FieldByName(QStringLiteral("RENEW_DAY"))->AsString() : QString();
+    const auto day = [&](TKCustomEdit *AEdit, bool AEnabled) {
+        if (AEnabled) {
+            AEdit->SetFieldName(QStringLiteral("RENEW_DAY"));
+            AEdit->SetAsValue(stored);
+            AEdit->ChangeValue(QStringLiteral("1"));
+        } else {
+            AEdit->SetFieldName(QString());
+            AEdit->SetAsValue(QString());
+        }
+    };
+    day(edtRenewDay, kind == 1);
+    day(cbxRenewDay, kind == 2);
+    RenewalMonthChanged();
+    UpdateRenewalNotes();
+}
+
+QDate TKalmoraClientDetailModuleForm::CoverageEnd(int ADuration, const QString &APeriod, const QDate &AStart,
+                                                  const QDate &AAssessment, const QDate &AToday)
+{
+    const QString period = APeriod.trimmed().toUpper();
+    const int per = period == QLatin1String("Y") ? 365 : period == QLatin1String("W") ? 7
+                                                     : period == QLatin1String("M") ? 30
+                                                                                    : 1;
+    const QDate base = AStart.isValid() ? AStart : AAssessment.isValid() ? AAssessment : AToday;
+    return base.addDays(qint64(ADuration) * per);
+}
+
+void TKalmoraClientDetailModuleForm::ChooseBillingParty(int APartyID)
+{
+    using namespace KalmoraClientDetailModuleBillingRules;
+    TDataSet *rules = dsBillingRules->DataSet();
+    if (!rules || rules->IsEmpty())
+        return;
+    {
+        TPageUpdating updating(this);
+        std::unique_ptr<TDataSet> party(
+            OpenQuery(Contact, QStringLiteral("INCIDENT_PARTY"), {QStringLiteral("PartyID")}, {APartyID}));
+        if (!party)
+            return;
+        const auto value = [&](const char *AName) { return party->FieldByName(QString::fromLatin1(AName)); };
+        if (rules->State() != dsEdit && rules->State() != dsInsert)
+            rules->Edit();
+        for (const char *f : {"STREET", "CITY", "PHONE", "FAX"})
+            rules->FieldByName(QString::fromLatin1(f))->SetValue(value(f)->Value());
+        static const struct
+        {
+            const char *From, *To;
+        } copies[] = {{"BILLINGRULE_PERCENTAGE", "PERCENTAGE"},     {"BILLINGRULE_TOTALAMOUNT", "TOTAL_AMOUNT"},
+                      {"BILLINGRULE_DEDUCTIBLE", "DEDUCTIBLE"},     {"BILLINGRULE_COPAY", "CO_PAY"},
+                      {"BILLINGRULE_VISITS", "VISITS"},             {"BILLINGRULE_UNITS", "UNITS"},
+                      {"BILLINGRULE_AMOUNTPERDAY", "AMOUNT_PERDAY"}, {"BILLINGRULE_UNITPERDAY", "UNIT_PERDAY"},
+                      {"BILLINGRULE_TAKEACTION", "TAKE_ACTION"},     {"BILLINGRULE_WARNING", "WARNING"}};
+        for (const auto &c : copies)
+            if (!value(c.From)->AsString().isEmpty())
+                rules->FieldByName(QString::fromLatin1(c.To))->SetValue(value(c.From)->Value());
+        const int duration = value("BILLINGRULE_DURATION")->AsInteger();
+        const QString period = value("BILLINGRULE_DURATIONPERIOD")->AsString();
+        if (duration > 0 && !period.isEmpty()) {
+            QDate assessment;
+            if (TDataSet *incidents = dsIncidents ? dsIncidents->DataSet() : nullptr)
+                if (!incidents->IsEmpty())
+                    assessment = incidents->FieldByName(QStringLiteral("ASSESSMENT_DATE"))->AsDate();
+            rules->FieldByName(QStringLiteral("COVERAGE_TO"))
+                ->SetValue(CoverageEnd(duration, period, edtCoverageFrom->AsDate(), assessment, QDate::currentDate()));
+        }
+        if (!value("BILLINGRULE_RENEWTYPE")->AsString().isEmpty()) {
+            rules->FieldByName(QStringLiteral("RENEW_TYPE"))->SetValue(value("BILLINGRULE_RENEWTYPE")->Value());
+            rules->FieldByName(QStringLiteral("RENEW_MONTH"))->SetValue(value("BILLINGRULE_RENEWMONTH")->Value());
+            rules->FieldByName(QStringLiteral("RENEW_DAY"))->SetValue(value("BILLINGRULE_RENEWDAY")->Value());
+        }
+        if (!value("BILLINGRULE_ACCEPTASSIGNMENT")->AsString().isEmpty())
+            rules->FieldByName(QStringLiteral("ACCEPT_ASSIGNMENT"))->SetValue(value("BILLINGRULE_ACCEPTASSIGNMENT")->Value());
+        if (!value("PAYMENT_TO_CLIENT")->AsString().isEmpty())
+            rules->FieldByName(QStringLiteral("PAYMENT_TO_CLIENT"))->SetValue(value("PAYMENT_TO_CLIENT")->Value());
+        rules->FieldByName(QStringLiteral("PRIMARY_INVOICESTYLEID"))
+            ->SetAsInteger(value("PRIMARY_INVOICESTYLEID")->AsInteger());
+        rules->FieldByName(QStringLiteral("SUBSEQUENT_INVOICESTYLEID"))
+            ->SetAsInteger(value("SUBSEQUENT_INVOICESTYLEID")->AsInteger());
+        rules->FieldByName(QStringLiteral("ENABLE_BOX_24H"))->SetValue(value("ENABLE_BOX_24H")->Value());
+        rules->Post();
+        dsBillingRule->Refresh();
+    }
+    ShowBillingRule();
+    if (GetIncidentID() > 0)
+        MarkChanged(KalmoraClientDetailModuleBillingRules::BillingRulesName);
+}
+
+// ---- actions -------------------------------------------------------------------------
+
+int TKalmoraClientDetailModuleForm::BillingRuleFlagImage(int ARow) const
+{
+    const QString id = grdBillingRules->FieldByName(QStringLiteral("ID"), ARow);
+    return !id.isEmpty() && FSelection->IndexOf(id) >= 0 ? KalmoraClientDetailModuleBillingRules::FlagImage : -1;
+}
+
+void TKalmoraClientDetailModuleForm::FlagBillingRules(bool AFlag, bool AAll)
+{
+    dsBillingRule->ApplyChanges();
+    TDataSet *ds = dsBillingRules->DataSet();
+    if (!ds || ds->IsEmpty())
+        return;
+    const auto flag = [&](const QString &AID) {
+        const int at = FSelection->IndexOf(AID);
+        if (AFlag && at < 0 && !AID.isEmpty())
+            FSelection->Add(AID);
+        else if (!AFlag && at >= 0)
+            FSelection->Delete(at);
+    };
+    if (AAll) {
+        const int keep = ds->RecNo();
+        for (ds->First(); !ds->Eof(); ds->Next())
+            flag(ds->FieldByName(QStringLiteral("ID"))->AsString());
+        ds->SetRecNo(keep);
+    } else {
+        flag(ds->FieldByName(QStringLiteral("ID"))->AsString());
+    }
+    grdBillingRules->update();
+}
+
+void TKalmoraClientDetailModuleForm::NewBillingRule()
+{
+    dsBillingRule->ApplyChanges();
+    if (!grdBillingRules->IsDataSetAvailable())
+        return;
+    grdBillingRules->AddRow(1, nullptr, true);
+    dsBillingRule->Refresh();
+    ShowBillingRule();
+    if (GetClientID() > 0)
+        MarkChanged(KalmoraClientDetailModuleBillingRules::BillingRulesName);
+}
+
+void TKalmoraClientDetailModuleForm::MoveBillingRule(bool ADown)
+{
+    TDataSet *ds = dsBillingRules->DataSet();
+    if (!ds || ds->IsEmpty())
+        return;
+    const int row = ds->RecNo() - 1;
+    if (ADown ? row >= ds->RecordCount() - 1 : row <= 0)
+        return;
+    dsBillingRule->ApplyChanges();
+    grdBillingRules->ApplyChanges();
+    const int to = ADown ? row + 1 : row - 1;
+    grdBillingRules->SwapRows(row, to);
+    ds->SetRecNo(to + 1);
+    grdBillingRules->setFocus();
+    MarkChanged(KalmoraClientDetailModuleBillingRules::BillingRulesName);
+    dsBillingRule->Refresh();
+    ShowBillingRule();
+}
+
+void TKalmoraClientDetailModuleForm::DeleteBillingRules()
+{
+    dsBillingRule->ApplyChanges();
+    if (FSelection->Count() > 0)
+        CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
+                 {QStringLiteral("TBL_INCIDENTBILLINGRULE"), FSelection->ToQStringList().join(QLatin1Char(','))});
+    FSelection->Clear();
+    LoadBillingRules();
+}

@@ -1,0 +1,654 @@
+// The client record's "Policy/Claim" incident page: for each payor of the
+// incident, the claim row "Client.PolicyHolder.Claim" and the policy holder's
+// contact row "Client.PolicyHolder", the adjusters and the copy of the policy
+// numbers into earlier invoices.
+//
+// The screen saves its datasets in the order of their names, so the holder is
+// always sent before the claim: a new spouse or other holder gets its contact
+// ID in the first step, and the claim takes it in the second.
+#include "Records/KalmoraClientDetailModule.h"
+
+#include "Calendar/OrbelCalendars.h"
+#include "DB.h"
+#include "DataSource/OrbelDBVersionControl.h"
+#include "Editors/OrbelEdits.h"
+#include "Exceptions.h"
+#include "Finally.h"
+#include "FormControls/OrbelCheckBox.h"
+#include "FormControls/OrbelLabel.h"
+#include "FormControls/OrbelRadioGroup.h"
+#include "Graphics/OrbelUtils.h"
+#include "Grid/OrbelDBGrid.h"
+#include "KalmoraResources.h"
+#include "Kalmora.Resources.Core.h"
+#include "KalmoraUtils.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Records/KalmoraCopyPolicyClaimDialog.h"
+#include "StringList.h"
+#include "Variants.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace KalmoraClientDetailModulePolicies {
+
+const QString Contact = QStringLiteral("SERVICE_CONTACT");
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString PolicyHolderName = QStringLiteral("Client.PolicyHolder");
+const QString PolicyClaimName = QStringLiteral("Client.PolicyHolder.Claim");
+constexpr int EditRight = 2;
+constexpr int AccessRight = 0x8000;
+constexpr int PolicyClaimRight = 10031;
+constexpr int CopyToInvoicesRight = 22800;
+constexpr int OtherContactModule = 10051;
+
+QStringList Lines(const QVariant &AValue)
+{
+    return VarToStr(AValue).split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
+}
+
+int ValueOf(const QString &ALine)
+{
+    bool ok = false;
+    const int id = TKCustomComboBox::ValuePart(ALine).trimmed().toInt(&ok);
+    return ok ? id : -1;
+}
+
+template <class T>
+T *Bound(QWidget *AParent, TKDataSource *ASource, const char *AName, const char *AField)
+{
+    auto *e = new T(AParent);
+    e->setObjectName(QString::fromLatin1(AName));
+    e->SetDataSource(ASource);
+    e->SetFieldName(QString::fromLatin1(AField));
+    return e;
+}
+
+const char *const HolderTypes[] = {"PT", "GU", "SP", "PO"};
+
+} // namespace KalmoraClientDetailModulePolicies
+
+// ---- layout ----------------------------------------------------------------------------
+
+void TKalmoraClientDetailModuleForm::BuildPolicyClaimPage()
+{
+    using namespace KalmoraClientDetailModulePolicies;
+    auto *outer = new QVBoxLayout(tshPolicyClaim);
+    outer->setContentsMargins(0, 0, 0, 0);
+    dsPolicyClaim = new TKDataSource(this);
+    dsPolicyClaim->setObjectName(QStringLiteral("dsPolicyClaim"));
+    dsPolicyHolder = new TKDataSource(this);
+    dsPolicyHolder->setObjectName(QStringLiteral("dsPolicyHolder"));
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral(" Policy/Claim information for :"), tshPolicyClaim));
+    cbxParty = new TKComboBox(tshPolicyClaim);
+    cbxParty->setObjectName(QStringLiteral("cbxParty"));
+    cbxParty->SetStyle(kbsDropdownList);
+    cbxParty->setMinimumWidth(280);
+    top->addWidget(cbxParty);
+    top->addStretch();
+    outer->addLayout(top);
+
+    auto *body = new QWidget(tshPolicyClaim);
+    body->setObjectName(QStringLiteral("pnlPolicyClaim"));
+    outer->addWidget(body, 1);
+    auto *grid = new QGridLayout(body);
+    grid->setContentsMargins(4, 0, 4, 0);
+    const auto labelled = [](QGridLayout *AGrid, int ARow, int ACol, const QString &ACaption, QWidget *AControl) {
+        auto *l = new TKControlLabel(AControl->parentWidget());
+        l->SetCaption(ACaption);
+        l->SetFocusControl(AControl);
+        AGrid->addWidget(l, ARow, ACol);
+        AGrid->addWidget(AControl, ARow, ACol + 1);
+    };
+
+    // Claim numbers and preapproval.
+    auto *claim = new QGroupBox(QStringLiteral("Claim Details"), body);
+    {
+        auto *g = new QGridLayout(claim);
+        TKDataSource *ds = dsPolicyClaim;
+        labelled(g, 0, 0, QStringLiteral(" Policy# (Box 11/9d)"),
+                 edtPolicyNumber = Bound<TKTextEdit>(claim, ds, "edtPolicyNumber", "POLICY_NUMBER"));
+        labelled(g, 1, 0, QStringLiteral(" Group# (Box 11c)"),
+                 edtGroupNumber = Bound<TKTextEdit>(claim, ds, "edtGroupNumber", "GROUP_NUMBER"));
+        labelled(g, 2, 0, QStringLiteral(" ID# (Box 1a/9a)"),
+                 edtIDNumber = Bound<TKTextEdit>(claim, ds, "edtIDNumber", "ID_NUMBER"));
+        labelled(g, 3, 0, QStringLiteral(" Claim/Auth# (Box 23)"),
+                 edtClaimNumber = Bound<TKTextEdit>(claim, ds, "edtClaimNumber", "CLAIM_NUMBER"));
+        labelled(g, 4, 0, QStringLiteral(" Referral Number"),
+                 edtReferralNumber = Bound<TKTextEdit>(claim, ds, "edtReferralNumber", "REFERRAL_NUMBER"));
+        labelled(g, 5, 0, QStringLiteral(" Medicare Tracking#"),
+                 edtMedicareTrackingNumber =
+                     Bound<TKTextEdit>(claim, ds, "edtMedicareTrackingNumber", "MEDICARE_TRACKING_NUMBER"));
+        edtMedicareTrackingNumber->SetMaxLength(80);
+        rbxPreapproval = new TKRadioGroup(claim);
+        rbxPreapproval->setObjectName(QStringLiteral("rbxPreapproval"));
+        rbxPreapproval->SetCaption(QStringLiteral("Claim Details"));
+        TStringList items;
+        for (const char *i : {"Pending=PD", "No preapproval=NO", "Preapproved as of=OK", "Denied=XX",
+                              "Preapproval waived=WV"})
+            items.Add(QString::fromLatin1(i));
+        rbxPreapproval->SetItems(items);
+        rbxPreapproval->SetColumns(2);
+        rbxPreapproval->SetDataSource(ds);
+        rbxPreapproval->SetFieldName(QStringLiteral("PREAPPROVAL_TYPE"));
+        rbxPreapproval->setMinimumHeight(80);
+        rbxPreapproval->Loaded();
+        g->addWidget(rbxPreapproval, 6, 0, 1, 2);
+        labelled(g, 7, 0, QStringLiteral(" Preapproved as of"),
+                 edtPreapprovalDate = Bound<TKCalendarEdit>(claim, ds, "edtPreapprovalDate", "PREAPPROVAL_DATE"));
+    }
+    grid->addWidget(claim, 0, 0);
+
+    // The adjuster.
+    auto *adjuster = new QGroupBox(QStringLiteral("Adjuster"), body);
+    {
+        auto *g = new QGridLayout(adjuster);
+        labelled(g, 0, 0, QStringLiteral(" Adjuster"),
+                 cbxAdjuster = Bound<TKComboBox>(adjuster, dsPolicyClaim, "cbxAdjuster", "ADJUSTER_ID"));
+        cbxAdjuster->SetStyle(kbsDropdownList);
+        lblAdjusterPhone = new QLabel(QStringLiteral("Phone:"), adjuster);
+        lblAdjusterPhone->setObjectName(QStringLiteral("lblAdjusterPhone"));
+        lblAdjusterFax = new QLabel(QStringLiteral("Fax:"), adjuster);
+        lblAdjusterFax->setObjectName(QStringLiteral("lblAdjusterFax"));
+        g->addWidget(lblAdjusterPhone, 1, 1);
+        g->addWidget(lblAdjusterFax, 2, 1);
+        actAdjusters = new TCustomActionList(this);
+        actAddAdjuster = actAdjusters->Add(QStringLiteral("actAddAdjuster"), QStringLiteral("New"));
+        actAddAdjuster->SetHint(QStringLiteral("New adjuster"));
+        actEditAdjuster = actAdjusters->Add(QStringLiteral("actEditAdjuster"), QStringLiteral("Edit"));
+        actEditAdjuster->SetHint(QStringLiteral("Edit current adjuster"));
+        auto *bar = new QHBoxLayout;
+        for (TCustomAction *a : actAdjusters->List()) {
+            auto *b = new QToolButton(adjuster);
+            b->setDefaultAction(a);
+            bar->addWidget(b);
+        }
+        bar->addStretch();
+        g->addLayout(bar, 3, 1);
+    }
+    grid->addWidget(adjuster, 1, 0);
+
+    // The holder: type, claim-side facts and the holder's contact.
+    auto *holder = new QGroupBox(QStringLiteral("  Policy Holder"), body);
+    {
+        auto *g = new QGridLayout(holder);
+        rbxPolicyHolder = new TKRadioGroup(holder);
+        rbxPolicyHolder->setObjectName(QStringLiteral("rbxPolicyHolder"));
+        rbxPolicyHolder->SetCaption(QStringLiteral("  Policy Holder"));
+        TStringList items;
+        for (const char *i : {"Client=PT", "Guardian=GU", "Spouse=SP", "Other=PO"})
+            items.Add(QString::fromLatin1(i));
+        rbxPolicyHolder->SetItems(items);
+        rbxPolicyHolder->SetColumns(4);
+        rbxPolicyHolder->SetDataSource(dsPolicyClaim);
+        rbxPolicyHolder->SetFieldName(QStringLiteral("POLICYHOLDER_CONTACTTYPE"));
+        rbxPolicyHolder->setMinimumHeight(48);
+        rbxPolicyHolder->Loaded();
+        g->addWidget(rbxPolicyHolder, 0, 0, 1, 4);
+        TKDataSource *c = dsPolicyClaim;
+        TKDataSource *h = dsPolicyHolder;
+        labelled(g, 1, 0, QStringLiteral(" Salutation"),
+                 cbxHolderSalutation = Bound<TKComboBox>(holder, h, "cbxHolderSalutation", "SALUTATION"));
+        labelled(g, 2, 0, QStringLiteral(" First Name"),
+                 edtHolderFirstName = Bound<TKTextEdit>(holder, h, "edtHolderFirstName", "FIRST_NAME"));
+        labelled(g, 3, 0, QStringLiteral(" Middle Name"),
+                 edtHolderMiddleName = Bound<TKTextEdit>(holder, h, "edtHolderMiddleName", "MIDDLE_NAME"));
+        chkHolderMiddlePreferred = Bound<TKCheckBox>(holder, h, "chkHolderMiddlePreferred", "IS_MIDDLE_PREFERRED");
+        chkHolderMiddlePreferred->SetCaption(QStringLiteral("Preferred?"));
+        chkHolderMiddlePreferred->setMinimumSize(chkHolderMiddlePreferred->fontMetrics().horizontalAdvance(QStringLiteral("Preferred?")) + 24, 22);
+        g->addWidget(chkHolderMiddlePreferred, 3, 2);
+        labelled(g, 4, 0, QStringLiteral(" Last Name"),
+                 edtHolderLastName = Bound<TKTextEdit>(holder, h, "edtHolderLastName", "LAST_NAME"));
+        labelled(g, 5, 0, QStringLiteral(" Street"),
+                 edtHolderStreet = Bound<TKTextEdit>(holder, h, "edtHolderStreet", "STREET"));
+        labelled(g, 6, 0, QStringLiteral(" City"), edtHolderCity = Bound<TKTextEdit>(holder, h, "edtHolderCity", "CITY"));
+        labelled(g, 7, 0, QStringLiteral(" State"),
+                 cbxHolderRegion = Bound<TKComboBox>(holder, h, "cbxHolderRegion", "REGION_ID"));
+        labelled(g, 8, 0, QStringLiteral(" Zip Code"),
+                 edtHolderPostalCode = Bound<TKTextEdit>(holder, h, "edtHolderPostalCode", "POSTAL_CODE"));
+        labelled(g, 9, 0, QStringLiteral(" Country"),
+                 cbxHolderCountry = Bound<TKComboBox>(holder, h, "cbxHolderCountry", "COUNTRY_ID"));
+        labelled(g, 1, 2, QStringLiteral(" Home Phone"),
+                 edtHolderHomePhone = Bound<TKPhoneEdit>(holder, h, "edtHolderHomePhone", "HOME_PHONE"));
+        labelled(g, 2, 2, QStringLiteral(" Work Phone"),
+                 edtHolderWorkPhone = Bound<TKPhoneEdit>(holder, h, "edtHolderWorkPhone", "WORK_PHONE"));
+        labelled(g, 4, 2, QStringLiteral(" Home Email"),
+                 edtHolderHomeEmail = Bound<TKTextEdit>(holder, h, "edtHolderHomeEmail", "HOME_EMAIL"));
+        labelled(g, 5, 2, QStringLiteral(" Work Email"),
+                 edtHolderWorkEmail = Bound<TKTextEdit>(holder, h, "edtHolderWorkEmail", "WORK_EMAIL"));
+        edtHolderHomeEmail->SetMaxLength(64);
+        edtHolderWorkEmail->SetMaxLength(64);
+        labelled(g, 6, 2, QStringLiteral(" Gender"),
+                 cbxHolderGender = Bound<TKComboBox>(holder, c, "cbxHolderGender", "POLICYHOLDER_GENDER"));
+        labelled(g, 7, 2, QStringLiteral(" Birthdate"),
+                 edtHolderBirthDate = Bound<TKCalendarEdit>(holder, c, "edtHolderBirthDate", "POLICYHOLDER_BIRTHDATE"));
+        labelled(g, 8, 2, QStringLiteral(" Employer"),
+                 edtHolderEmployer = Bound<TKTextEdit>(holder, c, "edtHolderEmployer", "POLICYHOLDER_EMPLOYER"));
+        labelled(g, 9, 2, QStringLiteral(" Relationship"),
+                 cbxHolderRelationship =
+                     Bound<TKComboBox>(holder, c, "cbxHolderRelationship", "POLICYHOLDER_RELATIONSHIP"));
+        cbxHolderRelationship->SetStyle(kbsDropdownList);
+        cbxHolderRelationship->SetItems(QStringList{QStringLiteral("Other=X"), QStringLiteral("Parent=P"),
+                                                    QStringLiteral("Spouse=S"), QStringLiteral("Self=F"),
+                                                    QStringLiteral("Domestic partner=D")});
+        labelled(g, 10, 2, QStringLiteral(" SSN"),
+                 edtHolderSSN = Bound<TKTextEdit>(holder, c, "edtHolderSSN", "POLICYHOLDER_SSN"));
+        edtHolderSSN->SetMaxLength(32);
+    }
+    grid->addWidget(holder, 0, 1, 2, 1);
+
+    auto *buttons = new QHBoxLayout;
+    btnCopyPolicyClaim = new QPushButton(QStringLiteral("Copy Policy/Group/ID/Claim Numbers to old invoice(s)"), body);
+    btnCopyPolicyClaim->setObjectName(QStringLiteral("btnCopyPolicyClaim"));
+    btnInsuranceEligibility = new QPushButton(QStringLiteral("Insurance Eligibility"), body);
+    btnInsuranceEligibility->setObjectName(QStringLiteral("btnInsuranceEligibility"));
+    buttons->addWidget(btnCopyPolicyClaim);
+    buttons->addWidget(btnInsuranceEligibility);
+    buttons->addStretch();
+    grid->addLayout(buttons, 2, 0, 1, 2);
+    grid->setRowStretch(3, 1);
+
+    // Handlers.
+    cbxParty->OnChange = [this](QObject *) {
+        if (!IsUpdating())
+            ChoosePolicyParty();
+    };
+    rbxPolicyHolder->OnClick = [this](QObject *) {
+        if (!IsUpdating() && !dsPolicyClaim->Updating())
+            PolicyHolderTypeChanged();
+    };
+    rbxPreapproval->OnClick = [this](QObject *) {
+        const bool asOf = rbxPreapproval->AsValue() == QLatin1String("OK");
+        edtPreapprovalDate->setEnabled(asOf);
+        if (!asOf)
+            edtPreapprovalDate->SetAsValue(QString());
+    };
+    cbxAdjuster->OnChange = [this](QObject *) {
+        if (!IsUpdating())
+            ShowContactLabels(cbxAdjuster->AsInteger(), lblAdjusterPhone, lblAdjusterFax, nullptr, nullptr);
+    };
+    cbxHolderCountry->OnChange = [this](QObject *) {
+        if (IsUpdating())
+            return;
+        const int country = cbxHolderCountry->AsInteger();
+        SetPostalMask(edtHolderPostalCode, PostalCodeFormat(country));
+        cbxHolderRegion->SetItems(KalmoraClientDetailModulePolicies::Lines(GetCountryRegions(country)));
+    };
+    const auto changed = [this](QObject *) {
+        if (IsUpdating() || IsApplying())
+            return;
+        const QStringList names{KalmoraClientDetailModulePolicies::PolicyHolderName,
+                                KalmoraClientDetailModulePolicies::PolicyClaimName};
+        if (GetIncidentID() > 0 && GetPayorID() > 0)
+            MarkChanged(names);
+        else
+            ForgetChange(names);
+    };
+    dsPolicyClaim->OnChange = changed;
+    dsPolicyHolder->OnChange = changed;
+    dsPolicyClaim->OnRefresh = [this](QObject *) {
+        ShowAdjusterLabels(QString(), QString());
+        TDataSet *ds = dsPolicyClaim->DataSet();
+        if (GetPayorID() > 0 && ds && !ds->IsEmpty())
+            ShowContactLabels(ds->FieldByName(QStringLiteral("ADJUSTER_ID"))->AsInteger(), lblAdjusterPhone,
+                              lblAdjusterFax, nullptr, nullptr);
+        const bool asOf = rbxPreapproval->AsValue() == QLatin1String("OK");
+        edtPreapprovalDate->setEnabled(asOf);
+    };
+    const auto adjusterRights = [this] {
+        return GetPayorID() > 0 && Granted(OtherContactModule, EditRight, -1)
+               && Granted(PolicyClaimRight, EditRight, Context("LocationID"));
+    };
+    actAddAdjuster->OnUpdate = [adjusterRights](TCustomAction *A) { A->SetEnabled(adjusterRights()); };
+    actAddAdjuster->OnExecute = [this](TCustomAction *) { AddAdjuster(); };
+    actEditAdjuster->OnUpdate = [this, adjusterRights](TCustomAction *A) {
+        A->SetEnabled(adjusterRights() && cbxAdjuster->AsInteger() > 0);
+    };
+    actEditAdjuster->OnExecute = [this](TCustomAction *) { EditAdjuster(); };
+    connect(btnCopyPolicyClaim, &QPushButton::clicked, this, [this] { CopyPolicyClaimToInvoices(); });
+}
+
+// ---- loading -----------------------------------------------------------------------------
+
+int TKalmoraClientDetailModuleForm::GetPayorID() const
+{
+    return Context("PayorID");
+}
+
+bool TKalmoraClientDetailModuleForm::FillPolicyParties()
+{
+    using namespace KalmoraClientDetailModulePolicies;
+    TPageUpdating updating(this);
+    cbxParty->Clear();
+    cbxParty->SetItems(
+        Lines(CallFunc(Lookup, QStringLiteral("IncidentBillingParty"), {GetIncidentID(), QStringLiteral("N"), QStringLiteral("N")})));
+    SetContext("PayorID", -1);
+    return cbxParty->Items()->Count() > 0;
+}
+
+bool TKalmoraClientDetailModuleForm::CanShowPolicyClaim()
+{
+    if (FillPolicyParties())
+        return true;
+    ShowWarning(QStringLiteral("Client Detail"), QStringLiteral("Retrieving Client Policy/Claim Data Failed!"),
+                QStringLiteral("Possible Reason(s):\r\n\r\nThe client doesn't have billing rules."));
+    if (grdIncidents->isVisible())
+        grdIncidents->setFocus();
+    return false;
+}
+
+void TKalmoraClientDetailModuleForm::ShowPolicyClaim()
+{
+    using namespace KalmoraClientDetailModulePolicies;
+    if (QPushButton *b = IncidentPageButton(5))
+        b->setChecked(true);
+    if (!Module())
+        return;
+    TPageUpdating updating(this);
+    rbxPolicyHolder->SetButtonEnabled(1, FGuardianContactID > 0);
+    const int count = cbxParty->Items()->Count();
+    if (QWidget *body = tshPolicyClaim->findChild<QWidget *>(QStringLiteral("pnlPolicyClaim")))
+        body->setEnabled(count > 0);
+    const int payor = GetPayorID();
+    int index = count > 0 ? 0 : -1;
+    if (payor >= 1)
+        for (int i = 0; i < count; ++i)
+            if (ValueOf(cbxParty->Items()->Strings(i)) == payor)
+                index = i;
+    cbxParty->SetItemIndex(index);
+    SetContext("PayorID", index >= 0 ? ValueOf(cbxParty->Items()->Strings(index)) : -1);
+    LoadPolicyClaim(GetPayorID());
+}
+
+void TKalmoraClientDetailModuleForm::ChoosePolicyParty()
+{
+    TPageUpdating updating(this);
+    ApplyChanges();
+    const int index = cbxParty->ItemIndex();
+    SetContext("PayorID", index >= 0 ? KalmoraClientDetailModulePolicies::ValueOf(cbxParty->Items()->Strings(index)) : -1);
+    LoadPolicyClaim(GetPayorID());
+}
+
+void TKalmoraClientDetailModuleForm::LoadPolicyClaim(int APayorID)
+{
+    using namespace KalmoraClientDetailModulePolicies;
+    ApplyChanges();
+    TDataSet *claim = OpenQuery(Contact, QStringLiteral("INCIDENT_POLICYCLAIM"),
+                                {QStringLiteral("IncidentID"), QStringLiteral("PayorID")}, {GetIncidentID(), APayorID});
+    if (!claim)
+        return;
+    TPageUpdating updating(this);
+    cbxAdjuster->SetItems(Lines(CallFunc(Lookup, QStringLiteral("PayorAdjusters"), {APayorID})));
+    AddDataSource(PolicyClaimName, dsPolicyClaim, claim);
+    int holder = claim->IsEmpty() ? 0 : claim->FieldByName(QStringLiteral("POLICYHOLDER_CONTACTID"))->AsInteger();
+    QString type = claim->IsEmpty() ? QString() : claim->FieldByName(QStringLiteral("POLICYHOLDER_CONTACTTYPE"))->AsString();
+    if (APayorID > 0 && holder <= 0) {
+        holder = GetClientID();
+        type = QStringLiteral("PT");
+    }
+    rbxPolicyHolder->SetAsValue(type);
+    LoadPolicyHolder(holder, type);
+}
+
+void TKalmoraClientDetailModuleForm::LoadPolicyHolder(int AContactID, const QString &AContactType)
+{
+    using namespace KalmoraClientDetailModulePolicies;
+    if (!Module())
+        return;
+    TDataSet *holder = OpenQuery(Contact, QStringLiteral("CONTACT_DETAIL"), {QStringLiteral("ContactID")}, {AContactID});
+    if (!holder)
+        return;
+    TPageUpdating updating(this);
+    int country = holder->IsEmpty() ? 0 : holder->FieldByName(QStringLiteral("COUNTRY_ID"))->AsInteger();
+    if (country <= 0)
+        country = KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2;
+    SetPostalMask(edtHolderPostalCode, PostalCodeFormat(country));
+    cbxHolderRegion->SetItems(Lines(GetCountryRegions(country)));
+    cbxHolderSalutation->SetItems(cbxSalutation->Items()->ToQStringList());
+    cbxHolderCountry->SetItems(cbxCountry->Items()->ToQStringList());
+    cbxHolderGender->SetItems(cbxGender->Items()->ToQStringList());
+    AddDataSource(PolicyHolderName, dsPolicyHolder, holder);
+    const bool own = AContactType == QLatin1String("PT") || AContactType == QLatin1String("GU");
+    dsPolicyHolder->SetEnabled(!own);
+    if (AContactType == QLatin1String("PT")) {
+        edtHolderEmployer->SetAsValue(cbxEmployer->AsText());
+        cbxHolderGender->SetAsValue(cbxGender->AsValue());
+        edtHolderBirthDate->SetAsValue(edtBirthDate->AsValue());
+        cbxHolderRelationship->SetAsValue(QStringLiteral("F"));
+        edtHolderSSN->SetAsValue(edtSSN->AsValue());
+    } else if (AContactType == QLatin1String("GU")) {
+        edtHolderSSN->SetAsValue(edtGuardianSSN->AsValue());
+        edtHolderBirthDate->SetAsValue(edtGuardianBirthDate->AsValue());
+        cbxHolderGender->SetAsValue(cbxGuardianGender->AsValue());
+    }
+    const bool notClient = AContactType != QLatin1String("PT");
+    edtHolderEmployer->setEnabled(notClient);
+    cbxHolderRelationship->setEnabled(notClient);
+    for (QWidget *w : {static_cast<QWidget *>(cbxHolderGender), static_cast<QWidget *>(edtHolderBirthDate),
+                       static_cast<QWidget *>(edtHolderSSN)})
+        w->setEnabled(!own);
+}
+
+void TKalmoraClientDetailModuleForm::PolicyHolderTypeChanged()
+{
+    using namespace KalmoraClientDetailModulePolicies;
+    const int index = rbxPolicyHolder->ItemIndex();
+    if (index < 0 || index > 3)
+        return;
+    const int holder = index == 0 ? GetClientID() : index == 1 ? FGuardianContactID : -1;
+    for (const char *tag : {"POLICYHOLDER_EMPLOYER", "POLICYHOLDER_GENDER", "POLICYHOLDER_BIRTHDATE",
+                            "POLICYHOLDER_RELATIONSHIP", "POLICYHOLDER_SSN"})
+        dsPolicyClaim->ClearTag(QString::fromLatin1(tag));
+    LoadPolicyHolder(holder, QString::fromLatin1(HolderTypes[index]));
+    if (index == 1) {
+        TPageUpdating updating(this);
+        const struct
+        {
+            TKCustomEdit *To, *From;
+        } shown[] = {{edtHolderFirstName, edtGuardianFirstName},   {edtHolderMiddleName, edtGuardianMiddleName},
+                     {edtHolderLastName, edtGuardianLastName},     {edtHolderStreet, edtGuardianStreet},
+                     {edtHolderCity, edtGuardianCity},             {edtHolderPostalCode, edtGuardianPostalCode},
+                     {cbxHolderCountry, cbxGuardianCountry},       {cbxHolderRegion, cbxGuardianRegion},
+                     {edtHolderHomePhone, edtGuardianHomePhone},   {edtHolderWorkPhone, edtGuardianWorkPhone},
+                     {edtHolderHomeEmail, edtGuardianHomeEmail},   {edtHolderWorkEmail, edtGuardianWorkEmail},
+                     {edtHolderSSN, edtGuardianSSN},               {edtHolderBirthDate, edtGuardianBirthDate},
+                     {cbxHolderGender, cbxGuardianGender}};
+        for (const auto &s : shown)
+            s.To->SetAsValue(s.From->AsValue());
+    } else if (index == 2) {
+        if (chkSpouse->Checked()) {
+            edtHolderFirstName->ChangeValue(edtEmergencyFirstName->AsValue());
+            edtHolderLastName->ChangeValue(edtEmergencyLastName->AsValue());
+            edtHolderHomePhone->ChangeValue(edtEmergencyPhone->AsValue());
+        } else {
+            edtHolderHomePhone->ChangeValue(edtHomePhone->AsValue());
+        }
+        cbxHolderRelationship->ChangeValue(QStringLiteral("S"));
+        edtHolderStreet->ChangeValue(edtStreet->AsValue());
+        edtHolderCity->ChangeValue(edtCity->AsValue());
+        edtHolderPostalCode->ChangeValue(edtPostalCode->AsValue());
+        cbxHolderCountry->ChangeValue(cbxCountry->AsValue());
+        cbxHolderRegion->ChangeValue(cbxRegion->AsValue());
+    } else if (index == 3) {
+        edtHolderStreet->ChangeValue(edtStreet->AsValue());
+        edtHolderCity->ChangeValue(edtCity->AsValue());
+        edtHolderPostalCode->ChangeValue(edtPostalCode->AsValue());
+        cbxHolderCountry->ChangeValue(cbxCountry->AsValue());
+        cbxHolderRegion->ChangeValue(cbxRegion->AsValue());
+        edtHolderHomePhone->ChangeValue(edtHomePhone->AsValue());
+        edtHolderWorkPhone->ChangeValue(edtWorkPhone->AsValue());
+        edtHolderHomeEmail->ChangeValue(edtHomeEmail->AsValue());
+        edtHolderWorkEmail->ChangeValue(edtWorkEmail->AsValue());
+    }
+}
+
+// ---- saving ------------------------------------------------------------------------------
+
+void TKalmoraClientDetailModuleForm::CreateNewPolicyHolder()
+{
+    const int index = rbxPolicyHolder->ItemIndex();
+    TDataSet *holder = dsPolicyHolder->DataSet();
+    if ((index != 2 && index != 3) || !holder || !holder->IsEmpty())
+        return;
+    const int id = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+                                     {QStringLiteral("SEQ_CONTACT"), 1}));
+    holder->Append();
+    holder->FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
+    holder->FieldByName(QStringLiteral("CONTACT_TYPE"))
+        ->SetAsString(QString::fromLatin1(KalmoraClientDetailModulePolicies::HolderTypes[index]));
+    holder->Post();
+    TDataSet *claim = dsPolicyClaim->DataSet();
+    if (!claim)
+        return;
+    if (claim->IsEmpty()) {
+        claim->Append();
+        claim->FieldByName(QStringLiteral("INCIDENT_ID"))->SetAsInteger(GetIncidentID());
+        claim->FieldByName(QStringLiteral("PAYOR_ID"))->SetAsInteger(GetPayorID());
+        claim->FieldByName(QStringLiteral("PREAPPROVAL_TYPE"))->SetAsString(QStringLiteral("NO"));
+        claim->Post();
+    }
+    claim->Edit();
+    claim->FieldByName(QStringLiteral("INCIDENT_ID"))->SetAsInteger(GetIncidentID());
+    claim->FieldByName(QStringLiteral("PAYOR_ID"))->SetAsInteger(GetPayorID());
+    claim->FieldByName(QStringLiteral("POLICYHOLDER_CONTACTTYPE"))->SetAsString(rbxPolicyHolder->AsValue());
+    claim->FieldByName(QStringLiteral("POLICYHOLDER_CONTACTID"))->SetAsInteger(id);
+    claim->Post();
+}
+
+void TKalmoraClientDetailModuleForm::CompletePolicyClaim()
+{
+    TDataSet *claim = dsPolicyClaim->DataSet();
+    if (!claim)
+        return;
+    const int index = rbxPolicyHolder->ItemIndex();
+    int holder = 0;
+    if (index == 0) {
+        holder = GetClientID();
+        if (holder <= 0)
+            throw Exception(QStringLiteral("Bug: Client ID is not defined!"));
+    } else if (index == 1) {
+        holder = FGuardianContactID;
+        if (holder <= 0)
+            throw Exception(QStringLiteral("Bug: Guardian ID is not defined!"));
+    } else {
+        TDataSet *contact = dsPolicyHolder->DataSet();
+        holder = contact && !contact->IsEmpty() ? contact->FieldByName(QStringLiteral("ID"))->AsInteger() : 0;
+        if (holder <= 0)
+            throw Exception(QStringLiteral("Bug: Policy Holder ID is not defined!"));
+    }
+    if (claim->IsEmpty()) {
+        claim->Append();
+        claim->FieldByName(QStringLiteral("INCIDENT_ID"))->SetAsInteger(GetIncidentID());
+        claim->FieldByName(QStringLiteral("PAYOR_ID"))->SetAsInteger(GetPayorID());
+        claim->FieldByName(QStringLiteral("PREAPPROVAL_TYPE"))->SetAsString(QStringLiteral("NO"));
+        claim->Post();
+    }
+    claim->Edit();
+    claim->FieldByName(QStringLiteral("INCIDENT_ID"))->SetAsInteger(GetIncidentID());
+    claim->FieldByName(QStringLiteral("PAYOR_ID"))->SetAsInteger(GetPayorID());
+    claim->FieldByName(QStringLiteral("POLICYHOLDER_CONTACTTYPE"))
+        ->SetAsString(index >= 0 ? QString::fromLatin1(KalmoraClientDetailModulePolicies::HolderTypes[index]) : QString());
+    claim->FieldByName(QStringLiteral("POLICYHOLDER_CONTACTID"))->SetAsInteger(holder);
+    claim->Post();
+}
+
+// ---- adjusters and copying -----------------------------------------------------------------
+
+void TKalmoraClientDetailModuleForm::ShowAdjusterLabels(const QString &APhone, const QString &AFax)
+{
+    lblAdjusterPhone->setText(APhone.isEmpty() ? QStringLiteral("Phone:") : QStringLiteral("Phone: ") + FormatPhone(APhone));
+    lblAdjusterFax->setText(AFax.isEmpty() ? QStringLiteral("Fax:") : QStringLiteral("Fax: ") + FormatPhone(AFax));
+}
+
+void TKalmoraClientDetailModuleForm::AddAdjuster()
+{
+    using namespace KalmoraClientDetailModulePolicies;
+    const int payor = GetPayorID();
+    if (payor <= 0)
+        return;
+    // The payor's own fields are the new adjuster's defaults.
+    QStringList defaults;
+    if (std::unique_ptr<TDataSet> ds{
+            OpenQuery(Contact, QStringLiteral("CONTACT_DETAIL"), {QStringLiteral("ContactID")}, {payor})}) {
+        if (!ds->IsEmpty())
+            for (TField *f : ds->Fields())
+                defaults << f->FieldName() + QLatin1Char('=') + f->AsString();
+    }
+    QString phone, fax, license;
+    int category = -1;
+    const int id = ExecuteNewContactDialog(-1, QStringLiteral("New Adjuster"), QStringLiteral("AJ"), defaults, phone, fax,
+                                           license, category);
+    if (id <= 0)
+        return;
+    CallFunc(Contact, QStringLiteral("AddPayorAdjuster"), {id, payor});
+    {
+        TPageUpdating updating(this);
+        cbxAdjuster->SetItems(Lines(CallFunc(Lookup, QStringLiteral("PayorAdjusters"), {payor})));
+        ShowAdjusterLabels(phone, fax);
+    }
+    cbxAdjuster->ChangeValue(QString::number(id));
+}
+
+void TKalmoraClientDetailModuleForm::EditAdjuster()
+{
+    const int adjuster = cbxAdjuster->AsInteger();
+    if (adjuster <= 0)
+        return;
+    QString phone, fax, license;
+    int category = -1;
+    if (ExecuteNewContactDialog(adjuster, QStringLiteral("Edit Adjuster"), QStringLiteral("AJ"), QStringList(), phone, fax,
+                                license, category)
+        > 0)
+        ShowAdjusterLabels(phone, fax);
+}
+
+bool TKalmoraClientDetailModuleForm::ExecuteCopyPolicyClaimDialog()
+{
+    TKalmoraCopyPolicyClaimDialogForm dialog(this, this);
+    return dialog.Execute();
+}
+
+void TKalmoraClientDetailModuleForm::CopyPolicyClaimToInvoices()
+{
+    ApplyChanges();
+    if (GetIncidentID() <= 0 || GetPayorID() <= 0 || !ExecuteCopyPolicyClaimDialog())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    TFinally restore{[] { QApplication::restoreOverrideCursor(); }};
+    CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CopyPolicyClaimToInvoices"),
+             {GetIncidentID(), GetPayorID()});
+}
+
+// ---- rights ----------------------------------------------------------------------------------
+
+void TKalmoraClientDetailModuleForm::CheckIncidentPageRights(int ALocationID)
+{
+    using namespace KalmoraClientDetailModulePolicies;
+    constexpr int BillingRulesRight = 10033;
+    if (QPushButton *b = IncidentPageButton(4))
+        b->setVisible(Granted(BillingRulesRight, AccessRight, -1));
+    if (QPushButton *b = IncidentPageButton(5))
+        b->setVisible(Granted(PolicyClaimRight, AccessRight, -1));
+    const bool rules = Granted(BillingRulesRight, EditRight, ALocationID);
+    if (grdBillingRules) {
+        grdBillingRules->ReadOnly = !rules;
+        dsBillingRule->SetReadOnly(!rules);
+    }
+    const bool claims = Granted(PolicyClaimRight, EditRight, ALocationID);
+    if (dsPolicyClaim) {
+        dsPolicyClaim->SetReadOnly(!claims);
+        dsPolicyHolder->SetReadOnly(!claims);
+        rbxPolicyHolder->SetReadOnly(!claims);
+        rbxPreapproval->SetReadOnly(!claims);
+        btnCopyPolicyClaim->setEnabled(Granted(CopyToInvoicesRight, AccessRight, -1));
+    }
+}

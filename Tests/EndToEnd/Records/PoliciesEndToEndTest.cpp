@@ -1,0 +1,276 @@
+// The client record's billing-rule and policy/claim pages against the
+// development server with its demo payors: rules listed with their parties,
+// a changed percentage kept, a new rule's defaults and party choice, moves
+// that keep IDs and ordinals, archive delete; claims shown for a payor, a new
+// spouse holder saved before its claim, the page refused without parties.
+#include "ClientRecordEndToEnd.h"
+#include "Calendar/OrbelCalendars.h"
+#include "DB.h"
+#include "Editors/OrbelEdits.h"
+#include "Editors/OrbelSpinEdit.h"
+#include "FormControls/OrbelCheckBox.h"
+#include "FormControls/OrbelRadioGroup.h"
+#include "Grid/OrbelDBColumns.h"
+#include "Grid/OrbelDBGrid.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Records/KalmoraClientDetailModule.h"
+#include "StringList.h"
+#include "Variants.h"
+
+#include <QDate>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QStackedWidget>
+#include <gtest/gtest.h>
+
+namespace PoliciesEndToEndTestLocal {
+
+class PoliciesEndToEnd : public TClientRecordEndToEnd
+{
+protected:
+    // Opens a client's record on the given incident page of its active incident.
+    TKalmoraClientDetailModuleForm *OpenPage(int AClientID, int APage)
+    {
+        TKalmoraClientDetailModuleForm *record = OpenRecord(AClientID);
+        if (record)
+            record->IncidentPageButtonClick(APage);
+        return record;
+    }
+    static QString Field(TKalmoraClientDetailModuleForm *ARecord, const char *AName)
+    {
+        return ARecord->dsBillingRules->DataSet()->FieldByName(QString::fromLatin1(AName))->AsString();
+    }
+    static QStringList Captions(const QStringList &AItems)
+    {
+        QStringList out;
+        for (const QString &i : AItems)
+            out << i.section(QLatin1Char('='), 0, 0);
+        return out;
+    }
+};
+
+} // namespace PoliciesEndToEndTestLocal
+
+using namespace PoliciesEndToEndTestLocal;
+
+TEST_F(PoliciesEndToEnd, TheBillingRulesPageListsTheIncidentsPartiesAndKeepsAChangedPercentage)
+{
+    TKalmoraClientDetailModuleForm *record = OpenPage(101, 4);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->pgcIncidents->currentWidget(), record->tshBillingRules);
+    TDataSet *rules = record->dsBillingRules->DataSet();
+    ASSERT_TRUE(rules);
+    ASSERT_EQ(rules->RecordCount(), 2);
+    EXPECT_EQ(record->grdBillingRules->FieldByName(QStringLiteral("DISPLAY_NAME"), 0), QStringLiteral("Blue Prairie Health"));
+    EXPECT_EQ(record->grdBillingRules->FieldByName(QStringLiteral("PARTY_ID"), 1), QStringLiteral("101"));
+    const QStringList parties = Captions(record->colParty->Items);
+    EXPECT_TRUE(parties.contains(QStringLiteral("Blue Prairie Health"))) << parties.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(parties.contains(QStringLiteral("Anderson, Paul")));
+    EXPECT_EQ(record->colParty->LookupText(QStringLiteral("251")), QStringLiteral("Blue Prairie Health"));
+    // The payor's details show; its style 17 asks for box 24H but the first row never the Medicare code.
+    EXPECT_EQ(record->edtPartyStreet->AsValue(), QStringLiteral("400 Capitol Ave"));
+    EXPECT_EQ(record->grpPayorPortion->title(), QStringLiteral("Payor Portion"));
+    EXPECT_FALSE(record->cbxMedicareType->isVisibleTo(record));
+    EXPECT_TRUE(record->edtBox24H->isVisibleTo(record));
+
+    record->edtPercentage->ChangeValue(QStringLiteral("75"));
+    EXPECT_TRUE(record->ChangedDataSetNames().contains(QStringLiteral("Client.Incident.BillingRules")));
+    ASSERT_TRUE(record->ApplyChanges());
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT PERCENTAGE FROM INCIDENT_BILLINGRULE WHERE ID = 501")).toString(),
+              QStringLiteral("75"));
+
+    // A screenshot of the page as a user sees it.
+    record->resize(1280, 800);
+    record->grab().toImage().save(QStringLiteral("BillingRulesPage.png"));
+
+    Manager->ActiveModule()->Close();
+    record = OpenRecord(101);
+    ASSERT_TRUE(record);
+    record->IncidentPageButtonClick(4);
+    EXPECT_EQ(VarToStr(record->dsBillingRule->ValueByName(QStringLiteral("PERCENTAGE"))).toDouble(), 75.0);
+}
+
+TEST_F(PoliciesEndToEnd, ANewRuleTakesItsDefaultsAndThePartysRuleAndAMoveKeepsIDsAndOrdinals)
+{
+    Res->GlobalSettings()->SetEnforceBillingRule(true);
+    TKalmoraClientDetailModuleForm *record = OpenPage(101, 4);
+    ASSERT_TRUE(record);
+    TDataSet *rules = record->dsBillingRules->DataSet();
+    ASSERT_TRUE(rules && rules->RecordCount() == 2);
+    record->NewBillingRule();
+    ASSERT_EQ(rules->RecordCount(), 3);
+    EXPECT_EQ(Field(record, "TAKE_ACTION"), QStringLiteral("R0"));
+    EXPECT_EQ(Field(record, "TELUS_PROVPLAN_EXHAUSTED"), QStringLiteral("Y"));
+    EXPECT_EQ(Field(record, "RENEW_TYPE"), QStringLiteral("N"));
+    EXPECT_EQ(Field(record, "PAYMENT_TO"), QStringLiteral("PROVORG"));
+    EXPECT_EQ(Field(record, "INCIDENT_ID"), QStringLiteral("301"));
+    EXPECT_GE(Field(record, "ORDINAL").toInt(), 1000) << "from SEQ_ORDINAL: the new party comes last";
+    const int newID = Field(record, "ID").toInt();
+    EXPECT_GE(newID, 1000);
+
+    // The workers' comp payor: 100 %, 12 visits, "R1", three months of coverage
+    // counted from today (no start date, no assessment date); style 19 asks nothing more.
+    record->grdBillingRules->ApplyChange(QStringLiteral("PARTY_ID"), 2, QStringLiteral("253"));
+    record->ChooseBillingParty(253);
+    EXPECT_EQ(Field(record, "PERCENTAGE").toDouble(), 100.0);
+    EXPECT_EQ(Field(record, "VISITS"), QStringLiteral("12"));
+    EXPECT_EQ(Field(record, "TAKE_ACTION"), QStringLiteral("R1"));
+    EXPECT_EQ(rules->FieldByName(QStringLiteral("COVERAGE_TO"))->AsDate(), QDate::currentDate().addDays(90));
+    EXPECT_EQ(record->edtPartyStreet->AsValue(), QStringLiteral("12 Harbor Street"));
+    EXPECT_FALSE(record->cbxMedicareType->isVisibleTo(record));
+    ASSERT_TRUE(record->ApplyChanges());
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT PARTY_ID FROM INCIDENT_BILLINGRULE WHERE ID = ?"), {newID}).toInt(), 253);
+
+    // Rule 2 (the client) moves up: row 1 keeps ID 501 and ordinal 1 with the client's share.
+    rules->SetRecNo(2);
+    record->MoveBillingRule(false);
+    EXPECT_EQ(rules->RecNo(), 1);
+    EXPECT_EQ(Field(record, "ID"), QStringLiteral("501"));
+    EXPECT_EQ(Field(record, "ORDINAL"), QStringLiteral("1"));
+    EXPECT_EQ(Field(record, "PARTY_ID"), QStringLiteral("101"));
+    EXPECT_EQ(Field(record, "PERCENTAGE").toDouble(), 100.0);
+    // The client as party: no client group, the first group named for the client.
+    EXPECT_FALSE(record->grpClientPortion->isVisibleTo(record));
+    EXPECT_EQ(record->grpPayorPortion->title(), QStringLiteral("Client Portion"));
+    EXPECT_EQ(record->grpPartyInformation->title(), QStringLiteral("Client Information"));
+    EXPECT_TRUE(record->cbxTakeAction->Items()->ToQStringList().contains(QStringLiteral("Continue charging this client=R2")));
+    ASSERT_TRUE(record->ApplyChanges());
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT PARTY_ID FROM INCIDENT_BILLINGRULE WHERE ID = 501")).toInt(), 101);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT PARTY_ID FROM INCIDENT_BILLINGRULE WHERE ID = 502")).toInt(), 251);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT ORDINAL FROM INCIDENT_BILLINGRULE WHERE ID = 502")).toInt(), 2);
+
+    // Deleting archives the flagged rule without a question.
+    record->Selection()->Add(QString::number(newID));
+    record->DeleteBillingRules();
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT DELETED FROM INCIDENT_BILLINGRULE WHERE ID = ?"), {newID}).toString(),
+              QStringLiteral("Y"));
+    EXPECT_EQ(record->dsBillingRules->DataSet()->RecordCount(), 2);
+    EXPECT_EQ(record->Selection()->Count(), 0);
+}
+
+TEST_F(PoliciesEndToEnd, AMedicarePartyAsksForItsTypeOnlyAfterTheFirstRowAndRenewalControlsFollowTheKind)
+{
+    Res->GlobalSettings()->SetEnforceBillingRule(false);
+    TKalmoraClientDetailModuleForm *record = OpenPage(102, 4);
+    ASSERT_TRUE(record);
+    TDataSet *rules = record->dsBillingRules->DataSet();
+    ASSERT_TRUE(rules && rules->RecordCount() == 2);
+    rules->First();
+    record->ShowBillingRule();
+    EXPECT_EQ(Field(record, "PARTY_ID"), QStringLiteral("252"));
+    EXPECT_FALSE(record->cbxMedicareType->isVisibleTo(record)) << "style 9 on the first row";
+    record->NewBillingRule();
+    EXPECT_EQ(Field(record, "TAKE_ACTION"), QStringLiteral("R2"));
+    record->grdBillingRules->ApplyChange(QStringLiteral("PARTY_ID"), 2, QStringLiteral("252"));
+    record->ChooseBillingParty(252);
+    EXPECT_EQ(rules->RecNo(), 3);
+    EXPECT_TRUE(record->cbxMedicareType->isVisibleTo(record)) << "style 9 on the third row";
+
+    // "Never" to "Every=M": the day combo reads "1st"; to "Every=Y": month 1, day 1.
+    record->rbxCoverageRenewal->SetItemIndex(2);
+    record->CoverageRenewalChanged();
+    EXPECT_EQ(record->cbxRenewDay->AsValue(), QStringLiteral("1"));
+    EXPECT_EQ(record->cbxRenewDay->AsText(), QStringLiteral("1st"));
+    EXPECT_FALSE(record->edtRenewDay->isEnabled());
+    record->rbxCoverageRenewal->SetItemIndex(1);
+    record->CoverageRenewalChanged();
+    EXPECT_EQ(record->cbxRenewMonth->AsValue(), QStringLiteral("1"));
+    EXPECT_EQ(record->edtRenewDay->AsValue(), QStringLiteral("1"));
+    EXPECT_FALSE(record->lblYearlyRenewalRequired->isVisibleTo(record));
+    record->cbxRenewMonth->ChangeValue(QStringLiteral("4"));
+    EXPECT_EQ(record->edtRenewDay->Max(), 30);
+    record->cbxRenewMonth->ChangeValue(QStringLiteral("2"));
+    EXPECT_EQ(record->edtRenewDay->Max(), 28);
+    ASSERT_TRUE(record->ApplyChanges());
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT RENEW_TYPE || '/' || RENEW_MONTH || '/' || RENEW_DAY FROM "
+                                           "INCIDENT_BILLINGRULE WHERE INCIDENT_ID = 302 AND ORDINAL >= 1000"))
+                  .toString(),
+              QStringLiteral("Y/2/1"));
+}
+
+TEST_F(PoliciesEndToEnd, AnIncidentWithoutBillingPartiesHasNoPolicyPage)
+{
+    TKalmoraClientDetailModuleForm *record = OpenRecord(104);
+    ASSERT_TRUE(record);
+    record->IncidentPageButtonClick(5);
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_EQ(Res->Shown.first().toStdString(), "Retrieving Client Policy/Claim Data Failed!|Possible Reason(s):\r\n\r\n"
+                                                "The client doesn't have billing rules.\r\n");
+    Res->Shown.clear();
+    EXPECT_EQ(record->pgcIncidents->currentWidget(), record->tshIncidentList);
+}
+
+TEST_F(PoliciesEndToEnd, APayorWithoutClaimShowsTheClientAsHolderAndANewSpouseIsSavedBeforeItsClaim)
+{
+    Server.Exec(QStringLiteral("UPDATE CLIENT SET EMERGENCY_CONTACT_FIRSTNAME = 'Tom', EMERGENCY_CONTACT_LASTNAME = "
+                               "'Baker', EMERGENCY_PHONE = '2175559876', RELATIONSHIP_IS_SPOUSE = 'Y' WHERE ID = 102"));
+    TKalmoraClientDetailModuleForm *record = OpenPage(102, 5);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->pgcIncidents->currentWidget(), record->tshPolicyClaim);
+    ASSERT_EQ(Captions(record->cbxParty->Items()->ToQStringList()), QStringList{QStringLiteral("Medicare Part B")});
+    EXPECT_EQ(record->GetPayorID(), 252);
+    // No claim row: the client holds the policy, read-only, as "Self".
+    EXPECT_EQ(record->rbxPolicyHolder->AsValue(), QStringLiteral("PT"));
+    EXPECT_EQ(record->cbxHolderRelationship->AsValue(), QStringLiteral("F"));
+    EXPECT_EQ(record->cbxHolderRelationship->AsText(), QStringLiteral("Self"));
+    EXPECT_EQ(record->edtHolderFirstName->AsValue(), QStringLiteral("Susan"));
+    EXPECT_FALSE(record->edtHolderFirstName->isEnabled());
+    EXPECT_FALSE(record->cbxHolderRelationship->isEnabled());
+    EXPECT_FALSE(record->rbxPolicyHolder->GetButtonEnabled(1)) << "no guardian";
+    record->resize(1280, 800);
+    record->grab().toImage().save(QStringLiteral("PolicyClaimPage.png"));
+
+    record->rbxPolicyHolder->SetItemIndex(2);
+    record->PolicyHolderTypeChanged();
+    EXPECT_EQ(record->edtHolderFirstName->AsValue(), QStringLiteral("Tom"));
+    EXPECT_EQ(record->edtHolderLastName->AsValue(), QStringLiteral("Baker"));
+    EXPECT_EQ(record->cbxHolderRelationship->AsValue(), QStringLiteral("S"));
+    EXPECT_EQ(record->edtHolderStreet->AsValue(), QStringLiteral("88 Elm Avenue"));
+    EXPECT_TRUE(record->edtHolderFirstName->isEnabled());
+    record->edtPolicyNumber->ChangeValue(QStringLiteral("MCR-1"));
+    EXPECT_EQ(record->ChangedDataSetNames(),
+              (QStringList{QStringLiteral("Client.PolicyHolder"), QStringLiteral("Client.PolicyHolder.Claim")}));
+    ASSERT_TRUE(record->ApplyChanges());
+    const int holder = Server.Scalar(QStringLiteral("SELECT POLICYHOLDER_CONTACTID FROM INCIDENT_POLICYCLAIM WHERE "
+                                                    "INCIDENT_ID = 302 AND PAYOR_ID = 252"))
+                           .toInt();
+    EXPECT_GE(holder, 1000) << "from SEQ_CONTACT";
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT CONTACT_TYPE || ':' || FIRST_NAME || ' ' || LAST_NAME || ':' || "
+                                           "HOME_PHONE FROM CONTACT WHERE ID = ?"),
+                            {holder})
+                  .toString(),
+              QStringLiteral("SP:Tom Baker:2175559876"));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT PREAPPROVAL_TYPE || ':' || POLICYHOLDER_CONTACTTYPE || ':' || "
+                                           "POLICY_NUMBER || ':' || POLICYHOLDER_RELATIONSHIP FROM INCIDENT_POLICYCLAIM "
+                                           "WHERE INCIDENT_ID = 302 AND PAYOR_ID = 252"))
+                  .toString(),
+              QStringLiteral("NO:SP:MCR-1:S"));
+}
+
+TEST_F(PoliciesEndToEnd, AClaimShowsItsAdjusterAndANewAdjusterIsLinkedToThePayor)
+{
+    TKalmoraClientDetailModuleForm *record = OpenPage(103, 5);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->GetPayorID(), 253);
+    EXPECT_EQ(record->edtPolicyNumber->AsValue(), QStringLiteral("WC-99812"));
+    EXPECT_EQ(record->rbxPreapproval->AsValue(), QStringLiteral("OK"));
+    EXPECT_EQ(record->cbxAdjuster->AsText(), QStringLiteral("Reyes, Carmen"));
+    EXPECT_EQ(record->lblAdjusterPhone->text(), QStringLiteral("Phone: (217) 555-0407"));
+    EXPECT_EQ(record->lblAdjusterFax->text(), QStringLiteral("Fax: (217) 555-0408"));
+    // A preapproval other than "Preapproved as of" shows no date.
+    record->rbxPreapproval->SetItemIndex(3);
+    record->rbxPreapproval->OnClick(record->rbxPreapproval);
+    EXPECT_FALSE(record->edtPreapprovalDate->isEnabled());
+    EXPECT_TRUE(record->edtPreapprovalDate->AsValue().isEmpty());
+
+    // The copy goes to the server only after "Process".
+    Server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, DISPLAY_NAME, DELETED) "
+                               "VALUES (262, 'AJ', 'Novak', 'Ines', 'Novak, Ines', 'N')"));
+    const int added = VarToInt(Res->CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("AddPayorAdjuster"), {262, 253}));
+    EXPECT_EQ(added, 262);
+    EXPECT_TRUE(Captions(Res->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("PayorAdjusters"), {253})
+                             .toString()
+                             .split(QStringLiteral("\r\n")))
+                    .contains(QStringLiteral("Novak, Ines")));
+}

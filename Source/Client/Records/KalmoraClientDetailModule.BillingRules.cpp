@@ -123,7 +123,9 @@ int TKalmoraClientDetailModuleForm::ShownIncidentPage() const
 
 void TKalmoraClientDetailModuleForm::LoadIncidentPage(int APage)
 {
-    if (APage == 4) {
+    if (APage == 2) {
+        LoadIncidentStatistics();
+    } else if (APage == 4) {
         LoadBillingRules();
     } else if (APage == 5) {
         FillPolicyParties();

@@ -207,6 +207,7 @@ void TKalmoraClientDetailModuleForm::BuildIncidentsTab()
             IncidentPageButtonClick(pageNumber);
         });
     }
+    BuildStatisticsPage();
     BuildBillingRulesPage();
     BuildPolicyClaimPage();
     chkWebAllowAllFeeCodes = new TKCheckBox(tshIncidentWeb);

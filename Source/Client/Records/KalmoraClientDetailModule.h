@@ -34,6 +34,7 @@ class TKDBComboBoxColumn;
 class TKMemo;
 class TKPasswordEdit;
 class TKRadioGroup;
+class TKalmoraDiagnosisGrid;
 class TKSpinEdit;
 class QGroupBox;
 class QDate;
@@ -594,6 +595,40 @@ public:
     void CheckIncidentPageRights(int ALocationID);
     // The copy question ("Process": true); tests answer it.
     virtual bool ExecuteCopyPolicyClaimDialog();
+
+    // ---- statistics page (KalmoraClientDetailModule.Diagnoses.cpp) -----------------------
+    TKCalendarEdit *edtInjuryDate = nullptr;
+    TKCalendarEdit *edtContactDate = nullptr;
+    TKCalendarEdit *edtAssessmentDate = nullptr;
+    TKCheckBox *chkGradualOnset = nullptr;
+    TKCalendarEdit *edtLastDoctorVisit = nullptr;
+    TKCalendarEdit *edtNextDoctorVisit = nullptr;
+    TKCalendarEdit *edtNextEvalDueDate = nullptr;
+    TKCalendarEdit *edtLastXRayDate = nullptr;
+    TKComboBox *cbxFunctionalityLevel = nullptr;
+    TDataSource *dsDiagnoses = nullptr;
+    TKDBGrid *grdDiagnoses = nullptr;
+    TKalmoraDiagnosisGrid *Diagnoses = nullptr;
+    TCustomActionList *actIncidentDiagnosis = nullptr;
+    TCustomAction *actNewDiagnosis = nullptr;
+    TCustomAction *actSelectDiagnosis = nullptr;
+    TCustomAction *actDeselectDiagnosis = nullptr;
+    TCustomAction *actSelectAllDiagnosis = nullptr;
+    TCustomAction *actDeselectAllDiagnosis = nullptr;
+    TCustomAction *actICD9ToICD10 = nullptr;
+    TCustomAction *actMoveDownDiagnosis = nullptr;
+    TCustomAction *actMoveUpDiagnosis = nullptr;
+    TCustomAction *actDeleteIncidentDiagnosis = nullptr;
+    void BuildStatisticsPage();
+    void LoadIncidentStatistics();
+    void DeleteIncidentDiagnoses();
+    void ConvertICD9ToICD10();
+    // Replace the 7th-letter dialog and the delisted-code question (tests).
+    std::function<void(int ADiagnosisID, int &AID, QString &ALetter)> OnRecurrenceDialog;
+    std::function<bool()> OnDelistedQuestion;
+    // The ICD-9 to ICD-10 conversion dialog for an incident (true: converted);
+    // the conversion screen plugs in here.
+    static std::function<bool(TKalmoraModuleForm *AForm, int AIncidentID)> ICD9ToICD10Dialog;
 
     // ---- handlers -------------------------------------------------------------------
     void btnClearGuardianClick();

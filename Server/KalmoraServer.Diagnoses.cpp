@@ -1,0 +1,201 @@
+// The diagnoses area: an incident's ordered diagnoses with their 7th
+// letters, the code lists the diagnosis grid offers (by code and by
+// description, body parts, injuries), a code's 7th-letter entries and
+// whether it is delisted. Demo codes and the first incidents' diagnoses.
+#include "KalmoraServer.h"
+
+#include "KalmoraServerCatalogue.h"
+#include "KalmoraServerDB.h"
+#include "Variants.h"
+
+#include <QSqlQuery>
+
+namespace KalmoraServerDiagnosesArea {
+
+const QString Contact = QStringLiteral("SERVICE_CONTACT");
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+
+using TCall = TKalmoraServer::TCall;
+
+TSOAReply Value(const QVariant &AValue)
+{
+    TSOAReply r;
+    r.Value = AValue;
+    return r;
+}
+
+void CheckParams(const TCall &call, const QStringList &AKnown)
+{
+    for (const TSOAParam &p : call.Request.Params) {
+        bool known = false;
+        for (const QString &k : AKnown)
+            known = known || p.Name.compare(k, Qt::CaseInsensitive) == 0;
+        if (!known)
+            throw Exception(QStringLiteral("Unknown parameter <%1> of %2.").arg(p.Name, call.Request.Func));
+    }
+}
+
+QVariant ParamOrArg(const TCall &call, const QString &AName, int AIndex)
+{
+    return call.HasParam(AName) ? call.Param(AName) : call.Arg(AIndex);
+}
+
+QString Lines(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds = {})
+{
+    QStringList lines;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db, ASql, ABinds);
+        while (q.next())
+            lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
+    });
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+// "INCIDENT_DIAGNOSIS" (IncidentID): the incident's diagnoses in their order,
+// each with the letter of its 7th-letter entry.
+TSOAReply IncidentDiagnoses(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("IncidentID")});
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        const QList<TSOAFieldInfo> fields = CatalogueFunctionFields(Contact, QStringLiteral("INCIDENT_DIAGNOSIS"));
+        const QStringList columns = TKalmoraServer::TableColumns(db, QStringLiteral("INCIDENT_DIAGNOSIS"));
+        QStringList select;
+        for (const TSOAFieldInfo &f : fields) {
+            const QString name = f.Name.toUpper();
+            if (name == QLatin1String("LETTER_7TH"))
+                select << QStringLiteral("DR.LETTER_7TH");
+            else if (columns.contains(name))
+                select << QStringLiteral("R.") + Quoted(name);
+            else
+                select << QStringLiteral("NULL");
+        }
+        const QString sql = QStringLiteral("SELECT %1 FROM INCIDENT_DIAGNOSIS R LEFT JOIN DIAGNOSIS_RECURRENCE DR ON "
+                                           "DR.ID = R.DIAGNOSISRECURRENCE_ID WHERE R.INCIDENT_ID = ? AND "
+                                           "COALESCE(R.DELETED, 'N') <> 'Y' ORDER BY COALESCE(R.ORDINAL, R.ID), R.ID")
+                                .arg(select.join(QStringLiteral(", ")));
+        r.ResultStream = server.QueryStream(db, sql, {VarToInt(ParamOrArg(call, QStringLiteral("IncidentID"), 0))},
+                                            fields, call.DefinitionsOnly());
+    });
+    return r;
+}
+
+// "DiagnosisRecurrence" (DiagnosisID): the 7th-letter entries of the code.
+TSOAReply DiagnosisRecurrence(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("DiagnosisID")});
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        const QList<TSOAFieldInfo> fields = CatalogueFunctionFields(Lookup, QStringLiteral("DiagnosisRecurrence"));
+        r.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT DR.ID, DR.LETTER_7TH, DR.DESCRIPTION FROM DIAGNOSIS_RECURRENCE DR JOIN DIAGNOSIS D "
+                           "ON D.CODE = DR.DIAGNOSIS_CODE WHERE D.ID = ? AND COALESCE(DR.DELETED, 'N') <> 'Y' ORDER BY "
+                           "DR.LETTER_7TH"),
+            {VarToInt(ParamOrArg(call, QStringLiteral("DiagnosisID"), 0))}, fields, call.DefinitionsOnly());
+    });
+    return r;
+}
+
+// "CodeByID" (table, ID): the code of a row of one of the code tables.
+TSOAReply CodeByID(TKalmoraServer &server, TCall &call)
+{
+    const QString table = VarToStr(call.Arg(0)).trimmed().toUpper();
+    static const QStringList codeTables{QStringLiteral("DIAGNOSIS"), QStringLiteral("BODYPART"), QStringLiteral("INJURY")};
+    if (!codeTables.contains(table))
+        return TSOAReply::Error(QStringLiteral("Unknown code table <%1>.").arg(VarToStr(call.Arg(0))));
+    return Value(server.Scalar(QStringLiteral("SELECT CODE FROM %1 WHERE ID = ?").arg(table), {VarToInt(call.Arg(1))})
+                     .toString());
+}
+
+void Register(TKalmoraServer &server)
+{
+    server.RegisterFunction(Contact, QStringLiteral("INCIDENT_DIAGNOSIS"), IncidentDiagnoses);
+    server.RegisterFunction(Lookup, QStringLiteral("DiagnosisRecurrence"), DiagnosisRecurrence);
+    server.RegisterFunction(Lookup, QStringLiteral("CodeByID"), CodeByID);
+    server.RegisterFunction(Lookup, QStringLiteral("DiagnosisByCode"), [](TKalmoraServer &s, TCall &c) {
+        return Value(Lines(s,
+                           QStringLiteral("SELECT CODE, ID FROM DIAGNOSIS WHERE COALESCE(COUNTRY_ID, ?) = ? ORDER BY CODE"),
+                           {VarToInt(c.Arg(0)), VarToInt(c.Arg(0))}));
+    });
+    server.RegisterFunction(Lookup, QStringLiteral("DiagnosisByDescription"), [](TKalmoraServer &s, TCall &c) {
+        return Value(Lines(s,
+                           QStringLiteral("SELECT DESCRIPTION, ID FROM DIAGNOSIS WHERE COALESCE(COUNTRY_ID, ?) = ? ORDER BY "
+                                          "DESCRIPTION"),
+                           {VarToInt(c.Arg(0)), VarToInt(c.Arg(0))}));
+    });
+    server.RegisterFunction(Lookup, QStringLiteral("BodyParts"), [](TKalmoraServer &s, TCall &) {
+        return Value(Lines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM BODYPART ORDER BY DESCRIPTION")));
+    });
+    server.RegisterFunction(Lookup, QStringLiteral("Injuries"), [](TKalmoraServer &s, TCall &) {
+        return Value(Lines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM INJURY ORDER BY DESCRIPTION")));
+    });
+    server.RegisterFunction(Lookup, QStringLiteral("DiagnosisDelisted"), [](TKalmoraServer &s, TCall &c) {
+        const QString delisted =
+            s.Scalar(QStringLiteral("SELECT DELISTED FROM DIAGNOSIS WHERE ID = ?"), {VarToInt(c.Arg(0))}).toString();
+        return Value(delisted == QLatin1String("Y") ? QStringLiteral("Y") : QStringLiteral("N"));
+    });
+}
+
+void LoadDemo(TKalmoraServer &server)
+{
+    server.Run([&](QSqlDatabase &db) {
+        db.transaction();
+        try {
+            const struct
+            {
+                int ID;
+                const char *Code, *Description, *Delisted;
+            } codes[] = {
+                {701, "M54.5", "Low back pain", "Y"},
+                {702, "M54.50", "Low back pain, unspecified", "N"},
+                {703, "M75.41", "Impingement syndrome of right shoulder", "N"},
+                {704, "S83.511", "Sprain of anterior cruciate ligament of right knee", "N"},
+                {705, "S93.401", "Sprain of unspecified ligament of right ankle", "N"},
+                {706, "M54.2", "Cervicalgia", "N"},
+            };
+            for (const auto &c : codes)
+                SQLExec(db,
+                        QStringLiteral("INSERT OR IGNORE INTO DIAGNOSIS (ID, CODE, DESCRIPTION, COUNTRY_ID, CODE_TYPE, "
+                                       "DELISTED) VALUES (?, ?, ?, 2, '10', ?)"),
+                        {c.ID, QString::fromLatin1(c.Code), QString::fromLatin1(c.Description),
+                         QString::fromLatin1(c.Delisted)});
+            const struct
+            {
+                int ID;
+                const char *Code, *Letter, *Description;
+            } letters[] = {
+                {741, "S83.511", "A", "Initial encounter"}, {742, "S83.511", "D", "Subsequent encounter"},
+                {743, "S83.511", "S", "Sequela"},           {744, "S93.401", "A", "Initial encounter"},
+                {745, "S93.401", "D", "Subsequent encounter"}, {746, "S93.401", "S", "Sequela"},
+            };
+            for (const auto &l : letters)
+                SQLExec(db,
+                        QStringLiteral("INSERT OR IGNORE INTO DIAGNOSIS_RECURRENCE (ID, DIAGNOSIS_CODE, LETTER_7TH, "
+                                       "DESCRIPTION, DELETED) VALUES (?, ?, ?, ?, 'N')"),
+                        {l.ID, QString::fromLatin1(l.Code), QString::fromLatin1(l.Letter),
+                         QString::fromLatin1(l.Description)});
+            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO BODYPART (ID, CODE, DESCRIPTION) VALUES (721, 'LS', "
+                                       "'Lumbar spine'), (722, 'KN', 'Knee'), (723, 'SH', 'Shoulder'), (724, 'AN', "
+                                       "'Ankle'), (725, 'CS', 'Cervical spine')"));
+            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO INJURY (ID, CODE, DESCRIPTION) VALUES (731, 'SP', "
+                                       "'Sprain'), (732, 'ST', 'Strain'), (733, 'FX', 'Fracture'), (734, 'CT', "
+                                       "'Contusion')"));
+            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO INCIDENT_DIAGNOSIS (ID, INCIDENT_ID, DIAGNOSIS_ID, "
+                                       "DIAGNOSISRECURRENCE_ID, BODYPART_ID, INJURY_ID, DELETED, ORDINAL) VALUES (601, "
+                                       "301, 702, NULL, 721, 732, 'N', 1), (602, 301, 706, NULL, 725, 732, 'N', 2), (603, "
+                                       "303, 704, 741, 722, 731, 'N', 1)"));
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+        db.commit();
+    });
+}
+
+} // namespace KalmoraServerDiagnosesArea
+
+namespace {
+const TKalmoraServerAreaRegistrar DiagnosesArea({"Diagnoses", nullptr, KalmoraServerDiagnosesArea::Register,
+                                                 KalmoraServerDiagnosesArea::LoadDemo});
+} // namespace

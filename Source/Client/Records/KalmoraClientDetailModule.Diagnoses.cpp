@@ -1,0 +1,244 @@
+// The client record's "Statistics" incident page: the incident's key dates
+// and functionality level (on the incident row, "Client.Incident") and its
+// ordered diagnoses ("Client.Incident.Statistics"), kept until the screen's
+// next save; deleting archives the flagged rows at once.
+#include "Records/KalmoraClientDetailModule.h"
+
+#include "Calendar/OrbelCalendars.h"
+#include "DB.h"
+#include "DataSource/OrbelDBVersionControl.h"
+#include "FormControls/OrbelCheckBox.h"
+#include "FormControls/OrbelLabel.h"
+#include "Grid/OrbelDBColumns.h"
+#include "Grid/OrbelDBGrid.h"
+#include "KalmoraImageTable.h"
+#include "KalmoraResources.h"
+#include "Kalmora.Resources.Core.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Records/KalmoraDiagnosisGrid.h"
+#include "Records/KalmoraDialognosisRecurrenceDialog.h"
+#include "StringList.h"
+#include "Variants.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace KalmoraClientDetailModuleDiagnoses {
+
+const QString StatisticsName = QStringLiteral("Client.Incident.Statistics");
+constexpr int EditRight = 2;
+constexpr int AccessRight = 0x8000;
+constexpr int ICD9ToICD10Right = 22900;
+
+} // namespace KalmoraClientDetailModuleDiagnoses
+
+std::function<bool(TKalmoraModuleForm *, int)> TKalmoraClientDetailModuleForm::ICD9ToICD10Dialog;
+
+void TKalmoraClientDetailModuleForm::BuildStatisticsPage()
+{
+    using namespace KalmoraClientDetailModuleDiagnoses;
+    QWidget *page = tshStatistics;
+    auto *row = new QHBoxLayout(page);
+    row->setContentsMargins(0, 0, 0, 0);
+    const auto labelled = [](QGridLayout *AGrid, int ARow, const QString &ACaption, QWidget *AControl) {
+        auto *l = new TKControlLabel(AControl->parentWidget());
+        l->SetCaption(ACaption);
+        l->SetFocusControl(AControl);
+        AGrid->addWidget(l, ARow, 0);
+        AGrid->addWidget(AControl, ARow, 1);
+    };
+    const auto date = [this](QWidget *AParent, const char *AName, const char *AField) {
+        auto *e = new TKCalendarEdit(AParent);
+        e->setObjectName(QString::fromLatin1(AName));
+        e->SetDataSource(dsIncident);
+        e->SetFieldName(QString::fromLatin1(AField));
+        return e;
+    };
+
+    auto *left = new QVBoxLayout;
+    auto *dates = new QGroupBox(QStringLiteral("Key Dates"), page);
+    {
+        auto *g = new QGridLayout(dates);
+        labelled(g, 0, QStringLiteral(" Injury Date"), edtInjuryDate = date(dates, "edtInjuryDate", "INJURY_DATE"));
+        labelled(g, 1, QStringLiteral(" Contact Date"), edtContactDate = date(dates, "edtContactDate", "CONTACT_DATE"));
+        labelled(g, 2, QStringLiteral(" Assessment Date"),
+                 edtAssessmentDate = date(dates, "edtAssessmentDate", "ASSESSMENT_DATE"));
+        chkGradualOnset = new TKCheckBox(dates);
+        chkGradualOnset->setObjectName(QStringLiteral("chkGradualOnset"));
+        chkGradualOnset->SetCaption(QStringLiteral("Gradual Onset"));
+        chkGradualOnset->setMinimumSize(chkGradualOnset->fontMetrics().horizontalAdvance(QStringLiteral("Gradual Onset")) + 24,
+                                        22);
+        chkGradualOnset->SetDataSource(dsIncident);
+        chkGradualOnset->SetFieldName(QStringLiteral("GRADUAL_ONSET"));
+        g->addWidget(chkGradualOnset, 3, 1);
+        labelled(g, 4, QStringLiteral(" Last Doctor Visit"),
+                 edtLastDoctorVisit = date(dates, "edtLastDoctorVisit", "LAST_DOCTOR_VISIT"));
+        labelled(g, 5, QStringLiteral(" Next Doctor Visit"),
+                 edtNextDoctorVisit = date(dates, "edtNextDoctorVisit", "NEXT_DOCTOR_VISIT"));
+        labelled(g, 6, QStringLiteral(" Next Eval Due Date"),
+                 edtNextEvalDueDate = date(dates, "edtNextEvalDueDate", "NEXT_EVALUATION_DUEDATE"));
+        labelled(g, 7, QStringLiteral(" Last XRay Date"), edtLastXRayDate = date(dates, "edtLastXRayDate", "LAST_XRAY_DATE"));
+    }
+    left->addWidget(dates);
+    auto *other = new QGroupBox(QStringLiteral("Other"), page);
+    {
+        auto *g = new QGridLayout(other);
+        cbxFunctionalityLevel = new TKComboBox(other);
+        cbxFunctionalityLevel->setObjectName(QStringLiteral("cbxFunctionalityLevel"));
+        cbxFunctionalityLevel->SetStyle(kbsDropdownList);
+        cbxFunctionalityLevel->SetDataSource(dsIncident);
+        cbxFunctionalityLevel->SetFieldName(QStringLiteral("FUNCTIONALITYLEVEL_ID"));
+        labelled(g, 0, QStringLiteral(" Functionality Level"), cbxFunctionalityLevel);
+    }
+    left->addWidget(other);
+    left->addStretch();
+    row->addLayout(left);
+
+    auto *diagnoses = new QGroupBox(QStringLiteral("Injuries & Diagnoses"), page);
+    diagnoses->setObjectName(QStringLiteral("grpDiagnoses"));
+    auto *column = new QVBoxLayout(diagnoses);
+    actIncidentDiagnosis = new TCustomActionList(this);
+    actNewDiagnosis = actIncidentDiagnosis->Add(QStringLiteral("actNewDiagnosis"), QStringLiteral("New incident diagnosis"));
+    actSelectDiagnosis =
+        actIncidentDiagnosis->Add(QStringLiteral("actSelectDiagnosis"), QStringLiteral("Flag current incident diagnosis"));
+    actDeselectDiagnosis =
+        actIncidentDiagnosis->Add(QStringLiteral("actDeselectDiagnosis"), QStringLiteral("Unflag current incident diagnosis"));
+    actSelectAllDiagnosis =
+        actIncidentDiagnosis->Add(QStringLiteral("actSelectAllDiagnosis"), QStringLiteral("Flag all incident diagnosis"));
+    actDeselectAllDiagnosis =
+        actIncidentDiagnosis->Add(QStringLiteral("actDeselectAllDiagnosis"), QStringLiteral("Unflag all incident diagnosis"));
+    actICD9ToICD10 = actIncidentDiagnosis->Add(QStringLiteral("actICD9ToICD10"), QStringLiteral("ICD9 to ICD10 Conversion"));
+    actMoveDownDiagnosis =
+        actIncidentDiagnosis->Add(QStringLiteral("actMoveDownDiagnosis"), QStringLiteral("Move diagnostic code down"));
+    actMoveUpDiagnosis = actIncidentDiagnosis->Add(QStringLiteral("actMoveUpDiagnosis"), QStringLiteral("Move diagnostic code up"));
+    actDeleteIncidentDiagnosis = actIncidentDiagnosis->Add(QStringLiteral("actDeleteIncidentDiagnosis"),
+                                                           QStringLiteral("Delete selected incident diagnosis"));
+    const int pictures[] = {0, 2, 3, 4, 5, 6, 11, 10, 7};
+    const QList<QImage> pictureList = KalmoraBuildImageList(TKalmoraImageList::ToolBars,
+                                                            KalmoraImageListBaseSize(TKalmoraImageList::ToolBars));
+    auto *toolbar = new QToolBar(diagnoses);
+    toolbar->setObjectName(QStringLiteral("tbrDiagnoses"));
+    toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    toolbar->setIconSize(QSize(16, 16));
+    for (int i = 0; i < actIncidentDiagnosis->List().size(); ++i) {
+        TCustomAction *a = actIncidentDiagnosis->List().at(i);
+        if (pictures[i] < pictureList.size())
+            a->setIcon(QIcon(QPixmap::fromImage(pictureList.at(pictures[i]))));
+        toolbar->addAction(a);
+    }
+    column->addWidget(toolbar);
+    dsDiagnoses = new TDataSource(this);
+    grdDiagnoses = new TKDBGrid(diagnoses);
+    grdDiagnoses->setObjectName(QStringLiteral("grdDiagnoses"));
+    column->addWidget(grdDiagnoses, 1);
+    row->addWidget(diagnoses, 1);
+
+    Diagnoses = new TKalmoraDiagnosisGrid(grdDiagnoses, FSelection.get(), this);
+    Diagnoses->CallFunc = [this](const QString &AService, const QString &AFunc, const QVariantList &Args) {
+        return CallFunc(AService, AFunc, Args);
+    };
+    Diagnoses->AskDelisted = [this] {
+        if (OnDelistedQuestion)
+            return OnDelistedQuestion();
+        return KalmoraCustomResources
+               && KalmoraCustomResources->ShowConfirmation(QStringLiteral("Diagnostic code checking..."),
+                                                           QStringLiteral("This could result in denial of claims."),
+                                                           QStringLiteral("You have selected a delisted diagnostic code."),
+                                                           true);
+    };
+    Diagnoses->ChooseRecurrence = [this](int ADiagnosisID, int &AID, QString &ALetter) {
+        if (OnRecurrenceDialog) {
+            OnRecurrenceDialog(ADiagnosisID, AID, ALetter);
+            return;
+        }
+        TKalmoraDialognosisRecurrenceDialogForm dialog(this, this);
+        dialog.Execute(ADiagnosisID, AID, ALetter);
+    };
+    Diagnoses->OnChanged = [this] {
+        if (GetIncidentID() > 0)
+            MarkChanged(KalmoraClientDetailModuleDiagnoses::StatisticsName);
+    };
+    edtContactDate->OnChange = [this](QObject *) {
+        if (IsUpdating())
+            return;
+        dsIncident->ApplyChanges();
+        RefreshIncidentSelectorItem();
+    };
+
+    const auto editable = [this] { return Granted(TKalmoraClientDetailModule::ID(), EditRight, -1); };
+    const auto notEmpty = [this] { return grdDiagnoses->IsDataSetAvailable() && !grdDiagnoses->IsEmpty(); };
+    actNewDiagnosis->OnUpdate = [this, editable](TCustomAction *A) { A->SetEnabled(GetIncidentID() >= 1 && editable()); };
+    actNewDiagnosis->OnExecute = [this](TCustomAction *) {
+        Diagnoses->IncidentID = GetIncidentID();
+        grdDiagnoses->AddRow(1, nullptr, true);
+        Diagnoses->OnChanged();
+    };
+    for (TCustomAction *a : {actSelectDiagnosis, actDeselectDiagnosis, actSelectAllDiagnosis, actDeselectAllDiagnosis})
+        a->OnUpdate = [this, notEmpty](TCustomAction *A) { A->SetEnabled(GetIncidentID() > 0 && notEmpty()); };
+    actSelectDiagnosis->OnExecute = [this](TCustomAction *) { Diagnoses->Flag(true, false); };
+    actDeselectDiagnosis->OnExecute = [this](TCustomAction *) { Diagnoses->Flag(false, false); };
+    actSelectAllDiagnosis->OnExecute = [this](TCustomAction *) { Diagnoses->Flag(true, true); };
+    actDeselectAllDiagnosis->OnExecute = [this](TCustomAction *) { Diagnoses->Flag(false, true); };
+    actICD9ToICD10->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(GetIncidentID() > 0 && Granted(ICD9ToICD10Right, AccessRight, -1));
+    };
+    actICD9ToICD10->OnExecute = [this](TCustomAction *) { ConvertICD9ToICD10(); };
+    actMoveDownDiagnosis->OnUpdate = [this, editable](TCustomAction *A) {
+        A->SetEnabled(grdDiagnoses->hasFocus() && Diagnoses->CanMove(true) && editable());
+    };
+    actMoveDownDiagnosis->OnExecute = [this](TCustomAction *) { Diagnoses->Move(true); };
+    actMoveUpDiagnosis->OnUpdate = [this, editable](TCustomAction *A) {
+        A->SetEnabled(grdDiagnoses->hasFocus() && Diagnoses->CanMove(false) && editable());
+    };
+    actMoveUpDiagnosis->OnExecute = [this](TCustomAction *) { Diagnoses->Move(false); };
+    actDeleteIncidentDiagnosis->OnUpdate = [this, editable](TCustomAction *A) {
+        A->SetEnabled(GetIncidentID() >= 1 && FSelection->Count() > 0 && editable());
+    };
+    actDeleteIncidentDiagnosis->OnExecute = [this](TCustomAction *) { DeleteIncidentDiagnoses(); };
+}
+
+void TKalmoraClientDetailModuleForm::LoadIncidentStatistics()
+{
+    using namespace KalmoraClientDetailModuleDiagnoses;
+    ClearAllSelections();
+    if (QPushButton *b = IncidentPageButton(2))
+        b->setChecked(true);
+    if (!Module())
+        return;
+    TPageUpdating updating(this);
+    Diagnoses->IncidentID = GetIncidentID();
+    Diagnoses->FillLists(KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2);
+    cbxFunctionalityLevel->SetItems(VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("LevelOfFunactionality")))
+                                        .split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts));
+    // The level list came after the row: show the row's level again.
+    dsIncident->Refresh();
+    if (TDataSet *rows = OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("INCIDENT_DIAGNOSIS"),
+                                   {QStringLiteral("IncidentID")}, {GetIncidentID()})) {
+        grdDiagnoses->SetDataSource(nullptr);
+        AddDataSource(StatisticsName, dsDiagnoses, rows);
+        grdDiagnoses->SetDataSource(dsDiagnoses);
+    }
+}
+
+void TKalmoraClientDetailModuleForm::DeleteIncidentDiagnoses()
+{
+    ApplyChanges();
+    if (FSelection->Count() > 0)
+        CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
+                 {QStringLiteral("TBL_INCIDENTDIAGNOSIS"), FSelection->ToQStringList().join(QLatin1Char(','))});
+    ClearAllSelections();
+    LoadIncidentStatistics();
+}
+
+void TKalmoraClientDetailModuleForm::ConvertICD9ToICD10()
+{
+    ApplyChanges();
+    if (GetIncidentID() > 0 && ICD9ToICD10Dialog && ICD9ToICD10Dialog(this, GetIncidentID()))
+        LoadIncidentStatistics();
+}

@@ -1,0 +1,227 @@
+#include "Records/KalmoraDiagnosisGrid.h"
+
+#include "DB.h"
+#include "Grid/OrbelDBColumns.h"
+#include "Grid/OrbelDBGrid.h"
+#include "KalmoraResources.h"
+#include "StringList.h"
+#include "Variants.h"
+
+#include <QFont>
+#include <QRegularExpression>
+
+namespace KalmoraDiagnosisGridLocal {
+
+QStringList Lines(const QVariant &AValue)
+{
+    return VarToStr(AValue).split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
+}
+
+TKDBComboBoxColumn *Combo(TKDBGrid *AGrid, const char *AName, const char *AField, int AWidth)
+{
+    auto *c = AGrid->AddColumn<TKDBComboBoxColumn>();
+    c->setObjectName(QString::fromLatin1(AName));
+    c->SetFieldName(QString::fromLatin1(AField));
+    c->SetWidth(AWidth);
+    c->Style = TKDBComboStyle::kbsDropdownList;
+    return c;
+}
+
+} // namespace KalmoraDiagnosisGridLocal
+
+TKalmoraDiagnosisGrid::TKalmoraDiagnosisGrid(TKDBGrid *AGrid, TStringList *ASelection, QObject *AOwner)
+    : QObject(AOwner), Grid(AGrid), Selection(ASelection)
+{
+    using namespace KalmoraDiagnosisGridLocal;
+    Grid->SetOptions({kgoMultiSelect, kgoSelectRow, kgoUseDefaultValues});
+    Grid->AutoAppendAtEof = false;
+    Grid->SetDBOptions({kdoBufferRecords});
+    colFlag = Grid->AddColumn<TKDBImageColumn>();
+    colFlag->setObjectName(QStringLiteral("colDiagnosisFlag"));
+    colFlag->SetFieldName(QStringLiteral("ID"));
+    colFlag->SetWidth(24);
+    if (KalmoraGlobalResources)
+        colFlag->SetImages(KalmoraGlobalResources->imgToolBars);
+    colFlag->OnDrawImage = [this](QObject *, int, int ARow, QPainter &, const QRect &, const QList<QImage> &, int &AIndex,
+                                  bool &) { AIndex = FlagImage(ARow); };
+    colFlag->OnCellFormatting = [this](TKCustomColumn *, int ARow, QString &AText, TColor &, QFont &, TKCellState) {
+        AText = QString::number(FlagImage(ARow));
+    };
+    colDiagnosis = Combo(Grid, "colDiagnosis", "DIAGNOSIS_ID", 110);
+    colDescription = Combo(Grid, "colDescription", "DIAGNOSIS_ID", 260);
+    col7th = Grid->AddColumn<TKDBTextColumn>();
+    col7th->setObjectName(QStringLiteral("col7th"));
+    col7th->SetFieldName(QStringLiteral("LETTER_7TH"));
+    col7th->SetWidth(36);
+    colBodyPart = Combo(Grid, "colBodyPart", "BODYPART_ID", 120);
+    colInjury = Combo(Grid, "colInjury", "INJURY_ID", 120);
+    for (TKDBComboBoxColumn *c : {colDiagnosis, colDescription, colBodyPart, colInjury}) {
+        c->DropDownCount = 20;
+        c->DropDownWidth = 400;
+    }
+
+    for (TKDBComboBoxColumn *c : {colDiagnosis, colDescription}) {
+        c->OnEditAccept = [this](TKCustomColumn *, int, QString &AValue, bool &AAccept) {
+            AAccept = AcceptDiagnosis(AValue);
+        };
+        c->OnAfterEdit = [this](TKCustomColumn *, int, const QString &) {
+            UpdateRecurrence(false);
+            if (OnChanged)
+                OnChanged();
+        };
+    }
+    for (TKDBComboBoxColumn *c : {colBodyPart, colInjury})
+        c->OnAfterEdit = [this](TKCustomColumn *, int, const QString &) {
+            if (OnChanged)
+                OnChanged();
+        };
+    // The 7th letter is never typed: it comes from the code's entries.
+    col7th->OnBeforeEdit = [](QObject *, int, bool &AAccept) { AAccept = false; };
+    Grid->OnCellClick = [this](QObject *, int ACol, int ARow) {
+        if (ARow < 0)
+            return;
+        if (ACol == col7th->Index()) {
+            UpdateRecurrence(true);
+            if (OnChanged)
+                OnChanged();
+        } else if (ACol == 0 && !Grid->MultiSelecting()) {
+            const QString id = Grid->FieldByName(QStringLiteral("ID"), ARow);
+            if (id.isEmpty())
+                return;
+            const int at = Selection->IndexOf(id);
+            if (at >= 0)
+                Selection->Delete(at);
+            else
+                Selection->Add(id);
+            Grid->update();
+        }
+    };
+    Grid->OnSwappingRows = [](QObject *, int, int, const QString &AFieldName, QString &, bool &AAllow) {
+        AAllow = AFieldName.compare(QLatin1String("ID"), Qt::CaseInsensitive) != 0
+                 && AFieldName.compare(QLatin1String("ORDINAL"), Qt::CaseInsensitive) != 0;
+    };
+    Grid->OnDefaultValue = [this](QObject *, const QString &AFieldName, QString &AValue) {
+        const QString f = AFieldName.toUpper();
+        if (f == QLatin1String("ID") && CallFunc)
+            AValue = VarToStr(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+                                       {QStringLiteral("SEQ_INCIDENT_DIAGNOSIS"), 1}));
+        else if (f == QLatin1String("INCIDENT_ID"))
+            AValue = QString::number(IncidentID);
+        else if (f == QLatin1String("DELETED"))
+            AValue = QStringLiteral("N");
+    };
+    // A row marked deleted in the dialog is drawn struck out.
+    Grid->OnCellFormatting = [this](QObject *, int ACol, int ARow, QString &, TColor &, QFont &AFont, TKCellState) {
+        if (ACol > 0 && !Grid->FieldByName(QStringLiteral("DELETE_STAMP"), ARow).isEmpty())
+            AFont.setStrikeOut(true);
+    };
+}
+
+void TKalmoraDiagnosisGrid::FillLists(int ACountryID)
+{
+    using namespace KalmoraDiagnosisGridLocal;
+    if (!CallFunc)
+        return;
+    const QString lookup = QStringLiteral("SERVICE_LOOKUP");
+    colDiagnosis->Items = Lines(CallFunc(lookup, QStringLiteral("DiagnosisByCode"), {ACountryID}));
+    colDescription->Items = Lines(CallFunc(lookup, QStringLiteral("DiagnosisByDescription"), {ACountryID}));
+    colBodyPart->Items = Lines(CallFunc(lookup, QStringLiteral("BodyParts"), {}));
+    colInjury->Items = Lines(CallFunc(lookup, QStringLiteral("Injuries"), {}));
+}
+
+TDataSet *TKalmoraDiagnosisGrid::DataSet() const
+{
+    return Grid->DataSource() ? Grid->DataSource()->DataSet() : nullptr;
+}
+
+bool TKalmoraDiagnosisGrid::AcceptDiagnosis(const QString &AValue)
+{
+    bool ok = false;
+    const int id = AValue.trimmed().toInt(&ok);
+    if (!ok || !CallFunc)
+        return true;
+    if (VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("DiagnosisDelisted"), {id})) != QLatin1String("Y"))
+        return true;
+    return AskDelisted && AskDelisted();
+}
+
+void TKalmoraDiagnosisGrid::UpdateRecurrence(bool AKeep)
+{
+    TDataSet *ds = DataSet();
+    if (!ds || ds->IsEmpty())
+        return;
+    const int diagnosis = ds->FieldByName(QStringLiteral("DIAGNOSIS_ID"))->AsInteger();
+    int id = AKeep ? ds->FieldByName(QStringLiteral("DIAGNOSISRECURRENCE_ID"))->AsInteger() : -1;
+    if (AKeep && id <= 0)
+        id = -1;
+    QString letter;
+    if (ChooseRecurrence)
+        ChooseRecurrence(diagnosis, id, letter);
+    if (ds->State() != dsEdit && ds->State() != dsInsert)
+        ds->Edit();
+    if (id > 0) {
+        ds->FieldByName(QStringLiteral("LETTER_7TH"))->SetAsString(letter);
+        ds->FieldByName(QStringLiteral("DIAGNOSISRECURRENCE_ID"))->SetAsInteger(id);
+    } else {
+        ds->FieldByName(QStringLiteral("LETTER_7TH"))->Clear();
+        ds->FieldByName(QStringLiteral("DIAGNOSISRECURRENCE_ID"))->Clear();
+    }
+    ds->Post();
+    Grid->update();
+}
+
+bool TKalmoraDiagnosisGrid::CanMove(bool ADown) const
+{
+    TDataSet *ds = DataSet();
+    if (!ds || ds->IsEmpty())
+        return false;
+    const int row = ds->RecNo() - 1;
+    return ADown ? row < ds->RecordCount() - 1 : row >= 1;
+}
+
+void TKalmoraDiagnosisGrid::Move(bool ADown)
+{
+    if (!CanMove(ADown))
+        return;
+    TDataSet *ds = DataSet();
+    Grid->ApplyChanges();
+    const int row = ds->RecNo() - 1;
+    const int to = ADown ? row + 1 : row - 1;
+    Grid->SwapRows(row, to);
+    ds->SetRecNo(to + 1);
+    Grid->setFocus();
+    if (OnChanged)
+        OnChanged();
+}
+
+void TKalmoraDiagnosisGrid::Flag(bool AFlag, bool AAll)
+{
+    Grid->ApplyChanges();
+    TDataSet *ds = DataSet();
+    if (!ds || ds->IsEmpty())
+        return;
+    if (AAll && !AFlag) {
+        Selection->Clear();
+    } else if (AAll) {
+        Selection->Clear();
+        const int keep = ds->RecNo();
+        for (ds->First(); !ds->Eof(); ds->Next())
+            if (!ds->FieldByName(QStringLiteral("ID"))->IsNull())
+                Selection->Add(ds->FieldByName(QStringLiteral("ID"))->AsString());
+        ds->SetRecNo(keep);
+    } else {
+        const QString id = ds->FieldByName(QStringLiteral("ID"))->AsString();
+        const int at = Selection->IndexOf(id);
+        if (AFlag && at < 0 && !id.isEmpty())
+            Selection->Add(id);
+        else if (!AFlag && at >= 0)
+            Selection->Delete(at);
+    }
+    Grid->update();
+}
+
+int TKalmoraDiagnosisGrid::FlagImage(int ARow) const
+{
+    const QString id = Grid->FieldByName(QStringLiteral("ID"), ARow);
+    return !id.isEmpty() && Selection->IndexOf(id) >= 0 ? 2 : -1;
+}

@@ -244,6 +244,36 @@ TSOAReply CopyPolicyClaimToInvoices(TKalmoraServer &server, TCall &call)
     return Value(changed);
 }
 
+// The rules a charge reads ("BILLING_RULES", the billing area's BILLING_RULE
+// rows) follow the rules the client record keeps: every change of an
+// incident's rule, its archiving or its switching off is mirrored there.
+void CreateSchema(TKalmoraServer &server)
+{
+    const QString mirror = QStringLiteral(
+        "DELETE FROM BILLING_RULE WHERE ID = NEW.ID; "
+        "INSERT INTO BILLING_RULE (ID, INCIDENT_ID, ORDINAL, CLIENT_ID, PARTY_ID, PARTY_NAME, INVOICESTYLE_ID, "
+        "RULE_PERCENTAGE, RULE_TOTALAMOUNT, RULE_AMOUNTPERDAY, RULE_UNITPERDAY, RULE_VISITS, RULE_UNITS, "
+        "RULE_COVERAGEFROM, RULE_COVERAGETO, RULE_DEDUCTIBLE, RULE_COPAY, RULE_ACTION, WARNING, ALWAYS_CHARGE, "
+        "DIAGNOSIS_REQUIRED, BODYPART_REQUIRED, INJURY_REQUIRED, SERVICELOCATION_REQUIRED, CHARGE_TO_CLIENT_ONLY, "
+        "TAX_EXEMPT, ENABLE_CCI_CHECKING, MAX_DEDUCTIBLE) "
+        "SELECT NEW.ID, NEW.INCIDENT_ID, NEW.ORDINAL, NEW.CLIENT_ID, NEW.PARTY_ID, %1, P.PRIMARY_INVOICESTYLEID, "
+        "NEW.PERCENTAGE, NEW.TOTAL_AMOUNT, NEW.AMOUNT_PERDAY, NEW.UNIT_PERDAY, NEW.VISITS, NEW.UNITS, "
+        "NEW.COVERAGE_FROM, NEW.COVERAGE_TO, NEW.DEDUCTIBLE, NEW.CO_PAY, NEW.TAKE_ACTION, NEW.WARNING, "
+        "COALESCE(P.ALWAYS_CHARGE, 'N'), COALESCE(P.DIAGNOSIS_REQUIRED, 'N'), COALESCE(P.BODYPART_REQUIRED, 'N'), "
+        "COALESCE(P.INJURY_REQUIRED, 'N'), COALESCE(P.SERVICELOCATION_REQUIRED, 'N'), 'N', COALESCE(P.TAX_EXEMPT, "
+        "'N'), COALESCE(P.ENABLE_CCI_CHECKING, 'N'), -1 FROM CONTACT C LEFT JOIN PAYOR P ON P.ID = C.ID "
+        "WHERE C.ID = NEW.PARTY_ID AND COALESCE(NEW.DELETED, 'N') <> 'Y' AND COALESCE(NEW.INACTIVE, 'N') <> 'Y';")
+                               .arg(NameOf(QStringLiteral("C")));
+    server.Exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS INCIDENT_BILLINGRULE_ADDED AFTER INSERT ON "
+                               "INCIDENT_BILLINGRULE BEGIN %1 END")
+                    .arg(mirror));
+    server.Exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS INCIDENT_BILLINGRULE_CHANGED AFTER UPDATE ON "
+                               "INCIDENT_BILLINGRULE BEGIN %1 END")
+                    .arg(mirror));
+    server.Exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS INCIDENT_BILLINGRULE_GONE AFTER DELETE ON "
+                               "INCIDENT_BILLINGRULE BEGIN DELETE FROM BILLING_RULE WHERE ID = OLD.ID; END"));
+}
+
 void Register(TKalmoraServer &server)
 {
     // Adjusters (the table's ID is the adjuster's contact) are linked by the
@@ -347,7 +377,7 @@ void LoadDemo(TKalmoraServer &server)
 } // namespace KalmoraServerPoliciesArea
 
 namespace {
-const TKalmoraServerAreaRegistrar PoliciesArea({"Policies", nullptr,
+const TKalmoraServerAreaRegistrar PoliciesArea({"Policies", KalmoraServerPoliciesArea::CreateSchema,
                                                 KalmoraServerPoliciesArea::Register,
                                                 KalmoraServerPoliciesArea::LoadDemo});
 } // namespace

@@ -12,6 +12,7 @@
 #include "Pages/OrbelPageControl.h"
 #include "Records/KalmoraClientDetailModule.h"
 #include "Records/KalmoraClientListModule.h"
+#include "Records/KalmoraDischargeIncidentDialogModule.h"
 #include "Records/KalmoraScannerFactory.h"
 #include "Editors/OrbelHintWindow.h"
 #include "FormControls/OrbelLabel.h"
@@ -809,4 +810,28 @@ TEST(ClientDetailBillingRules, CoverageEndCountsTheDurationFromTheFirstDateGiven
                                                               c.Assessment, today),
                   c.End)
             << c.Duration << c.Period;
+}
+
+// A functional fee's charge keeps the incident's four modifiers; its own one
+// takes the first empty place, or the fourth when all are taken.
+TEST(ClientDetailDischarge, ChargeModifiersPlaceTheRowsModifier)
+{
+    const struct
+    {
+        QStringList Incident;
+        const char *Row;
+        QStringList Charge;
+    } cases[] = {
+        {{"59", "", "", ""}, "GP", {"59", "GP", "", ""}},
+        {{"GN", "GO", "KX", "CQ"}, "GP", {"GN", "GO", "KX", "GP"}},
+        {{"GP", "", "", ""}, "GP", {"GP", "", "", ""}},
+        {{"", "", "", ""}, " CH ", {"CH", "", "", ""}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TKalmoraDischargeIncidentDialogModuleForm::ChargeModifiers(c.Incident, QString::fromLatin1(c.Row)),
+                  c.Charge)
+            << c.Row;
+    // The server's text is filled in place, never read as a format.
+    EXPECT_EQ(TKalmoraDischargeIncidentDialogModuleForm::FeeDisallowedText(QStringLiteral("97110 %s payor %d 100%s")),
+              QStringLiteral("Fee Code: 97110 is disallowed for payor %d 100%s"));
 }

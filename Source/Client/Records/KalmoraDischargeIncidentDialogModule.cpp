@@ -1,0 +1,515 @@
+#include "Records/KalmoraDischargeIncidentDialogModule.h"
+
+#include "Calendar/OrbelCalendars.h"
+#include "DB.h"
+#include "Editors/OrbelEdits.h"
+#include "Finally.h"
+#include "FormControls/OrbelCheckBox.h"
+#include "FormControls/OrbelLabel.h"
+#include "Grid/OrbelDBColumns.h"
+#include "Graphics/OrbelGradient.h"
+#include "Grid/OrbelDBGrid.h"
+#include "Kalmora.Resources.Connectors.h"
+#include "KalmoraBillingRules.h"
+#include "KalmoraClasses.User.h"
+#include "KalmoraGlobals.Errors.h"
+#include "KalmoraResources.h"
+#include "Kalmora.Resources.Core.h"
+#include "ListControls/OrbelComboBox.h"
+#include "TaskDialog/OrbelTaskDialog.h"
+#include "Variants.h"
+
+#include <QDate>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+namespace KalmoraDischargeIncidentDialogModuleLocal {
+
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Contact = QStringLiteral("SERVICE_CONTACT");
+const QString Operation = QStringLiteral("SERVICE_OPERATION");
+constexpr int ShortHeight = 350;
+constexpr int TallHeight = 598;
+
+QStringList Lines(const QVariant &AValue)
+{
+    return VarToStr(AValue).split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
+}
+
+TKalmoraModuleRegistrar<TKalmoraDischargeIncidentModule> DischargeIncidentRegistrar;
+
+} // namespace KalmoraDischargeIncidentDialogModuleLocal
+
+TKalmoraDischargeIncidentDialogModuleForm::TKalmoraDischargeIncidentDialogModuleForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraDialogModuleForm(AOwner, AParent)
+{
+    setObjectName(QStringLiteral("KalmoraDischargeIncidentDialogModuleForm"));
+    setWindowTitle(QStringLiteral("Discharge Incident"));
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 12);
+    // The title lies over the form's gradient strip.
+    auto *strip = new QGridLayout;
+    strip->addWidget(TitleBar, 0, 0);
+    lblTitle = new QLabel(QStringLiteral("Discharge Client Incident"), this);
+    lblTitle->setObjectName(QStringLiteral("lblTitle"));
+    lblTitle->setStyleSheet(QStringLiteral("color: white; font-weight: bold; padding-left: 16px"));
+    strip->addWidget(lblTitle, 0, 0);
+    root->addLayout(strip);
+
+    auto *grid = new QGridLayout;
+    grid->setContentsMargins(16, 0, 16, 0);
+    int row = 0;
+    const auto add = [&](const QString &ACaption, QWidget *AControl) {
+        auto *l = new TKControlLabel(this);
+        l->SetCaption(ACaption);
+        l->SetFocusControl(AControl);
+        grid->addWidget(l, row, 0);
+        grid->addWidget(AControl, row++, 1);
+        return l;
+    };
+    cbxIncidents = new TKComboBox(this);
+    cbxIncidents->setObjectName(QStringLiteral("cbxIncidents"));
+    cbxIncidents->SetStyle(kbsDropdownList);
+    add(QStringLiteral(" Incidents"), cbxIncidents);
+    edtDischargeStartDate = new TKCalendarEdit(this);
+    edtDischargeStartDate->setObjectName(QStringLiteral("edtDischargeStartDate"));
+    add(QStringLiteral(" Discharge Start Date"), edtDischargeStartDate);
+    edtDischargeDate = new TKCalendarEdit(this);
+    edtDischargeDate->setObjectName(QStringLiteral("edtDischargeDate"));
+    add(QStringLiteral(" Discharge Date"), edtDischargeDate);
+    cbxDischargeStatus = new TKComboBox(this);
+    cbxDischargeStatus->setObjectName(QStringLiteral("cbxDischargeStatus"));
+    cbxDischargeStatus->SetStyle(kbsDropdownList);
+    add(QStringLiteral(" Discharge Status"), cbxDischargeStatus);
+    edtDischargeComment = new TKMemo(this);
+    edtDischargeComment->setObjectName(QStringLiteral("edtDischargeComment"));
+    edtDischargeComment->SetMaxLength(4096);
+    edtDischargeComment->setMinimumHeight(60);
+    add(QStringLiteral(" Discharge Comment"), edtDischargeComment);
+    cbxDischargeProvider = new TKComboBox(this);
+    cbxDischargeProvider->setObjectName(QStringLiteral("cbxDischargeProvider"));
+    cbxDischargeProvider->SetStyle(kbsDropdownList);
+    add(QStringLiteral(" Discharge Provider"), cbxDischargeProvider);
+    root->addLayout(grid);
+
+    grpFunctionalFees = new QGroupBox(QStringLiteral("Discharge Functional Testing Fee(s)"), this);
+    grpFunctionalFees->setObjectName(QStringLiteral("grpFunctionalFees"));
+    auto *fees = new QVBoxLayout(grpFunctionalFees);
+    dsFunctionalFees = new TDataSource(this);
+    grdFunctionalFees = new TKDBGrid(grpFunctionalFees);
+    grdFunctionalFees->setObjectName(QStringLiteral("grdFunctionalFees"));
+    grdFunctionalFees->SetOptions({kgoHeader, kgoMultiSelect, kgoSelectRow, kgoColumnMoving});
+    grdFunctionalFees->AutoAppendAtEof = false;
+    grdFunctionalFees->SetDBOptions({kdoBufferRecords});
+    const auto text = [this](const char *AField, const char *ACaption, int AWidth) {
+        auto *c = grdFunctionalFees->AddColumn<TKDBTextColumn>();
+        c->SetFieldName(QString::fromLatin1(AField));
+        c->Header()->SetCaption(QString::fromLatin1(ACaption));
+        c->SetWidth(AWidth);
+        c->SetOptions({kcoCanClick, kcoCanMove});
+        return c;
+    };
+    text("FEE_CODE", "Code", 80);
+    text("FEE_DESCRIPTION", "Description", 240);
+    auto *required = grdFunctionalFees->AddColumn<TKDBCheckBoxColumn>();
+    required->SetFieldName(QStringLiteral("MODIFIER_REQUIRED"));
+    required->Header()->SetCaption(QStringLiteral("Modifier\nRequired"));
+    required->SetWidth(70);
+    required->SetOptions({kcoCanClick, kcoCanMove});
+    colModifier = grdFunctionalFees->AddColumn<TKDBComboBoxColumn>();
+    colModifier->setObjectName(QStringLiteral("colModifier"));
+    colModifier->SetFieldName(QStringLiteral("MODIFIER"));
+    colModifier->Header()->SetCaption(QStringLiteral("Modifier"));
+    colModifier->SetWidth(120);
+    colModifier->DropDownCount = 20;
+    colModifier->DropDownWidth = 372;
+    fees->addWidget(grdFunctionalFees);
+    root->addWidget(grpFunctionalFees, 1);
+
+    auto *lower = new QGridLayout;
+    lower->setContentsMargins(16, 0, 16, 0);
+    lblBillingProvider = new QLabel(QStringLiteral(" Billing Provider"), this);
+    cbxBillingProvider = new TKComboBox(this);
+    cbxBillingProvider->setObjectName(QStringLiteral("cbxBillingProvider"));
+    cbxBillingProvider->SetStyle(kbsDropdownList);
+    lower->addWidget(lblBillingProvider, 0, 0);
+    lower->addWidget(cbxBillingProvider, 0, 1);
+    chkDeleteFutureAppointments = new TKCheckBox(this);
+    chkDeleteFutureAppointments->setObjectName(QStringLiteral("chkDeleteFutureAppointments"));
+    chkDeleteFutureAppointments->SetCaption(QStringLiteral("Delete future appointment(s)?"));
+    chkDeleteFutureAppointments->setMinimumSize(220, 22);
+    chkNoFurtherContact = new TKCheckBox(this);
+    chkNoFurtherContact->setObjectName(QStringLiteral("chkNoFurtherContact"));
+    chkNoFurtherContact->SetCaption(QStringLiteral("No further contact"));
+    chkNoFurtherContact->setMinimumSize(160, 22);
+    lower->addWidget(chkDeleteFutureAppointments, 1, 1);
+    lower->addWidget(chkNoFurtherContact, 2, 1);
+    root->addLayout(lower);
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(16, 0, 16, 0);
+    buttons->addStretch();
+    btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
+    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    root->addLayout(buttons);
+    connect(btnOK, &QPushButton::clicked, this, [this] { DischargeIncident(); });
+    connect(btnCancel, &QPushButton::clicked, this, [this] { CloseWith(mrCancel); });
+
+    cbxIncidents->OnChange = [this](QObject *) {
+        if (!IsUpdating())
+            IncidentChanged();
+    };
+    OnViewInitialize = [this](QObject *, TKCustomModule *AModule) {
+        if (AModule)
+            LoadDischarge(AModule->GetContexts(QStringLiteral("ClientID")).toInt(),
+                          AModule->GetContexts(QStringLiteral("IncidentID")).toInt());
+    };
+    grpFunctionalFees->hide();
+    lblBillingProvider->hide();
+    cbxBillingProvider->hide();
+    resize(560, FClientHeight);
+}
+
+TKalmoraDischargeIncidentDialogModuleForm::~TKalmoraDischargeIncidentDialogModuleForm()
+{
+    grdFunctionalFees->SetDataSource(nullptr);
+}
+
+bool TKalmoraDischargeIncidentDialogModuleForm::Ask(const QString &AInstruction, bool AContinue)
+{
+    if (OnQuestion)
+        return OnQuestion(AInstruction, AContinue);
+    return KalmoraCustomResources
+           && KalmoraCustomResources->ShowConfirmation(QStringLiteral("Confirmation"), QString(), AInstruction, AContinue);
+}
+
+void TKalmoraDischargeIncidentDialogModuleForm::Hint(QWidget *AControl, const QString &AMessage)
+{
+    if (OnHint)
+        OnHint(AControl, AMessage);
+    else if (KalmoraGlobalResources)
+        KalmoraGlobalResources->ShowHintAt(mtWarning, AControl, nullptr, QString(), AMessage);
+}
+
+void TKalmoraDischargeIncidentDialogModuleForm::Warn(const QString &ATitle, const QString &AInstruction,
+                                                     const QString &AContent)
+{
+    if (OnWarning)
+        OnWarning(ATitle, AInstruction, AContent);
+    else if (KalmoraCustomResources)
+        KalmoraCustomResources->ShowMessage(mtWarning, ATitle, AInstruction, AContent);
+}
+
+void TKalmoraDischargeIncidentDialogModuleForm::CloseWith(int AResult)
+{
+    setProperty("ModalResult", AResult);
+    hide();
+}
+
+void TKalmoraDischargeIncidentDialogModuleForm::ApplyHeight()
+{
+    const bool fees = FClientHeight > KalmoraDischargeIncidentDialogModuleLocal::ShortHeight;
+    grpFunctionalFees->setVisible(fees);
+    lblBillingProvider->setVisible(fees);
+    cbxBillingProvider->setVisible(fees);
+    resize(width(), FClientHeight);
+}
+
+void TKalmoraDischargeIncidentDialogModuleForm::LoadDischarge(int AClientID, int AIncidentID)
+{
+    using namespace KalmoraDischargeIncidentDialogModuleLocal;
+    BeginUpdate();
+    TFinally done{[this] { EndUpdate(); }};
+    FClientID = AClientID;
+    int incident = AIncidentID;
+    QStringList incidents = Lines(ClientActiveIncidents(-1, AClientID, false));
+    if (!incidents.isEmpty())
+        incidents.prepend(QStringLiteral("<All Active Incidents>=0"));
+    cbxIncidents->SetItems(incidents);
+    cbxDischargeStatus->SetItems(Lines(CallFunc(Lookup, QStringLiteral("Description"), {QStringLiteral("DISCHARGE_CATEGORY"), -1})));
+    edtDischargeDate->SetAsDate(QDate::currentDate());
+    cbxDischargeProvider->SetItems(
+        Lines(CallFunc(Lookup, QStringLiteral("Providers"), {LoginUser() ? LoginUser()->ID() : -1})));
+    if (AClientID <= 0)
+        return;
+    std::unique_ptr<TDataSet> client(OpenQuery(Operation, QStringLiteral("CLIENT_ACTIVEINCIDENT"),
+                                               {QStringLiteral("ClientID")}, {AClientID}));
+    if (!client)
+        return;
+    const QString name = client->IsEmpty() ? QString() : client->FieldByName(QStringLiteral("DISPLAY_FULLNAME"))->AsString();
+    if (incident <= 0 && !client->IsEmpty())
+        incident = client->FieldByName(QStringLiteral("LAST_INCIDENTID"))->AsInteger();
+    int billing = -1, primary = -1;
+    if (incident > 0) {
+        std::unique_ptr<TDataSet> detail(
+            OpenQuery(Contact, QStringLiteral("INCIDENT_DETAIL"), {QStringLiteral("IncidentID")}, {incident}));
+        if (!detail)
+            return;
+        if (!detail->IsEmpty()) {
+            billing = detail->FieldByName(QStringLiteral("BILLING_PROVIDERID"))->AsInteger();
+            primary = detail->FieldByName(QStringLiteral("PRIMARY_PROVIDERID"))->AsInteger();
+        }
+    }
+    if (primary > 0)
+        cbxDischargeProvider->SetAsInteger(primary);
+    cbxIncidents->SetAsInteger(incident);
+    if (cbxIncidents->ItemIndex() < 0 && cbxIncidents->Items()->Count() > 0)
+        cbxIncidents->SetItemIndex(0);
+    lblTitle->setText(QStringLiteral("Discharge %1's Incident").arg(name));
+    cbxBillingProvider->SetItems(Lines(CallFunc(Lookup, QStringLiteral("BillableProviders"))));
+    if (billing > 0) {
+        cbxBillingProvider->SetAsInteger(billing);
+    } else if (primary > 0) {
+        cbxBillingProvider->SetAsInteger(primary);
+        if (cbxBillingProvider->ItemIndex() < 0)
+            cbxBillingProvider->ClearValue();
+    }
+    colModifier->Items = Lines(CallFunc(Lookup, QStringLiteral("ModifierCodesByFunc")));
+    LoadFunctionalFees(cbxIncidents->AsInteger());
+}
+
+void TKalmoraDischargeIncidentDialogModuleForm::IncidentChanged()
+{
+    using namespace KalmoraDischargeIncidentDialogModuleLocal;
+    if (cbxIncidents->ItemIndex() < 0)
+        return;
+    BeginUpdate();
+    TFinally done{[this] { EndUpdate(); }};
+    const int incident = cbxIncidents->AsInteger();
+    std::unique_ptr<TDataSet> detail(
+        OpenQuery(Contact, QStringLiteral("INCIDENT_DETAIL"), {QStringLiteral("IncidentID")}, {incident}));
+    if (!detail)
+        return;
+    const int primary = detail->IsEmpty() ? 0 : detail->FieldByName(QStringLiteral("PRIMARY_PROVIDERID"))->AsInteger();
+    if (primary > 0)
+        cbxDischargeProvider->SetAsInteger(primary);
+    else
+        cbxDischargeProvider->ClearValue();
+    LoadFunctionalFees(incident);
+}
+
+void TKalmoraDischargeIncidentDialogModuleForm::LoadFunctionalFees(int AIncidentID)
+{
+    using namespace KalmoraDischargeIncidentDialogModuleLocal;
+    grdFunctionalFees->SetDataSource(nullptr);
+    dsFunctionalFees->SetDataSet(nullptr);
+    FDischargeFuncDataSet.reset();
+    std::unique_ptr<TDataSet> check(OpenQuery(Operation, QStringLiteral("CheckIncidentPQRSFunc"),
+                                              {QStringLiteral("BatchID"), QStringLiteral("IncidentID"),
+                                               QStringLiteral("ForcePQRSFUNC"), QStringLiteral("ProviderID")},
+                                              {-1, AIncidentID, 0, -1}));
+    if (!check)
+        return;
+    FResult = check->IsEmpty() ? -1 : check->FieldByName(QStringLiteral("RESULT"))->AsInteger();
+    const auto code = [&](const char *AName) {
+        return check->IsEmpty() ? QString() : check->FieldByName(QString::fromLatin1(AName))->AsString().trimmed();
+    };
+    FModifier1 = code("FUNC_MODIFIER_CODE1");
+    FModifier2 = code("FUNC_MODIFIER_CODE2");
+    FModifier3 = code("FUNC_MODIFIER_CODE3");
+    FModifier4 = code("FUNC_MODIFIER_CODE4");
+    if (FResult >= 0)
+        FDischargeFuncDataSet.reset(OpenQuery(Lookup, QStringLiteral("DISCHARGE_PQRSFUNC_FEECODES"),
+                                              {QStringLiteral("IncidentID")}, {AIncidentID}));
+    if (FResult < 0 || !FDischargeFuncDataSet || FDischargeFuncDataSet->IsEmpty()) {
+        FClientHeight = ShortHeight;
+    } else {
+        FClientHeight = TallHeight;
+        dsFunctionalFees->SetDataSet(FDischargeFuncDataSet.get());
+        grdFunctionalFees->SetDataSource(dsFunctionalFees);
+    }
+    ApplyHeight();
+}
+
+QStringList TKalmoraDischargeIncidentDialogModuleForm::ChargeModifiers(const QStringList &AIncidentModifiers,
+                                                                       const QString &ARowModifier)
+{
+    QStringList modifiers = AIncidentModifiers;
+    while (modifiers.size() < 4)
+        modifiers << QString();
+    modifiers = modifiers.mid(0, 4);
+    const QString own = ARowModifier.trimmed();
+    if (own.isEmpty() || modifiers.contains(own))
+        return modifiers;
+    const int empty = modifiers.indexOf(QString());
+    modifiers[empty >= 0 ? empty : 3] = own;
+    return modifiers;
+}
+
+QString TKalmoraDischargeIncidentDialogModuleForm::FeeDisallowedText(const QString &AServerMessage)
+{
+    // Filled in place, not as a format: the server's text may hold other marks.
+    QString text = AServerMessage;
+    const int at = text.indexOf(QLatin1String("%s"));
+    if (at >= 0)
+        text.replace(at, 2, QStringLiteral("is disallowed for"));
+    return QStringLiteral("Fee Code: ") + text;
+}
+
+bool TKalmoraDischargeIncidentDialogModuleForm::LookupRate(int AIncidentID, int AFeeID, int APartyID, Currency &ARate,
+                                                           Currency &ARate4)
+{
+    try {
+        std::unique_ptr<TDataSet> rate(OpenQuery(
+            KalmoraDischargeIncidentDialogModuleLocal::Operation, QStringLiteral("INCIDENT_RATE"),
+            {QStringLiteral("IncidentID"), QStringLiteral("FeePackageID"), QStringLiteral("FeeID"), QStringLiteral("Rate"),
+             QStringLiteral("Duration"), QStringLiteral("Visits"), QStringLiteral("Quantity"), QStringLiteral("Units"),
+             QStringLiteral("PayorID")},
+            {AIncidentID, -1, AFeeID, QVariant(), 0, 0, 0, 1, APartyID}));
+        if (!rate || rate->IsEmpty())
+            return false;
+        ARate = rate->FieldByName(QStringLiteral("RATE"))->AsCurrency();
+        ARate4 = rate->FieldByName(QStringLiteral("RATE_4"))->AsCurrency();
+        return true;
+    } catch (const std::exception &E) {
+        QString message, kind;
+        ParseServerError(ExceptionMessage(E), message, kind);
+        if (kind == QLatin1String(KalmoraErrorKind::FeeIsNotAvailable))
+            Warn(QStringLiteral("New Treatment"), QStringLiteral("Invalid fee code."), FeeDisallowedText(message));
+        else
+            Warn(QStringLiteral("New Treatment"), QStringLiteral("System Error"), ExceptionMessage(E));
+        return false;
+    }
+}
+
+bool TKalmoraDischargeIncidentDialogModuleForm::PostFunctionalFees(int AIncidentID, QStringList &AFailedFees)
+{
+    using namespace KalmoraDischargeIncidentDialogModuleLocal;
+    TDataSet *fees = FDischargeFuncDataSet.get();
+    int batch = 0;
+    bool complete = false;
+    // The batch is committed whatever ends the posting, so the fees posted so far count.
+    TFinally finish{[&] {
+        if (batch >= 1)
+            CallFunc(Operation, QStringLiteral("CommitPQRSFuncTransactions"), {batch});
+        grdFunctionalFees->SetDataSource(nullptr);
+        dsFunctionalFees->SetDataSet(nullptr);
+        FDischargeFuncDataSet.reset();
+    }};
+    const QDate serviceDate = edtDischargeDate->AsDate();
+    const int provider = cbxDischargeProvider->AsInteger();
+    const int country = KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2;
+    for (fees->First(); !fees->Eof(); fees->Next()) {
+        if (batch < 1)
+            batch = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+                                      {QStringLiteral("SEQ_BATCH"), 1}));
+        const int fee = fees->FieldByName(QStringLiteral("FEE_ID"))->AsInteger();
+        const QString own = fees->FieldByName(QStringLiteral("MODIFIER"))->AsString().trimmed();
+        if (own.isEmpty())
+            continue;
+        const QStringList modifiers = ChargeModifiers({FModifier1, FModifier2, FModifier3, FModifier4}, own);
+        std::unique_ptr<TDataSet> rules(OpenQuery(
+            Operation, QStringLiteral("BILLING_RULES"),
+            {QStringLiteral("TransactionID"), QStringLiteral("IncidentID"), QStringLiteral("ServiceDate"),
+             QStringLiteral("FeePackageID"), QStringLiteral("FeeID"), QStringLiteral("Duration"), QStringLiteral("Visits"),
+             QStringLiteral("Quantity"), QStringLiteral("Units")},
+            {-1, AIncidentID, serviceDate, -1, fee, 0, 0, 0, 1}));
+        if (!rules)
+            return false;
+        std::unique_ptr<TKalmoraBillingRules> set = CreateBillingRules(country, rules.get());
+        TKalmoraBillingRuleEntry *rule = set ? set->ActiveRule(serviceDate) : nullptr;
+        if (!rule)
+            continue;
+        Currency rate, rate4;
+        if (!LookupRate(AIncidentID, fee, rule->PartyID, rate, rate4))
+            continue;
+        const QString amount = rate.ToString();
+        const QString amount4 = rate4.ToString();
+        const QString description = fees->FieldByName(QStringLiteral("FEE_DESCRIPTION"))->AsString();
+        const int transaction = VarToInt(CallFunc(
+            Operation, QStringLiteral("CreateTransaction"),
+            {-1, AIncidentID, serviceDate, fee, description, provider, -1, 0, 0, 0, 1, amount, amount4, modifiers[0],
+             modifiers[1], modifiers[2], modifiers[3], QStringLiteral("N"), QStringLiteral("N"), -1, -1, 0, amount, amount4,
+             0, -1, QStringLiteral("N"), amount, amount4, 0, -1, batch, cbxBillingProvider->AsInteger(), -1, -1,
+             QString()}));
+        if (transaction <= 0)
+            continue;
+        try {
+            CallFunc(Operation, QStringLiteral("CreateTransactionFee"),
+                     {transaction, rule->PartyID, amount, amount4, 0, 1, 0, 0, rule->InvoiceStyleID, QStringLiteral("N"),
+                      amount, amount4, QStringLiteral("N"), -1});
+        } catch (const std::exception &) {
+            // A charge without its party's share would bill nobody: take it back.
+            CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("DeleteRecord"),
+                     {QStringLiteral("TBL_TRANSACTION"), transaction});
+            AFailedFees << fees->FieldByName(QStringLiteral("FEE_CODE"))->AsString();
+        }
+    }
+    complete = true;
+    return complete;
+}
+
+bool TKalmoraDischargeIncidentDialogModuleForm::DischargeIncident()
+{
+    using namespace KalmoraDischargeIncidentDialogModuleLocal;
+    if (!Ask(QStringLiteral("Are you sure you want to discharge selected incident(s)?"), false))
+        return false;
+    if (cbxIncidents->ItemIndex() < 0) {
+        Hint(cbxIncidents, QStringLiteral("Incident is missing."));
+        return false;
+    }
+    if (!edtDischargeDate->AsDate().isValid()) {
+        Hint(edtDischargeDate, QStringLiteral("Discharge date is missing."));
+        return false;
+    }
+    if (cbxDischargeProvider->AsInteger() <= 0) {
+        Hint(cbxDischargeProvider, QStringLiteral("Provider is missing."));
+        return false;
+    }
+    if (chkDeleteFutureAppointments->Checked()
+        && !Ask(QStringLiteral("Are you sure you want to delete all future appointments?"), false))
+        return false;
+    grdFunctionalFees->ApplyChanges();
+    TDataSet *fees = FDischargeFuncDataSet.get();
+    const bool hasRows = fees && !fees->IsEmpty() && grpFunctionalFees->isVisibleTo(this);
+    bool entered = false;
+    if (hasRows)
+        for (fees->First(); !fees->Eof() && !entered; fees->Next())
+            entered = !fees->FieldByName(QStringLiteral("MODIFIER"))->AsString().trimmed().isEmpty();
+    const int incident = cbxIncidents->AsInteger();
+    if (entered) {
+        if (incident < 1) {
+            Hint(cbxIncidents, QStringLiteral("Incident is missing."));
+            return false;
+        }
+        for (fees->First(); !fees->Eof(); fees->Next())
+            if (fees->FieldByName(QStringLiteral("MODIFIER"))->AsString().trimmed().isEmpty()
+                && fees->FieldByName(QStringLiteral("MODIFIER_REQUIRED"))->AsString() == QLatin1String("Y")) {
+                if (!Ask(QStringLiteral("Some functional modifiers have not been entered."), true))
+                    return false;
+                break;
+            }
+    } else if (hasRows && !Ask(QStringLiteral("No functional modifiers have been entered."), true)) {
+        return false;
+    }
+    const int answer = VarToInt(CallFunc(
+        Contact, QStringLiteral("DischargeIncident"),
+        {incident, FClientID, edtDischargeStartDate->AsDate().isValid() ? QVariant(edtDischargeStartDate->AsDate()) : QVariant(),
+         edtDischargeDate->AsDate(), cbxDischargeStatus->AsInteger() > 0 ? QVariant(cbxDischargeStatus->AsInteger()) : QVariant(),
+         cbxDischargeProvider->AsInteger(), edtDischargeComment->AsValue(),
+         chkDeleteFutureAppointments->Checked() ? QStringLiteral("Y") : QStringLiteral("N"),
+         chkNoFurtherContact->Checked() ? QStringLiteral("Y") : QStringLiteral("N")}));
+    if (answer > 0 && KalmoraGlobalResources)
+        KalmoraGlobalResources->OutsideServices().UpdateWiredClient(answer, -1);
+    if (!entered || !hasRows) {
+        CloseWith(mrOk);
+        return true;
+    }
+    QStringList failed;
+    if (!PostFunctionalFees(incident, failed))
+        return false;
+    if (!failed.isEmpty())
+        Warn(QStringLiteral("Discharge Incident"), QStringLiteral("Some functional fees could not be posted."),
+             QStringLiteral("Fee Code(s): ") + failed.join(QStringLiteral(", ")));
+    CloseWith(mrOk);
+    return true;
+}

@@ -121,8 +121,8 @@ TSOAReply DischargeFeeCodes(TKalmoraServer &server, TCall &call)
         const QList<TSOAFieldInfo> fields = CatalogueFunctionFields(Lookup, QStringLiteral("DISCHARGE_PQRSFUNC_FEECODES"));
         r.ResultStream = server.QueryStream(
             db,
-            QStringLiteral("SELECT P.MEASURE_GROUPID, P.FEE_ID, F.CODE, F.DESCRIPTION, P.MODIFIER_REQUIRED, NULL FROM "
-                           "PQRSFUNC_FEE P JOIN FEE F ON F.ID = P.FEE_ID WHERE EXISTS (SELECT 1 FROM INCIDENT_PQRSFUNC X "
+            QStringLiteral("SELECT P.MEASURE_GROUPID, F.ID, F.CODE, F.DESCRIPTION, P.MODIFIER_REQUIRED, NULL FROM "
+                           "PQRSFUNC_FEE P JOIN FEE F ON F.ID = (SELECT MIN(ID) FROM FEE WHERE CODE = P.FEE_CODE) WHERE EXISTS (SELECT 1 FROM INCIDENT_PQRSFUNC X "
                            "WHERE X.INCIDENT_ID = ? AND X.MEASURE_GROUPID = P.MEASURE_GROUPID) ORDER BY F.CODE"),
             {incident}, fields, call.DefinitionsOnly());
     });
@@ -155,8 +155,8 @@ void CreateSchema(TKalmoraServer &server)
     server.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS INCIDENT_PQRSFUNC (INCIDENT_ID INTEGER PRIMARY KEY, "
                                "MEASURE_GROUPID INTEGER, MODIFIER_CODE1 VARCHAR(16), MODIFIER_CODE2 VARCHAR(16), "
                                "MODIFIER_CODE3 VARCHAR(16), MODIFIER_CODE4 VARCHAR(16))"));
-    server.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS PQRSFUNC_FEE (MEASURE_GROUPID INTEGER, FEE_ID INTEGER, "
-                               "MODIFIER_REQUIRED VARCHAR(1), PRIMARY KEY (MEASURE_GROUPID, FEE_ID))"));
+    server.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS PQRSFUNC_FEE (MEASURE_GROUPID INTEGER, FEE_CODE VARCHAR(16), "
+                               "MODIFIER_REQUIRED VARCHAR(1), PRIMARY KEY (MEASURE_GROUPID, FEE_CODE))"));
     server.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS PQRSFUNC_MODIFIER (CODE VARCHAR(16) PRIMARY KEY, DESCRIPTION "
                                "VARCHAR(128))"));
     server.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS PQRSFUNC_BATCH (BATCH_ID INTEGER PRIMARY KEY, USER_ID INTEGER, "
@@ -172,19 +172,16 @@ void Register(TKalmoraServer &server)
     server.RegisterFunction(Lookup, QStringLiteral("ModifierCodesByFunc"), ModifierCodesByFunc);
 }
 
-// Mobility reporting for Diego Castillo's knee: its two discharge codes and
-// the severity modifiers.
+// Functional reporting for Diego Castillo's knee: the fees its discharge
+// reports and the modifiers.
 void LoadDemo(TKalmoraServer &server)
 {
     server.Run([&](QSqlDatabase &db) {
         db.transaction();
         try {
-            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO FEE (ID, CODE, DESCRIPTION, RATE, LOCATION_ID, COUNTRY_ID, "
-                                       "TIMED_FEECODE, IS_PACKAGE, FEE_TYPEID, DELETED) VALUES (801, 'G8980', 'Mobility: "
-                                       "discharge status', 0.01, 0, 2, 'N', 'N', 2, 'N'), (802, 'G8979', 'Mobility: "
-                                       "projected goal status', 0.01, 0, 2, 'N', 'N', 2, 'N')"));
-            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO PQRSFUNC_FEE (MEASURE_GROUPID, FEE_ID, MODIFIER_REQUIRED) "
-                                       "VALUES (1, 801, 'Y'), (1, 802, 'N')"));
+            // By code: the fee table's demo rows come with another area.
+            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO PQRSFUNC_FEE (MEASURE_GROUPID, FEE_CODE, MODIFIER_REQUIRED) "
+                                       "VALUES (1, '97161', 'Y'), (1, '97530', 'N')"));
             SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO PQRSFUNC_MODIFIER (CODE, DESCRIPTION) VALUES ('CH', '0 "
                                        "percent impaired'), ('CI', '1 to 19 percent impaired'), ('CJ', '20 to 39 percent "
                                        "impaired'), ('CK', '40 to 59 percent impaired'), ('GP', 'Physical therapy "

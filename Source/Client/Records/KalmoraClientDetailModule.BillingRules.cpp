@@ -16,6 +16,7 @@
 #include "FormControls/OrbelRadioGroup.h"
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
+#include "Grid/OrbelGrid.h"
 #include "KalmoraImageTable.h"
 #include "KalmoraResources.h"
 #include "Kalmora.Resources.Core.h"
@@ -125,6 +126,12 @@ void TKalmoraClientDetailModuleForm::LoadIncidentPage(int APage)
 {
     if (APage == 2) {
         LoadIncidentStatistics();
+    } else if (APage == 3) {
+        // Opening the page starts unsorted.
+        FTreatmentPlanSortBy = 0;
+        for (int c = 0; c < grdTreatmentPlan->Columns()->Count(); ++c)
+            grdTreatmentPlan->Columns()->GetItem(c)->SetSorted(false);
+        LoadTreatmentPlans(GetIncidentID());
     } else if (APage == 4) {
         LoadBillingRules();
     } else if (APage == 5) {

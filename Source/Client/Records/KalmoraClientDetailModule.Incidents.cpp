@@ -208,6 +208,7 @@ void TKalmoraClientDetailModuleForm::BuildIncidentsTab()
         });
     }
     BuildStatisticsPage();
+    BuildTreatmentPlansPage();
     BuildBillingRulesPage();
     BuildPolicyClaimPage();
     chkWebAllowAllFeeCodes = new TKCheckBox(tshIncidentWeb);

@@ -6,13 +6,16 @@
 // row that changed.
 #pragma once
 
+#include "Colors.h"
 #include "Editors/OrbelEdits.h"
+#include "KalmoraClasses.Schedule.h"
 #include "KalmoraDetailModule.h"
 
 #include <QHash>
 #include <functional>
 #include <QSet>
 #include <memory>
+#include <vector>
 
 class QGridLayout;
 class TKButtonEdit;
@@ -35,6 +38,8 @@ class TKMemo;
 class TKPasswordEdit;
 class TKRadioGroup;
 class TKalmoraDiagnosisGrid;
+class TKalmoraTreatmentPlan;
+class TKGrid;
 class TKSpinEdit;
 class QGroupBox;
 class QDate;
@@ -629,6 +634,41 @@ public:
     // The ICD-9 to ICD-10 conversion dialog for an incident (true: converted);
     // the conversion screen plugs in here.
     static std::function<bool(TKalmoraModuleForm *AForm, int AIncidentID)> ICD9ToICD10Dialog;
+
+    // ---- treatment plans page (KalmoraClientDetailModule.TreatmentPlans.cpp) ---------------
+    TKGrid *grdTreatmentPlan = nullptr;
+    TCustomActionList *actTreatmentPlans = nullptr;
+    TCustomAction *actNewTreatmentPlan = nullptr;
+    TCustomAction *actEditTreatmentPlan = nullptr;
+    TCustomAction *actSelectTreatmentPlan = nullptr;
+    TCustomAction *actDeselectTreatmentPlan = nullptr;
+    TCustomAction *actSelectAllTreatmentPlans = nullptr;
+    TCustomAction *actDeselectAllTreatmentPlans = nullptr;
+    TCustomAction *actDeleteTreatmentPlan = nullptr;
+    TKNumericEdit *edtFreqTotalVisitsAllowed = nullptr;
+    TKNumericEdit *edtFreqVisitsAllowed = nullptr;
+    TKNumericEdit *edtFreqInThisManyDays = nullptr;
+    TKCalendarEdit *edtFreqEndDate = nullptr;
+    // The plans shown, one per grid row, in row order.
+    std::vector<std::unique_ptr<TKalmoraTreatmentPlan>> FTreatmentPlans;
+    std::unique_ptr<TStringList> FTreatmentPlanSelection;
+    // 0 as delivered, 1/2 authorization date up/down, 3/4 end date, 5/6 funding source.
+    int FTreatmentPlanSortBy = 0;
+    void BuildTreatmentPlansPage();
+    void LoadTreatmentPlans(int AIncidentID);
+    void SortTreatmentPlans(int ACol);
+    void NewTreatmentPlan();
+    void EditTreatmentPlan();
+    void DeleteTreatmentPlans();
+    void FlagTreatmentPlans(bool AFlag, bool AAll);
+    // The plan of a grid row, null when none.
+    TKalmoraTreatmentPlan *TreatmentPlanAt(int ARow) const;
+    // Background and text colours of a plan cell (no colour: the grid's own).
+    void TreatmentPlanCellColors(int ACol, int ARow, TColor &ABackground, TColor &AText) const;
+    // The plan dialog (true: OK); tests answer it.
+    std::function<bool(TKalmoraTreatmentPlan *APlan, bool ANew)> OnTreatmentPlanDialog;
+    // The delete question (true: Yes); tests answer it.
+    std::function<bool()> OnDeleteTreatmentPlansQuestion;
 
     // ---- handlers -------------------------------------------------------------------
     void btnClearGuardianClick();

@@ -113,19 +113,20 @@ TEST_F(DischargeEndToEnd, AModifierPostsOneUnitThroughTheRuleInEffectAndCommitsT
 {
     TKalmoraDischargeIncidentDialogModuleForm *d = Open(103, 303);
     ASSERT_TRUE(d->FunctionalFees());
-    SetModifier("G8980", QStringLiteral("GP"));
+    SetModifier("97161", QStringLiteral("GP"));
     // "All Active Incidents" cannot take a modifier.
     d->cbxIncidents->SetItemIndex(0);
     EXPECT_FALSE(d->DischargeIncident());
     EXPECT_EQ(Hints, QStringList{QStringLiteral("Incident is missing.")});
     d->cbxIncidents->SetAsInteger(303);
     d->IncidentChanged();
-    SetModifier("G8980", QStringLiteral("GP"));
+    SetModifier("97161", QStringLiteral("GP"));
     ASSERT_TRUE(d->DischargeIncident());
     EXPECT_TRUE(Warnings.isEmpty()) << Warnings.join(QLatin1Char('\n')).toStdString() << Questions.join(QLatin1Char('|')).toStdString() << Hints.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT FEE_ID || '/' || MODIFIER1 || '/' || MODIFIER2 || '/' || UNITS || '/' || "
-                                    "PROVIDER_ID FROM SERVICE_TRANSACTION WHERE INCIDENT_ID = 303")),
-              QStringLiteral("801/59/GP/1/221"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT F.CODE || '/' || T.MODIFIER1 || '/' || T.MODIFIER2 || '/' || T.UNITS || '/' || "
+                                    "T.PROVIDER_ID FROM SERVICE_TRANSACTION T JOIN FEE F ON F.ID = T.FEE_ID WHERE "
+                                    "T.INCIDENT_ID = 303")),
+              QStringLiteral("97161/59/GP/1/221"));
     // The workers' comp payor pays: its rule covers today.
     EXPECT_EQ(Scalar(QStringLiteral("SELECT F.PARTY_ID FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = "
                                     "F.TRANSACTION_ID WHERE T.INCIDENT_ID = 303")),
@@ -139,7 +140,7 @@ TEST_F(DischargeEndToEnd, TheBatchIsCommittedEvenWhenACreateTransactionFails)
 {
     TKalmoraDischargeIncidentDialogModuleForm *d = Open(103, 303);
     ASSERT_TRUE(d->FunctionalFees());
-    SetModifier("G8980", QStringLiteral("CH"));
+    SetModifier("97161", QStringLiteral("CH"));
     Server.FailFunction(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CreateTransaction"),
                         QStringLiteral("EXCEPTION\nEXCEPTION_GENERAL\nThe charge was refused."));
     EXPECT_ANY_THROW(d->DischargeIncident());

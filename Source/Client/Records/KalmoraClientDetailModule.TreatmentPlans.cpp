@@ -1,0 +1,435 @@
+// The client record's "Tx Plan" incident page: the payors' authorizations of
+// the incident with their approved and used visits and units. Plans are
+// stored at once by the server ("AuthorizeTreatmentPlan", "DeleteTreatmentPlans");
+// the page keeps no pending changes of its own, only the frequency fields of
+// the incident row.
+#include "Records/KalmoraClientDetailModule.h"
+
+#include "Calendar/OrbelCalendars.h"
+#include "DB.h"
+#include "DataSource/OrbelDBVersionControl.h"
+#include "Grid/OrbelColumns.h"
+#include "Grid/OrbelGrid.h"
+#include "Grid/OrbelVirtualColumn.h"
+#include "KalmoraClasses.User.h"
+#include "KalmoraImageTable.h"
+#include "KalmoraResources.h"
+#include "Kalmora.Resources.Core.h"
+#include "Records/KalmoraNewTreatmentPlanAndScheduleDialog.h"
+#include "FormControls/OrbelLabel.h"
+#include "StringList.h"
+#include "Variants.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLocale>
+#include <QPushButton>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace KalmoraClientDetailModuleTreatmentPlans {
+
+const QString Contact = QStringLiteral("SERVICE_CONTACT");
+constexpr int EditRight = 2;
+// Column order of the grid.
+enum { ColSelection, ColAuthDate, ColAuthNo, ColAuthFrom, ColExpiryDate, ColPayor, ColComments, ColFeeCode, ColVisits,
+       ColUsedVisits, ColUnits, ColUsedUnits, ColContractStart, ColContractEnd, ColCount };
+constexpr TColor Over = 0x6A61BF;       // RGB(191, 97, 106)
+constexpr TColor Within = 0x8CBEA3;     // RGB(163, 190, 140)
+constexpr TColor Background = 0xF0E9E5; // RGB(229, 233, 240)
+constexpr TColor White = 0xFFFFFF;
+
+QString DateText(const QDate &ADate)
+{
+    return ADate.isValid() ? QLocale().toString(ADate, QLocale().dateFormat(QLocale::ShortFormat)) : QString();
+}
+
+QString Count(int AValue)
+{
+    return AValue != 0 ? QString::number(AValue) : QString();
+}
+
+} // namespace KalmoraClientDetailModuleTreatmentPlans
+
+void TKalmoraClientDetailModuleForm::BuildTreatmentPlansPage()
+{
+    using namespace KalmoraClientDetailModuleTreatmentPlans;
+    FTreatmentPlanSelection = std::make_unique<TStringList>();
+    FTreatmentPlanSelection->SetSorted(true);
+    auto *column = new QVBoxLayout(tshTreatmentPlans);
+    column->setContentsMargins(0, 0, 0, 0);
+    actTreatmentPlans = new TCustomActionList(this);
+    actNewTreatmentPlan =
+        actTreatmentPlans->Add(QStringLiteral("actNewTreatmentPlan"), QStringLiteral("New incident treatment plan"));
+    actEditTreatmentPlan =
+        actTreatmentPlans->Add(QStringLiteral("actEditTreatmentPlan"), QStringLiteral("Edit current treatment plan/schedule"));
+    actSelectTreatmentPlan =
+        actTreatmentPlans->Add(QStringLiteral("actSelectTreatmentPlan"), QStringLiteral("Flag current treatment plan"));
+    actDeselectTreatmentPlan =
+        actTreatmentPlans->Add(QStringLiteral("actDeselectTreatmentPlan"), QStringLiteral("Unflag current treatment plan"));
+    actSelectAllTreatmentPlans =
+        actTreatmentPlans->Add(QStringLiteral("actSelectAllTreatmentPlans"), QStringLiteral("Flag all treatment plans"));
+    actDeselectAllTreatmentPlans =
+        actTreatmentPlans->Add(QStringLiteral("actDeselectAllTreatmentPlans"), QStringLiteral("Unflag all treatment plans"));
+    actDeleteTreatmentPlan =
+        actTreatmentPlans->Add(QStringLiteral("actDeleteTreatmentPlan"), QStringLiteral("Delete selected treatment plan(s)"));
+    const int pictures[] = {0, 1, 2, 3, 4, 5, 7};
+    const QList<QImage> pictureList = KalmoraBuildImageList(TKalmoraImageList::ToolBars,
+                                                            KalmoraImageListBaseSize(TKalmoraImageList::ToolBars));
+    auto *toolbar = new QToolBar(tshTreatmentPlans);
+    toolbar->setObjectName(QStringLiteral("tbrTreatmentPlans"));
+    toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    toolbar->setIconSize(QSize(16, 16));
+    for (int i = 0; i < actTreatmentPlans->List().size(); ++i) {
+        TCustomAction *a = actTreatmentPlans->List().at(i);
+        if (pictures[i] < pictureList.size())
+            a->setIcon(QIcon(QPixmap::fromImage(pictureList.at(pictures[i]))));
+        toolbar->addAction(a);
+    }
+    column->addWidget(toolbar);
+
+    grdTreatmentPlan = new TKGrid(tshTreatmentPlans);
+    grdTreatmentPlan->setObjectName(QStringLiteral("grdTreatmentPlan"));
+    grdTreatmentPlan->SetOptions({kgoHeader, kgoMultiSelect, kgoSelectRow, kgoGrid});
+    grdTreatmentPlan->SetHeaderSize(38);
+    grdTreatmentPlan->ReadOnly = true;
+    const struct
+    {
+        const char *Name, *Caption;
+        int Width;
+    } columns[] = {{"colSelection", "", 24},
+                   {"colAuthDate", "Authorization\nDate", 80},
+                   {"colAuthNo", "Authorization\nRef.#", 90},
+                   {"colAuthFrom", "Authorization\nStart Date", 80},
+                   {"colExpiryDate", "Authorization\nEnd Date", 80},
+                   {"colPayor", "Funding Source", 150},
+                   {"colComments", "Comments", 160},
+                   {"colFeeCode", "Fee Code", 80},
+                   {"colVisits", "Visits\nAppd.", 50},
+                   {"colUsedVisits", "Visits\nUsed", 50},
+                   {"colUnits", "Units\nAppd.", 50},
+                   {"colUsedUnits", "Units\nUsed", 50},
+                   {"colContractStart", "Contract\nStart Date", 80},
+                   {"colContractEnd", "Contract\nEnd Date", 80}};
+    for (const auto &c : columns) {
+        TKCustomColumn *col = nullptr;
+        if (QLatin1String(c.Name) == QLatin1String("colSelection")) {
+            auto *flag = grdTreatmentPlan->AddColumn<TKImageColumn>();
+            if (KalmoraGlobalResources)
+                flag->SetImages(KalmoraGlobalResources->imgToolBars);
+            flag->OnDrawImage = [this](QObject *, int, int ARow, QPainter &, const QRect &, const QList<QImage> &,
+                                       int &AIndex, bool &) {
+                TKalmoraTreatmentPlan *plan = TreatmentPlanAt(ARow);
+                AIndex = plan && FTreatmentPlanSelection->IndexOf(QString::number(plan->ID)) >= 0 ? 2 : -1;
+            };
+            col = flag;
+        } else {
+            col = grdTreatmentPlan->AddColumn<TKTextColumn>();
+        }
+        col->setObjectName(QString::fromLatin1(c.Name));
+        col->Header()->SetCaption(QString::fromLatin1(c.Caption));
+        col->SetWidth(c.Width);
+    }
+    grdTreatmentPlan->OnCellFormatting = [this](QObject *, int ACol, int ARow, QString &AText, TColor &ATextColor, QFont &,
+                                                TKCellState) {
+        if (ACol == ColSelection) {
+            // An image column draws the picture its cell text names.
+            TKalmoraTreatmentPlan *plan = TreatmentPlanAt(ARow);
+            AText = plan && FTreatmentPlanSelection->IndexOf(QString::number(plan->ID)) >= 0 ? QStringLiteral("2")
+                                                                                               : QStringLiteral("-1");
+        }
+        TColor background = clNone;
+        TreatmentPlanCellColors(ACol, ARow, background, ATextColor);
+    };
+    grdTreatmentPlan->OnCellColoring = [this](QObject *, int ACol, int ARow, TColor &ACellColor, TColor &,
+                                              TKCellState AState) {
+        if (AState.Contains(kcsHighlighted) || AState.Contains(kcsSelected))
+            return;
+        TColor text = clNone;
+        TreatmentPlanCellColors(ACol, ARow, ACellColor, text);
+    };
+    grdTreatmentPlan->OnCellClick = [this](QObject *, int ACol, int ARow) {
+        if (ACol != ColSelection || ARow < 0 || grdTreatmentPlan->MultiSelecting())
+            return;
+        if (TKalmoraTreatmentPlan *plan = TreatmentPlanAt(ARow)) {
+            const QString id = QString::number(plan->ID);
+            const int at = FTreatmentPlanSelection->IndexOf(id);
+            if (at >= 0)
+                FTreatmentPlanSelection->Delete(at);
+            else
+                FTreatmentPlanSelection->Add(id);
+            grdTreatmentPlan->update();
+        }
+    };
+    grdTreatmentPlan->OnHeaderClick = [this](QObject *, int ACol) { SortTreatmentPlans(ACol); };
+    column->addWidget(grdTreatmentPlan, 1);
+
+    auto *frequency = new QGroupBox(QStringLiteral("Frequency"), tshTreatmentPlans);
+    frequency->setObjectName(QStringLiteral("grpFrequency"));
+    auto *g = new QGridLayout(frequency);
+    const auto number = [this, frequency](const char *AName, const char *AField) {
+        auto *e = new TKNumericEdit(frequency);
+        e->setObjectName(QString::fromLatin1(AName));
+        e->SetPrecision(0);
+        e->SetAllowNegative(false);
+        e->SetDataSource(dsIncident);
+        e->SetFieldName(QString::fromLatin1(AField));
+        return e;
+    };
+    const auto labelled = [g](int ARow, int ACol, const QString &ACaption, QWidget *AControl) {
+        auto *l = new TKControlLabel(AControl->parentWidget());
+        l->SetCaption(ACaption);
+        l->SetFocusControl(AControl);
+        g->addWidget(l, ARow, ACol);
+        g->addWidget(AControl, ARow, ACol + 1);
+    };
+    edtFreqEndDate = new TKCalendarEdit(frequency);
+    edtFreqEndDate->setObjectName(QStringLiteral("edtFreqEndDate"));
+    edtFreqEndDate->SetDataSource(dsIncident);
+    edtFreqEndDate->SetFieldName(QStringLiteral("FREQ_END_DATE"));
+    labelled(0, 0, QStringLiteral(" Proposed End Date"), edtFreqEndDate);
+    labelled(0, 2, QStringLiteral(" Total Visits Allowed"),
+             edtFreqTotalVisitsAllowed = number("edtFreqTotalVisitsAllowed", "FREQ_TOTAL_VISITS_ALLOWED"));
+    labelled(1, 0, QStringLiteral(" Visits Allowed"), edtFreqVisitsAllowed = number("edtFreqVisitsAllowed", "FREQ_VISITS_ALLOWED"));
+    labelled(1, 2, QStringLiteral(" In this many days"),
+             edtFreqInThisManyDays = number("edtFreqInThisManyDays", "FREQ_INTHISMANYDAYS"));
+    column->addWidget(frequency);
+
+    const auto editable = [this] { return Granted(TKalmoraClientDetailModule::ID(), EditRight, -1); };
+    actNewTreatmentPlan->OnUpdate = [this, editable](TCustomAction *A) { A->SetEnabled(GetIncidentID() >= 1 && editable()); };
+    actNewTreatmentPlan->OnExecute = [this](TCustomAction *) { NewTreatmentPlan(); };
+    actEditTreatmentPlan->OnUpdate = [this, editable](TCustomAction *A) {
+        TKalmoraTreatmentPlan *plan = TreatmentPlanAt(grdTreatmentPlan->CurrentRow());
+        A->SetEnabled(GetIncidentID() >= 0 && grdTreatmentPlan->RowCount() > 0 && editable() && plan
+                      && plan->ContactType != QLatin1String("GP"));
+    };
+    actEditTreatmentPlan->OnExecute = [this](TCustomAction *) { EditTreatmentPlan(); };
+    actDeleteTreatmentPlan->OnUpdate = [this, editable](TCustomAction *A) {
+        A->SetEnabled(GetIncidentID() >= 1 && FTreatmentPlanSelection->Count() > 0 && editable());
+    };
+    actDeleteTreatmentPlan->OnExecute = [this](TCustomAction *) { DeleteTreatmentPlans(); };
+    for (TCustomAction *a : {actSelectTreatmentPlan, actDeselectTreatmentPlan, actSelectAllTreatmentPlans,
+                             actDeselectAllTreatmentPlans})
+        a->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(GetIncidentID() > 0 && grdTreatmentPlan->RowCount() > 0); };
+    actSelectTreatmentPlan->OnExecute = [this](TCustomAction *) { FlagTreatmentPlans(true, false); };
+    actDeselectTreatmentPlan->OnExecute = [this](TCustomAction *) { FlagTreatmentPlans(false, false); };
+    actSelectAllTreatmentPlans->OnExecute = [this](TCustomAction *) { FlagTreatmentPlans(true, true); };
+    actDeselectAllTreatmentPlans->OnExecute = [this](TCustomAction *) { FlagTreatmentPlans(false, true); };
+}
+
+TKalmoraTreatmentPlan *TKalmoraClientDetailModuleForm::TreatmentPlanAt(int ARow) const
+{
+    return ARow >= 0 && ARow < int(FTreatmentPlans.size()) ? FTreatmentPlans[size_t(ARow)].get() : nullptr;
+}
+
+void TKalmoraClientDetailModuleForm::TreatmentPlanCellColors(int ACol, int ARow, TColor &ABackground, TColor &AText) const
+{
+    using namespace KalmoraClientDetailModuleTreatmentPlans;
+    TKalmoraTreatmentPlan *plan = TreatmentPlanAt(ARow);
+    if (!plan)
+        return;
+    ABackground = Background;
+    if (ACol != ColUsedVisits && ACol != ColUsedUnits)
+        return;
+    const int approved = ACol == ColUsedVisits ? plan->Visits : plan->Units;
+    const int used = ACol == ColUsedVisits ? plan->UsedVisits : plan->UsedUnits;
+    if (approved != 0 && used > 0)
+        ABackground = used > approved ? Over : Within;
+    if (approved != 0 && used != 0)
+        AText = White;
+}
+
+void TKalmoraClientDetailModuleForm::LoadTreatmentPlans(int AIncidentID)
+{
+    using namespace KalmoraClientDetailModuleTreatmentPlans;
+    ClearAllSelections();
+    FTreatmentPlanSelection->Clear();
+    if (QPushButton *b = IncidentPageButton(3))
+        b->setChecked(true);
+    FTreatmentPlans.clear();
+    const int keep = grdTreatmentPlan->CurrentRow();
+    std::unique_ptr<TDataSet> rows(OpenQuery(Contact, QStringLiteral("IncidentTreatmentPlans"),
+                                             {QStringLiteral("IncidentID")}, {AIncidentID, FTreatmentPlanSortBy}));
+    if (!rows)
+        return;
+    grdTreatmentPlan->BeginUpdate();
+    grdTreatmentPlan->ClearRows(true);
+    const auto date = [&](const char *AName) {
+        TField *f = rows->FindField(QString::fromLatin1(AName));
+        return f && !f->IsNull() ? f->AsDate() : QDate();
+    };
+    const auto integer = [&](const char *AName) {
+        TField *f = rows->FindField(QString::fromLatin1(AName));
+        return f ? f->AsInteger() : 0;
+    };
+    const auto text = [&](const char *AName) {
+        TField *f = rows->FindField(QString::fromLatin1(AName));
+        return f ? f->AsString() : QString();
+    };
+    for (rows->First(); !rows->Eof(); rows->Next()) {
+        if (integer("STYLE") != 0)
+            continue;
+        auto plan = std::make_unique<TKalmoraTreatmentPlan>();
+        plan->ID = integer("ID");
+        plan->IncidentID = integer("INCIDENT_ID");
+        plan->ClientID = integer("CLIENT_ID");
+        plan->ContactType = text("CONTACT_TYPE");
+        plan->PayorID = integer("PAYOR_ID");
+        plan->PayorName = text("PAYOR_NAME");
+        plan->StartDate = date("START_DATE");
+        plan->ExpiryDate = date("EXPIRY_DATE");
+        plan->EffectiveDate = date("EFFECTIVE_DATE");
+        plan->FeeID = integer("FEE_ID");
+        plan->FeeCode = text("FEE_DESCRIPTION");
+        plan->ReferenceNo = text("REF_NO");
+        plan->Comments = text("COMMENTS");
+        plan->ContractStartDate = date("CONTRACT_START");
+        plan->ContractEndDate = date("CONTRACT_END");
+        plan->Visits = integer("VISITS");
+        plan->UsedVisits = integer("USED_VISITS");
+        plan->Units = integer("UNITS");
+        plan->UsedUnits = integer("USED_UNITS");
+        plan->LocationID = integer("LOCATION_ID");
+        grdTreatmentPlan->AddCells({QString(), DateText(plan->EffectiveDate), plan->ReferenceNo, DateText(plan->StartDate),
+                                    DateText(plan->ExpiryDate), plan->PayorName, plan->Comments, plan->FeeCode,
+                                    Count(plan->Visits), Count(plan->UsedVisits), Count(plan->Units),
+                                    Count(plan->UsedUnits), DateText(plan->ContractStartDate),
+                                    DateText(plan->ContractEndDate)});
+        FTreatmentPlans.push_back(std::move(plan));
+    }
+    grdTreatmentPlan->EndUpdate();
+    if (keep >= 0 && keep < grdTreatmentPlan->RowCount()) {
+        grdTreatmentPlan->SetCurrentRow(keep);
+        grdTreatmentPlan->ScrollToRow(keep);
+    }
+}
+
+void TKalmoraClientDetailModuleForm::SortTreatmentPlans(int ACol)
+{
+    using namespace KalmoraClientDetailModuleTreatmentPlans;
+    int ascending = 0;
+    if (ACol == ColAuthDate)
+        ascending = 1;
+    else if (ACol == ColExpiryDate)
+        ascending = 3;
+    else if (ACol == ColPayor)
+        ascending = 5;
+    if (ascending == 0)
+        return;
+    TKCustomColumn *column = grdTreatmentPlan->Columns()->GetItem(ACol);
+    const bool wasAscending = column->Sorted() && column->SortKind() == kskAscending;
+    for (int c : {int(ColAuthDate), int(ColExpiryDate), int(ColPayor)})
+        if (c != ACol)
+            grdTreatmentPlan->Columns()->GetItem(c)->SetSorted(false);
+    FTreatmentPlanSortBy = wasAscending ? ascending + 1 : ascending;
+    column->SetSortKind(wasAscending ? kskDescending : kskAscending);
+    column->SetSorted(true);
+    LoadTreatmentPlans(GetIncidentID());
+}
+
+void TKalmoraClientDetailModuleForm::FlagTreatmentPlans(bool AFlag, bool AAll)
+{
+    if (AAll && !AFlag) {
+        FTreatmentPlanSelection->Clear();
+    } else {
+        for (int row = 0; row < int(FTreatmentPlans.size()); ++row) {
+            if (!AAll && row != grdTreatmentPlan->CurrentRow())
+                continue;
+            const QString id = QString::number(FTreatmentPlans[size_t(row)]->ID);
+            const int at = FTreatmentPlanSelection->IndexOf(id);
+            if (AFlag && at < 0)
+                FTreatmentPlanSelection->Add(id);
+            else if (!AFlag && at >= 0)
+                FTreatmentPlanSelection->Delete(at);
+        }
+    }
+    grdTreatmentPlan->update();
+}
+
+namespace KalmoraClientDetailModuleTreatmentPlans {
+
+QVariantList AuthorizeValues(const TKalmoraTreatmentPlan &APlan)
+{
+    const auto date = [](const QDate &ADate) { return ADate.isValid() ? QVariant(ADate) : QVariant(); };
+    return {APlan.ID,           APlan.IncidentID,        APlan.FeeID,
+            APlan.Visits,       APlan.Units,             APlan.PayorID,
+            APlan.ReferenceNo,  APlan.Comments,          date(APlan.EffectiveDate),
+            date(APlan.StartDate), date(APlan.ExpiryDate), date(APlan.ContractStartDate),
+            date(APlan.ContractEndDate)};
+}
+
+} // namespace KalmoraClientDetailModuleTreatmentPlans
+
+void TKalmoraClientDetailModuleForm::NewTreatmentPlan()
+{
+    using namespace KalmoraClientDetailModuleTreatmentPlans;
+    if (GetIncidentID() <= 0)
+        return;
+    TKalmoraTreatmentPlan plan;
+    plan.IncidentID = GetIncidentID();
+    plan.ClientID = GetClientID();
+    plan.LocationID = Context("LocationID");
+    if (plan.LocationID < 1 && LoginUser())
+        plan.LocationID = LoginUser()->LoginLocationID();
+    bool ok = false;
+    if (OnTreatmentPlanDialog) {
+        ok = OnTreatmentPlanDialog(&plan, true);
+    } else {
+        TKalmoraNewTreatmentPlanAndScheduleDialogForm dialog(this, this);
+        ok = dialog.NewTreatmentPlan(&plan);
+    }
+    if (!ok)
+        return;
+    const int id = VarToInt(CallFunc(Contact, QStringLiteral("AuthorizeTreatmentPlan"), AuthorizeValues(plan)));
+    if (id <= 0)
+        return;
+    LoadTreatmentPlans(GetIncidentID());
+    for (int row = 0; row < int(FTreatmentPlans.size()); ++row)
+        if (FTreatmentPlans[size_t(row)]->ID == id) {
+            grdTreatmentPlan->SetCurrentRow(row);
+            grdTreatmentPlan->ScrollToRow(row);
+        }
+    ShowNotes(GetClientID(), QStringLiteral("PT"), GetIncidentID());
+}
+
+void TKalmoraClientDetailModuleForm::EditTreatmentPlan()
+{
+    using namespace KalmoraClientDetailModuleTreatmentPlans;
+    TKalmoraTreatmentPlan *plan = TreatmentPlanAt(grdTreatmentPlan->CurrentRow());
+    if (GetIncidentID() < 0 || !plan || plan->ContactType == QLatin1String("GP"))
+        return;
+    bool ok = false;
+    if (OnTreatmentPlanDialog) {
+        ok = OnTreatmentPlanDialog(plan, false);
+    } else {
+        TKalmoraNewTreatmentPlanAndScheduleDialogForm dialog(this, this);
+        ok = dialog.EditTreatmentPlan(plan);
+    }
+    if (!ok)
+        return;
+    if (VarToInt(CallFunc(Contact, QStringLiteral("AuthorizeTreatmentPlan"), AuthorizeValues(*plan))) <= 0)
+        return;
+    LoadTreatmentPlans(GetIncidentID());
+    ShowNotes(GetClientID(), QStringLiteral("PT"), GetIncidentID());
+}
+
+void TKalmoraClientDetailModuleForm::DeleteTreatmentPlans()
+{
+    if (!Module())
+        return;
+    ApplyChanges();
+    const bool yes = OnDeleteTreatmentPlansQuestion
+                         ? OnDeleteTreatmentPlansQuestion()
+                         : KalmoraCustomResources
+                               && KalmoraCustomResources->ShowConfirmation(
+                                   QStringLiteral("Are you sure you want to delete selected treatment plan(s)/schedule(s)?"));
+    if (!yes)
+        return;
+    if (FTreatmentPlanSelection->Count() > 0)
+        CallFunc(KalmoraClientDetailModuleTreatmentPlans::Contact, QStringLiteral("DeleteTreatmentPlans"),
+                 {GetClientID(), FTreatmentPlanSelection->ToQStringList().join(QLatin1Char(','))});
+    FTreatmentPlanSelection->Clear();
+    ClearAllSelections();
+    LoadTreatmentPlans(GetIncidentID());
+}

@@ -315,6 +315,7 @@ void TKalmoraClientDetailModuleForm::BuildPolicyClaimPage()
     };
     actEditAdjuster->OnExecute = [this](TCustomAction *) { EditAdjuster(); };
     connect(btnCopyPolicyClaim, &QPushButton::clicked, this, [this] { CopyPolicyClaimToInvoices(); });
+    connect(btnInsuranceEligibility, &QPushButton::clicked, this, [this] { InsuranceEligibility(); });
 }
 
 // ---- loading -----------------------------------------------------------------------------

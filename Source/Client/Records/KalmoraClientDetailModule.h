@@ -670,6 +670,12 @@ public:
     // The delete question (true: Yes); tests answer it.
     std::function<bool()> OnDeleteTreatmentPlansQuestion;
 
+    // ---- eligibility and invoice reproduction (KalmoraClientDetailModule.Eligibility.cpp) ----
+    // The "Insurance Eligibility" button: the 270 request of the chosen payor,
+    // posted off the screen's thread, its 271 answer shown in the eligibility report.
+    void InsuranceEligibility();
+    Q_INVOKABLE QVariant ReproduceInvoices(const QVariantList &Args);
+
     // ---- handlers -------------------------------------------------------------------
     void btnClearGuardianClick();
     void btnAutoGenerateClick();

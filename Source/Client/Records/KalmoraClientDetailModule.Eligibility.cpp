@@ -1,0 +1,170 @@
+// The client record's two billing actions that reach beyond the screen:
+// the real-time eligibility request of the policy/claim page and the
+// published "Reproduce Invoices" operation.
+#include "Records/KalmoraClientDetailModule.h"
+#include "Records/KalmoraEligibility.h"
+
+#include "DB.h"
+#include "KalmoraHTTPS.h"
+#include "KalmoraResources.h"
+#include "Kalmora.Resources.Core.h"
+#include "KalmoraGlobals.Errors.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Variants.h"
+
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentRun>
+
+std::function<std::unique_ptr<TKalmoraEligibility270>()> TKalmoraEligibilityX12::New270;
+std::function<bool(const QString &, QString &)> TKalmoraEligibilityX12::IsValid271;
+
+QString EligibilityPostBody(const QString &AUserID, const QString &APassword, const QString &AData)
+{
+    return QStringLiteral("UserID=%1&Password=%2&ResponseType=271&DataFormat=X12&Data=%3")
+        .arg(TKalmoraHTTPSClient::EncodeQueryValue(AUserID), TKalmoraHTTPSClient::EncodeQueryValue(APassword),
+             TKalmoraHTTPSClient::EncodeQueryValue(AData));
+}
+
+namespace KalmoraClientDetailModuleEligibility {
+
+// The post's outcome, handed back from the worker thread.
+struct TPostResult
+{
+    QString Answer;
+    QString Error;
+};
+
+TPostResult Post(const QString &AUrl, const QString &ABody)
+{
+    TPostResult r;
+    try {
+        TKalmoraHTTPSClient client;
+        client.SetTimeout(900);
+        client.SetResponseNoException(true);
+        r.Answer = client.Post(AUrl, QString(), ABody);
+    } catch (const std::exception &E) {
+        r.Error = ExceptionMessage(E);
+        if (r.Error.isEmpty())
+            r.Error = QStringLiteral("The clearing house could not be reached.");
+    }
+    return r;
+}
+
+} // namespace KalmoraClientDetailModuleEligibility
+
+void TKalmoraClientDetailModuleForm::InsuranceEligibility()
+{
+    using namespace KalmoraClientDetailModuleEligibility;
+    if (!Module())
+        return;
+    ApplyChanges();
+    std::unique_ptr<TDataSet> row(OpenQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("InsuranceEligibility"),
+                                            {QStringLiteral("IncidentID"), QStringLiteral("PayorID")},
+                                            {cbxIncidents->AsInteger(), cbxParty->AsInteger()}));
+    if (!row || row->RecordCount() != 1 || !TKalmoraEligibilityX12::New270)
+        return;
+    row->First();
+    const auto text = [&](const char *AName) { return row->FieldByName(QString::fromLatin1(AName))->AsString(); };
+    const auto integer = [&](const char *AName) { return row->FieldByName(QString::fromLatin1(AName))->AsInteger(); };
+    const auto date = [&](const char *AName) { return row->FieldByName(QString::fromLatin1(AName))->AsDate(); };
+    const auto stamp = [&](const char *AName) { return row->FieldByName(QString::fromLatin1(AName))->AsDateTime(); };
+    std::unique_ptr<TKalmoraEligibility270> request = TKalmoraEligibilityX12::New270();
+    if (!request)
+        return;
+    request->SetHeader(integer("INTERCHANGE_CONTROLNUMBER"), integer("GROUP_CONTROLNUMBER"),
+                       integer("TRANSACTION_CONTROL_NUMBER"), integer("CLEARINGHOUSE_ID"), text("RUNNING_MODE"),
+                       text("SECURITY_INFO_QUALIFIER"), text("SECURITY_INFO"), text("SENDER_CODE"),
+                       text("SENDER_QUALIFIER"), text("SENDER_DUNS"), text("RECEIVER_CODE"), text("RECEIVER_QUALIFIER"),
+                       text("RECEIVER_DUNS"), text("SUBMITTER_ID"), text("RECEIVER_ID"), stamp("SUBMISSION_STAMP"));
+    request->SetPayor(text("PAYOR_NAME").trimmed(), text("PAYOR_IDENTIFIER").trimmed());
+    request->SetProvider(text("PROVIDER_ENTITY"), text("PROVIDER_LASTNAME"), text("PROVIDER_FIRSTNAME"),
+                         text("PROVIDER_NPI"));
+    request->SetInsured(text("INSURED_LASTNAME"), text("INSURED_FIRSTNAME"), text("INSURED_MIDDLENAME"),
+                        date("INSURED_BIRTHDATE"), text("INSURED_GENDER"), text("INSURED_IDNUMBER"),
+                        text("INSURED_RELATIONCODE"));
+    request->SetCoverageDates(text("COVERAGE_DATETYPE"), stamp("COVERAGE_DATEFROM"), stamp("COVERAGE_DATETO"));
+    request->SetPatient(text("CLIENT_LASTNAME"), text("CLIENT_FIRSTNAME"), text("CLIENT_MIDDLENAME"),
+                        date("CLIENT_BIRTHDATE"), text("CLIENT_GENDER"));
+    QString missing;
+    if (!request->CheckDataAvailability(missing)) {
+        if (KalmoraCustomResources)
+            KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("EDI270 Warning"), missing, QString());
+        return;
+    }
+    const QString body = EligibilityPostBody(text("CLRHS_USERNAME"), text("CLRHS_PASSWORD"), request->GetDataLine());
+    const QString url = text("CLRHS_URL");
+    const QVariantList contexts{integer("INTERCHANGE_CONTROLNUMBER"), integer("GROUP_CONTROLNUMBER"),
+                                integer("TRANSACTION_CONTROL_NUMBER"), text("PAYOR_IDENTIFIER").trimmed(),
+                                text("PAYOR_NAME").trimmed(), text("PROVIDER_FIRSTNAME"), text("PROVIDER_LASTNAME"),
+                                text("PROVIDER_ENTITY"), text("PROVIDER_NPI")};
+    // The clinic's clearing-house password lives only as long as this call.
+    row.reset();
+    if (KalmoraCustomResources)
+        KalmoraCustomResources->BeginWait(QStringLiteral("Please wait while retreiving data..."));
+    // The post may take minutes: it runs on a worker while the screen keeps painting.
+    QFutureWatcher<TPostResult> watcher;
+    QEventLoop loop;
+    connect(&watcher, &QFutureWatcher<TPostResult>::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(QtConcurrent::run([url, body] { return KalmoraClientDetailModuleEligibility::Post(url, body); }));
+    if (!watcher.isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    const TPostResult result = watcher.result();
+    if (KalmoraCustomResources)
+        KalmoraCustomResources->EndWait();
+    if (!result.Error.isEmpty()) {
+        if (KalmoraCustomResources)
+            KalmoraCustomResources->ShowMessage(mtError, QStringLiteral("EDI270 Error"), result.Error, QString());
+        return;
+    }
+    if (result.Answer.isEmpty())
+        return;
+    QString message;
+    if (!TKalmoraEligibilityX12::IsValid271 || !TKalmoraEligibilityX12::IsValid271(result.Answer, message)) {
+        if (KalmoraCustomResources)
+            KalmoraCustomResources->ShowMessage(mtError, QStringLiteral("EDI271 Error"), message, QString());
+        return;
+    }
+    QVariantList values = contexts;
+    values << result.Answer;
+    Launch(QStringLiteral("InsuranceEligibility"),
+           {QStringLiteral("InterchangeControlNumber"), QStringLiteral("GroupControlNumber"),
+            QStringLiteral("TransactionControlNumber"), QStringLiteral("PayerID"), QStringLiteral("PayerName"),
+            QStringLiteral("ProviderFirstName"), QStringLiteral("ProviderLastName"), QStringLiteral("ProviderEntity"),
+            QStringLiteral("ProviderNPI"), QStringLiteral("EDI271Response")},
+           values);
+}
+
+QVariant TKalmoraClientDetailModuleForm::ReproduceInvoices(const QVariantList &Args)
+{
+    constexpr int ReproduceModule = 20060;
+    if (!Args.isEmpty() && VarToInt(Args.first()) == -1)
+        return GetClientID() >= 1 && Granted(ReproduceModule, 0x8000, -1);
+    ApplyChanges();
+    if (GetClientID() <= 0)
+        return false;
+    int mode = 0, division = -1, location = -1;
+    QDate from, to;
+    QString first, last;
+    bool byNumber = false;
+    if (!ExecuteInvoiceReprintDialog(mode, from, to, first, last, division, location, byNumber))
+        return false;
+    const QVariant answer =
+        mode == 0 ? CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("InvoicesByDate"),
+                             {GetClientID(), from, to, division, location, -1})
+                  : CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("InvoicesByNumber"),
+                             {GetClientID(), first, last, division, location, -1});
+    QStringList lines = VarToStr(answer).split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
+    if (lines.isEmpty()) {
+        if (KalmoraCustomResources)
+            KalmoraCustomResources->ShowMessage(mtError, QStringLiteral("Reproduce Invoice(s)"),
+                                                QStringLiteral("Failed to reproduce Invoice(s)!"),
+                                                QStringLiteral("Can not find any invoice."));
+        return false;
+    }
+    if (byNumber)
+        lines.sort();
+    PrintInvoices(-1, location, lines.join(QStringLiteral("\r\n")), true);
+    return true;
+}

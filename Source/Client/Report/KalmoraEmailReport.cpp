@@ -6,6 +6,7 @@
 #include "ReportExport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -158,6 +159,8 @@ bool TKalmoraCustomEmailReport::AddPdfData(const QString &AName, const QByteArra
         ReportPages += APages;
         return true;
     }
+    // The export folder of a fresh installation does not exist yet.
+    QDir().mkpath(QFileInfo(AName).absolutePath());
     QFile f(AName);
     if (!f.open(QIODevice::WriteOnly) || f.write(AData) != AData.size())
         return false;

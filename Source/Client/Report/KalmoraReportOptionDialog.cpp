@@ -1,6 +1,7 @@
 #include "KalmoraReportOptionDialog.h"
 
 #include "Editors/OrbelEdit.h"
+#include "Exceptions.h"
 #include "Finally.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
@@ -180,7 +181,16 @@ TKalmoraReportOptionDialogModuleForm::TKalmoraReportOptionDialogModuleForm(QObje
     auto action = [this](const char *AName, const QString &ACaption, void (TKalmoraReportOptionDialogModuleForm::*AOn)()) {
         auto *a = new QAction(ACaption, this);
         a->setObjectName(QString::fromLatin1(AName));
-        connect(a, &QAction::triggered, this, [this, AOn] { (this->*AOn)(); });
+        // A failure reaches the user once the run has ended and the main window is free again.
+        connect(a, &QAction::triggered, this, [this, AOn] {
+            try {
+                (this->*AOn)();
+            } catch (const EAbort &) {
+            } catch (const std::exception &E) {
+                if (KalmoraCustomResources)
+                    KalmoraCustomResources->RaiseException(E);
+            }
+        });
         return a;
     };
     actPrint = action("actPrint", QStringLiteral("Print"), &TKalmoraReportOptionDialogModuleForm::Print);

@@ -145,6 +145,8 @@ public:
 
     // The printer combo's choice changed.
     void PrinterChanged();
+    // The print mode's choice changed: papers only for a mode of its own.
+    void PrintModeChanged();
     bool FaxChosen() const;
     // Fills the fax panel from the fax job and the server's lists.
     void FillFaxPanel();
@@ -195,7 +197,6 @@ protected:
     void FillTrays();
     void FillPapers(const TKalmoraPrinterInfo *APrinter);
     const TKalmoraPrinterInfo *ChosenPrinter() const;
-    void PrintModeChanged();
     void UpdateFaxPanelState();
     // The preview's export entries go through the export dialogs.
     void HookPreview(TKalmoraCustomReport *AReport);

@@ -1,5 +1,7 @@
 #include "KalmoraEmailReport.h"
 
+#include "Finally.h"
+
 #include "KalmoraPdfPageCount.h"
 #include "KalmoraReportResources.h"
 #include "KalmoraSMTPClient.h"
@@ -76,8 +78,17 @@ bool TKalmoraCustomEmailReport::PrepareReportTemplate(int ABatchIndex)
 {
     if (!TKalmoraCustomReport::PrepareReportTemplate(ABatchIndex))
         return false;
-    Engine().SetTemplateName(Title);
+    // The title names the PDFs; a designed template must be saved under its own name.
+    if (!FDesigning)
+        Engine().SetTemplateName(Title);
     return true;
+}
+
+void TKalmoraCustomEmailReport::Design()
+{
+    FDesigning = true;
+    TFinally reset{[this] { FDesigning = false; }};
+    TKalmoraCustomReport::Design();
 }
 
 TKPdfExportOptions TKalmoraCustomEmailReport::MailPdfOptions(const QString &ATitle) const

@@ -514,6 +514,57 @@ TEST_F(ReportOptionScreen, APreviewKeepsTheScreenOpenAndExportsThroughTheScreens
     }
 }
 
+// Resources whose designer only notes the template it was opened on.
+class TDesignerResources : public TKalmoraClientReportResources
+{
+public:
+    static inline QStringList Designed;
+    bool DesignReport(TKReport &AReport) override
+    {
+        Designed << AReport.TemplateName();
+        return true;
+    }
+};
+
+TEST_F(ReportOptionScreen, TheDesignerEditsTheFaxCoverWhileTheFaxIsChosen)
+{
+    TDesignerResources::Designed.clear();
+    TKalmoraReportOptionDialogModuleForm::ResourcesFactory() = [this] {
+        auto *r = new TDesignerResources;
+        r->SetClient(Res->Client());
+        r->Session().UserID = Res->User()->ID();
+        r->SetTitleLocationID(1);
+        r->LoadSettings();
+        return r;
+    };
+    TSampleReportModuleForm *form = Open();
+    TKalmoraReportOptionDialogModuleForm::ResourcesFactory() = nullptr;
+    ASSERT_TRUE(form);
+    HostCalls.clear();
+    form->actDesigner->trigger();
+    ChooseFax(form);
+    form->pnlFax->ChooseRecipient(1);
+    form->actDesigner->trigger();
+    EXPECT_EQ(TDesignerResources::Designed, (QStringList{QStringLiteral("LocationTitle"), QStringLiteral("FaxCover")}));
+    EXPECT_TRUE(HostCalls.isEmpty()) << "the designer is no run: the main window stays as it is";
+    EXPECT_FALSE(form->property("ModalResult").isValid());
+}
+
+TEST(ReportOptionScreenBase, TheWideScreenStartsWithGeneralAndReportModulesShowTheReportPicture)
+{
+    TKalmoraReportOptionDialogModuleFormW form;
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Report Options"));
+    ASSERT_EQ(form.pgcOptions->PageCount(), 2);
+    EXPECT_EQ(form.pgcOptions->Pages(0)->Caption(), QStringLiteral("General"));
+    EXPECT_EQ(form.pgcOptions->Pages(1)->Caption(), QStringLiteral("Printer"));
+    EXPECT_EQ(form.width(), 794);
+    EXPECT_FALSE(form.MainReport()) << "the base names no report";
+    EXPECT_TRUE(form.btnExport->isHidden());
+    EXPECT_TRUE(form.btnFax->isHidden());
+    EXPECT_EQ(KalmoraModuleTraits(ModuleClassOf<TSampleReportModule>()).SmallImageIndex, 24);
+    EXPECT_EQ(TSampleReportModule::Category(), QStringLiteral("REPORTS"));
+}
+
 TEST_F(ReportOptionScreen, TheFaxSettingsDialogAcceptsOnlyACompleteRecipient)
 {
     TKalmoraFaxSettingDialogModuleForm::ModalRunner() = [](TKalmoraFaxSettingDialogModuleForm *d) {

@@ -67,9 +67,12 @@ TKalmoraFaxRecipientPanel::TKalmoraFaxRecipientPanel(QWidget *AParent)
     chkCompleted = new QCheckBox(QStringLiteral(" Completed"), grpContactLog);
     chkCompleted->setObjectName(QStringLiteral("chkCompleted"));
     log->addWidget(new QLabel(QStringLiteral(" Category"), grpContactLog), 0, 0);
-    log->addWidget(cbxCategory, 0, 1, 1, 2);
+    // The library's combos keep the width they were given.
+    cbxCategory->setFixedSize(240, 22);
+    cbxResponsibleParty->setFixedSize(240, 22);
+    log->addWidget(cbxCategory, 0, 1, 1, 2, Qt::AlignLeft);
     log->addWidget(new QLabel(QStringLiteral(" Responsible Party"), grpContactLog), 1, 0);
-    log->addWidget(cbxResponsibleParty, 1, 1, 1, 2);
+    log->addWidget(cbxResponsibleParty, 1, 1, 1, 2, Qt::AlignLeft);
     log->addWidget(new QLabel(QStringLiteral(" Follow-up Date"), grpContactLog), 2, 0);
     log->addWidget(edtFollowupDate, 2, 1);
     log->addWidget(chkCreateReminder, 3, 1);

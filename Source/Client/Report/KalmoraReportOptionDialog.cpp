@@ -349,6 +349,8 @@ void TKalmoraReportOptionDialogModuleForm::BuildPrinterPage()
         auto *c = new TKComboBox(AParent);
         c->setObjectName(QString::fromLatin1(AName));
         c->SetStyle(kbsDropdownList);
+        c->setMinimumWidth(150);
+        c->setFixedHeight(22);
         return c;
     };
     cbxPrintPages = combo(grpOther, "cbxPrintPages");

@@ -565,6 +565,51 @@ TEST(ReportOptionScreenBase, TheWideScreenStartsWithGeneralAndReportModulesShowT
     EXPECT_EQ(TSampleReportModule::Category(), QStringLiteral("REPORTS"));
 }
 
+TEST(ReportOptionScreenBase, TheAllEntryAndStoredValuesReachTheOptionControls)
+{
+    struct
+    {
+        QStringList Items;
+        int Tag;
+        bool Enabled;
+    } cases[] = {{{QStringLiteral("Main=1"), QStringLiteral("North=2")}, 0, true},
+                 {{}, 0, false},
+                 {{}, 1, true}};
+    for (const auto &c : cases) {
+        TKComboBox combo;
+        combo.SetItems(c.Items);
+        combo.setProperty("Tag", c.Tag);
+        TKalmoraReportOptionDialogModuleForm::AddItemAllToOptionList(&combo, QStringLiteral("All Locations"), true);
+        EXPECT_EQ(combo.Items()->Strings(0), QStringLiteral("<All Locations>=-1"));
+        EXPECT_EQ(combo.AsInteger(), -1);
+        EXPECT_EQ(combo.isEnabled(), c.Enabled) << c.Items.size() << " " << c.Tag;
+        EXPECT_EQ(combo.property("Tag").toInt(), c.Enabled ? c.Tag : 9999);
+    }
+
+    QDomDocument xml;
+    ASSERT_TRUE(xml.setContent(QStringLiteral("<report name=\"X\"><Flag>Y</Flag><Off>N</Off><Note>Call first</Note>"
+                                              "<Days>30</Days></report>")));
+    QCheckBox flag, off;
+    off.setChecked(true);
+    QPlainTextEdit note;
+    QLineEdit days, untouched;
+    untouched.setText(QStringLiteral("kept"));
+    TKalmoraReportOptionDialogModuleForm::LoadOptionValue(xml, QStringLiteral("Flag"), &flag);
+    TKalmoraReportOptionDialogModuleForm::LoadOptionValue(xml, QStringLiteral("Off"), &off);
+    TKalmoraReportOptionDialogModuleForm::LoadOptionValue(xml, QStringLiteral("Note"), &note);
+    TKalmoraReportOptionDialogModuleForm::LoadOptionValue(xml, QStringLiteral("Days"), &days);
+    TKalmoraReportOptionDialogModuleForm::LoadOptionValue(xml, QStringLiteral("Missing"), &untouched);
+    EXPECT_TRUE(flag.isChecked());
+    EXPECT_FALSE(off.isChecked());
+    EXPECT_EQ(note.toPlainText(), QStringLiteral("Call first"));
+    EXPECT_EQ(days.text(), QStringLiteral("30"));
+    EXPECT_EQ(untouched.text(), QStringLiteral("kept"));
+    EXPECT_EQ(TKalmoraReportOptionDialogModuleForm::NormalizeFaxNumber(QStringLiteral("905-555-0199")),
+              QStringLiteral("19055550199"));
+    EXPECT_EQ(TKalmoraReportOptionDialogModuleForm::NormalizeFaxNumber(QStringLiteral("1905555019")),
+              QStringLiteral("1905555019"));
+}
+
 TEST_F(ReportOptionScreen, TheFaxSettingsDialogAcceptsOnlyACompleteRecipient)
 {
     TKalmoraFaxSettingDialogModuleForm::ModalRunner() = [](TKalmoraFaxSettingDialogModuleForm *d) {

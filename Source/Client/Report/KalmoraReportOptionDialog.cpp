@@ -969,71 +969,79 @@ void TKalmoraReportOptionDialogModuleForm::SendFax(int &ErrCode, QString &ErrMsg
     ErrMsg = FaxReport()->SendFax(ErrCode);
 }
 
+void TKalmoraReportOptionDialogModuleForm::Deliver(TKalmoraReportState AState, TKalmoraCustomEmailReport *AJob,
+                                                   const QString &AWait, const QString &ATitle,
+                                                   const QString &AFailed, const QString &ASent,
+                                                   const std::function<bool()> &ASetUp,
+                                                   const std::function<void(int &, QString &)> &ASend)
+{
+    RunGuarded(AState, [&] {
+        if (MainReport())
+            MainReport()->ClosePreview();
+        if (!ApplyOptionsToTree(MainReport(), AState) || !ApplyOptions(AJob, AState))
+            return;
+        SuspendAutoLogout();
+        TFinally resume{[this] { ResumeAutoLogout(); }};
+        BeginWait(AWait, 0);
+        AJob->Title = TitleWithoutOptions();
+        int code = 0;
+        QString message;
+        if (!ASetUp()) {
+            // Closing without a word would look like a sent message.
+            code = TKalmoraCustomEmailReport::ErrNoMailServer;
+            message = QStringLiteral("Email Account was not setup properly");
+        } else {
+            ASend(code, message);
+        }
+        EndWait();
+        if (code != 0)
+            ShowError(ATitle, AFailed, message.isEmpty() ? QStringLiteral("The message could not be sent.") : message);
+        else
+            ShowInformation(ATitle, ASent);
+        CloseWith(mrOk);
+    });
+}
+
 void TKalmoraReportOptionDialogModuleForm::Email()
 {
     if (!FResources)
         return;
-    RunGuarded(rsEmail, [this] {
-        if (MainReport())
-            MainReport()->ClosePreview();
-        if (!ApplyOptionsToTree(MainReport(), rsEmail) || !ApplyOptions(EmailReport(), rsEmail))
-            return;
-        SuspendAutoLogout();
-        TFinally resume{[this] { ResumeAutoLogout(); }};
-        BeginWait(QStringLiteral("Please wait while emailing..."), 0);
-        TKalmoraEmailReport *mail = EmailReport();
-        mail->SetJobID(MainReport() ? MainReport()->JobID() : QString());
-        mail->SetResources(FResources.get());
-        mail->Clear();
-        if (MainReport())
-            mail->AddReport(MainReport());
-        mail->Title = TitleWithoutOptions();
-        const TKalmoraEmailSettings *settings = FResources->EmailSettings();
-        mail->SMTPHost = settings ? settings->SMTPHost : QString();
-        int code = 0;
-        QString message;
-        if (mail->SMTPHost.trimmed().isEmpty()) {
-            // Closing without a word would look like a sent e-mail.
-            code = TKalmoraCustomEmailReport::ErrNoMailServer;
-            message = QStringLiteral("Email Account was not setup properly");
-        } else {
+    TKalmoraEmailReport *mail = EmailReport();
+    Deliver(
+        rsEmail, mail, QStringLiteral("Please wait while emailing..."), QStringLiteral("Email"),
+        QStringLiteral("Failed to send email(s)"), QStringLiteral("The email has been sent successfully!"),
+        [this, mail] {
+            mail->SetJobID(MainReport() ? MainReport()->JobID() : QString());
+            mail->SetResources(FResources.get());
+            mail->Clear();
+            if (MainReport())
+                mail->AddReport(MainReport());
+            const TKalmoraEmailSettings *settings = FResources->EmailSettings();
+            mail->SMTPHost = settings ? settings->SMTPHost.trimmed() : QString();
+            if (mail->SMTPHost.isEmpty())
+                return false;
             mail->SMTPPort = settings->SMTPPort > 0 ? settings->SMTPPort : 25;
             mail->SSLType = settings->SSLType;
             mail->Account = settings->AccountName;
             mail->Password = settings->Password;
-            SendEmail(code, message);
-        }
-        EndWait();
-        if (code != 0)
-            ShowError(QStringLiteral("Email"), QStringLiteral("Failed to send email(s)"),
-                      message.isEmpty() ? QStringLiteral("The e-mail could not be sent.") : message);
-        else
-            ShowInformation(QStringLiteral("Email"), QStringLiteral("The email has been sent successfully!"));
-        CloseWith(mrOk);
-    });
+            return true;
+        },
+        [this](int &ErrCode, QString &ErrMsg) { SendEmail(ErrCode, ErrMsg); });
 }
 
 void TKalmoraReportOptionDialogModuleForm::Fax()
 {
     if (!MainReport() || !FResources)
         return;
-    RunGuarded(rsFax, [this] {
-        MainReport()->ClosePreview();
-        if (!ApplyOptionsToTree(MainReport(), rsFax) || !ApplyOptions(FaxReport(), rsFax))
-            return;
-        SuspendAutoLogout();
-        TFinally resume{[this] { ResumeAutoLogout(); }};
-        BeginWait(QStringLiteral("Please wait while faxing..."), 0);
-        TKalmoraFaxReport *fax = FaxReport();
-        fax->Title = TitleWithoutOptions();
-        const TKalmoraFaxSettings *settings = FResources->FaxSettings();
-        fax->SMTPHost = settings ? settings->SMTPHost() : QString();
-        int code = 0;
-        QString message;
-        if (fax->SMTPHost.trimmed().isEmpty()) {
-            code = TKalmoraCustomEmailReport::ErrNoMailServer;
-            message = QStringLiteral("Email Account was not setup properly");
-        } else {
+    TKalmoraFaxReport *fax = FaxReport();
+    Deliver(
+        rsFax, fax, QStringLiteral("Please wait while faxing..."), QStringLiteral("Faxing"),
+        QStringLiteral("Failed to send fax!"), QStringLiteral("Fax has been sent successfully!"),
+        [this, fax] {
+            const TKalmoraFaxSettings *settings = FResources->FaxSettings();
+            fax->SMTPHost = settings ? settings->SMTPHost().trimmed() : QString();
+            if (fax->SMTPHost.isEmpty())
+                return false;
             fax->SMTPPort = settings->SMTPPort();
             fax->SSLType = settings->SSLType();
             fax->Account = settings->Account();
@@ -1048,16 +1056,9 @@ void TKalmoraReportOptionDialogModuleForm::Fax()
             fax->SetExportPath(folder);
             fax->Body = QStringList{QStringLiteral("Fax email body is left BLANK!")};
             fax->Subject = QStringLiteral("Fax Ref#: ") + fax->JobID();
-            SendFax(code, message);
-        }
-        EndWait();
-        if (code != 0)
-            ShowError(QStringLiteral("Faxing"), QStringLiteral("Failed to send fax!"),
-                      message.isEmpty() ? QStringLiteral("The fax could not be sent.") : message);
-        else
-            ShowInformation(QStringLiteral("Faxing"), QStringLiteral("Fax has been sent successfully!"));
-        CloseWith(mrOk);
-    });
+            return true;
+        },
+        [this](int &ErrCode, QString &ErrMsg) { SendFax(ErrCode, ErrMsg); });
 }
 
 void TKalmoraReportOptionDialogModuleForm::Export()

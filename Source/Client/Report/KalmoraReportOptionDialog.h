@@ -30,6 +30,7 @@ class TKPageControl;
 class TKReport;
 class TKalmoraCustomReport;
 class TKalmoraCustomReportResources;
+class TKalmoraCustomEmailReport;
 class TKalmoraEmailReport;
 class TKalmoraFaxRecipientPanel;
 class TKalmoraFaxReport;
@@ -216,6 +217,11 @@ private:
     void BuildPrinterPage();
     void CreateJob(TKalmoraCustomReport *AJob);
     void RunGuarded(TKalmoraReportState AState, const std::function<void()> &ARun);
+    // E-mail and fax: options applied to the tree and the job, the job set up
+    // for its mail server (false: none), sent, and the result said.
+    void Deliver(TKalmoraReportState AState, TKalmoraCustomEmailReport *AJob, const QString &AWait,
+                 const QString &ATitle, const QString &AFailed, const QString &ASent,
+                 const std::function<bool()> &ASetUp, const std::function<void(int &, QString &)> &ASend);
 
     std::unique_ptr<TKalmoraCustomReportResources> FResources;
     QPointer<TKalmoraCustomReport> FMainReport;

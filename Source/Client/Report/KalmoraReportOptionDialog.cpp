@@ -403,6 +403,7 @@ void TKalmoraReportOptionDialogModuleForm::BuildPrinterPage()
 
     cbxPrinter->OnChangeValue = [this](QObject *, const QString &, const QString &) { PrinterChanged(); };
     cbxPrintMode->OnChangeValue = [this](QObject *, const QString &, const QString &) { PrintModeChanged(); };
+    edtPages->installEventFilter(this);
     connect(edtPages, &QLineEdit::textEdited, rbtPages, [this] { rbtPages->setChecked(true); });
     connect(rbtPages, &QRadioButton::clicked, edtPages, [this] { edtPages->setFocus(); });
     connect(chkCollate, &QCheckBox::toggled, imgCollate,
@@ -495,6 +496,13 @@ void TKalmoraReportOptionDialogModuleForm::closeEvent(QCloseEvent *event)
     if (FMainReport)
         FMainReport->ClosePreview();
     TKalmoraCustomDialogModuleForm::closeEvent(event);
+}
+
+bool TKalmoraReportOptionDialogModuleForm::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    if (AWatched == edtPages && AEvent->type() == QEvent::FocusIn)
+        rbtPages->setChecked(true);
+    return TKalmoraCustomDialogModuleForm::eventFilter(AWatched, AEvent);
 }
 
 void TKalmoraReportOptionDialogModuleForm::LoadOptions(const QDomDocument &) {}

@@ -209,6 +209,8 @@ protected:
     virtual void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule);
     void KCustomModuleFormViewShowing(QObject *Sender, TKCustomModule *AModule) override;
     void closeEvent(QCloseEvent *event) override;
+    // Entering the page-range edit chooses "Pages:".
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
     TKalmoraReportState FState = rsNone;
     QList<TKalmoraPrinterInfo> FPrinters;

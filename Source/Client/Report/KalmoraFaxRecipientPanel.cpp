@@ -138,7 +138,7 @@ void TKalmoraFaxRecipientPanel::ChooseRecipient(int AIndex)
     const QString value = RecipientValue(AIndex);
     QString name;
     // The extra item stands for nobody yet: it clears the name.
-    if (!value.isEmpty() || cbxRecipient->itemText(AIndex).front() != u'<') {
+    if (!value.isEmpty() || !cbxRecipient->itemText(AIndex).startsWith(u'<')) {
         name = cbxRecipient->itemText(AIndex);
         const int colon = name.indexOf(u':');
         if (colon >= 0)

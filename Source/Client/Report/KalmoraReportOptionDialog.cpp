@@ -106,6 +106,44 @@ QPixmap CollatePicture(bool ACollated)
     return pix;
 }
 
+// The picture of a print mode: the report page(s) on the printer's paper.
+QPixmap PrintModePicture(int AMode)
+{
+    QPixmap pix(64, 32);
+    pix.fill(Qt::transparent);
+    QPainter p(&pix);
+    p.setPen(QColor(0x40, 0x40, 0x40));
+    auto page = [&p](const QRect &r, const QColor &fill) {
+        p.fillRect(r, fill);
+        p.drawRect(r);
+    };
+    const QColor paper(0xff, 0xff, 0xff), report(0xc8, 0xdc, 0xf0);
+    switch (AMode) {
+    case 1: // one big report page over two sheets
+        page(QRect(4, 3, 22, 26), paper);
+        page(QRect(30, 3, 22, 26), paper);
+        p.fillRect(QRect(6, 8, 44, 16), report);
+        break;
+    case 2: // two small report pages on one sheet
+        page(QRect(18, 2, 24, 28), paper);
+        p.fillRect(QRect(20, 4, 20, 11), report);
+        p.fillRect(QRect(20, 17, 20, 11), report);
+        break;
+    case 3: // a report page scaled to the sheet
+        page(QRect(18, 2, 24, 28), paper);
+        p.fillRect(QRect(21, 5, 18, 22), report);
+        p.drawLine(46, 16, 58, 16);
+        p.drawLine(58, 16, 54, 12);
+        p.drawLine(58, 16, 54, 20);
+        break;
+    default: // as the report lays it out
+        page(QRect(18, 2, 24, 28), paper);
+        p.fillRect(QRect(20, 4, 20, 24), report);
+        break;
+    }
+    return pix;
+}
+
 void BindButton(QPushButton *AButton, QAction *AAction)
 {
     auto sync = [AButton, AAction] {
@@ -403,6 +441,18 @@ void TKalmoraReportOptionDialogModuleForm::BuildPrinterPage()
 
     cbxPrinter->OnChangeValue = [this](QObject *, const QString &, const QString &) { PrinterChanged(); };
     cbxPrintMode->OnChangeValue = [this](QObject *, const QString &, const QString &) { PrintModeChanged(); };
+    // Each mode with its picture in the drop-down list.
+    cbxPrintMode->SetItemHeight(34);
+    cbxPrintMode->OnDrawListItem = [this](QObject *, QPainter &Canvas, int Index, bool Selected, QRect &ARect, int &,
+                                          bool &Handled) {
+        Canvas.fillRect(ARect, Selected ? palette().color(QPalette::Highlight) : palette().color(QPalette::Base));
+        Canvas.drawPixmap(ARect.left() + 2, ARect.top() + 1, KalmoraReportOptionDialogLocal::PrintModePicture(Index));
+        Canvas.setPen(Selected ? palette().color(QPalette::HighlightedText) : palette().color(QPalette::Text));
+        const QString caption = cbxPrintMode->DisplayCaption(cbxPrintMode->Items()->Names(Index));
+        Canvas.drawText(QRect(ARect.left() + 74, ARect.top() + 10, ARect.width() - 74, ARect.height() - 10),
+                        Qt::AlignLeft | Qt::AlignTop, caption);
+        Handled = true;
+    };
     edtPages->installEventFilter(this);
     connect(edtPages, &QLineEdit::textEdited, rbtPages, [this] { rbtPages->setChecked(true); });
     connect(rbtPages, &QRadioButton::clicked, edtPages, [this] { edtPages->setFocus(); });

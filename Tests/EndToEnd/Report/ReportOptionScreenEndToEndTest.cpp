@@ -477,6 +477,12 @@ TEST_F(ReportOptionScreen, APreviewKeepsTheScreenOpenAndExportsThroughTheScreens
     if (!shots.isEmpty()) {
         form->pgcOptions->SetActivePage(form->tshPrinter);
         form->grab().save(QDir(shots).filePath(QStringLiteral("report-options-printer.png")));
+        form->show();
+        form->cbxPrintMode->DropDown();
+        if (QWidget *list = form->cbxPrintMode->DropDownList())
+            list->grab().save(QDir(shots).filePath(QStringLiteral("report-options-print-modes.png")));
+        form->cbxPrintMode->CloseUp(true);
+        form->hide();
     }
     form->actPreview->trigger();
     TKReportPreview *preview = form->Sample()->PreviewForm();

@@ -556,6 +556,20 @@ TEST_F(ReportOptionScreen, TheDesignerEditsTheFaxCoverWhileTheFaxIsChosen)
     EXPECT_FALSE(form->property("ModalResult").isValid());
 }
 
+TEST_F(ReportOptionScreen, CancelStopsTheReportUnlocksAndClosesWithCancel)
+{
+    TSampleReportModuleForm *form = Open();
+    ASSERT_TRUE(form);
+    form->actPreview->trigger();
+    ASSERT_TRUE(form->Sample()->PreviewForm());
+    HostCalls.clear();
+    form->actCancel->trigger();
+    EXPECT_TRUE(form->Sample()->Terminated());
+    EXPECT_FALSE(form->Sample()->PreviewForm()) << "the preview goes with the screen";
+    EXPECT_EQ(HostCalls, QStringList{QStringLiteral("Unlock")});
+    EXPECT_TRUE(Closed(form, mrCancel));
+}
+
 TEST(ReportOptionScreenBase, TheWideScreenStartsWithGeneralAndReportModulesShowTheReportPicture)
 {
     TKalmoraReportOptionDialogModuleFormW form;

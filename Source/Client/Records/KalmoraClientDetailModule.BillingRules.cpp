@@ -134,6 +134,12 @@ void TKalmoraClientDetailModuleForm::LoadIncidentPage(int APage)
         LoadTreatmentPlans(GetIncidentID());
     } else if (APage == 4) {
         LoadBillingRules();
+    } else if (APage == 7) {
+        LoadIncidentTasks();
+    } else if (APage == 8) {
+        ShowIncidentIntake();
+    } else if (APage == 10) {
+        ShowIncidentWeb();
     } else if (APage == 5) {
         FillPolicyParties();
         SetContext("PayorID", -1);

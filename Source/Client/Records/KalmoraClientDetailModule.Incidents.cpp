@@ -209,6 +209,7 @@ void TKalmoraClientDetailModuleForm::BuildIncidentsTab()
     }
     BuildStatisticsPage();
     BuildTreatmentPlansPage();
+    BuildTasksPage();
     BuildBillingRulesPage();
     BuildPolicyClaimPage();
     chkWebAllowAllFeeCodes = new TKCheckBox(tshIncidentWeb);

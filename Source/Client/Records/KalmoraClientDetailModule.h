@@ -676,6 +676,21 @@ public:
     void InsuranceEligibility();
     Q_INVOKABLE QVariant ReproduceInvoices(const QVariantList &Args);
 
+    // ---- tasks, intake and portal pages (KalmoraClientDetailModule.Tasks.cpp) ----------------
+    TDataSource *dsTasks = nullptr;
+    TKDBGrid *grdTasks = nullptr;
+    TKCheckBox *chkWebBooking = nullptr;
+    TKCheckBox *chkCancelOnline = nullptr;
+    TKCheckBox *chkWebAllowAllProviders = nullptr;
+    void BuildTasksPage();
+    void LoadIncidentTasks();
+    // The task row's "Applicable" box may change only without a comment and a completion date.
+    bool TaskApplicableEditable(int ARow) const;
+    // A comment or completion date makes the task applicable.
+    void TaskEdited(int ARow);
+    void ShowIncidentIntake();
+    void ShowIncidentWeb();
+
     // ---- handlers -------------------------------------------------------------------
     void btnClearGuardianClick();
     void btnAutoGenerateClick();

@@ -3,6 +3,7 @@
 // description, body parts, injuries), a code's 7th-letter entries and
 // whether it is delisted. Demo codes and the first incidents' diagnoses.
 #include "KalmoraServer.h"
+#include "KalmoraServerArea.h"
 
 #include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
@@ -12,44 +13,12 @@
 
 namespace KalmoraServerDiagnosesArea {
 
+using namespace KalmoraServerAreaHelpers;
+
 const QString Contact = QStringLiteral("SERVICE_CONTACT");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 
 using TCall = TKalmoraServer::TCall;
-
-TSOAReply Value(const QVariant &AValue)
-{
-    TSOAReply r;
-    r.Value = AValue;
-    return r;
-}
-
-void CheckParams(const TCall &call, const QStringList &AKnown)
-{
-    for (const TSOAParam &p : call.Request.Params) {
-        bool known = false;
-        for (const QString &k : AKnown)
-            known = known || p.Name.compare(k, Qt::CaseInsensitive) == 0;
-        if (!known)
-            throw Exception(QStringLiteral("Unknown parameter <%1> of %2.").arg(p.Name, call.Request.Func));
-    }
-}
-
-QVariant ParamOrArg(const TCall &call, const QString &AName, int AIndex)
-{
-    return call.HasParam(AName) ? call.Param(AName) : call.Arg(AIndex);
-}
-
-QString Lines(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds = {})
-{
-    QStringList lines;
-    server.Run([&](QSqlDatabase &db) {
-        QSqlQuery q = SQLExec(db, ASql, ABinds);
-        while (q.next())
-            lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
-    });
-    return lines.join(QStringLiteral("\r\n"));
-}
 
 // "INCIDENT_DIAGNOSIS" (IncidentID): the incident's diagnoses in their order,
 // each with the letter of its 7th-letter entry.
@@ -114,21 +83,21 @@ void Register(TKalmoraServer &server)
     server.RegisterFunction(Lookup, QStringLiteral("DiagnosisRecurrence"), DiagnosisRecurrence);
     server.RegisterFunction(Lookup, QStringLiteral("CodeByID"), CodeByID);
     server.RegisterFunction(Lookup, QStringLiteral("DiagnosisByCode"), [](TKalmoraServer &s, TCall &c) {
-        return Value(Lines(s,
+        return Value(NameValueLines(s,
                            QStringLiteral("SELECT CODE, ID FROM DIAGNOSIS WHERE COALESCE(COUNTRY_ID, ?) = ? ORDER BY CODE"),
                            {VarToInt(c.Arg(0)), VarToInt(c.Arg(0))}));
     });
     server.RegisterFunction(Lookup, QStringLiteral("DiagnosisByDescription"), [](TKalmoraServer &s, TCall &c) {
-        return Value(Lines(s,
+        return Value(NameValueLines(s,
                            QStringLiteral("SELECT DESCRIPTION, ID FROM DIAGNOSIS WHERE COALESCE(COUNTRY_ID, ?) = ? ORDER BY "
                                           "DESCRIPTION"),
                            {VarToInt(c.Arg(0)), VarToInt(c.Arg(0))}));
     });
     server.RegisterFunction(Lookup, QStringLiteral("BodyParts"), [](TKalmoraServer &s, TCall &) {
-        return Value(Lines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM BODYPART ORDER BY DESCRIPTION")));
+        return Value(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM BODYPART ORDER BY DESCRIPTION")));
     });
     server.RegisterFunction(Lookup, QStringLiteral("Injuries"), [](TKalmoraServer &s, TCall &) {
-        return Value(Lines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM INJURY ORDER BY DESCRIPTION")));
+        return Value(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM INJURY ORDER BY DESCRIPTION")));
     });
     server.RegisterFunction(Lookup, QStringLiteral("DiagnosisDelisted"), [](TKalmoraServer &s, TCall &c) {
         const QString delisted =

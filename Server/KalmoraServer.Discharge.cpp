@@ -4,6 +4,7 @@
 // reporting fees its discharge posts and with which modifiers, and the
 // commit of the batch those charges were posted in.
 #include "KalmoraServer.h"
+#include "KalmoraServerArea.h"
 
 #include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
@@ -15,29 +16,13 @@
 
 namespace KalmoraServerDischargeArea {
 
+using namespace KalmoraServerAreaHelpers;
+
 const QString Contact = QStringLiteral("SERVICE_CONTACT");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
 
 using TCall = TKalmoraServer::TCall;
-
-TSOAReply Value(const QVariant &AValue)
-{
-    TSOAReply r;
-    r.Value = AValue;
-    return r;
-}
-
-void CheckParams(const TCall &call, const QStringList &AKnown)
-{
-    for (const TSOAParam &p : call.Request.Params) {
-        bool known = false;
-        for (const QString &k : AKnown)
-            known = known || p.Name.compare(k, Qt::CaseInsensitive) == 0;
-        if (!known)
-            throw Exception(QStringLiteral("Unknown parameter <%1> of %2.").arg(p.Name, call.Request.Func));
-    }
-}
 
 QVariant DateOrNull(const QVariant &AValue)
 {

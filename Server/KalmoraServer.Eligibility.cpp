@@ -3,6 +3,7 @@
 // clearing-house account), and the invoices of a client or payor found by
 // date or number for reprinting.
 #include "KalmoraServer.h"
+#include "KalmoraServerArea.h"
 
 #include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
@@ -14,14 +15,9 @@
 
 namespace KalmoraServerEligibilityArea {
 
-using TCall = TKalmoraServer::TCall;
+using namespace KalmoraServerAreaHelpers;
 
-TSOAReply Value(const QVariant &AValue)
-{
-    TSOAReply r;
-    r.Value = AValue;
-    return r;
-}
+using TCall = TKalmoraServer::TCall;
 
 // "InsuranceEligibility" (IncidentID, PayorID): one row for a payor of the
 // incident's rules, none otherwise.

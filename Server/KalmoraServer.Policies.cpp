@@ -5,6 +5,7 @@
 // a claim's numbers into the payor's earlier invoices. Demo payors, rules,
 // claims and an adjuster.
 #include "KalmoraServer.h"
+#include "KalmoraServerArea.h"
 
 #include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
@@ -14,35 +15,13 @@
 
 namespace KalmoraServerPoliciesArea {
 
+using namespace KalmoraServerAreaHelpers;
+
 const QString Contact = QStringLiteral("SERVICE_CONTACT");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
 
 using TCall = TKalmoraServer::TCall;
-
-TSOAReply Value(const QVariant &AValue)
-{
-    TSOAReply r;
-    r.Value = AValue;
-    return r;
-}
-
-// A query parameter this function does not know is the caller's mistake.
-void CheckParams(const TCall &call, const QStringList &AKnown)
-{
-    for (const TSOAParam &p : call.Request.Params) {
-        bool known = false;
-        for (const QString &k : AKnown)
-            known = known || p.Name.compare(k, Qt::CaseInsensitive) == 0;
-        if (!known)
-            throw Exception(QStringLiteral("Unknown parameter <%1> of %2.").arg(p.Name, call.Request.Func));
-    }
-}
-
-QVariant ParamOrArg(const TCall &call, const QString &AName, int AIndex)
-{
-    return call.HasParam(AName) ? call.Param(AName) : call.Arg(AIndex);
-}
 
 // A contact's name as the lists show it, whatever kind of contact it is.
 QString NameOf(const QString &AAlias)
@@ -69,17 +48,6 @@ QString SelectList(QSqlDatabase &db, const QList<TSOAFieldInfo> &AFields, const 
             select << QStringLiteral("NULL");
     }
     return select.join(QStringLiteral(", "));
-}
-
-QString Lines(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds)
-{
-    QStringList lines;
-    server.Run([&](QSqlDatabase &db) {
-        QSqlQuery q = SQLExec(db, ASql, ABinds);
-        while (q.next())
-            lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
-    });
-    return lines.join(QStringLiteral("\r\n"));
 }
 
 // "INCIDENT_BILLINGRULE" (IncidentID): the incident's rules in payment order
@@ -142,12 +110,12 @@ TSOAReply Party(TKalmoraServer &server, TCall &call)
 TSOAReply ClientPayors(TKalmoraServer &server, TCall &call)
 {
     const int client = VarToInt(call.Arg(0));
-    QString text = Lines(server,
+    QString text = NameValueLines(server,
                          QStringLiteral("SELECT %1, C.ID FROM CONTACT C WHERE C.CONTACT_TYPE = 'PA' AND "
                                         "COALESCE(C.DELETED, 'N') <> 'Y' ORDER BY 1")
                              .arg(NameOf(QStringLiteral("C"))),
                          {});
-    const QString self = Lines(server,
+    const QString self = NameValueLines(server,
                                QStringLiteral("SELECT %1, C.ID FROM CONTACT C WHERE C.ID = ? AND C.CONTACT_TYPE = 'PT'")
                                    .arg(NameOf(QStringLiteral("C"))),
                                {client});
@@ -160,7 +128,7 @@ TSOAReply ClientPayors(TKalmoraServer &server, TCall &call)
 // rules in payment order; the client's own share has no claim.
 TSOAReply IncidentBillingParty(TKalmoraServer &server, TCall &call)
 {
-    return Value(Lines(server,
+    return Value(NameValueLines(server,
                        QStringLiteral("SELECT %1, C.ID FROM INCIDENT_BILLINGRULE R JOIN CONTACT C ON C.ID = R.PARTY_ID "
                                       "WHERE R.INCIDENT_ID = ? AND COALESCE(R.DELETED, 'N') <> 'Y' AND C.CONTACT_TYPE "
                                       "<> 'PT' GROUP BY C.ID ORDER BY MIN(R.ORDINAL)")
@@ -194,7 +162,7 @@ TSOAReply PolicyClaim(TKalmoraServer &server, TCall &call)
 // "PayorAdjusters" (payor): name=ID lines of the payor's adjusters.
 TSOAReply PayorAdjusters(TKalmoraServer &server, TCall &call)
 {
-    return Value(Lines(server,
+    return Value(NameValueLines(server,
                        QStringLiteral("SELECT %1, A.ID FROM PAYOR_ADJUSTER L JOIN CONTACT A ON A.ID = L.ID "
                                       "WHERE L.PAYOR_ID = ? AND COALESCE(A.DELETED, 'N') <> 'Y' ORDER BY 1")
                            .arg(NameOf(QStringLiteral("A"))),

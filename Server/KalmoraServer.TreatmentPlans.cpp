@@ -2,6 +2,7 @@
 // visits and units its services have used, stored and removed by the client
 // record's "Tx Plan" page, and the demo plans.
 #include "KalmoraServer.h"
+#include "KalmoraServerArea.h"
 
 #include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
@@ -12,15 +13,10 @@
 
 namespace KalmoraServerTreatmentPlansArea {
 
+using namespace KalmoraServerAreaHelpers;
+
 const QString Contact = QStringLiteral("SERVICE_CONTACT");
 using TCall = TKalmoraServer::TCall;
-
-TSOAReply Value(const QVariant &AValue)
-{
-    TSOAReply r;
-    r.Value = AValue;
-    return r;
-}
 
 QVariant DateOrNull(const QVariant &AValue)
 {

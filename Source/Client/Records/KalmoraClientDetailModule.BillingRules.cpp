@@ -4,6 +4,7 @@
 // "Client.Incident.BillingRules"; edits stay in it until the screen's next
 // save. Also the loader that opens an incident page for the current incident.
 #include "Records/KalmoraClientDetailModule.h"
+#include "Records/KalmoraRecordsParts.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
@@ -46,29 +47,9 @@ constexpr int AccessRight = 0x8000;
 constexpr int BillingRulesRight = 10033;
 constexpr int FlagImage = 2;
 
-QStringList Lines(const QVariant &AValue)
-{
-    return VarToStr(AValue).split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
-}
-
-template <class T>
-T *Bound(QWidget *AParent, TKDataSource *ASource, const char *AName, const char *AField)
-{
-    auto *e = new T(AParent);
-    e->setObjectName(QString::fromLatin1(AName));
-    e->SetDataSource(ASource);
-    e->SetFieldName(QString::fromLatin1(AField));
-    return e;
-}
-
-TKCheckBox *Check(QWidget *AParent, TKDataSource *ASource, const char *AName, const char *AField, const char *ACaption)
-{
-    auto *c = Bound<TKCheckBox>(AParent, ASource, AName, AField);
-    c->SetCaption(QString::fromLatin1(ACaption));
-    // The box tells the layout no size of its own.
-    c->setMinimumSize(c->fontMetrics().horizontalAdvance(QString::fromLatin1(ACaption)) + 24, 22);
-    return c;
-}
+using KalmoraRecordsParts::Bound;
+using KalmoraRecordsParts::Check;
+using KalmoraRecordsParts::Lines;
 
 TKNumericEdit *Amount(QWidget *AParent, TKDataSource *ASource, const char *AName, const char *AField)
 {

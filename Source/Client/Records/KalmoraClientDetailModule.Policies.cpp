@@ -7,6 +7,7 @@
 // always sent before the claim: a new spouse or other holder gets its contact
 // ID in the first step, and the claim takes it in the second.
 #include "Records/KalmoraClientDetailModule.h"
+#include "Records/KalmoraRecordsParts.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
@@ -49,10 +50,7 @@ constexpr int PolicyClaimRight = 10031;
 constexpr int CopyToInvoicesRight = 22800;
 constexpr int OtherContactModule = 10051;
 
-QStringList Lines(const QVariant &AValue)
-{
-    return VarToStr(AValue).split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
-}
+using KalmoraRecordsParts::Lines;
 
 int ValueOf(const QString &ALine)
 {
@@ -61,15 +59,7 @@ int ValueOf(const QString &ALine)
     return ok ? id : -1;
 }
 
-template <class T>
-T *Bound(QWidget *AParent, TKDataSource *ASource, const char *AName, const char *AField)
-{
-    auto *e = new T(AParent);
-    e->setObjectName(QString::fromLatin1(AName));
-    e->SetDataSource(ASource);
-    e->SetFieldName(QString::fromLatin1(AField));
-    return e;
-}
+using KalmoraRecordsParts::Bound;
 
 const char *const HolderTypes[] = {"PT", "GU", "SP", "PO"};
 
@@ -507,9 +497,15 @@ void TKalmoraClientDetailModuleForm::CreateNewPolicyHolder()
     holder->FieldByName(QStringLiteral("CONTACT_TYPE"))
         ->SetAsString(QString::fromLatin1(KalmoraClientDetailModulePolicies::HolderTypes[index]));
     holder->Post();
+    WritePolicyHolder(rbxPolicyHolder->AsValue(), id);
+}
+
+void TKalmoraClientDetailModuleForm::WritePolicyHolder(const QString &AContactType, int AContactID)
+{
     TDataSet *claim = dsPolicyClaim->DataSet();
     if (!claim)
         return;
+    // A payor without claim row gets one: no preapproval yet.
     if (claim->IsEmpty()) {
         claim->Append();
         claim->FieldByName(QStringLiteral("INCIDENT_ID"))->SetAsInteger(GetIncidentID());
@@ -520,8 +516,8 @@ void TKalmoraClientDetailModuleForm::CreateNewPolicyHolder()
     claim->Edit();
     claim->FieldByName(QStringLiteral("INCIDENT_ID"))->SetAsInteger(GetIncidentID());
     claim->FieldByName(QStringLiteral("PAYOR_ID"))->SetAsInteger(GetPayorID());
-    claim->FieldByName(QStringLiteral("POLICYHOLDER_CONTACTTYPE"))->SetAsString(rbxPolicyHolder->AsValue());
-    claim->FieldByName(QStringLiteral("POLICYHOLDER_CONTACTID"))->SetAsInteger(id);
+    claim->FieldByName(QStringLiteral("POLICYHOLDER_CONTACTTYPE"))->SetAsString(AContactType);
+    claim->FieldByName(QStringLiteral("POLICYHOLDER_CONTACTID"))->SetAsInteger(AContactID);
     claim->Post();
 }
 
@@ -546,20 +542,8 @@ void TKalmoraClientDetailModuleForm::CompletePolicyClaim()
         if (holder <= 0)
             throw Exception(QStringLiteral("Bug: Policy Holder ID is not defined!"));
     }
-    if (claim->IsEmpty()) {
-        claim->Append();
-        claim->FieldByName(QStringLiteral("INCIDENT_ID"))->SetAsInteger(GetIncidentID());
-        claim->FieldByName(QStringLiteral("PAYOR_ID"))->SetAsInteger(GetPayorID());
-        claim->FieldByName(QStringLiteral("PREAPPROVAL_TYPE"))->SetAsString(QStringLiteral("NO"));
-        claim->Post();
-    }
-    claim->Edit();
-    claim->FieldByName(QStringLiteral("INCIDENT_ID"))->SetAsInteger(GetIncidentID());
-    claim->FieldByName(QStringLiteral("PAYOR_ID"))->SetAsInteger(GetPayorID());
-    claim->FieldByName(QStringLiteral("POLICYHOLDER_CONTACTTYPE"))
-        ->SetAsString(index >= 0 ? QString::fromLatin1(KalmoraClientDetailModulePolicies::HolderTypes[index]) : QString());
-    claim->FieldByName(QStringLiteral("POLICYHOLDER_CONTACTID"))->SetAsInteger(holder);
-    claim->Post();
+    WritePolicyHolder(index >= 0 ? QString::fromLatin1(KalmoraClientDetailModulePolicies::HolderTypes[index]) : QString(),
+                      holder);
 }
 
 // ---- adjusters and copying -----------------------------------------------------------------

@@ -592,6 +592,8 @@ public:
     void ChoosePolicyParty();
     void CreateNewPolicyHolder();
     void CompletePolicyClaim();
+    // The claim row (made when missing, preapproval "NO") takes the holder.
+    void WritePolicyHolder(const QString &AContactType, int AContactID);
     void AddAdjuster();
     void EditAdjuster();
     void ShowAdjusterLabels(const QString &APhone, const QString &AFax);

@@ -1,0 +1,49 @@
+// Small helpers the server's area units share: a plain reply value, the check
+// that a query names only parameters it knows, a parameter read by name or
+// position, and "caption=value" lines from a two-column statement.
+#pragma once
+
+#include "KalmoraServer.h"
+#include "KalmoraServerDB.h"
+
+#include <QSqlQuery>
+#include <QStringList>
+
+namespace KalmoraServerAreaHelpers {
+
+inline TSOAReply Value(const QVariant &AValue)
+{
+    TSOAReply r;
+    r.Value = AValue;
+    return r;
+}
+
+// A name that filters nothing is the caller's mistake, not a request for every row.
+inline void CheckParams(const TKalmoraServer::TCall &call, const QStringList &AKnown)
+{
+    for (const TSOAParam &p : call.Request.Params) {
+        bool known = false;
+        for (const QString &k : AKnown)
+            known = known || p.Name.compare(k, Qt::CaseInsensitive) == 0;
+        if (!known)
+            throw Exception(QStringLiteral("Unknown parameter <%1> of %2.").arg(p.Name, call.Request.Func));
+    }
+}
+
+inline QVariant ParamOrArg(const TKalmoraServer::TCall &call, const QString &AName, int AIndex)
+{
+    return call.HasParam(AName) ? call.Param(AName) : call.Arg(AIndex);
+}
+
+inline QString NameValueLines(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds = {})
+{
+    QStringList lines;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db, ASql, ABinds);
+        while (q.next())
+            lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
+    });
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+} // namespace KalmoraServerAreaHelpers

@@ -7,6 +7,7 @@
 // Deleting archives: an incident with appointments booked is kept, and a
 // client always keeps one incident.
 #include "KalmoraServer.h"
+#include "KalmoraServer.Invoices.h"
 
 #include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
@@ -165,7 +166,8 @@ TSOAReply IncidentClient(TKalmoraServer &server, TCall &call)
 
 // "DeleteIncidents" (IDs joined by ","): archives each incident that may go
 // and answers how many went. Kept: an incident with appointments booked,
-// one of another client's... and the client's last incident.
+// services not yet invoiced, unpaid invoices or overpayments, and the
+// client's last incident.
 TSOAReply DeleteIncidents(TKalmoraServer &server, TCall &call)
 {
     server.CheckWriteRight(call.Session, QStringLiteral("INCIDENT"), 2);
@@ -187,7 +189,7 @@ TSOAReply DeleteIncidents(TKalmoraServer &server, TCall &call)
                                                         "AND COALESCE(DELETED, 'N') <> 'Y'"),
                                          {client, id})
                                    .toInt();
-            if (others == 0)
+            if (others == 0 || KalmoraOpenBilling(db, QStringLiteral("INCIDENT_ID"), id).Any())
                 continue;
             if (appointments
                 && SQLScalar(db,
@@ -208,7 +210,7 @@ TSOAReply DeleteIncidents(TKalmoraServer &server, TCall &call)
 
 // "ArchivePartyRecord" (client IDs joined by ","): archives each client that
 // may go and answers how many went. Kept: a client with appointments still
-// to come, or with services not yet invoiced.
+// to come, services not yet invoiced, unpaid invoices or overpayments.
 TSOAReply ArchivePartyRecord(TKalmoraServer &server, TCall &call)
 {
     server.CheckWriteRight(call.Session, QStringLiteral("CLIENT"), 4);
@@ -216,7 +218,6 @@ TSOAReply ArchivePartyRecord(TKalmoraServer &server, TCall &call)
     int archived = 0;
     server.Run([&](QSqlDatabase &db) {
         const bool appointments = !TKalmoraServer::TableColumns(db, QStringLiteral("APPOINTMENT")).isEmpty();
-        const QStringList transactions = TKalmoraServer::TableColumns(db, QStringLiteral("TRANSACTIONS"));
         for (const QString &text : ids) {
             bool ok = false;
             const int id = text.trimmed().toInt(&ok);
@@ -230,13 +231,7 @@ TSOAReply ArchivePartyRecord(TKalmoraServer &server, TCall &call)
                            .toInt()
                        > 0)
                 continue;
-            if (transactions.contains(QLatin1String("CLIENT_ID")) && transactions.contains(QLatin1String("INVOICE_ID"))
-                && SQLScalar(db,
-                             QStringLiteral("SELECT COUNT(*) FROM TRANSACTIONS WHERE CLIENT_ID = ? AND INVOICE_ID IS "
-                                            "NULL"),
-                             {id})
-                           .toInt()
-                       > 0)
+            if (KalmoraOpenBilling(db, QStringLiteral("CLIENT_ID"), id).Any())
                 continue;
             const QVariantList binds{Now(), call.Session.UserID, id};
             SQLExec(db, QStringLiteral("UPDATE CONTACT SET DELETED = 'Y', DELETE_STAMP = ?, DELETED_BY = ? WHERE ID = ? "

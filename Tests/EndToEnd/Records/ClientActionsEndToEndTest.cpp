@@ -2,6 +2,7 @@
 // order and shortcuts, a delete the server refuses, an unsaved client given
 // up, the statement of a new client and the published operations.
 #include "ClientRecordEndToEnd.h"
+#include "KalmoraBillingDialogs.h"
 #include "KalmoraEmbeddedModule.h"
 #include "Pages/OrbelPageControl.h"
 #include "Records/KalmoraClientDetailModule.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QKeySequence>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace ClientActionsEndToEndTestLocal {
@@ -31,8 +33,33 @@ public:
 };
 TKalmoraModuleRegistrar<TStatementsStandIn> StatementsStandInRegistrar;
 
+// Stands in for the invoice output screen, which comes with the invoices.
+class TInvoiceStandIn : public TKalmoraEmbeddedModule
+{
+    Q_OBJECT
+    Q_PROPERTY(QString Invoices MEMBER FInvoices)
+    Q_PROPERTY(int BatchID MEMBER FBatchID)
+    Q_PROPERTY(int LocationID MEMBER FLocationID)
+    Q_PROPERTY(bool IsReproducing MEMBER FIsReproducing)
+public:
+    QString FInvoices;
+    int FBatchID = 0, FLocationID = 0;
+    bool FIsReproducing = true;
+    using TKalmoraEmbeddedModule::TKalmoraEmbeddedModule;
+    static int ID() { return 99032; }
+    static QString ModuleName() { return QStringLiteral("Invoice"); }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraEmbeddedModuleForm>(); }
+};
+TKalmoraModuleRegistrar<TInvoiceStandIn> InvoiceStandInRegistrar;
+
 class ClientActionsEndToEnd : public TClientRecordEndToEnd
 {
+protected:
+    void TearDown() override
+    {
+        KalmoraBillingDialogs() = TKalmoraBillingDialogs();
+        TClientRecordEndToEnd::TearDown();
+    }
 };
 
 } // namespace ClientActionsEndToEndTestLocal
@@ -113,6 +140,56 @@ TEST_F(ClientActionsEndToEnd, ANewClientsStatementNamesClientMinusOneAndHasNoWor
     EXPECT_EQ(statements->GetContexts(QStringLiteral("ClientIDs")).toString(), QStringLiteral("-1"));
     EXPECT_EQ(statements->GetContexts(QStringLiteral("PayorIDs")).toString(), QString());
     EXPECT_EQ(statements->GetContexts(QStringLiteral("IncidentID")).toInt(), -1);
+}
+
+TEST_F(ClientActionsEndToEnd, InvoicingMakesTheClientsInvoicesOnceAndHandsThemToTheInvoiceScreen)
+{
+    // Yusuf Ibrahim pays his two services at the second office himself.
+    int asked = 0;
+    KalmoraBillingDialogs().ProduceClientInvoice =
+        [&asked](QObject *, int AClient, int &ADivision, int &AIncident, int &ALocation, int &AProvider,
+                 int &ADateOption, QDate &, QDate &, QDate &AInvoiceDate, QString &ANote, int &AFeeType) {
+            ++asked;
+            EXPECT_EQ(AClient, 109);
+            EXPECT_EQ((QList<int>{ADivision, AIncident, ALocation, AProvider, ADateOption, AFeeType}),
+                      (QList<int>{-1, -1, -1, -1, 0, -1}));
+            AInvoiceDate = QDate::currentDate();
+            ANote = QStringLiteral("Thank you");
+            return true;
+        };
+    TKalmoraClientDetailModuleForm *record = OpenRecord(109, false);
+    ASSERT_TRUE(record);
+    record->actProduceInvoice->Update();
+    ASSERT_TRUE(record->actProduceInvoice->Enabled());
+    record->actProduceInvoice->Execute();
+    EXPECT_EQ(asked, 1);
+    TKCustomModule *invoice = Manager->ActiveModule();
+    ASSERT_TRUE(invoice);
+    ASSERT_EQ(invoice->ClassType()->ModuleName(), QStringLiteral("Invoice"));
+    const QString lines = invoice->GetContexts(QStringLiteral("Invoices")).toString();
+    const QRegularExpressionMatch line = QRegularExpression(QStringLiteral("^(-\\d+)=2$")).match(lines);
+    ASSERT_TRUE(line.hasMatch()) << lines.toStdString();
+    EXPECT_GT(invoice->GetContexts(QStringLiteral("BatchID")).toInt(), 0);
+    EXPECT_FALSE(invoice->GetContexts(QStringLiteral("IsReproducing")).toBool());
+    const QVariantList number{line.captured(1).toInt()};
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT CLIENT_ID FROM INVOICE WHERE INVOICE_NO = ?"), number).toInt(), 109);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT INVOICE_NOTE FROM INVOICE WHERE INVOICE_NO = ?"), number).toString(),
+              QStringLiteral("Thank you"));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INVOICE_LINE L JOIN INVOICE V ON V.ID = L.INVOICE_ID "
+                                           "WHERE V.INVOICE_NO = ?"),
+                            number)
+                  .toInt(),
+              2);
+    invoice->Close();
+
+    // Asked again, nothing is left: the reasons, and no second invoice.
+    record = OpenRecord(109, false);
+    ASSERT_TRUE(record);
+    record->actProduceInvoice->Execute();
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_TRUE(Res->Shown.first().startsWith(QLatin1String("Nothing to invoice!|Possible Reason(s):")));
+    Res->Shown.clear();
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INVOICE")).toInt(), 1);
 }
 
 #include "ClientActionsEndToEndTest.moc"

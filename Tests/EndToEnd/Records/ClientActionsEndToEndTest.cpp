@@ -2,6 +2,8 @@
 // order and shortcuts, a delete the server refuses, an unsaved client given
 // up, the statement of a new client and the published operations.
 #include "ClientRecordEndToEnd.h"
+#include "Calendar/OrbelCalendars.h"
+#include "Editors/OrbelEdits.h"
 #include "KalmoraBillingDialogs.h"
 #include "KalmoraEmbeddedModule.h"
 #include "Pages/OrbelPageControl.h"
@@ -10,6 +12,7 @@
 
 #include <QApplication>
 #include <QKeySequence>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -140,6 +143,34 @@ TEST_F(ClientActionsEndToEnd, ANewClientsStatementNamesClientMinusOneAndHasNoWor
     EXPECT_EQ(statements->GetContexts(QStringLiteral("ClientIDs")).toString(), QStringLiteral("-1"));
     EXPECT_EQ(statements->GetContexts(QStringLiteral("PayorIDs")).toString(), QString());
     EXPECT_EQ(statements->GetContexts(QStringLiteral("IncidentID")).toInt(), -1);
+}
+
+TEST_F(ClientActionsEndToEnd, TheDuplicateCheckNeedsNameAndBirthDateAndCountsTheOthers)
+{
+    // A new client typed in as Paul Anderson already is.
+    TKalmoraClientDetailModuleForm *record = OpenRecord(-1, false);
+    ASSERT_TRUE(record);
+    EXPECT_FALSE(record->btnCheckDuplicate->isEnabled());
+    record->edtBirthDate->SetAsDate(QDate(1968, 2, 11));
+    record->edtLastName->ChangeValue(QStringLiteral("Anderson"));
+    ASSERT_TRUE(record->btnCheckDuplicate->isEnabled());
+    record->btnCheckDuplicate->click();
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_TRUE(Res->Shown.first().startsWith(QLatin1String("1 client duplicate(s) found!|")));
+    Res->Shown.clear();
+    record->edtLastName->ChangeValue(QString());
+    EXPECT_FALSE(record->btnCheckDuplicate->isEnabled());
+    record->ClearChanges();
+    Manager->ActiveModule()->Close();
+
+    // Paul Anderson himself has no double.
+    record = OpenRecord(101, false);
+    ASSERT_TRUE(record);
+    ASSERT_TRUE(record->btnCheckDuplicate->isEnabled());
+    record->CheckDuplicates();
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_TRUE(Res->Shown.first().startsWith(QLatin1String("No client duplicate(s) found!|")));
+    Res->Shown.clear();
 }
 
 TEST_F(ClientActionsEndToEnd, InvoicingMakesTheClientsInvoicesOnceAndHandsThemToTheInvoiceScreen)

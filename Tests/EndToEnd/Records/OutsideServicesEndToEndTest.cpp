@@ -6,6 +6,8 @@
 #include "../../Support/TestHttpsServer.h"
 #include "DB.h"
 #include "Editors/OrbelEdits.h"
+#include "FormControls/OrbelBalloonHint.h"
+#include "FormControls/OrbelFocusTools.h"
 #include "Kalmora.Resources.Connectors.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
@@ -59,6 +61,9 @@ protected:
                 return Json(Refuse ? QByteArray(R"({"token":""})") : QByteArray(R"({"token":"tok"})"));
             if (ATarget.contains(QLatin1String("action=GetUser")))
                 return Json(R"({"user_id":77})");
+            if (ATarget.contains(QLatin1String("action=GetClientPrograms")))
+                return Json(R"({"program":[{"idProgram":"31","title":"Core stability","start_date":"2026-11-02",)"
+                            R"("end_date":"2026-12-31"}]})");
             if (ATarget.contains(QLatin1String("action=GetClient")))
                 return Json(Known ? QByteArray(R"({"client":{"username":"paul.a"}})") : QByteArray("{}"));
             return Json(R"({"error":""})");
@@ -130,4 +135,27 @@ TEST_F(OutsideServicesEndToEnd, ARefusedLoginAndAMissingProviderRegisterNothing)
     record->RegisterPhysiotecClient();
     EXPECT_TRUE(Requests.isEmpty()) << Requests.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(Res->Shown.isEmpty());
+    // "Provider is missing." points at the provider.
+    EXPECT_EQ(Res->ControlFocus()->Control(), record->cbxPrimaryProvider);
+    EXPECT_TRUE(Res->BalloonHint()->Active());
+}
+
+TEST_F(OutsideServicesEndToEnd, TheClientInfoShowsHisUserNameAndProgramsOrThatHeIsNotRegistered)
+{
+    TKalmoraClientDetailModuleForm *record = OpenRecord(101);
+    ASSERT_TRUE(record);
+    record->actShowPhysiotecClientInfo->Update();
+    EXPECT_TRUE(record->actShowPhysiotecClientInfo->Enabled()) << "on the Incidents tab";
+    record->ShowPhysiotecClientInfo();
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_TRUE(Res->Shown.first().startsWith(QLatin1String("The client is not registered at Wibbi.|")));
+    Res->Shown.clear();
+
+    Known = true;
+    record->actShowPhysiotecClientInfo->Execute();
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_EQ(Res->Shown.first().trimmed().toStdString(), QStringLiteral("Wibbi user name: paul.a|Exercise programs:\r\nCore stability "
+                                                 "(2026-11-02-2026-12-31)").toStdString());
+    Res->Shown.clear();
+    EXPECT_TRUE(Sent(QStringLiteral("AddClient")).isEmpty()) << "only looked at";
 }

@@ -138,28 +138,29 @@ TSOAReply IncidentDetail(TKalmoraServer &server, TCall &call)
     return r;
 }
 
-// The division and service location of the client's active incident.
+// An incident's client (his contact row) with the incident's division and
+// service location.
 TSOAReply IncidentClient(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {QStringLiteral("ClientID")});
+    CheckParams(call, {QStringLiteral("IncidentID")});
     const QList<TSOAFieldInfo> fields = CatalogueFunctionFields(Contact, QStringLiteral("INCIDENT_CLIENT"));
-    QStringList select;
-    for (const TSOAFieldInfo &f : fields)
-        select << (f.Name.compare(QLatin1String("DIVISION_ID"), Qt::CaseInsensitive) == 0
-                       ? QStringLiteral("I.DIVISION_ID")
-                       : f.Name.compare(QLatin1String("SERVICELOCATION_ID"), Qt::CaseInsensitive) == 0
-                       ? QStringLiteral("I.SERVICELOCATION_ID")
-                       : QStringLiteral("NULL"));
     TSOAReply r;
     server.Run([&](QSqlDatabase &db) {
+        const QStringList contact = TKalmoraServer::TableColumns(db, QStringLiteral("CONTACT"));
+        QStringList select;
+        for (const TSOAFieldInfo &f : fields) {
+            const QString name = f.Name.toUpper();
+            if (name == QLatin1String("DIVISION_ID") || name == QLatin1String("SERVICELOCATION_ID"))
+                select << QStringLiteral("I.") + name;
+            else
+                select << (contact.contains(name) ? QStringLiteral("C.") + name : QStringLiteral("NULL"));
+        }
         r.ResultStream = server.QueryStream(
             db,
-            QStringLiteral("SELECT %1 FROM INCIDENT I WHERE I.ID = COALESCE((SELECT A.ID FROM INCIDENT A JOIN CLIENT "
-                           "C ON C.ACTIVE_INCIDENTID = A.ID WHERE C.ID = ?1 AND COALESCE(A.DELETED, 'N') <> 'Y'), "
-                           "(SELECT MAX(X.ID) FROM INCIDENT X WHERE X.CLIENT_ID = ?1 AND COALESCE(X.DELETED, 'N') <> "
-                           "'Y'))")
+            QStringLiteral("SELECT %1 FROM INCIDENT I JOIN CONTACT C ON C.ID = I.CLIENT_ID WHERE I.ID = ? AND "
+                           "COALESCE(I.DELETED, 'N') <> 'Y'")
                 .arg(select.join(QStringLiteral(", "))),
-            {VarToInt(ParamOrArg(call, QStringLiteral("ClientID"), 0))}, fields, call.DefinitionsOnly());
+            {VarToInt(ParamOrArg(call, QStringLiteral("IncidentID"), 0))}, fields, call.DefinitionsOnly());
     });
     return r;
 }

@@ -5,6 +5,7 @@
 #include "Calendar/OrbelCalendars.h"
 #include "Editors/OrbelEdits.h"
 #include "KalmoraBillingDialogs.h"
+#include "KalmoraClasses.Charges.h"
 #include "KalmoraEmbeddedModule.h"
 #include "Pages/OrbelPageControl.h"
 #include "Records/KalmoraClientDetailModule.h"
@@ -221,6 +222,85 @@ TEST_F(ClientActionsEndToEnd, InvoicingMakesTheClientsInvoicesOnceAndHandsThemTo
     EXPECT_TRUE(Res->Shown.first().startsWith(QLatin1String("Nothing to invoice!|Possible Reason(s):")));
     Res->Shown.clear();
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INVOICE")).toInt(), 1);
+}
+
+TEST_F(ClientActionsEndToEnd, AnInvoiceReceiptAPayorsAndAnIncidentsInvoicesAreMadeByTheServer)
+{
+    TKalmoraClientDetailModuleForm *record = OpenRecord(109, false);
+    ASSERT_TRUE(record);
+    const auto invoiceLines = [this](const char *AStyle) {
+        TKCustomModule *invoice = Manager->ActiveModule();
+        if (!invoice || invoice->ClassType()->ModuleName() != QLatin1String("Invoice"))
+            return QString();
+        const QString lines = invoice->GetContexts(QStringLiteral("Invoices")).toString();
+        invoice->Close();
+        return QRegularExpression(QStringLiteral("^-\\d+=") + QLatin1String(AStyle) + QLatin1Char('$')).match(lines).hasMatch()
+                   ? lines
+                   : QStringLiteral("wrong: ") + lines;
+    };
+    const auto amount = [this](const QString &ALine) {
+        return Server.Scalar(QStringLiteral("SELECT AMOUNT FROM INVOICE WHERE INVOICE_NO = ?"),
+                             {ALine.section(QLatin1Char('='), 0, 0).toInt()})
+            .toDouble();
+    };
+
+    // A payment of nothing with an invoice receipt, paid by someone else: no receipt.
+    int party = 241;
+    KalmoraBillingDialogs().IncidentPayment = [&party](QObject *, const QString &, bool, TKalmoraPayment &APayment,
+                                                       int &AParty, int &AIncident) {
+        APayment.ProduceInvoiceReceipt = true;
+        AParty = party;
+        AIncident = 308;
+        return true;
+    };
+    int incident = 308;
+    EXPECT_FALSE(record->ProduceIncidentPayment(109, true, incident, nullptr));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INVOICE")).toInt(), 0);
+    // Paid by the client himself: his services are invoiced as the receipt.
+    party = 109;
+    EXPECT_TRUE(record->ProduceIncidentPayment(109, true, incident, nullptr));
+    const QString receipt = invoiceLines("2");
+    EXPECT_DOUBLE_EQ(amount(receipt), 156.0) << receipt.toStdString();
+
+    // The insurer's share of Diego Castillo's services, in its own style.
+    KalmoraBillingDialogs().ProducePayorInvoice =
+        [](QObject *, int APayor, const QString &, int &, int &, int &ABilling, int &, int &, int &, QDate &, QDate &,
+           QDate &AInvoiceDate, QString &, int &) {
+            EXPECT_EQ(APayor, 241);
+            EXPECT_EQ(ABilling, 1) << "the login location";
+            AInvoiceDate = QDate::currentDate();
+            return true;
+        };
+    record = OpenRecord(103, false);
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(record->ProducePayorInvoice(241, -1));
+    EXPECT_EQ(Res->WaitCount(), 0);
+    const QString payor = invoiceLines("19");
+    EXPECT_NEAR(amount(payor), 162.4, 0.001) << payor.toStdString();
+    EXPECT_FALSE(record->ProducePayorInvoice(241, -1));
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_TRUE(Res->Shown.first().startsWith(QLatin1String("Nothing to invoice!|"))) << "all billed";
+    Res->Shown.clear();
+
+    // His own share, through the incident's invoice.
+    KalmoraBillingDialogs().ProduceIncidentInvoice = [](QObject *, const QString &, int &AIncident, int &, int &AParty,
+                                                        int &, int &, int &, QDate &, QDate &, QDate &AInvoiceDate,
+                                                        QString &, int &) {
+        EXPECT_EQ(AIncident, 303);
+        AParty = 103;
+        AInvoiceDate = QDate::currentDate();
+        return true;
+    };
+    record = OpenRecord(103, false);
+    ASSERT_TRUE(record);
+    incident = 303;
+    EXPECT_TRUE(record->ProduceIncidentInvoice(incident, QString()));
+    const QString own = invoiceLines("2");
+    EXPECT_NEAR(amount(own), 40.6, 0.001) << own.toStdString();
+    EXPECT_FALSE(record->CheckUnbilledServicesByIncident(303, QString()));
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_TRUE(Res->Shown.first().startsWith(QLatin1String("Nothing to invoice!|")));
+    Res->Shown.clear();
 }
 
 #include "ClientActionsEndToEndTest.moc"

@@ -184,27 +184,48 @@ QString RunInvoices(TKalmoraServer &server, const TKalmoraServerSession &ASessio
     return answer.join(QStringLiteral("\r\n"));
 }
 
+// Where each run finds its values among its arguments; -1: not given.
+struct TRunArgs
+{
+    int Batch, Client, Incident, Party, Division, Provider, Fees, DateOption, Start, End, InvoiceDate, Style,
+        BillingLocation, ServiceLocation, Right, Note, FeeType;
+    int DefaultRight;
+};
+
+TRun ReadRun(const TCall &call, const TRunArgs &AAt)
+{
+    const auto arg = [&call](int AIndex) { return AIndex >= 0 ? call.Arg(AIndex) : QVariant(); };
+    const auto date = [&arg](int AIndex) { return KalmoraServerScheduleLocal::ArgDate(arg(AIndex)); };
+    TRun run;
+    run.BatchID = VarToInt(arg(AAt.Batch));
+    run.ClientID = Filter(arg(AAt.Client));
+    run.IncidentID = Filter(arg(AAt.Incident));
+    run.PartyID = Filter(arg(AAt.Party));
+    run.DivisionID = Filter(arg(AAt.Division));
+    run.ProviderID = Filter(arg(AAt.Provider));
+    run.TransactionFees = VarToStr(arg(AAt.Fees));
+    run.DateRange = VarToInt(arg(AAt.DateOption)) != 0;
+    run.StartDate = date(AAt.Start);
+    run.EndDate = date(AAt.End);
+    run.InvoiceDate = date(AAt.InvoiceDate);
+    run.InvoiceStyleID = Filter(arg(AAt.Style));
+    run.BillingLocationID = Filter(arg(AAt.BillingLocation));
+    run.ServiceLocationID = Filter(arg(AAt.ServiceLocation));
+    run.RightID = Filter(arg(AAt.Right)) > 0 ? Filter(arg(AAt.Right)) : AAt.DefaultRight;
+    run.Note = VarToStr(arg(AAt.Note));
+    run.FeeTypeID = Filter(arg(AAt.FeeType));
+    return run;
+}
+
 // "ProcessClientInvoice" (batch, client, division, provider, date option,
 // start, end, invoice date, location, right, note, fee type): the client's
 // own share of his services.
 TSOAReply ProcessClientInvoice(TKalmoraServer &server, TCall &call)
 {
-    TRun run;
-    run.BatchID = VarToInt(call.Arg(0));
-    run.ClientID = VarToInt(call.Arg(1));
+    TRun run = ReadRun(call, {0, 1, -1, -1, 2, 3, -1, 4, 5, 6, 7, -1, -1, 8, 9, 10, 11, 20020});
     if (run.ClientID <= 0)
         return Value(QString());
     run.PartyID = run.ClientID;
-    run.DivisionID = Filter(call.Arg(2));
-    run.ProviderID = Filter(call.Arg(3));
-    run.DateRange = VarToInt(call.Arg(4)) != 0;
-    run.StartDate = KalmoraServerScheduleLocal::ArgDate(call.Arg(5));
-    run.EndDate = KalmoraServerScheduleLocal::ArgDate(call.Arg(6));
-    run.InvoiceDate = KalmoraServerScheduleLocal::ArgDate(call.Arg(7));
-    run.ServiceLocationID = Filter(call.Arg(8));
-    run.RightID = VarToInt(call.Arg(9)) > 0 ? VarToInt(call.Arg(9)) : 20020;
-    run.Note = VarToStr(call.Arg(10));
-    run.FeeTypeID = Filter(call.Arg(11));
     return Value(RunInvoices(server, call.Session, run));
 }
 
@@ -213,23 +234,8 @@ TSOAReply ProcessClientInvoice(TKalmoraServer &server, TCall &call)
 // type): an incident's fee lines, of one party or of all.
 TSOAReply ProcessIncidentInvoice(TKalmoraServer &server, TCall &call)
 {
-    TRun run;
-    run.BatchID = VarToInt(call.Arg(0));
-    run.IncidentID = VarToInt(call.Arg(1));
-    if (run.IncidentID <= 0)
-        return Value(QString());
-    run.DivisionID = Filter(call.Arg(2));
-    run.ProviderID = Filter(call.Arg(3));
-    run.TransactionFees = VarToStr(call.Arg(5));
-    run.PartyID = Filter(call.Arg(6));
-    run.DateRange = VarToInt(call.Arg(7)) != 0;
-    run.StartDate = KalmoraServerScheduleLocal::ArgDate(call.Arg(8));
-    run.EndDate = KalmoraServerScheduleLocal::ArgDate(call.Arg(9));
-    run.InvoiceDate = KalmoraServerScheduleLocal::ArgDate(call.Arg(10));
-    run.InvoiceStyleID = Filter(call.Arg(11));
-    run.Note = VarToStr(call.Arg(13));
-    run.FeeTypeID = Filter(call.Arg(14));
-    return Value(RunInvoices(server, call.Session, run));
+    const TRun run = ReadRun(call, {0, -1, 1, 6, 2, 3, 5, 7, 8, 9, 10, 11, -1, -1, -1, 13, 14, 20020});
+    return Value(run.IncidentID > 0 ? RunInvoices(server, call.Session, run) : QString());
 }
 
 // "ProcessPayorInvoice" (batch, payor, incident, division, provider, fee
@@ -237,26 +243,8 @@ TSOAReply ProcessIncidentInvoice(TKalmoraServer &server, TCall &call)
 // service location, right, note, fee type): what a payor is billed.
 TSOAReply ProcessPayorInvoice(TKalmoraServer &server, TCall &call)
 {
-    TRun run;
-    run.BatchID = VarToInt(call.Arg(0));
-    run.PartyID = VarToInt(call.Arg(1));
-    if (run.PartyID <= 0)
-        return Value(QString());
-    run.IncidentID = Filter(call.Arg(2));
-    run.DivisionID = Filter(call.Arg(3));
-    run.ProviderID = Filter(call.Arg(4));
-    run.TransactionFees = VarToStr(call.Arg(5));
-    run.DateRange = VarToInt(call.Arg(6)) != 0;
-    run.StartDate = KalmoraServerScheduleLocal::ArgDate(call.Arg(7));
-    run.EndDate = KalmoraServerScheduleLocal::ArgDate(call.Arg(8));
-    run.InvoiceDate = KalmoraServerScheduleLocal::ArgDate(call.Arg(9));
-    run.InvoiceStyleID = Filter(call.Arg(10));
-    run.BillingLocationID = Filter(call.Arg(11));
-    run.ServiceLocationID = Filter(call.Arg(12));
-    run.RightID = VarToInt(call.Arg(13)) > 0 ? VarToInt(call.Arg(13)) : 20021;
-    run.Note = VarToStr(call.Arg(14));
-    run.FeeTypeID = Filter(call.Arg(15));
-    return Value(RunInvoices(server, call.Session, run));
+    const TRun run = ReadRun(call, {0, -1, 2, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 20021});
+    return Value(run.PartyID > 0 ? RunInvoices(server, call.Session, run) : QString());
 }
 
 // "InvoiceStyle" (invoice number): the invoice's style, -1 for no such invoice.

@@ -14,6 +14,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QSqlQuery>
+#include <utility>
 
 // The schedule area's reader of date arguments (dates, day numbers or ISO text).
 namespace KalmoraServerScheduleLocal {
@@ -99,22 +100,20 @@ QString RunInvoices(TKalmoraServer &server, const TKalmoraServerSession &ASessio
         sql += QStringLiteral(" AND ") + QLatin1String(ACondition);
         binds << AValue;
     };
-    if (ARun.ClientID > 0)
-        add("I.CLIENT_ID = ?", ARun.ClientID);
-    if (ARun.IncidentID > 0)
-        add("T.INCIDENT_ID = ?", ARun.IncidentID);
-    if (ARun.PartyID > 0)
-        add("F.PARTY_ID = ?", ARun.PartyID);
-    if (ARun.DivisionID > 0)
-        add("I.DIVISION_ID = ?", ARun.DivisionID);
-    if (ARun.ProviderID > 0)
-        add("T.PROVIDER_ID = ?", ARun.ProviderID);
-    if (ARun.FeeTypeID > 0)
-        add("T.FEE_ID IN (SELECT ID FROM FEE WHERE FEE_TYPEID = ?)", ARun.FeeTypeID);
-    if (ARun.ServiceLocationID > 0)
-        add("COALESCE(T.SERVICELOCATION_ID, I.SERVICELOCATION_ID) = ?", ARun.ServiceLocationID);
-    if (ARun.BillingLocationID > 0)
-        add("I.BILLINGLOCATION_ID = ?", ARun.BillingLocationID);
+    // Each ID filter applies when it names one.
+    const std::pair<const char *, int> filters[] = {
+        {"I.CLIENT_ID = ?", ARun.ClientID},
+        {"T.INCIDENT_ID = ?", ARun.IncidentID},
+        {"F.PARTY_ID = ?", ARun.PartyID},
+        {"I.DIVISION_ID = ?", ARun.DivisionID},
+        {"T.PROVIDER_ID = ?", ARun.ProviderID},
+        {"T.FEE_ID IN (SELECT ID FROM FEE WHERE FEE_TYPEID = ?)", ARun.FeeTypeID},
+        {"COALESCE(T.SERVICELOCATION_ID, I.SERVICELOCATION_ID) = ?", ARun.ServiceLocationID},
+        {"I.BILLINGLOCATION_ID = ?", ARun.BillingLocationID},
+    };
+    for (const auto &[condition, id] : filters)
+        if (id > 0)
+            add(condition, id);
     if (ARun.DateRange && ARun.StartDate.isValid())
         add("T.SERVICE_DATE >= ?", ARun.StartDate.toString(Qt::ISODate));
     if (ARun.DateRange && ARun.EndDate.isValid())

@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QSqlQuery>
+#include <utility>
 
 namespace KalmoraServerClientBillingArea {
 
@@ -129,11 +130,52 @@ TSOAReply ApplyIncidentPayment(TKalmoraServer &server, TCall &call)
     return Value(QStringLiteral("%1=%2").arg(id).arg(amount.ToString()));
 }
 
-// "CommitPayment" (payment header): the payment counts from now on.
+// "CommitPayment" (payment header): the payment counts from now on. Unless
+// it is kept unapplied, it pays the payer's open invoices of the incident,
+// those of the named fee lines when named, oldest first.
 TSOAReply CommitPayment(TKalmoraServer &server, TCall &call)
 {
     server.CheckWriteRight(call.Session, QStringLiteral("INCIDENT_PAYMENT"), 2);
-    server.Exec(QStringLiteral("UPDATE INCIDENT_PAYMENT SET COMMITTED = 'Y' WHERE ID = ?"), {VarToInt(call.Arg(0))});
+    const int id = VarToInt(call.Arg(0));
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery payment = SQLExec(db,
+                                    QStringLiteral("SELECT AMOUNT, PARTY_ID, INCIDENT_ID, TRANSACTION_FEES, UNAPPLIED, "
+                                                   "COMMITTED FROM INCIDENT_PAYMENT WHERE ID = ?"),
+                                    {id});
+        if (!payment.next() || payment.value(5).toString() == QLatin1String("Y"))
+            return;
+        Currency left = VarToCurrency(payment.value(0).toString());
+        const QVariant party = payment.value(1), incident = payment.value(2);
+        const QList<int> fees = IDList(payment.value(3).toString());
+        const bool unapplied = payment.value(4).toString() == QLatin1String("Y");
+        payment.finish();
+        db.transaction();
+        SQLExec(db, QStringLiteral("UPDATE INCIDENT_PAYMENT SET COMMITTED = 'Y' WHERE ID = ?"), {id});
+        if (!unapplied) {
+            QString sql = QStringLiteral("SELECT ID, BALANCE FROM INVOICE WHERE PARTY_ID = ? AND INCIDENT_ID = ? AND "
+                                         "COALESCE(DELETED, 'N') <> 'Y' AND CAST(BALANCE AS REAL) > 0");
+            QVariantList binds{party, incident};
+            if (!fees.isEmpty()) {
+                sql += QStringLiteral(" AND ID IN (SELECT INVOICE_ID FROM INVOICE_LINE WHERE TRANSACTIONFEE_ID IN (%1))")
+                           .arg(Marks(fees.size()));
+                for (int fee : fees)
+                    binds << fee;
+            }
+            QList<std::pair<int, Currency>> open;
+            QSqlQuery q = SQLExec(db, sql + QStringLiteral(" ORDER BY INVOICE_DATE, ID"), binds);
+            while (q.next())
+                open.append({q.value(0).toInt(), VarToCurrency(q.value(1).toString())});
+            for (const auto &[invoice, balance] : open) {
+                if (left <= Currency())
+                    break;
+                const Currency paid = balance < left ? balance : left;
+                SQLExec(db, QStringLiteral("UPDATE INVOICE SET BALANCE = ? WHERE ID = ?"),
+                        {(balance - paid).ToString(), invoice});
+                left -= paid;
+            }
+        }
+        db.commit();
+    });
     return Value(QVariant());
 }
 

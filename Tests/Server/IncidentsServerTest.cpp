@@ -232,6 +232,17 @@ TEST_F(IncidentsServer, InvoiceRunsBillEachPartyItsShareOnceAndNameTheirStyles)
     EXPECT_EQ(VarToInt(Call(op, QStringLiteral("GetUnbilledServiceCountByParty"), {109})), 0);
     EXPECT_EQ(VarToInt(Call(Contact, QStringLiteral("ArchivePartyRecord"), {QStringLiteral("109")})), 0)
         << "an unpaid invoice keeps the client";
+    // Paid in two parts: then the client may go.
+    for (const char *paid : {"100", "56"}) {
+        const QString header = VarToStr(Call(op, QStringLiteral("ApplyIncidentPayment"),
+                                             {-1, 2, 109, 308, QString(), 109, QString::fromLatin1(paid), today, 1,
+                                              QStringLiteral("cash"), QStringLiteral("N"), QString(), QString(),
+                                              QString(), 0, QString(), QString()}));
+        Call(op, QStringLiteral("CommitPayment"), {header.section(QLatin1Char('='), 0, 0).toInt()});
+    }
+    EXPECT_EQ(VarToCurrency(Server.Scalar(QStringLiteral("SELECT BALANCE FROM INVOICE WHERE CLIENT_ID = 109")).toString()),
+              Currency());
+    EXPECT_EQ(VarToInt(Call(Contact, QStringLiteral("ArchivePartyRecord"), {QStringLiteral("109")})), 1);
 
     // Diego Castillo's insurer is billed its 80 % in its own style; his share stays to invoice.
     const QString payor = VarToStr(Call(inv, QStringLiteral("ProcessPayorInvoice"),

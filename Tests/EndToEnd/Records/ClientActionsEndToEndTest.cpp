@@ -146,6 +146,23 @@ TEST_F(ClientActionsEndToEnd, ANewClientsStatementNamesClientMinusOneAndHasNoWor
     EXPECT_EQ(statements->GetContexts(QStringLiteral("IncidentID")).toInt(), -1);
 }
 
+TEST_F(ClientActionsEndToEnd, NoServiceEntryWithoutAnIncidentAndNoLabelWithoutAGuardian)
+{
+    TKalmoraClientDetailModuleForm *record = OpenRecord(-1, false);
+    ASSERT_TRUE(record);
+    record->actNewTreatment->Update();
+    EXPECT_FALSE(record->actNewTreatment->Enabled());
+    Manager->ActiveModule()->Close();
+
+    // Paul Anderson has no guardian: on the Guardian tab his label is not printed either.
+    record = OpenRecord(101, false);
+    ASSERT_TRUE(record);
+    record->pgcDetails->SetActivePage(record->tshGuardian);
+    record->actPrintLabel->Execute();
+    EXPECT_EQ(Manager->ActiveModule() ? Manager->ActiveModule()->Form() : nullptr, record);
+    EXPECT_TRUE(Res->Shown.isEmpty());
+}
+
 TEST_F(ClientActionsEndToEnd, TheDuplicateCheckNeedsNameAndBirthDateAndCountsTheOthers)
 {
     // A new client typed in as Paul Anderson already is.

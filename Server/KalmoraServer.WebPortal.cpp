@@ -125,7 +125,8 @@ TSOAReply WebAppointments(TKalmoraServer &server, TCall &call)
                        "W.APPOINTMENT_DATE, W.START_TIME, W.DURATION, W.STATUS, C.HOME_EMAIL, C.WORK_EMAIL, "
                        "L.COMPANY_NAME, W.NOTES FROM WEB_APPOINTMENT_REQUEST W LEFT JOIN CONTACT C ON C.ID = "
                        "W.CLIENT_ID LEFT JOIN INCIDENT I ON I.ID = W.INCIDENT_ID LEFT JOIN RESOURCE R ON R.ID = "
-                       "W.RESOURCE_ID LEFT JOIN LOCATIONS L ON L.ID = W.LOCATION_ID WHERE %2 ORDER BY "
+                       "COALESCE(W.RESOURCE_ID, (SELECT X.ID FROM RESOURCE X WHERE X.DESCRIPTION = W.RESOURCE_NAME)) "
+                       "LEFT JOIN LOCATIONS L ON L.ID = W.LOCATION_ID WHERE %2 ORDER BY "
                        "W.APPOINTMENT_DATE %3, W.START_TIME %3, W.ID %3")
             .arg(ContactName, where.join(QStringLiteral(" AND ")), order);
     QByteArray stream;
@@ -155,13 +156,22 @@ TSOAReply BookWebAppointment(TKalmoraServer &server, TCall &call)
         if (!db.transaction())
             throw Exception(QStringLiteral("Cannot start a transaction"));
         try {
+            // The request's resource, by ID or by the name the portal gave.
+            SQLExec(db,
+                    QStringLiteral("UPDATE WEB_APPOINTMENT_REQUEST SET RESOURCE_ID = (SELECT X.ID FROM RESOURCE X WHERE "
+                                   "X.DESCRIPTION = RESOURCE_NAME) WHERE ID = ? AND RESOURCE_ID IS NULL"),
+                    {webID});
             QSqlQuery w = SQLExec(db,
                                   QStringLiteral("SELECT LOCATION_ID, RESOURCE_ID, CLIENT_ID, INCIDENT_ID, "
                                                  "APPOINTMENT_DATE, START_TIME, DURATION, NOTES FROM "
                                                  "WEB_APPOINTMENT_REQUEST WHERE ID = ? AND STATUS = 'P'"),
                                   {webID});
             int apptID = 0;
-            if (w.next()) {
+            if (w.next() && (w.value(1).isNull() || w.value(5).toInt() <= 0)) {
+                // No provider or no hour to book at: the request cannot be
+                // booked as asked.
+                SQLExec(db, QStringLiteral("UPDATE WEB_APPOINTMENT_REQUEST SET STATUS = 'U' WHERE ID = ?"), {webID});
+            } else if (w.isValid()) {
                 QSqlQuery ins = SQLExec(
                     db,
                     QStringLiteral("INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, CLIENT_ID, INCIDENT_ID, "
@@ -331,6 +341,23 @@ TSOAReply WebPortalGateways(TKalmoraServer &server, TCall &call)
                                                    "G.XCHARGE_TERMINALID, G.XCHARGE_EMAIL, G.XCHARGE_PAYMENTMETHOD, "
                                                    "G.XCHARGE_WEB_USERID, L.COMPANY_NAME FROM WEB_PAYMENT_GATEWAY G "
                                                    "JOIN LOCATIONS L ON L.ID = G.ID ORDER BY L.COMPANY_NAME"),
+                                    {}, fields, call.DefinitionsOnly());
+    });
+    return Answer(QVariant(), stream);
+}
+
+// "WEB_COLORS": the portal's colours, each named by what it paints.
+TSOAReply WebColors(TKalmoraServer &server, TCall &call)
+{
+    QByteArray stream;
+    server.Run([&](QSqlDatabase &db) {
+        QList<TSOAFieldInfo> fields = CatalogueFunctionFields(Lookup, QStringLiteral("WEB_COLORS"));
+        for (TSOAFieldInfo &f : fields)
+            f.Origin = f.Name == QLatin1String("DESCRIPTION") ? QString() : QStringLiteral("WEB_COLORS.") + f.Name;
+        stream = server.QueryStream(db,
+                                    QStringLiteral("SELECT ID, COLOR, CASE ID WHEN 1 THEN 'Header' WHEN 2 THEN "
+                                                   "'Background' WHEN 3 THEN 'Buttons' WHEN 4 THEN 'Text' ELSE 'Colour "
+                                                   "' || ID END FROM WEB_COLORS ORDER BY ID"),
                                     {}, fields, call.DefinitionsOnly());
     });
     return Answer(QVariant(), stream);
@@ -644,7 +671,8 @@ void CreateSchema(TKalmoraServer &server)
     server.Exec(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS WEB_APPOINTMENT_REQUEST (ID INTEGER PRIMARY KEY, CLIENT_ID INTEGER NOT NULL, "
         "INCIDENT_ID INTEGER, LOCATION_ID INTEGER NOT NULL, RESOURCE_ID INTEGER, APPOINTMENT_DATE DATE NOT NULL, "
-        "START_TIME INTEGER, DURATION INTEGER, NOTES VARCHAR(1024), STATUS VARCHAR(1) NOT NULL DEFAULT 'P', "
+        "RESOURCE_NAME VARCHAR(128), START_TIME INTEGER, DURATION INTEGER, NOTES VARCHAR(1024), STATUS VARCHAR(1) NOT "
+        "NULL DEFAULT 'P', "
         "APPOINTMENT_ID INTEGER, CREATE_STAMP DATETIME, PROCESSED_BY INTEGER, PROCESS_STAMP DATETIME)"));
     server.Exec(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS WEB_PENDING_PAYMENT (ID INTEGER PRIMARY KEY, CLIENT_ID INTEGER NOT NULL, "
@@ -680,6 +708,7 @@ void Register(TKalmoraServer &server)
     server.RegisterFunction(Operation, QStringLiteral("WEB_PAYMENT"), WebPayments);
     server.RegisterFunction(Operation, QStringLiteral("ApplyWebPendingPayment"), ApplyWebPendingPayment);
     server.RegisterFunction(Lookup, QStringLiteral("WEBPORTAL_ZARIRUDARIREDS"), WebPortalGateways);
+    server.RegisterFunction(Lookup, QStringLiteral("WEB_COLORS"), WebColors);
     server.RegisterFunction(Lookup, QStringLiteral("WEBPORTAL_FEES"), WebPortalFees);
     server.RegisterFunction(Lookup, QStringLiteral("WEBPORTAL_LOCATIONS"), WebPortalLocations);
     server.RegisterFunction(Lookup, QStringLiteral("PENDINGPAYMENT_EXISTS"), PendingPaymentExists);
@@ -717,14 +746,11 @@ void Register(TKalmoraServer &server)
 
 void LoadDemo(TKalmoraServer &server)
 {
-    if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM WEB_APPOINTMENT_REQUEST")).toInt() > 0
-        || server.Scalar(QStringLiteral("SELECT COUNT(*) FROM CONTACT WHERE ID = 101")).toInt() == 0)
+    // The demo's clients, incidents and resources come from other areas,
+    // which may load after this one: rows name them by ID and by name only.
+    if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM WEB_APPOINTMENT_REQUEST")).toInt() > 0)
         return;
     const QDate today = QDate::currentDate();
-    auto resource = [&](const char *AName) {
-        return server.Scalar(QStringLiteral("SELECT ID FROM RESOURCE WHERE DESCRIPTION = ?"),
-                             {QString::fromLatin1(AName)});
-    };
     const struct
     {
         int Client, Incident, Location;
@@ -743,10 +769,10 @@ void LoadDemo(TKalmoraServer &server)
     int n = 0;
     for (const auto &r : requests)
         server.Exec(QStringLiteral("INSERT INTO WEB_APPOINTMENT_REQUEST (CLIENT_ID, INCIDENT_ID, LOCATION_ID, "
-                                   "RESOURCE_ID, APPOINTMENT_DATE, START_TIME, DURATION, NOTES, STATUS, CREATE_STAMP) "
+                                   "RESOURCE_NAME, APPOINTMENT_DATE, START_TIME, DURATION, NOTES, STATUS, CREATE_STAMP) "
                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                     {r.Client, r.Incident > 0 ? QVariant(r.Incident) : QVariant(), r.Location,
-                     *r.Resource ? resource(r.Resource) : QVariant(), DateText(today.addDays(r.Days)), r.Start,
+                     *r.Resource ? QVariant(QString::fromLatin1(r.Resource)) : QVariant(), DateText(today.addDays(r.Days)), r.Start,
                      r.Duration, QString::fromLatin1(r.Notes), QString::fromLatin1(r.Status),
                      QDateTime(today.addDays(-1 - n++), QTime(9, 15)).toString(Qt::ISODate)});
     server.Exec(QStringLiteral("INSERT INTO LOCATION_SCHEDULE (LOCATION_ID, FROM_ADDRESS, FROM_FULLNAME, EMAIL_FOOTER) "
@@ -764,7 +790,7 @@ void LoadDemo(TKalmoraServer &server)
         {108, 2, 1, "40.00", "S-10023", "A7750", false},
         {102, 1, 6, "60.00", "S-10010", "A7702", true},
     };
-    const QVariant admin = server.Scalar(QStringLiteral("SELECT MIN(ID) FROM KALMORA_USERS"));
+    const QVariant admin = server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'"));
     for (const auto &p : payments) {
         const QDateTime made(today.addDays(-p.Days), QTime(14, 5));
         server.Exec(QStringLiteral("INSERT INTO WEB_PENDING_PAYMENT (CLIENT_ID, LOCATION_ID, CREATE_STAMP, "
@@ -779,8 +805,8 @@ void LoadDemo(TKalmoraServer &server)
     // no payment method set up yet.
     server.Exec(QStringLiteral("INSERT OR IGNORE INTO WEB_PAYMENT_GATEWAY (ID, XCHARGE_AUTHKEY, XCHARGE_WEBID, "
                                "XCHARGE_TERMINALID, XCHARGE_EMAIL, XCHARGE_PAYMENTMETHOD) VALUES (1, 'demo-key', "
-                               "'WEB01', 'T001', 'payments@kalmora-demo.example', (SELECT MIN(ID) FROM "
-                               "CLIENTS_CARD_TYPE))"));
+                               "'WEB01', 'T001', 'payments@kalmora-demo.example', COALESCE((SELECT "
+                               "MIN(ID) FROM CLIENTS_CARD_TYPE), 1))"));
     server.Exec(QStringLiteral("UPDATE KALMORA_WEB SET CAN_BOOK = 'A', CAN_CANCEL = 'Y', CAN_CHANGE_CONTACT = 'N', "
                                "FINANCIAL_OPTION = 'C', SHOW_BILLED_ONLY = 'Y', ALLOW_REGISTRATION = 'Y', MAX_WEEKS = 8, "
                                "CONFIRMATION_REQUIRED = 'Y', CONTACT_MESSAGE = 'Call us at 217 555 0100 with any "
@@ -790,8 +816,8 @@ void LoadDemo(TKalmoraServer &server)
         if (TKalmoraServer::TableColumns(db, QStringLiteral("WEB_COLORS")).isEmpty())
             return;
         if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM WEB_COLORS")).toInt() == 0)
-            SQLExec(db, QStringLiteral("INSERT INTO WEB_COLORS (COLOR, DESCRIPTION) VALUES (8388608, 'Header'), "
-                                       "(16777215, 'Background'), (32768, 'Buttons'), (0, 'Text')"));
+            SQLExec(db, QStringLiteral("INSERT INTO WEB_COLORS (ID, COLOR) VALUES (1, 8388608), (2, 16777215), (3, "
+                                       "32768), (4, 0)"));
         if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM WEB_POLICY")).toInt() == 0)
             SQLExec(db, QStringLiteral("INSERT INTO WEB_POLICY (POLICY_NAME, POLICY_WORDING, DELETED) VALUES "
                                        "('Privacy', 'Your records are kept private.', 'N'), ('Late cancellation', "

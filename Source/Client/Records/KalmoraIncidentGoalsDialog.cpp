@@ -431,7 +431,10 @@ bool TKalmoraIncidentGoalsDialogForm::ShowSheet(int AIncidentID, bool ACreateNew
     grdTests->ReadOnly = readOnly;
     btnSave->setVisible(!readOnly);
     btnOK->setVisible(!readOnly);
-    ShowModal();
+    if (ModalRun)
+        ModalRun(*this);
+    else
+        ShowModal();
     return FChanged;
 }
 

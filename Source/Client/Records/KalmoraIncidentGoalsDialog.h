@@ -95,6 +95,8 @@ public:
     // The comment editor: true with the edited text; unset, the program's
     // comment dialog.
     std::function<bool(const QString &ATitle, int AMaxLen, bool AReadOnly, QString &AText)> EditText;
+    // Runs in place of the modal show (tests script the user's work there).
+    std::function<void(TKalmoraIncidentGoalsDialogForm &)> ModalRun;
 
 protected:
     bool ShowSheet(int AIncidentID, bool ACreateNew, TDataSet *ATests, TDataSet *AGoals, bool AReadOnly,

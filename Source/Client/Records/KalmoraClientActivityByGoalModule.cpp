@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace KalmoraClientActivityByGoalModuleLocal {
 
@@ -314,16 +315,29 @@ void TKalmoraClientActivityByGoalModuleForm::OpenGoalTests(int AClientID, int AI
                                {AClientID, AIncidentID, Context("Options")});
     colIEPExpiryDate->SetVisible(false);
     colTriannualDueDate->SetVisible(false);
-    if (rows) {
+    if (rows)
         dsGrid->SetDataSet(nullptr);
-        // One most recent goal sheet per list.
-        if (TField *f = rows->FindField(QStringLiteral("MOST_RECENT")))
-            f->OnChange = [this](TField &AField) {
-                if (!IsUpdating() && AField.AsString() == QLatin1String("Y"))
-                    SetMostRecent();
-            };
-    }
     OpenList(L::ListName, rows, true);
+    if (!rows)
+        return;
+    // One most recent goal sheet per list: the others are unmarked once the
+    // mark is posted (after the form's own change tracking, which
+    // registering the list bound).
+    auto pending = std::make_shared<bool>(false);
+    if (TField *f = rows->FindField(QStringLiteral("MOST_RECENT")))
+        f->OnChange = [this, pending](TField &AField) {
+            if (!IsUpdating() && AField.AsString() == QLatin1String("Y"))
+                *pending = true;
+        };
+    auto tracked = rows->AfterPost;
+    rows->AfterPost = [this, pending, tracked](TDataSet &D) {
+        if (tracked)
+            tracked(D);
+        if (*pending) {
+            *pending = false;
+            SetMostRecent();
+        }
+    };
 }
 
 void TKalmoraClientActivityByGoalModuleForm::SetMostRecent()

@@ -10,6 +10,7 @@
 #include "DB.h"
 #include "Grid/OrbelDBGrid.h"
 #include "KalmoraAppTransportClient.h"
+#include "Records/KalmoraCustomWebClientPortalDialogModule.h"
 #include "Records/KalmoraWebAppointmentListModule.h"
 #include "Records/KalmoraWebPaymentListModule.h"
 #include "StringList.h"
@@ -17,6 +18,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QPushButton>
+#include "ListControls/OrbelComboBox.h"
+#include "Pages/OrbelPageControl.h"
 #include <gtest/gtest.h>
 
 namespace WebPortalEndToEndLocal {
@@ -232,4 +236,108 @@ TEST_F(WebPortalEndToEnd, DeletingMailsCancellationsAndReloads)
     form->Selections()->Add(QStringLiteral("1"));
     form->actBookAppointments->Update();
     EXPECT_FALSE(form->actBookAppointments->Enabled());
+}
+
+// ---- the portal's settings ---------------------------------------------------
+
+TEST_F(WebPortalEndToEnd, PortalSettingsSaveOnlyWhatWasLoadedAndReadBack)
+{
+    TKalmoraCustomWebClientPortalDialogModuleForm dialog;
+    dialog.OnViewInitialize(&dialog, nullptr);
+    ASSERT_NE(dialog.DataSetByName(QStringLiteral("Web.ClientPortal")), nullptr);
+    EXPECT_NE(dialog.DataSetByName(QStringLiteral("Web.Colors")), nullptr);
+    EXPECT_NE(dialog.DataSetByName(QStringLiteral("Web.Policies")), nullptr);
+    EXPECT_EQ(dialog.DataSetByName(QStringLiteral("Web.FeeCodeOrder")), nullptr) << "loaded on its page's first visit";
+    EXPECT_FALSE(dialog.cbxGlobalPayments->isEnabled()) << "online payments are pending";
+
+    TDataSet *settings = dialog.DataSetByName(QStringLiteral("Web.ClientPortal"));
+    settings->Edit();
+    settings->FieldByName(QStringLiteral("MAX_WEEKS"))->SetAsInteger(12);
+    settings->Post();
+    dialog.MarkChanged(QStringLiteral("Web.ClientPortal"));
+    EXPECT_EQ(dialog.ChangedDataSetNames(), QStringList{QStringLiteral("Web.ClientPortal")});
+    dialog.show();
+    dialog.btnOK->click();
+    EXPECT_TRUE(dialog.LastError().isEmpty()) << dialog.LastError().toStdString();
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT MAX_WEEKS FROM KALMORA_WEB")).toInt(), 12);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM FEE_WEBORDERS")).toInt(), 0) << "never visited";
+
+    // Reopened, the saved option shows; with every payment applied the
+    // global payments setting may change.
+    Server.Exec(QStringLiteral("UPDATE WEB_PENDING_PAYMENT SET POST_STAMP = '2026-12-01T10:00:00'"));
+    TKalmoraCustomWebClientPortalDialogModuleForm again;
+    again.OnViewInitialize(&again, nullptr);
+    EXPECT_EQ(again.cbxMaxWeeks->Text(), QStringLiteral("12"));
+    EXPECT_TRUE(again.cbxGlobalPayments->isEnabled());
+}
+
+TEST_F(WebPortalEndToEnd, PortalPoliciesToggleAndOrderListsKeepTheirPlaces)
+{
+    TKalmoraCustomWebClientPortalDialogModuleForm dialog;
+    dialog.OnViewInitialize(&dialog, nullptr);
+    dialog.ShowPage(dialog.tshPolicies);
+    TDataSet *policies = dialog.dsPolicies->DataSet();
+    ASSERT_TRUE(policies);
+    ASSERT_EQ(policies->RecordCount(), 2);
+    policies->First();
+    dialog.SetPolicyFlag(true, false);
+    dialog.DeleteFlaggedPolicies();
+    EXPECT_EQ(policies->FieldByName(QStringLiteral("DELETED"))->AsString(), QStringLiteral("Y"));
+    EXPECT_FALSE(policies->FieldByName(QStringLiteral("DELETE_STAMP"))->IsNull());
+    dialog.SetPolicyFlag(true, false);
+    dialog.DeleteFlaggedPolicies();
+    EXPECT_EQ(policies->FieldByName(QStringLiteral("DELETED"))->AsString(), QStringLiteral("N"));
+    EXPECT_TRUE(policies->FieldByName(QStringLiteral("DELETE_STAMP"))->IsNull());
+
+    dialog.ShowPage(dialog.tshLocations);
+    TDataSet *locations = dialog.dsLocations->DataSet();
+    ASSERT_TRUE(locations);
+    ASSERT_GE(locations->RecordCount(), 2);
+    locations->First();
+    const int firstID = locations->FieldByName(QStringLiteral("ID"))->AsInteger();
+    const int firstLocation = locations->FieldByName(QStringLiteral("LOCATION_ID"))->AsInteger();
+    dialog.MoveRow(dialog.dsLocations, QStringLiteral("Web.LocationOrder"), -1);
+    EXPECT_FALSE(dialog.IsModified(QStringLiteral("Web.LocationOrder"))) << "the first row does not move up";
+    dialog.MoveRow(dialog.dsLocations, QStringLiteral("Web.LocationOrder"), 1);
+    EXPECT_TRUE(dialog.IsModified(QStringLiteral("Web.LocationOrder")));
+    locations->First();
+    EXPECT_EQ(locations->FieldByName(QStringLiteral("ID"))->AsInteger(), firstID);
+    EXPECT_NE(locations->FieldByName(QStringLiteral("LOCATION_ID"))->AsInteger(), firstLocation);
+    dialog.show();
+    dialog.btnOK->click();
+    EXPECT_TRUE(dialog.LastError().isEmpty()) << dialog.LastError().toStdString();
+    EXPECT_NE(Server.Scalar(QStringLiteral("SELECT LOCATION_ID FROM LOCATION_WEBORDERS WHERE ID = ?"), {firstID}).toInt(),
+              firstLocation);
+}
+
+namespace WebPortalEndToEndLocal {
+
+class ReadOnlyPortalEndToEnd : public TClientEndToEnd
+{
+protected:
+    void SetUp() override
+    {
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        const int viewer = Server.AddUser(QStringLiteral("viewer"), QStringLiteral("viewer-pass"), QStringLiteral("Vera Viewer"), 1);
+        Server.SetPrivilege(viewer, 1, 40190, 0x8000);
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("viewer"), QStringLiteral("viewer-pass"), 1, true));
+    }
+};
+
+} // namespace WebPortalEndToEndLocal
+
+TEST_F(ReadOnlyPortalEndToEnd, WithoutTheEditRightOnlyCancelWorks)
+{
+    TKalmoraCustomWebClientPortalDialogModuleForm dialog;
+    dialog.OnViewInitialize(&dialog, nullptr);
+    EXPECT_FALSE(dialog.btnOK->isEnabled());
+    EXPECT_TRUE(dialog.btnCancel->isEnabled());
+    dialog.ShowPage(dialog.tshPolicies);
+    dialog.actNewPolicy->Update();
+    EXPECT_FALSE(dialog.actNewPolicy->Enabled());
+    bool picked = false;
+    dialog.PickColor = [&picked](QColor &) { return picked = true; };
+    dialog.ShowPage(dialog.tshColors);
+    dialog.EditColor();
+    EXPECT_FALSE(picked);
 }

@@ -1,5 +1,6 @@
 #include "Records/KalmoraIncidentGoalsDialog.h"
 
+#include "Colors.h"
 #include "DB.h"
 #include "DateUtils.h"
 #include "FieldFormat.h"
@@ -16,6 +17,8 @@
 #include "Variants.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QPen>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolBar>
@@ -107,6 +110,8 @@ TKalmoraIncidentGoalsDialogForm::TKalmoraIncidentGoalsDialogForm(QObject *AOwner
         auto *grid = new TKDBGrid(this);
         grid->setObjectName(QString::fromLatin1(AName));
         grid->SetOptions({kgoGrid, kgoHeader, kgoNavigateCell, kgoColumnResizing, kgoUseDefaultValues});
+        grid->TrueString = QStringLiteral("Y");
+        grid->FalseString = QStringLiteral("N");
         grid->SetDataSource(ASource);
         root->addWidget(grid, 1);
         auto *flags = grid->AddColumn<TKDBImageColumn>();
@@ -160,11 +165,13 @@ TKalmoraIncidentGoalsDialogForm::TKalmoraIncidentGoalsDialogForm(QObject *AOwner
         c->Header()->SetCaption(QString::fromLatin1(ACaption));
         return c;
     };
-    auto group = [](TKCustomColumn *AColumn, int AGroup, const char *ATitle, bool AColored) {
+    auto group = [this](TKCustomColumn *AColumn, int AGroup, const char *ATitle, bool AColored) {
         AColumn->Header()->SetGroupID(AGroup);
         AColumn->Header()->SetGroupTitle(QString::fromLatin1(ATitle));
         if (AColored)
             AColumn->Header()->SetColor(L::CurrentVisitColor);
+        if (AGroup == L::CurrentVisitGroup)
+            FCurrentVisitColumns << AColumn;
     };
     colGoalCode = grdGoals->AddColumn<TKDBComboBoxColumn>();
     colGoalCode->SetFieldName(QStringLiteral("GOAL_ID"));
@@ -321,6 +328,37 @@ TKalmoraIncidentGoalsDialogForm::TKalmoraIncidentGoalsDialogForm(QObject *AOwner
         SetModalResult(mrOk);
     });
     connect(btnCancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
+    grdGoals->installEventFilter(this);
+    // Scrolling repaints the whole grid so the frame follows.
+    grdGoals->OnAfterScroll = [this](QObject *, TKScrollBarKind) { grdGoals->update(); };
+}
+
+bool TKalmoraIncidentGoalsDialogForm::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    if (AWatched != grdGoals || AEvent->type() != QEvent::Paint)
+        return TKalmoraDialogForm::eventFilter(AWatched, AEvent);
+    // The grid paints first; the frame of the "Current Visit" group goes over it.
+    static_cast<QObject *>(grdGoals)->event(AEvent);
+    int left = -1, right = -1;
+    for (int i = 0; i < grdGoals->Columns()->Count(); ++i) {
+        TKCustomColumn *c = grdGoals->Columns()->GetItem(i);
+        if (!c || !c->Visible() || !FCurrentVisitColumns.contains(c))
+            continue;
+        const QRect r = grdGoals->GetCellRect(i, 0);
+        left = left < 0 ? r.left() : std::min(left, r.left());
+        right = std::max(right, r.right());
+    }
+    if (left >= 0 && right > left) {
+        QPainter painter(grdGoals);
+        QPen pen(ColorToQColor(KalmoraIncidentGoalsDialogLocal::CurrentVisitColor));
+        pen.setWidth(2);
+        painter.setPen(pen);
+        const int bottom = grdGoals->height() - 1;
+        painter.drawLine(left - 1, 0, left - 1, bottom);
+        painter.drawLine(right, 0, right, bottom);
+        painter.drawLine(left - 1, bottom, right, bottom);
+    }
+    return true;
 }
 
 TKalmoraIncidentGoalsDialogForm::~TKalmoraIncidentGoalsDialogForm() = default;

@@ -7,6 +7,7 @@
 #include "KalmoraDialog.h"
 
 #include <QDateTime>
+#include <QList>
 #include <functional>
 #include <memory>
 
@@ -99,6 +100,7 @@ public:
     std::function<void(TKalmoraIncidentGoalsDialogForm &)> ModalRun;
 
 protected:
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
     bool ShowSheet(int AIncidentID, bool ACreateNew, TDataSet *ATests, TDataSet *AGoals, bool AReadOnly,
                    const QDateTime &AServiceDate);
     bool OpenSheet(int AIncidentID, const QDateTime &AServiceDate, bool ACreateNew, bool AReadOnly,
@@ -113,6 +115,8 @@ private:
     bool CanDelete(TStringList *AFlags) const;
     int NextValue(const char *ASequence);
 
+    // The "Current Visit" columns, framed after the goal grid paints.
+    QList<QObject *> FCurrentVisitColumns;
     std::unique_ptr<TStringList> FGoalSelections;
     std::unique_ptr<TStringList> FTestSelections;
     bool FReadOnly = false;

@@ -5,6 +5,8 @@
 // opens, marks and deletes them.
 #include "../../Support/ClientEndToEnd.h"
 #include "DB.h"
+#include "FieldFormat.h"
+#include <QLabel>
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Core.h"
 #include "Records/KalmoraClientActivityByGoalModule.h"
@@ -67,6 +69,9 @@ TEST_F(GoalSheetsEndToEnd, DeletingAGoalTogglesItAndStampsTheHeader)
         TDataSet *goals = S.Goals();
         ASSERT_EQ(goals->RecordCount(), 3);
         EXPECT_FALSE(S.ReadOnly());
+        EXPECT_FALSE(S.grab().isNull()) << "the sheet paints with its framed group";
+        EXPECT_EQ(S.lblTitle->text(), QStringLiteral("Goals & Tests for ") +
+                                          FieldFormat::FormatDateTime(FieldFormat::ShortDateFormat, DaysAgo(7)));
         const QDateTime before = S.GoalHeader()->FieldByName(QStringLiteral("LAST_MODIFIED"))->AsDateTime();
         goals->First();
         S.SetGoalFlag(true, false);

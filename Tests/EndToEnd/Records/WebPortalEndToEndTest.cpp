@@ -202,6 +202,16 @@ TEST_F(WebPortalEndToEnd, BookingIsRefusedWhileAnotherUserBooksAndWithoutAMailAc
         << refused.join(QLatin1Char('/')).toStdString();
     EXPECT_EQ(Status(1), QStringLiteral("P"));
     EXPECT_TRUE(mail.Messages.empty());
+
+    // The mail server is gone: nothing is booked and the lock is released.
+    UseMailServer(mail);
+    mail.close();
+    ASSERT_TRUE(form->actBookAppointments->Execute());
+    const QStringList unreachable = TakeShown();
+    ASSERT_EQ(unreachable.size(), 1);
+    EXPECT_TRUE(unreachable[0].startsWith(QStringLiteral("Failed to email appointment notification(s)!|Rq=")))
+        << unreachable[0].toStdString();
+    EXPECT_EQ(Status(1), QStringLiteral("P"));
     EXPECT_EQ(VarToStr(other->CallFunc(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("LockProcess"),
                                        {10800, 0, QDateTime::currentDateTime()})),
               QString());

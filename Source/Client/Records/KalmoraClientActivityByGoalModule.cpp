@@ -30,17 +30,6 @@ const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
 const QString ListFunc = QStringLiteral("INCIDENT_GOALTESTS");
 const QString ListName = QStringLiteral("List.GoalTests");
 constexpr int ModuleID = 10700;
-constexpr TColor OptionBarColor = 16052204;
-
-template <class T>
-T *AddColumn(TKDBGrid *AGrid, const char *AName, const char *AField, const char *ACaption)
-{
-    auto *column = AGrid->AddColumn<T>();
-    column->SetName(QString::fromLatin1(AName));
-    column->SetFieldName(QString::fromLatin1(AField));
-    column->Header()->SetCaption(QString::fromLatin1(ACaption));
-    return column;
-}
 
 QString ShortDateFormat()
 {
@@ -56,21 +45,13 @@ TKalmoraClientActivityByGoalModule::TKalmoraClientActivityByGoalModule(QObject *
 }
 
 TKalmoraClientActivityByGoalModuleForm::TKalmoraClientActivityByGoalModuleForm(QObject *AOwner, QWidget *AParent)
-    : TKalmoraListModuleForm(AOwner, AParent), FClientName(QStringLiteral("Unknown"))
+    : TKalmoraOptionListModuleForm(AOwner, AParent), FClientName(QStringLiteral("Unknown"))
 {
     namespace L = KalmoraClientActivityByGoalModuleLocal;
     setObjectName(QStringLiteral("KalmoraClientActivityByGoalModuleForm"));
     setWindowTitle(QStringLiteral("Activity by Goals & Tests"));
 
-    gbxOptionBar = new QWidget(Panel1);
-    gbxOptionBar->setObjectName(QStringLiteral("gbxOptionBar"));
-    gbxOptionBar->setAutoFillBackground(true);
-    QPalette bar = gbxOptionBar->palette();
-    bar.setColor(QPalette::Window, ColorToQColor(L::OptionBarColor));
-    bar.setColor(QPalette::WindowText, Qt::black);
-    gbxOptionBar->setPalette(bar);
-    auto *row = new QHBoxLayout(gbxOptionBar);
-    row->setContentsMargins(6, 3, 6, 3);
+    auto *row = static_cast<QHBoxLayout *>(gbxOptionBar->layout());
     cbxIncident = new QComboBox(gbxOptionBar);
     cbxIncident->setObjectName(QStringLiteral("cbxIncident"));
     cbxIncident->setMinimumWidth(280);
@@ -84,19 +65,17 @@ TKalmoraClientActivityByGoalModuleForm::TKalmoraClientActivityByGoalModuleForm(Q
     row->addWidget(new QLabel(QStringLiteral("SHOW:"), gbxOptionBar));
     row->addWidget(cbxOptions);
     row->addStretch();
-    if (auto *panel = qobject_cast<QVBoxLayout *>(Panel1->layout()))
-        panel->insertWidget(0, gbxOptionBar);
     connect(cbxIncident, &QComboBox::activated, this, [this](int) { cbxIncidentChange(); });
     connect(cbxOptions, &QComboBox::activated, this, [this](int) { cbxOptionsChange(); });
 
-    colServiceDate = L::AddColumn<TKDBDateColumn>(grdList, "colServiceDate", "SERVICE_DATE", "Service Date");
-    colIncident = L::AddColumn<TKDBTextColumn>(grdList, "colIncident", "DESCRIPTION", "Incident");
-    colIEPExpiryDate = L::AddColumn<TKDBDateColumn>(grdList, "colIEPExpiryDate", "IEP_EXPIRY_DATE", "IEP Expiry Date");
+    colServiceDate = KalmoraAddListColumn<TKDBDateColumn>(grdList, "colServiceDate", "SERVICE_DATE", "Service Date");
+    colIncident = KalmoraAddListColumn<TKDBTextColumn>(grdList, "colIncident", "DESCRIPTION", "Incident");
+    colIEPExpiryDate = KalmoraAddListColumn<TKDBDateColumn>(grdList, "colIEPExpiryDate", "IEP_EXPIRY_DATE", "IEP Expiry Date");
     colTriannualDueDate =
-        L::AddColumn<TKDBDateColumn>(grdList, "colTriannualDueDate", "TRIANNUAL_DUE_DATE", "Triannual Due Date");
-    colLastModified = L::AddColumn<TKDBDateColumn>(grdList, "colLastModified", "LAST_MODIFIED", "Last Modified");
+        KalmoraAddListColumn<TKDBDateColumn>(grdList, "colTriannualDueDate", "TRIANNUAL_DUE_DATE", "Triannual Due Date");
+    colLastModified = KalmoraAddListColumn<TKDBDateColumn>(grdList, "colLastModified", "LAST_MODIFIED", "Last Modified");
     colLastModified->DisplayFormat = FieldFormat::ShortDateFormat + QLatin1Char(' ') + FieldFormat::ShortTimeFormat;
-    colMostRecent = L::AddColumn<TKDBCheckBoxColumn>(grdList, "colMostRecent", "MOST_RECENT", "Most Recent");
+    colMostRecent = KalmoraAddListColumn<TKDBCheckBoxColumn>(grdList, "colMostRecent", "MOST_RECENT", "Most Recent");
     grdList->OnBeforeAddRow = [](QObject *, int &, QObject *&, bool &Allow) { Allow = false; };
 
     actNewRecord->SetVisible(false);
@@ -242,18 +221,6 @@ TKalmoraClientActivityByGoalModuleForm::TKalmoraClientActivityByGoalModuleForm(Q
 
 TKalmoraClientActivityByGoalModuleForm::~TKalmoraClientActivityByGoalModuleForm() = default;
 
-int TKalmoraClientActivityByGoalModuleForm::Context(const char *AName) const
-{
-    TKCustomModule *module = Module();
-    return module ? VarToInt(module->GetContexts(QString::fromLatin1(AName))) : 0;
-}
-
-void TKalmoraClientActivityByGoalModuleForm::SetContext(const char *AName, int AValue)
-{
-    if (TKCustomModule *module = Module())
-        module->SetContexts(QString::fromLatin1(AName), AValue);
-}
-
 int TKalmoraClientActivityByGoalModuleForm::ChosenIncident() const
 {
     return cbxIncident->currentIndex() >= 0 ? cbxIncident->currentData().toInt() : Context("IncidentID");
@@ -262,7 +229,7 @@ int TKalmoraClientActivityByGoalModuleForm::ChosenIncident() const
 void TKalmoraClientActivityByGoalModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
 {
     namespace L = KalmoraClientActivityByGoalModuleLocal;
-    TKalmoraListModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
+    TKalmoraOptionListModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
     SuspendMainWindow();
     try {
         InitColumns(L::Documentation, L::ListFunc);
@@ -363,7 +330,7 @@ void TKalmoraClientActivityByGoalModuleForm::SetMostRecent()
 
 void TKalmoraClientActivityByGoalModuleForm::KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule)
 {
-    TKalmoraListModuleForm::KCustomModuleFormViewActivate(Sender, AModule);
+    TKalmoraOptionListModuleForm::KCustomModuleFormViewActivate(Sender, AModule);
     ShowNotes(Context("ClientID"), QStringLiteral("PT"), Context("IncidentID"));
     ShowKeyInformation(Context("ClientID"), Context("IncidentID"));
 }
@@ -396,7 +363,7 @@ void TKalmoraClientActivityByGoalModuleForm::cbxOptionsChange()
 
 void TKalmoraClientActivityByGoalModuleForm::BeforeApply(const QString &ADataSetName, bool &AAllow)
 {
-    TKalmoraListModuleForm::BeforeApply(ADataSetName, AAllow);
+    TKalmoraOptionListModuleForm::BeforeApply(ADataSetName, AAllow);
     AAllow = Context("Options") == 0;
 }
 
@@ -470,13 +437,13 @@ bool TKalmoraClientActivityByGoalModuleForm::DeleteRecords(const QString &AIDs)
 
 void TKalmoraClientActivityByGoalModuleForm::GetHotKeys(QString &AText)
 {
-    TKalmoraListModuleForm::GetHotKeys(AText);
+    TKalmoraOptionListModuleForm::GetHotKeys(AText);
     AText += QStringLiteral("  <b>Enter</b> [Client details]");
 }
 
 bool TKalmoraClientActivityByGoalModuleForm::ModuleOptions(int OptionID, QString &AOption, int &AImageIndex)
 {
-    bool result = TKalmoraListModuleForm::ModuleOptions(OptionID, AOption, AImageIndex);
+    bool result = TKalmoraOptionListModuleForm::ModuleOptions(OptionID, AOption, AImageIndex);
     switch (OptionID) {
     case 0:
         AOption = FClientName + QLatin1Char('=') + QString::number(Context("ClientID"));
@@ -523,7 +490,7 @@ bool TKalmoraClientActivityByGoalModuleForm::eventFilter(QObject *AWatched, QEve
             }
         }
     }
-    return TKalmoraListModuleForm::eventFilter(AWatched, AEvent);
+    return TKalmoraOptionListModuleForm::eventFilter(AWatched, AEvent);
 }
 
 namespace KalmoraClientActivityByGoalModuleLocal {

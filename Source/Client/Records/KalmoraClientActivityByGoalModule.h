@@ -3,7 +3,7 @@
 // sheet, with the client actions of the other activity screens.
 #pragma once
 
-#include "KalmoraListModule.h"
+#include "Records/KalmoraOptionListModule.h"
 
 #include <memory>
 
@@ -16,14 +16,13 @@ class TKalmoraNewGoalsDialogForm;
 class TKalmoraIncidentGoalsDialogForm;
 class TStringList;
 
-class TKalmoraClientActivityByGoalModuleForm : public TKalmoraListModuleForm
+class TKalmoraClientActivityByGoalModuleForm : public TKalmoraOptionListModuleForm
 {
     Q_OBJECT
 public:
     explicit TKalmoraClientActivityByGoalModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
     ~TKalmoraClientActivityByGoalModuleForm() override;
 
-    QWidget *gbxOptionBar = nullptr;
     QComboBox *cbxIncident = nullptr;
     QComboBox *cbxOptions = nullptr;
     TKDBDateColumn *colServiceDate = nullptr;
@@ -60,8 +59,6 @@ protected:
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
 private:
-    int Context(const char *AName) const;
-    void SetContext(const char *AName, int AValue);
     int ChosenIncident() const;
     void NewGoals();
     void EditGoals();

@@ -1,4 +1,5 @@
 #include "Records/KalmoraCustomWebClientPortalDialogModule.h"
+#include "Records/KalmoraSheetRows.h"
 
 #include "DB.h"
 #include "DataSource/OrbelDBVersionControl.h"
@@ -462,93 +463,24 @@ void TKalmoraCustomWebClientPortalDialogModuleForm::PostEdits()
 
 void TKalmoraCustomWebClientPortalDialogModuleForm::SetPolicyFlag(bool AFlagged, bool AAll)
 {
-    TDataSet *ds = dsPolicies->DataSet();
-    if (!ds || ds->IsEmpty())
-        return;
-    if (ds->State() == dsEdit || ds->State() == dsInsert)
-        ds->Post();
-    auto one = [&] {
-        const QString id = ds->FieldByName(QStringLiteral("ID"))->AsString();
-        const int at = FPolicySelections->IndexOf(id);
-        if (id.isEmpty())
-            return;
-        if (AFlagged && at < 0)
-            FPolicySelections->Add(id);
-        else if (!AFlagged && at >= 0)
-            FPolicySelections->Delete(at);
-    };
-    if (AAll) {
-        const int here = ds->RecNo();
-        for (ds->First(); !ds->Eof(); ds->Next())
-            one();
-        ds->SetRecNo(here);
-    } else {
-        one();
-    }
+    KalmoraSetRowFlags(dsPolicies->DataSet(), FPolicySelections.get(), AFlagged, AAll);
     grdPolicies->update();
 }
 
 void TKalmoraCustomWebClientPortalDialogModuleForm::DeleteFlaggedPolicies()
 {
-    TDataSet *ds = dsPolicies->DataSet();
-    if (!ds || !EditGranted())
+    if (!dsPolicies->DataSet() || !EditGranted())
         return;
     grdPolicies->ApplyChanges();
-    if (ds->State() == dsEdit || ds->State() == dsInsert)
-        ds->Post();
-    const int here = ds->RecNo();
-    const int user = LoginUser() ? LoginUser()->ID() : 0;
-    for (int i = 0; i < FPolicySelections->Count(); ++i) {
-        if (!ds->Locate(QStringLiteral("ID"), FPolicySelections->Strings(i).toInt()))
-            continue;
-        ds->Edit();
-        if (ds->FieldByName(QStringLiteral("DELETED"))->AsString() == QLatin1String("N")) {
-            ds->FieldByName(QStringLiteral("DELETED"))->SetAsString(QStringLiteral("Y"));
-            ds->FieldByName(QStringLiteral("DELETE_STAMP"))->SetValue(QDateTime::currentDateTime());
-            ds->FieldByName(QStringLiteral("DELETED_BY"))->SetAsInteger(user);
-        } else {
-            ds->FieldByName(QStringLiteral("DELETED"))->SetAsString(QStringLiteral("N"));
-            ds->FieldByName(QStringLiteral("DELETE_STAMP"))->SetValue(QVariant());
-            ds->FieldByName(QStringLiteral("DELETED_BY"))->SetValue(QVariant());
-        }
-        ds->Post();
-    }
-    if (here >= 1 && here <= ds->RecordCount())
-        ds->SetRecNo(here);
-    FPolicySelections->Clear();
+    KalmoraToggleDeleted(dsPolicies->DataSet(), FPolicySelections.get(), false, LoginUser() ? LoginUser()->ID() : 0,
+                         nullptr);
     grdPolicies->update();
 }
 
 void TKalmoraCustomWebClientPortalDialogModuleForm::MoveRow(TDataSource *ASource, const QString &ADataSetName, int ADelta)
 {
-    TDataSet *ds = ASource->DataSet();
-    if (!ds || ds->IsEmpty())
-        return;
-    const int here = ds->RecNo();
-    const int there = here + ADelta;
-    if (there < 1 || there > ds->RecordCount())
-        return;
-    const auto keep = [](const QString &AName) {
-        return AName == QLatin1String("ID") || AName == QLatin1String("ORDINAL");
-    };
-    QVariantList mine, theirs;
-    for (int i = 0; i < ds->FieldCount(); ++i)
-        mine << ds->Fields().Fields(i)->Value();
-    ds->SetRecNo(there);
-    for (int i = 0; i < ds->FieldCount(); ++i)
-        theirs << ds->Fields().Fields(i)->Value();
-    auto write = [&](const QVariantList &AValues) {
-        ds->Edit();
-        for (int i = 0; i < ds->FieldCount(); ++i)
-            if (!keep(ds->Fields().Fields(i)->FieldName()))
-                ds->Fields().Fields(i)->SetValue(AValues[i]);
-        ds->Post();
-    };
-    write(mine);
-    ds->SetRecNo(here);
-    write(theirs);
-    ds->SetRecNo(there);
-    MarkChanged(ADataSetName);
+    if (KalmoraSwapRows(ASource->DataSet(), ADelta))
+        MarkChanged(ADataSetName);
 }
 
 void TKalmoraCustomWebClientPortalDialogModuleForm::EditColor()

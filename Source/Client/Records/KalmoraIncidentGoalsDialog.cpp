@@ -1,4 +1,5 @@
 #include "Records/KalmoraIncidentGoalsDialog.h"
+#include "Records/KalmoraSheetRows.h"
 
 #include "Colors.h"
 #include "DB.h"
@@ -632,91 +633,25 @@ void TKalmoraIncidentGoalsDialogForm::EditDescription(bool AComments)
 
 void TKalmoraIncidentGoalsDialogForm::MoveGoal(int ADelta)
 {
-    if (FReadOnly || !FGoals || FGoals->IsEmpty())
+    if (FReadOnly || !FGoals)
         return;
-    if (FGoals->State() == dsEdit || FGoals->State() == dsInsert)
-        FGoals->Post();
-    const int here = FGoals->RecNo();
-    const int there = here + ADelta;
-    if (there < 1 || there > FGoals->RecordCount())
-        return;
-    const auto keep = [](const QString &AName) {
-        return AName == QLatin1String("ID") || AName == QLatin1String("ORDINAL");
-    };
-    QVariantList mine, theirs;
-    for (int i = 0; i < FGoals->FieldCount(); ++i)
-        mine << FGoals->Fields().Fields(i)->Value();
-    FGoals->SetRecNo(there);
-    for (int i = 0; i < FGoals->FieldCount(); ++i)
-        theirs << FGoals->Fields().Fields(i)->Value();
     FInternal = true;
-    auto write = [&](const QVariantList &AValues) {
-        FGoals->Edit();
-        for (int i = 0; i < FGoals->FieldCount(); ++i)
-            if (!keep(FGoals->Fields().Fields(i)->FieldName()))
-                FGoals->Fields().Fields(i)->SetValue(AValues[i]);
-        FGoals->Post();
-    };
-    write(mine);
-    FGoals->SetRecNo(here);
-    write(theirs);
-    FGoals->SetRecNo(there);
+    const bool moved = KalmoraSwapRows(FGoals, ADelta);
     FInternal = false;
-    Touch(FIncidentGoalHeader);
+    if (moved)
+        Touch(FIncidentGoalHeader);
     grdGoals->setFocus();
 }
 
 void TKalmoraIncidentGoalsDialogForm::SetGoalFlag(bool AFlagged, bool AAll)
 {
-    if (!FGoals || FGoals->IsEmpty())
-        return;
-    if (FGoals->State() == dsEdit || FGoals->State() == dsInsert)
-        FGoals->Post();
-    auto one = [this, AFlagged] {
-        const QString id = FGoals->FieldByName(QStringLiteral("ID"))->AsString();
-        const int at = FGoalSelections->IndexOf(id);
-        if (id.isEmpty())
-            return;
-        if (AFlagged && at < 0)
-            FGoalSelections->Add(id);
-        else if (!AFlagged && at >= 0)
-            FGoalSelections->Delete(at);
-    };
-    if (AAll) {
-        const int here = FGoals->RecNo();
-        for (FGoals->First(); !FGoals->Eof(); FGoals->Next())
-            one();
-        FGoals->SetRecNo(here);
-    } else {
-        one();
-    }
+    KalmoraSetRowFlags(FGoals, FGoalSelections.get(), AFlagged, AAll);
     grdGoals->update();
 }
 
 void TKalmoraIncidentGoalsDialogForm::SetTestFlag(bool AFlagged, bool AAll)
 {
-    if (!FTests || FTests->IsEmpty())
-        return;
-    if (FTests->State() == dsEdit || FTests->State() == dsInsert)
-        FTests->Post();
-    auto one = [this, AFlagged] {
-        const QString id = FTests->FieldByName(QStringLiteral("ID"))->AsString();
-        const int at = FTestSelections->IndexOf(id);
-        if (id.isEmpty())
-            return;
-        if (AFlagged && at < 0)
-            FTestSelections->Add(id);
-        else if (!AFlagged && at >= 0)
-            FTestSelections->Delete(at);
-    };
-    if (AAll) {
-        const int here = FTests->RecNo();
-        for (FTests->First(); !FTests->Eof(); FTests->Next())
-            one();
-        FTests->SetRecNo(here);
-    } else {
-        one();
-    }
+    KalmoraSetRowFlags(FTests, FTestSelections.get(), AFlagged, AAll);
     grdTests->update();
 }
 
@@ -726,49 +661,12 @@ bool TKalmoraIncidentGoalsDialogForm::CanDelete(TStringList *AFlags) const
            && Granted(KalmoraIncidentGoalsDialogLocal::GoalSheetModule, KALMORA_PERMISSION_DELETE, -1);
 }
 
-namespace KalmoraIncidentGoalsDialogLocal {
-
-// Deleted rows come back on a second delete.
-void ToggleDeleted(TDataSet *ARows, TStringList *AFlags, bool AWithUpdated, int AUserID,
-                   const std::function<void()> &ATouch)
-{
-    if (ARows->State() == dsEdit || ARows->State() == dsInsert)
-        ARows->Post();
-    const int here = ARows->RecNo();
-    for (int i = 0; i < AFlags->Count(); ++i) {
-        if (!ARows->Locate(QStringLiteral("ID"), AFlags->Strings(i).toInt()))
-            continue;
-        const bool isNew = Str(ARows, "NEW") == QLatin1String("Y");
-        ARows->Edit();
-        if (Str(ARows, "DELETED") == QLatin1String("N")) {
-            Set(ARows, "DELETED", QStringLiteral("Y"));
-            Set(ARows, "DELETE_STAMP", QDateTime::currentDateTime());
-            Set(ARows, "DELETED_BY", AUserID);
-            if (AWithUpdated)
-                Set(ARows, "UPDATED", isNew ? QStringLiteral("N") : QStringLiteral("Y"));
-        } else {
-            Set(ARows, "DELETED", QStringLiteral("N"));
-            Set(ARows, "DELETE_STAMP", QVariant());
-            Set(ARows, "DELETED_BY", QVariant());
-            if (AWithUpdated && isNew)
-                Set(ARows, "UPDATED", QStringLiteral("Y"));
-        }
-        ARows->Post();
-        ATouch();
-    }
-    if (here >= 1 && here <= ARows->RecordCount())
-        ARows->SetRecNo(here);
-    AFlags->Clear();
-}
-
-} // namespace KalmoraIncidentGoalsDialogLocal
-
 void TKalmoraIncidentGoalsDialogForm::DeleteFlaggedGoals()
 {
     if (!FGoals || !CanDelete(FGoalSelections.get()))
         return;
     FInternal = true;
-    KalmoraIncidentGoalsDialogLocal::ToggleDeleted(FGoals, FGoalSelections.get(), true,
+    KalmoraToggleDeleted(FGoals, FGoalSelections.get(), true,
                                                    LoginUser() ? LoginUser()->ID() : 0,
                                                    [this] { Touch(FIncidentGoalHeader); });
     FInternal = false;
@@ -780,7 +678,7 @@ void TKalmoraIncidentGoalsDialogForm::DeleteFlaggedTests()
     if (!FTests || !CanDelete(FTestSelections.get()))
         return;
     FInternal = true;
-    KalmoraIncidentGoalsDialogLocal::ToggleDeleted(FTests, FTestSelections.get(), false,
+    KalmoraToggleDeleted(FTests, FTestSelections.get(), false,
                                                    LoginUser() ? LoginUser()->ID() : 0,
                                                    [this] { Touch(FIncidentTestHeader); });
     FInternal = false;

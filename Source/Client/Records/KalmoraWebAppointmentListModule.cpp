@@ -32,17 +32,6 @@ const QString Title = QStringLiteral("Web appointments");
 const QString ScheduleUpdate = QStringLiteral("MSG.KALMORA.CLIENT.SCHEDULE.UPDATE");
 constexpr int BookRight = 22000;
 constexpr int ProcessID = 10800;
-constexpr TColor OptionBarColor = 16052204;
-
-template <class T>
-T *AddColumn(TKDBGrid *AGrid, const char *AName, const char *AField, const char *ACaption)
-{
-    auto *column = AGrid->AddColumn<T>();
-    column->SetName(QString::fromLatin1(AName));
-    column->SetFieldName(QString::fromLatin1(AField));
-    column->Header()->SetCaption(QString::fromLatin1(ACaption));
-    return column;
-}
 
 QString Text(TDataSet *ARow, const char *AField)
 {
@@ -71,57 +60,37 @@ TKalmoraWebAppointmentModule::TKalmoraWebAppointmentModule(QObject *AOwner)
 }
 
 TKalmoraWebAppointmentListModuleForm::TKalmoraWebAppointmentListModuleForm(QObject *AOwner, QWidget *AParent)
-    : TKalmoraListModuleForm(AOwner, AParent), FOptions(std::make_unique<TStringList>())
+    : TKalmoraWebListModuleForm({QStringLiteral("Pending Appointments=0"), QStringLiteral("Completed Appointments=1")},
+                                AOwner, AParent)
 {
     namespace L = KalmoraWebAppointmentListModuleLocal;
     setObjectName(QStringLiteral("KalmoraWebAppointmentListModuleForm"));
     setWindowTitle(QStringLiteral("Kalmora Web Appointments"));
-    FOptions->Add(QStringLiteral("Pending Appointments=0"));
-    FOptions->Add(QStringLiteral("Completed Appointments=1"));
-
-    gbxOptionBar = new QWidget(Panel1);
-    gbxOptionBar->setObjectName(QStringLiteral("gbxOptionBar"));
-    gbxOptionBar->setAutoFillBackground(true);
-    QPalette bar = gbxOptionBar->palette();
-    bar.setColor(QPalette::Window, ColorToQColor(L::OptionBarColor));
-    bar.setColor(QPalette::WindowText, Qt::black);
-    gbxOptionBar->setPalette(bar);
-    auto *row = new QHBoxLayout(gbxOptionBar);
-    row->setContentsMargins(6, 3, 6, 3);
-    lblLocation = new QLabel(QStringLiteral("LOCATION:"), gbxOptionBar);
-    cbxLocations = new QComboBox(gbxOptionBar);
-    cbxLocations->setObjectName(QStringLiteral("cbxLocations"));
-    cbxLocations->setMinimumWidth(220);
-    row->addStretch();
-    row->addWidget(lblLocation);
-    row->addWidget(cbxLocations);
-    if (auto *panel = qobject_cast<QVBoxLayout *>(Panel1->layout()))
-        panel->insertWidget(0, gbxOptionBar);
     connect(cbxLocations, &QComboBox::activated, this, [this](int) { cbxLocationsChange(); });
 
-    colID = L::AddColumn<TKDBTextColumn>(grdList, "colID", "ID", "Ref. #");
-    colClientName = L::AddColumn<TKDBTextColumn>(grdList, "colClientName", "CLIENT_NAME", "Client Name");
-    colAppointmentDate = L::AddColumn<TKDBDateColumn>(grdList, "colAppointmentDate", "APPOINTMENT_DATE", "Schedule Date");
-    colStartTime = L::AddColumn<TKDBTextColumn>(grdList, "colStartTime", "START_TIME", "Start Time");
+    colID = KalmoraAddListColumn<TKDBTextColumn>(grdList, "colID", "ID", "Ref. #");
+    colClientName = KalmoraAddListColumn<TKDBTextColumn>(grdList, "colClientName", "CLIENT_NAME", "Client Name");
+    colAppointmentDate = KalmoraAddListColumn<TKDBDateColumn>(grdList, "colAppointmentDate", "APPOINTMENT_DATE", "Schedule Date");
+    colStartTime = KalmoraAddListColumn<TKDBTextColumn>(grdList, "colStartTime", "START_TIME", "Start Time");
     colStartTime->OnCellFormatting = [](TKCustomColumn *, int, QString &AText, TColor &, QFont &, TKCellState) {
         AText = StartTimeText(AText.toInt());
     };
-    colDuration = L::AddColumn<TKDBTextColumn>(grdList, "colDuration", "DURATION", "Duration");
+    colDuration = KalmoraAddListColumn<TKDBTextColumn>(grdList, "colDuration", "DURATION", "Duration");
     colDuration->OnCellFormatting = [](TKCustomColumn *, int, QString &AText, TColor &, QFont &, TKCellState) {
         if (!AText.isEmpty())
             AText += QStringLiteral(" mins");
     };
-    colIncident = L::AddColumn<TKDBTextColumn>(grdList, "colIncident", "DESCRIPTION", "Incident");
-    colNotes = L::AddColumn<TKDBTextColumn>(grdList, "colNotes", "NOTES", "Note");
-    colProvider = L::AddColumn<TKDBTextColumn>(grdList, "colProvider", "PROVIDER_NAME", "Provider");
-    colStatusText = L::AddColumn<TKDBTextColumn>(grdList, "colStatusText", "STATUS", "Status");
+    colIncident = KalmoraAddListColumn<TKDBTextColumn>(grdList, "colIncident", "DESCRIPTION", "Incident");
+    colNotes = KalmoraAddListColumn<TKDBTextColumn>(grdList, "colNotes", "NOTES", "Note");
+    colProvider = KalmoraAddListColumn<TKDBTextColumn>(grdList, "colProvider", "PROVIDER_NAME", "Provider");
+    colStatusText = KalmoraAddListColumn<TKDBTextColumn>(grdList, "colStatusText", "STATUS", "Status");
     colStatusText->OnCellFormatting = [this](TKCustomColumn *, int ARow, QString &AText, TColor &, QFont &,
                                              TKCellState) {
         const QString provider =
             grdList->IsDataSetAvailable() ? grdList->FieldByName(QStringLiteral("PROVIDER_NAME"), ARow) : QString();
         AText = StatusText(AText, provider);
     };
-    colLocation = L::AddColumn<TKDBTextColumn>(grdList, "colLocation", "LOCATION", "Location");
+    colLocation = KalmoraAddListColumn<TKDBTextColumn>(grdList, "colLocation", "LOCATION", "Location");
     // The warning mark: the request has no address to mail the client at.
     if (KalmoraGlobalResources)
         colStatus->SetImages(KalmoraGlobalResources->imgStatus);
@@ -160,7 +129,6 @@ TKalmoraWebAppointmentListModuleForm::TKalmoraWebAppointmentListModuleForm(QObje
     };
     actClientDetail->OnExecute = [this](TCustomAction *A) { actClientDetailExecute(A); };
 
-    grdList->OnBeforeAddRow = [](QObject *, int &, QObject *&, bool &Allow) { Allow = false; };
     grdList->OnHeaderClick = [this](QObject *, int ACol) {
         if (grdList->Columns()->GetPositionItem(ACol) != colAppointmentDate)
             return;
@@ -278,18 +246,6 @@ QString TKalmoraWebAppointmentListModuleForm::ClientText(TDataSet *ARow, const Q
 
 // ---- the screen -------------------------------------------------------------------
 
-int TKalmoraWebAppointmentListModuleForm::Context(const char *AName) const
-{
-    TKCustomModule *module = Module();
-    return module ? VarToInt(module->GetContexts(QString::fromLatin1(AName))) : 0;
-}
-
-void TKalmoraWebAppointmentListModuleForm::SetContext(const char *AName, int AValue)
-{
-    if (TKCustomModule *module = Module())
-        module->SetContexts(QString::fromLatin1(AName), AValue);
-}
-
 int TKalmoraWebAppointmentListModuleForm::RowValue(const char *AField) const
 {
     TDataSet *ds = dsGrid->DataSet();
@@ -300,16 +256,14 @@ int TKalmoraWebAppointmentListModuleForm::RowValue(const char *AField) const
 
 void TKalmoraWebAppointmentListModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
 {
-    TKalmoraListModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
+    TKalmoraWebListModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
     InitColumns(KalmoraWebAppointmentListModuleLocal::Schedule, KalmoraWebAppointmentListModuleLocal::ListFunc);
     colAppointmentDate->SetSorted(true);
     BeginUpdate();
     {
         const QSignalBlocker block(cbxLocations);
         cbxLocations->clear();
-        const QString lines = VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("UserLocations"),
-                                                {TKalmoraWebAppointmentModule::ID()}));
-        for (const QString &line : lines.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        for (const QString &line : UserLocations(TKalmoraWebAppointmentModule::ID())) {
             QString name, value;
             ParseOption(line, name, value);
             cbxLocations->addItem(name, value.toInt());
@@ -344,7 +298,7 @@ void TKalmoraWebAppointmentListModuleForm::LoadList()
 
 void TKalmoraWebAppointmentListModuleForm::KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule)
 {
-    TKalmoraListModuleForm::KCustomModuleFormViewActivate(Sender, AModule);
+    TKalmoraWebListModuleForm::KCustomModuleFormViewActivate(Sender, AModule);
     FNoteClientID = -1;
     FNoteIncidentID = -1;
     if (grdList->isVisible())
@@ -366,7 +320,7 @@ bool TKalmoraWebAppointmentListModuleForm::eventFilter(QObject *AWatched, QEvent
             }
         }
     }
-    const bool result = TKalmoraListModuleForm::eventFilter(AWatched, AEvent);
+    const bool result = TKalmoraWebListModuleForm::eventFilter(AWatched, AEvent);
     if (AWatched == grdList && AEvent->type() == QEvent::FocusIn)
         ShowClientPanels(RowValue("CLIENT_ID"), RowValue("INCIDENT_ID"));
     return result;
@@ -402,44 +356,6 @@ void TKalmoraWebAppointmentListModuleForm::actClientDetailExecute(TCustomAction 
     const int client = RowValue("CLIENT_ID");
     if (client > 0)
         OpenClient(client, -1);
-}
-
-void TKalmoraWebAppointmentListModuleForm::GetHotKeys(QString &AText)
-{
-    AText.clear();
-}
-
-bool TKalmoraWebAppointmentListModuleForm::ModuleOptions(int OptionID, QString &AOption, int &AImageIndex)
-{
-    bool result = TKalmoraListModuleForm::ModuleOptions(OptionID, AOption, AImageIndex);
-    const int option = Context("Option");
-    switch (OptionID) {
-    case 0:
-        for (int i = 0; i < FOptions->Count(); ++i) {
-            QString name, value;
-            ParseOption(FOptions->Strings(i), name, value);
-            if (value.toInt() == option)
-                AOption = name + QLatin1Char('=') + QString::number(option);
-        }
-        break;
-    case 1:
-        if (AOption.isEmpty())
-            AOption = FOptions->Text();
-        break;
-    case 3: {
-        QString name, value;
-        const int chosen = ParseOption(AOption, name, value);
-        if (chosen >= 0 && chosen != option) {
-            ClearSelections();
-            SetContext("Option", chosen);
-            LoadList();
-        }
-        break;
-    }
-    default:
-        break;
-    }
-    return result;
 }
 
 // ---- mail -----------------------------------------------------------------------

@@ -6,7 +6,7 @@
 // cancellation.
 #pragma once
 
-#include "KalmoraListModule.h"
+#include "Records/KalmoraOptionListModule.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -21,16 +21,13 @@ class TKDBTextColumn;
 class TKalmoraSMTPClient;
 class TStringList;
 
-class TKalmoraWebAppointmentListModuleForm : public TKalmoraListModuleForm
+class TKalmoraWebAppointmentListModuleForm : public TKalmoraWebListModuleForm
 {
     Q_OBJECT
 public:
     explicit TKalmoraWebAppointmentListModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
     ~TKalmoraWebAppointmentListModuleForm() override;
 
-    QWidget *gbxOptionBar = nullptr;
-    QLabel *lblLocation = nullptr;
-    QComboBox *cbxLocations = nullptr;
     TKDBTextColumn *colID = nullptr;
     TKDBTextColumn *colClientName = nullptr;
     TKDBDateColumn *colAppointmentDate = nullptr;
@@ -62,11 +59,9 @@ public:
     static QString ProviderText(TDataSet *ARow);
     static QString ClientText(TDataSet *ARow, const QString &ABookedMessage);
 
-    void GetHotKeys(QString &AText) override;
-    bool ModuleOptions(int OptionID, QString &AOption, int &AImageIndex) override;
     bool DeleteRecords(const QString &AIDs) override;
 
-    void LoadList();
+    void LoadList() override;
     void actBookAppointmentsExecute(TCustomAction *Sender);
     void actClientDetailExecute(TCustomAction *Sender);
     void cbxLocationsChange();
@@ -77,8 +72,6 @@ public:
     std::function<void(int ALocationID)> OnAnnounceLocation;
     // Where the mail client of a run takes its trusted certificates (tests).
     QString SMTPCAFile;
-
-    TStringList *Options() const { return FOptions.get(); }
 
 protected:
     void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;
@@ -95,11 +88,8 @@ private:
     std::unique_ptr<TKalmoraSMTPClient> NewMailClient(const TMailAccount &AAccount, bool ADeleting) const;
     void AnnounceLocation(int ALocationID);
     void BookFlagged(TKalmoraSMTPClient &AMail, QList<int> &ALocations, int &ABooked, bool &AStopped);
-    int Context(const char *AName) const;
-    void SetContext(const char *AName, int AValue);
     int RowValue(const char *AField) const;
 
-    std::unique_ptr<TStringList> FOptions;
     int FNoteClientID = -1;
     int FNoteIncidentID = -1;
 };

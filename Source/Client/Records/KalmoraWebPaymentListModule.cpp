@@ -22,17 +22,6 @@ namespace KalmoraWebPaymentListModuleLocal {
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
 const QString ListFunc = QStringLiteral("WEB_PAYMENT");
 constexpr int ApplyRight = 22001;
-constexpr TColor OptionBarColor = 16052204;
-
-template <class T>
-T *AddColumn(TKDBGrid *AGrid, const char *AName, const char *AField, const char *ACaption)
-{
-    auto *column = AGrid->AddColumn<T>();
-    column->SetName(QString::fromLatin1(AName));
-    column->SetFieldName(QString::fromLatin1(AField));
-    column->Header()->SetCaption(QString::fromLatin1(ACaption));
-    return column;
-}
 
 } // namespace KalmoraWebPaymentListModuleLocal
 
@@ -43,45 +32,25 @@ TKalmoraWebPaymentModule::TKalmoraWebPaymentModule(QObject *AOwner)
 }
 
 TKalmoraWebPaymentListModuleForm::TKalmoraWebPaymentListModuleForm(QObject *AOwner, QWidget *AParent)
-    : TKalmoraListModuleForm(AOwner, AParent), FOptions(std::make_unique<TStringList>())
+    : TKalmoraWebListModuleForm({QStringLiteral("Pending Payments=0"), QStringLiteral("Completed Payments=1")}, AOwner,
+                                AParent)
 {
     namespace L = KalmoraWebPaymentListModuleLocal;
     setObjectName(QStringLiteral("KalmoraWebPaymentListModuleForm"));
     setWindowTitle(QStringLiteral("Kalmora Online Payments"));
-    FOptions->Add(QStringLiteral("Pending Payments=0"));
-    FOptions->Add(QStringLiteral("Completed Payments=1"));
-
-    gbxOptionBar = new QWidget(Panel1);
-    gbxOptionBar->setObjectName(QStringLiteral("gbxOptionBar"));
-    gbxOptionBar->setAutoFillBackground(true);
-    QPalette bar = gbxOptionBar->palette();
-    bar.setColor(QPalette::Window, ColorToQColor(L::OptionBarColor));
-    bar.setColor(QPalette::WindowText, Qt::black);
-    gbxOptionBar->setPalette(bar);
-    auto *row = new QHBoxLayout(gbxOptionBar);
-    row->setContentsMargins(6, 3, 6, 3);
-    lblLocation = new QLabel(QStringLiteral("LOCATION:"), gbxOptionBar);
-    cbxLocations = new QComboBox(gbxOptionBar);
-    cbxLocations->setObjectName(QStringLiteral("cbxLocations"));
-    cbxLocations->setMinimumWidth(220);
-    row->addStretch();
-    row->addWidget(lblLocation);
-    row->addWidget(cbxLocations);
-    if (auto *panel = qobject_cast<QVBoxLayout *>(Panel1->layout()))
-        panel->insertWidget(0, gbxOptionBar);
     connect(cbxLocations, &QComboBox::activated, this, [this](int) { cbxLocationsChange(); });
 
-    colClientName = L::AddColumn<TKDBTextColumn>(grdList, "colClientName", "DISPLAY_NAME", "Client Name");
-    colCreateStamp = L::AddColumn<TKDBDateColumn>(grdList, "colCreateStamp", "CREATE_STAMP", "Payment Date/Time");
+    colClientName = KalmoraAddListColumn<TKDBTextColumn>(grdList, "colClientName", "DISPLAY_NAME", "Client Name");
+    colCreateStamp = KalmoraAddListColumn<TKDBDateColumn>(grdList, "colCreateStamp", "CREATE_STAMP", "Payment Date/Time");
     colCreateStamp->DisplayFormat = StampFormat();
-    colApprovedAmount = L::AddColumn<TKDBNumberColumn>(grdList, "colApprovedAmount", "APPROVED_AMOUNT", "Approved Amount");
+    colApprovedAmount = KalmoraAddListColumn<TKDBNumberColumn>(grdList, "colApprovedAmount", "APPROVED_AMOUNT", "Approved Amount");
     colApprovedAmount->Precision = 2;
-    colSaleID = L::AddColumn<TKDBTextColumn>(grdList, "colSaleID", "SALE_ID", "Sale ID");
-    colApprovalCode = L::AddColumn<TKDBTextColumn>(grdList, "colApprovalCode", "APPROVAL_CODE", "Approval Code");
-    colPostStamp = L::AddColumn<TKDBDateColumn>(grdList, "colPostStamp", "POST_STAMP", "Post Time");
+    colSaleID = KalmoraAddListColumn<TKDBTextColumn>(grdList, "colSaleID", "SALE_ID", "Sale ID");
+    colApprovalCode = KalmoraAddListColumn<TKDBTextColumn>(grdList, "colApprovalCode", "APPROVAL_CODE", "Approval Code");
+    colPostStamp = KalmoraAddListColumn<TKDBDateColumn>(grdList, "colPostStamp", "POST_STAMP", "Post Time");
     colPostStamp->DisplayFormat = StampFormat();
-    colUserName = L::AddColumn<TKDBTextColumn>(grdList, "colUserName", "USER_NAME", "User");
-    colLocation = L::AddColumn<TKDBTextColumn>(grdList, "colLocation", "LOCATION", "Location");
+    colUserName = KalmoraAddListColumn<TKDBTextColumn>(grdList, "colUserName", "USER_NAME", "User");
+    colLocation = KalmoraAddListColumn<TKDBTextColumn>(grdList, "colLocation", "LOCATION", "Location");
 
     actNewRecord->SetVisible(false);
     actDeleteRecords->SetVisible(false);
@@ -93,35 +62,20 @@ TKalmoraWebPaymentListModuleForm::TKalmoraWebPaymentListModuleForm(QObject *AOwn
     actApplyPayments = actPublics->Add(QStringLiteral("actApplyPayments"), QStringLiteral("Apply selected payment(s)"));
     actApplyPayments->OnExecute = [this](TCustomAction *A) { actApplyPaymentsExecute(A); };
     actApplyPayments->OnUpdate = [this](TCustomAction *A) { actApplyPaymentsUpdate(A); };
-    grdList->OnBeforeAddRow = [](QObject *, int &, QObject *&, bool &Allow) { Allow = false; };
 }
 
 TKalmoraWebPaymentListModuleForm::~TKalmoraWebPaymentListModuleForm() = default;
 
-int TKalmoraWebPaymentListModuleForm::Context(const char *AName) const
-{
-    TKCustomModule *module = Module();
-    return module ? VarToInt(module->GetContexts(QString::fromLatin1(AName))) : 0;
-}
-
-void TKalmoraWebPaymentListModuleForm::SetContext(const char *AName, int AValue)
-{
-    if (TKCustomModule *module = Module())
-        module->SetContexts(QString::fromLatin1(AName), AValue);
-}
-
 void TKalmoraWebPaymentListModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
 {
-    TKalmoraListModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
+    TKalmoraWebListModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
     InitColumns(KalmoraWebPaymentListModuleLocal::Operation, KalmoraWebPaymentListModuleLocal::ListFunc);
     BeginUpdate();
     {
         const QSignalBlocker block(cbxLocations);
         cbxLocations->clear();
         cbxLocations->addItem(QStringLiteral("<All Locations>"), 0);
-        const QString lines = VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("UserLocations"),
-                                                {TKalmoraWebPaymentModule::ID()}));
-        for (const QString &line : lines.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        for (const QString &line : UserLocations(TKalmoraWebPaymentModule::ID())) {
             QString name, value;
             ParseOption(line, name, value);
             cbxLocations->addItem(name, value.toInt());
@@ -194,44 +148,6 @@ void TKalmoraWebPaymentListModuleForm::actApplyPaymentsExecute(TCustomAction *)
     ClearSelections();
     if (applied > 0)
         LoadList();
-}
-
-void TKalmoraWebPaymentListModuleForm::GetHotKeys(QString &AText)
-{
-    AText.clear();
-}
-
-bool TKalmoraWebPaymentListModuleForm::ModuleOptions(int OptionID, QString &AOption, int &AImageIndex)
-{
-    bool result = TKalmoraListModuleForm::ModuleOptions(OptionID, AOption, AImageIndex);
-    const int option = Context("Option");
-    switch (OptionID) {
-    case 0:
-        for (int i = 0; i < FOptions->Count(); ++i) {
-            QString name, value;
-            ParseOption(FOptions->Strings(i), name, value);
-            if (value.toInt() == option)
-                AOption = name + QLatin1Char('=') + QString::number(option);
-        }
-        break;
-    case 1:
-        if (AOption.isEmpty())
-            AOption = FOptions->Text();
-        break;
-    case 3: {
-        QString name, value;
-        const int chosen = ParseOption(AOption, name, value);
-        if (chosen >= 0 && chosen != option) {
-            ClearSelections();
-            SetContext("Option", chosen);
-            LoadList();
-        }
-        break;
-    }
-    default:
-        break;
-    }
-    return result;
 }
 
 namespace KalmoraWebPaymentListModuleLocal {

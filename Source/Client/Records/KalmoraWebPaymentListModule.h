@@ -3,7 +3,7 @@
 // of all, and the run that applies the flagged ones, one server call each.
 #pragma once
 
-#include "KalmoraListModule.h"
+#include "Records/KalmoraOptionListModule.h"
 
 #include <memory>
 
@@ -14,16 +14,13 @@ class TKDBNumberColumn;
 class TKDBTextColumn;
 class TStringList;
 
-class TKalmoraWebPaymentListModuleForm : public TKalmoraListModuleForm
+class TKalmoraWebPaymentListModuleForm : public TKalmoraWebListModuleForm
 {
     Q_OBJECT
 public:
     explicit TKalmoraWebPaymentListModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
     ~TKalmoraWebPaymentListModuleForm() override;
 
-    QWidget *gbxOptionBar = nullptr;
-    QLabel *lblLocation = nullptr;
-    QComboBox *cbxLocations = nullptr;
     TKDBTextColumn *colClientName = nullptr;
     TKDBDateColumn *colCreateStamp = nullptr;
     TKDBNumberColumn *colApprovedAmount = nullptr;
@@ -37,25 +34,14 @@ public:
     // The date-time pattern of the payment and post times.
     static QString StampFormat() { return QStringLiteral("dddd, mmmm dd, yyyy hh:nn am/pm"); }
 
-    void GetHotKeys(QString &AText) override;
-    bool ModuleOptions(int OptionID, QString &AOption, int &AImageIndex) override;
-
     // Opens the list for the module's LocationID and Option.
-    void LoadList();
+    void LoadList() override;
     void actApplyPaymentsExecute(TCustomAction *Sender);
     void actApplyPaymentsUpdate(TCustomAction *Sender);
     void cbxLocationsChange();
 
-    TStringList *Options() const { return FOptions.get(); }
-
 protected:
     void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;
-
-private:
-    int Context(const char *AName) const;
-    void SetContext(const char *AName, int AValue);
-
-    std::unique_ptr<TStringList> FOptions;
 };
 
 class TKalmoraWebPaymentModule : public TKalmoraListModule

@@ -325,84 +325,20 @@ TSOAReply ApplyWebPendingPayment(TKalmoraServer &server, TCall &call)
 
 // ---- portal settings -----------------------------------------------------
 
-// "WEBPORTAL_ZARIRUDARIREDS": one row of card gateway accounts per office.
-TSOAReply WebPortalGateways(TKalmoraServer &server, TCall &call)
+// A settings list whose rows the area keeps in ATable: the fields named in
+// AStored are saved there, the others are only shown. AFill first adds the
+// rows the table lacks (one per office, one per fee).
+TSOAReply StoredList(TKalmoraServer &server, TCall &call, const QString &AFunc, const QString &ATable,
+                     const QStringList &AStored, const QString &AFill, const QString &ASelect)
 {
     QByteArray stream;
     server.Run([&](QSqlDatabase &db) {
-        SQLExec(db, QStringLiteral("INSERT INTO WEB_PAYMENT_GATEWAY (ID) SELECT ID FROM LOCATIONS L WHERE NOT EXISTS "
-                                   "(SELECT 1 FROM WEB_PAYMENT_GATEWAY G WHERE G.ID = L.ID)"));
-        QList<TSOAFieldInfo> fields = CatalogueFunctionFields(Lookup, QStringLiteral("WEBPORTAL_ZARIRUDARIREDS"));
+        if (!AFill.isEmpty())
+            SQLExec(db, AFill);
+        QList<TSOAFieldInfo> fields = CatalogueFunctionFields(Lookup, AFunc);
         for (TSOAFieldInfo &f : fields)
-            f.Origin = f.Name == QLatin1String("LOCATION") ? QString()
-                                                            : QStringLiteral("WEB_PAYMENT_GATEWAY.") + f.Name;
-        stream = server.QueryStream(db,
-                                    QStringLiteral("SELECT G.ID, G.XCHARGE_AUTHKEY, G.XCHARGE_WEBID, "
-                                                   "G.XCHARGE_TERMINALID, G.XCHARGE_EMAIL, G.XCHARGE_PAYMENTMETHOD, "
-                                                   "G.XCHARGE_WEB_USERID, L.COMPANY_NAME FROM WEB_PAYMENT_GATEWAY G "
-                                                   "JOIN LOCATIONS L ON L.ID = G.ID ORDER BY L.COMPANY_NAME"),
-                                    {}, fields, call.DefinitionsOnly());
-    });
-    return Answer(QVariant(), stream);
-}
-
-// "WEB_COLORS": the portal's colours, each named by what it paints.
-TSOAReply WebColors(TKalmoraServer &server, TCall &call)
-{
-    QByteArray stream;
-    server.Run([&](QSqlDatabase &db) {
-        QList<TSOAFieldInfo> fields = CatalogueFunctionFields(Lookup, QStringLiteral("WEB_COLORS"));
-        for (TSOAFieldInfo &f : fields)
-            f.Origin = f.Name == QLatin1String("DESCRIPTION") ? QString() : QStringLiteral("WEB_COLORS.") + f.Name;
-        stream = server.QueryStream(db,
-                                    QStringLiteral("SELECT ID, COLOR, CASE ID WHEN 1 THEN 'Header' WHEN 2 THEN "
-                                                   "'Background' WHEN 3 THEN 'Buttons' WHEN 4 THEN 'Text' ELSE 'Colour "
-                                                   "' || ID END FROM WEB_COLORS ORDER BY ID"),
-                                    {}, fields, call.DefinitionsOnly());
-    });
-    return Answer(QVariant(), stream);
-}
-
-// "WEBPORTAL_FEES" (CountryID) and "WEBPORTAL_LOCATIONS": what the portal
-// offers, in the stored order; the order rows follow the fees and offices
-// as they come and go.
-TSOAReply WebPortalFees(TKalmoraServer &server, TCall &call)
-{
-    QByteArray stream;
-    server.Run([&](QSqlDatabase &db) {
-        SQLExec(db, QStringLiteral("INSERT INTO FEE_WEBORDERS (FEE_ID) SELECT F.ID FROM FEE F WHERE COALESCE(F.DELETED, "
-                                   "'N') <> 'Y' AND NOT EXISTS (SELECT 1 FROM FEE_WEBORDERS W WHERE W.FEE_ID = F.ID) "
-                                   "ORDER BY F.CODE"));
-        QList<TSOAFieldInfo> fields = CatalogueFunctionFields(Lookup, QStringLiteral("WEBPORTAL_FEES"));
-        for (TSOAFieldInfo &f : fields)
-            f.Origin = (f.Name == QLatin1String("ID") || f.Name == QLatin1String("FEE_ID"))
-                           ? QStringLiteral("FEE_WEBORDERS.") + f.Name
-                           : QString();
-        stream = server.QueryStream(db,
-                                    QStringLiteral("SELECT W.ID, W.FEE_ID, F.CODE, F.DESCRIPTION, W.ID FROM FEE_WEBORDERS "
-                                                   "W JOIN FEE F ON F.ID = W.FEE_ID WHERE COALESCE(F.DELETED, 'N') <> "
-                                                   "'Y' ORDER BY W.ID"),
-                                    {}, fields, call.DefinitionsOnly());
-    });
-    return Answer(QVariant(), stream);
-}
-
-TSOAReply WebPortalLocations(TKalmoraServer &server, TCall &call)
-{
-    QByteArray stream;
-    server.Run([&](QSqlDatabase &db) {
-        SQLExec(db, QStringLiteral("INSERT INTO LOCATION_WEBORDERS (LOCATION_ID) SELECT L.ID FROM LOCATIONS L WHERE NOT "
-                                   "EXISTS (SELECT 1 FROM LOCATION_WEBORDERS W WHERE W.LOCATION_ID = L.ID) ORDER BY L.ID"));
-        QList<TSOAFieldInfo> fields = CatalogueFunctionFields(Lookup, QStringLiteral("WEBPORTAL_LOCATIONS"));
-        for (TSOAFieldInfo &f : fields)
-            f.Origin = (f.Name == QLatin1String("ID") || f.Name == QLatin1String("LOCATION_ID"))
-                           ? QStringLiteral("LOCATION_WEBORDERS.") + f.Name
-                           : QString();
-        stream = server.QueryStream(db,
-                                    QStringLiteral("SELECT W.ID, W.LOCATION_ID, L.COMPANY_NAME, W.ID FROM "
-                                                   "LOCATION_WEBORDERS W JOIN LOCATIONS L ON L.ID = W.LOCATION_ID "
-                                                   "ORDER BY W.ID"),
-                                    {}, fields, call.DefinitionsOnly());
+            f.Origin = AStored.contains(f.Name) ? ATable + QLatin1Char('.') + f.Name : QString();
+        stream = server.QueryStream(db, ASelect, {}, fields, call.DefinitionsOnly());
     });
     return Answer(QVariant(), stream);
 }
@@ -707,10 +643,47 @@ void Register(TKalmoraServer &server)
     server.RegisterFunction(Schedule, QStringLiteral("CheckWebAppointment"), CheckWebAppointment);
     server.RegisterFunction(Operation, QStringLiteral("WEB_PAYMENT"), WebPayments);
     server.RegisterFunction(Operation, QStringLiteral("ApplyWebPendingPayment"), ApplyWebPendingPayment);
-    server.RegisterFunction(Lookup, QStringLiteral("WEBPORTAL_ZARIRUDARIREDS"), WebPortalGateways);
-    server.RegisterFunction(Lookup, QStringLiteral("WEB_COLORS"), WebColors);
-    server.RegisterFunction(Lookup, QStringLiteral("WEBPORTAL_FEES"), WebPortalFees);
-    server.RegisterFunction(Lookup, QStringLiteral("WEBPORTAL_LOCATIONS"), WebPortalLocations);
+    // The card gateway account of each office.
+    server.RegisterFunction(Lookup, QStringLiteral("WEBPORTAL_ZARIRUDARIREDS"), [](TKalmoraServer &s, TCall &call) {
+        return StoredList(
+            s, call, QStringLiteral("WEBPORTAL_ZARIRUDARIREDS"), QStringLiteral("WEB_PAYMENT_GATEWAY"),
+            {QStringLiteral("ID"), QStringLiteral("XCHARGE_AUTHKEY"), QStringLiteral("XCHARGE_WEBID"),
+             QStringLiteral("XCHARGE_TERMINALID"), QStringLiteral("XCHARGE_EMAIL"), QStringLiteral("XCHARGE_PAYMENTMETHOD"),
+             QStringLiteral("XCHARGE_WEB_USERID")},
+            QStringLiteral("INSERT INTO WEB_PAYMENT_GATEWAY (ID) SELECT ID FROM LOCATIONS L WHERE NOT EXISTS (SELECT 1 "
+                           "FROM WEB_PAYMENT_GATEWAY G WHERE G.ID = L.ID)"),
+            QStringLiteral("SELECT G.ID, G.XCHARGE_AUTHKEY, G.XCHARGE_WEBID, G.XCHARGE_TERMINALID, G.XCHARGE_EMAIL, "
+                           "G.XCHARGE_PAYMENTMETHOD, G.XCHARGE_WEB_USERID, L.COMPANY_NAME FROM WEB_PAYMENT_GATEWAY G JOIN "
+                           "LOCATIONS L ON L.ID = G.ID ORDER BY L.COMPANY_NAME"));
+    });
+    // The portal's colours, each named by what it paints.
+    server.RegisterFunction(Lookup, QStringLiteral("WEB_COLORS"), [](TKalmoraServer &s, TCall &call) {
+        return StoredList(s, call, QStringLiteral("WEB_COLORS"), QStringLiteral("WEB_COLORS"),
+                          {QStringLiteral("ID"), QStringLiteral("COLOR")}, QString(),
+                          QStringLiteral("SELECT ID, COLOR, CASE ID WHEN 1 THEN 'Header' WHEN 2 THEN 'Background' WHEN 3 "
+                                         "THEN 'Buttons' WHEN 4 THEN 'Text' ELSE 'Colour ' || ID END FROM WEB_COLORS "
+                                         "ORDER BY ID"));
+    });
+    // What the portal offers, in the stored order; the order rows follow the
+    // fees and offices as they come.
+    server.RegisterFunction(Lookup, QStringLiteral("WEBPORTAL_FEES"), [](TKalmoraServer &s, TCall &call) {
+        return StoredList(s, call, QStringLiteral("WEBPORTAL_FEES"), QStringLiteral("FEE_WEBORDERS"),
+                          {QStringLiteral("ID"), QStringLiteral("FEE_ID")},
+                          QStringLiteral("INSERT INTO FEE_WEBORDERS (FEE_ID) SELECT F.ID FROM FEE F WHERE "
+                                         "COALESCE(F.DELETED, 'N') <> 'Y' AND NOT EXISTS (SELECT 1 FROM FEE_WEBORDERS W "
+                                         "WHERE W.FEE_ID = F.ID) ORDER BY F.CODE"),
+                          QStringLiteral("SELECT W.ID, W.FEE_ID, F.CODE, F.DESCRIPTION, W.ID FROM FEE_WEBORDERS W JOIN "
+                                         "FEE F ON F.ID = W.FEE_ID WHERE COALESCE(F.DELETED, 'N') <> 'Y' ORDER BY W.ID"));
+    });
+    server.RegisterFunction(Lookup, QStringLiteral("WEBPORTAL_LOCATIONS"), [](TKalmoraServer &s, TCall &call) {
+        return StoredList(s, call, QStringLiteral("WEBPORTAL_LOCATIONS"), QStringLiteral("LOCATION_WEBORDERS"),
+                          {QStringLiteral("ID"), QStringLiteral("LOCATION_ID")},
+                          QStringLiteral("INSERT INTO LOCATION_WEBORDERS (LOCATION_ID) SELECT L.ID FROM LOCATIONS L "
+                                         "WHERE NOT EXISTS (SELECT 1 FROM LOCATION_WEBORDERS W WHERE W.LOCATION_ID = "
+                                         "L.ID) ORDER BY L.ID"),
+                          QStringLiteral("SELECT W.ID, W.LOCATION_ID, L.COMPANY_NAME, W.ID FROM LOCATION_WEBORDERS W "
+                                         "JOIN LOCATIONS L ON L.ID = W.LOCATION_ID ORDER BY W.ID"));
+    });
     server.RegisterFunction(Lookup, QStringLiteral("PENDINGPAYMENT_EXISTS"), PendingPaymentExists);
 
     server.RegisterFunction(Documentation, QStringLiteral("INCIDENT_GOAL_HEADER"), GoalHeader);

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <type_traits>
 
 namespace KalmoraCustomWebClientPortalDialogModuleLocal {
 
@@ -54,6 +55,7 @@ public:
     {
         auto *edit = new T(FParent);
         edit->setObjectName(QString::fromLatin1(AName));
+        edit->setMinimumWidth(std::is_same_v<T, TKComboBox> ? 220 : 420);
         edit->SetDataSource(ASource);
         edit->SetFieldName(QString::fromLatin1(AField));
         FGrid->addWidget(new QLabel(ACaption, FParent), FRow, 0);

@@ -151,6 +151,7 @@ TKalmoraIncidentGoalsDialogForm::TKalmoraIncidentGoalsDialogForm(QObject *AOwner
         c->SetFieldName(QString::fromLatin1(AField));
         c->Header()->SetCaption(QString::fromLatin1(ACaption));
         c->Precision = APrecision;
+        c->FormatMask = APrecision > 0 ? QStringLiteral("0.00") : QStringLiteral("0");
         c->TextAfter = QString::fromLatin1(AAfter);
         return c;
     };

@@ -45,6 +45,7 @@ TKalmoraWebPaymentListModuleForm::TKalmoraWebPaymentListModuleForm(QObject *AOwn
     colCreateStamp->DisplayFormat = StampFormat();
     colApprovedAmount = KalmoraAddListColumn<TKDBNumberColumn>(grdList, "colApprovedAmount", "APPROVED_AMOUNT", "Approved Amount");
     colApprovedAmount->Precision = 2;
+    colApprovedAmount->FormatMask = QStringLiteral("#,##0.00");
     colSaleID = KalmoraAddListColumn<TKDBTextColumn>(grdList, "colSaleID", "SALE_ID", "Sale ID");
     colApprovalCode = KalmoraAddListColumn<TKDBTextColumn>(grdList, "colApprovalCode", "APPROVAL_CODE", "Approval Code");
     colPostStamp = KalmoraAddListColumn<TKDBDateColumn>(grdList, "colPostStamp", "POST_STAMP", "Post Time");

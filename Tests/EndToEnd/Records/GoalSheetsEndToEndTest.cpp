@@ -275,6 +275,17 @@ TEST_F(GoalSheetsEndToEnd, ActivityListsMarksEditsAndDeletesSheets)
     form->actNewGoals->Execute();
     EXPECT_EQ(offered, 0);
     EXPECT_EQ(warning, QStringLiteral("Incident is missing."));
+
+    // Goal sheets are deleted only after their own question.
+    Res->AnswerQuestions = false;
+    list = form->dsGrid->DataSet();
+    list->First();
+    form->Selections()->Add(Str(list, "ID"));
+    ASSERT_TRUE(form->actDeleteRecords->Execute());
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_TRUE(Res->Shown[0].contains(QStringLiteral("Are you sure you want to delete the Incident goal(s)?")));
+    Res->Shown.clear();
+    EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM INCIDENT_GOAL_HEADER WHERE DELETED = 'Y'")).toInt(), 0);
 }
 
 TEST_F(GoalSheetsEndToEnd, ClientWithOneIncidentHasNoAllIncidentsItem)

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace WebPortalEndToEndLocal {
@@ -236,6 +237,14 @@ TEST_F(WebPortalEndToEnd, DeletingMailsCancellationsAndReloads)
     EXPECT_EQ(Status(2), QStringLiteral("X"));
     EXPECT_FALSE(IDs(form).contains(1));
     EXPECT_EQ(form->Selections()->Count(), 0);
+
+    // A click on the date header sorts the other way (the server's order).
+    const QList<int> ascending = IDs(form);
+    ASSERT_GE(ascending.size(), 2);
+    form->grdList->OnHeaderClick(form->grdList, form->grdList->Columns()->PositionOf(form->colAppointmentDate));
+    QList<int> descending = IDs(form);
+    std::reverse(descending.begin(), descending.end());
+    EXPECT_EQ(descending, ascending);
 
     // The completed view lists them with their status and takes no booking.
     QString option = QStringLiteral("Completed Appointments=1");

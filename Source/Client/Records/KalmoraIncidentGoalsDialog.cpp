@@ -178,6 +178,8 @@ TKalmoraIncidentGoalsDialogForm::TKalmoraIncidentGoalsDialogForm(QObject *AOwner
     colGoalCode = grdGoals->AddColumn<TKDBComboBoxColumn>();
     colGoalCode->SetFieldName(QStringLiteral("GOAL_ID"));
     colGoalCode->Header()->SetCaption(QStringLiteral("Code"));
+    colGoalCode->DropDownCount = 20;
+    colGoalCode->DropDownWidth = 400;
     colDescription = grdGoals->AddColumn<TKDBButtonColumn>();
     colDescription->SetFieldName(QStringLiteral("DESCRIPTION"));
     colDescription->Header()->SetCaption(QStringLiteral("Description"));

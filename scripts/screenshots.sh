@@ -79,13 +79,13 @@ main=$(wait_window 'Current User: ')
 shot 03-main-window
 
 # The Housekeeping menu (its place on the menu bar for the default fonts),
-# then its first screen (Security > Security Roles) in the work space with
+# then its last folder's first screen (Security > Security Roles) in the work space with
 # the caption bar.
 eval "$(xdotool getwindowgeometry --shell "$main")"
 xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 432 * s }'))) \
   $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 8 * s }'))) click 1
 shot 04-housekeeping-menu
-xdotool key Down Right Return
+xdotool key Up Right Return
 sleep 1
 shot 05-screen
 # Enter opens the current role's record with its privileges.
@@ -133,3 +133,26 @@ xdotool mousemove $((X + 76)) $((Y + 8)) click 1
 xdotool key Down Down Return
 sleep 2
 shot 12-schedule
+
+# Actions: the web back office. The requests clients made on the portal,
+# then the online payments waiting to be applied.
+xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 146 * s }'))) \
+  $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 8 * s }'))) click 1
+shot 13-actions-menu
+xdotool key Down Return
+sleep 1.5
+shot 14-web-appointments
+xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 146 * s }'))) \
+  $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 8 * s }'))) click 1
+xdotool key Down Down Return
+sleep 1.5
+shot 15-web-payments
+
+# Settings: the client portal's settings dialog (third entry of the menu).
+xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 268 * s }'))) \
+  $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 8 * s }'))) click 1
+shot 16-settings-menu
+xdotool key Down Down Down Return
+sleep 1.5
+shot 17-client-portal
+xdotool key Escape

@@ -10,6 +10,7 @@
 #include "ReportDesigner.h"
 #include "ReportEngine.h"
 #include "ReportExpression.h"
+#include "ReportTemplate.h"
 #include "StringList.h"
 
 #include <QBuffer>

@@ -568,6 +568,18 @@ void Register(TKalmoraServer &server)
     server.RegisterFunction(Housekeeping, QStringLiteral("ChangeTaskOrder"), [](TKalmoraServer &s, TCall &c) {
         return SwapOrdinals(s, c, QStringLiteral("TASK"));
     });
+    // The conversion rows carry the descriptions of both codes.
+    server.RegisterFunction(Housekeeping, QStringLiteral("ICD9_ICD10"), [](TKalmoraServer &s, TCall &c) {
+        KnownParams(c, {});
+        const QString description = QStringLiteral("(SELECT D.DESCRIPTION FROM DIAGNOSIS D WHERE D.CODE = I.%1 AND "
+                                                   "D.CODE_TYPE = '%2' ORDER BY D.ID LIMIT 1)");
+        return Rows(s, c, Housekeeping, QStringLiteral("ICD9_ICD10"),
+                    QStringLiteral("SELECT I.ID, I.ICD9, I.ICD10, %1, %2 FROM ICD9_ICD10 I WHERE COALESCE(I.DELETED, 'N') "
+                                   "<> 'Y' ORDER BY I.ICD9, I.ID")
+                        .arg(description.arg(QStringLiteral("ICD9"), QStringLiteral("09")),
+                             description.arg(QStringLiteral("ICD10"), QStringLiteral("10"))),
+                    {});
+    });
     server.RegisterFunction(Housekeeping, QStringLiteral("RecycleBin"), RecycleBin);
     server.RegisterFunction(ContactService, QStringLiteral("RecoverRecord"), RecoverRecord);
     server.RegisterFunction(Housekeeping, QStringLiteral("DAIGNOSIS_RECURRENCE"), DiagnosisRecurrence);
@@ -649,9 +661,8 @@ void LoadDemo(TKalmoraServer &server)
     Fill(server, QStringLiteral("DIAGNOSIS_RECURRENCE"), QStringLiteral("DIAGNOSIS_CODE, LETTER_7TH, DESCRIPTION, DELETED"),
          {"'S83.511', 'A', 'Initial encounter', 'N'", "'S83.511', 'D', 'Subsequent encounter', 'N'",
           "'S83.511', 'S', 'Sequela', 'N'"});
-    Fill(server, QStringLiteral("ICD9_ICD10"), QStringLiteral("ICD9, DESCRIPTION9, ICD10, DESCRIPTION10"),
-         {"'719.41', 'Pain in joint, shoulder region', 'M25.511', 'Pain in right shoulder'",
-          "'724.2', 'Lumbago', 'M54.5', 'Low back pain'"});
+    Fill(server, QStringLiteral("ICD9_ICD10"), QStringLiteral("ICD9, ICD10"),
+         {"'719.41', 'M25.511'", "'724.2', 'M54.5'"});
     Fill(server, QStringLiteral("DIVISION"), codeDesc, {"'OP', 'Outpatient'", "'WC', 'Workers compensation'"});
     if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM CCI")).toInt() == 0
         && server.Scalar(QStringLiteral("SELECT COUNT(*) FROM FEE WHERE CODE IS NOT NULL")).toInt() >= 2)

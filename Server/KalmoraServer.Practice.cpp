@@ -668,6 +668,17 @@ void LoadDemo(TKalmoraServer &server)
         && server.Scalar(QStringLiteral("SELECT COUNT(*) FROM FEE WHERE CODE IS NOT NULL")).toInt() >= 2)
         server.Exec(QStringLiteral("INSERT INTO CCI (FEE_CODE1, FEE_CODE2, CCI_OPTION, MODIFIER, COUNTRY_ID) SELECT "
                                    "(SELECT MIN(CODE) FROM FEE), (SELECT MAX(CODE) FROM FEE), '1', '59', 2"));
+    // Something in the deleted items to restore.
+    if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM BODYPART WHERE DELETED = 'Y'")).toInt() == 0) {
+        const int user = server.Scalar(QStringLiteral("SELECT MIN(ID) FROM KALMORA_USERS")).toInt();
+        const QString stamp = QDateTime::currentDateTime().addDays(-3).toString(Qt::ISODate);
+        server.Exec(QStringLiteral("INSERT INTO BODYPART (CODE, DESCRIPTION, DELETED, DELETE_STAMP, DELETED_BY) VALUES "
+                                   "('EL', 'Elbow', 'Y', ?, ?)"),
+                    {stamp, user});
+        server.Exec(QStringLiteral("INSERT INTO SALUTATION (DESCRIPTION, DELETED, DELETE_STAMP, DELETED_BY) VALUES "
+                                   "('Rev.', 'Y', ?, ?)"),
+                    {stamp, user});
+    }
     // Contact log entries of the first client and the first payor.
     if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM CONTACT_LOG")).toInt() == 0) {
         const int user = server.Scalar(QStringLiteral("SELECT MIN(ID) FROM KALMORA_USERS")).toInt();

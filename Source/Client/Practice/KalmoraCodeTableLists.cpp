@@ -303,6 +303,18 @@ QColor KalmoraCodeTables::StoredToColor(const QString &AText)
     return named.isValid() ? named : QColor(Qt::white);
 }
 
+QWidget *KalmoraCodeTables::NewOptionBar(QWidget *APanel, const QString &AName)
+{
+    auto *bar = new QWidget(APanel);
+    bar->setObjectName(AName);
+    bar->setAutoFillBackground(true);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(6, 3, 6, 3);
+    if (auto *panel = qobject_cast<QVBoxLayout *>(APanel->layout()))
+        panel->insertWidget(0, bar);
+    return bar;
+}
+
 // ---------------------------------------------------------------------------
 
 TKalmoraCodeTableListModuleForm::TKalmoraCodeTableListModuleForm(QObject *AOwner, QWidget *AParent, int AModuleID)
@@ -316,10 +328,8 @@ TKalmoraCodeTableListModuleForm::TKalmoraCodeTableListModuleForm(QObject *AOwner
     ApplyCaptions();
 
     if (*FTable->SearchFunc) {
-        gbxSearchBar = new QWidget(Panel1);
-        gbxSearchBar->setObjectName(QStringLiteral("gbxSearchBar"));
-        auto *bar = new QHBoxLayout(gbxSearchBar);
-        bar->setContentsMargins(6, 3, 6, 3);
+        gbxSearchBar = KalmoraCodeTables::NewOptionBar(Panel1, QStringLiteral("gbxSearchBar"));
+        auto *bar = static_cast<QHBoxLayout *>(gbxSearchBar->layout());
         bar->addWidget(new QLabel(QStringLiteral("Code:"), gbxSearchBar));
         edtCode = new QLineEdit(gbxSearchBar);
         edtCode->setObjectName(QStringLiteral("edtCode"));
@@ -332,8 +342,6 @@ TKalmoraCodeTableListModuleForm::TKalmoraCodeTableListModuleForm(QObject *AOwner
         edtCode->installEventFilter(this);
         bar->addWidget(edtCode);
         bar->addStretch();
-        if (auto *panel = qobject_cast<QVBoxLayout *>(Panel1->layout()))
-            panel->insertWidget(0, gbxSearchBar);
         actSearch = actPublics->Add(QStringLiteral("actSearch"), QStringLiteral("Search"));
         actSearch->setShortcut(QKeySequence(Qt::Key_F3));
         actSearch->SetVisible(false);

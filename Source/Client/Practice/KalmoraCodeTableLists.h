@@ -67,6 +67,9 @@ const TKalmoraCodeTable *Find(int AModuleID);
 // A colour as the stored decimal (red in the low byte) and back.
 int ColorToStored(const QColor &AColor);
 QColor StoredToColor(const QString &AText);
+// A bar above a list's grid (first in APanel's layout) with a row layout of
+// its own, painted in the window colour.
+QWidget *NewOptionBar(QWidget *APanel, const QString &AName);
 } // namespace KalmoraCodeTables
 
 class TKalmoraCodeTableListModuleForm : public TKalmoraListModuleForm

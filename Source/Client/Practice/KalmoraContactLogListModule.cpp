@@ -8,6 +8,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraCaches.h"
 #include "KalmoraClasses.User.h"
+#include "KalmoraCodeTableLists.h"
 #include "KalmoraDialogParts.h"
 #include "KalmoraModule.h"
 #include "KalmoraResources.h"
@@ -263,9 +264,8 @@ TKalmoraContactLogListModuleForm::TKalmoraContactLogListModuleForm(QObject *AOwn
     using namespace KalmoraContactLogListModuleLocal;
     setObjectName(QStringLiteral("KalmoraContactLogListModuleForm"));
 
-    gbxOptionBar = new QWidget(Panel1);
-    auto *bar = new QHBoxLayout(gbxOptionBar);
-    bar->setContentsMargins(6, 3, 6, 3);
+    gbxOptionBar = KalmoraCodeTables::NewOptionBar(Panel1, QStringLiteral("gbxOptionBar"));
+    auto *bar = static_cast<QHBoxLayout *>(gbxOptionBar->layout());
     bar->addWidget(new QLabel(QStringLiteral("Category:"), gbxOptionBar));
     cbxCategory = new QComboBox(gbxOptionBar);
     cbxCategory->setObjectName(QStringLiteral("cbxCategory"));
@@ -280,8 +280,6 @@ TKalmoraContactLogListModuleForm::TKalmoraContactLogListModuleForm(QObject *AOwn
     cbxOption->addItem(QStringLiteral("Complete"), QStringLiteral("Y"));
     cbxOption->addItem(QStringLiteral("Incomplete"), QStringLiteral("N"));
     bar->addWidget(cbxOption);
-    if (auto *panel = qobject_cast<QVBoxLayout *>(Panel1->layout()))
-        panel->insertWidget(0, gbxOptionBar);
     connect(cbxOption, &QComboBox::activated, this, [this](int) { OptionChanged(); });
     connect(cbxCategory, &QComboBox::activated, this, [this](int) {
         if (!SearchByCategory(cbxCategory->currentText()))

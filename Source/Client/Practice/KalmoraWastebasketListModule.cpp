@@ -5,6 +5,7 @@
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
+#include "KalmoraCodeTableLists.h"
 #include "KalmoraModule.h"
 #include "KalmoraResources.h"
 #include "StringList.h"
@@ -62,9 +63,8 @@ TKalmoraWastebasketListModuleForm::TKalmoraWastebasketListModuleForm(QObject *AO
     using namespace KalmoraWastebasketListModuleLocal;
     setObjectName(QStringLiteral("KalmoraWastebasketListModuleForm"));
 
-    gbxSearchBar = new QWidget(Panel1);
-    auto *bar = new QHBoxLayout(gbxSearchBar);
-    bar->setContentsMargins(6, 3, 6, 3);
+    gbxSearchBar = KalmoraCodeTables::NewOptionBar(Panel1, QStringLiteral("gbxSearchBar"));
+    auto *bar = static_cast<QHBoxLayout *>(gbxSearchBar->layout());
     bar->addWidget(new QLabel(QStringLiteral("Description:"), gbxSearchBar));
     edtSearch = new QLineEdit(gbxSearchBar);
     edtSearch->setObjectName(QStringLiteral("edtSearch"));
@@ -78,8 +78,6 @@ TKalmoraWastebasketListModuleForm::TKalmoraWastebasketListModuleForm(QObject *AO
     });
     bar->addWidget(edtSearch);
     bar->addStretch();
-    if (auto *panel = qobject_cast<QVBoxLayout *>(Panel1->layout()))
-        panel->insertWidget(0, gbxSearchBar);
 
     colStatus->SetFieldName(QStringLiteral("KIND_INDEX"));
     if (KalmoraGlobalResources)
@@ -93,17 +91,15 @@ TKalmoraWastebasketListModuleForm::TKalmoraWastebasketListModuleForm(QObject *AO
         colKind->Items << QStringLiteral("%1=%2").arg(QLatin1String(k.Name)).arg(k.Index);
     colDescription = AddText(grdList, "colDescription", "DESCRIPTION", "Description");
     colDescription->SetOptions(colDescription->Options() + kcoAutoSize);
-    colDeletedOn = AddText(grdList, "colDeletedOn", "DELETED_ON", "Deleted On");
+    colDeletedOn = grdList->AddColumn<TKDBDateColumn>();
+    colDeletedOn->setObjectName(QStringLiteral("colDeletedOn"));
+    colDeletedOn->SetFieldName(QStringLiteral("DELETED_ON"));
+    colDeletedOn->Header()->SetCaption(QStringLiteral("Deleted On"));
+    colDeletedOn->SetOptions(colDeletedOn->Options() - kcoCanSort - kcoCanEdit);
+    colDeletedOn->DisplayFormat = QStringLiteral("dddd, mmmm dd, yyyy hh:nn AM/PM");
+    colDeletedOn->SetWidth(250);
+    colKind->SetWidth(130);
     colDeletedBy = AddText(grdList, "colDeletedBy", "DELETED_BY", "Deleted By");
-    grdList->OnCellFormatting = [this](QObject *S, int C, int R, QString &T, TColor &TC, QFont &F, TKCellState St) {
-        grdListCellFormatting(S, C, R, T, TC, F, St);
-        if (C >= 0 && C < grdList->Columns()->Count() && grdList->Columns()->GetItem(C) == colDeletedOn && !T.isEmpty()) {
-            const QDateTime when = VarToDateTime(grdList->FieldByName(QStringLiteral("DELETED_ON"), R));
-            if (when.isValid())
-                T = when.toString(QStringLiteral("dddd, MMMM dd, yyyy hh:mm AP"));
-        }
-    };
-
     // Nothing is added or edited here.
     grdList->OnBeforeAddRow = [](QObject *, int &, QObject *&, bool &Allow) { Allow = false; };
     grdList->OnBeforeEdit = [](QObject *, int, int, bool &Accept) { Accept = false; };

@@ -12,6 +12,7 @@
 class QLineEdit;
 class TKDBTextColumn;
 class TKDBComboBoxColumn;
+class TKDBDateColumn;
 
 class TKalmoraWastebasketListModuleForm : public TKalmoraListModuleForm
 {
@@ -23,7 +24,7 @@ public:
     QLineEdit *edtSearch = nullptr;
     TKDBComboBoxColumn *colKind = nullptr;
     TKDBTextColumn *colDescription = nullptr;
-    TKDBTextColumn *colDeletedOn = nullptr;
+    TKDBDateColumn *colDeletedOn = nullptr;
     TKDBTextColumn *colDeletedBy = nullptr;
     TCustomAction *actShowAll = nullptr;
 

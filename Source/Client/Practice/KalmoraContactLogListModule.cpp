@@ -652,6 +652,8 @@ bool TKalmoraContactLogListModuleForm::eventFilter(QObject *AWatched, QEvent *AE
 
 bool TKalmoraContactLogListModuleForm::RunDialog(TKDataSource *AContactLog, bool &ACreateReminder)
 {
+    if (DialogRunner)
+        return DialogRunner(AContactLog, ACreateReminder);
     auto *dialog = new TKalmoraContactLogDialogForm(this);
     dialog->ContactName = FContactName;
     const bool result = dialog->Execute(ContactID(), AContactLog, ACreateReminder);

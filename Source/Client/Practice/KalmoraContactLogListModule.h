@@ -9,6 +9,7 @@
 #include "KalmoraListModule.h"
 
 #include <QDateTime>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -65,6 +66,8 @@ public:
     ~TKalmoraContactLogListModuleForm() override;
 
     static constexpr int EntryRight = 10019;
+    // Runs the entry dialog in place of the modal one when set (tests).
+    static inline std::function<bool(TKDataSource *AContactLog, bool &ACreateReminder)> DialogRunner;
 
     QWidget *gbxOptionBar = nullptr;
     QComboBox *cbxOption = nullptr;

@@ -15,6 +15,8 @@
 #include "Variants.h"
 
 #include "ClientEndToEnd.h"
+#include "DataSource/OrbelDBVersionControl.h"
+#include "Finally.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -189,4 +191,31 @@ TEST_F(PracticeEndToEnd, TasksChangePlacesInOneTransaction)
     for (tasks->First(); !tasks->Eof(); tasks->Next())
         order << tasks->FieldByName(QStringLiteral("DESCRIPTION"))->AsString();
     EXPECT_EQ(order, (QStringList{"Write", "Call", "Book"}));
+}
+
+TEST_F(PracticeEndToEnd, NewContactLogEntryIsSavedUnderItsSequenceWithItsReminder)
+{
+    Server.Exec(QStringLiteral("INSERT INTO CONTACT (CONTACT_TYPE, DISPLAY_NAME) VALUES ('PT', 'Anderson, Paul')"));
+    const int client = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM CONTACT")).toInt();
+    auto *log = Open<TKalmoraContactLogListModuleForm>(QStringLiteral("M_0_X"), {QStringLiteral("ContactID")}, {client});
+    ASSERT_TRUE(log);
+    EXPECT_TRUE(log->grdList->IsEmpty());
+    TFinally reset{[] { TKalmoraContactLogListModuleForm::DialogRunner = nullptr; }};
+    TKalmoraContactLogListModuleForm::DialogRunner = [](TKDataSource *ASource, bool &AReminder) {
+        ASource->SetChange(QStringLiteral("COMMENT"), QStringLiteral("Called about the next visit."), true);
+        ASource->SetChange(QStringLiteral("FOLLOWUP_DATE"), QStringLiteral("5/4/2026"), true);
+        AReminder = true;
+        return true;
+    };
+    log->actNewRecord->Execute();
+    const int id = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM CONTACT_LOG")).toInt();
+    EXPECT_GE(id, 1000);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COMMENT FROM CONTACT_LOG WHERE ID = ?"), {id}).toString(),
+              "Called about the next visit.");
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT CONTACT_ID FROM CONTACT_LOG WHERE ID = ?"), {id}).toInt(), client);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT USER_ID FROM CONTACT_LOG WHERE ID = ?"), {id}).toInt(), Admin);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT substr(REMIND_TIME, 1, 10) FROM USER_REMINDERS")).toString(),
+              "2026-05-04");
+    EXPECT_EQ(log->dsGrid->DataSet()->RecordCount(), 1);
+    EXPECT_EQ(log->dsGrid->DataSet()->FieldByName(QStringLiteral("ID"))->AsInteger(), id);
 }

@@ -669,6 +669,8 @@ TKalmoraFeeTypeListModuleForm::TKalmoraFeeTypeListModuleForm(QObject *AOwner, QW
 
 bool TKalmoraFeeTypeListModuleForm::ChooseColor(const QColor &AInitial, QColor &AChosen)
 {
+    if (ColorChooser)
+        return ColorChooser(AInitial, AChosen);
     QColorDialog dialog(AInitial, this);
     dialog.setOption(QColorDialog::DontUseNativeDialog, false);
     if (dialog.exec() != QDialog::Accepted)

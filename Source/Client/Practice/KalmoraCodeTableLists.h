@@ -11,6 +11,7 @@
 #include <QColor>
 #include <QHash>
 #include <QStringList>
+#include <functional>
 
 class QLineEdit;
 class TKDBCustomColumn;
@@ -143,6 +144,8 @@ public:
     TKalmoraFeeTypeListModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
     // Runs the colour choice for a row and writes the stored number.
     void EditColor(int ARow);
+    // Chooses in place of the colour dialog when set (tests).
+    static inline std::function<bool(const QColor &AInitial, QColor &AChosen)> ColorChooser;
 
 protected:
     // The system colour dialog, fully open; false when cancelled.

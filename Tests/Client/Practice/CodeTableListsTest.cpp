@@ -151,6 +151,24 @@ TEST_F(CodeTableListTest, ModifierFlagsExcludeEachOther)
     EXPECT_TRUE(form->ChangedDataSetNames().contains("List.Modifier"));
 }
 
+TEST_F(CodeTableListTest, FeeTypeColourIsStoredAsItsDecimal)
+{
+    auto *form = Open<TKalmoraFeeTypeListModuleForm>("M_5_7", 11070, {{3, "Treatment"}});
+    ASSERT_TRUE(form);
+    form->grdList->ApplyChange("COLOR", 0, "255");
+    QColor offered;
+    TKalmoraFeeTypeListModuleForm::ColorChooser = [&offered](const QColor &AInitial, QColor &AChosen) {
+        offered = AInitial;
+        AChosen = QColor(94, 129, 172);
+        return true;
+    };
+    form->EditColor(0);
+    TKalmoraFeeTypeListModuleForm::ColorChooser = nullptr;
+    EXPECT_EQ(offered, QColor(255, 0, 0));
+    EXPECT_EQ(form->grdList->FieldByName("COLOR", 0), "11305310");
+    EXPECT_TRUE(form->ChangedDataSetNames().contains("List.FeeType"));
+}
+
 TEST(CodeTableColourTest, StoredAsBlueGreenRedDecimal)
 {
     EXPECT_EQ(KalmoraCodeTables::ColorToStored(QColor(94, 129, 172)), 11305310);

@@ -85,7 +85,22 @@ eval "$(xdotool getwindowgeometry --shell "$main")"
 xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 432 * s }'))) \
   $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 8 * s }'))) click 1
 shot 04-housekeeping-menu
-xdotool key Up Right Return
+# Its first folder, Clinical, opens on Body Parts: the demo codes, and
+# "sh" typed into the code box marks both shoulders without hiding a row.
+xdotool key Down Right Return
+sleep 1
+shot 04b-body-parts
+xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 320 * s }'))) \
+  $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 160 * s }'))) click 1
+xdotool type --delay 40 sh
+xdotool key Tab
+sleep 0.5
+shot 04c-body-part-search
+# Security is the seventh folder of the Housekeeping menu (on the menu bar
+# of a list without the Documents menu).
+xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 349 * s }'))) \
+  $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 8 * s }'))) click 1
+xdotool key Down Down Down Down Down Down Down Right Return
 sleep 1
 shot 05-screen
 # Enter opens the current role's record with its privileges.
@@ -156,3 +171,10 @@ xdotool key Down Down Down Return
 sleep 1.5
 shot 17-client-portal
 xdotool key Escape
+
+# Quick Access > Deleted Items: the archived records of every kind, each
+# restorable into its own list.
+xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 70 * s }'))) \
+  $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 195 * s }'))) click 1
+sleep 1.5
+shot 18-deleted-items

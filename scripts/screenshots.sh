@@ -79,7 +79,7 @@ main=$(wait_window 'Current User: ')
 shot 03-main-window
 
 # The Housekeeping menu (its place on the menu bar for the default fonts),
-# then its first screen (Security > Security Roles) in the work space with
+# then its first screen (Scheduler > Scheduled Equipment) in the work space with
 # the caption bar.
 eval "$(xdotool getwindowgeometry --shell "$main")"
 xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 432 * s }'))) \
@@ -88,7 +88,7 @@ shot 04-housekeeping-menu
 xdotool key Down Right Return
 sleep 1
 shot 05-screen
-# Enter opens the current role's record with its privileges.
+# Enter opens the current equipment's record with its weekly hours.
 xdotool key Return
 sleep 1
 shot 06-record-screen

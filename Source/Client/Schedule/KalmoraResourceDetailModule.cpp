@@ -75,9 +75,8 @@ TKalmoraResourceDetailModuleForm::TKalmoraResourceDetailModuleForm(QObject *AOwn
     auto *fields = new QGridLayout;
     int row = 0;
     const auto label = [this](const char *AName, const char *ACaption) {
-        auto *l = new TKControlLabel(tshGeneral);
+        auto *l = new QLabel(QString::fromLatin1(ACaption), tshGeneral);
         l->setObjectName(QString::fromLatin1(AName));
-        l->SetCaption(QString::fromLatin1(ACaption));
         return l;
     };
     const auto spin = [this](const char *AName, const char *AField, int AMin) {
@@ -97,7 +96,7 @@ TKalmoraResourceDetailModuleForm::TKalmoraResourceDetailModuleForm(QObject *AOwn
     cbxLocations->SetDataSource(dsResource);
     cbxLocations->SetFieldName(QStringLiteral("LOCATION_ID"));
     cbxLocations->OnChange = [this](QObject *) { LocationChosen(); };
-    lblLocation->SetFocusControl(cbxLocations);
+    lblLocation->setBuddy(cbxLocations);
     fields->addWidget(lblLocation, row, 0);
     fields->addWidget(cbxLocations, row++, 1, 1, 2);
     lblProvider = label("lblProvider", " Provider");
@@ -105,7 +104,7 @@ TKalmoraResourceDetailModuleForm::TKalmoraResourceDetailModuleForm(QObject *AOwn
     cbxProviders->setObjectName(QStringLiteral("cbxProviders"));
     cbxProviders->SetDataSource(dsResource);
     cbxProviders->SetFieldName(QStringLiteral("PROVIDER_ID"));
-    lblProvider->SetFocusControl(cbxProviders);
+    lblProvider->setBuddy(cbxProviders);
     fields->addWidget(lblProvider, row, 0);
     fields->addWidget(cbxProviders, row++, 1, 1, 2);
     lblDescription = label("lblDescription", " Description");
@@ -114,7 +113,7 @@ TKalmoraResourceDetailModuleForm::TKalmoraResourceDetailModuleForm(QObject *AOwn
     edtDescription->SetDataSource(dsResource);
     edtDescription->SetFieldName(QStringLiteral("DESCRIPTION"));
     edtDescription->SetMaxLength(128);
-    lblDescription->SetFocusControl(edtDescription);
+    lblDescription->setBuddy(edtDescription);
     fields->addWidget(lblDescription, row, 0);
     fields->addWidget(edtDescription, row++, 1, 1, 2);
     const auto minutes = [this] { return new QLabel(QStringLiteral("Minute(s)"), tshGeneral); };

@@ -6,6 +6,7 @@
 #include "ListControls/OrbelComboBox.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
+#include <QEvent>
 #include <QGroupBox>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -226,6 +227,7 @@ TKalmoraResourceDetailModuleForm::TKalmoraResourceDetailModuleForm(QObject *AOwn
         if (AField && !IsUpdating())
             ScheduleEdited();
     };
+    grdSchedules->installEventFilter(this);
     schedules->addWidget(grdSchedules, 1);
     btnCopySchedule = new QPushButton(QStringLiteral("Copy resource schedule to all other locations"), gbxSchedules);
     btnCopySchedule->setObjectName(QStringLiteral("btnCopySchedule"));
@@ -790,6 +792,14 @@ void TKalmoraResourceDetailModuleForm::ApplyDataSet(const QString &ADataSetName,
                 ADataSet->Post();
             }
     }
+}
+
+bool TKalmoraResourceDetailModuleForm::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    if (AWatched == grdSchedules && AEvent->type() == QEvent::FocusIn && !IsUpdating() && !IsApplying() &&
+        IsModified(KalmoraResourceDetailModuleLocal::DetailSet))
+        ApplyDataSetChanges(KalmoraResourceDetailModuleLocal::DetailSet);
+    return TKalmoraDetailModuleForm::eventFilter(AWatched, AEvent);
 }
 
 void TKalmoraResourceDetailModuleForm::BeforeApply(const QString &ADataSetName, bool &AAllow)

@@ -167,6 +167,8 @@ public:
 
 protected:
     void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;
+    // Entering the weekly grid saves a changed record first.
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
 private:
     void AssignNewResourceID();

@@ -11,6 +11,7 @@
 #include "Editors/OrbelSpinEdit.h"
 #include "FormControls/OrbelCheckBox.h"
 #include "Grid/OrbelDBColumns.h"
+#include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Core.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
@@ -166,6 +167,12 @@ TEST_F(ResourceDetailEndToEnd, ProviderScheduleIsCopiedWhereTheUserMayChangeIt)
               540);
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM RESOURCE_SCHEDULE WHERE RESOURCE_ID = 3")).toInt(), 0);
 
+    // with the right at every other location the copy succeeds
+    shown.clear();
+    Server.SetPrivilege(Admin, south, 11161, 0x8000 | 2);
+    form->CopySchedule();
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Copy resource schedule has completed successfully!|")}));
+
     shown.clear();
     auto *ben = Open(4);
     ASSERT_TRUE(ben);
@@ -303,8 +310,16 @@ TEST_F(ResourceDetailEndToEnd, NewProviderShowsItsFieldsAndTheCaptionBarListsThe
     Server.Exec(QStringLiteral("INSERT INTO RESOURCE (ID, RESOURCE_TYPE, LOCATION_ID, DESCRIPTION) VALUES (2, 'R', ?, "
                                "'Pool'), (4, 'R', ?, 'Gym')"),
                 {Office, Office});
+    Server.Exec(QStringLiteral("UPDATE RESOURCE SET ALWAYS_AVAILABLE = 'Y' WHERE ID = 2"));
     auto *form = Open(2);
     ASSERT_TRUE(form);
+    // always available: the times stay as they are, web booking can change
+    bool accept = true;
+    form->grdSchedules->OnBeforeEdit(nullptr, 2, 0, accept);
+    EXPECT_FALSE(accept);
+    accept = false;
+    form->grdSchedules->OnBeforeEdit(nullptr, 4, 0, accept);
+    EXPECT_TRUE(accept);
     EXPECT_TRUE(form->edtDescription->isVisibleTo(form));
     EXPECT_FALSE(form->cbxProviders->isVisibleTo(form));
     EXPECT_FALSE(form->edtLeadTime->isVisibleTo(form));

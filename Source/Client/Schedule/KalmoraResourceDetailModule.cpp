@@ -43,6 +43,25 @@ const QString ShiftSet = QStringLiteral("Resource.Shift");
 const QString GroupSet = QStringLiteral("Resource.Group");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 
+// What each resource type calls itself; providers when the type is unknown.
+struct TTypeTexts
+{
+    const char *Type, *NewCaption, *ShowAll, *ListModule;
+};
+const TTypeTexts TypeTexts[] = {
+    {"P", "New Scheduled Provider", "Show all providers", "M_7_5"},
+    {"R", "New Room", "Show all rooms", "M_7_6"},
+    {"E", "New Equipment", "Show all equipments", "M_7_3"},
+    {"G", "New Scheduled Group", "Show all groups", "M_7_4"},
+};
+const TTypeTexts &TextsOf(const QString &AType)
+{
+    for (const TTypeTexts &t : TypeTexts)
+        if (AType == QLatin1String(t.Type))
+            return t;
+    return TypeTexts[0];
+}
+
 // A minute of the day in the short time format; empty for 0 or no number.
 QString ShiftTimeText(const QString &AValue)
 {
@@ -419,35 +438,17 @@ TKalmoraResourceDetailModuleForm::~TKalmoraResourceDetailModuleForm()
 
 QString TKalmoraResourceDetailModuleForm::NewCaption(const QString &AType)
 {
-    if (AType == QLatin1String("R"))
-        return QStringLiteral("New Room");
-    if (AType == QLatin1String("E"))
-        return QStringLiteral("New Equipment");
-    if (AType == QLatin1String("G"))
-        return QStringLiteral("New Scheduled Group");
-    return QStringLiteral("New Scheduled Provider");
+    return QString::fromLatin1(KalmoraResourceDetailModuleLocal::TextsOf(AType).NewCaption);
 }
 
 QString TKalmoraResourceDetailModuleForm::ShowAllCaption(const QString &AType)
 {
-    if (AType == QLatin1String("R"))
-        return QStringLiteral("Show all rooms");
-    if (AType == QLatin1String("E"))
-        return QStringLiteral("Show all equipments");
-    if (AType == QLatin1String("G"))
-        return QStringLiteral("Show all groups");
-    return QStringLiteral("Show all providers");
+    return QString::fromLatin1(KalmoraResourceDetailModuleLocal::TextsOf(AType).ShowAll);
 }
 
 QString TKalmoraResourceDetailModuleForm::ListModuleName(const QString &AType)
 {
-    if (AType == QLatin1String("R"))
-        return QStringLiteral("M_7_6");
-    if (AType == QLatin1String("E"))
-        return QStringLiteral("M_7_3");
-    if (AType == QLatin1String("G"))
-        return QStringLiteral("M_7_4");
-    return QStringLiteral("M_7_5");
+    return QString::fromLatin1(KalmoraResourceDetailModuleLocal::TextsOf(AType).ListModule);
 }
 
 int TKalmoraResourceDetailModuleForm::ComboLocation() const
@@ -782,7 +783,10 @@ void TKalmoraResourceDetailModuleForm::ApplyDataSet(const QString &ADataSetName,
         return;
     if (ADataSetName == KalmoraResourceDetailModuleLocal::DetailSet && ResourceID() <= 0) {
         AssignNewResourceID();
-    } else if (ADataSetName == KalmoraResourceDetailModuleLocal::ScheduleSet && ADataSet && ResourceID() > 0) {
+    } else if (ADataSetName == KalmoraResourceDetailModuleLocal::ScheduleSet && ADataSet) {
+        // The record is applied first and the first weekly edit marks it too.
+        if (ResourceID() <= 0)
+            throw Exception(QStringLiteral("Bug: Resource ID is not defined!"));
         // Every weekly row belongs to the (possibly just saved) resource.
         for (ADataSet->First(); !ADataSet->Eof(); ADataSet->Next())
             if (ADataSet->FieldByName(QStringLiteral("RESOURCE_ID"))->AsInteger() != ResourceID()) {
@@ -985,20 +989,10 @@ void TKalmoraResourceDetailModuleForm::AddShift()
         if (!dialog.Execute(LocationID(), -1, ResourceType(), start, end, startTime, endTime, dayOff, replace, others))
             return;
     }
-    const auto yn = [](bool AValue) { return AValue ? QStringLiteral("Y") : QStringLiteral("N"); };
-    std::unique_ptr<TDataSet> refused(OpenQuery(
-        KalmoraResourceDetailModuleLocal::Schedule, QStringLiteral("SetResourceShift"),
-        {QStringLiteral("ShiftID"), QStringLiteral("ResourceID"), QStringLiteral("ShiftStartDate"),
-         QStringLiteral("ShiftEndDate"), QStringLiteral("StartTime"), QStringLiteral("EndTime"),
-         QStringLiteral("DayOff"), QStringLiteral("ReplaceExisting"), QStringLiteral("ApplyToOtherLocations")},
-        {-1, ResourceID(), start, end, startTime, endTime, yn(dayOff), yn(replace), yn(others)}));
-    if (!refused)
+    bool answered = false;
+    const QStringList dates = SetShift(-1, start, end, startTime, endTime, dayOff, replace, others, answered);
+    if (!answered)
         return;
-    QStringList dates;
-    for (refused->First(); !refused->Eof(); refused->Next())
-        dates << QLocale(QLocale::English)
-                     .toString(refused->FieldByName(QStringLiteral("SHIFT_DATE"))->AsDateTime().date(),
-                               QStringLiteral("dddd, MMMM d, yyyy"));
     if (!dates.isEmpty() && KalmoraCustomResources)
         KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("New Special Shift"),
                                             QStringLiteral("Failed to create shift(s) on the following date(s):"),
@@ -1025,30 +1019,41 @@ void TKalmoraResourceDetailModuleForm::EditShift()
                             others))
             return;
     }
-    std::unique_ptr<TDataSet> refused(OpenQuery(
-        KalmoraResourceDetailModuleLocal::Schedule, QStringLiteral("SetResourceShift"),
-        {QStringLiteral("ShiftID"), QStringLiteral("ResourceID"), QStringLiteral("ShiftStartDate"),
-         QStringLiteral("ShiftEndDate"), QStringLiteral("StartTime"), QStringLiteral("EndTime"),
-         QStringLiteral("DayOff"), QStringLiteral("ReplaceExisting"), QStringLiteral("ApplyToOtherLocations")},
-        {shiftID, ResourceID(), date, date, startTime, endTime, dayOff ? QStringLiteral("Y") : QStringLiteral("N"),
-         QStringLiteral("N"), QStringLiteral("N")}));
-    if (!refused)
+    bool answered = false;
+    const QStringList dates = SetShift(shiftID, date, date, startTime, endTime, dayOff, false, false, answered);
+    if (!answered)
         return;
-    if (refused->IsEmpty()) {
+    if (dates.isEmpty()) {
         LoadShifts(ResourceID());
         if (TDataSet *again = dsShifts->DataSet())
             again->Locate(QStringLiteral("ID"), shiftID);
         return;
     }
-    QStringList dates;
-    for (refused->First(); !refused->Eof(); refused->Next())
-        dates << QLocale(QLocale::English)
-                     .toString(refused->FieldByName(QStringLiteral("SHIFT_DATE"))->AsDateTime().date(),
-                               QStringLiteral("dddd, MMMM d, yyyy"));
     if (KalmoraCustomResources)
         KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("New Special Shift"),
                                             QStringLiteral("Failed to change shift to the following date:"),
                                             dates.join(QLatin1Char('\n')));
+}
+
+QStringList TKalmoraResourceDetailModuleForm::SetShift(int AShiftID, const QDate &AStart, const QDate &AEnd,
+                                                       int AStartTime, int AEndTime, bool ADayOff, bool AReplace,
+                                                       bool AOthers, bool &AAnswered)
+{
+    const auto yn = [](bool AValue) { return AValue ? QStringLiteral("Y") : QStringLiteral("N"); };
+    std::unique_ptr<TDataSet> refused(OpenQuery(
+        KalmoraResourceDetailModuleLocal::Schedule, QStringLiteral("SetResourceShift"),
+        {QStringLiteral("ShiftID"), QStringLiteral("ResourceID"), QStringLiteral("ShiftStartDate"),
+         QStringLiteral("ShiftEndDate"), QStringLiteral("StartTime"), QStringLiteral("EndTime"),
+         QStringLiteral("DayOff"), QStringLiteral("ReplaceExisting"), QStringLiteral("ApplyToOtherLocations")},
+        {AShiftID, ResourceID(), AStart, AEnd, AStartTime, AEndTime, yn(ADayOff), yn(AReplace), yn(AOthers)}));
+    AAnswered = refused != nullptr;
+    QStringList dates;
+    if (refused)
+        for (refused->First(); !refused->Eof(); refused->Next())
+            dates << QLocale(QLocale::English)
+                         .toString(refused->FieldByName(QStringLiteral("SHIFT_DATE"))->AsDateTime().date(),
+                                   QStringLiteral("dddd, MMMM d, yyyy"));
+    return dates;
 }
 
 void TKalmoraResourceDetailModuleForm::DeleteShifts()

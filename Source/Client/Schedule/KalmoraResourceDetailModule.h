@@ -24,6 +24,7 @@ class TKSpinEdit;
 class TKDBCheckBoxColumn;
 class TKDBTextColumn;
 class TStringList;
+class QDate;
 class QGroupBox;
 class QToolBar;
 
@@ -176,6 +177,10 @@ private:
     void ApplyResourceType();
     void UpdateCopyButton();
     QString DisplayName() const;
+    // Sends one shift (or a range of them); the dates the server refused,
+    // written out. AAnswered is false when no answer came.
+    QStringList SetShift(int AShiftID, const QDate &AStart, const QDate &AEnd, int AStartTime, int AEndTime,
+                         bool ADayOff, bool AReplace, bool AOthers, bool &AAnswered);
     int ComboLocation() const;
     std::unique_ptr<TStringList> FSelections;
     int FDefaultMinDuration = 15;

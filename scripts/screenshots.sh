@@ -133,3 +133,12 @@ xdotool mousemove $((X + 76)) $((Y + 8)) click 1
 xdotool key Down Down Return
 sleep 2
 shot 12-schedule
+
+# Settings > Customize Schedule...: the schedule settings dialog, then closed.
+xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 267 * s }'))) \
+  $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 8 * s }'))) click 1
+shot 13-settings-menu
+xdotool key Down Down Return
+wait_window '^Customize Scheduler$' >/dev/null
+shot 14-customize-schedule
+xdotool key Escape

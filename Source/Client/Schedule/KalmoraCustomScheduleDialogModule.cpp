@@ -144,7 +144,7 @@ TKalmoraCustomScheduleDialogModuleForm::TKalmoraCustomScheduleDialogModuleForm(Q
         if (pgcPages->ActivePage() == tshColorSchemes)
             LoadColorSchemes();
     };
-    resize(720, 640);
+    resize(860, 660);
 }
 
 TKalmoraCustomScheduleDialogModuleForm::~TKalmoraCustomScheduleDialogModuleForm()
@@ -183,7 +183,7 @@ void TKalmoraCustomScheduleDialogModuleForm::BuildGeneral()
         box->setObjectName(QString::fromLatin1(AName));
         box->SetDataSource(ASource);
         box->SetFieldName(QString::fromLatin1(AField));
-        box->setMinimumWidth(200);
+        box->setFixedWidth(220);
         AGrid->addWidget(new QLabel(ACaption, AParent), ARow, 0);
         AGrid->addWidget(box, ARow, 1);
         return box;
@@ -198,6 +198,7 @@ void TKalmoraCustomScheduleDialogModuleForm::BuildGeneral()
                                             QStringLiteral("Thursday=5"), QStringLiteral("Friday=6"),
                                             QStringLiteral("Saturday=7")});
     firstGrid->setRowStretch(1, 1);
+    cbxFirstDayOfWeek->setFixedWidth(130);
     top->addWidget(firstDay);
 
     auto *view = new QGroupBox(QStringLiteral("View Preferences"), tshGeneral);
@@ -220,7 +221,7 @@ void TKalmoraCustomScheduleDialogModuleForm::BuildGeneral()
     page->addLayout(options, 1);
     lbxCategory = new QListWidget(tshGeneral);
     lbxCategory->setObjectName(QStringLiteral("lbxCategory"));
-    lbxCategory->setMaximumWidth(170);
+    lbxCategory->setFixedWidth(190);
     options->addWidget(lbxCategory);
     pgcOptions = new QStackedWidget(tshGeneral);
     pgcOptions->setObjectName(QStringLiteral("pgcOptions"));

@@ -233,6 +233,11 @@ TKalmoraResourceDetailModuleForm::TKalmoraResourceDetailModuleForm(QObject *AOwn
     colWebBooking->SetName(QStringLiteral("colWebBooking"));
     colWebBooking->SetFieldName(QStringLiteral("WEB_BOOKING"));
     colWebBooking->Header()->SetCaption(QStringLiteral("Web Booking"));
+    colWeekDay->SetWidth(120);
+    colStartTime->SetWidth(100);
+    colEndTime->SetWidth(100);
+    colLunch->SetWidth(90);
+    colWebBooking->SetWidth(110);
     grdSchedules->SetDataSource(dsSchedule);
     grdSchedules->OnBeforeAddRow = [](QObject *, int &, QObject *&, bool &Allow) { Allow = false; };
     grdSchedules->OnBeforeDeleteRow = [](QObject *, int, bool &Allow) { Allow = false; };

@@ -16,6 +16,7 @@
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
 #include <QGroupBox>
+#include <QLabel>
 #include "Variants.h"
 
 #include "ClientEndToEnd.h"
@@ -251,6 +252,32 @@ TEST_F(ResourceDetailEndToEnd, ShiftTimesAreCheckedAndARangeOfDaysOffReportsTake
     TDataSet *shifts = form->DataSetByName(QStringLiteral("Resource.Shift"));
     ASSERT_TRUE(shifts);
     EXPECT_EQ(shifts->RecordCount(), 5);
+
+    // Editing a day off opens on its date with the times empty and closed.
+    ASSERT_TRUE(shifts->Locate(QStringLiteral("SHIFT_DATE"), QDateTime(monday, QTime(0, 0))) ||
+                shifts->Locate(QStringLiteral("SHIFT_DATE"), monday.toString(Qt::ISODate)));
+    const int mondayShift = shifts->FieldByName(QStringLiteral("ID"))->AsInteger();
+    {
+        TShiftDialogAnswer answer([](TKalmoraResourceShiftDialogForm &d) {
+            EXPECT_EQ(d.lblTitle->text(), QStringLiteral("Edit Special Shift"));
+            EXPECT_TRUE(d.chkDayOff->Checked());
+            EXPECT_FALSE(d.cbxStartTime->isEnabled());
+            EXPECT_TRUE(d.cbxStartTime->AsValue().isEmpty());
+            EXPECT_FALSE(d.edtEndDate->isVisibleTo(&d));
+            d.chkDayOff->Click();
+            d.cbxStartTime->ChangeValue(QStringLiteral("540"));
+            d.cbxEndTime->ChangeValue(QStringLiteral("600"));
+        });
+        form->EditShift();
+    }
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT DAY_OFF || ':' || SHIFT_STARTTIME || '-' || SHIFT_ENDTIME FROM "
+                                           "RESOURCE_SHIFT WHERE ID = ?"),
+                            {mondayShift})
+                  .toString(),
+              QStringLiteral("N:540-600"));
+    shifts = form->DataSetByName(QStringLiteral("Resource.Shift"));
+    ASSERT_TRUE(shifts);
+    EXPECT_EQ(shifts->FieldByName(QStringLiteral("ID"))->AsInteger(), mondayShift);
 
     // A room's shifts at a practice of several sites: no question about the others.
     Server.AddLocation(QStringLiteral("North"), QStringLiteral("N"));

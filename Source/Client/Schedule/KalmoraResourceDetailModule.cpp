@@ -937,7 +937,7 @@ void TKalmoraResourceDetailModuleForm::ShowAll()
     const QString list = ListModuleName(ResourceType());
     const int id = ResourceID();
     TKCustomModule *previous = Module()->NextModule(-1);
-    if (previous && previous->ModuleName() == list) {
+    if (previous && previous->ClassType() && previous->ClassType()->ModuleName() == list) {
         previous->SetContexts(QStringLiteral("SearchBy"), 0);
         previous->SetContexts(QStringLiteral("SearchContext"), QString());
         previous->SetContexts(QStringLiteral("ContextID"), id);

@@ -221,14 +221,12 @@ TKalmoraResourceDetailModuleForm::TKalmoraResourceDetailModuleForm(QObject *AOwn
     };
     colStartTime = timeColumn("colStartTime", "START_TIME", "Start Time", true);
     colEndTime = timeColumn("colEndTime", "END_TIME", "End Time", false);
-    colLunch = grdSchedules->AddColumn<TKDBTextColumn>();
+    colLunch = grdSchedules->AddColumn<TKDBNumberSpinColumn>();
     colLunch->SetName(QStringLiteral("colLunch"));
     colLunch->SetFieldName(QStringLiteral("LUNCH"));
     colLunch->Header()->SetCaption(QStringLiteral("Lunch"));
-    colLunch->OnCellFormatting = [](TKCustomColumn *, int, QString &AText, TColor &, QFont &, TKCellState) {
-        if (!AText.isEmpty())
-            AText += QStringLiteral(" min(s)");
-    };
+    colLunch->TextAfter = QStringLiteral(" min(s)");
+    colLunch->Max = 1440;
     colWebBooking = grdSchedules->AddColumn<TKDBCheckBoxColumn>();
     colWebBooking->SetName(QStringLiteral("colWebBooking"));
     colWebBooking->SetFieldName(QStringLiteral("WEB_BOOKING"));
@@ -610,6 +608,7 @@ void TKalmoraResourceDetailModuleForm::LoadSchedules(int AResourceID)
         colStartTime->Items = colEndTime->Items =
             ScheduleTimeList(known ? day->FieldByName(QStringLiteral("START_TIME"))->AsInteger() : 0,
                              known ? day->FieldByName(QStringLiteral("END_TIME"))->AsInteger() : 0, FDefaultMinDuration);
+        colLunch->Step = FDefaultMinDuration;
         for (TKSpinEdit *e : {edtMinDuration, edtLeadTime, edtMaxSeparationMins}) {
             e->SetMin(FDefaultMinDuration);
             e->SetStep(FDefaultMinDuration);

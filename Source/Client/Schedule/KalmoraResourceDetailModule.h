@@ -23,6 +23,7 @@ class TKComboBox;
 class TKSpinEdit;
 class TKDBCheckBoxColumn;
 class TKDBTextColumn;
+class TKDBNumberSpinColumn;
 class TStringList;
 class QDate;
 class QGroupBox;
@@ -64,7 +65,7 @@ public:
     TKDBTextColumn *colWeekDay = nullptr;
     TKDBComboBoxColumn *colStartTime = nullptr;
     TKDBComboBoxColumn *colEndTime = nullptr;
-    TKDBTextColumn *colLunch = nullptr;
+    TKDBNumberSpinColumn *colLunch = nullptr;
     TKDBCheckBoxColumn *colWebBooking = nullptr;
 
     TKCustomPage *tsShifts = nullptr;

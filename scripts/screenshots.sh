@@ -178,3 +178,12 @@ xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 70 * s }
   $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 195 * s }'))) click 1
 sleep 1.5
 shot 18-deleted-items
+
+# Settings > Customize Schedule...: the schedule settings dialog, then closed.
+xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 267 * s }'))) \
+  $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 8 * s }'))) click 1
+shot 19-settings-menu
+xdotool key Down Down Return
+wait_window '^Customize Scheduler$' >/dev/null
+shot 20-customize-schedule
+xdotool key Escape

@@ -43,9 +43,9 @@ const TKalmoraTableOwner Owners[] = {
     {"SECURITY_ACTIONS", {KalmoraRoleDetailModuleID}},
 
     // settings: the practice's row is saved by every settings dialog
-    {"KALMORA", {OtherSettings, AccountingSettings, CustomNotes, InvoiceSettings, ClientPortalSettings}},
+    {"KALMORA", {OtherSettings, AccountingSettings, CustomNotes, InvoiceSettings, ClientPortalSettings, ScheduleSettings}},
     {"KALMORA_WEB", {OtherSettings, ClientPortalSettings}},
-    {"USER_SETTINGS", {OtherSettings, CustomNotes}},
+    {"USER_SETTINGS", {OtherSettings, CustomNotes, ScheduleSettings}},
     {"PHYSIOTEC", {OtherSettings}},
     {"REPORT_TEMPLATES", {OtherSettings}}, // templates edited in the report designer
     {"LOCATION", {OtherSettings}}, // the offices' connector settings

@@ -18,6 +18,7 @@
 #include "Variants.h"
 
 #include <QDate>
+#include <QDir>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -82,7 +83,7 @@ TEST_F(PoliciesEndToEnd, TheBillingRulesPageListsTheIncidentsPartiesAndKeepsACha
 
     // A screenshot of the page as a user sees it.
     record->resize(1280, 800);
-    record->grab().toImage().save(QStringLiteral("BillingRulesPage.png"));
+    record->grab().toImage().save(QDir::temp().filePath(QStringLiteral("BillingRulesPage.png")));
 
     Manager->ActiveModule()->Close();
     record = OpenRecord(101);
@@ -219,7 +220,7 @@ TEST_F(PoliciesEndToEnd, APayorWithoutClaimShowsTheClientAsHolderAndANewSpouseIs
     EXPECT_FALSE(record->cbxHolderRelationship->isEnabled());
     EXPECT_FALSE(record->rbxPolicyHolder->GetButtonEnabled(1)) << "no guardian";
     record->resize(1280, 800);
-    record->grab().toImage().save(QStringLiteral("PolicyClaimPage.png"));
+    record->grab().toImage().save(QDir::temp().filePath(QStringLiteral("PolicyClaimPage.png")));
 
     record->rbxPolicyHolder->SetItemIndex(2);
     record->PolicyHolderTypeChanged();

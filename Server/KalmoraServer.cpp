@@ -1,5 +1,8 @@
 #include "KalmoraServer.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "KalmoraAppTransportClient.h"
 #include "Catalogue/KalmoraTableRights.h"
 #include "KalmoraServerDB.h"
@@ -293,7 +296,13 @@ void TKalmoraServer::Start(const QString &ADatabase, int APort, bool ADemo, cons
     EnsureArchiveColumns();
     if (ADemo) {
         LoadDemo();
-        for (const TKalmoraServerArea &a : Areas())
+        // Demo rows of one area may name another's: they load in the order of
+        // the areas' names, not in the order the units happen to be linked.
+        std::vector<TKalmoraServerArea> demos = Areas();
+        std::stable_sort(demos.begin(), demos.end(), [](const TKalmoraServerArea &A, const TKalmoraServerArea &B) {
+            return std::strcmp(A.Name, B.Name) < 0;
+        });
+        for (const TKalmoraServerArea &a : demos)
             if (a.LoadDemo)
                 a.LoadDemo(*this);
     }

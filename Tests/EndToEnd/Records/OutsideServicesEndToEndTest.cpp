@@ -3,6 +3,7 @@
 // the locale of the preferred language, a missing provider, a refused login,
 // an unknown patient registered and a known one updated.
 #include "ClientRecordEndToEnd.h"
+#include "DataSource/OrbelDBVersionControl.h"
 #include "../../Support/TestHttpsServer.h"
 #include "../../Support/EventLoopWait.h"
 #include "Calendar/OrbelCalendars.h"

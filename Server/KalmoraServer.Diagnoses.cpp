@@ -165,6 +165,6 @@ void LoadDemo(TKalmoraServer &server)
 } // namespace KalmoraServerDiagnosesArea
 
 namespace {
-const TKalmoraServerAreaRegistrar DiagnosesArea({"RecordsDiagnoses", nullptr, KalmoraServerDiagnosesArea::Register,
+const TKalmoraServerAreaRegistrar DiagnosesArea({"Diagnoses", nullptr, KalmoraServerDiagnosesArea::Register,
                                                  KalmoraServerDiagnosesArea::LoadDemo});
 } // namespace

@@ -1,8 +1,5 @@
 #include "KalmoraServer.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "KalmoraAppTransportClient.h"
 #include "Catalogue/KalmoraTableRights.h"
 #include "KalmoraServerDB.h"
@@ -296,13 +293,7 @@ void TKalmoraServer::Start(const QString &ADatabase, int APort, bool ADemo, cons
     EnsureArchiveColumns();
     if (ADemo) {
         LoadDemo();
-        // Demo rows of one area may name another's: they load in the order of
-        // the areas' names, not in the order the units happen to be linked.
-        std::vector<TKalmoraServerArea> demos = Areas();
-        std::stable_sort(demos.begin(), demos.end(), [](const TKalmoraServerArea &A, const TKalmoraServerArea &B) {
-            return std::strcmp(A.Name, B.Name) < 0;
-        });
-        for (const TKalmoraServerArea &a : demos)
+        for (const TKalmoraServerArea &a : Areas())
             if (a.LoadDemo)
                 a.LoadDemo(*this);
     }

@@ -1,5 +1,23 @@
 # Build helpers shared by every folder.
 
+# Runs moc through MOC for every target with AUTOMOC in DIR and below.
+function(kalmora_use_moc dir moc)
+  get_property(_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t IN LISTS _targets)
+    get_target_property(_type ${t} TYPE)
+    if(NOT _type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(_automoc ${t} AUTOMOC)
+      if(_automoc)
+        set_target_properties(${t} PROPERTIES AUTOMOC_EXECUTABLE ${moc})
+      endif()
+    endif()
+  endforeach()
+  get_property(_subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(d IN LISTS _subdirs)
+    kalmora_use_moc(${d} ${moc})
+  endforeach()
+endfunction()
+
 # Compiles a target's .cpp files in batches of KALMORA_UNITY_BATCH. Each batch
 # file includes its sources by a path relative to itself, so its text does not
 # depend on where the clone lies. The sources stay in the target (moc still

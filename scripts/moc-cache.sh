@@ -33,32 +33,37 @@ fi
 project_deps() {
   tr -s ' \\\t' '\n\n\n' <"$1" | tail -n +2 | grep -F "$root/" | sed "s|^$root/|@ROOT@/|"
 }
-# Hash of the listed files' contents (a missing file hashes as missing).
+# Hash of the listed files' contents; empty when one is gone (no entry then).
 contents_key() {
-  local f
+  local f files=()
   while read -r f; do
-    f=${f/#@ROOT@/$root}
-    if [ -f "$f" ]; then printf '%s ' "$f"; sha256sum <"$f"; else echo "missing $f"; fi
-  done | sed "s|$root/|@ROOT@/|g" | sha256sum | cut -c1-64
+    f=$root${f#@ROOT@}
+    [ -f "$f" ] || return 0
+    files+=("$f")
+  done
+  { echo "$k1"; [ ${#files[@]} -eq 0 ] || sha256sum -- "${files[@]}"; } | sed "s|$root/|@ROOT@/|g" | sha256sum
 }
 
+norm_args=("${@//$root\//@ROOT@/}")
 k1=$({
   echo "kalmora-moc 1"
   stat -c '%s %Y' "$moc"
-  printf '%s\n' "$@" | sed "s|$root/|@ROOT@/|g"
+  printf '%s\n' "${norm_args[@]}"
   sha256sum <"$input"
-} | sha256sum | cut -c1-64)
+} | sha256sum)
+k1=${k1:0:64}
 manifest=$dir/${k1:0:2}/$k1.m
 
 if [ -f "$manifest" ]; then
-  k2=$({ echo "$k1"; contents_key <"$manifest"; } | sha256sum | cut -c1-64)
+  k2=$(contents_key <"$manifest")
+  k2=${k2:0:64}
   entry=$dir/${k2:0:2}/$k2
-  if [ -f "$entry.out" ] && { [ -z "$depfile" ] || [ -f "$entry.d" ]; }; then
+  if [ -n "$k2" ] && [ -f "$entry.out" ] && { [ -z "$depfile" ] || [ -f "$entry.d" ]; }; then
     if cp "$entry.out" "$out.tmp$$" && mv -f "$out.tmp$$" "$out"; then
       if [ -n "$depfile" ]; then
         sed "s|@ROOT@/|$root/|g" "$entry.d" >"$depfile.tmp$$" && mv -f "$depfile.tmp$$" "$depfile"
       fi
-      touch "$entry.out" "$manifest" 2>/dev/null
+      touch -c "$entry.out" "$manifest" 2>/dev/null
       exit 0
     fi
   fi
@@ -69,7 +74,9 @@ fi
 [ -n "$depfile" ] && [ -f "$depfile" ] || exit 0
 mkdir -p "$dir/${k1:0:2}" || exit 0
 project_deps "$depfile" >"$manifest.tmp$$" && mv -f "$manifest.tmp$$" "$manifest" || exit 0
-k2=$({ echo "$k1"; contents_key <"$manifest"; } | sha256sum | cut -c1-64)
+k2=$(contents_key <"$manifest")
+k2=${k2:0:64}
+[ -n "$k2" ] || exit 0
 entry=$dir/${k2:0:2}/$k2
 mkdir -p "$dir/${k2:0:2}" || exit 0
 cp "$out" "$entry.out.tmp$$" && sed "s|$root/|@ROOT@/|g" "$depfile" >"$entry.d.tmp$$" \

@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # moc behind a cache, for builds of the same sources in another clone (CI
-# builds a fresh clone every time, and moc took a quarter of such a build).
-#   moc-cache.sh REAL_MOC SOURCE_ROOT MOC_ARGUMENTS...
-# An entry is found in two steps, as a compiler cache does: the arguments
-# (with the source root written as @ROOT@), the input and moc itself name a
-# manifest listing the project files moc read last time; the contents of those
-# files then name the output and its dependency file. Anything unexpected runs
-# moc itself, so the cache can cost a hit, never a wrong output.
+# builds a fresh clone every time, and moc costs seconds of CPU per header).
+#   moc-cache.sh REAL_MOC MOC_VERSION SOURCE_ROOT MOC_ARGUMENTS...
+# An entry is named by the arguments (the source root written as @ROOT@), the
+# input and moc's version; it keeps the project files moc read and their
+# checksums, and is used only while those files are unchanged. Anything
+# unexpected runs moc itself, so the cache can cost a hit, never a wrong
+# output. A hit runs three programs: starting one is the expensive part.
 # KALMORA_MOC_CACHE: cache folder (default ~/.cache/kalmora-moc); "off" disables.
-set -u
-moc=$1 root=$2
-shift 2
+set -u -f
+moc=$1 version=$2 root=$3
+shift 3
 dir=${KALMORA_MOC_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kalmora-moc}
 
 out="" depfile=""
@@ -23,67 +23,58 @@ for ((i = 0; i < ${#args[@]}; i++)); do
   esac
 done
 input=${args[${#args[@]} - 1]}
-if [ "$dir" = off ] || [ -z "$out" ] || [ ! -f "$input" ] || [[ $root == *[[:space:]\|\\]* ]] \
-  || ! mkdir -p "$dir" 2>/dev/null; then
+if [ "$dir" = off ] || [ -z "$out" ] || [ -z "$depfile" ] || [ ! -f "$input" ] \
+  || [[ $root == *[[:space:]\|\\]* ]] || [ ! -d "$root" ]; then
   exec "$moc" "$@"
 fi
-[ -n "$depfile" ] && depfile=$out.d
+depfile=$out.d
 
-# Project files moc read, as @ROOT@ paths, from a dependency file.
-project_deps() {
-  tr -s ' \\\t' '\n\n\n' <"$1" | tail -n +2 | grep -F "$root/" | sed "s|^$root/|@ROOT@/|"
-}
-# Hash of the listed files' contents; empty when one is gone (no entry then).
-contents_key() {
+norm=("${@//$root\//@ROOT@/}")
+printf -v key_text '%s\n' "kalmora-moc 2 $version" "${norm[@]}"
+sums=$(sha256sum - "$input" <<<"$key_text") || exec "$moc" "$@"
+key=${sums:0:32}${sums:68:32}
+entry=$dir/${key:0:2}/$key
+
+# The entry's project files, relative to the root, and their checksums now.
+current_sums() {
   local f files=()
+  cd "$root" || return 1
   while read -r f; do
-    f=$root${f#@ROOT@}
-    [ -f "$f" ] || return 0
+    [ -f "$f" ] || return 1
     files+=("$f")
-  done
-  { echo "$k1"; [ ${#files[@]} -eq 0 ] || sha256sum -- "${files[@]}"; } | sed "s|$root/|@ROOT@/|g" | sha256sum
+  done <"$entry.deps"
+  [ ${#files[@]} -eq 0 ] || sha256sum -- "${files[@]}"
 }
 
-norm_args=("${@//$root\//@ROOT@/}")
-k1=$({
-  echo "kalmora-moc 1"
-  stat -c '%s %Y' "$moc"
-  printf '%s\n' "${norm_args[@]}"
-  sha256sum <"$input"
-} | sha256sum)
-k1=${k1:0:64}
-manifest=$dir/${k1:0:2}/$k1.m
-
-if [ -f "$manifest" ]; then
-  k2=$(contents_key <"$manifest")
-  k2=${k2:0:64}
-  entry=$dir/${k2:0:2}/$k2
-  if [ -n "$k2" ] && [ -f "$entry.out" ] && { [ -z "$depfile" ] || [ -f "$entry.d" ]; }; then
-    if cp "$entry.out" "$out.tmp$$" && mv -f "$out.tmp$$" "$out"; then
-      if [ -n "$depfile" ]; then
-        sed "s|@ROOT@/|$root/|g" "$entry.d" >"$depfile.tmp$$" && mv -f "$depfile.tmp$$" "$depfile"
-      fi
-      touch -c "$entry.out" "$manifest" 2>/dev/null
-      exit 0
-    fi
-  fi
+if [ -f "$entry.sums" ] && [ -f "$entry.out" ] && [ -f "$entry.d" ] \
+  && now=$(current_sums) && [ "$now" = "$(<"$entry.sums")" ] && cp "$entry.out" "$out"; then
+  d=$(<"$entry.d")
+  printf '%s\n' "${d//@ROOT@\//$root/}" >"$depfile" && exit 0
 fi
 
 "$moc" "$@" || exit $?
-# A dependency list is what makes an entry safe to reuse: without one, store nothing.
-[ -n "$depfile" ] && [ -f "$depfile" ] || exit 0
-mkdir -p "$dir/${k1:0:2}" || exit 0
-project_deps "$depfile" >"$manifest.tmp$$" && mv -f "$manifest.tmp$$" "$manifest" || exit 0
-k2=$(contents_key <"$manifest")
-k2=${k2:0:64}
-[ -n "$k2" ] || exit 0
-entry=$dir/${k2:0:2}/$k2
-mkdir -p "$dir/${k2:0:2}" || exit 0
-cp "$out" "$entry.out.tmp$$" && sed "s|$root/|@ROOT@/|g" "$depfile" >"$entry.d.tmp$$" \
-  && mv -f "$entry.d.tmp$$" "$entry.d" && mv -f "$entry.out.tmp$$" "$entry.out"
-rm -f "$entry.out.tmp$$" "$entry.d.tmp$$"
-# Now and then, forget entries unused for two weeks.
+[ -f "$depfile" ] || exit 0
+mkdir -p "${entry%/*}" || exit 0
+d=$(<"$depfile")
+# Project files from the dependency file ("target: dep \" lines), root-relative.
+deps=()
+for f in $d; do
+  case $f in *:) ;; "$root"/*) deps+=("${f#"$root"/}") ;; esac
+done
+tmp=$entry.$$
+printf '%s\n' "${deps[@]}" >"$tmp.deps" || exit 0
+if ! sums=$(cd "$root" && sha256sum -- "${deps[@]}") || ! cp "$out" "$tmp.out"; then
+  rm -f "$tmp.deps" "$tmp.out"
+  exit 0
+fi
+printf '%s\n' "$sums" >"$tmp.sums"
+printf '%s\n' "${d//$root\//@ROOT@/}" >"$tmp.d"
+# The checksums go last: an entry counts only once they are there.
+mv -f "$tmp.deps" "$entry.deps" && mv -f "$tmp.out" "$entry.out" && mv -f "$tmp.d" "$entry.d" \
+  && mv -f "$tmp.sums" "$entry.sums"
+rm -f "$tmp.deps" "$tmp.out" "$tmp.d" "$tmp.sums"
+# Now and then, forget entries unread for two weeks.
 if [ $((RANDOM % 200)) -eq 0 ]; then
-  find "$dir" -type f -mtime +14 -delete 2>/dev/null
+  find "$dir" -type f -atime +14 -delete 2>/dev/null
 fi
 exit 0

@@ -201,6 +201,9 @@ int TKalmoraNewContactDialogForm::Execute(int ContactID, const QString &ACaption
     if (adding) {
         dsContact->Append();
         FContact->FieldByName(QStringLiteral("CONTACT_TYPE"))->SetAsString(ContactType);
+        // Without a default the new contact lives in the program's country.
+        if (FContact->FieldByName(QStringLiteral("COUNTRY_ID"))->IsNull() && program > 0)
+            FContact->FieldByName(QStringLiteral("COUNTRY_ID"))->SetAsInteger(program);
         FContact->Post();
         dsContact->Refresh();
     }

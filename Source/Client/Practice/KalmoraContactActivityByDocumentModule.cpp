@@ -282,6 +282,10 @@ void TKalmoraContactActivityByDocumentModuleForm::LoadDocuments(int ADocTypeID)
         FSelections->Clear();
         FTotalItems = 0;
         grdDocuments->ClearRows(true);
+        // Marked on the empty grid: marking sorts, and the server's order stands.
+        TKTextColumn *sorted = m->FSortByCreateDate ? colCreateDate : colDocDate;
+        sorted->SetSortKind(kskDescending);
+        sorted->SetSorted(true);
         std::unique_ptr<TDataSet> docs(OpenQuery(Documentation, QStringLiteral("CONTACT_DOCUMENTS"),
                                                  {QStringLiteral("ContactID"), QStringLiteral("DocTypeID"),
                                                   QStringLiteral("SortByCreateDate")},
@@ -308,8 +312,6 @@ void TKalmoraContactActivityByDocumentModuleForm::LoadDocuments(int ADocTypeID)
             }
         }
     }
-    colCreateDate->SetSorted(m->FSortByCreateDate);
-    colDocDate->SetSorted(!m->FSortByCreateDate);
     if (current >= 0 && grdDocuments->RowCount() > 0) {
         grdDocuments->SetCurrentRow(current);
         grdDocuments->ScrollToRow(current);

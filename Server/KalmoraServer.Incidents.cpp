@@ -137,10 +137,11 @@ TSOAReply IncidentDetail(TKalmoraServer &server, TCall &call)
     return r;
 }
 
-// The division and service location of the client's active incident.
+// The client, division and service location of an incident ("IncidentID"),
+// or of the client's active incident ("ClientID").
 TSOAReply IncidentClient(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {QStringLiteral("ClientID")});
+    CheckParams(call, {QStringLiteral("ClientID"), QStringLiteral("IncidentID")});
     const QList<TSOAFieldInfo> fields = CatalogueFunctionFields(Contact, QStringLiteral("INCIDENT_CLIENT"));
     QStringList select;
     for (const TSOAFieldInfo &f : fields)
@@ -148,9 +149,20 @@ TSOAReply IncidentClient(TKalmoraServer &server, TCall &call)
                        ? QStringLiteral("I.DIVISION_ID")
                        : f.Name.compare(QLatin1String("SERVICELOCATION_ID"), Qt::CaseInsensitive) == 0
                        ? QStringLiteral("I.SERVICELOCATION_ID")
+                       : f.Name.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0
+                       ? QStringLiteral("I.CLIENT_ID")
                        : QStringLiteral("NULL"));
+    const bool byIncident = call.HasParam(QStringLiteral("IncidentID"));
     TSOAReply r;
     server.Run([&](QSqlDatabase &db) {
+        if (byIncident) {
+            r.ResultStream = server.QueryStream(
+                db,
+                QStringLiteral("SELECT %1 FROM INCIDENT I WHERE I.ID = ? AND COALESCE(I.DELETED, 'N') <> 'Y'")
+                    .arg(select.join(QStringLiteral(", "))),
+                {VarToInt(call.Param(QStringLiteral("IncidentID")))}, fields, call.DefinitionsOnly());
+            return;
+        }
         r.ResultStream = server.QueryStream(
             db,
             QStringLiteral("SELECT %1 FROM INCIDENT I WHERE I.ID = COALESCE((SELECT A.ID FROM INCIDENT A JOIN CLIENT "

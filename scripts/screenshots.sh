@@ -133,3 +133,10 @@ xdotool mousemove $((X + 76)) $((Y + 8)) click 1
 xdotool key Down Down Return
 sleep 2
 shot 12-schedule
+
+# The documents kept for the demo doctor and the storage dialog importing a
+# file, as the end-to-end test of the documents view drives them.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Accounts" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Accounts" \
+    --gtest_filter='*DocumentsAreListed*' >>"$LOG" 2>&1 && echo "saved $OUT/13-doctor-documents.png, $OUT/14-storage-dialog.png"
+fi

@@ -126,6 +126,7 @@ TKalmoraContactStorageDialogForm::TKalmoraContactStorageDialogForm(QObject *AOwn
     // A save finding no document row makes the rows first.
     dsDocument->OnDataSetEmpty = [this](QObject *, TDataSet *) { CreateDocument(); };
     resize(520, 300);
+    setMinimumWidth(480);
 }
 
 TKalmoraContactStorageDialogForm::~TKalmoraContactStorageDialogForm()

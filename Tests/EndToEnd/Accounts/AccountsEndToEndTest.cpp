@@ -10,12 +10,16 @@
 #include "KalmoraGlobals.h"
 #include "Accounts/KalmoraAccountsDialogRunners.h"
 #include "Accounts/KalmoraNewContactDialog.h"
+#include "Accounts/KalmoraProduceIncidentInvoiceDialog.h"
+#include "ListControls/OrbelComboBox.h"
+#include "StringList.h"
 #include "Practice/KalmoraContactActivityByDocumentModule.h"
 #include "Practice/KalmoraContactDocuments.h"
 #include "Practice/KalmoraContactStorageDialog.h"
 #include "Variants.h"
 
 #include <QApplication>
+#include <QPixmap>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -42,6 +46,15 @@ void WhenShown(const std::function<void(T *)> &AStep)
             }
     });
     timer->start();
+}
+
+// With KALMORA_SCREENSHOT_DIR set (scripts/screenshots.sh), the screens are
+// saved there as pictures.
+void SaveShot(QWidget *AWidget, const char *AName)
+{
+    const QString dir = qEnvironmentVariable("KALMORA_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        AWidget->grab().save(dir + QLatin1Char('/') + QLatin1String(AName) + QStringLiteral(".png"));
 }
 
 QByteArray ReadAll(const QString &AFile)
@@ -84,6 +97,8 @@ TEST_F(AccountsEndToEnd, ADoctorsDocumentsAreListedViewedImportedAndDeleted)
     EXPECT_EQ(form->ContactType(), QStringLiteral("DR"));
     EXPECT_EQ(form->ContactName(), QStringLiteral("Hartley, Miriam"));
     ASSERT_EQ(form->grdDocuments->RowCount(), 2) << "the demo's PDF and JPEG";
+    form->resize(1000, 420);
+    SaveShot(form, "13-doctor-documents");
 
     // The packed PDF and the plain picture both come out as they went in.
     for (int row = 0; row < 2; ++row) {
@@ -113,6 +128,7 @@ TEST_F(AccountsEndToEnd, ADoctorsDocumentsAreListedViewedImportedAndDeleted)
     WhenShown<TKalmoraContactStorageDialogForm>([path](TKalmoraContactStorageDialogForm *D) {
         EXPECT_FALSE(D->btnOK->isEnabled());
         EXPECT_TRUE(D->ImportFile(path));
+        SaveShot(D, "14-storage-dialog");
         D->btnOK->click();
     });
     form->NewDocument();
@@ -177,4 +193,47 @@ TEST_F(AccountsEndToEnd, LookupsOfTheInvoiceDialogsAndAnUnknownParameter)
                                                           {DemoDoctor, 1})),
                  std::exception);
     Res->Shown.clear();
+}
+
+TEST_F(AccountsEndToEnd, TheIncidentInvoiceDialogOffersTheIncidentsOpenParties)
+{
+    const int incident = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM INCIDENT")).toInt();
+    const int client = Server.Scalar(QStringLiteral("SELECT CLIENT_ID FROM INCIDENT WHERE ID = ?"), {incident}).toInt();
+    ASSERT_GT(incident, 0);
+    // Two services: one charged to the payor and the client, one already invoiced.
+    Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, AMOUNT) VALUES (7001, ?, "
+                               "'2025-01-10', 80), (7002, ?, '2025-01-11', 80)"),
+                {incident, incident});
+    Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT) VALUES (8001, 7001, 9501, "
+                               "60), (8002, 7001, ?, 20), (8003, 7002, 9501, 80)"),
+                {client});
+    Server.Exec(QStringLiteral("INSERT INTO INVOICED_SERVICE (TRANSACTION_ID) VALUES (7002)"));
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT_BILLINGRULE (INCIDENT_ID, PARTY_ID) VALUES (?, 9501)"),
+                {incident});
+    const QString parties =
+        VarToStr(Res->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("InvoicingPayors"), {incident, QString()}));
+    EXPECT_TRUE(parties.startsWith(QStringLiteral("Northwind Mutual Insurance=9501\r\n"))) << parties.toStdString();
+    EXPECT_TRUE(parties.endsWith(QStringLiteral("=%1").arg(client))) << "the client last";
+    EXPECT_EQ(VarToStr(Res->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("InvoicingPayors"),
+                                     {incident, QStringLiteral("7002")})),
+              QString()) << "an invoiced service has no party left";
+    EXPECT_EQ(VarToStr(Res->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("IncidentBillingParty"),
+                                     {incident, QStringLiteral("N"), QStringLiteral("N")})),
+              QStringLiteral("Northwind Mutual Insurance=9501"));
+
+    RegisterAccountsDialogRunners();
+    QStringList offered;
+    WhenShown<TKalmoraProduceIncidentInvoiceDialogForm>([&offered](TKalmoraProduceIncidentInvoiceDialogForm *D) {
+        for (int i = 0; i < D->cbxParties->Items()->Count(); ++i)
+            offered << D->cbxParties->Items()->Strings(i);
+        D->btnOK->click();
+    });
+    int incidentID = incident, division = 0, party = 0, location = 0, provider = 0, option = 0, feeType = 0;
+    QDate start, end, invoiceDate;
+    QString note;
+    ASSERT_TRUE(KalmoraBillingDialogs().ProduceIncidentInvoice(nullptr, QString(), incidentID, division, party, location,
+                                                               provider, option, start, end, invoiceDate, note, feeType));
+    EXPECT_EQ(offered.size(), 2);
+    EXPECT_EQ(party, 9501);
+    EXPECT_EQ(invoiceDate, QDate::currentDate());
 }

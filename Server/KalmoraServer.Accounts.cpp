@@ -266,7 +266,8 @@ void CreateSchema(TKalmoraServer &server)
                 TKalmoraServer::EnsureColumn(db, QStringLiteral("DOCUMENT"), QString::fromLatin1(c[0]),
                                              QString::fromLatin1(c[1]));
         // A document knows when it came in; a contact other than a client
-        // or guardian is shown by its last and first name, or its company.
+        // or guardian saved without a display name is shown by its last and
+        // first name, or its company.
         SQLExec(db, QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS ACCOUNTS_DOCUMENT_CREATED AFTER INSERT ON "
                                    "DOCUMENT WHEN NEW.CREATE_DATE IS NULL BEGIN UPDATE DOCUMENT SET CREATE_DATE = "
                                    "datetime('now', 'localtime') WHERE ID = NEW.ID; END"));
@@ -276,7 +277,8 @@ void CreateSchema(TKalmoraServer &server)
             "NEW.COMPANY_NAME)");
         for (const char *event : {"INSERT", "UPDATE"})
             SQLExec(db, QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS ACCOUNTS_CONTACT_NAME_%1 AFTER %1 ON CONTACT "
-                                       "WHEN NEW.CONTACT_TYPE NOT IN ('PT', 'GU') AND NEW.DISPLAY_NAME IS NOT (%2) "
+                                       "WHEN NEW.CONTACT_TYPE NOT IN ('PT', 'GU') AND COALESCE(NEW.DISPLAY_NAME, '') = '' AND "
+                                       "(%2) IS NOT NULL "
                                        "BEGIN UPDATE CONTACT SET DISPLAY_NAME = %2 WHERE ID = NEW.ID; END")
                             .arg(QLatin1String(event), name));
     });

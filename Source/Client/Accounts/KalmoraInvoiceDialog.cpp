@@ -1,5 +1,6 @@
 #include "Accounts/KalmoraInvoiceDialog.h"
 
+#include "Accounts/KalmoraLookupLines.h"
 #include "Billing/KalmoraInvoiceStyle.h"
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
@@ -291,13 +292,7 @@ void TKalmoraProduceInvoiceDialogForm::ShowNothingToInvoice(const QString &ATitl
 
 QStringList TKalmoraProduceInvoiceDialogForm::LookupLines(const QString &AFunc, const QVariantList &Args)
 {
-    TStringList lines;
-    lines.SetText(VarToStr(CallFunc(KalmoraInvoiceDialogLocal::Lookup, AFunc, Args)));
-    QStringList out;
-    for (int i = 0; i < lines.Count(); ++i)
-        if (!lines.Strings(i).trimmed().isEmpty())
-            out << lines.Strings(i);
-    return out;
+    return KalmoraLookupLines(CallFunc(KalmoraInvoiceDialogLocal::Lookup, AFunc, Args));
 }
 
 void TKalmoraProduceInvoiceDialogForm::FillCombo(TKComboBox *ABox, const QStringList &ALines, const QString &AAllLine)
@@ -311,11 +306,7 @@ void TKalmoraProduceInvoiceDialogForm::FillCombo(TKComboBox *ABox, const QString
 
 int TKalmoraProduceInvoiceDialogForm::SelectedValue(const TKComboBox *ABox)
 {
-    if (!ABox->ValueExists())
-        return -1;
-    bool ok = false;
-    const int v = ABox->AsValue().toInt(&ok);
-    return ok ? v : -1;
+    return KalmoraComboValue(ABox);
 }
 
 bool TKalmoraProduceInvoiceDialogForm::SelectValue(TKComboBox *ABox, int AValue)
@@ -491,6 +482,17 @@ void TKalmoraProduceInvoiceDialogForm::btnOKClick()
 {
     if (btnOK->isEnabled() && CheckInput())
         SetModalResult(mrOk);
+}
+
+void TKalmoraProduceInvoiceDialogForm::ReadResult(int &DivisionID, int &ProviderID, int &FeeTypeID, int &DateOption,
+                                                  QDateTime &StartDate, QDateTime &EndDate, QDateTime &InvoiceDate,
+                                                  QString &InvoiceNote) const
+{
+    DivisionID = SelectedValue(cbxDivisions);
+    ProviderID = SelectedValue(cbxProviders);
+    FeeTypeID = SelectedValue(cbxFeeTypes);
+    ReadDates(DateOption, StartDate, EndDate, InvoiceDate);
+    InvoiceNote = NoteText();
 }
 
 void TKalmoraProduceInvoiceDialogForm::ReadDates(int &DateOption, QDateTime &StartDate, QDateTime &EndDate,

@@ -79,6 +79,9 @@ protected:
     void ApplyPartyInvoiceStyle(int APartyID, bool ARestrictToServices);
     // The dates and the note of the result.
     void ReadDates(int &DateOption, QDateTime &StartDate, QDateTime &EndDate, QDateTime &InvoiceDate) const;
+    // What all three dialogs answer on OK: division, provider, fee type, dates and note.
+    void ReadResult(int &DivisionID, int &ProviderID, int &FeeTypeID, int &DateOption, QDateTime &StartDate,
+                    QDateTime &EndDate, QDateTime &InvoiceDate, QString &InvoiceNote) const;
     void SetDateCaptions();
     // "Produce Invoices for <party>", or "Produce Invoices" without one.
     void SetPartyTitle();

@@ -1,5 +1,6 @@
 #include "Accounts/KalmoraInvoiceReprintOptionDialog.h"
 
+#include "Accounts/KalmoraLookupLines.h"
 #include "Calendar/OrbelCalendars.h"
 #include "Editors/OrbelEdits.h"
 #include "KalmoraDialogParts.h"
@@ -16,27 +17,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace KalmoraInvoiceReprintOptionDialogLocal {
-QStringList Lines(const QVariant &AValue)
-{
-    TStringList lines;
-    lines.SetText(VarToStr(AValue));
-    QStringList out;
-    for (int i = 0; i < lines.Count(); ++i)
-        if (!lines.Strings(i).trimmed().isEmpty())
-            out << lines.Strings(i);
-    return out;
-}
-
-int ComboValue(const TKComboBox *ABox)
-{
-    if (!ABox->ValueExists())
-        return -1;
-    bool ok = false;
-    const int v = ABox->AsValue().toInt(&ok);
-    return ok ? v : -1;
-}
-} // namespace KalmoraInvoiceReprintOptionDialogLocal
 
 TKalmoraInvoiceReprintOptionDialogForm::TKalmoraInvoiceReprintOptionDialogForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraDialogForm(AOwner, AParent)
@@ -150,13 +130,12 @@ bool TKalmoraInvoiceReprintOptionDialogForm::Execute(int &SearchMode, QDate &Sta
                                                      int &FromInvoice, int &ToInvoice, int &DivisionID,
                                                      int &LocationID, bool &OrderByInvoiceNumber)
 {
-    using namespace KalmoraInvoiceReprintOptionDialogLocal;
     const QString lookup = QStringLiteral("SERVICE_LOOKUP");
-    QStringList locations = Lines(CallFunc(lookup, QStringLiteral("UserLocations"), {20060}));
+    QStringList locations = KalmoraLookupLines(CallFunc(lookup, QStringLiteral("UserLocations"), {20060}));
     if (locations.size() > 1)
         locations.prepend(QStringLiteral("All Locations=-1"));
     cbxLocations->SetItems(locations);
-    QStringList divisions = Lines(CallFunc(lookup, QStringLiteral("Description"), {QStringLiteral("DIVISION"), -1}));
+    QStringList divisions = KalmoraLookupLines(CallFunc(lookup, QStringLiteral("Description"), {QStringLiteral("DIVISION"), -1}));
     const bool allDivisions = divisions.size() > 1;
     if (allDivisions)
         divisions.prepend(QStringLiteral("All Divisions=-1"));
@@ -202,7 +181,7 @@ bool TKalmoraInvoiceReprintOptionDialogForm::Execute(int &SearchMode, QDate &Sta
         if (!edtToInvoice->AsValue().isEmpty())
             ToInvoice = edtToInvoice->AsInteger();
     }
-    DivisionID = ComboValue(cbxDivisions);
-    LocationID = ComboValue(cbxLocations);
+    DivisionID = KalmoraComboValue(cbxDivisions);
+    LocationID = KalmoraComboValue(cbxLocations);
     return true;
 }

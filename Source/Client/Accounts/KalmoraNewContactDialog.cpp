@@ -1,5 +1,6 @@
 #include "Accounts/KalmoraNewContactDialog.h"
 
+#include "Accounts/KalmoraLookupLines.h"
 #include "DB.h"
 #include "DataSource/OrbelDBVersionControl.h"
 #include "Editors/OrbelButtonEdit.h"
@@ -20,17 +21,6 @@
 namespace KalmoraNewContactDialogLocal {
 const QString Contact = QStringLiteral("SERVICE_CONTACT");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-
-QStringList Lines(const QVariant &AValue)
-{
-    TStringList lines;
-    lines.SetText(VarToStr(AValue));
-    QStringList out;
-    for (int i = 0; i < lines.Count(); ++i)
-        if (!lines.Strings(i).trimmed().isEmpty())
-            out << lines.Strings(i);
-    return out;
-}
 } // namespace KalmoraNewContactDialogLocal
 
 TKalmoraNewContactDialogForm::TKalmoraNewContactDialogForm(QObject *AOwner, QWidget *AParent)
@@ -153,7 +143,7 @@ void TKalmoraNewContactDialogForm::SetCountry(int ACountryID)
 {
     edtPostalCode->SetDisplayFormat(PostalCodeFormat(ACountryID));
     cbxRegion->ClearValue();
-    cbxRegion->SetItems(KalmoraNewContactDialogLocal::Lines(GetCountryRegions(ACountryID)));
+    cbxRegion->SetItems(KalmoraLookupLines(GetCountryRegions(ACountryID)));
 }
 
 int TKalmoraNewContactDialogForm::Execute(int ContactID, const QString &ACaption, const QString &ContactType,
@@ -189,9 +179,9 @@ int TKalmoraNewContactDialogForm::Execute(int ContactID, const QString &ACaption
     lblCategory->setVisible(category);
 
     FUpdating = true;
-    cbxSalutation->SetItems(Lines(CallFunc(Lookup, QStringLiteral("Salutations"))));
-    cbxCountry->SetItems(Lines(CallFunc(Lookup, QStringLiteral("Country"))));
-    cbxCategory->SetItems(Lines(CallFunc(Lookup, QStringLiteral("Description"), {QStringLiteral("CONTACT_CATEGORY"), -1})));
+    cbxSalutation->SetItems(KalmoraLookupLines(CallFunc(Lookup, QStringLiteral("Salutations"))));
+    cbxCountry->SetItems(KalmoraLookupLines(CallFunc(Lookup, QStringLiteral("Country"))));
+    cbxCategory->SetItems(KalmoraLookupLines(CallFunc(Lookup, QStringLiteral("Description"), {QStringLiteral("CONTACT_CATEGORY"), -1})));
     const bool adding = ContactID <= 0;
     const int program = KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 0;
     const int country = adding || FContact->IsEmpty() ? program : FContact->FieldByName(QStringLiteral("COUNTRY_ID"))->AsInteger();

@@ -94,11 +94,7 @@ bool TKalmoraProduceClientInvoiceDialogForm::Execute(int ClientID, int &Division
         return false;
     IncidentID = SelectedValue(cbxIncidents);
     LocationID = SelectedValue(cbxLocations);
-    DivisionID = SelectedValue(cbxDivisions);
-    ProviderID = SelectedValue(cbxProviders);
-    FeeTypeID = SelectedValue(cbxFeeTypes);
-    ReadDates(DateOption, StartDate, EndDate, InvoiceDate);
-    InvoiceNote = NoteText();
+    ReadResult(DivisionID, ProviderID, FeeTypeID, DateOption, StartDate, EndDate, InvoiceDate, InvoiceNote);
     return true;
 }
 

@@ -77,11 +77,7 @@ bool TKalmoraProduceIncidentInvoiceDialogForm::Execute(const QString &Transactio
     IncidentID = SelectedValue(cbxIncidents);
     PartyID = SelectedValue(cbxParties);
     LocationID = SelectedValue(cbxLocations);
-    DivisionID = SelectedValue(cbxDivisions);
-    ProviderID = SelectedValue(cbxProviders);
-    FeeTypeID = SelectedValue(cbxFeeTypes);
-    ReadDates(DateOption, StartDate, EndDate, InvoiceDate);
-    InvoiceNote = NoteText();
+    ReadResult(DivisionID, ProviderID, FeeTypeID, DateOption, StartDate, EndDate, InvoiceDate, InvoiceNote);
     return true;
 }
 

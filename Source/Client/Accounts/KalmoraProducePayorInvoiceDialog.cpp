@@ -86,10 +86,6 @@ bool TKalmoraProducePayorInvoiceDialogForm::Execute(int PayorID, const QString &
     InvoiceStyleID = SelectedValue(cbxInvoiceStyles);
     BillingLocationID = SelectedValue(cbxLocations);
     ServiceLocationID = SelectedValue(cbxServiceLocations);
-    DivisionID = SelectedValue(cbxDivisions);
-    ProviderID = SelectedValue(cbxProviders);
-    FeeTypeID = SelectedValue(cbxFeeTypes);
-    ReadDates(DateOption, StartDate, EndDate, InvoiceDate);
-    InvoiceNote = NoteText();
+    ReadResult(DivisionID, ProviderID, FeeTypeID, DateOption, StartDate, EndDate, InvoiceDate, InvoiceNote);
     return true;
 }

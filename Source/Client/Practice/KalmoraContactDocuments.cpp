@@ -112,12 +112,18 @@ QString WriteViewedDocument(const QByteArray &AContent, bool ACompressed, const 
     QByteArray content = AContent;
     if (ACompressed)
         DecompressStream(content);
-    const QString name = folder + QStringLiteral("DOC")
-                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"))
-                         + QLatin1Char('.') + AFileType;
+    const QString stem = folder + QStringLiteral("DOC")
+                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
+    // Two copies written within one millisecond get names of their own: the
+    // first may still be open in its program.
+    QString name = stem + QLatin1Char('.') + AFileType;
     QFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return QString();
+    for (int n = 2; !file.open(QIODevice::WriteOnly | QIODevice::NewOnly); ++n) {
+        if (n > 1000)
+            return QString();
+        name = stem + QLatin1Char('-') + QString::number(n) + QLatin1Char('.') + AFileType;
+        file.setFileName(name);
+    }
     constexpr qsizetype Block = 1048576;
     for (qsizetype at = 0; at < content.size(); at += Block)
         if (file.write(content.constData() + at, qMin(Block, content.size() - at)) < 0)

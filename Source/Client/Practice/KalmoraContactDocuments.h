@@ -25,8 +25,9 @@ QString ViewedDocumentsFolder();
 // Removes the folder and every copy in it (done when the program ends).
 void RemoveViewedDocuments();
 // Writes a stored file's content (inflated first when ACompressed) as
-// "DOC" + the time to the millisecond + "." + the type into the folder, in
-// blocks of 1 MB; answers the file name, empty when it could not be written.
+// "DOC" + the time to the millisecond + "." + the type into the folder (with
+// "-2", "-3" ... before the type when that name is taken), in blocks of 1 MB;
+// answers the file name, empty when it could not be written.
 QString WriteViewedDocument(const QByteArray &AContent, bool ACompressed, const QString &AFileType);
 
 // Opens a file with its associated program.

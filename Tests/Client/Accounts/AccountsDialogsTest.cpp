@@ -145,29 +145,29 @@ TEST(ProduceInvoiceDialogs, AGroupOneStyleForcesTheServiceDateRangeAndBothDatesA
     QDateTime start, end, invoiceDate;
     QString note;
     {
-    TFakeScreenResources resources;
-    resources.Answer("CONTACT_DETAIL", QVariant(),
-                     Row(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("CONTACT_DETAIL"),
-                         {{QStringLiteral("ID"), 5}, {QStringLiteral("DISPLAY_NAME"), QStringLiteral("Blue Cross")}}));
-    resources.Answer("PARTY_INVOICESTYLE", QVariant(),
-                     Row(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("PARTY_INVOICESTYLE"),
-                         {{QStringLiteral("INVOICESTYLE_ID"), 17}}));
-    TScripted<TKalmoraProducePayorInvoiceDialogForm> dialog;
-    dialog.Steps = [](auto &D) {
-        EXPECT_TRUE(D.rbxOccurringBetween->isChecked());
-        EXPECT_FALSE(D.rbxAllActivityDates->isEnabled());
-        EXPECT_FALSE(D.rbxActivityDateEndOfLastMonth->isEnabled());
-        EXPECT_FALSE(D.rbxEnteredBetween->isEnabled());
-        TypeDate(D.edtOccurringStartDate, QDate(2025, 1, 1));
-    };
-    EXPECT_FALSE(dialog.Execute(5, QString(), styleID, division, billing, service, provider, option, start, end,
-                                invoiceDate, note, feeType));
-    EXPECT_EQ(dialog.HintControl(), dialog.edtOccurringEndDate);
-    EXPECT_EQ(dialog.HintText(), QStringLiteral("End date is missing."));
-    EXPECT_EQ(option, 0) << "written before the dialog shows";
-    EXPECT_EQ(dialog.lblTitle->text(), QStringLiteral("Produce Invoices for Blue Cross"));
-    // One enabled style: no "All Invoice Styles" line.
-    EXPECT_EQ(dialog.cbxInvoiceStyles->Items()->Count(), 1);
+        TFakeScreenResources resources;
+        resources.Answer("CONTACT_DETAIL", QVariant(),
+                         Row(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("CONTACT_DETAIL"),
+                             {{QStringLiteral("ID"), 5}, {QStringLiteral("DISPLAY_NAME"), QStringLiteral("Blue Cross")}}));
+        resources.Answer("PARTY_INVOICESTYLE", QVariant(),
+                         Row(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("PARTY_INVOICESTYLE"),
+                             {{QStringLiteral("INVOICESTYLE_ID"), 17}}));
+        TScripted<TKalmoraProducePayorInvoiceDialogForm> dialog;
+        dialog.Steps = [](auto &D) {
+            EXPECT_TRUE(D.rbxOccurringBetween->isChecked());
+            EXPECT_FALSE(D.rbxAllActivityDates->isEnabled());
+            EXPECT_FALSE(D.rbxActivityDateEndOfLastMonth->isEnabled());
+            EXPECT_FALSE(D.rbxEnteredBetween->isEnabled());
+            TypeDate(D.edtOccurringStartDate, QDate(2025, 1, 1));
+        };
+        EXPECT_FALSE(dialog.Execute(5, QString(), styleID, division, billing, service, provider, option, start, end,
+                                    invoiceDate, note, feeType));
+        EXPECT_EQ(dialog.HintControl(), dialog.edtOccurringEndDate);
+        EXPECT_EQ(dialog.HintText(), QStringLiteral("End date is missing."));
+        EXPECT_EQ(option, 0) << "written before the dialog shows";
+        EXPECT_EQ(dialog.lblTitle->text(), QStringLiteral("Produce Invoices for Blue Cross"));
+        // One enabled style: no "All Invoice Styles" line.
+        EXPECT_EQ(dialog.cbxInvoiceStyles->Items()->Count(), 1);
     }
 
     // The invoice date is checked before the range.

@@ -279,28 +279,28 @@ TEST(ContactStorageDialog, AScannedPageOpensAtOnceAndIsSavedAsItsFormat)
 {
     const QByteArray jpeg("\xFF\xD8\xFF\xE0 fake jpeg");
     {
-    TStorageResources resources;
-    resources.SignInWith({{10017, 0x8000 | 2}});
-    resources.NewDocument(601);
-    TOpened opened;
-    KalmoraScannerDialog() = [jpeg](QByteArray &AStream, QString &AFormat) {
-        AStream = jpeg;
-        AFormat = QStringLiteral("JPEG");
-        return true;
-    };
-    TStorageDialog dialog;
-    dialog.Steps = [&opened](auto &D) {
-        D.btnScan->click();
-        EXPECT_EQ(opened.Files.size(), 1) << "the copy is opened at once";
-        EXPECT_TRUE(D.btnReImport->isEnabled());
-    };
-    EXPECT_EQ(dialog.Execute(30, -1), 601);
-    KalmoraScannerDialog() = nullptr;
-    ASSERT_EQ(dialog.Sent.size(), 2u);
-    EXPECT_EQ(dialog.Sent[1].FileType, QStringLiteral("JPEG"));
-    QByteArray stored = dialog.Sent[0].Content;
-    DecompressStream(stored);
-    EXPECT_EQ(stored, jpeg);
+        TStorageResources resources;
+        resources.SignInWith({{10017, 0x8000 | 2}});
+        resources.NewDocument(601);
+        TOpened opened;
+        KalmoraScannerDialog() = [jpeg](QByteArray &AStream, QString &AFormat) {
+            AStream = jpeg;
+            AFormat = QStringLiteral("JPEG");
+            return true;
+        };
+        TStorageDialog dialog;
+        dialog.Steps = [&opened](auto &D) {
+            D.btnScan->click();
+            EXPECT_EQ(opened.Files.size(), 1) << "the copy is opened at once";
+            EXPECT_TRUE(D.btnReImport->isEnabled());
+        };
+        EXPECT_EQ(dialog.Execute(30, -1), 601);
+        KalmoraScannerDialog() = nullptr;
+        ASSERT_EQ(dialog.Sent.size(), 2u);
+        EXPECT_EQ(dialog.Sent[1].FileType, QStringLiteral("JPEG"));
+        QByteArray stored = dialog.Sent[0].Content;
+        DecompressStream(stored);
+        EXPECT_EQ(stored, jpeg);
     }
 
     // Straight from the scanner: AddImageByScanner.
@@ -312,4 +312,30 @@ TEST(ContactStorageDialog, AScannedPageOpensAtOnceAndIsSavedAsItsFormat)
     ASSERT_EQ(scanned.Sent.size(), 2u);
     EXPECT_EQ(scanned.Sent[1].FileType, QStringLiteral("BMP"));
     EXPECT_EQ(again.LogArgs().value(3).toInt(), 1);
+}
+
+TEST(ContactStorageDialog, TheFileChoiceStartsAtTheLastFileAndOffersPngPictures)
+{
+    TStorageResources resources;
+    resources.NewDocument(701);
+    QTemporaryDir dir;
+    const QString picture = MakeFile(dir, QStringLiteral("xray.png"), 0, "\x89PNG fake");
+    QString start, filter;
+    KalmoraDocumentFileChooser() = [&](QWidget *, const QString &AStart, const QString &AFilter) {
+        start = AStart;
+        filter = AFilter;
+        return picture;
+    };
+    TStorageDialog dialog;
+    dialog.Steps = [](auto &D) { D.ChooseFile(); };
+    EXPECT_EQ(dialog.Execute(30, -1), 701);
+    KalmoraDocumentFileChooser() = nullptr;
+    EXPECT_TRUE(start.isEmpty()) << "a new document has no file yet";
+    const QStringList entries = filter.split(QStringLiteral(";;"));
+    ASSERT_EQ(entries.size(), 10);
+    EXPECT_TRUE(entries.first().contains(QStringLiteral("*.png"))) << "as its caption says";
+    EXPECT_TRUE(entries.last().startsWith(QStringLiteral("All files")));
+    ASSERT_EQ(dialog.Sent.size(), 2u);
+    EXPECT_EQ(dialog.Sent[1].FileType, QStringLiteral("PNG"));
+    EXPECT_EQ(dialog.Sent[1].Location, picture);
 }

@@ -98,7 +98,7 @@ TEST_F(AccountsEndToEnd, ADoctorsDocumentsAreListedViewedImportedAndDeleted)
     EXPECT_EQ(form->ContactName(), QStringLiteral("Hartley, Miriam"));
     ASSERT_EQ(form->grdDocuments->RowCount(), 2) << "the demo's PDF and JPEG";
     form->resize(1000, 420);
-    SaveShot(form, "13-doctor-documents");
+    SaveShot(form, "21-doctor-documents");
 
     // The packed PDF and the plain picture both come out as they went in.
     for (int row = 0; row < 2; ++row) {
@@ -128,7 +128,7 @@ TEST_F(AccountsEndToEnd, ADoctorsDocumentsAreListedViewedImportedAndDeleted)
     WhenShown<TKalmoraContactStorageDialogForm>([path](TKalmoraContactStorageDialogForm *D) {
         EXPECT_FALSE(D->btnOK->isEnabled());
         EXPECT_TRUE(D->ImportFile(path));
-        SaveShot(D, "14-storage-dialog");
+        SaveShot(D, "22-storage-dialog");
         D->btnOK->click();
     });
     form->NewDocument();

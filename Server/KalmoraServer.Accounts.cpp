@@ -8,6 +8,7 @@
 #include "KalmoraGlobals.h"
 #include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
+#include "KalmoraServer.Invoices.h"
 #include "Variants.h"
 
 #include <QBuffer>
@@ -137,24 +138,23 @@ TSOAReply PartyInvoiceStyle(TKalmoraServer &server, TCall &call)
     return reply;
 }
 
-// The services of an incident not on an invoice yet, of those named when
-// named (service or fee-line IDs).
-QString OpenFeeLines(const QList<int> &AServices, QVariantList &ABinds)
+// The fee lines of an incident's services not on an invoice yet, of the
+// fee lines named when named.
+QString OpenFeeLines(const QList<int> &AFeeLines, QVariantList &ABinds)
 {
     QString sql = QStringLiteral("FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID WHERE "
-                                 "T.INCIDENT_ID = ? AND T.ID NOT IN (SELECT TRANSACTION_ID FROM INVOICED_SERVICE)");
-    if (!AServices.isEmpty()) {
-        const QString marks = Placeholders(AServices.size());
-        sql += QStringLiteral(" AND (T.ID IN (%1) OR F.ID IN (%1))").arg(marks);
-        for (int pass = 0; pass < 2; ++pass)
-            for (int id : AServices)
-                ABinds << id;
+                                 "T.INCIDENT_ID = ? AND NOT (%1)")
+                      .arg(KalmoraInvoicedFeeCondition());
+    if (!AFeeLines.isEmpty()) {
+        sql += QStringLiteral(" AND F.ID IN (%1)").arg(Placeholders(AFeeLines.size()));
+        for (int id : AFeeLines)
+            ABinds << id;
     }
     return sql;
 }
 
-// "InvoicingPayors" (incident, services): the parties those services are
-// charged to, "name=ID".
+// "InvoicingPayors" (incident, fee lines): the parties the open fee lines
+// are charged to, "name=ID".
 TSOAReply InvoicingPayors(TKalmoraServer &server, TCall &call)
 {
     QVariantList binds{VarToInt(call.Arg(0))};

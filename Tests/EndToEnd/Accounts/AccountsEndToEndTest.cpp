@@ -207,7 +207,10 @@ TEST_F(AccountsEndToEnd, TheIncidentInvoiceDialogOffersTheIncidentsOpenParties)
     Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT) VALUES (8001, 7001, 9501, "
                                "60), (8002, 7001, ?, 20), (8003, 7002, 9501, 80)"),
                 {client});
-    Server.Exec(QStringLiteral("INSERT INTO INVOICED_SERVICE (TRANSACTION_ID) VALUES (7002)"));
+    Server.Exec(QStringLiteral("INSERT INTO INVOICE (ID, INVOICE_NO, PARTY_ID, INCIDENT_ID) VALUES (9901, 9901, 9501, ?)"),
+                {incident});
+    Server.Exec(QStringLiteral("INSERT INTO INVOICE_LINE (INVOICE_ID, TRANSACTION_ID, TRANSACTIONFEE_ID) VALUES (9901, "
+                               "7002, 8003)"));
     Server.Exec(QStringLiteral("INSERT INTO INCIDENT_BILLINGRULE (INCIDENT_ID, PARTY_ID) VALUES (?, 9501)"),
                 {incident});
     const QString parties =
@@ -215,8 +218,8 @@ TEST_F(AccountsEndToEnd, TheIncidentInvoiceDialogOffersTheIncidentsOpenParties)
     EXPECT_TRUE(parties.startsWith(QStringLiteral("Northwind Mutual Insurance=9501\r\n"))) << parties.toStdString();
     EXPECT_TRUE(parties.endsWith(QStringLiteral("=%1").arg(client))) << "the client last";
     EXPECT_EQ(VarToStr(Res->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("InvoicingPayors"),
-                                     {incident, QStringLiteral("7002")})),
-              QString()) << "an invoiced service has no party left";
+                                     {incident, QStringLiteral("8003")})),
+              QString()) << "an invoiced fee line has no party left";
     EXPECT_EQ(VarToStr(Res->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("IncidentBillingParty"),
                                      {incident, QStringLiteral("N"), QStringLiteral("N")})),
               QStringLiteral("Northwind Mutual Insurance=9501"));

@@ -93,7 +93,10 @@ TEST_F(IncidentsServer, DeletingKeepsTheLastAndTheBookedIncidentsAndCopyingMakes
 {
     // Client 102 has one incident: it stays.
     EXPECT_EQ(VarToInt(Call(Contact, QStringLiteral("DeleteIncidents"), {QStringLiteral("302")})), 0);
-    // Client 101 has two: the booked one stays, then the other may go.
+    // Client 101 has two: the booked one stays, then the other may go. The demo
+    // book may have booked the client's first incident, depending on which area
+    // laid out its rows first; this test books its own.
+    Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET INCIDENT_ID = NULL WHERE INCIDENT_ID = 300"));
     Server.Exec(QStringLiteral("INSERT INTO APPOINTMENT (ID, LOCATION_ID, RESOURCE_ID, CLIENT_ID, INCIDENT_ID, "
                                "APPOINTMENT_DATE, START_TIME, DURATION) VALUES (9001, 1, 1, 101, 301, '2026-12-20', 540, 30)"));
     EXPECT_EQ(VarToInt(Call(Contact, QStringLiteral("DeleteIncidents"), {QStringLiteral("301,300")})), 1);

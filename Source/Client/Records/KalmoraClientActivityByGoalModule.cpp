@@ -111,91 +111,91 @@ TKalmoraClientActivityByGoalModuleForm::TKalmoraClientActivityByGoalModuleForm(Q
                     && Granted(L::ModuleID, KALMORA_PERMISSION_EDIT, -1);
          },
          [this] { EditGoals(); }},
-        {"actPrintAccountStatements", "Print Account Statements", [=] { return access(31010); },
-         [=] { PrintAccountStatements(QString(), QString::number(client()), incident(), -1); }},
-        {"actPrintClientStatements", "Print Client Statements", [=] { return access(31015); },
-         [=] { PrintClientStatements(QString::number(client()), incident(), -1); }},
-        {"actPrintLabel", "Print client label", [=] { return access(33010) && FContactType == QLatin1String("PT"); },
-         [=] { PrintContactLabel(client(), -1); }},
+        {"actPrintAccountStatements", "Print Account Statements", [=, this] { return access(31010); },
+         [=, this] { PrintAccountStatements(QString(), QString::number(client()), incident(), -1); }},
+        {"actPrintClientStatements", "Print Client Statements", [=, this] { return access(31015); },
+         [=, this] { PrintClientStatements(QString::number(client()), incident(), -1); }},
+        {"actPrintLabel", "Print client label", [=, this] { return access(33010) && FContactType == QLatin1String("PT"); },
+         [=, this] { PrintContactLabel(client(), -1); }},
         {"-", "", nullptr, nullptr},
         {"actNewTreatment", "New Treatment",
-         [=] { return !(UserSettings() && UserSettings()->ScheduleChargesAndDailyNotesExclusive()) && access(20010); },
-         [=] {
+         [=, this] { return !(UserSettings() && UserSettings()->ScheduleChargesAndDailyNotesExclusive()) && access(20010); },
+         [=, this] {
              ApplyChanges();
              if (AddTreatments(0, 0, client(), incident(), 0) > 0)
                  Reload();
          },
          QKeySequence(Qt::Key_F10)},
-        {"actProduceInvoice", "Produce invoice", [=] { return access(20020) || access(20021); },
-         [=] {
+        {"actProduceInvoice", "Produce invoice", [=, this] { return access(20020) || access(20021); },
+         [=, this] {
              ApplyChanges();
              int id = incident();
              ProduceIncidentInvoice(id, QString());
          },
          QKeySequence(Qt::Key_F11)},
-        {"actPayment", "Payment", [=] { return access(20030); },
-         [=] {
+        {"actPayment", "Payment", [=, this] { return access(20030); },
+         [=, this] {
              ApplyChanges();
              int id = incident();
              ProduceIncidentPayment(client(), true, id, nullptr);
          },
          QKeySequence(Qt::Key_F12)},
         {"-", "", nullptr, nullptr},
-        {"actActivityByService", "Activity by service", [=] { return access(10013); },
-         [=] {
+        {"actActivityByService", "Activity by service", [=, this] { return access(10013); },
+         [=, this] {
              ApplyChanges();
              if (client() > 0)
                  OpenClientServices(client(), incident());
          },
          QKeySequence(Qt::Key_F5)},
-        {"actActivityByInvoice", "Activity by invoice", [=] { return access(10012); },
-         [=] {
+        {"actActivityByInvoice", "Activity by invoice", [=, this] { return access(10012); },
+         [=, this] {
              ApplyChanges();
              if (client() > 0)
                  OpenClientInvoices(client(), incident());
          },
          QKeySequence(Qt::Key_F6)},
-        {"actActivityByPayment", "Activity by payment", [=] { return access(10025); },
-         [=] {
+        {"actActivityByPayment", "Activity by payment", [=, this] { return access(10025); },
+         [=, this] {
              ApplyChanges();
              OpenClientPayments(client(), incident());
          }},
-        {"actActivityByNote", "Activity by progress note", [=] { return access(10015); },
-         [=] {
+        {"actActivityByNote", "Activity by progress note", [=, this] { return access(10015); },
+         [=, this] {
              ApplyChanges();
              OpenClientProgressNotes(client(), incident(), QString());
          },
          QKeySequence(Qt::Key_F7), emr},
-        {"actActivityByDocument", "Activity by document", [=] { return access(10014); },
-         [=] {
+        {"actActivityByDocument", "Activity by document", [=, this] { return access(10014); },
+         [=, this] {
              ApplyChanges();
              OpenClientDocuments(client(), incident());
          },
          QKeySequence(Qt::Key_F8), emr},
-        {"actContactLogs", "Contact logs", [=] { return client() > 0 && access(10018); },
-         [=] { OpenContactLogs(client()); }},
+        {"actContactLogs", "Contact logs", [=, this] { return client() > 0 && access(10018); },
+         [=, this] { OpenContactLogs(client()); }},
         {"-", "", nullptr, nullptr},
-        {"actSchedule", "Schedule", [=] { return access(10030); },
-         [=] {
+        {"actSchedule", "Schedule", [=, this] { return access(10030); },
+         [=, this] {
              ApplyChanges();
              if (client() > 0)
                  OpenSchedule(client(), 0, incident(), -1, 0);
          }},
-        {"actSearchAppointments", "Search appointments", [=] { return access(21070); },
-         [=] {
+        {"actSearchAppointments", "Search appointments", [=, this] { return access(21070); },
+         [=, this] {
              ApplyChanges();
              if (client() > 0)
                  FindAppointment(client(), -1, incident(), -1, -1, false);
          }},
         {"-", "", nullptr, nullptr},
-        {"actAccountSummary", "Account summary", [=] { return client() > 0 && access(10024); },
-         [=] { OpenClientAccountSummary(client()); }},
-        {"actDischargeIncident", "Discharge incident", [=] { return access(21140); },
-         [=] {
+        {"actAccountSummary", "Account summary", [=, this] { return client() > 0 && access(10024); },
+         [=, this] { OpenClientAccountSummary(client()); }},
+        {"actDischargeIncident", "Discharge incident", [=, this] { return access(21140); },
+         [=, this] {
              if (client() > 0)
                  DischargeIncident(client(), cbxIncident->currentData().toInt());
          }},
-        {"actClientDetail", "Client/Group detail", [=] { return access(10011); }, [this] { ClientDetail(); },
+        {"actClientDetail", "Client/Group detail", [=, this] { return access(10011); }, [this] { ClientDetail(); },
          QKeySequence(), false},
     };
     for (const TDecl &d : decls) {

@@ -17,6 +17,7 @@
 #include "StringList.h"
 #include "Variants.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPen>

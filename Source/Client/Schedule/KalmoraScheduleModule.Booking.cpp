@@ -18,6 +18,7 @@
 #include "KalmoraGlobals.Errors.h"
 #include "KalmoraResources.h"
 #include "ListControls/OrbelComboBox.h"
+#include "Modules/OrbelCustomModule.h"
 #include "SOAGlobals.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
@@ -361,8 +362,7 @@ bool TKalmoraScheduleModuleForm::BookAppointment(int LocationID, const QString &
     }
     for (const QString &rid : notSent)
         conflicts << QStringLiteral("%1=%2").arg(QStringLiteral("Not booked"), ResourceNameOf(rid.toInt()));
-    if (!conflicts.isEmpty())
-        ShowConflictAppointments(A.Description, conflicts.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    ShowConflicts(A.Description, conflicts);
     return result;
 }
 
@@ -431,9 +431,29 @@ bool TKalmoraScheduleModuleForm::BookBlocking(int LocationID, const QString &Res
     }
     for (const QString &rid : notSent)
         conflicts << QStringLiteral("%1=%2").arg(QStringLiteral("Not booked"), ResourceNameOf(rid.toInt()));
-    if (!conflicts.isEmpty())
-        ShowConflictAppointments(A.Description, conflicts.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    ShowConflicts(A.Description, conflicts);
     return result;
+}
+
+void TKalmoraScheduleModuleForm::ShowConflicts(const QString &AResourceName, const QStringList &ALines)
+{
+    LastConflictReport = ALines;
+    if (ALines.isEmpty())
+        return;
+    if (IsModuleNameRegistered(QStringLiteral("ConflictAppts"))) {
+        ShowConflictAppointments(AResourceName, ALines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        return;
+    }
+    // Until the report is installed the conflicts are listed in a message,
+    // never dropped.
+    QStringList text;
+    for (const QString &line : ALines)
+        text << line.section(QLatin1Char('='), 0, 0) + QStringLiteral(", ") + line.section(QLatin1Char('='), 1);
+    if (KalmoraCustomResources)
+        KalmoraCustomResources->ShowMessage(
+            mtWarning, QStringLiteral("Conflict Appointments"),
+            QStringLiteral("The following appointments could not be booked for %1").arg(AResourceName),
+            text.join(QLatin1Char('\n')));
 }
 
 QString TKalmoraScheduleModuleForm::ResourceNameOf(int AResourceID) const

@@ -275,6 +275,11 @@ public:
     void EditAppointment();
     // The header of the last balloon a booking action showed on the book.
     QString LastBookingHint;
+    // The conflict lines of the last booking through the editor.
+    QStringList LastConflictReport;
+    // The conflict report "ConflictAppts" with the lines (a message while no
+    // report of that name is installed).
+    void ShowConflicts(const QString &AResourceName, const QStringList &ALines);
 
 protected:
     void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;

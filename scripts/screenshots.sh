@@ -133,3 +133,15 @@ xdotool mousemove $((X + 76)) $((Y + 8)) click 1
 xdotool key Down Down Return
 sleep 2
 shot 12-schedule
+
+# The appointment editor: a right click on a free cell of the book (the last
+# column, late afternoon) and "New appointment" from its menu ("N" picks the
+# first "New ..." entry).
+xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 1150 * s }'))) \
+  $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 700 * s }'))) click 3
+sleep 0.7
+xdotool key n Return
+if wait_window '^New Appointment$' >/dev/null; then
+  shot 13-appointment-editor
+  xdotool key Escape
+fi

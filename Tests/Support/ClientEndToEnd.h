@@ -24,8 +24,9 @@ public:
         : TKalmoraGlobalResources({QStringLiteral("-nover")})
     {
         TaskDialogRunner = [this](TKTaskDialog &d) {
+            // "Continue"/Cancel questions are answered with their first button.
             if (AnswerQuestions && d.Title() == QLatin1String("Confirmation"))
-                return int(mrYes);
+                return d.CustomButtons()->Count() > 0 ? TaskDialogFirstButtonID : int(mrYes);
             Shown << d.Instruction() + QLatin1Char('|') + d.Content();
             return int(mrCancel);
         };

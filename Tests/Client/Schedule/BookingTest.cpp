@@ -9,6 +9,7 @@
 #include "Schedule/KalmoraAppointmentDialog.h"
 #include "Schedule/KalmoraFindWaitingListDialog.h"
 #include "ScheduleFixture.h"
+#include "TestSmtpServer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -418,4 +419,57 @@ TEST_F(Booking, OfferTitleAndMessageEndWithTheLocationWithoutAResource)
     EXPECT_EQ(dlg.Execute(1, QStringLiteral("Eastside"), 0, Thursday.startOfDay(), 870, 930, 11, QString(), false, start),
               -1);
     EXPECT_FALSE(shown);
+}
+
+TEST_F(Booking, TheOfferIsEmailedThroughThePracticesAccount)
+{
+    TTestSmtpServer smtp;
+    ASSERT_TRUE(smtp.isListening());
+    auto global = [&](const QString &AHost) {
+        Host.Resources.Answer(QStringLiteral("GlobalSettings"), QVariant(),
+                              EditorAnswers::Rows(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("GlobalSettings"),
+                                                  {{{"SMTP_HOST", AHost}, {"SMTP_PORT", smtp.Port().toInt()}}}));
+    };
+    auto settings = [&](const QString &AFrom) {
+        Host.Resources.Answer(QStringLiteral("WAITINGLIST_EMAILSETTINGS"), QVariant(),
+                              EditorAnswers::Rows(QStringLiteral("SERVICE_LOOKUP"),
+                                                  QStringLiteral("WAITINGLIST_EMAILSETTINGS"),
+                                                  {{{"WAITINGLIST_FROM_ADDRESS", AFrom},
+                                                    {"WAITINGLIST_EMAIL_SUBJECT", "Free time"},
+                                                    {"WAITINGLIST_EMAIL_USECLIENTNAME", "N"}}}));
+    };
+    Host.Resources.Answer(QStringLiteral("SEARCH_WAITINGLIST"), QVariant(),
+                          EditorAnswers::Rows(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("SEARCH_WAITINGLIST"),
+                                              {{{"WAITINGLIST_ID", 5},
+                                                {"CLIENT_ID", 100},
+                                                {"CLIENT_NAME", "Stone, Ida"},
+                                                {"CLIENT_FIRSTNAME", "Ida"},
+                                                {"START_TIME", 870},
+                                                {"EMAIL", "ida@example.com"}}}));
+    global(QStringLiteral(" "));
+    global(QStringLiteral("127.0.0.1"));
+    settings(QString());
+    global(QStringLiteral("127.0.0.1"));
+    settings(QStringLiteral("desk@example.com"));
+    TKalmoraFindWaitingListDialogForm::ModalHook = [&](TKalmoraFindWaitingListDialogForm &d) {
+        d.actEmailExecute(); // no account
+        d.actEmailExecute(); // no sender
+        d.actEmailExecute(); // sent
+        return mrCancel;
+    };
+    TKalmoraFindWaitingListDialogForm dlg;
+    int start = 0;
+    dlg.Execute(1, QStringLiteral("Eastside"), 0, Thursday.startOfDay(), 870, 930, 11, QStringLiteral("Dr Lee"), false,
+                start);
+    EXPECT_EQ(Host.Resources.Messages,
+              (QStringList{QStringLiteral("Email Appointment Notification|Failed to email appointment notification(s)!|"
+                                          "Email Account was not setup properly"),
+                           QStringLiteral("Email Appointment Notification|Failed to email appointment notification(s)!|"
+                                          "Email-from address is missing"),
+                           QStringLiteral("Email Appointment Notification|The email has been sent to the client.|")}));
+    ASSERT_EQ(smtp.Messages.size(), 1u);
+    EXPECT_EQ(smtp.Messages[0].EnvelopeTo, QStringList{QStringLiteral("ida@example.com")});
+    EXPECT_EQ(smtp.Messages[0].Header("Subject"), QStringLiteral("Free time"));
+    EXPECT_TRUE(smtp.Messages[0].Text().startsWith(QStringLiteral("Hello!")));
+    EXPECT_TRUE(smtp.Messages[0].Text().contains(QStringLiteral("2:30pm on Thursday March 19, 2026 at Eastside with Dr Lee")));
 }

@@ -102,11 +102,15 @@ TEST_F(BookingEndToEnd, NewAppointmentBooksThroughTheEditorAndEditChangesIt)
         return d.ModalResult();
     };
     const int loads = Book->LoadCount();
-    Book->Action(QStringLiteral("actNewAppointment"))->Execute();
-    ASSERT_TRUE(shown);
+    TCustomAction *action = Book->Action(QStringLiteral("actNewAppointment"));
+    action->Update();
+    ASSERT_TRUE(action->Enabled()) << Book->ScheduleModule()->FLocationID;
+    action->Execute();
+    ASSERT_TRUE(shown) << Res->Shown.join('\n').toStdString();
     ASSERT_TRUE(hint.isEmpty()) << hint.toStdString();
+    // the book's own reload, posted once the action ends
+    ASSERT_TRUE(WaitFor([&] { return Book->LoadCount() == loads + 1; }));
     EXPECT_EQ(Book->AppointmentCount(), before + 1);
-    EXPECT_EQ(Book->LoadCount(), loads + 1);
     const int id = Book->ScheduleModule()->FApptID;
     ASSERT_GT(id, 0);
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT RESOURCE_ID || '@' || START_TIME FROM APPOINTMENT WHERE ID = ?"), {id})
@@ -129,6 +133,7 @@ TEST_F(BookingEndToEnd, NewAppointmentBooksThroughTheEditorAndEditChangesIt)
     };
     Book->Action(QStringLiteral("actEditAppointment"))->Execute();
     EXPECT_TRUE(hint.isEmpty()) << hint.toStdString();
+    EXPECT_TRUE(WaitFor([&] { return Book->LoadCount() == loads + 2; }));
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT DURATION FROM APPOINTMENT WHERE ID = ?"), {id}).toInt(), 45);
 }
 

@@ -421,77 +421,52 @@ void TKalmoraAppointmentDialogForm::rbxRecurrOnlyOnceClick()
     HideHint();
 }
 
-void TKalmoraAppointmentDialogForm::rbxRecurrDayOfWeekClick()
+// A series option chosen: its own control (the weekday boxes when there is
+// none) enabled and focused, the other options' values emptied, and the end
+// group open with a count of 1.
+void TKalmoraAppointmentDialogForm::ChooseSeriesOption(QWidget *AChoice)
 {
     if (FUpdating)
         return;
     {
         FUpdating = true;
         TFinally clear{[this] { FUpdating = false; }};
-        for (int d = 0; d < 7; ++d)
-            chkWeekdays[d]->setEnabled(FValidDayOfWeek.test(size_t(d)));
-        ClearRecurrenceChoices(true);
+        if (!AChoice)
+            for (int d = 0; d < 7; ++d)
+                chkWeekdays[d]->setEnabled(FValidDayOfWeek.test(size_t(d)));
+        ClearRecurrenceChoices(!AChoice);
+        if (AChoice == edtRecurrenceWeek)
+            edtRecurrenceWeek->SetAsValue(QStringLiteral("1"));
+        if (AChoice) {
+            AChoice->setEnabled(true);
+            AChoice->setFocus();
+        }
         gbxOccurs->setEnabled(true);
         edtEndDuration->SetAsValue(QStringLiteral("1"));
         cbxEndPeriod->ClearValue();
         edtExpiryDate->SetAsValue(QString());
     }
     HideHint();
+}
+
+void TKalmoraAppointmentDialogForm::rbxRecurrDayOfWeekClick()
+{
+    ChooseSeriesOption(nullptr);
 }
 
 void TKalmoraAppointmentDialogForm::rbxRecurrDayClick()
 {
-    if (FUpdating)
-        return;
-    {
-        FUpdating = true;
-        TFinally clear{[this] { FUpdating = false; }};
-        ClearRecurrenceChoices(false);
-        cbxRecurrenceDay->setEnabled(true);
-        cbxRecurrenceDay->setFocus();
-        gbxOccurs->setEnabled(true);
-        edtEndDuration->SetAsValue(QStringLiteral("1"));
-        cbxEndPeriod->ClearValue();
-        edtExpiryDate->SetAsValue(QString());
-    }
-    HideHint();
+    ChooseSeriesOption(cbxRecurrenceDay);
 }
 
 void TKalmoraAppointmentDialogForm::rbxEveryWeekClick()
 {
-    if (FUpdating)
-        return;
-    {
-        FUpdating = true;
-        TFinally clear{[this] { FUpdating = false; }};
-        ClearRecurrenceChoices(false);
-        edtRecurrenceWeek->SetAsValue(QStringLiteral("1"));
-        edtRecurrenceWeek->setEnabled(true);
-        edtRecurrenceWeek->setFocus();
-        gbxOccurs->setEnabled(true);
-        edtEndDuration->SetAsValue(QStringLiteral("1"));
-        cbxEndPeriod->ClearValue();
-        edtExpiryDate->SetAsValue(QString());
-    }
-    HideHint();
+    ChooseSeriesOption(edtRecurrenceWeek);
 }
 
 void TKalmoraAppointmentDialogForm::rbxRecurrWeekClick()
 {
-    if (FUpdating)
-        return;
-    {
-        FUpdating = true;
-        TFinally clear{[this] { FUpdating = false; }};
-        ClearRecurrenceChoices(false);
-        cbxRecurrenceWeek->setEnabled(true);
-        cbxRecurrenceWeek->setFocus();
-        gbxOccurs->setEnabled(true);
-        edtEndDuration->SetAsValue(QStringLiteral("1"));
-        cbxEndPeriod->ClearValue();
-        edtExpiryDate->SetAsValue(QString());
-    }
-    HideHint();
+    ChooseSeriesOption(cbxRecurrenceWeek);
 }
 
 void TKalmoraAppointmentDialogForm::rbxEndClick()

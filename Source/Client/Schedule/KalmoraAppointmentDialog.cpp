@@ -572,84 +572,153 @@ void TKalmoraAppointmentDialogForm::SetResourcesCaption()
 // ---------------------------------------------------------------------------
 // Entry points
 
-bool TKalmoraAppointmentDialogForm::AddAppointment(int LocationID, const QString &ResType, QString &BookOption,
-                                                   bool &CopyNotes, TStrings *OtherResources,
-                                                   TKalmoraAppointment *Appointment)
+// The resource of the dialog's type: the provider's for "P" and "G", the
+// room's for "R", the equipment's otherwise.
+int TKalmoraAppointmentDialogForm::ResourceOfType(const TKalmoraAppointment &A) const
+{
+    if (FResourceType == QLatin1String("R"))
+        return A.RoomResourceID;
+    if (FResourceType == QLatin1String("P") || FResourceType == QLatin1String("G"))
+        return A.ProviderResourceID;
+    return A.EquipmentResourceID;
+}
+
+void TKalmoraAppointmentDialogForm::LoadFees(TKComboBox *ACombo, int AFeeID)
+{
+    ACombo->SetItems(KalmoraAppointmentDialogLocal::Lines(LookUpFees(FLocationID)));
+    FFeeDuration = 0;
+    if (AFeeID > 0) {
+        ACombo->SetAsInteger(AFeeID);
+        if (GlobalSettings() && GlobalSettings()->EnforceMinimumDuration())
+            FFeeDuration = FeeDurationOf(AFeeID);
+    }
+}
+
+// The appointment page from the appointment: new (AAdd, with the recurrence
+// and other-resources pages) or changed. False when it is not to be shown.
+bool TKalmoraAppointmentDialogForm::OpenAppointment(int LocationID, TKalmoraAppointment &A, bool AAdd)
 {
     using namespace KalmoraAppointmentDialogLocal;
-    if (!Appointment)
-        return false;
-    TKalmoraAppointment &A = *Appointment;
     FLocationID = LocationID;
-    FResourceType = ResType;
+    FAppointmentID = AAdd ? 0 : A.ID;
     FDefaultColor = GlobalSettings() ? GlobalSettings()->DefaultAppointmentColor() : 0;
     FWiredClientID = A.WiredClientID;
     if (UserSettings()) {
         FShowAllClients = UserSettings()->ScheduleShowAllClients();
         FShowDischargedClients = UserSettings()->ScheduleShowDischargedClients();
     }
-    ShowPages(true, false, true, true, tshAppointment);
-    SetResourcesCaption();
-    SetOccursLabel(A.StartDate);
-    LoadColors();
-    {
-        FUpdating = true;
-        TFinally clear{[this] { FUpdating = false; }};
-        if (!LoadLocationSchedule(false, true))
-            return false;
-        cbxClients->SetItems(Lines(Caches() ? Caches()->LookupClientGroupNames(FLocationID, QStringLiteral("CG"))
-                                            : QString()));
-        if (A.ClientID > 0)
-            cbxClients->SetAsInteger(A.ClientID);
-        if (A.ClientID >= 1 && !cbxClients->ValueExists())
-            return ClientNotListed(QStringLiteral("Add Appointment"), QStringLiteral("Failed to add appointment!"));
-        lblTitle->setText(QStringLiteral("Appointment Details for %1").arg(cbxClients->ValueExists() ? cbxClients->AsText() : QString()));
-        LoadIncidents(A.ClientID);
-        if (A.IncidentID > 0)
-            cbxIncidents->SetAsInteger(A.IncidentID);
-        cbxFeeCodes->SetItems(Lines(LookUpFees(LocationID)));
-        FFeeDuration = 0;
-        if (A.FeeID > 0) {
-            cbxFeeCodes->SetAsInteger(A.FeeID);
-            if (GlobalSettings() && GlobalSettings()->EnforceMinimumDuration())
-                FFeeDuration = FeeDurationOf(A.FeeID);
-        }
-        LoadResources(cbxProviders, cbxRooms, cbxEquipment, &A);
-        LoadOtherResources(FResourceType == QLatin1String("R")   ? A.RoomResourceID
-                           : FResourceType == QLatin1String("P") || FResourceType == QLatin1String("G")
-                               ? A.ProviderResourceID
-                               : A.EquipmentResourceID,
-                           FResourceType);
-        edtDate->SetAsDate(A.StartDate);
-        cbxStartTime->SetAsInteger(A.StartTime);
-        const bool enforce = GlobalSettings() && GlobalSettings()->EnforceMinimumDuration();
-        ShowDuration(false, A.StartTime, enforce && A.Duration < FFeeDuration ? FFeeDuration : A.Duration);
-        cbxTreatmentLocations->SetItems(
-            Lines(VarToStr(CallFunc(Lookup, QStringLiteral("TreatmentLocations"), {}))));
-        if (ComboInt(cbxIncidents) > 0) {
-            std::unique_ptr<TDataSet> ds(OpenQuery(Schedule, QStringLiteral("INCIDENT_DETAIL"),
-                                                   {QStringLiteral("IncidentID")}, {ComboInt(cbxIncidents)}));
-            if (!ds)
-                return false;
-            if (!ds->IsEmpty()) {
-                cbxTreatmentLocations->SetAsInteger(IntOf(ds.get(), "TREATMENTLOCATION_ID"));
-                chkAtHome->setChecked(YN(ds.get(), "AT_HOME"));
-            }
-        }
-        memApptNotes->SetAsValue(A.Notes);
-        cbxColors->SetAsInteger(A.ColorID);
-        SetShownColor(false, A.Color);
-        chkConfirmed->setChecked(A.Confirmed);
-        chkTelehealth->setChecked(false);
-        LoadRecurrence(A, false);
+    ShowPages(true, false, AAdd, AAdd, tshAppointment);
+    if (AAdd) {
+        SetResourcesCaption();
+        SetOccursLabel(A.StartDate);
     }
-    memApptNotes->setEnabled(Granted(NotesRight, 0x8000, FLocationID));
-    AttachSpellCheck(memApptNotes);
-    TFinally detach{[this] { DetachSpellCheck(memApptNotes); }};
-    if (ShowModal() != mrOk)
+    LoadColors();
+    FUpdating = true;
+    TFinally clear{[this] { FUpdating = false; }};
+    if (!LoadLocationSchedule(false, AAdd))
         return false;
-    WriteAppointment(A);
-    StoreRecurrence(A, BookOption, CopyNotes, false);
+    cbxClients->SetItems(
+        Lines(Caches() ? Caches()->LookupClientGroupNames(FLocationID, QStringLiteral("CG")) : QString()));
+    if (A.ClientID > 0)
+        cbxClients->SetAsInteger(A.ClientID);
+    if (A.ClientID >= 1 && !cbxClients->ValueExists())
+        return AAdd ? ClientNotListed(QStringLiteral("Add Appointment"), QStringLiteral("Failed to add appointment!"))
+                    : ClientNotListed(QStringLiteral("Edit Appointment"),
+                                      QStringLiteral("Failed to change appointment!"));
+    lblTitle->setText(QStringLiteral("Appointment Details for %1")
+                          .arg(cbxClients->ValueExists() ? cbxClients->AsText() : QString()));
+    LoadIncidents(A.ClientID);
+    if (A.IncidentID > 0)
+        cbxIncidents->SetAsInteger(A.IncidentID);
+    LoadFees(cbxFeeCodes, A.FeeID);
+    LoadResources(cbxProviders, cbxRooms, cbxEquipment, &A);
+    if (AAdd)
+        LoadOtherResources(ResourceOfType(A), FResourceType);
+    edtDate->SetAsDate(A.StartDate);
+    cbxStartTime->SetAsInteger(A.StartTime);
+    // A new appointment opens at least as long as its fee asks.
+    const bool raise = AAdd && GlobalSettings() && GlobalSettings()->EnforceMinimumDuration() && A.Duration < FFeeDuration;
+    ShowDuration(false, A.StartTime, raise ? FFeeDuration : A.Duration);
+    cbxTreatmentLocations->SetItems(Lines(VarToStr(CallFunc(Lookup, QStringLiteral("TreatmentLocations"), {}))));
+    if (!AAdd) {
+        cbxTreatmentLocations->SetAsInteger(A.TreatmentLocationID);
+        chkAtHome->setChecked(A.AtHome);
+        chkTelehealth->setChecked(A.TeleHealth);
+    } else if (ComboInt(cbxIncidents) > 0) {
+        std::unique_ptr<TDataSet> ds(OpenQuery(Schedule, QStringLiteral("INCIDENT_DETAIL"),
+                                               {QStringLiteral("IncidentID")}, {ComboInt(cbxIncidents)}));
+        if (!ds)
+            return false;
+        if (!ds->IsEmpty()) {
+            cbxTreatmentLocations->SetAsInteger(IntOf(ds.get(), "TREATMENTLOCATION_ID"));
+            chkAtHome->setChecked(YN(ds.get(), "AT_HOME"));
+        }
+    }
+    memApptNotes->SetAsValue(A.Notes);
+    cbxColors->SetAsInteger(A.ColorID);
+    SetShownColor(false, A.Color);
+    chkConfirmed->setChecked(A.Confirmed);
+    if (AAdd)
+        LoadRecurrence(A, false);
+    return true;
+}
+
+// The blocking page from the blocking: new (AAdd) or changed.
+bool TKalmoraAppointmentDialogForm::OpenBlocking(int LocationID, TKalmoraAppointment &A, bool AAdd)
+{
+    FLocationID = LocationID;
+    FAppointmentID = AAdd ? 0 : A.ID;
+    FDefaultColor = GlobalSettings() ? GlobalSettings()->DefaultBlockingColor() : 0;
+    ShowPages(false, true, AAdd, AAdd, tshBlocking);
+    if (AAdd) {
+        SetResourcesCaption();
+        SetOccursLabel(A.StartDate);
+    }
+    LoadColors();
+    FUpdating = true;
+    TFinally clear{[this] { FUpdating = false; }};
+    if (!LoadLocationSchedule(true, AAdd))
+        return false;
+    lblTitle->setText(QStringLiteral("Blocking Details"));
+    LoadFees(cbxBlockingFeeCodes, A.FeeID);
+    LoadResources(cbxBlockProviders, cbxBlockRooms, cbxBlockEquipment, &A);
+    if (AAdd)
+        LoadOtherResources(ResourceOfType(A), FResourceType);
+    edtDescription->SetAsValue(A.Description);
+    edtBlockDate->SetAsDate(A.StartDate);
+    cbxBlockStartTime->SetAsInteger(A.StartTime);
+    const bool raise = AAdd && GlobalSettings() && GlobalSettings()->EnforceMinimumDuration() && A.Duration < FFeeDuration;
+    ShowDuration(true, A.StartTime, raise ? FFeeDuration : A.Duration);
+    memBlockingNotes->SetAsValue(A.Notes);
+    cbxBlockColors->SetAsInteger(A.ColorID);
+    SetShownColor(true, A.Color);
+    if (AAdd)
+        LoadRecurrence(A, false);
+    chkDoNotCountAsAvailableTime->setChecked(A.DoNotCountAsAvailableTime);
+    return true;
+}
+
+// The modal run with the page's notes on the spell checker (taken off again
+// whatever the outcome), the notes open to the notes right only.
+bool TKalmoraAppointmentDialogForm::RunWithNotes(TKMemo *ANotes)
+{
+    ANotes->setEnabled(Granted(KalmoraAppointmentDialogLocal::NotesRight, 0x8000, FLocationID));
+    AttachSpellCheck(ANotes);
+    TFinally detach{[this, ANotes] { DetachSpellCheck(ANotes); }};
+    return ShowModal() == mrOk;
+}
+
+bool TKalmoraAppointmentDialogForm::AddAppointment(int LocationID, const QString &ResType, QString &BookOption,
+                                                   bool &CopyNotes, TStrings *OtherResources,
+                                                   TKalmoraAppointment *Appointment)
+{
+    if (!Appointment)
+        return false;
+    FResourceType = ResType;
+    if (!OpenAppointment(LocationID, *Appointment, true) || !RunWithNotes(memApptNotes))
+        return false;
+    WriteAppointment(*Appointment);
+    StoreRecurrence(*Appointment, BookOption, CopyNotes, false);
     StoreOtherResources(OtherResources);
     return true;
 }
@@ -657,59 +726,11 @@ bool TKalmoraAppointmentDialogForm::AddAppointment(int LocationID, const QString
 bool TKalmoraAppointmentDialogForm::EditAppointment(int LocationID, bool &UpdateRecurrence,
                                                     TKalmoraAppointment *Appointment)
 {
-    using namespace KalmoraAppointmentDialogLocal;
     UpdateRecurrence = false;
     if (!Appointment)
         return false;
     TKalmoraAppointment &A = *Appointment;
-    FLocationID = LocationID;
-    FAppointmentID = A.ID;
-    FDefaultColor = GlobalSettings() ? GlobalSettings()->DefaultAppointmentColor() : 0;
-    FWiredClientID = A.WiredClientID;
-    if (UserSettings()) {
-        FShowAllClients = UserSettings()->ScheduleShowAllClients();
-        FShowDischargedClients = UserSettings()->ScheduleShowDischargedClients();
-    }
-    ShowPages(true, false, false, false, tshAppointment);
-    LoadColors();
-    {
-        FUpdating = true;
-        TFinally clear{[this] { FUpdating = false; }};
-        if (!LoadLocationSchedule(false, false))
-            return false;
-        cbxClients->SetItems(Lines(Caches() ? Caches()->LookupClientGroupNames(FLocationID, QStringLiteral("CG"))
-                                            : QString()));
-        cbxClients->SetAsInteger(A.ClientID);
-        if (A.ClientID >= 1 && !cbxClients->ValueExists())
-            return ClientNotListed(QStringLiteral("Edit Appointment"), QStringLiteral("Failed to change appointment!"));
-        lblTitle->setText(QStringLiteral("Appointment Details for %1").arg(cbxClients->ValueExists() ? cbxClients->AsText() : QString()));
-        LoadIncidents(A.ClientID);
-        cbxIncidents->SetAsInteger(A.IncidentID);
-        cbxFeeCodes->SetItems(Lines(LookUpFees(LocationID)));
-        FFeeDuration = 0;
-        if (A.FeeID > 0) {
-            cbxFeeCodes->SetAsInteger(A.FeeID);
-            if (GlobalSettings() && GlobalSettings()->EnforceMinimumDuration())
-                FFeeDuration = FeeDurationOf(A.FeeID);
-        }
-        LoadResources(cbxProviders, cbxRooms, cbxEquipment, &A);
-        edtDate->SetAsDate(A.StartDate);
-        cbxStartTime->SetAsInteger(A.StartTime);
-        ShowDuration(false, A.StartTime, A.Duration);
-        cbxTreatmentLocations->SetItems(
-            Lines(VarToStr(CallFunc(Lookup, QStringLiteral("TreatmentLocations"), {}))));
-        cbxTreatmentLocations->SetAsInteger(A.TreatmentLocationID);
-        chkAtHome->setChecked(A.AtHome);
-        chkTelehealth->setChecked(A.TeleHealth);
-        chkConfirmed->setChecked(A.Confirmed);
-        memApptNotes->SetAsValue(A.Notes);
-        cbxColors->SetAsInteger(A.ColorID);
-        SetShownColor(false, A.Color);
-    }
-    memApptNotes->setEnabled(Granted(NotesRight, 0x8000, FLocationID));
-    AttachSpellCheck(memApptNotes);
-    TFinally detach{[this] { DetachSpellCheck(memApptNotes); }};
-    if (ShowModal() != mrOk)
+    if (!OpenAppointment(LocationID, A, false) || !RunWithNotes(memApptNotes))
         return false;
     if (A.RecurrenceID > 0 &&
         (ComboInt(cbxFeeCodes) != A.FeeID || ComboInt(cbxColors) != A.ColorID || memApptNotes->AsValue() != A.Notes) &&
@@ -727,95 +748,21 @@ bool TKalmoraAppointmentDialogForm::AddBlocking(int LocationID, const QString &R
 {
     if (!Blocking)
         return false;
-    TKalmoraAppointment &A = *Blocking;
-    FLocationID = LocationID;
     FResourceType = ResourceType;
-    FDefaultColor = GlobalSettings() ? GlobalSettings()->DefaultBlockingColor() : 0;
-    ShowPages(false, true, true, true, tshBlocking);
-    SetResourcesCaption();
-    SetOccursLabel(A.StartDate);
-    LoadColors();
-    {
-        FUpdating = true;
-        TFinally clear{[this] { FUpdating = false; }};
-        if (!LoadLocationSchedule(true, true))
-            return false;
-        lblTitle->setText(QStringLiteral("Blocking Details"));
-        cbxBlockingFeeCodes->SetItems(KalmoraAppointmentDialogLocal::Lines(LookUpFees(LocationID)));
-        FFeeDuration = 0;
-        if (A.FeeID > 0) {
-            cbxBlockingFeeCodes->SetAsInteger(A.FeeID);
-            if (GlobalSettings() && GlobalSettings()->EnforceMinimumDuration())
-                FFeeDuration = FeeDurationOf(A.FeeID);
-        }
-        LoadResources(cbxBlockProviders, cbxBlockRooms, cbxBlockEquipment, &A);
-        LoadOtherResources(FResourceType == QLatin1String("R")   ? A.RoomResourceID
-                           : FResourceType == QLatin1String("P") || FResourceType == QLatin1String("G")
-                               ? A.ProviderResourceID
-                               : A.EquipmentResourceID,
-                           FResourceType);
-        edtDescription->SetAsValue(A.Description);
-        edtBlockDate->SetAsDate(A.StartDate);
-        cbxBlockStartTime->SetAsInteger(A.StartTime);
-        const bool enforce = GlobalSettings() && GlobalSettings()->EnforceMinimumDuration();
-        ShowDuration(true, A.StartTime, enforce && A.Duration < FFeeDuration ? FFeeDuration : A.Duration);
-        memBlockingNotes->SetAsValue(A.Notes);
-        cbxBlockColors->SetAsInteger(A.ColorID);
-        SetShownColor(true, A.Color);
-        LoadRecurrence(A, false);
-    }
-    memBlockingNotes->setEnabled(Granted(KalmoraAppointmentDialogLocal::NotesRight, 0x8000, FLocationID));
-    chkDoNotCountAsAvailableTime->setChecked(A.DoNotCountAsAvailableTime);
-    AttachSpellCheck(memBlockingNotes);
-    TFinally detach{[this] { DetachSpellCheck(memBlockingNotes); }};
-    if (ShowModal() != mrOk)
+    if (!OpenBlocking(LocationID, *Blocking, true) || !RunWithNotes(memBlockingNotes))
         return false;
-    WriteBlocking(A);
-    StoreRecurrence(A, BookOption, CopyNotes, false);
+    WriteBlocking(*Blocking);
+    StoreRecurrence(*Blocking, BookOption, CopyNotes, false);
     StoreOtherResources(OtherResources);
     return true;
 }
 
 bool TKalmoraAppointmentDialogForm::EditBlocking(int LocationID, TKalmoraAppointment *Blocking)
 {
-    if (!Blocking)
+    if (!Blocking || !OpenBlocking(LocationID, *Blocking, false) || !RunWithNotes(memBlockingNotes))
         return false;
-    TKalmoraAppointment &A = *Blocking;
-    FLocationID = LocationID;
-    FAppointmentID = A.ID;
-    FDefaultColor = GlobalSettings() ? GlobalSettings()->DefaultBlockingColor() : 0;
-    ShowPages(false, true, false, false, tshBlocking);
-    LoadColors();
-    {
-        FUpdating = true;
-        TFinally clear{[this] { FUpdating = false; }};
-        if (!LoadLocationSchedule(true, false))
-            return false;
-        lblTitle->setText(QStringLiteral("Blocking Details"));
-        cbxBlockingFeeCodes->SetItems(KalmoraAppointmentDialogLocal::Lines(LookUpFees(LocationID)));
-        FFeeDuration = 0;
-        if (A.FeeID > 0) {
-            cbxBlockingFeeCodes->SetAsInteger(A.FeeID);
-            if (GlobalSettings() && GlobalSettings()->EnforceMinimumDuration())
-                FFeeDuration = FeeDurationOf(A.FeeID);
-        }
-        LoadResources(cbxBlockProviders, cbxBlockRooms, cbxBlockEquipment, &A);
-        edtDescription->SetAsValue(A.Description);
-        edtBlockDate->SetAsDate(A.StartDate);
-        cbxBlockStartTime->SetAsInteger(A.StartTime);
-        ShowDuration(true, A.StartTime, A.Duration);
-        memBlockingNotes->SetAsValue(A.Notes);
-        cbxBlockColors->SetAsInteger(A.ColorID);
-        SetShownColor(true, A.Color);
-    }
-    memBlockingNotes->setEnabled(Granted(KalmoraAppointmentDialogLocal::NotesRight, 0x8000, FLocationID));
-    chkDoNotCountAsAvailableTime->setChecked(A.DoNotCountAsAvailableTime);
-    AttachSpellCheck(memBlockingNotes);
-    TFinally detach{[this] { DetachSpellCheck(memBlockingNotes); }};
-    if (ShowModal() != mrOk)
-        return false;
-    WriteBlocking(A);
-    A.EndDate = A.StartDate;
+    WriteBlocking(*Blocking);
+    Blocking->EndDate = Blocking->StartDate;
     return true;
 }
 

@@ -185,6 +185,11 @@ private:
     void AttachSpellCheck(QWidget *AMemo);
     void DetachSpellCheck(QWidget *AMemo);
     void SetResourcesCaption();
+    int ResourceOfType(const TKalmoraAppointment &A) const;
+    void LoadFees(TKComboBox *ACombo, int AFeeID);
+    bool OpenAppointment(int LocationID, TKalmoraAppointment &A, bool AAdd);
+    bool OpenBlocking(int LocationID, TKalmoraAppointment &A, bool AAdd);
+    bool RunWithNotes(TKMemo *ANotes);
     // ---- recurrence page --------------------------------------------------
     void LoadRecurrence(const TKalmoraAppointment &A, bool ARecur);
     bool CheckRecurrence();
@@ -192,6 +197,7 @@ private:
     void StoreOtherResources(TStrings *OtherResources);
     void ClearRecurrenceChoices(bool AKeepWeekdays);
     void SetWeekdaysEnabled(bool AEnabled);
+    void ChooseSeriesOption(QWidget *AChoice);
     // ---- validation -------------------------------------------------------
     bool Fail(QWidget *APage, QWidget *AControl, const QString &AMessage, bool AFocus = true);
     bool CheckAppointmentPage();

@@ -294,24 +294,50 @@ QString KalmoraApptBookedText(const QString &AMessage, TDataSet *ADetail)
 bool TKalmoraScheduleModuleForm::BookAppointment(int LocationID, const QString &ResourceType,
                                                  TKalmoraAppointment *Appointment)
 {
+    return BookThroughEditor(false, LocationID, ResourceType, Appointment);
+}
+
+bool TKalmoraScheduleModuleForm::BookBlocking(int LocationID, const QString &ResourceType,
+                                              TKalmoraAppointment *Blocking)
+{
+    return BookThroughEditor(true, LocationID, ResourceType, Blocking);
+}
+
+// The editor in add mode, then the booking for the main resource and once
+// per extra resource of the editor's list; the conflicts of all answers go
+// into one report.
+bool TKalmoraScheduleModuleForm::BookThroughEditor(bool ABlocking, int LocationID, const QString &ResourceType,
+                                                   TKalmoraAppointment *A)
+{
     using namespace KalmoraScheduleModuleBookingLocal;
-    auto editor = std::make_unique<TKalmoraAppointmentDialogForm>(this);
-    editor->setWindowTitle(QStringLiteral("New Appointment"));
+    const QString title = ABlocking ? QStringLiteral("New Blocking") : QStringLiteral("New Appointment");
+    const QString failed = ABlocking ? QStringLiteral("Failed to Create Blocking.")
+                                     : QStringLiteral("Failed to Book Appointment.");
     QString bookOption = QStringLiteral("0");
     bool copyNotes = false;
     TStringList others;
-    QStringList conflicts;
-    if (!editor->AddAppointment(LocationID, ResourceType, bookOption, copyNotes, &others, Appointment))
-        return false;
-    editor.reset();
-    TKalmoraAppointment &A = *Appointment;
-    if (A.ProviderResourceID > 0 && !ResourceAuthorized(A.IncidentID, A.ProviderResourceID))
+    {
+        auto editor = std::make_unique<TKalmoraAppointmentDialogForm>(this);
+        editor->setWindowTitle(title);
+        if (ABlocking ? !editor->AddBlocking(LocationID, ResourceType, bookOption, copyNotes, &others, A)
+                      : !editor->AddAppointment(LocationID, ResourceType, bookOption, copyNotes, &others, A))
+            return false;
+    }
+    // Blockings need no payor's authorisation.
+    const auto authorized = [&](int AResourceID) {
+        return ABlocking || AResourceID <= 0 || ResourceAuthorized(A->IncidentID, AResourceID);
+    };
+    const auto send = [&](const TKalmoraAppointment &AWhat) {
+        return ABlocking ? SendBlocking(LocationID, AWhat, bookOption, copyNotes)
+                         : SendAppointment(LocationID, AWhat, -1, bookOption, copyNotes);
+    };
+    if (!authorized(A->ProviderResourceID))
         return false;
     bool result = false;
-    QStringList notSent;
+    QStringList conflicts, notSent;
     try {
-        A.ID = 0;
-        const QString text = SendAppointment(LocationID, A, -1, bookOption, copyNotes);
+        A->ID = 0;
+        const QString text = send(*A);
         if (text.isEmpty())
             return false;
         const QJsonObject answer = ParseJSON(text).value_or(QJsonObject());
@@ -319,10 +345,10 @@ bool TKalmoraScheduleModuleForm::BookAppointment(int LocationID, const QString &
         if (id < 1) {
             const QString error = answer.value(QStringLiteral("error")).toString();
             if (!error.isEmpty())
-                Warn(QStringLiteral("New Appointment"), QStringLiteral("Failed to Book Appointment."), error);
+                Warn(title, failed, error);
             return false;
         }
-        A.ID = id;
+        A->ID = id;
         result = true;
         KalmoraAddConflictLines(answer, conflicts);
         for (int i = 0; i < others.Count(); ++i) {
@@ -330,7 +356,7 @@ bool TKalmoraScheduleModuleForm::BookAppointment(int LocationID, const QString &
             if (rid <= 0)
                 continue;
             TKalmoraAppointment extra;
-            extra.Assign(&A);
+            extra.Assign(A);
             extra.ProviderResourceID = extra.RoomResourceID = extra.EquipmentResourceID = -1;
             if (ResourceType == QLatin1String("P") || ResourceType == QLatin1String("G"))
                 extra.ProviderResourceID = rid;
@@ -338,9 +364,9 @@ bool TKalmoraScheduleModuleForm::BookAppointment(int LocationID, const QString &
                 extra.RoomResourceID = rid;
             else
                 extra.EquipmentResourceID = rid;
-            if (extra.ProviderResourceID > 0 && !ResourceAuthorized(A.IncidentID, rid))
+            if (!authorized(extra.ProviderResourceID))
                 continue;
-            const QString more = SendAppointment(LocationID, extra, -1, bookOption, copyNotes);
+            const QString more = send(extra);
             if (more.isEmpty()) {
                 // An empty answer used to drop the conflicts gathered so far:
                 // they are shown, with the resources that were not sent.
@@ -357,81 +383,11 @@ bool TKalmoraScheduleModuleForm::BookAppointment(int LocationID, const QString &
     } catch (const EAbort &) {
         throw;
     } catch (const std::exception &E) {
-        Warn(QStringLiteral("New Appointment"), QStringLiteral("Failed to Book Appointment."),
-             ScheduleConflictMessage(E, A.StartTime, A.Duration));
+        Warn(title, failed, ScheduleConflictMessage(E, A->StartTime, A->Duration));
     }
     for (const QString &rid : notSent)
         conflicts << QStringLiteral("%1=%2").arg(QStringLiteral("Not booked"), ResourceNameOf(rid.toInt()));
-    ShowConflicts(A.Description, conflicts);
-    return result;
-}
-
-bool TKalmoraScheduleModuleForm::BookBlocking(int LocationID, const QString &ResourceType,
-                                              TKalmoraAppointment *Blocking)
-{
-    using namespace KalmoraScheduleModuleBookingLocal;
-    auto editor = std::make_unique<TKalmoraAppointmentDialogForm>(this);
-    editor->setWindowTitle(QStringLiteral("New Blocking"));
-    QString bookOption = QStringLiteral("0");
-    bool copyNotes = false;
-    TStringList others;
-    QStringList conflicts;
-    if (!editor->AddBlocking(LocationID, ResourceType, bookOption, copyNotes, &others, Blocking))
-        return false;
-    editor.reset();
-    TKalmoraAppointment &A = *Blocking;
-    bool result = false;
-    QStringList notSent;
-    try {
-        A.ID = 0;
-        const QString text = SendBlocking(LocationID, A, bookOption, copyNotes);
-        if (text.isEmpty())
-            return false;
-        const QJsonObject answer = ParseJSON(text).value_or(QJsonObject());
-        const int id = answer.value(QStringLiteral("id")).toInt();
-        if (id < 1) {
-            const QString error = answer.value(QStringLiteral("error")).toString();
-            if (!error.isEmpty())
-                Warn(QStringLiteral("New Blocking"), QStringLiteral("Failed to Create Blocking."), error);
-            return false;
-        }
-        A.ID = id;
-        result = true;
-        KalmoraAddConflictLines(answer, conflicts);
-        for (int i = 0; i < others.Count(); ++i) {
-            const int rid = others.Strings(i).toInt();
-            if (rid <= 0)
-                continue;
-            TKalmoraAppointment extra;
-            extra.Assign(&A);
-            extra.ProviderResourceID = extra.RoomResourceID = extra.EquipmentResourceID = -1;
-            if (ResourceType == QLatin1String("P") || ResourceType == QLatin1String("G"))
-                extra.ProviderResourceID = rid;
-            else if (ResourceType == QLatin1String("R"))
-                extra.RoomResourceID = rid;
-            else
-                extra.EquipmentResourceID = rid;
-            const QString more = SendBlocking(LocationID, extra, bookOption, copyNotes);
-            if (more.isEmpty()) {
-                for (int j = i; j < others.Count(); ++j)
-                    if (others.Strings(j).toInt() > 0)
-                        notSent << others.Strings(j);
-                break;
-            }
-            const QJsonObject moreAnswer = ParseJSON(more).value_or(QJsonObject());
-            if (moreAnswer.value(QStringLiteral("id")).toInt() > 0)
-                result = true;
-            KalmoraAddConflictLines(moreAnswer, conflicts);
-        }
-    } catch (const EAbort &) {
-        throw;
-    } catch (const std::exception &E) {
-        Warn(QStringLiteral("New Blocking"), QStringLiteral("Failed to Create Blocking."),
-             ScheduleConflictMessage(E, A.StartTime, A.Duration));
-    }
-    for (const QString &rid : notSent)
-        conflicts << QStringLiteral("%1=%2").arg(QStringLiteral("Not booked"), ResourceNameOf(rid.toInt()));
-    ShowConflicts(A.Description, conflicts);
+    ShowConflicts(A->Description, conflicts);
     return result;
 }
 

@@ -501,26 +501,26 @@ void TKalmoraAppointmentDialogForm::edtEndDurationButtonClick()
 {
     if (FUpdating)
         return;
-    if (!rbxEnd->isChecked() && !edtEndDuration->AsValue().trimmed().isEmpty()) {
-        FUpdating = true;
-        TFinally clear{[this] { FUpdating = false; }};
-        rbxEnd->setChecked(true);
-        rbxExpiryDate->setChecked(false);
-        edtExpiryDate->SetAsValue(QString());
-    }
+    if (!rbxEnd->isChecked() && !edtEndDuration->AsValue().trimmed().isEmpty())
+        SwitchToCountEnd();
 }
 
 void TKalmoraAppointmentDialogForm::cbxEndPeriodChange()
 {
     if (FUpdating)
         return;
-    if (!rbxEnd->isChecked() && cbxEndPeriod->ValueExists()) {
-        FUpdating = true;
-        TFinally clear{[this] { FUpdating = false; }};
-        rbxEnd->setChecked(true);
-        rbxExpiryDate->setChecked(false);
-        edtExpiryDate->SetAsValue(QString());
-    }
+    if (!rbxEnd->isChecked() && cbxEndPeriod->ValueExists())
+        SwitchToCountEnd();
+}
+
+// Typing or spinning a count, or choosing a period, ends the series by count.
+void TKalmoraAppointmentDialogForm::SwitchToCountEnd()
+{
+    FUpdating = true;
+    TFinally clear{[this] { FUpdating = false; }};
+    rbxEnd->setChecked(true);
+    rbxExpiryDate->setChecked(false);
+    edtExpiryDate->SetAsValue(QString());
 }
 
 void TKalmoraAppointmentDialogForm::edtExpiryDateChange()

@@ -38,6 +38,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace KalmoraAppointmentDialogLocal {
 
@@ -87,6 +89,21 @@ TKSpinEdit *MakeSpin(QWidget *AParent, const char *AName, int AStep)
     s->SetStep(AStep);
     s->SetMin(AStep);
     return s;
+}
+
+// Rows of two captioned controls side by side, from the row given on.
+void AddFieldRows(QGridLayout *AGrid, QWidget *APage, int &ARow,
+                  const std::vector<std::pair<std::pair<QString, QWidget *>, std::pair<QString, QWidget *>>> &ARows)
+{
+    for (const auto &[left, right] : ARows) {
+        AGrid->addWidget(new QLabel(left.first, APage), ARow, 0);
+        AGrid->addWidget(left.second, ARow, 1);
+        if (right.second) {
+            AGrid->addWidget(new QLabel(right.first, APage), ARow, 2);
+            AGrid->addWidget(right.second, ARow, 3);
+        }
+        ++ARow;
+    }
 }
 
 } // namespace KalmoraAppointmentDialogLocal
@@ -196,26 +213,14 @@ QWidget *TKalmoraAppointmentDialogForm::CreateAppointmentPage()
     chkTelehealth = new QCheckBox(QStringLiteral("TeleHealth"), page);
     lblApptColor = new QLabel(QStringLiteral(" Colour"), page);
     int row = 0;
-    auto add = [&](const QString &ACaption, QWidget *AControl, int ACol = 0) {
-        g->addWidget(new QLabel(ACaption, page), row, ACol);
-        g->addWidget(AControl, row, ACol + 1);
-    };
-    add(QStringLiteral(" Patient"), cbxClients);
-    add(QStringLiteral(" Incident"), cbxIncidents, 2);
-    ++row;
-    add(QStringLiteral(" Provider"), cbxProviders);
-    add(QStringLiteral(" Date"), edtDate, 2);
-    ++row;
-    add(QStringLiteral(" Room"), cbxRooms);
-    add(QStringLiteral(" Start Time"), cbxStartTime, 2);
-    ++row;
-    add(QStringLiteral(" Equipment"), cbxEquipment);
-    add(QStringLiteral(" Duration"), edtDuration, 2);
-    ++row;
-    add(QStringLiteral(" Fee Code"), cbxFeeCodes);
-    add(QStringLiteral(" End Time"), cbxEndTime, 2);
-    ++row;
-    add(QStringLiteral(" Treatment Location"), cbxTreatmentLocations);
+    AddFieldRows(g, page, row,
+                 {{{QStringLiteral(" Patient"), cbxClients}, {QStringLiteral(" Incident"), cbxIncidents}},
+                  {{QStringLiteral(" Provider"), cbxProviders}, {QStringLiteral(" Date"), edtDate}},
+                  {{QStringLiteral(" Room"), cbxRooms}, {QStringLiteral(" Start Time"), cbxStartTime}},
+                  {{QStringLiteral(" Equipment"), cbxEquipment}, {QStringLiteral(" Duration"), edtDuration}},
+                  {{QStringLiteral(" Fee Code"), cbxFeeCodes}, {QStringLiteral(" End Time"), cbxEndTime}},
+                  {{QStringLiteral(" Treatment Location"), cbxTreatmentLocations}, {QString(), nullptr}}});
+    --row;
     g->addWidget(lblApptColor, row, 2);
     g->addWidget(cbxColors, row, 3);
     ++row;
@@ -286,23 +291,13 @@ QWidget *TKalmoraAppointmentDialogForm::CreateBlockingPage()
     chkDoNotCountAsAvailableTime->setChecked(true);
     lblBlockingColor = new QLabel(QStringLiteral(" Colour"), page);
     int row = 0;
-    auto add = [&](const QString &ACaption, QWidget *AControl, int ACol = 0) {
-        g->addWidget(new QLabel(ACaption, page), row, ACol);
-        g->addWidget(AControl, row, ACol + 1);
-    };
-    add(QStringLiteral(" Description"), edtDescription);
-    add(QStringLiteral(" Date"), edtBlockDate, 2);
-    ++row;
-    add(QStringLiteral(" Provider"), cbxBlockProviders);
-    add(QStringLiteral(" Start Time"), cbxBlockStartTime, 2);
-    ++row;
-    add(QStringLiteral(" Room"), cbxBlockRooms);
-    add(QStringLiteral(" Duration"), edtBlockDuration, 2);
-    ++row;
-    add(QStringLiteral(" Equipment"), cbxBlockEquipment);
-    add(QStringLiteral(" End Time"), cbxBlockEndTime, 2);
-    ++row;
-    add(QStringLiteral(" Fee Code"), cbxBlockingFeeCodes);
+    AddFieldRows(g, page, row,
+                 {{{QStringLiteral(" Description"), edtDescription}, {QStringLiteral(" Date"), edtBlockDate}},
+                  {{QStringLiteral(" Provider"), cbxBlockProviders}, {QStringLiteral(" Start Time"), cbxBlockStartTime}},
+                  {{QStringLiteral(" Room"), cbxBlockRooms}, {QStringLiteral(" Duration"), edtBlockDuration}},
+                  {{QStringLiteral(" Equipment"), cbxBlockEquipment}, {QStringLiteral(" End Time"), cbxBlockEndTime}},
+                  {{QStringLiteral(" Fee Code"), cbxBlockingFeeCodes}, {QString(), nullptr}}});
+    --row;
     g->addWidget(lblBlockingColor, row, 2);
     g->addWidget(cbxBlockColors, row, 3);
     ++row;

@@ -198,6 +198,7 @@ private:
     void ClearRecurrenceChoices(bool AKeepWeekdays);
     void SetWeekdaysEnabled(bool AEnabled);
     void ChooseSeriesOption(QWidget *AChoice);
+    void SwitchToCountEnd();
     // ---- validation -------------------------------------------------------
     bool Fail(QWidget *APage, QWidget *AControl, const QString &AMessage, bool AFocus = true);
     bool CheckAppointmentPage();

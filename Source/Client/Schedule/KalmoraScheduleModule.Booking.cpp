@@ -68,6 +68,9 @@ int WholeSlots(int ADuration, int AInterval)
     return AInterval > 0 ? ((ADuration + AInterval - 1) / AInterval) * AInterval : ADuration;
 }
 
+const QString TimesheetInitialized = QStringLiteral(
+    "Please note that the scheduler for this day cannot be changed since the Timesheet has already been initialized.");
+
 double Day(const QDate &ADate)
 {
     return ADate.isValid() ? DateToDayNumber(ADate) : 0.0;
@@ -442,8 +445,7 @@ bool TKalmoraScheduleModuleForm::UpdateAppointment(int LocationID, TKalmoraAppoi
              A.TreatmentLocationID, YesNo(A.AtHome), YesNo(A.TeleHealth), YesNo(updateRecurrence)}));
         QString reason;
         if (r == -1)
-            reason = QStringLiteral("Please note that the scheduler for this day cannot be changed since the "
-                                    "Timesheet has already been initialized.");
+            reason = TimesheetInitialized;
         else if (r == -3)
             reason = QStringLiteral("Scheduling this provider type is not allowed for this incident.");
         else if (r == -5)
@@ -488,8 +490,7 @@ bool TKalmoraScheduleModuleForm::UpdateBlocking(int LocationID, TKalmoraAppointm
                                          A.Notes, A.FeeID, YesNo(A.DoNotCountAsAvailableTime)}));
         QString reason;
         if (r == -1)
-            reason = QStringLiteral("Please note that the scheduler for this day cannot be changed since the "
-                                    "Timesheet has already been initialized.");
+            reason = TimesheetInitialized;
         else if (r == -5)
             reason = QStringLiteral("The block's resource(s) are not the location's scheduled resource(s).");
         if (!reason.isEmpty()) {

@@ -820,6 +820,24 @@ bool TKalmoraAppointmentDialogForm::Fail(QWidget *APage, QWidget *AControl, cons
     return false;
 }
 
+// Checks 6 to 8 (14 to 16): a duration given, in whole slots, and as long
+// as the chosen fee asks when that is enforced.
+bool TKalmoraAppointmentDialogForm::CheckDuration(QWidget *APage, TKSpinEdit *AEdit, TKComboBox *AFee,
+                                                  const QString &AKind)
+{
+    const QString text = AEdit->AsValue().trimmed();
+    if (text.isEmpty())
+        return Fail(APage, AEdit, QStringLiteral("Duration is missing."));
+    const int duration = text.toInt();
+    if (duration < 1 || duration % FInterval != 0)
+        return Fail(APage, AEdit, QStringLiteral("Incorrect duration."));
+    if (GlobalSettings() && GlobalSettings()->EnforceMinimumDuration() && ComboInt(AFee) > 0 &&
+        duration < FFeeDuration)
+        return Fail(APage, AEdit,
+                    QStringLiteral("The %1 is required at least %2 min(s) long.").arg(AKind).arg(FFeeDuration));
+    return true;
+}
+
 bool TKalmoraAppointmentDialogForm::CheckAppointmentPage()
 {
     QWidget *page = tshAppointment;
@@ -833,16 +851,8 @@ bool TKalmoraAppointmentDialogForm::CheckAppointmentPage()
         return Fail(page, edtDate, QStringLiteral("Appointment date is missing."));
     if (!cbxStartTime->ValueExists())
         return Fail(page, cbxStartTime, QStringLiteral("Appointment time is missing."));
-    const QString text = edtDuration->AsValue().trimmed();
-    if (text.isEmpty())
-        return Fail(page, edtDuration, QStringLiteral("Duration is missing."));
-    const int duration = text.toInt();
-    if (duration < 1 || duration % FInterval != 0)
-        return Fail(page, edtDuration, QStringLiteral("Incorrect duration."));
-    if (GlobalSettings() && GlobalSettings()->EnforceMinimumDuration() && ComboInt(cbxFeeCodes) > 0 &&
-        duration < FFeeDuration)
-        return Fail(page, edtDuration,
-                    QStringLiteral("The appointment is required at least %1 min(s) long.").arg(FFeeDuration));
+    if (!CheckDuration(page, edtDuration, cbxFeeCodes, QStringLiteral("appointment")))
+        return false;
     if (!cbxColors->ValueExists() && FDefaultColor == 0)
         return Fail(page, cbxColors, QStringLiteral("Please select a color for the appointment."));
     return ServerCheck();
@@ -901,16 +911,8 @@ bool TKalmoraAppointmentDialogForm::CheckBlockingPage()
         return Fail(page, edtBlockDate, QStringLiteral("Blocking date is missing."));
     if (!cbxBlockStartTime->ValueExists())
         return Fail(page, cbxBlockStartTime, QStringLiteral("Blocking time is missing."));
-    const QString text = edtBlockDuration->AsValue().trimmed();
-    if (text.isEmpty())
-        return Fail(page, edtBlockDuration, QStringLiteral("Duration is missing."));
-    const int duration = text.toInt();
-    if (duration < 1 || duration % FInterval != 0)
-        return Fail(page, edtBlockDuration, QStringLiteral("Incorrect duration."));
-    if (GlobalSettings() && GlobalSettings()->EnforceMinimumDuration() && ComboInt(cbxBlockingFeeCodes) > 0 &&
-        duration < FFeeDuration)
-        return Fail(page, edtBlockDuration,
-                    QStringLiteral("The blocking is required at least %1 min(s) long.").arg(FFeeDuration));
+    if (!CheckDuration(page, edtBlockDuration, cbxBlockingFeeCodes, QStringLiteral("blocking")))
+        return false;
     if (!cbxBlockColors->ValueExists() && FDefaultColor == 0)
         return Fail(page, cbxBlockColors, QStringLiteral("Please select a color for the blocking."));
     return true;

@@ -201,6 +201,7 @@ private:
     void SwitchToCountEnd();
     // ---- validation -------------------------------------------------------
     bool Fail(QWidget *APage, QWidget *AControl, const QString &AMessage, bool AFocus = true);
+    bool CheckDuration(QWidget *APage, TKSpinEdit *AEdit, TKComboBox *AFee, const QString &AKind);
     bool CheckAppointmentPage();
     bool CheckBlockingPage();
     bool ServerCheck();

@@ -512,6 +512,22 @@ bool TKalmoraScheduleModuleForm::UpdateBlocking(int LocationID, TKalmoraAppointm
 // ---------------------------------------------------------------------------
 // Actions of the book
 
+// A deleted client is refused (AInstruction says how); a client on hold and a
+// past day are asked about.
+bool TKalmoraScheduleModuleForm::MayBookForClient(const QString &AInstruction)
+{
+    using namespace KalmoraScheduleModuleBookingLocal;
+    TKalmoraScheduleModule *m = ScheduleModule();
+    if (m->FClientIsDeleted) {
+        Warn(QStringLiteral("Appointment"), AInstruction, QStringLiteral("The client has been deleted."));
+        return false;
+    }
+    if (m->FClientIsOnHold && !Ask(QStringLiteral("This client is on-hold, continue to book?")))
+        return false;
+    return m->FCurrentDate >= QDate::currentDate() ||
+           Ask(QStringLiteral("You are attempting to book an appointment on a past date. Continue?"), true);
+}
+
 void TKalmoraScheduleModuleForm::NewAppointment()
 {
     using namespace KalmoraScheduleModuleBookingLocal;
@@ -520,15 +536,7 @@ void TKalmoraScheduleModuleForm::NewAppointment()
         return;
     BeginUpdate();
     TFinally end{[this] { EndUpdate(); }};
-    if (m->FClientIsDeleted) {
-        Warn(QStringLiteral("Appointment"), QStringLiteral("Failed to Book Appointment."),
-             QStringLiteral("The client has been deleted."));
-        return;
-    }
-    if (m->FClientIsOnHold && !Ask(QStringLiteral("This client is on-hold, continue to book?")))
-        return;
-    if (m->FCurrentDate < QDate::currentDate() &&
-        !Ask(QStringLiteral("You are attempting to book an appointment on a past date. Continue?"), true))
+    if (!MayBookForClient(QStringLiteral("Failed to Book Appointment.")))
         return;
     const int col = grdSchedules->CurrentColumn(), row = grdSchedules->CurrentRow();
     if (col <= 0 || row < 0)
@@ -608,15 +616,7 @@ void TKalmoraScheduleModuleForm::QuickNewAppointment()
             KalmoraGlobalResources->ShowHintAt(mtWarning, cbxIncidents, nullptr, LastBookingHint, QString());
         return;
     }
-    if (m->FClientIsDeleted) {
-        Warn(QStringLiteral("Appointment"), QStringLiteral("Can not create new treatment for the client."),
-             QStringLiteral("The client has been deleted."));
-        return;
-    }
-    if (m->FClientIsOnHold && !Ask(QStringLiteral("This client is on-hold, continue to book?")))
-        return;
-    if (m->FCurrentDate < QDate::currentDate() &&
-        !Ask(QStringLiteral("You are attempting to book an appointment on a past date. Continue?"), true))
+    if (!MayBookForClient(QStringLiteral("Can not create new treatment for the client.")))
         return;
     const int col = grdSchedules->CurrentColumn(), row = grdSchedules->CurrentRow();
     const int location = LocationValue();

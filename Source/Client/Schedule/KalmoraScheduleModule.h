@@ -294,6 +294,7 @@ private:
     void CreateComponents();
     void CreateActions();
     void CreateBookingActions();
+    bool MayBookForClient(const QString &AInstruction);
     bool BookThroughEditor(bool ABlocking, int LocationID, const QString &ResourceType, TKalmoraAppointment *A);
     void SetResourceIDs(TKalmoraAppointment &A, int AResourceID) const;
     void SetOpenWeekdays(TKalmoraAppointment &A) const;

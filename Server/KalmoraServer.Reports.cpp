@@ -241,11 +241,22 @@ TSOAReply CreateFaxLog(TKalmoraServer &server, TCall &call)
     return TSOAReply();
 }
 
-// "CommentCategory": the contact-log categories a fax entry can be filed under.
+// "CommentCategory": the contact-log categories a fax entry can be filed under;
+// as rows to a query, as "description=ID" lines to a plain call (the fax panels).
 TSOAReply CommentCategory(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {});
     TSOAReply reply;
+    if (call.Request.Kind != TSOARequest::rkQuery) {
+        QStringList lines;
+        server.Run([&](QSqlDatabase &db) {
+            QSqlQuery q = SQLExec(db, QStringLiteral("SELECT DESCRIPTION, ID FROM COMMENT_CATEGORY ORDER BY DESCRIPTION, ID"));
+            while (q.next())
+                lines << q.value(0).toString() + u'=' + q.value(1).toString();
+        });
+        reply.Value = lines.join(QStringLiteral("\r\n"));
+        return reply;
+    }
     server.Run([&](QSqlDatabase &db) {
         reply.ResultStream = server.QueryStream(
             db, QStringLiteral("SELECT ID, DESCRIPTION FROM COMMENT_CATEGORY ORDER BY DESCRIPTION, ID"), {},

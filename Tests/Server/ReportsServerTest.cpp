@@ -153,6 +153,9 @@ TEST_F(ReportsServerTest, FaxesAreLoggedWithTheirSixteenValuesAndCategoriesListe
     EXPECT_EQ(ds->RecordCount(), 2);
     EXPECT_EQ(ds->FieldByName(QStringLiteral("DESCRIPTION"))->AsString(), QStringLiteral("Fax sent"));
     EXPECT_ANY_THROW(Query(Lookup, QStringLiteral("CommentCategory"), {QStringLiteral("Kind")}, {1}));
+    // The fax panels take the same categories as lines.
+    EXPECT_EQ(C->CallFunc(Lookup, QStringLiteral("CommentCategory"), {}).toString(),
+              QStringLiteral("Fax sent=2\r\nPhone call=1"));
 }
 
 TEST(ReportsDemo, TheDemoOfficeHasATitleBlockAFaxAccountAndTwoRecipients)

@@ -1,11 +1,14 @@
 #include "KalmoraEmailReport.h"
 
+#include "Finally.h"
+
 #include "KalmoraPdfPageCount.h"
 #include "KalmoraReportResources.h"
 #include "KalmoraSMTPClient.h"
 #include "ReportExport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -75,8 +78,17 @@ bool TKalmoraCustomEmailReport::PrepareReportTemplate(int ABatchIndex)
 {
     if (!TKalmoraCustomReport::PrepareReportTemplate(ABatchIndex))
         return false;
-    Engine().SetTemplateName(Title);
+    // The title names the PDFs; a designed template must be saved under its own name.
+    if (!FDesigning)
+        Engine().SetTemplateName(Title);
     return true;
+}
+
+void TKalmoraCustomEmailReport::Design()
+{
+    FDesigning = true;
+    TFinally reset{[this] { FDesigning = false; }};
+    TKalmoraCustomReport::Design();
 }
 
 TKPdfExportOptions TKalmoraCustomEmailReport::MailPdfOptions(const QString &ATitle) const
@@ -158,6 +170,8 @@ bool TKalmoraCustomEmailReport::AddPdfData(const QString &AName, const QByteArra
         ReportPages += APages;
         return true;
     }
+    // The export folder of a fresh installation does not exist yet.
+    QDir().mkpath(QFileInfo(AName).absolutePath());
     QFile f(AName);
     if (!f.open(QIODevice::WriteOnly) || f.write(AData) != AData.size())
         return false;

@@ -52,6 +52,8 @@ public:
     int ReportID() override { return 90010; }
     QString ReportName(int) override { return QString(); }
     bool PrepareReportTemplate(int ABatchIndex) override;
+    // The designer edits the template under its own name, not the mail's title.
+    void Design() override;
 
     virtual bool BeginExport();
     virtual void EndExport(int ErrCode);
@@ -90,6 +92,7 @@ protected:
 
 private:
     QStringList FAttachedFiles;
+    bool FDesigning = false;
 };
 
 class TKalmoraEmailReport : public TKalmoraCustomEmailReport

@@ -1,5 +1,6 @@
 #include "KalmoraReportOptions.h"
 
+#include "KalmoraResources.h"
 #include "KalmoraSMTPClient.h"
 
 #include <QCoreApplication>
@@ -85,7 +86,11 @@ bool TKalmoraExportFileWriter::AskRetry(const QString &AText)
 
 void TKalmoraExportFileWriter::OpenFile(const QString &AFileName)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(AFileName));
+    // Through the central data module, which says so when nothing opens the type.
+    if (KalmoraGlobalResources)
+        KalmoraGlobalResources->OpenFile(nullptr, AFileName);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(AFileName));
 }
 
 bool TKalmoraExportFileWriter::SaveExportFile(const QString &AFileName, const QStringList &ALines, bool AOpen,

@@ -1,5 +1,7 @@
 #include "KalmoraReportResources.h"
 
+#include "ReportTemplate.h"
+
 #include "DB.h"
 #include "EditMask.h"
 #include "Graphics/OrbelUtils.h"

@@ -1,0 +1,1248 @@
+#include "KalmoraReportOptionDialog.h"
+
+#include "Editors/OrbelEdit.h"
+#include "Exceptions.h"
+#include "Finally.h"
+#include "Kalmora.Resources.Core.h"
+#include "KalmoraClasses.User.h"
+#include "KalmoraCustomReport.h"
+#include "KalmoraEmailReport.h"
+#include "KalmoraExportDialogs.h"
+#include "KalmoraFaxRecipientPanel.h"
+#include "KalmoraFaxReport.h"
+#include "KalmoraReportResources.h"
+#include "KalmoraResources.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Pages/OrbelPageControl.h"
+#include "ReportPreview.h"
+#include "StringList.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QDomDocument>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeDatabase>
+#include <QPainter>
+#include <QPageSize>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace KalmoraReportOptionDialogLocal {
+
+const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
+const QString ServiceLookup = QStringLiteral("SERVICE_LOOKUP");
+
+// The trays of a CUPS printer ("InputSlot" of its options), numbered from 1;
+// the starred one is the current.
+void ReadTrays(TKalmoraPrinterInfo &APrinter)
+{
+    QProcess query;
+    query.start(QStringLiteral("lpoptions"), {QStringLiteral("-p"), APrinter.Name, QStringLiteral("-l")});
+    if (!query.waitForFinished(3000))
+        return;
+    for (const QString &line : QString::fromLocal8Bit(query.readAllStandardOutput()).split(u'\n')) {
+        if (!line.startsWith(QLatin1String("InputSlot")))
+            continue;
+        const QStringList trays = line.section(u':', 1).split(u' ', Qt::SkipEmptyParts);
+        for (int i = 0; i < trays.size(); ++i) {
+            QString tray = trays[i];
+            if (tray.startsWith(u'*')) {
+                tray.remove(0, 1);
+                APrinter.CurrentBin = i + 1;
+            }
+            APrinter.Bins << qMakePair(tray, i + 1);
+        }
+    }
+    APrinter.DefaultBin = APrinter.Bins.isEmpty() ? -1 : 1;
+}
+
+QList<TKalmoraPrinterInfo> SystemPrinters()
+{
+    QList<TKalmoraPrinterInfo> list;
+    const QString fallback = QPrinterInfo::defaultPrinterName();
+    for (const QPrinterInfo &info : QPrinterInfo::availablePrinters()) {
+        TKalmoraPrinterInfo p;
+        p.Name = info.printerName();
+        p.Port = info.location().isEmpty() ? info.makeAndModel() : info.location();
+        p.IsDefault = info.isDefault() || p.Name == fallback;
+        for (const QPageSize &size : info.supportedPageSizes())
+            if (size.id() != QPageSize::Custom)
+                p.Papers << size.name();
+        ReadTrays(p);
+        list << p;
+    }
+    return list;
+}
+
+QPixmap CollatePicture(bool ACollated)
+{
+    QPixmap pix(64, 32);
+    pix.fill(Qt::transparent);
+    QPainter p(&pix);
+    const QString order = ACollated ? QStringLiteral("123") : QStringLiteral("112");
+    for (int i = 0; i < 3; ++i) {
+        const QRect r(2 + i * 20, 2 + (i % 2) * 2, 18, 26);
+        p.fillRect(r, Qt::white);
+        p.drawRect(r);
+        p.drawText(r, Qt::AlignCenter, order.mid(i, 1));
+    }
+    return pix;
+}
+
+// The picture of a print mode: the report page(s) on the printer's paper.
+QPixmap PrintModePicture(int AMode)
+{
+    QPixmap pix(64, 32);
+    pix.fill(Qt::transparent);
+    QPainter p(&pix);
+    p.setPen(QColor(0x40, 0x40, 0x40));
+    auto page = [&p](const QRect &r, const QColor &fill) {
+        p.fillRect(r, fill);
+        p.drawRect(r);
+    };
+    const QColor paper(0xff, 0xff, 0xff), report(0xc8, 0xdc, 0xf0);
+    switch (AMode) {
+    case 1: // one big report page over two sheets
+        page(QRect(4, 3, 22, 26), paper);
+        page(QRect(30, 3, 22, 26), paper);
+        p.fillRect(QRect(6, 8, 44, 16), report);
+        break;
+    case 2: // two small report pages on one sheet
+        page(QRect(18, 2, 24, 28), paper);
+        p.fillRect(QRect(20, 4, 20, 11), report);
+        p.fillRect(QRect(20, 17, 20, 11), report);
+        break;
+    case 3: // a report page scaled to the sheet
+        page(QRect(18, 2, 24, 28), paper);
+        p.fillRect(QRect(21, 5, 18, 22), report);
+        p.drawLine(46, 16, 58, 16);
+        p.drawLine(58, 16, 54, 12);
+        p.drawLine(58, 16, 54, 20);
+        break;
+    default: // as the report lays it out
+        page(QRect(18, 2, 24, 28), paper);
+        p.fillRect(QRect(20, 4, 20, 24), report);
+        break;
+    }
+    return pix;
+}
+
+void BindButton(QPushButton *AButton, QAction *AAction)
+{
+    auto sync = [AButton, AAction] {
+        AButton->setText(AAction->text());
+        AButton->setEnabled(AAction->isEnabled());
+        AButton->setVisible(AAction->isVisible());
+    };
+    QObject::connect(AAction, &QAction::changed, AButton, sync);
+    QObject::connect(AButton, &QPushButton::clicked, AAction, &QAction::trigger);
+    sync();
+}
+
+QStringList Lines(const QVariant &AText)
+{
+    QStringList out;
+    for (const QString &line : AText.toString().split(QRegularExpression(QStringLiteral("\r?\n"))))
+        if (!line.isEmpty())
+            out << line;
+    return out;
+}
+
+} // namespace KalmoraReportOptionDialogLocal
+
+// ---------------------------------------------------------------------------
+
+std::function<QList<TKalmoraPrinterInfo>()> &TKalmoraReportOptionDialogModuleForm::PrinterSource()
+{
+    static std::function<QList<TKalmoraPrinterInfo>()> source;
+    return source;
+}
+
+std::function<TKalmoraCustomReportResources *()> &TKalmoraReportOptionDialogModuleForm::ResourcesFactory()
+{
+    static std::function<TKalmoraCustomReportResources *()> factory;
+    return factory;
+}
+
+std::function<TKalmoraExportFileWriter *()> &TKalmoraReportOptionDialogModuleForm::ExportWriterFactory()
+{
+    static std::function<TKalmoraExportFileWriter *()> factory;
+    return factory;
+}
+
+std::function<QDateTime()> &TKalmoraReportOptionDialogModuleForm::Clock()
+{
+    static std::function<QDateTime()> clock;
+    return clock;
+}
+
+std::function<bool(int, QString &, bool &, bool &)> &TKalmoraReportOptionDialogModuleForm::ExportFileChooser()
+{
+    static std::function<bool(int, QString &, bool &, bool &)> chooser;
+    return chooser;
+}
+
+TKalmoraReportOptionDialogModuleForm::TKalmoraReportOptionDialogModuleForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraCustomDialogModuleForm(AOwner, AParent)
+{
+    using namespace KalmoraReportOptionDialogLocal;
+    setObjectName(QStringLiteral("KalmoraReportOptionDialogModuleForm"));
+    setWindowTitle(QStringLiteral("Report Options"));
+
+    // Resources of the signed-in user at the office he signed in to.
+    if (ResourcesFactory()) {
+        FResources.reset(ResourcesFactory()());
+    } else {
+        TKalmoraUser *user = LoginUser();
+        TKalmoraGlobalResources *global = GlobalResources();
+        FResources.reset(CreateClientReportResources(global ? global->CountryID() : 0, user ? user->ID() : 0,
+                                                     user ? user->LoginLocationID() : 0));
+    }
+
+    auto action = [this](const char *AName, const QString &ACaption, void (TKalmoraReportOptionDialogModuleForm::*AOn)()) {
+        auto *a = new QAction(ACaption, this);
+        a->setObjectName(QString::fromLatin1(AName));
+        // A failure reaches the user once the run has ended and the main window is free again.
+        connect(a, &QAction::triggered, this, [this, AOn] {
+            try {
+                (this->*AOn)();
+            } catch (const EAbort &) {
+            } catch (const std::exception &E) {
+                if (KalmoraCustomResources)
+                    KalmoraCustomResources->RaiseException(E);
+            }
+        });
+        return a;
+    };
+    actPrint = action("actPrint", QStringLiteral("Print"), &TKalmoraReportOptionDialogModuleForm::Print);
+    actPreview = action("actPreview", QStringLiteral("Preview"), &TKalmoraReportOptionDialogModuleForm::Preview);
+    actCancel = action("actCancel", QStringLiteral("Cancel"), &TKalmoraReportOptionDialogModuleForm::Cancel);
+    actDesigner = action("actDesigner", QStringLiteral("Designer"), &TKalmoraReportOptionDialogModuleForm::Designer);
+    actProperties =
+        action("actProperties", QStringLiteral("Properties..."), &TKalmoraReportOptionDialogModuleForm::Properties);
+    actEmail = action("actEmail", QStringLiteral("Email"), &TKalmoraReportOptionDialogModuleForm::Email);
+    actExport = action("actExport", QStringLiteral("Export"), &TKalmoraReportOptionDialogModuleForm::Export);
+    actFax = action("actFax", QStringLiteral("Fax"), &TKalmoraReportOptionDialogModuleForm::Fax);
+    actExport->setVisible(false);
+    actFax->setVisible(false);
+
+    pgcOptions = new TKPageControl(this);
+    pgcOptions->setObjectName(QStringLiteral("pgcOptions"));
+    BuildPrinterPage();
+
+    auto makeButton = [this](const char *AName, QAction *AAction) {
+        auto *b = new QPushButton(this);
+        b->setObjectName(QString::fromLatin1(AName));
+        BindButton(b, AAction);
+        return b;
+    };
+    btnDesigner = makeButton("btnDesigner", actDesigner);
+    btnExport = makeButton("btnExport", actExport);
+    btnFax = makeButton("btnFax", actFax);
+    btnPrint = makeButton("btnPrint", actPrint);
+    btnPreview = makeButton("btnPreview", actPreview);
+    btnCancel = makeButton("btnCancel", actCancel);
+    btnPrint->setDefault(true);
+
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(8, 8, 8, 8);
+    root->addWidget(pgcOptions, 1);
+    auto *buttons = new QHBoxLayout;
+    // Without Export the designer's button takes its place: the row keeps its order.
+    buttons->addWidget(btnDesigner);
+    buttons->addWidget(btnExport);
+    buttons->addStretch(1);
+    buttons->addWidget(btnFax);
+    buttons->addWidget(btnPrint);
+    buttons->addWidget(btnPreview);
+    buttons->addWidget(btnCancel);
+    root->addLayout(buttons);
+    resize(552, 520);
+
+    FState = rsNone;
+    cbxOrder->SetItems(QStringList{QStringLiteral("Front to Back=Direct"), QStringLiteral("Back to Front=Reverse")});
+    cbxOrder->SetItemIndex(0);
+    cbxPrintPages->SetItems(QStringList{QStringLiteral("All range pages=All"), QStringLiteral("Odd pages=Odd"),
+                                        QStringLiteral("Even pages=Even")});
+    cbxPrintPages->SetItemIndex(0);
+    cbxDuplex->SetItems(QStringList{QStringLiteral("Default=Default"), QStringLiteral("Vertical=Vert"),
+                                    QStringLiteral("Horizontal=Horz"), QStringLiteral("Simplex=Simplex")});
+    cbxDuplex->SetItemIndex(0);
+    cbxPrintMode->SetItems(QStringList{QStringLiteral("Default=0"), QStringLiteral("Split big pages=1"),
+                                       QStringLiteral("Join small pages=2"), QStringLiteral("Scale=3")});
+    cbxPrintMode->SetItemIndex(0);
+
+    // The printers, the built-in fax when the fax account can send.
+    FPrinters = PrinterSource() ? PrinterSource()() : SystemPrinters();
+    QStringList names;
+    int current = -1;
+    for (int i = 0; i < FPrinters.size(); ++i) {
+        names << FPrinters[i].Name;
+        if (FPrinters[i].IsDefault)
+            current = i;
+    }
+    const QString faxKey = FResources && FResources->FaxSettings() ? FResources->FaxSettings()->Key() : QString();
+    cbxPrinter->SetItems(KalmoraReportOptions::PrinterItems(names, faxKey));
+    if (current < 0 && !FPrinters.isEmpty())
+        current = 0;
+    if (current >= 0)
+        cbxPrinter->SetItemIndex(current);
+    FillPapers(ChosenPrinter());
+    PrinterChanged();
+    actPrint->setEnabled(cbxPrinter->Items()->Count() > 0);
+    speCopies->setValue(1);
+    TKalmoraGlobalResources *global = GlobalResources();
+    actDesigner->setVisible(global && global->ApplicationState().Contains(TKalmoraApplicationStateItem::iasDebug));
+    FillTrays();
+
+    OnViewInitialize = [this](QObject *Sender, TKCustomModule *AModule) {
+        KCustomModuleFormViewInitialize(Sender, AModule);
+    };
+}
+
+TKalmoraReportOptionDialogModuleForm::~TKalmoraReportOptionDialogModuleForm()
+{
+    // The e-mail job, the fax job, the report, then the resources they used.
+    delete FEmailReport.data();
+    delete FFaxReport.data();
+    if (FMainReport)
+        FMainReport->ClosePreview();
+    delete FMainReport.data();
+    FResources.reset();
+}
+
+void TKalmoraReportOptionDialogModuleForm::BuildPrinterPage()
+{
+    using namespace KalmoraReportOptionDialogLocal;
+    tshPrinter = pgcOptions->AddPage(true);
+    tshPrinter->setObjectName(QStringLiteral("tshPrinter"));
+    tshPrinter->SetCaption(QStringLiteral("Printer"));
+    auto *page = new QVBoxLayout(tshPrinter);
+
+    auto *printerRow = new QGridLayout;
+    cbxPrinter = new TKComboBox(tshPrinter);
+    cbxPrinter->setObjectName(QStringLiteral("cbxPrinter"));
+    cbxPrinter->SetStyle(kbsDropdownList);
+    btnProperties = new QPushButton(tshPrinter);
+    btnProperties->setObjectName(QStringLiteral("btnProperties"));
+    BindButton(btnProperties, actProperties);
+    lblWhere = new QLabel(QStringLiteral("Where:"), tshPrinter);
+    lblPort = new QLabel(tshPrinter);
+    lblPort->setObjectName(QStringLiteral("lblPort"));
+    printerRow->addWidget(new QLabel(QStringLiteral("Name:"), tshPrinter), 0, 0);
+    printerRow->addWidget(cbxPrinter, 0, 1);
+    printerRow->addWidget(btnProperties, 0, 2);
+    printerRow->addWidget(lblWhere, 1, 0);
+    printerRow->addWidget(lblPort, 1, 1, 1, 2);
+    printerRow->setColumnStretch(1, 1);
+    page->addLayout(printerRow);
+
+    pnlPrint = new QWidget(tshPrinter);
+    pnlPrint->setObjectName(QStringLiteral("pnlPrint"));
+    auto *grid = new QGridLayout(pnlPrint);
+    grid->setContentsMargins(0, 0, 0, 0);
+
+    grpPages = new QGroupBox(QStringLiteral(" Pages "), pnlPrint);
+    auto *pages = new QGridLayout(grpPages);
+    rbtAll = new QRadioButton(QStringLiteral("All"), grpPages);
+    rbtAll->setObjectName(QStringLiteral("rbtAll"));
+    rbtAll->setChecked(true);
+    rbtCurrentPage = new QRadioButton(QStringLiteral("Current page"), grpPages);
+    rbtCurrentPage->setObjectName(QStringLiteral("rbtCurrentPage"));
+    rbtCurrentPage->setEnabled(false);
+    rbtPages = new QRadioButton(QStringLiteral("Pages:"), grpPages);
+    rbtPages->setObjectName(QStringLiteral("rbtPages"));
+    edtPages = new QLineEdit(grpPages);
+    edtPages->setObjectName(QStringLiteral("edtPages"));
+    auto *pagesHint =
+        new QLabel(QStringLiteral("Enter page numbers and/or page ranges, separated by commas. E.g, 1,3,5-12"), grpPages);
+    pagesHint->setWordWrap(true);
+    pages->addWidget(rbtAll, 0, 0);
+    pages->addWidget(rbtCurrentPage, 1, 0);
+    pages->addWidget(rbtPages, 2, 0);
+    pages->addWidget(edtPages, 2, 1);
+    pages->addWidget(pagesHint, 3, 0, 1, 2);
+    grid->addWidget(grpPages, 0, 0);
+
+    grpOther = new QGroupBox(QStringLiteral(" Other "), pnlPrint);
+    auto *other = new QGridLayout(grpOther);
+    auto combo = [](QWidget *AParent, const char *AName) {
+        auto *c = new TKComboBox(AParent);
+        c->setObjectName(QString::fromLatin1(AName));
+        c->SetStyle(kbsDropdownList);
+        c->setMinimumWidth(150);
+        c->setFixedHeight(22);
+        return c;
+    };
+    cbxPrintPages = combo(grpOther, "cbxPrintPages");
+    cbxOrder = combo(grpOther, "cbxOrder");
+    cbxDuplex = combo(grpOther, "cbxDuplex");
+    other->addWidget(new QLabel(QStringLiteral("Print"), grpOther), 0, 0);
+    other->addWidget(cbxPrintPages, 0, 1);
+    other->addWidget(new QLabel(QStringLiteral("Order"), grpOther), 1, 0);
+    other->addWidget(cbxOrder, 1, 1);
+    other->addWidget(new QLabel(QStringLiteral("Duplex"), grpOther), 2, 0);
+    other->addWidget(cbxDuplex, 2, 1);
+    grid->addWidget(grpOther, 0, 1);
+
+    grpPrintMode = new QGroupBox(QStringLiteral(" Print mode "), pnlPrint);
+    auto *mode = new QGridLayout(grpPrintMode);
+    cbxPrintMode = combo(grpPrintMode, "cbxPrintMode");
+    cbxPaper = combo(grpPrintMode, "cbxPaper");
+    mode->addWidget(cbxPrintMode, 0, 0, 1, 2);
+    mode->addWidget(new QLabel(QStringLiteral("Print on paper"), grpPrintMode), 1, 0);
+    mode->addWidget(cbxPaper, 1, 1);
+    grid->addWidget(grpPrintMode, 1, 0);
+
+    grpTray = new QGroupBox(QStringLiteral(" Tray selection "), pnlPrint);
+    auto *tray = new QGridLayout(grpTray);
+    cbxTray = combo(grpTray, "cbxTray");
+    tray->addWidget(new QLabel(QStringLiteral("Paper Source"), grpTray), 0, 0);
+    tray->addWidget(cbxTray, 0, 1);
+    grid->addWidget(grpTray, 1, 1);
+
+    grpCopies = new QGroupBox(QStringLiteral(" Copies "), pnlPrint);
+    auto *copies = new QGridLayout(grpCopies);
+    speCopies = new QSpinBox(grpCopies);
+    speCopies->setObjectName(QStringLiteral("speCopies"));
+    speCopies->setRange(1, 999);
+    chkCollate = new QCheckBox(QStringLiteral("Collate"), grpCopies);
+    chkCollate->setObjectName(QStringLiteral("chkCollate"));
+    imgCollate = new QLabel(grpCopies);
+    imgCollate->setPixmap(CollatePicture(false));
+    copies->addWidget(new QLabel(QStringLiteral("Number of copies"), grpCopies), 0, 0);
+    copies->addWidget(speCopies, 0, 1);
+    copies->addWidget(imgCollate, 1, 0);
+    copies->addWidget(chkCollate, 1, 1);
+    grid->addWidget(grpCopies, 2, 0, 1, 2);
+    page->addWidget(pnlPrint);
+
+    pnlFax = new TKalmoraFaxRecipientPanel(tshPrinter);
+    pnlFax->hide();
+    page->addWidget(pnlFax);
+    page->addStretch(1);
+
+    cbxPrinter->OnChangeValue = [this](QObject *, const QString &, const QString &) { PrinterChanged(); };
+    cbxPrintMode->OnChangeValue = [this](QObject *, const QString &, const QString &) { PrintModeChanged(); };
+    // Each mode with its picture in the drop-down list.
+    cbxPrintMode->SetItemHeight(34);
+    cbxPrintMode->OnDrawListItem = [this](QObject *, QPainter &Canvas, int Index, bool Selected, QRect &ARect, int &,
+                                          bool &Handled) {
+        Canvas.fillRect(ARect, Selected ? palette().color(QPalette::Highlight) : palette().color(QPalette::Base));
+        Canvas.drawPixmap(ARect.left() + 2, ARect.top() + 1, KalmoraReportOptionDialogLocal::PrintModePicture(Index));
+        Canvas.setPen(Selected ? palette().color(QPalette::HighlightedText) : palette().color(QPalette::Text));
+        const QString caption = cbxPrintMode->DisplayCaption(cbxPrintMode->Items()->Names(Index));
+        Canvas.drawText(QRect(ARect.left() + 74, ARect.top() + 10, ARect.width() - 74, ARect.height() - 10),
+                        Qt::AlignLeft | Qt::AlignTop, caption);
+        Handled = true;
+    };
+    edtPages->installEventFilter(this);
+    connect(edtPages, &QLineEdit::textEdited, rbtPages, [this] { rbtPages->setChecked(true); });
+    connect(rbtPages, &QRadioButton::clicked, edtPages, [this] { edtPages->setFocus(); });
+    connect(chkCollate, &QCheckBox::toggled, imgCollate,
+            [this](bool on) { imgCollate->setPixmap(KalmoraReportOptionDialogLocal::CollatePicture(on)); });
+    connect(pnlFax->cbxRecipient, qOverload<int>(&QComboBox::activated), this, [this] { UpdateFaxPanelState(); });
+}
+
+// ---------------------------------------------------------------- jobs
+
+void TKalmoraReportOptionDialogModuleForm::CreateJob(TKalmoraCustomReport *AJob)
+{
+    AJob->SetResources(FResources.get());
+    AJob->OnBeginDoc = [] {};
+    AJob->OnEndDoc = [] {};
+    AJob->OnProgress = [](TKReport *, TKReportProgress, int) {};
+    QPointer<TKalmoraCustomReport> job(AJob);
+    AJob->OnPreview = [this, job] {
+        if (job)
+            HookPreview(job);
+    };
+    AJob->OnProgressStart = [this](TKReport *AReport, TKReportProgress AKind, int) { ProgressStart(AReport, int(AKind)); };
+    AJob->OnProgressStop = [this](TKReport *, TKReportProgress, int) { ProgressStop(); };
+}
+
+TKalmoraCustomReport *TKalmoraReportOptionDialogModuleForm::MainReport()
+{
+    if (!FMainReport) {
+        if (const TKalmoraReportClass make = KalmoraReportClass()) {
+            FMainReport = make(this);
+            CreateJob(FMainReport);
+            FMainReport->SetFaxing(FaxChosen());
+        }
+    }
+    return FMainReport;
+}
+
+TKalmoraFaxReport *TKalmoraReportOptionDialogModuleForm::FaxReport()
+{
+    if (!FFaxReport) {
+        FFaxReport = new TKalmoraFaxReport(this);
+        CreateJob(FFaxReport);
+    }
+    return FFaxReport;
+}
+
+TKalmoraEmailReport *TKalmoraReportOptionDialogModuleForm::EmailReport()
+{
+    if (!FEmailReport) {
+        FEmailReport = new TKalmoraEmailReport(this);
+        CreateJob(FEmailReport);
+    }
+    return FEmailReport;
+}
+
+// ---------------------------------------------------------------- showing
+
+void TKalmoraReportOptionDialogModuleForm::KCustomModuleFormViewInitialize(QObject *, TKCustomModule *)
+{
+    if (pgcOptions->PageCount() > 0)
+        pgcOptions->SetActivePageIndex(0);
+}
+
+void TKalmoraReportOptionDialogModuleForm::KCustomModuleFormViewShowing(QObject *Sender, TKCustomModule *AModule)
+{
+    TKalmoraCustomDialogModuleForm::KCustomModuleFormViewShowing(Sender, AModule);
+    if (!FOptionsLoaded) {
+        FOptionsLoaded = true;
+        if (pgcOptions->PageCount() > 0)
+            pgcOptions->SetActivePageIndex(0);
+        LoadStoredOptions();
+    }
+}
+
+void TKalmoraReportOptionDialogModuleForm::LoadStoredOptions()
+{
+    if (!MainReport())
+        return;
+    const QString text = CallFunc(KalmoraReportOptionDialogLocal::ServiceReport, QStringLiteral("ReportOptions"),
+                                  {MainReport()->ReportID()})
+                             .toString();
+    if (text.isEmpty())
+        return;
+    QDomDocument xml;
+    if (xml.setContent(text))
+        LoadOptions(xml);
+}
+
+void TKalmoraReportOptionDialogModuleForm::closeEvent(QCloseEvent *event)
+{
+    if (FMainReport)
+        FMainReport->ClosePreview();
+    TKalmoraCustomDialogModuleForm::closeEvent(event);
+}
+
+bool TKalmoraReportOptionDialogModuleForm::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    if (AWatched == edtPages && AEvent->type() == QEvent::FocusIn)
+        rbtPages->setChecked(true);
+    return TKalmoraCustomDialogModuleForm::eventFilter(AWatched, AEvent);
+}
+
+void TKalmoraReportOptionDialogModuleForm::LoadOptions(const QDomDocument &) {}
+
+void TKalmoraReportOptionDialogModuleForm::LoadOptionValue(const QDomDocument &AXml, const QString &AName,
+                                                           QWidget *AControl)
+{
+    if (!AControl)
+        return;
+    const QDomElement report = AXml.documentElement().tagName() == QLatin1String("report")
+                                   ? AXml.documentElement()
+                                   : AXml.documentElement().firstChildElement(QStringLiteral("report"));
+    const QDomElement node = report.firstChildElement(AName);
+    if (node.isNull())
+        return;
+    const QString text = node.text();
+    if (auto *check = qobject_cast<QCheckBox *>(AControl))
+        check->setChecked(text == QLatin1String("Y"));
+    else if (auto *edit = qobject_cast<TKCustomEdit *>(AControl))
+        edit->SetAsValue(text);
+    else if (auto *line = qobject_cast<QLineEdit *>(AControl))
+        line->setText(text);
+    else if (auto *memo = qobject_cast<QPlainTextEdit *>(AControl))
+        memo->setPlainText(text);
+}
+
+void TKalmoraReportOptionDialogModuleForm::AddItemAllToOptionList(TKComboBox *ACombo, const QString &ALabel,
+                                                                  bool ASelect)
+{
+    if (!ACombo)
+        return;
+    ACombo->Items()->Insert(0, QStringLiteral("<%1>=-1").arg(ALabel));
+    if (ASelect)
+        ACombo->SetItemIndex(0);
+    const bool enabled = ACombo->property("Tag").toInt() == 1 || ACombo->Items()->Count() > 1;
+    ACombo->setEnabled(enabled);
+    if (!enabled) {
+        ACombo->SetColor(TColor(16052204));
+        ACombo->setProperty("Tag", 9999);
+    }
+}
+
+// ---------------------------------------------------------------- printer page
+
+const TKalmoraPrinterInfo *TKalmoraReportOptionDialogModuleForm::ChosenPrinter() const
+{
+    const QString name = cbxPrinter->AsValue();
+    for (const TKalmoraPrinterInfo &p : FPrinters)
+        if (p.Name == name)
+            return &p;
+    return nullptr;
+}
+
+bool TKalmoraReportOptionDialogModuleForm::FaxChosen() const
+{
+    return cbxPrinter->AsValue() == KalmoraReportOptions::FaxPrinterValue;
+}
+
+void TKalmoraReportOptionDialogModuleForm::FillPapers(const TKalmoraPrinterInfo *APrinter)
+{
+    QStringList items{QStringLiteral("Default")};
+    if (APrinter)
+        items << APrinter->Papers;
+    for (QString &item : items)
+        item = item + u'=' + item;
+    cbxPaper->SetItems(items);
+    cbxPaper->SetItemIndex(0);
+    cbxPaper->setEnabled(cbxPrintMode->ItemIndex() > 0);
+}
+
+void TKalmoraReportOptionDialogModuleForm::PrinterChanged()
+{
+    if (const TKalmoraPrinterInfo *printer = ChosenPrinter()) {
+        const QString paper = cbxPaper->ItemIndex() > 0 ? cbxPaper->AsValue() : QString();
+        if (!paper.isEmpty())
+            FLastPaper = paper;
+        lblPort->setText(printer->Port);
+        const bool enabled = cbxPaper->isEnabled();
+        FillPapers(printer);
+        cbxPaper->setEnabled(enabled);
+        if (!FLastPaper.isEmpty() && printer->Papers.contains(FLastPaper))
+            cbxPaper->SetAsValue(FLastPaper);
+        FillTrays();
+    }
+    const bool fax = FaxChosen();
+    if (FMainReport)
+        FMainReport->SetFaxing(fax);
+    actFax->setVisible(fax);
+    actPrint->setVisible(!fax);
+    actPreview->setVisible(!fax);
+    lblWhere->setVisible(!fax && ChosenPrinter());
+    lblPort->setVisible(!fax && ChosenPrinter());
+    pnlPrint->setVisible(!fax);
+    const bool wasHidden = pnlFax->isHidden();
+    pnlFax->setVisible(fax);
+    if (fax && wasHidden)
+        FillFaxPanel();
+}
+
+void TKalmoraReportOptionDialogModuleForm::PrintModeChanged()
+{
+    if (cbxPrintMode->ItemIndex() <= 0) {
+        cbxPaper->SetItemIndex(0);
+        cbxPaper->setEnabled(false);
+        return;
+    }
+    cbxPaper->setEnabled(true);
+    if (cbxPaper->ItemIndex() <= 0) {
+        const QString a4 = QPageSize(QPageSize::A4).name();
+        if (cbxPaper->ItemExists(a4))
+            cbxPaper->SetAsValue(a4);
+    }
+}
+
+void TKalmoraReportOptionDialogModuleForm::FillTrays()
+{
+    const TKalmoraPrinterInfo *printer = ChosenPrinter();
+    QStringList items;
+    if (printer)
+        for (const auto &bin : printer->Bins)
+            items << bin.first + u'=' + QString::number(bin.second);
+    cbxTray->SetItems(items);
+    grpTray->setVisible(!items.isEmpty());
+    if (items.isEmpty())
+        return;
+    if (cbxTray->ItemExists(QString::number(printer->CurrentBin)))
+        cbxTray->SetAsInteger(printer->CurrentBin);
+    else if (cbxTray->ItemExists(QString::number(printer->DefaultBin)))
+        cbxTray->SetAsInteger(printer->DefaultBin);
+    else
+        cbxTray->SetItemIndex(0);
+}
+
+void TKalmoraReportOptionDialogModuleForm::Properties()
+{
+    if (FaxChosen()) {
+        if (pnlFax->isHidden()) {
+            pnlFax->show();
+            FillFaxPanel();
+        }
+        if (pnlFax->cbxRecipient->isEnabled())
+            pnlFax->cbxRecipient->setFocus();
+        else
+            pnlFax->edtRecipientName->setFocus();
+        return;
+    }
+    const TKalmoraPrinterInfo *printer = ChosenPrinter();
+    if (!printer)
+        return;
+    QPrinterInfo info = QPrinterInfo::printerInfo(printer->Name);
+    QPrinter qprinter(info);
+    QPrintDialog dialog(&qprinter, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    switch (qprinter.duplex()) {
+    case QPrinter::DuplexNone: cbxDuplex->SetAsValue(QStringLiteral("Simplex")); break;
+    case QPrinter::DuplexLongSide: cbxDuplex->SetAsValue(QStringLiteral("Vert")); break;
+    case QPrinter::DuplexShortSide: cbxDuplex->SetAsValue(QStringLiteral("Horz")); break;
+    default: break;
+    }
+    if (cbxPrinter->ItemExists(qprinter.printerName()))
+        cbxPrinter->SetAsValue(qprinter.printerName());
+    cbxPrinter->setFocus();
+    FillTrays();
+}
+
+// ---------------------------------------------------------------- fax panel
+
+int TKalmoraReportOptionDialogModuleForm::GetFaxRecipients(TStrings *AList)
+{
+    if (AList)
+        AList->Clear();
+    return 0;
+}
+
+void TKalmoraReportOptionDialogModuleForm::FillFaxPanel()
+{
+    using namespace KalmoraReportOptionDialogLocal;
+    pnlFax->raise();
+    TKalmoraFaxReport *fax = FaxReport();
+    fax->SetJobID(MainReport() ? MainReport()->JobID() : QString());
+    fax->SetResources(FResources.get());
+    fax->Clear();
+    if (MainReport())
+        fax->AddReport(MainReport());
+    int incident = 0;
+    if (TKCustomModule *module = Module())
+        if (module->metaObject()->indexOfProperty("IncidentID") >= 0)
+            incident = module->GetContexts(QStringLiteral("IncidentID")).toInt();
+    fax->IncidentID = incident;
+
+    TStringList list;
+    const int contact = GetFaxRecipients(&list);
+    fax->ContactID = contact;
+    fax->AddToContactLog = contact > 0;
+    pnlFax->SetRecipients(list.ToQStringList(), false);
+    if (fax->RecipientIndex >= 0 && fax->RecipientIndex < list.Count())
+        pnlFax->cbxRecipient->setCurrentIndex(fax->RecipientIndex);
+    pnlFax->ShowContactLog(contact > 0, fax->AddToContactLog);
+
+    if (contact > 0) {
+        QStringList categories = Lines(CallFunc(ServiceLookup, QStringLiteral("CommentCategory")));
+        pnlFax->SetCategories(categories, fax->ContactLogCategoryID);
+        TKalmoraUser *user = LoginUser();
+        pnlFax->SetResponsibleParties(Lines(CallFunc(ServiceLookup, QStringLiteral("Users"))),
+                                      fax->ResponsiblePartyID > 0 ? fax->ResponsiblePartyID : (user ? user->ID() : 0));
+    }
+    const QDate followup = fax->FollowupDate;
+    pnlFax->LoadFrom(*fax);
+    pnlFax->edtFollowupDate->setDate(followup.isValid() ? followup : QDate::currentDate());
+}
+
+void TKalmoraReportOptionDialogModuleForm::UpdateFaxPanelState() {}
+
+// ---------------------------------------------------------------- options
+
+bool TKalmoraReportOptionDialogModuleForm::ApplyOptions(TKalmoraCustomReport *AReport, TKalmoraReportState)
+{
+    if (!AReport)
+        return false;
+    AReport->Collate = chkCollate->isChecked();
+    AReport->Copies = std::max(1, speCopies->value());
+    if (rbtAll->isChecked())
+        AReport->PageNumbers.clear();
+    else if (rbtCurrentPage->isEnabled() && rbtCurrentPage->isChecked())
+        AReport->PageNumbers = MainReport() ? MainReport()->CurrentPageNumber() : QString();
+    else if (rbtPages->isChecked())
+        AReport->PageNumbers = edtPages->text();
+    AReport->PrintPages = std::max(0, cbxPrintPages->ItemIndex());
+    AReport->Duplex = std::max(0, cbxDuplex->ItemIndex());
+    AReport->PrintMode = std::max(0, cbxPrintMode->ItemIndex());
+    AReport->Reverse = cbxOrder->ItemIndex() == 1;
+    AReport->PageSize = cbxPaper->AsText().isEmpty() ? QStringLiteral("Default") : cbxPaper->AsText();
+    AReport->PaperSources = grpTray->isHidden() || !cbxTray->ValueExists() ? QString() : cbxTray->AsValue();
+    // The chosen printer is where the job goes; the fax entry is no printer.
+    if (const TKalmoraPrinterInfo *printer = ChosenPrinter())
+        AReport->PrinterName = printer->Name;
+
+    if (AReport == FFaxReport.data()) {
+        if (pnlFax->isHidden())
+            return false;
+        const QString fault =
+            KalmoraReportOptions::FaxPanelFault(pnlFax->edtRecipientName->text(), pnlFax->edtFaxNumber->text(),
+                                                pnlFax->ContactLogEnabled(), pnlFax->ResponsiblePartyID());
+        if (!fault.isEmpty()) {
+            QWidget *at = fault.startsWith(QLatin1String("Recipient name")) ? static_cast<QWidget *>(pnlFax->edtRecipientName)
+                          : fault.startsWith(QLatin1String("Recipient fax")) ? static_cast<QWidget *>(pnlFax->edtFaxNumber)
+                                                                             : pnlFax->cbxResponsibleParty;
+            ShowFaultAt(at, fault, tshPrinter->PageIndex());
+            return false;
+        }
+        TKalmoraFaxReport *fax = FFaxReport;
+        fax->SetJobID(MainReport() ? MainReport()->JobID() : QString());
+        fax->SetResources(FResources.get());
+        fax->Clear();
+        if (MainReport())
+            fax->AddReport(MainReport());
+        if (TKCustomModule *module = Module())
+            if (module->metaObject()->indexOfProperty("IncidentID") >= 0)
+                fax->IncidentID = module->GetContexts(QStringLiteral("IncidentID")).toInt();
+        pnlFax->SaveTo(*fax);
+        return true;
+    }
+    return true;
+}
+
+bool TKalmoraReportOptionDialogModuleForm::ApplyOptionsToTree(TKalmoraCustomReport *AReport,
+                                                              TKalmoraReportState AState)
+{
+    if (!ApplyOptions(AReport, AState))
+        return false;
+    for (int i = 0; AReport && i < AReport->ReportCount(); ++i)
+        if (TKalmoraCustomReport *sub = AReport->Reports(i))
+            if (sub != AReport && !ApplyOptionsToTree(sub, AState))
+                return false;
+    return true;
+}
+
+QString TKalmoraReportOptionDialogModuleForm::GetJobID()
+{
+    return KalmoraReportOptions::JobID(windowTitle(), Clock() ? Clock()() : QDateTime::currentDateTime());
+}
+
+QString TKalmoraReportOptionDialogModuleForm::TitleWithoutOptions() const
+{
+    static const QRegularExpression options(QStringLiteral("options"), QRegularExpression::CaseInsensitiveOption);
+    return QString(windowTitle()).remove(options).trimmed();
+}
+
+QString TKalmoraReportOptionDialogModuleForm::NormalizeFaxNumber(const QString &ANumber)
+{
+    QString digits = TKalmoraCustomFaxReport::FaxDigits(ANumber);
+    if (digits.size() == 10 && digits.front() != u'1')
+        digits.prepend(u'1');
+    return digits;
+}
+
+// ---------------------------------------------------------------- run state
+
+void TKalmoraReportOptionDialogModuleForm::SetActionsEnabled(bool AEnabled)
+{
+    for (QAction *a : {actPrint, actPreview, actDesigner, actProperties, actEmail, actExport, actFax})
+        a->setEnabled(AEnabled);
+    actCancel->setEnabled(true);
+    if (AEnabled)
+        actPrint->setEnabled(cbxPrinter->Items()->Count() > 0);
+}
+
+void TKalmoraReportOptionDialogModuleForm::BeginReport(TKalmoraReportState AState)
+{
+    FState = AState;
+    if (MainReport())
+        MainReport()->SetJobID(GetJobID());
+    SetActionsEnabled(false);
+    CallFunc(QString(), QStringLiteral("Lock"));
+}
+
+void TKalmoraReportOptionDialogModuleForm::EndReport()
+{
+    FState = rsNone;
+    if (FMainReport)
+        FMainReport->SetJobID(QString());
+    SetActionsEnabled(true);
+    CallFunc(QString(), QStringLiteral("Unlock"));
+}
+
+void TKalmoraReportOptionDialogModuleForm::RunGuarded(TKalmoraReportState AState, const std::function<void()> &ARun)
+{
+    BeginReport(AState);
+    // The idle state comes back also when the report raises.
+    TFinally end{[this] {
+        EndWait(true);
+        EndReport();
+    }};
+    ARun();
+}
+
+void TKalmoraReportOptionDialogModuleForm::BeginWait(const QString &APrompt, int AMax)
+{
+    if (KalmoraCustomResources) {
+        KalmoraCustomResources->BeginWait(APrompt, 0, AMax);
+        ++FWaitLevels;
+    }
+}
+
+void TKalmoraReportOptionDialogModuleForm::EndWait(bool AForce)
+{
+    if (!KalmoraCustomResources || FWaitLevels <= 0)
+        return;
+    if (AForce) {
+        while (FWaitLevels > 0) {
+            KalmoraCustomResources->EndWait(false);
+            --FWaitLevels;
+        }
+        return;
+    }
+    KalmoraCustomResources->EndWait(false);
+    --FWaitLevels;
+}
+
+void TKalmoraReportOptionDialogModuleForm::ShowFaultAt(QWidget *AControl, const QString &AMessage, int APageIndex)
+{
+    FLastHint = AMessage;
+    FLastHintControl = AControl;
+    if (APageIndex >= 0)
+        pgcOptions->SetActivePageIndex(APageIndex);
+    if (KalmoraGlobalResources && AControl)
+        KalmoraGlobalResources->ShowHintAt(mtWarning, AControl, nullptr, AMessage, QString());
+    else if (AControl)
+        AControl->setFocus();
+}
+
+void TKalmoraReportOptionDialogModuleForm::ShowError(const QString &ATitle, const QString &AInstruction,
+                                                     const QString &AContent)
+{
+    if (KalmoraCustomResources)
+        KalmoraCustomResources->ShowMessage(mtError, ATitle, AInstruction, AContent);
+}
+
+void TKalmoraReportOptionDialogModuleForm::ShowInformation(const QString &ATitle, const QString &AInstruction)
+{
+    if (KalmoraCustomResources)
+        KalmoraCustomResources->ShowMessage(mtInformation, ATitle, AInstruction, QString());
+}
+
+void TKalmoraReportOptionDialogModuleForm::CloseWith(int AResult)
+{
+    if (FMainReport && AResult != mrOk)
+        FMainReport->ClosePreview();
+    setProperty("ModalResult", AResult);
+    hide();
+}
+
+// ---------------------------------------------------------------- actions
+
+void TKalmoraReportOptionDialogModuleForm::Print()
+{
+    if (!MainReport())
+        return;
+    MainReport()->ClosePreview();
+    RunGuarded(rsPrint, [this] {
+        if (!ApplyOptionsToTree(MainReport(), rsPrint))
+            return;
+        BeginWait(QStringLiteral("Please wait while printing..."), MainReport()->BatchCount());
+        // The idle sign-out waits while the job runs, however long it takes.
+        SuspendAutoLogout();
+        {
+            TFinally resume{[this] { ResumeAutoLogout(); }};
+            MainReport()->Print();
+        }
+        EndWait();
+        CloseWith(mrOk);
+    });
+}
+
+void TKalmoraReportOptionDialogModuleForm::Preview()
+{
+    if (!MainReport())
+        return;
+    MainReport()->ClosePreview();
+    RunGuarded(rsPreview, [this] {
+        if (!ApplyOptionsToTree(MainReport(), rsPreview))
+            return;
+        BeginWait(QStringLiteral("Please wait while gathering the data..."), MainReport()->BatchCount());
+        SuspendAutoLogout();
+        TFinally resume{[this] { ResumeAutoLogout(); }};
+        MainReport()->Preview();
+        EndWait();
+    });
+}
+
+void TKalmoraReportOptionDialogModuleForm::Cancel()
+{
+    if (FMainReport) {
+        SuspendAutoLogout();
+        FMainReport->Cancel();
+        ResumeAutoLogout();
+        CallFunc(QString(), QStringLiteral("Unlock"));
+        FMainReport->SetJobID(QString());
+    }
+    CloseWith(mrCancel);
+    EndWait(false);
+}
+
+void TKalmoraReportOptionDialogModuleForm::Designer()
+{
+    TKalmoraCustomReport *job = FaxChosen() ? static_cast<TKalmoraCustomReport *>(FaxReport()) : MainReport();
+    if (!job)
+        return;
+    job->ClosePreview();
+    if (!ApplyOptions(job, rsDesign))
+        return;
+    SuspendAutoLogout();
+    TFinally resume{[this] { ResumeAutoLogout(); }};
+    if (auto *resources = dynamic_cast<TKalmoraClientReportResources *>(FResources.get())) {
+        QPointer<TKalmoraCustomReport> target(job);
+        resources->OnSaveReport = [target](TKReport *Report, bool SaveAs) {
+            return target && target->OnSaveReport(Report, SaveAs);
+        };
+    }
+    job->Design();
+}
+
+void TKalmoraReportOptionDialogModuleForm::SendEmail(int &ErrCode, QString &ErrMsg)
+{
+    ErrMsg.clear();
+    ErrMsg = EmailReport()->EmailAIO(ErrCode);
+}
+
+void TKalmoraReportOptionDialogModuleForm::SendFax(int &ErrCode, QString &ErrMsg)
+{
+    ErrMsg = FaxReport()->SendFax(ErrCode);
+}
+
+void TKalmoraReportOptionDialogModuleForm::Deliver(TKalmoraReportState AState, TKalmoraCustomEmailReport *AJob,
+                                                   const QString &AWait, const QString &ATitle,
+                                                   const QString &AFailed, const QString &ASent,
+                                                   const std::function<bool()> &ASetUp,
+                                                   const std::function<void(int &, QString &)> &ASend)
+{
+    RunGuarded(AState, [&] {
+        if (MainReport())
+            MainReport()->ClosePreview();
+        if (!ApplyOptionsToTree(MainReport(), AState) || !ApplyOptions(AJob, AState))
+            return;
+        SuspendAutoLogout();
+        TFinally resume{[this] { ResumeAutoLogout(); }};
+        BeginWait(AWait, 0);
+        AJob->Title = TitleWithoutOptions();
+        int code = 0;
+        QString message;
+        if (!ASetUp()) {
+            // Closing without a word would look like a sent message.
+            code = TKalmoraCustomEmailReport::ErrNoMailServer;
+            message = QStringLiteral("Email Account was not setup properly");
+        } else {
+            ASend(code, message);
+        }
+        EndWait();
+        if (code != 0)
+            ShowError(ATitle, AFailed, message.isEmpty() ? QStringLiteral("The message could not be sent.") : message);
+        else
+            ShowInformation(ATitle, ASent);
+        CloseWith(mrOk);
+    });
+}
+
+void TKalmoraReportOptionDialogModuleForm::Email()
+{
+    if (!FResources)
+        return;
+    TKalmoraEmailReport *mail = EmailReport();
+    Deliver(
+        rsEmail, mail, QStringLiteral("Please wait while emailing..."), QStringLiteral("Email"),
+        QStringLiteral("Failed to send email(s)"), QStringLiteral("The email has been sent successfully!"),
+        [this, mail] {
+            mail->SetJobID(MainReport() ? MainReport()->JobID() : QString());
+            mail->SetResources(FResources.get());
+            mail->Clear();
+            if (MainReport())
+                mail->AddReport(MainReport());
+            const TKalmoraEmailSettings *settings = FResources->EmailSettings();
+            mail->SMTPHost = settings ? settings->SMTPHost.trimmed() : QString();
+            if (mail->SMTPHost.isEmpty())
+                return false;
+            mail->SMTPPort = settings->SMTPPort > 0 ? settings->SMTPPort : 25;
+            mail->SSLType = settings->SSLType;
+            mail->Account = settings->AccountName;
+            mail->Password = settings->Password;
+            return true;
+        },
+        [this](int &ErrCode, QString &ErrMsg) { SendEmail(ErrCode, ErrMsg); });
+}
+
+void TKalmoraReportOptionDialogModuleForm::Fax()
+{
+    if (!MainReport() || !FResources)
+        return;
+    TKalmoraFaxReport *fax = FaxReport();
+    Deliver(
+        rsFax, fax, QStringLiteral("Please wait while faxing..."), QStringLiteral("Faxing"),
+        QStringLiteral("Failed to send fax!"), QStringLiteral("Fax has been sent successfully!"),
+        [this, fax] {
+            const TKalmoraFaxSettings *settings = FResources->FaxSettings();
+            fax->SMTPHost = settings ? settings->SMTPHost().trimmed() : QString();
+            if (fax->SMTPHost.isEmpty())
+                return false;
+            fax->SMTPPort = settings->SMTPPort();
+            fax->SSLType = settings->SSLType();
+            fax->Account = settings->Account();
+            fax->Password = settings->Password();
+            fax->FromName = settings->FromName();
+            fax->FromAddress = settings->FromAddress();
+            fax->ToAddress = NormalizeFaxNumber(fax->RecipientFax) + settings->DestinationDomain();
+            fax->ArchiveFiles = settings->Archive();
+            QString folder = settings->ArchivePath();
+            if (!folder.isEmpty() && !folder.endsWith(u'/'))
+                folder += u'/';
+            fax->SetExportPath(folder);
+            fax->Body = QStringList{QStringLiteral("Fax email body is left BLANK!")};
+            fax->Subject = QStringLiteral("Fax Ref#: ") + fax->JobID();
+            return true;
+        },
+        [this](int &ErrCode, QString &ErrMsg) { SendFax(ErrCode, ErrMsg); });
+}
+
+void TKalmoraReportOptionDialogModuleForm::Export()
+{
+    if (!MainReport())
+        return;
+    RunGuarded(rsExport, [this] {
+        MainReport()->ClosePreview();
+        if (!ApplyOptionsToTree(MainReport(), rsExport))
+            return;
+        const QString name = TitleWithoutOptions();
+        SuspendAutoLogout();
+        TFinally close{[this] {
+            ResumeAutoLogout();
+            CloseWith(mrOk);
+        }};
+        BeginWait(QStringLiteral("Please wait while exporting %1...").arg(name), 0);
+        TStringList lines;
+        QString file = MainReport()->ExportData(lines);
+        if (file.isEmpty())
+            file = MainReport()->ReportName(0);
+        EndWait(true);
+        if (lines.Count() > 0 && !file.isEmpty() && SaveExportFile(file, lines.ToQStringList(), true, true))
+            MainReport()->Log(3);
+    });
+}
+
+bool TKalmoraReportOptionDialogModuleForm::SaveExportFile(const QString &AFileName, const QStringList &ALines,
+                                                          bool AOpen, bool AAsk)
+{
+    std::unique_ptr<TKalmoraExportFileWriter> writer(ExportWriterFactory() ? ExportWriterFactory()()
+                                                                             : new TKalmoraExportFileWriter);
+    writer->ExportPath = MainReport() ? MainReport()->ExportPath() : QString();
+    return writer->SaveExportFile(AFileName, ALines, AOpen, AAsk);
+}
+
+QString TKalmoraReportOptionDialogModuleForm::GetAssociatedProgram(const QString &AExtension)
+{
+    // The desktop's default application for the type of such files.
+    QString ext = AExtension;
+    if (ext.startsWith(u'.'))
+        ext.remove(0, 1);
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(QStringLiteral("file.") + ext.toLower(),
+                                                           QMimeDatabase::MatchExtension);
+    if (!type.isValid() || type.isDefault())
+        return QString();
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), type.name()});
+    if (!query.waitForFinished(3000))
+        return QString();
+    return QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed();
+}
+
+// ---------------------------------------------------------------- preview
+
+void TKalmoraReportOptionDialogModuleForm::HookPreview(TKalmoraCustomReport *AReport)
+{
+    TKReportPreview *preview = AReport->PreviewForm();
+    if (!preview)
+        return;
+    QPointer<TKalmoraCustomReport> report(AReport);
+    preview->OnExportPDF = [this, report] {
+        if (report)
+            ExportPreview(report, 0);
+    };
+    preview->OnExportXLS = [this, report] {
+        if (report)
+            ExportPreview(report, 1);
+    };
+    preview->OnExportXLSX = [this, report] {
+        if (report)
+            ExportPreview(report, 1);
+    };
+    if (AReport->PreviewPages().Count() == 0)
+        EndWait(true);
+}
+
+void TKalmoraReportOptionDialogModuleForm::ExportPreview(TKalmoraCustomReport *AReport, int AKind)
+{
+    QString file = MainReport() ? MainReport()->ReportName(0) : AReport->ReportName(0);
+    bool open = false, newStyle = true;
+    bool ok = false;
+    if (ExportFileChooser()) {
+        ok = ExportFileChooser()(AKind, file, open, newStyle);
+    } else if (AKind == 0) {
+        TKalmoraPDFExportDialogForm dialog(this);
+        ok = dialog.Execute(file, open);
+    } else {
+        TKalmoraXLSExportDialogForm dialog(this);
+        ok = dialog.Execute(file, open, newStyle);
+    }
+    if (!ok || file.isEmpty())
+        return;
+    const QString folder = MainReport() ? MainReport()->ExportPath() : QString();
+    if (QFileInfo(file).isRelative() && !folder.isEmpty())
+        file = QDir(folder).filePath(file);
+    if (AKind == 0)
+        AReport->ExportPDFFile(file, open);
+    else if (newStyle)
+        AReport->ExportXLSXFile(file, open);
+    else
+        AReport->ExportXLSFile(file, open);
+}
+
+void TKalmoraReportOptionDialogModuleForm::ProgressStart(TKReport *, int)
+{
+    // Printing from an open preview: the pages are ready, only the printer works.
+    if (FState == rsPreview && FMainReport && FMainReport->PreviewForm())
+        BeginWait(QStringLiteral("Please wait while printing..."), FMainReport->BatchCount());
+}
+
+void TKalmoraReportOptionDialogModuleForm::ProgressStop()
+{
+    if (FState == rsPreview && FMainReport && FMainReport->PreviewForm())
+        EndWait();
+}
+
+// ---------------------------------------------------------------------------
+
+TKalmoraReportOptionDialogModuleFormW::TKalmoraReportOptionDialogModuleFormW(QObject *AOwner, QWidget *AParent)
+    : TKalmoraReportOptionDialogModuleForm(AOwner, AParent)
+{
+    tshGeneral = pgcOptions->AddPage(false);
+    tshGeneral->setObjectName(QStringLiteral("tshGeneral"));
+    tshGeneral->SetCaption(QStringLiteral("General"));
+    tshGeneral->SetPageIndex(0);
+    pgcOptions->SetActivePageIndex(0);
+    resize(794, height());
+}

@@ -1,0 +1,256 @@
+// The base of every report option screen: a modal screen that owns the
+// report job, a fax job and an e-mail job, shows the "Printer" page (printer,
+// pages, order, duplex, print mode, paper, tray, copies and the built-in
+// fax), keeps the user's last options and runs Print, Preview, Fax, Email,
+// Export, Designer and Cancel. A report screen adds its own pages ahead of
+// "Printer", checks them and copies them into its report in ApplyOptions.
+#pragma once
+
+#include "KalmoraModule.h"
+#include "KalmoraReportOptions.h"
+
+#include <QList>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QDomDocument;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class TKComboBox;
+class TKCustomPage;
+class TKPageControl;
+class TKReport;
+class TKalmoraCustomReport;
+class TKalmoraCustomReportResources;
+class TKalmoraCustomEmailReport;
+class TKalmoraEmailReport;
+class TKalmoraFaxRecipientPanel;
+class TKalmoraFaxReport;
+class TStrings;
+
+// A report definition class as the screens name it: makes a new job.
+using TKalmoraReportClass = TKalmoraCustomReport *(*)(QObject *AOwner);
+
+template <class T>
+TKalmoraCustomReport *KalmoraReportClassOf(QObject *AOwner)
+{
+    return new T(AOwner);
+}
+
+// A printer as the "Printer" page lists it.
+struct TKalmoraPrinterInfo
+{
+    QString Name;
+    QString Port;
+    QStringList Papers;              // paper names, without the custom size
+    QList<QPair<QString, int>> Bins; // name, bin number
+    int CurrentBin = -1;
+    int DefaultBin = -1;
+    bool IsDefault = false;
+};
+
+class TKalmoraReportOptionDialogModuleForm : public TKalmoraCustomDialogModuleForm
+{
+    Q_OBJECT
+public:
+    explicit TKalmoraReportOptionDialogModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
+    ~TKalmoraReportOptionDialogModuleForm() override;
+
+    // The jobs are made on first use, so a descendant's own report class is known.
+    TKalmoraCustomReport *MainReport();
+    TKalmoraFaxReport *FaxReport();
+    TKalmoraEmailReport *EmailReport();
+    TKalmoraCustomReportResources *Resources() const { return FResources.get(); }
+    TKalmoraReportState State() const { return FState; }
+
+    // ---- controls ---------------------------------------------------------
+    TKPageControl *pgcOptions = nullptr;
+    TKCustomPage *tshPrinter = nullptr;
+    QWidget *pnlPrint = nullptr; // the printer's groups, in the fax panel's place
+    TKComboBox *cbxPrinter = nullptr;
+    QPushButton *btnProperties = nullptr;
+    QLabel *lblWhere = nullptr;
+    QLabel *lblPort = nullptr;
+    QGroupBox *grpPages = nullptr;
+    QRadioButton *rbtAll = nullptr;
+    QRadioButton *rbtCurrentPage = nullptr;
+    QRadioButton *rbtPages = nullptr;
+    QLineEdit *edtPages = nullptr;
+    QGroupBox *grpOther = nullptr;
+    TKComboBox *cbxPrintPages = nullptr;
+    TKComboBox *cbxOrder = nullptr;
+    TKComboBox *cbxDuplex = nullptr;
+    QGroupBox *grpPrintMode = nullptr;
+    TKComboBox *cbxPrintMode = nullptr;
+    TKComboBox *cbxPaper = nullptr;
+    QGroupBox *grpTray = nullptr;
+    TKComboBox *cbxTray = nullptr;
+    QGroupBox *grpCopies = nullptr;
+    QSpinBox *speCopies = nullptr;
+    QCheckBox *chkCollate = nullptr;
+    QLabel *imgCollate = nullptr;
+    TKalmoraFaxRecipientPanel *pnlFax = nullptr;
+    QPushButton *btnDesigner = nullptr;
+    QPushButton *btnPrint = nullptr;
+    QPushButton *btnPreview = nullptr;
+    QPushButton *btnCancel = nullptr;
+    QPushButton *btnExport = nullptr;
+    QPushButton *btnFax = nullptr;
+
+    QAction *actPrint = nullptr;
+    QAction *actPreview = nullptr;
+    QAction *actCancel = nullptr;
+    QAction *actDesigner = nullptr;
+    QAction *actProperties = nullptr;
+    QAction *actEmail = nullptr;
+    QAction *actExport = nullptr;
+    QAction *actFax = nullptr;
+
+    // ---- the screen's operations -----------------------------------------
+    // Copies the "Printer" page into AReport; for the fax job also checks and
+    // copies the fax panel. Descendants check their own pages first.
+    virtual bool ApplyOptions(TKalmoraCustomReport *AReport, TKalmoraReportState AState);
+    // "name=fax" lines of the fax recipients; the default contact (0: none).
+    virtual int GetFaxRecipients(TStrings *AList);
+    virtual QString GetJobID();
+    virtual void SendFax(int &ErrCode, QString &ErrMsg);
+    // The e-mail job goes as one PDF of the report to the recipients the
+    // screen set; statement and receipt screens send their own here.
+    virtual void SendEmail(int &ErrCode, QString &ErrMsg);
+    virtual void BeginReport(TKalmoraReportState AState);
+    virtual void EndReport();
+    virtual void LoadOptions(const QDomDocument &AXml);
+    // The report definition the screen runs; none in the base.
+    virtual TKalmoraReportClass KalmoraReportClass() const { return nullptr; }
+
+    // The report, then its sub-reports depth first; the first refusal stops.
+    bool ApplyOptionsToTree(TKalmoraCustomReport *AReport, TKalmoraReportState AState);
+
+    // The actions.
+    void Print();
+    void Preview();
+    void Cancel();
+    void Designer();
+    void Email();
+    void Fax();
+    void Export();
+    void Properties();
+
+    // The printer combo's choice changed.
+    void PrinterChanged();
+    // The print mode's choice changed: papers only for a mode of its own.
+    void PrintModeChanged();
+    bool FaxChosen() const;
+    // Fills the fax panel from the fax job and the server's lists.
+    void FillFaxPanel();
+    // The stored options ("SERVICE_REPORT" "ReportOptions") into LoadOptions.
+    void LoadStoredOptions();
+
+    // The "<label>=-1" item on top of an option list; the list is enabled
+    // when its Tag is 1 or it has another item.
+    static void AddItemAllToOptionList(TKComboBox *ACombo, const QString &ALabel, bool ASelect);
+    // A stored option into a check box, edit or memo.
+    static void LoadOptionValue(const QDomDocument &AXml, const QString &AName, QWidget *AControl);
+    bool SaveExportFile(const QString &AFileName, const QStringList &ALines, bool AOpen, bool AAsk);
+    // The program that opens files of the extension, "" when the desktop has none.
+    static QString GetAssociatedProgram(const QString &AExtension);
+    // The digits of a fax number; ten not starting with 1 get the leading 1.
+    static QString NormalizeFaxNumber(const QString &ANumber);
+
+    // The last warning hint shown, and the control it pointed at.
+    QString LastHint() const { return FLastHint; }
+    QWidget *LastHintControl() const { return FLastHintControl; }
+
+    // Where the printers come from (tests put their own here); the system's
+    // printers when unset.
+    static std::function<QList<TKalmoraPrinterInfo>()> &PrinterSource();
+    // How a screen makes its resources (tests put their own here); the
+    // report resources over the central connection when unset.
+    static std::function<TKalmoraCustomReportResources *()> &ResourcesFactory();
+    // The export file writer's dialogs (tests answer them).
+    static std::function<TKalmoraExportFileWriter *()> &ExportWriterFactory();
+    // The clock of the job IDs.
+    static std::function<QDateTime()> &Clock();
+    // The preview's export file question (kind 0 PDF, 1 Excel): the
+    // export dialogs when unset.
+    static std::function<bool(int AKind, QString &FileName, bool &Open, bool &NewStyle)> &ExportFileChooser();
+
+protected:
+    // Shows a warning hint at a control on its page and focuses it.
+    void ShowFaultAt(QWidget *AControl, const QString &AMessage, int APageIndex = -1);
+    void ShowError(const QString &ATitle, const QString &AInstruction, const QString &AContent);
+    void ShowInformation(const QString &ATitle, const QString &AInstruction);
+    void CloseWith(int AResult);
+    // Wait window.
+    void BeginWait(const QString &APrompt, int AMax);
+    void EndWait(bool AForce = false);
+    // The caption without "Options", trimmed.
+    QString TitleWithoutOptions() const;
+    void SetActionsEnabled(bool AEnabled);
+    void FillTrays();
+    void FillPapers(const TKalmoraPrinterInfo *APrinter);
+    const TKalmoraPrinterInfo *ChosenPrinter() const;
+    void UpdateFaxPanelState();
+    // The preview's export entries go through the export dialogs.
+    void HookPreview(TKalmoraCustomReport *AReport);
+    void ExportPreview(TKalmoraCustomReport *AReport, int AKind);
+    void ProgressStart(TKReport *AReport, int AKind);
+    void ProgressStop();
+
+    // Descendants fill their lists here after calling the inherited one.
+    virtual void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule);
+    void KCustomModuleFormViewShowing(QObject *Sender, TKCustomModule *AModule) override;
+    void closeEvent(QCloseEvent *event) override;
+    // Entering the page-range edit chooses "Pages:".
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
+
+    TKalmoraReportState FState = rsNone;
+    QList<TKalmoraPrinterInfo> FPrinters;
+
+private:
+    void BuildPrinterPage();
+    void CreateJob(TKalmoraCustomReport *AJob);
+    void RunGuarded(TKalmoraReportState AState, const std::function<void()> &ARun);
+    // E-mail and fax: options applied to the tree and the job, the job set up
+    // for its mail server (false: none), sent, and the result said.
+    void Deliver(TKalmoraReportState AState, TKalmoraCustomEmailReport *AJob, const QString &AWait,
+                 const QString &ATitle, const QString &AFailed, const QString &ASent,
+                 const std::function<bool()> &ASetUp, const std::function<void(int &, QString &)> &ASend);
+
+    std::unique_ptr<TKalmoraCustomReportResources> FResources;
+    QPointer<TKalmoraCustomReport> FMainReport;
+    QPointer<TKalmoraFaxReport> FFaxReport;
+    QPointer<TKalmoraEmailReport> FEmailReport;
+    QString FLastHint;
+    QPointer<QWidget> FLastHintControl;
+    QString FLastPaper;
+    int FWaitLevels = 0;
+    bool FOptionsLoaded = false;
+};
+
+// The wide screen: a "General" page for the report's own options first.
+class TKalmoraReportOptionDialogModuleFormW : public TKalmoraReportOptionDialogModuleForm
+{
+    Q_OBJECT
+public:
+    explicit TKalmoraReportOptionDialogModuleFormW(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
+    TKCustomPage *tshGeneral = nullptr;
+};
+
+// The module class of the report screens: the report picture in the menus.
+class TKalmoraCustomReportModule : public TKalmoraCustomDialogModule
+{
+    Q_OBJECT
+public:
+    using TKalmoraCustomDialogModule::TKalmoraCustomDialogModule;
+    static int SmallImageIndex() { return 24; }
+    static QString Category() { return QStringLiteral("REPORTS"); }
+};

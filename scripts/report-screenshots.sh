@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Saves pictures of a report option screen as the end-to-end test drives it
+# against the development server: the Printer page, the fax panel and the
+# preview. Not part of the test suite; needs a built tree (BUILD_DIR).
+#   scripts/report-screenshots.sh [OUTPUT_DIR]   (default: $BUILD_DIR/screenshots)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+BUILD_DIR=${BUILD_DIR:-build}
+case "$BUILD_DIR" in /*) ;; *) BUILD_DIR="$ROOT/$BUILD_DIR" ;; esac
+OUT=${1:-$BUILD_DIR/screenshots}
+case "$OUT" in /*) ;; *) OUT="$ROOT/$OUT" ;; esac
+mkdir -p "$OUT"
+cmake --build "$BUILD_DIR" --target test_EndToEnd_Report >/dev/null
+QT_QPA_PLATFORM=offscreen KALMORA_REPORT_SCREENSHOTS="$OUT" \
+  "$BUILD_DIR/Tests/test_EndToEnd_Report" --gtest_filter='ReportOptionScreen.APreview*'
+ls -1 "$OUT"/report-options-*.png

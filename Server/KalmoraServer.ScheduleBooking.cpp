@@ -520,8 +520,9 @@ TSOAReply UpdateBlocking(TKalmoraServer &server, TCall &call)
 // Parameters IncidentID, ResourceID, ApptDate, ApptTime, ApptID: one row per
 // warning. -1 the provider is not the incident's managing provider; -2 the
 // client has another booking that day; -5 one at the same time; -3 the date
-// lies past the end of a coverage of the incident; -4 the incident is
-// discharged; -6 the incident has no coverage at all.
+// lies past the end of a policy of the incident; -6 past the end of every
+// one of them (an incident without policies is private pay: no warning);
+// -4 the incident is discharged.
 TSOAReply CheckAppointment(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("IncidentID"), QStringLiteral("ResourceID"), QStringLiteral("ApptDate"),
@@ -569,19 +570,18 @@ TSOAReply CheckAppointment(TKalmoraServer &server, TCall &call)
                 else if (sameDay)
                     codes << -2;
             }
-            if (date.isValid() &&
-                TKalmoraServer::TableColumns(db, QStringLiteral("INCIDENT_COVERAGE")).contains(QLatin1String("END_DATE"))) {
-                const int count = SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INCIDENT_COVERAGE WHERE "
-                                                               "INCIDENT_ID = ?"),
-                                            {incident})
-                                      .toInt();
-                const int ended = SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INCIDENT_COVERAGE WHERE "
-                                                               "INCIDENT_ID = ? AND END_DATE IS NOT NULL AND END_DATE < ?"),
-                                            {incident, Iso(date)})
-                                      .toInt();
+            if (date.isValid() && TKalmoraServer::TableColumns(db, QStringLiteral("INCIDENT_POLICYCLAIM"))
+                                      .contains(QLatin1String("COVERAGE_END_DATE"))) {
+                QSqlQuery p = SQLExec(db,
+                                      QStringLiteral("SELECT COUNT(*), SUM(CASE WHEN COVERAGE_END_DATE IS NOT NULL AND "
+                                                     "COVERAGE_END_DATE < ? THEN 1 ELSE 0 END) FROM "
+                                                     "INCIDENT_POLICYCLAIM WHERE INCIDENT_ID = ?"),
+                                      {Iso(date), incident});
+                const int policies = p.next() ? p.value(0).toInt() : 0;
+                const int ended = policies > 0 ? p.value(1).toInt() : 0;
                 if (ended > 0)
                     codes << -3;
-                if (count == 0)
+                if (policies > 0 && ended == policies)
                     codes << -6;
             }
             if (discharged)
@@ -841,6 +841,8 @@ void CreateBookingSchema(TKalmoraServer &server)
     for (const char *column : {"FEE_ID", "TREATMENTLOCATION_ID", "PRIMARY_PROVIDERID"})
         server.EnsureColumn(QStringLiteral("INCIDENT"), QString::fromLatin1(column), QStringLiteral("INTEGER"));
     server.EnsureColumn(QStringLiteral("INCIDENT"), QStringLiteral("AT_HOME"), QStringLiteral("VARCHAR(1)"));
+    // the last day a policy covers the incident's visits
+    server.EnsureColumn(QStringLiteral("INCIDENT_POLICYCLAIM"), QStringLiteral("COVERAGE_END_DATE"), QStringLiteral("DATE"));
     for (const char *column : {"WAITINGLIST_FROM_ADDRESS VARCHAR(64)", "WAITINGLIST_FROM_FULLNAME VARCHAR(1024)",
                                "WAITINGLIST_EMAIL_SUBJECT VARCHAR(1024)", "WAITINGLIST_EMAIL_HEADER TEXT",
                                "WAITINGLIST_EMAIL_FOOTER TEXT", "WAITINGLIST_EMAIL_USECLIENTNAME VARCHAR(1)"}) {

@@ -218,6 +218,14 @@ TEST_F(ScheduleBookingServer, CheckAppointmentWarnsFromTheData)
     EXPECT_EQ(Checks(Ann, Monday, 615), QList<int>{-5});
     EXPECT_EQ(Checks(Ann, Monday, 700), QList<int>{-2});
     EXPECT_TRUE(Checks(Ann, Monday, 600, id).isEmpty()); // the appointment itself
+    // two policies: one ended before the visit, then both
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT_POLICYCLAIM (INCIDENT_ID, PAYOR_ID, COVERAGE_END_DATE) VALUES (?, 1, "
+                               "'2026-02-28'), (?, 2, '2026-12-31')"),
+                {Incident, Incident});
+    EXPECT_EQ(Checks(Ann, Monday.addDays(1), 600), QList<int>{-3});
+    Server.Exec(QStringLiteral("UPDATE INCIDENT_POLICYCLAIM SET COVERAGE_END_DATE = '2026-02-28'"));
+    EXPECT_EQ(Checks(Ann, Monday.addDays(1), 600), (QList<int>{-3, -6}));
+    Server.Exec(QStringLiteral("DELETE FROM INCIDENT_POLICYCLAIM"));
     Server.Exec(QStringLiteral("UPDATE INCIDENT SET DISCHARGE_DATE = '2026-02-01'"));
     EXPECT_EQ(Checks(Ann, Monday.addDays(1), 600), QList<int>{-4});
     EXPECT_THROW(C->OpenQuery(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("CheckAppointment"),

@@ -112,8 +112,12 @@ void TKalmoraScheduleModuleForm::CreateBookingActions()
     using namespace KalmoraScheduleModuleBookingLocal;
     auto add = [this](const char *AName, const QString &ACaption, const QKeySequence &AShortcut = QKeySequence()) {
         TCustomAction *a = actAppointment->Add(QString::fromLatin1(AName), ACaption);
-        if (!AShortcut.isEmpty())
+        if (!AShortcut.isEmpty()) {
+            // the keys work wherever the book has the focus
             a->setShortcut(AShortcut);
+            a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            addAction(a);
+        }
         FActions.insert(QString::fromLatin1(AName), a);
         return a;
     };
@@ -124,17 +128,34 @@ void TKalmoraScheduleModuleForm::CreateBookingActions()
     };
     TCustomAction *a = add("actNewAppointment", QStringLiteral("New appointment"));
     a->OnUpdate = [onSlot](TCustomAction *A) { A->SetEnabled(onSlot(BookRight)); };
-    a->OnExecute = [this](TCustomAction *) { NewAppointment(); };
+    a->OnExecute = [this](TCustomAction *A) {
+        // a key can reach an action whose state was not updated yet
+        A->Update();
+        if (A->Enabled())
+            NewAppointment();
+    };
     a = add("actQuickNewAppointment", QStringLiteral("New Appointment (Quick mode)"), QKeySequence(Qt::Key_Insert));
     a->OnUpdate = [onSlot](TCustomAction *A) { A->SetEnabled(onSlot(BookRight)); };
-    a->OnExecute = [this](TCustomAction *) { QuickNewAppointment(); };
+    a->OnExecute = [this](TCustomAction *A) {
+        A->Update();
+        if (A->Enabled())
+            QuickNewAppointment();
+    };
     a = add("actNewBlocking", QStringLiteral("New Blocking"));
     a->OnUpdate = [onSlot](TCustomAction *A) { A->SetEnabled(onSlot(BlockRight)); };
-    a->OnExecute = [this](TCustomAction *) { NewBlocking(); };
+    a->OnExecute = [this](TCustomAction *A) {
+        A->Update();
+        if (A->Enabled())
+            NewBlocking();
+    };
     a = add("actQuickNewBlocking", QStringLiteral("New Blocking (Quick mode)"),
             QKeySequence(Qt::CTRL | Qt::Key_Insert));
     a->OnUpdate = [onSlot](TCustomAction *A) { A->SetEnabled(onSlot(BlockRight)); };
-    a->OnExecute = [this](TCustomAction *) { QuickNewBlocking(); };
+    a->OnExecute = [this](TCustomAction *A) {
+        A->Update();
+        if (A->Enabled())
+            QuickNewBlocking();
+    };
     a = Action(QStringLiteral("actEditAppointment"));
     a->SetCaption(QStringLiteral("Edit appointment"));
     a->SetHint(QStringLiteral("Edit selected appointment"));
@@ -145,7 +166,11 @@ void TKalmoraScheduleModuleForm::CreateBookingActions()
         A->SetEnabled(m && m->FLocationID > 0 && appt && appt->ID >= 1 &&
                       Granted(appt->IsBlock() ? BlockRight : BookRight, 0x8000, m->FLocationID));
     };
-    a->OnExecute = [this](TCustomAction *) { EditAppointment(); };
+    a->OnExecute = [this](TCustomAction *A) {
+        A->Update();
+        if (A->Enabled())
+            EditAppointment();
+    };
 }
 
 // ---------------------------------------------------------------------------

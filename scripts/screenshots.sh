@@ -79,13 +79,28 @@ main=$(wait_window 'Current User: ')
 shot 03-main-window
 
 # The Housekeeping menu (its place on the menu bar for the default fonts),
-# then its first screen (Security > Security Roles) in the work space with
+# then its last folder's first screen (Security > Security Roles) in the work space with
 # the caption bar.
 eval "$(xdotool getwindowgeometry --shell "$main")"
 xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 432 * s }'))) \
   $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 8 * s }'))) click 1
 shot 04-housekeeping-menu
+# Its first folder, Clinical, opens on Body Parts: the demo codes, and
+# "sh" typed into the code box marks both shoulders without hiding a row.
 xdotool key Down Right Return
+sleep 1
+shot 04b-body-parts
+xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 320 * s }'))) \
+  $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 160 * s }'))) click 1
+xdotool type --delay 40 sh
+xdotool key Tab
+sleep 0.5
+shot 04c-body-part-search
+# Security is the seventh folder of the Housekeeping menu (on the menu bar
+# of a list without the Documents menu).
+xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 349 * s }'))) \
+  $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 8 * s }'))) click 1
+xdotool key Down Down Down Down Down Down Down Right Return
 sleep 1
 shot 05-screen
 # Enter opens the current role's record with its privileges.
@@ -134,14 +149,41 @@ xdotool key Down Down Return
 sleep 2
 shot 12-schedule
 
-# The appointment editor: a right click on a free cell of the book (the last
-# column, late afternoon) and "New appointment" from its menu ("N" picks the
-# first "New ..." entry).
-xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 1150 * s }'))) \
-  $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 700 * s }'))) click 3
-sleep 0.7
-xdotool key n Return
-if wait_window '^New Appointment$' >/dev/null; then
-  shot 13-appointment-editor
-  xdotool key Escape
-fi
+# Actions: the web back office. The requests clients made on the portal,
+# then the online payments waiting to be applied.
+xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 146 * s }'))) \
+  $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 8 * s }'))) click 1
+shot 13-actions-menu
+xdotool key Down Return
+sleep 1.5
+shot 14-web-appointments
+xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 146 * s }'))) \
+  $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 8 * s }'))) click 1
+xdotool key Down Down Return
+sleep 1.5
+shot 15-web-payments
+
+# Settings: the client portal's settings dialog (third entry of the menu).
+xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 268 * s }'))) \
+  $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 8 * s }'))) click 1
+shot 16-settings-menu
+xdotool key Down Down Down Return
+sleep 1.5
+shot 17-client-portal
+xdotool key Escape
+
+# Quick Access > Deleted Items: the archived records of every kind, each
+# restorable into its own list.
+xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 70 * s }'))) \
+  $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 195 * s }'))) click 1
+sleep 1.5
+shot 18-deleted-items
+
+# Settings > Customize Schedule...: the schedule settings dialog, then closed.
+xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 267 * s }'))) \
+  $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 8 * s }'))) click 1
+shot 19-settings-menu
+xdotool key Down Down Return
+wait_window '^Customize Scheduler$' >/dev/null
+shot 20-customize-schedule
+xdotool key Escape

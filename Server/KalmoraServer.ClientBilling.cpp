@@ -2,8 +2,9 @@
 // batches, the count of services an incident or party has to invoice,
 // taking back a batch of services, incident payments with their commit, and
 // the client's unapplied payments offered after service entry. Invoices
-// themselves are made by the invoicing area.
+// themselves are made by the invoicing area (KalmoraServer.Invoices.cpp).
 #include "KalmoraServer.h"
+#include "KalmoraServer.Invoices.h"
 
 #include "KalmoraServerDB.h"
 #include "Currency.h"
@@ -11,6 +12,7 @@
 
 #include <QDateTime>
 #include <QSqlQuery>
+#include <utility>
 
 namespace KalmoraServerClientBillingArea {
 
@@ -57,33 +59,35 @@ TSOAReply CreateInvoiceBatch(TKalmoraServer &server, TCall &)
     return Value(id);
 }
 
-// "GetUnbilledServiceCountByIncident" (incident, services or ""): the
-// incident's services not on an invoice yet, of those named when named.
+// "GetUnbilledServiceCountByIncident" (incident, fee lines or ""): the
+// incident's services with a fee line not on an invoice yet, of the named
+// fee lines when named.
 TSOAReply UnbilledByIncident(TKalmoraServer &server, TCall &call)
 {
     const QList<int> ids = IDList(VarToStr(call.Arg(1)));
-    QString sql = QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE INCIDENT_ID = ? AND ID NOT IN (SELECT "
-                                 "TRANSACTION_ID FROM INVOICED_SERVICE)");
+    QString sql = QStringLiteral("SELECT COUNT(DISTINCT F.TRANSACTION_ID) FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION "
+                                 "T ON T.ID = F.TRANSACTION_ID WHERE T.INCIDENT_ID = ? AND NOT (%1)")
+                      .arg(KalmoraInvoicedFeeCondition());
     QVariantList binds{VarToInt(call.Arg(0))};
     if (!ids.isEmpty()) {
-        sql += QStringLiteral(" AND ID IN (%1)").arg(Marks(ids.size()));
+        sql += QStringLiteral(" AND F.ID IN (%1)").arg(Marks(ids.size()));
         for (int id : ids)
             binds << id;
     }
     return Value(server.Scalar(sql, binds).toInt());
 }
 
-// "GetUnbilledServiceCountByParty" (party): services not invoiced yet of the
-// incidents of a client, or billed to a payor through an incident's rule.
+// "GetUnbilledServiceCountByParty" (party): the services with a fee line
+// billed to the party (a client's own share, or a payor's) not invoiced yet.
 TSOAReply UnbilledByParty(TKalmoraServer &server, TCall &call)
 {
-    const int party = VarToInt(call.Arg(0));
     return Value(server
-                     .Scalar(QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION T JOIN INCIDENT I ON I.ID = "
-                                            "T.INCIDENT_ID WHERE (I.CLIENT_ID = ? OR EXISTS (SELECT 1 FROM "
-                                            "INCIDENT_BILLINGRULE R WHERE R.INCIDENT_ID = I.ID AND R.PARTY_ID = ?)) AND "
-                                            "T.ID NOT IN (SELECT TRANSACTION_ID FROM INVOICED_SERVICE)"),
-                             {party, party})
+                     .Scalar(QStringLiteral("SELECT COUNT(DISTINCT F.TRANSACTION_ID) FROM TRANSACTION_FEE F JOIN "
+                                            "SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID JOIN INCIDENT I ON I.ID = "
+                                            "T.INCIDENT_ID WHERE F.PARTY_ID = ? AND COALESCE(I.DELETED, 'N') <> 'Y' AND "
+                                            "NOT (%1)")
+                                 .arg(KalmoraInvoicedFeeCondition()),
+                             {VarToInt(call.Arg(0))})
                      .toInt());
 }
 
@@ -96,8 +100,9 @@ TSOAReply RollbackTransactions(TKalmoraServer &server, TCall &call)
         return Value(0);
     int removed = 0;
     server.Run([&](QSqlDatabase &db) {
-        SQLExec(db, QStringLiteral("DELETE FROM SERVICE_TRANSACTION WHERE BATCH_ID = ? AND ID NOT IN (SELECT "
-                                   "TRANSACTION_ID FROM INVOICED_SERVICE)"),
+        SQLExec(db, QStringLiteral("DELETE FROM SERVICE_TRANSACTION WHERE BATCH_ID = ? AND NOT EXISTS (SELECT 1 FROM "
+                                   "TRANSACTION_FEE F WHERE F.TRANSACTION_ID = SERVICE_TRANSACTION.ID AND %1)")
+                        .arg(KalmoraInvoicedFeeCondition()),
                 {batch});
         removed = SQLScalar(db, QStringLiteral("SELECT changes()")).toInt();
     });
@@ -125,11 +130,52 @@ TSOAReply ApplyIncidentPayment(TKalmoraServer &server, TCall &call)
     return Value(QStringLiteral("%1=%2").arg(id).arg(amount.ToString()));
 }
 
-// "CommitPayment" (payment header): the payment counts from now on.
+// "CommitPayment" (payment header): the payment counts from now on. Unless
+// it is kept unapplied, it pays the payer's open invoices of the incident,
+// those of the named fee lines when named, oldest first.
 TSOAReply CommitPayment(TKalmoraServer &server, TCall &call)
 {
     server.CheckWriteRight(call.Session, QStringLiteral("INCIDENT_PAYMENT"), 2);
-    server.Exec(QStringLiteral("UPDATE INCIDENT_PAYMENT SET COMMITTED = 'Y' WHERE ID = ?"), {VarToInt(call.Arg(0))});
+    const int id = VarToInt(call.Arg(0));
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery payment = SQLExec(db,
+                                    QStringLiteral("SELECT AMOUNT, PARTY_ID, INCIDENT_ID, TRANSACTION_FEES, UNAPPLIED, "
+                                                   "COMMITTED FROM INCIDENT_PAYMENT WHERE ID = ?"),
+                                    {id});
+        if (!payment.next() || payment.value(5).toString() == QLatin1String("Y"))
+            return;
+        Currency left = VarToCurrency(payment.value(0).toString());
+        const QVariant party = payment.value(1), incident = payment.value(2);
+        const QList<int> fees = IDList(payment.value(3).toString());
+        const bool unapplied = payment.value(4).toString() == QLatin1String("Y");
+        payment.finish();
+        db.transaction();
+        SQLExec(db, QStringLiteral("UPDATE INCIDENT_PAYMENT SET COMMITTED = 'Y' WHERE ID = ?"), {id});
+        if (!unapplied) {
+            QString sql = QStringLiteral("SELECT ID, BALANCE FROM INVOICE WHERE PARTY_ID = ? AND INCIDENT_ID = ? AND "
+                                         "COALESCE(DELETED, 'N') <> 'Y' AND CAST(BALANCE AS REAL) > 0");
+            QVariantList binds{party, incident};
+            if (!fees.isEmpty()) {
+                sql += QStringLiteral(" AND ID IN (SELECT INVOICE_ID FROM INVOICE_LINE WHERE TRANSACTIONFEE_ID IN (%1))")
+                           .arg(Marks(fees.size()));
+                for (int fee : fees)
+                    binds << fee;
+            }
+            QList<std::pair<int, Currency>> open;
+            QSqlQuery q = SQLExec(db, sql + QStringLiteral(" ORDER BY INVOICE_DATE, ID"), binds);
+            while (q.next())
+                open.append({q.value(0).toInt(), VarToCurrency(q.value(1).toString())});
+            for (const auto &[invoice, balance] : open) {
+                if (left <= Currency())
+                    break;
+                const Currency paid = balance < left ? balance : left;
+                SQLExec(db, QStringLiteral("UPDATE INVOICE SET BALANCE = ? WHERE ID = ?"),
+                        {(balance - paid).ToString(), invoice});
+                left -= paid;
+            }
+        }
+        db.commit();
+    });
     return Value(QVariant());
 }
 
@@ -167,9 +213,6 @@ void CreateSchema(TKalmoraServer &server)
         "CLIENT_ID INTEGER, INCIDENT_ID INTEGER, TRANSACTION_FEES TEXT, PARTY_ID INTEGER, AMOUNT CURRENCY, "
         "PAYMENT_DATE DATE, PAYMENTTYPE_ID INTEGER, DESCRIPTION VARCHAR(256), UNAPPLIED VARCHAR(1), RECEIPT_ID "
         "INTEGER, COMMITTED VARCHAR(1), USER_ID INTEGER, CREATE_STAMP DATETIME)"));
-    // Which services an invoice took; the invoicing area fills it.
-    server.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS INVOICED_SERVICE (TRANSACTION_ID INTEGER PRIMARY KEY, "
-                               "INVOICE_ID INTEGER)"));
 }
 
 void Register(TKalmoraServer &server)

@@ -419,6 +419,15 @@ QStringList HousekeepingArchivedTables()
     return tables;
 }
 
+QStringList HousekeepingArchivedTags()
+{
+    QStringList tags;
+    for (const TTag &t : Tags)
+        if (t.Archived)
+            tags << QString::fromLatin1(t.Tag);
+    return tags;
+}
+
 void TKalmoraServer::RegisterHousekeeping()
 {
     RegisterFunction(Housekeeping, QStringLiteral("ArchiveRecord"),

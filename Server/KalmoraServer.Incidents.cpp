@@ -6,6 +6,7 @@
 // Deleting archives: an incident with appointments booked is kept, and a
 // client always keeps one incident.
 #include "KalmoraServer.h"
+#include "KalmoraServer.Invoices.h"
 
 #include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
@@ -135,35 +136,37 @@ TSOAReply IncidentDetail(TKalmoraServer &server, TCall &call)
     return r;
 }
 
-// The division and service location of the client's active incident.
+// An incident's client (his contact row) with the incident's division and
+// service location.
 TSOAReply IncidentClient(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {QStringLiteral("ClientID")});
+    CheckParams(call, {QStringLiteral("IncidentID")});
     const QList<TSOAFieldInfo> fields = CatalogueFunctionFields(Contact, QStringLiteral("INCIDENT_CLIENT"));
-    QStringList select;
-    for (const TSOAFieldInfo &f : fields)
-        select << (f.Name.compare(QLatin1String("DIVISION_ID"), Qt::CaseInsensitive) == 0
-                       ? QStringLiteral("I.DIVISION_ID")
-                       : f.Name.compare(QLatin1String("SERVICELOCATION_ID"), Qt::CaseInsensitive) == 0
-                       ? QStringLiteral("I.SERVICELOCATION_ID")
-                       : QStringLiteral("NULL"));
     TSOAReply r;
     server.Run([&](QSqlDatabase &db) {
+        const QStringList contact = TKalmoraServer::TableColumns(db, QStringLiteral("CONTACT"));
+        QStringList select;
+        for (const TSOAFieldInfo &f : fields) {
+            const QString name = f.Name.toUpper();
+            if (name == QLatin1String("DIVISION_ID") || name == QLatin1String("SERVICELOCATION_ID"))
+                select << QStringLiteral("I.") + name;
+            else
+                select << (contact.contains(name) ? QStringLiteral("C.") + name : QStringLiteral("NULL"));
+        }
         r.ResultStream = server.QueryStream(
             db,
-            QStringLiteral("SELECT %1 FROM INCIDENT I WHERE I.ID = COALESCE((SELECT A.ID FROM INCIDENT A JOIN CLIENT "
-                           "C ON C.ACTIVE_INCIDENTID = A.ID WHERE C.ID = ?1 AND COALESCE(A.DELETED, 'N') <> 'Y'), "
-                           "(SELECT MAX(X.ID) FROM INCIDENT X WHERE X.CLIENT_ID = ?1 AND COALESCE(X.DELETED, 'N') <> "
-                           "'Y'))")
+            QStringLiteral("SELECT %1 FROM INCIDENT I JOIN CONTACT C ON C.ID = I.CLIENT_ID WHERE I.ID = ? AND "
+                           "COALESCE(I.DELETED, 'N') <> 'Y'")
                 .arg(select.join(QStringLiteral(", "))),
-            {VarToInt(ParamOrArg(call, QStringLiteral("ClientID"), 0))}, fields, call.DefinitionsOnly());
+            {VarToInt(ParamOrArg(call, QStringLiteral("IncidentID"), 0))}, fields, call.DefinitionsOnly());
     });
     return r;
 }
 
 // "DeleteIncidents" (IDs joined by ","): archives each incident that may go
 // and answers how many went. Kept: an incident with appointments booked,
-// one of another client's... and the client's last incident.
+// services not yet invoiced, unpaid invoices or overpayments, and the
+// client's last incident.
 TSOAReply DeleteIncidents(TKalmoraServer &server, TCall &call)
 {
     server.CheckWriteRight(call.Session, QStringLiteral("INCIDENT"), 2);
@@ -185,7 +188,7 @@ TSOAReply DeleteIncidents(TKalmoraServer &server, TCall &call)
                                                         "AND COALESCE(DELETED, 'N') <> 'Y'"),
                                          {client, id})
                                    .toInt();
-            if (others == 0)
+            if (others == 0 || KalmoraOpenBilling(db, QStringLiteral("INCIDENT_ID"), id).Any())
                 continue;
             if (appointments
                 && SQLScalar(db,
@@ -206,7 +209,7 @@ TSOAReply DeleteIncidents(TKalmoraServer &server, TCall &call)
 
 // "ArchivePartyRecord" (client IDs joined by ","): archives each client that
 // may go and answers how many went. Kept: a client with appointments still
-// to come, or with services not yet invoiced.
+// to come, services not yet invoiced, unpaid invoices or overpayments.
 TSOAReply ArchivePartyRecord(TKalmoraServer &server, TCall &call)
 {
     server.CheckWriteRight(call.Session, QStringLiteral("CLIENT"), 4);
@@ -214,7 +217,6 @@ TSOAReply ArchivePartyRecord(TKalmoraServer &server, TCall &call)
     int archived = 0;
     server.Run([&](QSqlDatabase &db) {
         const bool appointments = !TKalmoraServer::TableColumns(db, QStringLiteral("APPOINTMENT")).isEmpty();
-        const QStringList transactions = TKalmoraServer::TableColumns(db, QStringLiteral("TRANSACTIONS"));
         for (const QString &text : ids) {
             bool ok = false;
             const int id = text.trimmed().toInt(&ok);
@@ -228,13 +230,7 @@ TSOAReply ArchivePartyRecord(TKalmoraServer &server, TCall &call)
                            .toInt()
                        > 0)
                 continue;
-            if (transactions.contains(QLatin1String("CLIENT_ID")) && transactions.contains(QLatin1String("INVOICE_ID"))
-                && SQLScalar(db,
-                             QStringLiteral("SELECT COUNT(*) FROM TRANSACTIONS WHERE CLIENT_ID = ? AND INVOICE_ID IS "
-                                            "NULL"),
-                             {id})
-                           .toInt()
-                       > 0)
+            if (KalmoraOpenBilling(db, QStringLiteral("CLIENT_ID"), id).Any())
                 continue;
             const QVariantList binds{Now(), call.Session.UserID, id};
             SQLExec(db, QStringLiteral("UPDATE CONTACT SET DELETED = 'Y', DELETE_STAMP = ?, DELETED_BY = ? WHERE ID = ? "

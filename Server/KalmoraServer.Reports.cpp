@@ -261,6 +261,13 @@ TSOAReply CommentCategory(TKalmoraServer &server, TCall &call)
         reply.ResultStream = server.QueryStream(
             db, QStringLiteral("SELECT ID, DESCRIPTION FROM COMMENT_CATEGORY ORDER BY DESCRIPTION, ID"), {},
             DeclaredFields(ServiceLookup, QStringLiteral("CommentCategory")), call.DefinitionsOnly());
+        // Called as a function (the contact log's combos) it answers "name=ID" lines.
+        QStringList lines;
+        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT DESCRIPTION, ID FROM COMMENT_CATEGORY WHERE COALESCE(DELETED, "
+                                                 "'N') <> 'Y' ORDER BY DESCRIPTION, ID"));
+        while (q.next())
+            lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
+        reply.Value = lines.join(QStringLiteral("\r\n"));
     });
     return reply;
 }

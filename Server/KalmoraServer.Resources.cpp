@@ -220,11 +220,13 @@ TSOAReply ResourcesByType(TKalmoraServer &server, TCall &call)
 {
     QStringList lines;
     server.Run([&](QSqlDatabase &db) {
+        // A location below 1 asks for the type at every location.
+        const int location = VarToInt(call.Arg(1));
         QSqlQuery q = SQLExec(db,
                               QStringLiteral("SELECT R.DESCRIPTION, R.ID FROM RESOURCE R WHERE R.RESOURCE_TYPE = ? AND "
-                                             "R.LOCATION_ID = ? AND ") +
-                                  Live + QStringLiteral(" ORDER BY COALESCE(R.ORDINAL, 0), R.ID"),
-                              {VarToStr(call.Arg(0)).trimmed().toUpper(), VarToInt(call.Arg(1))});
+                                             "(R.LOCATION_ID = ? OR ? < 1) AND ") +
+                                  Live + QStringLiteral(" ORDER BY R.LOCATION_ID, COALESCE(R.ORDINAL, 0), R.ID"),
+                              {VarToStr(call.Arg(0)).trimmed().toUpper(), location, location});
         while (q.next())
             lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
     });
@@ -519,6 +521,25 @@ void CreateResourcesSchema(TKalmoraServer &server)
     server.EnsureColumn(QStringLiteral("RESOURCE"), QStringLiteral("DELETED"), QStringLiteral("VARCHAR(1)"));
     server.EnsureColumn(QStringLiteral("RESOURCE"), QStringLiteral("DELETE_STAMP"), QStringLiteral("DATETIME"));
     server.EnsureColumn(QStringLiteral("RESOURCE"), QStringLiteral("DELETED_BY"), QStringLiteral("INTEGER"));
+    // The settings dialog writes SCHEDULE_BOOK_UNAVAILABLETIMES and the
+    // booking rules read ALLOW_BOOK_UNAVAILABLETIMES of the same row: one
+    // value, kept alike whichever name is written.
+    server.Run([](QSqlDatabase &db) {
+        const QStringList columns = TKalmoraServer::TableColumns(db, QStringLiteral("KALMORA"));
+        if (!columns.contains(QLatin1String("SCHEDULE_BOOK_UNAVAILABLETIMES")) ||
+            !columns.contains(QLatin1String("ALLOW_BOOK_UNAVAILABLETIMES")))
+            return;
+        SQLExec(db, QStringLiteral("CREATE TRIGGER IF NOT EXISTS KALMORA_BOOK_UNAVAILABLETIMES AFTER UPDATE OF "
+                                   "SCHEDULE_BOOK_UNAVAILABLETIMES ON KALMORA WHEN "
+                                   "NEW.ALLOW_BOOK_UNAVAILABLETIMES IS NOT NEW.SCHEDULE_BOOK_UNAVAILABLETIMES BEGIN "
+                                   "UPDATE KALMORA SET ALLOW_BOOK_UNAVAILABLETIMES = NEW.SCHEDULE_BOOK_UNAVAILABLETIMES "
+                                   "WHERE ID = NEW.ID; END"));
+        SQLExec(db, QStringLiteral("CREATE TRIGGER IF NOT EXISTS KALMORA_ALLOW_BOOK_UNAVAILABLETIMES AFTER UPDATE OF "
+                                   "ALLOW_BOOK_UNAVAILABLETIMES ON KALMORA WHEN "
+                                   "NEW.SCHEDULE_BOOK_UNAVAILABLETIMES IS NOT NEW.ALLOW_BOOK_UNAVAILABLETIMES BEGIN "
+                                   "UPDATE KALMORA SET SCHEDULE_BOOK_UNAVAILABLETIMES = NEW.ALLOW_BOOK_UNAVAILABLETIMES "
+                                   "WHERE ID = NEW.ID; END"));
+    });
 }
 
 void RegisterResources(TKalmoraServer &server)
@@ -539,6 +560,15 @@ void RegisterResources(TKalmoraServer &server)
                             ArchiveResources);
 }
 
-const TKalmoraServerAreaRegistrar Registrar({"Resources", CreateResourcesSchema, RegisterResources, nullptr});
+// The book's demo resources, hours, shifts and colours come with the
+// schedule's demo; the settings dialog's exception grid gets its row here.
+void LoadResourcesDemo(TKalmoraServer &server)
+{
+    if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM TIMESHEET_EXCEPTION")).toInt() == 0)
+        server.Exec(QStringLiteral("INSERT INTO TIMESHEET_EXCEPTION (DURATION, BILL_DURATION, DELETED) VALUES (8, 15, "
+                                   "'N')"));
+}
+
+const TKalmoraServerAreaRegistrar Registrar({"Resources", CreateResourcesSchema, RegisterResources, LoadResourcesDemo});
 
 } // namespace KalmoraServerResourcesLocal

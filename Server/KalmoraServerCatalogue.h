@@ -66,3 +66,5 @@ QString CatalogueColumnType(TFieldType AType, int ASize);
 QString HousekeepingTableOfTag(const QString &ATag);
 // Every table a tag names: these are the tables whose records are archived.
 QStringList HousekeepingArchivedTables();
+// The tags whose records are archived, as the client names them ("TBL_BODYPART").
+QStringList HousekeepingArchivedTags();

@@ -91,6 +91,7 @@ constexpr TKalmoraImageEntry Table[] = {
     {L::Editor, 12, "pick a date",                     "view-calendar",         "",               G::Calendar},
 
     // ---- imgModules: small screen pictures (menus, quick access) ----------------------------
+    {L::Modules,  1, "injuries",                       "im-user-busy",          "",               G::Warning},
     {L::Modules,  3, "payments and fees",              "view-financial-account-cash", "",         G::Coin},
     {L::Modules,  8, "clients",                        "view-pim-contacts",     "",               G::People},
     {L::Modules, 12, "scheduled providers and groups", "meeting-organizer",     "",               G::People},
@@ -107,6 +108,7 @@ constexpr TKalmoraImageEntry Table[] = {
     {L::Modules, 38, "roles",                          "user-group-properties", "",               G::Lock},
     {L::Modules, 40, "appointment notices by e-mail",  "mail-message-new",      "",               G::Envelope},
     {L::Modules, 41, "waiting list",                   "view-calendar-tasks",   "",               G::Clock},
+    {L::Modules, 43, "document types",                 "folder-templates",      "",               G::Folder},
     {L::Modules, 44, "recurring charges",              "appointment-recurring", "",               G::Refresh},
     {L::Modules, 46, "account activity by payment",    "view-bank",             "",               G::Coin},
     {L::Modules, 47, "web appointments",               "globe",                 "",               G::Calendar},
@@ -120,6 +122,8 @@ constexpr TKalmoraImageEntry Table[] = {
     {L::Modules32,  7, "scheduled providers and groups", "meeting-organizer",   "",               G::People},
     {L::Modules32, 10, "clients",                      "view-pim-contacts",     "",               G::People},
     {L::Modules32, 11, "account activity",             "view-financial-list",   "",               G::List},
+    {L::Modules32, 13, "body parts",                   "preferences-desktop-accessibility", "",   G::Person},
+    {L::Modules32, 14, "injuries",                     "im-user-busy",          "",               G::Warning},
     {L::Modules32, 15, "scheduled equipment",          "tools",                 "",               G::Gear},
     {L::Modules32, 16, "code tables",                  "view-list-details",     "",               G::List},
     {L::Modules32, 17, "scheduled rooms, resource record", "go-home",         "",               G::Calendar},
@@ -133,6 +137,7 @@ constexpr TKalmoraImageEntry Table[] = {
     {L::Modules32, 27, "account overview",             "view-statistics",       "",               G::Chart},
     {L::Modules32, 28, "waiting list",                 "view-calendar-tasks",   "",               G::Clock},
     {L::Modules32, 30, "timesheet",                    "chronometer",           "",               G::Clock},
+    {L::Modules32, 31, "document types",               "folder-templates",      "",               G::Folder},
     {L::Modules32, 32, "recurring charges",            "appointment-recurring", "",               G::Refresh},
     {L::Modules32, 33, "goals",                        "flag-green",            "",               G::Star},
     {L::Modules32, 34, "web appointments",             "globe",                 "",               G::Calendar},

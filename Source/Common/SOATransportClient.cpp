@@ -420,6 +420,15 @@ void TSOACustomTransportClient::SetQueryParams(TSOAClientQuery *AQuery, const QS
             p.Value = v;
         AQuery->FParams.append(p);
     }
+    // Values past the named ones travel in order without a name; the
+    // function reads them by position.
+    for (int i = int(Params.size()); i < Args.size(); ++i) {
+        TSOAParam p;
+        p.DataType = VariantToFieldType(Args[i]);
+        if (!VarIsNull(Args[i]))
+            p.Value = Args[i];
+        AQuery->FParams.append(p);
+    }
 }
 
 TSOAClientQuery *TSOACustomTransportClient::BuildQuery(const QString &AServiceName, const QString &AFunc,

@@ -10,6 +10,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -67,7 +68,10 @@ TEST_F(IncidentsServer, DeletingKeepsTheLastAndTheBookedIncidentsAndCopyingMakes
 {
     // Client 102 has one incident: it stays.
     EXPECT_EQ(VarToInt(Call(Contact, QStringLiteral("DeleteIncidents"), {QStringLiteral("302")})), 0);
-    // Client 101 has two: the booked one stays, then the other may go.
+    // Client 101 has two: the booked one stays, then the other may go. The demo
+    // book may have booked the client's first incident, depending on which area
+    // laid out its rows first; this test books its own.
+    Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET INCIDENT_ID = NULL WHERE INCIDENT_ID = 300"));
     Server.Exec(QStringLiteral("INSERT INTO APPOINTMENT (ID, LOCATION_ID, RESOURCE_ID, CLIENT_ID, INCIDENT_ID, "
                                "APPOINTMENT_DATE, START_TIME, DURATION) VALUES (9001, 1, 1, 101, 301, '2026-12-20', 540, 30)"));
     EXPECT_EQ(VarToInt(Call(Contact, QStringLiteral("DeleteIncidents"), {QStringLiteral("301,300")})), 1);
@@ -160,14 +164,89 @@ TEST_F(IncidentsServer, PaymentsCountOnceCommittedAndABatchOfServicesCanBeTakenB
     Call(op, QStringLiteral("ApplyEntryOverpayment"), {301, QStringLiteral("1,2"), QStringLiteral("A")});
     EXPECT_EQ(VarToCurrency(Call(op, QStringLiteral("GetIncidentClientOverpayment"), {301, QString()})), Currency());
 
-    // Services of a batch: counted as not invoiced, then taken back.
+    // Services of a batch with the client's fee lines: counted as not
+    // invoiced, then taken back.
     Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, BATCH_ID) VALUES (7001, 301, 55), "
                                "(7002, 301, 55), (7003, 301, 56)"));
+    Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT) VALUES (8001, 7001, "
+                               "101, 10), (8002, 7002, 101, 10), (8003, 7003, 101, 10)"));
     EXPECT_EQ(VarToInt(Call(op, QStringLiteral("GetUnbilledServiceCountByIncident"), {301, QString()})), 3);
-    EXPECT_EQ(VarToInt(Call(op, QStringLiteral("GetUnbilledServiceCountByIncident"), {301, QStringLiteral("7003")})), 1);
+    EXPECT_EQ(VarToInt(Call(op, QStringLiteral("GetUnbilledServiceCountByIncident"), {301, QStringLiteral("8003")})), 1);
     EXPECT_EQ(VarToInt(Call(op, QStringLiteral("GetUnbilledServiceCountByParty"), {101})), 3);
     EXPECT_EQ(VarToInt(Call(op, QStringLiteral("RollbackTransactions"), {55})), 2);
     EXPECT_EQ(VarToInt(Call(op, QStringLiteral("GetUnbilledServiceCountByIncident"), {301, QString()})), 1);
     const int batch = VarToInt(Call(op, QStringLiteral("CreateInvoiceBatch"), {QString(), QStringLiteral("I")}));
     EXPECT_EQ(VarToInt(Call(op, QStringLiteral("CreateInvoiceBatch"), {QString(), QStringLiteral("I")})), batch + 1);
+}
+
+TEST_F(IncidentsServer, InvoiceRunsBillEachPartyItsShareOnceAndNameTheirStyles)
+{
+    const QString op = QStringLiteral("SERVICE_OPERATION"), inv = QStringLiteral("SERVICE_INVOICE");
+    const QDate today(2026, 12, 12);
+    const auto batch = [&] { return VarToInt(Call(op, QStringLiteral("CreateInvoiceBatch"), {QString(), QStringLiteral("I")})); };
+    const QRegularExpression line(QStringLiteral("^-\\d+=(\\d+)$"));
+    // The amount of the invoice a line names.
+    const auto amount = [&](const QString &ALine) {
+        return VarToCurrency(Server.Scalar(QStringLiteral("SELECT AMOUNT FROM INVOICE WHERE INVOICE_NO = ?"),
+                                           {ALine.section(QLatin1Char('='), 0, 0).toInt()})
+                                 .toString());
+    };
+
+    // Yusuf Ibrahim pays his elbow himself: one invoice of both services, in the generic style.
+    const QVariantList client{batch(), 109, -1, -1, 0, QVariant(), QVariant(), today, -1, 20020, QStringLiteral("n"), -1};
+    EXPECT_EQ(VarToStr(Call(inv, QStringLiteral("ProcessClientInvoice"),
+                            {client[0], 109, 1, -1, 0, QVariant(), QVariant(), today, -1, 20020, QString(), -1})),
+              QString())
+        << "another division";
+    const QString mine = VarToStr(Call(inv, QStringLiteral("ProcessClientInvoice"), client));
+    ASSERT_TRUE(line.match(mine).hasMatch()) << mine.toStdString();
+    EXPECT_EQ(line.match(mine).captured(1), QStringLiteral("2"));
+    EXPECT_EQ(amount(mine), Currency::Parse(QStringLiteral("156")));
+    EXPECT_EQ(VarToInt(Call(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("InvoiceStyle"),
+                            {mine.section(QLatin1Char('='), 0, 0)})),
+              2);
+    EXPECT_EQ(VarToInt(Call(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("InvoiceStyle"), {QStringLiteral("-999")})), -1);
+    EXPECT_EQ(VarToStr(Call(inv, QStringLiteral("ProcessClientInvoice"), client)), QString()) << "invoiced once";
+    EXPECT_EQ(VarToInt(Call(op, QStringLiteral("GetUnbilledServiceCountByParty"), {109})), 0);
+    EXPECT_EQ(VarToInt(Call(Contact, QStringLiteral("ArchivePartyRecord"), {QStringLiteral("109")})), 0)
+        << "an unpaid invoice keeps the client";
+    // Paid in two parts: then the client may go.
+    for (const char *paid : {"100", "56"}) {
+        const QString header = VarToStr(Call(op, QStringLiteral("ApplyIncidentPayment"),
+                                             {-1, 2, 109, 308, QString(), 109, QString::fromLatin1(paid), today, 1,
+                                              QStringLiteral("cash"), QStringLiteral("N"), QString(), QString(),
+                                              QString(), 0, QString(), QString()}));
+        Call(op, QStringLiteral("CommitPayment"), {header.section(QLatin1Char('='), 0, 0).toInt()});
+    }
+    EXPECT_EQ(VarToCurrency(Server.Scalar(QStringLiteral("SELECT BALANCE FROM INVOICE WHERE CLIENT_ID = 109")).toString()),
+              Currency());
+    EXPECT_EQ(VarToInt(Call(Contact, QStringLiteral("ArchivePartyRecord"), {QStringLiteral("109")})), 1);
+
+    // Diego Castillo's insurer is billed its 80 % in its own style; his share stays to invoice.
+    const QString payor = VarToStr(Call(inv, QStringLiteral("ProcessPayorInvoice"),
+                                        {batch(), 241, -1, -1, -1, QString(), 0, QVariant(), QVariant(), today, -1, 1,
+                                         -1, 20021, QString(), -1}));
+    ASSERT_TRUE(line.match(payor).hasMatch()) << payor.toStdString();
+    EXPECT_EQ(line.match(payor).captured(1), QStringLiteral("19"));
+    EXPECT_EQ(amount(payor), Currency::Parse(QStringLiteral("162.40")));
+    EXPECT_EQ(VarToInt(Call(op, QStringLiteral("GetUnbilledServiceCountByIncident"), {303, QString()})), 3);
+
+    // An incident invoice of one named fee line, not dated before its service.
+    const auto incident = [&](const QDate &AInvoiceDate) {
+        return VarToStr(Call(inv, QStringLiteral("ProcessIncidentInvoice"),
+                             {batch(), 303, 2, -1, QVariant(), QStringLiteral("6002"), 103, 0, QVariant(), QVariant(),
+                              AInvoiceDate, -1, QStringLiteral("Y"), QString(), -1}));
+    };
+    EXPECT_EQ(incident(QDate(2026, 11, 1)), QString());
+    const QString one = incident(today);
+    ASSERT_TRUE(line.match(one).hasMatch()) << one.toStdString();
+    EXPECT_EQ(amount(one), Currency::Parse(QStringLiteral("22")));
+    EXPECT_EQ(VarToInt(Call(op, QStringLiteral("GetUnbilledServiceCountByIncident"), {303, QString()})), 2);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INVOICE_LINE")).toInt(), 6);
+    // What an incident's invoice receipt reads of its incident: the client, division and office.
+    EXPECT_EQ(Rows(QStringLiteral("INCIDENT_CLIENT"), {QStringLiteral("IncidentID")}, {308}, QStringLiteral("DIVISION_ID")),
+              QStringList{QStringLiteral("109:2")});
+    EXPECT_EQ(Rows(QStringLiteral("INCIDENT_CLIENT"), {QStringLiteral("IncidentID")}, {308},
+                   QStringLiteral("SERVICELOCATION_ID")),
+              QStringList{QStringLiteral("109:2")});
 }

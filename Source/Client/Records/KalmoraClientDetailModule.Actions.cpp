@@ -4,8 +4,10 @@
 // client's other screens, and the operations published by name.
 #include "Records/KalmoraClientDetailModule.h"
 
+#include "Calendar/OrbelCalendars.h"
 #include "DB.h"
 #include "DataSource/OrbelDBVersionControl.h"
+#include "Editors/OrbelEdits.h"
 #include "FormControls/OrbelCheckBox.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
@@ -14,7 +16,9 @@
 #include "Variants.h"
 
 #include <QDate>
+#include <QGridLayout>
 #include <QKeySequence>
+#include <QPushButton>
 
 namespace KalmoraClientDetailModuleActions {
 constexpr int AddRight = 1;
@@ -202,6 +206,7 @@ void TKalmoraClientDetailModuleForm::NewClient()
     pgcDetails->SetActivePage(tshGeneral);
     cbxIncidents->ClearValue();
     ClearChanges();
+    UpdateDuplicateCheck();
     if (edtFirstName->isVisible())
         edtFirstName->setFocus();
 }
@@ -226,6 +231,39 @@ void TKalmoraClientDetailModuleForm::DeleteClient()
     ClearChanges();
     SetContext("ClientID", -1);
     Module()->Close();
+}
+
+void TKalmoraClientDetailModuleForm::BuildDuplicateCheck(QWidget *AParent, QGridLayout *AGrid, int ARow, int AColumn)
+{
+    btnCheckDuplicate = new QPushButton(QStringLiteral("Check Duplicate"), AParent);
+    btnCheckDuplicate->setObjectName(QStringLiteral("btnCheckDuplicate"));
+    btnCheckDuplicate->setToolTip(QStringLiteral("Check to see if the client is duplicated or not"));
+    btnCheckDuplicate->setEnabled(false);
+    AGrid->addWidget(btnCheckDuplicate, ARow, AColumn);
+    connect(btnCheckDuplicate, &QPushButton::clicked, this, [this] { CheckDuplicates(); });
+}
+
+void TKalmoraClientDetailModuleForm::UpdateDuplicateCheck()
+{
+    if (btnCheckDuplicate)
+        btnCheckDuplicate->setEnabled(!edtLastName->AsValue().trimmed().isEmpty() && edtBirthDate->AsDate().isValid());
+}
+
+void TKalmoraClientDetailModuleForm::CheckDuplicates()
+{
+    UpdateDuplicateCheck();
+    if (!btnCheckDuplicate->isEnabled())
+        return;
+    const int count = VarToInt(CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("CheckDuplicatedClients"),
+                                        {GetClientID(), edtLastName->AsValue().toUpper(), edtBirthDate->AsDate()}));
+    if (!KalmoraCustomResources)
+        return;
+    if (count > 0)
+        KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("Check Client Duplicate(s)"),
+                                            QStringLiteral("%1 client duplicate(s) found!").arg(count), QString());
+    else
+        KalmoraCustomResources->ShowMessage(mtInformation, QStringLiteral("Check Client Duplicate(s)"),
+                                            QStringLiteral("No client duplicate(s) found!"), QString());
 }
 
 void TKalmoraClientDetailModuleForm::ProduceClientInvoice()

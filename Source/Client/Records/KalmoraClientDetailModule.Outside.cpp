@@ -49,6 +49,7 @@ void TKalmoraClientDetailModuleForm::BuildOutsideServiceActions()
         a->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(pgcDetails->ActivePage() == tshIncidents); };
     }
     actRegisterPhysiotecClient->OnExecute = [this](TCustomAction *) { RegisterPhysiotecClient(); };
+    actShowPhysiotecClientInfo->OnExecute = [this](TCustomAction *) { ShowPhysiotecClientInfo(); };
     actWiredClient->SetHint(QStringLiteral("Send client data to The Ziraz Avuvev"));
     actWiredClient->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled((GetClientID() > 0 || IsModified()) && Granted(WiredClientRight, AccessRight, -1));
@@ -109,21 +110,10 @@ void TKalmoraClientDetailModuleForm::RegisterPhysiotecClient()
         return;
     }
     const int providerID = PhysiotecID(provider);
-    int location = VarToInt(dsIncident->ValueByName(QStringLiteral("SERVICELOCATION_ID")));
-    if (location <= 0 && LoginUser())
-        location = LoginUser()->ServiceLocationID() > 0 ? LoginUser()->ServiceLocationID()
-                                                        : LoginUser()->LoginLocationID();
-    std::unique_ptr<TDataSet> config(OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("PHYSIOTEC_CONFIG"),
-                                               {QStringLiteral("LocationID")}, {location}));
-    if (!config)
-        return;
-    const QString facility = config->IsEmpty() ? QString() : config->FieldByName(QStringLiteral("FACILITY_NUMBER"))->AsString();
-    const QString user = config->IsEmpty() ? QString() : config->FieldByName(QStringLiteral("USER_NAME"))->AsString();
-    const QString password = config->IsEmpty() ? QString() : config->FieldByName(QStringLiteral("PW"))->AsString();
+    std::unique_ptr<TKalmoraWibbiClient> platform;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     TFinally cursor{[] { QApplication::restoreOverrideCursor(); }};
-    std::unique_ptr<TKalmoraWibbiClient> platform = WibbiLogin(facility, user, password);
-    if (!platform)
+    if (!OpenPhysiotec(platform))
         return;
     if (platform->ExtractProvider(providerID).isEmpty()) {
         Show(mtError, QStringLiteral("Wibbi"), QStringLiteral("Physio has not been registered."));
@@ -148,6 +138,56 @@ void TKalmoraClientDetailModuleForm::RegisterPhysiotecClient()
         Show(mtError, QStringLiteral("Wibbi"), QStringLiteral("Failed to register patient."), error);
     else
         Show(mtInformation, QStringLiteral("Wibbi"), QStringLiteral("Patient has been registered successfully."));
+}
+
+// The platform for the current incident's service location (else the user's,
+// else the login location), signed in. False without a configuration row or
+// when the login is refused (which the login reports).
+bool TKalmoraClientDetailModuleForm::OpenPhysiotec(std::unique_ptr<TKalmoraWibbiClient> &APlatform)
+{
+    int location = VarToInt(dsIncident->ValueByName(QStringLiteral("SERVICELOCATION_ID")));
+    if (location <= 0 && LoginUser())
+        location = LoginUser()->ServiceLocationID() > 0 ? LoginUser()->ServiceLocationID()
+                                                        : LoginUser()->LoginLocationID();
+    std::unique_ptr<TDataSet> config(OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("PHYSIOTEC_CONFIG"),
+                                               {QStringLiteral("LocationID")}, {location}));
+    if (!config)
+        return false;
+    const auto value = [&config](const char *AName) {
+        return config->IsEmpty() ? QString() : config->FieldByName(QString::fromLatin1(AName))->AsString();
+    };
+    APlatform = WibbiLogin(value("FACILITY_NUMBER"), value("USER_NAME"), value("PW"));
+    return bool(APlatform);
+}
+
+// What the platform knows of the client: his user name there and his
+// exercise programs.
+void TKalmoraClientDetailModuleForm::ShowPhysiotecClientInfo()
+{
+    using namespace KalmoraClientDetailModuleOutside;
+    if (!Module())
+        return;
+    ApplyChanges();
+    if (GetClientID() <= 0)
+        return;
+    const int client = PhysiotecID(GetClientID());
+    std::unique_ptr<TKalmoraWibbiClient> platform;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    TFinally cursor{[] { QApplication::restoreOverrideCursor(); }};
+    if (!OpenPhysiotec(platform))
+        return;
+    const QString user = platform->ExtractPatient(client);
+    if (user.isEmpty()) {
+        Show(mtInformation, QStringLiteral("Wibbi"), QStringLiteral("The client is not registered at Wibbi."),
+             QStringLiteral("Use \"Register/Update Wibbi client\" to register the client."));
+        return;
+    }
+    QStringList programs;
+    for (const QString &line : platform->GetPatientPrograms(client).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+        programs << line.section(QLatin1Char('='), 0, 0);
+    Show(mtInformation, QStringLiteral("Wibbi"), QStringLiteral("Wibbi user name: %1").arg(user),
+         programs.isEmpty() ? QStringLiteral("No exercise programs yet.")
+                            : QStringLiteral("Exercise programs:\r\n") + programs.join(QStringLiteral("\r\n")));
 }
 
 void TKalmoraClientDetailModuleForm::LaunchPhysiotec()

@@ -344,6 +344,7 @@ void TKalmoraClientDetailModuleForm::BuildDemographicsTab()
     g.Grid->addWidget(btnAutoGenerate, g.Row++, g.Column + 1);
     connect(btnAutoGenerate, &QPushButton::clicked, this, [this] { btnAutoGenerateClick(); });
     g.Add(QStringLiteral(" Birthdate"), edtBirthDate = Bound<TKCalendarEdit>(p, dsClient, "edtBirthDate", "BIRTH_DATE"));
+    BuildDuplicateCheck(p, g.Grid, g.Row++, g.Column + 1);
     g.Add(QStringLiteral(" Gender"), cbxGender = Bound<TKComboBox>(p, dsClient, "cbxGender", "GENDER"));
     g.Add(QStringLiteral(" Marital Status"),
           cbxMaritalStatus = Bound<TKComboBox>(p, dsClient, "cbxMaritalStatus", "MARITAL_STATUS"));
@@ -864,6 +865,7 @@ void TKalmoraClientDetailModuleForm::KCustomModuleFormViewInitialize(QObject *Se
     ShowCaption(GetClientID(), QString(), -1);
     actPhoto->UpdateActions();
     UpdateContactActions();
+    UpdateDuplicateCheck();
 }
 
 void TKalmoraClientDetailModuleForm::KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule)
@@ -995,6 +997,7 @@ void TKalmoraClientDetailModuleForm::PairChanged(TKDataSource *ASource, TKDataSo
 
 void TKalmoraClientDetailModuleForm::dsClientPairChange(TKDataSource *ASource)
 {
+    UpdateDuplicateCheck();
     if (FLoading || IsUpdating() || IsApplying())
         return;
     PairChanged(ASource, ASource == dsContact ? dsClient : dsContact, GetClientID() > 0);

@@ -134,6 +134,7 @@ public:
     // Demographics tab.
     TKTextEdit *edtFileNumber = nullptr;
     QPushButton *btnAutoGenerate = nullptr;
+    QPushButton *btnCheckDuplicate = nullptr;
     TKCalendarEdit *edtBirthDate = nullptr;
     TKComboBox *cbxGender = nullptr;
     TKComboBox *cbxMaritalStatus = nullptr;
@@ -411,6 +412,8 @@ public:
     // ---- outside services (KalmoraClientDetailModule.Outside.cpp) -------------------
     TCustomAction *actFoto = nullptr;
     void RegisterPhysiotecClient();
+    void ShowPhysiotecClientInfo();
+    bool OpenPhysiotec(std::unique_ptr<TKalmoraWibbiClient> &APlatform);
     void LaunchPhysiotec();
     void RegisterFotoPatient();
     void SendWiredClient();
@@ -426,6 +429,10 @@ public:
     // ---- handlers -------------------------------------------------------------------
     void btnClearGuardianClick();
     void btnAutoGenerateClick();
+    // The duplicate check beside the birth date (Actions unit).
+    void BuildDuplicateCheck(QWidget *AParent, QGridLayout *AGrid, int ARow, int AColumn);
+    void UpdateDuplicateCheck();
+    void CheckDuplicates();
     void chkCardIsPrimaryChange(bool AFirst);
     void cbxCountryListItemChange();
     void cbxGuardianCountryListItemChange();

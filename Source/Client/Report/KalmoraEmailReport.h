@@ -4,6 +4,7 @@
 #pragma once
 
 #include "KalmoraCustomReport.h"
+#include "ReportExport.h"
 
 #include <QBuffer>
 #include <QStringList>

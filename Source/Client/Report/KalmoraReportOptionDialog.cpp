@@ -14,8 +14,10 @@
 #include "KalmoraResources.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
+#include "ReportPages.h"
 #include "ReportPreview.h"
 #include "StringList.h"
+#include "TaskDialog/OrbelTaskDialog.h"
 
 #include <QAction>
 #include <QCheckBox>

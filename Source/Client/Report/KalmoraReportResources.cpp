@@ -12,6 +12,7 @@
 #include "ReportDesigner.h"
 #include "ReportEngine.h"
 #include "ReportExpression.h"
+#include "ReportTemplate.h"
 #include "StringList.h"
 
 #include <QBuffer>

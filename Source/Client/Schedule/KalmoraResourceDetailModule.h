@@ -1,21 +1,33 @@
 // The record screen of one resource of the appointment book (a provider,
 // room, equipment or group): its basic data and, for all but groups, its
-// weekly hours at one location. A new resource takes its ID from
+// weekly hours at one location, its special shifts and days off; for groups
+// the providers that make them up. A new resource takes its ID from
 // "SEQ_RESOURCE" when its record is saved, which happens before its weekly
 // rows are sent, so every row carries that ID.
 #pragma once
 
 #include "KalmoraDetailModule.h"
+#include "KalmoraScheduleRowFlags.h"
+
+#include <memory>
 
 class QLabel;
 class QPushButton;
 class TDataSource;
 class TKCheckBox;
-class TKControlLabel;
 class TKDBComboBoxColumn;
 class TKDBGrid;
 class TKDataSource;
 class TKTextEdit;
+class TKComboBox;
+class TKSpinEdit;
+class TKDBCheckBoxColumn;
+class TKDBTextColumn;
+class TKDBNumberSpinColumn;
+class TStringList;
+class QDate;
+class QGroupBox;
+class QToolBar;
 
 class TKalmoraResourceDetailModuleForm : public TKalmoraDetailModuleForm
 {
@@ -26,13 +38,69 @@ public:
 
     TKDataSource *dsResource = nullptr;
     TDataSource *dsSchedule = nullptr;
-    TKControlLabel *lblDescription = nullptr;
+    TDataSource *dsShifts = nullptr;
+    TDataSource *dsMembers = nullptr;
+    QLabel *lblLocation = nullptr;
+    TKComboBox *cbxLocations = nullptr;
+    QLabel *lblProvider = nullptr;
+    TKComboBox *cbxProviders = nullptr;
+    QLabel *lblDescription = nullptr;
     TKTextEdit *edtDescription = nullptr;
+    QLabel *lblMinDuration = nullptr;
+    TKSpinEdit *edtMinDuration = nullptr;
+    QLabel *lblMinDurationUnit = nullptr;
+    QLabel *lblMaxOccupancy = nullptr;
+    TKSpinEdit *edtMaxOccupancy = nullptr;
+    QLabel *lblLeadTime = nullptr;
+    TKSpinEdit *edtLeadTime = nullptr;
+    QLabel *lblLeadTimeUnit = nullptr;
+    QLabel *lblMaxSeparationMins = nullptr;
+    TKSpinEdit *edtMaxSeparationMins = nullptr;
+    QLabel *lblMaxSeparationUnit = nullptr;
     TKCheckBox *chkAlwaysAvailable = nullptr;
+    TKCheckBox *chkSuspended = nullptr;
+    QGroupBox *gbxSchedules = nullptr;
     TKDBGrid *grdSchedules = nullptr;
     QPushButton *btnCopySchedule = nullptr;
+    TKDBTextColumn *colWeekDay = nullptr;
     TKDBComboBoxColumn *colStartTime = nullptr;
     TKDBComboBoxColumn *colEndTime = nullptr;
+    TKDBNumberSpinColumn *colLunch = nullptr;
+    TKDBCheckBoxColumn *colWebBooking = nullptr;
+
+    TKCustomPage *tsShifts = nullptr;
+    TKDBGrid *grdShifts = nullptr;
+    TKCustomPage *tsMembers = nullptr;
+    TKDBGrid *grdMembers = nullptr;
+    TKDBComboBoxColumn *colMembers = nullptr;
+    std::unique_ptr<TKalmoraScheduleRowFlags> ShiftFlags;
+    std::unique_ptr<TKalmoraScheduleRowFlags> MemberFlags;
+
+    TCustomAction *actNewResource = nullptr;
+    TCustomAction *actShowAll = nullptr;
+    TCustomActionList *actShifts = nullptr;
+    TCustomAction *actAddShift = nullptr;
+    TCustomAction *actEditShift = nullptr;
+    TCustomAction *actSelectCurrentShift = nullptr;
+    TCustomAction *actDeselectCurrentShift = nullptr;
+    TCustomAction *actSelectAllShift = nullptr;
+    TCustomAction *actDeselectAllShift = nullptr;
+    TCustomAction *actDeleteShift = nullptr;
+    TCustomActionList *actMembers = nullptr;
+    TCustomAction *actNewMember = nullptr;
+    TCustomAction *actSelectCurrentMember = nullptr;
+    TCustomAction *actDeselectCurrentMember = nullptr;
+    TCustomAction *actSelectAllMembers = nullptr;
+    TCustomAction *actDeselectAllMembers = nullptr;
+    TCustomAction *actMoveUpMember = nullptr;
+    TCustomAction *actMoveDownMember = nullptr;
+    TCustomAction *actDeleteMembers = nullptr;
+
+    // The caption of a new record and of "show all" per resource type, and
+    // the list module of the type.
+    static QString NewCaption(const QString &AType);
+    static QString ShowAllCaption(const QString &AType);
+    static QString ListModuleName(const QString &AType);
 
     // The lines of the start and end drop-downs for a location's day: from
     // its start to its end plus one slot; a day whose start is not before
@@ -48,6 +116,8 @@ public:
     QString ResourceType() const;
     int LocationID() const;
     bool AlwaysAvailable() const;
+    // The location's slot length (15 when it has none).
+    int DefaultMinDuration() const { return FDefaultMinDuration; }
 
     // The weekly rows of the resource at the location, registered as
     // "Resource.Schedule"; the rows offered to a new resource are kept as
@@ -68,16 +138,53 @@ public:
     // other locations and tells how it went.
     void CopySchedule();
 
+    // A new record of the same type at the location, created by the next save.
+    void NewResource();
+    // Back to the list of the type, on this resource.
+    void ShowAll();
+    // Another location chosen: its weekly rows of the resource.
+    void LocationChosen();
+    // The page shown changed: save, drop the flags, load the page's rows.
+    void PageChanged();
+
+    // Special shifts and days off.
+    void LoadShifts(int AResourceID);
+    void AddShift();
+    void EditShift();
+    void DeleteShifts();
+    // Group members.
+    void LoadMembers(int AResourceID);
+    void NewMember();
+    // Swaps the current member with its neighbour (-1 up, 1 down); ID and
+    // ORDINAL stay with their rows, so the positions keep the order.
+    void MoveMember(int AStep);
+    void DeleteMembers();
+
     TCustomAction *actDeleteResource = nullptr;
 
     void ApplyDataSet(const QString &ADataSetName, TDataSet *ADataSet, bool &AHandled) override;
+    void BeforeApply(const QString &ADataSetName, bool &AAllow) override;
+    bool ModuleOptions(int OptionID, QString &AOption, int &AImageIndex) override;
+    void Change(TKCustomModule *AModule) override;
 
 protected:
     void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;
+    // Entering the weekly grid saves a changed record first.
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
 private:
     void AssignNewResourceID();
     void dsResourceChange();
+    void ApplyResourceType();
+    void UpdateCopyButton();
+    QString DisplayName() const;
+    // Sends one shift (or a range of them); the dates the server refused,
+    // written out. AAnswered is false when no answer came.
+    QStringList SetShift(int AShiftID, const QDate &AStart, const QDate &AEnd, int AStartTime, int AEndTime,
+                         bool ADayOff, bool AReplace, bool AOthers, bool &AAnswered);
+    int ComboLocation() const;
+    std::unique_ptr<TStringList> FSelections;
+    int FDefaultMinDuration = 15;
 };
 
 class TKalmoraResourceDetailModule : public TKalmoraDetailModule

@@ -31,6 +31,7 @@ constexpr int ClientPortalSettings = 40190;
 constexpr int ResourceList = 11160;
 constexpr int ResourceRecord = 11161;
 constexpr int ScheduleSettings = 40050;
+constexpr int GoalSheets = 10700;
 
 // Grouped by the screen family that saves them. A table several screens
 // save lists each of them.
@@ -42,9 +43,9 @@ const TKalmoraTableOwner Owners[] = {
     {"SECURITY_ACTIONS", {KalmoraRoleDetailModuleID}},
 
     // settings: the practice's row is saved by every settings dialog
-    {"KALMORA", {OtherSettings, AccountingSettings, CustomNotes, InvoiceSettings, ClientPortalSettings}},
+    {"KALMORA", {OtherSettings, AccountingSettings, CustomNotes, InvoiceSettings, ClientPortalSettings, ScheduleSettings}},
     {"KALMORA_WEB", {OtherSettings, ClientPortalSettings}},
-    {"USER_SETTINGS", {OtherSettings, CustomNotes}},
+    {"USER_SETTINGS", {OtherSettings, CustomNotes, ScheduleSettings}},
     {"PHYSIOTEC", {OtherSettings}},
     {"REPORT_TEMPLATES", {OtherSettings}}, // templates edited in the report designer
     {"LOCATION", {OtherSettings}}, // the offices' connector settings
@@ -64,7 +65,7 @@ const TKalmoraTableOwner Owners[] = {
     {"CLIENT", {ClientRecord}},
     {"CLIENT_CONTACT", {ClientRecord}},
     {"CLIENT_GUARDIAN", {ClientRecord}},
-    {"CONTACT_LOG", {ClientRecord}},
+    {"CONTACT_LOG", {ClientRecord, 10019}},
     {"CONTACT_NOTES", {ClientRecord}},
     {"PAYOR", {PayorRecord}},
     {"PAYOR_ERAGROUP", {PayorRecord}},
@@ -82,16 +83,16 @@ const TKalmoraTableOwner Owners[] = {
     {"INCIDENT", {ClientRecord}},
     {"INCIDENT_BILLINGRULE", {ClientRecord}},
     {"INCIDENT_DIAGNOSIS", {ClientRecord}},
-    {"INCIDENT_GOAL", {ClientRecord}},
-    {"INCIDENT_GOAL_HEADER", {ClientRecord}},
+    {"INCIDENT_GOAL", {ClientRecord, GoalSheets}},
+    {"INCIDENT_GOAL_HEADER", {ClientRecord, GoalSheets}},
     {"INCIDENT_MEASURE", {ClientRecord}},
     {"INCIDENT_POLICYCLAIM", {ClientRecord}},
     {"INCIDENT_PROVIDER", {ClientRecord}},
     {"INCIDENT_PROVIDERTYPE", {ClientRecord}},
     {"INCIDENT_SATISFACTION", {ClientRecord}},
     {"INCIDENT_TASK", {ClientRecord}},
-    {"INCIDENT_TEST", {ClientRecord}},
-    {"INCIDENT_TEST_HEADER", {ClientRecord}},
+    {"INCIDENT_TEST", {ClientRecord, GoalSheets}},
+    {"INCIDENT_TEST_HEADER", {ClientRecord, GoalSheets}},
     {"TREATMENTPLAN_DAY", {ClientRecord}},
     // booking requests the screens send before the appointment book books them
 
@@ -145,6 +146,7 @@ const TKalmoraTableOwner Owners[] = {
     {"BODYPART", {11010}},
     {"DIAGNOSIS", {11020}},
     {"DIAGNOSIS_XCODE", {11021}},
+    {"DIAGNOSIS_RECURRENCE", {11021}},
     {"INJURY", {11040}},
     {"DIVISION", {11130}},
     {"DIVISION_REQUIREDFIELDS", {11130}},
@@ -159,6 +161,7 @@ const TKalmoraTableOwner Owners[] = {
     {"DISTRICT", {11230}},
     {"GOAL", {11240}},
     {"FUNCTIONALITY_LEVEL", {11220}},
+    {"FUNCTIONAL_TEST", {11210}},
     {"SATISFACTION", {11250}},
     {"TASK", {11260}},
     {"NETWORK", {11280}},

@@ -2,6 +2,10 @@
 // order and shortcuts, a delete the server refuses, an unsaved client given
 // up, the statement of a new client and the published operations.
 #include "ClientRecordEndToEnd.h"
+#include "Calendar/OrbelCalendars.h"
+#include "Editors/OrbelEdits.h"
+#include "KalmoraBillingDialogs.h"
+#include "KalmoraClasses.Charges.h"
 #include "KalmoraEmbeddedModule.h"
 #include "Pages/OrbelPageControl.h"
 #include "Records/KalmoraClientDetailModule.h"
@@ -9,6 +13,8 @@
 
 #include <QApplication>
 #include <QKeySequence>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace ClientActionsEndToEndTestLocal {
@@ -31,8 +37,33 @@ public:
 };
 TKalmoraModuleRegistrar<TStatementsStandIn> StatementsStandInRegistrar;
 
+// Stands in for the invoice output screen, which comes with the invoices.
+class TInvoiceStandIn : public TKalmoraEmbeddedModule
+{
+    Q_OBJECT
+    Q_PROPERTY(QString Invoices MEMBER FInvoices)
+    Q_PROPERTY(int BatchID MEMBER FBatchID)
+    Q_PROPERTY(int LocationID MEMBER FLocationID)
+    Q_PROPERTY(bool IsReproducing MEMBER FIsReproducing)
+public:
+    QString FInvoices;
+    int FBatchID = 0, FLocationID = 0;
+    bool FIsReproducing = true;
+    using TKalmoraEmbeddedModule::TKalmoraEmbeddedModule;
+    static int ID() { return 99032; }
+    static QString ModuleName() { return QStringLiteral("Invoice"); }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraEmbeddedModuleForm>(); }
+};
+TKalmoraModuleRegistrar<TInvoiceStandIn> InvoiceStandInRegistrar;
+
 class ClientActionsEndToEnd : public TClientRecordEndToEnd
 {
+protected:
+    void TearDown() override
+    {
+        KalmoraBillingDialogs() = TKalmoraBillingDialogs();
+        TClientRecordEndToEnd::TearDown();
+    }
 };
 
 } // namespace ClientActionsEndToEndTestLocal
@@ -113,6 +144,180 @@ TEST_F(ClientActionsEndToEnd, ANewClientsStatementNamesClientMinusOneAndHasNoWor
     EXPECT_EQ(statements->GetContexts(QStringLiteral("ClientIDs")).toString(), QStringLiteral("-1"));
     EXPECT_EQ(statements->GetContexts(QStringLiteral("PayorIDs")).toString(), QString());
     EXPECT_EQ(statements->GetContexts(QStringLiteral("IncidentID")).toInt(), -1);
+}
+
+TEST_F(ClientActionsEndToEnd, NoServiceEntryWithoutAnIncidentAndNoLabelWithoutAGuardian)
+{
+    TKalmoraClientDetailModuleForm *record = OpenRecord(-1, false);
+    ASSERT_TRUE(record);
+    record->actNewTreatment->Update();
+    EXPECT_FALSE(record->actNewTreatment->Enabled());
+    Manager->ActiveModule()->Close();
+
+    // Paul Anderson has no guardian: on the Guardian tab his label is not printed either.
+    record = OpenRecord(101, false);
+    ASSERT_TRUE(record);
+    record->pgcDetails->SetActivePage(record->tshGuardian);
+    record->actPrintLabel->Execute();
+    EXPECT_EQ(Manager->ActiveModule() ? Manager->ActiveModule()->Form() : nullptr, record);
+    EXPECT_TRUE(Res->Shown.isEmpty());
+}
+
+TEST_F(ClientActionsEndToEnd, TheDuplicateCheckNeedsNameAndBirthDateAndCountsTheOthers)
+{
+    // A new client typed in as Paul Anderson already is.
+    TKalmoraClientDetailModuleForm *record = OpenRecord(-1, false);
+    ASSERT_TRUE(record);
+    EXPECT_FALSE(record->btnCheckDuplicate->isEnabled());
+    record->edtBirthDate->SetAsDate(QDate(1968, 2, 11));
+    record->edtLastName->ChangeValue(QStringLiteral("Anderson"));
+    ASSERT_TRUE(record->btnCheckDuplicate->isEnabled());
+    record->btnCheckDuplicate->click();
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_TRUE(Res->Shown.first().startsWith(QLatin1String("1 client duplicate(s) found!|")));
+    Res->Shown.clear();
+    record->edtLastName->ChangeValue(QString());
+    EXPECT_FALSE(record->btnCheckDuplicate->isEnabled());
+    record->ClearChanges();
+    Manager->ActiveModule()->Close();
+
+    // Paul Anderson himself has no double.
+    record = OpenRecord(101, false);
+    ASSERT_TRUE(record);
+    ASSERT_TRUE(record->btnCheckDuplicate->isEnabled());
+    record->CheckDuplicates();
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_TRUE(Res->Shown.first().startsWith(QLatin1String("No client duplicate(s) found!|")));
+    Res->Shown.clear();
+}
+
+TEST_F(ClientActionsEndToEnd, InvoicingMakesTheClientsInvoicesOnceAndHandsThemToTheInvoiceScreen)
+{
+    // Yusuf Ibrahim pays his two services at the second office himself.
+    int asked = 0;
+    KalmoraBillingDialogs().ProduceClientInvoice =
+        [&asked](QObject *, int AClient, int &ADivision, int &AIncident, int &ALocation, int &AProvider,
+                 int &ADateOption, QDate &, QDate &, QDate &AInvoiceDate, QString &ANote, int &AFeeType) {
+            ++asked;
+            EXPECT_EQ(AClient, 109);
+            EXPECT_EQ((QList<int>{ADivision, AIncident, ALocation, AProvider, ADateOption, AFeeType}),
+                      (QList<int>{-1, -1, -1, -1, 0, -1}));
+            AInvoiceDate = QDate::currentDate();
+            ANote = QStringLiteral("Thank you");
+            return true;
+        };
+    TKalmoraClientDetailModuleForm *record = OpenRecord(109, false);
+    ASSERT_TRUE(record);
+    record->actProduceInvoice->Update();
+    ASSERT_TRUE(record->actProduceInvoice->Enabled());
+    record->actProduceInvoice->Execute();
+    EXPECT_EQ(asked, 1);
+    TKCustomModule *invoice = Manager->ActiveModule();
+    ASSERT_TRUE(invoice);
+    ASSERT_EQ(invoice->ClassType()->ModuleName(), QStringLiteral("Invoice"));
+    const QString lines = invoice->GetContexts(QStringLiteral("Invoices")).toString();
+    const QRegularExpressionMatch line = QRegularExpression(QStringLiteral("^(-\\d+)=2$")).match(lines);
+    ASSERT_TRUE(line.hasMatch()) << lines.toStdString();
+    EXPECT_GT(invoice->GetContexts(QStringLiteral("BatchID")).toInt(), 0);
+    EXPECT_FALSE(invoice->GetContexts(QStringLiteral("IsReproducing")).toBool());
+    const QVariantList number{line.captured(1).toInt()};
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT CLIENT_ID FROM INVOICE WHERE INVOICE_NO = ?"), number).toInt(), 109);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT INVOICE_NOTE FROM INVOICE WHERE INVOICE_NO = ?"), number).toString(),
+              QStringLiteral("Thank you"));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INVOICE_LINE L JOIN INVOICE V ON V.ID = L.INVOICE_ID "
+                                           "WHERE V.INVOICE_NO = ?"),
+                            number)
+                  .toInt(),
+              2);
+    invoice->Close();
+
+    // Asked again, nothing is left: the reasons, and no second invoice.
+    record = OpenRecord(109, false);
+    ASSERT_TRUE(record);
+    record->actProduceInvoice->Execute();
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_TRUE(Res->Shown.first().startsWith(QLatin1String("Nothing to invoice!|Possible Reason(s):")));
+    Res->Shown.clear();
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INVOICE")).toInt(), 1);
+}
+
+TEST_F(ClientActionsEndToEnd, AnInvoiceReceiptAPayorsAndAnIncidentsInvoicesAreMadeByTheServer)
+{
+    TKalmoraClientDetailModuleForm *record = OpenRecord(109, false);
+    ASSERT_TRUE(record);
+    const auto invoiceLines = [this](const char *AStyle) {
+        TKCustomModule *invoice = Manager->ActiveModule();
+        if (!invoice || invoice->ClassType()->ModuleName() != QLatin1String("Invoice"))
+            return QString();
+        const QString lines = invoice->GetContexts(QStringLiteral("Invoices")).toString();
+        invoice->Close();
+        return QRegularExpression(QStringLiteral("^-\\d+=") + QLatin1String(AStyle) + QLatin1Char('$')).match(lines).hasMatch()
+                   ? lines
+                   : QStringLiteral("wrong: ") + lines;
+    };
+    const auto amount = [this](const QString &ALine) {
+        return Server.Scalar(QStringLiteral("SELECT AMOUNT FROM INVOICE WHERE INVOICE_NO = ?"),
+                             {ALine.section(QLatin1Char('='), 0, 0).toInt()})
+            .toDouble();
+    };
+
+    // A payment of nothing with an invoice receipt, paid by someone else: no receipt.
+    int party = 241;
+    KalmoraBillingDialogs().IncidentPayment = [&party](QObject *, const QString &, bool, TKalmoraPayment &APayment,
+                                                       int &AParty, int &AIncident) {
+        APayment.ProduceInvoiceReceipt = true;
+        AParty = party;
+        AIncident = 308;
+        return true;
+    };
+    int incident = 308;
+    EXPECT_FALSE(record->ProduceIncidentPayment(109, true, incident, nullptr));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INVOICE")).toInt(), 0);
+    // Paid by the client himself: his services are invoiced as the receipt.
+    party = 109;
+    EXPECT_TRUE(record->ProduceIncidentPayment(109, true, incident, nullptr));
+    const QString receipt = invoiceLines("2");
+    EXPECT_DOUBLE_EQ(amount(receipt), 156.0) << receipt.toStdString();
+
+    // The insurer's share of Diego Castillo's services, in its own style.
+    KalmoraBillingDialogs().ProducePayorInvoice =
+        [](QObject *, int APayor, const QString &, int &, int &, int &ABilling, int &, int &, int &, QDate &, QDate &,
+           QDate &AInvoiceDate, QString &, int &) {
+            EXPECT_EQ(APayor, 241);
+            EXPECT_EQ(ABilling, 1) << "the login location";
+            AInvoiceDate = QDate::currentDate();
+            return true;
+        };
+    record = OpenRecord(103, false);
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(record->ProducePayorInvoice(241, -1));
+    EXPECT_EQ(Res->WaitCount(), 0);
+    const QString payor = invoiceLines("19");
+    EXPECT_NEAR(amount(payor), 162.4, 0.001) << payor.toStdString();
+    EXPECT_FALSE(record->ProducePayorInvoice(241, -1));
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_TRUE(Res->Shown.first().startsWith(QLatin1String("Nothing to invoice!|"))) << "all billed";
+    Res->Shown.clear();
+
+    // His own share, through the incident's invoice.
+    KalmoraBillingDialogs().ProduceIncidentInvoice = [](QObject *, const QString &, int &AIncident, int &, int &AParty,
+                                                        int &, int &, int &, QDate &, QDate &, QDate &AInvoiceDate,
+                                                        QString &, int &) {
+        EXPECT_EQ(AIncident, 303);
+        AParty = 103;
+        AInvoiceDate = QDate::currentDate();
+        return true;
+    };
+    record = OpenRecord(103, false);
+    ASSERT_TRUE(record);
+    incident = 303;
+    EXPECT_TRUE(record->ProduceIncidentInvoice(incident, QString()));
+    const QString own = invoiceLines("2");
+    EXPECT_NEAR(amount(own), 40.6, 0.001) << own.toStdString();
+    EXPECT_FALSE(record->CheckUnbilledServicesByIncident(303, QString()));
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_TRUE(Res->Shown.first().startsWith(QLatin1String("Nothing to invoice!|")));
+    Res->Shown.clear();
 }
 
 #include "ClientActionsEndToEndTest.moc"

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace IncidentsEndToEndTestLocal {
@@ -110,19 +111,33 @@ TEST_F(IncidentsEndToEnd, ActivatingAnotherIncidentMovesTheMarkAndADeleteKeepsTh
         EXPECT_FALSE(inked(1 - older));
     }
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT ACTIVE_INCIDENTID FROM CLIENT WHERE ID = 101")).toInt(), 300);
+    // A click on the other row's active column moves the mark back.
+    {
+        const QRect cell = record->grdIncidents->GetCellRect(record->colIncidentActive->Index(), 1 - older);
+        QTest::mouseClick(record->grdIncidents->viewport(), Qt::LeftButton, {}, cell.center());
+        EXPECT_EQ(record->IncidentActiveImage(1 - older), 54);
+        EXPECT_EQ(record->IncidentActiveImage(older), -1);
+        EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT ACTIVE_INCIDENTID FROM CLIENT WHERE ID = 101")).toInt(), 301);
+    }
 
     // An appointment booked on the older incident keeps it.
     Server.Exec(QStringLiteral("INSERT INTO APPOINTMENT (ID, LOCATION_ID, RESOURCE_ID, CLIENT_ID, INCIDENT_ID, "
                                "APPOINTMENT_DATE, START_TIME, DURATION) VALUES (9001, 1, 1, 101, 300, '2026-12-20', "
                                "540, 30)"));
+    // Both flagged: the server takes the other one only.
     record->IncidentSelection()->Add(QStringLiteral("300"));
+    record->IncidentSelection()->Add(QStringLiteral("301"));
     record->DeleteIncidents();
     ASSERT_EQ(Res->Shown.size(), 1);
     EXPECT_TRUE(Res->Shown.first().startsWith(QLatin1String("Failed to Delete Incident(s)!|Possible Reason(s):")));
     EXPECT_TRUE(Res->Shown.first().contains(QLatin1String("4) Incident(s) has appointment(s) booked.")));
     Res->Shown.clear();
     EXPECT_NE(Server.Scalar(QStringLiteral("SELECT DELETED FROM INCIDENT WHERE ID = 300")).toString(), QStringLiteral("Y"));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT DELETED FROM INCIDENT WHERE ID = 301")).toString(), QStringLiteral("Y"));
     EXPECT_EQ(record->IncidentSelection()->Count(), 0);
+    // The tab was refreshed: only the booked incident is listed.
+    ASSERT_TRUE(record->dsIncidents->DataSet());
+    EXPECT_EQ(record->dsIncidents->DataSet()->RecordCount(), 1);
 }
 
 TEST_F(IncidentsEndToEnd, RequiredFieldsAreListedAndFixLaterGoesOnWhileAMissingServiceLocationBlocks)

@@ -4,14 +4,19 @@
 // an unknown patient registered and a known one updated.
 #include "ClientRecordEndToEnd.h"
 #include "../../Support/TestHttpsServer.h"
+#include "../../Support/EventLoopWait.h"
+#include "Calendar/OrbelCalendars.h"
 #include "DB.h"
 #include "Editors/OrbelEdits.h"
+#include "FormControls/OrbelBalloonHint.h"
+#include "FormControls/OrbelFocusTools.h"
 #include "Kalmora.Resources.Connectors.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
 #include "Records/KalmoraClientDetailModule.h"
 
 #include <QApplication>
+#include <QRegularExpression>
 #include <QSslConfiguration>
 #include <gtest/gtest.h>
 
@@ -42,6 +47,10 @@ protected:
     {
         Server.Exec(QStringLiteral("INSERT INTO PHYSIOTEC (LOCATION_ID, USER_NAME, PW, FACILITY_NUMBER) VALUES (1, "
                                    "'clinic', 'secret', 'F-88')"));
+        // The practice's and the main office's accounts at the client-messaging service.
+        Server.Exec(QStringLiteral("INSERT OR REPLACE INTO LOCATION (ID, WC_BRANCH_ACCT) VALUES (1, "
+                                   "'BRANCH-0123456789abcdef012345678')"));
+        Server.Exec(QStringLiteral("UPDATE KALMORA SET WC_BUSINESS_ACCT = 'BUSINESS-0123456789abcdef0123456'"));
     }
 
     void SetUp() override
@@ -52,13 +61,21 @@ protected:
         TKalmoraConnectorSettings s;
         s.WibbiUrl = Platform.Url(QStringLiteral("/wibbi"));
         s.WibbiEntity = QStringLiteral("KAL-01");
+        s.WiredClientUrl = Platform.Url(QStringLiteral("/wc"));
+        s.WiredClientApiKey = QStringLiteral("c3b9d2f4-5e6a-4d7c-9f1b-2a8e6c4d0b7f");
+        s.WiredClientApiPassword = QStringLiteral("7d4c1e9a-b2f6-4a83-8c5d-3e0f9b1a6d27");
         Res->OutsideServices().SetSettings(s);
         Platform.Handler = [this](const QString &, const QString &ATarget, const QByteArray &ABody) {
             Requests << ATarget + QLatin1Char(' ') + QString::fromUtf8(ABody);
+            if (ATarget.startsWith(QLatin1String("/wc")))
+                return Json(R"({"id":5005,"status":0,"message":""})");
             if (ATarget.endsWith(QLatin1String("/login")))
                 return Json(Refuse ? QByteArray(R"({"token":""})") : QByteArray(R"({"token":"tok"})"));
             if (ATarget.contains(QLatin1String("action=GetUser")))
                 return Json(R"({"user_id":77})");
+            if (ATarget.contains(QLatin1String("action=GetClientPrograms")))
+                return Json(R"({"program":[{"idProgram":"31","title":"Core stability","start_date":"2026-11-02",)"
+                            R"("end_date":"2026-12-31"}]})");
             if (ATarget.contains(QLatin1String("action=GetClient")))
                 return Json(Known ? QByteArray(R"({"client":{"username":"paul.a"}})") : QByteArray("{}"));
             return Json(R"({"error":""})");
@@ -130,4 +147,76 @@ TEST_F(OutsideServicesEndToEnd, ARefusedLoginAndAMissingProviderRegisterNothing)
     record->RegisterPhysiotecClient();
     EXPECT_TRUE(Requests.isEmpty()) << Requests.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(Res->Shown.isEmpty());
+    // "Provider is missing." points at the provider.
+    EXPECT_EQ(Res->ControlFocus()->Control(), record->cbxPrimaryProvider);
+    EXPECT_TRUE(Res->BalloonHint()->Active());
+}
+
+TEST_F(OutsideServicesEndToEnd, TheClientInfoShowsHisUserNameAndProgramsOrThatHeIsNotRegistered)
+{
+    TKalmoraClientDetailModuleForm *record = OpenRecord(101);
+    ASSERT_TRUE(record);
+    record->actShowPhysiotecClientInfo->Update();
+    EXPECT_TRUE(record->actShowPhysiotecClientInfo->Enabled()) << "on the Incidents tab";
+    record->ShowPhysiotecClientInfo();
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_TRUE(Res->Shown.first().startsWith(QLatin1String("The client is not registered at Wibbi.|")));
+    Res->Shown.clear();
+
+    Known = true;
+    record->actShowPhysiotecClientInfo->Execute();
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_EQ(Res->Shown.first().trimmed().toStdString(), QStringLiteral("Wibbi user name: paul.a|Exercise programs:\r\nCore stability "
+                                                 "(2026-11-02-2026-12-31)").toStdString());
+    Res->Shown.clear();
+    EXPECT_TRUE(Sent(QStringLiteral("AddClient")).isEmpty()) << "only looked at";
+}
+
+TEST_F(OutsideServicesEndToEnd, AClientIsSentToTheMessagingServiceAgainAfterADischargeAndDisconnected)
+{
+    TKalmoraClientDetailModuleForm *record = OpenRecord(101, false);
+    ASSERT_TRUE(record);
+    const auto sent = [this] { return Requests.filter(QRegularExpression(QStringLiteral("^/wc"))).size(); };
+    // The service's own information box would wait for a click.
+    Res->OutsideServices().ShowWiredClientInformation = [this](const QString &) { Res->Shown << QStringLiteral("info"); };
+    // Without a mobile number nothing goes out.
+    record->edtOtherPhone->ChangeValue(QString());
+    record->SendWiredClient();
+    EXPECT_EQ(sent(), 0);
+    EXPECT_EQ(Res->ControlFocus()->Control(), record->edtOtherPhone);
+    EXPECT_TRUE(Res->Shown.isEmpty());
+
+    record->edtOtherPhone->ChangeValue(QStringLiteral("2175559001"));
+    record->SendWiredClient();
+    EXPECT_EQ(sent(), 1);
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_TRUE(Res->Shown.first().startsWith(QLatin1String("Client data has been sent to the wired client successfully!")));
+    Res->Shown.clear();
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT WC_ID FROM CONTACT WHERE ID = 101")).toInt(), 5005) << "saved at once";
+
+    // A discharge date edited and saved sends the client again.
+    record->pgcDetails->SetActivePage(record->tshIncidents);
+    TKCalendarEdit discharge(record); // the discharge page's edit
+    discharge.SetDataSource(record->dsIncident);
+    discharge.SetFieldName(QStringLiteral("DISCHARGE_DATE"));
+    discharge.SetAsDate(QDate(2026, 12, 10));
+    const QString date = discharge.AsValue();
+    discharge.SetAsDate(QDate());
+    discharge.ChangeValue(date);
+    ASSERT_TRUE(record->ApplyChanges());
+    EXPECT_FALSE(Server.Scalar(QStringLiteral("SELECT DISCHARGE_DATE FROM INCIDENT WHERE ID = 301")).isNull());
+    EXPECT_TRUE(WaitFor([&] { return sent() == 2; })) << Requests.join(QLatin1Char('\n')).toStdString();
+
+    // Disconnected: asked first, then forgotten, and the cleared link is saved with the next save.
+    QVariant answer;
+    ASSERT_TRUE(QMetaObject::invokeMethod(record, "DisconnectWiredClient", Q_RETURN_ARG(QVariant, answer),
+                                          Q_ARG(QVariantList, QVariantList{-1})));
+    EXPECT_TRUE(answer.toBool());
+    ASSERT_TRUE(QMetaObject::invokeMethod(record, "DisconnectWiredClient", Q_RETURN_ARG(QVariant, answer),
+                                          Q_ARG(QVariantList, QVariantList{1})));
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_TRUE(Res->Shown.first().startsWith(QLatin1String("The selected client(s) have been disconnected")));
+    Res->Shown.clear();
+    ASSERT_TRUE(record->ApplyChanges());
+    EXPECT_TRUE(Server.Scalar(QStringLiteral("SELECT WC_ID FROM CONTACT WHERE ID = 101")).isNull());
 }

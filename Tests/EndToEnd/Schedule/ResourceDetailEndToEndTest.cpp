@@ -6,6 +6,17 @@
 #include "KalmoraResources.h"
 #include "KalmoraServer.h"
 #include "Schedule/KalmoraResourceDetailModule.h"
+#include "Schedule/KalmoraResourceShiftDialog.h"
+#include "Calendar/OrbelCalendars.h"
+#include "Editors/OrbelSpinEdit.h"
+#include "FormControls/OrbelCheckBox.h"
+#include "Grid/OrbelDBColumns.h"
+#include "Grid/OrbelDBGrid.h"
+#include "Kalmora.Resources.Core.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Pages/OrbelPageControl.h"
+#include <QGroupBox>
+#include <QLabel>
 #include "Variants.h"
 
 #include "ClientEndToEnd.h"
@@ -157,9 +168,207 @@ TEST_F(ResourceDetailEndToEnd, ProviderScheduleIsCopiedWhereTheUserMayChangeIt)
               540);
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM RESOURCE_SCHEDULE WHERE RESOURCE_ID = 3")).toInt(), 0);
 
+    // with the right at every other location the copy succeeds
+    shown.clear();
+    Server.SetPrivilege(Admin, south, 11161, 0x8000 | 2);
+    form->CopySchedule();
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Copy resource schedule has completed successfully!|")}));
+
     shown.clear();
     auto *ben = Open(4);
     ASSERT_TRUE(ben);
     ben->CopySchedule();
     EXPECT_EQ(shown, (QStringList{QStringLiteral("Nothing can be copied!|")}));
+}
+
+namespace {
+
+// The shift dialog answered by the test: AFill sets the controls, then OK.
+struct TShiftDialogAnswer
+{
+    explicit TShiftDialogAnswer(std::function<void(TKalmoraResourceShiftDialogForm &)> AFill)
+    {
+        TKalmoraResourceShiftDialogForm::ModalHook = [AFill](TKalmoraResourceShiftDialogForm &d) {
+            AFill(d);
+            return d.CheckInput() ? mrOk : mrCancel;
+        };
+    }
+    ~TShiftDialogAnswer() { TKalmoraResourceShiftDialogForm::ModalHook = nullptr; }
+};
+
+} // namespace
+
+TEST_F(ResourceDetailEndToEnd, ShiftTimesAreCheckedAndARangeOfDaysOffReportsTakenDates)
+{
+    Server.Exec(QStringLiteral("INSERT INTO RESOURCE (ID, RESOURCE_TYPE, LOCATION_ID, DESCRIPTION) VALUES (3, 'R', ?, "
+                               "'Gym')"),
+                {Office});
+    const QDate monday = QDate(2031, 3, 3);
+    Server.Exec(QStringLiteral("INSERT INTO RESOURCE_SHIFT (LOCATION_ID, RESOURCE_ID, RESOURCE_TYPE, SHIFT_DATE, "
+                               "SHIFT_STARTTIME, SHIFT_ENDTIME, DAY_OFF) VALUES (?, 3, 'R', ?, 600, 720, 'N')"),
+                {Office, monday.addDays(2).toString(Qt::ISODate)});
+    auto *form = Open(3);
+    ASSERT_TRUE(form);
+
+    // The OK checks of the dialog.
+    {
+        TKalmoraResourceShiftDialogForm dialog(form);
+        TShiftDialogAnswer answer([](TKalmoraResourceShiftDialogForm &d) {
+            d.cbxStartTime->ChangeValue(QStringLiteral("540"));
+            d.cbxEndTime->ChangeValue(QStringLiteral("525"));
+        });
+        QDate start = monday, end = monday;
+        int from = -1, to = -1;
+        bool off = false, replace = false, others = false;
+        EXPECT_FALSE(dialog.Execute(Office, -1, QStringLiteral("R"), start, end, from, to, off, replace, others));
+        EXPECT_EQ(dialog.LastWarning, QStringLiteral("Shift end time can not be earlier than shift start time."));
+        EXPECT_FALSE(dialog.chkApplyToOtherLocations->isVisibleTo(&dialog));
+        dialog.cbxEndTime->ChangeValue(QStringLiteral("540"));
+        EXPECT_TRUE(dialog.CheckInput());
+        // leaving the start date after the end date moves the end date along
+        dialog.edtStartDate->SetAsDate(monday.addDays(3));
+        dialog.StartDateExit();
+        EXPECT_EQ(dialog.edtEndDate->AsDate(), monday.addDays(3));
+    }
+
+    // Monday to Friday off: Wednesday has a shift already and is refused.
+    Res->Shown.clear();
+    {
+        TShiftDialogAnswer answer([monday](TKalmoraResourceShiftDialogForm &d) {
+            d.edtStartDate->SetAsDate(monday);
+            d.edtEndDate->SetAsDate(monday.addDays(4));
+            d.chkDayOff->Click();
+        });
+        form->AddShift();
+    }
+    EXPECT_EQ(Res->Shown.join(QLatin1Char(';')).trimmed().toStdString(), (QStringList{QStringLiteral("Failed to create shift(s) on the following date(s):|Wednesday, "
+                                                      "March 5, 2031")}).join(QLatin1Char(';')).toStdString());
+    Res->Shown.clear();
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM RESOURCE_SHIFT WHERE RESOURCE_ID = 3 AND DAY_OFF = 'Y' "
+                                           "AND SHIFT_DATE BETWEEN ? AND ?"),
+                            {monday.toString(Qt::ISODate), monday.addDays(4).toString(Qt::ISODate) + QStringLiteral("Z")})
+                  .toInt(),
+              4);
+    TDataSet *shifts = form->DataSetByName(QStringLiteral("Resource.Shift"));
+    ASSERT_TRUE(shifts);
+    EXPECT_EQ(shifts->RecordCount(), 5);
+
+    // Editing a day off opens on its date with the times empty and closed.
+    ASSERT_TRUE(shifts->Locate(QStringLiteral("SHIFT_DATE"), QDateTime(monday, QTime(0, 0))) ||
+                shifts->Locate(QStringLiteral("SHIFT_DATE"), monday.toString(Qt::ISODate)));
+    const int mondayShift = shifts->FieldByName(QStringLiteral("ID"))->AsInteger();
+    {
+        TShiftDialogAnswer answer([](TKalmoraResourceShiftDialogForm &d) {
+            EXPECT_EQ(d.lblTitle->text(), QStringLiteral("Edit Special Shift"));
+            EXPECT_TRUE(d.chkDayOff->Checked());
+            EXPECT_FALSE(d.cbxStartTime->isEnabled());
+            EXPECT_TRUE(d.cbxStartTime->AsValue().isEmpty());
+            EXPECT_FALSE(d.edtEndDate->isVisibleTo(&d));
+            d.chkDayOff->Click();
+            d.cbxStartTime->ChangeValue(QStringLiteral("540"));
+            d.cbxEndTime->ChangeValue(QStringLiteral("600"));
+        });
+        form->EditShift();
+    }
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT DAY_OFF || ':' || SHIFT_STARTTIME || '-' || SHIFT_ENDTIME FROM "
+                                           "RESOURCE_SHIFT WHERE ID = ?"),
+                            {mondayShift})
+                  .toString(),
+              QStringLiteral("N:540-600"));
+    shifts = form->DataSetByName(QStringLiteral("Resource.Shift"));
+    ASSERT_TRUE(shifts);
+    EXPECT_EQ(shifts->FieldByName(QStringLiteral("ID"))->AsInteger(), mondayShift);
+
+    // A room's shifts at a practice of several sites: no question about the others.
+    Server.AddLocation(QStringLiteral("North"), QStringLiteral("N"));
+    Res->GlobalSettings()->SetAllowMultipleSites(true);
+    QStringList asked;
+    Res->TaskDialogRunner = [&asked](TKTaskDialog &d) {
+        asked << d.Content();
+        return int(mrYes);
+    };
+    form->ShiftFlags->Flag(true, true);
+    EXPECT_EQ(form->ShiftFlags->Count(), 5);
+    form->DeleteShifts();
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM RESOURCE_SHIFT WHERE RESOURCE_ID = 3")).toInt(), 0);
+}
+
+TEST_F(ResourceDetailEndToEnd, GroupMembersMoveWithTheirPositionsKept)
+{
+    Server.Exec(QStringLiteral("INSERT INTO RESOURCE (ID, RESOURCE_TYPE, LOCATION_ID, DESCRIPTION) VALUES (1, 'P', ?, "
+                               "'Ann'), (2, 'P', ?, 'Ben'), (7, 'G', ?, 'Back class')"),
+                {Office, Office, Office});
+    Server.Exec(QStringLiteral("INSERT INTO RESOURCE_GROUP (ID, GROUP_ID, RESOURCE_ID, ORDINAL) VALUES (10, 7, 1, 100), "
+                               "(11, 7, 2, 101)"));
+    Manager->ShowModule(QStringLiteral("M_0_G"),
+                        {QStringLiteral("ResourceID"), QStringLiteral("ResourceType"), QStringLiteral("LocationID"),
+                         QStringLiteral("ActivePage")},
+                        {7, QStringLiteral("G"), Office, 3});
+    auto *form = qobject_cast<TKalmoraResourceDetailModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(form);
+    // a group shows neither hours nor shifts
+    EXPECT_FALSE(form->gbxSchedules->isVisibleTo(form));
+    EXPECT_FALSE(form->tsShifts->TabVisible());
+    EXPECT_TRUE(form->tsMembers->TabVisible());
+    TDataSet *members = form->DataSetByName(QStringLiteral("Resource.Group"));
+    ASSERT_TRUE(members);
+    ASSERT_EQ(members->RecordCount(), 2);
+    EXPECT_EQ(form->colMembers->Items, (QStringList{QStringLiteral("Ann=1"), QStringLiteral("Ben=2")}));
+    members->First();
+    form->MoveMember(1);
+    ASSERT_TRUE(form->ApplyChanges());
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT RESOURCE_ID || ':' || ORDINAL FROM RESOURCE_GROUP WHERE ID = 10"))
+                  .toString(),
+              QStringLiteral("2:100"));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT RESOURCE_ID || ':' || ORDINAL FROM RESOURCE_GROUP WHERE ID = 11"))
+                  .toString(),
+              QStringLiteral("1:101"));
+
+    // a new member takes its ID and position from the sequences
+    form->NewMember();
+    EXPECT_EQ(members->FieldByName(QStringLiteral("GROUP_ID"))->AsInteger(), 7);
+    EXPECT_GT(members->FieldByName(QStringLiteral("ID"))->AsInteger(), 0);
+    EXPECT_GT(members->FieldByName(QStringLiteral("ORDINAL"))->AsInteger(), 0);
+}
+
+TEST_F(ResourceDetailEndToEnd, NewProviderShowsItsFieldsAndTheCaptionBarListsTheType)
+{
+    Server.Exec(QStringLiteral("INSERT INTO RESOURCE (ID, RESOURCE_TYPE, LOCATION_ID, DESCRIPTION) VALUES (2, 'R', ?, "
+                               "'Pool'), (4, 'R', ?, 'Gym')"),
+                {Office, Office});
+    Server.Exec(QStringLiteral("UPDATE RESOURCE SET ALWAYS_AVAILABLE = 'Y' WHERE ID = 2"));
+    auto *form = Open(2);
+    ASSERT_TRUE(form);
+    // always available: the times stay as they are, web booking can change
+    bool accept = true;
+    form->grdSchedules->OnBeforeEdit(nullptr, 2, 0, accept);
+    EXPECT_FALSE(accept);
+    accept = false;
+    form->grdSchedules->OnBeforeEdit(nullptr, 4, 0, accept);
+    EXPECT_TRUE(accept);
+    EXPECT_TRUE(form->edtDescription->isVisibleTo(form));
+    EXPECT_FALSE(form->cbxProviders->isVisibleTo(form));
+    EXPECT_FALSE(form->edtLeadTime->isVisibleTo(form));
+    EXPECT_EQ(form->actShowAll->Caption(), QStringLiteral("Show all rooms"));
+    QString option;
+    int image = -1;
+    form->ModuleOptions(0, option, image);
+    EXPECT_EQ(option, QStringLiteral("Pool=2"));
+    option.clear();
+    form->ModuleOptions(1, option, image);
+    EXPECT_TRUE(option.contains(QStringLiteral("Gym=4"))) << option.toStdString();
+    option = QStringLiteral("Gym=4");
+    form->ModuleOptions(3, option, image);
+    EXPECT_EQ(form->ResourceID(), 4);
+
+    form->NewResource();
+    EXPECT_EQ(form->ResourceID(), -1);
+    EXPECT_TRUE(form->edtDescription->AsValue().isEmpty());
+    EXPECT_EQ(form->edtMaxOccupancy->AsValue(), QStringLiteral("1"));
+    TDataSet *rows = form->DataSetByName(QStringLiteral("Resource.Schedule"));
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->RecordCount(), 7);
+    form->ModuleOptions(0, option, image);
+    EXPECT_EQ(option, QStringLiteral("New Room=-1"));
 }

@@ -7,6 +7,7 @@
 #include "Grid/OrbelDBGrid.h"
 #include "KalmoraResources.h"
 #include "KalmoraServer.h"
+#include "Schedule/KalmoraResourceDetailModule.h"
 #include "Schedule/KalmoraResourceListModule.h"
 #include "Variants.h"
 
@@ -128,4 +129,18 @@ TEST_F(ResourceListEndToEnd, CaptionBarSwitchesToAnotherListAtTheSameOffice)
     EXPECT_EQ(Rows(groups), (QStringList{"Back school:1"}));
     for (int i = 0; i < Manager->ActiveCount(); ++i)
         EXPECT_NE(Manager->GetActiveModules(i), roomModule);
+}
+
+TEST_F(ResourceListEndToEnd, ShowAllGoesBackToTheListOnTheResource)
+{
+    auto *rooms = Open(QStringLiteral("M_7_6"));
+    ASSERT_TRUE(rooms);
+    TKCustomModule *listModule = Manager->ActiveModule();
+    rooms->OpenResourceDetail(Pool, QStringLiteral("R"), OfficeA);
+    auto *detail = qobject_cast<TKalmoraResourceDetailModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->ResourceID(), Pool);
+    detail->ShowAll();
+    EXPECT_EQ(Manager->ActiveModule(), listModule);
+    EXPECT_EQ(listModule->GetContexts(QStringLiteral("ContextID")).toInt(), Pool);
 }

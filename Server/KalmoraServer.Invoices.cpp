@@ -1,0 +1,389 @@
+// The invoicing area of the development server: the three invoice runs
+// (a client's, an incident's, a payor's), which gather the fee lines not yet
+// invoiced into one invoice per incident and billed party, and the style
+// lookup of an invoice. A new invoice carries a negative number until the
+// invoice screen posts it; the runs answer one line "<number>=<style>" per
+// invoice made, which is what the screens hand to the invoice output.
+#include "KalmoraServer.Invoices.h"
+#include "KalmoraServer.h"
+
+#include "Currency.h"
+#include "KalmoraServerDB.h"
+#include "Variants.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlQuery>
+#include <utility>
+
+// The schedule area's reader of date arguments (dates, day numbers or ISO text).
+namespace KalmoraServerScheduleLocal {
+QDate ArgDate(const QVariant &v);
+}
+
+namespace KalmoraServerInvoicesArea {
+
+using TCall = TKalmoraServer::TCall;
+const QString Invoice = QStringLiteral("SERVICE_INVOICE");
+constexpr int AccessRight = 0x8000;
+// Without a style of the party's own: the generic invoice.
+constexpr int GenericInvoiceStyle = 2;
+
+TSOAReply Value(const QVariant &AValue)
+{
+    TSOAReply r;
+    r.Value = AValue;
+    return r;
+}
+
+// An ID argument: above 0 filters, anything else means all.
+int Filter(const QVariant &AValue)
+{
+    const int id = VarToInt(AValue);
+    return id > 0 ? id : 0;
+}
+
+// What one run takes: the filters the caller chose.
+struct TRun
+{
+    int BatchID = 0;
+    int RightID = 20020;
+    int ClientID = 0, IncidentID = 0, PartyID = 0;
+    int DivisionID = 0, ProviderID = 0, FeeTypeID = 0;
+    int ServiceLocationID = 0, BillingLocationID = 0;
+    bool DateRange = false;
+    QDate StartDate, EndDate, InvoiceDate;
+    int InvoiceStyleID = 0; // above 0: every invoice in this style
+    QString TransactionFees; // fee line IDs joined by ","; empty: all
+    QString Note;
+};
+
+struct TLine
+{
+    int FeeID, TransactionID, IncidentID, ClientID, PartyID, StyleID, Division, BillingLocation, ServiceLocation;
+    QString ServiceDate, Description;
+    Currency Amount;
+};
+
+// The style a party's invoices take: the fee line's own, else the payor's
+// primary style, else the generic invoice.
+int StyleOf(QSqlDatabase &db, const TLine &ALine)
+{
+    if (ALine.StyleID > 0)
+        return ALine.StyleID;
+    if (ALine.PartyID != ALine.ClientID) {
+        const int payor = SQLScalar(db, QStringLiteral("SELECT PRIMARY_INVOICESTYLEID FROM PAYOR WHERE ID = ?"),
+                                    {ALine.PartyID})
+                              .toInt();
+        if (payor > 0)
+            return payor;
+    }
+    return GenericInvoiceStyle;
+}
+
+// Makes the invoices of one run and answers their lines.
+QString RunInvoices(TKalmoraServer &server, const TKalmoraServerSession &ASession, const TRun &ARun)
+{
+    // Without the right nothing is invoiced; the screens list that among the reasons.
+    if (!server.HasRight(ASession, {ARun.RightID}, AccessRight))
+        return QString();
+    QString sql = QStringLiteral(
+        "SELECT F.ID, F.TRANSACTION_ID, T.INCIDENT_ID, I.CLIENT_ID, F.PARTY_ID, F.INVOICESTYLE_ID, I.DIVISION_ID, "
+        "I.BILLINGLOCATION_ID, COALESCE(T.SERVICELOCATION_ID, I.SERVICELOCATION_ID), T.SERVICE_DATE, "
+        "T.DESCRIPTION, F.AMOUNT FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID "
+        "JOIN INCIDENT I ON I.ID = T.INCIDENT_ID WHERE COALESCE(I.DELETED, 'N') <> 'Y' AND F.PARTY_ID > 0 AND "
+        "NOT (%1) AND T.SERVICE_DATE <= ?")
+                      .arg(KalmoraInvoicedFeeCondition());
+    const QDate invoiceDate = ARun.InvoiceDate.isValid() ? ARun.InvoiceDate : QDate::currentDate();
+    QVariantList binds{invoiceDate.toString(Qt::ISODate)};
+    const auto add = [&](const char *ACondition, const QVariant &AValue) {
+        sql += QStringLiteral(" AND ") + QLatin1String(ACondition);
+        binds << AValue;
+    };
+    // Each ID filter applies when it names one.
+    const std::pair<const char *, int> filters[] = {
+        {"I.CLIENT_ID = ?", ARun.ClientID},
+        {"T.INCIDENT_ID = ?", ARun.IncidentID},
+        {"F.PARTY_ID = ?", ARun.PartyID},
+        {"I.DIVISION_ID = ?", ARun.DivisionID},
+        {"T.PROVIDER_ID = ?", ARun.ProviderID},
+        {"T.FEE_ID IN (SELECT ID FROM FEE WHERE FEE_TYPEID = ?)", ARun.FeeTypeID},
+        {"COALESCE(T.SERVICELOCATION_ID, I.SERVICELOCATION_ID) = ?", ARun.ServiceLocationID},
+        {"I.BILLINGLOCATION_ID = ?", ARun.BillingLocationID},
+    };
+    for (const auto &[condition, id] : filters)
+        if (id > 0)
+            add(condition, id);
+    if (ARun.DateRange && ARun.StartDate.isValid())
+        add("T.SERVICE_DATE >= ?", ARun.StartDate.toString(Qt::ISODate));
+    if (ARun.DateRange && ARun.EndDate.isValid())
+        add("T.SERVICE_DATE <= ?", ARun.EndDate.toString(Qt::ISODate));
+    if (!ARun.TransactionFees.trimmed().isEmpty()) {
+        QStringList marks;
+        for (const QString &part : ARun.TransactionFees.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            marks << QStringLiteral("?");
+            binds << part.trimmed().toLongLong();
+        }
+        sql += QStringLiteral(" AND F.ID IN (%1)").arg(marks.join(QStringLiteral(", ")));
+    }
+    sql += QStringLiteral(" ORDER BY T.INCIDENT_ID, F.PARTY_ID, T.SERVICE_DATE, F.ID");
+
+    QStringList answer;
+    server.Run([&](QSqlDatabase &db) {
+        QList<TLine> lines;
+        QSqlQuery q = SQLExec(db, sql, binds);
+        while (q.next())
+            lines << TLine{q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt(),
+                           q.value(4).toInt(), q.value(5).toInt(), q.value(6).toInt(), q.value(7).toInt(),
+                           q.value(8).toInt(), q.value(9).toString(), q.value(10).toString(),
+                           VarToCurrency(q.value(11).toString())};
+        if (lines.isEmpty())
+            return;
+        db.transaction();
+        try {
+            const QString stamp = QDateTime::currentDateTime().toString(Qt::ISODate);
+            for (qsizetype first = 0; first < lines.size();) {
+                // One invoice per incident and billed party.
+                qsizetype last = first;
+                Currency total;
+                while (last < lines.size() && lines[last].IncidentID == lines[first].IncidentID
+                       && lines[last].PartyID == lines[first].PartyID)
+                    total += lines[last++].Amount;
+                const TLine &head = lines[first];
+                const int style = ARun.InvoiceStyleID > 0 ? ARun.InvoiceStyleID : StyleOf(db, head);
+                SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO SEQUENCES (NAME, VALUE) VALUES ('SEQ_INVOICE', 0)"));
+                SQLExec(db, QStringLiteral("UPDATE SEQUENCES SET VALUE = VALUE + 1 WHERE NAME = 'SEQ_INVOICE'"));
+                const int number =
+                    -SQLScalar(db, QStringLiteral("SELECT VALUE FROM SEQUENCES WHERE NAME = 'SEQ_INVOICE'")).toInt();
+                SQLExec(db,
+                        QStringLiteral("INSERT INTO INVOICE (INVOICE_NO, BATCH_ID, INVOICE_DATE, CLIENT_ID, INCIDENT_ID, "
+                                       "PARTY_ID, INVOICESTYLE_ID, DIVISION_ID, BILLINGLOCATION_ID, SERVICELOCATION_ID, "
+                                       "INVOICE_NOTE, AMOUNT, BALANCE, POSTED, DELETED, CREATED_BY, CREATE_STAMP) VALUES "
+                                       "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'N', 'N', ?, ?)"),
+                        {number, ARun.BatchID, invoiceDate.toString(Qt::ISODate), head.ClientID, head.IncidentID,
+                         head.PartyID, style, head.Division, head.BillingLocation, head.ServiceLocation, ARun.Note,
+                         total.ToString(), total.ToString(), ASession.UserID, stamp});
+                const QVariant invoice = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()"));
+                for (qsizetype i = first; i < last; ++i)
+                    SQLExec(db,
+                            QStringLiteral("INSERT INTO INVOICE_LINE (INVOICE_ID, TRANSACTION_ID, TRANSACTIONFEE_ID, "
+                                           "SERVICE_DATE, DESCRIPTION, AMOUNT) VALUES (?, ?, ?, ?, ?, ?)"),
+                            {invoice, lines[i].TransactionID, lines[i].FeeID, lines[i].ServiceDate,
+                             lines[i].Description, lines[i].Amount.ToString()});
+                answer << QStringLiteral("%1=%2").arg(number).arg(style);
+                first = last;
+            }
+        } catch (...) {
+            db.rollback();
+            answer.clear();
+            throw;
+        }
+        db.commit();
+    });
+    return answer.join(QStringLiteral("\r\n"));
+}
+
+// Where each run finds its values among its arguments; -1: not given.
+struct TRunArgs
+{
+    int Batch, Client, Incident, Party, Division, Provider, Fees, DateOption, Start, End, InvoiceDate, Style,
+        BillingLocation, ServiceLocation, Right, Note, FeeType;
+    int DefaultRight;
+};
+
+TRun ReadRun(const TCall &call, const TRunArgs &AAt)
+{
+    const auto arg = [&call](int AIndex) { return AIndex >= 0 ? call.Arg(AIndex) : QVariant(); };
+    const auto date = [&arg](int AIndex) { return KalmoraServerScheduleLocal::ArgDate(arg(AIndex)); };
+    TRun run;
+    run.BatchID = VarToInt(arg(AAt.Batch));
+    run.ClientID = Filter(arg(AAt.Client));
+    run.IncidentID = Filter(arg(AAt.Incident));
+    run.PartyID = Filter(arg(AAt.Party));
+    run.DivisionID = Filter(arg(AAt.Division));
+    run.ProviderID = Filter(arg(AAt.Provider));
+    run.TransactionFees = VarToStr(arg(AAt.Fees));
+    run.DateRange = VarToInt(arg(AAt.DateOption)) != 0;
+    run.StartDate = date(AAt.Start);
+    run.EndDate = date(AAt.End);
+    run.InvoiceDate = date(AAt.InvoiceDate);
+    run.InvoiceStyleID = Filter(arg(AAt.Style));
+    run.BillingLocationID = Filter(arg(AAt.BillingLocation));
+    run.ServiceLocationID = Filter(arg(AAt.ServiceLocation));
+    run.RightID = Filter(arg(AAt.Right)) > 0 ? Filter(arg(AAt.Right)) : AAt.DefaultRight;
+    run.Note = VarToStr(arg(AAt.Note));
+    run.FeeTypeID = Filter(arg(AAt.FeeType));
+    return run;
+}
+
+// "ProcessClientInvoice" (batch, client, division, provider, date option,
+// start, end, invoice date, location, right, note, fee type): the client's
+// own share of his services.
+TSOAReply ProcessClientInvoice(TKalmoraServer &server, TCall &call)
+{
+    TRun run = ReadRun(call, {0, 1, -1, -1, 2, 3, -1, 4, 5, 6, 7, -1, -1, 8, 9, 10, 11, 20020});
+    if (run.ClientID <= 0)
+        return Value(QString());
+    run.PartyID = run.ClientID;
+    return Value(RunInvoices(server, call.Session, run));
+}
+
+// "ProcessIncidentInvoice" (batch, incident, division, provider, -, fee
+// lines, party, date option, start, end, invoice date, style, -, note, fee
+// type): an incident's fee lines, of one party or of all.
+TSOAReply ProcessIncidentInvoice(TKalmoraServer &server, TCall &call)
+{
+    const TRun run = ReadRun(call, {0, -1, 1, 6, 2, 3, 5, 7, 8, 9, 10, 11, -1, -1, -1, 13, 14, 20020});
+    return Value(run.IncidentID > 0 ? RunInvoices(server, call.Session, run) : QString());
+}
+
+// "ProcessPayorInvoice" (batch, payor, incident, division, provider, fee
+// lines, date option, start, end, invoice date, style, billing location,
+// service location, right, note, fee type): what a payor is billed.
+TSOAReply ProcessPayorInvoice(TKalmoraServer &server, TCall &call)
+{
+    const TRun run = ReadRun(call, {0, -1, 2, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 20021});
+    return Value(run.PartyID > 0 ? RunInvoices(server, call.Session, run) : QString());
+}
+
+// "InvoiceStyle" (invoice number): the invoice's style, -1 for no such invoice.
+TSOAReply InvoiceStyle(TKalmoraServer &server, TCall &call)
+{
+    bool ok = false;
+    const int number = VarToStr(call.Arg(0)).trimmed().toInt(&ok);
+    if (!ok || number == 0)
+        return Value(-1);
+    const QVariant style = server.Scalar(
+        QStringLiteral("SELECT INVOICESTYLE_ID FROM INVOICE WHERE INVOICE_NO = ? AND COALESCE(DELETED, 'N') <> 'Y'"),
+        {number});
+    return Value(style.isNull() ? -1 : style.toInt());
+}
+
+void CreateSchema(TKalmoraServer &server)
+{
+    server.Exec(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS INVOICE (ID INTEGER PRIMARY KEY AUTOINCREMENT, INVOICE_NO INTEGER, BATCH_ID "
+        "INTEGER, INVOICE_DATE DATE, CLIENT_ID INTEGER, INCIDENT_ID INTEGER, PARTY_ID INTEGER, INVOICESTYLE_ID "
+        "INTEGER, DIVISION_ID INTEGER, BILLINGLOCATION_ID INTEGER, SERVICELOCATION_ID INTEGER, INVOICE_NOTE "
+        "VARCHAR(1024), AMOUNT CURRENCY, BALANCE CURRENCY, POSTED VARCHAR(1), DELETED VARCHAR(1), CREATED_BY "
+        "INTEGER, CREATE_STAMP DATETIME)"));
+    server.Exec(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS INVOICE_LINE (ID INTEGER PRIMARY KEY AUTOINCREMENT, INVOICE_ID INTEGER, "
+        "TRANSACTION_ID INTEGER, TRANSACTIONFEE_ID INTEGER, SERVICE_DATE DATE, DESCRIPTION VARCHAR(128), AMOUNT "
+        "CURRENCY)"));
+    server.Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS INVOICE_LINE_FEE ON INVOICE_LINE (TRANSACTIONFEE_ID)"));
+    // Invoices are made by the client invoicing and the payor invoicing screens.
+    server.SetTableModules(QStringLiteral("INVOICE"), {20020, 20021});
+    server.SetTableModules(QStringLiteral("INVOICE_LINE"), {20020, 20021});
+}
+
+void Register(TKalmoraServer &server)
+{
+    server.RegisterFunction(Invoice, QStringLiteral("ProcessClientInvoice"), ProcessClientInvoice);
+    server.RegisterFunction(Invoice, QStringLiteral("ProcessIncidentInvoice"), ProcessIncidentInvoice);
+    server.RegisterFunction(Invoice, QStringLiteral("ProcessPayorInvoice"), ProcessPayorInvoice);
+    server.RegisterFunction(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("InvoiceStyle"), InvoiceStyle);
+}
+
+// A payor and services on two demo incidents: Diego Castillo's knee is
+// billed 80 % to his insurer, Yusuf Ibrahim pays his elbow himself. None of
+// it is invoiced yet.
+void LoadDemo(TKalmoraServer &server)
+{
+    server.Run([](QSqlDatabase &db) {
+        db.transaction();
+        try {
+            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO CONTACT (ID, CONTACT_TYPE, COMPANY_NAME, DISPLAY_NAME, "
+                                       "STREET, CITY, COUNTRY_ID, POSTAL_CODE, WORK_PHONE, FAX, DELETED) VALUES (241, "
+                                       "'PA', 'Prairie Mutual Insurance', 'Prairie Mutual Insurance', '400 Capitol "
+                                       "Avenue', 'Springfield', 2, '62701', '2175550401', '2175550402', 'N')"));
+            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO PAYOR (ID, PRIMARY_INVOICESTYLEID) VALUES (241, 19)"));
+            const struct
+            {
+                int ID, Incident, Client;
+                const char *Date, *Code;
+                const char *Amount;
+                int Provider, Office;
+                const char *Payor; // the insurer's share, empty: the client pays all
+            } services[] = {
+                {5001, 303, 103, "2026-11-05", "97161", "110.00", 221, 1, "88.00"},
+                {5002, 303, 103, "2026-11-12", "97110", "45.00", 221, 1, "36.00"},
+                {5003, 303, 103, "2026-11-19", "97140", "48.00", 221, 1, "38.40"},
+                {5004, 308, 109, "2026-11-02", "97161", "110.00", 221, 2, ""},
+                {5005, 308, 109, "2026-11-09", "97530", "46.00", 221, 2, ""},
+            };
+            int fee = 6001;
+            for (const auto &s : services) {
+                const QString code = QString::fromLatin1(s.Code);
+                SQLExec(db,
+                        QStringLiteral("INSERT OR IGNORE INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, FEE_ID, "
+                                       "DESCRIPTION, PROVIDER_ID, SERVICELOCATION_ID, QUANTITY, UNITS, AMOUNT, CHARGED) "
+                                       "VALUES (?, ?, ?, (SELECT MIN(ID) FROM FEE WHERE CODE = ?), COALESCE((SELECT "
+                                       "DESCRIPTION FROM FEE WHERE CODE = ?), ?), ?, ?, 1, 1, ?, ?)"),
+                        {s.ID, s.Incident, QString::fromLatin1(s.Date), code, code, code, s.Provider, s.Office,
+                         QString::fromLatin1(s.Amount), QString::fromLatin1(s.Amount)});
+                const Currency amount = Currency::Parse(QString::fromLatin1(s.Amount));
+                const Currency payor = *s.Payor ? Currency::Parse(QString::fromLatin1(s.Payor)) : Currency();
+                if (*s.Payor)
+                    SQLExec(db,
+                            QStringLiteral("INSERT OR IGNORE INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, "
+                                           "POSTED) VALUES (?, ?, 241, ?, 'Y')"),
+                            {fee++, s.ID, payor.ToString()});
+                SQLExec(db,
+                        QStringLiteral("INSERT OR IGNORE INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, "
+                                       "POSTED) VALUES (?, ?, ?, ?, 'Y')"),
+                        {fee++, s.ID, s.Client, (amount - payor).ToString()});
+            }
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+        db.commit();
+    });
+}
+
+} // namespace KalmoraServerInvoicesArea
+
+QString KalmoraInvoicedFeeCondition()
+{
+    return QStringLiteral("EXISTS (SELECT 1 FROM INVOICE_LINE L JOIN INVOICE V ON V.ID = L.INVOICE_ID WHERE "
+                          "L.TRANSACTIONFEE_ID = F.ID AND COALESCE(V.DELETED, 'N') <> 'Y')");
+}
+
+TKalmoraOpenBilling KalmoraOpenBilling(QSqlDatabase &db, const QString &AColumn, int AID)
+{
+    TKalmoraOpenBilling open;
+    const bool byClient = AColumn == QLatin1String("CLIENT_ID");
+    const QString incidents = byClient ? QStringLiteral("SELECT ID FROM INCIDENT WHERE CLIENT_ID = ?")
+                                       : QStringLiteral("SELECT ?");
+    open.UnbilledServices =
+        SQLScalar(db,
+                  QStringLiteral("SELECT COUNT(*) FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = "
+                                 "F.TRANSACTION_ID WHERE T.INCIDENT_ID IN (%1) AND NOT (%2)")
+                      .arg(incidents, KalmoraInvoicedFeeCondition()),
+                  {AID})
+            .toInt()
+        > 0;
+    const QString column = byClient ? QStringLiteral("CLIENT_ID") : QStringLiteral("INCIDENT_ID");
+    open.UnpaidInvoices = SQLScalar(db,
+                                    QStringLiteral("SELECT COUNT(*) FROM INVOICE WHERE %1 = ? AND COALESCE(DELETED, "
+                                                   "'N') <> 'Y' AND CAST(BALANCE AS REAL) > 0")
+                                        .arg(column),
+                                    {AID})
+                              .toInt()
+                          > 0;
+    open.Overpayments = SQLScalar(db,
+                                  QStringLiteral("SELECT COUNT(*) FROM INCIDENT_PAYMENT WHERE %1 = ? AND UNAPPLIED = "
+                                                 "'Y' AND COMMITTED = 'Y'")
+                                      .arg(column),
+                                  {AID})
+                            .toInt()
+                        > 0;
+    return open;
+}
+
+namespace {
+const TKalmoraServerAreaRegistrar InvoicesArea({"Invoices", KalmoraServerInvoicesArea::CreateSchema,
+                                                KalmoraServerInvoicesArea::Register,
+                                                KalmoraServerInvoicesArea::LoadDemo});
+} // namespace

@@ -1,0 +1,22 @@
+// What the invoicing area of the development server offers the other areas.
+#pragma once
+
+#include <QString>
+
+class QSqlDatabase;
+
+// Why a client or an incident cannot go: the reasons the screens list when a
+// delete is refused. AColumn is "CLIENT_ID" (a client's incidents and
+// payments) or "INCIDENT_ID" (one incident).
+struct TKalmoraOpenBilling
+{
+    bool UnbilledServices = false; // fee lines not on an invoice yet
+    bool UnpaidInvoices = false;   // invoices with a balance left
+    bool Overpayments = false;     // committed payments not applied yet
+    bool Any() const { return UnbilledServices || UnpaidInvoices || Overpayments; }
+};
+TKalmoraOpenBilling KalmoraOpenBilling(QSqlDatabase &db, const QString &AColumn, int AID);
+
+// The condition "fee line F is on an invoice that was not removed", for the
+// areas that count what is left to invoice.
+QString KalmoraInvoicedFeeCondition();

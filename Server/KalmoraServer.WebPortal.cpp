@@ -1,0 +1,851 @@
+// The back office of the client web portal and the goal and test sheets on
+// the development server: requests for appointments clients made online
+// (listed, booked into the appointment book, deleted), card payments taken
+// online that wait to be applied, the portal's settings lists, and the
+// per-visit goal and functional-test sheets of an incident.
+#include "KalmoraServer.h"
+
+#include "DateUtils.h"
+#include "Exceptions.h"
+#include "KalmoraServerCatalogue.h"
+#include "KalmoraServerDB.h"
+#include "Variants.h"
+
+#include <QDateTime>
+#include <QSqlQuery>
+
+namespace KalmoraServerWebPortalArea {
+
+using TCall = TKalmoraServer::TCall;
+
+const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
+const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+
+constexpr int WebAppointmentModule = 10800;
+constexpr int WebPaymentModule = 10801;
+constexpr int BookWebAppointmentRight = 22000;
+constexpr int ApplyWebPaymentRight = 22001;
+constexpr int GoalSheetModule = 10700;
+
+TSOAReply Answer(const QVariant &AValue, const QByteArray &AStream = QByteArray())
+{
+    TSOAReply r;
+    r.Value = AValue;
+    r.ResultStream = AStream;
+    return r;
+}
+
+// The declared result fields without their origins: the rows are worked out
+// here, and a save of them goes to the table the client names.
+QList<TSOAFieldInfo> Fields(const QString &AService, const QString &AFunc)
+{
+    QList<TSOAFieldInfo> fields = CatalogueFunctionFields(AService, AFunc);
+    for (TSOAFieldInfo &f : fields)
+        f.Origin.clear();
+    return fields;
+}
+
+// A date the client sent as a date, a date-time, a day number or ISO text.
+QDate DateOf(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return QDate();
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (ok)
+        return d > 0 ? DayNumberToDateTime(d).date() : QDate();
+    const QString s = v.toString();
+    QDate date = QDate::fromString(s.left(10), Qt::ISODate);
+    return date;
+}
+
+QVariant DateText(const QDate &d)
+{
+    return d.isValid() ? QVariant(d.toString(Qt::ISODate)) : QVariant();
+}
+
+QString NowText()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
+// The IDs of a comma list; anything that is no whole number is refused.
+QList<int> IDList(const QString &AText)
+{
+    QList<int> ids;
+    for (const QString &part : AText.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int id = part.trimmed().toInt(&ok);
+        if (!ok)
+            throw Exception(QStringLiteral("Invalid ID list: %1").arg(AText));
+        ids << id;
+    }
+    return ids;
+}
+
+void RequireRight(TKalmoraServer &server, const TCall &call, int AModule, int AMask, const QString &AWhat)
+{
+    if (!server.HasRight(call.Session, {AModule}, AMask))
+        throw Exception(QStringLiteral("You have no right to %1.").arg(AWhat));
+}
+
+// The name of a contact as lists show it ("Last, First").
+const QString ContactName = QStringLiteral(
+    "TRIM(COALESCE(C.LAST_NAME, '') || CASE WHEN COALESCE(C.FIRST_NAME, '') <> '' THEN ', ' || C.FIRST_NAME ELSE '' "
+    "END)");
+
+// ---- web appointment requests ------------------------------------------
+
+// "WEB_APPOINTMENT" (LocationID, Option, UserID and the sort order as an
+// unnamed fourth value): pending requests (Option 0) or the others.
+TSOAReply WebAppointments(TKalmoraServer &server, TCall &call)
+{
+    const int location = VarToInt(call.Param(QStringLiteral("LocationID")));
+    const int option = VarToInt(call.Param(QStringLiteral("Option")));
+    int sortBy = 0;
+    for (const TSOAParam &p : call.Request.Params)
+        if (p.Name.isEmpty())
+            sortBy = VarToInt(p.Value);
+    QStringList where{option == 0 ? QStringLiteral("W.STATUS IN ('P', 'U')")
+                                  : QStringLiteral("W.STATUS NOT IN ('P', 'U')")};
+    QVariantList binds;
+    if (location > 0) {
+        where << QStringLiteral("W.LOCATION_ID = ?");
+        binds << location;
+    }
+    const QString order = sortBy == 0 ? QStringLiteral("ASC") : QStringLiteral("DESC");
+    const QString sql =
+        QStringLiteral("SELECT W.ID, W.CLIENT_ID, W.INCIDENT_ID, I.DESCRIPTION, %1, R.DESCRIPTION, "
+                       "W.APPOINTMENT_DATE, W.START_TIME, W.DURATION, W.STATUS, C.HOME_EMAIL, C.WORK_EMAIL, "
+                       "L.COMPANY_NAME, W.NOTES FROM WEB_APPOINTMENT_REQUEST W LEFT JOIN CONTACT C ON C.ID = "
+                       "W.CLIENT_ID LEFT JOIN INCIDENT I ON I.ID = W.INCIDENT_ID LEFT JOIN RESOURCE R ON R.ID = "
+                       "COALESCE(W.RESOURCE_ID, (SELECT X.ID FROM RESOURCE X WHERE X.DESCRIPTION = W.RESOURCE_NAME)) "
+                       "LEFT JOIN LOCATIONS L ON L.ID = W.LOCATION_ID WHERE %2 ORDER BY "
+                       "W.APPOINTMENT_DATE %3, W.START_TIME %3, W.ID %3")
+            .arg(ContactName, where.join(QStringLiteral(" AND ")), order);
+    QByteArray stream;
+    server.Run([&](QSqlDatabase &db) {
+        stream = server.QueryStream(db, sql, binds, Fields(Schedule, QStringLiteral("WEB_APPOINTMENT")),
+                                    call.DefinitionsOnly());
+    });
+    return Answer(QVariant(), stream);
+}
+
+// The mail sender of a location: its schedule settings, else the office's own address.
+const QString SenderAddress = QStringLiteral(
+    "COALESCE(NULLIF(S.FROM_ADDRESS, ''), L.EMAIL), COALESCE(NULLIF(S.FROM_FULLNAME, ''), L.COMPANY_NAME)");
+const QString SenderColumns = SenderAddress + QStringLiteral(", S.EMAIL_FOOTER");
+
+// "BOOK_WEB_APPOINTMENT" (WebID, Token): books a pending request into the
+// appointment book (status "B") and answers what the notices need; no row
+// when the request is not pending any more.
+TSOAReply BookWebAppointment(TKalmoraServer &server, TCall &call)
+{
+    if (call.DefinitionsOnly())
+        return Answer(QVariant(), TSOADataStreamWriter(Fields(Schedule, QStringLiteral("BOOK_WEB_APPOINTMENT"))).Finish());
+    RequireRight(server, call, BookWebAppointmentRight, 0x8000, QStringLiteral("book web appointments"));
+    const int webID = VarToInt(call.Param(QStringLiteral("WebID")));
+    QByteArray stream;
+    server.Run([&](QSqlDatabase &db) {
+        if (!db.transaction())
+            throw Exception(QStringLiteral("Cannot start a transaction"));
+        try {
+            // The request's resource, by ID or by the name the portal gave.
+            SQLExec(db,
+                    QStringLiteral("UPDATE WEB_APPOINTMENT_REQUEST SET RESOURCE_ID = (SELECT X.ID FROM RESOURCE X WHERE "
+                                   "X.DESCRIPTION = RESOURCE_NAME) WHERE ID = ? AND RESOURCE_ID IS NULL"),
+                    {webID});
+            QSqlQuery w = SQLExec(db,
+                                  QStringLiteral("SELECT LOCATION_ID, RESOURCE_ID, CLIENT_ID, INCIDENT_ID, "
+                                                 "APPOINTMENT_DATE, START_TIME, DURATION, NOTES FROM "
+                                                 "WEB_APPOINTMENT_REQUEST WHERE ID = ? AND STATUS = 'P'"),
+                                  {webID});
+            int apptID = 0;
+            if (w.next() && (w.value(1).isNull() || w.value(5).toInt() <= 0)) {
+                // No provider or no hour to book at: the request cannot be
+                // booked as asked.
+                SQLExec(db, QStringLiteral("UPDATE WEB_APPOINTMENT_REQUEST SET STATUS = 'U' WHERE ID = ?"), {webID});
+            } else if (w.isValid()) {
+                QSqlQuery ins = SQLExec(
+                    db,
+                    QStringLiteral("INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, CLIENT_ID, INCIDENT_ID, "
+                                   "APPOINTMENT_DATE, START_TIME, DURATION, STATUS, NOTES, WEB_BYCLIENT, CREATE_STAMP) "
+                                   "VALUES (?, ?, ?, ?, ?, ?, ?, 'P', ?, 'Y', ?)"),
+                    {w.value(0), w.value(1), w.value(2), w.value(3), w.value(4), w.value(5), w.value(6), w.value(7),
+                     NowText()});
+                apptID = ins.lastInsertId().toInt();
+                SQLExec(db,
+                        QStringLiteral("UPDATE WEB_APPOINTMENT_REQUEST SET STATUS = 'B', APPOINTMENT_ID = ?, "
+                                       "PROCESSED_BY = ?, PROCESS_STAMP = ? WHERE ID = ?"),
+                        {apptID, call.Session.UserID, NowText(), webID});
+            }
+            const QString sql = QStringLiteral(
+                "SELECT W.ID, W.CLIENT_ID, W.LOCATION_ID, W.APPOINTMENT_DATE, W.START_TIME, R.DESCRIPTION, "
+                "C.FIRST_NAME, C.HOME_EMAIL, C.WORK_EMAIL, %1, NULL, NULL, S.EMAIL_FOOTER, "
+                "TRIM(COALESCE(C.FIRST_NAME, '') || ' ' || COALESCE(C.LAST_NAME, '')), NULL, PC.WC_ID, C.WC_ID, "
+                "W.DURATION, R.PROVIDER_ID, COALESCE(PC.FIRST_NAME, R.DESCRIPTION), "
+                "COALESCE(NULLIF(TRIM(COALESCE(PC.FIRST_NAME, '') || ' ' || COALESCE(PC.LAST_NAME, '')), ''), "
+                "R.DESCRIPTION), TRIM(COALESCE(C.FIRST_NAME, '') || ' ' || COALESCE(C.LAST_NAME, '')), W.INCIDENT_ID, "
+                "L.COMPANY_NAME FROM WEB_APPOINTMENT_REQUEST W LEFT JOIN CONTACT C ON C.ID = W.CLIENT_ID LEFT JOIN "
+                "RESOURCE R ON R.ID = W.RESOURCE_ID LEFT JOIN CONTACT PC ON PC.ID = R.PROVIDER_ID LEFT JOIN LOCATIONS "
+                "L ON L.ID = W.LOCATION_ID LEFT JOIN LOCATION_SCHEDULE S ON S.LOCATION_ID = W.LOCATION_ID WHERE W.ID "
+                "= ? AND ? > 0")
+                                    .arg(SenderAddress);
+            stream = server.QueryStream(db, sql, {webID, apptID}, Fields(Schedule, QStringLiteral("BOOK_WEB_APPOINTMENT")));
+            db.commit();
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+    });
+    return Answer(QVariant(), stream);
+}
+
+// "DeleteWebAppointment" (WebAppts, Token): marks the requests deleted ("X")
+// and answers one row per request for its cancellation notice.
+TSOAReply DeleteWebAppointment(TKalmoraServer &server, TCall &call)
+{
+    const QList<TSOAFieldInfo> fields = Fields(Schedule, QStringLiteral("DeleteWebAppointment"));
+    if (call.DefinitionsOnly())
+        return Answer(QVariant(), TSOADataStreamWriter(fields).Finish());
+    RequireRight(server, call, WebAppointmentModule, 4, QStringLiteral("delete web appointments"));
+    const QList<int> ids = IDList(VarToStr(call.Param(QStringLiteral("WebAppts"))));
+    QByteArray stream;
+    server.Run([&](QSqlDatabase &db) {
+        QStringList marks;
+        QVariantList binds;
+        for (int id : ids) {
+            marks << QStringLiteral("?");
+            binds << id;
+        }
+        if (marks.isEmpty()) {
+            stream = TSOADataStreamWriter(fields).Finish();
+            return;
+        }
+        const QString in = marks.join(QStringLiteral(", "));
+        stream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT W.LOCATION_ID, W.APPOINTMENT_DATE, W.START_TIME, C.WC_ID, C.FIRST_NAME, "
+                           "C.HOME_EMAIL, C.WORK_EMAIL, %1 FROM WEB_APPOINTMENT_REQUEST W LEFT JOIN CONTACT C ON C.ID "
+                           "= W.CLIENT_ID LEFT JOIN LOCATIONS L ON L.ID = W.LOCATION_ID LEFT JOIN LOCATION_SCHEDULE S "
+                           "ON S.LOCATION_ID = W.LOCATION_ID WHERE W.ID IN (%2) AND W.STATUS IN ('P', 'U') ORDER BY W.ID")
+                .arg(SenderColumns, in),
+            binds, fields);
+        SQLExec(db,
+                QStringLiteral("UPDATE WEB_APPOINTMENT_REQUEST SET STATUS = 'X', PROCESSED_BY = ?, PROCESS_STAMP = ? "
+                               "WHERE ID IN (%1) AND STATUS IN ('P', 'U')")
+                    .arg(in),
+                QVariantList{call.Session.UserID, NowText()} + binds);
+    });
+    return Answer(QVariant(), stream);
+}
+
+// "CheckWebAppointment": who is to be reminded of requests still waiting:
+// the users who may book them, while any is pending.
+TSOAReply CheckWebAppointment(TKalmoraServer &server, TCall &call)
+{
+    QByteArray stream;
+    server.Run([&](QSqlDatabase &db) {
+        stream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT DISTINCT P.USER_ID FROM KALMORA_PRIVILEGES P WHERE P.ACTION_ID = ? AND "
+                           "P.ACCESS_PRIVILEGE = 'Y' AND COALESCE(P.PRIVILEGE_TYPE, '') <> 'R' AND EXISTS (SELECT 1 "
+                           "FROM WEB_APPOINTMENT_REQUEST WHERE STATUS = 'P') ORDER BY 1"),
+            {WebAppointmentModule}, Fields(Schedule, QStringLiteral("CheckWebAppointment")), call.DefinitionsOnly());
+    });
+    return Answer(QVariant(), stream);
+}
+
+// ---- pending web payments ------------------------------------------------
+
+// "WEB_PAYMENT" (Option, LocationID): pending (Option 0) or applied payments.
+TSOAReply WebPayments(TKalmoraServer &server, TCall &call)
+{
+    const int option = VarToInt(call.Param(QStringLiteral("Option")));
+    const int location = VarToInt(call.Param(QStringLiteral("LocationID")));
+    QStringList where{option == 0 ? QStringLiteral("P.POST_STAMP IS NULL") : QStringLiteral("P.POST_STAMP IS NOT NULL")};
+    QVariantList binds;
+    if (location > 0) {
+        where << QStringLiteral("P.LOCATION_ID = ?");
+        binds << location;
+    }
+    QByteArray stream;
+    server.Run([&](QSqlDatabase &db) {
+        stream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT P.ID, P.CLIENT_ID, %1, P.CREATE_STAMP, P.APPROVED_AMOUNT, P.POST_STAMP, U.NAME, "
+                           "P.SALE_ID, P.APPROVAL_CODE, L.COMPANY_NAME FROM WEB_PENDING_PAYMENT P LEFT JOIN CONTACT C "
+                           "ON C.ID = P.CLIENT_ID LEFT JOIN KALMORA_USERS U ON U.ID = P.POSTED_BY LEFT JOIN LOCATIONS "
+                           "L ON L.ID = P.LOCATION_ID WHERE %2 ORDER BY P.CREATE_STAMP, P.ID")
+                .arg(ContactName, where.join(QStringLiteral(" AND "))),
+            binds, Fields(Operation, QStringLiteral("WEB_PAYMENT")), call.DefinitionsOnly());
+    });
+    return Answer(QVariant(), stream);
+}
+
+// "ApplyWebPendingPayment" (ID): posts a pending payment to the client's
+// account with the portal's payment method of its office. Answers the ID
+// applied, 0 when it was not pending, -1 when the office has no payment
+// method for portal payments.
+TSOAReply ApplyWebPendingPayment(TKalmoraServer &server, TCall &call)
+{
+    RequireRight(server, call, ApplyWebPaymentRight, 0x8000, QStringLiteral("apply web payments"));
+    bool ok = false;
+    const int id = VarToStr(call.Arg(0)).trimmed().toInt(&ok);
+    if (!ok)
+        throw Exception(QStringLiteral("Invalid pending payment ID: %1").arg(VarToStr(call.Arg(0))));
+    int answer = 0;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db,
+                              QStringLiteral("SELECT P.LOCATION_ID, G.XCHARGE_PAYMENTMETHOD FROM WEB_PENDING_PAYMENT P "
+                                             "LEFT JOIN WEB_PAYMENT_GATEWAY G ON G.ID = P.LOCATION_ID WHERE P.ID = ? "
+                                             "AND P.POST_STAMP IS NULL"),
+                              {id});
+        if (!q.next())
+            return;
+        const int method = q.value(1).toInt();
+        if (method <= 0) {
+            answer = -1;
+            return;
+        }
+        SQLExec(db,
+                QStringLiteral("UPDATE WEB_PENDING_PAYMENT SET POST_STAMP = ?, POSTED_BY = ?, PAYMENTMETHOD_ID = ? "
+                               "WHERE ID = ?"),
+                {NowText(), call.Session.UserID, method, id});
+        answer = id;
+    });
+    return Answer(answer);
+}
+
+// ---- portal settings -----------------------------------------------------
+
+// A settings list whose rows the area keeps in ATable: the fields named in
+// AStored are saved there, the others are only shown. AFill first adds the
+// rows the table lacks (one per office, one per fee).
+TSOAReply StoredList(TKalmoraServer &server, TCall &call, const QString &AFunc, const QString &ATable,
+                     const QStringList &AStored, const QString &AFill, const QString &ASelect)
+{
+    QByteArray stream;
+    server.Run([&](QSqlDatabase &db) {
+        if (!AFill.isEmpty())
+            SQLExec(db, AFill);
+        QList<TSOAFieldInfo> fields = CatalogueFunctionFields(Lookup, AFunc);
+        for (TSOAFieldInfo &f : fields)
+            f.Origin = AStored.contains(f.Name) ? ATable + QLatin1Char('.') + f.Name : QString();
+        stream = server.QueryStream(db, ASelect, {}, fields, call.DefinitionsOnly());
+    });
+    return Answer(QVariant(), stream);
+}
+
+// "PENDINGPAYMENT_EXISTS": one row per online payment not applied yet.
+TSOAReply PendingPaymentExists(TKalmoraServer &server, TCall &call)
+{
+    QByteArray stream;
+    server.Run([&](QSqlDatabase &db) {
+        stream = server.QueryStream(db,
+                                    QStringLiteral("SELECT ID FROM WEB_PENDING_PAYMENT WHERE POST_STAMP IS NULL ORDER BY ID"),
+                                    {}, Fields(Lookup, QStringLiteral("PENDINGPAYMENT_EXISTS")), call.DefinitionsOnly());
+    });
+    return Answer(QVariant(), stream);
+}
+
+// ---- goal and test sheets ---------------------------------------------------
+
+// The header of an incident's sheet on a date, made on first open; 0 for
+// an unknown incident or no date.
+int SheetHeader(QSqlDatabase &db, const QString &ATable, int AIncident, const QDate &ADate, const QVariantList &AExtra)
+{
+    if (AIncident <= 0 || !ADate.isValid()
+        || SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INCIDENT WHERE ID = ?"), {AIncident}).toInt() == 0)
+        return 0;
+    const QVariant have = SQLScalar(db,
+                                    QStringLiteral("SELECT ID FROM %1 WHERE INCIDENT_ID = ? AND SERVICE_DATE = ? AND "
+                                                   "COALESCE(DELETED, 'N') <> 'Y' ORDER BY ID LIMIT 1")
+                                        .arg(ATable),
+                                    {AIncident, DateText(ADate)});
+    if (have.isValid() && !have.isNull())
+        return have.toInt();
+    if (AExtra.isEmpty()) {
+        QSqlQuery q = SQLExec(db,
+                              QStringLiteral("INSERT INTO %1 (INCIDENT_ID, SERVICE_DATE, LAST_MODIFIED, DELETED) VALUES "
+                                             "(?, ?, ?, 'N')")
+                                  .arg(ATable),
+                              {AIncident, DateText(ADate), NowText()});
+        return q.lastInsertId().toInt();
+    }
+    QSqlQuery q = SQLExec(db,
+                          QStringLiteral("INSERT INTO %1 (INCIDENT_ID, SERVICE_DATE, IEP_EXPIRY_DATE, "
+                                         "TRIANNUAL_DUE_DATE, LAST_MODIFIED, DELETED) VALUES (?, ?, ?, ?, ?, 'N')")
+                              .arg(ATable),
+                          {AIncident, DateText(ADate), AExtra.value(0), AExtra.value(1), NowText()});
+    return q.lastInsertId().toInt();
+}
+
+// "INCIDENT_GOAL_HEADER" (IncidentID, ServiceDate, IEPExpiryDate,
+// TriannualDueDate): the sheet's header, made on first open. NEW_GOAL is
+// "Y" while the incident has no earlier goal sheet.
+TSOAReply GoalHeader(TKalmoraServer &server, TCall &call)
+{
+    const QList<TSOAFieldInfo> fields = Fields(Documentation, QStringLiteral("INCIDENT_GOAL_HEADER"));
+    if (call.DefinitionsOnly())
+        return Answer(QVariant(), TSOADataStreamWriter(fields).Finish());
+    const int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
+    const QDate date = DateOf(call.Param(QStringLiteral("ServiceDate")));
+    QByteArray stream;
+    server.Run([&](QSqlDatabase &db) {
+        const int id = SheetHeader(db, QStringLiteral("INCIDENT_GOAL_HEADER"), incident, date,
+                                   {DateText(DateOf(call.Param(QStringLiteral("IEPExpiryDate")))),
+                                    DateText(DateOf(call.Param(QStringLiteral("TriannualDueDate"))))});
+        stream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT H.ID, H.INCIDENT_ID, H.SERVICE_DATE, H.IEP_EXPIRY_DATE, H.TRIANNUAL_DUE_DATE, "
+                           "H.LAST_MODIFIED, CASE WHEN EXISTS (SELECT 1 FROM INCIDENT_GOAL_HEADER X WHERE "
+                           "X.INCIDENT_ID = H.INCIDENT_ID AND X.SERVICE_DATE < H.SERVICE_DATE AND COALESCE(X.DELETED, "
+                           "'N') <> 'Y') THEN 'N' ELSE 'Y' END FROM INCIDENT_GOAL_HEADER H WHERE H.ID = ?"),
+            {id}, fields);
+    });
+    return Answer(QVariant(), stream);
+}
+
+TSOAReply TestHeader(TKalmoraServer &server, TCall &call)
+{
+    const QList<TSOAFieldInfo> fields = Fields(Documentation, QStringLiteral("INCIDENT_TEST_HEADER"));
+    if (call.DefinitionsOnly())
+        return Answer(QVariant(), TSOADataStreamWriter(fields).Finish());
+    const int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
+    const QDate date = DateOf(call.Param(QStringLiteral("ServiceDate")));
+    QByteArray stream;
+    server.Run([&](QSqlDatabase &db) {
+        const int id = SheetHeader(db, QStringLiteral("INCIDENT_TEST_HEADER"), incident, date, {});
+        stream = server.QueryStream(db,
+                                    QStringLiteral("SELECT ID, INCIDENT_ID, SERVICE_DATE, LAST_MODIFIED FROM "
+                                                   "INCIDENT_TEST_HEADER WHERE ID = ?"),
+                                    {id}, fields);
+    });
+    return Answer(QVariant(), stream);
+}
+
+const QString GoalColumns = QStringLiteral(
+    "G.ID, G.INCIDENTGOALHEADER_ID, G.GOAL_ID, G.DESCRIPTION, G.TARGET_PERCENTAGE, G.MET, G.MET_DATE, "
+    "G.MET_PERCENTAGE, G.GOAL_TERM, G.START_DATE, G.END_DATE, G.ORDINAL, G.COMMENTS, G.TODAY, G.DURATION, G.DELETED, "
+    "G.DELETE_STAMP, G.DELETED_BY, G.UPDATED, G.SHOW_GOAL, GC.CODE, "
+    // the score this goal reached at the incident's previous sheet
+    "(SELECT P.MET_PERCENTAGE FROM INCIDENT_GOAL P JOIN INCIDENT_GOAL_HEADER PH ON PH.ID = P.INCIDENTGOALHEADER_ID "
+    "WHERE PH.INCIDENT_ID = H.INCIDENT_ID AND PH.SERVICE_DATE < H.SERVICE_DATE AND P.GOAL_ID = G.GOAL_ID AND "
+    "COALESCE(P.DELETED, 'N') <> 'Y' ORDER BY PH.SERVICE_DATE DESC LIMIT 1), ");
+
+QByteArray GoalRows(TKalmoraServer &server, QSqlDatabase &db, int AHeader, const QString &ANew, bool ADefinitionsOnly)
+{
+    return server.QueryStream(db,
+                              QStringLiteral("SELECT %1 %2 FROM INCIDENT_GOAL G JOIN INCIDENT_GOAL_HEADER H ON H.ID = "
+                                             "G.INCIDENTGOALHEADER_ID LEFT JOIN GOAL GC ON GC.ID = G.GOAL_ID WHERE "
+                                             "G.INCIDENTGOALHEADER_ID = ? ORDER BY G.ORDINAL, G.ID")
+                                  .arg(GoalColumns, ANew),
+                              {AHeader}, Fields(Documentation, QStringLiteral("INCIDENT_GOALS")), ADefinitionsOnly);
+}
+
+// "INCIDENT_GOALS" (IncidentGoalHeaderID, UserID): the rows of a sheet.
+TSOAReply Goals(TKalmoraServer &server, TCall &call)
+{
+    const int header = VarToInt(call.Param(QStringLiteral("IncidentGoalHeaderID")));
+    QByteArray stream;
+    server.Run([&](QSqlDatabase &db) {
+        stream = GoalRows(server, db, header, QStringLiteral("'N'"), call.DefinitionsOnly());
+    });
+    return Answer(QVariant(), stream);
+}
+
+// "INCIDENTGOALS_CREATENEW" (IncidentGoalHeaderID, UserID): a new sheet
+// starts with the goals still open on the incident's last sheet before it;
+// they are copied into the sheet at once, marked new.
+TSOAReply GoalsCreateNew(TKalmoraServer &server, TCall &call)
+{
+    const int header = VarToInt(call.Param(QStringLiteral("IncidentGoalHeaderID")));
+    QByteArray stream;
+    server.Run([&](QSqlDatabase &db) {
+        if (!call.DefinitionsOnly() && header > 0
+            && SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INCIDENT_GOAL WHERE INCIDENTGOALHEADER_ID = ?"),
+                         {header})
+                       .toInt()
+                   == 0) {
+            const QVariant last = SQLScalar(
+                db,
+                QStringLiteral("SELECT P.ID FROM INCIDENT_GOAL_HEADER P JOIN INCIDENT_GOAL_HEADER H ON H.ID = ? WHERE "
+                               "P.INCIDENT_ID = H.INCIDENT_ID AND P.SERVICE_DATE < H.SERVICE_DATE AND "
+                               "COALESCE(P.DELETED, 'N') <> 'Y' ORDER BY P.SERVICE_DATE DESC, P.ID DESC LIMIT 1"),
+                {header});
+            if (last.isValid() && !last.isNull()) {
+                QSqlQuery open = SQLExec(db,
+                                         QStringLiteral("SELECT GOAL_ID, DESCRIPTION, TARGET_PERCENTAGE, GOAL_TERM, "
+                                                        "START_DATE, ORDINAL, SHOW_GOAL FROM INCIDENT_GOAL WHERE "
+                                                        "INCIDENTGOALHEADER_ID = ? AND COALESCE(DELETED, 'N') <> 'Y' AND "
+                                                        "COALESCE(MET, 'N') <> 'Y' AND END_DATE IS NULL ORDER BY "
+                                                        "ORDINAL, ID"),
+                                         {last});
+                QList<QVariantList> rows;
+                while (open.next())
+                    rows << QVariantList{open.value(0), open.value(1), open.value(2), open.value(3), open.value(4),
+                                         open.value(5), open.value(6)};
+                for (const QVariantList &r : rows)
+                    SQLExec(db,
+                            QStringLiteral("INSERT INTO INCIDENT_GOAL (INCIDENTGOALHEADER_ID, GOAL_ID, DESCRIPTION, "
+                                           "TARGET_PERCENTAGE, GOAL_TERM, START_DATE, ORDINAL, SHOW_GOAL, MET, TODAY, "
+                                           "DELETED, UPDATED) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'N', 'N', 'N', 'N')"),
+                            QVariantList{header} + r);
+            }
+        }
+        stream = GoalRows(server, db, header, QStringLiteral("'Y'"), call.DefinitionsOnly());
+    });
+    return Answer(QVariant(), stream);
+}
+
+// "INCIDENT_TESTS" (IncidentTestHeaderID).
+TSOAReply Tests(TKalmoraServer &server, TCall &call)
+{
+    const int header = VarToInt(call.Param(QStringLiteral("IncidentTestHeaderID")));
+    QByteArray stream;
+    server.Run([&](QSqlDatabase &db) {
+        stream = server.QueryStream(db,
+                                    QStringLiteral("SELECT ID, INCIDENTTESTHEADER_ID, FUNCTIONALTEST_ID, SCORE, DELETED, "
+                                                   "DELETE_STAMP, DELETED_BY FROM INCIDENT_TEST WHERE "
+                                                   "INCIDENTTESTHEADER_ID = ? ORDER BY ID"),
+                                    {header}, Fields(Documentation, QStringLiteral("INCIDENT_TESTS")),
+                                    call.DefinitionsOnly());
+    });
+    return Answer(QVariant(), stream);
+}
+
+// "INCIDENT_GOALTESTS" (ClientID, IncidentID, Options): the goal sheets
+// (Options 0) or test sheets of a client, of one incident or of all.
+TSOAReply GoalTests(TKalmoraServer &server, TCall &call)
+{
+    const int client = VarToInt(call.Param(QStringLiteral("ClientID")));
+    const int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
+    const bool tests = VarToInt(call.Param(QStringLiteral("Options"))) != 0;
+    QVariantList binds{client};
+    QString where = QStringLiteral("I.CLIENT_ID = ? AND COALESCE(H.DELETED, 'N') <> 'Y'");
+    if (incident > 0) {
+        where += QStringLiteral(" AND H.INCIDENT_ID = ?");
+        binds << incident;
+    }
+    const QString sql =
+        tests ? QStringLiteral("SELECT H.ID, H.SERVICE_DATE, H.INCIDENT_ID, I.DESCRIPTION, NULL, NULL, 'Y', "
+                               "H.LAST_MODIFIED, 'N' FROM INCIDENT_TEST_HEADER H JOIN INCIDENT I ON I.ID = "
+                               "H.INCIDENT_ID WHERE %1 ORDER BY H.SERVICE_DATE DESC, H.ID DESC")
+                    .arg(where)
+              : QStringLiteral("SELECT H.ID, H.SERVICE_DATE, H.INCIDENT_ID, I.DESCRIPTION, H.IEP_EXPIRY_DATE, "
+                               "H.TRIANNUAL_DUE_DATE, 'Y', H.LAST_MODIFIED, COALESCE(H.MOST_RECENT, 'N') FROM "
+                               "INCIDENT_GOAL_HEADER H JOIN INCIDENT I ON I.ID = H.INCIDENT_ID WHERE %1 ORDER BY "
+                               "H.SERVICE_DATE DESC, H.ID DESC")
+                    .arg(where);
+    QByteArray stream;
+    server.Run([&](QSqlDatabase &db) {
+        stream = server.QueryStream(db, sql, binds, Fields(Documentation, QStringLiteral("INCIDENT_GOALTESTS")),
+                                    call.DefinitionsOnly());
+    });
+    return Answer(QVariant(), stream);
+}
+
+// "ValidateIncidentGoalTests" (goal header, new-goal flag, test header):
+// drops the rows of a sheet that were made and deleted in the same visit,
+// and a sheet left without any row, so empty sheets do not pile up.
+TSOAReply ValidateGoalTests(TKalmoraServer &server, TCall &call)
+{
+    const int goalHeader = VarToInt(call.Arg(0));
+    const int testHeader = VarToInt(call.Arg(2));
+    server.Run([&](QSqlDatabase &db) {
+        SQLExec(db,
+                QStringLiteral("UPDATE INCIDENT_GOAL_HEADER SET DELETED = 'Y', DELETE_STAMP = ?, DELETED_BY = ? WHERE "
+                               "ID = ? AND NOT EXISTS (SELECT 1 FROM INCIDENT_GOAL WHERE INCIDENTGOALHEADER_ID = ?) AND "
+                               "NOT EXISTS (SELECT 1 FROM INCIDENT_TEST WHERE INCIDENTTESTHEADER_ID = ?)"),
+                {NowText(), call.Session.UserID, goalHeader, goalHeader, testHeader});
+        SQLExec(db,
+                QStringLiteral("UPDATE INCIDENT_TEST_HEADER SET DELETED = 'Y', DELETE_STAMP = ?, DELETED_BY = ? WHERE "
+                               "ID = ? AND NOT EXISTS (SELECT 1 FROM INCIDENT_TEST WHERE INCIDENTTESTHEADER_ID = ?) AND "
+                               "NOT EXISTS (SELECT 1 FROM INCIDENT_GOAL WHERE INCIDENTGOALHEADER_ID = ?)"),
+                {NowText(), call.Session.UserID, testHeader, testHeader, goalHeader});
+    });
+    return Answer(0);
+}
+
+// "IncidentGoalStatus" (IncidentID, ServiceDate): "C" once the incident is
+// discharged before that date (its sheets are closed), else "O".
+TSOAReply GoalStatus(TKalmoraServer &server, TCall &call)
+{
+    const int incident = VarToInt(call.Arg(0));
+    const QDate date = DateOf(call.Arg(1));
+    QString status = QStringLiteral("O");
+    server.Run([&](QSqlDatabase &db) {
+        const QVariant discharged =
+            SQLScalar(db, QStringLiteral("SELECT DISCHARGE_DATE FROM INCIDENT WHERE ID = ?"), {incident});
+        const QDate d = DateOf(discharged);
+        if (d.isValid() && (!date.isValid() || d < date))
+            status = QStringLiteral("C");
+    });
+    return Answer(status);
+}
+
+QString LinesOf(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds = {})
+{
+    QStringList lines;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db, ASql, ABinds);
+        while (q.next())
+            lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
+    });
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+void CreateSchema(TKalmoraServer &server)
+{
+    server.Exec(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS WEB_APPOINTMENT_REQUEST (ID INTEGER PRIMARY KEY, CLIENT_ID INTEGER NOT NULL, "
+        "INCIDENT_ID INTEGER, LOCATION_ID INTEGER NOT NULL, RESOURCE_ID INTEGER, APPOINTMENT_DATE DATE NOT NULL, "
+        "RESOURCE_NAME VARCHAR(128), START_TIME INTEGER, DURATION INTEGER, NOTES VARCHAR(1024), STATUS VARCHAR(1) NOT "
+        "NULL DEFAULT 'P', "
+        "APPOINTMENT_ID INTEGER, CREATE_STAMP DATETIME, PROCESSED_BY INTEGER, PROCESS_STAMP DATETIME)"));
+    server.Exec(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS WEB_PENDING_PAYMENT (ID INTEGER PRIMARY KEY, CLIENT_ID INTEGER NOT NULL, "
+        "LOCATION_ID INTEGER, CREATE_STAMP DATETIME, APPROVED_AMOUNT NUMERIC, SALE_ID VARCHAR(16), APPROVAL_CODE "
+        "VARCHAR(16), POST_STAMP DATETIME, POSTED_BY INTEGER, PAYMENTMETHOD_ID INTEGER)"));
+    // The card gateway account of each office (its ID is the office's).
+    server.Exec(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS WEB_PAYMENT_GATEWAY (ID INTEGER PRIMARY KEY, XCHARGE_AUTHKEY VARCHAR(32), "
+        "XCHARGE_WEBID VARCHAR(16), XCHARGE_TERMINALID VARCHAR(16), XCHARGE_EMAIL VARCHAR(64), XCHARGE_PAYMENTMETHOD "
+        "INTEGER, XCHARGE_WEB_USERID INTEGER)"));
+    server.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS FEE_WEBORDERS (ID INTEGER PRIMARY KEY, FEE_ID INTEGER)"));
+    server.Exec(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS LOCATION_WEBORDERS (ID INTEGER PRIMARY KEY, LOCATION_ID INTEGER)"));
+    for (const char *table : {"INCIDENT_GOAL_HEADER", "INCIDENT_TEST_HEADER"}) {
+        server.EnsureColumn(QString::fromLatin1(table), QStringLiteral("DELETED"), QStringLiteral("VARCHAR(1)"));
+        server.EnsureColumn(QString::fromLatin1(table), QStringLiteral("DELETE_STAMP"), QStringLiteral("DATETIME"));
+        server.EnsureColumn(QString::fromLatin1(table), QStringLiteral("DELETED_BY"), QStringLiteral("INTEGER"));
+    }
+    server.AllowChanges(QStringLiteral("WEB_PAYMENT_GATEWAY"));
+    server.AllowChanges(QStringLiteral("FEE_WEBORDERS"));
+    server.AllowChanges(QStringLiteral("LOCATION_WEBORDERS"));
+}
+
+void Register(TKalmoraServer &server)
+{
+    server.SetTableModules(QStringLiteral("WEB_APPOINTMENT_REQUEST"), {WebAppointmentModule});
+    server.SetTableModules(QStringLiteral("WEB_PENDING_PAYMENT"), {WebPaymentModule});
+    server.SetTableModules(QStringLiteral("WEB_PAYMENT_GATEWAY"), {40190});
+    server.RegisterFunction(Schedule, QStringLiteral("WEB_APPOINTMENT"), WebAppointments);
+    server.RegisterFunction(Schedule, QStringLiteral("BOOK_WEB_APPOINTMENT"), BookWebAppointment);
+    server.RegisterFunction(Schedule, QStringLiteral("DeleteWebAppointment"), DeleteWebAppointment);
+    server.RegisterFunction(Schedule, QStringLiteral("CheckWebAppointment"), CheckWebAppointment);
+    server.RegisterFunction(Operation, QStringLiteral("WEB_PAYMENT"), WebPayments);
+    server.RegisterFunction(Operation, QStringLiteral("ApplyWebPendingPayment"), ApplyWebPendingPayment);
+    // The card gateway account of each office.
+    server.RegisterFunction(Lookup, QStringLiteral("WEBPORTAL_ZARIRUDARIREDS"), [](TKalmoraServer &s, TCall &call) {
+        return StoredList(
+            s, call, QStringLiteral("WEBPORTAL_ZARIRUDARIREDS"), QStringLiteral("WEB_PAYMENT_GATEWAY"),
+            {QStringLiteral("ID"), QStringLiteral("XCHARGE_AUTHKEY"), QStringLiteral("XCHARGE_WEBID"),
+             QStringLiteral("XCHARGE_TERMINALID"), QStringLiteral("XCHARGE_EMAIL"), QStringLiteral("XCHARGE_PAYMENTMETHOD"),
+             QStringLiteral("XCHARGE_WEB_USERID")},
+            QStringLiteral("INSERT INTO WEB_PAYMENT_GATEWAY (ID) SELECT ID FROM LOCATIONS L WHERE NOT EXISTS (SELECT 1 "
+                           "FROM WEB_PAYMENT_GATEWAY G WHERE G.ID = L.ID)"),
+            QStringLiteral("SELECT G.ID, G.XCHARGE_AUTHKEY, G.XCHARGE_WEBID, G.XCHARGE_TERMINALID, G.XCHARGE_EMAIL, "
+                           "G.XCHARGE_PAYMENTMETHOD, G.XCHARGE_WEB_USERID, L.COMPANY_NAME FROM WEB_PAYMENT_GATEWAY G JOIN "
+                           "LOCATIONS L ON L.ID = G.ID ORDER BY L.COMPANY_NAME"));
+    });
+    // The portal's colours, each named by what it paints.
+    server.RegisterFunction(Lookup, QStringLiteral("WEB_COLORS"), [](TKalmoraServer &s, TCall &call) {
+        return StoredList(s, call, QStringLiteral("WEB_COLORS"), QStringLiteral("WEB_COLORS"),
+                          {QStringLiteral("ID"), QStringLiteral("COLOR")}, QString(),
+                          QStringLiteral("SELECT ID, COLOR, CASE ID WHEN 1 THEN 'Header' WHEN 2 THEN 'Background' WHEN 3 "
+                                         "THEN 'Buttons' WHEN 4 THEN 'Text' ELSE 'Colour ' || ID END FROM WEB_COLORS "
+                                         "ORDER BY ID"));
+    });
+    // What the portal offers, in the stored order; the order rows follow the
+    // fees and offices as they come.
+    server.RegisterFunction(Lookup, QStringLiteral("WEBPORTAL_FEES"), [](TKalmoraServer &s, TCall &call) {
+        return StoredList(s, call, QStringLiteral("WEBPORTAL_FEES"), QStringLiteral("FEE_WEBORDERS"),
+                          {QStringLiteral("ID"), QStringLiteral("FEE_ID")},
+                          QStringLiteral("INSERT INTO FEE_WEBORDERS (FEE_ID) SELECT F.ID FROM FEE F WHERE "
+                                         "COALESCE(F.DELETED, 'N') <> 'Y' AND NOT EXISTS (SELECT 1 FROM FEE_WEBORDERS W "
+                                         "WHERE W.FEE_ID = F.ID) ORDER BY F.CODE"),
+                          QStringLiteral("SELECT W.ID, W.FEE_ID, F.CODE, F.DESCRIPTION, W.ID FROM FEE_WEBORDERS W JOIN "
+                                         "FEE F ON F.ID = W.FEE_ID WHERE COALESCE(F.DELETED, 'N') <> 'Y' ORDER BY W.ID"));
+    });
+    server.RegisterFunction(Lookup, QStringLiteral("WEBPORTAL_LOCATIONS"), [](TKalmoraServer &s, TCall &call) {
+        return StoredList(s, call, QStringLiteral("WEBPORTAL_LOCATIONS"), QStringLiteral("LOCATION_WEBORDERS"),
+                          {QStringLiteral("ID"), QStringLiteral("LOCATION_ID")},
+                          QStringLiteral("INSERT INTO LOCATION_WEBORDERS (LOCATION_ID) SELECT L.ID FROM LOCATIONS L "
+                                         "WHERE NOT EXISTS (SELECT 1 FROM LOCATION_WEBORDERS W WHERE W.LOCATION_ID = "
+                                         "L.ID) ORDER BY L.ID"),
+                          QStringLiteral("SELECT W.ID, W.LOCATION_ID, L.COMPANY_NAME, W.ID FROM LOCATION_WEBORDERS W "
+                                         "JOIN LOCATIONS L ON L.ID = W.LOCATION_ID ORDER BY W.ID"));
+    });
+    server.RegisterFunction(Lookup, QStringLiteral("PENDINGPAYMENT_EXISTS"), PendingPaymentExists);
+
+    server.RegisterFunction(Documentation, QStringLiteral("INCIDENT_GOAL_HEADER"), GoalHeader);
+    server.RegisterFunction(Documentation, QStringLiteral("INCIDENT_TEST_HEADER"), TestHeader);
+    server.RegisterFunction(Documentation, QStringLiteral("INCIDENT_GOALS"), Goals);
+    server.RegisterFunction(Documentation, QStringLiteral("INCIDENTGOALS_CREATENEW"), GoalsCreateNew);
+    server.RegisterFunction(Documentation, QStringLiteral("INCIDENT_TESTS"), Tests);
+    server.RegisterFunction(Documentation, QStringLiteral("INCIDENT_GOALTESTS"), GoalTests);
+    server.RegisterFunction(Documentation, QStringLiteral("ValidateIncidentGoalTests"), ValidateGoalTests);
+    server.RegisterFunction(Lookup, QStringLiteral("IncidentGoalStatus"), GoalStatus);
+    server.RegisterFunction(Lookup, QStringLiteral("GoalList"), [](TKalmoraServer &s, TCall &) {
+        // Every goal code may be chosen on any incident's sheet.
+        return Answer(LinesOf(s, QStringLiteral("SELECT COALESCE(CODE, '') || ' - ' || COALESCE(DESCRIPTION, ''), ID "
+                                                "FROM GOAL WHERE COALESCE(DELETED, 'N') <> 'Y' ORDER BY CODE")));
+    });
+    server.RegisterFunction(Lookup, QStringLiteral("FunctionalTests"), [](TKalmoraServer &s, TCall &) {
+        return Answer(LinesOf(s, QStringLiteral("SELECT DESCRIPTION, ID FROM FUNCTIONAL_TEST WHERE COALESCE(DELETED, "
+                                                "'N') <> 'Y' ORDER BY DESCRIPTION")));
+    });
+    server.RegisterFunction(Lookup, QStringLiteral("DescriptionByID"), [](TKalmoraServer &s, TCall &call) {
+        const QString kind = VarToStr(call.Arg(0)).trimmed().toUpper();
+        const QString table = kind == QLatin1String("GOAL")             ? QStringLiteral("GOAL")
+                              : kind == QLatin1String("FUNCTIONALTEST") ? QStringLiteral("FUNCTIONAL_TEST")
+                                                                        : QString();
+        if (table.isEmpty())
+            throw Exception(QStringLiteral("Unknown description kind: %1").arg(kind));
+        return Answer(VarToStr(s.Scalar(QStringLiteral("SELECT DESCRIPTION FROM %1 WHERE ID = ?").arg(table),
+                                        {VarToInt(call.Arg(1))})));
+    });
+}
+
+// ---- demo data ---------------------------------------------------------------
+
+void LoadDemo(TKalmoraServer &server)
+{
+    // The demo's clients, incidents and resources come from other areas,
+    // which may load after this one: rows name them by ID and by name only.
+    if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM WEB_APPOINTMENT_REQUEST")).toInt() > 0)
+        return;
+    const QDate today = QDate::currentDate();
+    const struct
+    {
+        int Client, Incident, Location;
+        const char *Resource;
+        int Days, Start, Duration;
+        const char *Status, *Notes;
+    } requests[] = {
+        {101, 301, 1, "Dr. Alice Moreno", 3, 600, 30, "P", "Follow-up for my back, mornings suit me best."},
+        {103, 303, 1, "Ben Carter, PT", 5, 570, 45, "P", "Knee exercises review."},
+        {102, 302, 1, "", 6, 0, 30, "P", "Any time on Thursday."},
+        {109, 308, 2, "Dana Price, PT", 4, 840, 30, "P", ""},
+        {107, 306, 1, "Chloe Ng, OT", 2, 660, 60, "U", "The requested hour was taken."},
+        {112, 310, 2, "Dana Price, PT", -2, 540, 30, "B", ""},
+        {106, 0, 1, "Dr. Alice Moreno", -5, 720, 30, "X", "Cancelled by the clinic."},
+    };
+    int n = 0;
+    for (const auto &r : requests)
+        server.Exec(QStringLiteral("INSERT INTO WEB_APPOINTMENT_REQUEST (CLIENT_ID, INCIDENT_ID, LOCATION_ID, "
+                                   "RESOURCE_NAME, APPOINTMENT_DATE, START_TIME, DURATION, NOTES, STATUS, CREATE_STAMP) "
+                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                    {r.Client, r.Incident > 0 ? QVariant(r.Incident) : QVariant(), r.Location,
+                     *r.Resource ? QVariant(QString::fromLatin1(r.Resource)) : QVariant(), DateText(today.addDays(r.Days)), r.Start,
+                     r.Duration, QString::fromLatin1(r.Notes), QString::fromLatin1(r.Status),
+                     QDateTime(today.addDays(-1 - n++), QTime(9, 15)).toString(Qt::ISODate)});
+    server.Exec(QStringLiteral("INSERT INTO LOCATION_SCHEDULE (LOCATION_ID, FROM_ADDRESS, FROM_FULLNAME, EMAIL_FOOTER) "
+                               "SELECT 1, 'front.desk@kalmora-demo.example', 'Kalmora Demo Clinic', 'Kalmora Demo "
+                               "Clinic - 217 555 0100' WHERE NOT EXISTS (SELECT 1 FROM LOCATION_SCHEDULE WHERE "
+                               "LOCATION_ID = 1)"));
+    const struct
+    {
+        int Client, Location, Days;
+        const char *Amount, *Sale, *Approval;
+        bool Posted;
+    } payments[] = {
+        {101, 1, 1, "85.00", "S-10021", "A7731", false},
+        {103, 1, 2, "120.50", "S-10022", "A7745", false},
+        {108, 2, 1, "40.00", "S-10023", "A7750", false},
+        {102, 1, 6, "60.00", "S-10010", "A7702", true},
+    };
+    const QVariant admin = server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'"));
+    for (const auto &p : payments) {
+        const QDateTime made(today.addDays(-p.Days), QTime(14, 5));
+        server.Exec(QStringLiteral("INSERT INTO WEB_PENDING_PAYMENT (CLIENT_ID, LOCATION_ID, CREATE_STAMP, "
+                                   "APPROVED_AMOUNT, SALE_ID, APPROVAL_CODE, POST_STAMP, POSTED_BY) VALUES (?, ?, ?, ?, "
+                                   "?, ?, ?, ?)"),
+                    {p.Client, p.Location, made.toString(Qt::ISODate), QString::fromLatin1(p.Amount),
+                     QString::fromLatin1(p.Sale), QString::fromLatin1(p.Approval),
+                     p.Posted ? QVariant(made.addDays(1).toString(Qt::ISODate)) : QVariant(),
+                     p.Posted ? admin : QVariant()});
+    }
+    // The main office takes portal payments by card; the north office has
+    // no payment method set up yet.
+    server.Exec(QStringLiteral("INSERT OR IGNORE INTO WEB_PAYMENT_GATEWAY (ID, XCHARGE_AUTHKEY, XCHARGE_WEBID, "
+                               "XCHARGE_TERMINALID, XCHARGE_EMAIL, XCHARGE_PAYMENTMETHOD) VALUES (1, 'demo-key', "
+                               "'WEB01', 'T001', 'payments@kalmora-demo.example', COALESCE((SELECT "
+                               "MIN(ID) FROM CLIENTS_CARD_TYPE), 1))"));
+    server.Exec(QStringLiteral("UPDATE KALMORA_WEB SET CAN_BOOK = 'A', CAN_CANCEL = 'Y', CAN_CHANGE_CONTACT = 'N', "
+                               "FINANCIAL_OPTION = 'C', SHOW_BILLED_ONLY = 'Y', ALLOW_REGISTRATION = 'Y', MAX_WEEKS = 8, "
+                               "CONFIRMATION_REQUIRED = 'Y', CONTACT_MESSAGE = 'Call us at 217 555 0100 with any "
+                               "question.', CONFIRMATION_MESSAGE = 'Thank you, we will confirm your request shortly.', "
+                               "ZARIRUDARIRED_LOCATION = 'B', PATIENT_POLICY = 'Please arrive 10 minutes early.'"));
+    server.Run([](QSqlDatabase &db) {
+        if (TKalmoraServer::TableColumns(db, QStringLiteral("WEB_COLORS")).isEmpty())
+            return;
+        if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM WEB_COLORS")).toInt() == 0)
+            SQLExec(db, QStringLiteral("INSERT INTO WEB_COLORS (ID, COLOR) VALUES (1, 8388608), (2, 16777215), (3, "
+                                       "32768), (4, 0)"));
+        if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM WEB_POLICY")).toInt() == 0)
+            SQLExec(db, QStringLiteral("INSERT INTO WEB_POLICY (POLICY_NAME, POLICY_WORDING, DELETED) VALUES "
+                                       "('Privacy', 'Your records are kept private.', 'N'), ('Late cancellation', "
+                                       "'Appointments cancelled within 24 hours may be charged.', 'N')"));
+    });
+
+    // Goal codes, functional tests and two visits' sheets of Paul Anderson's back.
+    if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM GOAL")).toInt() == 0)
+        server.Exec(QStringLiteral("INSERT INTO GOAL (CODE, DESCRIPTION) VALUES ('LTG1', 'Return to full work "
+                                   "duties'), ('STG1', 'Sit for 30 minutes without pain'), ('STG2', 'Lift 10 kg from "
+                                   "floor to waist'), ('LTG2', 'Walk 2 km without rest')"));
+    if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM FUNCTIONAL_TEST")).toInt() == 0)
+        server.Exec(QStringLiteral("INSERT INTO FUNCTIONAL_TEST (DESCRIPTION) VALUES ('Oswestry Disability Index'), "
+                                   "('Timed Up and Go (s)'), ('Straight Leg Raise (deg)')"));
+    if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INCIDENT_GOAL_HEADER")).toInt() > 0)
+        return;
+    const QDate first = today.addDays(-14), second = today.addDays(-7);
+    server.Exec(QStringLiteral("INSERT INTO INCIDENT_GOAL_HEADER (INCIDENT_ID, SERVICE_DATE, LAST_MODIFIED, "
+                               "MOST_RECENT, DELETED) VALUES (301, ?, ?, 'N', 'N'), (301, ?, ?, 'Y', 'N')"),
+                {DateText(first), QDateTime(first, QTime(10, 30)).toString(Qt::ISODate), DateText(second),
+                 QDateTime(second, QTime(11, 0)).toString(Qt::ISODate)});
+    const int h1 = server.Scalar(QStringLiteral("SELECT MIN(ID) FROM INCIDENT_GOAL_HEADER")).toInt();
+    const int h2 = server.Scalar(QStringLiteral("SELECT MAX(ID) FROM INCIDENT_GOAL_HEADER")).toInt();
+    auto goal = [&](const char *ACode) {
+        return server.Scalar(QStringLiteral("SELECT ID FROM GOAL WHERE CODE = ?"), {QString::fromLatin1(ACode)});
+    };
+    int ordinal = 1;
+    for (int header : {h1, h2}) {
+        const bool later = header == h2;
+        const struct
+        {
+            const char *Code, *Term, *Today;
+            const char *Target, *Met;
+        } goals[] = {{"LTG1", "L", "Y", "100.00", later ? "60.00" : "40.00"},
+                     {"STG1", "S", "Y", "100.00", later ? "80.00" : "50.00"},
+                     {"STG2", "S", later ? "Y" : "N", "100.00", later ? "30.00" : "0.00"}};
+        for (const auto &g : goals)
+            server.Exec(QStringLiteral("INSERT INTO INCIDENT_GOAL (INCIDENTGOALHEADER_ID, GOAL_ID, DESCRIPTION, "
+                                       "TARGET_PERCENTAGE, MET_PERCENTAGE, GOAL_TERM, START_DATE, ORDINAL, TODAY, "
+                                       "DURATION, MET, DELETED, UPDATED, SHOW_GOAL) SELECT ?, ID, DESCRIPTION, ?, ?, ?, "
+                                       "?, ?, ?, 15, 'N', 'N', 'Y', 'Y' FROM GOAL WHERE ID = ?"),
+                        {header, QString::fromLatin1(g.Target), QString::fromLatin1(g.Met),
+                         QString::fromLatin1(g.Term), DateText(first), ordinal++, QString::fromLatin1(g.Today),
+                         goal(g.Code)});
+    }
+    server.Exec(QStringLiteral("INSERT INTO INCIDENT_TEST_HEADER (INCIDENT_ID, SERVICE_DATE, LAST_MODIFIED, DELETED) "
+                               "VALUES (301, ?, ?, 'N')"),
+                {DateText(second), QDateTime(second, QTime(11, 5)).toString(Qt::ISODate)});
+    const int t = server.Scalar(QStringLiteral("SELECT MAX(ID) FROM INCIDENT_TEST_HEADER")).toInt();
+    server.Exec(QStringLiteral("INSERT INTO INCIDENT_TEST (INCIDENTTESTHEADER_ID, FUNCTIONALTEST_ID, SCORE, DELETED) "
+                               "SELECT ?, ID, CASE WHEN DESCRIPTION LIKE 'Oswestry%' THEN 34 ELSE 12.5 END, 'N' FROM "
+                               "FUNCTIONAL_TEST"),
+                {t});
+}
+
+const TKalmoraServerAreaRegistrar Registrar({"WebPortal", CreateSchema, Register, LoadDemo});
+
+} // namespace KalmoraServerWebPortalArea

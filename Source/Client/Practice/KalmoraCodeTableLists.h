@@ -1,0 +1,538 @@
+// The code-table lists of practice set-up: one small lookup table per screen
+// (body parts, injuries, modifiers, fee types, holidays ...), all shown whole
+// in the editable grid, rows added and edited in place and flagged rows
+// archived on the server. One descriptor per table holds what the screens
+// share; a member's own behaviour (code search, exclusive flags, colours,
+// combos filled from lookups) lives in its form class.
+#pragma once
+
+#include "KalmoraListModule.h"
+
+#include <QColor>
+#include <QHash>
+#include <QStringList>
+#include <functional>
+
+class QLineEdit;
+class TKDBCustomColumn;
+
+enum class TKalmoraCodeColumnKind { Text, UpperText, Combo, Check, ReadOnlyCheck, Date, Number, Color, ReadOnly };
+
+struct TKalmoraCodeTableColumn
+{
+    const char *Field;
+    const char *Caption;
+    TKalmoraCodeColumnKind Kind = TKalmoraCodeColumnKind::Text;
+    int MaxLength = 0;
+    // Combo items, "caption=value" lines joined by "|".
+    const char *Items = "";
+    bool Hidden = false;
+};
+
+// How the print action behaves: a listing report, hidden, or the base's
+// action left without a handler (shown disabled).
+enum class TKalmoraCodePrint { Listing, Hidden, Inert };
+// Where the Delete key deletes: the action's shortcut, the grid's key
+// handler, or nowhere.
+enum class TKalmoraCodeDeleteKey { Shortcut, Grid, None };
+
+struct TKalmoraCodeTable
+{
+    const char *Service;
+    const char *Query;
+    bool CountryParam;
+    const char *DataSet;
+    const char *ArchiveTable;
+    const char *Sequence;
+    const char *SearchFunc; // "" for lists without the code search
+    const char *Report;     // "" without a listing report
+    int ReportID;
+    TKalmoraCodePrint Print;
+    TKalmoraCodeDeleteKey DeleteKey;
+    QList<TKalmoraCodeTableColumn> Columns;
+    // "FIELD=value" defaults of a new row besides its "ID".
+    QStringList Defaults;
+    // New, flag current, unflag current, flag all, unflag all, print, delete;
+    // an empty text keeps the list base's caption.
+    QStringList Captions;
+    bool CatalogueCaptions = true;
+    bool SendEditsBeforeLoad = false;
+    bool FocusGridOnActivate = false;
+    // An accepted cell edit marks the dataset at once (else only the post does).
+    bool MarkOnAccept = true;
+};
+
+namespace KalmoraCodeTables {
+// The member tables by module ID.
+const TKalmoraCodeTable *Find(int AModuleID);
+// A colour as the stored decimal (red in the low byte) and back.
+int ColorToStored(const QColor &AColor);
+QColor StoredToColor(const QString &AText);
+// A bar above a list's grid (first in APanel's layout) with a row layout of
+// its own, painted in the window colour.
+QWidget *NewOptionBar(QWidget *APanel, const QString &AName);
+} // namespace KalmoraCodeTables
+
+class TKalmoraCodeTableListModuleForm : public TKalmoraListModuleForm
+{
+    Q_OBJECT
+public:
+    TKalmoraCodeTableListModuleForm(QObject *AOwner, QWidget *AParent, int AModuleID);
+
+    const TKalmoraCodeTable &Table() const { return *FTable; }
+    TKDBCustomColumn *ColumnOf(const QString &AField) const { return FColumns.value(AField); }
+    int ColumnIndexOf(const QString &AField) const;
+
+    // Code search (lists with a search function only).
+    QWidget *gbxSearchBar = nullptr;
+    QLineEdit *edtCode = nullptr;
+    TCustomAction *actSearch = nullptr;
+
+    // Loads the whole table (view initialisation).
+    virtual void SearchAll();
+    virtual void LoadList();
+    // Opens the member's query and shows it (flags and hits cleared).
+    void OpenTable();
+    bool SearchByCode(const QString &AText);
+    virtual void ResetSearch();
+
+    bool DeleteRecords(const QString &AIDs) override;
+    void ClearSearchResults() override;
+
+    // Grid events.
+    virtual void grdListDefaultValue(const QString &AFieldName, QString &ADefaultValue);
+    virtual void grdListEditAccept(int ACol, int ARow, QString &AValue, bool &AAccept);
+    // A cell's value was set (typed, ticked or chosen).
+    virtual void grdListChange(int ACol, int ARow);
+
+protected:
+    void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;
+    void KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule) override;
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
+    // Lookups the combo columns need, before the list loads.
+    virtual void BeforeLoad() {}
+    // A search function's answer for a text (the diagnosis list adds the country).
+    virtual QVariant CallSearch(const QString &AFunc, const QString &AText);
+    void SetComboItems(const QString &AField, const QString &ALines);
+    // The text the search box holds when it is left (a test's way in).
+    void SearchBoxLeft(QLineEdit *ABox, int ASearchBy);
+
+    const TKalmoraCodeTable *FTable = nullptr;
+    QHash<QString, TKDBCustomColumn *> FColumns;
+
+private:
+    void BuildColumns();
+    void ApplyCaptions();
+    bool SearchBy(int AKind, const QString &AFunc, const QString &AText);
+};
+
+// ---------------------------------------------------------------------------
+// Members with behaviour of their own.
+
+class TKalmoraModifierListModuleForm : public TKalmoraCodeTableListModuleForm
+{
+    Q_OBJECT
+public:
+    TKalmoraModifierListModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
+    void grdListChange(int ACol, int ARow) override;
+};
+
+class TKalmoraFeeTypeListModuleForm : public TKalmoraCodeTableListModuleForm
+{
+    Q_OBJECT
+public:
+    TKalmoraFeeTypeListModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
+    // Runs the colour choice for a row and writes the stored number.
+    void EditColor(int ARow);
+    // Chooses in place of the colour dialog when set (tests).
+    static inline std::function<bool(const QColor &AInitial, QColor &AChosen)> ColorChooser;
+
+protected:
+    // The system colour dialog, fully open; false when cancelled.
+    virtual bool ChooseColor(const QColor &AInitial, QColor &AChosen);
+};
+
+class TKalmoraCCIListModuleForm : public TKalmoraCodeTableListModuleForm
+{
+    Q_OBJECT
+public:
+    TKalmoraCCIListModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
+
+protected:
+    void BeforeLoad() override;
+};
+
+class TKalmoraICD9toICD10ListModuleForm : public TKalmoraCodeTableListModuleForm
+{
+    Q_OBJECT
+public:
+    TKalmoraICD9toICD10ListModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
+    void grdListChange(int ACol, int ARow) override;
+
+protected:
+    void BeforeLoad() override;
+};
+
+class TKalmoraGoalListModuleForm : public TKalmoraCodeTableListModuleForm
+{
+    Q_OBJECT
+public:
+    TKalmoraGoalListModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
+
+protected:
+    void BeforeLoad() override;
+};
+
+class TKalmoraHolidayListModuleForm : public TKalmoraCodeTableListModuleForm
+{
+    Q_OBJECT
+public:
+    TKalmoraHolidayListModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
+
+protected:
+    void BeforeLoad() override;
+};
+
+// ---------------------------------------------------------------------------
+// Members that differ only by their table: a form class each, as the module
+// registry opens forms by class.
+
+class TKalmoraBodyPartListModuleForm : public TKalmoraCodeTableListModuleForm
+{
+    Q_OBJECT
+public:
+    TKalmoraBodyPartListModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr)
+        : TKalmoraCodeTableListModuleForm(AOwner, AParent, 11010)
+    {
+    }
+};
+
+class TKalmoraInjuryListModuleForm : public TKalmoraCodeTableListModuleForm
+{
+    Q_OBJECT
+public:
+    TKalmoraInjuryListModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr)
+        : TKalmoraCodeTableListModuleForm(AOwner, AParent, 11040)
+    {
+    }
+};
+
+class TKalmoraContactCategoryListModuleForm : public TKalmoraCodeTableListModuleForm
+{
+    Q_OBJECT
+public:
+    TKalmoraContactCategoryListModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr)
+        : TKalmoraCodeTableListModuleForm(AOwner, AParent, 11120)
+    {
+    }
+};
+
+class TKalmoraDischargeCategoryListModuleForm : public TKalmoraCodeTableListModuleForm
+{
+    Q_OBJECT
+public:
+    TKalmoraDischargeCategoryListModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr)
+        : TKalmoraCodeTableListModuleForm(AOwner, AParent, 11030)
+    {
+    }
+};
+
+class TKalmoraServiceLocationListModuleForm : public TKalmoraCodeTableListModuleForm
+{
+    Q_OBJECT
+public:
+    TKalmoraServiceLocationListModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr)
+        : TKalmoraCodeTableListModuleForm(AOwner, AParent, 11110)
+    {
+    }
+};
+
+class TKalmoraCollectionStatusListModuleForm : public TKalmoraCodeTableListModuleForm
+{
+    Q_OBJECT
+public:
+    TKalmoraCollectionStatusListModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr)
+        : TKalmoraCodeTableListModuleForm(AOwner, AParent, 11050)
+    {
+    }
+};
+
+class TKalmoraSalutationListModuleForm : public TKalmoraCodeTableListModuleForm
+{
+    Q_OBJECT
+public:
+    TKalmoraSalutationListModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr)
+        : TKalmoraCodeTableListModuleForm(AOwner, AParent, 11170)
+    {
+    }
+};
+
+class TKalmoraCommentCategoryListModuleForm : public TKalmoraCodeTableListModuleForm
+{
+    Q_OBJECT
+public:
+    TKalmoraCommentCategoryListModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr)
+        : TKalmoraCodeTableListModuleForm(AOwner, AParent, 11180)
+    {
+    }
+};
+
+class TKalmoraDistrictListModuleForm : public TKalmoraCodeTableListModuleForm
+{
+    Q_OBJECT
+public:
+    TKalmoraDistrictListModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr)
+        : TKalmoraCodeTableListModuleForm(AOwner, AParent, 11230)
+    {
+    }
+};
+
+class TKalmoraFunctionalityLevelListModuleForm : public TKalmoraCodeTableListModuleForm
+{
+    Q_OBJECT
+public:
+    TKalmoraFunctionalityLevelListModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr)
+        : TKalmoraCodeTableListModuleForm(AOwner, AParent, 11220)
+    {
+    }
+};
+
+class TKalmoraNetworkListModuleForm : public TKalmoraCodeTableListModuleForm
+{
+    Q_OBJECT
+public:
+    TKalmoraNetworkListModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr)
+        : TKalmoraCodeTableListModuleForm(AOwner, AParent, 11280)
+    {
+    }
+};
+
+class TKalmoraDocumentTypeListModuleForm : public TKalmoraCodeTableListModuleForm
+{
+    Q_OBJECT
+public:
+    TKalmoraDocumentTypeListModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr)
+        : TKalmoraCodeTableListModuleForm(AOwner, AParent, 11290)
+    {
+    }
+};
+
+class TKalmoraWaitingListTypeListModuleForm : public TKalmoraCodeTableListModuleForm
+{
+    Q_OBJECT
+public:
+    TKalmoraWaitingListTypeListModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr)
+        : TKalmoraCodeTableListModuleForm(AOwner, AParent, 10092)
+    {
+    }
+};
+
+class TKalmoraInventoryAdjustmentTypeListModuleForm : public TKalmoraCodeTableListModuleForm
+{
+    Q_OBJECT
+public:
+    TKalmoraInventoryAdjustmentTypeListModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr)
+        : TKalmoraCodeTableListModuleForm(AOwner, AParent, 10900)
+    {
+    }
+};
+
+class TKalmoraRaceListModuleForm : public TKalmoraCodeTableListModuleForm
+{
+    Q_OBJECT
+public:
+    TKalmoraRaceListModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr)
+        : TKalmoraCodeTableListModuleForm(AOwner, AParent, 11610)
+    {
+    }
+};
+
+class TKalmoraZoneListModuleForm : public TKalmoraCodeTableListModuleForm
+{
+    Q_OBJECT
+public:
+    TKalmoraZoneListModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr)
+        : TKalmoraCodeTableListModuleForm(AOwner, AParent, 11310)
+    {
+    }
+};
+
+class TKalmoraAppointmentReasonListModuleForm : public TKalmoraCodeTableListModuleForm
+{
+    Q_OBJECT
+public:
+    TKalmoraAppointmentReasonListModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr)
+        : TKalmoraCodeTableListModuleForm(AOwner, AParent, 12400)
+    {
+    }
+};
+
+class TKalmoraIncidentDescriptionListModuleForm : public TKalmoraCodeTableListModuleForm
+{
+    Q_OBJECT
+public:
+    TKalmoraIncidentDescriptionListModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr)
+        : TKalmoraCodeTableListModuleForm(AOwner, AParent, 11320)
+    {
+    }
+};
+
+
+// ---------------------------------------------------------------------------
+// Module classes.
+
+#define KALMORA_CODE_TABLE_MODULE_BODY(FormName, Id, Name, CaptionText, Unit, Large, Small)                           \
+public:                                                                                                                \
+    explicit FormName##Module(QObject *AOwner = nullptr) : TKalmoraListModule(AOwner) { FUnitName = Unit; }           \
+    static int ID() { return Id; }                                                                                     \
+    static QString ModuleName() { return QStringLiteral(Name); }                                                       \
+    static QString Category() { return QStringLiteral("HOUSEKEEPING"); }                                               \
+    static QString Caption() { return QStringLiteral(CaptionText); }                                                   \
+    static int LargeImageIndex() { return Large; }                                                                     \
+    static int SmallImageIndex() { return Small; }                                                                     \
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<FormName##ModuleForm>(); }
+
+class TKalmoraBodyPartListModule : public TKalmoraListModule
+{
+    Q_OBJECT
+    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraBodyPartList, 11010, "M_1_1", "Clinical\\Body Parts",
+                                   QStringLiteral("body part(s)"), 13, -1)
+};
+class TKalmoraInjuryListModule : public TKalmoraListModule
+{
+    Q_OBJECT
+    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraInjuryList, 11040, "M_1_9", "Clinical\\Injuries", QStringLiteral("injury(s)"),
+                                   14, 1)
+};
+class TKalmoraContactCategoryListModule : public TKalmoraListModule
+{
+    Q_OBJECT
+    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraContactCategoryList, 11120, "M_2_2", "Contacts\\Contact Categories",
+                                   QStringLiteral("category(s)"), -1, -1)
+};
+class TKalmoraDischargeCategoryListModule : public TKalmoraListModule
+{
+    Q_OBJECT
+    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraDischargeCategoryList, 11030, "M_4_1", "Discharge\\Discharge Status",
+                                   QStringLiteral("category(s)"), -1, -1)
+};
+class TKalmoraServiceLocationListModule : public TKalmoraListModule
+{
+    Q_OBJECT
+    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraServiceLocationList, 11110, "M_5_9", "Financial\\Location Codes",
+                                   QStringLiteral("location(s)"), -1, -1)
+};
+class TKalmoraCollectionStatusListModule : public TKalmoraListModule
+{
+    Q_OBJECT
+    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraCollectionStatusList, 11050, "M_5_2", "Financial\\Collection Status",
+                                   QStringLiteral("Status").toLower(), -1, -1)
+};
+class TKalmoraModifierListModule : public TKalmoraListModule
+{
+    Q_OBJECT
+    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraModifierList, 11090, "M_5_A", "Financial\\Modifiers",
+                                   QStringLiteral("modifier(s)"), -1, -1)
+};
+class TKalmoraFeeTypeListModule : public TKalmoraListModule
+{
+    Q_OBJECT
+    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraFeeTypeList, 11070, "M_5_7", "Financial\\Fee Types", QStringLiteral("type(s)"),
+                                   -1, -1)
+};
+class TKalmoraSalutationListModule : public TKalmoraListModule
+{
+    Q_OBJECT
+    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraSalutationList, 11170, "M_2_A", "Contacts\\Salutations",
+                                   QStringLiteral("salutation(s)"), -1, -1)
+};
+class TKalmoraCommentCategoryListModule : public TKalmoraListModule
+{
+    Q_OBJECT
+    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraCommentCategoryList, 11180, "M_9_1", "Tasks\\Contact Log Categories",
+                                   QStringLiteral("category(s)"), -1, -1)
+};
+class TKalmoraDistrictListModule : public TKalmoraListModule
+{
+    Q_OBJECT
+    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraDistrictList, 11230, "M_2_1", "Contacts\\Areas", QStringLiteral("district(s)"),
+                                   -1, -1)
+};
+class TKalmoraGoalListModule : public TKalmoraListModule
+{
+    Q_OBJECT
+    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraGoalList, 11240, "M_1_7", "Clinical\\Goals", QStringLiteral("goal(s)"), -1, -1)
+};
+class TKalmoraFunctionalityLevelListModule : public TKalmoraListModule
+{
+    Q_OBJECT
+    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraFunctionalityLevelList, 11220, "M_1_6", "Clinical\\Functionality Levels",
+                                   QStringLiteral("level(s)"), -1, -1)
+};
+class TKalmoraNetworkListModule : public TKalmoraListModule
+{
+    Q_OBJECT
+    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraNetworkList, 11280, "M_2_5", "Contacts\\Networks",
+                                   QStringLiteral("network(s)"), -1, -1)
+};
+class TKalmoraDocumentTypeListModule : public TKalmoraListModule
+{
+    Q_OBJECT
+    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraDocumentTypeList, 11290, "M_1_4", "Clinical\\Document Types",
+                                   QStringLiteral("type(s)"), 31, 43)
+public:
+    static int GroupID() { return 5; }
+};
+class TKalmoraHolidayListModule : public TKalmoraListModule
+{
+    Q_OBJECT
+    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraHolidayList, 11300, "M_7_2", "Scheduler\\Holidays",
+                                   QStringLiteral("holiday(s)"), -1, -1)
+};
+class TKalmoraCCIListModule : public TKalmoraListModule
+{
+    Q_OBJECT
+    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraCCIList, 11400, "M_5_1", "Financial\\CCI Edit Listing", QString(), -1, -1)
+};
+class TKalmoraWaitingListTypeListModule : public TKalmoraListModule
+{
+    Q_OBJECT
+    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraWaitingListTypeList, 10092, "M_7_8", "Scheduler\\Waiting List Types",
+                                   QStringLiteral("type(s)"), -1, -1)
+};
+class TKalmoraInventoryAdjustmentTypeListModule : public TKalmoraListModule
+{
+    Q_OBJECT
+    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraInventoryAdjustmentTypeList, 10900, "M_6_1",
+                                   "Inventory\\Inventory Adjustment Types", QStringLiteral("type(s)"), -1, -1)
+};
+class TKalmoraRaceListModule : public TKalmoraListModule
+{
+    Q_OBJECT
+    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraRaceList, 11610, "M_2_9", "Contacts\\Race", QStringLiteral("race(s)"), -1, -1)
+};
+class TKalmoraICD9toICD10ListModule : public TKalmoraListModule
+{
+    Q_OBJECT
+    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraICD9toICD10List, 11022, "M_1_8", "Clinical\\ICD9 to ICD10 Conversion Table",
+                                   QStringLiteral("code(s)"), -1, -1)
+};
+class TKalmoraZoneListModule : public TKalmoraListModule
+{
+    Q_OBJECT
+    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraZoneList, 11310, "M_2_B", "Contacts\\Zones", QStringLiteral("zone(s)"), -1, -1)
+};
+class TKalmoraAppointmentReasonListModule : public TKalmoraListModule
+{
+    Q_OBJECT
+    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraAppointmentReasonList, 12400, "M_7_0",
+                                   "Scheduler\\Cancel/Rebook/No Show Reasons", QStringLiteral("reason(s)"), -1, -1)
+};
+class TKalmoraIncidentDescriptionListModule : public TKalmoraListModule
+{
+    Q_OBJECT
+    KALMORA_CODE_TABLE_MODULE_BODY(TKalmoraIncidentDescriptionList, 11320, "M_2_4", "Contacts\\Incident Descriptions",
+                                   QStringLiteral("description(s)"), -1, -1)
+};
+
+#undef KALMORA_CODE_TABLE_MODULE_BODY

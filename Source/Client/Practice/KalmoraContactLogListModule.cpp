@@ -1,0 +1,798 @@
+#include "KalmoraContactLogListModule.h"
+
+#include "DB.h"
+#include "DataSource/OrbelDBVersionControl.h"
+#include "FieldFormat.h"
+#include "Grid/OrbelDBColumns.h"
+#include "Grid/OrbelDBGrid.h"
+#include "Kalmora.Resources.Core.h"
+#include "KalmoraCaches.h"
+#include "KalmoraClasses.User.h"
+#include "KalmoraCodeTableLists.h"
+#include "KalmoraDialogParts.h"
+#include "KalmoraModule.h"
+#include "KalmoraResources.h"
+#include "KalmoraSpellCheck.h"
+#include "StringList.h"
+#include "TaskDialog/OrbelTaskDialog.h"
+#include "Variants.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace KalmoraContactLogListModuleLocal {
+
+const QString ContactService = QStringLiteral("SERVICE_CONTACT");
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString DetailName = QStringLiteral("Detail.ContactLog");
+const QString ListName = QStringLiteral("List.ContactLogs");
+// The follow-up date box shows this date as "no date".
+const QDate NoDate(1900, 1, 1);
+
+QStringList Lines(const QVariant &AText)
+{
+    return VarToStr(AText).split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
+}
+
+void FillCombo(QComboBox *ACombo, const QStringList &ALines)
+{
+    ACombo->clear();
+    for (const QString &line : ALines) {
+        const int eq = line.lastIndexOf(QLatin1Char('='));
+        if (eq > 0)
+            ACombo->addItem(line.left(eq), line.mid(eq + 1).trimmed().toInt());
+    }
+}
+
+QString DateText(const QDate &ADate)
+{
+    return ADate.isValid() ? FieldFormat::FormatDateTime(FieldFormat::ShortDateFormat, QDateTime(ADate, QTime(0, 0)))
+                           : QString();
+}
+
+// The contact actions: caption, shortcut, right, the types that show the
+// action and the types it is enabled for.
+struct TContactAction
+{
+    const char *Caption;
+    int Key;
+    int Right;
+    const char *Shown;
+    const char *Enabled;
+};
+
+const TContactAction ContactActionTable[] = {
+    {"New Treatment", Qt::Key_F10, 20010, "PT", "PT,GP"},
+    {"Produce invoice", Qt::Key_F11, 20020, "PA,PT", "PA,PT,GP"},
+    {"Payment", Qt::Key_F12, 20030, "PT", "PT,GP"},
+    {"Activity by service", Qt::Key_F5, 10013, "PA,PT", "PT,GP,PA"},
+    {"Activity by invoice", Qt::Key_F6, 10012, "PA,PT", "PT,GP,PA"},
+    {"Activity by payment", 0, 10025, "PT,GP", "PT,GP"},
+    {"Activity by progress note", Qt::Key_F7, 10015, "PT", "PT,GP"},
+    {"Activity by document", Qt::Key_F8, 10014, "PT", "PT,GP"},
+    {"Activity by goal", 0, 10700, "PT,GP", "PT,GP"},
+    {"Schedule", 0, 10030, "PT", "PT,GP"},
+    {"Search appointments", 0, 21070, "PT", "PT,GP"},
+    {"Account summary", 0, 10024, "PT", "PT,GP"},
+    {"Discharge incident", 0, 21140, "PT", "PT,GP"},
+    {"Print Account Statements", 0, 31010, "PA,PT", "PA,PT"},
+    {"Print Client Statements", 0, 31015, "PT", "PT"},
+    {"Print client label", 0, 33010, "PT,GU,DR,PA,AJ,PR,LO,TL,XX", "PT,GU,DR,PA,AJ,PR,LO,TL,XX"},
+    {"Launch Physiotec", 0, 20180, "PT", "PT"},
+};
+
+bool HasType(const char *ATypes, const QString &AType)
+{
+    return !AType.isEmpty() && QString::fromLatin1(ATypes).split(QLatin1Char(',')).contains(AType);
+}
+
+} // namespace KalmoraContactLogListModuleLocal
+
+// ---------------------------------------------------------------------------
+// The entry dialog.
+
+TKalmoraContactLogDialogForm::TKalmoraContactLogDialogForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraDialogForm(AOwner, AParent)
+{
+    setObjectName(QStringLiteral("KalmoraContactLogDialogForm"));
+    setWindowTitle(QStringLiteral("Contact Log"));
+    resize(560, 440);
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    lblTitle = AddDialogTitleStrip(this, root, QStringLiteral("Contact Log"));
+    auto *form = new QFormLayout;
+    form->setContentsMargins(12, 8, 12, 8);
+    root->addLayout(form, 1);
+    cbxCommentCategory = new QComboBox(this);
+    cbxCommentCategory->setObjectName(QStringLiteral("cbxCommentCategory"));
+    cbxResponsibleParty = new QComboBox(this);
+    cbxResponsibleParty->setObjectName(QStringLiteral("cbxResponsibleParty"));
+    edtContactDate = new QDateEdit(this);
+    edtContactDate->setObjectName(QStringLiteral("edtContactDate"));
+    edtContactDate->setCalendarPopup(true);
+    edtFollowupDate = new QDateEdit(this);
+    edtFollowupDate->setObjectName(QStringLiteral("edtFollowupDate"));
+    edtFollowupDate->setCalendarPopup(true);
+    edtFollowupDate->setMinimumDate(KalmoraContactLogListModuleLocal::NoDate);
+    edtFollowupDate->setSpecialValueText(QStringLiteral(" "));
+    memComment = new QPlainTextEdit(this);
+    memComment->setObjectName(QStringLiteral("memComment"));
+    chkCompleted = new QCheckBox(QStringLiteral("Completed"), this);
+    chkCompleted->setObjectName(QStringLiteral("chkCompleted"));
+    chkCreateReminder = new QCheckBox(QStringLiteral("Create Reminder"), this);
+    chkCreateReminder->setObjectName(QStringLiteral("chkCreateReminder"));
+    form->addRow(QStringLiteral("Category"), cbxCommentCategory);
+    form->addRow(QStringLiteral("Contact Date"), edtContactDate);
+    form->addRow(QStringLiteral("Follow up Date"), edtFollowupDate);
+    form->addRow(QStringLiteral("Responsible Party"), cbxResponsibleParty);
+    form->addRow(QStringLiteral("Comment"), memComment);
+    form->addRow(QString(), chkCompleted);
+    form->addRow(QString(), chkCreateReminder);
+    auto *buttons = new QHBoxLayout;
+    root->addLayout(buttons);
+    const TKalmoraDialogButtons row = AddDialogButtonRow(this, buttons, QMargins(8, 4, 8, 8));
+    btnOK = row.OK;
+    connect(btnOK, &QPushButton::clicked, this, [this] { OKClicked(); });
+}
+
+TKalmoraContactLogDialogForm::~TKalmoraContactLogDialogForm()
+{
+    if (KalmoraGlobalResources && KalmoraGlobalResources->SpellCheck())
+        KalmoraGlobalResources->SpellCheck()->DetachEdit(memComment);
+}
+
+QDate TKalmoraContactLogDialogForm::FollowupDate() const
+{
+    return edtFollowupDate->date() == KalmoraContactLogListModuleLocal::NoDate ? QDate() : edtFollowupDate->date();
+}
+
+void TKalmoraContactLogDialogForm::SetFollowupDate(const QDate &ADate)
+{
+    edtFollowupDate->setDate(ADate.isValid() ? ADate : KalmoraContactLogListModuleLocal::NoDate);
+}
+
+QString TKalmoraContactLogDialogForm::InputFault() const
+{
+    if (chkCreateReminder->isChecked() && !FollowupDate().isValid())
+        return QStringLiteral("Follow up date is missing.");
+    return QString();
+}
+
+void TKalmoraContactLogDialogForm::OKClicked()
+{
+    const QString fault = InputFault();
+    if (!fault.isEmpty()) {
+        if (KalmoraGlobalResources)
+            KalmoraGlobalResources->ShowHintAt(mtWarning, edtFollowupDate, nullptr, QString(), fault);
+        return;
+    }
+    SetModalResult(mrOk);
+}
+
+void TKalmoraContactLogDialogForm::Load()
+{
+    using namespace KalmoraContactLogListModuleLocal;
+    TDataSet *ds = FSource ? FSource->DataSet() : nullptr;
+    const bool row = ds && ds->Active() && !ds->IsEmpty();
+    const auto value = [ds, row](const char *AField) -> QVariant {
+        TField *f = row ? ds->FindField(QString::fromLatin1(AField)) : nullptr;
+        return f && !f->IsNull() ? f->Value() : QVariant();
+    };
+    FillCombo(cbxCommentCategory, Lines(CallFunc(Lookup, QStringLiteral("CommentCategory"))));
+    FillCombo(cbxResponsibleParty, Lines(CallFunc(Lookup, QStringLiteral("Users"))));
+    cbxCommentCategory->insertItem(0, QString(), QVariant());
+    cbxResponsibleParty->insertItem(0, QString(), QVariant());
+    const QVariant category = value("COMMENTCATEGORY_ID"), responsible = value("RESPONSIBLE_PARTY");
+    cbxCommentCategory->setCurrentIndex(category.isValid() ? std::max(0, cbxCommentCategory->findData(category.toInt())) : 0);
+    cbxResponsibleParty->setCurrentIndex(responsible.isValid() ? std::max(0, cbxResponsibleParty->findData(responsible.toInt()))
+                                                               : 0);
+    const QDate contactDate = VarToDateTime(value("CONTACT_DATE")).date();
+    edtContactDate->setDate(contactDate.isValid() ? contactDate : QDate::currentDate());
+    SetFollowupDate(VarToDateTime(value("FOLLOWUP_DATE")).date());
+    memComment->setPlainText(VarToStr(value("COMMENT")));
+    chkCompleted->setChecked(VarToStr(value("COMPLETED")) == QLatin1String("Y"));
+    const QString name = VarToStr(value("DISPLAY_FULLNAME"));
+    const QString title = QStringLiteral("Contact Log for %1").arg(name.isEmpty() ? ContactName : name);
+    lblTitle->setText(title);
+}
+
+// What the user changed becomes the data source's pending values.
+void TKalmoraContactLogDialogForm::Store()
+{
+    using namespace KalmoraContactLogListModuleLocal;
+    TDataSet *ds = FSource->DataSet();
+    const bool row = ds && ds->Active() && !ds->IsEmpty();
+    const auto set = [this, ds, row](const char *AField, const QString &AText) {
+        const QString field = QString::fromLatin1(AField);
+        TField *f = row ? ds->FindField(field) : nullptr;
+        const QString current = f && !f->IsNull() ? f->AsString() : QString();
+        if (!row || current != AText)
+            FSource->SetChange(field, AText, true);
+    };
+    const QVariant category = cbxCommentCategory->currentData(), responsible = cbxResponsibleParty->currentData();
+    set("COMMENTCATEGORY_ID", category.isValid() ? QString::number(category.toInt()) : QString());
+    set("RESPONSIBLE_PARTY", responsible.isValid() ? QString::number(responsible.toInt()) : QString());
+    set("CONTACT_DATE", DateText(edtContactDate->date()));
+    set("FOLLOWUP_DATE", DateText(FollowupDate()));
+    set("COMMENT", memComment->toPlainText());
+    set("COMPLETED", chkCompleted->isChecked() ? QStringLiteral("Y") : QStringLiteral("N"));
+}
+
+bool TKalmoraContactLogDialogForm::Execute(int, TKDataSource *AContactLog, bool &ACreateReminder)
+{
+    FSource = AContactLog;
+    if (!FSource)
+        return false;
+    FUpdating = true;
+    Load();
+    chkCreateReminder->setChecked(ACreateReminder);
+    chkCreateReminder->setText(ACreateReminder ? QStringLiteral("Update Reminder") : QStringLiteral("Create Reminder"));
+    FUpdating = false;
+    if (KalmoraGlobalResources && KalmoraGlobalResources->SpellCheck())
+        KalmoraGlobalResources->SpellCheck()->AttachEdit(memComment);
+    const bool ok = ShowModal() == mrOk;
+    if (KalmoraGlobalResources && KalmoraGlobalResources->SpellCheck())
+        KalmoraGlobalResources->SpellCheck()->DetachEdit(memComment);
+    if (!ok)
+        return false;
+    Store();
+    ACreateReminder = chkCreateReminder->isChecked();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The list.
+
+TKalmoraContactLogListModule::TKalmoraContactLogListModule(QObject *AOwner)
+    : TKalmoraListModule(AOwner)
+{
+    FUnitName = QStringLiteral("log(s)");
+}
+
+TKalmoraContactLogListModuleForm::TKalmoraContactLogListModuleForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraListModuleForm(AOwner, AParent)
+{
+    using namespace KalmoraContactLogListModuleLocal;
+    setObjectName(QStringLiteral("KalmoraContactLogListModuleForm"));
+
+    gbxOptionBar = KalmoraCodeTables::NewOptionBar(Panel1, QStringLiteral("gbxOptionBar"));
+    auto *bar = static_cast<QHBoxLayout *>(gbxOptionBar->layout());
+    bar->addWidget(new QLabel(QStringLiteral("Category:"), gbxOptionBar));
+    cbxCategory = new QComboBox(gbxOptionBar);
+    cbxCategory->setObjectName(QStringLiteral("cbxCategory"));
+    cbxCategory->setMinimumWidth(200);
+    cbxCategory->installEventFilter(this);
+    bar->addWidget(cbxCategory);
+    bar->addStretch();
+    bar->addWidget(new QLabel(QStringLiteral("SHOW:"), gbxOptionBar));
+    cbxOption = new QComboBox(gbxOptionBar);
+    cbxOption->setObjectName(QStringLiteral("cbxOption"));
+    cbxOption->addItem(QStringLiteral("All"), QStringLiteral("A"));
+    cbxOption->addItem(QStringLiteral("Complete"), QStringLiteral("Y"));
+    cbxOption->addItem(QStringLiteral("Incomplete"), QStringLiteral("N"));
+    bar->addWidget(cbxOption);
+    connect(cbxOption, &QComboBox::activated, this, [this](int) { OptionChanged(); });
+    connect(cbxCategory, &QComboBox::activated, this, [this](int) {
+        if (!SearchByCategory(cbxCategory->currentText()))
+            cbxCategory->setFocus();
+    });
+
+    dsContactLog = new TKDataSource(this);
+    dsContactLog->setObjectName(QStringLiteral("dsContactLog"));
+    dsContactLog->SetNullString(QStringLiteral("<Null>"));
+    dsContactLog->OnRequestDefaultValue = [this](QObject *, const QString &ATag, QString &AValue) {
+        if (ATag == QLatin1String("CONTACT_ID"))
+            AValue = QString::number(ContactID());
+        else if (ATag == QLatin1String("CONTACT_DATE"))
+            AValue = DateText(QDate::currentDate());
+        else if (ATag == QLatin1String("COMPLETED"))
+            AValue = QStringLiteral("N");
+    };
+
+    const auto text = [this](const char *AName, const char *AField, const char *ACaption) {
+        auto *c = grdList->AddColumn<TKDBTextColumn>();
+        c->setObjectName(QString::fromLatin1(AName));
+        c->SetFieldName(QString::fromLatin1(AField));
+        c->Header()->SetCaption(QString::fromLatin1(ACaption));
+        c->SetOptions(c->Options() - kcoCanSort - kcoCanEdit);
+        return c;
+    };
+    const auto date = [this](const char *AName, const char *AField, const char *ACaption) {
+        auto *c = grdList->AddColumn<TKDBDateColumn>();
+        c->setObjectName(QString::fromLatin1(AName));
+        c->SetFieldName(QString::fromLatin1(AField));
+        c->Header()->SetCaption(QString::fromLatin1(ACaption));
+        c->SetOptions(c->Options() - kcoCanSort - kcoCanEdit);
+        return c;
+    };
+    colContactDate = date("colContactDate", "CONTACT_DATE", "Contact Date");
+    colComment = text("colComment", "COMMENT", "Comment");
+    colComment->SetOptions(colComment->Options() + kcoAutoSize);
+    colCategory = text("colCategory", "CATEGORY", "Category");
+    colFollowupDate = date("colFollowupDate", "FOLLOWUP_DATE", "Follow up Date");
+    colCompleted = grdList->AddColumn<TKDBCheckBoxColumn>();
+    colCompleted->setObjectName(QStringLiteral("colCompleted"));
+    colCompleted->SetFieldName(QStringLiteral("COMPLETED"));
+    colCompleted->Header()->SetCaption(QStringLiteral("Completed"));
+    colCompleted->SetOptions(colCompleted->Options() - kcoCanSort + kcoCanEdit);
+    colUserName = text("colUserName", "USER_NAME", "User name");
+    colResponsible = text("colResponsible", "RESPONSIBLE_USER", "Responsible Party");
+
+    grdList->OnBeforeAddRow = [](QObject *, int &, QObject *&, bool &Allow) { Allow = false; };
+    grdList->OnBeforeEdit = [this](QObject *, int, int, bool &Accept) {
+        Accept = Accept && Granted(EntryRight, KALMORA_PERMISSION_EDIT, -1);
+    };
+    grdList->OnEditAccept = [this](QObject *, int ACol, int, QString &, bool &Accept) {
+        if (Accept && ACol >= 0 && grdList->Columns()->GetItem(ACol) == colCompleted)
+            MarkChanged(ListName);
+    };
+    grdList->OnHeaderClick = [this](QObject *, int ACol) { HeaderClicked(ACol); };
+    grdList->OnKeyDown = [this](QObject *, int &Key, TKShiftState) {
+        if (Key == Qt::Key_Delete) {
+            actDeleteRecords->Execute();
+            Key = 0;
+        }
+    };
+
+    actNewRecord->SetHint(QStringLiteral("New contact log"));
+    actNewRecord->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(!IsUpdating() && ContactID() > 0 && Granted(EntryRight, KALMORA_PERMISSION_ADD, -1));
+    };
+    actNewRecord->OnExecute = [this](TCustomAction *) { EditContactLog(-1); };
+    actEditRecord = actPublics->Add(QStringLiteral("actEditRecord"), QStringLiteral("Edit"));
+    actEditRecord->SetHint(QStringLiteral("Edit current contact log"));
+    actEditRecord->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(!IsUpdating() && !grdList->IsEmpty() && Granted(EntryRight, KALMORA_PERMISSION_EDIT, -1));
+    };
+    actEditRecord->OnExecute = [this](TCustomAction *) { EditContactLog(ContextInt("ContextID")); };
+    actDeleteRecords->SetHint(QStringLiteral("Delete contact log(s)"));
+    actDeleteRecords->setShortcut(QKeySequence());
+    actDeleteRecords->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(!IsUpdating() && Selections()->Count() > 0 && Granted(EntryRight, KALMORA_PERMISSION_DELETE, -1));
+    };
+    actPrint->SetHint(QStringLiteral("Print contact log(s)"));
+    actPrint->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(!IsUpdating() && ContactID() > 0); };
+    actPrint->OnExecute = [this](TCustomAction *) {
+        Launch(QStringLiteral("ContactLogRecap"), {QStringLiteral("ContactID")}, {ContactID()});
+    };
+    actSearch = actPublics->Add(QStringLiteral("actSearch"), QStringLiteral("Search"));
+    actSearch->setShortcut(QKeySequence(Qt::Key_F3));
+    actSearch->SetVisible(false);
+    actSearch->OnExecute = [this](TCustomAction *) { cbxCategory->setFocus(); };
+    BuildContactActions();
+}
+
+TKalmoraContactLogListModuleForm::~TKalmoraContactLogListModuleForm()
+{
+    dsContactLog->SetDataSet(nullptr);
+}
+
+int TKalmoraContactLogListModuleForm::ContextInt(const char *AName) const
+{
+    TKCustomModule *module = Module();
+    const QString name = QString::fromLatin1(AName);
+    return module && module->ContextExists(name) ? module->GetContexts(name).toInt() : -1;
+}
+
+int TKalmoraContactLogListModuleForm::ContactID() const
+{
+    return ContextInt("ContactID");
+}
+
+QDateTime TKalmoraContactLogListModuleForm::ReminderDateTime(const QDate &AFollowupDate, const QDateTime &ANow)
+{
+    const QTime now = ANow.time();
+    int minute = (now.minute() / 5 + 1) * 5;
+    int hour = now.hour();
+    QDate day = AFollowupDate;
+    if (minute >= 60) {
+        minute -= 60;
+        ++hour;
+    }
+    if (hour >= 24) {
+        hour -= 24;
+        day = day.addDays(1);
+    }
+    return QDateTime(day, QTime(hour, minute));
+}
+
+// ---- contact actions -------------------------------------------------------------
+
+void TKalmoraContactLogListModuleForm::BuildContactActions()
+{
+    using namespace KalmoraContactLogListModuleLocal;
+    actPublics->Add(QStringLiteral("actSep3"), QStringLiteral("-"));
+    for (const TContactAction &t : ContactActionTable) {
+        const QString caption = QString::fromLatin1(t.Caption);
+        TCustomAction *a = actPublics->Add(QStringLiteral("act") + caption.simplified().remove(QLatin1Char(' ')), caption);
+        a->SetHint(caption);
+        if (t.Key)
+            a->setShortcut(QKeySequence(t.Key));
+        const int right = t.Right;
+        const char *enabled = t.Enabled;
+        a->OnUpdate = [this, right, enabled, caption](TCustomAction *A) {
+            bool on = !IsUpdating() && HasType(enabled, FContactType);
+            if (caption == QLatin1String("Produce invoice"))
+                on = on && (Granted(20020, KALMORA_PERMISSION_ACCESS, -1) || Granted(20021, KALMORA_PERMISSION_ACCESS, -1));
+            else
+                on = on && Granted(right, KALMORA_PERMISSION_ACCESS, -1);
+            if (caption == QLatin1String("New Treatment"))
+                on = on && !(UserSettings() && UserSettings()->ScheduleChargesAndDailyNotesExclusive());
+            if (caption == QLatin1String("Account summary") || caption == QLatin1String("Discharge incident")
+                || caption == QLatin1String("Launch Physiotec"))
+                on = on && ContactID() > 0;
+            A->SetEnabled(on);
+        };
+        ContactActions.insert(caption, a);
+    }
+    const auto bind = [this](const char *ACaption, std::function<void(int)> AEffect) {
+        TCustomAction *a = ContactActions.value(QString::fromLatin1(ACaption));
+        a->OnExecute = [this, AEffect](TCustomAction *) { AEffect(ContactID()); };
+    };
+    const auto refresh = [this] {
+        if (Module())
+            Module()->Update();
+    };
+    bind("New Treatment", [this, refresh](int AContact) {
+        if (AddTreatments(-1, -1, AContact, -1, -1) > 0)
+            refresh();
+    });
+    bind("Produce invoice", [this](int AContact) {
+        if (FContactType == QLatin1String("PT")) {
+            int incident = -1;
+            ProduceIncidentInvoice(incident, QString());
+        } else if (FContactType == QLatin1String("PA")) {
+            ProducePayorInvoice(AContact, -1);
+        } else {
+            return;
+        }
+        ShowNotes(AContact, FContactType, -1);
+        ShowKeyInformation(AContact, -1);
+    });
+    bind("Payment", [this](int AContact) {
+        int incident = -1;
+        ProduceIncidentPayment(AContact, true, incident, nullptr);
+    });
+    bind("Activity by service", [this](int AContact) {
+        if (FContactType == QLatin1String("PA"))
+            OpenPayorServices(AContact, QString());
+        else
+            OpenClientServices(AContact, -1);
+    });
+    bind("Activity by invoice", [this](int AContact) {
+        if (FContactType == QLatin1String("PA"))
+            OpenPayorInvoices(AContact, QString());
+        else
+            OpenClientInvoices(AContact, -1);
+    });
+    bind("Activity by payment", [this](int AContact) { OpenClientPayments(AContact, -1); });
+    bind("Activity by progress note", [this](int AContact) { OpenClientProgressNotes(AContact, -1, QString()); });
+    bind("Activity by document", [this](int AContact) { OpenClientDocuments(AContact, -1); });
+    bind("Activity by goal", [this](int AContact) { OpenClientGoals(AContact, -1); });
+    bind("Schedule", [this](int AContact) { OpenSchedule(AContact, -1, -1, -1, double(QDate::currentDate().toJulianDay())); });
+    bind("Search appointments", [this](int AContact) { FindAppointment(AContact, -1, -1, -1, -1, false); });
+    bind("Account summary", [this](int AContact) { OpenClientAccountSummary(AContact); });
+    bind("Discharge incident", [this](int AContact) { DischargeIncident(AContact, -1); });
+    bind("Print Account Statements", [this, refresh](int AContact) {
+        if (FContactType == QLatin1String("PA"))
+            PrintAccountStatements(QString::number(AContact), QString(), -1, AContact);
+        else
+            PrintAccountStatements(QString(), QString::number(AContact), -1, -1);
+        refresh();
+    });
+    bind("Print Client Statements", [this, refresh](int AContact) {
+        PrintClientStatements(QString::number(AContact), -1, -1);
+        refresh();
+    });
+    bind("Print client label", [this](int AContact) { PrintContactLabel(AContact, -1); });
+    bind("Launch Physiotec", [this](int AContact) { LaunchWibbi(AContact, -1, -1); });
+}
+
+void TKalmoraContactLogListModuleForm::UpdateActionVisibility()
+{
+    using namespace KalmoraContactLogListModuleLocal;
+    for (const TContactAction &t : ContactActionTable)
+        if (TCustomAction *a = ContactActions.value(QString::fromLatin1(t.Caption)))
+            a->SetVisible(HasType(t.Shown, FContactType));
+}
+
+// ---- view ---------------------------------------------------------------------------
+
+void TKalmoraContactLogListModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
+{
+    using namespace KalmoraContactLogListModuleLocal;
+    TKalmoraListModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
+    if (!AModule)
+        return;
+    InitColumns(ContactService, QStringLiteral("ContactLogs"));
+    FContactName = QStringLiteral("Unknown");
+    FContactType.clear();
+    std::unique_ptr<TDataSet> contact(
+        OpenQuery(ContactService, QStringLiteral("CONTACT_DETAIL"), {QStringLiteral("ContactID")}, {ContactID()}));
+    if (!contact || contact->IsEmpty()) {
+        UpdateActionVisibility();
+        return;
+    }
+    for (const char *name : {"DISPLAY_FULLNAME", "DISPLAY_NAME"})
+        if (TField *f = contact->FindField(QString::fromLatin1(name)); f && !f->AsString().isEmpty()) {
+            FContactName = f->AsString();
+            break;
+        }
+    if (TField *f = contact->FindField(QStringLiteral("CONTACT_TYPE")))
+        FContactType = f->AsString().trimmed().toUpper();
+    UpdateActionVisibility();
+    {
+        const QSignalBlocker blockOption(cbxOption), blockCategory(cbxCategory);
+        const QString status = AModule->GetContexts(QStringLiteral("Status")).toString();
+        const int at = cbxOption->findData(status.isEmpty() ? QStringLiteral("A") : status);
+        cbxOption->setCurrentIndex(at >= 0 ? at : 0);
+        FillCombo(cbxCategory, Lines(CallFunc(Lookup, QStringLiteral("CommentCategory"))));
+        cbxCategory->setCurrentIndex(-1);
+    }
+    LoadContactLogs();
+}
+
+void TKalmoraContactLogListModuleForm::KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule)
+{
+    TKalmoraListModuleForm::KCustomModuleFormViewActivate(Sender, AModule);
+    if (!AModule || ContactID() <= 0)
+        return;
+    ShowCaption(ContactID(), FContactName + QStringLiteral(" (Contact Logs)"), -1);
+    ShowNotes(ContactID(), FContactType, -1);
+    ShowKeyInformation(ContactID(), -1);
+}
+
+void TKalmoraContactLogListModuleForm::LoadContactLogs()
+{
+    TKCustomModule *module = Module();
+    if (!module)
+        return;
+    ApplyChanges();
+    QString status = module->GetContexts(QStringLiteral("Status")).toString();
+    if (status.isEmpty())
+        status = QStringLiteral("A");
+    const int order = ContextInt("OrderBy");
+    colContactDate->SetSorted(order == 0 || order == 1);
+    colContactDate->SetSortKind(order == 1 ? kskDescending : kskAscending);
+    colCategory->SetSorted(order == 2 || order == 3);
+    colCategory->SetSortKind(order == 3 ? kskDescending : kskAscending);
+    // The order travels as a parameter of its own, so the server sorts by it.
+    TDataSet *rows = OpenQuery(KalmoraContactLogListModuleLocal::ContactService, QStringLiteral("ContactLogs"),
+                               {QStringLiteral("ContactID"), QStringLiteral("Completed"), QStringLiteral("UserID"),
+                                QStringLiteral("OrderBy")},
+                               {ContactID(), status, LoginUser() ? LoginUser()->ID() : -1, order});
+    if (rows)
+        dsGrid->SetDataSet(nullptr);
+    OpenList(KalmoraContactLogListModuleLocal::ListName, rows, true);
+}
+
+void TKalmoraContactLogListModuleForm::ClearSearchResults()
+{
+    TKalmoraListModuleForm::ClearSearchResults();
+}
+
+void TKalmoraContactLogListModuleForm::HeaderClicked(int ACol)
+{
+    TKCustomModule *module = Module();
+    if (!module || ACol < 0 || ACol >= grdList->Columns()->Count())
+        return;
+    TKCustomColumn *column = grdList->Columns()->GetItem(ACol);
+    const int order = ContextInt("OrderBy");
+    int next;
+    if (column == colContactDate)
+        next = order == 0 ? 1 : 0;
+    else if (column == colCategory)
+        next = order == 2 ? 3 : 2;
+    else
+        return;
+    ClearSearchResults();
+    cbxCategory->setCurrentIndex(-1);
+    module->SetContexts(QStringLiteral("OrderBy"), next);
+    LoadContactLogs();
+}
+
+void TKalmoraContactLogListModuleForm::OptionChanged()
+{
+    TKCustomModule *module = Module();
+    if (!module || IsUpdating())
+        return;
+    ClearSearchResults();
+    cbxCategory->setCurrentIndex(-1);
+    ClearSelections();
+    module->SetContexts(QStringLiteral("Status"), cbxOption->currentData().toString());
+    LoadContactLogs();
+}
+
+bool TKalmoraContactLogListModuleForm::SearchByCategory(const QString &ACategory)
+{
+    TKCustomModule *module = Module();
+    if (!module || ACategory.isEmpty())
+        return false;
+    module->SetContexts(QStringLiteral("SearchBy"), 1);
+    module->SetContexts(QStringLiteral("SearchContext"), ACategory);
+    TKalmoraListModuleForm::ClearSearchResults();
+    QString status = module->GetContexts(QStringLiteral("Status")).toString();
+    if (status.isEmpty())
+        status = QStringLiteral("A");
+    const QStringList ids = KalmoraContactLogListModuleLocal::Lines(
+        CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("SearchContactLogByCategory"),
+                 {ContactID(), ACategory, status, ContextInt("OrderBy") == 0 ? 0 : 1}));
+    for (const QString &id : ids)
+        SearchResults()->Add(id.trimmed());
+    return SearchFirst();
+}
+
+bool TKalmoraContactLogListModuleForm::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    if (AWatched == cbxCategory && AEvent->type() == QEvent::FocusIn) {
+        TKalmoraListModuleForm::ClearSearchResults();
+        const QSignalBlocker block(cbxCategory);
+        cbxCategory->setCurrentIndex(-1);
+    }
+    if (AWatched == grdList && AEvent->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(AEvent)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            OpenContact();
+            return true;
+        }
+    }
+    return TKalmoraListModuleForm::eventFilter(AWatched, AEvent);
+}
+
+// ---- entries ---------------------------------------------------------------------------
+
+bool TKalmoraContactLogListModuleForm::RunDialog(TKDataSource *AContactLog, bool &ACreateReminder)
+{
+    if (DialogRunner)
+        return DialogRunner(AContactLog, ACreateReminder);
+    auto *dialog = new TKalmoraContactLogDialogForm(this);
+    dialog->ContactName = FContactName;
+    const bool result = dialog->Execute(ContactID(), AContactLog, ACreateReminder);
+    delete dialog;
+    return result;
+}
+
+void TKalmoraContactLogListModuleForm::EditContactLog(int ALogID)
+{
+    using namespace KalmoraContactLogListModuleLocal;
+    TKCustomModule *module = Module();
+    if (!module || ContactID() <= 0)
+        return;
+    ApplyChanges();
+    TDataSet *entry = OpenQuery(ContactService, QStringLiteral("CONTACTLOG_DETAIL"), {QStringLiteral("LogID")},
+                                {ALogID > 0 ? ALogID : -1});
+    if (!entry)
+        return;
+    AddDataSource(DetailName, dsContactLog, entry);
+    bool reminder = false;
+    if (ALogID > 0 && !entry->IsEmpty())
+        reminder = entry->FieldByName(QStringLiteral("REMINDED"))->AsString() == QLatin1String("Y");
+    if (!RunDialog(dsContactLog, reminder)) {
+        dsContactLog->CancelChanges();
+        ForgetChange(DetailName);
+        return;
+    }
+    if (ALogID <= 0)
+        SetContextID(-1);
+    if (dsContactLog->Modified())
+        MarkChanged(DetailName);
+    ApplyChanges();
+    const int logID = ContextInt("ContextID");
+    QDate followup;
+    if (TDataSet *ds = DataSetByName(DetailName); ds && !ds->IsEmpty())
+        followup = VarToDateTime(ds->FieldByName(QStringLiteral("FOLLOWUP_DATE"))->Value()).date();
+    module->Update();
+    if (reminder && followup.isValid() && logID > 0)
+        CreateReminder(logID, followup);
+}
+
+void TKalmoraContactLogListModuleForm::CreateReminder(int ALogID, const QDate &AFollowupDate)
+{
+    CallFunc(KalmoraContactLogListModuleLocal::ContactService, QStringLiteral("CreateContactLogReminder"),
+             {ALogID, ReminderDateTime(AFollowupDate, Now())});
+}
+
+void TKalmoraContactLogListModuleForm::ApplyDataSet(const QString &ADataSetName, TDataSet *ADataSet, bool &AHandled)
+{
+    TKalmoraListModuleForm::ApplyDataSet(ADataSetName, ADataSet, AHandled);
+    if (ADataSetName == KalmoraContactLogListModuleLocal::DetailName && ADataSet && ContextInt("ContextID") < 1)
+        PrepareNewContactLog(ADataSet);
+}
+
+void TKalmoraContactLogListModuleForm::PrepareNewContactLog(TDataSet *ADataSet)
+{
+    const int id = VarToInt(
+        CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"), {QStringLiteral("SEQ_CONTACTLOG"), 1}));
+    ADataSet->Append();
+    ADataSet->FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
+    ADataSet->FieldByName(QStringLiteral("CONTACT_DATE"))->SetAsDateTime(QDateTime(QDate::currentDate(), QTime(0, 0)));
+    ADataSet->FieldByName(QStringLiteral("CONTACT_ID"))->SetAsInteger(ContactID());
+    ADataSet->FieldByName(QStringLiteral("USER_ID"))->SetAsInteger(LoginUser() ? LoginUser()->ID() : 0);
+    ADataSet->FieldByName(QStringLiteral("COMPLETED"))->SetAsString(QStringLiteral("N"));
+    ADataSet->Post();
+    SetContextID(id);
+}
+
+bool TKalmoraContactLogListModuleForm::DeleteRecords(const QString &AIDs)
+{
+    if (!KalmoraCustomResources
+        || !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Are you sure you want to delete the log(s)?")))
+        return false;
+    CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"), {QStringLiteral("TBL_CONTACTLOG"), AIDs});
+    return true;
+}
+
+void TKalmoraContactLogListModuleForm::OpenContact()
+{
+    const int contact = ContactID();
+    if (contact <= 0)
+        return;
+    if (FContactType == QLatin1String("PT"))
+        OpenClient(contact, -1);
+    else if (FContactType == QLatin1String("PA"))
+        OpenPayor(contact);
+    else if (FContactType == QLatin1String("GP"))
+        OpenGroup(contact);
+    else if (FContactType == QLatin1String("DR"))
+        OpenDoctor(contact);
+    else if (FContactType == QLatin1String("PR"))
+        OpenProvider(contact);
+    else if (FContactType == QLatin1String("XX"))
+        OpenOtherContact(contact);
+}
+
+void TKalmoraContactLogListModuleForm::GetHotKeys(QString &AText)
+{
+    TKalmoraListModuleForm::GetHotKeys(AText);
+    if (FContactType == QLatin1String("PT"))
+        AText += QStringLiteral("  <b>Enter</b> [Client details]");
+    else if (FContactType == QLatin1String("PA"))
+        AText += QStringLiteral("  <b>Enter</b> [Payor details]");
+}
+
+bool TKalmoraContactLogListModuleForm::ModuleOptions(int OptionID, QString &AOption, int &AImageIndex)
+{
+    bool result = TKalmoraListModuleForm::ModuleOptions(OptionID, AOption, AImageIndex);
+    switch (OptionID) {
+    case 0:
+        AOption = FContactName + QLatin1Char('=') + QString::number(ContactID());
+        break;
+    case 1:
+        if (FContactType == QLatin1String("PT") || FContactType == QLatin1String("GP"))
+            AOption = Caches() ? Caches()->LookupClientGroupNames(FContactType) : QString();
+        else if (FContactType == QLatin1String("DR"))
+            AOption = VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Doctors")));
+        else
+            AOption = VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Contact"), {FContactType}));
+        break;
+    case 3: {
+        QString name, value;
+        const int chosen = ParseOption(AOption, name, value);
+        if (chosen > 0 && chosen != ContactID() && Module()) {
+            Module()->SetContexts(QStringLiteral("ContactID"), chosen);
+            if (FContactType == QLatin1String("PT") && LoginUser()) {
+                LoginUser()->SetScheduleLastClientID(chosen);
+                LoginUser()->SetScheduleLastLocationID(0);
+            }
+            Module()->Update();
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return result;
+}
+
+namespace KalmoraContactLogListModuleLocal {
+const TKalmoraModuleRegistrar<TKalmoraContactLogListModule> Registrar;
+} // namespace KalmoraContactLogListModuleLocal

@@ -1,0 +1,363 @@
+#include "KalmoraDiagnosisListModule.h"
+
+#include "DB.h"
+#include "DateUtils.h"
+#include "Grid/OrbelDBColumns.h"
+#include "Grid/OrbelDBGrid.h"
+#include "Kalmora.Resources.Core.h"
+#include "KalmoraClasses.User.h"
+#include "KalmoraDialogParts.h"
+#include "KalmoraEmbeddedModule.h"
+#include "KalmoraModule.h"
+#include "KalmoraResources.h"
+#include "StringList.h"
+#include "TaskDialog/OrbelTaskDialog.h"
+#include "Variants.h"
+
+#include <QDateTime>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace KalmoraDiagnosisListModuleLocal {
+const QString Housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
+const QString Recurrence = QStringLiteral("DAIGNOSIS_RECURRENCE");
+
+int Country()
+{
+    return KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2;
+}
+} // namespace KalmoraDiagnosisListModuleLocal
+
+// ---------------------------------------------------------------------------
+// The 7th letters.
+
+TKalmoraDiagnosisRecurrenceListDialogForm::TKalmoraDiagnosisRecurrenceListDialogForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraDialogForm(AOwner, AParent)
+{
+    setObjectName(QStringLiteral("KalmoraDiagnosisRecurrenceListDialogForm"));
+    setWindowTitle(QStringLiteral("Diagnostic Recurrence Codes"));
+    resize(520, 420);
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    AddDialogTitleStrip(this, root, QStringLiteral("Diagnostic Recurrence Codes"));
+
+    actList = new TCustomActionList(this);
+    const auto add = [this](const char *AName, const char *ACaption) {
+        TCustomAction *a = actList->Add(QString::fromLatin1(AName), QString::fromLatin1(ACaption));
+        a->SetHint(QString::fromLatin1(ACaption));
+        return a;
+    };
+    actNew = add("actNew", "New 7th digital code");
+    actDelete = add("actDelete", "Delete selected 7th codes");
+    actSelectCurrent = add("actSelectCurrent", "Flag current 7th digital code");
+    actDeselectCurrent = add("actDeselectCurrent", "Unflag current 7th digital code");
+    actSelectAll = add("actSelectAll", "Flag all 7th digital codes");
+    actDeselectAll = add("actDeselectAll", "Unflag all 7th digital codes");
+    auto *toolbar = new QToolBar(this);
+    for (TCustomAction *a : actList->List())
+        toolbar->addAction(a);
+    root->addWidget(toolbar);
+
+    dsList = new TDataSource(this);
+    grdList = new TKDBGrid(this);
+    grdList->setObjectName(QStringLiteral("grdList"));
+    grdList->SetOptions({kgoGrid, kgoHeader, kgoNavigateCell, kgoUseDefaultValues});
+    grdList->TrueString = QStringLiteral("Y");
+    grdList->FalseString = QStringLiteral("N");
+    colFlags = grdList->AddColumn<TKDBImageColumn>();
+    colFlags->SetWidth(21);
+    colFlags->Header()->SetCaption(QStringLiteral("FLAGS"));
+    colFlags->SetOptions({kcoCanClick});
+    if (KalmoraGlobalResources)
+        colFlags->SetImages(KalmoraGlobalResources->imgToolBars);
+    colFlags->OnCellFormatting = [this](TKCustomColumn *, int ARow, QString &AText, TColor &, QFont &, TKCellState) {
+        AText = IsFlagged(ARow) ? QStringLiteral("2") : QStringLiteral("-1");
+    };
+    colLetter = grdList->AddColumn<TKDBTextColumn>();
+    colLetter->SetFieldName(QStringLiteral("LETTER_7TH"));
+    colLetter->Header()->SetCaption(QStringLiteral("7th Letter"));
+    colLetter->SetCharCase(TEditCharCase::ecUpperCase);
+    colLetter->SetMaxLength(1);
+    colLetter->SetOptions(colLetter->Options() - kcoCanSort + kcoCanEdit);
+    colDescription = grdList->AddColumn<TKDBTextColumn>();
+    colDescription->SetFieldName(QStringLiteral("DESCRIPTION"));
+    colDescription->Header()->SetCaption(QStringLiteral("Description"));
+    colDescription->SetMaxLength(128);
+    colDescription->SetOptions(colDescription->Options() - kcoCanSort + kcoCanEdit + kcoAutoSize);
+    grdList->SetDataSource(dsList);
+    root->addWidget(grdList, 1);
+
+    grdList->OnCellClick = [this](QObject *, int ACol, int ARow) {
+        if (ACol == 0 && !grdList->MultiSelecting())
+            SetFlag(ARow, !IsFlagged(ARow));
+    };
+    grdList->OnBeforeAddRow = [this](QObject *, int &, QObject *&, bool &Allow) {
+        Allow = Allow && Allowed(KALMORA_PERMISSION_ADD);
+    };
+    grdList->OnBeforeEdit = [this](QObject *, int, int, bool &Accept) {
+        Accept = Accept && Allowed(KALMORA_PERMISSION_EDIT);
+    };
+    grdList->OnDefaultValue = [this](QObject *, const QString &AField, QString &AValue) {
+        if (AField == QLatin1String("ID"))
+            AValue = VarToStr(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+                                       {QStringLiteral("SEQ_DIAGNOSISRECURRENCE"), 1}));
+        else if (AField == QLatin1String("DIAGNOSIS_CODE"))
+            AValue = FCode;
+        else if (AField == QLatin1String("DELETED"))
+            AValue = QStringLiteral("N");
+    };
+    // Letters marked deleted are drawn struck through.
+    grdList->OnCellFormatting = [this](QObject *, int ACol, int ARow, QString &, TColor &, QFont &AFont, TKCellState) {
+        TKCustomColumn *c = ACol >= 0 && ACol < grdList->Columns()->Count() ? grdList->Columns()->GetItem(ACol) : nullptr;
+        if ((c == colLetter || c == colDescription) && !grdList->FieldByName(QStringLiteral("DELETE_STAMP"), ARow).isEmpty())
+            AFont.setStrikeOut(true);
+    };
+
+    const auto listed = [this] { return !FCode.isEmpty() && !grdList->IsEmpty(); };
+    actNew->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(FLetters && Allowed(KALMORA_PERMISSION_ADD)); };
+    actNew->OnExecute = [this](TCustomAction *) {
+        grdList->ApplyChanges();
+        grdList->AddRow(1, nullptr, true);
+    };
+    actDelete->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(!FFlags.isEmpty() && Allowed(KALMORA_PERMISSION_DELETE));
+    };
+    actDelete->OnExecute = [this](TCustomAction *) { DeleteFlagged(); };
+    for (TCustomAction *a : {actSelectCurrent, actDeselectCurrent, actSelectAll, actDeselectAll})
+        a->OnUpdate = [listed](TCustomAction *A) { A->SetEnabled(listed()); };
+    actSelectCurrent->OnExecute = [this](TCustomAction *) {
+        grdList->ApplyChanges();
+        SetFlag(grdList->CurrentRow(), true);
+    };
+    actDeselectCurrent->OnExecute = [this](TCustomAction *) {
+        grdList->ApplyChanges();
+        SetFlag(grdList->CurrentRow(), false);
+    };
+    actSelectAll->OnExecute = [this](TCustomAction *) {
+        grdList->ApplyChanges();
+        for (int r = 0; r < grdList->RowCount(); ++r)
+            SetFlag(r, true);
+    };
+    actDeselectAll->OnExecute = [this](TCustomAction *) {
+        grdList->ApplyChanges();
+        FFlags.clear();
+        grdList->update();
+    };
+
+    auto *buttons = new QHBoxLayout;
+    root->addLayout(buttons);
+    const TKalmoraDialogButtons row = AddDialogButtonRow(this, buttons, QMargins(8, 4, 8, 8));
+    btnOK = row.OK;
+    connect(btnOK, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
+}
+
+TKalmoraDiagnosisRecurrenceListDialogForm::~TKalmoraDiagnosisRecurrenceListDialogForm()
+{
+    grdList->SetDataSource(nullptr);
+    dsList->SetDataSet(nullptr);
+}
+
+bool TKalmoraDiagnosisRecurrenceListDialogForm::Allowed(int APermission) const
+{
+    return Granted(RightID, APermission, -1);
+}
+
+QString TKalmoraDiagnosisRecurrenceListDialogForm::RowID(int ARow) const
+{
+    if (!grdList->IsDataSetAvailable() || ARow < 0 || ARow >= grdList->RowCount())
+        return QString();
+    return grdList->FieldByName(QStringLiteral("ID"), ARow);
+}
+
+bool TKalmoraDiagnosisRecurrenceListDialogForm::IsFlagged(int ARow) const
+{
+    const QString id = RowID(ARow);
+    return !id.isEmpty() && FFlags.contains(id);
+}
+
+void TKalmoraDiagnosisRecurrenceListDialogForm::SetFlag(int ARow, bool AFlagged)
+{
+    const QString id = RowID(ARow);
+    if (id.isEmpty())
+        return;
+    if (AFlagged && !FFlags.contains(id))
+        FFlags << id;
+    else if (!AFlagged)
+        FFlags.removeAll(id);
+    grdList->update();
+}
+
+void TKalmoraDiagnosisRecurrenceListDialogForm::DeleteFlagged()
+{
+    TDataSet *ds = FLetters.get();
+    if (!ds || !Allowed(KALMORA_PERMISSION_DELETE))
+        return;
+    grdList->ApplyChanges();
+    const int userID = LoginUser() ? LoginUser()->ID() : 0;
+    for (const QString &id : std::as_const(FFlags)) {
+        if (!ds->Locate(QStringLiteral("ID"), id.toInt()))
+            continue;
+        ds->Edit();
+        if (ds->FieldByName(QStringLiteral("DELETED"))->AsString() == QLatin1String("N")) {
+            ds->FieldByName(QStringLiteral("DELETED"))->SetAsString(QStringLiteral("Y"));
+            ds->FieldByName(QStringLiteral("DELETE_STAMP"))->SetAsDateTime(QDateTime::currentDateTime());
+            ds->FieldByName(QStringLiteral("DELETED_BY"))->SetAsInteger(userID);
+        } else {
+            ds->FieldByName(QStringLiteral("DELETED"))->SetAsString(QStringLiteral("N"));
+            ds->FieldByName(QStringLiteral("DELETE_STAMP"))->Clear();
+            ds->FieldByName(QStringLiteral("DELETED_BY"))->Clear();
+        }
+        ds->Post();
+    }
+    FFlags.clear();
+    grdList->update();
+}
+
+void TKalmoraDiagnosisRecurrenceListDialogForm::SendChanges(TDataSet *ADataSet)
+{
+    ApplyChange(KalmoraDiagnosisListModuleLocal::Housekeeping, KalmoraDiagnosisListModuleLocal::Recurrence, ADataSet);
+}
+
+bool TKalmoraDiagnosisRecurrenceListDialogForm::Execute(int ADiagnosisID)
+{
+    using namespace KalmoraDiagnosisListModuleLocal;
+    FCode = VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("CodeByID"),
+                              {QStringLiteral("DIAGNOSIS"), ADiagnosisID}))
+                .trimmed();
+    setWindowTitle(QStringLiteral("7th Letter Codes for %1").arg(FCode));
+    if (QLabel *title = findChild<QLabel *>(QStringLiteral("lblTitle")))
+        title->setText(windowTitle());
+    FLetters.reset(OpenQuery(Housekeeping, Recurrence, {QStringLiteral("Code")}, {FCode}));
+    if (!FLetters)
+        return false;
+    grdList->ReadOnly = !Allowed(KALMORA_PERMISSION_EDIT);
+    dsList->SetDataSet(FLetters.get());
+    bool sent = false;
+    if (ShowModal() == mrOk) {
+        grdList->ApplyChanges();
+        SendChanges(FLetters.get());
+        sent = true;
+    }
+    grdList->SetDataSource(nullptr);
+    dsList->SetDataSet(nullptr);
+    FLetters.reset();
+    grdList->SetDataSource(dsList);
+    return sent;
+}
+
+// ---------------------------------------------------------------------------
+// The diagnosis list.
+
+TKalmoraDiagnosisListModuleForm::TKalmoraDiagnosisListModuleForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraCodeTableListModuleForm(AOwner, AParent, 11020)
+{
+    if (auto *bar = qobject_cast<QHBoxLayout *>(gbxSearchBar->layout())) {
+        edtDescription = new QLineEdit(gbxSearchBar);
+        edtDescription->setObjectName(QStringLiteral("edtDescription"));
+        edtDescription->setMinimumWidth(220);
+        QAction *button =
+            edtDescription->addAction(QIcon::fromTheme(QStringLiteral("edit-find")), QLineEdit::TrailingPosition);
+        connect(button, &QAction::triggered, this, [this] {
+            if (!SearchByDescription(edtDescription->text()))
+                edtDescription->setFocus();
+        });
+        edtDescription->installEventFilter(this);
+        bar->insertWidget(bar->count() - 1, new QLabel(QStringLiteral("Description:"), gbxSearchBar));
+        bar->insertWidget(bar->count() - 1, edtDescription);
+    }
+    // Delisted codes are grey, hits or not; other rows keep their colour.
+    grdList->OnCellFormatting = [this](QObject *, int, int ARow, QString &, TColor &TextColor, QFont &, TKCellState) {
+        if (IsUpdating())
+            TextColor = clBtnShadow;
+        else if (grdList->FieldByName(QStringLiteral("DELISTED"), ARow) == QLatin1String("Y"))
+            TextColor = clGray;
+        else
+            TextColor = clWindowText;
+    };
+    actRecurrence = actPublics->Add(QStringLiteral("actRecurrence"), QStringLiteral("Diagnostic Recurrence Codes"));
+    actRecurrence->SetHint(QStringLiteral("Diagnostic Recurrence Codes"));
+    actRecurrence->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(RecurrenceEnabled() && grdList->hasFocus()); };
+    actRecurrence->OnExecute = [this](TCustomAction *) { EditRecurrenceCodes(); };
+}
+
+QVariant TKalmoraDiagnosisListModuleForm::CallSearch(const QString &AFunc, const QString &AText)
+{
+    return CallFunc(KalmoraDiagnosisListModuleLocal::Housekeeping, AFunc,
+                    {AText, KalmoraDiagnosisListModuleLocal::Country()});
+}
+
+bool TKalmoraDiagnosisListModuleForm::SearchByDescription(const QString &AText)
+{
+    TKCustomModule *module = Module();
+    if (!module)
+        return false;
+    ApplyChanges();
+    module->SetContexts(QStringLiteral("SearchBy"), 2);
+    module->SetContexts(QStringLiteral("SearchContext"), AText);
+    ClearSearchResults();
+    const QStringList ids = VarToStr(CallSearch(QStringLiteral("SearchDiagnosisByDescription"), AText.toUpper()))
+                                .split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
+    for (const QString &id : ids)
+        SearchResults()->Add(id.trimmed());
+    return SearchFirst();
+}
+
+void TKalmoraDiagnosisListModuleForm::ResetSearch()
+{
+    TKalmoraCodeTableListModuleForm::ResetSearch();
+    if (edtDescription)
+        edtDescription->clear();
+}
+
+bool TKalmoraDiagnosisListModuleForm::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    if (edtDescription && AWatched == edtDescription) {
+        if (AEvent->type() == QEvent::FocusIn) {
+            ResetSearch();
+        } else if (AEvent->type() == QEvent::FocusOut && !edtDescription->text().isEmpty()) {
+            if (!SearchByDescription(edtDescription->text()) && edtDescription->isVisible())
+                edtDescription->setFocus();
+        }
+    }
+    return TKalmoraCodeTableListModuleForm::eventFilter(AWatched, AEvent);
+}
+
+bool TKalmoraDiagnosisListModuleForm::RecurrenceEnabled() const
+{
+    return Granted(TKalmoraDiagnosisRecurrenceListDialogForm::RightID, KALMORA_PERMISSION_ACCESS, -1)
+           && !grdList->IsEmpty();
+}
+
+bool TKalmoraDiagnosisListModuleForm::RunRecurrenceDialog(int ADiagnosisID)
+{
+    auto *dialog = new TKalmoraDiagnosisRecurrenceListDialogForm(this);
+    const bool result = dialog->Execute(ADiagnosisID);
+    delete dialog;
+    return result;
+}
+
+void TKalmoraDiagnosisListModuleForm::EditRecurrenceCodes()
+{
+    TKCustomModule *module = Module();
+    if (!module || !RecurrenceEnabled())
+        return;
+    ApplyChanges();
+    const int id = RowID(grdList->CurrentRow()).toInt();
+    if (RunRecurrenceDialog(id))
+        module->Update();
+}
+
+TKalmoraDiagnosisListModule::TKalmoraDiagnosisListModule(QObject *AOwner)
+    : TKalmoraListModule(AOwner)
+{
+    FUnitName = QStringLiteral("code(s)");
+}
+
+namespace KalmoraDiagnosisListModuleLocal {
+const TKalmoraModuleRegistrar<TKalmoraDiagnosisListModule> Registrar;
+} // namespace KalmoraDiagnosisListModuleLocal

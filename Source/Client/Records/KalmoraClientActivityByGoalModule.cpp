@@ -1,0 +1,498 @@
+#include "Records/KalmoraClientActivityByGoalModule.h"
+
+#include "Colors.h"
+#include "DB.h"
+#include "FieldFormat.h"
+#include "Grid/OrbelDBColumns.h"
+#include "Grid/OrbelDBGrid.h"
+#include "Kalmora.Resources.Core.h"
+#include "KalmoraResources.h"
+#include "KalmoraCaches.h"
+#include "KalmoraClasses.User.h"
+#include "KalmoraUtils.h"
+#include "Records/KalmoraIncidentGoalsDialog.h"
+#include "Records/KalmoraNewGoalsDialog.h"
+#include "StringList.h"
+#include "TaskDialog/OrbelTaskDialog.h"
+#include "Variants.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace KalmoraClientActivityByGoalModuleLocal {
+
+const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+const QString ListFunc = QStringLiteral("INCIDENT_GOALTESTS");
+const QString ListName = QStringLiteral("List.GoalTests");
+constexpr int ModuleID = 10700;
+
+QString ShortDateFormat()
+{
+    return FieldFormat::ShortDateFormat;
+}
+
+} // namespace KalmoraClientActivityByGoalModuleLocal
+
+TKalmoraClientActivityByGoalModule::TKalmoraClientActivityByGoalModule(QObject *AOwner)
+    : TKalmoraListModule(AOwner)
+{
+    FUnitName = QStringLiteral("goal(s)");
+}
+
+TKalmoraClientActivityByGoalModuleForm::TKalmoraClientActivityByGoalModuleForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraOptionListModuleForm(AOwner, AParent), FClientName(QStringLiteral("Unknown"))
+{
+    namespace L = KalmoraClientActivityByGoalModuleLocal;
+    setObjectName(QStringLiteral("KalmoraClientActivityByGoalModuleForm"));
+    setWindowTitle(QStringLiteral("Activity by Goals & Tests"));
+
+    auto *row = static_cast<QHBoxLayout *>(gbxOptionBar->layout());
+    cbxIncident = new QComboBox(gbxOptionBar);
+    cbxIncident->setObjectName(QStringLiteral("cbxIncident"));
+    cbxIncident->setMinimumWidth(280);
+    cbxOptions = new QComboBox(gbxOptionBar);
+    cbxOptions->setObjectName(QStringLiteral("cbxOptions"));
+    cbxOptions->addItem(QStringLiteral("Goals"), 0);
+    cbxOptions->addItem(QStringLiteral("Tests"), 1);
+    row->addWidget(new QLabel(QStringLiteral("INCIDENT:"), gbxOptionBar));
+    row->addWidget(cbxIncident);
+    row->addSpacing(12);
+    row->addWidget(new QLabel(QStringLiteral("SHOW:"), gbxOptionBar));
+    row->addWidget(cbxOptions);
+    row->addStretch();
+    connect(cbxIncident, &QComboBox::activated, this, [this](int) { cbxIncidentChange(); });
+    connect(cbxOptions, &QComboBox::activated, this, [this](int) { cbxOptionsChange(); });
+
+    colServiceDate = KalmoraAddListColumn<TKDBDateColumn>(grdList, "colServiceDate", "SERVICE_DATE", "Service Date");
+    colIncident = KalmoraAddListColumn<TKDBTextColumn>(grdList, "colIncident", "DESCRIPTION", "Incident");
+    colIEPExpiryDate = KalmoraAddListColumn<TKDBDateColumn>(grdList, "colIEPExpiryDate", "IEP_EXPIRY_DATE", "IEP Expiry Date");
+    colTriannualDueDate =
+        KalmoraAddListColumn<TKDBDateColumn>(grdList, "colTriannualDueDate", "TRIANNUAL_DUE_DATE", "Triannual Due Date");
+    colLastModified = KalmoraAddListColumn<TKDBDateColumn>(grdList, "colLastModified", "LAST_MODIFIED", "Last Modified");
+    colLastModified->DisplayFormat = FieldFormat::ShortDateFormat + QLatin1Char(' ') + FieldFormat::ShortTimeFormat;
+    colMostRecent = KalmoraAddListColumn<TKDBCheckBoxColumn>(grdList, "colMostRecent", "MOST_RECENT", "Most Recent");
+    grdList->OnBeforeAddRow = [](QObject *, int &, QObject *&, bool &Allow) { Allow = false; };
+
+    actNewRecord->SetVisible(false);
+    actPrint->SetVisible(false);
+    actSelectCurrent->SetCaption(QStringLiteral("Select current goal"));
+    actDeselectCurrent->SetCaption(QStringLiteral("Deselect current goal"));
+    actSelectAll->SetCaption(QStringLiteral("Select all goals"));
+    actDeselectAll->SetCaption(QStringLiteral("Deselect all goals"));
+    actDeleteRecords->SetCaption(QStringLiteral("Delete selected goal(s)"));
+    actDeleteRecords->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(Selections()->Count() > 0 && Granted(L::ModuleID, KALMORA_PERMISSION_DELETE, -1));
+    };
+
+    const auto client = [this] { return Context("ClientID"); };
+    const auto incident = [this] { return ChosenIncident(); };
+    const auto access = [this](int ARight) { return Granted(ARight, KALMORA_PERMISSION_ACCESS, -1); };
+    struct TDecl
+    {
+        const char *Name, *Caption;
+        std::function<bool()> Enabled;
+        std::function<void()> Run;
+        QKeySequence Key = {};
+        bool Visible = true;
+    };
+    const bool emr = GlobalSettings() && GlobalSettings()->EMR();
+    const TDecl decls[] = {
+        {"actNewGoals", "New goal(s)", [this] { return Granted(L::ModuleID, KALMORA_PERMISSION_ADD, -1); },
+         [this] { NewGoals(); }},
+        {"actEditGoals", "Edit goal(s)",
+         [this] {
+             TDataSet *ds = dsGrid->DataSet();
+             return ds && ds->Active() && !ds->IsEmpty() && grdList->hasFocus()
+                    && Granted(L::ModuleID, KALMORA_PERMISSION_EDIT, -1);
+         },
+         [this] { EditGoals(); }},
+        {"actPrintAccountStatements", "Print Account Statements", [=, this] { return access(31010); },
+         [=, this] { PrintAccountStatements(QString(), QString::number(client()), incident(), -1); }},
+        {"actPrintClientStatements", "Print Client Statements", [=, this] { return access(31015); },
+         [=, this] { PrintClientStatements(QString::number(client()), incident(), -1); }},
+        {"actPrintLabel", "Print client label", [=, this] { return access(33010) && FContactType == QLatin1String("PT"); },
+         [=, this] { PrintContactLabel(client(), -1); }},
+        {"-", "", nullptr, nullptr},
+        {"actNewTreatment", "New Treatment",
+         [=, this] { return !(UserSettings() && UserSettings()->ScheduleChargesAndDailyNotesExclusive()) && access(20010); },
+         [=, this] {
+             ApplyChanges();
+             if (AddTreatments(0, 0, client(), incident(), 0) > 0)
+                 Reload();
+         },
+         QKeySequence(Qt::Key_F10)},
+        {"actProduceInvoice", "Produce invoice", [=, this] { return access(20020) || access(20021); },
+         [=, this] {
+             ApplyChanges();
+             int id = incident();
+             ProduceIncidentInvoice(id, QString());
+         },
+         QKeySequence(Qt::Key_F11)},
+        {"actPayment", "Payment", [=, this] { return access(20030); },
+         [=, this] {
+             ApplyChanges();
+             int id = incident();
+             ProduceIncidentPayment(client(), true, id, nullptr);
+         },
+         QKeySequence(Qt::Key_F12)},
+        {"-", "", nullptr, nullptr},
+        {"actActivityByService", "Activity by service", [=, this] { return access(10013); },
+         [=, this] {
+             ApplyChanges();
+             if (client() > 0)
+                 OpenClientServices(client(), incident());
+         },
+         QKeySequence(Qt::Key_F5)},
+        {"actActivityByInvoice", "Activity by invoice", [=, this] { return access(10012); },
+         [=, this] {
+             ApplyChanges();
+             if (client() > 0)
+                 OpenClientInvoices(client(), incident());
+         },
+         QKeySequence(Qt::Key_F6)},
+        {"actActivityByPayment", "Activity by payment", [=, this] { return access(10025); },
+         [=, this] {
+             ApplyChanges();
+             OpenClientPayments(client(), incident());
+         }},
+        {"actActivityByNote", "Activity by progress note", [=, this] { return access(10015); },
+         [=, this] {
+             ApplyChanges();
+             OpenClientProgressNotes(client(), incident(), QString());
+         },
+         QKeySequence(Qt::Key_F7), emr},
+        {"actActivityByDocument", "Activity by document", [=, this] { return access(10014); },
+         [=, this] {
+             ApplyChanges();
+             OpenClientDocuments(client(), incident());
+         },
+         QKeySequence(Qt::Key_F8), emr},
+        {"actContactLogs", "Contact logs", [=, this] { return client() > 0 && access(10018); },
+         [=, this] { OpenContactLogs(client()); }},
+        {"-", "", nullptr, nullptr},
+        {"actSchedule", "Schedule", [=, this] { return access(10030); },
+         [=, this] {
+             ApplyChanges();
+             if (client() > 0)
+                 OpenSchedule(client(), 0, incident(), -1, 0);
+         }},
+        {"actSearchAppointments", "Search appointments", [=, this] { return access(21070); },
+         [=, this] {
+             ApplyChanges();
+             if (client() > 0)
+                 FindAppointment(client(), -1, incident(), -1, -1, false);
+         }},
+        {"-", "", nullptr, nullptr},
+        {"actAccountSummary", "Account summary", [=, this] { return client() > 0 && access(10024); },
+         [=, this] { OpenClientAccountSummary(client()); }},
+        {"actDischargeIncident", "Discharge incident", [=, this] { return access(21140); },
+         [=, this] {
+             if (client() > 0)
+                 DischargeIncident(client(), cbxIncident->currentData().toInt());
+         }},
+        {"actClientDetail", "Client/Group detail", [=, this] { return access(10011); }, [this] { ClientDetail(); },
+         QKeySequence(), false},
+    };
+    for (const TDecl &d : decls) {
+        TCustomAction *a = actPublics->Add(QString::fromLatin1(d.Name), QString::fromLatin1(d.Caption));
+        if (QLatin1String(d.Name) == QLatin1String("-")) {
+            a->setSeparator(true);
+            continue;
+        }
+        a->setShortcut(d.Key);
+        a->SetVisible(d.Visible);
+        auto enabled = d.Enabled;
+        auto run = d.Run;
+        a->OnUpdate = [enabled](TCustomAction *A) { A->SetEnabled(enabled()); };
+        a->OnExecute = [run](TCustomAction *) { run(); };
+        if (QLatin1String(d.Name) == QLatin1String("actNewGoals"))
+            actNewGoals = a;
+        else if (QLatin1String(d.Name) == QLatin1String("actEditGoals"))
+            actEditGoals = a;
+        else if (QLatin1String(d.Name) == QLatin1String("actClientDetail"))
+            actClientDetail = a;
+    }
+}
+
+TKalmoraClientActivityByGoalModuleForm::~TKalmoraClientActivityByGoalModuleForm() = default;
+
+int TKalmoraClientActivityByGoalModuleForm::ChosenIncident() const
+{
+    return cbxIncident->currentIndex() >= 0 ? cbxIncident->currentData().toInt() : Context("IncidentID");
+}
+
+void TKalmoraClientActivityByGoalModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
+{
+    namespace L = KalmoraClientActivityByGoalModuleLocal;
+    TKalmoraOptionListModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
+    SuspendMainWindow();
+    try {
+        InitColumns(L::Documentation, L::ListFunc);
+        colServiceDate->Header()->SetCaption(QStringLiteral("Service Date"));
+        FClientName = QStringLiteral("Unknown");
+        std::unique_ptr<TDataSet> header(OpenQuery(QStringLiteral("SERVICE_OPERATION"),
+                                                   QStringLiteral("CLIENT_ACTIVEINCIDENT"), {QStringLiteral("ClientID")},
+                                                   {Context("ClientID")}));
+        if (header && !header->IsEmpty()) {
+            FClientName = header->FieldByName(QStringLiteral("DISPLAY_FULLNAME"))->AsString();
+            FContactType = header->FieldByName(QStringLiteral("CONTACT_TYPE"))->AsString();
+            if (Context("IncidentID") <= 0)
+                SetContext("IncidentID", header->FieldByName(QStringLiteral("LAST_INCIDENTID"))->AsInteger());
+            BeginUpdate();
+            {
+                const QSignalBlocker b1(cbxIncident), b2(cbxOptions);
+                cbxOptions->setCurrentIndex(std::max(0, cbxOptions->findData(Context("Options"))));
+                colMostRecent->SetVisible(Context("Options") == 0);
+                TStringList items;
+                items.SetText(VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ClientIncidents"),
+                                                {Context("ClientID"), -1, -1, L::ShortDateFormat()})));
+                StripItemMarkers(items);
+                cbxIncident->clear();
+                for (int i = 0; i < items.Count(); ++i) {
+                    cbxIncident->addItem(items.Names(i), items.ValueFromIndex(i).toInt());
+                    if (items.Objects(i))
+                        cbxIncident->setItemData(i, QColor(Qt::gray), Qt::ForegroundRole);
+                }
+                if (cbxIncident->count() > 1)
+                    cbxIncident->insertItem(0, QStringLiteral("All Incidents"), 0);
+                cbxIncident->setCurrentIndex(cbxIncident->findData(Context("IncidentID")));
+            }
+            EndUpdate();
+            OpenGoalTests(Context("ClientID"), Context("IncidentID"));
+        }
+    } catch (...) {
+        ResumeMainWindow();
+        throw;
+    }
+    ResumeMainWindow();
+}
+
+void TKalmoraClientActivityByGoalModuleForm::OpenGoalTests(int AClientID, int AIncidentID)
+{
+    namespace L = KalmoraClientActivityByGoalModuleLocal;
+    ApplyChanges();
+    ClearSelections();
+    TDataSet *rows = OpenQuery(L::Documentation, L::ListFunc,
+                               {QStringLiteral("ClientID"), QStringLiteral("IncidentID"), QStringLiteral("Options")},
+                               {AClientID, AIncidentID, Context("Options")});
+    colIEPExpiryDate->SetVisible(false);
+    colTriannualDueDate->SetVisible(false);
+    if (rows)
+        dsGrid->SetDataSet(nullptr);
+    OpenList(L::ListName, rows, true);
+    if (!rows)
+        return;
+    // One most recent goal sheet per list: the others are unmarked once the
+    // mark is posted (after the form's own change tracking, which
+    // registering the list bound).
+    auto pending = std::make_shared<bool>(false);
+    if (TField *f = rows->FindField(QStringLiteral("MOST_RECENT")))
+        f->OnChange = [this, pending](TField &AField) {
+            if (!IsUpdating() && AField.AsString() == QLatin1String("Y"))
+                *pending = true;
+        };
+    auto tracked = rows->AfterPost;
+    rows->AfterPost = [this, pending, tracked](TDataSet &D) {
+        if (tracked)
+            tracked(D);
+        if (*pending) {
+            *pending = false;
+            SetMostRecent();
+        }
+    };
+}
+
+void TKalmoraClientActivityByGoalModuleForm::SetMostRecent()
+{
+    TDataSet *ds = dsGrid->DataSet();
+    if (!ds || ds->IsEmpty())
+        return;
+    if (ds->State() == dsEdit || ds->State() == dsInsert)
+        ds->Post();
+    const int here = ds->RecNo();
+    BeginUpdate();
+    for (ds->First(); !ds->Eof(); ds->Next())
+        if (ds->RecNo() != here && ds->FieldByName(QStringLiteral("MOST_RECENT"))->AsString() == QLatin1String("Y")) {
+            ds->Edit();
+            ds->FieldByName(QStringLiteral("MOST_RECENT"))->SetAsString(QStringLiteral("N"));
+            ds->Post();
+        }
+    ds->SetRecNo(here);
+    EndUpdate();
+    MarkChanged(KalmoraClientActivityByGoalModuleLocal::ListName);
+    grdList->update();
+}
+
+void TKalmoraClientActivityByGoalModuleForm::KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule)
+{
+    TKalmoraOptionListModuleForm::KCustomModuleFormViewActivate(Sender, AModule);
+    ShowNotes(Context("ClientID"), QStringLiteral("PT"), Context("IncidentID"));
+    ShowKeyInformation(Context("ClientID"), Context("IncidentID"));
+}
+
+void TKalmoraClientActivityByGoalModuleForm::cbxIncidentChange()
+{
+    if (IsUpdating() || cbxIncident->currentIndex() < 0)
+        return;
+    if (KalmoraGlobalResources)
+        KalmoraGlobalResources->HideMessage();
+    SetContext("IncidentID", cbxIncident->currentData().toInt());
+    ShowNotes(Context("ClientID"), QStringLiteral("PT"), Context("IncidentID"));
+    ShowKeyInformation(Context("ClientID"), Context("IncidentID"));
+    OpenGoalTests(Context("ClientID"), Context("IncidentID"));
+    grdList->setFocus();
+}
+
+void TKalmoraClientActivityByGoalModuleForm::cbxOptionsChange()
+{
+    if (IsUpdating() || cbxOptions->count() == 0)
+        return;
+    // A "Most Recent" mark made on the goal view is saved before the view changes.
+    if (Context("Options") == 0)
+        ApplyChanges();
+    SetContext("Options", cbxOptions->currentData().toInt());
+    colMostRecent->SetVisible(Context("Options") == 0);
+    OpenGoalTests(Context("ClientID"), ChosenIncident());
+    grdList->setFocus();
+}
+
+void TKalmoraClientActivityByGoalModuleForm::BeforeApply(const QString &ADataSetName, bool &AAllow)
+{
+    TKalmoraOptionListModuleForm::BeforeApply(ADataSetName, AAllow);
+    AAllow = Context("Options") == 0;
+}
+
+void TKalmoraClientActivityByGoalModuleForm::Reload()
+{
+    if (TKCustomModule *module = Module())
+        KCustomModuleFormViewInitialize(this, module);
+}
+
+void TKalmoraClientActivityByGoalModuleForm::NewGoals()
+{
+    TStringList incidents;
+    incidents.SetText(VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ClientIncidents"),
+                                        {Context("ClientID"), -1, -1, KalmoraClientActivityByGoalModuleLocal::ShortDateFormat()})));
+    int incident = cbxIncident->currentIndex() >= 0 ? cbxIncident->currentData().toInt() : 0;
+    QDateTime date = QDate::currentDate().startOfDay();
+    QDateTime iep, triannual;
+    TKalmoraNewGoalsDialogForm dialog(this);
+    const bool ok = RunNewGoals ? RunNewGoals(dialog, incidents, incident, date)
+                                : dialog.Execute(incidents, incident, date, iep, triannual);
+    if (!ok)
+        return;
+    TKalmoraIncidentGoalsDialogForm sheet(this);
+    if (PrepareSheet)
+        PrepareSheet(sheet);
+    if (sheet.Add(incident, date, QDateTime(), QDateTime()))
+        Reload();
+}
+
+void TKalmoraClientActivityByGoalModuleForm::EditGoals()
+{
+    TDataSet *ds = dsGrid->DataSet();
+    if (!ds || !ds->Active() || ds->IsEmpty())
+        return;
+    TKalmoraIncidentGoalsDialogForm sheet(this);
+    if (PrepareSheet)
+        PrepareSheet(sheet);
+    if (sheet.Edit(ds->FieldByName(QStringLiteral("INCIDENT_ID"))->AsInteger(),
+                   ds->FieldByName(QStringLiteral("SERVICE_DATE"))->AsDateTime()))
+        Reload();
+}
+
+void TKalmoraClientActivityByGoalModuleForm::ClientDetail()
+{
+    if (!CheckOwnership(Context("ClientID"), -1)) {
+        if (KalmoraCustomResources)
+            KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("Client Detail"),
+                                                QStringLiteral("Access denied."),
+                                                QStringLiteral("Your can only access your own patients' information."));
+        return;
+    }
+    if (FContactType == QLatin1String("PT"))
+        OpenClient(Context("ClientID"), 0);
+    else
+        OpenGroup(Context("ClientID"));
+}
+
+bool TKalmoraClientActivityByGoalModuleForm::DeleteRecords(const QString &AIDs)
+{
+    ApplyChanges();
+    if (!Module() || !KalmoraCustomResources)
+        return false;
+    const bool goals = Context("Options") == 0;
+    if (!KalmoraCustomResources->ShowConfirmation(goals ? QStringLiteral("Are you sure you want to delete the Incident goal(s)?")
+                                                        : QStringLiteral("Are you sure you want to delete the Incident test(s)?")))
+        return false;
+    CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
+             {goals ? QStringLiteral("TBL_INCIDENTGOAL_HEADER") : QStringLiteral("TBL_INCIDENTTEST_HEADER"), AIDs});
+    return true;
+}
+
+void TKalmoraClientActivityByGoalModuleForm::GetHotKeys(QString &AText)
+{
+    TKalmoraOptionListModuleForm::GetHotKeys(AText);
+    AText += QStringLiteral("  <b>Enter</b> [Client details]");
+}
+
+bool TKalmoraClientActivityByGoalModuleForm::ModuleOptions(int OptionID, QString &AOption, int &AImageIndex)
+{
+    bool result = TKalmoraOptionListModuleForm::ModuleOptions(OptionID, AOption, AImageIndex);
+    switch (OptionID) {
+    case 0:
+        AOption = FClientName + QLatin1Char('=') + QString::number(Context("ClientID"));
+        break;
+    case 1:
+        if (Caches())
+            AOption = Caches()->LookupClientGroupNames(FContactType);
+        break;
+    case 3: {
+        QString name, value;
+        const int id = ParseOption(AOption, name, value);
+        if (id > 0 && id != Context("ClientID")) {
+            SetContext("ClientID", id);
+            SetContext("IncidentID", -1);
+            ClearSelections();
+            if (LoginUser()) {
+                LoginUser()->SetScheduleLastClientID(id);
+                LoginUser()->SetScheduleLastLocationID(0);
+            }
+            Reload();
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return result;
+}
+
+bool TKalmoraClientActivityByGoalModuleForm::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    if (AWatched == grdList) {
+        if (AEvent->type() == QEvent::MouseButtonDblClick)
+            return true;
+        if (AEvent->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(AEvent)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                actClientDetail->Execute();
+                return true;
+            }
+            if (key == Qt::Key_Delete) {
+                actDeleteRecords->Execute();
+                return true;
+            }
+        }
+    }
+    return TKalmoraOptionListModuleForm::eventFilter(AWatched, AEvent);
+}
+
+namespace KalmoraClientActivityByGoalModuleLocal {
+const TKalmoraModuleRegistrar<TKalmoraClientActivityByGoalModule> Registrar;
+} // namespace KalmoraClientActivityByGoalModuleLocal

@@ -1,0 +1,64 @@
+#include "Records/KalmoraFunctionalTestListModule.h"
+
+#include "DB.h"
+#include "Grid/OrbelDBColumns.h"
+#include "Grid/OrbelDBGrid.h"
+#include "Variants.h"
+
+namespace KalmoraFunctionalTestListModuleLocal {
+const QString Housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
+const QString ListFunc = QStringLiteral("FUNCTIONAL_TEST");
+const QString ListName = QStringLiteral("List.FunctionalTest");
+} // namespace KalmoraFunctionalTestListModuleLocal
+
+TKalmoraFunctionalTestListModule::TKalmoraFunctionalTestListModule(QObject *AOwner)
+    : TKalmoraListModule(AOwner)
+{
+    FUnitName = QStringLiteral("Tests");
+}
+
+TKalmoraFunctionalTestListModuleForm::TKalmoraFunctionalTestListModuleForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraListModuleForm(AOwner, AParent)
+{
+    setObjectName(QStringLiteral("KalmoraFunctionalTestListModuleForm"));
+    setWindowTitle(QStringLiteral("Functional Test"));
+    colDescription = grdList->AddColumn<TKDBTextColumn>();
+    colDescription->SetName(QStringLiteral("colDescription"));
+    colDescription->SetFieldName(QStringLiteral("DESCRIPTION"));
+    colDescription->Header()->SetCaption(QStringLiteral("Description"));
+    colDescription->SetMaxLength(128);
+    colDescription->SetOptions(colDescription->Options() + kcoAutoSize);
+    actPrint->SetVisible(false);
+}
+
+void TKalmoraFunctionalTestListModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
+{
+    namespace L = KalmoraFunctionalTestListModuleLocal;
+    TKalmoraListModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
+    InitColumns(L::Housekeeping, L::ListFunc);
+    TDataSet *rows = OpenQuery(L::Housekeeping, L::ListFunc, QVariantList{});
+    if (rows) {
+        dsGrid->SetDataSet(nullptr);
+        rows->OnNewRecord = [this](TDataSet &D) {
+            D.FieldByName(QStringLiteral("ID"))->SetAsString(
+                VarToStr(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+                                  {QStringLiteral("FunctionalTest"), 1})));
+        };
+        rows->AfterPost = [this](TDataSet &) {
+            if (!IsUpdating())
+                MarkChanged(KalmoraFunctionalTestListModuleLocal::ListName);
+        };
+    }
+    OpenList(L::ListName, rows, true);
+}
+
+bool TKalmoraFunctionalTestListModuleForm::DeleteRecords(const QString &AIDs)
+{
+    CallFunc(KalmoraFunctionalTestListModuleLocal::Housekeeping, QStringLiteral("ArchiveRecord"),
+             {QStringLiteral("TBL_FUNCTIONALTEST"), AIDs});
+    return true;
+}
+
+namespace KalmoraFunctionalTestListModuleLocal {
+const TKalmoraModuleRegistrar<TKalmoraFunctionalTestListModule> Registrar;
+} // namespace KalmoraFunctionalTestListModuleLocal

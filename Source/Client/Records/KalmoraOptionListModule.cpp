@@ -1,0 +1,111 @@
+#include "Records/KalmoraOptionListModule.h"
+
+#include "Colors.h"
+#include "StringList.h"
+#include "Variants.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+QWidget *KalmoraAddOptionBar(QWidget *APanel)
+{
+    constexpr TColor OptionBarColor = 16052204;
+    auto *bar = new QWidget(APanel);
+    bar->setObjectName(QStringLiteral("gbxOptionBar"));
+    bar->setAutoFillBackground(true);
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::Window, ColorToQColor(OptionBarColor));
+    palette.setColor(QPalette::WindowText, Qt::black);
+    bar->setPalette(palette);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(6, 3, 6, 3);
+    if (auto *panel = qobject_cast<QVBoxLayout *>(APanel->layout()))
+        panel->insertWidget(0, bar);
+    return bar;
+}
+
+TKalmoraOptionListModuleForm::TKalmoraOptionListModuleForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraListModuleForm(AOwner, AParent)
+{
+    gbxOptionBar = KalmoraAddOptionBar(Panel1);
+}
+
+TKalmoraOptionListModuleForm::~TKalmoraOptionListModuleForm() = default;
+
+int TKalmoraOptionListModuleForm::Context(const char *AName) const
+{
+    TKCustomModule *module = Module();
+    return module ? VarToInt(module->GetContexts(QString::fromLatin1(AName))) : 0;
+}
+
+void TKalmoraOptionListModuleForm::SetContext(const char *AName, int AValue)
+{
+    if (TKCustomModule *module = Module())
+        module->SetContexts(QString::fromLatin1(AName), AValue);
+}
+
+// ---------------------------------------------------------------------------
+
+TKalmoraWebListModuleForm::TKalmoraWebListModuleForm(const QStringList &AOptions, QObject *AOwner, QWidget *AParent)
+    : TKalmoraOptionListModuleForm(AOwner, AParent), FOptions(std::make_unique<TStringList>())
+{
+    for (const QString &o : AOptions)
+        FOptions->Add(o);
+    auto *row = static_cast<QHBoxLayout *>(gbxOptionBar->layout());
+    lblLocation = new QLabel(QStringLiteral("LOCATION:"), gbxOptionBar);
+    cbxLocations = new QComboBox(gbxOptionBar);
+    cbxLocations->setObjectName(QStringLiteral("cbxLocations"));
+    cbxLocations->setMinimumWidth(220);
+    row->addStretch();
+    row->addWidget(lblLocation);
+    row->addWidget(cbxLocations);
+    grdList->OnBeforeAddRow = [](QObject *, int &, QObject *&, bool &Allow) { Allow = false; };
+}
+
+TKalmoraWebListModuleForm::~TKalmoraWebListModuleForm() = default;
+
+QStringList TKalmoraWebListModuleForm::UserLocations(int AModuleID)
+{
+    return VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("UserLocations"), {AModuleID}))
+        .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+}
+
+void TKalmoraWebListModuleForm::GetHotKeys(QString &AText)
+{
+    AText.clear();
+}
+
+bool TKalmoraWebListModuleForm::ModuleOptions(int OptionID, QString &AOption, int &AImageIndex)
+{
+    const bool result = TKalmoraOptionListModuleForm::ModuleOptions(OptionID, AOption, AImageIndex);
+    const int option = Context("Option");
+    switch (OptionID) {
+    case 0:
+        for (int i = 0; i < FOptions->Count(); ++i) {
+            QString name, value;
+            ParseOption(FOptions->Strings(i), name, value);
+            if (value.toInt() == option)
+                AOption = name + QLatin1Char('=') + QString::number(option);
+        }
+        break;
+    case 1:
+        if (AOption.isEmpty())
+            AOption = FOptions->Text();
+        break;
+    case 3: {
+        QString name, value;
+        const int chosen = ParseOption(AOption, name, value);
+        if (chosen >= 0 && chosen != option) {
+            ClearSelections();
+            SetContext("Option", chosen);
+            LoadList();
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return result;
+}

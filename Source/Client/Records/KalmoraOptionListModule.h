@@ -1,0 +1,71 @@
+// What the list screens with an option bar share: the bar itself, columns
+// added by field and caption, module contexts read as integers, and (for
+// the web back office) a location combo with two views chosen on the
+// caption bar.
+#pragma once
+
+#include "Grid/OrbelDBGrid.h"
+#include "KalmoraListModule.h"
+
+#include <memory>
+
+class QComboBox;
+class QHBoxLayout;
+class QLabel;
+class TStringList;
+
+// The bar above a list (the option bar colour, black labels); its row layout
+// is the bar's layout.
+QWidget *KalmoraAddOptionBar(QWidget *APanel);
+
+template <class T>
+T *KalmoraAddListColumn(TKDBGrid *AGrid, const char *AName, const char *AField, const char *ACaption)
+{
+    auto *column = AGrid->AddColumn<T>();
+    column->SetName(QString::fromLatin1(AName));
+    column->SetFieldName(QString::fromLatin1(AField));
+    column->Header()->SetCaption(QString::fromLatin1(ACaption));
+    return column;
+}
+
+class TKalmoraOptionListModuleForm : public TKalmoraListModuleForm
+{
+    Q_OBJECT
+public:
+    explicit TKalmoraOptionListModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
+    ~TKalmoraOptionListModuleForm() override;
+
+    QWidget *gbxOptionBar = nullptr;
+
+    // The module's integer context (0 without a module).
+    int Context(const char *AName) const;
+    void SetContext(const char *AName, int AValue);
+};
+
+// A web back office list: the location combo and the two views of the
+// "Option" context ("caption=value" lines), chosen on the caption bar.
+class TKalmoraWebListModuleForm : public TKalmoraOptionListModuleForm
+{
+    Q_OBJECT
+public:
+    TKalmoraWebListModuleForm(const QStringList &AOptions, QObject *AOwner, QWidget *AParent);
+    ~TKalmoraWebListModuleForm() override;
+
+    QLabel *lblLocation = nullptr;
+    QComboBox *cbxLocations = nullptr;
+
+    // No hot-key bar.
+    void GetHotKeys(QString &AText) override;
+    bool ModuleOptions(int OptionID, QString &AOption, int &AImageIndex) override;
+    // Opens the list for the module's contexts.
+    virtual void LoadList() = 0;
+
+    TStringList *Options() const { return FOptions.get(); }
+
+protected:
+    // The "name=ID" lines of the offices where the user may open the module.
+    QStringList UserLocations(int AModuleID);
+
+private:
+    std::unique_ptr<TStringList> FOptions;
+};

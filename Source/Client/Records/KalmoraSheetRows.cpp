@@ -1,0 +1,123 @@
+#include "Records/KalmoraSheetRows.h"
+
+#include "DB.h"
+#include "StringList.h"
+
+#include <QDateTime>
+
+namespace KalmoraSheetRowsLocal {
+
+void PostPending(TDataSet *ARows)
+{
+    if (ARows->State() == dsEdit || ARows->State() == dsInsert)
+        ARows->Post();
+}
+
+QString Str(TDataSet *ARows, const char *AField)
+{
+    TField *f = ARows->FindField(QString::fromLatin1(AField));
+    return f ? f->AsString() : QString();
+}
+
+void Set(TDataSet *ARows, const char *AField, const QVariant &AValue)
+{
+    if (TField *f = ARows->FindField(QString::fromLatin1(AField)))
+        f->SetValue(AValue);
+}
+
+} // namespace KalmoraSheetRowsLocal
+
+bool KalmoraSwapRows(TDataSet *ARows, int ADelta)
+{
+    if (!ARows || ARows->IsEmpty())
+        return false;
+    KalmoraSheetRowsLocal::PostPending(ARows);
+    const int here = ARows->RecNo();
+    const int there = here + ADelta;
+    if (there < 1 || there > ARows->RecordCount())
+        return false;
+    const auto keep = [](const QString &AName) {
+        return AName == QLatin1String("ID") || AName == QLatin1String("ORDINAL");
+    };
+    const auto values = [ARows] {
+        QVariantList v;
+        for (int i = 0; i < ARows->FieldCount(); ++i)
+            v << ARows->Fields().Fields(i)->Value();
+        return v;
+    };
+    const auto write = [ARows, keep](const QVariantList &AValues) {
+        ARows->Edit();
+        for (int i = 0; i < ARows->FieldCount(); ++i)
+            if (!keep(ARows->Fields().Fields(i)->FieldName()))
+                ARows->Fields().Fields(i)->SetValue(AValues[i]);
+        ARows->Post();
+    };
+    const QVariantList mine = values();
+    ARows->SetRecNo(there);
+    const QVariantList theirs = values();
+    write(mine);
+    ARows->SetRecNo(here);
+    write(theirs);
+    ARows->SetRecNo(there);
+    return true;
+}
+
+void KalmoraSetRowFlags(TDataSet *ARows, TStringList *AFlags, bool AFlagged, bool AAll)
+{
+    if (!ARows || ARows->IsEmpty())
+        return;
+    KalmoraSheetRowsLocal::PostPending(ARows);
+    const auto one = [ARows, AFlags, AFlagged] {
+        const QString id = ARows->FieldByName(QStringLiteral("ID"))->AsString();
+        if (id.isEmpty())
+            return;
+        const int at = AFlags->IndexOf(id);
+        if (AFlagged && at < 0)
+            AFlags->Add(id);
+        else if (!AFlagged && at >= 0)
+            AFlags->Delete(at);
+    };
+    if (!AAll) {
+        one();
+        return;
+    }
+    const int here = ARows->RecNo();
+    for (ARows->First(); !ARows->Eof(); ARows->Next())
+        one();
+    ARows->SetRecNo(here);
+}
+
+void KalmoraToggleDeleted(TDataSet *ARows, TStringList *AFlags, bool AWithUpdated, int AUserID,
+                          const std::function<void()> &AAfterRow)
+{
+    namespace L = KalmoraSheetRowsLocal;
+    if (!ARows)
+        return;
+    L::PostPending(ARows);
+    const int here = ARows->RecNo();
+    for (int i = 0; i < AFlags->Count(); ++i) {
+        if (!ARows->Locate(QStringLiteral("ID"), AFlags->Strings(i).toInt()))
+            continue;
+        const bool isNew = L::Str(ARows, "NEW") == QLatin1String("Y");
+        ARows->Edit();
+        if (L::Str(ARows, "DELETED") == QLatin1String("N")) {
+            L::Set(ARows, "DELETED", QStringLiteral("Y"));
+            L::Set(ARows, "DELETE_STAMP", QDateTime::currentDateTime());
+            L::Set(ARows, "DELETED_BY", AUserID);
+            if (AWithUpdated)
+                L::Set(ARows, "UPDATED", isNew ? QStringLiteral("N") : QStringLiteral("Y"));
+        } else {
+            L::Set(ARows, "DELETED", QStringLiteral("N"));
+            L::Set(ARows, "DELETE_STAMP", QVariant());
+            L::Set(ARows, "DELETED_BY", QVariant());
+            if (AWithUpdated && isNew)
+                L::Set(ARows, "UPDATED", QStringLiteral("Y"));
+        }
+        ARows->Post();
+        if (AAfterRow)
+            AAfterRow();
+    }
+    if (here >= 1 && here <= ARows->RecordCount())
+        ARows->SetRecNo(here);
+    AFlags->Clear();
+}

@@ -1,0 +1,22 @@
+// Row work the editable sheets share (goals and tests, portal policies and
+// order lists): moving a row, flagging rows by ID and the toggling soft
+// delete of flagged rows.
+#pragma once
+
+#include <functional>
+
+class TDataSet;
+class TStringList;
+
+// Swaps every field of the current row and its neighbour (ADelta -1 above,
+// 1 below) except ID and ORDINAL, so each position keeps its key and order;
+// the cursor follows the moved row. False (nothing changed) at either end.
+bool KalmoraSwapRows(TDataSet *ARows, int ADelta);
+// Adds (AFlagged) or removes the ID of the current row, or of every row.
+void KalmoraSetRowFlags(TDataSet *ARows, TStringList *AFlags, bool AFlagged, bool AAll);
+// Each flagged row: DELETED "N" becomes "Y" with the stamp and the user,
+// anything else "N" with both cleared; with AWithUpdated, UPDATED follows
+// (a row made in this visit is not updated by its deletion). AAfterRow runs
+// after each row; the flags are cleared.
+void KalmoraToggleDeleted(TDataSet *ARows, TStringList *AFlags, bool AWithUpdated, int AUserID,
+                          const std::function<void()> &AAfterRow);

@@ -1,0 +1,95 @@
+// The listing reports of areas, surveys, tasks and offices: each prints its
+// whole table from the dataset "MaintenanceData"; the office listing can be
+// narrowed to one area.
+#pragma once
+
+#include "KalmoraReportDialog.h"
+
+class QComboBox;
+
+// Areas, surveys and tasks: the list's own query, no options.
+class TKalmoraTableListingReportForm : public TKalmoraReportDialog
+{
+    Q_OBJECT
+public:
+    TKalmoraTableListingReportForm(QObject *AOwner, QWidget *AParent, const QString &ACaption, const QString &AReport,
+                                   const QString &AQuery);
+    bool PrepareData(int AMode) override;
+    QString ReportName(int) override { return FReport; }
+
+private:
+    QString FReport;
+    QString FQuery;
+};
+
+class TKalmoraDistrictsReportForm : public TKalmoraTableListingReportForm
+{
+    Q_OBJECT
+public:
+    explicit TKalmoraDistrictsReportForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
+};
+
+class TKalmoraSatisfactionsReportForm : public TKalmoraTableListingReportForm
+{
+    Q_OBJECT
+public:
+    explicit TKalmoraSatisfactionsReportForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
+};
+
+class TKalmoraTasksReportForm : public TKalmoraTableListingReportForm
+{
+    Q_OBJECT
+public:
+    explicit TKalmoraTasksReportForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
+};
+
+class TKalmoraLocationReportForm : public TKalmoraReportDialog
+{
+    Q_OBJECT
+public:
+    explicit TKalmoraLocationReportForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
+    QComboBox *cbxDistrict = nullptr;
+    bool PrepareData(int AMode) override;
+    QString ReportName(int) override { return QStringLiteral("Offices"); }
+    void DialogShow() override;
+};
+
+class TKalmoraDistrictsReportModule : public TKalmoraReportOptionDialogModule
+{
+    Q_OBJECT
+public:
+    using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
+    static int ID() { return 32230; }
+    static QString ModuleName() { return QStringLiteral("Districts"); }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraDistrictsReportForm>(); }
+};
+
+class TKalmoraSatisfactionsReportModule : public TKalmoraReportOptionDialogModule
+{
+    Q_OBJECT
+public:
+    using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
+    static int ID() { return 32260; }
+    static QString ModuleName() { return QStringLiteral("Satisfactions"); }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraSatisfactionsReportForm>(); }
+};
+
+class TKalmoraTasksReportModule : public TKalmoraReportOptionDialogModule
+{
+    Q_OBJECT
+public:
+    using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
+    static int ID() { return 32270; }
+    static QString ModuleName() { return QStringLiteral("Tasks"); }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraTasksReportForm>(); }
+};
+
+class TKalmoraLocationReportModule : public TKalmoraReportOptionDialogModule
+{
+    Q_OBJECT
+public:
+    using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
+    static int ID() { return 32280; }
+    static QString ModuleName() { return QStringLiteral("Offices"); }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraLocationReportForm>(); }
+};

@@ -12,6 +12,7 @@
 #include "ListControls/OrbelComboBox.h"
 #include "SOAGlobals.h"
 #include "StringList.h"
+#include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 
 #include <QCheckBox>

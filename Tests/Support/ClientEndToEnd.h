@@ -24,9 +24,8 @@ public:
         : TKalmoraGlobalResources({QStringLiteral("-nover")})
     {
         TaskDialogRunner = [this](TKTaskDialog &d) {
-            // "Continue"/Cancel questions are answered with their first button.
             if (AnswerQuestions && d.Title() == QLatin1String("Confirmation"))
-                return d.CustomButtons()->Count() > 0 ? TaskDialogFirstButtonID : int(mrYes);
+                return int(mrYes);
             Shown << d.Instruction() + QLatin1Char('|') + d.Content();
             return int(mrCancel);
         };

@@ -14,6 +14,7 @@
 #include "ListControls/OrbelComboBox.h"
 #include "Schedule/KalmoraAppointmentDialog.h"
 #include "Schedule/KalmoraScheduleModule.h"
+#include "TaskDialog/OrbelTaskDialog.h"
 
 #include "ClientEndToEnd.h"
 #include "EventLoopWait.h"
@@ -35,6 +36,14 @@ protected:
     {
         Server.Start(QStringLiteral(":memory:"), 0, true);
         ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1, true));
+        // The booking's "Continue"/Cancel questions are answered "Continue".
+        TEndToEndResources *res = Res.get();
+        const auto answer = res->TaskDialogRunner;
+        res->TaskDialogRunner = [answer](TKTaskDialog &d) {
+            if (d.Title() == QLatin1String("Confirmation") && d.CustomButtons()->Count() > 0)
+                return TaskDialogFirstButtonID;
+            return answer(d);
+        };
         Manager->ShowModule(TKalmoraScheduleModule::ModuleName());
         TKCustomModule *module = Manager->ActiveModule();
         ASSERT_TRUE(module);

@@ -100,7 +100,6 @@ const TKalmoraTableOwner Owners[] = {
     {"INCIDENT_TEST_HEADER", {ClientRecord, GoalSheets}},
     {"TREATMENTPLAN_DAY", {ClientRecord}},
     // booking requests the screens send before the appointment book books them
-    {"BOOKING_REQUEST", {10030}},
 
     // notes and documents
     {"PROGRESS_NOTE", {Notes}},

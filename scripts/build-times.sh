@@ -3,7 +3,7 @@
 # cache, then the whole test run, both pinned to the first CORES cores
 # (default 2). Prints both wall times, the cache hit rate and the slowest units.
 #   CORES=2            cores to pin to
-#   WARM=1             use the normal compiler cache instead of an empty one
+#   WARM=1             use the normal compiler and moc caches instead of empty ones
 #   TIMES_DIR=DIR      build folder (default build-times, wiped first)
 #   SKIP_TESTS=1       build only
 set -euo pipefail
@@ -14,7 +14,8 @@ CPUS="0-$((CORES - 1))"
 rm -rf "$DIR"
 if [ -z "${WARM:-}" ]; then
   CCACHE_DIR=$(mktemp -d)
-  export CCACHE_DIR
+  KALMORA_MOC_CACHE=$CCACHE_DIR/moc
+  export CCACHE_DIR KALMORA_MOC_CACHE
   trap 'rm -rf "$CCACHE_DIR"' EXIT
 fi
 command -v ccache >/dev/null && ccache -z >/dev/null

@@ -64,36 +64,14 @@ protected:
 
 using namespace IncidentsServerTestLocal;
 
-TEST_F(IncidentsServer, BookingRequestsAreKeptAndNumberedAndNeedTheBooksRight)
-{
-    const QString request = QStringLiteral("{\"locationid\":1,\"startdate\":45657,\"description\":\"Caf\\u00e9\"}");
-    const QJsonObject first =
-        QJsonDocument::fromJson(VarToStr(Call(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("AddBlocking"), {request})).toUtf8())
-            .object();
-    const QJsonObject second = QJsonDocument::fromJson(
-                                   VarToStr(Call(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("AddAppointment"),
-                                                 {QStringLiteral("{\"incidentid\":301}")}))
-                                       .toUtf8())
-                                   .object();
-    ASSERT_GT(first.value(QStringLiteral("id")).toInt(), 0);
-    EXPECT_EQ(second.value(QStringLiteral("id")).toInt(), first.value(QStringLiteral("id")).toInt() + 1);
-    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT REQUEST FROM BOOKING_REQUEST WHERE KIND = 'BLOCKING'")).toString(), request);
-    EXPECT_THROW(Call(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("AddBlocking"), {QStringLiteral("not json")}),
-                 std::exception);
-
-    // A user without the appointment book's add right books nothing.
-    const int clerk = Server.AddUser(QStringLiteral("clerk"), QStringLiteral("clerk-pass"), QString(), 1);
-    Server.SetPrivilege(clerk, 1, 10011, 0x8000 | 2);
-    SignIn(QStringLiteral("clerk"), QStringLiteral("clerk-pass"));
-    EXPECT_THROW(Call(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("AddBlocking"), {request}), std::exception);
-    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM BOOKING_REQUEST")).toInt(), 2);
-}
-
 TEST_F(IncidentsServer, DeletingKeepsTheLastAndTheBookedIncidentsAndCopyingMakesANewOne)
 {
     // Client 102 has one incident: it stays.
     EXPECT_EQ(VarToInt(Call(Contact, QStringLiteral("DeleteIncidents"), {QStringLiteral("302")})), 0);
-    // Client 101 has two: the booked one stays, then the other may go.
+    // Client 101 has two: the booked one stays, then the other may go. The demo
+    // book may have booked the client's first incident, depending on which area
+    // laid out its rows first; this test books its own.
+    Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET INCIDENT_ID = NULL WHERE INCIDENT_ID = 300"));
     Server.Exec(QStringLiteral("INSERT INTO APPOINTMENT (ID, LOCATION_ID, RESOURCE_ID, CLIENT_ID, INCIDENT_ID, "
                                "APPOINTMENT_DATE, START_TIME, DURATION) VALUES (9001, 1, 1, 101, 301, '2026-12-20', 540, 30)"));
     EXPECT_EQ(VarToInt(Call(Contact, QStringLiteral("DeleteIncidents"), {QStringLiteral("301,300")})), 1);

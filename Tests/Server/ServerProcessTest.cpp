@@ -7,6 +7,7 @@
 #include "SOABinary.h"
 #include "SOALink.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -29,7 +30,7 @@ public:
                 setrlimit(RLIMIT_NOFILE, &r);
             });
         Process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        Process.start(QStringLiteral(KALMORA_SERVER_PROGRAM),
+        Process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/" KALMORA_SERVER_PROGRAM),
                       QStringList{QStringLiteral("--db"), QStringLiteral(":memory:"), QStringLiteral("--port"),
                                   QStringLiteral("0")}
                           + extra);

@@ -1,6 +1,7 @@
 // Security and sequence services of the development server, its tables and
 // its demo data.
 #include "KalmoraServer.h"
+#include "KalmoraServerArea.h"
 
 #include "KalmoraServerDB.h"
 #include "SOACrypt.h"
@@ -47,12 +48,7 @@ bool YN(const QVariant &v)
     return v.toString().trimmed().toUpper() == QLatin1String("Y");
 }
 
-TSOAReply Value(const QVariant &v)
-{
-    TSOAReply r;
-    r.Value = v;
-    return r;
-}
+using KalmoraServerAreaHelpers::Value;
 
 // Key fields of every table the server keeps, in creation order.
 const char *const Schema[] = {

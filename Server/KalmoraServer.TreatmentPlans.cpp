@@ -30,15 +30,22 @@ QVariant DateOrNull(const QVariant &AValue)
 // source, 0 as stored.
 TSOAReply IncidentTreatmentPlans(TKalmoraServer &server, TCall &call)
 {
-    for (const TSOAParam &p : call.Request.Params)
-        if (p.Name.compare(QLatin1String("IncidentID"), Qt::CaseInsensitive) != 0)
+    // The sort key is the query's second value, which has no parameter name.
+    int key = 0;
+    bool keyGiven = false;
+    for (const TSOAParam &p : call.Request.Params) {
+        if (p.Name.isEmpty()) {
+            key = VarToInt(p.Value);
+            keyGiven = true;
+        } else if (p.Name.compare(QLatin1String("IncidentID"), Qt::CaseInsensitive) != 0)
             throw Exception(QStringLiteral("Unknown parameter <%1> of %2.").arg(p.Name, call.Request.Func));
+    }
     const int incident = VarToInt(call.HasParam(QStringLiteral("IncidentID")) ? call.Param(QStringLiteral("IncidentID"))
                                                                                 : call.Arg(0));
-    // The sort key is the query's second value, which has no parameter name:
-    // it travels in the request's text lines only.
-    const QStringList lines = VarToStr(call.Request.CallData).split(QLatin1Char('\n'));
-    const int key = lines.size() > 1 ? lines.at(1).trimmed().toInt() : 0;
+    if (!keyGiven) {
+        const QStringList lines = VarToStr(call.Request.CallData).split(QLatin1Char('\n'));
+        key = lines.size() > 1 ? lines.at(1).trimmed().toInt() : 0;
+    }
     static const char *const orders[] = {"T.ID",
                                          "T.EFFECTIVE_DATE, T.ID",
                                          "T.EFFECTIVE_DATE DESC, T.ID",

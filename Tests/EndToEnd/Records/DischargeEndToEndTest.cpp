@@ -36,6 +36,12 @@ protected:
 
     TKalmoraDischargeIncidentDialogModuleForm *Open(int AClientID, int AIncidentID)
     {
+        // The billing demo charged some incidents; these tests count only the
+        // charges the discharge posts.
+        Server.Exec(QStringLiteral("DELETE FROM TRANSACTION_FEE WHERE TRANSACTION_ID IN (SELECT ID FROM "
+                                   "SERVICE_TRANSACTION WHERE INCIDENT_ID = ?)"),
+                    {AIncidentID});
+        Server.Exec(QStringLiteral("DELETE FROM SERVICE_TRANSACTION WHERE INCIDENT_ID = ?"), {AIncidentID});
         Dialog = std::make_unique<TKalmoraDischargeIncidentDialogModuleForm>();
         Dialog->OnQuestion = [this](const QString &AInstruction, bool) {
             Questions << AInstruction;

@@ -635,7 +635,9 @@ void TKalmoraReportDialog::AfterPrint()
 {
     SaveOptions();
     LogAccess(FIsEmailing ? 4 : IsFaxing() ? 5 : 0);
-    Finish(KalmoraReportDialogLocal::ModalOk);
+    // A Cancel during the run has closed the dialog with Cancel already.
+    if (!Terminated())
+        Finish(KalmoraReportDialogLocal::ModalOk);
 }
 
 void TKalmoraReportDialog::PreviewAction()

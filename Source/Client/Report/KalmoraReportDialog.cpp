@@ -7,7 +7,9 @@
 #include "KalmoraResources.h"
 #include "KalmoraReportOptionDialog.h"
 #include "KalmoraReportResources.h"
+#include "KalmoraEmailReport.h"
 #include "KalmoraSMTPClient.h"
+#include "ReportExport.h"
 #include "ReportEngine.h"
 #include "ReportPages.h"
 #include "ReportPreview.h"
@@ -21,6 +23,10 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QRegularExpression>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -541,9 +547,138 @@ void TKalmoraReportDialog::EndPreviewing()
 
 void TKalmoraReportDialog::PrintBatch(int)
 {
+    if (FIsEmailing) {
+        // Each batch goes as its own PDF.
+        FEmailEntity.IsForEmail = true;
+        if (FTemplateLoaded)
+            FReport->PrepareReport(false);
+        const QString file = FEmailEntity.AttachFiles.trimmed();
+        if (FTemplateLoaded && !file.isEmpty())
+            ExportReportPDF(FReport->PreparedPages(), file, TKPdfExportOptions());
+        int code = 0;
+        QString message;
+        SendEmail(FEmailEntity, code, message);
+        if (code != 0) {
+            QString instruction = QStringLiteral("Code #%1: %2").arg(code).arg(QStringLiteral("Failed to email invoice notification(s)!"));
+            if (code == -9002 && !FEmailEntity.PartyName.isEmpty())
+                instruction += QStringLiteral(" to ") + FEmailEntity.PartyName;
+            if (EmailErrorShown())
+                EmailErrorShown()(QStringLiteral("Email Invoice Notification"), instruction, message);
+        }
+        if (!file.isEmpty() && QFile::exists(file))
+            QFile::remove(file);
+        return;
+    }
     // Earlier batches' pages stay: the batches print as one job.
     if (FTemplateLoaded)
         FReport->PrepareReport(FCurrentBatchIndex > 0);
+}
+
+std::function<void(const QString &, const QString &, const QString &)> &TKalmoraReportDialog::EmailErrorShown()
+{
+    static std::function<void(const QString &, const QString &, const QString &)> shown =
+        [](const QString &ATitle, const QString &AInstruction, const QString &AContent) {
+            QMessageBox::critical(nullptr, ATitle, AInstruction + QStringLiteral("\n\n") + AContent);
+        };
+    return shown;
+}
+
+TEmailAccountSettings TKalmoraReportDialog::GetEmailAccountSettings(bool AUseGlobal)
+{
+    TEmailAccountSettings account;
+    TKalmoraUser *user = LoginUser();
+    std::unique_ptr<TDataSet> rows(
+        AUseGlobal ? OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("GlobalSettings"), QStringList(), {})
+                   : OpenQuery(KalmoraReportDialogLocal::ServiceReport, QStringLiteral("FaxSettings"),
+                               {QStringLiteral("UserID"), QStringLiteral("LoginLocationID")},
+                               {user ? user->ID() : 0, user ? user->LoginLocationID() : 0}));
+    if (!rows || !rows->Active() || rows->Eof())
+        return account;
+    auto text = [&rows](const char *AName) {
+        TField *f = rows->FindField(QString::fromLatin1(AName));
+        return f ? f->AsString() : QString();
+    };
+    account.SMTPHost = text("SMTP_HOST").trimmed();
+    if (account.SMTPHost.isEmpty())
+        return account;
+    const int port = text("SMTP_PORT").toInt();
+    account.SMTPPort = port > 0 ? port : 25;
+    account.SslType = text("SMTP_SSL_TYPE");
+    account.AccountName = text("SMTP_USERNAME");
+    account.Password = text("SMTP_PASSWORD");
+    account.IsValid = true;
+    return account;
+}
+
+void TKalmoraReportDialog::SendEmail(const TEmailEntity &AEntity, int &AErrorCode, QString &AErrorMessage)
+{
+    AErrorCode = 0;
+    AErrorMessage.clear();
+    const TEmailAccountSettings account = GetEmailAccountSettings(AEntity.IsForEmail);
+    if (!account.IsValid) {
+        AErrorCode = -9000;
+        AErrorMessage = QStringLiteral("The Email Account settings are incomplete!");
+        return;
+    }
+    // Neither To nor CC: said, never silently dropped.
+    QString to = AEntity.ToAddress.trimmed();
+    QString cc = AEntity.CCAddress.trimmed();
+    if (to.isEmpty()) {
+        to = cc;
+        cc.clear();
+    }
+    if (to.isEmpty()) {
+        AErrorCode = -9002;
+        AErrorMessage = QStringLiteral("The email has no recipient.");
+        return;
+    }
+    TKalmoraSMTPClient client;
+    client.Host = account.SMTPHost;
+    client.Port = QString::number(account.SMTPPort);
+    client.SslType = account.SslType == QLatin1String("I")   ? sslImplicit
+                     : account.SslType == QLatin1String("E") ? sslExplicity
+                                                             : sslNone;
+    client.CAFile = TKalmoraCustomEmailReport::SMTPCAFile();
+    QStringList files;
+    const QString attach = AEntity.AttachFiles.trimmed();
+    if (!attach.isEmpty())
+        files = attach.split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
+    for (int i = int(files.size()) - 1; i >= 0; --i) {
+        files[i] = files[i].trimmed();
+        if (!QFileInfo::exists(files[i])) {
+            AErrorCode = -9002;
+            AErrorMessage = QStringLiteral("Can't find attachment file \"%1\"!").arg(files[i]);
+            return;
+        }
+    }
+    try {
+        if (!client.Connect(account.AccountName, account.Password)) {
+            AErrorCode = -9001;
+            AErrorMessage = client.ErrorMessage();
+            return;
+        }
+        client.EmailFrom = AEntity.FromAddress;
+        client.EmailFromFullName = AEntity.FromName;
+        QString body;
+        if (AEntity.IsForEmail) {
+            const QString hello = AEntity.Hello.trimmed();
+            const QString greeting = hello.isEmpty() ? QStringLiteral("Hello!") : QStringLiteral("Dear %1,").arg(hello);
+            body = QStringList{greeting, QString(), QString(), AEntity.Header, QString(), QString(), AEntity.BodyText,
+                               QString(), QString(), AEntity.Footer}
+                       .join(QStringLiteral("\r\n"));
+        } else {
+            body = QStringLiteral("Fax email body is left BLANK!");
+        }
+        const QString answer = client.MailSync(to, cc, AEntity.Subject, body, files);
+        client.Disconnect();
+        if (!answer.isEmpty()) {
+            AErrorCode = -9002;
+            AErrorMessage = answer;
+        }
+    } catch (const std::exception &e) {
+        AErrorCode = -9002;
+        AErrorMessage = QString::fromUtf8(e.what());
+    }
 }
 
 void TKalmoraReportDialog::PreviewBatch(int ACopyIndex)

@@ -181,6 +181,13 @@ public:
     // The module ID the options and the access log are kept under.
     int ModuleID() const { return FModuleID; }
     void SetModuleID(int Value) { FModuleID = Value; }
+    // The mail account: the practice's ("SERVICE_LOOKUP" "GlobalSettings")
+    // with AUseGlobal, else the user's fax account ("SERVICE_REPORT" "FaxSettings").
+    TEmailAccountSettings GetEmailAccountSettings(bool AUseGlobal);
+    // Sends the entity; AErrorCode -9000 account, -9001 connect, -9002 recipient,
+    // attachment or sending.
+    void SendEmail(const TEmailEntity &AEntity, int &AErrorCode, QString &AErrorMessage);
+
     TPrintStyle PrintStyle() const { return FPrintStyle; }
     void SetPrintStyle(TPrintStyle Value) { FPrintStyle = Value; }
     TReportState ReportState() const { return FReportState; }
@@ -227,6 +234,8 @@ public:
     static bool &DebugState();
     static std::function<bool()> &RecordViewLog();
     static std::function<QStringList()> &PrinterNames();
+    // Shows a report e-mail's failure (title, instruction, content).
+    static std::function<void(const QString &, const QString &, const QString &)> &EmailErrorShown();
 
 protected:
     void KCustomModuleFormViewShowing(QObject *Sender, TKCustomModule *AModule) override;

@@ -10,12 +10,15 @@
 #include "ReportEngine.h"
 #include "ReportPages.h"
 #include "ReportTemplate.h"
+#include "TestSmtpServer.h"
+#include "KalmoraEmailReport.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDomDocument>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace ClassicReportDialogTestLocal {
@@ -40,6 +43,7 @@ public:
         return ABatchIndex < 0 ? QStringLiteral("Row Listing") : Batches.value(std::max(ABatchIndex, 0));
     }
     int BatchCount() override { return int(Batches.size()); }
+    bool EmailAllowed() override { return true; }
     bool PrepareData(int AMode) override
     {
         if (CurrentBatchIndex() == CancelAtBatch)
@@ -291,4 +295,60 @@ TEST_F(ClassicReportDialogTest, OptionListAllItemAndFaxRecipients)
     EXPECT_EQ(dialog.FaxEntity().ContactID, 7);
     EXPECT_TRUE(dialog.GetFaxRecipients(0, 1).isEmpty());
     EXPECT_EQ(Host.Resources.CallCount("FaxRecipientList"), 1);
+}
+
+TEST_F(ClassicReportDialogTest, EmailSendsEachBatchAsPdfAndSaysWhenThereIsNoRecipient)
+{
+    TTestSmtpServer server;
+    TKalmoraCustomEmailReport::SMTPCAFile() = server.CAFile();
+    auto settings = [&server] {
+        auto *t = new TMemTable;
+        for (const char *f : {"SMTP_HOST", "SMTP_PORT", "SMTP_SSL_TYPE", "SMTP_USERNAME", "SMTP_PASSWORD"})
+            t->FieldDefs().Add(QString::fromLatin1(f), ftString, 40);
+        t->CreateDataSet();
+        t->AppendRecord({QStringLiteral("localhost"), server.Port(), QStringLiteral("N"), QString(), QString()});
+        return t;
+    };
+    QList<QStringList> errors;
+    TKalmoraReportDialog::EmailErrorShown() = [&errors](const QString &A, const QString &B, const QString &C) {
+        errors << QStringList{A, B, C};
+    };
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("Rows.pdf");
+
+    Host.Resources.Answer("GlobalSettings", QVariant(), settings());
+    TRowsDialog dialog;
+    dialog.SetModuleID(30160);
+    dialog.SetEmailInfo("Dr. Ames", "Ames Clinic", QString(), "ames@doc.test", "front@clinic.test", "Front Desk",
+                        "Row Listing", "Header", "Footer", pdf);
+    dialog.UpdatePrintStyle();
+    ASSERT_TRUE(dialog.actEmail->isEnabled());
+    dialog.actEmail->trigger();
+    ASSERT_EQ(server.Messages.size(), 1u);
+    const TTestMail &m = server.Messages[0];
+    EXPECT_EQ(m.EnvelopeTo, QStringList{"ames@doc.test"}); // CC alone becomes To
+    EXPECT_TRUE(m.Text().startsWith("Dear Dr. Ames,"));
+    ASSERT_EQ(m.Attachments().size(), 1u);
+    EXPECT_EQ(m.Attachments()[0].FileName, "Rows.pdf");
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_EQ(dialog.property("ModalResult").toInt(), 1);
+
+    Host.Resources.Answer("GlobalSettings", QVariant(), settings());
+    TRowsDialog nobody;
+    nobody.SetEmailInfo("", "Ames Clinic", "", "", "front@clinic.test", "Front Desk", "Row Listing", "", "", pdf);
+    nobody.EmailAction();
+    EXPECT_EQ(server.Messages.size(), 1u);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0], (QStringList{"Email Invoice Notification",
+                                      "Code #-9002: Failed to email invoice notification(s)! to Ames Clinic",
+                                      "The email has no recipient."}));
+
+    // No mail server: the account is incomplete.
+    int code = 0;
+    QString message;
+    nobody.SendEmail(TEmailEntity{}, code, message);
+    EXPECT_EQ(code, -9000);
+    EXPECT_EQ(message, "The Email Account settings are incomplete!");
+    TKalmoraReportDialog::EmailErrorShown() = nullptr;
 }

@@ -926,7 +926,22 @@ void TKalmoraReportDialog::ExportToFile()
         TFinally restore{[this] { SuspendAutoLogout(); }};
         rows.reset(GetExportList());
     }
+    const bool written = rows && SaveExportFile(FExportFile, *rows, true, true);
     LogAccess(3);
+    if (written)
+        Finish(KalmoraReportDialogLocal::ModalOk);
+}
+
+bool TKalmoraReportDialog::SaveExportFile(const QString &AFileName, const QStringList &ALines, bool AShowSaveDialog,
+                                          bool AOpenExportFile)
+{
+    // One writer with the other report screens: same dialogs, retry box and folder.
+    auto &factory = TKalmoraReportOptionDialogModuleForm::ExportWriterFactory();
+    std::unique_ptr<TKalmoraExportFileWriter> writer(factory ? factory() : new TKalmoraExportFileWriter);
+    const QString exports = QCoreApplication::applicationDirPath() + QStringLiteral("/Exports");
+    if (QFileInfo(exports).isDir())
+        writer->ExportPath = exports;
+    return writer->SaveExportFile(AFileName, ALines, AOpenExportFile, AShowSaveDialog);
 }
 
 // ------------------------------------------------------------------ lists and records

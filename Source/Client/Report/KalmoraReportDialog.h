@@ -162,7 +162,11 @@ public:
     QDomElement OptionsRoot() const;
     // 0 print or preview, 3 export, 4 e-mail, 5 fax.
     void LogAccess(int AMode);
+    // The export rows into a file (save dialog, then opened); closes with OK
+    // when written.
     void ExportToFile();
+    bool SaveExportFile(const QString &AFileName, const QStringList &ALines, bool AShowSaveDialog,
+                        bool AOpenExportFile);
 
     bool IsFaxing() const;
     QString IsUSEdition() const { return QStringLiteral("Y"); }

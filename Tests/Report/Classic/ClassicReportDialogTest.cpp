@@ -12,6 +12,8 @@
 #include "ReportTemplate.h"
 #include "TestSmtpServer.h"
 #include "KalmoraEmailReport.h"
+#include "KalmoraReportOptionDialog.h"
+#include "KalmoraReportOptions.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -106,6 +108,37 @@ protected:
     TScreenHost Host;
     QStringList Loaded;
     QList<int> Outputs;
+};
+
+// The save dialog answers a file in a temporary folder; nothing is opened.
+class TChosenWriter : public TKalmoraExportFileWriter
+{
+public:
+    QString Chosen;
+    QStringList *Proposed = nullptr;
+
+protected:
+    QString ChooseFile(const QString &, const QString &AName, int, const QString &) override
+    {
+        if (Proposed)
+            *Proposed << AName;
+        return Chosen;
+    }
+    bool AskOverwrite(const QString &) override { return true; }
+    void ShowError(const QString &) override {}
+    bool AskRetry(const QString &) override { return false; }
+    void OpenFile(const QString &) override {}
+};
+
+class TExportDialog : public TRowsDialog
+{
+public:
+    TExportDialog()
+    {
+        setWindowTitle(QStringLiteral("Row Listing Options"));
+        SetAllowExport(true);
+    }
+    QStringList *GetExportList() override { return new QStringList{"\"NAME\"", "\"Ann\""}; }
 };
 
 } // namespace ClassicReportDialogTestLocal
@@ -351,4 +384,34 @@ TEST_F(ClassicReportDialogTest, EmailSendsEachBatchAsPdfAndSaysWhenThereIsNoReci
     EXPECT_EQ(code, -9000);
     EXPECT_EQ(message, "The Email Account settings are incomplete!");
     TKalmoraReportDialog::EmailErrorShown() = nullptr;
+}
+
+TEST_F(ClassicReportDialogTest, ExportWritesTheRowsClosesWithOkAndLogsModeThree)
+{
+    QTemporaryDir dir;
+    QStringList proposed;
+    const QString file = dir.filePath("ROWS.CSV");
+    TKalmoraReportOptionDialogModuleForm::ExportWriterFactory() = [&] {
+        auto *w = new ClassicReportDialogTestLocal::TChosenWriter;
+        w->Chosen = file;
+        w->Proposed = &proposed;
+        return w;
+    };
+    TKalmoraReportDialog::RecordViewLog() = [] { return true; };
+    ClassicReportDialogTestLocal::TExportDialog dialog;
+    dialog.SetModuleID(30160);
+    dialog.chkExport->setChecked(true);
+    dialog.UpdatePrintStyle();
+    ASSERT_EQ(dialog.PrintStyle(), psExportFile);
+    dialog.actPrint->trigger();
+    TKalmoraReportOptionDialogModuleForm::ExportWriterFactory() = nullptr;
+    EXPECT_EQ(proposed, QStringList{"Rows.CSV"});
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(written.readAll()).contains("\"Ann\""));
+    EXPECT_TRUE(Loaded.isEmpty()); // no template for an export
+    EXPECT_EQ(dialog.property("ModalResult").toInt(), 1);
+    const TFakeCall *log = Host.Resources.LastCall("LogReport");
+    ASSERT_TRUE(log);
+    EXPECT_EQ(log->Args.value(2), 3);
 }

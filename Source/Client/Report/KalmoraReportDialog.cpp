@@ -10,7 +10,9 @@
 #include "KalmoraEmailReport.h"
 #include "KalmoraSMTPClient.h"
 #include "ReportExport.h"
+#include "ReportDesigner.h"
 #include "ReportEngine.h"
+#include "ReportTemplate.h"
 #include "ReportPages.h"
 #include "ReportPreview.h"
 #include "ReportPrint.h"
@@ -22,6 +24,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
@@ -180,6 +183,7 @@ TKalmoraReportDialog::TKalmoraReportDialog(QObject *AOwner, QWidget *AParent)
     connect(actPreview, &QAction::triggered, this, [this] { PreviewAction(); });
     connect(actCancel, &QAction::triggered, this, [this] { CancelAction(); });
     connect(actEmail, &QAction::triggered, this, [this] { EmailAction(); });
+    connect(actDesigner, &QAction::triggered, this, [this] { DesignAction(); });
     // The buttons mirror their actions.
     auto mirror = [](QAction *AAction, QPushButton *AButton) {
         connect(AAction, &QAction::changed, AButton, [AAction, AButton] {
@@ -788,6 +792,69 @@ void TKalmoraReportDialog::AfterPreview()
 {
     SaveOptions();
     LogAccess(0);
+}
+
+void TKalmoraReportDialog::DesignAction()
+{
+    if (FRunning)
+        return;
+    BeforeDesign();
+    TFinally after{[this] {
+        FReportState = irsNone;
+        EnableControls();
+        AfterDesign();
+    }};
+    DisableControls();
+    FReportState = irsDesigning;
+    FCurrentBatchIndex = 0;
+    // With the fax entry chosen the cover page is designed.
+    FIsFaxCover = IsFaxing();
+    TFinally cover{[this] { FIsFaxCover = false; }};
+    AddStandardParams();
+    if (LoadReportData(3))
+        DesignReport();
+}
+
+void TKalmoraReportDialog::BeforeDesign()
+{
+    ResumeAutoLogout();
+}
+
+void TKalmoraReportDialog::AfterDesign()
+{
+    FReportState = irsNone;
+    SuspendAutoLogout();
+}
+
+void TKalmoraReportDialog::DesignReport()
+{
+    if (Designer()) {
+        Designer()(this);
+        return;
+    }
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("ReportDesignerDialog"));
+    dialog.setWindowTitle(QStringLiteral("Report Designer - %1").arg(FReport->TemplateName()));
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *designer = new TKReportDesigner(FReport.get(), &dialog);
+    layout->addWidget(designer);
+    designer->SetTemplateText(FReport->Template().Source);
+    designer->OnSave = [this](const QByteArray &AXml) { return ReportDesignerSaveReport(AXml); };
+    dialog.resize(1000, 700);
+    dialog.exec();
+}
+
+bool TKalmoraReportDialog::ReportDesignerSaveReport(const QByteArray &ATemplate)
+{
+    CallFunc(KalmoraReportDialogLocal::ServiceReport, QStringLiteral("SaveReport"),
+             {FReport->TemplateName(), ATemplate});
+    return true;
+}
+
+std::function<void(TKalmoraReportDialog *)> &TKalmoraReportDialog::Designer()
+{
+    static std::function<void(TKalmoraReportDialog *)> designer;
+    return designer;
 }
 
 void TKalmoraReportDialog::EmailAction()

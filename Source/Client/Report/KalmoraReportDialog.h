@@ -143,6 +143,15 @@ public:
     void PrintAction();
     void PreviewAction();
     void EmailAction();
+    // Debug state only: the template of batch 0 (or the fax cover) in the designer.
+    void DesignAction();
+    virtual void BeforeDesign();
+    virtual void AfterDesign();
+    virtual void DesignReport();
+    // The designer's save: "SERVICE_REPORT" "SaveReport" with name and bytes.
+    bool ReportDesignerSaveReport(const QByteArray &ATemplate);
+    // The designer window (tests put their own here).
+    static std::function<void(TKalmoraReportDialog *)> &Designer();
     void CancelAction();
     void PrintReport();
     void PreviewReport();

@@ -415,3 +415,32 @@ TEST_F(ClassicReportDialogTest, ExportWritesTheRowsClosesWithOkAndLogsModeThree)
     ASSERT_TRUE(log);
     EXPECT_EQ(log->Args.value(2), 3);
 }
+
+TEST_F(ClassicReportDialogTest, DesignerOnlyInTheDebugStateSavesTheTemplateAndKeepsTheDialogOpen)
+{
+    TRowsDialog plain;
+    plain.UpdatePrintStyle();
+    EXPECT_FALSE(plain.actDesigner->isEnabled());
+
+    TKalmoraReportDialog::DebugState() = true;
+    TRowsDialog dialog;
+    QList<TReportState> states;
+    TKalmoraReportDialog::Designer() = [&](TKalmoraReportDialog *ADialog) {
+        states << ADialog->ReportState();
+        ADialog->ReportDesignerSaveReport("<report version=\"1\"/>");
+    };
+    dialog.UpdatePrintStyle();
+    ASSERT_TRUE(dialog.actDesigner->isEnabled());
+    dialog.actDesigner->trigger();
+    TKalmoraReportDialog::Designer() = nullptr;
+    TKalmoraReportDialog::DebugState() = false;
+    EXPECT_EQ(states, QList<TReportState>{irsDesigning});
+    EXPECT_TRUE(dialog.Seen.isEmpty());
+    EXPECT_EQ(dialog.FindParam("IsDeveloppingMode")->Value, true);
+    const TFakeCall *saved = Host.Resources.LastCall("SaveReport");
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->Args, (QVariantList{"Rows", QByteArray("<report version=\"1\"/>")}));
+    EXPECT_EQ(dialog.ReportState(), irsNone);
+    EXPECT_TRUE(dialog.actPrint->isEnabled());
+    EXPECT_FALSE(dialog.property("ModalResult").isValid());
+}

@@ -706,23 +706,12 @@ void TKalmoraReportDialog::PrintReport()
     }};
     FIsFaxCover = false;
     int printed = 0;
-    const int batches = BatchCount();
-    for (int i = 0; i < batches; ++i) {
-        QCoreApplication::processEvents();
-        if (Terminated()) {
-            StopReport();
-            break;
-        }
-        FCurrentBatchIndex = i;
-        AddStandardParams();
-        if (!LoadReportData(1))
-            continue;
-        ++FPrepared;
+    RunBatches(1, [this, &printed] {
         for (int c = 0; c < BatchCopies(); ++c)
             PrintBatch(c);
         if (!FIsEmailing && !IsFaxing() && BatchCopies() >= 1)
             ++printed;
-    }
+    });
     if (printed >= 1 && !Terminated())
         Output()(this, 1);
 }
@@ -737,8 +726,18 @@ void TKalmoraReportDialog::PreviewReport()
         return;
     }
     TFinally finish{[this] { EnableControls(); }};
+    RunBatches(2, [this] {
+        for (int c = 0; c < BatchCopies(); ++c)
+            PreviewBatch(c);
+    });
+    EndPreviewing();
+}
+
+void TKalmoraReportDialog::RunBatches(int AMode, const std::function<void()> &AOutput)
+{
     const int batches = BatchCount();
     for (int i = 0; i < batches; ++i) {
+        // Cancel can be pressed between batches.
         QCoreApplication::processEvents();
         if (Terminated()) {
             StopReport();
@@ -746,13 +745,11 @@ void TKalmoraReportDialog::PreviewReport()
         }
         FCurrentBatchIndex = i;
         AddStandardParams();
-        if (!LoadReportData(2))
+        if (!LoadReportData(AMode))
             continue;
         ++FPrepared;
-        for (int c = 0; c < BatchCopies(); ++c)
-            PreviewBatch(c);
+        AOutput();
     }
-    EndPreviewing();
 }
 
 void TKalmoraReportDialog::PrintAction()

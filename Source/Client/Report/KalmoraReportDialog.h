@@ -261,6 +261,8 @@ protected:
 
 private:
     void FillPrinters();
+    // Each batch: parameters, data and template, then AOutput when prepared.
+    void RunBatches(int AMode, const std::function<void()> &AOutput);
     void Finish(int AResult);
     QList<TKalmoraReportParam> FParams;
     QStringList FReportDataSets; // upper-cased names registered for the template

@@ -1,19 +1,72 @@
-// The single-form report dialogs (listings and recaps reached from their
-// screens): one options page, the report's parameters and datasets, and the
-// print and preview buttons. A dialog prepares its data; running the
-// template (preview, print, export, e-mail, fax) is the report framework's,
-// reached through RunTemplate.
+// The classic report dialogs: one modal form per report with its own option
+// pages and a "Printer" page; the template is loaded by name from the server
+// per batch, gets the dialog's parameters and datasets, and the batches are
+// joined into one printout or preview. A dialog supplies the template name
+// and its data; the base runs print, preview, export, e-mail and cancel.
 #pragma once
 
 #include "KalmoraCustomReport.h"
 #include "KalmoraDialogModule.h"
 
+#include <QDateTime>
 #include <QList>
+#include <QMutex>
 
+#include <functional>
+#include <memory>
+
+class QAction;
+class QCheckBox;
 class QComboBox;
+class QDomDocument;
+class QDomElement;
 class QPushButton;
 class QTabWidget;
 class QVBoxLayout;
+class TKReport;
+class TKPreparedPages;
+
+enum TReportState { irsNone, irsPrinting, irsPreviewing, irsDesigning };
+
+enum TPrintStyle { psPrint, psPostAndPrint, psEmail, psPostAndEmail, psFax, psPostAndFax, psPrepareFile,
+                   psPrepareAndSend, psExportFile, psSend };
+
+// The caption of the Print button for a style; "???" for anything else.
+QString PrintStyleCaption(int AStyle);
+
+struct TEmailEntity
+{
+    QString FromAddress, FromName, ToAddress, CCAddress, Hello, Subject, Header, Footer, BodyText, AttachFiles,
+        PartyName;
+    bool IsForEmail = false;
+};
+
+struct TFaxEntity
+{
+    int RecipientIndex = -1;
+    QString RecipientName, RecipientFax, Comment, Footer;
+    bool AddToContactLog = true;
+    int ContactID = -1;
+    int ContactLogCategoryID = 0;
+    int ResponsiblePartyID = 0;
+    QDateTime FollowupDate;
+    bool CreateReminder = false;
+    bool Completed = false;
+    QString FaxID, ArchivePath, CoverFile;
+    int ReportPages = 0;
+    bool Verified = false;
+    bool IsFaxed = false;
+    bool ArchiveFaxes = false;
+    QString FaxDestinationDomain, FromAddress, FromName;
+};
+
+struct TEmailAccountSettings
+{
+    QString SMTPHost;
+    int SMTPPort = 25;
+    QString SslType, AccountName, Password;
+    bool IsValid = false;
+};
 
 class TKalmoraReportOptionDialogModule : public TKalmoraDialogModule
 {
@@ -29,21 +82,148 @@ public:
     explicit TKalmoraReportDialog(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
     ~TKalmoraReportDialog() override;
 
+    static inline const QString FaxEntry = QStringLiteral("Quorvane Fax=@QVFAX");
+
     QTabWidget *pgcOptions = nullptr;
     QWidget *tabGeneral = nullptr;
     QVBoxLayout *GeneralLayout = nullptr;
+    QWidget *tshPrinter = nullptr;
+    QComboBox *cbxPrinters = nullptr;
+    QCheckBox *chkExport = nullptr;
     QPushButton *btnPrint = nullptr;
     QPushButton *btnPreview = nullptr;
     QPushButton *btnCancel = nullptr;
+    QPushButton *btnDesigner = nullptr;
+    QAction *actPrint = nullptr;
+    QAction *actPreview = nullptr;
+    QAction *actCancel = nullptr;
+    QAction *actDesigner = nullptr;
+    QAction *actConfig = nullptr;
+    QAction *actEmail = nullptr;
 
-    // AMode 1 print, 2 preview; false cancels the run.
+    // AMode 1 print, 2 preview, 3 design. A dialog adds its parameters and
+    // datasets, then calls the base, which loads the template; false skips
+    // the batch.
     virtual bool PrepareData(int AMode);
-    // The print style from the export and fax choices; enables the buttons.
+    // The print style from the export and fax choices; dialogs validate their
+    // options, set PrintEnabled and call the base.
     virtual void UpdatePrintStyle();
-    // The template of a batch.
+    // The template of a batch; -1 the report's own name, 0 the file name.
     virtual QString ReportName(int ABatchIndex) = 0;
+    virtual int BatchCount() { return 1; }
+    virtual int BatchCopies() { return 1; }
+    virtual bool EmailAllowed() { return false; }
+    // Export rows (the caller owns them); null when the dialog has none.
+    virtual QStringList *GetExportList() { return nullptr; }
     // Lines of a recipient name, "=" and a fax number.
     virtual QString GetFaxRecipientList() { return QString(); }
+
+    // The hooks around the runs.
+    virtual void LoadOptions();
+    virtual void SaveOptions();
+    virtual void StopReport();
+    virtual void BeforePrint() {}
+    virtual void AfterPrint();
+    virtual void BeforePreview() {}
+    virtual void AfterPreview();
+    virtual void BeforeCancel();
+    virtual void AfterCancel();
+    virtual void DisableControls();
+    virtual void EnableControls();
+    virtual void BeginPrinting(bool &Continue);
+    virtual void EndPrinting();
+    virtual void BeginPreviewing(bool &Continue);
+    virtual void EndPreviewing();
+    virtual void PrintBatch(int ACopyIndex);
+    virtual void PreviewBatch(int ACopyIndex);
+    virtual void CancelReport();
+
+    // The action update: style, caption, enabled actions and the fax entry.
+    void UpdateActions();
+    void PrintAction();
+    void PreviewAction();
+    void EmailAction();
+    // Debug state only: the template of batch 0 (or the fax cover) in the designer.
+    void DesignAction();
+    virtual void BeforeDesign();
+    virtual void AfterDesign();
+    virtual void DesignReport();
+    // The designer's save: "SERVICE_REPORT" "SaveReport" with name and bytes.
+    bool ReportDesignerSaveReport(const QByteArray &ATemplate);
+    // The designer window (tests put their own here).
+    static std::function<void(TKalmoraReportDialog *)> &Designer();
+    void CancelAction();
+    void PrintReport();
+    void PreviewReport();
+    // The report data is cleared and the standard parameters and
+    // "LocationInfoData" registered, before every batch.
+    void AddStandardParams();
+    bool LoadReportData(int AMode);
+    void ClearReportData();
+    void AddDataSet(const QString &ADataSetName, TDataSet *ADataSet) override;
+    TDataSet *DataSetByName(const QString &ADataSetName) const override;
+
+    // The saved options of the report.
+    QDomDocument *Options() const { return FOptions.get(); }
+    void LoadOptionValue(const QString &AName, QWidget *AControl);
+    static void WriteOptionFlag(QDomElement ANode, const QString &AName, bool AValue);
+    static void WriteOptionText(QDomElement ANode, const QString &AName, const QString &AText);
+    QDomElement OptionsRoot() const;
+    // 0 print or preview, 3 export, 4 e-mail, 5 fax.
+    void LogAccess(int AMode);
+    // The export rows into a file (save dialog, then opened); closes with OK
+    // when written.
+    void ExportToFile();
+    bool SaveExportFile(const QString &AFileName, const QStringList &ALines, bool AShowSaveDialog,
+                        bool AOpenExportFile);
+
+    bool IsFaxing() const;
+    QString IsUSEdition() const { return QStringLiteral("Y"); }
+    QString IsVelmara() const { return QStringLiteral("N"); }
+    QString GetItemAllDescription(const QString &ADescription) const { return ADescription.mid(1, ADescription.size() - 2); }
+    static QDate GetFarBackDate() { return QDate(1900, 1, 1); }
+    void AllowPrint(bool Allow);
+    void AllowPreview(bool Allow);
+    void CreateContactLog(int AContactID, int ACategoryID, const QDateTime &AContactDate, const QString &AComment,
+                          int AResponsiblePartyID, const QDateTime &AFollowupDate, bool ACompleted, int AUserID);
+    void SetEmailInfo(const QString &AHello, const QString &AToFullName, const QString &AToAddress,
+                      const QString &ACCAddress, const QString &AFromAddress, const QString &AFromName,
+                      const QString &ASubject, const QString &AHeader, const QString &AFooter,
+                      const QString &AAttachFiles);
+
+    // The module ID the options and the access log are kept under.
+    int ModuleID() const { return FModuleID; }
+    void SetModuleID(int Value) { FModuleID = Value; }
+    // The mail account: the practice's ("SERVICE_LOOKUP" "GlobalSettings")
+    // with AUseGlobal, else the user's fax account ("SERVICE_REPORT" "FaxSettings").
+    TEmailAccountSettings GetEmailAccountSettings(bool AUseGlobal);
+    // Sends the entity; AErrorCode -9000 account, -9001 connect, -9002 recipient,
+    // attachment or sending.
+    void SendEmail(const TEmailEntity &AEntity, int &AErrorCode, QString &AErrorMessage);
+
+    TPrintStyle PrintStyle() const { return FPrintStyle; }
+    void SetPrintStyle(TPrintStyle Value) { FPrintStyle = Value; }
+    TReportState ReportState() const { return FReportState; }
+    int CurrentBatchIndex() const { return FCurrentBatchIndex; }
+    bool Terminated() const;
+    bool FaxOnly() const { return FFaxOnly; }
+    void SetFaxOnly(bool Value) { FFaxOnly = Value; }
+    bool IsEmailing() const { return FIsEmailing; }
+    bool ExportExtra() const { return FExportExtra; }
+    void SetExportExtra(bool Value) { FExportExtra = Value; }
+    bool ExportWithoutPrint() const { return FExportWithoutPrint; }
+    void SetExportWithoutPrint(bool Value) { FExportWithoutPrint = Value; }
+    bool AllowExport() const;
+    void SetAllowExport(bool Value);
+    QString ExportFileName() const { return FExportFile; }
+    void SetExportFileName(const QString &Value) { FExportFile = Value; }
+    QString FaxKey() const { return FFaxKey; }
+    void SetFaxKey(const QString &Value) { FFaxKey = Value.trimmed(); }
+    TFaxEntity &FaxEntity() { return FFaxEntity; }
+    TEmailEntity &EmailEntity() { return FEmailEntity; }
+    TKReport *Report() const { return FReport.get(); }
+    // The prepared pages of all batches of the last run.
+    TKPreparedPages &PreparedPages() const;
 
     // A report parameter (names compared without case), replaced when given again.
     void AddParam(const QString &AParamName, TKalmoraReportParamType AKind, const QVariant &AValue);
@@ -56,18 +236,55 @@ public:
 
     bool PrintEnabled() const { return FPrintEnabled; }
     void SetPrintEnabled(bool Value);
-    // Runs the dialog's preparation and, when it agrees, the template.
+    // The Print (1) or Preview (2) action; true when a batch was prepared.
     bool Run(int AMode);
+
+    // Seams: the template store ("SERVICE_REPORT" "LoadReport"), the output
+    // of a run (printer, preview window), the debug state, the global
+    // "RECORD_VIEWLOG" switch and the printers; tests put their own here.
+    static std::function<QByteArray(const QString &AName)> &TemplateSource();
+    static std::function<void(TKalmoraReportDialog *ADialog, int AMode)> &Output();
+    static bool &DebugState();
+    static std::function<bool()> &RecordViewLog();
+    static std::function<QStringList()> &PrinterNames();
+    // Shows a report e-mail's failure (title, instruction, content).
+    static std::function<void(const QString &, const QString &, const QString &)> &EmailErrorShown();
 
 protected:
     void KCustomModuleFormViewShowing(QObject *Sender, TKCustomModule *AModule) override;
     // Called once when the dialog is shown, after the base's handling.
     virtual void DialogShow() {}
-    // Runs the template on the registered datasets and parameters; the report
-    // framework fills this in.
+    // Loads the batch's template and hands it the parameters; false when the
+    // server has none.
     virtual bool RunTemplate(int AMode);
+    void closeEvent(QCloseEvent *AEvent) override;
 
 private:
+    void FillPrinters();
+    // Each batch: parameters, data and template, then AOutput when prepared.
+    void RunBatches(int AMode, const std::function<void()> &AOutput);
+    void Finish(int AResult);
     QList<TKalmoraReportParam> FParams;
+    QStringList FReportDataSets; // upper-cased names registered for the template
+    std::unique_ptr<TKReport> FReport;
+    std::unique_ptr<QDomDocument> FOptions;
+    TEmailEntity FEmailEntity;
+    TFaxEntity FFaxEntity;
+    QString FExportFile;
+    QString FFaxKey;
+    mutable QMutex FLock;
+    TPrintStyle FPrintStyle = psPrint;
+    TReportState FReportState = irsNone;
+    int FCurrentBatchIndex = -1;
+    int FModuleID = 0;
+    int FPrepared = 0;
     bool FPrintEnabled = true;
+    bool FFaxOnly = false;
+    bool FIsEmailing = false;
+    bool FIsFaxCover = false;
+    bool FExportExtra = true;
+    bool FExportWithoutPrint = false;
+    bool FTerminated = false;
+    bool FTemplateLoaded = false;
+    bool FRunning = false;
 };

@@ -1,0 +1,446 @@
+// The classic report dialog base: print styles and the fax entry, batch runs
+// on the report engine (templates from a fake store, output recorded),
+// parameters per batch, cancel between batches, saved options and the
+// access log.
+#include "../../Client/ScreenBases/ScreenFixtures.h"
+
+#include "DB.h"
+#include "KalmoraReportDialog.h"
+#include "MemTable.h"
+#include "ReportEngine.h"
+#include "ReportPages.h"
+#include "ReportTemplate.h"
+#include "TestSmtpServer.h"
+#include "KalmoraEmailReport.h"
+#include "KalmoraReportOptionDialog.h"
+#include "KalmoraReportOptions.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDomDocument>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace ClassicReportDialogTestLocal {
+
+const QByteArray RowsTemplate = R"(<report version="1" name="Rows">
+  <page paper="Letter"><data name="Detail" dataset="Rows" height="8"><text name="Name" left="0" top="0" width="60" height="6">[Rows.NAME]</text></data></page>
+</report>)";
+
+// A dialog over a row table; batches named by the test ("" skips one).
+class TRowsDialog : public TKalmoraReportDialog
+{
+public:
+    using TKalmoraReportDialog::TKalmoraReportDialog;
+    QStringList Batches{QStringLiteral("Rows")};
+    int CancelAtBatch = -1;
+    int Prepared = 0;
+    // The template's variables as each batch saw them.
+    QList<QStringList> Seen;
+
+    QString ReportName(int ABatchIndex) override
+    {
+        return ABatchIndex < 0 ? QStringLiteral("Row Listing") : Batches.value(std::max(ABatchIndex, 0));
+    }
+    int BatchCount() override { return int(Batches.size()); }
+    bool EmailAllowed() override { return true; }
+    bool PrepareData(int AMode) override
+    {
+        if (CurrentBatchIndex() == CancelAtBatch)
+            CancelAction();
+        ++Prepared;
+        AddParam(QStringLiteral("Batch%1").arg(CurrentBatchIndex()), rptInteger, CurrentBatchIndex());
+        AddParam(QStringLiteral("title"), rptString, QStringLiteral("D'Arcy"));
+        auto *t = new TMemTable;
+        t->FieldDefs().Add(QStringLiteral("NAME"), ftString, 20);
+        t->CreateDataSet();
+        t->AppendRecord({QStringLiteral("Ann")});
+        AddDataSet(QStringLiteral("Rows"), t);
+        return TKalmoraReportDialog::PrepareData(AMode);
+    }
+    void PrintBatch(int ACopyIndex) override
+    {
+        Snapshot();
+        TKalmoraReportDialog::PrintBatch(ACopyIndex);
+    }
+    void PreviewBatch(int ACopyIndex) override
+    {
+        Snapshot();
+        TKalmoraReportDialog::PreviewBatch(ACopyIndex);
+    }
+    void Snapshot()
+    {
+        QStringList vars;
+        for (const TKReportVariable &v : Report()->Variables())
+            vars << v.Category + QLatin1Char('|') + v.Name + QLatin1Char('=') + v.Value.toString();
+        Seen << vars;
+    }
+};
+
+class ClassicReportDialogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Host.Resources.SignInWith({{30160, 0x8000}});
+        TKalmoraReportDialog::PrinterNames() = [] { return QStringList{"Laser", "Plotter"}; };
+        TKalmoraReportDialog::TemplateSource() = [this](const QString &AName) {
+            Loaded << AName;
+            return AName == QLatin1String("Rows") ? RowsTemplate : QByteArray();
+        };
+        TKalmoraReportDialog::Output() = [this](TKalmoraReportDialog *, int AMode) { Outputs << AMode; };
+    }
+    void TearDown() override
+    {
+        TKalmoraReportDialog::PrinterNames() = nullptr;
+        TKalmoraReportDialog::TemplateSource() = nullptr;
+        TKalmoraReportDialog::Output() = nullptr;
+        TKalmoraReportDialog::RecordViewLog() = nullptr;
+    }
+    void ChooseFax(TKalmoraReportDialog &ADialog)
+    {
+        ADialog.UpdateActions();
+        ADialog.cbxPrinters->setCurrentIndex(ADialog.cbxPrinters->findData(QStringLiteral("@QVFAX")));
+        ADialog.UpdatePrintStyle();
+    }
+    TScreenHost Host;
+    QStringList Loaded;
+    QList<int> Outputs;
+};
+
+// The save dialog answers a file in a temporary folder; nothing is opened.
+class TChosenWriter : public TKalmoraExportFileWriter
+{
+public:
+    QString Chosen;
+    QStringList *Proposed = nullptr;
+
+protected:
+    QString ChooseFile(const QString &, const QString &AName, int, const QString &) override
+    {
+        if (Proposed)
+            *Proposed << AName;
+        return Chosen;
+    }
+    bool AskOverwrite(const QString &) override { return true; }
+    void ShowError(const QString &) override {}
+    bool AskRetry(const QString &) override { return false; }
+    void OpenFile(const QString &) override {}
+};
+
+class TExportDialog : public TRowsDialog
+{
+public:
+    TExportDialog()
+    {
+        setWindowTitle(QStringLiteral("Row Listing Options"));
+        SetAllowExport(true);
+    }
+    QStringList *GetExportList() override { return new QStringList{"\"NAME\"", "\"Ann\""}; }
+};
+
+} // namespace ClassicReportDialogTestLocal
+
+using ClassicReportDialogTest = ClassicReportDialogTestLocal::ClassicReportDialogTest;
+using TRowsDialog = ClassicReportDialogTestLocal::TRowsDialog;
+
+TEST(PrintStyleCaptionTest, CaptionsOfEveryStyleAndUnknown)
+{
+    const QStringList expected{"Print", "Post && Print", "Email",           "Post && Email", "Fax",
+                               "Post && Fax", "Prepare File", "Prepare && Send", "Export", "Send"};
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(PrintStyleCaption(i), expected[i]) << i;
+    EXPECT_EQ(PrintStyleCaption(-1), "???");
+    EXPECT_EQ(PrintStyleCaption(10), "???");
+}
+
+TEST_F(ClassicReportDialogTest, FaxEntryNeedsAPlausibleSenderAndFewerThanAHundredBatches)
+{
+    TRowsDialog implausible;
+    implausible.SetFaxKey("fax-at-nowhere");
+    implausible.UpdateActions();
+    EXPECT_EQ(implausible.cbxPrinters->findData(QStringLiteral("@QVFAX")), -1);
+
+    TRowsDialog dialog;
+    dialog.SetFaxKey(" fax@clinic.example ");
+    ChooseFax(dialog);
+    ASSERT_TRUE(dialog.IsFaxing());
+    EXPECT_EQ(dialog.PrintStyle(), psFax);
+    EXPECT_EQ(dialog.btnPrint->text(), "Fax");
+    dialog.FaxEntity().Verified = true;
+    dialog.UpdateActions();
+    EXPECT_EQ(dialog.btnPrint->text(), "Fax...");
+
+    dialog.Batches = QStringList(99, QStringLiteral("Rows"));
+    dialog.UpdateActions();
+    EXPECT_TRUE(dialog.actPrint->isEnabled());
+    dialog.Batches << QStringLiteral("Rows");
+    dialog.UpdateActions();
+    EXPECT_FALSE(dialog.actPrint->isEnabled());
+    EXPECT_FALSE(dialog.actPreview->isEnabled());
+
+    // A file style without Preview drops the entry and chooses a real printer.
+    dialog.SetExportWithoutPrint(true);
+    dialog.UpdatePrintStyle();
+    EXPECT_EQ(dialog.PrintStyle(), psExportFile);
+    EXPECT_EQ(dialog.cbxPrinters->findData(QStringLiteral("@QVFAX")), -1);
+    EXPECT_FALSE(dialog.IsFaxing());
+    EXPECT_EQ(dialog.btnPrint->text(), "Export");
+}
+
+TEST_F(ClassicReportDialogTest, ExportBoxAndDisabledOptionsChooseTheStyle)
+{
+    TRowsDialog dialog;
+    dialog.SetAllowExport(true);
+    dialog.chkExport->setChecked(true);
+    dialog.UpdatePrintStyle();
+    EXPECT_EQ(dialog.PrintStyle(), psExportFile);
+    EXPECT_TRUE(dialog.actPrint->isEnabled());
+    EXPECT_FALSE(dialog.actPreview->isEnabled());
+    dialog.chkExport->setChecked(false);
+    dialog.UpdatePrintStyle();
+    EXPECT_EQ(dialog.PrintStyle(), psPrint);
+    dialog.SetPrintEnabled(false);
+    dialog.UpdatePrintStyle();
+    EXPECT_FALSE(dialog.chkExport->isEnabled());
+    EXPECT_FALSE(dialog.btnPrint->isEnabled());
+    EXPECT_FALSE(dialog.btnPreview->isEnabled());
+    EXPECT_FALSE(dialog.Run(1));
+    EXPECT_TRUE(Loaded.isEmpty());
+}
+
+TEST_F(ClassicReportDialogTest, BatchesJoinIntoOneOutputAndSkipThoseWithoutTemplate)
+{
+    TRowsDialog one;
+    EXPECT_TRUE(one.Run(2));
+    EXPECT_EQ(Outputs, QList<int>{2});
+    EXPECT_EQ(one.PreparedPages().Count(), 1);
+    EXPECT_EQ(one.ReportState(), irsNone);
+    EXPECT_EQ(one.CurrentBatchIndex(), -1);
+
+    Outputs.clear();
+    Loaded.clear();
+    TRowsDialog four;
+    four.Batches = {"Rows", "Rows", "", "Rows", "Missing"};
+    EXPECT_TRUE(four.Run(1));
+    EXPECT_EQ(Outputs, QList<int>{1}); // one print job
+    EXPECT_EQ(four.PreparedPages().Count(), 3);
+    EXPECT_EQ(Loaded, (QStringList{"Rows", "Rows", "Rows", "Missing"}));
+    EXPECT_EQ(four.property("ModalResult").toInt(), 1);
+    EXPECT_TRUE(four.actCancel->isEnabled());
+}
+
+TEST_F(ClassicReportDialogTest, EachBatchSeesStandardAndOwnParametersSortedAndNothingOfTheLast)
+{
+    TRowsDialog dialog;
+    dialog.Batches = {"Rows", "Rows"};
+    ASSERT_TRUE(dialog.Run(2));
+    ASSERT_EQ(dialog.Seen.size(), 2);
+    const QStringList first = dialog.Seen[0];
+    EXPECT_EQ(first, (QStringList{" Parameters|Batch0=0", " Parameters|IsDeveloppingMode=false",
+                                  " Parameters|IsFaxing=false", " Parameters|IsUSEdition=true",
+                                  " Parameters|IsVelmara=false", " Parameters|title='D''Arcy'",
+                                  " Parameters|UseRVU=false"}));
+    EXPECT_TRUE(dialog.Seen[1].contains(" Parameters|Batch1=1"));
+    EXPECT_FALSE(dialog.Seen[1].contains(" Parameters|Batch0=0"));
+    EXPECT_EQ(dialog.FindParam("ISUSEDITION")->Value, true);
+}
+
+TEST_F(ClassicReportDialogTest, CancelInTheThirdOfSixBatchesPreparesAndPrintsNothingMore)
+{
+    TRowsDialog dialog;
+    dialog.Batches = QStringList(6, QStringLiteral("Rows"));
+    dialog.CancelAtBatch = 2;
+    dialog.Run(1);
+    EXPECT_EQ(dialog.Prepared, 3);
+    EXPECT_TRUE(Outputs.isEmpty());
+    EXPECT_TRUE(dialog.Terminated());
+    EXPECT_EQ(dialog.property("ModalResult").toInt(), 2);
+    EXPECT_EQ(dialog.ReportState(), irsNone);
+}
+
+TEST_F(ClassicReportDialogTest, OptionsAreStoredAfterAPreviewAndTheAccessLogFollowsTheSwitch)
+{
+    TRowsDialog dialog;
+    dialog.SetModuleID(30160);
+    Host.Resources.Answer("ReportOptions", QString());
+    dialog.LoadOptions();
+    TKalmoraReportDialog::WriteOptionFlag(dialog.OptionsRoot(), "showcost", true);
+    TKalmoraReportDialog::RecordViewLog() = [] { return true; };
+    ASSERT_TRUE(dialog.Run(2));
+    const TFakeCall *saved = Host.Resources.LastCall("UpdateReportOptions");
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->Args, (QVariantList{30160, "Row Listing", "<report name=\"Row Listing\"><showcost>Y</showcost></report>"}));
+    const TFakeCall *log = Host.Resources.LastCall("LogReport");
+    ASSERT_TRUE(log);
+    EXPECT_EQ(log->Args.value(0), 30160);
+    EXPECT_EQ(log->Args.value(2), 0);
+
+    // The stored text ticks the box again.
+    Host.Resources.Answer("ReportOptions", saved->Args.value(2));
+    dialog.LoadOptions();
+    QCheckBox box;
+    dialog.LoadOptionValue("showcost", &box);
+    EXPECT_TRUE(box.isChecked());
+
+    TRowsDialog anonymous;
+    anonymous.Run(2);
+    EXPECT_EQ(Host.Resources.CallCount("LogReport"), 1);
+}
+
+TEST_F(ClassicReportDialogTest, OptionsOfExactly4096CharactersAreStoredLongerAreNot)
+{
+    TRowsDialog dialog;
+    dialog.SetModuleID(30160);
+    Host.Resources.Answer("ReportOptions", QString());
+    dialog.LoadOptions();
+    const QString bare = "<report name=\"Row Listing\"><n></n></report>";
+    TKalmoraReportDialog::WriteOptionText(dialog.OptionsRoot(), "n", QString(4096 - bare.size(), 'x'));
+    dialog.SaveOptions();
+    EXPECT_EQ(Host.Resources.CallCount("UpdateReportOptions"), 1);
+    TKalmoraReportDialog::WriteOptionText(dialog.OptionsRoot(), "n", QString(4097 - bare.size(), 'x'));
+    dialog.SaveOptions();
+    EXPECT_EQ(Host.Resources.CallCount("UpdateReportOptions"), 1);
+}
+
+TEST_F(ClassicReportDialogTest, OptionListAllItemAndFaxRecipients)
+{
+    QComboBox combo;
+    TKalmoraReportDialog::AddItemAllToOptionList(&combo, "All Offices", true);
+    EXPECT_EQ(combo.currentText(), "<All Offices>");
+    EXPECT_EQ(combo.currentData(), -1);
+    EXPECT_FALSE(combo.isEnabled());
+    TRowsDialog dialog;
+    EXPECT_EQ(dialog.GetItemAllDescription(combo.currentText()), "All Offices");
+    EXPECT_EQ(TKalmoraReportDialog::GetFarBackDate(), QDate(1900, 1, 1));
+
+    auto *rows = new TMemTable;
+    rows->FieldDefs().Add(QStringLiteral("RECIPIENT_NAME"), ftString, 40);
+    rows->FieldDefs().Add(QStringLiteral("FAX"), ftString, 20);
+    rows->FieldDefs().Add(QStringLiteral("CONTACT_ID"), ftInteger);
+    rows->CreateDataSet();
+    rows->AppendRecord({QStringLiteral("Dr. Ames"), QStringLiteral("9055550142"), 4});
+    rows->AppendRecord({QStringLiteral("Dr. Berg"), QStringLiteral("9055550143"), 7});
+    Host.Resources.Answer("FaxRecipientList", QVariant(), rows);
+    EXPECT_EQ(dialog.GetFaxRecipients(12, 1), "Dr. Ames=9055550142\r\nDr. Berg=9055550143");
+    EXPECT_EQ(dialog.FaxEntity().ContactID, 7);
+    EXPECT_TRUE(dialog.GetFaxRecipients(0, 1).isEmpty());
+    EXPECT_EQ(Host.Resources.CallCount("FaxRecipientList"), 1);
+}
+
+TEST_F(ClassicReportDialogTest, EmailSendsEachBatchAsPdfAndSaysWhenThereIsNoRecipient)
+{
+    TTestSmtpServer server;
+    TKalmoraCustomEmailReport::SMTPCAFile() = server.CAFile();
+    auto settings = [&server] {
+        auto *t = new TMemTable;
+        for (const char *f : {"SMTP_HOST", "SMTP_PORT", "SMTP_SSL_TYPE", "SMTP_USERNAME", "SMTP_PASSWORD"})
+            t->FieldDefs().Add(QString::fromLatin1(f), ftString, 40);
+        t->CreateDataSet();
+        t->AppendRecord({QStringLiteral("localhost"), server.Port(), QStringLiteral("N"), QString(), QString()});
+        return t;
+    };
+    QList<QStringList> errors;
+    TKalmoraReportDialog::EmailErrorShown() = [&errors](const QString &A, const QString &B, const QString &C) {
+        errors << QStringList{A, B, C};
+    };
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("Rows.pdf");
+
+    Host.Resources.Answer("GlobalSettings", QVariant(), settings());
+    TRowsDialog dialog;
+    dialog.SetModuleID(30160);
+    dialog.SetEmailInfo("Dr. Ames", "Ames Clinic", QString(), "ames@doc.test", "front@clinic.test", "Front Desk",
+                        "Row Listing", "Header", "Footer", pdf);
+    dialog.UpdatePrintStyle();
+    ASSERT_TRUE(dialog.actEmail->isEnabled());
+    dialog.actEmail->trigger();
+    ASSERT_EQ(server.Messages.size(), 1u);
+    const TTestMail &m = server.Messages[0];
+    EXPECT_EQ(m.EnvelopeTo, QStringList{"ames@doc.test"}); // CC alone becomes To
+    EXPECT_TRUE(m.Text().startsWith("Dear Dr. Ames,"));
+    ASSERT_EQ(m.Attachments().size(), 1u);
+    EXPECT_EQ(m.Attachments()[0].FileName, "Rows.pdf");
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_EQ(dialog.property("ModalResult").toInt(), 1);
+
+    Host.Resources.Answer("GlobalSettings", QVariant(), settings());
+    TRowsDialog nobody;
+    nobody.SetEmailInfo("", "Ames Clinic", "", "", "front@clinic.test", "Front Desk", "Row Listing", "", "", pdf);
+    nobody.EmailAction();
+    EXPECT_EQ(server.Messages.size(), 1u);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0], (QStringList{"Email Invoice Notification",
+                                      "Code #-9002: Failed to email invoice notification(s)! to Ames Clinic",
+                                      "The email has no recipient."}));
+
+    // No mail server: the account is incomplete.
+    int code = 0;
+    QString message;
+    nobody.SendEmail(TEmailEntity{}, code, message);
+    EXPECT_EQ(code, -9000);
+    EXPECT_EQ(message, "The Email Account settings are incomplete!");
+    TKalmoraReportDialog::EmailErrorShown() = nullptr;
+}
+
+TEST_F(ClassicReportDialogTest, ExportWritesTheRowsClosesWithOkAndLogsModeThree)
+{
+    QTemporaryDir dir;
+    QStringList proposed;
+    const QString file = dir.filePath("ROWS.CSV");
+    TKalmoraReportOptionDialogModuleForm::ExportWriterFactory() = [&] {
+        auto *w = new ClassicReportDialogTestLocal::TChosenWriter;
+        w->Chosen = file;
+        w->Proposed = &proposed;
+        return w;
+    };
+    TKalmoraReportDialog::RecordViewLog() = [] { return true; };
+    ClassicReportDialogTestLocal::TExportDialog dialog;
+    dialog.SetModuleID(30160);
+    dialog.chkExport->setChecked(true);
+    dialog.UpdatePrintStyle();
+    ASSERT_EQ(dialog.PrintStyle(), psExportFile);
+    dialog.actPrint->trigger();
+    TKalmoraReportOptionDialogModuleForm::ExportWriterFactory() = nullptr;
+    EXPECT_EQ(proposed, QStringList{"Rows.CSV"});
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(written.readAll()).contains("\"Ann\""));
+    EXPECT_TRUE(Loaded.isEmpty()); // no template for an export
+    EXPECT_EQ(dialog.property("ModalResult").toInt(), 1);
+    const TFakeCall *log = Host.Resources.LastCall("LogReport");
+    ASSERT_TRUE(log);
+    EXPECT_EQ(log->Args.value(2), 3);
+}
+
+TEST_F(ClassicReportDialogTest, DesignerOnlyInTheDebugStateSavesTheTemplateAndKeepsTheDialogOpen)
+{
+    TRowsDialog plain;
+    plain.UpdatePrintStyle();
+    EXPECT_FALSE(plain.actDesigner->isEnabled());
+
+    TKalmoraReportDialog::DebugState() = true;
+    TRowsDialog dialog;
+    QList<TReportState> states;
+    TKalmoraReportDialog::Designer() = [&](TKalmoraReportDialog *ADialog) {
+        states << ADialog->ReportState();
+        ADialog->ReportDesignerSaveReport("<report version=\"1\"/>");
+    };
+    dialog.UpdatePrintStyle();
+    ASSERT_TRUE(dialog.actDesigner->isEnabled());
+    dialog.actDesigner->trigger();
+    TKalmoraReportDialog::Designer() = nullptr;
+    TKalmoraReportDialog::DebugState() = false;
+    EXPECT_EQ(states, QList<TReportState>{irsDesigning});
+    EXPECT_TRUE(dialog.Seen.isEmpty());
+    EXPECT_EQ(dialog.FindParam("IsDeveloppingMode")->Value, true);
+    const TFakeCall *saved = Host.Resources.LastCall("SaveReport");
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->Args, (QVariantList{"Rows", QByteArray("<report version=\"1\"/>")}));
+    EXPECT_EQ(dialog.ReportState(), irsNone);
+    EXPECT_TRUE(dialog.actPrint->isEnabled());
+    EXPECT_FALSE(dialog.property("ModalResult").isValid());
+}

@@ -489,6 +489,10 @@ void CreateSchema(TKalmoraServer &server)
         if (!TKalmoraServer::TableColumns(db, QStringLiteral("CONTACT_LOG")).contains(QLatin1String("REMINDER_ID")))
             TKalmoraServer::EnsureColumn(db, QStringLiteral("CONTACT_LOG"), QStringLiteral("REMINDER_ID"),
                                          QStringLiteral("INTEGER"));
+        // The records area may have made the provider types before the code column was declared.
+        if (!TKalmoraServer::TableColumns(db, QStringLiteral("PROVIDER_TYPE")).contains(QLatin1String("CODE")))
+            TKalmoraServer::EnsureColumn(db, QStringLiteral("PROVIDER_TYPE"), QStringLiteral("CODE"),
+                                         QStringLiteral("VARCHAR(16)"));
     });
 }
 
@@ -668,6 +672,25 @@ void LoadDemo(TKalmoraServer &server)
         && server.Scalar(QStringLiteral("SELECT COUNT(*) FROM FEE WHERE CODE IS NOT NULL")).toInt() >= 2)
         server.Exec(QStringLiteral("INSERT INTO CCI (FEE_CODE1, FEE_CODE2, CCI_OPTION, MODIFIER, COUNTRY_ID) SELECT "
                                    "(SELECT MIN(CODE) FROM FEE), (SELECT MAX(CODE) FROM FEE), '1', '59', 2"));
+    // Provider types (the records area may have made them without codes)
+    // and the daily activities of the first, one of them deleted.
+    Fill(server, QStringLiteral("PROVIDER_TYPE"), codeDesc,
+         {"'PT', 'Physical therapist'", "'OT', 'Occupational therapist'"});
+    server.Exec(QStringLiteral("UPDATE PROVIDER_TYPE SET CODE = CASE DESCRIPTION WHEN 'Physical therapist' THEN 'PT' "
+                               "WHEN 'Occupational therapist' THEN 'OT' END WHERE CODE IS NULL"));
+    if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM DAILY_ACTIVITIES")).toInt() == 0) {
+        const int type = server.Scalar(QStringLiteral("SELECT MIN(ID) FROM PROVIDER_TYPE")).toInt();
+        const int user = server.Scalar(QStringLiteral("SELECT MIN(ID) FROM KALMORA_USERS")).toInt();
+        if (type > 0) {
+            server.Exec(QStringLiteral("INSERT INTO DAILY_ACTIVITIES (PROVIDERTYPE_ID, DESCRIPTION, DELETED) VALUES "
+                                       "(?, 'Treatment sessions', 'N'), (?, 'Documentation and charting', 'N'), "
+                                       "(?, 'Team meeting', 'N')"),
+                        {type, type, type});
+            server.Exec(QStringLiteral("INSERT INTO DAILY_ACTIVITIES (PROVIDERTYPE_ID, DESCRIPTION, DELETED, "
+                                       "DELETE_STAMP, DELETED_BY) VALUES (?, 'Home visits', 'Y', ?, ?)"),
+                        {type, QDateTime::currentDateTime().addDays(-10).toString(Qt::ISODate), user});
+        }
+    }
     // Something in the deleted items to restore.
     if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM BODYPART WHERE DELETED = 'Y'")).toInt() == 0) {
         const int user = server.Scalar(QStringLiteral("SELECT MIN(ID) FROM KALMORA_USERS")).toInt();

@@ -235,6 +235,12 @@ QHash<int, TKalmoraCodeTable> BuildTables()
     d.MarkOnAccept = false;
     t.insert(11320, d);
 
+    d = plain("PROVIDER_TYPE", "List.ProviderType", "TBL_PROVIDERTYPE", "SEQ_PROVIDERTYPE");
+    d.DeleteKey = TKalmoraCodeDeleteKey::Grid;
+    d.Captions = SelectCaptions("New provider type", "provider type", "provider types", "",
+                                "Delete selected provider type(s)");
+    t.insert(12200, d);
+
     d = listing(plain("DIAGNOSIS", "List.Diagnosis", "TBL_DIAGNOSIS", "SEQ_DIAGNOSIS"), "DiagnosticCodes", 32020);
     d.CountryParam = true;
     d.SearchFunc = "SearchDiagnosisByCode";

@@ -15,6 +15,7 @@ class TKDBColorColumn;
 class TKDBButtonColumn;
 class TKDBComboBoxColumn;
 class TStringList;
+class TCustomAction;
 
 class TKalmoraCustomWebClientPortalDialogModuleForm : public TKalmoraSettingsDialogModuleForm
 {

@@ -126,7 +126,7 @@ const TKalmoraTableOwner Owners[] = {
     {"RE_EVALUATION", {Notes, ClientRecord}},
     {"CERVICAL_EVALUATION", {Notes, ClientRecord}},
     {"LUMBAR_EVALUATION", {Notes, ClientRecord}},
-    {"DAILY_ACTIVITIES", {Notes, ClientRecord}},
+    {"DAILY_ACTIVITIES", {Notes, ClientRecord, 12201}},
 
     // the appointment book's resources and its settings
     {"RESOURCE", {ResourceRecord, ResourceList}},

@@ -34,7 +34,8 @@ TEST_F(PracticeDemoEndToEnd, EveryCodeTableOpensWithRowsAndSavesANewOne)
 {
     const char *const modules[] = {"M_1_1", "M_1_9", "M_2_2", "M_4_1", "M_5_9", "M_5_2", "M_5_A", "M_5_7", "M_2_A",
                                    "M_9_1", "M_2_1", "M_1_7", "M_1_6", "M_2_5", "M_1_4", "M_7_2", "M_7_8", "M_6_1",
-                                   "M_2_9", "M_1_8", "M_2_B", "M_7_0", "M_2_4", "M_1_2", "M_2_3", "M_4_2", "M_9_2", "M_5_1"};
+                                   "M_2_9", "M_1_8", "M_2_B", "M_7_0", "M_2_4", "M_1_2", "M_2_3", "M_4_2", "M_9_2", "M_5_1",
+                                   "M_2_8"};
     for (const char *name : modules) {
         SCOPED_TRACE(name);
         Manager->ShowModule(QString::fromLatin1(name), {}, {});

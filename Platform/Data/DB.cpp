@@ -531,16 +531,16 @@ void TDataSet::ComputeCalcFields(qint64 key) const
         OnCalcFields(*self);
 }
 
-void TDataSet::WriteRaw(TField *field, const QVariant &raw)
+void TDataSet::WriteRaw(TField *field, QVariant raw)
 {
     if (field->FFieldNo < 0) {
-        FCalcBuffer[field->FCalcIndex] = raw;
+        FCalcBuffer[field->FCalcIndex] = std::move(raw);
         return;
     }
     QVariant &slot = FEditBuffer[field->FFieldNo];
     if (field->OnValidate) {
         const QVariant previous = slot;
-        slot = raw;
+        slot = std::move(raw);
         try {
             field->OnValidate(*field);
         } catch (...) {
@@ -548,7 +548,7 @@ void TDataSet::WriteRaw(TField *field, const QVariant &raw)
             throw;
         }
     } else {
-        slot = raw;
+        slot = std::move(raw);
     }
     FChanged[size_t(field->FFieldNo)] = true;
     FModified = true;

@@ -245,10 +245,10 @@ void TField::CheckCanModify() const
         DatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
 }
 
-void TField::SetRaw(QVariant raw)
+void TField::SetRaw(const QVariant &raw)
 {
     CheckCanModify();
-    FDataSet->WriteRaw(this, std::move(raw));
+    FDataSet->WriteRaw(this, raw);
 }
 
 QVariant TField::ToNatural(const QVariant &raw) const

@@ -531,16 +531,16 @@ void TDataSet::ComputeCalcFields(qint64 key) const
         OnCalcFields(*self);
 }
 
-void TDataSet::WriteRaw(TField *field, QVariant raw)
+void TDataSet::WriteRaw(TField *field, const QVariant &raw)
 {
     if (field->FFieldNo < 0) {
-        FCalcBuffer[field->FCalcIndex] = std::move(raw);
+        FCalcBuffer[field->FCalcIndex] = raw;
         return;
     }
     QVariant &slot = FEditBuffer[field->FFieldNo];
     if (field->OnValidate) {
         const QVariant previous = slot;
-        slot = std::move(raw);
+        slot = raw;
         try {
             field->OnValidate(*field);
         } catch (...) {
@@ -548,7 +548,7 @@ void TDataSet::WriteRaw(TField *field, QVariant raw)
             throw;
         }
     } else {
-        slot = std::move(raw);
+        slot = raw;
     }
     FChanged[size_t(field->FFieldNo)] = true;
     FModified = true;

@@ -210,9 +210,7 @@ protected:
 private:
     friend class TDataSet;
     friend class TFields;
-    // By value: every setter builds the value afresh, and it is moved into
-    // the edit buffer rather than copied.
-    void SetRaw(QVariant raw);
+    void SetRaw(const QVariant &raw);
     void CheckCanModify() const;
 
     TDataSet *FDataSet = nullptr;
@@ -641,7 +639,7 @@ private:
     bool ReadFloatOf(const TField *field, double &value) const;
     bool ReadStringOf(const TField *field, QString &value) const;
     bool ReadBytesOf(const TField *field, QByteArray &value) const;
-    void WriteRaw(TField *field, QVariant raw);
+    void WriteRaw(TField *field, const QVariant &raw);
     QVariant CalcValue(const TField *field) const;
     void ComputeCalcFields(qint64 row) const;
     void InvalidateCalc() const { FCalcValid = false; }

@@ -1,8 +1,7 @@
 // The incidents area: a client's episodes of care as the client record's
 // Incidents tab reads and changes them (rows with their looked-up names,
 // delete, copy, activate), the pick lists of the incident details, the
-// referral source search, a first progress note, the incident rate, and the
-// booking requests the screens send before the appointment book books them.
+// referral source search, a first progress note and the incident rate.
 //
 // Deleting archives: an incident with appointments booked is kept, and a
 // client always keeps one incident.
@@ -25,7 +24,6 @@ namespace KalmoraServerIncidentsArea {
 const QString Contact = QStringLiteral("SERVICE_CONTACT");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
-const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
 const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
 
 using TCall = TKalmoraServer::TCall;
@@ -492,27 +490,6 @@ TSOAReply IncidentRate(TKalmoraServer &server, TCall &call)
     return r;
 }
 
-// "AddAppointment" / "AddBlocking" (one JSON object): kept as sent, answered
-// with its number; the appointment book turns them into bookings.
-TSOAReply AddBookingRequest(TKalmoraServer &server, TCall &call, const QString &AKind)
-{
-    server.CheckWriteRight(call.Session, QStringLiteral("BOOKING_REQUEST"), 1);
-    const QString text = VarToStr(call.Arg(0));
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return TSOAReply::Error(QStringLiteral("The booking request is not a JSON object."));
-    qint64 id = 0;
-    server.Run([&](QSqlDatabase &db) {
-        SQLExec(db, QStringLiteral("INSERT INTO BOOKING_REQUEST (KIND, REQUEST, USER_ID, CREATE_STAMP) VALUES (?, ?, ?, ?)"),
-                {AKind, text, call.Session.UserID, Now()});
-        id = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
-    });
-    QJsonObject answer;
-    answer.insert(QStringLiteral("id"), id);
-    return Value(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
-}
-
 // ---------------------------------------------------------------- outside services
 
 // "PhysiotecID" (contact): the contact's ID at the home-exercise platform, 0 when none.
@@ -576,9 +553,6 @@ void RegisterPickLists(TKalmoraServer &server)
 void CreateIncidentsSchema(TKalmoraServer &server)
 {
     server.Run([&](QSqlDatabase &db) {
-        SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS BOOKING_REQUEST (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
-                                   "KIND VARCHAR(16) NOT NULL, REQUEST TEXT NOT NULL, USER_ID INTEGER, CREATE_STAMP "
-                                   "DATETIME)"));
         SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS DOCUMENT_VIEW_LOG (ID INTEGER PRIMARY KEY, DOCUMENT_ID "
                                    "INTEGER, OTHER_ID INTEGER, VIEW_STAMP DATETIME, KIND INTEGER, USER_ID INTEGER)"));
         SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS TREATMENT_LOCATION (ID INTEGER PRIMARY KEY, COMPANY_NAME "
@@ -629,12 +603,6 @@ void RegisterIncidents(TKalmoraServer &server)
     server.RegisterFunction(Documentation, QStringLiteral("CreateProgressNote"), CreateProgressNote);
     server.RegisterFunction(Documentation, QStringLiteral("LogDocument"), LogDocument);
     server.RegisterFunction(Operation, QStringLiteral("INCIDENT_RATE"), IncidentRate);
-    server.RegisterFunction(Schedule, QStringLiteral("AddAppointment"), [](TKalmoraServer &s, TCall &c) {
-        return AddBookingRequest(s, c, QStringLiteral("APPOINTMENT"));
-    });
-    server.RegisterFunction(Schedule, QStringLiteral("AddBlocking"), [](TKalmoraServer &s, TCall &c) {
-        return AddBookingRequest(s, c, QStringLiteral("BLOCKING"));
-    });
     server.RegisterFunction(Lookup, QStringLiteral("PhysiotecID"), PhysiotecID);
     server.RegisterFunction(Contact, QStringLiteral("DisconnectWiredClient"), DisconnectWiredClient);
     RegisterPickLists(server);

@@ -525,18 +525,25 @@ TSOAReply NextDate(TKalmoraServer &server, TCall &call)
     return Answer(answer);
 }
 
-// Arguments: location, a filter text (unused here), "Y" to list suspended
-// resources too, the user. A JSON array of the selector's lines: per
-// resource type present, the line for all of them (negative id), then each.
+// Arguments: location, a resource type letter ("G" counts as "P") or an
+// empty text for all types, "Y" to list suspended resources too, the user.
+// A JSON array of the selector's lines: per resource type present, the line
+// for all of them (negative id), then each.
 TSOAReply Resources(TKalmoraServer &server, TCall &call)
 {
     const int location = VarToInt(call.Arg(0));
+    QString only = VarToStr(call.Arg(1)).trimmed().toUpper();
+    if (only == QLatin1String("G"))
+        only = QStringLiteral("P");
+    const int onlyType = only.isEmpty() ? -1 : TypeNumber(only);
     static const char *const allNames[4] = {"All Providers", "All Rooms", "All Equipment", "All Groups"};
     QJsonArray answer;
     server.Run([&](QSqlDatabase &db) {
         const std::vector<TResource> resources = SelectedResources(db, location, 0, QString());
         for (int t = 0; t < 4; ++t) {
             bool first = true;
+            if (onlyType >= 0 && t != onlyType)
+                continue;
             for (const TResource &r : resources) {
                 if (TypeNumber(r.Type) != t)
                     continue;
@@ -639,6 +646,7 @@ void CreateScheduleSchema(TKalmoraServer &server)
     server.EnsureColumn(QStringLiteral("RESOURCE"), QStringLiteral("GROUP_ID"), QStringLiteral("INTEGER"));
     server.EnsureColumn(QStringLiteral("INCIDENT"), QStringLiteral("CONTACT_DATE"), QStringLiteral("DATE"));
     server.EnsureColumn(QStringLiteral("INCIDENT"), QStringLiteral("DISCHARGE_DATE"), QStringLiteral("DATE"));
+    CreateScheduleBookingSchema(server);
 }
 
 void RegisterSchedule(TKalmoraServer &server)
@@ -650,6 +658,7 @@ void RegisterSchedule(TKalmoraServer &server)
     server.RegisterFunction(Lookup, QStringLiteral("Resources"), Resources);
     server.RegisterFunction(Lookup, QStringLiteral("APPOINTMENT_COLOR"), AppointmentColors);
     server.RegisterFunction(Lookup, QStringLiteral("ClientActiveIncidents"), ClientActiveIncidents);
+    RegisterScheduleBooking(server);
 }
 
 // ---- demo data ---------------------------------------------------------
@@ -730,8 +739,10 @@ void LoadScheduleDemo(TKalmoraServer &server)
         server.Exec(QStringLiteral("INSERT INTO APPOINTMENT_COLOR (DESCRIPTION, COLOR) VALUES ('Evaluation', ?), "
                                    "('Follow-up', ?), ('Urgent', ?)"),
                     {0x80C0FF, 0xC0E8C0, 0x8080F0});
-    if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM RESOURCE")).toInt() > 0)
+    if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM RESOURCE")).toInt() > 0) {
+        LoadScheduleBookingDemo(server);
         return; // a demo database that has a book keeps it
+    }
 
     // Clients: the demo's own when there are some, else a few of ours.
     static const char *const clientNames[][3] = {{"Olivia", "Bennett", "F"}, {"Marcus", "Hale", "M"},
@@ -860,6 +871,7 @@ void LoadScheduleDemo(TKalmoraServer &server)
                      540 + 60 * day});
         db.commit();
     });
+    LoadScheduleBookingDemo(server);
 }
 
 QList<TSOAFieldInfo> ScheduleDeclaredFieldsOf(const QString &AService, const QString &AFunc)
@@ -874,6 +886,18 @@ const TKalmoraServerAreaRegistrar Registrar({"Schedule", CreateScheduleSchema, R
 void PublishScheduleUpdate(TKalmoraServer &AServer, int ALocationID, const TKalmoraServerSession &ASession)
 {
     AServer.Publish(KalmoraServerScheduleLocal::UpdateTopic, {ALocationID, ASession.ID});
+}
+
+bool ScheduleResourceHours(QSqlDatabase &db, int AResourceID, const QDate &ADate, int &AStart, int &AEnd)
+{
+    using namespace KalmoraServerScheduleLocal;
+    const std::vector<TResource> resources = SelectedResources(db, 0, AResourceID, QString());
+    const std::vector<TColumn> columns = ScheduledColumns(db, resources, ADate, ADate);
+    if (columns.empty())
+        return false;
+    AStart = columns.front().StartTime;
+    AEnd = columns.front().EndTime;
+    return true;
 }
 
 QList<TSOAFieldInfo> ScheduleDeclaredFields(const QString &AService, const QString &AFunc)

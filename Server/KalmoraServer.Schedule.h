@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+class QDate;
+class QSqlDatabase;
 class TKalmoraServer;
 struct TKalmoraServerSession;
 struct TSOAFieldInfo;
@@ -19,3 +21,14 @@ void PublishScheduleUpdate(TKalmoraServer &AServer, int ALocationID, const TKalm
 // a handler that works its rows out streams them so, and a save of such rows
 // goes to the table the client names.
 QList<TSOAFieldInfo> ScheduleDeclaredFields(const QString &AService, const QString &AFunc);
+
+// The hours a resource works on a date: its weekly hours of the week day, or
+// a special shift of the date in their place; false on a day off or without
+// hours.
+bool ScheduleResourceHours(QSqlDatabase &db, int AResourceID, const QDate &ADate, int &AStart, int &AEnd);
+
+// Booking (KalmoraServer.ScheduleBooking.cpp): run by the schedule area after
+// its own tables, functions and demo rows.
+void CreateScheduleBookingSchema(TKalmoraServer &AServer);
+void RegisterScheduleBooking(TKalmoraServer &AServer);
+void LoadScheduleBookingDemo(TKalmoraServer &AServer);

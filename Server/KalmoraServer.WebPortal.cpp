@@ -13,6 +13,7 @@
 
 #include <QDateTime>
 #include <QSqlQuery>
+#include <utility>
 
 namespace KalmoraServerWebPortalArea {
 
@@ -798,13 +799,17 @@ void LoadDemo(TKalmoraServer &server)
     });
 
     // Goal codes, functional tests and two visits' sheets of Paul Anderson's back.
-    if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM GOAL")).toInt() == 0)
-        server.Exec(QStringLiteral("INSERT INTO GOAL (CODE, DESCRIPTION) VALUES ('LTG1', 'Return to full work "
-                                   "duties'), ('STG1', 'Sit for 30 minutes without pain'), ('STG2', 'Lift 10 kg from "
-                                   "floor to waist'), ('LTG2', 'Walk 2 km without rest')"));
-    if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM FUNCTIONAL_TEST")).toInt() == 0)
-        server.Exec(QStringLiteral("INSERT INTO FUNCTIONAL_TEST (DESCRIPTION) VALUES ('Oswestry Disability Index'), "
-                                   "('Timed Up and Go (s)'), ('Straight Leg Raise (deg)')"));
+    // Another area may have filled the code tables first: add ours by code.
+    for (const auto &[code, description] :
+         {std::pair{"LTG1", "Return to full work duties"}, std::pair{"STG1", "Sit for 30 minutes without pain"},
+          std::pair{"STG2", "Lift 10 kg from floor to waist"}, std::pair{"LTG2", "Walk 2 km without rest"}})
+        server.Exec(QStringLiteral("INSERT INTO GOAL (CODE, DESCRIPTION) SELECT ?, ? WHERE NOT EXISTS "
+                                   "(SELECT 1 FROM GOAL WHERE CODE = ?)"),
+                    {QString::fromLatin1(code), QString::fromLatin1(description), QString::fromLatin1(code)});
+    for (const char *test : {"Oswestry Disability Index", "Timed Up and Go (s)", "Straight Leg Raise (deg)"})
+        server.Exec(QStringLiteral("INSERT INTO FUNCTIONAL_TEST (DESCRIPTION) SELECT ? WHERE NOT EXISTS "
+                                   "(SELECT 1 FROM FUNCTIONAL_TEST WHERE DESCRIPTION = ?)"),
+                    {QString::fromLatin1(test), QString::fromLatin1(test)});
     if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INCIDENT_GOAL_HEADER")).toInt() > 0)
         return;
     const QDate first = today.addDays(-14), second = today.addDays(-7);

@@ -187,3 +187,10 @@ xdotool key Down Down Return
 wait_window '^Customize Scheduler$' >/dev/null
 shot 20-customize-schedule
 xdotool key Escape
+
+# The documents kept for the demo doctor and the storage dialog importing a
+# file, as the end-to-end test of the documents view drives them.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Accounts" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Accounts" \
+    --gtest_filter='*DocumentsAreListed*' >>"$LOG" 2>&1 && echo "saved $OUT/21-doctor-documents.png, $OUT/22-storage-dialog.png"
+fi

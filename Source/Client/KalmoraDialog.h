@@ -35,7 +35,7 @@ public:
     TDataSet *CreateTable(const QString &AServiceName, const QString &AFunc);
     // Resolves the dataset's pending changes on the server under the name
     // ApplyChangeName gives.
-    void ApplyChange(const QString &AServiceName, const QString &AFunc, TDataSet *ds);
+    virtual void ApplyChange(const QString &AServiceName, const QString &AFunc, TDataSet *ds);
     // "SERVICE.FUNC"; with one part empty, the other part alone.
     static QString ApplyChangeName(const QString &AServiceName, const QString &AFunc);
     bool Granted(int AModuleID, int APermission, int ALocationID) const;

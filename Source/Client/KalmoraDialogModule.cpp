@@ -7,7 +7,7 @@
 #include <QMenuBar>
 #include <QResizeEvent>
 
-namespace {
+namespace KalmoraDialogModuleLocal {
 const char *const TitleColors[] = {"$FFC8B9", "$FFB09B", "$FF9274", "$FF815E", "$FF6940", "$EB5430", "$DB4729"};
 constexpr TColor TitleColor = 6968908; // RGB(76, 86, 106)
 constexpr int TitleHeight = 59;
@@ -19,20 +19,20 @@ TKalmoraDialogModuleForm::TKalmoraDialogModuleForm(QObject *AOwner, QWidget *APa
     SetPosition(poMainFormCenter);
     TitleBar = new TKGradient(this);
     TitleBar->setObjectName(QStringLiteral("TitleBar"));
-    TitleBar->setGeometry(0, 0, qMax(width(), 1), TitleHeight);
-    TitleBar->setFixedHeight(TitleHeight);
+    TitleBar->setGeometry(0, 0, qMax(width(), 1), KalmoraDialogModuleLocal::TitleHeight);
+    TitleBar->setFixedHeight(KalmoraDialogModuleLocal::TitleHeight);
     TitleBar->SetGradientStyle(kgsLinear);
     TitleBar->SetPoint1X(32);
     TitleBar->SetPoint1Y(26);
     TitleBar->SetPoint2X(493);
     TitleBar->SetPoint2Y(26);
     TStringList colors;
-    for (const char *c : TitleColors)
+    for (const char *c : KalmoraDialogModuleLocal::TitleColors)
         colors.Add(QString::fromLatin1(c));
     TitleBar->SetColors(colors);
     // Only a backdrop for the title: it takes no input.
     TitleBar->setEnabled(false);
-    TitleBar->SetColor(TitleColor);
+    TitleBar->SetColor(KalmoraDialogModuleLocal::TitleColor);
 }
 
 void TKalmoraDialogModuleForm::UpdateSettings()
@@ -45,5 +45,5 @@ void TKalmoraDialogModuleForm::resizeEvent(QResizeEvent *event)
     TKalmoraCustomDialogModuleForm::resizeEvent(event);
     // Aligned to the top unless a screen placed it in a layout of its own.
     if (TitleBar && !layout() && TitleBar->parentWidget() == this)
-        TitleBar->setGeometry(0, 0, width(), TitleHeight);
+        TitleBar->setGeometry(0, 0, width(), KalmoraDialogModuleLocal::TitleHeight);
 }

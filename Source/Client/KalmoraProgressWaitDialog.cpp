@@ -7,12 +7,12 @@
 #include <QProgressBar>
 #include <QScreen>
 
-namespace {
+namespace KalmoraProgressWaitDialogLocal {
 int Scaled(int v, double s)
 {
     return s > 1.0 ? qRound(v * s) : v;
 }
-}
+} // namespace KalmoraProgressWaitDialogLocal
 
 TKalmoraProgressWaitDialogForm::TKalmoraProgressWaitDialogForm(QWidget *AParent, double AScale)
     : QWidget(AParent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
@@ -24,11 +24,11 @@ TKalmoraProgressWaitDialogForm::TKalmoraProgressWaitDialogForm(QWidget *AParent,
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
-    resize(Scaled(495, FScale), Scaled(97, FScale));
+    resize(KalmoraProgressWaitDialogLocal::Scaled(495, FScale), KalmoraProgressWaitDialogLocal::Scaled(97, FScale));
 
     FImage = new QLabel(this);
     FImage->setObjectName(QStringLiteral("Image1"));
-    FImage->setGeometry(Scaled(12, FScale), Scaled(24, FScale), Scaled(36, FScale), Scaled(32, FScale));
+    FImage->setGeometry(KalmoraProgressWaitDialogLocal::Scaled(12, FScale), KalmoraProgressWaitDialogLocal::Scaled(24, FScale), KalmoraProgressWaitDialogLocal::Scaled(36, FScale), KalmoraProgressWaitDialogLocal::Scaled(32, FScale));
 
     FProgressLabel = new QLabel(this);
     FProgressLabel->setObjectName(QStringLiteral("ProgressLabel"));
@@ -58,14 +58,14 @@ void TKalmoraProgressWaitDialogForm::Start(const QString &Prompt, int Min, int M
     FProgressBar->setVisible(ShowProgressBar);
     FProgress->setVisible(ShowProgressBar && ShowProgress);
 
-    const int left = Scaled(60, FScale);
-    const int right = width() - Scaled(12, FScale);
-    const int top = Scaled(ShowProgressBar ? 20 : 30, FScale);
-    FProgressLabel->setGeometry(left, top, right - left, Scaled(24, FScale));
-    FProgress->setGeometry(right - Scaled(120, FScale), top + Scaled(26, FScale), Scaled(120, FScale),
-                           Scaled(18, FScale));
-    FProgressBar->setGeometry(left, top + Scaled(28, FScale), right - left - Scaled(126, FScale),
-                              Scaled(14, FScale));
+    const int left = KalmoraProgressWaitDialogLocal::Scaled(60, FScale);
+    const int right = width() - KalmoraProgressWaitDialogLocal::Scaled(12, FScale);
+    const int top = KalmoraProgressWaitDialogLocal::Scaled(ShowProgressBar ? 20 : 30, FScale);
+    FProgressLabel->setGeometry(left, top, right - left, KalmoraProgressWaitDialogLocal::Scaled(24, FScale));
+    FProgress->setGeometry(right - KalmoraProgressWaitDialogLocal::Scaled(120, FScale), top + KalmoraProgressWaitDialogLocal::Scaled(26, FScale), KalmoraProgressWaitDialogLocal::Scaled(120, FScale),
+                           KalmoraProgressWaitDialogLocal::Scaled(18, FScale));
+    FProgressBar->setGeometry(left, top + KalmoraProgressWaitDialogLocal::Scaled(28, FScale), right - left - KalmoraProgressWaitDialogLocal::Scaled(126, FScale),
+                              KalmoraProgressWaitDialogLocal::Scaled(14, FScale));
 
     // Centred on the main window, else on the screen.
     QWidget *main = parentWidget() ? parentWidget()->window() : nullptr;

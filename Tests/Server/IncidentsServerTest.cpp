@@ -64,31 +64,6 @@ protected:
 
 using namespace IncidentsServerTestLocal;
 
-TEST_F(IncidentsServer, BookingRequestsAreKeptAndNumberedAndNeedTheBooksRight)
-{
-    const QString request = QStringLiteral("{\"locationid\":1,\"startdate\":45657,\"description\":\"Caf\\u00e9\"}");
-    const QJsonObject first =
-        QJsonDocument::fromJson(VarToStr(Call(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("AddBlocking"), {request})).toUtf8())
-            .object();
-    const QJsonObject second = QJsonDocument::fromJson(
-                                   VarToStr(Call(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("AddAppointment"),
-                                                 {QStringLiteral("{\"incidentid\":301}")}))
-                                       .toUtf8())
-                                   .object();
-    ASSERT_GT(first.value(QStringLiteral("id")).toInt(), 0);
-    EXPECT_EQ(second.value(QStringLiteral("id")).toInt(), first.value(QStringLiteral("id")).toInt() + 1);
-    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT REQUEST FROM BOOKING_REQUEST WHERE KIND = 'BLOCKING'")).toString(), request);
-    EXPECT_THROW(Call(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("AddBlocking"), {QStringLiteral("not json")}),
-                 std::exception);
-
-    // A user without the appointment book's add right books nothing.
-    const int clerk = Server.AddUser(QStringLiteral("clerk"), QStringLiteral("clerk-pass"), QString(), 1);
-    Server.SetPrivilege(clerk, 1, 10011, 0x8000 | 2);
-    SignIn(QStringLiteral("clerk"), QStringLiteral("clerk-pass"));
-    EXPECT_THROW(Call(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("AddBlocking"), {request}), std::exception);
-    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM BOOKING_REQUEST")).toInt(), 2);
-}
-
 TEST_F(IncidentsServer, DeletingKeepsTheLastAndTheBookedIncidentsAndCopyingMakesANewOne)
 {
     // Client 102 has one incident: it stays.

@@ -2,6 +2,7 @@
 
 #include "DB.h"
 #include "DateUtils.h"
+#include "Editors/OrbelEdit.h"
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Core.h"

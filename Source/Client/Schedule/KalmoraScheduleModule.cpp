@@ -375,6 +375,7 @@ void TKalmoraScheduleModuleForm::CreateActions()
     for (const char *name : {"actWiredClient", "actMessaging", "actIncidentMeasure", "actICD9toICD10"})
         Action(QString::fromLatin1(name))->SetVisible(true);
     Action(QStringLiteral("actTelus"))->SetVisible(false);
+    CreateBookingActions();
     for (TCustomAction *a : actAppointment->List())
         popGridMenu->addAction(a);
     popGridMenu->addMenu(menuApplyColorScheme);

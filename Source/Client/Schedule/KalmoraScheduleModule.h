@@ -29,6 +29,17 @@ class TKWeekCalendarEdit;
 class TKGrid;
 class TKCustomColumn;
 class TKFlatStyleExRender;
+class QJsonObject;
+class TDataSet;
+
+// One conflict of a booking answer as a line of the conflict report:
+// "<weekday, month dd, yyyy> at <hh:mm AM/PM>=<resource>[ at <location>]".
+QString KalmoraConflictLine(const QJsonObject &AConflict);
+// The answer's conflicts, in array order, added as lines.
+void KalmoraAddConflictLines(const QJsonObject &AAnswer, QStringList &ALines);
+// The text sent to a client once an appointment is booked: the practice's
+// message, a line break and the appointment read from its detail row.
+QString KalmoraApptBookedText(const QString &AMessage, TDataSet *ADetail);
 
 enum class TKalmoraApptDragState { adsNone, adsResizing, adsMoving, adsCutting, adsCopying };
 
@@ -246,6 +257,30 @@ public:
     TKalmoraAppointment *AppointmentAt(int ACol, int ARow) const;
     bool IsSubRow(int ARow) const;
 
+    // ---- booking (KalmoraScheduleModule.Booking.cpp) ----------------------------
+    // Each returns True when the server took the change.
+    bool BookAppointment(int LocationID, const QString &ResourceType, TKalmoraAppointment *Appointment);
+    bool BookBlocking(int LocationID, const QString &ResourceType, TKalmoraAppointment *Blocking);
+    bool UpdateAppointment(int LocationID, TKalmoraAppointment *Appointment);
+    bool UpdateBlocking(int LocationID, TKalmoraAppointment *Blocking);
+    bool ResourceAuthorized(int IncidentID, int ResourceID);
+    // The server's booking checks asked in order; false when one is declined.
+    bool CheckAppointment(int IncidentID, int ResourceID, const QDate &ADate, int ATime, int AApptID);
+    bool BookWaitingList(int ACol, int ClientID, int StartTime, int EndTime, bool ExactMatch, int &BookedClientID,
+                         int &BookedWiredClientID);
+    void NewAppointment();
+    void QuickNewAppointment();
+    void NewBlocking();
+    void QuickNewBlocking();
+    void EditAppointment();
+    // The header of the last balloon a booking action showed on the book.
+    QString LastBookingHint;
+    // The conflict lines of the last booking through the editor.
+    QStringList LastConflictReport;
+    // The conflict report "ConflictAppts" with the lines (a message while no
+    // report of that name is installed).
+    void ShowConflicts(const QString &AResourceName, const QStringList &ALines);
+
 protected:
     void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;
     void KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule) override;
@@ -258,6 +293,19 @@ protected:
 private:
     void CreateComponents();
     void CreateActions();
+    void CreateBookingActions();
+    bool MayBookForClient(const QString &AInstruction);
+    bool BookThroughEditor(bool ABlocking, int LocationID, const QString &ResourceType, TKalmoraAppointment *A);
+    void SetResourceIDs(TKalmoraAppointment &A, int AResourceID) const;
+    void SetOpenWeekdays(TKalmoraAppointment &A) const;
+    bool InWorkingHours(const TKalmoraResourceSchedule *ASchedule, int AStartTime, const QString &ATitle);
+    QString SendAppointment(int ALocationID, const TKalmoraAppointment &A, int AWaitingListID,
+                            const QString &ABookOption, bool ACopyNotes);
+    QString SendBlocking(int ALocationID, const TKalmoraAppointment &A, const QString &ABookOption, bool ACopyNotes);
+    void ShowBooked(const QDate &ADate, int AApptID);
+    void MessageClientAfterBooking(int AWiredClientID, int ALocationID, int AApptID, int AClientID, int AIncidentID,
+                                   bool AClientFromDetail);
+    QString ResourceNameOf(int AResourceID) const;
     void BindGridEvents();
     void ScheduleUpdateMessage(qintptr ALocation, qintptr ASession);
     // Reads one LOCATION_SCHEDULE row into the form; false without a row.

@@ -19,6 +19,11 @@ constexpr int DoctorRecord = 10041;
 constexpr int OtherContactRecord = 10051;
 constexpr int Reminders = 10060;
 constexpr int Notes = 10080;
+// The documents views of doctors, providers, payors and other contacts.
+constexpr int DoctorDocuments = 10300;
+constexpr int ProviderDocuments = 10400;
+constexpr int PayorDocuments = 10500;
+constexpr int OtherContactDocuments = 10600;
 constexpr int ProviderRecord = 11151;
 constexpr int FeeList = 11060;
 constexpr int FeeRecord = 11061;
@@ -95,14 +100,16 @@ const TKalmoraTableOwner Owners[] = {
     {"INCIDENT_TEST_HEADER", {ClientRecord, GoalSheets}},
     {"TREATMENTPLAN_DAY", {ClientRecord}},
     // booking requests the screens send before the appointment book books them
-    {"BOOKING_REQUEST", {10030}},
 
     // notes and documents
     {"PROGRESS_NOTE", {Notes}},
-    {"DOCUMENT_VIEW_LOG", {Notes, ClientRecord}},
+    {"DOCUMENT_VIEW_LOG",
+     {Notes, ClientRecord, DoctorDocuments, ProviderDocuments, PayorDocuments, OtherContactDocuments}},
     {"PROGRESSNOTE_SERVICE", {Notes}},
     {"PARAGRAPH_FEE", {Notes}},
-    {"DOCUMENT", {Notes, ClientRecord}},
+    {"DOCUMENT", {Notes, ClientRecord, DoctorDocuments, ProviderDocuments, PayorDocuments, OtherContactDocuments}},
+    {"DOC_STORAGE",
+     {Notes, ClientRecord, DoctorDocuments, ProviderDocuments, PayorDocuments, OtherContactDocuments}},
     {"DOCUMENT_DERMATOMES", {Notes, ClientRecord}},
     {"DOCUMENT_FUNCTIONALTEST", {Notes, ClientRecord}},
     {"DOCUMENT_GOALS", {Notes, ClientRecord}},

@@ -1,0 +1,395 @@
+// What the invoice option dialogs, the new-contact dialog and the documents
+// kept for contacts ask of the server: the parties and styles to invoice,
+// the fee types, the contact record with its display name, the document
+// types, a contact's documents and their stored files, and deleting them.
+// Demo: a doctor and a payor with a packed PDF and a plain JPEG each.
+#include "KalmoraServer.h"
+
+#include "KalmoraGlobals.h"
+#include "KalmoraServerCatalogue.h"
+#include "KalmoraServerDB.h"
+#include "KalmoraServer.Invoices.h"
+#include "Variants.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QImage>
+#include <QSqlQuery>
+
+namespace KalmoraServerAccountsArea {
+
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Contact = QStringLiteral("SERVICE_CONTACT");
+const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+const QString Storage = QStringLiteral("SERVICE_STORAGE");
+using TCall = TKalmoraServer::TCall;
+
+TSOAReply Answer(const QVariant &AValue)
+{
+    TSOAReply r;
+    r.Value = AValue;
+    return r;
+}
+
+// A query parameter the function does not know is an error, never ignored.
+void RefuseUnknownParams(const TCall &call, const QStringList &AKnown)
+{
+    for (const TSOAParam &p : call.Request.Params)
+        if (!AKnown.contains(p.Name, Qt::CaseInsensitive))
+            throw Exception(QStringLiteral("Unknown parameter <%1> of %2.").arg(p.Name, call.Request.Func));
+}
+
+// "caption=value" lines of a two-column statement.
+TSOAReply LinesOf(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds = {})
+{
+    QStringList lines;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db, ASql, ABinds);
+        while (q.next())
+            lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
+    });
+    return Answer(lines.join(QStringLiteral("\r\n")));
+}
+
+// IDs of a comma list; anything that is no positive number is dropped.
+QList<int> IDsOf(const QVariant &AText)
+{
+    QList<int> ids;
+    for (const QString &part : VarToStr(AText).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int id = part.trimmed().toInt(&ok);
+        if (ok && id > 0)
+            ids << id;
+    }
+    return ids;
+}
+
+QString Placeholders(qsizetype ACount)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < ACount; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QStringLiteral(", "));
+}
+
+// The name a contact is shown under.
+const QString ContactName = QStringLiteral(
+    "COALESCE(NULLIF(C.DISPLAY_NAME, ''), NULLIF(C.COMPANY_NAME, ''), TRIM(COALESCE(C.LAST_NAME, '') || ', ' || "
+    "COALESCE(C.FIRST_NAME, ''), ', '))");
+
+// The declared fields of a function, each read from a column of ATable of
+// its name or from an expression given; NULL otherwise.
+TSOAReply TableQuery(TKalmoraServer &server, TCall &call, const QString &AService, const QString &AFunc,
+                     const QString &AFrom, const QString &ATable, const QHash<QString, QString> &AExpressions,
+                     const QString &AWhere, const QVariantList &ABinds, const QString &AOrder = QString())
+{
+    const QList<TSOAFieldInfo> fields = CatalogueFunctionFields(AService, AFunc);
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        const QStringList columns = TKalmoraServer::TableColumns(db, ATable);
+        QStringList select;
+        for (const TSOAFieldInfo &f : fields) {
+            const QString name = f.Name.toUpper();
+            if (AExpressions.contains(name))
+                select << AExpressions.value(name);
+            else if (columns.contains(name) && !HiddenColumnName(name))
+                select << QStringLiteral("T.") + Quoted(name);
+            else
+                select << QStringLiteral("NULL");
+        }
+        QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(select.join(QStringLiteral(", ")), AFrom, AWhere);
+        if (!AOrder.isEmpty())
+            sql += QStringLiteral(" ORDER BY ") + AOrder;
+        reply.ResultStream = server.QueryStream(db, sql, ABinds, fields, call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// ---------------------------------------------------------------- invoicing
+
+// "PARTY_INVOICESTYLE" ("PartyID"): the style the party is invoiced with:
+// a payor's own, else the one its incidents' rules give.
+TSOAReply PartyInvoiceStyle(TKalmoraServer &server, TCall &call)
+{
+    RefuseUnknownParams(call, {QStringLiteral("PartyID")});
+    const int party = VarToInt(call.Param(QStringLiteral("PartyID")));
+    bool payorStyle = false;
+    bool rules = false;
+    server.Run([&](QSqlDatabase &db) {
+        payorStyle = TKalmoraServer::TableColumns(db, QStringLiteral("PAYOR")).contains(QLatin1String("PRIMARY_INVOICESTYLEID"));
+        rules = TKalmoraServer::TableColumns(db, QStringLiteral("INCIDENT_BILLINGRULE")).contains(QLatin1String("INVOICESTYLE_ID"));
+    });
+    QStringList styles;
+    if (payorStyle)
+        styles << QStringLiteral("(SELECT P.PRIMARY_INVOICESTYLEID FROM PAYOR P WHERE P.ID = C.ID)");
+    if (rules)
+        styles << QStringLiteral("(SELECT R.INVOICESTYLE_ID FROM INCIDENT_BILLINGRULE R WHERE R.PARTY_ID = C.ID AND "
+                                 "R.INVOICESTYLE_ID IS NOT NULL ORDER BY R.ID DESC LIMIT 1)");
+    const QString style = styles.isEmpty() ? QStringLiteral("NULL")
+                          : styles.size() == 1 ? styles.first()
+                                               : QStringLiteral("COALESCE(%1)").arg(styles.join(QStringLiteral(", ")));
+    const QList<TSOAFieldInfo> fields = CatalogueFunctionFields(Lookup, QStringLiteral("PARTY_INVOICESTYLE"));
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(
+            db, QStringLiteral("SELECT %1, %2 FROM CONTACT C WHERE C.ID = ?").arg(style, ContactName), {party}, fields,
+            call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// The fee lines of an incident's services not on an invoice yet, of the
+// fee lines named when named.
+QString OpenFeeLines(const QList<int> &AFeeLines, QVariantList &ABinds)
+{
+    QString sql = QStringLiteral("FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID WHERE "
+                                 "T.INCIDENT_ID = ? AND NOT (%1)")
+                      .arg(KalmoraInvoicedFeeCondition());
+    if (!AFeeLines.isEmpty()) {
+        sql += QStringLiteral(" AND F.ID IN (%1)").arg(Placeholders(AFeeLines.size()));
+        for (int id : AFeeLines)
+            ABinds << id;
+    }
+    return sql;
+}
+
+// "InvoicingPayors" (incident, fee lines): the parties the open fee lines
+// are charged to, "name=ID".
+TSOAReply InvoicingPayors(TKalmoraServer &server, TCall &call)
+{
+    QVariantList binds{VarToInt(call.Arg(0))};
+    const QString from = OpenFeeLines(IDsOf(call.Arg(1)), binds);
+    return LinesOf(server,
+                   QStringLiteral("SELECT %1, C.ID FROM CONTACT C WHERE C.ID IN (SELECT F.PARTY_ID %2) ORDER BY "
+                                  "C.CONTACT_TYPE = 'PT', 1 COLLATE NOCASE")
+                       .arg(ContactName, from),
+                   binds);
+}
+
+// "IncidentBillingParty" (incident, include client, include inactive): the
+// parties of the incident's billing rules, "name=ID", in rule order.
+TSOAReply IncidentBillingParty(TKalmoraServer &server, TCall &call)
+{
+    const bool withClient = VarToStr(call.Arg(1)) == QLatin1String("Y");
+    QString sql = QStringLiteral("SELECT %1, C.ID FROM INCIDENT_BILLINGRULE R JOIN CONTACT C ON C.ID = R.PARTY_ID WHERE "
+                                 "R.INCIDENT_ID = ?")
+                      .arg(ContactName);
+    if (!withClient)
+        sql += QStringLiteral(" AND C.CONTACT_TYPE <> 'PT'");
+    sql += QStringLiteral(" GROUP BY C.ID ORDER BY MIN(R.ID)");
+    return LinesOf(server, sql, {VarToInt(call.Arg(0))});
+}
+
+// ---------------------------------------------------------------- contacts
+
+// "CONTACT_DETAIL" ("ContactID"): the contact's row with the names it is
+// shown under; saved through the generic apply of the CONTACT table.
+TSOAReply ContactDetail(TKalmoraServer &server, TCall &call)
+{
+    RefuseUnknownParams(call, {QStringLiteral("ContactID")});
+    return TableQuery(server, call, Contact, QStringLiteral("CONTACT_DETAIL"), QStringLiteral("CONTACT T"),
+                      QStringLiteral("CONTACT"),
+                      {{QStringLiteral("DISPLAY_FULLNAME"), QString(ContactName).replace(QStringLiteral("C."), QStringLiteral("T."))}},
+                      QStringLiteral("T.ID = ?"), {VarToInt(call.Param(QStringLiteral("ContactID")))});
+}
+
+// ---------------------------------------------------------------- documents
+
+// "CONTACT_DOCUMENTS" ("ContactID", "DocTypeID" (0 all), "SortByCreateDate"
+// "Y"/"N"): the contact's documents, newest first by the chosen date.
+TSOAReply ContactDocuments(TKalmoraServer &server, TCall &call)
+{
+    RefuseUnknownParams(call, {QStringLiteral("ContactID"), QStringLiteral("DocTypeID"), QStringLiteral("SortByCreateDate")});
+    QString where = QStringLiteral("T.CONTACT_ID = ? AND COALESCE(T.DELETED, 'N') <> 'Y'");
+    QVariantList binds{VarToInt(call.Param(QStringLiteral("ContactID")))};
+    const int type = VarToInt(call.Param(QStringLiteral("DocTypeID")));
+    if (type > 0) {
+        where += QStringLiteral(" AND T.DOCTYPE_ID = ?");
+        binds << type;
+    }
+    const bool byCreation = VarToStr(call.Param(QStringLiteral("SortByCreateDate"))) == QLatin1String("Y");
+    return TableQuery(server, call, Documentation, QStringLiteral("CONTACT_DOCUMENTS"),
+                      QStringLiteral("DOCUMENT T LEFT JOIN KALMORA_USERS U ON U.ID = T.USER_ID LEFT JOIN STORAGE_TYPE "
+                                     "S ON S.ID = T.DOCTYPE_ID"),
+                      QStringLiteral("DOCUMENT"),
+                      {{QStringLiteral("USER_NAME"), QStringLiteral("U.NAME")},
+                       {QStringLiteral("DOCTYPE_DESCRIPTION"), QStringLiteral("S.DESCRIPTION")}},
+                      where, binds,
+                      byCreation ? QStringLiteral("T.CREATE_DATE DESC, T.ID DESC") : QStringLiteral("T.DOC_DATE DESC, T.ID DESC"));
+}
+
+// "DeleteDocuments" (IDs joined by ","): the documents are archived.
+TSOAReply DeleteDocuments(TKalmoraServer &server, TCall &call)
+{
+    server.CheckWriteRight(call.Session, QStringLiteral("DOCUMENT"), 4);
+    const QList<int> ids = IDsOf(call.Arg(0));
+    if (ids.isEmpty())
+        return Answer(0);
+    QVariantList binds{QDateTime::currentDateTime(), call.Session.UserID};
+    for (int id : ids)
+        binds << id;
+    int archived = 0;
+    server.Run([&](QSqlDatabase &db) {
+        SQLExec(db,
+                QStringLiteral("UPDATE DOCUMENT SET DELETED = 'Y', DELETE_STAMP = ?, DELETED_BY = ? WHERE ID IN (%1)")
+                    .arg(Placeholders(ids.size())),
+                binds);
+        archived = SQLScalar(db, QStringLiteral("SELECT changes()")).toInt();
+    });
+    return Answer(archived);
+}
+
+// "STORAGE_DETAIL" ("StorageID"): the stored file of a document, as it was sent.
+TSOAReply StorageDetail(TKalmoraServer &server, TCall &call)
+{
+    RefuseUnknownParams(call, {QStringLiteral("StorageID")});
+    return TableQuery(server, call, Storage, QStringLiteral("STORAGE_DETAIL"), QStringLiteral("DOC_STORAGE T"),
+                      QStringLiteral("DOC_STORAGE"), {}, QStringLiteral("T.ID = ?"),
+                      {VarToInt(call.Param(QStringLiteral("StorageID")))});
+}
+
+// ---------------------------------------------------------------- area
+
+void CreateSchema(TKalmoraServer &server)
+{
+    server.Run([&](QSqlDatabase &db) {
+        SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS STORAGE_TYPE (ID INTEGER PRIMARY KEY, DESCRIPTION "
+                                   "VARCHAR(128), DELETED VARCHAR(1), DELETE_STAMP DATETIME, DELETED_BY INTEGER)"));
+        SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS FEE_TYPE (ID INTEGER PRIMARY KEY, DESCRIPTION "
+                                   "VARCHAR(128), DELETED VARCHAR(1), DELETE_STAMP DATETIME, DELETED_BY INTEGER)"));
+        SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS DOC_STORAGE (ID INTEGER PRIMARY KEY, STORAGE_CONTENT BLOB)"));
+        const QStringList document = TKalmoraServer::TableColumns(db, QStringLiteral("DOCUMENT"));
+        const char *const documentColumns[][2] = {{"CREATE_DATE", "DATETIME"}, {"DELETED", "VARCHAR(1)"},
+                                                  {"DELETE_STAMP", "DATETIME"}, {"DELETED_BY", "INTEGER"}};
+        for (const auto &c : documentColumns)
+            if (!document.isEmpty() && !document.contains(QLatin1String(c[0])))
+                TKalmoraServer::EnsureColumn(db, QStringLiteral("DOCUMENT"), QString::fromLatin1(c[0]),
+                                             QString::fromLatin1(c[1]));
+        // A document knows when it came in; a contact other than a client
+        // or guardian saved without a display name is shown by its last and
+        // first name, or its company.
+        SQLExec(db, QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS ACCOUNTS_DOCUMENT_CREATED AFTER INSERT ON "
+                                   "DOCUMENT WHEN NEW.CREATE_DATE IS NULL BEGIN UPDATE DOCUMENT SET CREATE_DATE = "
+                                   "datetime('now', 'localtime') WHERE ID = NEW.ID; END"));
+        const QString name = QStringLiteral(
+            "COALESCE(NULLIF(TRIM(COALESCE(NEW.LAST_NAME, '') || CASE WHEN COALESCE(NEW.LAST_NAME, '') <> '' AND "
+            "COALESCE(NEW.FIRST_NAME, '') <> '' THEN ', ' ELSE '' END || COALESCE(NEW.FIRST_NAME, '')), ''), "
+            "NEW.COMPANY_NAME)");
+        for (const char *event : {"INSERT", "UPDATE"})
+            SQLExec(db, QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS ACCOUNTS_CONTACT_NAME_%1 AFTER %1 ON CONTACT "
+                                       "WHEN NEW.CONTACT_TYPE NOT IN ('PT', 'GU') AND COALESCE(NEW.DISPLAY_NAME, '') = '' AND "
+                                       "(%2) IS NOT NULL "
+                                       "BEGIN UPDATE CONTACT SET DISPLAY_NAME = %2 WHERE ID = NEW.ID; END")
+                            .arg(QLatin1String(event), name));
+    });
+}
+
+void Register(TKalmoraServer &server)
+{
+    server.RegisterFunction(Lookup, QStringLiteral("PARTY_INVOICESTYLE"), PartyInvoiceStyle);
+    server.RegisterFunction(Lookup, QStringLiteral("InvoicingPayors"), InvoicingPayors);
+    server.RegisterFunction(Lookup, QStringLiteral("IncidentBillingParty"), IncidentBillingParty);
+    server.RegisterFunction(Lookup, QStringLiteral("FeeType"), [](TKalmoraServer &s, TCall &) {
+        return LinesOf(s, QStringLiteral("SELECT DESCRIPTION, ID FROM FEE_TYPE WHERE COALESCE(DELETED, 'N') <> 'Y' "
+                                         "ORDER BY DESCRIPTION COLLATE NOCASE"));
+    });
+    server.RegisterFunction(Lookup, QStringLiteral("StorageTypes"), [](TKalmoraServer &s, TCall &) {
+        return LinesOf(s, QStringLiteral("SELECT DESCRIPTION, ID FROM STORAGE_TYPE WHERE COALESCE(DELETED, 'N') <> 'Y' "
+                                         "ORDER BY DESCRIPTION COLLATE NOCASE"));
+    });
+    server.RegisterFunction(Contact, QStringLiteral("CONTACT_DETAIL"), ContactDetail);
+    server.RegisterFunction(Documentation, QStringLiteral("CONTACT_DOCUMENTS"), ContactDocuments);
+    server.RegisterFunction(Documentation, QStringLiteral("DeleteDocuments"), DeleteDocuments);
+    server.RegisterFunction(Storage, QStringLiteral("STORAGE_DETAIL"), StorageDetail);
+    server.AllowChanges(QStringLiteral("DOCUMENT"));
+    server.AllowChanges(QStringLiteral("DOC_STORAGE"));
+    server.AllowChanges(QStringLiteral("CONTACT"));
+}
+
+// The demo's doctor and payor of the documents, under IDs of their own so
+// that no other area's demo rows meet them, whichever loads first.
+constexpr int DemoDoctorID = 9301;
+constexpr int DemoPayorID = 9501;
+
+void DemoContact(QSqlDatabase &db, int AID, const QString &AType, const QString &ACompany, const QString &ALast,
+                 const QString &AFirst)
+{
+    SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO CONTACT (ID, CONTACT_TYPE, COMPANY_NAME, LAST_NAME, FIRST_NAME, "
+                               "COUNTRY_ID) VALUES (?, ?, ?, ?, ?, 2)"),
+            {AID, AType, ACompany.isEmpty() ? QVariant() : ACompany, ALast.isEmpty() ? QVariant() : ALast,
+             AFirst.isEmpty() ? QVariant() : AFirst});
+}
+
+QByteArray DemoPdf(const QString &ATitle)
+{
+    return QStringLiteral("%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[3 0 R]/Count "
+                          "1>>endobj\n3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R/Resources"
+                          "<</Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>>>>>endobj\n4 0 obj<<>>stream\n"
+                          "BT /F1 18 Tf 72 720 Td (%1) Tj ET\nendstream endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n")
+        .arg(ATitle)
+        .toLatin1();
+}
+
+QByteArray DemoJpeg(const QColor &AColor)
+{
+    QImage image(120, 80, QImage::Format_RGB32);
+    image.fill(AColor);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return bytes;
+}
+
+void LoadDemo(TKalmoraServer &server)
+{
+    server.Run([&](QSqlDatabase &db) {
+        SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO STORAGE_TYPE (ID, DESCRIPTION) VALUES (1, 'Correspondence'), "
+                                   "(2, 'Referral'), (3, 'Contract'), (4, 'Scanned form')"));
+        SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO FEE_TYPE (ID, DESCRIPTION) VALUES (1, 'Treatment'), (2, "
+                                   "'Assessment'), (3, 'Supplies')"));
+        const int doctor = DemoDoctorID, payor = DemoPayorID;
+        DemoContact(db, doctor, QStringLiteral("DR"), QStringLiteral("Riverside Orthopaedics"), QStringLiteral("Hartley"),
+                    QStringLiteral("Miriam"));
+        DemoContact(db, payor, QStringLiteral("PA"), QStringLiteral("Northwind Mutual Insurance"), QString(), QString());
+        SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO SEQUENCES (NAME, VALUE) VALUES ('SEQ_DOCUMENT', 0)"));
+        const struct
+        {
+            int Contact;
+            const char *Description;
+            int Type;
+            bool Pdf;
+            QColor Color;
+        } documents[] = {{doctor, "Referral letter", 2, true, QColor()},
+                         {doctor, "Signed consent (photo)", 4, false, QColor(200, 190, 160)},
+                         {payor, "Provider agreement", 3, true, QColor()},
+                         {payor, "Fax cover (scan)", 1, false, QColor(180, 200, 220)}};
+        for (const auto &d : documents) {
+            if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM DOCUMENT WHERE CONTACT_ID = ? AND DESCRIPTION = ?"),
+                          {d.Contact, QString::fromLatin1(d.Description)})
+                    .toInt()
+                > 0)
+                continue;
+            const int id = SQLScalar(db, QStringLiteral("SELECT MAX(COALESCE((SELECT MAX(ID) FROM DOCUMENT), 0), (SELECT "
+                                                        "VALUE FROM SEQUENCES WHERE NAME = 'SEQ_DOCUMENT')) + 1"))
+                               .toInt();
+            SQLExec(db, QStringLiteral("UPDATE SEQUENCES SET VALUE = ? WHERE NAME = 'SEQ_DOCUMENT'"), {id});
+            // The PDF is stored packed, the picture as it came from the scanner.
+            QByteArray content = d.Pdf ? DemoPdf(QString::fromLatin1(d.Description)) : DemoJpeg(d.Color);
+            if (d.Pdf)
+                CompressStream(content, 3);
+            SQLExec(db, QStringLiteral("INSERT INTO DOC_STORAGE (ID, STORAGE_CONTENT) VALUES (?, ?)"), {id, content});
+            SQLExec(db, QStringLiteral("INSERT INTO DOCUMENT (ID, CONTACT_ID, DESCRIPTION, DOC_DATE, STATUS_PRIMARY, "
+                                       "STATUS_SECONDARY, FILE_TYPE, DOCTYPE_ID, LOCATION, COMPRESSED, USER_ID) VALUES "
+                                       "(?, ?, ?, ?, 'C', 'C', ?, ?, ?, ?, 1)"),
+                    {id, d.Contact, QString::fromLatin1(d.Description), QDate::currentDate().addDays(-id),
+                     d.Pdf ? QStringLiteral("PDF") : QStringLiteral("JPEG"), d.Type,
+                     d.Pdf ? QStringLiteral("/home/frontdesk/Documents/letter.pdf") : QString(),
+                     d.Pdf ? QStringLiteral("Y") : QStringLiteral("N")});
+        }
+    });
+}
+
+const TKalmoraServerAreaRegistrar AccountsArea({"Accounts", CreateSchema, Register, LoadDemo});
+
+} // namespace KalmoraServerAccountsArea

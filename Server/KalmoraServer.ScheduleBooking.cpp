@@ -1,0 +1,928 @@
+// Booking on the development server: new appointments and blockings (one or
+// a series by recurrence code and end) checked per resource against its
+// hours, special shifts and bookings, changes of one appointment or
+// blocking, the booking warnings of "CheckAppointment", the details the
+// editor and the book read (incident, appointment, payor authorisation),
+// and the waiting-list entries offered for freed time. Demo data: fees with
+// durations and waiting-list entries that fit a free demo slot.
+#include "KalmoraServer.Schedule.h"
+
+#include "DateUtils.h"
+#include "Exceptions.h"
+#include "KalmoraServer.h"
+#include "KalmoraServerCatalogue.h"
+#include "KalmoraServerDB.h"
+#include "Variants.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
+
+namespace KalmoraServerScheduleBookingArea {
+
+using TCall = TKalmoraServer::TCall;
+
+const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Operation = QStringLiteral("SERVICE_OPERATION");
+constexpr int BookRight = 21010;
+constexpr int BlockRight = 21013;
+constexpr int BookModule = 10030;
+// A series never runs longer than this, whatever end it asks for.
+constexpr int MaxOccurrences = 400;
+
+TSOAReply Reply(const QVariant &AValue, const QByteArray &AStream = QByteArray())
+{
+    TSOAReply r;
+    r.Value = AValue;
+    r.ResultStream = AStream;
+    return r;
+}
+
+QString Iso(const QDate &d)
+{
+    return d.toString(Qt::ISODate);
+}
+
+QDate DateOf(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return QDate();
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    if (v.typeId() == QMetaType::QString) {
+        const QDate d = QDate::fromString(v.toString().left(10), Qt::ISODate);
+        if (d.isValid())
+            return d;
+    }
+    bool ok = false;
+    const double n = v.toDouble(&ok);
+    return ok && n > 0 ? DayNumberToDate(n) : QDate();
+}
+
+// Only the named parameters are understood; any other is an error.
+void CheckParams(const TCall &call, const QStringList &ANames)
+{
+    for (const TSOAParam &p : call.Request.Params) {
+        bool known = false;
+        for (const QString &n : ANames)
+            known = known || p.Name.compare(n, Qt::CaseInsensitive) == 0;
+        if (!known)
+            throw Exception(QStringLiteral("Unknown parameter <%1>.").arg(p.Name));
+    }
+}
+
+// "A.COLUMN" when the table has it, else NULL (tables other areas extend).
+QString ColumnOr(const QStringList &AColumns, const QString &AAlias, const char *AName)
+{
+    return AColumns.contains(QLatin1String(AName)) ? AAlias + QLatin1Char('.') + QLatin1String(AName)
+                                                   : QStringLiteral("NULL");
+}
+
+QString YN(bool AValue)
+{
+    return AValue ? QStringLiteral("Y") : QStringLiteral("N");
+}
+
+void CheckBookingRight(TKalmoraServer &server, const TKalmoraServerSession &ASession, int ARight, int ALocation)
+{
+    if (!server.HasRight(ASession, {ARight}, 0x8000, ALocation) && !server.HasRight(ASession, {BookModule}, 1, ALocation))
+        throw Exception(QStringLiteral("Access denied: you may not book in this office."));
+}
+
+// ---------------------------------------------------------------------------
+// Series and the free/occupied check
+
+struct TRequest
+{
+    bool Blocking = false;
+    int LocationID = 0;
+    int IncidentID = 0;
+    QDate StartDate, EndDate, ExpiryDate;
+    int StartTime = 0, Duration = 0;
+    QString EndPeriod;
+    int EndDuration = 0;
+    QString Description;
+    bool Confirmed = false;
+    int ColorID = -1, FeeID = -1, WaitingListID = -1;
+    QString Status;
+    QString Notes;
+    int Resources[3] = {-1, -1, -1}; // provider, room, equipment
+    QString RecurrenceType;
+    int RecurrenceDay = 0, RecurrenceWeek = 0;
+    bool Days[7] = {}; // Monday .. Sunday
+    QString BookOption;
+    bool CopyNotes = false;
+    int TreatmentLocationID = -1;
+    bool AtHome = false, TeleHealth = false, DoNotCount = false;
+};
+
+TRequest ReadRequest(const QJsonObject &o, bool ABlocking)
+{
+    auto day = [&](const char *k) {
+        const qint64 n = qint64(o.value(QLatin1String(k)).toDouble());
+        return n > 0 ? DayNumberToDate(double(n)) : QDate();
+    };
+    auto num = [&](const char *k, int ADefault = 0) { return o.value(QLatin1String(k)).toInt(ADefault); };
+    TRequest r;
+    r.Blocking = ABlocking;
+    r.LocationID = num("locationid");
+    r.IncidentID = num("incidentid");
+    r.StartDate = day("startdate");
+    r.EndDate = day("enddate");
+    r.ExpiryDate = day("expirydate");
+    r.StartTime = num("starttime");
+    r.Duration = num("duration");
+    r.EndPeriod = o.value(QStringLiteral("endperiod")).toString();
+    r.EndDuration = num("endduration");
+    r.Description = o.value(QStringLiteral("description")).toString();
+    r.Confirmed = o.value(QStringLiteral("confirmed")).toBool();
+    r.ColorID = num("colorid", -1);
+    r.FeeID = num("feeid", -1);
+    r.WaitingListID = num("waitinglistid", -1);
+    r.Status = ABlocking ? QStringLiteral("B") : o.value(QStringLiteral("status")).toString(QStringLiteral("P"));
+    r.Notes = o.value(QStringLiteral("notes")).toString();
+    r.Resources[0] = num("presourceid", -1);
+    r.Resources[1] = num("rresourceid", -1);
+    r.Resources[2] = num("eresourceid", -1);
+    r.RecurrenceType = o.value(QStringLiteral("recurrencetype")).toString(QStringLiteral("1"));
+    r.RecurrenceDay = num("recurrenceday");
+    r.RecurrenceWeek = num("recurrenceweek");
+    static const char *const days[7] = {"monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday"};
+    for (int d = 0; d < 7; ++d)
+        r.Days[d] = o.value(QLatin1String(days[d])).toBool();
+    r.BookOption = o.value(QStringLiteral("bookoption")).toString(QStringLiteral("0"));
+    r.CopyNotes = o.value(QStringLiteral("copynotes")).toBool();
+    r.TreatmentLocationID = num("treatmentlocationid", -1);
+    r.AtHome = o.value(QStringLiteral("athome")).toBool();
+    r.TeleHealth = o.value(QStringLiteral("telehealth")).toBool();
+    r.DoNotCount = o.value(QStringLiteral("donotcountasavailabletime")).toBool();
+    return r;
+}
+
+// The days of the series from the start to its last day (the end date, or
+// the expiry date when given). "W" runs weekly on the flagged days, "2" to
+// "4" every second to fourth week on them, "P" every N weeks, "D" monthly on
+// a day of the month, "X" monthly in the N-th week; "1" once.
+QList<QDate> SeriesDates(const TRequest &r)
+{
+    QList<QDate> out;
+    const QDate start = r.StartDate;
+    if (!start.isValid())
+        return out;
+    QDate last = r.ExpiryDate.isValid() ? r.ExpiryDate : r.EndDate;
+    if (!last.isValid() || last < start)
+        last = start;
+    const QString code = r.RecurrenceType;
+    const auto flagged = [&](const QDate &d) { return r.Days[d.dayOfWeek() - 1]; };
+    bool anyDay = false;
+    for (bool b : r.Days)
+        anyDay = anyDay || b;
+    if (code == QLatin1String("W") || code == QLatin1String("2") || code == QLatin1String("3") ||
+        code == QLatin1String("4")) {
+        const int every = code == QLatin1String("W") ? 1 : code.toInt();
+        const QDate weekStart = start.addDays(-(start.dayOfWeek() - 1));
+        for (QDate d = start; d <= last && out.size() < MaxOccurrences; d = d.addDays(1)) {
+            const qint64 week = weekStart.daysTo(d) / 7;
+            if (week % every == 0 && (anyDay ? flagged(d) : d.dayOfWeek() == start.dayOfWeek()))
+                out << d;
+        }
+    } else if (code == QLatin1String("P")) {
+        const int every = std::max(1, r.RecurrenceWeek);
+        for (QDate d = start; d <= last && out.size() < MaxOccurrences; d = d.addDays(7 * every))
+            out << d;
+    } else if (code == QLatin1String("D")) {
+        const int dayOfMonth = r.RecurrenceDay > 0 ? r.RecurrenceDay : start.day();
+        for (QDate m(start.year(), start.month(), 1); m <= last && out.size() < MaxOccurrences; m = m.addMonths(1)) {
+            const QDate d(m.year(), m.month(), dayOfMonth);
+            if (d.isValid() && d >= start && d <= last)
+                out << d;
+        }
+    } else if (code == QLatin1String("X")) {
+        const int week = std::clamp(r.RecurrenceWeek, 1, 4);
+        for (QDate m(start.year(), start.month(), 1); m <= last && out.size() < MaxOccurrences; m = m.addMonths(1)) {
+            QDate d = m;
+            while (d.dayOfWeek() != start.dayOfWeek())
+                d = d.addDays(1);
+            d = d.addDays(7 * (week - 1));
+            if (d >= start && d <= last)
+                out << d;
+        }
+    } else {
+        out << start;
+    }
+    return out;
+}
+
+struct TConflict
+{
+    QDate Date;
+    int Time = 0;
+    QString Resource;
+    QString Location;
+};
+
+QString ResourceName(QSqlDatabase &db, int AResourceID)
+{
+    return SQLScalar(db, QStringLiteral("SELECT DESCRIPTION FROM RESOURCE WHERE ID = ?"), {AResourceID}).toString();
+}
+
+// Why a resource cannot take the time on a date: outside its hours (or a
+// day off), or another booking there. False when free.
+bool Occupied(QSqlDatabase &db, int AResourceID, const QDate &ADate, int AStart, int ADuration, int AIgnoreID,
+              QString &AClashLocation)
+{
+    AClashLocation.clear();
+    int from = 0, to = 0;
+    if (!ScheduleResourceHours(db, AResourceID, ADate, from, to) || AStart < from || AStart + ADuration > to)
+        return true;
+    QSqlQuery q = SQLExec(db,
+                          QStringLiteral("SELECT L.COMPANY_NAME FROM APPOINTMENT A LEFT JOIN LOCATIONS L ON L.ID = "
+                                         "A.LOCATION_ID WHERE COALESCE(A.DELETED, 'N') <> 'Y' AND A.STATUS NOT IN "
+                                         "('X', 'R') AND A.APPOINTMENT_DATE = ? AND A.ID <> ? AND (A.RESOURCE_ID = ? OR "
+                                         "A.ROOM_RESOURCEID = ? OR A.EQUIPMENT_RESOURCEID = ?) AND A.START_TIME < ? AND "
+                                         "A.START_TIME + A.DURATION > ? LIMIT 1"),
+                          {Iso(ADate), AIgnoreID, AResourceID, AResourceID, AResourceID, AStart + ADuration, AStart});
+    if (!q.next())
+        return false;
+    AClashLocation = q.value(0).toString();
+    return true;
+}
+
+QJsonObject ConflictJson(const TConflict &c)
+{
+    return QJsonObject{{QStringLiteral("date"), qint64(DateToDayNumber(c.Date))},
+                       {QStringLiteral("time"), c.Time},
+                       {QStringLiteral("resource"), c.Resource},
+                       {QStringLiteral("location"), c.Location}};
+}
+
+int NewSeries(QSqlDatabase &db, const TRequest &r, const QDate &ALast)
+{
+    SQLExec(db,
+            QStringLiteral("INSERT INTO APPOINTMENT_RECURRENCE (RECURRENCE, RECURRENCE_DAY, RECURRENCE_WEEK, MONDAY, "
+                           "TUESDAY, WEDNESDAY, THURSDAY, FRIDAY, SATURDAY, SUNDAY, END_DURATION, END_PERIOD, "
+                           "END_DATE, EXPIRY_DATE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {r.RecurrenceType, r.RecurrenceDay, r.RecurrenceWeek, YN(r.Days[0]), YN(r.Days[1]), YN(r.Days[2]),
+             YN(r.Days[3]), YN(r.Days[4]), YN(r.Days[5]), YN(r.Days[6]), r.EndDuration, r.EndPeriod, Iso(ALast),
+             r.ExpiryDate.isValid() ? QVariant(Iso(r.ExpiryDate)) : QVariant()});
+    return SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
+}
+
+// The booking: every occurrence checked per resource; by the booking
+// option the free ones are booked and the others reported ("0"), all are
+// booked ("1"), or nothing is booked when any conflicts ("2").
+TSOAReply Book(TKalmoraServer &server, TCall &call, bool ABlocking)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(VarToStr(call.Arg(0)).toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return TSOAReply::Error(QStringLiteral("The booking request is not a JSON object."));
+    const TRequest r = ReadRequest(doc.object(), ABlocking);
+    if (r.LocationID <= 0)
+        return TSOAReply::Error(QStringLiteral("The booking has no location."));
+    CheckBookingRight(server, call.Session, ABlocking ? BlockRight : BookRight, r.LocationID);
+    QJsonObject answer{{QStringLiteral("id"), 0}, {QStringLiteral("error"), QString()}};
+    if (!r.StartDate.isValid() || r.Duration < 1) {
+        answer.insert(QStringLiteral("error"), QStringLiteral("The booking has no date or no duration."));
+        return Reply(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
+    }
+    bool anyResource = false;
+    for (int rid : r.Resources)
+        anyResource = anyResource || rid > 0;
+    if (!anyResource) {
+        answer.insert(QStringLiteral("error"), QStringLiteral("No resource is given for the booking."));
+        return Reply(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
+    }
+    int firstID = 0;
+    QJsonArray conflicts;
+    bool booked = false;
+    server.Run([&](QSqlDatabase &db) {
+        const QList<QDate> dates = SeriesDates(r);
+        QList<QDate> free;
+        for (const QDate &d : dates) {
+            bool clash = false;
+            for (int rid : r.Resources) {
+                if (rid <= 0)
+                    continue;
+                QString where;
+                if (r.BookOption != QLatin1String("1") && Occupied(db, rid, d, r.StartTime, r.Duration, 0, where)) {
+                    clash = true;
+                    conflicts.append(ConflictJson({d, r.StartTime, ResourceName(db, rid), where}));
+                }
+            }
+            if (!clash)
+                free << d;
+        }
+        if (r.BookOption == QLatin1String("2") && !conflicts.isEmpty()) {
+            answer.insert(QStringLiteral("error"),
+                          QStringLiteral("The time is not available; nothing was booked."));
+            return;
+        }
+        if (free.isEmpty()) {
+            answer.insert(QStringLiteral("error"), QStringLiteral("The time is not available."));
+            return;
+        }
+        int client = 0;
+        if (!ABlocking && r.IncidentID > 0)
+            client = SQLScalar(db, QStringLiteral("SELECT CLIENT_ID FROM INCIDENT WHERE ID = ?"), {r.IncidentID}).toInt();
+        QVariant color;
+        if (r.ColorID > 0)
+            color = SQLScalar(db, QStringLiteral("SELECT COLOR FROM APPOINTMENT_COLOR WHERE ID = ?"), {r.ColorID});
+        db.transaction();
+        try {
+            const int series = dates.size() > 1 ? NewSeries(db, r, dates.last()) : 0;
+            for (const QDate &d : free) {
+                const bool first = firstID == 0;
+                SQLExec(db,
+                        QStringLiteral(
+                            "INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, ROOM_RESOURCEID, EQUIPMENT_RESOURCEID, "
+                            "CLIENT_ID, INCIDENT_ID, APPOINTMENT_DATE, START_TIME, DURATION, STATUS, DESCRIPTION, COLOR, "
+                            "COLOR_ID, NOTES, NOTE_DATE, NOTE_USERNAME, CONFIRMED, TREATMENTLOCATION_ID, AT_HOME, "
+                            "TELEHEALTH, DO_NOT_COUNT_AS_AVAILABLE, RECURRENCE_ID, FEE_ID, CREATE_STAMP) VALUES (?, ?, ?, "
+                            "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                        {r.LocationID,
+                         // the book places a booking by its main resource
+                         r.Resources[0] > 0 ? r.Resources[0] : r.Resources[1] > 0 ? r.Resources[1] : r.Resources[2],
+                         r.Resources[0] > 0 && r.Resources[1] > 0 ? QVariant(r.Resources[1]) : QVariant(),
+                         (r.Resources[0] > 0 || r.Resources[1] > 0) && r.Resources[2] > 0 ? QVariant(r.Resources[2])
+                                                                                           : QVariant(),
+                         client > 0 ? QVariant(client) : QVariant(), r.IncidentID > 0 ? QVariant(r.IncidentID) : QVariant(),
+                         Iso(d), r.StartTime, r.Duration, r.Status,
+                         ABlocking ? QVariant(r.Description) : QVariant(), color,
+                         r.ColorID > 0 ? QVariant(r.ColorID) : QVariant(),
+                         first || r.CopyNotes ? QVariant(r.Notes) : QVariant(),
+                         !r.Notes.isEmpty() && (first || r.CopyNotes)
+                             ? QVariant(QDateTime::currentDateTime().toString(Qt::ISODate))
+                             : QVariant(),
+                         !r.Notes.isEmpty() && (first || r.CopyNotes) ? QVariant(call.Session.UserName) : QVariant(),
+                         YN(r.Confirmed), r.TreatmentLocationID > 0 ? QVariant(r.TreatmentLocationID) : QVariant(),
+                         YN(r.AtHome), YN(r.TeleHealth), YN(r.DoNotCount), series > 0 ? QVariant(series) : QVariant(),
+                         r.FeeID > 0 ? QVariant(r.FeeID) : QVariant(),
+                         QDateTime::currentDateTime().toString(Qt::ISODate)});
+                const int id = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
+                if (first)
+                    firstID = id;
+            }
+            if (!ABlocking && r.WaitingListID > 0)
+                SQLExec(db, QStringLiteral("UPDATE WAITING_LIST SET SCHEDULED = 'Y' WHERE ID = ?"), {r.WaitingListID});
+            db.commit();
+            booked = true;
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+    });
+    answer.insert(QStringLiteral("id"), firstID);
+    if (!conflicts.isEmpty())
+        answer.insert(QStringLiteral("conflicts"), conflicts);
+    if (booked)
+        PublishScheduleUpdate(server, r.LocationID, call.Session);
+    return Reply(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
+}
+
+// ---------------------------------------------------------------------------
+// Changes
+
+// A resource of another office cannot carry the booking (-5).
+bool ResourcesOfLocation(QSqlDatabase &db, int ALocation, const QList<int> &AResources)
+{
+    for (int rid : AResources)
+        if (rid > 0 &&
+            SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM RESOURCE WHERE ID = ? AND LOCATION_ID = ?"), {rid, ALocation})
+                    .toInt() == 0)
+            return false;
+    return true;
+}
+
+// Arguments: appointment, incident, date, start, duration, provider, room and
+// equipment resource, colour, notes, confirmed, fee, treatment location, at
+// home, teletherapy, the whole series (Y/N). 1 done, -5 resources not of the
+// office, 0 when the appointment is gone.
+TSOAReply UpdateAppointment(TKalmoraServer &server, TCall &call)
+{
+    const int id = VarToInt(call.Arg(0));
+    int location = 0;
+    int result = 0;
+    int series = 0;
+    QString oldNotes;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT LOCATION_ID, RECURRENCE_ID, NOTES FROM APPOINTMENT WHERE ID = ? "
+                                                 "AND COALESCE(DELETED, 'N') <> 'Y' AND STATUS <> 'B'"),
+                              {id});
+        if (q.next()) {
+            location = q.value(0).toInt();
+            series = q.value(1).toInt();
+            oldNotes = q.value(2).toString();
+        }
+    });
+    if (location <= 0)
+        return Reply(0);
+    // The rights are read outside the database's lock.
+    CheckBookingRight(server, call.Session, BookRight, location);
+    server.Run([&](QSqlDatabase &db) {
+        const int p = VarToInt(call.Arg(5)), rr = VarToInt(call.Arg(6)), e = VarToInt(call.Arg(7));
+        if (!ResourcesOfLocation(db, location, {p, rr, e})) {
+            result = -5;
+            return;
+        }
+        const int incident = VarToInt(call.Arg(1));
+        const int client = incident > 0
+                               ? SQLScalar(db, QStringLiteral("SELECT CLIENT_ID FROM INCIDENT WHERE ID = ?"), {incident}).toInt()
+                               : 0;
+        const int colorID = VarToInt(call.Arg(8));
+        const QVariant color = colorID > 0 ? SQLScalar(db, QStringLiteral("SELECT COLOR FROM APPOINTMENT_COLOR WHERE ID = ?"),
+                                                      {colorID})
+                                           : QVariant();
+        const QString notes = VarToStr(call.Arg(9));
+        const int fee = VarToInt(call.Arg(11));
+        const int main = p > 0 ? p : rr > 0 ? rr : e;
+        db.transaction();
+        SQLExec(db,
+                QStringLiteral("UPDATE APPOINTMENT SET INCIDENT_ID = ?, CLIENT_ID = COALESCE(?, CLIENT_ID), "
+                               "APPOINTMENT_DATE = ?, START_TIME = ?, DURATION = ?, RESOURCE_ID = ?, ROOM_RESOURCEID = ?, "
+                               "EQUIPMENT_RESOURCEID = ?, COLOR_ID = ?, COLOR = ?, NOTES = ?, CONFIRMED = ?, FEE_ID = ?, "
+                               "TREATMENTLOCATION_ID = ?, AT_HOME = ?, TELEHEALTH = ? WHERE ID = ?"),
+                {incident > 0 ? QVariant(incident) : QVariant(), client > 0 ? QVariant(client) : QVariant(),
+                 Iso(DateOf(call.Arg(2))), VarToInt(call.Arg(3)), VarToInt(call.Arg(4)), main,
+                 p > 0 && rr > 0 ? QVariant(rr) : QVariant(), main != e && e > 0 ? QVariant(e) : QVariant(),
+                 colorID > 0 ? QVariant(colorID) : QVariant(), color, notes, VarToStr(call.Arg(10)),
+                 fee > 0 ? QVariant(fee) : QVariant(), VarToInt(call.Arg(12)) > 0 ? call.Arg(12) : QVariant(),
+                 VarToStr(call.Arg(13)), VarToStr(call.Arg(14)), id});
+        if (notes != oldNotes)
+            SQLExec(db, QStringLiteral("UPDATE APPOINTMENT SET NOTE_DATE = ?, NOTE_USERNAME = ? WHERE ID = ?"),
+                    {QDateTime::currentDateTime().toString(Qt::ISODate), call.Session.UserName, id});
+        if (series > 0 && VarToStr(call.Arg(15)) == QLatin1String("Y"))
+            SQLExec(db,
+                    QStringLiteral("UPDATE APPOINTMENT SET FEE_ID = ?, COLOR_ID = ?, COLOR = ?, NOTES = ? WHERE "
+                                   "RECURRENCE_ID = ? AND COALESCE(DELETED, 'N') <> 'Y'"),
+                    {fee > 0 ? QVariant(fee) : QVariant(), colorID > 0 ? QVariant(colorID) : QVariant(), color, notes,
+                     series});
+        db.commit();
+        result = 1;
+    });
+    if (result > 0)
+        PublishScheduleUpdate(server, location, call.Session);
+    return Reply(result);
+}
+
+// Arguments: blocking, date, start, duration, description, provider, room
+// and equipment resource, colour, notes, fee, does not count as available
+// time (Y/N). 1 done, -5 resources not of the office, 0 when it is gone.
+TSOAReply UpdateBlocking(TKalmoraServer &server, TCall &call)
+{
+    const int id = VarToInt(call.Arg(0));
+    int location = 0;
+    int result = 0;
+    server.Run([&](QSqlDatabase &db) {
+        location = SQLScalar(db,
+                             QStringLiteral("SELECT LOCATION_ID FROM APPOINTMENT WHERE ID = ? AND STATUS = 'B' AND "
+                                            "COALESCE(DELETED, 'N') <> 'Y'"),
+                             {id})
+                       .toInt();
+    });
+    if (location <= 0)
+        return Reply(0);
+    CheckBookingRight(server, call.Session, BlockRight, location);
+    server.Run([&](QSqlDatabase &db) {
+        const int p = VarToInt(call.Arg(5)), rr = VarToInt(call.Arg(6)), e = VarToInt(call.Arg(7));
+        if (!ResourcesOfLocation(db, location, {p, rr, e})) {
+            result = -5;
+            return;
+        }
+        const int colorID = VarToInt(call.Arg(8));
+        const int fee = VarToInt(call.Arg(10));
+        const int main = p > 0 ? p : rr > 0 ? rr : e;
+        SQLExec(db,
+                QStringLiteral("UPDATE APPOINTMENT SET APPOINTMENT_DATE = ?, START_TIME = ?, DURATION = ?, DESCRIPTION = "
+                               "?, RESOURCE_ID = ?, ROOM_RESOURCEID = ?, EQUIPMENT_RESOURCEID = ?, COLOR_ID = ?, COLOR = "
+                               "COALESCE((SELECT COLOR FROM APPOINTMENT_COLOR WHERE ID = ?), COLOR), NOTES = ?, FEE_ID = "
+                               "?, DO_NOT_COUNT_AS_AVAILABLE = ? WHERE ID = ?"),
+                {Iso(DateOf(call.Arg(1))), VarToInt(call.Arg(2)), VarToInt(call.Arg(3)), VarToStr(call.Arg(4)), main,
+                 p > 0 && rr > 0 ? QVariant(rr) : QVariant(), main != e && e > 0 ? QVariant(e) : QVariant(),
+                 colorID > 0 ? QVariant(colorID) : QVariant(), colorID, VarToStr(call.Arg(9)),
+                 fee > 0 ? QVariant(fee) : QVariant(), VarToStr(call.Arg(11)), id});
+        result = 1;
+    });
+    if (result > 0)
+        PublishScheduleUpdate(server, location, call.Session);
+    return Reply(result);
+}
+
+// ---------------------------------------------------------------------------
+// Checks and details
+
+// Parameters IncidentID, ResourceID, ApptDate, ApptTime, ApptID: one row per
+// warning. -1 the provider is not the incident's managing provider; -2 the
+// client has another booking that day; -5 one at the same time; -3 the date
+// lies past the end of a policy of the incident; -6 past the end of every
+// one of them (an incident without policies is private pay: no warning);
+// -4 the incident is discharged.
+TSOAReply CheckAppointment(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("IncidentID"), QStringLiteral("ResourceID"), QStringLiteral("ApptDate"),
+                       QStringLiteral("ApptTime"), QStringLiteral("ApptID")});
+    const int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
+    const int resource = VarToInt(call.Param(QStringLiteral("ResourceID")));
+    const QDate date = DateOf(call.Param(QStringLiteral("ApptDate")));
+    const int time = VarToInt(call.Param(QStringLiteral("ApptTime")));
+    const int appt = VarToInt(call.Param(QStringLiteral("ApptID")));
+    const QList<TSOAFieldInfo> fields = ScheduleDeclaredFields(Schedule, QStringLiteral("CheckAppointment"));
+    QList<int> codes;
+    if (!call.DefinitionsOnly() && incident > 0)
+        server.Run([&](QSqlDatabase &db) {
+            const QStringList cols = TKalmoraServer::TableColumns(db, QStringLiteral("INCIDENT"));
+            QSqlQuery q = SQLExec(db,
+                                  QStringLiteral("SELECT CLIENT_ID, %1, %2 FROM INCIDENT I WHERE ID = ?")
+                                      .arg(ColumnOr(cols, QStringLiteral("I"), "PRIMARY_PROVIDERID"),
+                                           ColumnOr(cols, QStringLiteral("I"), "DISCHARGE_DATE")),
+                                  {incident});
+            if (!q.next())
+                return;
+            const int client = q.value(0).toInt();
+            const int managing = q.value(1).toInt();
+            const bool discharged = !q.value(2).isNull() && !q.value(2).toString().isEmpty();
+            if (managing > 0 && resource > 0) {
+                const int provider =
+                    SQLScalar(db, QStringLiteral("SELECT PROVIDER_ID FROM RESOURCE WHERE ID = ?"), {resource}).toInt();
+                if (provider > 0 && provider != managing)
+                    codes << -1;
+            }
+            if (client > 0 && date.isValid()) {
+                QSqlQuery same = SQLExec(db,
+                                         QStringLiteral("SELECT START_TIME, DURATION FROM APPOINTMENT WHERE CLIENT_ID = ? "
+                                                        "AND APPOINTMENT_DATE = ? AND ID <> ? AND STATUS NOT IN ('X', "
+                                                        "'R', 'B') AND COALESCE(DELETED, 'N') <> 'Y'"),
+                                         {client, Iso(date), appt});
+                bool sameDay = false, sameTime = false;
+                while (same.next()) {
+                    sameDay = true;
+                    const int s = same.value(0).toInt(), e = s + same.value(1).toInt();
+                    sameTime = sameTime || (time >= s && time < e);
+                }
+                if (sameTime)
+                    codes << -5;
+                else if (sameDay)
+                    codes << -2;
+            }
+            if (date.isValid() && TKalmoraServer::TableColumns(db, QStringLiteral("INCIDENT_POLICYCLAIM"))
+                                      .contains(QLatin1String("COVERAGE_END_DATE"))) {
+                QSqlQuery p = SQLExec(db,
+                                      QStringLiteral("SELECT COUNT(*), SUM(CASE WHEN COVERAGE_END_DATE IS NOT NULL AND "
+                                                     "COVERAGE_END_DATE < ? THEN 1 ELSE 0 END) FROM "
+                                                     "INCIDENT_POLICYCLAIM WHERE INCIDENT_ID = ?"),
+                                      {Iso(date), incident});
+                const int policies = p.next() ? p.value(0).toInt() : 0;
+                const int ended = policies > 0 ? p.value(1).toInt() : 0;
+                if (ended > 0)
+                    codes << -3;
+                if (policies > 0 && ended == policies)
+                    codes << -6;
+            }
+            if (discharged)
+                codes << -4;
+        });
+    TSOADataStreamWriter w(fields);
+    for (int c : codes)
+        w.AddRow({c});
+    return Reply(QVariant(), w.Finish());
+}
+
+// Parameter IncidentID: the incident with its colour, its client's
+// messaging ID and what a booking takes from it.
+TSOAReply IncidentDetail(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("IncidentID")});
+    const QList<TSOAFieldInfo> fields = ScheduleDeclaredFields(Schedule, QStringLiteral("INCIDENT_DETAIL"));
+    QByteArray stream;
+    server.Run([&](QSqlDatabase &db) {
+        const QStringList cols = TKalmoraServer::TableColumns(db, QStringLiteral("INCIDENT"));
+        const QStringList contact = TKalmoraServer::TableColumns(db, QStringLiteral("CONTACT"));
+        QStringList select;
+        for (const TSOAFieldInfo &f : fields) {
+            if (f.Name == QLatin1String("COLOR"))
+                select << QStringLiteral("AC.COLOR");
+            else if (f.Name == QLatin1String("WC_ID"))
+                select << ColumnOr(contact, QStringLiteral("C"), "WC_ID");
+            else
+                select << ColumnOr(cols, QStringLiteral("I"), f.Name.toLatin1().constData());
+        }
+        const QString colorJoin = cols.contains(QLatin1String("APPOINTMENTCOLOR_ID"))
+                                      ? QStringLiteral("LEFT JOIN APPOINTMENT_COLOR AC ON AC.ID = I.APPOINTMENTCOLOR_ID")
+                                      : QStringLiteral("LEFT JOIN APPOINTMENT_COLOR AC ON 1 = 0");
+        stream = server.QueryStream(db,
+                                    QStringLiteral("SELECT %1 FROM INCIDENT I LEFT JOIN CONTACT C ON C.ID = I.CLIENT_ID "
+                                                   "%2 WHERE I.ID = ?")
+                                        .arg(select.join(QStringLiteral(", ")), colorJoin),
+                                    {VarToInt(call.Param(QStringLiteral("IncidentID")))}, fields,
+                                    call.DefinitionsOnly());
+    });
+    return Reply(QVariant(), stream);
+}
+
+// Parameter ApptID: the appointment with its client, office, provider and
+// resources' names and its series.
+TSOAReply AppointmentDetail(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("ApptID")});
+    const QList<TSOAFieldInfo> fields = ScheduleDeclaredFields(Schedule, QStringLiteral("APPOINTMENT_DETAIL"));
+    QByteArray stream;
+    server.Run([&](QSqlDatabase &db) {
+        const QStringList appt = TKalmoraServer::TableColumns(db, QStringLiteral("APPOINTMENT"));
+        const QStringList contact = TKalmoraServer::TableColumns(db, QStringLiteral("CONTACT"));
+        const QHash<QString, QString> computed{
+            {QStringLiteral("END_TIME"), QStringLiteral("A.START_TIME + A.DURATION")},
+            {QStringLiteral("PROVIDER_RESOURCEID"), QStringLiteral("A.RESOURCE_ID")},
+            {QStringLiteral("LOCATION_NAME"), QStringLiteral("L.COMPANY_NAME")},
+            {QStringLiteral("PROVIDER"), QStringLiteral("RP.DESCRIPTION")},
+            {QStringLiteral("PROVIDER_ID"), QStringLiteral("RP.PROVIDER_ID")},
+            {QStringLiteral("ROOM"), QStringLiteral("RR.DESCRIPTION")},
+            {QStringLiteral("EQUIPMENT"), QStringLiteral("RE.DESCRIPTION")},
+            {QStringLiteral("INCIDENT"), QStringLiteral("I.DESCRIPTION")},
+            {QStringLiteral("RECURRENCE"), QStringLiteral("S.RECURRENCE")},
+            {QStringLiteral("RECURRENCE_DAY"), QStringLiteral("S.RECURRENCE_DAY")},
+            {QStringLiteral("RECURRENCE_WEEK"), QStringLiteral("S.RECURRENCE_WEEK")},
+            {QStringLiteral("END_DURATION"), QStringLiteral("S.END_DURATION")},
+            {QStringLiteral("END_PERIOD"), QStringLiteral("S.END_PERIOD")},
+            {QStringLiteral("END_DATE"), QStringLiteral("S.END_DATE")},
+            {QStringLiteral("FEE_CODE"), QStringLiteral("F.CODE")},
+            {QStringLiteral("FEE_DESCRIPTION"), QStringLiteral("F.DESCRIPTION")},
+            {QStringLiteral("APPOINTMENT_STAMP"), QStringLiteral("A.CREATE_STAMP")}};
+        static const char *const days[] = {"MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY", "SUNDAY"};
+        QStringList select;
+        for (const TSOAFieldInfo &f : fields) {
+            bool day = false;
+            for (const char *d : days)
+                day = day || f.Name == QLatin1String(d);
+            if (computed.contains(f.Name))
+                select << computed.value(f.Name);
+            else if (day)
+                select << QStringLiteral("S.") + f.Name;
+            else if (appt.contains(f.Name))
+                select << QStringLiteral("A.") + f.Name;
+            else if (f.Name == QLatin1String("FILE_NUMBER") || f.Name == QLatin1String("BIRTH_DATE") ||
+                     f.Name == QLatin1String("WC_ID") || f.Name == QLatin1String("ON_HOLD"))
+                select << ColumnOr(contact, QStringLiteral("C"), f.Name.toLatin1().constData());
+            else
+                select << QStringLiteral("NULL");
+        }
+        stream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT %1 FROM APPOINTMENT A LEFT JOIN CONTACT C ON C.ID = A.CLIENT_ID LEFT JOIN LOCATIONS "
+                           "L ON L.ID = A.LOCATION_ID LEFT JOIN RESOURCE RP ON RP.ID = A.RESOURCE_ID LEFT JOIN RESOURCE "
+                           "RR ON RR.ID = A.ROOM_RESOURCEID LEFT JOIN RESOURCE RE ON RE.ID = A.EQUIPMENT_RESOURCEID LEFT "
+                           "JOIN INCIDENT I ON I.ID = A.INCIDENT_ID LEFT JOIN APPOINTMENT_RECURRENCE S ON S.ID = "
+                           "A.RECURRENCE_ID LEFT JOIN FEE F ON F.ID = A.FEE_ID WHERE A.ID = ?")
+                .arg(select.join(QStringLiteral(", "))),
+            {VarToInt(call.Param(QStringLiteral("ApptID")))}, fields, call.DefinitionsOnly());
+    });
+    return Reply(QVariant(), stream);
+}
+
+// Parameters IncidentID, ResourceID: whether the incident's payors let the
+// resource's provider treat it. The development server keeps no payor
+// authorisations: every provider is authorised.
+TSOAReply ResourceAuthorized(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("IncidentID"), QStringLiteral("ResourceID")});
+    const QList<TSOAFieldInfo> fields = ScheduleDeclaredFields(Schedule, QStringLiteral("RESOURCE_AUTHORIZED"));
+    QString provider;
+    server.Run([&](QSqlDatabase &db) {
+        provider = ResourceName(db, VarToInt(call.Param(QStringLiteral("ResourceID"))));
+    });
+    TSOADataStreamWriter w(fields);
+    if (!call.DefinitionsOnly()) {
+        QVariantList row;
+        for (const TSOAFieldInfo &f : fields)
+            row << (f.Name == QLatin1String("RESULT")     ? QVariant(QStringLiteral("Y"))
+                    : f.Name == QLatin1String("PROVIDER") ? QVariant(provider)
+                                                          : QVariant());
+        w.AddRow(row);
+    }
+    return Reply(QVariant(), w.Finish());
+}
+
+// ---------------------------------------------------------------------------
+// Waiting list
+
+// Parameters LocationID, ClientID, StartDate, StartTime, EndTime, ResourceID,
+// ExactMatch (Y/N), UserID: the office's open entries (not booked, not
+// expired, for any provider or the resource's) whose wanted time fits the
+// free time; an entry without a wanted time starts when the free time does.
+// The freed client's own entries are left out. Oldest request first.
+TSOAReply SearchWaitingList(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("LocationID"), QStringLiteral("ClientID"), QStringLiteral("StartDate"),
+                       QStringLiteral("StartTime"), QStringLiteral("EndTime"), QStringLiteral("ResourceID"),
+                       QStringLiteral("ExactMatch"), QStringLiteral("UserID")});
+    const int location = VarToInt(call.Param(QStringLiteral("LocationID")));
+    const int client = VarToInt(call.Param(QStringLiteral("ClientID")));
+    const QDate date = DateOf(call.Param(QStringLiteral("StartDate")));
+    const int start = VarToInt(call.Param(QStringLiteral("StartTime")));
+    const int end = VarToInt(call.Param(QStringLiteral("EndTime")));
+    const int resource = VarToInt(call.Param(QStringLiteral("ResourceID")));
+    const bool exact = VarToStr(call.Param(QStringLiteral("ExactMatch"))) == QLatin1String("Y");
+    const QList<TSOAFieldInfo> fields = ScheduleDeclaredFields(Schedule, QStringLiteral("SEARCH_WAITINGLIST"));
+    TSOADataStreamWriter w(fields);
+    if (!call.DefinitionsOnly())
+        server.Run([&](QSqlDatabase &db) {
+            const QStringList contact = TKalmoraServer::TableColumns(db, QStringLiteral("CONTACT"));
+            const QStringList incident = TKalmoraServer::TableColumns(db, QStringLiteral("INCIDENT"));
+            const bool types = !TKalmoraServer::TableColumns(db, QStringLiteral("WAITINGLIST_TYPE")).isEmpty();
+            const int provider =
+                SQLScalar(db, QStringLiteral("SELECT PROVIDER_ID FROM RESOURCE WHERE ID = ?"), {resource}).toInt();
+            QSqlQuery q = SQLExec(
+                db,
+                QStringLiteral(
+                    "SELECT W.ID, COALESCE(C.DISPLAY_NAME, TRIM(COALESCE(C.LAST_NAME, '') || ', ' || "
+                    "COALESCE(C.FIRST_NAME, ''), ', ')), I.DESCRIPTION, %1, %2, %3, %4, W.START_TIME, W.DURATION, %5, "
+                    "W.COMMENTS, %6, %7, %8, C.FIRST_NAME, W.CLIENT_ID, W.INCIDENT_ID FROM WAITING_LIST W LEFT JOIN "
+                    "CONTACT C ON C.ID = W.CLIENT_ID LEFT JOIN INCIDENT I ON I.ID = W.INCIDENT_ID WHERE "
+                    "W.SERVICELOCATION_ID = ? AND COALESCE(W.SCHEDULED, 'N') <> 'Y' AND COALESCE(W.DELETED, 'N') <> "
+                    "'Y' AND (W.EXPIRY_DATE IS NULL OR W.EXPIRY_DATE >= ?) AND COALESCE(W.CLIENT_ID, 0) <> ? AND "
+                    "(COALESCE(W.PROVIDER_ID, 0) <= 0 OR W.PROVIDER_ID = ?) ORDER BY W.REQUEST_DATE, W.ID")
+                    .arg(ColumnOr(contact, QStringLiteral("C"), "HOME_PHONE"),
+                         ColumnOr(contact, QStringLiteral("C"), "WORK_PHONE"),
+                         ColumnOr(contact, QStringLiteral("C"), "OTHER_PHONE"),
+                         ColumnOr(contact, QStringLiteral("C"), "BIRTH_DATE"),
+                         types ? QStringLiteral("(SELECT DESCRIPTION FROM WAITINGLIST_TYPE T WHERE T.ID = "
+                                                "W.WAITINGLISTTYPE_ID)")
+                               : QStringLiteral("NULL"),
+                         ColumnOr(incident, QStringLiteral("I"), "DISCHARGE_DATE"),
+                         ColumnOr(contact, QStringLiteral("C"), "HOME_EMAIL"),
+                         ColumnOr(contact, QStringLiteral("C"), "WC_ID")),
+                {location, Iso(date.isValid() ? date : QDate::currentDate()), client, provider});
+            while (q.next()) {
+                const int wanted = q.value(7).isNull() ? start : q.value(7).toInt();
+                const int duration = std::max(1, q.value(8).toInt());
+                if (wanted < start || wanted + duration > end || (exact && wanted != start))
+                    continue;
+                QVariantList row;
+                for (int i = 0; i < 17; ++i)
+                    row << (i == 7 ? QVariant(wanted) : q.value(i));
+                w.AddRow(row);
+            }
+        });
+    return Reply(QVariant(), w.Finish());
+}
+
+// Parameter WaitingListID: the entry with its client's name, e-mails and
+// messaging ID, and whether it is booked.
+TSOAReply WaitlistingDetail(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("WaitingListID")});
+    const QList<TSOAFieldInfo> fields = ScheduleDeclaredFields(Operation, QStringLiteral("WAITLISTING_DETAIL"));
+    QByteArray stream;
+    server.Run([&](QSqlDatabase &db) {
+        const QStringList contact = TKalmoraServer::TableColumns(db, QStringLiteral("CONTACT"));
+        const QHash<QString, QString> other{
+            {QStringLiteral("LOCATION"), QStringLiteral("L.COMPANY_NAME")},
+            {QStringLiteral("PROVIDER"), QStringLiteral("P.DISPLAY_NAME")},
+            {QStringLiteral("SCHEDULED"), QStringLiteral("COALESCE(W.SCHEDULED, 'N')")},
+            {QStringLiteral("WC_ID"), ColumnOr(contact, QStringLiteral("C"), "WC_ID")},
+            {QStringLiteral("DISPLAY_NAME"), QStringLiteral("C.DISPLAY_NAME")},
+            {QStringLiteral("DESCRIPTION"), QStringLiteral("I.DESCRIPTION")},
+            {QStringLiteral("HOME_EMAIL"), ColumnOr(contact, QStringLiteral("C"), "HOME_EMAIL")},
+            {QStringLiteral("WORK_EMAIL"), ColumnOr(contact, QStringLiteral("C"), "WORK_EMAIL")}};
+        QStringList select;
+        for (const TSOAFieldInfo &f : fields)
+            select << other.value(f.Name, QStringLiteral("W.") + f.Name);
+        stream = server.QueryStream(db,
+                                    QStringLiteral("SELECT %1 FROM WAITING_LIST W LEFT JOIN CONTACT C ON C.ID = "
+                                                   "W.CLIENT_ID LEFT JOIN CONTACT P ON P.ID = W.PROVIDER_ID LEFT JOIN "
+                                                   "INCIDENT I ON I.ID = W.INCIDENT_ID LEFT JOIN LOCATIONS L ON L.ID = "
+                                                   "W.SERVICELOCATION_ID WHERE W.ID = ?")
+                                        .arg(select.join(QStringLiteral(", "))),
+                                    {VarToInt(call.Param(QStringLiteral("WaitingListID")))}, fields,
+                                    call.DefinitionsOnly());
+    });
+    return Reply(QVariant(), stream);
+}
+
+// Parameter LocationID: the office's waiting-list e-mail template.
+TSOAReply WaitingListEmailSettings(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("LocationID")});
+    const QList<TSOAFieldInfo> fields = ScheduleDeclaredFields(Lookup, QStringLiteral("WAITINGLIST_EMAILSETTINGS"));
+    QStringList select;
+    for (const TSOAFieldInfo &f : fields)
+        select << f.Name;
+    QByteArray stream;
+    server.Run([&](QSqlDatabase &db) {
+        stream = server.QueryStream(db,
+                                    QStringLiteral("SELECT %1 FROM LOCATION_SCHEDULE WHERE LOCATION_ID = ?")
+                                        .arg(select.join(QStringLiteral(", "))),
+                                    {VarToInt(call.Param(QStringLiteral("LocationID")))}, fields,
+                                    call.DefinitionsOnly());
+    });
+    return Reply(QVariant(), stream);
+}
+
+// ---------------------------------------------------------------------------
+// Area
+
+void CreateBookingSchema(TKalmoraServer &server)
+{
+    server.Exec(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS APPOINTMENT_RECURRENCE (ID INTEGER PRIMARY KEY, RECURRENCE VARCHAR(1), "
+        "RECURRENCE_DAY INTEGER, RECURRENCE_WEEK INTEGER, MONDAY VARCHAR(1), TUESDAY VARCHAR(1), WEDNESDAY VARCHAR(1), "
+        "THURSDAY VARCHAR(1), FRIDAY VARCHAR(1), SATURDAY VARCHAR(1), SUNDAY VARCHAR(1), END_DURATION INTEGER, "
+        "END_PERIOD VARCHAR(1), END_DATE DATE, EXPIRY_DATE DATE)"));
+    server.EnsureColumn(QStringLiteral("APPOINTMENT"), QStringLiteral("AT_HOME"), QStringLiteral("VARCHAR(1)"));
+    for (const char *column : {"SCHEDULED VARCHAR(1)", "START_TIME INTEGER", "DELETED VARCHAR(1)"}) {
+        const QString c = QString::fromLatin1(column);
+        server.EnsureColumn(QStringLiteral("WAITING_LIST"), c.section(QLatin1Char(' '), 0, 0), c.section(QLatin1Char(' '), 1));
+    }
+    for (const char *column : {"FEE_ID", "TREATMENTLOCATION_ID", "PRIMARY_PROVIDERID"})
+        server.EnsureColumn(QStringLiteral("INCIDENT"), QString::fromLatin1(column), QStringLiteral("INTEGER"));
+    server.EnsureColumn(QStringLiteral("INCIDENT"), QStringLiteral("AT_HOME"), QStringLiteral("VARCHAR(1)"));
+    // the last day a policy covers the incident's visits
+    server.EnsureColumn(QStringLiteral("INCIDENT_POLICYCLAIM"), QStringLiteral("COVERAGE_END_DATE"), QStringLiteral("DATE"));
+    for (const char *column : {"WAITINGLIST_FROM_ADDRESS VARCHAR(64)", "WAITINGLIST_FROM_FULLNAME VARCHAR(1024)",
+                               "WAITINGLIST_EMAIL_SUBJECT VARCHAR(1024)", "WAITINGLIST_EMAIL_HEADER TEXT",
+                               "WAITINGLIST_EMAIL_FOOTER TEXT", "WAITINGLIST_EMAIL_USECLIENTNAME VARCHAR(1)"}) {
+        const QString c = QString::fromLatin1(column);
+        server.EnsureColumn(QStringLiteral("LOCATION_SCHEDULE"), c.section(QLatin1Char(' '), 0, 0),
+                            c.section(QLatin1Char(' '), 1));
+    }
+}
+
+void RegisterBooking(TKalmoraServer &server)
+{
+    server.RegisterFunction(Schedule, QStringLiteral("AddAppointment"),
+                            [](TKalmoraServer &s, TCall &c) { return Book(s, c, false); });
+    server.RegisterFunction(Schedule, QStringLiteral("AddBlocking"),
+                            [](TKalmoraServer &s, TCall &c) { return Book(s, c, true); });
+    server.RegisterFunction(Schedule, QStringLiteral("UpdateAppointment"), UpdateAppointment);
+    server.RegisterFunction(Schedule, QStringLiteral("UpdateBlocking"), UpdateBlocking);
+    server.RegisterFunction(Schedule, QStringLiteral("CheckAppointment"), CheckAppointment);
+    server.RegisterFunction(Schedule, QStringLiteral("INCIDENT_DETAIL"), IncidentDetail);
+    server.RegisterFunction(Schedule, QStringLiteral("APPOINTMENT_DETAIL"), AppointmentDetail);
+    server.RegisterFunction(Schedule, QStringLiteral("RESOURCE_AUTHORIZED"), ResourceAuthorized);
+    server.RegisterFunction(Schedule, QStringLiteral("SEARCH_WAITINGLIST"), SearchWaitingList);
+    server.RegisterFunction(Operation, QStringLiteral("WAITLISTING_DETAIL"), WaitlistingDetail);
+    server.RegisterFunction(Lookup, QStringLiteral("WAITINGLIST_EMAILSETTINGS"), WaitingListEmailSettings);
+}
+
+void LoadBookingDemo(TKalmoraServer &server)
+{
+    server.Run([&](QSqlDatabase &db) {
+        const int main = SQLScalar(db, QStringLiteral("SELECT MIN(ID) FROM LOCATIONS")).toInt();
+        if (main <= 0)
+            return;
+        db.transaction();
+        // The demo's fees take the time their code says (assessments 45
+        // minutes, treatments 30, others 25: a fee below a whole slot).
+        if (TKalmoraServer::TableColumns(db, QStringLiteral("FEE")).contains(QLatin1String("DURATION")))
+            SQLExec(db, QStringLiteral("UPDATE FEE SET DURATION = CASE WHEN UPPER(DESCRIPTION) LIKE '%ASSESS%' OR "
+                                       "UPPER(DESCRIPTION) LIKE '%EVAL%' THEN 45 WHEN UPPER(DESCRIPTION) LIKE '%TREAT%' "
+                                       "THEN 30 ELSE 25 END WHERE DURATION IS NULL"));
+        SQLExec(db,
+                QStringLiteral("UPDATE LOCATION_SCHEDULE SET WAITINGLIST_EMAIL_SUBJECT = 'An earlier appointment is "
+                               "free', WAITINGLIST_EMAIL_HEADER = 'A time has become free in our schedule:', "
+                               "WAITINGLIST_EMAIL_FOOTER = 'Please call us to take it.', WAITINGLIST_FROM_ADDRESS = "
+                               "'frontdesk@kalmora.example', WAITINGLIST_FROM_FULLNAME = 'Front desk', "
+                               "WAITINGLIST_EMAIL_USECLIENTNAME = 'Y' WHERE WAITINGLIST_EMAIL_SUBJECT IS NULL"));
+        // Two clients wait for any time of the first office: one at 3 pm
+        // for half an hour, one whenever for 45 minutes.
+        if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM WAITING_LIST")).toInt() == 0) {
+            QSqlQuery q = SQLExec(db, QStringLiteral("SELECT I.CLIENT_ID, I.ID FROM INCIDENT I JOIN CONTACT C ON C.ID = "
+                                                     "I.CLIENT_ID WHERE C.CONTACT_TYPE = 'PT' ORDER BY I.ID DESC LIMIT 2"));
+            int n = 0;
+            while (q.next()) {
+                SQLExec(db,
+                        QStringLiteral("INSERT INTO WAITING_LIST (CLIENT_ID, INCIDENT_ID, REQUEST_DATE, SERVICELOCATION_ID, "
+                                       "DURATION, START_TIME, COMMENTS, SCHEDULED) VALUES (?, ?, ?, ?, ?, ?, ?, 'N')"),
+                        {q.value(0), q.value(1), Iso(QDate::currentDate().addDays(-7 + n)), main, n == 0 ? 30 : 45,
+                         n == 0 ? QVariant(900) : QVariant(),
+                         n == 0 ? QStringLiteral("Prefers afternoons.") : QString()});
+                ++n;
+            }
+        }
+        db.commit();
+    });
+}
+
+} // namespace KalmoraServerScheduleBookingArea
+
+// The booking's tables and columns extend the book's own (APPOINTMENT,
+// LOCATION_SCHEDULE), so the schedule area runs these after its own steps.
+void CreateScheduleBookingSchema(TKalmoraServer &AServer)
+{
+    KalmoraServerScheduleBookingArea::CreateBookingSchema(AServer);
+}
+
+void RegisterScheduleBooking(TKalmoraServer &AServer)
+{
+    KalmoraServerScheduleBookingArea::RegisterBooking(AServer);
+}
+
+void LoadScheduleBookingDemo(TKalmoraServer &AServer)
+{
+    KalmoraServerScheduleBookingArea::LoadBookingDemo(AServer);
+}

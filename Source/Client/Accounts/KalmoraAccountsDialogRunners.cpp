@@ -1,0 +1,91 @@
+#include "Accounts/KalmoraAccountsDialogRunners.h"
+
+#include "Accounts/KalmoraInvoiceReprintOptionDialog.h"
+#include "Accounts/KalmoraNewContactDialog.h"
+#include "Accounts/KalmoraProduceClientInvoiceDialog.h"
+#include "Accounts/KalmoraProduceIncidentInvoiceDialog.h"
+#include "Accounts/KalmoraProducePayorInvoiceDialog.h"
+#include "KalmoraBillingDialogs.h"
+
+#include <QDateTime>
+
+namespace KalmoraAccountsDialogRunnersLocal {
+// The runners speak in dates; a value the dialog wrote goes back either way.
+struct TDateBridge
+{
+    QDate &Start, &End, &Invoice;
+    QDateTime StartAt, EndAt, InvoiceAt;
+    TDateBridge(QDate &AStart, QDate &AEnd, QDate &AInvoice)
+        : Start(AStart)
+        , End(AEnd)
+        , Invoice(AInvoice)
+        , StartAt(AStart.isValid() ? QDateTime(AStart, QTime(0, 0)) : QDateTime())
+        , EndAt(AEnd.isValid() ? QDateTime(AEnd, QTime(0, 0)) : QDateTime())
+        , InvoiceAt(AInvoice.isValid() ? QDateTime(AInvoice, QTime(0, 0)) : QDateTime())
+    {
+    }
+    ~TDateBridge()
+    {
+        Start = StartAt.date();
+        End = EndAt.date();
+        Invoice = InvoiceAt.date();
+    }
+};
+
+struct TRunnerInstaller
+{
+    TRunnerInstaller() { RegisterAccountsDialogRunners(); }
+};
+const TRunnerInstaller Installer;
+} // namespace KalmoraAccountsDialogRunnersLocal
+
+void RegisterAccountsDialogRunners()
+{
+    using KalmoraAccountsDialogRunnersLocal::TDateBridge;
+    TKalmoraBillingDialogs &runners = KalmoraBillingDialogs();
+    runners.ProduceClientInvoice = [](QObject *AOwner, int ClientID, int &DivisionID, int &IncidentID,
+                                      int &LocationID, int &ProviderID, int &DateOption, QDate &StartDate,
+                                      QDate &EndDate, QDate &InvoiceDate, QString &InvoiceNote, int &FeeTypeID) {
+        TKalmoraProduceClientInvoiceDialogForm dialog(AOwner);
+        TDateBridge dates(StartDate, EndDate, InvoiceDate);
+        return dialog.Execute(ClientID, DivisionID, IncidentID, LocationID, ProviderID, DateOption, dates.StartAt,
+                              dates.EndAt, dates.InvoiceAt, InvoiceNote, FeeTypeID);
+    };
+    runners.ProducePayorInvoice = [](QObject *AOwner, int PayorID, const QString &TransactionFees,
+                                     int &InvoiceStyleID, int &DivisionID, int &BillingLocationID,
+                                     int &ServiceLocationID, int &ProviderID, int &DateOption, QDate &StartDate,
+                                     QDate &EndDate, QDate &InvoiceDate, QString &InvoiceNote, int &FeeTypeID) {
+        TKalmoraProducePayorInvoiceDialogForm dialog(AOwner);
+        TDateBridge dates(StartDate, EndDate, InvoiceDate);
+        return dialog.Execute(PayorID, TransactionFees, InvoiceStyleID, DivisionID, BillingLocationID,
+                              ServiceLocationID, ProviderID, DateOption, dates.StartAt, dates.EndAt, dates.InvoiceAt,
+                              InvoiceNote, FeeTypeID);
+    };
+    runners.ProduceIncidentInvoice = [](QObject *AOwner, const QString &TransactionFees, int &IncidentID,
+                                        int &DivisionID, int &PartyID, int &LocationID, int &ProviderID,
+                                        int &DateOption, QDate &StartDate, QDate &EndDate, QDate &InvoiceDate,
+                                        QString &InvoiceNote, int &FeeTypeID) {
+        TKalmoraProduceIncidentInvoiceDialogForm dialog(AOwner);
+        TDateBridge dates(StartDate, EndDate, InvoiceDate);
+        return dialog.Execute(TransactionFees, IncidentID, DivisionID, PartyID, LocationID, ProviderID, DateOption,
+                              dates.StartAt, dates.EndAt, dates.InvoiceAt, InvoiceNote, FeeTypeID);
+    };
+    runners.InvoiceReprint = [](QObject *AOwner, int &SearchMode, QDate &StartDate, QDate &EndDate,
+                                QString &FromInvoice, QString &ToInvoice, int &DivisionID, int &LocationID,
+                                bool &OrderByInvoiceNumber) {
+        TKalmoraInvoiceReprintOptionDialogForm dialog(AOwner);
+        int from = 0, to = 0;
+        const bool ok =
+            dialog.Execute(SearchMode, StartDate, EndDate, from, to, DivisionID, LocationID, OrderByInvoiceNumber);
+        // An invoice number not given travels as an empty text.
+        FromInvoice = from > 0 ? QString::number(from) : QString();
+        ToInvoice = to > 0 ? QString::number(to) : QString();
+        return ok;
+    };
+    runners.NewContact = [](QObject *AOwner, int ContactID, const QString &ACaption, const QString &ContactType,
+                            const QStringList &DefaultValues, QString &WorkPhone, QString &Fax, QString &License,
+                            int &CategoryID) {
+        TKalmoraNewContactDialogForm dialog(AOwner);
+        return dialog.Execute(ContactID, ACaption, ContactType, DefaultValues, WorkPhone, Fax, License, CategoryID);
+    };
+}

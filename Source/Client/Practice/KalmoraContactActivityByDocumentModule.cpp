@@ -1,0 +1,601 @@
+#include "Practice/KalmoraContactActivityByDocumentModule.h"
+
+#include "DB.h"
+#include "Grid/OrbelColumns.h"
+#include "Grid/OrbelGrid.h"
+#include "Grid/OrbelVirtualColumn.h"
+#include "Kalmora.Resources.Core.h"
+#include "KalmoraClasses.User.h"
+#include "KalmoraResources.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Practice/KalmoraContactDocuments.h"
+#include "Practice/KalmoraContactStorageDialog.h"
+#include "Records/KalmoraScannerFactory.h"
+#include "StringList.h"
+#include "Variants.h"
+
+#include <QDate>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace KalmoraContactActivityByDocumentModuleLocal {
+const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+constexpr int FlagImage = 2;
+constexpr TColor OptionBarColor = 16052204;
+
+QString DateText(const TField *AField)
+{
+    if (!AField || AField->IsNull())
+        return QString();
+    const QDate d = AField->Value().toDate();
+    return d.isValid() ? QLocale().toString(d, QLocale::ShortFormat) : AField->AsString();
+}
+} // namespace KalmoraContactActivityByDocumentModuleLocal
+
+TKalmoraContactActivityByDocumentModule::TKalmoraContactActivityByDocumentModule(QObject *AOwner)
+    : TKalmoraEmbeddedModule(AOwner)
+{
+    if (KalmoraCustomResources && KalmoraCustomResources->User() && KalmoraCustomResources->User()->Settings())
+        FSortByCreateDate = KalmoraCustomResources->User()->Settings()->SortDocListByCreateDate();
+}
+
+TKalmoraContactActivityByDocumentModuleForm::TKalmoraContactActivityByDocumentModuleForm(QObject *AOwner,
+                                                                                         QWidget *AParent)
+    : TKalmoraEmbeddedModuleForm(AOwner, AParent)
+    , FSelections(std::make_unique<TStringList>())
+{
+    using namespace KalmoraContactActivityByDocumentModuleLocal;
+    setObjectName(QStringLiteral("KalmoraContactActivityByDocumentModuleForm"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    gbxOptionBar = new QWidget(this);
+    gbxOptionBar->setObjectName(QStringLiteral("gbxOptionBar"));
+    gbxOptionBar->setAutoFillBackground(true);
+    QPalette bar = gbxOptionBar->palette();
+    bar.setColor(QPalette::Window, QColor(OptionBarColor & 0xFF, (OptionBarColor >> 8) & 0xFF, (OptionBarColor >> 16) & 0xFF));
+    gbxOptionBar->setPalette(bar);
+    auto *barRow = new QHBoxLayout(gbxOptionBar);
+    barRow->setContentsMargins(6, 3, 6, 3);
+    lblDocType = new QLabel(QStringLiteral("DOC TYPE:"), gbxOptionBar);
+    cbxDocTypes = new TKComboBox(gbxOptionBar);
+    cbxDocTypes->setObjectName(QStringLiteral("cbxDocTypes"));
+    cbxDocTypes->setMinimumWidth(220);
+    barRow->addStretch();
+    barRow->addWidget(lblDocType);
+    barRow->addWidget(cbxDocTypes);
+    column->addWidget(gbxOptionBar);
+
+    grdDocuments = new TKGrid(this);
+    grdDocuments->setObjectName(QStringLiteral("grdDocuments"));
+    grdDocuments->SetOptions({kgoGrid, kgoHeader, kgoSelectRow, kgoMultiSelect});
+    colFlag = grdDocuments->AddColumn<TKImageColumn>();
+    colFlag->SetWidth(21);
+    colFlag->Header()->SetCaption(QString());
+    if (KalmoraGlobalResources)
+        colFlag->SetImages(KalmoraGlobalResources->imgToolBars);
+    colFileType = grdDocuments->AddColumn<TKImageColumn>();
+    colFileType->SetWidth(24);
+    colFileType->SetImages(DocumentFileTypeImages());
+    const auto text = [this](const char *ACaption, int AWidth) {
+        auto *c = grdDocuments->AddColumn<TKTextColumn>();
+        c->Header()->SetCaption(QString::fromLatin1(ACaption));
+        c->SetWidth(AWidth);
+        return c;
+    };
+    colDocDate = text("Doc date", 90);
+    colCreateDate = text("Create date", 90);
+    colDescription = text("Description", 240);
+    colDescription->SetOptions(colDescription->Options() + kcoAutoSize);
+    colDocType = grdDocuments->AddColumn<TKComboBoxColumn>();
+    colDocType->Header()->SetCaption(QStringLiteral("Document Type"));
+    colDocType->SetWidth(140);
+    colLocation = text("Original file ", 200);
+    colUser = text("User", 90);
+    for (TKCustomColumn *c : std::initializer_list<TKCustomColumn *>{colDocDate, colCreateDate})
+        c->SetOptions(c->Options() + kcoCanClick);
+    grdDocuments->OnBeforeEdit = [](QObject *, int, int, bool &Accept) { Accept = false; };
+    grdDocuments->OnBeforeAddRow = [this](QObject *, int &, QObject *&, bool &Allow) { Allow = IsUpdating(); };
+    grdDocuments->OnCellClick = [this](QObject *, int ACol, int ARow) {
+        if (ACol == 0 && grdDocuments->RowExists(ARow) && !grdDocuments->MultiSelecting()) {
+            SetFlag(ARow, !Flagged(ARow));
+            UpdateStatus();
+        }
+    };
+    grdDocuments->OnSelectCell = [this](QObject *, int, int ARow) {
+        if (TKalmoraContactActivityByDocumentModule *m = DocumentModule(); m && !IsUpdating() && grdDocuments->RowExists(ARow))
+            m->FContextID = DocumentID(ARow);
+    };
+    grdDocuments->OnHeaderClick = [this](QObject *, int ACol) { HeaderClick(ACol); };
+    grdDocuments->OnDblClick = [this](QObject *) {
+        if (FDoubleClickEdits)
+            EditDocument();
+    };
+    grdDocuments->installEventFilter(this);
+    column->addWidget(grdDocuments, 1);
+    cbxDocTypes->OnChange = [this](QObject *) {
+        TKalmoraContactActivityByDocumentModule *m = DocumentModule();
+        if (IsUpdating() || !m || !cbxDocTypes->ValueExists())
+            return;
+        m->FDocTypeID = cbxDocTypes->AsInteger();
+        LoadDocuments(m->FDocTypeID);
+    };
+
+    const auto add = [this](const char *AName, const QString &ACaption) {
+        TCustomAction *a = actPublics->Add(QString::fromLatin1(AName), ACaption);
+        a->SetCaption(ACaption);
+        a->SetHint(ACaption);
+        return a;
+    };
+    const auto separator = [this, add](const char *AName) { add(AName, QStringLiteral("-")); };
+    const auto hasRows = [this] { return grdDocuments->RowCount() > 0; };
+    actNewDocument = add("actNewDocument", QStringLiteral("New document"));
+    actNewDocument->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(ModuleID(), KALMORA_PERMISSION_ADD)); };
+    actNewDocument->OnExecute = [this](TCustomAction *) { NewDocument(); };
+    actEditDocument = add("actEditDocument", QStringLiteral("Edit current document"));
+    actEditDocument->OnUpdate = [this, hasRows](TCustomAction *A) {
+        A->SetEnabled(hasRows() && Granted(ModuleID(), KALMORA_PERMISSION_EDIT));
+    };
+    actEditDocument->OnExecute = [this](TCustomAction *) { EditDocument(); };
+    separator("N1");
+    actViewDoc = add("actViewDoc", QStringLiteral("View current document"));
+    actViewDoc->OnUpdate = [hasRows](TCustomAction *A) { A->SetEnabled(hasRows()); };
+    actViewDoc->OnExecute = [this](TCustomAction *) { ViewDocument(); };
+    actScanner = add("actScanner", QStringLiteral("Scan document"));
+    actScanner->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(ModuleID(), KALMORA_PERMISSION_ADD)); };
+    actScanner->OnExecute = [this](TCustomAction *) { ScanDocument(); };
+    separator("N2");
+    actPrintLabel = add("actPrintLabel", QStringLiteral("Print label"));
+    actPrintLabel->OnUpdate = [this](TCustomAction *A) {
+        const int right = LabelRight(FContactType);
+        A->SetEnabled(right > 0 && Granted(right, KALMORA_PERMISSION_ACCESS));
+    };
+    actPrintLabel->OnExecute = [this](TCustomAction *) {
+        if (TKalmoraContactActivityByDocumentModule *m = DocumentModule())
+            PrintContactLabel(m->FContactID, -1);
+    };
+    separator("N3");
+    actSelect = add("actSelect", QStringLiteral("Select current document"));
+    actDeselect = add("actDeselect", QStringLiteral("Deselect current document"));
+    actSelectAll = add("actSelectAll", QStringLiteral("Select all documents"));
+    actDeselectAll = add("actDeselectAll", QStringLiteral("Deselect all documents"));
+    for (TCustomAction *a : {actSelect, actDeselect, actSelectAll, actDeselectAll})
+        a->OnUpdate = [hasRows](TCustomAction *A) { A->SetEnabled(hasRows()); };
+    actSelect->OnExecute = [this](TCustomAction *) {
+        SetFlag(grdDocuments->CurrentRow(), true);
+        UpdateStatus();
+    };
+    actDeselect->OnExecute = [this](TCustomAction *) {
+        SetFlag(grdDocuments->CurrentRow(), false);
+        UpdateStatus();
+    };
+    actSelectAll->OnExecute = [this](TCustomAction *) { FlagAll(true); };
+    actDeselectAll->OnExecute = [this](TCustomAction *) { FlagAll(false); };
+    separator("N4");
+    actDeleteDocuments = add("actDeleteDocuments", QStringLiteral("Delete selected documents(s)"));
+    actDeleteDocuments->setShortcut(QKeySequence(Qt::Key_Delete));
+    actDeleteDocuments->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(FSelections->Count() > 0 && Granted(ModuleID(), KALMORA_PERMISSION_DELETE));
+    };
+    actDeleteDocuments->OnExecute = [this](TCustomAction *) { DeleteDocuments(); };
+}
+
+TKalmoraContactActivityByDocumentModuleForm::~TKalmoraContactActivityByDocumentModuleForm() = default;
+
+TKalmoraContactActivityByDocumentModule *TKalmoraContactActivityByDocumentModuleForm::DocumentModule() const
+{
+    return qobject_cast<TKalmoraContactActivityByDocumentModule *>(Module());
+}
+
+int TKalmoraContactActivityByDocumentModuleForm::ModuleID() const
+{
+    return Module() ? Module()->ClassType()->ID() : -1;
+}
+
+int TKalmoraContactActivityByDocumentModuleForm::LabelRight(const QString &AContactType)
+{
+    if (AContactType == QLatin1String("PA"))
+        return 33020;
+    if (AContactType == QLatin1String("DR"))
+        return 33030;
+    if (AContactType == QLatin1String("PR"))
+        return 33040;
+    if (AContactType == QLatin1String("XX"))
+        return 33050;
+    return 0;
+}
+
+int TKalmoraContactActivityByDocumentModuleForm::DocumentID(int ARow) const
+{
+    const TKRow *row = grdDocuments->RowExists(ARow) ? grdDocuments->GetRows(ARow) : nullptr;
+    return row ? row->Tag : 0;
+}
+
+bool TKalmoraContactActivityByDocumentModuleForm::Flagged(int ARow) const
+{
+    return FSelections->IndexOfName(QString::number(DocumentID(ARow))) >= 0;
+}
+
+void TKalmoraContactActivityByDocumentModuleForm::SetFlag(int ARow, bool AFlagged)
+{
+    if (!grdDocuments->RowExists(ARow))
+        return;
+    const QString id = QString::number(DocumentID(ARow));
+    const int at = FSelections->IndexOfName(id);
+    if (AFlagged && at < 0)
+        FSelections->Add(id + QLatin1Char('=') + grdDocuments->GetRows(ARow)->TagStr);
+    else if (!AFlagged && at >= 0)
+        FSelections->Delete(at);
+    grdDocuments->SetCells(0, ARow, AFlagged ? QString::number(KalmoraContactActivityByDocumentModuleLocal::FlagImage)
+                                             : QStringLiteral("-1"));
+}
+
+void TKalmoraContactActivityByDocumentModuleForm::FlagAll(bool AFlagged)
+{
+    for (int row = 0; row < grdDocuments->RowCount(); ++row)
+        SetFlag(row, AFlagged);
+    UpdateStatus();
+}
+
+QString TKalmoraContactActivityByDocumentModuleForm::StatusText() const
+{
+    if (FTotalItems <= 0)
+        return QString();
+    QString text = QStringLiteral("%1 document(s)").arg(FTotalItems);
+    if (FSelections->Count() > 0)
+        text += QStringLiteral(" (%1 flagged)").arg(FSelections->Count());
+    return text;
+}
+
+void TKalmoraContactActivityByDocumentModuleForm::UpdateStatus()
+{
+    if (!IsUpdating())
+        ShowStatus(StatusText());
+}
+
+void TKalmoraContactActivityByDocumentModuleForm::LoadDocuments(int ADocTypeID)
+{
+    using namespace KalmoraContactActivityByDocumentModuleLocal;
+    TKalmoraContactActivityByDocumentModule *m = DocumentModule();
+    if (!m)
+        return;
+    int current = -1;
+    {
+        const bool updating = FUpdating;
+        FUpdating = true;
+        grdDocuments->BeginUpdate();
+        struct TEnd
+        {
+            TKalmoraContactActivityByDocumentModuleForm *Form;
+            bool Updating;
+            ~TEnd()
+            {
+                Form->grdDocuments->EndUpdate();
+                Form->FUpdating = Updating;
+            }
+        } end{this, updating};
+        FSelections->Clear();
+        FTotalItems = 0;
+        grdDocuments->ClearRows(true);
+        // Marked on the empty grid: marking sorts, and the server's order stands.
+        TKTextColumn *sorted = m->FSortByCreateDate ? colCreateDate : colDocDate;
+        sorted->SetSortKind(kskDescending);
+        sorted->SetSorted(true);
+        std::unique_ptr<TDataSet> docs(OpenQuery(Documentation, QStringLiteral("CONTACT_DOCUMENTS"),
+                                                 {QStringLiteral("ContactID"), QStringLiteral("DocTypeID"),
+                                                  QStringLiteral("SortByCreateDate")},
+                                                 {m->FContactID, ADocTypeID,
+                                                  m->FSortByCreateDate ? QStringLiteral("Y") : QStringLiteral("N")}));
+        if (docs) {
+            // The server's order stands.
+            for (docs->First(); !docs->Eof(); docs->Next()) {
+                const int id = docs->FieldByName(QStringLiteral("ID"))->AsInteger();
+                const QString type = docs->FieldByName(QStringLiteral("FILE_TYPE"))->AsString();
+                grdDocuments->AddCells({QStringLiteral("-1"), QString::number(DocumentFileTypeImage(type)),
+                                        DateText(docs->FieldByName(QStringLiteral("DOC_DATE"))),
+                                        DateText(docs->FieldByName(QStringLiteral("CREATE_DATE"))),
+                                        docs->FieldByName(QStringLiteral("DESCRIPTION"))->AsString(),
+                                        docs->FieldByName(QStringLiteral("DOCTYPE_ID"))->AsString(),
+                                        docs->FieldByName(QStringLiteral("LOCATION"))->AsString(),
+                                        docs->FieldByName(QStringLiteral("USER_NAME"))->AsString()});
+                const int row = grdDocuments->RowCount() - 1;
+                grdDocuments->GetRows(row)->Tag = id;
+                grdDocuments->GetRows(row)->TagStr = type;
+                if (id == m->FContextID)
+                    current = row;
+                ++FTotalItems;
+            }
+        }
+    }
+    if (current >= 0 && grdDocuments->RowCount() > 0) {
+        grdDocuments->SetCurrentRow(current);
+        grdDocuments->ScrollToRow(current);
+    }
+    UpdateStatus();
+}
+
+void TKalmoraContactActivityByDocumentModuleForm::HeaderClick(int ACol)
+{
+    TKalmoraContactActivityByDocumentModule *m = DocumentModule();
+    if (!m)
+        return;
+    TKCustomColumn *column = grdDocuments->Columns()->GetItem(ACol);
+    if ((column != colDocDate && column != colCreateDate) || column->Sorted())
+        return;
+    m->FSortByCreateDate = column == colCreateDate;
+    LoadDocuments(m->FDocTypeID);
+}
+
+void TKalmoraContactActivityByDocumentModuleForm::RefreshModule()
+{
+    if (Module())
+        Module()->Update();
+}
+
+void TKalmoraContactActivityByDocumentModuleForm::NewDocument()
+{
+    TKalmoraContactActivityByDocumentModule *m = DocumentModule();
+    if (!m)
+        return;
+    TKalmoraContactStorageDialogForm dialog(this);
+    const int id = dialog.Execute(m->FContactID, -1);
+    if (id > 0) {
+        m->FContextID = id;
+        RefreshModule();
+    }
+}
+
+void TKalmoraContactActivityByDocumentModuleForm::EditDocument()
+{
+    TKalmoraContactActivityByDocumentModule *m = DocumentModule();
+    if (!m || grdDocuments->RowCount() == 0)
+        return;
+    const int document = DocumentID(grdDocuments->CurrentRow());
+    if (document <= 0)
+        return;
+    TKalmoraContactStorageDialogForm dialog(this);
+    if (dialog.Execute(m->FContactID, document) > 0)
+        RefreshModule();
+}
+
+void TKalmoraContactActivityByDocumentModuleForm::ScanDocument()
+{
+    TKalmoraContactActivityByDocumentModule *m = DocumentModule();
+    if (!m)
+        return;
+    QByteArray image;
+    QString format;
+    if (!ExecuteScannerDialog(image, format) || image.isEmpty())
+        return;
+    TKalmoraContactStorageDialogForm dialog(this);
+    const int id = dialog.AddImageByScanner(m->FContactID, image, format);
+    if (id > 0) {
+        m->FContextID = id;
+        RefreshModule();
+    }
+}
+
+void TKalmoraContactActivityByDocumentModuleForm::ViewDocument()
+{
+    using namespace KalmoraContactActivityByDocumentModuleLocal;
+    ApplyChanges();
+    const int id = DocumentID(grdDocuments->CurrentRow());
+    std::unique_ptr<TDataSet> storage(OpenQuery(QStringLiteral("SERVICE_STORAGE"), QStringLiteral("STORAGE_DETAIL"),
+                                                {QStringLiteral("StorageID")}, {id}));
+    std::unique_ptr<TDataSet> document(OpenQuery(Documentation, QStringLiteral("DOCUMENT_DETAIL"),
+                                                 {QStringLiteral("DocumentID")}, {id}));
+    if (!storage || !document || storage->IsEmpty() || document->IsEmpty())
+        return;
+    const QString file =
+        WriteViewedDocument(storage->FieldByName(QStringLiteral("STORAGE_CONTENT"))->AsBytes(),
+                            document->FieldByName(QStringLiteral("COMPRESSED"))->AsString() == QLatin1String("Y"),
+                            document->FieldByName(QStringLiteral("FILE_TYPE"))->AsString());
+    storage.reset();
+    document.reset();
+    if (!file.isEmpty())
+        OpenDocumentFile(this, file);
+}
+
+void TKalmoraContactActivityByDocumentModuleForm::DeleteDocuments()
+{
+    ApplyChanges();
+    if (!KalmoraCustomResources
+        || !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Are you sure you want to delete selected document(s)?")))
+        return;
+    if (FSelections->Count() > 0) {
+        QStringList ids;
+        for (int i = 0; i < FSelections->Count(); ++i)
+            ids << FSelections->Names(i);
+        CallFunc(KalmoraContactActivityByDocumentModuleLocal::Documentation, QStringLiteral("DeleteDocuments"),
+                 {ids.join(QLatin1Char(','))});
+    }
+    RefreshModule();
+}
+
+void TKalmoraContactActivityByDocumentModuleForm::GetHotKeys(QString &AText)
+{
+    TKalmoraEmbeddedModuleForm::GetHotKeys(AText);
+    if (!FDetailsCaption.isEmpty())
+        AText += QStringLiteral("  <b>Enter</b> [") + FDetailsCaption + QLatin1Char(']');
+}
+
+bool TKalmoraContactActivityByDocumentModuleForm::ModuleOptions(int OptionID, QString &AOption, int &AImageIndex)
+{
+    using namespace KalmoraContactActivityByDocumentModuleLocal;
+    bool result = TKalmoraEmbeddedModuleForm::ModuleOptions(OptionID, AOption, AImageIndex);
+    TKalmoraContactActivityByDocumentModule *m = DocumentModule();
+    if (!m)
+        return result;
+    switch (OptionID) {
+    case 0:
+        AOption = FContactName + QLatin1Char('=') + QString::number(m->FContactID);
+        break;
+    case 1:
+        if (AOption.isEmpty())
+            AOption = FContactType == QLatin1String("DR")
+                          ? VarToStr(CallFunc(Lookup, QStringLiteral("Doctors")))
+                          : VarToStr(CallFunc(Lookup, QStringLiteral("Contact"), {FContactType}));
+        break;
+    case 3: {
+        QString name, value;
+        const int chosen = ParseOption(AOption, name, value);
+        if (chosen > 0 && chosen != m->FContactID) {
+            m->FContactID = chosen;
+            RefreshModule();
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return result;
+}
+
+void TKalmoraContactActivityByDocumentModuleForm::KCustomModuleFormViewInitialize(QObject *Sender,
+                                                                                 TKCustomModule *AModule)
+{
+    using namespace KalmoraContactActivityByDocumentModuleLocal;
+    TKalmoraEmbeddedModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
+    TKalmoraContactActivityByDocumentModule *m = DocumentModule();
+    if (!m)
+        return;
+    std::unique_ptr<TDataSet> contact(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("CONTACT_DETAIL"),
+                                                {QStringLiteral("ContactID")}, {m->FContactID}));
+    if (!contact || contact->IsEmpty())
+        return;
+    FContactType = contact->FieldByName(QStringLiteral("CONTACT_TYPE"))->AsString();
+    FContactName = contact->FieldByName(QStringLiteral("DISPLAY_FULLNAME"))->AsString();
+    {
+        const bool updating = FUpdating;
+        FUpdating = true;
+        TStringList types;
+        types.SetText(VarToStr(CallFunc(Lookup, QStringLiteral("StorageTypes"))));
+        QStringList items{QStringLiteral("All Documents=0")};
+        for (int i = 0; i < types.Count(); ++i)
+            if (!types.Strings(i).trimmed().isEmpty())
+                items << types.Strings(i);
+        colDocType->SetItems(items);
+        cbxDocTypes->SetItems(items);
+        cbxDocTypes->SetAsInteger(m->FDocTypeID);
+        FUpdating = updating;
+    }
+    LoadDocuments(m->FDocTypeID);
+}
+
+void TKalmoraContactActivityByDocumentModuleForm::KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule)
+{
+    TKalmoraEmbeddedModuleForm::KCustomModuleFormViewActivate(Sender, AModule);
+    if (TKalmoraContactActivityByDocumentModule *m = DocumentModule())
+        ShowNotes(m->FContactID, FContactType, -1);
+    if (grdDocuments->isVisible())
+        grdDocuments->setFocus();
+}
+
+bool TKalmoraContactActivityByDocumentModuleForm::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    if (AWatched == grdDocuments && AEvent->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(AEvent)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            OpenContactRecord();
+            return true;
+        }
+        if (key == Qt::Key_Delete) {
+            actDeleteDocuments->Execute();
+            return true;
+        }
+    }
+    return TKalmoraEmbeddedModuleForm::eventFilter(AWatched, AEvent);
+}
+
+// ---- the four screens ---------------------------------------------------------------
+
+TKalmoraProviderActivityByDocumentModuleForm::TKalmoraProviderActivityByDocumentModuleForm(QObject *AOwner,
+                                                                                           QWidget *AParent)
+    : TKalmoraContactActivityByDocumentModuleForm(AOwner, AParent)
+{
+    setWindowTitle(QStringLiteral("Provider Activity By Document"));
+    FContactType = QStringLiteral("PR");
+    FDetailsCaption = QStringLiteral("Provider details");
+}
+
+void TKalmoraProviderActivityByDocumentModuleForm::OpenContactRecord()
+{
+    if (TKalmoraContactActivityByDocumentModule *m = DocumentModule())
+        OpenProvider(m->FContactID);
+}
+
+TKalmoraDoctorActivityByDocumentModuleForm::TKalmoraDoctorActivityByDocumentModuleForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraContactActivityByDocumentModuleForm(AOwner, AParent)
+{
+    setWindowTitle(QStringLiteral("Doctor Activity By Document"));
+    FContactType = QStringLiteral("DR");
+    FDetailsCaption = QStringLiteral("Doctor details");
+    FDoubleClickEdits = true;
+}
+
+void TKalmoraDoctorActivityByDocumentModuleForm::OpenContactRecord()
+{
+    if (TKalmoraContactActivityByDocumentModule *m = DocumentModule())
+        OpenDoctor(m->FContactID);
+}
+
+TKalmoraPayorActivityByDocumentModuleForm::TKalmoraPayorActivityByDocumentModuleForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraContactActivityByDocumentModuleForm(AOwner, AParent)
+{
+    setWindowTitle(QStringLiteral("Payor Activity by Document"));
+    FContactType = QStringLiteral("PA");
+    FDetailsCaption = QStringLiteral("Payor details");
+    FDoubleClickEdits = true;
+    const auto add = [this](const char *AName, const QString &ACaption, int ARight, QKeySequence AKey,
+                            void (TKalmoraEmbeddedModuleForm::*AOpen)(int, const QString &)) {
+        TCustomAction *a = actPublics->Add(QString::fromLatin1(AName), ACaption);
+        a->SetCaption(ACaption);
+        a->SetHint(ACaption);
+        a->setShortcut(AKey);
+        a->OnUpdate = [this, ARight](TCustomAction *A) { A->SetEnabled(Granted(ARight, KALMORA_PERMISSION_ACCESS)); };
+        a->OnExecute = [this, AOpen](TCustomAction *) {
+            if (TKalmoraContactActivityByDocumentModule *m = DocumentModule())
+                (this->*AOpen)(m->FContactID, QString());
+        };
+        return a;
+    };
+    actActivityByService = add("actActivityByService", QStringLiteral("Activity by Service"), 10023,
+                               QKeySequence(Qt::Key_F5), &TKalmoraEmbeddedModuleForm::OpenPayorServices);
+    actActivityByInvoice = add("actActivityByInvoice", QStringLiteral("Activity by Invoice"), 10022,
+                               QKeySequence(Qt::Key_F6), &TKalmoraEmbeddedModuleForm::OpenPayorInvoices);
+    actActivityByPayment = add("actActivityByPayment", QStringLiteral("Activity by Payment"), 10026, QKeySequence(),
+                               &TKalmoraEmbeddedModuleForm::OpenPayorPayments);
+}
+
+void TKalmoraPayorActivityByDocumentModuleForm::OpenContactRecord()
+{
+    if (TKalmoraContactActivityByDocumentModule *m = DocumentModule())
+        OpenPayor(m->FContactID);
+}
+
+TKalmoraOtherContactActivityByDocumentModuleForm::TKalmoraOtherContactActivityByDocumentModuleForm(QObject *AOwner,
+                                                                                                   QWidget *AParent)
+    : TKalmoraContactActivityByDocumentModuleForm(AOwner, AParent)
+{
+    setWindowTitle(QStringLiteral("Other Contact Activity by Document"));
+    FContactType = QStringLiteral("XX");
+    FDetailsCaption = QStringLiteral("Contact details");
+}
+
+void TKalmoraOtherContactActivityByDocumentModuleForm::OpenContactRecord()
+{
+    if (TKalmoraContactActivityByDocumentModule *m = DocumentModule())
+        OpenOtherContact(m->FContactID);
+}
+
+namespace KalmoraContactActivityByDocumentModuleLocal {
+const TKalmoraModuleRegistrar<TKalmoraProviderActivityByDocumentModule> ProviderRegistrar;
+const TKalmoraModuleRegistrar<TKalmoraDoctorActivityByDocumentModule> DoctorRegistrar;
+const TKalmoraModuleRegistrar<TKalmoraPayorActivityByDocumentModule> PayorRegistrar;
+const TKalmoraModuleRegistrar<TKalmoraOtherContactActivityByDocumentModule> OtherContactRegistrar;
+} // namespace KalmoraContactActivityByDocumentModuleLocal

@@ -1,0 +1,601 @@
+// The editor's recurrence page (how a new appointment or blocking repeats and
+// ends, and how the series treats conflicts), its other-resources page and
+// the entry point that turns a booked appointment into a series.
+#include "KalmoraAppointmentDialog.h"
+
+#include "Calendar/OrbelCalendars.h"
+#include "DB.h"
+#include "Editors/OrbelSpinEdit.h"
+#include "Finally.h"
+#include "KalmoraClasses.Schedule.h"
+#include "KalmoraClasses.User.h"
+#include "ListControls/OrbelComboBox.h"
+#include "SOAGlobals.h"
+#include "StringList.h"
+#include "TaskDialog/OrbelTaskDialog.h"
+#include "Variants.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <memory>
+
+namespace KalmoraAppointmentDialogRecurrenceLocal {
+
+QString Ordinal(int N)
+{
+    const int tens = N % 100;
+    const char *suffix = "th";
+    if (tens < 11 || tens > 13) {
+        switch (N % 10) {
+        case 1: suffix = "st"; break;
+        case 2: suffix = "nd"; break;
+        case 3: suffix = "rd"; break;
+        default: break;
+        }
+    }
+    return QString::number(N) + QLatin1String(suffix);
+}
+
+bool &DayOf(TKalmoraAppointment &A, int ADay)
+{
+    bool *days[7] = {&A.Monday, &A.Tuesday, &A.Wednesday, &A.Thursday, &A.Friday, &A.Saturday, &A.Sunday};
+    return *days[ADay];
+}
+
+} // namespace KalmoraAppointmentDialogRecurrenceLocal
+
+QWidget *TKalmoraAppointmentDialogForm::CreateRecurrencePage()
+{
+    using namespace KalmoraAppointmentDialogRecurrenceLocal;
+    auto *page = new QWidget(this);
+    page->setObjectName(QStringLiteral("tshRecurrence"));
+    auto *v = new QVBoxLayout(page);
+    rbxRecurrOnlyOnce = new QRadioButton(QStringLiteral("This appointment only occurs once"), page);
+    rbxRecurrOnlyOnce->setObjectName(QStringLiteral("rbxRecurrOnlyOnce"));
+    rbxRecurrOnlyOnce->setChecked(true);
+    rbxRecurrDayOfWeek = new QRadioButton(QStringLiteral("This appointment occurs on these days of week:"), page);
+    rbxRecurrDayOfWeek->setObjectName(QStringLiteral("rbxRecurrDayOfWeek"));
+    v->addWidget(rbxRecurrOnlyOnce);
+    v->addWidget(rbxRecurrDayOfWeek);
+    auto *days = new QHBoxLayout;
+    days->setContentsMargins(20, 0, 0, 0);
+    static const char *const dayNames[7] = {"Monday", "Tuesday", "Wednesday", "Thursday",
+                                            "Friday", "Saturday", "Sunday"};
+    static const char *const dayFields[7] = {"MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY",
+                                             "FRIDAY", "SATURDAY", "SUNDAY"};
+    QCheckBox *shown[7] = {};
+    for (int d = 0; d < 7; ++d) {
+        chkWeekdays[d] = new QCheckBox(QLatin1String(dayNames[d]), page);
+        chkWeekdays[d]->setObjectName(QStringLiteral("chk") + QLatin1String(dayNames[d]));
+        chkWeekdays[d]->setProperty("FieldName", QLatin1String(dayFields[d]));
+        chkWeekdays[d]->setEnabled(false);
+        connect(chkWeekdays[d], &QCheckBox::clicked, this, [this, d] { WeekdayClick(d); });
+        // shown from Sunday to Saturday
+        shown[(d + 1) % 7] = chkWeekdays[d];
+    }
+    for (QCheckBox *c : shown)
+        days->addWidget(c);
+    days->addStretch(1);
+    v->addLayout(days);
+
+    auto *dayRow = new QHBoxLayout;
+    rbxRecurrDay = new QRadioButton(QStringLiteral("This appointment occurs on"), page);
+    rbxRecurrDay->setObjectName(QStringLiteral("rbxRecurrDay"));
+    cbxRecurrenceDay = new TKComboBox(page);
+    cbxRecurrenceDay->setObjectName(QStringLiteral("cbxRecurrenceDay"));
+    QStringList dayLines;
+    for (int i = 1; i <= 31; ++i)
+        dayLines << Ordinal(i) + QLatin1Char('=') + QString::number(i);
+    cbxRecurrenceDay->SetItems(dayLines);
+    dayRow->addWidget(rbxRecurrDay);
+    dayRow->addWidget(cbxRecurrenceDay);
+    dayRow->addWidget(new QLabel(QStringLiteral("day of each month"), page));
+    dayRow->addStretch(1);
+    v->addLayout(dayRow);
+
+    auto *everyRow = new QHBoxLayout;
+    rbxEveryWeek = new QRadioButton(QStringLiteral("This appointment occurs every"), page);
+    rbxEveryWeek->setObjectName(QStringLiteral("rbxEveryWeek"));
+    edtRecurrenceWeek = new TKSpinEdit(page);
+    edtRecurrenceWeek->setObjectName(QStringLiteral("edtRecurrenceWeek"));
+    edtRecurrenceWeek->SetMin(1);
+    edtRecurrenceWeek->SetStep(1);
+    everyRow->addWidget(rbxEveryWeek);
+    everyRow->addWidget(edtRecurrenceWeek);
+    everyRow->addWidget(new QLabel(QStringLiteral("week(s)"), page));
+    everyRow->addStretch(1);
+    v->addLayout(everyRow);
+
+    auto *weekRow = new QHBoxLayout;
+    rbxRecurrWeek = new QRadioButton(QStringLiteral("This appointment occurs on"), page);
+    rbxRecurrWeek->setObjectName(QStringLiteral("rbxRecurrWeek"));
+    cbxRecurrenceWeek = new TKComboBox(page);
+    cbxRecurrenceWeek->setObjectName(QStringLiteral("cbxRecurrenceWeek"));
+    cbxRecurrenceWeek->SetItems(QStringList{QStringLiteral("1st=1"), QStringLiteral("2nd=2"), QStringLiteral("3rd=3"),
+                                            QStringLiteral("4th=4")});
+    weekRow->addWidget(rbxRecurrWeek);
+    weekRow->addWidget(cbxRecurrenceWeek);
+    weekRow->addWidget(new QLabel(QStringLiteral("week of each month"), page));
+    weekRow->addStretch(1);
+    v->addLayout(weekRow);
+
+    gbxOccurs = new QGroupBox(page);
+    gbxOccurs->setObjectName(QStringLiteral("gbxOccurs"));
+    gbxOccurs->setEnabled(false);
+    auto *g = new QGridLayout(gbxOccurs);
+    lblOccurs = new QLabel(QStringLiteral("from "), gbxOccurs);
+    lblOccurs->setObjectName(QStringLiteral("lblOccurs"));
+    rbxEnd = new QRadioButton(QStringLiteral("This appointment occurs for"), gbxOccurs);
+    rbxEnd->setObjectName(QStringLiteral("rbxEnd"));
+    edtEndDuration = new TKSpinEdit(gbxOccurs);
+    edtEndDuration->setObjectName(QStringLiteral("edtEndDuration"));
+    edtEndDuration->SetMin(1);
+    edtEndDuration->SetStep(1);
+    cbxEndPeriod = new TKComboBox(gbxOccurs);
+    cbxEndPeriod->setObjectName(QStringLiteral("cbxEndPeriod"));
+    cbxEndPeriod->SetItems(
+        QStringList{QStringLiteral("Day(s)=D"), QStringLiteral("Week(s)=W"), QStringLiteral("Month(s)=M")});
+    rbxExpiryDate = new QRadioButton(QStringLiteral("This appointment occurs until"), gbxOccurs);
+    rbxExpiryDate->setObjectName(QStringLiteral("rbxExpiryDate"));
+    edtExpiryDate = new TKCalendarEdit(gbxOccurs);
+    edtExpiryDate->setObjectName(QStringLiteral("edtExpiryDate"));
+    // the end options are a group of their own
+    rbxEnd->setAutoExclusive(false);
+    rbxExpiryDate->setAutoExclusive(false);
+    g->addWidget(lblOccurs, 0, 0, 1, 3);
+    g->addWidget(rbxEnd, 1, 0);
+    g->addWidget(edtEndDuration, 1, 1);
+    g->addWidget(cbxEndPeriod, 1, 2);
+    g->addWidget(rbxExpiryDate, 2, 0);
+    g->addWidget(edtExpiryDate, 2, 1, 1, 2);
+    v->addWidget(gbxOccurs);
+
+    chkAllowOverbooking = new QCheckBox(QStringLiteral("Allow overbooking"), page);
+    chkAllowOverbooking->setObjectName(QStringLiteral("chkAllowOverbooking"));
+    chkStopWhenError = new QCheckBox(QStringLiteral("Do not book any appointments if any conflicts exist"), page);
+    chkStopWhenError->setObjectName(QStringLiteral("chkStopWhenError"));
+    chkCopyNotes = new QCheckBox(QStringLiteral("Copy appointment note to recurring appointments"), page);
+    chkCopyNotes->setObjectName(QStringLiteral("chkCopyNotes"));
+    v->addWidget(chkAllowOverbooking);
+    v->addWidget(chkStopWhenError);
+    v->addWidget(chkCopyNotes);
+    v->addStretch(1);
+
+    connect(rbxRecurrOnlyOnce, &QRadioButton::clicked, this, [this] { rbxRecurrOnlyOnceClick(); });
+    connect(rbxRecurrDayOfWeek, &QRadioButton::clicked, this, [this] { rbxRecurrDayOfWeekClick(); });
+    connect(rbxRecurrDay, &QRadioButton::clicked, this, [this] { rbxRecurrDayClick(); });
+    connect(rbxEveryWeek, &QRadioButton::clicked, this, [this] { rbxEveryWeekClick(); });
+    connect(rbxRecurrWeek, &QRadioButton::clicked, this, [this] { rbxRecurrWeekClick(); });
+    connect(rbxEnd, &QRadioButton::clicked, this, [this] { rbxEndClick(); });
+    connect(rbxExpiryDate, &QRadioButton::clicked, this, [this] { rbxExpiryDateClick(); });
+    connect(chkAllowOverbooking, &QCheckBox::clicked, this, [this] { chkAllowOverbookingClick(); });
+    edtEndDuration->OnButtonClick = [this](QObject *) { edtEndDurationButtonClick(); };
+    edtEndDuration->OnChange = [this](QObject *) { edtEndDurationButtonClick(); };
+    cbxEndPeriod->OnListItemChange = [this](QObject *, const QString &) {
+        cbxEndPeriodChange();
+        HideHint();
+    };
+    edtExpiryDate->OnChange = [this](QObject *) { edtExpiryDateChange(); };
+    cbxRecurrenceDay->OnListItemChange = [this](QObject *, const QString &) { HideHint(); };
+    cbxRecurrenceWeek->OnListItemChange = [this](QObject *, const QString &) { HideHint(); };
+    return page;
+}
+
+// ---------------------------------------------------------------------------
+// Loading and storing
+
+void TKalmoraAppointmentDialogForm::LoadRecurrence(const TKalmoraAppointment &A, bool ARecur)
+{
+    const QString code = A.RecurrenceType;
+    FRecurTag = 0;
+    for (QRadioButton *r : {rbxRecurrOnlyOnce, rbxRecurrDayOfWeek, rbxRecurrDay, rbxEveryWeek, rbxRecurrWeek}) {
+        r->setAutoExclusive(false);
+        r->setChecked(false);
+    }
+    if (code == QLatin1String("1"))
+        rbxRecurrOnlyOnce->setChecked(true);
+    else if (code == QLatin1String("W"))
+        rbxRecurrDayOfWeek->setChecked(true);
+    else if (ARecur && (code == QLatin1String("2") || code == QLatin1String("3") || code == QLatin1String("4"))) {
+        rbxRecurrDayOfWeek->setChecked(true);
+        FRecurTag = code.toInt();
+    } else if (code == QLatin1String("D"))
+        rbxRecurrDay->setChecked(true);
+    else if (code == QLatin1String("P"))
+        rbxEveryWeek->setChecked(true);
+    else if (code == QLatin1String("X"))
+        rbxRecurrWeek->setChecked(true);
+    for (QRadioButton *r : {rbxRecurrOnlyOnce, rbxRecurrDayOfWeek, rbxRecurrDay, rbxEveryWeek, rbxRecurrWeek})
+        r->setAutoExclusive(true);
+    TKalmoraAppointment copy;
+    copy.Assign(&A);
+    for (int d = 0; d < 7; ++d) {
+        const bool enabled = FValidDayOfWeek.test(size_t(d)) && rbxRecurrDayOfWeek->isChecked();
+        chkWeekdays[d]->setEnabled(enabled);
+        chkWeekdays[d]->setChecked(enabled && KalmoraAppointmentDialogRecurrenceLocal::DayOf(copy, d));
+    }
+    if (rbxRecurrDay->isChecked())
+        cbxRecurrenceDay->SetAsInteger(A.RecurrenceDay);
+    if (rbxEveryWeek->isChecked())
+        edtRecurrenceWeek->SetAsValue(QString::number(A.RecurrenceWeek));
+    if (rbxRecurrWeek->isChecked())
+        cbxRecurrenceWeek->SetAsInteger(A.RecurrenceWeek);
+    gbxOccurs->setEnabled(rbxRecurrDayOfWeek->isChecked() || rbxRecurrDay->isChecked() || rbxEveryWeek->isChecked() ||
+                          rbxRecurrWeek->isChecked());
+    if (A.EndDuration > 0 && !A.EndPeriod.isEmpty()) {
+        rbxEnd->setChecked(true);
+        edtEndDuration->SetAsValue(QString::number(A.EndDuration));
+        cbxEndPeriod->SetAsValue(A.EndPeriod);
+    }
+    if (A.ExpiryDate.isValid()) {
+        rbxExpiryDate->setChecked(true);
+        edtExpiryDate->SetAsDate(A.ExpiryDate);
+    }
+}
+
+bool TKalmoraAppointmentDialogForm::CheckRecurrence()
+{
+    QWidget *page = tshRecurrence;
+    const bool ending = rbxEnd->isChecked() || rbxExpiryDate->isChecked();
+    const QString expiration = QStringLiteral("Please select an expiration option.");
+    if (rbxRecurrDayOfWeek->isChecked()) {
+        bool any = false;
+        for (QCheckBox *c : chkWeekdays)
+            any = any || c->isChecked();
+        if (!any)
+            return Fail(page, rbxRecurrDayOfWeek, QStringLiteral("Please select at least one recurrance week."));
+        if (!ending)
+            return Fail(page, gbxOccurs, expiration, false);
+    } else if (rbxRecurrDay->isChecked()) {
+        if (!cbxRecurrenceDay->ValueExists())
+            return Fail(page, cbxRecurrenceDay, QStringLiteral("Please select a recurrance day."));
+        if (!ending)
+            return Fail(page, gbxOccurs, expiration, false);
+    } else if (rbxEveryWeek->isChecked()) {
+        if (edtRecurrenceWeek->AsValue().trimmed().isEmpty())
+            return Fail(page, edtRecurrenceWeek, QStringLiteral("Please select at least one recurrance week."));
+        if (!ending)
+            return Fail(page, gbxOccurs, expiration, false);
+    } else if (rbxRecurrWeek->isChecked()) {
+        if (!cbxRecurrenceWeek->ValueExists())
+            return Fail(page, cbxRecurrenceWeek, QStringLiteral("Please select at least one recurrance week."));
+        if (!ending)
+            return Fail(page, gbxOccurs, expiration, false);
+    } else {
+        return true; // once: no series to check
+    }
+    if (rbxExpiryDate->isChecked() && !edtExpiryDate->AsDate().isValid())
+        return Fail(page, edtExpiryDate, QStringLiteral("The expiration date is missing."));
+    if (rbxEnd->isChecked()) {
+        bool ok = false;
+        const int count = edtEndDuration->AsValue().trimmed().toInt(&ok);
+        if (!ok || count <= 0)
+            return Fail(page, edtEndDuration, QStringLiteral("The expiration days is missing."));
+        if (!cbxEndPeriod->ValueExists())
+            return Fail(page, cbxEndPeriod, expiration);
+    }
+    return true;
+}
+
+void TKalmoraAppointmentDialogForm::StoreRecurrence(TKalmoraAppointment &A, QString &BookOption, bool &CopyNotes,
+                                                    bool ARecur)
+{
+    QString code = QStringLiteral("1");
+    if (rbxRecurrDayOfWeek->isChecked())
+        code = ARecur && FRecurTag >= 2 && FRecurTag <= 4 ? QString::number(FRecurTag) : QStringLiteral("W");
+    else if (rbxRecurrDay->isChecked())
+        code = QStringLiteral("D");
+    else if (rbxEveryWeek->isChecked())
+        code = QStringLiteral("P");
+    else if (rbxRecurrWeek->isChecked())
+        code = QStringLiteral("X");
+    A.RecurrenceType = code;
+    const bool weekly = code == QLatin1String("W") || code == QLatin1String("2") || code == QLatin1String("3") ||
+                        code == QLatin1String("4");
+    for (int d = 0; d < 7; ++d)
+        KalmoraAppointmentDialogRecurrenceLocal::DayOf(A, d) = weekly && chkWeekdays[d]->isChecked();
+    A.RecurrenceDay = code == QLatin1String("D") ? ComboInt(cbxRecurrenceDay) : 0;
+    if (code == QLatin1String("P")) {
+        bool ok = false;
+        const int n = edtRecurrenceWeek->AsValue().trimmed().toInt(&ok);
+        A.RecurrenceWeek = ok ? n : 1;
+    } else if (code == QLatin1String("X")) {
+        A.RecurrenceWeek = ComboInt(cbxRecurrenceWeek);
+    } else {
+        A.RecurrenceWeek = 0;
+    }
+    A.EndDate = A.StartDate;
+    BookOption = chkAllowOverbooking->isChecked() ? QStringLiteral("1")
+                 : chkStopWhenError->isChecked()  ? QStringLiteral("2")
+                                                  : QStringLiteral("0");
+    CopyNotes = chkCopyNotes->isChecked();
+    A.EndDuration = 0;
+    A.EndPeriod.clear();
+    A.ExpiryDate = QDate();
+    if (rbxEnd->isChecked()) {
+        A.EndDuration = edtEndDuration->AsValue().trimmed().toInt();
+        A.EndPeriod = cbxEndPeriod->ValueExists() ? cbxEndPeriod->GetAsValue() : QString();
+        A.EndDate = KalmoraSeriesEndDate(A.StartDate, A.EndDuration, A.EndPeriod);
+    }
+    if (rbxExpiryDate->isChecked()) {
+        A.ExpiryDate = edtExpiryDate->AsDate();
+        A.EndDate = A.ExpiryDate;
+    }
+}
+
+void TKalmoraAppointmentDialogForm::StoreOtherResources(TStrings *OtherResources)
+{
+    if (!OtherResources)
+        return;
+    OtherResources->Clear();
+    for (int i = 0; i < chklstResources->count(); ++i) {
+        const QListWidgetItem *item = chklstResources->item(i);
+        if (item->checkState() == Qt::Checked)
+            OtherResources->Add(QString::number(item->data(Qt::UserRole).toInt()));
+    }
+}
+
+bool TKalmoraAppointmentDialogForm::RecurAppointment(int LocationID, QString &BookOption, bool &CopyNotes,
+                                                     TKalmoraAppointment *Appointment)
+{
+    if (!Appointment)
+        return false;
+    TKalmoraAppointment &A = *Appointment;
+    FLocationID = LocationID;
+    ShowPages(false, false, true, false, tshRecurrence);
+    SetOccursLabel(A.StartDate);
+    {
+        FUpdating = true;
+        TFinally clear{[this] { FUpdating = false; }};
+        FValidDayOfWeek.reset();
+        std::unique_ptr<TDataSet> ds(OpenQuery(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("LOCATION_SCHEDULE"),
+                                               {QStringLiteral("LocationID")}, {LocationID}));
+        if (!ds)
+            return false;
+        static const char *const days[7] = {"MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY",
+                                            "FRIDAY", "SATURDAY", "SUNDAY"};
+        for (int d = 0; d < 7; ++d) {
+            TField *f = ds->FindField(QLatin1String(days[d]));
+            FValidDayOfWeek.set(size_t(d), f && f->AsString().trimmed().toUpper() == QLatin1String("Y"));
+        }
+        lblTitle->setText((A.Status() != QLatin1String("B") ? QStringLiteral("Recurr appointment for %1")
+                                                              : QStringLiteral("Recurr blocking for %1"))
+                              .arg(A.Description));
+        LoadRecurrence(A, true);
+    }
+    if (ShowModal() != mrOk)
+        return false;
+    StoreRecurrence(A, BookOption, CopyNotes, true);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Option handlers
+
+void TKalmoraAppointmentDialogForm::SetWeekdaysEnabled(bool AEnabled)
+{
+    for (int d = 0; d < 7; ++d) {
+        chkWeekdays[d]->setEnabled(AEnabled && FValidDayOfWeek.test(size_t(d)));
+        if (!AEnabled)
+            chkWeekdays[d]->setChecked(false);
+    }
+}
+
+void TKalmoraAppointmentDialogForm::ClearRecurrenceChoices(bool AKeepWeekdays)
+{
+    if (!AKeepWeekdays)
+        SetWeekdaysEnabled(false);
+    cbxRecurrenceDay->ClearValue();
+    cbxRecurrenceDay->setEnabled(false);
+    edtRecurrenceWeek->SetAsValue(QString());
+    edtRecurrenceWeek->setEnabled(false);
+    cbxRecurrenceWeek->ClearValue();
+    cbxRecurrenceWeek->setEnabled(false);
+}
+
+void TKalmoraAppointmentDialogForm::rbxRecurrOnlyOnceClick()
+{
+    if (FUpdating)
+        return;
+    {
+        FUpdating = true;
+        TFinally clear{[this] { FUpdating = false; }};
+        ClearRecurrenceChoices(false);
+        gbxOccurs->setEnabled(false);
+        rbxEnd->setChecked(false);
+        rbxExpiryDate->setChecked(false);
+        edtEndDuration->SetAsValue(QString());
+        cbxEndPeriod->ClearValue();
+        edtExpiryDate->SetAsValue(QString());
+    }
+    HideHint();
+}
+
+// A series option chosen: its own control (the weekday boxes when there is
+// none) enabled and focused, the other options' values emptied, and the end
+// group open with a count of 1.
+void TKalmoraAppointmentDialogForm::ChooseSeriesOption(QWidget *AChoice)
+{
+    if (FUpdating)
+        return;
+    {
+        FUpdating = true;
+        TFinally clear{[this] { FUpdating = false; }};
+        if (!AChoice)
+            for (int d = 0; d < 7; ++d)
+                chkWeekdays[d]->setEnabled(FValidDayOfWeek.test(size_t(d)));
+        ClearRecurrenceChoices(!AChoice);
+        if (AChoice == edtRecurrenceWeek)
+            edtRecurrenceWeek->SetAsValue(QStringLiteral("1"));
+        if (AChoice) {
+            AChoice->setEnabled(true);
+            AChoice->setFocus();
+        }
+        gbxOccurs->setEnabled(true);
+        edtEndDuration->SetAsValue(QStringLiteral("1"));
+        cbxEndPeriod->ClearValue();
+        edtExpiryDate->SetAsValue(QString());
+    }
+    HideHint();
+}
+
+void TKalmoraAppointmentDialogForm::rbxRecurrDayOfWeekClick()
+{
+    ChooseSeriesOption(nullptr);
+}
+
+void TKalmoraAppointmentDialogForm::rbxRecurrDayClick()
+{
+    ChooseSeriesOption(cbxRecurrenceDay);
+}
+
+void TKalmoraAppointmentDialogForm::rbxEveryWeekClick()
+{
+    ChooseSeriesOption(edtRecurrenceWeek);
+}
+
+void TKalmoraAppointmentDialogForm::rbxRecurrWeekClick()
+{
+    ChooseSeriesOption(cbxRecurrenceWeek);
+}
+
+void TKalmoraAppointmentDialogForm::rbxEndClick()
+{
+    if (FUpdating)
+        return;
+    FUpdating = true;
+    TFinally clear{[this] { FUpdating = false; }};
+    rbxEnd->setChecked(true);
+    rbxExpiryDate->setChecked(false);
+    edtEndDuration->SetAsValue(QStringLiteral("1"));
+    edtEndDuration->setFocus();
+    cbxEndPeriod->ClearValue();
+    edtExpiryDate->SetAsValue(QString());
+}
+
+void TKalmoraAppointmentDialogForm::rbxExpiryDateClick()
+{
+    if (FUpdating)
+        return;
+    FUpdating = true;
+    TFinally clear{[this] { FUpdating = false; }};
+    rbxExpiryDate->setChecked(true);
+    rbxEnd->setChecked(false);
+    edtEndDuration->SetAsValue(QString());
+    cbxEndPeriod->ClearValue();
+    edtExpiryDate->SetAsValue(QString());
+    edtExpiryDate->setFocus();
+}
+
+void TKalmoraAppointmentDialogForm::edtEndDurationButtonClick()
+{
+    if (FUpdating)
+        return;
+    if (!rbxEnd->isChecked() && !edtEndDuration->AsValue().trimmed().isEmpty())
+        SwitchToCountEnd();
+}
+
+void TKalmoraAppointmentDialogForm::cbxEndPeriodChange()
+{
+    if (FUpdating)
+        return;
+    if (!rbxEnd->isChecked() && cbxEndPeriod->ValueExists())
+        SwitchToCountEnd();
+}
+
+// Typing or spinning a count, or choosing a period, ends the series by count.
+void TKalmoraAppointmentDialogForm::SwitchToCountEnd()
+{
+    FUpdating = true;
+    TFinally clear{[this] { FUpdating = false; }};
+    rbxEnd->setChecked(true);
+    rbxExpiryDate->setChecked(false);
+    edtExpiryDate->SetAsValue(QString());
+}
+
+void TKalmoraAppointmentDialogForm::edtExpiryDateChange()
+{
+    if (FUpdating)
+        return;
+    if (!rbxExpiryDate->isChecked() && !edtExpiryDate->AsValue().trimmed().isEmpty()) {
+        FUpdating = true;
+        TFinally clear{[this] { FUpdating = false; }};
+        rbxExpiryDate->setChecked(true);
+        rbxEnd->setChecked(false);
+        edtEndDuration->SetAsValue(QString());
+        cbxEndPeriod->ClearValue();
+    }
+}
+
+void TKalmoraAppointmentDialogForm::WeekdayClick(int ADay)
+{
+    if (FUpdating)
+        return;
+    // "2", "3" and "4" recur on one weekday only
+    if (FRecurTag != 0 && chkWeekdays[ADay]->isChecked())
+        for (int d = 0; d < 7; ++d)
+            if (d != ADay)
+                chkWeekdays[d]->setChecked(false);
+    HideHint();
+}
+
+void TKalmoraAppointmentDialogForm::chkAllowOverbookingClick()
+{
+    const bool overbook = chkAllowOverbooking->isChecked();
+    chkStopWhenError->setEnabled(!overbook);
+    if (overbook)
+        chkStopWhenError->setChecked(false);
+}
+
+// ---------------------------------------------------------------------------
+// Other resources
+
+void TKalmoraAppointmentDialogForm::LoadOtherResources(int ResourceID, const QString &ResourceType)
+{
+    if (!PageShown(tsResources) || ResourceType != FResourceType)
+        return;
+    const QString type = ResourceType == QLatin1String("G") ? QStringLiteral("P") : ResourceType;
+    chklstResources->clearSelection();
+    const int user = LoginUser() ? LoginUser()->ID() : 0;
+    const QString text = VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Resources"),
+                                           {FLocationID, type, QStringLiteral("Y"), user}));
+    QList<QPair<QString, int>> lines;
+    for (const QJsonValue &v : ParseJSONValue(text).toArray()) {
+        const QJsonObject o = v.toObject();
+        const int id = o.value(QStringLiteral("id")).toInt();
+        if (id > 0 && id != ResourceID && o.value(QStringLiteral("resourcetype")).toInt() != 3)
+            lines.append({o.value(QStringLiteral("description")).toString(), id});
+    }
+    std::stable_sort(lines.begin(), lines.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    chklstResources->clear();
+    for (const auto &[text2, id] : lines) {
+        auto *item = new QListWidgetItem(text2, chklstResources);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+        item->setData(Qt::UserRole, id);
+    }
+    btnSelectAll->setText(QStringLiteral("Select All"));
+    FSelectAllTag = 0;
+}
+
+void TKalmoraAppointmentDialogForm::btnSelectAllClick()
+{
+    // "Select All" checks every line and "Deselect All" unchecks every line
+    // (inverting each mark would undo the lines checked by hand).
+    const bool select = FSelectAllTag == 0;
+    for (int i = 0; i < chklstResources->count(); ++i)
+        chklstResources->item(i)->setCheckState(select ? Qt::Checked : Qt::Unchecked);
+    FSelectAllTag = select ? 1 : 0;
+    btnSelectAll->setText(select ? QStringLiteral("Deselect All") : QStringLiteral("Select All"));
+}

@@ -1,0 +1,413 @@
+#include "KalmoraFindWaitingListDialog.h"
+
+#include "DB.h"
+#include "FieldFormat.h"
+#include "Finally.h"
+#include "Kalmora.Resources.Connectors.h"
+#include "Kalmora.Resources.Core.h"
+#include "KalmoraClasses.User.h"
+#include "KalmoraDialogParts.h"
+#include "KalmoraResources.h"
+#include "KalmoraSMTPClient.h"
+#include "TaskDialog/OrbelTaskDialog.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTime>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace KalmoraFindWaitingListDialogLocal {
+
+const QString EmailTitle = QStringLiteral("Email Appointment Notification");
+const QString EmailFailed = QStringLiteral("Failed to email appointment notification(s)!");
+constexpr int NotesRight = 10080;
+
+QString TimeText(int AMinutes, const QString &AFormat)
+{
+    return QLocale(QLocale::English).toString(QTime(0, 0).addSecs(60 * AMinutes), AFormat);
+}
+
+QString FieldText(TDataSet *ds, const char *AName)
+{
+    TField *f = ds ? ds->FindField(QLatin1String(AName)) : nullptr;
+    return f ? f->AsString() : QString();
+}
+
+} // namespace KalmoraFindWaitingListDialogLocal
+
+std::function<TModalResult(TKalmoraFindWaitingListDialogForm &)> TKalmoraFindWaitingListDialogForm::ModalHook;
+std::function<int(int, int, int, const QString &, bool)> TKalmoraFindWaitingListDialogForm::MessagingHook;
+QString TKalmoraFindWaitingListDialogForm::SMTPCAFile;
+
+TKalmoraFindWaitingListDialogForm::TKalmoraFindWaitingListDialogForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraDialogForm(AOwner, AParent)
+{
+    setObjectName(QStringLiteral("KalmoraFindWaitingListDialogForm"));
+    setWindowTitle(QStringLiteral("Waiting List"));
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 10);
+    lblTitle = AddDialogTitleStrip(this, root);
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(10, 0, 10, 0);
+    grdWaitingList = new QTableWidget(this);
+    grdWaitingList->setObjectName(QStringLiteral("grdWaitingList"));
+    grdWaitingList->setColumnCount(10);
+    grdWaitingList->setHorizontalHeaderLabels({QStringLiteral("!"), QStringLiteral("Client Name"),
+                                               QStringLiteral("Incident"), QStringLiteral("Appt Time"),
+                                               QStringLiteral("Duration"), QStringLiteral("Type"),
+                                               QStringLiteral("Birth date"), QStringLiteral("Home Phone"),
+                                               QStringLiteral("Work Phone"), QStringLiteral("Other Phone")});
+    grdWaitingList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdWaitingList->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdWaitingList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdWaitingList->horizontalHeader()->setMinimumHeight(32);
+    grdWaitingList->horizontalHeader()->setSectionsMovable(true);
+    grdWaitingList->setSortingEnabled(false);
+    grdWaitingList->verticalHeader()->hide();
+    // clMoneyGreen with white text
+    grdWaitingList->setStyleSheet(QStringLiteral("QTableWidget::item:selected { background: #C0DCC0; color: white; }"));
+    auto *tools = new QHBoxLayout;
+    btnText = new QToolButton(this);
+    btnText->setText(QStringLiteral("Text"));
+    btnText->setToolTip(QStringLiteral("Text client about the waiting list appointment"));
+    btnEmail = new QToolButton(this);
+    btnEmail->setText(QStringLiteral("Email"));
+    btnEmail->setToolTip(QStringLiteral("Email client about the waiting list appointment"));
+    tools->addWidget(btnText);
+    tools->addWidget(btnEmail);
+    tools->addStretch(1);
+    grdNotes = new QTableWidget(this);
+    grdNotes->setObjectName(QStringLiteral("grdNotes"));
+    grdNotes->setColumnCount(2);
+    grdNotes->horizontalHeader()->hide();
+    grdNotes->verticalHeader()->hide();
+    grdNotes->verticalHeader()->setDefaultSectionSize(16);
+    grdNotes->setShowGrid(false);
+    grdNotes->horizontalHeader()->setStretchLastSection(true);
+    grdNotes->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdNotes->setStyleSheet(QStringLiteral("QTableWidget::item:selected { background: #4C566A; }"));
+    body->addWidget(grdWaitingList, 3);
+    body->addLayout(tools);
+    body->addWidget(grdNotes, 1);
+    root->addLayout(body, 1);
+    const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, root, {10, 0, 10, 0}, QStringLiteral("Book"));
+    btnBook = buttons.OK;
+    btnClose = buttons.Cancel;
+    btnClose->setText(QStringLiteral("Close"));
+    connect(btnBook, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
+    connect(btnText, &QToolButton::clicked, this, [this] {
+        if (TextEnabled())
+            actTextExecute();
+    });
+    connect(btnEmail, &QToolButton::clicked, this, [this] {
+        if (EmailEnabled())
+            actEmailExecute();
+    });
+    connect(grdWaitingList, &QTableWidget::currentCellChanged, this, [this](int ARow, int, int, int) {
+        if (FRows && ARow >= 0)
+            FRows->SetRecNo(ARow + 1);
+        LoadNotes();
+        btnText->setEnabled(TextEnabled());
+        btnEmail->setEnabled(EmailEnabled());
+    });
+    resize(820, 480);
+}
+
+TKalmoraFindWaitingListDialogForm::~TKalmoraFindWaitingListDialogForm() = default;
+
+TModalResult TKalmoraFindWaitingListDialogForm::ShowModal()
+{
+    if (ModalHook) {
+        SetModalResult(mrNone);
+        return ModalHook(*this);
+    }
+    return TKalmoraDialogForm::ShowModal();
+}
+
+int TKalmoraFindWaitingListDialogForm::Execute(int LocationID, const QString &LocationName, int ClientID,
+                                               const QDateTime &StartDate, int StartTime, int EndTime, int ResourceID,
+                                               const QString &ResourceName, bool ExactMatch,
+                                               int &WaitingListStartTime)
+{
+    using namespace KalmoraFindWaitingListDialogLocal;
+    int result = -1;
+    WaitingListStartTime = -1;
+    FApptDate = StartDate;
+    FApptTime = StartTime;
+    FApptLocation = LocationName;
+    FLocationID = LocationID;
+    FApptResName = ResourceName;
+    QString title = QStringLiteral("Waiting List on %1 at %2 at %3")
+                        .arg(FieldFormat::FormatDateTime(FieldFormat::ShortDateFormat, StartDate),
+                             TimeText(StartTime, QStringLiteral("hh:mm AP")), LocationName);
+    if (!FApptResName.isEmpty())
+        title += QStringLiteral(" with ") + FApptResName;
+    lblTitle->setText(title);
+    const int user = LoginUser() ? LoginUser()->ID() : 0;
+    FRows.reset(OpenQuery(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("SEARCH_WAITINGLIST"),
+                          {QStringLiteral("LocationID"), QStringLiteral("ClientID"), QStringLiteral("StartDate"),
+                           QStringLiteral("StartTime"), QStringLiteral("EndTime"), QStringLiteral("ResourceID"),
+                           QStringLiteral("ExactMatch"), QStringLiteral("UserID")},
+                          {LocationID, ClientID, StartDate, StartTime, EndTime, ResourceID,
+                           ExactMatch ? QStringLiteral("Y") : QStringLiteral("N"), user}));
+    TFinally free{[this] { FRows.reset(); }};
+    if (!FRows || FRows->IsEmpty())
+        return -1;
+    FillGrid();
+    btnBook->setEnabled(true);
+    if (ShowModal() == mrOk && FRows && !FRows->IsEmpty()) {
+        result = RowInt("WAITINGLIST_ID");
+        WaitingListStartTime = RowInt("START_TIME");
+    }
+    return result;
+}
+
+void TKalmoraFindWaitingListDialogForm::FillGrid()
+{
+    using namespace KalmoraFindWaitingListDialogLocal;
+    QSignalBlocker block(grdWaitingList);
+    grdWaitingList->setRowCount(0);
+    int row = 0;
+    for (FRows->First(); !FRows->Eof(); FRows->Next(), ++row) {
+        grdWaitingList->insertRow(row);
+        const QString comments = RowString("COMMENTS");
+        const bool discharged = !FRows->FieldByName(QStringLiteral("DISCHARGE_DATE"))->IsNull();
+        const QDate birth = FRows->FieldByName(QStringLiteral("BIRTH_DATE"))->AsDate();
+        const QString cells[] = {
+            comments.isEmpty() ? QString() : QStringLiteral("!"),
+            RowString("CLIENT_NAME"),
+            RowString("DESCRIPTION"),
+            TimeText(RowInt("START_TIME"), QStringLiteral("hh:mm AP")),
+            QString::number(RowInt("DURATION")) + QStringLiteral("min(s)"),
+            RowString("WAITLIST_TYPE"),
+            FRows->FieldByName(QStringLiteral("BIRTH_DATE"))->IsNull()
+                ? QString()
+                : FieldFormat::FormatDateTime(FieldFormat::ShortDateFormat, birth.startOfDay()),
+            RowString("HOME_PHONE"),
+            RowString("WORK_PHONE"),
+            RowString("OTHER_PHONE")};
+        for (int c = 0; c < 10; ++c) {
+            auto *item = new QTableWidgetItem(cells[c]);
+            if (c == 0)
+                item->setToolTip(comments);
+            if (discharged) {
+                QFont f = item->font();
+                f.setStrikeOut(true);
+                item->setFont(f);
+            }
+            grdWaitingList->setItem(row, c, item);
+        }
+    }
+    FRows->First();
+    grdWaitingList->setCurrentCell(0, 1);
+    LoadNotes();
+    btnText->setEnabled(TextEnabled());
+    btnEmail->setEnabled(EmailEnabled());
+}
+
+int TKalmoraFindWaitingListDialogForm::CurrentRow() const
+{
+    return FRows && !FRows->IsEmpty() ? FRows->RecNo() - 1 : -1;
+}
+
+void TKalmoraFindWaitingListDialogForm::SetCurrentRow(int ARow)
+{
+    grdWaitingList->setCurrentCell(ARow, 1);
+}
+
+QString TKalmoraFindWaitingListDialogForm::RowString(const char *AField) const
+{
+    return KalmoraFindWaitingListDialogLocal::FieldText(FRows.get(), AField);
+}
+
+int TKalmoraFindWaitingListDialogForm::RowInt(const char *AField) const
+{
+    TField *f = FRows ? FRows->FindField(QLatin1String(AField)) : nullptr;
+    return f && !f->IsNull() ? f->AsInteger() : 0;
+}
+
+bool TKalmoraFindWaitingListDialogForm::EmailEnabled() const
+{
+    return FRows && !FRows->IsEmpty() && !RowString("EMAIL").trimmed().isEmpty();
+}
+
+bool TKalmoraFindWaitingListDialogForm::TextEnabled() const
+{
+    return FRows && !FRows->IsEmpty() && RowInt("WC_ID") > 0;
+}
+
+// ---------------------------------------------------------------------------
+// Notes
+
+QString TKalmoraFindWaitingListDialogForm::NoteText(int ANoteType, const QString &ANote, const QString &AUserName,
+                                                    const QDate &ANoteDate)
+{
+    QString text = ANote;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    if (!AUserName.isEmpty())
+        text = QLatin1Char('(') + AUserName + QStringLiteral(") ") + text;
+    if (ANoteDate.isValid() && ANoteDate > QDate(1899, 12, 30)) {
+        const QString date = FieldFormat::FormatDateTime(FieldFormat::ShortDateFormat, ANoteDate.startOfDay());
+        if (ANoteType == 0)
+            text = date + QStringLiteral(", ") + text;
+        else
+            // The note is the server's text, never a format: only its "%s"
+            // takes the date, and a "%" of its own stays as it is.
+            text.replace(QStringLiteral("%s"), date);
+    }
+    return text;
+}
+
+int TKalmoraFindWaitingListDialogForm::NoteImage(int ANoteType)
+{
+    if (ANoteType == 10)
+        return 0;
+    if (ANoteType == 11)
+        return 7;
+    return ANoteType;
+}
+
+void TKalmoraFindWaitingListDialogForm::LoadNotes()
+{
+    grdNotes->setRowCount(0);
+    if (!FRows || FRows->IsEmpty() || !Granted(KalmoraFindWaitingListDialogLocal::NotesRight, 0x8000, -1))
+        return;
+    const int client = RowInt("CLIENT_ID");
+    if (client <= 0)
+        return;
+    const int user = LoginUser() ? LoginUser()->ID() : 0;
+    std::unique_ptr<TDataSet> ds(OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("NOTES"),
+                                           {QStringLiteral("ContactID"), QStringLiteral("IncidentID"),
+                                            QStringLiteral("UserID"), QStringLiteral("Bold"), QStringLiteral("Red")},
+                                           {client, RowInt("INCIDENT_ID"), user, QStringLiteral("Y"),
+                                            QStringLiteral("Y")}));
+    if (!ds)
+        return;
+    int row = 0;
+    for (ds->First(); !ds->Eof(); ds->Next(), ++row) {
+        const int type = ds->FieldByName(QStringLiteral("NOTE_TYPE"))->AsInteger();
+        TField *date = ds->FieldByName(QStringLiteral("NOTE_DATE"));
+        const QString text = NoteText(type, ds->FieldByName(QStringLiteral("NOTE"))->AsString(),
+                                      ds->FieldByName(QStringLiteral("USER_NAME"))->AsString(),
+                                      date->IsNull() ? QDate() : date->AsDateTime().date());
+        grdNotes->insertRow(row);
+        grdNotes->setItem(row, 0, new QTableWidgetItem(QString::number(NoteImage(type))));
+        grdNotes->setItem(row, 1, new QTableWidgetItem(text));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Telling the client
+
+TKalmoraWaitingListMessage TKalmoraFindWaitingListDialogForm::ComposeMessage(TDataSet *ASettings) const
+{
+    using namespace KalmoraFindWaitingListDialogLocal;
+    TKalmoraWaitingListMessage m;
+    m.Subject = FieldText(ASettings, "WAITINGLIST_EMAIL_SUBJECT");
+    const QString first = RowString("CLIENT_FIRSTNAME").trimmed();
+    const bool useName = FieldText(ASettings, "WAITINGLIST_EMAIL_USECLIENTNAME").trimmed().toUpper() == QLatin1String("Y");
+    const QString greeting = useName && !first.isEmpty() ? QStringLiteral("Dear %1,").arg(first) : QStringLiteral("Hello!");
+    QString offer = TimeText(FApptTime, QStringLiteral("h:mmap")) + QStringLiteral(" on ") +
+                    QLocale(QLocale::English).toString(FApptDate.date(), QStringLiteral("dddd MMMM d, yyyy")) +
+                    QStringLiteral(" at ") + FApptLocation;
+    if (!FApptResName.isEmpty())
+        offer += QStringLiteral(" with ") + FApptResName;
+    m.Body = QStringList{greeting,
+                         QString(),
+                         QString(),
+                         FieldText(ASettings, "WAITINGLIST_EMAIL_HEADER"),
+                         QString(),
+                         QString(),
+                         offer,
+                         QString(),
+                         QString(),
+                         FieldText(ASettings, "WAITINGLIST_EMAIL_FOOTER")};
+    return m;
+}
+
+void TKalmoraFindWaitingListDialogForm::EmailError(const QString &AInstruction, const QString &AContent)
+{
+    if (KalmoraCustomResources)
+        KalmoraCustomResources->ShowMessage(mtError, KalmoraFindWaitingListDialogLocal::EmailTitle, AInstruction,
+                                            AContent);
+}
+
+void TKalmoraFindWaitingListDialogForm::actEmailExecute()
+{
+    using namespace KalmoraFindWaitingListDialogLocal;
+    std::unique_ptr<TDataSet> global(OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("GlobalSettings"), {}, {}));
+    if (!global)
+        return;
+    const QString host = FieldText(global.get(), "SMTP_HOST").trimmed();
+    if (host.isEmpty()) {
+        EmailError(EmailFailed, QStringLiteral("Email Account was not setup properly"));
+        return;
+    }
+    QString port = FieldText(global.get(), "SMTP_PORT").trimmed();
+    if (port.isEmpty())
+        port = QStringLiteral("25");
+    std::unique_ptr<TDataSet> settings(OpenQuery(QStringLiteral("SERVICE_LOOKUP"),
+                                                 QStringLiteral("WAITINGLIST_EMAILSETTINGS"),
+                                                 {QStringLiteral("LocationID")}, {FLocationID}));
+    if (!settings)
+        return;
+    TKalmoraSMTPClient smtp;
+    smtp.Host = host;
+    smtp.Port = port;
+    const QString ssl = FieldText(global.get(), "SMTP_SSL_TYPE").trimmed().toUpper();
+    smtp.SslType = ssl == QLatin1String("I") ? sslImplicit : ssl == QLatin1String("E") ? sslExplicity : sslNone;
+    smtp.CAFile = SMTPCAFile;
+    if (!smtp.Connect(FieldText(global.get(), "SMTP_USERNAME"), FieldText(global.get(), "SMTP_PASSWORD"))) {
+        EmailError(EmailFailed, smtp.ErrorMessage().isEmpty()
+                                    ? QStringLiteral("Can't connect to the smtp server (%1:%2).").arg(host, port)
+                                    : QStringLiteral("Rq=") + smtp.RequestCode() + QStringLiteral(" Error: ") +
+                                          smtp.ErrorMessage());
+        return;
+    }
+    smtp.EmailFrom = FieldText(settings.get(), "WAITINGLIST_FROM_ADDRESS").trimmed();
+    smtp.EmailFromFullName = FieldText(settings.get(), "WAITINGLIST_FROM_FULLNAME");
+    if (smtp.EmailFrom.isEmpty()) {
+        EmailError(EmailFailed, QStringLiteral("Email-from address is missing"));
+        smtp.Disconnect();
+        return;
+    }
+    const TKalmoraWaitingListMessage m = ComposeMessage(settings.get());
+    QString error;
+    try {
+        error = smtp.MailSync(RowString("EMAIL"), QString(), m.Subject, m.Body.join(QStringLiteral("\r\n")), {});
+    } catch (const std::exception &E) {
+        error = QString::fromLocal8Bit(E.what());
+    }
+    smtp.Disconnect();
+    if (!error.isEmpty()) {
+        EmailError(QStringLiteral("Failed to email appointment notification(s) to %1").arg(RowString("CLIENT_NAME")),
+                   error);
+        return;
+    }
+    if (KalmoraCustomResources)
+        KalmoraCustomResources->ShowMessage(mtInformation, EmailTitle,
+                                            QStringLiteral("The email has been sent to the client."), QString());
+}
+
+void TKalmoraFindWaitingListDialogForm::actTextExecute()
+{
+    if (!FRows || FRows->IsEmpty())
+        return;
+    std::unique_ptr<TDataSet> settings(OpenQuery(QStringLiteral("SERVICE_LOOKUP"),
+                                                 QStringLiteral("WAITINGLIST_EMAILSETTINGS"),
+                                                 {QStringLiteral("LocationID")}, {FLocationID}));
+    if (!settings)
+        return;
+    const QString text = ComposeMessage(settings.get()).Body.join(QStringLiteral("\r\n"));
+    if (MessagingHook)
+        MessagingHook(RowInt("CLIENT_ID"), RowInt("INCIDENT_ID"), FLocationID, text, false);
+    else if (KalmoraGlobalResources)
+        KalmoraGlobalResources->OutsideServices().WiredClientMessaging(RowInt("CLIENT_ID"), RowInt("INCIDENT_ID"),
+                                                                       FLocationID, text, false);
+}

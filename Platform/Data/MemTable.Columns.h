@@ -122,10 +122,24 @@ struct TMemTable::Column
             SetNull(row, true);
             return;
         }
+        // Values mostly arrive in their storage type: take them without
+        // the conversion machinery.
+        const int type = raw.typeId();
         switch (Kind) {
-        case TStorageKind::Integer: Ints[row] = raw.toLongLong(); break;
-        case TStorageKind::Float: Floats[row] = raw.toDouble(); break;
-        case TStorageKind::String: Strings[row] = raw.toString(); break;
+        case TStorageKind::Integer:
+            Ints[row] = type == QMetaType::LongLong ? *static_cast<const qint64 *>(raw.constData())
+                                                    : raw.toLongLong();
+            break;
+        case TStorageKind::Float:
+            Floats[row] = type == QMetaType::Double ? *static_cast<const double *>(raw.constData())
+                                                    : raw.toDouble();
+            break;
+        case TStorageKind::String:
+            if (type == QMetaType::QString)
+                Strings[row] = QString(*static_cast<const QString *>(raw.constData())); // inline share
+            else
+                Strings[row] = raw.toString();
+            break;
         case TStorageKind::Bytes: Bytes[row] = raw.toByteArray(); break;
         default: break;
         }

@@ -316,7 +316,9 @@ bool TMemTable::ReadString(qint64 row, int col, QString &value) const
     const Column &c = *FColumns[size_t(col)];
     if (c.IsNull(quint32(row)))
         return false;
-    value = c.Strings[size_t(row)];
+    // A copy moved in: the inline share, not the library's out-of-line
+    // assignment (a tenth of a full scan).
+    value = QString(c.Strings[size_t(row)]);
     return true;
 }
 
@@ -325,7 +327,7 @@ bool TMemTable::ReadBytes(qint64 row, int col, QByteArray &value) const
     const Column &c = *FColumns[size_t(col)];
     if (c.IsNull(quint32(row)))
         return false;
-    value = c.Bytes[size_t(row)];
+    value = QByteArray(c.Bytes[size_t(row)]);
     return true;
 }
 
@@ -613,7 +615,11 @@ qint64 TMemTable::InternalPost(qint64 row, int insertPos, const QVector<QVariant
         for (int c = 0; c < buffer.size(); ++c)
             WriteCell(r, c, buffer[c]);
         FSeq[r] = seq;
-        FOrder.insert(FOrder.begin() + OrderInsertPos(seq), r);
+        // Appending (the load of a whole table) needs no search for the place.
+        if (orderPos >= int(FOrder.size()))
+            FOrder.push_back(r);
+        else
+            FOrder.insert(FOrder.begin() + OrderInsertPos(seq), r);
         if (FLogChanges) {
             FRowState[r] = rsInserted;
             NoteChanged(r);

@@ -185,16 +185,7 @@ TKalmoraPayorDetailModuleForm::TKalmoraPayorDetailModuleForm(QObject *AOwner, QW
         l->setMinimumWidth(l->fontMetrics().horizontalAdvance(l->Caption()) + 8);
     }
 
-    // New rows take the practice's defaults.
-    TStringList contactDefaults;
-    contactDefaults.Add(QStringLiteral("CONTACT_TYPE=PA"));
-    if (KalmoraCustomResources)
-        if (TStringList *d = KalmoraCustomResources->GetDBDefaultValues(QStringLiteral("CONTACT")))
-            contactDefaults.AddStrings(*d);
-    dsContact->SetDefaultValues(contactDefaults);
-    if (KalmoraCustomResources)
-        if (TStringList *d = KalmoraCustomResources->GetDBDefaultValues(QStringLiteral("PAYOR")))
-            dsPayor->SetDefaultValues(*d);
+    ApplyRecordDefaults();
 
     // Leaving a tab saves it.
     pgcDetails->OnChanging = [this](QObject *, TKCustomPage *, TKCustomPage *&) { ApplyChanges(); };
@@ -904,6 +895,22 @@ void TKalmoraPayorDetailModuleForm::BuildPublicActions()
 
 // ---- opening -----------------------------------------------------------------------------
 
+void TKalmoraPayorDetailModuleForm::ApplyRecordDefaults()
+{
+    // New rows take the practice's defaults as the settings hold them now.
+    TStringList contactDefaults;
+    contactDefaults.Add(QStringLiteral("CONTACT_TYPE=PA"));
+    if (KalmoraCustomResources)
+        if (TStringList *d = KalmoraCustomResources->GetDBDefaultValues(QStringLiteral("CONTACT")))
+            contactDefaults.AddStrings(*d);
+    dsContact->SetDefaultValues(contactDefaults);
+    TStringList payorDefaults;
+    if (KalmoraCustomResources)
+        if (TStringList *d = KalmoraCustomResources->GetDBDefaultValues(QStringLiteral("PAYOR")))
+            payorDefaults.AddStrings(*d);
+    dsPayor->SetDefaultValues(payorDefaults);
+}
+
 int TKalmoraPayorDetailModuleForm::GetPayorID() const
 {
     TKCustomModule *m = Module();
@@ -937,6 +944,7 @@ void TKalmoraPayorDetailModuleForm::KCustomModuleFormViewInitialize(QObject *Sen
     cbxSubsequentInvoiceStyle->SetItems(styles);
     cbxClearingHouse->SetItems(Lines(CallFunc(Lookup, QStringLiteral("ClearingHouses"), {8})));
     cbxPayToState->SetItems(Lines(GetCountryRegions(2)));
+    ApplyRecordDefaults();
     edtPayToZip->SetDisplayFormat(PostalCodeFormat(2));
 
     BeginUpdate();

@@ -214,6 +214,7 @@ private:
     void BuildPayorNumbersTab();
     void BuildPublicActions();
     void PairChanged(TKDataSource *ASource);
+    void ApplyRecordDefaults();
     void ApplyNewPayorID();
     void ShowPayorNotes();
     int SelectedStyle(TKComboBox *ACombo) const;

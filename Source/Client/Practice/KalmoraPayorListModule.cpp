@@ -1,4 +1,5 @@
 #include "Practice/KalmoraPayorListModule.h"
+#include "Practice/KalmoraCodeTableLists.h"
 
 #include "Billing/KalmoraInvoiceStyle.h"
 #include "DB.h"
@@ -180,11 +181,8 @@ TKalmoraPayorListModuleForm::TKalmoraPayorListModuleForm(QObject *AOwner, QWidge
     setObjectName(QStringLiteral("KalmoraPayorListModuleForm"));
     setWindowTitle(QStringLiteral("Payor List"));
 
-    auto *panel = qobject_cast<QVBoxLayout *>(Panel1->layout());
-    gbxOptionBar = new QWidget(Panel1);
-    gbxOptionBar->setObjectName(QStringLiteral("gbxOptionBar"));
-    auto *bar = new QHBoxLayout(gbxOptionBar);
-    bar->setContentsMargins(6, 3, 6, 3);
+    gbxOptionBar = KalmoraCodeTables::NewOptionBar(Panel1, QStringLiteral("gbxOptionBar"));
+    auto *bar = qobject_cast<QHBoxLayout *>(gbxOptionBar->layout());
     edtName = new QLineEdit(gbxOptionBar);
     edtName->setObjectName(QStringLiteral("edtName"));
     edtName->setPlaceholderText(QStringLiteral("Name"));
@@ -200,7 +198,6 @@ TKalmoraPayorListModuleForm::TKalmoraPayorListModuleForm(QObject *AOwner, QWidge
     cbxZones->setMinimumWidth(180);
     bar->addWidget(lblZone);
     bar->addWidget(cbxZones);
-    panel->insertWidget(0, gbxOptionBar);
 
     const auto text = [this](const char *AName, const char *AField) {
         auto *c = grdList->AddColumn<TKDBTextColumn>();
@@ -217,6 +214,7 @@ TKalmoraPayorListModuleForm::TKalmoraPayorListModuleForm(QObject *AOwner, QWidge
     };
     colFullName = text("colFullName", "COMPANY_NAME");
     colFullName->SetOptions(colFullName->Options() + kcoAutoSize);
+    colFullName->SetWidth(220);
     colStreet = text("colStreet", "STREET");
     colStreet->SetWidth(170);
     colCity = text("colCity", "CITY");

@@ -623,6 +623,8 @@ QList<int> TKalmoraPayorListModuleForm::FlaggedPayorsInNameOrder() const
 
 bool TKalmoraPayorListModuleForm::ExecuteCriteriaDialog(int &InvoiceStyleID, int &Kind, int &Network, int &ClearingHouseID)
 {
+    if (CriteriaDialog)
+        return CriteriaDialog(InvoiceStyleID, Kind, Network, ClearingHouseID);
     TKalmoraPayorCriteriaDialogForm dialog(this);
     return dialog.Execute(InvoiceStyleID, Kind, Network, ClearingHouseID);
 }

@@ -9,6 +9,7 @@
 #include "KalmoraDialog.h"
 #include "KalmoraListModule.h"
 
+#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -136,9 +137,11 @@ public:
     void GetSelectionKey(int ARow, QObject *&AObject, QString &AKey) override;
     void BeforeApply(const QString &ADataSetName, bool &AAllow) override;
 
+    // Runs in place of the criteria dialog when set (tests answer it themselves).
+    std::function<bool(int &InvoiceStyleID, int &Kind, int &Network, int &ClearingHouseID)> CriteriaDialog;
+
 protected:
-    // The criteria dialog (tests answer it themselves).
-    virtual bool ExecuteCriteriaDialog(int &InvoiceStyleID, int &Kind, int &Network, int &ClearingHouseID);
+    bool ExecuteCriteriaDialog(int &InvoiceStyleID, int &Kind, int &Network, int &ClearingHouseID);
     void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;
     void KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule) override;
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;

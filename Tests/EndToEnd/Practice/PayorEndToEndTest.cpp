@@ -23,6 +23,7 @@
 #include "ClientEndToEnd.h"
 
 #include <QComboBox>
+#include <QPushButton>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -489,4 +490,35 @@ TEST_F(PayorEndToEnd, EditOnThreeTabsIsSavedAndComesBack)
     EXPECT_TRUE(payor->FlagBoxes.value(QStringLiteral("TAX_EXEMPT"))->Checked());
     EXPECT_EQ(payor->grdGroupNumbers->FieldByName(QStringLiteral("GROUP_NUMBER"), 0), QStringLiteral("G-77"));
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PAYOR_GROUPNUMBER WHERE PAYOR_ID = 501")).toInt(), 2);
+}
+
+TEST_F(PayorEndToEnd, CriteriaFlagThePayorsOfAKindWithTheirOwnStyles)
+{
+    ASSERT_NO_FATAL_FAILURE(SignInAs());
+    Server.Exec(QStringLiteral("INSERT INTO PAYOR_BILLINGKIND (ID, COUNTRY_ID, DESCRIPTION) VALUES (7, 2, 'Government')"));
+    Server.Exec(QStringLiteral("UPDATE PAYOR SET BILLINGKIND_ID = 7 WHERE ID IN (501, 503)"));
+
+    // The dialog offers OK once something is chosen.
+    TKalmoraPayorCriteriaDialogForm dialog;
+    dialog.LoadItems();
+    EXPECT_FALSE(dialog.btnOK->isEnabled());
+    EXPECT_EQ(dialog.cbxKind->Items()->Count(), 1);
+    dialog.cbxKind->ChangeValue(QStringLiteral("7"));
+    EXPECT_TRUE(dialog.btnOK->isEnabled());
+
+    auto *list = Open<TKalmoraPayorListModuleForm>(QStringLiteral("M_A_2"));
+    ASSERT_TRUE(list);
+    list->CriteriaDialog = [](int &AStyle, int &AKind, int &ANetwork, int &AHouse) {
+        AStyle = -1;
+        AKind = 7;
+        ANetwork = -1;
+        AHouse = -1;
+        return true;
+    };
+    list->SelectByCriteria();
+    EXPECT_EQ(list->FlaggedPayorsInNameOrder(), (QList<int>{503, 501}));
+    ASSERT_TRUE(list->FlaggedPayor(501));
+    EXPECT_EQ(list->FlaggedPayor(501)->InvoiceStyleID(), 2);
+    EXPECT_EQ(list->FlaggedPayor(503)->InvoiceStyleID(), 9);
+    EXPECT_EQ(list->FlaggedPayor(503)->CompatibleMode(), 1);
 }

@@ -76,24 +76,27 @@ TSOAReply PayorAdjusterRows(TKalmoraServer &server, TCall &call)
                       {VarToInt(call.Param(QStringLiteral("PayorID")))});
 }
 
-// "PAYOR_GROUPNUMBER" ("PayorID"): one row per office. An office the payor
-// has no numbers at yet gets its empty row first, so that the screen's
-// edits always update a stored row.
+// "PAYOR_GROUPNUMBER" ("PayorID"): one row per office. For a user who may
+// edit payors, an office the payor has no numbers at yet gets its empty row
+// first, so that the screen's edits always update a stored row.
 TSOAReply PayorGroupNumbers(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("PayorID")});
     const int payor = VarToInt(call.Param(QStringLiteral("PayorID")));
-    if (payor > 0 && !call.DefinitionsOnly())
+    if (payor > 0 && !call.DefinitionsOnly() && server.HasRight(call.Session, {10021}, 2))
         server.Exec(QStringLiteral("INSERT INTO PAYOR_GROUPNUMBER (LOCATION_ID, PAYOR_ID, USE_PAYORNUMBER_EDI_2301C, "
                                    "EDI_2010AA) SELECT L.ID, ?, 'N', 'N' FROM LOCATIONS L WHERE EXISTS (SELECT 1 FROM "
                                    "PAYOR WHERE ID = ?) AND NOT EXISTS (SELECT 1 FROM PAYOR_GROUPNUMBER G WHERE "
                                    "G.LOCATION_ID = L.ID AND G.PAYOR_ID = ?)"),
                     {payor, payor, payor});
     return PayorQuery(server, call, QStringLiteral("PAYOR_GROUPNUMBER"),
-                      QStringLiteral("PAYOR_GROUPNUMBER T JOIN LOCATIONS O ON O.ID = T.LOCATION_ID"),
+                      QStringLiteral("LOCATIONS O LEFT JOIN PAYOR_GROUPNUMBER T ON T.LOCATION_ID = O.ID AND T.PAYOR_ID = %1")
+                          .arg(payor),
                       {{QStringLiteral("PAYOR_GROUPNUMBER"), QStringLiteral("T")}},
-                      {{QStringLiteral("LOCATION"), QStringLiteral("O.COMPANY_NAME")}},
-                      QStringLiteral("T.PAYOR_ID = ? ORDER BY O.COMPANY_NAME COLLATE NOCASE, O.ID"), {payor});
+                      {{QStringLiteral("LOCATION"), QStringLiteral("O.COMPANY_NAME")},
+                       {QStringLiteral("LOCATION_ID"), QStringLiteral("O.ID")},
+                       {QStringLiteral("PAYOR_ID"), QString::number(payor)}},
+                      QStringLiteral("%1 > 0 ORDER BY O.COMPANY_NAME COLLATE NOCASE, O.ID").arg(payor), {});
 }
 
 // "PAYOR" ("ZoneID", 0 or below: every zone): the payor list.

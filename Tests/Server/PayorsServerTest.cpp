@@ -112,3 +112,15 @@ TEST_F(PayorsServer, ArchivingPayorsNeedsTheirRightAndKeepsOpenBilling)
                   .toString(),
               "271,273");
 }
+
+TEST_F(PayorsServer, ReadingNumbersWritesNothingForAUserWhoMayNotEditPayors)
+{
+    const int viewer = Server.AddUser(QStringLiteral("viewer"), QStringLiteral("viewer-pw"), QString(), 1);
+    Server.SetPrivilege(viewer, 1, 10021, 0x8000);
+    ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("viewer"), QStringLiteral("viewer-pw")));
+    std::unique_ptr<TDataSet> numbers(Client->OpenQuery(PayorsServerTestLocal::Contact, QStringLiteral("PAYOR_GROUPNUMBER"),
+                                                        {QStringLiteral("PayorID")}, {251}));
+    ASSERT_TRUE(numbers);
+    EXPECT_EQ(numbers->RecordCount(), Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM LOCATIONS")).toInt());
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PAYOR_GROUPNUMBER WHERE PAYOR_ID = 251")).toInt(), 0);
+}

@@ -209,27 +209,27 @@ TKalmoraPayorListModuleForm::TKalmoraPayorListModuleForm(QObject *AOwner, QWidge
         auto *c = grdList->AddColumn<TKDBPhoneColumn>();
         c->setObjectName(QString::fromLatin1(AName));
         c->SetFieldName(QString::fromLatin1(AField));
-        c->SetWidth(110);
+        c->SetWidth(105);
         return c;
     };
     colFullName = text("colFullName", "COMPANY_NAME");
     colFullName->SetOptions(colFullName->Options() + kcoAutoSize);
-    colFullName->SetWidth(220);
     colStreet = text("colStreet", "STREET");
-    colStreet->SetWidth(170);
+    colStreet->SetWidth(150);
     colCity = text("colCity", "CITY");
-    colCity->SetWidth(110);
+    colCity->SetWidth(100);
     colRegion = text("colRegion", "REGION");
-    colRegion->SetWidth(100);
+    colRegion->SetWidth(80);
     colWorkPhone = phone("colWorkPhone", "WORK_PHONE");
     colFax = phone("colFax", "FAX");
     colZone = grdList->AddColumn<TKDBComboBoxColumn>();
     colZone->setObjectName(QStringLiteral("colZone"));
     colZone->SetFieldName(QStringLiteral("ZONE_ID"));
-    colZone->SetWidth(100);
+    colZone->SetWidth(80);
     InitColumns(Contact, QStringLiteral("PAYOR"));
     colFax->Header()->SetCaption(QStringLiteral("Fax"));
     colZone->Header()->SetCaption(QStringLiteral("Zone"));
+    colFullName->SetWidth(200); // a whole payor name before the rest fills it
     if (GlobalSettings() && !GlobalSettings()->RegionCaption().isEmpty())
         colRegion->Header()->SetCaption(GlobalSettings()->RegionCaption());
     if (KalmoraGlobalResources && !KalmoraGlobalResources->imgStatus.isEmpty())

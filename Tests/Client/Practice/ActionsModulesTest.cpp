@@ -71,7 +71,10 @@ QStringList ActionModuleNames()
 
 } // namespace ActionsModulesTestLocal
 
-using namespace ActionsModulesTestLocal;
+using ActionsModulesTestLocal::ActionModuleNames;
+using ActionsModulesTestLocal::TActionMenus;
+using ActionsModulesTestLocal::TFakeActionScreen;
+using ActionsModulesTestLocal::TFakeActionScreenForm;
 
 TEST(ActionsModules, RegisteredWithTheirKeysAndSharedReceiptID)
 {

@@ -204,6 +204,34 @@ TEST_F(Booking, ExtraResourcesAreBookedTooAndAllConflictsReported)
     EXPECT_FALSE(Host.Resources.Messages.first().contains(QStringLiteral("busy")));
 }
 
+TEST_F(Booking, TheBookIsDisabledWhileTheEditorIsOpenWhateverItsOutcome)
+{
+    OpenThursday();
+    GoTo(600);
+    WithClient();
+    Host.Resources.Answer(QStringLiteral("INCIDENT_DETAIL"), QVariant(),
+                          EditorAnswers::Rows(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("INCIDENT_DETAIL"),
+                                              {{{"ID", 200}}}));
+    Host.Resources.Answer(QStringLiteral("RESOURCE_DETAIL"), QVariant(),
+                          EditorAnswers::Rows(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("RESOURCE_DETAIL"),
+                                              {{{"ID", 11}}}));
+    EditorAnswers::Opening(Host.Resources, EditorAnswers::Location(480, 1020, 15));
+    bool gridEnabled = true, barEnabled = true, editorEnabled = false;
+    TKalmoraAppointmentDialogForm::ModalHook = [&](TKalmoraAppointmentDialogForm &d) {
+        gridEnabled = F->grdSchedules->isEnabled();
+        barEnabled = F->gbxOptionBar->isEnabled();
+        editorEnabled = d.isEnabled();
+        return mrCancel;
+    };
+    F->NewAppointment();
+    EXPECT_FALSE(gridEnabled);
+    EXPECT_FALSE(barEnabled);
+    EXPECT_TRUE(editorEnabled);
+    EXPECT_TRUE(F->grdSchedules->isEnabled());
+    EXPECT_TRUE(F->gbxOptionBar->isEnabled());
+    EXPECT_TRUE(Bookings().empty());
+}
+
 TEST_F(Booking, AnswersWithoutAnIdShowTheirErrorOnly)
 {
     for (const auto &[answer, message] :

@@ -717,9 +717,12 @@ void TKalmoraScheduleModuleForm::MoveAppointment(int X, int Y)
     }};
     TKalmoraScheduleModule *m = ScheduleModule();
     const QString type = m ? m->FResourceType : QString();
-    const int oldResource = type == QLatin1String("R")   ? A.RoomResourceID
-                            : type == QLatin1String("E") ? A.EquipmentResourceID
-                                                         : A.ProviderResourceID;
+    int oldResource = type == QLatin1String("R")   ? A.RoomResourceID
+                      : type == QLatin1String("E") ? A.EquipmentResourceID
+                                                   : A.ProviderResourceID;
+    // without its own record of the resource: the column it was dragged from
+    if (oldResource <= 0 && oldSchedule)
+        oldResource = oldSchedule->ResourceID;
     const QPoint probe = grdSchedules->viewport()->mapFromGlobal(QPoint(X + 6, Y + 18));
     if (grdSchedules->GetAreaAtPos(probe) != kgaBody) {
         InvalidateGridRect(nullptr);

@@ -867,7 +867,7 @@ bool TKalmoraScheduleModuleForm::ChargeAppointment(TKalmoraAppointment *Appointm
             throw;
         } catch (const std::exception &E) {
             QString message, kind;
-            ParseServerError(QString::fromUtf8(E.what()), message, kind);
+            ParseServerError(ExceptionMessage(E), message, kind);
             if (kind == QLatin1String("EXCEPTION_FEEISNOTAVAILABLE")) {
                 // the server's text holds one "%s"; it is replaced, never read as a pattern
                 Warn(QStringLiteral("New Treatment"), QStringLiteral("Invalid fee code."),
@@ -881,7 +881,7 @@ bool TKalmoraScheduleModuleForm::ChargeAppointment(TKalmoraAppointment *Appointm
             }
             // A service is never posted at a price that was not found.
             Warn(QStringLiteral("New Treatment"), QStringLiteral("The price of the service was not found."),
-                 Reasons(description + QStringLiteral(": ") + (message.isEmpty() ? QString::fromUtf8(E.what()) : message)));
+                 Reasons(description + QStringLiteral(": ") + (message.isEmpty() ? ExceptionMessage(E) : message)));
             notPosted << description;
             continue;
         }

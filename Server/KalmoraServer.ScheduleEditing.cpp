@@ -63,9 +63,11 @@ QDate DateOf(const QVariant &v)
     return ok && n > 0 ? DayNumberToDate(n) : QDate();
 }
 
+// Stamps are kept in universal time, written without a zone as every stamp
+// of the tables is.
 QString Now()
 {
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
 }
 
 void Require(TKalmoraServer &server, const TKalmoraServerSession &ASession, int ARight, int ALocation)

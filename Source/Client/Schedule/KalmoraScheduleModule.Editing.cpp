@@ -326,7 +326,8 @@ void TKalmoraScheduleModuleForm::grdSchedulesSelectCell(int ACol, int ARow)
         SetCalendarDate(true, rs->ScheduleDate);
     }
     m->FApptID = -1;
-    if (const TKalmoraTimeSlot *slot = SlotOf(ARow); slot && !IsSubRow(ARow))
+    // a sub-row belongs to its slot's minute
+    if (const TKalmoraTimeSlot *slot = SlotOf(ARow))
         m->FTimeSlot = slot->Time;
     FCurrentAppointment.reset();
     if (!FSelectingHeader)

@@ -3,11 +3,16 @@
 // and the detail of an appointment or a blocking.
 #include "Grid/OrbelCustomGrid.h"
 #include "MemTable.h"
+#include "Editors/OrbelEdits.h"
+#include "Schedule/KalmoraAppointmentDialog.h"
 #include "Schedule/KalmoraScheduleEditControls.h"
 #include "ScheduleFixture.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QScreen>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
@@ -261,4 +266,94 @@ TEST_F(ScheduleEditing, TheDetailOfABlockingLeavesOutTheClientsLines)
     const QDateTime local = QDateTime(Monday, QTime(12, 0), QTimeZone::utc()).toLocalTime();
     EXPECT_TRUE(appointment.contains(QStringLiteral("Created on: ") +
                                      QLocale().toString(local.date(), QLocale::ShortFormat)));
+}
+
+TEST_F(ScheduleEditing, TheInPlaceEditIsForBlockingsAndTheStatusMenuStaysOnTheScreen)
+{
+    F = OpenBook({{11, Monday}, {12, Monday}},
+                 {{40, 11, Monday, 600, 30}, {41, 11, Monday, 660, 30, QStringLiteral("B"), 0}});
+    ASSERT_TRUE(F);
+    F->resize(1000, 2400);
+    F->show();
+    Pump();
+    const auto textRect = [this] {
+        QRect r = F->CurrentAppointment()->ClientRect;
+        r.setWidth(r.width() - 1);
+        return F->AppointmentTextRect(r);
+    };
+    // an appointment: a press at the left of its text prepares a move, no edit
+    GoTo(600);
+    QRect text = textRect();
+    F->grdSchedulesMouseDown(Qt::LeftButton, text.left() + 5, text.center().y());
+    EXPECT_TRUE(!F->InplaceEdit() || !F->InplaceEdit()->isVisible());
+    EXPECT_EQ(F->DragState(), TKalmoraApptDragState::adsMoving);
+    F->grdSchedulesMouseUp(Qt::LeftButton, text.left() + 5, text.center().y());
+
+    // a blocking: the edit opens with its description; an emptied text is not sent
+    GoTo(660);
+    text = textRect();
+    F->grdSchedulesMouseDown(Qt::LeftButton, text.left() + 5, text.center().y());
+    ASSERT_TRUE(F->InplaceEdit());
+    EXPECT_TRUE(F->InplaceEdit()->isVisible());
+    EXPECT_EQ(F->InplaceEdit()->AsValue(), QStringLiteral("Appt 41"));
+    F->InplaceEdit()->SetAsValue(QString());
+    F->InplaceEdit()->ApplyChanges();
+    EXPECT_EQ(Count("ChangeAppointmentDescription"), 0);
+    // Enter sends the new text
+    F->grdSchedulesMouseDown(Qt::LeftButton, text.left() + 5, text.center().y());
+    F->InplaceEdit()->SetAsValue(QStringLiteral("Lunch"));
+    Host.Resources.Answer(QStringLiteral("ChangeAppointmentDescription"), 1);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(F->InplaceEdit(), &enter);
+    EXPECT_EQ(ArgsOf("ChangeAppointmentDescription"), (QVariantList{41, QStringLiteral("Lunch")}));
+    EXPECT_EQ(F->LocateAppointment(41)->Description, QStringLiteral("Lunch"));
+    EXPECT_FALSE(F->InplaceEdit()->isVisible());
+    EXPECT_FALSE(F->IsUpdating());
+
+    // the status picture opens the status menu inside the work area
+    GoTo(600);
+    text = textRect();
+    F->grdSchedulesMouseDown(Qt::LeftButton, text.right() - 2, text.top() + 2);
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(screen);
+    EXPECT_TRUE(F->popAppointmentStatus->isVisible());
+    EXPECT_LE(F->LastStatusMenuPos.x(), screen->availableGeometry().right());
+    EXPECT_EQ(F->popAppointmentStatus->actions().size(), 11); // nine statuses, two separators
+    F->popAppointmentStatus->hide();
+    Pump();
+    EXPECT_FALSE(F->IsUpdating());
+}
+
+TEST_F(ScheduleEditing, ASeriesIsSentWithTheAppointmentsLength)
+{
+    Open();
+    GoTo(600);
+    TMemTable *detail =
+        TFakeResources::Table(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("APPOINTMENT_DETAIL"));
+    detail->Append();
+    detail->FieldByName("DESCRIPTION")->SetAsString(QStringLiteral("Stone, Ida"));
+    detail->FieldByName("APPOINTMENT_DATE")->SetAsDateTime(Monday.startOfDay());
+    detail->FieldByName("START_TIME")->SetAsInteger(600);
+    detail->FieldByName("DURATION")->SetAsInteger(45);
+    detail->FieldByName("RECURRENCE")->SetAsString(QStringLiteral("W"));
+    detail->FieldByName("MONDAY")->SetAsString(QStringLiteral("Y"));
+    detail->FieldByName("END_DURATION")->SetAsInteger(3);
+    detail->FieldByName("END_PERIOD")->SetAsString(QStringLiteral("W"));
+    detail->Post();
+    detail->First();
+    Host.Resources.Answer(QStringLiteral("APPOINTMENT_DETAIL"), QVariant(), detail);
+    Host.Resources.Answer(QStringLiteral("LOCATION_SCHEDULE"), QVariant(), LocationRow(480, 1020, 15));
+    Host.Resources.Answer(
+        QStringLiteral("RecurrAppointment"),
+        QStringLiteral(R"({"id":40,"conflicts":[{"date":46090,"time":600,"resource":"Dr Lee"}]})"));
+    TKalmoraAppointmentDialogForm::ModalHook = [](TKalmoraAppointmentDialogForm &) { return mrOk; };
+    F->RecurAppointment();
+    TKalmoraAppointmentDialogForm::ModalHook = nullptr;
+    const QJsonObject sent = QJsonDocument::fromJson(ArgsOf("RecurrAppointment").value(0).toString().toUtf8()).object();
+    EXPECT_EQ(sent.value("id").toInt(), 40);
+    EXPECT_EQ(sent.value("duration").toInt(), 45);
+    EXPECT_EQ(sent.value("locationid").toInt(), 1);
+    EXPECT_EQ(sent.value("recurrencetype").toString(), QStringLiteral("W"));
+    EXPECT_TRUE(sent.value("monday").isBool());
+    EXPECT_EQ(F->LastConflictReport.size(), 1);
 }

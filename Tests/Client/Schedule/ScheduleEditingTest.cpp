@@ -4,7 +4,9 @@
 #include "Grid/OrbelCustomGrid.h"
 #include "MemTable.h"
 #include "Editors/OrbelEdits.h"
+#include "ListControls/OrbelComboBox.h"
 #include "Schedule/KalmoraAppointmentDialog.h"
+#include "Schedule/KalmoraAppointmentStatusDialogs.h"
 #include "Schedule/KalmoraScheduleEditControls.h"
 #include "ScheduleFixture.h"
 #include "TaskDialog/OrbelTaskDialog.h"
@@ -356,4 +358,42 @@ TEST_F(ScheduleEditing, ASeriesIsSentWithTheAppointmentsLength)
     EXPECT_EQ(sent.value("recurrencetype").toString(), QStringLiteral("W"));
     EXPECT_TRUE(sent.value("monday").isBool());
     EXPECT_EQ(F->LastConflictReport.size(), 1);
+}
+
+TEST_F(ScheduleEditing, AHeaderPressShowsItsResourceAndItsNotePictureOpensTheDayNote)
+{
+    F = OpenBook({{11, Monday, 480, 1020, 1, QStringLiteral("Staff meeting")}, {12, Monday}}, Appts);
+    ASSERT_TRUE(F);
+    F->resize(1000, 2400);
+    F->show();
+    Pump();
+    F->grdSchedules->repaint();
+    TKalmoraResourceSchedule *rs = F->ScheduleOf(1);
+    ASSERT_TRUE(rs);
+    const QRect header = F->grdSchedules->GetHeaderRect();
+    // the upper half selects the day and column only
+    F->grdSchedulesHeaderMouseDown(Qt::LeftButton, 100, header.top() + 2, 1);
+    F->grdSchedulesHeaderMouseUp(100, header.top() + 2, 1);
+    EXPECT_EQ(F->grdSchedules->CurrentColumn(), 1);
+    EXPECT_NE(F->cbxResources->AsInteger(), 11);
+
+    // the note picture opens the day's note
+    ASSERT_FALSE(rs->SchedulingNoteRect.isEmpty());
+    {
+        QString title;
+        TKalmoraAppointmentNotesDialogForm::ModalHook = [&](TKalmoraAppointmentNotesDialogForm &d) {
+            title = d.lblTitle->text();
+            return mrCancel;
+        };
+        F->grdSchedulesHeaderMouseDown(Qt::LeftButton, rs->SchedulingNoteRect.center().x(), header.top() + 2, 1);
+        F->grdSchedulesHeaderMouseUp(rs->SchedulingNoteRect.center().x(), rs->SchedulingNoteRect.center().y(), 1);
+        TKalmoraAppointmentNotesDialogForm::ModalHook = nullptr;
+        EXPECT_TRUE(title.startsWith(QStringLiteral("Daily Scheduling Notes on "))) << title.toStdString();
+    }
+
+    // the lower half shows that resource alone
+    AnswerReload();
+    F->grdSchedulesHeaderMouseDown(Qt::LeftButton, 100, header.bottom() - 2, 1);
+    F->grdSchedulesHeaderMouseUp(100, header.bottom() - 2, 1);
+    EXPECT_EQ(F->cbxResources->AsInteger(), 11);
 }

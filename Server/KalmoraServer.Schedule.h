@@ -34,6 +34,10 @@ void CreateScheduleBookingSchema(TKalmoraServer &AServer);
 void RegisterScheduleBooking(TKalmoraServer &AServer);
 void LoadScheduleBookingDemo(TKalmoraServer &AServer);
 
+// A date sent as a date, a stamp, ISO text or a day number; invalid for
+// none.
+QDate ScheduleDateOf(const QVariant &AValue);
+
 // The days of a series as a booking request ("startdate", "enddate",
 // "recurrencetype" ...) describes it, and whether a resource can take a time
 // on a day (AClashLocation: the office of the booking in the way).

@@ -930,6 +930,11 @@ void LoadScheduleBookingDemo(TKalmoraServer &AServer)
     LoadScheduleEditingDemo(AServer);
 }
 
+QDate ScheduleDateOf(const QVariant &AValue)
+{
+    return KalmoraServerScheduleBookingArea::DateOf(AValue);
+}
+
 QList<QDate> ScheduleSeriesDates(const QJsonObject &ARequest)
 {
     using namespace KalmoraServerScheduleBookingArea;

@@ -47,20 +47,7 @@ QString Iso(const QDate &d)
 
 QDate DateOf(const QVariant &v)
 {
-    if (!v.isValid() || v.isNull())
-        return QDate();
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate();
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime().date();
-    if (v.typeId() == QMetaType::QString) {
-        const QDate d = QDate::fromString(v.toString().left(10), Qt::ISODate);
-        if (d.isValid())
-            return d;
-    }
-    bool ok = false;
-    const double n = v.toDouble(&ok);
-    return ok && n > 0 ? DayNumberToDate(n) : QDate();
+    return ScheduleDateOf(v);
 }
 
 // Stamps are kept in universal time, written without a zone as every stamp

@@ -29,12 +29,29 @@ QLabel *BoldLabel(const QString &AText, QWidget *AParent, const char *AName)
     return l;
 }
 
-QPushButton *Button(const QString &ACaption, QWidget *AParent, const char *AName, QHBoxLayout *ARow)
+struct TButton
 {
-    auto *b = new QPushButton(ACaption, AParent);
-    b->setObjectName(QString::fromLatin1(AName));
-    ARow->addWidget(b);
-    return b;
+    QPushButton *&Button;
+    const char *Caption, *Name;
+    TModalResult Result;
+};
+
+// The dialog's buttons at the bottom right, each giving its result; the
+// default one is ADefault (an index).
+void ButtonRow(TKalmoraDialogForm *ADialog, QVBoxLayout *AColumn, std::initializer_list<TButton> AButtons, int ADefault)
+{
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    int i = 0;
+    for (const TButton &b : AButtons) {
+        b.Button = new QPushButton(QString::fromLatin1(b.Caption), ADialog);
+        b.Button->setObjectName(QString::fromLatin1(b.Name));
+        b.Button->setDefault(i++ == ADefault);
+        row->addWidget(b.Button);
+        const TModalResult result = b.Result;
+        QObject::connect(b.Button, &QPushButton::clicked, ADialog, [ADialog, result] { ADialog->SetModalResult(result); });
+    }
+    AColumn->addLayout(row);
 }
 
 TKCheckBox *Check(const QString &ACaption, QWidget *AParent, const char *AName)
@@ -83,14 +100,7 @@ TKalmoraAppointmentNotesDialogForm::TKalmoraAppointmentNotesDialogForm(QObject *
     chkTextMessage = Check(QStringLiteral("Text provider"), this, "chkTextMessage");
     column->addWidget(chkContactLog);
     column->addWidget(chkTextMessage);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btnOK = Button(QStringLiteral("OK"), this, "btnOK", buttons);
-    btnOK->setDefault(true);
-    btnCancel = Button(QStringLiteral("Cancel"), this, "btnCancel", buttons);
-    column->addLayout(buttons);
-    connect(btnOK, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
+    ButtonRow(this, column, {{btnOK, "OK", "btnOK", mrOk}, {btnCancel, "Cancel", "btnCancel", mrCancel}}, 0);
     resize(420, 320);
 }
 
@@ -174,14 +184,7 @@ TKalmoraCheckInOutTimeDialogForm::TKalmoraCheckInOutTimeDialogForm(QObject *AOwn
     edtTime->setObjectName(QStringLiteral("edtTime"));
     column->addWidget(edtTime);
     column->addWidget(new QLabel(QStringLiteral("e.g. 0415 is 04:15am, 1620 is 04:20pm"), this));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btnOK = Button(QStringLiteral("OK"), this, "btnOK", buttons);
-    btnOK->setDefault(true);
-    btnCancel = Button(QStringLiteral("Cancel"), this, "btnCancel", buttons);
-    column->addLayout(buttons);
-    connect(btnOK, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
+    ButtonRow(this, column, {{btnOK, "OK", "btnOK", mrOk}, {btnCancel, "Cancel", "btnCancel", mrCancel}}, 0);
     resize(280, 140);
 }
 
@@ -230,15 +233,8 @@ TKalmoraDeleteAppointmentDialogForm::TKalmoraDeleteAppointmentDialogForm(QObject
     lblNote->setObjectName(QStringLiteral("lblNote"));
     column->addWidget(lblNote);
     chkDeleteRecurrence->OnChange = [this](QObject *) { RecurrenceClick(); };
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btnYes = Button(QStringLiteral("Yes"), this, "btnYes", buttons);
-    btnNo = Button(QStringLiteral("No"), this, "btnNo", buttons);
     // Enter and Escape both answer No
-    btnNo->setDefault(true);
-    column->addLayout(buttons);
-    connect(btnYes, &QPushButton::clicked, this, [this] { SetModalResult(mrYes); });
-    connect(btnNo, &QPushButton::clicked, this, [this] { SetModalResult(mrNo); });
+    ButtonRow(this, column, {{btnYes, "Yes", "btnYes", mrYes}, {btnNo, "No", "btnNo", mrNo}}, 1);
     resize(400, 150);
 }
 

@@ -52,20 +52,6 @@ constexpr int StatusRight = 22500;
 constexpr int WaitingListRight = 21700;
 constexpr int AmountsRight = 21800;
 
-const QString TimesheetStarted = QStringLiteral(
-    "Please note that the scheduler for this day cannot be changed since the Timesheet has already been initialized.");
-
-void Warn(const QString &ATitle, const QString &AInstruction, const QString &AContent)
-{
-    if (KalmoraCustomResources)
-        KalmoraCustomResources->ShowMessage(mtWarning, ATitle, AInstruction, AContent);
-}
-
-QString Reasons(const QString &AText)
-{
-    return QStringLiteral("Possible Reason(s):\n\n") + AText;
-}
-
 int EditRight(const TKalmoraAppointment &A)
 {
     return A.IsBlock() ? BlockRight : BookRight;
@@ -85,14 +71,14 @@ void PasteRefused(int AResult, bool ACopy)
     const QString title = QStringLiteral("Paste Appointment");
     const QString failed = QStringLiteral("Failed to Paste Appointment.");
     if (AResult == -1)
-        Warn(title, failed, TimesheetStarted);
+        KalmoraScheduleWarn(title, failed, KalmoraTimesheetStartedText());
     else if (AResult == -2)
-        Warn(title, failed,
-             Reasons(ACopy ? QStringLiteral("Can not copy appointment to a different kind of resource.")
+        KalmoraScheduleWarn(title, failed,
+             KalmoraScheduleReasons(ACopy ? QStringLiteral("Can not copy appointment to a different kind of resource.")
                            : QStringLiteral("Can not paste appointment to a different kind of resource or a different "
                                             "location.")));
     else if (AResult == -3)
-        Warn(title, failed, Reasons(QStringLiteral("Scheduling this provider type is not allowed for this incident.")));
+        KalmoraScheduleWarn(title, failed, KalmoraScheduleReasons(QStringLiteral("Scheduling this provider type is not allowed for this incident.")));
 }
 
 class TViewportMoves : public QObject
@@ -541,7 +527,7 @@ void TKalmoraScheduleModuleForm::grdSchedulesMouseUp(Qt::MouseButton, int X, int
                 try {
                     const int r = VarToInt(CallFunc(Schedule, QStringLiteral("ChangeAppointmentDuration"), {A->ID, duration}));
                     if (r == -1)
-                        Warn(title, failed, TimesheetStarted);
+                        KalmoraScheduleWarn(title, failed, KalmoraTimesheetStartedText());
                     else if (r > 0) {
                         ResetDragState();
                         RefreshSchedule();
@@ -551,7 +537,7 @@ void TKalmoraScheduleModuleForm::grdSchedulesMouseUp(Qt::MouseButton, int X, int
                     ResetDragState();
                     throw;
                 } catch (const std::exception &E) {
-                    Warn(title, failed, Reasons(ScheduleConflictMessage(E, A->StartTime, duration)));
+                    KalmoraScheduleWarn(title, failed, KalmoraScheduleReasons(ScheduleConflictMessage(E, A->StartTime, duration)));
                 }
             }
         }
@@ -787,8 +773,8 @@ void TKalmoraScheduleModuleForm::MoveAppointment(int X, int Y)
     } catch (const EAbort &) {
         throw;
     } catch (const std::exception &E) {
-        Warn(QStringLiteral("Move Appointment"), QStringLiteral("Failed to Move Appointment."),
-             Reasons(ScheduleConflictMessage(E, newStart, A.Duration)));
+        KalmoraScheduleWarn(QStringLiteral("Move Appointment"), QStringLiteral("Failed to Move Appointment."),
+             KalmoraScheduleReasons(ScheduleConflictMessage(E, newStart, A.Duration)));
     }
 }
 
@@ -884,8 +870,8 @@ void TKalmoraScheduleModuleForm::PasteAppointment()
     } catch (const EAbort &) {
         throw;
     } catch (const std::exception &E) {
-        Warn(QStringLiteral("Paste Appointment"), QStringLiteral("Failed to Paste Appointment."),
-             Reasons(ScheduleConflictMessage(E, start, A.Duration)));
+        KalmoraScheduleWarn(QStringLiteral("Paste Appointment"), QStringLiteral("Failed to Paste Appointment."),
+             KalmoraScheduleReasons(ScheduleConflictMessage(E, start, A.Duration)));
     }
 }
 
@@ -902,8 +888,8 @@ void TKalmoraScheduleModuleForm::RecurAppointment()
         return;
     if (!cell->IsBlock()) {
         if (cell->ClientIsDeleted) {
-            Warn(QStringLiteral("Appointment"), QStringLiteral("Failed to change appointment!"),
-                 Reasons(QStringLiteral("The client has been deleted.")));
+            KalmoraScheduleWarn(QStringLiteral("Appointment"), QStringLiteral("Failed to change appointment!"),
+                 KalmoraScheduleReasons(QStringLiteral("The client has been deleted.")));
             return;
         }
         if (cell->ClientIsOnHold && KalmoraCustomResources &&
@@ -991,8 +977,8 @@ bool TKalmoraScheduleModuleForm::RecurrAppointment(int LocationID, TKalmoraAppoi
     } catch (const EAbort &) {
         throw;
     } catch (const std::exception &E) {
-        Warn(QStringLiteral("Recur Appointment"), QStringLiteral("Recur Appointment Failed!"),
-             Reasons(ScheduleConflictMessage(E, A.StartTime, A.Duration)));
+        KalmoraScheduleWarn(QStringLiteral("Recur Appointment"), QStringLiteral("Recur Appointment Failed!"),
+             KalmoraScheduleReasons(ScheduleConflictMessage(E, A.StartTime, A.Duration)));
     }
     ShowConflicts(A.Description, lines);
     return true;

@@ -43,20 +43,6 @@ constexpr int WaitingListRight = 21700;
 constexpr int ApplyOverpaymentsModule = 20050;
 constexpr int Access = 0x8000;
 
-const QString TimesheetStarted = QStringLiteral(
-    "Please note that the scheduler for this day cannot be changed since the Timesheet has already been initialized.");
-
-void Warn(const QString &ATitle, const QString &AInstruction, const QString &AContent)
-{
-    if (KalmoraCustomResources)
-        KalmoraCustomResources->ShowMessage(mtWarning, ATitle, AInstruction, AContent);
-}
-
-QString Reasons(const QString &AText)
-{
-    return QStringLiteral("Possible Reason(s):\n\n") + AText;
-}
-
 int IntOf(TDataSet *ds, const char *AName)
 {
     TField *f = ds->FindField(QLatin1String(AName));
@@ -129,6 +115,23 @@ bool IsCancel(const QString &S)
 
 std::function<bool(TKalmoraScheduleModuleForm &, const TKalmoraTreatmentAdjustment &)>
     TKalmoraScheduleModuleForm::AdjustTreatment;
+
+void KalmoraScheduleWarn(const QString &ATitle, const QString &AInstruction, const QString &AContent)
+{
+    if (KalmoraCustomResources)
+        KalmoraCustomResources->ShowMessage(mtWarning, ATitle, AInstruction, AContent);
+}
+
+QString KalmoraScheduleReasons(const QString &AText)
+{
+    return QStringLiteral("Possible Reason(s):\n\n") + AText;
+}
+
+QString KalmoraTimesheetStartedText()
+{
+    return QStringLiteral("Please note that the scheduler for this day cannot be changed since the Timesheet has "
+                          "already been initialized.");
+}
 
 // ---------------------------------------------------------------------------
 // Actions
@@ -378,12 +381,12 @@ bool TKalmoraScheduleModuleForm::ChangeAppointmentStatus(int ApptID, const QStri
                                          AddToContactLog ? QStringLiteral("Y") : QStringLiteral("N"),
                                          AddToContactLog ? ContactLogText : QString()}));
         if (r == -1)
-            Warn(title, failed, TimesheetStarted);
+            KalmoraScheduleWarn(title, failed, KalmoraTimesheetStartedText());
         return r > 0;
     } catch (const EAbort &) {
         throw;
     } catch (const std::exception &E) {
-        Warn(title, failed, Reasons(ScheduleConflictMessage(E, StartTime, Duration)));
+        KalmoraScheduleWarn(title, failed, KalmoraScheduleReasons(ScheduleConflictMessage(E, StartTime, Duration)));
         return false;
     }
 }
@@ -437,7 +440,7 @@ void TKalmoraScheduleModuleForm::SetAppointmentStatus(const QString &S)
                 return;
             if (!note.trimmed().isEmpty())
                 break;
-            Warn(kind.WarnTitle, kind.WarnInstruction, kind.WarnContent);
+            KalmoraScheduleWarn(kind.WarnTitle, kind.WarnInstruction, kind.WarnContent);
         }
         if (withReason)
             reason = note.trimmed();
@@ -472,7 +475,7 @@ void TKalmoraScheduleModuleForm::SetAppointmentStatus(const QString &S)
         if (checks)
             for (checks->First(); !checks->Eof(); checks->Next())
                 if (IntOf(checks.get(), "RESULT") == -2) {
-                    Warn(QStringLiteral("Appointment Cancellation"), QStringLiteral("Cancel Patient Appointment"),
+                    KalmoraScheduleWarn(QStringLiteral("Appointment Cancellation"), QStringLiteral("Cancel Patient Appointment"),
                          QStringLiteral("The patient has other appointment(s) on the same date with\n"
                                         "other provider or the same provider."));
                     break;
@@ -534,10 +537,10 @@ void TKalmoraScheduleModuleForm::CheckInOut(bool ACheckOut)
     if (!A || A->IsBlock())
         return;
     if (A->ClientIsDeleted) {
-        Warn(QStringLiteral("Appointment"),
+        KalmoraScheduleWarn(QStringLiteral("Appointment"),
              ACheckOut ? QStringLiteral("Can not check-out the appointment for the client.")
                        : QStringLiteral("Can not check-in the appointment for the client."),
-             Reasons(QStringLiteral("The client has been deleted.")));
+             KalmoraScheduleReasons(QStringLiteral("The client has been deleted.")));
         return;
     }
     QTime time;
@@ -566,8 +569,8 @@ void TKalmoraScheduleModuleForm::ConfirmAppointment()
     if (!A || A->ID <= 0 || A->IsBlock())
         return;
     if (A->ClientIsDeleted) {
-        Warn(QStringLiteral("Appointment"), QStringLiteral("Can not confirm the appointment for the client."),
-             Reasons(QStringLiteral("The client has been deleted.")));
+        KalmoraScheduleWarn(QStringLiteral("Appointment"), QStringLiteral("Can not confirm the appointment for the client."),
+             KalmoraScheduleReasons(QStringLiteral("The client has been deleted.")));
         return;
     }
     const bool confirmed = !A->Confirmed;
@@ -734,7 +737,7 @@ void TKalmoraScheduleModuleForm::MoveToWaitingList()
                 return;
             if (!note.trimmed().isEmpty())
                 break;
-            Warn(QStringLiteral("Appointment Cancellation"), QStringLiteral("Cancellation note is blank!"),
+            KalmoraScheduleWarn(QStringLiteral("Appointment Cancellation"), QStringLiteral("Cancellation note is blank!"),
                  QStringLiteral("A cancellation note must be entered in order to move it to waiting list."));
         }
     }
@@ -743,8 +746,8 @@ void TKalmoraScheduleModuleForm::MoveToWaitingList()
                                         {A.ID, note, contactLog ? QStringLiteral("Y") : QStringLiteral("N"),
                                          contactLog ? CancellationLogText(A) : QString()}));
         if (r == -1) {
-            Warn(QStringLiteral("Moving appointment to waiting list"), QStringLiteral("Failed to change appointment status."),
-                 TimesheetStarted);
+            KalmoraScheduleWarn(QStringLiteral("Moving appointment to waiting list"), QStringLiteral("Failed to change appointment status."),
+                 KalmoraTimesheetStartedText());
             return;
         }
         // The note date and author are stamped for a note only: an empty
@@ -763,8 +766,8 @@ void TKalmoraScheduleModuleForm::MoveToWaitingList()
     } catch (const EAbort &) {
         throw;
     } catch (const std::exception &E) {
-        Warn(QStringLiteral("Change appointment status"), QStringLiteral("Failed to change appointment status."),
-             Reasons(ScheduleConflictMessage(E, A.StartTime, A.Duration)));
+        KalmoraScheduleWarn(QStringLiteral("Change appointment status"), QStringLiteral("Failed to change appointment status."),
+             KalmoraScheduleReasons(ScheduleConflictMessage(E, A.StartTime, A.Duration)));
     }
 }
 
@@ -870,7 +873,7 @@ bool TKalmoraScheduleModuleForm::ChargeAppointment(TKalmoraAppointment *Appointm
             ParseServerError(ExceptionMessage(E), message, kind);
             if (kind == QLatin1String("EXCEPTION_FEEISNOTAVAILABLE")) {
                 // the server's text holds one "%s"; it is replaced, never read as a pattern
-                Warn(QStringLiteral("New Treatment"), QStringLiteral("Invalid fee code."),
+                KalmoraScheduleWarn(QStringLiteral("New Treatment"), QStringLiteral("Invalid fee code."),
                      QStringLiteral("Fee Code: ") + QString(message).replace(QStringLiteral("%s"),
                                                                              QStringLiteral("is disallowed for")));
                 notPosted << description;
@@ -880,8 +883,8 @@ bool TKalmoraScheduleModuleForm::ChargeAppointment(TKalmoraAppointment *Appointm
                 continue;
             }
             // A service is never posted at a price that was not found.
-            Warn(QStringLiteral("New Treatment"), QStringLiteral("The price of the service was not found."),
-                 Reasons(description + QStringLiteral(": ") + (message.isEmpty() ? ExceptionMessage(E) : message)));
+            KalmoraScheduleWarn(QStringLiteral("New Treatment"), QStringLiteral("The price of the service was not found."),
+                 KalmoraScheduleReasons(description + QStringLiteral(": ") + (message.isEmpty() ? ExceptionMessage(E) : message)));
             notPosted << description;
             continue;
         }
@@ -921,7 +924,7 @@ bool TKalmoraScheduleModuleForm::ChargeAppointment(TKalmoraAppointment *Appointm
         if (charge.SplitInfoRequired && !charge.Amount().IsZero())
             missing << QStringLiteral("Fee split info is required");
         if (!missing.isEmpty()) {
-            Warn(QStringLiteral("New charge to %1").arg(A.Description), QStringLiteral("Failed to create service charge."),
+            KalmoraScheduleWarn(QStringLiteral("New charge to %1").arg(A.Description), QStringLiteral("Failed to create service charge."),
                  missing.join(QLatin1Char('\n')));
             TKalmoraTreatmentAdjustment adj;
             adj.BatchID = batch;
@@ -992,7 +995,7 @@ bool TKalmoraScheduleModuleForm::ChargeAppointment(TKalmoraAppointment *Appointm
         if (!posted.isEmpty())
             lines << QStringLiteral("Posted: ") + posted.join(QStringLiteral(", "));
         lines << QStringLiteral("Not posted: ") + notPosted.join(QStringLiteral(", "));
-        Warn(QStringLiteral("New charge to %1").arg(A.Description),
+        KalmoraScheduleWarn(QStringLiteral("New charge to %1").arg(A.Description),
              QStringLiteral("Not every service of the appointment was posted."), lines.join(QLatin1Char('\n')));
         return result;
     }

@@ -39,6 +39,12 @@ class TDataSet;
 QString KalmoraConflictLine(const QJsonObject &AConflict);
 // The answer's conflicts, in array order, added as lines.
 void KalmoraAddConflictLines(const QJsonObject &AAnswer, QStringList &ALines);
+// The book's warnings (title, instruction, content); the content form of a
+// reason ("Possible Reason(s):", an empty line, the reason); the text of a
+// day whose timesheet was started.
+void KalmoraScheduleWarn(const QString &ATitle, const QString &AInstruction, const QString &AContent);
+QString KalmoraScheduleReasons(const QString &AText);
+QString KalmoraTimesheetStartedText();
 // The text sent to a client once an appointment is booked: the practice's
 // message, a line break and the appointment read from its detail row.
 QString KalmoraApptBookedText(const QString &AMessage, TDataSet *ADetail);

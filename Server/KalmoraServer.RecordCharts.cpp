@@ -10,6 +10,7 @@
 #include "Variants.h"
 
 #include <QDate>
+#include <QHash>
 #include <QSqlQuery>
 
 namespace KalmoraServerRecordChartsArea {
@@ -29,15 +30,23 @@ using TCall = TKalmoraServer::TCall;
 TSOAReply IncidentICD9ToICD10(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("IncidentID")});
+    const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Lookup, QStringLiteral("INCIDENT_ICD9TOICD10"));
+    const QHash<QString, QString> columns{{QStringLiteral("ID"), QStringLiteral("R.ID")},
+                                          {QStringLiteral("CODE"), QStringLiteral("D.CODE")},
+                                          {QStringLiteral("DESCRIPTION"), QStringLiteral("D.DESCRIPTION")},
+                                          {QStringLiteral("CODE_TYPE"), QStringLiteral("COALESCE(D.CODE_TYPE, '09')")},
+                                          {QStringLiteral("DELETED"), QStringLiteral("'N'")}};
+    QStringList select;
+    for (const TSOAFieldInfo &f : fields)
+        select << columns.value(f.Name.toUpper(), QStringLiteral("NULL"));
     TSOAReply r;
     server.Run([&](QSqlDatabase &db) {
         r.ResultStream = server.QueryStream(
             db,
-            QStringLiteral("SELECT R.ID, D.CODE, D.DESCRIPTION, NULL, NULL, NULL, COALESCE(D.CODE_TYPE, '09'), NULL, 'N' "
-                           "FROM INCIDENT_DIAGNOSIS R JOIN DIAGNOSIS D ON D.ID = R.DIAGNOSIS_ID WHERE R.INCIDENT_ID = ? "
-                           "AND COALESCE(R.DELETED, 'N') <> 'Y' ORDER BY COALESCE(R.ORDINAL, R.ID), R.ID"),
-            {VarToInt(ParamOrArg(call, QStringLiteral("IncidentID"), 0))},
-            CatalogueFunctionFields(Lookup, QStringLiteral("INCIDENT_ICD9TOICD10")), call.DefinitionsOnly());
+            QStringLiteral("SELECT %1 FROM INCIDENT_DIAGNOSIS R JOIN DIAGNOSIS D ON D.ID = R.DIAGNOSIS_ID WHERE "
+                           "R.INCIDENT_ID = ? AND COALESCE(R.DELETED, 'N') <> 'Y' ORDER BY COALESCE(R.ORDINAL, R.ID), R.ID")
+                .arg(select.join(QStringLiteral(", "))),
+            {VarToInt(ParamOrArg(call, QStringLiteral("IncidentID"), 0))}, fields, call.DefinitionsOnly());
     });
     return r;
 }

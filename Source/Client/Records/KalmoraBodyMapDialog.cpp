@@ -136,7 +136,7 @@ TKalmoraBodyMapDialogForm::TKalmoraBodyMapDialogForm(QObject *AOwner, QWidget *A
     setWindowTitle(QStringLiteral("Body Map"));
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 12);
-    AddDialogTitleStrip(this, root, QStringLiteral("Body Map"));
+    lblTitle = AddDialogTitleStrip(this, root, QStringLiteral("Body Map"));
     auto *body = new QHBoxLayout;
     body->setContentsMargins(12, 6, 12, 0);
     root->addLayout(body, 1);
@@ -249,6 +249,7 @@ bool TKalmoraBodyMapDialogForm::Execute(const QString &ACaption, TBodyMaps &ABod
                                         QIODevice *ABodyChart)
 {
     setWindowTitle(ACaption);
+    lblTitle->setText(ACaption);
     FBodyMaps = &ABodyMaps;
     FPermission = APermission;
     btnDelete->setEnabled(APermission & 4);

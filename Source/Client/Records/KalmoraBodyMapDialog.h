@@ -44,6 +44,7 @@ public:
     static constexpr int ChartWidth = 599;
     static constexpr int ChartHeight = 377;
 
+    QLabel *lblTitle = nullptr;
     TKChartXY *BodyMap = nullptr;
     QGroupBox *gbxDetails = nullptr;
     QLabel *lblNumber = nullptr;

@@ -17,6 +17,7 @@
 
 #include <QBuffer>
 #include <QButtonGroup>
+#include <QDir>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -414,7 +415,7 @@ TEST(BodyMapDialog, MarksAreAddedDeletedAndKeptByPermission)
     EXPECT_EQ(marks[3]->YRatio, -1);
     const QImage picture = QImage::fromData(chart.data(), "PNG");
     EXPECT_EQ(picture.size(), QSize(599, 377));
-    picture.save(QStringLiteral("BodyMapDialog.png"));
+    picture.save(QDir::temp().filePath(QStringLiteral("kalmora-bodymap-dialog.png")));
 
     // Only the edit bit: details of stored marks change, marks neither come nor go.
     TKalmoraBodyMapDialogForm::TBodyMaps stored;

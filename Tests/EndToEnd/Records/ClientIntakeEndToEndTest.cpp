@@ -21,6 +21,7 @@
 
 #include <QBuffer>
 #include <QButtonGroup>
+#include <QDir>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -165,7 +166,7 @@ TEST_F(ClientIntakeEndToEnd, ABodyMapMarkIsThereWhenTheChartReopensAndGroupsAreJ
     record->actBodyMap->Execute();
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INCIDENT_BODYMAP WHERE INCIDENT_ID = 301")).toInt(), 3);
     EXPECT_GT(Server.Scalar(QStringLiteral("SELECT LENGTH(BODY_MAP) FROM INCIDENT WHERE ID = 301")).toInt(), 0);
-    chart.save(QStringLiteral("BodyMapEndToEnd.png"));
+    chart.save(QDir::temp().filePath(QStringLiteral("kalmora-bodymap.png")));
 
     bool reopened = false;
     record->OnBodyMapDialog = [&](const QString &, std::vector<std::unique_ptr<TKalmoraBodyMap>> &AMarks, int, QIODevice *) {

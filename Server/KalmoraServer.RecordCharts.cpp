@@ -277,7 +277,7 @@ void Register(TKalmoraServer &server)
     server.RegisterFunction(Contact, QStringLiteral("JoinGroups"), JoinGroups);
 }
 
-// ICD-9 codes still on Paul Anderson's and Susan Baker's incidents with the
+// ICD-9 codes still on Sean Gallagher's and Susan Baker's incidents with the
 // ICD-10 codes proposed for them, two marks on Paul's back, and two therapy
 // groups with their plans.
 void LoadDemo(TKalmoraServer &server)
@@ -302,7 +302,7 @@ void LoadDemo(TKalmoraServer &server)
                                        "'S', 'Sequela') V WHERE NOT EXISTS (SELECT 1 FROM DIAGNOSIS_RECURRENCE X WHERE "
                                        "X.DIAGNOSIS_CODE = 'S46.011' AND X.LETTER_7TH = V.L)"));
             SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO INCIDENT_DIAGNOSIS (ID, INCIDENT_ID, DIAGNOSIS_ID, DELETED, "
-                                       "ORDINAL) VALUES (661, 301, 761, 'N', 3), (662, 302, 762, 'N', 1)"));
+                                       "ORDINAL) VALUES (661, 306, 761, 'N', 1), (662, 302, 762, 'N', 1)"));
             if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INCIDENT_BODYMAP WHERE INCIDENT_ID = 301")).toInt() == 0)
                 SQLExec(db, QStringLiteral("INSERT INTO INCIDENT_BODYMAP (INCIDENT_ID, COORD_X, COORD_Y, PAIN_LEVEL, "
                                            "SYMPTOM_SHARP, SYMPTOM_DULLACHE, SYMPTOM_NUMB, SYMPTOM_SHOOTING, "

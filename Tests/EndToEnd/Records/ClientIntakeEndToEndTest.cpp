@@ -133,7 +133,7 @@ TEST_F(ClientIntakeEndToEnd, AnICD9CodeIsReplacedByItsProposal)
         D->btnOKClick();
         return D->ModalResult();
     };
-    ASSERT_TRUE(dialog.Execute(301));
+    ASSERT_TRUE(dialog.Execute(306));
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT D.CODE FROM INCIDENT_DIAGNOSIS R JOIN DIAGNOSIS D ON D.ID = "
                                            "R.DIAGNOSIS_ID WHERE R.ID = 661"))
                   .toString(),

@@ -201,3 +201,19 @@ TEST_F(ClientIntakeEndToEnd, ABodyMapMarkIsThereWhenTheChartReopensAndGroupsAreJ
     EXPECT_FALSE(offered.contains(QStringLiteral("Back School=251901"))) << "joined already";
     EXPECT_TRUE(offered.contains(QStringLiteral("Balance and Falls Prevention=251902")));
 }
+
+TEST_F(ClientIntakeEndToEnd, SavingNoMarksClearsTheChartPicture)
+{
+    Server.Exec(QStringLiteral("UPDATE INCIDENT SET BODY_MAP = X'89504E47' WHERE ID = 303"));
+    TKalmoraClientDetailModuleForm *record = OpenRecord(103);
+    ASSERT_TRUE(record);
+    ASSERT_EQ(record->GetIncidentID(), 303);
+    record->OnBodyMapDialog = [](const QString &ACaption, std::vector<std::unique_ptr<TKalmoraBodyMap>> &AMarks, int,
+                                 QIODevice *) {
+        EXPECT_EQ(ACaption, QStringLiteral("Body Map for Left ACL reconstruction"));
+        EXPECT_TRUE(AMarks.empty());
+        return true;
+    };
+    record->actBodyMap->Execute();
+    EXPECT_TRUE(Server.Scalar(QStringLiteral("SELECT BODY_MAP FROM INCIDENT WHERE ID = 303")).isNull());
+}

@@ -292,7 +292,7 @@ TKalmoraReportOptionDialogModuleForm::TKalmoraReportOptionDialogModuleForm(QObje
     cbxPrintMode->SetItemIndex(0);
 
     // The printers, the built-in fax when the fax account can send.
-    FPrinters = PrinterSource() ? PrinterSource()() : SystemPrinters();
+    FPrinters = Printers();
     QStringList names;
     int current = -1;
     for (int i = 0; i < FPrinters.size(); ++i) {
@@ -704,21 +704,60 @@ void TKalmoraReportOptionDialogModuleForm::Properties()
     const TKalmoraPrinterInfo *printer = ChosenPrinter();
     if (!printer)
         return;
-    QPrinterInfo info = QPrinterInfo::printerInfo(printer->Name);
-    QPrinter qprinter(info);
-    QPrintDialog dialog(&qprinter, this);
-    if (dialog.exec() != QDialog::Accepted)
+    QString name = printer->Name;
+    int duplex = -1;
+    if (!ShowPrinterProperties(this, name, duplex))
         return;
-    switch (qprinter.duplex()) {
-    case QPrinter::DuplexNone: cbxDuplex->SetAsValue(QStringLiteral("Simplex")); break;
-    case QPrinter::DuplexLongSide: cbxDuplex->SetAsValue(QStringLiteral("Vert")); break;
-    case QPrinter::DuplexShortSide: cbxDuplex->SetAsValue(QStringLiteral("Horz")); break;
-    default: break;
-    }
-    if (cbxPrinter->ItemExists(qprinter.printerName()))
-        cbxPrinter->SetAsValue(qprinter.printerName());
+    if (duplex > 0)
+        cbxDuplex->SetItemIndex(duplex);
+    if (cbxPrinter->ItemExists(name))
+        cbxPrinter->SetAsValue(name);
     cbxPrinter->setFocus();
     FillTrays();
+}
+
+QList<TKalmoraPrinterInfo> TKalmoraReportOptionDialogModuleForm::Printers()
+{
+    return PrinterSource() ? PrinterSource()() : KalmoraReportOptionDialogLocal::SystemPrinters();
+}
+
+std::function<bool(QPrinter &)> &TKalmoraReportOptionDialogModuleForm::PrinterPropertiesDialog()
+{
+    static std::function<bool(QPrinter &)> dialog;
+    return dialog;
+}
+
+bool TKalmoraReportOptionDialogModuleForm::ShowPrinterProperties(QWidget *AParent, QString &APrinter, int &ADuplex)
+{
+    QPrinter qprinter(QPrinterInfo::printerInfo(APrinter));
+    if (PrinterPropertiesDialog()) {
+        if (!PrinterPropertiesDialog()(qprinter))
+            return false;
+    } else {
+        QPrintDialog dialog(&qprinter, AParent);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+    }
+    // What the printer's own dialog set for duplex shows in the "Duplex" list.
+    switch (qprinter.duplex()) {
+    case QPrinter::DuplexNone: ADuplex = 3; break;
+    case QPrinter::DuplexLongSide: ADuplex = 1; break;
+    case QPrinter::DuplexShortSide: ADuplex = 2; break;
+    default: ADuplex = -1; break;
+    }
+    if (!qprinter.printerName().isEmpty())
+        APrinter = qprinter.printerName();
+    return true;
+}
+
+QPixmap TKalmoraReportOptionDialogModuleForm::CollatePicture(bool ACollated)
+{
+    return KalmoraReportOptionDialogLocal::CollatePicture(ACollated);
+}
+
+QPixmap TKalmoraReportOptionDialogModuleForm::PrintModePicture(int AMode)
+{
+    return KalmoraReportOptionDialogLocal::PrintModePicture(AMode);
 }
 
 // ---------------------------------------------------------------- fax panel

@@ -86,17 +86,6 @@ void DefaultOutput(TKalmoraReportDialog *ADialog, int AMode)
     }
     ADialog->ShowPreview();
 }
-// "name=value" lines into a combo: the name shown, the value kept.
-void SetItems(QComboBox *ACombo, const QStringList &AItems)
-{
-    const QVariant chosen = ACombo->currentData();
-    const QSignalBlocker quiet(ACombo);
-    ACombo->clear();
-    for (const QString &line : AItems)
-        ACombo->addItem(line.section(u'=', 0, 0), line.section(u'=', 1));
-    const int at = ACombo->findData(chosen);
-    ACombo->setCurrentIndex(at >= 0 ? at : (ACombo->count() ? 0 : -1));
-}
 } // namespace KalmoraReportDialogLocal
 
 QString PrintStyleCaption(int AStyle)
@@ -1412,7 +1401,7 @@ void TKalmoraReportDialog::SetPayorList(QComboBox *AComboBox, QStringList &AItem
     const QString payors = CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Contact"), {QStringLiteral("PA")}).toString();
     for (const QString &line : payors.split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts))
         AItems << line;
-    KalmoraReportDialogLocal::SetItems(AComboBox, AItems);
+    FillOptionList(AComboBox, AItems);
 }
 
 void TKalmoraReportDialog::SetClientList(QComboBox *AComboBox, QStringList &AItems)
@@ -1424,7 +1413,7 @@ void TKalmoraReportDialog::SetClientList(QComboBox *AComboBox, QStringList &AIte
         Caches() ? Caches()->LookupClientGroupNames(user ? user->LoginLocationID() : -1, QStringLiteral("CG")) : QString();
     for (const QString &line : clients.split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts))
         AItems << line;
-    KalmoraReportDialogLocal::SetItems(AComboBox, AItems);
+    FillOptionList(AComboBox, AItems);
 }
 
 // ------------------------------------------------------------------ template functions
@@ -1837,4 +1826,38 @@ void TKalmoraReportDialog::CreateFaxLog(const QString &AFaxID, const QString &AF
               AContactLogRequired ? QStringLiteral("Y") : QStringLiteral("N"), AContactID, ACategoryID, AContactDate,
               ARecipientName, AResponsiblePartyID, AFollowupDate, ACompleted ? QStringLiteral("Y") : QStringLiteral("N"),
               ARemindTime});
+}
+
+void TKalmoraDropDownComboBox::showPopup()
+{
+    if (OnDropDown)
+        OnDropDown();
+    QComboBox::showPopup();
+}
+
+void TKalmoraReportDialog::FillOptionList(QComboBox *ACombo, const QStringList &ALines)
+{
+    const QVariant chosen = ACombo->currentData();
+    const QSignalBlocker quiet(ACombo);
+    ACombo->clear();
+    for (const QString &line : ALines) {
+        const int eq = line.lastIndexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        bool number = false;
+        const int id = line.mid(eq + 1).trimmed().toInt(&number);
+        ACombo->addItem(line.left(eq), number ? QVariant(id) : QVariant(line.mid(eq + 1)));
+    }
+    const int at = chosen.isValid() ? ACombo->findData(chosen) : -1;
+    ACombo->setCurrentIndex(at >= 0 ? at : (ACombo->count() ? 0 : -1));
+}
+
+void TKalmoraReportDialog::FillOptionList(QComboBox *ACombo, const QVariant &AAnswer)
+{
+    FillOptionList(ACombo, VarToStr(AAnswer).split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts));
+}
+
+int TKalmoraReportDialog::OptionValue(const QComboBox *ACombo)
+{
+    return ACombo && ACombo->currentIndex() >= 0 && ACombo->currentData().isValid() ? ACombo->currentData().toInt() : -1;
 }

@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QComboBox>
 #include <QMutex>
 #include <QPointer>
 
@@ -74,6 +75,17 @@ struct TEmailAccountSettings
     int SMTPPort = 25;
     QString SslType, AccountName, Password;
     bool IsValid = false;
+};
+
+// An option list that says when it first drops down (payors and clients are
+// fetched only then).
+class TKalmoraDropDownComboBox : public QComboBox
+{
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> OnDropDown;
+    void showPopup() override;
 };
 
 class TKalmoraReportOptionDialogModule : public TKalmoraDialogModule
@@ -208,6 +220,14 @@ public:
     // caches after the one line a list holds.
     void SetPayorList(QComboBox *AComboBox, QStringList &AItems);
     void SetClientList(QComboBox *AComboBox, QStringList &AItems);
+    // "name=value" lines into a combo: the name shown, the value (a number
+    // when it reads as one) kept; the chosen value stays chosen.
+    static void FillOptionList(QComboBox *ACombo, const QStringList &ALines);
+    static void FillOptionList(QComboBox *ACombo, const QVariant &AAnswer);
+    // The value of an option list; -1 ("all") without a choice.
+    static int OptionValue(const QComboBox *ACombo);
+    // The dates of the option pages as typed and read.
+    static QString ReportDateFormat() { return QStringLiteral("M/d/yyyy"); }
 
     // The hooks around the runs.
     virtual void LoadOptions();

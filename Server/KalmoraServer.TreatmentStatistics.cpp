@@ -12,6 +12,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QSqlQuery>
 
 namespace KalmoraServerTreatmentStatisticsArea {
@@ -254,20 +255,30 @@ TSOAReply Detail(TKalmoraServer &server, TCall &call)
 
 TSOAReply SumByDiagnosis(TKalmoraServer &server, TCall &call)
 {
-    return Stream(server, call, SummaryParams, [](QSqlDatabase &db, const TOptions &o) {
+    return Stream(server, call, SummaryParams, [&call](QSqlDatabase &db, const TOptions &o) {
         const QString primary = o.PrimaryOnly
                                     ? QStringLiteral(" AND D.ID = (SELECT D2.ID FROM INCIDENT_DIAGNOSIS D2 WHERE "
                                                      "D2.INCIDENT_ID = S.ID AND COALESCE(D2.DELETED, 'N') <> 'Y' ORDER BY "
                                                      "COALESCE(D2.ORDINAL, D2.ID), D2.ID LIMIT 1)")
                                     : QString();
-        return QStringLiteral("WITH S AS (%1) SELECT G.CODE, COUNT(DISTINCT S.ID), COALESCE(SUM(S.TOTAL), 0) FROM S JOIN "
-                              "INCIDENT_DIAGNOSIS D ON D.INCIDENT_ID = S.ID AND COALESCE(D.DELETED, 'N') <> 'Y'%2 JOIN "
-                              "DIAGNOSIS G ON G.ID = D.DIAGNOSIS_ID GROUP BY G.CODE ORDER BY G.CODE")
+        // The catalogue gives this summary the discharge summary's fields too.
+        const QHash<QString, QString> expressions{{QStringLiteral("DIAGNOSIS_TYPE"), QStringLiteral("G.CODE")},
+                                                  {QStringLiteral("TREATMENT_COUNT"), QStringLiteral("COUNT(DISTINCT S.ID)")},
+                                                  {QStringLiteral("TREATMENT_AMOUNT"), QStringLiteral("COALESCE(SUM(S.TOTAL), 0)")},
+                                                  {QStringLiteral("CODE"), QStringLiteral("G.CODE")},
+                                                  {QStringLiteral("DESCRIPTION"), QStringLiteral("MAX(G.DESCRIPTION)")},
+                                                  {QStringLiteral("PATIENT_COUNT"), QStringLiteral("COUNT(DISTINCT S.ID)")}};
+        QStringList columns;
+        for (const TSOAFieldInfo &f : CatalogueFunctionFields(Report, call.Request.Func))
+            columns << expressions.value(f.Name.toUpper(), QStringLiteral("NULL"));
+        return QStringLiteral("WITH S AS (%1) SELECT %3 FROM S JOIN INCIDENT_DIAGNOSIS D ON D.INCIDENT_ID = S.ID AND "
+                              "COALESCE(D.DELETED, 'N') <> 'Y'%2 JOIN DIAGNOSIS G ON G.ID = D.DIAGNOSIS_ID GROUP BY "
+                              "G.CODE ORDER BY G.CODE")
             .arg(QStringLiteral("SELECT I.ID, (SELECT COALESCE(SUM(COALESCE(T.CHARGED, T.AMOUNT)), 0) FROM "
                                 "SERVICE_TRANSACTION T WHERE T.INCIDENT_ID = I.ID AND %1) AS TOTAL FROM INCIDENT I JOIN "
                                 "CONTACT C ON C.ID = I.CLIENT_ID WHERE %2")
                      .arg(ServiceRange(o, QStringLiteral("T")), IncidentFilter(db, o)),
-                 primary);
+                 primary, columns.join(QStringLiteral(", ")));
     });
 }
 

@@ -1,6 +1,7 @@
 #include "KalmoraReminderListReport.h"
 
 #include "KalmoraClasses.User.h"
+#include "KalmoraUserReminders.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -52,9 +53,8 @@ bool TKalmoraReminderListReportForm::PrepareData(int AMode)
         const QDate d = QDate::fromString(AEdit->text().trimmed(), ReportDateFormat());
         return d.isValid() ? d : QDate::currentDate();
     };
-    // The whole last day: up to its last millisecond.
-    const QDateTime start(day(edtStartDate), QTime(0, 0));
-    const QDateTime end(day(edtEndDate), QTime(23, 59, 59, 999));
+    QDateTime start, end;
+    ReminderReportRange(day(edtStartDate), day(edtEndDate), start, end);
     TKalmoraUser *user = LoginUser();
     AddDataSet(QStringLiteral("Reminder"),
                CreateQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("ReminderList"),

@@ -1286,7 +1286,9 @@ void TKalmoraReportDialog::SaveOptions()
 
 void TKalmoraReportDialog::LogAccess(int AMode)
 {
-    if (ModuleID() <= 0 || !RecordViewLog() || !RecordViewLog()())
+    TKalmoraGlobalSettings *global = GlobalSettings();
+    const bool recorded = RecordViewLog() ? RecordViewLog()() : global && global->RecordViewLog();
+    if (ModuleID() <= 0 || !recorded)
         return;
     CallFunc(KalmoraReportDialogLocal::ServiceReport, QStringLiteral("LogReport"),
              {ModuleID(), QDateTime::currentDateTime(), AMode});

@@ -721,25 +721,27 @@ QList<TKalmoraPrinterInfo> TKalmoraReportOptionDialogModuleForm::Printers()
     return PrinterSource() ? PrinterSource()() : KalmoraReportOptionDialogLocal::SystemPrinters();
 }
 
-std::function<bool(QPrinter &)> &TKalmoraReportOptionDialogModuleForm::PrinterPropertiesDialog()
+std::function<bool(QPrinter &, int &)> &TKalmoraReportOptionDialogModuleForm::PrinterPropertiesDialog()
 {
-    static std::function<bool(QPrinter &)> dialog;
+    static std::function<bool(QPrinter &, int &)> dialog;
     return dialog;
 }
 
 bool TKalmoraReportOptionDialogModuleForm::ShowPrinterProperties(QWidget *AParent, QString &APrinter, int &ADuplex)
 {
     QPrinter qprinter(QPrinterInfo::printerInfo(APrinter));
+    int duplex = qprinter.duplex();
     if (PrinterPropertiesDialog()) {
-        if (!PrinterPropertiesDialog()(qprinter))
+        if (!PrinterPropertiesDialog()(qprinter, duplex))
             return false;
     } else {
         QPrintDialog dialog(&qprinter, AParent);
         if (dialog.exec() != QDialog::Accepted)
             return false;
+        duplex = qprinter.duplex();
     }
     // What the printer's own dialog set for duplex shows in the "Duplex" list.
-    switch (qprinter.duplex()) {
+    switch (duplex) {
     case QPrinter::DuplexNone: ADuplex = 3; break;
     case QPrinter::DuplexLongSide: ADuplex = 1; break;
     case QPrinter::DuplexShortSide: ADuplex = 2; break;

@@ -180,8 +180,9 @@ public:
     // comes back as the "Duplex" list's position (1 vertical, 2 horizontal,
     // 3 simplex; -1 unknown), APrinter as the printer the dialog ended on.
     static bool ShowPrinterProperties(QWidget *AParent, QString &APrinter, int &ADuplex);
-    // The properties dialog (tests answer it): the printer to show it for.
-    static std::function<bool(QPrinter &APrinter)> &PrinterPropertiesDialog();
+    // The properties dialog (tests answer it): the printer to show it for and
+    // the duplex mode it leaves (a QPrinter::DuplexMode).
+    static std::function<bool(QPrinter &APrinter, int &ADuplexMode)> &PrinterPropertiesDialog();
     // The pictures of the copies and print-mode lists.
     static QPixmap CollatePicture(bool ACollated);
     static QPixmap PrintModePicture(int AMode);

@@ -34,6 +34,7 @@ protected:
     TTestSmtpServer Smtp;
     QList<int> Pages; // pages of each run the dialogs output
     QList<int> Modes;
+    QList<bool> IdleTimer; // the host's auto-logout switch as the dialogs set it
 
     void SetUp() override
     {
@@ -52,6 +53,10 @@ protected:
             Pages << ADialog->PreparedPages().Count();
         };
         TKalmoraReportDialog::FaxCoverDelay() = 0;
+        OnHostCall = [this](const QString &AFunc, const QVariantList &Args) {
+            if (AFunc == QLatin1String("AutoLogout"))
+                IdleTimer << Args.value(0).toBool();
+        };
         ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
     }
     void TearDown() override
@@ -192,10 +197,34 @@ TEST_F(ClassicReports, TreatmentStatisticsPreviewsTheDemoIncidentsOfBothOffices)
     EXPECT_TRUE(incidents.contains(309)) << "discharged, second office";
     EXPECT_TRUE(incidents.contains(305)) << "discharged, first office";
 
+    // The idle timer rests while the batch gathers its data and runs again after it.
+    ASSERT_GE(IdleTimer.size(), 2);
+    EXPECT_FALSE(IdleTimer.first());
+    EXPECT_TRUE(IdleTimer.last());
+    EXPECT_EQ(IdleTimer.count(false), IdleTimer.count(true));
+
     // The discharged incident 305 has its three demo visits.
     for (detail->First(); !detail->Eof(); detail->Next())
         if (detail->FieldByName(QStringLiteral("INCIDENT_ID"))->AsInteger() == 305)
             EXPECT_EQ(detail->FieldByName(QStringLiteral("VISITS"))->AsInteger(), 3);
+}
+
+TEST_F(ClassicReports, TheIdleTimerRunsAgainWhenGatheringTheDataFails)
+{
+    auto *form = Open<TKalmoraTreatmentStatisticsReportForm>(QStringLiteral("M_414"));
+    ASSERT_TRUE(form);
+    Server.Exec(QStringLiteral("DROP TABLE DISCHARGE_CATEGORY"));
+    IdleTimer.clear();
+    try {
+        form->Run(2);
+    } catch (...) {
+    }
+    Res->Shown.clear();
+    ASSERT_FALSE(IdleTimer.isEmpty());
+    EXPECT_FALSE(IdleTimer.first());
+    EXPECT_TRUE(IdleTimer.last());
+    EXPECT_TRUE(Modes.isEmpty()) << "nothing to preview";
+    EXPECT_TRUE(form->actCancel->isEnabled());
 }
 
 TEST_F(ClassicReports, TheStatisticsHandlersApplyEveryFilterAndRefuseUnknownParameters)

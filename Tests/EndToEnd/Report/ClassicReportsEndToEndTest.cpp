@@ -397,3 +397,18 @@ TEST_F(ClassicReports, PrintRemindersOpensTheReminderReportOverTheWholeDay)
     ASSERT_EQ(Modes, QList<int>{2});
     EXPECT_GT(Pages.value(0), 0);
 }
+
+TEST_F(ClassicReports, EveryClassicReportScreenOpensByNameAndPreviews)
+{
+    for (const char *name : {"ContactLogRecap", "Districts", "Satisfactions", "Tasks", "Offices", "M_414"}) {
+        Modes.clear();
+        Pages.clear();
+        auto *form = Open<TKalmoraReportDialog>(QString::fromLatin1(name));
+        ASSERT_TRUE(form) << name;
+        form->UpdatePrintStyle();
+        ASSERT_TRUE(form->actPreview->isEnabled()) << name;
+        EXPECT_TRUE(form->Run(2)) << name << ": its template is on the server";
+        EXPECT_EQ(Modes, QList<int>{2}) << name;
+        Manager->ActiveModule()->Close();
+    }
+}

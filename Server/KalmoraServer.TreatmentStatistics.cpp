@@ -249,7 +249,8 @@ TSOAReply Stream(TKalmoraServer &server, TCall &call, const QStringList &AParams
 TSOAReply Detail(TKalmoraServer &server, TCall &call)
 {
     return Stream(server, call, DetailParams(), [](QSqlDatabase &db, const TOptions &o) {
-        return DetailSelect(db, o) + QStringLiteral(" ORDER BY 2 COLLATE NOCASE, I.ID");
+        // By division, as the report groups them, then by patient.
+        return DetailSelect(db, o) + QStringLiteral(" ORDER BY DV.DESCRIPTION COLLATE NOCASE, 2 COLLATE NOCASE, I.ID");
     });
 }
 

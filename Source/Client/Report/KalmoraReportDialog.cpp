@@ -105,7 +105,8 @@ std::function<QByteArray(const QString &)> &TKalmoraReportDialog::TemplateSource
 
 std::function<void(TKalmoraReportDialog *, int)> &TKalmoraReportDialog::Output()
 {
-    static std::function<void(TKalmoraReportDialog *, int)> output = KalmoraReportDialogLocal::DefaultOutput;
+    // Unset (also after a test's own): printer and preview window.
+    static std::function<void(TKalmoraReportDialog *, int)> output;
     return output;
 }
 
@@ -232,6 +233,8 @@ TKalmoraReportDialog::TKalmoraReportDialog(QObject *AOwner, QWidget *AParent)
 
 TKalmoraReportDialog::~TKalmoraReportDialog()
 {
+    // The preview shows this dialog's pages: it goes first.
+    delete FPreview.data();
     FRunning = false;
     ClearReportData();
 }
@@ -515,9 +518,11 @@ void TKalmoraReportDialog::KCustomModuleFormViewShowing(QObject *Sender, TKCusto
 
 void TKalmoraReportDialog::closeEvent(QCloseEvent *AEvent)
 {
-    // A run in progress stops before its next batch.
+    // A run in progress stops before its next batch; the preview goes with the dialog.
     if (FRunning)
         CancelReport();
+    if (FPreview)
+        FPreview->close();
     TKalmoraDialogModuleForm::closeEvent(AEvent);
 }
 
@@ -822,7 +827,7 @@ void TKalmoraReportDialog::EndPreviewing()
 {
     EndOwnWait();
     if (FPrepared > 0 && !Terminated())
-        Output()(this, 2);
+        (Output() ? Output() : KalmoraReportDialogLocal::DefaultOutput)(this, 2);
     FReportState = irsNone;
 }
 
@@ -1017,7 +1022,7 @@ void TKalmoraReportDialog::PrintReport()
             ++printed;
     });
     if (printed >= 1 && !Terminated())
-        Output()(this, 1);
+        (Output() ? Output() : KalmoraReportDialogLocal::DefaultOutput)(this, 1);
     if (IsFaxing() && !FIsEmailing && FCurrentBatchIndex == BatchCount() - 1)
         FaxRun();
 }
@@ -1528,7 +1533,6 @@ void TKalmoraReportDialog::ShowPreview()
     preview->setWindowTitle(windowTitle());
     preview->SetReport(FReport.get());
     preview->SetPages(&FReport->PreparedPages());
-    connect(this, &QObject::destroyed, preview, &QWidget::close);
     HookPreview(preview);
     preview->show();
 }

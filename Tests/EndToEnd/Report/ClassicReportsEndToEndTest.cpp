@@ -1,7 +1,8 @@
 // The classic report dialogs against the development server: the treatment
 // statistics options, queries and preview over the demo incidents, its
 // e-mail and fax to the loopback mail catcher, and the reminder report
-// opened from the reminder list.
+// opened from the reminder list. With KALMORA_REPORT_SCREENSHOTS set to a
+// folder, the options pages and the previews are saved there as pictures.
 #include "ClientEndToEnd.h"
 #include "DB.h"
 #include "KalmoraClasses.User.h"
@@ -13,6 +14,7 @@
 #include "KalmoraTreatmentStatisticsReport.h"
 #include "KalmoraUserReminders.h"
 #include "ReportPages.h"
+#include "ReportPreview.h"
 #include "TestSmtpServer.h"
 
 #include <QAction>
@@ -20,6 +22,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
+#include <QTabWidget>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -410,5 +414,59 @@ TEST_F(ClassicReports, EveryClassicReportScreenOpensByNameAndPreviews)
         EXPECT_TRUE(form->Run(2)) << name << ": its template is on the server";
         EXPECT_EQ(Modes, QList<int>{2}) << name;
         Manager->ActiveModule()->Close();
+    }
+}
+
+TEST_F(ClassicReports, ThePreviewWindowShowsThePagesAndExportsThroughTheExportDialogs)
+{
+    const QString shots = qEnvironmentVariable("KALMORA_REPORT_SCREENSHOTS");
+    TKalmoraReportDialog::Output() = nullptr; // the real preview window
+    QTemporaryDir dir;
+    QList<int> asked;
+    TKalmoraReportOptionDialogModuleForm::ExportFileChooser() = [&](int AKind, QString &AFile, bool &AOpen, bool &ANew) {
+        asked << AKind;
+        AFile = dir.filePath(AFile + (AKind == 0 ? QStringLiteral(".pdf") : QStringLiteral(".xlsx")));
+        AOpen = false;
+        ANew = true;
+        return true;
+    };
+    auto *form = Open<TKalmoraTreatmentStatisticsReportForm>(QStringLiteral("M_414"));
+    ASSERT_TRUE(form);
+    Choose(form->cbxClientStatus, QStringLiteral("Both"));
+    form->UpdatePrintStyle();
+    if (!shots.isEmpty()) {
+        form->pgcOptions->setCurrentIndex(0);
+        form->grab().save(QDir(shots).filePath(QStringLiteral("treatment-statistics-general.png")));
+        form->pgcOptions->setCurrentWidget(form->tshPrinter);
+        form->grab().save(QDir(shots).filePath(QStringLiteral("treatment-statistics-printer.png")));
+    }
+    ASSERT_TRUE(form->Run(2));
+    TKReportPreview *preview = form->PreviewWindow();
+    ASSERT_TRUE(preview);
+    EXPECT_GE(preview->PageCount(), 1);
+    EXPECT_FALSE(form->property("ModalResult").isValid()) << "a preview keeps the options open";
+    if (!shots.isEmpty()) {
+        preview->resize(1000, 760);
+        preview->grab().save(QDir(shots).filePath(QStringLiteral("treatment-statistics-preview.png")));
+    }
+    preview->ExportPDF();
+    preview->ExportXLSX();
+    EXPECT_EQ(asked, (QList<int>{0, 1}));
+    EXPECT_GT(QFileInfo(dir.filePath(QStringLiteral("TreatmentStatistics.pdf"))).size(), 0);
+    EXPECT_GT(QFileInfo(dir.filePath(QStringLiteral("TreatmentStatistics.xlsx"))).size(), 0);
+    TKalmoraReportOptionDialogModuleForm::ExportFileChooser() = nullptr;
+    Manager->ActiveModule()->Close();
+
+    auto *reminders = Open<TKalmoraReminderListReportForm>(QStringLiteral("ReminderList"));
+    ASSERT_TRUE(reminders);
+    reminders->edtStartDate->setText(QStringLiteral("1/1/2020"));
+    reminders->edtEndDate->setText(QStringLiteral("12/31/2030"));
+    ASSERT_TRUE(reminders->Run(2));
+    ASSERT_TRUE(reminders->PreviewWindow());
+    EXPECT_GE(reminders->PreviewWindow()->PageCount(), 1) << "the demo's pending reminders";
+    if (!shots.isEmpty()) {
+        reminders->grab().save(QDir(shots).filePath(QStringLiteral("reminder-options.png")));
+        reminders->PreviewWindow()->resize(900, 700);
+        reminders->PreviewWindow()->grab().save(QDir(shots).filePath(QStringLiteral("reminder-preview.png")));
     }
 }

@@ -1095,10 +1095,22 @@ void TKalmoraReportDialog::AfterPrint()
         Finish(KalmoraReportDialogLocal::ModalOk);
 }
 
+void TKalmoraReportDialog::BeforePrint()
+{
+    if (FPreview)
+        FPreview->close();
+}
+
 void TKalmoraReportDialog::PreviewAction()
 {
     if (FRunning)
         return;
+    // One preview at a time: an open one comes back instead.
+    if (FPreview && FPreview->isVisible()) {
+        if (FPreview->isMinimized())
+            FPreview->showMaximized();
+        return;
+    }
     BeforePreview();
     TFinally after{[this] { AfterPreview(); }};
     PreviewReport();
@@ -1133,11 +1145,15 @@ void TKalmoraReportDialog::DesignAction()
 
 void TKalmoraReportDialog::BeforeDesign()
 {
+    if (FPreview)
+        FPreview->close();
     SuspendAutoLogout();
 }
 
 void TKalmoraReportDialog::AfterDesign()
 {
+    if (FPreview)
+        FPreview->close();
     FReportState = irsNone;
     ResumeAutoLogout();
 }
@@ -1542,6 +1558,18 @@ void TKalmoraReportDialog::HookPreview(TKReportPreview *APreview)
     APreview->OnExportPDF = [this] { ExportPreview(0); };
     APreview->OnExportXLS = [this] { ExportPreview(1); };
     APreview->OnExportXLSX = [this] { ExportPreview(2); };
+    // Printing from the preview asks for the printer and rests the idle timer meanwhile.
+    APreview->OnPrint = [this] {
+        SuspendAutoLogout();
+        BeginOwnWait(QStringLiteral("Please wait while gathering the data..."), BatchCount());
+        TFinally end{[this] {
+            EndOwnWait();
+            ResumeAutoLogout();
+        }};
+        TKPrintOptions options = FPrintOptions;
+        options.ShowDialog = true;
+        ::PrintReport(FReport->PreparedPages(), options, FPreview.data());
+    };
 }
 
 void TKalmoraReportDialog::ExportPreview(int AKind)

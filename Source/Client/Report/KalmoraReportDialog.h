@@ -233,7 +233,7 @@ public:
     virtual void LoadOptions();
     virtual void SaveOptions();
     virtual void StopReport();
-    virtual void BeforePrint() {}
+    virtual void BeforePrint();
     virtual void AfterPrint();
     virtual void BeforePreview() {}
     virtual void AfterPreview();

@@ -283,24 +283,25 @@ TSOAReply SumByDiagnosis(TKalmoraServer &server, TCall &call)
     });
 }
 
+// Incidents counted by the code and description of a code table they point at.
+TSOAReply CountByCode(TKalmoraServer &server, TCall &call, const QString &ATable, const QString &AColumn)
+{
+    return Stream(server, call, WithCostDetails(), [&](QSqlDatabase &db, const TOptions &o) {
+        return QStringLiteral("SELECT COALESCE(X.CODE, ''), COALESCE(X.DESCRIPTION, ''), COUNT(*) FROM INCIDENT I JOIN "
+                              "CONTACT C ON C.ID = I.CLIENT_ID LEFT JOIN %1 X ON X.ID = I.%2 WHERE %3 GROUP BY 1, 2 "
+                              "ORDER BY 1, 2")
+            .arg(ATable, AColumn, IncidentFilter(db, o));
+    });
+}
+
 TSOAReply SumByDischarge(TKalmoraServer &server, TCall &call)
 {
-    return Stream(server, call, WithCostDetails(), [](QSqlDatabase &db, const TOptions &o) {
-        return QStringLiteral("SELECT COALESCE(DC.CODE, ''), COALESCE(DC.DESCRIPTION, ''), COUNT(*) FROM INCIDENT I JOIN "
-                              "CONTACT C ON C.ID = I.CLIENT_ID LEFT JOIN DISCHARGE_CATEGORY DC ON DC.ID = "
-                              "I.DISCHARGE_CATEGORYID WHERE %1 GROUP BY 1, 2 ORDER BY 1, 2")
-            .arg(IncidentFilter(db, o));
-    });
+    return CountByCode(server, call, QStringLiteral("DISCHARGE_CATEGORY"), QStringLiteral("DISCHARGE_CATEGORYID"));
 }
 
 TSOAReply SumByDivision(TKalmoraServer &server, TCall &call)
 {
-    return Stream(server, call, WithCostDetails(), [](QSqlDatabase &db, const TOptions &o) {
-        return QStringLiteral("SELECT COALESCE(DV.CODE, ''), COALESCE(DV.DESCRIPTION, ''), COUNT(*) FROM INCIDENT I JOIN "
-                              "CONTACT C ON C.ID = I.CLIENT_ID LEFT JOIN DIVISION DV ON DV.ID = I.DIVISION_ID WHERE %1 "
-                              "GROUP BY 1, 2 ORDER BY 1, 2")
-            .arg(IncidentFilter(db, o));
-    });
+    return CountByCode(server, call, QStringLiteral("DIVISION"), QStringLiteral("DIVISION_ID"));
 }
 
 TSOAReply SumByVisit(TKalmoraServer &server, TCall &call)

@@ -261,26 +261,11 @@ void TKalmoraReportDialog::BuildPrinterPage()
     page->addLayout(printerRow);
 
     auto *grid = new QGridLayout;
-    gbxPages = new QGroupBox(QStringLiteral(" Pages "), tshPrinter);
-    auto *pages = new QGridLayout(gbxPages);
-    rbxAllPages = new QRadioButton(QStringLiteral("All"), gbxPages);
-    rbxAllPages->setObjectName(QStringLiteral("rbxAllPages"));
-    rbxAllPages->setChecked(true);
-    rbxCurrentPage = new QRadioButton(QStringLiteral("Current page"), gbxPages);
-    rbxCurrentPage->setObjectName(QStringLiteral("rbxCurrentPage"));
-    rbxCurrentPage->setEnabled(false);
-    rbxPageNumber = new QRadioButton(QStringLiteral("Pages:"), gbxPages);
-    rbxPageNumber->setObjectName(QStringLiteral("rbxPageNumber"));
-    edtPageNumbers = new QLineEdit(gbxPages);
-    edtPageNumbers->setObjectName(QStringLiteral("edtPageNumbers"));
-    auto *hint =
-        new QLabel(QStringLiteral("Enter page numbers and/or page ranges, separated by commas. E.g, 1,3,5-12"), gbxPages);
-    hint->setWordWrap(true);
-    pages->addWidget(rbxAllPages, 0, 0);
-    pages->addWidget(rbxCurrentPage, 1, 0);
-    pages->addWidget(rbxPageNumber, 2, 0);
-    pages->addWidget(edtPageNumbers, 2, 1);
-    pages->addWidget(hint, 3, 0, 1, 2);
+    gbxPages = TKalmoraReportOptionDialogModuleForm::BuildPagesGroup(
+        tshPrinter,
+        {QStringLiteral("rbxAllPages"), QStringLiteral("rbxCurrentPage"), QStringLiteral("rbxPageNumber"),
+         QStringLiteral("edtPageNumbers")},
+        rbxAllPages, rbxCurrentPage, rbxPageNumber, edtPageNumbers);
     grid->addWidget(gbxPages, 0, 0);
 
     gbxPrintOptions = new QGroupBox(QStringLiteral(" Copies "), tshPrinter);
@@ -353,8 +338,6 @@ void TKalmoraReportDialog::BuildPrinterPage()
     connect(chkCollate, &QCheckBox::toggled, imgCollate, [this](bool AOn) {
         imgCollate->setPixmap(TKalmoraReportOptionDialogModuleForm::CollatePicture(AOn));
     });
-    connect(rbxPageNumber, &QRadioButton::clicked, edtPageNumbers, [this] { edtPageNumbers->setFocus(); });
-    connect(edtPageNumbers, &QLineEdit::textEdited, rbxPageNumber, [this] { rbxPageNumber->setChecked(true); });
     imgCollate->setPixmap(TKalmoraReportOptionDialogModuleForm::CollatePicture(true));
 }
 

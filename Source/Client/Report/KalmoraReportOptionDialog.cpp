@@ -361,26 +361,10 @@ void TKalmoraReportOptionDialogModuleForm::BuildPrinterPage()
     auto *grid = new QGridLayout(pnlPrint);
     grid->setContentsMargins(0, 0, 0, 0);
 
-    grpPages = new QGroupBox(QStringLiteral(" Pages "), pnlPrint);
-    auto *pages = new QGridLayout(grpPages);
-    rbtAll = new QRadioButton(QStringLiteral("All"), grpPages);
-    rbtAll->setObjectName(QStringLiteral("rbtAll"));
-    rbtAll->setChecked(true);
-    rbtCurrentPage = new QRadioButton(QStringLiteral("Current page"), grpPages);
-    rbtCurrentPage->setObjectName(QStringLiteral("rbtCurrentPage"));
-    rbtCurrentPage->setEnabled(false);
-    rbtPages = new QRadioButton(QStringLiteral("Pages:"), grpPages);
-    rbtPages->setObjectName(QStringLiteral("rbtPages"));
-    edtPages = new QLineEdit(grpPages);
-    edtPages->setObjectName(QStringLiteral("edtPages"));
-    auto *pagesHint =
-        new QLabel(QStringLiteral("Enter page numbers and/or page ranges, separated by commas. E.g, 1,3,5-12"), grpPages);
-    pagesHint->setWordWrap(true);
-    pages->addWidget(rbtAll, 0, 0);
-    pages->addWidget(rbtCurrentPage, 1, 0);
-    pages->addWidget(rbtPages, 2, 0);
-    pages->addWidget(edtPages, 2, 1);
-    pages->addWidget(pagesHint, 3, 0, 1, 2);
+    grpPages = BuildPagesGroup(pnlPrint,
+                               {QStringLiteral("rbtAll"), QStringLiteral("rbtCurrentPage"), QStringLiteral("rbtPages"),
+                                QStringLiteral("edtPages")},
+                               rbtAll, rbtCurrentPage, rbtPages, edtPages);
     grid->addWidget(grpPages, 0, 0);
 
     grpOther = new QGroupBox(QStringLiteral(" Other "), pnlPrint);
@@ -456,8 +440,6 @@ void TKalmoraReportOptionDialogModuleForm::BuildPrinterPage()
         Handled = true;
     };
     edtPages->installEventFilter(this);
-    connect(edtPages, &QLineEdit::textEdited, rbtPages, [this] { rbtPages->setChecked(true); });
-    connect(rbtPages, &QRadioButton::clicked, edtPages, [this] { edtPages->setFocus(); });
     connect(chkCollate, &QCheckBox::toggled, imgCollate,
             [this](bool on) { imgCollate->setPixmap(KalmoraReportOptionDialogLocal::CollatePicture(on)); });
     connect(pnlFax->cbxRecipient, qOverload<int>(&QComboBox::activated), this, [this] { UpdateFaxPanelState(); });
@@ -750,6 +732,36 @@ bool TKalmoraReportOptionDialogModuleForm::ShowPrinterProperties(QWidget *AParen
     if (!qprinter.printerName().isEmpty())
         APrinter = qprinter.printerName();
     return true;
+}
+
+QGroupBox *TKalmoraReportOptionDialogModuleForm::BuildPagesGroup(QWidget *AParent, const QStringList &ANames,
+                                                                  QRadioButton *&AAll, QRadioButton *&ACurrent,
+                                                                  QRadioButton *&APages, QLineEdit *&AEdit)
+{
+    auto *group = new QGroupBox(QStringLiteral(" Pages "), AParent);
+    auto *pages = new QGridLayout(group);
+    AAll = new QRadioButton(QStringLiteral("All"), group);
+    AAll->setObjectName(ANames.value(0));
+    AAll->setChecked(true);
+    ACurrent = new QRadioButton(QStringLiteral("Current page"), group);
+    ACurrent->setObjectName(ANames.value(1));
+    ACurrent->setEnabled(false);
+    APages = new QRadioButton(QStringLiteral("Pages:"), group);
+    APages->setObjectName(ANames.value(2));
+    AEdit = new QLineEdit(group);
+    AEdit->setObjectName(ANames.value(3));
+    auto *hint =
+        new QLabel(QStringLiteral("Enter page numbers and/or page ranges, separated by commas. E.g, 1,3,5-12"), group);
+    hint->setWordWrap(true);
+    pages->addWidget(AAll, 0, 0);
+    pages->addWidget(ACurrent, 1, 0);
+    pages->addWidget(APages, 2, 0);
+    pages->addWidget(AEdit, 2, 1);
+    pages->addWidget(hint, 3, 0, 1, 2);
+    // Clicking "Pages:" goes to the edit; typing there chooses "Pages:".
+    QObject::connect(APages, &QRadioButton::clicked, AEdit, [AEdit] { AEdit->setFocus(); });
+    QObject::connect(AEdit, &QLineEdit::textEdited, APages, [APages] { APages->setChecked(true); });
+    return group;
 }
 
 QPixmap TKalmoraReportOptionDialogModuleForm::CollatePicture(bool ACollated)

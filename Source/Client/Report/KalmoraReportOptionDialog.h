@@ -183,6 +183,10 @@ public:
     // The properties dialog (tests answer it): the printer to show it for and
     // the duplex mode it leaves (a QPrinter::DuplexMode).
     static std::function<bool(QPrinter &APrinter, int &ADuplexMode)> &PrinterPropertiesDialog();
+    // The " Pages " group of a "Printer" page: All, Current page (disabled),
+    // Pages: with its edit and hint; the controls get the names given.
+    static QGroupBox *BuildPagesGroup(QWidget *AParent, const QStringList &ANames, QRadioButton *&AAll,
+                                      QRadioButton *&ACurrent, QRadioButton *&APages, QLineEdit *&AEdit);
     // The pictures of the copies and print-mode lists.
     static QPixmap CollatePicture(bool ACollated);
     static QPixmap PrintModePicture(int AMode);

@@ -340,9 +340,10 @@ void LoadDemo(TKalmoraServer &server)
         db.transaction();
         try {
             const int goals = SQLScalar(db, QStringLiteral("SELECT MIN(ID) FROM DISCHARGE_CATEGORY")).toInt();
+            // Only the discharged ones: the open incidents' dates are other areas' demo.
             SQLExec(db, QStringLiteral("UPDATE INCIDENT SET INJURY_DATE = date(CONTACT_DATE, '-9 days'), "
-                                       "ASSESSMENT_DATE = date(CONTACT_DATE, '+2 days') WHERE ID IN (301, 302, 303, "
-                                       "305, 306, 307, 308, 309) AND INJURY_DATE IS NULL"));
+                                       "ASSESSMENT_DATE = date(CONTACT_DATE, '+2 days') WHERE ID IN (305, 309) AND "
+                                       "INJURY_DATE IS NULL AND ASSESSMENT_DATE IS NULL"));
             SQLExec(db, QStringLiteral("UPDATE INCIDENT SET DISCHARGE_CATEGORYID = NULLIF(?, 0), DISCHARGE_COMMENT = "
                                        "'Goals met; home programme given.' WHERE ID IN (305, 309) AND "
                                        "DISCHARGE_CATEGORYID IS NULL"),

@@ -198,6 +198,8 @@ TKalmoraReportDialog::TKalmoraReportDialog(QObject *AOwner, QWidget *AParent)
     mirror(actPreview, btnPreview);
     mirror(actCancel, btnCancel);
     mirror(actDesigner, btnDesigner);
+    mirror(actConfig, btnConfig);
+    connect(actConfig, &QAction::triggered, this, [this] { actConfigExecute(); });
     connect(chkExport, &QCheckBox::clicked, this, [this] { UpdatePrintStyle(); });
 
     FFaxEntity.ContactID = -1;
@@ -823,7 +825,8 @@ void TKalmoraReportDialog::PrintBatch(int)
             FReport->PrepareReport(false);
         const QString file = FEmailEntity.AttachFiles.trimmed();
         if (FTemplateLoaded && !file.isEmpty())
-            ExportReportPDF(FReport->PreparedPages(), file, TKPdfExportOptions());
+            ExportReportPDF(FReport->PreparedPages(), file,
+                            Resources() ? Resources()->PDFExport() : TKPdfExportOptions());
         int code = 0;
         QString message;
         SendEmail(FEmailEntity, code, message);
@@ -1431,10 +1434,10 @@ TKalmoraCustomReportResources *TKalmoraReportDialog::Resources()
     auto &factory = TKalmoraReportOptionDialogModuleForm::ResourcesFactory();
     if (factory) {
         FResources.reset(factory());
-    } else {
+    } else if (TKalmoraGlobalResources *global = GlobalResources()) {
+        // Over the central connection; without one there is no server to ask.
         TKalmoraUser *user = LoginUser();
-        TKalmoraGlobalResources *global = GlobalResources();
-        FResources.reset(CreateClientReportResources(global ? global->CountryID() : 0, user ? user->ID() : 0,
+        FResources.reset(CreateClientReportResources(global->CountryID(), user ? user->ID() : 0,
                                                      user ? user->LoginLocationID() : 0));
     }
     return FResources.get();

@@ -241,6 +241,29 @@ TSOAReply CreateFaxLog(TKalmoraServer &server, TCall &call)
     return TSOAReply();
 }
 
+// "CreateFaxContactLog"(contact, category, contact date, comment, responsible
+// party, follow-up date, completed Y/N, user): the contact-log row of a fax.
+TSOAReply CreateFaxContactLog(TKalmoraServer &server, TCall &call)
+{
+    if (call.Request.Args.size() != 8)
+        throw Exception(QStringLiteral("CreateFaxContactLog expects 8 values, got %1.").arg(call.Request.Args.size()));
+    server.CheckWriteRight(call.Session, QStringLiteral("CONTACT_LOG"), 1);
+    auto date = [&](int i) {
+        const QDate d = call.Arg(i).toDate();
+        return d.isValid() && d.year() > 1900 ? QVariant(d.toString(Qt::ISODate)) : QVariant();
+    };
+    const int user = call.Arg(7).toInt() > 0 ? call.Arg(7).toInt() : call.Session.UserID;
+    server.Run([&](QSqlDatabase &db) {
+        SQLExec(db,
+                QStringLiteral("INSERT INTO CONTACT_LOG (CONTACT_ID, COMMENTCATEGORY_ID, CONTACT_DATE, COMMENT, "
+                               "RESPONSIBLE_PARTY, FOLLOWUP_DATE, COMPLETED, USER_ID) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                {call.Arg(0).toInt(), call.Arg(1).toInt() > 0 ? call.Arg(1) : QVariant(), date(2),
+                 call.Arg(3).toString().left(4096), call.Arg(4).toInt() > 0 ? call.Arg(4) : QVariant(), date(5),
+                 call.Arg(6).toString() == QLatin1String("Y") ? QStringLiteral("Y") : QStringLiteral("N"), user});
+    });
+    return TSOAReply();
+}
+
 // "CommentCategory": the contact-log categories a fax entry can be filed under;
 // as rows to a query, as "description=ID" lines to a plain call (the fax panels).
 TSOAReply CommentCategory(TKalmoraServer &server, TCall &call)
@@ -360,6 +383,7 @@ void Register(TKalmoraServer &server)
     server.RegisterFunction(ServiceReport, QStringLiteral("FaxRecipientList"), FaxRecipientList);
     server.RegisterFunction(ServiceLookup, QStringLiteral("ReportTitleInfo"), ReportTitleInfo);
     server.RegisterFunction(ServiceReport, QStringLiteral("CreateFaxLog"), CreateFaxLog);
+    server.RegisterFunction(ServiceReport, QStringLiteral("CreateFaxContactLog"), CreateFaxContactLog);
     server.RegisterFunction(ServiceLookup, QStringLiteral("CommentCategory"), CommentCategory);
 }
 

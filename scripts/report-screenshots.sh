@@ -13,5 +13,6 @@ case "$OUT" in /*) ;; *) OUT="$ROOT/$OUT" ;; esac
 mkdir -p "$OUT"
 cmake --build "$BUILD_DIR" --target test_EndToEnd_Report >/dev/null
 QT_QPA_PLATFORM=offscreen KALMORA_REPORT_SCREENSHOTS="$OUT" \
-  "$BUILD_DIR/Tests/test_EndToEnd_Report" --gtest_filter='ReportOptionScreen.APreview*'
-ls -1 "$OUT"/report-options-*.png
+  "$BUILD_DIR/Tests/test_EndToEnd_Report" \
+  --gtest_filter='ReportOptionScreen.APreview*:ClassicReports.ThePreviewWindow*'
+ls -1 "$OUT"/report-options-*.png "$OUT"/treatment-statistics-*.png "$OUT"/reminder-*.png

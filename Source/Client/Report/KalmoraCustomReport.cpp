@@ -43,6 +43,8 @@ const TTemplateFunction TemplateFunctions[] = {
     {"function FormatPostalCodeByFormat(PostalCode: String; PostalCodeFormat: String): String;", "ctFormat",
      "The FormatPostalCodeByFormat function returns formatted postal code by given format"},
     {"function FormatSSN(SSN: String): String;", "ctFormat", "The FormatSSN function returns formatted SSN"},
+    {"function RichTextToPlainText(const ARichText: String): String;", "ctFormat",
+     "The RichTextToPlainText function returns plain text from a blob field containing rich text"},
     {"function LongDateFormat: String", "ctFormat", "Return system defined long date format"},
     {"function ShortDateFormat: String", "ctFormat", "Return system defined short date format"},
     {"function StringReplace(const ATargetString, AOldPattern, ANewPattern: string): String", "ctString",
@@ -126,12 +128,20 @@ TKalmoraCustomReport::~TKalmoraCustomReport()
 
 void TKalmoraCustomReport::RegisterFunctions()
 {
-    for (const auto &f : KalmoraCustomReportLocal::TemplateFunctions)
-        FReport->Functions().Register(QString::fromUtf8(f.Declaration), QString::fromUtf8(f.Category),
-                                      QString::fromUtf8(f.Description));
+    RegisterTemplateFunctions(FReport->Functions());
     FReport->Functions().OnCall = [this](const QString &Name, const QVariantList &Args) {
         return CallTemplateFunction(Name, Args);
     };
+}
+
+void TKalmoraCustomReport::RegisterTemplateFunctions(TKReportFunctions &AFunctions, bool AWithRichText)
+{
+    for (const auto &f : KalmoraCustomReportLocal::TemplateFunctions) {
+        const QString declaration = QString::fromUtf8(f.Declaration);
+        if (!AWithRichText && declaration.contains(QLatin1String("RichTextToPlainText")))
+            continue;
+        AFunctions.Register(declaration, QString::fromUtf8(f.Category), QString::fromUtf8(f.Description));
+    }
 }
 
 QVariant TKalmoraCustomReport::CallTemplateFunction(const QString &AName, const QVariantList &Args)
@@ -139,7 +149,17 @@ QVariant TKalmoraCustomReport::CallTemplateFunction(const QString &AName, const 
     using namespace KalmoraCustomReportLocal;
     if (!FResources)
         return QVariant();
-    TKalmoraCustomReportResources &r = *FResources;
+    if (AName.compare(QLatin1String("DataField"), Qt::CaseInsensitive) == 0)
+        return DataField(Text(Args, 0), Int(Args, 1), Text(Args, 2));
+    bool known = false;
+    return ResourcesFunction(*FResources, AName, Args, known);
+}
+
+QVariant TKalmoraCustomReport::ResourcesFunction(TKalmoraCustomReportResources &r, const QString &AName,
+                                                 const QVariantList &Args, bool &AKnown)
+{
+    using namespace KalmoraCustomReportLocal;
+    AKnown = true;
     auto is = [&](const char *Name) { return AName.compare(QLatin1String(Name), Qt::CaseInsensitive) == 0; };
     if (is("FormatCurrency"))
         return r.FormatCurrency(Args.value(0));
@@ -159,8 +179,6 @@ QVariant TKalmoraCustomReport::CallTemplateFunction(const QString &AName, const 
         return QLocale().dateFormat(QLocale::ShortFormat);
     if (is("StringReplace"))
         return ReplaceAll(Text(Args, 0), Text(Args, 1), Text(Args, 2));
-    if (is("DataField"))
-        return DataField(Text(Args, 0), Int(Args, 1), Text(Args, 2));
     if (is("GetInvoiceStyle")) {
         if (Args.isEmpty() || !Args[0].isValid() || Args[0].isNull())
             return QVariant();
@@ -180,6 +198,7 @@ QVariant TKalmoraCustomReport::CallTemplateFunction(const QString &AName, const 
                                         Args.size() > 9 && Args[9].toBool(), Args.size() > 10 ? Int(Args, 10) : 6);
     if (is("GetAddress"))
         return r.GetAddress(Text(Args, 0), Text(Args, 1), Text(Args, 2), Text(Args, 3), Int(Args, 4), Int(Args, 5));
+    AKnown = false;
     return QVariant();
 }
 
@@ -802,10 +821,12 @@ void TKalmoraCustomReport::WriteOption(QDomElement *Node, const QString &Name, b
 
 QVariant TKalmoraCustomReport::DataField(const QString &DataSetName, int RecNo, const QString &FieldName)
 {
-    if (RecNo < 1)
-        return QVariant();
-    TDataSet *ds = DataSetByName(DataSetName);
-    if (!ds)
+    return RecNo < 1 ? QVariant() : DataFieldOf(DataSetByName(DataSetName), RecNo, FieldName);
+}
+
+QVariant TKalmoraCustomReport::DataFieldOf(TDataSet *ds, int RecNo, const QString &FieldName)
+{
+    if (RecNo < 1 || !ds)
         return QVariant();
     if (!ds->Active())
         ds->Open();

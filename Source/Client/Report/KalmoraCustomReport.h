@@ -27,6 +27,7 @@ class QBuffer;
 class QDomElement;
 class QIODevice;
 class TDataSet;
+class TKReportFunctions;
 class TKReportPreview;
 class TKalmoraCustomReportResources;
 class TStrings;
@@ -132,6 +133,14 @@ public:
     // The value of a field on record RecNo (1-based) of a registered dataset;
     // Null when out of range. The dataset stays on that record.
     QVariant DataField(const QString &DataSetName, int RecNo, const QString &FieldName);
+    static QVariant DataFieldOf(TDataSet *ADataSet, int RecNo, const QString &FieldName);
+    // The template functions every report offers, registered on an engine;
+    // AWithRichText adds RichTextToPlainText (the classic dialogs have it).
+    static void RegisterTemplateFunctions(TKReportFunctions &AFunctions, bool AWithRichText = false);
+    // A template function the report resources answer; AKnown false for a
+    // name they do not know (DataField and RichTextToPlainText are the caller's).
+    static QVariant ResourcesFunction(TKalmoraCustomReportResources &R, const QString &AName, const QVariantList &Args,
+                                      bool &AKnown);
     // How many of APageCount pages the ranges name; all for an empty text.
     static int SelectedPageCount(const QString &APageNumbers, int APageCount);
 

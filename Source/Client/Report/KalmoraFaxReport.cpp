@@ -61,22 +61,32 @@ QString TKalmoraCustomFaxReport::FaxDigits(const QString &ANumber)
     return digits;
 }
 
-QString TKalmoraCustomFaxReport::FaxEmailAddress(const QString &ANumber, const QString &ADomain)
+QString TKalmoraCustomFaxReport::GatewayFaxNumber(const QString &ANumber)
 {
     QString digits = FaxDigits(ANumber);
     if (digits.size() == 10 && !digits.startsWith(u'1'))
         digits.prepend(u'1');
-    return digits + u'@' + ADomain.trimmed();
+    return digits;
+}
+
+QString TKalmoraCustomFaxReport::FaxEmailAddress(const QString &ANumber, const QString &ADomain)
+{
+    return GatewayFaxNumber(ANumber) + u'@' + ADomain.trimmed();
 }
 
 QDateTime TKalmoraFaxReport::ReminderTime() const
 {
     if (ContactID <= 0 || !CreateReminder || !FollowupDate.isValid())
         return QDateTime();
-    const QTime now = Now().time();
+    return ReminderTimeOf(FollowupDate, Now());
+}
+
+QDateTime TKalmoraFaxReport::ReminderTimeOf(const QDate &AFollowupDate, const QDateTime &ANow)
+{
+    const QTime now = ANow.time();
     int hour = now.hour();
     int minute = (now.minute() / 5 + 1) * 5;
-    QDate day = FollowupDate;
+    QDate day = AFollowupDate;
     if (minute >= 60) {
         minute = 0;
         ++hour;

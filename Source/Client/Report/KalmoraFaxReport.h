@@ -43,6 +43,8 @@ public:
     static QString FaxEmailAddress(const QString &ANumber, const QString &ADomain);
     // The digits of a typed number.
     static QString FaxDigits(const QString &ANumber);
+    // The digits as the gateway takes them: ten not starting with 1 get the leading 1.
+    static QString GatewayFaxNumber(const QString &ANumber);
 };
 
 class TKalmoraFaxReport : public TKalmoraCustomFaxReport
@@ -57,6 +59,8 @@ public:
     // When a reminder of the fax's follow-up falls due: the follow-up date at
     // the next five minutes after now; null without a contact, a reminder or a date.
     QDateTime ReminderTime() const;
+    // The follow-up date at the next five minutes after ANow's time of day.
+    static QDateTime ReminderTimeOf(const QDate &AFollowupDate, const QDateTime &ANow);
 
     static constexpr qint64 MaxFaxBytes = 20 * 1024 * 1024;
 };

@@ -7,9 +7,16 @@
 #include "KalmoraResources.h"
 #include "KalmoraReportOptionDialog.h"
 #include "KalmoraReportResources.h"
+#include "KalmoraCaches.h"
 #include "KalmoraEmailReport.h"
+#include "KalmoraExportDialogs.h"
+#include "KalmoraFaxRecipientPanel.h"
+#include "KalmoraFaxReport.h"
+#include "KalmoraFaxSettingDialog.h"
+#include "KalmoraPdfPageCount.h"
 #include "KalmoraSMTPClient.h"
 #include "ReportExport.h"
+#include "ReportFunctions.h"
 #include "ReportDesigner.h"
 #include "ReportEngine.h"
 #include "ReportTemplate.h"
@@ -24,7 +31,19 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPageSize>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QStandardPaths>
+#include <QThread>
+#include <QUrl>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
@@ -62,20 +81,10 @@ QString Quoted(const QString &AText)
 void DefaultOutput(TKalmoraReportDialog *ADialog, int AMode)
 {
     if (AMode == 1) {
-        TKPrintOptions options;
-        const QString printer = ADialog->cbxPrinters->currentText();
-        if (!printer.isEmpty())
-            options.PrinterName = printer;
-        PrintReport(ADialog->PreparedPages(), options, ADialog);
+        PrintReport(ADialog->PreparedPages(), ADialog->PrintOptions(), ADialog);
         return;
     }
-    auto *preview = new TKReportPreview;
-    preview->setAttribute(Qt::WA_DeleteOnClose);
-    preview->setWindowTitle(ADialog->windowTitle());
-    preview->SetReport(ADialog->Report());
-    preview->SetPages(&ADialog->PreparedPages());
-    QObject::connect(ADialog, &QObject::destroyed, preview, &QWidget::close);
-    preview->show();
+    ADialog->ShowPreview();
 }
 } // namespace KalmoraReportDialogLocal
 
@@ -96,7 +105,8 @@ std::function<QByteArray(const QString &)> &TKalmoraReportDialog::TemplateSource
 
 std::function<void(TKalmoraReportDialog *, int)> &TKalmoraReportDialog::Output()
 {
-    static std::function<void(TKalmoraReportDialog *, int)> output = KalmoraReportDialogLocal::DefaultOutput;
+    // Unset (also after a test's own): printer and preview window.
+    static std::function<void(TKalmoraReportDialog *, int)> output;
     return output;
 }
 
@@ -134,15 +144,7 @@ TKalmoraReportDialog::TKalmoraReportDialog(QObject *AOwner, QWidget *AParent)
     GeneralLayout = new QVBoxLayout(tabGeneral);
     GeneralLayout->setContentsMargins(12, 12, 12, 12);
     pgcOptions->addTab(tabGeneral, QStringLiteral("General"));
-    tshPrinter = new QWidget(pgcOptions);
-    tshPrinter->setObjectName(QStringLiteral("tshPrinter"));
-    auto *printerLayout = new QHBoxLayout(tshPrinter);
-    printerLayout->addWidget(new QLabel(QStringLiteral("Name:"), tshPrinter));
-    cbxPrinters = new QComboBox(tshPrinter);
-    cbxPrinters->setObjectName(QStringLiteral("cbxPrinters"));
-    printerLayout->addWidget(cbxPrinters, 1);
-    printerLayout->setAlignment(Qt::AlignTop);
-    pgcOptions->addTab(tshPrinter, QStringLiteral("Printer"));
+    BuildPrinterPage();
     root->addWidget(pgcOptions, 1);
 
     auto *buttons = new QHBoxLayout;
@@ -196,11 +198,31 @@ TKalmoraReportDialog::TKalmoraReportDialog(QObject *AOwner, QWidget *AParent)
     mirror(actPreview, btnPreview);
     mirror(actCancel, btnCancel);
     mirror(actDesigner, btnDesigner);
+    mirror(actConfig, btnConfig);
+    connect(actConfig, &QAction::triggered, this, [this] { actConfigExecute(); });
     connect(chkExport, &QCheckBox::clicked, this, [this] { UpdatePrintStyle(); });
 
     FFaxEntity.ContactID = -1;
     FFaxEntity.AddToContactLog = true;
     FillPrinters();
+    TKalmoraCustomReport::RegisterTemplateFunctions(FReport->Functions(), true);
+    FReport->Functions().OnCall = [this](const QString &AName, const QVariantList &Args) {
+        return CallTemplateFunction(AName, Args);
+    };
+    // The idle timer rests while the engine works on a document.
+    FReport->OnBeginDoc = [this] { SuspendAutoLogout(); };
+    FReport->OnEndDoc = [this] { ResumeAutoLogout(); };
+    FReport->OnProgress = [this](TKReportProgress AKind, int) {
+        // A single-batch preview has its own wait box; several batches share
+        // the one BeginPreviewing opened.
+        if (FReportState != irsPreviewing || BatchCount() > 1)
+            return;
+        if (AKind == TKReportProgress::Start)
+            BeginOwnWait(QStringLiteral("Please wait while gathering the data..."), BatchCount());
+        else if (AKind == TKReportProgress::Stop)
+            EndOwnWait();
+    };
+    LoadFaxSettings();
     // The fax entry is offered only for a plausible sender address.
     TKalmoraUser *user = LoginUser();
     std::unique_ptr<TDataSet> fax(OpenQuery(KalmoraReportDialogLocal::ServiceReport, QStringLiteral("FaxSettings"),
@@ -213,19 +235,262 @@ TKalmoraReportDialog::TKalmoraReportDialog(QObject *AOwner, QWidget *AParent)
 
 TKalmoraReportDialog::~TKalmoraReportDialog()
 {
+    // The preview shows this dialog's pages: it goes first.
+    delete FPreview.data();
     FRunning = false;
     ClearReportData();
 }
 
+void TKalmoraReportDialog::BuildPrinterPage()
+{
+    tshPrinter = new QWidget(pgcOptions);
+    tshPrinter->setObjectName(QStringLiteral("tshPrinter"));
+    auto *page = new QVBoxLayout(tshPrinter);
+    auto *printerRow = new QGridLayout;
+    cbxPrinters = new QComboBox(tshPrinter);
+    cbxPrinters->setObjectName(QStringLiteral("cbxPrinters"));
+    btnConfig = new QPushButton(QStringLiteral("Properties..."), tshPrinter);
+    btnConfig->setObjectName(QStringLiteral("btnConfig"));
+    lblWhere = new QLabel(QStringLiteral("Where:"), tshPrinter);
+    lblPort = new QLabel(tshPrinter);
+    lblPort->setObjectName(QStringLiteral("lblWhere"));
+    printerRow->addWidget(new QLabel(QStringLiteral("Name:"), tshPrinter), 0, 0);
+    printerRow->addWidget(cbxPrinters, 0, 1);
+    printerRow->addWidget(btnConfig, 0, 2);
+    printerRow->addWidget(lblWhere, 1, 0);
+    printerRow->addWidget(lblPort, 1, 1, 1, 2);
+    printerRow->setColumnStretch(1, 1);
+    page->addLayout(printerRow);
+
+    auto *grid = new QGridLayout;
+    gbxPages = TKalmoraReportOptionDialogModuleForm::BuildPagesGroup(
+        tshPrinter,
+        {QStringLiteral("rbxAllPages"), QStringLiteral("rbxCurrentPage"), QStringLiteral("rbxPageNumber"),
+         QStringLiteral("edtPageNumbers")},
+        rbxAllPages, rbxCurrentPage, rbxPageNumber, edtPageNumbers);
+    grid->addWidget(gbxPages, 0, 0);
+
+    gbxPrintOptions = new QGroupBox(QStringLiteral(" Copies "), tshPrinter);
+    auto *copies = new QGridLayout(gbxPrintOptions);
+    edtCopies = new QLineEdit(QStringLiteral("1"), gbxPrintOptions);
+    edtCopies->setObjectName(QStringLiteral("edtCopies"));
+    chkCollate = new QCheckBox(QStringLiteral("Collate"), gbxPrintOptions);
+    chkCollate->setObjectName(QStringLiteral("chkCollate"));
+    chkCollate->setChecked(true);
+    imgCollate = new QLabel(gbxPrintOptions);
+    copies->addWidget(new QLabel(QStringLiteral("Number of copies"), gbxPrintOptions), 0, 0);
+    copies->addWidget(edtCopies, 0, 1);
+    copies->addWidget(imgCollate, 1, 0);
+    copies->addWidget(chkCollate, 1, 1);
+    grid->addWidget(gbxPrintOptions, 0, 1);
+
+    auto *other = new QGroupBox(QStringLiteral(" Other "), tshPrinter);
+    auto *otherLayout = new QGridLayout(other);
+    auto combo = [](QWidget *AParent, const char *AName, const QStringList &AItems) {
+        auto *c = new QComboBox(AParent);
+        c->setObjectName(QString::fromLatin1(AName));
+        for (const QString &item : AItems)
+            c->addItem(item.section(u'=', 0, 0), item.section(u'=', 1));
+        c->setCurrentIndex(c->count() ? 0 : -1);
+        return c;
+    };
+    cbxPrintPages = combo(other, "cbxPrintPages",
+                          {QStringLiteral("All range pages=All"), QStringLiteral("Odd pages=Odd"),
+                           QStringLiteral("Even pages=Even")});
+    cbxOrder = combo(other, "cbxOrder", {QStringLiteral("Front to Back=Direct"), QStringLiteral("Back to Front=Reverse")});
+    cbxDuplex = combo(other, "cbxDuplex",
+                      {QStringLiteral("Default=Default"), QStringLiteral("Vertical=Vert"),
+                       QStringLiteral("Horizontal=Horz"), QStringLiteral("Simplex=Simplex")});
+    otherLayout->addWidget(new QLabel(QStringLiteral("Print"), other), 0, 0);
+    otherLayout->addWidget(cbxPrintPages, 0, 1);
+    otherLayout->addWidget(new QLabel(QStringLiteral("Order"), other), 1, 0);
+    otherLayout->addWidget(cbxOrder, 1, 1);
+    otherLayout->addWidget(new QLabel(QStringLiteral("Duplex"), other), 2, 0);
+    otherLayout->addWidget(cbxDuplex, 2, 1);
+    grid->addWidget(other, 1, 1);
+
+    gbxPrintMode = new QGroupBox(QStringLiteral(" Print mode "), tshPrinter);
+    auto *mode = new QGridLayout(gbxPrintMode);
+    cbxPrintMode = combo(gbxPrintMode, "cbxPrintMode", {});
+    cbxPrintMode->setIconSize(QSize(64, 32));
+    const QStringList modes{QStringLiteral("Default"), QStringLiteral("Split big pages"),
+                            QStringLiteral("Join small pages"), QStringLiteral("Scale")};
+    for (int i = 0; i < modes.size(); ++i)
+        cbxPrintMode->addItem(QIcon(TKalmoraReportOptionDialogModuleForm::PrintModePicture(i)), modes[i], i);
+    cbxPrintMode->setCurrentIndex(0);
+    cbxPageSize = combo(gbxPrintMode, "cbxPageSize", {});
+    mode->addWidget(cbxPrintMode, 0, 0, 1, 2);
+    mode->addWidget(new QLabel(QStringLiteral("Print on paper"), gbxPrintMode), 1, 0);
+    mode->addWidget(cbxPageSize, 1, 1);
+    grid->addWidget(gbxPrintMode, 1, 0);
+
+    gbxTraySelection = new QGroupBox(QStringLiteral(" Tray selection "), tshPrinter);
+    auto *tray = new QGridLayout(gbxTraySelection);
+    cbxPaperSources = combo(gbxTraySelection, "cbxPaperSources", {});
+    tray->addWidget(new QLabel(QStringLiteral("Paper Source"), gbxTraySelection), 0, 0);
+    tray->addWidget(cbxPaperSources, 0, 1);
+    grid->addWidget(gbxTraySelection, 2, 0, 1, 2);
+    page->addLayout(grid);
+    page->addStretch(1);
+    pgcOptions->addTab(tshPrinter, QStringLiteral("Printer"));
+
+    connect(cbxPrinters, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { cbxPrintersChange(); });
+    connect(cbxPrintMode, qOverload<int>(&QComboBox::activated), this, [this] { cbxPrintModeClick(); });
+    connect(edtCopies, &QLineEdit::textChanged, this, [this] { edtCopiesChange(); });
+    connect(chkCollate, &QCheckBox::toggled, imgCollate, [this](bool AOn) {
+        imgCollate->setPixmap(TKalmoraReportOptionDialogModuleForm::CollatePicture(AOn));
+    });
+    imgCollate->setPixmap(TKalmoraReportOptionDialogModuleForm::CollatePicture(true));
+}
+
 void TKalmoraReportDialog::FillPrinters()
 {
-    QStringList names = PrinterNames() ? PrinterNames()() : QPrinterInfo::availablePrinterNames();
+    if (PrinterNames()) {
+        FPrinters.clear();
+        for (const QString &name : PrinterNames()()) {
+            TKalmoraPrinterInfo p;
+            p.Name = name;
+            FPrinters << p;
+        }
+    } else {
+        FPrinters = TKalmoraReportOptionDialogModuleForm::Printers();
+    }
+    const QSignalBlocker quiet(cbxPrinters);
     cbxPrinters->clear();
-    for (const QString &n : names)
-        cbxPrinters->addItem(n, n);
-    const QString current = PrinterNames() ? QString() : QPrinterInfo::defaultPrinterName();
-    const int at = cbxPrinters->findText(current);
-    cbxPrinters->setCurrentIndex(at >= 0 ? at : (cbxPrinters->count() ? 0 : -1));
+    int current = -1;
+    for (int i = 0; i < FPrinters.size(); ++i) {
+        cbxPrinters->addItem(FPrinters[i].Name, FPrinters[i].Name);
+        if (FPrinters[i].IsDefault && current < 0)
+            current = i;
+    }
+    cbxPrinters->setCurrentIndex(current >= 0 ? current : (cbxPrinters->count() ? 0 : -1));
+    FillPageSizes();
+    cbxPageSize->setEnabled(false);
+    cbxPrintersChange();
+    edtCopiesChange();
+}
+
+const TKalmoraPrinterInfo *TKalmoraReportDialog::ChosenPrinter() const
+{
+    const QString name = cbxPrinters->currentData().toString();
+    for (const TKalmoraPrinterInfo &p : FPrinters)
+        if (p.Name == name)
+            return &p;
+    return nullptr;
+}
+
+void TKalmoraReportDialog::FillPageSizes()
+{
+    const TKalmoraPrinterInfo *printer = ChosenPrinter();
+    const QSignalBlocker quiet(cbxPageSize);
+    cbxPageSize->clear();
+    cbxPageSize->addItem(QStringLiteral("Default"), QStringLiteral("Default"));
+    if (printer)
+        for (const QString &paper : printer->Papers)
+            cbxPageSize->addItem(paper, paper);
+    cbxPageSize->setCurrentIndex(0);
+}
+
+void TKalmoraReportDialog::cbxPrintersChange()
+{
+    // The fax entry is no printer: the page stays as it is.
+    const TKalmoraPrinterInfo *printer = ChosenPrinter();
+    if (!printer)
+        return;
+    if (cbxPageSize->currentIndex() > 0)
+        FLastPaper = cbxPageSize->currentText();
+    lblPort->setText(printer->Port);
+    FillPageSizes();
+    const int again = FLastPaper.isEmpty() ? -1 : cbxPageSize->findText(FLastPaper);
+    cbxPageSize->setCurrentIndex(again > 0 ? again : 0);
+    LoadPaperSources();
+}
+
+void TKalmoraReportDialog::LoadPaperSources()
+{
+    const TKalmoraPrinterInfo *printer = ChosenPrinter();
+    cbxPaperSources->clear();
+    if (printer)
+        for (const auto &bin : printer->Bins)
+            cbxPaperSources->addItem(bin.first, bin.second);
+    gbxTraySelection->setVisible(cbxPaperSources->count() > 0);
+    if (!printer || cbxPaperSources->count() == 0)
+        return;
+    int at = cbxPaperSources->findData(printer->CurrentBin);
+    if (at < 0)
+        at = cbxPaperSources->findData(printer->DefaultBin);
+    cbxPaperSources->setCurrentIndex(at >= 0 ? at : 0);
+}
+
+void TKalmoraReportDialog::actConfigExecute()
+{
+    if (IsFaxing()) {
+        ShowFaxSettings();
+        UpdateActions();
+        return;
+    }
+    const TKalmoraPrinterInfo *printer = ChosenPrinter();
+    if (!printer)
+        return;
+    QString name = printer->Name;
+    int duplex = -1;
+    if (!TKalmoraReportOptionDialogModuleForm::ShowPrinterProperties(this, name, duplex))
+        return;
+    if (duplex > 0)
+        cbxDuplex->setCurrentIndex(duplex);
+    const int at = cbxPrinters->findData(name);
+    if (at >= 0)
+        cbxPrinters->setCurrentIndex(at);
+    cbxPrinters->setFocus();
+    LoadPaperSources();
+}
+
+void TKalmoraReportDialog::cbxPrintModeClick()
+{
+    if (cbxPrintMode->currentIndex() <= 0) {
+        cbxPageSize->setCurrentIndex(0);
+        cbxPageSize->setEnabled(false);
+        return;
+    }
+    cbxPageSize->setEnabled(true);
+    if (cbxPageSize->currentIndex() <= 0) {
+        const int a4 = cbxPageSize->findText(QPageSize(QPageSize::A4).name());
+        if (a4 > 0)
+            cbxPageSize->setCurrentIndex(a4);
+    }
+}
+
+void TKalmoraReportDialog::edtCopiesChange()
+{
+    bool number = false;
+    const int copies = edtCopies->text().trimmed().toInt(&number);
+    chkCollate->setEnabled(number && copies > 1);
+}
+
+void TKalmoraReportDialog::ApplyPrintOptions()
+{
+    TKPrintOptions o;
+    if (const TKalmoraPrinterInfo *printer = ChosenPrinter())
+        o.PrinterName = printer->Name;
+    o.Collate = chkCollate->isChecked();
+    bool number = false;
+    const int copies = edtCopies->text().trimmed().toInt(&number);
+    o.Copies = number && copies > 0 ? copies : 1;
+    if (rbxPageNumber->isChecked())
+        o.PageNumbers = edtPageNumbers->text();
+    const int pages = cbxPrintPages->currentIndex();
+    o.PrintPages = pages == 1 ? TKPrintPages::Odd : pages == 2 ? TKPrintPages::Even : TKPrintPages::All;
+    o.Duplex = std::max(0, cbxDuplex->currentIndex());
+    o.Mode = TKPrintMode(std::clamp(cbxPrintMode->currentIndex(), 0, 3));
+    o.Reverse = cbxOrder->currentIndex() == 1;
+    o.PageSize = cbxPageSize->currentIndex() > 0 ? cbxPageSize->currentText() : QStringLiteral("Default");
+    if (cbxPaperSources->count() > 0 && cbxPaperSources->currentIndex() >= 0 && !FReport->Template().Pages.empty()) {
+        bool isBin = false;
+        const int bin = cbxPaperSources->currentData().toInt(&isBin);
+        o.Bin = isBin ? bin : 7; // 7: the printer picks the tray itself
+        o.BinName = cbxPaperSources->currentText();
+    }
+    FPrintOptions = o;
 }
 
 void TKalmoraReportDialog::KCustomModuleFormViewShowing(QObject *Sender, TKCustomModule *AModule)
@@ -238,9 +503,11 @@ void TKalmoraReportDialog::KCustomModuleFormViewShowing(QObject *Sender, TKCusto
 
 void TKalmoraReportDialog::closeEvent(QCloseEvent *AEvent)
 {
-    // A run in progress stops before its next batch.
+    // A run in progress stops before its next batch; the preview goes with the dialog.
     if (FRunning)
         CancelReport();
+    if (FPreview)
+        FPreview->close();
     TKalmoraDialogModuleForm::closeEvent(AEvent);
 }
 
@@ -448,8 +715,9 @@ void TKalmoraReportDialog::AddStandardParams()
 
 bool TKalmoraReportDialog::LoadReportData(int AMode)
 {
-    ResumeAutoLogout();
-    TFinally restore{[this] { SuspendAutoLogout(); }};
+    // The idle timer rests while a batch gathers its data, also when that fails.
+    SuspendAutoLogout();
+    TFinally restore{[this] { ResumeAutoLogout(); }};
     return PrepareData(AMode);
 }
 
@@ -469,12 +737,7 @@ bool TKalmoraReportDialog::RunTemplate(int)
     QByteArray bytes;
     if (TemplateSource()) {
         bytes = TemplateSource()(name);
-    } else {
-        TKalmoraUser *user = LoginUser();
-        TKalmoraGlobalResources *global = GlobalResources();
-        std::unique_ptr<TKalmoraCustomReportResources> resources(
-            CreateClientReportResources(global ? global->CountryID() : 0, user ? user->ID() : 0,
-                                        user ? user->LoginLocationID() : 0));
+    } else if (TKalmoraCustomReportResources *resources = Resources()) {
         if (std::unique_ptr<QBuffer> stream = resources->LoadReport(name))
             bytes = stream->data();
     }
@@ -488,7 +751,7 @@ bool TKalmoraReportDialog::RunTemplate(int)
         FReport->SetVariable(category, QStringLiteral("RecipientName"),
                              KalmoraReportDialogLocal::Quoted(FFaxEntity.RecipientName));
         FReport->SetVariable(category, QStringLiteral("RecipientNumber"),
-                             KalmoraReportDialogLocal::Quoted(FFaxEntity.RecipientFax));
+                             KalmoraReportDialogLocal::Quoted(FormatPhoneNumber(FFaxEntity.RecipientFax)));
         FReport->SetVariable(category, QStringLiteral("ReportPages"), FFaxEntity.ReportPages);
         FReport->SetVariable(category, QStringLiteral("FaxComment"), KalmoraReportDialogLocal::Quoted(FFaxEntity.Comment));
         FReport->SetVariable(category, QStringLiteral("FaxFooter"), KalmoraReportDialogLocal::Quoted(FFaxEntity.Footer));
@@ -498,6 +761,7 @@ bool TKalmoraReportDialog::RunTemplate(int)
                                  p.Kind == rptString ? QVariant(KalmoraReportDialogLocal::Quoted(p.Value.toString()))
                                                      : p.Value);
     }
+    ApplyPrintOptions();
     FTemplateLoaded = true;
     return true;
 }
@@ -540,12 +804,15 @@ void TKalmoraReportDialog::BeginPreviewing(bool &Continue)
 {
     FReportState = irsPreviewing;
     Continue = true;
+    if (BatchCount() > 1)
+        BeginOwnWait(QStringLiteral("Please wait while gathering the data..."), BatchCount());
 }
 
 void TKalmoraReportDialog::EndPreviewing()
 {
+    EndOwnWait();
     if (FPrepared > 0 && !Terminated())
-        Output()(this, 2);
+        (Output() ? Output() : KalmoraReportDialogLocal::DefaultOutput)(this, 2);
     FReportState = irsNone;
 }
 
@@ -558,7 +825,8 @@ void TKalmoraReportDialog::PrintBatch(int)
             FReport->PrepareReport(false);
         const QString file = FEmailEntity.AttachFiles.trimmed();
         if (FTemplateLoaded && !file.isEmpty())
-            ExportReportPDF(FReport->PreparedPages(), file, TKPdfExportOptions());
+            ExportReportPDF(FReport->PreparedPages(), file,
+                            Resources() ? Resources()->PDFExport() : TKPdfExportOptions());
         int code = 0;
         QString message;
         SendEmail(FEmailEntity, code, message);
@@ -571,6 +839,28 @@ void TKalmoraReportDialog::PrintBatch(int)
         }
         if (!file.isEmpty() && QFile::exists(file))
             QFile::remove(file);
+        return;
+    }
+    if (IsFaxing()) {
+        // Each batch, and the cover, becomes a PDF of the fax.
+        FEmailEntity.IsForEmail = false;
+        if (!FIsFaxCover && !FPseudoPrintFile.isEmpty() && QFileInfo::exists(FPseudoPrintFile)) {
+            FAttchedFiles << FPseudoPrintFile;
+            return;
+        }
+        if (!FTemplateLoaded)
+            return;
+        FReport->PrepareReport(false);
+        TKPdfExportOptions options = Resources() ? Resources()->PDFExport() : TKPdfExportOptions();
+        options.PdfA = false;
+        options.Background = false;
+        options.PageNumbers = FPrintOptions.PageNumbers;
+        const QString file = FIsFaxCover ? FFaxEntity.CoverFile : GetFaxDetailFileName();
+        ExportReportPDF(FReport->PreparedPages(), file, options);
+        if (FIsFaxCover)
+            FAttchedFiles.prepend(file);
+        else
+            FAttchedFiles << file;
         return;
     }
     // Earlier batches' pages stay: the batches print as one job.
@@ -701,10 +991,15 @@ void TKalmoraReportDialog::PrintReport()
         return;
     }
     TFinally finish{[this] {
+        if (IsFaxing())
+            DeleteFaxFiles();
+        FIsFaxCover = false;
         EndPrinting();
+        update();
         EnableControls();
     }};
     FIsFaxCover = false;
+    FAttchedFiles.clear();
     int printed = 0;
     RunBatches(1, [this, &printed] {
         for (int c = 0; c < BatchCopies(); ++c)
@@ -713,7 +1008,9 @@ void TKalmoraReportDialog::PrintReport()
             ++printed;
     });
     if (printed >= 1 && !Terminated())
-        Output()(this, 1);
+        (Output() ? Output() : KalmoraReportDialogLocal::DefaultOutput)(this, 1);
+    if (IsFaxing() && !FIsEmailing && FCurrentBatchIndex == BatchCount() - 1)
+        FaxRun();
 }
 
 void TKalmoraReportDialog::PreviewReport()
@@ -725,7 +1022,11 @@ void TKalmoraReportDialog::PreviewReport()
         EnableControls();
         return;
     }
-    TFinally finish{[this] { EnableControls(); }};
+    TFinally finish{[this] {
+        EndOwnWait();
+        FReportState = irsNone;
+        EnableControls();
+    }};
     RunBatches(2, [this] {
         for (int c = 0; c < BatchCopies(); ++c)
             PreviewBatch(c);
@@ -749,6 +1050,8 @@ void TKalmoraReportDialog::RunBatches(int AMode, const std::function<void()> &AO
             continue;
         ++FPrepared;
         AOutput();
+        if (FWaitLevels > 0 && KalmoraCustomResources)
+            KalmoraCustomResources->WaitForNext();
     }
 }
 
@@ -760,6 +1063,8 @@ void TKalmoraReportDialog::PrintAction()
         ExportToFile();
         return;
     }
+    if (IsFaxing() && !FIsEmailing && !FFaxEntity.Verified && !ShowFaxSettings())
+        return;
     BeforePrint();
     {
         TFinally after{[this] { AfterPrint(); }};
@@ -776,10 +1081,22 @@ void TKalmoraReportDialog::AfterPrint()
         Finish(KalmoraReportDialogLocal::ModalOk);
 }
 
+void TKalmoraReportDialog::BeforePrint()
+{
+    if (FPreview)
+        FPreview->close();
+}
+
 void TKalmoraReportDialog::PreviewAction()
 {
     if (FRunning)
         return;
+    // One preview at a time: an open one comes back instead.
+    if (FPreview && FPreview->isVisible()) {
+        if (FPreview->isMinimized())
+            FPreview->showMaximized();
+        return;
+    }
     BeforePreview();
     TFinally after{[this] { AfterPreview(); }};
     PreviewReport();
@@ -814,13 +1131,17 @@ void TKalmoraReportDialog::DesignAction()
 
 void TKalmoraReportDialog::BeforeDesign()
 {
-    ResumeAutoLogout();
+    if (FPreview)
+        FPreview->close();
+    SuspendAutoLogout();
 }
 
 void TKalmoraReportDialog::AfterDesign()
 {
+    if (FPreview)
+        FPreview->close();
     FReportState = irsNone;
-    SuspendAutoLogout();
+    ResumeAutoLogout();
 }
 
 void TKalmoraReportDialog::DesignReport()
@@ -870,12 +1191,12 @@ void TKalmoraReportDialog::CancelAction()
 
 void TKalmoraReportDialog::BeforeCancel()
 {
-    ResumeAutoLogout();
+    SuspendAutoLogout();
 }
 
 void TKalmoraReportDialog::AfterCancel()
 {
-    SuspendAutoLogout();
+    ResumeAutoLogout();
     Finish(KalmoraReportDialogLocal::ModalCancel);
 }
 
@@ -972,7 +1293,9 @@ void TKalmoraReportDialog::SaveOptions()
 
 void TKalmoraReportDialog::LogAccess(int AMode)
 {
-    if (ModuleID() <= 0 || !RecordViewLog() || !RecordViewLog()())
+    TKalmoraGlobalSettings *global = GlobalSettings();
+    const bool recorded = RecordViewLog() ? RecordViewLog()() : global && global->RecordViewLog();
+    if (ModuleID() <= 0 || !recorded)
         return;
     CallFunc(KalmoraReportDialogLocal::ServiceReport, QStringLiteral("LogReport"),
              {ModuleID(), QDateTime::currentDateTime(), AMode});
@@ -984,10 +1307,16 @@ void TKalmoraReportDialog::ExportToFile()
         return;
     if (FExportFile.isEmpty())
         FExportFile = ReportName(0);
-    ResumeAutoLogout();
+    QString title = windowTitle();
+    title.remove(QStringLiteral("Options"), Qt::CaseInsensitive);
+    BeginOwnWait(QStringLiteral("Please wait while exporting %1...").arg(title.trimmed()), 0);
+    SuspendAutoLogout();
     std::unique_ptr<QStringList> rows;
     {
-        TFinally restore{[this] { SuspendAutoLogout(); }};
+        TFinally restore{[this] {
+            ResumeAutoLogout();
+            EndOwnWait();
+        }};
         rows.reset(GetExportList());
     }
     const bool written = rows && SaveExportFile(FExportFile, *rows, true, true);
@@ -1005,6 +1334,13 @@ bool TKalmoraReportDialog::SaveExportFile(const QString &AFileName, const QStrin
     const QString exports = QCoreApplication::applicationDirPath() + QStringLiteral("/Exports");
     if (QFileInfo(exports).isDir())
         writer->ExportPath = exports;
+    // Print and Cancel wait for the file; a user who gives up gets them back.
+    actPrint->setEnabled(false);
+    actCancel->setEnabled(false);
+    TFinally restore{[this] {
+        actCancel->setEnabled(true);
+        UpdateActions();
+    }};
     return writer->SaveExportFile(AFileName, ALines, AOpenExportFile, AShowSaveDialog);
 }
 
@@ -1065,4 +1401,483 @@ void TKalmoraReportDialog::SetEmailInfo(const QString &AHello, const QString &AT
     FEmailEntity.Header = AHeader;
     FEmailEntity.Footer = AFooter;
     FEmailEntity.AttachFiles = AAttachFiles;
+}
+
+void TKalmoraReportDialog::SetPayorList(QComboBox *AComboBox, QStringList &AItems)
+{
+    if (!AComboBox || AItems.size() > 1)
+        return;
+    const QString payors = CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Contact"), {QStringLiteral("PA")}).toString();
+    for (const QString &line : payors.split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts))
+        AItems << line;
+    FillOptionList(AComboBox, AItems);
+}
+
+void TKalmoraReportDialog::SetClientList(QComboBox *AComboBox, QStringList &AItems)
+{
+    if (!AComboBox || AItems.size() > 1)
+        return;
+    TKalmoraUser *user = LoginUser();
+    const QString clients =
+        Caches() ? Caches()->LookupClientGroupNames(user ? user->LoginLocationID() : -1, QStringLiteral("CG")) : QString();
+    for (const QString &line : clients.split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts))
+        AItems << line;
+    FillOptionList(AComboBox, AItems);
+}
+
+// ------------------------------------------------------------------ template functions
+
+TKalmoraCustomReportResources *TKalmoraReportDialog::Resources()
+{
+    if (FResources)
+        return FResources.get();
+    auto &factory = TKalmoraReportOptionDialogModuleForm::ResourcesFactory();
+    if (factory) {
+        FResources.reset(factory());
+    } else if (TKalmoraGlobalResources *global = GlobalResources()) {
+        // Over the central connection; without one there is no server to ask.
+        TKalmoraUser *user = LoginUser();
+        FResources.reset(CreateClientReportResources(global->CountryID(), user ? user->ID() : 0,
+                                                     user ? user->LoginLocationID() : 0));
+    }
+    return FResources.get();
+}
+
+QVariant TKalmoraReportDialog::CallTemplateFunction(const QString &AName, const QVariantList &Args)
+{
+    auto is = [&AName](const char *AFunction) { return AName.compare(QLatin1String(AFunction), Qt::CaseInsensitive) == 0; };
+    if (is("DataField"))
+        return TKalmoraCustomReport::DataFieldOf(DataSetByName(Args.value(0).toString()), Args.value(1).toInt(),
+                                                 Args.value(2).toString());
+    if (is("RichTextToPlainText"))
+        return RtfToText(Args.value(0).toString(), 856);
+    TKalmoraCustomReportResources *resources = Resources();
+    if (!resources)
+        return QVariant();
+    bool known = false;
+    return TKalmoraCustomReport::ResourcesFunction(*resources, AName, Args, known);
+}
+
+QString TKalmoraReportDialog::FormatPhoneNumber(const QString &APhoneNumber)
+{
+    return TKalmoraCustomReportResources::FormatPhoneNumber(APhoneNumber);
+}
+
+QString TKalmoraReportDialog::FormatPostalCode(const QString &APostalCode)
+{
+    return Resources() ? Resources()->FormatPostalCode(APostalCode) : APostalCode;
+}
+
+QString TKalmoraReportDialog::FormatPostalCodeByCountry(const QString &APostalCode, int ACountryID)
+{
+    return Resources() ? Resources()->FormatPostalCode(APostalCode, ACountryID) : APostalCode;
+}
+
+QString TKalmoraReportDialog::FormatPostalCodeByFormat(const QString &APostalCode, const QString &AFormat)
+{
+    return TKalmoraCustomReportResources::FormatPostalCodeByFormat(APostalCode, AFormat);
+}
+
+QString TKalmoraReportDialog::GetAddress(const QString &AStreet, const QString &ACity, const QString &ARegion,
+                                         const QString &APostalCode, int ACountryID, int ALines)
+{
+    return Resources() ? Resources()->GetAddress(AStreet, ACity, ARegion, APostalCode, ACountryID, ALines) : QString();
+}
+
+QString TKalmoraReportDialog::GetReportHeaderAddress(const QString &AStreet, const QString &ACity,
+                                                     const QString &ARegion, const QString &APostalCode,
+                                                     int ACountryID, const QString &APhoneNo, const QString &AFaxNo,
+                                                     const QString &AEmail, const QString &AWebSite,
+                                                     bool APhoneFaxAtALine, int ATotalLines)
+{
+    return Resources() ? Resources()->GetReportHeaderAddress(AStreet, ACity, ARegion, APostalCode, ACountryID, APhoneNo,
+                                                             AFaxNo, AEmail, AWebSite, APhoneFaxAtALine, ATotalLines)
+                       : QString();
+}
+
+int TKalmoraReportDialog::GetFieldHeight(const QString &AText, const QString &AFontName, int AFontSize,
+                                         double AFieldWidth)
+{
+    return TKalmoraCustomReportResources::GetFieldHeight(AText, AFontName, AFontSize, AFieldWidth);
+}
+
+// ------------------------------------------------------------------ wait box and preview
+
+void TKalmoraReportDialog::BeginOwnWait(const QString &APrompt, int AMax)
+{
+    if (!KalmoraCustomResources)
+        return;
+    KalmoraCustomResources->BeginWait(APrompt, 0, AMax);
+    ++FWaitLevels;
+}
+
+void TKalmoraReportDialog::EndOwnWait()
+{
+    while (FWaitLevels > 0 && KalmoraCustomResources) {
+        KalmoraCustomResources->EndWait(true);
+        --FWaitLevels;
+    }
+    FWaitLevels = 0;
+}
+
+TKReportPreview *TKalmoraReportDialog::PreviewWindow() const
+{
+    return FPreview.data();
+}
+
+void TKalmoraReportDialog::ShowPreview()
+{
+    if (FPreview)
+        FPreview->close();
+    auto *preview = new TKReportPreview;
+    FPreview = preview;
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    preview->setWindowTitle(windowTitle());
+    preview->SetReport(FReport.get());
+    preview->SetPages(&FReport->PreparedPages());
+    HookPreview(preview);
+    preview->show();
+}
+
+void TKalmoraReportDialog::HookPreview(TKReportPreview *APreview)
+{
+    APreview->OnExportPDF = [this] { ExportPreview(0); };
+    APreview->OnExportXLS = [this] { ExportPreview(1); };
+    APreview->OnExportXLSX = [this] { ExportPreview(2); };
+    // Printing from the preview asks for the printer and rests the idle timer meanwhile.
+    APreview->OnPrint = [this] {
+        SuspendAutoLogout();
+        BeginOwnWait(QStringLiteral("Please wait while gathering the data..."), BatchCount());
+        TFinally end{[this] {
+            EndOwnWait();
+            ResumeAutoLogout();
+        }};
+        TKPrintOptions options = FPrintOptions;
+        options.ShowDialog = true;
+        ::PrintReport(FReport->PreparedPages(), options, FPreview.data());
+    };
+}
+
+void TKalmoraReportDialog::ExportPreview(int AKind)
+{
+    // The export dialogs of the other report screens; kind 0 PDF, 1 XLS, 2 XLSX.
+    QString file = ReportName(0);
+    bool open = false, newStyle = AKind == 2;
+    bool ok = false;
+    auto &chooser = TKalmoraReportOptionDialogModuleForm::ExportFileChooser();
+    if (chooser) {
+        ok = chooser(AKind == 0 ? 0 : 1, file, open, newStyle);
+    } else if (AKind == 0) {
+        TKalmoraPDFExportDialogForm dialog(this);
+        ok = dialog.Execute(file, open);
+    } else {
+        TKalmoraXLSExportDialogForm dialog(this);
+        ok = dialog.Execute(file, open, newStyle);
+    }
+    if (!ok || file.isEmpty())
+        return;
+    const QString exports = QCoreApplication::applicationDirPath() + QStringLiteral("/Exports");
+    if (QFileInfo(file).isRelative() && QFileInfo(exports).isDir())
+        file = QDir(exports).filePath(file);
+    TKalmoraCustomReportResources *resources = Resources();
+    bool written = false;
+    if (AKind == 0) {
+        written = ExportReportPDF(FReport->PreparedPages(), file,
+                                  resources ? resources->PDFExport() : TKPdfExportOptions());
+    } else if (newStyle) {
+        TKSheetExportOptions options = resources ? resources->XLSXExport() : TKSheetExportOptions();
+        options.CreationTime = QDateTime::currentDateTime();
+        written = ExportReportXLSX(FReport->PreparedPages(), file, options);
+    } else {
+        written = ExportReportXLS(FReport->PreparedPages(), file,
+                                  resources ? resources->XLSExport() : TKSheetExportOptions());
+    }
+    if (written && open)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+}
+
+// ------------------------------------------------------------------ fax
+
+int &TKalmoraReportDialog::FaxCoverDelay()
+{
+    static int delay = 300;
+    return delay;
+}
+
+QString TKalmoraReportDialog::FaxStamp() const
+{
+    auto &clock = TKalmoraReportOptionDialogModuleForm::Clock();
+    return (clock ? clock() : QDateTime::currentDateTime()).toString(QStringLiteral("yyyyMMddhhmmsszzz"));
+}
+
+void TKalmoraReportDialog::LoadFaxSettings()
+{
+    FFaxEntity.ArchiveFaxes = false;
+    QString folder;
+    TKalmoraUser *user = LoginUser();
+    std::unique_ptr<TDataSet> rows(OpenQuery(KalmoraReportDialogLocal::ServiceReport, QStringLiteral("FaxSettings"),
+                                             {QStringLiteral("UserID"), QStringLiteral("LoginLocationID")},
+                                             {user ? user->ID() : 0, user ? user->LoginLocationID() : 0}));
+    if (rows && rows->Active() && !rows->Eof()) {
+        auto text = [&rows](const char *AName) {
+            TField *f = rows->FindField(QString::fromLatin1(AName));
+            return f ? f->AsString() : QString();
+        };
+        QString domain = text("FAX_DESTINATION_DOMAIN").trimmed();
+        if (!domain.startsWith(u'@'))
+            domain.prepend(u'@');
+        FFaxEntity.FaxDestinationDomain = domain;
+        FFaxEntity.FromAddress = text("FROM_ADDRESS");
+        FFaxEntity.FromName = QStringLiteral("Quorvane");
+        FFaxEntity.ArchiveFaxes = text("ARCHIVE_FAXES") == QLatin1String("Y");
+        if (FFaxEntity.ArchiveFaxes)
+            folder = text("FAX_DIRECTORY").trimmed();
+    }
+    const QString temp = QDir::tempPath() + u'/';
+    if (!FFaxEntity.ArchiveFaxes) {
+        FFaxEntity.ArchivePath = temp;
+        return;
+    }
+    if (folder.isEmpty()) {
+        // The shared fax folder of the workstation, else the temporary one.
+        const QString shared = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
+                               QStringLiteral("/Quorvane/Fax/");
+        folder = QDir().mkpath(shared) ? shared : temp;
+    }
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    FFaxEntity.ArchivePath = folder;
+}
+
+bool TKalmoraReportDialog::ShowFaxSettings()
+{
+    const QStringList recipients =
+        GetFaxRecipientList().split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
+    TKalmoraFaxSettingDialogModuleForm dialog(nullptr, this);
+    dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+    if (!dialog.Execute(recipients, FFaxEntity.RecipientIndex, FFaxEntity.Comment, FFaxEntity.AddToContactLog,
+                        FFaxEntity.ContactID, FFaxEntity.ContactLogCategoryID, FFaxEntity.ResponsiblePartyID,
+                        FFaxEntity.FollowupDate.date(), FFaxEntity.CreateReminder, FFaxEntity.Completed))
+        return false;
+    const QString stamp = FaxStamp();
+    FFaxEntity.FaxID = ReportName(0) + stamp;
+    FFaxEntity.CoverFile = FFaxEntity.ArchivePath + QStringLiteral("FaxCover") + stamp + QStringLiteral(".pdf");
+    FFaxEntity.RecipientIndex = dialog.RecipientIndex();
+    FFaxEntity.RecipientName = dialog.pnlFax->edtRecipientName->text().trimmed();
+    // The gateway's rule: ten digits not starting with 1 get the leading 1.
+    FFaxEntity.RecipientFax = TKalmoraCustomFaxReport::GatewayFaxNumber(dialog.pnlFax->edtFaxNumber->text());
+    FFaxEntity.Comment = dialog.pnlFax->memComment->toPlainText().trimmed().left(4096);
+    if (FFaxEntity.Comment.isEmpty())
+        FFaxEntity.Comment = QStringLiteral("<N/A>");
+    QString id;
+    for (const QChar c : std::as_const(FFaxEntity.FaxID))
+        if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z'))
+            id += c;
+    FFaxEntity.FaxID = id.right(32);
+    FFaxEntity.IsFaxed = false;
+    FFaxEntity.AddToContactLog = dialog.pnlFax->chkAddToContactLog->isChecked();
+    if (FFaxEntity.AddToContactLog && FFaxEntity.ContactID > 0) {
+        FFaxEntity.ContactLogCategoryID = dialog.ContactLogCategoryID();
+        FFaxEntity.ResponsiblePartyID = dialog.pnlFax->ResponsiblePartyID();
+        FFaxEntity.FollowupDate = QDateTime(dialog.FollowupDate(), QTime(0, 0));
+        FFaxEntity.CreateReminder = dialog.CreateReminder();
+        FFaxEntity.Completed = dialog.pnlFax->chkCompleted->isChecked();
+    }
+    FFaxEntity.Verified = FFaxEntity.RecipientFax.size() == 11;
+    FEmailEntity.IsForEmail = false;
+    FEmailEntity.PartyName = FFaxEntity.RecipientName;
+    FEmailEntity.ToAddress = FFaxEntity.RecipientFax + FFaxEntity.FaxDestinationDomain;
+    FEmailEntity.FromAddress = FFaxEntity.FromAddress;
+    FEmailEntity.FromName = FFaxEntity.FromName;
+    return true;
+}
+
+QString TKalmoraReportDialog::GetFaxDetailFileName()
+{
+    const QString number =
+        BatchCount() > 1 ? QStringLiteral("%1").arg(std::max(FCurrentBatchIndex, 0), 3, 10, QLatin1Char('0')) : QString();
+    return FFaxEntity.ArchivePath + QStringLiteral("Detail") + number + u'_' +
+           ReportName(std::max(FCurrentBatchIndex, 0)) + FaxStamp() + QStringLiteral(".pdf");
+}
+
+int TKalmoraReportDialog::CountAttachmentPages() const
+{
+    if (FAttchedFiles.isEmpty())
+        return -1;
+    int pages = 0;
+    for (const QString &file : FAttchedFiles) {
+        if (!QFileInfo::exists(file))
+            continue;
+        pages += QFileInfo(file).suffix().toUpper() == QLatin1String("PDF") ? std::max(1, GetPdfPageCount(file)) : 1;
+    }
+    return pages;
+}
+
+void TKalmoraReportDialog::ShowWarning(const QString &ATitle, const QString &AInstruction, const QString &AContent)
+{
+    if (KalmoraCustomResources)
+        KalmoraCustomResources->ShowMessage(mtWarning, ATitle, AInstruction, AContent);
+}
+
+void TKalmoraReportDialog::FaxRun()
+{
+    QCoreApplication::processEvents();
+    if (Terminated()) {
+        StopReport();
+        return;
+    }
+    FFaxEntity.ReportPages = CountAttachmentPages();
+    if (FFaxEntity.ReportPages == -1) {
+        ShowWarning(QStringLiteral("Fax Detail Page"), QStringLiteral("Attachment list is empty!"),
+                    QStringLiteral("Failed to create fax detail page(s)! No fax will be sent."));
+        return;
+    }
+    if (FFaxEntity.ReportPages == 0) {
+        ShowWarning(QStringLiteral("Fax Attachment"), QStringLiteral("Failed to get attachment file(s)!"),
+                    QStringLiteral("No fax will be sent."));
+        return;
+    }
+    // The cover page last: it tells how many pages follow.
+    AddStandardParams();
+    FIsFaxCover = true;
+    int coverPages = 0;
+    if (LoadReportData(1)) {
+        for (int attempt = 0; attempt < 10 && coverPages < 1; ++attempt) {
+            if (attempt > 0) {
+                if (!FAttchedFiles.isEmpty() && FAttchedFiles.first() == FFaxEntity.CoverFile) {
+                    QFile::remove(FFaxEntity.CoverFile);
+                    FAttchedFiles.removeFirst();
+                }
+                FFaxEntity.CoverFile =
+                    FFaxEntity.ArchivePath + QStringLiteral("FaxCover") + FaxStamp() + QStringLiteral(".pdf");
+            }
+            PrintBatch(0);
+            QCoreApplication::processEvents();
+            if (FaxCoverDelay() > 0)
+                QThread::msleep(ulong(FaxCoverDelay()));
+            coverPages = GetPdfPageCount(FFaxEntity.CoverFile);
+        }
+    }
+    if (coverPages < 1) {
+        ShowWarning(QStringLiteral("Fax Cover Page"),
+                    QStringLiteral("Failed to create a valid fax cover page after trying 10 times!"),
+                    QStringLiteral("No fax will be sent."));
+        return;
+    }
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    TFinally cursor{[] { QGuiApplication::restoreOverrideCursor(); }};
+    update();
+    FFaxEntity.ReportPages += coverPages;
+    SendFax();
+    if (!FFaxEntity.IsFaxed)
+        return;
+    const QDateTime now = TKalmoraReportOptionDialogModuleForm::Clock() ? TKalmoraReportOptionDialogModuleForm::Clock()()
+                                                                          : QDateTime::currentDateTime();
+    QVariant remind = 0;
+    if (FFaxEntity.ContactID >= 1 && FFaxEntity.CreateReminder && FFaxEntity.FollowupDate.isValid()) {
+        const QDateTime at = TKalmoraFaxReport::ReminderTimeOf(FFaxEntity.FollowupDate.date(), now);
+        remind = at;
+    }
+    int incident = 0;
+    if (TKCustomModule *module = Module(); module && module->ContextExists(QStringLiteral("IncidentID")))
+        incident = module->GetContexts(QStringLiteral("IncidentID")).toInt();
+    CreateFaxLog(FFaxEntity.FaxID, FFaxEntity.RecipientFax, FFaxEntity.Comment, incident, ModuleID(),
+                 FFaxEntity.AddToContactLog, FFaxEntity.ContactID, FFaxEntity.ContactLogCategoryID, now,
+                 FFaxEntity.RecipientName, FFaxEntity.ResponsiblePartyID, FFaxEntity.FollowupDate, FFaxEntity.Completed,
+                 remind);
+}
+
+void TKalmoraReportDialog::SendFax()
+{
+    FFaxEntity.IsFaxed = false;
+    qint64 total = 0;
+    for (const QString &file : std::as_const(FAttchedFiles)) {
+        QFileInfo info(file);
+        if (!info.exists())
+            break;
+        total += info.size();
+    }
+    if (total > TKalmoraFaxReport::MaxFaxBytes) {
+        if (KalmoraCustomResources)
+            KalmoraCustomResources->ShowMessage(mtError, QStringLiteral("Faxing"), QStringLiteral("Attachment is too large."),
+                                                QStringLiteral("The total size of attchment can not exceed 20 Megabytes."));
+        return;
+    }
+    QString title = windowTitle();
+    title.chop(7);
+    SetEmailInfo(QString(), FFaxEntity.RecipientName, FFaxEntity.RecipientFax + FFaxEntity.FaxDestinationDomain,
+                 QString(), FFaxEntity.FromAddress, FFaxEntity.FromName,
+                 title + QStringLiteral("#") + FFaxEntity.FaxID, QString(), QString(),
+                 FAttchedFiles.join(QStringLiteral("\r\n")));
+    FEmailEntity.IsForEmail = false;
+    int code = 0;
+    QString message;
+    SendEmail(FEmailEntity, code, message);
+    FFaxEntity.IsFaxed = code == 0;
+    if (code != 0) {
+        QString instruction =
+            QStringLiteral("Code #%1: %2").arg(code).arg(QStringLiteral("Fax failure notification(s)!"));
+        if (code == -9002 && !FEmailEntity.PartyName.isEmpty())
+            instruction += QStringLiteral(" to ") + FEmailEntity.PartyName;
+        if (EmailErrorShown())
+            EmailErrorShown()(QStringLiteral("Email Invoice Notification"), instruction, message);
+    }
+    DeleteFaxFiles();
+}
+
+void TKalmoraReportDialog::DeleteFaxFiles()
+{
+    if (FFaxEntity.ArchiveFaxes)
+        return;
+    for (int i = int(FAttchedFiles.size()) - 1; i >= 0; --i)
+        if (!QFileInfo::exists(FAttchedFiles[i]) || QFile::remove(FAttchedFiles[i]))
+            FAttchedFiles.removeAt(i);
+}
+
+void TKalmoraReportDialog::CreateFaxLog(const QString &AFaxID, const QString &AFaxNumber, const QString &AFaxComment,
+                                        int AIncidentID, int AModuleID, bool AContactLogRequired, int AContactID,
+                                        int ACategoryID, const QDateTime &AContactDate, const QString &ARecipientName,
+                                        int AResponsiblePartyID, const QDateTime &AFollowupDate, bool ACompleted,
+                                        const QVariant &ARemindTime)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    CallFunc(KalmoraReportDialogLocal::ServiceReport, QStringLiteral("CreateFaxLog"),
+             {AFaxID, now.date(), now, AFaxNumber, AFaxComment.left(4096), AIncidentID, AModuleID,
+              AContactLogRequired ? QStringLiteral("Y") : QStringLiteral("N"), AContactID, ACategoryID, AContactDate,
+              ARecipientName, AResponsiblePartyID, AFollowupDate, ACompleted ? QStringLiteral("Y") : QStringLiteral("N"),
+              ARemindTime});
+}
+
+void TKalmoraDropDownComboBox::showPopup()
+{
+    if (OnDropDown)
+        OnDropDown();
+    QComboBox::showPopup();
+}
+
+void TKalmoraReportDialog::FillOptionList(QComboBox *ACombo, const QStringList &ALines)
+{
+    const QVariant chosen = ACombo->currentData();
+    const QSignalBlocker quiet(ACombo);
+    ACombo->clear();
+    for (const QString &line : ALines) {
+        const int eq = line.lastIndexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        bool number = false;
+        const int id = line.mid(eq + 1).trimmed().toInt(&number);
+        ACombo->addItem(line.left(eq), number ? QVariant(id) : QVariant(line.mid(eq + 1)));
+    }
+    const int at = chosen.isValid() ? ACombo->findData(chosen) : -1;
+    ACombo->setCurrentIndex(at >= 0 ? at : (ACombo->count() ? 0 : -1));
+}
+
+void TKalmoraReportDialog::FillOptionList(QComboBox *ACombo, const QVariant &AAnswer)
+{
+    FillOptionList(ACombo, VarToStr(AAnswer).split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts));
+}
+
+int TKalmoraReportDialog::OptionValue(const QComboBox *ACombo)
+{
+    return ACombo && ACombo->currentIndex() >= 0 && ACombo->currentData().isValid() ? ACombo->currentData().toInt() : -1;
 }

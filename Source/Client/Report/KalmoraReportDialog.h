@@ -7,10 +7,14 @@
 
 #include "KalmoraCustomReport.h"
 #include "KalmoraDialogModule.h"
+#include "KalmoraReportOptionDialog.h"
+#include "ReportPrint.h"
 
 #include <QDateTime>
 #include <QList>
+#include <QComboBox>
 #include <QMutex>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -20,10 +24,15 @@ class QCheckBox;
 class QComboBox;
 class QDomDocument;
 class QDomElement;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
 class QPushButton;
+class QRadioButton;
 class QTabWidget;
 class QVBoxLayout;
 class TKReport;
+class TKReportPreview;
 class TKPreparedPages;
 
 enum TReportState { irsNone, irsPrinting, irsPreviewing, irsDesigning };
@@ -68,11 +77,25 @@ struct TEmailAccountSettings
     bool IsValid = false;
 };
 
-class TKalmoraReportOptionDialogModule : public TKalmoraDialogModule
+// An option list that says when it first drops down (payors and clients are
+// fetched only then).
+class TKalmoraDropDownComboBox : public QComboBox
 {
     Q_OBJECT
 public:
+    using QComboBox::QComboBox;
+    std::function<void()> OnDropDown;
+    void showPopup() override;
+};
+
+class TKalmoraReportOptionDialogModule : public TKalmoraDialogModule
+{
+    Q_OBJECT
+    Q_PROPERTY(int IncidentID MEMBER FIncidentID)
+public:
     using TKalmoraDialogModule::TKalmoraDialogModule;
+    static int SmallImageIndex() { return 24; }
+    int FIncidentID = 0;
 };
 
 class TKalmoraReportDialog : public TKalmoraDialogModuleForm
@@ -89,6 +112,27 @@ public:
     QVBoxLayout *GeneralLayout = nullptr;
     QWidget *tshPrinter = nullptr;
     QComboBox *cbxPrinters = nullptr;
+    // The rest of the "Printer" page.
+    QLabel *lblWhere = nullptr;
+    QLabel *lblPort = nullptr;
+    QPushButton *btnConfig = nullptr;
+    QGroupBox *gbxPages = nullptr;
+    QRadioButton *rbxAllPages = nullptr;
+    QRadioButton *rbxCurrentPage = nullptr;
+    QRadioButton *rbxPageNumber = nullptr;
+    QLineEdit *edtPageNumbers = nullptr;
+    QGroupBox *gbxPrintOptions = nullptr;
+    QLineEdit *edtCopies = nullptr;
+    QCheckBox *chkCollate = nullptr;
+    QLabel *imgCollate = nullptr;
+    QComboBox *cbxPrintPages = nullptr;
+    QComboBox *cbxOrder = nullptr;
+    QComboBox *cbxDuplex = nullptr;
+    QGroupBox *gbxPrintMode = nullptr;
+    QComboBox *cbxPrintMode = nullptr;
+    QComboBox *cbxPageSize = nullptr;
+    QGroupBox *gbxTraySelection = nullptr;
+    QComboBox *cbxPaperSources = nullptr;
     QCheckBox *chkExport = nullptr;
     QPushButton *btnPrint = nullptr;
     QPushButton *btnPreview = nullptr;
@@ -118,11 +162,78 @@ public:
     // Lines of a recipient name, "=" and a fax number.
     virtual QString GetFaxRecipientList() { return QString(); }
 
+    // The printer page's handlers.
+    void cbxPrintersChange();
+    void actConfigExecute();
+    void cbxPrintModeClick();
+    void edtCopiesChange();
+    void LoadPaperSources();
+    // The page's choices as the next print takes them (set before each batch).
+    const TKPrintOptions &PrintOptions() const { return FPrintOptions; }
+    void ApplyPrintOptions();
+
+    // The template functions; the public ones are also the dialogs' own.
+    QVariant CallTemplateFunction(const QString &AName, const QVariantList &Args);
+    QString FormatPhoneNumber(const QString &APhoneNumber);
+    QString FormatPostalCode(const QString &APostalCode);
+    QString FormatPostalCodeByCountry(const QString &APostalCode, int ACountryID);
+    QString FormatPostalCodeByFormat(const QString &APostalCode, const QString &AFormat);
+    QString GetAddress(const QString &AStreet, const QString &ACity, const QString &ARegion, const QString &APostalCode,
+                       int ACountryID, int ALines);
+    QString GetReportHeaderAddress(const QString &AStreet, const QString &ACity, const QString &ARegion,
+                                   const QString &APostalCode, int ACountryID, const QString &APhoneNo,
+                                   const QString &AFaxNo, const QString &AEmail, const QString &AWebSite,
+                                   bool APhoneFaxAtALine = false, int ATotalLines = 6);
+    int GetFieldHeight(const QString &AText, const QString &AFontName, int AFontSize, double AFieldWidth);
+    // The report resources the formatting comes from (made on first use).
+    TKalmoraCustomReportResources *Resources();
+
+    // The preview window over the prepared pages; its PDF, XLS and XLSX
+    // entries go through the export dialogs.
+    void ShowPreview();
+    TKReportPreview *PreviewWindow() const;
+
+    // The fax run.
+    void LoadFaxSettings();
+    bool ShowFaxSettings();
+    QString GetFaxArchiveFolder() const { return FFaxEntity.ArchivePath; }
+    QString GetFaxDetailFileName();
+    // Pages of all attachments; -1 when there are none.
+    int CountAttachmentPages() const;
+    void SendFax();
+    void DeleteFaxFiles();
+    void CreateFaxLog(const QString &AFaxID, const QString &AFaxNumber, const QString &AFaxComment, int AIncidentID,
+                      int AModuleID, bool AContactLogRequired, int AContactID, int ACategoryID,
+                      const QDateTime &AContactDate, const QString &ARecipientName, int AResponsiblePartyID,
+                      const QDateTime &AFollowupDate, bool ACompleted, const QVariant &ARemindTime);
+    QStringList AttachedFiles() const { return FAttchedFiles; }
+    QString PseudoPrintFile() const { return FPseudoPrintFile; }
+    void SetPseudoPrintFile(const QString &Value) { FPseudoPrintFile = Value; }
+    bool ProcessingFaxCover() const { return FIsFaxCover || (FReportState == irsDesigning && IsFaxing()); }
+    QString TagStr() const { return FTagStr; }
+    void SetTagStr(const QString &Value) { FTagStr = Value; }
+    // The pause before a cover page's pages are counted (tests shorten it).
+    static int &FaxCoverDelay();
+
+    // Option lists filled when they first drop down: the payors
+    // ("SERVICE_LOOKUP" "Contact" "PA") and the clients and groups of the
+    // caches after the one line a list holds.
+    void SetPayorList(QComboBox *AComboBox, QStringList &AItems);
+    void SetClientList(QComboBox *AComboBox, QStringList &AItems);
+    // "name=value" lines into a combo: the name shown, the value (a number
+    // when it reads as one) kept; the chosen value stays chosen.
+    static void FillOptionList(QComboBox *ACombo, const QStringList &ALines);
+    static void FillOptionList(QComboBox *ACombo, const QVariant &AAnswer);
+    // The value of an option list; -1 ("all") without a choice.
+    static int OptionValue(const QComboBox *ACombo);
+    // The dates of the option pages as typed and read.
+    static QString ReportDateFormat() { return QStringLiteral("M/d/yyyy"); }
+
     // The hooks around the runs.
     virtual void LoadOptions();
     virtual void SaveOptions();
     virtual void StopReport();
-    virtual void BeforePrint() {}
+    virtual void BeforePrint();
     virtual void AfterPrint();
     virtual void BeforePreview() {}
     virtual void AfterPreview();
@@ -260,10 +371,29 @@ protected:
     void closeEvent(QCloseEvent *AEvent) override;
 
 private:
+    void BuildPrinterPage();
     void FillPrinters();
+    void FillPageSizes();
+    const TKalmoraPrinterInfo *ChosenPrinter() const;
+    void FaxRun();
+    void ShowWarning(const QString &ATitle, const QString &AInstruction, const QString &AContent);
+    void BeginOwnWait(const QString &APrompt, int AMax);
+    void EndOwnWait();
+    void HookPreview(TKReportPreview *APreview);
+    void ExportPreview(int AKind);
+    QString FaxStamp() const;
     // Each batch: parameters, data and template, then AOutput when prepared.
     void RunBatches(int AMode, const std::function<void()> &AOutput);
     void Finish(int AResult);
+    QList<TKalmoraPrinterInfo> FPrinters;
+    QString FLastPaper;
+    TKPrintOptions FPrintOptions;
+    std::unique_ptr<TKalmoraCustomReportResources> FResources;
+    QStringList FAttchedFiles;
+    QString FPseudoPrintFile;
+    QString FTagStr;
+    int FWaitLevels = 0;
+    QPointer<TKReportPreview> FPreview;
     QList<TKalmoraReportParam> FParams;
     QStringList FReportDataSets; // upper-cased names registered for the template
     std::unique_ptr<TKReport> FReport;

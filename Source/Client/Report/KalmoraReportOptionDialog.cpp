@@ -292,7 +292,7 @@ TKalmoraReportOptionDialogModuleForm::TKalmoraReportOptionDialogModuleForm(QObje
     cbxPrintMode->SetItemIndex(0);
 
     // The printers, the built-in fax when the fax account can send.
-    FPrinters = PrinterSource() ? PrinterSource()() : SystemPrinters();
+    FPrinters = Printers();
     QStringList names;
     int current = -1;
     for (int i = 0; i < FPrinters.size(); ++i) {
@@ -361,26 +361,10 @@ void TKalmoraReportOptionDialogModuleForm::BuildPrinterPage()
     auto *grid = new QGridLayout(pnlPrint);
     grid->setContentsMargins(0, 0, 0, 0);
 
-    grpPages = new QGroupBox(QStringLiteral(" Pages "), pnlPrint);
-    auto *pages = new QGridLayout(grpPages);
-    rbtAll = new QRadioButton(QStringLiteral("All"), grpPages);
-    rbtAll->setObjectName(QStringLiteral("rbtAll"));
-    rbtAll->setChecked(true);
-    rbtCurrentPage = new QRadioButton(QStringLiteral("Current page"), grpPages);
-    rbtCurrentPage->setObjectName(QStringLiteral("rbtCurrentPage"));
-    rbtCurrentPage->setEnabled(false);
-    rbtPages = new QRadioButton(QStringLiteral("Pages:"), grpPages);
-    rbtPages->setObjectName(QStringLiteral("rbtPages"));
-    edtPages = new QLineEdit(grpPages);
-    edtPages->setObjectName(QStringLiteral("edtPages"));
-    auto *pagesHint =
-        new QLabel(QStringLiteral("Enter page numbers and/or page ranges, separated by commas. E.g, 1,3,5-12"), grpPages);
-    pagesHint->setWordWrap(true);
-    pages->addWidget(rbtAll, 0, 0);
-    pages->addWidget(rbtCurrentPage, 1, 0);
-    pages->addWidget(rbtPages, 2, 0);
-    pages->addWidget(edtPages, 2, 1);
-    pages->addWidget(pagesHint, 3, 0, 1, 2);
+    grpPages = BuildPagesGroup(pnlPrint,
+                               {QStringLiteral("rbtAll"), QStringLiteral("rbtCurrentPage"), QStringLiteral("rbtPages"),
+                                QStringLiteral("edtPages")},
+                               rbtAll, rbtCurrentPage, rbtPages, edtPages);
     grid->addWidget(grpPages, 0, 0);
 
     grpOther = new QGroupBox(QStringLiteral(" Other "), pnlPrint);
@@ -456,8 +440,6 @@ void TKalmoraReportOptionDialogModuleForm::BuildPrinterPage()
         Handled = true;
     };
     edtPages->installEventFilter(this);
-    connect(edtPages, &QLineEdit::textEdited, rbtPages, [this] { rbtPages->setChecked(true); });
-    connect(rbtPages, &QRadioButton::clicked, edtPages, [this] { edtPages->setFocus(); });
     connect(chkCollate, &QCheckBox::toggled, imgCollate,
             [this](bool on) { imgCollate->setPixmap(KalmoraReportOptionDialogLocal::CollatePicture(on)); });
     connect(pnlFax->cbxRecipient, qOverload<int>(&QComboBox::activated), this, [this] { UpdateFaxPanelState(); });
@@ -704,21 +686,92 @@ void TKalmoraReportOptionDialogModuleForm::Properties()
     const TKalmoraPrinterInfo *printer = ChosenPrinter();
     if (!printer)
         return;
-    QPrinterInfo info = QPrinterInfo::printerInfo(printer->Name);
-    QPrinter qprinter(info);
-    QPrintDialog dialog(&qprinter, this);
-    if (dialog.exec() != QDialog::Accepted)
+    QString name = printer->Name;
+    int duplex = -1;
+    if (!ShowPrinterProperties(this, name, duplex))
         return;
-    switch (qprinter.duplex()) {
-    case QPrinter::DuplexNone: cbxDuplex->SetAsValue(QStringLiteral("Simplex")); break;
-    case QPrinter::DuplexLongSide: cbxDuplex->SetAsValue(QStringLiteral("Vert")); break;
-    case QPrinter::DuplexShortSide: cbxDuplex->SetAsValue(QStringLiteral("Horz")); break;
-    default: break;
-    }
-    if (cbxPrinter->ItemExists(qprinter.printerName()))
-        cbxPrinter->SetAsValue(qprinter.printerName());
+    if (duplex > 0)
+        cbxDuplex->SetItemIndex(duplex);
+    if (cbxPrinter->ItemExists(name))
+        cbxPrinter->SetAsValue(name);
     cbxPrinter->setFocus();
     FillTrays();
+}
+
+QList<TKalmoraPrinterInfo> TKalmoraReportOptionDialogModuleForm::Printers()
+{
+    return PrinterSource() ? PrinterSource()() : KalmoraReportOptionDialogLocal::SystemPrinters();
+}
+
+std::function<bool(QPrinter &, int &)> &TKalmoraReportOptionDialogModuleForm::PrinterPropertiesDialog()
+{
+    static std::function<bool(QPrinter &, int &)> dialog;
+    return dialog;
+}
+
+bool TKalmoraReportOptionDialogModuleForm::ShowPrinterProperties(QWidget *AParent, QString &APrinter, int &ADuplex)
+{
+    QPrinter qprinter(QPrinterInfo::printerInfo(APrinter));
+    int duplex = qprinter.duplex();
+    if (PrinterPropertiesDialog()) {
+        if (!PrinterPropertiesDialog()(qprinter, duplex))
+            return false;
+    } else {
+        QPrintDialog dialog(&qprinter, AParent);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        duplex = qprinter.duplex();
+    }
+    // What the printer's own dialog set for duplex shows in the "Duplex" list.
+    switch (duplex) {
+    case QPrinter::DuplexNone: ADuplex = 3; break;
+    case QPrinter::DuplexLongSide: ADuplex = 1; break;
+    case QPrinter::DuplexShortSide: ADuplex = 2; break;
+    default: ADuplex = -1; break;
+    }
+    if (!qprinter.printerName().isEmpty())
+        APrinter = qprinter.printerName();
+    return true;
+}
+
+QGroupBox *TKalmoraReportOptionDialogModuleForm::BuildPagesGroup(QWidget *AParent, const QStringList &ANames,
+                                                                  QRadioButton *&AAll, QRadioButton *&ACurrent,
+                                                                  QRadioButton *&APages, QLineEdit *&AEdit)
+{
+    auto *group = new QGroupBox(QStringLiteral(" Pages "), AParent);
+    auto *pages = new QGridLayout(group);
+    AAll = new QRadioButton(QStringLiteral("All"), group);
+    AAll->setObjectName(ANames.value(0));
+    AAll->setChecked(true);
+    ACurrent = new QRadioButton(QStringLiteral("Current page"), group);
+    ACurrent->setObjectName(ANames.value(1));
+    ACurrent->setEnabled(false);
+    APages = new QRadioButton(QStringLiteral("Pages:"), group);
+    APages->setObjectName(ANames.value(2));
+    AEdit = new QLineEdit(group);
+    AEdit->setObjectName(ANames.value(3));
+    auto *hint =
+        new QLabel(QStringLiteral("Enter page numbers and/or page ranges, separated by commas. E.g, 1,3,5-12"), group);
+    hint->setWordWrap(true);
+    pages->addWidget(AAll, 0, 0);
+    pages->addWidget(ACurrent, 1, 0);
+    pages->addWidget(APages, 2, 0);
+    pages->addWidget(AEdit, 2, 1);
+    pages->addWidget(hint, 3, 0, 1, 2);
+    // Clicking "Pages:" goes to the edit; typing there chooses "Pages:".
+    QObject::connect(APages, &QRadioButton::clicked, AEdit, [AEdit] { AEdit->setFocus(); });
+    QObject::connect(AEdit, &QLineEdit::textEdited, APages, [APages] { APages->setChecked(true); });
+    return group;
+}
+
+QPixmap TKalmoraReportOptionDialogModuleForm::CollatePicture(bool ACollated)
+{
+    return KalmoraReportOptionDialogLocal::CollatePicture(ACollated);
+}
+
+QPixmap TKalmoraReportOptionDialogModuleForm::PrintModePicture(int AMode)
+{
+    return KalmoraReportOptionDialogLocal::PrintModePicture(AMode);
 }
 
 // ---------------------------------------------------------------- fax panel

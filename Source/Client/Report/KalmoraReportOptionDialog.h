@@ -16,6 +16,8 @@
 #include <memory>
 
 class QAction;
+class QPixmap;
+class QPrinter;
 class QCheckBox;
 class QDomDocument;
 class QGroupBox;
@@ -172,6 +174,22 @@ public:
     // Where the printers come from (tests put their own here); the system's
     // printers when unset.
     static std::function<QList<TKalmoraPrinterInfo>()> &PrinterSource();
+    // The printers of PrinterSource, else the system's.
+    static QList<TKalmoraPrinterInfo> Printers();
+    // The printer's own properties dialog; false when cancelled. ADuplex
+    // comes back as the "Duplex" list's position (1 vertical, 2 horizontal,
+    // 3 simplex; -1 unknown), APrinter as the printer the dialog ended on.
+    static bool ShowPrinterProperties(QWidget *AParent, QString &APrinter, int &ADuplex);
+    // The properties dialog (tests answer it): the printer to show it for and
+    // the duplex mode it leaves (a QPrinter::DuplexMode).
+    static std::function<bool(QPrinter &APrinter, int &ADuplexMode)> &PrinterPropertiesDialog();
+    // The " Pages " group of a "Printer" page: All, Current page (disabled),
+    // Pages: with its edit and hint; the controls get the names given.
+    static QGroupBox *BuildPagesGroup(QWidget *AParent, const QStringList &ANames, QRadioButton *&AAll,
+                                      QRadioButton *&ACurrent, QRadioButton *&APages, QLineEdit *&AEdit);
+    // The pictures of the copies and print-mode lists.
+    static QPixmap CollatePicture(bool ACollated);
+    static QPixmap PrintModePicture(int AMode);
     // How a screen makes its resources (tests put their own here); the
     // report resources over the central connection when unset.
     static std::function<TKalmoraCustomReportResources *()> &ResourcesFactory();

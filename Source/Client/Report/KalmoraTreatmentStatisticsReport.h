@@ -1,0 +1,62 @@
+// Treatment statistics: one line per incident with its dates, visits,
+// charges and payments, filtered by client status, service and discharge
+// ranges and the practice's code lists, with four summaries.
+#pragma once
+
+#include "KalmoraReportDialog.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+
+class TKalmoraTreatmentStatisticsReportForm : public TKalmoraReportDialog
+{
+    Q_OBJECT
+public:
+    explicit TKalmoraTreatmentStatisticsReportForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
+
+    static constexpr int ReportID = 30160;
+
+    QComboBox *cbxClientStatus = nullptr;
+    QLineEdit *edtServiceFrom = nullptr;
+    QLineEdit *edtServiceTo = nullptr;
+    QLineEdit *edtDischargeFrom = nullptr;
+    QLineEdit *edtDischargeTo = nullptr;
+    QComboBox *cbxDischargeCode = nullptr;
+    QComboBox *cbxBodyPart = nullptr;
+    QComboBox *cbxDiagnosticCode = nullptr;
+    QComboBox *cbxInjuryType = nullptr;
+    TKalmoraDropDownComboBox *cbxPayor = nullptr;
+    QComboBox *cbxProvider = nullptr;
+    QComboBox *cbxReferral = nullptr;
+    QComboBox *cbxDivision = nullptr;
+    QComboBox *cbxLocation = nullptr;
+    QComboBox *cbxZone = nullptr;
+    QCheckBox *chkShowIncidentPhysician = nullptr;
+    QCheckBox *chkShowDischargeComment = nullptr;
+    QCheckBox *chkBaseOnPrimaryDiagnosis = nullptr;
+    QCheckBox *chkUsePredictiveAmount = nullptr;
+    QCheckBox *chkOnlyZeroClients = nullptr;
+    QCheckBox *chkShowCostDetails = nullptr;
+    QCheckBox *chkIncludeDischargeProvider = nullptr;
+
+    QString ReportName(int) override { return QStringLiteral("TreatmentStatistics"); }
+    void UpdatePrintStyle() override;
+    bool PrepareData(int AMode) override;
+    void DialogShow() override;
+
+private:
+    QStringList FPayors;
+};
+
+class TKalmoraTreatmentStatisticsReportModule : public TKalmoraReportOptionDialogModule
+{
+    Q_OBJECT
+public:
+    using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
+    static int ID() { return 30160; }
+    static QString ModuleName() { return QStringLiteral("M_414"); }
+    static QString Category() { return QStringLiteral("REPORTS"); }
+    static QString Caption() { return QStringLiteral("Operations\\Treatment Statistics..."); }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraTreatmentStatisticsReportForm>(); }
+};

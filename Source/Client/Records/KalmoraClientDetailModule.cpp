@@ -1222,9 +1222,20 @@ void TKalmoraClientDetailModuleForm::CheckGuardianContactFields()
         MarkField(e, !ValidEmail(e->AsValue()));
 }
 
+void TKalmoraClientDetailModuleForm::CheckPolicyHolderContactFields()
+{
+    const QString postal = edtHolderPostalCode->AsValue().trimmed();
+    const QString mask = FPostalMasks.value(edtHolderPostalCode);
+    MarkField(edtHolderPostalCode, !postal.isEmpty() && !mask.isEmpty() && MatchEditMask(mask, postal) != 0);
+    for (TKPhoneEdit *e : {edtHolderHomePhone, edtHolderWorkPhone})
+        MarkField(e, !IsValidPhoneNumber(e->AsValue()));
+    for (TKTextEdit *e : {edtHolderHomeEmail, edtHolderWorkEmail})
+        MarkField(e, !ValidEmail(e->AsValue()));
+}
+
 QString TKalmoraClientDetailModuleForm::FieldHint(TKCustomEdit *AEdit) const
 {
-    if (AEdit == edtPostalCode || AEdit == edtGuardianPostalCode) {
+    if (AEdit == edtPostalCode || AEdit == edtGuardianPostalCode || AEdit == edtHolderPostalCode) {
         const QString text = AEdit->AsValue().trimmed();
         const QString mask = FPostalMasks.value(AEdit);
         return !text.isEmpty() && !mask.isEmpty() && MatchEditMask(mask, text) != 0 ? ClientDetailLocal::BadPostalCode

@@ -252,6 +252,8 @@ public:
     void ClearAllSelections();
     void CheckClientContactFields();
     void CheckGuardianContactFields();
+    // The policy holder's postal code, phones and e-mails (the policy page calls it).
+    void CheckPolicyHolderContactFields();
     void ShowContactLabels(int AContactID, QLabel *APhone, QLabel *AFax, QLabel *ACredentials, QLabel *ACompany);
     void ShowDoctorLabels(int ADoctorID, QLabel *APhone, QLabel *AFax, QLabel *ACredentials);
     // "T: (555) 123-4567  F: ..." from "phone;fax".

@@ -137,7 +137,10 @@ void TKalmoraClientDetailModuleForm::BuildStatisticsPage()
     grdDiagnoses = new TKDBGrid(diagnoses);
     grdDiagnoses->setObjectName(QStringLiteral("grdDiagnoses"));
     column->addWidget(grdDiagnoses, 1);
-    row->addWidget(diagnoses, 1);
+    auto *right = new QVBoxLayout;
+    right->addWidget(diagnoses, 2);
+    right->addWidget(BuildMeasuresGroup(page), 1);
+    row->addLayout(right, 1);
 
     Diagnoses = new TKalmoraDiagnosisGrid(grdDiagnoses, FSelection.get(), this);
     Diagnoses->CallFunc = [this](const QString &AService, const QString &AFunc, const QVariantList &Args) {
@@ -223,6 +226,7 @@ void TKalmoraClientDetailModuleForm::LoadIncidentStatistics()
         grdDiagnoses->SetDataSource(nullptr);
         AddDataSource(StatisticsName, dsDiagnoses, rows);
         grdDiagnoses->SetDataSource(dsDiagnoses);
+        LoadIncidentMeasures();
     }
 }
 

@@ -963,8 +963,12 @@ void TKalmoraClientDetailModuleForm::ClearAllSelections()
 {
     FSelection->Clear();
     FIncidentSelection->Clear();
-    if (grdContacts)
-        grdContacts->update();
+    for (TStringList *list : {FMeasureSelection.get(), FProviderSelection.get()})
+        if (list)
+            list->Clear();
+    for (QWidget *grid : std::initializer_list<QWidget *>{grdContacts, grdMeasures, grdProviders})
+        if (grid)
+            grid->update();
 }
 
 // ---- change tracking -------------------------------------------------------------------

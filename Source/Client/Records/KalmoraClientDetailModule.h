@@ -38,6 +38,7 @@ class TKMemo;
 class TKPasswordEdit;
 class TKRadioGroup;
 class TKalmoraDiagnosisGrid;
+class TKalmoraIncidentListGrid;
 class TKalmoraTreatmentPlan;
 class TKGrid;
 class TKSpinEdit;
@@ -697,6 +698,59 @@ public:
     void TaskEdited(int ARow);
     void ShowIncidentIntake();
     void ShowIncidentWeb();
+
+    // ---- measures and authorized providers (KalmoraClientDetailModule.Measures.cpp) ----------
+    TDataSource *dsMeasures = nullptr;
+    TKDBGrid *grdMeasures = nullptr;
+    TKalmoraIncidentListGrid *Measures = nullptr;
+    TCustomActionList *actIncidentMeasures = nullptr;
+    TCustomAction *actNewMeasure = nullptr;
+    TCustomAction *actSelectCurrentMeasure = nullptr;
+    TCustomAction *actDeselectCurrentMeasure = nullptr;
+    TCustomAction *actSelectAllMeasures = nullptr;
+    TCustomAction *actDeselectAllMeasures = nullptr;
+    TCustomAction *actImportMeasures = nullptr;
+    TCustomAction *actDeleteMeasures = nullptr;
+    TDataSource *dsProviders = nullptr;
+    TKDBGrid *grdProviders = nullptr;
+    TKalmoraIncidentListGrid *Providers = nullptr;
+    TCustomActionList *actIncidentProviders = nullptr;
+    TCustomAction *actNewProvider = nullptr;
+    TCustomAction *actSelectProvider = nullptr;
+    TCustomAction *actDeselectProvider = nullptr;
+    TCustomAction *actSelectAllProviders = nullptr;
+    TCustomAction *actDeselectAllProviders = nullptr;
+    TCustomAction *actDeleteProviders = nullptr;
+    std::unique_ptr<TStringList> FMeasureSelection;
+    std::unique_ptr<TStringList> FProviderSelection;
+    // Group IDs of the measures no longer used (drawn grey, never chosen).
+    QSet<QString> FRetiredMeasures;
+    // The "MIPS/Functional Measures" group of the statistics page.
+    QWidget *BuildMeasuresGroup(QWidget *AParent);
+    void BuildAuthProvidersPage();
+    // The measure list and the incident's measures (after its diagnoses).
+    void LoadIncidentMeasures();
+    void LoadIncidentProviders();
+    void ImportMeasures();
+    void DeleteMeasures();
+    void DeleteProviders();
+
+    // ---- discharge and intake pages (KalmoraClientDetailModule.Discharge.cpp) ----------------
+    TKCalendarEdit *edtDischargeDate = nullptr;
+    TKComboBox *cbxDischargeStatus = nullptr;
+    TKMemo *edtDischargeComment = nullptr;
+    TKCalendarEdit *edtSurveySent = nullptr;
+    TKCalendarEdit *edtSurveyReturn = nullptr;
+    TKMemo *edtSurveyComment = nullptr;
+    TKComboBox *cbxDischargeProvider = nullptr;
+    TKCheckBox *chkNoFurtherContact = nullptr;
+    TKCalendarEdit *edtDischargeStartDate = nullptr;
+    TDataSource *dsSurveys = nullptr;
+    TKDBGrid *grdSurveys = nullptr;
+    void BuildDischargePage();
+    void BuildIntakePage();
+    void FillDischargeLookups();
+    void LoadIncidentSurveys();
 
     // ---- handlers -------------------------------------------------------------------
     void btnClearGuardianClick();

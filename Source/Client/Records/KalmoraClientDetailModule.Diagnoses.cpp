@@ -221,13 +221,9 @@ void TKalmoraClientDetailModuleForm::LoadIncidentStatistics()
                                         .split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts));
     // The level list came after the row: show the row's level again.
     dsIncident->Refresh();
-    if (TDataSet *rows = OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("INCIDENT_DIAGNOSIS"),
-                                   {QStringLiteral("IncidentID")}, {GetIncidentID()})) {
-        grdDiagnoses->SetDataSource(nullptr);
-        AddDataSource(StatisticsName, dsDiagnoses, rows);
-        grdDiagnoses->SetDataSource(dsDiagnoses);
+    if (ShowIncidentRows(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("INCIDENT_DIAGNOSIS"), StatisticsName, dsDiagnoses,
+                         grdDiagnoses))
         LoadIncidentMeasures();
-    }
 }
 
 void TKalmoraClientDetailModuleForm::DeleteIncidentDiagnoses()

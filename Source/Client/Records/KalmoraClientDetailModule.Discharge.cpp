@@ -150,13 +150,9 @@ void TKalmoraClientDetailModuleForm::LoadIncidentSurveys()
     if (!Module())
         return;
     TPageUpdating updating(this);
-    if (TDataSet *rows = OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("INCIDENT_SATISFACTION"),
-                                   {QStringLiteral("IncidentID")}, {GetIncidentID()})) {
-        grdSurveys->SetDataSource(nullptr);
-        AddDataSource(SurveysName, dsSurveys, rows);
-        grdSurveys->SetDataSource(dsSurveys);
+    if (ShowIncidentRows(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("INCIDENT_SATISFACTION"), SurveysName, dsSurveys,
+                         grdSurveys))
         grdSurveys->SetCurrentColumn(2);
-    }
 }
 
 // ---- intake page ---------------------------------------------------------------------------

@@ -118,40 +118,9 @@ QWidget *TKalmoraClientDetailModuleForm::BuildMeasuresGroup(QWidget *AParent)
         AHandled = true;
     };
 
-    const auto editable = [this] { return Granted(TKalmoraClientDetailModule::ID(), EditRight, -1); };
-    actNewMeasure->OnUpdate = [this, editable](TCustomAction *A) { A->SetEnabled(GetIncidentID() >= 1 && editable()); };
-    actNewMeasure->OnExecute = [this](TCustomAction *) {
-        if (!Measures->DataSet())
-            return;
-        Measures->IncidentID = GetIncidentID();
-        Measures->AddRow();
-    };
-    for (TCustomAction *a : {actSelectCurrentMeasure, actDeselectCurrentMeasure, actSelectAllMeasures, actDeselectAllMeasures})
-        a->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(GetIncidentID() > 0 && !Measures->IsEmpty()); };
-    actSelectCurrentMeasure->OnExecute = [this](TCustomAction *) { Measures->Flag(true, false); };
-    actDeselectCurrentMeasure->OnExecute = [this](TCustomAction *) { Measures->Flag(false, false); };
-    actSelectAllMeasures->OnExecute = [this](TCustomAction *) { Measures->Flag(true, true); };
-    actDeselectAllMeasures->OnExecute = [this](TCustomAction *) { Measures->Flag(false, true); };
+    WireIncidentList(Measures, actIncidentMeasures, FMeasureSelection.get(), [this] { DeleteMeasures(); });
     actImportMeasures->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Measures->DataSet() && Measures->IsEmpty()); };
     actImportMeasures->OnExecute = [this](TCustomAction *) { ImportMeasures(); };
-    actDeleteMeasures->OnUpdate = [this, editable](TCustomAction *A) {
-        A->SetEnabled(GetIncidentID() >= 1 && FMeasureSelection->Count() > 0 && editable());
-    };
-    actDeleteMeasures->OnExecute = [this](TCustomAction *) { DeleteMeasures(); };
-
-    // The pop-up menu: the measure actions, then the screen's public actions.
-    auto *menu = new QMenu(grdMeasures);
-    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
-        actIncidentMeasures->UpdateActions();
-        actPublics->UpdateActions();
-        menu->clear();
-        BuildActionMenu(menu, actIncidentMeasures);
-        menu->addSeparator();
-        BuildActionMenu(menu, actPublics);
-    });
-    grdMeasures->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(grdMeasures, &QWidget::customContextMenuRequested, this,
-            [this, menu](const QPoint &APos) { menu->popup(grdMeasures->mapToGlobal(APos)); });
     return group;
 }
 
@@ -195,40 +164,68 @@ void TKalmoraClientDetailModuleForm::BuildAuthProvidersPage()
             MarkChanged(KalmoraClientDetailModuleMeasures::ProvidersName);
     };
 
-    const auto editable = [this] { return Granted(TKalmoraClientDetailModule::ID(), EditRight, -1); };
-    actNewProvider->OnUpdate = [this, editable](TCustomAction *A) { A->SetEnabled(GetIncidentID() >= 1 && editable()); };
-    actNewProvider->OnExecute = [this](TCustomAction *) {
-        if (!Providers->DataSet())
-            return;
-        Providers->IncidentID = GetIncidentID();
-        Providers->AddRow();
-    };
-    for (TCustomAction *a : {actSelectProvider, actDeselectProvider, actSelectAllProviders, actDeselectAllProviders})
-        a->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(GetIncidentID() > 0 && !Providers->IsEmpty()); };
-    actSelectProvider->OnExecute = [this](TCustomAction *) { Providers->Flag(true, false); };
-    actDeselectProvider->OnExecute = [this](TCustomAction *) { Providers->Flag(false, false); };
-    actSelectAllProviders->OnExecute = [this](TCustomAction *) { Providers->Flag(true, true); };
-    actDeselectAllProviders->OnExecute = [this](TCustomAction *) { Providers->Flag(false, true); };
-    actDeleteProviders->OnUpdate = [this, editable](TCustomAction *A) {
-        A->SetEnabled(GetIncidentID() >= 1 && FProviderSelection->Count() > 0 && editable());
-    };
-    actDeleteProviders->OnExecute = [this](TCustomAction *) { DeleteProviders(); };
+    WireIncidentList(Providers, actIncidentProviders, FProviderSelection.get(), [this] { DeleteProviders(); });
+}
 
-    auto *menu = new QMenu(grdProviders);
-    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
-        actIncidentProviders->UpdateActions();
+void TKalmoraClientDetailModuleForm::WireIncidentList(TKalmoraIncidentListGrid *AList, TCustomActionList *AActions,
+                                                      TStringList *ASelection, const std::function<void()> &ADelete)
+{
+    using namespace KalmoraClientDetailModuleMeasures;
+    // The actions in the order the lists make them: new, four flag actions, ..., delete last.
+    const QList<TCustomAction *> &actions = AActions->List();
+    TCustomAction *create = actions.first();
+    TCustomAction *remove = actions.last();
+    const auto editable = [this] { return Granted(TKalmoraClientDetailModule::ID(), EditRight, -1); };
+    create->OnUpdate = [this, editable](TCustomAction *A) { A->SetEnabled(GetIncidentID() >= 1 && editable()); };
+    create->OnExecute = [this, AList](TCustomAction *) {
+        if (!AList->DataSet())
+            return;
+        AList->IncidentID = GetIncidentID();
+        AList->AddRow();
+    };
+    const struct
+    {
+        bool Flag, All;
+    } flags[] = {{true, false}, {false, false}, {true, true}, {false, true}};
+    for (int i = 0; i < 4; ++i) {
+        actions.at(i + 1)->OnUpdate = [this, AList](TCustomAction *A) {
+            A->SetEnabled(GetIncidentID() > 0 && !AList->IsEmpty());
+        };
+        actions.at(i + 1)->OnExecute = [AList, f = flags[i]](TCustomAction *) { AList->Flag(f.Flag, f.All); };
+    }
+    remove->OnUpdate = [this, editable, ASelection](TCustomAction *A) {
+        A->SetEnabled(GetIncidentID() >= 1 && ASelection->Count() > 0 && editable());
+    };
+    remove->OnExecute = [ADelete](TCustomAction *) { ADelete(); };
+
+    TKDBGrid *grid = AList->Grid;
+    auto *menu = new QMenu(grid);
+    connect(menu, &QMenu::aboutToShow, this, [this, menu, AActions] {
+        AActions->UpdateActions();
         actPublics->UpdateActions();
         menu->clear();
-        BuildActionMenu(menu, actIncidentProviders);
+        BuildActionMenu(menu, AActions);
         menu->addSeparator();
         BuildActionMenu(menu, actPublics);
     });
-    grdProviders->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(grdProviders, &QWidget::customContextMenuRequested, this,
-            [this, menu](const QPoint &APos) { menu->popup(grdProviders->mapToGlobal(APos)); });
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid, &QWidget::customContextMenuRequested, this,
+            [menu, grid](const QPoint &APos) { menu->popup(grid->mapToGlobal(APos)); });
 }
 
 // ---- loading ------------------------------------------------------------------------------
+
+bool TKalmoraClientDetailModuleForm::ShowIncidentRows(const QString &AService, const QString &AFunc, const QString &AName,
+                                                      TDataSource *ASource, TKDBGrid *AGrid)
+{
+    TDataSet *rows = OpenQuery(AService, AFunc, {QStringLiteral("IncidentID")}, {GetIncidentID()});
+    if (!rows)
+        return false;
+    AGrid->SetDataSource(nullptr);
+    AddDataSource(AName, ASource, rows);
+    AGrid->SetDataSource(ASource);
+    return true;
+}
 
 void TKalmoraClientDetailModuleForm::LoadIncidentMeasures()
 {
@@ -247,12 +244,8 @@ void TKalmoraClientDetailModuleForm::LoadIncidentMeasures()
     }
     Measures->colValue->Items = lines;
     Measures->IncidentID = GetIncidentID();
-    if (TDataSet *rows = OpenQuery(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("INCIDENT_MEASURE"),
-                                   {QStringLiteral("IncidentID")}, {GetIncidentID()})) {
-        grdMeasures->SetDataSource(nullptr);
-        AddDataSource(MeasuresName, dsMeasures, rows);
-        grdMeasures->SetDataSource(dsMeasures);
-    }
+    ShowIncidentRows(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("INCIDENT_MEASURE"), MeasuresName, dsMeasures,
+                     grdMeasures);
 }
 
 void TKalmoraClientDetailModuleForm::LoadIncidentProviders()
@@ -266,12 +259,8 @@ void TKalmoraClientDetailModuleForm::LoadIncidentProviders()
     TPageUpdating updating(this);
     Providers->colValue->Items = KalmoraRecordsParts::Lines(CallFunc(Lookup, QStringLiteral("Providers"), {-1}));
     Providers->IncidentID = GetIncidentID();
-    if (TDataSet *rows = OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("INCIDENT_PROVIDER"),
-                                   {QStringLiteral("IncidentID")}, {GetIncidentID()})) {
-        grdProviders->SetDataSource(nullptr);
-        AddDataSource(ProvidersName, dsProviders, rows);
-        grdProviders->SetDataSource(dsProviders);
-    }
+    ShowIncidentRows(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("INCIDENT_PROVIDER"), ProvidersName, dsProviders,
+                     grdProviders);
 }
 
 // ---- import and delete -----------------------------------------------------------------------
@@ -281,12 +270,8 @@ void TKalmoraClientDetailModuleForm::ImportMeasures()
     using namespace KalmoraClientDetailModuleMeasures;
     ApplyChanges();
     CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ImportMeasures"), {GetIncidentID()});
-    if (TDataSet *rows = OpenQuery(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("INCIDENT_MEASURE"),
-                                   {QStringLiteral("IncidentID")}, {GetIncidentID()})) {
-        grdMeasures->SetDataSource(nullptr);
-        AddDataSource(MeasuresName, dsMeasures, rows);
-        grdMeasures->SetDataSource(dsMeasures);
-    }
+    ShowIncidentRows(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("INCIDENT_MEASURE"), MeasuresName, dsMeasures,
+                     grdMeasures);
     if (grdMeasures->isVisible())
         grdMeasures->setFocus();
 }

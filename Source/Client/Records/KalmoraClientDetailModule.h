@@ -734,6 +734,14 @@ public:
     void ImportMeasures();
     void DeleteMeasures();
     void DeleteProviders();
+    // Opens an incident page's rows for the current incident, registers them
+    // under AName and shows them in the grid; false when no dataset came.
+    bool ShowIncidentRows(const QString &AService, const QString &AFunc, const QString &AName, TDataSource *ASource,
+                          TKDBGrid *AGrid);
+    // The new, flag and delete actions of a flagged incident list and the
+    // grid's pop-up menu of them with the screen's public actions.
+    void WireIncidentList(TKalmoraIncidentListGrid *AList, TCustomActionList *AActions, TStringList *ASelection,
+                          const std::function<void()> &ADelete);
 
     // ---- discharge and intake pages (KalmoraClientDetailModule.Discharge.cpp) ----------------
     TKCalendarEdit *edtDischargeDate = nullptr;

@@ -202,3 +202,19 @@ TEST_F(IncidentListsEndToEnd, TheIntakeStoresTheNumberOfEachAnswer)
     EXPECT_EQ(Stored(QStringLiteral("SELECT INTAKE_GENERALHEALTH || ':' || INTAKE_SYMPTOMS_STATUS FROM INCIDENT WHERE ID = 301")),
               QStringLiteral("3:0"));
 }
+
+TEST_F(IncidentListsEndToEnd, WithoutIntakesARecordOpenedOnTheIntakeShowsTheStatisticsWithTheirLists)
+{
+    Res->GlobalSettings()->SetShowClientIntake(false);
+    Manager->ShowModule(QStringLiteral("M_0_1"),
+                        {QStringLiteral("ClientID"), QStringLiteral("LocationID"), QStringLiteral("IncidentID"),
+                         QStringLiteral("ActivePage"), QStringLiteral("SubActivePage")},
+                        {101, 1, 301, 6, 8});
+    auto *record = qobject_cast<TKalmoraClientDetailModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->pgcIncidents->currentWidget(), record->tshStatistics);
+    ASSERT_TRUE(record->dsDiagnoses->DataSet());
+    EXPECT_EQ(record->dsDiagnoses->DataSet()->RecordCount(), 2);
+    ASSERT_TRUE(record->dsMeasures->DataSet());
+    EXPECT_EQ(record->dsMeasures->DataSet()->RecordCount(), 1);
+}

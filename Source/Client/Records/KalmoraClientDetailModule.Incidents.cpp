@@ -678,6 +678,9 @@ void TKalmoraClientDetailModuleForm::FillIncidentLookups()
     cbxBillingProvider->SetItems(Lines(CallFunc(Lookup, QStringLiteral("BillableProviders"))));
     cbxPlaceOfInjury->SetItems(*cbxRegion->Items());
     FillDischargeLookups();
+    // A practice that takes no intakes is not offered the page.
+    if (QPushButton *b = IncidentPageButton(8))
+        b->setVisible(GlobalSettings() && GlobalSettings()->ShowClientIntake());
 }
 
 void TKalmoraClientDetailModuleForm::LoadIncidents()

@@ -17,6 +17,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <gtest/gtest.h>
 
@@ -191,6 +192,7 @@ TEST_F(IncidentListsEndToEnd, TheIntakeStoresTheNumberOfEachAnswer)
     ASSERT_TRUE(record);
     record->IncidentPageButtonClick(8);
     ASSERT_EQ(record->pgcIncidents->currentWidget(), record->tshIntake);
+    EXPECT_FALSE(record->IncidentPageButton(8)->isHidden());
     auto *health = record->findChild<TKComboBox *>(QStringLiteral("cbxIntakeGeneralHealth"));
     auto *status = record->findChild<TKComboBox *>(QStringLiteral("cbxIntakeSymptomsStatus"));
     ASSERT_TRUE(health && status);
@@ -213,6 +215,7 @@ TEST_F(IncidentListsEndToEnd, WithoutIntakesARecordOpenedOnTheIntakeShowsTheStat
     auto *record = qobject_cast<TKalmoraClientDetailModuleForm *>(Manager->ActiveModule()->Form());
     ASSERT_TRUE(record);
     EXPECT_EQ(record->pgcIncidents->currentWidget(), record->tshStatistics);
+    EXPECT_TRUE(record->IncidentPageButton(8)->isHidden());
     ASSERT_TRUE(record->dsDiagnoses->DataSet());
     EXPECT_EQ(record->dsDiagnoses->DataSet()->RecordCount(), 2);
     ASSERT_TRUE(record->dsMeasures->DataSet());

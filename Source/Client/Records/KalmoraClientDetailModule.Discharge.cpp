@@ -39,7 +39,7 @@ void Labelled(QGridLayout *AGrid, int ARow, const QString &ACaption, QWidget *AC
     auto *l = new TKControlLabel(AControl->parentWidget());
     l->SetCaption(ACaption);
     l->SetFocusControl(AControl);
-    AGrid->addWidget(l, ARow, 0, Qt::AlignTop);
+    AGrid->addWidget(l, ARow, 0);
     AGrid->addWidget(AControl, ARow, 1);
 }
 

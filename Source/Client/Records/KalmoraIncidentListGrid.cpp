@@ -19,6 +19,8 @@ TKalmoraIncidentListGrid::TKalmoraIncidentListGrid(TKDBGrid *AGrid, TStringList 
     colFlag = Grid->AddColumn<TKDBImageColumn>();
     colFlag->SetFieldName(QStringLiteral("ID"));
     colFlag->SetWidth(24);
+    // The flag column has no caption of its own (an empty one would show the field name).
+    colFlag->Header()->SetCaption(QStringLiteral(" "));
     if (KalmoraGlobalResources)
         colFlag->SetImages(KalmoraGlobalResources->imgToolBars);
     colFlag->OnBeforeEdit = [](QObject *, int, bool &AAccept) { AAccept = false; };

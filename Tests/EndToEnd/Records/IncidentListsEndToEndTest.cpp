@@ -17,6 +17,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QImage>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <gtest/gtest.h>
@@ -46,6 +47,8 @@ TEST_F(IncidentListsEndToEnd, DefaultMeasuresAreImportedOnlyWhileTheIncidentHasN
     ASSERT_TRUE(record);
     record->IncidentPageButtonClick(2);
     EXPECT_EQ(record->edtContactDate->AsDate(), QDate(2026, 10, 2)) << "the page's dates show the incident's";
+    record->resize(1280, 800);
+    record->grab().toImage().save(QDir::temp().filePath(QStringLiteral("StatisticsPage.png")));
     ASSERT_TRUE(record->dsMeasures->DataSet());
     EXPECT_EQ(Column(record->dsMeasures->DataSet(), "MEASURE_GROUPID"), QStringList{QStringLiteral("2")});
     EXPECT_EQ(record->Measures->colValue->LookupText(QStringLiteral("2")), QStringLiteral("Pain Assessment and Follow-Up"));
@@ -123,6 +126,8 @@ TEST_F(IncidentListsEndToEnd, DeletingFlaggedAuthorizedProvidersArchivesThemAndL
     ASSERT_TRUE(record);
     record->IncidentPageButtonClick(9);
     ASSERT_EQ(record->pgcIncidents->currentWidget(), record->tshAuthProviders);
+    record->resize(1280, 800);
+    record->grab().toImage().save(QDir::temp().filePath(QStringLiteral("AuthProvidersPage.png")));
     TDataSet *rows = record->dsProviders->DataSet();
     ASSERT_TRUE(rows);
     ASSERT_EQ(rows->RecordCount(), 2);
@@ -193,6 +198,8 @@ TEST_F(IncidentListsEndToEnd, TheIntakeStoresTheNumberOfEachAnswer)
     record->IncidentPageButtonClick(8);
     ASSERT_EQ(record->pgcIncidents->currentWidget(), record->tshIntake);
     EXPECT_FALSE(record->IncidentPageButton(8)->isHidden());
+    record->resize(1280, 800);
+    record->grab().toImage().save(QDir::temp().filePath(QStringLiteral("IntakePage.png")));
     auto *health = record->findChild<TKComboBox *>(QStringLiteral("cbxIntakeGeneralHealth"));
     auto *status = record->findChild<TKComboBox *>(QStringLiteral("cbxIntakeSymptomsStatus"));
     ASSERT_TRUE(health && status);

@@ -1,4 +1,5 @@
 #include "Schedule/KalmoraScheduleModule.h"
+#include "Schedule/KalmoraScheduleEditControls.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "FormControls/OrbelBalloonHint.h"

@@ -468,13 +468,20 @@ TSOAReply Goals(TKalmoraServer &server, TCall &call)
 TSOAReply GoalsCreateNew(TKalmoraServer &server, TCall &call)
 {
     const int header = VarToInt(call.Param(QStringLiteral("IncidentGoalHeaderID")));
+    // Copying the open goals writes the sheet: only for a caller who may add goals.
+    bool copies = false;
+    if (!call.DefinitionsOnly() && header > 0)
+        server.Run([&](QSqlDatabase &db) {
+            copies = SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INCIDENT_GOAL WHERE INCIDENTGOALHEADER_ID = ?"),
+                               {header})
+                         .toInt()
+                     == 0;
+        });
+    if (copies)
+        server.CheckWriteRight(call.Session, QStringLiteral("INCIDENT_GOAL"), 1);
     QByteArray stream;
     server.Run([&](QSqlDatabase &db) {
-        if (!call.DefinitionsOnly() && header > 0
-            && SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INCIDENT_GOAL WHERE INCIDENTGOALHEADER_ID = ?"),
-                         {header})
-                       .toInt()
-                   == 0) {
+        if (copies) {
             const QVariant last = SQLScalar(
                 db,
                 QStringLiteral("SELECT P.ID FROM INCIDENT_GOAL_HEADER P JOIN INCIDENT_GOAL_HEADER H ON H.ID = ? WHERE "
@@ -560,6 +567,9 @@ TSOAReply ValidateGoalTests(TKalmoraServer &server, TCall &call)
 {
     const int goalHeader = VarToInt(call.Arg(0));
     const int testHeader = VarToInt(call.Arg(2));
+    // Dropping an empty sheet deletes it in the user's eyes.
+    server.CheckWriteRight(call.Session, QStringLiteral("INCIDENT_GOAL_HEADER"), 4);
+    server.CheckWriteRight(call.Session, QStringLiteral("INCIDENT_TEST_HEADER"), 4);
     server.Run([&](QSqlDatabase &db) {
         SQLExec(db,
                 QStringLiteral("UPDATE INCIDENT_GOAL_HEADER SET DELETED = 'Y', DELETE_STAMP = ?, DELETED_BY = ? WHERE "

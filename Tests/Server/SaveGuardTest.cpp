@@ -257,6 +257,43 @@ TEST_F(DemoRightsTest, OrdinarySavesFollowTheRightsOfTheOwningScreen)
     EXPECT_NE(Server.Scalar(QStringLiteral("SELECT NOTES_MAX_LINES FROM USER_SETTINGS WHERE USERID = ?"), {dkim}).toInt(), 9);
 }
 
+TEST_F(DemoRightsTest, GoalSheetCallsThatWriteNeedTheRightsOfTheSheets)
+{
+    // A user who may only look at client records: a new sheet of Paul's back
+    // would copy the open goals into it, and closing an empty sheet drops it.
+    const int viewer = Server.AddUser(QStringLiteral("viewer"), QStringLiteral("Viewer#2026"), QString(), 1);
+    Server.SetPrivilege(viewer, 1, 10011, 0x8000);
+    const QString token = SignIn(Server.Port(), QStringLiteral("viewer"), QStringLiteral("Viewer#2026"));
+    ASSERT_FALSE(token.isEmpty());
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT_GOAL_HEADER (ID, INCIDENT_ID, SERVICE_DATE, DELETED) VALUES "
+                               "(9901, 301, DATE('now'), 'N')"));
+    const auto newSheet = [this](const QString &AToken) {
+        TSOARequest r;
+        r.Kind = TSOARequest::rkQuery;
+        r.Service = QStringLiteral("SERVICE_DOCUMENTATION");
+        r.Func = QStringLiteral("INCIDENTGOALS_CREATENEW");
+        r.Statement = QStringLiteral("@INCIDENTGOALS_CREATENEW");
+        r.Token = AToken;
+        r.Params = {{QStringLiteral("IncidentGoalHeaderID"), ftInteger, 9901}, {QStringLiteral("UserID"), ftInteger, 1}};
+        return Send(Server.Port(), r);
+    };
+    const auto goals = [this] {
+        return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INCIDENT_GOAL WHERE INCIDENTGOALHEADER_ID = 9901")).toInt();
+    };
+    const TSOAReply refused = newSheet(token);
+    EXPECT_FALSE(refused.Ok);
+    EXPECT_TRUE(refused.ErrorText.contains(QLatin1String("INCIDENT_GOAL"))) << refused.ErrorText.toStdString();
+    EXPECT_EQ(goals(), 0);
+    const TSOARequest validate = Call(QStringLiteral("SERVICE_DOCUMENTATION"), QStringLiteral("ValidateIncidentGoalTests"),
+                                      {9901, QStringLiteral("N"), -1}, token);
+    EXPECT_FALSE(Send(Server.Port(), validate).Ok);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT DELETED FROM INCIDENT_GOAL_HEADER WHERE ID = 9901")).toString(),
+              QStringLiteral("N"));
+
+    EXPECT_TRUE(newSheet(Admin).Ok);
+    EXPECT_EQ(goals(), 3) << "the goals still open on the last sheet";
+}
+
 TEST_F(DemoRightsTest, IdleSessionExpiresAfterTheGlobalSettingsTimeout)
 {
     const TSOARequest heartbeat = Call(Security, QStringLiteral("Heartbeat"), {}, FrontDesk);

@@ -115,8 +115,12 @@ void TKalmoraClientDetailModuleForm::LoadIncidentPage(int APage)
         LoadTreatmentPlans(GetIncidentID());
     } else if (APage == 4) {
         LoadBillingRules();
+    } else if (APage == 6) {
+        LoadIncidentSurveys();
     } else if (APage == 7) {
         LoadIncidentTasks();
+    } else if (APage == 9) {
+        LoadIncidentProviders();
     } else if (APage == 8) {
         ShowIncidentIntake();
     } else if (APage == 10) {

@@ -138,7 +138,10 @@ void TKalmoraClientDetailModuleForm::BuildStatisticsPage()
     grdDiagnoses = new TKDBGrid(diagnoses);
     grdDiagnoses->setObjectName(QStringLiteral("grdDiagnoses"));
     column->addWidget(grdDiagnoses, 1);
-    row->addWidget(diagnoses, 1);
+    auto *right = new QVBoxLayout;
+    right->addWidget(diagnoses, 2);
+    right->addWidget(BuildMeasuresGroup(page), 1);
+    row->addLayout(right, 1);
 
     Diagnoses = new TKalmoraDiagnosisGrid(grdDiagnoses, FSelection.get(), this);
     Diagnoses->CallFunc = [this](const QString &AService, const QString &AFunc, const QVariantList &Args) {
@@ -219,12 +222,9 @@ void TKalmoraClientDetailModuleForm::LoadIncidentStatistics()
                                         .split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts));
     // The level list came after the row: show the row's level again.
     dsIncident->Refresh();
-    if (TDataSet *rows = OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("INCIDENT_DIAGNOSIS"),
-                                   {QStringLiteral("IncidentID")}, {GetIncidentID()})) {
-        grdDiagnoses->SetDataSource(nullptr);
-        AddDataSource(StatisticsName, dsDiagnoses, rows);
-        grdDiagnoses->SetDataSource(dsDiagnoses);
-    }
+    if (ShowIncidentRows(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("INCIDENT_DIAGNOSIS"), StatisticsName, dsDiagnoses,
+                         grdDiagnoses))
+        LoadIncidentMeasures();
 }
 
 void TKalmoraClientDetailModuleForm::DeleteIncidentDiagnoses()

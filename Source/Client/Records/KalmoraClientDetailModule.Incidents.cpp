@@ -207,9 +207,17 @@ void TKalmoraClientDetailModuleForm::BuildIncidentsTab()
             IncidentPageButtonClick(pageNumber);
         });
     }
+    // The incident's source comes first: every page binds its controls to it.
+    dsIncidents = new TDataSource(this);
+    dsIncident = new TKDataSource(this);
+    dsIncident->setObjectName(QStringLiteral("dsIncident"));
+    dsIncident->SetNullString(QStringLiteral("<Null>"));
     BuildStatisticsPage();
     BuildTreatmentPlansPage();
     BuildTasksPage();
+    BuildDischargePage();
+    BuildIntakePage();
+    BuildAuthProvidersPage();
     BuildBillingRulesPage();
     BuildPolicyClaimPage();
     chkWebAllowAllFeeCodes = new TKCheckBox(tshIncidentWeb);
@@ -217,10 +225,6 @@ void TKalmoraClientDetailModuleForm::BuildIncidentsTab()
     chkWebAllowAllFeeCodes->SetCaption(QStringLiteral("Can book other than usual fee code"));
 
     // Page 1: the grid beside the details.
-    dsIncidents = new TDataSource(this);
-    dsIncident = new TKDataSource(this);
-    dsIncident->setObjectName(QStringLiteral("dsIncident"));
-    dsIncident->SetNullString(QStringLiteral("<Null>"));
     // The incident toolbar over the grid and the details side by side.
     auto *listPage = new QVBoxLayout(tshIncidentList);
     listPage->setContentsMargins(0, 0, 0, 0);
@@ -673,6 +677,10 @@ void TKalmoraClientDetailModuleForm::FillIncidentLookups()
     cbxUsualFee->SetItems(Lines(LookUpFees(-1, true)));
     cbxBillingProvider->SetItems(Lines(CallFunc(Lookup, QStringLiteral("BillableProviders"))));
     cbxPlaceOfInjury->SetItems(*cbxRegion->Items());
+    FillDischargeLookups();
+    // A practice that takes no intakes is not offered the page.
+    if (QPushButton *b = IncidentPageButton(8))
+        b->setVisible(GlobalSettings() && GlobalSettings()->ShowClientIntake());
 }
 
 void TKalmoraClientDetailModuleForm::LoadIncidents()

@@ -142,8 +142,15 @@ void TKalmoraClientDetailModuleForm::BuildPolicyClaimPage()
     auto *adjuster = new QGroupBox(QStringLiteral("Adjuster"), body);
     {
         auto *g = new QGridLayout(adjuster);
-        labelled(g, 0, 0, QStringLiteral(" Adjuster"),
-                 cbxAdjuster = Bound<TKComboBox>(adjuster, dsPolicyClaim, "cbxAdjuster", "ADJUSTER_ID"));
+        auto *adjusters = Bound<KalmoraRecordsParts::TKalmoraRefilledComboBox>(adjuster, dsPolicyClaim, "cbxAdjuster",
+                                                                               "ADJUSTER_ID");
+        // Adjusters added from another screen meanwhile are offered too.
+        adjusters->OnRefill = [this] {
+            TPageUpdating updating(this);
+            cbxAdjuster->SetItems(KalmoraClientDetailModulePolicies::Lines(
+                CallFunc(KalmoraClientDetailModulePolicies::Lookup, QStringLiteral("PayorAdjusters"), {GetPayorID()})));
+        };
+        labelled(g, 0, 0, QStringLiteral(" Adjuster"), cbxAdjuster = adjusters);
         cbxAdjuster->SetStyle(kbsDropdownList);
         lblAdjusterPhone = new QLabel(QStringLiteral("Phone:"), adjuster);
         lblAdjusterPhone->setObjectName(QStringLiteral("lblAdjusterPhone"));
@@ -266,6 +273,10 @@ void TKalmoraClientDetailModuleForm::BuildPolicyClaimPage()
         if (!IsUpdating())
             ShowContactLabels(cbxAdjuster->AsInteger(), lblAdjusterPhone, lblAdjusterFax, nullptr, nullptr);
     };
+    for (TKCustomEdit *e : std::initializer_list<TKCustomEdit *>{edtHolderPostalCode, edtHolderHomePhone, edtHolderWorkPhone}) {
+        e->OnExit = [this](QObject *) { CheckPolicyHolderContactFields(); };
+        e->OnShowHint = [this](QObject *S, QList<QImage> &I, int &X, QString &M) { FieldShowHint(S, I, X, M); };
+    }
     cbxHolderCountry->OnChange = [this](QObject *) {
         if (IsUpdating())
             return;
@@ -388,6 +399,7 @@ void TKalmoraClientDetailModuleForm::LoadPolicyClaim(int APayorID)
     }
     rbxPolicyHolder->SetAsValue(type);
     LoadPolicyHolder(holder, type);
+    CheckPolicyHolderContactFields();
 }
 
 void TKalmoraClientDetailModuleForm::LoadPolicyHolder(int AContactID, const QString &AContactType)
@@ -480,6 +492,8 @@ void TKalmoraClientDetailModuleForm::PolicyHolderTypeChanged()
         edtHolderHomeEmail->ChangeValue(edtHomeEmail->AsValue());
         edtHolderWorkEmail->ChangeValue(edtWorkEmail->AsValue());
     }
+    // The marks follow the holder now shown.
+    CheckPolicyHolderContactFields();
 }
 
 // ---- saving ------------------------------------------------------------------------------

@@ -104,13 +104,8 @@ void TKalmoraClientDetailModuleForm::LoadIncidentTasks()
     if (!Module())
         return;
     TPageUpdating updating(this);
-    if (TDataSet *rows = OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("INCIDENT_TASK"),
-                                   {QStringLiteral("IncidentID")}, {GetIncidentID()})) {
-        grdTasks->SetDataSource(nullptr);
-        AddDataSource(TasksName, dsTasks, rows);
-        grdTasks->SetDataSource(dsTasks);
+    if (ShowIncidentRows(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("INCIDENT_TASK"), TasksName, dsTasks, grdTasks))
         grdTasks->SetCurrentColumn(1);
-    }
 }
 
 bool TKalmoraClientDetailModuleForm::TaskApplicableEditable(int ARow) const

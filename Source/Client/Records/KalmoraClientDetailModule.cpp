@@ -963,8 +963,12 @@ void TKalmoraClientDetailModuleForm::ClearAllSelections()
 {
     FSelection->Clear();
     FIncidentSelection->Clear();
-    if (grdContacts)
-        grdContacts->update();
+    for (TStringList *list : {FMeasureSelection.get(), FProviderSelection.get()})
+        if (list)
+            list->Clear();
+    for (QWidget *grid : std::initializer_list<QWidget *>{grdContacts, grdMeasures, grdProviders})
+        if (grid)
+            grid->update();
 }
 
 // ---- change tracking -------------------------------------------------------------------
@@ -1222,9 +1226,20 @@ void TKalmoraClientDetailModuleForm::CheckGuardianContactFields()
         MarkField(e, !ValidEmail(e->AsValue()));
 }
 
+void TKalmoraClientDetailModuleForm::CheckPolicyHolderContactFields()
+{
+    const QString postal = edtHolderPostalCode->AsValue().trimmed();
+    const QString mask = FPostalMasks.value(edtHolderPostalCode);
+    MarkField(edtHolderPostalCode, !postal.isEmpty() && !mask.isEmpty() && MatchEditMask(mask, postal) != 0);
+    for (TKPhoneEdit *e : {edtHolderHomePhone, edtHolderWorkPhone})
+        MarkField(e, !IsValidPhoneNumber(e->AsValue()));
+    for (TKTextEdit *e : {edtHolderHomeEmail, edtHolderWorkEmail})
+        MarkField(e, !ValidEmail(e->AsValue()));
+}
+
 QString TKalmoraClientDetailModuleForm::FieldHint(TKCustomEdit *AEdit) const
 {
-    if (AEdit == edtPostalCode || AEdit == edtGuardianPostalCode) {
+    if (AEdit == edtPostalCode || AEdit == edtGuardianPostalCode || AEdit == edtHolderPostalCode) {
         const QString text = AEdit->AsValue().trimmed();
         const QString mask = FPostalMasks.value(AEdit);
         return !text.isEmpty() && !mask.isEmpty() && MatchEditMask(mask, text) != 0 ? ClientDetailLocal::BadPostalCode

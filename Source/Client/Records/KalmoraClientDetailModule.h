@@ -38,6 +38,7 @@ class TKMemo;
 class TKPasswordEdit;
 class TKRadioGroup;
 class TKalmoraDiagnosisGrid;
+class TKalmoraIncidentListGrid;
 class TKalmoraTreatmentPlan;
 class TKGrid;
 class TKSpinEdit;
@@ -255,6 +256,8 @@ public:
     void ClearAllSelections();
     void CheckClientContactFields();
     void CheckGuardianContactFields();
+    // The policy holder's postal code, phones and e-mails (the policy page calls it).
+    void CheckPolicyHolderContactFields();
     void ShowContactLabels(int AContactID, QLabel *APhone, QLabel *AFax, QLabel *ACredentials, QLabel *ACompany);
     void ShowDoctorLabels(int ADoctorID, QLabel *APhone, QLabel *AFax, QLabel *ACredentials);
     // "T: (555) 123-4567  F: ..." from "phone;fax".
@@ -712,6 +715,67 @@ public:
     void TaskEdited(int ARow);
     void ShowIncidentIntake();
     void ShowIncidentWeb();
+
+    // ---- measures and authorized providers (KalmoraClientDetailModule.Measures.cpp) ----------
+    TDataSource *dsMeasures = nullptr;
+    TKDBGrid *grdMeasures = nullptr;
+    TKalmoraIncidentListGrid *Measures = nullptr;
+    TCustomActionList *actIncidentMeasures = nullptr;
+    TCustomAction *actNewMeasure = nullptr;
+    TCustomAction *actSelectCurrentMeasure = nullptr;
+    TCustomAction *actDeselectCurrentMeasure = nullptr;
+    TCustomAction *actSelectAllMeasures = nullptr;
+    TCustomAction *actDeselectAllMeasures = nullptr;
+    TCustomAction *actImportMeasures = nullptr;
+    TCustomAction *actDeleteMeasures = nullptr;
+    TDataSource *dsProviders = nullptr;
+    TKDBGrid *grdProviders = nullptr;
+    TKalmoraIncidentListGrid *Providers = nullptr;
+    TCustomActionList *actIncidentProviders = nullptr;
+    TCustomAction *actNewProvider = nullptr;
+    TCustomAction *actSelectProvider = nullptr;
+    TCustomAction *actDeselectProvider = nullptr;
+    TCustomAction *actSelectAllProviders = nullptr;
+    TCustomAction *actDeselectAllProviders = nullptr;
+    TCustomAction *actDeleteProviders = nullptr;
+    std::unique_ptr<TStringList> FMeasureSelection;
+    std::unique_ptr<TStringList> FProviderSelection;
+    // Group IDs of the measures no longer used (drawn grey, never chosen).
+    QSet<QString> FRetiredMeasures;
+    // The "MIPS/Functional Measures" group of the statistics page.
+    QWidget *BuildMeasuresGroup(QWidget *AParent);
+    void BuildAuthProvidersPage();
+    // The measure list and the incident's measures (after its diagnoses).
+    void LoadIncidentMeasures();
+    void LoadIncidentProviders();
+    void ImportMeasures();
+    void DeleteMeasures();
+    void DeleteProviders();
+    // Opens an incident page's rows for the current incident, registers them
+    // under AName and shows them in the grid; false when no dataset came.
+    bool ShowIncidentRows(const QString &AService, const QString &AFunc, const QString &AName, TDataSource *ASource,
+                          TKDBGrid *AGrid);
+    // The new, flag and delete actions of a flagged incident list and the
+    // grid's pop-up menu of them with the screen's public actions.
+    void WireIncidentList(TKalmoraIncidentListGrid *AList, TCustomActionList *AActions, TStringList *ASelection,
+                          const std::function<void()> &ADelete);
+
+    // ---- discharge and intake pages (KalmoraClientDetailModule.Discharge.cpp) ----------------
+    TKCalendarEdit *edtDischargeDate = nullptr;
+    TKComboBox *cbxDischargeStatus = nullptr;
+    TKMemo *edtDischargeComment = nullptr;
+    TKCalendarEdit *edtSurveySent = nullptr;
+    TKCalendarEdit *edtSurveyReturn = nullptr;
+    TKMemo *edtSurveyComment = nullptr;
+    TKComboBox *cbxDischargeProvider = nullptr;
+    TKCheckBox *chkNoFurtherContact = nullptr;
+    TKCalendarEdit *edtDischargeStartDate = nullptr;
+    TDataSource *dsSurveys = nullptr;
+    TKDBGrid *grdSurveys = nullptr;
+    void BuildDischargePage();
+    void BuildIntakePage();
+    void FillDischargeLookups();
+    void LoadIncidentSurveys();
 
     // ---- handlers -------------------------------------------------------------------
     void btnClearGuardianClick();

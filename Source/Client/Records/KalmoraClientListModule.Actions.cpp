@@ -24,6 +24,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QEvent>
 #include <QLocale>
 #include <QMenu>
 #include <QRegularExpression>

@@ -1,4 +1,5 @@
 #include "Records/KalmoraDiagnosisGrid.h"
+#include "Records/KalmoraIncidentListGrid.h"
 
 #include "DB.h"
 #include "Grid/OrbelDBColumns.h"
@@ -85,15 +86,7 @@ TKalmoraDiagnosisGrid::TKalmoraDiagnosisGrid(TKDBGrid *AGrid, TStringList *ASele
             if (OnChanged)
                 OnChanged();
         } else if (ACol == 0 && !Grid->MultiSelecting()) {
-            const QString id = Grid->FieldByName(QStringLiteral("ID"), ARow);
-            if (id.isEmpty())
-                return;
-            const int at = Selection->IndexOf(id);
-            if (at >= 0)
-                Selection->Delete(at);
-            else
-                Selection->Add(id);
-            Grid->update();
+            TKalmoraIncidentListGrid::ToggleRowFlag(Grid, Selection, ARow);
         }
     };
     Grid->OnSwappingRows = [](QObject *, int, int, const QString &AFieldName, QString &, bool &AAllow) {
@@ -196,32 +189,10 @@ void TKalmoraDiagnosisGrid::Move(bool ADown)
 
 void TKalmoraDiagnosisGrid::Flag(bool AFlag, bool AAll)
 {
-    Grid->ApplyChanges();
-    TDataSet *ds = DataSet();
-    if (!ds || ds->IsEmpty())
-        return;
-    if (AAll && !AFlag) {
-        Selection->Clear();
-    } else if (AAll) {
-        Selection->Clear();
-        const int keep = ds->RecNo();
-        for (ds->First(); !ds->Eof(); ds->Next())
-            if (!ds->FieldByName(QStringLiteral("ID"))->IsNull())
-                Selection->Add(ds->FieldByName(QStringLiteral("ID"))->AsString());
-        ds->SetRecNo(keep);
-    } else {
-        const QString id = ds->FieldByName(QStringLiteral("ID"))->AsString();
-        const int at = Selection->IndexOf(id);
-        if (AFlag && at < 0 && !id.isEmpty())
-            Selection->Add(id);
-        else if (!AFlag && at >= 0)
-            Selection->Delete(at);
-    }
-    Grid->update();
+    TKalmoraIncidentListGrid::FlagRows(Grid, Selection, AFlag, AAll);
 }
 
 int TKalmoraDiagnosisGrid::FlagImage(int ARow) const
 {
-    const QString id = Grid->FieldByName(QStringLiteral("ID"), ARow);
-    return !id.isEmpty() && Selection->IndexOf(id) >= 0 ? 2 : -1;
+    return TKalmoraIncidentListGrid::RowFlagImage(Grid, Selection, ARow);
 }

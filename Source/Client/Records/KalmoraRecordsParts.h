@@ -4,11 +4,13 @@
 
 #include "DataSource/OrbelDBVersionControl.h"
 #include "FormControls/OrbelCheckBox.h"
+#include "ListControls/OrbelComboBox.h"
 #include "Variants.h"
 
 #include <QRegularExpression>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 
 namespace KalmoraRecordsParts {
 
@@ -37,5 +39,20 @@ inline TKCheckBox *Check(QWidget *AParent, TKDataSource *ASource, const char *AN
     c->setMinimumSize(c->fontMetrics().horizontalAdvance(QString::fromLatin1(ACaption)) + 24, 22);
     return c;
 }
+
+// A combo whose list is fetched again each time its drop-down opens, so that
+// rows added elsewhere meanwhile are offered.
+class TKalmoraRefilledComboBox : public TKComboBox
+{
+public:
+    using TKComboBox::TKComboBox;
+    std::function<void()> OnRefill;
+    void DropDown() override
+    {
+        if (!DropDownList() && OnRefill)
+            OnRefill();
+        TKComboBox::DropDown();
+    }
+};
 
 } // namespace KalmoraRecordsParts

@@ -3,6 +3,7 @@
 // doctor's documents through the module manager, look at the stored files,
 // import a new one, save it, see it listed, delete it; add a doctor.
 #include "ClientEndToEnd.h"
+#include "ModalSteps.h"
 #include "DB.h"
 #include "Editors/OrbelEdits.h"
 #include "Grid/OrbelGrid.h"
@@ -30,23 +31,6 @@ namespace AccountsEndToEndTestLocal {
 
 constexpr int DemoDoctor = 9301;
 
-// Acts on the first top-level window of type T once it shows (a modal run).
-template <class T>
-void WhenShown(const std::function<void(T *)> &AStep)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, AStep] {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *form = qobject_cast<T *>(w); form && form->isVisible()) {
-                timer->stop();
-                timer->deleteLater();
-                AStep(form);
-                return;
-            }
-    });
-    timer->start();
-}
 
 // With KALMORA_SCREENSHOT_DIR set (scripts/screenshots.sh), the screens are
 // saved there as pictures.

@@ -4,6 +4,7 @@
 // fee with a modifier as one unit through the rule in effect, committing the
 // batch even when posting fails.
 #include "ClientRecordEndToEnd.h"
+#include "../../Support/EventLoopWait.h"
 #include "DB.h"
 #include "Grid/OrbelDBGrid.h"
 #include "ListControls/OrbelComboBox.h"
@@ -14,6 +15,8 @@
 #include "Variants.h"
 
 #include <QDate>
+#include <QDir>
+#include <QImage>
 #include <QGroupBox>
 #include <QLabel>
 #include <gtest/gtest.h>
@@ -154,4 +157,27 @@ TEST_F(DischargeEndToEnd, TheBatchIsCommittedEvenWhenACreateTransactionFails)
     EXPECT_FALSE(Scalar(QStringLiteral("SELECT DISCHARGE_DATE FROM INCIDENT WHERE ID = 303")).isEmpty());
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PQRSFUNC_BATCH")).toInt(), 1);
     Res->Shown.clear();
+}
+
+TEST_F(DischargeEndToEnd, TheRecordThatOpenedTheDischargeShowsItAfterOK)
+{
+    TKalmoraClientDetailModuleForm *record = OpenRecord(101);
+    ASSERT_TRUE(record);
+    const auto discharged = [this] {
+        auto *form = qobject_cast<TKalmoraClientDetailModuleForm *>(Manager->ActiveModule()->Form());
+        TDataSet *rows = form ? form->dsIncidents->DataSet() : nullptr;
+        return rows && rows->Locate(QStringLiteral("ID"), 301)
+               && !rows->FieldByName(QStringLiteral("DISCHARGE_DATE"))->AsString().isEmpty();
+    };
+    EXPECT_FALSE(discharged());
+    TKalmoraDischargeIncidentDialogModuleForm *d = Open(101, 301);
+    ASSERT_TRUE(d->DischargeIncident());
+    // Cancelled (result 0) the record stays as it was; OK (1) reads it again.
+    record->EventOccurred(TKalmoraDischargeIncidentModule::ID(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(discharged());
+    record->EventOccurred(TKalmoraDischargeIncidentModule::ID(), 1);
+    EXPECT_TRUE(WaitFor(discharged, 5000)) << "the record's view is initialised again";
+    Manager->ActiveModule()->Form()->resize(1280, 800);
+    Manager->ActiveModule()->Form()->grab().toImage().save(QDir::temp().filePath(QStringLiteral("DischargedRecord.png")));
 }

@@ -34,6 +34,9 @@ TEST_F(IncidentTasksEndToEnd, ATypedCommentMakesTheTaskApplicableAndLocksTheBox)
     record->IncidentPageButtonClick(7);
     ASSERT_EQ(record->pgcIncidents->currentWidget(), record->tshTasks);
     ASSERT_EQ(record->grdTasks->RowCount(), 2);
+    EXPECT_EQ(record->grdTasks->FieldByName(QStringLiteral("DESCRIPTION"), 0),
+              Server.Scalar(QStringLiteral("SELECT DESCRIPTION FROM TASK WHERE ID = 1")).toString());
+    EXPECT_FALSE(record->grdTasks->FieldByName(QStringLiteral("DESCRIPTION"), 0).isEmpty()) << "the task's own text";
     EXPECT_TRUE(record->TaskApplicableEditable(0));
     record->grdTasks->ApplyChange(QStringLiteral("TASK_COMMENT"), 0, QStringLiteral("Report faxed"));
     record->TaskEdited(0);

@@ -4,6 +4,10 @@
 // that keep IDs and ordinals, archive delete; claims shown for a payor, a new
 // spouse holder saved before its claim, the page refused without parties.
 #include "ClientRecordEndToEnd.h"
+#include "../../Support/ModalSteps.h"
+#include "Accounts/KalmoraAccountsDialogRunners.h"
+#include "Accounts/KalmoraNewContactDialog.h"
+#include "FormControls/OrbelLabel.h"
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
 #include "Editors/OrbelEdits.h"
@@ -22,6 +26,7 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <gtest/gtest.h>
 
@@ -274,4 +279,74 @@ TEST_F(PoliciesEndToEnd, AClaimShowsItsAdjusterAndANewAdjusterIsLinkedToThePayor
                              .toString()
                              .split(QStringLiteral("\r\n")))
                     .contains(QStringLiteral("Novak, Ines")));
+}
+
+TEST_F(PoliciesEndToEnd, ANewAdjusterComesFromTheContactDialogWithThePayorsFieldsAndIsChosenForTheClaim)
+{
+    RegisterAccountsDialogRunners();
+    TKalmoraClientDetailModuleForm *record = OpenPage(103, 5);
+    ASSERT_TRUE(record);
+    ASSERT_EQ(record->GetPayorID(), 253);
+    record->actAddAdjuster->Update();
+    ASSERT_TRUE(record->actAddAdjuster->Enabled());
+    QString street;
+    WhenShown<TKalmoraNewContactDialogForm>([&street](TKalmoraNewContactDialogForm *D) {
+        street = D->edtStreet->AsValue();
+        D->edtLastName->ChangeValue(QStringLiteral("Novak"));
+        D->edtFirstName->ChangeValue(QStringLiteral("Ines"));
+        D->edtWorkPhone->ChangeValue(QStringLiteral("2175550499"));
+        D->edtFax->ChangeValue(QStringLiteral("2175550498"));
+        D->btnOK->click();
+    });
+    record->actAddAdjuster->Execute();
+    EXPECT_EQ(street, QStringLiteral("12 Harbor Street")) << "the payor's address is the default";
+    const int added = record->cbxAdjuster->AsInteger();
+    ASSERT_GT(added, 261);
+    EXPECT_EQ(record->cbxAdjuster->AsText(), QStringLiteral("Novak, Ines"));
+    EXPECT_EQ(record->lblAdjusterPhone->text(), QStringLiteral("Phone: (217) 555-0499"));
+    EXPECT_EQ(record->lblAdjusterFax->text(), QStringLiteral("Fax: (217) 555-0498"));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT C.CONTACT_TYPE || ':' || L.PAYOR_ID FROM CONTACT C JOIN PAYOR_ADJUSTER "
+                                           "L ON L.ID = C.ID WHERE C.ID = ?"),
+                            {added})
+                  .toString(),
+              QStringLiteral("AJ:253"));
+    ASSERT_TRUE(record->ApplyChanges());
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT ADJUSTER_ID FROM INCIDENT_POLICYCLAIM WHERE INCIDENT_ID = 303 AND "
+                                           "PAYOR_ID = 253"))
+                  .toInt(),
+              added);
+
+    // An adjuster linked elsewhere meanwhile is offered when the list opens.
+    Server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, DISPLAY_NAME, DELETED) "
+                               "VALUES (9262, 'AJ', 'Okafor', 'Ben', 'Okafor, Ben', 'N')"));
+    Server.Exec(QStringLiteral("INSERT INTO PAYOR_ADJUSTER (PAYOR_ID, ID) VALUES (253, 9262)"));
+    EXPECT_FALSE(Captions(record->cbxAdjuster->Items()->ToQStringList()).contains(QStringLiteral("Okafor, Ben")));
+    record->cbxAdjuster->DropDown();
+    EXPECT_TRUE(Captions(record->cbxAdjuster->Items()->ToQStringList()).contains(QStringLiteral("Okafor, Ben")));
+    record->cbxAdjuster->CloseUp(true);
+    EXPECT_EQ(record->cbxAdjuster->AsInteger(), added);
+    EXPECT_TRUE(record->ChangedDataSetNames().isEmpty()) << "refilling the list is no edit";
+}
+
+TEST_F(PoliciesEndToEnd, TheHoldersBadPhoneAndEmailAreMarked)
+{
+    Server.Exec(QStringLiteral("UPDATE CONTACT SET HOME_PHONE = '21755', HOME_EMAIL = 'susan.example.com' WHERE ID = 102"));
+    TKalmoraClientDetailModuleForm *record = OpenPage(102, 5);
+    ASSERT_TRUE(record);
+    const auto mark = [record](QWidget *AEdit) {
+        for (TKControlLabel *l : record->findChildren<TKControlLabel *>())
+            if (l->FocusControl() == AEdit)
+                return l->ImageIndex();
+        return -2;
+    };
+    EXPECT_EQ(mark(record->edtHolderHomePhone), 1);
+    EXPECT_EQ(mark(record->edtHolderHomeEmail), 1);
+    EXPECT_EQ(mark(record->edtHolderWorkPhone), -1);
+    // "Other" takes the client's address and phones as edits: a good number clears the mark.
+    record->rbxPolicyHolder->SetItemIndex(3);
+    record->PolicyHolderTypeChanged();
+    record->edtHolderHomePhone->ChangeValue(QStringLiteral("2175550111"));
+    record->edtHolderHomePhone->OnExit(record->edtHolderHomePhone);
+    EXPECT_EQ(mark(record->edtHolderHomePhone), -1);
+    EXPECT_EQ(mark(record->edtHolderHomeEmail), 1);
 }

@@ -1,0 +1,301 @@
+// The incident's outcome measures (a group of the "Statistics" page,
+// "Client.Incident.Measures") and its authorized providers (the "Auth.
+// Providers" page, "Client.Incident.Provider"). Rows wait for the screen's
+// save; deleting archives the flagged rows at once, without a question.
+#include "Records/KalmoraClientDetailModule.h"
+#include "Records/KalmoraIncidentListGrid.h"
+#include "Records/KalmoraRecordsParts.h"
+
+#include "Colors.h"
+#include "DB.h"
+#include "DataSource/OrbelDBVersionControl.h"
+#include "Grid/OrbelDBColumns.h"
+#include "Grid/OrbelDBGrid.h"
+#include "KalmoraImageTable.h"
+#include "Kalmora.Resources.Core.h"
+#include "StringList.h"
+#include "Variants.h"
+
+#include <QGroupBox>
+#include <QIcon>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace KalmoraClientDetailModuleMeasures {
+
+const QString MeasuresName = QStringLiteral("Client.Incident.Measures");
+const QString ProvidersName = QStringLiteral("Client.Incident.Provider");
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+constexpr int EditRight = 2;
+// The chosen line of the measure list.
+constexpr TColor SelectedMeasureColor = 11305310;
+
+// A toolbar of the actions with their pictures, hints from the captions.
+QToolBar *ActionBar(QWidget *AParent, const char *AName, TCustomActionList *AActions, std::initializer_list<int> APictures)
+{
+    const QList<QImage> pictures =
+        KalmoraBuildImageList(TKalmoraImageList::ToolBars, KalmoraImageListBaseSize(TKalmoraImageList::ToolBars));
+    auto *bar = new QToolBar(AParent);
+    bar->setObjectName(QString::fromLatin1(AName));
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    bar->setIconSize(QSize(16, 16));
+    auto picture = APictures.begin();
+    for (TCustomAction *a : AActions->List()) {
+        if (picture != APictures.end() && *picture < pictures.size())
+            a->setIcon(QIcon(QPixmap::fromImage(pictures.at(*picture))));
+        if (picture != APictures.end())
+            ++picture;
+        bar->addAction(a);
+    }
+    return bar;
+}
+
+} // namespace KalmoraClientDetailModuleMeasures
+
+// ---- layout ----------------------------------------------------------------------------
+
+QWidget *TKalmoraClientDetailModuleForm::BuildMeasuresGroup(QWidget *AParent)
+{
+    using namespace KalmoraClientDetailModuleMeasures;
+    FMeasureSelection = std::make_unique<TStringList>();
+    auto *group = new QGroupBox(QStringLiteral("MIPS/Functional Measures"), AParent);
+    group->setObjectName(QStringLiteral("grpMeasures"));
+    auto *column = new QVBoxLayout(group);
+    actIncidentMeasures = new TCustomActionList(this);
+    const auto add = [this](const char *AName, const char *ACaption) {
+        return actIncidentMeasures->Add(QString::fromLatin1(AName), QString::fromLatin1(ACaption));
+    };
+    actNewMeasure = add("actNewMeasure", "New incident measure");
+    actSelectCurrentMeasure = add("actSelectCurrentMeasure", "Flag current incident measure");
+    actDeselectCurrentMeasure = add("actDeselectCurrentMeasure", "Unflag current incident measure");
+    actSelectAllMeasures = add("actSelectAllMeasures", "Flag all incident measures");
+    actDeselectAllMeasures = add("actDeselectAllMeasures", "Unflag all incident measures");
+    actImportMeasures = add("actImportMeasures", "Import default measures");
+    actDeleteMeasures = add("actDeleteMeasures", "Delete selected incident measure(s)");
+    column->addWidget(ActionBar(group, "tbrMeasures", actIncidentMeasures, {0, 2, 3, 4, 5, 8, 1}));
+
+    dsMeasures = new TDataSource(this);
+    grdMeasures = new TKDBGrid(group);
+    grdMeasures->setObjectName(QStringLiteral("grdMeasures"));
+    column->addWidget(grdMeasures, 1);
+    Measures = new TKalmoraIncidentListGrid(grdMeasures, FMeasureSelection.get(), QStringLiteral("MEASURE_GROUPID"),
+                                            QStringLiteral("Measure"), QStringLiteral("SEQ_INCIDENT_MEASURE"), this);
+    Measures->CallFunc = [this](const QString &AService, const QString &AFunc, const QVariantList &Args) {
+        return CallFunc(AService, AFunc, Args);
+    };
+    Measures->OnChanged = [this] {
+        if (GetIncidentID() > 0)
+            MarkChanged(KalmoraClientDetailModuleMeasures::MeasuresName);
+    };
+    TKDBComboBoxColumn *measure = Measures->colValue;
+    measure->setObjectName(QStringLiteral("colMeasure"));
+    // A measure no longer used stays on the rows that have it but cannot be chosen.
+    measure->OnAcceptListItem = [this, measure](QObject *, int AIndex, bool &AAccept) {
+        if (AIndex >= 0 && AIndex < measure->Items.size())
+            AAccept = !FRetiredMeasures.contains(TKCustomComboBox::ValuePart(measure->Items.at(AIndex)));
+    };
+    measure->OnDrawListItem = [this, measure](QObject *, QPainter &ACanvas, int AIndex, bool ASelected, QRect &ARect, int &,
+                                              bool &AHandled) {
+        if (AIndex < 0 || AIndex >= measure->Items.size())
+            return;
+        const QString line = measure->Items.at(AIndex);
+        const bool retired = FRetiredMeasures.contains(TKCustomComboBox::ValuePart(line));
+        ACanvas.save();
+        ACanvas.fillRect(ARect, ASelected ? ColorToQColor(KalmoraClientDetailModuleMeasures::SelectedMeasureColor)
+                                          : QColor(Qt::white));
+        ACanvas.setPen(retired ? QColor(Qt::gray) : ASelected ? QColor(Qt::white) : QColor(Qt::black));
+        const int eq = line.lastIndexOf(QLatin1Char('='));
+        ACanvas.drawText(ARect.adjusted(1, 1, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, eq >= 0 ? line.left(eq) : line);
+        if (ASelected) {
+            QPen frame(QColor(Qt::white), 1, Qt::DotLine);
+            ACanvas.setPen(frame);
+            ACanvas.drawRect(ARect.adjusted(0, 0, -1, -1));
+        }
+        ACanvas.restore();
+        AHandled = true;
+    };
+
+    WireIncidentList(Measures, actIncidentMeasures, FMeasureSelection.get(), [this] { DeleteMeasures(); });
+    actImportMeasures->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Measures->DataSet() && Measures->IsEmpty()); };
+    actImportMeasures->OnExecute = [this](TCustomAction *) { ImportMeasures(); };
+    return group;
+}
+
+void TKalmoraClientDetailModuleForm::BuildAuthProvidersPage()
+{
+    using namespace KalmoraClientDetailModuleMeasures;
+    FProviderSelection = std::make_unique<TStringList>();
+    auto *page = new QVBoxLayout(tshAuthProviders);
+    page->setContentsMargins(0, 0, 0, 0);
+    auto *group = new QGroupBox(QStringLiteral("Authorized Provider(s)"), tshAuthProviders);
+    group->setObjectName(QStringLiteral("grpAuthProviders"));
+    page->addWidget(group, 1);
+    auto *column = new QVBoxLayout(group);
+    actIncidentProviders = new TCustomActionList(this);
+    const auto add = [this](const char *AName, const char *ACaption) {
+        return actIncidentProviders->Add(QString::fromLatin1(AName), QString::fromLatin1(ACaption));
+    };
+    actNewProvider = add("actNewProvider", "New incident authorized provider");
+    actSelectProvider = add("actSelectProvider", "Flag current incident authorized provider");
+    actDeselectProvider = add("actDeselectProvider", "Unflag current incident authorized provider");
+    actSelectAllProviders = add("actSelectAllProviders", "Flag all incident authorized providers");
+    actDeselectAllProviders = add("actDeselectAllProviders", "Unflag all incident authorized providers");
+    actDeleteProviders = add("actDeleteProviders", "Delete selected incident authorized provider(s)");
+    column->addWidget(ActionBar(group, "tbrProviders", actIncidentProviders, {0, 2, 3, 4, 5, 1}));
+
+    dsProviders = new TDataSource(this);
+    grdProviders = new TKDBGrid(group);
+    grdProviders->setObjectName(QStringLiteral("grdProviders"));
+    grdProviders->setMaximumWidth(420);
+    column->addWidget(grdProviders, 1);
+    Providers = new TKalmoraIncidentListGrid(grdProviders, FProviderSelection.get(), QStringLiteral("PROVIDER_ID"),
+                                             QStringLiteral("Authorized Provider"), QStringLiteral("SEQ_INCIDENT_PROVIDER"),
+                                             this);
+    Providers->colValue->setObjectName(QStringLiteral("colAuthorizedProvider"));
+    Providers->colValue->DropDownCount = 20;
+    Providers->CallFunc = [this](const QString &AService, const QString &AFunc, const QVariantList &Args) {
+        return CallFunc(AService, AFunc, Args);
+    };
+    Providers->OnChanged = [this] {
+        if (GetIncidentID() > 0)
+            MarkChanged(KalmoraClientDetailModuleMeasures::ProvidersName);
+    };
+
+    WireIncidentList(Providers, actIncidentProviders, FProviderSelection.get(), [this] { DeleteProviders(); });
+}
+
+void TKalmoraClientDetailModuleForm::WireIncidentList(TKalmoraIncidentListGrid *AList, TCustomActionList *AActions,
+                                                      TStringList *ASelection, const std::function<void()> &ADelete)
+{
+    using namespace KalmoraClientDetailModuleMeasures;
+    // The actions in the order the lists make them: new, four flag actions, ..., delete last.
+    const QList<TCustomAction *> &actions = AActions->List();
+    TCustomAction *create = actions.first();
+    TCustomAction *remove = actions.last();
+    const auto editable = [this] { return Granted(TKalmoraClientDetailModule::ID(), EditRight, -1); };
+    create->OnUpdate = [this, editable](TCustomAction *A) { A->SetEnabled(GetIncidentID() >= 1 && editable()); };
+    create->OnExecute = [this, AList](TCustomAction *) {
+        if (!AList->DataSet())
+            return;
+        AList->IncidentID = GetIncidentID();
+        AList->AddRow();
+    };
+    const struct
+    {
+        bool Flag, All;
+    } flags[] = {{true, false}, {false, false}, {true, true}, {false, true}};
+    for (int i = 0; i < 4; ++i) {
+        actions.at(i + 1)->OnUpdate = [this, AList](TCustomAction *A) {
+            A->SetEnabled(GetIncidentID() > 0 && !AList->IsEmpty());
+        };
+        actions.at(i + 1)->OnExecute = [AList, f = flags[i]](TCustomAction *) { AList->Flag(f.Flag, f.All); };
+    }
+    remove->OnUpdate = [this, editable, ASelection](TCustomAction *A) {
+        A->SetEnabled(GetIncidentID() >= 1 && ASelection->Count() > 0 && editable());
+    };
+    remove->OnExecute = [ADelete](TCustomAction *) { ADelete(); };
+
+    TKDBGrid *grid = AList->Grid;
+    auto *menu = new QMenu(grid);
+    connect(menu, &QMenu::aboutToShow, this, [this, menu, AActions] {
+        AActions->UpdateActions();
+        actPublics->UpdateActions();
+        menu->clear();
+        BuildActionMenu(menu, AActions);
+        menu->addSeparator();
+        BuildActionMenu(menu, actPublics);
+    });
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid, &QWidget::customContextMenuRequested, this,
+            [menu, grid](const QPoint &APos) { menu->popup(grid->mapToGlobal(APos)); });
+}
+
+// ---- loading ------------------------------------------------------------------------------
+
+bool TKalmoraClientDetailModuleForm::ShowIncidentRows(const QString &AService, const QString &AFunc, const QString &AName,
+                                                      TDataSource *ASource, TKDBGrid *AGrid)
+{
+    TDataSet *rows = OpenQuery(AService, AFunc, {QStringLiteral("IncidentID")}, {GetIncidentID()});
+    if (!rows)
+        return false;
+    AGrid->SetDataSource(nullptr);
+    AddDataSource(AName, ASource, rows);
+    AGrid->SetDataSource(ASource);
+    return true;
+}
+
+void TKalmoraClientDetailModuleForm::LoadIncidentMeasures()
+{
+    using namespace KalmoraClientDetailModuleMeasures;
+    if (!Module())
+        return;
+    QStringList lines;
+    FRetiredMeasures.clear();
+    if (std::unique_ptr<TDataSet> list{OpenQuery(Lookup, QStringLiteral("Measures"), QVariantList())}) {
+        for (list->First(); !list->Eof(); list->Next()) {
+            const QString id = list->FieldByName(QStringLiteral("GROUP_ID"))->AsString();
+            lines << list->FieldByName(QStringLiteral("DESCRIPTION"))->AsString() + QLatin1Char('=') + id;
+            if (list->FieldByName(QStringLiteral("NO_LONGER_USED"))->AsString() == QLatin1String("Y"))
+                FRetiredMeasures.insert(id);
+        }
+    }
+    Measures->colValue->Items = lines;
+    Measures->IncidentID = GetIncidentID();
+    ShowIncidentRows(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("INCIDENT_MEASURE"), MeasuresName, dsMeasures,
+                     grdMeasures);
+}
+
+void TKalmoraClientDetailModuleForm::LoadIncidentProviders()
+{
+    using namespace KalmoraClientDetailModuleMeasures;
+    ClearAllSelections();
+    if (QPushButton *b = IncidentPageButton(9))
+        b->setChecked(true);
+    if (!Module())
+        return;
+    TPageUpdating updating(this);
+    Providers->colValue->Items = KalmoraRecordsParts::Lines(CallFunc(Lookup, QStringLiteral("Providers"), {-1}));
+    Providers->IncidentID = GetIncidentID();
+    ShowIncidentRows(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("INCIDENT_PROVIDER"), ProvidersName, dsProviders,
+                     grdProviders);
+}
+
+// ---- import and delete -----------------------------------------------------------------------
+
+void TKalmoraClientDetailModuleForm::ImportMeasures()
+{
+    using namespace KalmoraClientDetailModuleMeasures;
+    ApplyChanges();
+    CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ImportMeasures"), {GetIncidentID()});
+    ShowIncidentRows(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("INCIDENT_MEASURE"), MeasuresName, dsMeasures,
+                     grdMeasures);
+    if (grdMeasures->isVisible())
+        grdMeasures->setFocus();
+}
+
+void TKalmoraClientDetailModuleForm::DeleteMeasures()
+{
+    ApplyChanges();
+    if (FMeasureSelection->Count() > 0) {
+        CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
+                 {QStringLiteral("TBL_INCIDENTMEASURE"), FMeasureSelection->ToQStringList().join(QLatin1Char(','))});
+        ShowNotes(GetClientID(), QStringLiteral("PT"), GetIncidentID());
+    }
+    ClearAllSelections();
+    LoadIncidentStatistics();
+}
+
+void TKalmoraClientDetailModuleForm::DeleteProviders()
+{
+    ApplyChanges();
+    if (FProviderSelection->Count() > 0) {
+        CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
+                 {QStringLiteral("TBL_INCIDENTPROVIDER"), FProviderSelection->ToQStringList().join(QLatin1Char(','))});
+        ShowNotes(GetClientID(), QStringLiteral("PT"), GetIncidentID());
+    }
+    ClearAllSelections();
+    LoadIncidentProviders();
+}

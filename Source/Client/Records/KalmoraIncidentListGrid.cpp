@@ -1,0 +1,115 @@
+#include "Records/KalmoraIncidentListGrid.h"
+
+#include "DB.h"
+#include "Grid/OrbelDBColumns.h"
+#include "Grid/OrbelDBGrid.h"
+#include "KalmoraResources.h"
+#include "StringList.h"
+#include "Variants.h"
+
+TKalmoraIncidentListGrid::TKalmoraIncidentListGrid(TKDBGrid *AGrid, TStringList *ASelection, const QString &AField,
+                                                   const QString &ACaption, const QString &ASequence, QObject *AOwner)
+    : QObject(AOwner), Grid(AGrid), Selection(ASelection), Sequence(ASequence)
+{
+    Grid->SetOptions({kgoHeader, kgoGrid, kgoMultiSelect, kgoSelectRow, kgoUseDefaultValues});
+    Grid->AutoAppendAtEof = false;
+    Grid->SetDBOptions({kdoBufferRecords});
+    Grid->TrueString = QStringLiteral("Y");
+    Grid->FalseString = QStringLiteral("N");
+    colFlag = Grid->AddColumn<TKDBImageColumn>();
+    colFlag->SetFieldName(QStringLiteral("ID"));
+    colFlag->SetWidth(24);
+    // The flag column has no caption of its own (an empty one would show the field name).
+    colFlag->Header()->SetCaption(QStringLiteral(" "));
+    if (KalmoraGlobalResources)
+        colFlag->SetImages(KalmoraGlobalResources->imgToolBars);
+    colFlag->OnBeforeEdit = [](QObject *, int, bool &AAccept) { AAccept = false; };
+    colFlag->OnDrawImage = [this](QObject *, int, int ARow, QPainter &, const QRect &, const QList<QImage> &, int &AIndex,
+                                  bool &) { AIndex = FlagImage(ARow); };
+    colFlag->OnCellFormatting = [this](TKCustomColumn *, int ARow, QString &AText, TColor &, QFont &, TKCellState) {
+        AText = QString::number(FlagImage(ARow));
+    };
+    colValue = Grid->AddColumn<TKDBComboBoxColumn>();
+    colValue->SetFieldName(AField);
+    colValue->Header()->SetCaption(ACaption);
+    colValue->SetWidth(320);
+    colValue->Style = TKDBComboStyle::kbsDropdownList;
+    colValue->OnAfterEdit = [this](TKCustomColumn *, int, const QString &) {
+        if (OnChanged)
+            OnChanged();
+    };
+    Grid->OnCellClick = [this](QObject *, int ACol, int ARow) {
+        if (ACol == 0 && ARow >= 0 && !Grid->MultiSelecting())
+            ToggleRowFlag(Grid, Selection, ARow);
+    };
+    Grid->OnDefaultValue = [this](QObject *, const QString &AFieldName, QString &AValue) {
+        const QString f = AFieldName.toUpper();
+        if (f == QLatin1String("ID") && CallFunc)
+            AValue = VarToStr(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"), {Sequence, 1}));
+        else if (f == QLatin1String("INCIDENT_ID"))
+            AValue = QString::number(IncidentID);
+    };
+}
+
+TDataSet *TKalmoraIncidentListGrid::DataSet() const
+{
+    return Grid->DataSource() ? Grid->DataSource()->DataSet() : nullptr;
+}
+
+bool TKalmoraIncidentListGrid::IsEmpty() const
+{
+    TDataSet *ds = DataSet();
+    return !ds || ds->IsEmpty();
+}
+
+void TKalmoraIncidentListGrid::AddRow()
+{
+    Grid->AddRow(1, nullptr, true);
+    if (OnChanged)
+        OnChanged();
+}
+
+void TKalmoraIncidentListGrid::FlagRows(TKDBGrid *AGrid, TStringList *ASelection, bool AFlag, bool AAll)
+{
+    AGrid->ApplyChanges();
+    TDataSet *ds = AGrid->DataSource() ? AGrid->DataSource()->DataSet() : nullptr;
+    if (!ds || ds->IsEmpty())
+        return;
+    if (AAll) {
+        ASelection->Clear();
+        if (AFlag) {
+            const int keep = ds->RecNo();
+            for (ds->First(); !ds->Eof(); ds->Next())
+                if (!ds->FieldByName(QStringLiteral("ID"))->IsNull())
+                    ASelection->Add(ds->FieldByName(QStringLiteral("ID"))->AsString());
+            ds->SetRecNo(keep);
+        }
+    } else {
+        const QString id = ds->FieldByName(QStringLiteral("ID"))->AsString();
+        const int at = ASelection->IndexOf(id);
+        if (AFlag && at < 0 && !id.isEmpty())
+            ASelection->Add(id);
+        else if (!AFlag && at >= 0)
+            ASelection->Delete(at);
+    }
+    AGrid->update();
+}
+
+void TKalmoraIncidentListGrid::ToggleRowFlag(TKDBGrid *AGrid, TStringList *ASelection, int ARow)
+{
+    const QString id = AGrid->FieldByName(QStringLiteral("ID"), ARow);
+    if (id.isEmpty())
+        return;
+    const int at = ASelection->IndexOf(id);
+    if (at >= 0)
+        ASelection->Delete(at);
+    else
+        ASelection->Add(id);
+    AGrid->update();
+}
+
+int TKalmoraIncidentListGrid::RowFlagImage(TKDBGrid *AGrid, const TStringList *ASelection, int ARow)
+{
+    const QString id = AGrid->FieldByName(QStringLiteral("ID"), ARow);
+    return !id.isEmpty() && ASelection->IndexOf(id) >= 0 ? 2 : -1;
+}

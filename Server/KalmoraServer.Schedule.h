@@ -32,3 +32,9 @@ bool ScheduleResourceHours(QSqlDatabase &db, int AResourceID, const QDate &ADate
 void CreateScheduleBookingSchema(TKalmoraServer &AServer);
 void RegisterScheduleBooking(TKalmoraServer &AServer);
 void LoadScheduleBookingDemo(TKalmoraServer &AServer);
+
+// Notifications (KalmoraServer.ScheduleNotifications.cpp): run by the
+// schedule area after booking.
+void CreateScheduleNotificationSchema(TKalmoraServer &AServer);
+void RegisterScheduleNotifications(TKalmoraServer &AServer);
+void LoadScheduleNotificationDemo(TKalmoraServer &AServer);

@@ -915,14 +915,17 @@ void LoadBookingDemo(TKalmoraServer &server)
 void CreateScheduleBookingSchema(TKalmoraServer &AServer)
 {
     KalmoraServerScheduleBookingArea::CreateBookingSchema(AServer);
+    CreateScheduleNotificationSchema(AServer);
 }
 
 void RegisterScheduleBooking(TKalmoraServer &AServer)
 {
     KalmoraServerScheduleBookingArea::RegisterBooking(AServer);
+    RegisterScheduleNotifications(AServer);
 }
 
 void LoadScheduleBookingDemo(TKalmoraServer &AServer)
 {
     KalmoraServerScheduleBookingArea::LoadBookingDemo(AServer);
+    LoadScheduleNotificationDemo(AServer);
 }

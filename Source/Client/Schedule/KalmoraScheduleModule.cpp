@@ -376,6 +376,7 @@ void TKalmoraScheduleModuleForm::CreateActions()
         Action(QString::fromLatin1(name))->SetVisible(true);
     Action(QStringLiteral("actTelus"))->SetVisible(false);
     CreateBookingActions();
+    CreateClientActions();
     for (TCustomAction *a : actAppointment->List())
         popGridMenu->addAction(a);
     popGridMenu->addMenu(menuApplyColorScheme);

@@ -1,6 +1,7 @@
 #include "KalmoraIncidentStatusDialog.h"
 
 #include "Calendar/OrbelCalendars.h"
+#include "TaskDialog/OrbelTaskDialog.h"
 #include "DB.h"
 
 #include <QFormLayout>

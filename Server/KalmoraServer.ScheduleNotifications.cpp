@@ -16,6 +16,7 @@
 #include "KalmoraServerDB.h"
 #include "Variants.h"
 
+#include <QHash>
 #include <QSet>
 #include <QSqlQuery>
 
@@ -93,18 +94,27 @@ QList<int> IDList(const QVariant &AValue)
     return ids;
 }
 
-// Every appointment written must lie at an office where the caller holds the right.
-void CheckAppointmentsRight(TKalmoraServer &server, QSqlDatabase &db, const TCall &call, const QList<int> &AIDs,
-                            int ARight)
+// Every appointment written must lie at an office where the caller holds the
+// right; the offices of the appointments.
+QSet<int> CheckAppointmentsRight(TKalmoraServer &server, const TCall &call, const QList<int> &AIDs, int ARight)
 {
-    for (int id : AIDs) {
-        const QVariant location =
-            SQLScalar(db, QStringLiteral("SELECT LOCATION_ID FROM APPOINTMENT WHERE ID = ?"), {id});
-        if (!location.isValid() || location.isNull())
-            throw Exception(QStringLiteral("Appointment %1 does not exist.").arg(id));
-        if (!server.HasRight(call.Session, {ARight}, 0x8000, location.toInt()))
+    QHash<int, int> offices;
+    server.Run([&](QSqlDatabase &db) {
+        for (int id : AIDs) {
+            const QVariant location =
+                SQLScalar(db, QStringLiteral("SELECT LOCATION_ID FROM APPOINTMENT WHERE ID = ?"), {id});
+            if (!location.isValid() || location.isNull())
+                throw Exception(QStringLiteral("Appointment %1 does not exist.").arg(id));
+            offices.insert(id, location.toInt());
+        }
+    });
+    QSet<int> locations;
+    for (int location : std::as_const(offices)) {
+        if (!server.HasRight(call.Session, {ARight}, 0x8000, location))
             throw Exception(QStringLiteral("Access denied."));
+        locations << location;
     }
+    return locations;
 }
 
 // ---------------------------------------------------------------------------
@@ -380,13 +390,10 @@ TSOAReply AppointmentPhoneCall(TKalmoraServer &server, TCall &call)
 TSOAReply EmailAppointment(TKalmoraServer &server, TCall &call)
 {
     const QList<int> ids = IDList(call.Arg(0));
-    QSet<int> locations;
+    const QSet<int> locations = CheckAppointmentsRight(server, call, ids, EmailNotificationModule);
     server.Run([&](QSqlDatabase &db) {
-        CheckAppointmentsRight(server, db, call, ids, EmailNotificationModule);
-        for (int id : ids) {
+        for (int id : ids)
             SQLExec(db, QStringLiteral("UPDATE APPOINTMENT SET EMAILED = 'Y' WHERE ID = ?"), {id});
-            locations << SQLScalar(db, QStringLiteral("SELECT LOCATION_ID FROM APPOINTMENT WHERE ID = ?"), {id}).toInt();
-        }
     });
     for (int location : std::as_const(locations))
         PublishScheduleUpdate(server, location, call.Session);
@@ -397,13 +404,10 @@ TSOAReply EmailAppointment(TKalmoraServer &server, TCall &call)
 TSOAReply PhoneCall(TKalmoraServer &server, TCall &call)
 {
     const QList<int> ids = IDList(call.Arg(0));
-    QSet<int> locations;
+    const QSet<int> locations = CheckAppointmentsRight(server, call, ids, PhoneCallModule);
     server.Run([&](QSqlDatabase &db) {
-        CheckAppointmentsRight(server, db, call, ids, PhoneCallModule);
-        for (int id : ids) {
+        for (int id : ids)
             SQLExec(db, QStringLiteral("UPDATE APPOINTMENT SET PHONE_CALLED = 'Y' WHERE ID = ?"), {id});
-            locations << SQLScalar(db, QStringLiteral("SELECT LOCATION_ID FROM APPOINTMENT WHERE ID = ?"), {id}).toInt();
-        }
     });
     for (int location : std::as_const(locations))
         PublishScheduleUpdate(server, location, call.Session);
@@ -416,8 +420,8 @@ TSOAReply SetAppointmentMessage(TKalmoraServer &server, TCall &call)
     const QList<int> ids = IDList(call.Arg(0));
     if (ids.size() != 1)
         throw Exception(QStringLiteral("One appointment ID is expected."));
+    CheckAppointmentsRight(server, call, ids, PhoneCallModule);
     server.Run([&](QSqlDatabase &db) {
-        CheckAppointmentsRight(server, db, call, ids, PhoneCallModule);
         SQLExec(db, QStringLiteral("UPDATE APPOINTMENT SET PHONECALL_MESSAGE = ? WHERE ID = ?"),
                 {VarToStr(call.Arg(1)).left(1024), ids.first()});
     });
@@ -488,13 +492,13 @@ TSOAReply UpdateIncident(TKalmoraServer &server, TCall &call)
 {
     const int incident = VarToInt(call.Arg(0));
     int done = 0;
+    const QVariant location = server.Scalar(
+        QStringLiteral("SELECT COALESCE(SERVICELOCATION_ID, 0) FROM INCIDENT WHERE ID = ?"), {incident});
+    if (!location.isValid() || location.isNull())
+        throw Exception(QStringLiteral("Incident %1 does not exist.").arg(incident));
+    if (!server.HasRight(call.Session, {IncidentStatusRight}, 0x8000, location.toInt() > 0 ? location.toInt() : -1))
+        throw Exception(QStringLiteral("Access denied."));
     server.Run([&](QSqlDatabase &db) {
-        const QVariant location = SQLScalar(
-            db, QStringLiteral("SELECT COALESCE(SERVICELOCATION_ID, 0) FROM INCIDENT WHERE ID = ?"), {incident});
-        if (!location.isValid() || location.isNull())
-            throw Exception(QStringLiteral("Incident %1 does not exist.").arg(incident));
-        if (!server.HasRight(call.Session, {IncidentStatusRight}, 0x8000, location.toInt() > 0 ? location.toInt() : -1))
-            throw Exception(QStringLiteral("Access denied."));
         QSqlQuery q = SQLExec(db,
                               QStringLiteral("UPDATE INCIDENT SET NEXT_DOCTOR_VISIT = ?, NEXT_EVALUATION_DUEDATE = ?, "
                                              "ASSESSMENT_DATE = ? WHERE ID = ?"),
@@ -512,15 +516,15 @@ TSOAReply UpdateGroupAttendance(TKalmoraServer &server, TCall &call)
     const QDate day = DateArg(call.Arg(1));
     if (!day.isValid())
         throw Exception(QStringLiteral("The attendance needs a date."));
+    const QVariant location =
+        server.Scalar(QStringLiteral("SELECT LOCATION_ID FROM APPOINTMENT WHERE INCIDENT_ID = ? AND APPOINTMENT_DATE = ? "
+                                     "AND COALESCE(DELETED, 'N') <> 'Y' LIMIT 1"),
+                      {incident, day.toString(Qt::ISODate)});
+    if (!location.isValid() || location.isNull())
+        throw Exception(QStringLiteral("No group appointment of incident %1 on that day.").arg(incident));
+    if (!server.HasRight(call.Session, {21010}, 2, location.toInt()))
+        throw Exception(QStringLiteral("Access denied."));
     server.Run([&](QSqlDatabase &db) {
-        const QVariant location = SQLScalar(
-            db, QStringLiteral("SELECT LOCATION_ID FROM APPOINTMENT WHERE INCIDENT_ID = ? AND APPOINTMENT_DATE = ? AND "
-                               "COALESCE(DELETED, 'N') <> 'Y' LIMIT 1"),
-            {incident, day.toString(Qt::ISODate)});
-        if (!location.isValid() || location.isNull())
-            throw Exception(QStringLiteral("No group appointment of incident %1 on that day.").arg(incident));
-        if (!server.HasRight(call.Session, {21010}, 2, location.toInt()))
-            throw Exception(QStringLiteral("Access denied."));
         SQLExec(db, QStringLiteral("INSERT OR REPLACE INTO GROUP_ATTENDANCE (INCIDENT_ID, ATTENDANCE_DATE, MEMBERS, "
                                    "USER_ID) VALUES (?, ?, ?, ?)"),
                 {incident, day.toString(Qt::ISODate), VarToStr(call.Arg(2)), call.Session.UserID});
@@ -610,11 +614,14 @@ void RegisterScheduleNotifications(TKalmoraServer &AServer)
 // Every office gets an appointment template and a reminder-call account.
 void LoadScheduleNotificationDemo(TKalmoraServer &AServer)
 {
+    // what an office's template lacks is filled in, what it has is kept
     AServer.Exec(QStringLiteral(
-        "UPDATE LOCATION_SCHEDULE SET EMAIL_SUBJECT = 'Your coming appointments', EMAIL_HEADER = 'This is a reminder "
-        "of your appointments with us:', EMAIL_FOOTER = 'Please call us if you cannot come.', FROM_ADDRESS = "
-        "'appointments@kalmora.example', FROM_FULLNAME = 'Kalmora Front Desk', EMAIL_USECLIENTNAME = 'Y', "
-        "EMAIL_INCLUDERESOURCENAME = 'Y', EMAIL_INCLUDEVIRTUALLINK = 'Y' WHERE EMAIL_SUBJECT IS NULL"));
+        "UPDATE LOCATION_SCHEDULE SET EMAIL_SUBJECT = COALESCE(EMAIL_SUBJECT, 'Your coming appointments'), "
+        "EMAIL_HEADER = COALESCE(EMAIL_HEADER, 'This is a reminder of your appointments with us:'), EMAIL_FOOTER = "
+        "COALESCE(EMAIL_FOOTER, 'Please call us if you cannot come.'), FROM_ADDRESS = COALESCE(FROM_ADDRESS, "
+        "'appointments@kalmora.example'), FROM_FULLNAME = COALESCE(FROM_FULLNAME, 'Kalmora Front Desk'), "
+        "EMAIL_USECLIENTNAME = COALESCE(EMAIL_USECLIENTNAME, 'Y'), EMAIL_INCLUDERESOURCENAME = "
+        "COALESCE(EMAIL_INCLUDERESOURCENAME, 'Y'), EMAIL_INCLUDEVIRTUALLINK = COALESCE(EMAIL_INCLUDEVIRTUALLINK, 'Y')"));
     AServer.Exec(QStringLiteral("INSERT INTO PHONE_CALLING (LOCATION_ID, CALLTIME_FROM, CALLTIME_TO, USER_NAME, "
                                 "PASS_WORD) SELECT ID, 540, 1080, 'office' || ID, 'demo' FROM LOCATIONS WHERE ID NOT IN "
                                 "(SELECT LOCATION_ID FROM PHONE_CALLING WHERE LOCATION_ID IS NOT NULL)"));

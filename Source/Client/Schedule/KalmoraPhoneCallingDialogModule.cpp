@@ -55,6 +55,8 @@ void TKalmoraPhoneCallingDialogModuleForm::btnPrintClick()
 
 QString TKalmoraPhoneCallingDialogModuleForm::BatchFolder()
 {
+    if (!BatchFolderOverride.isEmpty())
+        return BatchFolderOverride;
     return GetLocalAppDataFolder() + QStringLiteral("PhoneCalls/");
 }
 

@@ -23,6 +23,8 @@ public:
     // Where the batch copies go ("PhoneCalls" under the workstation's data
     // folder, readable by its owner only).
     static QString BatchFolder();
+    // Tests keep the copies in a folder of their own.
+    static inline QString BatchFolderOverride;
 
     // Tests point the reminder-call client at their peer.
     static inline std::function<void(TKalmoraPhoneCall &)> PhoneCallHook;

@@ -23,6 +23,7 @@
 #include "TestSmtpServer.h"
 
 #include "DataSource/OrbelDBVersionControl.h"
+#include "Finally.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -30,6 +31,9 @@
 #include <QPushButton>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 
@@ -216,6 +220,9 @@ TEST_F(NotificationsEndToEnd, BatchCallsMarkQueuedStoreOtherAnswersAndNameBadLin
         return TTestHttpsReply{200, "text/plain",
                                QStringLiteral("%1,Queued\r\n%2,Busy\r\ngarbage\r\n").arg(queued).arg(busy).toLatin1()};
     };
+    QTemporaryDir copies;
+    TKalmoraPhoneCallingDialogModuleForm::BatchFolderOverride = copies.path() + QStringLiteral("/PhoneCalls/");
+    TFinally restore{[] { TKalmoraPhoneCallingDialogModuleForm::BatchFolderOverride.clear(); }};
     ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
     auto *dialog = Open<TKalmoraPhoneCallingDialogModuleForm>(QStringLiteral("M_B_E"));
     ASSERT_TRUE(dialog);
@@ -233,6 +240,11 @@ TEST_F(NotificationsEndToEnd, BatchCallsMarkQueuedStoreOtherAnswersAndNameBadLin
     EXPECT_EQ(Column(QStringLiteral("PHONE_CALLED"), busy), QStringLiteral("N"));
     EXPECT_EQ(Column(QStringLiteral("PHONECALL_MESSAGE"), busy), QStringLiteral("Busy"));
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PROCESS_LOCKS WHERE PROCESS_ID = 20190")).toInt(), 0);
+    // the batch's copy is kept although a line of the answer was bad, for its owner only
+    const QFileInfoList saved = QDir(TKalmoraPhoneCallingDialogModuleForm::BatchFolder())
+                                    .entryInfoList({QStringLiteral("AUTOCALL*.csv")}, QDir::Files);
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved[0].permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
 
     // a second user's run holds the lock: refused, and the lock stays his
     const int nurse = Server.AddUser(QStringLiteral("nurse"), QStringLiteral("nurse"), QStringLiteral("Nurse"), 1);

@@ -14,6 +14,7 @@
 #include "Schedule/KalmoraAppointmentNotification.h"
 #include "Schedule/KalmoraCustomEmailDialogModule.h"
 #include "Schedule/KalmoraEmailApptNotificationDialogModule.h"
+#include "Schedule/KalmoraFindWaitingListDialog.h"
 #include "Schedule/KalmoraPhoneCallingDialogModule.h"
 #include "Schedule/KalmoraScheduleModule.h"
 #include "Schedule/PhoneCallIntegration.h"
@@ -321,4 +322,27 @@ TEST_F(NotificationsEndToEnd, TheSettingsKeepTheMailAccountUnlessItsTabIsVisited
     EXPECT_TRUE(again->memTestLog->toPlainText().contains(QStringLiteral("No Error")))
         << again->memTestLog->toPlainText().toStdString();
     EXPECT_FALSE(Smtp.Commands.join(QLatin1Char('\n')).contains(QStringLiteral("AUTH")));
+}
+
+TEST_F(NotificationsEndToEnd, TheWaitingListOfferIsMailedThroughTheSameAccount)
+{
+    Server.Exec(QStringLiteral("UPDATE CONTACT SET HOME_EMAIL = 'waiting@example.com' WHERE ID IN (SELECT CLIENT_ID "
+                               "FROM WAITING_LIST)"));
+    ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
+    bool offered = false;
+    TKalmoraFindWaitingListDialogForm::ModalHook = [&](TKalmoraFindWaitingListDialogForm &d) {
+        offered = true;
+        d.actEmailExecute();
+        return mrCancel;
+    };
+    TFinally restore{[] { TKalmoraFindWaitingListDialogForm::ModalHook = nullptr; }};
+    TKalmoraFindWaitingListDialogForm dialog;
+    int start = 0;
+    dialog.Execute(1, QStringLiteral("Kalmora Demo Clinic"), 0, Weekday().startOfDay(), 900, 930, 1,
+                   QStringLiteral("Dr. Alice Moreno"), false, start);
+    ASSERT_TRUE(offered);
+    EXPECT_EQ(TakeShown(), "The email has been sent to the client.|");
+    ASSERT_EQ(Smtp.Messages.size(), 1u);
+    EXPECT_EQ(Smtp.Messages[0].EnvelopeTo, QStringList{QStringLiteral("waiting@example.com")});
+    EXPECT_TRUE(Smtp.Messages[0].Text().contains(QStringLiteral("with Dr. Alice Moreno")));
 }

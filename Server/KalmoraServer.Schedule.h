@@ -5,6 +5,7 @@
 #include <QString>
 
 class QDate;
+class QVariant;
 class QSqlDatabase;
 class TKalmoraServer;
 struct TKalmoraServerSession;
@@ -21,6 +22,10 @@ void PublishScheduleUpdate(TKalmoraServer &AServer, int ALocationID, const TKalm
 // a handler that works its rows out streams them so, and a save of such rows
 // goes to the table the client names.
 QList<TSOAFieldInfo> ScheduleDeclaredFields(const QString &AService, const QString &AFunc);
+
+// A date argument as it arrives: a date, a date-time, a day number or ISO
+// text; invalid for none.
+QDate ScheduleArgDate(const QVariant &AValue);
 
 // The hours a resource works on a date: its weekly hours of the week day, or
 // a special shift of the date in their place; false on a day off or without

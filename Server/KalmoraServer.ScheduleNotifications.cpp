@@ -48,23 +48,9 @@ const char *const TemplateColumns[] = {
     "STATEMENT_EMAIL_USENAME VARCHAR(1)", "STATEMENT_EMAIL_SUBJECT VARCHAR(1024)", "STATEMENT_EMAIL_HEADER TEXT",
     "STATEMENT_EMAIL_FOOTER TEXT"};
 
-// Dates arrive as dates, date-times, day numbers or ISO text.
 QDate DateArg(const QVariant &v)
 {
-    if (!v.isValid() || v.isNull())
-        return QDate();
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate();
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime().date();
-    if (v.typeId() == QMetaType::QString) {
-        const QDate d = QDate::fromString(v.toString().left(10), Qt::ISODate);
-        if (d.isValid())
-            return d;
-    }
-    bool ok = false;
-    const double n = v.toDouble(&ok);
-    return ok && n > 0 ? DayNumberToDate(n) : QDate();
+    return ScheduleArgDate(v);
 }
 
 QVariant IsoOrNull(const QDate &d)
@@ -115,6 +101,32 @@ QSet<int> CheckAppointmentsRight(TKalmoraServer &server, const TCall &call, cons
         locations << location;
     }
     return locations;
+}
+
+// The select list of declared fields worked out by expressions; NULL for a
+// field without one.
+QString SelectOf(const QList<TSOAFieldInfo> &AFields, const QHash<QString, QString> &AExpressions)
+{
+    QStringList select;
+    for (const TSOAFieldInfo &fi : AFields)
+        select << AExpressions.value(fi.Name.toUpper(), QStringLiteral("NULL"));
+    return select.join(QStringLiteral(", "));
+}
+
+// One query of the notification rows: the fields by their expressions over
+// the shared joins, the filter, the order.
+TSOAReply NotifyQuery(TKalmoraServer &server, const TCall &call, const QList<TSOAFieldInfo> &AFields,
+                      const QHash<QString, QString> &AExpressions, const QString &AFrom, const QString &AWhere,
+                      const QVariantList &ABinds, const QString &AOrder)
+{
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT %1%2WHERE %3 ORDER BY %4").arg(SelectOf(AFields, AExpressions), AFrom, AWhere, AOrder),
+            ABinds, AFields, call.DefinitionsOnly());
+    });
+    return reply;
 }
 
 // ---------------------------------------------------------------------------
@@ -302,18 +314,8 @@ TSOAReply EmailAppointments(TKalmoraServer &server, TCall &call)
         {QStringLiteral("APPT_DURATION"), QStringLiteral("A.DURATION")},
         {QStringLiteral("PROVIDER_ID"), QStringLiteral("R.PROVIDER_ID")},
         {QStringLiteral("CLIENT_NAME"), QStringLiteral("C.DISPLAY_NAME")}};
-    QStringList select;
-    for (const TSOAFieldInfo &fi : fields)
-        select << expr.value(fi.Name.toUpper(), QStringLiteral("NULL"));
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT %1%2WHERE %3 ORDER BY A.CLIENT_ID, A.LOCATION_ID, A.APPOINTMENT_DATE, A.START_TIME, A.ID")
-                .arg(select.join(QStringLiteral(", ")), NotifyJoins, f.Where),
-            f.Binds, fields, call.DefinitionsOnly());
-    });
-    return reply;
+    return NotifyQuery(server, call, fields, expr, NotifyJoins, f.Where, f.Binds,
+                       QStringLiteral("A.CLIENT_ID, A.LOCATION_ID, A.APPOINTMENT_DATE, A.START_TIME, A.ID"));
 }
 
 // The phone the client takes reminder calls on ("W" work, "O" other, else home).
@@ -339,10 +341,7 @@ QString PhoneCallSelect(const QList<TSOAFieldInfo> &AFields)
         {QStringLiteral("LOCATION_ID"), QStringLiteral("A.LOCATION_ID")},
         {QStringLiteral("USER_NAME"), QStringLiteral("PC.USER_NAME")},
         {QStringLiteral("PASS_WORD"), QStringLiteral("PC.PASS_WORD")}};
-    QStringList select;
-    for (const TSOAFieldInfo &fi : AFields)
-        select << expr.value(fi.Name.toUpper(), QStringLiteral("NULL"));
-    return select.join(QStringLiteral(", "));
+    return SelectOf(AFields, expr);
 }
 
 // What a reminder call needs: an account and a calling window at the office,
@@ -442,18 +441,8 @@ TSOAReply ApptNotificationReport(TKalmoraServer &server, TCall &call)
                                        {QStringLiteral("HOME_EMAIL"), QStringLiteral("C.HOME_EMAIL")},
                                        {QStringLiteral("WORK_EMAIL"), QStringLiteral("C.WORK_EMAIL")},
                                        {QStringLiteral("EMAILED"), QStringLiteral("COALESCE(A.EMAILED, 'N')")}};
-    QStringList select;
-    for (const TSOAFieldInfo &fi : fields)
-        select << expr.value(fi.Name.toUpper(), QStringLiteral("NULL"));
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT %1%2WHERE %3 ORDER BY A.APPOINTMENT_DATE, A.START_TIME, C.DISPLAY_NAME, A.ID")
-                .arg(select.join(QStringLiteral(", ")), NotifyJoins, f.Where),
-            f.Binds, fields, call.DefinitionsOnly());
-    });
-    return reply;
+    return NotifyQuery(server, call, fields, expr, NotifyJoins, f.Where, f.Binds,
+                       QStringLiteral("A.APPOINTMENT_DATE, A.START_TIME, C.DISPLAY_NAME, A.ID"));
 }
 
 TSOAReply PhoneCallsReport(TKalmoraServer &server, TCall &call)
@@ -468,19 +457,9 @@ TSOAReply PhoneCallsReport(TKalmoraServer &server, TCall &call)
                                        {QStringLiteral("COMMENTS"),
                                         QStringLiteral("CASE WHEN A.PHONE_CALLED = 'Y' THEN 'Queued' ELSE "
                                                        "A.PHONECALL_MESSAGE END")}};
-    QStringList select;
-    for (const TSOAFieldInfo &fi : fields)
-        select << expr.value(fi.Name.toUpper(), QStringLiteral("NULL"));
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT %1%2WHERE %3 AND (A.PHONE_CALLED = 'Y' OR A.PHONECALL_MESSAGE IS NOT NULL) ORDER BY "
-                           "A.APPOINTMENT_DATE, A.START_TIME, C.DISPLAY_NAME, A.ID")
-                .arg(select.join(QStringLiteral(", ")), NotifyJoins, f.Where),
-            f.Binds, fields, call.DefinitionsOnly());
-    });
-    return reply;
+    return NotifyQuery(server, call, fields, expr, NotifyJoins,
+                       f.Where + QStringLiteral(" AND (A.PHONE_CALLED = 'Y' OR A.PHONECALL_MESSAGE IS NOT NULL)"), f.Binds,
+                       QStringLiteral("A.APPOINTMENT_DATE, A.START_TIME, C.DISPLAY_NAME, A.ID"));
 }
 
 // ---------------------------------------------------------------------------

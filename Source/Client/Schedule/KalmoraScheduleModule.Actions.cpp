@@ -319,6 +319,10 @@ void TKalmoraScheduleModuleForm::CreateClientActions()
                       Granted(20150, 0x8000, location()));
     };
     a->OnExecute = [this](TCustomAction *) { EmailNotification(); };
+    // the call sits beside the e-mail in the appointment's menu
+    FActions.insert(QStringLiteral("actPhoneCall"),
+                    actAppointment->Add(QStringLiteral("actPhoneCall"),
+                                        QStringLiteral("Phone Call Notification for this appointment")));
     a = action("actPhoneCall", QStringLiteral("Phone Call Notification for this appointment"));
     a->OnUpdate = [this, module, location](TCustomAction *A) {
         const TKalmoraAppointment *appt = AppointmentAt(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow());

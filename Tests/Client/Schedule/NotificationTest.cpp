@@ -3,6 +3,7 @@
 // the practice's mail account.
 #include "DB.h"
 #include "Schedule/KalmoraAppointmentNotification.h"
+#include "Schedule/KalmoraCustomPhoneCallingDialogModule.h"
 #include "Schedule/PhoneCallIntegration.h"
 
 #include <QUrlQuery>
@@ -149,4 +150,12 @@ TEST(NotificationTest, MailAccountAndConnectionFailures)
     EXPECT_TRUE(error.startsWith(QStringLiteral("Rq=")) ||
                 error == QStringLiteral("Can't connect to the smtp server (127.0.0.1:1)."))
         << error.toStdString();
+}
+
+TEST(NotificationTest, CallingWindowListsRunFromEightAMToHalfPastEleven)
+{
+    TKalmoraCustomPhoneCallingDialogModuleForm form;
+    ASSERT_EQ(form.TimeSlots.size(), 32);
+    EXPECT_EQ(form.TimeSlots.first().section(QLatin1Char('='), 1), QStringLiteral("480"));
+    EXPECT_EQ(form.TimeSlots.last().section(QLatin1Char('='), 1), QStringLiteral("1410"));
 }

@@ -916,16 +916,37 @@ void CreateScheduleBookingSchema(TKalmoraServer &AServer)
 {
     KalmoraServerScheduleBookingArea::CreateBookingSchema(AServer);
     CreateScheduleNotificationSchema(AServer);
+    CreateScheduleEditingSchema(AServer);
 }
 
 void RegisterScheduleBooking(TKalmoraServer &AServer)
 {
     KalmoraServerScheduleBookingArea::RegisterBooking(AServer);
     RegisterScheduleNotifications(AServer);
+    RegisterScheduleEditing(AServer);
 }
 
 void LoadScheduleBookingDemo(TKalmoraServer &AServer)
 {
     KalmoraServerScheduleBookingArea::LoadBookingDemo(AServer);
     LoadScheduleNotificationDemo(AServer);
+    LoadScheduleEditingDemo(AServer);
+}
+
+QDate ScheduleDateOf(const QVariant &AValue)
+{
+    return KalmoraServerScheduleBookingArea::DateOf(AValue);
+}
+
+QList<QDate> ScheduleSeriesDates(const QJsonObject &ARequest)
+{
+    using namespace KalmoraServerScheduleBookingArea;
+    return SeriesDates(ReadRequest(ARequest, false));
+}
+
+bool ScheduleSlotOccupied(QSqlDatabase &db, int AResourceID, const QDate &ADate, int AStart, int ADuration,
+                          int AIgnoreID, QString &AClashLocation)
+{
+    return KalmoraServerScheduleBookingArea::Occupied(db, AResourceID, ADate, AStart, ADuration, AIgnoreID,
+                                                      AClashLocation);
 }

@@ -1,5 +1,7 @@
 #include "Schedule/KalmoraScheduleModule.h"
 
+#include "Schedule/KalmoraScheduleEditControls.h"
+
 #include "Calendar/OrbelCalendars.h"
 #include "FormControls/OrbelBalloonHint.h"
 #include "DB.h"
@@ -148,6 +150,7 @@ TKalmoraScheduleModuleForm::TKalmoraScheduleModuleForm(QObject *AOwner, QWidget 
     CreateComponents();
     CreateActions();
     BindGridEvents();
+    BindEditingEvents();
     OnViewShowing = [this](QObject *, TKCustomModule *) { ViewShowing(); };
     OnViewResume = [this](QObject *, TKCustomModule *) { ViewResume(); };
     OnViewDeactivate = [this](QObject *Sender, TKCustomModule *AModule) {
@@ -377,6 +380,7 @@ void TKalmoraScheduleModuleForm::CreateActions()
     Action(QStringLiteral("actTelus"))->SetVisible(false);
     CreateBookingActions();
     CreateClientActions();
+    CreateEditingActions();
     for (TCustomAction *a : actAppointment->List())
         popGridMenu->addAction(a);
     popGridMenu->addMenu(menuApplyColorScheme);
@@ -487,7 +491,10 @@ void TKalmoraScheduleModuleForm::ResetDragState()
     FDragCol = -1;
     FDragRow = -1;
     DragBoxVisible = false;
+    if (FApptDragBox)
+        FApptDragBox->Release();
     grdSchedules->unsetCursor();
+    grdSchedules->viewport()->unsetCursor();
 }
 
 // ---------------------------------------------------------------------------

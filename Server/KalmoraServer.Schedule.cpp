@@ -911,3 +911,8 @@ QList<TSOAFieldInfo> ScheduleDeclaredFields(const QString &AService, const QStri
 {
     return KalmoraServerScheduleLocal::ScheduleDeclaredFieldsOf(AService, AFunc);
 }
+
+QDate ScheduleArgDate(const QVariant &AValue)
+{
+    return KalmoraServerScheduleLocal::ArgDate(AValue);
+}

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QDate;
+class QVariant;
 class QSqlDatabase;
 class TKalmoraServer;
 struct TKalmoraServerSession;
@@ -23,6 +24,10 @@ void PublishScheduleUpdate(TKalmoraServer &AServer, int ALocationID, const TKalm
 // goes to the table the client names.
 QList<TSOAFieldInfo> ScheduleDeclaredFields(const QString &AService, const QString &AFunc);
 
+// A date argument as it arrives: a date, a date-time, a day number or ISO
+// text; invalid for none.
+QDate ScheduleArgDate(const QVariant &AValue);
+
 // The hours a resource works on a date: its weekly hours of the week day, or
 // a special shift of the date in their place; false on a day off or without
 // hours.
@@ -34,6 +39,11 @@ void CreateScheduleBookingSchema(TKalmoraServer &AServer);
 void RegisterScheduleBooking(TKalmoraServer &AServer);
 void LoadScheduleBookingDemo(TKalmoraServer &AServer);
 
+// Notifications (KalmoraServer.ScheduleNotifications.cpp): run by the
+// schedule area after booking.
+void CreateScheduleNotificationSchema(TKalmoraServer &AServer);
+void RegisterScheduleNotifications(TKalmoraServer &AServer);
+void LoadScheduleNotificationDemo(TKalmoraServer &AServer);
 // A date sent as a date, a stamp, ISO text or a day number; invalid for
 // none.
 QDate ScheduleDateOf(const QVariant &AValue);

@@ -915,18 +915,21 @@ void LoadBookingDemo(TKalmoraServer &server)
 void CreateScheduleBookingSchema(TKalmoraServer &AServer)
 {
     KalmoraServerScheduleBookingArea::CreateBookingSchema(AServer);
+    CreateScheduleNotificationSchema(AServer);
     CreateScheduleEditingSchema(AServer);
 }
 
 void RegisterScheduleBooking(TKalmoraServer &AServer)
 {
     KalmoraServerScheduleBookingArea::RegisterBooking(AServer);
+    RegisterScheduleNotifications(AServer);
     RegisterScheduleEditing(AServer);
 }
 
 void LoadScheduleBookingDemo(TKalmoraServer &AServer)
 {
     KalmoraServerScheduleBookingArea::LoadBookingDemo(AServer);
+    LoadScheduleNotificationDemo(AServer);
     LoadScheduleEditingDemo(AServer);
 }
 

@@ -112,6 +112,7 @@ constexpr TKalmoraImageEntry Table[] = {
     {L::Modules, 35, "reminders",                      "appointment-reminder",  "",               G::Bell},
     {L::Modules, 37, "users",                          "system-users",          "",               G::People},
     {L::Modules, 38, "roles",                          "user-group-properties", "",               G::Lock},
+    {L::Modules, 39, "appointment reminder calls",     "call-start",            "phone",          G::Phone},
     {L::Modules, 40, "appointment notices by e-mail",  "mail-message-new",      "",               G::Envelope},
     {L::Modules, 41, "waiting list",                   "view-calendar-tasks",   "",               G::Clock},
     {L::Modules, 43, "document types",                 "folder-templates",      "",               G::Folder},

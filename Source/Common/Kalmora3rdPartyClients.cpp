@@ -84,6 +84,10 @@ TKalmoraConnectorSettings TKalmoraConnectorSettings::FromText(const QString &ATe
             s.WibbiUrl = value;
         else if (name == QLatin1String("WIBBI_ENTITY"))
             s.WibbiEntity = value;
+        else if (name == QLatin1String("PHONECALL_URL"))
+            s.PhoneCallUrl = value;
+        else if (name == QLatin1String("PHONECALL_SIGNUP_URL"))
+            s.PhoneCallSignupUrl = value;
     }
     return s;
 }

@@ -23,6 +23,8 @@ struct TKalmoraConnectorSettings
     QString InsigUrl;               // "INSIG_URL"
     QString WibbiUrl;               // "WIBBI_URL"
     QString WibbiEntity;            // "WIBBI_ENTITY": the account the platform gave the practice software
+    QString PhoneCallUrl;           // "PHONECALL_URL": scheme and host of the reminder-call service
+    QString PhoneCallSignupUrl;     // "PHONECALL_SIGNUP_URL": its sign-up page
 
     static TKalmoraConnectorSettings FromText(const QString &AText);
 };

@@ -1,5 +1,7 @@
 #include "KalmoraFindWaitingListDialog.h"
 
+#include "KalmoraAppointmentNotification.h"
+
 #include "DB.h"
 #include "FieldFormat.h"
 #include "Finally.h"
@@ -24,8 +26,8 @@
 
 namespace KalmoraFindWaitingListDialogLocal {
 
-const QString EmailTitle = QStringLiteral("Email Appointment Notification");
-const QString EmailFailed = QStringLiteral("Failed to email appointment notification(s)!");
+const QString EmailTitle = KalmoraEmailNotificationTitle;
+const QString EmailFailed = KalmoraEmailNotificationFailed;
 constexpr int NotesRight = 10080;
 
 QString TimeText(int AMinutes, const QString &AFormat)
@@ -312,7 +314,7 @@ TKalmoraWaitingListMessage TKalmoraFindWaitingListDialogForm::ComposeMessage(TDa
     m.Subject = FieldText(ASettings, "WAITINGLIST_EMAIL_SUBJECT");
     const QString first = RowString("CLIENT_FIRSTNAME").trimmed();
     const bool useName = FieldText(ASettings, "WAITINGLIST_EMAIL_USECLIENTNAME").trimmed().toUpper() == QLatin1String("Y");
-    const QString greeting = useName && !first.isEmpty() ? QStringLiteral("Dear %1,").arg(first) : QStringLiteral("Hello!");
+    const QString greeting = KalmoraEmailGreeting(useName ? first : QString());
     QString offer = TimeText(FApptTime, QStringLiteral("h:mmap")) + QStringLiteral(" on ") +
                     QLocale(QLocale::English).toString(FApptDate.date(), QStringLiteral("dddd MMMM d, yyyy")) +
                     QStringLiteral(" at ") + FApptLocation;
@@ -344,30 +346,20 @@ void TKalmoraFindWaitingListDialogForm::actEmailExecute()
     std::unique_ptr<TDataSet> global(OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("GlobalSettings"), {}, {}));
     if (!global)
         return;
-    const QString host = FieldText(global.get(), "SMTP_HOST").trimmed();
-    if (host.isEmpty()) {
-        EmailError(EmailFailed, QStringLiteral("Email Account was not setup properly"));
+    const TKalmoraMailAccount account = KalmoraMailAccount(global.get());
+    if (account.Host.isEmpty()) {
+        EmailError(EmailFailed, KalmoraEmailAccountMissing);
         return;
     }
-    QString port = FieldText(global.get(), "SMTP_PORT").trimmed();
-    if (port.isEmpty())
-        port = QStringLiteral("25");
     std::unique_ptr<TDataSet> settings(OpenQuery(QStringLiteral("SERVICE_LOOKUP"),
                                                  QStringLiteral("WAITINGLIST_EMAILSETTINGS"),
                                                  {QStringLiteral("LocationID")}, {FLocationID}));
     if (!settings)
         return;
     TKalmoraSMTPClient smtp;
-    smtp.Host = host;
-    smtp.Port = port;
-    const QString ssl = FieldText(global.get(), "SMTP_SSL_TYPE").trimmed().toUpper();
-    smtp.SslType = ssl == QLatin1String("I") ? sslImplicit : ssl == QLatin1String("E") ? sslExplicity : sslNone;
-    smtp.CAFile = SMTPCAFile;
-    if (!smtp.Connect(FieldText(global.get(), "SMTP_USERNAME"), FieldText(global.get(), "SMTP_PASSWORD"))) {
-        EmailError(EmailFailed, smtp.ErrorMessage().isEmpty()
-                                    ? QStringLiteral("Can't connect to the smtp server (%1:%2).").arg(host, port)
-                                    : QStringLiteral("Rq=") + smtp.RequestCode() + QStringLiteral(" Error: ") +
-                                          smtp.ErrorMessage());
+    KalmoraApplyMailAccount(smtp, account, SMTPCAFile);
+    if (!smtp.Connect(account.UserName, account.Password)) {
+        EmailError(EmailFailed, KalmoraSMTPConnectError(smtp, account));
         return;
     }
     smtp.EmailFrom = FieldText(settings.get(), "WAITINGLIST_FROM_ADDRESS").trimmed();

@@ -1,6 +1,8 @@
 #include "Schedule/KalmoraScheduleModule.h"
 #include "Schedule/KalmoraScheduleEditControls.h"
 
+#include "Schedule/KalmoraScheduleEditControls.h"
+
 #include "Calendar/OrbelCalendars.h"
 #include "FormControls/OrbelBalloonHint.h"
 #include "DB.h"
@@ -378,6 +380,7 @@ void TKalmoraScheduleModuleForm::CreateActions()
         Action(QString::fromLatin1(name))->SetVisible(true);
     Action(QStringLiteral("actTelus"))->SetVisible(false);
     CreateBookingActions();
+    CreateClientActions();
     CreateEditingActions();
     for (TCustomAction *a : actAppointment->List())
         popGridMenu->addAction(a);

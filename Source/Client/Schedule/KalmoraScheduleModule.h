@@ -310,6 +310,29 @@ public:
     // report of that name is installed).
     void ShowConflicts(const QString &AResourceName, const QStringList &ALines);
 
+    // ---- launchers, notifications, client and clinical actions
+    // (KalmoraScheduleModule.Actions.cpp) ------------------------------------------
+    void ClientDetail();
+    void NewTreatment();
+    void Invoicing();
+    void Payment();
+    void EmailNotification();
+    void PhoneCallNotification();
+    void TimeSheet();
+    void NewClient();
+    void NewIncident();
+    void NewProgressNote();
+    void UpdateIncidentStatus();
+    void SendWiredClient();
+    void SendToTeletherapy();
+    // The incident selector's value (0 without one).
+    int IncidentSelectorValue() const;
+    // The provider of the current cell: the column's for provider and group
+    // columns, else the appointment's there (-1 for none).
+    int CurrentCellProvider() const;
+    // Tests point the reminder-call client at their peer.
+    static inline std::function<void(class TKalmoraPhoneCall &)> PhoneCallHook;
+
     // ---- status changes, notes and charging (KalmoraScheduleModule.Status.cpp) --
     // True when the server took the status (an answer above 0).
     bool ChangeAppointmentStatus(int ApptID, const QString &Status, int StartTime, int Duration, int CheckInTime,
@@ -396,6 +419,11 @@ private:
     void CreateComponents();
     void CreateActions();
     void CreateBookingActions();
+    void CreateClientActions();
+    // The action's deleted-client message; true when the client is deleted.
+    bool RefuseDeletedClient(const QString &ATitle, const QString &AInstruction);
+    // AType: a TMsgDlgType.
+    void Message(int AType, const QString &ATitle, const QString &AInstruction, const QString &AContent);
     bool MayBookForClient(const QString &AInstruction);
     bool BookThroughEditor(bool ABlocking, int LocationID, const QString &ResourceType, TKalmoraAppointment *A);
     void SetResourceIDs(TKalmoraAppointment &A, int AResourceID) const;

@@ -36,6 +36,7 @@ constexpr int ClientPortalSettings = 40190;
 constexpr int ResourceList = 11160;
 constexpr int ResourceRecord = 11161;
 constexpr int ScheduleSettings = 40050;
+constexpr int EmailSettings = 40150;
 constexpr int GoalSheets = 10700;
 
 // Grouped by the screen family that saves them. A table several screens
@@ -48,7 +49,8 @@ const TKalmoraTableOwner Owners[] = {
     {"SECURITY_ACTIONS", {KalmoraRoleDetailModuleID}},
 
     // settings: the practice's row is saved by every settings dialog
-    {"KALMORA", {OtherSettings, AccountingSettings, CustomNotes, InvoiceSettings, ClientPortalSettings, ScheduleSettings}},
+    {"KALMORA", {OtherSettings, AccountingSettings, CustomNotes, InvoiceSettings, ClientPortalSettings, ScheduleSettings,
+                 EmailSettings}},
     {"KALMORA_WEB", {OtherSettings, ClientPortalSettings}},
     {"USER_SETTINGS", {OtherSettings, CustomNotes, ScheduleSettings}},
     {"PHYSIOTEC", {OtherSettings}},

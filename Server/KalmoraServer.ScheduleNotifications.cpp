@@ -1,0 +1,607 @@
+// Appointment notifications on the development server: the offices' e-mail
+// templates and reminder-call accounts (one row per office), the appointments
+// to e-mail or phone with their office's template or account on each row, the
+// marks that say an appointment was e-mailed or phoned, and the few clinical
+// writes the appointment book makes besides (incident dates, group
+// attendance, the timesheet check). The e-mail templates live in
+// LOCATION_SCHEDULE, where the book, the waiting-list offer and this area all
+// read them, so a template saved by the settings dialog is the one mailed.
+#include "KalmoraServer.Schedule.h"
+
+#include "DateUtils.h"
+#include "Exceptions.h"
+#include "KalmoraServer.h"
+#include "KalmoraServerArea.h"
+#include "KalmoraServerCatalogue.h"
+#include "KalmoraServerDB.h"
+#include "Variants.h"
+
+#include <QHash>
+#include <QSet>
+#include <QSqlQuery>
+
+namespace KalmoraServerScheduleNotificationsArea {
+
+using TCall = TKalmoraServer::TCall;
+using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::Value;
+
+const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Operation = QStringLiteral("SERVICE_OPERATION");
+
+constexpr int EmailNotificationModule = 20150;
+constexpr int PhoneCallModule = 20190;
+constexpr int EmailSettingsModule = 40150;
+constexpr int PhoneSettingsModule = 40160;
+constexpr int IncidentStatusRight = 22400;
+
+// The template columns the settings dialog edits besides those the book's
+// office settings were made with.
+const char *const TemplateColumns[] = {
+    "EMAIL_FOOTER_DECLINED TEXT",         "EMAIL_INCLUDERESOURCENAME VARCHAR(1)", "EMAIL_INCLUDEVIRTUALLINK VARCHAR(1)",
+    "INVOICE_EMAIL_FROMADDRESS VARCHAR(64)", "INVOICE_EMAIL_FULLNAME VARCHAR(1024)", "INVOICE_EMAIL_USENAME VARCHAR(1)",
+    "INVOICE_EMAIL_SUBJECT VARCHAR(1024)", "INVOICE_EMAIL_HEADER TEXT",          "INVOICE_EMAIL_FOOTER TEXT",
+    "RECEIPT_EMAIL_FROMADDRESS VARCHAR(64)", "RECEIPT_EMAIL_FULLNAME VARCHAR(1024)", "RECEIPT_EMAIL_USENAME VARCHAR(1)",
+    "RECEIPT_EMAIL_SUBJECT VARCHAR(1024)", "RECEIPT_EMAIL_HEADER TEXT",          "RECEIPT_EMAIL_FOOTER TEXT",
+    "STATEMENT_EMAIL_FROMADDRESS VARCHAR(64)", "STATEMENT_EMAIL_FULLNAME VARCHAR(1024)",
+    "STATEMENT_EMAIL_USENAME VARCHAR(1)", "STATEMENT_EMAIL_SUBJECT VARCHAR(1024)", "STATEMENT_EMAIL_HEADER TEXT",
+    "STATEMENT_EMAIL_FOOTER TEXT"};
+
+QDate DateArg(const QVariant &v)
+{
+    return ScheduleArgDate(v);
+}
+
+QVariant IsoOrNull(const QDate &d)
+{
+    return d.isValid() ? QVariant(d.toString(Qt::ISODate)) : QVariant();
+}
+
+const TCatalogueFunction *Declared(const QString &AService, const QString &AFunc)
+{
+    for (const TCatalogueFunction &fn : ServerCataloguePlan().Functions)
+        if (fn.Service.compare(AService, Qt::CaseInsensitive) == 0 && fn.Func.compare(AFunc, Qt::CaseInsensitive) == 0)
+            return &fn;
+    return nullptr;
+}
+
+// IDs of a comma list; anything that is no number is the caller's mistake.
+QList<int> IDList(const QVariant &AValue)
+{
+    QList<int> ids;
+    for (const QString &part : VarToStr(AValue).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int id = part.trimmed().toInt(&ok);
+        if (!ok)
+            throw Exception(QStringLiteral("Invalid appointment ID <%1>.").arg(part.trimmed()));
+        ids << id;
+    }
+    return ids;
+}
+
+// Every appointment written must lie at an office where the caller holds the
+// right; the offices of the appointments.
+QSet<int> CheckAppointmentsRight(TKalmoraServer &server, const TCall &call, const QList<int> &AIDs, int ARight)
+{
+    QHash<int, int> offices;
+    server.Run([&](QSqlDatabase &db) {
+        for (int id : AIDs) {
+            const QVariant location =
+                SQLScalar(db, QStringLiteral("SELECT LOCATION_ID FROM APPOINTMENT WHERE ID = ?"), {id});
+            if (!location.isValid() || location.isNull())
+                throw Exception(QStringLiteral("Appointment %1 does not exist.").arg(id));
+            offices.insert(id, location.toInt());
+        }
+    });
+    QSet<int> locations;
+    for (int location : std::as_const(offices)) {
+        if (!server.HasRight(call.Session, {ARight}, 0x8000, location))
+            throw Exception(QStringLiteral("Access denied."));
+        locations << location;
+    }
+    return locations;
+}
+
+// The select list of declared fields worked out by expressions; NULL for a
+// field without one.
+QString SelectOf(const QList<TSOAFieldInfo> &AFields, const QHash<QString, QString> &AExpressions)
+{
+    QStringList select;
+    for (const TSOAFieldInfo &fi : AFields)
+        select << AExpressions.value(fi.Name.toUpper(), QStringLiteral("NULL"));
+    return select.join(QStringLiteral(", "));
+}
+
+// One query of the notification rows: the fields by their expressions over
+// the shared joins, the filter, the order.
+TSOAReply NotifyQuery(TKalmoraServer &server, const TCall &call, const QList<TSOAFieldInfo> &AFields,
+                      const QHash<QString, QString> &AExpressions, const QString &AFrom, const QString &AWhere,
+                      const QVariantList &ABinds, const QString &AOrder)
+{
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT %1%2WHERE %3 ORDER BY %4").arg(SelectOf(AFields, AExpressions), AFrom, AWhere, AOrder),
+            ABinds, AFields, call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// ---------------------------------------------------------------------------
+// Settings grids
+
+// "EMAIL_SETTING": one row per office from LOCATION_SCHEDULE, its ID the office.
+TSOAReply EmailSetting(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {});
+    const TCatalogueFunction *fn = Declared(Lookup, QStringLiteral("EMAIL_SETTING"));
+    if (!fn)
+        throw Exception(QStringLiteral("EMAIL_SETTING is not declared."));
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        const QStringList columns = TKalmoraServer::TableColumns(db, QStringLiteral("LOCATION_SCHEDULE"));
+        if (!call.DefinitionsOnly())
+            SQLExec(db, QStringLiteral("INSERT INTO LOCATION_SCHEDULE (LOCATION_ID) SELECT ID FROM LOCATIONS WHERE ID "
+                                       "NOT IN (SELECT LOCATION_ID FROM LOCATION_SCHEDULE)"));
+        QList<TSOAFieldInfo> fields;
+        QStringList select;
+        for (TSOAFieldInfo f : fn->Fields) {
+            const QString name = f.Name.toUpper();
+            f.Key = false;
+            if (name == QLatin1String("ID")) {
+                select << QStringLiteral("S.LOCATION_ID");
+                f.Origin = QStringLiteral("LOCATION_SCHEDULE.LOCATION_ID");
+                f.Key = true;
+            } else if (name == QLatin1String("LOCATION")) {
+                select << QStringLiteral("L.COMPANY_NAME");
+                f.Origin.clear();
+            } else if (columns.contains(name)) {
+                select << QStringLiteral("S.") + Quoted(name);
+                f.Origin = QStringLiteral("LOCATION_SCHEDULE.") + name;
+            } else {
+                select << QStringLiteral("NULL");
+                f.Origin.clear();
+            }
+            fields << f;
+        }
+        reply.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT %1 FROM LOCATION_SCHEDULE S JOIN LOCATIONS L ON L.ID = S.LOCATION_ID ORDER BY "
+                           "L.COMPANY_NAME, L.ID")
+                .arg(select.join(QStringLiteral(", "))),
+            {}, fields, call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// "PHONE_CALLING": each office's reminder-call account and calling window.
+TSOAReply PhoneCalling(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {});
+    const TCatalogueFunction *fn = Declared(Lookup, QStringLiteral("PHONE_CALLING"));
+    if (!fn)
+        throw Exception(QStringLiteral("PHONE_CALLING is not declared."));
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        if (!call.DefinitionsOnly())
+            SQLExec(db, QStringLiteral("INSERT INTO PHONE_CALLING (LOCATION_ID, CALLTIME_FROM, CALLTIME_TO) SELECT ID, "
+                                       "540, 1080 FROM LOCATIONS WHERE ID NOT IN (SELECT LOCATION_ID FROM PHONE_CALLING "
+                                       "WHERE LOCATION_ID IS NOT NULL)"));
+        QList<TSOAFieldInfo> fields;
+        QStringList select;
+        for (TSOAFieldInfo f : fn->Fields) {
+            const QString name = f.Name.toUpper();
+            f.Key = name == QLatin1String("LOCATION_ID");
+            if (name == QLatin1String("DISPLAY_NAME")) {
+                select << QStringLiteral("L.COMPANY_NAME");
+                f.Origin.clear();
+            } else {
+                select << QStringLiteral("P.") + Quoted(name);
+                f.Origin = QStringLiteral("PHONE_CALLING.") + name;
+            }
+            fields << f;
+        }
+        reply.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT %1 FROM PHONE_CALLING P JOIN LOCATIONS L ON L.ID = P.LOCATION_ID ORDER BY "
+                           "L.COMPANY_NAME, L.ID")
+                .arg(select.join(QStringLiteral(", "))),
+            {}, fields, call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// ---------------------------------------------------------------------------
+// Appointments to notify
+
+// The filters both notification lists share; binds follow the text.
+struct TNotifyFilter
+{
+    QString Where;
+    QVariantList Binds;
+};
+
+TNotifyFilter NotifyFilter(const TCall &call, bool AWithEmailed)
+{
+    QStringList known{QStringLiteral("StartDate"),  QStringLiteral("EndDate"),  QStringLiteral("LocationID"),
+                      QStringLiteral("ResourceID"), QStringLiteral("DivisionID"), QStringLiteral("ClientID"),
+                      QStringLiteral("NewClientOnly")};
+    if (AWithEmailed)
+        known << QStringLiteral("IgnoreEmailed");
+    CheckParams(call, known);
+    TNotifyFilter f;
+    QStringList w{QStringLiteral("COALESCE(A.DELETED, 'N') <> 'Y'"), QStringLiteral("A.STATUS = 'P'"),
+                  QStringLiteral("A.CLIENT_ID > 0")};
+    const QDate start = DateArg(call.Param(QStringLiteral("StartDate")));
+    const QDate end = DateArg(call.Param(QStringLiteral("EndDate")));
+    if (start.isValid()) {
+        w << QStringLiteral("A.APPOINTMENT_DATE >= ?");
+        f.Binds << start.toString(Qt::ISODate);
+    }
+    if (end.isValid()) {
+        w << QStringLiteral("A.APPOINTMENT_DATE <= ?");
+        f.Binds << end.toString(Qt::ISODate);
+    }
+    const int location = VarToInt(call.Param(QStringLiteral("LocationID")));
+    if (location > 0) {
+        w << QStringLiteral("A.LOCATION_ID = ?");
+        f.Binds << location;
+    }
+    const int resource = VarToInt(call.Param(QStringLiteral("ResourceID")));
+    if (resource > 0) {
+        w << QStringLiteral("(A.RESOURCE_ID = ? OR A.ROOM_RESOURCEID = ? OR A.EQUIPMENT_RESOURCEID = ?)");
+        f.Binds << resource << resource << resource;
+    }
+    const int division = VarToInt(call.Param(QStringLiteral("DivisionID")));
+    if (division > 0) {
+        w << QStringLiteral("I.DIVISION_ID = ?");
+        f.Binds << division;
+    }
+    const int client = VarToInt(call.Param(QStringLiteral("ClientID")));
+    if (client > 0) {
+        w << QStringLiteral("A.CLIENT_ID = ?");
+        f.Binds << client;
+    }
+    // A new client has no appointment before the ones asked about.
+    if (VarToStr(call.Param(QStringLiteral("NewClientOnly"))) == QLatin1String("Y")) {
+        w << QStringLiteral("NOT EXISTS (SELECT 1 FROM APPOINTMENT E WHERE E.CLIENT_ID = A.CLIENT_ID AND "
+                            "COALESCE(E.DELETED, 'N') <> 'Y' AND E.STATUS <> 'B' AND E.APPOINTMENT_DATE < ?)");
+        f.Binds << (start.isValid() ? start : QDate::currentDate()).toString(Qt::ISODate);
+    }
+    if (AWithEmailed && VarToStr(call.Param(QStringLiteral("IgnoreEmailed"))) == QLatin1String("Y"))
+        w << QStringLiteral("COALESCE(A.EMAILED, 'N') <> 'Y'");
+    f.Where = w.join(QStringLiteral(" AND "));
+    return f;
+}
+
+const QString NotifyJoins = QStringLiteral(
+    " FROM APPOINTMENT A JOIN CONTACT C ON C.ID = A.CLIENT_ID LEFT JOIN INCIDENT I ON I.ID = A.INCIDENT_ID LEFT JOIN "
+    "RESOURCE R ON R.ID = A.RESOURCE_ID LEFT JOIN CONTACT P ON P.ID = R.PROVIDER_ID LEFT JOIN LOCATION_SCHEDULE S ON "
+    "S.LOCATION_ID = A.LOCATION_ID ");
+
+// One row per appointment with its office's template; the rows of one client
+// and office follow one another, as the dialog makes one message of them.
+// The template's flags are applied here: no first name without
+// EMAIL_USECLIENTNAME, no resource without EMAIL_INCLUDERESOURCENAME, no link
+// without EMAIL_INCLUDEVIRTUALLINK.
+TSOAReply EmailAppointments(TKalmoraServer &server, TCall &call)
+{
+    const TNotifyFilter f = NotifyFilter(call, true);
+    const QList<TSOAFieldInfo> fields = ScheduleDeclaredFields(Schedule, QStringLiteral("EMAIL_APPOINTMENTS"));
+    const QHash<QString, QString> expr{
+        {QStringLiteral("ID"), QStringLiteral("A.ID")},
+        {QStringLiteral("CLIENT_ID"), QStringLiteral("A.CLIENT_ID")},
+        {QStringLiteral("LOCATION_ID"), QStringLiteral("A.LOCATION_ID")},
+        {QStringLiteral("APPOINTMENT_DATE"), QStringLiteral("A.APPOINTMENT_DATE")},
+        {QStringLiteral("START_TIME"), QStringLiteral("A.START_TIME")},
+        {QStringLiteral("RESOURCE_NAME"),
+         QStringLiteral("CASE WHEN S.EMAIL_INCLUDERESOURCENAME = 'Y' THEN R.DESCRIPTION END")},
+        {QStringLiteral("CLIENT_FIRSTNAME"), QStringLiteral("CASE WHEN S.EMAIL_USECLIENTNAME = 'Y' THEN C.FIRST_NAME END")},
+        {QStringLiteral("HOME_EMAIL"), QStringLiteral("C.HOME_EMAIL")},
+        {QStringLiteral("WORK_EMAIL"), QStringLiteral("C.WORK_EMAIL")},
+        {QStringLiteral("FROM_ADDRESS"), QStringLiteral("S.FROM_ADDRESS")},
+        {QStringLiteral("FROM_FULLNAME"), QStringLiteral("S.FROM_FULLNAME")},
+        {QStringLiteral("EMAIL_SUBJECT"), QStringLiteral("S.EMAIL_SUBJECT")},
+        {QStringLiteral("EMAIL_HEADER"), QStringLiteral("S.EMAIL_HEADER")},
+        {QStringLiteral("EMAIL_FOOTER"), QStringLiteral("S.EMAIL_FOOTER")},
+        {QStringLiteral("DISPLAY_NAME"), QStringLiteral("C.DISPLAY_NAME")},
+        {QStringLiteral("VIRTUAL_LINK"),
+         QStringLiteral("CASE WHEN S.EMAIL_INCLUDEVIRTUALLINK = 'Y' THEN A.TELEHEALTH_URL END")},
+        {QStringLiteral("WC_ID"), QStringLiteral("C.WC_ID")},
+        {QStringLiteral("PROVIDER"), QStringLiteral("P.DISPLAY_NAME")},
+        {QStringLiteral("APPT_DURATION"), QStringLiteral("A.DURATION")},
+        {QStringLiteral("PROVIDER_ID"), QStringLiteral("R.PROVIDER_ID")},
+        {QStringLiteral("CLIENT_NAME"), QStringLiteral("C.DISPLAY_NAME")}};
+    return NotifyQuery(server, call, fields, expr, NotifyJoins, f.Where, f.Binds,
+                       QStringLiteral("A.CLIENT_ID, A.LOCATION_ID, A.APPOINTMENT_DATE, A.START_TIME, A.ID"));
+}
+
+// The phone the client takes reminder calls on ("W" work, "O" other, else home).
+const QString CallPhone = QStringLiteral(
+    "CASE C.AUTOCALL_PHONE WHEN 'W' THEN C.WORK_PHONE WHEN 'O' THEN C.OTHER_PHONE ELSE C.HOME_PHONE END");
+
+QString PhoneCallSelect(const QList<TSOAFieldInfo> &AFields)
+{
+    const QHash<QString, QString> expr{
+        {QStringLiteral("ID"), QStringLiteral("A.ID")},
+        {QStringLiteral("APPOINTMENT_DATE"), QStringLiteral("A.APPOINTMENT_DATE")},
+        {QStringLiteral("START_TIME"), QStringLiteral("A.START_TIME")},
+        {QStringLiteral("CLIENT_FIRSTNAME"), QStringLiteral("C.FIRST_NAME")},
+        {QStringLiteral("CLIENT_PHONE"), CallPhone},
+        // the service's message and lead-days codes: a reminder, days ahead
+        {QStringLiteral("MESSAGE_STR"), QStringLiteral("'REMINDER'")},
+        {QStringLiteral("LEAD_DAYS"),
+         QStringLiteral("CAST(MAX(0, CAST(julianday(A.APPOINTMENT_DATE) - julianday(date('now', 'localtime')) AS "
+                        "INTEGER)) AS TEXT)")},
+        {QStringLiteral("CALLTIME_FROM"), QStringLiteral("PC.CALLTIME_FROM")},
+        {QStringLiteral("CALLTIME_TO"), QStringLiteral("PC.CALLTIME_TO")},
+        {QStringLiteral("CLIENT_ID"), QStringLiteral("A.CLIENT_ID")},
+        {QStringLiteral("LOCATION_ID"), QStringLiteral("A.LOCATION_ID")},
+        {QStringLiteral("USER_NAME"), QStringLiteral("PC.USER_NAME")},
+        {QStringLiteral("PASS_WORD"), QStringLiteral("PC.PASS_WORD")}};
+    return SelectOf(AFields, expr);
+}
+
+// What a reminder call needs: an account and a calling window at the office,
+// the client's first name and a phone, a client who takes automated calls.
+const QString Callable = QStringLiteral(
+    " AND COALESCE(TRIM(PC.USER_NAME), '') <> '' AND PC.CALLTIME_FROM > 0 AND PC.CALLTIME_TO > 0 AND "
+    "COALESCE(TRIM(C.FIRST_NAME), '') <> '' AND COALESCE(TRIM(%1), '') <> '' AND COALESCE(C.AUTOCALL_PHONE, '') <> 'X'");
+
+// "PHONE_CALLS": the appointments not yet phoned, one office's rows together.
+TSOAReply PhoneCalls(TKalmoraServer &server, TCall &call)
+{
+    const TNotifyFilter f = NotifyFilter(call, false);
+    const QList<TSOAFieldInfo> fields = ScheduleDeclaredFields(Schedule, QStringLiteral("PHONE_CALLS"));
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT %1%2JOIN PHONE_CALLING PC ON PC.LOCATION_ID = A.LOCATION_ID WHERE %3 AND "
+                           "COALESCE(A.PHONE_CALLED, 'N') <> 'Y'%4 ORDER BY A.LOCATION_ID, A.APPOINTMENT_DATE, "
+                           "A.START_TIME, A.ID")
+                .arg(PhoneCallSelect(fields), NotifyJoins, f.Where, Callable.arg(CallPhone)),
+            f.Binds, fields, call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// "APPOINTMENT_PHONECALL": one appointment's reminder-call row, none when
+// something the call needs is missing.
+TSOAReply AppointmentPhoneCall(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("ApptID")});
+    const QList<TSOAFieldInfo> fields = ScheduleDeclaredFields(Schedule, QStringLiteral("PHONE_CALLS"));
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT %1%2JOIN PHONE_CALLING PC ON PC.LOCATION_ID = A.LOCATION_ID WHERE A.ID = ?%3")
+                .arg(PhoneCallSelect(fields), NotifyJoins, Callable.arg(CallPhone)),
+            {VarToInt(call.Param(QStringLiteral("ApptID")))}, fields, call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// "EmailAppointment" (IDs): the appointments of a message that went out.
+TSOAReply EmailAppointment(TKalmoraServer &server, TCall &call)
+{
+    const QList<int> ids = IDList(call.Arg(0));
+    const QSet<int> locations = CheckAppointmentsRight(server, call, ids, EmailNotificationModule);
+    server.Run([&](QSqlDatabase &db) {
+        for (int id : ids)
+            SQLExec(db, QStringLiteral("UPDATE APPOINTMENT SET EMAILED = 'Y' WHERE ID = ?"), {id});
+    });
+    for (int location : std::as_const(locations))
+        PublishScheduleUpdate(server, location, call.Session);
+    return Value(QVariant());
+}
+
+// "PhoneCall" (IDs, location or -1): the appointments the service queued.
+TSOAReply PhoneCall(TKalmoraServer &server, TCall &call)
+{
+    const QList<int> ids = IDList(call.Arg(0));
+    const QSet<int> locations = CheckAppointmentsRight(server, call, ids, PhoneCallModule);
+    server.Run([&](QSqlDatabase &db) {
+        for (int id : ids)
+            SQLExec(db, QStringLiteral("UPDATE APPOINTMENT SET PHONE_CALLED = 'Y' WHERE ID = ?"), {id});
+    });
+    for (int location : std::as_const(locations))
+        PublishScheduleUpdate(server, location, call.Session);
+    return Value(QVariant());
+}
+
+// "SetAppointmentMessage" (ID, text): the service's answer for a call it did not queue.
+TSOAReply SetAppointmentMessage(TKalmoraServer &server, TCall &call)
+{
+    const QList<int> ids = IDList(call.Arg(0));
+    if (ids.size() != 1)
+        throw Exception(QStringLiteral("One appointment ID is expected."));
+    CheckAppointmentsRight(server, call, ids, PhoneCallModule);
+    server.Run([&](QSqlDatabase &db) {
+        SQLExec(db, QStringLiteral("UPDATE APPOINTMENT SET PHONECALL_MESSAGE = ? WHERE ID = ?"),
+                {VarToStr(call.Arg(1)).left(1024), ids.first()});
+    });
+    return Value(QVariant());
+}
+
+// ---------------------------------------------------------------------------
+// Reports
+
+TSOAReply ApptNotificationReport(TKalmoraServer &server, TCall &call)
+{
+    const TNotifyFilter f = NotifyFilter(call, false);
+    const QList<TSOAFieldInfo> fields = ScheduleDeclaredFields(Operation, QStringLiteral("ApptNotification"));
+    const QHash<QString, QString> expr{{QStringLiteral("APPOINTMENT_DATE"), QStringLiteral("A.APPOINTMENT_DATE")},
+                                       {QStringLiteral("START_TIME"), QStringLiteral("A.START_TIME")},
+                                       {QStringLiteral("RESOURCE_NAME"), QStringLiteral("R.DESCRIPTION")},
+                                       {QStringLiteral("CLIENT_NAME"), QStringLiteral("C.DISPLAY_NAME")},
+                                       {QStringLiteral("HOME_EMAIL"), QStringLiteral("C.HOME_EMAIL")},
+                                       {QStringLiteral("WORK_EMAIL"), QStringLiteral("C.WORK_EMAIL")},
+                                       {QStringLiteral("EMAILED"), QStringLiteral("COALESCE(A.EMAILED, 'N')")}};
+    return NotifyQuery(server, call, fields, expr, NotifyJoins, f.Where, f.Binds,
+                       QStringLiteral("A.APPOINTMENT_DATE, A.START_TIME, C.DISPLAY_NAME, A.ID"));
+}
+
+TSOAReply PhoneCallsReport(TKalmoraServer &server, TCall &call)
+{
+    const TNotifyFilter f = NotifyFilter(call, false);
+    const QList<TSOAFieldInfo> fields = ScheduleDeclaredFields(Operation, QStringLiteral("PhoneCalls"));
+    const QHash<QString, QString> expr{{QStringLiteral("APPOINTMENT_DATE"), QStringLiteral("A.APPOINTMENT_DATE")},
+                                       {QStringLiteral("START_TIME"), QStringLiteral("A.START_TIME")},
+                                       {QStringLiteral("RESOURCE_NAME"), QStringLiteral("R.DESCRIPTION")},
+                                       {QStringLiteral("CLIENT_NAME"), QStringLiteral("C.DISPLAY_NAME")},
+                                       {QStringLiteral("CLIENT_PHONE"), CallPhone},
+                                       {QStringLiteral("COMMENTS"),
+                                        QStringLiteral("CASE WHEN A.PHONE_CALLED = 'Y' THEN 'Queued' ELSE "
+                                                       "A.PHONECALL_MESSAGE END")}};
+    return NotifyQuery(server, call, fields, expr, NotifyJoins,
+                       f.Where + QStringLiteral(" AND (A.PHONE_CALLED = 'Y' OR A.PHONECALL_MESSAGE IS NOT NULL)"), f.Binds,
+                       QStringLiteral("A.APPOINTMENT_DATE, A.START_TIME, C.DISPLAY_NAME, A.ID"));
+}
+
+// ---------------------------------------------------------------------------
+// Clinical writes of the book
+
+// "UpdateIncident" (incident, next doctor visit, next evaluation due date,
+// assessment date): 1 when stored. A date of 0 or none clears it.
+TSOAReply UpdateIncident(TKalmoraServer &server, TCall &call)
+{
+    const int incident = VarToInt(call.Arg(0));
+    int done = 0;
+    const QVariant location = server.Scalar(
+        QStringLiteral("SELECT COALESCE(SERVICELOCATION_ID, 0) FROM INCIDENT WHERE ID = ?"), {incident});
+    if (!location.isValid() || location.isNull())
+        throw Exception(QStringLiteral("Incident %1 does not exist.").arg(incident));
+    if (!server.HasRight(call.Session, {IncidentStatusRight}, 0x8000, location.toInt() > 0 ? location.toInt() : -1))
+        throw Exception(QStringLiteral("Access denied."));
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db,
+                              QStringLiteral("UPDATE INCIDENT SET NEXT_DOCTOR_VISIT = ?, NEXT_EVALUATION_DUEDATE = ?, "
+                                             "ASSESSMENT_DATE = ? WHERE ID = ?"),
+                              {IsoOrNull(DateArg(call.Arg(1))), IsoOrNull(DateArg(call.Arg(2))),
+                               IsoOrNull(DateArg(call.Arg(3))), incident});
+        done = q.numRowsAffected() > 0 ? 1 : 0;
+    });
+    return Value(done);
+}
+
+// "UpdateGroupAttendance" (group incident, day, attending members text).
+TSOAReply UpdateGroupAttendance(TKalmoraServer &server, TCall &call)
+{
+    const int incident = VarToInt(call.Arg(0));
+    const QDate day = DateArg(call.Arg(1));
+    if (!day.isValid())
+        throw Exception(QStringLiteral("The attendance needs a date."));
+    const QVariant location =
+        server.Scalar(QStringLiteral("SELECT LOCATION_ID FROM APPOINTMENT WHERE INCIDENT_ID = ? AND APPOINTMENT_DATE = ? "
+                                     "AND COALESCE(DELETED, 'N') <> 'Y' LIMIT 1"),
+                      {incident, day.toString(Qt::ISODate)});
+    if (!location.isValid() || location.isNull())
+        throw Exception(QStringLiteral("No group appointment of incident %1 on that day.").arg(incident));
+    if (!server.HasRight(call.Session, {21010}, 2, location.toInt()))
+        throw Exception(QStringLiteral("Access denied."));
+    server.Run([&](QSqlDatabase &db) {
+        SQLExec(db, QStringLiteral("INSERT OR REPLACE INTO GROUP_ATTENDANCE (INCIDENT_ID, ATTENDANCE_DATE, MEMBERS, "
+                                   "USER_ID) VALUES (?, ?, ?, ?)"),
+                {incident, day.toString(Qt::ISODate), VarToStr(call.Arg(2)), call.Session.UserID});
+    });
+    return Value(QVariant());
+}
+
+// "CheckTimeSheet" (ProviderID, ScheduleDate): the provider's timesheet of
+// the day when there is one, an earlier one left unfinalized, and the hours
+// a new one starts with (the provider's working hours of the day).
+TSOAReply CheckTimeSheet(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("ProviderID"), QStringLiteral("ScheduleDate")});
+    const int provider = VarToInt(call.Param(QStringLiteral("ProviderID")));
+    const QDate day = DateArg(call.Param(QStringLiteral("ScheduleDate")));
+    const QList<TSOAFieldInfo> fields = ScheduleDeclaredFields(Schedule, QStringLiteral("CheckTimeSheet"));
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        int start = 0, stop = 0;
+        const QVariant resource = SQLScalar(
+            db, QStringLiteral("SELECT ID FROM RESOURCE WHERE PROVIDER_ID = ? AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY "
+                               "ID LIMIT 1"),
+            {provider});
+        if (resource.isValid() && !resource.isNull() && day.isValid())
+            ScheduleResourceHours(db, resource.toInt(), day, start, stop);
+        const QString iso = day.toString(Qt::ISODate);
+        reply.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT (SELECT MIN(TIMESHEET_DATE) FROM PROVIDER_TIMESHEET WHERE PROVIDER_ID = ? AND "
+                           "TIMESHEET_DATE < ? AND COALESCE(FINALIZED, 'N') <> 'Y'), ?, ?, 15, COALESCE((SELECT ID "
+                           "FROM PROVIDER_TIMESHEET WHERE PROVIDER_ID = ? AND TIMESHEET_DATE = ?), 0), NULL"),
+            {provider, iso, start, stop, provider, iso}, fields, call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// ---------------------------------------------------------------------------
+// Area
+
+void CreateSchema(TKalmoraServer &server)
+{
+    server.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS GROUP_ATTENDANCE (INCIDENT_ID INTEGER NOT NULL, "
+                               "ATTENDANCE_DATE DATE NOT NULL, MEMBERS TEXT, USER_ID INTEGER, PRIMARY KEY (INCIDENT_ID, "
+                               "ATTENDANCE_DATE))"));
+    server.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS PROVIDER_TIMESHEET (ID INTEGER PRIMARY KEY, PROVIDER_ID "
+                               "INTEGER NOT NULL, TIMESHEET_DATE DATE NOT NULL, START_TIME INTEGER, STOP_TIME INTEGER, "
+                               "FINALIZED VARCHAR(1) DEFAULT 'N')"));
+}
+
+} // namespace KalmoraServerScheduleNotificationsArea
+
+void CreateScheduleNotificationSchema(TKalmoraServer &AServer)
+{
+    using namespace KalmoraServerScheduleNotificationsArea;
+    for (const char *column : TemplateColumns) {
+        const QString c = QString::fromLatin1(column);
+        AServer.EnsureColumn(QStringLiteral("LOCATION_SCHEDULE"), c.section(QLatin1Char(' '), 0, 0),
+                             c.section(QLatin1Char(' '), 1));
+    }
+    AServer.EnsureColumn(QStringLiteral("APPOINTMENT"), QStringLiteral("PHONECALL_MESSAGE"), QStringLiteral("VARCHAR(1024)"));
+    CreateSchema(AServer);
+}
+
+void RegisterScheduleNotifications(TKalmoraServer &AServer)
+{
+    using namespace KalmoraServerScheduleNotificationsArea;
+    AServer.RegisterFunction(Lookup, QStringLiteral("EMAIL_SETTING"), EmailSetting);
+    AServer.RegisterFunction(Lookup, QStringLiteral("PHONE_CALLING"), PhoneCalling);
+    AServer.AllowChanges(QStringLiteral("LOCATION_SCHEDULE"));
+    AServer.AllowChanges(QStringLiteral("PHONE_CALLING"));
+    // the book's settings dialog keeps the office hours in the same rows
+    AServer.SetTableModules(QStringLiteral("LOCATION_SCHEDULE"), {EmailSettingsModule, 40050});
+    AServer.SetTableModules(QStringLiteral("PHONE_CALLING"), {PhoneSettingsModule});
+    AServer.RegisterFunction(Schedule, QStringLiteral("EMAIL_APPOINTMENTS"), EmailAppointments);
+    AServer.RegisterFunction(Schedule, QStringLiteral("PHONE_CALLS"), PhoneCalls);
+    AServer.RegisterFunction(Schedule, QStringLiteral("APPOINTMENT_PHONECALL"), AppointmentPhoneCall);
+    AServer.RegisterFunction(Schedule, QStringLiteral("EmailAppointment"), EmailAppointment);
+    AServer.RegisterFunction(Schedule, QStringLiteral("PhoneCall"), PhoneCall);
+    AServer.RegisterFunction(Schedule, QStringLiteral("SetAppointmentMessage"), SetAppointmentMessage);
+    AServer.RegisterFunction(Schedule, QStringLiteral("UpdateIncident"), UpdateIncident);
+    AServer.RegisterFunction(Schedule, QStringLiteral("UpdateGroupAttendance"), UpdateGroupAttendance);
+    AServer.RegisterFunction(Schedule, QStringLiteral("CheckTimeSheet"), CheckTimeSheet);
+    AServer.RegisterFunction(Operation, QStringLiteral("ApptNotification"), ApptNotificationReport);
+    AServer.RegisterFunction(Operation, QStringLiteral("PhoneCalls"), PhoneCallsReport);
+}
+
+// Every office gets an appointment template and a reminder-call account.
+void LoadScheduleNotificationDemo(TKalmoraServer &AServer)
+{
+    // what an office's template lacks is filled in, what it has is kept
+    AServer.Exec(QStringLiteral(
+        "UPDATE LOCATION_SCHEDULE SET EMAIL_SUBJECT = COALESCE(EMAIL_SUBJECT, 'Your coming appointments'), "
+        "EMAIL_HEADER = COALESCE(EMAIL_HEADER, 'This is a reminder of your appointments with us:'), EMAIL_FOOTER = "
+        "COALESCE(EMAIL_FOOTER, 'Please call us if you cannot come.'), FROM_ADDRESS = COALESCE(FROM_ADDRESS, "
+        "'appointments@kalmora.example'), FROM_FULLNAME = COALESCE(FROM_FULLNAME, 'Kalmora Front Desk'), "
+        "EMAIL_USECLIENTNAME = COALESCE(EMAIL_USECLIENTNAME, 'Y'), EMAIL_INCLUDERESOURCENAME = "
+        "COALESCE(EMAIL_INCLUDERESOURCENAME, 'Y'), EMAIL_INCLUDEVIRTUALLINK = COALESCE(EMAIL_INCLUDEVIRTUALLINK, 'Y')"));
+    AServer.Exec(QStringLiteral("INSERT INTO PHONE_CALLING (LOCATION_ID, CALLTIME_FROM, CALLTIME_TO, USER_NAME, "
+                                "PASS_WORD) SELECT ID, 540, 1080, 'office' || ID, 'demo' FROM LOCATIONS WHERE ID NOT IN "
+                                "(SELECT LOCATION_ID FROM PHONE_CALLING WHERE LOCATION_ID IS NOT NULL)"));
+}

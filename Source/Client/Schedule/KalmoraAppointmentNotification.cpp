@@ -1,0 +1,172 @@
+#include "KalmoraAppointmentNotification.h"
+
+#include "DB.h"
+#include "FieldFormat.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+QString KalmoraAppointmentMailCAFile;
+
+namespace KalmoraAppointmentNotificationLocal {
+
+QString Text(TDataSet *ARow, const char *AName)
+{
+    TField *f = ARow ? ARow->FindField(QLatin1String(AName)) : nullptr;
+    return f ? f->AsString() : QString();
+}
+
+int Number(TDataSet *ARow, const char *AName)
+{
+    TField *f = ARow ? ARow->FindField(QLatin1String(AName)) : nullptr;
+    return f ? f->AsInteger() : 0;
+}
+
+// A value of the comma-separated line: no comma, CR or LF of its own.
+QString LineValue(const QString &AText)
+{
+    QString s = AText;
+    s.replace(QRegularExpression(QStringLiteral("[,\\r\\n]")), QStringLiteral(" "));
+    return s.trimmed();
+}
+
+} // namespace KalmoraAppointmentNotificationLocal
+
+TKalmoraSslType KalmoraSslTypeOf(const QString &ACode)
+{
+    const QString code = ACode.trimmed().toUpper();
+    if (code == QLatin1String("I"))
+        return sslImplicit;
+    if (code == QLatin1String("E"))
+        return sslExplicity;
+    return sslNone;
+}
+
+TKalmoraMailAccount KalmoraMailAccount(TDataSet *AGlobal)
+{
+    using namespace KalmoraAppointmentNotificationLocal;
+    TKalmoraMailAccount a;
+    a.Host = Text(AGlobal, "SMTP_HOST").trimmed();
+    const int port = Text(AGlobal, "SMTP_PORT").trimmed().toInt();
+    a.Port = port > 0 ? QString::number(port) : QStringLiteral("25");
+    a.SslType = KalmoraSslTypeOf(Text(AGlobal, "SMTP_SSL_TYPE"));
+    a.UserName = Text(AGlobal, "SMTP_USERNAME");
+    a.Password = Text(AGlobal, "SMTP_PASSWORD");
+    return a;
+}
+
+void KalmoraApplyMailAccount(TKalmoraSMTPClient &AClient, const TKalmoraMailAccount &AAccount, const QString &ACAFile)
+{
+    AClient.Host = AAccount.Host;
+    AClient.Port = AAccount.Port;
+    AClient.SslType = AAccount.SslType;
+    AClient.CAFile = ACAFile.isEmpty() ? KalmoraAppointmentMailCAFile : ACAFile;
+}
+
+QString KalmoraSMTPConnectError(const TKalmoraSMTPClient &AClient, const TKalmoraMailAccount &AAccount)
+{
+    if (!AClient.ErrorMessage().isEmpty())
+        return QStringLiteral("Rq=") + AClient.RequestCode() + QStringLiteral(" Error: ") + AClient.ErrorMessage();
+    return QStringLiteral("Can't connect to the smtp server (%1:%2).").arg(AAccount.Host, AAccount.Port);
+}
+
+QString KalmoraEmailGreeting(const QString &AFirstName)
+{
+    const QString first = AFirstName.trimmed();
+    return first.isEmpty() ? QStringLiteral("Hello!") : QStringLiteral("Dear %1,").arg(first);
+}
+
+QStringList KalmoraAppointmentEmailLines(int AStartMinute, const QDate &ADate, const QString &AResourceName,
+                                        const QString &AVirtualLink)
+{
+    const QString time =
+        FieldFormat::FormatDateTime(QStringLiteral("h:nnampm"), QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addSecs(qint64(AStartMinute) * 60));
+    const QString day = FieldFormat::FormatDateTime(QStringLiteral("dddd mmmm d, yyyy"), ADate.startOfDay());
+    const QString resource = AResourceName.trimmed();
+    QStringList lines;
+    lines << (resource.isEmpty() ? QStringLiteral("%1 on %2.").arg(time, day)
+                                 : QStringLiteral("%1 on %2 with %3.").arg(time, day, resource));
+    const QString link = AVirtualLink.trimmed();
+    if (!link.isEmpty())
+        lines << QStringLiteral("Appointment Link") + QStringLiteral(": ") + link;
+    return lines;
+}
+
+QStringList KalmoraAppointmentEmailBody(const QString &AGreeting, const QString &AHeader,
+                                        const QStringList &AAppointmentLines, const QString &AFooter)
+{
+    QStringList body{AGreeting, QString(), QString(), AHeader, QString(), QString()};
+    body << AAppointmentLines;
+    body << QString() << QString() << AFooter;
+    return body;
+}
+
+void KalmoraEmailRecipients(const QString &AHome, const QString &AWork, QString &ATo, QString &ACc)
+{
+    ATo = AHome.trimmed();
+    ACc = AWork.trimmed();
+    if (ATo.isEmpty()) {
+        ATo = ACc;
+        ACc.clear();
+    }
+}
+
+QString KalmoraCallTimeText(int AMinute)
+{
+    return FieldFormat::FormatDateTime(QStringLiteral("h:nn AM/PM"),
+                                       QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addSecs(qint64(AMinute) * 60));
+}
+
+QString KalmoraCallPhone(const QString &APhone)
+{
+    const QString phone = APhone.trimmed();
+    const int blank = phone.indexOf(QLatin1Char(' '));
+    return (blank < 0 ? phone : phone.left(blank)).trimmed();
+}
+
+QString KalmoraPhoneCallLine(TDataSet *ARow)
+{
+    using namespace KalmoraAppointmentNotificationLocal;
+    TField *date = ARow ? ARow->FindField(QStringLiteral("APPOINTMENT_DATE")) : nullptr;
+    const QDate day = date && !date->IsNull() ? date->AsDateTime().date() : QDate();
+    const QStringList values{QString::number(Number(ARow, "ID")),
+                             QStringLiteral("1"),
+                             LineValue(Text(ARow, "CLIENT_FIRSTNAME")),
+                             LineValue(KalmoraCallPhone(Text(ARow, "CLIENT_PHONE"))),
+                             day.isValid() ? day.toString(QStringLiteral("MM/dd/yyyy")) : QString(),
+                             KalmoraCallTimeText(Number(ARow, "START_TIME")),
+                             LineValue(Text(ARow, "MESSAGE_STR")),
+                             LineValue(Text(ARow, "LEAD_DAYS")),
+                             KalmoraCallTimeText(Number(ARow, "CALLTIME_FROM")),
+                             KalmoraCallTimeText(Number(ARow, "CALLTIME_TO"))};
+    return values.join(QLatin1Char(','));
+}
+
+QList<TKalmoraCallAnswerLine> KalmoraReadCallAnswer(const QString &AAnswer, QStringList &ABadLines)
+{
+    QList<TKalmoraCallAnswerLine> lines;
+    for (const QString &raw : AAnswer.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")), Qt::SkipEmptyParts)) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty())
+            continue;
+        const int comma = line.indexOf(QLatin1Char(','));
+        bool ok = false;
+        const int id = comma < 0 ? 0 : line.left(comma).trimmed().toInt(&ok);
+        if (!ok) {
+            ABadLines << line;
+            continue;
+        }
+        lines << TKalmoraCallAnswerLine{id, line.mid(comma + 1).trimmed()};
+    }
+    return lines;
+}
+
+bool KalmoraSingleCallQueued(const QString &AAnswer)
+{
+    const int comma = AAnswer.indexOf(QLatin1Char(','));
+    if (comma < 0)
+        return false;
+    bool ok = false;
+    AAnswer.left(comma).trimmed().toInt(&ok);
+    return ok && AAnswer.mid(comma + 1).trimmed().compare(QLatin1String("Queued"), Qt::CaseInsensitive) == 0;
+}

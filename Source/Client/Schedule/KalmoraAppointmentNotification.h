@@ -1,0 +1,84 @@
+// What every appointment notification shares: the practice's mail account
+// read from its global settings, the texts of a failed connection, the
+// e-mail's greeting, appointment lines and layout, the reminder-call line and
+// the reading of the reminder-call service's answers. The book's single
+// appointment, the batch dialogs and the waiting-list offer all compose and
+// report through these, so a message reads the same wherever it is sent.
+#pragma once
+
+#include "KalmoraSMTPClient.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class TDataSet;
+
+inline const QString KalmoraEmailNotificationTitle = QStringLiteral("Email Appointment Notification");
+inline const QString KalmoraEmailNotificationFailed = QStringLiteral("Failed to email appointment notification(s)!");
+inline const QString KalmoraEmailAccountMissing = QStringLiteral("Email Account was not setup properly");
+
+// The practice's SMTP account ("SERVICE_LOOKUP" "GlobalSettings").
+struct TKalmoraMailAccount
+{
+    QString Host;
+    QString Port = QStringLiteral("25");
+    TKalmoraSslType SslType = sslNone;
+    QString UserName;
+    QString Password;
+};
+
+// "I" implicit TLS, "E" explicit TLS, anything else none.
+TKalmoraSslType KalmoraSslTypeOf(const QString &ACode);
+// The account of a settings row: host trimmed, a port of 0, below or empty
+// is 25. A null row gives an empty host.
+TKalmoraMailAccount KalmoraMailAccount(TDataSet *AGlobal);
+// Host, port and security onto the client; certificates from ACAFile when
+// given (tests), else the system's store.
+void KalmoraApplyMailAccount(TKalmoraSMTPClient &AClient, const TKalmoraMailAccount &AAccount,
+                             const QString &ACAFile = QString());
+// Why Connect failed: "Rq=<code> Error: <message>", or "Can't connect to the
+// smtp server (<host>:<port>)." when the client names no error.
+QString KalmoraSMTPConnectError(const TKalmoraSMTPClient &AClient, const TKalmoraMailAccount &AAccount);
+// Certificates the appointment mails trust (tests point it at their catcher's).
+extern QString KalmoraAppointmentMailCAFile;
+
+// "Dear <first>," or "Hello!" for an empty (trimmed) name.
+QString KalmoraEmailGreeting(const QString &AFirstName);
+// One appointment: "<time> on <day> with <resource>." (or without the
+// resource when it is empty) and, for a virtual visit, "Appointment Link: <url>".
+QStringList KalmoraAppointmentEmailLines(int AStartMinute, const QDate &ADate, const QString &AResourceName,
+                                        const QString &AVirtualLink);
+// The message: greeting, two empty lines, header, two empty lines, the
+// appointment lines, two empty lines, footer.
+QStringList KalmoraAppointmentEmailBody(const QString &AGreeting, const QString &AHeader,
+                                        const QStringList &AAppointmentLines, const QString &AFooter);
+// To the home address with the work address as copy; only a work address
+// makes it the recipient with no copy.
+void KalmoraEmailRecipients(const QString &AHome, const QString &AWork, QString &ATo, QString &ACc);
+
+// ---------------------------------------------------------------------------
+// Reminder calls
+
+// "h:nn AM/PM" of a minute of the day.
+QString KalmoraCallTimeText(int AMinute);
+// The phone trimmed and cut before its first blank (an extension is dropped).
+QString KalmoraCallPhone(const QString &APhone);
+// The ten comma-separated values of one appointment's row ("PHONE_CALLS" or
+// "APPOINTMENT_PHONECALL"), no line end. Commas, CR and LF inside a value
+// become blanks so that a value never splits the line.
+QString KalmoraPhoneCallLine(TDataSet *ARow);
+
+// One line of the service's answer: "<id>,<status>".
+struct TKalmoraCallAnswerLine
+{
+    int ID = 0;
+    QString Status;
+};
+// A batch answer read line by line; a line without a comma or without a
+// whole number before it goes to ABadLines, the others are read on.
+QList<TKalmoraCallAnswerLine> KalmoraReadCallAnswer(const QString &AAnswer, QStringList &ABadLines);
+// A single call's answer: true only for a whole number, a comma and "Queued"
+// (any case, blanks around each part ignored); "Queued" alone fails.
+bool KalmoraSingleCallQueued(const QString &AAnswer);

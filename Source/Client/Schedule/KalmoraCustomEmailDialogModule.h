@@ -1,0 +1,64 @@
+// "Customize Email Appointment/Invoice Notification": per office the e-mail
+// templates of appointment notifications, waiting-list offers, invoices,
+// receipts and statements, and the practice's SMTP account with a test.
+#pragma once
+
+#include "KalmoraSettingsDialogs.h"
+
+#include <QStringList>
+
+class QComboBox;
+class QPlainTextEdit;
+class TKComboBox;
+class TKMemo;
+class TKPasswordEdit;
+class TKSpinEdit;
+class TKTextEdit;
+
+class TKalmoraCustomEmailDialogModuleForm : public TKalmoraSettingsDialogModuleForm
+{
+    Q_OBJECT
+public:
+    explicit TKalmoraCustomEmailDialogModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
+
+    TDataSource *dsEmailSettings = nullptr; // the location grids
+    TKDataSource *dsEmailSetting = nullptr; // the selected office's controls
+    TKDataSource *dsSMTP = nullptr;
+    TKCustomPage *tshAppointment = nullptr;
+    TKCustomPage *tshAccount = nullptr;
+    TKTextEdit *edtSMTPHost = nullptr;
+    TKSpinEdit *edtSMTPPort = nullptr;
+    TKTextEdit *edtSMTPUserName = nullptr;
+    TKPasswordEdit *edtSMTPPassword = nullptr;
+    TKComboBox *cbxSSLType = nullptr;
+    QPushButton *btnTestAccount = nullptr;
+    QPlainTextEdit *memTestLog = nullptr;
+
+    void pgcSettingsChange();
+    void btnTestAccountClick();
+    // Points the account test at a test server's certificates.
+    static inline QString TestCAFile;
+
+protected:
+    void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;
+    void PostEdits() override;
+
+private:
+    void AddTemplatePage(const QString &ACaption, const char *AFrom, const char *AFullName, const char *AUseName,
+                         const QString &AUseNameCaption, const char *ASubject, const char *AHeader,
+                         const char *AFooter, bool AAppointment);
+    QList<TKDBGrid *> FLocationGrids;
+};
+
+class TKalmoraCustomEmailDialogModule : public TKalmoraDialogModule
+{
+    Q_OBJECT
+public:
+    using TKalmoraDialogModule::TKalmoraDialogModule;
+    static QString ModuleName() { return QStringLiteral("M_Z_6"); }
+    static int ID() { return 40150; }
+    static QString Category() { return QStringLiteral("SETTINGS"); }
+    static QString Caption() { return QStringLiteral("Customize Email Appointment/Invoice Notification..."); }
+    static int SmallImageIndex() { return 31; }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraCustomEmailDialogModuleForm>(); }
+};

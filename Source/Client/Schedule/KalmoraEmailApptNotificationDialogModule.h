@@ -1,0 +1,47 @@
+// "Email Appointment(s)": the front desk e-mails every client one reminder of
+// the chosen appointments per office, with that office's template, and the
+// appointments mailed are marked so.
+#pragma once
+
+#include "KalmoraNotificationDialogBase.h"
+
+class TKalmoraEmailApptNotificationDialogModuleForm : public TKalmoraNotificationDialogForm
+{
+    Q_OBJECT
+public:
+    explicit TKalmoraEmailApptNotificationDialogModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
+
+    QCheckBox *chkIncludingEmailed = nullptr;
+
+    void btnEmailClick();
+    void btnPrintClick();
+    // How many messages the last run sent.
+    int SentCount() const { return FSentCount; }
+
+protected:
+    int DialogModuleID() const override { return 20150; }
+    QString ResourceTypeArg() const override { return QString(); }
+    bool KeepResource(int AID, int AType) const override { return AID != 0 && AType != 3; }
+    QString AllResourcesText() const override { return QStringLiteral("<All Resources>"); }
+    QString ResourceLabel() const override { return QStringLiteral("Provider"); }
+
+private:
+    int FSentCount = 0;
+};
+
+class TKalmoraEmailApptointmentNotificationModule : public TKalmoraDialogModule
+{
+    Q_OBJECT
+public:
+    using TKalmoraDialogModule::TKalmoraDialogModule;
+    static QString ModuleName() { return QStringLiteral("M_B_D"); }
+    static int ID() { return 20150; }
+    static QString Category() { return QStringLiteral("ACTIONS"); }
+    static QString Caption() { return QStringLiteral("Email Appointment Notification..."); }
+    static bool MenuSeparator() { return true; }
+    static int SmallImageIndex() { return 40; }
+    static TKCustomModuleFormClass FormClass()
+    {
+        return ModuleFormClassOf<TKalmoraEmailApptNotificationDialogModuleForm>();
+    }
+};

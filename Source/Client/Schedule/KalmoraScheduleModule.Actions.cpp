@@ -1,0 +1,852 @@
+// The appointment book's launchers of other screens, its notifications of one
+// appointment (e-mail, reminder call) and its client and clinical actions.
+// Each works on the book's current client, incident selector or the
+// appointment under the cursor and opens what belongs to another part of the
+// program through the module manager or a dialog hook.
+#include "KalmoraScheduleModule.h"
+
+#include "DB.h"
+#include "Finally.h"
+#include "Grid/OrbelGrid.h"
+#include "KalmoraClasses.User.h"
+#include "KalmoraIncidentStatusDialog.h"
+#include "KalmoraAppointmentNotification.h"
+#include "Kalmora.Resources.Connectors.h"
+#include "Kalmora3rdPartyClients.h"
+#include "KalmoraResources.h"
+#include "KalmoraScheduleActions.h"
+#include "ListControls/OrbelComboBox.h"
+#include "PhoneCallIntegration.h"
+#include "Variants.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDateTime>
+
+#include <memory>
+
+namespace KalmoraScheduleModuleActionsLocal {
+
+const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Deleted = QStringLiteral("Possible Reason(s):") + QStringLiteral("\r\n") + QStringLiteral("\r\n") +
+                        QStringLiteral("The client has been deleted.");
+const QString PhoneTitle = QStringLiteral("Phone Call Notification");
+const QString PhoneFailed = QStringLiteral("Failed to send appointment phone notification(s)!");
+
+int ComboValue(TKComboBox *ACombo)
+{
+    if (!ACombo || !ACombo->ValueExists())
+        return 0;
+    bool ok = false;
+    const int v = ACombo->GetAsValue().toInt(&ok);
+    return ok ? v : 0;
+}
+
+// The hourglass for the length of an action.
+struct TWaitCursor
+{
+    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace KalmoraScheduleModuleActionsLocal
+
+void TKalmoraScheduleModuleForm::Message(int AType, const QString &ATitle, const QString &AInstruction,
+                                         const QString &AContent)
+{
+    if (KalmoraCustomResources)
+        KalmoraCustomResources->ShowMessage(TMsgDlgType(AType), ATitle, AInstruction, AContent);
+}
+
+bool TKalmoraScheduleModuleForm::RefuseDeletedClient(const QString &ATitle, const QString &AInstruction)
+{
+    TKalmoraScheduleModule *m = ScheduleModule();
+    if (!m || !m->FClientIsDeleted)
+        return false;
+    Message(mtWarning, ATitle, AInstruction, KalmoraScheduleModuleActionsLocal::Deleted);
+    return true;
+}
+
+int TKalmoraScheduleModuleForm::IncidentSelectorValue() const
+{
+    return KalmoraScheduleModuleActionsLocal::ComboValue(cbxIncidents);
+}
+
+int TKalmoraScheduleModuleForm::CurrentCellProvider() const
+{
+    const int col = grdSchedules->CurrentColumn();
+    if (col < 1)
+        return -1;
+    TKalmoraScheduleModule *m = ScheduleModule();
+    int provider = -1;
+    if (m && (m->FResourceType == QLatin1String("P") || m->FResourceType == QLatin1String("G"))) {
+        const TKalmoraResourceSchedule *rs = ScheduleOf(col);
+        provider = rs && rs->ProviderID > 0 ? rs->ProviderID : -1;
+    }
+    if (provider < 1) {
+        const TKalmoraAppointment *a = AppointmentAt(col, grdSchedules->CurrentRow());
+        if (a && !a->IsBlock())
+            provider = a->ProviderID;
+    }
+    return provider;
+}
+
+void TKalmoraScheduleModuleForm::CreateClientActions()
+{
+    using namespace KalmoraScheduleModuleActionsLocal;
+    // The book may have made the action already (its menus name it); else it
+    // joins the public actions.
+    auto action = [this](const char *AName, const QString &ACaption, const QKeySequence &AKey = QKeySequence()) {
+        TCustomAction *a = Action(QString::fromLatin1(AName));
+        if (!a) {
+            a = actPublics->Add(QString::fromLatin1(AName), ACaption);
+            FActions.insert(QString::fromLatin1(AName), a);
+        }
+        a->SetCaption(ACaption);
+        if (!AKey.isEmpty()) {
+            a->setShortcut(AKey);
+            a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            addAction(a);
+        }
+        return a;
+    };
+    const auto module = [this] { return ScheduleModule(); };
+    const auto client = [this] { return ScheduleModule() ? ScheduleModule()->FClientID : 0; };
+    const auto location = [this] { return ScheduleModule() ? ScheduleModule()->FLocationID : 0; };
+    const auto granted = [this, location](int ARight) { return Granted(ARight, 0x8000, location()); };
+
+    // ---- launchers -----------------------------------------------------------------
+    struct TLauncher
+    {
+        const char *Name;
+        const char *Caption;
+        int Right;
+        const char *Title;
+        const char *Instruction;
+        int Key;
+    };
+    const auto activity = [&](const TLauncher &L, bool ANeedsIncident, std::function<void(int, int)> AOpen) {
+        TCustomAction *a = action(L.Name, QString::fromLatin1(L.Caption), L.Key ? QKeySequence(L.Key) : QKeySequence());
+        a->OnUpdate = [this, client, granted, L, ANeedsIncident](TCustomAction *A) {
+            A->SetEnabled(client() > 0 && (!ANeedsIncident || cbxIncidents->ValueExists()) && granted(L.Right));
+        };
+        a->OnExecute = [this, L, AOpen, client](TCustomAction *) {
+            if (RefuseDeletedClient(QString::fromLatin1(L.Title), QString::fromLatin1(L.Instruction)))
+                return;
+            AOpen(client(), ScheduleModule() ? ScheduleModule()->FIncidentID : 0);
+        };
+    };
+    activity({"actActivityByService", "Activity by service", 10013, "Activities by Service",
+              "Can not retrieve service data for the client.", 0},
+             true, [this](int C, int I) {
+                 if (C > 0 && I > 0)
+                     OpenClientServices(C, I);
+             });
+    activity({"actActivityByInvoice", "Activity by invoice", 10012, "Activities by Invoice",
+              "Can not retrieve invoice data for the client.", Qt::Key_F6},
+             true, [this](int C, int I) {
+                 if (C > 0 && I > 0)
+                     OpenClientInvoices(C, I);
+             });
+    activity({"actActivityByPayment", "Activity by payment", 10025, "Activities by Payment",
+              "Can not retrieve payment data for the client.", 0},
+             true, [this](int C, int I) { OpenClientPayments(C, I); });
+    activity({"actClientProgressNotes", "Activity by progress note", 10015, "Activities by Progress Note",
+              "Can not retrieve progress note data for the client.", Qt::Key_F7},
+             false, [this](int C, int) { OpenClientProgressNotes(C, IncidentSelectorValue(), QStringLiteral("*")); });
+    activity({"actActivityByDocument", "Activity by Document", 10014, "Activities by Document",
+              "Can not retrieve document data for the client.", Qt::Key_F8},
+             false, [this](int C, int I) { OpenClientDocuments(C, I); });
+    activity({"actClientContactLogs", "Client contact logs", 10018, "Contact Logs",
+              "Can not retrieve contact log data for the client.", 0},
+             false, [this](int C, int) { OpenContactLogs(C); });
+    // Goals stay reachable without a client: the goal screen asks for one.
+    TCustomAction *a = action("actActivityByGoal", QStringLiteral("Activity by goal"));
+    a->OnUpdate = [granted](TCustomAction *A) { A->SetEnabled(granted(10700)); };
+    a->OnExecute = [this, client](TCustomAction *) {
+        if (!RefuseDeletedClient(QStringLiteral("Activity by Goals & Tests"),
+                                 QStringLiteral("Can not retrieve goal data for the client.")))
+            OpenClientGoals(client(), ScheduleModule() ? ScheduleModule()->FIncidentID : 0);
+    };
+    a = action("actClientAccountSummary", QStringLiteral("Client account summary"));
+    a->OnUpdate = [this, client](TCustomAction *A) {
+        A->SetEnabled(client() > 0 && Granted(10024, 0x8000, LocationValue()));
+    };
+    a->OnExecute = [this, client](TCustomAction *) {
+        if (!RefuseDeletedClient(QStringLiteral("Account Summary"),
+                                 QStringLiteral("Can not retreive client account summary")) &&
+            client() > 0)
+            OpenClientAccountSummary(client());
+    };
+    a = action("actClientDetail", QStringLiteral("Client Detail"));
+    a->SetVisible(false);
+    a->OnUpdate = [client, granted](TCustomAction *A) { A->SetEnabled(client() > 0 && granted(10011)); };
+    a->OnExecute = [this](TCustomAction *) { ClientDetail(); };
+
+    a = action("actNewTreatment", QStringLiteral("New treatment"), QKeySequence(Qt::Key_F10));
+    a->OnUpdate = [this, client, location, granted](TCustomAction *A) {
+        A->SetEnabled(location() > 0 && client() > 0 && cbxIncidents->ValueExists() &&
+                      IsScheduleCell(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow()) && granted(20010));
+    };
+    a->OnExecute = [this](TCustomAction *) { NewTreatment(); };
+    a = action("actInvoicing", QStringLiteral("Invoicing"), QKeySequence(Qt::Key_F11));
+    a->OnUpdate = [client, location, granted](TCustomAction *A) {
+        A->SetEnabled(location() > 0 && client() > 0 && (granted(20020) || granted(20021)));
+    };
+    a->OnExecute = [this](TCustomAction *) { Invoicing(); };
+    a = action("actPayment", QStringLiteral("Payment"), QKeySequence(Qt::Key_F12));
+    a->OnUpdate = [client, location, granted](TCustomAction *A) {
+        A->SetEnabled(location() > 0 && client() > 0 && granted(20030));
+    };
+    a->OnExecute = [this](TCustomAction *) { Payment(); };
+
+    a = action("actFindAppointment", QStringLiteral("Find appointments"));
+    a->OnUpdate = [client, granted](TCustomAction *A) { A->SetEnabled(client() > 0 && granted(21070)); };
+    a->OnExecute = [this, client](TCustomAction *) {
+        SuspendMainWindow();
+        TFinally resume{[this] { ResumeMainWindow(); }};
+        FindAppointment(client(), LocationValue(), ScheduleModule() ? ScheduleModule()->FIncidentID : -1, -1, -1,
+                        false);
+    };
+    a = action("actPrintAppointmentLabel", QStringLiteral("Print appointment label"));
+    a->OnUpdate = [client, granted](TCustomAction *A) { A->SetEnabled(client() > 0 && granted(33010)); };
+    a->OnExecute = [this, client](TCustomAction *) {
+        if (client() <= 0)
+            return;
+        SuspendMainWindow();
+        TFinally resume{[this] { ResumeMainWindow(); }};
+        Launch(QStringLiteral("LabelListing"), {QStringLiteral("QueueID"), QStringLiteral("LabelKind")},
+               {client(), QStringLiteral("S")});
+    };
+    a = action("actPrintBillingSheets", QStringLiteral("Print Billing Sheet..."));
+    a->OnUpdate = [this](TCustomAction *A) {
+        const TKalmoraAppointment *appt = CurrentAppointment();
+        A->SetEnabled(Granted(30200, 0x8000, -1) && appt && !appt->IsBlock() && appt->ProviderResourceID > 0);
+    };
+    a->OnExecute = [this](TCustomAction *) {
+        const TKalmoraAppointment *appt = CurrentAppointment();
+        if (!appt)
+            return;
+        SuspendMainWindow();
+        TFinally resume{[this] { ResumeMainWindow(); }};
+        Launch(QStringLiteral("M_419"),
+               {QStringLiteral("ClientID"), QStringLiteral("ProduceDate"), QStringLiteral("LocationID")},
+               {appt->ClientID, QVariant(appt->StartDate.startOfDay()), LocationValue()});
+    };
+    a = action("actPrintClientStatements", QStringLiteral("Print Client Statements"));
+    a->OnUpdate = [this, client](TCustomAction *A) {
+        A->SetEnabled(client() > 0 && Granted(31015, 0x8000, LocationValue()));
+    };
+    a->OnExecute = [this, client](TCustomAction *) {
+        if (client() <= 0)
+            return;
+        SuspendMainWindow();
+        TFinally resume{[this] { ResumeMainWindow(); }};
+        PrintClientStatements(QString::number(client()), IncidentSelectorValue(), -1);
+    };
+    a = action("actPrintAccountStatements", QStringLiteral("Print Account Statements"));
+    a->OnUpdate = [this, client](TCustomAction *A) {
+        A->SetEnabled(client() > 0 && Granted(31010, 0x8000, LocationValue()));
+    };
+    a->OnExecute = [this, client](TCustomAction *) {
+        if (client() <= 0)
+            return;
+        SuspendMainWindow();
+        TFinally resume{[this] { ResumeMainWindow(); }};
+        PrintAccountStatements(QString(), QString::number(client()), IncidentSelectorValue(), client());
+    };
+    a = action("actICD9toICD10", QStringLiteral("ICD9 to ICD10 Conversion for the current client incident"));
+    a->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(IncidentSelectorValue() > 0 && Granted(22900, 0x8000, -1)); };
+    a->OnExecute = [this, client](TCustomAction *) {
+        const int incident = IncidentSelectorValue();
+        if (incident <= 0 || !TKalmoraScheduleDialogs::ICD9ToICD10)
+            return;
+        BeginUpdate();
+        TFinally end{[this] { EndUpdate(); }};
+        if (TKalmoraScheduleDialogs::ICD9ToICD10(incident))
+            ShowNotes(client(), QStringLiteral("PT"), incident);
+    };
+    a = action("actIncidentMeasure", QStringLiteral("Incident Measure"));
+    a->OnUpdate = [](TCustomAction *A) { A->SetEnabled(true); };
+    a->OnExecute = [this](TCustomAction *) {
+        if (!cbxIncidents->ValueExists()) {
+            if (KalmoraGlobalResources)
+                KalmoraGlobalResources->ShowHintAt(mtWarning, cbxIncidents, nullptr, QStringLiteral("Incident is missing."),
+                                                   QString());
+            return;
+        }
+        BeginUpdate();
+        TFinally end{[this] { EndUpdate(); }};
+        if (TKalmoraScheduleDialogs::IncidentMeasure)
+            TKalmoraScheduleDialogs::IncidentMeasure(IncidentSelectorValue());
+    };
+    a = action("actFoto", QStringLiteral("Register FOTO Patient"));
+    a->OnUpdate = [module, granted](TCustomAction *A) {
+        A->SetEnabled(module() && module()->FIncidentID > 0 && granted(20500));
+    };
+    a->OnExecute = [module](TCustomAction *) {
+        if (module() && module()->FIncidentID > 0 && KalmoraGlobalResources)
+            KalmoraGlobalResources->OutsideServices().RegisterFotoPatient(module()->FIncidentID);
+    };
+    a = action("actLaunchPhysiotec", QStringLiteral("Launch Wibbi"));
+    a->OnUpdate = [this](TCustomAction *A) {
+        const TKalmoraAppointment *appt = CurrentAppointment();
+        A->SetEnabled(appt && !appt->IsBlock() && Granted(20180, 0x8000, -1));
+    };
+    a->OnExecute = [this, client](TCustomAction *) {
+        if (client() <= 0)
+            return;
+        int provider = -1;
+        const int col = grdSchedules->CurrentColumn();
+        if (const TKalmoraResourceSchedule *rs = col > 0 ? ScheduleOf(col) : nullptr) {
+            const int type = ResourceTypeOf(rs->ResourceID);
+            if (type == 0 || type == 3)
+                provider = rs->ProviderID > 0 ? rs->ProviderID : -1;
+            if (provider <= 0)
+                if (const TKalmoraAppointment *appt = AppointmentAt(col, grdSchedules->CurrentRow()))
+                    if (!appt->IsBlock())
+                        provider = appt->ProviderID;
+        }
+        LaunchWibbi(client(), IncidentSelectorValue(), provider);
+    };
+
+    // ---- notifications of one appointment ----------------------------------------------
+    a = action("actEmailNotification", QStringLiteral("Email Notification for this appointment"));
+    a->OnUpdate = [this, location](TCustomAction *A) {
+        const TKalmoraAppointment *appt = AppointmentAt(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow());
+        A->SetEnabled(location() > 0 && appt && appt->Status() == QLatin1String("P") &&
+                      Granted(20150, 0x8000, location()));
+    };
+    a->OnExecute = [this](TCustomAction *) { EmailNotification(); };
+    // the call sits beside the e-mail in the appointment's menu
+    FActions.insert(QStringLiteral("actPhoneCall"),
+                    actAppointment->Add(QStringLiteral("actPhoneCall"),
+                                        QStringLiteral("Phone Call Notification for this appointment")));
+    a = action("actPhoneCall", QStringLiteral("Phone Call Notification for this appointment"));
+    a->OnUpdate = [this, module, location](TCustomAction *A) {
+        const TKalmoraAppointment *appt = AppointmentAt(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow());
+        const QString type = module() ? module()->FResourceType : QString();
+        A->SetEnabled(location() > 0 && (type == QLatin1String("P") || type == QLatin1String("G")) && appt &&
+                      appt->Status() == QLatin1String("P") && !appt->PhoneCalled && appt->AutoCall &&
+                      Granted(20190, 0x8000, location()));
+    };
+    a->OnExecute = [this](TCustomAction *) { PhoneCallNotification(); };
+
+    // ---- client and clinical actions -------------------------------------------------------
+    a = action("actTimeSheet", QStringLiteral("Time sheet"));
+    a->OnUpdate = [this, module](TCustomAction *A) {
+        const QString type = module() ? module()->FResourceType : QString();
+        A->SetEnabled(grdSchedules->RowCount() > 0 && (type == QLatin1String("P") || type == QLatin1String("G")) &&
+                      Granted(21160, 0x8000, LocationValue()));
+    };
+    a->OnExecute = [this](TCustomAction *) { TimeSheet(); };
+    a = action("actGroupAttendance", QStringLiteral("Group Attendance..."));
+    a->OnUpdate = [this](TCustomAction *A) {
+        const TKalmoraAppointment *appt = AppointmentAt(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow());
+        A->SetEnabled(appt && !appt->IsBlock() && appt->ContactType == QLatin1String("GP"));
+    };
+    a->OnExecute = [this, location](TCustomAction *) {
+        BeginUpdate();
+        TFinally end{[this] { EndUpdate(); }};
+        const TKalmoraAppointment *appt = AppointmentAt(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow());
+        if (!appt || appt->IsBlock() || appt->ContactType != QLatin1String("GP") ||
+            !TKalmoraScheduleDialogs::GroupAttendance)
+            return;
+        const int incident = appt->IncidentID;
+        const QDate day = appt->StartDate;
+        QString members;
+        if (TKalmoraScheduleDialogs::GroupAttendance(incident, -1, appt->Description, day, location() <= 0, members))
+            CallFunc(KalmoraScheduleModuleActionsLocal::Schedule, QStringLiteral("UpdateGroupAttendance"),
+                     {incident, QVariant(day), members});
+    };
+    for (const char *name : {"actNewClient", "actNewClientForIncident"}) {
+        a = action(name, QStringLiteral("New client"));
+        a->OnUpdate = [this, location](TCustomAction *A) {
+            A->SetEnabled(location() > 0 && Granted(10011, 1, location()));
+        };
+        a->OnExecute = [this](TCustomAction *) { NewClient(); };
+    }
+    a = action("actNewClientProfile", QString());
+    a->OnUpdate = [location](TCustomAction *A) { A->SetEnabled(location() > 0); };
+    a->OnExecute = [](TCustomAction *) {};
+    a = action("actTelus", QStringLiteral("Telus request listing"));
+    a->OnExecute = [](TCustomAction *) {};
+    a = action("actNewIncident", QStringLiteral("New incident for the current client"));
+    a->OnUpdate = [this, location](TCustomAction *A) {
+        A->SetEnabled(location() > 0 && Granted(10011, 2, location()));
+    };
+    a->OnExecute = [this](TCustomAction *) { NewIncident(); };
+    a = action("actNewClientProgressNote", QStringLiteral("New client progress note"));
+    a->OnUpdate = [this, client, location](TCustomAction *A) {
+        A->SetEnabled(location() > 0 && client() > 0 && grdSchedules->Columns()->Count() > 1 &&
+                      cbxIncidents->ValueExists() && grdSchedules->CurrentColumn() > 0 &&
+                      Granted(10016, 1, location()));
+    };
+    a->OnExecute = [this](TCustomAction *) { NewProgressNote(); };
+    a = action("actUpdateIncident", QStringLiteral("Update Incident Status"));
+    a->OnUpdate = [this](TCustomAction *A) {
+        const TKalmoraAppointment *appt = CurrentAppointment();
+        A->SetEnabled(grdSchedules->RowCount() > 0 && appt && !appt->IsBlock() &&
+                      Granted(22400, 0x8000, appt->LocationID));
+    };
+    a->OnExecute = [this](TCustomAction *) { UpdateIncidentStatus(); };
+    a = action("actDischargeClient", QStringLiteral("Discharge client incident"));
+    a->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(LocationValue() > 0 && Granted(21140, 0x8000, LocationValue()));
+    };
+    a->OnExecute = [this, client](TCustomAction *) {
+        if (RefuseDeletedClient(QStringLiteral("Discharged Client(s)"), QStringLiteral("Failed to discharge the client.")))
+            return;
+        if (client() <= 0)
+            return;
+        SuspendMainWindow();
+        TFinally resume{[this] { ResumeMainWindow(); }};
+        DischargeIncident(client(), IncidentSelectorValue());
+    };
+    a = action("actMessaging", QStringLiteral("Send messages to client"));
+    a->OnUpdate = [this, client](TCustomAction *A) {
+        A->SetEnabled(client() > 0 && Granted(22014, 0x8000, LocationValue()));
+    };
+    a->OnExecute = [this, client, location](TCustomAction *) {
+        if (client() > 0 && KalmoraGlobalResources)
+            KalmoraGlobalResources->OutsideServices().WiredClientMessaging(client(), IncidentSelectorValue(), location(),
+                                                                           QString(), false);
+    };
+    a = action("actWiredClient", QStringLiteral("Update WiredClient data"));
+    a->OnUpdate = [this, granted](TCustomAction *A) {
+        const TKalmoraAppointment *appt = AppointmentAt(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow());
+        A->SetEnabled(appt && !appt->IsBlock() && granted(23120));
+    };
+    a->OnExecute = [this](TCustomAction *) { SendWiredClient(); };
+    a = action("actLaunchTeletherapy", QStringLiteral("Launch Teletherapy..."));
+    a->OnUpdate = [](TCustomAction *A) { A->SetEnabled(true); };
+    a->OnExecute = [this](TCustomAction *) {
+        TFinally end{[this] {
+            if (IsUpdating())
+                EndUpdate();
+        }};
+        const int col = grdSchedules->CurrentColumn();
+        const TKalmoraResourceSchedule *rs = col > 0 ? ScheduleOf(col) : nullptr;
+        QString link = rs ? rs->VirtualLink : QString();
+        if (link.isEmpty())
+            if (const TKalmoraAppointment *appt = AppointmentAt(col, grdSchedules->CurrentRow()))
+                link = appt->TeleHealthURL;
+        if (!link.isEmpty() && KalmoraGlobalResources)
+            KalmoraGlobalResources->OpenFile(this, link);
+    };
+    a = action("actSendToTeletherapy", QStringLiteral("Send to Teletherapy..."));
+    a->OnUpdate = [](TCustomAction *A) { A->SetEnabled(true); };
+    a->OnExecute = [this](TCustomAction *) { SendToTeletherapy(); };
+}
+
+// ---------------------------------------------------------------------------
+// Launchers
+
+void TKalmoraScheduleModuleForm::ClientDetail()
+{
+    if (IsDropDownOpen())
+        return;
+    TKalmoraScheduleModule *m = ScheduleModule();
+    if (!m)
+        return;
+    if (!CheckOwnership(m->FClientID)) {
+        Message(mtWarning, QStringLiteral("Client Detail"), QStringLiteral(" Access denied.").trimmed(),
+                QStringLiteral("Your can only access your own patients' information."));
+        return;
+    }
+    if (RefuseDeletedClient(QStringLiteral("Client Detail"), QStringLiteral("Can not retreive client information.")))
+        return;
+    if (m->FClientID <= 0)
+        return;
+    if (m->FContactType == QLatin1String("GP"))
+        OpenGroup(m->FClientID);
+    else
+        OpenClient(m->FClientID, m->FServiceLocationID);
+}
+
+void TKalmoraScheduleModuleForm::NewTreatment()
+{
+    BeginUpdate();
+    TFinally end{[this] { EndUpdate(); }};
+    if (RefuseDeletedClient(QStringLiteral("Appointment"), QStringLiteral("Can not create new treatment for the client.")))
+        return;
+    TKalmoraScheduleModule *m = ScheduleModule();
+    if (!m || m->FClientID <= 0 || m->FIncidentID <= 0)
+        return;
+    const TKalmoraAppointment *appt = CurrentAppointment();
+    const int apptID = appt && !appt->IsBlock() && appt->ClientID == m->FClientID ? appt->ID : -1;
+    const int incident = AddTreatments(apptID, -1, m->FClientID, m->FIncidentID, LocationValue());
+    if (incident > 0) {
+        cbxIncidents->SetAsValue(QString::number(incident));
+        ShowNotes(m->FClientID, QStringLiteral("PT"), incident);
+        FDataChanged = true;
+    }
+}
+
+void TKalmoraScheduleModuleForm::Invoicing()
+{
+    BeginUpdate();
+    TFinally end{[this] { EndUpdate(); }};
+    if (RefuseDeletedClient(QStringLiteral("Produce Invoice(s)"), QStringLiteral("Can not produce the client invoice(s).")))
+        return;
+    int incident = IncidentSelectorValue();
+    // An invoice changes no appointment: the book stays as it is.
+    if (ProduceIncidentInvoice(incident, QString()) && incident > 0 && ScheduleModule())
+        ShowNotes(ScheduleModule()->FClientID, QStringLiteral("PT"), incident);
+}
+
+void TKalmoraScheduleModuleForm::Payment()
+{
+    BeginUpdate();
+    TFinally end{[this] { EndUpdate(); }};
+    if (RefuseDeletedClient(QStringLiteral("Payment"), QStringLiteral("Can not make payment for the client.")))
+        return;
+    TKalmoraScheduleModule *m = ScheduleModule();
+    if (!m)
+        return;
+    int incident = IncidentSelectorValue();
+    if (ProduceIncidentPayment(m->FClientID, true, incident, nullptr)) {
+        ShowNotes(m->FClientID, QStringLiteral("PT"), incident);
+        FDataChanged = true;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Notifications of one appointment
+
+void TKalmoraScheduleModuleForm::EmailNotification()
+{
+    using namespace KalmoraScheduleModuleActionsLocal;
+    BeginUpdate();
+    TWaitCursor wait;
+    TFinally end{[this] { EndUpdate(); }};
+    TKalmoraSMTPClient smtp;
+    smtp.EmailFrom = FEmailFromAddress.trimmed();
+    smtp.EmailFromFullName = FEmailFromFullName;
+    const TKalmoraAppointment *appt = AppointmentAt(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow());
+    if (!appt || appt->ID <= 0 || appt->Status() != QLatin1String("P"))
+        return;
+    // the appointment may go with a reload: keep what is needed
+    const TKalmoraAppointment a = *appt;
+    std::unique_ptr<TDataSet> global(OpenQuery(Lookup, QStringLiteral("GlobalSettings"), QStringList(), QVariantList()));
+    if (!global)
+        return;
+    const TKalmoraMailAccount account = KalmoraMailAccount(global.get());
+    global.reset();
+    KalmoraApplyMailAccount(smtp, account);
+    if (account.Host.isEmpty()) {
+        Message(mtError, KalmoraEmailNotificationTitle, KalmoraEmailNotificationFailed, KalmoraEmailAccountMissing);
+        return;
+    }
+    QString to, cc;
+    KalmoraEmailRecipients(a.ClientHomeEmail, a.ClientWorkEmail, to, cc);
+    if (to.isEmpty()) {
+        Message(mtError, KalmoraEmailNotificationTitle, KalmoraEmailNotificationFailed,
+                QStringLiteral("The patient doesn't have email addresses"));
+        return;
+    }
+    const bool single = UserSettings() && UserSettings()->ScheduleEmailSingleAppointment();
+    std::unique_ptr<TDataSet> rows(OpenQuery(
+        Schedule, QStringLiteral("EMAIL_APPOINTMENTS"),
+        {QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("LocationID"), QStringLiteral("ResourceID"),
+         QStringLiteral("DivisionID"), QStringLiteral("ClientID"), QStringLiteral("NewClientOnly"),
+         QStringLiteral("IgnoreEmailed")},
+        {QVariant(a.StartDate.startOfDay()), single ? QVariant(a.StartDate.startOfDay()) : QVariant(), LocationValue(), -1,
+         -1, a.ClientID, QStringLiteral("N"), QStringLiteral("N")}));
+    if (!rows)
+        return;
+    if (!smtp.Connect(account.UserName, account.Password)) {
+        Message(mtError, KalmoraEmailNotificationTitle, KalmoraEmailNotificationFailed,
+                KalmoraSMTPConnectError(smtp, account));
+        return;
+    }
+    QStringList ids, lines;
+    for (rows->First(); !rows->Eof(); rows->Next()) {
+        ids << rows->FieldByName(QStringLiteral("ID"))->AsString();
+        TField *date = rows->FieldByName(QStringLiteral("APPOINTMENT_DATE"));
+        lines << KalmoraAppointmentEmailLines(rows->FieldByName(QStringLiteral("START_TIME"))->AsInteger(),
+                                             date->AsDateTime().date(),
+                                             rows->FieldByName(QStringLiteral("RESOURCE_NAME"))->AsString(),
+                                             rows->FieldByName(QStringLiteral("VIRTUAL_LINK"))->AsString());
+        lines << QString();
+    }
+    const QString greeting = KalmoraEmailGreeting(FEmailUseClientName ? a.ClientFirstName : QString());
+    // the rows' lines already end with an empty line each; the footer follows two more
+    const QStringList body = KalmoraAppointmentEmailBody(greeting, FEmailHeader, lines, FEmailFooter);
+    const QString error = smtp.MailSync(to, cc, FEmailSubject, body.join(QStringLiteral("\r\n")), {});
+    smtp.Disconnect();
+    if (!error.isEmpty()) {
+        Message(mtError, KalmoraEmailNotificationTitle, KalmoraEmailNotificationFailed, error);
+        return;
+    }
+    if (!ids.isEmpty())
+        CallFunc(Schedule, QStringLiteral("EmailAppointment"), {ids.join(QLatin1Char(','))});
+    Message(mtInformation, KalmoraEmailNotificationTitle,
+            QStringLiteral("An appointment notification email has been sent to the patient."), QString());
+    FDataChanged = true;
+}
+
+void TKalmoraScheduleModuleForm::PhoneCallNotification()
+{
+    using namespace KalmoraScheduleModuleActionsLocal;
+    BeginUpdate();
+    TWaitCursor wait;
+    TFinally end{[this] { EndUpdate(); }};
+    TKalmoraAppointment *appt = AppointmentAt(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow());
+    if (!appt || appt->ID <= 0 || appt->Status() != QLatin1String("P") || appt->PhoneCalled)
+        return;
+    const int id = appt->ID;
+    const int apptLocation = appt->LocationID;
+    QString user, password, line;
+    {
+        std::unique_ptr<TDataSet> row(
+            OpenQuery(Schedule, QStringLiteral("APPOINTMENT_PHONECALL"), {QStringLiteral("ApptID")}, {id}));
+        if (!row || row->IsEmpty()) {
+            Message(mtWarning, PhoneTitle, PhoneFailed,
+                    QStringLiteral("Possible Reason(s):\r\n\r\n1) User Name setting is missing, or\r\n2) Preferred "
+                                   "calling time is missing, or\r\n3) Patient's first name is missing, or\r\n4) "
+                                   "Patient's phone# is missing."));
+            return;
+        }
+        user = row->FieldByName(QStringLiteral("USER_NAME"))->AsString();
+        password = row->FieldByName(QStringLiteral("PASS_WORD"))->AsString();
+        line = KalmoraPhoneCallLine(row.get());
+    }
+    QString answer;
+    try {
+        TKalmoraPhoneCall call(KalmoraGlobalResources ? KalmoraGlobalResources->OutsideServices().Settings().PhoneCallUrl
+                                                      : QString());
+        if (PhoneCallHook)
+            PhoneCallHook(call);
+        answer = call.Post(user, password, line);
+    } catch (const std::exception &E) {
+        Message(mtError, QStringLiteral("Phone call"), PhoneFailed, QString::fromUtf8(E.what()));
+        return;
+    }
+    if (!KalmoraSingleCallQueued(answer)) {
+        Message(mtWarning, QStringLiteral("Phone call"), PhoneFailed, answer.trimmed());
+        return;
+    }
+    CallFunc(Schedule, QStringLiteral("PhoneCall"), {QString::number(id), apptLocation});
+    if (TKalmoraAppointment *now = LocateAppointment(id))
+        now->PhoneCalled = true;
+    grdSchedules->update();
+    Message(mtInformation, PhoneTitle, QStringLiteral("An appointment notification phone call has been sent to the patient."),
+            QString());
+}
+
+// ---------------------------------------------------------------------------
+// Client and clinical actions
+
+void TKalmoraScheduleModuleForm::TimeSheet()
+{
+    const int col = grdSchedules->CurrentColumn();
+    TKalmoraResourceSchedule *rs = col >= 1 ? ScheduleOf(col) : nullptr;
+    if (grdSchedules->RowCount() <= 0 || !rs)
+        return;
+    int start = 0, stop = 0;
+    const TKalmoraUser *user = LoginUser();
+    if (user && user->ViewType() != QLatin1String("A") && user->ProviderID() != rs->ProviderID) {
+        Message(mtWarning, QStringLiteral("Timesheet"), QStringLiteral("Failed to open time sheet"),
+                QStringLiteral("You can't open/edit other providers' time sheet other than yours"));
+        return;
+    }
+    if (rs->TimeSheetID <= 0) {
+        std::unique_ptr<TDataSet> ds(OpenQuery(KalmoraScheduleModuleActionsLocal::Schedule, QStringLiteral("CheckTimeSheet"),
+                                               {QStringLiteral("ProviderID"), QStringLiteral("ScheduleDate")},
+                                               {rs->ProviderID, QVariant(rs->ScheduleDate.startOfDay())}));
+        if (!ds || ds->IsEmpty())
+            return;
+        rs->TimeSheetID = ds->FieldByName(QStringLiteral("TIMESHEET_HEADERID"))->AsInteger();
+        const auto date = [&](const char *AName) {
+            TField *f = ds->FieldByName(QLatin1String(AName));
+            return f->IsNull() ? QDate() : f->AsDateTime().date();
+        };
+        const QDate missed = date("MISSED_TIMESHEET_DATE");
+        const QDate open = date("TIMESHEET_DATE");
+        const QString failed = QStringLiteral("Failed to initiate a new time sheet");
+        if (missed.isValid()) {
+            Message(mtWarning, QStringLiteral("Timesheet"), failed,
+                    QStringLiteral("A timesheet is still required for %1")
+                        .arg(QLocale(QLocale::English).toString(missed, QStringLiteral("dddd MMMM dd, yyyy"))));
+            return;
+        }
+        if (open.isValid()) {
+            Message(mtWarning, QStringLiteral("Timesheet"), failed,
+                    QStringLiteral("The provider has timesheet (%1) remains unfinalized.")
+                        .arg(open.toString(QStringLiteral("M/d/yyyy"))));
+            return;
+        }
+        if (rs->TimeSheetID <= 0) {
+            const QString day = rs->ScheduleDate.toString(QStringLiteral("M/d/yyyy"));
+            const QString question =
+                rs->ScheduleDate > QDate::currentDate()
+                    ? QStringLiteral("You are creating a timesheet for the date (%1) that has not yet occurred!").arg(day)
+                    : QStringLiteral("You have just asked for a timesheet to be created for %1").arg(day);
+            start = ds->FieldByName(QStringLiteral("START_TIME"))->AsInteger();
+            stop = ds->FieldByName(QStringLiteral("STOP_TIME"))->AsInteger();
+            const int interval = ds->FieldByName(QStringLiteral("INTERVAL"))->AsInteger();
+            if (!TKalmoraScheduleDialogs::NewTimeSheet ||
+                !TKalmoraScheduleDialogs::NewTimeSheet(question, interval, start, stop))
+                return;
+        }
+    }
+    Launch(QStringLiteral("M_X_7"),
+           {QStringLiteral("ProviderID"), QStringLiteral("ScheduleDate"), QStringLiteral("StartTime"),
+            QStringLiteral("StopTime")},
+           {rs->ProviderID, QVariant(rs->ScheduleDate.startOfDay()), start, stop});
+}
+
+void TKalmoraScheduleModuleForm::NewClient()
+{
+    BeginUpdate();
+    TFinally end{[this] { EndUpdate(); }};
+    TKalmoraScheduleModule *m = ScheduleModule();
+    if (!m || !TKalmoraScheduleDialogs::NewClient)
+        return;
+    const int id = TKalmoraScheduleDialogs::NewClient(LocationValue(), CurrentCellProvider());
+    if (id <= 0)
+        return;
+    if (GlobalSettings() && GlobalSettings()->RecordViewLog())
+        CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("LogContact"),
+                 {id, QDateTime::currentDateTime(), 1, 0});
+    m->SetClientID(id);
+    m->FIncidentID = -1;
+    ShowCaption(id, m->FClientName,
+                m->FGender == QLatin1String("M") ? 24 : m->FGender == QLatin1String("F") ? 25 : 18);
+    FDataChanged = true;
+    if (LoginUser())
+        LoginUser()->SetScheduleLastClientID(id);
+}
+
+void TKalmoraScheduleModuleForm::NewIncident()
+{
+    BeginUpdate();
+    TFinally end{[this] { EndUpdate(); }};
+    TKalmoraScheduleModule *m = ScheduleModule();
+    if (!m)
+        return;
+    if (m->FClientID <= 0) {
+        CallFunc(QString(), QStringLiteral("ShowCaptionHint"),
+                 {QStringLiteral("Client is missing.") + QStringLiteral("  ") +
+                  QStringLiteral("Please select a client from here.")});
+        return;
+    }
+    if (!TKalmoraScheduleDialogs::NewIncident)
+        return;
+    const int incident =
+        TKalmoraScheduleDialogs::NewIncident(m->FClientName, m->FClientID, LocationValue(), CurrentCellProvider());
+    if (incident > 0) {
+        m->FIncidentID = incident;
+        FDataChanged = true;
+    }
+}
+
+void TKalmoraScheduleModuleForm::NewProgressNote()
+{
+    const QString title = QStringLiteral("Create new progress note");
+    const QString failed = QStringLiteral("Failed to create progress note.");
+    const QString other = QStringLiteral("You are not allow to create/modify daily notes for other providers.");
+    if (RefuseDeletedClient(QStringLiteral("Progress Notes"), QStringLiteral("Can not create progress note for the client.")))
+        return;
+    TKalmoraScheduleModule *m = ScheduleModule();
+    const int col = grdSchedules->CurrentColumn();
+    const int incident = IncidentSelectorValue();
+    TKalmoraResourceSchedule *rs = col > 0 ? ScheduleOf(col) : nullptr;
+    if (!m || !rs || incident <= 0)
+        return;
+    const TKalmoraAppointment *appt = AppointmentAt(col, grdSchedules->CurrentRow());
+    const int apptID = appt ? appt->ID : -1;
+    int provider = -1;
+    if (m->FResourceType == QLatin1String("P") || m->FResourceType == QLatin1String("G"))
+        provider = rs->ProviderID;
+    else if (appt && !appt->IsBlock() && appt->ClientID == m->FClientID)
+        provider = appt->ProviderID;
+    const TKalmoraUser *user = LoginUser();
+    if (!(provider < 1 || Granted(21502, 0x8000, LocationValue()) || (user && provider == user->ProviderID()))) {
+        Message(mtWarning, title, failed, other);
+        return;
+    }
+    const int note = VarToInt(CallFunc(QStringLiteral("SERVICE_DOCUMENTATION"), QStringLiteral("CreateProgressNote"),
+                                       {incident, provider, -1, QVariant(rs->ScheduleDate.startOfDay()),
+                                        QStringLiteral("N"), 0, apptID}));
+    if (note == -3) {
+        Message(mtWarning, title, failed, other);
+        return;
+    }
+    if (note > 0 && Granted(10016, 0x8000, -1)) {
+        if (GlobalSettings() && GlobalSettings()->RecordViewLog())
+            CallFunc(QStringLiteral("SERVICE_DOCUMENTATION"), QStringLiteral("LogDocument"),
+                     {note, -1, QDateTime::currentDateTime(), 1, 0});
+        OpenProgressNote(note, m->FClientID, true);
+    }
+}
+
+void TKalmoraScheduleModuleForm::UpdateIncidentStatus()
+{
+    const TKalmoraAppointment *appt = CurrentAppointment();
+    if (!appt || appt->IsBlock() || appt->IncidentID <= 0)
+        return;
+    const int incident = appt->IncidentID;
+    const QString description = appt->Description;
+    BeginUpdate();
+    TFinally end{[this] { EndUpdate(); }};
+    TKalmoraIncidentStatusDialogForm dialog(this);
+    QDate doctor, eval, assessment;
+    if (!dialog.Execute(incident, description, doctor, eval, assessment))
+        return;
+    const auto day = [](const QDate &d) { return d.isValid() ? QVariant(d.startOfDay()) : QVariant(0); };
+    if (VarToInt(CallFunc(KalmoraScheduleModuleActionsLocal::Schedule, QStringLiteral("UpdateIncident"),
+                          {incident, day(doctor), day(eval), day(assessment)})) > 0 &&
+        ScheduleModule())
+        ShowNotes(ScheduleModule()->FClientID, QStringLiteral("PT"), incident);
+}
+
+void TKalmoraScheduleModuleForm::SendWiredClient()
+{
+    BeginUpdate();
+    TFinally end{[this] { EndUpdate(); }};
+    if (RefuseDeletedClient(QStringLiteral("The WiredClient"),
+                            QStringLiteral("Failed to send client data to the Ziraz Avuvev.")))
+        return;
+    TKalmoraAppointment *appt = AppointmentAt(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow());
+    TKalmoraScheduleModule *m = ScheduleModule();
+    if (!appt || appt->IsBlock() || !m || !KalmoraGlobalResources)
+        return;
+    const int wcid = KalmoraGlobalResources->OutsideServices().RegisterWiredClient(m->FClientID, LocationValue());
+    if (wcid <= 0)
+        return;
+    if (appt->WiredClientID <= 0) {
+        appt->WiredClientID = wcid;
+        CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("UpdateRecord"),
+                 {QStringLiteral("TBL_CONTACT"), QStringLiteral("WC_ID=%1").arg(wcid),
+                  QStringLiteral("ID=%1").arg(m->FClientID)});
+    }
+    Message(mtInformation, QStringLiteral("The WiredClient"),
+            QStringLiteral("Client data has been sent to the wired client successfully!"), QString());
+    FDataChanged = true;
+}
+
+void TKalmoraScheduleModuleForm::SendToTeletherapy()
+{
+    BeginUpdate();
+    TFinally end{[this] { EndUpdate(); }};
+    const int col = grdSchedules->CurrentColumn();
+    const TKalmoraResourceSchedule *rs = col > 0 ? ScheduleOf(col) : nullptr;
+    if (rs && !rs->VirtualLink.isEmpty())
+        return;
+    const TKalmoraAppointment *appt = AppointmentAt(col, grdSchedules->CurrentRow());
+    if (!appt || appt->IsBlock() || !appt->TeleHealthURL.isEmpty() || !KalmoraGlobalResources)
+        return;
+    const int id = appt->ID;
+    KalmoraGlobalResources->BeginWait(QStringLiteral("Please wait while sending appointment..."));
+    TFinally wait{[] { KalmoraGlobalResources->EndWait(); }};
+    const QString link = KalmoraGlobalResources->OutsideServices().BookInsigAppointment(id);
+    if (link.isEmpty())
+        return;
+    if (TKalmoraAppointment *a = LocateAppointment(id))
+        a->TeleHealthURL = link;
+    grdSchedules->update();
+    CallFunc(KalmoraScheduleModuleActionsLocal::Schedule, QStringLiteral("UpdateInsigUrl"), {id, link});
+}

@@ -1,5 +1,8 @@
 #include "KalmoraDoctorListModule.h"
 
+#include "KalmoraClasses.User.h"
+#include "KalmoraResources.h"
+
 #include "EditMask.h"
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"

@@ -1,5 +1,8 @@
 #include "KalmoraProviderListModule.h"
 
+#include "KalmoraClasses.User.h"
+#include "KalmoraResources.h"
+
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "StringList.h"

@@ -314,8 +314,13 @@ void TKalmoraContactListModuleForm::KCustomModuleFormViewInitialize(QObject *Sen
 
 void TKalmoraContactListModuleForm::KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule)
 {
-    TKalmoraListModuleForm::KCustomModuleFormViewActivate(Sender, AModule);
     const int context = AModule ? AModule->GetContexts(QStringLiteral("ContextID")).toInt() : -1;
+    // A record screen that saved a new contact left its ID here: the list
+    // reloads to show it, and the base goes to it.
+    if (context > 0 && Module() && dsGrid->DataSet() && !IsUpdating()
+        && !dsGrid->DataSet()->Locate(QStringLiteral("ID"), context))
+        SearchAll();
+    TKalmoraListModuleForm::KCustomModuleFormViewActivate(Sender, AModule);
     if (context <= 0 && FirstSearchEdit() && CanTakeFocus(FirstSearchEdit()))
         FirstSearchEdit()->setFocus();
     else if (CanTakeFocus(grdList))

@@ -96,6 +96,9 @@ void TKalmoraRecordPageGrid::Finish()
 TKalmoraContactRecordForm::TKalmoraContactRecordForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraDetailModuleForm(AOwner, AParent)
 {
+    // Check boxes store "Y" and "N", as the tables hold them.
+    CheckBoxTrueString = QStringLiteral("Y");
+    CheckBoxFalseString = QStringLiteral("N");
     dsContact = new TKDataSource(this);
     dsContact->setObjectName(QStringLiteral("dsContact"));
     dsDetail = new TKDataSource(this);

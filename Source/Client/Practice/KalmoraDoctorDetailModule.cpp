@@ -109,7 +109,7 @@ TKalmoraDoctorDetailModuleForm::TKalmoraDoctorDetailModuleForm(QObject *AOwner, 
     PhoneEdits = {edtWorkPhone, edtFax, edtOtherPhone};
     BindWarnings();
 
-    tshPayorNumbers = pgcDetails->AddPage(true);
+    tshPayorNumbers = pgcDetails->AddPage(false);
     tshPayorNumbers->setObjectName(QStringLiteral("tshPayorNumbers"));
     tshPayorNumbers->SetCaption(QStringLiteral("Payor #'s"));
     auto *payors = new QVBoxLayout(tshPayorNumbers);

@@ -221,12 +221,30 @@ TSOAReply SearchByCategory(TKalmoraServer &server, TCall &call, const QString &A
 
 // ---------------------------------------------------------------- providers
 
+// The rows of a saved owner's per-payor, per-fee or per-status grid are kept
+// for every payor, fee or status, so that an edit in the grid is an update
+// of a stored row.
+void KeepRows(TKalmoraServer &server, const QString &AInsert, const QString &AOwnerTable, int AOwner)
+{
+    if (AOwner <= 0)
+        return;
+    server.Run([&](QSqlDatabase &db) {
+        if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID = ?").arg(AOwnerTable), {AOwner}).toInt() > 0)
+            SQLExec(db, AInsert, {AOwner});
+    });
+}
+
 // "PROVIDER_BILLINGNO" ("ProviderID"): one row per payor, with the
 // provider's numbers there when he has any.
 TSOAReply ProviderBillingNo(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("ProviderID")});
     const int provider = VarToInt(call.Param(QStringLiteral("ProviderID")));
+    KeepRows(server,
+             QStringLiteral("INSERT OR IGNORE INTO PROVIDER_BILLINGNO (PROVIDER_ID, PAYOR_ID, AUTHORIZED, "
+                            "EXCLUDE_LOOP_2420A, REF_FORCESEND, LOOP2310B_NM109_FORCESEND) SELECT ?1, C.ID, 'N', 'N', "
+                            "'N', 'N' FROM CONTACT C WHERE C.CONTACT_TYPE = 'PA'"),
+             QStringLiteral("PROVIDER"), provider);
     QHash<QString, QString> e;
     e.insert(QStringLiteral("PROVIDER_ID"), QString::number(provider));
     e.insert(QStringLiteral("PAYOR_ID"), QStringLiteral("C.ID"));
@@ -248,6 +266,10 @@ TSOAReply Compensation(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("ProviderID"), QStringLiteral("CountryID")});
     const int provider = VarToInt(call.Param(QStringLiteral("ProviderID")));
+    KeepRows(server, QStringLiteral("INSERT OR IGNORE INTO COMPENSATION (PROVIDER_ID, FEE_ID, BY_HOURLY, BY_VISIT, BY_QUANTITY, "
+                                    "BY_FIXEDRATE, BY_PERCENTAGE, BY_UNIT, BILLING_SHEET) SELECT ?1, F.ID, 'N', 'N', "
+                                    "'N', 'N', 'N', 'N', 'N' FROM FEE F"),
+             QStringLiteral("PROVIDER"), provider);
     QHash<QString, QString> e;
     e.insert(QStringLiteral("PROVIDER_ID"), QString::number(provider));
     e.insert(QStringLiteral("FEE_ID"), QStringLiteral("F.ID"));
@@ -273,6 +295,10 @@ TSOAReply ProviderTimesheetStatus(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("ProviderID")});
     const int provider = VarToInt(call.Param(QStringLiteral("ProviderID")));
+    KeepRows(server,
+             QStringLiteral("INSERT OR IGNORE INTO PROVIDER_TIMESHEETSTATUS (PROVIDER_ID, TIMESHEETSTATUS_ID, STATUS) "
+                            "SELECT ?1, S.ID, 'P' FROM TIMESHEET_STATUS S"),
+             QStringLiteral("PROVIDER"), provider);
     QHash<QString, QString> e;
     e.insert(QStringLiteral("PROVIDER_ID"), QString::number(provider));
     e.insert(QStringLiteral("TIMESHEETSTATUS_ID"), QStringLiteral("S.ID"));
@@ -287,7 +313,8 @@ TSOAReply ProviderTimesheetStatus(TKalmoraServer &server, TCall &call)
 
 // "CopyCompensation" (provider, fee, option 0 all, 1 products only, 2
 // non-products only): the fee's basis and rate go to the provider's other
-// fees of that kind; the number of fees written.
+// fees of that kind; the number of fees written (none from a fee without
+// a rule).
 TSOAReply CopyCompensation(TKalmoraServer &server, TCall &call)
 {
     server.CheckWriteRight(call.Session, QStringLiteral("COMPENSATION"), 2);
@@ -304,7 +331,9 @@ TSOAReply CopyCompensation(TKalmoraServer &server, TCall &call)
         QSqlQuery source = SQLExec(db,
                                    QStringLiteral("SELECT BY_HOURLY, BY_VISIT, BY_QUANTITY, BY_FIXEDRATE, BY_PERCENTAGE, "
                                                   "BY_UNIT, RATE, LEDGERACCOUNT_ID, BILLING_SHEET FROM COMPENSATION "
-                                                  "WHERE PROVIDER_ID = ? AND FEE_ID = ?"),
+                                                  "WHERE PROVIDER_ID = ? AND FEE_ID = ? AND (RATE IS NOT NULL OR 'Y' IN "
+                                                  "(BY_HOURLY, BY_VISIT, BY_QUANTITY, BY_FIXEDRATE, BY_PERCENTAGE, "
+                                                  "BY_UNIT))"),
                                    {provider, fee});
         if (!source.next())
             return;
@@ -341,6 +370,10 @@ TSOAReply DoctorBillingNo(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("DoctorID")});
     const int doctor = VarToInt(call.Param(QStringLiteral("DoctorID")));
+    KeepRows(server,
+             QStringLiteral("INSERT OR IGNORE INTO DOCTOR_BILLINGNO (DOCTOR_ID, PAYOR_ID) SELECT ?1, C.ID FROM CONTACT C "
+                            "WHERE C.CONTACT_TYPE = 'PA'"),
+             QStringLiteral("DOCTOR"), doctor);
     QHash<QString, QString> e;
     e.insert(QStringLiteral("DOCTOR_ID"), QString::number(doctor));
     e.insert(QStringLiteral("PAYOR_ID"), QStringLiteral("C.ID"));

@@ -137,7 +137,7 @@ QLineEdit *TKalmoraContactListModuleForm::AddSearchEdit(const char *AName, const
 
 int TKalmoraContactListModuleForm::ZoneID() const
 {
-    return Module() ? Module()->GetContexts(QStringLiteral("ZoneID")).toInt() : 0;
+    return Module() && FZoned ? Module()->GetContexts(QStringLiteral("ZoneID")).toInt() : 0;
 }
 
 void TKalmoraContactListModuleForm::LoadZones()
@@ -145,11 +145,13 @@ void TKalmoraContactListModuleForm::LoadZones()
     const QStringList zones =
         KalmoraContactListModuleLocal::Lines(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Description"),
                                                       {QStringLiteral("ZONE")}));
-    colZone->Items = zones;
+    if (colZone)
+        colZone->Items = zones;
     gbxOptionBar->setVisible(!zones.isEmpty());
     if (zones.isEmpty() && Module())
         Module()->SetContexts(QStringLiteral("ZoneID"), 0);
-    colZone->SetVisible(ZoneID() <= 0 && !zones.isEmpty());
+    if (colZone)
+        colZone->SetVisible(ZoneID() <= 0 && !zones.isEmpty());
     const QSignalBlocker block(cbxZones);
     cbxZones->clear();
     cbxZones->addItem(QStringLiteral("<All Zones>"), 0);
@@ -302,7 +304,10 @@ void TKalmoraContactListModuleForm::KCustomModuleFormViewInitialize(QObject *Sen
     BeginUpdate();
     try {
         LoadLookups();
-        LoadZones();
+        if (FZoned)
+            LoadZones();
+        else
+            gbxOptionBar->hide();
     } catch (...) {
         EndUpdate();
         SearchAll();

@@ -57,6 +57,8 @@ public:
     QStringList FPhoneFields;
     // The hot key line's name of the record screen.
     QString FDetailHotKey;
+    // Whether the list has zones (the treatment locations have none).
+    bool FZoned = true;
 
     // A read-only column of the grid.
     TKDBTextColumn *AddColumn(const char *AName, const char *AField);

@@ -17,6 +17,8 @@
 #include "Practice/KalmoraDoctorListModule.h"
 #include "Practice/KalmoraOtherContactDetailModule.h"
 #include "Practice/KalmoraProviderListModule.h"
+#include "Practice/KalmoraTreatmentLocatoinDetailModule.h"
+#include "Practice/KalmoraTreatmentLocationListModule.h"
 #include "StringList.h"
 
 #include "ClientEndToEnd.h"
@@ -175,4 +177,38 @@ TEST_F(ContactsEndToEnd, OtherContactNamesAndANewContactStartsWithFurtherContact
     ASSERT_GE(id, 1000);
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT NO_FURTHER_CONTACT FROM OTHER WHERE ID = ?"), {id}).toString(), "N");
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT MIDDLE_NAME FROM CONTACT WHERE ID = 5121")).toString(), "Kate");
+}
+
+TEST_F(ContactsEndToEnd, TreatmentLocationsAreSavedAndDeletedAndARefusalIsTold)
+{
+    auto *list = Open<TKalmoraTreatmentLocationListModuleForm>("M_7_7");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(Column(list, "COMPANY_NAME"), (QStringList{"Main gym", "Pool"}));
+    EXPECT_TRUE(list->gbxOptionBar->isHidden());
+    list->actNewRecord->Update();
+    ASSERT_TRUE(list->actNewRecord->Execute());
+    auto *location = qobject_cast<TKalmoraTreatmentLocationDetailModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(location);
+    EXPECT_EQ(location->DisplayName(), QStringLiteral("New Office"));
+    location->edtCompanyName->ChangeValue(QStringLiteral("Rooftop track"));
+    ASSERT_TRUE(location->ApplyChanges());
+    const int id = location->RecordID();
+    ASSERT_GE(id, 1000);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM LOCATION WHERE ID = ?"), {id}).toInt(), 1);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT CONTACT_TYPE FROM CONTACT WHERE ID = ?"), {id}).toString(), "TL");
+    Manager->ActiveModule()->Close();
+    list->DoViewActivate();
+    EXPECT_EQ(list->grdList->FieldByName(QStringLiteral("ID"), list->grdList->CurrentRow()).toInt(), id);
+
+    // No question; a location with a client under it stays and is reported.
+    Server.Exec(QStringLiteral("UPDATE CLIENT SET LOCATION_ID = 5131 WHERE ID = (SELECT MIN(ID) FROM CLIENT)"));
+    Res->AnswerQuestions = false;
+    list->Selections()->Add(QStringLiteral("5131"));
+    list->Selections()->Add(QString::number(id));
+    list->actDeleteRecords->Update();
+    ASSERT_TRUE(list->actDeleteRecords->Execute());
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_TRUE(Res->Shown.first().startsWith(QLatin1String("Failed to delete location(s)!")));
+    Res->Shown.clear();
+    EXPECT_EQ(Column(list, "COMPANY_NAME"), (QStringList{"Main gym", "Pool"}));
 }

@@ -394,6 +394,44 @@ TSOAReply RecordByID(TKalmoraServer &server, TCall &call, const QString &AFunc, 
                          QStringLiteral("T.ID = ?"), {VarToInt(call.Param(AParam))}, QString());
 }
 
+// ---------------------------------------------------------------- offices
+
+// "LOCATION": the offices, a CONTACT row of type "LO" and a LOCATION row each.
+TSOAReply Offices(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {});
+    QHash<QString, QString> e = ContactColumns();
+    e.insert(QStringLiteral("REGION_ID"), QStringLiteral("C.REGION_ID"));
+    e.insert(QStringLiteral("CODE"), QStringLiteral("T.CODE"));
+    e.insert(QStringLiteral("COMPANY_NAME"), QStringLiteral("C.COMPANY_NAME"));
+    e.insert(QStringLiteral("LOGO"), QStringLiteral("T.LOGO"));
+    e.insert(QStringLiteral("NAME_INCLUDED_IN_LOGO"), QStringLiteral("T.NAME_INCLUDED_IN_LOGO"));
+    e.insert(QStringLiteral("COUNTRY"), QStringLiteral("(SELECT K.DESCRIPTION FROM CLIENTS_COUNTRY K WHERE K.ID = C.COUNTRY_ID)"));
+    e.insert(QStringLiteral("DISTRICT"), QStringLiteral("(SELECT D.DESCRIPTION FROM DISTRICT D WHERE D.ID = T.DISTRICT_ID)"));
+    return DeclaredQuery(server, call, Contact, QStringLiteral("LOCATION"),
+                         QStringLiteral("CONTACT C JOIN LOCATION T ON T.ID = C.ID"), QString(), e,
+                         QStringLiteral("C.CONTACT_TYPE = 'LO' AND ") + LiveContact, {},
+                         QStringLiteral("T.CODE COLLATE NOCASE, C.ID"));
+}
+
+// "LOCATION_TAX" ("LocationID", "CountryID"): one row per tax, with the
+// office's rate, registration and ledger account when kept.
+TSOAReply OfficeTaxes(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("LocationID"), QStringLiteral("CountryID")});
+    const int office = VarToInt(call.Param(QStringLiteral("LocationID")));
+    KeepRows(server, QStringLiteral("INSERT OR IGNORE INTO LOCATION_TAX (LOCATION_ID, TAX_ID) SELECT ?1, X.ID FROM TAX X"),
+             QStringLiteral("LOCATION"), office);
+    QHash<QString, QString> e;
+    e.insert(QStringLiteral("LOCATION_ID"), QString::number(office));
+    e.insert(QStringLiteral("TAX_ID"), QStringLiteral("X.ID"));
+    e.insert(QStringLiteral("CODE"), QStringLiteral("X.CODE"));
+    e.insert(QStringLiteral("DESCRIPTION"), QStringLiteral("X.DESCRIPTION"));
+    return DeclaredQuery(server, call, Contact, QStringLiteral("LOCATION_TAX"),
+                         QStringLiteral("TAX X LEFT JOIN LOCATION_TAX T ON T.TAX_ID = X.ID AND T.LOCATION_ID = ?"),
+                         QStringLiteral("LOCATION_TAX"), e, QString(), {office}, QStringLiteral("X.CODE, X.ID"));
+}
+
 // ---------------------------------------------------------------- treatment locations
 
 // "TREATMENT_LOCATION": the treatment locations, a CONTACT row of type "TL"
@@ -465,6 +503,13 @@ void CreateSchema(TKalmoraServer &server)
                 TKalmoraServer::EnsureColumn(db, QString::fromLatin1(ATable), QString::fromLatin1(AColumn),
                                              QString::fromLatin1(AType));
         };
+        // An office saved on its screen is an office users sign in at.
+        SQLExec(db, QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS PROVIDERS_OFFICE_NEW AFTER INSERT ON CONTACT WHEN "
+                                   "NEW.CONTACT_TYPE = 'LO' BEGIN INSERT OR IGNORE INTO LOCATIONS (ID, COMPANY_NAME) "
+                                   "VALUES (NEW.ID, NEW.COMPANY_NAME); END"));
+        SQLExec(db, QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS PROVIDERS_OFFICE_NAME AFTER UPDATE OF COMPANY_NAME "
+                                   "ON CONTACT WHEN NEW.CONTACT_TYPE = 'LO' BEGIN UPDATE LOCATIONS SET COMPANY_NAME = "
+                                   "NEW.COMPANY_NAME WHERE ID = NEW.ID; END"));
         for (const char *table : {"CONTACT", "PROVIDER", "DOCTOR", "OTHER"}) {
             ensure(table, "DELETED", "VARCHAR(1)");
             ensure(table, "DELETE_STAMP", "DATETIME");
@@ -546,9 +591,20 @@ void Register(TKalmoraServer &server)
     });
     server.RegisterFunction(Housekeeping, QStringLiteral("TREATMENT_LOCATION"), TreatmentLocations);
     server.RegisterFunction(Contact, QStringLiteral("DeleteLocation"), DeleteLocation);
+    server.RegisterFunction(Contact, QStringLiteral("LOCATION"), Offices);
+    server.RegisterFunction(Contact, QStringLiteral("LOCATION_TAX"), OfficeTaxes);
+    server.RegisterFunction(Contact, QStringLiteral("SearchLocationByName"), [](TKalmoraServer &s, TCall &c) {
+        return IDLines(s,
+                       QStringLiteral("SELECT C.ID FROM CONTACT C JOIN LOCATION T ON T.ID = C.ID WHERE C.CONTACT_TYPE = "
+                                      "'LO' AND (UPPER(COALESCE(C.COMPANY_NAME, '')) LIKE ? OR UPPER(COALESCE(T.CODE, "
+                                      "'')) LIKE ?) AND ") +
+                           LiveContact + QStringLiteral(" ORDER BY T.CODE, C.ID"),
+                       {VarToStr(c.Arg(0)).trimmed().toUpper() + QLatin1Char('%'),
+                        VarToStr(c.Arg(0)).trimmed().toUpper() + QLatin1Char('%')});
+    });
     server.SetTableModules(QStringLiteral("TIMESHEET_STATUS"), {ProviderRecord});
     for (const char *table : {"PROVIDER", "PROVIDER_BILLINGNO", "COMPENSATION", "PROVIDER_TIMESHEETSTATUS", "DOCTOR",
-                              "DOCTOR_BILLINGNO", "OTHER", "LOCATION", "CONTACT"})
+                              "DOCTOR_BILLINGNO", "OTHER", "LOCATION", "LOCATION_TAX", "CONTACT"})
         server.AllowChanges(QString::fromLatin1(table));
     Q_UNUSED(TreatmentLocationRecord);
 }
@@ -618,6 +674,26 @@ void LoadDemo(TKalmoraServer &server)
                                        "'62702', 2)")
                             .arg(illinois));
             SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO LOCATION (ID, CODE) VALUES (5131, 'GYM'), (5132, 'POOL')"));
+            // The sign-in offices are offices of the practice: a CONTACT row
+            // of type "LO" and a LOCATION row under their IDs, with two taxes.
+            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO CONTACT (ID, CONTACT_TYPE, COMPANY_NAME, STREET, CITY, "
+                                       "REGION_ID, POSTAL_CODE, COUNTRY_ID, WORK_PHONE) SELECT L.ID, 'LO', "
+                                       "L.COMPANY_NAME, L.STREET, L.CITY, %1, L.POSTAL_CODE, 2, '(217) 555-0100' FROM "
+                                       "LOCATIONS L WHERE NOT EXISTS (SELECT 1 FROM CONTACT C WHERE C.ID = L.ID)")
+                            .arg(illinois));
+            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO LOCATION (ID, CODE, START_TIME, END_TIME, "
+                                       "APPOINTMENT_LABEL_INTERVAL, MONDAY, TUESDAY, WEDNESDAY, THURSDAY, FRIDAY, "
+                                       "SATURDAY, SUNDAY) SELECT L.ID, L.CODE, 480, 1080, 15, 'Y', 'Y', 'Y', 'Y', 'Y', "
+                                       "'N', 'N' FROM LOCATIONS L JOIN CONTACT C ON C.ID = L.ID AND C.CONTACT_TYPE = "
+                                       "'LO'"));
+            for (const auto &tax : {std::pair{"GST", "Goods and services tax"}, std::pair{"PST", "Provincial sales tax"}})
+                SQLExec(db, QStringLiteral("INSERT INTO TAX (CODE, DESCRIPTION) SELECT ?, ? WHERE NOT EXISTS (SELECT 1 "
+                                           "FROM TAX WHERE CODE = ?)"),
+                        {QString::fromLatin1(tax.first), QString::fromLatin1(tax.second), QString::fromLatin1(tax.first)});
+            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO LOCATION_TAX (LOCATION_ID, TAX_ID, TAX_RATE, "
+                                       "REGISTRATION_NUMBER) SELECT T.ID, X.ID, 5, 'RT-' || T.ID FROM LOCATION T JOIN "
+                                       "CONTACT C ON C.ID = T.ID AND C.CONTACT_TYPE = 'LO' JOIN TAX X ON X.CODE = "
+                                       "'GST'"));
         } catch (...) {
             db.rollback();
             throw;

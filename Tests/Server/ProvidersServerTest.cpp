@@ -135,6 +135,14 @@ TEST_F(ProvidersServer, TreatmentLocationsAndDeletingLocations)
               (QStringList{"Main gym", "Pool"}));
     EXPECT_EQ(Call(Lookup, QStringLiteral("TreatmentLocations"), {}), QStringLiteral("Main gym=5131\r\nPool=5132"));
     EXPECT_EQ(Call(Contact, QStringLiteral("SearchContactByName"), {"PO", "TL", -1}), QStringLiteral("5132"));
+    // The sign-in offices are the offices listed, each with a row per tax.
+    EXPECT_EQ(Column(Contact, QStringLiteral("LOCATION"), {}, {}, QStringLiteral("CODE")), (QStringList{"MAIN", "NORTH"}));
+    EXPECT_EQ(Call(Contact, QStringLiteral("SearchLocationByName"), {"NOR"}), QStringLiteral("2"));
+    const int taxes = Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM TAX")).toInt();
+    EXPECT_GE(taxes, 2);
+    EXPECT_EQ(Column(Contact, QStringLiteral("LOCATION_TAX"), {QStringLiteral("LocationID"), QStringLiteral("CountryID")},
+                     {1, 2}, QStringLiteral("TAX_ID")).size(),
+              taxes);
     // A location with a client under it stays.
     Server.Exec(QStringLiteral("UPDATE CLIENT SET LOCATION_ID = 5131 WHERE ID = (SELECT MIN(ID) FROM CLIENT)"));
     EXPECT_EQ(Call(Contact, QStringLiteral("DeleteLocation"), {"5131,5132"}), QStringLiteral("1"));

@@ -1,6 +1,7 @@
 #include "KalmoraTreatmentLocationListModule.h"
 
 #include "KalmoraClasses.User.h"
+#include "KalmoraLocationListModule.h"
 #include "KalmoraResources.h"
 
 #include "Grid/OrbelDBColumns.h"
@@ -98,10 +99,8 @@ bool TKalmoraTreatmentLocationListModuleForm::DeleteRecords(const QString &AIDs)
     const int deleted =
         VarToInt(CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("DeleteLocation"), {AIDs}));
     // A refusal is told, not passed over.
-    if (deleted < flagged && KalmoraCustomResources)
-        KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("Office"),
-                                            QStringLiteral("Failed to delete location(s)!"),
-                                            QStringLiteral("Possible Reason(s):\n\nThere are clients under the location(s)."));
+    if (deleted < flagged)
+        KalmoraOfficeMessages::FailedToDelete();
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "KalmoraTreatmentLocatoinDetailModule.h"
 
 #include "KalmoraClasses.User.h"
+#include "KalmoraLocationListModule.h"
 #include "KalmoraResources.h"
 
 #include "DataSource/OrbelDBVersionControl.h"
@@ -129,10 +130,7 @@ bool TKalmoraTreatmentLocationDetailModuleForm::DeleteOnServer(int AID)
 {
     if (VarToInt(CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("DeleteLocation"), {AID})) > 0)
         return true;
-    if (KalmoraCustomResources)
-        KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("Office"),
-                                            QStringLiteral("Failed to delete location(s)!"),
-                                            QStringLiteral("Possible Reason(s):\n\nThere are clients under the location(s)."));
+    KalmoraOfficeMessages::FailedToDelete();
     return false;
 }
 

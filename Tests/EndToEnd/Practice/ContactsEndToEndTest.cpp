@@ -16,7 +16,12 @@
 #include "Practice/KalmoraDoctorDetailModule.h"
 #include "Practice/KalmoraDoctorListModule.h"
 #include "Practice/KalmoraOtherContactDetailModule.h"
+#include "Practice/KalmoraLocationDetailModule.h"
+#include "Practice/KalmoraLocationListModule.h"
 #include "Practice/KalmoraProviderListModule.h"
+#include "KalmoraClasses.User.h"
+#include <QTemporaryDir>
+#include <QFile>
 #include "Practice/KalmoraTreatmentLocatoinDetailModule.h"
 #include "Practice/KalmoraTreatmentLocationListModule.h"
 #include "StringList.h"
@@ -211,4 +216,48 @@ TEST_F(ContactsEndToEnd, TreatmentLocationsAreSavedAndDeletedAndARefusalIsTold)
     EXPECT_TRUE(Res->Shown.first().startsWith(QLatin1String("Failed to delete location(s)!")));
     Res->Shown.clear();
     EXPECT_EQ(Column(list, "COMPANY_NAME"), (QStringList{"Main gym", "Pool"}));
+}
+
+TEST_F(ContactsEndToEnd, OfficesRefuseBadHoursASecondSiteAndALargeLogo)
+{
+    auto *list = Open<TKalmoraLocationListModuleForm>("M_2_6");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(Column(list, "CODE"), (QStringList{"MAIN", "NORTH"}));
+    list->NewLocation();
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_TRUE(Res->Shown.first().startsWith(QLatin1String("Can't add new location|")));
+    Res->Shown.clear();
+
+    auto *office = Open<TKalmoraLocationDetailModuleForm>("M_0_9", {QStringLiteral("LocationID")}, {1});
+    ASSERT_TRUE(office);
+    EXPECT_EQ(office->DisplayName(), QStringLiteral("MAIN"));
+    // The login office's region is the signed-in user's.
+    const int indiana = Server.Scalar(QStringLiteral("SELECT ID FROM REGIONS WHERE CODE = 'IN'")).toInt();
+    office->cbxRegion->ChangeValue(QString::number(indiana));
+    ASSERT_TRUE(office->ApplyChanges());
+    EXPECT_EQ(Res->User()->RegionID(), indiana);
+
+    // Start 9:00 and end 9:00: refused before anything is sent, and the office is kept.
+    office->cbxStartTime->ChangeValue(QStringLiteral("540"));
+    office->cbxEndTime->ChangeValue(QStringLiteral("540"));
+    EXPECT_FALSE(office->ApplyChanges());
+    EXPECT_FALSE(office->CheckDataIntegrity());
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_TRUE(Res->Shown.first().startsWith(QLatin1String("Invalid office close time.")));
+    Res->Shown.clear();
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT START_TIME || '-' || END_TIME FROM LOCATION WHERE ID = 1")).toString(),
+              "480-1080");
+
+    QTemporaryDir dir;
+    const QString big = dir.filePath(QStringLiteral("logo.png"));
+    QFile f(big);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(102401, 'x'));
+    f.close();
+    EXPECT_FALSE(office->LoadPictureFile(QStringLiteral("LOGO"), big));
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_TRUE(Res->Shown.first().startsWith(QLatin1String("Failed to import logo file.|")));
+    Res->Shown.clear();
+    office->cbxEndTime->ChangeValue(QStringLiteral("1020"));
+    EXPECT_TRUE(office->ApplyChanges());
 }

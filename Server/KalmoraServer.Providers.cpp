@@ -145,22 +145,6 @@ QString LiveOwnRow(const QString &AType)
                                  .arg(table);
 }
 
-// "SearchContactByName" (upper-cased name, contact type, zone): contacts
-// whose last name (or, for offices and treatment locations, company name)
-// begins with the text.
-TSOAReply SearchContactByName(TKalmoraServer &server, TCall &call)
-{
-    const QString text = VarToStr(call.Arg(0)).trimmed().toUpper();
-    const QString type = VarToStr(call.Arg(1)).trimmed().toUpper();
-    const bool company = type == QLatin1String("LO") || type == QLatin1String("TL");
-    QVariantList binds{type, text + QLatin1Char('%')};
-    QString sql = QStringLiteral("SELECT C.ID FROM CONTACT C WHERE C.CONTACT_TYPE = ? AND UPPER(COALESCE(C.%1, '')) "
-                                 "LIKE ? AND %2")
-                      .arg(company ? QStringLiteral("COMPANY_NAME") : QStringLiteral("LAST_NAME"), LiveContact);
-    sql += LiveOwnRow(type) + ZoneCondition(call.Arg(2), binds);
-    return IDLines(server, sql + QStringLiteral(" ORDER BY ") + ListName + QStringLiteral(" COLLATE NOCASE, C.ID"), binds);
-}
-
 // Searches of one contact type by a column of the contact row: the company
 // name (a prefix, upper-cased) or a phone (its digits, anywhere in the work
 // phone, fax or other phone).
@@ -553,7 +537,7 @@ void Register(TKalmoraServer &server)
     server.RegisterFunction(Contact, QStringLiteral("DOCTOR_BILLINGNO"), DoctorBillingNo);
     server.RegisterFunction(Operation, QStringLiteral("CopyCompensation"), CopyCompensation);
 
-    server.RegisterFunction(Contact, QStringLiteral("SearchContactByName"), SearchContactByName);
+    // "SearchContactByName" is the payors area's; it knows every contact type.
     server.RegisterFunction(Contact, QStringLiteral("SearchDoctorByCompanyName"), [](TKalmoraServer &s, TCall &c) {
         return SearchByCompany(s, c, QStringLiteral("DR"));
     });

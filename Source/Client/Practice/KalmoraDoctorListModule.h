@@ -46,8 +46,6 @@ public:
     static QString ModuleName() { return QStringLiteral("M_A_6"); }
     static QString Category() { return QStringLiteral("OPERATIONS"); }
     static QString Caption() { return QStringLiteral("Physicians"); }
-    static int LargeImageIndex() { return 4; }
-    static int SmallImageIndex() { return 9; }
     static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraDoctorListModuleForm>(); }
 };
 
@@ -92,7 +90,5 @@ public:
     static QString ModuleName() { return QStringLiteral("M_A_7"); }
     static QString Category() { return QStringLiteral("OPERATIONS"); }
     static QString Caption() { return QStringLiteral("Other Contacts"); }
-    static int LargeImageIndex() { return 2; }
-    static int SmallImageIndex() { return 10; }
     static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraOtherContactListModuleForm>(); }
 };

@@ -32,8 +32,6 @@ public:
     static QString ModuleName() { return QStringLiteral("M_2_6"); }
     static QString Category() { return QStringLiteral("HOUSEKEEPING"); }
     static QString Caption() { return QStringLiteral("Contacts\\Offices"); }
-    static int LargeImageIndex() { return 0; }
-    static int SmallImageIndex() { return 7; }
     static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraLocationListModuleForm>(); }
 };
 

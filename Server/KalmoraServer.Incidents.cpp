@@ -559,8 +559,9 @@ void RegisterPickLists(TKalmoraServer &server)
                                                       "''), ' -'), ID FROM LOCATIONS ORDER BY CODE, ID")));
     });
     server.RegisterFunction(Lookup, QStringLiteral("TreatmentLocations"), [](TKalmoraServer &s, TCall &) {
-        return Value(NameValueLines(s, QStringLiteral("SELECT COMPANY_NAME, ID FROM TREATMENT_LOCATION WHERE "
-                                                      "COALESCE(DELETED, 'N') <> 'Y' ORDER BY COMPANY_NAME")));
+        // The treatment locations are contacts of type "TL" (the providers area keeps them).
+        return Value(NameValueLines(s, QStringLiteral("SELECT COMPANY_NAME, ID FROM CONTACT WHERE CONTACT_TYPE = 'TL' "
+                                                      "AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY COMPANY_NAME")));
     });
     server.RegisterFunction(Lookup, QStringLiteral("BillableProviders"), [](TKalmoraServer &s, TCall &) {
         return Value(NameValueLines(s, QStringLiteral("SELECT COALESCE(DISPLAY_NAME, LAST_NAME), ID FROM CONTACT WHERE "
@@ -579,8 +580,6 @@ void CreateIncidentsSchema(TKalmoraServer &server)
     server.Run([&](QSqlDatabase &db) {
         SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS DOCUMENT_VIEW_LOG (ID INTEGER PRIMARY KEY, DOCUMENT_ID "
                                    "INTEGER, OTHER_ID INTEGER, VIEW_STAMP DATETIME, KIND INTEGER, USER_ID INTEGER)"));
-        SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS TREATMENT_LOCATION (ID INTEGER PRIMARY KEY, COMPANY_NAME "
-                                   "VARCHAR(128), DELETED VARCHAR(1))"));
         SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS FUNCTIONALITY_LEVEL (ID INTEGER PRIMARY KEY, DESCRIPTION "
                                    "VARCHAR(128))"));
         SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS DIVISION (ID INTEGER PRIMARY KEY, CODE VARCHAR(16), "
@@ -650,8 +649,6 @@ void LoadIncidentsDemo(TKalmoraServer &server)
                                        "(5, 'Work injury')"));
             SQLExec(db, QStringLiteral("INSERT INTO PROVIDER_TYPE (ID, DESCRIPTION) VALUES (1, 'Physical therapist'), (2, "
                                        "'Occupational therapist')"));
-            SQLExec(db, QStringLiteral("INSERT INTO TREATMENT_LOCATION (ID, COMPANY_NAME, DELETED) VALUES (1, 'Main "
-                                       "gym', 'N'), (2, 'Pool', 'N')"));
             SQLExec(db, QStringLiteral("INSERT INTO FUNCTIONALITY_LEVEL (ID, DESCRIPTION) VALUES (1, 'Independent'), "
                                        "(2, 'Assisted'), (3, 'Dependent')"));
         } catch (...) {

@@ -10,6 +10,7 @@
 #include "KalmoraServerCatalogue.h"
 #include "Variants.h"
 
+#include <QHash>
 #include <QSqlQuery>
 
 namespace KalmoraServerPayorsArea {
@@ -156,6 +157,13 @@ TSOAReply SearchContactByName(TKalmoraServer &server, TCall &call)
         sql += QStringLiteral(" AND CONTACT_TYPE = ?");
         binds << type;
     }
+    // Providers, doctors and other contacts are archived in their own rows.
+    static const QHash<QString, QString> ownTables{{QStringLiteral("PR"), QStringLiteral("PROVIDER")},
+                                                   {QStringLiteral("DR"), QStringLiteral("DOCTOR")},
+                                                   {QStringLiteral("XX"), QStringLiteral("OTHER")}};
+    if (ownTables.contains(type))
+        sql += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM %1 O WHERE O.ID = CONTACT.ID AND O.DELETED = 'Y')")
+                   .arg(ownTables.value(type));
     if (zone > 0) {
         sql += QStringLiteral(" AND ZONE_ID = ?");
         binds << zone;

@@ -25,6 +25,8 @@ constexpr int ProviderDocuments = 10400;
 constexpr int PayorDocuments = 10500;
 constexpr int OtherContactDocuments = 10600;
 constexpr int ProviderRecord = 11151;
+constexpr int OfficeRecord = 11141;
+constexpr int TreatmentLocationRecord = 12301;
 constexpr int FeeList = 11060;
 constexpr int FeeRecord = 11061;
 constexpr int RecurringCharges = 10200;
@@ -55,7 +57,8 @@ const TKalmoraTableOwner Owners[] = {
     {"USER_SETTINGS", {OtherSettings, CustomNotes, ScheduleSettings}},
     {"PHYSIOTEC", {OtherSettings}},
     {"REPORT_TEMPLATES", {OtherSettings}}, // templates edited in the report designer
-    {"LOCATION", {OtherSettings}}, // the offices' connector settings
+    {"LOCATION", {OtherSettings, OfficeRecord, TreatmentLocationRecord}}, // connector settings, offices
+    {"LOCATION_TAX", {OfficeRecord}},
     {"FEE_XCODE", {InvoiceSettings}},
     {"INVOICE_SETTING", {InvoiceSettings, AccountingSettings}},
     {"USER_INVOICESETTING", {InvoiceSettings, AccountingSettings}},
@@ -68,7 +71,8 @@ const TKalmoraTableOwner Owners[] = {
     {"LOCATION_WEBORDERS", {ClientPortalSettings}},
 
     // contacts: one table holds clients, payors, doctors, providers and others
-    {"CONTACT", {ClientRecord, PayorRecord, DoctorRecord, OtherContactRecord, ProviderRecord}},
+    {"CONTACT", {ClientRecord, PayorRecord, DoctorRecord, OtherContactRecord, ProviderRecord, OfficeRecord,
+                 TreatmentLocationRecord}},
     {"CLIENT", {ClientRecord}},
     {"CLIENT_CONTACT", {ClientRecord}},
     {"CLIENT_GUARDIAN", {ClientRecord}},
@@ -80,9 +84,11 @@ const TKalmoraTableOwner Owners[] = {
     {"PAYOR_RATE", {PayorRecord}},
     {"PAYOR_XCODE", {PayorRecord}},
     {"DOCTOR", {DoctorRecord}},
+    {"OTHER", {OtherContactRecord}},
     {"DOCTOR_BILLINGNO", {DoctorRecord}},
     {"PROVIDER", {ProviderRecord}},
     {"PROVIDER_BILLINGNO", {ProviderRecord}},
+    {"COMPENSATION", {ProviderRecord}},
     {"PROVIDER_TIMESHEETSTATUS", {ProviderRecord}},
     {"PROVIDER_XCODE", {ProviderRecord}},
 

@@ -10,6 +10,8 @@
 #include "Grid/OrbelDBGrid.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
+#include "Practice/KalmoraDoctorDetailModule.h"
+#include "Practice/KalmoraOtherContactDetailModule.h"
 #include "Records/KalmoraClientDetailModule.h"
 #include "Records/KalmoraClientListModule.h"
 #include "Records/KalmoraDischargeIncidentDialogModule.h"
@@ -100,32 +102,10 @@ public:
 };
 TKalmoraModuleRegistrar<TClientDetailTestModule> ClientDetailTestRegistrar;
 
-// Stand-ins for the doctor and contact records the pickers open.
-class TDoctorStandIn : public TKalmoraDetailModule
-{
-    Q_OBJECT
-    Q_PROPERTY(int DoctorID MEMBER FDoctorID)
-public:
-    using TKalmoraDetailModule::TKalmoraDetailModule;
-    static QString ModuleName() { return QStringLiteral("M_0_5"); }
-    static int ID() { return 10041; }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraDetailModuleForm>(); }
-    int FDoctorID = 0;
-};
-TKalmoraModuleRegistrar<TDoctorStandIn> DoctorStandInRegistrar;
-
-class TContactStandIn : public TKalmoraDetailModule
-{
-    Q_OBJECT
-    Q_PROPERTY(int ContactID MEMBER FContactID)
-public:
-    using TKalmoraDetailModule::TKalmoraDetailModule;
-    static QString ModuleName() { return QStringLiteral("M_0_A"); }
-    static int ID() { return 10051; }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraDetailModuleForm>(); }
-    int FContactID = 0;
-};
-TKalmoraModuleRegistrar<TContactStandIn> ContactStandInRegistrar;
+// The doctor and contact records the pickers open (referenced so that
+// their units, which register them, are linked in).
+[[maybe_unused]] const QMetaObject *const RecordScreens[] = {&TKalmoraDoctorDetailModule::staticMetaObject,
+                                                              &TKalmoraOtherContactDetailModule::staticMetaObject};
 
 TMemTable *Table(const QStringList &AFields, const QVariantList &ARow = {})
 {

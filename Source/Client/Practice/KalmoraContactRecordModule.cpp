@@ -1,0 +1,533 @@
+#include "KalmoraContactRecordModule.h"
+
+#include "KalmoraClasses.User.h"
+#include "KalmoraResources.h"
+
+#include "DataSource/OrbelDBVersionControl.h"
+#include "EditMask.h"
+#include "Editors/OrbelButtonEdit.h"
+#include "Editors/OrbelEdits.h"
+#include "FormControls/OrbelLabel.h"
+#include "Kalmora.Resources.Core.h"
+#include "KalmoraImageTable.h"
+#include "KalmoraResources.h"
+#include "KalmoraUtils.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Modules/OrbelCustomModule.h"
+#include "Pages/OrbelPageControl.h"
+#include "StringList.h"
+#include "Variants.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace KalmoraContactRecordModuleLocal {
+
+const QString Contact = QStringLiteral("SERVICE_CONTACT");
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString BadPhone = QStringLiteral("Bad phone number");
+const QString BadPostalCode = QStringLiteral("Bad Postal/Zip code");
+
+QStringList Lines(const QVariant &AValue)
+{
+    return VarToStr(AValue).split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
+}
+
+QList<QImage> StatusImages()
+{
+    if (KalmoraGlobalResources && !KalmoraGlobalResources->imgStatus.isEmpty())
+        return KalmoraGlobalResources->imgStatus;
+    return KalmoraBuildImageList(TKalmoraImageList::Status, KalmoraImageListBaseSize(TKalmoraImageList::Status));
+}
+
+} // namespace KalmoraContactRecordModuleLocal
+
+// ---------------------------------------------------------------- page grid
+
+TKalmoraRecordPageGrid::TKalmoraRecordPageGrid(QWidget *APage) : Page(APage), Grid(new QGridLayout(APage))
+{
+    Grid->setContentsMargins(8, 8, 8, 8);
+    Grid->setHorizontalSpacing(6);
+}
+
+void TKalmoraRecordPageGrid::Group(const QString &ACaption)
+{
+    auto *l = new QLabel(QStringLiteral("<b>%1</b>").arg(ACaption.toHtmlEscaped()), Page);
+    Grid->addWidget(l, Row++, Column, 1, 2);
+}
+
+TKControlLabel *TKalmoraRecordPageGrid::Add(const QString &ACaption, QWidget *AControl)
+{
+    auto *l = new TKControlLabel(Page);
+    l->SetCaption(ACaption);
+    l->SetFocusControl(AControl);
+    l->setMinimumWidth(l->fontMetrics().horizontalAdvance(ACaption) + 8);
+    Grid->addWidget(l, Row, Column);
+    Grid->addWidget(AControl, Row++, Column + 1);
+    return l;
+}
+
+void TKalmoraRecordPageGrid::AddBelow(QWidget *AControl)
+{
+    Grid->addWidget(AControl, Row++, Column + 1);
+}
+
+void TKalmoraRecordPageGrid::NextColumn()
+{
+    if (Stretched >= 0)
+        Grid->setRowStretch(Stretched, 0);
+    MaxRow = std::max(MaxRow, Row);
+    Stretched = std::max(MaxRow, 1);
+    Grid->setRowStretch(Stretched, 1);
+    Column += 2;
+    Row = 0;
+}
+
+void TKalmoraRecordPageGrid::Finish()
+{
+    NextColumn();
+    Grid->setColumnStretch(Column, 1);
+}
+
+// ---------------------------------------------------------------- form
+
+TKalmoraContactRecordForm::TKalmoraContactRecordForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraDetailModuleForm(AOwner, AParent)
+{
+    // Check boxes store "Y" and "N", as the tables hold them.
+    CheckBoxTrueString = QStringLiteral("Y");
+    CheckBoxFalseString = QStringLiteral("N");
+    dsContact = new TKDataSource(this);
+    dsContact->setObjectName(QStringLiteral("dsContact"));
+    dsDetail = new TKDataSource(this);
+    dsDetail->setObjectName(QStringLiteral("dsDetail"));
+    dsContact->OnChange = [this](QObject *) { SourceChanged(dsContact); };
+    dsDetail->OnChange = [this](QObject *) { SourceChanged(dsDetail); };
+}
+
+int TKalmoraContactRecordForm::RecordID() const
+{
+    return Module() ? Module()->GetContexts(FIDContext).toInt() : -1;
+}
+
+QString TKalmoraContactRecordForm::Field(TKDataSource *ASource, const char *AField) const
+{
+    return VarToStr(ASource->ValueByName(QString::fromLatin1(AField))).trimmed();
+}
+
+QString TKalmoraContactRecordForm::DisplayName() const
+{
+    const QString last = Field(dsContact, "LAST_NAME"), first = Field(dsContact, "FIRST_NAME");
+    QString name = last;
+    if (!first.isEmpty())
+        name += (name.isEmpty() ? QString() : QStringLiteral(", ")) + first;
+    if (name.isEmpty())
+        name = Field(dsContact, "COMPANY_NAME");
+    if (name.isEmpty())
+        name = RecordID() < 1 ? FNewCaption : QStringLiteral("<No Name>");
+    return name;
+}
+
+int TKalmoraContactRecordForm::BuildCountry() const
+{
+    return KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2;
+}
+
+void TKalmoraContactRecordForm::LoadLookups()
+{
+    using namespace KalmoraContactRecordModuleLocal;
+    if (cbxSalutation)
+        cbxSalutation->SetItems(Lines(CallFunc(Lookup, QStringLiteral("Salutations"))));
+    if (cbxCountry)
+        cbxCountry->SetItems(Lines(CallFunc(Lookup, QStringLiteral("Country"))));
+    if (cbxZone)
+        cbxZone->SetItems(Lines(CallFunc(Lookup, QStringLiteral("Description"), {QStringLiteral("ZONE")})));
+}
+
+void TKalmoraContactRecordForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
+{
+    using namespace KalmoraContactRecordModuleLocal;
+    TKalmoraDetailModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
+    if (!Module())
+        return;
+    LoadLookups();
+    ClearChanges();
+    BeginUpdate();
+    try {
+        const int id = RecordID();
+        TDataSet *contact = OpenQuery(Contact, QStringLiteral("CONTACT_DETAIL"), {QStringLiteral("ContactID")}, {id});
+        if (!contact) {
+            EndUpdate();
+            return;
+        }
+        const int country = id <= 0 || contact->IsEmpty() || contact->FieldByName(QStringLiteral("COUNTRY_ID"))->AsInteger() < 1
+                                ? BuildCountry()
+                                : contact->FieldByName(QStringLiteral("COUNTRY_ID"))->AsInteger();
+        ApplyCountry(country);
+        AddDataSource(FContactSetName, dsContact, contact);
+        TDataSet *detail = OpenQuery(Contact, FDetailFunc, {FDetailParam}, {id});
+        if (!detail) {
+            EndUpdate();
+            return;
+        }
+        DetailOpened(detail);
+        AddDataSource(FDetailSetName, dsDetail, detail);
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+    UpdateWarnings();
+    RecordLoaded();
+}
+
+void TKalmoraContactRecordForm::KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule)
+{
+    TKalmoraDetailModuleForm::KCustomModuleFormViewActivate(Sender, AModule);
+    if (!Module())
+        return;
+    ShowNotes(RecordID(), FContactType, -1);
+    ShowKeyInformation(RecordID(), -1);
+}
+
+void TKalmoraContactRecordForm::Change(TKCustomModule *AModule)
+{
+    TKalmoraDetailModuleForm::Change(AModule);
+    if (RecordID() > 0)
+        CheckEditRights(-1);
+}
+
+void TKalmoraContactRecordForm::ApplyCountry(int ACountryID)
+{
+    using namespace KalmoraContactRecordModuleLocal;
+    FPostalMask = PostalCodeFormat(ACountryID);
+    if (edtPostalCode)
+        edtPostalCode->SetDisplayFormat(FPostalMask);
+    if (cbxRegion)
+        cbxRegion->SetItems(Lines(GetCountryRegions(ACountryID)));
+}
+
+// An existing contact sends only the row that changed; a new one both rows.
+void TKalmoraContactRecordForm::SourceChanged(TKDataSource *AChanged)
+{
+    if (IsUpdating() || !Module())
+        return;
+    TKDataSource *other = AChanged == dsContact ? dsDetail : dsContact;
+    const QString changed = AChanged == dsContact ? FContactSetName : FDetailSetName;
+    const QString otherName = AChanged == dsContact ? FDetailSetName : FContactSetName;
+    const bool saved = RecordID() > 0;
+    if (AChanged->Modified()) {
+        if (!saved) {
+            MarkChanged({changed, otherName});
+            return;
+        }
+        MarkChanged(changed);
+        if (other->Modified())
+            MarkChanged(otherName);
+        else
+            ForgetChange(otherName);
+        return;
+    }
+    if (!other->Modified()) {
+        ForgetChange({changed, otherName});
+    } else if (saved) {
+        MarkChanged(otherName);
+        ForgetChange(changed);
+    } else {
+        MarkChanged({changed, otherName});
+    }
+}
+
+void TKalmoraContactRecordForm::CreateRecord()
+{
+    if (!Module() || RecordID() > 0)
+        return;
+    const int id = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+                                     {QStringLiteral("SEQ_CONTACT"), 1}));
+    if (id <= 0)
+        throw Exception(QStringLiteral("The server gave no new ID for the contact."));
+    // The values typed stay pending in the sources and go into the new rows.
+    for (TKDataSource *source : {dsContact, dsDetail}) {
+        if (!source->DataSet())
+            continue;
+        source->Append();
+        source->FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
+        if (source == dsContact)
+            source->FieldByName(QStringLiteral("CONTACT_TYPE"))->SetAsString(FContactType);
+        source->Post();
+    }
+    TKCustomModule *previous = Module()->NextModule(-1);
+    if (previous && previous->ClassType()
+        && previous->ClassType()->ModuleName().compare(FListModuleName, Qt::CaseInsensitive) == 0) {
+        previous->SetContexts(QStringLiteral("SearchContext"), QString());
+        previous->SetContexts(QStringLiteral("SearchBy"), 0);
+        previous->SetContexts(QStringLiteral("ContextID"), id);
+    }
+    Module()->SetContexts(FIDContext, id);
+    RecordCreated(id);
+}
+
+void TKalmoraContactRecordForm::BeforeApply(const QString &ADataSetName, bool &AAllow)
+{
+    TKalmoraDetailModuleForm::BeforeApply(ADataSetName, AAllow);
+    if (!AAllow || ADataSetName.isEmpty())
+        return;
+    if ((ADataSetName.compare(FContactSetName, Qt::CaseInsensitive) == 0
+         || ADataSetName.compare(FDetailSetName, Qt::CaseInsensitive) == 0)
+        && RecordID() <= 0)
+        CreateRecord();
+}
+
+void TKalmoraContactRecordForm::AfterApply(const QString &ADataSetName, bool AAllowed)
+{
+    TKalmoraDetailModuleForm::AfterApply(ADataSetName, AAllowed);
+    if (ADataSetName.isEmpty() && Module())
+        RefreshCaption();
+}
+
+void TKalmoraContactRecordForm::RefreshCaption()
+{
+    ShowCaption(0, DisplayName(), -1);
+}
+
+void TKalmoraContactRecordForm::ShowCaption(int ACaptionID, const QString &ACaption, int AImageIndex)
+{
+    TKalmoraDetailModuleForm::ShowCaption(ACaptionID, ACaption.isEmpty() ? DisplayName() : ACaption, AImageIndex);
+}
+
+void TKalmoraContactRecordForm::NewRecord()
+{
+    if (!Module() || !CheckDataIntegrity())
+        return;
+    ApplyChanges();
+    Module()->SetContexts(FIDContext, -1);
+    // Only the controls empty; the rows of the contact shown before stay as
+    // they were (its pictures too).
+    BeginUpdate();
+    try {
+        for (TKDataSource *source : {dsContact, dsDetail}) {
+            source->CancelChanges();
+            source->Clear();
+        }
+        ApplyCountry(BuildCountry());
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+    ClearChanges();
+    RefreshCaption();
+    ShowNotes(-1, FContactType, -1);
+    ShowKeyInformation(-1, -1);
+    if (pgcDetails)
+        pgcDetails->SetActivePage(tshGeneral);
+}
+
+bool TKalmoraContactRecordForm::DeleteOnServer(int AID)
+{
+    CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"), {FArchiveTag, AID});
+    return true;
+}
+
+void TKalmoraContactRecordForm::DeleteRecord()
+{
+    if (!Module() || !KalmoraCustomResources || !KalmoraCustomResources->ShowConfirmation(FDeleteQuestion))
+        return;
+    if (RecordID() > 0 && !DeleteOnServer(RecordID()))
+        return;
+    ClearChanges();
+    Module()->Close();
+}
+
+void TKalmoraContactRecordForm::ShowAll()
+{
+    if (!Module() || !CheckDataIntegrity())
+        return;
+    const int id = RecordID();
+    TKCustomModule *previous = Module()->NextModule(-1);
+    if (previous && previous->ClassType()
+        && previous->ClassType()->ModuleName().compare(FListModuleName, Qt::CaseInsensitive) == 0) {
+        previous->SetContexts(QStringLiteral("SearchBy"), 0);
+        previous->SetContexts(QStringLiteral("SearchContext"), QString());
+        previous->SetContexts(QStringLiteral("ContextID"), id);
+        Module()->Close();
+        return;
+    }
+    LocateInList(FListModuleName, id);
+}
+
+bool TKalmoraContactRecordForm::ModuleOptions(int OptionID, QString &AOption, int &AImageIndex)
+{
+    const bool result = TKalmoraDetailModuleForm::ModuleOptions(OptionID, AOption, AImageIndex);
+    switch (OptionID) {
+    case 0:
+        ApplyChanges();
+        AOption = DisplayName() + QLatin1Char('=') + QString::number(RecordID());
+        ShowNotes(RecordID(), FContactType, -1);
+        ShowKeyInformation(RecordID(), -1);
+        break;
+    case 1:
+        if (AOption.isEmpty() || IsModified()) {
+            ApplyChanges();
+            AOption = VarToStr(CallFunc(KalmoraContactRecordModuleLocal::Lookup, FNavigationFunc, FNavigationArgs));
+        }
+        break;
+    case 3: {
+        if (!Module())
+            break;
+        QString name, value;
+        const int id = ParseOption(AOption, name, value);
+        if (!CheckDataIntegrity() || id <= 0) {
+            AOption = DisplayName() + QLatin1Char('=') + QString::number(RecordID());
+            break;
+        }
+        if (id != RecordID()) {
+            ApplyChanges();
+            Module()->SetContexts(FIDContext, id);
+            Module()->Update();
+            ShowNotes(id, FContactType, -1);
+            ShowKeyInformation(id, -1);
+        }
+        AOption = DisplayName() + QLatin1Char('=') + QString::number(RecordID());
+        break;
+    }
+    default:
+        break;
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------- warnings
+
+QString TKalmoraContactRecordForm::FieldHint(QObject *AEdit) const
+{
+    using namespace KalmoraContactRecordModuleLocal;
+    auto *edit = qobject_cast<TKCustomEdit *>(AEdit);
+    if (!edit)
+        return QString();
+    if (edit == edtPostalCode) {
+        const QString text = edit->AsValue().trimmed();
+        return !text.isEmpty() && !FPostalMask.isEmpty() && MatchEditMask(FPostalMask, text) > 0 ? BadPostalCode
+                                                                                                 : QString();
+    }
+    if (PhoneEdits.contains(edit))
+        return IsValidPhoneNumber(edit->AsValue()) ? QString() : BadPhone;
+    return QString();
+}
+
+void TKalmoraContactRecordForm::UpdateWarnings()
+{
+    QList<TKCustomEdit *> edits = PhoneEdits;
+    if (edtPostalCode)
+        edits.prepend(edtPostalCode);
+    const QList<TKControlLabel *> labels = findChildren<TKControlLabel *>();
+    for (TKCustomEdit *edit : edits) {
+        const bool faulty = !FieldHint(edit).isEmpty();
+        for (TKControlLabel *label : labels)
+            if (label->FocusControl() == edit) {
+                if (faulty && label->Images().isEmpty())
+                    label->SetImages(KalmoraContactRecordModuleLocal::StatusImages());
+                label->SetImageIndex(faulty ? 1 : -1);
+            }
+    }
+}
+
+void TKalmoraContactRecordForm::BindWarnings()
+{
+    QList<TKCustomEdit *> edits = PhoneEdits;
+    if (edtPostalCode)
+        edits.prepend(edtPostalCode);
+    for (TKCustomEdit *e : edits) {
+        e->OnExit = [this](QObject *) { UpdateWarnings(); };
+        e->OnShowHint = [this](QObject *S, QList<QImage> &AImages, int &AIndex, QString &AMessage) {
+            const QString hint = FieldHint(S);
+            if (hint.isEmpty())
+                return;
+            AImages = KalmoraContactRecordModuleLocal::StatusImages();
+            AIndex = 1;
+            AMessage = hint;
+        };
+    }
+    if (cbxCountry)
+        cbxCountry->OnChange = [this](QObject *) {
+            if (IsUpdating() || !Module() || cbxCountry->AsValue().isEmpty())
+                return;
+            bool ok = false;
+            const int country = cbxCountry->AsValue().toInt(&ok);
+            ApplyCountry(ok ? country : -1);
+            UpdateWarnings();
+        };
+}
+
+void TKalmoraContactRecordForm::OpenAddress(const QString &AAddress, bool AMail)
+{
+    const QString address = AAddress.trimmed();
+    if (address.isEmpty() || !KalmoraGlobalResources)
+        return;
+    if (AMail)
+        KalmoraGlobalResources->OpenFile(this, QStringLiteral("mailto:") + address);
+    else
+        KalmoraGlobalResources->OpenFile(this, address.startsWith(QLatin1String("http"), Qt::CaseInsensitive)
+                                                   ? address
+                                                   : QStringLiteral("http://") + address);
+}
+
+TKButtonEdit *TKalmoraContactRecordForm::EmailEdit(QWidget *AParent, TKDataSource *ASource, const char *AName,
+                                                   const char *AField)
+{
+    auto *e = new TKButtonEdit(AParent);
+    e->setObjectName(QString::fromLatin1(AName));
+    e->SetDataSource(ASource);
+    e->SetFieldName(QString::fromLatin1(AField));
+    e->SetCharCase(TEditCharCase::ecLowerCase);
+    e->OnButtonClick = [this, e](QObject *) { OpenAddress(e->AsValue(), true); };
+    return e;
+}
+
+TKButtonEdit *TKalmoraContactRecordForm::WebsiteEdit(QWidget *AParent, TKDataSource *ASource, const char *AName,
+                                                     const char *AField)
+{
+    auto *e = new TKButtonEdit(AParent);
+    e->setObjectName(QString::fromLatin1(AName));
+    e->SetDataSource(ASource);
+    e->SetFieldName(QString::fromLatin1(AField));
+    e->OnButtonClick = [this, e](QObject *) { OpenAddress(e->AsValue(), false); };
+    return e;
+}
+
+TKDBGrid *TKalmoraContactRecordForm::RecordGrid(QWidget *AParent, const char *AName)
+{
+    auto *grid = new TKDBGrid(AParent);
+    grid->setObjectName(QString::fromLatin1(AName));
+    grid->SetOptions(TKGridOptions{kgoGrid, kgoHeader, kgoInput, kgoNavigateCell});
+    grid->AutoAppendAtEof = false;
+    grid->TrueString = QStringLiteral("Y");
+    grid->FalseString = QStringLiteral("N");
+    grid->OnBeforeAddRow = [](QObject *, int &, QObject *&, bool &Allow) { Allow = false; };
+    return grid;
+}
+
+bool TKalmoraContactRecordForm::LocatePrefix(TKDBGrid *AGrid, const QString &AField, const QString &AText)
+{
+    const QString text = AText.trimmed();
+    if (text.isEmpty() || !AGrid->IsDataSetAvailable() || AGrid->IsEmpty())
+        return false;
+    for (int row = 0; row < AGrid->RowCount(); ++row)
+        if (AGrid->FieldByName(AField, row).startsWith(text, Qt::CaseInsensitive)) {
+            AGrid->SetCurrentRow(row);
+            AGrid->ScrollToRow(row);
+            if (AGrid->isVisible())
+                AGrid->setFocus();
+            return true;
+        }
+    return false;
+}
+
+void TKalmoraContactRecordForm::ShowFieldHint(QWidget *AControl, const QString &AMessage)
+{
+    FLastHint = AMessage;
+    if (KalmoraGlobalResources && AControl && AControl->isVisible())
+        KalmoraGlobalResources->ShowHintAt(mtWarning, AControl, nullptr, AMessage, QString());
+}

@@ -1,0 +1,153 @@
+// What the record screens of contacts kept in two rows share (providers,
+// doctors, other contacts, offices, treatment locations): a CONTACT row and
+// a row of the contact's own table under one ID, each behind its own
+// change-tracking source. A saved contact sends only the row that changed; a
+// new one always sends both, and takes its ID from "SEQ_CONTACT" just
+// before its contact row goes, so that a list that opened the screen finds
+// it again. The screens also share the address and phone warnings, the
+// caption bar's list of contacts, "New", "Show all" and deleting.
+#pragma once
+
+#include "Grid/OrbelDBGrid.h"
+#include "KalmoraDetailModule.h"
+
+#include <QHash>
+#include <QStringList>
+
+class QGridLayout;
+class TKButtonEdit;
+class TKComboBox;
+class TKControlLabel;
+class TKCustomEdit;
+class TKDataSource;
+class TKTextEdit;
+
+// A grid of captions and controls on a page, filled column by column.
+struct TKalmoraRecordPageGrid
+{
+    QWidget *Page;
+    QGridLayout *Grid;
+    int Row = 0;
+    int Column = 0;
+    int MaxRow = 0;
+    int Stretched = -1;
+    explicit TKalmoraRecordPageGrid(QWidget *APage);
+    void Group(const QString &ACaption);
+    TKControlLabel *Add(const QString &ACaption, QWidget *AControl);
+    // A control under the last one, without a caption.
+    void AddBelow(QWidget *AControl);
+    void NextColumn();
+    void Finish();
+};
+
+class TKalmoraContactRecordForm : public TKalmoraDetailModuleForm
+{
+    Q_OBJECT
+public:
+    explicit TKalmoraContactRecordForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
+
+    TKDataSource *dsContact = nullptr;
+    TKDataSource *dsDetail = nullptr;
+    // The address and phones, when the screen has them (the warnings).
+    TKTextEdit *edtPostalCode = nullptr;
+    TKComboBox *cbxCountry = nullptr;
+    TKComboBox *cbxRegion = nullptr;
+    TKComboBox *cbxZone = nullptr;
+    TKComboBox *cbxSalutation = nullptr;
+    QList<TKCustomEdit *> PhoneEdits;
+
+    // ---- what a screen says about itself (set by the derived constructors) --
+    QString FContactType;     // "DR", "XX", "PR", "LO", "TL"
+    QString FIDContext;       // "DoctorID", "ContactID", ...
+    QString FContactSetName;  // "Doctor.Contact"
+    QString FDetailSetName;   // "Doctor.Detail"
+    QString FDetailFunc;      // "DOCTOR_DETAIL"
+    QString FDetailParam;     // "DoctorID"
+    QString FListModuleName;  // "M_A_6"
+    QString FNewCaption;      // "New Doctor"
+    QString FArchiveTag;      // "TBL_DOCTOR"
+    QString FDeleteQuestion;
+    int FRecordModuleID = 0;
+    // The caption bar's list of contacts: a lookup and its arguments.
+    QString FNavigationFunc;
+    QVariantList FNavigationArgs;
+
+    int RecordID() const;
+    // The name in the caption and the caption bar.
+    virtual QString DisplayName() const;
+    QString Field(TKDataSource *ASource, const char *AField) const;
+
+    // Gives a new contact its ID: both rows get it, a list that opened the
+    // screen re-locates it, the context takes it. Nothing for a saved one.
+    void CreateRecord();
+    // A new record of the kind on the screen (after a passing check).
+    virtual void NewRecord();
+    // Asks, deletes a saved contact on the server, closes the screen.
+    virtual void DeleteRecord();
+    // Back to the list on this contact.
+    void ShowAll();
+
+    // The country's postal-code mask and regions.
+    void ApplyCountry(int ACountryID);
+    int BuildCountry() const;
+    // The warning marks of the postal code and phones.
+    void UpdateWarnings();
+    QString FieldHint(QObject *AEdit) const;
+    // Opens "mailto:" or a web address.
+    void OpenAddress(const QString &AAddress, bool AMail);
+    TKButtonEdit *EmailEdit(QWidget *AParent, TKDataSource *ASource, const char *AName, const char *AField);
+    TKButtonEdit *WebsiteEdit(QWidget *AParent, TKDataSource *ASource, const char *AName, const char *AField);
+    // Binds the warnings and hints of the postal-code and phone edits.
+    void BindWarnings();
+
+    // A column of a record grid; only editable columns take edits.
+    template <class T>
+    static T *AddGridColumn(TKDBGrid *AGrid, const char *AName, const char *AField, const QString &ACaption,
+                            bool AEditable)
+    {
+        auto *column = AGrid->AddColumn<T>();
+        column->setObjectName(QString::fromLatin1(AName));
+        column->SetName(QString::fromLatin1(AName));
+        column->SetFieldName(QString::fromLatin1(AField));
+        column->Header()->SetCaption(ACaption);
+        TKColumnOptions o = column->Options();
+        o.Exclude(kcoCanSort);
+        if (AEditable)
+            o.Include(kcoCanEdit);
+        else
+            o.Exclude(kcoCanEdit);
+        column->SetOptions(o);
+        return column;
+    }
+    // A grid of rows that only come from the server.
+    static TKDBGrid *RecordGrid(QWidget *AParent, const char *AName);
+    // Goes to the first row whose field starts with the text (any case).
+    static bool LocatePrefix(TKDBGrid *AGrid, const QString &AField, const QString &AText);
+    // Shows a warning hint at a control (tests read the last one).
+    void ShowFieldHint(QWidget *AControl, const QString &AMessage);
+    QString FLastHint;
+
+    void BeforeApply(const QString &ADataSetName, bool &AAllow) override;
+    void AfterApply(const QString &ADataSetName, bool AAllowed) override;
+    bool ModuleOptions(int OptionID, QString &AOption, int &AImageIndex) override;
+    void Change(TKCustomModule *AModule) override;
+    void ShowCaption(int ACaptionID, const QString &ACaption, int AImageIndex) override;
+
+protected:
+    void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;
+    void KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule) override;
+    // The combos' items, before the rows load.
+    virtual void LoadLookups();
+    // After the detail row opened, before its source takes it.
+    virtual void DetailOpened(TDataSet *ADetail) { Q_UNUSED(ADetail); }
+    // After both rows loaded (grids of the page shown, captions).
+    virtual void RecordLoaded() {}
+    // Called when a new record was given its ID.
+    virtual void RecordCreated(int AID) { Q_UNUSED(AID); }
+    // The server's deletion; false keeps the screen.
+    virtual bool DeleteOnServer(int AID);
+    void SourceChanged(TKDataSource *AChanged);
+    void RefreshCaption();
+
+    QString FPostalMask;
+};

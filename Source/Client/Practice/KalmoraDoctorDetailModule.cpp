@@ -1,0 +1,270 @@
+#include "KalmoraDoctorDetailModule.h"
+
+#include "KalmoraClasses.User.h"
+#include "KalmoraResources.h"
+
+#include "DataSource/OrbelDBVersionControl.h"
+#include "Editors/OrbelButtonEdit.h"
+#include "Editors/OrbelEdits.h"
+#include "FormControls/OrbelLabel.h"
+#include "Grid/OrbelDBColumns.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Pages/OrbelPageControl.h"
+#include "Variants.h"
+
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+namespace KalmoraDoctorDetailModuleLocal {
+
+const QString Contact = QStringLiteral("SERVICE_CONTACT");
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString BillingNoSet = QStringLiteral("Doctor.PayorBillingNo");
+
+QStringList Lines(const QVariant &AValue)
+{
+    return VarToStr(AValue).split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
+}
+
+template <class T> T *Bound(QWidget *AParent, TKDataSource *ASource, const char *AName, const char *AField)
+{
+    auto *e = new T(AParent);
+    e->setObjectName(QString::fromLatin1(AName));
+    e->SetDataSource(ASource);
+    e->SetFieldName(QString::fromLatin1(AField));
+    return e;
+}
+
+} // namespace KalmoraDoctorDetailModuleLocal
+
+QStringList TKalmoraDoctorDetailModuleForm::Qualifiers()
+{
+    return {QStringLiteral("State License Number=0B"),
+            QStringLiteral("Blue Shield Provider Number (4010A1 only)=1B"),
+            QStringLiteral("Medicare Provider Number (4010A1 only)=1C"),
+            QStringLiteral("Medicaid Provider Number (4010A1 only)=1D"),
+            QStringLiteral("Provider UPIN Number=1G"),
+            QStringLiteral("CHAMPUS Identification Number (4010A1 only)=1H"),
+            QStringLiteral("Employer's Identification Number (4010A1 only)=EI"),
+            QStringLiteral("Provider Commercial Number=G2"),
+            QStringLiteral("Location Number (4010A1 only)=LU"),
+            QStringLiteral("Provider Plan Network Identification Number (4010A1 only)=N5"),
+            QStringLiteral("Social Security Number (4010A1 only)=SY"),
+            QStringLiteral("State Industrial Accident Provider Number (4010A1 only)=X5"),
+            QStringLiteral("Taxonomy Code=ZZ")};
+}
+
+TKalmoraDoctorDetailModuleForm::TKalmoraDoctorDetailModuleForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraContactRecordForm(AOwner, AParent)
+{
+    using namespace KalmoraDoctorDetailModuleLocal;
+    setObjectName(QStringLiteral("KalmoraDoctorDetailModuleForm"));
+    setWindowTitle(QStringLiteral("Doctor"));
+    FContactType = QStringLiteral("DR");
+    FIDContext = QStringLiteral("DoctorID");
+    FContactSetName = QStringLiteral("Doctor.Contact");
+    FDetailSetName = QStringLiteral("Doctor.Detail");
+    FDetailFunc = QStringLiteral("DOCTOR_DETAIL");
+    FDetailParam = QStringLiteral("DoctorID");
+    FListModuleName = QStringLiteral("M_A_6");
+    FNewCaption = QStringLiteral("New Doctor");
+    FArchiveTag = QStringLiteral("TBL_DOCTOR");
+    FDeleteQuestion = QStringLiteral("Are you sure you want to delete this doctor?");
+    FRecordModuleID = 10041;
+    FNavigationFunc = QStringLiteral("Doctors");
+
+    tshGeneral->SetCaption(QStringLiteral("Physicians"));
+    QWidget *p = tshGeneral;
+    TKalmoraRecordPageGrid g(p);
+    g.Group(QStringLiteral("Name"));
+    g.Add(QStringLiteral(" Salutation"), cbxSalutation = Bound<TKComboBox>(p, dsContact, "cbxSalutation", "SALUTATION"));
+    g.Add(QStringLiteral(" First Name"), edtFirstName = Bound<TKTextEdit>(p, dsContact, "edtFirstName", "FIRST_NAME"));
+    g.Add(QStringLiteral(" Middle Name"), edtMiddleName = Bound<TKTextEdit>(p, dsContact, "edtMiddleName", "MIDDLE_NAME"));
+    g.Add(QStringLiteral(" Last Name"), edtLastName = Bound<TKTextEdit>(p, dsContact, "edtLastName", "LAST_NAME"));
+    g.Add(QStringLiteral(" Credentials"), edtCredentials = Bound<TKTextEdit>(p, dsContact, "edtCredentials", "CREDENTIALS"));
+    g.Add(QStringLiteral(" Job Title"), edtJobTitle = Bound<TKTextEdit>(p, dsContact, "edtJobTitle", "JOB_TITLE"));
+    g.Add(QStringLiteral(" Company Name"), cbxCompanyName = Bound<TKComboBox>(p, dsContact, "cbxCompanyName", "COMPANY_NAME"));
+    g.Group(QStringLiteral("Address"));
+    g.Add(QStringLiteral(" Street"), edtStreet = Bound<TKMemo>(p, dsContact, "edtStreet", "STREET"));
+    g.Add(QStringLiteral(" City"), edtCity = Bound<TKTextEdit>(p, dsContact, "edtCity", "CITY"));
+    TKControlLabel *region = g.Add(QStringLiteral(" Region"), cbxRegion = Bound<TKComboBox>(p, dsContact, "cbxRegion", "REGION_ID"));
+    TKControlLabel *postal =
+        g.Add(QStringLiteral(" Postal Code"), edtPostalCode = Bound<TKTextEdit>(p, dsContact, "edtPostalCode", "POSTAL_CODE"));
+    g.Add(QStringLiteral(" Country"), cbxCountry = Bound<TKComboBox>(p, dsContact, "cbxCountry", "COUNTRY_ID"));
+    g.Add(QStringLiteral(" Zone"), cbxZone = Bound<TKComboBox>(p, dsContact, "cbxZone", "ZONE_ID"));
+    g.NextColumn();
+    g.Group(QStringLiteral("Contact Information"));
+    g.Add(QStringLiteral(" Phone"), edtWorkPhone = Bound<TKPhoneEdit>(p, dsContact, "edtWorkPhone", "WORK_PHONE"));
+    g.Add(QStringLiteral(" Fax"), edtFax = Bound<TKPhoneEdit>(p, dsContact, "edtFax", "FAX"));
+    g.Add(QStringLiteral(" Other Phone"), edtOtherPhone = Bound<TKPhoneEdit>(p, dsContact, "edtOtherPhone", "OTHER_PHONE"));
+    g.Add(QStringLiteral(" Email"), edtWorkEmail = EmailEdit(p, dsContact, "edtWorkEmail", "WORK_EMAIL"));
+    g.Add(QStringLiteral(" Contact Name"), edtContactName = Bound<TKTextEdit>(p, dsDetail, "edtContactName", "CONTACT_NAME"));
+    g.Add(QStringLiteral(" Web site"), edtWebSite = WebsiteEdit(p, dsDetail, "edtWebSite", "WEBSITE"));
+    g.Group(QStringLiteral("Billing"));
+    lblLicense = g.Add(QStringLiteral(" NPI #"), edtLicense = Bound<TKTextEdit>(p, dsDetail, "edtLicense", "LICENSE"));
+    g.Group(QStringLiteral("Category"));
+    g.Add(QStringLiteral(" Category"), cbxCategory = Bound<TKComboBox>(p, dsDetail, "cbxCategory", "CATEGORY_ID"));
+    g.Finish();
+    PhoneEdits = {edtWorkPhone, edtFax, edtOtherPhone};
+    BindWarnings();
+
+    tshPayorNumbers = pgcDetails->AddPage(false);
+    tshPayorNumbers->setObjectName(QStringLiteral("tshPayorNumbers"));
+    tshPayorNumbers->SetCaption(QStringLiteral("Payor #'s"));
+    auto *payors = new QVBoxLayout(tshPayorNumbers);
+    auto *title = new QLabel(QStringLiteral("<b>Billing # info per payor </b>"), tshPayorNumbers);
+    payors->addWidget(title);
+    edtSearchPayor = new QLineEdit(tshPayorNumbers);
+    edtSearchPayor->setObjectName(QStringLiteral("edtSearchPayor"));
+    edtSearchPayor->setPlaceholderText(QStringLiteral("Payor Name"));
+    edtSearchPayor->setMaximumWidth(260);
+    payors->addWidget(edtSearchPayor);
+    dsBillingNo = new TDataSource(this);
+    grdBillingNo = RecordGrid(tshPayorNumbers, "grdBillingNo");
+    grdBillingNo->SetDataSource(dsBillingNo);
+    payors->addWidget(grdBillingNo);
+    auto *payorName = AddGridColumn<TKDBTextColumn>(grdBillingNo, "colPayorName", "PAYOR_NAME", QStringLiteral("Payor Name"), false);
+    payorName->SetOptions(payorName->Options() + kcoAutoSize);
+    AddGridColumn<TKDBTextColumn>(grdBillingNo, "colPayorCity", "CITY", QStringLiteral("Payor City"), false);
+    auto *number = AddGridColumn<TKDBTextColumn>(grdBillingNo, "colBillingNo", "BILLING_NO", QStringLiteral("Payor #"), true);
+    colQualifier = AddGridColumn<TKDBComboBoxColumn>(grdBillingNo, "colQualifier", "QUALIFIER", QStringLiteral("Qualifier"), true);
+    colQualifier->Items = Qualifiers();
+    for (TKCustomColumn *c : std::initializer_list<TKCustomColumn *>{number, colQualifier})
+        c->OnEditExit = [this](TKCustomColumn *, int, const QString &AOld, const QString &ANew, bool AAccept) {
+            if (AAccept && AOld != ANew && RecordID() > 0)
+                MarkChanged(BillingNoSet);
+        };
+    connect(edtSearchPayor, &QLineEdit::returnPressed, this,
+            [this] { LocatePrefix(grdBillingNo, QStringLiteral("PAYOR_NAME"), edtSearchPayor->text()); });
+    connect(edtSearchPayor, &QLineEdit::editingFinished, this,
+            [this] { LocatePrefix(grdBillingNo, QStringLiteral("PAYOR_NAME"), edtSearchPayor->text()); });
+
+    pgcDetails->OnChanging = [this](QObject *, TKCustomPage *, TKCustomPage *&) {
+        if (!IsUpdating() && Module())
+            ApplyChanges();
+        edtSearchPayor->clear();
+    };
+    pgcDetails->OnChange = [this](QObject *Sender) {
+        pgcDetailsChange(Sender);
+        if (IsUpdating() || !Module())
+            return;
+        RefreshCaption();
+        ShowKeyInformation(RecordID(), -1);
+        if (pgcDetails->ActivePage() == tshPayorNumbers)
+            LoadBillingNumbers();
+    };
+
+    InitLabels(Contact, QStringLiteral("CONTACT_DETAIL"), dsContact, false);
+    InitLabels(Contact, QStringLiteral("DOCTOR_DETAIL"), dsDetail, false);
+    if (GlobalSettings()) {
+        if (!GlobalSettings()->RegionCaption().isEmpty())
+            region->SetCaption(QLatin1Char(' ') + GlobalSettings()->RegionCaption());
+        if (!GlobalSettings()->PostalCodeCaption().isEmpty())
+            postal->SetCaption(QLatin1Char(' ') + GlobalSettings()->PostalCodeCaption());
+    }
+    TStringList defaults;
+    defaults.Add(QStringLiteral("CONTACT_TYPE=DR"));
+    dsContact->SetDefaultValues(defaults);
+
+    const auto add = [this](const char *AName, const char *ACaption, const char *AHint) {
+        TCustomAction *a = actPublics->Add(QString::fromLatin1(AName), QString::fromLatin1(ACaption));
+        a->SetCaption(QString::fromLatin1(ACaption));
+        a->SetHint(QString::fromLatin1(AHint));
+        return a;
+    };
+    const auto pendingOrSaved = [this] { return IsModified() || RecordID() > 0; };
+    actNewDoctor = add("actNewDoctor", "New doctor", "New doctor");
+    actNewDoctor->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(10041, KALMORA_PERMISSION_ADD)); };
+    actNewDoctor->OnExecute = [this](TCustomAction *) { NewRecord(); };
+    actPublics->Add(QStringLiteral("Sep1"), QStringLiteral("-"));
+    actPrintLabel = add("actPrintLabel", "Print doctor label(s)", "Print label for current doctor");
+    actPrintLabel->OnUpdate = [this, pendingOrSaved](TCustomAction *A) {
+        A->SetEnabled(pendingOrSaved() && Granted(33030, KALMORA_PERMISSION_ACCESS));
+    };
+    actPrintLabel->OnExecute = [this](TCustomAction *) {
+        if (!Module())
+            return;
+        ApplyChanges();
+        if (RecordID() > 0)
+            PrintContactLabel(RecordID(), -1);
+    };
+    actPublics->Add(QStringLiteral("actSep2"), QStringLiteral("-"));
+    actDoctorContactLogs = add("actDoctorContactLogs", "Doctor contact logs", "Doctor contact logs");
+    actDoctorContactLogs->OnUpdate = [this, pendingOrSaved](TCustomAction *A) {
+        A->SetEnabled(pendingOrSaved() && Granted(10018, KALMORA_PERMISSION_ACCESS));
+    };
+    actDoctorContactLogs->OnExecute = [this](TCustomAction *) {
+        ApplyChanges();
+        if (RecordID() > 0)
+            OpenContactLogs(RecordID());
+    };
+    actDocuments = add("actDocuments", "Doctor Documents", "Doctor Documents");
+    actDocuments->OnUpdate = [this, pendingOrSaved](TCustomAction *A) {
+        A->SetEnabled(pendingOrSaved() && Granted(10300, KALMORA_PERMISSION_ACCESS));
+    };
+    actDocuments->OnExecute = [this](TCustomAction *) {
+        if (!Module())
+            return;
+        ApplyChanges();
+        if (RecordID() > 0)
+            Launch(QStringLiteral("M_X_8"), {QStringLiteral("ContactID")}, {RecordID()});
+    };
+    actPublics->Add(QStringLiteral("Sep3"), QStringLiteral("-"));
+    actDeleteDoctor = add("actDeleteDoctor", "Delete current doctor", "Delete current doctor");
+    actDeleteDoctor->OnUpdate = [this, pendingOrSaved](TCustomAction *A) {
+        A->SetEnabled(pendingOrSaved() && Granted(10041, KALMORA_PERMISSION_DELETE));
+    };
+    actDeleteDoctor->OnExecute = [this](TCustomAction *) { DeleteRecord(); };
+}
+
+void TKalmoraDoctorDetailModuleForm::LoadLookups()
+{
+    using namespace KalmoraDoctorDetailModuleLocal;
+    TKalmoraContactRecordForm::LoadLookups();
+    cbxCompanyName->SetItems(Lines(CallFunc(Lookup, QStringLiteral("DoctorCompanyNames"))));
+}
+
+void TKalmoraDoctorDetailModuleForm::DetailOpened(TDataSet *)
+{
+    using namespace KalmoraDoctorDetailModuleLocal;
+    cbxCategory->SetItems(
+        Lines(CallFunc(Lookup, QStringLiteral("Description"), {QStringLiteral("CONTACT_CATEGORY"), -1})));
+}
+
+void TKalmoraDoctorDetailModuleForm::RecordLoaded()
+{
+    lblLicense->SetCaption(QStringLiteral(" NPI #"));
+    RefreshCaption();
+    if (pgcDetails->ActivePage() == tshPayorNumbers)
+        LoadBillingNumbers();
+}
+
+void TKalmoraDoctorDetailModuleForm::LoadBillingNumbers()
+{
+    using namespace KalmoraDoctorDetailModuleLocal;
+    if (!Module())
+        return;
+    InitColumns(Contact, QStringLiteral("DOCTOR_BILLINGNO"), grdBillingNo->Columns());
+    TDataSet *rows = OpenQuery(Contact, QStringLiteral("DOCTOR_BILLINGNO"), {QStringLiteral("DoctorID")}, {RecordID()});
+    if (rows)
+        dsBillingNo->SetDataSet(nullptr);
+    AddDataSource(BillingNoSet, dsBillingNo, rows);
+    // Numbers belong to a saved doctor only.
+    grdBillingNo->ReadOnly = RecordID() <= 0;
+    if (RecordID() > 0 && !grdBillingNo->IsEmpty())
+        grdBillingNo->SetCurrentColumn(2);
+}
+
+void TKalmoraDoctorDetailModuleForm::BeforeApply(const QString &ADataSetName, bool &AAllow)
+{
+    if (ADataSetName.isEmpty() && grdBillingNo->IsDataSetAvailable())
+        grdBillingNo->ApplyChanges();
+    TKalmoraContactRecordForm::BeforeApply(ADataSetName, AAllow);
+    if (ADataSetName.compare(KalmoraDoctorDetailModuleLocal::BillingNoSet, Qt::CaseInsensitive) == 0 && RecordID() <= 0)
+        AAllow = false;
+}
+
+namespace KalmoraDoctorDetailModuleLocal {
+const TKalmoraModuleRegistrar<TKalmoraDoctorDetailModule> Registrar;
+} // namespace KalmoraDoctorDetailModuleLocal

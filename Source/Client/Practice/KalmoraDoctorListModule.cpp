@@ -1,0 +1,414 @@
+#include "KalmoraDoctorListModule.h"
+
+#include "KalmoraClasses.User.h"
+#include "KalmoraResources.h"
+
+#include "EditMask.h"
+#include "Grid/OrbelDBColumns.h"
+#include "Grid/OrbelDBGrid.h"
+#include "Kalmora.Resources.Core.h"
+#include "KalmoraSearchContactByCategoryDialog.h"
+#include "StringList.h"
+#include "Variants.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QRegularExpression>
+
+namespace KalmoraDoctorListModuleLocal {
+
+const QString Contact = QStringLiteral("SERVICE_CONTACT");
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+constexpr int ContactLogs = 10018;
+
+// What both lists differ in, besides their columns and searches.
+struct TListTexts
+{
+    const char *Single, *Plural, *NewCaption, *Print, *Labels, *Logs, *Documents, *Delete;
+};
+
+void SetCaptions(TKalmoraContactListModuleForm *AForm, const TListTexts &ATexts)
+{
+    const std::pair<TCustomAction *, QString> captions[] = {
+        {AForm->actNewRecord, QString::fromLatin1(ATexts.NewCaption)},
+        {AForm->actSelectCurrent, QStringLiteral("Flag current %1").arg(QLatin1String(ATexts.Single))},
+        {AForm->actDeselectCurrent, QStringLiteral("Unflag current %1").arg(QLatin1String(ATexts.Single))},
+        {AForm->actSelectAll, QStringLiteral("Flag all %1").arg(QLatin1String(ATexts.Plural))},
+        {AForm->actDeselectAll, QStringLiteral("Unflag all %1").arg(QLatin1String(ATexts.Plural))},
+        {AForm->actPrint, QString::fromLatin1(ATexts.Print)},
+        {AForm->actDeleteRecords, QString::fromLatin1(ATexts.Delete)}};
+    for (const auto &[action, caption] : captions) {
+        action->SetCaption(caption);
+        action->SetHint(caption);
+    }
+}
+
+// The postal code shown through the practice's own format.
+void FormatPostalCode(TKalmoraContactListModuleForm *AForm, TKDBTextColumn *AColumn)
+{
+    AColumn->OnCellFormatting = [AForm](TKCustomColumn *, int, QString &AText, TColor &, QFont &, TKCellState) {
+        if (AText.isEmpty())
+            return;
+        const QString mask = AForm->PostalCodeFormat(-1);
+        if (mask.isEmpty())
+            return;
+        bool valid = false;
+        AText = ApplyEditMask(mask, AText, valid, QLatin1Char('*'));
+    };
+}
+
+TKDBComboBoxColumn *AddZoneColumn(TKDBGrid *AGrid)
+{
+    auto *column = AGrid->AddColumn<TKDBComboBoxColumn>();
+    column->setObjectName(QStringLiteral("colZone"));
+    column->SetFieldName(QStringLiteral("ZONE_ID"));
+    column->Header()->SetCaption(QStringLiteral("Zone"));
+    return column;
+}
+
+void SetAddressCaptions(TKalmoraContactListModuleForm *AForm, TKDBTextColumn *ARegion, TKDBTextColumn *APostal)
+{
+    if (!AForm->GlobalSettings())
+        return;
+    if (!AForm->GlobalSettings()->RegionCaption().isEmpty())
+        ARegion->Header()->SetCaption(AForm->GlobalSettings()->RegionCaption());
+    if (!AForm->GlobalSettings()->PostalCodeCaption().isEmpty())
+        APostal->Header()->SetCaption(AForm->GlobalSettings()->PostalCodeCaption());
+}
+
+bool PickCategory(QObject *AOwner,
+                  const std::function<bool(const QString &, const QString &, int &)> &AHook,
+                  const QString &ACaption, const QString &ACategories, int &ACategoryID)
+{
+    if (AHook)
+        return AHook(ACaption, ACategories, ACategoryID);
+    TKalmoraSearchContactByCategoryDialogForm dialog(AOwner);
+    return dialog.Execute(ACaption, ACategories, ACategoryID);
+}
+
+} // namespace KalmoraDoctorListModuleLocal
+
+// ---------------------------------------------------------------- doctors
+
+TKalmoraDoctorListModule::TKalmoraDoctorListModule(QObject *AOwner) : TKalmoraContactListModule(AOwner)
+{
+    FUnitName = QStringLiteral("doctor(s)");
+}
+
+TKalmoraDoctorListModuleForm::TKalmoraDoctorListModuleForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraContactListModuleForm(AOwner, AParent)
+{
+    using namespace KalmoraDoctorListModuleLocal;
+    setObjectName(QStringLiteral("KalmoraDoctorListModuleForm"));
+    setWindowTitle(QStringLiteral("Doctor"));
+    FContactType = QStringLiteral("DR");
+    FListFunc = QStringLiteral("DOCTOR");
+    FListName = QStringLiteral("List.Doctor");
+    FRecordModuleID = 10041;
+    FArchiveTag = QStringLiteral("TBL_DOCTOR");
+    FDeleteQuestion = QStringLiteral("Are you sure you want to delete the doctor(s)?");
+    FPhoneFields = {QStringLiteral("WORK_PHONE"), QStringLiteral("FAX")};
+    FDetailHotKey = QStringLiteral("Doctor Detail");
+
+    TKDBTextColumn *name = AddColumn("colDisplayName", "DISPLAY_NAME");
+    AddColumn("colCompanyName", "COMPANY_NAME");
+    TKDBTextColumn *street = AddColumn("colStreet", "STREET");
+    street->SetOptions(street->Options() + kcoAutoSize);
+    AddColumn("colCity", "CITY");
+    TKDBTextColumn *region = AddColumn("colRegion", "REGION");
+    TKDBTextColumn *postal = AddColumn("colPostalCode", "POSTAL_CODE");
+    AddColumn("colWorkPhone", "WORK_PHONE");
+    AddColumn("colFax", "FAX");
+    TKDBTextColumn *license = AddColumn("colLicense", "LICENSE");
+    colZone = AddZoneColumn(grdList);
+    InitColumns(Contact, QStringLiteral("DOCTOR"));
+    license->Header()->SetCaption(QStringLiteral("NPI #"));
+    name->SetWidth(160);
+    SetAddressCaptions(this, region, postal);
+    FormatPostalCode(this, postal);
+
+    edtLastName = AddSearchEdit("edtLastName", QStringLiteral("Last Name"), 1,
+                                [this](const QString &T) {
+                                    return CallFunc(Contact, QStringLiteral("SearchContactByName"),
+                                                    {T.toUpper(), FContactType, ZoneID()});
+                                });
+    edtCompanyName = AddSearchEdit("edtCompanyName", QStringLiteral("Company Name"), 2, [this](const QString &T) {
+        return CallFunc(Contact, QStringLiteral("SearchDoctorByCompanyName"), {T.toUpper(), ZoneID()});
+    });
+    edtPhone = AddSearchEdit("edtPhone", QStringLiteral("Work Phone"), 3, [this](const QString &T) {
+        return CallFunc(Contact, QStringLiteral("SearchDoctorByPhone"), {T, ZoneID()});
+    });
+    edtLicense = AddSearchEdit("edtLicense", QStringLiteral("NPI #"), 4, [this](const QString &T) {
+        return CallFunc(Contact, QStringLiteral("SearchDoctorByLicense"), {T, ZoneID()});
+    });
+
+    SetCaptions(this, {"doctor", "doctors", "New doctor", "Print doctor listing", "", "", "",
+                       "Delete selected doctor(s)"});
+    actPrint->SetHint(QStringLiteral("Print selected doctor(s)"));
+    actPrint->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(32150, KALMORA_PERMISSION_ACCESS)); };
+    actPrint->OnExecute = [this](TCustomAction *) { PrintListing(QStringLiteral("PhysicianListing")); };
+    actFlagByCategory = actPublics->Add(QStringLiteral("actFlagByCategory"), QStringLiteral("Flag doctor(s) by category"));
+    actFlagByCategory->SetCaption(QStringLiteral("Flag doctor(s) by category"));
+    actFlagByCategory->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(!grdList->IsEmpty() && !IsUpdating()); };
+    actFlagByCategory->OnExecute = [this](TCustomAction *) { FlagByCategory(); };
+    actPrintLabel = actPublics->Add(QStringLiteral("actPrintLabel"), QStringLiteral("Print doctor label(s)"));
+    actPrintLabel->SetCaption(QStringLiteral("Print doctor label(s)"));
+    actPrintLabel->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(Selections()->Count() > 0 && Granted(33030, KALMORA_PERMISSION_ACCESS));
+    };
+    actPrintLabel->OnExecute = [this](TCustomAction *) {
+        PrintLabels(Selections()->CommaText(), QString(), QStringLiteral("N"));
+    };
+    actDoctorContactLogs = actPublics->Add(QStringLiteral("actDoctorContactLogs"), QStringLiteral("Doctor contact logs"));
+    actDoctorContactLogs->SetCaption(QStringLiteral("Doctor contact logs"));
+    actDoctorContactLogs->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(!grdList->IsEmpty() && grdList->hasFocus() && Granted(ContactLogs, KALMORA_PERMISSION_ACCESS));
+    };
+    actDoctorContactLogs->OnExecute = [this](TCustomAction *) {
+        if (const int id = RowID(grdList->CurrentRow()).toInt(); id > 0)
+            OpenContactLogs(id);
+    };
+    actDocuments = actPublics->Add(QStringLiteral("actDocuments"), QStringLiteral("Doctor documents"));
+    actDocuments->SetCaption(QStringLiteral("Doctor Documents"));
+    actDocuments->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(!grdList->IsEmpty() && grdList->hasFocus() && Granted(10300, KALMORA_PERMISSION_ACCESS));
+    };
+    actDocuments->OnExecute = [this](TCustomAction *) {
+        if (const int id = RowID(grdList->CurrentRow()).toInt(); id > 0)
+            Launch(QStringLiteral("M_X_8"), {QStringLiteral("ContactID")}, {id});
+    };
+}
+
+bool TKalmoraDoctorListModuleForm::SearchByLastName(const QString &AText)
+{
+    return ShowSearchResults(1, AText,
+                             CallFunc(KalmoraDoctorListModuleLocal::Contact, QStringLiteral("SearchContactByName"),
+                                      {AText.toUpper(), FContactType, ZoneID()}),
+                             edtLastName);
+}
+
+bool TKalmoraDoctorListModuleForm::SearchByCompanyName(const QString &AText)
+{
+    return ShowSearchResults(2, AText,
+                             CallFunc(KalmoraDoctorListModuleLocal::Contact, QStringLiteral("SearchDoctorByCompanyName"),
+                                      {AText.toUpper(), ZoneID()}),
+                             edtCompanyName);
+}
+
+bool TKalmoraDoctorListModuleForm::SearchByPhone(const QString &AText)
+{
+    return ShowSearchResults(3, AText,
+                             CallFunc(KalmoraDoctorListModuleLocal::Contact, QStringLiteral("SearchDoctorByPhone"),
+                                      {AText, ZoneID()}),
+                             edtPhone);
+}
+
+bool TKalmoraDoctorListModuleForm::SearchByLicense(const QString &AText)
+{
+    return ShowSearchResults(4, AText,
+                             CallFunc(KalmoraDoctorListModuleLocal::Contact, QStringLiteral("SearchDoctorByLicense"),
+                                      {AText, ZoneID()}),
+                             edtLicense);
+}
+
+void TKalmoraDoctorListModuleForm::FlagByCategory()
+{
+    using namespace KalmoraDoctorListModuleLocal;
+    const QString categories =
+        VarToStr(CallFunc(Lookup, QStringLiteral("Description"), {QStringLiteral("CONTACT_CATEGORY"), -1}));
+    int category = -1;
+    if (!PickCategory(this, OnPickCategory, QStringLiteral("Find Doctor by Category"), categories, category))
+        return;
+    TKalmoraListModuleForm::ClearSearchResults();
+    edtLastName->clear();
+    FlagIDs(CallFunc(Lookup, QStringLiteral("SearchDoctorByCategory"), {category, ZoneID()}));
+}
+
+void TKalmoraDoctorListModuleForm::OpenRecord(int AID)
+{
+    OpenDoctor(AID);
+}
+
+// ---------------------------------------------------------------- other contacts
+
+TKalmoraOtherContactListModule::TKalmoraOtherContactListModule(QObject *AOwner) : TKalmoraContactListModule(AOwner)
+{
+    FUnitName = QStringLiteral("contact(s)");
+}
+
+TKalmoraOtherContactListModuleForm::TKalmoraOtherContactListModuleForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraContactListModuleForm(AOwner, AParent)
+{
+    using namespace KalmoraDoctorListModuleLocal;
+    setObjectName(QStringLiteral("KalmoraOtherContactListModuleForm"));
+    setWindowTitle(QStringLiteral("Other Contact List "));
+    FContactType = QStringLiteral("XX");
+    FListFunc = QStringLiteral("OTHER");
+    FListName = QStringLiteral("List.OtherContact");
+    FRecordModuleID = 10051;
+    FArchiveTag = QStringLiteral("TBL_OTHER");
+    FDeleteQuestion = QStringLiteral("Are you sure you want to delete the contact(s)?");
+    FPhoneFields = {QStringLiteral("WORK_PHONE"), QStringLiteral("FAX")};
+    FDetailHotKey = QStringLiteral("Contact detail");
+
+    TKDBTextColumn *name = AddColumn("colDisplayName", "DISPLAY_NAME");
+    AddColumn("colCategory", "CATEGORY");
+    TKDBTextColumn *company = AddColumn("colCompanyName", "COMPANY_NAME");
+    company->SetOptions(company->Options() + kcoAutoSize);
+    AddColumn("colCity", "CITY");
+    TKDBTextColumn *region = AddColumn("colRegion", "REGION");
+    TKDBTextColumn *postal = AddColumn("colPostalCode", "POSTAL_CODE");
+    AddColumn("colWorkPhone", "WORK_PHONE");
+    colZone = AddZoneColumn(grdList);
+    InitColumns(Contact, QStringLiteral("OTHER"));
+    name->SetWidth(160);
+    SetAddressCaptions(this, region, postal);
+    FormatPostalCode(this, postal);
+
+    edtLastName = AddSearchEdit("edtLastName", QStringLiteral("Last Name"), 1, [this](const QString &T) {
+        return CallFunc(Contact, QStringLiteral("SearchContactByName"), {T.toUpper(), FContactType, ZoneID()});
+    });
+    cbxCategory = new QComboBox(pnlSearch);
+    cbxCategory->setObjectName(QStringLiteral("cbxCategory"));
+    cbxCategory->setMinimumWidth(140);
+    if (auto *row = qobject_cast<QHBoxLayout *>(pnlSearch->layout()))
+        row->insertWidget(row->count() - 1, cbxCategory);
+    connect(cbxCategory, &QComboBox::activated, this, [this](int) {
+        if (!IsUpdating() && cbxCategory->currentData().isValid())
+            SearchByCategory(cbxCategory->currentData().toString());
+    });
+    cbxCategory->installEventFilter(this);
+    edtCompanyName = AddSearchEdit("edtCompanyName", QStringLiteral("Company Name"), 3, [this](const QString &T) {
+        return CallFunc(Contact, QStringLiteral("SearchOtherByCompanyName"), {T.toUpper(), ZoneID()});
+    });
+    edtPhone = AddSearchEdit("edtPhone", QStringLiteral("Work Phone"), 4, [this](const QString &T) {
+        return CallFunc(Contact, QStringLiteral("SearchOtherByPhone"), {T, ZoneID()});
+    });
+
+    SetCaptions(this, {"contact", "contacts", "New contact", "Print contact listing", "", "", "",
+                       "Delete selected contact(s)"});
+    actPrint->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(32160, KALMORA_PERMISSION_ACCESS)); };
+    actPrint->OnExecute = [this](TCustomAction *) { PrintListing(QStringLiteral("OtherContactlisting")); };
+    actFlagByCategory = actPublics->Add(QStringLiteral("actFlagByCategory"), QStringLiteral("Flag contact(s) by category"));
+    actFlagByCategory->SetCaption(QStringLiteral("Flag contact(s) by category"));
+    actFlagByCategory->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(!grdList->IsEmpty() && !IsUpdating() && grdList->hasFocus());
+    };
+    actFlagByCategory->OnExecute = [this](TCustomAction *) { FlagByCategory(); };
+    actPrintLabels = actPublics->Add(QStringLiteral("actPrintLabels"), QStringLiteral("Print selected contact label(s)"));
+    actPrintLabels->SetCaption(QStringLiteral("Print selected contact label(s)"));
+    actPrintLabels->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(Selections()->Count() > 0 && Granted(33050, KALMORA_PERMISSION_ACCESS));
+    };
+    actPrintLabels->OnExecute = [this](TCustomAction *) {
+        PrintLabels(Selections()->CommaText(), QString(), QStringLiteral("N"));
+    };
+    actContactLogs = actPublics->Add(QStringLiteral("actContactLogs"), QStringLiteral("Contact logs"));
+    actContactLogs->SetCaption(QStringLiteral("Contact logs"));
+    actContactLogs->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(!grdList->IsEmpty() && grdList->hasFocus() && Granted(ContactLogs, KALMORA_PERMISSION_ACCESS));
+    };
+    actContactLogs->OnExecute = [this](TCustomAction *) {
+        if (const int id = RowID(grdList->CurrentRow()).toInt(); id > 0)
+            OpenContactLogs(id);
+    };
+    actDocuments = actPublics->Add(QStringLiteral("actDocuments"), QStringLiteral("Contact Documents"));
+    actDocuments->SetCaption(QStringLiteral("Contact Documents"));
+    actDocuments->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(!grdList->IsEmpty() && grdList->hasFocus() && Granted(10600, KALMORA_PERMISSION_ACCESS));
+    };
+    actDocuments->OnExecute = [this](TCustomAction *) {
+        if (const int id = RowID(grdList->CurrentRow()).toInt(); id > 0)
+            Launch(QStringLiteral("M_X_B"), {QStringLiteral("ContactID")}, {id});
+    };
+}
+
+void TKalmoraOtherContactListModuleForm::LoadLookups()
+{
+    FCategories = VarToStr(CallFunc(KalmoraDoctorListModuleLocal::Lookup, QStringLiteral("Description"),
+                                    {QStringLiteral("CONTACT_CATEGORY"), -1}));
+    const QSignalBlocker block(cbxCategory);
+    cbxCategory->clear();
+    cbxCategory->addItem(QString());
+    for (const QString &line : FCategories.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts)) {
+        const int eq = line.lastIndexOf(QLatin1Char('='));
+        if (eq > 0)
+            cbxCategory->addItem(line.left(eq), line.mid(eq + 1));
+    }
+}
+
+void TKalmoraOtherContactListModuleForm::StartSearch(QWidget *AKeep)
+{
+    // Entering the category keeps the phone; the text edits empty the category too.
+    if (AKeep == cbxCategory) {
+        TKalmoraListModuleForm::ClearSearchResults();
+        edtLastName->clear();
+        edtCompanyName->clear();
+        SetContextID(-1);
+        FNoteContactID = -1;
+        ShowNotes(-1, FContactType, -1);
+        ShowKeyInformation(-1, -1);
+        return;
+    }
+    TKalmoraContactListModuleForm::StartSearch(AKeep);
+    const QSignalBlocker block(cbxCategory);
+    cbxCategory->setCurrentIndex(0);
+}
+
+bool TKalmoraOtherContactListModuleForm::SearchByLastName(const QString &AText)
+{
+    return ShowSearchResults(1, AText,
+                             CallFunc(KalmoraDoctorListModuleLocal::Contact, QStringLiteral("SearchContactByName"),
+                                      {AText.toUpper(), FContactType, ZoneID()}),
+                             edtLastName);
+}
+
+bool TKalmoraOtherContactListModuleForm::SearchByCategory(const QString &ACategoryID)
+{
+    return ShowSearchResults(2, ACategoryID,
+                             CallFunc(KalmoraDoctorListModuleLocal::Contact, QStringLiteral("SearchOtherByCategory"),
+                                      {ACategoryID, ZoneID()}),
+                             cbxCategory);
+}
+
+bool TKalmoraOtherContactListModuleForm::SearchByCompanyName(const QString &AText)
+{
+    return ShowSearchResults(3, AText,
+                             CallFunc(KalmoraDoctorListModuleLocal::Contact, QStringLiteral("SearchOtherByCompanyName"),
+                                      {AText.toUpper(), ZoneID()}),
+                             edtCompanyName);
+}
+
+bool TKalmoraOtherContactListModuleForm::SearchByPhone(const QString &AText)
+{
+    return ShowSearchResults(4, AText,
+                             CallFunc(KalmoraDoctorListModuleLocal::Contact, QStringLiteral("SearchOtherByPhone"),
+                                      {AText, ZoneID()}),
+                             edtPhone);
+}
+
+void TKalmoraOtherContactListModuleForm::FlagByCategory()
+{
+    using namespace KalmoraDoctorListModuleLocal;
+    int category = -1;
+    if (!PickCategory(this, OnPickCategory, QStringLiteral("Find Contact by Category"), FCategories, category))
+        return;
+    TKalmoraListModuleForm::ClearSearchResults();
+    edtLastName->clear();
+    {
+        const QSignalBlocker block(cbxCategory);
+        cbxCategory->setCurrentIndex(0);
+    }
+    FlagIDs(CallFunc(Lookup, QStringLiteral("SearchContactByCategory"), {category, ZoneID()}));
+}
+
+void TKalmoraOtherContactListModuleForm::OpenRecord(int AID)
+{
+    OpenOtherContact(AID);
+}
+
+namespace KalmoraDoctorListModuleLocal {
+const TKalmoraModuleRegistrar<TKalmoraDoctorListModule> DoctorListRegistrar;
+const TKalmoraModuleRegistrar<TKalmoraOtherContactListModule> OtherContactListRegistrar;
+} // namespace KalmoraDoctorListModuleLocal

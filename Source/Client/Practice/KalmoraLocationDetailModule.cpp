@@ -1,0 +1,505 @@
+#include "KalmoraLocationDetailModule.h"
+
+#include "KalmoraClasses.User.h"
+#include "KalmoraLocationListModule.h"
+#include "KalmoraResources.h"
+
+#include "DB.h"
+#include "DataSource/OrbelDBVersionControl.h"
+#include "Editors/OrbelButtonEdit.h"
+#include "Editors/OrbelEdits.h"
+#include "Editors/OrbelSpinEdit.h"
+#include "FormControls/OrbelCheckBox.h"
+#include "FormControls/OrbelLabel.h"
+#include "Grid/OrbelDBColumns.h"
+#include "Images/OrbelDBImage.h"
+#include "Kalmora.Resources.Core.h"
+#include "KalmoraUtils.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Pages/OrbelPageControl.h"
+#include "StringList.h"
+#include "TaskDialog/OrbelTaskDialog.h"
+#include "Variants.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace KalmoraLocationDetailModuleLocal {
+
+const QString Contact = QStringLiteral("SERVICE_CONTACT");
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString ContactSet = QStringLiteral("Office.Contact");
+const QString DetailSet = QStringLiteral("Office.Detail");
+const QString TaxSet = QStringLiteral("Office.Tax");
+constexpr int OfficeRecord = 11141;
+constexpr int InterestRight = 11600;
+
+QStringList Lines(const QVariant &AValue)
+{
+    return VarToStr(AValue).split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
+}
+
+template <class T> T *Bound(QWidget *AParent, TKDataSource *ASource, const char *AName, const char *AField)
+{
+    auto *e = new T(AParent);
+    e->setObjectName(QString::fromLatin1(AName));
+    e->SetDataSource(ASource);
+    e->SetFieldName(QString::fromLatin1(AField));
+    return e;
+}
+
+TKCheckBox *Check(QWidget *AParent, TKDataSource *ASource, const char *AName, const char *AField, const char *ACaption)
+{
+    auto *c = Bound<TKCheckBox>(AParent, ASource, AName, AField);
+    c->SetCaption(QString::fromLatin1(ACaption));
+    c->setMinimumSize(c->fontMetrics().horizontalAdvance(QString::fromLatin1(ACaption)) + 24, 22);
+    return c;
+}
+
+} // namespace KalmoraLocationDetailModuleLocal
+
+TKalmoraLocationDetailModuleForm::TKalmoraLocationDetailModuleForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraContactRecordForm(AOwner, AParent)
+{
+    using namespace KalmoraLocationDetailModuleLocal;
+    setObjectName(QStringLiteral("KalmoraLocationDetailModuleForm"));
+    setWindowTitle(QStringLiteral("Location "));
+    FContactType = QStringLiteral("LO");
+    FIDContext = QStringLiteral("LocationID");
+    FContactSetName = ContactSet;
+    FDetailSetName = DetailSet;
+    FDetailFunc = QStringLiteral("LOCATION_DETAIL");
+    FDetailParam = QStringLiteral("LocationID");
+    FListModuleName = QStringLiteral("M_2_6");
+    FNewCaption = QStringLiteral("New Office");
+    FDeleteQuestion = QStringLiteral("Are you sure you want to delete this location?");
+    FRecordModuleID = OfficeRecord;
+    FNavigationFunc = QStringLiteral("Locations");
+    // A changed hour is checked anew.
+    dsDetail->OnChange = [this](QObject *) {
+        FHoursReported = false;
+        SourceChanged(dsDetail);
+    };
+
+    // ---- page "Office"
+    tshGeneral->SetCaption(QStringLiteral("Office"));
+    QWidget *p = tshGeneral;
+    TKalmoraRecordPageGrid g(p);
+    g.Group(QStringLiteral("Name"));
+    g.Add(QStringLiteral(" Facility Name"), edtCompanyName = Bound<TKTextEdit>(p, dsContact, "edtCompanyName", "COMPANY_NAME"));
+    g.Add(QStringLiteral(" Email"), edtWorkEmail = EmailEdit(p, dsContact, "edtWorkEmail", "WORK_EMAIL"));
+    g.Add(QStringLiteral(" Web site"), edtWebSite = WebsiteEdit(p, dsDetail, "edtWebSite", "WEBSITE"));
+    g.Group(QStringLiteral("Address"));
+    g.Add(QStringLiteral(" Street"), edtStreet = Bound<TKMemo>(p, dsContact, "edtStreet", "STREET"));
+    g.Add(QStringLiteral(" City"), edtCity = Bound<TKTextEdit>(p, dsContact, "edtCity", "CITY"));
+    TKControlLabel *region = g.Add(QStringLiteral(" Region"), cbxRegion = Bound<TKComboBox>(p, dsContact, "cbxRegion", "REGION_ID"));
+    TKControlLabel *postal =
+        g.Add(QStringLiteral(" Postal Code"), edtPostalCode = Bound<TKTextEdit>(p, dsContact, "edtPostalCode", "POSTAL_CODE"));
+    g.Add(QStringLiteral(" Country"), cbxCountry = Bound<TKComboBox>(p, dsContact, "cbxCountry", "COUNTRY_ID"));
+    g.Add(QStringLiteral(" Zone"), cbxZone = Bound<TKComboBox>(p, dsContact, "cbxZone", "ZONE_ID"));
+    g.Group(QStringLiteral("Phone Numbers"));
+    g.Add(QStringLiteral(" Phone"), edtWorkPhone = Bound<TKPhoneEdit>(p, dsContact, "edtWorkPhone", "WORK_PHONE"));
+    g.Add(QStringLiteral(" Fax"), edtFax = Bound<TKPhoneEdit>(p, dsContact, "edtFax", "FAX"));
+    g.NextColumn();
+    g.Group(QStringLiteral("Other"));
+    g.AddBelow(chkBillingLocation = Check(p, dsDetail, "chkBillingLocation", "USED_FOR_BILLINGLOCATION",
+                                          "Always use this location as billing location"));
+    g.Add(QStringLiteral(" Internal Location Code"), edtCode = Bound<TKTextEdit>(p, dsDetail, "edtCode", "CODE"));
+    edtCode->SetMaxLength(16);
+    g.Add(QStringLiteral(" Tax ID/Business #"),
+          edtBusinessNumber = Bound<TKTextEdit>(p, dsDetail, "edtBusinessNumber", "BUSINESS_NUMBER"));
+    TKControlLabel *payorNo = g.Add(QStringLiteral(" NPI #"), edtPayorNo = Bound<TKTextEdit>(p, dsDetail, "edtPayorNo", "PAYOR_NO"));
+    g.Add(QStringLiteral(" Admin Contact"), edtAdminContact = Bound<TKTextEdit>(p, dsDetail, "edtAdminContact", "ADMIN_CONTACT"));
+    g.Add(QStringLiteral(" GL Suffix Code"), edtGLSuffixCode = Bound<TKTextEdit>(p, dsDetail, "edtGLSuffixCode", "GL_SUFFIX_CODE"));
+    g.Add(QStringLiteral(" Comments"), edtComments = Bound<TKMemo>(p, dsDetail, "edtComments", "COMMENTS"));
+    g.AddBelow(chkSSN = Check(p, dsDetail, "chkSSN", "SSN", "SSN"));
+    g.Group(QStringLiteral("This Location is open:"));
+    const char *const days[][2] = {{"SUNDAY", "Sunday"},     {"MONDAY", "Monday"}, {"TUESDAY", "Tuesday"},
+                                   {"WEDNESDAY", "Wednesday"}, {"THURSDAY", "Thursday"}, {"FRIDAY", "Friday"},
+                                   {"SATURDAY", "Saturday"}};
+    auto *dayBox = new QWidget(p);
+    auto *dayRow = new QHBoxLayout(dayBox);
+    dayRow->setContentsMargins(0, 0, 0, 0);
+    for (int i = 0; i < 7; ++i) {
+        chkDays[i] = Check(dayBox, dsDetail, days[i][0], days[i][0], days[i][1]);
+        dayRow->addWidget(chkDays[i]);
+    }
+    g.AddBelow(dayBox);
+    g.Add(QStringLiteral(" First appointment starts at"),
+          cbxStartTime = Bound<TKComboBox>(p, dsDetail, "cbxStartTime", "START_TIME"));
+    g.Add(QStringLiteral(" Last appointment ends at"), cbxEndTime = Bound<TKComboBox>(p, dsDetail, "cbxEndTime", "END_TIME"));
+    const QStringList timeSlots = Lines(BuildTimeSlotList(QStringLiteral("12:00 AM"), 24, 5));
+    cbxStartTime->SetItems(timeSlots);
+    cbxEndTime->SetItems(timeSlots);
+    g.Add(QStringLiteral(" Show time labels every"),
+          edtLabelInterval = Bound<TKSpinEdit>(p, dsDetail, "edtLabelInterval", "APPOINTMENT_LABEL_INTERVAL"));
+    edtLabelInterval->SetMin(5);
+    edtLabelInterval->SetMax(60);
+    edtLabelInterval->SetStep(5);
+    g.NextColumn();
+    g.Group(QStringLiteral("Logo"));
+    dsImages = new TDataSource(this);
+    const auto image = [this](QWidget *AParent, const char *AName, const char *AField, const char *ACaption) {
+        auto *i = new TKDBImage(AParent);
+        i->setObjectName(QString::fromLatin1(AName));
+        i->setFixedSize(160, 120);
+        i->SetCaption(QString::fromLatin1(ACaption));
+        i->SetShrinkToFit(true);
+        i->SetReadOnly(true);
+        i->SetDataSource(dsImages);
+        i->SetDataField(QString::fromLatin1(AField));
+        return i;
+    };
+    actImages = new TCustomActionList(this);
+    const auto pictureButtons = [this](QWidget *AParent, const char *AField, const char *ALoad, const char *AClear) {
+        const QString field = QString::fromLatin1(AField);
+        TCustomAction *load = actImages->Add(QStringLiteral("actLoad") + field, QString::fromLatin1(ALoad));
+        TCustomAction *clear = actImages->Add(QStringLiteral("actClear") + field, QString::fromLatin1(AClear));
+        load->OnExecute = [this, field](TCustomAction *) {
+            const QString file = OnChoosePicture ? OnChoosePicture(field)
+                                                 : QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                                                field == QLatin1String("BILLING_SHEET")
+                                                                                    ? QStringLiteral("jpg (*.jpg *.jpeg)")
+                                                                                    : QString());
+            if (!file.isEmpty() && QFile::exists(file))
+                LoadPictureFile(field, file);
+        };
+        clear->OnExecute = [this, field](TCustomAction *) { ClearPicture(field); };
+        auto *box = new QWidget(AParent);
+        auto *row = new QHBoxLayout(box);
+        row->setContentsMargins(0, 0, 0, 0);
+        for (TCustomAction *a : {load, clear}) {
+            auto *b = new QToolButton(box);
+            b->setDefaultAction(a);
+            row->addWidget(b);
+        }
+        return box;
+    };
+    g.AddBelow(imgLogo = image(p, "imgLogo", "LOGO", "No Picture"));
+    g.AddBelow(pictureButtons(p, "LOGO", "Load logo image", "Clear logo image"));
+    g.AddBelow(chkNameInLogo = Check(p, dsDetail, "chkNameInLogo", "NAME_INCLUDED_IN_LOGO", "Name included in logo"));
+    g.Finish();
+    PhoneEdits = {edtWorkPhone, edtFax};
+    BindWarnings();
+
+    // ---- page "Location"
+    tshLocation = pgcDetails->AddPage(false);
+    tshLocation->setObjectName(QStringLiteral("tshLocation"));
+    tshLocation->SetCaption(QStringLiteral("Location"));
+    {
+        QWidget *l = tshLocation;
+        TKalmoraRecordPageGrid t(l);
+        t.Add(QStringLiteral(" Area"), cbxDistrict = Bound<TKComboBox>(l, dsDetail, "cbxDistrict", "DISTRICT_ID"));
+        t.Add(QStringLiteral(" Longitude"), edtLongitude = Bound<TKTextEdit>(l, dsDetail, "edtLongitude", "LONGITUDE"));
+        t.Add(QStringLiteral(" Latitude"), edtLatitude = Bound<TKTextEdit>(l, dsDetail, "edtLatitude", "LATITUDE"));
+        t.Group(QStringLiteral("QRCode"));
+        t.AddBelow(imgQRCode = image(l, "imgQRCode", "QRCODE", ""));
+        t.AddBelow(pictureButtons(l, "QRCODE", "Load QRCode image", "Clear QRCode image"));
+        t.Finish();
+        // The areas are read again whenever the list opens.
+        cbxDistrict->OnDropdown = [this](QObject *) {
+            cbxDistrict->SetItems(Lines(CallFunc(Lookup, QStringLiteral("OfficeDistricts"))));
+        };
+    }
+
+    // ---- page "Taxes"
+    tshTaxes = pgcDetails->AddPage(false);
+    tshTaxes->setObjectName(QStringLiteral("tshTaxes"));
+    tshTaxes->SetCaption(QStringLiteral("Taxes"));
+    {
+        auto *page = new QVBoxLayout(tshTaxes);
+        dsTaxes = new TDataSource(this);
+        grdTaxes = RecordGrid(tshTaxes, "grdTaxes");
+        grdTaxes->SetDataSource(dsTaxes);
+        page->addWidget(grdTaxes);
+        AddGridColumn<TKDBTextColumn>(grdTaxes, "colTaxCode", "CODE", QStringLiteral("Code"), false);
+        AddGridColumn<TKDBTextColumn>(grdTaxes, "colTaxDescription", "DESCRIPTION", QStringLiteral("Description"), false);
+        auto *rate = AddGridColumn<TKDBNumberColumn>(grdTaxes, "colTaxRate", "TAX_RATE", QStringLiteral("Rate"), true);
+        rate->Precision = 3;
+        AddGridColumn<TKDBTextColumn>(grdTaxes, "colRegistration", "REGISTRATION_NUMBER", QStringLiteral("Registration #"),
+                                      true);
+        colLedgerAccount = AddGridColumn<TKDBComboBoxColumn>(grdTaxes, "colLedgerAccount", "LEDGER_ACCOUNT_ID",
+                                                             QStringLiteral("Ledger Account"), true);
+        for (int i = 2; i < grdTaxes->Columns()->Count(); ++i)
+            grdTaxes->Columns()->GetItem(i)->OnEditExit = [this](TKCustomColumn *, int, const QString &AOld,
+                                                                 const QString &ANew, bool AAccept) {
+                if (AAccept && AOld != ANew && RecordID() > 0)
+                    MarkChanged(TaxSet);
+            };
+    }
+
+    // ---- page "Billing sheet"
+    tshBillingSheet = pgcDetails->AddPage(false);
+    tshBillingSheet->setObjectName(QStringLiteral("tshBillingSheet"));
+    tshBillingSheet->SetCaption(QStringLiteral("Billing sheet"));
+    {
+        auto *page = new QVBoxLayout(tshBillingSheet);
+        imgBillingSheet = image(tshBillingSheet, "imgBillingSheet", "BILLING_SHEET", "");
+        imgBillingSheet->setFixedSize(420, 300);
+        page->addWidget(imgBillingSheet);
+        page->addWidget(pictureButtons(tshBillingSheet, "BILLING_SHEET", "Load billing sheet", "Clear billing sheet"));
+        page->addStretch();
+    }
+
+    // ---- page "Interest"
+    tshInterest = pgcDetails->AddPage(false);
+    tshInterest->setObjectName(QStringLiteral("tshInterest"));
+    tshInterest->SetCaption(QStringLiteral("Interest"));
+    {
+        QWidget *l = tshInterest;
+        TKalmoraRecordPageGrid t(l);
+        t.Add(QStringLiteral(" Interest Rate %"), edtInterestRate = Bound<TKTextEdit>(l, dsDetail, "edtInterestRate", "INTEREST_RATE"));
+        t.Add(QStringLiteral(" # of due days after which to charge interest"),
+              edtInterestDueDays = Bound<TKSpinEdit>(l, dsDetail, "edtInterestDueDays", "INTEREST_DUEDAYS"));
+        edtInterestDueDays->SetMin(0);
+        edtInterestDueDays->SetMax(9999);
+        t.Add(QStringLiteral(" $ Minimum amount to charge"),
+              edtInterestMinimum = Bound<TKTextEdit>(l, dsDetail, "edtInterestMinimum", "INTEREST_MINIMUM_CHARGE"));
+        t.Add(QStringLiteral(" Fee Code to use for interest charge"),
+              cbxInterestFee = Bound<TKComboBox>(l, dsDetail, "cbxInterestFee", "INTEREST_FEEID"));
+        t.Add(QStringLiteral(" Beneficial Provider"),
+              cbxInterestProvider = Bound<TKComboBox>(l, dsDetail, "cbxInterestProvider", "INTEREST_PROVIDERID"));
+        t.AddBelow(chkInterestAutoBilled = Check(l, dsDetail, "chkInterestAutoBilled", "INTEREST_AUTOBILLED",
+                                                 "Services should be billed automatically"));
+        t.Finish();
+    }
+
+    // ---- page "Portal"
+    tshPortal = pgcDetails->AddPage(false);
+    tshPortal->setObjectName(QStringLiteral("tshPortal"));
+    tshPortal->SetCaption(QStringLiteral("Portal"));
+    {
+        auto *page = new QVBoxLayout(tshPortal);
+        page->addWidget(new QLabel(QStringLiteral("The office's description, address and phone number appear on the "
+                                                  "client portal."),
+                                   tshPortal));
+        edtPortalDescription = Bound<TKMemo>(tshPortal, dsDetail, "edtPortalDescription", "PORTAL_DESCRIPTION");
+        edtPortalDescription->SetMaxLength(1024);
+        page->addWidget(edtPortalDescription);
+    }
+
+    pgcDetails->OnChanging = [this](QObject *, TKCustomPage *, TKCustomPage *&) {
+        if (!IsUpdating() && Module())
+            ApplyChanges();
+    };
+    pgcDetails->OnChange = [this](QObject *Sender) {
+        pgcDetailsChange(Sender);
+        if (IsUpdating() || !Module())
+            return;
+        RefreshCaption();
+        ShowKeyInformation(RecordID(), -1);
+        if (pgcDetails->ActivePage() == tshTaxes)
+            LoadTaxes();
+    };
+
+    InitLabels(Contact, QStringLiteral("CONTACT_DETAIL"), dsContact, false);
+    InitLabels(Contact, QStringLiteral("LOCATION_DETAIL"), dsDetail, false);
+    payorNo->SetCaption(QStringLiteral(" NPI #"));
+    if (GlobalSettings()) {
+        if (!GlobalSettings()->RegionCaption().isEmpty())
+            region->SetCaption(QLatin1Char(' ') + GlobalSettings()->RegionCaption());
+        if (!GlobalSettings()->PostalCodeCaption().isEmpty())
+            postal->SetCaption(QLatin1Char(' ') + GlobalSettings()->PostalCodeCaption());
+    }
+    TStringList defaults;
+    defaults.Add(QStringLiteral("CONTACT_TYPE=LO"));
+    dsContact->SetDefaultValues(defaults);
+
+    const auto add = [this](const char *AName, const char *ACaption) {
+        TCustomAction *a = actPublics->Add(QString::fromLatin1(AName), QString::fromLatin1(ACaption));
+        a->SetCaption(QString::fromLatin1(ACaption));
+        a->SetHint(QString::fromLatin1(ACaption));
+        return a;
+    };
+    actNewLocation = add("actNewLocation", "New location");
+    actNewLocation->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(OfficeRecord, KALMORA_PERMISSION_ADD)); };
+    actNewLocation->OnExecute = [this](TCustomAction *) { NewRecord(); };
+    actPublics->Add(QStringLiteral("actSep1"), QStringLiteral("-"));
+    actShowLocationList = add("actShowLocationList", "Show all locations");
+    actShowLocationList->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(11140, KALMORA_PERMISSION_ACCESS)); };
+    actShowLocationList->OnExecute = [this](TCustomAction *) { ShowAll(); };
+    actPublics->Add(QStringLiteral("actSep2"), QStringLiteral("-"));
+    actDeleteLocation = add("actDeleteLocation", "Delete current location");
+    actDeleteLocation->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(RecordID() >= 1 && Granted(OfficeRecord, KALMORA_PERMISSION_DELETE));
+    };
+    actDeleteLocation->OnExecute = [this](TCustomAction *) { DeleteRecord(); };
+}
+
+QString TKalmoraLocationDetailModuleForm::DisplayName() const
+{
+    QString name = Field(dsDetail, "CODE");
+    if (name.isEmpty())
+        name = Field(dsContact, "COMPANY_NAME");
+    return name.isEmpty() ? FNewCaption : name;
+}
+
+void TKalmoraLocationDetailModuleForm::LoadLookups()
+{
+    using namespace KalmoraLocationDetailModuleLocal;
+    TKalmoraContactRecordForm::LoadLookups();
+    cbxDistrict->SetItems(Lines(CallFunc(Lookup, QStringLiteral("OfficeDistricts"))));
+    colLedgerAccount->Items = Lines(CallFunc(Lookup, QStringLiteral("Description"), {QStringLiteral("LEDGERACCOUNT"), -1}));
+    cbxInterestProvider->SetItems(QStringList{QStringLiteral("<Managing Provider>=-1")}
+                                  + Lines(CallFunc(Lookup, QStringLiteral("Providers"), {-1})));
+    const bool interest = Granted(InterestRight, KALMORA_PERMISSION_ACCESS);
+    tshInterest->SetTabVisible(interest);
+    const bool interestEdit = Granted(InterestRight, KALMORA_PERMISSION_EDIT);
+    for (TKCustomEdit *e : std::initializer_list<TKCustomEdit *>{edtInterestRate, edtInterestDueDays, edtInterestMinimum,
+                                                                 cbxInterestFee, cbxInterestProvider})
+        e->SetReadOnly(!interestEdit);
+    chkInterestAutoBilled->SetReadOnly(!interestEdit);
+}
+
+void TKalmoraLocationDetailModuleForm::DetailOpened(TDataSet *ADetail)
+{
+    cbxInterestFee->SetItems(KalmoraLocationDetailModuleLocal::Lines(LookUpFees(-1, true)));
+    dsImages->SetDataSet(ADetail);
+    const bool scheduled = ADetail && !ADetail->IsEmpty() && ADetail->FieldByName(QStringLiteral("SCHEDULED"))->AsInteger() >= 1;
+    edtLabelInterval->setEnabled(!scheduled);
+}
+
+void TKalmoraLocationDetailModuleForm::RecordLoaded()
+{
+    FHoursReported = false;
+    RefreshCaption();
+    if (pgcDetails->ActivePage() == tshTaxes)
+        LoadTaxes();
+}
+
+void TKalmoraLocationDetailModuleForm::LoadTaxes()
+{
+    using namespace KalmoraLocationDetailModuleLocal;
+    if (!Module())
+        return;
+    TDataSet *rows = OpenQuery(Contact, QStringLiteral("LOCATION_TAX"),
+                               {QStringLiteral("LocationID"), QStringLiteral("CountryID")}, {RecordID(), BuildCountry()});
+    if (rows)
+        dsTaxes->SetDataSet(nullptr);
+    AddDataSource(TaxSet, dsTaxes, rows);
+    grdTaxes->ReadOnly = RecordID() <= 0;
+}
+
+bool TKalmoraLocationDetailModuleForm::HoursValid() const
+{
+    const int start = VarToInt(dsDetail->ValueByName(QStringLiteral("START_TIME")));
+    const int end = VarToInt(dsDetail->ValueByName(QStringLiteral("END_TIME")));
+    return !(start >= 1 && end >= 1 && start >= end);
+}
+
+void TKalmoraLocationDetailModuleForm::ReportHours()
+{
+    FHoursReported = true;
+    pgcDetails->SetActivePage(tshGeneral);
+    if (CanTakeFocus(cbxEndTime))
+        cbxEndTime->setFocus();
+    if (KalmoraCustomResources)
+        KalmoraCustomResources->ShowMessage(mtError, QStringLiteral("Office"), QStringLiteral("Invalid office close time."),
+                                            QString());
+}
+
+bool TKalmoraLocationDetailModuleForm::CheckDataIntegrity()
+{
+    if (HoursValid())
+        return true;
+    if (!FHoursReported)
+        ReportHours();
+    return false;
+}
+
+void TKalmoraLocationDetailModuleForm::BeforeApply(const QString &ADataSetName, bool &AAllow)
+{
+    using namespace KalmoraLocationDetailModuleLocal;
+    if (ADataSetName.isEmpty()) {
+        // Hours that end before they start are never sent.
+        if (!HoursValid()) {
+            if (!FHoursReported)
+                ReportHours();
+            AAllow = false;
+            return;
+        }
+        if (grdTaxes->IsDataSetAvailable())
+            grdTaxes->ApplyChanges();
+    }
+    TKalmoraContactRecordForm::BeforeApply(ADataSetName, AAllow);
+    if (AAllow && ADataSetName.compare(ContactSet, Qt::CaseInsensitive) == 0 && LoginUser()
+        && RecordID() == LoginUser()->LoginLocationID() && !cbxRegion->AsValue().isEmpty())
+        LoginUser()->SetRegionID(cbxRegion->AsInteger());
+}
+
+void TKalmoraLocationDetailModuleForm::NewRecord()
+{
+    if (!Module() || !CheckDataIntegrity())
+        return;
+    ApplyChanges();
+    if (RecordID() > 0 && !(GlobalSettings() && GlobalSettings()->AllowMultipleSites())) {
+        KalmoraOfficeMessages::CantAddLocation();
+        return;
+    }
+    TKalmoraContactRecordForm::NewRecord();
+}
+
+bool TKalmoraLocationDetailModuleForm::DeleteOnServer(int AID)
+{
+    if (VarToInt(CallFunc(KalmoraLocationDetailModuleLocal::Contact, QStringLiteral("DeleteLocation"), {AID})) > 0)
+        return true;
+    KalmoraOfficeMessages::FailedToDelete();
+    return false;
+}
+
+bool TKalmoraLocationDetailModuleForm::LoadPictureFile(const QString &AField, const QString &AFileName)
+{
+    using namespace KalmoraLocationDetailModuleLocal;
+    if (!Module())
+        return false;
+    const bool logo = AField == QLatin1String("LOGO"), qrCode = AField == QLatin1String("QRCODE");
+    if ((logo || qrCode) && QFileInfo(AFileName).size() > MaxPictureSize) {
+        if (KalmoraCustomResources)
+            KalmoraCustomResources->ShowMessage(
+                mtWarning, logo ? QStringLiteral("Clinic Logo") : QStringLiteral("Clinic QRCode"),
+                logo ? QStringLiteral("Failed to import logo file.") : QStringLiteral("Failed to import QRCode file."),
+                logo ? QStringLiteral("The logo file size can not exceed 100kb.")
+                     : QStringLiteral("The QRCode file size can not exceed 100kb."));
+        return false;
+    }
+    QFile f(AFileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(AFileName, f.errorString()));
+    const QByteArray bytes = f.readAll();
+    if (QImage::fromData(bytes).isNull())
+        throw Exception(QStringLiteral("\"%1\" is not a picture this program can read.").arg(AFileName));
+    if (RecordID() <= 0)
+        CreateRecord();
+    TDataSet *detail = dsDetail->DataSet();
+    if (!detail)
+        return false;
+    detail->Edit();
+    detail->FieldByName(AField)->SetAsBytes(bytes);
+    detail->Post();
+    MarkChanged({ContactSet, DetailSet});
+    return true;
+}
+
+void TKalmoraLocationDetailModuleForm::ClearPicture(const QString &AField)
+{
+    TDataSet *detail = dsDetail->DataSet();
+    if (RecordID() <= 0 || !detail || detail->IsEmpty())
+        return;
+    detail->Edit();
+    detail->FieldByName(AField)->Clear();
+    if (AField == QLatin1String("LOGO"))
+        detail->FieldByName(QStringLiteral("NAME_INCLUDED_IN_LOGO"))->SetAsString(QStringLiteral("N"));
+    detail->Post();
+    MarkChanged(KalmoraLocationDetailModuleLocal::DetailSet);
+}
+
+namespace KalmoraLocationDetailModuleLocal {
+const TKalmoraModuleRegistrar<TKalmoraLocationDetailModule> Registrar;
+} // namespace KalmoraLocationDetailModuleLocal

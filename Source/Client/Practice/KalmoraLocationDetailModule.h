@@ -1,0 +1,110 @@
+// The record screen of an office: its contact row and location row (codes
+// printed on claims, logo, QR code and billing sheet, opening days and
+// appointment hours, interest rules, the portal's description) and its
+// rate for each tax. Hours whose start is not before their end are never
+// sent and keep the user on the office.
+#pragma once
+
+#include "KalmoraContactRecordModule.h"
+
+#include <functional>
+
+class TDataSource;
+class TKCheckBox;
+class TKDBImage;
+class TKMemo;
+class TKSpinEdit;
+
+class TKalmoraLocationDetailModuleForm : public TKalmoraContactRecordForm
+{
+    Q_OBJECT
+public:
+    explicit TKalmoraLocationDetailModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
+
+    TKTextEdit *edtCompanyName = nullptr;
+    TKButtonEdit *edtWorkEmail = nullptr;
+    TKButtonEdit *edtWebSite = nullptr;
+    TKMemo *edtStreet = nullptr;
+    TKTextEdit *edtCity = nullptr;
+    TKCustomEdit *edtWorkPhone = nullptr;
+    TKCustomEdit *edtFax = nullptr;
+    TKTextEdit *edtCode = nullptr;
+    TKTextEdit *edtBusinessNumber = nullptr;
+    TKTextEdit *edtPayorNo = nullptr;
+    TKTextEdit *edtAdminContact = nullptr;
+    TKTextEdit *edtGLSuffixCode = nullptr;
+    TKMemo *edtComments = nullptr;
+    TKCheckBox *chkSSN = nullptr;
+    TKCheckBox *chkBillingLocation = nullptr;
+    TKCheckBox *chkNameInLogo = nullptr;
+    TKCheckBox *chkDays[7] = {};
+    TKComboBox *cbxStartTime = nullptr;
+    TKComboBox *cbxEndTime = nullptr;
+    TKSpinEdit *edtLabelInterval = nullptr;
+    TKDBImage *imgLogo = nullptr;
+    TKCustomPage *tshLocation = nullptr;
+    TKComboBox *cbxDistrict = nullptr;
+    TKTextEdit *edtLongitude = nullptr;
+    TKTextEdit *edtLatitude = nullptr;
+    TKDBImage *imgQRCode = nullptr;
+    TKCustomPage *tshTaxes = nullptr;
+    TKDBGrid *grdTaxes = nullptr;
+    TDataSource *dsTaxes = nullptr;
+    TKDBComboBoxColumn *colLedgerAccount = nullptr;
+    TKCustomPage *tshBillingSheet = nullptr;
+    TKDBImage *imgBillingSheet = nullptr;
+    TKCustomPage *tshInterest = nullptr;
+    TKTextEdit *edtInterestRate = nullptr;
+    TKSpinEdit *edtInterestDueDays = nullptr;
+    TKTextEdit *edtInterestMinimum = nullptr;
+    TKComboBox *cbxInterestFee = nullptr;
+    TKComboBox *cbxInterestProvider = nullptr;
+    TKCheckBox *chkInterestAutoBilled = nullptr;
+    TKCustomPage *tshPortal = nullptr;
+    TKMemo *edtPortalDescription = nullptr;
+    TDataSource *dsImages = nullptr;
+
+    TCustomAction *actNewLocation = nullptr;
+    TCustomAction *actShowLocationList = nullptr;
+    TCustomAction *actDeleteLocation = nullptr;
+    TCustomActionList *actImages = nullptr;
+
+    static constexpr qint64 MaxPictureSize = 102400;
+
+    QString DisplayName() const override;
+    // Start and end both set and the start not before the end: refused.
+    bool HoursValid() const;
+    bool CheckDataIntegrity() override;
+    void NewRecord() override;
+    void LoadTaxes();
+    // The logo, QR code (both limited in size) and billing sheet.
+    bool LoadPictureFile(const QString &AField, const QString &AFileName);
+    void ClearPicture(const QString &AField);
+    // A picture file asked for (tests answer instead of the dialog).
+    std::function<QString(const QString &AField)> OnChoosePicture;
+
+    void BeforeApply(const QString &ADataSetName, bool &AAllow) override;
+
+protected:
+    void LoadLookups() override;
+    void DetailOpened(TDataSet *ADetail) override;
+    void RecordLoaded() override;
+    bool DeleteOnServer(int AID) override;
+
+private:
+    void ReportHours();
+    bool FHoursReported = false;
+};
+
+class TKalmoraLocationDetailModule : public TKalmoraDetailModule
+{
+    Q_OBJECT
+    Q_PROPERTY(int LocationID MEMBER FLocationID)
+public:
+    using TKalmoraDetailModule::TKalmoraDetailModule;
+    static int ID() { return 11141; }
+    static QString ModuleName() { return QStringLiteral("M_0_9"); }
+    static QString DisplayFormat() { return QStringLiteral("%s (Detail)"); }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraLocationDetailModuleForm>(); }
+    int FLocationID = -1;
+};

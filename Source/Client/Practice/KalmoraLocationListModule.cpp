@@ -1,0 +1,133 @@
+#include "KalmoraLocationListModule.h"
+
+#include "KalmoraClasses.User.h"
+#include "KalmoraResources.h"
+
+#include "Grid/OrbelDBColumns.h"
+#include "Grid/OrbelDBGrid.h"
+#include "Kalmora.Resources.Core.h"
+#include "StringList.h"
+#include "TaskDialog/OrbelTaskDialog.h"
+#include "Variants.h"
+
+#include <QLineEdit>
+
+namespace KalmoraLocationListModuleLocal {
+constexpr int OfficeRecord = 11141;
+} // namespace KalmoraLocationListModuleLocal
+
+void KalmoraOfficeMessages::CantAddLocation()
+{
+    if (KalmoraCustomResources)
+        KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("Office"), QStringLiteral("Can't add new location"),
+                                            QStringLiteral("Possible Reason(s):\n\nAllowing mutiple site option is disabled."));
+}
+
+void KalmoraOfficeMessages::FailedToDelete()
+{
+    if (KalmoraCustomResources)
+        KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("Office"),
+                                            QStringLiteral("Failed to delete location(s)!"),
+                                            QStringLiteral("Possible Reason(s):\n\nThere are clients under the location(s)."));
+}
+
+TKalmoraLocationListModule::TKalmoraLocationListModule(QObject *AOwner) : TKalmoraContactListModule(AOwner)
+{
+    FUnitName = QStringLiteral("location(s)");
+}
+
+TKalmoraLocationListModuleForm::TKalmoraLocationListModuleForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraContactListModuleForm(AOwner, AParent)
+{
+    using namespace KalmoraLocationListModuleLocal;
+    setObjectName(QStringLiteral("KalmoraLocationListModuleForm"));
+    setWindowTitle(QStringLiteral("Location List"));
+    FContactType = QStringLiteral("LO");
+    FListFunc = QStringLiteral("LOCATION");
+    FListName = QStringLiteral("List.Location");
+    FRecordModuleID = OfficeRecord;
+    FPhoneFields = {QStringLiteral("WORK_PHONE"), QStringLiteral("FAX")};
+    FDetailHotKey = QStringLiteral("Location Detail");
+    FDeleteQuestion = QStringLiteral("Are you sure you want to delete the location(s)?");
+    FZoned = false;
+
+    AddColumn("colCode", "CODE");
+    AddColumn("colCompanyName", "COMPANY_NAME");
+    AddColumn("colDistrict", "DISTRICT");
+    TKDBTextColumn *street = AddColumn("colStreet", "STREET");
+    street->SetOptions(street->Options() + kcoAutoSize);
+    AddColumn("colCity", "CITY");
+    TKDBTextColumn *region = AddColumn("colRegion", "REGION");
+    InitColumns(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("LOCATION"));
+    if (GlobalSettings() && !GlobalSettings()->RegionCaption().isEmpty())
+        region->Header()->SetCaption(GlobalSettings()->RegionCaption());
+    edtName = AddSearchEdit("edtName", QStringLiteral("Name"), 1, [this](const QString &AText) {
+        return CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("SearchLocationByName"), {AText.toUpper()});
+    });
+
+    const std::pair<TCustomAction *, const char *> captions[] = {
+        {actNewRecord, "New location"},         {actSelectCurrent, "Flag current location"},
+        {actDeselectCurrent, "Unflag current location"}, {actSelectAll, "Flag all locations"},
+        {actDeselectAll, "Unflag all locations"}, {actPrint, "Print location listing"},
+        {actDeleteRecords, "Delete selected location(s)"}};
+    for (const auto &[action, caption] : captions) {
+        action->SetCaption(QString::fromLatin1(caption));
+        action->SetHint(QString::fromLatin1(caption));
+    }
+    actNewRecord->OnExecute = [this](TCustomAction *) { NewLocation(); };
+    actPrint->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(!grdList->IsEmpty() && Granted(11140, KALMORA_PERMISSION_ACCESS));
+    };
+    actPrint->OnExecute = [this](TCustomAction *) { PrintListing(QStringLiteral("Offices")); };
+}
+
+void TKalmoraLocationListModuleForm::SearchAll()
+{
+    if (!Module())
+        return;
+    Module()->SetContexts(QStringLiteral("SearchBy"), 0);
+    Module()->SetContexts(QStringLiteral("SearchContext"), QString());
+    TDataSet *rows = OpenQuery(QStringLiteral("SERVICE_CONTACT"), FListFunc, QStringList(), QVariantList());
+    if (rows)
+        dsGrid->SetDataSet(nullptr);
+    OpenList(FListName, rows, true);
+}
+
+bool TKalmoraLocationListModuleForm::SearchByName(const QString &AName)
+{
+    return ShowSearchResults(1, AName,
+                             CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("SearchLocationByName"),
+                                      {AName.toUpper()}),
+                             edtName);
+}
+
+void TKalmoraLocationListModuleForm::OpenRecord(int AID)
+{
+    LaunchGranted(KalmoraLocationListModuleLocal::OfficeRecord, {QStringLiteral("LocationID")}, {AID});
+}
+
+void TKalmoraLocationListModuleForm::NewLocation()
+{
+    if (!grdList->IsEmpty() && !(GlobalSettings() && GlobalSettings()->AllowMultipleSites())) {
+        KalmoraOfficeMessages::CantAddLocation();
+        return;
+    }
+    OpenRecord(-1);
+}
+
+bool TKalmoraLocationListModuleForm::DeleteRecords(const QString &AIDs)
+{
+    if (!Module() || !KalmoraCustomResources || !KalmoraCustomResources->ShowConfirmation(FDeleteQuestion))
+        return false;
+    const int flagged = int(AIDs.split(QLatin1Char(','), Qt::SkipEmptyParts).size());
+    if (flagged == 0)
+        return false;
+    const int deleted = VarToInt(CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("DeleteLocation"), {AIDs}));
+    if (deleted != flagged)
+        KalmoraOfficeMessages::FailedToDelete();
+    return deleted > 0;
+}
+
+namespace KalmoraLocationListModuleLocal {
+const TKalmoraModuleRegistrar<TKalmoraLocationListModule> Registrar;
+} // namespace KalmoraLocationListModuleLocal

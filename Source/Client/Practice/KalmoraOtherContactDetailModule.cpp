@@ -1,0 +1,202 @@
+#include "KalmoraOtherContactDetailModule.h"
+
+#include "KalmoraClasses.User.h"
+#include "KalmoraResources.h"
+
+#include "DataSource/OrbelDBVersionControl.h"
+#include "Editors/OrbelButtonEdit.h"
+#include "Editors/OrbelEdits.h"
+#include "FormControls/OrbelCheckBox.h"
+#include "FormControls/OrbelLabel.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Pages/OrbelPageControl.h"
+#include "StringList.h"
+#include "Variants.h"
+
+#include <QRegularExpression>
+
+namespace KalmoraOtherContactDetailModuleLocal {
+
+const QString Contact = QStringLiteral("SERVICE_CONTACT");
+
+template <class T> T *Bound(QWidget *AParent, TKDataSource *ASource, const char *AName, const char *AField)
+{
+    auto *e = new T(AParent);
+    e->setObjectName(QString::fromLatin1(AName));
+    e->SetDataSource(ASource);
+    e->SetFieldName(QString::fromLatin1(AField));
+    return e;
+}
+
+TKCheckBox *Check(QWidget *AParent, TKDataSource *ASource, const char *AName, const char *AField, const char *ACaption)
+{
+    auto *c = Bound<TKCheckBox>(AParent, ASource, AName, AField);
+    c->SetCaption(QString::fromLatin1(ACaption));
+    c->setMinimumSize(c->fontMetrics().horizontalAdvance(QString::fromLatin1(ACaption)) + 24, 22);
+    return c;
+}
+
+} // namespace KalmoraOtherContactDetailModuleLocal
+
+TKalmoraOtherContactDetailModuleForm::TKalmoraOtherContactDetailModuleForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraContactRecordForm(AOwner, AParent)
+{
+    using namespace KalmoraOtherContactDetailModuleLocal;
+    setObjectName(QStringLiteral("KalmoraOtherContactDetailModuleForm"));
+    setWindowTitle(QStringLiteral("Other Contacts"));
+    FContactType = QStringLiteral("XX");
+    FIDContext = QStringLiteral("ContactID");
+    FContactSetName = QStringLiteral("OtherContact.Contact");
+    FDetailSetName = QStringLiteral("OtherContact.Detail");
+    FDetailFunc = QStringLiteral("OTHER_DETAIL");
+    FDetailParam = QStringLiteral("OtherID");
+    FListModuleName = QStringLiteral("M_A_7");
+    FNewCaption = QStringLiteral("New Contact");
+    FArchiveTag = QStringLiteral("TBL_OTHER");
+    FDeleteQuestion = QStringLiteral("Are you sure you want to delete this contact?");
+    FRecordModuleID = 10051;
+    FNavigationFunc = QStringLiteral("Contact");
+    FNavigationArgs = {QStringLiteral("XX")};
+
+    tshGeneral->SetCaption(QStringLiteral("Other Contacts"));
+    QWidget *p = tshGeneral;
+    TKalmoraRecordPageGrid g(p);
+    g.Group(QStringLiteral("Name"));
+    g.Add(QStringLiteral(" Salutation"), cbxSalutation = Bound<TKComboBox>(p, dsContact, "cbxSalutation", "SALUTATION"));
+    g.Add(QStringLiteral(" First Name"), edtFirstName = Bound<TKTextEdit>(p, dsContact, "edtFirstName", "FIRST_NAME"));
+    g.Add(QStringLiteral(" Middle Name"), edtMiddleName = Bound<TKTextEdit>(p, dsContact, "edtMiddleName", "MIDDLE_NAME"));
+    g.AddBelow(chkMiddlePreferred = Check(p, dsContact, "chkMiddlePreferred", "IS_MIDDLE_PREFERRED", "Preferred?"));
+    g.Add(QStringLiteral(" Last Name"), edtLastName = Bound<TKTextEdit>(p, dsContact, "edtLastName", "LAST_NAME"));
+    g.Add(QStringLiteral(" Credentials"), edtCredentials = Bound<TKTextEdit>(p, dsContact, "edtCredentials", "CREDENTIALS"));
+    g.Add(QStringLiteral(" Job Title"), edtJobTitle = Bound<TKTextEdit>(p, dsContact, "edtJobTitle", "JOB_TITLE"));
+    g.Add(QStringLiteral(" Company Name"), edtCompanyName = Bound<TKTextEdit>(p, dsContact, "edtCompanyName", "COMPANY_NAME"));
+    g.Group(QStringLiteral("Address"));
+    g.Add(QStringLiteral(" Street"), edtStreet = Bound<TKMemo>(p, dsContact, "edtStreet", "STREET"));
+    g.Add(QStringLiteral(" City"), edtCity = Bound<TKTextEdit>(p, dsContact, "edtCity", "CITY"));
+    TKControlLabel *region = g.Add(QStringLiteral(" Region"), cbxRegion = Bound<TKComboBox>(p, dsContact, "cbxRegion", "REGION_ID"));
+    TKControlLabel *postal =
+        g.Add(QStringLiteral(" Postal Code"), edtPostalCode = Bound<TKTextEdit>(p, dsContact, "edtPostalCode", "POSTAL_CODE"));
+    g.Add(QStringLiteral(" Country"), cbxCountry = Bound<TKComboBox>(p, dsContact, "cbxCountry", "COUNTRY_ID"));
+    g.AddBelow(chkNoFurtherContact = Check(p, dsDetail, "chkNoFurtherContact", "NO_FURTHER_CONTACT", "No futher contact"));
+    g.Add(QStringLiteral(" Zone"), cbxZone = Bound<TKComboBox>(p, dsContact, "cbxZone", "ZONE_ID"));
+    g.NextColumn();
+    g.Group(QStringLiteral("Phone Numbers"));
+    g.Add(QStringLiteral(" Work Phone"), edtWorkPhone = Bound<TKPhoneEdit>(p, dsContact, "edtWorkPhone", "WORK_PHONE"));
+    g.Add(QStringLiteral(" Fax"), edtFax = Bound<TKPhoneEdit>(p, dsContact, "edtFax", "FAX"));
+    g.Add(QStringLiteral(" Other Phone"), edtOtherPhone = Bound<TKPhoneEdit>(p, dsContact, "edtOtherPhone", "OTHER_PHONE"));
+    g.Group(QStringLiteral("Email"));
+    g.Add(QStringLiteral(" Home E-mail"), edtHomeEmail = EmailEdit(p, dsContact, "edtHomeEmail", "HOME_EMAIL"));
+    g.Add(QStringLiteral(" Work E-mail"), edtWorkEmail = EmailEdit(p, dsContact, "edtWorkEmail", "WORK_EMAIL"));
+    g.Add(QStringLiteral(" Web site"), edtWebSite = WebsiteEdit(p, dsDetail, "edtWebSite", "WEBSITE"));
+    g.Group(QStringLiteral("Contact Category"));
+    g.Add(QStringLiteral(" Category"), cbxCategory = Bound<TKComboBox>(p, dsDetail, "cbxCategory", "CATEGORY_ID"));
+    g.Finish();
+    PhoneEdits = {edtWorkPhone, edtFax, edtOtherPhone};
+    BindWarnings();
+
+    InitLabels(Contact, QStringLiteral("CONTACT_DETAIL"), dsContact, false);
+    InitLabels(Contact, QStringLiteral("OTHER_DETAIL"), dsDetail, false);
+    if (GlobalSettings()) {
+        if (!GlobalSettings()->RegionCaption().isEmpty())
+            region->SetCaption(QLatin1Char(' ') + GlobalSettings()->RegionCaption());
+        if (!GlobalSettings()->PostalCodeCaption().isEmpty())
+            postal->SetCaption(QLatin1Char(' ') + GlobalSettings()->PostalCodeCaption());
+    }
+    TStringList contactDefaults;
+    contactDefaults.Add(QStringLiteral("CONTACT_TYPE=XX"));
+    dsContact->SetDefaultValues(contactDefaults);
+    TStringList otherDefaults;
+    otherDefaults.Add(QStringLiteral("NO_FURTHER_CONTACT=") + QStringLiteral("N"));
+    dsDetail->SetDefaultValues(otherDefaults);
+
+    const auto add = [this](const char *AName, const char *ACaption, const char *AHint) {
+        TCustomAction *a = actPublics->Add(QString::fromLatin1(AName), QString::fromLatin1(ACaption));
+        a->SetCaption(QString::fromLatin1(ACaption));
+        a->SetHint(QString::fromLatin1(AHint));
+        return a;
+    };
+    const auto pendingOrSaved = [this] { return IsModified() || RecordID() > 0; };
+    actNewContact = add("actNewContact", "New contact", "New contact");
+    actNewContact->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(10051, KALMORA_PERMISSION_ADD)); };
+    actNewContact->OnExecute = [this](TCustomAction *) { NewRecord(); };
+    actPublics->Add(QStringLiteral("Sep1"), QStringLiteral("-"));
+    actPrintLabel = add("actPrintLabel", "Print contact label(s)", "Print label for current contact");
+    actPrintLabel->OnUpdate = [this, pendingOrSaved](TCustomAction *A) {
+        A->SetEnabled(pendingOrSaved() && Granted(33050, KALMORA_PERMISSION_ACCESS));
+    };
+    actPrintLabel->OnExecute = [this](TCustomAction *) {
+        if (!Module())
+            return;
+        ApplyChanges();
+        RefreshCaption();
+        ShowKeyInformation(RecordID(), -1);
+        if (RecordID() > 0)
+            PrintContactLabel(RecordID(), -1);
+    };
+    actPublics->Add(QStringLiteral("actSep2"), QStringLiteral("-"));
+    actContactLogs = add("actContactLogs", "Contact logs", "Contact logs");
+    actContactLogs->OnUpdate = [this, pendingOrSaved](TCustomAction *A) {
+        A->SetEnabled(pendingOrSaved() && Granted(10018, KALMORA_PERMISSION_ACCESS));
+    };
+    actContactLogs->OnExecute = [this](TCustomAction *) {
+        ApplyChanges();
+        RefreshCaption();
+        ShowKeyInformation(RecordID(), -1);
+        if (RecordID() > 0)
+            OpenContactLogs(RecordID());
+    };
+    actDocuments = add("actDocuments", "Contact Documents", "Contact Documents");
+    actDocuments->OnUpdate = [this, pendingOrSaved](TCustomAction *A) {
+        A->SetEnabled(pendingOrSaved() && Granted(10600, KALMORA_PERMISSION_ACCESS));
+    };
+    actDocuments->OnExecute = [this](TCustomAction *) {
+        if (!Module())
+            return;
+        ApplyChanges();
+        RefreshCaption();
+        ShowKeyInformation(RecordID(), -1);
+        if (RecordID() > 0)
+            Launch(QStringLiteral("M_X_B"), {QStringLiteral("ContactID")}, {RecordID()});
+    };
+    actPublics->Add(QStringLiteral("Sep3"), QStringLiteral("-"));
+    actDeleteContact = add("actDeleteContact", "Delete current contact", "Delete current contact");
+    actDeleteContact->OnUpdate = [this, pendingOrSaved](TCustomAction *A) {
+        A->SetEnabled(pendingOrSaved() && Granted(10051, KALMORA_PERMISSION_DELETE));
+    };
+    actDeleteContact->OnExecute = [this](TCustomAction *) { DeleteRecord(); };
+}
+
+QString TKalmoraOtherContactDetailModuleForm::DisplayName() const
+{
+    const QString last = Field(dsContact, "LAST_NAME"), first = Field(dsContact, "FIRST_NAME");
+    QString name = last;
+    if (!first.isEmpty())
+        name += (name.isEmpty() ? QString() : QStringLiteral(", ")) + first;
+    const QString middle = Field(dsContact, "MIDDLE_NAME");
+    if (!name.isEmpty() && Field(dsContact, "IS_MIDDLE_PREFERRED") == QLatin1String("Y") && !middle.isEmpty())
+        name += QStringLiteral(" \"%1\"").arg(middle);
+    if (name.isEmpty())
+        name = Field(dsContact, "COMPANY_NAME");
+    if (name.isEmpty())
+        name = RecordID() <= 0 ? FNewCaption : QStringLiteral("<No Name>");
+    return name;
+}
+
+void TKalmoraOtherContactDetailModuleForm::DetailOpened(TDataSet *ADetail)
+{
+    const int current = RecordID() > 0 && ADetail && !ADetail->IsEmpty()
+                            ? ADetail->FieldByName(QStringLiteral("CATEGORY_ID"))->AsInteger()
+                            : -1;
+    cbxCategory->SetItems(VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Description"),
+                                            {QStringLiteral("CONTACT_CATEGORY"), current}))
+                              .split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts));
+}
+
+void TKalmoraOtherContactDetailModuleForm::RecordLoaded()
+{
+    RefreshCaption();
+}
+
+namespace KalmoraOtherContactDetailModuleLocal {
+const TKalmoraModuleRegistrar<TKalmoraOtherContactDetailModule> Registrar;
+} // namespace KalmoraOtherContactDetailModuleLocal

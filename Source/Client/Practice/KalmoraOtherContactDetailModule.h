@@ -1,0 +1,61 @@
+// The record screen of an other contact (lawyer, employer, case manager,
+// supplier ...): its contact row and its own row with the category, the web
+// site and the "no further contact" mark.
+#pragma once
+
+#include "KalmoraContactRecordModule.h"
+
+class TKCheckBox;
+class TKMemo;
+
+class TKalmoraOtherContactDetailModuleForm : public TKalmoraContactRecordForm
+{
+    Q_OBJECT
+public:
+    explicit TKalmoraOtherContactDetailModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
+
+    TKTextEdit *edtFirstName = nullptr;
+    TKTextEdit *edtMiddleName = nullptr;
+    TKTextEdit *edtLastName = nullptr;
+    TKCheckBox *chkMiddlePreferred = nullptr;
+    TKTextEdit *edtCredentials = nullptr;
+    TKTextEdit *edtJobTitle = nullptr;
+    TKTextEdit *edtCompanyName = nullptr;
+    TKMemo *edtStreet = nullptr;
+    TKTextEdit *edtCity = nullptr;
+    TKCheckBox *chkNoFurtherContact = nullptr;
+    TKCustomEdit *edtWorkPhone = nullptr;
+    TKCustomEdit *edtFax = nullptr;
+    TKCustomEdit *edtOtherPhone = nullptr;
+    TKButtonEdit *edtHomeEmail = nullptr;
+    TKButtonEdit *edtWorkEmail = nullptr;
+    TKButtonEdit *edtWebSite = nullptr;
+    TKComboBox *cbxCategory = nullptr;
+
+    TCustomAction *actNewContact = nullptr;
+    TCustomAction *actPrintLabel = nullptr;
+    TCustomAction *actContactLogs = nullptr;
+    TCustomAction *actDocuments = nullptr;
+    TCustomAction *actDeleteContact = nullptr;
+
+    // Last, First and, when the middle name is the one the person goes by,
+    // "Middle" in double quotation marks.
+    QString DisplayName() const override;
+
+protected:
+    void DetailOpened(TDataSet *ADetail) override;
+    void RecordLoaded() override;
+};
+
+class TKalmoraOtherContactDetailModule : public TKalmoraDetailModule
+{
+    Q_OBJECT
+    Q_PROPERTY(int ContactID MEMBER FContactID)
+public:
+    using TKalmoraDetailModule::TKalmoraDetailModule;
+    static int ID() { return 10051; }
+    static QString ModuleName() { return QStringLiteral("M_0_A"); }
+    static QString DisplayFormat() { return QStringLiteral("%s (Detail)"); }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraOtherContactDetailModuleForm>(); }
+    int FContactID = -1;
+};

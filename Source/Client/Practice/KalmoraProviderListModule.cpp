@@ -1,0 +1,112 @@
+#include "KalmoraProviderListModule.h"
+
+#include "KalmoraClasses.User.h"
+#include "KalmoraResources.h"
+
+#include "Grid/OrbelDBColumns.h"
+#include "Grid/OrbelDBGrid.h"
+#include "StringList.h"
+
+#include <QLineEdit>
+
+namespace KalmoraProviderListModuleLocal {
+constexpr int ProviderRecord = 11151;
+constexpr int ListingReport = 32130;
+constexpr int LabelReport = 33040;
+constexpr int ContactLogs = 10018;
+constexpr int ProviderDocuments = 10400;
+} // namespace KalmoraProviderListModuleLocal
+
+TKalmoraProviderListModule::TKalmoraProviderListModule(QObject *AOwner) : TKalmoraContactListModule(AOwner)
+{
+    FUnitName = QStringLiteral("provider(s)");
+}
+
+TKalmoraProviderListModuleForm::TKalmoraProviderListModuleForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraContactListModuleForm(AOwner, AParent)
+{
+    using namespace KalmoraProviderListModuleLocal;
+    setObjectName(QStringLiteral("KalmoraProviderListModuleForm"));
+    setWindowTitle(QStringLiteral("Providers"));
+    FContactType = QStringLiteral("PR");
+    FListFunc = QStringLiteral("PROVIDER");
+    FListName = QStringLiteral("List.Providers");
+    FRecordModuleID = ProviderRecord;
+    FArchiveTag = QStringLiteral("TBL_PROVIDER");
+    FDeleteQuestion = QStringLiteral("Are you sure you want to delete the provider(s)?");
+    FPhoneFields = {QStringLiteral("HOME_PHONE"), QStringLiteral("WORK_PHONE"), QStringLiteral("OTHER_PHONE")};
+    FDetailHotKey = QStringLiteral("Provider Detail");
+
+    colDisplayName = AddColumn("colDisplayName", "DISPLAY_NAME");
+    colDisplayName->SetOptions(colDisplayName->Options() + kcoAutoSize);
+    colLicense = AddColumn("colLicense", "LICENSE");
+    colZone = grdList->AddColumn<TKDBComboBoxColumn>();
+    colZone->setObjectName(QStringLiteral("colZone"));
+    colZone->SetFieldName(QStringLiteral("ZONE_ID"));
+    colZone->Header()->SetCaption(QStringLiteral("Zone"));
+    InitColumns(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("PROVIDER"));
+    colLicense->Header()->SetCaption(QStringLiteral("NPI #"));
+    edtLastName = AddSearchEdit("edtLastName", QStringLiteral("Last Name"), 1,
+                                [this](const QString &AText) {
+                                    return CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("SearchContactByName"),
+                                                    {AText.toUpper(), FContactType, ZoneID()});
+                                });
+
+    actNewRecord->SetCaption(QStringLiteral("New provider"));
+    actNewRecord->SetHint(QStringLiteral("New provider"));
+    const std::pair<TCustomAction *, const char *> captions[] = {
+        {actSelectCurrent, "Flag current provider"}, {actDeselectCurrent, "Unflag current provider"},
+        {actSelectAll, "Flag all providers"},         {actDeselectAll, "Unflag all providers"},
+        {actPrint, "Print provider listing"},         {actDeleteRecords, "Delete selected provider(s)"}};
+    for (const auto &[action, caption] : captions) {
+        action->SetCaption(QString::fromLatin1(caption));
+        action->SetHint(QString::fromLatin1(caption));
+    }
+    actPrint->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(ListingReport, KALMORA_PERMISSION_ACCESS)); };
+    actPrint->OnExecute = [this](TCustomAction *) { PrintListing(QStringLiteral("ProviderListing")); };
+    actPrintLabels = actPublics->Add(QStringLiteral("actPrintLabels"), QStringLiteral("Print provider label(s)"));
+    actPrintLabels->SetCaption(QStringLiteral("Print provider label(s)"));
+    actPrintLabels->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(Selections()->Count() > 0 && Granted(LabelReport, KALMORA_PERMISSION_ACCESS));
+    };
+    actPrintLabels->OnExecute = [this](TCustomAction *) {
+        PrintLabels(Selections()->CommaText(), QString(), QStringLiteral("N"));
+    };
+    const auto rowAction = [this](const char *AName, const char *ACaption, int ARight) {
+        TCustomAction *a = actPublics->Add(QString::fromLatin1(AName), QString::fromLatin1(ACaption));
+        a->SetCaption(QString::fromLatin1(ACaption));
+        a->OnUpdate = [this, ARight](TCustomAction *A) {
+            A->SetEnabled(!grdList->IsEmpty() && grdList->hasFocus() && Granted(ARight, KALMORA_PERMISSION_ACCESS));
+        };
+        return a;
+    };
+    actProviderContactLogs = rowAction("actProviderContactLogs", "Provider contact logs", ContactLogs);
+    actProviderContactLogs->OnExecute = [this](TCustomAction *) {
+        if (const int id = RowID(grdList->CurrentRow()).toInt(); id > 0)
+            OpenContactLogs(id);
+    };
+    actDocuments = rowAction("actDocuments", "Provider Documents", ProviderDocuments);
+    actDocuments->OnExecute = [this](TCustomAction *) {
+        if (const int id = RowID(grdList->CurrentRow()).toInt(); id > 0)
+            LaunchGranted(ProviderDocuments, {QStringLiteral("ContactID")}, {id});
+    };
+}
+
+bool TKalmoraProviderListModuleForm::SearchByLastName(const QString &LastName)
+{
+    if (!Module())
+        return false;
+    return ShowSearchResults(1, LastName,
+                             CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("SearchContactByName"),
+                                      {LastName.toUpper(), FContactType, ZoneID()}),
+                             edtLastName);
+}
+
+void TKalmoraProviderListModuleForm::OpenRecord(int AID)
+{
+    OpenProvider(AID);
+}
+
+namespace KalmoraProviderListModuleLocal {
+const TKalmoraModuleRegistrar<TKalmoraProviderListModule> Registrar;
+} // namespace KalmoraProviderListModuleLocal

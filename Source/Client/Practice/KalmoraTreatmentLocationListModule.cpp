@@ -1,0 +1,109 @@
+#include "KalmoraTreatmentLocationListModule.h"
+
+#include "KalmoraClasses.User.h"
+#include "KalmoraLocationListModule.h"
+#include "KalmoraResources.h"
+
+#include "Grid/OrbelDBColumns.h"
+#include "Grid/OrbelDBGrid.h"
+#include "Kalmora.Resources.Core.h"
+#include "StringList.h"
+#include "TaskDialog/OrbelTaskDialog.h"
+#include "Variants.h"
+
+#include <QLineEdit>
+
+namespace KalmoraTreatmentLocationListModuleLocal {
+constexpr int TreatmentLocationRecord = 12301;
+} // namespace KalmoraTreatmentLocationListModuleLocal
+
+TKalmoraTreatmentLocationListModule::TKalmoraTreatmentLocationListModule(QObject *AOwner)
+    : TKalmoraContactListModule(AOwner)
+{
+    FUnitName = QStringLiteral("location(s)");
+}
+
+TKalmoraTreatmentLocationListModuleForm::TKalmoraTreatmentLocationListModuleForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraContactListModuleForm(AOwner, AParent)
+{
+    setObjectName(QStringLiteral("KalmoraTreatmentLocationListModuleForm"));
+    setWindowTitle(QStringLiteral("Treatment Location"));
+    FContactType = QStringLiteral("TL");
+    FListFunc = QStringLiteral("TREATMENT_LOCATION");
+    FListName = QStringLiteral("List.TreatmentLocation");
+    FRecordModuleID = KalmoraTreatmentLocationListModuleLocal::TreatmentLocationRecord;
+    FPhoneFields = {QStringLiteral("WORK_PHONE"), QStringLiteral("FAX")};
+    FDetailHotKey = QStringLiteral("Treatment Location Detail");
+    FZoned = false;
+
+    AddColumn("colCompanyName", "COMPANY_NAME");
+    AddColumn("colDistrict", "DISTRICT");
+    TKDBTextColumn *street = AddColumn("colStreet", "STREET");
+    street->SetOptions(street->Options() + kcoAutoSize);
+    AddColumn("colCity", "CITY");
+    TKDBTextColumn *region = AddColumn("colRegion", "REGION");
+    InitColumns(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("TREATMENT_LOCATION"));
+    if (GlobalSettings() && !GlobalSettings()->RegionCaption().isEmpty())
+        region->Header()->SetCaption(GlobalSettings()->RegionCaption());
+    edtName = AddSearchEdit("edtName", QStringLiteral("Name"), 1, [this](const QString &AText) {
+        return CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("SearchContactByName"),
+                        {AText.toUpper(), FContactType, -1});
+    });
+
+    const std::pair<TCustomAction *, const char *> captions[] = {
+        {actNewRecord, "Add a new treatment location"},
+        {actSelectCurrent, "Select current treatment location"},
+        {actDeselectCurrent, "Deselect current treatment location"},
+        {actSelectAll, "Select all treatment locations"},
+        {actDeselectAll, "Deselect all treatment locations"},
+        {actDeleteRecords, "Delete selected treatment location(s)"}};
+    for (const auto &[action, caption] : captions) {
+        action->SetCaption(QString::fromLatin1(caption));
+        action->SetHint(QString::fromLatin1(caption));
+    }
+    actPrint->SetVisible(false);
+}
+
+void TKalmoraTreatmentLocationListModuleForm::SearchAll()
+{
+    if (!Module())
+        return;
+    Module()->SetContexts(QStringLiteral("SearchBy"), 0);
+    Module()->SetContexts(QStringLiteral("SearchContext"), QString());
+    TDataSet *rows = OpenQuery(QStringLiteral("SERVICE_HOUSEKEEPING"), FListFunc, QStringList(), QVariantList());
+    if (rows)
+        dsGrid->SetDataSet(nullptr);
+    OpenList(FListName, rows, true);
+}
+
+bool TKalmoraTreatmentLocationListModuleForm::SearchByName(const QString &AName)
+{
+    return ShowSearchResults(1, AName,
+                             CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("SearchContactByName"),
+                                      {AName.toUpper(), FContactType, -1}),
+                             edtName);
+}
+
+void TKalmoraTreatmentLocationListModuleForm::OpenRecord(int AID)
+{
+    if (AID > 0 && !Granted(FRecordModuleID, KALMORA_PERMISSION_ACCESS))
+        return;
+    Launch(QStringLiteral("M_X_D"), {QStringLiteral("LocationID")}, {AID});
+}
+
+bool TKalmoraTreatmentLocationListModuleForm::DeleteRecords(const QString &AIDs)
+{
+    if (!Module())
+        return false;
+    const int flagged = int(AIDs.split(QLatin1Char(','), Qt::SkipEmptyParts).size());
+    const int deleted =
+        VarToInt(CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("DeleteLocation"), {AIDs}));
+    // A refusal is told, not passed over.
+    if (deleted < flagged)
+        KalmoraOfficeMessages::FailedToDelete();
+    return true;
+}
+
+namespace KalmoraTreatmentLocationListModuleLocal {
+const TKalmoraModuleRegistrar<TKalmoraTreatmentLocationListModule> Registrar;
+} // namespace KalmoraTreatmentLocationListModuleLocal

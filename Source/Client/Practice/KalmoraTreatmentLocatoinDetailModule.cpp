@@ -1,0 +1,139 @@
+#include "KalmoraTreatmentLocatoinDetailModule.h"
+
+#include "KalmoraClasses.User.h"
+#include "KalmoraLocationListModule.h"
+#include "KalmoraResources.h"
+
+#include "DataSource/OrbelDBVersionControl.h"
+#include "Editors/OrbelEdits.h"
+#include "FormControls/OrbelLabel.h"
+#include "Kalmora.Resources.Core.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Pages/OrbelPageControl.h"
+#include "StringList.h"
+#include "TaskDialog/OrbelTaskDialog.h"
+#include "Variants.h"
+
+#include <QRegularExpression>
+
+namespace KalmoraTreatmentLocatoinDetailModuleLocal {
+
+template <class T> T *Bound(QWidget *AParent, TKDataSource *ASource, const char *AName, const char *AField)
+{
+    auto *e = new T(AParent);
+    e->setObjectName(QString::fromLatin1(AName));
+    e->SetDataSource(ASource);
+    e->SetFieldName(QString::fromLatin1(AField));
+    return e;
+}
+
+} // namespace KalmoraTreatmentLocatoinDetailModuleLocal
+
+TKalmoraTreatmentLocationDetailModuleForm::TKalmoraTreatmentLocationDetailModuleForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraContactRecordForm(AOwner, AParent)
+{
+    using namespace KalmoraTreatmentLocatoinDetailModuleLocal;
+    setObjectName(QStringLiteral("KalmoraTreatmentLocationDetailModuleForm"));
+    setWindowTitle(QStringLiteral("Treatment Location Detail"));
+    FContactType = QStringLiteral("TL");
+    FIDContext = QStringLiteral("LocationID");
+    FContactSetName = QStringLiteral("TreatmentLocation.Contact");
+    FDetailSetName = QStringLiteral("TreatmentLocation.Detail");
+    FDetailFunc = QStringLiteral("LOCATION_DETAIL");
+    FDetailParam = QStringLiteral("LocationID");
+    FListModuleName = QStringLiteral("M_7_7");
+    FNewCaption = QStringLiteral("New Office");
+    FDeleteQuestion = QStringLiteral("Are you sure you want to delete this location?");
+    FRecordModuleID = 12301;
+    FNavigationFunc = QStringLiteral("TreatmentLocations");
+
+    QWidget *p = tshGeneral;
+    TKalmoraRecordPageGrid g(p);
+    g.Group(QStringLiteral("Name"));
+    g.Add(QStringLiteral(" Facility Name"), edtCompanyName = Bound<TKTextEdit>(p, dsContact, "edtCompanyName", "COMPANY_NAME"));
+    g.Group(QStringLiteral("Phone Numbers"));
+    g.Add(QStringLiteral(" Phone"), edtWorkPhone = Bound<TKPhoneEdit>(p, dsContact, "edtWorkPhone", "WORK_PHONE"));
+    g.Add(QStringLiteral(" Fax"), edtFax = Bound<TKPhoneEdit>(p, dsContact, "edtFax", "FAX"));
+    g.NextColumn();
+    g.Group(QStringLiteral("Address"));
+    g.Add(QStringLiteral(" Street"), edtStreet = Bound<TKMemo>(p, dsContact, "edtStreet", "STREET"));
+    g.Add(QStringLiteral(" City"), edtCity = Bound<TKTextEdit>(p, dsContact, "edtCity", "CITY"));
+    TKControlLabel *region = g.Add(QStringLiteral(" Region"), cbxRegion = Bound<TKComboBox>(p, dsContact, "cbxRegion", "REGION_ID"));
+    TKControlLabel *postal =
+        g.Add(QStringLiteral(" Postal Code"), edtPostalCode = Bound<TKTextEdit>(p, dsContact, "edtPostalCode", "POSTAL_CODE"));
+    g.Add(QStringLiteral(" Country"), cbxCountry = Bound<TKComboBox>(p, dsContact, "cbxCountry", "COUNTRY_ID"));
+    g.Group(QStringLiteral("Other"));
+    g.Add(QStringLiteral(" Area"), cbxDistrict = Bound<TKComboBox>(p, dsDetail, "cbxDistrict", "DISTRICT_ID"));
+    g.Add(QStringLiteral(" Longitude"), edtLongitude = Bound<TKTextEdit>(p, dsDetail, "edtLongitude", "LONGITUDE"));
+    g.Add(QStringLiteral(" Latitude"), edtLatitude = Bound<TKTextEdit>(p, dsDetail, "edtLatitude", "LATITUDE"));
+    g.Finish();
+    // The areas are read again whenever the list opens.
+    cbxDistrict->OnDropdown = [this](QObject *) {
+        cbxDistrict->SetItems(VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("OfficeDistricts")))
+                                  .split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts));
+    };
+    PhoneEdits = {edtWorkPhone, edtFax};
+    BindWarnings();
+
+    InitLabels(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("CONTACT_DETAIL"), dsContact, false);
+    InitLabels(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("LOCATION_DETAIL"), dsDetail, false);
+    if (GlobalSettings()) {
+        if (!GlobalSettings()->RegionCaption().isEmpty())
+            region->SetCaption(QLatin1Char(' ') + GlobalSettings()->RegionCaption());
+        if (!GlobalSettings()->PostalCodeCaption().isEmpty())
+            postal->SetCaption(QLatin1Char(' ') + GlobalSettings()->PostalCodeCaption());
+    }
+    TStringList defaults;
+    defaults.Add(QStringLiteral("CONTACT_TYPE=TL"));
+    dsContact->SetDefaultValues(defaults);
+
+    const auto add = [this](const char *AName, const char *ACaption) {
+        TCustomAction *a = actPublics->Add(QString::fromLatin1(AName), QString::fromLatin1(ACaption));
+        a->SetCaption(QString::fromLatin1(ACaption));
+        a->SetHint(QString::fromLatin1(ACaption));
+        return a;
+    };
+    actNewLocation = add("actNewLocation", "New Location");
+    actNewLocation->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(12301, KALMORA_PERMISSION_ADD)); };
+    actNewLocation->OnExecute = [this](TCustomAction *) { NewRecord(); };
+    actPublics->Add(QStringLiteral("actSep1"), QStringLiteral("-"));
+    actShowAll = add("actShowAll", "Show all treatment locations");
+    actShowAll->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(12300, KALMORA_PERMISSION_ACCESS)); };
+    actShowAll->OnExecute = [this](TCustomAction *) { ShowAll(); };
+    actPublics->Add(QStringLiteral("actSep2"), QStringLiteral("-"));
+    actDeleteLocation = add("actDeleteLocation", "Delete location");
+    actDeleteLocation->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(RecordID() >= 1 && Granted(12301, KALMORA_PERMISSION_DELETE));
+    };
+    actDeleteLocation->OnExecute = [this](TCustomAction *) { DeleteRecord(); };
+}
+
+QString TKalmoraTreatmentLocationDetailModuleForm::DisplayName() const
+{
+    const QString name = Field(dsContact, "COMPANY_NAME");
+    return name.isEmpty() && RecordID() <= 0 ? FNewCaption : name;
+}
+
+void TKalmoraTreatmentLocationDetailModuleForm::LoadLookups()
+{
+    TKalmoraContactRecordForm::LoadLookups();
+    cbxDistrict->SetItems(VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("OfficeDistricts")))
+                              .split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts));
+}
+
+void TKalmoraTreatmentLocationDetailModuleForm::RecordLoaded()
+{
+    RefreshCaption();
+}
+
+bool TKalmoraTreatmentLocationDetailModuleForm::DeleteOnServer(int AID)
+{
+    if (VarToInt(CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("DeleteLocation"), {AID})) > 0)
+        return true;
+    KalmoraOfficeMessages::FailedToDelete();
+    return false;
+}
+
+namespace KalmoraTreatmentLocatoinDetailModuleLocal {
+const TKalmoraModuleRegistrar<TKalmoraTreatmentLocationDetailModule> Registrar;
+} // namespace KalmoraTreatmentLocatoinDetailModuleLocal

@@ -1,0 +1,263 @@
+// The provider, physician and other-contact lists and the doctor and other
+// contact records against the development server on the demo database, as
+// a new user meets them: the lists open from their menus with demo rows and
+// zones, the searches find and flag, and a new doctor saved from the list
+// comes back selected in it.
+#include "DB.h"
+#include "DataSource/OrbelDBVersionControl.h"
+#include "Editors/OrbelEdits.h"
+#include "FormControls/OrbelCheckBox.h"
+#include "Grid/OrbelDBColumns.h"
+#include "Grid/OrbelDBGrid.h"
+#include "Pages/OrbelPageControl.h"
+#include "KalmoraResources.h"
+#include "KalmoraServer.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Practice/KalmoraDoctorDetailModule.h"
+#include "Practice/KalmoraDoctorListModule.h"
+#include "Practice/KalmoraOtherContactDetailModule.h"
+#include "Practice/KalmoraLocationDetailModule.h"
+#include "Practice/KalmoraLocationListModule.h"
+#include "Practice/KalmoraProviderListModule.h"
+#include "KalmoraClasses.User.h"
+#include <QTemporaryDir>
+#include <QFile>
+#include "Practice/KalmoraTreatmentLocatoinDetailModule.h"
+#include "Practice/KalmoraTreatmentLocationListModule.h"
+#include "StringList.h"
+
+#include "ClientEndToEnd.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+namespace ContactsEndToEndLocal {
+
+class ContactsEndToEnd : public TClientEndToEnd
+{
+protected:
+    void SetUp() override
+    {
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1, true));
+    }
+
+    template <class T> T *Open(const char *AName, const QStringList &AParams = {}, const QVariantList &AArgs = {})
+    {
+        Manager->ShowModule(QString::fromLatin1(AName), AParams, AArgs);
+        TKCustomModule *module = Manager->ActiveModule();
+        return module ? qobject_cast<T *>(module->Form()) : nullptr;
+    }
+
+    static QStringList Column(TKalmoraListModuleForm *AForm, const char *AField)
+    {
+        QStringList out;
+        for (int r = 0; r < AForm->grdList->RowCount(); ++r)
+            out << AForm->grdList->FieldByName(QString::fromLatin1(AField), r);
+        return out;
+    }
+};
+
+} // namespace ContactsEndToEndLocal
+
+using ContactsEndToEnd = ContactsEndToEndLocal::ContactsEndToEnd;
+
+TEST_F(ContactsEndToEnd, ListsOpenWithDemoRowsZonesAndSearches)
+{
+    auto *providers = Open<TKalmoraProviderListModuleForm>("M_2_7");
+    ASSERT_TRUE(providers);
+    EXPECT_TRUE(Column(providers, "DISPLAY_NAME").contains(QStringLiteral("Hart, Emily")));
+    EXPECT_FALSE(providers->gbxOptionBar->isHidden());
+    EXPECT_TRUE(providers->colZone->Visible());
+    EXPECT_EQ(providers->colLicense->Header()->Caption(), QStringLiteral("NPI #"));
+    // The demo provider with a six-digit phone carries the warning.
+    const int sara = int(Column(providers, "DISPLAY_NAME").indexOf(QStringLiteral("Lindqvist, Sara")));
+    const int emily = int(Column(providers, "DISPLAY_NAME").indexOf(QStringLiteral("Hart, Emily")));
+    ASSERT_GE(sara, 0);
+    EXPECT_EQ(providers->StatusImage(sara), 1);
+    EXPECT_EQ(providers->StatusImage(emily), -1);
+    EXPECT_TRUE(providers->SearchByLastName(QStringLiteral("ok")));
+    EXPECT_EQ(providers->Module()->GetContexts(QStringLiteral("SearchBy")).toInt(), 1);
+
+    // One zone: only its providers, the zone column hidden.
+    const int zoneB = Server.Scalar(QStringLiteral("SELECT ID FROM ZONE WHERE DESCRIPTION = 'Zone B'")).toInt();
+    providers->cbxZones->setCurrentIndex(providers->cbxZones->findData(zoneB));
+    emit providers->cbxZones->activated(providers->cbxZones->currentIndex());
+    EXPECT_EQ(providers->ZoneID(), zoneB);
+    EXPECT_EQ(Column(providers, "DISPLAY_NAME"), QStringList{QStringLiteral("Okafor, Daniel")});
+    EXPECT_FALSE(providers->colZone->Visible());
+
+    auto *doctors = Open<TKalmoraDoctorListModuleForm>("M_A_6");
+    ASSERT_TRUE(doctors);
+    EXPECT_TRUE(Column(doctors, "DISPLAY_NAME").contains(QStringLiteral("Capital Sports Medicine")));
+    EXPECT_TRUE(doctors->SearchByLicense(QStringLiteral("1902")));
+    EXPECT_EQ(doctors->SearchResults()->Count(), 1);
+    EXPECT_FALSE(doctors->SearchByLicense(QStringLiteral("0000")));
+    EXPECT_EQ(doctors->SearchResults()->Count(), 0);
+    EXPECT_EQ(doctors->Module()->GetContexts(QStringLiteral("SearchBy")).toInt(), 4);
+    // Flagging by a category replaces the flags there were.
+    doctors->Selections()->Add(QStringLiteral("5113"));
+    const int referral = Server.Scalar(QStringLiteral("SELECT CATEGORY_ID FROM DOCTOR WHERE ID = 5111")).toInt();
+    ASSERT_GT(referral, 0);
+    doctors->OnPickCategory = [referral](const QString &ACaption, const QString &ACategories, int &AID) {
+        EXPECT_EQ(ACaption, QStringLiteral("Find Doctor by Category"));
+        EXPECT_FALSE(ACategories.isEmpty());
+        AID = referral;
+        return true;
+    };
+    doctors->FlagByCategory();
+    EXPECT_EQ(doctors->Selections()->CommaText(), QStringLiteral("5111"));
+
+    auto *others = Open<TKalmoraOtherContactListModuleForm>("M_A_7");
+    ASSERT_TRUE(others);
+    EXPECT_TRUE(Column(others, "CATEGORY").contains(QStringLiteral("Employer")));
+    EXPECT_GT(others->cbxCategory->count(), 1);
+    EXPECT_TRUE(others->SearchByPhone(QStringLiteral("555-0162")));
+    EXPECT_EQ(others->SearchResults()->Strings(0), QStringLiteral("5122"));
+}
+
+TEST_F(ContactsEndToEnd, ANewDoctorSavedFromTheListComesBackSelected)
+{
+    auto *doctors = Open<TKalmoraDoctorListModuleForm>("M_A_6");
+    ASSERT_TRUE(doctors);
+    doctors->actNewRecord->Update();
+    ASSERT_TRUE(doctors->actNewRecord->Execute());
+    auto *doctor = qobject_cast<TKalmoraDoctorDetailModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(doctor);
+    EXPECT_EQ(doctor->DisplayName(), QStringLiteral("New Doctor"));
+    doctor->cbxCompanyName->ChangeValue(QStringLiteral("Riverside Clinic"));
+    EXPECT_TRUE(doctor->IsModified(QStringLiteral("Doctor.Contact")));
+    EXPECT_TRUE(doctor->IsModified(QStringLiteral("Doctor.Detail")));
+    EXPECT_EQ(doctor->DisplayName(), QStringLiteral("Riverside Clinic"));
+    ASSERT_TRUE(doctor->ApplyChanges());
+    const int id = doctor->RecordID();
+    ASSERT_GE(id, 1000);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT CONTACT_TYPE || '/' || COMPANY_NAME FROM CONTACT WHERE ID = ?"), {id})
+                  .toString(),
+              QStringLiteral("DR/Riverside Clinic"));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM DOCTOR WHERE ID = ?"), {id}).toInt(), 1);
+
+    // Only the row that changes goes once saved; the payor numbers now take edits.
+    doctor->edtLicense->ChangeValue(QStringLiteral("1234567890"));
+    EXPECT_FALSE(doctor->IsModified(QStringLiteral("Doctor.Contact")));
+    EXPECT_TRUE(doctor->IsModified(QStringLiteral("Doctor.Detail")));
+    doctor->pgcDetails->SetActivePage(doctor->tshPayorNumbers);
+    doctor->pgcDetails->OnChange(doctor->pgcDetails); // as a shown form's tab change reports it
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT LICENSE FROM DOCTOR WHERE ID = ?"), {id}).toString(),
+              QStringLiteral("1234567890"));
+    EXPECT_FALSE(doctor->grdBillingNo->ReadOnly);
+    ASSERT_TRUE(doctor->dsBillingNo->DataSet());
+    EXPECT_GT(doctor->dsBillingNo->DataSet()->RecordCount(), 0);
+
+    // Back in the list, the new doctor is the current row.
+    doctor->actPublics->UpdateActions();
+    Manager->ActiveModule()->Close();
+    ASSERT_EQ(Manager->ActiveModule()->Form(), doctors);
+    doctors->DoViewActivate(); // what the manager does in an active application
+    EXPECT_EQ(doctors->Module()->GetContexts(QStringLiteral("ContextID")).toInt(), id);
+    EXPECT_EQ(doctors->grdList->FieldByName(QStringLiteral("ID"), doctors->grdList->CurrentRow()).toInt(), id);
+}
+
+TEST_F(ContactsEndToEnd, OtherContactNamesAndANewContactStartsWithFurtherContact)
+{
+    auto *contact = Open<TKalmoraOtherContactDetailModuleForm>("M_0_A", {QStringLiteral("ContactID")}, {5121});
+    ASSERT_TRUE(contact);
+    EXPECT_EQ(contact->DisplayName(), QStringLiteral("Brennan, Molly"));
+    contact->edtMiddleName->ChangeValue(QStringLiteral("Kate"));
+    contact->chkMiddlePreferred->Click();
+    EXPECT_EQ(contact->DisplayName(), QStringLiteral("Brennan, Molly \"Kate\""));
+    ASSERT_TRUE(contact->ApplyChanges());
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT MIDDLE_NAME FROM CONTACT WHERE ID = 5121")).toString(), "Kate");
+
+    contact->actNewContact->Update();
+    ASSERT_TRUE(contact->actNewContact->Execute());
+    EXPECT_EQ(contact->RecordID(), -1);
+    EXPECT_EQ(contact->DisplayName(), QStringLiteral("New Contact"));
+    EXPECT_TRUE(contact->edtLastName->AsValue().isEmpty());
+    contact->edtLastName->ChangeValue(QStringLiteral("Ortiz"));
+    ASSERT_TRUE(contact->ApplyChanges());
+    const int id = contact->RecordID();
+    ASSERT_GE(id, 1000);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT NO_FURTHER_CONTACT FROM OTHER WHERE ID = ?"), {id}).toString(), "N");
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT MIDDLE_NAME FROM CONTACT WHERE ID = 5121")).toString(), "Kate");
+}
+
+TEST_F(ContactsEndToEnd, TreatmentLocationsAreSavedAndDeletedAndARefusalIsTold)
+{
+    auto *list = Open<TKalmoraTreatmentLocationListModuleForm>("M_7_7");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(Column(list, "COMPANY_NAME"), (QStringList{"Main gym", "Pool"}));
+    EXPECT_TRUE(list->gbxOptionBar->isHidden());
+    list->actNewRecord->Update();
+    ASSERT_TRUE(list->actNewRecord->Execute());
+    auto *location = qobject_cast<TKalmoraTreatmentLocationDetailModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(location);
+    EXPECT_EQ(location->DisplayName(), QStringLiteral("New Office"));
+    location->edtCompanyName->ChangeValue(QStringLiteral("Rooftop track"));
+    ASSERT_TRUE(location->ApplyChanges());
+    const int id = location->RecordID();
+    ASSERT_GE(id, 1000);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM LOCATION WHERE ID = ?"), {id}).toInt(), 1);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT CONTACT_TYPE FROM CONTACT WHERE ID = ?"), {id}).toString(), "TL");
+    Manager->ActiveModule()->Close();
+    list->DoViewActivate();
+    EXPECT_EQ(list->grdList->FieldByName(QStringLiteral("ID"), list->grdList->CurrentRow()).toInt(), id);
+
+    // No question; a location with a client under it stays and is reported.
+    Server.Exec(QStringLiteral("UPDATE CLIENT SET LOCATION_ID = 5131 WHERE ID = (SELECT MIN(ID) FROM CLIENT)"));
+    Res->AnswerQuestions = false;
+    list->Selections()->Add(QStringLiteral("5131"));
+    list->Selections()->Add(QString::number(id));
+    list->actDeleteRecords->Update();
+    ASSERT_TRUE(list->actDeleteRecords->Execute());
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_TRUE(Res->Shown.first().startsWith(QLatin1String("Failed to delete location(s)!")));
+    Res->Shown.clear();
+    EXPECT_EQ(Column(list, "COMPANY_NAME"), (QStringList{"Main gym", "Pool"}));
+}
+
+TEST_F(ContactsEndToEnd, OfficesRefuseBadHoursASecondSiteAndALargeLogo)
+{
+    auto *list = Open<TKalmoraLocationListModuleForm>("M_2_6");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(Column(list, "CODE"), (QStringList{"MAIN", "NORTH"}));
+    list->NewLocation();
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_TRUE(Res->Shown.first().startsWith(QLatin1String("Can't add new location|")));
+    Res->Shown.clear();
+
+    auto *office = Open<TKalmoraLocationDetailModuleForm>("M_0_9", {QStringLiteral("LocationID")}, {1});
+    ASSERT_TRUE(office);
+    EXPECT_EQ(office->DisplayName(), QStringLiteral("MAIN"));
+    // The login office's region is the signed-in user's.
+    const int indiana = Server.Scalar(QStringLiteral("SELECT ID FROM REGIONS WHERE CODE = 'IN'")).toInt();
+    office->cbxRegion->ChangeValue(QString::number(indiana));
+    ASSERT_TRUE(office->ApplyChanges());
+    EXPECT_EQ(Res->User()->RegionID(), indiana);
+
+    // Start 9:00 and end 9:00: refused before anything is sent, and the office is kept.
+    office->cbxStartTime->ChangeValue(QStringLiteral("540"));
+    office->cbxEndTime->ChangeValue(QStringLiteral("540"));
+    EXPECT_FALSE(office->ApplyChanges());
+    EXPECT_FALSE(office->CheckDataIntegrity());
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_TRUE(Res->Shown.first().startsWith(QLatin1String("Invalid office close time.")));
+    Res->Shown.clear();
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT START_TIME || '-' || END_TIME FROM LOCATION WHERE ID = 1")).toString(),
+              "480-1080");
+
+    QTemporaryDir dir;
+    const QString big = dir.filePath(QStringLiteral("logo.png"));
+    QFile f(big);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(102401, 'x'));
+    f.close();
+    EXPECT_FALSE(office->LoadPictureFile(QStringLiteral("LOGO"), big));
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_TRUE(Res->Shown.first().startsWith(QLatin1String("Failed to import logo file.|")));
+    Res->Shown.clear();
+    office->cbxEndTime->ChangeValue(QStringLiteral("1020"));
+    EXPECT_TRUE(office->ApplyChanges());
+}

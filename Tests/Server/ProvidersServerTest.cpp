@@ -1,0 +1,152 @@
+// The providers area of the development server on the demo data: the zoned
+// contact lists, the searches by name, company, phone, licence and category,
+// one billing row per payor and one compensation row per fee, copying
+// compensation, the treatment locations and deleting locations.
+#include "KalmoraAppTransportClient.h"
+#include "KalmoraServer.h"
+#include "Catalogue/KalmoraServices.h"
+#include "Variants.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace ProvidersServerTestLocal {
+
+const QString Contact = QStringLiteral("SERVICE_CONTACT");
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+
+class ProvidersServer : public ::testing::Test
+{
+protected:
+    TKalmoraServer Server;
+    std::unique_ptr<TKalmoraAppTransportClient> Client;
+
+    void SetUp() override
+    {
+        InstallKalmoraServiceRegistry();
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        Client = std::make_unique<TKalmoraAppTransportClient>();
+        Client->SetHeartbeatInterval(60);
+        Client->Start(QStringLiteral("localhost"), Server.Port());
+        Client->Login(QStringLiteral("admin"), QStringLiteral("admin"), 1, 2);
+        ASSERT_FALSE(Client->Session().isEmpty());
+    }
+
+    QString Call(const QString &AService, const QString &AFunc, const QVariantList &AArgs)
+    {
+        return VarToStr(Client->CallFunc(AService, AFunc, AArgs));
+    }
+
+    QStringList Column(const QString &AService, const QString &AFunc, const QStringList &AParams,
+                       const QVariantList &AArgs, const QString &AColumn)
+    {
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(AService, AFunc, AParams, AArgs));
+        QStringList out;
+        if (ds)
+            for (ds->First(); !ds->Eof(); ds->Next())
+                out << ds->FieldByName(AColumn)->AsString();
+        return out;
+    }
+
+    int Zone(const QString &AName)
+    {
+        return Server.Scalar(QStringLiteral("SELECT ID FROM ZONE WHERE DESCRIPTION = ?"), {AName}).toInt();
+    }
+};
+
+TEST_F(ProvidersServer, ListsFollowTheZoneAndSearchesAnswerIDs)
+{
+    const QStringList all = Column(Contact, QStringLiteral("PROVIDER"), {QStringLiteral("ZoneID")}, {0},
+                                   QStringLiteral("DISPLAY_NAME"));
+    EXPECT_TRUE(all.contains(QStringLiteral("Hart, Emily")));
+    EXPECT_TRUE(all.contains(QStringLiteral("Okafor, Daniel")));
+    const QStringList zoneB = Column(Contact, QStringLiteral("PROVIDER"), {QStringLiteral("ZoneID")},
+                                     {Zone(QStringLiteral("Zone B"))}, QStringLiteral("DISPLAY_NAME"));
+    EXPECT_TRUE(zoneB.contains(QStringLiteral("Okafor, Daniel")));
+    EXPECT_FALSE(zoneB.contains(QStringLiteral("Hart, Emily")));
+    // A doctor with only a company is listed under it.
+    EXPECT_TRUE(Column(Contact, QStringLiteral("DOCTOR"), {QStringLiteral("ZoneID")}, {0}, QStringLiteral("DISPLAY_NAME"))
+                    .contains(QStringLiteral("Capital Sports Medicine")));
+    EXPECT_TRUE(Column(Contact, QStringLiteral("OTHER"), {QStringLiteral("ZoneID")}, {0}, QStringLiteral("CATEGORY"))
+                    .contains(QStringLiteral("Employer")));
+    // A parameter that matches nothing is refused, not ignored.
+    EXPECT_ANY_THROW(Column(Contact, QStringLiteral("DOCTOR"), {QStringLiteral("Zone")}, {0}, QStringLiteral("ID")));
+
+    struct TCase
+    {
+        const char *Func;
+        QVariantList Args;
+        const char *Expected;
+    };
+    const TCase cases[] = {
+        {"SearchContactByName", {"HA", "PR", 0}, "5101"},
+        {"SearchContactByName", {"HA", "PR", Zone(QStringLiteral("Zone B"))}, ""},
+        {"SearchContactByName", {"MOR", "DR", -1}, "5111"},
+        {"SearchDoctorByCompanyName", {"CAPITAL", 0}, "5113"},
+        {"SearchDoctorByPhone", {"555-0152", 0}, "5112"},
+        {"SearchDoctorByLicense", {"1538", 0}, "5111"},
+        {"SearchDoctorByLicense", {"9999", 0}, ""},
+        {"SearchOtherByCompanyName", {"PRAIRIE C", 0}, "5122"},
+        {"SearchOtherByPhone", {"2175550161", 0}, "5121"},
+    };
+    for (const TCase &c : cases)
+        EXPECT_EQ(Call(Contact, QString::fromLatin1(c.Func), c.Args), QString::fromLatin1(c.Expected)) << c.Func;
+    const int employer = Server.Scalar(QStringLiteral("SELECT CATEGORY_ID FROM OTHER WHERE ID = 5121")).toInt();
+    EXPECT_EQ(Call(Lookup, QStringLiteral("SearchContactByCategory"), {employer, 0}), QStringLiteral("5121"));
+    EXPECT_EQ(Call(Contact, QStringLiteral("SearchOtherByCategory"), {QString::number(employer), 0}),
+              QStringLiteral("5121"));
+    EXPECT_TRUE(Call(Lookup, QStringLiteral("DoctorCompanyNames"), {}).contains(QStringLiteral("Lakeside Family Medicine")));
+}
+
+TEST_F(ProvidersServer, PerPayorAndPerFeeRowsAndCopyingCompensation)
+{
+    const int payors = Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM CONTACT WHERE CONTACT_TYPE = 'PA' AND "
+                                                    "COALESCE(DELETED, 'N') <> 'Y'")).toInt();
+    ASSERT_GT(payors, 0);
+    EXPECT_EQ(Column(Contact, QStringLiteral("PROVIDER_BILLINGNO"), {QStringLiteral("ProviderID")}, {5101},
+                     QStringLiteral("PAYOR_ID")).size(), payors);
+    EXPECT_EQ(Column(Contact, QStringLiteral("DOCTOR_BILLINGNO"), {QStringLiteral("DoctorID")}, {5111},
+                     QStringLiteral("PAYOR_ID")).size(), payors);
+    const int fees = Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM FEE WHERE COALESCE(DELETED, 'N') <> 'Y'")).toInt();
+    ASSERT_GT(fees, 1);
+    const QStringList feeIDs = Column(Contact, QStringLiteral("COMPENSATION"),
+                                      {QStringLiteral("ProviderID"), QStringLiteral("CountryID")}, {5101, 2},
+                                      QStringLiteral("FEE_ID"));
+    ASSERT_EQ(feeIDs.size(), fees);
+    EXPECT_EQ(Column(Contact, QStringLiteral("PROVIDER_TIMESHEETSTATUS"), {QStringLiteral("ProviderID")}, {5101},
+                     QStringLiteral("STATUS")).value(0), QStringLiteral("P"));
+
+    // Nothing to copy from a fee without a rule; a rule goes to every other fee.
+    EXPECT_EQ(Call(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CopyCompensation"), {5101, feeIDs[0], 0}),
+              QStringLiteral("0"));
+    Server.Exec(QStringLiteral("UPDATE COMPENSATION SET BY_VISIT = 'Y', RATE = 12.5 WHERE PROVIDER_ID = 5101 AND FEE_ID = ?"),
+                {feeIDs[0]});
+    EXPECT_EQ(Call(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CopyCompensation"), {5101, feeIDs[0], 0}),
+              QString::number(fees - 1));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM COMPENSATION WHERE PROVIDER_ID = 5101 AND BY_VISIT = "
+                                           "'Y' AND RATE = 12.5")).toInt(), fees);
+}
+
+TEST_F(ProvidersServer, TreatmentLocationsAndDeletingLocations)
+{
+    EXPECT_EQ(Column(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("TREATMENT_LOCATION"), {}, {},
+                     QStringLiteral("COMPANY_NAME")),
+              (QStringList{"Main gym", "Pool"}));
+    EXPECT_EQ(Call(Lookup, QStringLiteral("TreatmentLocations"), {}), QStringLiteral("Main gym=5131\r\nPool=5132"));
+    EXPECT_EQ(Call(Contact, QStringLiteral("SearchContactByName"), {"PO", "TL", -1}), QStringLiteral("5132"));
+    // The sign-in offices are the offices listed, each with a row per tax.
+    EXPECT_EQ(Column(Contact, QStringLiteral("LOCATION"), {}, {}, QStringLiteral("CODE")), (QStringList{"MAIN", "NORTH"}));
+    EXPECT_EQ(Call(Contact, QStringLiteral("SearchLocationByName"), {"NOR"}), QStringLiteral("2"));
+    const int taxes = Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM TAX")).toInt();
+    EXPECT_GE(taxes, 2);
+    EXPECT_EQ(Column(Contact, QStringLiteral("LOCATION_TAX"), {QStringLiteral("LocationID"), QStringLiteral("CountryID")},
+                     {1, 2}, QStringLiteral("TAX_ID")).size(),
+              taxes);
+    // A location with a client under it stays.
+    Server.Exec(QStringLiteral("UPDATE CLIENT SET LOCATION_ID = 5131 WHERE ID = (SELECT MIN(ID) FROM CLIENT)"));
+    EXPECT_EQ(Call(Contact, QStringLiteral("DeleteLocation"), {"5131,5132"}), QStringLiteral("1"));
+    EXPECT_EQ(Call(Lookup, QStringLiteral("TreatmentLocations"), {}), QStringLiteral("Main gym=5131"));
+}
+
+} // namespace ProvidersServerTestLocal

@@ -50,7 +50,7 @@ const TKalmoraTableOwner Owners[] = {
     // settings: the practice's row is saved by every settings dialog
     {"KALMORA", {OtherSettings, AccountingSettings, CustomNotes, InvoiceSettings, ClientPortalSettings, ScheduleSettings}},
     {"KALMORA_WEB", {OtherSettings, ClientPortalSettings}},
-    {"USER_SETTINGS", {OtherSettings, CustomNotes, ScheduleSettings}},
+    {"USER_SETTINGS", {OtherSettings, CustomNotes, ScheduleSettings, AccountingSettings}},
     {"PHYSIOTEC", {OtherSettings}},
     {"REPORT_TEMPLATES", {OtherSettings}}, // templates edited in the report designer
     {"LOCATION", {OtherSettings}}, // the offices' connector settings
@@ -75,7 +75,7 @@ const TKalmoraTableOwner Owners[] = {
     {"PAYOR", {PayorRecord}},
     {"PAYOR_ERAGROUP", {PayorRecord}},
     {"PAYOR_GROUPNUMBER", {PayorRecord}},
-    {"PAYOR_RATE", {PayorRecord}},
+    {"PAYOR_RATE", {PayorRecord, FeeRecord}},
     {"PAYOR_XCODE", {PayorRecord}},
     {"DOCTOR", {DoctorRecord}},
     {"DOCTOR_BILLINGNO", {DoctorRecord}},
@@ -147,7 +147,9 @@ const TKalmoraTableOwner Owners[] = {
     {"FEE_PROVIDERTYPE", {FeeRecord, FeeList}},
     {"FEE_TAX", {FeeRecord, FeeList}},
     {"RECURRING_CHARGE", {RecurringCharges}},
-    {"SERVICE_TRANSACTION", {ClientAccount}},
+    {"SERVICE_TRANSACTION", {ClientAccount, RecurringCharges}},
+    {"LEDGERACCOUNT", {11080}},
+    {"PAYMENTMETHOD", {11100}},
     {"INCIDENT_PAYMENT", {20030, ClientAccount}},
 
     // the housekeeping lists, each saved by its own list screen

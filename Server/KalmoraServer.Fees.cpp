@@ -607,6 +607,7 @@ void CreateSchema(TKalmoraServer &server)
                                              QString::fromLatin1(AType));
         };
         ensure("TAX", "COUNTRY_ID", "INTEGER");
+        ensure("TAX", "DELETED", "VARCHAR(1)");
         ensure("RECURRING_CHARGE", "LAST_CHARGED_DATE", "DATE");
         ensure("SERVICE_TRANSACTION", "COMMITTED", "VARCHAR(1)");
         for (const char *column : {"LOCATION_ID", "QTY_ONHAND", "QTY_MINIMUM", "QTY_REORDER"})

@@ -6,6 +6,9 @@
 #include "Grid/OrbelDBGrid.h"
 #include "KalmoraResources.h"
 #include "KalmoraServer.h"
+#include "Editors/OrbelEdits.h"
+#include "FormControls/OrbelRadioGroup.h"
+#include "Practice/KalmoraFeeDetailModule.h"
 #include "Practice/KalmoraRecurringChargeListModule.h"
 #include "StringList.h"
 #include "Variants.h"
@@ -13,6 +16,8 @@
 #include "ClientEndToEnd.h"
 
 #include <QDate>
+#include <QHash>
+#include <QTableWidget>
 #include <gtest/gtest.h>
 
 namespace FeesEndToEndLocal {
@@ -156,4 +161,156 @@ TEST_F(FeesEndToEnd, APackageChargeIsPricedByThePackageNotByItsRowsOwnRates)
                                            "302"))
                   .toInt(),
               1);
+}
+
+// ---------------------------------------------------------------------------
+// The fee record screen.
+
+namespace FeesEndToEndLocal {
+
+class FeeRecordEndToEnd : public FeesEndToEnd
+{
+protected:
+    // Server calls of the screens by function: the argument lists.
+    QHash<QString, QList<QVariantList>> Calls;
+
+    void SetUp() override
+    {
+        FeesEndToEnd::SetUp();
+        Manager->OnModuleCallFunc = [this](TKModuleManager *, TKCustomModule *, const QString &AService,
+                                           const QString &AFunc, const QVariantList &Args, QVariant &Result) {
+            Calls[AFunc] << Args;
+            if (!AService.isEmpty())
+                Result = Res->CallFunc(AService, AFunc, Args);
+        };
+    }
+    int Fee(const char *ACode)
+    {
+        return Server.Scalar(QStringLiteral("SELECT ID FROM FEE WHERE CODE = ?"), {QString::fromLatin1(ACode)}).toInt();
+    }
+    TKalmoraFeeDetailModuleForm *OpenFee(int AFeeID, int APage = 1)
+    {
+        return Open<TKalmoraFeeDetailModuleForm>(QStringLiteral("M_0_7"),
+                                                 {QStringLiteral("FeeID"), QStringLiteral("LocationID"),
+                                                  QStringLiteral("ActivePage")},
+                                                 {AFeeID, -1, APage});
+    }
+    static QList<bool> Enabled(const TKalmoraRateControls &AControls)
+    {
+        QList<bool> out;
+        for (int i = 0; i < AControls.Rates.size(); ++i) {
+            out << AControls.Rates[i]->isEnabled();
+            if (AControls.Extensions[i])
+                out << AControls.Extensions[i]->isEnabled();
+        }
+        return out;
+    }
+};
+
+} // namespace FeesEndToEndLocal
+
+using FeeRecordEndToEnd = FeesEndToEndLocal::FeeRecordEndToEnd;
+
+TEST_F(FeeRecordEndToEnd, TheRateTypeEnablesItsEditsAndASavedFeeNeedsOne)
+{
+    auto *fee = OpenFee(Fee("97035"));
+    ASSERT_TRUE(fee);
+    EXPECT_EQ(fee->Rate.Group->AsValue(), QStringLiteral("9"));
+    // Per items: only its rate and its count.
+    fee->Rate.Group->SetAsValue(QStringLiteral("7"));
+    EXPECT_EQ(Enabled(fee->Rate), (QList<bool>{false, true, true, false, false, false, false, false, false}));
+    fee->Rate.Group->SetItemIndex(-1);
+    fee->UpdateRateControls();
+    EXPECT_EQ(Enabled(fee->Rate), QList<bool>(9, true));
+
+    // A typed default quantity empties the default visits, and the reverse.
+    fee->edtVisits->ChangeValue(QStringLiteral("1"));
+    fee->edtQuantity->ChangeValue(QStringLiteral("2"));
+    EXPECT_TRUE(fee->edtVisits->AsValue().isEmpty());
+    fee->edtVisits->ChangeValue(QStringLiteral("3"));
+    EXPECT_TRUE(fee->edtQuantity->AsValue().isEmpty());
+
+    // Without a rate type the saved fee cannot be left.
+    EXPECT_FALSE(fee->CheckDataIntegrity());
+    EXPECT_EQ(fee->LastHint(), QStringLiteral("Please select a fee rate."));
+    EXPECT_FALSE(fee->Changing(Manager->ActiveModule(), nullptr));
+    fee->Rate.Group->SetAsValue(QStringLiteral("8"));
+    ASSERT_TRUE(fee->Changing(Manager->ActiveModule(), nullptr));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT EXTENSIONTYPE_ID || '/' || VISITS || '/' || COALESCE(QUANTITY, '-') "
+                                           "FROM FEE WHERE CODE = '97035'"))
+                  .toString(),
+              QStringLiteral("8/3/-"));
+}
+
+TEST_F(FeeRecordEndToEnd, ChargeTaxesAreSentOnePerCellAfterASave)
+{
+    Server.Exec(QStringLiteral("INSERT INTO TAX (CODE, DESCRIPTION, COUNTRY_ID) VALUES ('GST', 'Goods tax', 2)"));
+    const int fee = Fee("E0730");
+    auto *form = OpenFee(fee);
+    ASSERT_TRUE(form);
+    ASSERT_EQ(form->grdTaxes->rowCount(), 2);
+    ASSERT_EQ(form->grdTaxes->columnCount(), 3);
+    form->ToggleTaxCell(0, 1);
+    form->ToggleTaxCell(1, 2);
+    form->ToggleTaxCell(1, 2);
+    Calls.clear();
+    ASSERT_TRUE(form->ApplyChanges());
+    QStringList cells;
+    for (const QVariantList &args : Calls.value(QStringLiteral("UpdateFeeTax")))
+        cells << args.value(3).toString();
+    EXPECT_EQ(cells, (QStringList{QStringLiteral("Y"), QString(), QString(), QStringLiteral("N")}));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM FEE_TAX WHERE FEE_ID = ?"), {fee}).toInt(), 1);
+
+    // A stored tax the country does not know ends the loading; what was set stays.
+    Server.Exec(QStringLiteral("INSERT INTO FEE_TAX (FEE_ID, LOCATION_ID, TAX_ID) VALUES (?, 2, 999)"), {fee});
+    EXPECT_ANY_THROW(form->LoadChargeTaxes(-1));
+    EXPECT_EQ(form->TaxCell(0, 1), QStringLiteral("Y"));
+
+    // A country without taxes: no columns, no rows, no calls.
+    Server.Exec(QStringLiteral("UPDATE TAX SET COUNTRY_ID = 1"));
+    form->LoadChargeTaxes(-1);
+    EXPECT_EQ(form->grdTaxes->columnCount(), 1);
+    EXPECT_EQ(form->grdTaxes->rowCount(), 0);
+    Calls.clear();
+    ASSERT_TRUE(form->ApplyChanges());
+    EXPECT_TRUE(Calls.value(QStringLiteral("UpdateFeeTax")).isEmpty());
+}
+
+TEST_F(FeeRecordEndToEnd, APayorRateIsOnePerPayorAndStartsAsTheFeesRule)
+{
+    auto *fee = OpenFee(Fee("97112"), 2);
+    ASSERT_TRUE(fee);
+    ASSERT_EQ(fee->grdPayorRates->RowCount(), 1);
+    EXPECT_FALSE(fee->CanChoosePayor(251)); // has its rate already
+    EXPECT_TRUE(fee->CanChoosePayor(252));
+    fee->actNewPayorRate->Update();
+    ASSERT_TRUE(fee->actNewPayorRate->isEnabled());
+    fee->actNewPayorRate->Execute();
+    ASSERT_EQ(fee->grdPayorRates->RowCount(), 2);
+    const int row = fee->grdPayorRates->CurrentRow();
+    EXPECT_EQ(fee->grdPayorRates->FieldByName(QStringLiteral("FEE_ALLOWED"), row), QStringLiteral("Y"));
+    EXPECT_EQ(fee->grdPayorRates->FieldByName(QStringLiteral("EXTENSIONTYPE_ID"), row), QStringLiteral("10"));
+    EXPECT_EQ(Currency::Parse(fee->grdPayorRates->FieldByName(QStringLiteral("RATE"), row)), Currency(32));
+    EXPECT_FALSE(fee->AcceptPayor(251));
+    EXPECT_TRUE(fee->AcceptPayor(252));
+    fee->grdPayorRates->ApplyChange(QStringLiteral("PAYOR_ID"), row, QStringLiteral("252"));
+    // The rate per subsequent unit belongs to the per-unit type only.
+    fee->UpdatePayorRateControls();
+    EXPECT_FALSE(fee->edtRatePerSubsequentUnit->isHidden());
+    fee->PayorRate.Group->SetAsValue(QStringLiteral("6"));
+    EXPECT_TRUE(fee->edtRatePerSubsequentUnit->isHidden());
+    ASSERT_TRUE(fee->ApplyChanges());
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PAYOR_RATE WHERE FEE_ID = ? AND PAYOR_ID = 252"),
+                            {Fee("97112")})
+                  .toInt(),
+              1);
+
+    // On a fee not saved yet nothing of the tab can be done.
+    auto *fresh = OpenFee(-1, 2);
+    ASSERT_TRUE(fresh);
+    for (TCustomAction *a : {fresh->actNewPayorRate, fresh->actDeletePayorRates, fresh->actFlagPayorRate,
+                             fresh->actFlagAllPayorRates, fresh->actNewProviderType}) {
+        a->Update();
+        EXPECT_FALSE(a->isEnabled()) << a->Caption().toStdString();
+    }
 }

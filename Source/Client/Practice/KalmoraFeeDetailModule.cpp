@@ -68,6 +68,30 @@ QString CaptionOf(const QString &ALine)
 
 } // namespace KalmoraFeeDetailModuleLocal
 
+int KalmoraAppendNewFee(TKalmoraModuleForm *AForm, TKDataSource *ASource, const QString &AListName, bool APackage)
+{
+    TKCustomModule *module = AForm->Module();
+    const int id = VarToInt(AForm->CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+                                            {QStringLiteral("SEQ_FEECODE"), 1}));
+    if (id <= 0 || !module)
+        throw Exception(QStringLiteral("The server gave no ID for the new fee."));
+    TDataSet *ds = ASource->DataSet();
+    ds->Append();
+    ds->FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
+    ds->FieldByName(QStringLiteral("IS_PACKAGE"))->SetAsString(APackage ? QStringLiteral("Y") : QStringLiteral("N"));
+    if (TField *country = ds->FindField(QStringLiteral("COUNTRY_ID")); country && country->IsNull())
+        country->SetAsInteger(KalmoraFeeDetailModuleLocal::Country());
+    ds->Post();
+    if (TKCustomModule *previous = module->NextModule(-1))
+        if (previous->ClassType() && previous->ClassType()->ModuleName() == AListName) {
+            previous->SetContexts(QStringLiteral("SearchContext"), QString());
+            previous->SetContexts(QStringLiteral("SearchBy"), 0);
+            previous->SetContexts(QStringLiteral("ContextID"), id);
+        }
+    module->SetContexts(KalmoraFeeDetailModuleLocal::FeeIDContext, id);
+    return id;
+}
+
 TKCustomModuleFormClass TKalmoraFeeDetailModule::FormClass()
 {
     return ModuleFormClassOf<TKalmoraFeeDetailModuleForm>();
@@ -1126,27 +1150,7 @@ void TKalmoraFeeDetailModuleForm::BeforeApply(const QString &ADataSetName, bool 
     }
     if (ADataSetName.compare(FeeDataSet, Qt::CaseInsensitive) != 0 || GetFeeID() > 0 || !Module())
         return;
-    const int id = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
-                                     {QStringLiteral("SEQ_FEECODE"), 1}));
-    if (id <= 0)
-        throw Exception(QStringLiteral("The server gave no ID for the new fee."));
-    // The typed values are pending changes of the source: the record they
-    // go into is made here.
-    const QStringList pending = dsFee->Changes().split(QLatin1Char('\n'));
-    TDataSet *ds = dsFee->DataSet();
-    ds->Append();
-    ds->FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
-    ds->FieldByName(QStringLiteral("IS_PACKAGE"))->SetAsString(QStringLiteral("N"));
-    if (TField *country = ds->FindField(QStringLiteral("COUNTRY_ID")); country && country->IsNull())
-        country->SetAsInteger(Country());
-    ds->Post();
-    if (TKCustomModule *previous = Module()->NextModule(-1))
-        if (previous->ClassType() && previous->ClassType()->ModuleName() == FeeListName) {
-            previous->SetContexts(QStringLiteral("SearchContext"), QString());
-            previous->SetContexts(QStringLiteral("SearchBy"), 0);
-            previous->SetContexts(QStringLiteral("ContextID"), id);
-        }
-    Module()->SetContexts(FeeIDContext, id);
+    KalmoraAppendNewFee(this, dsFee, FeeListName, false);
 }
 
 void TKalmoraFeeDetailModuleForm::AfterApply(const QString &ADataSetName, bool AAllowed)

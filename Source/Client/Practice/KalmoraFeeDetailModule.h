@@ -28,6 +28,12 @@ class TKRadioGroup;
 class TKTextEdit;
 class TStringList;
 
+// Makes the record of a new fee (or package) in the source's dataset under a
+// new ID from "SEQ_FEECODE", points the list the screen came from at it and
+// sets the module's FeeID; answers the ID. The typed values stay pending
+// changes of the source, sent by the generic apply.
+int KalmoraAppendNewFee(TKalmoraModuleForm *AForm, TKDataSource *ASource, const QString &AListName, bool APackage);
+
 class TKalmoraFeeDetailModule : public TKalmoraDetailModule
 {
     Q_OBJECT

@@ -122,6 +122,19 @@ QLineEdit *TKalmoraCustomFeeListModuleForm::AddSearchEdit(const QString &ACaptio
     return edit;
 }
 
+void TKalmoraCustomFeeListModuleForm::KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule)
+{
+    if (TKCustomModule *module = Module()) {
+        const int id = module->GetContexts(QStringLiteral("ContextID")).toInt();
+        bool listed = id <= 0;
+        for (int r = 0; r < grdList->RowCount() && !listed; ++r)
+            listed = VarToInt(grdList->FieldByName(QStringLiteral("ID"), r)) == id;
+        if (!listed)
+            SearchAll();
+    }
+    TKalmoraListModuleForm::KCustomModuleFormViewActivate(Sender, AModule);
+}
+
 void TKalmoraCustomFeeListModuleForm::ResetSearch()
 {
     ClearSearchResults();

@@ -69,6 +69,8 @@ protected:
     TKDBCustomColumn *AddColumn(TKDBCustomColumn *AColumn, const char *AField);
     QLineEdit *AddSearchEdit(const QString &ACaption, const char *AName, std::function<bool(const QString &)> ASearch);
     virtual void ResetSearch();
+    // A fee saved as new in the record screen is not in the loaded list yet.
+    void KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule) override;
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
     QString FRecordModule;

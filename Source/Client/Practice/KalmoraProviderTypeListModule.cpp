@@ -7,8 +7,10 @@
 #include "KalmoraClasses.User.h"
 #include "KalmoraDialogParts.h"
 #include "KalmoraModule.h"
+#include "KalmoraResources.h"
 #include "Records/KalmoraSheetRows.h"
 #include "StringList.h"
+#include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 
 #include <QGuiApplication>

@@ -9,6 +9,8 @@
 #include "Editors/OrbelEdits.h"
 #include "FormControls/OrbelRadioGroup.h"
 #include "Practice/KalmoraFeeDetailModule.h"
+#include "Practice/KalmoraFeeListModule.h"
+#include "Practice/KalmoraFeePackageDetailModule.h"
 #include "Practice/KalmoraRecurringChargeListModule.h"
 #include "StringList.h"
 #include "Variants.h"
@@ -313,4 +315,90 @@ TEST_F(FeeRecordEndToEnd, APayorRateIsOnePerPayorAndStartsAsTheFeesRule)
         a->Update();
         EXPECT_FALSE(a->isEnabled()) << a->Caption().toStdString();
     }
+}
+
+TEST_F(FeeRecordEndToEnd, TheFeeListShowsTheDemoFeesAndANewFeeSavedFromItIsLocated)
+{
+    auto *list = Open<TKalmoraFeeListModuleForm>(QStringLiteral("M_5_5"));
+    ASSERT_TRUE(list);
+    QStringList codes;
+    for (int r = 0; r < list->grdList->RowCount(); ++r)
+        codes << list->grdList->FieldByName(QStringLiteral("CODE"), r);
+    EXPECT_TRUE(codes.contains(QStringLiteral("BRACE-RENT")));
+    EXPECT_TRUE(codes.contains(QStringLiteral("97112")));
+    EXPECT_FALSE(codes.contains(QStringLiteral("PKG-NM")));
+    EXPECT_TRUE(list->SearchByCode(QStringLiteral("e07")));
+
+    list->actNewRecord->Execute();
+    auto *fee = qobject_cast<TKalmoraFeeDetailModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(fee);
+    EXPECT_EQ(fee->GetFeeCaption(), QStringLiteral("New Fee Code"));
+    EXPECT_TRUE(fee->CheckDataIntegrity()); // nothing typed yet
+    fee->edtCode->ChangeValue(QStringLiteral("97750"));
+    fee->edtDescription->ChangeValue(QStringLiteral("Physical performance test"));
+    EXPECT_FALSE(fee->CheckDataIntegrity());
+    fee->Rate.Group->SetAsValue(QStringLiteral("6"));
+    fee->Rate.Rates[0]->ChangeValue(QStringLiteral("55.25"));
+    ASSERT_TRUE(fee->Changing(Manager->ActiveModule(), nullptr));
+    const int id = fee->GetFeeID();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT CODE || '/' || RATE || '/' || IS_PACKAGE || '/' || EXTENSIONTYPE_ID "
+                                           "FROM FEE WHERE ID = ?"),
+                            {id})
+                  .toString(),
+              QStringLiteral("97750/55.25/N/6"));
+    fee->actShowFeeList->Execute();
+    auto *back = qobject_cast<TKalmoraFeeListModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(back);
+    // The application is never active offscreen: activate the list as the window would.
+    back->DoViewActivate();
+    EXPECT_EQ(back->grdList->FieldByName(QStringLiteral("ID"), back->grdList->CurrentRow()).toInt(), id);
+}
+
+TEST_F(FeeRecordEndToEnd, TheFirstItemSavesANewPackageAndMovesKeepIDsAndOrdinals)
+{
+    auto *package = Open<TKalmoraFeePackageDetailModuleForm>(QStringLiteral("M_0_8"), {QStringLiteral("FeeID")}, {-1});
+    ASSERT_TRUE(package);
+    package->edtCode->ChangeValue(QStringLiteral("PKG-X"));
+    package->edtDescription->ChangeValue(QStringLiteral("Evaluation package"));
+    package->actNewItem->Update();
+    ASSERT_TRUE(package->actNewItem->isEnabled());
+    ASSERT_TRUE(package->NewItem());
+    const int id = package->GetFeeID();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT IS_PACKAGE || CODE FROM FEE WHERE ID = ?"), {id}).toString(),
+              QStringLiteral("YPKG-X"));
+    QStringList seqs;
+    for (const QVariantList &args : Calls.value(QStringLiteral("GetValue")))
+        seqs << args.value(0).toString();
+    EXPECT_TRUE(seqs.contains(QStringLiteral("SEQ_FEECODE")));
+    const int first = package->grdItems->CurrentRow();
+    EXPECT_EQ(package->grdItems->FieldByName(QStringLiteral("PACKAGE_ID"), first).toInt(), id);
+
+    // A fee with rate 0 leaves the item's rate empty.
+    Server.Exec(QStringLiteral("UPDATE FEE SET RATE = 0, DURATION = 0 WHERE CODE = 'GRP-VISIT'"));
+    package->grdItems->ApplyChange(QStringLiteral("FEE_ID"), first, QString::number(Fee("GRP-VISIT")));
+    package->FeeChosen(first);
+    EXPECT_TRUE(package->grdItems->FieldByName(QStringLiteral("RATE"), first).isEmpty());
+    EXPECT_TRUE(package->grdItems->FieldByName(QStringLiteral("DURATION"), first).isEmpty());
+    EXPECT_EQ(package->grdItems->FieldByName(QStringLiteral("VISITS"), first), QStringLiteral("1"));
+
+    ASSERT_TRUE(package->NewItem());
+    const int second = package->grdItems->CurrentRow();
+    package->grdItems->ApplyChange(QStringLiteral("FEE_ID"), second, QString::number(Fee("97035")));
+    package->FeeChosen(second);
+    const QString firstID = package->grdItems->FieldByName(QStringLiteral("ID"), first);
+    const QString firstOrdinal = package->grdItems->FieldByName(QStringLiteral("ORDINAL"), first);
+    package->actMoveUp->Update();
+    ASSERT_TRUE(package->actMoveUp->isEnabled());
+    package->MoveItem(-1);
+    EXPECT_EQ(package->grdItems->FieldByName(QStringLiteral("ID"), first), firstID);
+    EXPECT_EQ(package->grdItems->FieldByName(QStringLiteral("ORDINAL"), first), firstOrdinal);
+    EXPECT_EQ(package->grdItems->FieldByName(QStringLiteral("FEE_ID"), first).toInt(), Fee("97035"));
+    ASSERT_TRUE(package->ApplyChanges());
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(F.CODE, ' ') FROM (SELECT FEE_ID FROM FEE_PACKAGE WHERE "
+                                           "PACKAGE_ID = ? ORDER BY ORDINAL) P JOIN FEE F ON F.ID = P.FEE_ID"),
+                            {id})
+                  .toString(),
+              QStringLiteral("97035 GRP-VISIT"));
 }

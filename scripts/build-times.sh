@@ -23,7 +23,10 @@ command -v ccache >/dev/null && ccache -z >/dev/null
 taskset -c "$CPUS" cmake -S . -B "$DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKALMORA_BUILD_BENCHMARKS=OFF >/dev/null
 t0=$(date +%s.%N)
-taskset -c "$CPUS" cmake --build "$DIR" -j"$CORES" >"$DIR/build.log" 2>&1 || { tail -40 "$DIR/build.log"; exit 1; }
+# The CPU seconds of every job, besides the wall time: on a loaded machine the
+# wall time says little, while CPU / cores is what a quiet machine would take.
+/usr/bin/time -f '%U %S' -o "$DIR/build.cpu" taskset -c "$CPUS" cmake --build "$DIR" -j"$CORES" \
+  >"$DIR/build.log" 2>&1 || { tail -40 "$DIR/build.log"; exit 1; }
 t1=$(date +%s.%N)
 if [ -z "${SKIP_TESTS:-}" ]; then
   QT_QPA_PLATFORM=offscreen taskset -c "$CPUS" ctest --test-dir "$DIR" -j"$CORES" >"$DIR/test.log" 2>&1 || true
@@ -31,6 +34,9 @@ fi
 t2=$(date +%s.%N)
 
 printf 'cores: %s\nbuild: %.0f s\n' "$CORES" "$(echo "$t1 - $t0" | bc)"
+read -r cpu_user cpu_sys <"$DIR/build.cpu"
+printf 'build CPU: %.0f s (%.0f s per core)\n' "$(echo "$cpu_user + $cpu_sys" | bc)" \
+  "$(echo "($cpu_user + $cpu_sys) / $CORES" | bc)"
 [ -n "${SKIP_TESTS:-}" ] || { printf 'tests: %.0f s\n' "$(echo "$t2 - $t1" | bc)"; tail -n 3 "$DIR/test.log"; }
 command -v ccache >/dev/null && ccache -s | grep -E 'Hits|Misses' | head -n 3
 echo "slowest units (s):"

@@ -158,8 +158,8 @@ TSOAReply FeeInventory(TKalmoraServer &server, TCall &call)
                     {fee, fee, fee});
     return Select(server, call, Housekeeping, QStringLiteral("FEE_INVENTORY"), QStringLiteral("I"),
                   QStringLiteral("FEE_INVENTORY"), {{QStringLiteral("LOCATION"), QStringLiteral("L.COMPANY_NAME")}},
-                  QStringLiteral("FROM FEE_INVENTORY I JOIN LOCATIONS L ON L.ID = I.LOCATION_ID WHERE I.FEE_ID = ? "
-                                 "ORDER BY L.COMPANY_NAME, I.ID"),
+                  QStringLiteral("FROM FEE_INVENTORY I LEFT JOIN LOCATIONS L ON L.ID = I.LOCATION_ID WHERE I.FEE_ID = ? "
+                                 "ORDER BY I.LOCATION_ID, I.ID"),
                   {fee});
 }
 

@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -470,6 +471,16 @@ void TKalmoraFeeDetailModuleForm::BuildPayorRatesTab()
     colPayor->Style = TKDBComboStyle::kbsDropdownList;
     GridColumn(colPayor, "PAYOR_ID", QStringLiteral("Payor"), true);
     colPayor->SetWidth(220);
+    // Payors that have their rate already are grey; the focused entry is highlighted.
+    colPayor->OnDrawListItem = [this](QObject *, QPainter &ACanvas, int Index, bool Selected, QRect &ARect, int &,
+                                      bool &Handled) {
+        const QString line = colPayor->Items.value(Index);
+        const bool taken = FRatePayors.contains(ValueOf(line).toInt());
+        ACanvas.fillRect(ARect, Selected ? QColor(0x5E, 0x80, 0xAC) : QColor(Qt::white));
+        ACanvas.setPen(Selected ? QColor(Qt::white) : taken ? QColor(Qt::darkGray) : QColor(Qt::black));
+        ACanvas.drawText(ARect.adjusted(3, 0, -3, 0), Qt::AlignVCenter | Qt::AlignLeft, CaptionOf(line));
+        Handled = true;
+    };
     payorsLayout->addWidget(grdPayorRates);
     layout->addWidget(payors, 1);
 

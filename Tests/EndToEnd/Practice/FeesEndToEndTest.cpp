@@ -9,6 +9,7 @@
 #include "Editors/OrbelEdits.h"
 #include "FormControls/OrbelRadioGroup.h"
 #include "Practice/KalmoraFeeDetailModule.h"
+#include "Pages/OrbelPageControl.h"
 #include "Practice/KalmoraFeeListModule.h"
 #include "Practice/KalmoraFeePackageDetailModule.h"
 #include "Practice/KalmoraRecurringChargeListModule.h"
@@ -89,6 +90,7 @@ TEST_F(FeesEndToEnd, TheDemoRentalIsPostedToTheCentOncePerPeriodOneBatchPerCharg
     list->actProcess->Update();
     ASSERT_TRUE(list->actProcess->isEnabled());
     list->ProcessSelected();
+    SaveShot(list, "30-recurring-charges", {1100, 720});
     ASSERT_EQ(Questions.size(), 1);
     EXPECT_TRUE(Questions.first().contains(QLatin1String("during the current period.\r\n\r\nAre you sure to continue")));
 
@@ -217,6 +219,7 @@ TEST_F(FeeRecordEndToEnd, TheRateTypeEnablesItsEditsAndASavedFeeNeedsOne)
 {
     auto *fee = OpenFee(Fee("97035"));
     ASSERT_TRUE(fee);
+    SaveShot(fee, "32-fee-record", {1100, 720});
     EXPECT_EQ(fee->Rate.Group->AsValue(), QStringLiteral("9"));
     // Per items: only its rate and its count.
     fee->Rate.Group->SetAsValue(QStringLiteral("7"));
@@ -282,6 +285,8 @@ TEST_F(FeeRecordEndToEnd, APayorRateIsOnePerPayorAndStartsAsTheFeesRule)
 {
     auto *fee = OpenFee(Fee("97112"), 2);
     ASSERT_TRUE(fee);
+    fee->pgcDetails->SetActivePage(fee->tshPayorRates);
+    SaveShot(fee, "33-fee-payor-rates", {1100, 720});
     ASSERT_EQ(fee->grdPayorRates->RowCount(), 1);
     EXPECT_FALSE(fee->CanChoosePayor(251)); // has its rate already
     EXPECT_TRUE(fee->CanChoosePayor(252));
@@ -328,6 +333,7 @@ TEST_F(FeeRecordEndToEnd, TheFeeListShowsTheDemoFeesAndANewFeeSavedFromItIsLocat
     EXPECT_TRUE(codes.contains(QStringLiteral("97112")));
     EXPECT_FALSE(codes.contains(QStringLiteral("PKG-NM")));
     EXPECT_TRUE(list->SearchByCode(QStringLiteral("e07")));
+    SaveShot(list, "31-fee-list", {1100, 720});
 
     list->actNewRecord->Execute();
     auto *fee = qobject_cast<TKalmoraFeeDetailModuleForm *>(Manager->ActiveModule()->Form());
@@ -396,6 +402,7 @@ TEST_F(FeeRecordEndToEnd, TheFirstItemSavesANewPackageAndMovesKeepIDsAndOrdinals
     EXPECT_EQ(package->grdItems->FieldByName(QStringLiteral("ORDINAL"), first), firstOrdinal);
     EXPECT_EQ(package->grdItems->FieldByName(QStringLiteral("FEE_ID"), first).toInt(), Fee("97035"));
     ASSERT_TRUE(package->ApplyChanges());
+    SaveShot(package, "34-fee-package", {1100, 720});
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(F.CODE, ' ') FROM (SELECT FEE_ID FROM FEE_PACKAGE WHERE "
                                            "PACKAGE_ID = ? ORDER BY ORDINAL) P JOIN FEE F ON F.ID = P.FEE_ID"),
                             {id})

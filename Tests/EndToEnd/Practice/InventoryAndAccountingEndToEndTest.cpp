@@ -104,6 +104,7 @@ TEST_F(InventoryAndAccountingEndToEnd, AnAdjustmentIsCheckedInOrderMovesTheStock
                   .toString(),
               QStringLiteral("-1/3/1"));
     EXPECT_EQ(list->grdList->FieldByName(QStringLiteral("ID"), list->grdList->CurrentRow()).toInt(), id);
+    SaveShot(list, "35-inventory-adjustments", {1100, 720});
 
     // The product's Inventory tab shows the stock left.
     auto *fee = Open<TKalmoraFeeDetailModuleForm>(QStringLiteral("M_0_7"),
@@ -124,6 +125,7 @@ TEST_F(InventoryAndAccountingEndToEnd, AccountingSettingsSaveThePracticeAndTheUs
     ASSERT_NE(dialog.DataSetByName(QStringLiteral("Settings.User")), nullptr);
     // The demo has two offices: multiple sites stay on.
     EXPECT_FALSE(dialog.rgpMultipleSites->GetButtonEnabled(0));
+    SaveShot(&dialog, "36-customize-accounting");
     EXPECT_TRUE(dialog.rgpMultipleSites->GetButtonEnabled(1));
 
     const QVariant global = Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM KALMORA"));

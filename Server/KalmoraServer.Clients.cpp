@@ -565,7 +565,7 @@ void RegisterLookups(TKalmoraServer &server)
         static const QStringList known{QStringLiteral("RACE"), QStringLiteral("DIVISION"),
                                        QStringLiteral("COLLECTION_STATUS"), QStringLiteral("DISCHARGE_CATEGORY"),
                                        QStringLiteral("COMMENT_CATEGORY"), QStringLiteral("CONTACT_CATEGORY"),
-                                       QStringLiteral("LEDGERACCOUNT")};
+                                       QStringLiteral("ZONE"), QStringLiteral("LEDGERACCOUNT")};
         const QString table = VarToStr(call.Arg(0)).trimmed().toUpper();
         if (!known.contains(table))
             return TSOAReply::Error(QStringLiteral("Unknown description list <%1>.").arg(VarToStr(call.Arg(0))));

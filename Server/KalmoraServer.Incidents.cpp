@@ -7,6 +7,7 @@
 // client always keeps one incident.
 #include "KalmoraServer.h"
 #include "KalmoraServer.Invoices.h"
+#include "KalmoraServer.Payors.h"
 
 #include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
@@ -17,6 +18,7 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QSqlQuery>
 
 namespace KalmoraServerIncidentsArea {
@@ -212,15 +214,36 @@ TSOAReply DeleteIncidents(TKalmoraServer &server, TCall &call)
 // to come, services not yet invoiced, unpaid invoices or overpayments.
 TSOAReply ArchivePartyRecord(TKalmoraServer &server, TCall &call)
 {
-    server.CheckWriteRight(call.Session, QStringLiteral("CLIENT"), 4);
     const QStringList ids = VarToStr(call.Arg(0)).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    // Payors go by the payor screen's right and their own rule (still
+    // billed, unpaid or overpaid ones stay); clients by the client record's.
+    QSet<int> payors;
+    server.Run([&](QSqlDatabase &db) {
+        for (const QString &text : ids)
+            if (const int id = text.trimmed().toInt(); id > 0
+                && SQLScalar(db, QStringLiteral("SELECT CONTACT_TYPE FROM CONTACT WHERE ID = ?"), {id}).toString()
+                       == QLatin1String("PA"))
+                payors.insert(id);
+    });
+    if (!payors.isEmpty())
+        server.CheckWriteRight(call.Session, QStringLiteral("PAYOR"), 4);
+    if (payors.size() < ids.size())
+        server.CheckWriteRight(call.Session, QStringLiteral("CLIENT"), 4);
     int archived = 0;
     server.Run([&](QSqlDatabase &db) {
+        for (int id : std::as_const(payors)) {
+            if (KalmoraPayorHasOpenBilling(db, id))
+                continue;
+            SQLExec(db, QStringLiteral("UPDATE CONTACT SET DELETED = 'Y', DELETE_STAMP = ?, DELETED_BY = ? WHERE ID = ? AND "
+                                       "CONTACT_TYPE = 'PA'"),
+                    {Now(), call.Session.UserID, id});
+            archived += SQLScalar(db, QStringLiteral("SELECT changes()")).toInt();
+        }
         const bool appointments = !TKalmoraServer::TableColumns(db, QStringLiteral("APPOINTMENT")).isEmpty();
         for (const QString &text : ids) {
             bool ok = false;
             const int id = text.trimmed().toInt(&ok);
-            if (!ok || id <= 0)
+            if (!ok || id <= 0 || payors.contains(id))
                 continue;
             if (appointments
                 && SQLScalar(db,

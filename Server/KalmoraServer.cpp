@@ -932,6 +932,28 @@ void TKalmoraServer::CheckSaveRights(const TKalmoraServerSession &ASession, cons
 TSOAReply TKalmoraServer::Resolve(TCall &ACall)
 {
     const TSOAChangeSet changes = SOADecodeChanges(ACall.Request.Changes);
+    // Rows declared over two tables with a key each ("CONTACT;PAYOR_ADJUSTER"
+    // keyed "ID;ADJUSTER_ID": an adjuster and its link) are written table by
+    // table, each under its own key; a table's fields of the other are skipped.
+    if (const QStringList tables = changes.TableName.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        tables.size() > 1 && SplitFieldNames(changes.KeyFields).size() == tables.size()) {
+        const QStringList keys = SplitFieldNames(changes.KeyFields);
+        TSOAReply reply;
+        for (qsizetype i = 0; i < tables.size(); ++i) {
+            TSOAChangeSet part = changes;
+            part.TableName = tables[i].trimmed();
+            part.KeyFields = keys[i];
+            if (!part.RequestID.isEmpty())
+                part.RequestID += QLatin1Char('.') + part.TableName;
+            TSOARequest request = ACall.Request;
+            request.Changes = SOAEncodeChanges(part);
+            TCall call{request, ACall.Session};
+            reply = Resolve(call);
+            if (!reply.Ok)
+                return reply;
+        }
+        return reply;
+    }
     // The client names the table its declarations bind the function to, but
     // a handler may keep a declared function's rows elsewhere. The function
     // that served the rows decides: its own field origins (asked for without

@@ -2,7 +2,7 @@
 # Runs the program against the demo server on a virtual X display and saves
 # screenshots of the login dialog, the typed-in demo administrator and the
 # signed-in main window with its menus and caption bar, the client list and
-# record, and the appointment book. Not part of the test
+# record, the payor list and record, and the appointment book. Not part of the test
 # suite; needs xvfb, xdotool and imagemagick (and a built tree: BUILD_DIR).
 #   scripts/screenshots.sh [OUTPUT_DIR]     (default: $BUILD_DIR/screenshots)
 #   SCALE=1.5 scripts/screenshots.sh ...    the display at 144 dpi (96 x SCALE);
@@ -142,10 +142,22 @@ xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 861 * s 
 sleep 1.5
 shot 11-client-incidents
 
+# Operations > Payors: the demo payors with the zone filter; a click on the
+# first payor and Enter open its record.
+xdotool mousemove $((X + 76)) $((Y + 8)) click 1
+xdotool key Down Down Return
+sleep 1.5
+shot 11b-payor-list
+xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 300 * s }'))) \
+  $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 221 * s }'))) click 1
+xdotool key Return
+sleep 1.5
+shot 11c-payor-record
+
 # Operations > Schedule: the appointment book with the demo week of the
 # first office.
 xdotool mousemove $((X + 76)) $((Y + 8)) click 1
-xdotool key Down Down Return
+xdotool key Down Down Down Return
 sleep 2
 shot 12-schedule
 

@@ -1,0 +1,1425 @@
+#include "Practice/KalmoraPayorDetailModule.h"
+
+#include "Billing/KalmoraInvoiceStyle.h"
+#include "DB.h"
+#include "EditMask.h"
+#include "Editors/OrbelButtonEdit.h"
+#include "Editors/OrbelEdits.h"
+#include "Editors/OrbelSpinEdit.h"
+#include "FormControls/OrbelCheckBox.h"
+#include "FormControls/OrbelLabel.h"
+#include "FormControls/OrbelRadioGroup.h"
+#include "Grid/OrbelDBColumns.h"
+#include "Grid/OrbelDBGrid.h"
+#include "Kalmora.Resources.Core.h"
+#include "KalmoraClasses.User.h"
+#include "KalmoraImageTable.h"
+#include "KalmoraResources.h"
+#include "KalmoraUtils.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Pages/OrbelPageControl.h"
+#include "Records/KalmoraRecordsParts.h"
+#include "StringList.h"
+#include "TaskDialog/OrbelTaskDialog.h"
+#include "Variants.h"
+
+#include <QDate>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace KalmoraPayorDetailModuleLocal {
+using KalmoraRecordsParts::Bound;
+using KalmoraRecordsParts::Check;
+using KalmoraRecordsParts::Lines;
+
+const QString Contact = QStringLiteral("SERVICE_CONTACT");
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString PayorContact = QStringLiteral("Payor.Contact");
+const QString PayorDetail = QStringLiteral("Payor.Detail");
+const QString PayorAdjusters = QStringLiteral("Payor.PayorAdjusters");
+const QString PayorNumbers = QStringLiteral("Payor.Numbers");
+constexpr int Access = 0x8000;
+constexpr int OtherContactModule = 10051; // the rights of adjusters
+constexpr int InterestRight = 11600;
+
+// A page grid of labelled controls, filled column by column.
+struct TPayorPageGrid
+{
+    QWidget *Page;
+    QGridLayout *Grid;
+    int Row = 0;
+    int Column = 0;
+    explicit TPayorPageGrid(QWidget *APage) : Page(APage), Grid(new QGridLayout(APage))
+    {
+        Grid->setContentsMargins(8, 8, 8, 8);
+        Grid->setHorizontalSpacing(6);
+    }
+    void Group(const QString &ACaption)
+    {
+        Grid->addWidget(new QLabel(QStringLiteral("<b>%1</b>").arg(ACaption.toHtmlEscaped()), Page), Row++, Column, 1, 2);
+    }
+    QWidget *Add(const QString &ACaption, QWidget *AControl)
+    {
+        auto *l = new TKControlLabel(Page);
+        l->SetCaption(ACaption);
+        l->SetFocusControl(AControl);
+        l->setMinimumWidth(l->fontMetrics().horizontalAdvance(ACaption) + 8);
+        Grid->addWidget(l, Row, Column);
+        Grid->addWidget(AControl, Row++, Column + 1);
+        return l;
+    }
+    void Wide(QWidget *AControl) { Grid->addWidget(AControl, Row++, Column, 1, 2); }
+    void NextColumn()
+    {
+        Column += 2;
+        Row = 0;
+    }
+    void Finish() { Grid->setRowStretch(Grid->rowCount(), 1); }
+};
+
+QList<QImage> StatusList()
+{
+    if (KalmoraGlobalResources && !KalmoraGlobalResources->imgStatus.isEmpty())
+        return KalmoraGlobalResources->imgStatus;
+    return KalmoraBuildImageList(TKalmoraImageList::Status, KalmoraImageListBaseSize(TKalmoraImageList::Status));
+}
+
+bool ElectronicStyle(int AStyle)
+{
+    return AStyle == 9 || AStyle == 10 || AStyle == 17;
+}
+
+QStringList InvoiceStyleItems()
+{
+    TStringList list;
+    GetInvoiceStyleList(&list);
+    QStringList items;
+    for (int i = 0; i < list.Count(); ++i)
+        items << list.Strings(i);
+    return items;
+}
+
+int Country()
+{
+    return KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2;
+}
+} // namespace KalmoraPayorDetailModuleLocal
+
+namespace PayorDetailLocal = KalmoraPayorDetailModuleLocal;
+
+TKCustomModuleFormClass TKalmoraPayorDetailModule::FormClass()
+{
+    return ModuleFormClassOf<TKalmoraPayorDetailModuleForm>();
+}
+
+// ---------------------------------------------------------------------------
+
+TKalmoraPayorDetailModuleForm::TKalmoraPayorDetailModuleForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraDetailModuleForm(AOwner, AParent)
+    , FSelectedAdjusters(std::make_unique<TStringList>())
+    , FDefaultValues(std::make_unique<TStringList>())
+{
+    using namespace KalmoraPayorDetailModuleLocal;
+    setObjectName(QStringLiteral("KalmoraPayorDetailModuleForm"));
+    setWindowTitle(QStringLiteral("Payor"));
+    CheckBoxTrueString = QStringLiteral("Y");
+    CheckBoxFalseString = QStringLiteral("N");
+    const auto source = [this](const char *AName) {
+        auto *s = new TKDataSource(this);
+        s->setObjectName(QString::fromLatin1(AName));
+        s->SetNullString(QStringLiteral("<Null>"));
+        return s;
+    };
+    dsContact = source("dsContact");
+    dsPayor = source("dsPayor");
+    dsContact->OnChange = [this](QObject *) { PairChanged(dsContact); };
+    dsPayor->OnChange = [this](QObject *) { PairChanged(dsPayor); };
+
+    tshGeneral->SetCaption(QStringLiteral("Payor"));
+    const auto page = [this](const char *AName, const char *ACaption) {
+        TKCustomPage *p = pgcDetails->AddPage(false);
+        p->setObjectName(QString::fromLatin1(AName));
+        p->SetCaption(QString::fromLatin1(ACaption));
+        return p;
+    };
+    tshDataPreferences = page("tshDataPreferences", "Data Preferences");
+    tshBillingPreferences = page("tshBillingPreferences", "Billing Preferences");
+    tshHCFAPreferences = page("tshHCFAPreferences", "HCFA Preferences");
+    tshEDIPreferences = page("tshEDIPreferences", "EDI Preferences");
+    tshAdjusters = page("tshAdjusters", "Adjusters");
+    tshPayorNumbers = page("tshPayorNumbers", "Payor Numbers");
+    tshDefaultBillingRule = page("tshDefaultBillingRule", "Default Billing Rule");
+    tshInterest = page("tshInterest", "Interest");
+
+    BuildPayorTab();
+    BuildPreferenceTabs();
+    BuildBillingRuleTab();
+    BuildInterestTab();
+    BuildAdjustersTab();
+    BuildPayorNumbersTab();
+    BuildPublicActions();
+
+    InitLabels(Contact, QStringLiteral("CONTACT_DETAIL"), dsContact, true);
+    InitLabels(Contact, QStringLiteral("PAYOR_DETAIL"), dsPayor, true);
+    // The captions the screen gives itself win over the catalogue's.
+    for (TKControlLabel *l : findChildren<TKControlLabel *>()) {
+        if (l->FocusControl() == edtCompanyName)
+            l->SetCaption(QStringLiteral(" Name"));
+        else if (l->FocusControl() == edtWorkEmail)
+            l->SetCaption(QStringLiteral(" Email"));
+        else if (l->FocusControl() == edtWorkPhone)
+            l->SetCaption(QStringLiteral(" Phone"));
+        else if (l->FocusControl() == edtPostalCode)
+            l->SetCaption(QLatin1Char(' ')
+                          + (GlobalSettings() && !GlobalSettings()->PostalCodeCaption().isEmpty()
+                                 ? GlobalSettings()->PostalCodeCaption()
+                                 : QStringLiteral("Zip Code")));
+        else if (l->FocusControl() == cbxRegion)
+            l->SetCaption(QLatin1Char(' ')
+                          + (GlobalSettings() && !GlobalSettings()->RegionCaption().isEmpty() ? GlobalSettings()->RegionCaption()
+                                                                                              : QStringLiteral("State")));
+        l->setMinimumWidth(l->fontMetrics().horizontalAdvance(l->Caption()) + 8);
+    }
+
+    ApplyRecordDefaults();
+
+    // Leaving a tab saves it.
+    pgcDetails->OnChanging = [this](QObject *, TKCustomPage *, TKCustomPage *&) { ApplyChanges(); };
+    pgcDetails->OnChange = [this](QObject *Sender) {
+        pgcDetailsChange(Sender);
+        ShowCaption(0, QString(), -1);
+        ShowKeyInformation(GetPayorID(), -1);
+        ClearAdjusterFlags();
+        if (pgcDetails->ActivePage() == tshAdjusters)
+            LoadAdjusters();
+        else if (pgcDetails->ActivePage() == tshPayorNumbers)
+            LoadPayorNumbers();
+    };
+}
+
+TKalmoraPayorDetailModuleForm::~TKalmoraPayorDetailModuleForm()
+{
+    if (pgcDetails) {
+        pgcDetails->OnChange = nullptr;
+        pgcDetails->OnChanging = nullptr;
+    }
+    dsContact->OnChange = nullptr;
+    dsPayor->OnChange = nullptr;
+    if (grdAdjusters)
+        grdAdjusters->SetDataSource(nullptr);
+    if (grdGroupNumbers)
+        grdGroupNumbers->SetDataSource(nullptr);
+}
+
+// ---- building ------------------------------------------------------------------------
+
+void TKalmoraPayorDetailModuleForm::BuildPayorTab()
+{
+    using namespace KalmoraPayorDetailModuleLocal;
+    TPayorPageGrid g(tshGeneral);
+    QWidget *p = tshGeneral;
+    g.Group(QStringLiteral("Name"));
+    g.Add(QStringLiteral(" Name"), edtCompanyName = Bound<TKTextEdit>(p, dsContact, "edtCompanyName", "COMPANY_NAME"));
+    g.Add(QStringLiteral(" Contact"), edtContactName = Bound<TKTextEdit>(p, dsPayor, "edtContactName", "CONTACT_NAME"));
+    g.Add(QStringLiteral(" Identifier"), edtIdentifier = Bound<TKTextEdit>(p, dsPayor, "edtIdentifier", "IDENTIFIER"));
+    g.Group(QStringLiteral("Address"));
+    g.Add(QStringLiteral(" Street"), edtStreet = Bound<TKMemo>(p, dsContact, "edtStreet", "STREET"));
+    g.Add(QStringLiteral(" City"), edtCity = Bound<TKTextEdit>(p, dsContact, "edtCity", "CITY"));
+    g.Add(QStringLiteral(" State"), cbxRegion = Bound<TKComboBox>(p, dsContact, "cbxRegion", "REGION_ID"));
+    g.Add(QStringLiteral(" Zip Code"), edtPostalCode = Bound<TKTextEdit>(p, dsContact, "edtPostalCode", "POSTAL_CODE"));
+    g.Add(QStringLiteral(" Country"), cbxCountry = Bound<TKComboBox>(p, dsContact, "cbxCountry", "COUNTRY_ID"));
+    g.Add(QStringLiteral(" Zone"), cbxZone = Bound<TKComboBox>(p, dsContact, "cbxZone", "ZONE_ID"));
+    g.NextColumn();
+    g.Group(QStringLiteral("Phone Numbers"));
+    g.Add(QStringLiteral(" Phone"), edtWorkPhone = Bound<TKPhoneEdit>(p, dsContact, "edtWorkPhone", "WORK_PHONE"));
+    g.Add(QStringLiteral(" Fax"), edtFax = Bound<TKPhoneEdit>(p, dsContact, "edtFax", "FAX"));
+    g.Add(QStringLiteral(" Other phone"), edtOtherPhone = Bound<TKPhoneEdit>(p, dsContact, "edtOtherPhone", "OTHER_PHONE"));
+    g.Group(QStringLiteral("E-mail"));
+    g.Add(QStringLiteral(" Email"), edtWorkEmail = Bound<TKButtonEdit>(p, dsContact, "edtWorkEmail", "WORK_EMAIL"));
+    edtWorkEmail->SetCharCase(TEditCharCase::ecLowerCase);
+    g.Add(QStringLiteral(" Web site"), edtWebSite = Bound<TKButtonEdit>(p, dsPayor, "edtWebSite", "WEBSITE"));
+    g.Group(QStringLiteral("Billing"));
+    g.Add(QStringLiteral(" Invoice Style"),
+          cbxPrimaryInvoiceStyle = Bound<TKComboBox>(p, dsPayor, "cbxPrimaryInvoiceStyle", "PRIMARY_INVOICESTYLEID"));
+    g.Add(QStringLiteral(" Kind"), cbxBillingKind = Bound<TKComboBox>(p, dsPayor, "cbxBillingKind", "BILLINGKIND_ID"));
+    g.Add(QStringLiteral(" Subsequent Invoice Style"),
+          cbxSubsequentInvoiceStyle = Bound<TKComboBox>(p, dsPayor, "cbxSubsequentInvoiceStyle", "SUBSEQUENT_INVOICESTYLEID"));
+    lblClearingHouse = g.Add(QStringLiteral(" Clearing House"),
+                             cbxClearingHouse = Bound<TKComboBox>(p, dsPayor, "cbxClearingHouse", "CLEARINGHOUSE_ID"));
+    g.Add(QStringLiteral(" Network"), cbxNetwork = Bound<TKComboBox>(p, dsPayor, "cbxNetwork", "NETWORK_ID"));
+    g.Finish();
+    for (TKComboBox *c : {cbxPrimaryInvoiceStyle, cbxSubsequentInvoiceStyle, cbxBillingKind, cbxClearingHouse, cbxNetwork,
+                          cbxRegion, cbxCountry, cbxZone})
+        c->SetStyle(kbsDropdownList);
+
+    cbxPrimaryInvoiceStyle->OnChange = [this](QObject *) { cbxPrimaryInvoiceStyleListItemChange(); };
+    cbxSubsequentInvoiceStyle->OnChange = [this](QObject *) { cbxSubsequentInvoiceStyleListItemChange(); };
+    cbxCountry->OnChange = [this](QObject *) { cbxCountryListItemChange(); };
+    for (TKCustomEdit *e : std::initializer_list<TKCustomEdit *>{edtPostalCode, edtWorkPhone, edtFax, edtOtherPhone}) {
+        e->OnExit = [this](QObject *) { RefreshFieldWarnings(); };
+        e->OnShowHint = [this](QObject *S, QList<QImage> &I, int &X, QString &M) {
+            auto *edit = qobject_cast<TKCustomEdit *>(S);
+            if (!edit)
+                return;
+            const bool postal = edit == edtPostalCode;
+            const QString text = edit->AsValue().trimmed();
+            const bool bad = postal ? !text.isEmpty() && !FPostalMask.isEmpty() && MatchEditMask(FPostalMask, text) > 0
+                                    : !IsValidPhoneNumber(edit->AsValue());
+            if (!bad)
+                return;
+            I = PayorDetailLocal::StatusList();
+            X = 1;
+            M = postal ? QStringLiteral("Bad Postal/Zip code") : QStringLiteral("Bad phone number");
+        };
+    }
+    edtWorkEmail->OnButtonClick = [this](QObject *) {
+        const QString address = edtWorkEmail->AsValue().trimmed();
+        if (!address.isEmpty() && KalmoraGlobalResources)
+            KalmoraGlobalResources->OpenFile(this, QStringLiteral("mailto:") + address);
+    };
+    edtWebSite->OnButtonClick = [this](QObject *) {
+        const QString address = edtWebSite->AsValue().trimmed();
+        if (address.isEmpty() || !KalmoraGlobalResources)
+            return;
+        KalmoraGlobalResources->OpenFile(this, address.startsWith(QStringLiteral("http"), Qt::CaseInsensitive)
+                                                   ? address
+                                                   : QStringLiteral("http://") + address);
+    };
+}
+
+void TKalmoraPayorDetailModuleForm::BuildPreferenceTabs()
+{
+    using namespace KalmoraPayorDetailModuleLocal;
+    struct TFlag
+    {
+        const char *Field, *Caption;
+    };
+    const auto flags = [this](TPayorPageGrid &g, std::initializer_list<TFlag> AFlags) {
+        for (const TFlag &f : AFlags) {
+            const QString field = QString::fromLatin1(f.Field);
+            TKCheckBox *box = Check(g.Page, dsPayor, QStringLiteral("chk%1_%2").arg(field).arg(g.Page->objectName()).toLatin1().constData(),
+                                    f.Field, f.Caption);
+            g.Wide(box);
+            if (!FlagBoxes.contains(field))
+                FlagBoxes.insert(field, box);
+        }
+    };
+    const auto combo = [this](TPayorPageGrid &g, const char *ACaption, const char *AName, const char *AField,
+                              const QStringList &AItems) {
+        auto *c = Bound<TKComboBox>(g.Page, dsPayor, AName, AField);
+        c->SetStyle(kbsDropdownList);
+        c->SetItems(AItems);
+        g.Add(QString::fromLatin1(ACaption), c);
+        return c;
+    };
+
+    // Tab 2: what service entry asks for.
+    {
+        TPayorPageGrid g(tshDataPreferences);
+        flags(g, {{"ALWAYS_CHARGE", "Always charge this payor?"},
+                  {"BODYPART_REQUIRED", "Require Body Part code in Service entry"},
+                  {"DIAGNOSIS_REQUIRED", "Require Diagnosis code in Service entry"},
+                  {"INJURY_REQUIRED", "Require Injury code in Service entry"},
+                  {"SERVICELOCATION_REQUIRED", "Require service location in Service entry"},
+                  {"NOTBILL_FROM_CLIENT", "Can't bill from client screen"},
+                  {"SHOW_TOTALFEE_ONLY", "Show total fee only on the invoices"},
+                  {"TAX_EXEMPT", "Tax Exempt"}});
+        cbxGroupAttendance = combo(g, " Group Attendance", "cbxGroupAttendance", "GROUP_ATTENDANCE",
+                                   {QStringLiteral("None=X"), QStringLiteral("Names Only=N"), QStringLiteral("Names & Dates=D")});
+        for (TKControlLabel *l : tshDataPreferences->findChildren<TKControlLabel *>())
+            if (l->FocusControl() == cbxGroupAttendance)
+                lblGroupAttendance = l;
+        flags(g, {{"DO_NOT_SHOW_PROVIDERINFO", "Do not show provider info."}});
+        g.Finish();
+        chkAlwaysCharge = FlagBoxes.value(QStringLiteral("ALWAYS_CHARGE"));
+        chkServiceLocationRequired = FlagBoxes.value(QStringLiteral("SERVICELOCATION_REQUIRED"));
+        chkNotBillFromClient = FlagBoxes.value(QStringLiteral("NOTBILL_FROM_CLIENT"));
+    }
+    // Tab 3: billing preferences, with the United States group.
+    {
+        TPayorPageGrid g(tshBillingPreferences);
+        gbxUSBillingPreferences = new QWidget(tshBillingPreferences);
+        gbxUSBillingPreferences->setObjectName(QStringLiteral("gbxUSBillingPreferences"));
+        TPayorPageGrid us(gbxUSBillingPreferences);
+        us.Grid->setContentsMargins(0, 0, 0, 0);
+        combo(us, " Diagnostic Coding System", "cbxDiagnosticCodingSystem", "DIAGNOSTIC_CODING_SYSTEM",
+              {QStringLiteral("ICD9=09"), QStringLiteral("ICD10=10")});
+        flags(us, {{"BILLED_UNDER_MANAGINGPROVIDER", "All services to be billed under managing provider"},
+                   {"ENABLE_CCI_CHECKING", "Enable CCI Checking"},
+                   {"SEND_RENDERINGPROVIDER", "Send rendering provider when it is same as billing provider"},
+                   {"HCFA_SEND_FLR", "Always send FLR following the assessment code"},
+                   {"INCIDENT_PHYSICIAN_REQUIRED", "Incident physician is required"},
+                   {"AUTO_PREDICTIVE_WRITEOFF", "Auto write-off to Predictive"},
+                   {"USE_TREATMENTPLAN_AUTHINFO", "Use treatment plan authorization information"}});
+        g.Wide(gbxUSBillingPreferences);
+        flags(g, {{"NOT_BILL_IFEXISTS_OPENED_PNOTES", "Do not invoice charges with incomplete daily notes"},
+                  {"HIDE_CLIENT_INFO", "Hide patient information"}});
+        g.Finish();
+    }
+    const QStringList box33{QStringLiteral("Billing Location=B"), QStringLiteral("Managing/Billing Provider=A"),
+                            QStringLiteral("Treating Provider=C")};
+    const QStringList timeInOut{QStringLiteral("None=N"), QStringLiteral("Standard Format=Y"),
+                                QStringLiteral("Military Format=M")};
+    // Tab 4: the claim form.
+    {
+        TPayorPageGrid g(tshHCFAPreferences);
+        QWidget *p = tshHCFAPreferences;
+        auto *box19 = new QHBoxLayout;
+        chkShowLastDoctorVisit = Check(p, dsPayor, "chkShowLastDoctorVisit", "SHOW_LASTVISIT_DATE",
+                                       "Show last doctor visit date in box 19.   Prefix text");
+        FlagBoxes.insert(QStringLiteral("SHOW_LASTVISIT_DATE"), chkShowLastDoctorVisit);
+        edtPrefixText = Bound<TKTextEdit>(p, dsPayor, "edtPrefixText", "PREFIX_TEXT");
+        box19->addWidget(chkShowLastDoctorVisit);
+        box19->addWidget(edtPrefixText);
+        g.Grid->addLayout(box19, g.Row++, g.Column, 1, 2);
+        g.Wide(new QLabel(QStringLiteral("Last Doctor Visit Date Format"), p));
+        cbxDateFormatBox19 = Bound<TKComboBox>(p, dsPayor, "cbxDateFormatBox19", "DATEFORMAT_IN_BOX19");
+        cbxDateFormatBox19->SetStyle(kbsDropdownList);
+        cbxDateFormatBox19->SetItems(QStringList{
+            QStringLiteral("MM/DD/YYYY=mm/dd/yyyy"), QStringLiteral("MMDDYYYY=mmddyyyy"), QStringLiteral("DD/MM/YYYY=dd/mm/yyyy"),
+            QStringLiteral("DDMMYYYY=ddmmyyyy"), QStringLiteral("YYYY/MM/DD=yyyy/mm/dd"), QStringLiteral("YYYYMMDD=yyyymmdd"),
+            QStringLiteral("MM/DD/YY=mm/dd/yy"), QStringLiteral("MMDDYY=mmddyy"), QStringLiteral("DD/MM/YY=dd/mm/yy"),
+            QStringLiteral("DDMMYY=ddmmyy"), QStringLiteral("YY/MM/DD=yy/mm/dd"), QStringLiteral("YYMMDD=yymmdd"),
+            QStringLiteral("No date required=NA")});
+        g.Wide(cbxDateFormatBox19);
+        flags(g, {{"INCLUDE_DATE_SIGNED_IN_BOX31", "Include Date Signed in Box 31 of eHCFA"},
+                  {"SHOW_CLIENT_SIGNATURE_DATE", "Show client signature date in Box 12"},
+                  {"ONE_DATE_PER_CLAIM_FORM", "One claim form/submission per date"},
+                  {"ONE_PROVIDER_PER_CLAIM_FORM", "Only one treating provider per claim form/submission"},
+                  {"SEND_OTHER", "Send OTHER even if no CAUSE OF INJURY is selected"},
+                  {"ENABLE_BOX_24H", "Enable Box 24H"},
+                  {"USE_SSN_IN_BOX25", "Use SSN In Box 25"},
+                  {"HCFA_NOT_INCLUDE_TAXONOMY_CODE", "Do not show taxonomy codes on HCFA-1500 red form"},
+                  {"NOT_INCLUDE_SUBSEQUENT_PAYOR", "Do not include other payor"},
+                  {"HCFA_NOT_SHOW_PAYORINFO", "Do not show payor info"},
+                  {"PQRSFUNC_REQUIRED", "MIPS/FUNC reporting is required"},
+                  {"SHOW_PRIMARYID_IN_BOX9A", "Show Primary Insured's ID in Box 9A"}});
+        chkHCFAIncludeBox32 = Check(p, dsPayor, "chkHCFAIncludeBox32", "HCFA_INCLUDE_BOX32", "Include Box 32 always");
+        chkHCFAExcludeBox32 = Check(p, dsPayor, "chkHCFAExcludeBox32", "EXCLUDE_LOOP2310C", "Exclude box 32 always");
+        g.Wide(chkHCFAIncludeBox32);
+        g.Wide(chkHCFAExcludeBox32);
+        FlagBoxes.insert(QStringLiteral("HCFA_INCLUDE_BOX32"), chkHCFAIncludeBox32);
+        FlagBoxes.insert(QStringLiteral("EXCLUDE_LOOP2310C"), chkHCFAExcludeBox32);
+        flags(g, {{"HCFA_ENABLE_BOX30", "Enable Box 30 for 2014 forms"},
+                  {"BOX14_INJURYDATE", "Box 14 to contain Injury Date"},
+                  {"EXCLUDE_MIPS_IN_CLAIMS", "Don\u2019t include MIPS in claims submissions"}});
+        g.NextColumn();
+        combo(g, " Box 31 show", "cbxBox31", "HCFA_31_SHOW",
+              {QStringLiteral("Managing/Billing Provider Name=M"), QStringLiteral("Clinic Name=C"),
+               QStringLiteral("Treating Provider Name=T"), QStringLiteral("SIGNATURE ON FILE=Z"), QStringLiteral("<None>=X")});
+        combo(g, " Box 29 Special contents", "cbxBox29", "FORCE_BOX29_TOBE_0",
+              {QStringLiteral("Force to $0=Y"), QStringLiteral("Do not include client payments=X"),
+               QStringLiteral("Do not include adjustments=Z"), QStringLiteral("None of the above=N")});
+        combo(g, " Box 26 show", "cbxBox26", "HCFA_BOX26_SHOW",
+              {QStringLiteral("File#=FO"), QStringLiteral("Invoice#=IN"), QStringLiteral("File#-Invoice#=FI")});
+        combo(g, " Box 33a/33b show", "cbxBox33ab", "HCFA_33AB_SHOW", box33);
+        combo(g, " Box 33 show", "cbxBox33", "HCFA_33_SHOW", box33);
+        g.Add(QStringLiteral(" Text show on forms when not primary"),
+              Bound<TKTextEdit>(p, dsPayor, "edtTextNextToPayorName", "TEXT_NEXTTO_PAYORNAME"));
+        combo(g, " Box 15 show", "cbxBox15", "BOX15_SHOW",
+              {QStringLiteral("Initial treatment date=I"), QStringLiteral("Assessment date=A"), QStringLiteral("Injury date=J"),
+               QStringLiteral("Last XRay date=X")});
+        combo(g, " Include time in/out on each service", "cbxTimeInOutHCFA", "INCLUDE_TIMEINOUT", timeInOut);
+        g.Finish();
+        chkHCFAIncludeBox32->OnChange = [this](QObject *) { chkHCFAIncludeBox32Change(); };
+        chkHCFAExcludeBox32->OnChange = [this](QObject *) { chkHCFAExcludeBox32Change(); };
+        chkShowLastDoctorVisit->OnChange = [this](QObject *) { chkShowLastDoctorVisitChange(); };
+        for (const char *f : {"NOT_BILL_IFEXISTS_OPENED_PNOTES", "HIDE_CLIENT_INFO"})
+            if (TKCheckBox *b = FlagBoxes.value(QString::fromLatin1(f)))
+                b->OnChange = [this](QObject *) { chkShowLastDoctorVisitChange(); };
+    }
+    // Tab 5: the electronic claim.
+    {
+        TPayorPageGrid g(tshEDIPreferences);
+        QWidget *p = tshEDIPreferences;
+        flags(g, {{"EDI837_SUPERVISINGPROVIDER", "Include incident primary provider information"},
+                  {"EDI837_CLIENTPAIDAMT_ONLOOP2300", "Include patient paid amounts on loop 2300"},
+                  {"NOT_SHOW_SERVICEOFFICE_NPI",
+                   "Don't include service office NPI in Loop 2310C when it is the same as the billing office NPI"},
+                  {"EDI_SSN_2010CA", "Loop 2010CA: Include Patient Identifier (SSN)"},
+                  {"ONE_DATE_PER_CLAIM_FORM", "One claim form/submission per date"},
+                  {"ONE_PROVIDER_PER_CLAIM_FORM", "Only one treating provider per claim form/submission"},
+                  {"NOT_INCLUDE_SUBSEQUENT_PAYOR", "Do not include other payor"},
+                  {"PQRSFUNC_REQUIRED", "MIPS/FUNC reporting is required"},
+                  {"EXCLUDE_MIPS_IN_CLAIMS", "Don\u2019t include MIPS in claims submissions"},
+                  {"EXCLUDE_LOOP2310C", "Exclude loop 2310C (Box 32): Service facility location information"},
+                  {"EDI_NOT_ADJUST_TO_NEGATIVE", "Never adjust to less than $0.00 during EDI835 posting"},
+                  {"EDI_EXCLUDE_ADJUSTMENT", "Don't send claim level adjustment information"},
+                  {"EDI_INCLUDE_CLAIMNUMBER", "Loop 2010BA/2010CA: Include Claim Number"},
+                  {"SEND_BOTH_DN_DK", "Send both Referring and Ordering Provider"},
+                  {"INCLUDE_SERVICEDATE_RANGE", "Include service date range in Loop 2400/DTP02"}});
+        g.NextColumn();
+        combo(g, " Loop 2010AA to contain", "cbxLoop2010AA", "EDI_LOOP2010AA",
+              {QStringLiteral("Service Location=SL"), QStringLiteral("Billing Location=BL"), QStringLiteral("Billing Provider=BP")});
+        flags(g, {{"EDI_EXCLUDE_NAME", "Exclude the name from this loop"}});
+        combo(g, " Box 33a/33b show", "cbxEDIBox33ab", "HCFA_33AB_SHOW", box33);
+        combo(g, " Box 33 show", "cbxEDIBox33", "HCFA_33_SHOW", box33);
+        combo(g, " Include time in/out on each service", "cbxTimeInOutEDI", "INCLUDE_TIMEINOUT", timeInOut);
+        g.Add(QStringLiteral(" Pay to Name (EDI Loop 2010AB)"),
+              Bound<TKTextEdit>(p, dsPayor, "edtPayToName", "EDI_LOOP2010AB_NAME"));
+        g.Add(QStringLiteral(" Pay to Street Address"), Bound<TKMemo>(p, dsPayor, "edtPayToStreet", "EDI_LOOP2010AB_STREET"));
+        g.Add(QStringLiteral(" Pay to City"), Bound<TKTextEdit>(p, dsPayor, "edtPayToCity", "EDI_LOOP2010AB_CITY"));
+        g.Add(QStringLiteral(" Pay to State"), cbxPayToState = Bound<TKComboBox>(p, dsPayor, "cbxPayToState", "EDI_LOOP2010AB_REGIONID"));
+        cbxPayToState->SetStyle(kbsDropdownList);
+        g.Add(QStringLiteral(" Pay to Zip"), edtPayToZip = Bound<TKTextEdit>(p, dsPayor, "edtPayToZip", "EDI_LOOP2010AB_ZIP"));
+        g.Finish();
+    }
+    cbxGroupAttendance->setVisible(false);
+}
+
+void TKalmoraPayorDetailModuleForm::BuildBillingRuleTab()
+{
+    using namespace KalmoraPayorDetailModuleLocal;
+    TPayorPageGrid g(tshDefaultBillingRule);
+    QWidget *p = tshDefaultBillingRule;
+    g.Group(QStringLiteral("Coverage Renewal"));
+    rbxCoverageRenewal = new TKRadioGroup(p);
+    rbxCoverageRenewal->setObjectName(QStringLiteral("rbxCoverageRenewal"));
+    rbxCoverageRenewal->SetCaption(QStringLiteral("Coverage Renewal"));
+    TStringList items;
+    items.Add(QStringLiteral("Never=N"));
+    items.Add(QStringLiteral("Every=Y"));
+    rbxCoverageRenewal->SetItems(items);
+    rbxCoverageRenewal->SetDataSource(dsPayor);
+    rbxCoverageRenewal->SetFieldName(QStringLiteral("BILLINGRULE_RENEWTYPE"));
+    rbxCoverageRenewal->setMinimumSize(140, 72);
+    rbxCoverageRenewal->Loaded();
+    rbxCoverageRenewal->SetItemIndex(0);
+    auto *renewal = new QHBoxLayout;
+    renewal->addWidget(rbxCoverageRenewal);
+    cbxRenewalMonths = Bound<TKComboBox>(p, dsPayor, "cbxRenewalMonths", "BILLINGRULE_RENEWMONTH");
+    cbxRenewalMonths->SetStyle(kbsDropdownList);
+    QStringList months;
+    for (int m = 1; m <= 12; ++m)
+        months << QStringLiteral("%1=%2").arg(QLocale(QLocale::English).monthName(m)).arg(m);
+    cbxRenewalMonths->SetItems(months);
+    renewal->addWidget(cbxRenewalMonths);
+    renewal->addWidget(new QLabel(QStringLiteral("and Day"), p));
+    edtRenewalDay = Bound<TKSpinEdit>(p, dsPayor, "edtRenewalDay", "BILLINGRULE_RENEWDAY");
+    edtRenewalDay->SetMin(1);
+    edtRenewalDay->SetMax(31);
+    edtRenewalDay->SetStep(1);
+    edtRenewalDay->setMaximumWidth(60);
+    renewal->addWidget(edtRenewalDay);
+    renewal->addStretch();
+    g.Grid->addLayout(renewal, g.Row++, g.Column, 1, 2);
+    const auto amount = [&](const char *ACaption, const char *AName, const char *AField, const char *AFormat, int APrecision) {
+        auto *e = Bound<TKNumericEdit>(p, dsPayor, AName, AField);
+        e->SetAllowNegative(false);
+        if (APrecision >= 0)
+            e->SetPrecision(APrecision);
+        if (*AFormat)
+            e->SetDisplayFormat(QString::fromLatin1(AFormat));
+        g.Add(QString::fromLatin1(ACaption), e);
+        return e;
+    };
+    g.Group(QStringLiteral("Payor Portion"));
+    amount(" Percentage", "edtPercentage", "BILLINGRULE_PERCENTAGE", "%2.2f %%", -1);
+    amount(" Amount Per Day", "edtAmountPerDay", "BILLINGRULE_AMOUNTPERDAY", "", -1);
+    amount(" Total Visits", "edtVisits", "BILLINGRULE_VISITS", "", 0);
+    amount(" Total Amount", "edtTotalAmount", "BILLINGRULE_TOTALAMOUNT", "", -1);
+    amount(" Total Units", "edtUnits", "BILLINGRULE_UNITS", "", -1);
+    amount(" Units Per Day", "edtUnitsPerDay", "BILLINGRULE_UNITPERDAY", "%2.2f", -1);
+    g.NextColumn();
+    g.Group(QStringLiteral("Coverage Date"));
+    auto *duration = Bound<TKSpinEdit>(p, dsPayor, "edtDuration", "BILLINGRULE_DURATION");
+    duration->SetStep(1);
+    g.Add(QStringLiteral(" For"), duration);
+    auto *period = Bound<TKComboBox>(p, dsPayor, "cbxDurationPeriod", "BILLINGRULE_DURATIONPERIOD");
+    period->SetStyle(kbsDropdownList);
+    period->SetItems(QStringList{QStringLiteral("Day(s)=D"), QStringLiteral("Week(s)=W"), QStringLiteral("Month(s)=M"),
+                                 QStringLiteral("Year(s)=Y")});
+    g.Add(QStringLiteral(" "), period);
+    g.Group(QStringLiteral("Client Portion"));
+    amount(" Daily Co-Pay", "edtCoPay", "BILLINGRULE_COPAY", "", -1);
+    amount(" Deductible", "edtDeductible", "BILLINGRULE_DEDUCTIBLE", "", -1);
+    auto *action = Bound<TKComboBox>(p, dsPayor, "cbxTakeAction", "BILLINGRULE_TAKEACTION");
+    action->SetStyle(kbsDropdownList);
+    action->SetItems(QStringList{QStringLiteral("Charge next payor=R0"), QStringLiteral("Continue charging this payor=R2"),
+                                 QStringLiteral("No further charges=R1")});
+    g.Add(QStringLiteral(" Action to be taken when rule exceeded"), action);
+    g.Wide(chkAcceptAssignment = Check(p, dsPayor, "chkAcceptAssignment", "BILLINGRULE_ACCEPTASSIGNMENT", "Accept Assignment"));
+    g.Wide(chkPaymentToClient = Check(p, dsPayor, "chkPaymentToClient", "PAYMENT_TO_CLIENT", "Payment to Client"));
+    g.Wide(Check(p, dsPayor, "chkShowWarning", "BILLINGRULE_WARNING", "Show Warning"));
+    g.Finish();
+    rbxCoverageRenewal->OnChange = [this](QObject *) { rbxCoverageRenewalChange(); };
+    cbxRenewalMonths->OnChange = [this](QObject *) { cbxRenewalMonthsListItemChange(); };
+}
+
+void TKalmoraPayorDetailModuleForm::BuildInterestTab()
+{
+    using namespace KalmoraPayorDetailModuleLocal;
+    TPayorPageGrid g(tshInterest);
+    QWidget *p = tshInterest;
+    g.Group(QStringLiteral("Calculation Info"));
+    edtInterestDueDays = Bound<TKNumericEdit>(p, dsPayor, "edtInterestDueDays", "INTEREST_DUEDAYS");
+    edtInterestDueDays->SetPrecision(0);
+    g.Add(QStringLiteral(" # of due days after which to charge interest"), edtInterestDueDays);
+    edtInterestRate = Bound<TKNumericEdit>(p, dsPayor, "edtInterestRate", "INTEREST_RATE");
+    edtInterestRate->SetDisplayFormat(QStringLiteral("%2.2f %%"));
+    g.Add(QStringLiteral(" Interest Rate %"), edtInterestRate);
+    edtInterestMinimum = Bound<TKNumericEdit>(p, dsPayor, "edtInterestMinimum", "INTEREST_MINIMUM_CHARGE");
+    g.Add(QStringLiteral(" $ Minimum amount to charge"), edtInterestMinimum);
+    for (TKNumericEdit *e : {edtInterestDueDays, edtInterestRate, edtInterestMinimum})
+        e->SetAllowNegative(false);
+    g.Group(QStringLiteral("Financial Info"));
+    cbxInterestFee = Bound<TKComboBox>(p, dsPayor, "cbxInterestFee", "INTEREST_FEEID");
+    cbxInterestFee->SetDropdownCount(20);
+    cbxInterestFee->SetDropdownWidth(420);
+    g.Add(QStringLiteral(" Fee Code to use for interest charge"), cbxInterestFee);
+    cbxInterestProvider = Bound<TKComboBox>(p, dsPayor, "cbxInterestProvider", "INTEREST_PROVIDERID");
+    cbxInterestProvider->SetDropdownWidth(420);
+    g.Add(QStringLiteral(" Beneficial Provider"), cbxInterestProvider);
+    g.Wide(chkInterestAutoBilled =
+               Check(p, dsPayor, "chkInterestAutoBilled", "INTEREST_AUTOBILLED", "Services should be billed automatically"));
+    g.Finish();
+    for (TKComboBox *c : {cbxInterestFee, cbxInterestProvider})
+        c->SetStyle(kbsDropdownList);
+}
+
+void TKalmoraPayorDetailModuleForm::BuildAdjustersTab()
+{
+    using namespace KalmoraPayorDetailModuleLocal;
+    auto *column = new QVBoxLayout(tshAdjusters);
+    actAdjusters = new TCustomActionList(this);
+    const auto add = [this](const char *AName, const char *ACaption, const char *AHint) {
+        TCustomAction *a = actAdjusters->Add(QString::fromLatin1(AName), QString::fromLatin1(ACaption));
+        a->SetHint(QString::fromLatin1(AHint));
+        return a;
+    };
+    actNewAdjuster = add("actNewAdjuster", "New adjuster", "New Adjuster");
+    actEditAdjuster = add("actEditAdjuster", "Edit current adjuster", "Edit current adjuster");
+    add("actAdjusterSep1", "-", "");
+    actSelectAdjuster = add("actSelectAdjuster", "Flag current adjuster", "Select current adjuster");
+    actDeselectAdjuster = add("actDeselectAdjuster", "Unflag current adjuster", "Deselect current adjuster");
+    actSelectAllAdjusters = add("actSelectAllAdjusters", "Flag all adjusters", "Select all adjusters");
+    actDeselectAllAdjusters = add("actDeselectAllAdjusters", "Unflag all adjusters", "Deselect all adjusters");
+    add("actAdjusterSep2", "-", "");
+    actPrintAdjusterLabels = add("actPrintAdjusterLabels", "Print adjuster label(s)", "Print label(s) for selected adjuster(s)");
+    add("actAdjusterSep3", "-", "");
+    actDeleteAdjusters = add("actDeleteAdjusters", "Delete selected adjuster(s)", "Delete current selected adjuster(s)");
+    auto *toolbar = new QToolBar(tshAdjusters);
+    toolbar->setObjectName(QStringLiteral("tbrAdjusters"));
+    for (TCustomAction *a : actAdjusters->List()) {
+        if (a->Caption() == QLatin1String("-"))
+            toolbar->addSeparator();
+        else
+            toolbar->addAction(a);
+    }
+    column->addWidget(toolbar);
+
+    dsAdjusters = new TDataSource(this);
+    grdAdjusters = new TKDBGrid(tshAdjusters);
+    grdAdjusters->setObjectName(QStringLiteral("grdAdjusters"));
+    grdAdjusters->SetOptions({kgoColumnMoving, kgoColumnResizing, kgoGrid, kgoHeader, kgoMultiSelect, kgoNavigateCell,
+                              kgoSelectRow, kgoUseDefaultValues});
+    colFlag = grdAdjusters->AddColumn<TKDBImageColumn>();
+    colFlag->setObjectName(QStringLiteral("colFlag"));
+    colFlag->SetWidth(24);
+    colFlag->SetOptions({kcoCanClick});
+    colFlag->SetImages(KalmoraGlobalResources && !KalmoraGlobalResources->imgToolBars.isEmpty()
+                           ? KalmoraGlobalResources->imgToolBars
+                           : KalmoraBuildImageList(TKalmoraImageList::ToolBars, KalmoraImageListBaseSize(TKalmoraImageList::ToolBars)));
+    colFlag->OnCellFormatting = [this](TKCustomColumn *, int ARow, QString &AText, TColor &, QFont &, TKCellState) {
+        AText = FSelectedAdjusters->IndexOf(grdAdjusters->FieldByName(QStringLiteral("ID"), ARow)) >= 0 ? QStringLiteral("2")
+                                                                                                        : QStringLiteral("-1");
+    };
+    const auto text = [this](const char *AName, const char *AField, const char *ACaption) {
+        auto *c = grdAdjusters->AddColumn<TKDBTextColumn>();
+        c->setObjectName(QString::fromLatin1(AName));
+        c->SetFieldName(QString::fromLatin1(AField));
+        c->Header()->SetCaption(QString::fromLatin1(ACaption));
+        c->SetOptions(c->Options() + kcoCanEdit);
+        return c;
+    };
+    const auto phone = [this](const char *AName, const char *AField, const char *ACaption) {
+        auto *c = grdAdjusters->AddColumn<TKDBPhoneColumn>();
+        c->setObjectName(QString::fromLatin1(AName));
+        c->SetFieldName(QString::fromLatin1(AField));
+        c->Header()->SetCaption(QString::fromLatin1(ACaption));
+        c->SetOptions(c->Options() + kcoCanEdit);
+        c->SetWidth(110);
+        return c;
+    };
+    colSalutation = grdAdjusters->AddColumn<TKDBComboBoxColumn>();
+    colSalutation->setObjectName(QStringLiteral("colSalutation"));
+    colSalutation->SetFieldName(QStringLiteral("SALUTATION"));
+    colSalutation->Header()->SetCaption(QStringLiteral("Salutation"));
+    colSalutation->SetOptions(colSalutation->Options() + kcoCanEdit);
+    colFirstName = text("colFirstName", "FIRST_NAME", "First Name");
+    colLastName = text("colLastName", "LAST_NAME", "Last Name");
+    colLastName->SetOptions(colLastName->Options() + kcoAutoSize);
+    colPhone = phone("colPhone", "WORK_PHONE", "Direct Phone #");
+    colOtherPhone = phone("colOtherPhone", "OTHER_PHONE", "Other Phone");
+    colFax = phone("colFax", "FAX", "Direct Fax #");
+    colEmail = grdAdjusters->AddColumn<TKDBButtonColumn>();
+    colEmail->setObjectName(QStringLiteral("colEmail"));
+    colEmail->SetFieldName(QStringLiteral("WORK_EMAIL"));
+    colEmail->Header()->SetCaption(QStringLiteral("Email Address"));
+    colEmail->SetCharCase(TEditCharCase::ecLowerCase);
+    colEmail->SetOptions(colEmail->Options() + kcoCanEdit);
+    colEmail->SetWidth(180);
+    colEmail->OnButtonClick = [this](QObject *, const QString &AText) {
+        if (!AText.trimmed().isEmpty() && KalmoraGlobalResources)
+            KalmoraGlobalResources->OpenFile(this, QStringLiteral("mailto:") + AText.trimmed());
+    };
+    grdAdjusters->SetDataSource(dsAdjusters);
+    column->addWidget(grdAdjusters, 1);
+
+    grdAdjusters->OnAddingRow = [this](QObject *, int &, QObject *&, bool &Allow) {
+        if (Allow)
+            FAdjusterID = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+                                            {QStringLiteral("SEQ_CONTACT"), 1}));
+    };
+    grdAdjusters->OnDefaultValue = [this](QObject *, const QString &AField, QString &AValue) {
+        const QString field = AField.toUpper();
+        if (field == QLatin1String("ID") || field == QLatin1String("ADJUSTER_ID"))
+            AValue = QString::number(FAdjusterID);
+        else if (field == QLatin1String("PAYOR_ID"))
+            AValue = QString::number(GetPayorID());
+        else if (field == QLatin1String("CONTACT_TYPE"))
+            AValue = QStringLiteral("AJ");
+        else if (field == QLatin1String("REGION_ID"))
+            AValue = LoginUser() && LoginUser()->RegionID() > 0 ? QString::number(LoginUser()->RegionID())
+                                                                : FDefaultValues->Values(QStringLiteral("REGION_ID"));
+        else if (field == QLatin1String("COUNTRY_ID"))
+            AValue = QString::number(PayorDetailLocal::Country());
+        else
+            AValue = FDefaultValues->Values(field);
+    };
+    grdAdjusters->OnEditAccept = [this](QObject *, int ACol, int, QString &, bool &Accept) {
+        if (ACol != 0 && Accept)
+            MarkChanged(PayorDetailLocal::PayorAdjusters);
+    };
+    grdAdjusters->OnGetSelected = [this](QObject *, int ARow, bool &ASelected) {
+        ASelected = FSelectedAdjusters->IndexOf(grdAdjusters->FieldByName(QStringLiteral("ID"), ARow)) >= 0;
+    };
+    grdAdjusters->OnSetSelected = [this](QObject *, int ARow, bool ASelected) {
+        const QString id = grdAdjusters->FieldByName(QStringLiteral("ID"), ARow);
+        if (!id.isEmpty())
+            SetSelection(FSelectedAdjusters.get(), id, nullptr, ASelected, ARow);
+    };
+    grdAdjusters->OnSelectingRow = [this](QObject *, int ARow, bool, bool &Allow) {
+        Allow = Allow && !grdAdjusters->FieldByName(QStringLiteral("ID"), ARow).isEmpty();
+    };
+    grdAdjusters->OnCellClick = [this](QObject *, int ACol, int ARow) {
+        if (ACol != 0 || ARow < 0 || grdAdjusters->MultiSelecting())
+            return;
+        const QString id = grdAdjusters->FieldByName(QStringLiteral("ID"), ARow);
+        if (id.isEmpty())
+            return;
+        SetSelection(FSelectedAdjusters.get(), id, nullptr, FSelectedAdjusters->IndexOf(id) < 0, ARow);
+        grdAdjusters->update();
+    };
+
+    const auto hasRows = [this] { return GetPayorID() > 0 && dsAdjusters->DataSet() && !dsAdjusters->DataSet()->IsEmpty(); };
+    actNewAdjuster->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(GetPayorID() > 0 && Granted(PayorDetailLocal::OtherContactModule, KALMORA_PERMISSION_ADD, -1));
+    };
+    actNewAdjuster->OnExecute = [this](TCustomAction *) { NewAdjuster(); };
+    actEditAdjuster->OnUpdate = [this, hasRows](TCustomAction *A) {
+        A->SetEnabled(hasRows() && grdAdjusters->hasFocus()
+                      && Granted(PayorDetailLocal::OtherContactModule, KALMORA_PERMISSION_EDIT, -1));
+    };
+    actEditAdjuster->OnExecute = [this](TCustomAction *) { EditAdjuster(); };
+    for (TCustomAction *a : {actSelectAdjuster, actDeselectAdjuster, actSelectAllAdjusters, actDeselectAllAdjusters})
+        a->OnUpdate = [hasRows](TCustomAction *A) { A->SetEnabled(hasRows()); };
+    actSelectAdjuster->OnExecute = [this](TCustomAction *) { FlagAdjusters(true, false); };
+    actDeselectAdjuster->OnExecute = [this](TCustomAction *) { FlagAdjusters(false, false); };
+    actSelectAllAdjusters->OnExecute = [this](TCustomAction *) { FlagAdjusters(true, true); };
+    actDeselectAllAdjusters->OnExecute = [this](TCustomAction *) { FlagAdjusters(false, true); };
+    actPrintAdjusterLabels->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(dsAdjusters->DataSet() && !dsAdjusters->DataSet()->IsEmpty() && FSelectedAdjusters->Count() > 0
+                      && Granted(33050, PayorDetailLocal::Access, -1));
+    };
+    actPrintAdjusterLabels->OnExecute = [this](TCustomAction *) { PrintAdjusterLabels(); };
+    actDeleteAdjusters->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(FSelectedAdjusters->Count() > 0 && GetPayorID() > 0
+                      && Granted(PayorDetailLocal::OtherContactModule, KALMORA_PERMISSION_DELETE, -1));
+    };
+    actDeleteAdjusters->OnExecute = [this](TCustomAction *) { DeleteAdjusters(); };
+    popAdjusters = new QMenu(this);
+    grdAdjusters->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grdAdjusters, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &APos) { popAdjusters->popup(grdAdjusters->mapToGlobal(APos)); });
+}
+
+void TKalmoraPayorDetailModuleForm::BuildPayorNumbersTab()
+{
+    auto *column = new QVBoxLayout(tshPayorNumbers);
+    dsGroup = new TDataSource(this);
+    grdGroupNumbers = new TKDBGrid(tshPayorNumbers);
+    grdGroupNumbers->setObjectName(QStringLiteral("grdGroupNumbers"));
+    grdGroupNumbers->SetOptions({kgoColumnResizing, kgoGrid, kgoHeader, kgoNavigateCell});
+    grdGroupNumbers->TrueString = QStringLiteral("Y");
+    grdGroupNumbers->FalseString = QStringLiteral("N");
+    const auto text = [this](const char *AName, const char *AField, const QString &ACaption, int ALength, bool AEdit) {
+        auto *c = grdGroupNumbers->AddColumn<TKDBTextColumn>();
+        c->setObjectName(QString::fromLatin1(AName));
+        c->SetFieldName(QString::fromLatin1(AField));
+        c->Header()->SetCaption(ACaption);
+        if (ALength > 0)
+            c->SetMaxLength(ALength);
+        if (AEdit)
+            c->SetOptions(c->Options() + kcoCanEdit);
+        return c;
+    };
+    const auto check = [this](const char *AName, const char *AField, const QString &ACaption) {
+        auto *c = grdGroupNumbers->AddColumn<TKDBCheckBoxColumn>();
+        c->setObjectName(QString::fromLatin1(AName));
+        c->SetFieldName(QString::fromLatin1(AField));
+        c->Header()->SetCaption(ACaption);
+        c->SetWidth(90);
+        return c;
+    };
+    TKDBTextColumn *location = text("colLocation", "LOCATION", QStringLiteral("Location"), 0, false);
+    location->SetOptions(location->Options() + kcoAutoSize);
+    text("colGroupNumber", "GROUP_NUMBER", QStringLiteral("Payor #\nHCFA Box 32b & 33b"), 32, true);
+    check("colUsePayorNumber", "USE_PAYORNUMBER_EDI_2301C", QStringLiteral("Payor#\nEDI837 2310C"));
+    colNPI = text("colNPI", "NPI", QStringLiteral("Override NPI #\nHCFA Box 32a & 33a"), 32, true);
+    colEDI2010AA = check("colEDI2010AA", "EDI_2010AA", QStringLiteral("Override NPI #\nEDI 2010AA"));
+    colNPI->SetVisible(false);
+    colEDI2010AA->SetVisible(false);
+    text("colVendorNumber", "VENDOR_NUMBER", QStringLiteral("Vendor #"), 64, true);
+    text("colUserName", "USER_NAME", QStringLiteral("User name"), 16, true);
+    text("colPassCode", "PASS_CODE", QStringLiteral("Pass code"), 16, true);
+    grdGroupNumbers->SetDataSource(dsGroup);
+    column->addWidget(grdGroupNumbers, 1);
+    grdGroupNumbers->OnBeforeAddRow = [](QObject *, int &, QObject *&, bool &Allow) { Allow = false; };
+    grdGroupNumbers->OnEditAccept = [this](QObject *, int ACol, int, QString &, bool &Accept) {
+        if (ACol > 0 && Accept)
+            MarkChanged(PayorDetailLocal::PayorNumbers);
+    };
+}
+
+void TKalmoraPayorDetailModuleForm::BuildPublicActions()
+{
+    using namespace KalmoraPayorDetailModuleLocal;
+    const auto add = [this](const char *AName, const char *ACaption, const char *AHint) {
+        TCustomAction *a = actPublics->Add(QString::fromLatin1(AName), QString::fromLatin1(ACaption));
+        a->SetHint(QString::fromLatin1(AHint));
+        return a;
+    };
+    const int payorModule = TKalmoraPayorDetailModule::ID();
+    actNewPayor = add("actNewPayor", "New payor", "New payor");
+    add("Sep1", "-", "");
+    actPrintAccountStatements = add("actPrintAccountStatements", "Print Account Statements", "Print account statements");
+    actPrintLabel = add("actPrintLabel", "Print payor label(s)", "Print label for current payor");
+    add("Sep2", "-", "");
+    actProduceInvoices = add("actProduceInvoices", "Produce invoice(s)", "Product invoices for the payor");
+    actProduceInvoices->setShortcut(QKeySequence(Qt::Key_F11));
+    add("Sep3", "-", "");
+    actActivityByServices = add("actActivityByServices", "Activity by Services", "Activity by Services");
+    actActivityByServices->setShortcut(QKeySequence(Qt::Key_F5));
+    actActivityByInvoices = add("actActivityByInvoices", "Activity by Invoices", "Activity by Invoices");
+    actActivityByInvoices->setShortcut(QKeySequence(Qt::Key_F6));
+    actActivityByPayment = add("actActivityByPayment", "Activity by Payment", "Activity by Payment");
+    actPayorContactLogs = add("actPayorContactLogs", "Payor Contact Logs", "Payor Contact Logs");
+    actDocuments = add("actDocuments", "Payor Documents", "Payor Documents");
+    add("Sep4", "-", "");
+    actDeletePayor = add("actDeletePayor", "Delete current payor", "Delete current payor");
+
+    const auto pendingOrSaved = [this] { return IsModified() || GetPayorID() > 0; };
+    actNewPayor->OnUpdate = [this, payorModule](TCustomAction *A) { A->SetEnabled(Granted(payorModule, KALMORA_PERMISSION_ADD, -1)); };
+    actNewPayor->OnExecute = [this](TCustomAction *) { NewPayor(); };
+    actPrintAccountStatements->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(31010, Access, -1)); };
+    actPrintAccountStatements->OnExecute = [this](TCustomAction *) {
+        ApplyChanges();
+        ShowPayorNotes();
+        if (GetPayorID() > 0)
+            PrintAccountStatements(QString::number(GetPayorID()), QString(), -1, -1);
+    };
+    actPrintLabel->OnUpdate = [this, pendingOrSaved](TCustomAction *A) {
+        A->SetEnabled(pendingOrSaved() && Granted(33020, Access, -1));
+    };
+    actPrintLabel->OnExecute = [this](TCustomAction *) {
+        ApplyChanges();
+        ShowPayorNotes();
+        if (GetPayorID() > 0)
+            PrintContactLabel(GetPayorID(), -1);
+    };
+    actProduceInvoices->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(GetPayorID() > 0 && Granted(20021, Access, -1)); };
+    actProduceInvoices->OnExecute = [this](TCustomAction *) {
+        if (ProducePayorInvoice(GetPayorID(), cbxPrimaryInvoiceStyle->AsInteger()))
+            ShowNotes(GetPayorID(), QStringLiteral("PA"), -1);
+    };
+    const struct
+    {
+        TCustomAction *Action;
+        int Right;
+    } views[] = {{actActivityByServices, 10023}, {actActivityByInvoices, 10022}, {actActivityByPayment, 10026},
+                 {actPayorContactLogs, 10018},   {actDocuments, 10500}};
+    for (const auto &v : views) {
+        const int right = v.Right;
+        v.Action->OnUpdate = [this, pendingOrSaved, right](TCustomAction *A) {
+            A->SetEnabled(pendingOrSaved() && Granted(right, Access, -1));
+        };
+    }
+    actActivityByServices->OnExecute = [this](TCustomAction *) {
+        ApplyChanges();
+        if (GetPayorID() > 0)
+            OpenPayorServices(GetPayorID(), QString());
+    };
+    actActivityByInvoices->OnExecute = [this](TCustomAction *) {
+        ApplyChanges();
+        if (GetPayorID() > 0)
+            OpenPayorInvoices(GetPayorID(), QString());
+    };
+    actActivityByPayment->OnExecute = [this](TCustomAction *) {
+        ApplyChanges();
+        if (GetPayorID() > 0)
+            OpenPayorPayments(GetPayorID(), QString());
+    };
+    actPayorContactLogs->OnExecute = [this](TCustomAction *) {
+        ApplyChanges();
+        ShowPayorNotes();
+        if (GetPayorID() > 0)
+            OpenContactLogs(GetPayorID());
+    };
+    actDocuments->OnExecute = [this](TCustomAction *) {
+        ApplyChanges();
+        ShowCaption(0, QString(), -1);
+        ShowKeyInformation(GetPayorID(), -1);
+        if (GetPayorID() > 0)
+            LaunchGranted(10500, {QStringLiteral("ContactID")}, {GetPayorID()});
+    };
+    actDeletePayor->OnUpdate = [this, pendingOrSaved, payorModule](TCustomAction *A) {
+        A->SetEnabled(pendingOrSaved() && Granted(payorModule, KALMORA_PERMISSION_DELETE, -1));
+    };
+    actDeletePayor->OnExecute = [this](TCustomAction *) { DeletePayor(); };
+}
+
+// ---- opening -----------------------------------------------------------------------------
+
+void TKalmoraPayorDetailModuleForm::ApplyRecordDefaults()
+{
+    // New rows take the practice's defaults as the settings hold them now.
+    TStringList contactDefaults;
+    contactDefaults.Add(QStringLiteral("CONTACT_TYPE=PA"));
+    if (KalmoraCustomResources)
+        if (TStringList *d = KalmoraCustomResources->GetDBDefaultValues(QStringLiteral("CONTACT")))
+            contactDefaults.AddStrings(*d);
+    dsContact->SetDefaultValues(contactDefaults);
+    TStringList payorDefaults;
+    if (KalmoraCustomResources)
+        if (TStringList *d = KalmoraCustomResources->GetDBDefaultValues(QStringLiteral("PAYOR")))
+            payorDefaults.AddStrings(*d);
+    dsPayor->SetDefaultValues(payorDefaults);
+}
+
+int TKalmoraPayorDetailModuleForm::GetPayorID() const
+{
+    TKCustomModule *m = Module();
+    return m ? m->GetContexts(QStringLiteral("PayorID")).toInt() : -1;
+}
+
+void TKalmoraPayorDetailModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
+{
+    using namespace KalmoraPayorDetailModuleLocal;
+    TKalmoraDetailModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
+    if (!Module())
+        return;
+    const int payor = GetPayorID();
+    tshInterest->SetTabVisible(Granted(InterestRight, Access, -1));
+    const bool interestReadOnly = !Granted(InterestRight, KALMORA_PERMISSION_EDIT, -1);
+    for (TKCustomEdit *e : std::initializer_list<TKCustomEdit *>{edtInterestRate, edtInterestDueDays, edtInterestMinimum,
+                                                                 cbxInterestFee, cbxInterestProvider})
+        e->SetReadOnly(interestReadOnly);
+    chkInterestAutoBilled->SetReadOnly(interestReadOnly);
+
+    colSalutation->Items = Lines(CallFunc(Lookup, QStringLiteral("Salutations")));
+    cbxBillingKind->SetItems(Lines(CallFunc(Lookup, QStringLiteral("PayorBillingKind"), {Country()})));
+    cbxNetwork->SetItems(Lines(CallFunc(Lookup, QStringLiteral("NetWorks"))));
+    cbxCountry->SetItems(Lines(CallFunc(Lookup, QStringLiteral("Country"))));
+    QStringList providers = Lines(CallFunc(Lookup, QStringLiteral("Providers"), {-1}));
+    providers.prepend(QStringLiteral("<Managing Provider>=-1"));
+    cbxInterestProvider->SetItems(providers);
+    cbxZone->SetItems(Lines(CallFunc(Lookup, QStringLiteral("Description"), {QStringLiteral("ZONE")})));
+    const QStringList styles = InvoiceStyleItems();
+    cbxPrimaryInvoiceStyle->SetItems(styles);
+    cbxSubsequentInvoiceStyle->SetItems(styles);
+    cbxClearingHouse->SetItems(Lines(CallFunc(Lookup, QStringLiteral("ClearingHouses"), {8})));
+    cbxPayToState->SetItems(Lines(GetCountryRegions(2)));
+    ApplyRecordDefaults();
+    edtPayToZip->SetDisplayFormat(PostalCodeFormat(2));
+
+    BeginUpdate();
+    {
+        TDataSet *contact = OpenQuery(Contact, QStringLiteral("CONTACT_DETAIL"), {QStringLiteral("ContactID")}, {payor});
+        if (!contact) {
+            EndUpdate();
+            return;
+        }
+        const int country = payor < 1 || contact->IsEmpty()
+                                ? Country()
+                                : contact->FieldByName(QStringLiteral("COUNTRY_ID"))->AsInteger();
+        FPostalMask = PostalCodeFormat(country);
+        edtPostalCode->SetDisplayFormat(FPostalMask);
+        cbxRegion->SetItems(Lines(GetCountryRegions(country)));
+        AddDataSource(PayorContact, dsContact, contact);
+    }
+    {
+        TDataSet *detail = OpenQuery(Contact, QStringLiteral("PAYOR_DETAIL"), {QStringLiteral("PayorID")}, {payor});
+        if (!detail) {
+            EndUpdate();
+            return;
+        }
+        cbxInterestFee->SetItems(Lines(LookUpFees(-1, true)));
+        AddDataSource(PayorDetail, dsPayor, detail);
+    }
+    UpdateClearingHouse();
+    EndUpdate();
+
+    const int primary = SelectedStyle(cbxPrimaryInvoiceStyle);
+    chkAlwaysCharge->setEnabled(primary != 3 && primary != 13);
+    chkShowLastDoctorVisitChange();
+    const bool groups = GlobalSettings() && GlobalSettings()->GroupEnabled();
+    cbxGroupAttendance->setVisible(groups);
+    if (lblGroupAttendance)
+        lblGroupAttendance->setVisible(groups);
+    RefreshFieldWarnings();
+    if (pgcDetails->ActivePage() == tshAdjusters)
+        LoadAdjusters();
+    else if (pgcDetails->ActivePage() == tshPayorNumbers)
+        LoadPayorNumbers();
+}
+
+int TKalmoraPayorDetailModuleForm::SelectedStyle(TKComboBox *ACombo) const
+{
+    const QString value = ACombo->AsValue().trimmed();
+    bool ok = false;
+    const int style = value.toInt(&ok);
+    return ok ? style : -1;
+}
+
+// ---- change tracking and saving ------------------------------------------------------------
+
+void TKalmoraPayorDetailModuleForm::PairChanged(TKDataSource *)
+{
+    using namespace KalmoraPayorDetailModuleLocal;
+    if (IsUpdating() || IsApplying())
+        return;
+    const bool contact = dsContact->Modified();
+    const bool payor = dsPayor->Modified();
+    if (!contact && !payor) {
+        ForgetChange(QStringList{PayorContact, PayorDetail});
+    } else if (GetPayorID() > 0) {
+        // An existing payor sends only the row that changed.
+        contact ? (void)MarkChanged(PayorContact) : (void)ForgetChange(PayorContact);
+        payor ? (void)MarkChanged(PayorDetail) : (void)ForgetChange(PayorDetail);
+    } else {
+        // A new payor is always saved as the pair.
+        MarkChanged(QStringList{PayorContact, PayorDetail});
+    }
+}
+
+void TKalmoraPayorDetailModuleForm::BeforeApply(const QString &ADataSetName, bool &AAllow)
+{
+    using namespace KalmoraPayorDetailModuleLocal;
+    TKalmoraDetailModuleForm::BeforeApply(ADataSetName, AAllow);
+    if (!AAllow)
+        return;
+    if (ADataSetName.isEmpty()) {
+        grdAdjusters->ApplyChanges();
+        grdGroupNumbers->ApplyChanges();
+    } else if (ADataSetName == PayorContact && GetPayorID() < 1) {
+        ApplyNewPayorID();
+    }
+}
+
+void TKalmoraPayorDetailModuleForm::ApplyNewPayorID()
+{
+    const int id = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+                                     {QStringLiteral("SEQ_CONTACT"), 1}));
+    for (TKDataSource *source : {dsContact, dsPayor}) {
+        TDataSet *ds = source->DataSet();
+        if (!ds)
+            continue;
+        if (ds->IsEmpty())
+            source->Append();
+        else
+            ds->Edit();
+        ds->FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
+        ds->Post();
+    }
+    if (TKCustomModule *module = Module()) {
+        TKCustomModule *previous = module->NextModule(-1);
+        if (previous && previous->ClassType()->ModuleName() == QLatin1String("M_A_2")) {
+            previous->SetContexts(QStringLiteral("SearchContext"), QString());
+            previous->SetContexts(QStringLiteral("SearchBy"), 0);
+            previous->SetContexts(QStringLiteral("ContextID"), id);
+        }
+        module->SetContexts(QStringLiteral("PayorID"), id);
+    }
+}
+
+// ---- rules of the controls ----------------------------------------------------------------
+
+void TKalmoraPayorDetailModuleForm::cbxPrimaryInvoiceStyleListItemChange()
+{
+    if (IsUpdating())
+        return;
+    const int style = SelectedStyle(cbxPrimaryInvoiceStyle);
+    if (style == 3 || style == 13)
+        chkAlwaysCharge->SetChecked(false);
+    if (style == 12) {
+        chkServiceLocationRequired->SetChecked(true);
+        chkNotBillFromClient->SetChecked(true);
+    }
+    if (style == 14)
+        chkNotBillFromClient->SetChecked(true);
+    chkAlwaysCharge->setEnabled(style != 3 && style != 13);
+    chkServiceLocationRequired->setEnabled(style != 12);
+    UpdateClearingHouse();
+}
+
+void TKalmoraPayorDetailModuleForm::cbxSubsequentInvoiceStyleListItemChange()
+{
+    if (!IsUpdating())
+        UpdateClearingHouse();
+}
+
+void TKalmoraPayorDetailModuleForm::UpdateClearingHouse()
+{
+    const bool shown = PayorDetailLocal::ElectronicStyle(SelectedStyle(cbxPrimaryInvoiceStyle))
+                       || PayorDetailLocal::ElectronicStyle(SelectedStyle(cbxSubsequentInvoiceStyle));
+    cbxClearingHouse->setVisible(shown);
+    if (lblClearingHouse)
+        lblClearingHouse->setVisible(shown);
+}
+
+void TKalmoraPayorDetailModuleForm::chkHCFAIncludeBox32Change()
+{
+    if (chkHCFAIncludeBox32->Checked() && chkHCFAExcludeBox32->Checked())
+        chkHCFAExcludeBox32->SetChecked(false);
+}
+
+void TKalmoraPayorDetailModuleForm::chkHCFAExcludeBox32Change()
+{
+    if (chkHCFAExcludeBox32->Checked() && chkHCFAIncludeBox32->Checked())
+        chkHCFAIncludeBox32->SetChecked(false);
+}
+
+void TKalmoraPayorDetailModuleForm::chkShowLastDoctorVisitChange()
+{
+    edtPrefixText->setEnabled(chkShowLastDoctorVisit->Checked());
+    cbxDateFormatBox19->setEnabled(edtPrefixText->isEnabled());
+}
+
+void TKalmoraPayorDetailModuleForm::rbxCoverageRenewalChange()
+{
+    const bool every = rbxCoverageRenewal->ItemIndex() == 1;
+    cbxRenewalMonths->setEnabled(every);
+    if (!every && !cbxRenewalMonths->AsValue().isEmpty())
+        cbxRenewalMonths->ChangeValue(QString());
+    edtRenewalDay->setEnabled(cbxRenewalMonths->isEnabled());
+    if (!every && !edtRenewalDay->AsValue().isEmpty())
+        edtRenewalDay->ChangeValue(QString());
+    if (every && cbxRenewalMonths->AsValue().isEmpty())
+        cbxRenewalMonths->ChangeValue(QStringLiteral("1"));
+    if (every && edtRenewalDay->AsValue().isEmpty())
+        edtRenewalDay->ChangeValue(QStringLiteral("1"));
+    cbxRenewalMonthsListItemChange();
+}
+
+void TKalmoraPayorDetailModuleForm::cbxRenewalMonthsListItemChange()
+{
+    const int month = cbxRenewalMonths->AsInteger();
+    if (month < 1 || month > 12)
+        return;
+    // February is capped at 28 in every year: the renewal must come every year.
+    edtRenewalDay->SetMax(month == 2 ? 28 : QDate(QDate::currentDate().year(), month, 1).daysInMonth());
+    edtRenewalDay->SetMin(1);
+}
+
+void TKalmoraPayorDetailModuleForm::cbxCountryListItemChange()
+{
+    if (IsUpdating() || !Module() || cbxCountry->AsValue().isEmpty())
+        return;
+    const int country = cbxCountry->AsInteger();
+    FPostalMask = PostalCodeFormat(country);
+    edtPostalCode->SetDisplayFormat(FPostalMask);
+    cbxRegion->SetItems(PayorDetailLocal::Lines(GetCountryRegions(country)));
+    RefreshFieldWarnings();
+}
+
+void TKalmoraPayorDetailModuleForm::RefreshFieldWarnings()
+{
+    const QString postal = edtPostalCode->AsValue().trimmed();
+    FWarned.insert(edtPostalCode->objectName(),
+                   !postal.isEmpty() && !FPostalMask.isEmpty() && MatchEditMask(FPostalMask, postal) > 0);
+    FWarned.insert(edtWorkPhone->objectName(), !IsValidPhoneNumber(edtWorkPhone->AsValue()));
+    FWarned.insert(edtFax->objectName(), !IsValidPhoneNumber(edtFax->AsValue()));
+    for (TKControlLabel *label : tshGeneral->findChildren<TKControlLabel *>()) {
+        auto *edit = qobject_cast<TKCustomEdit *>(label->FocusControl());
+        if (edit != edtPostalCode && edit != edtWorkPhone && edit != edtFax)
+            continue;
+        const bool warned = FieldWarned(edit);
+        if (warned && label->Images().isEmpty())
+            label->SetImages(PayorDetailLocal::StatusList());
+        label->SetImageIndex(warned ? 1 : -1);
+    }
+}
+
+bool TKalmoraPayorDetailModuleForm::FieldWarned(TKCustomEdit *AEdit) const
+{
+    return AEdit && FWarned.value(AEdit->objectName(), false);
+}
+
+// ---- public operations ---------------------------------------------------------------------
+
+QString TKalmoraPayorDetailModuleForm::DisplayName() const
+{
+    const QString name = edtCompanyName->AsValue().trimmed();
+    if (!name.isEmpty())
+        return name;
+    return GetPayorID() < 1 ? QStringLiteral("New Payor") : QStringLiteral("<No Name>");
+}
+
+void TKalmoraPayorDetailModuleForm::ShowPayorNotes()
+{
+    ShowNotes(GetPayorID(), QStringLiteral("PA"), -1);
+    ShowKeyInformation(GetPayorID(), -1);
+}
+
+void TKalmoraPayorDetailModuleForm::NewPayor()
+{
+    TKCustomModule *module = Module();
+    if (!module || !CheckDataIntegrity())
+        return;
+    ApplyChanges();
+    module->SetContexts(QStringLiteral("PayorID"), -1);
+    // Reloading for no payor empties every control to its default.
+    module->Update();
+    ShowCaption(0, QString(), -1);
+    ShowNotes(-1, QStringLiteral("PA"), -1);
+    ShowKeyInformation(-1, -1);
+    pgcDetails->SetActivePage(tshGeneral);
+    if (edtCompanyName->isVisible())
+        edtCompanyName->setFocus();
+}
+
+void TKalmoraPayorDetailModuleForm::DeletePayor()
+{
+    TKCustomModule *module = Module();
+    if (!module)
+        return;
+    const int payor = GetPayorID();
+    if (payor > 0) {
+        if (!KalmoraCustomResources
+            || !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Are you sure you want to delete this payor?")))
+            return;
+        if (VarToInt(CallFunc(PayorDetailLocal::Contact, QStringLiteral("ArchivePartyRecord"), {payor})) <= 0) {
+            KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("Delete Payor(s)"),
+                                                QStringLiteral("Failed to Delete Payor(s)!"),
+                                                QStringLiteral("Possible Reason(s):\r\n\r\n1) Payor(s) has unbilled "
+                                                               "service(s), or\r\n2) Payor(s) has unpaid invoice(s), "
+                                                               "or\r\n3) Payor(s) has overpayments."));
+            return;
+        }
+    }
+    ClearChanges();
+    module->Close();
+}
+
+QVariant TKalmoraPayorDetailModuleForm::ProduceInvoices(const QVariantList &Args)
+{
+    if (!Args.isEmpty() && VarToInt(Args.first()) == -1) {
+        actProduceInvoices->Update();
+        return actProduceInvoices->isEnabled();
+    }
+    return actProduceInvoices->Execute();
+}
+
+QVariant TKalmoraPayorDetailModuleForm::ReproduceInvoices(const QVariantList &Args)
+{
+    if (!Args.isEmpty() && VarToInt(Args.first()) == -1)
+        return GetPayorID() >= 1 && Granted(20060, PayorDetailLocal::Access, -1);
+    ApplyChanges();
+    const int payor = GetPayorID();
+    int mode = -1, division = -1, location = -1;
+    QDate from, to;
+    QString first, last;
+    bool byNumber = false;
+    if (payor <= 0 || !ExecuteInvoiceReprintDialog(mode, from, to, first, last, division, location, byNumber))
+        return false;
+    QVariant answer;
+    if (mode == 0)
+        answer = CallFunc(PayorDetailLocal::Lookup, QStringLiteral("InvoicesByDate"), {payor, from, to, division, location, -1});
+    else if (mode == 1)
+        answer = CallFunc(PayorDetailLocal::Lookup, QStringLiteral("InvoicesByNumber"),
+                          {payor, first, last, division, location, -1});
+    QStringList lines = PayorDetailLocal::Lines(answer);
+    if (lines.isEmpty()) {
+        if (KalmoraCustomResources)
+            KalmoraCustomResources->ShowMessage(mtError, QStringLiteral("Reproduce Invoice(s)"),
+                                                QStringLiteral("Failed to reproduce Invoice(s)!"),
+                                                QStringLiteral("Can not find any invoice."));
+        return false;
+    }
+    if (byNumber)
+        lines.sort();
+    PrintInvoices(-1, location, lines.join(QStringLiteral("\r\n")), true);
+    return true;
+}
+
+// ---- adjusters ---------------------------------------------------------------------------------
+
+void TKalmoraPayorDetailModuleForm::ClearAdjusterFlags()
+{
+    FSelectedAdjusters->Clear();
+    if (grdAdjusters)
+        grdAdjusters->update();
+}
+
+void TKalmoraPayorDetailModuleForm::LoadAdjusters()
+{
+    using namespace KalmoraPayorDetailModuleLocal;
+    FDefaultValues->Clear();
+    {
+        std::unique_ptr<TDataSet> contact(
+            OpenQuery(Contact, QStringLiteral("CONTACT_DETAIL"), {QStringLiteral("ContactID")}, {GetPayorID()}));
+        if (!contact)
+            return;
+        if (!contact->IsEmpty())
+            for (int i = 0; i < contact->FieldCount(); ++i)
+                FDefaultValues->Add(contact->Fields().Fields(i)->FieldName() + QLatin1Char('=') + contact->Fields().Fields(i)->AsString());
+    }
+    ClearAdjusterFlags();
+    if (!Module())
+        return;
+    TKalmoraEmbeddedModuleForm::InitColumns(Contact, QStringLiteral("PAYOR_ADJUSTER"), grdAdjusters->Columns());
+    colPhone->Header()->SetCaption(QStringLiteral("Phone"));
+    colEmail->Header()->SetCaption(QStringLiteral("Email"));
+    AddDataSource(PayorAdjusters, dsAdjusters,
+                  OpenQuery(Contact, QStringLiteral("PAYOR_ADJUSTER"), {QStringLiteral("PayorID")}, {GetPayorID()}));
+}
+
+void TKalmoraPayorDetailModuleForm::LoadPayorNumbers()
+{
+    using namespace KalmoraPayorDetailModuleLocal;
+    if (!Module())
+        return;
+    colNPI->SetVisible(true);
+    colEDI2010AA->SetVisible(true);
+    AddDataSource(PayorNumbers, dsGroup,
+                  OpenQuery(Contact, QStringLiteral("PAYOR_GROUPNUMBER"), {QStringLiteral("PayorID")}, {GetPayorID()}));
+}
+
+void TKalmoraPayorDetailModuleForm::NewAdjuster()
+{
+    grdAdjusters->ApplyChanges();
+    grdAdjusters->AddRow(1, nullptr, true);
+}
+
+void TKalmoraPayorDetailModuleForm::EditAdjuster()
+{
+    ApplyChanges();
+    const int id = grdAdjusters->FieldByName(QStringLiteral("ID"), grdAdjusters->CurrentRow()).toInt();
+    if (id <= 0)
+        return;
+    QString phone, fax, license;
+    int category = -1;
+    if (ExecuteNewContactDialog(id, QStringLiteral("Edit Adjuster"), QStringLiteral("AJ"), {}, phone, fax, license, category) > 0
+        && Module())
+        Module()->Update();
+}
+
+void TKalmoraPayorDetailModuleForm::FlagAdjusters(bool AFlag, bool AAll)
+{
+    grdAdjusters->ApplyChanges();
+    const int first = AAll ? 0 : grdAdjusters->CurrentRow();
+    const int last = AAll ? grdAdjusters->RowCount() - 1 : grdAdjusters->CurrentRow();
+    for (int r = first; r <= last && r >= 0; ++r) {
+        const QString id = grdAdjusters->FieldByName(QStringLiteral("ID"), r);
+        if (!id.isEmpty())
+            SetSelection(FSelectedAdjusters.get(), id, nullptr, AFlag, r);
+    }
+    grdAdjusters->update();
+}
+
+void TKalmoraPayorDetailModuleForm::PrintAdjusterLabels()
+{
+    ApplyChanges();
+    ShowPayorNotes();
+    if (GetPayorID() > 0)
+        PrintLabels(QString::number(GetPayorID()), FSelectedAdjusters->CommaText(), QStringLiteral("N"));
+}
+
+void TKalmoraPayorDetailModuleForm::DeleteAdjusters()
+{
+    TKCustomModule *module = Module();
+    if (!module)
+        return;
+    ApplyChanges();
+    if (FSelectedAdjusters->Count() > 0) {
+        if (!KalmoraCustomResources
+            || !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Are you sure you want to delete selected adjuster(s)?")))
+            return;
+        CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
+                 {QStringLiteral("TBL_CONTACT"), FSelectedAdjusters->CommaText()});
+    }
+    ClearAdjusterFlags();
+    module->Update();
+}
+
+// ---- what the main window asks ---------------------------------------------------------------
+
+void TKalmoraPayorDetailModuleForm::ShowCaption(int ACaptionID, const QString &, int AImageIndex)
+{
+    TKalmoraDetailModuleForm::ShowCaption(ACaptionID, DisplayName(), AImageIndex);
+}
+
+bool TKalmoraPayorDetailModuleForm::ModuleOptions(int OptionID, QString &AOption, int &AImageIndex)
+{
+    const bool result = TKalmoraDetailModuleForm::ModuleOptions(OptionID, AOption, AImageIndex);
+    switch (OptionID) {
+    case 0:
+        ApplyChanges();
+        AOption = DisplayName() + QLatin1Char('=') + QString::number(GetPayorID());
+        ShowPayorNotes();
+        break;
+    case 1:
+        if (AOption.isEmpty() || IsModified()) {
+            ApplyChanges();
+            AOption = VarToStr(CallFunc(PayorDetailLocal::Lookup, QStringLiteral("Contact"), {QStringLiteral("PA")}));
+        }
+        break;
+    case 3:
+        if (TKCustomModule *module = Module()) {
+            QString name, value;
+            const int id = ParseOption(AOption, name, value);
+            if (CheckDataIntegrity() && id > 0) {
+                module->SetContexts(QStringLiteral("PayorID"), id);
+                module->Update();
+                AOption = DisplayName() + QLatin1Char('=') + QString::number(id);
+                ShowPayorNotes();
+            } else if (!CheckDataIntegrity()) {
+                AOption = DisplayName() + QLatin1Char('=') + QString::number(GetPayorID());
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return result;
+}
+
+void TKalmoraPayorDetailModuleForm::Change(TKCustomModule *AModule)
+{
+    TKalmoraDetailModuleForm::Change(AModule);
+    popAdjusters->clear();
+    BuildActionMenu(popAdjusters, actAdjusters);
+    popAdjusters->addSeparator();
+    BuildActionMenu(popAdjusters, actPublics);
+    if (GetPayorID() > 0)
+        CheckEditRights(-1);
+}
+
+namespace {
+const TKalmoraModuleRegistrar<TKalmoraPayorDetailModule> PayorDetailRegistrar;
+} // namespace

@@ -1,0 +1,126 @@
+// The payors area of the development server: the demo payors in their zones
+// with adjusters and numbers at every office, a row per office for a payor
+// without numbers yet, the name and criteria searches, and archiving that
+// keeps payors with open billing and needs the payor screen's delete right.
+#include "KalmoraAppTransportClient.h"
+#include "KalmoraServer.h"
+#include "Catalogue/KalmoraServices.h"
+#include "DB.h"
+#include "Variants.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace PayorsServerTestLocal {
+
+const QString Contact = QStringLiteral("SERVICE_CONTACT");
+
+class PayorsServer : public ::testing::Test
+{
+protected:
+    TKalmoraServer Server;
+    std::unique_ptr<TKalmoraAppTransportClient> Client;
+
+    void SetUp() override
+    {
+        InstallKalmoraServiceRegistry();
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+    }
+    void SignIn(const QString &AUser, const QString &APassword)
+    {
+        Client = std::make_unique<TKalmoraAppTransportClient>();
+        Client->SetHeartbeatInterval(60);
+        Client->Start(QStringLiteral("localhost"), Server.Port());
+        Client->Login(AUser, APassword, 1, 2);
+        ASSERT_FALSE(Client->Session().isEmpty());
+    }
+    QStringList IDs(const QString &AFunc, const QStringList &AParams, const QVariantList &AArgs)
+    {
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(Contact, AFunc, AParams, AArgs));
+        QStringList out;
+        for (ds ? ds->First() : void(); ds && !ds->Eof(); ds->Next())
+            out << ds->FieldByName(QStringLiteral("ID"))->AsString();
+        return out;
+    }
+};
+
+} // namespace PayorsServerTestLocal
+
+
+using PayorsServerTestLocal::PayorsServer;
+
+TEST_F(PayorsServer, DemoPayorsHaveZonesAdjustersAndNumbersAtEveryOffice)
+{
+    ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin")));
+    const int zoneA = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM ZONE WHERE DESCRIPTION = 'Zone A'")).toInt();
+    const QStringList inZone = IDs(QStringLiteral("PAYOR"), {QStringLiteral("ZoneID")}, {zoneA});
+    EXPECT_EQ(inZone, (QStringList{"272", "271"}));
+    EXPECT_GT(IDs(QStringLiteral("PAYOR"), {QStringLiteral("ZoneID")}, {0}).size(), inZone.size());
+    EXPECT_EQ(IDs(QStringLiteral("PAYOR_ADJUSTER"), {QStringLiteral("PayorID")}, {271}), (QStringList{"282", "281"}));
+    const int offices = Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM LOCATIONS")).toInt();
+    std::unique_ptr<TDataSet> numbers(
+        Client->OpenQuery(PayorsServerTestLocal::Contact, QStringLiteral("PAYOR_GROUPNUMBER"), {QStringLiteral("PayorID")}, {273}));
+    ASSERT_TRUE(numbers);
+    EXPECT_EQ(numbers->RecordCount(), offices);
+    EXPECT_FALSE(numbers->FieldByName(QStringLiteral("LOCATION"))->AsString().isEmpty());
+
+    // A payor without numbers gets an empty row per office to edit.
+    std::unique_ptr<TDataSet> fresh(
+        Client->OpenQuery(PayorsServerTestLocal::Contact, QStringLiteral("PAYOR_GROUPNUMBER"), {QStringLiteral("PayorID")}, {251}));
+    EXPECT_EQ(fresh->RecordCount(), offices);
+    EXPECT_THROW(Client->OpenQuery(PayorsServerTestLocal::Contact, QStringLiteral("PAYOR_GROUPNUMBER"), {QStringLiteral("Payor")}, {251}),
+                 std::exception);
+}
+
+TEST_F(PayorsServer, NameAndCriteriaSearches)
+{
+    ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin")));
+    const auto byName = [this](const QString &AText, int AZone) {
+        return VarToStr(Client->CallFunc(PayorsServerTestLocal::Contact, QStringLiteral("SearchContactByName"), {AText, QStringLiteral("PA"), AZone}));
+    };
+    EXPECT_EQ(byName(QStringLiteral("LAKE"), 0), QStringLiteral("271"));
+    EXPECT_EQ(byName(QStringLiteral("LAKE"),
+                     Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM ZONE WHERE DESCRIPTION = 'Zone B'")).toInt()),
+              QString());
+    EXPECT_EQ(byName(QStringLiteral("%"), 0), QString()) << "wildcards are plain text";
+
+    const int government = Server.Scalar(QStringLiteral("SELECT ID FROM PAYOR_BILLINGKIND WHERE DESCRIPTION = 'Government'")).toInt();
+    const QStringList params{QStringLiteral("InvoiceStyleID"), QStringLiteral("Kind"), QStringLiteral("Network"),
+                             QStringLiteral("ClearingHouseID")};
+    EXPECT_EQ(IDs(QStringLiteral("SearchPayorByInvoiceStyleKind"), params, {-1, government, -1, -1}), QStringList{"273"});
+    EXPECT_TRUE(IDs(QStringLiteral("SearchPayorByInvoiceStyleKind"), params, {17, -1, -1, -1}).contains(QStringLiteral("272")));
+    EXPECT_THROW(Client->OpenQuery(PayorsServerTestLocal::Contact, QStringLiteral("SearchPayorByInvoiceStyleKind"), {QStringLiteral("Style")}, {17}),
+                 std::exception);
+}
+
+TEST_F(PayorsServer, ArchivingPayorsNeedsTheirRightAndKeepsOpenBilling)
+{
+    const int office = 1;
+    const int clerk = Server.AddUser(QStringLiteral("clerk"), QStringLiteral("clerk-pw"), QString(), office);
+    Server.SetPrivilege(clerk, office, 10021, 0x8000 | 2);
+    ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("clerk"), QStringLiteral("clerk-pw")));
+    EXPECT_THROW(Client->CallFunc(PayorsServerTestLocal::Contact, QStringLiteral("ArchivePartyRecord"), {QStringLiteral("271")}), std::exception);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT DELETED FROM CONTACT WHERE ID = 271")).toString(), "N");
+
+    Server.SetPrivilege(clerk, office, 10021, 0x8000 | 4);
+    ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("clerk"), QStringLiteral("clerk-pw")));
+    Server.Exec(QStringLiteral("INSERT INTO INVOICE (ID, PARTY_ID, BALANCE, DELETED) VALUES (9701, 272, '30', 'N')"));
+    EXPECT_EQ(VarToInt(Client->CallFunc(PayorsServerTestLocal::Contact, QStringLiteral("ArchivePartyRecord"), {QStringLiteral("271,272,273")})), 2);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(ID) FROM (SELECT ID FROM CONTACT WHERE ID IN (271, 272, 273) "
+                                           "AND DELETED = 'Y' ORDER BY ID)"))
+                  .toString(),
+              "271,273");
+}
+
+TEST_F(PayorsServer, ReadingNumbersWritesNothingForAUserWhoMayNotEditPayors)
+{
+    const int viewer = Server.AddUser(QStringLiteral("viewer"), QStringLiteral("viewer-pw"), QString(), 1);
+    Server.SetPrivilege(viewer, 1, 10021, 0x8000);
+    ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("viewer"), QStringLiteral("viewer-pw")));
+    std::unique_ptr<TDataSet> numbers(Client->OpenQuery(PayorsServerTestLocal::Contact, QStringLiteral("PAYOR_GROUPNUMBER"),
+                                                        {QStringLiteral("PayorID")}, {251}));
+    ASSERT_TRUE(numbers);
+    EXPECT_EQ(numbers->RecordCount(), Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM LOCATIONS")).toInt());
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PAYOR_GROUPNUMBER WHERE PAYOR_ID = 251")).toInt(), 0);
+}

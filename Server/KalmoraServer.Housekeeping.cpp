@@ -4,6 +4,7 @@
 // and conditions name columns of the table and plain literal values, and
 // nothing else reaches SQL.
 #include "KalmoraServer.h"
+#include "KalmoraServer.Schedule.h"
 #include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
 
@@ -333,6 +334,7 @@ TSOAReply Archive(TKalmoraServer &server, TKalmoraServer::TCall &call, bool ARes
     // Archiving deletes in the user's eyes; restoring edits the record back.
     CheckTagRight(server, call, ARestore ? 2 : 4);
     TSOAReply reply;
+    QList<int> offices;
     server.Run([&](QSqlDatabase &db) {
         TTarget t = Target(db, call.Arg(0), true);
         const QVariantList keys = ParseKeys(call.Arg(1));
@@ -347,7 +349,16 @@ TSOAReply Archive(TKalmoraServer &server, TKalmoraServer::TCall &call, bool ARes
         }
         binds << keys;
         reply.Value = Write(db, sql.arg(Quoted(t.Table), KeyList(t.Key, keys)), binds);
+        // a day note belongs to the books of its office
+        if (t.Table.compare(QLatin1String("SCHEDULING_NOTE"), Qt::CaseInsensitive) == 0)
+            for (const QVariant &k : keys)
+                if (const int office = SQLScalar(db, QStringLiteral("SELECT LOCATION_ID FROM SCHEDULING_NOTE WHERE ID = ?"), {k})
+                                           .toInt();
+                    office > 0 && !offices.contains(office))
+                    offices << office;
     });
+    for (int office : offices)
+        PublishScheduleUpdate(server, office, call.Session);
     return reply;
 }
 

@@ -574,13 +574,14 @@ TSOAReply PhysiotecID(TKalmoraServer &server, TCall &call)
     return Value(id);
 }
 
-// "DisconnectWiredClient" (client): the client is no longer linked to the
-// client-messaging service.
+// "DisconnectWiredClient" (client, or client IDs joined by ","): the clients
+// are no longer linked to the client-messaging service.
 TSOAReply DisconnectWiredClient(TKalmoraServer &server, TCall &call)
 {
     server.CheckWriteRight(call.Session, QStringLiteral("CONTACT"), 2);
-    server.Exec(QStringLiteral("UPDATE CONTACT SET WC_ID = NULL WHERE ID = ? AND CONTACT_TYPE = 'PT'"),
-                {VarToInt(call.Arg(0))});
+    for (const QString &id : VarToStr(call.Arg(0)).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        server.Exec(QStringLiteral("UPDATE CONTACT SET WC_ID = NULL WHERE ID = ? AND CONTACT_TYPE = 'PT'"),
+                    {id.trimmed().toInt()});
     return Value(QVariant());
 }
 

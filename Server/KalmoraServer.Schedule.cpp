@@ -208,11 +208,17 @@ std::vector<TColumn> ScheduledColumns(QSqlDatabase &db, const std::vector<TResou
                       {s.value(2).toInt(), s.value(3).toInt(), s.value(4).toString() == QLatin1String("Y")});
     QHash<QPair<int, QString>, QPair<int, QString>> notes;
     QSqlQuery n = SQLExec(db,
-                          QStringLiteral("SELECT RESOURCE_ID, NOTE_DATE, ID, NOTES FROM SCHEDULING_NOTE WHERE NOTE_DATE "
-                                         ">= ? AND NOTE_DATE <= ?"),
+                          QStringLiteral("SELECT RESOURCE_ID, NOTE_DATE, ID, NOTES, LOCATION_ID FROM SCHEDULING_NOTE "
+                                         "WHERE NOTE_DATE >= ? AND NOTE_DATE <= ? AND COALESCE(DELETED, 'N') <> 'Y'"),
                           {Iso(AStart), Iso(AEnd)});
-    while (n.next())
-        notes.insert({n.value(0).toInt(), n.value(1).toString().left(10)}, {n.value(2).toInt(), n.value(3).toString()});
+    // A note of the office's day (no resource) stands on every column of that day.
+    QHash<QPair<int, QString>, QPair<int, QString>> dayNotes;
+    while (n.next()) {
+        if (n.value(0).toInt() > 0)
+            notes.insert({n.value(0).toInt(), n.value(1).toString().left(10)}, {n.value(2).toInt(), n.value(3).toString()});
+        else
+            dayNotes.insert({n.value(4).toInt(), n.value(1).toString().left(10)}, {n.value(2).toInt(), n.value(3).toString()});
+    }
 
     for (QDate d = AStart; d <= AEnd; d = d.addDays(1)) {
         const QString day = Iso(d);
@@ -234,10 +240,11 @@ std::vector<TColumn> ScheduledColumns(QSqlDatabase &db, const std::vector<TResou
                 c.StartTime = hours->first;
                 c.EndTime = hours->second;
             }
-            const auto note = notes.constFind({r.ID, day});
-            if (note != notes.constEnd()) {
-                c.NoteID = note->first;
-                c.Note = note->second;
+            const QPair<int, QString> none{0, QString()};
+            const QPair<int, QString> note = notes.value({r.ID, day}, dayNotes.value({r.LocationID, day}, none));
+            if (note.first > 0) {
+                c.NoteID = note.first;
+                c.Note = note.second;
             }
             result.push_back(c);
         }

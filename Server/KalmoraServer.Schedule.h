@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QList>
+#include <QJsonObject>
 #include <QString>
 
 class QDate;
@@ -32,3 +33,20 @@ bool ScheduleResourceHours(QSqlDatabase &db, int AResourceID, const QDate &ADate
 void CreateScheduleBookingSchema(TKalmoraServer &AServer);
 void RegisterScheduleBooking(TKalmoraServer &AServer);
 void LoadScheduleBookingDemo(TKalmoraServer &AServer);
+
+// A date sent as a date, a stamp, ISO text or a day number; invalid for
+// none.
+QDate ScheduleDateOf(const QVariant &AValue);
+
+// The days of a series as a booking request ("startdate", "enddate",
+// "recurrencetype" ...) describes it, and whether a resource can take a time
+// on a day (AClashLocation: the office of the booking in the way).
+QList<QDate> ScheduleSeriesDates(const QJsonObject &ARequest);
+bool ScheduleSlotOccupied(QSqlDatabase &db, int AResourceID, const QDate &ADate, int AStart, int ADuration,
+                          int AIgnoreID, QString &AClashLocation);
+
+// Changes of booked appointments (KalmoraServer.ScheduleEditing.cpp), run
+// after the booking's steps.
+void CreateScheduleEditingSchema(TKalmoraServer &AServer);
+void RegisterScheduleEditing(TKalmoraServer &AServer);
+void LoadScheduleEditingDemo(TKalmoraServer &AServer);

@@ -915,14 +915,35 @@ void LoadBookingDemo(TKalmoraServer &server)
 void CreateScheduleBookingSchema(TKalmoraServer &AServer)
 {
     KalmoraServerScheduleBookingArea::CreateBookingSchema(AServer);
+    CreateScheduleEditingSchema(AServer);
 }
 
 void RegisterScheduleBooking(TKalmoraServer &AServer)
 {
     KalmoraServerScheduleBookingArea::RegisterBooking(AServer);
+    RegisterScheduleEditing(AServer);
 }
 
 void LoadScheduleBookingDemo(TKalmoraServer &AServer)
 {
     KalmoraServerScheduleBookingArea::LoadBookingDemo(AServer);
+    LoadScheduleEditingDemo(AServer);
+}
+
+QDate ScheduleDateOf(const QVariant &AValue)
+{
+    return KalmoraServerScheduleBookingArea::DateOf(AValue);
+}
+
+QList<QDate> ScheduleSeriesDates(const QJsonObject &ARequest)
+{
+    using namespace KalmoraServerScheduleBookingArea;
+    return SeriesDates(ReadRequest(ARequest, false));
+}
+
+bool ScheduleSlotOccupied(QSqlDatabase &db, int AResourceID, const QDate &ADate, int AStart, int ADuration,
+                          int AIgnoreID, QString &AClashLocation)
+{
+    return KalmoraServerScheduleBookingArea::Occupied(db, AResourceID, ADate, AStart, ADuration, AIgnoreID,
+                                                      AClashLocation);
 }

@@ -81,8 +81,7 @@ void TKalmoraClientDetailModuleForm::BuildPublicActions()
     separator();
     actDeleteClient = add("actDeleteClient", "Delete current client");
 
-    // The body map comes with the incident's clinical pages.
-    actBodyMap->OnUpdate = [](TCustomAction *A) { A->SetEnabled(false); };
+    BuildBodyMapAction();
     BuildOutsideServiceActions();
 
     actNewClient->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(TKalmoraClientDetailModule::ID(), AddRight, -1)); };

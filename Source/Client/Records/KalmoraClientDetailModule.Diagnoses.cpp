@@ -3,6 +3,7 @@
 // ordered diagnoses ("Client.Incident.Statistics"), kept until the screen's
 // next save; deleting archives the flagged rows at once.
 #include "Records/KalmoraClientDetailModule.h"
+#include "Records/KalmoraICD9ToICD10Dialog.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
@@ -239,6 +240,15 @@ void TKalmoraClientDetailModuleForm::DeleteIncidentDiagnoses()
 void TKalmoraClientDetailModuleForm::ConvertICD9ToICD10()
 {
     ApplyChanges();
-    if (GetIncidentID() > 0 && ICD9ToICD10Dialog && ICD9ToICD10Dialog(this, GetIncidentID()))
+    if (GetIncidentID() <= 0)
+        return;
+    bool converted = false;
+    if (ICD9ToICD10Dialog) {
+        converted = ICD9ToICD10Dialog(this, GetIncidentID());
+    } else {
+        TKalmoraICD9ToICD10DialogForm dialog(this, this);
+        converted = dialog.Execute(GetIncidentID());
+    }
+    if (converted)
         LoadIncidentStatistics();
 }

@@ -88,6 +88,7 @@ void TKalmoraClientDetailModuleForm::BuildTreatmentPlansPage()
         toolbar->addAction(a);
     }
     column->addWidget(toolbar);
+    BuildJoinGroupsAction(toolbar);
 
     grdTreatmentPlan = new TKGrid(tshTreatmentPlans);
     grdTreatmentPlan->setObjectName(QStringLiteral("grdTreatmentPlan"));

@@ -44,6 +44,9 @@ class TKSpinEdit;
 class QGroupBox;
 class QDate;
 class TStringList;
+class TKalmoraBodyMap;
+class QIODevice;
+class QToolBar;
 
 // A stored card's account number: only its last four digits show while the
 // edit is not being edited.
@@ -637,7 +640,7 @@ public:
     std::function<void(int ADiagnosisID, int &AID, QString &ALetter)> OnRecurrenceDialog;
     std::function<bool()> OnDelistedQuestion;
     // The ICD-9 to ICD-10 conversion dialog for an incident (true: converted);
-    // the conversion screen plugs in here.
+    // tests replace it (none: the conversion dialog runs).
     static std::function<bool(TKalmoraModuleForm *AForm, int AIncidentID)> ICD9ToICD10Dialog;
 
     // ---- treatment plans page (KalmoraClientDetailModule.TreatmentPlans.cpp) ---------------
@@ -674,6 +677,20 @@ public:
     std::function<bool(TKalmoraTreatmentPlan *APlan, bool ANew)> OnTreatmentPlanDialog;
     // The delete question (true: Yes); tests answer it.
     std::function<bool()> OnDeleteTreatmentPlansQuestion;
+
+    // ---- body map and joining groups (KalmoraClientDetailModule.BodyMap.cpp) ----------------
+    TCustomAction *actJoinGroups = nullptr;
+    void BuildBodyMapAction();
+    void BuildJoinGroupsAction(QToolBar *AToolBar);
+    // The marks of the current incident in the body-map dialog; "Save" sends
+    // every mark and stores the chart's picture with the incident.
+    void ShowBodyMap();
+    void actJoinGroupsExecute();
+    // Replace the body-map and join-group dialogs (tests).
+    std::function<bool(const QString &ACaption, std::vector<std::unique_ptr<TKalmoraBodyMap>> &AMarks, int APermission,
+                       QIODevice *AChart)>
+        OnBodyMapDialog;
+    std::function<bool(const QStringList &AGroups, QString &AJoinGroups)> OnJoinGroupDialog;
 
     // ---- eligibility and invoice reproduction (KalmoraClientDetailModule.Eligibility.cpp) ----
     // The "Insurance Eligibility" button: the 270 request of the chosen payor,

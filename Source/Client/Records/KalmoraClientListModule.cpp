@@ -233,7 +233,6 @@ TKalmoraClientListModuleForm::TKalmoraClientListModuleForm(QObject *AOwner, QWid
             ANewRow = -1;
     };
 
-    actNewRecord->SetVisible(false);
     actRefresh = actPublics->Add(QStringLiteral("actRefresh"), QStringLiteral("Refresh"));
     actRefresh->SetHint(QStringLiteral("Refresh screen"));
     actRefresh->setShortcut(QKeySequence(Qt::Key_F5));
@@ -246,6 +245,7 @@ TKalmoraClientListModuleForm::TKalmoraClientListModuleForm(QObject *AOwner, QWid
     connect(cbxLocations, &QComboBox::activated, this, [this](int) { cbxLocationsListItemChange(); });
     OnViewShowing = [this](QObject *S, TKCustomModule *M) { KCustomModuleFormViewShowing(S, M); };
     OnViewResume = [this](QObject *S, TKCustomModule *M) { KCustomModuleFormViewResume(S, M); };
+    BuildClientActions();
 }
 
 TKalmoraClientListModuleForm::~TKalmoraClientListModuleForm()

@@ -8,9 +8,11 @@
 #include "KalmoraListModule.h"
 
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 class QComboBox;
+class QMenu;
 class QLabel;
 class QLineEdit;
 class TDataSet;
@@ -94,6 +96,83 @@ public:
     // country's mask, or a phone number of the wrong length.
     bool NeedsCare(int ARow) const;
 
+    // ---- searches, flags and client actions (KalmoraClientListModule.Actions.cpp) ---------
+    TCustomActionList *actPrivate = nullptr;
+    TCustomAction *actFindClientByPolicyClaim = nullptr;
+    TCustomAction *actFindClientByInvoice = nullptr;
+    TCustomAction *actFindClientByHealthNumber = nullptr;
+    TCustomAction *actFindClientByEmail = nullptr;
+    TCustomAction *actFindClientByGuardian = nullptr;
+    TCustomAction *actFindClientBySIN = nullptr;
+    TCustomAction *actSelectByFilter = nullptr;
+    TCustomAction *actPrintAccountStatements = nullptr;
+    TCustomAction *actPrintClientStatements = nullptr;
+    TCustomAction *actPrintLabels = nullptr;
+    TCustomAction *actNewTreatment = nullptr;
+    TCustomAction *actProduceInvoice = nullptr;
+    TCustomAction *actMakePayment = nullptr;
+    TCustomAction *actSearch = nullptr;
+    TCustomAction *actActivityByService = nullptr;
+    TCustomAction *actActivityByInvoice = nullptr;
+    TCustomAction *actActivityByPayment = nullptr;
+    TCustomAction *actActivityByProgressNote = nullptr;
+    TCustomAction *actNewProgressNote = nullptr;
+    TCustomAction *actActivityByDocument = nullptr;
+    TCustomAction *actClientContactLogs = nullptr;
+    TCustomAction *actActivityByGoal = nullptr;
+    TCustomAction *actClientSchedule = nullptr;
+    TCustomAction *actSearchAppointment = nullptr;
+    TCustomAction *actClientAccountSummary = nullptr;
+    TCustomAction *actDischargeClient = nullptr;
+    TCustomAction *actLaunchPhysiotec = nullptr;
+    TCustomAction *actFOTO = nullptr;
+    TCustomAction *actICD9ToICD10 = nullptr;
+    // The client submenu of the pop-up menu, filled from actClients when it opens.
+    TCustomActionList *actClients = nullptr;
+    TCustomAction *actClientGeneral = nullptr;
+    TCustomAction *actCloneClient = nullptr;
+    QMenu *mnuClientInfo = nullptr;
+
+    // One server search (modes 1 to 10); true when a hit was located.
+    bool SearchBy(int SearchMode, const QString &SearchContext);
+    void edtNameEnter();
+    // The search of a box (OnButtonClick and OnExit): mode 1, 2, 3 or 7.
+    void SearchBox(QLineEdit *AEdit);
+    void actSelectByFilterExecute();
+    void actProduceInvoiceExecute();
+    void actNewProgressNoteExecute();
+    void actCloneClientExecute();
+    void actDischargeClientExecute();
+    void popMenuPopup();
+    // Opens the client record of the current row at a page (0: as opened).
+    void OpenClientPage(int AActivePage, int ASubActivePage);
+    // The flagged clients in name order, and their IDs joined by ",".
+    QStringList FlaggedInNameOrder() const;
+    QString FlaggedIDs() const;
+    TStringList *SelectedClients() const { return FSelectedClients.get(); }
+    TStringList *SelectedLocations() const { return FSelectedLocations.get(); }
+    // Published to the main window: -1 first asks, anything else runs.
+    Q_INVOKABLE QVariant NewTreatment(const QVariantList &Args);
+    Q_INVOKABLE QVariant ProduceInvoices(const QVariantList &Args);
+    Q_INVOKABLE QVariant ProducePayments(const QVariantList &Args);
+    Q_INVOKABLE QVariant FindClientByEmail(const QVariantList &Args);
+    Q_INVOKABLE QVariant FindClientByGuardian(const QVariantList &Args);
+    Q_INVOKABLE QVariant FindClientByInvoice(const QVariantList &Args);
+    Q_INVOKABLE QVariant FindClientByPolicyClaim(const QVariantList &Args);
+    Q_INVOKABLE QVariant FindClientBySIN(const QVariantList &Args);
+    Q_INVOKABLE QVariant ReproduceInvoices(const QVariantList &Args);
+    Q_INVOKABLE QVariant DisconnectWiredClient(const QVariantList &Args);
+    Q_INVOKABLE QVariant ShowWordDocument(const QVariantList &Args);
+
+    // Replacements for tests: the search dialog (true on OK with the text),
+    // the criteria dialog and the conversion dialog.
+    std::function<bool(const QString &ATitle, const QString &ALabel, QString &AText)> OnSearchDialog;
+    std::function<bool(int &ProviderID, int &DivisionID, int &ServiceLocationID, int &EmailOption)> OnCriteriaDialog;
+    std::function<bool(int AIncidentID)> OnICD9ToICD10Dialog;
+
+    void SelectionChanged(int AIndex, int ARow, bool ASelected, const QString &AKey) override;
+    bool DeleteRecords(const QString &AIDs) override;
+
     // ---- overrides ---------------------------------------------------------------
     void BeforeApply(const QString &ADataSetName, bool &AAllow) override;
     void GetHotKeys(QString &AText) override;
@@ -105,6 +184,8 @@ public:
     void ClearSearchResults() override;
 
 protected:
+    // Opens another screen (the client record, report screens); tests record it.
+    virtual void LaunchModule(const QString &AModuleName, const QStringList &Params, const QVariantList &Args);
     // Starts the request behind a wait box; the answer comes as a window
     // message. Tests answer it themselves.
     virtual void StartListingRequest(const QVariantList &AArgs);
@@ -118,6 +199,11 @@ protected:
     void grdListKeyDown(int AKey, Qt::KeyboardModifiers AModifiers, bool &AHandled);
 
 private:
+    void BuildClientActions();
+    // The office of the location box (-1: all offices).
+    int BoxLocationID() const;
+    void ShowDateHint(const QString &AHeader, const QString &AMessage);
+    void ShowClientNotes();
     void ShowListing(TDataSet *ADataSet, int ATag, bool AClear);
     void SetSearchBoxesEnabled(bool AEnabled);
     void SetSearchBoxesReadOnly(bool AReadOnly);

@@ -27,6 +27,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLocale>
+#include <QPointer>
 #include <QTime>
 #include <memory>
 
@@ -80,6 +81,33 @@ QString YesNo(bool AValue)
 {
     return AValue ? QStringLiteral("Y") : QStringLiteral("N");
 }
+
+// The book stays disabled while an editor is open, whatever its outcome. Its
+// parts are disabled, not the form: the editor is the form's child window
+// and would be disabled with it.
+class TEditorOpen
+{
+public:
+    explicit TEditorOpen(QWidget *ABook)
+    {
+        for (QWidget *w : ABook->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (!w->isWindow() && w->isEnabled()) {
+                w->setEnabled(false);
+                FDisabled.append(w);
+            }
+    }
+    ~TEditorOpen()
+    {
+        for (const QPointer<QWidget> &w : FDisabled)
+            if (w)
+                w->setEnabled(true);
+    }
+    TEditorOpen(const TEditorOpen &) = delete;
+    TEditorOpen &operator=(const TEditorOpen &) = delete;
+
+private:
+    QList<QPointer<QWidget>> FDisabled;
+};
 
 } // namespace KalmoraScheduleModuleBookingLocal
 
@@ -345,6 +373,7 @@ bool TKalmoraScheduleModuleForm::BookThroughEditor(bool ABlocking, int LocationI
     bool copyNotes = false;
     TStringList others;
     {
+        const TEditorOpen open(this);
         auto editor = std::make_unique<TKalmoraAppointmentDialogForm>(this);
         editor->setWindowTitle(title);
         if (ABlocking ? !editor->AddBlocking(LocationID, ResourceType, bookOption, copyNotes, &others, A)
@@ -454,6 +483,7 @@ bool TKalmoraScheduleModuleForm::UpdateAppointment(int LocationID, TKalmoraAppoi
     const int wiredBefore = Appointment->WiredClientID;
     bool updateRecurrence = false;
     {
+        const TEditorOpen open(this);
         auto editor = std::make_unique<TKalmoraAppointmentDialogForm>(this);
         editor->setWindowTitle(QStringLiteral("Edit Appointment"));
         if (!editor->EditAppointment(LocationID, updateRecurrence, Appointment))
@@ -502,6 +532,7 @@ bool TKalmoraScheduleModuleForm::UpdateBlocking(int LocationID, TKalmoraAppointm
 {
     using namespace KalmoraScheduleModuleBookingLocal;
     {
+        const TEditorOpen open(this);
         auto editor = std::make_unique<TKalmoraAppointmentDialogForm>(this);
         editor->setWindowTitle(QStringLiteral("Edit Blocking"));
         if (!editor->EditBlocking(LocationID, Blocking))

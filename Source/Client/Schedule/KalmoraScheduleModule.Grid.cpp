@@ -610,8 +610,12 @@ void TKalmoraScheduleModuleForm::RestoreView(int CurrentRow, int CurrentCol, int
         if (col >= 1 && col < columns)
             grdSchedules->ScrollToColumn(grdSchedules->Columns()->GetItem(col));
     }
-    if (!FCurrentAppointment && SlotRow >= 0)
-        row = SlotRow;
+    // The slot's row, unless the kept row (a sub-row of it) already lies in it.
+    if (!FCurrentAppointment && SlotRow >= 0) {
+        const TKalmoraTimeSlot *kept = row >= 0 && row < grdSchedules->RowCount() ? SlotOf(row) : nullptr;
+        if (!kept || kept->Time != m->FTimeSlot)
+            row = SlotRow;
+    }
     if (grdSchedules->RowCount() > 0) {
         grdSchedules->SetCurrentRow(row < 0 ? 0 : qMin(row, grdSchedules->RowCount() - 1));
         if (row >= 0 && row < grdSchedules->RowCount())

@@ -148,6 +148,7 @@ TKalmoraScheduleModuleForm::TKalmoraScheduleModuleForm(QObject *AOwner, QWidget 
     CreateComponents();
     CreateActions();
     BindGridEvents();
+    BindEditingEvents();
     OnViewShowing = [this](QObject *, TKCustomModule *) { ViewShowing(); };
     OnViewResume = [this](QObject *, TKCustomModule *) { ViewResume(); };
     OnViewDeactivate = [this](QObject *Sender, TKCustomModule *AModule) {
@@ -376,6 +377,7 @@ void TKalmoraScheduleModuleForm::CreateActions()
         Action(QString::fromLatin1(name))->SetVisible(true);
     Action(QStringLiteral("actTelus"))->SetVisible(false);
     CreateBookingActions();
+    CreateEditingActions();
     for (TCustomAction *a : actAppointment->List())
         popGridMenu->addAction(a);
     popGridMenu->addMenu(menuApplyColorScheme);
@@ -486,7 +488,10 @@ void TKalmoraScheduleModuleForm::ResetDragState()
     FDragCol = -1;
     FDragRow = -1;
     DragBoxVisible = false;
+    if (FApptDragBox)
+        FApptDragBox->Release();
     grdSchedules->unsetCursor();
+    grdSchedules->viewport()->unsetCursor();
 }
 
 // ---------------------------------------------------------------------------

@@ -7,11 +7,13 @@
 
 #include "KalmoraClasses.Schedule.h"
 #include "KalmoraEmbeddedModule.h"
+#include "Currency.h"
 
 #include <QDate>
 #include <QHash>
 #include <QPoint>
 #include <QRect>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -37,6 +39,12 @@ class TDataSet;
 QString KalmoraConflictLine(const QJsonObject &AConflict);
 // The answer's conflicts, in array order, added as lines.
 void KalmoraAddConflictLines(const QJsonObject &AAnswer, QStringList &ALines);
+// The book's warnings (title, instruction, content); the content form of a
+// reason ("Possible Reason(s):", an empty line, the reason); the text of a
+// day whose timesheet was started.
+void KalmoraScheduleWarn(const QString &ATitle, const QString &AInstruction, const QString &AContent);
+QString KalmoraScheduleReasons(const QString &AText);
+QString KalmoraTimesheetStartedText();
 // The text sent to a client once an appointment is booked: the practice's
 // message, a line break and the appointment read from its detail row.
 QString KalmoraApptBookedText(const QString &AMessage, TDataSet *ADetail);
@@ -47,7 +55,28 @@ enum class TKalmoraApptDragState { adsNone, adsResizing, adsMoving, adsCutting, 
 struct TKalmoraScheduleClipBoard
 {
     TKalmoraAppointment Appointment;
+    // The resource of the column it was cut or copied from.
+    int ApptResourceID = 0;
 };
+
+// What the service entry dialog is handed for a service the book could not
+// post by itself (a code or the provider split is missing).
+struct TKalmoraTreatmentAdjustment
+{
+    int BatchID = 0;
+    QDate ServiceDate;
+    int IncidentID = 0, LocationID = 0, ClientID = 0, FeeID = 0, ApptID = 0, FeePackageID = 0, GroupIndex = 0;
+    int ProviderID = 0, BillingProviderID = 0, LocationCodeID = 0, TreatmentLocationID = 0;
+    QString ClientName, FeeDescription;
+    bool AtHome = false;
+    int Duration = 0, Visits = 0, Quantity = 0;
+    Currency Units;
+    QString Modifier1, Modifier2, Modifier3, Modifier4;
+    bool ProgressNoteRequired = false, SplitInfoRequired = false;
+};
+
+class TKalmoraApptDragBox;
+class TKalmoraScheduleEdit;
 
 class TKalmoraScheduleModule : public TKalmoraEmbeddedModule
 {
@@ -281,6 +310,65 @@ public:
     // report of that name is installed).
     void ShowConflicts(const QString &AResourceName, const QStringList &ALines);
 
+    // ---- status changes, notes and charging (KalmoraScheduleModule.Status.cpp) --
+    // True when the server took the status (an answer above 0).
+    bool ChangeAppointmentStatus(int ApptID, const QString &Status, int StartTime, int Duration, int CheckInTime,
+                                 const QString &Note, bool AddToContactLog, const QString &ContactLogText);
+    // The status action of the current cell's appointment.
+    void SetAppointmentStatus(const QString &AStatus);
+    void CheckInOut(bool ACheckOut);
+    void ConfirmAppointment();
+    // True when the user said Yes and the server was asked.
+    bool DeleteAppointment(int ApptID, const QString &Description, bool AskForRecurrence);
+    void DeleteCurrentAppointment();
+    // Posts the appointment's services in one batch; true when one was posted.
+    bool ChargeAppointment(TKalmoraAppointment *Appointment);
+    void ChangeAppointmentNotes(int ApptID, const QString &Description, const QString &Notes,
+                                const QDateTime &NoteDate, const QString &NoteUserName);
+    void ChangeSchedulingNotes(TKalmoraResourceSchedule *Schedule);
+    void DeleteSchedulingNote();
+    void MoveToWaitingList();
+    void CheckWaitingList();
+    // Texts to a provider and to a client; unset, through the messaging
+    // service (tests read them here).
+    std::function<void(int AContactID, const QString &AText)> TextStaffHook;
+    std::function<void(int AClientID, int AIncidentID, int ALocationID, const QString &AText)> TextClientHook;
+    // The service entry dialog's adjustment of a service (true when saved
+    // there); unset, the service is not posted.
+    static std::function<bool(TKalmoraScheduleModuleForm &, const TKalmoraTreatmentAdjustment &)> AdjustTreatment;
+
+    // ---- editing with the pointer and the keys (KalmoraScheduleModule.Editing.cpp) --
+    void grdSchedulesSelectCell(int ACol, int ARow);
+    // True when the press started a resize (the grid then selects nothing).
+    bool grdSchedulesBeforeMouseDown(Qt::MouseButton Button, int X, int Y);
+    void grdSchedulesMouseDown(Qt::MouseButton Button, int X, int Y);
+    void grdSchedulesMouseMove(Qt::MouseButtons Buttons, int X, int Y);
+    void grdSchedulesMouseUp(Qt::MouseButton Button, int X, int Y);
+    void grdSchedulesDblClick(int X, int Y);
+    void grdSchedulesHeaderMouseDown(Qt::MouseButton Button, int X, int Y, int ACol);
+    void grdSchedulesHeaderMouseUp(int X, int Y, int ACol);
+    // True when the key was consumed.
+    bool grdSchedulesKeyDown(int Key);
+    void grdSchedulesScrollColumn(const QRect &ScrollRect, int AColumn, int &Delta);
+    // The drop of the drag box: its left and top on the screen.
+    void MoveAppointment(int X, int Y);
+    void ChangeAppointmentDescription(int ApptID, const QString &Text);
+    void CutAppointment();
+    void CopyAppointment();
+    void PasteAppointment();
+    void RecurAppointment();
+    bool RecurrAppointment(int LocationID, TKalmoraAppointment *Appointment);
+    void ApplyAppointmentColor(int ASchemeID);
+    void ShowAppointmentDetail();
+    // The detail lines of an "AppointmentDetail" row (the balloon's text).
+    QString AppointmentDetailText(TDataSet *ds) const;
+    TKalmoraApptDragBox *ApptDragBox() const { return FApptDragBox; }
+    TKalmoraScheduleEdit *InplaceEdit() const { return FInplaceEdit; }
+    // The last balloon of the detail: header and text.
+    QString LastDetailHeader, LastDetailText;
+    // Where the status menu last opened (screen).
+    QPoint LastStatusMenuPos;
+
 protected:
     void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;
     void KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule) override;
@@ -291,6 +379,20 @@ protected:
     void resizeEvent(QResizeEvent *AEvent) override;
 
 private:
+    void CreateEditingActions();
+    void BindEditingEvents();
+    TKalmoraAppointment *CellAppointment() const;
+    void StaffContact(const TKalmoraAppointment &A, int &AContactID, int &AMessagingID, QString &AFirstName) const;
+    void TextStaff(int AContactID, const QString &AText);
+    void TextClient(int AClientID, int AIncidentID, int ALocationID, const QString &AText);
+    void OfferWaitingList(int ACol, const TKalmoraAppointment &A);
+    QString CancellationLogText(const TKalmoraAppointment &A) const;
+    void StampNote(int ApptID, const QString &ANote, bool ABlankBefore);
+    void ShowDragBox(int X, int Y);
+    void EndInplaceEdit(bool AApply);
+    TKalmoraApptDragBox *FApptDragBox = nullptr;
+    TKalmoraScheduleEdit *FInplaceEdit = nullptr;
+    bool FHeaderDown = false;
     void CreateComponents();
     void CreateActions();
     void CreateBookingActions();

@@ -72,6 +72,17 @@ protected:
             }
         FAIL() << "no row at " << AMinute;
     }
+    // What opening the editor on the slot reads, with the resource's minimum.
+    void AnswerEditorOpening(int AMinDuration)
+    {
+        Host.Resources.Answer(QStringLiteral("INCIDENT_DETAIL"), QVariant(),
+                              EditorAnswers::Rows(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("INCIDENT_DETAIL"),
+                                                  {{{"ID", 200}}}));
+        EditorAnswers::Opening(Host.Resources, EditorAnswers::Location(480, 1020, 15));
+        Host.Resources.Answer(QStringLiteral("RESOURCE_DETAIL"), QVariant(),
+                              EditorAnswers::Rows(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("RESOURCE_DETAIL"),
+                                                  {{{"ID", 11}, {"MIN_DURATION", AMinDuration}}}));
+    }
     void WithClient()
     {
         F->ScheduleModule()->FClientID = 100;
@@ -163,13 +174,7 @@ TEST_F(Booking, ExtraResourcesAreBookedTooAndAllConflictsReported)
     OpenThursday();
     GoTo(600);
     WithClient();
-    Host.Resources.Answer(QStringLiteral("INCIDENT_DETAIL"), QVariant(),
-                          EditorAnswers::Rows(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("INCIDENT_DETAIL"),
-                                              {{{"ID", 200}}}));
-    EditorAnswers::Opening(Host.Resources, EditorAnswers::Location(480, 1020, 15));
-    Host.Resources.Answer(QStringLiteral("RESOURCE_DETAIL"), QVariant(),
-                          EditorAnswers::Rows(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("RESOURCE_DETAIL"),
-                                              {{{"ID", 11}, {"MIN_DURATION", 30}}}));
+    AnswerEditorOpening(30);
     EditorAnswers::Checks(Host.Resources, {});
     auto conflict = [](int ATime, const char *AResource) {
         return QJsonArray{QJsonObject{{"date", 46100}, {"time", ATime}, {"resource", AResource}}};
@@ -202,6 +207,28 @@ TEST_F(Booking, ExtraResourcesAreBookedTooAndAllConflictsReported)
     EXPECT_TRUE(Host.Resources.Messages.first().contains(
         QStringLiteral("The following appointments could not be booked for Stone, Ida")));
     EXPECT_FALSE(Host.Resources.Messages.first().contains(QStringLiteral("busy")));
+}
+
+TEST_F(Booking, TheBookIsDisabledWhileTheEditorIsOpenWhateverItsOutcome)
+{
+    OpenThursday();
+    GoTo(600);
+    WithClient();
+    AnswerEditorOpening(0);
+    bool gridEnabled = true, barEnabled = true, editorEnabled = false;
+    TKalmoraAppointmentDialogForm::ModalHook = [&](TKalmoraAppointmentDialogForm &d) {
+        gridEnabled = F->grdSchedules->isEnabled();
+        barEnabled = F->gbxOptionBar->isEnabled();
+        editorEnabled = d.isEnabled();
+        return mrCancel;
+    };
+    F->NewAppointment();
+    EXPECT_FALSE(gridEnabled);
+    EXPECT_FALSE(barEnabled);
+    EXPECT_TRUE(editorEnabled);
+    EXPECT_TRUE(F->grdSchedules->isEnabled());
+    EXPECT_TRUE(F->gbxOptionBar->isEnabled());
+    EXPECT_TRUE(Bookings().empty());
 }
 
 TEST_F(Booking, AnswersWithoutAnIdShowTheirErrorOnly)

@@ -3,6 +3,8 @@
 // builds on it.
 #pragma once
 
+#include "Exceptions.h"
+
 #include "Kalmora.Resources.Core.h"
 #include "Catalogue/KalmoraServices.h"
 #include "MemTable.h"
@@ -52,6 +54,12 @@ public:
     {
         Answers[AFunc].push_back({AValue, ARows});
     }
+    // The next call of AFunc fails with the server's error text.
+    void Fail(const QString &AFunc, const QString &AErrorText)
+    {
+        Failures[AFunc].push_back(AErrorText);
+    }
+    QHash<QString, std::deque<QString>> Failures;
 
     int CallCount(const QString &AFunc) const
     {
@@ -108,6 +116,11 @@ private:
     {
         Calls.push_back({S, AFunc, Params, Args});
         ds = nullptr;
+        if (auto f = Failures.find(AFunc); f != Failures.end() && !f->empty()) {
+            const QString text = f->front();
+            f->pop_front();
+            throw Exception(text);
+        }
         auto it = Answers.find(AFunc);
         if (it == Answers.end() || it->empty())
             return QVariant();

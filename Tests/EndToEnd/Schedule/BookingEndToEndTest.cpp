@@ -21,6 +21,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QImage>
+#include <QSet>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
@@ -93,8 +95,14 @@ TEST_F(BookingEndToEnd, NewAppointmentBooksThroughTheEditorAndEditChangesIt)
     Book->grdSchedules->SetCurrentRow(row);
     QString hint;
     bool shown = false;
+    QImage picture;
+    bool bookEnabled = true;
     TKalmoraAppointmentDialogForm::ModalHook = [&](TKalmoraAppointmentDialogForm &d) {
         shown = true;
+        bookEnabled = Book->grdSchedules->isEnabled();
+        d.show();
+        QCoreApplication::processEvents();
+        picture = d.grab().toImage();
         // the demo's first client, with her incident
         if (!d.cbxClients->ValueExists()) {
             d.cbxClients->SetItemIndex(0);
@@ -116,6 +124,22 @@ TEST_F(BookingEndToEnd, NewAppointmentBooksThroughTheEditorAndEditChangesIt)
     ASSERT_TRUE(action->Enabled()) << Book->ScheduleModule()->FLocationID;
     action->Execute();
     ASSERT_TRUE(shown) << Res->Shown.join('\n').toStdString();
+    // the book is disabled while the editor is open, and enabled after it
+    EXPECT_FALSE(bookEnabled);
+    EXPECT_TRUE(Book->grdSchedules->isEnabled());
+    // the editor as the user sees it: a sized form with more than one colour
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_GT(picture.width(), 300);
+    EXPECT_GT(picture.height(), 200);
+    if (const QString dir = qEnvironmentVariable("KALMORA_SCREENSHOT_DIR"); !dir.isEmpty())
+        picture.save(dir + QStringLiteral("/appointment-editor.png"));
+    {
+        QSet<QRgb> colours;
+        for (int y = 0; y < picture.height() && colours.size() < 3; y += 7)
+            for (int x = 0; x < picture.width() && colours.size() < 3; x += 7)
+                colours.insert(picture.pixel(x, y));
+        EXPECT_GE(colours.size(), 3);
+    }
     ASSERT_TRUE(hint.isEmpty()) << hint.toStdString();
     // the book's own reload, posted once the action ends
     ASSERT_TRUE(WaitFor([&] { return Book->LoadCount() == loads + 1; }));

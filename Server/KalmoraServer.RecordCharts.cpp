@@ -1,0 +1,335 @@
+// The incident charts area: converting an incident's ICD-9 diagnoses to
+// ICD-10 (the proposals of the conversion table, stored beside the old code
+// or in its place), the marks of the incident's body map, and joining a
+// client to therapy groups with the groups' treatment plans.
+#include "KalmoraServer.h"
+#include "KalmoraServerArea.h"
+
+#include "KalmoraServerCatalogue.h"
+#include "KalmoraServerDB.h"
+#include "Variants.h"
+
+#include <QDate>
+#include <QHash>
+#include <QSqlQuery>
+
+namespace KalmoraServerRecordChartsArea {
+
+using namespace KalmoraServerAreaHelpers;
+
+const QString Contact = QStringLiteral("SERVICE_CONTACT");
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Operation = QStringLiteral("SERVICE_OPERATION");
+constexpr int BodyMapRight = 10028;
+using TCall = TKalmoraServer::TCall;
+
+// ---------------------------------------------------------------- ICD-9 to ICD-10
+
+// "INCIDENT_ICD9TOICD10" (IncidentID): the incident's diagnoses with their
+// codes; the ICD-10 choice starts empty.
+TSOAReply IncidentICD9ToICD10(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("IncidentID")});
+    const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Lookup, QStringLiteral("INCIDENT_ICD9TOICD10"));
+    const QHash<QString, QString> columns{{QStringLiteral("ID"), QStringLiteral("R.ID")},
+                                          {QStringLiteral("CODE"), QStringLiteral("D.CODE")},
+                                          {QStringLiteral("DESCRIPTION"), QStringLiteral("D.DESCRIPTION")},
+                                          {QStringLiteral("CODE_TYPE"), QStringLiteral("COALESCE(D.CODE_TYPE, '09')")},
+                                          {QStringLiteral("DELETED"), QStringLiteral("'N'")}};
+    QStringList select;
+    for (const TSOAFieldInfo &f : fields)
+        select << columns.value(f.Name.toUpper(), QStringLiteral("NULL"));
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        r.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT %1 FROM INCIDENT_DIAGNOSIS R JOIN DIAGNOSIS D ON D.ID = R.DIAGNOSIS_ID WHERE "
+                           "R.INCIDENT_ID = ? AND COALESCE(R.DELETED, 'N') <> 'Y' ORDER BY COALESCE(R.ORDINAL, R.ID), R.ID")
+                .arg(select.join(QStringLiteral(", "))),
+            {VarToInt(ParamOrArg(call, QStringLiteral("IncidentID"), 0))}, fields, call.DefinitionsOnly());
+    });
+    return r;
+}
+
+QString CountryFilter()
+{
+    return QStringLiteral("COALESCE(D.COUNTRY_ID, ?) = ? AND COALESCE(D.DELETED, 'N') <> 'Y'");
+}
+
+// "ICD10" (country): every ICD-10 code as "code description=diagnosis ID".
+TSOAReply ICD10(TKalmoraServer &server, TCall &call)
+{
+    const int country = VarToInt(call.Arg(0)) > 0 ? VarToInt(call.Arg(0)) : 2;
+    return Value(NameValueLines(server,
+                                QStringLiteral("SELECT D.CODE || ' ' || COALESCE(D.DESCRIPTION, ''), D.ID FROM DIAGNOSIS D "
+                                               "WHERE D.CODE_TYPE = '10' AND %1 ORDER BY D.CODE, D.ID")
+                                    .arg(CountryFilter()),
+                                {country, country}));
+}
+
+// "ICD10ByICD9" (ICD-9 code without points, country): the ICD-10 codes the
+// conversion table proposes for it, as in "ICD10".
+TSOAReply ICD10ByICD9(TKalmoraServer &server, TCall &call)
+{
+    const QString code = VarToStr(call.Arg(0)).trimmed().remove(QLatin1Char('.')).toUpper();
+    const int country = VarToInt(call.Arg(1)) > 0 ? VarToInt(call.Arg(1)) : 2;
+    return Value(NameValueLines(server,
+                                QStringLiteral("SELECT D.CODE || ' ' || COALESCE(D.DESCRIPTION, ''), D.ID FROM ICD9_ICD10 M "
+                                               "JOIN DIAGNOSIS D ON UPPER(D.CODE) = UPPER(M.ICD10) AND D.CODE_TYPE = '10' "
+                                               "WHERE UPPER(REPLACE(M.ICD9, '.', '')) = ? AND COALESCE(M.DELETED, 'N') <> "
+                                               "'Y' AND %1 ORDER BY D.CODE, D.ID")
+                                    .arg(CountryFilter()),
+                                {code, country, country}));
+}
+
+// "ICD9TOICD10" (incident diagnosis or -1, ICD-10 diagnosis, 7th-letter
+// entry, incident): -1 adds the ICD-10 diagnosis after the incident's
+// others; a row of the incident gets the new code in place of the old.
+TSOAReply ICD9ToICD10(TKalmoraServer &server, TCall &call)
+{
+    const int row = VarToInt(call.Arg(0));
+    const int diagnosis = VarToInt(call.Arg(1));
+    const QVariant recurrence = VarToInt(call.Arg(2)) > 0 ? QVariant(VarToInt(call.Arg(2))) : QVariant();
+    const int incident = VarToInt(call.Arg(3));
+    server.CheckWriteRight(call.Session, QStringLiteral("INCIDENT_DIAGNOSIS"), row > 0 ? 2 : 1);
+    if (diagnosis <= 0)
+        return TSOAReply::Error(QStringLiteral("No ICD-10 diagnosis given."));
+    server.Run([&](QSqlDatabase &db) {
+        if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM DIAGNOSIS WHERE ID = ? AND CODE_TYPE = '10'"), {diagnosis})
+                .toInt()
+            == 0)
+            throw Exception(QStringLiteral("Diagnosis %1 is no ICD-10 code.").arg(diagnosis));
+        if (row > 0) {
+            SQLExec(db, QStringLiteral("UPDATE INCIDENT_DIAGNOSIS SET DIAGNOSIS_ID = ?, DIAGNOSISRECURRENCE_ID = ? WHERE "
+                                       "ID = ? AND INCIDENT_ID = ?"),
+                    {diagnosis, recurrence, row, incident});
+            return;
+        }
+        SQLExec(db,
+                QStringLiteral("INSERT INTO INCIDENT_DIAGNOSIS (ID, INCIDENT_ID, DIAGNOSIS_ID, DIAGNOSISRECURRENCE_ID, "
+                               "DELETED, ORDINAL) VALUES ((SELECT COALESCE(MAX(ID), 0) + 1 FROM INCIDENT_DIAGNOSIS), ?, ?, "
+                               "?, 'N', (SELECT COALESCE(MAX(ORDINAL), 0) + 1 FROM INCIDENT_DIAGNOSIS WHERE INCIDENT_ID = "
+                               "?))"),
+                {incident, diagnosis, recurrence, incident});
+    });
+    return Value(QVariant());
+}
+
+// ---------------------------------------------------------------- body map
+
+// "INCIDENT_BODYMAP" (IncidentID): the incident's marks.
+TSOAReply IncidentBodyMap(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("IncidentID")});
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        r.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT ID, COORD_X, COORD_Y, PAIN_LEVEL, HOW_OFTEN, SYMPTOM_SHARP, SYMPTOM_DULLACHE, "
+                           "SYMPTOM_NUMB, SYMPTOM_SHOOTING, SYMPTOM_BURNING, SYMPTOM_TINGLING, SYMPTOM_DESCRIPTION FROM "
+                           "INCIDENT_BODYMAP WHERE INCIDENT_ID = ? ORDER BY ID"),
+            {VarToInt(ParamOrArg(call, QStringLiteral("IncidentID"), 0))},
+            CatalogueFunctionFields(Operation, QStringLiteral("INCIDENT_BODYMAP")), call.DefinitionsOnly());
+    });
+    return r;
+}
+
+// "SetIncidentBodyMap" (ID, incident, x, y, pain level, sharp, dull ache,
+// numb, shooting, burning, tingling, how often, description): ID 0 adds a
+// mark, another ID changes it; ratios of -1 remove it (and add nothing for
+// a mark never stored). Answers the mark's ID, 0 when none remains.
+TSOAReply SetIncidentBodyMap(TKalmoraServer &server, TCall &call)
+{
+    const int id = VarToInt(call.Arg(0));
+    const int incident = VarToInt(call.Arg(1));
+    const double x = VarToFloat(call.Arg(2)), y = VarToFloat(call.Arg(3));
+    const bool removed = x < 0 || y < 0;
+    if (removed && id <= 0)
+        return Value(0);
+    server.CheckWriteRight(call.Session, QStringLiteral("INCIDENT_BODYMAP"), removed ? 4 : id > 0 ? 2 : 1);
+    if (x > 1 || y > 1)
+        return TSOAReply::Error(QStringLiteral("A mark lies outside the chart."));
+    const int pain = VarToInt(call.Arg(4));
+    const int often = VarToInt(call.Arg(11));
+    QVariantList values{x, y, pain >= 0 && pain <= 10 ? QVariant(pain) : QVariant()};
+    for (int i = 5; i <= 10; ++i)
+        values << (VarToStr(call.Arg(i)) == QLatin1String("Y") ? QStringLiteral("Y") : QStringLiteral("N"));
+    values << (often >= 1 && often <= 4 ? QVariant(often) : QVariant()) << VarToStr(call.Arg(12)).left(8192);
+    int answer = 0;
+    server.Run([&](QSqlDatabase &db) {
+        if (removed) {
+            SQLExec(db, QStringLiteral("DELETE FROM INCIDENT_BODYMAP WHERE ID = ? AND INCIDENT_ID = ?"), {id, incident});
+            return;
+        }
+        if (id > 0) {
+            SQLExec(db, QStringLiteral("UPDATE INCIDENT_BODYMAP SET COORD_X = ?, COORD_Y = ?, PAIN_LEVEL = ?, "
+                                       "SYMPTOM_SHARP = ?, SYMPTOM_DULLACHE = ?, SYMPTOM_NUMB = ?, SYMPTOM_SHOOTING = ?, "
+                                       "SYMPTOM_BURNING = ?, SYMPTOM_TINGLING = ?, HOW_OFTEN = ?, SYMPTOM_DESCRIPTION = ? "
+                                       "WHERE ID = ? AND INCIDENT_ID = ?"),
+                    values + QVariantList{id, incident});
+            answer = SQLScalar(db, QStringLiteral("SELECT changes()")).toInt() > 0 ? id : 0;
+            return;
+        }
+        if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INCIDENT WHERE ID = ?"), {incident}).toInt() == 0)
+            throw Exception(QStringLiteral("Unknown incident %1.").arg(incident));
+        SQLExec(db, QStringLiteral("INSERT INTO INCIDENT_BODYMAP (INCIDENT_ID, COORD_X, COORD_Y, PAIN_LEVEL, SYMPTOM_SHARP, "
+                                   "SYMPTOM_DULLACHE, SYMPTOM_NUMB, SYMPTOM_SHOOTING, SYMPTOM_BURNING, SYMPTOM_TINGLING, "
+                                   "HOW_OFTEN, SYMPTOM_DESCRIPTION) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                QVariantList{incident} + values);
+        answer = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
+    });
+    return Value(answer);
+}
+
+// ---------------------------------------------------------------- groups
+
+// "JoinGroupList" (client): the therapy groups the client has not joined,
+// as "name=ID" lines.
+TSOAReply JoinGroupList(TKalmoraServer &server, TCall &call)
+{
+    const int client = VarToInt(ParamOrArg(call, QStringLiteral("ClientID"), 0));
+    return Value(NameValueLines(server,
+                                QStringLiteral("SELECT COALESCE(G.COMPANY_NAME, G.DISPLAY_NAME), G.ID FROM CONTACT G WHERE "
+                                               "G.CONTACT_TYPE = 'GP' AND COALESCE(G.DELETED, 'N') <> 'Y' AND NOT EXISTS "
+                                               "(SELECT 1 FROM GROUP_MEMBER M WHERE M.GROUP_ID = G.ID AND M.CLIENT_ID = ? "
+                                               "AND COALESCE(M.INACTIVED, 'N') <> 'Y') ORDER BY 1"),
+                                {client}));
+}
+
+// "JoinGroups" (client, group IDs joined by ","): the client becomes a member
+// of each group, and the client's current incident gets the group's plans.
+TSOAReply JoinGroups(TKalmoraServer &server, TCall &call)
+{
+    server.CheckWriteRight(call.Session, QStringLiteral("INCIDENT_TREATMENTPLAN"), 1);
+    const int client = VarToInt(call.Arg(0));
+    const QStringList groups = VarToStr(call.Arg(1)).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    int joined = 0;
+    server.Run([&](QSqlDatabase &db) {
+        const QVariant incident =
+            SQLScalar(db, QStringLiteral("SELECT MAX(ID) FROM INCIDENT WHERE CLIENT_ID = ? AND COALESCE(DELETED, 'N') <> "
+                                         "'Y'"),
+                      {client});
+        db.transaction();
+        try {
+            for (const QString &text : groups) {
+                bool ok = false;
+                const int group = text.trimmed().toInt(&ok);
+                if (!ok || group <= 0
+                    || SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM CONTACT WHERE ID = ? AND CONTACT_TYPE = 'GP'"),
+                                 {group})
+                               .toInt()
+                           == 0)
+                    continue;
+                if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM GROUP_MEMBER WHERE GROUP_ID = ? AND CLIENT_ID = ? "
+                                                 "AND COALESCE(INACTIVED, 'N') <> 'Y'"),
+                              {group, client})
+                        .toInt()
+                    > 0)
+                    continue;
+                SQLExec(db, QStringLiteral("INSERT INTO GROUP_MEMBER (ID, GROUP_ID, CLIENT_ID, INACTIVED) VALUES ((SELECT "
+                                           "COALESCE(MAX(ID), 0) + 1 FROM GROUP_MEMBER), ?, ?, 'N')"),
+                        {group, client});
+                ++joined;
+                if (incident.isNull())
+                    continue;
+                SQLExec(db, QStringLiteral("INSERT INTO INCIDENT_TREATMENTPLAN (INCIDENT_ID, FEE_CODE, VISITS, UNITS, "
+                                           "PAYOR_ID, REF_NO, COMMENTS, EFFECTIVE_DATE, START_DATE, EXPIRY_DATE, "
+                                           "CONTACT_TYPE, DELETED) SELECT ?, P.FEE_CODE, P.VISITS, P.UNITS, P.GROUP_ID, "
+                                           "P.REF_NO, P.COMMENTS, ?, ?, ?, 'GP', 'N' FROM GROUP_TREATMENTPLAN P WHERE "
+                                           "P.GROUP_ID = ? ORDER BY P.ID"),
+                        {incident, QDate::currentDate().toString(Qt::ISODate), QDate::currentDate().toString(Qt::ISODate),
+                         QDate::currentDate().addDays(90).toString(Qt::ISODate), group});
+            }
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+        db.commit();
+    });
+    return Value(joined);
+}
+
+// ---------------------------------------------------------------- area
+
+void CreateSchema(TKalmoraServer &server)
+{
+    server.Exec(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS INCIDENT_BODYMAP (ID INTEGER PRIMARY KEY AUTOINCREMENT, INCIDENT_ID INTEGER, COORD_X "
+        "FLOAT, COORD_Y FLOAT, PAIN_LEVEL INTEGER, HOW_OFTEN INTEGER, SYMPTOM_SHARP VARCHAR(1), SYMPTOM_DULLACHE "
+        "VARCHAR(1), SYMPTOM_NUMB VARCHAR(1), SYMPTOM_SHOOTING VARCHAR(1), SYMPTOM_BURNING VARCHAR(1), SYMPTOM_TINGLING "
+        "VARCHAR(1), SYMPTOM_DESCRIPTION TEXT)"));
+    // The plans a therapy group hands to every client who joins it.
+    server.Exec(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS GROUP_TREATMENTPLAN (ID INTEGER PRIMARY KEY, GROUP_ID INTEGER, FEE_CODE VARCHAR(16), "
+        "VISITS INTEGER, UNITS INTEGER, REF_NO VARCHAR(64), COMMENTS TEXT)"));
+}
+
+void Register(TKalmoraServer &server)
+{
+    server.SetTableModules(QStringLiteral("INCIDENT_BODYMAP"), {BodyMapRight});
+    server.RegisterFunction(Lookup, QStringLiteral("INCIDENT_ICD9TOICD10"), IncidentICD9ToICD10);
+    server.RegisterFunction(Lookup, QStringLiteral("ICD10"), ICD10);
+    server.RegisterFunction(Lookup, QStringLiteral("ICD10ByICD9"), ICD10ByICD9);
+    server.RegisterFunction(Contact, QStringLiteral("ICD9TOICD10"), ICD9ToICD10);
+    server.RegisterFunction(Operation, QStringLiteral("INCIDENT_BODYMAP"), IncidentBodyMap);
+    server.RegisterFunction(Operation, QStringLiteral("SetIncidentBodyMap"), SetIncidentBodyMap);
+    server.RegisterFunction(Lookup, QStringLiteral("JoinGroupList"), JoinGroupList);
+    server.RegisterFunction(Contact, QStringLiteral("JoinGroups"), JoinGroups);
+}
+
+// ICD-9 codes still on Sean Gallagher's and Susan Baker's incidents with the
+// ICD-10 codes proposed for them, two marks on Paul's back, and two therapy
+// groups with their plans.
+void LoadDemo(TKalmoraServer &server)
+{
+    server.Run([&](QSqlDatabase &db) {
+        db.transaction();
+        try {
+            SQLExec(db, QStringLiteral(
+                            "INSERT OR IGNORE INTO DIAGNOSIS (ID, CODE, DESCRIPTION, COUNTRY_ID, CODE_TYPE, DELISTED) VALUES "
+                            "(761, '722.10', 'Displacement of lumbar intervertebral disc without myelopathy', 2, '09', "
+                            "'N'), (762, '840.4', 'Sprain of rotator cuff', 2, '09', 'N'), (763, 'M51.26', 'Other "
+                            "intervertebral disc displacement, lumbar region', 2, '10', 'N'), (764, 'M51.27', 'Other "
+                            "intervertebral disc displacement, lumbosacral region', 2, '10', 'N'), (765, 'S46.011', "
+                            "'Strain of muscle(s) and tendon(s) of the rotator cuff of right shoulder', 2, '10', 'N')"));
+            SQLExec(db, QStringLiteral("INSERT INTO ICD9_ICD10 (ICD9, ICD10) SELECT V.A, V.B FROM (SELECT '722.10' AS A, "
+                                       "'M51.26' AS B UNION ALL SELECT '722.10', 'M51.27' UNION ALL SELECT '840.4', "
+                                       "'S46.011') V WHERE NOT EXISTS (SELECT 1 FROM ICD9_ICD10 X WHERE X.ICD9 = V.A AND "
+                                       "X.ICD10 = V.B)"));
+            SQLExec(db, QStringLiteral("INSERT INTO DIAGNOSIS_RECURRENCE (DIAGNOSIS_CODE, LETTER_7TH, DESCRIPTION, "
+                                       "DELETED) SELECT 'S46.011', V.L, V.D, 'N' FROM (SELECT 'A' AS L, 'Initial "
+                                       "encounter' AS D UNION ALL SELECT 'D', 'Subsequent encounter' UNION ALL SELECT "
+                                       "'S', 'Sequela') V WHERE NOT EXISTS (SELECT 1 FROM DIAGNOSIS_RECURRENCE X WHERE "
+                                       "X.DIAGNOSIS_CODE = 'S46.011' AND X.LETTER_7TH = V.L)"));
+            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO INCIDENT_DIAGNOSIS (ID, INCIDENT_ID, DIAGNOSIS_ID, DELETED, "
+                                       "ORDINAL) VALUES (661, 306, 761, 'N', 1), (662, 302, 762, 'N', 1)"));
+            if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INCIDENT_BODYMAP WHERE INCIDENT_ID = 301")).toInt() == 0)
+                SQLExec(db, QStringLiteral("INSERT INTO INCIDENT_BODYMAP (INCIDENT_ID, COORD_X, COORD_Y, PAIN_LEVEL, "
+                                           "SYMPTOM_SHARP, SYMPTOM_DULLACHE, SYMPTOM_NUMB, SYMPTOM_SHOOTING, "
+                                           "SYMPTOM_BURNING, SYMPTOM_TINGLING, HOW_OFTEN, SYMPTOM_DESCRIPTION) VALUES "
+                                           "(301, 0.375, 0.47, 6, 'N', 'Y', 'N', 'N', 'N', 'N', 4, 'Constant ache across "
+                                           "the low back'), (301, 0.36, 0.66, 4, 'N', 'N', 'N', 'Y', 'N', 'Y', 2, "
+                                           "'Shooting pain down the left leg when sitting')"));
+            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO CONTACT (ID, CONTACT_TYPE, COMPANY_NAME, DISPLAY_NAME, "
+                                       "LOCATION_ID, DELETED) VALUES (251901, 'GP', 'Back School', 'Back School', 1, 'N'), "
+                                       "(251902, 'GP', 'Balance and Falls Prevention', 'Balance and Falls Prevention', 1, "
+                                       "'N')"));
+            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO GROUP_TREATMENTPLAN (ID, GROUP_ID, FEE_CODE, VISITS, UNITS, "
+                                       "REF_NO, COMMENTS) VALUES (1, 251901, '97150', 8, 8, 'GRP-BACK', 'Back school, "
+                                       "eight weekly classes'), (2, 251902, '97150', 10, 10, 'GRP-BAL', 'Balance "
+                                       "class, ten sessions')"));
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+        db.commit();
+    });
+}
+
+} // namespace KalmoraServerRecordChartsArea
+
+namespace {
+const TKalmoraServerAreaRegistrar RecordChartsArea({"RecordCharts", KalmoraServerRecordChartsArea::CreateSchema,
+                                                    KalmoraServerRecordChartsArea::Register,
+                                                    KalmoraServerRecordChartsArea::LoadDemo});
+} // namespace

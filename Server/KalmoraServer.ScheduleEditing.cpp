@@ -1,0 +1,754 @@
+// Changes of booked appointments on the development server: statuses,
+// check-in and check-out, confirming, deleting (one or a series), notes and
+// scheduling notes, the move to the waiting list, moving, copying,
+// resizing, describing, colouring and repeating an appointment, its detail,
+// the appointment reasons, and the services an arrival posts with the batch
+// they go into. A day whose timesheet was started takes no change (-1);
+// every change tells the location's books.
+#include "KalmoraServer.Schedule.h"
+
+#include "DateUtils.h"
+#include "Exceptions.h"
+#include "KalmoraServer.h"
+#include "KalmoraServerDB.h"
+#include "Variants.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlQuery>
+
+namespace KalmoraServerScheduleEditingArea {
+
+using TCall = TKalmoraServer::TCall;
+
+const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Operation = QStringLiteral("SERVICE_OPERATION");
+constexpr int BookRight = 21010;
+constexpr int NoteRight = 21011;
+constexpr int DeleteRight = 21012;
+constexpr int BlockRight = 21013;
+constexpr int DeleteBlockRight = 21014;
+constexpr int StatusRight = 22500;
+constexpr int BookModule = 10030;
+
+TSOAReply Reply(const QVariant &AValue)
+{
+    TSOAReply r;
+    r.Value = AValue;
+    return r;
+}
+
+QString Iso(const QDate &d)
+{
+    return d.toString(Qt::ISODate);
+}
+
+QDate DateOf(const QVariant &v)
+{
+    return ScheduleDateOf(v);
+}
+
+// Stamps are kept in universal time, written without a zone as every stamp
+// of the tables is.
+QString Now()
+{
+    return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+}
+
+void Require(TKalmoraServer &server, const TKalmoraServerSession &ASession, int ARight, int ALocation)
+{
+    if (!server.HasRight(ASession, {ARight}, 0x8000, ALocation) && !server.HasRight(ASession, {BookModule}, 1, ALocation))
+        throw Exception(QStringLiteral("Access denied: you may not change this office's schedule."));
+}
+
+// The appointment a change names: its office, day, kind and resources.
+struct TAppt
+{
+    int ID = 0, Location = 0, Resource = 0, Room = 0, Equipment = 0, Client = 0, Incident = 0, Start = 0,
+        Duration = 0, Series = 0;
+    QDate Date;
+    QString Status, Notes;
+    bool Block() const { return Status == QLatin1String("B"); }
+};
+
+TAppt ReadAppt(TKalmoraServer &server, int AID)
+{
+    TAppt a;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db,
+                              QStringLiteral("SELECT ID, LOCATION_ID, RESOURCE_ID, ROOM_RESOURCEID, EQUIPMENT_RESOURCEID, "
+                                             "CLIENT_ID, INCIDENT_ID, START_TIME, DURATION, RECURRENCE_ID, "
+                                             "APPOINTMENT_DATE, STATUS, NOTES FROM APPOINTMENT WHERE ID = ? AND "
+                                             "COALESCE(DELETED, 'N') <> 'Y'"),
+                              {AID});
+        if (!q.next())
+            return;
+        a.ID = q.value(0).toInt();
+        a.Location = q.value(1).toInt();
+        a.Resource = q.value(2).toInt();
+        a.Room = q.value(3).toInt();
+        a.Equipment = q.value(4).toInt();
+        a.Client = q.value(5).toInt();
+        a.Incident = q.value(6).toInt();
+        a.Start = q.value(7).toInt();
+        a.Duration = q.value(8).toInt();
+        a.Series = q.value(9).toInt();
+        a.Date = DateOf(q.value(10));
+        a.Status = q.value(11).toString();
+        a.Notes = q.value(12).toString();
+    });
+    return a;
+}
+
+// The timesheet of the office's day was started: its book is closed.
+bool TimesheetStarted(TKalmoraServer &server, int ALocation, const QDate &ADate)
+{
+    return server.Scalar(QStringLiteral("SELECT COUNT(*) FROM TIMESHEET_HEADER WHERE LOCATION_ID = ? AND "
+                                        "TIMESHEET_DATE = ?"),
+                         {ALocation, Iso(ADate)})
+               .toInt() > 0;
+}
+
+void Changed(TKalmoraServer &server, int ALocation, const TCall &call)
+{
+    PublishScheduleUpdate(server, ALocation, call.Session);
+}
+
+// A text a client's record keeps: the contact log of the client.
+void LogContact(QSqlDatabase &db, int AClient, const QString &ATitle, const QString &ANote, const TCall &call)
+{
+    if (AClient <= 0 || TKalmoraServer::TableColumns(db, QStringLiteral("SCHEDULE_CONTACT_LOG")).isEmpty())
+        return;
+    SQLExec(db,
+            QStringLiteral("INSERT INTO SCHEDULE_CONTACT_LOG (CLIENT_ID, TITLE, NOTES, USER_NAME, CREATE_STAMP) VALUES "
+                           "(?, ?, ?, ?, ?)"),
+            {AClient, ATitle, ANote, call.Session.UserName, Now()});
+}
+
+// ---------------------------------------------------------------------------
+// Status, check-in and check-out, confirming, deleting
+
+// Positional: appointment, status, check-in minute, note, add to the contact
+// log (Y/N), the log's title. As a query (the finder's bulk change) the same
+// named plus "UserID", answering the appointment's row. -1 when the day's
+// timesheet was started, 0 when the appointment is gone, else 1.
+TSOAReply ChangeAppointmentStatus(TKalmoraServer &server, TCall &call)
+{
+    const bool query = call.HasParam(QStringLiteral("ApptID"));
+    const auto value = [&](int AIndex, const char *AName) {
+        return query ? call.Param(QString::fromLatin1(AName)) : call.Arg(AIndex);
+    };
+    const TAppt a = ReadAppt(server, VarToInt(value(0, "ApptID")));
+    const QString status = VarToStr(value(1, "Status")).trimmed().toUpper();
+    int result = 0;
+    if (a.ID > 0 && !a.Block() && status.size() == 1 && QStringLiteral("PACXTLNRH").contains(status)) {
+        Require(server, call.Session, StatusRight, a.Location);
+        if (TimesheetStarted(server, a.Location, a.Date))
+            result = -1;
+        else {
+            const int checkIn = VarToInt(value(2, "CheckInTime"));
+            const QString note = VarToStr(value(3, "Note"));
+            server.Run([&](QSqlDatabase &db) {
+                db.transaction();
+                SQLExec(db,
+                        QStringLiteral("UPDATE APPOINTMENT SET STATUS = ?, CHECKIN_TIME = CASE WHEN ? > 0 THEN ? ELSE "
+                                       "CHECKIN_TIME END, LASTSTATUS_STAMP = ?, LASTSTATUS_USERNAME = ? WHERE ID = ?"),
+                        {status, checkIn, checkIn, Now(), call.Session.UserName, a.ID});
+                if (note != a.Notes)
+                    SQLExec(db, QStringLiteral("UPDATE APPOINTMENT SET NOTES = ?, NOTE_DATE = ?, NOTE_USERNAME = ? WHERE "
+                                               "ID = ?"),
+                            {note, note.isEmpty() ? QVariant() : QVariant(Now()),
+                             note.isEmpty() ? QVariant() : QVariant(call.Session.UserName), a.ID});
+                if (VarToStr(value(4, "AddNoteToContactLog")) == QLatin1String("Y"))
+                    LogContact(db, a.Client, VarToStr(value(5, "ContactLogTitle")), note, call);
+                db.commit();
+            });
+            result = 1;
+            Changed(server, a.Location, call);
+        }
+    }
+    if (!query)
+        return Reply(result);
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        r.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT A.LOCATION_ID, L.COMPANY_NAME AS LOCATION_NAME, A.CLIENT_ID, A.DESCRIPTION AS "
+                           "CLIENT_NAME, A.INCIDENT_ID, NULL AS WC_ID, 'N' AS AUTO_CHARGE, R.PROVIDER_ID, NULL AS "
+                           "PROVIDER_WCID, R.DESCRIPTION AS PROVIDER_NAME, A.APPOINTMENT_DATE AS APPT_DATE, A.START_TIME "
+                           "AS APPT_TIME FROM APPOINTMENT A LEFT JOIN LOCATIONS L ON L.ID = A.LOCATION_ID LEFT JOIN "
+                           "RESOURCE R ON R.ID = A.RESOURCE_ID WHERE A.ID = ? AND ? > 0"),
+            {a.ID, result}, ScheduleDeclaredFields(Schedule, QStringLiteral("ChangeAppointmentStatus")),
+            call.DefinitionsOnly());
+    });
+    return r;
+}
+
+// Appointment, minute, provider: the time is kept; 1 done, -1 a started
+// timesheet, 0 gone.
+TSOAReply CheckInOut(TKalmoraServer &server, TCall &call, bool AOut)
+{
+    const TAppt a = ReadAppt(server, VarToInt(call.Arg(0)));
+    if (a.ID <= 0 || a.Block())
+        return Reply(0);
+    Require(server, call.Session, BookRight, a.Location);
+    if (TimesheetStarted(server, a.Location, a.Date))
+        return Reply(-1);
+    server.Exec(AOut ? QStringLiteral("UPDATE APPOINTMENT SET CHECKOUT_TIME = ? WHERE ID = ?")
+                     : QStringLiteral("UPDATE APPOINTMENT SET CHECKIN_TIME = ? WHERE ID = ?"),
+                {VarToInt(call.Arg(1)), a.ID});
+    Changed(server, a.Location, call);
+    return Reply(1);
+}
+
+// "Y"/"N", appointment, office.
+TSOAReply ConfirmAppointment(TKalmoraServer &server, TCall &call)
+{
+    const TAppt a = ReadAppt(server, VarToInt(call.Arg(1)));
+    if (a.ID <= 0 || a.Block())
+        return Reply(0);
+    Require(server, call.Session, BookRight, a.Location);
+    server.Exec(QStringLiteral("UPDATE APPOINTMENT SET CONFIRMED = ? WHERE ID = ?"),
+                {VarToStr(call.Arg(0)) == QLatin1String("Y") ? QStringLiteral("Y") : QStringLiteral("N"), a.ID});
+    Changed(server, a.Location, call);
+    return Reply(1);
+}
+
+// Appointment, the series too (Y/N), the series' last day to delete (0:
+// every later one). The rows stay, marked deleted.
+TSOAReply DeleteAppointment(TKalmoraServer &server, TCall &call)
+{
+    const TAppt a = ReadAppt(server, VarToInt(call.Arg(0)));
+    if (a.ID <= 0)
+        return Reply(0);
+    Require(server, call.Session, a.Block() ? DeleteBlockRight : DeleteRight, a.Location);
+    if (TimesheetStarted(server, a.Location, a.Date))
+        return Reply(-1);
+    const bool series = a.Series > 0 && VarToStr(call.Arg(1)) == QLatin1String("Y");
+    const QDate until = DateOf(call.Arg(2));
+    server.Run([&](QSqlDatabase &db) {
+        const QString mark = QStringLiteral("UPDATE APPOINTMENT SET DELETED = 'Y', DELETE_STAMP = ?, DELETED_BY = ? WHERE ");
+        if (series)
+            SQLExec(db, mark + QStringLiteral("RECURRENCE_ID = ? AND APPOINTMENT_DATE >= ? AND (? = '' OR APPOINTMENT_DATE <= ?)"),
+                    {Now(), call.Session.UserID, a.Series, Iso(a.Date), until.isValid() ? Iso(until) : QString(),
+                     until.isValid() ? Iso(until) : QString()});
+        SQLExec(db, mark + QStringLiteral("ID = ?"), {Now(), call.Session.UserID, a.ID});
+    });
+    Changed(server, a.Location, call);
+    return Reply(1);
+}
+
+// ---------------------------------------------------------------------------
+// Notes and the waiting list
+
+// Appointment, note, add to the contact log (Y/N).
+TSOAReply ChangeAppointmentNotes(TKalmoraServer &server, TCall &call)
+{
+    const TAppt a = ReadAppt(server, VarToInt(call.Arg(0)));
+    if (a.ID <= 0)
+        return Reply(0);
+    Require(server, call.Session, NoteRight, a.Location);
+    const QString note = VarToStr(call.Arg(1));
+    server.Run([&](QSqlDatabase &db) {
+        // an empty note has no date and no author
+        SQLExec(db, QStringLiteral("UPDATE APPOINTMENT SET NOTES = ?, NOTE_DATE = ?, NOTE_USERNAME = ? WHERE ID = ?"),
+                {note.isEmpty() ? QVariant() : QVariant(note), note.isEmpty() ? QVariant() : QVariant(Now()),
+                 note.isEmpty() ? QVariant() : QVariant(call.Session.UserName), a.ID});
+        if (VarToStr(call.Arg(2)) == QLatin1String("Y"))
+            LogContact(db, a.Client, QStringLiteral("Appointment note"), note, call);
+    });
+    Changed(server, a.Location, call);
+    return Reply(1);
+}
+
+// Note (0 or less: a new one), office, day, text: the day's note of the
+// office; answers its id.
+TSOAReply ChangeSchedulingNotes(TKalmoraServer &server, TCall &call)
+{
+    int id = VarToInt(call.Arg(0));
+    const int location = VarToInt(call.Arg(1));
+    const QDate day = DateOf(call.Arg(2));
+    if (location <= 0 || !day.isValid())
+        throw Exception(QStringLiteral("A scheduling note needs an office and a day."));
+    Require(server, call.Session, NoteRight, location);
+    server.Run([&](QSqlDatabase &db) {
+        if (id > 0 && SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM SCHEDULING_NOTE WHERE ID = ?"), {id}).toInt() > 0) {
+            SQLExec(db, QStringLiteral("UPDATE SCHEDULING_NOTE SET NOTES = ? WHERE ID = ?"), {VarToStr(call.Arg(3)), id});
+            return;
+        }
+        SQLExec(db,
+                QStringLiteral("INSERT INTO SCHEDULING_NOTE (LOCATION_ID, RESOURCE_ID, NOTE_DATE, NOTES, ENTERED_BY, "
+                               "CREATE_STAMP) VALUES (?, 0, ?, ?, ?, ?)"),
+                {location, Iso(day), VarToStr(call.Arg(3)), call.Session.UserID, Now()});
+        id = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
+    });
+    Changed(server, location, call);
+    return Reply(id);
+}
+
+// Appointment, note, contact log (Y/N), the log's title: the appointment is
+// cancelled by the client and waits on the list; answers the entry's id.
+TSOAReply MoveToWaitingList(TKalmoraServer &server, TCall &call)
+{
+    const TAppt a = ReadAppt(server, VarToInt(call.Arg(0)));
+    if (a.ID <= 0 || a.Block())
+        return Reply(0);
+    Require(server, call.Session, StatusRight, a.Location);
+    if (TimesheetStarted(server, a.Location, a.Date))
+        return Reply(-1);
+    const QString note = VarToStr(call.Arg(1));
+    int entry = 0;
+    server.Run([&](QSqlDatabase &db) {
+        db.transaction();
+        SQLExec(db,
+                QStringLiteral("UPDATE APPOINTMENT SET STATUS = 'X', NOTES = ?, LASTSTATUS_STAMP = ?, "
+                               "LASTSTATUS_USERNAME = ? WHERE ID = ?"),
+                {note, Now(), call.Session.UserName, a.ID});
+        if (note != a.Notes)
+            SQLExec(db, QStringLiteral("UPDATE APPOINTMENT SET NOTE_DATE = ?, NOTE_USERNAME = ? WHERE ID = ?"),
+                    {note.isEmpty() ? QVariant() : QVariant(Now()),
+                     note.isEmpty() ? QVariant() : QVariant(call.Session.UserName), a.ID});
+        SQLExec(db,
+                QStringLiteral("INSERT INTO WAITING_LIST (CLIENT_ID, INCIDENT_ID, REQUEST_DATE, SERVICELOCATION_ID, "
+                               "DURATION, START_TIME, COMMENTS, SCHEDULED) VALUES (?, ?, ?, ?, ?, ?, ?, 'N')"),
+                {a.Client > 0 ? QVariant(a.Client) : QVariant(), a.Incident > 0 ? QVariant(a.Incident) : QVariant(),
+                 Iso(QDate::currentDate()), a.Location, a.Duration, a.Start, note});
+        entry = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
+        if (VarToStr(call.Arg(2)) == QLatin1String("Y"))
+            LogContact(db, a.Client, VarToStr(call.Arg(3)), note, call);
+        db.commit();
+    });
+    Changed(server, a.Location, call);
+    return Reply(entry);
+}
+
+// ---------------------------------------------------------------------------
+// Moving, copying, resizing, describing, colouring
+
+// A resource's kind (its type letter) and office; empty for none.
+QPair<QString, int> KindOf(TKalmoraServer &server, int AResource)
+{
+    QPair<QString, int> kind;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT RESOURCE_TYPE, LOCATION_ID FROM RESOURCE WHERE ID = ?"), {AResource});
+        if (q.next())
+            kind = {q.value(0).toString(), q.value(1).toInt()};
+    });
+    return kind;
+}
+
+// Appointment, day, start, the resource it leaves, the resource it takes.
+// A move answers the office, a copy the new appointment; -1 a started
+// timesheet, -2 another kind of resource or another office.
+TSOAReply MoveOrCopy(TKalmoraServer &server, TCall &call, bool ACopy)
+{
+    const TAppt a = ReadAppt(server, VarToInt(call.Arg(0)));
+    if (a.ID <= 0)
+        return Reply(0);
+    Require(server, call.Session, a.Block() ? BlockRight : BookRight, a.Location);
+    const QDate day = DateOf(call.Arg(1));
+    const int start = VarToInt(call.Arg(2));
+    int from = VarToInt(call.Arg(3));
+    const int to = VarToInt(call.Arg(4));
+    if (!day.isValid() || to <= 0)
+        throw Exception(QStringLiteral("The appointment has no day or resource to go to."));
+    if (from <= 0)
+        from = a.Resource;
+    if (TimesheetStarted(server, a.Location, a.Date) || TimesheetStarted(server, a.Location, day))
+        return Reply(-1);
+    const auto oldKind = KindOf(server, from), newKind = KindOf(server, to);
+    if (newKind.second != a.Location || oldKind.first != newKind.first)
+        return Reply(-2);
+    const QString column = from == a.Room ? QStringLiteral("ROOM_RESOURCEID")
+                           : from == a.Equipment && from != a.Resource ? QStringLiteral("EQUIPMENT_RESOURCEID")
+                                                                       : QStringLiteral("RESOURCE_ID");
+    int result = a.Location;
+    server.Run([&](QSqlDatabase &db) {
+        int id = a.ID;
+        db.transaction();
+        if (ACopy) {
+            const QStringList columns = TKalmoraServer::TableColumns(db, QStringLiteral("APPOINTMENT"));
+            QStringList copied;
+            for (const QString &c : columns)
+                if (c != QLatin1String("ID") && c != QLatin1String("RECURRENCE_ID"))
+                    copied << c;
+            SQLExec(db, QStringLiteral("INSERT INTO APPOINTMENT (%1) SELECT %1 FROM APPOINTMENT WHERE ID = ?")
+                            .arg(copied.join(QStringLiteral(", "))),
+                    {a.ID});
+            id = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
+            SQLExec(db, QStringLiteral("UPDATE APPOINTMENT SET STATUS = CASE WHEN STATUS = 'B' THEN 'B' ELSE 'P' END, "
+                                       "CHECKIN_TIME = NULL, CHECKOUT_TIME = NULL, CREATE_STAMP = ? WHERE ID = ?"),
+                    {Now(), id});
+            result = id;
+        }
+        SQLExec(db, QStringLiteral("UPDATE APPOINTMENT SET APPOINTMENT_DATE = ?, START_TIME = ?, %1 = ?, UPDATE_STAMP = ?, "
+                                   "UPDATED_USERNAME = ? WHERE ID = ?")
+                        .arg(column),
+                {Iso(day), start, to, Now(), call.Session.UserName, id});
+        db.commit();
+    });
+    Changed(server, a.Location, call);
+    return Reply(result);
+}
+
+// Appointment, minutes.
+TSOAReply ChangeAppointmentDuration(TKalmoraServer &server, TCall &call)
+{
+    const TAppt a = ReadAppt(server, VarToInt(call.Arg(0)));
+    const int duration = VarToInt(call.Arg(1));
+    if (a.ID <= 0 || duration <= 0)
+        return Reply(0);
+    Require(server, call.Session, a.Block() ? BlockRight : BookRight, a.Location);
+    if (TimesheetStarted(server, a.Location, a.Date))
+        return Reply(-1);
+    server.Exec(QStringLiteral("UPDATE APPOINTMENT SET DURATION = ?, UPDATE_STAMP = ?, UPDATED_USERNAME = ? WHERE ID = ?"),
+                {duration, Now(), call.Session.UserName, a.ID});
+    Changed(server, a.Location, call);
+    return Reply(1);
+}
+
+// Blocking, text.
+TSOAReply ChangeAppointmentDescription(TKalmoraServer &server, TCall &call)
+{
+    const TAppt a = ReadAppt(server, VarToInt(call.Arg(0)));
+    const QString text = VarToStr(call.Arg(1));
+    if (a.ID <= 0 || !a.Block() || text.isEmpty())
+        return Reply(0);
+    Require(server, call.Session, BlockRight, a.Location);
+    server.Exec(QStringLiteral("UPDATE APPOINTMENT SET DESCRIPTION = ? WHERE ID = ?"), {text, a.ID});
+    Changed(server, a.Location, call);
+    return Reply(1);
+}
+
+// Appointment, colour scheme (-1: the default): answers the colour, 0 for
+// the default one.
+TSOAReply ApplyAppointmentColor(TKalmoraServer &server, TCall &call)
+{
+    const TAppt a = ReadAppt(server, VarToInt(call.Arg(0)));
+    if (a.ID <= 0)
+        return Reply(0);
+    Require(server, call.Session, a.Block() ? BlockRight : BookRight, a.Location);
+    const int scheme = VarToInt(call.Arg(1));
+    const QVariant color = scheme > 0 ? server.Scalar(QStringLiteral("SELECT COLOR FROM APPOINTMENT_COLOR WHERE ID = ?"), {scheme})
+                                      : QVariant();
+    server.Exec(QStringLiteral("UPDATE APPOINTMENT SET COLOR_ID = ?, COLOR = ? WHERE ID = ?"),
+                {scheme > 0 && color.isValid() && !color.isNull() ? QVariant(scheme) : QVariant(), color, a.ID});
+    Changed(server, a.Location, call);
+    return Reply(VarToInt(color));
+}
+
+// One argument, the JSON of the series ("id", "startdate", "enddate",
+// "recurrencetype" ... "bookoption", "copynotes"): the appointment repeated
+// on the series' other days by the booking option. Answers {"id",
+// "conflicts"}.
+TSOAReply RecurrAppointment(TKalmoraServer &server, TCall &call)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(VarToStr(call.Arg(0)).toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return TSOAReply::Error(QStringLiteral("The series request is not a JSON object."));
+    QJsonObject request = doc.object();
+    const TAppt a = ReadAppt(server, request.value(QStringLiteral("id")).toInt());
+    if (a.ID <= 0)
+        return Reply(QString());
+    Require(server, call.Session, a.Block() ? BlockRight : BookRight, a.Location);
+    const int duration = request.value(QStringLiteral("duration")).toInt() > 0 ? request.value(QStringLiteral("duration")).toInt()
+                                                                               : a.Duration;
+    request.insert(QStringLiteral("duration"), duration);
+    const QString option = request.value(QStringLiteral("bookoption")).toString();
+    const bool copyNotes = request.value(QStringLiteral("copynotes")).toBool();
+    QJsonArray conflicts;
+    server.Run([&](QSqlDatabase &db) {
+        QList<QDate> free;
+        for (const QDate &d : ScheduleSeriesDates(request)) {
+            if (d == a.Date)
+                continue;
+            bool clash = false;
+            for (int rid : {a.Resource, a.Room, a.Equipment}) {
+                QString where;
+                if (rid > 0 && option != QLatin1String("1") &&
+                    ScheduleSlotOccupied(db, rid, d, a.Start, duration, a.ID, where)) {
+                    clash = true;
+                    conflicts.append(QJsonObject{
+                        {QStringLiteral("date"), qint64(DateToDayNumber(d))},
+                        {QStringLiteral("time"), a.Start},
+                        {QStringLiteral("resource"),
+                         SQLScalar(db, QStringLiteral("SELECT DESCRIPTION FROM RESOURCE WHERE ID = ?"), {rid}).toString()},
+                        {QStringLiteral("location"), where}});
+                }
+            }
+            if (!clash)
+                free << d;
+        }
+        if (option == QLatin1String("2") && !conflicts.isEmpty())
+            return;
+        db.transaction();
+        int series = a.Series;
+        if (series <= 0) {
+            SQLExec(db, QStringLiteral("INSERT INTO APPOINTMENT_RECURRENCE (RECURRENCE, RECURRENCE_DAY, RECURRENCE_WEEK, "
+                                       "END_DURATION, END_PERIOD) VALUES (?, ?, ?, ?, ?)"),
+                    {request.value(QStringLiteral("recurrencetype")).toString(),
+                     request.value(QStringLiteral("recurrenceday")).toInt(),
+                     request.value(QStringLiteral("recurrenceweek")).toInt(),
+                     request.value(QStringLiteral("endduration")).toInt(),
+                     request.value(QStringLiteral("endperiod")).toString()});
+            series = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
+            SQLExec(db, QStringLiteral("UPDATE APPOINTMENT SET RECURRENCE_ID = ? WHERE ID = ?"), {series, a.ID});
+        }
+        const QStringList columns = TKalmoraServer::TableColumns(db, QStringLiteral("APPOINTMENT"));
+        QStringList copied;
+        for (const QString &c : columns)
+            if (c != QLatin1String("ID"))
+                copied << c;
+        for (const QDate &d : free) {
+            SQLExec(db, QStringLiteral("INSERT INTO APPOINTMENT (%1) SELECT %1 FROM APPOINTMENT WHERE ID = ?")
+                            .arg(copied.join(QStringLiteral(", "))),
+                    {a.ID});
+            SQLExec(db,
+                    QStringLiteral("UPDATE APPOINTMENT SET APPOINTMENT_DATE = ?, DURATION = ?, STATUS = CASE WHEN "
+                                   "STATUS = 'B' THEN 'B' ELSE 'P' END, CHECKIN_TIME = NULL, CHECKOUT_TIME = NULL, "
+                                   "CONFIRMED = 'N', NOTES = CASE WHEN ? THEN NOTES END, NOTE_DATE = CASE WHEN ? THEN "
+                                   "NOTE_DATE END, NOTE_USERNAME = CASE WHEN ? THEN NOTE_USERNAME END, CREATE_STAMP = ? "
+                                   "WHERE ID = last_insert_rowid()"),
+                    {Iso(d), duration, copyNotes, copyNotes, copyNotes, Now()});
+        }
+        db.commit();
+    });
+    Changed(server, a.Location, call);
+    QJsonObject answer{{QStringLiteral("id"), a.ID}};
+    if (!conflicts.isEmpty())
+        answer.insert(QStringLiteral("conflicts"), conflicts);
+    return Reply(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
+}
+
+// ---------------------------------------------------------------------------
+// Detail and reasons
+
+// "ApptID" (or the first argument): the appointment's detail row; times
+// stamped in universal time.
+TSOAReply AppointmentDetail(TKalmoraServer &server, TCall &call)
+{
+    const int id = VarToInt(call.HasParam(QStringLiteral("ApptID")) ? call.Param(QStringLiteral("ApptID")) : call.Arg(0));
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        const QStringList contact = TKalmoraServer::TableColumns(db, QStringLiteral("CONTACT"));
+        const QStringList incident = TKalmoraServer::TableColumns(db, QStringLiteral("INCIDENT"));
+        const auto col = [](const QStringList &AColumns, const QString &AAlias, const char *AName) {
+            return AColumns.contains(QLatin1String(AName)) ? AAlias + QLatin1Char('.') + QLatin1String(AName)
+                                                           : QStringLiteral("NULL");
+        };
+        r.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral(
+                "SELECT A.ID, A.STATUS, COALESCE(A.DESCRIPTION, %1) AS DESCRIPTION, NULL AS WEB_ID, %2 AS FILE_NUMBER, "
+                "%3 AS BIRTH_DATE, A.LOCATION_ID, L.COMPANY_NAME AS LOCATION_NAME, A.APPOINTMENT_DATE, A.DURATION, "
+                "A.START_TIME, A.START_TIME + A.DURATION AS END_TIME, A.TREATMENT_LOCATION, NULL AS ADDRESS, "
+                "%4 AS CONTACT_DATE, %5 AS INCIDENT, F.FEE_CODE, F.DESCRIPTION AS FEE_DESCRIPTION, A.CONFIRMED, "
+                "R.DESCRIPTION AS PROVIDER, RR.DESCRIPTION AS ROOM, RE.DESCRIPTION AS EQUIPMENT, A.CHECKIN_TIME, "
+                "A.CHECKOUT_TIME, (SELECT COALESCE(SUM(T.AMOUNT), 0) FROM SERVICE_TRANSACTION T WHERE T.APPOINTMENT_ID "
+                "= A.ID) AS CHARGED, 0 AS BILLED, 0 AS PAID, (SELECT MIN(N.APPOINTMENT_DATE) FROM APPOINTMENT N WHERE "
+                "N.CLIENT_ID = A.CLIENT_ID AND N.APPOINTMENT_DATE > A.APPOINTMENT_DATE AND COALESCE(N.DELETED, 'N') "
+                "<> 'Y') AS NEXT_APPOINTMENT_DATE, NULL AS NEXT_APPOINTMENT_TIME, NULL AS NEXT_EVALUATION_DUEDATE, "
+                "NULL AS LAST_DOCTOR_VISIT, NULL AS NEXT_DOCTOR_VISIT, A.NOTES, A.NOTE_DATE, A.NOTE_USERNAME, "
+                "A.CREATE_STAMP AS APPOINTMENT_STAMP, NULL AS USER_NAME, A.UPDATE_STAMP, A.UPDATED_USERNAME, "
+                "A.LASTSTATUS_STAMP, A.LASTSTATUS_USERNAME FROM APPOINTMENT A LEFT JOIN LOCATIONS L ON L.ID = "
+                "A.LOCATION_ID LEFT JOIN CONTACT C ON C.ID = A.CLIENT_ID LEFT JOIN INCIDENT I ON I.ID = A.INCIDENT_ID "
+                "LEFT JOIN FEE F ON F.ID = A.FEE_ID LEFT JOIN RESOURCE R ON R.ID = A.RESOURCE_ID LEFT JOIN RESOURCE "
+                "RR ON RR.ID = A.ROOM_RESOURCEID LEFT JOIN RESOURCE RE ON RE.ID = A.EQUIPMENT_RESOURCEID WHERE A.ID = ?")
+                .arg(contact.contains(QLatin1String("LAST_NAME")) ? QStringLiteral("C.LAST_NAME || ', ' || C.FIRST_NAME")
+                                                                  : QStringLiteral("NULL"),
+                     col(contact, QStringLiteral("C"), "FILE_NUMBER"), col(contact, QStringLiteral("C"), "BIRTH_DATE"),
+                     col(incident, QStringLiteral("I"), "CONTACT_DATE"), col(incident, QStringLiteral("I"), "DESCRIPTION")),
+            {id}, call.DefinitionsOnly());
+    });
+    return r;
+}
+
+// The reasons as "text=id" lines.
+TSOAReply AppointmentReasons(TKalmoraServer &server, TCall &)
+{
+    QStringList lines;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT SHORT_DESCRIPTION, ID FROM APPOINTMENT_REASON WHERE "
+                                                 "COALESCE(DELETED, 'N') <> 'Y' ORDER BY SHORT_DESCRIPTION"));
+        while (q.next())
+            lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
+    });
+    return Reply(lines.join(QStringLiteral("\r\n")));
+}
+
+TSOAReply AppointmentReason(TKalmoraServer &server, TCall &call)
+{
+    return Reply(VarToStr(
+        server.Scalar(QStringLiteral("SELECT DESCRIPTION FROM APPOINTMENT_REASON WHERE ID = ?"), {VarToInt(call.Arg(0))})));
+}
+
+// ---------------------------------------------------------------------------
+// Charging
+
+// "ApptID", "CheckModifiers": the services an appointment posts, one row per
+// fee (a package's fees each), with the open batch of the appointment's
+// earlier services when there is one.
+TSOAReply AppointmentCharge(TKalmoraServer &server, TCall &call)
+{
+    const int id = VarToInt(call.Param(QStringLiteral("ApptID")));
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        const QStringList fee = TKalmoraServer::TableColumns(db, QStringLiteral("FEE"));
+        const QStringList incident = TKalmoraServer::TableColumns(db, QStringLiteral("INCIDENT"));
+        const auto col = [](const QStringList &AColumns, const char *AName, const char *AOr = "NULL") {
+            return AColumns.contains(QLatin1String(AName)) ? QStringLiteral("F.") + QLatin1String(AName)
+                                                           : QString::fromLatin1(AOr);
+        };
+        r.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral(
+                "SELECT A.INCIDENT_ID, A.APPOINTMENT_DATE AS SERVICE_DATE, 0 AS FEEPACKAGE_ID, NULL AS PACKAGE_ID, "
+                "A.FEE_ID, F.DESCRIPTION AS FEE_DESCRIPTION, R.PROVIDER_ID, %1 AS BILLINGPROVIDER_ID, "
+                "COALESCE(A.LOCATION_ID, -1) AS SERVICELOCATION_ID, NULL AS RATE, A.DURATION, 1 AS QUANTITY, 1 AS "
+                "VISITS, 1 AS UNITS, %2 AS MODIFIER_CODE1, %3 AS MODIFIER_CODE2, NULL AS MODIFIER_CODE3, NULL AS "
+                "MODIFIER_CODE4, 'N' AS PROGRESSNOTE_REQUIRED, 'N' AS SPLITINFO_REQUIRED, 0 AS GROUP_INDEX, "
+                "A.LOCATION_ID, A.TREATMENTLOCATION_ID, COALESCE(A.AT_HOME, 'N') AS AT_HOME, (SELECT MAX(T.BATCH_ID) "
+                "FROM SERVICE_TRANSACTION T WHERE T.APPOINTMENT_ID = A.ID AND COALESCE(T.BATCH_COMMITTED, 'N') <> "
+                "'Y') AS BATCH_ID, A.START_TIME, 'Y' AS DIAGNOSIS_SELECTED, 'Y' AS BODYPART_SELECTED, 'Y' AS "
+                "INJURY_SELECTED, A.ID AS APPOINTMENT_ID, NULL AS PROGRESSNOTESERVICE_ID, NULL AS DOCUMENTSERVICE_ID, "
+                "NULL AS COMMENTS FROM APPOINTMENT A JOIN FEE F ON F.ID = A.FEE_ID LEFT JOIN RESOURCE R ON R.ID = "
+                "A.RESOURCE_ID LEFT JOIN INCIDENT I ON I.ID = A.INCIDENT_ID WHERE A.ID = ? AND A.INCIDENT_ID > 0 AND "
+                "NOT EXISTS (SELECT 1 FROM SERVICE_TRANSACTION T WHERE T.APPOINTMENT_ID = A.ID AND T.FEE_ID = "
+                "A.FEE_ID AND COALESCE(T.BATCH_COMMITTED, 'N') = 'Y')")
+                .arg(incident.contains(QLatin1String("BILLINGPROVIDER_ID")) ? QStringLiteral("I.BILLINGPROVIDER_ID")
+                                                                            : QStringLiteral("R.PROVIDER_ID"),
+                     col(fee, "MODIFIER1"), col(fee, "MODIFIER2")),
+            {id}, ScheduleDeclaredFields(Operation, QStringLiteral("APPOINTMENT_CHARGE")), call.DefinitionsOnly());
+    });
+    return r;
+}
+
+// Batch, "Y", 0: the batch's services are posted for good.
+TSOAReply CommitTransactions(TKalmoraServer &server, TCall &call)
+{
+    const int batch = VarToInt(call.Arg(0));
+    if (!server.HasRight(call.Session, {BookRight}, 0x8000, -1) && !server.HasRight(call.Session, {BookModule}, 1, -1))
+        throw Exception(QStringLiteral("Access denied: you may not post services."));
+    server.Exec(QStringLiteral("UPDATE SERVICE_TRANSACTION SET BATCH_COMMITTED = 'Y' WHERE BATCH_ID = ?"), {batch});
+    return Reply(1);
+}
+
+// Batch: its services not yet committed are removed with their fee lines.
+TSOAReply DeleteBatchTransaction(TKalmoraServer &server, TCall &call)
+{
+    const int batch = VarToInt(call.Arg(0));
+    if (!server.HasRight(call.Session, {BookRight}, 0x8000, -1) && !server.HasRight(call.Session, {BookModule}, 1, -1))
+        throw Exception(QStringLiteral("Access denied: you may not post services."));
+    server.Run([&](QSqlDatabase &db) {
+        db.transaction();
+        SQLExec(db, QStringLiteral("DELETE FROM TRANSACTION_FEE WHERE TRANSACTION_ID IN (SELECT ID FROM "
+                                   "SERVICE_TRANSACTION WHERE BATCH_ID = ? AND COALESCE(BATCH_COMMITTED, 'N') <> 'Y')"),
+                {batch});
+        SQLExec(db, QStringLiteral("DELETE FROM SERVICE_TRANSACTION WHERE BATCH_ID = ? AND COALESCE(BATCH_COMMITTED, "
+                                   "'N') <> 'Y'"),
+                {batch});
+        db.commit();
+    });
+    return Reply(1);
+}
+
+// ---------------------------------------------------------------------------
+// Area
+
+void CreateSchema(TKalmoraServer &server)
+{
+    server.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS TIMESHEET_HEADER (ID INTEGER PRIMARY KEY, LOCATION_ID INTEGER, "
+                               "RESOURCE_ID INTEGER, TIMESHEET_DATE DATE)"));
+    server.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS APPOINTMENT_REASON (ID INTEGER PRIMARY KEY, SHORT_DESCRIPTION "
+                               "VARCHAR(256), DESCRIPTION VARCHAR(1024), DELETED VARCHAR(1))"));
+    server.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS SCHEDULE_CONTACT_LOG (ID INTEGER PRIMARY KEY, CLIENT_ID INTEGER, "
+                               "TITLE VARCHAR(256), NOTES VARCHAR(1024), USER_NAME VARCHAR(32), CREATE_STAMP DATETIME)"));
+    for (const char *column : {"UPDATE_STAMP DATETIME", "UPDATED_USERNAME VARCHAR(32)", "LASTSTATUS_STAMP DATETIME",
+                               "LASTSTATUS_USERNAME VARCHAR(32)"}) {
+        const QString c = QString::fromLatin1(column);
+        server.EnsureColumn(QStringLiteral("APPOINTMENT"), c.section(QLatin1Char(' '), 0, 0), c.section(QLatin1Char(' '), 1));
+    }
+    server.EnsureColumn(QStringLiteral("SCHEDULING_NOTE"), QStringLiteral("DELETED"), QStringLiteral("VARCHAR(1)"));
+    server.EnsureColumn(QStringLiteral("SCHEDULING_NOTE"), QStringLiteral("DELETE_STAMP"), QStringLiteral("DATETIME"));
+    server.EnsureColumn(QStringLiteral("SCHEDULING_NOTE"), QStringLiteral("DELETED_BY"), QStringLiteral("INTEGER"));
+    server.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS SERVICE_TRANSACTION (ID INTEGER PRIMARY KEY)"));
+    server.EnsureColumn(QStringLiteral("SERVICE_TRANSACTION"), QStringLiteral("BATCH_COMMITTED"), QStringLiteral("VARCHAR(1)"));
+}
+
+void Register(TKalmoraServer &server)
+{
+    server.RegisterFunction(Schedule, QStringLiteral("ChangeAppointmentStatus"), ChangeAppointmentStatus);
+    server.RegisterFunction(Schedule, QStringLiteral("CheckIn"),
+                            [](TKalmoraServer &s, TCall &c) { return CheckInOut(s, c, false); });
+    server.RegisterFunction(Schedule, QStringLiteral("CheckOut"),
+                            [](TKalmoraServer &s, TCall &c) { return CheckInOut(s, c, true); });
+    server.RegisterFunction(Schedule, QStringLiteral("ConfirmAppointment"), ConfirmAppointment);
+    server.RegisterFunction(Schedule, QStringLiteral("DeleteAppointment"), DeleteAppointment);
+    server.RegisterFunction(Schedule, QStringLiteral("ChangeAppointmentNotes"), ChangeAppointmentNotes);
+    server.RegisterFunction(Schedule, QStringLiteral("ChangeSchedulingNotes"), ChangeSchedulingNotes);
+    server.RegisterFunction(Schedule, QStringLiteral("MoveToWaitingList"), MoveToWaitingList);
+    server.RegisterFunction(Schedule, QStringLiteral("MoveAppointment"),
+                            [](TKalmoraServer &s, TCall &c) { return MoveOrCopy(s, c, false); });
+    server.RegisterFunction(Schedule, QStringLiteral("CopyAppointment"),
+                            [](TKalmoraServer &s, TCall &c) { return MoveOrCopy(s, c, true); });
+    server.RegisterFunction(Schedule, QStringLiteral("ChangeAppointmentDuration"), ChangeAppointmentDuration);
+    server.RegisterFunction(Schedule, QStringLiteral("ChangeAppointmentDescription"), ChangeAppointmentDescription);
+    server.RegisterFunction(Schedule, QStringLiteral("RecurrAppointment"), RecurrAppointment);
+    server.RegisterFunction(Schedule, QStringLiteral("ApplyAppointmentColor"), ApplyAppointmentColor);
+    server.RegisterFunction(Schedule, QStringLiteral("AppointmentDetail"), AppointmentDetail);
+    server.RegisterFunction(Lookup, QStringLiteral("AppointmentReasons"), AppointmentReasons);
+    server.RegisterFunction(Lookup, QStringLiteral("AppointmentReason"), AppointmentReason);
+    server.RegisterFunction(Operation, QStringLiteral("APPOINTMENT_CHARGE"), AppointmentCharge);
+    server.RegisterFunction(Operation, QStringLiteral("CommitTransactions"), CommitTransactions);
+    server.RegisterFunction(Operation, QStringLiteral("DeleteBatchTransaction"), DeleteBatchTransaction);
+}
+
+void LoadDemo(TKalmoraServer &server)
+{
+    if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM APPOINTMENT_REASON")).toInt() == 0)
+        server.Exec(QStringLiteral(
+            "INSERT INTO APPOINTMENT_REASON (SHORT_DESCRIPTION, DESCRIPTION) VALUES ('Illness', 'The client is ill.'), "
+            "('Work', 'The client cannot leave work.'), ('Transport', 'The client has no transport.'), ('Weather', "
+            "'The weather keeps the client at home.')"));
+    server.Run([&](QSqlDatabase &db) {
+        if (!TKalmoraServer::TableColumns(db, QStringLiteral("FEE")).contains(QLatin1String("RATE")))
+            return;
+        db.transaction();
+        // The demo's appointments stand for a fee with a price, and their
+        // clients pay for them: marking one arrived posts it.
+        SQLExec(db, QStringLiteral("UPDATE FEE SET RATE = 60 WHERE RATE IS NULL OR RATE = 0"));
+        SQLExec(db, QStringLiteral("UPDATE APPOINTMENT SET FEE_ID = (SELECT MIN(ID) FROM FEE) WHERE FEE_ID IS NULL AND "
+                                   "INCIDENT_ID > 0 AND STATUS <> 'B'"));
+        const QStringList rule = TKalmoraServer::TableColumns(db, QStringLiteral("BILLING_RULE"));
+        if (rule.contains(QLatin1String("RULE_PERCENTAGE")))
+            SQLExec(db,
+                    QStringLiteral("INSERT INTO BILLING_RULE (ID, INCIDENT_ID, ORDINAL, CLIENT_ID, PARTY_ID, PARTY_NAME, "
+                                   "RULE_PERCENTAGE, RULE_ACTION, ALWAYS_CHARGE, DIAGNOSIS_REQUIRED, BODYPART_REQUIRED, "
+                                   "INJURY_REQUIRED, SERVICELOCATION_REQUIRED, CHARGE_TO_CLIENT_ONLY, TAX_EXEMPT, "
+                                   "ENABLE_CCI_CHECKING, MAX_DEDUCTIBLE) SELECT 800000 + I.ID, I.ID, 1, I.CLIENT_ID, "
+                                   "I.CLIENT_ID, 'Client', 100, 'C', 'N', 'N', 'N', 'N', 'N', 'N', 'N', 'N', -1 FROM "
+                                   "INCIDENT I WHERE I.CLIENT_ID > 0 AND NOT EXISTS (SELECT 1 FROM BILLING_RULE B "
+                                   "WHERE B.INCIDENT_ID = I.ID)"));
+        db.commit();
+    });
+}
+
+} // namespace KalmoraServerScheduleEditingArea
+
+void CreateScheduleEditingSchema(TKalmoraServer &AServer)
+{
+    KalmoraServerScheduleEditingArea::CreateSchema(AServer);
+}
+
+void RegisterScheduleEditing(TKalmoraServer &AServer)
+{
+    KalmoraServerScheduleEditingArea::Register(AServer);
+}
+
+void LoadScheduleEditingDemo(TKalmoraServer &AServer)
+{
+    KalmoraServerScheduleEditingArea::LoadDemo(AServer);
+}

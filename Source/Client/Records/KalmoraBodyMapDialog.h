@@ -1,0 +1,102 @@
+// Where the client feels symptoms: marks on a chart of the body in four
+// views, each with a pain level, the nature of the symptom, how often it
+// occurs and a description. Marks are kept as ratios of the chart, so any
+// drawing of the same size and views serves. Also the choice of therapy
+// groups a client joins.
+#pragma once
+
+#include "KalmoraDialog.h"
+
+#include <QHash>
+#include <QImage>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QButtonGroup;
+class QCheckBox;
+class QGroupBox;
+class QIODevice;
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class TKChartXY;
+class TKChartXYItem;
+class TKalmoraBodyMap;
+
+class TKalmoraBodyMapDialogForm : public TKalmoraDialogForm
+{
+    Q_OBJECT
+public:
+    explicit TKalmoraBodyMapDialogForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
+    ~TKalmoraBodyMapDialogForm() override;
+
+    using TBodyMaps = std::vector<std::unique_ptr<TKalmoraBodyMap>>;
+    // Shows and edits the marks (new ones are appended, deleted ones keep
+    // ratios of -1); on "Save" the PNG of the marked chart goes into the
+    // stream and the result is true. APermission: 1 add, 2 edit, 4 delete.
+    bool Execute(const QString &ACaption, TBodyMaps &ABodyMaps, int APermission, QIODevice *ABodyChart);
+
+    // The drawing of the body: one side, back, front, the other side.
+    static QImage BodyChartPicture();
+    static constexpr int ChartWidth = 599;
+    static constexpr int ChartHeight = 377;
+
+    QLabel *lblTitle = nullptr;
+    TKChartXY *BodyMap = nullptr;
+    QGroupBox *gbxDetails = nullptr;
+    QLabel *lblNumber = nullptr;
+    QButtonGroup *grpPainLevel = nullptr;
+    QButtonGroup *grpHowOften = nullptr;
+    QCheckBox *chkSharp = nullptr;
+    QCheckBox *chkDullAche = nullptr;
+    QCheckBox *chkNumb = nullptr;
+    QCheckBox *chkShooting = nullptr;
+    QCheckBox *chkBurning = nullptr;
+    QCheckBox *chkTingling = nullptr;
+    QPlainTextEdit *memDescription = nullptr;
+    QPushButton *btnDelete = nullptr;
+    QPushButton *btnSave = nullptr;
+    QPushButton *btnCancel = nullptr;
+
+    TBodyMaps *FBodyMaps = nullptr;
+    TKalmoraBodyMap *FCurBodyMap = nullptr;
+    int FPermission = 0;
+
+    void btnDeleteClick();
+    void ResetMarkDetails();
+    // The chart's events.
+    void BodyMapNewItem(TKChartXYItem *AItem, bool &Allow);
+    void BodyMapDeleteItem(TKChartXYItem *AItem, bool &Allow);
+    void BodyMapSelectItem(int AIndex, TKChartXYItem *AItem);
+    // The marked chart as a picture of the chart's size.
+    QImage ChartImage() const;
+
+    // Replaces the modal run (tests): answers the modal result.
+    std::function<int(TKalmoraBodyMapDialogForm *)> OnShowModal;
+
+private:
+    void StoreDetails();
+    bool FShowing = false;
+    QHash<const TKChartXYItem *, TKalmoraBodyMap *> FMarks;
+};
+
+class TKalmoraJoinGroupDialogForm : public TKalmoraDialogForm
+{
+    Q_OBJECT
+public:
+    explicit TKalmoraJoinGroupDialogForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
+
+    // AGroups: "name=ID" lines. True on OK with the ticked groups' IDs in
+    // list order joined by ",".
+    bool Execute(const QStringList &AGroups, QString &JoinGroups);
+
+    QLabel *lblGroups = nullptr;
+    QListWidget *lstGroups = nullptr;
+    QPushButton *btnOK = nullptr;
+    QPushButton *btnCancel = nullptr;
+
+    std::function<int(TKalmoraJoinGroupDialogForm *)> OnShowModal;
+};

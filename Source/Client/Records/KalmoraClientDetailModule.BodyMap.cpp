@@ -1,0 +1,142 @@
+// The incident's body map (the public action "Body map") and joining the
+// client to therapy groups from the treatment-plans page.
+#include "Records/KalmoraClientDetailModule.h"
+
+#include "DB.h"
+#include "Grid/OrbelGrid.h"
+#include "KalmoraClasses.Schedule.h"
+#include "KalmoraClasses.User.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Pages/OrbelPageControl.h"
+#include "Records/KalmoraBodyMapDialog.h"
+#include "Variants.h"
+
+#include <QBuffer>
+#include <QRegularExpression>
+#include <QToolBar>
+
+namespace KalmoraClientDetailModuleBodyMap {
+constexpr int BodyMapRight = 10028;
+constexpr int AccessRight = 0x8000;
+const QString ClientIncident = QStringLiteral("Client.Incident");
+} // namespace KalmoraClientDetailModuleBodyMap
+
+void TKalmoraClientDetailModuleForm::BuildBodyMapAction()
+{
+    using namespace KalmoraClientDetailModuleBodyMap;
+    actBodyMap->SetHint(QStringLiteral("Incident body chart"));
+    actBodyMap->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(pgcDetails->ActivePage() == tshIncidents && GetClientID() > 0
+                      && Granted(BodyMapRight, AccessRight, -1));
+    };
+    actBodyMap->OnExecute = [this](TCustomAction *) { ShowBodyMap(); };
+}
+
+void TKalmoraClientDetailModuleForm::ShowBodyMap()
+{
+    using namespace KalmoraClientDetailModuleBodyMap;
+    const int incident = GetIncidentID();
+    std::unique_ptr<TDataSet> rows(
+        OpenQuery(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("INCIDENT_BODYMAP"), {QStringLiteral("IncidentID")},
+                  {incident}));
+    if (!rows)
+        return;
+    std::vector<std::unique_ptr<TKalmoraBodyMap>> marks;
+    const auto yes = [&](const char *AField) { return rows->FieldByName(QString::fromLatin1(AField))->AsString() == QLatin1String("Y"); };
+    for (rows->First(); !rows->Eof(); rows->Next()) {
+        auto m = std::make_unique<TKalmoraBodyMap>();
+        m->ID = rows->FieldByName(QStringLiteral("ID"))->AsInteger();
+        m->XRatio = rows->FieldByName(QStringLiteral("COORD_X"))->AsFloat();
+        m->YRatio = rows->FieldByName(QStringLiteral("COORD_Y"))->AsFloat();
+        TField *pain = rows->FieldByName(QStringLiteral("PAIN_LEVEL"));
+        TField *often = rows->FieldByName(QStringLiteral("HOW_OFTEN"));
+        m->PainLevel = pain->IsNull() ? -1 : pain->AsInteger();
+        m->HowOften = often->IsNull() ? 0 : often->AsInteger();
+        m->Description = rows->FieldByName(QStringLiteral("SYMPTOM_DESCRIPTION"))->AsString();
+        m->SymptomSharp = yes("SYMPTOM_SHARP");
+        m->SymptomDullAche = yes("SYMPTOM_DULLACHE");
+        m->SymptomNumb = yes("SYMPTOM_NUMB");
+        m->SymptomShooting = yes("SYMPTOM_SHOOTING");
+        m->SymptomBurning = yes("SYMPTOM_BURNING");
+        m->SymptomTingling = yes("SYMPTOM_TINGLING");
+        marks.push_back(std::move(m));
+    }
+    rows.reset();
+    const QString description = cbxIncidentDescription ? cbxIncidentDescription->AsText().trimmed() : QString();
+    const QString caption = description.isEmpty() ? QStringLiteral("Body Map") : QStringLiteral("Body Map for %1").arg(description);
+    const int permission = LoginUser() ? LoginUser()->Privileges(BodyMapRight, -1) : 0;
+    QBuffer chart;
+    chart.open(QIODevice::ReadWrite);
+    bool saved = false;
+    if (OnBodyMapDialog) {
+        saved = OnBodyMapDialog(caption, marks, permission, &chart);
+    } else {
+        TKalmoraBodyMapDialogForm dialog(this, this);
+        saved = dialog.Execute(caption, marks, permission, &chart);
+    }
+    if (!saved)
+        return;
+    const auto flag = [](bool AValue) { return AValue ? QStringLiteral("Y") : QStringLiteral("N"); };
+    for (const auto &m : marks) {
+        const bool removed = m->XRatio < 0 || m->YRatio < 0;
+        CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("SetIncidentBodyMap"),
+                 {m->ID, incident, removed ? -1.0 : m->XRatio, removed ? -1.0 : m->YRatio, m->PainLevel,
+                  flag(m->SymptomSharp), flag(m->SymptomDullAche), flag(m->SymptomNumb), flag(m->SymptomShooting),
+                  flag(m->SymptomBurning), flag(m->SymptomTingling), m->HowOften, m->Description});
+    }
+    TDataSet *ds = dsIncidents ? dsIncidents->DataSet() : nullptr;
+    TField *picture = ds ? ds->FindField(QStringLiteral("BODY_MAP")) : nullptr;
+    if (!picture || !ds->Locate(QStringLiteral("ID"), incident))
+        return;
+    ds->Edit();
+    const QByteArray png = chart.data();
+    if (!marks.empty() && !png.isEmpty() && QImage::fromData(png, "PNG").width() > 0)
+        picture->SetAsBytes(png);
+    else
+        picture->Clear();
+    ds->Post();
+    if (GetClientID() > 0) {
+        MarkChanged(ClientIncident);
+        ApplyChanges();
+    }
+}
+
+void TKalmoraClientDetailModuleForm::BuildJoinGroupsAction(QToolBar *AToolBar)
+{
+    actJoinGroups = actTreatmentPlans->Add(QStringLiteral("actJoinGroups"), QStringLiteral("Join Group(s)"));
+    actJoinGroups->SetHint(QStringLiteral("Join the client to therapy group(s)"));
+    actJoinGroups->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(GetClientID() > 0 && Granted(TKalmoraClientDetailModule::ID(), 1, Context("LocationID")));
+    };
+    actJoinGroups->OnExecute = [this](TCustomAction *) { actJoinGroupsExecute(); };
+    if (AToolBar) {
+        AToolBar->addSeparator();
+        AToolBar->addAction(actJoinGroups);
+    }
+}
+
+void TKalmoraClientDetailModuleForm::actJoinGroupsExecute()
+{
+    const QStringList groups = VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("JoinGroupList"),
+                                                 {GetClientID()}))
+                                   .split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
+    if (groups.isEmpty())
+        return;
+    QString chosen;
+    bool ok = false;
+    if (OnJoinGroupDialog) {
+        ok = OnJoinGroupDialog(groups, chosen);
+    } else {
+        TKalmoraJoinGroupDialogForm dialog(this, this);
+        ok = dialog.Execute(groups, chosen);
+    }
+    if (!ok || chosen.isEmpty())
+        return;
+    CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("JoinGroups"), {GetClientID(), chosen});
+    const int row = grdTreatmentPlan->CurrentRow();
+    LoadTreatmentPlans(GetIncidentID());
+    if (row >= 0 && row < grdTreatmentPlan->RowCount()) {
+        grdTreatmentPlan->SetCurrentRow(row);
+        grdTreatmentPlan->ScrollToRow(row);
+    }
+}

@@ -1,0 +1,501 @@
+#include "Records/KalmoraNewIncidentDialog.h"
+
+#include "Calendar/OrbelCalendars.h"
+#include "DB.h"
+#include "DataSource/OrbelDBVersionControl.h"
+#include "DisplayScale.h"
+#include "Editors/OrbelButtonEdit.h"
+#include "Editors/OrbelEdits.h"
+#include "FormControls/OrbelCheckBox.h"
+#include "Graphics/OrbelUtils.h"
+#include "Kalmora.Resources.Core.h"
+#include "KalmoraClasses.User.h"
+#include "KalmoraDialogParts.h"
+#include "KalmoraGlobals.Colors.h"
+#include "KalmoraResources.h"
+#include "KalmoraUtils.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Records/KalmoraReferralSourceDialog.h"
+#include "StringList.h"
+#include "TaskDialog/OrbelTaskDialog.h"
+#include "Variants.h"
+
+#include <QDateTime>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace KalmoraNewIncidentDialogLocal {
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Contact = QStringLiteral("SERVICE_CONTACT");
+const QString Phone = QStringLiteral("Phone:");
+const QString Fax = QStringLiteral("Fax:");
+} // namespace KalmoraNewIncidentDialogLocal
+
+// ---- shared parts ------------------------------------------------------------------------
+
+void TKalmoraIntakeDialogParts::FillAppointmentColors(TKalmoraDialogForm *AForm, TKComboBox *ABox)
+{
+    ABox->Items()->Clear();
+    std::unique_ptr<TDataSet> ds(AForm->OpenQuery(KalmoraNewIncidentDialogLocal::Lookup, QStringLiteral("APPOINTMENT_COLOR"),
+                                                  {}, {}));
+    if (!ds)
+        return;
+    for (ds->First(); !ds->Eof(); ds->Next())
+        ABox->Items()->AddObject(ds->FieldByName(QStringLiteral("DESCRIPTION"))->AsString() + QLatin1Char('=')
+                                     + ds->FieldByName(QStringLiteral("ID"))->AsString(),
+                                 reinterpret_cast<void *>(qintptr(ds->FieldByName(QStringLiteral("COLOR"))->AsInteger())));
+}
+
+void TKalmoraIntakeDialogParts::DrawColors(TKalmoraDialogForm *AForm, TKComboBox *ABox)
+{
+    ABox->OnDrawListItem = [AForm, ABox](QObject *, QPainter &Canvas, int Index, bool Selected, QRect &ARect, int &,
+                                         bool &Handled) {
+        DrawColorListItem(*ABox->Items(), Canvas, ARect, 0, float(AForm->ScaleFactor()), Selected, Index);
+        Handled = true;
+    };
+    ABox->OnMeasureDropdownWidth = [AForm](QObject *, int, int, int &AWidth) {
+        AWidth += ScaleByFactor(16, float(AForm->ScaleFactor()));
+    };
+}
+
+quint32 TKalmoraIntakeDialogParts::ChosenColor(const TKComboBox *ABox)
+{
+    const int i = ABox->ItemIndex();
+    if (i < 0 || i >= ABox->Items()->Count())
+        return 0;
+    return quint32(reinterpret_cast<qintptr>(ABox->Items()->Objects(i)));
+}
+
+void TKalmoraIntakeDialogParts::ShowContactPhoneFax(TKalmoraDialogForm *AForm, int AContactID, QLabel *APhone, QLabel *AFax)
+{
+    using namespace KalmoraNewIncidentDialogLocal;
+    APhone->setText(Phone);
+    AFax->setText(Fax);
+    if (AContactID <= 0)
+        return;
+    std::unique_ptr<TDataSet> ds(AForm->OpenQuery(Contact, QStringLiteral("CONTACT_DETAIL"), {QStringLiteral("ContactID")},
+                                                  {AContactID}));
+    if (!ds || ds->IsEmpty())
+        return;
+    ds->First();
+    if (TField *f = ds->FindField(QStringLiteral("WORK_PHONE")))
+        APhone->setText(Phone + QLatin1Char(' ') + FormatPhone(f->AsString()));
+    if (TField *f = ds->FindField(QStringLiteral("FAX")))
+        AFax->setText(Fax + QLatin1Char(' ') + FormatPhone(f->AsString()));
+}
+
+bool TKalmoraIntakeDialogParts::RunReferralDialog(TKalmoraDialogForm *AForm, const TReferralDialog &AReplacement,
+                                                  int &ContactID, QString &ContactType, QString &ContactName,
+                                                  QString &WorkPhone, QString &Fax)
+{
+    if (AReplacement)
+        return AReplacement(ContactID, ContactType, ContactName, WorkPhone, Fax);
+    TKalmoraReferralSourceDialogForm dialog(AForm, AForm);
+    return dialog.Execute(ContactID, ContactType, ContactName, WorkPhone, Fax);
+}
+
+int TKalmoraIntakeDialogParts::BoxValue(const TKComboBox *ABox)
+{
+    const QString v = TKCustomComboBox::ValuePart(ABox->AsValue());
+    bool ok = false;
+    const int id = v.toInt(&ok);
+    return v.isEmpty() || !ok ? -1 : id;
+}
+
+// ---- the dialog ---------------------------------------------------------------------------
+
+TKalmoraNewIncidentDialogForm::TKalmoraNewIncidentDialogForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraDialogForm(AOwner, AParent)
+{
+    setObjectName(QStringLiteral("KalmoraNewIncidentDialogForm"));
+    setWindowTitle(QStringLiteral("New Incident"));
+    dsIncident = new TKDataSource(this);
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 12);
+    lblTitle = AddDialogTitleStrip(this, root, QStringLiteral("New Incident"));
+
+    auto *columns = new QHBoxLayout;
+    columns->setContentsMargins(12, 6, 12, 6);
+    root->addLayout(columns, 1);
+    QGridLayout *grid = nullptr;
+    QWidget *box = nullptr;
+    int row = 0;
+    auto *left = new QVBoxLayout, *right = new QVBoxLayout;
+    columns->addLayout(left, 1);
+    columns->addLayout(right, 1);
+    const auto group = [&](QVBoxLayout *AColumn, const char *ACaption) {
+        auto *g = new QGroupBox(QString::fromLatin1(ACaption), this);
+        AColumn->addWidget(g);
+        grid = new QGridLayout(g);
+        box = g;
+        row = 0;
+    };
+    const auto add = [&](const char *ACaption, QWidget *AControl) {
+        auto *label = new QLabel(QString::fromLatin1(ACaption), box);
+        grid->addWidget(label, row, 0);
+        grid->addWidget(AControl, row++, 1);
+        return label;
+    };
+    const auto wide = [&](QWidget *AControl) { grid->addWidget(AControl, row++, 1); };
+    const auto bound = [&](auto *AControl, const char *AName, const char *AField) {
+        AControl->setObjectName(QString::fromLatin1(AName));
+        AControl->SetDataSource(dsIncident);
+        AControl->SetFieldName(QString::fromLatin1(AField));
+        return AControl;
+    };
+    const auto check = [&](const char *AName, const char *AField, const char *ACaption) {
+        auto *c = bound(new TKCheckBox(box), AName, AField);
+        c->SetCaption(QString::fromLatin1(ACaption));
+        c->setMinimumSize(c->fontMetrics().horizontalAdvance(QString::fromLatin1(ACaption)) + 24, 22);
+        return c;
+    };
+    const auto label = [&](const char *AName) {
+        auto *l = new QLabel(box);
+        l->setObjectName(QString::fromLatin1(AName));
+        return l;
+    };
+
+    group(left, "Incident Details");
+    QLabel *numberLabel = add(" Incident Number", bound(edtIncidentNumber = new TKTextEdit(box), "edtIncidentNumber", "INCIDENT_NUMBER"));
+    edtIncidentNumber->SetMaxLength(32);
+    // The number is the server's; the boxes below take its place.
+    numberLabel->hide();
+    edtIncidentNumber->hide();
+    add(" Description", bound(edtDescription = new TKTextEdit(box), "edtDescription", "DESCRIPTION"));
+    edtDescription->SetMaxLength(128);
+    add(" Primary Provider", bound(cbxPrimaryProvider = new TKComboBox(box), "cbxPrimaryProvider", "PRIMARY_PROVIDERID"));
+    add(" Cause of Injury", bound(cbxCauseOfInjury = new TKComboBox(box), "cbxCauseOfInjury", "CAUSE_OF_LOST"));
+
+    group(left, "Administrative Details");
+    add(" Division", bound(cbxDivision = new TKComboBox(box), "cbxDivision", "DIVISION_ID"));
+    add(" Appointment Color",
+        bound(cbxAppointmentColor = new TKComboBox(box), "cbxAppointmentColor", "APPOINTMENTCOLOR_ID"));
+    shpAppointmentColor = new QWidget(box);
+    shpAppointmentColor->setObjectName(QStringLiteral("shpAppointmentColor"));
+    shpAppointmentColor->setFixedSize(22, 22);
+    shpAppointmentColor->setAutoFillBackground(true);
+    grid->addWidget(shpAppointmentColor, row - 1, 2);
+    TKalmoraIntakeDialogParts::DrawColors(this, cbxAppointmentColor);
+
+    group(left, "Physician Details");
+    add(" Incident Physician", bound(cbxIncidentDoctor = new TKComboBox(box), "cbxIncidentDoctor", "INCIDENT_DOCTORID"));
+    cbxIncidentDoctor->SetDropdownWidth(400);
+    wide(lblDoctorPhone = label("lblDoctorPhone"));
+    wide(lblDoctorFax = label("lblDoctorFax"));
+    wide(chkSameAsFamilyDoctor = check("chkSameAsFamilyDoctor", "SAME_AS_FAMILYDOCTOR", "Same as Family Physician"));
+    left->addStretch();
+
+    group(right, "Referral Details");
+    edtReferralSource = new TKButtonEdit(box);
+    edtReferralSource->setObjectName(QStringLiteral("edtReferralSource"));
+    add(" Referral Source", edtReferralSource);
+    wide(lblReferralPhone = label("lblReferralPhone"));
+    wide(lblReferralFax = label("lblReferralFax"));
+    add(" Referral Date", bound(edtReferralDate = new TKCalendarEdit(box), "edtReferralDate", "REFERRAL_DATE"));
+    wide(chkReferralSameAsDoctor =
+             check("chkReferralSameAsDoctor", "REFERRAL_SAME_AS_DOCTOR", "Same as Family Physician"));
+    wide(chkSameAsIncidentPhysician =
+             check("chkSameAsIncidentPhysician", "REFERRAL_SAME_AS_INCIDENTDOCTOR", "Same as Incident Physician"));
+
+    group(right, "Locaton Details");
+    add(" Billing Location", bound(cbxBillingLocation = new TKComboBox(box), "cbxBillingLocation", "BILLINGLOCATION_ID"));
+    add(" Service Location", bound(cbxServiceLocation = new TKComboBox(box), "cbxServiceLocation", "SERVICELOCATION_ID"));
+    right->addStretch();
+
+    auto *below = new QHBoxLayout;
+    below->setContentsMargins(12, 0, 12, 0);
+    box = this;
+    chkDoNotProduceStatement =
+        check("chkDoNotProduceStatement", "DO_NOT_PRODUCE_STATEMENT", "Don't produce statement");
+    cbxDoNotInvoice = bound(new TKComboBox(this), "cbxDoNotInvoice", "DO_NOT_INVOICE");
+    cbxDoNotInvoice->SetItems(QStringList{QStringLiteral("Invoice as normal=N"), QStringLiteral("Don't invoice=Y"),
+                                          QStringLiteral("Auto invoice=A")});
+    below->addWidget(chkDoNotProduceStatement);
+    below->addWidget(cbxDoNotInvoice);
+    below->addStretch();
+    root->addLayout(below);
+    const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, root, {12, 6, 12, 0});
+    btnOK = buttons.OK;
+    btnCancel = buttons.Cancel;
+    resize(760, 480);
+
+    connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
+    dsIncident->OnChange = [this](QObject *) { btnOK->setEnabled(dsIncident->Modified()); };
+    cbxDivision->OnListItemChange = [this](QObject *, const QString &) { cbxDivisionListItemChange(); };
+    cbxIncidentDoctor->OnListItemChange = [this](QObject *, const QString &) { cbxIncidentDoctorListItemChange(); };
+    cbxAppointmentColor->OnListItemChange = [this](QObject *, const QString &) {
+        QPalette p = shpAppointmentColor->palette();
+        p.setColor(QPalette::Window, ColorToQColor(TColor(TKalmoraIntakeDialogParts::ChosenColor(cbxAppointmentColor))));
+        shpAppointmentColor->setPalette(p);
+    };
+    chkSameAsFamilyDoctor->OnClick = [this](QObject *) { chkSameAsFamilyDoctorChange(); };
+    chkReferralSameAsDoctor->OnClick = [this](QObject *) { chkReferralSameAsDoctorChange(); };
+    chkSameAsIncidentPhysician->OnClick = [this](QObject *) { chkSameAsIncidentPhysicianChange(); };
+    edtReferralSource->OnButtonClick = [this](QObject *) { edtReferralSourceButtonClick(); };
+    edtReferralSource->OnChange = [this](QObject *) { edtReferralSourceChange(); };
+    // Only the dialog and the "same as" boxes fill the referral.
+    edtReferralSource->OnKeyPress = [](QObject *, QChar &AKey) { AKey = QChar(); };
+    edtReferralSource->OnKeyDown = [this](QObject *, int &AKey, Qt::KeyboardModifiers) {
+        if (AKey == Qt::Key_Backspace || AKey == Qt::Key_Delete) {
+            AKey = 0;
+            dsIncident->RemoveChange(QStringLiteral("REFERRALSOURCE_ID"));
+            ClearReferralSource();
+        } else if (AKey == Qt::Key_Escape) {
+            AKey = 0;
+        }
+    };
+    KFormCreate();
+}
+
+TKalmoraNewIncidentDialogForm::~TKalmoraNewIncidentDialogForm()
+{
+    dsIncident->SetDataSet(nullptr);
+}
+
+void TKalmoraNewIncidentDialogForm::KFormCreate()
+{
+    TKalmoraDialogForm::KFormCreate();
+    if (!dsIncident)
+        return;
+    if (KalmoraCustomResources)
+        if (TStringList *defaults = KalmoraCustomResources->GetDBDefaultValues(QStringLiteral("INCIDENT")))
+            dsIncident->SetDefaultValues(*defaults);
+}
+
+int TKalmoraNewIncidentDialogForm::Execute(const QString &ClientName, int ClientID, int LocationID, int ProviderID)
+{
+    using namespace KalmoraNewIncidentDialogLocal;
+    int result = -1;
+    FClientID = ClientID;
+    FLocationID = LocationID;
+    FProviderID = ProviderID;
+    const QString title = QStringLiteral("New Incident for %1").arg(ClientName);
+    setWindowTitle(title);
+    lblTitle->setText(title);
+    ClearReferralSource();
+    TKalmoraUser *user = LoginUser();
+    if (FLocationID < 1 && user)
+        FLocationID = user->LoginLocationID();
+
+    FUpdating = true;
+    const int userID = user ? user->ID() : -1;
+    if (KalmoraGlobalResources)
+        cbxCauseOfInjury->SetItems(KalmoraGlobalResources->CauseOfInjury());
+    else
+        cbxCauseOfInjury->SetItems(QStringList{QStringLiteral("Auto=A"), QStringLiteral("Work Related=W"),
+                                               QStringLiteral("Other=X")});
+    cbxPrimaryProvider->SetItems(VarToStr(CallFunc(Lookup, QStringLiteral("Providers"), {userID})).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts));
+    const auto lines = [this](const char *AFunc, const QVariantList &Args) {
+        return VarToStr(CallFunc(Lookup, QString::fromLatin1(AFunc), Args)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    };
+    cbxBillingLocation->SetItems(lines("UserLocations", {-1}));
+    cbxServiceLocation->SetItems(lines("UserLocations", {10011}));
+    cbxIncidentDoctor->SetItems(lines("Doctors", {}));
+    cbxDivision->SetItems(lines("Description", {QStringLiteral("DIVISION"), -1}));
+    const int billing = user && user->BillingLocationID() > 0 ? user->BillingLocationID() : LocationID;
+    if (billing > 0)
+        cbxBillingLocation->SetAsInteger(billing);
+    if (LocationID > 0)
+        cbxServiceLocation->SetAsInteger(LocationID);
+    ShowContactPhoneFax(-1, lblDoctorPhone, lblDoctorFax);
+    ShowContactPhoneFax(-1, lblReferralPhone, lblReferralFax);
+    TKalmoraIntakeDialogParts::FillAppointmentColors(this, cbxAppointmentColor);
+    btnOK->setEnabled(false);
+
+    FFamilyDoctorID = -1;
+    FFamilyDoctorName.clear();
+    {
+        std::unique_ptr<TDataSet> client(OpenQuery(Contact, QStringLiteral("CLIENT_DETAIL"), {QStringLiteral("ClientID")},
+                                                   {ClientID}));
+        if (client && !client->IsEmpty()) {
+            client->First();
+            if (TField *f = client->FindField(QStringLiteral("FAMILY_DOCTORID")))
+                FFamilyDoctorID = f->IsNull() ? -1 : f->AsInteger();
+            if (TField *f = client->FindField(QStringLiteral("FAMILYDOCTOR")))
+                FFamilyDoctorName = f->AsString();
+        }
+    }
+    FIncident.reset(OpenQuery(Contact, QStringLiteral("INCIDENT_DETAIL"), {QStringLiteral("IncidentID")}, {-1}));
+    dsIncident->SetDataSet(FIncident.get());
+    // Binding pushed the empty row into the boxes; the presets are no change.
+    if (billing > 0)
+        cbxBillingLocation->SetAsInteger(billing);
+    if (LocationID > 0)
+        cbxServiceLocation->SetAsInteger(LocationID);
+    FUpdating = false;
+    btnOK->setEnabled(false);
+
+    const int modal = OnShowModal ? OnShowModal(this) : ShowModal();
+    if (modal == mrOk && FIncident) {
+        result = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+                                   {QStringLiteral("SEQ_INCIDENT"), 1}));
+        TDataSet *ds = FIncident.get();
+        dsIncident->Append();
+        ds->FieldByName(QStringLiteral("ID"))->SetAsInteger(result);
+        ds->FieldByName(QStringLiteral("CLIENT_ID"))->SetAsInteger(ClientID);
+        const bool selfView = user && user->ViewType() == QLatin1String("S") && user->ProviderID() > 0;
+        if (ProviderID > 0 && !selfView)
+            ds->FieldByName(QStringLiteral("PRIMARY_PROVIDERID"))->SetAsInteger(ProviderID);
+        ds->FieldByName(QStringLiteral("BILLINGLOCATION_ID"))
+            ->SetAsInteger(user && user->BillingLocationID() > 0 ? user->BillingLocationID() : FLocationID);
+        int service = FLocationID;
+        if (service < 1 && user)
+            service = user->ServiceLocationID() >= 1 ? user->ServiceLocationID() : user->LoginLocationID();
+        ds->FieldByName(QStringLiteral("SERVICELOCATION_ID"))->SetAsInteger(service);
+        if (user)
+            ds->FieldByName(QStringLiteral("USER_ID"))->SetAsInteger(user->ID());
+        ds->FieldByName(QStringLiteral("CREATE_STAMP"))->SetAsDateTime(QDateTime::currentDateTime());
+        ds->Post();
+        dsIncident->ApplyChanges();
+        if (ds->State() != dsBrowse)
+            ds->Post();
+        ApplyChange(Contact, QStringLiteral("INCIDENT_DETAIL"), ds);
+    }
+    dsIncident->SetDataSet(nullptr);
+    FIncident.reset();
+    return modal == mrOk ? result : -1;
+}
+
+void TKalmoraNewIncidentDialogForm::Hint(QWidget *AControl, const QString &AMessage)
+{
+    if (OnHint)
+        OnHint(AControl, AMessage);
+    else if (KalmoraGlobalResources)
+        KalmoraGlobalResources->ShowHintAt(mtWarning, AControl, nullptr, QString(), AMessage);
+}
+
+void TKalmoraNewIncidentDialogForm::btnOKClick()
+{
+    TKalmoraGlobalSettings *settings = GlobalSettings();
+    if (settings && settings->DivisionRequired() && TKalmoraIntakeDialogParts::BoxValue(cbxDivision) <= 0) {
+        Hint(cbxDivision, QStringLiteral("Division is required."));
+        return;
+    }
+    if (settings && settings->ReferralSourceRequired() && edtReferralSource->AsValue().trimmed().isEmpty()) {
+        Hint(edtReferralSource, QStringLiteral("Referral source is required."));
+        return;
+    }
+    if (settings && settings->ReferralDateRequired() && !edtReferralDate->AsDate().isValid()) {
+        Hint(edtReferralDate, QStringLiteral("Referral date is required."));
+        return;
+    }
+    SetModalResult(mrOk);
+}
+
+void TKalmoraNewIncidentDialogForm::cbxDivisionListItemChange()
+{
+    if (FUpdating)
+        return;
+    const int division = TKalmoraIntakeDialogParts::BoxValue(cbxDivision);
+    int location = -1;
+    if (division > 0)
+        location = VarToInt(CallFunc(KalmoraNewIncidentDialogLocal::Lookup, QStringLiteral("DivisionBillingLocation"),
+                                     {division}));
+    if (location > 0)
+        cbxBillingLocation->ChangeValue(QString::number(location));
+    cbxBillingLocation->setEnabled(location <= 0);
+}
+
+void TKalmoraNewIncidentDialogForm::ShowContactPhoneFax(int AContactID, QLabel *APhone, QLabel *AFax)
+{
+    TKalmoraIntakeDialogParts::ShowContactPhoneFax(this, AContactID, APhone, AFax);
+}
+
+void TKalmoraNewIncidentDialogForm::cbxIncidentDoctorListItemChange()
+{
+    if (FUpdating)
+        return;
+    const int doctor = TKalmoraIntakeDialogParts::BoxValue(cbxIncidentDoctor);
+    ShowContactPhoneFax(doctor, lblDoctorPhone, lblDoctorFax);
+    if (FFamilyDoctorID > 0 && FFamilyDoctorID != doctor && chkSameAsFamilyDoctor->Checked())
+        chkSameAsFamilyDoctor->SetChecked(false);
+    if (chkSameAsIncidentPhysician->Checked())
+        chkSameAsIncidentPhysicianChange();
+}
+
+void TKalmoraNewIncidentDialogForm::chkSameAsFamilyDoctorChange()
+{
+    if (FUpdating || !chkSameAsFamilyDoctor->Checked())
+        return;
+    cbxIncidentDoctor->ChangeValue(FFamilyDoctorID > 0 ? QString::number(FFamilyDoctorID) : QString());
+    cbxIncidentDoctorListItemChange();
+}
+
+void TKalmoraNewIncidentDialogForm::SetReferral(int AContactID, const QString &AName)
+{
+    if (AContactID > 0)
+        dsIncident->SetChange(QStringLiteral("REFERRALSOURCE_ID"), QString::number(AContactID), true);
+    else
+        dsIncident->RemoveChange(QStringLiteral("REFERRALSOURCE_ID"));
+    FReferralSourceTag = AContactID;
+    edtReferralSource->SetAsValue(AName);
+    edtReferralSourceChange();
+    btnOK->setEnabled(dsIncident->Modified());
+}
+
+void TKalmoraNewIncidentDialogForm::chkReferralSameAsDoctorChange()
+{
+    if (FUpdating || !chkReferralSameAsDoctor->Checked())
+        return;
+    FReferralType = QStringLiteral("DR");
+    SetReferral(FFamilyDoctorID, FFamilyDoctorID > 0 ? FFamilyDoctorName : QString());
+    if (FFamilyDoctorID != TKalmoraIntakeDialogParts::BoxValue(cbxIncidentDoctor) && chkSameAsIncidentPhysician->Checked()) {
+        FUpdating = true;
+        chkSameAsIncidentPhysician->SetChecked(false);
+        FUpdating = false;
+    }
+}
+
+void TKalmoraNewIncidentDialogForm::chkSameAsIncidentPhysicianChange()
+{
+    if (FUpdating || !chkSameAsIncidentPhysician->Checked())
+        return;
+    const int doctor = TKalmoraIntakeDialogParts::BoxValue(cbxIncidentDoctor);
+    FReferralType = QStringLiteral("DR");
+    SetReferral(doctor, doctor > 0 ? cbxIncidentDoctor->AsText() : QString());
+    if (FFamilyDoctorID > 0 && FFamilyDoctorID != doctor && chkReferralSameAsDoctor->Checked()) {
+        FUpdating = true;
+        chkReferralSameAsDoctor->SetChecked(false);
+        FUpdating = false;
+    }
+}
+
+void TKalmoraNewIncidentDialogForm::edtReferralSourceButtonClick()
+{
+    int id = FReferralSourceTag;
+    QString type = FReferralType, name, phone, fax;
+    const bool ok = TKalmoraIntakeDialogParts::RunReferralDialog(this, OnReferralSourceDialog, id, type, name, phone, fax);
+    if (ok) {
+        FReferralType = type;
+        SetReferral(id, name);
+        lblReferralPhone->setText(KalmoraNewIncidentDialogLocal::Phone + QLatin1Char(' ') + FormatPhone(phone));
+        lblReferralFax->setText(KalmoraNewIncidentDialogLocal::Fax + QLatin1Char(' ') + FormatPhone(fax));
+        FUpdating = true;
+        if (FFamilyDoctorID > 0 && FFamilyDoctorID != id)
+            chkReferralSameAsDoctor->SetChecked(false);
+        if (TKalmoraIntakeDialogParts::BoxValue(cbxIncidentDoctor) != id)
+            chkSameAsIncidentPhysician->SetChecked(false);
+        FUpdating = false;
+    }
+    if (edtReferralSource->isVisible())
+        edtReferralSource->setFocus();
+}
+
+void TKalmoraNewIncidentDialogForm::edtReferralSourceChange()
+{
+    ShowContactPhoneFax(FReferralSourceTag, lblReferralPhone, lblReferralFax);
+}
+
+void TKalmoraNewIncidentDialogForm::ClearReferralSource()
+{
+    edtReferralSource->SetAsValue(QString());
+    FReferralSourceTag = -1;
+    FReferralType = QStringLiteral("XX");
+    ShowContactPhoneFax(-1, lblReferralPhone, lblReferralFax);
+    if (btnOK && dsIncident->DataSet())
+        btnOK->setEnabled(dsIncident->Modified());
+}

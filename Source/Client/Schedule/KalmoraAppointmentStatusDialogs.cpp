@@ -1,0 +1,272 @@
+#include "KalmoraAppointmentStatusDialogs.h"
+
+#include "Calendar/OrbelCalendars.h"
+#include "Editors/OrbelEdits.h"
+#include "Finally.h"
+#include "FormControls/OrbelCheckBox.h"
+#include "KalmoraResources.h"
+#include "KalmoraSpellCheck.h"
+#include "ListControls/OrbelComboBox.h"
+#include "TaskDialog/OrbelTaskDialog.h"
+#include "Variants.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace KalmoraAppointmentStatusDialogsLocal {
+
+QLabel *BoldLabel(const QString &AText, QWidget *AParent, const char *AName)
+{
+    auto *l = new QLabel(AText, AParent);
+    l->setObjectName(QString::fromLatin1(AName));
+    QFont bold = l->font();
+    bold.setBold(true);
+    l->setFont(bold);
+    return l;
+}
+
+struct TButton
+{
+    QPushButton *&Button;
+    const char *Caption, *Name;
+    TModalResult Result;
+};
+
+// The dialog's buttons at the bottom right, each giving its result; the
+// default one is ADefault (an index).
+void ButtonRow(TKalmoraDialogForm *ADialog, QVBoxLayout *AColumn, std::initializer_list<TButton> AButtons, int ADefault)
+{
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    int i = 0;
+    for (const TButton &b : AButtons) {
+        b.Button = new QPushButton(QString::fromLatin1(b.Caption), ADialog);
+        b.Button->setObjectName(QString::fromLatin1(b.Name));
+        b.Button->setDefault(i++ == ADefault);
+        row->addWidget(b.Button);
+        const TModalResult result = b.Result;
+        QObject::connect(b.Button, &QPushButton::clicked, ADialog, [ADialog, result] { ADialog->SetModalResult(result); });
+    }
+    AColumn->addLayout(row);
+}
+
+TKCheckBox *Check(const QString &ACaption, QWidget *AParent, const char *AName)
+{
+    auto *c = new TKCheckBox(AParent);
+    c->setObjectName(QString::fromLatin1(AName));
+    c->SetCaption(ACaption);
+    c->setMinimumHeight(22);
+    return c;
+}
+
+} // namespace KalmoraAppointmentStatusDialogsLocal
+
+// ---------------------------------------------------------------------------
+// Notes
+
+std::function<TModalResult(TKalmoraAppointmentNotesDialogForm &)> TKalmoraAppointmentNotesDialogForm::ModalHook;
+
+TKalmoraAppointmentNotesDialogForm::TKalmoraAppointmentNotesDialogForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraDialogForm(AOwner, AParent)
+{
+    using namespace KalmoraAppointmentStatusDialogsLocal;
+    setObjectName(QStringLiteral("KalmoraAppointmentNotesDialogForm"));
+    setWindowTitle(QStringLiteral("Notes"));
+    auto *column = new QVBoxLayout(this);
+    lblTitle = BoldLabel(QString(), this, "lblTitle");
+    column->addWidget(lblTitle);
+    lblDate = new QLabel(this);
+    lblDate->setObjectName(QStringLiteral("lblDate"));
+    column->addWidget(lblDate);
+    auto *reason = new QHBoxLayout;
+    lblReason = new QLabel(this);
+    lblReason->setObjectName(QStringLiteral("lblReason"));
+    cbxReasons = new TKComboBox(this);
+    cbxReasons->setObjectName(QStringLiteral("cbxReasons"));
+    cbxReasons->OnListItemChange = [this](QObject *, const QString &) { ReasonChange(); };
+    reason->addWidget(lblReason);
+    reason->addWidget(cbxReasons, 1);
+    column->addLayout(reason);
+    memNotes = new TKMemo(this);
+    memNotes->setObjectName(QStringLiteral("memNotes"));
+    memNotes->SetMaxLength(1024);
+    memNotes->SetScrollBars(TScrollStyle::ssVertical);
+    column->addWidget(memNotes, 1);
+    chkContactLog = Check(QStringLiteral("Add to client contact log"), this, "chkContactLog");
+    chkTextMessage = Check(QStringLiteral("Text provider"), this, "chkTextMessage");
+    column->addWidget(chkContactLog);
+    column->addWidget(chkTextMessage);
+    ButtonRow(this, column, {{btnOK, "OK", "btnOK", mrOk}, {btnCancel, "Cancel", "btnCancel", mrCancel}}, 0);
+    resize(420, 320);
+}
+
+TModalResult TKalmoraAppointmentNotesDialogForm::ShowModal()
+{
+    return ModalHook ? ModalHook(*this) : TKalmoraDialogForm::ShowModal();
+}
+
+bool TKalmoraAppointmentNotesDialogForm::Execute(const QString &ATitle, const QString &AReason, bool AllowContactLog,
+                                                 bool AllowTextMessage, QString &Notes, bool &AddToContactLog,
+                                                 bool &ATextMessage, const QDateTime &NoteDate,
+                                                 const QString &NoteUserName, bool RequireReason, bool ReadOnly)
+{
+    lblDate->clear();
+    if (NoteDate.isValid()) {
+        const QString date = QLocale().toString(NoteDate.date(), QLocale::ShortFormat);
+        lblDate->setText(NoteUserName.isEmpty() ? QStringLiteral("Created on %1").arg(date)
+                                                : QStringLiteral("Created on %1 by %2").arg(date, NoteUserName));
+    }
+    lblDate->setVisible(!lblDate->text().isEmpty());
+    lblTitle->setText(ATitle);
+    memNotes->SetAsValue(Notes);
+    lblReason->setText(AReason + QStringLiteral(" Reason"));
+    // without the reason list the memo takes its room
+    lblReason->setVisible(RequireReason);
+    cbxReasons->setVisible(RequireReason);
+    if (RequireReason) {
+        FUpdating = true;
+        cbxReasons->SetItems(VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("AppointmentReasons")))
+                                 .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts));
+        FUpdating = false;
+    }
+    memNotes->SetReadOnly(ReadOnly);
+    btnOK->setEnabled(!ReadOnly);
+    chkContactLog->setVisible(AllowContactLog && !ReadOnly);
+    chkContactLog->SetChecked(AddToContactLog);
+    chkTextMessage->setVisible(AllowTextMessage && !ReadOnly);
+    if (!chkTextMessage->isHidden())
+        chkTextMessage->SetChecked(ATextMessage);
+    if (KalmoraGlobalResources && KalmoraGlobalResources->SpellCheck())
+        KalmoraGlobalResources->SpellCheck()->AttachEdit(memNotes);
+    TFinally detach{[this] {
+        if (KalmoraGlobalResources && KalmoraGlobalResources->SpellCheck())
+            KalmoraGlobalResources->SpellCheck()->DetachEdit(memNotes);
+    }};
+    if (ShowModal() != mrOk)
+        return false;
+    Notes = memNotes->AsValue();
+    AddToContactLog = chkContactLog->Checked();
+    ATextMessage = !chkTextMessage->isHidden() && chkTextMessage->Checked();
+    return true;
+}
+
+void TKalmoraAppointmentNotesDialogForm::ReasonChange()
+{
+    if (FUpdating || !cbxReasons->ValueExists())
+        return;
+    const QString text = VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("AppointmentReason"),
+                                           {cbxReasons->AsInteger()}));
+    if (text.isEmpty())
+        return;
+    const QString notes = memNotes->AsValue();
+    memNotes->SetAsValue(notes.isEmpty() ? text : notes + QStringLiteral("\r\n") + text);
+}
+
+// ---------------------------------------------------------------------------
+// Check-in and check-out time
+
+std::function<TModalResult(TKalmoraCheckInOutTimeDialogForm &)> TKalmoraCheckInOutTimeDialogForm::ModalHook;
+
+TKalmoraCheckInOutTimeDialogForm::TKalmoraCheckInOutTimeDialogForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraDialogForm(AOwner, AParent)
+{
+    using namespace KalmoraAppointmentStatusDialogsLocal;
+    setObjectName(QStringLiteral("KalmoraCheckInOutTimeDialogForm"));
+    setWindowTitle(QStringLiteral("Check-in/Check-out time"));
+    auto *column = new QVBoxLayout(this);
+    lblTitle = BoldLabel(QStringLiteral("Check-in/Check-out time"), this, "lblTitle");
+    column->addWidget(lblTitle);
+    edtTime = new TKTimeEdit(this);
+    edtTime->setObjectName(QStringLiteral("edtTime"));
+    column->addWidget(edtTime);
+    column->addWidget(new QLabel(QStringLiteral("e.g. 0415 is 04:15am, 1620 is 04:20pm"), this));
+    ButtonRow(this, column, {{btnOK, "OK", "btnOK", mrOk}, {btnCancel, "Cancel", "btnCancel", mrCancel}}, 0);
+    resize(280, 140);
+}
+
+TModalResult TKalmoraCheckInOutTimeDialogForm::ShowModal()
+{
+    return ModalHook ? ModalHook(*this) : TKalmoraDialogForm::ShowModal();
+}
+
+bool TKalmoraCheckInOutTimeDialogForm::Execute(const QString &ACaption, QTime &TimeStamp)
+{
+    setWindowTitle(ACaption);
+    lblTitle->setText(ACaption);
+    edtTime->SetAsDateTime(QDateTime(QDate::currentDate(), QTime::currentTime()));
+    if (ShowModal() != mrOk)
+        return false;
+    bool ok = false;
+    const int minutes = edtTime->AsValue().toInt(&ok);
+    TimeStamp = QTime(0, 0).addSecs(ok ? 60 * minutes : 0);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Deletion
+
+std::function<TModalResult(TKalmoraDeleteAppointmentDialogForm &)> TKalmoraDeleteAppointmentDialogForm::ModalHook;
+
+TKalmoraDeleteAppointmentDialogForm::TKalmoraDeleteAppointmentDialogForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraDialogForm(AOwner, AParent)
+{
+    using namespace KalmoraAppointmentStatusDialogsLocal;
+    setObjectName(QStringLiteral("KalmoraDeleteAppointmentDialogForm"));
+    setWindowTitle(QStringLiteral("Delete Appointment"));
+    auto *column = new QVBoxLayout(this);
+    lblQuestion = BoldLabel(QStringLiteral("Are you sure that you want to delete the appointment(s)?"), this,
+                            "lblQuestion");
+    lblQuestion->setWordWrap(true);
+    column->addWidget(lblQuestion);
+    auto *recurrence = new QHBoxLayout;
+    chkDeleteRecurrence = Check(QStringLiteral("Delete all recurrences until"), this, "chkDeleteRecurrence");
+    edtEndDate = new TKCalendarEdit(this);
+    edtEndDate->setObjectName(QStringLiteral("edtEndDate"));
+    recurrence->addWidget(chkDeleteRecurrence);
+    recurrence->addWidget(edtEndDate);
+    column->addLayout(recurrence);
+    lblNote = new QLabel(QStringLiteral("Note: Leave date blank if you want to delete all recurrences"), this);
+    lblNote->setObjectName(QStringLiteral("lblNote"));
+    column->addWidget(lblNote);
+    chkDeleteRecurrence->OnChange = [this](QObject *) { RecurrenceClick(); };
+    // Enter and Escape both answer No
+    ButtonRow(this, column, {{btnYes, "Yes", "btnYes", mrYes}, {btnNo, "No", "btnNo", mrNo}}, 1);
+    resize(400, 150);
+}
+
+TModalResult TKalmoraDeleteAppointmentDialogForm::ShowModal()
+{
+    return ModalHook ? ModalHook(*this) : TKalmoraDialogForm::ShowModal();
+}
+
+void TKalmoraDeleteAppointmentDialogForm::RecurrenceClick()
+{
+    const bool on = chkDeleteRecurrence->Checked();
+    edtEndDate->setEnabled(on);
+    if (!on)
+        edtEndDate->SetAsDate(QDate());
+    lblNote->setVisible(on && !chkDeleteRecurrence->isHidden());
+}
+
+bool TKalmoraDeleteAppointmentDialogForm::Execute(const QString &Description, bool AskForRecurrence,
+                                                  bool &DeleteRecurrence, QDate &EndDate)
+{
+    EndDate = QDate();
+    if (!Description.isEmpty())
+        lblQuestion->setText(QStringLiteral("Are you sure that you want to delete the appointment for %1?").arg(Description));
+    chkDeleteRecurrence->setVisible(AskForRecurrence);
+    edtEndDate->setVisible(AskForRecurrence);
+    chkDeleteRecurrence->SetChecked(DeleteRecurrence);
+    edtEndDate->setEnabled(false);
+    RecurrenceClick();
+    if (ShowModal() != mrYes)
+        return false;
+    DeleteRecurrence = chkDeleteRecurrence->Checked();
+    if (DeleteRecurrence)
+        EndDate = edtEndDate->AsDate();
+    return true;
+}

@@ -1,0 +1,1020 @@
+// The state changes of the book's appointments: the status letters with
+// their notes and texts, check-in and check-out, confirming, deleting, the
+// appointment and scheduling notes, the move to the waiting list and the
+// waiting-list check of a slot, and the posting of an appointment's services
+// when it arrives or is completed.
+#include "KalmoraScheduleModule.h"
+
+#include "DB.h"
+#include "Exceptions.h"
+#include "Finally.h"
+#include "Grid/OrbelGrid.h"
+#include "Kalmora.Resources.Connectors.h"
+#include "Kalmora.Resources.Core.h"
+#include "KalmoraAppointmentStatusDialogs.h"
+#include "KalmoraBillingRules.h"
+#include "KalmoraClasses.Charges.h"
+#include "KalmoraClasses.User.h"
+#include "KalmoraGlobals.Errors.h"
+#include "KalmoraResources.h"
+#include "ListControls/OrbelComboBox.h"
+#include "LocaleFormat.h"
+#include "SOAGlobals.h"
+#include "StringList.h"
+#include "TaskDialog/OrbelTaskDialog.h"
+#include "Variants.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QMenu>
+#include <QTime>
+#include <memory>
+
+namespace KalmoraScheduleModuleStatusLocal {
+
+const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
+const QString Operation = QStringLiteral("SERVICE_OPERATION");
+constexpr int StatusRight = 22500;
+constexpr int BookRight = 21010;
+constexpr int NoteRight = 21011;
+constexpr int DeleteRight = 21012;
+constexpr int DeleteBlockRight = 21014;
+constexpr int WaitingListRight = 21700;
+constexpr int ApplyOverpaymentsModule = 20050;
+constexpr int Access = 0x8000;
+
+int IntOf(TDataSet *ds, const char *AName)
+{
+    TField *f = ds->FindField(QLatin1String(AName));
+    return f && !f->IsNull() ? f->AsInteger() : 0;
+}
+
+QString TextOf(TDataSet *ds, const char *AName)
+{
+    TField *f = ds->FindField(QLatin1String(AName));
+    return f ? f->AsString() : QString();
+}
+
+bool FlagOf(TDataSet *ds, const char *AName)
+{
+    const QString t = TextOf(ds, AName).trimmed().toUpper();
+    return t == QLatin1String("Y") || t == QLatin1String("T") || t == QLatin1String("TRUE") || t == QLatin1String("1");
+}
+
+Currency MoneyOf(TDataSet *ds, const char *AName)
+{
+    TField *f = ds->FindField(QLatin1String(AName));
+    return f && !f->IsNull() ? f->AsCurrency() : Currency();
+}
+
+// "hh:nnampm" of a minute of the day.
+QString TimeText(int AMinute)
+{
+    return QLocale(QLocale::English).toString(QTime(0, 0).addSecs(60 * AMinute), QStringLiteral("hh:mmap"));
+}
+
+QString LongDate(const QDate &ADate)
+{
+    return QLocale(QLocale::English).toString(ADate, QStringLiteral("dddd, MMMM dd, yyyy"));
+}
+
+// The note asked of a status change: its dialog's words and the warning of
+// a blank note.
+struct TNoteKind
+{
+    QString Title, Reason, WarnTitle, WarnInstruction, WarnContent;
+};
+
+TNoteKind NoteKindOf(const QString &AStatus, const TKalmoraGlobalSettings *gs)
+{
+    const QString rebook = gs ? gs->ApptRebookLabel() : QStringLiteral("Rebook");
+    const QString hold = gs ? gs->ApptHoldLabel() : QStringLiteral("Hold");
+    if (AStatus == QLatin1String("R"))
+        return {QStringLiteral("Rebooking Notes for %1"), rebook, QStringLiteral("Appointment Rebooking"),
+                QStringLiteral("Rebooking note is blank!"),
+                QStringLiteral("A note must be entered in order to rebook an appointment")};
+    if (AStatus == QLatin1String("N"))
+        return {QStringLiteral("Noshow Notes for %1"), QStringLiteral("No show"), QStringLiteral("Appointment Noshow"),
+                QStringLiteral("Noshow note is blank!"),
+                QStringLiteral("A noshow note must be entered in order to make an appointment no show")};
+    if (AStatus == QLatin1String("H"))
+        return {QStringLiteral("Hold Notes for %1"), hold, QStringLiteral("Appointment Holding"),
+                QStringLiteral("Hold note is blank!"),
+                QStringLiteral("A hold note must be entered in order to hold an appointment")};
+    return {QStringLiteral("Cancellation Notes for %1"), QStringLiteral("Cancel"),
+            QStringLiteral("Appointment Cancellation"), QStringLiteral("Cancellation note is blank!"),
+            QStringLiteral("A cancellation note must be entered in order to cancel an appointment")};
+}
+
+bool IsCancel(const QString &S)
+{
+    return S == QLatin1String("X") || S == QLatin1String("T");
+}
+
+} // namespace KalmoraScheduleModuleStatusLocal
+
+std::function<bool(TKalmoraScheduleModuleForm &, const TKalmoraTreatmentAdjustment &)>
+    TKalmoraScheduleModuleForm::AdjustTreatment;
+
+void KalmoraScheduleWarn(const QString &ATitle, const QString &AInstruction, const QString &AContent)
+{
+    if (KalmoraCustomResources)
+        KalmoraCustomResources->ShowMessage(mtWarning, ATitle, AInstruction, AContent);
+}
+
+QString KalmoraScheduleReasons(const QString &AText)
+{
+    return QStringLiteral("Possible Reason(s):\n\n") + AText;
+}
+
+QString KalmoraTimesheetStartedText()
+{
+    return QStringLiteral("Please note that the scheduler for this day cannot be changed since the Timesheet has "
+                          "already been initialized.");
+}
+
+// ---------------------------------------------------------------------------
+// Actions
+
+void TKalmoraScheduleModuleForm::CreateEditingActions()
+{
+    using namespace KalmoraScheduleModuleStatusLocal;
+    const auto find = [this](TCustomActionList *AList, const char *AName, const QString &ACaption) {
+        TCustomAction *a = Action(QString::fromLatin1(AName));
+        if (!a) {
+            a = AList->Add(QString::fromLatin1(AName), ACaption);
+            FActions.insert(QString::fromLatin1(AName), a);
+        } else if (!ACaption.isEmpty()) {
+            a->SetCaption(ACaption);
+        }
+        return a;
+    };
+    const auto location = [this] { return ScheduleModule() ? ScheduleModule()->FLocationID : 0; };
+    const auto granted = [this, location](int ARight) { return location() > 0 && Granted(ARight, Access, location()); };
+
+    // The nine statuses, in the order of their menu.
+    struct TStatus
+    {
+        const char *Name, *Letter;
+        QString Caption;
+        int Image;
+    };
+    const TKalmoraGlobalSettings *gs = GlobalSettings();
+    const TStatus statuses[] = {
+        {"actPending", "P", QStringLiteral("Pending"), 3},
+        {"actArrived", "A", QStringLiteral("Arrived"), 4},
+        {"actComplete", "C", QStringLiteral("Complete"), 5},
+        {nullptr, nullptr, QString(), 0},
+        {"actClientCancelled", "X", QStringLiteral("Client cancelled"), 6},
+        {"actTherapistCancelled", "T", QStringLiteral("Therapist cancelled"), 34},
+        {"actLate", "L", gs ? gs->ApptLaterLabel() : QStringLiteral("Late"), 7},
+        {"actNoShow", "N", QStringLiteral("Did Not Attend"), 8},
+        {nullptr, nullptr, QString(), 0},
+        {"actRebook", "R", gs ? gs->ApptRebookLabel() : QStringLiteral("Rebook"), 25},
+        {"actHold", "H", gs ? gs->ApptHoldLabel() : QStringLiteral("Hold"), 24},
+    };
+    popAppointmentStatus->clear();
+    for (const TStatus &st : statuses) {
+        if (!st.Name) {
+            popAppointmentStatus->addSeparator();
+            continue;
+        }
+        TCustomAction *a = find(actAppointmentStatus, st.Name, st.Caption);
+        a->SetImageIndex(st.Image);
+        const QString letter = QString::fromLatin1(st.Letter);
+        a->OnUpdate = [granted](TCustomAction *A) { A->SetEnabled(granted(StatusRight)); };
+        a->OnExecute = [this, letter](TCustomAction *) { SetAppointmentStatus(letter); };
+        popAppointmentStatus->addAction(a);
+    }
+
+    const auto onAppointment = [this, granted](int ARight, bool AWithID) {
+        const TKalmoraAppointment *a = CellAppointment();
+        return a && !a->IsBlock() && (!AWithID || a->ID > 0) && granted(ARight);
+    };
+    TCustomAction *a = find(actAppointment, "actCheckIn", QStringLiteral("Check-in Appointment"));
+    a->OnUpdate = [onAppointment](TCustomAction *A) { A->SetEnabled(onAppointment(BookRight, false)); };
+    a->OnExecute = [this](TCustomAction *) { CheckInOut(false); };
+    a = find(actAppointment, "actCheckout", QStringLiteral("Check-out Appointment"));
+    a->OnUpdate = [onAppointment](TCustomAction *A) { A->SetEnabled(onAppointment(BookRight, false)); };
+    a->OnExecute = [this](TCustomAction *) { CheckInOut(true); };
+    a = find(actAppointment, "actConfirmAppointment", QStringLiteral("Confirm/Unconfirm Appointment"));
+    a->OnUpdate = [onAppointment](TCustomAction *A) { A->SetEnabled(onAppointment(BookRight, true)); };
+    a->OnExecute = [this](TCustomAction *) { ConfirmAppointment(); };
+    const auto mayDelete = [this, granted] {
+        const TKalmoraAppointment *a = CellAppointment();
+        return a && a->ID > 0 && granted(a->IsBlock() ? DeleteBlockRight : DeleteRight);
+    };
+    a = find(actAppointment, "actDeleteAppointment", QStringLiteral("Delete selected appointment"));
+    a->OnUpdate = [mayDelete](TCustomAction *A) { A->SetEnabled(mayDelete()); };
+    a->OnExecute = [this](TCustomAction *) { DeleteCurrentAppointment(); };
+    a = find(actAppointment, "actDeleteAppointmentBlocking", QStringLiteral("Delete Appointment/Blocking"));
+    a->OnUpdate = [mayDelete](TCustomAction *A) { A->SetEnabled(mayDelete()); };
+    a->OnExecute = [this](TCustomAction *) { DeleteCurrentAppointment(); };
+
+    a = find(actAppointment, "actAddEditAppointmentNote", QStringLiteral("Add/Edit Appointment Note"));
+    a->OnUpdate = [this](TCustomAction *A) {
+        const TKalmoraAppointment *appt = CellAppointment();
+        A->SetEnabled(appt && appt->ID > 0 && Granted(NoteRight, Access, appt->LocationID));
+    };
+    a->OnExecute = [this](TCustomAction *) {
+        if (const TKalmoraAppointment *appt = CellAppointment()) {
+            TKalmoraAppointment copy;
+            copy.Assign(appt);
+            ChangeAppointmentNotes(appt->ID, appt->Description, appt->Notes, appt->NoteDate, appt->NoteUserName);
+        }
+    };
+    a = find(actAppointment, "actAddEditSchedulingNote", QStringLiteral("Add/Edit Scheduling Note"));
+    a->OnUpdate = [this, granted](TCustomAction *A) {
+        A->SetEnabled(grdSchedules->CurrentColumn() > 0 && ScheduleOf(grdSchedules->CurrentColumn()) &&
+                      granted(NoteRight));
+    };
+    a->OnExecute = [this](TCustomAction *) { ChangeSchedulingNotes(ScheduleOf(grdSchedules->CurrentColumn())); };
+    a = find(actAppointment, "actDeleteSchedulingNote", QStringLiteral("Delete Scheduling Note"));
+    a->OnUpdate = [this, granted](TCustomAction *A) {
+        const TKalmoraResourceSchedule *rs = ScheduleOf(grdSchedules->CurrentColumn());
+        A->SetEnabled(LocationValue() > 0 && grdSchedules->CurrentColumn() >= 1 && rs && rs->SchedulingNoteID >= 1 &&
+                      granted(NoteRight));
+    };
+    a->OnExecute = [this](TCustomAction *) { DeleteSchedulingNote(); };
+    a = find(actAppointment, "actMoveToWaitingList", QStringLiteral("Move Appointment to Waiting List"));
+    a->OnUpdate = [this, granted](TCustomAction *A) {
+        const TKalmoraAppointment *appt = CellAppointment();
+        A->SetEnabled(IsScheduleCell(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow()) && appt &&
+                      !appt->IsBlock() && !IsCancel(appt->Status()) && granted(StatusRight));
+    };
+    a->OnExecute = [this](TCustomAction *) { MoveToWaitingList(); };
+    a = find(actAppointment, "actCheckWaitingList", QStringLiteral("Checking for waiting list"));
+    a->OnUpdate = [this, granted](TCustomAction *A) {
+        const TKalmoraScheduleModule *m = ScheduleModule();
+        A->SetEnabled(m && (m->FResourceType == QLatin1String("P") || m->FResourceType == QLatin1String("G")) &&
+                      grdSchedules->CurrentColumn() > 0 && grdSchedules->RowExists(grdSchedules->CurrentRow()) &&
+                      granted(WaitingListRight));
+    };
+    a->OnExecute = [this](TCustomAction *) { CheckWaitingList(); };
+
+    // The clipboard, the series and the detail.
+    const auto shortcut = [this](TCustomAction *A, const QKeySequence &AKey) {
+        A->setShortcut(AKey);
+        A->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(A);
+    };
+    const auto onCell = [this, granted] {
+        const TKalmoraAppointment *appt = CellAppointment();
+        return appt && appt->ID >= 1 && granted(appt->IsBlock() ? 21013 : BookRight);
+    };
+    a = find(actAppointment, "actCutAppointmentBlocking", QStringLiteral("Cut Appointment/Blocking"));
+    shortcut(a, QKeySequence(Qt::CTRL | Qt::Key_X));
+    a->OnUpdate = [onCell](TCustomAction *A) { A->SetEnabled(onCell()); };
+    a->OnExecute = [this](TCustomAction *) { CutAppointment(); };
+    a = find(actAppointment, "actCopyAppointmentBlocking", QString());
+    a->OnUpdate = [onCell](TCustomAction *A) { A->SetEnabled(onCell()); };
+    a->OnExecute = [this](TCustomAction *) { CopyAppointment(); };
+    a = find(actAppointment, "actPasteAppointmentBlocking", QStringLiteral("Paste Appointment/Blocking"));
+    shortcut(a, QKeySequence(Qt::CTRL | Qt::Key_V));
+    a->OnUpdate = [this, location](TCustomAction *A) {
+        A->SetEnabled(location() > 0 && FApptClipBoard &&
+                      IsScheduleCell(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow()));
+    };
+    a->OnExecute = [this](TCustomAction *) { PasteAppointment(); };
+    a = find(actAppointment, "actRecurAppointment", QStringLiteral("Recur Appointment"));
+    a->OnUpdate = [onCell](TCustomAction *A) { A->SetEnabled(onCell()); };
+    a->OnExecute = [this](TCustomAction *) { RecurAppointment(); };
+    a = find(actPublics, "actShowApptDetail", QStringLiteral("Appointment Detail"));
+    a->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(FCurrentAppointment && FCurrentAppointment->ID > 0); };
+    a->OnExecute = [this](TCustomAction *) { ShowAppointmentDetail(); };
+    connect(menuApplyColorScheme, &QMenu::triggered, this,
+            [this](QAction *AItem) { ApplyAppointmentColor(AItem->data().toInt()); });
+}
+
+TKalmoraAppointment *TKalmoraScheduleModuleForm::CellAppointment() const
+{
+    const int col = grdSchedules->CurrentColumn();
+    const int row = grdSchedules->CurrentRow();
+    if (col < 1 || col >= grdSchedules->Columns()->Count() || !grdSchedules->RowExists(row))
+        return nullptr;
+    return AppointmentAt(col, row);
+}
+
+// ---------------------------------------------------------------------------
+// Texts
+
+void TKalmoraScheduleModuleForm::StaffContact(const TKalmoraAppointment &A, int &AContactID, int &AMessagingID,
+                                              QString &AFirstName) const
+{
+    const TKalmoraResourceSchedule *rs = ScheduleOf(grdSchedules->CurrentColumn());
+    if (rs && rs->ProviderID >= 1) {
+        AContactID = rs->ProviderID;
+        AMessagingID = rs->WiredClientStaffID;
+        AFirstName = rs->FirstName;
+        return;
+    }
+    AContactID = A.ProviderID;
+    AMessagingID = A.WiredStaffID;
+    AFirstName = A.ProviderFirstName;
+}
+
+void TKalmoraScheduleModuleForm::TextStaff(int AContactID, const QString &AText)
+{
+    if (TextStaffHook)
+        TextStaffHook(AContactID, AText);
+    else if (KalmoraGlobalResources)
+        KalmoraGlobalResources->OutsideServices().WiredStaffMessaging(AContactID, AText, true);
+}
+
+void TKalmoraScheduleModuleForm::TextClient(int AClientID, int AIncidentID, int ALocationID, const QString &AText)
+{
+    if (TextClientHook)
+        TextClientHook(AClientID, AIncidentID, ALocationID, AText);
+    else if (KalmoraGlobalResources)
+        KalmoraGlobalResources->OutsideServices().WiredClientMessaging(AClientID, AIncidentID, ALocationID, AText,
+                                                                       true);
+}
+
+QString TKalmoraScheduleModuleForm::CancellationLogText(const TKalmoraAppointment &A) const
+{
+    const QLocale locale;
+    return QStringLiteral("Appointment for %1 cancelled on %2 by %3:")
+        .arg(locale.toString(A.StartDate, QLocale::ShortFormat),
+             locale.toString(QDate::currentDate(), QLocale::ShortFormat), LoginUser() ? LoginUser()->Name() : QString());
+}
+
+void TKalmoraScheduleModuleForm::StampNote(int ApptID, const QString &ANote, bool ABlankBefore)
+{
+    for (TKalmoraAppointment *a : {LocateAppointment(ApptID), FCurrentAppointment.get()}) {
+        if (!a || a->ID != ApptID)
+            continue;
+        a->Notes = ANote;
+        if (ABlankBefore && !ANote.isEmpty()) {
+            a->NoteDate = QDateTime(QDate::currentDate(), QTime(0, 0));
+            a->NoteUserName = LoginUser() ? LoginUser()->Name() : QString();
+        }
+    }
+}
+
+// The freed slot offered to the waiting list, and the booked client's
+// messaging record brought up to date.
+void TKalmoraScheduleModuleForm::OfferWaitingList(int ACol, const TKalmoraAppointment &A)
+{
+    using namespace KalmoraScheduleModuleStatusLocal;
+    const TKalmoraUserSettings *us = UserSettings();
+    if (!us || !us->TriggerWaitingList() || !Granted(WaitingListRight, Access, LocationValue()))
+        return;
+    int bookedClient = -1, bookedWired = -1;
+    if (BookWaitingList(ACol, A.ClientID, A.StartTime, A.EndTime, false, bookedClient, bookedWired) &&
+        bookedWired > 0 && bookedWired != A.WiredClientID && KalmoraGlobalResources)
+        KalmoraGlobalResources->OutsideServices().UpdateWiredClient(bookedWired, A.LocationID);
+}
+
+// ---------------------------------------------------------------------------
+// Status
+
+bool TKalmoraScheduleModuleForm::ChangeAppointmentStatus(int ApptID, const QString &Status, int StartTime,
+                                                         int Duration, int CheckInTime, const QString &Note,
+                                                         bool AddToContactLog, const QString &ContactLogText)
+{
+    using namespace KalmoraScheduleModuleStatusLocal;
+    const QString title = QStringLiteral("Change appointment status");
+    const QString failed = QStringLiteral("Failed to change appointment status.");
+    try {
+        const int r = VarToInt(CallFunc(Schedule, QStringLiteral("ChangeAppointmentStatus"),
+                                        {ApptID, Status, CheckInTime, Note,
+                                         AddToContactLog ? QStringLiteral("Y") : QStringLiteral("N"),
+                                         AddToContactLog ? ContactLogText : QString()}));
+        if (r == -1)
+            KalmoraScheduleWarn(title, failed, KalmoraTimesheetStartedText());
+        return r > 0;
+    } catch (const EAbort &) {
+        throw;
+    } catch (const std::exception &E) {
+        KalmoraScheduleWarn(title, failed, KalmoraScheduleReasons(ScheduleConflictMessage(E, StartTime, Duration)));
+        return false;
+    }
+}
+
+void TKalmoraScheduleModuleForm::SetAppointmentStatus(const QString &S)
+{
+    using namespace KalmoraScheduleModuleStatusLocal;
+    BeginUpdate();
+    TFinally end{[this] { EndUpdate(); }};
+    const TKalmoraAppointment *cell = CellAppointment();
+    if (!cell || cell->Status() == S)
+        return;
+    const int col = grdSchedules->CurrentColumn();
+    const bool hasSchedule = ScheduleOf(col) != nullptr;
+    const bool block = cell->IsBlock();
+    const bool cancel = IsCancel(S);
+    if ((S == QLatin1String("A") && (!hasSchedule || block)) || (S == QLatin1String("C") && block) ||
+        (cancel && (!hasSchedule || block || IsCancel(cell->Status()))) || (S == QLatin1String("R") && !hasSchedule))
+        return;
+    // The reload after a charge frees the book's objects: work on a copy.
+    TKalmoraAppointment A;
+    A.Assign(cell);
+    A.NoteDate = cell->NoteDate;
+    A.NoteUserName = cell->NoteUserName;
+    const TKalmoraGlobalSettings *gs = GlobalSettings();
+    const TKalmoraUserSettings *us = UserSettings();
+    const bool withReason = cancel || S == QLatin1String("R");
+    const bool noted = withReason || S == QLatin1String("N") || S == QLatin1String("H");
+    int staffID = 0, staffWired = 0;
+    QString staffName;
+    StaffContact(A, staffID, staffWired, staffName);
+
+    QString note = A.Notes;
+    const bool blankBefore = note.trimmed().isEmpty();
+    bool contactLog = false;
+    bool textProvider = withReason && gs && gs->TextProviderUponApptCancelled();
+    QString reason;
+    const bool required = gs && (S == QLatin1String("N") ? gs->NeedCommentForAppointmentNoShow()
+                                                         : noted && gs->NeedCommentForAppointmentCancellation());
+    if (required) {
+        const TNoteKind kind = NoteKindOf(S, gs);
+        const bool allowText = cancel ? staffID >= 1 && staffWired > 0
+                                      : S == QLatin1String("R") && staffID > 0 && staffWired > 0;
+        for (;;) {
+            contactLog = gs->ForceContactLog();
+            if (!withReason)
+                textProvider = false;
+            auto dialog = std::make_unique<TKalmoraAppointmentNotesDialogForm>(this);
+            if (!dialog->Execute(kind.Title.arg(A.Description), kind.Reason, true, allowText, note, contactLog,
+                                 textProvider, A.NoteDate, A.NoteUserName, true, false))
+                return;
+            if (!note.trimmed().isEmpty())
+                break;
+            KalmoraScheduleWarn(kind.WarnTitle, kind.WarnInstruction, kind.WarnContent);
+        }
+        if (withReason)
+            reason = note.trimmed();
+    }
+    const bool arrival = S == QLatin1String("A");
+    int checkIn = 0;
+    if (arrival) {
+        const QTime now = QTime::currentTime();
+        checkIn = int((now.msecsSinceStartOfDay() + 30000) / 60000);
+    }
+    if (!ChangeAppointmentStatus(A.ID, S, A.StartTime, A.Duration, checkIn, note, contactLog,
+                                 withReason ? CancellationLogText(A) : QString()))
+        return;
+
+    const auto setStatus = [this, &A, &S, arrival, checkIn, gs] {
+        for (TKalmoraAppointment *a : {LocateAppointment(A.ID), FCurrentAppointment.get()})
+            if (a && a->ID == A.ID) {
+                a->SetStatus(S);
+                if (arrival && gs && gs->AutoCheckInTimeWhenArrived())
+                    a->CheckInTime = checkIn;
+            }
+        InvalidateGridRect(nullptr);
+    };
+    if (noted)
+        StampNote(A.ID, note, blankBefore);
+    if (cancel) {
+        std::unique_ptr<TDataSet> checks(OpenQuery(Schedule, QStringLiteral("CheckAppointment"),
+                                                   {QStringLiteral("IncidentID"), QStringLiteral("ResourceID"),
+                                                    QStringLiteral("ApptDate"), QStringLiteral("ApptTime"),
+                                                    QStringLiteral("ApptID")},
+                                                   {A.IncidentID, -1, A.StartDate.startOfDay(), A.StartTime, A.ID}));
+        if (checks)
+            for (checks->First(); !checks->Eof(); checks->Next())
+                if (IntOf(checks.get(), "RESULT") == -2) {
+                    KalmoraScheduleWarn(QStringLiteral("Appointment Cancellation"), QStringLiteral("Cancel Patient Appointment"),
+                         QStringLiteral("The patient has other appointment(s) on the same date with\n"
+                                        "other provider or the same provider."));
+                    break;
+                }
+    }
+    setStatus();
+    if (arrival || S == QLatin1String("C")) {
+        const QString on = us ? us->AutoChargeUpon() : QString();
+        const bool charge = !(gs && gs->TimeSheetEnabled()) &&
+                            (on == QLatin1String("AC") || on == (arrival ? QLatin1String("AO") : QLatin1String("CO")));
+        if (charge && ChargeAppointment(&A)) {
+            if (A.WiredClientID < 1)
+                RefreshSchedule();
+            ShowNotes(A.ClientID, QStringLiteral("PT"), A.IncidentID);
+            ShowKeyInformation(A.ClientID, A.IncidentID);
+        }
+    }
+    if (arrival && staffID > 0 && staffWired > 0 && A.StartDate == QDate::currentDate() && gs &&
+        gs->TextProviderUponApptArrived())
+        TextStaff(staffID, QStringLiteral("%1, your patient %2 scheduled at %3 has arrived.")
+                               .arg(staffName, A.Description, KalmoraScheduleModuleStatusLocal::TimeText(A.StartTime)));
+    if (withReason) {
+        if (textProvider && staffID > 0 && staffWired > 0 && A.StartDate >= QDate::currentDate()) {
+            QString text = QStringLiteral("Patient %1 scheduled for %2 at %3 has cancelled.")
+                               .arg(A.Description, LongDate(A.StartDate), TimeText(A.StartTime));
+            if (!reason.isEmpty())
+                text += QStringLiteral(" The reason is as follows: ") + reason;
+            TextStaff(staffID, text);
+        }
+        if (cancel && gs && gs->TextClientUponApptCancelled() && A.WiredClientID > 0) {
+            const QString text =
+                staffID > 0
+                    ? QStringLiteral("Hello from %1. Your appointment with %2 at %3 on %4 has been cancelled. %5")
+                          .arg(A.LocationName, (A.ProviderFirstName + QLatin1Char(' ') + A.ProviderLastName).trimmed(),
+                               TimeText(A.StartTime), LongDate(A.StartDate), gs->CancelFollowUpComment())
+                    : QStringLiteral("Hello from %1. Your appointment at %2 on %3 has been cancelled. %4")
+                          .arg(A.LocationName, TimeText(A.StartTime), LongDate(A.StartDate),
+                               gs->CancelFollowUpComment());
+            TextClient(A.ClientID, A.IncidentID, A.LocationID, text.trimmed());
+        }
+        OfferWaitingList(col, A);
+    }
+    if (A.WiredClientID > 0) {
+        if (KalmoraGlobalResources)
+            KalmoraGlobalResources->OutsideServices().UpdateWiredClient(A.WiredClientID, A.LocationID);
+        SetDataChanged(true);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Check-in, check-out, confirm, delete
+
+void TKalmoraScheduleModuleForm::CheckInOut(bool ACheckOut)
+{
+    using namespace KalmoraScheduleModuleStatusLocal;
+    BeginUpdate();
+    TFinally end{[this] { EndUpdate(); }};
+    TKalmoraAppointment *A = CellAppointment();
+    if (!A || A->IsBlock())
+        return;
+    if (A->ClientIsDeleted) {
+        KalmoraScheduleWarn(QStringLiteral("Appointment"),
+             ACheckOut ? QStringLiteral("Can not check-out the appointment for the client.")
+                       : QStringLiteral("Can not check-in the appointment for the client."),
+             KalmoraScheduleReasons(QStringLiteral("The client has been deleted.")));
+        return;
+    }
+    QTime time;
+    {
+        auto dialog = std::make_unique<TKalmoraCheckInOutTimeDialogForm>(this);
+        if (!dialog->Execute(ACheckOut ? QStringLiteral("Check-out Time") : QStringLiteral("Check-in Time"), time))
+            return;
+    }
+    const TKalmoraResourceSchedule *rs = ScheduleOf(grdSchedules->CurrentColumn());
+    const int provider = rs && rs->ProviderID > 0 ? rs->ProviderID : A->ProviderID;
+    const int minutes = int((time.msecsSinceStartOfDay() + 30000) / 60000);
+    const int id = A->ID;
+    CallFunc(Schedule, ACheckOut ? QStringLiteral("CheckOut") : QStringLiteral("CheckIn"), {id, minutes, provider});
+    for (TKalmoraAppointment *a : {LocateAppointment(id), FCurrentAppointment.get()})
+        if (a && a->ID == id)
+            (ACheckOut ? a->CheckOutTime : a->CheckInTime) = minutes;
+    InvalidateGridRect(nullptr);
+}
+
+void TKalmoraScheduleModuleForm::ConfirmAppointment()
+{
+    using namespace KalmoraScheduleModuleStatusLocal;
+    BeginUpdate();
+    TFinally end{[this] { EndUpdate(); }};
+    TKalmoraAppointment *A = CellAppointment();
+    if (!A || A->ID <= 0 || A->IsBlock())
+        return;
+    if (A->ClientIsDeleted) {
+        KalmoraScheduleWarn(QStringLiteral("Appointment"), QStringLiteral("Can not confirm the appointment for the client."),
+             KalmoraScheduleReasons(QStringLiteral("The client has been deleted.")));
+        return;
+    }
+    const bool confirmed = !A->Confirmed;
+    const int id = A->ID;
+    CallFunc(Schedule, QStringLiteral("ConfirmAppointment"),
+             {confirmed ? QStringLiteral("Y") : QStringLiteral("N"), id, A->LocationID});
+    for (TKalmoraAppointment *a : {LocateAppointment(id), FCurrentAppointment.get()})
+        if (a && a->ID == id)
+            a->Confirmed = confirmed;
+    InvalidateGridRect(nullptr);
+}
+
+bool TKalmoraScheduleModuleForm::DeleteAppointment(int ApptID, const QString &Description, bool AskForRecurrence)
+{
+    using namespace KalmoraScheduleModuleStatusLocal;
+    bool recurrence = false;
+    QDate until;
+    {
+        auto dialog = std::make_unique<TKalmoraDeleteAppointmentDialogForm>(this);
+        if (!dialog->Execute(Description, AskForRecurrence, recurrence, until))
+            return false;
+    }
+    CallFunc(Schedule, QStringLiteral("DeleteAppointment"),
+             {ApptID, recurrence ? QStringLiteral("Y") : QStringLiteral("N"),
+              until.isValid() ? QVariant(until.startOfDay()) : QVariant(0)});
+    return true;
+}
+
+void TKalmoraScheduleModuleForm::DeleteCurrentAppointment()
+{
+    BeginUpdate();
+    TFinally end{[this] { EndUpdate(); }};
+    const TKalmoraAppointment *cell = CellAppointment();
+    if (!cell || cell->ID <= 0)
+        return;
+    // The reload frees the grid's objects.
+    TKalmoraAppointment A;
+    A.Assign(cell);
+    const int col = grdSchedules->CurrentColumn();
+    if (!DeleteAppointment(A.ID, A.IsBlock() ? QString() : A.Description, A.RecurrenceID > 0))
+        return;
+    if (ScheduleModule())
+        ScheduleModule()->FApptID = -1;
+    SetDataChanged(true);
+    if (!A.IsBlock())
+        OfferWaitingList(col, A);
+    if (A.WiredClientID > 0 && KalmoraGlobalResources)
+        KalmoraGlobalResources->OutsideServices().UpdateWiredClient(A.WiredClientID, A.LocationID);
+}
+
+// ---------------------------------------------------------------------------
+// Notes
+
+void TKalmoraScheduleModuleForm::ChangeAppointmentNotes(int ApptID, const QString &Description, const QString &Notes,
+                                                        const QDateTime &NoteDate, const QString &NoteUserName)
+{
+    using namespace KalmoraScheduleModuleStatusLocal;
+    if (ApptID <= 0)
+        return;
+    BeginUpdate();
+    TFinally end{[this] { EndUpdate(); }};
+    const bool blankBefore = Notes.isEmpty();
+    const bool readOnly = LocationValue() <= 0 || !Granted(NoteRight, Access, LocationValue());
+    QString note = Notes;
+    bool contactLog = false, text = false;
+    {
+        auto dialog = std::make_unique<TKalmoraAppointmentNotesDialogForm>(this);
+        if (!dialog->Execute(QStringLiteral("Appointment Notes for %1").arg(Description), QString(), true, false, note,
+                             contactLog, text, NoteDate, NoteUserName, false, readOnly) ||
+            readOnly)
+            return;
+    }
+    CallFunc(Schedule, QStringLiteral("ChangeAppointmentNotes"),
+             {ApptID, note, contactLog ? QStringLiteral("Y") : QStringLiteral("N")});
+    for (TKalmoraAppointment *a : {LocateAppointment(ApptID), FCurrentAppointment.get()}) {
+        if (!a || a->ID != ApptID)
+            continue;
+        a->Notes = note;
+        if (note.isEmpty()) {
+            a->NoteDate = QDateTime();
+            a->NoteUserName.clear();
+        } else if (blankBefore) {
+            a->NoteDate = QDateTime(QDate::currentDate(), QTime(0, 0));
+            a->NoteUserName = LoginUser() ? LoginUser()->Name() : QString();
+        }
+    }
+    InvalidateGridRect(nullptr);
+}
+
+void TKalmoraScheduleModuleForm::ChangeSchedulingNotes(TKalmoraResourceSchedule *Schedule)
+{
+    using namespace KalmoraScheduleModuleStatusLocal;
+    if (!Schedule)
+        return;
+    BeginUpdate();
+    TFinally end{[this] { EndUpdate(); }};
+    QString note = Schedule->SchedulingNote;
+    const bool readOnly = LocationValue() <= 0 || !Granted(NoteRight, Access, LocationValue());
+    bool contactLog = false, text = false;
+    {
+        auto dialog = std::make_unique<TKalmoraAppointmentNotesDialogForm>(this);
+        if (!dialog->Execute(QStringLiteral("Daily Scheduling Notes on %1")
+                                 .arg(QLocale().toString(Schedule->ScheduleDate, QLocale::ShortFormat)),
+                             QString(), false, false, note, contactLog, text, QDateTime(), QString(), false, readOnly) ||
+            readOnly)
+            return;
+    }
+    const QDate day = Schedule->ScheduleDate;
+    const int id = VarToInt(CallFunc(KalmoraScheduleModuleStatusLocal::Schedule, QStringLiteral("ChangeSchedulingNotes"),
+                                     {Schedule->SchedulingNoteID, Schedule->LocationID, day.startOfDay(), note}));
+    for (int c = 1; c < grdSchedules->Columns()->Count(); ++c)
+        if (TKalmoraResourceSchedule *rs = ScheduleOf(c); rs && rs->ScheduleDate == day) {
+            rs->SchedulingNoteID = id;
+            rs->SchedulingNote = note;
+        }
+    InvalidateGridRect(nullptr);
+}
+
+void TKalmoraScheduleModuleForm::DeleteSchedulingNote()
+{
+    BeginUpdate();
+    TFinally end{[this] { EndUpdate(); }};
+    const TKalmoraResourceSchedule *current = ScheduleOf(grdSchedules->CurrentColumn());
+    if (!current || current->SchedulingNoteID < 1)
+        return;
+    const int id = current->SchedulingNoteID;
+    CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
+             {QStringLiteral("TBL_SCHEDUELINGNOTE"), id});
+    for (int c = 0; c < grdSchedules->Columns()->Count(); ++c)
+        if (TKalmoraResourceSchedule *rs = ScheduleOf(c); rs && rs->SchedulingNoteID == id) {
+            rs->SchedulingNoteID = -1;
+            rs->SchedulingNote.clear();
+            rs->SchedulingNoteRect = QRect();
+        }
+    InvalidateGridRect(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Waiting list
+
+void TKalmoraScheduleModuleForm::MoveToWaitingList()
+{
+    using namespace KalmoraScheduleModuleStatusLocal;
+    BeginUpdate();
+    TFinally end{[this] { EndUpdate(); }};
+    const TKalmoraAppointment *cell = CellAppointment();
+    if (!cell || cell->IsBlock() || IsCancel(cell->Status()))
+        return;
+    TKalmoraAppointment A;
+    A.Assign(cell);
+    const int col = grdSchedules->CurrentColumn();
+    QString note = A.Notes;
+    const bool blankBefore = note.trimmed().isEmpty();
+    bool contactLog = false;
+    const TKalmoraGlobalSettings *gs = GlobalSettings();
+    if (gs && gs->NeedCommentForAppointmentCancellation()) {
+        for (;;) {
+            contactLog = false;
+            bool text = false;
+            auto dialog = std::make_unique<TKalmoraAppointmentNotesDialogForm>(this);
+            if (!dialog->Execute(QStringLiteral("Cancellation Notes for %1").arg(A.Description),
+                                 QStringLiteral("Cancel"), true, false, note, contactLog, text, cell->NoteDate,
+                                 cell->NoteUserName, true, false))
+                return;
+            if (!note.trimmed().isEmpty())
+                break;
+            KalmoraScheduleWarn(QStringLiteral("Appointment Cancellation"), QStringLiteral("Cancellation note is blank!"),
+                 QStringLiteral("A cancellation note must be entered in order to move it to waiting list."));
+        }
+    }
+    try {
+        const int r = VarToInt(CallFunc(Schedule, QStringLiteral("MoveToWaitingList"),
+                                        {A.ID, note, contactLog ? QStringLiteral("Y") : QStringLiteral("N"),
+                                         contactLog ? CancellationLogText(A) : QString()}));
+        if (r == -1) {
+            KalmoraScheduleWarn(QStringLiteral("Moving appointment to waiting list"), QStringLiteral("Failed to change appointment status."),
+                 KalmoraTimesheetStartedText());
+            return;
+        }
+        // The note date and author are stamped for a note only: an empty
+        // note has neither.
+        StampNote(A.ID, note, blankBefore);
+        for (TKalmoraAppointment *a : {LocateAppointment(A.ID), FCurrentAppointment.get()})
+            if (a && a->ID == A.ID)
+                a->SetStatus(QStringLiteral("X"));
+        InvalidateGridRect(nullptr);
+        OfferWaitingList(col, A);
+        if (A.WiredClientID > 0) {
+            SetDataChanged(true);
+            if (KalmoraGlobalResources)
+                KalmoraGlobalResources->OutsideServices().UpdateWiredClient(A.WiredClientID, A.LocationID);
+        }
+    } catch (const EAbort &) {
+        throw;
+    } catch (const std::exception &E) {
+        KalmoraScheduleWarn(QStringLiteral("Change appointment status"), QStringLiteral("Failed to change appointment status."),
+             KalmoraScheduleReasons(ScheduleConflictMessage(E, A.StartTime, A.Duration)));
+    }
+}
+
+void TKalmoraScheduleModuleForm::CheckWaitingList()
+{
+    BeginUpdate();
+    TFinally end{[this] { EndUpdate(); }};
+    TKalmoraScheduleModule *m = ScheduleModule();
+    const TKalmoraTimeSlot *slot = SlotOf(grdSchedules->CurrentRow());
+    if (!m || !slot)
+        return;
+    const int client = m->FClientID;
+    int start = slot->Time, finish = -1;
+    if (const TKalmoraAppointment *a = CellAppointment(); a && client > 0 && a->ClientID == client) {
+        start = a->StartTime;
+        finish = a->EndTime;
+    }
+    int bookedClient = -1, bookedWired = -1;
+    if (BookWaitingList(grdSchedules->CurrentColumn(), client, start, finish, client <= 0, bookedClient, bookedWired) &&
+        bookedWired > 0 && KalmoraGlobalResources)
+        KalmoraGlobalResources->OutsideServices().UpdateWiredClient(bookedWired, LocationValue());
+}
+
+// ---------------------------------------------------------------------------
+// Charging
+
+bool TKalmoraScheduleModuleForm::ChargeAppointment(TKalmoraAppointment *Appointment)
+{
+    using namespace KalmoraScheduleModuleStatusLocal;
+    if (!Appointment)
+        return false;
+    TKalmoraAppointment &A = *Appointment;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    TFinally cursor{[] { QApplication::restoreOverrideCursor(); }};
+    std::unique_ptr<TDataSet> rows(OpenQuery(Operation, QStringLiteral("APPOINTMENT_CHARGE"),
+                                             {QStringLiteral("ApptID"), QStringLiteral("CheckModifiers")},
+                                             {A.ID, QStringLiteral("Y")}));
+    if (!rows)
+        return false;
+    rows->First();
+    int batch = rows->Eof() ? 0 : IntOf(rows.get(), "BATCH_ID");
+    if (batch < 1)
+        batch = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+                                  {QStringLiteral("SEQ_BATCH"), 1}));
+    const int country = KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 0;
+    bool result = false;
+    bool stopped = false;
+    TStringList fees;
+    QStringList posted, notPosted;
+    for (; !rows->Eof(); rows->Next()) {
+        TDataSet *r = rows.get();
+        const QString description = TextOf(r, "FEE_DESCRIPTION");
+        if (stopped) {
+            notPosted << description;
+            continue;
+        }
+        const int package = IntOf(r, "FEEPACKAGE_ID");
+        A.FeeID = IntOf(r, "FEE_ID");
+        TField *rateField = r->FindField(QStringLiteral("RATE"));
+        const QVariant rate =
+            !rateField || rateField->IsNull() || package > 0 ? QVariant() : CurrencyToVariant(rateField->AsCurrency());
+        TKalmoraCharge charge(package, A.ID);
+        charge.IncidentID = A.IncidentID;
+        charge.ServiceDate = A.StartDate;
+        charge.FeeID = A.FeeID;
+        charge.Description = description;
+        charge.SetTreatingProviderID(IntOf(r, "PROVIDER_ID"));
+        charge.BillingProviderID = IntOf(r, "BILLINGPROVIDER_ID");
+        charge.LocationCodeID = IntOf(r, "SERVICELOCATION_ID");
+        charge.TreatmentLocationID = IntOf(r, "TREATMENTLOCATION_ID");
+        charge.AtHome = FlagOf(r, "AT_HOME");
+        charge.Duration = IntOf(r, "DURATION");
+        charge.Visits = IntOf(r, "VISITS");
+        charge.Quantity = IntOf(r, "QUANTITY");
+        charge.Units = MoneyOf(r, "UNITS");
+        charge.Modifier1 = TextOf(r, "MODIFIER_CODE1");
+        charge.Modifier2 = TextOf(r, "MODIFIER_CODE2");
+        charge.Modifier3 = TextOf(r, "MODIFIER_CODE3");
+        charge.Modifier4 = TextOf(r, "MODIFIER_CODE4");
+        charge.ProgressNoteRequired = FlagOf(r, "PROGRESSNOTE_REQUIRED");
+        charge.SplitInfoRequired = FlagOf(r, "SPLITINFO_REQUIRED");
+        charge.GroupIndex = IntOf(r, "GROUP_INDEX");
+        charge.AllowCompensation = true;
+        charge.UpdateBillingRules();
+        if (!charge.BillingRules()) {
+            stopped = true;
+            notPosted << description;
+            continue;
+        }
+        const TKalmoraBillingRuleEntry *active = charge.ActiveRule(A.StartDate);
+        const int payor = active ? active->PartyID : -1;
+        Currency rate4, rateUnits, hourly;
+        bool special = false;
+        int extension = -1;
+        Currency total;
+        try {
+            total = GetIncidentRate(A.IncidentID, package, A.FeeID, charge.Duration, charge.Visits, charge.Quantity,
+                                    charge.Units, payor, rate, rate4, rateUnits, hourly, special, extension);
+        } catch (const EAbort &) {
+            throw;
+        } catch (const std::exception &E) {
+            QString message, kind;
+            ParseServerError(ExceptionMessage(E), message, kind);
+            if (kind == QLatin1String("EXCEPTION_FEEISNOTAVAILABLE")) {
+                // the server's text holds one "%s"; it is replaced, never read as a pattern
+                KalmoraScheduleWarn(QStringLiteral("New Treatment"), QStringLiteral("Invalid fee code."),
+                     QStringLiteral("Fee Code: ") + QString(message).replace(QStringLiteral("%s"),
+                                                                             QStringLiteral("is disallowed for")));
+                notPosted << description;
+                if (package > 0)
+                    continue;
+                stopped = true;
+                continue;
+            }
+            // A service is never posted at a price that was not found.
+            KalmoraScheduleWarn(QStringLiteral("New Treatment"), QStringLiteral("The price of the service was not found."),
+                 KalmoraScheduleReasons(description + QStringLiteral(": ") + (message.isEmpty() ? ExceptionMessage(E) : message)));
+            notPosted << description;
+            continue;
+        }
+        charge.SetAmount(total);
+        charge.Amount4 = rate4;
+        charge.Units = rateUnits;
+        charge.HourlyRate = hourly;
+        charge.ExtensionTypeID = extension;
+        charge.OriginalAmount = total;
+        charge.OriginalAmount4 = rate4;
+        if (!charge.Apply(nullptr))
+            continue;
+        bool diagnosis = false, bodyPart = false, injury = false, serviceLocation = false;
+        if (TKalmoraBillingRules *rules = charge.BillingRules())
+            for (int i = 0; i < rules->RuleCount(); ++i) {
+                const TKalmoraBillingRuleEntry *e = rules->GetRules(i);
+                if (!e->IsChargeable(charge.Amount()))
+                    continue;
+                diagnosis = diagnosis || (e->DiagnosisRequired && !FlagOf(r, "DIAGNOSIS_SELECTED"));
+                bodyPart = bodyPart || (e->BodyPartRequired && !FlagOf(r, "BODYPART_SELECTED"));
+                injury = injury || (e->InjuryRequired && !FlagOf(r, "INJURY_SELECTED"));
+                serviceLocation = serviceLocation || (e->ServiceLocationRequired && charge.LocationCodeID < 1);
+            }
+        if (country == 2 && !charge.CCIChecking(-1, -1)) {
+            notPosted << description;
+            continue;
+        }
+        QStringList missing;
+        if (diagnosis)
+            missing << QStringLiteral("Diagnosis code is required.");
+        if (bodyPart)
+            missing << QStringLiteral("Body part code is required.");
+        if (injury)
+            missing << QStringLiteral("Injury code is required.");
+        if (serviceLocation)
+            missing << QStringLiteral("Service location is required.");
+        if (charge.SplitInfoRequired && !charge.Amount().IsZero())
+            missing << QStringLiteral("Fee split info is required");
+        if (!missing.isEmpty()) {
+            KalmoraScheduleWarn(QStringLiteral("New charge to %1").arg(A.Description), QStringLiteral("Failed to create service charge."),
+                 missing.join(QLatin1Char('\n')));
+            TKalmoraTreatmentAdjustment adj;
+            adj.BatchID = batch;
+            adj.ServiceDate = A.StartDate;
+            adj.IncidentID = A.IncidentID;
+            adj.LocationID = A.LocationID;
+            adj.ClientID = A.ClientID;
+            adj.FeeID = A.FeeID;
+            adj.ApptID = A.ID;
+            adj.FeePackageID = package;
+            adj.GroupIndex = charge.GroupIndex;
+            adj.ProviderID = charge.TreatingProviderID();
+            adj.BillingProviderID = charge.BillingProviderID;
+            adj.LocationCodeID = charge.LocationCodeID;
+            adj.TreatmentLocationID = charge.TreatmentLocationID;
+            adj.ClientName = A.Description;
+            adj.FeeDescription = description;
+            adj.AtHome = charge.AtHome;
+            adj.Duration = charge.Duration;
+            adj.Visits = charge.Visits;
+            adj.Quantity = charge.Quantity;
+            adj.Units = charge.Units;
+            adj.Modifier1 = charge.Modifier1;
+            adj.Modifier2 = charge.Modifier2;
+            adj.Modifier3 = charge.Modifier3;
+            adj.Modifier4 = charge.Modifier4;
+            adj.ProgressNoteRequired = charge.ProgressNoteRequired;
+            adj.SplitInfoRequired = charge.SplitInfoRequired;
+            if (!AdjustTreatment || !AdjustTreatment(*this, adj)) {
+                stopped = true;
+                notPosted << description;
+                continue;
+            }
+            result = true;
+            posted << description;
+            continue;
+        }
+        charge.CreateTransaction(batch, -1, nullptr, &fees);
+        if (charge.TransactionID > 0) {
+            result = true;
+            posted << description;
+        } else {
+            if (KalmoraCustomResources)
+                KalmoraCustomResources->ShowMessage(
+                    mtError, QStringLiteral("Creating Charge(s)"), QStringLiteral("Failed to create service charge."),
+                    QStringLiteral("Billing provider is missing or incident billing provider or treating provider or "
+                                   "managing provider is not allowed to bill the service fee (%1)")
+                        .arg(description));
+            notPosted << description;
+        }
+    }
+    // Never leave the batch open: commit what was posted; a stop before
+    // anything was posted removes the batch.
+    if (batch > 0) {
+        if (stopped && !result) {
+            CallFunc(Operation, QStringLiteral("DeleteBatchTransaction"), {batch});
+        } else {
+            try {
+                CallFunc(Operation, QStringLiteral("CommitTransactions"), {batch, QStringLiteral("Y"), 0});
+            } catch (...) {
+                CallFunc(Operation, QStringLiteral("DeleteBatchTransaction"), {batch});
+                throw;
+            }
+        }
+    }
+    if (stopped) {
+        QStringList lines;
+        if (!posted.isEmpty())
+            lines << QStringLiteral("Posted: ") + posted.join(QStringLiteral(", "));
+        lines << QStringLiteral("Not posted: ") + notPosted.join(QStringLiteral(", "));
+        KalmoraScheduleWarn(QStringLiteral("New charge to %1").arg(A.Description),
+             QStringLiteral("Not every service of the appointment was posted."), lines.join(QLatin1Char('\n')));
+        return result;
+    }
+    const TKalmoraGlobalSettings *gs = GlobalSettings();
+    const QString apply = gs ? gs->ApplyOverpaymentAfterEntry() : QStringLiteral("N");
+    if (fees.Count() > 0 && apply != QLatin1String("N") && Granted(ApplyOverpaymentsModule, Access, -1)) {
+        QStringList ids;
+        for (int i = 0; i < fees.Count(); ++i)
+            ids << fees.Strings(i);
+        const QString joined = ids.join(QLatin1Char(','));
+        const Currency amount = VarToCurrency(
+            CallFunc(Operation, QStringLiteral("GetIncidentClientOverpayment"), {A.IncidentID, joined}));
+        if (amount > Currency() && KalmoraCustomResources &&
+            KalmoraCustomResources->ShowConfirmation(
+                QStringLiteral("This patient has %1 in overpayments. Would you like %2 automatically applied to the "
+                               "service(s)?")
+                    .arg(LocaleFormat::FormatMoney(amount, 2),
+                         apply == QLatin1String("Z") ? QStringLiteral("newest") : QStringLiteral("oldest"))))
+            CallFunc(Operation, QStringLiteral("ApplyEntryOverpayment"), {A.IncidentID, joined, apply});
+    }
+    return result;
+}

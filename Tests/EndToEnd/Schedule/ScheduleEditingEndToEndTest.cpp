@@ -1,0 +1,181 @@
+// Editing the demo's book against the development server: an appointment
+// dragged to another provider, resized, marked arrived (posting its service
+// with "AO") and cancelled with a note; each change reloads the book once,
+// and a change another sign-in makes reaches it by the push.
+#include "Catalogue/KalmoraServices.h"
+#include "Grid/OrbelGrid.h"
+#include "Kalmora.Resources.Core.h"
+#include "KalmoraAppTransportClient.h"
+#include "KalmoraClasses.User.h"
+#include "KalmoraResources.h"
+#include "KalmoraServer.h"
+#include "Editors/OrbelEdits.h"
+#include "Schedule/KalmoraAppointmentStatusDialogs.h"
+#include "Schedule/KalmoraScheduleModule.h"
+#include "TaskDialog/OrbelTaskDialog.h"
+
+#include "ClientEndToEnd.h"
+#include "EventLoopWait.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+namespace ScheduleEditingEndToEndLocal {
+
+class ScheduleEditingEndToEnd : public TClientEndToEnd
+{
+protected:
+    TKalmoraScheduleModuleForm *Book = nullptr;
+
+    void SetUp() override
+    {
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1, true));
+        Manager->ShowModule(TKalmoraScheduleModule::ModuleName());
+        TKCustomModule *module = Manager->ActiveModule();
+        ASSERT_TRUE(module);
+        Book = qobject_cast<TKalmoraScheduleModuleForm *>(module->Form());
+        ASSERT_TRUE(Book);
+        Book->resize(1600, 2600);
+        Book->show();
+        QApplication::setActiveWindow(Book->window());
+        QCoreApplication::processEvents();
+        Book->ScheduleModule()->FResourceType = QStringLiteral("P");
+    }
+    void TearDown() override
+    {
+        TKalmoraAppointmentNotesDialogForm::ModalHook = nullptr;
+        TClientEndToEnd::TearDown();
+    }
+    // The cell of an appointment in the book: column and its first row.
+    QPoint CellOf(int AID) const
+    {
+        for (int c = 1; c < Book->grdSchedules->Columns()->Count(); ++c)
+            for (int r = 0; r < Book->grdSchedules->RowCount(); ++r)
+                if (const TKalmoraAppointment *a = Book->AppointmentAt(c, r); a && a->ID == AID)
+                    return {c, r};
+        return {-1, -1};
+    }
+    void Select(const QPoint &ACell)
+    {
+        Book->grdSchedules->SetCurrentColumn(ACell.x());
+        Book->grdSchedules->SetCurrentRow(ACell.y());
+    }
+    int RowOf(int AMinute) const
+    {
+        for (int r = 0; r < Book->grdSchedules->RowCount(); ++r)
+            if (Book->SlotOf(r) && Book->SlotOf(r)->Time == AMinute && !Book->IsSubRow(r))
+                return r;
+        return -1;
+    }
+    QVariant Column(int AID, const char *AName)
+    {
+        return Server.Scalar(QStringLiteral("SELECT %1 FROM APPOINTMENT WHERE ID = ?").arg(QLatin1String(AName)), {AID});
+    }
+};
+
+} // namespace ScheduleEditingEndToEndLocal
+
+using namespace ScheduleEditingEndToEndLocal;
+
+TEST_F(ScheduleEditingEndToEnd, DragResizeArriveAndCancelADemoAppointment)
+{
+    // a pending demo appointment of a provider, and another provider free at its time
+    int id = 0, target = -1, start = 0;
+    for (int c = 1; c < Book->grdSchedules->Columns()->Count() && !id; ++c)
+        for (int r = 0; r < Book->grdSchedules->RowCount() && !id; ++r) {
+            const TKalmoraAppointment *a = Book->AppointmentAt(c, r);
+            if (!a || a->IsBlock() || a->Status() != QLatin1String("P") || a->IncidentID <= 0 ||
+                Book->ResourceTypeOf(Book->ScheduleOf(c)->ResourceID) != 0)
+                continue;
+            for (int other = 1; other < Book->grdSchedules->Columns()->Count(); ++other) {
+                const TKalmoraResourceSchedule *rs = Book->ScheduleOf(other);
+                if (other == c || !rs || rs->ScheduleDate != Book->ScheduleOf(c)->ScheduleDate ||
+                    Book->ResourceTypeOf(rs->ResourceID) != 0 || rs->StartTime > a->StartTime ||
+                    rs->EndTime < a->StartTime + a->Duration + 60)
+                    continue;
+                bool free = true;
+                for (int rr = r; rr < Book->grdSchedules->RowCount() && Book->SlotOf(rr) &&
+                                 Book->SlotOf(rr)->Time < a->StartTime + a->Duration + 30;
+                     ++rr)
+                    free = free && !Book->AppointmentAt(other, rr);
+                if (free) {
+                    id = a->ID;
+                    target = other;
+                    start = a->StartTime;
+                    break;
+                }
+            }
+        }
+    ASSERT_GT(id, 0) << "no pending demo appointment with a free provider beside it";
+    const int targetResource = Book->ScheduleOf(target)->ResourceID;
+
+    // drag it over
+    Select(CellOf(id));
+    const QRect r = Book->CurrentAppointment()->ClientRect;
+    Book->grdSchedulesMouseDown(Qt::LeftButton, r.center().x(), r.top() + 8);
+    Book->grdSchedulesMouseMove(Qt::LeftButton, r.center().x() + 20, r.top() + 8);
+    ASSERT_TRUE(Book->DragBoxVisible);
+    int loads = Book->LoadCount();
+    Book->grdSchedules->ScrollToColumn(Book->grdSchedules->Columns()->GetItem(target));
+    QCoreApplication::processEvents();
+    const QRect cell = Book->grdSchedules->GetCellRect(target, RowOf(start));
+    const QPoint corner = Book->grdSchedules->viewport()->mapToGlobal(cell.center()) - QPoint(6, 18);
+    Book->MoveAppointment(corner.x(), corner.y());
+    EXPECT_EQ(Column(id, "RESOURCE_ID").toInt(), targetResource);
+    EXPECT_EQ(Book->LoadCount(), loads + 1);
+
+    // resize it by one slot
+    Select(CellOf(id));
+    ASSERT_TRUE(Book->CurrentAppointment());
+    const int length = Book->CurrentAppointment()->Duration;
+    const QRect moved = Book->CurrentAppointment()->ClientRect;
+    const int bottom = moved.y() + moved.height();
+    ASSERT_TRUE(Book->grdSchedulesBeforeMouseDown(Qt::LeftButton, moved.center().x(), bottom - 2));
+    const QRect last = Book->grdSchedules->GetCellRect(target, RowOf(start + length));
+    loads = Book->LoadCount();
+    Book->grdSchedulesMouseUp(Qt::LeftButton, moved.center().x(), last.center().y());
+    EXPECT_EQ(Column(id, "DURATION").toInt(), length + Book->AppointmentLabelInterval());
+    EXPECT_EQ(Book->LoadCount(), loads + 1);
+
+    // arrived: with "AO" its service is posted in a committed batch
+    Res->User()->Settings()->SetAutoChargeUpon(QStringLiteral("AO"));
+    Res->GlobalSettings()->SetTimeSheetEnabled(false);
+    Select(CellOf(id));
+    Book->SetAppointmentStatus(QStringLiteral("A"));
+    EXPECT_EQ(Column(id, "STATUS").toString(), QStringLiteral("A"));
+    EXPECT_GE(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE APPOINTMENT_ID = ? AND "
+                                           "BATCH_COMMITTED = 'Y'"),
+                            {id})
+                  .toInt(),
+              1);
+
+    // cancelled with a note
+    Res->GlobalSettings()->SetNeedCommentForAppointmentCancellation(true);
+    TKalmoraAppointmentNotesDialogForm::ModalHook = [](TKalmoraAppointmentNotesDialogForm &d) {
+        d.memNotes->SetAsValue(QStringLiteral("Flu"));
+        return mrOk;
+    };
+    Select(CellOf(id));
+    Book->SetAppointmentStatus(QStringLiteral("X"));
+    EXPECT_EQ(Column(id, "STATUS").toString(), QStringLiteral("X"));
+    EXPECT_EQ(Column(id, "NOTES").toString(), QStringLiteral("Flu"));
+    ASSERT_NE(CellOf(id).x(), -1);
+    EXPECT_EQ(Book->LocateAppointment(id)->Status(), QStringLiteral("X"));
+
+    // another sign-in sets it pending again: the book follows by the push
+    TKalmoraAppTransportClient other;
+    other.SetHeartbeatInterval(60);
+    other.Start(QStringLiteral("localhost"), Server.Port());
+    ASSERT_FALSE(other.Login(QStringLiteral("admin"), QStringLiteral("admin"), 1, 2).isEmpty());
+    EXPECT_EQ(other.CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("ChangeAppointmentStatus"),
+                             {id, QStringLiteral("P"), 0, QStringLiteral("Flu"), QStringLiteral("N"), QString()})
+                  .toInt(),
+              1);
+    EXPECT_TRUE(WaitFor([&] {
+        const TKalmoraAppointment *a = Book->LocateAppointment(id);
+        return a && a->Status() == QLatin1String("P");
+    }));
+    other.Logout();
+}

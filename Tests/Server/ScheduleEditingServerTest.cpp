@@ -1,0 +1,222 @@
+// Changes of booked appointments on the development server: statuses and
+// the day a timesheet closed, moving and copying between resources of a
+// kind, series made and deleted, day notes, the waiting list, colours and
+// the posting batch of an arrival.
+#include "ServerFixture.h"
+
+#include "Catalogue/KalmoraServices.h"
+#include "DateUtils.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace ScheduleEditingServerTestLocal {
+
+class ScheduleEditingServer : public ServerTest
+{
+protected:
+    std::unique_ptr<TKalmoraAppTransportClient> C;
+    const QDate Monday{2026, 3, 2};
+    int Ann = 0, Bo = 0, Room = 0, Other = 0, Client = 0, Incident = 0;
+
+    void SetUp() override
+    {
+        InstallKalmoraServiceRegistry();
+        ServerTest::SetUp();
+        for (int right : {21010, 21011, 21012, 21013, 21014, 22500})
+            Server.SetPrivilege(Admin, Office, right, 0x8000);
+        C = SignedIn(QStringLiteral("admin"), QStringLiteral("s3cret!"));
+        Ann = Resource(QStringLiteral("P"), Office, QStringLiteral("Dr Ann"));
+        Bo = Resource(QStringLiteral("P"), Office, QStringLiteral("Dr Bo"));
+        Room = Resource(QStringLiteral("R"), Office, QStringLiteral("Room 2"));
+        Other = Resource(QStringLiteral("P"), Server.AddLocation(QStringLiteral("North"), QStringLiteral("N")),
+                         QStringLiteral("Dr North"));
+        for (int r : {Ann, Bo, Room})
+            for (int week = 1; week <= 5; ++week)
+                Server.Exec(QStringLiteral("INSERT INTO RESOURCE_SCHEDULE (LOCATION_ID, RESOURCE_ID, WEEK, START_TIME, "
+                                           "END_TIME) VALUES (?, ?, ?, 480, 1020)"),
+                            {Office, r, week});
+        Server.Exec(QStringLiteral("INSERT INTO CONTACT (CONTACT_TYPE, FIRST_NAME, LAST_NAME) VALUES ('PT', 'Ida', 'Stone')"));
+        Client = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM CONTACT")).toInt();
+        Server.Exec(QStringLiteral("INSERT INTO INCIDENT (CLIENT_ID, DESCRIPTION, SERVICELOCATION_ID) VALUES (?, 'Knee', ?)"),
+                    {Client, Office});
+        Incident = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM INCIDENT")).toInt();
+    }
+    int Resource(const QString &AType, int ALocation, const QString &AName)
+    {
+        Server.Exec(QStringLiteral("INSERT INTO RESOURCE (RESOURCE_TYPE, LOCATION_ID, DESCRIPTION) VALUES (?, ?, ?)"),
+                    {AType, ALocation, AName});
+        return Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM RESOURCE")).toInt();
+    }
+    int Book(const QDate &ADate, int AStart, int ADuration = 30, int AProvider = 0)
+    {
+        const QJsonObject r{{"incidentid", Incident},
+                            {"locationid", Office},
+                            {"startdate", qint64(DateToDayNumber(ADate))},
+                            {"enddate", qint64(DateToDayNumber(ADate))},
+                            {"starttime", AStart},
+                            {"duration", ADuration},
+                            {"presourceid", AProvider ? AProvider : Ann},
+                            {"rresourceid", -1},
+                            {"eresourceid", -1},
+                            {"recurrencetype", "1"},
+                            {"bookoption", "1"},
+                            {"status", "P"}};
+        const QString text = Call("AddAppointment", {QString::fromUtf8(QJsonDocument(r).toJson(QJsonDocument::Compact))}).toString();
+        return QJsonDocument::fromJson(text.toUtf8()).object().value("id").toInt();
+    }
+    QVariant Call(const char *AFunc, const QVariantList &AArgs, const char *AService = "SERVICE_SCHEDULE")
+    {
+        return C->CallFunc(QLatin1String(AService), QLatin1String(AFunc), AArgs);
+    }
+    QVariant Column(int AID, const char *AColumn)
+    {
+        return Server.Scalar(QStringLiteral("SELECT %1 FROM APPOINTMENT WHERE ID = ?").arg(QLatin1String(AColumn)), {AID});
+    }
+};
+
+} // namespace ScheduleEditingServerTestLocal
+
+using namespace ScheduleEditingServerTestLocal;
+
+TEST_F(ScheduleEditingServer, StatusesChangeUntilTheDaysTimesheetIsStarted)
+{
+    const int id = Book(Monday, 600);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(Call("ChangeAppointmentStatus", {id, "A", 605, "Early", "Y", "Arrived"}).toInt(), 1);
+    EXPECT_EQ(Column(id, "STATUS").toString(), QStringLiteral("A"));
+    EXPECT_EQ(Column(id, "CHECKIN_TIME").toInt(), 605);
+    EXPECT_EQ(Column(id, "NOTES").toString(), QStringLiteral("Early"));
+    EXPECT_EQ(Column(id, "LASTSTATUS_USERNAME").toString(), QStringLiteral("admin"));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM SCHEDULE_CONTACT_LOG WHERE CLIENT_ID = ?"), {Client}).toInt(), 1);
+    // the finder's form: the same change as a query with the user
+    std::unique_ptr<TSOAClientQuery> q(C->OpenQuery(
+        QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("ChangeAppointmentStatus"),
+        {QStringLiteral("ApptID"), QStringLiteral("Status"), QStringLiteral("CheckInTime"), QStringLiteral("Note"),
+         QStringLiteral("AddNoteToContactLog"), QStringLiteral("ContactLogTitle"), QStringLiteral("UserID")},
+        {id, "C", 0, "Early", "N", "", Admin}));
+    ASSERT_FALSE(q->Eof());
+    EXPECT_EQ(q->FieldByName("CLIENT_ID")->AsInteger(), Client);
+    EXPECT_EQ(Column(id, "STATUS").toString(), QStringLiteral("C"));
+
+    Server.Exec(QStringLiteral("INSERT INTO TIMESHEET_HEADER (LOCATION_ID, TIMESHEET_DATE) VALUES (?, ?)"),
+                {Office, Monday.toString(Qt::ISODate)});
+    EXPECT_EQ(Call("ChangeAppointmentStatus", {id, "X", 0, "", "N", ""}).toInt(), -1);
+    EXPECT_EQ(Call("ChangeAppointmentDuration", {id, 45}).toInt(), -1);
+    EXPECT_EQ(Call("MoveAppointment", {id, Monday.addDays(1).startOfDay(), 600, Ann, Bo}).toInt(), -1);
+    EXPECT_EQ(Call("DeleteAppointment", {id, "N", 0}).toInt(), -1);
+    EXPECT_EQ(Call("MoveToWaitingList", {id, "", "N", ""}).toInt(), -1);
+    EXPECT_EQ(Column(id, "STATUS").toString(), QStringLiteral("C"));
+    EXPECT_EQ(Column(id, "DURATION").toInt(), 30);
+
+    // without the rights of the office nothing changes
+    auto clerk = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
+    EXPECT_ANY_THROW(clerk->CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("ConfirmAppointment"), {"Y", id, Office}));
+    EXPECT_EQ(Column(id, "CONFIRMED").toString(), QStringLiteral("N"));
+}
+
+TEST_F(ScheduleEditingServer, MovesAndCopiesStayWithinAKindOfResourceAndTheOffice)
+{
+    const int id = Book(Monday, 600);
+    for (int to : {Room, Other})
+        EXPECT_EQ(Call("MoveAppointment", {id, Monday.startOfDay(), 660, Ann, to}).toInt(), -2) << to;
+    EXPECT_EQ(Call("MoveAppointment", {id, Monday.addDays(1).startOfDay(), 660, Ann, Bo}).toInt(), Office);
+    EXPECT_EQ(Column(id, "RESOURCE_ID").toInt(), Bo);
+    EXPECT_EQ(Column(id, "START_TIME").toInt(), 660);
+    EXPECT_EQ(Column(id, "APPOINTMENT_DATE").toString().left(10), Monday.addDays(1).toString(Qt::ISODate));
+
+    Call("ChangeAppointmentStatus", {id, "A", 650, "", "N", ""});
+    const int copy = Call("CopyAppointment", {id, Monday.startOfDay(), 540, Bo, Ann}).toInt();
+    ASSERT_GT(copy, id);
+    EXPECT_EQ(Column(copy, "RESOURCE_ID").toInt(), Ann);
+    EXPECT_EQ(Column(copy, "CLIENT_ID").toInt(), Client);
+    EXPECT_EQ(Column(copy, "STATUS").toString(), QStringLiteral("P"));
+    EXPECT_TRUE(Column(copy, "CHECKIN_TIME").isNull());
+    EXPECT_EQ(Column(id, "RESOURCE_ID").toInt(), Bo);
+
+    EXPECT_EQ(Call("ChangeAppointmentDuration", {copy, 45}).toInt(), 1);
+    EXPECT_EQ(Column(copy, "DURATION").toInt(), 45);
+    // only a blocking takes a description
+    EXPECT_EQ(Call("ChangeAppointmentDescription", {copy, "Lunch"}).toInt(), 0);
+}
+
+TEST_F(ScheduleEditingServer, ASeriesKeepsTheLengthAndIsDeletedUntilADay)
+{
+    const int id = Book(Monday, 600, 45);
+    const QJsonObject series{{"id", id},
+                             {"locationid", Office},
+                             {"startdate", qint64(DateToDayNumber(Monday))},
+                             {"enddate", qint64(DateToDayNumber(Monday.addDays(21)))},
+                             {"starttime", 600},
+                             {"duration", 0},
+                             {"recurrencetype", "W"},
+                             {"monday", true},
+                             {"bookoption", "0"},
+                             {"copynotes", false}};
+    // Dr Ann is busy on the second Monday
+    Book(Monday.addDays(7), 600, 30);
+    const QJsonObject answer =
+        QJsonDocument::fromJson(Call("RecurrAppointment", {QString::fromUtf8(QJsonDocument(series).toJson())}).toString().toUtf8())
+            .object();
+    const QJsonArray conflicts = answer.value("conflicts").toArray();
+    ASSERT_EQ(conflicts.size(), 1);
+    EXPECT_EQ(conflicts[0].toObject().value("date").toInt(), int(DateToDayNumber(Monday.addDays(7))));
+    const int seriesID = Column(id, "RECURRENCE_ID").toInt();
+    ASSERT_GT(seriesID, 0);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM APPOINTMENT WHERE RECURRENCE_ID = ? AND DURATION = 45"),
+                            {seriesID})
+                  .toInt(),
+              3);
+    // deleted until the third Monday: the fourth stays
+    EXPECT_EQ(Call("DeleteAppointment", {id, "Y", Monday.addDays(14).startOfDay()}).toInt(), 1);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM APPOINTMENT WHERE RECURRENCE_ID = ? AND "
+                                           "COALESCE(DELETED, 'N') <> 'Y'"),
+                            {seriesID})
+                  .toInt(),
+              1);
+}
+
+TEST_F(ScheduleEditingServer, DayNotesTheWaitingListColoursAndReasons)
+{
+    const int id = Book(Monday, 600);
+    const int note = Call("ChangeSchedulingNotes", {0, Office, Monday.startOfDay(), "Staff meeting"}).toInt();
+    ASSERT_GT(note, 0);
+    EXPECT_EQ(Call("ChangeSchedulingNotes", {note, Office, Monday.startOfDay(), "Staff meeting at 9"}).toInt(), note);
+    // every column of the day shows it
+    std::unique_ptr<TSOAClientQuery> q(C->OpenQuery(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("GetScheduledResources"),
+                                                    {Office, 0, Monday.startOfDay(), Monday.startOfDay(), QStringLiteral("P")}));
+    int shown = 0;
+    for (q->First(); !q->Eof(); q->Next())
+        shown += q->FieldByName("SCHEDULINGNOTE")->AsString() == QLatin1String("Staff meeting at 9");
+    EXPECT_EQ(shown, 2);
+
+    // an empty note carries no date or author
+    Call("ChangeAppointmentNotes", {id, "Bring shoes", "N"});
+    EXPECT_FALSE(Column(id, "NOTE_DATE").isNull());
+    Call("ChangeAppointmentNotes", {id, "", "N"});
+    EXPECT_TRUE(Column(id, "NOTE_DATE").isNull());
+    EXPECT_TRUE(Column(id, "NOTE_USERNAME").isNull());
+
+    const int entry = Call("MoveToWaitingList", {id, "Call back", "N", ""}).toInt();
+    ASSERT_GT(entry, 0);
+    EXPECT_EQ(Column(id, "STATUS").toString(), QStringLiteral("X"));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT CLIENT_ID || '/' || DURATION || '/' || START_TIME FROM WAITING_LIST "
+                                           "WHERE ID = ?"),
+                            {entry})
+                  .toString(),
+              QStringLiteral("%1/30/600").arg(Client));
+
+    Server.Exec(QStringLiteral("INSERT INTO APPOINTMENT_COLOR (DESCRIPTION, COLOR) VALUES ('Urgent', 255)"));
+    const int scheme = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM APPOINTMENT_COLOR")).toInt();
+    EXPECT_EQ(Call("ApplyAppointmentColor", {id, scheme}).toInt(), 255);
+    EXPECT_EQ(Call("ApplyAppointmentColor", {id, -1}).toInt(), 0);
+    EXPECT_TRUE(Column(id, "COLOR").isNull());
+
+    Server.Exec(QStringLiteral("INSERT INTO APPOINTMENT_REASON (SHORT_DESCRIPTION, DESCRIPTION) VALUES ('Ill', 'The "
+                               "client is ill.')"));
+    const QString reasons = Call("AppointmentReasons", {}, "SERVICE_LOOKUP").toString();
+    EXPECT_TRUE(reasons.startsWith(QStringLiteral("Ill=")));
+    EXPECT_EQ(Call("AppointmentReason", {reasons.section(QLatin1Char('='), 1).toInt()}, "SERVICE_LOOKUP").toString(),
+              QStringLiteral("The client is ill."));
+}

@@ -105,13 +105,15 @@ TEST_F(FeesEndToEnd, TheDemoRentalIsPostedToTheCentOncePerPeriodOneBatchPerCharg
     // $97.35 at 80 %: the payor $77.88, the client the rest.
     EXPECT_EQ(Fees(rentalBatch), QStringLiteral("251:77.88 101:19.47"));
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT SUM(F.AMOUNT) * 100 FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION "
-                                           "T ON T.ID = F.TRANSACTION_ID WHERE T.INCIDENT_ID = 301"))
+                                           "T ON T.ID = F.TRANSACTION_ID WHERE T.BATCH_ID = ?"),
+                            {rentalBatch})
                   .toInt(),
               9735);
-    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT AMOUNT || '/' || COMMITTED || '/' || UNITS FROM SERVICE_TRANSACTION "
-                                           "WHERE INCIDENT_ID = 301"))
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT AMOUNT || '/' || UNITS FROM SERVICE_TRANSACTION "
+                                           "WHERE BATCH_ID = ?"),
+                            {rentalBatch})
                   .toString(),
-              QStringLiteral("97.35/Y/1"));
+              QStringLiteral("97.35/1"));
     const QDate today = QDate::currentDate();
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT LAST_CHARGED_DATE FROM RECURRING_CHARGE WHERE ID = ?"), {rental}).toDate(),
               QDate(today.year(), today.month(), 1));

@@ -474,8 +474,10 @@ TSOAReply LogDocument(TKalmoraServer &server, TCall &call)
 
 // ---------------------------------------------------------------- rate and booking
 
-// "INCIDENT_RATE": the rate given, else the fee's; per unit, four units and
-// per hour of the duration.
+// "INCIDENT_RATE": the payor's own rate rule for the fee before the fee's; the
+// rate given replaces the rule's rate. The rule's type prices the counts: flat,
+// or per so many items, visits, minutes or units. A payor that does not allow
+// the fee refuses it with the error kind the screens know.
 TSOAReply IncidentRate(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("IncidentID"), QStringLiteral("FeePackageID"), QStringLiteral("FeeID"),
@@ -483,23 +485,68 @@ TSOAReply IncidentRate(TKalmoraServer &server, TCall &call)
                        QStringLiteral("Quantity"), QStringLiteral("Units"), QStringLiteral("PayorID")});
     const QList<TSOAFieldInfo> fields = CatalogueFunctionFields(Operation, QStringLiteral("INCIDENT_RATE"));
     const QVariant given = call.Param(QStringLiteral("Rate"));
+    const int fee = VarToInt(call.Param(QStringLiteral("FeeID")));
+    const int payor = VarToInt(call.Param(QStringLiteral("PayorID")));
     const int duration = VarToInt(call.Param(QStringLiteral("Duration")));
-    Currency rate = VarToCurrency(given);
-    if (VarIsNull(given))
-        rate = VarToCurrency(server.Scalar(QStringLiteral("SELECT RATE FROM FEE WHERE ID = ?"),
-                                           {VarToInt(call.Param(QStringLiteral("FeeID")))}));
-    const Currency hourly = duration > 0 ? rate * 60 / duration : Currency();
+    const int visits = VarToInt(call.Param(QStringLiteral("Visits")));
+    const int quantity = VarToInt(call.Param(QStringLiteral("Quantity")));
+    Currency units = VarToCurrency(call.Param(QStringLiteral("Units")));
+    Currency ruleRate, ruleUnits;
+    int type = 6, per = 1;
+    server.Run([&](QSqlDatabase &db) {
+        const QString columns = QStringLiteral("RATE, EXTENSIONTYPE_ID, EXTEND_QUANTITY, EXTEND_VISITS, EXTEND_DURATION, "
+                                               "EXTEND_UNIT, UNITS");
+        QSqlQuery q = SQLExec(db,
+                              QStringLiteral("SELECT %1, FEE_ALLOWED FROM PAYOR_RATE WHERE FEE_ID = ? AND PAYOR_ID = ? AND "
+                                             "? > 0 AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY ID")
+                                  .arg(columns),
+                              {fee, payor, payor});
+        if (q.next() && q.value(7).toString() == QLatin1String("N")) {
+            const QString code = SQLScalar(db, QStringLiteral("SELECT CODE FROM FEE WHERE ID = ?"), {fee}).toString();
+            const QString name =
+                SQLScalar(db, QStringLiteral("SELECT COALESCE(DISPLAY_NAME, COMPANY_NAME) FROM CONTACT WHERE ID = ?"), {payor})
+                    .toString();
+            throw Exception(QStringLiteral("exception\r\nEXCEPTION_FEEISNOTAVAILABLE\r\n%1 %s %2").arg(code, name));
+        }
+        if (!q.isValid()) {
+            q = SQLExec(db, QStringLiteral("SELECT %1 FROM FEE WHERE ID = ?").arg(columns), {fee});
+            if (!q.next())
+                return;
+        }
+        ruleRate = VarToCurrency(q.value(0));
+        type = q.value(1).isNull() ? 6 : q.value(1).toInt();
+        per = type >= 7 && type <= 10 ? q.value(type - 5).toInt() : 1;
+        ruleUnits = VarToCurrency(q.value(6));
+    });
+    const Currency rate = VarIsNull(given) ? ruleRate : VarToCurrency(given);
+    if (units <= Currency())
+        units = ruleUnits;
+    const Currency divisor(std::max(1, per));
+    Currency amount = rate;
+    switch (type) {
+    case 7: amount = rate * quantity / divisor; break;
+    case 8: amount = rate * visits / divisor; break;
+    case 9: amount = rate * duration / divisor; break;
+    case 10: amount = rate * units / divisor; break;
+    default: break;
+    }
+    const Currency charge = amount.RoundToCents();
+    const Currency hourly = duration > 0 ? charge * 60 / duration : Currency();
     QStringList select;
     QVariantList binds;
     for (const TSOAFieldInfo &f : fields) {
         const QString name = f.Name.toUpper();
         select << QStringLiteral("?");
-        if (name == QLatin1String("RATE") || name == QLatin1String("RATE_UNITS"))
-            binds << rate.ToString();
+        if (name == QLatin1String("RATE"))
+            binds << charge.ToString();
         else if (name == QLatin1String("RATE_4"))
-            binds << (rate * 4).ToString();
+            binds << amount.RoundTo(4).ToString();
+        else if (name == QLatin1String("RATE_UNITS"))
+            binds << units.ToString();
         else if (name == QLatin1String("HOURLY_RATE"))
             binds << hourly.ToString();
+        else if (name == QLatin1String("EXTENSIONTYPE_ID"))
+            binds << type;
         else if (name == QLatin1String("SPECIAL"))
             binds << QStringLiteral("N");
         else

@@ -354,7 +354,7 @@ void LoadLookupDemo(TKalmoraServer &server)
         for (const auto &f : fees)
             SQLExec(db,
                     QStringLiteral("INSERT INTO FEE (CODE, DESCRIPTION, RATE, LOCATION_ID, COUNTRY_ID, TIMED_FEECODE, "
-                                   "IS_PACKAGE, FEE_TYPEID, DELETED) VALUES (?, ?, ?, 0, 2, 'N', ?, ?, 'N')"),
+                                   "IS_PACKAGE, FEE_TYPEID, EXTENSIONTYPE_ID, DELETED) VALUES (?, ?, ?, 0, 2, 'N', ?, ?, 6, 'N')"),
                     {QString::fromLatin1(f.Code), QString::fromLatin1(f.Description), f.Rate,
                      QString::fromLatin1(f.Package), f.Type});
         db.commit();

@@ -718,6 +718,7 @@ void Register(TKalmoraServer &server)
         const QString kind = VarToStr(call.Arg(0)).trimmed().toUpper();
         const QString table = kind == QLatin1String("GOAL")             ? QStringLiteral("GOAL")
                               : kind == QLatin1String("FUNCTIONALTEST") ? QStringLiteral("FUNCTIONAL_TEST")
+                              : kind == QLatin1String("FEE")            ? QStringLiteral("FEE")
                                                                         : QString();
         if (table.isEmpty())
             throw Exception(QStringLiteral("Unknown description kind: %1").arg(kind));

@@ -206,3 +206,11 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Accounts" ]; then
   KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Accounts" \
     --gtest_filter='*DocumentsAreListed*' >>"$LOG" 2>&1 && echo "saved $OUT/21-doctor-documents.png, $OUT/22-storage-dialog.png"
 fi
+
+# Fees, packages, recurring charges, inventory and the accounting settings,
+# as their end-to-end tests drive them against the demo server.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Practice" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Practice" \
+    --gtest_filter='FeesEndToEnd.*:FeeRecordEndToEnd.*:InventoryAndAccountingEndToEnd.*' >>"$LOG" 2>&1 &&
+    echo "saved $OUT/30-recurring-charges.png .. $OUT/36-customize-accounting.png"
+fi

@@ -93,6 +93,7 @@ constexpr TKalmoraImageEntry Table[] = {
     // ---- imgModules: small screen pictures (menus, quick access) ----------------------------
     {L::Modules,  1, "injuries",                       "im-user-busy",          "",               G::Warning},
     {L::Modules,  3, "payments and fees",              "view-financial-account-cash", "",         G::Coin},
+    {L::Modules,  6, "payment and adjustment methods", "view-financial-account-credit-card", "",               G::Coin},
     {L::Modules,  8, "clients",                        "view-pim-contacts",     "",               G::People},
     {L::Modules, 11, "payors",                         "x-office-address-book", "",               G::People},
     {L::Modules, 12, "scheduled providers and groups", "meeting-organizer",     "",               G::People},
@@ -126,6 +127,7 @@ constexpr TKalmoraImageEntry Table[] = {
 
     // ---- imgModules32: large screen pictures (caption bar, login) ---------------------------
     {L::Modules32,  1, "reminders",                    "appointment-reminder",  "",               G::Bell},
+    {L::Modules32,  3, "payment and adjustment methods", "view-financial-account-credit-card", "",               G::Coin},
     {L::Modules32,  5, "deleted items",                "user-trash",            "",               G::Cross},
     {L::Modules32,  6, "payments and fees",            "view-financial-account-cash", "",         G::Coin},
     {L::Modules32,  7, "scheduled providers and groups", "meeting-organizer",   "",               G::People},

@@ -13,6 +13,7 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 
 #include <QStringList>
+#include <QWidget>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -62,6 +63,18 @@ protected:
             else if (OnHostCall)
                 OnHostCall(AFunc, Args);
         };
+    }
+
+    // With KALMORA_SCREENSHOT_DIR set (scripts/screenshots.sh), a screen is
+    // saved there as a picture (at ASize when one is given).
+    static void SaveShot(QWidget *AWidget, const char *AName, const QSize &ASize = QSize())
+    {
+        const QString dir = qEnvironmentVariable("KALMORA_SCREENSHOT_DIR");
+        if (dir.isEmpty() || !AWidget)
+            return;
+        if (ASize.isValid())
+            AWidget->resize(ASize);
+        AWidget->grab().save(dir + QLatin1Char('/') + QLatin1String(AName) + QStringLiteral(".png"));
     }
 
     void TearDown() override

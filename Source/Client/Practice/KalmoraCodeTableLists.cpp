@@ -266,6 +266,30 @@ QHash<int, TKalmoraCodeTable> BuildTables()
     d.Captions = {"New division",          "Flag current division",  "Unflag current division", "Flag all divisions",
                   "Unflag all divisions",  "Print division listing", "Delete selected division(s)"};
     t.insert(11130, d);
+
+    d = listing(plain("LEDGERACCOUNT", "List.LedgerAccount", "TBL_LEDGERACCOUNT", "SEQ_LEDGERACCOUNT"), "LedgerAccounts",
+                32070);
+    d.Columns = {Code, Description, {"REVENUE_ACCOUNT", "Revenue Account", K::Check}, {"USE_SUFFIX", "Use Suffix", K::Check}};
+    d.Defaults = {"REVENUE_ACCOUNT=N", "USE_SUFFIX=N"};
+    d.Captions = {"New leger account",          "Flag current ledger account",  "Unflag current ledger account",
+                  "Flag all ledger accounts",   "Unflag all ledger accounts",   "Print ledger account listing",
+                  "Delete selected ledger account(s)"};
+    t.insert(11080, d);
+
+    d = listing(plain("PAYMENTMETHOD", "List.PaymentMethod", "TBL_PAYMENTMETHOD", "SEQ_PAYMENTMETHOD"), "PaymentMethods",
+                32090);
+    d.CountryParam = true;
+    d.Columns = {Code,
+                 Description,
+                 {"STYLE", "Style", K::Combo, 0, "Payment=P|Adjustment=A"},
+                 {"LEDGERACCOUNT_ID", "Ledger Account", K::Combo},
+                 {"XC", "Card Type", K::Combo, 0,
+                  "American Express=American Express|Debit card=XCDebitCard|Diners Club=Diners Club|Discover=Discover|"
+                  "MasterCard=MasterCard|UnionPay=UnionPay|Visa=VISA"}};
+    d.Defaults = {"STYLE=P"};
+    d.Captions = SelectCaptions("New payment type", "payment", "payment types", "Print payment types",
+                                "Delete selected payment type(s)");
+    t.insert(11100, d);
     return t;
 }
 

@@ -54,7 +54,7 @@ const TKalmoraTableOwner Owners[] = {
     {"KALMORA", {OtherSettings, AccountingSettings, CustomNotes, InvoiceSettings, ClientPortalSettings, ScheduleSettings,
                  EmailSettings}},
     {"KALMORA_WEB", {OtherSettings, ClientPortalSettings}},
-    {"USER_SETTINGS", {OtherSettings, CustomNotes, ScheduleSettings}},
+    {"USER_SETTINGS", {OtherSettings, CustomNotes, ScheduleSettings, AccountingSettings}},
     {"PHYSIOTEC", {OtherSettings}},
     {"REPORT_TEMPLATES", {OtherSettings}}, // templates edited in the report designer
     {"LOCATION", {OtherSettings, OfficeRecord, TreatmentLocationRecord}}, // connector settings, offices
@@ -81,7 +81,7 @@ const TKalmoraTableOwner Owners[] = {
     {"PAYOR", {PayorRecord}},
     {"PAYOR_ERAGROUP", {PayorRecord}},
     {"PAYOR_GROUPNUMBER", {PayorRecord}},
-    {"PAYOR_RATE", {PayorRecord}},
+    {"PAYOR_RATE", {PayorRecord, FeeRecord}},
     {"PAYOR_XCODE", {PayorRecord}},
     {"DOCTOR", {DoctorRecord}},
     {"OTHER", {OtherContactRecord}},
@@ -155,7 +155,9 @@ const TKalmoraTableOwner Owners[] = {
     {"FEE_PROVIDERTYPE", {FeeRecord, FeeList}},
     {"FEE_TAX", {FeeRecord, FeeList}},
     {"RECURRING_CHARGE", {RecurringCharges}},
-    {"SERVICE_TRANSACTION", {ClientAccount}},
+    {"SERVICE_TRANSACTION", {ClientAccount, RecurringCharges}},
+    {"LEDGERACCOUNT", {11080}},
+    {"PAYMENTMETHOD", {11100}},
     {"INCIDENT_PAYMENT", {20030, ClientAccount}},
 
     // the housekeeping lists, each saved by its own list screen

@@ -32,15 +32,6 @@ namespace AccountsEndToEndTestLocal {
 constexpr int DemoDoctor = 9301;
 
 
-// With KALMORA_SCREENSHOT_DIR set (scripts/screenshots.sh), the screens are
-// saved there as pictures.
-void SaveShot(QWidget *AWidget, const char *AName)
-{
-    const QString dir = qEnvironmentVariable("KALMORA_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        AWidget->grab().save(dir + QLatin1Char('/') + QLatin1String(AName) + QStringLiteral(".png"));
-}
-
 QByteArray ReadAll(const QString &AFile)
 {
     QFile f(AFile);

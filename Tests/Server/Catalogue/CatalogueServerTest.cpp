@@ -182,12 +182,13 @@ TEST_F(CatalogueServerTest, ParametersFilterTheirColumnOrTheTablesKey)
                                "(1, 10, 1, 5), (2, 11, 1, 7), (3, 11, 2, 9)"));
     auto c = SignedIn(QStringLiteral("admin"), QStringLiteral("s3cret!"));
 
-    // "FeeID" is FEE_INVENTORY.FEE_ID; LOCATION has no origin and comes back null.
+    // "FeeID" is FEE_INVENTORY.FEE_ID; LOCATION is the office's name.
     std::unique_ptr<TSOAClientQuery> inv(
         c->OpenQuery(Housekeeping, QStringLiteral("FEE_INVENTORY"), {QStringLiteral("FeeID")}, {11}));
     ASSERT_EQ(inv->RecordCount(), 2);
     EXPECT_EQ(inv->FieldByName(QStringLiteral("QTY_ONHAND"))->AsInteger(), 7);
-    EXPECT_TRUE(inv->FieldByName(QStringLiteral("LOCATION"))->IsNull());
+    EXPECT_EQ(inv->FieldByName(QStringLiteral("LOCATION"))->AsString(),
+              Server.Scalar(QStringLiteral("SELECT COMPANY_NAME FROM LOCATIONS WHERE ID = 1")).toString());
     // Edited under its parameter and sent back by key; reopened, it shows.
     inv->Edit();
     inv->FieldByName(QStringLiteral("QTY_ONHAND"))->SetAsInteger(70);
@@ -199,11 +200,12 @@ TEST_F(CatalogueServerTest, ParametersFilterTheirColumnOrTheTablesKey)
     EXPECT_EQ(reopened->FieldByName(QStringLiteral("QTY_ONHAND"))->AsInteger(), 70);
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT QTY_ONHAND FROM FEE_INVENTORY WHERE ID = 3")).toInt(), 9);
 
-    // Over FEE itself "FeeID" is the key; "CountryID" names no column and is ignored.
-    std::unique_ptr<TSOAClientQuery> fee(c->OpenQuery(Housekeeping, QStringLiteral("FEE_DETAIL"),
-                                                      {QStringLiteral("FeeID"), QStringLiteral("Unrelated")}, {10, 1}));
+    // Over FEE_TYPE itself "FeeTypeID" is the key; "Unrelated" names no column and is ignored.
+    Server.Exec(QStringLiteral("INSERT INTO FEE_TYPE (ID, DESCRIPTION) VALUES (10, 'Assessment'), (11, 'Treatment')"));
+    std::unique_ptr<TSOAClientQuery> fee(c->OpenQuery(Housekeeping, QStringLiteral("FEE_TYPE"),
+                                                      {QStringLiteral("FeeTypeID"), QStringLiteral("Unrelated")}, {10, 1}));
     ASSERT_EQ(fee->RecordCount(), 1);
-    EXPECT_EQ(fee->FieldByName(QStringLiteral("CODE"))->AsString(), QStringLiteral("A1"));
+    EXPECT_EQ(fee->FieldByName(QStringLiteral("DESCRIPTION"))->AsString(), QStringLiteral("Assessment"));
 
     // A declared function without a table: its fields, no rows.
     std::unique_ptr<TSOAClientQuery> none(

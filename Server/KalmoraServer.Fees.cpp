@@ -1,0 +1,753 @@
+// Fees on the development server: the fee record with its taxes, payor
+// rates, provider types and stock per office, the fee list and its searches,
+// fee packages with their items, recurring charges with the rows that are
+// due, the commit of a batch of charges, inventory adjustments and the
+// lookups the fee screens fill their lists from. Demo rows are added by code,
+// so a demo database keeps what it holds.
+#include "KalmoraServer.h"
+
+#include "KalmoraServerArea.h"
+#include "KalmoraServerCatalogue.h"
+#include "KalmoraServerDB.h"
+#include "Variants.h"
+
+#include <QDate>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace KalmoraServerFeesArea {
+
+using TCall = TKalmoraServer::TCall;
+using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::NameValueLines;
+using KalmoraServerAreaHelpers::Value;
+
+const QString Housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Live = QStringLiteral("COALESCE(%1DELETED, 'N') <> 'Y'");
+
+constexpr int InventoryAdjustmentModule = 11062;
+
+QString LiveOf(const QString &AAlias = QString())
+{
+    return Live.arg(AAlias.isEmpty() ? QString() : AAlias + QLatin1Char('.'));
+}
+
+// The declared fields of a function selected from the expressions given by
+// name; a field without one reads the first table's column of its name when
+// there is one, else Null.
+TSOAReply Select(TKalmoraServer &server, const TCall &call, const QString &AService, const QString &AFunc,
+                 const QString &AAlias, const QString &ATable, const QHash<QString, QString> &AExpressions,
+                 const QString &AFromWhere, const QVariantList &ABinds)
+{
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        const QList<TSOAFieldInfo> fields = CatalogueFunctionFields(AService, AFunc);
+        const QStringList columns = TKalmoraServer::TableColumns(db, ATable);
+        QStringList select;
+        for (const TSOAFieldInfo &f : fields) {
+            const QString name = f.Name.toUpper();
+            if (AExpressions.contains(name))
+                select << AExpressions.value(name);
+            else if (columns.contains(name) && !HiddenColumnName(name))
+                select << AAlias + QLatin1Char('.') + Quoted(name);
+            else
+                select << QStringLiteral("NULL");
+        }
+        r.ResultStream = server.QueryStream(
+            db, QStringLiteral("SELECT %1 %2").arg(select.join(QStringLiteral(", ")), AFromWhere), ABinds, fields,
+            call.DefinitionsOnly());
+    });
+    return r;
+}
+
+QString IDLines(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds)
+{
+    QStringList lines;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db, ASql, ABinds);
+        while (q.next())
+            lines << q.value(0).toString();
+    });
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+// "LIKE" pattern of a typed text: its own wildcards are plain characters.
+QString Prefix(const QVariant &AText, bool AContains = false)
+{
+    QString text = VarToStr(AText).trimmed().toUpper();
+    text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('%'), QStringLiteral("\\%"))
+        .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return (AContains ? QStringLiteral("%") : QString()) + text + QStringLiteral("%");
+}
+
+int CountryOf(const QVariant &AValue)
+{
+    const int country = VarToInt(AValue);
+    return country > 0 ? country : 2;
+}
+
+// ---------------------------------------------------------------- rate rule as text
+
+QString RateText(const QVariant &ARate, int AType, int AQuantity, int AVisits, int ADuration, int AUnit)
+{
+    const Currency rate = VarToCurrency(ARate).RoundTo(AType == 6 || AType == 8 ? 2 : 4);
+    const QString money = QStringLiteral("$") + rate.ToString();
+    switch (AType) {
+    case 6: return money + QStringLiteral(" flat fee");
+    case 7: return money + QStringLiteral(" per %1 item(s)").arg(AQuantity);
+    case 8: return money + QStringLiteral(" per %1 visit(s)").arg(AVisits);
+    case 9: return money + QStringLiteral(" per %1 minutes").arg(ADuration);
+    case 10: return money + QStringLiteral(" per %1 unit").arg(AUnit);
+    default: return money;
+    }
+}
+
+// ---------------------------------------------------------------- fee record
+
+TSOAReply FeeDetail(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("FeeID")});
+    return Select(server, call, Housekeeping, QStringLiteral("FEE_DETAIL"), QStringLiteral("F"), QStringLiteral("FEE"),
+                  {{QStringLiteral("CATEGORY"), QStringLiteral("T.CATEGORY")}, {QStringLiteral("COLOR"), QStringLiteral("T.COLOR")}},
+                  QStringLiteral("FROM FEE F LEFT JOIN FEE_TYPE T ON T.ID = F.FEE_TYPEID WHERE F.ID = ?"),
+                  {VarToInt(call.Param(QStringLiteral("FeeID")))});
+}
+
+TSOAReply FeeTypeDetail(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("FeeTypeID")});
+    return Select(server, call, Housekeeping, QStringLiteral("FEETYPE_DETAIL"), QStringLiteral("T"),
+                  QStringLiteral("FEE_TYPE"), {}, QStringLiteral("FROM FEE_TYPE T WHERE T.ID = ?"),
+                  {VarToInt(call.Param(QStringLiteral("FeeTypeID")))});
+}
+
+// "UpdateFeeTax" (fee, office, tax, "Y"/"N"/""): a tick charges the tax on
+// the fee at that office; an untick removes it; a cell never set changes nothing.
+TSOAReply UpdateFeeTax(TKalmoraServer &server, TCall &call)
+{
+    server.CheckWriteRight(call.Session, QStringLiteral("FEE_TAX"), 2);
+    const int fee = VarToInt(call.Arg(0)), location = VarToInt(call.Arg(1)), tax = VarToInt(call.Arg(2));
+    const QString value = VarToStr(call.Arg(3)).trimmed().toUpper();
+    if (fee <= 0 || tax <= 0)
+        throw Exception(QStringLiteral("A fee tax needs a fee and a tax."));
+    server.Run([&](QSqlDatabase &db) {
+        if (value == QLatin1String("Y"))
+            SQLExec(db, QStringLiteral("INSERT INTO FEE_TAX (FEE_ID, LOCATION_ID, TAX_ID) SELECT ?, ?, ? WHERE NOT EXISTS "
+                                       "(SELECT 1 FROM FEE_TAX WHERE FEE_ID = ? AND LOCATION_ID = ? AND TAX_ID = ?)"),
+                    {fee, location, tax, fee, location, tax});
+        else if (value == QLatin1String("N"))
+            SQLExec(db, QStringLiteral("DELETE FROM FEE_TAX WHERE FEE_ID = ? AND LOCATION_ID = ? AND TAX_ID = ?"),
+                    {fee, location, tax});
+    });
+    return Value(QVariant());
+}
+
+// One stock row per office, made when the fee's stock is first read.
+TSOAReply FeeInventory(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("FeeID")});
+    const int fee = VarToInt(call.Param(QStringLiteral("FeeID")));
+    if (fee > 0)
+        server.Exec(QStringLiteral("INSERT INTO FEE_INVENTORY (FEE_ID, LOCATION_ID, QTY_ONHAND, QTY_MINIMUM, QTY_REORDER) "
+                                   "SELECT ?, L.ID, 0, 0, 0 FROM LOCATIONS L WHERE EXISTS (SELECT 1 FROM FEE WHERE ID = ?) "
+                                   "AND NOT EXISTS (SELECT 1 FROM FEE_INVENTORY I WHERE I.FEE_ID = ? AND I.LOCATION_ID = "
+                                   "L.ID)"),
+                    {fee, fee, fee});
+    return Select(server, call, Housekeeping, QStringLiteral("FEE_INVENTORY"), QStringLiteral("I"),
+                  QStringLiteral("FEE_INVENTORY"), {{QStringLiteral("LOCATION"), QStringLiteral("L.COMPANY_NAME")}},
+                  QStringLiteral("FROM FEE_INVENTORY I LEFT JOIN LOCATIONS L ON L.ID = I.LOCATION_ID WHERE I.FEE_ID = ? "
+                                 "ORDER BY I.LOCATION_ID, I.ID"),
+                  {fee});
+}
+
+// ---------------------------------------------------------------- fee list
+
+TSOAReply FeeList(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("CountryID"), QStringLiteral("LocationID")});
+    const int country = CountryOf(call.Param(QStringLiteral("CountryID")));
+    const int location = VarToInt(call.Param(QStringLiteral("LocationID")));
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        const QList<TSOAFieldInfo> fields = CatalogueFunctionFields(Housekeeping, QStringLiteral("FEE"));
+        TSOADataStreamWriter writer(fields);
+        if (!call.DefinitionsOnly()) {
+            QSqlQuery q = SQLExec(
+                db,
+                QStringLiteral("SELECT F.ID, F.CODE, F.DESCRIPTION, F.LEDGERACCOUNT_ID, F.RATE, F.EXTENSIONTYPE_ID, "
+                               "F.EXTEND_QUANTITY, F.EXTEND_VISITS, F.EXTEND_DURATION, F.EXTEND_UNIT, CASE WHEN EXISTS "
+                               "(SELECT 1 FROM PAYOR_RATE R WHERE R.FEE_ID = F.ID AND %1) THEN 'Y' ELSE 'N' END, "
+                               "T.CATEGORY, L.COMPANY_NAME FROM FEE F LEFT JOIN FEE_TYPE T ON T.ID = F.FEE_TYPEID "
+                               "LEFT JOIN LOCATIONS L ON L.ID = F.LOCATION_ID WHERE %2 AND COALESCE(F.IS_PACKAGE, 'N') "
+                               "<> 'Y' AND COALESCE(F.COUNTRY_ID, ?) = ? AND (? <= 0 OR COALESCE(F.LOCATION_ID, 0) IN "
+                               "(0, ?)) ORDER BY F.CODE, F.ID")
+                    .arg(LiveOf(QStringLiteral("R")), LiveOf(QStringLiteral("F"))),
+                {country, country, location, location});
+            while (q.next()) {
+                QVariantList row;
+                for (const TSOAFieldInfo &f : fields) {
+                    const QString n = f.Name.toUpper();
+                    if (n == QLatin1String("ID")) row << q.value(0);
+                    else if (n == QLatin1String("CODE")) row << q.value(1);
+                    else if (n == QLatin1String("DESCRIPTION")) row << q.value(2);
+                    else if (n == QLatin1String("LEDGERACCOUNT_ID")) row << q.value(3);
+                    else if (n == QLatin1String("RATE_STRING"))
+                        row << RateText(q.value(4), q.value(5).toInt(), q.value(6).toInt(), q.value(7).toInt(),
+                                        q.value(8).toInt(), q.value(9).toInt());
+                    else if (n == QLatin1String("PAYORRATE")) row << q.value(10);
+                    else if (n == QLatin1String("CATEGORY")) row << q.value(11);
+                    else if (n == QLatin1String("LOCATION")) row << q.value(12);
+                    else row << QVariant();
+                }
+                writer.AddRow(row);
+            }
+        }
+        r.ResultStream = writer.Finish();
+    });
+    return r;
+}
+
+// ---------------------------------------------------------------- packages
+
+TSOAReply PackageList(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("CountryID")});
+    const int country = CountryOf(call.Param(QStringLiteral("CountryID")));
+    return Select(server, call, Housekeeping, QStringLiteral("FEE_PACKAGE"), QStringLiteral("F"), QStringLiteral("FEE"),
+                  {{QStringLiteral("DELETED"), QStringLiteral("F.DELETED")}},
+                  QStringLiteral("FROM FEE F WHERE F.IS_PACKAGE = 'Y' AND %1 AND COALESCE(F.COUNTRY_ID, ?) = ? ORDER BY "
+                                 "F.CODE, F.ID")
+                      .arg(LiveOf(QStringLiteral("F"))),
+                  {country, country});
+}
+
+TSOAReply PackageItems(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("CountryID"), QStringLiteral("PackageID")});
+    return Select(server, call, Housekeeping, QStringLiteral("PACKATE_ITEMS"), QStringLiteral("P"),
+                  QStringLiteral("FEE_PACKAGE"), {},
+                  QStringLiteral("FROM FEE_PACKAGE P WHERE P.PACKAGE_ID = ? AND %1 ORDER BY P.ORDINAL, P.ID")
+                      .arg(LiveOf(QStringLiteral("P"))),
+                  {VarToInt(call.Param(QStringLiteral("PackageID")))});
+}
+
+// ---------------------------------------------------------------- recurring charges
+
+// Last day of the month when the month is shorter than the day asked for.
+QDate DayIn(int AYear, int AMonth, int ADay)
+{
+    const QDate first(AYear, AMonth, 1);
+    return QDate(AYear, AMonth, std::clamp(ADay, 1, first.daysInMonth()));
+}
+
+// The service dates a charge still owes up to the end of this month: one per
+// period after the month last charged; a charge never charged owes this month.
+QList<QDate> DueDates(const QDate &AToday, const QVariant &ALastCharged, int ADay, int APeriod)
+{
+    QList<QDate> dates;
+    const int period = std::max(1, APeriod);
+    const QDate last = ALastCharged.toDate();
+    QDate month = last.isValid() ? QDate(last.year(), last.month(), 1).addMonths(period)
+                                 : QDate(AToday.year(), AToday.month(), 1);
+    const QDate end(AToday.year(), AToday.month(), 1);
+    while (month <= end && dates.size() < 120) {
+        dates << DayIn(month.year(), month.month(), ADay);
+        month = month.addMonths(period);
+    }
+    return dates;
+}
+
+TSOAReply RecurringCharges(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("BillingLocationID")});
+    const int location = VarToInt(call.Param(QStringLiteral("BillingLocationID")));
+    const QDate today = QDate::currentDate();
+    const QDate month(today.year(), today.month(), 1);
+    return Select(server, call, Operation, QStringLiteral("RECURRINGCHARGES"), QStringLiteral("R"),
+                  QStringLiteral("RECURRING_CHARGE"),
+                  {{QStringLiteral("INCIDENT_DESCRIPTION"), QStringLiteral("I.DESCRIPTION")},
+                   {QStringLiteral("CLIENT_ID"), QStringLiteral("I.CLIENT_ID")},
+                   {QStringLiteral("CONTACT_TYPE"), QStringLiteral("C.CONTACT_TYPE")},
+                   {QStringLiteral("PROCESSED"),
+                    QStringLiteral("CASE WHEN R.LAST_CHARGED_DATE >= ? THEN 'Y' ELSE 'N' END")}},
+                  QStringLiteral("FROM RECURRING_CHARGE R LEFT JOIN INCIDENT I ON I.ID = R.INCIDENT_ID LEFT JOIN CONTACT "
+                                 "C ON C.ID = I.CLIENT_ID WHERE %1 AND (? <= 0 OR COALESCE(I.BILLINGLOCATION_ID, "
+                                 "I.SERVICELOCATION_ID) = ?) ORDER BY C.DISPLAY_NAME, C.LAST_NAME, R.ID")
+                      .arg(LiveOf(QStringLiteral("R"))),
+                  {month, location, location});
+}
+
+struct TRecurringCharge
+{
+    bool Found = false;
+    int Incident = 0, Fee = 0, Provider = 0, Day = 1, Period = 1;
+    QVariant Rate, LastCharged, Description;
+    bool Hold = false;
+};
+
+TRecurringCharge ReadCharge(QSqlDatabase &db, int AID)
+{
+    TRecurringCharge c;
+    QSqlQuery q = SQLExec(db,
+                          QStringLiteral("SELECT INCIDENT_ID, FEE_ID, PROVIDER_ID, DAY_OF_MONTH, PERIOD_IN_MONTH, RATE, "
+                                         "LAST_CHARGED_DATE, HOLD, DESCRIPTION FROM RECURRING_CHARGE WHERE ID = ? AND %1")
+                              .arg(LiveOf()),
+                          {AID});
+    if (!q.next())
+        return c;
+    c.Found = true;
+    c.Incident = q.value(0).toInt();
+    c.Fee = q.value(1).toInt();
+    c.Provider = q.value(2).toInt();
+    c.Day = q.value(3).isNull() ? 1 : q.value(3).toInt();
+    c.Period = q.value(4).isNull() ? 1 : q.value(4).toInt();
+    c.Rate = q.value(5);
+    c.LastCharged = q.value(6);
+    c.Hold = q.value(7).toString() == QLatin1String("Y");
+    c.Description = q.value(8);
+    return c;
+}
+
+// "RECURRINGCHARGE": the rows a charge owes, one per due date and, for a
+// package, one per item of the package.
+TSOAReply RecurringChargeDue(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("RecurringChargeID"), QStringLiteral("CheckModifiers")});
+    const int id = VarToInt(call.Param(QStringLiteral("RecurringChargeID")));
+    const QDate today = QDate::currentDate();
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        const QList<TSOAFieldInfo> fields = CatalogueFunctionFields(Operation, QStringLiteral("RECURRINGCHARGE"));
+        TSOADataStreamWriter writer(fields);
+        const TRecurringCharge charge = ReadCharge(db, id);
+        if (!call.DefinitionsOnly() && charge.Found && !charge.Hold && charge.Incident > 0 && charge.Fee > 0) {
+            const QVariant serviceLocation =
+                SQLScalar(db, QStringLiteral("SELECT SERVICELOCATION_ID FROM INCIDENT WHERE ID = ?"), {charge.Incident});
+            const bool package =
+                SQLScalar(db, QStringLiteral("SELECT IS_PACKAGE FROM FEE WHERE ID = ?"), {charge.Fee}).toString()
+                == QLatin1String("Y");
+            // A plain fee is one item of itself, at the charge's rate.
+            const QString items =
+                package ? QStringLiteral("SELECT P.FEE_ID, F.DESCRIPTION, P.RATE, P.DURATION, P.QUANTITY, P.VISITS, P.UNITS, "
+                                         "P.MODIFIER_CODE1, P.MODIFIER_CODE2, P.MODIFIER_CODE3, P.MODIFIER_CODE4, "
+                                         "F.PROGRESSNOTE_REQUIRED, F.SPLITINFO_REQUIRED FROM FEE_PACKAGE P JOIN FEE F ON "
+                                         "F.ID = P.FEE_ID WHERE P.PACKAGE_ID = ? AND %1 ORDER BY P.ORDINAL, P.ID")
+                              .arg(LiveOf(QStringLiteral("P")))
+                        : QStringLiteral("SELECT F.ID, F.DESCRIPTION, NULL, F.DURATION, F.QUANTITY, F.VISITS, F.UNITS, NULL, "
+                                         "NULL, NULL, NULL, F.PROGRESSNOTE_REQUIRED, F.SPLITINFO_REQUIRED FROM FEE F "
+                                         "WHERE F.ID = ?");
+            for (const QDate &date : DueDates(today, charge.LastCharged, charge.Day, charge.Period)) {
+                QSqlQuery q = SQLExec(db, items, {charge.Fee});
+                int group = 0;
+                while (q.next()) {
+                    ++group;
+                    const QString description = !package && !VarToStr(charge.Description).isEmpty()
+                                                    ? VarToStr(charge.Description)
+                                                    : q.value(1).toString();
+                    QHash<QString, QVariant> v{
+                        {QStringLiteral("SERVICE_DATE"), date},
+                        {QStringLiteral("INCIDENT_ID"), charge.Incident},
+                        {QStringLiteral("PACKAGE_ID"), package ? QVariant(charge.Fee) : QVariant(-1)},
+                        {QStringLiteral("FEEPACKAGE_ID"), package ? QVariant(charge.Fee) : QVariant(-1)},
+                        {QStringLiteral("FEE_ID"), q.value(0)},
+                        {QStringLiteral("FEE_DESCRIPTION"), description},
+                        {QStringLiteral("RATE"), package ? q.value(2) : charge.Rate},
+                        {QStringLiteral("PROVIDER_ID"), charge.Provider},
+                        {QStringLiteral("SERVICELOCATION_ID"), serviceLocation},
+                        {QStringLiteral("DURATION"), q.value(3)},
+                        {QStringLiteral("QUANTITY"), q.value(4)},
+                        {QStringLiteral("VISITS"), q.value(5)},
+                        {QStringLiteral("UNITS"), q.value(6)},
+                        {QStringLiteral("MODIFIER_CODE1"), q.value(7)},
+                        {QStringLiteral("MODIFIER_CODE2"), q.value(8)},
+                        {QStringLiteral("MODIFIER_CODE3"), q.value(9)},
+                        {QStringLiteral("MODIFIER_CODE4"), q.value(10)},
+                        {QStringLiteral("PROGRESSNOTE_REQUIRED"), q.value(11)},
+                        {QStringLiteral("SPLITINFO_REQUIRED"), q.value(12)},
+                        {QStringLiteral("GROUP_INDEX"), package ? group : 0},
+                        {QStringLiteral("TREATMENTLOCATION_ID"), -1},
+                        {QStringLiteral("AT_HOME"), QStringLiteral("N")}};
+                    QVariantList row;
+                    for (const TSOAFieldInfo &f : fields)
+                        row << v.value(f.Name.toUpper());
+                    writer.AddRow(row);
+                }
+            }
+        }
+        r.ResultStream = writer.Finish();
+    });
+    return r;
+}
+
+// "CommitRecurringCharge" (charge, batch): the charge is charged up to this
+// month's date.
+TSOAReply CommitRecurringCharge(TKalmoraServer &server, TCall &call)
+{
+    server.CheckWriteRight(call.Session, QStringLiteral("RECURRING_CHARGE"), 2);
+    const int id = VarToInt(call.Arg(0));
+    const QDate today = QDate::currentDate();
+    server.Run([&](QSqlDatabase &db) {
+        const TRecurringCharge charge = ReadCharge(db, id);
+        if (!charge.Found)
+            throw Exception(QStringLiteral("Recurring charge %1 not found.").arg(id));
+        const QList<QDate> due = DueDates(today, charge.LastCharged, charge.Day, charge.Period);
+        if (!due.isEmpty())
+            SQLExec(db, QStringLiteral("UPDATE RECURRING_CHARGE SET LAST_CHARGED_DATE = ? WHERE ID = ?"),
+                    {due.last(), id});
+    });
+    return Value(QVariant());
+}
+
+TSOAReply SearchRecurringChargeByClient(TKalmoraServer &server, TCall &call)
+{
+    const QString text = VarToStr(call.Arg(0)).trimmed();
+    if (text.isEmpty())
+        return Value(QString());
+    const int location = VarToInt(call.Arg(1));
+    return Value(IDLines(server,
+                         QStringLiteral("SELECT R.ID FROM RECURRING_CHARGE R JOIN INCIDENT I ON I.ID = R.INCIDENT_ID JOIN "
+                                        "CONTACT C ON C.ID = I.CLIENT_ID WHERE %1 AND (UPPER(C.DISPLAY_NAME) LIKE ? ESCAPE "
+                                        "'\\' OR UPPER(C.LAST_NAME || ', ' || COALESCE(C.FIRST_NAME, '')) LIKE ? ESCAPE "
+                                        "'\\') AND (? <= 0 OR COALESCE(I.BILLINGLOCATION_ID, I.SERVICELOCATION_ID) = ?) "
+                                        "ORDER BY C.DISPLAY_NAME, C.LAST_NAME, R.ID")
+                             .arg(LiveOf(QStringLiteral("R"))),
+                         {Prefix(text), Prefix(text), location, location}));
+}
+
+// ---------------------------------------------------------------- batches
+
+// "TRANSACTION_STATISTICS": the statistics of a service; a new one (0) takes
+// the incident's diagnoses.
+TSOAReply TransactionStatistics(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("IncidentID"), QStringLiteral("TransactionID"), QStringLiteral("IncludeDelisted")});
+    const int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
+    const int transaction = VarToInt(call.Param(QStringLiteral("TransactionID")));
+    bool diagnoses = false;
+    server.Run([&](QSqlDatabase &db) {
+        diagnoses = TKalmoraServer::TableColumns(db, QStringLiteral("INCIDENT_DIAGNOSIS")).contains(QLatin1String("INCIDENT_ID"));
+    });
+    if (transaction > 0)
+        return Select(server, call, Operation, QStringLiteral("TRANSACTION_STATISTICS"), QStringLiteral("S"),
+                      QStringLiteral("TRANSACTION_STATISTIC"),
+                      {{QStringLiteral("ID"), QStringLiteral("S.STATISTIC_ID")}, {QStringLiteral("SELECTED"), QStringLiteral("'Y'")}},
+                      QStringLiteral("FROM TRANSACTION_STATISTIC S WHERE S.TRANSACTION_ID = ? ORDER BY S.ID"), {transaction});
+    if (!diagnoses)
+        return Select(server, call, Operation, QStringLiteral("TRANSACTION_STATISTICS"), QStringLiteral("S"),
+                      QStringLiteral("TRANSACTION_STATISTIC"), {}, QStringLiteral("FROM TRANSACTION_STATISTIC S WHERE 0"), {});
+    return Select(server, call, Operation, QStringLiteral("TRANSACTION_STATISTICS"), QStringLiteral("D"),
+                  QStringLiteral("INCIDENT_DIAGNOSIS"),
+                  {{QStringLiteral("ID"), QStringLiteral("D.ID")}, {QStringLiteral("SELECTED"), QStringLiteral("'Y'")},
+                   {QStringLiteral("DELETED"), QStringLiteral("D.DELETED")}},
+                  QStringLiteral("FROM INCIDENT_DIAGNOSIS D WHERE D.INCIDENT_ID = ? AND %1 ORDER BY D.ID").arg(LiveOf(QStringLiteral("D"))),
+                  {incident});
+}
+
+// "CommitTransactions" (batch, post, 0): the batch's services count from now on.
+TSOAReply CommitTransactions(TKalmoraServer &server, TCall &call)
+{
+    server.CheckWriteRight(call.Session, QStringLiteral("SERVICE_TRANSACTION"), 1);
+    const int batch = VarToInt(call.Arg(0));
+    if (batch <= 0)
+        throw Exception(QStringLiteral("No batch given."));
+    int committed = 0;
+    server.Run([&](QSqlDatabase &db) {
+        SQLExec(db, QStringLiteral("UPDATE SERVICE_TRANSACTION SET COMMITTED = 'Y' WHERE BATCH_ID = ?"), {batch});
+        committed = SQLScalar(db, QStringLiteral("SELECT changes()")).toInt();
+    });
+    return Value(committed);
+}
+
+// "DeleteBatchTransaction" (batch): takes back the services of a batch that
+// could not be committed.
+TSOAReply DeleteBatchTransaction(TKalmoraServer &server, TCall &call)
+{
+    server.CheckWriteRight(call.Session, QStringLiteral("SERVICE_TRANSACTION"), 1);
+    const int batch = VarToInt(call.Arg(0));
+    server.Exec(QStringLiteral("DELETE FROM SERVICE_TRANSACTION WHERE BATCH_ID = ? AND COALESCE(COMMITTED, 'N') <> 'Y'"),
+                {batch});
+    return Value(QVariant());
+}
+
+// ---------------------------------------------------------------- inventory
+
+TSOAReply InventoryAdjustments(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("LocationID")});
+    const int location = VarToInt(call.Param(QStringLiteral("LocationID")));
+    return Select(server, call, Operation, QStringLiteral("INVENTORY_ADJUSTMENT"), QStringLiteral("A"),
+                  QStringLiteral("INVENTORY_ADJUSTMENT"),
+                  {{QStringLiteral("FEE_CODE"), QStringLiteral("F.CODE")},
+                   {QStringLiteral("CATEGORY"), QStringLiteral("T.DESCRIPTION")},
+                   {QStringLiteral("USER_NAME"), QStringLiteral("U.NAME")},
+                   {QStringLiteral("LOCATION"), QStringLiteral("L.COMPANY_NAME")}},
+                  QStringLiteral("FROM INVENTORY_ADJUSTMENT A LEFT JOIN FEE F ON F.ID = A.FEE_ID LEFT JOIN "
+                                 "INVENTORY_ADJUSTMENTTYPE T ON T.ID = A.CATEGORY_ID LEFT JOIN KALMORA_USERS U ON U.ID = "
+                                 "A.USER_ID LEFT JOIN LOCATIONS L ON L.ID = A.LOCATION_ID WHERE (? <= 0 OR A.LOCATION_ID = "
+                                 "?) ORDER BY A.ADJUSTMENT_DATE DESC, A.ID DESC"),
+                  {location, location});
+}
+
+// "AdjustInventory" (fee, office, date, 1/-1, type, quantity, comments):
+// records the adjustment and moves the office's stock; answers its ID.
+TSOAReply AdjustInventory(TKalmoraServer &server, TCall &call)
+{
+    server.CheckWriteRight(call.Session, QStringLiteral("INVENTORY_ADJUSTMENT"), 1);
+    const int fee = VarToInt(call.Arg(0)), location = VarToInt(call.Arg(1));
+    const QDate date = call.Arg(2).toDate();
+    const int stock = VarToInt(call.Arg(3)) < 0 ? -1 : 1;
+    const int type = VarToInt(call.Arg(4)), quantity = VarToInt(call.Arg(5));
+    if (fee <= 0 || location <= 0 || !date.isValid() || quantity == 0)
+        throw Exception(QStringLiteral("An adjustment needs a product, an office, a date and a quantity."));
+    int id = 0;
+    server.Run([&](QSqlDatabase &db) {
+        if (!db.transaction())
+            throw Exception(QStringLiteral("Cannot start a transaction"));
+        try {
+            QSqlQuery q = SQLExec(db,
+                                  QStringLiteral("INSERT INTO INVENTORY_ADJUSTMENT (FEE_ID, LOCATION_ID, ADJUSTMENT_DATE, "
+                                                 "ADJUSTMENT_METHOD, CATEGORY_ID, QUANTITY, COMMENTS, USER_ID, CREATED_AT) "
+                                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                  {fee, location, date, stock, type > 0 ? QVariant(type) : QVariant(), quantity,
+                                   VarToStr(call.Arg(6)), call.Session.UserID, QDateTime::currentDateTime()});
+            id = q.lastInsertId().toInt();
+            SQLExec(db, QStringLiteral("INSERT INTO FEE_INVENTORY (FEE_ID, LOCATION_ID, QTY_ONHAND, QTY_MINIMUM, "
+                                       "QTY_REORDER) SELECT ?, ?, 0, 0, 0 WHERE NOT EXISTS (SELECT 1 FROM FEE_INVENTORY "
+                                       "WHERE FEE_ID = ? AND LOCATION_ID = ?)"),
+                    {fee, location, fee, location});
+            SQLExec(db, QStringLiteral("UPDATE FEE_INVENTORY SET QTY_ONHAND = COALESCE(QTY_ONHAND, 0) + ? WHERE FEE_ID = ? "
+                                       "AND LOCATION_ID = ?"),
+                    {stock * quantity, fee, location});
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+        db.commit();
+    });
+    return Value(id);
+}
+
+// ---------------------------------------------------------------- lookups
+
+void RegisterLookups(TKalmoraServer &server)
+{
+    const auto lines = [&server](const char *AFunc, const QString &ASql) {
+        server.RegisterFunction(Lookup, QString::fromLatin1(AFunc),
+                                [ASql](TKalmoraServer &s, TCall &) { return Value(NameValueLines(s, ASql)); });
+    };
+    lines("PayrollTypes", QStringLiteral("SELECT DESCRIPTION, ID FROM PAYROLL_TYPE WHERE %1 ORDER BY DESCRIPTION").arg(LiveOf()));
+    lines("InventoryAdjustmentTypes",
+          QStringLiteral("SELECT DESCRIPTION, ID FROM INVENTORY_ADJUSTMENTTYPE WHERE %1 ORDER BY DESCRIPTION").arg(LiveOf()));
+    server.RegisterFunction(Lookup, QStringLiteral("Taxes"), [](TKalmoraServer &s, TCall &c) {
+        const int country = CountryOf(c.Arg(0));
+        return Value(NameValueLines(s,
+                                    QStringLiteral("SELECT COALESCE(CODE, DESCRIPTION), ID FROM TAX WHERE %1 AND "
+                                                   "COALESCE(COUNTRY_ID, ?) = ? ORDER BY ID")
+                                        .arg(LiveOf()),
+                                    {country, country}));
+    });
+    // The offices a fee's taxes are kept for: the office the fee is used by,
+    // or every office.
+    server.RegisterFunction(Lookup, QStringLiteral("TaxLocation"), [](TKalmoraServer &s, TCall &c) {
+        const int location = VarToInt(c.Arg(0));
+        return Value(NameValueLines(s,
+                                    QStringLiteral("SELECT COMPANY_NAME, ID FROM LOCATIONS WHERE ? <= 0 OR ID = ? ORDER BY ID"),
+                                    {location, location}));
+    });
+    server.RegisterFunction(Lookup, QStringLiteral("FeePackages"), [](TKalmoraServer &s, TCall &c) {
+        const int country = CountryOf(c.Arg(0));
+        return Value(NameValueLines(s,
+                                    QStringLiteral("SELECT CODE || COALESCE(', ' || DESCRIPTION, ''), ID FROM FEE WHERE "
+                                                   "IS_PACKAGE = 'Y' AND %1 AND COALESCE(COUNTRY_ID, ?) = ? ORDER BY CODE")
+                                        .arg(LiveOf()),
+                                    {country, country}));
+    });
+    server.RegisterFunction(Lookup, QStringLiteral("Products"), [](TKalmoraServer &s, TCall &c) {
+        const int country = CountryOf(c.Arg(0));
+        return Value(NameValueLines(s,
+                                    QStringLiteral("SELECT CODE || COALESCE(' - ' || DESCRIPTION, ''), ID FROM FEE WHERE "
+                                                   "IS_PRODUCT = 'Y' AND %1 AND COALESCE(COUNTRY_ID, ?) = ? ORDER BY CODE")
+                                        .arg(LiveOf()),
+                                    {country, country}));
+    });
+    server.RegisterFunction(Lookup, QStringLiteral("SearchRecurringChargeByClient"), SearchRecurringChargeByClient);
+}
+
+// "RECURRINGCHARGE_INCIDENTS": the open incidents of clients and groups.
+TSOAReply RecurringChargeIncidents(TKalmoraServer &server, TCall &call)
+{
+    return Select(server, call, Lookup, QStringLiteral("RECURRINGCHARGE_INCIDENTS"), QStringLiteral("I"),
+                  QStringLiteral("INCIDENT"),
+                  {{QStringLiteral("DISPLAY_NAME"),
+                    QStringLiteral("COALESCE(C.DISPLAY_NAME, C.LAST_NAME || ', ' || COALESCE(C.FIRST_NAME, ''))")},
+                   {QStringLiteral("BIRTH_DATE"), QStringLiteral("CL.BIRTH_DATE")}},
+                  QStringLiteral("FROM INCIDENT I JOIN CONTACT C ON C.ID = I.CLIENT_ID LEFT JOIN CLIENT CL ON CL.ID = "
+                                 "C.ID WHERE I.DISCHARGE_DATE IS NULL AND %1 AND %2 ORDER BY 1, I.ID")
+                      .arg(LiveOf(QStringLiteral("I")), LiveOf(QStringLiteral("C"))),
+                  {});
+}
+
+// ---------------------------------------------------------------- area
+
+void CreateSchema(TKalmoraServer &server)
+{
+    server.Run([](QSqlDatabase &db) {
+        SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS PAYROLL_TYPE (ID INTEGER PRIMARY KEY, DESCRIPTION "
+                                   "VARCHAR(128), DELETED VARCHAR(1))"));
+        SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS INVENTORY_ADJUSTMENT (ID INTEGER PRIMARY KEY, FEE_ID "
+                                   "INTEGER, LOCATION_ID INTEGER, ADJUSTMENT_DATE DATE, ADJUSTMENT_METHOD INTEGER, "
+                                   "CATEGORY_ID INTEGER, QUANTITY INTEGER, COMMENTS VARCHAR(1024), USER_ID INTEGER, "
+                                   "CREATED_AT DATETIME)"));
+        const auto ensure = [&](const char *ATable, const char *AColumn, const char *AType) {
+            if (!TKalmoraServer::TableColumns(db, QString::fromLatin1(ATable)).contains(QLatin1String(AColumn)))
+                TKalmoraServer::EnsureColumn(db, QString::fromLatin1(ATable), QString::fromLatin1(AColumn),
+                                             QString::fromLatin1(AType));
+        };
+        ensure("TAX", "COUNTRY_ID", "INTEGER");
+        ensure("TAX", "DELETED", "VARCHAR(1)");
+        ensure("RECURRING_CHARGE", "LAST_CHARGED_DATE", "DATE");
+        ensure("SERVICE_TRANSACTION", "COMMITTED", "VARCHAR(1)");
+        for (const char *column : {"LOCATION_ID", "QTY_ONHAND", "QTY_MINIMUM", "QTY_REORDER"})
+            ensure("FEE_INVENTORY", column, "INTEGER");
+    });
+}
+
+void Register(TKalmoraServer &server)
+{
+    server.SetTableModules(QStringLiteral("INVENTORY_ADJUSTMENT"), {InventoryAdjustmentModule});
+    server.RegisterFunction(Housekeeping, QStringLiteral("FEE_DETAIL"), FeeDetail);
+    server.RegisterFunction(Housekeeping, QStringLiteral("FEETYPE_DETAIL"), FeeTypeDetail);
+    server.RegisterFunction(Housekeeping, QStringLiteral("UpdateFeeTax"), UpdateFeeTax);
+    server.RegisterFunction(Housekeeping, QStringLiteral("FEE_INVENTORY"), FeeInventory);
+    server.RegisterFunction(Housekeeping, QStringLiteral("FEE"), FeeList);
+    server.RegisterFunction(Housekeeping, QStringLiteral("SearchFeeByCode"), [](TKalmoraServer &s, TCall &c) {
+        const int country = CountryOf(c.Arg(1)), location = VarToInt(c.Arg(2));
+        if (VarToStr(c.Arg(0)).trimmed().isEmpty())
+            return Value(QString());
+        return Value(IDLines(s,
+                             QStringLiteral("SELECT ID FROM FEE WHERE UPPER(CODE) LIKE ? ESCAPE '\\' AND %1 AND "
+                                            "COALESCE(IS_PACKAGE, 'N') <> 'Y' AND COALESCE(COUNTRY_ID, ?) = ? AND (? <= 0 "
+                                            "OR COALESCE(LOCATION_ID, 0) IN (0, ?)) ORDER BY CODE, ID")
+                                 .arg(LiveOf()),
+                             {Prefix(c.Arg(0)), country, country, location, location}));
+    });
+    server.RegisterFunction(Housekeeping, QStringLiteral("FEE_PACKAGE"), PackageList);
+    server.RegisterFunction(Housekeeping, QStringLiteral("PACKATE_ITEMS"), PackageItems);
+    for (const char *func : {"SearchPackageByCode", "SearchPackageByDescription"}) {
+        const QString column = QString::fromLatin1(func).endsWith(QLatin1String("Code")) ? QStringLiteral("CODE")
+                                                                                         : QStringLiteral("DESCRIPTION");
+        server.RegisterFunction(Housekeeping, QString::fromLatin1(func), [column](TKalmoraServer &s, TCall &c) {
+            const int country = CountryOf(c.Arg(1));
+            if (VarToStr(c.Arg(0)).trimmed().isEmpty())
+                return Value(QString());
+            return Value(IDLines(s,
+                                 QStringLiteral("SELECT ID FROM FEE WHERE UPPER(%1) LIKE ? ESCAPE '\\' AND IS_PACKAGE = "
+                                                "'Y' AND %2 AND COALESCE(COUNTRY_ID, ?) = ? ORDER BY %1, ID")
+                                     .arg(column, LiveOf()),
+                                 {Prefix(c.Arg(0), column == QLatin1String("DESCRIPTION")), country, country}));
+        });
+    }
+    server.RegisterFunction(Operation, QStringLiteral("RECURRINGCHARGES"), RecurringCharges);
+    server.RegisterFunction(Operation, QStringLiteral("RECURRINGCHARGE"), RecurringChargeDue);
+    server.RegisterFunction(Operation, QStringLiteral("CommitRecurringCharge"), CommitRecurringCharge);
+    server.RegisterFunction(Operation, QStringLiteral("TRANSACTION_STATISTICS"), TransactionStatistics);
+    server.RegisterFunction(Operation, QStringLiteral("CommitTransactions"), CommitTransactions);
+    server.RegisterFunction(Operation, QStringLiteral("DeleteBatchTransaction"), DeleteBatchTransaction);
+    server.RegisterFunction(Operation, QStringLiteral("INVENTORY_ADJUSTMENT"), InventoryAdjustments);
+    server.RegisterFunction(Operation, QStringLiteral("AdjustInventory"), AdjustInventory);
+    server.RegisterFunction(Lookup, QStringLiteral("RECURRINGCHARGE_INCIDENTS"), RecurringChargeIncidents);
+    RegisterLookups(server);
+}
+
+// Fees of every rate type, a package with two items, a product with stock,
+// a payor rate, a tax, and a monthly brace rental on an incident whose payor
+// pays 80 %. Every row is added by its code unless it is there.
+void LoadDemo(TKalmoraServer &server)
+{
+    server.Run([&](QSqlDatabase &db) {
+        db.transaction();
+        try {
+            SQLExec(db, QStringLiteral("INSERT INTO LEDGERACCOUNT (CODE, DESCRIPTION, REVENUE_ACCOUNT, USE_SUFFIX, DELETED) "
+                                       "SELECT V.CODE, V.DESCRIPTION, V.REVENUE, 'N', 'N' FROM (SELECT '4000' AS CODE, "
+                                       "'Treatment revenue' AS DESCRIPTION, 'Y' AS REVENUE UNION ALL SELECT '4100', "
+                                       "'Product sales', 'Y' UNION ALL SELECT '1000', 'Cash', 'N') V WHERE NOT EXISTS "
+                                       "(SELECT 1 FROM LEDGERACCOUNT L WHERE L.CODE = V.CODE)"));
+            SQLExec(db, QStringLiteral("INSERT INTO TAX (CODE, DESCRIPTION, DEFAULT_RATE, COUNTRY_ID) SELECT 'ST', "
+                                       "'Sales tax', 6.25, 2 WHERE NOT EXISTS (SELECT 1 FROM TAX WHERE CODE = 'ST')"));
+            SQLExec(db, QStringLiteral("INSERT INTO PAYROLL_TYPE (DESCRIPTION, DELETED) SELECT V.D, 'N' FROM (SELECT "
+                                       "'Hourly' AS D UNION ALL SELECT 'Per visit') V WHERE NOT EXISTS (SELECT 1 FROM "
+                                       "PAYROLL_TYPE P WHERE P.DESCRIPTION = V.D)"));
+            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO FEE_TYPE (ID, DESCRIPTION, CATEGORY) VALUES (4, 'Durable "
+                                       "equipment', 'D')"));
+            const struct
+            {
+                const char *Code, *Description, *Rate;
+                int Type, Per;
+                const char *PerColumn, *Product, *Ledger;
+                int FeeType;
+            } fees[] = {
+                {"BRACE-RENT", "Knee brace rental (monthly)", "97.35", 6, 0, "", "N", "4000", 4},
+                {"97035", "Ultrasound", "18.5", 9, 15, "EXTEND_DURATION", "N", "4000", 1},
+                {"97112", "Neuromuscular re-education", "32", 10, 1, "EXTEND_UNIT", "N", "4000", 1},
+                {"GRP-VISIT", "Group exercise class", "25", 8, 1, "EXTEND_VISITS", "N", "4000", 1},
+                {"E0730", "TENS unit", "59.99", 7, 1, "EXTEND_QUANTITY", "Y", "4100", 3},
+            };
+            for (const auto &f : fees) {
+                SQLExec(db,
+                        QStringLiteral("INSERT INTO FEE (CODE, DESCRIPTION, RATE, EXTENSIONTYPE_ID, IS_PRODUCT, "
+                                       "LEDGERACCOUNT_ID, FEE_TYPEID, LOCATION_ID, COUNTRY_ID, IS_PACKAGE, "
+                                       "CAN_MODIFY_DESCRIPTION, CHARGEABLE_TO_CLIENT, DURATION, VISITS, UNITS, DELETED) "
+                                       "SELECT ?, ?, ?, ?, ?, (SELECT MIN(ID) FROM LEDGERACCOUNT WHERE CODE = ?), ?, 0, 2, "
+                                       "'N', 'N', 'N', 15, 1, 1, 'N' WHERE NOT EXISTS (SELECT 1 FROM FEE WHERE CODE = ?)"),
+                        {QString::fromLatin1(f.Code), QString::fromLatin1(f.Description), QString::fromLatin1(f.Rate),
+                         f.Type, QString::fromLatin1(f.Product), QString::fromLatin1(f.Ledger), f.FeeType,
+                         QString::fromLatin1(f.Code)});
+                if (*f.PerColumn)
+                    SQLExec(db, QStringLiteral("UPDATE FEE SET %1 = ? WHERE CODE = ? AND %1 IS NULL")
+                                    .arg(QString::fromLatin1(f.PerColumn)),
+                            {f.Per, QString::fromLatin1(f.Code)});
+            }
+            SQLExec(db, QStringLiteral("UPDATE FEE SET SUPPLIER_ID = 211, COST_PRICE = 32.5 WHERE CODE = 'E0730' AND "
+                                       "SUPPLIER_ID IS NULL"));
+            SQLExec(db, QStringLiteral("INSERT INTO FEE_INVENTORY (FEE_ID, LOCATION_ID, QTY_ONHAND, QTY_MINIMUM, QTY_REORDER) "
+                                       "SELECT F.ID, L.ID, CASE WHEN L.ID = 1 THEN 12 ELSE 0 END, 2, 10 FROM FEE F, "
+                                       "LOCATIONS L WHERE F.CODE = 'E0730' AND NOT EXISTS (SELECT 1 FROM FEE_INVENTORY I "
+                                       "WHERE I.FEE_ID = F.ID AND I.LOCATION_ID = L.ID)"));
+            // A neuromuscular programme: re-education and ultrasound.
+            SQLExec(db, QStringLiteral("INSERT INTO FEE (CODE, DESCRIPTION, RATE, EXTENSIONTYPE_ID, IS_PACKAGE, IS_PRODUCT, "
+                                       "LOCATION_ID, COUNTRY_ID, DELETED) SELECT 'PKG-NM', 'Neuromuscular programme', 0, 6, "
+                                       "'Y', 'N', 0, 2, 'N' WHERE NOT EXISTS (SELECT 1 FROM FEE WHERE CODE = 'PKG-NM')"));
+            SQLExec(db, QStringLiteral("INSERT INTO FEE_PACKAGE (PACKAGE_ID, FEE_ID, RATE, DURATION, VISITS, UNITS, ORDINAL, "
+                                       "DELETED) SELECT P.ID, F.ID, F.RATE, F.DURATION, 1, 1, F.ID, 'N' FROM FEE P, FEE F "
+                                       "WHERE P.CODE = 'PKG-NM' AND F.CODE IN ('97112', '97035') AND NOT EXISTS (SELECT 1 "
+                                       "FROM FEE_PACKAGE I WHERE I.PACKAGE_ID = P.ID)"));
+            // Blue Prairie Health pays its own rate for neuromuscular re-education.
+            SQLExec(db, QStringLiteral("INSERT INTO PAYOR_RATE (FEE_ID, PAYOR_ID, RATE, EXTENSIONTYPE_ID, EXTEND_UNIT, "
+                                       "FEE_ALLOWED, PREDICTIVE_USE_ONLY, DONOT_SHOWDATE, DONOT_SHOWDURATION, "
+                                       "INCLUDE_DESCRIPTION, ORDERINGPROVIDER_REQUIRED, TIMED_FEECODE, DISCOUNT_AS_WRITEDOWN, "
+                                       "DELETED) SELECT F.ID, 251, 30, 10, 1, 'Y', 'N', 'N', 'N', 'N', 'N', 'N', 'N', 'N' "
+                                       "FROM FEE F WHERE F.CODE = '97112' AND NOT EXISTS (SELECT 1 FROM PAYOR_RATE R WHERE "
+                                       "R.FEE_ID = F.ID AND R.PAYOR_ID = 251)"));
+            // Paul Anderson rents a knee brace on his back-pain incident: his
+            // insurer pays 80 %, he the rest.
+            SQLExec(db, QStringLiteral("INSERT INTO RECURRING_CHARGE (INCIDENT_ID, FEE_ID, PROVIDER_ID, RATE, DAY_OF_MONTH, "
+                                       "PERIOD_IN_MONTH, HOLD, DESCRIPTION, DELETED) SELECT 301, F.ID, 221, 97.35, 1, 1, "
+                                       "'N', 'Knee brace rental', 'N' FROM FEE F WHERE F.CODE = 'BRACE-RENT' AND NOT "
+                                       "EXISTS (SELECT 1 FROM RECURRING_CHARGE R WHERE R.INCIDENT_ID = 301)"));
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+        db.commit();
+    });
+}
+
+} // namespace KalmoraServerFeesArea
+
+namespace {
+const TKalmoraServerAreaRegistrar FeesArea({"Fees", KalmoraServerFeesArea::CreateSchema, KalmoraServerFeesArea::Register,
+                                            KalmoraServerFeesArea::LoadDemo});
+} // namespace

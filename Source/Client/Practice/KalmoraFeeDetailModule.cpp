@@ -1,0 +1,1328 @@
+#include "KalmoraFeeDetailModule.h"
+
+#include "DB.h"
+#include "DataSource/OrbelDBVersionControl.h"
+#include "Editors/OrbelEdits.h"
+#include "FormControls/OrbelCheckBox.h"
+#include "FormControls/OrbelLabel.h"
+#include "FormControls/OrbelRadioGroup.h"
+#include "Grid/OrbelDBColumns.h"
+#include "Grid/OrbelDBGrid.h"
+#include "Kalmora.Resources.Core.h"
+#include "KalmoraClasses.User.h"
+#include "KalmoraResources.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Pages/OrbelPageControl.h"
+#include "StringList.h"
+#include "TaskDialog/OrbelTaskDialog.h"
+#include "Variants.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace KalmoraFeeDetailModuleLocal {
+
+const TKalmoraModuleRegistrar<TKalmoraFeeDetailModule> Registrar;
+
+const QString Housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString FeeDataSet = QStringLiteral("Fee.Detail");
+const QString PayorRateDataSet = QStringLiteral("Payor.Rate");
+const QString ProviderTypeDataSet = QStringLiteral("Provider.Types");
+const QString InventoryDataSet = QStringLiteral("Fee.Inventory");
+const QString FeeIDContext = QStringLiteral("FeeID");
+const QString FeeListName = QStringLiteral("M_5_5");
+constexpr int FeeListID = 11060;
+const QString RateHint = QStringLiteral("Please select a fee rate.");
+constexpr int TaxIDRole = Qt::UserRole + 1;
+constexpr int LocationIDRole = Qt::UserRole + 2;
+constexpr int CellTextRole = Qt::UserRole + 3;
+
+QStringList Lines(const QVariant &AAnswer)
+{
+    return VarToStr(AAnswer).split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
+}
+
+int Country()
+{
+    return KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2;
+}
+
+QString ValueOf(const QString &ALine)
+{
+    const int eq = ALine.lastIndexOf(QLatin1Char('='));
+    return eq < 0 ? QString() : ALine.mid(eq + 1).trimmed();
+}
+
+QString CaptionOf(const QString &ALine)
+{
+    const int eq = ALine.lastIndexOf(QLatin1Char('='));
+    return eq < 0 ? ALine : ALine.left(eq);
+}
+
+} // namespace KalmoraFeeDetailModuleLocal
+
+int KalmoraAppendNewFee(TKalmoraModuleForm *AForm, TKDataSource *ASource, const QString &AListName, bool APackage)
+{
+    TKCustomModule *module = AForm->Module();
+    const int id = VarToInt(AForm->CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+                                            {QStringLiteral("SEQ_FEECODE"), 1}));
+    if (id <= 0 || !module)
+        throw Exception(QStringLiteral("The server gave no ID for the new fee."));
+    TDataSet *ds = ASource->DataSet();
+    ds->Append();
+    ds->FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
+    ds->FieldByName(QStringLiteral("IS_PACKAGE"))->SetAsString(APackage ? QStringLiteral("Y") : QStringLiteral("N"));
+    if (TField *country = ds->FindField(QStringLiteral("COUNTRY_ID")); country && country->IsNull())
+        country->SetAsInteger(KalmoraFeeDetailModuleLocal::Country());
+    ds->Post();
+    if (TKCustomModule *previous = module->NextModule(-1))
+        if (previous->ClassType() && previous->ClassType()->ModuleName() == AListName) {
+            previous->SetContexts(QStringLiteral("SearchContext"), QString());
+            previous->SetContexts(QStringLiteral("SearchBy"), 0);
+            previous->SetContexts(QStringLiteral("ContextID"), id);
+        }
+    module->SetContexts(KalmoraFeeDetailModuleLocal::FeeIDContext, id);
+    return id;
+}
+
+TKCustomModuleFormClass TKalmoraFeeDetailModule::FormClass()
+{
+    return ModuleFormClassOf<TKalmoraFeeDetailModuleForm>();
+}
+
+void TKalmoraRateControls::Update() const
+{
+    const int selected = Group ? Group->ItemIndex() : -1;
+    for (int i = 0; i < Rates.size(); ++i) {
+        const bool on = selected < 0 || selected == i;
+        Rates[i]->setEnabled(on);
+        if (Extensions.value(i))
+            Extensions[i]->setEnabled(on);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Building the form
+
+namespace KalmoraFeeDetailModuleLocal {
+
+// A rate group: one radio position per rate type with its rate edit and,
+// but for the flat fee, the count it is per.
+void BuildRateGroup(QWidget *AParent, QGridLayout *AGrid, int ARow, const QString &ACaption, TKDataSource *ASource,
+                    TKalmoraRateControls &AControls)
+{
+    auto *box = new QGroupBox(ACaption, AParent);
+    AGrid->addWidget(box, ARow, 0, 1, 4);
+    auto *layout = new QGridLayout(box);
+    AControls.Group = new TKRadioGroup(box);
+    AControls.Group->SetShowButtonCaption(false);
+    AControls.Group->SetItems(TStringList(QStringList{QStringLiteral("1=6"), QStringLiteral("2=7"),
+                                                      QStringLiteral("3=8"), QStringLiteral("4=9"), QStringLiteral("5=10")}));
+    AControls.Group->SetButtonHeight(24);
+    AControls.Group->setMinimumSize(28, 24 * 5 + 8);
+    AControls.Group->SetDataSource(ASource);
+    AControls.Group->SetFieldName(QStringLiteral("EXTENSIONTYPE_ID"));
+    AControls.Group->Loaded();
+    layout->addWidget(AControls.Group, 0, 0, 5, 1);
+    const struct
+    {
+        const char *Before, *Field, *After;
+        int Precision;
+    } rows[] = {{"Flat fee", nullptr, "", 2},
+                {"Per", "EXTEND_QUANTITY", "item(s)", 4},
+                {"Per", "EXTEND_VISITS", "visit(s)", 2},
+                {"Per", "EXTEND_DURATION", "minutes", 4},
+                {"Per", "EXTEND_UNIT", "unit", 4}};
+    int r = 0;
+    for (const auto &row : rows) {
+        auto *rate = new TKNumericEdit(box);
+        rate->setObjectName(QStringLiteral("edtRate%1").arg(6 + r));
+        rate->SetPrecision(row.Precision);
+        rate->SetDataSource(ASource);
+        rate->SetFieldName(QStringLiteral("RATE"));
+        rate->setMaximumWidth(110);
+        layout->addWidget(rate, r, 1);
+        layout->addWidget(new QLabel(QString::fromLatin1(row.Before), box), r, 2);
+        TKNumericEdit *extension = nullptr;
+        if (row.Field) {
+            extension = new TKNumericEdit(box);
+            extension->setObjectName(QStringLiteral("edt") + QString::fromLatin1(row.Field));
+            extension->SetPrecision(0);
+            extension->SetDataSource(ASource);
+            extension->SetFieldName(QString::fromLatin1(row.Field));
+            extension->setMaximumWidth(60);
+            layout->addWidget(extension, r, 3);
+        }
+        layout->addWidget(new QLabel(QString::fromLatin1(row.After), box), r, 4);
+        AControls.Rates << rate;
+        AControls.Extensions << extension;
+        ++r;
+    }
+    layout->setColumnStretch(5, 1);
+}
+
+TKDBCustomColumn *GridColumn(TKDBCustomColumn *AColumn, const char *AField, const QString &ACaption, bool AEdit)
+{
+    AColumn->setObjectName(QStringLiteral("col") + QString::fromLatin1(AField));
+    AColumn->SetFieldName(QString::fromLatin1(AField));
+    AColumn->Header()->SetCaption(ACaption);
+    const TKColumnOptions options = AColumn->Options() - kcoCanSort;
+    AColumn->SetOptions(AEdit ? options + kcoCanEdit : options - kcoCanEdit);
+    return AColumn;
+}
+
+TKDBGrid *ChildGrid(QWidget *AParent, const char *AName, TDataSource *ASource)
+{
+    auto *grid = new TKDBGrid(AParent);
+    grid->setObjectName(QString::fromLatin1(AName));
+    grid->SetOptions(TKGridOptions{kgoGrid, kgoHeader, kgoNavigateCell, kgoColumnResizing, kgoUseDefaultValues});
+    grid->TrueString = QStringLiteral("Y");
+    grid->FalseString = QStringLiteral("N");
+    grid->AutoAppendAtEof = false;
+    grid->SetDataSource(ASource);
+    return grid;
+}
+
+} // namespace KalmoraFeeDetailModuleLocal
+
+TKalmoraFeeDetailModuleForm::TKalmoraFeeDetailModuleForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraDetailModuleForm(AOwner, AParent), FPayorSelection(std::make_unique<TStringList>()),
+      FProviderTypeSelection(std::make_unique<TStringList>())
+{
+    using namespace KalmoraFeeDetailModuleLocal;
+    setObjectName(QStringLiteral("KalmoraFeeDetailModuleForm"));
+    setWindowTitle(QStringLiteral("Fee"));
+    CheckBoxTrueString = QStringLiteral("Y");
+    CheckBoxFalseString = QStringLiteral("N");
+    FPayorSelection->SetSorted(true);
+    FProviderTypeSelection->SetSorted(true);
+
+    dsFee = new TKDataSource(this);
+    dsFee->setObjectName(QStringLiteral("dsFee"));
+    dsFee->OnChange = [this](QObject *) { dsFeeChange(); };
+    dsPayorRate = new TKDataSource(this);
+    dsPayorRate->setObjectName(QStringLiteral("dsPayorRate"));
+    dsPayorRate->OnChange = [this](QObject *) { dsPayorRateChange(); };
+    dsPayorRates = new TDataSource(this);
+    dsProviderTypes = new TDataSource(this);
+    dsFeeInventory = new TDataSource(this);
+
+    tshGeneral->SetCaption(QStringLiteral("Fee"));
+    tshPayorRates = pgcDetails->AddPage(false);
+    tshPayorRates->SetCaption(QStringLiteral("Payor Rates"));
+    tshInventory = pgcDetails->AddPage(false);
+    tshInventory->SetCaption(QStringLiteral("Inventory"));
+    tshProviderTypes = pgcDetails->AddPage(false);
+    tshProviderTypes->SetCaption(QStringLiteral("Provider Types"));
+    tshSelfBooking = pgcDetails->AddPage(false);
+    tshSelfBooking->SetCaption(QStringLiteral("Patient Self-Booking"));
+
+    BuildFeeTab();
+    BuildPayorRatesTab();
+    BuildOtherTabs();
+    InitLabels(Housekeeping, QStringLiteral("FEE_DETAIL"), dsFee, false);
+    InitLabels(Housekeeping, QStringLiteral("PAYOR_RATE"), dsPayorRate, false);
+    for (TKComboBox *box : findChildren<TKComboBox *>())
+        box->SetMaxLength(0);
+    if (KalmoraCustomResources)
+        if (TStringList *defaults = KalmoraCustomResources->GetDBDefaultValues(QStringLiteral("FEE")))
+            dsFee->SetDefaultValues(*defaults);
+
+    actNewFee = actPublics->Add(QStringLiteral("actNewFee"), QStringLiteral("New fee"));
+    actNewFee->SetHint(QStringLiteral("New Fee Code"));
+    actNewFee->SetImageIndex(0);
+    actPublics->Add(QStringLiteral("actSep1"), QStringLiteral("-"));
+    actShowFeeList = actPublics->Add(QStringLiteral("actShowFeeList"), QStringLiteral("Show fee list"));
+    actShowFeeList->setShortcut(QKeySequence(Qt::Key_F4));
+    actShowFeeList->SetImageIndex(8);
+    actPublics->Add(QStringLiteral("actSep2"), QStringLiteral("-"));
+    actDeleteFee = actPublics->Add(QStringLiteral("actDeleteFee"), QStringLiteral("Delete current fee"));
+    actDeleteFee->SetHint(QStringLiteral("Delete current fee code"));
+    actDeleteFee->SetImageIndex(1);
+    actNewFee->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(Granted(TKalmoraFeeDetailModule::ID(), KALMORA_PERMISSION_ADD, -1));
+    };
+    actNewFee->OnExecute = [this](TCustomAction *) { NewFee(); };
+    actShowFeeList->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(FeeListID, KALMORA_PERMISSION_ACCESS, -1)); };
+    actShowFeeList->OnExecute = [this](TCustomAction *) { ShowFeeList(); };
+    actDeleteFee->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(pgcDetails->ActivePage() == tshGeneral
+                      && Granted(TKalmoraFeeDetailModule::ID(), KALMORA_PERMISSION_DELETE, -1));
+    };
+    actDeleteFee->OnExecute = [this](TCustomAction *) { DeleteFee(); };
+
+    pgcDetails->OnChanging = [this](QObject *, TKCustomPage *, TKCustomPage *&ToPage) {
+        // Leaving a tab sends what it holds; a refused save keeps the tab.
+        if (!FPageGuard && !FUpdating && Module() && !ApplyChanges())
+            ToPage = nullptr;
+    };
+    pgcDetails->OnChange = [this](QObject *Sender) {
+        pgcDetailsChange(Sender);
+        if (FPageGuard || !Module())
+            return;
+        FPayorSelection->Clear();
+        FProviderTypeSelection->Clear();
+        Module()->Update();
+    };
+}
+
+TKalmoraFeeDetailModuleForm::~TKalmoraFeeDetailModuleForm()
+{
+    if (pgcDetails) {
+        pgcDetails->OnChanging = nullptr;
+        pgcDetails->OnChange = nullptr;
+    }
+    dsFee->OnChange = nullptr;
+    dsPayorRate->OnChange = nullptr;
+}
+
+void TKalmoraFeeDetailModuleForm::BuildFeeTab()
+{
+    using namespace KalmoraFeeDetailModuleLocal;
+    auto *grid = new QGridLayout(tshGeneral);
+    grid->setContentsMargins(8, 8, 8, 8);
+    int row = 0;
+    const auto label = [&](QWidget *AControl, const QString &ACaption, int ACol = 0) {
+        auto *l = new TKControlLabel(tshGeneral);
+        l->SetCaption(ACaption);
+        l->SetFocusControl(AControl);
+        grid->addWidget(l, row, ACol);
+        grid->addWidget(AControl, row, ACol + 1);
+        return l;
+    };
+    const auto bind = [this](auto *AEdit, const char *AName, const char *AField) {
+        AEdit->setObjectName(QString::fromLatin1(AName));
+        AEdit->SetDataSource(dsFee);
+        AEdit->SetFieldName(QString::fromLatin1(AField));
+        return AEdit;
+    };
+    const auto number = [&](const char *AName, const char *AField, int APrecision) {
+        auto *e = bind(new TKNumericEdit(tshGeneral), AName, AField);
+        e->SetPrecision(APrecision);
+        return e;
+    };
+    const auto check = [&](const char *AName, const char *AField, const QString &ACaption, int ACol = 1) {
+        auto *c = new TKCheckBox(tshGeneral);
+        c->setObjectName(QString::fromLatin1(AName));
+        c->SetCaption(ACaption);
+        c->SetDataSource(dsFee);
+        c->SetFieldName(QString::fromLatin1(AField));
+        c->setMinimumHeight(20);
+        grid->addWidget(c, row, ACol, 1, 2);
+        return c;
+    };
+
+    edtCode = bind(new TKTextEdit(tshGeneral), "edtCode", "CODE");
+    label(edtCode, QStringLiteral(" Code"));
+    check("chkCanModifyDescription", "CAN_MODIFY_DESCRIPTION", QStringLiteral("Can change description?"), 2);
+    ++row;
+    edtDescription = bind(new TKTextEdit(tshGeneral), "edtDescription", "DESCRIPTION");
+    label(edtDescription, QStringLiteral(" Description"));
+    ++row;
+    cbxLedgerAccount = bind(new TKComboBox(tshGeneral), "cbxLedgerAccount", "LEDGERACCOUNT_ID");
+    lblLedgerAccount = label(cbxLedgerAccount, QStringLiteral(" Ledger Account"));
+    cbxFeeType = bind(new TKComboBox(tshGeneral), "cbxFeeType", "FEE_TYPEID");
+    label(cbxFeeType, QStringLiteral(" Fee Type"), 2);
+    ++row;
+    cbxLocation = bind(new TKComboBox(tshGeneral), "cbxLocation", "LOCATION_ID");
+    label(cbxLocation, QStringLiteral(" Used by Location"));
+    cbxPayrollType = bind(new TKComboBox(tshGeneral), "cbxPayrollType", "PAYROLLTYPE_ID");
+    label(cbxPayrollType, QStringLiteral(" Payroll Type"), 2);
+    ++row;
+    cbxTimesheetType = bind(new TKComboBox(tshGeneral), "cbxTimesheetType", "TIMESHEET_TYPE");
+    cbxTimesheetType->SetItems(QStringList{
+        QStringLiteral("Chargeable=C"), QStringLiteral("Compassionate Leave=L"), QStringLiteral("Holiday=H"),
+        QStringLiteral("Lunch=N"), QStringLiteral("Other=X"), QStringLiteral("Personal Time=P"),
+        QStringLiteral("Professional Development=D"), QStringLiteral("Time without pay=T"), QStringLiteral("Vacation=V")});
+    label(cbxTimesheetType, QStringLiteral(" Timesheet Type"));
+    chkClientRequired = check("chkClientRequired", "CLIENT_REQUIRED_ON_TIMESHEET",
+                              QStringLiteral("Client is required on timesheet"), 2);
+    ++row;
+
+    // Defaults of service entry.
+    edtDuration = number("edtDuration", "DURATION", 0);
+    label(edtDuration, QStringLiteral(" Default Duration"));
+    edtVisits = number("edtVisits", "VISITS", 0);
+    label(edtVisits, QStringLiteral(" Default Visits"), 2);
+    ++row;
+    edtQuantity = number("edtQuantity", "QUANTITY", 0);
+    label(edtQuantity, QStringLiteral(" Default Quantity"));
+    edtUnits = number("edtUnits", "UNITS", 0);
+    label(edtUnits, QStringLiteral(" Default Units"), 2);
+    ++row;
+    edtUnitDuration = number("edtUnitDuration", "UNIT_DURATION", 0);
+    label(edtUnitDuration, QStringLiteral(" Time per Unit"));
+    auto *productivity = number("edtProductivityDuration", "PRODUCTIVITY_DURATION", 2);
+    productivity->SetDisplayFormat(QStringLiteral("%2.2f"));
+    label(productivity, QStringLiteral(" Productivity duration"), 2);
+    ++row;
+    auto *postDuration = number("edtPostTreatmentDuration", "POST_TREATMENT_DURATION", 0);
+    label(postDuration, QStringLiteral(" Post treatment duration"));
+    auto *postDescription = bind(new TKTextEdit(tshGeneral), "edtPostTreatmentDescription", "POST_TREATMENT_DESCRIPTION");
+    label(postDescription, QStringLiteral(" Post treatment description"), 2);
+    ++row;
+    // Typing one default count empties the other.
+    edtVisits->OnChange = [this](QObject *) {
+        if (!FUpdating && !edtVisits->AsValue().isEmpty() && !edtQuantity->AsValue().isEmpty())
+            edtQuantity->ChangeValue(QString());
+    };
+    edtQuantity->OnChange = [this](QObject *) {
+        if (!FUpdating && !edtQuantity->AsValue().isEmpty() && !edtVisits->AsValue().isEmpty())
+            edtVisits->ChangeValue(QString());
+    };
+
+    BuildRateGroup(tshGeneral, grid, row++, QStringLiteral("Rate"), dsFee, Rate);
+    gbxRate = Rate.Group;
+    Rate.Group->OnChange = [this](QObject *) { UpdateRateControls(); };
+    Rate.Group->OnClick = [this](QObject *) {
+        for (TKNumericEdit *e : std::as_const(Rate.Rates))
+            if (e->isEnabled()) {
+                e->setFocus();
+                break;
+            }
+    };
+
+    check("chkChargeableToClient", "CHARGEABLE_TO_CLIENT", QStringLiteral("Fee chargeable to client only"), 0);
+    chkProduct = check("chkProduct", "IS_PRODUCT", QStringLiteral("Product?"), 2);
+    ++row;
+    check("chkProgressNoteRequired", "PROGRESSNOTE_REQUIRED", QStringLiteral("Progress note required"), 0);
+    check("chkSplitInfoRequired", "SPLITINFO_REQUIRED", QStringLiteral("Split info required"), 2);
+    ++row;
+    check("chkTimedFeeCode", "TIMED_FEECODE", QStringLiteral("Timed Fee Code"), 0);
+    check("chkTeletherapy", "TELETHERAPY", QStringLiteral("Teletherapy?"), 2);
+    ++row;
+    check("chkMIPS", "IS_PQRS", QStringLiteral("MIPS Code"), 0);
+    check("chkFunctional", "IS_FUNCTIONAL", QStringLiteral("Functional Code"), 2);
+    ++row;
+    // Bound but never shown in this build: their values pass through.
+    chkIEPRequired = check("chkIEPRequired", "IEP_REQUIRED", QStringLiteral("Communicator Form required"), 0);
+    chkIEPFormRequired = check("chkIEPFormRequired", "IEP_FORM_REQUIRED", QStringLiteral("IEP Confirmation Form required"), 2);
+    chkIEPRequired->setVisible(false);
+    chkIEPFormRequired->setVisible(false);
+    chkIEPRequired->OnClick = [this](QObject *) {
+        if (!FUpdating && chkIEPRequired->Checked())
+            chkIEPFormRequired->SetChecked(false);
+    };
+    chkIEPFormRequired->OnClick = [this](QObject *) {
+        if (!FUpdating && chkIEPFormRequired->Checked())
+            chkIEPRequired->SetChecked(false);
+    };
+    ++row;
+    chkProduct->OnClick = [this](QObject *) {
+        if (!FUpdating)
+            SetInventoryVisible(chkProduct->Checked(), QString());
+    };
+    cbxFeeType->OnListItemChange = [this](QObject *, const QString &) { FeeTypeChosen(); };
+    cbxLedgerAccount->OnListItemChange = [this](QObject *, const QString &) { UpdateLedgerAccountMark(); };
+    cbxLocation->OnListItemChange = [this](QObject *, const QString &) {
+        if (!FUpdating && cbxLocation->ValueExists())
+            LoadChargeTaxes(cbxLocation->AsInteger());
+    };
+
+    auto *usage = new QGroupBox(QStringLiteral("Usage Rule"), tshGeneral);
+    auto *usageLayout = new QVBoxLayout(usage);
+    memUsageRule = bind(new TKMemo(usage), "memUsageRule", "USAGE_RULE");
+    memUsageRule->setMinimumHeight(48);
+    usageLayout->addWidget(memUsageRule);
+    grid->addWidget(usage, row++, 0, 1, 4);
+
+    auto *taxes = new QGroupBox(QStringLiteral("Charge Taxes"), tshGeneral);
+    auto *taxLayout = new QVBoxLayout(taxes);
+    grdTaxes = new QTableWidget(taxes);
+    grdTaxes->setObjectName(QStringLiteral("grdTaxes"));
+    grdTaxes->setColumnCount(1);
+    grdTaxes->setHorizontalHeaderLabels({QStringLiteral("Office")});
+    grdTaxes->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdTaxes->verticalHeader()->setVisible(false);
+    grdTaxes->setMinimumHeight(90);
+    connect(grdTaxes, &QTableWidget::cellClicked, this, [this](int ARow, int ACol) { ToggleTaxCell(ARow, ACol); });
+    taxLayout->addWidget(grdTaxes);
+    grid->addWidget(taxes, row++, 0, 1, 4);
+    grid->setRowStretch(row, 1);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+}
+
+void TKalmoraFeeDetailModuleForm::BuildPayorRatesTab()
+{
+    using namespace KalmoraFeeDetailModuleLocal;
+    auto *layout = new QHBoxLayout(tshPayorRates);
+    auto *payors = new QGroupBox(QStringLiteral("Payors"), tshPayorRates);
+    auto *payorsLayout = new QVBoxLayout(payors);
+    grdPayorRates = ChildGrid(payors, "grdPayorRates", dsPayorRates);
+    auto *flags = grdPayorRates->AddColumn<TKDBImageColumn>();
+    flags->setObjectName(QStringLiteral("colPayorFlags"));
+    flags->SetWidth(21);
+    flags->SetOptions({kcoCanClick});
+    flags->OnCellFormatting = [this](TKCustomColumn *, int ARow, QString &AText, TColor &, QFont &, TKCellState) {
+        int at;
+        AText = FPayorSelection->Find(grdPayorRates->FieldByName(QStringLiteral("ID"), ARow), at) ? QStringLiteral("2")
+                                                                                                   : QString();
+    };
+    colPayor = grdPayorRates->AddColumn<TKDBComboBoxColumn>();
+    colPayor->Style = TKDBComboStyle::kbsDropdownList;
+    GridColumn(colPayor, "PAYOR_ID", QStringLiteral("Payor"), true);
+    colPayor->SetWidth(220);
+    // Payors that have their rate already are grey; the focused entry is highlighted.
+    colPayor->OnDrawListItem = [this](QObject *, QPainter &ACanvas, int Index, bool Selected, QRect &ARect, int &,
+                                      bool &Handled) {
+        const QString line = colPayor->Items.value(Index);
+        const bool taken = FRatePayors.contains(ValueOf(line).toInt());
+        ACanvas.fillRect(ARect, Selected ? QColor(0x5E, 0x80, 0xAC) : QColor(Qt::white));
+        ACanvas.setPen(Selected ? QColor(Qt::white) : taken ? QColor(Qt::darkGray) : QColor(Qt::black));
+        ACanvas.drawText(ARect.adjusted(3, 0, -3, 0), Qt::AlignVCenter | Qt::AlignLeft, CaptionOf(line));
+        Handled = true;
+    };
+    payorsLayout->addWidget(grdPayorRates);
+    layout->addWidget(payors, 1);
+
+    auto *detail = new QWidget(tshPayorRates);
+    auto *grid = new QGridLayout(detail);
+    int row = 0;
+    BuildRateGroup(detail, grid, row++, QStringLiteral("Payor Rate"), dsPayorRate, PayorRate);
+    PayorRate.Group->OnChange = [this](QObject *) { UpdatePayorRateControls(); };
+    edtRatePerSubsequentUnit = new TKNumericEdit(detail);
+    edtRatePerSubsequentUnit->setObjectName(QStringLiteral("edtRatePerSubsequentUnit"));
+    edtRatePerSubsequentUnit->SetPrecision(4);
+    edtRatePerSubsequentUnit->SetDataSource(dsPayorRate);
+    edtRatePerSubsequentUnit->SetFieldName(QStringLiteral("RATE_PER_SUBSEQUENT_UNIT"));
+    lblRatePerSubsequentUnit = new QLabel(QStringLiteral("Per subsequent unit (predictive only)"), detail);
+    grid->addWidget(lblRatePerSubsequentUnit, row, 0, 1, 2);
+    grid->addWidget(edtRatePerSubsequentUnit, row++, 2);
+    // The fee's own rule beside it, shown only.
+    BuildRateGroup(detail, grid, row++, QStringLiteral("Usual & Customary Rates"), dsFee, UsualRate);
+    UsualRate.Group->setEnabled(false);
+    for (TKNumericEdit *e : UsualRate.Rates + UsualRate.Extensions)
+        if (e)
+            e->SetReadOnly(true);
+    const auto number = [&](const char *AName, const char *AField, const QString &ACaption, int ACol) {
+        auto *e = new TKNumericEdit(detail);
+        e->setObjectName(QString::fromLatin1(AName));
+        e->SetPrecision(0);
+        e->SetDataSource(dsPayorRate);
+        e->SetFieldName(QString::fromLatin1(AField));
+        grid->addWidget(new QLabel(ACaption, detail), row, ACol);
+        grid->addWidget(e, row, ACol + 1);
+        return e;
+    };
+    number("edtPayorDuration", "DURATION", QStringLiteral(" Default Duration"), 0);
+    number("edtPayorVisits", "VISITS", QStringLiteral(" Default Visits"), 2);
+    ++row;
+    number("edtPayorQuantity", "QUANTITY", QStringLiteral(" Default Quantity"), 0);
+    number("edtPayorUnits", "UNITS", QStringLiteral(" Default Units"), 2);
+    ++row;
+    number("edtPayorUnitDuration", "UNIT_DURATION", QStringLiteral(" Time per Unit"), 0)
+        ->setEnabled(GlobalSettings() && GlobalSettings()->TimePerUnitEnabled());
+    auto *showCode = new TKTextEdit(detail);
+    showCode->setObjectName(QStringLiteral("edtShowFeeCode"));
+    showCode->SetDataSource(dsPayorRate);
+    showCode->SetFieldName(QStringLiteral("SHOW_FEECODE"));
+    grid->addWidget(new QLabel(QStringLiteral(" Show Fee Code"), detail), row, 2);
+    grid->addWidget(showCode, row++, 3);
+    grid->addWidget(new QLabel(QStringLiteral(" Default Modifiers"), detail), row, 0);
+    for (int i = 1; i <= 4; ++i) {
+        auto *m = new TKComboBox(detail);
+        m->setObjectName(QStringLiteral("cbxModifier%1").arg(i));
+        m->SetDataSource(dsPayorRate);
+        m->SetFieldName(QStringLiteral("MODIFIER_ID%1").arg(i));
+        grid->addWidget(m, row, i);
+        cbxModifiers << m;
+    }
+    ++row;
+    const struct
+    {
+        const char *Field, *Caption;
+    } flagsOfRate[] = {{"FEE_ALLOWED", "Fee is allowed"},
+                       {"PREDICTIVE_USE_ONLY", "For Predictive Use Only"},
+                       {"DONOT_SHOWDATE", "Do not show date on invoices"},
+                       {"DONOT_SHOWDURATION", "Do not show duration on invoices"},
+                       {"INCLUDE_DESCRIPTION", "Include description on HCFA/eHCFA/EDI837"},
+                       {"ORDERINGPROVIDER_REQUIRED", "Ordering Provider Required"},
+                       {"TIMED_FEECODE", "Timed Fee Code"}};
+    for (const auto &f : flagsOfRate) {
+        auto *c = new TKCheckBox(detail);
+        c->setObjectName(QStringLiteral("chkPayor") + QString::fromLatin1(f.Field));
+        c->SetCaption(QString::fromLatin1(f.Caption));
+        c->SetDataSource(dsPayorRate);
+        c->SetFieldName(QString::fromLatin1(f.Field));
+        c->setMinimumHeight(20);
+        grid->addWidget(c, row++, 0, 1, 4);
+    }
+    grid->setRowStretch(row, 1);
+    layout->addWidget(detail, 2);
+
+    actPayorRates = new TCustomActionList(this);
+    actNewPayorRate = actPayorRates->Add(QStringLiteral("actNewPayorRate"), QStringLiteral("New payor rate"));
+    actFlagPayorRate = actPayorRates->Add(QStringLiteral("actFlagPayorRate"), QStringLiteral("Flag current payor rate"));
+    actUnflagPayorRate = actPayorRates->Add(QStringLiteral("actUnflagPayorRate"), QStringLiteral("Unflag current payor rate"));
+    actFlagAllPayorRates = actPayorRates->Add(QStringLiteral("actFlagAllPayorRates"), QStringLiteral("Flag all payor rates"));
+    actUnflagAllPayorRates =
+        actPayorRates->Add(QStringLiteral("actUnflagAllPayorRates"), QStringLiteral("Unflag all payor rates"));
+    actDeletePayorRates =
+        actPayorRates->Add(QStringLiteral("actDeletePayorRates"), QStringLiteral("Delete selected payor rate(s)"));
+    actNewPayorRate->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(GetFeeID() > 0); };
+    actNewPayorRate->OnExecute = [this](TCustomAction *) { NewPayorRate(); };
+    actDeletePayorRates->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(GetFeeID() > 0 && FPayorSelection->Count() > 0);
+    };
+    actDeletePayorRates->OnExecute = [this](TCustomAction *) { DeletePayorRates(); };
+    const TCustomAction *const flagActions[] = {actFlagPayorRate, actUnflagPayorRate, actFlagAllPayorRates,
+                                                actUnflagAllPayorRates};
+    for (int mode = 0; mode < 4; ++mode) {
+        TCustomAction *a = const_cast<TCustomAction *>(flagActions[mode]);
+        a->OnUpdate = [this](TCustomAction *A) {
+            A->SetEnabled(GetFeeID() > 0 && grdPayorRates->IsDataSetAvailable() && !grdPayorRates->IsEmpty());
+        };
+        a->OnExecute = [this, mode](TCustomAction *) { FlagPayorRate(mode); };
+    }
+
+    grdPayorRates->OnDefaultValue = [this](QObject *, const QString &AField, QString &AValue) {
+        // A new rate starts as a copy of the fee's own rule.
+        static const QStringList copied{QStringLiteral("RATE"), QStringLiteral("DURATION"), QStringLiteral("QUANTITY"),
+                                        QStringLiteral("VISITS"), QStringLiteral("UNIT_DURATION"), QStringLiteral("UNITS"),
+                                        QStringLiteral("EXTENSIONTYPE_ID"), QStringLiteral("EXTEND_DURATION"),
+                                        QStringLiteral("EXTEND_VISITS"), QStringLiteral("EXTEND_QUANTITY"),
+                                        QStringLiteral("EXTEND_UNIT")};
+        if (AField == QLatin1String("ID"))
+            AValue = VarToStr(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+                                       {QStringLiteral("SEQ_PAYORRATE"), 1}));
+        else if (AField == QLatin1String("FEE_ID"))
+            AValue = QString::number(GetFeeID());
+        else if (AField == QLatin1String("RATE"))
+            AValue = VarToStr(dsFee->ValueByName(AField));
+        else if (copied.contains(AField))
+            AValue = VarToStr(dsFee->ValueByName(AField));
+        else if (AField == QLatin1String("FEE_ALLOWED"))
+            AValue = QStringLiteral("Y");
+        else if (AField == QLatin1String("DISCOUNT_AS_WRITEDOWN") || AField == QLatin1String("PREDICTIVE_USE_ONLY")
+                 || AField == QLatin1String("DONOT_SHOWDATE") || AField == QLatin1String("DONOT_SHOWDURATION")
+                 || AField == QLatin1String("INCLUDE_DESCRIPTION") || AField == QLatin1String("ORDERINGPROVIDER_REQUIRED")
+                 || AField == QLatin1String("TIMED_FEECODE"))
+            AValue = QStringLiteral("N");
+    };
+    grdPayorRates->OnEditAccept = [this](QObject *, int ACol, int, QString &AValue, bool &AAccept) {
+        if (grdPayorRates->Columns()->GetItem(ACol) == colPayor)
+            AAccept = AcceptPayor(AValue.toInt());
+    };
+    grdPayorRates->OnCellClick = [this](QObject *, int ACol, int ARow) {
+        if (ACol == 0 && ARow >= 0) {
+            grdPayorRates->SetCurrentRow(ARow);
+            int at;
+            FlagPayorRate(FPayorSelection->Find(grdPayorRates->FieldByName(QStringLiteral("ID"), ARow), at) ? 1 : 0);
+        }
+    };
+    // Pending edits of the rate belong to the row they were typed on.
+    grdPayorRates->OnChangingRow = [this](QObject *, TKShiftState, int, int &) {
+        if (dsPayorRate->Modified())
+            dsPayorRate->ApplyChanges();
+    };
+    grdPayorRates->OnAfterChangeRow = [this](QObject *, int) {
+        FUpdating = true;
+        dsPayorRate->Refresh();
+        UpdatePayorRateControls();
+        FUpdating = false;
+    };
+}
+
+void TKalmoraFeeDetailModuleForm::BuildOtherTabs()
+{
+    using namespace KalmoraFeeDetailModuleLocal;
+    // Inventory: stock per office, supplier and cost price of the fee.
+    auto *inventory = new QVBoxLayout(tshInventory);
+    auto *top = new QHBoxLayout;
+    cbxSupplier = new TKComboBox(tshInventory);
+    cbxSupplier->setObjectName(QStringLiteral("cbxSupplier"));
+    cbxSupplier->SetDataSource(dsFee);
+    cbxSupplier->SetFieldName(QStringLiteral("SUPPLIER_ID"));
+    auto *cost = new TKNumericEdit(tshInventory);
+    cost->setObjectName(QStringLiteral("edtCostPrice"));
+    cost->SetPrecision(3);
+    cost->SetDataSource(dsFee);
+    cost->SetFieldName(QStringLiteral("COST_PRICE"));
+    top->addWidget(new QLabel(QStringLiteral(" Supplier"), tshInventory));
+    top->addWidget(cbxSupplier, 1);
+    top->addWidget(new QLabel(QStringLiteral(" Cost Price"), tshInventory));
+    top->addWidget(cost);
+    inventory->addLayout(top);
+    grdInventory = ChildGrid(tshInventory, "grdInventory", dsFeeInventory);
+    GridColumn(grdInventory->AddColumn<TKDBTextColumn>(), "LOCATION", QStringLiteral("Location"), false)->SetWidth(200);
+    auto *onHand = GridColumn(grdInventory->AddColumn<TKDBNumberColumn>(), "QTY_ONHAND", QStringLiteral("On Hand"), false);
+    auto *minimum = GridColumn(grdInventory->AddColumn<TKDBNumberColumn>(), "QTY_MINIMUM", QStringLiteral("Minimum"), true);
+    GridColumn(grdInventory->AddColumn<TKDBNumberColumn>(), "QTY_REORDER", QStringLiteral("Reorder Quantity"), true);
+    for (TKDBCustomColumn *c : {onHand, minimum})
+        c->OnCellFormatting = [](TKCustomColumn *, int, QString &AText, TColor &, QFont &, TKCellState) {
+            if (AText.trimmed() == QLatin1String("0"))
+                AText.clear();
+        };
+    grdInventory->OnBeforeAddRow = [](QObject *, int &, QObject *&, bool &Allow) { Allow = false; };
+    grdInventory->OnEditAccept = [this](QObject *, int ACol, int, QString &, bool &) {
+        if (ACol > 1 && GetFeeID() > 0)
+            MarkChanged(KalmoraFeeDetailModuleLocal::InventoryDataSet);
+    };
+    inventory->addWidget(grdInventory, 1);
+
+    // Provider types allowed to bill the fee.
+    auto *types = new QVBoxLayout(tshProviderTypes);
+    grdProviderTypes = ChildGrid(tshProviderTypes, "grdProviderTypes", dsProviderTypes);
+    auto *flags = grdProviderTypes->AddColumn<TKDBImageColumn>();
+    flags->SetWidth(21);
+    flags->SetOptions({kcoCanClick});
+    flags->OnCellFormatting = [this](TKCustomColumn *, int ARow, QString &AText, TColor &, QFont &, TKCellState) {
+        int at;
+        AText = FProviderTypeSelection->Find(grdProviderTypes->FieldByName(QStringLiteral("ID"), ARow), at)
+                    ? QStringLiteral("2")
+                    : QString();
+    };
+    colProviderType = grdProviderTypes->AddColumn<TKDBComboBoxColumn>();
+    colProviderType->Style = TKDBComboStyle::kbsDropdownList;
+    GridColumn(colProviderType, "PROVIDERTYPE_ID", QStringLiteral("Provider Type"), true)->SetWidth(260);
+    grdProviderTypes->OnDefaultValue = [this](QObject *, const QString &AField, QString &AValue) {
+        if (AField == QLatin1String("ID"))
+            AValue = VarToStr(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+                                       {QStringLiteral("SEQ_FEEPROVIDERTYPE"), 1}));
+        else if (AField == QLatin1String("FEE_ID"))
+            AValue = QString::number(GetFeeID());
+    };
+    grdProviderTypes->OnEditAccept = [this](QObject *, int ACol, int, QString &, bool &) {
+        if (ACol > 0 && GetFeeID() > 0)
+            MarkChanged(KalmoraFeeDetailModuleLocal::ProviderTypeDataSet);
+    };
+    grdProviderTypes->OnCellClick = [this](QObject *, int ACol, int ARow) {
+        if (ACol == 0 && ARow >= 0) {
+            grdProviderTypes->SetCurrentRow(ARow);
+            int at;
+            FlagProviderType(FProviderTypeSelection->Find(grdProviderTypes->FieldByName(QStringLiteral("ID"), ARow), at)
+                                 ? 1
+                                 : 0);
+        }
+    };
+    types->addWidget(grdProviderTypes, 1);
+    TCustomActionList *typeActions = new TCustomActionList(this);
+    actNewProviderType = typeActions->Add(QStringLiteral("actNewProviderType"), QStringLiteral("New provider type"));
+    actDeleteProviderTypes = typeActions->Add(QStringLiteral("actDeleteProviderTypes"), QStringLiteral("Delete provider type"));
+    actFlagProviderType = typeActions->Add(QStringLiteral("actFlagProviderType"), QStringLiteral("Flag current provider type"));
+    actUnflagProviderType =
+        typeActions->Add(QStringLiteral("actUnflagProviderType"), QStringLiteral("Unflag current provider type"));
+    actFlagAllProviderTypes =
+        typeActions->Add(QStringLiteral("actFlagAllProviderTypes"), QStringLiteral("Flag all provider types"));
+    actUnflagAllProviderTypes =
+        typeActions->Add(QStringLiteral("actUnflagAllProviderTypes"), QStringLiteral("Unflag all provider types"));
+    actNewProviderType->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(GetFeeID() >= 1 && Granted(TKalmoraFeeDetailModule::ID(), KALMORA_PERMISSION_EDIT, -1));
+    };
+    actNewProviderType->OnExecute = [this](TCustomAction *) { NewProviderType(); };
+    actDeleteProviderTypes->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(GetFeeID() >= 1 && FProviderTypeSelection->Count() > 0
+                      && Granted(TKalmoraFeeDetailModule::ID(), KALMORA_PERMISSION_EDIT, -1));
+    };
+    actDeleteProviderTypes->OnExecute = [this](TCustomAction *) { DeleteProviderTypes(); };
+    int mode = 0;
+    for (TCustomAction *a : {actFlagProviderType, actUnflagProviderType, actFlagAllProviderTypes, actUnflagAllProviderTypes}) {
+        a->OnUpdate = [this](TCustomAction *A) {
+            A->SetEnabled(GetFeeID() > 0 && grdProviderTypes->IsDataSetAvailable() && !grdProviderTypes->IsEmpty());
+        };
+        a->OnExecute = [this, mode](TCustomAction *) { FlagProviderType(mode); };
+        ++mode;
+    }
+
+    // Patient self-booking.
+    auto *web = new QGridLayout(tshSelfBooking);
+    auto *shortText = new TKTextEdit(tshSelfBooking);
+    shortText->setObjectName(QStringLiteral("edtWebShortDescription"));
+    shortText->SetDataSource(dsFee);
+    shortText->SetFieldName(QStringLiteral("WEB_SHORT_DESCRIPTION"));
+    web->addWidget(new QLabel(QStringLiteral("Client Service Description"), tshSelfBooking), 0, 0);
+    web->addWidget(shortText, 0, 1);
+    cbxWebOptions = new TKComboBox(tshSelfBooking);
+    cbxWebOptions->setObjectName(QStringLiteral("cbxWebOptions"));
+    cbxWebOptions->SetItems(QStringList{QStringLiteral("None=N"), QStringLiteral("Show only=S"),
+                                        QStringLiteral("Show and available to book=Y")});
+    cbxWebOptions->SetDataSource(dsFee);
+    cbxWebOptions->SetFieldName(QStringLiteral("WEB_OPTIONS"));
+    web->addWidget(new QLabel(QStringLiteral(" Web Options"), tshSelfBooking), 1, 0);
+    web->addWidget(cbxWebOptions, 1, 1);
+    cbxWebStartInterval = new TKComboBox(tshSelfBooking);
+    cbxWebStartInterval->setObjectName(QStringLiteral("cbxWebStartInterval"));
+    cbxWebStartInterval->SetItems(QStringList{QStringLiteral("No interval=0"), QStringLiteral("0:00 only=60"),
+                                              QStringLiteral("0:00 and 0:30=30"), QStringLiteral("0:00 and 0:20 and 0:40=20"),
+                                              QStringLiteral("0:00 and 0:15 and 0:30 and 0:45=15")});
+    cbxWebStartInterval->SetDataSource(dsFee);
+    cbxWebStartInterval->SetFieldName(QStringLiteral("WEB_START_INTERVAL"));
+    web->addWidget(new QLabel(QStringLiteral(" Web Start Interval"), tshSelfBooking), 2, 0);
+    web->addWidget(cbxWebStartInterval, 2, 1);
+    auto *longText = new TKMemo(tshSelfBooking);
+    longText->setObjectName(QStringLiteral("memWebLongDescription"));
+    longText->SetDataSource(dsFee);
+    longText->SetFieldName(QStringLiteral("WEB_LONG_DESCRIPTION"));
+    web->addWidget(new QLabel(QStringLiteral("Client Service Information"), tshSelfBooking), 3, 0);
+    web->addWidget(longText, 3, 1);
+    web->setRowStretch(4, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Loading
+
+int TKalmoraFeeDetailModuleForm::GetFeeID() const
+{
+    TKCustomModule *module = Module();
+    return module ? module->GetContexts(KalmoraFeeDetailModuleLocal::FeeIDContext).toInt() : -1;
+}
+
+void TKalmoraFeeDetailModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
+{
+    using namespace KalmoraFeeDetailModuleLocal;
+    TKalmoraDetailModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
+    if (!Module())
+        return;
+    const int fee = GetFeeID();
+    const int offices = Lines(CallFunc(Lookup, QStringLiteral("Contact"), {QStringLiteral("LO")})).size();
+    cbxLocation->setEnabled(offices > 1);
+    cbxLocation->SetItems(QStringList{QStringLiteral("<All Locations>=0")}
+                          + Lines(CallFunc(Lookup, QStringLiteral("UserLocations"), {TKalmoraFeeDetailModule::ID()})));
+    cbxFeeType->SetItems(Lines(CallFunc(Lookup, QStringLiteral("FeeType"))));
+    cbxPayrollType->SetItems(Lines(CallFunc(Lookup, QStringLiteral("PayrollTypes"))));
+    cbxSupplier->SetItems(Lines(CallFunc(Lookup, QStringLiteral("OtherContacts"))));
+    TDataSet *ds = OpenQuery(Housekeeping, QStringLiteral("FEE_DETAIL"), {FeeIDContext}, {fee});
+    if (!ds)
+        return;
+    cbxLedgerAccount->SetItems(Lines(CallFunc(Lookup, QStringLiteral("RevenueLedgerAccounts"))));
+    BeginUpdate();
+    try {
+        AddDataSource(FeeDataSet, dsFee, ds);
+        UpdateRateControls();
+        UsualRate.Update();
+        const bool product = VarToStr(dsFee->ValueByName(QStringLiteral("IS_PRODUCT"))) == QLatin1String("Y");
+        SetInventoryVisible(product, VarToStr(dsFee->ValueByName(QStringLiteral("CATEGORY"))));
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+    const int page = Module()->GetContexts(QStringLiteral("ActivePage")).toInt();
+    if (page <= 1)
+        LoadChargeTaxes(VarToInt(dsFee->ValueByName(QStringLiteral("LOCATION_ID"))));
+    else if (page == 2)
+        LoadPayorRates();
+    else if (page == 3)
+        LoadFeeInventory();
+    else if (page == 4)
+        LoadProviderTypes();
+    UpdateLedgerAccountMark();
+    ShowCaption(fee, QString(), -1);
+}
+
+void TKalmoraFeeDetailModuleForm::Change(TKCustomModule *AModule)
+{
+    TKalmoraDetailModuleForm::Change(AModule);
+    const bool timesheets = GlobalSettings() && GlobalSettings()->TimeSheetEnabled();
+    cbxTimesheetType->setVisible(timesheets);
+    chkClientRequired->setVisible(timesheets);
+    const bool perUnit = GlobalSettings() && GlobalSettings()->TimePerUnitEnabled();
+    edtUnitDuration->setEnabled(perUnit);
+    if (GetFeeID() > 0)
+        CheckEditRights(-1);
+}
+
+void TKalmoraFeeDetailModuleForm::SetInventoryVisible(bool AProduct, const QString &ACategory)
+{
+    const bool visible = AProduct || ACategory == QLatin1String("D");
+    tshInventory->SetTabVisible(visible);
+    cbxSupplier->setVisible(visible && AProduct);
+}
+
+void TKalmoraFeeDetailModuleForm::FeeTypeChosen()
+{
+    if (FUpdating || !cbxFeeType->ValueExists())
+        return;
+    std::unique_ptr<TDataSet> type(OpenQuery(KalmoraFeeDetailModuleLocal::Housekeeping, QStringLiteral("FEETYPE_DETAIL"),
+                                             {QStringLiteral("FeeTypeID")}, {cbxFeeType->AsInteger()}));
+    const QString category =
+        type && !type->IsEmpty() ? type->FieldByName(QStringLiteral("CATEGORY"))->AsString() : QString();
+    SetInventoryVisible(chkProduct->Checked(), category);
+}
+
+void TKalmoraFeeDetailModuleForm::UpdateRateControls()
+{
+    Rate.Update();
+}
+
+void TKalmoraFeeDetailModuleForm::UpdatePayorRateControls()
+{
+    PayorRate.Update();
+    const bool perUnit = PayorRate.Group->ItemIndex() == 4;
+    edtRatePerSubsequentUnit->setVisible(perUnit);
+    lblRatePerSubsequentUnit->setVisible(perUnit);
+}
+
+void TKalmoraFeeDetailModuleForm::UpdateLedgerAccountMark()
+{
+    const bool empty = cbxLedgerAccount->AsValue().isEmpty();
+    lblLedgerAccount->SetImageIndex(empty ? 0 : -1);
+    cbxLedgerAccount->setToolTip(empty ? QStringLiteral("Ledger account must NOT be blank!") : QString());
+}
+
+// ---- charge taxes -----------------------------------------------------------------
+
+void TKalmoraFeeDetailModuleForm::LoadChargeTaxes(int ALocationID)
+{
+    using namespace KalmoraFeeDetailModuleLocal;
+    grdTaxes->setUpdatesEnabled(false);
+    grdTaxes->setRowCount(0);
+    grdTaxes->setColumnCount(1);
+    struct TUpdates
+    {
+        QTableWidget *Grid;
+        ~TUpdates() { Grid->setUpdatesEnabled(true); }
+    } updates{grdTaxes};
+    const QStringList taxes = Lines(CallFunc(Lookup, QStringLiteral("Taxes"), {Country()}));
+    if (taxes.isEmpty())
+        return;
+    grdTaxes->setColumnCount(1 + int(taxes.size()));
+    for (int i = 0; i < taxes.size(); ++i) {
+        auto *header = new QTableWidgetItem(CaptionOf(taxes[i]));
+        bool ok = false;
+        const int id = ValueOf(taxes[i]).toInt(&ok);
+        header->setData(TaxIDRole, ok ? id : -1);
+        grdTaxes->setHorizontalHeaderItem(i + 1, header);
+        grdTaxes->setColumnWidth(i + 1, 48);
+    }
+    const QStringList offices = Lines(CallFunc(Lookup, QStringLiteral("TaxLocation"), {ALocationID}));
+    if (offices.isEmpty())
+        return;
+    grdTaxes->setRowCount(int(offices.size()));
+    for (int r = 0; r < offices.size(); ++r) {
+        auto *office = new QTableWidgetItem(CaptionOf(offices[r]));
+        bool ok = false;
+        const int id = ValueOf(offices[r]).toInt(&ok);
+        office->setData(LocationIDRole, ok ? id : 0);
+        grdTaxes->setItem(r, 0, office);
+        for (int c = 1; c < grdTaxes->columnCount(); ++c) {
+            auto *cell = new QTableWidgetItem;
+            cell->setData(CellTextRole, QString());
+            cell->setCheckState(Qt::Unchecked);
+            cell->setTextAlignment(Qt::AlignCenter);
+            grdTaxes->setItem(r, c, cell);
+        }
+    }
+    std::unique_ptr<TDataSet> stored(OpenQuery(Housekeeping, QStringLiteral("FEE_TAX"), {FeeIDContext}, {GetFeeID()}));
+    if (!stored)
+        return;
+    for (stored->First(); !stored->Eof(); stored->Next()) {
+        const QString location = stored->FieldByName(QStringLiteral("LOCATION_ID"))->AsString();
+        const int tax = stored->FieldByName(QStringLiteral("TAX_ID"))->AsInteger();
+        int col = -1;
+        for (int c = 1; c < grdTaxes->columnCount() && col < 0; ++c)
+            if (grdTaxes->horizontalHeaderItem(c)->data(TaxIDRole).toInt() == tax)
+                col = c;
+        // The cells set so far stay; the error reaches the user.
+        if (col < 0)
+            throw Exception(QStringLiteral("Tax %1 of this fee is not a tax of the country.").arg(tax));
+        for (int r = 0; r < grdTaxes->rowCount(); ++r)
+            if (grdTaxes->item(r, 0)->data(LocationIDRole).toString() == location) {
+                grdTaxes->item(r, col)->setData(CellTextRole, QStringLiteral("Y"));
+                grdTaxes->item(r, col)->setCheckState(Qt::Checked);
+                break;
+            }
+    }
+}
+
+QString TKalmoraFeeDetailModuleForm::TaxCell(int ARow, int ACol) const
+{
+    QTableWidgetItem *item = grdTaxes->item(ARow, ACol);
+    return item && ACol > 0 ? item->data(KalmoraFeeDetailModuleLocal::CellTextRole).toString() : QString();
+}
+
+void TKalmoraFeeDetailModuleForm::ToggleTaxCell(int ARow, int ACol)
+{
+    QTableWidgetItem *item = grdTaxes->item(ARow, ACol);
+    if (!item || ACol < 1 || !grdTaxes->isEnabled())
+        return;
+    const bool tick = TaxCell(ARow, ACol) != QLatin1String("Y");
+    item->setData(KalmoraFeeDetailModuleLocal::CellTextRole, tick ? QStringLiteral("Y") : QStringLiteral("N"));
+    item->setCheckState(tick ? Qt::Checked : Qt::Unchecked);
+}
+
+// ---- payor rates, provider types, stock -------------------------------------------------
+
+void TKalmoraFeeDetailModuleForm::LoadPayorRates()
+{
+    using namespace KalmoraFeeDetailModuleLocal;
+    FPayorSelection->Clear();
+    FRatePayors.clear();
+    colPayor->Items = Lines(CallFunc(Lookup, QStringLiteral("ClientPayors"), {-1}));
+    TDataSet *ds = OpenQuery(Housekeeping, QStringLiteral("PAYOR_RATE"), {FeeIDContext}, {GetFeeID()});
+    if (!ds)
+        return;
+    for (ds->First(); !ds->Eof(); ds->Next())
+        FRatePayors.insert(ds->FieldByName(QStringLiteral("PAYOR_ID"))->AsInteger());
+    ds->First();
+    BeginUpdate();
+    try {
+        dsPayorRates->SetDataSet(nullptr);
+        AddDataSource(PayorRateDataSet, dsPayorRate, ds);
+        dsPayorRates->SetDataSet(ds);
+        LoadPayorModifiers();
+        UpdatePayorRateControls();
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TKalmoraFeeDetailModuleForm::LoadPayorModifiers()
+{
+    for (TKComboBox *m : std::as_const(cbxModifiers))
+        m->SetItems(QStringList{});
+    TDataSet *ds = dsPayorRates->DataSet();
+    if (!ds || ds->IsEmpty())
+        return;
+    const QStringList items = KalmoraFeeDetailModuleLocal::Lines(
+        CallFunc(KalmoraFeeDetailModuleLocal::Lookup, QStringLiteral("Code"), {QStringLiteral("MODIFIER")}));
+    for (TKComboBox *m : std::as_const(cbxModifiers))
+        m->SetItems(items);
+}
+
+bool TKalmoraFeeDetailModuleForm::CanChoosePayor(int APayorID) const
+{
+    return APayorID > 0 && !FRatePayors.contains(APayorID);
+}
+
+bool TKalmoraFeeDetailModuleForm::AcceptPayor(int APayorID)
+{
+    // One rate per payor and fee.
+    if (!CanChoosePayor(APayorID))
+        return false;
+    FRatePayors.insert(APayorID);
+    MarkChanged(KalmoraFeeDetailModuleLocal::PayorRateDataSet);
+    return true;
+}
+
+void TKalmoraFeeDetailModuleForm::NewPayorRate()
+{
+    if (GetFeeID() <= 0)
+        return;
+    if (dsPayorRate->Modified())
+        dsPayorRate->ApplyChanges();
+    grdPayorRates->ApplyChanges();
+    grdPayorRates->AddRow(1, nullptr, false);
+    FUpdating = true;
+    dsPayorRate->Refresh();
+    UpdatePayorRateControls();
+    FUpdating = false;
+    LoadPayorModifiers();
+    MarkChanged(KalmoraFeeDetailModuleLocal::PayorRateDataSet);
+}
+
+void TKalmoraFeeDetailModuleForm::FlagPayorRate(int AMode)
+{
+    if (dsPayorRate->Modified())
+        dsPayorRate->ApplyChanges();
+    grdPayorRates->ApplyChanges();
+    const auto flag = [this](int ARow, bool AOn) {
+        const QString id = grdPayorRates->FieldByName(QStringLiteral("ID"), ARow);
+        if (!id.isEmpty())
+            SetSelection(FPayorSelection.get(), id, nullptr, AOn, ARow);
+    };
+    if (AMode <= 1) {
+        if (!grdPayorRates->IsEmpty())
+            flag(grdPayorRates->CurrentRow(), AMode == 0);
+    } else {
+        for (int r = 0; r < grdPayorRates->RowCount(); ++r)
+            flag(r, AMode == 2);
+    }
+    grdPayorRates->update();
+}
+
+void TKalmoraFeeDetailModuleForm::DeletePayorRates()
+{
+    ApplyChanges();
+    if (FPayorSelection->Count() > 0)
+        CallFunc(KalmoraFeeDetailModuleLocal::Housekeeping, QStringLiteral("ArchiveRecord"),
+                 {QStringLiteral("TBL_PAYORRATE"), FPayorSelection->CommaText()});
+    LoadPayorRates();
+}
+
+void TKalmoraFeeDetailModuleForm::LoadProviderTypes()
+{
+    using namespace KalmoraFeeDetailModuleLocal;
+    FProviderTypeSelection->Clear();
+    colProviderType->Items = Lines(CallFunc(Lookup, QStringLiteral("ProviderTypes")));
+    TDataSet *ds = OpenQuery(Housekeeping, QStringLiteral("FEE_PROVIDERTYPE"), {FeeIDContext}, {GetFeeID()});
+    if (!ds)
+        return;
+    dsProviderTypes->SetDataSet(nullptr);
+    AddDataSource(ProviderTypeDataSet, dsProviderTypes, ds);
+}
+
+void TKalmoraFeeDetailModuleForm::NewProviderType()
+{
+    if (GetFeeID() < 1)
+        return;
+    grdProviderTypes->ApplyChanges();
+    grdProviderTypes->AddRow(1, nullptr, true);
+    MarkChanged(KalmoraFeeDetailModuleLocal::ProviderTypeDataSet);
+}
+
+void TKalmoraFeeDetailModuleForm::FlagProviderType(int AMode)
+{
+    grdProviderTypes->ApplyChanges();
+    const auto flag = [this](int ARow, bool AOn) {
+        const QString id = grdProviderTypes->FieldByName(QStringLiteral("ID"), ARow);
+        if (!id.isEmpty())
+            SetSelection(FProviderTypeSelection.get(), id, nullptr, AOn, ARow);
+    };
+    if (AMode <= 1) {
+        if (!grdProviderTypes->IsEmpty())
+            flag(grdProviderTypes->CurrentRow(), AMode == 0);
+    } else {
+        for (int r = 0; r < grdProviderTypes->RowCount(); ++r)
+            flag(r, AMode == 2);
+    }
+    grdProviderTypes->update();
+}
+
+void TKalmoraFeeDetailModuleForm::DeleteProviderTypes()
+{
+    ApplyChanges();
+    if (FProviderTypeSelection->Count() > 0) {
+        CallFunc(KalmoraFeeDetailModuleLocal::Housekeeping, QStringLiteral("ArchiveRecord"),
+                 {QStringLiteral("TBL_FEEPROVIDERTYPE"), FProviderTypeSelection->CommaText()});
+        FProviderTypeSelection->Clear();
+    }
+    LoadProviderTypes();
+}
+
+void TKalmoraFeeDetailModuleForm::LoadFeeInventory()
+{
+    using namespace KalmoraFeeDetailModuleLocal;
+    TDataSet *ds = OpenQuery(Housekeeping, QStringLiteral("FEE_INVENTORY"), {FeeIDContext}, {GetFeeID()});
+    if (!ds)
+        return;
+    dsFeeInventory->SetDataSet(nullptr);
+    AddDataSource(InventoryDataSet, dsFeeInventory, ds);
+}
+
+// ---------------------------------------------------------------------------
+// Change tracking and saving
+
+void TKalmoraFeeDetailModuleForm::dsFeeChange()
+{
+    if (FUpdating)
+        return;
+    if (dsFee->Modified())
+        MarkChanged(KalmoraFeeDetailModuleLocal::FeeDataSet);
+    else
+        ForgetChange(KalmoraFeeDetailModuleLocal::FeeDataSet);
+    UpdateLedgerAccountMark();
+}
+
+void TKalmoraFeeDetailModuleForm::dsPayorRateChange()
+{
+    if (FUpdating)
+        return;
+    UpdatePayorRateControls();
+    if (GetFeeID() > 0 && dsPayorRate->Modified())
+        MarkChanged(KalmoraFeeDetailModuleLocal::PayorRateDataSet);
+}
+
+void TKalmoraFeeDetailModuleForm::PostActiveGrid()
+{
+    TKCustomPage *page = pgcDetails->ActivePage();
+    if (page == tshPayorRates) {
+        if (dsPayorRate->Modified())
+            dsPayorRate->ApplyChanges();
+        if (grdPayorRates->IsDataSetAvailable())
+            grdPayorRates->ApplyChanges();
+    } else if (page == tshProviderTypes && grdProviderTypes->IsDataSetAvailable()) {
+        grdProviderTypes->ApplyChanges();
+    } else if (page == tshInventory && grdInventory->IsDataSetAvailable()) {
+        grdInventory->ApplyChanges();
+    }
+}
+
+void TKalmoraFeeDetailModuleForm::BeforeApply(const QString &ADataSetName, bool &AAllow)
+{
+    using namespace KalmoraFeeDetailModuleLocal;
+    TKalmoraDetailModuleForm::BeforeApply(ADataSetName, AAllow);
+    if (!AAllow)
+        return;
+    if (ADataSetName.isEmpty()) {
+        PostActiveGrid();
+        return;
+    }
+    if (ADataSetName.compare(FeeDataSet, Qt::CaseInsensitive) != 0 || GetFeeID() > 0 || !Module())
+        return;
+    KalmoraAppendNewFee(this, dsFee, FeeListName, false);
+}
+
+void TKalmoraFeeDetailModuleForm::AfterApply(const QString &ADataSetName, bool AAllowed)
+{
+    // A save that failed keeps its marks; only a whole save sends the taxes.
+    const bool succeeded = ADataSetName.isEmpty() && AAllowed && !IsModified();
+    TKalmoraDetailModuleForm::AfterApply(ADataSetName, AAllowed);
+    if (!succeeded || FUpdating || GetFeeID() <= 0)
+        return;
+    for (int r = 0; r < grdTaxes->rowCount(); ++r)
+        for (int c = 1; c < grdTaxes->columnCount(); ++c)
+            CallFunc(KalmoraFeeDetailModuleLocal::Housekeeping, QStringLiteral("UpdateFeeTax"),
+                     {GetFeeID(), grdTaxes->item(r, 0)->data(KalmoraFeeDetailModuleLocal::LocationIDRole).toInt(),
+                      grdTaxes->horizontalHeaderItem(c)->data(KalmoraFeeDetailModuleLocal::TaxIDRole).toInt(),
+                      TaxCell(r, c)});
+}
+
+// ---------------------------------------------------------------------------
+// Integrity, caption, navigation
+
+void TKalmoraFeeDetailModuleForm::ShowFeeTab()
+{
+    if (pgcDetails->ActivePage() != tshGeneral) {
+        FPageGuard = true;
+        pgcDetails->SetActivePage(tshGeneral);
+        FPageGuard = false;
+    }
+}
+
+void TKalmoraFeeDetailModuleForm::ShowRateHint()
+{
+    ShowFeeTab();
+    FLastHint = KalmoraFeeDetailModuleLocal::RateHint;
+    if (KalmoraGlobalResources)
+        KalmoraGlobalResources->ShowHint(mtWarning, Rate.Group, nullptr, FLastHint, QString());
+}
+
+bool TKalmoraFeeDetailModuleForm::CheckDataIntegrity()
+{
+    FLastHint.clear();
+    if (!Rate.Group->AsValue().isEmpty())
+        return true;
+    if (GetFeeID() <= 0 && !IsModified())
+        return true;
+    ShowRateHint();
+    return false;
+}
+
+bool TKalmoraFeeDetailModuleForm::Changing(TKCustomModule *, TKCustomModule *)
+{
+    if (!CheckDataIntegrity())
+        return false;
+    return ApplyChanges();
+}
+
+QString TKalmoraFeeDetailModuleForm::GetFeeCaption() const
+{
+    QString code, description;
+    if (GetFeeID() > 0 && dsFee->DataSet() && dsFee->DataSet()->Active() && !dsFee->DataSet()->IsEmpty()) {
+        code = dsFee->DataSet()->FieldByName(QStringLiteral("CODE"))->AsString().trimmed();
+        description = dsFee->DataSet()->FieldByName(QStringLiteral("DESCRIPTION"))->AsString().trimmed();
+    } else {
+        code = edtCode->AsValue().trimmed();
+        description = edtDescription->AsValue().trimmed();
+        if (code.isEmpty() && description.isEmpty())
+            return QStringLiteral("New Fee Code");
+    }
+    if (code.isEmpty() || description.isEmpty())
+        return code + description;
+    return code + QStringLiteral(", ") + description;
+}
+
+void TKalmoraFeeDetailModuleForm::ShowCaption(int ACaptionID, const QString &, int AImageIndex)
+{
+    TKalmoraDetailModuleForm::ShowCaption(ACaptionID, GetFeeCaption(), AImageIndex);
+}
+
+bool TKalmoraFeeDetailModuleForm::ModuleOptions(int OptionID, QString &AOption, int &AImageIndex)
+{
+    using namespace KalmoraFeeDetailModuleLocal;
+    const bool result = TKalmoraDetailModuleForm::ModuleOptions(OptionID, AOption, AImageIndex);
+    switch (OptionID) {
+    case 0:
+        ApplyChanges();
+        AOption = GetFeeCaption() + QLatin1Char('=') + QString::number(GetFeeID());
+        break;
+    case 1:
+        if (AOption.isEmpty() || IsModified()) {
+            ApplyChanges();
+            const TKalmoraUser *user = LoginUser();
+            AOption = VarToStr(CallFunc(Lookup, QStringLiteral("FeesOnly"),
+                                        {Country(), -1, user && user->Granted(21800, KALMORA_PERMISSION_ACCESS, -1)}));
+        }
+        break;
+    case 3: {
+        QString name, value;
+        const int id = ParseOption(AOption, name, value);
+        if (Module() && CheckDataIntegrity() && id > 0) {
+            ApplyChanges();
+            FUpdating = true;
+            Module()->SetContexts(FeeIDContext, id);
+            FUpdating = false;
+            Module()->Update();
+        }
+        AOption = GetFeeCaption() + QLatin1Char('=') + QString::number(GetFeeID());
+        break;
+    }
+    default:
+        break;
+    }
+    return result;
+}
+
+void TKalmoraFeeDetailModuleForm::NewFee()
+{
+    if (!Module() || !CheckDataIntegrity() || !ApplyChanges())
+        return;
+    Module()->SetContexts(KalmoraFeeDetailModuleLocal::FeeIDContext, -1);
+    FUpdating = true;
+    dsFee->CancelChanges();
+    dsFee->Clear();
+    FUpdating = false;
+    ClearChanges();
+    ShowCaption(-1, QString(), -1);
+    LoadChargeTaxes(-1);
+    ShowFeeTab();
+    tshInventory->SetTabVisible(false);
+    edtCode->setFocus();
+}
+
+void TKalmoraFeeDetailModuleForm::DeleteFee()
+{
+    if (!KalmoraCustomResources
+        || !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Are you sure you want to delete this fee?")))
+        return;
+    if (GetFeeID() > 0)
+        CallFunc(KalmoraFeeDetailModuleLocal::Housekeeping, QStringLiteral("ArchiveRecord"),
+                 {QStringLiteral("TBL_FEE"), GetFeeID()});
+    ClearChanges();
+    dsFee->CancelChanges();
+    if (TKCustomModule *module = Module()) {
+        module->SetContexts(KalmoraFeeDetailModuleLocal::FeeIDContext, -1);
+        module->Close();
+    }
+}
+
+void TKalmoraFeeDetailModuleForm::ShowFeeList()
+{
+    using namespace KalmoraFeeDetailModuleLocal;
+    TKCustomModule *module = Module();
+    if (!module)
+        return;
+    TKCustomModule *previous = module->NextModule(-1);
+    if (!previous || !previous->ClassType() || previous->ClassType()->ModuleName() != FeeListName) {
+        LocateInList(FeeListName, GetFeeID());
+        return;
+    }
+    if (!CheckDataIntegrity())
+        return;
+    previous->SetContexts(QStringLiteral("SearchBy"), 0);
+    previous->SetContexts(QStringLiteral("SearchContext"), QString());
+    previous->SetContexts(QStringLiteral("ContextID"), GetFeeID());
+    module->Close();
+}

@@ -1,0 +1,624 @@
+#include "KalmoraRecurringChargeListModule.h"
+
+#include "DB.h"
+#include "DateUtils.h"
+#include "Grid/OrbelDBColumns.h"
+#include "Grid/OrbelDBGrid.h"
+#include "Kalmora.Resources.Core.h"
+#include "KalmoraBillingRules.h"
+#include "KalmoraClasses.User.h"
+#include "KalmoraGlobals.Errors.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Practice/KalmoraCodeTableLists.h"
+#include "StringList.h"
+#include "TaskDialog/OrbelTaskDialog.h"
+#include "Variants.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <exception>
+#include <memory>
+
+namespace KalmoraRecurringChargeListModuleLocal {
+
+const TKalmoraModuleRegistrar<TKalmoraRecurringChargeListModule> Registrar;
+
+const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString DataSetName = QStringLiteral("List.RecurringCharge");
+const QString Title = QStringLiteral("Recurring Charge");
+
+QStringList Lines(const QVariant &AAnswer)
+{
+    return VarToStr(AAnswer).split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
+}
+
+int Country()
+{
+    return KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2;
+}
+
+QVariant Money(Currency AValue)
+{
+    return CurrencyToVariant(AValue);
+}
+
+} // namespace KalmoraRecurringChargeListModuleLocal
+
+TKalmoraRecurringChargeListModule::TKalmoraRecurringChargeListModule(QObject *AOwner) : TKalmoraListModule(AOwner)
+{
+    FUnitName = QStringLiteral("charge(s)");
+}
+
+TKCustomModuleFormClass TKalmoraRecurringChargeListModule::FormClass()
+{
+    return ModuleFormClassOf<TKalmoraRecurringChargeListModuleForm>();
+}
+
+// ---------------------------------------------------------------------------
+
+TKDBCustomColumn *TKalmoraRecurringChargeListModuleForm::AddColumn(TKDBCustomColumn *AColumn, const char *AField,
+                                                                  const QString &ACaption, bool AEdit)
+{
+    AColumn->setObjectName(QStringLiteral("col") + QString::fromLatin1(AField));
+    AColumn->SetFieldName(QString::fromLatin1(AField));
+    AColumn->Header()->SetCaption(ACaption);
+    TKColumnOptions options = AColumn->Options() - kcoCanSort;
+    AColumn->SetOptions(AEdit ? options + kcoCanEdit : options - kcoCanEdit);
+    return AColumn;
+}
+
+TKalmoraRecurringChargeListModuleForm::TKalmoraRecurringChargeListModuleForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraListModuleForm(AOwner, AParent)
+{
+    using namespace KalmoraRecurringChargeListModuleLocal;
+    setObjectName(QStringLiteral("KalmoraRecurringChargeListModuleForm"));
+    setWindowTitle(Title);
+    grdList->SetOptions(grdList->Options() + kgoUseDefaultValues);
+    grdList->TrueString = QStringLiteral("Y");
+    grdList->FalseString = QStringLiteral("N");
+
+    const auto combo = [this](const char *AField, const QString &ACaption) {
+        auto *c = grdList->AddColumn<TKDBComboBoxColumn>();
+        c->Style = TKDBComboStyle::kbsDropdownList;
+        AddColumn(c, AField, ACaption, true);
+        return c;
+    };
+    colIncident = combo("INCIDENT_ID", QStringLiteral("Client/Incident"));
+    colFee = combo("FEE_ID", QStringLiteral("Fee Code"));
+    colProvider = combo("PROVIDER_ID", QStringLiteral("Provider"));
+    AddColumn(grdList->AddColumn<TKDBNumberColumn>(), "RATE", QStringLiteral("Rate"), true);
+    colDayOfMonth = combo("DAY_OF_MONTH", QStringLiteral("Day of Month"));
+    QStringList days;
+    for (int d = 1; d <= 31; ++d)
+        days << QStringLiteral("%1=%1").arg(d);
+    colDayOfMonth->Items = days;
+    AddColumn(grdList->AddColumn<TKDBNumberColumn>(), "PERIOD_IN_MONTH", QStringLiteral("Period"), true);
+    AddColumn(grdList->AddColumn<TKDBCheckBoxColumn>(), "HOLD", QStringLiteral("Hold"), true);
+    colPaymentMethod = combo("PAYMENTMETHOD_ID", QStringLiteral("Payment Method"));
+    AddColumn(grdList->AddColumn<TKDBTextColumn>(), "DESCRIPTION", QStringLiteral("Service Description"), true)
+        ->SetMaxLength(128);
+    AddColumn(grdList->AddColumn<TKDBDateColumn>(), "LAST_CHARGED_DATE", QStringLiteral("Last Charged"), false);
+    AddColumn(grdList->AddColumn<TKDBTextColumn>(), "INCIDENT_DESCRIPTION", QStringLiteral("Incident"), false);
+
+    gbxOptions = KalmoraCodeTables::NewOptionBar(Panel1, QStringLiteral("gbxOptions"));
+    auto *bar = static_cast<QHBoxLayout *>(gbxOptions->layout());
+    bar->addWidget(new QLabel(QStringLiteral("BILLING LOCATION:"), gbxOptions));
+    cbxLocations = new TKComboBox(gbxOptions);
+    cbxLocations->setObjectName(QStringLiteral("cbxLocations"));
+    cbxLocations->setMinimumWidth(220);
+    bar->addWidget(cbxLocations);
+    bar->addSpacing(12);
+    bar->addWidget(new QLabel(QStringLiteral("Name:"), gbxOptions));
+    edtName = new QLineEdit(gbxOptions);
+    edtName->setObjectName(QStringLiteral("edtName"));
+    edtName->setMaxLength(32);
+    edtName->setMaximumWidth(200);
+    QAction *find = edtName->addAction(QIcon::fromTheme(QStringLiteral("edit-find")), QLineEdit::TrailingPosition);
+    connect(find, &QAction::triggered, this, [this] {
+        if (!SearchByName(edtName->text()))
+            edtName->setFocus();
+    });
+    edtName->installEventFilter(this);
+    bar->addWidget(edtName);
+    bar->addStretch();
+    cbxLocations->OnListItemChange = [this](QObject *, const QString &) {
+        if (!FUpdating && cbxLocations->ValueExists())
+            ChooseLocation(cbxLocations->AsInteger());
+    };
+
+    actNewRecord->SetHint(QStringLiteral("Create new recurring charge"));
+    actSelectCurrent->SetHint(QStringLiteral("Select current recurring charge"));
+    actDeselectCurrent->SetHint(QStringLiteral("Deselect current recurring charge"));
+    actSelectAll->SetHint(QStringLiteral("Select all recurring charges"));
+    actDeselectAll->SetHint(QStringLiteral("Deselect all recurring charges"));
+    actPrint->SetHint(QStringLiteral("Print recurring charge list"));
+    actDeleteRecords->SetHint(QStringLiteral("Delete selected recurring charge(s)"));
+    actNewRecord->OnExecute = [this](TCustomAction *A) {
+        ClearSearchResults();
+        edtName->clear();
+        actNewRecordExecute(A);
+    };
+
+    // The actions that need the current row and a right of their own.
+    const auto rowAction = [this](const char *AName, const QString &ACaption, const char *AField, QList<int> ARights,
+                                  std::function<void(int AClient, int AIncident)> ARun) {
+        TCustomAction *a = actPublics->Add(QString::fromLatin1(AName), ACaption);
+        const QString field = QString::fromLatin1(AField);
+        a->OnUpdate = [this, field, ARights](TCustomAction *A) {
+            bool granted = false;
+            for (int right : ARights)
+                granted = granted || Granted(right, KALMORA_PERMISSION_ACCESS, -1);
+            A->SetEnabled(!grdList->IsEmpty() && VarToInt(grdList->FieldByName(field, grdList->CurrentRow())) > 0
+                          && granted);
+        };
+        a->OnExecute = [this, ARun](TCustomAction *) {
+            ARun(RowInt("CLIENT_ID"), RowInt("INCIDENT_ID"));
+        };
+        return a;
+    };
+    actPublics->Add(QStringLiteral("actSep3"), QStringLiteral("-"));
+    actProcess = actPublics->Add(QStringLiteral("actProcess"), QStringLiteral("Process selected recurring charge(s)"));
+    actProcess->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(!grdList->IsEmpty() && Selections()->Count() > 0 && Granted(21300, KALMORA_PERMISSION_ACCESS, -1));
+    };
+    actProcess->OnExecute = [this](TCustomAction *) { ProcessSelected(); };
+    actProduceInvoices = rowAction("actProduceInvoices", QStringLiteral("Produce invoice(s)"), "INCIDENT_ID",
+                                   {20020, 20021}, [this](int, int AIncident) {
+                                       ApplyChanges();
+                                       ProduceIncidentInvoice(AIncident, QString());
+                                   });
+    actPublics->Add(QStringLiteral("actSep4"), QStringLiteral("-"));
+    actActivityByService = rowAction("actActivityByService", QStringLiteral("Activity by service"), "INCIDENT_ID",
+                                     {10013}, [this](int AClient, int AIncident) {
+                                         if (AClient > 0 && AIncident > 0)
+                                             OpenClientServices(AClient, AIncident);
+                                     });
+    actActivityByService->setShortcut(QKeySequence(Qt::Key_F5));
+    actActivityByInvoice = rowAction("actActivityByInvoice", QStringLiteral("Activity by invoice"), "INCIDENT_ID",
+                                     {10012}, [this](int AClient, int AIncident) { OpenClientInvoices(AClient, AIncident); });
+    actActivityByInvoice->setShortcut(QKeySequence(Qt::Key_F6));
+    actActivityByProgressNote = rowAction("actActivityByProgressNote", QStringLiteral("Activity by progress note"),
+                                          "INCIDENT_ID", {10015}, [this](int AClient, int AIncident) {
+                                              ApplyChanges();
+                                              OpenClientProgressNotes(AClient, AIncident, QString());
+                                          });
+    actActivityByDocument = rowAction("actActivityByDocument", QStringLiteral("Activity by document"), "INCIDENT_ID",
+                                      {10014}, [this](int AClient, int AIncident) { OpenClientDocuments(AClient, AIncident); });
+    actContactLogs = rowAction("actContactLogs", QStringLiteral("Client contact logs"), "CLIENT_ID", {10018},
+                               [this](int AClient, int) { OpenContactLogs(AClient); });
+    actPublics->Add(QStringLiteral("actSep5"), QStringLiteral("-"));
+    actAccountSummary = rowAction("actAccountSummary", QStringLiteral("Account summary"), "CLIENT_ID", {10024},
+                                  [this](int AClient, int) { OpenClientAccountSummary(AClient); });
+    actClientDetail = rowAction("actClientDetail", QStringLiteral("Client/Group detail"), "CLIENT_ID", {10011},
+                                [this](int AClient, int) {
+                                    if (grdList->FieldByName(QStringLiteral("CONTACT_TYPE"), grdList->CurrentRow())
+                                        == QLatin1String("PT"))
+                                        OpenClient(AClient, 0);
+                                    else
+                                        OpenGroup(AClient);
+                                });
+    actClientDetail->SetVisible(false);
+    actSearch = actPublics->Add(QStringLiteral("actSearch"), QStringLiteral("Search"));
+    actSearch->setShortcut(QKeySequence(Qt::Key_F3));
+    actSearch->SetVisible(false);
+    actSearch->OnExecute = [this](TCustomAction *) { edtName->setFocus(); };
+    // The delete action goes last.
+    actPublics->Add(QStringLiteral("actSep6"), QStringLiteral("-"));
+
+    grdList->OnDefaultValue = [this](QObject *, const QString &AField, QString &AValue) {
+        if (AField == QLatin1String("ID"))
+            AValue = VarToStr(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+                                       {QStringLiteral("SEQ_RECURRINGCHARGE"), 1}));
+        else if (AField == QLatin1String("DAY_OF_MONTH") || AField == QLatin1String("PERIOD_IN_MONTH"))
+            AValue = QStringLiteral("1");
+        else if (AField == QLatin1String("HOLD") || AField == QLatin1String("PROCESSED"))
+            AValue = QStringLiteral("N");
+    };
+    grdList->OnEditAccept = [this](QObject *, int ACol, int, QString &, bool &) {
+        // Columns after the flags and the status are the charge's own.
+        if (ACol > 1)
+            MarkChanged(KalmoraRecurringChargeListModuleLocal::DataSetName);
+    };
+    grdList->OnChange = [this](QObject *, int ACol, int ARow) {
+        if (grdList->Columns()->GetItem(ACol) == colIncident)
+            SetRowIncident(ARow, VarToInt(grdList->FieldByName(QStringLiteral("INCIDENT_ID"), ARow)));
+    };
+    grdList->OnKeyDown = [this](QObject *, int &Key, TKShiftState Shift) {
+        if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
+            actClientDetail->Execute();
+            Key = 0;
+        } else if (Shift.Contains(ssCtrl) && Key == Qt::Key_Down && SearchResults()->Count() > 0) {
+            SearchNext();
+            Key = 0;
+        } else if (Shift.Contains(ssCtrl) && Key == Qt::Key_Up && SearchResults()->Count() > 0) {
+            SearchPrevious();
+            Key = 0;
+        }
+    };
+    grdList->OnAfterChangeRow = [this](QObject *Sender, int OldRow) {
+        grdListAfterChangeRow(Sender, OldRow);
+        ShowRowNotes();
+    };
+    // The status column marks a charge processed in this period.
+    colStatus->OnCellFormatting = [this](TKCustomColumn *, int ARow, QString &AText, TColor &, QFont &, TKCellState) {
+        AText = grdList->FieldByName(QStringLiteral("PROCESSED"), ARow) == QLatin1String("Y") ? QStringLiteral("4")
+                                                                                               : QString();
+    };
+}
+
+int TKalmoraRecurringChargeListModuleForm::RowInt(const char *AField) const
+{
+    return grdList->IsEmpty() ? 0 : VarToInt(grdList->FieldByName(QString::fromLatin1(AField), grdList->CurrentRow()));
+}
+
+QString TKalmoraRecurringChargeListModuleForm::IncidentCaption(const QString &ADisplayName, const QDate &ABirthDate,
+                                                               const QString &ADescription)
+{
+    QString text = ADisplayName;
+    if (ABirthDate.isValid())
+        text += QStringLiteral(" (") + QLocale().toString(ABirthDate, QLocale::ShortFormat) + QLatin1Char(')');
+    if (!ADescription.isEmpty())
+        text += QLatin1Char('|') + ADescription;
+    return text;
+}
+
+void TKalmoraRecurringChargeListModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
+{
+    using namespace KalmoraRecurringChargeListModuleLocal;
+    TKalmoraListModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
+    if (!Module())
+        return;
+    ApplyChanges();
+    BeginUpdate();
+    std::unique_ptr<TDataSet> incidents;
+    try {
+        colFee->Items = Lines(LookUpFees(-1, true));
+        QStringList locations = Lines(CallFunc(Lookup, QStringLiteral("UserLocations_CodeName"), {-1}));
+        if (locations.size() >= 2)
+            locations.prepend(QStringLiteral("<All Billing Locations>=0"));
+        else if (locations.size() == 1)
+            Module()->SetContexts(QStringLiteral("LocationID"), TKCustomComboBox::ValuePart(locations.first()).toInt());
+        cbxLocations->SetItems(locations);
+        cbxLocations->SetAsInteger(Module()->GetContexts(QStringLiteral("LocationID")).toInt());
+        incidents.reset(OpenQuery(Lookup, QStringLiteral("RECURRINGCHARGE_INCIDENTS"), QVariantList{}));
+        QStringList items;
+        if (incidents)
+            for (incidents->First(); !incidents->Eof(); incidents->Next())
+                items << IncidentCaption(incidents->FieldByName(QStringLiteral("DISPLAY_NAME"))->AsString(),
+                                         incidents->FieldByName(QStringLiteral("BIRTH_DATE"))->AsDate(),
+                                         incidents->FieldByName(QStringLiteral("DESCRIPTION"))->AsString())
+                             + QLatin1Char('=') + incidents->FieldByName(QStringLiteral("ID"))->AsString();
+        colIncident->Items = items;
+        colPaymentMethod->Items = Lines(CallFunc(Lookup, QStringLiteral("PaymentTypes"), {QString(), -1, -1, Country()}));
+        colProvider->Items = Lines(CallFunc(Lookup, QStringLiteral("Providers"), {-1}));
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+    if (!incidents)
+        return;
+    LoadList();
+}
+
+void TKalmoraRecurringChargeListModuleForm::LoadList()
+{
+    using namespace KalmoraRecurringChargeListModuleLocal;
+    TKCustomModule *module = Module();
+    if (!module)
+        return;
+    ClearSearchResults();
+    edtName->clear();
+    module->SetContexts(QStringLiteral("SearchBy"), 0);
+    module->SetContexts(QStringLiteral("SearchContext"), QString());
+    TDataSet *rows = CreateQuery(Operation, QStringLiteral("RECURRINGCHARGES"), {QStringLiteral("BillingLocationID")},
+                                 {module->GetContexts(QStringLiteral("LocationID")).toInt()});
+    if (rows)
+        dsGrid->SetDataSet(nullptr);
+    OpenList(DataSetName, rows, true);
+}
+
+void TKalmoraRecurringChargeListModuleForm::ChooseLocation(int ALocationID)
+{
+    if (!Module())
+        return;
+    ApplyChanges();
+    Module()->SetContexts(QStringLiteral("LocationID"), ALocationID);
+    LoadList();
+    if (grdList->isVisible())
+        grdList->setFocus();
+}
+
+bool TKalmoraRecurringChargeListModuleForm::SearchByName(const QString &AName)
+{
+    TKCustomModule *module = Module();
+    if (!module || AName.trimmed().isEmpty())
+        return false;
+    module->SetContexts(QStringLiteral("SearchBy"), 1);
+    module->SetContexts(QStringLiteral("SearchContext"), AName);
+    ClearSearchResults();
+    const int location = cbxLocations->ValueExists() ? cbxLocations->AsInteger() : 0;
+    for (const QString &id : KalmoraRecurringChargeListModuleLocal::Lines(
+             CallFunc(KalmoraRecurringChargeListModuleLocal::Lookup, QStringLiteral("SearchRecurringChargeByClient"),
+                      {AName, location})))
+        SearchResults()->Add(id.trimmed());
+    return SearchFirst();
+}
+
+void TKalmoraRecurringChargeListModuleForm::SetRowIncident(int ARow, int AIncidentID)
+{
+    QString description, client;
+    if (AIncidentID > 0) {
+        std::unique_ptr<TDataSet> incident(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("INCIDENT_DETAIL"),
+                                                     {QStringLiteral("IncidentID")}, {AIncidentID}));
+        if (incident && !incident->IsEmpty()) {
+            description = incident->FieldByName(QStringLiteral("DESCRIPTION"))->AsString();
+            client = incident->FieldByName(QStringLiteral("CLIENT_ID"))->AsString();
+        }
+    }
+    grdList->ApplyChange(QStringLiteral("INCIDENT_DESCRIPTION"), ARow, description);
+    grdList->ApplyChange(QStringLiteral("CLIENT_ID"), ARow, client);
+}
+
+bool TKalmoraRecurringChargeListModuleForm::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    if (AWatched == edtName) {
+        if (AEvent->type() == QEvent::FocusIn) {
+            ClearSearchResults();
+            edtName->clear();
+            ShowNotes(-1, QStringLiteral("PT"), -1);
+        } else if (AEvent->type() == QEvent::FocusOut && !edtName->text().isEmpty()) {
+            if (!SearchByName(edtName->text()) && edtName->isVisible())
+                edtName->setFocus();
+        }
+    }
+    return TKalmoraListModuleForm::eventFilter(AWatched, AEvent);
+}
+
+void TKalmoraRecurringChargeListModuleForm::ShowRowNotes()
+{
+    TKCustomModule *module = Module();
+    const TKalmoraUserSettings *settings = UserSettings();
+    if (!module || !settings || !settings->ShowNotesInListView() || grdList->IsEmpty())
+        return;
+    if (module->GetContexts(QStringLiteral("ContextID")).toInt() <= 0)
+        return;
+    const int client = RowInt("CLIENT_ID"), incident = RowInt("INCIDENT_ID");
+    if (client == FNoteClientID && incident == FNoteIncidentID)
+        return;
+    FNoteClientID = client;
+    FNoteIncidentID = incident;
+    ShowNotes(client, QStringLiteral("PT"), incident);
+    ShowKeyInformation(client, incident);
+}
+
+void TKalmoraRecurringChargeListModuleForm::GetHotKeys(QString &AText)
+{
+    TKalmoraListModuleForm::GetHotKeys(AText);
+    AText += QStringLiteral("  <b>Enter</b> [Client details]");
+    AText += QStringLiteral("  <b>Ctrl+Down/Up Arrow</b> [Next/Prev Match]");
+}
+
+bool TKalmoraRecurringChargeListModuleForm::DeleteRecords(const QString &AIDs)
+{
+    if (!KalmoraCustomResources
+        || !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Are you sure you want to delete the recurring charge(s)?")))
+        return false;
+    CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
+             {QStringLiteral("TBL_RECURRNINGCHARGES"), AIDs});
+    return true;
+}
+
+// ---- processing -----------------------------------------------------------------
+
+void TKalmoraRecurringChargeListModuleForm::ProcessSelected()
+{
+    if (Selections()->Count() == 0)
+        return;
+    ApplyChanges();
+    if (!KalmoraCustomResources
+        || !KalmoraCustomResources->ShowConfirmation(
+            QStringLiteral("The process will ignore all the charges that have been created already during the current "
+                           "period.\r\n\r\nAre you sure to continue to process selected recurring charge(s)?"),
+            true))
+        return;
+    QStringList ids;
+    for (int i = 0; i < Selections()->Count(); ++i)
+        ids << Selections()->Strings(i);
+    const TKalmoraRecurringChargeRun run = ProcessCharges(ids);
+    if (!run.Stopped && Module())
+        LoadList();
+    // What was skipped is told once, at the end, not row by row.
+    if (KalmoraCustomResources && (!run.Skipped.isEmpty() || !run.Warnings.isEmpty()))
+        KalmoraCustomResources->ShowMessage(mtWarning, KalmoraRecurringChargeListModuleLocal::Title,
+                                            QStringLiteral("Some charges were not created."),
+                                            (run.Skipped + run.Warnings).join(QStringLiteral("\r\n")));
+}
+
+TKalmoraRecurringChargeRun TKalmoraRecurringChargeListModuleForm::ProcessCharges(const QStringList &AIDs)
+{
+    TKalmoraRecurringChargeRun run;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (KalmoraCustomResources)
+        KalmoraCustomResources->BeginWait(QStringLiteral("Please wait while processing recurring charge(s)..."), 0,
+                                          std::max<int>(0, int(AIDs.size()) - 1), true, false);
+    const auto finish = [] {
+        if (KalmoraCustomResources)
+            KalmoraCustomResources->EndWait();
+        QApplication::restoreOverrideCursor();
+    };
+    try {
+        for (const QString &id : AIDs) {
+            if (!ProcessCharge(id.trimmed().toInt(), run)) {
+                run.Stopped = true;
+                break;
+            }
+            if (KalmoraCustomResources)
+                KalmoraCustomResources->WaitForNext();
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+    return run;
+}
+
+bool TKalmoraRecurringChargeListModuleForm::ProcessCharge(int AID, TKalmoraRecurringChargeRun &ARun)
+{
+    using namespace KalmoraRecurringChargeListModuleLocal;
+    std::unique_ptr<TDataSet> due(OpenQuery(Operation, QStringLiteral("RECURRINGCHARGE"),
+                                            {QStringLiteral("RecurringChargeID"), QStringLiteral("CheckModifiers")},
+                                            {AID, QStringLiteral("Y")}));
+    if (!due)
+        return false;
+    if (due->IsEmpty())
+        return true;
+    int batch = 0;
+    bool endRun = false;
+    std::exception_ptr failure;
+    try {
+        TStringList warnings;
+        for (due->First(); !due->Eof() && !endRun; due->Next()) {
+            warnings.Clear();
+            QStringList statistics;
+            if (batch < 1)
+                batch = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+                                          {QStringLiteral("SEQ_BATCH"), 1}));
+            const auto field = [&](const char *AName) { return due->FieldByName(QString::fromLatin1(AName)); };
+            const int incident = field("INCIDENT_ID")->AsInteger();
+            const int package = field("FEEPACKAGE_ID")->AsInteger();
+            const int group = field("GROUP_INDEX")->AsInteger();
+            const int fee = field("FEE_ID")->AsInteger();
+            const QString description = field("FEE_DESCRIPTION")->AsString();
+            // A package row is priced by the package, never by its own rate.
+            const QVariant askedRate =
+                field("RATE")->IsNull() || package > 0 ? QVariant() : Money(field("RATE")->AsCurrency());
+            if (fee <= 0)
+                continue;
+            std::unique_ptr<TDataSet> stats(OpenQuery(Operation, QStringLiteral("TRANSACTION_STATISTICS"),
+                                                      {QStringLiteral("IncidentID"), QStringLiteral("TransactionID"),
+                                                       QStringLiteral("IncludeDelisted")},
+                                                      {incident, 0, QStringLiteral("N")}));
+            if (!stats) {
+                endRun = true;
+                break;
+            }
+            for (stats->First(); !stats->Eof(); stats->Next())
+                statistics << stats->FieldByName(QStringLiteral("ID"))->AsString();
+            const QDate date = field("SERVICE_DATE")->AsDate();
+            const int duration = field("DURATION")->AsInteger();
+            const int visits = field("VISITS")->AsInteger();
+            const int quantity = field("QUANTITY")->AsInteger();
+            Currency units = field("UNITS")->AsCurrency();
+            std::unique_ptr<TDataSet> ruleRows(OpenQuery(
+                Operation, QStringLiteral("BILLING_RULES"),
+                {QStringLiteral("TransactionID"), QStringLiteral("IncidentID"), QStringLiteral("ServiceDate"),
+                 QStringLiteral("FeePackageID"), QStringLiteral("FeeID"), QStringLiteral("Duration"),
+                 QStringLiteral("Visits"), QStringLiteral("Quantity"), QStringLiteral("Units")},
+                {-1, incident, date, package, fee, duration, visits, quantity, Money(units)}));
+            if (!ruleRows) {
+                endRun = true;
+                break;
+            }
+            std::unique_ptr<TKalmoraBillingRules> rules = CreateBillingRules(Country(), ruleRows.get());
+            TKalmoraBillingRuleEntry *active = rules ? rules->ActiveRule(date) : nullptr;
+            const int payor = active ? active->PartyID : -1;
+
+            Currency rate4, rateUnits, hourly;
+            bool special = false;
+            int type = -1;
+            Currency rate;
+            try {
+                rate = GetIncidentRate(incident, package, fee, duration, visits, quantity, units, payor, askedRate, rate4,
+                                       rateUnits, hourly, special, type);
+            } catch (const std::exception &E) {
+                QString message, kind;
+                ParseServerError(ExceptionMessage(E), message, kind);
+                if (kind == QLatin1String(KalmoraErrorKind::FeeIsNotAvailable)) {
+                    QString text = message;
+                    const int at = text.indexOf(QLatin1String("%s"));
+                    if (at >= 0)
+                        text.replace(at, 2, QStringLiteral("is disallowed for"));
+                    if (KalmoraCustomResources)
+                        KalmoraCustomResources->ShowMessage(mtWarning, Title, QStringLiteral("Invalid fee code."),
+                                                            QStringLiteral("Fee Code") + QStringLiteral(": ") + text);
+                    if (package > 0)
+                        continue;
+                    endRun = true;
+                    break;
+                }
+                // A charge priced at nothing would bill nobody: the row waits for the next run.
+                ARun.Skipped << QStringLiteral("%1 (%2): %3")
+                                    .arg(description, QLocale().toString(date, QLocale::ShortFormat), message);
+                continue;
+            }
+            units = rateUnits;
+            // No party to bill is a refusal too: a service without fee lines bills nobody.
+            if (!rules || rules->RuleCount() == 0 || !rules->Apply(date, rate, rate4, visits, units, &warnings)) {
+                ARun.Skipped << QStringLiteral("%1 (%2): the billing rules refused the charge.")
+                                    .arg(description, QLocale().toString(date, QLocale::ShortFormat));
+                for (int i = 0; i < warnings.Count(); ++i)
+                    ARun.Warnings << warnings.Strings(i);
+                continue;
+            }
+            for (int i = 0; i < warnings.Count(); ++i)
+                ARun.Warnings << warnings.Strings(i);
+            const int transaction = VarToInt(CallFunc(
+                Operation, QStringLiteral("CreateTransaction"),
+                {-1, incident, date, fee, description, field("PROVIDER_ID")->AsInteger(),
+                 field("SERVICELOCATION_ID")->AsInteger(), duration, visits, quantity, Money(units), Money(rate),
+                 Money(rate4), field("MODIFIER_CODE1")->AsString(), field("MODIFIER_CODE2")->AsString(),
+                 field("MODIFIER_CODE3")->AsString(), field("MODIFIER_CODE4")->AsString(), QStringLiteral("Y"),
+                 field("PROGRESSNOTE_REQUIRED")->AsString(), -1, package, group, Money(rate), Money(rate4), 0,
+                 field("TREATMENTLOCATION_ID")->AsInteger(), field("AT_HOME")->AsString(), Money(rate), Money(rate4),
+                 Money(hourly), type, batch, -1, -1, -1, QString()}));
+            if (transaction <= 0) {
+                if (KalmoraCustomResources)
+                    KalmoraCustomResources->ShowMessage(
+                        mtError, QStringLiteral("Creating Charge(s)"), QStringLiteral("Failed to create service charge."),
+                        QStringLiteral("Billing provider is missing or incident billing provider or treating provider or "
+                                       "managing provider is not allowed to bill the service fee (%1)")
+                            .arg(description));
+                continue;
+            }
+            if (!statistics.isEmpty())
+                CallFunc(Operation, QStringLiteral("UpdateTransactionStatistic"),
+                         {transaction, statistics.join(QLatin1Char(','))});
+            for (int i = 0; i < rules->RuleCount(); ++i) {
+                TKalmoraBillingRuleEntry *e = rules->GetRules(i);
+                if (!e->IsChargeable(rate))
+                    continue;
+                CallFunc(Operation, QStringLiteral("CreateTransactionFee"),
+                         {transaction, e->PartyID, Money(e->Charge), Money(e->Charge4), e->Visits, Money(e->Units),
+                          Money(e->ClientDeductible), Money(e->ClientCoPay), e->InvoiceStyleID,
+                          e->TaxExempt ? QStringLiteral("Y") : QStringLiteral("N"), Money(e->PredictiveAmount),
+                          Money(e->PredictiveAmount4), QStringLiteral("N"), -1});
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    due.reset();
+    // What was posted is committed whatever ended the walk; a batch that
+    // cannot be committed is taken back.
+    if (batch >= 1) {
+        try {
+            CallFunc(Operation, QStringLiteral("CommitTransactions"), {batch, QStringLiteral("Y"), 0});
+        } catch (...) {
+            CallFunc(Operation, QStringLiteral("DeleteBatchTransaction"), {batch});
+            throw;
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    if (endRun)
+        return false;
+    CallFunc(Operation, QStringLiteral("CommitRecurringCharge"), {AID, batch});
+    return true;
+}

@@ -1,0 +1,413 @@
+// Fees and recurring charges against the development server with its demo
+// data: the monthly brace rental is posted to the cent through the 80 % rule
+// of its incident, one batch per charge, and nothing is posted twice; a
+// package charge is priced by the package, never by its rows' own rates.
+#include "DB.h"
+#include "Grid/OrbelDBGrid.h"
+#include "KalmoraResources.h"
+#include "KalmoraServer.h"
+#include "Editors/OrbelEdits.h"
+#include "FormControls/OrbelRadioGroup.h"
+#include "Practice/KalmoraFeeDetailModule.h"
+#include "Pages/OrbelPageControl.h"
+#include "Practice/KalmoraFeeListModule.h"
+#include "Practice/KalmoraFeePackageDetailModule.h"
+#include "Practice/KalmoraRecurringChargeListModule.h"
+#include "StringList.h"
+#include "Variants.h"
+
+#include "ClientEndToEnd.h"
+
+#include <QDate>
+#include <QHash>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+namespace FeesEndToEndLocal {
+
+class FeesEndToEnd : public TClientEndToEnd
+{
+protected:
+    void SetUp() override
+    {
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        // The demo rules cover this year; the tests must not depend on the date.
+        Server.Exec(QStringLiteral("UPDATE BILLING_RULE SET RULE_COVERAGEFROM = NULL, RULE_COVERAGETO = NULL"));
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1, true));
+        // Continue/Cancel questions are kept and continued.
+        Res->TaskDialogRunner = [this, answer = Res->TaskDialogRunner](TKTaskDialog &d) {
+            if (d.CustomButtons()->IndexOf(QStringLiteral("Continue")) >= 0) {
+                Questions << d.Content();
+                return TaskDialogFirstButtonID;
+            }
+            return answer(d);
+        };
+    }
+    QStringList Questions;
+
+    template <class TForm>
+    TForm *Open(const QString &AName, const QStringList &AParams = {}, const QVariantList &AArgs = {})
+    {
+        Manager->ShowModule(AName, AParams, AArgs);
+        TKCustomModule *module = Manager->ActiveModule();
+        return module ? qobject_cast<TForm *>(module->Form()) : nullptr;
+    }
+
+    int Charge(int AIncident)
+    {
+        return Server.Scalar(QStringLiteral("SELECT ID FROM RECURRING_CHARGE WHERE INCIDENT_ID = ?"), {AIncident}).toInt();
+    }
+    QString Fees(int ABatch)
+    {
+        return Server
+            .Scalar(QStringLiteral("SELECT GROUP_CONCAT(F.PARTY_ID || ':' || F.AMOUNT, ' ') FROM TRANSACTION_FEE F JOIN "
+                                   "SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID WHERE T.BATCH_ID = ? ORDER BY F.ID"),
+                    {ABatch})
+            .toString();
+    }
+    int Batches()
+    {
+        return Server.Scalar(QStringLiteral("SELECT VALUE FROM SEQUENCES WHERE NAME = 'SEQ_BATCH'")).toInt();
+    }
+};
+
+} // namespace FeesEndToEndLocal
+
+using FeesEndToEnd = FeesEndToEndLocal::FeesEndToEnd;
+
+TEST_F(FeesEndToEnd, TheDemoRentalIsPostedToTheCentOncePerPeriodOneBatchPerCharge)
+{
+    // A second charge on another incident with an 80 % payor.
+    Server.Exec(QStringLiteral("INSERT INTO RECURRING_CHARGE (INCIDENT_ID, FEE_ID, PROVIDER_ID, RATE, DAY_OF_MONTH, "
+                               "PERIOD_IN_MONTH, HOLD, DELETED) SELECT 302, ID, 222, 10, 15, 1, 'N', 'N' FROM FEE WHERE "
+                               "CODE = 'BRACE-RENT'"));
+    auto *list = Open<TKalmoraRecurringChargeListModuleForm>(QStringLiteral("M_B_U"));
+    ASSERT_TRUE(list);
+    ASSERT_GE(list->grdList->RowCount(), 2);
+    list->actProcess->Update();
+    EXPECT_FALSE(list->actProcess->isEnabled()); // nothing flagged
+    list->actSelectAll->Execute();
+    list->actProcess->Update();
+    ASSERT_TRUE(list->actProcess->isEnabled());
+    list->ProcessSelected();
+    SaveShot(list, "30-recurring-charges", {1100, 720});
+    ASSERT_EQ(Questions.size(), 1);
+    EXPECT_TRUE(Questions.first().contains(QLatin1String("during the current period.\r\n\r\nAre you sure to continue")));
+
+    const int rental = Charge(301), other = Charge(302);
+    const int rentalBatch =
+        Server.Scalar(QStringLiteral("SELECT BATCH_ID FROM SERVICE_TRANSACTION WHERE INCIDENT_ID = 301")).toInt();
+    const int otherBatch =
+        Server.Scalar(QStringLiteral("SELECT BATCH_ID FROM SERVICE_TRANSACTION WHERE INCIDENT_ID = 302")).toInt();
+    EXPECT_GT(rentalBatch, 0);
+    EXPECT_GT(otherBatch, 0);
+    EXPECT_NE(rentalBatch, otherBatch);
+    // $97.35 at 80 %: the payor $77.88, the client the rest.
+    EXPECT_EQ(Fees(rentalBatch), QStringLiteral("251:77.88 101:19.47"));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT SUM(F.AMOUNT) * 100 FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION "
+                                           "T ON T.ID = F.TRANSACTION_ID WHERE T.BATCH_ID = ?"),
+                            {rentalBatch})
+                  .toInt(),
+              9735);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT AMOUNT || '/' || UNITS FROM SERVICE_TRANSACTION "
+                                           "WHERE BATCH_ID = ?"),
+                            {rentalBatch})
+                  .toString(),
+              QStringLiteral("97.35/1"));
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT LAST_CHARGED_DATE FROM RECURRING_CHARGE WHERE ID = ?"), {rental}).toDate(),
+              QDate(today.year(), today.month(), 1));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT LAST_CHARGED_DATE FROM RECURRING_CHARGE WHERE ID = ?"), {other}).toDate(),
+              QDate(today.year(), today.month(), 15));
+
+    // Nothing is due any more: no batch, no commit, nothing posted.
+    const int batches = Batches();
+    list->actSelectAll->Execute();
+    list->ProcessSelected();
+    EXPECT_EQ(Batches(), batches);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE INCIDENT_ID IN (301, 302)")).toInt(),
+              2);
+}
+
+TEST_F(FeesEndToEnd, AChargeWhoseRowsAreAllRefusedStillCommitsItsBatchAndIsMarkedCharged)
+{
+    // An incident without any billing rule: the rules refuse every row.
+    Server.Exec(QStringLiteral("DELETE FROM BILLING_RULE WHERE INCIDENT_ID = 301"));
+    auto *list = Open<TKalmoraRecurringChargeListModuleForm>(QStringLiteral("M_B_U"));
+    ASSERT_TRUE(list);
+    const int batches = Batches();
+    const TKalmoraRecurringChargeRun run = list->ProcessCharges({QString::number(Charge(301))});
+    EXPECT_FALSE(run.Stopped);
+    ASSERT_EQ(run.Skipped.size(), 1);
+    EXPECT_TRUE(run.Skipped.first().contains(QLatin1String("Knee brace rental"))) << run.Skipped.first().toStdString();
+    EXPECT_GT(Batches(), batches); // one batch taken
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE INCIDENT_ID = 301")).toInt(), 0);
+    EXPECT_FALSE(Server.Scalar(QStringLiteral("SELECT LAST_CHARGED_DATE FROM RECURRING_CHARGE WHERE INCIDENT_ID = 301"))
+                     .isNull());
+}
+
+TEST_F(FeesEndToEnd, APackageChargeIsPricedByThePackageNotByItsRowsOwnRates)
+{
+    // The package's items carry rates of their own that must not be asked for.
+    Server.Exec(QStringLiteral("UPDATE FEE_PACKAGE SET RATE = 999 WHERE PACKAGE_ID = (SELECT ID FROM FEE WHERE CODE = "
+                               "'PKG-NM')"));
+    Server.Exec(QStringLiteral("INSERT INTO RECURRING_CHARGE (INCIDENT_ID, FEE_ID, PROVIDER_ID, RATE, DAY_OF_MONTH, "
+                               "PERIOD_IN_MONTH, HOLD, DELETED) SELECT 302, ID, 222, 500, 1, 1, 'N', 'N' FROM FEE WHERE "
+                               "CODE = 'PKG-NM'"));
+    auto *list = Open<TKalmoraRecurringChargeListModuleForm>(QStringLiteral("M_B_U"));
+    ASSERT_TRUE(list);
+    const TKalmoraRecurringChargeRun run = list->ProcessCharges({QString::number(Charge(302))});
+    EXPECT_TRUE(run.Skipped.isEmpty()) << run.Skipped.join(QLatin1Char('\n')).toStdString();
+    // Re-education: $32 a unit; ultrasound: $18.50 per 15 minutes for 15 minutes.
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(AMOUNT, ' ') FROM (SELECT AMOUNT FROM SERVICE_TRANSACTION "
+                                           "WHERE INCIDENT_ID = 302 ORDER BY GROUP_INDEX)"))
+                  .toString(),
+              QStringLiteral("18.5 32"));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(DISTINCT BATCH_ID) FROM SERVICE_TRANSACTION WHERE INCIDENT_ID = "
+                                           "302"))
+                  .toInt(),
+              1);
+}
+
+// ---------------------------------------------------------------------------
+// The fee record screen.
+
+namespace FeesEndToEndLocal {
+
+class FeeRecordEndToEnd : public FeesEndToEnd
+{
+protected:
+    // Server calls of the screens by function: the argument lists.
+    QHash<QString, QList<QVariantList>> Calls;
+
+    void SetUp() override
+    {
+        FeesEndToEnd::SetUp();
+        Manager->OnModuleCallFunc = [this](TKModuleManager *, TKCustomModule *, const QString &AService,
+                                           const QString &AFunc, const QVariantList &Args, QVariant &Result) {
+            Calls[AFunc] << Args;
+            if (!AService.isEmpty())
+                Result = Res->CallFunc(AService, AFunc, Args);
+        };
+    }
+    int Fee(const char *ACode)
+    {
+        return Server.Scalar(QStringLiteral("SELECT ID FROM FEE WHERE CODE = ?"), {QString::fromLatin1(ACode)}).toInt();
+    }
+    TKalmoraFeeDetailModuleForm *OpenFee(int AFeeID, int APage = 1)
+    {
+        return Open<TKalmoraFeeDetailModuleForm>(QStringLiteral("M_0_7"),
+                                                 {QStringLiteral("FeeID"), QStringLiteral("LocationID"),
+                                                  QStringLiteral("ActivePage")},
+                                                 {AFeeID, -1, APage});
+    }
+    static QList<bool> Enabled(const TKalmoraRateControls &AControls)
+    {
+        QList<bool> out;
+        for (int i = 0; i < AControls.Rates.size(); ++i) {
+            out << AControls.Rates[i]->isEnabled();
+            if (AControls.Extensions[i])
+                out << AControls.Extensions[i]->isEnabled();
+        }
+        return out;
+    }
+};
+
+} // namespace FeesEndToEndLocal
+
+using FeeRecordEndToEnd = FeesEndToEndLocal::FeeRecordEndToEnd;
+
+TEST_F(FeeRecordEndToEnd, TheRateTypeEnablesItsEditsAndASavedFeeNeedsOne)
+{
+    auto *fee = OpenFee(Fee("97035"));
+    ASSERT_TRUE(fee);
+    SaveShot(fee, "32-fee-record", {1100, 720});
+    EXPECT_EQ(fee->Rate.Group->AsValue(), QStringLiteral("9"));
+    // Per items: only its rate and its count.
+    fee->Rate.Group->SetAsValue(QStringLiteral("7"));
+    EXPECT_EQ(Enabled(fee->Rate), (QList<bool>{false, true, true, false, false, false, false, false, false}));
+    fee->Rate.Group->SetItemIndex(-1);
+    fee->UpdateRateControls();
+    EXPECT_EQ(Enabled(fee->Rate), QList<bool>(9, true));
+
+    // A typed default quantity empties the default visits, and the reverse.
+    fee->edtVisits->ChangeValue(QStringLiteral("1"));
+    fee->edtQuantity->ChangeValue(QStringLiteral("2"));
+    EXPECT_TRUE(fee->edtVisits->AsValue().isEmpty());
+    fee->edtVisits->ChangeValue(QStringLiteral("3"));
+    EXPECT_TRUE(fee->edtQuantity->AsValue().isEmpty());
+
+    // Without a rate type the saved fee cannot be left.
+    EXPECT_FALSE(fee->CheckDataIntegrity());
+    EXPECT_EQ(fee->LastHint(), QStringLiteral("Please select a fee rate."));
+    EXPECT_FALSE(fee->Changing(Manager->ActiveModule(), nullptr));
+    fee->Rate.Group->SetAsValue(QStringLiteral("8"));
+    ASSERT_TRUE(fee->Changing(Manager->ActiveModule(), nullptr));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT EXTENSIONTYPE_ID || '/' || VISITS || '/' || COALESCE(QUANTITY, '-') "
+                                           "FROM FEE WHERE CODE = '97035'"))
+                  .toString(),
+              QStringLiteral("8/3/-"));
+}
+
+TEST_F(FeeRecordEndToEnd, ChargeTaxesAreSentOnePerCellAfterASave)
+{
+    Server.Exec(QStringLiteral("INSERT INTO TAX (CODE, DESCRIPTION, COUNTRY_ID) VALUES ('GST', 'Goods tax', 2)"));
+    const int fee = Fee("E0730");
+    auto *form = OpenFee(fee);
+    ASSERT_TRUE(form);
+    ASSERT_EQ(form->grdTaxes->rowCount(), 2);
+    ASSERT_EQ(form->grdTaxes->columnCount(), 3);
+    form->ToggleTaxCell(0, 1);
+    form->ToggleTaxCell(1, 2);
+    form->ToggleTaxCell(1, 2);
+    Calls.clear();
+    ASSERT_TRUE(form->ApplyChanges());
+    QStringList cells;
+    for (const QVariantList &args : Calls.value(QStringLiteral("UpdateFeeTax")))
+        cells << args.value(3).toString();
+    EXPECT_EQ(cells, (QStringList{QStringLiteral("Y"), QString(), QString(), QStringLiteral("N")}));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM FEE_TAX WHERE FEE_ID = ?"), {fee}).toInt(), 1);
+
+    // A stored tax the country does not know ends the loading; what was set stays.
+    Server.Exec(QStringLiteral("INSERT INTO FEE_TAX (FEE_ID, LOCATION_ID, TAX_ID) VALUES (?, 2, 999)"), {fee});
+    EXPECT_ANY_THROW(form->LoadChargeTaxes(-1));
+    EXPECT_EQ(form->TaxCell(0, 1), QStringLiteral("Y"));
+
+    // A country without taxes: no columns, no rows, no calls.
+    Server.Exec(QStringLiteral("UPDATE TAX SET COUNTRY_ID = 1"));
+    form->LoadChargeTaxes(-1);
+    EXPECT_EQ(form->grdTaxes->columnCount(), 1);
+    EXPECT_EQ(form->grdTaxes->rowCount(), 0);
+    Calls.clear();
+    ASSERT_TRUE(form->ApplyChanges());
+    EXPECT_TRUE(Calls.value(QStringLiteral("UpdateFeeTax")).isEmpty());
+}
+
+TEST_F(FeeRecordEndToEnd, APayorRateIsOnePerPayorAndStartsAsTheFeesRule)
+{
+    auto *fee = OpenFee(Fee("97112"), 2);
+    ASSERT_TRUE(fee);
+    fee->pgcDetails->SetActivePage(fee->tshPayorRates);
+    SaveShot(fee, "33-fee-payor-rates", {1100, 720});
+    ASSERT_EQ(fee->grdPayorRates->RowCount(), 1);
+    EXPECT_FALSE(fee->CanChoosePayor(251)); // has its rate already
+    EXPECT_TRUE(fee->CanChoosePayor(252));
+    fee->actNewPayorRate->Update();
+    ASSERT_TRUE(fee->actNewPayorRate->isEnabled());
+    fee->actNewPayorRate->Execute();
+    ASSERT_EQ(fee->grdPayorRates->RowCount(), 2);
+    const int row = fee->grdPayorRates->CurrentRow();
+    EXPECT_EQ(fee->grdPayorRates->FieldByName(QStringLiteral("FEE_ALLOWED"), row), QStringLiteral("Y"));
+    EXPECT_EQ(fee->grdPayorRates->FieldByName(QStringLiteral("EXTENSIONTYPE_ID"), row), QStringLiteral("10"));
+    EXPECT_EQ(Currency::Parse(fee->grdPayorRates->FieldByName(QStringLiteral("RATE"), row)), Currency(32));
+    EXPECT_FALSE(fee->AcceptPayor(251));
+    EXPECT_TRUE(fee->AcceptPayor(252));
+    fee->grdPayorRates->ApplyChange(QStringLiteral("PAYOR_ID"), row, QStringLiteral("252"));
+    // The rate per subsequent unit belongs to the per-unit type only.
+    fee->UpdatePayorRateControls();
+    EXPECT_FALSE(fee->edtRatePerSubsequentUnit->isHidden());
+    fee->PayorRate.Group->SetAsValue(QStringLiteral("6"));
+    EXPECT_TRUE(fee->edtRatePerSubsequentUnit->isHidden());
+    ASSERT_TRUE(fee->ApplyChanges());
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PAYOR_RATE WHERE FEE_ID = ? AND PAYOR_ID = 252"),
+                            {Fee("97112")})
+                  .toInt(),
+              1);
+
+    // On a fee not saved yet nothing of the tab can be done.
+    auto *fresh = OpenFee(-1, 2);
+    ASSERT_TRUE(fresh);
+    for (TCustomAction *a : {fresh->actNewPayorRate, fresh->actDeletePayorRates, fresh->actFlagPayorRate,
+                             fresh->actFlagAllPayorRates, fresh->actNewProviderType}) {
+        a->Update();
+        EXPECT_FALSE(a->isEnabled()) << a->Caption().toStdString();
+    }
+}
+
+TEST_F(FeeRecordEndToEnd, TheFeeListShowsTheDemoFeesAndANewFeeSavedFromItIsLocated)
+{
+    auto *list = Open<TKalmoraFeeListModuleForm>(QStringLiteral("M_5_5"));
+    ASSERT_TRUE(list);
+    QStringList codes;
+    for (int r = 0; r < list->grdList->RowCount(); ++r)
+        codes << list->grdList->FieldByName(QStringLiteral("CODE"), r);
+    EXPECT_TRUE(codes.contains(QStringLiteral("BRACE-RENT")));
+    EXPECT_TRUE(codes.contains(QStringLiteral("97112")));
+    EXPECT_FALSE(codes.contains(QStringLiteral("PKG-NM")));
+    EXPECT_TRUE(list->SearchByCode(QStringLiteral("e07")));
+    SaveShot(list, "31-fee-list", {1100, 720});
+
+    list->actNewRecord->Execute();
+    auto *fee = qobject_cast<TKalmoraFeeDetailModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(fee);
+    EXPECT_EQ(fee->GetFeeCaption(), QStringLiteral("New Fee Code"));
+    EXPECT_TRUE(fee->CheckDataIntegrity()); // nothing typed yet
+    fee->edtCode->ChangeValue(QStringLiteral("97750"));
+    fee->edtDescription->ChangeValue(QStringLiteral("Physical performance test"));
+    EXPECT_FALSE(fee->CheckDataIntegrity());
+    fee->Rate.Group->SetAsValue(QStringLiteral("6"));
+    fee->Rate.Rates[0]->ChangeValue(QStringLiteral("55.25"));
+    ASSERT_TRUE(fee->Changing(Manager->ActiveModule(), nullptr));
+    const int id = fee->GetFeeID();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT CODE || '/' || RATE || '/' || IS_PACKAGE || '/' || EXTENSIONTYPE_ID "
+                                           "FROM FEE WHERE ID = ?"),
+                            {id})
+                  .toString(),
+              QStringLiteral("97750/55.25/N/6"));
+    fee->actShowFeeList->Execute();
+    auto *back = qobject_cast<TKalmoraFeeListModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(back);
+    // The application is never active offscreen: activate the list as the window would.
+    back->DoViewActivate();
+    EXPECT_EQ(back->grdList->FieldByName(QStringLiteral("ID"), back->grdList->CurrentRow()).toInt(), id);
+}
+
+TEST_F(FeeRecordEndToEnd, TheFirstItemSavesANewPackageAndMovesKeepIDsAndOrdinals)
+{
+    auto *package = Open<TKalmoraFeePackageDetailModuleForm>(QStringLiteral("M_0_8"), {QStringLiteral("FeeID")}, {-1});
+    ASSERT_TRUE(package);
+    package->edtCode->ChangeValue(QStringLiteral("PKG-X"));
+    package->edtDescription->ChangeValue(QStringLiteral("Evaluation package"));
+    package->actNewItem->Update();
+    ASSERT_TRUE(package->actNewItem->isEnabled());
+    ASSERT_TRUE(package->NewItem());
+    const int id = package->GetFeeID();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT IS_PACKAGE || CODE FROM FEE WHERE ID = ?"), {id}).toString(),
+              QStringLiteral("YPKG-X"));
+    QStringList seqs;
+    for (const QVariantList &args : Calls.value(QStringLiteral("GetValue")))
+        seqs << args.value(0).toString();
+    EXPECT_TRUE(seqs.contains(QStringLiteral("SEQ_FEECODE")));
+    const int first = package->grdItems->CurrentRow();
+    EXPECT_EQ(package->grdItems->FieldByName(QStringLiteral("PACKAGE_ID"), first).toInt(), id);
+
+    // A fee with rate 0 leaves the item's rate empty.
+    Server.Exec(QStringLiteral("UPDATE FEE SET RATE = 0, DURATION = 0 WHERE CODE = 'GRP-VISIT'"));
+    package->grdItems->ApplyChange(QStringLiteral("FEE_ID"), first, QString::number(Fee("GRP-VISIT")));
+    package->FeeChosen(first);
+    EXPECT_TRUE(package->grdItems->FieldByName(QStringLiteral("RATE"), first).isEmpty());
+    EXPECT_TRUE(package->grdItems->FieldByName(QStringLiteral("DURATION"), first).isEmpty());
+    EXPECT_EQ(package->grdItems->FieldByName(QStringLiteral("VISITS"), first), QStringLiteral("1"));
+
+    ASSERT_TRUE(package->NewItem());
+    const int second = package->grdItems->CurrentRow();
+    package->grdItems->ApplyChange(QStringLiteral("FEE_ID"), second, QString::number(Fee("97035")));
+    package->FeeChosen(second);
+    const QString firstID = package->grdItems->FieldByName(QStringLiteral("ID"), first);
+    const QString firstOrdinal = package->grdItems->FieldByName(QStringLiteral("ORDINAL"), first);
+    package->actMoveUp->Update();
+    ASSERT_TRUE(package->actMoveUp->isEnabled());
+    package->MoveItem(-1);
+    EXPECT_EQ(package->grdItems->FieldByName(QStringLiteral("ID"), first), firstID);
+    EXPECT_EQ(package->grdItems->FieldByName(QStringLiteral("ORDINAL"), first), firstOrdinal);
+    EXPECT_EQ(package->grdItems->FieldByName(QStringLiteral("FEE_ID"), first).toInt(), Fee("97035"));
+    ASSERT_TRUE(package->ApplyChanges());
+    SaveShot(package, "34-fee-package", {1100, 720});
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(F.CODE, ' ') FROM (SELECT FEE_ID FROM FEE_PACKAGE WHERE "
+                                           "PACKAGE_ID = ? ORDER BY ORDINAL) P JOIN FEE F ON F.ID = P.FEE_ID"),
+                            {id})
+                  .toString(),
+              QStringLiteral("97035 GRP-VISIT"));
+}

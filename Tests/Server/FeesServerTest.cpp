@@ -1,0 +1,207 @@
+// The fees area of the development server: the rate of a service (a payor's
+// rule before the fee's, priced by its type), the fee list, the rows a
+// recurring charge owes, stock moved by adjustments, the charge taxes and the
+// commit of a batch.
+#include "KalmoraAppTransportClient.h"
+#include "KalmoraServer.h"
+#include "Catalogue/KalmoraServices.h"
+#include "Currency.h"
+#include "KalmoraGlobals.Errors.h"
+#include "Variants.h"
+
+#include <QDate>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace FeesServerTestLocal {
+
+const QString Housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
+const QString Operation = QStringLiteral("SERVICE_OPERATION");
+
+class FeesServer : public ::testing::Test
+{
+protected:
+    TKalmoraServer Server;
+    std::unique_ptr<TKalmoraAppTransportClient> Client;
+
+    void SetUp() override
+    {
+        InstallKalmoraServiceRegistry();
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        SignIn(QStringLiteral("admin"), QStringLiteral("admin"));
+    }
+
+    void SignIn(const QString &AUser, const QString &APassword)
+    {
+        Client = std::make_unique<TKalmoraAppTransportClient>();
+        Client->SetHeartbeatInterval(60);
+        Client->Start(QStringLiteral("localhost"), Server.Port());
+        Client->Login(AUser, APassword, 1, 2);
+        ASSERT_FALSE(Client->Session().isEmpty());
+    }
+
+    int FeeID(const char *ACode)
+    {
+        return Server.Scalar(QStringLiteral("SELECT ID FROM FEE WHERE CODE = ?"), {QString::fromLatin1(ACode)}).toInt();
+    }
+
+    std::unique_ptr<TDataSet> Rate(int AFee, int APayor, const QVariant &ARate, int ADuration, int AVisits,
+                                   int AQuantity, int AUnits)
+    {
+        return std::unique_ptr<TDataSet>(Client->OpenQuery(
+            Operation, QStringLiteral("INCIDENT_RATE"),
+            {QStringLiteral("IncidentID"), QStringLiteral("FeePackageID"), QStringLiteral("FeeID"), QStringLiteral("Rate"),
+             QStringLiteral("Duration"), QStringLiteral("Visits"), QStringLiteral("Quantity"), QStringLiteral("Units"),
+             QStringLiteral("PayorID")},
+            {301, -1, AFee, ARate, ADuration, AVisits, AQuantity, AUnits, APayor}));
+    }
+};
+
+} // namespace FeesServerTestLocal
+
+using namespace FeesServerTestLocal;
+
+TEST_F(FeesServer, ARatePricesTheCountsByItsTypeAndAPayorsRuleComesFirst)
+{
+    const struct
+    {
+        const char *Code;
+        int Payor;
+        QVariant Given;
+        int Duration, Visits, Quantity, Units;
+        Currency Expected;
+        int Type;
+    } cases[] = {
+        {"BRACE-RENT", -1, QVariant(), 0, 0, 0, 0, Currency::Parse(QStringLiteral("97.35")), 6},
+        {"BRACE-RENT", 251, QStringLiteral("50"), 0, 0, 0, 0, Currency(50), 6},
+        {"97035", -1, QVariant(), 40, 0, 0, 0, Currency::Parse(QStringLiteral("49.33")), 9}, // 18.50 x 40 / 15
+        {"97112", -1, QVariant(), 0, 0, 0, 3, Currency(96), 10},
+        {"GRP-VISIT", -1, QVariant(), 0, 2, 0, 0, Currency(50), 8},
+        {"E0730", -1, QVariant(), 0, 0, 2, 0, Currency::Parse(QStringLiteral("119.98")), 7},
+        {"97112", 251, QVariant(), 0, 0, 0, 2, Currency(60), 10}, // the payor's own rate
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Code);
+        const auto ds = Rate(FeeID(c.Code), c.Payor, c.Given, c.Duration, c.Visits, c.Quantity, c.Units);
+        ASSERT_TRUE(ds && !ds->IsEmpty());
+        EXPECT_EQ(ds->FieldByName(QStringLiteral("RATE"))->AsCurrency(), c.Expected);
+        EXPECT_EQ(ds->FieldByName(QStringLiteral("EXTENSIONTYPE_ID"))->AsInteger(), c.Type);
+    }
+    const auto units = Rate(FeeID("97112"), -1, QVariant(), 0, 0, 0, 3);
+    EXPECT_EQ(units->FieldByName(QStringLiteral("RATE_UNITS"))->AsCurrency(), Currency(3));
+
+    // A payor that does not allow the fee refuses it with the kind the screens know.
+    Server.Exec(QStringLiteral("UPDATE PAYOR_RATE SET FEE_ALLOWED = 'N' WHERE PAYOR_ID = 251"));
+    try {
+        Rate(FeeID("97112"), 251, QVariant(), 0, 0, 0, 1);
+        FAIL() << "a disallowed fee was priced";
+    } catch (const std::exception &E) {
+        QString message, kind;
+        ParseServerError(ExceptionMessage(E), message, kind);
+        EXPECT_EQ(kind, QLatin1String(KalmoraErrorKind::FeeIsNotAvailable));
+        EXPECT_TRUE(message.contains(QLatin1String("%s"))) << message.toStdString();
+    }
+}
+
+TEST_F(FeesServer, TheFeeListShowsFeesWithTheirRuleAndPayorRatesButNoPackages)
+{
+    std::unique_ptr<TDataSet> ds(Client->OpenQuery(Housekeeping, QStringLiteral("FEE"),
+                                                   {QStringLiteral("CountryID"), QStringLiteral("LocationID")}, {2, 0}));
+    ASSERT_TRUE(ds);
+    QStringList codes;
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        const QString code = ds->FieldByName(QStringLiteral("CODE"))->AsString();
+        codes << code;
+        if (code == QLatin1String("97112"))
+            EXPECT_EQ(ds->FieldByName(QStringLiteral("PAYORRATE"))->AsString(), QStringLiteral("Y"));
+        if (code == QLatin1String("97035"))
+            EXPECT_EQ(ds->FieldByName(QStringLiteral("RATE_STRING"))->AsString(), QStringLiteral("$18.5 per 15 minutes"));
+    }
+    EXPECT_TRUE(codes.contains(QStringLiteral("BRACE-RENT")));
+    EXPECT_FALSE(codes.contains(QStringLiteral("PKG-NM")));
+    EXPECT_EQ(VarToStr(Client->CallFunc(Housekeeping, QStringLiteral("SearchFeeByCode"), {QStringLiteral("E07"), 2, 0})),
+              QString::number(FeeID("E0730")));
+    // A name the list does not know filters nothing: refused.
+    EXPECT_ANY_THROW(std::unique_ptr<TDataSet>(Client->OpenQuery(Housekeeping, QStringLiteral("FEE"),
+                                                                 {QStringLiteral("Country")}, {2})));
+}
+
+TEST_F(FeesServer, ARecurringChargeOwesThisMonthOnceAndNothingOnHold)
+{
+    const int charge = Server.Scalar(QStringLiteral("SELECT ID FROM RECURRING_CHARGE WHERE INCIDENT_ID = 301")).toInt();
+    const auto due = [&] {
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(Operation, QStringLiteral("RECURRINGCHARGE"),
+                                                       {QStringLiteral("RecurringChargeID"), QStringLiteral("CheckModifiers")},
+                                                       {charge, QStringLiteral("Y")}));
+        return ds ? ds->RecordCount() : -1;
+    };
+    EXPECT_EQ(due(), 1);
+    Client->CallFunc(Operation, QStringLiteral("CommitRecurringCharge"), {charge, 7});
+    EXPECT_EQ(due(), 0);
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT LAST_CHARGED_DATE FROM RECURRING_CHARGE WHERE ID = ?"), {charge}).toDate(),
+              QDate(today.year(), today.month(), 1));
+    // Three months behind: three dates; on hold: none.
+    Server.Exec(QStringLiteral("UPDATE RECURRING_CHARGE SET LAST_CHARGED_DATE = ? WHERE ID = ?"),
+                {QDate(today.year(), today.month(), 1).addMonths(-3), charge});
+    EXPECT_EQ(due(), 3);
+    Server.Exec(QStringLiteral("UPDATE RECURRING_CHARGE SET HOLD = 'Y' WHERE ID = ?"), {charge});
+    EXPECT_EQ(due(), 0);
+}
+
+TEST_F(FeesServer, AdjustmentsMoveTheStockOfOneOfficeAndTaxesFollowTheTicks)
+{
+    const int product = FeeID("E0730");
+    const int id = VarToInt(Client->CallFunc(Operation, QStringLiteral("AdjustInventory"),
+                                             {product, 1, QDate(2026, 12, 10), -1, -1, 3, QStringLiteral("sold")}));
+    EXPECT_GT(id, 0);
+    std::unique_ptr<TDataSet> stock(
+        Client->OpenQuery(Housekeeping, QStringLiteral("FEE_INVENTORY"), {QStringLiteral("FeeID")}, {product}));
+    ASSERT_TRUE(stock);
+    EXPECT_EQ(stock->RecordCount(), Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM LOCATIONS")).toInt());
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT QTY_ONHAND FROM FEE_INVENTORY WHERE FEE_ID = ? AND LOCATION_ID = 1"),
+                            {product})
+                  .toInt(),
+              9);
+    stock.reset(); // the client that answered it goes with the next sign-in
+
+    const int fee = FeeID("97035");
+    const auto taxes = [&] {
+        return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM FEE_TAX WHERE FEE_ID = ?"), {fee}).toInt();
+    };
+    Client->CallFunc(Housekeeping, QStringLiteral("UpdateFeeTax"), {fee, 1, 1, QStringLiteral("Y")});
+    Client->CallFunc(Housekeeping, QStringLiteral("UpdateFeeTax"), {fee, 1, 1, QStringLiteral("Y")});
+    EXPECT_EQ(taxes(), 1);
+    Client->CallFunc(Housekeeping, QStringLiteral("UpdateFeeTax"), {fee, 1, 1, QString()});
+    EXPECT_EQ(taxes(), 1);
+    Client->CallFunc(Housekeeping, QStringLiteral("UpdateFeeTax"), {fee, 1, 1, QStringLiteral("N")});
+    EXPECT_EQ(taxes(), 0);
+
+    // Without the fee screen's rights nothing is written.
+    const int clerk = Server.AddUser(QStringLiteral("clerk"), QStringLiteral("clerk"), QString(), 1);
+    Server.SetPrivilege(clerk, 1, 10011, 0x8000);
+    SignIn(QStringLiteral("clerk"), QStringLiteral("clerk"));
+    EXPECT_ANY_THROW(Client->CallFunc(Housekeeping, QStringLiteral("UpdateFeeTax"), {fee, 1, 1, QStringLiteral("Y")}));
+    EXPECT_ANY_THROW(Client->CallFunc(Operation, QStringLiteral("AdjustInventory"),
+                                      {product, 1, QDate(2026, 12, 10), 1, -1, 3, QString()}));
+    EXPECT_EQ(taxes(), 0);
+}
+
+TEST_F(FeesServer, ACommittedBatchStaysAndAFailedOneIsTakenBack)
+{
+    const auto post = [&](int ABatch) {
+        return VarToInt(Client->CallFunc(
+            Operation, QStringLiteral("CreateTransaction"),
+            {-1, 301, QDate(2026, 12, 1), FeeID("BRACE-RENT"), QStringLiteral("Brace"), 221, 1, 0, 0, 0, 1, 10, 10,
+             QString(), QString(), QString(), QString(), QStringLiteral("Y"), QStringLiteral("N"), -1, -1, 0, 10, 10, 0,
+             -1, QStringLiteral("N"), 10, 10, 0, 6, ABatch, -1, -1, -1, QString()}));
+    };
+    EXPECT_GT(post(901), 0);
+    EXPECT_GT(post(902), 0);
+    Client->CallFunc(Operation, QStringLiteral("CommitTransactions"), {901, QStringLiteral("Y"), 0});
+    Client->CallFunc(Operation, QStringLiteral("DeleteBatchTransaction"), {902});
+    Client->CallFunc(Operation, QStringLiteral("DeleteBatchTransaction"), {901});
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE BATCH_ID = 901")).toInt(), 1);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE BATCH_ID = 902")).toInt(), 0);
+}

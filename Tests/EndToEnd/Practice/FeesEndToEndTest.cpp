@@ -251,6 +251,8 @@ TEST_F(FeeRecordEndToEnd, TheRateTypeEnablesItsEditsAndASavedFeeNeedsOne)
 
 TEST_F(FeeRecordEndToEnd, ChargeTaxesAreSentOnePerCellAfterASave)
 {
+    // Only the demo's sales tax and this one: the office demo's taxes would add columns.
+    Server.Exec(QStringLiteral("DELETE FROM TAX WHERE CODE <> 'ST'"));
     Server.Exec(QStringLiteral("INSERT INTO TAX (CODE, DESCRIPTION, COUNTRY_ID) VALUES ('GST', 'Goods tax', 2)"));
     const int fee = Fee("E0730");
     auto *form = OpenFee(fee);

@@ -171,12 +171,15 @@ TSOAReply InvoicingPayors(TKalmoraServer &server, TCall &call)
 TSOAReply IncidentBillingParty(TKalmoraServer &server, TCall &call)
 {
     const bool withClient = VarToStr(call.Arg(1)) == QLatin1String("Y");
+    const bool withInactive = VarToStr(call.Arg(2)) == QLatin1String("Y");
     QString sql = QStringLiteral("SELECT %1, C.ID FROM INCIDENT_BILLINGRULE R JOIN CONTACT C ON C.ID = R.PARTY_ID WHERE "
                                  "R.INCIDENT_ID = ?")
                       .arg(ContactName);
     if (!withClient)
         sql += QStringLiteral(" AND C.CONTACT_TYPE <> 'PT'");
-    sql += QStringLiteral(" GROUP BY C.ID ORDER BY MIN(R.ID)");
+    if (!withInactive)
+        sql += QStringLiteral(" AND COALESCE(R.DELETED, 'N') <> 'Y'");
+    sql += QStringLiteral(" GROUP BY C.ID ORDER BY MIN(COALESCE(R.ORDINAL, R.ID)), MIN(R.ID)");
     return LinesOf(server, sql, {VarToInt(call.Arg(0))});
 }
 

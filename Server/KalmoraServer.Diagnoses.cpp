@@ -70,7 +70,8 @@ TSOAReply DiagnosisRecurrence(TKalmoraServer &server, TCall &call)
 TSOAReply CodeByID(TKalmoraServer &server, TCall &call)
 {
     const QString table = VarToStr(call.Arg(0)).trimmed().toUpper();
-    static const QStringList codeTables{QStringLiteral("DIAGNOSIS"), QStringLiteral("BODYPART"), QStringLiteral("INJURY")};
+    static const QStringList codeTables{QStringLiteral("DIAGNOSIS"), QStringLiteral("BODYPART"), QStringLiteral("INJURY"),
+                                       QStringLiteral("FEE"),       QStringLiteral("MODIFIER"), QStringLiteral("DIVISION")};
     if (!codeTables.contains(table))
         return TSOAReply::Error(QStringLiteral("Unknown code table <%1>.").arg(VarToStr(call.Arg(0))));
     return Value(server.Scalar(QStringLiteral("SELECT CODE FROM %1 WHERE ID = ?").arg(table), {VarToInt(call.Arg(1))})

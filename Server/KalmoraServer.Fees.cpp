@@ -446,32 +446,6 @@ TSOAReply TransactionStatistics(TKalmoraServer &server, TCall &call)
                   {incident});
 }
 
-// "CommitTransactions" (batch, post, 0): the batch's services count from now on.
-TSOAReply CommitTransactions(TKalmoraServer &server, TCall &call)
-{
-    server.CheckWriteRight(call.Session, QStringLiteral("SERVICE_TRANSACTION"), 1);
-    const int batch = VarToInt(call.Arg(0));
-    if (batch <= 0)
-        throw Exception(QStringLiteral("No batch given."));
-    int committed = 0;
-    server.Run([&](QSqlDatabase &db) {
-        SQLExec(db, QStringLiteral("UPDATE SERVICE_TRANSACTION SET COMMITTED = 'Y' WHERE BATCH_ID = ?"), {batch});
-        committed = SQLScalar(db, QStringLiteral("SELECT changes()")).toInt();
-    });
-    return Value(committed);
-}
-
-// "DeleteBatchTransaction" (batch): takes back the services of a batch that
-// could not be committed.
-TSOAReply DeleteBatchTransaction(TKalmoraServer &server, TCall &call)
-{
-    server.CheckWriteRight(call.Session, QStringLiteral("SERVICE_TRANSACTION"), 1);
-    const int batch = VarToInt(call.Arg(0));
-    server.Exec(QStringLiteral("DELETE FROM SERVICE_TRANSACTION WHERE BATCH_ID = ? AND COALESCE(COMMITTED, 'N') <> 'Y'"),
-                {batch});
-    return Value(QVariant());
-}
-
 // ---------------------------------------------------------------- inventory
 
 TSOAReply InventoryAdjustments(TKalmoraServer &server, TCall &call)
@@ -609,7 +583,6 @@ void CreateSchema(TKalmoraServer &server)
         ensure("TAX", "COUNTRY_ID", "INTEGER");
         ensure("TAX", "DELETED", "VARCHAR(1)");
         ensure("RECURRING_CHARGE", "LAST_CHARGED_DATE", "DATE");
-        ensure("SERVICE_TRANSACTION", "COMMITTED", "VARCHAR(1)");
         for (const char *column : {"LOCATION_ID", "QTY_ONHAND", "QTY_MINIMUM", "QTY_REORDER"})
             ensure("FEE_INVENTORY", column, "INTEGER");
     });
@@ -654,8 +627,6 @@ void Register(TKalmoraServer &server)
     server.RegisterFunction(Operation, QStringLiteral("RECURRINGCHARGE"), RecurringChargeDue);
     server.RegisterFunction(Operation, QStringLiteral("CommitRecurringCharge"), CommitRecurringCharge);
     server.RegisterFunction(Operation, QStringLiteral("TRANSACTION_STATISTICS"), TransactionStatistics);
-    server.RegisterFunction(Operation, QStringLiteral("CommitTransactions"), CommitTransactions);
-    server.RegisterFunction(Operation, QStringLiteral("DeleteBatchTransaction"), DeleteBatchTransaction);
     server.RegisterFunction(Operation, QStringLiteral("INVENTORY_ADJUSTMENT"), InventoryAdjustments);
     server.RegisterFunction(Operation, QStringLiteral("AdjustInventory"), AdjustInventory);
     server.RegisterFunction(Lookup, QStringLiteral("RECURRINGCHARGE_INCIDENTS"), RecurringChargeIncidents);

@@ -124,18 +124,6 @@ TSOAReply ClientPayors(TKalmoraServer &server, TCall &call)
     return Value(text);
 }
 
-// "IncidentBillingParty" (incident, "N", "N"): the payors of the incident's
-// rules in payment order; the client's own share has no claim.
-TSOAReply IncidentBillingParty(TKalmoraServer &server, TCall &call)
-{
-    return Value(NameValueLines(server,
-                       QStringLiteral("SELECT %1, C.ID FROM INCIDENT_BILLINGRULE R JOIN CONTACT C ON C.ID = R.PARTY_ID "
-                                      "WHERE R.INCIDENT_ID = ? AND COALESCE(R.DELETED, 'N') <> 'Y' AND C.CONTACT_TYPE "
-                                      "<> 'PT' GROUP BY C.ID ORDER BY MIN(R.ORDINAL)")
-                           .arg(NameOf(QStringLiteral("C"))),
-                       {VarToInt(call.Arg(0))}));
-}
-
 // "INCIDENT_POLICYCLAIM" (IncidentID, PayorID): the claim row with its adjuster.
 TSOAReply PolicyClaim(TKalmoraServer &server, TCall &call)
 {
@@ -252,7 +240,6 @@ void Register(TKalmoraServer &server)
     server.RegisterFunction(Contact, QStringLiteral("INCIDENT_POLICYCLAIM"), PolicyClaim);
     server.RegisterFunction(Contact, QStringLiteral("AddPayorAdjuster"), AddPayorAdjuster);
     server.RegisterFunction(Lookup, QStringLiteral("ClientPayors"), ClientPayors);
-    server.RegisterFunction(Lookup, QStringLiteral("IncidentBillingParty"), IncidentBillingParty);
     server.RegisterFunction(Lookup, QStringLiteral("PayorAdjusters"), PayorAdjusters);
     server.RegisterFunction(Operation, QStringLiteral("CopyPolicyClaimToInvoices"), CopyPolicyClaimToInvoices);
 }

@@ -538,14 +538,6 @@ void Register(TKalmoraServer &server)
                                       .arg(NotArchived),
                                   {VarToStr(c.Arg(0)).trimmed(), VarToInt(c.Arg(1))}));
     });
-    server.RegisterFunction(Lookup, QStringLiteral("CodeByID"), [](TKalmoraServer &s, TCall &c) {
-        static const QStringList known{QStringLiteral("DIAGNOSIS"), QStringLiteral("BODYPART"), QStringLiteral("INJURY"),
-                                       QStringLiteral("FEE"), QStringLiteral("MODIFIER"), QStringLiteral("DIVISION")};
-        const QString table = VarToStr(c.Arg(0)).trimmed().toUpper();
-        if (!known.contains(table))
-            return TSOAReply::Error(QStringLiteral("Unknown code table <%1>.").arg(VarToStr(c.Arg(0))));
-        return Answer(ColumnLines(s, QStringLiteral("SELECT CODE FROM %1 WHERE ID = ?").arg(table), {VarToInt(c.Arg(1))}));
-    });
     lines("RevenueLedgerAccounts",
           QStringLiteral("SELECT DESCRIPTION, ID FROM LEDGERACCOUNT WHERE COALESCE(REVENUE_ACCOUNT, 'Y') = 'Y' AND %1 "
                          "ORDER BY DESCRIPTION")

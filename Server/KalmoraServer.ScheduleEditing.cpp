@@ -626,12 +626,21 @@ TSOAReply AppointmentCharge(TKalmoraServer &server, TCall &call)
     return r;
 }
 
-// Batch, "Y", 0: the batch's services are posted for good.
+// Services are posted from the book and from the screens that own them
+// (recurring charges, service entry).
+void CheckMayPostServices(TKalmoraServer &server, const TCall &call)
+{
+    if (!server.HasRight(call.Session, {BookRight}, 0x8000, -1) && !server.HasRight(call.Session, {BookModule}, 1, -1)
+        && !server.HasRight(call.Session, server.TableModules(QStringLiteral("SERVICE_TRANSACTION")), 1, -1))
+        throw Exception(QStringLiteral("Access denied: you may not post services."));
+}
+
+// Batch, "Y", 0: the batch's services are posted for good. Every poster
+// (book, recurring charges) commits through here.
 TSOAReply CommitTransactions(TKalmoraServer &server, TCall &call)
 {
     const int batch = VarToInt(call.Arg(0));
-    if (!server.HasRight(call.Session, {BookRight}, 0x8000, -1) && !server.HasRight(call.Session, {BookModule}, 1, -1))
-        throw Exception(QStringLiteral("Access denied: you may not post services."));
+    CheckMayPostServices(server, call);
     server.Exec(QStringLiteral("UPDATE SERVICE_TRANSACTION SET BATCH_COMMITTED = 'Y' WHERE BATCH_ID = ?"), {batch});
     return Reply(1);
 }
@@ -640,8 +649,7 @@ TSOAReply CommitTransactions(TKalmoraServer &server, TCall &call)
 TSOAReply DeleteBatchTransaction(TKalmoraServer &server, TCall &call)
 {
     const int batch = VarToInt(call.Arg(0));
-    if (!server.HasRight(call.Session, {BookRight}, 0x8000, -1) && !server.HasRight(call.Session, {BookModule}, 1, -1))
-        throw Exception(QStringLiteral("Access denied: you may not post services."));
+    CheckMayPostServices(server, call);
     server.Run([&](QSqlDatabase &db) {
         db.transaction();
         SQLExec(db, QStringLiteral("DELETE FROM TRANSACTION_FEE WHERE TRANSACTION_ID IN (SELECT ID FROM "

@@ -1,5 +1,6 @@
 #include "KalmoraContactListModule.h"
 
+#include "Records/KalmoraRecordsParts.h"
 #include "EditMask.h"
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
@@ -22,10 +23,7 @@
 
 namespace KalmoraContactListModuleLocal {
 
-QStringList Lines(const QVariant &AValue)
-{
-    return VarToStr(AValue).split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
-}
+using KalmoraRecordsParts::Lines;
 
 } // namespace KalmoraContactListModuleLocal
 

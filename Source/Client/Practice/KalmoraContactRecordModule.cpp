@@ -1,5 +1,6 @@
 #include "KalmoraContactRecordModule.h"
 
+#include "Records/KalmoraRecordsParts.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraResources.h"
 
@@ -30,10 +31,7 @@ const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString BadPhone = QStringLiteral("Bad phone number");
 const QString BadPostalCode = QStringLiteral("Bad Postal/Zip code");
 
-QStringList Lines(const QVariant &AValue)
-{
-    return VarToStr(AValue).split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
-}
+using KalmoraRecordsParts::Lines;
 
 QList<QImage> StatusImages()
 {

@@ -1,5 +1,6 @@
 #include "KalmoraLocationDetailModule.h"
 
+#include "Records/KalmoraRecordsParts.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraLocationListModule.h"
 #include "KalmoraResources.h"
@@ -41,27 +42,11 @@ const QString TaxSet = QStringLiteral("Office.Tax");
 constexpr int OfficeRecord = 11141;
 constexpr int InterestRight = 11600;
 
-QStringList Lines(const QVariant &AValue)
-{
-    return VarToStr(AValue).split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
-}
+using KalmoraRecordsParts::Lines;
 
-template <class T> T *Bound(QWidget *AParent, TKDataSource *ASource, const char *AName, const char *AField)
-{
-    auto *e = new T(AParent);
-    e->setObjectName(QString::fromLatin1(AName));
-    e->SetDataSource(ASource);
-    e->SetFieldName(QString::fromLatin1(AField));
-    return e;
-}
+using KalmoraRecordsParts::Bound;
 
-TKCheckBox *Check(QWidget *AParent, TKDataSource *ASource, const char *AName, const char *AField, const char *ACaption)
-{
-    auto *c = Bound<TKCheckBox>(AParent, ASource, AName, AField);
-    c->SetCaption(QString::fromLatin1(ACaption));
-    c->setMinimumSize(c->fontMetrics().horizontalAdvance(QString::fromLatin1(ACaption)) + 24, 22);
-    return c;
-}
+using KalmoraRecordsParts::Check;
 
 } // namespace KalmoraLocationDetailModuleLocal
 

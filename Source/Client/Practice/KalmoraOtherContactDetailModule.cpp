@@ -1,5 +1,6 @@
 #include "KalmoraOtherContactDetailModule.h"
 
+#include "Records/KalmoraRecordsParts.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraResources.h"
 
@@ -19,22 +20,9 @@ namespace KalmoraOtherContactDetailModuleLocal {
 
 const QString Contact = QStringLiteral("SERVICE_CONTACT");
 
-template <class T> T *Bound(QWidget *AParent, TKDataSource *ASource, const char *AName, const char *AField)
-{
-    auto *e = new T(AParent);
-    e->setObjectName(QString::fromLatin1(AName));
-    e->SetDataSource(ASource);
-    e->SetFieldName(QString::fromLatin1(AField));
-    return e;
-}
+using KalmoraRecordsParts::Bound;
 
-TKCheckBox *Check(QWidget *AParent, TKDataSource *ASource, const char *AName, const char *AField, const char *ACaption)
-{
-    auto *c = Bound<TKCheckBox>(AParent, ASource, AName, AField);
-    c->SetCaption(QString::fromLatin1(ACaption));
-    c->setMinimumSize(c->fontMetrics().horizontalAdvance(QString::fromLatin1(ACaption)) + 24, 22);
-    return c;
-}
+using KalmoraRecordsParts::Check;
 
 } // namespace KalmoraOtherContactDetailModuleLocal
 

@@ -1,5 +1,6 @@
 #include "KalmoraTreatmentLocatoinDetailModule.h"
 
+#include "Records/KalmoraRecordsParts.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraLocationListModule.h"
 #include "KalmoraResources.h"
@@ -18,14 +19,7 @@
 
 namespace KalmoraTreatmentLocatoinDetailModuleLocal {
 
-template <class T> T *Bound(QWidget *AParent, TKDataSource *ASource, const char *AName, const char *AField)
-{
-    auto *e = new T(AParent);
-    e->setObjectName(QString::fromLatin1(AName));
-    e->SetDataSource(ASource);
-    e->SetFieldName(QString::fromLatin1(AField));
-    return e;
-}
+using KalmoraRecordsParts::Bound;
 
 } // namespace KalmoraTreatmentLocatoinDetailModuleLocal
 

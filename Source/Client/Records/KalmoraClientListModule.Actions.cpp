@@ -4,6 +4,7 @@
 // and where. Actions on flagged clients take them in name order.
 #include "Records/KalmoraClientListModule.h"
 
+#include "Records/KalmoraRecordsParts.h"
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
 #include "Finally.h"
@@ -62,10 +63,7 @@ QVariant RunOrAsk(TCustomAction *AAction, const QVariantList &Args)
     return AAction->Execute();
 }
 
-QStringList Lines(const QVariant &AValue)
-{
-    return VarToStr(AValue).split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
-}
+using KalmoraRecordsParts::Lines;
 } // namespace KalmoraClientListModuleActions
 
 void TKalmoraClientListModuleForm::BuildClientActions()

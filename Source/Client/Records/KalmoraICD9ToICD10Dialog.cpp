@@ -1,5 +1,6 @@
 #include "Records/KalmoraICD9ToICD10Dialog.h"
 
+#include "Records/KalmoraRecordsParts.h"
 #include "DB.h"
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
@@ -21,10 +22,7 @@ const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 constexpr TColor ReadOnlyColor = 15788517;
 constexpr TColor EditableColor = 16052204;
 
-QStringList Lines(const QVariant &AValue)
-{
-    return VarToStr(AValue).split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
-}
+using KalmoraRecordsParts::Lines;
 
 int CountryID()
 {

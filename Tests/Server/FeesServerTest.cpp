@@ -4,6 +4,7 @@
 // commit of a batch.
 #include "KalmoraAppTransportClient.h"
 #include "KalmoraServer.h"
+#include "TransportSignIn.h"
 #include "Catalogue/KalmoraServices.h"
 #include "Currency.h"
 #include "KalmoraGlobals.Errors.h"
@@ -34,11 +35,7 @@ protected:
 
     void SignIn(const QString &AUser, const QString &APassword)
     {
-        Client = std::make_unique<TKalmoraAppTransportClient>();
-        Client->SetHeartbeatInterval(60);
-        Client->Start(QStringLiteral("localhost"), Server.Port());
-        Client->Login(AUser, APassword, 1, 2);
-        ASSERT_FALSE(Client->Session().isEmpty());
+        SignInTransport(Client, Server.Port(), AUser, APassword, 1);
     }
 
     int FeeID(const char *ACode)

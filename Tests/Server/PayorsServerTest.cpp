@@ -4,6 +4,7 @@
 // keeps payors with open billing and needs the payor screen's delete right.
 #include "KalmoraAppTransportClient.h"
 #include "KalmoraServer.h"
+#include "TransportSignIn.h"
 #include "Catalogue/KalmoraServices.h"
 #include "DB.h"
 #include "Variants.h"
@@ -29,11 +30,7 @@ protected:
     }
     void SignIn(const QString &AUser, const QString &APassword)
     {
-        Client = std::make_unique<TKalmoraAppTransportClient>();
-        Client->SetHeartbeatInterval(60);
-        Client->Start(QStringLiteral("localhost"), Server.Port());
-        Client->Login(AUser, APassword, 1, 2);
-        ASSERT_FALSE(Client->Session().isEmpty());
+        SignInTransport(Client, Server.Port(), AUser, APassword, 1);
     }
     QStringList IDs(const QString &AFunc, const QStringList &AParams, const QVariantList &AArgs)
     {

@@ -3,6 +3,7 @@
 // rights the writes check.
 #include "KalmoraAppTransportClient.h"
 #include "KalmoraServer.h"
+#include "TransportSignIn.h"
 #include "Catalogue/KalmoraServices.h"
 #include "Variants.h"
 
@@ -27,11 +28,7 @@ protected:
 
     void SignIn(const QString &AUser, const QString &APassword)
     {
-        Client = std::make_unique<TKalmoraAppTransportClient>();
-        Client->SetHeartbeatInterval(60);
-        Client->Start(QStringLiteral("localhost"), Server.Port());
-        Client->Login(AUser, APassword, 1, 2);
-        ASSERT_FALSE(Client->Session().isEmpty());
+        SignInTransport(Client, Server.Port(), AUser, APassword, 1);
     }
 
     QString Search(int AMode, const QString &AText, int AOption = 0, int ALocation = -1)

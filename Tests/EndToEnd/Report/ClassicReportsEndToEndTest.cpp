@@ -404,7 +404,8 @@ TEST_F(ClassicReports, PrintRemindersOpensTheReminderReportOverTheWholeDay)
 
 TEST_F(ClassicReports, EveryClassicReportScreenOpensByNameAndPreviews)
 {
-    for (const char *name : {"ContactLogRecap", "Districts", "Satisfactions", "Tasks", "Offices", "M_414"}) {
+    for (const char *name :
+         {"ContactLogRecap", "Districts", "Satisfactions", "Tasks", "Offices", "M_414", "ApptNotification", "PhoneCalls"}) {
         Modes.clear();
         Pages.clear();
         auto *form = Open<TKalmoraReportDialog>(QString::fromLatin1(name));

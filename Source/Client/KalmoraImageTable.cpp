@@ -94,7 +94,10 @@ constexpr TKalmoraImageEntry Table[] = {
     {L::Modules,  1, "injuries",                       "im-user-busy",          "",               G::Warning},
     {L::Modules,  3, "payments and fees",              "view-financial-account-cash", "",         G::Coin},
     {L::Modules,  6, "payment and adjustment methods", "view-financial-account-credit-card", "",               G::Coin},
+    {L::Modules,  7, "offices",                        "applications-office",   "",               G::Folder},
     {L::Modules,  8, "clients",                        "view-pim-contacts",     "",               G::People},
+    {L::Modules,  9, "doctors",                        "preferences-desktop-user", "",              G::Person},
+    {L::Modules, 10, "other contacts",                 "contact-new",           "",               G::People},
     {L::Modules, 11, "payors",                         "x-office-address-book", "",               G::People},
     {L::Modules, 12, "scheduled providers and groups", "meeting-organizer",     "",               G::People},
     {L::Modules, 15, "scheduled rooms",                "go-home",               "",               G::Calendar},
@@ -126,8 +129,11 @@ constexpr TKalmoraImageEntry Table[] = {
     {L::Modules, 51, "pending tasks",                  "view-pim-tasks",        "",               G::Clipboard},
 
     // ---- imgModules32: large screen pictures (caption bar, login) ---------------------------
+    {L::Modules32,  0, "offices",                      "applications-office",   "",               G::Folder},
     {L::Modules32,  1, "reminders",                    "appointment-reminder",  "",               G::Bell},
+    {L::Modules32,  2, "other contacts",               "contact-new",           "",               G::People},
     {L::Modules32,  3, "payment and adjustment methods", "view-financial-account-credit-card", "",               G::Coin},
+    {L::Modules32,  4, "doctors",                      "preferences-desktop-user", "",              G::Person},
     {L::Modules32,  5, "deleted items",                "user-trash",            "",               G::Cross},
     {L::Modules32,  6, "payments and fees",            "view-financial-account-cash", "",         G::Coin},
     {L::Modules32,  7, "scheduled providers and groups", "meeting-organizer",   "",               G::People},

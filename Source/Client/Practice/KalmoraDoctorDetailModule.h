@@ -64,6 +64,8 @@ public:
     using TKalmoraDetailModule::TKalmoraDetailModule;
     static int ID() { return 10041; }
     static QString ModuleName() { return QStringLiteral("M_0_5"); }
+    static int LargeImageIndex() { return 4; }
+    static int SmallImageIndex() { return 9; }
     static QString DisplayFormat() { return QStringLiteral("%s (Detail)"); }
     static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraDoctorDetailModuleForm>(); }
     int FDoctorID = -1;

@@ -44,6 +44,8 @@ public:
     explicit TKalmoraDoctorListModule(QObject *AOwner = nullptr);
     static int ID() { return 10040; }
     static QString ModuleName() { return QStringLiteral("M_A_6"); }
+    static int LargeImageIndex() { return 4; }
+    static int SmallImageIndex() { return 9; }
     static QString Category() { return QStringLiteral("OPERATIONS"); }
     static QString Caption() { return QStringLiteral("Physicians"); }
     static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraDoctorListModuleForm>(); }
@@ -88,6 +90,8 @@ public:
     explicit TKalmoraOtherContactListModule(QObject *AOwner = nullptr);
     static int ID() { return 10050; }
     static QString ModuleName() { return QStringLiteral("M_A_7"); }
+    static int LargeImageIndex() { return 2; }
+    static int SmallImageIndex() { return 10; }
     static QString Category() { return QStringLiteral("OPERATIONS"); }
     static QString Caption() { return QStringLiteral("Other Contacts"); }
     static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraOtherContactListModuleForm>(); }

@@ -104,6 +104,8 @@ public:
     using TKalmoraDetailModule::TKalmoraDetailModule;
     static int ID() { return 11141; }
     static QString ModuleName() { return QStringLiteral("M_0_9"); }
+    static int LargeImageIndex() { return 0; }
+    static int SmallImageIndex() { return 7; }
     static QString DisplayFormat() { return QStringLiteral("%s (Detail)"); }
     static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraLocationDetailModuleForm>(); }
     int FLocationID = -1;

@@ -30,6 +30,8 @@ public:
     explicit TKalmoraLocationListModule(QObject *AOwner = nullptr);
     static int ID() { return 11140; }
     static QString ModuleName() { return QStringLiteral("M_2_6"); }
+    static int LargeImageIndex() { return 0; }
+    static int SmallImageIndex() { return 7; }
     static QString Category() { return QStringLiteral("HOUSEKEEPING"); }
     static QString Caption() { return QStringLiteral("Contacts\\Offices"); }
     static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraLocationListModuleForm>(); }

@@ -55,6 +55,8 @@ public:
     using TKalmoraDetailModule::TKalmoraDetailModule;
     static int ID() { return 10051; }
     static QString ModuleName() { return QStringLiteral("M_0_A"); }
+    static int LargeImageIndex() { return 2; }
+    static int SmallImageIndex() { return 10; }
     static QString DisplayFormat() { return QStringLiteral("%s (Detail)"); }
     static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraOtherContactDetailModuleForm>(); }
     int FContactID = -1;

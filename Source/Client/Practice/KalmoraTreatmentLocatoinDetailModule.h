@@ -42,6 +42,8 @@ public:
     using TKalmoraDetailModule::TKalmoraDetailModule;
     static int ID() { return 12301; }
     static QString ModuleName() { return QStringLiteral("M_X_D"); }
+    static int LargeImageIndex() { return 0; }
+    static int SmallImageIndex() { return 7; }
     static QString DisplayFormat() { return QStringLiteral("%s (Detail)"); }
     static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraTreatmentLocationDetailModuleForm>(); }
     int FLocationID = -1;

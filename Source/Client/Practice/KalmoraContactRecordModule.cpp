@@ -529,3 +529,11 @@ void TKalmoraContactRecordForm::ShowFieldHint(QWidget *AControl, const QString &
     if (KalmoraGlobalResources && AControl && AControl->isVisible())
         KalmoraGlobalResources->ShowHintAt(mtWarning, AControl, nullptr, AMessage, QString());
 }
+
+TCustomAction *TKalmoraContactRecordForm::AddPublicAction(const char *AName, const char *ACaption, const char *AHint)
+{
+    TCustomAction *a = actPublics->Add(QString::fromLatin1(AName), QString::fromLatin1(ACaption));
+    a->SetCaption(QString::fromLatin1(ACaption));
+    a->SetHint(QString::fromLatin1(AHint));
+    return a;
+}

@@ -134,6 +134,8 @@ public:
     void ShowCaption(int ACaptionID, const QString &ACaption, int AImageIndex) override;
 
 protected:
+    // A published action of the screen, its caption also its text.
+    TCustomAction *AddPublicAction(const char *AName, const char *ACaption, const char *AHint);
     void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;
     void KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule) override;
     // The combos' items, before the rows load.

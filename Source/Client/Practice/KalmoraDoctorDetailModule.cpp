@@ -158,18 +158,12 @@ TKalmoraDoctorDetailModuleForm::TKalmoraDoctorDetailModuleForm(QObject *AOwner, 
     defaults.Add(QStringLiteral("CONTACT_TYPE=DR"));
     dsContact->SetDefaultValues(defaults);
 
-    const auto add = [this](const char *AName, const char *ACaption, const char *AHint) {
-        TCustomAction *a = actPublics->Add(QString::fromLatin1(AName), QString::fromLatin1(ACaption));
-        a->SetCaption(QString::fromLatin1(ACaption));
-        a->SetHint(QString::fromLatin1(AHint));
-        return a;
-    };
     const auto pendingOrSaved = [this] { return IsModified() || RecordID() > 0; };
-    actNewDoctor = add("actNewDoctor", "New doctor", "New doctor");
+    actNewDoctor = AddPublicAction("actNewDoctor", "New doctor", "New doctor");
     actNewDoctor->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(10041, KALMORA_PERMISSION_ADD)); };
     actNewDoctor->OnExecute = [this](TCustomAction *) { NewRecord(); };
     actPublics->Add(QStringLiteral("Sep1"), QStringLiteral("-"));
-    actPrintLabel = add("actPrintLabel", "Print doctor label(s)", "Print label for current doctor");
+    actPrintLabel = AddPublicAction("actPrintLabel", "Print doctor label(s)", "Print label for current doctor");
     actPrintLabel->OnUpdate = [this, pendingOrSaved](TCustomAction *A) {
         A->SetEnabled(pendingOrSaved() && Granted(33030, KALMORA_PERMISSION_ACCESS));
     };
@@ -181,7 +175,7 @@ TKalmoraDoctorDetailModuleForm::TKalmoraDoctorDetailModuleForm(QObject *AOwner, 
             PrintContactLabel(RecordID(), -1);
     };
     actPublics->Add(QStringLiteral("actSep2"), QStringLiteral("-"));
-    actDoctorContactLogs = add("actDoctorContactLogs", "Doctor contact logs", "Doctor contact logs");
+    actDoctorContactLogs = AddPublicAction("actDoctorContactLogs", "Doctor contact logs", "Doctor contact logs");
     actDoctorContactLogs->OnUpdate = [this, pendingOrSaved](TCustomAction *A) {
         A->SetEnabled(pendingOrSaved() && Granted(10018, KALMORA_PERMISSION_ACCESS));
     };
@@ -190,7 +184,7 @@ TKalmoraDoctorDetailModuleForm::TKalmoraDoctorDetailModuleForm(QObject *AOwner, 
         if (RecordID() > 0)
             OpenContactLogs(RecordID());
     };
-    actDocuments = add("actDocuments", "Doctor Documents", "Doctor Documents");
+    actDocuments = AddPublicAction("actDocuments", "Doctor Documents", "Doctor Documents");
     actDocuments->OnUpdate = [this, pendingOrSaved](TCustomAction *A) {
         A->SetEnabled(pendingOrSaved() && Granted(10300, KALMORA_PERMISSION_ACCESS));
     };
@@ -202,7 +196,7 @@ TKalmoraDoctorDetailModuleForm::TKalmoraDoctorDetailModuleForm(QObject *AOwner, 
             Launch(QStringLiteral("M_X_8"), {QStringLiteral("ContactID")}, {RecordID()});
     };
     actPublics->Add(QStringLiteral("Sep3"), QStringLiteral("-"));
-    actDeleteDoctor = add("actDeleteDoctor", "Delete current doctor", "Delete current doctor");
+    actDeleteDoctor = AddPublicAction("actDeleteDoctor", "Delete current doctor", "Delete current doctor");
     actDeleteDoctor->OnUpdate = [this, pendingOrSaved](TCustomAction *A) {
         A->SetEnabled(pendingOrSaved() && Granted(10041, KALMORA_PERMISSION_DELETE));
     };

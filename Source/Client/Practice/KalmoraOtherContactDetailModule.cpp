@@ -97,18 +97,12 @@ TKalmoraOtherContactDetailModuleForm::TKalmoraOtherContactDetailModuleForm(QObje
     otherDefaults.Add(QStringLiteral("NO_FURTHER_CONTACT=") + QStringLiteral("N"));
     dsDetail->SetDefaultValues(otherDefaults);
 
-    const auto add = [this](const char *AName, const char *ACaption, const char *AHint) {
-        TCustomAction *a = actPublics->Add(QString::fromLatin1(AName), QString::fromLatin1(ACaption));
-        a->SetCaption(QString::fromLatin1(ACaption));
-        a->SetHint(QString::fromLatin1(AHint));
-        return a;
-    };
     const auto pendingOrSaved = [this] { return IsModified() || RecordID() > 0; };
-    actNewContact = add("actNewContact", "New contact", "New contact");
+    actNewContact = AddPublicAction("actNewContact", "New contact", "New contact");
     actNewContact->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(10051, KALMORA_PERMISSION_ADD)); };
     actNewContact->OnExecute = [this](TCustomAction *) { NewRecord(); };
     actPublics->Add(QStringLiteral("Sep1"), QStringLiteral("-"));
-    actPrintLabel = add("actPrintLabel", "Print contact label(s)", "Print label for current contact");
+    actPrintLabel = AddPublicAction("actPrintLabel", "Print contact label(s)", "Print label for current contact");
     actPrintLabel->OnUpdate = [this, pendingOrSaved](TCustomAction *A) {
         A->SetEnabled(pendingOrSaved() && Granted(33050, KALMORA_PERMISSION_ACCESS));
     };
@@ -122,7 +116,7 @@ TKalmoraOtherContactDetailModuleForm::TKalmoraOtherContactDetailModuleForm(QObje
             PrintContactLabel(RecordID(), -1);
     };
     actPublics->Add(QStringLiteral("actSep2"), QStringLiteral("-"));
-    actContactLogs = add("actContactLogs", "Contact logs", "Contact logs");
+    actContactLogs = AddPublicAction("actContactLogs", "Contact logs", "Contact logs");
     actContactLogs->OnUpdate = [this, pendingOrSaved](TCustomAction *A) {
         A->SetEnabled(pendingOrSaved() && Granted(10018, KALMORA_PERMISSION_ACCESS));
     };
@@ -133,7 +127,7 @@ TKalmoraOtherContactDetailModuleForm::TKalmoraOtherContactDetailModuleForm(QObje
         if (RecordID() > 0)
             OpenContactLogs(RecordID());
     };
-    actDocuments = add("actDocuments", "Contact Documents", "Contact Documents");
+    actDocuments = AddPublicAction("actDocuments", "Contact Documents", "Contact Documents");
     actDocuments->OnUpdate = [this, pendingOrSaved](TCustomAction *A) {
         A->SetEnabled(pendingOrSaved() && Granted(10600, KALMORA_PERMISSION_ACCESS));
     };
@@ -147,7 +141,7 @@ TKalmoraOtherContactDetailModuleForm::TKalmoraOtherContactDetailModuleForm(QObje
             Launch(QStringLiteral("M_X_B"), {QStringLiteral("ContactID")}, {RecordID()});
     };
     actPublics->Add(QStringLiteral("Sep3"), QStringLiteral("-"));
-    actDeleteContact = add("actDeleteContact", "Delete current contact", "Delete current contact");
+    actDeleteContact = AddPublicAction("actDeleteContact", "Delete current contact", "Delete current contact");
     actDeleteContact->OnUpdate = [this, pendingOrSaved](TCustomAction *A) {
         A->SetEnabled(pendingOrSaved() && Granted(10051, KALMORA_PERMISSION_DELETE));
     };

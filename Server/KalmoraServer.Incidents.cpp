@@ -20,6 +20,7 @@
 #include <QJsonObject>
 #include <QSet>
 #include <QSqlQuery>
+#include <optional>
 
 namespace KalmoraServerIncidentsArea {
 
@@ -491,7 +492,11 @@ TSOAReply IncidentRate(TKalmoraServer &server, TCall &call)
     const int visits = VarToInt(call.Param(QStringLiteral("Visits")));
     const int quantity = VarToInt(call.Param(QStringLiteral("Quantity")));
     Currency units = VarToCurrency(call.Param(QStringLiteral("Units")));
+    const int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
+    const int package = VarToInt(call.Param(QStringLiteral("FeePackageID")));
     Currency ruleRate, ruleUnits;
+    std::optional<Currency> packageRate;
+    bool special = false;
     int type = 6, per = 1;
     server.Run([&](QSqlDatabase &db) {
         const QString columns = QStringLiteral("RATE, EXTENSIONTYPE_ID, EXTEND_QUANTITY, EXTEND_VISITS, EXTEND_DURATION, "
@@ -512,8 +517,24 @@ TSOAReply IncidentRate(TKalmoraServer &server, TCall &call)
             q = SQLExec(db, QStringLiteral("SELECT %1 FROM FEE WHERE ID = ?").arg(columns), {fee});
             if (!q.next())
                 return;
+            // Without a payor rate, the incident's own price for the fee
+            // (a special price), else the package's price of its item.
+            const Currency price = VarToCurrency(SQLScalar(
+                db, QStringLiteral("SELECT FEE_PRICE FROM INCIDENT WHERE ID = ? AND FEE_ID = ?"), {incident, fee}));
+            const QVariant item = package > 0 ? SQLScalar(db,
+                                                          QStringLiteral("SELECT RATE FROM FEE_PACKAGE WHERE PACKAGE_ID = ? "
+                                                                         "AND FEE_ID = ? AND COALESCE(DELETED, 'N') <> 'Y'"),
+                                                          {package, fee})
+                                              : QVariant();
+            if (price > Currency()) {
+                special = true;
+                packageRate = price;
+            } else if (!item.isNull())
+                packageRate = VarToCurrency(item);
         }
         ruleRate = VarToCurrency(q.value(0));
+        if (packageRate)
+            ruleRate = *packageRate;
         type = q.value(1).isNull() ? 6 : q.value(1).toInt();
         per = type >= 7 && type <= 10 ? q.value(type - 5).toInt() : 1;
         ruleUnits = VarToCurrency(q.value(6));
@@ -548,7 +569,7 @@ TSOAReply IncidentRate(TKalmoraServer &server, TCall &call)
         else if (name == QLatin1String("EXTENSIONTYPE_ID"))
             binds << type;
         else if (name == QLatin1String("SPECIAL"))
-            binds << QStringLiteral("N");
+            binds << QString(special && VarIsNull(given) ? QStringLiteral("Y") : QStringLiteral("N"));
         else
             binds << QVariant();
     }

@@ -221,6 +221,9 @@ TSOAReply LastTransaction(TKalmoraServer &server, TCall &call)
         if (!facts.isEmpty()) {
             for (const char *c : {"CLIENT_ID", "CLIENT_NAME", "INCIDENT_LOCATIONID"})
                 base.insert(QLatin1String(c), facts.value(QLatin1String(c)));
+            base.insert(QStringLiteral("PROVIDER_ID"), facts.value(QStringLiteral("PRIMARY_PROVIDERID")));
+            base.insert(QStringLiteral("BILLINGPROVIDER_ID"), facts.value(QStringLiteral("BILLING_PROVIDERID")));
+            base.insert(QStringLiteral("SERVICELOCATION_ID"), facts.value(QStringLiteral("SERVICELOCATION_ID")));
         } else if (client > 0) {
             base.insert(QStringLiteral("CLIENT_ID"), client);
             base.insert(QStringLiteral("CLIENT_NAME"),
@@ -305,9 +308,6 @@ TSOAReply LastTransaction(TKalmoraServer &server, TCall &call)
                 row.insert(QStringLiteral("TIMED_FEECODE"), Flag(c.value(QStringLiteral("TIMED_FEECODE"))));
                 for (int i = 1; i <= 4; ++i)
                     row.insert(QStringLiteral("MODIFIER_CODE%1").arg(i), c.value(QStringLiteral("MODIFIER_CODE%1").arg(i)));
-                row.insert(QStringLiteral("PROVIDER_ID"), facts.value(QStringLiteral("PRIMARY_PROVIDERID")));
-                row.insert(QStringLiteral("BILLINGPROVIDER_ID"), facts.value(QStringLiteral("BILLING_PROVIDERID")));
-                row.insert(QStringLiteral("SERVICELOCATION_ID"), facts.value(QStringLiteral("SERVICELOCATION_ID")));
                 // What the posting or the appointment says wins over the defaults.
                 for (auto it = seed.cbegin(); it != seed.cend(); ++it) {
                     const QString k = it.key();

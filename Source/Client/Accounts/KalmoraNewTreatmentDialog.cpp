@@ -1416,7 +1416,7 @@ void TKalmoraNewTreatmentDialogForm::btnNewIncidentStatisticsClick()
         ShowValidationHint(cbxIncidents, QStringLiteral("Incident is missing."));
         return;
     }
-    TKalmoraNewIncidentStatisticsDialogForm dialog(this, this);
+    TKalmoraNewIncidentStatisticsDialogForm dialog(this);
     if (dialog.Execute(incident))
         LoadStatistics(incident, -1, false);
 }
@@ -1816,7 +1816,7 @@ void TKalmoraNewTreatmentDialogForm::btnSplitInfoClick()
             add(c.GetSplitInfo(i)->ProviderID, c.GetSplitInfo(i)->Amount, c.GetSplitInfo(i)->Amount4);
     else if (c.TreatingProviderID() > 0)
         add(c.TreatingProviderID(), c.Amount(), c.Amount4);
-    TKalmoraSplitInfoDialogForm dialog(this, this);
+    TKalmoraSplitInfoDialogForm dialog(this);
     if (!dialog.Execute(c.Amount(), table.get()))
         return;
     ApplySplitInfoRows(c, table.get());
@@ -1826,7 +1826,7 @@ void TKalmoraNewTreatmentDialogForm::btnSplittingClick()
 {
     if (FCharges.size() != 1)
         return;
-    TKalmoraNewTreatmentSplittingDialogForm dialog(this, this);
+    TKalmoraNewTreatmentSplittingDialogForm dialog(this);
     if (dialog.Execute(lblTitle->text(), FCharges.front().get())) {
         KalmoraNewTreatmentDialogLocal::TFlagScope scope(FUpdating);
         CalculateBillingPartyAmounts();

@@ -7,6 +7,7 @@
 #include "Accounts/KalmoraAccountsDialogRunners.h"
 #include "Accounts/KalmoraBillingPartyGrid.h"
 #include "Accounts/KalmoraNewTreatmentDialog.h"
+#include "Accounts/KalmoraNewTreatmentSplittingDialog.h"
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
 #include "Editors/OrbelEdits.h"
@@ -416,5 +417,53 @@ TEST_F(NewTreatmentEndToEnd, NewTreatmentFromTheClientRecordPostsAPackageThatSho
         D->btnCancel->click();
     });
     record->actNewTreatment->Execute();
+    Res->Shown.clear();
+}
+
+TEST_F(NewTreatmentEndToEnd, AManualSplitMustAddUpAndCancelKeepsTheShares)
+{
+    Server.Exec(QStringLiteral("INSERT INTO FEE (CODE, DESCRIPTION, RATE, EXTENSIONTYPE_ID, IS_PACKAGE, COUNTRY_ID, "
+                               "LOCATION_ID, DELETED) VALUES ('T250', 'Assessment', 250, 6, 'N', 2, 0, 'N')"));
+    const int fee = Fee("T250");
+    RunAdd([&](TStepDialog &D) {
+        Enter(D, fee);
+        const int payor = PartyRow(D, Insurer), client = PartyRow(D, Paul);
+        ASSERT_EQ(Cell(D, 1, payor), Currency(200));
+        QString hint;
+        WhenShown<TKalmoraNewTreatmentSplittingDialogForm>([&](TKalmoraNewTreatmentSplittingDialogForm *S) {
+            EXPECT_TRUE(S->AcceptPartyAmount(payor, QStringLiteral("150")));
+            EXPECT_TRUE(S->AcceptPartyAmount(client, QStringLiteral("50")));
+            S->btnOK->click();
+            hint = S->HintText();
+            S->btnCancel->click();
+        });
+        // Two parties only: the button stays off, the split is opened directly.
+        D.btnSplittingClick();
+        EXPECT_EQ(hint, QStringLiteral("The total amount should be equal to $250.00"));
+        EXPECT_EQ(Cell(D, 1, payor), Currency(200)) << "Cancel leaves the shares";
+        EXPECT_EQ(Cell(D, 1, client), Currency(50));
+    });
+    Res->Shown.clear();
+}
+
+TEST_F(NewTreatmentEndToEnd, WithoutTheRightToSeeAmountsTheMoneyColumnsAreHidden)
+{
+    const int clerk = Server.AddUser(QStringLiteral("front"), QStringLiteral("front-pass-1"), QStringLiteral("Front"), 1);
+    Server.SetPrivilege(clerk, 1, 20010, 0x8000 | 7);
+    Res->SignOut();
+    ASSERT_GT(Res->SignIn(QStringLiteral("front"), QStringLiteral("front-pass-1"), 1), 0);
+    RunAdd([&](TStepDialog &D) {
+        Enter(D, Fee("BRACE-RENT"));
+        TKColumns *cols = D.grdBillingParties->Columns();
+        ASSERT_EQ(cols->Count(), 6);
+        for (int i : {1, 2, 3})
+            EXPECT_FALSE(cols->GetItem(i)->Visible()) << cols->GetItem(i)->Header()->Caption().toStdString();
+        EXPECT_TRUE(cols->GetItem(0)->Visible());
+        EXPECT_TRUE(D.btnSplitting->isHidden());
+        EXPECT_TRUE(D.edtAmount->isHidden());
+        bool accept = true;
+        D.grdBillingParties->OnBeforeEdit(D.grdBillingParties, 1, 0, accept);
+        EXPECT_FALSE(accept) << "no party amount is typed";
+    });
     Res->Shown.clear();
 }

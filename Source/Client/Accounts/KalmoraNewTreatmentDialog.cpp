@@ -117,6 +117,7 @@ TKalmoraNewTreatmentDialogForm::TKalmoraNewTreatmentDialogForm(QObject *AOwner, 
         e->setObjectName(QString::fromLatin1(AName));
         e->SetPrecision(APrecision);
         e->SetAllowNegative(true);
+        e->setMinimumHeight(22);
         return e;
     };
     const auto check = [this](const char *AName, const QString &ACaption) {
@@ -124,6 +125,7 @@ TKalmoraNewTreatmentDialogForm::TKalmoraNewTreatmentDialogForm(QObject *AOwner, 
         c->setObjectName(QString::fromLatin1(AName));
         c->setProperty("Caption", ACaption);
         c->setToolTip(ACaption);
+        c->setMinimumSize(16, 16);
         return c;
     };
 
@@ -212,6 +214,8 @@ TKalmoraNewTreatmentDialogForm::TKalmoraNewTreatmentDialogForm(QObject *AOwner, 
         pair->addWidget(c);
         auto *caption = new QLabel(c->property("Caption").toString(), this);
         caption->setBuddy(c);
+        // The caption goes with its box.
+        caption->setObjectName(c->objectName() + QStringLiteral("Caption"));
         pair->addWidget(caption);
         pair->addStretch();
         flags->addLayout(pair, 0, col++);
@@ -305,9 +309,9 @@ TKalmoraNewTreatmentDialogForm::TKalmoraNewTreatmentDialogForm(QObject *AOwner, 
         {
             const char *Name, *Caption;
             int Width;
-        } cols[] = {{"SERVICE_DATE", "Date", 74},      {"CHARGED_TO", "Charged to", 150},
+        } cols[] = {{"SERVICE_DATE", "Date", 74},      {"CHARGED_TO", "Charged to", 200},
                     {"TRANS_COUNT", "Count", 60},      {"FEE_CODE", "Fee Code", 64},
-                    {"FEE_DESCRIPTION", "Fee Description", 160}, {"PROVIDER", "Provider", 110},
+                    {"FEE_DESCRIPTION", "Fee Description", 300}, {"PROVIDER", "Provider", 110},
                     {"AMOUNT", "Total", 64}};
         for (const auto &c : cols) {
             auto *column = grdCurrentTransactions->AddColumn<TKTextColumn>();
@@ -452,7 +456,10 @@ TKalmoraNewTreatmentDialogForm::TKalmoraNewTreatmentDialogForm(QObject *AOwner, 
     // Creation.
     cbxForcePQRSFuncEntry->SetAsValue(QStringLiteral("0"));
     chkProgressNoteRequired->SetChecked(false);
-    chkProgressNoteRequired->setVisible(GlobalSettings() && GlobalSettings()->EMR());
+    const bool emr = GlobalSettings() && GlobalSettings()->EMR();
+    chkProgressNoteRequired->setVisible(emr);
+    if (auto *caption = findChild<QLabel *>(QStringLiteral("chkProgressNoteRequiredCaption")))
+        caption->setVisible(emr);
     resize(1060, 720);
 }
 

@@ -10,10 +10,12 @@
 #include "KalmoraReportOptions.h"
 #include "MemTable.h"
 #include "ReportPages.h"
+#include "ReportPreview.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QPlainTextEdit>
@@ -416,4 +418,28 @@ TEST_F(ApptSearchResultReport, TheServerAppliesTheFindersCriteria)
     offices->First();
     EXPECT_EQ(offices->FieldByName(QStringLiteral("ID"))->AsInteger(), 1);
     Res->Shown.clear();
+}
+
+TEST_F(ApptSearchResultReport, BothModesShowTheirPagesInThePreviewWindow)
+{
+    // With KALMORA_REPORT_SCREENSHOTS set to a folder, the options and the
+    // previews are saved there as pictures.
+    const QString shots = qEnvironmentVariable("KALMORA_REPORT_SCREENSHOTS");
+    TKalmoraReportDialog::Output() = nullptr; // the real preview window
+    for (const char *mode : {"ApptSearchResult", "PendingAppointments"}) {
+        SCOPED_TRACE(mode);
+        auto *form = Open(QString::fromLatin1(mode));
+        ASSERT_TRUE(form);
+        ASSERT_TRUE(form->Run(2));
+        ASSERT_TRUE(form->PreviewWindow());
+        EXPECT_EQ(form->PreviewWindow()->PageCount(), 1);
+        if (!shots.isEmpty()) {
+            const QString name = QString::fromLatin1(mode).toLower();
+            form->resize(520, 560);
+            form->grab().save(QDir(shots).filePath(name + QStringLiteral("-options.png")));
+            form->PreviewWindow()->resize(900, 1100);
+            form->PreviewWindow()->grab().save(QDir(shots).filePath(name + QStringLiteral("-preview.png")));
+        }
+        Manager->ActiveModule()->Close();
+    }
 }

@@ -252,6 +252,17 @@ TEST_F(ApptSearchResultReport, ParametersAndSummariesOfTheSearchResult)
     form->chkExport->click();
     EXPECT_TRUE(form->chkShowSignature->isEnabled());
     EXPECT_TRUE(form->chkSummaryByReasons->isEnabled());
+
+    // Fax recipients: the incident's when the finder named one, else the client's.
+    Server.Exec(QStringLiteral("INSERT INTO FAX_RECIPIENTS (RECORD_ID, ID_TYPE, CONTACT_ID, RECIPIENT_NAME, FAX) "
+                               "VALUES (9831, 1, 0, 'Knee Clinic', '2175550123'), (9821, 2, 0, 'Family Doctor', "
+                               "'2175550456')"));
+    TKCustomModule *module = Manager->ActiveModule();
+    EXPECT_EQ(form->GetFaxRecipientList(), QString());
+    module->SetContexts(QStringLiteral("ClientID"), 9821);
+    EXPECT_EQ(form->GetFaxRecipientList(), QStringLiteral("Family Doctor=2175550456"));
+    module->SetContexts(QStringLiteral("IncidentID"), 9831);
+    EXPECT_EQ(form->GetFaxRecipientList(), QStringLiteral("Knee Clinic=2175550123"));
 }
 
 TEST_F(ApptSearchResultReport, PendingListHasItsOwnOptionsOfficeHeadersAndNoExport)

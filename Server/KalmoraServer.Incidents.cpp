@@ -20,7 +20,6 @@
 #include <QJsonObject>
 #include <QSet>
 #include <QSqlQuery>
-#include <optional>
 
 namespace KalmoraServerIncidentsArea {
 
@@ -493,9 +492,7 @@ TSOAReply IncidentRate(TKalmoraServer &server, TCall &call)
     const int quantity = VarToInt(call.Param(QStringLiteral("Quantity")));
     Currency units = VarToCurrency(call.Param(QStringLiteral("Units")));
     const int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
-    const int package = VarToInt(call.Param(QStringLiteral("FeePackageID")));
-    Currency ruleRate, ruleUnits;
-    std::optional<Currency> packageRate;
+    Currency ruleRate, ruleUnits, specialRate;
     bool special = false;
     int type = 6, per = 1;
     server.Run([&](QSqlDatabase &db) {
@@ -517,24 +514,16 @@ TSOAReply IncidentRate(TKalmoraServer &server, TCall &call)
             q = SQLExec(db, QStringLiteral("SELECT %1 FROM FEE WHERE ID = ?").arg(columns), {fee});
             if (!q.next())
                 return;
-            // Without a payor rate, the incident's own price for the fee
-            // (a special price), else the package's price of its item.
+            // Without a payor rate, the incident's own price for the fee is
+            // a special price.
             const Currency price = VarToCurrency(SQLScalar(
                 db, QStringLiteral("SELECT FEE_PRICE FROM INCIDENT WHERE ID = ? AND FEE_ID = ?"), {incident, fee}));
-            const QVariant item = package > 0 ? SQLScalar(db,
-                                                          QStringLiteral("SELECT RATE FROM FEE_PACKAGE WHERE PACKAGE_ID = ? "
-                                                                         "AND FEE_ID = ? AND COALESCE(DELETED, 'N') <> 'Y'"),
-                                                          {package, fee})
-                                              : QVariant();
             if (price > Currency()) {
                 special = true;
-                packageRate = price;
-            } else if (!item.isNull())
-                packageRate = VarToCurrency(item);
+                specialRate = price;
+            }
         }
-        ruleRate = VarToCurrency(q.value(0));
-        if (packageRate)
-            ruleRate = *packageRate;
+        ruleRate = special ? specialRate : VarToCurrency(q.value(0));
         type = q.value(1).isNull() ? 6 : q.value(1).toInt();
         per = type >= 7 && type <= 10 ? q.value(type - 5).toInt() : 1;
         ruleUnits = VarToCurrency(q.value(6));

@@ -4,8 +4,9 @@
 // the incident's paying parties and office taxes, the pre-posting check and
 // the commit of one posted transaction.
 //
-// Postings of the dialog carry BATCH_COMMITTED 'N' until "CommitTransaction":
-// the lists of charged services show committed ones only.
+// Postings of a batch are not part of the account until "CommitTransaction"
+// (or the batch's commit) marks them: the lists of charged services show
+// committed ones and services posted outside any batch.
 #include "KalmoraServer.h"
 
 #include "Currency.h"
@@ -252,7 +253,7 @@ TSOAReply LastTransaction(TKalmoraServer &server, TCall &call)
         } else if (incident > 0) {
             const TRow last = FirstRecord(db,
                                           QStringLiteral("SELECT ID, GROUP_INDEX, FEEPACKAGE_ID FROM SERVICE_TRANSACTION "
-                                                         "WHERE INCIDENT_ID = ? AND COALESCE(BATCH_COMMITTED, 'N') = 'Y' "
+                                                         "WHERE INCIDENT_ID = ? AND (BATCH_COMMITTED = 'Y' OR BATCH_ID IS NULL) "
                                                          "ORDER BY ID DESC LIMIT 1"),
                                           {incident});
             if (!last.isEmpty()) {
@@ -265,7 +266,7 @@ TSOAReply LastTransaction(TKalmoraServer &server, TCall &call)
                 seeds = package > 0 && group > 0
                             ? AllRecords(db,
                                          pick + QStringLiteral("INCIDENT_ID = ? AND GROUP_INDEX = ? AND "
-                                                               "COALESCE(BATCH_COMMITTED, 'N') = 'Y' ORDER BY ID"),
+                                                               "(BATCH_COMMITTED = 'Y' OR BATCH_ID IS NULL) ORDER BY ID"),
                                          {incident, group})
                             : AllRecords(db, pick + QStringLiteral("ID = ?"), {last.value(QStringLiteral("ID"))});
             } else if (VarToInt(facts.value(QStringLiteral("FEE_ID"))) > 0) {
@@ -378,7 +379,7 @@ TSOAReply CurrentTransactions(TKalmoraServer &server, TCall &call)
                 "WHEN 9 THEN 'M' WHEN 10 THEN 'U' ELSE 'V' END AS COUNT_TYPE, F.CODE AS FEE_CODE, T.DESCRIPTION AS "
                 "FEE_DESCRIPTION, COALESCE(P.DISPLAY_NAME, P.LAST_NAME) AS PROVIDER, T.AMOUNT, T.VISITS FROM "
                 "SERVICE_TRANSACTION T LEFT JOIN FEE F ON F.ID = T.FEE_ID LEFT JOIN CONTACT P ON P.ID = T.PROVIDER_ID "
-                "WHERE T.INCIDENT_ID = ? AND T.ID <> ? AND COALESCE(T.BATCH_COMMITTED, 'N') = 'Y' ORDER BY "
+                "WHERE T.INCIDENT_ID = ? AND T.ID <> ? AND (T.BATCH_COMMITTED = 'Y' OR T.BATCH_ID IS NULL) ORDER BY "
                 "T.SERVICE_DATE, T.ID"),
             {incident, transaction}, CatalogueFunctionFields(Operation, QStringLiteral("CURRENT_TRANSACTIONS")),
             call.DefinitionsOnly());
@@ -408,7 +409,7 @@ TSOAReply IncidentTaxes(TKalmoraServer &server, TCall &call)
                                         {fee, location})) {
             Currency tax;
             if (fee > 0 && VarToInt(t.value(QStringLiteral("TAXED"))) == 1)
-                tax = (amount * VarToCurrency(t.value(QStringLiteral("TAX_RATE"))) / Currency(100)).RoundToCents();
+                tax = (amount * VarToCurrency(t.value(QStringLiteral("TAX_RATE"))) / Currency(100)).RoundTo(2);
             TRow row;
             row.insert(QStringLiteral("TAX_ID"), t.value(QStringLiteral("ID")));
             row.insert(QStringLiteral("TAX_CODE"), t.value(QStringLiteral("CODE")));

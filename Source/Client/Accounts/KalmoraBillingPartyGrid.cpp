@@ -181,3 +181,20 @@ Currency ParseTypedAmount(const QString &AText)
     Currency v;
     return Currency::TryParse(t, v) ? v : Currency();
 }
+
+void SetPartyShare(TKalmoraBillingRuleEntry &AEntry, const TKalmoraCharge &ACharge, Currency AShare)
+{
+    AEntry.Charge = AShare;
+    AEntry.Charge4 = AShare;
+    if (AShare.IsZero()) {
+        AEntry.Visits = 0;
+        AEntry.Units = Currency();
+        AEntry.ClientDeductible = Currency();
+        AEntry.ClientCoPay = Currency();
+    } else if (AShare == ACharge.Amount()) {
+        AEntry.Visits = ACharge.Visits;
+        AEntry.Units = ACharge.Units;
+        AEntry.ClientDeductible = Currency();
+        AEntry.ClientCoPay = Currency();
+    }
+}

@@ -11,6 +11,7 @@
 #include <vector>
 
 class TKGrid;
+class TKalmoraBillingRuleEntry;
 class TKalmoraCharge;
 class TKalmoraDialogForm;
 
@@ -27,3 +28,8 @@ bool CalculateBillingPartyRows(TKalmoraDialogForm &AForm, TKGrid *AGrid, int ATo
 // An amount as typed: blanks, a dollar sign and thousands separators
 // allowed; anything unreadable is 0.
 Currency ParseTypedAmount(const QString &AText);
+
+// A party's share typed by hand: none of the charge takes the party's
+// visits, units, deductible and co-pay away, all of it gives it the charge's
+// visits and units without deductible or co-pay; anything between leaves them.
+void SetPartyShare(TKalmoraBillingRuleEntry &AEntry, const TKalmoraCharge &ACharge, Currency AShare);

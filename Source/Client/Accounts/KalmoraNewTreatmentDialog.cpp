@@ -8,6 +8,7 @@
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
 #include "Editors/OrbelEdits.h"
+#include "Finally.h"
 #include "FormControls/OrbelCheckBox.h"
 #include "Grid/OrbelColumns.h"
 #include "Grid/OrbelGrid.h"
@@ -66,19 +67,25 @@ Currency Money(TDataSet *ds, const char *AField)
     return f && !f->IsNull() ? f->AsCurrency() : Currency();
 }
 
-// Sets a flag for a scope and puts back what it held, also on a throw.
-class TFlagScope
+// What a service row says of a charge's counts, flags and modifiers.
+void ReadChargeCounts(TKalmoraCharge &c, TDataSet *ds, const char *ATypeField, bool AEMR)
 {
-public:
-    explicit TFlagScope(bool &AFlag) : FFlag(AFlag), FSaved(AFlag) { AFlag = true; }
-    ~TFlagScope() { FFlag = FSaved; }
-    TFlagScope(const TFlagScope &) = delete;
-    TFlagScope &operator=(const TFlagScope &) = delete;
-
-private:
-    bool &FFlag;
-    bool FSaved;
-};
+    c.Duration = Int(ds, "DURATION");
+    c.Visits = Int(ds, "VISITS");
+    c.Quantity = Int(ds, "QUANTITY");
+    c.Units = Money(ds, "UNITS");
+    c.AllowCompensation = YN(ds, "ALLOW_COMPENSATION");
+    c.ProgressNoteRequired = AEMR && YN(ds, "PROGRESSNOTE_REQUIRED");
+    c.SplitInfoRequired = YN(ds, "SPLITINFO_REQUIRED");
+    c.IsTimedFeeCode = YN(ds, "TIMED_FEECODE");
+    c.ChargeClientOnly = YN(ds, "CLIENT_ONLY");
+    c.Modifier1 = Str(ds, "MODIFIER_CODE1");
+    c.Modifier2 = Str(ds, "MODIFIER_CODE2");
+    c.Modifier3 = Str(ds, "MODIFIER_CODE3");
+    c.Modifier4 = Str(ds, "MODIFIER_CODE4");
+    c.UnitDuration = Int(ds, "UNIT_DURATION");
+    c.FeeExtensionTypeID = Int(ds, ATypeField);
+}
 
 QLabel *RequiredLabel(QWidget *AParent, const char *AName)
 {
@@ -428,7 +435,9 @@ TKalmoraNewTreatmentDialogForm::TKalmoraNewTreatmentDialogForm(QObject *AOwner, 
     grdBillingParties->OnEditExit = [this](QObject *, int ACol, int, const QString &OldValue, const QString &NewValue,
                                            bool Accept) {
         if (ACol == 1 && Accept && OldValue != NewValue) {
-            TFlagScope scope(FUpdating);
+            const bool updating = FUpdating;
+            FUpdating = true;
+            TFinally back{[this, updating] { FUpdating = updating; }};
             CalculateBillingPartyAmounts();
         }
         UpdateControlStates();
@@ -756,21 +765,7 @@ int TKalmoraNewTreatmentDialogForm::LoadFromLastTransaction(int ApptID, int Prog
             c->LocationCodeID = Int(ds.get(), "SERVICELOCATION_ID");
             c->TreatmentLocationID = Int(ds.get(), "TREATMENTLOCATION_ID");
             c->AtHome = YN(ds.get(), "AT_HOME");
-            c->Duration = Int(ds.get(), "DURATION");
-            c->Visits = Int(ds.get(), "VISITS");
-            c->Quantity = Int(ds.get(), "QUANTITY");
-            c->Units = Money(ds.get(), "UNITS");
-            c->AllowCompensation = YN(ds.get(), "ALLOW_COMPENSATION");
-            c->ProgressNoteRequired = emr && YN(ds.get(), "PROGRESSNOTE_REQUIRED");
-            c->SplitInfoRequired = YN(ds.get(), "SPLITINFO_REQUIRED");
-            c->IsTimedFeeCode = YN(ds.get(), "TIMED_FEECODE");
-            c->ChargeClientOnly = YN(ds.get(), "CLIENT_ONLY");
-            c->Modifier1 = Str(ds.get(), "MODIFIER_CODE1");
-            c->Modifier2 = Str(ds.get(), "MODIFIER_CODE2");
-            c->Modifier3 = Str(ds.get(), "MODIFIER_CODE3");
-            c->Modifier4 = Str(ds.get(), "MODIFIER_CODE4");
-            c->UnitDuration = Int(ds.get(), "UNIT_DURATION");
-            c->FeeExtensionTypeID = Int(ds.get(), "FEE_EXTENSIONTYPEID");
+            ReadChargeCounts(*c, ds.get(), "FEE_EXTENSIONTYPEID", emr);
             if (c->FeeID > 0 && c->IncidentID > 0)
                 c->UpdateBillingRules();
 
@@ -875,21 +870,7 @@ void TKalmoraNewTreatmentDialogForm::LoadFeeCharges()
         c->LocationCodeID = ComboValue(cbxLocationCodes);
         c->TreatmentLocationID = ComboValue(cbxTreatmentLocations);
         c->AtHome = chkAtHome->Checked();
-        c->Duration = Int(ds.get(), "DURATION");
-        c->Visits = Int(ds.get(), "VISITS");
-        c->Quantity = Int(ds.get(), "QUANTITY");
-        c->Units = Money(ds.get(), "UNITS");
-        c->AllowCompensation = YN(ds.get(), "ALLOW_COMPENSATION");
-        c->ProgressNoteRequired = emr && YN(ds.get(), "PROGRESSNOTE_REQUIRED");
-        c->SplitInfoRequired = YN(ds.get(), "SPLITINFO_REQUIRED");
-        c->IsTimedFeeCode = YN(ds.get(), "TIMED_FEECODE");
-        c->ChargeClientOnly = YN(ds.get(), "CLIENT_ONLY");
-        c->Modifier1 = Str(ds.get(), "MODIFIER_CODE1");
-        c->Modifier2 = Str(ds.get(), "MODIFIER_CODE2");
-        c->Modifier3 = Str(ds.get(), "MODIFIER_CODE3");
-        c->Modifier4 = Str(ds.get(), "MODIFIER_CODE4");
-        c->UnitDuration = Int(ds.get(), "UNIT_DURATION");
-        c->FeeExtensionTypeID = Int(ds.get(), "EXTENSIONTYPE_ID");
+        ReadChargeCounts(*c, ds.get(), "EXTENSIONTYPE_ID", emr);
         canModify = YN(ds.get(), "CAN_MODIFY_DESCRIPTION");
         c->UpdateBillingRules();
     }
@@ -1361,19 +1342,7 @@ bool TKalmoraNewTreatmentDialogForm::AcceptPartyAmount(int ARow, const QString &
     }
     if (v == e->Charge)
         return true;
-    e->Charge = v;
-    e->Charge4 = v;
-    if (v.IsZero()) {
-        e->Visits = 0;
-        e->Units = Currency();
-        e->ClientDeductible = Currency();
-        e->ClientCoPay = Currency();
-    } else if (v == amount) {
-        e->Visits = c.Visits;
-        e->Units = c.Units;
-        e->ClientDeductible = Currency();
-        e->ClientCoPay = Currency();
-    }
+    SetPartyShare(*e, c, v);
     c.Modify(e->PartyID, c.ServiceDate, c.Amount(), c.Amount4, c.Visits, c.Units, nullptr);
     UpdateControlStates();
     return true;
@@ -1835,7 +1804,9 @@ void TKalmoraNewTreatmentDialogForm::btnSplittingClick()
         return;
     TKalmoraNewTreatmentSplittingDialogForm dialog(this);
     if (dialog.Execute(lblTitle->text(), FCharges.front().get())) {
-        KalmoraNewTreatmentDialogLocal::TFlagScope scope(FUpdating);
+        const bool updating = FUpdating;
+        FUpdating = true;
+        TFinally back{[this, updating] { FUpdating = updating; }};
         CalculateBillingPartyAmounts();
     }
 }

@@ -146,19 +146,7 @@ bool TKalmoraNewTreatmentSplittingDialogForm::AcceptPartyAmount(int ARow, const 
         return false;
     if (v == e->Charge)
         return true;
-    e->Charge = v;
-    e->Charge4 = v;
-    if (v.IsZero()) {
-        e->Visits = 0;
-        e->Units = Currency();
-        e->ClientDeductible = Currency();
-        e->ClientCoPay = Currency();
-    } else if (v == FCharge->Amount()) {
-        e->Visits = FCharge->Visits;
-        e->Units = FCharge->Units;
-        e->ClientDeductible = Currency();
-        e->ClientCoPay = Currency();
-    }
+    SetPartyShare(*e, *FCharge, v);
     return true;
 }
 

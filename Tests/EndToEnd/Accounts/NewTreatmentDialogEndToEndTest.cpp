@@ -20,6 +20,8 @@
 #include "KalmoraServer.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Records/KalmoraClientDetailModule.h"
+#include "StringList.h"
+#include "Variants.h"
 
 #include "ClientEndToEnd.h"
 #include "ModalSteps.h"
@@ -135,7 +137,7 @@ protected:
 
     int Postings(const QString &AWhere = QStringLiteral("1"))
     {
-        return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE INCIDENT_ID = ? AND %1")
+        return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE INCIDENT_ID = ? AND BATCH_ID > 0 AND %1")
                                  .arg(AWhere),
                              {BackPain})
             .toInt();
@@ -305,11 +307,11 @@ TEST_F(NewTreatmentEndToEnd, APackageCarriesUsageOverAndPostsInOneBatchAndGroup)
     EXPECT_EQ(incident, BackPain);
     EXPECT_EQ(Postings(QStringLiteral("BATCH_COMMITTED = 'Y'")), 2);
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(DISTINCT BATCH_ID) || ':' || COUNT(DISTINCT GROUP_INDEX) || ':' "
-                                           "|| MIN(GROUP_INDEX > 0) FROM SERVICE_TRANSACTION"))
+                                           "|| MIN(GROUP_INDEX > 0) FROM SERVICE_TRANSACTION WHERE BATCH_ID > 0"))
                   .toString(),
               QStringLiteral("1:1:1"));
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(F.CODE, ',') FROM (SELECT FEE_ID FROM SERVICE_TRANSACTION "
-                                           "ORDER BY ID) T JOIN FEE F ON F.ID = T.FEE_ID"))
+                                           "WHERE BATCH_ID > 0 ORDER BY ID) T JOIN FEE F ON F.ID = T.FEE_ID"))
                   .toString(),
               QStringLiteral("97035,97112")) << "posted in list order";
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT VALUE FROM SEQUENCES WHERE NAME = 'SEQ_BATCH'")).toInt(),
@@ -465,5 +467,40 @@ TEST_F(NewTreatmentEndToEnd, WithoutTheRightToSeeAmountsTheMoneyColumnsAreHidden
         D.grdBillingParties->OnBeforeEdit(D.grdBillingParties, 1, 0, accept);
         EXPECT_FALSE(accept) << "no party amount is typed";
     });
+    Res->Shown.clear();
+}
+
+TEST_F(NewTreatmentEndToEnd, AdjustShowsTheServiceLockedAndPostsItInTheBooksBatch)
+{
+    const int brace = Fee("BRACE-RENT");
+    TStringList statistics;
+    statistics.Add(QStringLiteral("601"));
+    TStepDialog dialog;
+    dialog.Steps = [this](TStepDialog &D) {
+        EXPECT_FALSE(D.cbxFeeCodes->isEnabled());
+        EXPECT_FALSE(D.edtServiceDate->isEnabled());
+        EXPECT_EQ(D.lblTitle->text(), QStringLiteral("New Treatments for Anderson, Paul"));
+        EXPECT_EQ(D.grdStatistics->GetCells(TKalmoraNewTreatmentDialogForm::colCheck, 0), QStringLiteral("Y"));
+        EXPECT_EQ(D.grdStatistics->GetCells(TKalmoraNewTreatmentDialogForm::colCheck, 1), QStringLiteral("N"));
+        // A later change refreshes the states: the single charge's counts open again.
+        D.cbxModifier1->ChangeValue(QString());
+        EXPECT_TRUE(D.edtVisits->isEnabled());
+        D.btnOK->click();
+        EXPECT_EQ(D.HintText(), QString());
+        EXPECT_EQ(Res->Shown.join(QLatin1Char('\n')).toStdString(), "");
+    };
+    EXPECT_TRUE(dialog.Adjust(4711, ServiceDay, BackPain, 1, Paul, brace, -1, 0, 0, 221, 0, 0, 0,
+                              QStringLiteral("Anderson, Paul"), QStringLiteral("Knee brace rental (monthly)"),
+                              QStringLiteral("N"), 0, 1, 1, Currency(1), QString(), QString(), QString(), QString(),
+                              false, false, &statistics));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE BATCH_ID = 4711")).toInt(), 1);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT BATCH_COMMITTED FROM SERVICE_TRANSACTION WHERE BATCH_ID = 4711")).toString(),
+              QStringLiteral("Y"));
+    EXPECT_EQ(VarToCurrency(Server.Scalar(QStringLiteral("SELECT AMOUNT FROM SERVICE_TRANSACTION WHERE BATCH_ID = 4711"))),
+              Currency::Parse(QStringLiteral("97.35")));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(STATISTIC_ID) FROM TRANSACTION_STATISTIC WHERE "
+                                           "TRANSACTION_ID IN (SELECT ID FROM SERVICE_TRANSACTION WHERE BATCH_ID = 4711)"))
+                  .toString(),
+              QStringLiteral("601"));
     Res->Shown.clear();
 }

@@ -504,3 +504,31 @@ TEST_F(NewTreatmentEndToEnd, AdjustShowsTheServiceLockedAndPostsItInTheBooksBatc
               QStringLiteral("601"));
     Res->Shown.clear();
 }
+
+TEST_F(NewTreatmentEndToEnd, AfterAFailedCommitASecondOKPostsOnlyWhatWasNotCommitted)
+{
+    const int package = Fee("PKG-NM");
+    Failing->FailFunc = QStringLiteral("CommitTransaction");
+    Failing->FailAt = 2;
+    QStringList seen;
+    RunAdd([&](TStepDialog &D) {
+        Enter(D, package);
+        D.btnSelectAll->click();
+        D.btnOK->click();
+        EXPECT_NE(D.ModalResult(), mrOk);
+        EXPECT_EQ(Postings(), 1) << "the first charge stays committed, the second is taken back";
+        EXPECT_EQ(Postings(QStringLiteral("BATCH_COMMITTED = 'Y'")), 1);
+        seen = Res->Shown;
+        Res->Shown.clear();
+        Failing->FailFunc.clear();
+        D.btnOK->click();
+        EXPECT_EQ(D.ModalResult(), mrOk);
+    });
+    EXPECT_FALSE(seen.isEmpty()) << "the failed commit is reported";
+    EXPECT_EQ(Postings(), 2) << "never one twice";
+    EXPECT_EQ(Postings(QStringLiteral("BATCH_COMMITTED = 'Y'")), 2);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(DISTINCT FEE_ID) FROM SERVICE_TRANSACTION WHERE BATCH_ID > 0"))
+                  .toInt(),
+              2);
+    Res->Shown.clear();
+}

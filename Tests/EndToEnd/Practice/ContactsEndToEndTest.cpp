@@ -261,3 +261,52 @@ TEST_F(ContactsEndToEnd, OfficesRefuseBadHoursASecondSiteAndALargeLogo)
     office->cbxEndTime->ChangeValue(QStringLiteral("1020"));
     EXPECT_TRUE(office->ApplyChanges());
 }
+
+TEST_F(ContactsEndToEnd, DeletingThreeOfficesOfWhichTwoGoReloadsTheListAndWarns)
+{
+    Res->GlobalSettings()->SetAllowMultipleSites(true);
+    auto *list = Open<TKalmoraLocationListModuleForm>("M_2_6");
+    ASSERT_TRUE(list);
+    // Two offices added from the list, as a user adds them.
+    QList<int> added;
+    for (const char *code : {"EAST", "WEST"}) {
+        list->actNewRecord->Update();
+        ASSERT_TRUE(list->actNewRecord->Execute());
+        auto *office = qobject_cast<TKalmoraLocationDetailModuleForm *>(Manager->ActiveModule()->Form());
+        ASSERT_TRUE(office);
+        office->edtCode->ChangeValue(QString::fromLatin1(code));
+        office->edtCompanyName->ChangeValue(QStringLiteral("%1 office").arg(QString::fromLatin1(code)));
+        ASSERT_TRUE(office->ApplyChanges());
+        added << office->RecordID();
+        ASSERT_GE(added.last(), 1000);
+        Manager->ActiveModule()->Close();
+        ASSERT_EQ(Manager->ActiveModule()->Form(), list);
+        list->DoViewActivate();
+    }
+    EXPECT_EQ(Column(list, "CODE"), (QStringList{"EAST", "MAIN", "NORTH", "WEST"}));
+
+    // The main office has clients under it: the server keeps it and deletes the other two.
+    ASSERT_GT(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM CLIENT WHERE LOCATION_ID = 1")).toInt(), 0);
+    Res->AnswerQuestions = true;
+    for (int id : {1, added[0], added[1]})
+        list->Selections()->Add(QString::number(id));
+    list->actDeleteRecords->Update();
+    ASSERT_TRUE(list->actDeleteRecords->Execute());
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_TRUE(Res->Shown.first().startsWith(QLatin1String("Failed to delete location(s)!|")));
+    Res->Shown.clear();
+    EXPECT_EQ(Column(list, "CODE"), (QStringList{"MAIN", "NORTH"}));
+    EXPECT_EQ(list->Selections()->Count(), 0);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM CONTACT WHERE ID IN (?, ?) AND DELETED = 'Y'"),
+                            {added[0], added[1]})
+                  .toInt(),
+              2);
+
+    // Nothing deleted at all: still warned, and the list stays as it was.
+    list->Selections()->Add(QStringLiteral("1"));
+    list->actDeleteRecords->Update();
+    ASSERT_TRUE(list->actDeleteRecords->Execute());
+    ASSERT_EQ(Res->Shown.size(), 1);
+    Res->Shown.clear();
+    EXPECT_EQ(Column(list, "CODE"), (QStringList{"MAIN", "NORTH"}));
+}

@@ -10,6 +10,7 @@
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Pages/OrbelPageControl.h"
+#include "KalmoraModuleMenus.h"
 #include "KalmoraResources.h"
 #include "KalmoraServer.h"
 #include "ListControls/OrbelComboBox.h"
@@ -31,6 +32,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <gtest/gtest.h>
 
 namespace ContactsEndToEndLocal {
@@ -42,6 +45,7 @@ protected:
     {
         Server.Start(QStringLiteral(":memory:"), 0, true);
         ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1, true));
+        Res->LoadSettings(); // as the main window does once signed in
     }
 
     template <class T> T *Open(const char *AName, const QStringList &AParams = {}, const QVariantList &AArgs = {})
@@ -50,6 +54,53 @@ protected:
         TKCustomModule *module = Manager->ActiveModule();
         return module ? qobject_cast<T *>(module->Form()) : nullptr;
     }
+
+    // Opens a screen as its menu item does, after finding the item at
+    // AMenu > AFolder > AItem of the menus the main window builds.
+    template <class T> T *OpenFromMenu(const char *AModule, const char *AMenu, const char *AFolder, const char *AItem)
+    {
+        if (!Menus) {
+            MenuBar = std::make_unique<QMenuBar>();
+            for (const char *name : {"OPERATIONS", "HOUSEKEEPING"})
+                MenuBar->addMenu(QString::fromLatin1(name))->setObjectName(QString::fromLatin1(name));
+            Menus = std::make_unique<TKalmoraModuleMenus>();
+            Menus->MainMenu = MenuBar.get();
+            Menus->ModuleMgr = Manager.get();
+            Menus->BuildModuleMenus();
+        }
+        TKalmoraMenuAction *action = Menus->ModuleAction(QString::fromLatin1(AModule));
+        if (!action) {
+            ADD_FAILURE() << AModule << " has no menu item";
+            return nullptr;
+        }
+        EXPECT_EQ(action->text(), QString::fromLatin1(AItem));
+        QStringList path;
+        for (QObject *o : action->associatedObjects())
+            if (auto *menu = qobject_cast<QMenu *>(o)) {
+                if (auto *top = qobject_cast<QMenu *>(menu->parent()))
+                    path << top->objectName() + u'/' + menu->title();
+                else
+                    path << menu->objectName();
+            }
+        const QString want = AFolder ? QStringLiteral("%1/%2").arg(QString::fromLatin1(AMenu), QString::fromLatin1(AFolder))
+                                     : QString::fromLatin1(AMenu);
+        EXPECT_EQ(path.join(u'/'), want) << AModule;
+        Menus->UpdateActions();
+        EXPECT_TRUE(action->isEnabled()) << AModule;
+        action->trigger();
+        TKCustomModule *module = Manager->ActiveModule();
+        return module ? qobject_cast<T *>(module->Form()) : nullptr;
+    }
+
+    void TearDown() override
+    {
+        Menus.reset();
+        MenuBar.reset();
+        TClientEndToEnd::TearDown();
+    }
+
+    std::unique_ptr<QMenuBar> MenuBar;
+    std::unique_ptr<TKalmoraModuleMenus> Menus;
 
     static QStringList Column(TKalmoraListModuleForm *AForm, const char *AField)
     {
@@ -66,8 +117,10 @@ using ContactsEndToEnd = ContactsEndToEndLocal::ContactsEndToEnd;
 
 TEST_F(ContactsEndToEnd, ListsOpenWithDemoRowsZonesAndSearches)
 {
-    auto *providers = Open<TKalmoraProviderListModuleForm>("M_2_7");
+    auto *providers =
+        OpenFromMenu<TKalmoraProviderListModuleForm>("M_2_7", "HOUSEKEEPING", "Contacts", "Providers");
     ASSERT_TRUE(providers);
+    SaveShot(providers, "40-provider-list", {1100, 720});
     EXPECT_TRUE(Column(providers, "DISPLAY_NAME").contains(QStringLiteral("Hart, Emily")));
     EXPECT_FALSE(providers->gbxOptionBar->isHidden());
     EXPECT_TRUE(providers->colZone->Visible());
@@ -89,9 +142,13 @@ TEST_F(ContactsEndToEnd, ListsOpenWithDemoRowsZonesAndSearches)
     EXPECT_EQ(Column(providers, "DISPLAY_NAME"), QStringList{QStringLiteral("Okafor, Daniel")});
     EXPECT_FALSE(providers->colZone->Visible());
 
-    auto *doctors = Open<TKalmoraDoctorListModuleForm>("M_A_6");
+    auto *doctors = OpenFromMenu<TKalmoraDoctorListModuleForm>("M_A_6", "OPERATIONS", nullptr, "Physicians");
     ASSERT_TRUE(doctors);
     EXPECT_TRUE(Column(doctors, "DISPLAY_NAME").contains(QStringLiteral("Capital Sports Medicine")));
+    SaveShot(doctors, "41-physician-list", {1100, 720});
+    // The practice's words for region and postal code head their columns.
+    EXPECT_EQ(doctors->grdList->GetColumnByName(QStringLiteral("colRegion"))->Header()->Caption(), "State");
+    EXPECT_EQ(doctors->grdList->GetColumnByName(QStringLiteral("colPostalCode"))->Header()->Caption(), "Zip Code");
     EXPECT_TRUE(doctors->SearchByLicense(QStringLiteral("1902")));
     EXPECT_EQ(doctors->SearchResults()->Count(), 1);
     EXPECT_FALSE(doctors->SearchByLicense(QStringLiteral("0000")));
@@ -110,8 +167,9 @@ TEST_F(ContactsEndToEnd, ListsOpenWithDemoRowsZonesAndSearches)
     doctors->FlagByCategory();
     EXPECT_EQ(doctors->Selections()->CommaText(), QStringLiteral("5111"));
 
-    auto *others = Open<TKalmoraOtherContactListModuleForm>("M_A_7");
+    auto *others = OpenFromMenu<TKalmoraOtherContactListModuleForm>("M_A_7", "OPERATIONS", nullptr, "Other Contacts");
     ASSERT_TRUE(others);
+    SaveShot(others, "42-other-contact-list", {1100, 720});
     EXPECT_TRUE(Column(others, "CATEGORY").contains(QStringLiteral("Employer")));
     EXPECT_GT(others->cbxCategory->count(), 1);
     EXPECT_TRUE(others->SearchByPhone(QStringLiteral("555-0162")));
@@ -120,7 +178,7 @@ TEST_F(ContactsEndToEnd, ListsOpenWithDemoRowsZonesAndSearches)
 
 TEST_F(ContactsEndToEnd, ANewDoctorSavedFromTheListComesBackSelected)
 {
-    auto *doctors = Open<TKalmoraDoctorListModuleForm>("M_A_6");
+    auto *doctors = OpenFromMenu<TKalmoraDoctorListModuleForm>("M_A_6", "OPERATIONS", nullptr, "Physicians");
     ASSERT_TRUE(doctors);
     doctors->actNewRecord->Update();
     ASSERT_TRUE(doctors->actNewRecord->Execute());
@@ -186,9 +244,11 @@ TEST_F(ContactsEndToEnd, OtherContactNamesAndANewContactStartsWithFurtherContact
 
 TEST_F(ContactsEndToEnd, TreatmentLocationsAreSavedAndDeletedAndARefusalIsTold)
 {
-    auto *list = Open<TKalmoraTreatmentLocationListModuleForm>("M_7_7");
+    auto *list = OpenFromMenu<TKalmoraTreatmentLocationListModuleForm>("M_7_7", "HOUSEKEEPING", "Scheduler",
+                                                                      "Treatment Locations");
     ASSERT_TRUE(list);
     EXPECT_EQ(Column(list, "COMPANY_NAME"), (QStringList{"Main gym", "Pool"}));
+    SaveShot(list, "44-treatment-location-list", {1100, 720});
     EXPECT_TRUE(list->gbxOptionBar->isHidden());
     list->actNewRecord->Update();
     ASSERT_TRUE(list->actNewRecord->Execute());
@@ -220,9 +280,10 @@ TEST_F(ContactsEndToEnd, TreatmentLocationsAreSavedAndDeletedAndARefusalIsTold)
 
 TEST_F(ContactsEndToEnd, OfficesRefuseBadHoursASecondSiteAndALargeLogo)
 {
-    auto *list = Open<TKalmoraLocationListModuleForm>("M_2_6");
+    auto *list = OpenFromMenu<TKalmoraLocationListModuleForm>("M_2_6", "HOUSEKEEPING", "Contacts", "Offices");
     ASSERT_TRUE(list);
     EXPECT_EQ(Column(list, "CODE"), (QStringList{"MAIN", "NORTH"}));
+    SaveShot(list, "43-office-list", {1100, 720});
     list->NewLocation();
     ASSERT_EQ(Res->Shown.size(), 1);
     EXPECT_TRUE(Res->Shown.first().startsWith(QLatin1String("Can't add new location|")));
@@ -265,7 +326,7 @@ TEST_F(ContactsEndToEnd, OfficesRefuseBadHoursASecondSiteAndALargeLogo)
 TEST_F(ContactsEndToEnd, DeletingThreeOfficesOfWhichTwoGoReloadsTheListAndWarns)
 {
     Res->GlobalSettings()->SetAllowMultipleSites(true);
-    auto *list = Open<TKalmoraLocationListModuleForm>("M_2_6");
+    auto *list = OpenFromMenu<TKalmoraLocationListModuleForm>("M_2_6", "HOUSEKEEPING", "Contacts", "Offices");
     ASSERT_TRUE(list);
     // Two offices added from the list, as a user adds them.
     QList<int> added;

@@ -371,3 +371,28 @@ TEST_F(ContactsEndToEnd, DeletingThreeOfficesOfWhichTwoGoReloadsTheListAndWarns)
     Res->Shown.clear();
     EXPECT_EQ(Column(list, "CODE"), (QStringList{"MAIN", "NORTH"}));
 }
+
+TEST_F(ContactsEndToEnd, WithoutZonesTheZoneBarAndColumnHideAndAnUnnamedDoctorIsNoName)
+{
+    Server.Exec(QStringLiteral("UPDATE CONTACT SET ZONE_ID = NULL"));
+    Server.Exec(QStringLiteral("DELETE FROM ZONE"));
+    auto *providers = Open<TKalmoraProviderListModuleForm>("M_2_7", {QStringLiteral("ZoneID")}, {2});
+    ASSERT_TRUE(providers);
+    EXPECT_TRUE(providers->gbxOptionBar->isHidden());
+    EXPECT_FALSE(providers->colZone->Visible());
+    EXPECT_EQ(providers->ZoneID(), 0);
+    EXPECT_TRUE(Column(providers, "DISPLAY_NAME").contains(QStringLiteral("Okafor, Daniel")));
+
+    auto *doctors = Open<TKalmoraDoctorListModuleForm>("M_A_6");
+    ASSERT_TRUE(doctors);
+    EXPECT_TRUE(doctors->gbxOptionBar->isHidden());
+    doctors->actNewRecord->Update();
+    ASSERT_TRUE(doctors->actNewRecord->Execute());
+    auto *doctor = qobject_cast<TKalmoraDoctorDetailModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(doctor);
+    EXPECT_EQ(doctor->DisplayName(), QStringLiteral("New Doctor"));
+    doctor->edtLicense->ChangeValue(QStringLiteral("5550001111"));
+    ASSERT_TRUE(doctor->ApplyChanges());
+    ASSERT_GE(doctor->RecordID(), 1000);
+    EXPECT_EQ(doctor->DisplayName(), QStringLiteral("<No Name>"));
+}

@@ -6,6 +6,7 @@
 
 #include "DB.h"
 #include "KalmoraReportDialog.h"
+#include "ReportDesigner.h"
 #include "MemTable.h"
 #include "ReportEngine.h"
 #include "ReportPages.h"
@@ -21,6 +22,8 @@
 #include <QDomDocument>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 namespace ClassicReportDialogTestLocal {
@@ -427,6 +430,15 @@ TEST_F(ClassicReportDialogTest, DesignerOnlyInTheDebugStateSavesTheTemplateAndKe
     QList<TReportState> states;
     TKalmoraReportDialog::Designer() = [&](TKalmoraReportDialog *ADialog) {
         states << ADialog->ReportState();
+        // The designer it opens adds on A4, portrait, in Arial, and offers every kind.
+        std::unique_ptr<TKReportDesigner> designer(ADialog->CreateDesigner(nullptr));
+        EXPECT_EQ(designer->Defaults().Paper, QStringLiteral("A4"));
+        EXPECT_FALSE(designer->Defaults().Landscape);
+        EXPECT_EQ(designer->Defaults().FontName, QStringLiteral("Arial"));
+        for (TKDesignerObject kind : {TKDesignerObject::Check, TKDesignerObject::Rich, TKDesignerObject::CrossTab,
+                                      TKDesignerObject::DBCrossTab, TKDesignerObject::PdfPage})
+            EXPECT_TRUE(designer->ObjectAvailable(kind)) << TKReportDesigner::ObjectCaption(kind).toStdString();
+        EXPECT_TRUE(designer->ObjectText(TKDesignerObject::Text).contains(QLatin1String("font=\"Arial\"")));
         ADialog->ReportDesignerSaveReport("<report version=\"1\"/>");
     };
     dialog.UpdatePrintStyle();

@@ -225,6 +225,18 @@ TEST_F(ClassicReportDialogTest, BatchesJoinIntoOneOutputAndSkipThoseWithoutTempl
 
     Outputs.clear();
     Loaded.clear();
+    // Four batches previewed behind one wait box counting them.
+    TRowsDialog preview;
+    preview.Batches = QStringList(4, QStringLiteral("Rows"));
+    Host.Resources.Waits.clear();
+    EXPECT_TRUE(preview.Run(2));
+    EXPECT_EQ(Host.Resources.Waits, (QStringList{"begin Please wait while gathering the data... 0-4", "next", "next",
+                                                 "next", "next", "end"}));
+    EXPECT_EQ(Outputs, QList<int>{2});
+    EXPECT_EQ(preview.PreparedPages().Count(), 4);
+
+    Outputs.clear();
+    Loaded.clear();
     TRowsDialog four;
     four.Batches = {"Rows", "Rows", "", "Rows", "Missing"};
     EXPECT_TRUE(four.Run(1));

@@ -10,7 +10,6 @@
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Pages/OrbelPageControl.h"
-#include "KalmoraModuleMenus.h"
 #include "KalmoraResources.h"
 #include "KalmoraServer.h"
 #include "ListControls/OrbelComboBox.h"
@@ -32,8 +31,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
-#include <QMenu>
-#include <QMenuBar>
 #include <gtest/gtest.h>
 
 namespace ContactsEndToEndLocal {
@@ -54,53 +51,6 @@ protected:
         TKCustomModule *module = Manager->ActiveModule();
         return module ? qobject_cast<T *>(module->Form()) : nullptr;
     }
-
-    // Opens a screen as its menu item does, after finding the item at
-    // AMenu > AFolder > AItem of the menus the main window builds.
-    template <class T> T *OpenFromMenu(const char *AModule, const char *AMenu, const char *AFolder, const char *AItem)
-    {
-        if (!Menus) {
-            MenuBar = std::make_unique<QMenuBar>();
-            for (const char *name : {"OPERATIONS", "HOUSEKEEPING"})
-                MenuBar->addMenu(QString::fromLatin1(name))->setObjectName(QString::fromLatin1(name));
-            Menus = std::make_unique<TKalmoraModuleMenus>();
-            Menus->MainMenu = MenuBar.get();
-            Menus->ModuleMgr = Manager.get();
-            Menus->BuildModuleMenus();
-        }
-        TKalmoraMenuAction *action = Menus->ModuleAction(QString::fromLatin1(AModule));
-        if (!action) {
-            ADD_FAILURE() << AModule << " has no menu item";
-            return nullptr;
-        }
-        EXPECT_EQ(action->text(), QString::fromLatin1(AItem));
-        QStringList path;
-        for (QObject *o : action->associatedObjects())
-            if (auto *menu = qobject_cast<QMenu *>(o)) {
-                if (auto *top = qobject_cast<QMenu *>(menu->parent()))
-                    path << top->objectName() + u'/' + menu->title();
-                else
-                    path << menu->objectName();
-            }
-        const QString want = AFolder ? QStringLiteral("%1/%2").arg(QString::fromLatin1(AMenu), QString::fromLatin1(AFolder))
-                                     : QString::fromLatin1(AMenu);
-        EXPECT_EQ(path.join(u'/'), want) << AModule;
-        Menus->UpdateActions();
-        EXPECT_TRUE(action->isEnabled()) << AModule;
-        action->trigger();
-        TKCustomModule *module = Manager->ActiveModule();
-        return module ? qobject_cast<T *>(module->Form()) : nullptr;
-    }
-
-    void TearDown() override
-    {
-        Menus.reset();
-        MenuBar.reset();
-        TClientEndToEnd::TearDown();
-    }
-
-    std::unique_ptr<QMenuBar> MenuBar;
-    std::unique_ptr<TKalmoraModuleMenus> Menus;
 
     static QStringList Column(TKalmoraListModuleForm *AForm, const char *AField)
     {

@@ -177,8 +177,11 @@ TEST_F(ClassicReports, TreatmentStatisticsPreviewsTheDemoIncidentsOfBothOffices)
     TKalmoraGlobalSettings *global = Res->GlobalSettings();
     ASSERT_TRUE(global);
     global->SetAllowMultipleSites(false);
-    auto *form = Open<TKalmoraTreatmentStatisticsReportForm>(QStringLiteral("M_414"));
+    // Reports > Operations > Treatment Statistics..., as a user opens it.
+    auto *form = OpenFromMenu<TKalmoraTreatmentStatisticsReportForm>("M_414", "REPORTS", "Operations",
+                                                                     "Treatment Statistics...");
     ASSERT_TRUE(form);
+    Manager->ActiveModule()->Update();
     EXPECT_FALSE(form->cbxLocation->isEnabled());
     Choose(form->cbxClientStatus, QStringLiteral("Both"));
     form->UpdatePrintStyle();

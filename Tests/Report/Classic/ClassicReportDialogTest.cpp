@@ -371,7 +371,12 @@ TEST_F(ClassicReportDialogTest, EmailSendsEachBatchAsPdfAndSaysWhenThereIsNoReci
                         "Row Listing", "Header", "Footer", pdf);
     dialog.UpdatePrintStyle();
     ASSERT_TRUE(dialog.actEmail->isEnabled());
+    TKalmoraReportDialog::RecordViewLog() = [] { return true; };
     dialog.actEmail->trigger();
+    TKalmoraReportDialog::RecordViewLog() = nullptr;
+    const TFakeCall *log = Host.Resources.LastCall("LogReport");
+    ASSERT_TRUE(log);
+    EXPECT_EQ(log->Args.value(2), 4) << "an e-mail is logged as mode 4";
     ASSERT_EQ(server.Messages.size(), 1u);
     const TTestMail &m = server.Messages[0];
     EXPECT_EQ(m.EnvelopeTo, QStringList{"ames@doc.test"}); // CC alone becomes To

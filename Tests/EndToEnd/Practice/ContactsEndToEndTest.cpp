@@ -52,6 +52,28 @@ protected:
         return module ? qobject_cast<T *>(module->Form()) : nullptr;
     }
 
+    // The record screen the list's "New" opens.
+    template <class T> T *NewFromList(TKalmoraListModuleForm *AList)
+    {
+        AList->actNewRecord->Update();
+        if (!AList->actNewRecord->Execute() || !Manager->ActiveModule())
+            return nullptr;
+        return qobject_cast<T *>(Manager->ActiveModule()->Form());
+    }
+
+    // Flags the IDs and deletes them from the list; the server keeps at least
+    // one, which the list tells once.
+    void DeleteAndExpectARefusal(TKalmoraListModuleForm *AList, const QList<int> &AIDs)
+    {
+        for (int id : AIDs)
+            AList->Selections()->Add(QString::number(id));
+        AList->actDeleteRecords->Update();
+        ASSERT_TRUE(AList->actDeleteRecords->Execute());
+        ASSERT_EQ(Res->Shown.size(), 1);
+        EXPECT_TRUE(Res->Shown.first().startsWith(QLatin1String("Failed to delete location(s)!|")));
+        Res->Shown.clear();
+    }
+
     static QStringList Column(TKalmoraListModuleForm *AForm, const char *AField)
     {
         QStringList out;
@@ -130,9 +152,7 @@ TEST_F(ContactsEndToEnd, ANewDoctorSavedFromTheListComesBackSelected)
 {
     auto *doctors = OpenFromMenu<TKalmoraDoctorListModuleForm>("M_A_6", "OPERATIONS", nullptr, "Physicians");
     ASSERT_TRUE(doctors);
-    doctors->actNewRecord->Update();
-    ASSERT_TRUE(doctors->actNewRecord->Execute());
-    auto *doctor = qobject_cast<TKalmoraDoctorDetailModuleForm *>(Manager->ActiveModule()->Form());
+    auto *doctor = NewFromList<TKalmoraDoctorDetailModuleForm>(doctors);
     ASSERT_TRUE(doctor);
     EXPECT_EQ(doctor->DisplayName(), QStringLiteral("New Doctor"));
     doctor->cbxCompanyName->ChangeValue(QStringLiteral("Riverside Clinic"));
@@ -200,9 +220,7 @@ TEST_F(ContactsEndToEnd, TreatmentLocationsAreSavedAndDeletedAndARefusalIsTold)
     EXPECT_EQ(Column(list, "COMPANY_NAME"), (QStringList{"Main gym", "Pool"}));
     SaveShot(list, "44-treatment-location-list", {1100, 720});
     EXPECT_TRUE(list->gbxOptionBar->isHidden());
-    list->actNewRecord->Update();
-    ASSERT_TRUE(list->actNewRecord->Execute());
-    auto *location = qobject_cast<TKalmoraTreatmentLocationDetailModuleForm *>(Manager->ActiveModule()->Form());
+    auto *location = NewFromList<TKalmoraTreatmentLocationDetailModuleForm>(list);
     ASSERT_TRUE(location);
     EXPECT_EQ(location->DisplayName(), QStringLiteral("New Office"));
     location->edtCompanyName->ChangeValue(QStringLiteral("Rooftop track"));
@@ -218,13 +236,7 @@ TEST_F(ContactsEndToEnd, TreatmentLocationsAreSavedAndDeletedAndARefusalIsTold)
     // No question; a location with a client under it stays and is reported.
     Server.Exec(QStringLiteral("UPDATE CLIENT SET LOCATION_ID = 5131 WHERE ID = (SELECT MIN(ID) FROM CLIENT)"));
     Res->AnswerQuestions = false;
-    list->Selections()->Add(QStringLiteral("5131"));
-    list->Selections()->Add(QString::number(id));
-    list->actDeleteRecords->Update();
-    ASSERT_TRUE(list->actDeleteRecords->Execute());
-    ASSERT_EQ(Res->Shown.size(), 1);
-    EXPECT_TRUE(Res->Shown.first().startsWith(QLatin1String("Failed to delete location(s)!")));
-    Res->Shown.clear();
+    ASSERT_NO_FATAL_FAILURE(DeleteAndExpectARefusal(list, {5131, id}));
     EXPECT_EQ(Column(list, "COMPANY_NAME"), (QStringList{"Main gym", "Pool"}));
 }
 
@@ -281,9 +293,7 @@ TEST_F(ContactsEndToEnd, DeletingThreeOfficesOfWhichTwoGoReloadsTheListAndWarns)
     // Two offices added from the list, as a user adds them.
     QList<int> added;
     for (const char *code : {"EAST", "WEST"}) {
-        list->actNewRecord->Update();
-        ASSERT_TRUE(list->actNewRecord->Execute());
-        auto *office = qobject_cast<TKalmoraLocationDetailModuleForm *>(Manager->ActiveModule()->Form());
+        auto *office = NewFromList<TKalmoraLocationDetailModuleForm>(list);
         ASSERT_TRUE(office);
         office->edtCode->ChangeValue(QString::fromLatin1(code));
         office->edtCompanyName->ChangeValue(QStringLiteral("%1 office").arg(QString::fromLatin1(code)));
@@ -299,13 +309,7 @@ TEST_F(ContactsEndToEnd, DeletingThreeOfficesOfWhichTwoGoReloadsTheListAndWarns)
     // The main office has clients under it: the server keeps it and deletes the other two.
     ASSERT_GT(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM CLIENT WHERE LOCATION_ID = 1")).toInt(), 0);
     Res->AnswerQuestions = true;
-    for (int id : {1, added[0], added[1]})
-        list->Selections()->Add(QString::number(id));
-    list->actDeleteRecords->Update();
-    ASSERT_TRUE(list->actDeleteRecords->Execute());
-    ASSERT_EQ(Res->Shown.size(), 1);
-    EXPECT_TRUE(Res->Shown.first().startsWith(QLatin1String("Failed to delete location(s)!|")));
-    Res->Shown.clear();
+    ASSERT_NO_FATAL_FAILURE(DeleteAndExpectARefusal(list, {1, added[0], added[1]}));
     EXPECT_EQ(Column(list, "CODE"), (QStringList{"MAIN", "NORTH"}));
     EXPECT_EQ(list->Selections()->Count(), 0);
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM CONTACT WHERE ID IN (?, ?) AND DELETED = 'Y'"),
@@ -314,11 +318,7 @@ TEST_F(ContactsEndToEnd, DeletingThreeOfficesOfWhichTwoGoReloadsTheListAndWarns)
               2);
 
     // Nothing deleted at all: still warned, and the list stays as it was.
-    list->Selections()->Add(QStringLiteral("1"));
-    list->actDeleteRecords->Update();
-    ASSERT_TRUE(list->actDeleteRecords->Execute());
-    ASSERT_EQ(Res->Shown.size(), 1);
-    Res->Shown.clear();
+    ASSERT_NO_FATAL_FAILURE(DeleteAndExpectARefusal(list, {1}));
     EXPECT_EQ(Column(list, "CODE"), (QStringList{"MAIN", "NORTH"}));
 }
 
@@ -336,9 +336,7 @@ TEST_F(ContactsEndToEnd, WithoutZonesTheZoneBarAndColumnHideAndAnUnnamedDoctorIs
     auto *doctors = Open<TKalmoraDoctorListModuleForm>("M_A_6");
     ASSERT_TRUE(doctors);
     EXPECT_TRUE(doctors->gbxOptionBar->isHidden());
-    doctors->actNewRecord->Update();
-    ASSERT_TRUE(doctors->actNewRecord->Execute());
-    auto *doctor = qobject_cast<TKalmoraDoctorDetailModuleForm *>(Manager->ActiveModule()->Form());
+    auto *doctor = NewFromList<TKalmoraDoctorDetailModuleForm>(doctors);
     ASSERT_TRUE(doctor);
     EXPECT_EQ(doctor->DisplayName(), QStringLiteral("New Doctor"));
     doctor->edtLicense->ChangeValue(QStringLiteral("5550001111"));

@@ -301,9 +301,16 @@ void LoadDemo(TKalmoraServer &server)
         QSqlQuery any = SQLExec(db, QStringLiteral("SELECT COUNT(*) FROM APPOINTMENT WHERE DELETED = 'Y'"));
         if (any.next() && any.value(0).toInt() > 0)
             return;
+        // a client still in treatment, so that the finder's default search
+        // (active incidents) shows the row
+        const QString open = TKalmoraServer::TableColumns(db, QStringLiteral("INCIDENT")).contains(QLatin1String("DISCHARGE_DATE"))
+                                 ? QStringLiteral(" AND COALESCE(I.DISCHARGE_DATE, '') = ''")
+                                 : QString();
         QSqlQuery q = SQLExec(db, QStringLiteral("SELECT A.LOCATION_ID, A.RESOURCE_ID, A.CLIENT_ID, A.INCIDENT_ID FROM "
-                                                 "APPOINTMENT A JOIN RESOURCE R ON R.ID = A.RESOURCE_ID WHERE A.CLIENT_ID "
-                                                 "> 0 AND R.RESOURCE_TYPE = 'P' ORDER BY A.ID LIMIT 1"));
+                                                 "APPOINTMENT A JOIN RESOURCE R ON R.ID = A.RESOURCE_ID JOIN INCIDENT I ON "
+                                                 "I.ID = A.INCIDENT_ID WHERE A.CLIENT_ID > 0 AND R.RESOURCE_TYPE = 'P'%1 "
+                                                 "ORDER BY A.ID LIMIT 1")
+                                      .arg(open));
         if (!q.next())
             return;
         const int location = q.value(0).toInt(), resource = q.value(1).toInt();

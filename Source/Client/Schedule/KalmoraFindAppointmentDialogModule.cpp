@@ -11,6 +11,7 @@
 #include "KalmoraClasses.Schedule.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraGlobals.Colors.h"
+#include "KalmoraGlobals.Errors.h"
 #include "KalmoraGlobals.h"
 #include "KalmoraResources.h"
 #include "KalmoraUtils.h"
@@ -100,10 +101,19 @@ void TKalmoraFindAppointmentDialogModuleForm::BuildForm()
 {
     resize(980, 640);
     auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(8, TitleBar ? TitleBar->height() + 4 : 8, 8, 8);
+    outer->setContentsMargins(0, 0, 0, 8);
+    if (TitleBar) {
+        outer->addWidget(TitleBar);
+        auto *title = new QLabel(QStringLiteral("Find Appointments"), TitleBar);
+        title->setStyleSheet(QStringLiteral("color: white; font-weight: bold; font-size: 15px;"));
+        title->move(16, (TitleBar->height() - title->sizeHint().height()) / 2);
+    }
     pcMain = new QTabWidget(this);
     pcMain->setObjectName(QStringLiteral("pcMain"));
-    outer->addWidget(pcMain);
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(8, 4, 8, 0);
+    body->addWidget(pcMain);
+    outer->addLayout(body, 1);
 
     tshAppointments = new QWidget(pcMain);
     tshAppointments->setObjectName(QStringLiteral("tshAppointments"));
@@ -265,20 +275,20 @@ void TKalmoraFindAppointmentDialogModuleForm::BuildGrid(QWidget *AParent)
     };
     action(actEditAppointment, "actEditAppointment", QStringLiteral("Edit appointment"),
            QStringLiteral("Edit current appointment"), [this] { actEditAppointmentExecute(); });
-    action(actSelectCurrent, "actSelectCurrent", QString(), QStringLiteral("Select current appointment"),
+    action(actSelectCurrent, "actSelectCurrent", QStringLiteral("Select"), QStringLiteral("Select current appointment"),
            [this] { SetFlag(CurrentRow(), true); });
-    action(actDeselectCurrent, "actDeselectCurrent", QString(), QStringLiteral("Deselect current appointment"),
+    action(actDeselectCurrent, "actDeselectCurrent", QStringLiteral("Deselect"), QStringLiteral("Deselect current appointment"),
            [this] { SetFlag(CurrentRow(), false); });
-    action(actSelectAll, "actSelectAll", QString(), QStringLiteral("Select all appointments"), [this] { SelectAll(); });
-    action(actDeselectAll, "actDeselectAll", QString(), QStringLiteral("Deselect all appointments"),
+    action(actSelectAll, "actSelectAll", QStringLiteral("Select all"), QStringLiteral("Select all appointments"), [this] { SelectAll(); });
+    action(actDeselectAll, "actDeselectAll", QStringLiteral("Deselect all"), QStringLiteral("Deselect all appointments"),
            [this] { DeselectAll(); });
     action(actGotoScheduler, "actGotoScheduler", QString(), QStringLiteral("Goto scheduler"),
            [this] { actGotoSchedulerExecute(); });
-    action(actDeleteAppointment, "actDeleteAppointment", QString(), QStringLiteral("Delete selected appointment(s)"),
+    action(actDeleteAppointment, "actDeleteAppointment", QStringLiteral("Delete"), QStringLiteral("Delete selected appointment(s)"),
            [this] { actDeleteAppointmentExecute(); });
-    action(actUndeleteAppointment, "actUndeleteAppointment", QString(),
+    action(actUndeleteAppointment, "actUndeleteAppointment", QStringLiteral("Undelete"),
            QStringLiteral("Undelete current appointment/blocking"), [this] { actUndeleteAppointmentExecute(); });
-    action(actCancelAppointments, "actCancelAppointments", QString(), QStringLiteral("Cancel selected appointment(s)"),
+    action(actCancelAppointments, "actCancelAppointments", QStringLiteral("Cancel"), QStringLiteral("Cancel selected appointment(s)"),
            [this] { actCancelAppointmentsExecute(); });
     for (QAction *a : {actEditAppointment, actSelectCurrent, actDeselectCurrent, actSelectAll, actDeselectAll,
                        actGotoScheduler, actCancelAppointments, actDeleteAppointment, actUndeleteAppointment})
@@ -310,8 +320,9 @@ void TKalmoraFindAppointmentDialogModuleForm::BuildGrid(QWidget *AParent)
                                                   "QHeaderView::section { background: %2; }")
                                        .arg(Q(0xF4EFEC).name(), Q(0xE9DED8).name()));
     grdAppointments->horizontalHeader()->setSectionResizeMode(colDescription, QHeaderView::Stretch);
-    for (int c : {colFlag, colNote, colNumberLine, colStatus, colWeb})
+    for (int c : {colFlag, colNote, colNumberLine, colWeb})
         grdAppointments->setColumnWidth(c, 34);
+    grdAppointments->setColumnWidth(colStatus, 52);
     grdAppointments->setColumnWidth(colDate, 190);
     grdAppointments->viewport()->installEventFilter(this);
     connect(grdAppointments->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int ASection) {
@@ -920,8 +931,7 @@ void TKalmoraFindAppointmentDialogModuleForm::FillGrid()
         set(colNumberLine, QString::number(r + 1));
         const QDate date = RowValue(r, "SCHEDULE_DATE").toDate();
         set(colDate, english.toString(date, QStringLiteral("dddd, MMMM d, yyyy")));
-        set(colTime, QLocale().toString(QTime(0, 0).addSecs(60 * VarToInt(RowValue(r, "START_TIME"))),
-                                        QLocale::ShortFormat));
+        set(colTime, QTime(0, 0).addSecs(60 * VarToInt(RowValue(r, "START_TIME"))).toString(ShortTimeFormat()));
         set(colDescription, VarToStr(RowValue(r, "DESCRIPTION")));
         set(colIncident, VarToStr(RowValue(r, "INCIDENT")));
         set(colResources, VarToStr(RowValue(r, "RESOURCE_NAME")));

@@ -238,7 +238,7 @@ TDeletedRow ReadDeleted(TKalmoraServer &server, int AID)
 
 // Appointment or blocking id: the row comes back unless its time has been
 // booked meanwhile (an error naming the busy resource). Appointments answer
-// 0 when done (above 0 would be the client's messaging id), -1 when there is
+// the client's messaging id when done (0 without one), -1 when there is
 // nothing to undelete; blockings 1 when done, 0 otherwise.
 TSOAReply Undelete(TKalmoraServer &server, TCall &call, bool ABlocking)
 {
@@ -276,7 +276,19 @@ TSOAReply Undelete(TKalmoraServer &server, TCall &call, bool ABlocking)
                 {row.ID});
     });
     PublishScheduleUpdate(server, row.Location, call.Session);
-    return Value(ABlocking ? 1 : 0);
+    if (ABlocking)
+        return Value(1);
+    int messaging = 0;
+    server.Run([&](QSqlDatabase &db) {
+        if (!TKalmoraServer::TableColumns(db, QStringLiteral("CONTACT")).contains(QLatin1String("WC_ID")))
+            return;
+        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT C.WC_ID FROM APPOINTMENT A JOIN CONTACT C ON C.ID = A.CLIENT_ID "
+                                                 "WHERE A.ID = ?"),
+                              {row.ID});
+        if (q.next())
+            messaging = q.value(0).toInt();
+    });
+    return Value(messaging > 0 ? messaging : 0);
 }
 
 void Register(TKalmoraServer &server)

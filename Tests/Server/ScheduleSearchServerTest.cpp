@@ -192,3 +192,17 @@ TEST_F(ScheduleSearchServer, UndeleteBringsARowBackWhenItsTimeIsFreeAndTheRightI
     EXPECT_ANY_THROW(clerk->CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("UndeleteAppointment"), {Pending}));
     EXPECT_EQ(deleted(Pending), QStringLiteral("Y"));
 }
+
+TEST_F(ScheduleSearchServer, DeletingAndUndeletingAnswerTheClientsMessagingID)
+{
+    for (int right : {21012, 21014})
+        Server.SetPrivilege(Admin, Office, right, 0x8000);
+    Server.Exec(QStringLiteral("UPDATE CONTACT SET WC_ID = 44 WHERE ID = ?"), {Ida});
+    const auto del = [&](int AID) {
+        return C->CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("DeleteAppointment"), {AID, "N", 0}).toInt();
+    };
+    EXPECT_EQ(del(Pending), 44);
+    EXPECT_EQ(del(Arrived), 0); // Max has no messaging id
+    EXPECT_EQ(del(Block), 0);
+    EXPECT_EQ(C->CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("UndeleteAppointment"), {Pending}).toInt(), 44);
+}

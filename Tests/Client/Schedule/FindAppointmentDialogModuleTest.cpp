@@ -3,9 +3,11 @@
 // date order, flags that outlive a new search, row colours, the changes of
 // flagged rows, undeleting, going to the book and printing.
 #include "../ScreenBases/ScreenFixtures.h"
+#include "AppointmentEditorFixture.h"
 #include "Calendar/OrbelCalendars.h"
 #include "KalmoraClasses.User.h"
 #include "ListControls/OrbelComboBox.h"
+#include "Schedule/KalmoraAppointmentDialog.h"
 #include "Schedule/KalmoraAppointmentStatusDialogs.h"
 #include "Schedule/KalmoraAvailableTimesPage.h"
 #include "Schedule/KalmoraFindAppointmentDialogModule.h"
@@ -154,6 +156,7 @@ protected:
         TKalmoraFindAppointmentDialogModuleForm::Messaging = {};
         TKalmoraDeleteAppointmentDialogForm::ModalHook = nullptr;
         TKalmoraAppointmentNotesDialogForm::ModalHook = nullptr;
+        TKalmoraAppointmentDialogForm::ModalHook = nullptr;
     }
 
     void SignIn(const QList<QPair<int, int>> &ARights)
@@ -518,6 +521,49 @@ TEST_F(FindAppointments, GotoSchedulerGivesTheBookTheAppointmentsColumn)
     F->actGotoSchedulerExecute();
     EXPECT_EQ(finder->NextModule(-1), book);
     EXPECT_EQ(F->property("ModalResult").toInt(), int(mrOk));
+}
+
+TEST_F(FindAppointments, EditingGoesThroughTheEditorAndFindsTheRowAgain)
+{
+    SignIn({{21070, 0x8000}, {21010, 0x8000}});
+    ASSERT_TRUE(Open());
+    Search({{1}, {2, QStringLiteral("B")}});
+    F->SetCurrentRow(RowOf(2));
+    EXPECT_FALSE(F->actEditAppointment->isEnabled()); // a blocking
+    F->SetCurrentRow(RowOf(1));
+    ASSERT_TRUE(F->actEditAppointment->isEnabled());
+    int edited = 0;
+    TKalmoraAppointmentDialogForm::ModalHook = [&](TKalmoraAppointmentDialogForm &) {
+        ++edited;
+        return mrOk;
+    };
+
+    // a deleted client ends the edit before the editor
+    Res.Answer(QStringLiteral("APPOINTMENT_DETAIL"), QVariant(),
+               Detail(QStringLiteral("APPOINTMENT_DETAIL"), {{"CLIENT_ID", 5}, {"DELETED", "Y"}}));
+    F->actEditAppointmentExecute();
+    EXPECT_EQ(edited, 0);
+    ASSERT_FALSE(Res.Messages.isEmpty());
+    EXPECT_TRUE(Res.Messages.last().startsWith(QStringLiteral("Appointment|Failed to change appointment!|")));
+
+    Res.Answer(QStringLiteral("APPOINTMENT_DETAIL"), QVariant(),
+               Detail(QStringLiteral("APPOINTMENT_DETAIL"), {{"CLIENT_ID", 100},
+                                                             {"INCIDENT_ID", 200},
+                                                             {"APPOINTMENT_DATE", QDate(2026, 3, 4)},
+                                                             {"START_TIME", 540},
+                                                             {"DURATION", 30},
+                                                             {"STATUS", "P"},
+                                                             {"WC_ID", 70}}));
+    EditorAnswers::Opening(Res, EditorAnswers::Location(480, 1020, 15));
+    Res.Answer(QStringLiteral("UpdateAppointment"), 1);
+    Res.Answer(QStringLiteral("SEARCH_APPOINTMENT_ASC"), QVariant(), Rows({{2, QStringLiteral("B")}, {1}}));
+    F->actEditAppointmentExecute();
+    EXPECT_EQ(edited, 1);
+    ASSERT_EQ(Count("UpdateAppointment"), 1);
+    EXPECT_EQ(Res.LastCall(QStringLiteral("UpdateAppointment"))->Args.value(0).toInt(), 1);
+    EXPECT_EQ(WiredUpdates, (QList<std::pair<int, int>>{{70, 1}}));
+    EXPECT_EQ(Count("SEARCH_APPOINTMENT_ASC"), 2);
+    EXPECT_EQ(F->CurrentRow(), 1); // the edited row, found again
 }
 
 #include "FindAppointmentDialogModuleTest.moc"

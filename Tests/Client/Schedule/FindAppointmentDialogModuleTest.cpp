@@ -19,7 +19,9 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QMenu>
 #include <QTabWidget>
+#include <QTest>
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
@@ -365,6 +367,16 @@ TEST_F(FindAppointments, FlagsOutliveANewSearchAndRowsTakeTheirColours)
     F->SetFlag(RowOf(1), false);
     EXPECT_EQ(F->Selections().keys(), QStringList{QStringLiteral("2")});
     EXPECT_EQ(TKalmoraFindAppointmentDialogModuleForm::AppointmentColor(0, true, 0x123456, 0), 0x123456u);
+
+    // a click in the first column flags the row, a second one unflags it
+    F->show();
+    QTableWidget *g = F->grdAppointments;
+    const QPoint flagCell = g->visualItemRect(g->item(RowOf(3), 0)).center();
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, flagCell);
+    EXPECT_TRUE(F->IsFlagged(RowOf(3)));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, flagCell);
+    EXPECT_FALSE(F->IsFlagged(RowOf(3)));
+    F->hide();
 }
 
 TEST_F(FindAppointments, TenFlaggedRowsAskBeforeTheyAreDeleted)

@@ -9,6 +9,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraAppointmentDialog.h"
 #include "KalmoraAppointmentStatusDialogs.h"
+#include "KalmoraAppointmentUpdate.h"
 #include "KalmoraClasses.Schedule.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraGlobals.Errors.h"
@@ -151,44 +152,8 @@ void TKalmoraFindAppointmentDialogModuleForm::actEditAppointmentExecute()
         if (!editor->EditAppointment(location, updateRecurrence, &A))
             return;
     }
-    if (A.ProviderResourceID > 0) {
-        std::unique_ptr<TDataSet> auth(OpenQuery(Schedule, QStringLiteral("RESOURCE_AUTHORIZED"),
-                                                 {QStringLiteral("IncidentID"), QStringLiteral("ResourceID")},
-                                                 {A.IncidentID, A.ProviderResourceID}));
-        if (auth && !auth->IsEmpty()) {
-            const QString result = Field(auth.get(), "RESULT").trimmed().toUpper();
-            const bool yes = result == QLatin1String("Y") || result == QLatin1String("T") ||
-                             result == QLatin1String("1") || result == QLatin1String("TRUE");
-            if (!yes && !Ask(QStringLiteral("Confirmation"),
-                             QStringLiteral("%1 is NOT Authorized to provide services for %2. Do you want to continue?")
-                                 .arg(Field(auth.get(), "PROVIDER"), Field(auth.get(), "PAYOR"))))
-                return;
-        }
-    }
-    try {
-        const int r = VarToInt(CallFunc(
-            Schedule, QStringLiteral("UpdateAppointment"),
-            {A.ID, A.IncidentID, A.StartDate.startOfDay(), A.StartTime, A.Duration, A.ProviderResourceID,
-             A.RoomResourceID, A.EquipmentResourceID, A.ColorID, A.Notes, YN(A.Confirmed), A.FeeID,
-             A.TreatmentLocationID, YN(A.AtHome), YN(A.TeleHealth), YN(updateRecurrence)}));
-        QString reason;
-        if (r == -1)
-            reason = QStringLiteral("The timesheet of the day has been initialized.");
-        else if (r == -3)
-            reason = QStringLiteral("Scheduling this provider type is not allowed for this incident.");
-        else if (r == -5)
-            reason = QStringLiteral("The appointment's resource(s) are not the location's scheduled resource(s).");
-        if (!reason.isEmpty()) {
-            Warn(QStringLiteral("Edit Appointment"), QStringLiteral("Failed to change appointment!"), reason);
-            return;
-        }
-    } catch (const EAbort &) {
-        throw;
-    } catch (const std::exception &E) {
-        Warn(QStringLiteral("Edit Appointment"), QStringLiteral("Failed to change appointment!"),
-             QStringLiteral("Possible Reason(s):\n\n") + ScheduleConflictMessage(E, A.StartTime, A.Duration));
+    if (!KalmoraSendAppointmentUpdate(*this, A, updateRecurrence))
         return;
-    }
     QMap<QString, int> pairs;
     if (wiredBefore > 0 && wiredBefore != A.WiredClientID)
         pairs.insert(QString::number(wiredBefore) + QLatin1Char('=') + QString::number(location), wiredBefore);

@@ -748,7 +748,7 @@ void TKalmoraFindAppointmentDialogModuleForm::btnSearchClick()
     SearchAppointments();
 }
 
-void TKalmoraFindAppointmentDialogModuleForm::btnQuickHistoryClick()
+void TKalmoraFindAppointmentDialogModuleForm::SearchPending(const QDate &AEndDate)
 {
     FModuleName = QStringLiteral("PendingAppointments");
     cbxResources->SetAsInteger(0);
@@ -757,21 +757,18 @@ void TKalmoraFindAppointmentDialogModuleForm::btnQuickHistoryClick()
     cbxWithInOptions->ClearValue();
     rbxEndingOn->setChecked(true);
     edtStartingOn->SetAsDate(QDate::currentDate());
-    edtEndingOn->SetAsDate(QDate::currentDate().addMonths(12));
+    edtEndingOn->SetAsDate(AEndDate);
     SearchAppointments();
+}
+
+void TKalmoraFindAppointmentDialogModuleForm::btnQuickHistoryClick()
+{
+    SearchPending(QDate::currentDate().addMonths(12));
 }
 
 void TKalmoraFindAppointmentDialogModuleForm::btnTodayClick()
 {
-    FModuleName = QStringLiteral("PendingAppointments");
-    cbxResources->SetAsInteger(0);
-    cbxAppointmentStatus->SetAsValue(QStringLiteral("P"));
-    edtWithIn->clear();
-    cbxWithInOptions->ClearValue();
-    rbxEndingOn->setChecked(true);
-    edtStartingOn->SetAsDate(QDate::currentDate());
-    edtEndingOn->SetAsDate(QDate::currentDate());
-    SearchAppointments();
+    SearchPending(QDate::currentDate());
 }
 
 void TKalmoraFindAppointmentDialogModuleForm::btnHistoryClick()

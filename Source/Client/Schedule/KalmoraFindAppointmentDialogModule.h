@@ -184,6 +184,9 @@ private:
     void LoadColors();
     void FillStatuses(bool AChoiceAll);
     void FillGrid();
+    // "Pending" and "Today's": pending appointments of every resource from
+    // today to AEndDate.
+    void SearchPending(const QDate &AEndDate);
     void PaintRow(int ARow);
     void FollowClient();
     void Hint(QWidget *AControl, const QString &AText);

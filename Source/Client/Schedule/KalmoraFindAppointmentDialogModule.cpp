@@ -221,6 +221,14 @@ void TKalmoraFindAppointmentDialogModuleForm::BuildForm()
         DrawMarkedListItem(*cbxIncidents->Items(), Canvas, ARect, Selected, Index);
         Handled = true;
     };
+    // Resources show the picture of their kind (provider, room, equipment).
+    cbxResources->OnDrawListItem = [this](QObject *, QPainter &, int Index, bool, QRect &, int &AImageIndex, bool &) {
+        TStrings *items = cbxResources->Items();
+        if (Index >= 0 && Index < items->Count() && items->ValueFromIndex(Index).toInt() > 0)
+            AImageIndex = 35 + qBound(0, int(qintptr(items->Objects(Index))), 3);
+    };
+    if (KalmoraGlobalResources)
+        cbxResources->SetImages(KalmoraGlobalResources->imgSchedule);
     cbxColors->OnDrawListItem = [this](QObject *, QPainter &Canvas, int Index, bool Selected, QRect &ARect, int &,
                                        bool &Handled) {
         DrawColorListItem(*cbxColors->Items(), Canvas, ARect,

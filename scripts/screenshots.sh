@@ -222,3 +222,11 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Practice" ]; then
     --gtest_filter='ContactsEndToEnd.*' >>"$LOG" 2>&1 &&
     echo "saved $OUT/40-provider-list.png .. $OUT/44-treatment-location-list.png"
 fi
+
+# The appointment finder's "Appointments" tab, opened from the book's "Find
+# appointments" for the demo client, as its end-to-end test drives it.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Schedule" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Schedule" \
+    --gtest_filter='FindAppointmentEndToEnd.TheBooksFindListsTheDemoClientsAppointments' >>"$LOG" 2>&1 &&
+    echo "saved $OUT/45-find-appointments.png"
+fi

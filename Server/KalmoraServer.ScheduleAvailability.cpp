@@ -2,9 +2,9 @@
 // locations a search covers, the free slots of their resources worked out
 // from weekly hours, special shifts and bookings, a treatment plan's weekly
 // slot, and the lookups of the booking dialog (the clients and groups to
-// book, a provider's resource at an office). Demo data: provider records
-// behind the demo's provider columns and a treatment plan with two weekly
-// slots.
+// book, a provider's resource at an office). A provider column without a
+// provider record is known by its own id. Demo data: a treatment plan with
+// two weekly slots.
 #include "KalmoraServer.Schedule.h"
 
 #include "DateUtils.h"
@@ -311,8 +311,9 @@ TSOAReply ResourceAllocation(TKalmoraServer &server, TCall &call)
                 else if (n == QLatin1String("APPT_DATE")) row << (f.Date.isValid() ? QVariant(f.Date) : QVariant());
                 else if (n == QLatin1String("DAY_OF_WEEK")) row << f.Weekday;
                 else if (n == QLatin1String("APPT_TIME")) row << f.Time;
-                else if (n == QLatin1String("START_DATE")) row << s.First;
-                else if (n == QLatin1String("END_DATE")) row << s.Last;
+                // A dated time is booked on its own date, a weekly one through the range.
+                else if (n == QLatin1String("START_DATE")) row << (f.Date.isValid() ? f.Date : s.First);
+                else if (n == QLatin1String("END_DATE")) row << (f.Date.isValid() ? f.Date : s.Last);
                 else if (n == QLatin1String("DURATION")) row << s.Duration;
                 else row << QVariant();
             }
@@ -336,7 +337,7 @@ TSOAReply TreatmentPlanScheduleDetail(TKalmoraServer &server, TCall &call)
         {QStringLiteral("PROVIDER_ID"), QStringLiteral("COALESCE(D.PROVIDER_ID, I.PRIMARY_PROVIDERID)")},
         {QStringLiteral("FEE_ID"), QStringLiteral("COALESCE(D.FEE_ID, I.FEE_ID)")},
         {QStringLiteral("EXPIRY_DATE"), QStringLiteral("P.EXPIRY_DATE")},
-        {QStringLiteral("PROVIDER"), QStringLiteral("PR.DISPLAY_NAME")},
+        {QStringLiteral("PROVIDER"), QStringLiteral("COALESCE(PR.DISPLAY_NAME, PC.DESCRIPTION)")},
         {QStringLiteral("LOCATION"), QStringLiteral("L.COMPANY_NAME")},
         {QStringLiteral("FEE_TYPEID"), QStringLiteral("F.FEE_TYPEID")},
         {QStringLiteral("TREATMENTLOCATION_ID"), QStringLiteral("I.TREATMENTLOCATION_ID")},
@@ -351,7 +352,9 @@ TSOAReply TreatmentPlanScheduleDetail(TKalmoraServer &server, TCall &call)
             db,
             QStringLiteral("SELECT %1 FROM TREATMENTPLAN_DAY D LEFT JOIN INCIDENT_TREATMENTPLAN P ON P.ID = "
                            "D.TREATMENTPLAN_ID LEFT JOIN INCIDENT I ON I.ID = COALESCE(D.INCIDENT_ID, P.INCIDENT_ID) "
-                           "LEFT JOIN CONTACT PR ON PR.ID = COALESCE(D.PROVIDER_ID, I.PRIMARY_PROVIDERID) LEFT JOIN "
+                           "LEFT JOIN CONTACT PR ON PR.ID = COALESCE(D.PROVIDER_ID, I.PRIMARY_PROVIDERID) AND "
+                           "PR.CONTACT_TYPE = 'PR' LEFT JOIN RESOURCE PC ON PC.ID = COALESCE(D.PROVIDER_ID, "
+                           "I.PRIMARY_PROVIDERID) AND PC.RESOURCE_TYPE = 'P' AND COALESCE(PC.PROVIDER_ID, 0) <= 0 LEFT JOIN "
                            "LOCATIONS L ON L.ID = D.SERVICELOCATION_ID LEFT JOIN FEE F ON F.ID = COALESCE(D.FEE_ID, "
                            "I.FEE_ID) WHERE D.ID = ?")
                 .arg(select.join(QStringLiteral(", "))),
@@ -416,42 +419,20 @@ void Register(TKalmoraServer &server)
     server.RegisterFunction(Lookup, QStringLiteral("ProviderResourceID"), ProviderResourceID);
 }
 
-// The demo's provider columns get provider records of their names, and the
-// first demo client's incident a treatment plan seen on Mondays at 10:00 and
-// Wednesdays at 14:00 for 30 minutes over the coming two months.
+// The first demo client's incident gets a treatment plan seen by the first
+// provider of its office on Mondays at 10:00 and Wednesdays at 14:00 for 30
+// minutes over the coming two months.
 void LoadDemo(TKalmoraServer &server)
 {
     server.Run([&](QSqlDatabase &db) {
         db.transaction();
         try {
-            static const char *const providers[][3] = {{"Dr. Alice Moreno", "Alice", "Moreno"},
-                                                       {"Ben Carter, PT", "Ben", "Carter"},
-                                                       {"Chloe Ng, OT", "Chloe", "Ng"},
-                                                       {"Dana Price, PT", "Dana", "Price"}};
-            for (const auto &p : providers) {
-                const QString description = QString::fromLatin1(p[0]);
-                QSqlQuery r = SQLExec(db,
-                                      QStringLiteral("SELECT ID FROM RESOURCE WHERE RESOURCE_TYPE = 'P' AND DESCRIPTION "
-                                                     "= ? AND COALESCE(PROVIDER_ID, 0) <= 0"),
-                                      {description});
-                QList<int> resources;
-                while (r.next())
-                    resources << r.value(0).toInt();
-                if (resources.isEmpty())
-                    continue;
-                SQLExec(db,
-                        QStringLiteral("INSERT INTO CONTACT (CONTACT_TYPE, FIRST_NAME, LAST_NAME, DISPLAY_NAME) VALUES "
-                                       "('PR', ?, ?, ?)"),
-                        {QString::fromLatin1(p[1]), QString::fromLatin1(p[2]), description});
-                const int provider = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
-                for (int id : resources)
-                    SQLExec(db, QStringLiteral("UPDATE RESOURCE SET PROVIDER_ID = ? WHERE ID = ?"), {provider, id});
-            }
             if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM TREATMENTPLAN_DAY")).toInt() == 0) {
                 QSqlQuery q = SQLExec(
-                    db, QStringLiteral("SELECT I.ID, I.SERVICELOCATION_ID, R.PROVIDER_ID FROM INCIDENT I JOIN CONTACT C ON "
-                                       "C.ID = I.CLIENT_ID JOIN RESOURCE R ON R.LOCATION_ID = I.SERVICELOCATION_ID AND "
-                                       "R.RESOURCE_TYPE = 'P' AND COALESCE(R.PROVIDER_ID, 0) > 0 WHERE C.CONTACT_TYPE = "
+                    db, QStringLiteral("SELECT I.ID, I.SERVICELOCATION_ID, CASE WHEN COALESCE(R.PROVIDER_ID, 0) > 0 THEN "
+                                       "R.PROVIDER_ID ELSE R.ID END FROM INCIDENT I JOIN CONTACT C ON C.ID = I.CLIENT_ID "
+                                       "JOIN RESOURCE R ON R.LOCATION_ID = I.SERVICELOCATION_ID AND R.RESOURCE_TYPE = "
+                                       "'P' WHERE C.CONTACT_TYPE = "
                                        "'PT' AND COALESCE(I.SERVICELOCATION_ID, 0) > 0 ORDER BY I.ID, R.ORDINAL, R.ID "
                                        "LIMIT 1"));
                 if (q.next()) {

@@ -420,7 +420,7 @@ void Register(TKalmoraServer &server)
 }
 
 // The first demo client's incident gets a treatment plan seen by the first
-// provider of its office on Mondays at 10:00 and Wednesdays at 14:00 for 30
+// provider of its office on Mondays at 15:00 and Wednesdays at 14:00 for 30
 // minutes over the coming two months.
 void LoadDemo(TKalmoraServer &server)
 {
@@ -444,7 +444,7 @@ void LoadDemo(TKalmoraServer &server)
                                            "16, 'Twice weekly', ?, ?, ?, 'PA', 'N')"),
                             {incident, Iso(today), Iso(today), Iso(today.addMonths(2))});
                     const int plan = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
-                    for (const auto &[day, time] : {std::pair{1, 600}, std::pair{3, 840}})
+                    for (const auto &[day, time] : {std::pair{1, 900}, std::pair{3, 840}})
                         SQLExec(db,
                                 QStringLiteral("INSERT INTO TREATMENTPLAN_DAY (INCIDENT_ID, TREATMENTPLAN_ID, DAY_OF_WEEK, "
                                                "DAY_TIME, DURATION, SERVICELOCATION_ID, SCHEDULED, PROVIDER_ID) VALUES (?, "

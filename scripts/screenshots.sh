@@ -214,3 +214,11 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Practice" ]; then
     --gtest_filter='FeesEndToEnd.*:FeeRecordEndToEnd.*:InventoryAndAccountingEndToEnd.*' >>"$LOG" 2>&1 &&
     echo "saved $OUT/30-recurring-charges.png .. $OUT/36-customize-accounting.png"
 fi
+
+# The appointment finder's free-time search on next week's demo slots and the
+# dialog booking two checked times, as their end-to-end test drives them.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Schedule" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Schedule" \
+    --gtest_filter='AvailableTimesPageEndToEnd.FreeDemoSlots*' >>"$LOG" 2>&1 &&
+    echo "saved $OUT/40-available-times.png, $OUT/41-new-appointments.png"
+fi

@@ -659,7 +659,7 @@ void TKalmoraAvailableTimesPage::SearchAvailableTimes(const QString &Locations, 
         check->setCheckState(Qt::Unchecked);
         grdAvailableTimes->setItem(row, colCheck, check);
         const QStringList cells{DayText(*s, QStringLiteral("dddd, mmmm d, yyyy")),
-                                QLocale().toString(TimeFromMinutes(s->AvailableTime), QLocale::ShortFormat),
+                                FieldFormat::FormatDateTime(QStringLiteral("t"), QDateTime(QDate(1899, 12, 30), TimeFromMinutes(s->AvailableTime))),
                                 s->ResourceName, s->LocationName};
         for (int c = 0; c < cells.size(); ++c) {
             auto *item = new QTableWidgetItem(cells[c]);

@@ -249,7 +249,7 @@ void TKalmoraNewScheduleDialogForm::FillGrid(TStrings *ASchedules, const QDate &
             day = FieldFormat::FormatDateTime(QStringLiteral("dddd, mmmm d, yyyy"), s->AvailableDate.startOfDay());
         else
             day = QStringLiteral("Every Sunday");
-        const QStringList cells{day, QLocale().toString(TimeFromMinutes(s->AvailableTime), QLocale::ShortFormat),
+        const QStringList cells{day, FieldFormat::FormatDateTime(QStringLiteral("t"), QDateTime(QDate(1899, 12, 30), TimeFromMinutes(s->AvailableTime))),
                                 s->ResourceName, AShowLocation ? s->LocationName : QString()};
         for (int c = 0; c < cells.size(); ++c)
             grdAvailableTimes->setItem(row, c, new QTableWidgetItem(cells[c]));

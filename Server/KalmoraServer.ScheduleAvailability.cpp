@@ -27,6 +27,7 @@ namespace KalmoraServerScheduleAvailabilityArea {
 using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::CheckParams;
 using KalmoraServerAreaHelpers::NameValueLines;
+using KalmoraServerAreaHelpers::Placeholders;
 using KalmoraServerAreaHelpers::Value;
 
 const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
@@ -47,14 +48,6 @@ QList<int> IDList(const QVariant &AValue)
         ids << id;
     }
     return ids;
-}
-
-QString Placeholders(qsizetype ACount)
-{
-    QStringList marks;
-    for (qsizetype i = 0; i < ACount; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(QStringLiteral(", "));
 }
 
 QVariantList Binds(const QList<int> &AIDs)

@@ -477,3 +477,37 @@ TEST_F(AvailableTimesPage, ATreatmentPlanSlotPrefillsTheSearchAndChecksTheFirstT
     EXPECT_TRUE(Page->RowChecked(2));
     EXPECT_EQ(Page->FScheduleSelection->Count(), 2);
 }
+
+TEST_F(AvailableTimesPage, AWaitingListEntrySearchesItsDaysAndHoursByDateUpToAYearAhead)
+{
+    // An entry without an expiry date, for Tuesday afternoons and any day's 9:00.
+    Host.Resources.Answer(QStringLiteral("WAITLISTING_DETAIL"), QVariant(),
+                          Rows("SERVICE_OPERATION", "WAITLISTING_DETAIL",
+                               {{{"SERVICELOCATION_ID", 7}, {"LOCATION", "Eastside"}, {"PROVIDER_ID", 12},
+                                 {"PROVIDER", "Dr Bob"}, {"DURATION", 45}}}));
+    AnswerResources();
+    Host.Resources.Answer(QStringLiteral("WAITINGLIST_SCHEDULE"), QVariant(),
+                          Rows("SERVICE_OPERATION", "WAITINGLIST_SCHEDULE",
+                               {{{"DAY_OF_WEEK", 0}, {"START_TIME", 540}, {"END_TIME", 0}},
+                                {{"DAY_OF_WEEK", 2}, {"START_TIME", 780}, {"END_TIME", 960}}}));
+    Host.Resources.Answer(QStringLiteral("RESOURCE_ALLOCATION"), QVariant(),
+                          SlotRows({TSlotRow{45, 12, 780, Wednesday.addDays(6), 7, QStringLiteral("Eastside"), 45}}));
+    TKalmoraAvailableTimesContext c;
+    c.WaitingListID = 4;
+    Open(false, c);
+    const TScreenCall *call = Host.Resources.LastCall(QStringLiteral("RESOURCE_ALLOCATION"));
+    ASSERT_TRUE(call);
+    EXPECT_EQ(call->Args[0].toString(), QStringLiteral("7"));
+    EXPECT_EQ(call->Args[4].toString(), QStringLiteral("12"));
+    EXPECT_EQ(call->Args[2].toDateTime().date(), QDate::currentDate().addDays(1).addMonths(12));
+    EXPECT_EQ(call->Args[7].toInt(), 780); // Tuesday's own hours win over the any-day row
+    EXPECT_EQ(call->Args[8].toInt(), 960);
+    EXPECT_EQ(call->Args[5].toInt(), 540);
+    EXPECT_EQ(call->Args[19].toInt(), 45);
+    EXPECT_EQ(call->Args[21].toString(), QStringLiteral("N")); // each free time on its date
+    EXPECT_EQ(Page->grdAvailableTimes->rowCount(), 1);
+    EXPECT_TRUE(Page->btnSchedule->isEnabled());
+    EXPECT_FALSE(Page->btnBlock->isEnabled());
+    EXPECT_FALSE(Page->lstResources->isEnabled());
+    EXPECT_FALSE(Page->RowChecked(0));
+}

@@ -105,16 +105,17 @@ TKalmoraAvailableTimesPage::TKalmoraAvailableTimesPage(QWidget *AParent)
 
 TKalmoraAvailableTimesPage::~TKalmoraAvailableTimesPage() = default;
 
+// Looked up at each use: the finder may place the page after setting it up.
 TKalmoraModuleForm *TKalmoraAvailableTimesPage::Form()
 {
     if (FForm)
         return FForm;
     for (QWidget *w = parentWidget(); w; w = w->parentWidget())
         if (auto *form = qobject_cast<TKalmoraModuleForm *>(w))
-            return FForm = form;
+            return form;
     if (!FOwnForm)
         FOwnForm = std::make_unique<TKalmoraModuleForm>();
-    return FForm = FOwnForm.get();
+    return FOwnForm.get();
 }
 
 void TKalmoraAvailableTimesPage::BuildControls()

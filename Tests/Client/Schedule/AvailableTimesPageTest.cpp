@@ -511,3 +511,22 @@ TEST_F(AvailableTimesPage, AWaitingListEntrySearchesItsDaysAndHoursByDateUpToAYe
     EXPECT_FALSE(Page->lstResources->isEnabled());
     EXPECT_FALSE(Page->RowChecked(0));
 }
+
+TEST_F(AvailableTimesPage, HoursWithoutAnEndOrASlotRunTheWholeDayInQuarterHours)
+{
+    Host.Resources.Answer(QStringLiteral("UserLocations"), QStringLiteral("Northgate=3"));
+    Host.Resources.Answer(QStringLiteral("LOCATION_RESOURCES"), QVariant(),
+                          Rows("SERVICE_SCHEDULE", "LOCATION_RESOURCES", {{{"ID", 11}, {"DESCRIPTION", "Dr Ann"}}}));
+    Host.Resources.Answer(QStringLiteral("LocationSchedules"), QVariant(),
+                          Rows("SERVICE_SCHEDULE", "LocationSchedules",
+                               {{{"START_TIME", 480}, {"END_TIME", 0}, {"APPOINTMENT_LABEL_INTERVAL", 0}, {"MONDAY", "Y"}}}));
+    Host.Resources.User()->Settings()->SetScheduleDefaultToAllOperatingHours(true);
+    TKalmoraAvailableTimesContext c;
+    c.LocationID = 3;
+    Page->Setup(c);
+    EXPECT_EQ(Page->edtDuration->value(), 15);
+    EXPECT_EQ(Page->DayStartTime(0), 480);
+    EXPECT_EQ(Page->DayEndTime(0), 1425); // 23:45, the last slot of the day
+    EXPECT_EQ(Page->DayStartTime(1), 0);  // closed on Tuesdays here
+    EXPECT_FALSE(Page->DayAvailable(1));
+}

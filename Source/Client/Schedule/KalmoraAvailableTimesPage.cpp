@@ -813,12 +813,13 @@ void TKalmoraAvailableTimesPage::CollectTimes(TDataSet *ADataSet, const QString 
 
 QString TKalmoraAvailableTimesPage::SortKey(const TKalmoraAvailableSchedule &ASchedule, bool AByWeekday)
 {
-    // A weekly time has no date: its weekday takes the date's place.
+    // A weekly time has no date: its weekday takes the date's place. The
+    // year leads, so that a range across the new year books in date order.
     const bool weekday = AByWeekday || ASchedule.DayOfWeek >= 0;
     return PadRight(ASchedule.LocationName, QLatin1Char(' '), 256) +
            PadLeft(QString::number(ASchedule.Ordinal), QLatin1Char('0'), 9) +
            (weekday ? PadLeft(QString::number(ASchedule.DayOfWeek), QLatin1Char('0'), 9)
-                    : ASchedule.AvailableDate.toString(QStringLiteral("MM/dd/yyyy"))) +
+                    : ASchedule.AvailableDate.toString(QStringLiteral("yyyy/MM/dd"))) +
            TimeFromMinutes(ASchedule.AvailableTime).toString(QStringLiteral("hh:mm"));
 }
 

@@ -378,6 +378,13 @@ TEST_F(AvailableTimesPage, CheckedTimesAreBookedInKeyOrderOfLocationOrdinalDateA
     EXPECT_FALSE(sent[0].value("wednesday").toBool());
     EXPECT_EQ(sent[0].value("incidentid").toInt(), 5);
     EXPECT_EQ(sent[0].value("startdate").toInt(), qint64(DateToDayNumber(Wednesday)));
+
+    // Keys follow the calendar across the new year.
+    TKalmoraAvailableSchedule december, january;
+    december.DayOfWeek = january.DayOfWeek = -1;
+    december.AvailableDate = QDate(2026, 12, 30);
+    january.AvailableDate = QDate(2027, 1, 4);
+    EXPECT_LT(TKalmoraAvailableTimesPage::SortKey(december), TKalmoraAvailableTimesPage::SortKey(january));
     EXPECT_TRUE(Page->LastConflictLines().isEmpty());
 }
 

@@ -230,3 +230,11 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Schedule" ]; then
     --gtest_filter='FindAppointmentEndToEnd.TheBooksFindListsTheDemoClientsAppointments' >>"$LOG" 2>&1 &&
     echo "saved $OUT/45-find-appointments.png"
 fi
+
+# The appointment finder's free-time search on next week's demo slots and the
+# dialog booking two checked times, as their end-to-end test drives them.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Schedule" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Schedule" \
+    --gtest_filter='AvailableTimesPageEndToEnd.FreeDemoSlots*' >>"$LOG" 2>&1 &&
+    echo "saved $OUT/46-available-times.png, $OUT/47-new-appointments.png"
+fi

@@ -439,22 +439,8 @@ bool TKalmoraScheduleModuleForm::BookThroughEditor(bool ABlocking, int LocationI
 void TKalmoraScheduleModuleForm::ShowConflicts(const QString &AResourceName, const QStringList &ALines)
 {
     LastConflictReport = ALines;
-    if (ALines.isEmpty())
-        return;
-    if (IsModuleNameRegistered(QStringLiteral("ConflictAppts"))) {
+    if (!ALines.isEmpty())
         ShowConflictAppointments(AResourceName, ALines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
-        return;
-    }
-    // Until the report is installed the conflicts are listed in a message,
-    // never dropped.
-    QStringList text;
-    for (const QString &line : ALines)
-        text << line.section(QLatin1Char('='), 0, 0) + QStringLiteral(", ") + line.section(QLatin1Char('='), 1);
-    if (KalmoraCustomResources)
-        KalmoraCustomResources->ShowMessage(
-            mtWarning, QStringLiteral("Conflict Appointments"),
-            QStringLiteral("The following appointments could not be booked for %1").arg(AResourceName),
-            text.join(QLatin1Char('\n')));
 }
 
 QString TKalmoraScheduleModuleForm::ResourceNameOf(int AResourceID) const

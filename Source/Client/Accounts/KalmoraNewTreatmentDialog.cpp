@@ -1202,35 +1202,44 @@ void TKalmoraNewTreatmentDialogForm::CarryOverUsage(TKalmoraCharge *ACharge)
     }
 }
 
+bool TKalmoraNewTreatmentDialogForm::QueryRate(const TKalmoraCharge &ACharge, int APartyID, const QString &AFeeCaption,
+                                               std::unique_ptr<TDataSet> &ARate)
+{
+    using namespace KalmoraNewTreatmentDialogLocal;
+    try {
+        ARate.reset(OpenQuery(Operation, QStringLiteral("INCIDENT_RATE"),
+                              {QStringLiteral("IncidentID"), QStringLiteral("FeePackageID"), QStringLiteral("FeeID"),
+                               QStringLiteral("Rate"), QStringLiteral("Duration"), QStringLiteral("Visits"),
+                               QStringLiteral("Quantity"), QStringLiteral("Units"), QStringLiteral("PayorID")},
+                              {ACharge.IncidentID, ACharge.FeePackageID(), ACharge.FeeID, QVariant(), ACharge.Duration,
+                               ACharge.Visits, ACharge.Quantity, CurrencyToVariant(ACharge.Units), APartyID}));
+        return true;
+    } catch (const EKalmoraException &E) {
+        QString message, kind;
+        ParseServerError(ExceptionMessage(E), message, kind);
+        if (!KalmoraCustomResources)
+            return false;
+        if (kind == QLatin1String(KalmoraErrorKind::FeeIsNotAvailable))
+            // The server's text carries one "%s": it is filled, never read as a pattern.
+            KalmoraCustomResources->ShowMessage(
+                mtWarning, QStringLiteral("New Treatment"), QStringLiteral("Invalid fee code."),
+                AFeeCaption + QStringLiteral(": ")
+                    + QString(message).replace(QStringLiteral("%s"), QStringLiteral("is disallowed for")));
+        else
+            KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("New Treatment"), QStringLiteral("System Error"),
+                                                ExceptionMessage(E));
+        return false;
+    }
+}
+
 bool TKalmoraNewTreatmentDialogForm::LoadRate(TKalmoraCharge *ACharge)
 {
     using namespace KalmoraNewTreatmentDialogLocal;
     const TKalmoraBillingRuleEntry *active = ACharge->ActiveRule(ACharge->ServiceDate);
     const int party = active ? active->PartyID : -1;
     std::unique_ptr<TDataSet> ds;
-    try {
-        ds.reset(OpenQuery(Operation, QStringLiteral("INCIDENT_RATE"),
-                           {QStringLiteral("IncidentID"), QStringLiteral("FeePackageID"), QStringLiteral("FeeID"),
-                            QStringLiteral("Rate"), QStringLiteral("Duration"), QStringLiteral("Visits"),
-                            QStringLiteral("Quantity"), QStringLiteral("Units"), QStringLiteral("PayorID")},
-                           {ACharge->IncidentID, ACharge->FeePackageID(), ACharge->FeeID, QVariant(), ACharge->Duration,
-                            ACharge->Visits, ACharge->Quantity, CurrencyToVariant(ACharge->Units), party}));
-    } catch (const EKalmoraException &E) {
-        QString message, kind;
-        ParseServerError(ExceptionMessage(E), message, kind);
-        if (KalmoraCustomResources) {
-            if (kind == QLatin1String(KalmoraErrorKind::FeeIsNotAvailable))
-                // The server's text carries one "%s": it is filled, never read as a pattern.
-                KalmoraCustomResources->ShowMessage(
-                    mtWarning, QStringLiteral("New Treatment"), QStringLiteral("Invalid fee code."),
-                    QStringLiteral("Fee: ") + QString(message).replace(QStringLiteral("%s"),
-                                                                       QStringLiteral("is disallowed for")));
-            else
-                KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("New Treatment"),
-                                                    QStringLiteral("System Error"), ExceptionMessage(E));
-        }
+    if (!QueryRate(*ACharge, party, QStringLiteral("Fee"), ds))
         return false;
-    }
     if (!ds)
         return false;
     ds->First();
@@ -1464,29 +1473,9 @@ bool TKalmoraNewTreatmentDialogForm::CheckRules(bool &ADiagnosis, bool &ABodyPar
         }
         if (!payor)
             continue;
-        try {
-            std::unique_ptr<TDataSet> ds(OpenQuery(
-                Operation, QStringLiteral("INCIDENT_RATE"),
-                {QStringLiteral("IncidentID"), QStringLiteral("FeePackageID"), QStringLiteral("FeeID"),
-                 QStringLiteral("Rate"), QStringLiteral("Duration"), QStringLiteral("Visits"),
-                 QStringLiteral("Quantity"), QStringLiteral("Units"), QStringLiteral("PayorID")},
-                {c.IncidentID, c.FeePackageID(), c.FeeID, QVariant(), c.Duration, c.Visits, c.Quantity,
-                 CurrencyToVariant(c.Units), payor->PartyID}));
-        } catch (const EKalmoraException &E) {
-            QString message, kind;
-            ParseServerError(ExceptionMessage(E), message, kind);
-            if (KalmoraCustomResources) {
-                if (kind == QLatin1String(KalmoraErrorKind::FeeIsNotAvailable))
-                    KalmoraCustomResources->ShowMessage(
-                        mtWarning, QStringLiteral("New Treatment"), QStringLiteral("Invalid fee code."),
-                        QStringLiteral("Fee Code") + QStringLiteral(": ")
-                            + QString(message).replace(QStringLiteral("%s"), QStringLiteral("is disallowed for")));
-                else
-                    KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("New Treatment"),
-                                                        QStringLiteral("System Error"), ExceptionMessage(E));
-            }
+        std::unique_ptr<TDataSet> rate;
+        if (!QueryRate(c, payor->PartyID, QStringLiteral("Fee Code"), rate))
             return false;
-        }
     }
     return true;
 }

@@ -174,6 +174,10 @@ protected:
     // The R1 check, the paying payor and its rate; false stops OK.
     bool CheckRules(bool &ADiagnosis, bool &ABodyPart, bool &AInjury, bool &AServiceLocation);
     bool CheckStatistics(bool ADiagnosis, bool ABodyPart, bool AInjury);
+    // The charge's rate for the party; false, after telling the user, when
+    // the server refuses it ("Invalid fee code." names AFeeCaption).
+    bool QueryRate(const TKalmoraCharge &ACharge, int APartyID, const QString &AFeeCaption,
+                   std::unique_ptr<TDataSet> &ARate);
     int CheckTransactionAnswer();
     // Removes this dialog's postings that are not committed.
     void RollBackPostings();

@@ -532,3 +532,26 @@ TEST_F(NewTreatmentEndToEnd, AfterAFailedCommitASecondOKPostsOnlyWhatWasNotCommi
               2);
     Res->Shown.clear();
 }
+
+TEST_F(NewTreatmentEndToEnd, AFeeThePayorDoesNotAllowIsRefusedBeforeAnythingIsPosted)
+{
+    const int brace = Fee("BRACE-RENT");
+    Server.Exec(QStringLiteral("INSERT INTO PAYOR_RATE (FEE_ID, PAYOR_ID, RATE, EXTENSIONTYPE_ID, FEE_ALLOWED, DELETED) "
+                               "VALUES (?, ?, 97.35, 6, 'N', 'N')"),
+                {brace, Insurer});
+    RunAdd([&](TStepDialog &D) {
+        Enter(D, brace);
+        ASSERT_FALSE(Res->Shown.isEmpty());
+        EXPECT_EQ(Res->Shown.first().trimmed(),
+                  QStringLiteral("Invalid fee code.|Fee: BRACE-RENT is disallowed for Blue Prairie Health"));
+        Res->Shown.clear();
+        D.btnSelectAll->click();
+        D.btnOK->click();
+        EXPECT_NE(D.ModalResult(), mrOk);
+        ASSERT_FALSE(Res->Shown.isEmpty());
+        EXPECT_TRUE(Res->Shown.last().startsWith(QStringLiteral("Invalid fee code.|Fee Code: BRACE-RENT")))
+            << Res->Shown.last().toStdString();
+    });
+    EXPECT_EQ(Postings(), 0);
+    Res->Shown.clear();
+}

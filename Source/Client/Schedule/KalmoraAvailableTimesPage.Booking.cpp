@@ -2,6 +2,7 @@
 // each, per location entry and in key order, with the times that could not
 // be booked gathered for the conflict report.
 #include "KalmoraAvailableTimesPage.h"
+#include "KalmoraAppointmentUpdate.h"
 
 #include "DB.h"
 #include "DateUtils.h"
@@ -45,11 +46,6 @@ QString TimeText(const TKalmoraAvailableSchedule &ASchedule)
     return QStringLiteral("%1 at %2")
         .arg(TKalmoraAvailableTimesPage::DayText(ASchedule, QStringLiteral("dddd, mmmm dd, yyyy")),
              FieldFormat::FormatDateTime(QStringLiteral("hh:mm AM/PM"), QDateTime(QDate(1899, 12, 30), TimeFromMinutes(ASchedule.AvailableTime))));
-}
-
-bool Ask(const QString &AQuestion)
-{
-    return KalmoraCustomResources && KalmoraCustomResources->ShowConfirmation(AQuestion, true);
 }
 
 } // namespace KalmoraAvailableTimesPageBookingLocal
@@ -206,20 +202,5 @@ void TKalmoraAvailableTimesPage::Book(bool ABlocking)
 // user's to overrule.
 bool TKalmoraAvailableTimesPage::ResourceAuthorized(int IncidentID, int ResourceID)
 {
-    std::unique_ptr<TDataSet> ds(Form()->OpenQuery(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("RESOURCE_AUTHORIZED"),
-                                                   {QStringLiteral("IncidentID"), QStringLiteral("ResourceID")},
-                                                   {IncidentID, ResourceID}));
-    if (!ds)
-        return true;
-    ds->First();
-    if (ds->Eof())
-        return true;
-    const QString result = ds->FieldByName(QStringLiteral("RESULT"))->AsString().trimmed().toUpper();
-    if (result == QLatin1String("Y") || result == QLatin1String("T") || result == QLatin1String("1") ||
-        result == QLatin1String("TRUE"))
-        return true;
-    return KalmoraAvailableTimesPageBookingLocal::Ask(
-        QStringLiteral("%1 is NOT Authorized to provide services for %2. Do you want to continue?")
-            .arg(ds->FieldByName(QStringLiteral("PROVIDER"))->AsString(),
-                 ds->FieldByName(QStringLiteral("PAYOR"))->AsString()));
+    return KalmoraResourceAuthorized(*Form(), IncidentID, ResourceID);
 }

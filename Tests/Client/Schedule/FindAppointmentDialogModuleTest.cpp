@@ -169,6 +169,10 @@ protected:
     TKalmoraFindAppointmentDialogModuleForm *Open(const QStringList &AParams = {}, const QVariantList &AArgs = {},
                                                   const QString &ALocations = QStringLiteral("Main=1\r\nNorth=2"))
     {
+        // The embedded available-times page reads the locations first.
+        const bool withPage = !AParams.contains(QStringLiteral("NoAvailableTimes"));
+        if (withPage)
+            Res.Answer(QStringLiteral("UserLocations"), ALocations);
         Res.Answer(QStringLiteral("UserLocations"), ALocations);
         Res.Answer(QStringLiteral("Resources"),
                    QStringLiteral(R"([{"resourcetype":0,"description":"Dr Ann","id":11},)"

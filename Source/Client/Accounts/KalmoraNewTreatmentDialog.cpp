@@ -424,7 +424,6 @@ TKalmoraNewTreatmentDialogForm::TKalmoraNewTreatmentDialogForm(QObject *AOwner, 
     grdBillingParties->OnEditAccept = [this](QObject *, int ACol, int ARow, QString &Value, bool &Accept) {
         if (ACol != 1)
             return;
-        FPartyEditOld = grdBillingParties->GetCells(ACol, ARow);
         QString reason;
         Accept = AcceptPartyAmount(ARow, Value, reason);
         if (!Accept && !reason.isEmpty() && KalmoraGlobalResources) {
@@ -546,11 +545,6 @@ void TKalmoraNewTreatmentDialogForm::ShowValidationHint(QWidget *AControl, const
     FHintText = AHeader;
     if (KalmoraGlobalResources)
         KalmoraGlobalResources->ShowHintAt(mtWarning, AControl, ARect, AHeader, QString());
-}
-
-int TKalmoraNewTreatmentDialogForm::ChargeLocation() const
-{
-    return FLocationID;
 }
 
 void TKalmoraNewTreatmentDialogForm::Handle(const std::function<void()> &AStep)

@@ -182,7 +182,6 @@ protected:
     // Removes this dialog's postings that are not committed.
     void RollBackPostings();
     bool IsCommitted(const TKalmoraCharge *ACharge) const { return FCommitted.contains(ACharge); }
-    int ChargeLocation() const;
 
     std::vector<std::unique_ptr<TKalmoraCharge>> FCharges;
     int FClientID = -1;
@@ -218,5 +217,4 @@ private:
     QHash<const TKalmoraCharge *, QStringList> FChargeFees;
     QWidget *FHintControl = nullptr;
     QString FHintText;
-    QString FPartyEditOld;
 };

@@ -190,6 +190,11 @@ TEST_F(NewTreatmentEndToEnd, RequiredMarksFollowTheCountTypeAndATimedFeeNeedsIts
         EXPECT_TRUE(D.lblUnitsRequired->isHidden());
         EXPECT_FALSE(D.lblDurationRequired->isHidden()) << "type 10 with a unit duration of 20";
         D.cbxFeeCodes->ChangeValue(QString::number(timed));
+        // F4 tells the fee's usage rule over the description.
+        ASSERT_TRUE(D.actFeeUsageRule->isEnabled());
+        D.actFeeUsageRule->trigger();
+        EXPECT_EQ(D.HintText(), QStringLiteral("Bill one unit per 15 minutes of direct contact."));
+        EXPECT_EQ(D.HintControl(), D.edtDescription);
         D.edtDuration->SetAsValue(QString());
         D.btnOK->click();
         EXPECT_EQ(D.HintText(), QStringLiteral("Fee duration is required"));
@@ -414,6 +419,9 @@ TEST_F(NewTreatmentEndToEnd, NewTreatmentFromTheClientRecordPostsAPackageThatSho
     Res->Shown.clear();
     WhenShown<TKalmoraNewTreatmentDialogForm>([&](TKalmoraNewTreatmentDialogForm *D) {
         EXPECT_EQ(D->grdCurrentTransactions->RowCount(), 2);
+        // Minutes and units do not add up: no count total.
+        EXPECT_EQ(D->grdCurrentTransactions->Columns()->GetItem(1)->Footer()->Caption(), QString());
+        EXPECT_EQ(D->grdCurrentTransactions->GetCells(2, 0), QStringLiteral("1 unit(s)"));
         EXPECT_EQ(D->grdCurrentTransactions->GetCells(3, 0), QStringLiteral("97112"));
         EXPECT_EQ(D->cbxFeeCodes->AsValue(), QString::number(package)) << "the last services were the package";
         D->btnCancel->click();

@@ -352,6 +352,18 @@ TKalmoraNewTreatmentDialogForm::TKalmoraNewTreatmentDialogForm(QObject *AOwner, 
     addAction(actFeeUsageRule);
     connect(actFeeUsageRule, &QAction::triggered, this, [this] { ShowFeeUsageRule(); });
 
+    // These lists are asked again whenever a combo builds its list: a
+    // provider or location added meanwhile can be chosen.
+    const auto listSource = [this](TKComboBox *ABox, const QString &AFunc, const QVariantList &Args) {
+        ABox->OnListSource = [this, AFunc, Args](QObject *, TStrings *AList) {
+            if (AList)
+                AList->SetText(VarToStr(CallFunc(KalmoraNewTreatmentDialogLocal::Lookup, AFunc, Args)));
+        };
+    };
+    listSource(cbxTreatingProviders, QStringLiteral("Providers"), {-1});
+    listSource(cbxLocationCodes, QStringLiteral("Description"), {QStringLiteral("SERVICE_LOCATION"), -1});
+    listSource(cbxTreatmentLocations, QStringLiteral("TreatmentLocations"), {});
+
     // The change handlers.
     cbxIncidents->OnChange = [this](QObject *) { IncidentChanged(); };
     cbxFeeCodes->OnChange = [this](QObject *) {

@@ -1,6 +1,7 @@
 #include "KalmoraWaitingListModule.h"
 
 #include "DB.h"
+#include "FieldFormat.h"
 #include "Finally.h"
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
@@ -331,6 +332,13 @@ void TKalmoraWaitingListModuleForm::KCustomModuleFormViewInitialize(QObject *Sen
 
 void TKalmoraWaitingListModuleForm::KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule)
 {
+    // An entry saved since the list was read (the entry screen names it in
+    // ContextID) is read with the list again before the row is located.
+    TKCustomModule *module = Module();
+    TDataSet *rows = dsGrid->DataSet();
+    const int wanted = module ? VarToInt(module->GetContexts(QStringLiteral("ContextID"))) : -1;
+    if (wanted > 0 && rows && rows->Active() && !rows->Locate(QStringLiteral("ID"), wanted))
+        KCustomModuleFormViewInitialize(Sender, AModule);
     TKalmoraListModuleForm::KCustomModuleFormViewActivate(Sender, AModule);
     FNoteClientID = FNoteIncidentID = -1;
     if (RowInt("CLIENT_ID") <= 0) {
@@ -453,18 +461,11 @@ void TKalmoraWaitingListModuleForm::RowLook(int ARow, TColor &ATextColor, QFont 
 {
     if (!grdList->IsDataSetAvailable() || ARow < 0 || ARow >= grdList->RowCount())
         return;
-    TDataSet *ds = dsGrid->DataSet();
-    const auto dateOf = [&](const char *AField) {
+    // The grid hands a date over as the field writes it.
+    const auto dateOf = [this, ARow](const char *AField) {
+        QDate d;
         const QString text = grdList->FieldByName(QString::fromLatin1(AField), ARow);
-        if (text.isEmpty())
-            return QDate();
-        if (TField *f = ds->FindField(QString::fromLatin1(AField)); f && f->DataType() == ftDate) {
-            QDate d = QDate::fromString(text, Qt::ISODate);
-            if (!d.isValid())
-                d = QLocale().toDate(text, QLocale::ShortFormat);
-            return d.isValid() ? d : QDate(1900, 1, 1);
-        }
-        return QDate(1900, 1, 1);
+        return !text.isEmpty() && FieldFormat::ParseDate(text, d) ? d : QDate();
     };
     const QDate expiry = dateOf("EXPIRY_DATE");
     if (expiry.isValid() && expiry < QDate::currentDate())

@@ -364,10 +364,11 @@ void LoadDemo(TKalmoraServer &server)
             const int admin = SQLScalar(db, QStringLiteral("SELECT MIN(ID) FROM KALMORA_USERS")).toInt();
             const QVariant type = SQLScalar(db, QStringLiteral("SELECT MIN(ID) FROM WAITINGLIST_TYPE"));
             const QDate today = QDate::currentDate();
-            QSqlQuery clients = SQLExec(db, QStringLiteral("SELECT I.CLIENT_ID, I.ID FROM INCIDENT I JOIN CONTACT C ON "
-                                                           "C.ID = I.CLIENT_ID WHERE C.CONTACT_TYPE = 'PT' AND "
-                                                           "NOT EXISTS (SELECT 1 FROM WAITING_LIST W WHERE W.CLIENT_ID "
-                                                           "= I.CLIENT_ID) ORDER BY I.ID LIMIT 2"));
+            QSqlQuery clients = SQLExec(db, QStringLiteral("SELECT I.CLIENT_ID, MAX(I.ID) FROM INCIDENT I JOIN CONTACT C "
+                                                           "ON C.ID = I.CLIENT_ID WHERE C.CONTACT_TYPE = 'PT' AND NOT "
+                                                           "EXISTS (SELECT 1 FROM WAITING_LIST W WHERE W.CLIENT_ID = "
+                                                           "I.CLIENT_ID) GROUP BY I.CLIENT_ID ORDER BY I.CLIENT_ID "
+                                                           "LIMIT 2"));
             QList<QPair<QVariant, QVariant>> others;
             while (clients.next())
                 others << qMakePair(clients.value(0), clients.value(1));

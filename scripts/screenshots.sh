@@ -214,3 +214,11 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Practice" ]; then
     --gtest_filter='FeesEndToEnd.*:FeeRecordEndToEnd.*:InventoryAndAccountingEndToEnd.*' >>"$LOG" 2>&1 &&
     echo "saved $OUT/30-recurring-charges.png .. $OUT/36-customize-accounting.png"
 fi
+
+# The waiting list of every demo office and one entry with its preferred
+# times, as the waiting list's end-to-end test opens them.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Schedule" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Schedule" \
+    --gtest_filter='WaitingListDemoEndToEnd.*' >>"$LOG" 2>&1 &&
+    echo "saved $OUT/waiting-list.png, $OUT/waiting-list-entry.png"
+fi

@@ -126,7 +126,9 @@ TKalmoraWaitingListDetailModuleForm::TKalmoraWaitingListDetailModuleForm(QObject
     grdScheduleDays->SetHeaderSize(25);
     grdScheduleDays->AutoAppendAtEof = false;
     ScheduleFlags = std::make_unique<TKalmoraScheduleRowFlags>(this, grdScheduleDays, FSelections.get());
-    ScheduleFlags->AddColumn("colScheduleFlag")->Header()->SetImageIndex(0);
+    TKDBImageColumn *flag = ScheduleFlags->AddColumn("colScheduleFlag");
+    flag->Header()->SetCaption(QString());
+    flag->Header()->SetImageIndex(0);
     const auto combo = [this](const char *AName, const char *AField, const char *ACaption, const char *AEmpty) {
         auto *column = grdScheduleDays->AddColumn<TKDBComboBoxColumn>();
         column->setObjectName(QString::fromLatin1(AName));

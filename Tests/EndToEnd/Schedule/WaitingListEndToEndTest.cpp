@@ -486,11 +486,25 @@ using WaitingListDemoEndToEnd = WaitingListEndToEndTestLocal::WaitingListDemoEnd
 TEST_F(WaitingListDemoEndToEnd, TheDemoListsEntriesWithPreferredTimes)
 {
     ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1, true));
-    EXPECT_GE(Server.Scalar(QStringLiteral("SELECT COUNT(DISTINCT SERVICELOCATION_ID) FROM WAITING_LIST")).toInt(), 1);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(DISTINCT SERVICELOCATION_ID) FROM WAITING_LIST")).toInt(), 2);
     EXPECT_GT(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM WAITINGLIST_SCHEDULE")).toInt(), 0);
     auto *form = OpenList();
     ASSERT_TRUE(form);
     EXPECT_GE(form->grdList->RowCount(), 2);
+    // every office: one entry has expired, one client was discharged
+    ASSERT_EQ(form->cbxLocations->itemData(0).toInt(), 0);
+    form->cbxLocations->setCurrentIndex(0);
+    emit form->cbxLocations->activated(0);
+    int grey = 0, struck = 0;
+    for (int r = 0; r < form->grdList->RowCount(); ++r) {
+        TColor color = clWindowText;
+        QFont font;
+        form->RowLook(r, color, font);
+        grey += color == clBtnShadow;
+        struck += font.strikeOut();
+    }
+    EXPECT_EQ(grey, 1);
+    EXPECT_GE(struck, 1);
     SaveShot(form, "waiting-list", QSize(1100, 500));
     form->grdList->SetCurrentRow(0);
     auto *entry = OpenEntry(form->grdList->FieldByName(QStringLiteral("ID"), 0).toInt(), 1);

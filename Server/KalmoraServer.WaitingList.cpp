@@ -364,29 +364,31 @@ void LoadDemo(TKalmoraServer &server)
             const int admin = SQLScalar(db, QStringLiteral("SELECT MIN(ID) FROM KALMORA_USERS")).toInt();
             const QVariant type = SQLScalar(db, QStringLiteral("SELECT MIN(ID) FROM WAITINGLIST_TYPE"));
             const QDate today = QDate::currentDate();
-            QSqlQuery clients = SQLExec(db, QStringLiteral("SELECT I.CLIENT_ID, MAX(I.ID) FROM INCIDENT I JOIN CONTACT C "
-                                                           "ON C.ID = I.CLIENT_ID WHERE C.CONTACT_TYPE = 'PT' AND NOT "
-                                                           "EXISTS (SELECT 1 FROM WAITING_LIST W WHERE W.CLIENT_ID = "
-                                                           "I.CLIENT_ID) GROUP BY I.CLIENT_ID ORDER BY I.CLIENT_ID "
-                                                           "LIMIT 2"));
-            QList<QPair<QVariant, QVariant>> others;
-            while (clients.next())
-                others << qMakePair(clients.value(0), clients.value(1));
-            for (int n = 0; n < others.size(); ++n) {
-                const bool expired = n == 0;
+            // One client still in care whose wait ran out, and one already
+            // discharged (the demo's own discharge, not one made here).
+            const auto pick = [&db](bool ADischarged) {
+                QSqlQuery q = SQLExec(
+                    db, QStringLiteral("SELECT I.CLIENT_ID, MAX(I.ID) FROM INCIDENT I JOIN CONTACT C ON C.ID = "
+                                       "I.CLIENT_ID WHERE C.CONTACT_TYPE = 'PT' AND I.DISCHARGE_DATE IS %1 NULL AND "
+                                       "NOT EXISTS (SELECT 1 FROM WAITING_LIST W WHERE W.CLIENT_ID = I.CLIENT_ID) "
+                                       "GROUP BY I.CLIENT_ID ORDER BY I.CLIENT_ID DESC LIMIT 1")
+                            .arg(ADischarged ? QStringLiteral("NOT") : QString()));
+                return q.next() ? qMakePair(q.value(0), q.value(1)) : qMakePair(QVariant(), QVariant());
+            };
+            for (const bool expired : {true, false}) {
+                const auto client = pick(!expired);
+                if (client.first.isNull())
+                    continue;
                 SQLExec(db,
                         QStringLiteral("INSERT INTO WAITING_LIST (CLIENT_ID, INCIDENT_ID, REQUEST_DATE, EXPIRY_DATE, "
                                        "SERVICELOCATION_ID, DURATION, COMMENTS, SCHEDULED, USER_ID, WAITINGLISTTYPE_ID) "
                                        "VALUES (?, ?, ?, ?, ?, ?, ?, 'N', ?, ?)"),
-                        {others[n].first, others[n].second, Iso(today.addDays(expired ? -40 : -3)),
+                        {client.first, client.second, Iso(today.addDays(expired ? -40 : -3)),
                          expired ? QVariant(Iso(today.addDays(-5))) : QVariant(Iso(today.addDays(30))), second,
                          expired ? 45 : 30,
-                         expired ? QStringLiteral("Asked for mornings; no word since.") : QStringLiteral("Discharged, "
-                                                                                                          "wants a check-up."),
+                         expired ? QStringLiteral("Asked for mornings; no word since.")
+                                 : QStringLiteral("Discharged, wants a check-up."),
                          admin > 0 ? QVariant(admin) : QVariant(), type});
-                if (!expired)
-                    SQLExec(db, QStringLiteral("UPDATE INCIDENT SET DISCHARGE_DATE = COALESCE(DISCHARGE_DATE, ?) WHERE ID = ?"),
-                            {Iso(today.addDays(-10)), others[n].second});
             }
             SQLExec(db, QStringLiteral("UPDATE WAITING_LIST SET ORDINAL = ID WHERE ORDINAL IS NULL"));
             SQLExec(db, QStringLiteral("UPDATE WAITING_LIST SET USER_ID = ? WHERE USER_ID IS NULL"),

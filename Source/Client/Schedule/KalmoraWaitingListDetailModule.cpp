@@ -23,6 +23,8 @@
 #include "Variants.h"
 
 #include <QDate>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -571,8 +573,9 @@ void TKalmoraWaitingListDetailModuleForm::LocationChosen()
 void TKalmoraWaitingListDetailModuleForm::MailTo(TKButtonEdit *AEdit)
 {
     const QString address = AEdit->AsValue().trimmed();
-    if (!address.isEmpty() && KalmoraGlobalResources)
-        KalmoraGlobalResources->OpenFile(this, QStringLiteral("mailto:") + address);
+    // The system's mail program, not a file: an address is no file to be found.
+    if (!address.isEmpty())
+        QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") + address));
 }
 
 bool TKalmoraWaitingListDetailModuleForm::CheckDataIntegrity()

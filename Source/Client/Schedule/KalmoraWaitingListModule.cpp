@@ -413,28 +413,8 @@ void TKalmoraWaitingListModuleForm::MoveEntry(int AStep)
         return;
     // Each position keeps its ORDINAL; everything else changes places, as
     // the server now orders them.
-    const auto values = [ds](int AID) {
-        QVariantList v;
-        if (ds->Locate(QStringLiteral("ID"), AID))
-            for (int i = 0; i < ds->FieldCount(); ++i)
-                v << ds->Fields().Fields(i)->Value();
-        return v;
-    };
-    const QVariantList a = values(id), b = values(neighbour);
-    if (a.isEmpty() || b.isEmpty())
+    if (!SwapRowValues(id, neighbour, QStringLiteral("ORDINAL")))
         return;
-    const auto write = [ds](int AID, const QVariantList &AValues) {
-        if (!ds->Locate(QStringLiteral("ID"), AID))
-            return;
-        ds->Edit();
-        for (int i = 0; i < ds->FieldCount(); ++i)
-            if (ds->Fields().Fields(i)->FieldName() != QLatin1String("ORDINAL"))
-                ds->Fields().Fields(i)->SetValue(AValues.value(i));
-        ds->Post();
-    };
-    write(neighbour, a); // the neighbour's position now shows the moved entry ...
-    write(id, b);        // ... found by its old ID, now the neighbour's
-    ds->Locate(QStringLiteral("ID"), id);
     ForgetChange(KalmoraWaitingListModuleLocal::ListSet);
     if (CanTakeFocus(grdList))
         grdList->setFocus();

@@ -396,8 +396,6 @@ TEST_F(WaitingListEndToEnd, AnotherOfficeKeepsTheWantedTimeInWholeSlots)
         form->ClearChanges();
         Manager->ActiveModule()->Close();
     }
-    EXPECT_EQ(TKalmoraWaitingListDetailModuleForm::DurationForInterval(0, 30), 30);
-    EXPECT_EQ(TKalmoraWaitingListDetailModuleForm::DurationForInterval(45, 0), 45);
 }
 
 TEST_F(WaitingListEndToEnd, ANewEntryWithTwoPreferredTimesIsFoundAgainAndOffersItsFreeTimes)

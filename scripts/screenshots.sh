@@ -215,6 +215,14 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Practice" ]; then
     echo "saved $OUT/30-recurring-charges.png .. $OUT/36-customize-accounting.png"
 fi
 
+# The provider, physician, other-contact, office and treatment-location lists
+# opened from their menu items, as their end-to-end test drives them.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Practice" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Practice" \
+    --gtest_filter='ContactsEndToEnd.*' >>"$LOG" 2>&1 &&
+    echo "saved $OUT/40-provider-list.png .. $OUT/44-treatment-location-list.png"
+fi
+
 # The waiting list of every demo office and one entry with its preferred
 # times, as the waiting list's end-to-end test opens them.
 if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Schedule" ]; then

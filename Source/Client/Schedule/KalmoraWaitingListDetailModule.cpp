@@ -180,6 +180,11 @@ TKalmoraWaitingListDetailModuleForm::TKalmoraWaitingListDetailModuleForm(QObject
         if (!IsUpdating())
             ShowPanels();
     };
+    cbxIncidents->OnDrawListItem = [this](QObject *, QPainter &ACanvas, int Index, bool Selected, QRect &ARect, int &,
+                                          bool &Handled) {
+        DrawMarkedListItem(*cbxIncidents->Items(), ACanvas, ARect, Selected, Index);
+        Handled = true;
+    };
     cbxLocations->OnChange = [this](QObject *) { LocationChosen(); };
 
     // The screen's actions.
@@ -255,6 +260,7 @@ TKalmoraWaitingListDetailModuleForm::~TKalmoraWaitingListDetailModuleForm()
     dsScheduleDays->OnDataChange = nullptr;
     cbxClients->OnChange = nullptr;
     cbxIncidents->OnChange = nullptr;
+    cbxIncidents->OnDrawListItem = nullptr;
     cbxLocations->OnChange = nullptr;
 }
 
@@ -327,11 +333,9 @@ void TKalmoraWaitingListDetailModuleForm::LoadIncidents(int AClientID)
     }
     TStringList items;
     items.SetText(ClientActiveIncidents(-1, AClientID, FShowDischargedClients));
+    // The server marks the incidents that are no longer active; they are drawn grey.
     StripItemMarkers(items);
-    QStringList lines;
-    for (int i = 0; i < items.Count(); ++i)
-        lines << items.Strings(i);
-    cbxIncidents->SetItems(lines);
+    cbxIncidents->SetItems(items);
 }
 
 void TKalmoraWaitingListDetailModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)

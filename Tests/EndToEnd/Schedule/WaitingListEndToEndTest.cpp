@@ -1,8 +1,8 @@
 // The waiting list screens against the development server: the list of one
 // office or of all the user's offices, the order change, the name search and
 // the row looks; the entry screen's first save, its preferred times and its
-// checks; and a new entry from the list to the appointment finder, whose
-// opening is recorded instead of shown.
+// checks; a new entry from the list to the appointment finder, whose
+// opening is recorded; and the demo's entries, one opening the finder itself.
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
 #include "Editors/OrbelSpinEdit.h"
@@ -481,7 +481,7 @@ protected:
 
 using WaitingListDemoEndToEnd = WaitingListEndToEndTestLocal::WaitingListDemoEndToEnd;
 
-TEST_F(WaitingListDemoEndToEnd, TheDemoListsEntriesWithPreferredTimes)
+TEST_F(WaitingListDemoEndToEnd, TheDemoListsEntriesWithPreferredTimesAndOpensTheFinderOnThem)
 {
     ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1, true));
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(DISTINCT SERVICELOCATION_ID) FROM WAITING_LIST")).toInt(), 2);
@@ -505,6 +505,20 @@ TEST_F(WaitingListDemoEndToEnd, TheDemoListsEntriesWithPreferredTimes)
     EXPECT_GE(struck, 1);
     SaveShot(form, "waiting-list", QSize(1100, 500));
     form->grdList->SetCurrentRow(0);
+
+    // the appointment finder itself, on the entry's preferred times
+    const int first = form->grdList->FieldByName(QStringLiteral("ID"), 0).toInt();
+    Show(form);
+    form->grdList->setFocus();
+    ASSERT_TRUE(form->actSearchAvailableTimes->Execute());
+    TKCustomModule *finder = Manager->ActiveModule();
+    ASSERT_TRUE(finder && finder->ClassType());
+    EXPECT_EQ(finder->ClassType()->ModuleName(), QStringLiteral("M_0_H"));
+    EXPECT_EQ(finder->GetContexts(QStringLiteral("WaitingListID")).toInt(), first);
+    EXPECT_FALSE(finder->GetContexts(QStringLiteral("NoAvailableTimes")).toBool());
+    EXPECT_EQ(finder->GetContexts(QStringLiteral("ClientID")).toInt(),
+              form->grdList->FieldByName(QStringLiteral("CLIENT_ID"), 0).toInt());
+    finder->Close();
     auto *entry = OpenEntry(form->grdList->FieldByName(QStringLiteral("ID"), 0).toInt(), 1);
     ASSERT_TRUE(entry);
     EXPECT_GT(entry->DataSetByName(QStringLiteral("WaitingList.Schedule"))->RecordCount(), 0);

@@ -211,7 +211,7 @@ fi
 # neuromuscular package entered, as its end-to-end test drives it.
 if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Accounts" ]; then
   KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Accounts" \
-    --gtest_filter='*NewTreatmentFromTheClientRecord*' >>"$LOG" 2>&1 && echo "saved $OUT/45-new-treatment-dialog.png"
+    --gtest_filter='*NewTreatmentFromTheClientRecord*' >>"$LOG" 2>&1 && echo "saved $OUT/37-new-treatment-dialog.png"
 fi
 
 # Fees, packages, recurring charges, inventory and the accounting settings,

@@ -408,7 +408,7 @@ TEST_F(NewTreatmentEndToEnd, NewTreatmentFromTheClientRecordPostsAPackageThatSho
         D->edtServiceDate->ChangeValue(D->edtServiceDate->AsValue());
         D->cbxFeeCodes->ChangeValue(QString::number(package));
         D->btnSelectAll->click();
-        SaveShot(D, "45-new-treatment-dialog", QSize(1060, 720));
+        SaveShot(D, "37-new-treatment-dialog", QSize(1060, 720));
         D->btnOK->click();
         posted = D->ModalResult() == mrOk;
         if (!posted)

@@ -358,14 +358,16 @@ TSOAReply ServiceCharge(TKalmoraServer &server, TCall &call)
 
 // ---------------------------------------------------------------- the incident's services and parties
 
-// "CURRENT_TRANSACTIONS" (IncidentID, TransactionID): the committed services
-// of the incident but the one being edited, with who they were charged to
+// "CURRENT_TRANSACTIONS" (IncidentID, TransactionID[, BatchID]): the
+// committed services of the incident but the one being edited (and those of
+// the caller's own batch not yet committed), with who they were charged to
 // and their count in the fee's unit.
 TSOAReply CurrentTransactions(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {QStringLiteral("IncidentID"), QStringLiteral("TransactionID")});
+    CheckParams(call, {QStringLiteral("IncidentID"), QStringLiteral("TransactionID"), QStringLiteral("BatchID")});
     const int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
     const int transaction = VarToInt(call.Param(QStringLiteral("TransactionID")));
+    const int batch = call.HasParam(QStringLiteral("BatchID")) ? VarToInt(call.Param(QStringLiteral("BatchID"))) : 0;
     TSOAReply reply;
     server.Run([&](QSqlDatabase &db) {
         reply.ResultStream = server.QueryStream(
@@ -379,9 +381,9 @@ TSOAReply CurrentTransactions(TKalmoraServer &server, TCall &call)
                 "WHEN 9 THEN 'M' WHEN 10 THEN 'U' ELSE 'V' END AS COUNT_TYPE, F.CODE AS FEE_CODE, T.DESCRIPTION AS "
                 "FEE_DESCRIPTION, COALESCE(P.DISPLAY_NAME, P.LAST_NAME) AS PROVIDER, T.AMOUNT, T.VISITS FROM "
                 "SERVICE_TRANSACTION T LEFT JOIN FEE F ON F.ID = T.FEE_ID LEFT JOIN CONTACT P ON P.ID = T.PROVIDER_ID "
-                "WHERE T.INCIDENT_ID = ? AND T.ID <> ? AND (T.BATCH_COMMITTED = 'Y' OR T.BATCH_ID IS NULL) ORDER BY "
-                "T.SERVICE_DATE, T.ID"),
-            {incident, transaction}, CatalogueFunctionFields(Operation, QStringLiteral("CURRENT_TRANSACTIONS")),
+                "WHERE T.INCIDENT_ID = ? AND T.ID <> ? AND (T.BATCH_COMMITTED = 'Y' OR T.BATCH_ID IS NULL OR (? > 0 AND "
+                "T.BATCH_ID = ?)) ORDER BY T.SERVICE_DATE, T.ID"),
+            {incident, transaction, batch, batch}, CatalogueFunctionFields(Operation, QStringLiteral("CURRENT_TRANSACTIONS")),
             call.DefinitionsOnly());
     });
     return reply;

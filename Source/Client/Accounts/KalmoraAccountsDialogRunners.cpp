@@ -2,6 +2,7 @@
 
 #include "Accounts/KalmoraInvoiceReprintOptionDialog.h"
 #include "Accounts/KalmoraNewContactDialog.h"
+#include "Accounts/KalmoraMutipleNewTreatmentDialog.h"
 #include "Accounts/KalmoraNewTreatmentDialog.h"
 #include "Accounts/KalmoraProduceClientInvoiceDialog.h"
 #include "Accounts/KalmoraProduceIncidentInvoiceDialog.h"
@@ -93,6 +94,15 @@ void RegisterAccountsDialogRunners()
     };
     runners.NewTreatment = [](QObject *AOwner, int ApptID, int ProgressNoteID, int ClientID, int IncidentID) {
         TKalmoraNewTreatmentDialogForm dialog(AOwner);
+        TKalmoraServiceEntryResult result;
+        QDate date;
+        result.IncidentID = dialog.Add(ApptID, ProgressNoteID, ClientID, IncidentID, date, result.TransactionFees,
+                                       result.BatchID, result.ProviderID, result.ForcePQRSFuncEntry);
+        result.ServiceDate = date;
+        return result;
+    };
+    runners.MultipleNewTreatment = [](QObject *AOwner, int ApptID, int ProgressNoteID, int ClientID, int IncidentID) {
+        TKalmoraMultipleNewTreatmentDialogForm dialog(AOwner);
         TKalmoraServiceEntryResult result;
         QDate date;
         result.IncidentID = dialog.Add(ApptID, ProgressNoteID, ClientID, IncidentID, date, result.TransactionFees,

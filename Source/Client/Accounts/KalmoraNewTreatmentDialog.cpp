@@ -969,11 +969,19 @@ void TKalmoraNewTreatmentDialogForm::LoadCurrentTransactions(int IncidentID)
 {
     using namespace KalmoraNewTreatmentDialogLocal;
     FCurrentTransactions.reset();
+    // A read-only grid keeps its rows; the list is read anew every time.
+    grdCurrentTransactions->ReadOnly = false;
     grdCurrentTransactions->ClearRows(true);
+    grdCurrentTransactions->ReadOnly = true;
     const int single = FCharges.size() == 1 ? FCharges.front()->TransactionID : -1;
-    FCurrentTransactions.reset(OpenQuery(Operation, QStringLiteral("CURRENT_TRANSACTIONS"),
-                                         {QStringLiteral("IncidentID"), QStringLiteral("TransactionID")},
-                                         {IncidentID, single > 0 ? single : -1}));
+    QStringList names{QStringLiteral("IncidentID"), QStringLiteral("TransactionID")};
+    QVariantList values{IncidentID, single > 0 ? single : -1};
+    // A dialog that posts as it goes lists its own batch before the commit.
+    if (FListOwnBatch && FBatchID > 0) {
+        names << QStringLiteral("BatchID");
+        values << FBatchID;
+    }
+    FCurrentTransactions.reset(OpenQuery(Operation, QStringLiteral("CURRENT_TRANSACTIONS"), names, values));
     TKColumns *cols = grdCurrentTransactions->Columns();
     cols->GetItem(1)->Footer()->SetCaption(QString());
     cols->GetItem(2)->Footer()->SetCaption(QString());
@@ -999,7 +1007,9 @@ void TKalmoraNewTreatmentDialogForm::LoadCurrentTransactions(int IncidentID)
     }
     // Newest first.
     QList<QStringList> rows;
+    QList<int> ids;
     for (ds->First(); !ds->Eof(); ds->Next()) {
+        ids.prepend(Int(ds, "ID"));
         const QString count = Money(ds, "TRANS_COUNT").FormatFloat(QStringLiteral("0.##"));
         const QDate date = ds->FieldByName(QStringLiteral("SERVICE_DATE"))->AsDateTime().date();
         rows.prepend({QLocale().toString(date, QLocale::ShortFormat), Str(ds, "CHARGED_TO"),
@@ -1009,8 +1019,10 @@ void TKalmoraNewTreatmentDialogForm::LoadCurrentTransactions(int IncidentID)
                       Money(ds, "AMOUNT").FormatFloat(MoneyFormat)});
     }
     grdCurrentTransactions->BeginUpdate();
-    for (const QStringList &r : rows)
-        grdCurrentTransactions->AddCells(r);
+    for (int i = 0; i < rows.size(); ++i) {
+        grdCurrentTransactions->AddCells(rows[i]);
+        grdCurrentTransactions->GetRows(grdCurrentTransactions->RowCount() - 1)->Tag = ids[i];
+    }
     grdCurrentTransactions->EndUpdate();
     ds->First();
     if (grdCurrentTransactions->RowCount() > 0)

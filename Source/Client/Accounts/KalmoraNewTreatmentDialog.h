@@ -182,6 +182,8 @@ protected:
     // Removes this dialog's postings that are not committed.
     void RollBackPostings();
     bool IsCommitted(const TKalmoraCharge *ACharge) const { return FCommitted.contains(ACharge); }
+    // The fee lines the charge's last posting made.
+    QStringList ChargeFees(const TKalmoraCharge *ACharge) const { return FChargeFees.value(ACharge); }
 
     std::vector<std::unique_ptr<TKalmoraCharge>> FCharges;
     int FClientID = -1;
@@ -193,6 +195,8 @@ protected:
     int FCurrentTransactionID = 0;
     int FBatchID = 0;
     int FAppointmentID = -1;
+    // The list of charged services also shows this dialog's uncommitted batch.
+    bool FListOwnBatch = false;
 
 private:
     // Change handlers of the controls.

@@ -2,7 +2,9 @@
 // to pre-fill an entry (the last services of an incident, an appointment's
 // service), the charges of a fee or package, the services already charged,
 // the incident's paying parties and office taxes, the pre-posting check and
-// the commit of one posted transaction.
+// the commit of one posted transaction; for editing a posted service its
+// row, shares and splits, what hangs on it, its deletion and its update in
+// place.
 //
 // Postings of a batch are not part of the account until "CommitTransaction"
 // (or the batch's commit) marks them: the lists of charged services show
@@ -475,16 +477,180 @@ TSOAReply CheckTransaction(TKalmoraServer &server, TCall &call)
     return Value(answer);
 }
 
-// "CommitTransaction" (transaction, "Y", forced measure entry): the posting
-// becomes part of the account.
+// "CommitTransaction" (transaction, "Y"/"N", forced measure entry): the
+// posting becomes part of the account. The flag says whether the measure
+// entry may follow (the edit of a posted service sends "N"); it never leaves
+// a commit undone.
 TSOAReply CommitTransaction(TKalmoraServer &server, TCall &call)
 {
     const int transaction = VarToInt(call.Arg(0));
     server.CheckWriteRight(call.Session, QStringLiteral("SERVICE_TRANSACTION"), 1);
     int changed = 0;
     server.Run([&](QSqlDatabase &db) {
-        SQLExec(db, QStringLiteral("UPDATE SERVICE_TRANSACTION SET BATCH_COMMITTED = ? WHERE ID = ?"),
-                {Flag(call.Arg(1)), transaction});
+        SQLExec(db, QStringLiteral("UPDATE SERVICE_TRANSACTION SET BATCH_COMMITTED = 'Y' WHERE ID = ?"), {transaction});
+        changed = SQLScalar(db, QStringLiteral("SELECT changes()")).toInt();
+    });
+    if (changed == 0)
+        throw Exception(QStringLiteral("Transaction %1 not found.").arg(transaction));
+    return Value(changed);
+}
+
+// ---------------------------------------------------------------- editing a posted service
+
+// "TRANSACTION" (TransactionID): the posted service as the edit dialog
+// loads it, with what its fee and incident bring; no row when unknown.
+TSOAReply TransactionRow(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("TransactionID")});
+    const int transaction = VarToInt(call.Param(QStringLiteral("TransactionID")));
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        QList<TRow> rows;
+        const TRow t = FirstRecord(db, QStringLiteral("SELECT * FROM SERVICE_TRANSACTION WHERE ID = ?"), {transaction});
+        if (!t.isEmpty()) {
+            const TRow facts = IncidentFacts(db, VarToInt(t.value(QStringLiteral("INCIDENT_ID"))));
+            const TRow fee = FeeFacts(db, VarToInt(t.value(QStringLiteral("FEE_ID"))));
+            TRow row;
+            for (const char *c : {"ID", "SERVICE_DATE", "INCIDENT_ID", "FEEPACKAGE_ID", "FEE_ID", "PROVIDER_ID",
+                                  "SERVICELOCATION_ID", "DURATION", "VISITS", "QUANTITY", "UNITS", "ALLOW_COMPENSATION",
+                                  "PROGRESSNOTE_REQUIRED", "APPOINTMENT_ID", "TREATMENTLOCATION_ID", "AT_HOME",
+                                  "ORIGINAL_AMOUNT", "ORIGINAL_AMOUNT_4", "HOURLY_RATE", "EXTENSIONTYPE_ID",
+                                  "BILLINGPROVIDER_ID"})
+                row.insert(QLatin1String(c), t.value(QLatin1String(c)));
+            row.insert(QStringLiteral("PACKAGE_ID"), t.value(QStringLiteral("FEEPACKAGE_ID")));
+            if (VarToInt(t.value(QStringLiteral("FEEPACKAGE_ID"))) > 0)
+                row.insert(QStringLiteral("PACKAGE_DESCRIPTION"),
+                           SQLScalar(db, QStringLiteral("SELECT DESCRIPTION FROM FEE WHERE ID = ?"),
+                                     {t.value(QStringLiteral("FEEPACKAGE_ID"))}));
+            row.insert(QStringLiteral("FEE_DESCRIPTION"), t.value(QStringLiteral("DESCRIPTION")));
+            row.insert(QStringLiteral("TOTAL_AMOUNT"), t.value(QStringLiteral("AMOUNT")));
+            row.insert(QStringLiteral("TOTAL_AMOUNT_4"), t.value(QStringLiteral("AMOUNT_4")));
+            for (int i = 1; i <= 4; ++i)
+                row.insert(QStringLiteral("MODIFIER_CODE%1").arg(i), t.value(QStringLiteral("MODIFIER%1").arg(i)));
+            for (const char *c : {"CLIENT_ID", "CLIENT_NAME", "INCIDENT_LOCATIONID"})
+                row.insert(QLatin1String(c), facts.value(QLatin1String(c)));
+            row.insert(QStringLiteral("LOCATION_ID"), facts.value(QStringLiteral("INCIDENT_LOCATIONID")));
+            for (const char *c : {"UNIT_DURATION", "CAN_MODIFY_DESCRIPTION", "SPLITINFO_REQUIRED", "TIMED_FEECODE",
+                                  "CLIENT_ONLY"})
+                row.insert(QLatin1String(c), fee.value(QLatin1String(c)));
+            row.insert(QStringLiteral("FEE_EXTENSIONTYPEID"), fee.value(QStringLiteral("EXTENSIONTYPE_ID")));
+            row.insert(QStringLiteral("ENTRY_DATE"), t.value(QStringLiteral("CREATED_AT")));
+            rows << row;
+        }
+        reply.ResultStream = RowsStream(server, db, call, Operation, QStringLiteral("TRANSACTION"), rows);
+    });
+    return reply;
+}
+
+// "SERVICE_SPLITINFO" (TransactionID): the provider splits of a posted
+// service not deleted; without a transaction an empty table to fill.
+TSOAReply ServiceSplitInfo(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("TransactionID")});
+    const int transaction = call.HasParam(QStringLiteral("TransactionID"))
+                                ? VarToInt(call.Param(QStringLiteral("TransactionID")))
+                                : 0;
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT PROVIDER_ID, AMOUNT, AMOUNT_4, COALESCE(DELETED, 'N') FROM SERVICE_SPLITINFO WHERE "
+                           "TRANSACTION_ID = ? AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY ID"),
+            {transaction}, CatalogueFunctionFields(Operation, QStringLiteral("SERVICE_SPLITINFO")),
+            call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// "TRANSACTION_FEE" (TransactionID): the shares the service was posted with.
+TSOAReply TransactionFees(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("TransactionID")});
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT PARTY_ID, AMOUNT, AMOUNT_4, VISITS, UNITS, CLIENT_DEDUCTIBLE, CLIENT_COPAY, TAX_EXEMPT, "
+                           "PREDICTIVE_AMOUNT, PREDICTIVE_AMOUNT_4 FROM TRANSACTION_FEE WHERE TRANSACTION_ID = ? ORDER "
+                           "BY ID"),
+            {VarToInt(call.Param(QStringLiteral("TransactionID")))},
+            CatalogueFunctionFields(Operation, QStringLiteral("TRANSACTION_FEE")), call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// "VALIDATE_TRANSACTION" (TransactionID, ShowPayments, ShowInvoices): the
+// invoices (group 1) and payments (group 2) that hang on the service and a
+// change of it would invalidate.
+TSOAReply ValidateTransaction(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("TransactionID"), QStringLiteral("ShowPayments"), QStringLiteral("ShowInvoices")});
+    const int transaction = VarToInt(call.Param(QStringLiteral("TransactionID")));
+    const int payments = Flag(call.Param(QStringLiteral("ShowPayments"))) == QLatin1String("Y") ? 1 : 0;
+    const int invoices = Flag(call.Param(QStringLiteral("ShowInvoices"))) == QLatin1String("Y") ? 1 : 0;
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral(
+                "SELECT ? AS TRANSACTION_ID, 1 AS GROUPINDEX, I.INVOICE_NO AS TRANSACTION_NO, 'Invoice' AS DESCRIPTION, "
+                "I.INVOICE_DATE AS TRANSACTION_DATE, I.AMOUNT FROM INVOICE I WHERE ? = 1 AND COALESCE(I.DELETED, 'N') "
+                "<> 'Y' AND EXISTS (SELECT 1 FROM INVOICE_LINE L WHERE L.INVOICE_ID = I.ID AND L.TRANSACTION_ID = ?) "
+                "UNION ALL SELECT ?, 2, P.ID, COALESCE(P.DESCRIPTION, 'Payment'), P.PAYMENT_DATE, P.AMOUNT FROM "
+                "INCIDENT_PAYMENT P WHERE ? = 1 AND EXISTS (SELECT 1 FROM TRANSACTION_FEE X WHERE X.TRANSACTION_ID = ? "
+                "AND INSTR(',' || REPLACE(COALESCE(P.TRANSACTION_FEES, ''), ' ', '') || ',', ',' || X.ID || ',') > 0) "
+                "ORDER BY 2, 3"),
+            {transaction, invoices, transaction, transaction, payments, transaction},
+            CatalogueFunctionFields(Operation, QStringLiteral("VALIDATE_TRANSACTION")), call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// "DeleteTransaction" (transaction): the service goes with its fee lines,
+// provider splits and the invoice lines that held it.
+TSOAReply DeleteTransaction(TKalmoraServer &server, TCall &call)
+{
+    const int transaction = VarToInt(call.Arg(0));
+    server.CheckWriteRight(call.Session, QStringLiteral("SERVICE_TRANSACTION"), 4);
+    int changed = 0;
+    server.Run([&](QSqlDatabase &db) {
+        db.transaction();
+        try {
+            SQLExec(db, QStringLiteral("DELETE FROM SERVICE_TRANSACTION WHERE ID = ?"), {transaction});
+            changed = SQLScalar(db, QStringLiteral("SELECT changes()")).toInt();
+            SQLExec(db, QStringLiteral("DELETE FROM TRANSACTION_FEE WHERE TRANSACTION_ID = ?"), {transaction});
+            SQLExec(db, QStringLiteral("DELETE FROM SERVICE_SPLITINFO WHERE TRANSACTION_ID = ?"), {transaction});
+            SQLExec(db, QStringLiteral("DELETE FROM INVOICE_LINE WHERE TRANSACTION_ID = ?"), {transaction});
+            db.commit();
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+    });
+    if (changed == 0)
+        throw Exception(QStringLiteral("Transaction %1 not found.").arg(transaction));
+    return Value(changed);
+}
+
+// "UpdateTransaction" (transaction, description, billing provider, location
+// code, treatment location, at home, progress note required, modifiers 1 to
+// 4, details changed): what does not touch the money, changed in place.
+TSOAReply UpdateTransaction(TKalmoraServer &server, TCall &call)
+{
+    const int transaction = VarToInt(call.Arg(0));
+    server.CheckWriteRight(call.Session, QStringLiteral("SERVICE_TRANSACTION"), 2);
+    const auto id = [&call](int AIndex) {
+        const int v = VarToInt(call.Arg(AIndex));
+        return v > 0 ? QVariant(v) : QVariant();
+    };
+    int changed = 0;
+    server.Run([&](QSqlDatabase &db) {
+        SQLExec(db,
+                QStringLiteral("UPDATE SERVICE_TRANSACTION SET DESCRIPTION = ?, BILLINGPROVIDER_ID = ?, SERVICELOCATION_ID "
+                               "= ?, TREATMENTLOCATION_ID = ?, AT_HOME = ?, PROGRESSNOTE_REQUIRED = ?, MODIFIER1 = ?, "
+                               "MODIFIER2 = ?, MODIFIER3 = ?, MODIFIER4 = ? WHERE ID = ?"),
+                {VarToStr(call.Arg(1)), id(2), id(3), id(4), Flag(call.Arg(5)), Flag(call.Arg(6)), VarToStr(call.Arg(7)),
+                 VarToStr(call.Arg(8)), VarToStr(call.Arg(9)), VarToStr(call.Arg(10)), transaction});
         changed = SQLScalar(db, QStringLiteral("SELECT changes()")).toInt();
     });
     if (changed == 0)
@@ -535,6 +701,12 @@ void Register(TKalmoraServer &server)
     server.RegisterFunction(Operation, QStringLiteral("BILLINGRULE_PARTY"), BillingRuleParty);
     server.RegisterFunction(Operation, QStringLiteral("CheckTransaction"), CheckTransaction);
     server.RegisterFunction(Operation, QStringLiteral("CommitTransaction"), CommitTransaction);
+    server.RegisterFunction(Operation, QStringLiteral("TRANSACTION"), TransactionRow);
+    server.RegisterFunction(Operation, QStringLiteral("SERVICE_SPLITINFO"), ServiceSplitInfo);
+    server.RegisterFunction(Operation, QStringLiteral("TRANSACTION_FEE"), TransactionFees);
+    server.RegisterFunction(Operation, QStringLiteral("VALIDATE_TRANSACTION"), ValidateTransaction);
+    server.RegisterFunction(Operation, QStringLiteral("DeleteTransaction"), DeleteTransaction);
+    server.RegisterFunction(Operation, QStringLiteral("UpdateTransaction"), UpdateTransaction);
 }
 
 // The office tax on the knee brace rental, ultrasound as a timed fee with a

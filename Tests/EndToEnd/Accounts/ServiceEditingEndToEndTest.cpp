@@ -1,12 +1,17 @@
-// The multiple-entry service dialog against the development server: every
-// "Add" posts at once in the dialog's batch, OK commits the batch with one
-// call, Cancel deletes it with one call, services of this dialog can be
-// removed again (a refusal keeps them), and services charged before stay
-// grey and out of reach. Also the road from the client record's "New
-// Treatment" with multiple entries on.
+// The multiple-entry service dialog and the edit-service dialog against the
+// development server. Multiple entry: every "Add" posts at once in the
+// dialog's batch, OK commits the batch with one call, Cancel deletes it with
+// one call, services of this dialog can be removed again (a refusal keeps
+// them), and services charged before stay grey and out of reach. Editing: a
+// change of details updates the service in place (asking about invoices it
+// would invalidate), a change of money posts a replacement that is committed
+// before the old service goes, and a failed commit leaves the old service.
 #include "Accounts/KalmoraAccountsDialogRunners.h"
+#include "Accounts/KalmoraEditTreatmentDialog.h"
 #include "Accounts/KalmoraMutipleNewTreatmentDialog.h"
 #include "Calendar/OrbelCalendars.h"
+#include "DB.h"
+#include "Editors/OrbelEdits.h"
 #include "Grid/OrbelCells.h"
 #include "Grid/OrbelGrid.h"
 #include "Kalmora.Resources.Core.h"
@@ -24,7 +29,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-namespace MultipleNewTreatmentDialogEndToEndLocal {
+namespace ServiceEditingEndToEndLocal {
 
 class TStepDialog : public TKalmoraMultipleNewTreatmentDialogForm
 {
@@ -39,23 +44,38 @@ public:
     }
 };
 
+class TEditStep : public TKalmoraEditTreatmentDialogForm
+{
+public:
+    using TKalmoraEditTreatmentDialogForm::TKalmoraEditTreatmentDialogForm;
+    std::function<void(TEditStep &)> Steps;
+    TModalResult ShowModal() override
+    {
+        if (Steps)
+            Steps(*this);
+        return ModalResult() == mrOk ? mrOk : mrCancel;
+    }
+};
+
 // Keeps the batch and housekeeping calls; "DeleteRecord" can be refused.
 class TRecordingResources : public TEndToEndResources
 {
 public:
     QStringList Calls;
     bool RefuseDelete = false;
+    QString FailFunc;
     using TEndToEndResources::CallFunc;
     QVariant CallFunc(const QString &AServiceName, const QString &AFunc, const QVariantList &Args) override
     {
         static const QStringList kept{QStringLiteral("CommitTransactions"), QStringLiteral("DeleteBatchTransaction"),
-                                      QStringLiteral("DeleteRecord"), QStringLiteral("CommitTransaction")};
+                                      QStringLiteral("DeleteRecord"), QStringLiteral("CommitTransaction"),
+                                      QStringLiteral("UpdateTransaction"), QStringLiteral("DeleteTransaction")};
         if (kept.contains(AFunc)) {
             QStringList args;
             for (const QVariant &a : Args)
                 args << VarToStr(a);
             Calls << AFunc + QLatin1Char('(') + args.join(QLatin1Char(',')) + QLatin1Char(')');
-            if (AFunc == QLatin1String("DeleteRecord") && RefuseDelete)
+            if ((AFunc == QLatin1String("DeleteRecord") && RefuseDelete) || AFunc == FailFunc)
                 throw EKalmoraException(QStringLiteral("The service is locked by another user."));
         }
         return TEndToEndResources::CallFunc(AServiceName, AFunc, Args);
@@ -65,7 +85,7 @@ public:
 class MultipleTreatmentEndToEnd : public TClientEndToEnd
 {
 protected:
-    using TStepDialog = MultipleNewTreatmentDialogEndToEndLocal::TStepDialog;
+    using TStepDialog = ServiceEditingEndToEndLocal::TStepDialog;
     static constexpr int Paul = 101, BackPain = 301;
     static inline const QDate ServiceDay{2026, 6, 15};
     TRecordingResources *Recording = nullptr;
@@ -134,6 +154,49 @@ protected:
         return -1;
     }
 
+    // Two services of one fee added and committed in the multiple entry; their IDs.
+    QList<int> PostTwo()
+    {
+        QList<int> ids;
+        RunAdd([&](TStepDialog &D) {
+            Enter(D, Fee("97112"));
+            D.btnAdd->click();
+            // The next day: an edit is then no second service of a day.
+            D.edtServiceDate->SetAsDate(ServiceDay.addDays(1));
+            D.edtServiceDate->ChangeValue(D.edtServiceDate->AsValue());
+            D.btnAdd->click();
+            for (int i = 0; i < D.ActiveTransactions()->Count(); ++i)
+                ids << D.ActiveTransactions()->Strings(i).toInt();
+            D.btnOK->click();
+        });
+        Recording->Calls.clear();
+        return ids;
+    }
+
+    int RunEdit(int ATransactionID, const std::function<void(ServiceEditingEndToEndLocal::TEditStep &)> &ASteps)
+    {
+        ServiceEditingEndToEndLocal::TEditStep dialog;
+        dialog.Steps = ASteps;
+        return dialog.Edit(ATransactionID);
+    }
+
+    // Another item of a combo than its current one.
+    static QString OtherValue(TKComboBox *ABox)
+    {
+        for (int i = 0; i < ABox->Items()->Count(); ++i) {
+            const QString v = ABox->Items()->ValueFromIndex(i);
+            if (v != ABox->AsValue())
+                return v;
+        }
+        return QString();
+    }
+
+    QVariant Column(int ATransactionID, const char *AColumn)
+    {
+        return Server.Scalar(QStringLiteral("SELECT %1 FROM SERVICE_TRANSACTION WHERE ID = ?").arg(QLatin1String(AColumn)),
+                             {ATransactionID});
+    }
+
     static TColor TextColorOf(TStepDialog &D, int ARow)
     {
         QString text;
@@ -144,9 +207,9 @@ protected:
     }
 };
 
-} // namespace MultipleNewTreatmentDialogEndToEndLocal
+} // namespace ServiceEditingEndToEndLocal
 
-using MultipleTreatmentEndToEnd = MultipleNewTreatmentDialogEndToEndLocal::MultipleTreatmentEndToEnd;
+using MultipleTreatmentEndToEnd = ServiceEditingEndToEndLocal::MultipleTreatmentEndToEnd;
 
 TEST_F(MultipleTreatmentEndToEnd, FourAddsAndOKCommitTheBatchWithOneCall)
 {
@@ -285,4 +348,148 @@ TEST_F(MultipleTreatmentEndToEnd, NewTreatmentWithMultipleEntriesOnOpensTheMulti
     record->actNewTreatment->Execute();
     EXPECT_TRUE(shown);
     EXPECT_EQ(Postings(QStringLiteral("BATCH_COMMITTED = 'Y'")), 2);
+}
+
+using TEditStep = ServiceEditingEndToEndLocal::TEditStep;
+
+TEST_F(MultipleTreatmentEndToEnd, EditLoadsThePostedSharesAndOKStaysOffUntilSomethingChanges)
+{
+    const QList<int> ids = PostTwo();
+    ASSERT_EQ(ids.size(), 2);
+    bool checked = false;
+    EXPECT_EQ(RunEdit(ids[0], [&](TEditStep &D) {
+                  checked = true;
+                  EXPECT_EQ(D.windowTitle(), QStringLiteral("Edit Treatment"));
+                  EXPECT_EQ(D.lblTitle->text(), QStringLiteral("Edit Treatments for Anderson, Paul"));
+                  ASSERT_EQ(D.ChargeCount(), 1);
+                  EXPECT_EQ(D.Charge(0)->TransactionID, ids[0]);
+                  EXPECT_FALSE(D.btnOK->isEnabled());
+                  // The posted shares, not a new application of the rules.
+                  EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT SUM(AMOUNT) FROM TRANSACTION_FEE WHERE TRANSACTION_ID = ?"),
+                                          {ids[0]})
+                                .toString(),
+                            D.Charge(0)->Amount().ToString());
+                  EXPECT_FALSE(D.RuleChanged());
+                  // Ticking a statistic and unticking it again changes nothing.
+                  ASSERT_GT(D.grdStatistics->RowCount(), 0);
+                  const QString was = D.grdStatistics->GetCells(D.colCheck, 0);
+                  const QString other = was == QLatin1String("Y") ? QStringLiteral("N") : QStringLiteral("Y");
+                  D.grdStatistics->SetCells(D.colCheck, 0, other);
+                  D.grdStatistics->OnAfterEdit(D.grdStatistics, D.colCheck, 0, other);
+                  EXPECT_TRUE(D.StatisticsChanged());
+                  EXPECT_TRUE(D.btnOK->isEnabled());
+                  D.grdStatistics->SetCells(D.colCheck, 0, was);
+                  D.grdStatistics->OnAfterEdit(D.grdStatistics, D.colCheck, 0, was);
+                  EXPECT_FALSE(D.StatisticsChanged());
+                  EXPECT_FALSE(D.btnOK->isEnabled());
+                  D.btnCancel->click();
+              }),
+              -1);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(RunEdit(999999, [](TEditStep &) { ADD_FAILURE() << "an unknown service is not shown"; }), -1);
+    EXPECT_TRUE(Recording->Calls.isEmpty());
+}
+
+TEST_F(MultipleTreatmentEndToEnd, DetailChangesUpdateInPlaceAndAskAboutInvoicesOnlyForModifiers)
+{
+    const QList<int> ids = PostTwo();
+    ASSERT_EQ(ids.size(), 2);
+    // An invoice holds the service.
+    Server.Exec(QStringLiteral("INSERT INTO INVOICE (ID, INVOICE_NO, INVOICE_DATE, AMOUNT, CLIENT_ID, INCIDENT_ID) VALUES "
+                               "(9101, 4711, '2026-06-20', 60, ?, ?)"),
+                {Paul, BackPain});
+    Server.Exec(QStringLiteral("INSERT INTO INVOICE_LINE (INVOICE_ID, TRANSACTION_ID, AMOUNT) VALUES (9101, ?, 60)"), {ids[0]});
+    QStringList asked;
+    bool answer = true;
+    TKalmoraEditTreatmentDialogForm::InvalidateDialog = [&](QWidget *, TDataSet *ARows) {
+        for (ARows->First(); !ARows->Eof(); ARows->Next())
+            asked << ARows->FieldByName(QStringLiteral("TRANSACTION_NO"))->AsString();
+        return answer;
+    };
+    struct TReset
+    {
+        ~TReset() { TKalmoraEditTreatmentDialogForm::InvalidateDialog = nullptr; }
+    } reset;
+
+    // The treatment location only: no question, "N" last.
+    QString location;
+    EXPECT_EQ(RunEdit(ids[0], [&](TEditStep &D) {
+                  location = OtherValue(D.cbxTreatmentLocations);
+                  ASSERT_FALSE(location.isEmpty());
+                  D.cbxTreatmentLocations->ChangeValue(location);
+                  ASSERT_TRUE(D.btnOK->isEnabled());
+                  D.btnOK->click();
+                  EXPECT_EQ(D.HintText(), QString());
+                  EXPECT_EQ(D.ModalResult(), mrOk) << D.Charge(0)->TransactionID;
+              }),
+              BackPain);
+    EXPECT_TRUE(asked.isEmpty());
+    ASSERT_EQ(Recording->Calls.size(), 1);
+    EXPECT_TRUE(Recording->Calls[0].startsWith(QStringLiteral("UpdateTransaction(%1,").arg(ids[0])));
+    EXPECT_TRUE(Recording->Calls[0].endsWith(QStringLiteral(",N)"))) << Recording->Calls[0].toStdString();
+    EXPECT_EQ(Column(ids[0], "TREATMENTLOCATION_ID").toString(), location);
+
+    // A modifier: the invoice is named first; "No" saves nothing.
+    Recording->Calls.clear();
+    answer = false;
+    QString modifier;
+    EXPECT_EQ(RunEdit(ids[0], [&](TEditStep &D) {
+                  modifier = OtherValue(D.cbxModifier1);
+                  ASSERT_FALSE(modifier.isEmpty());
+                  D.cbxModifier1->ChangeValue(modifier);
+                  D.btnOK->click();
+              }),
+              -1);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("4711")});
+    EXPECT_TRUE(Recording->Calls.isEmpty());
+    EXPECT_NE(Column(ids[0], "MODIFIER1").toString(), modifier);
+
+    // "Yes": updated in place with "Y" last.
+    asked.clear();
+    answer = true;
+    EXPECT_EQ(RunEdit(ids[0], [&](TEditStep &D) {
+                  D.cbxModifier1->ChangeValue(modifier);
+                  D.btnOK->click();
+              }),
+              BackPain);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("4711")});
+    ASSERT_EQ(Recording->Calls.size(), 1);
+    EXPECT_TRUE(Recording->Calls[0].endsWith(QStringLiteral(",Y)"))) << Recording->Calls[0].toStdString();
+    EXPECT_EQ(Column(ids[0], "MODIFIER1").toString(), modifier);
+}
+
+TEST_F(MultipleTreatmentEndToEnd, ChangedUnitsCommitAReplacementBeforeTheOldServiceGoes)
+{
+    const QList<int> ids = PostTwo();
+    ASSERT_EQ(ids.size(), 2);
+    const auto changeUnits = [](TEditStep &D) {
+        D.edtUnits->SetAsValue(QStringLiteral("3"));
+        D.edtUnits->OnExit(D.edtUnits);
+        ASSERT_TRUE(D.IsChargeChanged(D.Charge(0)));
+        D.btnOK->click();
+    };
+    // A commit that fails takes the replacement back and leaves the old service.
+    Recording->FailFunc = QStringLiteral("CommitTransaction");
+    EXPECT_EQ(RunEdit(ids[0], changeUnits), -1);
+    EXPECT_EQ(Res->Shown.size(), 1);
+    Res->Shown.clear();
+    Recording->FailFunc.clear();
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE INCIDENT_ID = ?"), {BackPain}).toInt(), 2);
+    EXPECT_EQ(Column(ids[0], "BATCH_COMMITTED").toString(), QStringLiteral("Y"));
+
+    Recording->Calls.clear();
+    EXPECT_EQ(RunEdit(ids[0], changeUnits), BackPain);
+    const int replacement = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM SERVICE_TRANSACTION")).toInt();
+    EXPECT_EQ(Recording->Calls, (QStringList{QStringLiteral("CommitTransaction(%1,N,0)").arg(replacement),
+                                             QStringLiteral("DeleteTransaction(%1)").arg(ids[0])}));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE ID = ?"), {ids[0]}).toInt(), 0);
+    EXPECT_EQ(Column(replacement, "BATCH_COMMITTED").toString(), QStringLiteral("Y"));
+    EXPECT_EQ(Column(replacement, "UNITS").toInt(), 3);
+    EXPECT_EQ(Column(replacement, "ORIGINAL_TRANSACTION_ID").toInt(), ids[0]);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE INCIDENT_ID = ? AND "
+                                           "BATCH_COMMITTED = 'Y'"),
+                            {BackPain})
+                  .toInt(),
+              2);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM TRANSACTION_FEE WHERE TRANSACTION_ID = ?"), {ids[0]}).toInt(), 0);
 }

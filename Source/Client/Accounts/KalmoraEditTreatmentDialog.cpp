@@ -1,0 +1,483 @@
+#include "Accounts/KalmoraEditTreatmentDialog.h"
+
+#include "Accounts/KalmoraLookupLines.h"
+#include "TaskDialog/OrbelTaskDialog.h"
+#include "Calendar/OrbelCalendars.h"
+#include "DB.h"
+#include "Editors/OrbelEdits.h"
+#include "Exceptions.h"
+#include "FormControls/OrbelCheckBox.h"
+#include "Grid/OrbelCells.h"
+#include "Grid/OrbelColumns.h"
+#include "Grid/OrbelGrid.h"
+#include "Kalmora.Resources.Core.h"
+#include "KalmoraBillingRules.h"
+#include "KalmoraClasses.Charges.h"
+#include "KalmoraDialogParts.h"
+#include "KalmoraGlobals.Errors.h"
+#include "KalmoraResources.h"
+#include "KalmoraUtils.h"
+#include "ListControls/OrbelComboBox.h"
+#include "StringList.h"
+#include "Variants.h"
+
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+
+namespace KalmoraEditTreatmentDialogLocal {
+const QString Operation = QStringLiteral("SERVICE_OPERATION");
+constexpr int SeeAmounts = 21800;
+
+int Int(TDataSet *ds, const char *AField)
+{
+    TField *f = ds->FindField(QLatin1String(AField));
+    return f && !f->IsNull() ? f->AsInteger() : 0;
+}
+
+QString Str(TDataSet *ds, const char *AField)
+{
+    TField *f = ds->FindField(QLatin1String(AField));
+    return f ? f->AsString() : QString();
+}
+
+bool YN(TDataSet *ds, const char *AField)
+{
+    return Str(ds, AField).trimmed().compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0;
+}
+
+Currency Money(TDataSet *ds, const char *AField)
+{
+    TField *f = ds->FindField(QLatin1String(AField));
+    return f && !f->IsNull() ? f->AsCurrency() : Currency();
+}
+
+QString YesNo(bool AValue)
+{
+    return AValue ? QStringLiteral("Y") : QStringLiteral("N");
+}
+
+// The posted service as a charge; the edited one and the one kept as loaded
+// are filled alike.
+void FillCharge(TKalmoraCharge &c, TDataSet *ds, bool AEMR)
+{
+    c.TransactionID = Int(ds, "ID");
+    c.IncidentID = Int(ds, "INCIDENT_ID");
+    c.ServiceDate = ds->FieldByName(QStringLiteral("SERVICE_DATE"))->AsDateTime().date();
+    c.FeeID = Int(ds, "FEE_ID");
+    c.Description = Str(ds, "FEE_DESCRIPTION");
+    c.SetTreatingProviderID(Int(ds, "PROVIDER_ID"));
+    c.BillingProviderID = Int(ds, "BILLINGPROVIDER_ID");
+    c.LocationCodeID = Int(ds, "SERVICELOCATION_ID");
+    c.TreatmentLocationID = Int(ds, "TREATMENTLOCATION_ID");
+    c.AtHome = YN(ds, "AT_HOME");
+    c.Duration = Int(ds, "DURATION");
+    c.Visits = Int(ds, "VISITS");
+    c.Quantity = Int(ds, "QUANTITY");
+    c.Units = Money(ds, "UNITS");
+    c.SetAmount(Money(ds, "TOTAL_AMOUNT"));
+    c.Amount4 = Money(ds, "TOTAL_AMOUNT_4");
+    c.AppliedAmount = c.Amount();
+    c.AppliedAmount4 = c.Amount4;
+    c.OriginalAmount = Money(ds, "ORIGINAL_AMOUNT");
+    c.OriginalAmount4 = Money(ds, "ORIGINAL_AMOUNT_4");
+    c.HourlyRate = Money(ds, "HOURLY_RATE");
+    c.ExtensionTypeID = Int(ds, "EXTENSIONTYPE_ID");
+    c.AllowCompensation = YN(ds, "ALLOW_COMPENSATION");
+    c.ProgressNoteRequired = AEMR && YN(ds, "PROGRESSNOTE_REQUIRED");
+    c.SplitInfoRequired = YN(ds, "SPLITINFO_REQUIRED");
+    c.IsTimedFeeCode = YN(ds, "TIMED_FEECODE");
+    c.Modifier1 = Str(ds, "MODIFIER_CODE1");
+    c.Modifier2 = Str(ds, "MODIFIER_CODE2");
+    c.Modifier3 = Str(ds, "MODIFIER_CODE3");
+    c.Modifier4 = Str(ds, "MODIFIER_CODE4");
+    c.UnitDuration = Int(ds, "UNIT_DURATION");
+    c.FeeExtensionTypeID = Int(ds, "FEE_EXTENSIONTYPEID");
+    c.ChargeClientOnly = YN(ds, "CLIENT_ONLY");
+    c.UpdateBillingRules();
+}
+
+// A posted share onto a rule entry.
+void TakeShare(TKalmoraBillingRuleEntry &e, TDataSet *ds)
+{
+    e.Charge = Money(ds, "AMOUNT");
+    e.Charge4 = Money(ds, "AMOUNT_4");
+    e.Visits = Int(ds, "VISITS");
+    e.Units = Money(ds, "UNITS");
+    e.ClientDeductible = Money(ds, "CLIENT_DEDUCTIBLE");
+    e.ClientCoPay = Money(ds, "CLIENT_COPAY");
+    e.TaxExempt = YN(ds, "TAX_EXEMPT");
+    e.PredictiveAmount = Money(ds, "PREDICTIVE_AMOUNT");
+    e.PredictiveAmount4 = Money(ds, "PREDICTIVE_AMOUNT_4");
+    if (e.Charge == e.PredictiveAmount) {
+        e.PredictiveAmount = Currency();
+        e.PredictiveAmount4 = Currency();
+    }
+}
+} // namespace KalmoraEditTreatmentDialogLocal
+
+std::function<bool(QWidget *AOwner, TDataSet *ARows)> TKalmoraEditTreatmentDialogForm::InvalidateDialog;
+
+TKalmoraEditTreatmentDialogForm::TKalmoraEditTreatmentDialogForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraNewTreatmentDialogForm(AOwner, AParent)
+{
+    setObjectName(QStringLiteral("KalmoraEditTreatmentDialogForm"));
+    setWindowTitle(QStringLiteral("Edit Treatment"));
+    btnOK->disconnect();
+    connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
+    btnSelectAll->disconnect();
+    connect(btnSelectAll, &QPushButton::clicked, this, [this] { btnSelectAllClick(); });
+    btnSplitInfo->disconnect();
+    connect(btnSplitInfo, &QPushButton::clicked, this, [this] { btnSplitInfoClick(); });
+    btnNewIncidentStatistics->disconnect();
+    connect(btnNewIncidentStatistics, &QPushButton::clicked, this, [this] { btnNewIncidentStatisticsClick(); });
+    grdStatistics->OnAfterEdit = [this](QObject *, int ACol, int, const QString &) {
+        if (ACol != colCheck)
+            return;
+        CompareStatistics();
+        UpdateControlStates();
+    };
+    auto inherited = grdBillingParties->OnEditAccept;
+    grdBillingParties->OnEditAccept = [this, inherited](QObject *Sender, int ACol, int ARow, QString &Value,
+                                                        bool &Accept) {
+        if (inherited)
+            inherited(Sender, ACol, ARow, Value, Accept);
+        if (Accept)
+            CompareRules();
+    };
+}
+
+TKalmoraEditTreatmentDialogForm::~TKalmoraEditTreatmentDialogForm() = default;
+
+// ---------------------------------------------------------------- comparing
+
+bool TKalmoraEditTreatmentDialogForm::ApplyCharges(TStrings *AWarnings, bool ACheckRate)
+{
+    const bool applied = TKalmoraNewTreatmentDialogForm::ApplyCharges(AWarnings, ACheckRate);
+    if (applied)
+        CompareRules();
+    return applied;
+}
+
+void TKalmoraEditTreatmentDialogForm::CompareRules()
+{
+    const TKalmoraCharge *c = Charge(0);
+    if (!c || !FOriginalCharge)
+        return;
+    const TKalmoraCharge &o = *FOriginalCharge;
+    FRuleChanged = c->RuleCount() != o.RuleCount();
+    for (int i = 0; !FRuleChanged && i < c->RuleCount(); ++i) {
+        const TKalmoraBillingRuleEntry *a = c->GetBillingRuleEntry(i), *b = o.GetBillingRuleEntry(i);
+        FRuleChanged = a->PartyID != b->PartyID || a->Charge != b->Charge || a->Visits != b->Visits
+                       || a->Units != b->Units || a->ClientDeductible != b->ClientDeductible
+                       || a->ClientCoPay != b->ClientCoPay;
+    }
+}
+
+bool TKalmoraEditTreatmentDialogForm::IsChargeChanged(const TKalmoraCharge *ACharge) const
+{
+    if (!FOriginalCharge || !ACharge)
+        return false;
+    const TKalmoraCharge &o = *FOriginalCharge;
+    return ACharge->IncidentID != o.IncidentID || ACharge->ServiceDate != o.ServiceDate
+           || ACharge->FeePackageID() != o.FeePackageID() || ACharge->FeeID != o.FeeID
+           || ACharge->TreatingProviderID() != o.TreatingProviderID() || ACharge->Duration != o.Duration
+           || ACharge->Visits != o.Visits || ACharge->Quantity != o.Quantity || ACharge->Units != o.Units
+           || ACharge->Amount() != o.Amount() || ACharge->AllowCompensation != o.AllowCompensation || FRuleChanged
+           || FSplitInfoChanged;
+}
+
+bool TKalmoraEditTreatmentDialogForm::IsDetailChanged(const TKalmoraCharge *ACharge) const
+{
+    if (!FOriginalCharge || !ACharge)
+        return false;
+    const TKalmoraCharge &o = *FOriginalCharge;
+    return ACharge->Description != o.Description || ACharge->BillingProviderID != o.BillingProviderID
+           || ACharge->Modifier1 != o.Modifier1 || ACharge->Modifier2 != o.Modifier2
+           || ACharge->Modifier3 != o.Modifier3 || ACharge->Modifier4 != o.Modifier4 || FStatisticsChanged;
+}
+
+void TKalmoraEditTreatmentDialogForm::CompareStatistics()
+{
+    FStatisticsChanged = false;
+    for (int r = 0; r < grdStatistics->RowCount() && !FStatisticsChanged; ++r)
+        FStatisticsChanged = grdStatistics->GetCells(colCheck, r) != grdStatistics->GetCells(colOriginalCheck, r);
+}
+
+void TKalmoraEditTreatmentDialogForm::UpdateControlStates()
+{
+    TKalmoraNewTreatmentDialogForm::UpdateControlStates();
+    const TKalmoraCharge *c = Charge(0);
+    bool changed = false;
+    if (c && FOriginalCharge) {
+        const TKalmoraCharge &o = *FOriginalCharge;
+        changed = IsChargeChanged(c) || IsDetailChanged(c) || c->LocationCodeID != o.LocationCodeID
+                  || c->TreatmentLocationID != o.TreatmentLocationID || c->AtHome != o.AtHome
+                  || c->ProgressNoteRequired != o.ProgressNoteRequired;
+    }
+    btnOK->setEnabled(changed);
+}
+
+void TKalmoraEditTreatmentDialogForm::DeleteTransaction(int)
+{
+}
+
+// ---------------------------------------------------------------- handlers
+
+void TKalmoraEditTreatmentDialogForm::btnOKClick()
+{
+    if (KalmoraGlobalResources)
+        KalmoraGlobalResources->HideMessage();
+    try {
+        if (ValidateCharges())
+            SetModalResult(mrOk);
+    } catch (const std::exception &E) {
+        if (KalmoraCustomResources && !dynamic_cast<const EAbort *>(&E))
+            KalmoraCustomResources->RaiseException(E);
+    }
+}
+
+void TKalmoraEditTreatmentDialogForm::btnSelectAllClick()
+{
+    TKalmoraNewTreatmentDialogForm::btnSelectAllClick();
+    CompareStatistics();
+    UpdateControlStates();
+}
+
+void TKalmoraEditTreatmentDialogForm::btnNewIncidentStatisticsClick()
+{
+    const int before = grdStatistics->RowCount();
+    try {
+        TKalmoraNewTreatmentDialogForm::btnNewIncidentStatisticsClick();
+    } catch (...) {
+        if (grdStatistics->RowCount() != before)
+            FStatisticsChanged = true;
+        UpdateControlStates();
+        throw;
+    }
+    if (grdStatistics->RowCount() != before)
+        FStatisticsChanged = true;
+    UpdateControlStates();
+}
+
+void TKalmoraEditTreatmentDialogForm::btnSplitInfoClick()
+{
+    TKalmoraNewTreatmentDialogForm::btnSplitInfoClick();
+    FSplitInfoChanged = false;
+    const TKalmoraCharge *c = Charge(0);
+    if (c && FOriginalCharge && !c->Amount().IsZero()) {
+        const TKalmoraCharge &o = *FOriginalCharge;
+        FSplitInfoChanged = c->SplitInfoCount() != o.SplitInfoCount();
+        for (int i = 0; i < c->SplitInfoCount() && !FSplitInfoChanged; ++i) {
+            bool same = false;
+            for (int j = 0; j < o.SplitInfoCount() && !same; ++j)
+                same = o.GetSplitInfo(j)->ProviderID == c->GetSplitInfo(i)->ProviderID
+                       && o.GetSplitInfo(j)->Amount == c->GetSplitInfo(i)->Amount;
+            FSplitInfoChanged = !same;
+        }
+    }
+    UpdateControlStates();
+}
+
+bool TKalmoraEditTreatmentDialogForm::ConfirmInvalidation(TDataSet *ADataSet)
+{
+    using namespace KalmoraEditTreatmentDialogLocal;
+    if (!ADataSet)
+        return true;
+    if (!ADataSet->Active())
+        ADataSet->Open();
+    ADataSet->First();
+    bool result = true;
+    if (!ADataSet->Eof()) {
+        if (InvalidateDialog) {
+            result = InvalidateDialog(this, ADataSet);
+        } else {
+            QStringList lines;
+            for (; !ADataSet->Eof(); ADataSet->Next())
+                lines << QStringLiteral("#%1  %2  %3")
+                             .arg(Str(ADataSet, "TRANSACTION_NO"), Str(ADataSet, "DESCRIPTION"),
+                                  Money(ADataSet, "AMOUNT").FormatFloat(QStringLiteral("$#0.00")));
+            result = KalmoraCustomResources
+                     && KalmoraCustomResources->ShowConfirmation(
+                         QStringLiteral("These invoices/payments will be invalidated:") + QLatin1Char('\n')
+                         + lines.join(QLatin1Char('\n')));
+        }
+    }
+    ADataSet->Close();
+    return result;
+}
+
+// ---------------------------------------------------------------- opening and saving
+
+int TKalmoraEditTreatmentDialogForm::Edit(int TransactionID)
+{
+    using namespace KalmoraEditTreatmentDialogLocal;
+    FBatchID = 0;
+    FEditing = true;
+    FUpdating = true;
+    struct TEnd
+    {
+        bool &Flag;
+        ~TEnd() { Flag = false; }
+    } end{FUpdating};
+    FillCombo(cbxTreatingProviders, LookupLines(QStringLiteral("Providers"), {-1}));
+    FillCombo(cbxBillingProviders, LookupLines(QStringLiteral("BillableProviders"), {}));
+    const QStringList locations = LookupLines(QStringLiteral("Description"), {QStringLiteral("SERVICE_LOCATION"), -1});
+    FillCombo(cbxLocationCodes, locations);
+    cbxLocationCodes->setEnabled(!locations.isEmpty());
+    const QStringList treatmentLocations = LookupLines(QStringLiteral("TreatmentLocations"), {});
+    FillCombo(cbxTreatmentLocations, treatmentLocations);
+    cbxTreatmentLocations->setEnabled(!treatmentLocations.isEmpty());
+    const QStringList modifiers = LookupLines(QStringLiteral("ModifierCodes"), {});
+    for (TKComboBox *b : {cbxModifier1, cbxModifier2, cbxModifier3, cbxModifier4})
+        FillCombo(b, modifiers);
+
+    std::unique_ptr<TDataSet> ds(
+        OpenQuery(Operation, QStringLiteral("TRANSACTION"), {QStringLiteral("TransactionID")}, {TransactionID}));
+    if (!ds)
+        return -1;
+    ds->First();
+    if (ds->Eof())
+        return -1;
+    const bool emr = GlobalSettings() && GlobalSettings()->EMR();
+    FCurrentTransactionID = TransactionID;
+    FClientID = Int(ds.get(), "CLIENT_ID");
+    const int incident = Int(ds.get(), "INCIDENT_ID"), location = Int(ds.get(), "INCIDENT_LOCATIONID");
+    TStringList incidents;
+    incidents.AddStrings(
+        LookupLines(QStringLiteral("ClientIncidents"), {FClientID, -1, -1, QLocale().dateFormat(QLocale::ShortFormat)}));
+    StripItemMarkers(incidents);
+    cbxIncidents->SetItems(incidents);
+    cbxFeeCodes->SetItems(KalmoraLookupLines(LookUpFees(location, true)));
+
+    ClearCharges();
+    auto charge = std::make_unique<TKalmoraCharge>(Int(ds.get(), "FEEPACKAGE_ID"), Int(ds.get(), "APPOINTMENT_ID"));
+    FillCharge(*charge, ds.get(), emr);
+    TKalmoraCharge *c = charge.get();
+    FCharges.push_back(std::move(charge));
+    FOriginalCharge = std::make_unique<TKalmoraCharge>(Int(ds.get(), "FEEPACKAGE_ID"), Int(ds.get(), "APPOINTMENT_ID"));
+    FillCharge(*FOriginalCharge, ds.get(), emr);
+
+    lblTitle->setText(QStringLiteral("Edit Treatments for %1").arg(Str(ds.get(), "CLIENT_NAME")));
+    SetComboValue(cbxIncidents, incident);
+    if (c->ServiceDate.isValid())
+        edtServiceDate->SetAsDate(c->ServiceDate);
+    SetComboValue(cbxFeeCodes, c->FeePackageID() > 0 ? c->FeePackageID() : c->FeeID);
+    edtDescription->SetAsValue(c->Description);
+    edtDescription->setEnabled(YN(ds.get(), "CAN_MODIFY_DESCRIPTION"));
+    SetComboValue(cbxTreatingProviders, c->TreatingProviderID());
+    SetComboValue(cbxBillingProviders, c->BillingProviderID);
+    SetComboValue(cbxLocationCodes, c->LocationCodeID);
+    SetComboValue(cbxTreatmentLocations, c->TreatmentLocationID);
+    chkAtHome->SetChecked(c->AtHome);
+    UpdateRequiredLabels();
+    btnSplitInfo->setVisible(c->SplitInfoRequired);
+
+    std::unique_ptr<TDataSet> splits(
+        OpenQuery(Operation, QStringLiteral("SERVICE_SPLITINFO"), {QStringLiteral("TransactionID")}, {TransactionID}));
+    if (splits)
+        for (splits->First(); !splits->Eof(); splits->Next())
+            for (TKalmoraCharge *x : {c, FOriginalCharge.get()})
+                x->AddSplit(Int(splits.get(), "PROVIDER_ID"), Money(splits.get(), "AMOUNT"),
+                            Money(splits.get(), "AMOUNT_4"));
+    if (c->SplitInfoCount() == 0 && c->TreatingProviderID() > 0)
+        for (TKalmoraCharge *x : {c, FOriginalCharge.get()})
+            x->AddSplit(x->TreatingProviderID(), x->Amount(), x->Amount4);
+
+    SetupBillingPartyColumns(incident, location);
+    LoadBillingParties(incident);
+    LoadStatistics(incident, TransactionID > 0 ? TransactionID : -1, true);
+    const bool amounts = Granted(SeeAmounts, 0x8000, location);
+    edtAmount->setVisible(amounts);
+    grdCurrentTransactions->Columns()->GetItem(6)->SetVisible(amounts);
+    if (!amounts)
+        grdCurrentTransactions->Columns()->GetItem(1)->SetWidth(
+            grdCurrentTransactions->Columns()->GetItem(1)->Width() + grdCurrentTransactions->Columns()->GetItem(6)->Width());
+
+    // The shares start as they were posted, not from a new application of
+    // the rules.
+    std::unique_ptr<TDataSet> fees(
+        OpenQuery(Operation, QStringLiteral("TRANSACTION_FEE"), {QStringLiteral("TransactionID")}, {TransactionID}));
+    if (!fees)
+        return -1;
+    for (fees->First(); !fees->Eof(); fees->Next()) {
+        const int party = Int(fees.get(), "PARTY_ID");
+        for (int i = 0; i < c->RuleCount(); ++i) {
+            if (c->GetBillingRuleEntry(i)->PartyID != party)
+                continue;
+            TakeShare(*c->GetBillingRuleEntry(i), fees.get());
+            if (i < FOriginalCharge->RuleCount())
+                TakeShare(*FOriginalCharge->GetBillingRuleEntry(i), fees.get());
+            break;
+        }
+    }
+    CalculateBillingPartyAmounts();
+    FUpdating = false;
+    LoadCurrentTransactions(incident);
+    UpdateControlStates();
+    if (ShowModal() != mrOk)
+        return -1;
+    return Save();
+}
+
+int TKalmoraEditTreatmentDialogForm::Save()
+{
+    using namespace KalmoraEditTreatmentDialogLocal;
+    TKalmoraCharge *c = Charge(0);
+    if (!c)
+        return -1;
+    const auto validate = [this](int ATransaction, const char *AShowPayments) {
+        std::unique_ptr<TDataSet> rows(OpenQuery(Operation, QStringLiteral("VALIDATE_TRANSACTION"),
+                                                 {QStringLiteral("TransactionID"), QStringLiteral("ShowPayments"),
+                                                  QStringLiteral("ShowInvoices")},
+                                                 {ATransaction, QLatin1String(AShowPayments), QStringLiteral("Y")}));
+        return !rows || ConfirmInvalidation(rows.get());
+    };
+    try {
+        if (c->TransactionID < 1 || IsChargeChanged(c)) {
+            if (c->TransactionID > 0 && !validate(c->TransactionID, "Y"))
+                return -1;
+            const int old = FOriginalCharge ? FOriginalCharge->TransactionID : 0;
+            if (old > 0)
+                c->TransactionID = -1;
+            CreateTransactions();
+            if (c->TransactionID <= 0)
+                return -1;
+            // The new posting is committed before the old one goes: a commit
+            // that fails takes the new posting back and leaves the old one.
+            try {
+                CallFunc(Operation, QStringLiteral("CommitTransaction"), {c->TransactionID, QStringLiteral("N"), 0});
+            } catch (...) {
+                try {
+                    CallFunc(Operation, QStringLiteral("DeleteTransaction"), {c->TransactionID});
+                } catch (const std::exception &) {
+                }
+                c->TransactionID = 0;
+                throw;
+            }
+            if (old > 0)
+                CallFunc(Operation, QStringLiteral("DeleteTransaction"), {old});
+            return c->IncidentID;
+        }
+        const bool detail = IsDetailChanged(c);
+        if (detail && !validate(c->TransactionID, "N"))
+            return -1;
+        CallFunc(Operation, QStringLiteral("UpdateTransaction"),
+                 {c->TransactionID, c->Description, c->BillingProviderID, c->LocationCodeID, c->TreatmentLocationID,
+                  YesNo(c->AtHome), YesNo(c->ProgressNoteRequired), c->Modifier1, c->Modifier2, c->Modifier3,
+                  c->Modifier4, YesNo(detail)});
+        if (FStatisticsChanged) {
+            QStringList ticked;
+            for (int r = 0; r < grdStatistics->RowCount(); ++r)
+                if (grdStatistics->GetCells(colCheck, r) == QLatin1String("Y"))
+                    ticked << QString::number(grdStatistics->GetRows(r)->Tag);
+            CallFunc(Operation, QStringLiteral("UpdateTransactionStatistic"),
+                     {c->TransactionID, ticked.join(QLatin1Char(','))});
+        }
+        return c->IncidentID;
+    } catch (const std::exception &E) {
+        if (KalmoraCustomResources && !dynamic_cast<const EAbort *>(&E))
+            KalmoraCustomResources->RaiseException(E);
+        return -1;
+    }
+}

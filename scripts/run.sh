@@ -53,6 +53,17 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 
+# KALMORA_MULTIPLE_ENTRIES=Y turns the practice's multiple service entry on
+# in the demo settings ("New Treatment" then adds several services at once).
+if [ "${KALMORA_MULTIPLE_ENTRIES:-N}" = "Y" ]; then
+  python3 - "$DEMO_DIR/kalmora-demo.sqlite" <<'PY'
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1], timeout=10)
+db.execute("UPDATE KALMORA SET MULTIPLE_ENTRIES = 'Y'")
+db.commit()
+PY
+fi
+
 # The workstation's server list: one entry, so the client connects at once.
 cat >"$DEMO_DIR/KalmoraClient3.config" <<XML
 <?xml version="1.0" encoding="UTF-8"?>

@@ -214,6 +214,14 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Accounts" ]; then
     --gtest_filter='*NewTreatmentFromTheClientRecord*' >>"$LOG" 2>&1 && echo "saved $OUT/37-new-treatment-dialog.png"
 fi
 
+# The multiple-entry service dialog with two services added, and the edit of
+# a posted service, as their end-to-end tests drive them.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Accounts" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Accounts" \
+    --gtest_filter='*NewTreatmentWithMultipleEntriesOn*:*ChangedUnitsCommitAReplacement*' >>"$LOG" 2>&1 &&
+    echo "saved $OUT/38-multiple-new-treatment-dialog.png, $OUT/39-edit-treatment-dialog.png"
+fi
+
 # Fees, packages, recurring charges, inventory and the accounting settings,
 # as their end-to-end tests drive them against the demo server.
 if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Practice" ]; then

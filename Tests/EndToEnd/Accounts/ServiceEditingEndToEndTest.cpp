@@ -466,6 +466,7 @@ TEST_F(MultipleTreatmentEndToEnd, ChangedUnitsCommitAReplacementBeforeTheOldServ
         D.edtUnits->SetAsValue(QStringLiteral("3"));
         D.edtUnits->OnExit(D.edtUnits);
         ASSERT_TRUE(D.IsChargeChanged(D.Charge(0)));
+        SaveShot(&D, "39-edit-treatment-dialog", QSize(1060, 720));
         D.btnOK->click();
     };
     // A commit that fails takes the replacement back and leaves the old service.

@@ -238,3 +238,11 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Schedule" ]; then
     --gtest_filter='AvailableTimesPageEndToEnd.FreeDemoSlots*' >>"$LOG" 2>&1 &&
     echo "saved $OUT/46-available-times.png, $OUT/47-new-appointments.png"
 fi
+
+# The whole walk from the book: the finder's "Available Times" tab with next
+# week's free demo times, before two of them are booked.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Schedule" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Schedule" \
+    --gtest_filter='FindAppointmentEndToEnd.FromTheBook*' >>"$LOG" 2>&1 &&
+    echo "saved $OUT/48-find-available-times.png"
+fi

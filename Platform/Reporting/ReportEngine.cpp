@@ -129,6 +129,7 @@ bool TKReport::PrepareReport(bool Append)
             // First pass only counts pages (per page-number segment).
             TKPreparedPages scratch;
             TKReportRunner counter(*this, scratch, nullptr);
+            counter.KeepOpen = true;
             counter.Run();
             totals = counter.SegmentCounts();
         }

@@ -617,6 +617,8 @@ bool TKReportRunner::Run()
             ds->Close();
         throw;
     }
+    if (KeepOpen)
+        return true;
     // Datasets asked to close at the end, and those this run opened for it.
     for (const auto &e : R.FDataSets)
         if (e.CloseAtEnd && e.DataSet->Active())

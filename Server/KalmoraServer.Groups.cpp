@@ -519,7 +519,7 @@ void LoadDemo(TKalmoraServer &server)
                          QDate::currentDate().addMonths(6).toString(Qt::ISODate)});
                 plan = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
                 const int ordinalBase = g.ID * 10;
-                for (int i = 0; i < resources.size(); ++i)
+                for (int i = 0; i < resources.size() && !g.Discharged; ++i)
                     SQLExec(db, QStringLiteral("INSERT INTO GROUP_PROVIDER (ID, GROUP_ID, RESOURCE_ID, ORDINAL, DELETED) "
                                                "VALUES (?, ?, ?, ?, 'N')"),
                             {ordinalBase + i, g.ID, resources[i], ordinalBase + i});
@@ -538,6 +538,21 @@ void LoadDemo(TKalmoraServer &server)
                 SQLExec(db, QStringLiteral("INSERT INTO GROUP_MEMBER (ID, GROUP_ID, LAST_NAME, FIRST_NAME, INACTIVED, "
                                            "DELETED) VALUES (?, ?, 'Volunteer', 'Vera', 'N', 'N')"),
                         {ordinalBase + 5, g.ID});
+            }
+            // The book's demo may lay out its providers after this area: the
+            // first two then join the active demo groups as they are made.
+            if (resources.isEmpty()) {
+                SQLExec(db, QStringLiteral("INSERT OR REPLACE INTO SEQUENCES (NAME, VALUE) VALUES "
+                                           "('DEMO_GROUP_PROVIDERS', 0)"));
+                SQLExec(db, QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS GROUPS_DEMO_PROVIDERS AFTER INSERT ON "
+                                           "RESOURCE WHEN NEW.RESOURCE_TYPE = 'P' AND NEW.LOCATION_ID = %1 AND (SELECT "
+                                           "VALUE FROM SEQUENCES WHERE NAME = 'DEMO_GROUP_PROVIDERS') < 2 BEGIN INSERT "
+                                           "INTO GROUP_PROVIDER (ID, GROUP_ID, RESOURCE_ID, ORDINAL, DELETED) SELECT "
+                                           "G.ID * 10 + S.VALUE, G.ID, NEW.ID, G.ID * 10 + S.VALUE, 'N' FROM (SELECT "
+                                           "9001 AS ID UNION SELECT 9002) G, SEQUENCES S WHERE S.NAME = "
+                                           "'DEMO_GROUP_PROVIDERS'; UPDATE SEQUENCES SET VALUE = VALUE + 1 WHERE NAME = "
+                                           "'DEMO_GROUP_PROVIDERS'; END")
+                                .arg(office.toInt()));
             }
         } catch (...) {
             db.rollback();

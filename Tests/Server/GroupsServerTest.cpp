@@ -118,6 +118,16 @@ TEST_F(GroupsServer, TheListAndTheCodeSearchFollowTheOption)
     EXPECT_EQ(names(1), (QStringList{QStringLiteral("Back School"), QStringLiteral("Balance Class")}));
     EXPECT_EQ(names(2), QStringList{QStringLiteral("Social Circle")});
     EXPECT_EQ(names(0).size(), 3);
+    // Each demo group has its providers, schedule days and both kinds of members.
+    for (const char *table : {"GROUP_PROVIDER", "GROUP_MEMBER"})
+        EXPECT_GE(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE GROUP_ID = 9001").arg(QLatin1String(table)))
+                      .toInt(),
+                  2)
+            << table;
+    EXPECT_EQ(Column(Contact, QStringLiteral("GROUP_CLIENT"), {QStringLiteral("GroupID")}, {9002},
+                     QStringLiteral("INACTIVED"))
+                  .size(),
+              2);
     const auto search = [&](const char *ACode, int AOptions) {
         return VarToStr(Client->CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("SearchGroupByCode"),
                                          {QString::fromLatin1(ACode), AOptions}));

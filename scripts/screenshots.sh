@@ -214,3 +214,11 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Practice" ]; then
     --gtest_filter='FeesEndToEnd.*:FeeRecordEndToEnd.*:InventoryAndAccountingEndToEnd.*' >>"$LOG" 2>&1 &&
     echo "saved $OUT/30-recurring-charges.png .. $OUT/36-customize-accounting.png"
 fi
+
+# The therapy groups: the group list, a new group's record and its members,
+# as their end-to-end tests drive them against the demo server.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Schedule" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Schedule" \
+    --gtest_filter='GroupsEndToEnd.ANewGroup*:GroupsEndToEnd.TheList*' >>"$LOG" 2>&1 &&
+    echo "saved $OUT/groups-list.png, $OUT/groups-record.png, $OUT/groups-members.png"
+fi

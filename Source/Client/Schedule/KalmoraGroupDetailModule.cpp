@@ -239,7 +239,7 @@ void TKalmoraGroupDetailModuleForm::BuildGeneralPage()
     auto *providers = new QVBoxLayout(gbxProviders);
     grdProviders = NewGrid(gbxProviders, "grdProviders", false, dsGroupProviders);
     ProviderFlags = std::make_unique<TKalmoraScheduleRowFlags>(this, grdProviders, FProviderSelections.get());
-    ProviderFlags->AddColumn("colProviderFlag");
+    ProviderFlags->AddColumn("colProviderFlag")->Header()->SetCaption(QStringLiteral(" "));
     colProviders = grdProviders->AddColumn<TKDBComboBoxColumn>();
     colProviders->setObjectName(QStringLiteral("colProviders"));
     colProviders->SetFieldName(QStringLiteral("RESOURCE_ID"));
@@ -259,7 +259,7 @@ void TKalmoraGroupDetailModuleForm::BuildGeneralPage()
     auto *schedules = new QVBoxLayout(gbxSchedules);
     grdSchedules = NewGrid(gbxSchedules, "grdSchedules", true, dsGroupSchedules);
     ScheduleFlags = std::make_unique<TKalmoraScheduleRowFlags>(this, grdSchedules, FScheduleSelections.get());
-    ScheduleFlags->AddColumn("colScheduleFlag");
+    ScheduleFlags->AddColumn("colScheduleFlag")->Header()->SetCaption(QStringLiteral(" "));
     const auto comboColumn = [this](const char *AName, const char *AField, const char *ACaption, int AWidth) {
         auto *c = grdSchedules->AddColumn<TKDBComboBoxColumn>();
         c->setObjectName(QString::fromLatin1(AName));
@@ -277,6 +277,7 @@ void TKalmoraGroupDetailModuleForm::BuildGeneralPage()
     colDuration->SetFieldName(QStringLiteral("DURATION"));
     colDuration->Header()->SetCaption(QStringLiteral("Duration"));
     colDuration->Max = 1440;
+    colDuration->TextAfter = QStringLiteral(" min(s)");
     colDuration->SetWidth(90);
     colScheduled = grdSchedules->AddColumn<TKDBCheckBoxColumn>();
     colScheduled->setObjectName(QStringLiteral("colScheduled"));
@@ -284,10 +285,6 @@ void TKalmoraGroupDetailModuleForm::BuildGeneralPage()
     colScheduled->Header()->SetCaption(QStringLiteral("  "));
     colScheduled->SetOptions(colScheduled->Options() - kcoCanEdit);
     colScheduled->SetWidth(30);
-    grdSchedules->OnCellFormatting = [](QObject *, int ACol, int, QString &AText, TColor &, QFont &, TKCellState) {
-        if (ACol == 4 && !AText.isEmpty())
-            AText += QStringLiteral(" min(s)");
-    };
     schedules->addWidget(grdSchedules);
     grids->addWidget(gbxSchedules, 2);
     general->addLayout(grids, 1);
@@ -304,7 +301,7 @@ void TKalmoraGroupDetailModuleForm::BuildMembersPage()
     auto *clients = new QVBoxLayout(clientsBox);
     grdClients = NewGrid(clientsBox, "grdClients", true, dsGroupClients);
     ClientFlags = std::make_unique<TKalmoraScheduleRowFlags>(this, grdClients, FGroupClientSelections.get());
-    ClientFlags->AddColumn("colClientFlag");
+    ClientFlags->AddColumn("colClientFlag")->Header()->SetCaption(QStringLiteral(" "));
     colClients = grdClients->AddColumn<TKDBComboBoxColumn>();
     colClients->setObjectName(QStringLiteral("colClients"));
     colClients->SetFieldName(QStringLiteral("CLIENT_ID"));
@@ -330,7 +327,7 @@ void TKalmoraGroupDetailModuleForm::BuildMembersPage()
     auto *others = new QVBoxLayout(othersBox);
     grdMembers = NewGrid(othersBox, "grdMembers", true, dsGroupMembers);
     MemberFlags = std::make_unique<TKalmoraScheduleRowFlags>(this, grdMembers, FGroupMemberSelections.get());
-    MemberFlags->AddColumn("colMemberFlag");
+    MemberFlags->AddColumn("colMemberFlag")->Header()->SetCaption(QStringLiteral(" "));
     for (const auto &c : {std::pair<const char *, const char *>{"LAST_NAME", "Last Name"}, {"FIRST_NAME", "First Name"}}) {
         auto *name = grdMembers->AddColumn<TKDBTextColumn>();
         name->setObjectName(QStringLiteral("col") + QString::fromLatin1(c.first));

@@ -214,6 +214,7 @@ TEST_F(GroupsEndToEnd, ANewGroupIsSavedInThreeStepsAndReopensWithItsRows)
     TDataSet *days = form->dsGroupSchedules->DataSet();
     EXPECT_EQ(days->FieldByName(QStringLiteral("TREATMENTPLAN_ID"))->AsInteger(), form->TreatmentPlanID());
     EXPECT_EQ(days->FieldByName(QStringLiteral("SCHEDULED"))->AsString(), QStringLiteral("N"));
+    EXPECT_EQ(days->FieldByName(QStringLiteral("DURATION"))->AsInteger(), 15);
     SetCell(days, 1, "DAY_OF_WEEK", 3);
     SetCell(days, 1, "DAY_TIME", 600);
     form->MarkChanged(QStringLiteral("Group5.Schedule"));
@@ -229,7 +230,7 @@ TEST_F(GroupsEndToEnd, ANewGroupIsSavedInThreeStepsAndReopensWithItsRows)
     SetCell(form->dsGroupMembers->DataSet(), 1, "LAST_NAME", QStringLiteral("Helper"));
     form->MarkChanged(QStringList{QStringLiteral("Group7.Patient"), QStringLiteral("Group8.Other")});
     ASSERT_TRUE(form->ApplyChanges());
-    SaveShot(form, "groups-members");
+    SaveShot(form, "groups-members", QSize(1100, 700));
     Manager->ActiveModule()->Close();
 
     auto *again = OpenGroup(gid);
@@ -240,7 +241,7 @@ TEST_F(GroupsEndToEnd, ANewGroupIsSavedInThreeStepsAndReopensWithItsRows)
     ASSERT_TRUE(again->dsGroupProviders->DataSet());
     EXPECT_EQ(Column(again->dsGroupProviders->DataSet(), "RESOURCE_ID"), QStringList{QString::number(ada)});
     EXPECT_EQ(Column(again->dsGroupSchedules->DataSet(), "DAY_TIME"), QStringList{QStringLiteral("600")});
-    SaveShot(again, "groups-record");
+    SaveShot(again, "groups-record", QSize(1100, 700));
     again->pgcDetails->SetActivePage(again->tsMembers);
     EXPECT_EQ(Column(again->dsGroupClients->DataSet(), "CLIENT_ID"), QStringList{QStringLiteral("101")});
     EXPECT_EQ(Column(again->dsGroupMembers->DataSet(), "LAST_NAME"), QStringList{QStringLiteral("Helper")});
@@ -380,7 +381,7 @@ TEST_F(GroupsEndToEnd, TheListSearchesByCodeInvoicesFlaggedGroupsInNameOrderAndO
     auto *list = Open<TKalmoraGroupCodeListModuleForm>(QStringLiteral("M_A_5"));
     ASSERT_TRUE(list);
     ASSERT_EQ(list->grdList->RowCount(), 3);
-    SaveShot(list, "groups-list");
+    SaveShot(list, "groups-list", QSize(1100, 500));
 
     EXPECT_FALSE(list->SearchByCode(QStringLiteral("zz")));
     EXPECT_TRUE(list->SearchByCode(QStringLiteral("ba")));

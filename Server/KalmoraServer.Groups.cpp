@@ -425,7 +425,8 @@ void CreateSchema(TKalmoraServer &server)
         // A group's display name is its name, as the name lookups read it.
         for (const char *when : {"INSERT", "UPDATE"})
             SQLExec(db, QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS GROUPS_NAME_%1 AFTER %1 ON CONTACT WHEN "
-                                       "NEW.CONTACT_TYPE = 'GP' AND NEW.DISPLAY_NAME IS NOT NEW.COMPANY_NAME BEGIN "
+                                       "NEW.CONTACT_TYPE = 'GP' AND NEW.COMPANY_NAME IS NOT NULL AND NEW.DISPLAY_NAME IS NOT "
+                                       "NEW.COMPANY_NAME BEGIN "
                                        "UPDATE CONTACT SET DISPLAY_NAME = NEW.COMPANY_NAME WHERE ID = NEW.ID; END")
                             .arg(QString::fromLatin1(when)));
     });
@@ -506,7 +507,10 @@ void LoadDemo(TKalmoraServer &server)
                 SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO CLIENT (ID, CODE, GROUPTYPE_ID, LOCATION_ID, "
                                            "ATTENDANCE_REQUIRED, DELETED) VALUES (?, ?, ?, ?, 'Y', 'N')"),
                         {g.ID, QString::fromLatin1(g.Code), g.Type, office});
-                const int incident = NextValue(db, QStringLiteral("SEQ_INCIDENT"), QStringLiteral("INCIDENT"));
+                // Numbered after the rows there, not by the sequence, which the
+                // demos of other areas would overtake.
+                const int incident =
+                    SQLScalar(db, QStringLiteral("SELECT COALESCE(MAX(ID), 0) + 1 FROM INCIDENT")).toInt();
                 SQLExec(db, QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, SERVICELOCATION_ID, "
                                            "BILLINGLOCATION_ID, CONTACT_DATE, DISCHARGE_DATE) VALUES (?, ?, ?, ?, ?, ?, "
                                            "?)"),

@@ -119,6 +119,7 @@ void TKalmoraGroupDetailModuleForm::LoadMembers()
 {
     using namespace KalmoraGroupDetailModuleGrids;
     QStringList items;
+    QList<bool> marks;
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         TFinally restore{[] { QApplication::restoreOverrideCursor(); }};
@@ -131,10 +132,14 @@ void TKalmoraGroupDetailModuleForm::LoadMembers()
             if (birth.isValid() && birth > QDate(1899, 12, 30))
                 line += QStringLiteral(" (") + QLocale().toString(birth, QLocale::ShortFormat) + QLatin1Char(')');
             items << line + QLatin1Char('=') + clients->FieldByName(QStringLiteral("ID"))->AsString();
+            marks << !clients->FieldByName(QStringLiteral("DISCHARGE_DATE"))->IsNull();
         }
     }
     // The lines are replaced, never added to, so each client stays listed once.
     colClients->Items = items;
+    FClientItems->Clear();
+    for (int i = 0; i < items.size(); ++i)
+        FClientItems->AddObject(items[i], marks[i] ? reinterpret_cast<void *>(qintptr(1)) : nullptr);
     TDataSet *clientRows = OpenQuery(Contact, QStringLiteral("GROUP_CLIENT"), {QStringLiteral("GroupID")}, {GetGroupID()});
     if (clientRows) {
         dsGroupClients->SetDataSet(nullptr);

@@ -87,6 +87,7 @@ TKalmoraGroupDetailModuleForm::TKalmoraGroupDetailModuleForm(QObject *AOwner, QW
     FScheduleSelections = std::make_unique<TStringList>();
     FGroupClientSelections = std::make_unique<TStringList>();
     FGroupMemberSelections = std::make_unique<TStringList>();
+    FClientItems = std::make_unique<TStringList>();
 
     BuildGeneralPage();
     BuildMembersPage();
@@ -308,6 +309,14 @@ void TKalmoraGroupDetailModuleForm::BuildMembersPage()
     colClients->Header()->SetCaption(QStringLiteral("Client"));
     colClients->Style = TKDBComboStyle::kbsDropdownList;
     colClients->SetOptions(colClients->Options() + kcoAutoSize);
+    // Discharged clients are greyed in the drop-down.
+    colClients->OnDrawListItem = [this](QObject *, QPainter &ACanvas, int Index, bool Selected, QRect &ARect, int &,
+                                        bool &Handled) {
+        if (Index < 0 || Index >= FClientItems->Count())
+            return;
+        DrawMarkedListItem(*FClientItems, ACanvas, ARect, Selected, Index);
+        Handled = true;
+    };
     auto *inactive = grdClients->AddColumn<TKDBCheckBoxColumn>();
     inactive->setObjectName(QStringLiteral("colClientInactive"));
     inactive->SetFieldName(QStringLiteral("INACTIVED"));
@@ -568,19 +577,27 @@ void TKalmoraGroupDetailModuleForm::ShowGroupNotes(int AIncidentID)
 
 // ---- change marking -------------------------------------------------------------------------------
 
+bool TKalmoraGroupDetailModuleForm::MarkUnsavedGroup()
+{
+    using namespace KalmoraGroupDetailModuleLocal;
+    if (GetGroupID() >= 1)
+        return false;
+    // A new group saves its contact and client rows together or not at all.
+    if (dsContact->Modified() || dsClient->Modified())
+        MarkChanged(QStringList{ContactSet, ClientSet});
+    else
+        ForgetChange(QStringList{ContactSet, ClientSet, IncidentSet});
+    return true;
+}
+
 void TKalmoraGroupDetailModuleForm::dsContactChange()
 {
     using namespace KalmoraGroupDetailModuleLocal;
     if (IsUpdating() || IsApplying())
         return;
-    const bool contact = dsContact->Modified(), client = dsClient->Modified();
-    if (GetGroupID() < 1) {
-        if (contact || client)
-            MarkChanged(QStringList{ContactSet, ClientSet});
-        else
-            ForgetChange(QStringList{ContactSet, ClientSet, IncidentSet});
+    if (MarkUnsavedGroup())
         return;
-    }
+    const bool contact = dsContact->Modified(), client = dsClient->Modified();
     if (contact) {
         MarkChanged(ContactSet);
         if (client)
@@ -600,14 +617,9 @@ void TKalmoraGroupDetailModuleForm::dsClientChange()
     using namespace KalmoraGroupDetailModuleLocal;
     if (IsUpdating() || IsApplying())
         return;
-    const bool contact = dsContact->Modified(), client = dsClient->Modified();
-    if (GetGroupID() < 1) {
-        if (contact || client)
-            MarkChanged(QStringList{ContactSet, ClientSet});
-        else
-            ForgetChange(QStringList{ContactSet, ClientSet, IncidentSet});
+    if (MarkUnsavedGroup())
         return;
-    }
+    const bool contact = dsContact->Modified(), client = dsClient->Modified();
     // The incident's save carries the client's fee type and usual fee.
     if (client) {
         MarkChanged(QStringList{ClientSet, IncidentSet});

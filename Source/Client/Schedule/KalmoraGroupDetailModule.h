@@ -108,6 +108,8 @@ public:
     std::unique_ptr<TKalmoraScheduleRowFlags> ScheduleFlags;
     std::unique_ptr<TKalmoraScheduleRowFlags> ClientFlags;
     std::unique_ptr<TKalmoraScheduleRowFlags> MemberFlags;
+    // The "Client" drop-down's lines, discharged clients marked by the object 1.
+    std::unique_ptr<TStringList> FClientItems;
     // The location's slot length: step, minimum and default of a day's duration.
     int FMinDuration = 15;
 
@@ -225,6 +227,8 @@ private:
     void ReloadFees(int ALocationID);
     void ShowGroupNotes(int AIncidentID);
     bool Pending() const { return IsModified(); }
+    // The change marks of a group not saved yet; false for a saved group.
+    bool MarkUnsavedGroup();
     int SequenceValue(const char *ASequence);
     // The working location: the combo's, else the user's service location,
     // else the login location.

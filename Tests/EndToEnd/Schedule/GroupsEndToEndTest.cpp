@@ -290,6 +290,24 @@ TEST_F(GroupsEndToEnd, AContactChangeSendsTheContactAndAClientChangeTheIncidentT
     form->cbxGroupTypes->ChangeValue(QStringLiteral("3"));
     form->cbxGroupTypesListItemChange();
     EXPECT_EQ(form->lblDescription->text(), QStringLiteral(" Description"));
+
+    // The caption bar switches to another group; the same one changes nothing.
+    int image = -1;
+    QString option = QStringLiteral("Back School II=9001");
+    form->ModuleOptions(3, option, image);
+    EXPECT_EQ(form->GetGroupID(), 9001);
+    option = QStringLiteral("Balance Class=9002");
+    form->ModuleOptions(3, option, image);
+    EXPECT_EQ(form->GetGroupID(), 9002);
+    EXPECT_EQ(form->edtCode->AsValue(), QStringLiteral("BAL2"));
+
+    // "Create new group" empties the record for the next one.
+    form->actNewGroupExecute();
+    EXPECT_EQ(form->GetGroupID(), -1);
+    EXPECT_EQ(form->IncidentID(), -1);
+    EXPECT_TRUE(form->edtCode->AsValue().isEmpty());
+    EXPECT_TRUE(form->ChangedDataSetNames().isEmpty());
+    EXPECT_TRUE(form->CheckDataIntegrity());
 }
 
 TEST_F(GroupsEndToEnd, TimeSlotsAndDaysFollowTheLocation)

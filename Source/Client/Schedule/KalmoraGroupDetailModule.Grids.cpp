@@ -4,6 +4,7 @@
 #include "KalmoraGroupDetailModule.h"
 
 #include "DB.h"
+#include "DataSource/OrbelDBVersionControl.h"
 #include "DateUtils.h"
 #include "Finally.h"
 #include "Grid/OrbelDBColumns.h"

@@ -4,6 +4,7 @@
 #include "Colors.h"
 #include "DisplayScale.h"
 #include "DB.h"
+#include "DataSource/OrbelDBVersionControl.h"
 #include "Editors/OrbelEdits.h"
 #include "Editors/OrbelSpinEdit.h"
 #include "FormControls/OrbelCheckBox.h"

@@ -4,6 +4,7 @@
 // and the group codes listing by weekday.
 #include "KalmoraAppTransportClient.h"
 #include "KalmoraServer.h"
+#include "TransportSignIn.h"
 #include "Catalogue/KalmoraServices.h"
 #include "DB.h"
 #include "Variants.h"
@@ -26,11 +27,7 @@ protected:
     {
         InstallKalmoraServiceRegistry();
         Server.Start(QStringLiteral(":memory:"), 0, true);
-        Client = std::make_unique<TKalmoraAppTransportClient>();
-        Client->SetHeartbeatInterval(60);
-        Client->Start(QStringLiteral("localhost"), Server.Port());
-        Client->Login(QStringLiteral("admin"), QStringLiteral("admin"), 1, 2);
-        ASSERT_FALSE(Client->Session().isEmpty());
+        ASSERT_NO_FATAL_FAILURE(SignInTransport(Client, Server.Port(), QStringLiteral("admin"), QStringLiteral("admin"), 1));
     }
 
     QStringList Column(const QString &AService, const QString &AFunc, const QStringList &AParams,

@@ -239,6 +239,14 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Schedule" ]; then
     echo "saved $OUT/46-available-times.png, $OUT/47-new-appointments.png"
 fi
 
+# The waiting list of every demo office and one entry with its preferred
+# times, as the waiting list's end-to-end test opens them.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Schedule" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Schedule" \
+    --gtest_filter='WaitingListDemoEndToEnd.*' >>"$LOG" 2>&1 &&
+    echo "saved $OUT/waiting-list.png, $OUT/waiting-list-entry.png"
+fi
+
 # The therapy groups: the group list, a new group's record and its members,
 # as their end-to-end tests drive them against the demo server.
 if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Schedule" ]; then

@@ -207,6 +207,13 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Accounts" ]; then
     --gtest_filter='*DocumentsAreListed*' >>"$LOG" 2>&1 && echo "saved $OUT/21-doctor-documents.png, $OUT/22-storage-dialog.png"
 fi
 
+# The new-service dialog opened from Paul Anderson's record with the
+# neuromuscular package entered, as its end-to-end test drives it.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Accounts" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Accounts" \
+    --gtest_filter='*NewTreatmentFromTheClientRecord*' >>"$LOG" 2>&1 && echo "saved $OUT/37-new-treatment-dialog.png"
+fi
+
 # Fees, packages, recurring charges, inventory and the accounting settings,
 # as their end-to-end tests drive them against the demo server.
 if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Practice" ]; then

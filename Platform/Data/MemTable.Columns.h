@@ -111,37 +111,54 @@ public:
             FRecent[slot] = r;
         return FLast = r;
     }
+    // Commit for bulk loads: a text equal to the last one is shared.
+    quint32 CommitShared(qsizetype n)
+    {
+        if (FLast != NullRef) {
+            const QStringView last = ViewOf(FLast);
+            const char16_t *p = FBlocks.back().Base + FUsed + (FLongHead ? 2 : 1);
+            if (last.size() == n && last.back() == p[n - 1] && last.front() == p[0]
+                && std::memcmp(last.utf16(), p, size_t(n) * sizeof(char16_t)) == 0)
+                return FLast;
+        }
+        return FLast = Commit(n);
+    }
     // Room for a text of `n` units, then Commit(n): a writer that converts
     // straight into the store (UTF-8 from a stream).
     char16_t *Reserve(qsizetype n)
     {
         const qsizetype need = n + (n < 0x8000 ? 2 : 3);
-        if (FBlocks.empty() || FUsed + need > FBlockSize) {
-            const qsizetype size = need > BlockUnits / 4 ? need : BlockUnits;
-            auto block = QTypedArrayData<char16_t>::allocate(size);
-            if (!block.first)
-                qBadAlloc();
-            if (FBlocks.size() >= MaxBlocks) {
-                QTypedArrayData<char16_t>::deallocate(block.first);
-                qBadAlloc();
-            }
-            FBlocks.push_back({block.first, block.second});
-            FUsed = 0;
-            FBlockSize = size;
-        }
-        char16_t *p = FBlocks.back().Base + FUsed;
-        if (n < 0x8000) {
-            p[0] = char16_t(n);
-            return p + 1;
-        }
-        p[0] = char16_t(0x8000 | (n >> 16));
-        p[1] = char16_t(n & 0xFFFF);
-        return p + 2;
+        if (FUsed + need > FBlockSize) [[unlikely]]
+            NewBlock(need);
+        FLongHead = n >= 0x8000;
+        return FBlocks.back().Base + FUsed + (FLongHead ? 2 : 1);
     }
+    Q_NEVER_INLINE void NewBlock(qsizetype need)
+    {
+        const qsizetype size = need > BlockUnits / 4 ? need : BlockUnits;
+        auto block = QTypedArrayData<char16_t>::allocate(size);
+        if (!block.first)
+            qBadAlloc();
+        if (FBlocks.size() >= MaxBlocks) {
+            QTypedArrayData<char16_t>::deallocate(block.first);
+            qBadAlloc();
+        }
+        FBlocks.push_back({block.first, block.second});
+        FUsed = 0;
+        FBlockSize = size;
+    }
+    // `n` is at most what was reserved.
     quint32 Commit(qsizetype n)
     {
-        const qsizetype head = n < 0x8000 ? 1 : 2;
-        FBlocks.back().Base[FUsed + head + n] = 0;
+        char16_t *p = FBlocks.back().Base + FUsed;
+        const qsizetype head = FLongHead ? 2 : 1;
+        if (FLongHead) {
+            p[0] = char16_t(0x8000 | (n >> 16));
+            p[1] = char16_t(n & 0xFFFF);
+        } else {
+            p[0] = char16_t(n);
+        }
+        p[head + n] = 0;
         const quint32 r = quint32((FBlocks.size() - 1) << OffsetBits) | quint32(FUsed);
         FUsed += head + n + 1;
         if (FUsed > OffsetMask) // the next text starts in a new block
@@ -227,6 +244,7 @@ private:
     qsizetype FUsed = 0;
     qsizetype FBlockSize = 0;
     quint32 FLast = NullRef;
+    bool FLongHead = false; // the reserved text's length takes two units
     size_t FUnits = 0;
     size_t FTries = 0, FHits = 0;
 };
@@ -485,7 +503,7 @@ inline char16_t *TMemTable::BeginLoadedText(int col, qsizetype size)
 inline void TMemTable::EndLoadedText(quint32 row, int col, qsizetype size)
 {
     Column &c = *FColumns[size_t(col)];
-    c.SetTextRef(row, c.Store.Commit(size));
+    c.SetTextRef(row, c.Store.CommitShared(size));
     c.SetNull(row, false);
 }
 

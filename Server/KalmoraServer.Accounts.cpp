@@ -3,6 +3,7 @@
 // the fee types, the contact record with its display name, the document
 // types, a contact's documents and their stored files, and deleting them.
 // Demo: a doctor and a payor with a packed PDF and a plain JPEG each.
+#include "KalmoraServerArea.h"
 #include "KalmoraServer.h"
 
 #include "KalmoraGlobals.h"
@@ -17,6 +18,8 @@
 #include <QSqlQuery>
 
 namespace KalmoraServerAccountsArea {
+
+using KalmoraServerAreaHelpers::Placeholders;
 
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString Contact = QStringLiteral("SERVICE_CONTACT");
@@ -62,14 +65,6 @@ QList<int> IDsOf(const QVariant &AText)
             ids << id;
     }
     return ids;
-}
-
-QString Placeholders(qsizetype ACount)
-{
-    QStringList marks;
-    for (qsizetype i = 0; i < ACount; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(QStringLiteral(", "));
 }
 
 // The name a contact is shown under.

@@ -548,6 +548,21 @@ void RegisterLookups(TKalmoraServer &server)
                                     {country, country}));
     });
     server.RegisterFunction(Lookup, QStringLiteral("SearchRecurringChargeByClient"), SearchRecurringChargeByClient);
+    // Arguments: country, service location (0 or below: any), fee type (0 or
+    // below: any). "code - description=ID" lines of the fees a booking may
+    // take: those of every office and those of that office, no packages.
+    server.RegisterFunction(Lookup, QStringLiteral("FeesByType"), [](TKalmoraServer &s, TCall &c) {
+        const int country = CountryOf(c.Arg(0));
+        const int location = VarToInt(c.Arg(1));
+        const int type = VarToInt(c.Arg(2));
+        return Value(NameValueLines(s,
+                                    QStringLiteral("SELECT CODE || COALESCE(' - ' || DESCRIPTION, ''), ID FROM FEE WHERE "
+                                                   "%1 AND COALESCE(IS_PACKAGE, 'N') <> 'Y' AND COALESCE(COUNTRY_ID, ?) = "
+                                                   "? AND (? <= 0 OR COALESCE(LOCATION_ID, 0) <= 0 OR LOCATION_ID = ?) "
+                                                   "AND (? <= 0 OR FEE_TYPEID = ?) ORDER BY CODE, ID")
+                                        .arg(LiveOf()),
+                                    {country, country, location, location, type, type}));
+    });
 }
 
 // "RECURRINGCHARGE_INCIDENTS": the open incidents of clients and groups.

@@ -334,10 +334,13 @@ TSOAReply FaxRecipientList(TKalmoraServer &server, TCall &call)
 }
 
 // "ReportTitleInfo"(LocationID): the office's name, address, phones, logo
-// and fax footer; the caller's office when none is given.
+// and fax footer; the caller's office when none is given. -1 answers every
+// office, the caller's first, so a report that reads one row still heads
+// with the caller's.
 TSOAReply ReportTitleInfo(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {"LocationID"});
+    const bool every = call.Param(QStringLiteral("LocationID")).toInt() == -1;
     int location = call.Param(QStringLiteral("LocationID")).toInt();
     if (location <= 0)
         location = call.Session.LocationID;
@@ -355,14 +358,15 @@ TSOAReply ReportTitleInfo(TKalmoraServer &server, TCall &call)
         // The practice's own country when the office names none.
         const QString country = QStringLiteral("COALESCE(%1, 2)").arg(col("COUNTRY_ID"));
         const QString sql =
-            QStringLiteral(
+            (QStringLiteral(
                 "SELECT L.ID, L.COMPANY_NAME, L.STREET, L.CITY, NULL, L.REGION, %1, NULL, L.POSTAL_CODE, "
                 "(SELECT P.POSTALCODE_FORMAT FROM POSTALCODE_FORMATS P WHERE P.ID = %1), %2, %3, %4, "
                 "CASE WHEN %4 IS NULL THEN 'N' ELSE 'Y' END, COALESCE(%5, 'N'), %6, %7, "
                 "(SELECT S.FROM_ADDRESS FROM FAX_SETTINGS S WHERE COALESCE(S.LOCATION_ID, 0) IN (L.ID, 0) "
                 "ORDER BY COALESCE(S.LOCATION_ID, 0) DESC, S.ID LIMIT 1), "
                 "(SELECT S.FAX_FOOTER FROM FAX_SETTINGS S WHERE COALESCE(S.LOCATION_ID, 0) IN (L.ID, 0) "
-                "ORDER BY COALESCE(S.LOCATION_ID, 0) DESC, S.ID LIMIT 1), %8, NULL FROM LOCATIONS L WHERE L.ID = ?")
+                "ORDER BY COALESCE(S.LOCATION_ID, 0) DESC, S.ID LIMIT 1), %8, NULL FROM LOCATIONS L ")
+             + (every ? QStringLiteral("ORDER BY L.ID = ? DESC, L.ID") : QStringLiteral("WHERE L.ID = ?")))
                 .arg(country, col("WORK_PHONE"), col("FAX"), col("LOGO"), col("NAME_INCLUDED_IN_LOGO"),
                      col("WEBSITE"), col("EMAIL"), edition);
         reply.ResultStream = server.QueryStream(db, sql, {location},

@@ -907,6 +907,33 @@ bool ScheduleResourceHours(QSqlDatabase &db, int AResourceID, const QDate &ADate
     return true;
 }
 
+QList<TScheduleResourceDay> ScheduleResourceDays(QSqlDatabase &db, int ALocationID, const QString &AType,
+                                                 const QDate &AFirst, const QDate &ALast)
+{
+    using namespace KalmoraServerScheduleLocal;
+    const std::vector<TResource> resources = SelectedResources(db, ALocationID, 0, AType);
+    QHash<int, int> ordinals; // column place within the location
+    QHash<int, int> counts;
+    for (const TResource &r : resources)
+        ordinals.insert(r.ID, ++counts[r.LocationID]);
+    QList<TScheduleResourceDay> result;
+    for (const TColumn &c : ScheduledColumns(db, resources, AFirst, ALast)) {
+        TScheduleResourceDay d;
+        d.ResourceID = c.Resource->ID;
+        d.ResourceType = c.Resource->Type;
+        d.ProviderID = c.Resource->ProviderID;
+        d.Description = c.Resource->Description;
+        d.LocationID = c.Resource->LocationID;
+        d.LocationName = c.Resource->LocationName;
+        d.Ordinal = ordinals.value(c.Resource->ID);
+        d.Date = c.Date;
+        d.StartTime = c.StartTime;
+        d.EndTime = c.EndTime;
+        result << d;
+    }
+    return result;
+}
+
 QList<TSOAFieldInfo> ScheduleDeclaredFields(const QString &AService, const QString &AFunc)
 {
     return KalmoraServerScheduleLocal::ScheduleDeclaredFieldsOf(AService, AFunc);

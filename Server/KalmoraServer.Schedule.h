@@ -33,11 +33,37 @@ QDate ScheduleArgDate(const QVariant &AValue);
 // hours.
 bool ScheduleResourceHours(QSqlDatabase &db, int AResourceID, const QDate &ADate, int &AStart, int &AEnd);
 
+// The working days of the resources of a location (below 1: all) and type
+// (empty: all) from AFirst to ALast, as the book shows them: by date, then in
+// the book's column order.
+struct TScheduleResourceDay
+{
+    int ResourceID = 0;
+    QString ResourceType;
+    int ProviderID = 0;
+    QString Description;
+    int LocationID = 0;
+    QString LocationName;
+    int Ordinal = 0; // the column's place within its location
+    QDate Date;
+    int StartTime = 0;
+    int EndTime = 0;
+};
+QList<TScheduleResourceDay> ScheduleResourceDays(QSqlDatabase &db, int ALocationID, const QString &AType,
+                                                 const QDate &AFirst, const QDate &ALast);
+
 // Booking (KalmoraServer.ScheduleBooking.cpp): run by the schedule area after
 // its own tables, functions and demo rows.
 void CreateScheduleBookingSchema(TKalmoraServer &AServer);
 void RegisterScheduleBooking(TKalmoraServer &AServer);
 void LoadScheduleBookingDemo(TKalmoraServer &AServer);
+
+// Free times, location resources, treatment-plan slots and the booking
+// dialog's lookups (KalmoraServer.ScheduleAvailability.cpp), run by the
+// schedule area after booking.
+void CreateScheduleAvailabilitySchema(TKalmoraServer &AServer);
+void RegisterScheduleAvailability(TKalmoraServer &AServer);
+void LoadScheduleAvailabilityDemo(TKalmoraServer &AServer);
 
 // Notifications (KalmoraServer.ScheduleNotifications.cpp): run by the
 // schedule area after booking.

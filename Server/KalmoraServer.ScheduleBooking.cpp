@@ -917,6 +917,7 @@ void CreateScheduleBookingSchema(TKalmoraServer &AServer)
     KalmoraServerScheduleBookingArea::CreateBookingSchema(AServer);
     CreateScheduleNotificationSchema(AServer);
     CreateScheduleEditingSchema(AServer);
+    CreateScheduleAvailabilitySchema(AServer);
 }
 
 void RegisterScheduleBooking(TKalmoraServer &AServer)
@@ -924,6 +925,7 @@ void RegisterScheduleBooking(TKalmoraServer &AServer)
     KalmoraServerScheduleBookingArea::RegisterBooking(AServer);
     RegisterScheduleNotifications(AServer);
     RegisterScheduleEditing(AServer);
+    RegisterScheduleAvailability(AServer);
 }
 
 void LoadScheduleBookingDemo(TKalmoraServer &AServer)
@@ -931,6 +933,7 @@ void LoadScheduleBookingDemo(TKalmoraServer &AServer)
     KalmoraServerScheduleBookingArea::LoadBookingDemo(AServer);
     LoadScheduleNotificationDemo(AServer);
     LoadScheduleEditingDemo(AServer);
+    LoadScheduleAvailabilityDemo(AServer);
 }
 
 QDate ScheduleDateOf(const QVariant &AValue)

@@ -217,7 +217,9 @@ TSOAReply ConfirmAppointment(TKalmoraServer &server, TCall &call)
 }
 
 // Appointment, the series too (Y/N), the series' last day to delete (0:
-// every later one). The rows stay, marked deleted.
+// every later one). The rows stay, marked deleted. The answer is the
+// client's messaging id when the client has one (its messaging is brought up
+// to date), else 0; -1 when the day's timesheet was started.
 TSOAReply DeleteAppointment(TKalmoraServer &server, TCall &call)
 {
     const TAppt a = ReadAppt(server, VarToInt(call.Arg(0)));
@@ -237,7 +239,16 @@ TSOAReply DeleteAppointment(TKalmoraServer &server, TCall &call)
         SQLExec(db, mark + QStringLiteral("ID = ?"), {Now(), call.Session.UserID, a.ID});
     });
     Changed(server, a.Location, call);
-    return Reply(1);
+    int messaging = 0;
+    if (a.Client > 0)
+        server.Run([&](QSqlDatabase &db) {
+            if (!TKalmoraServer::TableColumns(db, QStringLiteral("CONTACT")).contains(QLatin1String("WC_ID")))
+                return;
+            QSqlQuery q = SQLExec(db, QStringLiteral("SELECT WC_ID FROM CONTACT WHERE ID = ?"), {a.Client});
+            if (q.next())
+                messaging = q.value(0).toInt();
+        });
+    return Reply(messaging > 0 ? messaging : 0);
 }
 
 // ---------------------------------------------------------------------------

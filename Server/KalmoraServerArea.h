@@ -1,6 +1,7 @@
 // Small helpers the server's area units share: a plain reply value, the check
 // that a query names only parameters it knows, a parameter read by name or
-// position, and "caption=value" lines from a two-column statement.
+// position, the bind marks of an IN list, and "caption=value" lines from a
+// two-column statement.
 #pragma once
 
 #include "KalmoraServer.h"
@@ -33,6 +34,15 @@ inline void CheckParams(const TKalmoraServer::TCall &call, const QStringList &AK
 inline QVariant ParamOrArg(const TKalmoraServer::TCall &call, const QString &AName, int AIndex)
 {
     return call.HasParam(AName) ? call.Param(AName) : call.Arg(AIndex);
+}
+
+// "?, ?, ?": one bind mark per value of an IN list.
+inline QString Placeholders(qsizetype ACount)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < ACount; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QStringLiteral(", "));
 }
 
 inline QString NameValueLines(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds = {})

@@ -214,3 +214,27 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Practice" ]; then
     --gtest_filter='FeesEndToEnd.*:FeeRecordEndToEnd.*:InventoryAndAccountingEndToEnd.*' >>"$LOG" 2>&1 &&
     echo "saved $OUT/30-recurring-charges.png .. $OUT/36-customize-accounting.png"
 fi
+
+# The provider, physician, other-contact, office and treatment-location lists
+# opened from their menu items, as their end-to-end test drives them.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Practice" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Practice" \
+    --gtest_filter='ContactsEndToEnd.*' >>"$LOG" 2>&1 &&
+    echo "saved $OUT/40-provider-list.png .. $OUT/44-treatment-location-list.png"
+fi
+
+# The appointment finder's "Appointments" tab, opened from the book's "Find
+# appointments" for the demo client, as its end-to-end test drives it.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Schedule" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Schedule" \
+    --gtest_filter='FindAppointmentEndToEnd.TheBooksFindListsTheDemoClientsAppointments' >>"$LOG" 2>&1 &&
+    echo "saved $OUT/45-find-appointments.png"
+fi
+
+# The appointment finder's free-time search on next week's demo slots and the
+# dialog booking two checked times, as their end-to-end test drives them.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Schedule" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Schedule" \
+    --gtest_filter='AvailableTimesPageEndToEnd.FreeDemoSlots*' >>"$LOG" 2>&1 &&
+    echo "saved $OUT/46-available-times.png, $OUT/47-new-appointments.png"
+fi

@@ -111,6 +111,17 @@ void TKReport::ClearVariables()
     FVariables.clear();
 }
 
+void TKReport::AddCrossTabValue(const QString &CrossTab, const QVariant &Row, const QVariant &Column,
+                                const QVariant &Value)
+{
+    FCrossTabValues.push_back({CrossTab, Row, Column, Value});
+}
+
+void TKReport::ClearCrossTabValues()
+{
+    FCrossTabValues.clear();
+}
+
 bool TKReport::PrepareReport(bool Append)
 {
     if (FTemplate->Pages.empty())
@@ -129,6 +140,7 @@ bool TKReport::PrepareReport(bool Append)
             // First pass only counts pages (per page-number segment).
             TKPreparedPages scratch;
             TKReportRunner counter(*this, scratch, nullptr);
+            counter.KeepOpen = true;
             counter.Run();
             totals = counter.SegmentCounts();
         }

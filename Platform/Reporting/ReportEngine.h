@@ -57,6 +57,18 @@ public:
     void ClearVariables();
     const std::vector<TKReportVariable> &Variables() const { return FVariables; }
 
+    // Values of a plain cross-tab (one without a dataset) under the
+    // object's name: the program adds them before the run; equal row and
+    // column values are summed as a data-bound cross-tab sums its rows.
+    void AddCrossTabValue(const QString &CrossTab, const QVariant &Row, const QVariant &Column, const QVariant &Value);
+    void ClearCrossTabValues();
+    struct CrossTabValue
+    {
+        QString CrossTab;
+        QVariant Row, Column, Value;
+    };
+    const std::vector<CrossTabValue> &CrossTabValues() const { return FCrossTabValues; }
+
     // Prepares the template into the page set, after its present pages when
     // Append. False when cancelled. A run whose data bands print no row adds
     // no page.
@@ -84,6 +96,7 @@ private:
     };
     std::vector<DataSetEntry> FDataSets;
     std::vector<TKReportVariable> FVariables;
+    std::vector<CrossTabValue> FCrossTabValues;
     QString FTemplateName;
     std::atomic<bool> FCancelled{false};
     quint64 FGeneration = 1;

@@ -617,6 +617,8 @@ bool TKReportRunner::Run()
             ds->Close();
         throw;
     }
+    if (KeepOpen)
+        return true;
     // Datasets asked to close at the end, and those this run opened for it.
     for (const auto &e : R.FDataSets)
         if (e.CloseAtEnd && e.DataSet->Active())
@@ -872,7 +874,6 @@ void TKReportRunner::BuildObject(const TKReportObject &o, Built &b, double bandW
         break;
     case TKObjectKind::CrossTab: {
         // Rows and columns sorted by value; cells summed; totals last.
-        TDataSet *ds = DataSetOrFail(o.DataSet, o.Line);
         std::vector<QVariant> rows, cols;
         std::map<std::pair<int, int>, QVariant> cells;
         auto indexOf = [](std::vector<QVariant> &list, const QVariant &v) {
@@ -884,12 +885,20 @@ void TKReportRunner::BuildObject(const TKReportObject &o, Built &b, double bandW
         };
         struct Entry { QVariant r, c, v; };
         std::vector<Entry> entries;
-        const int saved = ds->RecNo();
-        for (ds->First(); !ds->Eof(); ds->Next())
-            entries.push_back({EvaluateReportExpression(*o.RowExpr, *this), EvaluateReportExpression(*o.ColumnExpr, *this),
-                               NumberOf(EvaluateReportExpression(*o.CellExpr, *this))});
-        if (saved > 0)
-            ds->SetRecNo(saved);
+        if (o.DataSet.isEmpty()) {
+            for (const auto &v : R.CrossTabValues())
+                if (v.CrossTab.compare(o.Name, Qt::CaseInsensitive) == 0)
+                    entries.push_back({v.Row, v.Column, NumberOf(v.Value)});
+        } else {
+            TDataSet *ds = DataSetOrFail(o.DataSet, o.Line);
+            const int saved = ds->RecNo();
+            for (ds->First(); !ds->Eof(); ds->Next())
+                entries.push_back({EvaluateReportExpression(*o.RowExpr, *this),
+                                   EvaluateReportExpression(*o.ColumnExpr, *this),
+                                   NumberOf(EvaluateReportExpression(*o.CellExpr, *this))});
+            if (saved > 0)
+                ds->SetRecNo(saved);
+        }
         for (const auto &e : entries) {
             indexOf(rows, e.r);
             indexOf(cols, e.c);

@@ -30,6 +30,10 @@ public:
 
     // False when cancelled (also signalled by throwing Cancelled).
     bool Run();
+    // The counting pass before the output: the datasets stay open, so the
+    // output reads the same rows (a closed in-memory table comes back empty,
+    // a reopened query without the caller's edits).
+    bool KeepOpen = false;
     const std::vector<int> &SegmentCounts() const { return FSegmentCounts; }
 
     QVariant NameValue(const TKExpr &node) override;

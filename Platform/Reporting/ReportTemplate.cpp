@@ -360,8 +360,14 @@ private:
             o.RowExpr = Expr("row");
             o.ColumnExpr = Expr("column");
             o.CellExpr = Expr("cell");
-            if (o.DataSet.isEmpty() || !o.RowExpr || !o.ColumnExpr || !o.CellExpr)
+            // Data-bound: a dataset with the row, column and cell of each of its
+            // rows; plain: none of them, the program adds the values by name.
+            if (!o.DataSet.isEmpty() && (!o.RowExpr || !o.ColumnExpr || !o.CellExpr))
                 Fail(QStringLiteral("the cross-tab needs dataset, row, column and cell"));
+            if (o.DataSet.isEmpty() && (o.RowExpr || o.ColumnExpr || o.CellExpr))
+                Fail(QStringLiteral("a cross-tab without dataset takes no row, column or cell"));
+            if (o.DataSet.isEmpty() && o.Name.isEmpty())
+                Fail(QStringLiteral("a cross-tab without dataset needs a name for its values"));
             o.RowHeaderWidth = Len("rowHeaderWidth", 30);
             o.CellWidth = Len("cellWidth", 20);
             o.RowHeight = Len("rowHeight", 5);

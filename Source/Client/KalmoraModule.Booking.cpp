@@ -3,6 +3,8 @@
 
 #include "DB.h"
 #include "KalmoraClasses.User.h"
+#include "Kalmora.Resources.Core.h"
+#include "Modules/OrbelCustomModule.h"
 #include "OrderedJson.h"
 #include "Variants.h"
 
@@ -162,6 +164,19 @@ void TKalmoraModuleForm::FindAppointment(int ClientID, int LocationID, int Incid
 
 void TKalmoraModuleForm::ShowConflictAppointments(const QString &ResourceName, const QString &ConflictAppts)
 {
-    Launch(QStringLiteral("ConflictAppts"), {QStringLiteral("ResourceName"), QStringLiteral("ConflictAppts")},
-           {ResourceName, ConflictAppts});
+    if (IsModuleNameRegistered(QStringLiteral("ConflictAppts"))) {
+        Launch(QStringLiteral("ConflictAppts"), {QStringLiteral("ResourceName"), QStringLiteral("ConflictAppts")},
+               {ResourceName, ConflictAppts});
+        return;
+    }
+    // Until the report is installed the conflicts are listed in a message,
+    // never dropped.
+    QStringList text;
+    for (const QString &line : ConflictAppts.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+        text << line.section(QLatin1Char('='), 0, 0) + QStringLiteral(", ") + line.section(QLatin1Char('='), 1);
+    if (KalmoraCustomResources)
+        KalmoraCustomResources->ShowMessage(
+            mtWarning, QStringLiteral("Conflict Appointments"),
+            QStringLiteral("The following appointments could not be booked for %1").arg(ResourceName),
+            text.join(QLatin1Char('\n')));
 }

@@ -202,3 +202,17 @@ TEST_F(FeesServer, ACommittedBatchStaysAndAFailedOneIsTakenBack)
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE BATCH_ID = 901")).toInt(), 1);
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE BATCH_ID = 902")).toInt(), 0);
 }
+
+TEST_F(FeesServer, FeesByTypeListsTheFeesOfOneTypeForABookingWithoutPackages)
+{
+    const auto lines = [&](int ALocation, int AType) {
+        return VarToStr(Client->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("FeesByType"), {2, ALocation, AType}))
+            .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    };
+    const QStringList all = lines(1, -1);
+    EXPECT_TRUE(all.contains(QStringLiteral("97035 - Ultrasound=%1").arg(FeeID("97035")))) << all.join(u'|').toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("BRACE-RENT - Knee brace rental (monthly)=%1").arg(FeeID("BRACE-RENT"))));
+    EXPECT_FALSE(all.join(u'|').contains(QStringLiteral("PKG-NM")));
+    const QStringList equipment = lines(1, 4);
+    EXPECT_EQ(equipment, QStringList{QStringLiteral("BRACE-RENT - Knee brace rental (monthly)=%1").arg(FeeID("BRACE-RENT"))});
+}

@@ -169,7 +169,8 @@ TEST_F(ScheduleEditingServer, ASeriesKeepsTheLengthAndIsDeletedUntilADay)
                   .toInt(),
               3);
     // deleted until the third Monday: the fourth stays
-    EXPECT_EQ(Call("DeleteAppointment", {id, "Y", Monday.addDays(14).startOfDay()}).toInt(), 1);
+    // done: the answer is the client's messaging id, none here
+    EXPECT_EQ(Call("DeleteAppointment", {id, "Y", Monday.addDays(14).startOfDay()}).toInt(), 0);
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM APPOINTMENT WHERE RECURRENCE_ID = ? AND "
                                            "COALESCE(DELETED, 'N') <> 'Y'"),
                             {seriesID})

@@ -7,11 +7,14 @@
 #pragma once
 
 #include "Catalogue/KalmoraServices.h"
+#include "KalmoraModuleMenus.h"
 #include "KalmoraResources.h"
 #include "KalmoraServer.h"
 #include "Modules/OrbelCustomModule.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
+#include <QMenu>
+#include <QMenuBar>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -43,6 +46,9 @@ protected:
     TKalmoraServer Server;
     std::unique_ptr<TEndToEndResources> Res;
     std::unique_ptr<TKModuleManager> Manager;
+    // The menus the main window builds from the screens (OpenFromMenu).
+    std::unique_ptr<QMenuBar> MenuBar;
+    std::unique_ptr<TKalmoraModuleMenus> Menus;
     // Host functions (the empty service) the screens call; dropped when unset.
     std::function<void(const QString &AFunc, const QVariantList &Args)> OnHostCall;
 
@@ -65,6 +71,43 @@ protected:
         };
     }
 
+    // Opens a screen as its menu item does, after finding the item at
+    // AMenu > AFolder > AItem of the menus the main window builds.
+    template <class T> T *OpenFromMenu(const char *AModule, const char *AMenu, const char *AFolder, const char *AItem)
+    {
+        if (!Menus) {
+            MenuBar = std::make_unique<QMenuBar>();
+            for (const char *name : {"OPERATIONS", "ACTIONS", "REPORTS", "SETTINGS", "HOUSEKEEPING"})
+                MenuBar->addMenu(QString::fromLatin1(name))->setObjectName(QString::fromLatin1(name));
+            Menus = std::make_unique<TKalmoraModuleMenus>();
+            Menus->MainMenu = MenuBar.get();
+            Menus->ModuleMgr = Manager.get();
+            Menus->BuildModuleMenus();
+        }
+        TKalmoraMenuAction *action = Menus->ModuleAction(QString::fromLatin1(AModule));
+        if (!action) {
+            ADD_FAILURE() << AModule << " has no menu item";
+            return nullptr;
+        }
+        EXPECT_EQ(action->text(), QString::fromLatin1(AItem));
+        QStringList path;
+        for (QObject *o : action->associatedObjects())
+            if (auto *menu = qobject_cast<QMenu *>(o)) {
+                if (auto *top = qobject_cast<QMenu *>(menu->parent()))
+                    path << top->objectName() + u'/' + menu->title();
+                else
+                    path << menu->objectName();
+            }
+        const QString want = AFolder ? QStringLiteral("%1/%2").arg(QString::fromLatin1(AMenu), QString::fromLatin1(AFolder))
+                                     : QString::fromLatin1(AMenu);
+        EXPECT_EQ(path.join(u'/'), want) << AModule;
+        Menus->UpdateActions();
+        EXPECT_TRUE(action->isEnabled()) << AModule;
+        action->trigger();
+        TKCustomModule *module = Manager->ActiveModule();
+        return module ? qobject_cast<T *>(module->Form()) : nullptr;
+    }
+
     // With KALMORA_SCREENSHOT_DIR set (scripts/screenshots.sh), a screen is
     // saved there as a picture (at ASize when one is given).
     static void SaveShot(QWidget *AWidget, const char *AName, const QSize &ASize = QSize())
@@ -79,6 +122,8 @@ protected:
 
     void TearDown() override
     {
+        Menus.reset();
+        MenuBar.reset();
         Manager.reset();
         if (Res) {
             for (const QString &m : Res->Shown)

@@ -33,6 +33,8 @@ TKalmoraContactListModuleForm::TKalmoraContactListModuleForm(QObject *AOwner, QW
     auto *panel = qobject_cast<QVBoxLayout *>(Panel1->layout());
     gbxOptionBar = new QWidget(Panel1);
     gbxOptionBar->setObjectName(QStringLiteral("gbxOptionBar"));
+    // Painted like the other lists' option bars, also when the form is drawn alone.
+    gbxOptionBar->setAutoFillBackground(true);
     auto *bar = new QHBoxLayout(gbxOptionBar);
     bar->setContentsMargins(6, 3, 6, 3);
     lblZone = new QLabel(QStringLiteral("ZONE:"), gbxOptionBar);
@@ -45,6 +47,7 @@ TKalmoraContactListModuleForm::TKalmoraContactListModuleForm(QObject *AOwner, QW
     bar->addWidget(cbxZones);
     pnlSearch = new QWidget(Panel1);
     pnlSearch->setObjectName(QStringLiteral("pnlSearch"));
+    pnlSearch->setAutoFillBackground(true);
     auto *search = new QHBoxLayout(pnlSearch);
     search->setContentsMargins(2, 2, 2, 2);
     search->addStretch();
@@ -131,6 +134,26 @@ QLineEdit *TKalmoraContactListModuleForm::AddSearchEdit(const char *AName, const
             ShowSearchResults(s.SearchBy, text, s.Call(text), e);
     });
     return e;
+}
+
+void TKalmoraContactListModuleForm::ApplyAddressCaptions()
+{
+    // The practice's own words for region and postal code; its settings are
+    // known once the form has its module.
+    const TKalmoraGlobalSettings *settings = GlobalSettings();
+    if (!settings)
+        return;
+    for (int i = 0; i < grdList->Columns()->Count(); ++i) {
+        auto *column = qobject_cast<TKDBTextColumn *>(grdList->Columns()->GetItem(i));
+        if (!column)
+            continue;
+        const QString field = column->FieldName();
+        const QString caption = field == QLatin1String("REGION")        ? settings->RegionCaption()
+                                : field == QLatin1String("POSTAL_CODE") ? settings->PostalCodeCaption()
+                                                                        : QString();
+        if (!caption.isEmpty())
+            column->Header()->SetCaption(caption);
+    }
 }
 
 int TKalmoraContactListModuleForm::ZoneID() const
@@ -299,6 +322,7 @@ void TKalmoraContactListModuleForm::KCustomModuleFormViewInitialize(QObject *Sen
     if (!Module())
         return;
     FNoteContactID = -1;
+    ApplyAddressCaptions();
     BeginUpdate();
     try {
         LoadLookups();

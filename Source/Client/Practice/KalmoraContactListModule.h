@@ -105,6 +105,8 @@ protected:
     // Before the whole list loads on every module update (the other
     // contacts' categories).
     virtual void LoadLookups() {}
+    // Region and postal-code columns captioned by the practice's settings.
+    void ApplyAddressCaptions();
     void ShowCurrentContact();
 
     int FNoteContactID = -1;

@@ -67,16 +67,6 @@ TKDBComboBoxColumn *AddZoneColumn(TKDBGrid *AGrid)
     return column;
 }
 
-void SetAddressCaptions(TKalmoraContactListModuleForm *AForm, TKDBTextColumn *ARegion, TKDBTextColumn *APostal)
-{
-    if (!AForm->GlobalSettings())
-        return;
-    if (!AForm->GlobalSettings()->RegionCaption().isEmpty())
-        ARegion->Header()->SetCaption(AForm->GlobalSettings()->RegionCaption());
-    if (!AForm->GlobalSettings()->PostalCodeCaption().isEmpty())
-        APostal->Header()->SetCaption(AForm->GlobalSettings()->PostalCodeCaption());
-}
-
 bool PickCategory(QObject *AOwner,
                   const std::function<bool(const QString &, const QString &, int &)> &AHook,
                   const QString &ACaption, const QString &ACategories, int &ACategoryID)
@@ -116,7 +106,7 @@ TKalmoraDoctorListModuleForm::TKalmoraDoctorListModuleForm(QObject *AOwner, QWid
     TKDBTextColumn *street = AddColumn("colStreet", "STREET");
     street->SetOptions(street->Options() + kcoAutoSize);
     AddColumn("colCity", "CITY");
-    TKDBTextColumn *region = AddColumn("colRegion", "REGION");
+    AddColumn("colRegion", "REGION");
     TKDBTextColumn *postal = AddColumn("colPostalCode", "POSTAL_CODE");
     AddColumn("colWorkPhone", "WORK_PHONE");
     AddColumn("colFax", "FAX");
@@ -125,7 +115,6 @@ TKalmoraDoctorListModuleForm::TKalmoraDoctorListModuleForm(QObject *AOwner, QWid
     InitColumns(Contact, QStringLiteral("DOCTOR"));
     license->Header()->SetCaption(QStringLiteral("NPI #"));
     name->SetWidth(160);
-    SetAddressCaptions(this, region, postal);
     FormatPostalCode(this, postal);
 
     edtLastName = AddSearchEdit("edtLastName", QStringLiteral("Last Name"), 1,
@@ -257,13 +246,12 @@ TKalmoraOtherContactListModuleForm::TKalmoraOtherContactListModuleForm(QObject *
     TKDBTextColumn *company = AddColumn("colCompanyName", "COMPANY_NAME");
     company->SetOptions(company->Options() + kcoAutoSize);
     AddColumn("colCity", "CITY");
-    TKDBTextColumn *region = AddColumn("colRegion", "REGION");
+    AddColumn("colRegion", "REGION");
     TKDBTextColumn *postal = AddColumn("colPostalCode", "POSTAL_CODE");
     AddColumn("colWorkPhone", "WORK_PHONE");
     colZone = AddZoneColumn(grdList);
     InitColumns(Contact, QStringLiteral("OTHER"));
     name->SetWidth(160);
-    SetAddressCaptions(this, region, postal);
     FormatPostalCode(this, postal);
 
     edtLastName = AddSearchEdit("edtLastName", QStringLiteral("Last Name"), 1, [this](const QString &T) {

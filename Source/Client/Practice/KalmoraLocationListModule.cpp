@@ -57,10 +57,8 @@ TKalmoraLocationListModuleForm::TKalmoraLocationListModuleForm(QObject *AOwner, 
     TKDBTextColumn *street = AddColumn("colStreet", "STREET");
     street->SetOptions(street->Options() + kcoAutoSize);
     AddColumn("colCity", "CITY");
-    TKDBTextColumn *region = AddColumn("colRegion", "REGION");
+    AddColumn("colRegion", "REGION");
     InitColumns(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("LOCATION"));
-    if (GlobalSettings() && !GlobalSettings()->RegionCaption().isEmpty())
-        region->Header()->SetCaption(GlobalSettings()->RegionCaption());
     edtName = AddSearchEdit("edtName", QStringLiteral("Name"), 1, [this](const QString &AText) {
         return CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("SearchLocationByName"), {AText.toUpper()});
     });

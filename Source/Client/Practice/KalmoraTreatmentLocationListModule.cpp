@@ -41,10 +41,8 @@ TKalmoraTreatmentLocationListModuleForm::TKalmoraTreatmentLocationListModuleForm
     TKDBTextColumn *street = AddColumn("colStreet", "STREET");
     street->SetOptions(street->Options() + kcoAutoSize);
     AddColumn("colCity", "CITY");
-    TKDBTextColumn *region = AddColumn("colRegion", "REGION");
+    AddColumn("colRegion", "REGION");
     InitColumns(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("TREATMENT_LOCATION"));
-    if (GlobalSettings() && !GlobalSettings()->RegionCaption().isEmpty())
-        region->Header()->SetCaption(GlobalSettings()->RegionCaption());
     edtName = AddSearchEdit("edtName", QStringLiteral("Name"), 1, [this](const QString &AText) {
         return CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("SearchContactByName"),
                         {AText.toUpper(), FContactType, -1});

@@ -1154,12 +1154,28 @@ void TKalmoraReportDialog::DesignReport()
     dialog.setObjectName(QStringLiteral("ReportDesignerDialog"));
     dialog.setWindowTitle(QStringLiteral("Report Designer - %1").arg(FReport->TemplateName()));
     auto *layout = new QVBoxLayout(&dialog);
-    auto *designer = new TKReportDesigner(FReport.get(), &dialog);
-    layout->addWidget(designer);
-    designer->SetTemplateText(FReport->Template().Source);
-    designer->OnSave = [this](const QByteArray &AXml) { return ReportDesignerSaveReport(AXml); };
+    layout->addWidget(CreateDesigner(&dialog));
     dialog.resize(1000, 700);
     dialog.exec();
+}
+
+TKReportDesigner *TKalmoraReportDialog::CreateDesigner(QWidget *AParent)
+{
+    auto *designer = new TKReportDesigner(FReport.get(), AParent);
+    TKDesignerDefaults defaults;
+    defaults.Paper = QStringLiteral("A4");
+    defaults.Landscape = false;
+    defaults.FontName = QStringLiteral("Arial");
+    designer->SetDefaults(defaults);
+    for (TKDesignerObject kind : {TKDesignerObject::Check, TKDesignerObject::Rich, TKDesignerObject::CrossTab,
+                                  TKDesignerObject::DBCrossTab, TKDesignerObject::PdfPage})
+        designer->SetObjectAvailable(kind, true);
+    if (FReport->Template().Source.isEmpty())
+        designer->NewTemplate(FReport->TemplateName());
+    else
+        designer->SetTemplateText(FReport->Template().Source);
+    designer->OnSave = [this](const QByteArray &AXml) { return ReportDesignerSaveReport(AXml); };
+    return designer;
 }
 
 bool TKalmoraReportDialog::ReportDesignerSaveReport(const QByteArray &ATemplate)

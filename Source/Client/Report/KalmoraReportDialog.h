@@ -17,6 +17,8 @@
 #include <QPointer>
 
 #include <functional>
+
+class TKReportDesigner;
 #include <memory>
 
 class QAction;
@@ -261,6 +263,9 @@ public:
     virtual void DesignReport();
     // The designer's save: "SERVICE_REPORT" "SaveReport" with name and bytes.
     bool ReportDesignerSaveReport(const QByteArray &ATemplate);
+    // The designer over the loaded template: A4, portrait and Arial for what
+    // is added, every object kind offered, saving through the server.
+    TKReportDesigner *CreateDesigner(QWidget *AParent);
     // The designer window (tests put their own here).
     static std::function<void(TKalmoraReportDialog *)> &Designer();
     void CancelAction();

@@ -38,6 +38,7 @@
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPointer>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>
@@ -166,6 +167,23 @@ QStringList Lines(const QVariant &AText)
             out << line;
     return out;
 }
+
+// Entering the page-range edit chooses "Pages:" (by keyboard or mouse alike).
+class TPagesEditFocus : public QObject
+{
+public:
+    TPagesEditFocus(QLineEdit *AEdit, QRadioButton *APages) : QObject(AEdit), FPages(APages) {}
+
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override
+    {
+        if (AEvent->type() == QEvent::FocusIn && FPages && FPages->isEnabled())
+            FPages->setChecked(true);
+        return QObject::eventFilter(AWatched, AEvent);
+    }
+
+private:
+    QPointer<QRadioButton> FPages;
+};
 
 } // namespace KalmoraReportOptionDialogLocal
 
@@ -758,8 +776,9 @@ QGroupBox *TKalmoraReportOptionDialogModuleForm::BuildPagesGroup(QWidget *AParen
     pages->addWidget(APages, 2, 0);
     pages->addWidget(AEdit, 2, 1);
     pages->addWidget(hint, 3, 0, 1, 2);
-    // Clicking "Pages:" goes to the edit; typing there chooses "Pages:".
+    // Clicking "Pages:" goes to the edit; entering the edit (or typing there) chooses "Pages:".
     QObject::connect(APages, &QRadioButton::clicked, AEdit, [AEdit] { AEdit->setFocus(); });
+    AEdit->installEventFilter(new KalmoraReportOptionDialogLocal::TPagesEditFocus(AEdit, APages));
     QObject::connect(AEdit, &QLineEdit::textEdited, APages, [APages] { APages->setChecked(true); });
     return group;
 }

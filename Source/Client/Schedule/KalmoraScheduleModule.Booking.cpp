@@ -13,6 +13,7 @@
 #include "Kalmora.Resources.Connectors.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraAppointmentDialog.h"
+#include "KalmoraAppointmentUpdate.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraFindWaitingListDialog.h"
 #include "KalmoraGlobals.Errors.h"
@@ -249,20 +250,7 @@ bool TKalmoraScheduleModuleForm::CheckAppointment(int IncidentID, int ResourceID
 
 bool TKalmoraScheduleModuleForm::ResourceAuthorized(int IncidentID, int ResourceID)
 {
-    std::unique_ptr<TDataSet> ds(OpenQuery(KalmoraScheduleModuleBookingLocal::Schedule,
-                                           QStringLiteral("RESOURCE_AUTHORIZED"),
-                                           {QStringLiteral("IncidentID"), QStringLiteral("ResourceID")},
-                                           {IncidentID, ResourceID}));
-    if (!ds || ds->IsEmpty())
-        return true;
-    const QString result = ds->FieldByName(QStringLiteral("RESULT"))->AsString().trimmed().toUpper();
-    if (result == QLatin1String("Y") || result == QLatin1String("T") || result == QLatin1String("1") ||
-        result == QLatin1String("TRUE"))
-        return true;
-    return KalmoraScheduleModuleBookingLocal::Ask(
-        QStringLiteral("%1 is NOT Authorized to provide services for %2. Do you want to continue?")
-            .arg(ds->FieldByName(QStringLiteral("PROVIDER"))->AsString(),
-                 ds->FieldByName(QStringLiteral("PAYOR"))->AsString()));
+    return KalmoraResourceAuthorized(*this, IncidentID, ResourceID);
 }
 
 QString TKalmoraScheduleModuleForm::SendAppointment(int ALocationID, const TKalmoraAppointment &A, int AWaitingListID,
@@ -451,22 +439,8 @@ bool TKalmoraScheduleModuleForm::BookThroughEditor(bool ABlocking, int LocationI
 void TKalmoraScheduleModuleForm::ShowConflicts(const QString &AResourceName, const QStringList &ALines)
 {
     LastConflictReport = ALines;
-    if (ALines.isEmpty())
-        return;
-    if (IsModuleNameRegistered(QStringLiteral("ConflictAppts"))) {
+    if (!ALines.isEmpty())
         ShowConflictAppointments(AResourceName, ALines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
-        return;
-    }
-    // Until the report is installed the conflicts are listed in a message,
-    // never dropped.
-    QStringList text;
-    for (const QString &line : ALines)
-        text << line.section(QLatin1Char('='), 0, 0) + QStringLiteral(", ") + line.section(QLatin1Char('='), 1);
-    if (KalmoraCustomResources)
-        KalmoraCustomResources->ShowMessage(
-            mtWarning, QStringLiteral("Conflict Appointments"),
-            QStringLiteral("The following appointments could not be booked for %1").arg(AResourceName),
-            text.join(QLatin1Char('\n')));
 }
 
 QString TKalmoraScheduleModuleForm::ResourceNameOf(int AResourceID) const
@@ -490,34 +464,8 @@ bool TKalmoraScheduleModuleForm::UpdateAppointment(int LocationID, TKalmoraAppoi
             return false;
     }
     TKalmoraAppointment &A = *Appointment;
-    if (A.ProviderResourceID > 0 && !ResourceAuthorized(A.IncidentID, A.ProviderResourceID))
+    if (!KalmoraSendAppointmentUpdate(*this, A, updateRecurrence))
         return false;
-    try {
-        const int r = VarToInt(CallFunc(
-            Schedule, QStringLiteral("UpdateAppointment"),
-            {A.ID, A.IncidentID, A.StartDate.startOfDay(), A.StartTime, A.Duration, A.ProviderResourceID,
-             A.RoomResourceID, A.EquipmentResourceID, A.ColorID, A.Notes, YesNo(A.Confirmed), A.FeeID,
-             A.TreatmentLocationID, YesNo(A.AtHome), YesNo(A.TeleHealth), YesNo(updateRecurrence)}));
-        QString reason;
-        if (r == -1)
-            reason = TimesheetInitialized;
-        else if (r == -3)
-            reason = QStringLiteral("Scheduling this provider type is not allowed for this incident.");
-        else if (r == -5)
-            reason = QStringLiteral("The appointment's resource(s) are not the location's scheduled resource(s).");
-        if (!reason.isEmpty()) {
-            if (KalmoraCustomResources)
-                KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("Edit Appointment"),
-                                                    QStringLiteral("Failed to change appointment!"), reason);
-            return false;
-        }
-    } catch (const EAbort &) {
-        throw;
-    } catch (const std::exception &E) {
-        Warn(QStringLiteral("Edit Appointment"), QStringLiteral("Failed to change appointment!"),
-             ScheduleConflictMessage(E, A.StartTime, A.Duration));
-        return false;
-    }
     if (KalmoraGlobalResources) {
         TKalmoraOutsideServices &services = KalmoraGlobalResources->OutsideServices();
         if (wiredBefore > 0 && wiredBefore != A.WiredClientID)

@@ -20,6 +20,15 @@ public:
 
     TFakeScreenResources() { RewindRows = false; }
 
+    // The wait box as a screen drives it: "begin <prompt> <min>-<max>", "next", "end".
+    QStringList Waits;
+    void BeginWait(const QString &APrompt, int AMin, int AMax, bool, bool) override
+    {
+        Waits << QStringLiteral("begin %1 %2-%3").arg(APrompt).arg(AMin).arg(AMax);
+    }
+    void WaitForNext() override { Waits << QStringLiteral("next"); }
+    void EndWait(bool) override { Waits << QStringLiteral("end"); }
+
     std::vector<TScreenCall> CallsOf(const QString &AFunc) const
     {
         std::vector<TScreenCall> out;

@@ -42,6 +42,7 @@ protected:
     {
         Server.Start(QStringLiteral(":memory:"), 0, true);
         ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1, true));
+        Res->LoadSettings(); // as the main window does once signed in
     }
 
     template <class T> T *Open(const char *AName, const QStringList &AParams = {}, const QVariantList &AArgs = {})
@@ -49,6 +50,28 @@ protected:
         Manager->ShowModule(QString::fromLatin1(AName), AParams, AArgs);
         TKCustomModule *module = Manager->ActiveModule();
         return module ? qobject_cast<T *>(module->Form()) : nullptr;
+    }
+
+    // The record screen the list's "New" opens.
+    template <class T> T *NewFromList(TKalmoraListModuleForm *AList)
+    {
+        AList->actNewRecord->Update();
+        if (!AList->actNewRecord->Execute() || !Manager->ActiveModule())
+            return nullptr;
+        return qobject_cast<T *>(Manager->ActiveModule()->Form());
+    }
+
+    // Flags the IDs and deletes them from the list; the server keeps at least
+    // one, which the list tells once.
+    void DeleteAndExpectARefusal(TKalmoraListModuleForm *AList, const QList<int> &AIDs)
+    {
+        for (int id : AIDs)
+            AList->Selections()->Add(QString::number(id));
+        AList->actDeleteRecords->Update();
+        ASSERT_TRUE(AList->actDeleteRecords->Execute());
+        ASSERT_EQ(Res->Shown.size(), 1);
+        EXPECT_TRUE(Res->Shown.first().startsWith(QLatin1String("Failed to delete location(s)!|")));
+        Res->Shown.clear();
     }
 
     static QStringList Column(TKalmoraListModuleForm *AForm, const char *AField)
@@ -66,8 +89,10 @@ using ContactsEndToEnd = ContactsEndToEndLocal::ContactsEndToEnd;
 
 TEST_F(ContactsEndToEnd, ListsOpenWithDemoRowsZonesAndSearches)
 {
-    auto *providers = Open<TKalmoraProviderListModuleForm>("M_2_7");
+    auto *providers =
+        OpenFromMenu<TKalmoraProviderListModuleForm>("M_2_7", "HOUSEKEEPING", "Contacts", "Providers");
     ASSERT_TRUE(providers);
+    SaveShot(providers, "40-provider-list", {1100, 720});
     EXPECT_TRUE(Column(providers, "DISPLAY_NAME").contains(QStringLiteral("Hart, Emily")));
     EXPECT_FALSE(providers->gbxOptionBar->isHidden());
     EXPECT_TRUE(providers->colZone->Visible());
@@ -89,9 +114,13 @@ TEST_F(ContactsEndToEnd, ListsOpenWithDemoRowsZonesAndSearches)
     EXPECT_EQ(Column(providers, "DISPLAY_NAME"), QStringList{QStringLiteral("Okafor, Daniel")});
     EXPECT_FALSE(providers->colZone->Visible());
 
-    auto *doctors = Open<TKalmoraDoctorListModuleForm>("M_A_6");
+    auto *doctors = OpenFromMenu<TKalmoraDoctorListModuleForm>("M_A_6", "OPERATIONS", nullptr, "Physicians");
     ASSERT_TRUE(doctors);
     EXPECT_TRUE(Column(doctors, "DISPLAY_NAME").contains(QStringLiteral("Capital Sports Medicine")));
+    SaveShot(doctors, "41-physician-list", {1100, 720});
+    // The practice's words for region and postal code head their columns.
+    EXPECT_EQ(doctors->grdList->GetColumnByName(QStringLiteral("colRegion"))->Header()->Caption(), "State");
+    EXPECT_EQ(doctors->grdList->GetColumnByName(QStringLiteral("colPostalCode"))->Header()->Caption(), "Zip Code");
     EXPECT_TRUE(doctors->SearchByLicense(QStringLiteral("1902")));
     EXPECT_EQ(doctors->SearchResults()->Count(), 1);
     EXPECT_FALSE(doctors->SearchByLicense(QStringLiteral("0000")));
@@ -110,8 +139,9 @@ TEST_F(ContactsEndToEnd, ListsOpenWithDemoRowsZonesAndSearches)
     doctors->FlagByCategory();
     EXPECT_EQ(doctors->Selections()->CommaText(), QStringLiteral("5111"));
 
-    auto *others = Open<TKalmoraOtherContactListModuleForm>("M_A_7");
+    auto *others = OpenFromMenu<TKalmoraOtherContactListModuleForm>("M_A_7", "OPERATIONS", nullptr, "Other Contacts");
     ASSERT_TRUE(others);
+    SaveShot(others, "42-other-contact-list", {1100, 720});
     EXPECT_TRUE(Column(others, "CATEGORY").contains(QStringLiteral("Employer")));
     EXPECT_GT(others->cbxCategory->count(), 1);
     EXPECT_TRUE(others->SearchByPhone(QStringLiteral("555-0162")));
@@ -120,11 +150,9 @@ TEST_F(ContactsEndToEnd, ListsOpenWithDemoRowsZonesAndSearches)
 
 TEST_F(ContactsEndToEnd, ANewDoctorSavedFromTheListComesBackSelected)
 {
-    auto *doctors = Open<TKalmoraDoctorListModuleForm>("M_A_6");
+    auto *doctors = OpenFromMenu<TKalmoraDoctorListModuleForm>("M_A_6", "OPERATIONS", nullptr, "Physicians");
     ASSERT_TRUE(doctors);
-    doctors->actNewRecord->Update();
-    ASSERT_TRUE(doctors->actNewRecord->Execute());
-    auto *doctor = qobject_cast<TKalmoraDoctorDetailModuleForm *>(Manager->ActiveModule()->Form());
+    auto *doctor = NewFromList<TKalmoraDoctorDetailModuleForm>(doctors);
     ASSERT_TRUE(doctor);
     EXPECT_EQ(doctor->DisplayName(), QStringLiteral("New Doctor"));
     doctor->cbxCompanyName->ChangeValue(QStringLiteral("Riverside Clinic"));
@@ -186,13 +214,13 @@ TEST_F(ContactsEndToEnd, OtherContactNamesAndANewContactStartsWithFurtherContact
 
 TEST_F(ContactsEndToEnd, TreatmentLocationsAreSavedAndDeletedAndARefusalIsTold)
 {
-    auto *list = Open<TKalmoraTreatmentLocationListModuleForm>("M_7_7");
+    auto *list = OpenFromMenu<TKalmoraTreatmentLocationListModuleForm>("M_7_7", "HOUSEKEEPING", "Scheduler",
+                                                                      "Treatment Locations");
     ASSERT_TRUE(list);
     EXPECT_EQ(Column(list, "COMPANY_NAME"), (QStringList{"Main gym", "Pool"}));
+    SaveShot(list, "44-treatment-location-list", {1100, 720});
     EXPECT_TRUE(list->gbxOptionBar->isHidden());
-    list->actNewRecord->Update();
-    ASSERT_TRUE(list->actNewRecord->Execute());
-    auto *location = qobject_cast<TKalmoraTreatmentLocationDetailModuleForm *>(Manager->ActiveModule()->Form());
+    auto *location = NewFromList<TKalmoraTreatmentLocationDetailModuleForm>(list);
     ASSERT_TRUE(location);
     EXPECT_EQ(location->DisplayName(), QStringLiteral("New Office"));
     location->edtCompanyName->ChangeValue(QStringLiteral("Rooftop track"));
@@ -208,21 +236,16 @@ TEST_F(ContactsEndToEnd, TreatmentLocationsAreSavedAndDeletedAndARefusalIsTold)
     // No question; a location with a client under it stays and is reported.
     Server.Exec(QStringLiteral("UPDATE CLIENT SET LOCATION_ID = 5131 WHERE ID = (SELECT MIN(ID) FROM CLIENT)"));
     Res->AnswerQuestions = false;
-    list->Selections()->Add(QStringLiteral("5131"));
-    list->Selections()->Add(QString::number(id));
-    list->actDeleteRecords->Update();
-    ASSERT_TRUE(list->actDeleteRecords->Execute());
-    ASSERT_EQ(Res->Shown.size(), 1);
-    EXPECT_TRUE(Res->Shown.first().startsWith(QLatin1String("Failed to delete location(s)!")));
-    Res->Shown.clear();
+    ASSERT_NO_FATAL_FAILURE(DeleteAndExpectARefusal(list, {5131, id}));
     EXPECT_EQ(Column(list, "COMPANY_NAME"), (QStringList{"Main gym", "Pool"}));
 }
 
 TEST_F(ContactsEndToEnd, OfficesRefuseBadHoursASecondSiteAndALargeLogo)
 {
-    auto *list = Open<TKalmoraLocationListModuleForm>("M_2_6");
+    auto *list = OpenFromMenu<TKalmoraLocationListModuleForm>("M_2_6", "HOUSEKEEPING", "Contacts", "Offices");
     ASSERT_TRUE(list);
     EXPECT_EQ(Column(list, "CODE"), (QStringList{"MAIN", "NORTH"}));
+    SaveShot(list, "43-office-list", {1100, 720});
     list->NewLocation();
     ASSERT_EQ(Res->Shown.size(), 1);
     EXPECT_TRUE(Res->Shown.first().startsWith(QLatin1String("Can't add new location|")));
@@ -260,4 +283,64 @@ TEST_F(ContactsEndToEnd, OfficesRefuseBadHoursASecondSiteAndALargeLogo)
     Res->Shown.clear();
     office->cbxEndTime->ChangeValue(QStringLiteral("1020"));
     EXPECT_TRUE(office->ApplyChanges());
+}
+
+TEST_F(ContactsEndToEnd, DeletingThreeOfficesOfWhichTwoGoReloadsTheListAndWarns)
+{
+    Res->GlobalSettings()->SetAllowMultipleSites(true);
+    auto *list = OpenFromMenu<TKalmoraLocationListModuleForm>("M_2_6", "HOUSEKEEPING", "Contacts", "Offices");
+    ASSERT_TRUE(list);
+    // Two offices added from the list, as a user adds them.
+    QList<int> added;
+    for (const char *code : {"EAST", "WEST"}) {
+        auto *office = NewFromList<TKalmoraLocationDetailModuleForm>(list);
+        ASSERT_TRUE(office);
+        office->edtCode->ChangeValue(QString::fromLatin1(code));
+        office->edtCompanyName->ChangeValue(QStringLiteral("%1 office").arg(QString::fromLatin1(code)));
+        ASSERT_TRUE(office->ApplyChanges());
+        added << office->RecordID();
+        ASSERT_GE(added.last(), 1000);
+        Manager->ActiveModule()->Close();
+        ASSERT_EQ(Manager->ActiveModule()->Form(), list);
+        list->DoViewActivate();
+    }
+    EXPECT_EQ(Column(list, "CODE"), (QStringList{"EAST", "MAIN", "NORTH", "WEST"}));
+
+    // The main office has clients under it: the server keeps it and deletes the other two.
+    ASSERT_GT(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM CLIENT WHERE LOCATION_ID = 1")).toInt(), 0);
+    Res->AnswerQuestions = true;
+    ASSERT_NO_FATAL_FAILURE(DeleteAndExpectARefusal(list, {1, added[0], added[1]}));
+    EXPECT_EQ(Column(list, "CODE"), (QStringList{"MAIN", "NORTH"}));
+    EXPECT_EQ(list->Selections()->Count(), 0);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM CONTACT WHERE ID IN (?, ?) AND DELETED = 'Y'"),
+                            {added[0], added[1]})
+                  .toInt(),
+              2);
+
+    // Nothing deleted at all: still warned, and the list stays as it was.
+    ASSERT_NO_FATAL_FAILURE(DeleteAndExpectARefusal(list, {1}));
+    EXPECT_EQ(Column(list, "CODE"), (QStringList{"MAIN", "NORTH"}));
+}
+
+TEST_F(ContactsEndToEnd, WithoutZonesTheZoneBarAndColumnHideAndAnUnnamedDoctorIsNoName)
+{
+    Server.Exec(QStringLiteral("UPDATE CONTACT SET ZONE_ID = NULL"));
+    Server.Exec(QStringLiteral("DELETE FROM ZONE"));
+    auto *providers = Open<TKalmoraProviderListModuleForm>("M_2_7", {QStringLiteral("ZoneID")}, {2});
+    ASSERT_TRUE(providers);
+    EXPECT_TRUE(providers->gbxOptionBar->isHidden());
+    EXPECT_FALSE(providers->colZone->Visible());
+    EXPECT_EQ(providers->ZoneID(), 0);
+    EXPECT_TRUE(Column(providers, "DISPLAY_NAME").contains(QStringLiteral("Okafor, Daniel")));
+
+    auto *doctors = Open<TKalmoraDoctorListModuleForm>("M_A_6");
+    ASSERT_TRUE(doctors);
+    EXPECT_TRUE(doctors->gbxOptionBar->isHidden());
+    auto *doctor = NewFromList<TKalmoraDoctorDetailModuleForm>(doctors);
+    ASSERT_TRUE(doctor);
+    EXPECT_EQ(doctor->DisplayName(), QStringLiteral("New Doctor"));
+    doctor->edtLicense->ChangeValue(QStringLiteral("5550001111"));
+    ASSERT_TRUE(doctor->ApplyChanges());
+    ASSERT_GE(doctor->RecordID(), 1000);
+    EXPECT_EQ(doctor->DisplayName(), QStringLiteral("<No Name>"));
 }

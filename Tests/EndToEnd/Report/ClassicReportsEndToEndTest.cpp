@@ -69,6 +69,7 @@ protected:
         TKalmoraReportDialog::Output() = nullptr;
         TKalmoraReportDialog::FaxCoverDelay() = 300;
         TKalmoraReportDialog::EmailErrorShown() = nullptr;
+        TKalmoraReportDialog::RecordViewLog() = nullptr;
         TKalmoraReportOptionDialogModuleForm::Clock() = nullptr;
         TKalmoraFaxSettingDialogModuleForm::ModalRunner() = nullptr;
         TKalmoraCustomEmailReport::SMTPCAFile().clear();
@@ -177,8 +178,11 @@ TEST_F(ClassicReports, TreatmentStatisticsPreviewsTheDemoIncidentsOfBothOffices)
     TKalmoraGlobalSettings *global = Res->GlobalSettings();
     ASSERT_TRUE(global);
     global->SetAllowMultipleSites(false);
-    auto *form = Open<TKalmoraTreatmentStatisticsReportForm>(QStringLiteral("M_414"));
+    // Reports > Operations > Treatment Statistics..., as a user opens it.
+    auto *form = OpenFromMenu<TKalmoraTreatmentStatisticsReportForm>("M_414", "REPORTS", "Operations",
+                                                                     "Treatment Statistics...");
     ASSERT_TRUE(form);
+    Manager->ActiveModule()->Update();
     EXPECT_FALSE(form->cbxLocation->isEnabled());
     Choose(form->cbxClientStatus, QStringLiteral("Both"));
     form->UpdatePrintStyle();
@@ -301,6 +305,7 @@ TEST_F(ClassicReports, AFaxGoesToTheGatewayCoverFirstAndIsLogged)
     TKalmoraReportOptionDialogModuleForm::Clock() = [stamp] { return stamp; };
     const QString s = QStringLiteral("20261213010203045");
     AnswerFax(QStringLiteral("9055550142"));
+    TKalmoraReportDialog::RecordViewLog() = [] { return true; };
     auto *form = Open<TKalmoraTreatmentStatisticsReportForm>(QStringLiteral("M_414"));
     ASSERT_TRUE(form);
     Choose(form->cbxClientStatus, QStringLiteral("Both"));
@@ -327,6 +332,11 @@ TEST_F(ClassicReports, AFaxGoesToTheGatewayCoverFirstAndIsLogged)
               QStringLiteral("<N/A>"));
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT RECIPIENT_FAX FROM FAX_LOG")).toString(), QStringLiteral("19055550142"));
     EXPECT_TRUE(QDir::temp().entryList({QStringLiteral("*") + s + QStringLiteral(".pdf")}).isEmpty());
+    // The access log keeps a fax as mode 5.
+    TKalmoraReportDialog::RecordViewLog() = nullptr;
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(ACCESS_MODE) FROM REPORT_LOG WHERE REPORT_ID = 30160"))
+                  .toString(),
+              QStringLiteral("5"));
 }
 
 TEST_F(ClassicReports, TwoBatchesFaxNumberedDetailFilesAndAPagelessCoverSendsNothing)

@@ -4,12 +4,19 @@
 #include "ReportFunctions.h"
 #include "ReportPages.h"
 #include "ReportPreview.h"
+#include "ReportTemplate.h"
 #include "ReportTestSupport.h"
 
+#include <QAction>
 #include <QDir>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QListWidget>
 #include <QRegularExpression>
 #include <QTreeWidget>
+
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -152,4 +159,106 @@ TEST(ReportDesigner, PdfWordsLieWhereTheEngineLaidThemOut)
                 }
     }
     EXPECT_GT(checked, 200);
+}
+
+TEST(ReportDesigner, InsertsTheKindsMadeAvailableWithItsDefaultsAndThePlainCrossTabTakesTheProgramsValues)
+{
+    using namespace ReportDesignerTestLocal;
+    auto charges = Charges();
+    TKReport r;
+    r.AddDataSet(QStringLiteral("Client.Charges"), charges.get());
+    TKReportDesigner designer(&r);
+    // Out of the box only the basic kinds.
+    EXPECT_TRUE(designer.ObjectAvailable(TKDesignerObject::Text));
+    for (TKDesignerObject kind : {TKDesignerObject::Check, TKDesignerObject::Rich, TKDesignerObject::CrossTab,
+                                  TKDesignerObject::DBCrossTab, TKDesignerObject::PdfPage}) {
+        EXPECT_FALSE(designer.InsertObject(kind));
+        for (QAction *a : designer.InsertMenu()->actions())
+            EXPECT_NE(a->text(), TKReportDesigner::ObjectCaption(kind));
+    }
+
+    designer.SetDefaults({QStringLiteral("A4"), false, QStringLiteral("Arial"), 9});
+    const TKDesignerObject all[] = {TKDesignerObject::Text,     TKDesignerObject::Picture,    TKDesignerObject::Line,
+                                    TKDesignerObject::Rect,     TKDesignerObject::Check,      TKDesignerObject::Rich,
+                                    TKDesignerObject::CrossTab, TKDesignerObject::DBCrossTab, TKDesignerObject::PdfPage};
+    for (TKDesignerObject kind : all)
+        designer.SetObjectAvailable(kind, true);
+    EXPECT_EQ(designer.InsertMenu()->actions().size(), 2 + int(std::size(all))) << "Page, separator, the kinds";
+
+    designer.NewTemplate(QStringLiteral("Kinds"));
+    // Into the data band, after its opening line.
+    QTextCursor c(designer.Editor()->document()->findBlockByNumber(3));
+    designer.Editor()->setTextCursor(c);
+    for (TKDesignerObject kind : all) {
+        if (kind == TKDesignerObject::PdfPage)
+            continue;
+        ASSERT_TRUE(designer.InsertObject(kind)) << TKReportDesigner::ObjectCaption(kind).toStdString();
+        designer.Editor()->insertPlainText(QStringLiteral("\n"));
+    }
+    designer.InsertObject(TKDesignerObject::Text); // a second one gets a name of its own
+    // A PDF document's pages stand for its band: on a page of its own.
+    designer.Editor()->moveCursor(QTextCursor::End);
+    designer.Editor()->moveCursor(QTextCursor::PreviousBlock);
+    designer.InsertPage();
+    designer.Editor()->moveCursor(QTextCursor::PreviousBlock);
+    designer.Editor()->moveCursor(QTextCursor::PreviousBlock);
+    designer.Editor()->moveCursor(QTextCursor::EndOfBlock);
+    ASSERT_TRUE(designer.InsertObject(TKDesignerObject::PdfPage));
+    ASSERT_TRUE(designer.Check()) << designer.Errors()->item(0)->text().toStdString();
+    const QString text = QString::fromUtf8(designer.TemplateText());
+    EXPECT_TRUE(text.contains(QLatin1String("name=\"Text2\"")));
+    EXPECT_TRUE(text.contains(QLatin1String(
+        "dataset=\"Client.Charges\" row=\"ds_Client_Charges.SERVICE_DATE\" column=\"ds_Client_Charges.DESCRIPTION\" "
+        "cell=\"ds_Client_Charges.FEE\"")));
+
+    ASSERT_EQ(r.Template().Pages.size(), 2u) << text.toStdString();
+    std::set<TKObjectKind> kinds;
+    for (const auto &page : r.Template().Pages) {
+        EXPECT_EQ(page->Paper, QStringLiteral("A4"));
+        EXPECT_FALSE(page->Landscape);
+        ASSERT_EQ(page->DataBands.size(), 1u);
+        for (const auto &o : page->DataBands[0]->Objects) {
+            kinds.insert(o.Kind);
+            if (o.Kind == TKObjectKind::Text || o.Kind == TKObjectKind::Rich || o.Kind == TKObjectKind::CrossTab) {
+                EXPECT_EQ(o.Font.Name, QStringLiteral("Arial")) << o.Name.toStdString();
+                EXPECT_EQ(o.Font.Size, 9);
+            }
+        }
+    }
+    EXPECT_EQ(kinds.size(), 8u) << "every object kind";
+
+    // The plain cross-tab shows what the program added under its name, summed.
+    r.AddCrossTabValue(QStringLiteral("CrossTab1"), QStringLiteral("Hart"), QStringLiteral("Jan"), 2);
+    r.AddCrossTabValue(QStringLiteral("CrossTab1"), QStringLiteral("Hart"), QStringLiteral("Jan"), 3);
+    r.AddCrossTabValue(QStringLiteral("CrossTab1"), QStringLiteral("Okafor"), QStringLiteral("Feb"), 4);
+    r.AddCrossTabValue(QStringLiteral("Other"), QStringLiteral("Nobody"), QStringLiteral("Mar"), 9);
+    ASSERT_TRUE(designer.PreviewReport()) << designer.Errors()->item(0)->text().toStdString();
+    const QString pages = ReportTestSupport::AllText(r.PreparedPages());
+    EXPECT_TRUE(pages.contains(QLatin1String("Okafor"))) << pages.toStdString();
+    EXPECT_FALSE(pages.contains(QLatin1String("Nobody")));
+
+    // Without a dataset a cross-tab takes no row expression, and needs a name.
+    QByteArray bad = designer.TemplateText();
+    bad.replace("<crosstab name=\"CrossTab1\"", "<crosstab row=\"1\"");
+    designer.SetTemplateText(bad);
+    EXPECT_FALSE(designer.Check());
+}
+
+TEST(ReportDesigner, APlainCrossTabSumsTheValuesAddedUnderItsName)
+{
+    TKReport r;
+    r.LoadFromXml(R"(<report version="1"><page paper="A4"><reportTitle height="30">
+      <crosstab name="Visits" left="0" top="0" width="100" height="20" cellFormat="#,##0.00"/>
+    </reportTitle></page></report>)");
+    r.AddCrossTabValue(QStringLiteral("visits"), QStringLiteral("Hart"), QStringLiteral("Jan"), 2);
+    r.AddCrossTabValue(QStringLiteral("Visits"), QStringLiteral("Hart"), QStringLiteral("Jan"), 3.5);
+    r.AddCrossTabValue(QStringLiteral("Visits"), QStringLiteral("Okafor"), QStringLiteral("Feb"), 4);
+    r.AddCrossTabValue(QStringLiteral("Other"), QStringLiteral("Nobody"), QStringLiteral("Mar"), 9);
+    ASSERT_TRUE(r.PrepareReport());
+    ASSERT_EQ(r.PreparedPages().Pages.size(), 1u);
+    EXPECT_EQ(ReportTestSupport::PageLines(r.PreparedPages().Pages[0]).join(u' ').simplified(),
+              QStringLiteral("Feb Jan Total Hart 5.50 5.50 Okafor 4.00 4.00 Total 4.00 5.50 9.50"));
+    r.ClearCrossTabValues();
+    ASSERT_TRUE(r.PrepareReport());
+    EXPECT_EQ(ReportTestSupport::PageLines(r.PreparedPages().Pages[0]).join(u' ').simplified(), QStringLiteral("Total Total"));
 }

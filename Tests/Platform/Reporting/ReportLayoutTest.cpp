@@ -264,6 +264,29 @@ TEST(ReportLayout, NoDataRowNoPage)
     EXPECT_EQ(r.PreparedPages().Count(), 1);
 }
 
+TEST(ReportLayout, TotalPagesCountingKeepsTablesClosedAtTheEndFilledForTheOutput)
+{
+    auto t = std::make_unique<TMemTable>();
+    t->FieldDefs().Add(QStringLiteral("NAME"), ftString, 40);
+    t->CreateDataSet();
+    t->AppendRecord({QStringLiteral("Edited row")});
+    const QByteArray xml = R"(<report version="1">
+      <page paper="A4">
+        <data dataset="Rows" height="5"><text left="0" top="0" width="50" height="5">[Rows.NAME]</text></data>
+        <pageFooter height="6"><text left="0" top="0" width="50" height="5">Page [Page] of [TotalPages]</text></pageFooter>
+      </page>
+    </report>)";
+    TKReport r;
+    r.AddDataSet(QStringLiteral("Rows"), t.get(), true);
+    r.LoadFromXml(xml);
+    ASSERT_TRUE(r.PrepareReport());
+    ASSERT_EQ(r.PreparedPages().Count(), 1);
+    const QStringList lines = ReportTestSupport::PageLines(r.PreparedPages().Pages.front());
+    EXPECT_TRUE(lines.contains(QStringLiteral("Edited row"))) << lines.join(u'|').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Page 1 of 1")));
+    EXPECT_FALSE(t->Active()) << "closed once the output is made";
+}
+
 TEST(ReportLayout, CrossTabPictureCheckBoxAndRunControl)
 {
     auto t = std::make_unique<TMemTable>();

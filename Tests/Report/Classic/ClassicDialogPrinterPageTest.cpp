@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QFocusEvent>
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 namespace ClassicDialogPrinterPageTestLocal {
@@ -170,7 +172,15 @@ TEST_F(ClassicDialogPrinterPageTest, CopiesCollationPagesAndOrderReachThePrintou
     }
 
     dialog.edtCopies->setText(QStringLiteral("1"));
-    dialog.rbxPageNumber->setChecked(true);
+    // Entering the page edit chooses "Pages:"; clicking "All" afterwards keeps "All".
+    EXPECT_TRUE(dialog.rbxAllPages->isChecked());
+    QFocusEvent enter(QEvent::FocusIn, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(dialog.edtPageNumbers, &enter);
+    EXPECT_TRUE(dialog.rbxPageNumber->isChecked());
+    dialog.rbxAllPages->setChecked(true);
+    dialog.ApplyPrintOptions();
+    EXPECT_TRUE(dialog.PrintOptions().PageNumbers.isEmpty());
+    QCoreApplication::sendEvent(dialog.edtPageNumbers, &enter);
     dialog.edtPageNumbers->setText(QStringLiteral("2-3"));
     Choose(dialog.cbxOrder, QStringLiteral("Back to Front"));
     Choose(dialog.cbxDuplex, QStringLiteral("Simplex"));

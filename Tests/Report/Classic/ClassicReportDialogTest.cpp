@@ -6,6 +6,7 @@
 
 #include "DB.h"
 #include "KalmoraReportDialog.h"
+#include "ReportDesigner.h"
 #include "MemTable.h"
 #include "ReportEngine.h"
 #include "ReportPages.h"
@@ -21,6 +22,8 @@
 #include <QDomDocument>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 namespace ClassicReportDialogTestLocal {
@@ -222,6 +225,18 @@ TEST_F(ClassicReportDialogTest, BatchesJoinIntoOneOutputAndSkipThoseWithoutTempl
 
     Outputs.clear();
     Loaded.clear();
+    // Four batches previewed behind one wait box counting them.
+    TRowsDialog preview;
+    preview.Batches = QStringList(4, QStringLiteral("Rows"));
+    Host.Resources.Waits.clear();
+    EXPECT_TRUE(preview.Run(2));
+    EXPECT_EQ(Host.Resources.Waits, (QStringList{"begin Please wait while gathering the data... 0-4", "next", "next",
+                                                 "next", "next", "end"}));
+    EXPECT_EQ(Outputs, QList<int>{2});
+    EXPECT_EQ(preview.PreparedPages().Count(), 4);
+
+    Outputs.clear();
+    Loaded.clear();
     TRowsDialog four;
     four.Batches = {"Rows", "Rows", "", "Rows", "Missing"};
     EXPECT_TRUE(four.Run(1));
@@ -356,7 +371,12 @@ TEST_F(ClassicReportDialogTest, EmailSendsEachBatchAsPdfAndSaysWhenThereIsNoReci
                         "Row Listing", "Header", "Footer", pdf);
     dialog.UpdatePrintStyle();
     ASSERT_TRUE(dialog.actEmail->isEnabled());
+    TKalmoraReportDialog::RecordViewLog() = [] { return true; };
     dialog.actEmail->trigger();
+    TKalmoraReportDialog::RecordViewLog() = nullptr;
+    const TFakeCall *log = Host.Resources.LastCall("LogReport");
+    ASSERT_TRUE(log);
+    EXPECT_EQ(log->Args.value(2), 4) << "an e-mail is logged as mode 4";
     ASSERT_EQ(server.Messages.size(), 1u);
     const TTestMail &m = server.Messages[0];
     EXPECT_EQ(m.EnvelopeTo, QStringList{"ames@doc.test"}); // CC alone becomes To
@@ -427,6 +447,15 @@ TEST_F(ClassicReportDialogTest, DesignerOnlyInTheDebugStateSavesTheTemplateAndKe
     QList<TReportState> states;
     TKalmoraReportDialog::Designer() = [&](TKalmoraReportDialog *ADialog) {
         states << ADialog->ReportState();
+        // The designer it opens adds on A4, portrait, in Arial, and offers every kind.
+        std::unique_ptr<TKReportDesigner> designer(ADialog->CreateDesigner(nullptr));
+        EXPECT_EQ(designer->Defaults().Paper, QStringLiteral("A4"));
+        EXPECT_FALSE(designer->Defaults().Landscape);
+        EXPECT_EQ(designer->Defaults().FontName, QStringLiteral("Arial"));
+        for (TKDesignerObject kind : {TKDesignerObject::Check, TKDesignerObject::Rich, TKDesignerObject::CrossTab,
+                                      TKDesignerObject::DBCrossTab, TKDesignerObject::PdfPage})
+            EXPECT_TRUE(designer->ObjectAvailable(kind)) << TKReportDesigner::ObjectCaption(kind).toStdString();
+        EXPECT_TRUE(designer->ObjectText(TKDesignerObject::Text).contains(QLatin1String("font=\"Arial\"")));
         ADialog->ReportDesignerSaveReport("<report version=\"1\"/>");
     };
     dialog.UpdatePrintStyle();

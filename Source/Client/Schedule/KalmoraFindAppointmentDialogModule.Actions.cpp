@@ -1,0 +1,449 @@
+// The finder's actions on found rows: editing, going to the appointment
+// book, and the changes of flagged rows (cancel, delete) and of the current
+// row (undelete, back to pending).
+#include "KalmoraFindAppointmentDialogModule.h"
+
+#include "DB.h"
+#include "Exceptions.h"
+#include "Kalmora.Resources.Connectors.h"
+#include "Kalmora.Resources.Core.h"
+#include "KalmoraAppointmentDialog.h"
+#include "KalmoraAppointmentStatusDialogs.h"
+#include "KalmoraAppointmentUpdate.h"
+#include "KalmoraClasses.Schedule.h"
+#include "KalmoraClasses.User.h"
+#include "KalmoraGlobals.Errors.h"
+#include "KalmoraResources.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Modules/OrbelCustomModule.h"
+#include "TaskDialog/OrbelTaskDialog.h"
+#include "Variants.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QTableWidget>
+#include <QTime>
+#include <memory>
+
+namespace KalmoraFindAppointmentDialogModuleActionsLocal {
+
+const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
+constexpr int StatusRight = 22500;
+constexpr int DeleteRight = 21012;
+constexpr int DeleteBlockRight = 21014;
+constexpr int LargeDeletion = 10;
+
+void Warn(const QString &ATitle, const QString &AInstruction, const QString &AContent)
+{
+    if (KalmoraCustomResources)
+        KalmoraCustomResources->ShowMessage(mtWarning, ATitle, AInstruction, AContent);
+}
+
+bool Ask(const QString &ATitle, const QString &AQuestion, bool AContinue = false)
+{
+    return KalmoraCustomResources &&
+           KalmoraCustomResources->ShowConfirmation(ATitle, AQuestion, ATitle, AContinue);
+}
+
+QString Field(TDataSet *ds, const char *AName)
+{
+    TField *f = ds->FindField(QString::fromLatin1(AName));
+    return f ? f->AsString() : QString();
+}
+
+int IntField(TDataSet *ds, const char *AName)
+{
+    TField *f = ds->FindField(QString::fromLatin1(AName));
+    return f && !f->IsNull() ? f->AsInteger() : 0;
+}
+
+QDate DateField(TDataSet *ds, const char *AName)
+{
+    TField *f = ds->FindField(QString::fromLatin1(AName));
+    return f && !f->IsNull() ? f->AsDateTime().date() : QDate();
+}
+
+bool YesField(TDataSet *ds, const char *AName)
+{
+    return Field(ds, AName).trimmed().toUpper() == QLatin1String("Y");
+}
+
+QString YN(bool AValue)
+{
+    return AValue ? QStringLiteral("Y") : QStringLiteral("N");
+}
+
+// The appointment's detail as the editor takes it.
+void ReadDetail(TDataSet *ds, TKalmoraAppointment &A)
+{
+    ds->First();
+    A.SetStatus(Field(ds, "STATUS"));
+    A.IncidentID = IntField(ds, "INCIDENT_ID");
+    A.ClientID = IntField(ds, "CLIENT_ID");
+    A.Description = Field(ds, "DESCRIPTION");
+    A.StartDate = A.EndDate = DateField(ds, "APPOINTMENT_DATE");
+    A.StartTime = IntField(ds, "START_TIME");
+    A.Duration = IntField(ds, "DURATION");
+    A.EndTime = IntField(ds, "END_TIME") > 0 ? IntField(ds, "END_TIME") : A.StartTime + A.Duration;
+    A.FeeID = IntField(ds, "FEE_ID");
+    A.Color = TKalmoraColor(IntField(ds, "COLOR"));
+    A.ColorID = IntField(ds, "COLOR_ID");
+    A.Notes = Field(ds, "NOTES");
+    A.Confirmed = YesField(ds, "CONFIRMED");
+    A.RecurrenceID = IntField(ds, "RECURRENCE_ID");
+    A.RecurrenceType = Field(ds, "RECURRENCE");
+    A.RecurrenceDay = IntField(ds, "RECURRENCE_DAY");
+    A.RecurrenceWeek = IntField(ds, "RECURRENCE_WEEK");
+    A.Monday = YesField(ds, "MONDAY");
+    A.Tuesday = YesField(ds, "TUESDAY");
+    A.Wednesday = YesField(ds, "WEDNESDAY");
+    A.Thursday = YesField(ds, "THURSDAY");
+    A.Friday = YesField(ds, "FRIDAY");
+    A.Saturday = YesField(ds, "SATURDAY");
+    A.Sunday = YesField(ds, "SUNDAY");
+    A.EndDuration = IntField(ds, "END_DURATION");
+    A.EndPeriod = Field(ds, "END_PERIOD");
+    A.ExpiryDate = DateField(ds, "END_DATE");
+    A.ProviderResourceID = IntField(ds, "PROVIDER_RESOURCEID");
+    A.RoomResourceID = IntField(ds, "ROOM_RESOURCEID");
+    A.EquipmentResourceID = IntField(ds, "EQUIPMENT_RESOURCEID");
+    A.CheckInTime = IntField(ds, "CHECKIN_TIME");
+    A.CheckOutTime = IntField(ds, "CHECKOUT_TIME");
+    A.WiredClientID = IntField(ds, "WC_ID");
+    A.ClientIsDeleted = YesField(ds, "DELETED");
+    A.ClientIsOnHold = YesField(ds, "ON_HOLD");
+    A.TreatmentLocationID = IntField(ds, "TREATMENTLOCATION_ID");
+    A.AtHome = YesField(ds, "AT_HOME");
+    A.TeleHealth = YesField(ds, "TELEHEALTH");
+}
+
+} // namespace KalmoraFindAppointmentDialogModuleActionsLocal
+
+// ---------------------------------------------------------------------------
+// Edit and go to the book
+
+void TKalmoraFindAppointmentDialogModuleForm::actEditAppointmentExecute()
+{
+    using namespace KalmoraFindAppointmentDialogModuleActionsLocal;
+    const int row = CurrentRow();
+    if (row < 0)
+        return;
+    const int id = VarToInt(RowValue(row, "ID"));
+    const int location = VarToInt(RowValue(row, "LOCATION_ID"));
+    std::unique_ptr<TDataSet> ds(OpenQuery(Schedule, QStringLiteral("APPOINTMENT_DETAIL"), {QStringLiteral("ApptID")}, {id}));
+    if (!ds || ds->IsEmpty())
+        return;
+    TKalmoraAppointment A;
+    A.ID = id;
+    A.LocationID = location;
+    ReadDetail(ds.get(), A);
+    if (A.ClientIsDeleted) {
+        Warn(QStringLiteral("Appointment"), QStringLiteral("Failed to change appointment!"),
+             QStringLiteral("Possible Reason(s):\n\nThe client has been deleted."));
+        return;
+    }
+    if (A.ClientIsOnHold && !Ask(QStringLiteral("Confirmation"), QStringLiteral("This client is on-hold, continue to book?")))
+        return;
+    const int wiredBefore = A.WiredClientID;
+    bool updateRecurrence = false;
+    {
+        auto editor = std::make_unique<TKalmoraAppointmentDialogForm>(this);
+        editor->setWindowTitle(QStringLiteral("Edit Appointment"));
+        if (!editor->EditAppointment(location, updateRecurrence, &A))
+            return;
+    }
+    if (!KalmoraSendAppointmentUpdate(*this, A, updateRecurrence))
+        return;
+    QMap<QString, int> pairs;
+    if (wiredBefore > 0 && wiredBefore != A.WiredClientID)
+        pairs.insert(QString::number(wiredBefore) + QLatin1Char('=') + QString::number(location), wiredBefore);
+    if (A.WiredClientID > 0)
+        pairs.insert(QString::number(A.WiredClientID) + QLatin1Char('=') + QString::number(location), A.WiredClientID);
+    UpdateWiredPairs(pairs);
+    SearchAppointments();
+    LocateRow(A.ID);
+}
+
+void TKalmoraFindAppointmentDialogModuleForm::actGotoSchedulerExecute()
+{
+    using namespace KalmoraFindAppointmentDialogModuleActionsLocal;
+    const int row = CurrentRow();
+    TKCustomModule *finder = Module();
+    if (row < 0 || !finder)
+        return;
+    const int id = VarToInt(RowValue(row, "ID"));
+    finder->SetContexts(QStringLiteral("ApptID"), id);
+    if (id <= 0) {
+        CloseWith(mrOk);
+        return;
+    }
+    std::unique_ptr<TDataSet> ds(OpenQuery(Schedule, QStringLiteral("APPOINTMENT_DETAIL"), {QStringLiteral("ApptID")}, {id}));
+    if (!ds || ds->IsEmpty())
+        return;
+    ds->First();
+    TKCustomModule *target = finder->NextModule(-1);
+    if (!target)
+        target = finder->NextModule(1);
+    if (!target)
+        return;
+    int result = mrOk;
+    if (target->ClassType() &&
+        target->ClassType()->ModuleName().compare(QLatin1String("M_A_3"), Qt::CaseInsensitive) != 0) {
+        target = finder->InsertModule(QStringLiteral("M_A_3"), finder, {}, {});
+        if (!target)
+            return;
+        result = mrCancel;
+    }
+    const int location = IntField(ds.get(), "LOCATION_ID");
+    QStringList params{QStringLiteral("ApptID"),    QStringLiteral("FocusAppt"),  QStringLiteral("Col"),
+                       QStringLiteral("Row"),       QStringLiteral("HorzOffset"), QStringLiteral("VertOffset"),
+                       QStringLiteral("ClientID"),  QStringLiteral("IncidentID"), QStringLiteral("LocationID"),
+                       QStringLiteral("CurrentDate")};
+    QVariantList args{id, true, -1, -1, -1, -1, IntField(ds.get(), "CLIENT_ID"), IntField(ds.get(), "INCIDENT_ID"),
+                      location, DateField(ds.get(), "APPOINTMENT_DATE").startOfDay()};
+    if (IntField(ds.get(), "PROVIDER_RESOURCEID") > 0) {
+        params << QStringLiteral("ResourceID") << QStringLiteral("ResourceType");
+        args << -1 << QStringLiteral("P");
+    } else if (IntField(ds.get(), "ROOM_RESOURCEID") > 0) {
+        params << QStringLiteral("ResourceID") << QStringLiteral("ResourceType");
+        args << -2 << QStringLiteral("R");
+    } else if (IntField(ds.get(), "EQUIPMENT_RESOURCEID") > 0) {
+        params << QStringLiteral("ResourceID") << QStringLiteral("ResourceType");
+        args << -3 << QStringLiteral("E");
+    }
+    target->ChangeContexts(params, args);
+    if (LoginUser())
+        LoginUser()->SetScheduleLastLocationID(location);
+    CloseWith(result);
+}
+
+// ---------------------------------------------------------------------------
+// Flagged rows
+
+void TKalmoraFindAppointmentDialogModuleForm::UpdateWiredPairs(const QMap<QString, int> &APairs)
+{
+    for (auto it = APairs.cbegin(); it != APairs.cend(); ++it) {
+        const int wc = it.value();
+        const int location = it.key().section(QLatin1Char('='), 1).toInt();
+        if (wc <= 0 || location <= 0)
+            continue;
+        try {
+            if (Messaging.UpdateWiredClient)
+                Messaging.UpdateWiredClient(wc, location);
+            else if (KalmoraGlobalResources)
+                KalmoraGlobalResources->OutsideServices().UpdateWiredClient(wc, location);
+        } catch (const std::exception &) {
+            // one client's messaging failing does not hold up the others
+        }
+    }
+}
+
+void TKalmoraFindAppointmentDialogModuleForm::SearchAgain()
+{
+    const int row = CurrentRow();
+    const int id = row >= 0 ? VarToInt(RowValue(row, "ID")) : 0;
+    SearchAppointments();
+    if (id > 0)
+        LocateRow(id);
+}
+
+void TKalmoraFindAppointmentDialogModuleForm::actCancelAppointmentsExecute()
+{
+    using namespace KalmoraFindAppointmentDialogModuleActionsLocal;
+    LastSkippedBlockings = 0;
+    if (!KalmoraCustomResources ||
+        !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Are you sure you want to cancel selected appointment(s)?")))
+        return;
+    TKalmoraGlobalSettings *gs = GlobalSettings();
+    QString note;
+    bool contactLog = false, textProvider = false;
+    QString reason;
+    if (gs && gs->NeedCommentForAppointmentCancellation()) {
+        for (;;) {
+            auto dialog = std::make_unique<TKalmoraAppointmentNotesDialogForm>(this);
+            note.clear();
+            contactLog = gs->ForceContactLog();
+            textProvider = gs->TextProviderUponApptCancelled();
+            if (!dialog->Execute(QStringLiteral("Cancellation Notes"), QStringLiteral("Cancel"), true, true, note,
+                                 contactLog, textProvider, QDateTime::currentDateTime(),
+                                 LoginUser() ? LoginUser()->Name() : QString(), true, false))
+                return;
+            if (!note.trimmed().isEmpty())
+                break;
+            Warn(QStringLiteral("Appointment Cancellation"), QStringLiteral("Cancellation note is blank!"),
+                 QStringLiteral("A cancellation note must be entered in order to cancel an appointment"));
+        }
+        reason = note.trimmed();
+    }
+    const QLocale english(QLocale::English);
+    QMap<QString, int> pairs;
+    bool cancelled = false;
+    for (auto it = FSelections.cbegin(); it != FSelections.cend(); ++it) {
+        const int id = it.key().toInt();
+        if (id <= 0 || !Granted(StatusRight, 0x8000, it.value().LocationID))
+            continue;
+        // A blocking has no status to cancel: it stays as it is.
+        if (it.value().Blocking) {
+            ++LastSkippedBlockings;
+            continue;
+        }
+        std::unique_ptr<TDataSet> ds(OpenQuery(
+            Schedule, QStringLiteral("ChangeAppointmentStatus"),
+            {QStringLiteral("ApptID"), QStringLiteral("Status"), QStringLiteral("CheckInTime"), QStringLiteral("Note"),
+             QStringLiteral("AddNoteToContactLog"), QStringLiteral("ContactLogTitle"), QStringLiteral("UserID")},
+            {id, QStringLiteral("X"), 0, note, YN(contactLog), QString(), LoginUser() ? LoginUser()->ID() : -1}));
+        if (!ds || ds->IsEmpty())
+            continue;
+        ds->First();
+        const int location = IntField(ds.get(), "LOCATION_ID");
+        if (location <= 0)
+            continue;
+        cancelled = true;
+        const int wc = IntField(ds.get(), "WC_ID");
+        if (wc > 0)
+            pairs.insert(QString::number(wc) + QLatin1Char('=') + QString::number(location), wc);
+        const QString date = english.toString(DateField(ds.get(), "APPT_DATE"), QStringLiteral("dddd, MMMM dd, yyyy"));
+        const QString time =
+            english.toString(QTime(0, 0).addSecs(60 * IntField(ds.get(), "APPT_TIME")), QStringLiteral("hh:mmap"));
+        const int provider = IntField(ds.get(), "PROVIDER_ID");
+        if (textProvider && provider > 0 && IntField(ds.get(), "PROVIDER_WCID") > 0) {
+            QString text = QStringLiteral("Patient %1 scheduled for %2 at %3 has cancelled.")
+                               .arg(Field(ds.get(), "CLIENT_NAME"), date, time);
+            if (!reason.isEmpty())
+                text += QStringLiteral(" The reason is as follows: ") + reason;
+            if (Messaging.StaffText)
+                Messaging.StaffText(provider, text);
+            else if (KalmoraGlobalResources)
+                KalmoraGlobalResources->OutsideServices().WiredStaffMessaging(provider, text, true);
+        }
+        if (gs && gs->TextClientUponApptCancelled() && wc > 0) {
+            const QString text =
+                (provider < 1 ? QStringLiteral("Hello from %1. Your appointment at %2 on %3 has been cancelled. %4")
+                                    .arg(Field(ds.get(), "LOCATION_NAME"), time, date, gs->CancelFollowUpComment())
+                              : QStringLiteral("Hello from %1. Your appointment with %2 at %3 on %4 has been cancelled. %5")
+                                    .arg(Field(ds.get(), "LOCATION_NAME"), Field(ds.get(), "PROVIDER_NAME"), time, date,
+                                         gs->CancelFollowUpComment()))
+                    .trimmed();
+            if (Messaging.ClientText)
+                Messaging.ClientText(IntField(ds.get(), "CLIENT_ID"), IntField(ds.get(), "INCIDENT_ID"), location, text);
+            else if (KalmoraGlobalResources)
+                KalmoraGlobalResources->OutsideServices().WiredClientMessaging(
+                    IntField(ds.get(), "CLIENT_ID"), IntField(ds.get(), "INCIDENT_ID"), location, text, true);
+        }
+    }
+    UpdateWiredPairs(pairs);
+    if (LastSkippedBlockings > 0 && KalmoraCustomResources)
+        KalmoraCustomResources->ShowMessage(
+            mtInformation, QStringLiteral("Cancel Appointments"),
+            QStringLiteral("%1 flagged blocking(s) were not cancelled.").arg(LastSkippedBlockings),
+            QStringLiteral("Blockings have no appointment status; delete them instead."));
+    if (cancelled)
+        SearchAgain();
+}
+
+QString TKalmoraFindAppointmentDialogModuleForm::ClientText() const
+{
+    return cbxClients ? cbxClients->AsText() : QString();
+}
+
+void TKalmoraFindAppointmentDialogModuleForm::actDeleteAppointmentExecute()
+{
+    using namespace KalmoraFindAppointmentDialogModuleActionsLocal;
+    if (FSelections.size() >= LargeDeletion &&
+        !Ask(QStringLiteral("Confirmation"),
+             QStringLiteral("You have asked to delete a large number of appointments. Are you sure you want to "
+                            "continue to process?"),
+             true))
+        return;
+    {
+        auto dialog = std::make_unique<TKalmoraDeleteAppointmentDialogForm>(this);
+        bool recurrence = false;
+        QDate endDate;
+        if (!dialog->Execute(ClientText(), false, recurrence, endDate))
+            return;
+    }
+    QMap<QString, int> pairs;
+    bool deleted = false;
+    for (auto it = FSelections.cbegin(); it != FSelections.cend(); ++it) {
+        const int id = it.key().toInt();
+        // An appointment needs the right to delete appointments, a blocking
+        // the right to delete blockings.
+        if (id <= 0 || !Granted(it.value().Blocking ? DeleteBlockRight : DeleteRight, 0x8000, it.value().LocationID))
+            continue;
+        const int answer = VarToInt(CallFunc(Schedule, QStringLiteral("DeleteAppointment"), {id, QStringLiteral("N"), QVariant()}));
+        deleted = true;
+        if (answer > 0)
+            pairs.insert(QString::number(answer) + QLatin1Char('=') + QString::number(it.value().LocationID), answer);
+    }
+    UpdateWiredPairs(pairs);
+    if (deleted)
+        SearchAgain();
+}
+
+void TKalmoraFindAppointmentDialogModuleForm::actUndeleteAppointmentExecute()
+{
+    using namespace KalmoraFindAppointmentDialogModuleActionsLocal;
+    const int row = CurrentRow();
+    if (row < 0 || !FResult)
+        return;
+    const int id = VarToInt(RowValue(row, "ID"));
+    const int start = VarToInt(RowValue(row, "START_TIME"));
+    const int duration = VarToInt(RowValue(row, "DURATION"));
+    const int location = VarToInt(RowValue(row, "LOCATION_ID"));
+    const bool blocking = VarToStr(RowValue(row, "STATUS")) == QLatin1String("B");
+    const QString title = blocking ? QStringLiteral("Undelete Blocking") : QStringLiteral("Undelete Appointment");
+    if (!Ask(title, blocking ? QStringLiteral("Are you sure you want to undelete the current blocking?")
+                             : QStringLiteral("Are you sure you want to undelete the current appointment?")))
+        return;
+    try {
+        const int answer = VarToInt(CallFunc(
+            Schedule, blocking ? QStringLiteral("UndeleteBlocking") : QStringLiteral("UndeleteAppointment"), {id}));
+        if (blocking ? answer <= 0 : answer < 0)
+            return;
+        RowValue(row, "ID"); // positions the result on the row
+        FResult->Edit();
+        FResult->FieldByName(QStringLiteral("DELETED"))->SetAsString(QStringLiteral("N"));
+        FResult->Post();
+        ClearChanges();
+        PaintRow(row);
+        UpdateActions();
+        if (!blocking && answer > 0)
+            UpdateWiredPairs({{QString::number(answer) + QLatin1Char('=') + QString::number(location), answer}});
+    } catch (const EAbort &) {
+        throw;
+    } catch (const std::exception &E) {
+        Warn(title,
+             blocking ? QStringLiteral("Failed to undelete the blocking.")
+                      : QStringLiteral("Failed to undelete the appointment."),
+             QStringLiteral("Possible Reason(s):\n\n") + ScheduleConflictMessage(E, start, duration));
+    }
+}
+
+void TKalmoraFindAppointmentDialogModuleForm::actPendingExecute()
+{
+    using namespace KalmoraFindAppointmentDialogModuleActionsLocal;
+    const int row = CurrentRow();
+    if (row < 0 || !FResult || VarToStr(RowValue(row, "STATUS")) == QLatin1String("P"))
+        return;
+    const int id = VarToInt(RowValue(row, "ID"));
+    const int start = VarToInt(RowValue(row, "START_TIME"));
+    const int duration = VarToInt(RowValue(row, "DURATION"));
+    const QString notes = VarToStr(RowValue(row, "NOTES"));
+    try {
+        const int answer = VarToInt(CallFunc(Schedule, QStringLiteral("ChangeAppointmentStatus"),
+                                             {id, QStringLiteral("P"), 0, notes, QStringLiteral("N"), QString()}));
+        if (answer <= 0)
+            return;
+        RowValue(row, "ID");
+        FResult->Edit();
+        FResult->FieldByName(QStringLiteral("STATUS"))->SetAsString(QStringLiteral("P"));
+        FResult->Post();
+        ClearChanges();
+        PaintRow(row);
+    } catch (const EAbort &) {
+        throw;
+    } catch (const std::exception &E) {
+        Warn(QStringLiteral("Change appointment status"), QStringLiteral("Failed to change appointment status."),
+             QStringLiteral("Possible Reason(s):\n\n") + ScheduleConflictMessage(E, start, duration));
+    }
+}

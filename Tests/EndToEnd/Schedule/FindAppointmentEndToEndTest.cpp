@@ -1,0 +1,113 @@
+// The appointment finder against the development server's demo: opened from
+// the book's "Find appointments" it lists the demo client's appointments,
+// and a deleted demo appointment comes back with undelete.
+#include "Calendar/OrbelCalendars.h"
+#include "KalmoraServer.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Schedule/KalmoraFindAppointmentDialogModule.h"
+#include "Schedule/KalmoraScheduleModule.h"
+
+#include "ClientEndToEnd.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+namespace FindAppointmentEndToEndTestLocal {
+
+class FindAppointmentEndToEnd : public TClientEndToEnd
+{
+protected:
+    TKalmoraScheduleModuleForm *Book = nullptr;
+    TKalmoraFindAppointmentDialogModuleForm *Finder = nullptr;
+    int Client = 0;
+
+    void SetUp() override
+    {
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1, true));
+        Manager->ShowModule(TKalmoraScheduleModule::ModuleName());
+        ASSERT_TRUE(Manager->ActiveModule());
+        Book = qobject_cast<TKalmoraScheduleModuleForm *>(Manager->ActiveModule()->Form());
+        ASSERT_TRUE(Book);
+        Client = Server.Scalar(QStringLiteral("SELECT CLIENT_ID FROM APPOINTMENT WHERE LOCATION_ID = 1 AND CLIENT_ID > 0 "
+                                              "AND COALESCE(DELETED, 'N') <> 'Y' GROUP BY CLIENT_ID ORDER BY COUNT(*) "
+                                              "DESC LIMIT 1"))
+                     .toInt();
+        ASSERT_GT(Client, 0);
+        Book->ScheduleModule()->SetClientID(Client);
+        TCustomAction *find = Book->Action(QStringLiteral("actFindAppointment"));
+        ASSERT_TRUE(find);
+        ASSERT_TRUE(find->Execute());
+        Finder = qobject_cast<TKalmoraFindAppointmentDialogModuleForm *>(Manager->ActiveModule()->Form());
+        ASSERT_TRUE(Finder);
+    }
+
+    // The demo's weeks around today, as the search's range.
+    void LastAndNextWeeks()
+    {
+        Finder->edtStartingOn->SetAsDate(QDate::currentDate().addDays(-14));
+        Finder->rbxWithIn->setChecked(true);
+        Finder->edtWithIn->setText(QStringLiteral("5"));
+        Finder->cbxWithInOptions->SetAsValue(QStringLiteral("W"));
+    }
+};
+
+} // namespace FindAppointmentEndToEndTestLocal
+
+using namespace FindAppointmentEndToEndTestLocal;
+
+TEST_F(FindAppointmentEndToEnd, TheBooksFindListsTheDemoClientsAppointments)
+{
+    EXPECT_TRUE(Finder->pcMain->isTabVisible(Finder->pcMain->indexOf(Finder->tshAppointments)));
+    EXPECT_EQ(Finder->cbxClients->GetAsValue().toInt(), Client);
+    LastAndNextWeeks();
+    Finder->btnSearchClick();
+    const int expected =
+        Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM APPOINTMENT WHERE CLIENT_ID = ? AND LOCATION_ID = 1 AND "
+                                     "COALESCE(DELETED, 'N') <> 'Y' AND APPOINTMENT_DATE BETWEEN ? AND ?"),
+                      {Client, QDate::currentDate().addDays(-14).toString(Qt::ISODate),
+                       QDate::currentDate().addDays(21).toString(Qt::ISODate)})
+            .toInt();
+    ASSERT_GT(expected, 0);
+    EXPECT_EQ(Finder->RowCount(), expected);
+    for (int r = 0; r < Finder->RowCount(); ++r)
+        EXPECT_EQ(Finder->RowValue(r, "LOCATION_ID").toInt(), 1);
+    Finder->SetCurrentRow(0);
+    Finder->show();
+    QCoreApplication::processEvents();
+    SaveShot(Finder, "45-find-appointments", QSize(1100, 700));
+    EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(FindAppointmentEndToEnd, ADeletedDemoAppointmentIsUndeleted)
+{
+    const int deleted = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM APPOINTMENT WHERE DELETED = 'Y' AND STATUS "
+                                                     "<> 'B' AND LOCATION_ID = 1"))
+                            .toInt();
+    ASSERT_GT(deleted, 0);
+    Finder->cbxClients->SetAsInteger(0);
+    Finder->ClientOrResourceChange();
+    LastAndNextWeeks();
+    Finder->chkIncludeDeletedAppointments->setChecked(true);
+    Finder->btnSearchClick();
+    int row = -1;
+    for (int r = 0; r < Finder->RowCount(); ++r)
+        if (Finder->RowValue(r, "ID").toInt() == deleted)
+            row = r;
+    ASSERT_GE(row, 0);
+    Finder->SetCurrentRow(row);
+    ASSERT_TRUE(Finder->actUndeleteAppointment->isEnabled());
+    auto answer = Res->TaskDialogRunner;
+    Res->TaskDialogRunner = [answer](TKTaskDialog &d) {
+        return d.Title() == QLatin1String("Undelete Appointment") ? int(mrYes) : answer(d);
+    };
+    Finder->actUndeleteAppointmentExecute();
+    EXPECT_EQ(Finder->RowValue(row, "DELETED").toString(), QStringLiteral("N"));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT DELETED FROM APPOINTMENT WHERE ID = ?"), {deleted}).toString(),
+              QStringLiteral("N"));
+    EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join(QLatin1Char('\n')).toStdString();
+}

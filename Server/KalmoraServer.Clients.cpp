@@ -566,7 +566,7 @@ void RegisterLookups(TKalmoraServer &server)
                                        QStringLiteral("COLLECTION_STATUS"), QStringLiteral("DISCHARGE_CATEGORY"),
                                        QStringLiteral("COMMENT_CATEGORY"), QStringLiteral("CONTACT_CATEGORY"),
                                        QStringLiteral("ZONE"), QStringLiteral("LEDGERACCOUNT"),
-                                       QStringLiteral("SERVICE_LOCATION")};
+                                       QStringLiteral("SERVICE_LOCATION"), QStringLiteral("WAITINGLIST_TYPE")};
         const QString table = VarToStr(call.Arg(0)).trimmed().toUpper();
         if (!known.contains(table))
             return TSOAReply::Error(QStringLiteral("Unknown description list <%1>.").arg(VarToStr(call.Arg(0))));

@@ -430,6 +430,32 @@ TSOAReply TransactionStatistics(TKalmoraServer &server, TCall &call)
     server.Run([&](QSqlDatabase &db) {
         diagnoses = TKalmoraServer::TableColumns(db, QStringLiteral("INCIDENT_DIAGNOSIS")).contains(QLatin1String("INCIDENT_ID"));
     });
+    // The codes of an incident diagnosis row (its ID given as an expression).
+    const auto codes = [](const QString &AID) {
+        const QString of = QStringLiteral("(SELECT %1 FROM INCIDENT_DIAGNOSIS X LEFT JOIN %2 ON %3 WHERE X.ID = %4)");
+        return QHash<QString, QString>{
+            {QStringLiteral("ID"), AID},
+            {QStringLiteral("SELECTED"), QStringLiteral("'Y'")},
+            {QStringLiteral("DIAGNOSIS"), of.arg(QStringLiteral("G.CODE"), QStringLiteral("DIAGNOSIS G"),
+                                                 QStringLiteral("G.ID = X.DIAGNOSIS_ID"), AID)},
+            {QStringLiteral("DESCRIPTION"), of.arg(QStringLiteral("G.DESCRIPTION"), QStringLiteral("DIAGNOSIS G"),
+                                                   QStringLiteral("G.ID = X.DIAGNOSIS_ID"), AID)},
+            {QStringLiteral("DELISTED"), of.arg(QStringLiteral("COALESCE(G.DELISTED, 'N')"), QStringLiteral("DIAGNOSIS G"),
+                                                QStringLiteral("G.ID = X.DIAGNOSIS_ID"), AID)},
+            {QStringLiteral("LETTER_7TH"), of.arg(QStringLiteral("R.LETTER_7TH"), QStringLiteral("DIAGNOSIS_RECURRENCE R"),
+                                                  QStringLiteral("R.ID = X.DIAGNOSISRECURRENCE_ID"), AID)},
+            {QStringLiteral("BODYPART"), of.arg(QStringLiteral("B.CODE"), QStringLiteral("BODYPART B"),
+                                                QStringLiteral("B.ID = X.BODYPART_ID"), AID)},
+            {QStringLiteral("INJURY"), of.arg(QStringLiteral("J.CODE"), QStringLiteral("INJURY J"),
+                                              QStringLiteral("J.ID = X.INJURY_ID"), AID)},
+            {QStringLiteral("DELETED"), QStringLiteral("COALESCE((SELECT X.DELETED FROM INCIDENT_DIAGNOSIS X WHERE X.ID = "
+                                                       "%1), 'N')")
+                                            .arg(AID)}};
+    };
+    if (transaction > 0 && diagnoses)
+        return Select(server, call, Operation, QStringLiteral("TRANSACTION_STATISTICS"), QStringLiteral("S"),
+                      QStringLiteral("TRANSACTION_STATISTIC"), codes(QStringLiteral("S.STATISTIC_ID")),
+                      QStringLiteral("FROM TRANSACTION_STATISTIC S WHERE S.TRANSACTION_ID = ? ORDER BY S.ID"), {transaction});
     if (transaction > 0)
         return Select(server, call, Operation, QStringLiteral("TRANSACTION_STATISTICS"), QStringLiteral("S"),
                       QStringLiteral("TRANSACTION_STATISTIC"),
@@ -438,11 +464,15 @@ TSOAReply TransactionStatistics(TKalmoraServer &server, TCall &call)
     if (!diagnoses)
         return Select(server, call, Operation, QStringLiteral("TRANSACTION_STATISTICS"), QStringLiteral("S"),
                       QStringLiteral("TRANSACTION_STATISTIC"), {}, QStringLiteral("FROM TRANSACTION_STATISTIC S WHERE 0"), {});
+    // Delisted codes only when asked for.
+    const bool delisted = VarToStr(call.Param(QStringLiteral("IncludeDelisted"))).toUpper() == QLatin1String("Y");
     return Select(server, call, Operation, QStringLiteral("TRANSACTION_STATISTICS"), QStringLiteral("D"),
-                  QStringLiteral("INCIDENT_DIAGNOSIS"),
-                  {{QStringLiteral("ID"), QStringLiteral("D.ID")}, {QStringLiteral("SELECTED"), QStringLiteral("'Y'")},
-                   {QStringLiteral("DELETED"), QStringLiteral("D.DELETED")}},
-                  QStringLiteral("FROM INCIDENT_DIAGNOSIS D WHERE D.INCIDENT_ID = ? AND %1 ORDER BY D.ID").arg(LiveOf(QStringLiteral("D"))),
+                  QStringLiteral("INCIDENT_DIAGNOSIS"), codes(QStringLiteral("D.ID")),
+                  QStringLiteral("FROM INCIDENT_DIAGNOSIS D WHERE D.INCIDENT_ID = ? AND %1%2 ORDER BY D.ID")
+                      .arg(LiveOf(QStringLiteral("D")),
+                           delisted ? QString()
+                                    : QStringLiteral(" AND COALESCE((SELECT G.DELISTED FROM DIAGNOSIS G WHERE G.ID = "
+                                                     "D.DIAGNOSIS_ID), 'N') <> 'Y'")),
                   {incident});
 }
 

@@ -491,7 +491,9 @@ TSOAReply IncidentRate(TKalmoraServer &server, TCall &call)
     const int visits = VarToInt(call.Param(QStringLiteral("Visits")));
     const int quantity = VarToInt(call.Param(QStringLiteral("Quantity")));
     Currency units = VarToCurrency(call.Param(QStringLiteral("Units")));
-    Currency ruleRate, ruleUnits;
+    const int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
+    Currency ruleRate, ruleUnits, specialRate;
+    bool special = false;
     int type = 6, per = 1;
     server.Run([&](QSqlDatabase &db) {
         const QString columns = QStringLiteral("RATE, EXTENSIONTYPE_ID, EXTEND_QUANTITY, EXTEND_VISITS, EXTEND_DURATION, "
@@ -512,8 +514,16 @@ TSOAReply IncidentRate(TKalmoraServer &server, TCall &call)
             q = SQLExec(db, QStringLiteral("SELECT %1 FROM FEE WHERE ID = ?").arg(columns), {fee});
             if (!q.next())
                 return;
+            // Without a payor rate, the incident's own price for the fee is
+            // a special price.
+            const Currency price = VarToCurrency(SQLScalar(
+                db, QStringLiteral("SELECT FEE_PRICE FROM INCIDENT WHERE ID = ? AND FEE_ID = ?"), {incident, fee}));
+            if (price > Currency()) {
+                special = true;
+                specialRate = price;
+            }
         }
-        ruleRate = VarToCurrency(q.value(0));
+        ruleRate = special ? specialRate : VarToCurrency(q.value(0));
         type = q.value(1).isNull() ? 6 : q.value(1).toInt();
         per = type >= 7 && type <= 10 ? q.value(type - 5).toInt() : 1;
         ruleUnits = VarToCurrency(q.value(6));
@@ -548,7 +558,7 @@ TSOAReply IncidentRate(TKalmoraServer &server, TCall &call)
         else if (name == QLatin1String("EXTENSIONTYPE_ID"))
             binds << type;
         else if (name == QLatin1String("SPECIAL"))
-            binds << QStringLiteral("N");
+            binds << QString(special && VarIsNull(given) ? QStringLiteral("Y") : QStringLiteral("N"));
         else
             binds << QVariant();
     }

@@ -207,6 +207,13 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Accounts" ]; then
     --gtest_filter='*DocumentsAreListed*' >>"$LOG" 2>&1 && echo "saved $OUT/21-doctor-documents.png, $OUT/22-storage-dialog.png"
 fi
 
+# The new-service dialog opened from Paul Anderson's record with the
+# neuromuscular package entered, as its end-to-end test drives it.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Accounts" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Accounts" \
+    --gtest_filter='*NewTreatmentFromTheClientRecord*' >>"$LOG" 2>&1 && echo "saved $OUT/37-new-treatment-dialog.png"
+fi
+
 # Fees, packages, recurring charges, inventory and the accounting settings,
 # as their end-to-end tests drive them against the demo server.
 if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Practice" ]; then
@@ -237,4 +244,12 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Schedule" ]; then
   KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Schedule" \
     --gtest_filter='AvailableTimesPageEndToEnd.FreeDemoSlots*' >>"$LOG" 2>&1 &&
     echo "saved $OUT/46-available-times.png, $OUT/47-new-appointments.png"
+fi
+
+# The waiting list of every demo office and one entry with its preferred
+# times, as the waiting list's end-to-end test opens them.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Schedule" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Schedule" \
+    --gtest_filter='WaitingListDemoEndToEnd.*' >>"$LOG" 2>&1 &&
+    echo "saved $OUT/waiting-list.png, $OUT/waiting-list-entry.png"
 fi

@@ -13,6 +13,8 @@
 
 class QObject;
 class TKalmoraPayment;
+class TKalmoraScheduleModuleForm;
+struct TKalmoraTreatmentAdjustment;
 
 struct TKalmoraServiceEntryResult
 {
@@ -30,6 +32,9 @@ struct TKalmoraBillingDialogs
     std::function<TKalmoraServiceEntryResult(QObject *AOwner, int ApptID, int ProgressNoteID, int ClientID,
                                              int IncidentID)>
         NewTreatment, MultipleNewTreatment;
+    // A service the appointment book could not charge, shown for the user
+    // to complete; true when it was posted.
+    std::function<bool(TKalmoraScheduleModuleForm &ABook, const TKalmoraTreatmentAdjustment &A)> AdjustTreatment;
     // The quality-measure codes of a batch: BatchID, ClientID, IncidentID, ProviderID, ServiceDate, Force.
     std::function<bool(QObject *AOwner, int BatchID, int ClientID, int IncidentID, int ProviderID,
                        const QDate &ServiceDate, int ForcePQRSFuncEntry)>

@@ -298,6 +298,36 @@ QString TKalmoraListModuleForm::RowID(int ARow) const
     return grdList->FieldByName(QStringLiteral("ID"), ARow);
 }
 
+bool TKalmoraListModuleForm::SwapRowValues(int AID, int AOtherID, const QString &AKeptField)
+{
+    TDataSet *ds = dsGrid ? dsGrid->DataSet() : nullptr;
+    if (!ds)
+        return false;
+    const auto values = [ds](int AKey) {
+        QVariantList v;
+        if (ds->Locate(QStringLiteral("ID"), AKey))
+            for (int i = 0; i < ds->FieldCount(); ++i)
+                v << ds->Fields().Fields(i)->Value();
+        return v;
+    };
+    const QVariantList a = values(AID), b = values(AOtherID);
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    const auto write = [ds, &AKeptField](int AKey, const QVariantList &AValues) {
+        if (!ds->Locate(QStringLiteral("ID"), AKey))
+            return;
+        ds->Edit();
+        for (int i = 0; i < ds->FieldCount(); ++i)
+            if (ds->Fields().Fields(i)->FieldName() != AKeptField)
+                ds->Fields().Fields(i)->SetValue(AValues.value(i));
+        ds->Post();
+    };
+    write(AOtherID, a); // the other position now shows the moved row ...
+    write(AID, b);      // ... found by its old ID, now the other's
+    ds->Locate(QStringLiteral("ID"), AID);
+    return true;
+}
+
 bool TKalmoraListModuleForm::IsSearchHit(int ARow) const
 {
     int at;

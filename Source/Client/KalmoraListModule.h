@@ -82,6 +82,10 @@ public:
     bool SearchPrevious();
     // Shows hit N; Jump makes it the first visible row.
     bool LocateSearchResult(int N, bool Jump);
+    // Two rows (by ID) exchange every value but AKeptField, so each
+    // position keeps its own (an order the server has just swapped); the
+    // row of AID stays current. False when either is not listed.
+    bool SwapRowValues(int AID, int AOtherID, const QString &AKeptField);
 
     // The status text for a count, a unit word (empty: "item(s)") and the
     // number of flagged rows.

@@ -374,8 +374,10 @@ void TKColumnRender::DrawCellText(QPainter &ACanvas, const QString &AText, const
         S.replace(QLatin1Char('\n'), QLatin1Char(' '));
     }
     // The single-line case is the hot path of every grid paint: Latin text is
-    // measured and drawn from cached glyphs, without a layout pass.
-    if (!BidiMode && DrawCachedGlyphs(ACanvas, S, ARect, Alignment, VAlign, Wrap == kwkEllipsis, Back))
+    // measured and drawn from cached glyphs, without a layout pass. The
+    // glyphs carry no line, so struck-out or underlined text is drawn whole.
+    const bool Decorated = ACanvas.font().strikeOut() || ACanvas.font().underline();
+    if (!BidiMode && !Decorated && DrawCachedGlyphs(ACanvas, S, ARect, Alignment, VAlign, Wrap == kwkEllipsis, Back))
         return;
 
     const QFontMetrics Metrics = ACanvas.fontMetrics();

@@ -2,10 +2,13 @@
 
 #include "Accounts/KalmoraInvoiceReprintOptionDialog.h"
 #include "Accounts/KalmoraNewContactDialog.h"
+#include "Accounts/KalmoraNewTreatmentDialog.h"
 #include "Accounts/KalmoraProduceClientInvoiceDialog.h"
 #include "Accounts/KalmoraProduceIncidentInvoiceDialog.h"
 #include "Accounts/KalmoraProducePayorInvoiceDialog.h"
 #include "KalmoraBillingDialogs.h"
+#include "Schedule/KalmoraScheduleModule.h"
+#include "StringList.h"
 
 #include <QDateTime>
 
@@ -87,5 +90,24 @@ void RegisterAccountsDialogRunners()
                             int &CategoryID) {
         TKalmoraNewContactDialogForm dialog(AOwner);
         return dialog.Execute(ContactID, ACaption, ContactType, DefaultValues, WorkPhone, Fax, License, CategoryID);
+    };
+    runners.NewTreatment = [](QObject *AOwner, int ApptID, int ProgressNoteID, int ClientID, int IncidentID) {
+        TKalmoraNewTreatmentDialogForm dialog(AOwner);
+        TKalmoraServiceEntryResult result;
+        QDate date;
+        result.IncidentID = dialog.Add(ApptID, ProgressNoteID, ClientID, IncidentID, date, result.TransactionFees,
+                                       result.BatchID, result.ProviderID, result.ForcePQRSFuncEntry);
+        result.ServiceDate = date;
+        return result;
+    };
+    // The appointment book hands a service it could not charge to the user.
+    runners.AdjustTreatment = [](TKalmoraScheduleModuleForm &ABook, const TKalmoraTreatmentAdjustment &A) {
+        TKalmoraNewTreatmentDialogForm dialog(&ABook);
+        return dialog.Adjust(A.BatchID, A.ServiceDate, A.IncidentID, A.LocationID, A.ClientID, A.FeeID, A.ApptID,
+                             A.FeePackageID, A.GroupIndex, A.ProviderID, A.BillingProviderID, A.LocationCodeID,
+                             A.TreatmentLocationID, A.ClientName, A.FeeDescription,
+                             A.AtHome ? QStringLiteral("Y") : QStringLiteral("N"), A.Duration, A.Visits, A.Quantity,
+                             A.Units, A.Modifier1, A.Modifier2, A.Modifier3, A.Modifier4, A.ProgressNoteRequired,
+                             A.SplitInfoRequired, nullptr);
     };
 }

@@ -1,4 +1,5 @@
 #include "Accounts/KalmoraProduceClientInvoiceDialog.h"
+#include "TaskDialog/OrbelTaskDialog.h"
 
 #include "DB.h"
 #include "Kalmora.Resources.Core.h"

@@ -1,4 +1,5 @@
 #include "Accounts/KalmoraProduceIncidentInvoiceDialog.h"
+#include "TaskDialog/OrbelTaskDialog.h"
 
 #include "DB.h"
 #include "KalmoraUtils.h"

@@ -1,4 +1,5 @@
 #include "Accounts/KalmoraProducePayorInvoiceDialog.h"
+#include "TaskDialog/OrbelTaskDialog.h"
 
 #include "Billing/KalmoraInvoiceStyle.h"
 #include "DB.h"

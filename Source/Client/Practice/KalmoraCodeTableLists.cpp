@@ -1,6 +1,7 @@
 #include "KalmoraCodeTableLists.h"
 
 #include "DB.h"
+#include "Editors/OrbelEdit.h"
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Core.h"

@@ -239,28 +239,8 @@ void TKalmoraResourceListModuleForm::MoveResource(int AStep)
                           {id.toInt(), neighbour.toInt()})) <= 0)
         return;
     // Each position keeps its ORDINAL; everything else changes places.
-    const auto values = [ds](const QString &AID) {
-        QVariantList v;
-        if (ds->Locate(QStringLiteral("ID"), AID.toInt()))
-            for (int i = 0; i < ds->FieldCount(); ++i)
-                v << ds->Fields().Fields(i)->Value();
-        return v;
-    };
-    const QVariantList a = values(id), b = values(neighbour);
-    const auto write = [ds](const QString &AID, const QVariantList &AValues) {
-        if (!ds->Locate(QStringLiteral("ID"), AID.toInt()))
-            return;
-        ds->Edit();
-        for (int i = 0; i < ds->FieldCount(); ++i)
-            if (ds->Fields().Fields(i)->FieldName() != QLatin1String("ORDINAL"))
-                ds->Fields().Fields(i)->SetValue(AValues.value(i));
-        ds->Post();
-    };
-    if (a.isEmpty() || b.isEmpty())
+    if (!SwapRowValues(id.toInt(), neighbour.toInt(), QStringLiteral("ORDINAL")))
         return;
-    write(neighbour, a); // the neighbour's row now shows the moved resource ...
-    write(id, b);        // ... found by its old ID, now the neighbour's
-    ds->Locate(QStringLiteral("ID"), id.toInt());
     grdList->setFocus();
 }
 

@@ -8,6 +8,7 @@
 #include "DB.h"
 #include "Exceptions.h"
 #include "Finally.h"
+#include "KalmoraBillingDialogs.h"
 #include "Grid/OrbelGrid.h"
 #include "Kalmora.Resources.Connectors.h"
 #include "Kalmora.Resources.Core.h"
@@ -953,7 +954,8 @@ bool TKalmoraScheduleModuleForm::ChargeAppointment(TKalmoraAppointment *Appointm
             adj.Modifier4 = charge.Modifier4;
             adj.ProgressNoteRequired = charge.ProgressNoteRequired;
             adj.SplitInfoRequired = charge.SplitInfoRequired;
-            if (!AdjustTreatment || !AdjustTreatment(*this, adj)) {
+            const auto &adjust = AdjustTreatment ? AdjustTreatment : KalmoraBillingDialogs().AdjustTreatment;
+            if (!adjust || !adjust(*this, adj)) {
                 stopped = true;
                 notPosted << description;
                 continue;

@@ -187,6 +187,8 @@ const TKalmoraTableOwner Owners[] = {
     {"HOLIDAYS", {11300}},
     {"CCI", {11400}},
     {"WAITINGLIST_TYPE", {10092}},
+    {"WAITING_LIST", {10091}},
+    {"WAITINGLIST_SCHEDULE", {10091}},
     {"INVENTORY_ADJUSTMENTTYPE", {10900}},
     {"RACE", {11610}},
     {"ICD9_ICD10", {11022}},

@@ -1,0 +1,560 @@
+// Service entry on the development server: what the new-service dialog reads
+// to pre-fill an entry (the last services of an incident, an appointment's
+// service), the charges of a fee or package, the services already charged,
+// the incident's paying parties and office taxes, the pre-posting check and
+// the commit of one posted transaction.
+//
+// Postings of a batch are not part of the account until "CommitTransaction"
+// (or the batch's commit) marks them: the lists of charged services show
+// committed ones and services posted outside any batch.
+#include "KalmoraServer.h"
+
+#include "Currency.h"
+#include "Exceptions.h"
+#include "KalmoraServerArea.h"
+#include "KalmoraServerCatalogue.h"
+#include "KalmoraServerDB.h"
+#include "Variants.h"
+
+#include <QDate>
+#include <QHash>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace KalmoraServerServiceEntryArea {
+
+using TCall = TKalmoraServer::TCall;
+using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::NameValueLines;
+using KalmoraServerAreaHelpers::Value;
+using TRow = QHash<QString, QVariant>;
+
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Operation = QStringLiteral("SERVICE_OPERATION");
+
+// Rows built here, sent with the fields the catalogue declares for the
+// function (a field a row does not name is Null).
+QByteArray RowsStream(TKalmoraServer &server, QSqlDatabase &db, const TCall &call, const QString &AService,
+                      const QString &AFunc, const QList<TRow> &ARows)
+{
+    const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(AService, AFunc);
+    QStringList selects;
+    QVariantList binds;
+    const auto marks = [&fields]() {
+        QStringList m;
+        for (int i = 0; i < fields.size(); ++i)
+            m << QStringLiteral("?");
+        return m.join(QStringLiteral(", "));
+    }();
+    for (const TRow &row : ARows) {
+        selects << QStringLiteral("SELECT ") + marks;
+        for (const TSOAFieldInfo &f : fields)
+            binds << row.value(f.Name.toUpper());
+    }
+    if (selects.isEmpty()) {
+        QStringList nulls;
+        for (int i = 0; i < fields.size(); ++i)
+            nulls << QStringLiteral("NULL");
+        selects << QStringLiteral("SELECT %1 WHERE 0").arg(nulls.join(QStringLiteral(", ")));
+    }
+    return server.QueryStream(db, selects.join(QStringLiteral(" UNION ALL ")), binds, fields, call.DefinitionsOnly());
+}
+
+// The first record of a statement as name/value pairs, empty when none.
+TRow FirstRecord(QSqlDatabase &db, const QString &ASql, const QVariantList &ABinds)
+{
+    TRow row;
+    QSqlQuery q = SQLExec(db, ASql, ABinds);
+    if (q.next())
+        for (int i = 0; i < q.record().count(); ++i)
+            row.insert(q.record().fieldName(i).toUpper(), q.value(i));
+    return row;
+}
+
+QList<TRow> AllRecords(QSqlDatabase &db, const QString &ASql, const QVariantList &ABinds)
+{
+    QList<TRow> rows;
+    QSqlQuery q = SQLExec(db, ASql, ABinds);
+    while (q.next()) {
+        TRow row;
+        for (int i = 0; i < q.record().count(); ++i)
+            row.insert(q.record().fieldName(i).toUpper(), q.value(i));
+        rows << row;
+    }
+    return rows;
+}
+
+QString Flag(const QVariant &AValue)
+{
+    return VarToStr(AValue).trimmed().toUpper() == QLatin1String("Y") ? QStringLiteral("Y") : QStringLiteral("N");
+}
+
+QString IsoDate(const QVariant &AValue)
+{
+    const QDate d = AValue.toDate();
+    return d.isValid() ? d.toString(Qt::ISODate) : QDate::currentDate().toString(Qt::ISODate);
+}
+
+// A column of the table when it has one, else the fallback expression.
+QString ColumnOr(QSqlDatabase &db, const QString &ATable, const QString &AColumn, const QString &AAlias,
+                 const QString &AFallback = QStringLiteral("NULL"))
+{
+    return TKalmoraServer::TableColumns(db, ATable).contains(AColumn) ? AAlias + QLatin1Char('.') + AColumn : AFallback;
+}
+
+// What the fee itself brings to a charge (its flags, counts, description).
+TRow FeeFacts(QSqlDatabase &db, int AFeeID)
+{
+    return FirstRecord(
+        db,
+        QStringLiteral("SELECT F.ID AS FEE_ID, F.DESCRIPTION, F.CAN_MODIFY_DESCRIPTION, F.DURATION, F.VISITS, F.QUANTITY, "
+                       "F.UNITS, F.UNIT_DURATION, F.EXTENSIONTYPE_ID, F.PROGRESSNOTE_REQUIRED, F.SPLITINFO_REQUIRED, "
+                       "F.TIMED_FEECODE, F.IS_PACKAGE, %1 AS CLIENT_ONLY, %2 AS MODIFIER1, %3 AS MODIFIER2 FROM FEE F "
+                       "WHERE F.ID = ?")
+            .arg(ColumnOr(db, QStringLiteral("FEE"), QStringLiteral("CLIENT_ONLY"), QStringLiteral("F"),
+                          QStringLiteral("'N'")),
+                 ColumnOr(db, QStringLiteral("FEE"), QStringLiteral("MODIFIER1"), QStringLiteral("F")),
+                 ColumnOr(db, QStringLiteral("FEE"), QStringLiteral("MODIFIER2"), QStringLiteral("F"))),
+        {AFeeID});
+}
+
+// The client, the client's name and the incident's office.
+TRow IncidentFacts(QSqlDatabase &db, int AIncidentID)
+{
+    return FirstRecord(db,
+                       QStringLiteral("SELECT I.ID AS INCIDENT_ID, I.CLIENT_ID, COALESCE(C.DISPLAY_NAME, C.LAST_NAME) AS "
+                                      "CLIENT_NAME, COALESCE(I.BILLINGLOCATION_ID, 0) AS INCIDENT_LOCATIONID, "
+                                      "I.PRIMARY_PROVIDERID, I.BILLING_PROVIDERID, I.SERVICELOCATION_ID, I.FEE_ID, "
+                                      "I.DISCHARGE_DATE FROM INCIDENT I LEFT JOIN CONTACT C ON C.ID = I.CLIENT_ID WHERE "
+                                      "I.ID = ?"),
+                       {AIncidentID});
+}
+
+int MeasureCount(QSqlDatabase &db)
+{
+    const QStringList fee = TKalmoraServer::TableColumns(db, QStringLiteral("FEE"));
+    if (!fee.contains(QLatin1String("IS_PQRS")) || !fee.contains(QLatin1String("IS_FUNCTIONAL")))
+        return 0;
+    return SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM FEE WHERE (IS_PQRS = 'Y' OR IS_FUNCTIONAL = 'Y') AND "
+                                        "COALESCE(DELETED, 'N') <> 'Y'"))
+        .toInt();
+}
+
+// The charges a fee or a package makes, one per fee of a package, with the
+// counts the package or the fee gives.
+QList<TRow> FeeCharges(QSqlDatabase &db, int AFeeID)
+{
+    QList<TRow> charges;
+    const TRow fee = FeeFacts(db, AFeeID);
+    if (fee.isEmpty())
+        return charges;
+    if (Flag(fee.value(QStringLiteral("IS_PACKAGE"))) == QLatin1String("Y")) {
+        const QList<TRow> items = AllRecords(
+            db,
+            QStringLiteral("SELECT FEE_ID, DURATION, VISITS, QUANTITY, UNITS, UNIT_DURATION, MODIFIER_CODE1, MODIFIER_CODE2, "
+                           "MODIFIER_CODE3, MODIFIER_CODE4 FROM FEE_PACKAGE WHERE PACKAGE_ID = ? AND COALESCE(DELETED, "
+                           "'N') <> 'Y' ORDER BY ORDINAL, ID"),
+            {AFeeID});
+        for (const TRow &item : items) {
+            TRow row = FeeFacts(db, VarToInt(item.value(QStringLiteral("FEE_ID"))));
+            if (row.isEmpty())
+                continue;
+            for (const char *c : {"DURATION", "VISITS", "QUANTITY", "UNITS", "UNIT_DURATION"})
+                if (!item.value(QLatin1String(c)).isNull())
+                    row.insert(QLatin1String(c), item.value(QLatin1String(c)));
+            for (int i = 1; i <= 4; ++i)
+                row.insert(QStringLiteral("MODIFIER_CODE%1").arg(i), item.value(QStringLiteral("MODIFIER_CODE%1").arg(i)));
+            row.insert(QStringLiteral("FEEPACKAGE_ID"), AFeeID);
+            row.insert(QStringLiteral("PACKAGE_ID"), AFeeID);
+            row.insert(QStringLiteral("PACKAGE_DESCRIPTION"), fee.value(QStringLiteral("DESCRIPTION")));
+            charges << row;
+        }
+        return charges;
+    }
+    TRow row = fee;
+    row.insert(QStringLiteral("MODIFIER_CODE1"), fee.value(QStringLiteral("MODIFIER1")));
+    row.insert(QStringLiteral("MODIFIER_CODE2"), fee.value(QStringLiteral("MODIFIER2")));
+    row.insert(QStringLiteral("FEEPACKAGE_ID"), 0);
+    charges << row;
+    return charges;
+}
+
+// ---------------------------------------------------------------- pre-filling
+
+// "LastTransaction" (ApptID, ProgressNoteID, ClientID, IncidentID,
+// CheckModifiers, UserID): the services an entry starts from. An
+// appointment gives its own service; else the incident's (or the client's
+// newest open incident's) last committed service, all of its package when
+// it was one; else the incident's own fee. A new entry is for today.
+TSOAReply LastTransaction(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("ApptID"), QStringLiteral("ProgressNoteID"), QStringLiteral("ClientID"),
+                       QStringLiteral("IncidentID"), QStringLiteral("CheckModifiers"), QStringLiteral("UserID")});
+    const int appt = VarToInt(call.Param(QStringLiteral("ApptID")));
+    const int client = VarToInt(call.Param(QStringLiteral("ClientID")));
+    int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        TRow apptRow;
+        if (appt > 0) {
+            apptRow = FirstRecord(db,
+                                  QStringLiteral("SELECT A.ID, A.INCIDENT_ID, A.CLIENT_ID, A.APPOINTMENT_DATE, A.FEE_ID, "
+                                                 "A.DURATION, R.PROVIDER_ID, A.LOCATION_ID, %1 AS TREATMENTLOCATION_ID, %2 "
+                                                 "AS AT_HOME FROM APPOINTMENT A LEFT JOIN RESOURCE R ON R.ID = "
+                                                 "A.RESOURCE_ID WHERE A.ID = ?")
+                                      .arg(ColumnOr(db, QStringLiteral("APPOINTMENT"),
+                                                    QStringLiteral("TREATMENTLOCATION_ID"), QStringLiteral("A")),
+                                           ColumnOr(db, QStringLiteral("APPOINTMENT"), QStringLiteral("AT_HOME"),
+                                                    QStringLiteral("A"))),
+                                  {appt});
+            if (incident <= 0)
+                incident = VarToInt(apptRow.value(QStringLiteral("INCIDENT_ID")));
+        }
+        if (incident <= 0 && client > 0)
+            incident = SQLScalar(db,
+                                 QStringLiteral("SELECT ID FROM INCIDENT WHERE CLIENT_ID = ? ORDER BY CASE WHEN DISCHARGE_DATE IS NULL THEN 0 ELSE 1 END, ID DESC "
+                                                "LIMIT 1"),
+                                 {client})
+                           .toInt();
+        const TRow facts = incident > 0 ? IncidentFacts(db, incident) : TRow();
+        TRow base;
+        base.insert(QStringLiteral("INCIDENT_ID"), incident > 0 ? QVariant(incident) : QVariant());
+        if (!facts.isEmpty()) {
+            for (const char *c : {"CLIENT_ID", "CLIENT_NAME", "INCIDENT_LOCATIONID"})
+                base.insert(QLatin1String(c), facts.value(QLatin1String(c)));
+            base.insert(QStringLiteral("PROVIDER_ID"), facts.value(QStringLiteral("PRIMARY_PROVIDERID")));
+            base.insert(QStringLiteral("BILLINGPROVIDER_ID"), facts.value(QStringLiteral("BILLING_PROVIDERID")));
+            base.insert(QStringLiteral("SERVICELOCATION_ID"), facts.value(QStringLiteral("SERVICELOCATION_ID")));
+        } else if (client > 0) {
+            base.insert(QStringLiteral("CLIENT_ID"), client);
+            base.insert(QStringLiteral("CLIENT_NAME"),
+                        SQLScalar(db, QStringLiteral("SELECT COALESCE(DISPLAY_NAME, LAST_NAME) FROM CONTACT WHERE ID = ?"),
+                                  {client}));
+        }
+        if (!base.contains(QStringLiteral("CLIENT_ID")) || VarToInt(base.value(QStringLiteral("CLIENT_ID"))) <= 0) {
+            reply.ResultStream = RowsStream(server, db, call, Lookup, QStringLiteral("LastTransaction"), {});
+            return;
+        }
+        base.insert(QStringLiteral("SERVICE_DATE"), QDate::currentDate().toString(Qt::ISODate));
+        base.insert(QStringLiteral("MEASURE_COUNT"), MeasureCount(db));
+        base.insert(QStringLiteral("ALLOW_COMPENSATION"), QStringLiteral("Y"));
+
+        // The services to start from: (fee, values taken over from a posting).
+        QList<TRow> seeds;
+        if (!apptRow.isEmpty() && VarToInt(apptRow.value(QStringLiteral("FEE_ID"))) > 0) {
+            TRow s;
+            s.insert(QStringLiteral("FEE_ID"), apptRow.value(QStringLiteral("FEE_ID")));
+            s.insert(QStringLiteral("PROVIDER_ID"), apptRow.value(QStringLiteral("PROVIDER_ID")));
+            s.insert(QStringLiteral("SERVICE_DATE"), IsoDate(apptRow.value(QStringLiteral("APPOINTMENT_DATE"))));
+            s.insert(QStringLiteral("APPOINTMENT_ID"), appt);
+            s.insert(QStringLiteral("TREATMENTLOCATION_ID"), apptRow.value(QStringLiteral("TREATMENTLOCATION_ID")));
+            s.insert(QStringLiteral("AT_HOME"), Flag(apptRow.value(QStringLiteral("AT_HOME"))));
+            seeds << s;
+        } else if (incident > 0) {
+            const TRow last = FirstRecord(db,
+                                          QStringLiteral("SELECT ID, GROUP_INDEX, FEEPACKAGE_ID FROM SERVICE_TRANSACTION "
+                                                         "WHERE INCIDENT_ID = ? AND (BATCH_COMMITTED = 'Y' OR BATCH_ID IS NULL) "
+                                                         "ORDER BY ID DESC LIMIT 1"),
+                                          {incident});
+            if (!last.isEmpty()) {
+                const int package = VarToInt(last.value(QStringLiteral("FEEPACKAGE_ID")));
+                const int group = VarToInt(last.value(QStringLiteral("GROUP_INDEX")));
+                const QString pick = QStringLiteral(
+                    "SELECT FEE_ID, FEEPACKAGE_ID, PROVIDER_ID, BILLINGPROVIDER_ID, SERVICELOCATION_ID, "
+                    "TREATMENTLOCATION_ID, AT_HOME, DURATION, VISITS, QUANTITY, UNITS, MODIFIER1, MODIFIER2, MODIFIER3, "
+                    "MODIFIER4, ALLOW_COMPENSATION, PROGRESSNOTE_REQUIRED, DESCRIPTION FROM SERVICE_TRANSACTION WHERE ");
+                seeds = package > 0 && group > 0
+                            ? AllRecords(db,
+                                         pick + QStringLiteral("INCIDENT_ID = ? AND GROUP_INDEX = ? AND "
+                                                               "(BATCH_COMMITTED = 'Y' OR BATCH_ID IS NULL) ORDER BY ID"),
+                                         {incident, group})
+                            : AllRecords(db, pick + QStringLiteral("ID = ?"), {last.value(QStringLiteral("ID"))});
+            } else if (VarToInt(facts.value(QStringLiteral("FEE_ID"))) > 0) {
+                TRow s;
+                s.insert(QStringLiteral("FEE_ID"), facts.value(QStringLiteral("FEE_ID")));
+                seeds << s;
+            }
+        }
+
+        QList<TRow> rows;
+        for (const TRow &seed : seeds) {
+            const int feeID = VarToInt(seed.value(QStringLiteral("FEE_ID")));
+            const int package = VarToInt(seed.value(QStringLiteral("FEEPACKAGE_ID")));
+            const TRow fee = FeeFacts(db, feeID);
+            if (fee.isEmpty())
+                continue;
+            // A single fee that is a package expands into its fees.
+            QList<TRow> charges;
+            if (package <= 0 && Flag(fee.value(QStringLiteral("IS_PACKAGE"))) == QLatin1String("Y"))
+                charges = FeeCharges(db, feeID);
+            else {
+                TRow c = FeeCharges(db, feeID).value(0);
+                if (package > 0) {
+                    c.insert(QStringLiteral("FEEPACKAGE_ID"), package);
+                    c.insert(QStringLiteral("PACKAGE_ID"), package);
+                    c.insert(QStringLiteral("PACKAGE_DESCRIPTION"),
+                             SQLScalar(db, QStringLiteral("SELECT DESCRIPTION FROM FEE WHERE ID = ?"), {package}));
+                }
+                charges << c;
+            }
+            for (TRow c : charges) {
+                TRow row = base;
+                row.insert(QStringLiteral("FEE_ID"), c.value(QStringLiteral("FEE_ID")));
+                row.insert(QStringLiteral("FEE_DESCRIPTION"), c.value(QStringLiteral("DESCRIPTION")));
+                for (const char *k : {"FEEPACKAGE_ID", "PACKAGE_ID", "PACKAGE_DESCRIPTION", "DURATION", "VISITS",
+                                      "QUANTITY", "UNITS", "UNIT_DURATION", "CAN_MODIFY_DESCRIPTION",
+                                      "PROGRESSNOTE_REQUIRED", "SPLITINFO_REQUIRED", "CLIENT_ONLY"})
+                    row.insert(QLatin1String(k), c.value(QLatin1String(k)));
+                row.insert(QStringLiteral("FEE_EXTENSIONTYPEID"), c.value(QStringLiteral("EXTENSIONTYPE_ID")));
+                row.insert(QStringLiteral("TIMED_FEECODE"), Flag(c.value(QStringLiteral("TIMED_FEECODE"))));
+                for (int i = 1; i <= 4; ++i)
+                    row.insert(QStringLiteral("MODIFIER_CODE%1").arg(i), c.value(QStringLiteral("MODIFIER_CODE%1").arg(i)));
+                // What the posting or the appointment says wins over the defaults.
+                for (auto it = seed.cbegin(); it != seed.cend(); ++it) {
+                    const QString k = it.key();
+                    if (k == QLatin1String("FEE_ID") || k == QLatin1String("FEEPACKAGE_ID") || it.value().isNull())
+                        continue;
+                    if (k.startsWith(QLatin1String("MODIFIER")) && !k.startsWith(QLatin1String("MODIFIER_CODE")))
+                        row.insert(QStringLiteral("MODIFIER_CODE") + k.right(1), it.value());
+                    else if (k == QLatin1String("DESCRIPTION"))
+                        row.insert(QStringLiteral("FEE_DESCRIPTION"), it.value());
+                    else
+                        row.insert(k, it.value());
+                }
+                rows << row;
+            }
+        }
+        if (rows.isEmpty())
+            rows << base;
+        reply.ResultStream = RowsStream(server, db, call, Lookup, QStringLiteral("LastTransaction"), rows);
+    });
+    return reply;
+}
+
+// "SERVICE_CHARGE" (IncidentID, FeeID, ServiceDate, CheckModifiers,
+// TransactionID): the charges of a fee, one per fee of a package.
+TSOAReply ServiceCharge(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("IncidentID"), QStringLiteral("FeeID"), QStringLiteral("ServiceDate"),
+                       QStringLiteral("CheckModifiers"), QStringLiteral("TransactionID")});
+    const int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
+    const int fee = VarToInt(call.Param(QStringLiteral("FeeID")));
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        const TRow facts = IncidentFacts(db, incident);
+        QList<TRow> rows;
+        for (TRow c : FeeCharges(db, fee)) {
+            for (const char *k : {"CLIENT_ID", "CLIENT_NAME", "INCIDENT_LOCATIONID"})
+                c.insert(QLatin1String(k), facts.value(QLatin1String(k)));
+            c.insert(QStringLiteral("MEASURE_COUNT"), MeasureCount(db));
+            c.insert(QStringLiteral("ALLOW_COMPENSATION"), QStringLiteral("Y"));
+            c.insert(QStringLiteral("TIMED_FEECODE"), Flag(c.value(QStringLiteral("TIMED_FEECODE"))));
+            rows << c;
+        }
+        reply.ResultStream = RowsStream(server, db, call, Operation, QStringLiteral("SERVICE_CHARGE"), rows);
+    });
+    return reply;
+}
+
+// ---------------------------------------------------------------- the incident's services and parties
+
+// "CURRENT_TRANSACTIONS" (IncidentID, TransactionID): the committed services
+// of the incident but the one being edited, with who they were charged to
+// and their count in the fee's unit.
+TSOAReply CurrentTransactions(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("IncidentID"), QStringLiteral("TransactionID")});
+    const int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
+    const int transaction = VarToInt(call.Param(QStringLiteral("TransactionID")));
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral(
+                "SELECT T.ID, T.SERVICE_DATE, (SELECT GROUP_CONCAT(N, ', ') FROM (SELECT COALESCE(C.DISPLAY_NAME, "
+                "C.COMPANY_NAME, C.LAST_NAME) AS N FROM TRANSACTION_FEE X JOIN CONTACT C ON C.ID = X.PARTY_ID WHERE "
+                "X.TRANSACTION_ID = T.ID ORDER BY X.ID)) AS CHARGED_TO, CASE COALESCE(T.EXTENSIONTYPE_ID, "
+                "F.EXTENSIONTYPE_ID) WHEN 7 THEN T.QUANTITY WHEN 9 THEN T.DURATION WHEN 10 THEN T.UNITS ELSE "
+                "T.VISITS END AS TRANS_COUNT, CASE COALESCE(T.EXTENSIONTYPE_ID, F.EXTENSIONTYPE_ID) WHEN 7 THEN 'I' "
+                "WHEN 9 THEN 'M' WHEN 10 THEN 'U' ELSE 'V' END AS COUNT_TYPE, F.CODE AS FEE_CODE, T.DESCRIPTION AS "
+                "FEE_DESCRIPTION, COALESCE(P.DISPLAY_NAME, P.LAST_NAME) AS PROVIDER, T.AMOUNT, T.VISITS FROM "
+                "SERVICE_TRANSACTION T LEFT JOIN FEE F ON F.ID = T.FEE_ID LEFT JOIN CONTACT P ON P.ID = T.PROVIDER_ID "
+                "WHERE T.INCIDENT_ID = ? AND T.ID <> ? AND (T.BATCH_COMMITTED = 'Y' OR T.BATCH_ID IS NULL) ORDER BY "
+                "T.SERVICE_DATE, T.ID"),
+            {incident, transaction}, CatalogueFunctionFields(Operation, QStringLiteral("CURRENT_TRANSACTIONS")),
+            call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// "INCIDENT_TAXES" (IncidentID, FeeID, Amount): every tax of the incident's
+// office in one order, with its amount on Amount when the fee is taxed
+// there (0 otherwise, and for FeeID -1), rounded to the cent.
+TSOAReply IncidentTaxes(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("IncidentID"), QStringLiteral("FeeID"), QStringLiteral("Amount")});
+    const int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
+    const int fee = VarToInt(call.Param(QStringLiteral("FeeID")));
+    const Currency amount = VarToCurrency(call.Param(QStringLiteral("Amount")));
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        const int location = VarToInt(IncidentFacts(db, incident).value(QStringLiteral("INCIDENT_LOCATIONID")));
+        QList<TRow> rows;
+        for (const TRow &t : AllRecords(db,
+                                        QStringLiteral("SELECT X.ID, X.CODE, L.TAX_RATE, EXISTS (SELECT 1 FROM FEE_TAX "
+                                                       "FT WHERE FT.FEE_ID = ? AND FT.LOCATION_ID = L.LOCATION_ID AND "
+                                                       "FT.TAX_ID = X.ID) AS TAXED FROM LOCATION_TAX L JOIN TAX X ON "
+                                                       "X.ID = L.TAX_ID WHERE L.LOCATION_ID = ? AND COALESCE(L.TAX_RATE, "
+                                                       "0) > 0 ORDER BY X.CODE, X.ID"),
+                                        {fee, location})) {
+            Currency tax;
+            if (fee > 0 && VarToInt(t.value(QStringLiteral("TAXED"))) == 1)
+                tax = (amount * VarToCurrency(t.value(QStringLiteral("TAX_RATE"))) / Currency(100)).RoundTo(2);
+            TRow row;
+            row.insert(QStringLiteral("TAX_ID"), t.value(QStringLiteral("ID")));
+            row.insert(QStringLiteral("TAX_CODE"), t.value(QStringLiteral("CODE")));
+            row.insert(QStringLiteral("TAX_AMOUNT"), tax.ToString());
+            rows << row;
+        }
+        reply.ResultStream = RowsStream(server, db, call, Operation, QStringLiteral("INCIDENT_TAXES"), rows);
+    });
+    return reply;
+}
+
+// "BILLINGRULE_PARTY" (IncidentID): the parties of the incident's rules in
+// billing order.
+TSOAReply BillingRuleParty(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("IncidentID")});
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT R.PARTY_ID, COALESCE(C.DISPLAY_NAME, C.COMPANY_NAME, R.PARTY_NAME), COALESCE(R.TAX_EXEMPT, "
+                           "'N') FROM BILLING_RULE R LEFT JOIN CONTACT C ON C.ID = R.PARTY_ID WHERE R.INCIDENT_ID = ? "
+                           "ORDER BY R.ORDINAL, R.ID"),
+            {VarToInt(call.Param(QStringLiteral("IncidentID")))},
+            CatalogueFunctionFields(Operation, QStringLiteral("BILLINGRULE_PARTY")), call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// ---------------------------------------------------------------- checking and committing
+
+// "CheckTransaction" (transaction, incident, date, fee, billing provider):
+// -1 no billing provider, -2 the incident was discharged before the date,
+// -3 the fee was already charged on that day, else 0.
+TSOAReply CheckTransaction(TKalmoraServer &server, TCall &call)
+{
+    const int transaction = VarToInt(call.Arg(0));
+    const int incident = VarToStr(call.Arg(1)).trimmed().toInt();
+    const QString date = IsoDate(call.Arg(2));
+    const int fee = VarToInt(call.Arg(3));
+    const int provider = VarToInt(call.Arg(4));
+    int answer = 0;
+    server.Run([&](QSqlDatabase &db) {
+        const TRow facts = IncidentFacts(db, incident);
+        if (facts.isEmpty())
+            throw Exception(QStringLiteral("Incident %1 not found.").arg(incident));
+        const QString discharged = IsoDate(facts.value(QStringLiteral("DISCHARGE_DATE")));
+        if (provider <= 0)
+            answer = -1;
+        else if (!facts.value(QStringLiteral("DISCHARGE_DATE")).isNull() && discharged <= date)
+            answer = -2;
+        else if (SQLScalar(db,
+                           QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE INCIDENT_ID = ? AND FEE_ID = ? "
+                                          "AND DATE(SERVICE_DATE) = DATE(?) AND ID <> ? AND COALESCE(BATCH_COMMITTED, "
+                                          "'N') = 'Y'"),
+                           {incident, fee, date, transaction})
+                     .toInt()
+                 > 0)
+            answer = -3;
+    });
+    return Value(answer);
+}
+
+// "CommitTransaction" (transaction, "Y", forced measure entry): the posting
+// becomes part of the account.
+TSOAReply CommitTransaction(TKalmoraServer &server, TCall &call)
+{
+    const int transaction = VarToInt(call.Arg(0));
+    server.CheckWriteRight(call.Session, QStringLiteral("SERVICE_TRANSACTION"), 1);
+    int changed = 0;
+    server.Run([&](QSqlDatabase &db) {
+        SQLExec(db, QStringLiteral("UPDATE SERVICE_TRANSACTION SET BATCH_COMMITTED = ? WHERE ID = ?"),
+                {Flag(call.Arg(1)), transaction});
+        changed = SQLScalar(db, QStringLiteral("SELECT changes()")).toInt();
+    });
+    if (changed == 0)
+        throw Exception(QStringLiteral("Transaction %1 not found.").arg(transaction));
+    return Value(changed);
+}
+
+// ---------------------------------------------------------------- fee lookups
+
+// "Fees" (country, office, amounts may be seen, packages too): "code -
+// description=ID" of the fees offered at the office.
+TSOAReply Fees(TKalmoraServer &server, TCall &call)
+{
+    const int country = VarToInt(call.Arg(0));
+    const int location = VarToInt(call.Arg(1));
+    const bool packages = VarToBool(call.Arg(3));
+    return Value(NameValueLines(
+        server,
+        QStringLiteral("SELECT TRIM(COALESCE(CODE, '') || ' - ' || COALESCE(DESCRIPTION, ''), ' -'), ID FROM FEE WHERE "
+                       "COALESCE(DELETED, 'N') <> 'Y' AND (? <= 0 OR COALESCE(COUNTRY_ID, 0) IN (0, ?)) AND (? <= 0 OR "
+                       "COALESCE(LOCATION_ID, 0) IN (0, ?)) AND (? OR COALESCE(IS_PACKAGE, 'N') <> 'Y') ORDER BY CODE, ID"),
+        {country, country, location, location, packages ? 1 : 0}));
+}
+
+// "FeeUsageRules" (fee): the fee's usage rule text.
+TSOAReply FeeUsageRules(TKalmoraServer &server, TCall &call)
+{
+    return Value(server.Scalar(QStringLiteral("SELECT COALESCE(USAGE_RULE, '') FROM FEE WHERE ID = ?"),
+                               {VarToInt(call.Arg(0))}));
+}
+
+// ---------------------------------------------------------------- area
+
+void CreateSchema(TKalmoraServer &server)
+{
+    server.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS SERVICE_TRANSACTION (ID INTEGER PRIMARY KEY)"));
+    server.EnsureColumn(QStringLiteral("SERVICE_TRANSACTION"), QStringLiteral("BATCH_COMMITTED"), QStringLiteral("VARCHAR(1)"));
+}
+
+void Register(TKalmoraServer &server)
+{
+    server.RegisterFunction(Lookup, QStringLiteral("LastTransaction"), LastTransaction);
+    server.RegisterFunction(Lookup, QStringLiteral("Fees"), Fees);
+    server.RegisterFunction(Lookup, QStringLiteral("FeeUsageRules"), FeeUsageRules);
+    server.RegisterFunction(Operation, QStringLiteral("SERVICE_CHARGE"), ServiceCharge);
+    server.RegisterFunction(Operation, QStringLiteral("CURRENT_TRANSACTIONS"), CurrentTransactions);
+    server.RegisterFunction(Operation, QStringLiteral("INCIDENT_TAXES"), IncidentTaxes);
+    server.RegisterFunction(Operation, QStringLiteral("BILLINGRULE_PARTY"), BillingRuleParty);
+    server.RegisterFunction(Operation, QStringLiteral("CheckTransaction"), CheckTransaction);
+    server.RegisterFunction(Operation, QStringLiteral("CommitTransaction"), CommitTransaction);
+}
+
+// The office tax on the knee brace rental, ultrasound as a timed fee with a
+// usage rule. Paul Anderson's low back pain (his insurer pays 80 %) and the
+// neuromuscular package come from the other areas.
+void LoadDemo(TKalmoraServer &server)
+{
+    server.Run([](QSqlDatabase &db) {
+        SQLExec(db, QStringLiteral("INSERT INTO FEE_TAX (FEE_ID, LOCATION_ID, TAX_ID) SELECT F.ID, L.LOCATION_ID, L.TAX_ID "
+                                   "FROM FEE F, LOCATION_TAX L WHERE F.CODE = 'BRACE-RENT' AND NOT EXISTS (SELECT 1 FROM "
+                                   "FEE_TAX T WHERE T.FEE_ID = F.ID AND T.LOCATION_ID = L.LOCATION_ID AND T.TAX_ID = "
+                                   "L.TAX_ID)"));
+        SQLExec(db, QStringLiteral("UPDATE FEE SET TIMED_FEECODE = 'Y', USAGE_RULE = COALESCE(USAGE_RULE, 'Bill one "
+                                   "unit per 15 minutes of direct contact.') WHERE CODE = '97035' AND TIMED_FEECODE IS "
+                                   "NULL"));
+    });
+}
+
+} // namespace KalmoraServerServiceEntryArea
+
+namespace {
+const TKalmoraServerAreaRegistrar ServiceEntryArea({"ServiceEntry", KalmoraServerServiceEntryArea::CreateSchema,
+                                                    KalmoraServerServiceEntryArea::Register,
+                                                    KalmoraServerServiceEntryArea::LoadDemo});
+} // namespace

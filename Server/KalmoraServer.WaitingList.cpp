@@ -1,0 +1,425 @@
+// The waiting list on the development server: the list of an office (or of
+// every office the user may open it at) in its waiting order, the name
+// search, the order change of two entries, the entry types, and the waiting
+// list report that matches the entries' preferred days and times against the
+// chosen weekdays and time of day. The entries and their preferred times
+// are saved by the generic apply of the entry screen's datasets; an entry
+// booked from the waiting list is marked SCHEDULED by the booking itself.
+#include "DateUtils.h"
+#include "Exceptions.h"
+#include "KalmoraServer.h"
+#include "KalmoraServerArea.h"
+#include "KalmoraServerCatalogue.h"
+#include "KalmoraServerDB.h"
+#include "Variants.h"
+
+#include <QDate>
+#include <QSqlQuery>
+
+namespace KalmoraServerWaitingListArea {
+
+using TCall = TKalmoraServer::TCall;
+using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::NameValueLines;
+using KalmoraServerAreaHelpers::Value;
+
+const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Report = QStringLiteral("SERVICE_REPORT");
+
+constexpr int ListModule = 10090;
+constexpr int EntryModule = 10091;
+constexpr int ReportModule = 31070;
+
+QString Iso(const QDate &ADate)
+{
+    return ADate.toString(Qt::ISODate);
+}
+
+QString Or(const QStringList &AColumns, const QString &AAlias, const char *AName)
+{
+    return AColumns.contains(QLatin1String(AName)) ? AAlias + QLatin1Char('.') + QLatin1String(AName)
+                                                   : QStringLiteral("NULL");
+}
+
+// The client's name as the lists show it: the display name, else "Last, First".
+QString ClientName(const QStringList &AContact)
+{
+    const QString built = AContact.contains(QLatin1String("LAST_NAME"))
+                              ? QStringLiteral("TRIM(COALESCE(C.LAST_NAME, '') || ', ' || COALESCE(C.FIRST_NAME, ''), ', ')")
+                              : QStringLiteral("NULL");
+    return QStringLiteral("COALESCE(NULLIF(C.DISPLAY_NAME, ''), %1)").arg(built);
+}
+
+// The offices a location argument stands for: the one given, or for 0 and
+// below every office where the caller holds the module's access.
+QList<int> Offices(TKalmoraServer &server, const TCall &call, int ALocation, int AModule)
+{
+    QList<int> offices;
+    if (ALocation > 0)
+        return {ALocation};
+    QList<int> all;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT ID FROM LOCATIONS ORDER BY ID"));
+        while (q.next())
+            all << q.value(0).toInt();
+    });
+    for (int id : all)
+        if (server.HasRight(call.Session, {AModule}, 0x8000, id))
+            offices << id;
+    return offices;
+}
+
+QString InList(const QList<int> &AIDs)
+{
+    QStringList parts;
+    for (int id : AIDs)
+        parts << QString::number(id);
+    return parts.isEmpty() ? QStringLiteral("(NULL)") : QLatin1Char('(') + parts.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+bool YesFlag(const QVariant &AValue)
+{
+    const QString v = VarToStr(AValue).trimmed().toUpper();
+    return v == QLatin1String("Y") || v == QLatin1String("TRUE") || v == QLatin1String("1");
+}
+
+// Parameters ActiveList (Y: entries not booked yet), LocationID (0: all the
+// user's offices), UserID: the entries in their waiting order.
+TSOAReply WaitingListRows(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("ActiveList"), QStringLiteral("LocationID"), QStringLiteral("UserID")});
+    const bool active = YesFlag(call.Param(QStringLiteral("ActiveList")));
+    const QList<int> offices = Offices(server, call, VarToInt(call.Param(QStringLiteral("LocationID"))), ListModule);
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        const QStringList contact = TKalmoraServer::TableColumns(db, QStringLiteral("CONTACT"));
+        const QStringList incident = TKalmoraServer::TableColumns(db, QStringLiteral("INCIDENT"));
+        const bool divisions = !TKalmoraServer::TableColumns(db, QStringLiteral("DIVISION")).isEmpty();
+        const bool providers = TKalmoraServer::TableColumns(db, QStringLiteral("PROVIDER")).contains(
+                                   QLatin1String("PROVIDERTYPE_ID")) &&
+                               !TKalmoraServer::TableColumns(db, QStringLiteral("PROVIDER_TYPE")).isEmpty();
+        const QString division = divisions && incident.contains(QLatin1String("DIVISION_ID"))
+                                     ? QStringLiteral("(SELECT D.DESCRIPTION FROM DIVISION D WHERE D.ID = I.DIVISION_ID)")
+                                     : QStringLiteral("NULL");
+        const QString providerType =
+            providers ? QStringLiteral("(SELECT T.DESCRIPTION FROM PROVIDER R JOIN PROVIDER_TYPE T ON T.ID = "
+                                       "R.PROVIDERTYPE_ID WHERE R.ID = W.PROVIDER_ID)")
+                      : QStringLiteral("NULL");
+        const QString sql =
+            QStringLiteral(
+                "SELECT W.ID, COALESCE(W.ORDINAL, W.ID), W.INCIDENT_ID, W.CLIENT_ID, W.REQUEST_DATE, W.EXPIRY_DATE, "
+                "W.DURATION, W.PROVIDER_ID, W.SERVICELOCATION_ID, W.WAITINGLISTTYPE_ID, W.COMMENTS, "
+                "COALESCE(W.SCHEDULED, 'N'), W.USER_ID, %1, %2, P.DISPLAY_NAME, %3, %4, U.NAME, "
+                "(SELECT T.DESCRIPTION FROM WAITINGLIST_TYPE T WHERE T.ID = W.WAITINGLISTTYPE_ID), %5, %6 "
+                "FROM WAITING_LIST W LEFT JOIN CONTACT C ON C.ID = W.CLIENT_ID LEFT JOIN CONTACT P ON P.ID = "
+                "W.PROVIDER_ID LEFT JOIN INCIDENT I ON I.ID = W.INCIDENT_ID LEFT JOIN KALMORA_USERS U ON U.ID = "
+                "W.USER_ID WHERE COALESCE(W.DELETED, 'N') <> 'Y' AND W.SERVICELOCATION_ID IN %7%8 "
+                "ORDER BY COALESCE(W.ORDINAL, W.ID), W.ID")
+                .arg(Or(incident, QStringLiteral("I"), "DISCHARGE_DATE"), ClientName(contact), division,
+                     Or(contact, QStringLiteral("C"), "HOME_PHONE"), providerType, Or(contact, QStringLiteral("C"), "WC_ID"),
+                     InList(offices),
+                     active ? QStringLiteral(" AND COALESCE(W.SCHEDULED, 'N') <> 'Y'") : QString());
+        reply.ResultStream = server.QueryStream(db, sql, {}, CatalogueFunctionFields(Schedule, QStringLiteral("WAITING_LIST")),
+                                                call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// Arguments: active only ("Y"/"N"), location (0: all the user's), the name
+// typed. The IDs of the entries whose client's last, first or display name
+// starts with the text, one per line, in the list's order.
+TSOAReply SearchWaitingListClient(TKalmoraServer &server, TCall &call)
+{
+    const bool active = YesFlag(call.Arg(0));
+    const QList<int> offices = Offices(server, call, VarToInt(call.Arg(1)), ListModule);
+    const QString text = VarToStr(call.Arg(2)).trimmed();
+    if (text.isEmpty())
+        return Value(QString());
+    QStringList ids;
+    server.Run([&](QSqlDatabase &db) {
+        const QStringList contact = TKalmoraServer::TableColumns(db, QStringLiteral("CONTACT"));
+        QStringList match{ClientName(contact) + QStringLiteral(" LIKE ? ESCAPE '\\'")};
+        for (const char *column : {"LAST_NAME", "FIRST_NAME"})
+            if (contact.contains(QLatin1String(column)))
+                match << QStringLiteral("C.%1 LIKE ? ESCAPE '\\'").arg(QLatin1String(column));
+        QString pattern = text;
+        pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+            .replace(QLatin1Char('%'), QStringLiteral("\\%"))
+            .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+        pattern += QLatin1Char('%');
+        QVariantList binds;
+        for (qsizetype i = 0; i < match.size(); ++i)
+            binds << pattern;
+        QSqlQuery q = SQLExec(
+            db,
+            QStringLiteral("SELECT W.ID FROM WAITING_LIST W JOIN CONTACT C ON C.ID = W.CLIENT_ID WHERE "
+                           "COALESCE(W.DELETED, 'N') <> 'Y' AND W.SERVICELOCATION_ID IN %1%2 AND (%3) ORDER BY "
+                           "COALESCE(W.ORDINAL, W.ID), W.ID")
+                .arg(InList(offices), active ? QStringLiteral(" AND COALESCE(W.SCHEDULED, 'N') <> 'Y'") : QString(),
+                     match.join(QStringLiteral(" OR "))),
+            binds);
+        while (q.next())
+            ids << q.value(0).toString();
+    });
+    return Value(ids.join(QStringLiteral("\r\n")));
+}
+
+// Arguments: the entry moved and its neighbour. The two exchange their
+// places in the order; 1 when done, 0 when either is unknown or they lie at
+// different offices.
+TSOAReply ChangeWaitingListOrder(TKalmoraServer &server, TCall &call)
+{
+    const int moved = VarToInt(call.Arg(0)), other = VarToInt(call.Arg(1));
+    int location = 0, otherLocation = -1;
+    server.Run([&](QSqlDatabase &db) {
+        location = SQLScalar(db, QStringLiteral("SELECT SERVICELOCATION_ID FROM WAITING_LIST WHERE ID = ?"), {moved}).toInt();
+        otherLocation =
+            SQLScalar(db, QStringLiteral("SELECT SERVICELOCATION_ID FROM WAITING_LIST WHERE ID = ?"), {other}).toInt();
+    });
+    if (moved == other || location <= 0 || location != otherLocation)
+        return Value(0);
+    if (!server.HasRight(call.Session, {EntryModule}, 2, location))
+        throw Exception(QStringLiteral("Access denied: you may not change the waiting list of this office."));
+    server.Run([&](QSqlDatabase &db) {
+        db.transaction();
+        try {
+            const QVariant a =
+                SQLScalar(db, QStringLiteral("SELECT COALESCE(ORDINAL, ID) FROM WAITING_LIST WHERE ID = ?"), {moved});
+            const QVariant b =
+                SQLScalar(db, QStringLiteral("SELECT COALESCE(ORDINAL, ID) FROM WAITING_LIST WHERE ID = ?"), {other});
+            SQLExec(db, QStringLiteral("UPDATE WAITING_LIST SET ORDINAL = ? WHERE ID = ?"), {b, moved});
+            SQLExec(db, QStringLiteral("UPDATE WAITING_LIST SET ORDINAL = ? WHERE ID = ?"), {a, other});
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+        db.commit();
+    });
+    return Value(1);
+}
+
+// The bit of a preferred day (1 Monday ... 7 Sunday) in the report's
+// weekday set (Sunday 1, Monday 2 ... Saturday 64).
+int DayBit(int ADayOfWeek)
+{
+    return ADayOfWeek >= 1 && ADayOfWeek <= 7 ? 1 << (ADayOfWeek % 7) : 0;
+}
+
+// Whether a preferred time (-1 or none: any day; no start or end: open)
+// fits the weekday set and the minute of the day (-1: any time).
+bool PreferredTimeFits(const QVariant &ADay, const QVariant &AStart, const QVariant &AEnd, int ADays, int ATime)
+{
+    const int day = ADay.isNull() ? -1 : ADay.toInt();
+    if (day >= 1 && !(DayBit(day) & ADays))
+        return false;
+    if (day < 1 && ADays <= 0)
+        return false;
+    if (ATime < 0)
+        return true;
+    const int start = AStart.isNull() ? 0 : AStart.toInt();
+    const int end = AEnd.isNull() || AEnd.toInt() <= 0 ? 1440 : AEnd.toInt();
+    return ATime >= start && ATime < end;
+}
+
+// The report's rows: one per entry and preferred time that fits the
+// weekdays and time of day (an entry without preferred times waits for any),
+// with the client's first, next and last appointments.
+TSOAReply WaitingListReport(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("DayOfWeeks"), QStringLiteral("ExcludeDischargedPatients"),
+                       QStringLiteral("ClientRange"), QStringLiteral("WaitingListTypeID"), QStringLiteral("TimeOfDay"),
+                       QStringLiteral("ProviderID"), QStringLiteral("LocationID"), QStringLiteral("ActionID"),
+                       QStringLiteral("UserID")});
+    const int days = VarToInt(call.Param(QStringLiteral("DayOfWeeks")));
+    const bool excludeDischarged = YesFlag(call.Param(QStringLiteral("ExcludeDischargedPatients")));
+    const int range = VarToInt(call.Param(QStringLiteral("ClientRange")));
+    const int type = VarToInt(call.Param(QStringLiteral("WaitingListTypeID")));
+    const int time = call.Param(QStringLiteral("TimeOfDay")).isNull() ? -1 : VarToInt(call.Param(QStringLiteral("TimeOfDay")));
+    const int provider = VarToInt(call.Param(QStringLiteral("ProviderID")));
+    const QList<int> offices = Offices(server, call, VarToInt(call.Param(QStringLiteral("LocationID"))), ReportModule);
+    const QList<TSOAFieldInfo> fields = CatalogueFunctionFields(Report, QStringLiteral("WaitingList"));
+    TSOADataStreamWriter w(fields);
+    if (!call.DefinitionsOnly())
+        server.Run([&](QSqlDatabase &db) {
+            const QStringList contact = TKalmoraServer::TableColumns(db, QStringLiteral("CONTACT"));
+            const QStringList incident = TKalmoraServer::TableColumns(db, QStringLiteral("INCIDENT"));
+            const QStringList appointment = TKalmoraServer::TableColumns(db, QStringLiteral("APPOINTMENT"));
+            const bool divisions = !TKalmoraServer::TableColumns(db, QStringLiteral("DIVISION")).isEmpty() &&
+                                   incident.contains(QLatin1String("DIVISION_ID"));
+            const QString today = Iso(QDate::currentDate());
+            QStringList where{QStringLiteral("COALESCE(W.DELETED, 'N') <> 'Y'"),
+                              QStringLiteral("W.SERVICELOCATION_ID IN ") + InList(offices)};
+            QVariantList binds;
+            if (range == 1) {
+                where << QStringLiteral("(W.EXPIRY_DATE IS NULL OR W.EXPIRY_DATE >= ?)");
+                binds << today;
+            } else if (range == 2) {
+                where << QStringLiteral("W.EXPIRY_DATE < ?");
+                binds << today;
+            }
+            if (type > 0) {
+                where << QStringLiteral("W.WAITINGLISTTYPE_ID = ?");
+                binds << type;
+            }
+            if (provider > 0) {
+                where << QStringLiteral("W.PROVIDER_ID = ?");
+                binds << provider;
+            }
+            if (excludeDischarged && incident.contains(QLatin1String("DISCHARGE_DATE")))
+                where << QStringLiteral("I.DISCHARGE_DATE IS NULL");
+            // The client's visits that were not cancelled.
+            QString visits = QStringLiteral("FROM APPOINTMENT A WHERE A.CLIENT_ID = W.CLIENT_ID");
+            if (appointment.contains(QLatin1String("STATUS")))
+                visits += QStringLiteral(" AND COALESCE(A.STATUS, '') NOT IN ('C', 'X', 'B')");
+            if (appointment.contains(QLatin1String("DELETED")))
+                visits += QStringLiteral(" AND COALESCE(A.DELETED, 'N') <> 'Y'");
+            const bool booked = appointment.contains(QLatin1String("CLIENT_ID"));
+            const QString first = booked ? QStringLiteral("(SELECT MIN(A.APPOINTMENT_DATE) ") + visits + QLatin1Char(')')
+                                         : QStringLiteral("NULL");
+            const QString next = booked ? QStringLiteral("(SELECT MIN(A.APPOINTMENT_DATE) ") + visits +
+                                              QStringLiteral(" AND A.APPOINTMENT_DATE >= '%1')").arg(today)
+                                        : QStringLiteral("NULL");
+            const QString last = booked ? QStringLiteral("(SELECT MAX(A.APPOINTMENT_DATE) ") + visits +
+                                              QStringLiteral(" AND A.APPOINTMENT_DATE < '%1')").arg(today)
+                                        : QStringLiteral("NULL");
+            QSqlQuery q = SQLExec(
+                db,
+                QStringLiteral(
+                    "SELECT W.ID, %1, %2, %3, %4, %5, I.DESCRIPTION, %6, W.REQUEST_DATE, W.EXPIRY_DATE, "
+                    "L.COMPANY_NAME, P.DISPLAY_NAME, (SELECT T.DESCRIPTION FROM WAITINGLIST_TYPE T WHERE T.ID = "
+                    "W.WAITINGLISTTYPE_ID), W.DURATION, COALESCE(W.SCHEDULED, 'N'), W.COMMENTS, %7, %8, %9 FROM "
+                    "WAITING_LIST W LEFT JOIN CONTACT C ON C.ID = W.CLIENT_ID LEFT JOIN CONTACT P ON P.ID = "
+                    "W.PROVIDER_ID LEFT JOIN INCIDENT I ON I.ID = W.INCIDENT_ID LEFT JOIN LOCATIONS L ON L.ID = "
+                    "W.SERVICELOCATION_ID WHERE %10 ORDER BY COALESCE(W.ORDINAL, W.ID), W.ID")
+                    .arg(ClientName(contact), Or(contact, QStringLiteral("C"), "HOME_PHONE"),
+                         Or(contact, QStringLiteral("C"), "WORK_PHONE"), Or(contact, QStringLiteral("C"), "HOME_EMAIL"),
+                         Or(contact, QStringLiteral("C"), "WORK_EMAIL"),
+                         divisions ? QStringLiteral("(SELECT D.DESCRIPTION FROM DIVISION D WHERE D.ID = I.DIVISION_ID)")
+                                   : QStringLiteral("NULL"),
+                         first, next, last)
+                    .arg(where.join(QStringLiteral(" AND "))),
+                binds);
+            while (q.next()) {
+                QList<QVariantList> times;
+                QSqlQuery t = SQLExec(db,
+                                      QStringLiteral("SELECT DAY_OF_WEEK, START_TIME, END_TIME FROM WAITINGLIST_SCHEDULE "
+                                                     "WHERE WAITINGLIST_ID = ? AND COALESCE(DELETED, 'N') <> 'Y' ORDER "
+                                                     "BY COALESCE(DAY_OF_WEEK, 0), START_TIME, ID"),
+                                      {q.value(0)});
+                while (t.next())
+                    times << QVariantList{t.value(0), t.value(1), t.value(2)};
+                if (times.isEmpty())
+                    times << QVariantList{QVariant(), QVariant(), QVariant()};
+                const QString comments = q.value(15).toString();
+                for (const QVariantList &p : times) {
+                    if (!PreferredTimeFits(p[0], p[1], p[2], days, time))
+                        continue;
+                    w.AddRow({q.value(0), q.value(1), q.value(2), q.value(3), q.value(4), q.value(5), q.value(6),
+                              q.value(7), q.value(8), q.value(9), q.value(10), q.value(11), p[0], p[1], p[2],
+                              q.value(12), q.value(13), q.value(14).toString() != QLatin1String("Y"),
+                              !comments.trimmed().isEmpty(), comments, q.value(16), q.value(17), q.value(18)});
+                }
+            }
+        });
+    TSOAReply reply;
+    reply.ResultStream = w.Finish();
+    return reply;
+}
+
+void CreateSchema(TKalmoraServer &server)
+{
+    // The waiting order; rows saved without one wait behind by their ID.
+    server.EnsureColumn(QStringLiteral("WAITING_LIST"), QStringLiteral("ORDINAL"), QStringLiteral("INTEGER"));
+}
+
+void Register(TKalmoraServer &server)
+{
+    server.RegisterFunction(Schedule, QStringLiteral("WAITING_LIST"), WaitingListRows);
+    server.RegisterFunction(Schedule, QStringLiteral("SearchWaitingListClient"), SearchWaitingListClient);
+    server.RegisterFunction(Schedule, QStringLiteral("ChangeWaitingListOrder"), ChangeWaitingListOrder);
+    server.RegisterFunction(Lookup, QStringLiteral("WaitingListTypes"), [](TKalmoraServer &s, TCall &) {
+        return Value(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM WAITINGLIST_TYPE WHERE "
+                                                      "COALESCE(DELETED, 'N') <> 'Y' ORDER BY DESCRIPTION")));
+    });
+    server.RegisterFunction(Report, QStringLiteral("WaitingList"), WaitingListReport);
+}
+
+// Entries at two offices: the booking demo's two at the first office get
+// their order and preferred times, and the second office gets one that
+// expired and one of a discharged client.
+void LoadDemo(TKalmoraServer &server)
+{
+    server.Run([&](QSqlDatabase &db) {
+        const int main = SQLScalar(db, QStringLiteral("SELECT MIN(ID) FROM LOCATIONS")).toInt();
+        if (main <= 0)
+            return;
+        if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM WAITINGLIST_SCHEDULE")).toInt() > 0)
+            return; // already there
+        db.transaction();
+        try {
+            const int second =
+                SQLScalar(db, QStringLiteral("SELECT COALESCE(MIN(ID), ?) FROM LOCATIONS WHERE ID > ?"), {main, main})
+                    .toInt();
+            const int admin = SQLScalar(db, QStringLiteral("SELECT MIN(ID) FROM KALMORA_USERS")).toInt();
+            const QVariant type = SQLScalar(db, QStringLiteral("SELECT MIN(ID) FROM WAITINGLIST_TYPE"));
+            const QDate today = QDate::currentDate();
+            // One client still in care whose wait ran out, and one already
+            // discharged (the demo's own discharge, not one made here).
+            const auto pick = [&db](bool ADischarged) {
+                QSqlQuery q = SQLExec(
+                    db, QStringLiteral("SELECT I.CLIENT_ID, MAX(I.ID) FROM INCIDENT I JOIN CONTACT C ON C.ID = "
+                                       "I.CLIENT_ID WHERE C.CONTACT_TYPE = 'PT' AND I.DISCHARGE_DATE IS %1 NULL AND "
+                                       "NOT EXISTS (SELECT 1 FROM WAITING_LIST W WHERE W.CLIENT_ID = I.CLIENT_ID) "
+                                       "GROUP BY I.CLIENT_ID ORDER BY I.CLIENT_ID DESC LIMIT 1")
+                            .arg(ADischarged ? QStringLiteral("NOT") : QString()));
+                return q.next() ? qMakePair(q.value(0), q.value(1)) : qMakePair(QVariant(), QVariant());
+            };
+            for (const bool expired : {true, false}) {
+                const auto client = pick(!expired);
+                if (client.first.isNull())
+                    continue;
+                SQLExec(db,
+                        QStringLiteral("INSERT INTO WAITING_LIST (CLIENT_ID, INCIDENT_ID, REQUEST_DATE, EXPIRY_DATE, "
+                                       "SERVICELOCATION_ID, DURATION, COMMENTS, SCHEDULED, USER_ID, WAITINGLISTTYPE_ID) "
+                                       "VALUES (?, ?, ?, ?, ?, ?, ?, 'N', ?, ?)"),
+                        {client.first, client.second, Iso(today.addDays(expired ? -40 : -3)),
+                         expired ? QVariant(Iso(today.addDays(-5))) : QVariant(Iso(today.addDays(30))), second,
+                         expired ? 45 : 30,
+                         expired ? QStringLiteral("Asked for mornings; no word since.")
+                                 : QStringLiteral("Discharged, wants a check-up."),
+                         admin > 0 ? QVariant(admin) : QVariant(), type});
+            }
+            SQLExec(db, QStringLiteral("UPDATE WAITING_LIST SET ORDINAL = ID WHERE ORDINAL IS NULL"));
+            SQLExec(db, QStringLiteral("UPDATE WAITING_LIST SET USER_ID = ? WHERE USER_ID IS NULL"),
+                    {admin > 0 ? QVariant(admin) : QVariant()});
+            // Preferred times: weekday afternoons for the first, Tuesday and
+            // Thursday mornings for the others, any time for the rest.
+            QSqlQuery entries = SQLExec(db, QStringLiteral("SELECT ID FROM WAITING_LIST ORDER BY ORDINAL"));
+            int n = 0;
+            while (entries.next()) {
+                const QVariant id = entries.value(0);
+                if (n == 0) {
+                    for (int day = 1; day <= 5; ++day)
+                        SQLExec(db, QStringLiteral("INSERT INTO WAITINGLIST_SCHEDULE (WAITINGLIST_ID, DAY_OF_WEEK, "
+                                                   "START_TIME, END_TIME, PREFERRED_TYPE) VALUES (?, ?, 780, 1020, 'I')"),
+                                {id, day});
+                } else {
+                    SQLExec(db, QStringLiteral("INSERT INTO WAITINGLIST_SCHEDULE (WAITINGLIST_ID, DAY_OF_WEEK, "
+                                               "START_TIME, END_TIME, PREFERRED_TYPE) VALUES (?, 2, 480, 720, 'I'), (?, "
+                                               "4, 480, 720, 'G')"),
+                            {id, id});
+                }
+                ++n;
+            }
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+        db.commit();
+    });
+}
+
+const TKalmoraServerAreaRegistrar Registrar({"WaitingList", CreateSchema, Register, LoadDemo});
+
+} // namespace KalmoraServerWaitingListArea

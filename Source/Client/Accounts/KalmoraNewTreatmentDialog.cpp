@@ -1,0 +1,1807 @@
+#include "Accounts/KalmoraNewTreatmentDialog.h"
+#include "TaskDialog/OrbelTaskDialog.h"
+
+#include "Accounts/KalmoraBillingPartyGrid.h"
+#include "Accounts/KalmoraLookupLines.h"
+#include "Accounts/KalmoraNewTreatmentSplittingDialog.h"
+#include "Accounts/KalmoraSplitInfoDialog.h"
+#include "Calendar/OrbelCalendars.h"
+#include "DB.h"
+#include "Editors/OrbelEdits.h"
+#include "Finally.h"
+#include "FormControls/OrbelCheckBox.h"
+#include "Grid/OrbelColumns.h"
+#include "Grid/OrbelGrid.h"
+#include "Grid/OrbelVirtualColumn.h"
+#include "Kalmora.Resources.Core.h"
+#include "KalmoraBillingRules.h"
+#include "KalmoraClasses.Charges.h"
+#include "KalmoraClasses.User.h"
+#include "KalmoraDialogParts.h"
+#include "KalmoraGlobals.Errors.h"
+#include "KalmoraResources.h"
+#include "KalmoraUtils.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Records/KalmoraNewIncidentStatisticsDialog.h"
+#include "StringList.h"
+#include "Variants.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace KalmoraNewTreatmentDialogLocal {
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString MoneyFormat = QStringLiteral("$#0.00");
+constexpr int SeeAmounts = 21800, ChangeAmounts = 21900, OtherProviders = 23110, OtherProvidersNotes = 21502;
+
+bool YN(TDataSet *ds, const char *AField)
+{
+    TField *f = ds->FindField(QLatin1String(AField));
+    return f && f->AsString().trimmed().compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0;
+}
+
+int Int(TDataSet *ds, const char *AField)
+{
+    TField *f = ds->FindField(QLatin1String(AField));
+    return f && !f->IsNull() ? f->AsInteger() : 0;
+}
+
+QString Str(TDataSet *ds, const char *AField)
+{
+    TField *f = ds->FindField(QLatin1String(AField));
+    return f ? f->AsString() : QString();
+}
+
+Currency Money(TDataSet *ds, const char *AField)
+{
+    TField *f = ds->FindField(QLatin1String(AField));
+    return f && !f->IsNull() ? f->AsCurrency() : Currency();
+}
+
+// What a service row says of a charge's counts, flags and modifiers.
+void ReadChargeCounts(TKalmoraCharge &c, TDataSet *ds, const char *ATypeField, bool AEMR)
+{
+    c.Duration = Int(ds, "DURATION");
+    c.Visits = Int(ds, "VISITS");
+    c.Quantity = Int(ds, "QUANTITY");
+    c.Units = Money(ds, "UNITS");
+    c.AllowCompensation = YN(ds, "ALLOW_COMPENSATION");
+    c.ProgressNoteRequired = AEMR && YN(ds, "PROGRESSNOTE_REQUIRED");
+    c.SplitInfoRequired = YN(ds, "SPLITINFO_REQUIRED");
+    c.IsTimedFeeCode = YN(ds, "TIMED_FEECODE");
+    c.ChargeClientOnly = YN(ds, "CLIENT_ONLY");
+    c.Modifier1 = Str(ds, "MODIFIER_CODE1");
+    c.Modifier2 = Str(ds, "MODIFIER_CODE2");
+    c.Modifier3 = Str(ds, "MODIFIER_CODE3");
+    c.Modifier4 = Str(ds, "MODIFIER_CODE4");
+    c.UnitDuration = Int(ds, "UNIT_DURATION");
+    c.FeeExtensionTypeID = Int(ds, ATypeField);
+}
+
+QLabel *RequiredLabel(QWidget *AParent, const char *AName)
+{
+    auto *l = new QLabel(QStringLiteral("Required"), AParent);
+    l->setObjectName(QString::fromLatin1(AName));
+    l->setStyleSheet(QStringLiteral("color: #c0392b; font-size: 8pt;"));
+    l->hide();
+    return l;
+}
+} // namespace KalmoraNewTreatmentDialogLocal
+
+TKalmoraNewTreatmentDialogForm::TKalmoraNewTreatmentDialogForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraDialogForm(AOwner, AParent)
+    , FTransactionFees(std::make_unique<TStringList>())
+{
+    using namespace KalmoraNewTreatmentDialogLocal;
+    setObjectName(QStringLiteral("KalmoraNewTreatmentDialogForm"));
+    setWindowTitle(QStringLiteral("New Treatments"));
+    // No close box: the entry ends with OK or Cancel only.
+    setWindowFlags((windowFlags() | Qt::CustomizeWindowHint | Qt::WindowMinMaxButtonsHint)
+                   & ~Qt::WindowCloseButtonHint);
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 6);
+    lblTitle = AddDialogTitleStrip(this, root, QStringLiteral(" New Treatments For "));
+    auto *body = new QHBoxLayout;
+    body->setContentsMargins(10, 6, 10, 0);
+    root->addLayout(body, 1);
+
+    const auto combo = [this](const char *AName) {
+        auto *b = new TKComboBox(this);
+        b->setObjectName(QString::fromLatin1(AName));
+        return b;
+    };
+    const auto number = [this](const char *AName, int APrecision) {
+        auto *e = new TKNumericEdit(this);
+        e->setObjectName(QString::fromLatin1(AName));
+        e->SetPrecision(APrecision);
+        e->SetAllowNegative(true);
+        e->setMinimumHeight(22);
+        return e;
+    };
+    const auto check = [this](const char *AName, const QString &ACaption) {
+        auto *c = new TKCheckBox(this);
+        c->setObjectName(QString::fromLatin1(AName));
+        c->setProperty("Caption", ACaption);
+        c->setToolTip(ACaption);
+        c->setMinimumSize(16, 16);
+        return c;
+    };
+
+    // The entry's header and counts.
+    auto *left = new QVBoxLayout;
+    body->addLayout(left, 3);
+    auto *form = new QGridLayout;
+    left->addLayout(form);
+    int row = 0;
+    const auto field = [&](const QString &ACaption, QWidget *AControl, int ASpan = 3) {
+        form->addWidget(new QLabel(ACaption, this), row, 0);
+        form->addWidget(AControl, row, 1, 1, ASpan);
+        ++row;
+    };
+    cbxIncidents = combo("cbxIncidents");
+    cbxIncidents->OnDrawListItem = [this](QObject *, QPainter &ACanvas, int Index, bool Selected, QRect &ARect, int &,
+                                          bool &Handled) {
+        DrawMarkedListItem(*cbxIncidents->Items(), ACanvas, ARect, Selected, Index);
+        Handled = true;
+    };
+    field(QStringLiteral(" Incident"), cbxIncidents);
+    edtServiceDate = new TKCalendarEdit(this);
+    edtServiceDate->setObjectName(QStringLiteral("edtServiceDate"));
+    field(QStringLiteral(" Service date"), edtServiceDate);
+    cbxFeeCodes = combo("cbxFeeCodes");
+    cbxFeeCodes->SetDropdownCount(20);
+    cbxFeeCodes->SetDropdownWidth(420);
+    field(QStringLiteral(" Fee item"), cbxFeeCodes);
+    edtDescription = new TKTextEdit(this);
+    edtDescription->setObjectName(QStringLiteral("edtDescription"));
+    edtDescription->SetMaxLength(128);
+    field(QStringLiteral(" Description"), edtDescription);
+    cbxTreatingProviders = combo("cbxTreatingProviders");
+    cbxTreatingProviders->SetResetValueWhenNotInList(true);
+    field(QStringLiteral(" Performed by"), cbxTreatingProviders);
+    cbxBillingProviders = combo("cbxBillingProviders");
+    cbxBillingProviders->SetResetValueWhenNotInList(true);
+    field(QStringLiteral(" Billing provider"), cbxBillingProviders);
+    cbxLocationCodes = combo("cbxLocationCodes");
+    field(QStringLiteral(" Location code"), cbxLocationCodes);
+    cbxTreatmentLocations = combo("cbxTreatmentLocations");
+    field(QStringLiteral(" Treatment location"), cbxTreatmentLocations);
+
+    edtDuration = number("edtDuration", 0);
+    edtVisits = number("edtVisits", 0);
+    edtQuantity = number("edtQuantity", 0);
+    edtUnits = number("edtUnits", 0);
+    edtAmount = number("edtAmount", 2);
+    lblDurationRequired = RequiredLabel(this, "lblDurationRequired");
+    lblVisitsRequired = RequiredLabel(this, "lblVisitsRequired");
+    lblQuantityRequired = RequiredLabel(this, "lblQuantityRequired");
+    lblUnitsRequired = RequiredLabel(this, "lblUnitsRequired");
+    lblAmountRequired = RequiredLabel(this, "lblAmountRequired");
+    const struct
+    {
+        const char *Caption;
+        TKNumericEdit *Edit;
+        QLabel *Mark;
+    } counts[] = {{" Duration", edtDuration, lblDurationRequired}, {" Visits", edtVisits, lblVisitsRequired},
+                  {" Quantity", edtQuantity, lblQuantityRequired}, {" Units", edtUnits, lblUnitsRequired},
+                  {"Amount", edtAmount, lblAmountRequired}};
+    auto *countGrid = new QGridLayout;
+    for (int i = 0; i < 5; ++i) {
+        countGrid->addWidget(new QLabel(QLatin1String(counts[i].Caption), this), 0, i);
+        countGrid->addWidget(counts[i].Edit, 1, i);
+        countGrid->addWidget(counts[i].Mark, 2, i);
+    }
+    left->addLayout(countGrid);
+
+    auto *modifiers = new QGridLayout;
+    TKComboBox **boxes[] = {&cbxModifier1, &cbxModifier2, &cbxModifier3, &cbxModifier4};
+    for (int i = 0; i < 4; ++i) {
+        *boxes[i] = combo(QStringLiteral("cbxModifier%1").arg(i + 1).toLatin1().constData());
+        modifiers->addWidget(new QLabel(QStringLiteral(" Modifer %1").arg(i + 1), this), 0, i);
+        modifiers->addWidget(*boxes[i], 1, i);
+    }
+    left->addLayout(modifiers);
+
+    auto *flags = new QGridLayout;
+    chkAtHome = check("chkAtHome", QStringLiteral("At home"));
+    chkNoCompensation = check("chkNoCompensation", QStringLiteral("No Compensation"));
+    chkProgressNoteRequired = check("chkProgressNoteRequired", QStringLiteral("Require Progress Note"));
+    int col = 0;
+    for (TKCheckBox *c : {chkAtHome, chkNoCompensation, chkProgressNoteRequired}) {
+        auto *pair = new QHBoxLayout;
+        pair->addWidget(c);
+        auto *caption = new QLabel(c->property("Caption").toString(), this);
+        caption->setBuddy(c);
+        // The caption goes with its box.
+        caption->setObjectName(c->objectName() + QStringLiteral("Caption"));
+        pair->addWidget(caption);
+        pair->addStretch();
+        flags->addLayout(pair, 0, col++);
+    }
+    lblForcePQRSFuncEntry = new QLabel(QStringLiteral(" Force MIPS/Functional Entry"), this);
+    cbxForcePQRSFuncEntry = combo("cbxForcePQRSFuncEntry");
+    cbxForcePQRSFuncEntry->SetItems(
+        QStringList{QStringLiteral("None=0"), QStringLiteral("Initial/Interim=1"), QStringLiteral("Discharge=-1")});
+    flags->addWidget(lblForcePQRSFuncEntry, 1, 0);
+    flags->addWidget(cbxForcePQRSFuncEntry, 1, 1);
+    lblForcePQRSFuncEntry->hide();
+    cbxForcePQRSFuncEntry->hide();
+    left->addLayout(flags);
+    lblSpecialPrice = new QLabel(this);
+    lblSpecialPrice->setObjectName(QStringLiteral("lblSpecialPrice"));
+    lblSpecialPrice->hide();
+    left->addWidget(lblSpecialPrice);
+
+    // Who pays, the incident's codes and what was charged before.
+    auto *right = new QVBoxLayout;
+    body->addLayout(right, 4);
+    gbxSplitting = new QGroupBox(QStringLiteral("Splitting"), this);
+    auto *splitting = new QVBoxLayout(gbxSplitting);
+    grdBillingParties = new TKGrid(gbxSplitting);
+    grdBillingParties->setObjectName(QStringLiteral("grdBillingParties"));
+    grdBillingParties->SetOptions({kgoHeader, kgoGrid, kgoSelectRow});
+    grdBillingParties->TrueString = QStringLiteral("Y");
+    grdBillingParties->FalseString = QStringLiteral("N");
+    splitting->addWidget(grdBillingParties);
+    auto *splitButtons = new QHBoxLayout;
+    btnSplitting = new QPushButton(QStringLiteral("Manual Split..."), gbxSplitting);
+    btnSplitting->setObjectName(QStringLiteral("btnSplitting"));
+    btnSplitInfo = new QPushButton(QStringLiteral("Fee Split Info..."), gbxSplitting);
+    btnSplitInfo->setObjectName(QStringLiteral("btnSplitInfo"));
+    btnSplitInfo->hide();
+    splitButtons->addWidget(btnSplitting);
+    splitButtons->addWidget(btnSplitInfo);
+    splitButtons->addStretch();
+    splitting->addLayout(splitButtons);
+    right->addWidget(gbxSplitting, 2);
+
+    GroupBox2 = new QGroupBox(QStringLiteral("Statistics"), this);
+    auto *statistics = new QVBoxLayout(GroupBox2);
+    grdStatistics = new TKGrid(GroupBox2);
+    grdStatistics->setObjectName(QStringLiteral("grdStatistics"));
+    grdStatistics->SetOptions({kgoHeader, kgoGrid});
+    grdStatistics->TrueString = QStringLiteral("Y");
+    grdStatistics->FalseString = QStringLiteral("N");
+    {
+        auto *tick = grdStatistics->AddColumn<TKCheckBoxColumn>();
+        tick->SetName(QStringLiteral("colCheck"));
+        tick->SetWidth(24);
+        tick->SetOptions({kcoCanClick, kcoCanEdit});
+        const struct
+        {
+            const char *Name, *Caption;
+            int Width;
+        } cols[] = {{"colDiagCode", "Diagnosis", 70},   {"colDiagDescrip", "Description", 180},
+                    {"col7ThLetter", "7th", 28},        {"colBodyPart", "Body Part", 70},
+                    {"colInjury", "Injury", 70},        {"colOriginalCheck", "", 0},
+                    {"colDeleted", "", 0},              {"colDelisted", "", 0}};
+        for (const auto &c : cols) {
+            auto *column = grdStatistics->AddColumn<TKTextColumn>();
+            column->SetName(QLatin1String(c.Name));
+            column->Header()->SetCaption(QLatin1String(c.Caption));
+            column->SetWidth(c.Width);
+            column->SetOptions({kcoCanClick});
+            if (c.Width == 0)
+                column->SetVisible(false);
+        }
+        grdStatistics->Columns()->GetItem(col7ThLetter)->SetAlignment(taCenter);
+    }
+    statistics->addWidget(grdStatistics);
+    auto *statButtons = new QHBoxLayout;
+    btnNewIncidentStatistics = new QPushButton(QStringLiteral("New Incident Diagnosis, Injury, Body part Codes"), GroupBox2);
+    btnNewIncidentStatistics->setObjectName(QStringLiteral("btnNewIncidentStatistics"));
+    btnSelectAll = new QPushButton(QStringLiteral("Select All"), GroupBox2);
+    btnSelectAll->setObjectName(QStringLiteral("btnSelectAll"));
+    statButtons->addWidget(btnNewIncidentStatistics);
+    statButtons->addWidget(btnSelectAll);
+    statButtons->addStretch();
+    statistics->addLayout(statButtons);
+    right->addWidget(GroupBox2, 2);
+
+    grdCurrentTransactions = new TKGrid(this);
+    grdCurrentTransactions->setObjectName(QStringLiteral("grdCurrentTransactions"));
+    grdCurrentTransactions->SetOptions({kgoHeader, kgoGrid, kgoSelectRow, kgoFooter});
+    grdCurrentTransactions->ReadOnly = true;
+    {
+        const struct
+        {
+            const char *Name, *Caption;
+            int Width;
+        } cols[] = {{"SERVICE_DATE", "Date", 74},      {"CHARGED_TO", "Charged to", 200},
+                    {"TRANS_COUNT", "Count", 60},      {"FEE_CODE", "Fee Code", 64},
+                    {"FEE_DESCRIPTION", "Fee Description", 300}, {"PROVIDER", "Provider", 110},
+                    {"AMOUNT", "Total", 64}};
+        for (const auto &c : cols) {
+            auto *column = grdCurrentTransactions->AddColumn<TKTextColumn>();
+            column->SetName(QLatin1String(c.Name));
+            column->Header()->SetCaption(QLatin1String(c.Caption));
+            column->SetWidth(c.Width);
+        }
+        grdCurrentTransactions->Columns()->GetItem(6)->SetAlignment(taRightJustify);
+    }
+    root->addWidget(grdCurrentTransactions, 1);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->setContentsMargins(10, 0, 10, 0);
+    HotKeys = new QLabel(QStringLiteral(" <b>F4</b> - Fee usage rule"), this);
+    HotKeys->setObjectName(QStringLiteral("HotKeys"));
+    bottom->addWidget(HotKeys);
+    bottom->addStretch();
+    root->addLayout(bottom);
+    const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, bottom, QMargins());
+    btnOK = buttons.OK;
+    btnCancel = buttons.Cancel;
+    btnOK->disconnect();
+    btnCancel->disconnect();
+    connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
+    connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
+
+    actFeeUsageRule = new QAction(QStringLiteral("Fee Usage Rule"), this);
+    actFeeUsageRule->setObjectName(QStringLiteral("actFeeUsageRule"));
+    actFeeUsageRule->setShortcut(Qt::Key_F4);
+    actFeeUsageRule->setShortcutContext(Qt::WindowShortcut);
+    addAction(actFeeUsageRule);
+    connect(actFeeUsageRule, &QAction::triggered, this, [this] { ShowFeeUsageRule(); });
+
+    // These lists are asked again whenever a combo builds its list: a
+    // provider or location added meanwhile can be chosen.
+    const auto listSource = [this](TKComboBox *ABox, const QString &AFunc, const QVariantList &Args) {
+        ABox->OnListSource = [this, AFunc, Args](QObject *, TStrings *AList) {
+            if (AList)
+                AList->SetText(VarToStr(CallFunc(KalmoraNewTreatmentDialogLocal::Lookup, AFunc, Args)));
+        };
+    };
+    listSource(cbxTreatingProviders, QStringLiteral("Providers"), {-1});
+    listSource(cbxLocationCodes, QStringLiteral("Description"), {QStringLiteral("SERVICE_LOCATION"), -1});
+    listSource(cbxTreatmentLocations, QStringLiteral("TreatmentLocations"), {});
+
+    // The change handlers.
+    cbxIncidents->OnChange = [this](QObject *) { IncidentChanged(); };
+    cbxFeeCodes->OnChange = [this](QObject *) {
+        if (cbxFeeCodes->AsValue().isEmpty())
+            edtDescription->SetAsValue(QString());
+        FeeChanged();
+    };
+    edtServiceDate->OnChange = [this](QObject *) { ServiceDateChanged(); };
+    cbxTreatingProviders->OnChange = [this](QObject *) { TreatingProviderChanged(); };
+    cbxBillingProviders->OnChange = [this](QObject *) { BillingProviderChanged(); };
+    cbxLocationCodes->OnChange = [this](QObject *) {
+        Handle([this] {
+            for (auto &c : FCharges)
+                c->LocationCodeID = ComboValue(cbxLocationCodes);
+        });
+    };
+    cbxTreatmentLocations->OnChange = [this](QObject *) {
+        Handle([this] {
+            for (auto &c : FCharges)
+                c->TreatmentLocationID = ComboValue(cbxTreatmentLocations);
+        });
+    };
+    for (int i = 0; i < 4; ++i) {
+        TKComboBox *box = *boxes[i];
+        box->OnChange = [this, box, i](QObject *) {
+            Handle([this, box, i] {
+                for (auto &c : FCharges) {
+                    QString &m = i == 0 ? c->Modifier1 : i == 1 ? c->Modifier2 : i == 2 ? c->Modifier3 : c->Modifier4;
+                    m = box->AsValue();
+                }
+            });
+        };
+    }
+    chkAtHome->OnClick = [this](QObject *) {
+        Handle([this] {
+            if (FCharges.size() == 1)
+                FCharges.front()->AtHome = chkAtHome->Checked();
+        });
+    };
+    chkNoCompensation->OnClick = [this](QObject *) {
+        Handle([this] {
+            if (FCharges.size() == 1)
+                FCharges.front()->AllowCompensation = !chkNoCompensation->Checked();
+        });
+    };
+    chkProgressNoteRequired->OnClick = [this](QObject *) {
+        Handle([this] {
+            if (FCharges.size() == 1)
+                FCharges.front()->ProgressNoteRequired =
+                    chkProgressNoteRequired->Checked() && GlobalSettings() && GlobalSettings()->EMR();
+        });
+    };
+    edtDescription->OnChange = [this](QObject *) {
+        Handle([this] {
+            if (FCharges.size() == 1)
+                FCharges.front()->Description = edtDescription->AsValue();
+        });
+    };
+    for (TKNumericEdit *e : {edtDuration, edtVisits, edtQuantity, edtUnits}) {
+        e->OnChange = [this](QObject *) { Handle([] {}); };
+        e->OnExit = [this, e](QObject *) { CountLeft(e); };
+    }
+    edtAmount->OnChange = [this](QObject *) { Handle([] {}); };
+    edtAmount->OnExit = [this](QObject *) { AmountLeft(); };
+
+    // The party grid: only the amount of a party of a single charge is typed.
+    grdBillingParties->OnBeforeEdit = [this](QObject *, int ACol, int, bool &Accept) {
+        Accept = ACol == 1 && FCharges.size() == 1 && Granted(SeeAmounts, 0x8000, -1);
+    };
+    grdBillingParties->OnEditAccept = [this](QObject *, int ACol, int ARow, QString &Value, bool &Accept) {
+        if (ACol != 1)
+            return;
+        QString reason;
+        Accept = AcceptPartyAmount(ARow, Value, reason);
+        if (!Accept && !reason.isEmpty() && KalmoraGlobalResources) {
+            const QRect cell = grdBillingParties->GetCellRect(ACol, ARow);
+            KalmoraGlobalResources->ShowHint(mtWarning, grdBillingParties, &cell, reason, QString());
+        }
+    };
+    grdBillingParties->OnEditExit = [this](QObject *, int ACol, int, const QString &OldValue, const QString &NewValue,
+                                           bool Accept) {
+        if (ACol == 1 && Accept && OldValue != NewValue) {
+            const bool updating = FUpdating;
+            FUpdating = true;
+            TFinally back{[this, updating] { FUpdating = updating; }};
+            CalculateBillingPartyAmounts();
+        }
+        UpdateControlStates();
+    };
+    grdStatistics->OnAfterEdit = [this](QObject *, int ACol, int, const QString &) {
+        if (ACol == colCheck)
+            UpdateControlStates();
+    };
+    grdStatistics->OnCellFormatting = [this](QObject *, int, int ARow, QString &, TColor &TextColor, QFont &Font,
+                                             TKCellState) {
+        if (grdStatistics->GetCells(colDeleted, ARow) == QLatin1String("Y")) {
+            Font.setStrikeOut(true);
+            TextColor = clWindowText;
+        } else {
+            Font.setStrikeOut(false);
+            if (grdStatistics->GetCells(colDelisted, ARow) == QLatin1String("Y"))
+                TextColor = clBtnShadow;
+        }
+    };
+    connect(btnSelectAll, &QPushButton::clicked, this, [this] { btnSelectAllClick(); });
+    connect(btnNewIncidentStatistics, &QPushButton::clicked, this, [this] { btnNewIncidentStatisticsClick(); });
+    connect(btnSplitInfo, &QPushButton::clicked, this, [this] { btnSplitInfoClick(); });
+    connect(btnSplitting, &QPushButton::clicked, this, [this] { btnSplittingClick(); });
+
+    // Creation.
+    cbxForcePQRSFuncEntry->SetAsValue(QStringLiteral("0"));
+    chkProgressNoteRequired->SetChecked(false);
+    const bool emr = GlobalSettings() && GlobalSettings()->EMR();
+    chkProgressNoteRequired->setVisible(emr);
+    if (auto *caption = findChild<QLabel *>(QStringLiteral("chkProgressNoteRequiredCaption")))
+        caption->setVisible(emr);
+    resize(1060, 720);
+}
+
+TKalmoraNewTreatmentDialogForm::~TKalmoraNewTreatmentDialogForm()
+{
+    ClearCharges();
+}
+
+TKalmoraCharge *TKalmoraNewTreatmentDialogForm::Charge(int AIndex) const
+{
+    return AIndex >= 0 && AIndex < int(FCharges.size()) ? FCharges[AIndex].get() : nullptr;
+}
+
+void TKalmoraNewTreatmentDialogForm::showEvent(QShowEvent *event)
+{
+    TKalmoraDialogForm::showEvent(event);
+    if (edtServiceDate->isEnabled())
+        edtServiceDate->setFocus();
+    cbxModifier1->setVisible(true);
+    cbxModifier2->setVisible(cbxModifier1->isVisible());
+    cbxModifier3->setVisible(cbxModifier2->isVisible());
+    cbxModifier4->setVisible(cbxModifier3->isVisible());
+}
+
+// ---------------------------------------------------------------- small helpers
+
+QStringList TKalmoraNewTreatmentDialogForm::LookupLines(const QString &AFunc, const QVariantList &Args)
+{
+    return KalmoraLookupLines(CallFunc(KalmoraNewTreatmentDialogLocal::Lookup, AFunc, Args));
+}
+
+void TKalmoraNewTreatmentDialogForm::FillCombo(TKComboBox *ABox, const QStringList &ALines)
+{
+    const QString keep = ABox->AsValue();
+    ABox->ClearValue();
+    ABox->SetItems(ALines);
+    if (!keep.isEmpty())
+        ABox->SetAsValue(keep);
+}
+
+void TKalmoraNewTreatmentDialogForm::SetComboValue(TKComboBox *ABox, int AValue)
+{
+    if (AValue < 1) {
+        ABox->ClearValue();
+        return;
+    }
+    ABox->SetAsValue(QString::number(AValue));
+    // A value that is not one of the items is no choice.
+    if (!ABox->ValueExists() && ABox->ResetValueWhenNotInList())
+        ABox->ClearValue();
+}
+
+int TKalmoraNewTreatmentDialogForm::ComboValue(const TKComboBox *ABox)
+{
+    bool ok = false;
+    const int v = ABox->AsValue().trimmed().toInt(&ok);
+    return ok ? v : 0;
+}
+
+void TKalmoraNewTreatmentDialogForm::ShowWarnings(const TStrings &AWarnings)
+{
+    if (AWarnings.Count() == 0 || !KalmoraCustomResources)
+        return;
+    QStringList lines;
+    for (int i = 0; i < AWarnings.Count(); ++i)
+        lines << AWarnings.Strings(i);
+    KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("Billing Rule"),
+                                        QStringLiteral("Warning(s) while applying billing rule!"),
+                                        lines.join(QLatin1Char('\n')));
+}
+
+void TKalmoraNewTreatmentDialogForm::ShowValidationHint(QWidget *AControl, const QString &AHeader, const QRect *ARect)
+{
+    FHintControl = AControl;
+    FHintText = AHeader;
+    if (KalmoraGlobalResources)
+        KalmoraGlobalResources->ShowHintAt(mtWarning, AControl, ARect, AHeader, QString());
+}
+
+void TKalmoraNewTreatmentDialogForm::Handle(const std::function<void()> &AStep)
+{
+    if (FUpdating)
+        return;
+    struct TEnd
+    {
+        TKalmoraNewTreatmentDialogForm *Form;
+        ~TEnd()
+        {
+            Form->FUpdating = false;
+            Form->UpdateControlStates();
+        }
+    } end{this};
+    FUpdating = true;
+    AStep();
+}
+
+// ---------------------------------------------------------------- opening
+
+int TKalmoraNewTreatmentDialogForm::Add(int ApptID, int ProgressNoteID, int ClientID, int IncidentID,
+                                        QDate &ServiceDate, QString &TransactionFees, int &BatchID,
+                                        int &TreatingProviderID, int &ForcePQRSFuncEntry)
+{
+    FBatchID = 0;
+    FAppointmentID = ApptID;
+    ForcePQRSFuncEntry = 0;
+    int incident = IncidentID, location = -1;
+    {
+        struct TEnd
+        {
+            bool &Flag;
+            ~TEnd() { Flag = false; }
+        } end{FUpdating};
+        FUpdating = true;
+        FillCombo(cbxTreatingProviders, LookupLines(QStringLiteral("Providers"), {-1}));
+        FillCombo(cbxBillingProviders, LookupLines(QStringLiteral("BillableProviders"), {}));
+        FillCombo(cbxLocationCodes, LookupLines(QStringLiteral("Description"), {QStringLiteral("SERVICE_LOCATION"), -1}));
+        FillCombo(cbxTreatmentLocations, LookupLines(QStringLiteral("TreatmentLocations"), {}));
+        const QStringList modifiers = LookupLines(QStringLiteral("ModifierCodes"), {});
+        for (TKComboBox *b : {cbxModifier1, cbxModifier2, cbxModifier3, cbxModifier4})
+            FillCombo(b, modifiers);
+        LoadFromLastTransaction(ApptID, ProgressNoteID, ClientID, IncidentID, incident, location);
+        SetupBillingPartyColumns(incident, location);
+        LoadBillingParties(incident);
+        LoadStatistics(incident, -1, false);
+        TStringList warnings;
+        ApplyCharges(&warnings, true);
+        CalculateBillingPartyAmounts();
+        ShowWarnings(warnings);
+    }
+    LoadCurrentTransactions(incident);
+    UpdateControlStates();
+    TransactionFees.clear();
+    BatchID = -1;
+    if (ShowModal() != mrOk)
+        return -1;
+    ServiceDate = edtServiceDate->AsDate();
+    TransactionFees = FTransactionFees->CommaText();
+    BatchID = FBatchID;
+    TreatingProviderID = ComboValue(cbxTreatingProviders);
+    ForcePQRSFuncEntry = ComboValue(cbxForcePQRSFuncEntry);
+    return ComboValue(cbxIncidents);
+}
+
+bool TKalmoraNewTreatmentDialogForm::Adjust(int BatchID, const QDate &ServiceDate, int IncidentID, int LocationID,
+                                            int ClientID, int FeeID, int ApptID, int FeePackageID, int GroupIndex,
+                                            int ProviderID, int BillingProviderID, int LocationCodeID,
+                                            int TreatmentLocationID, const QString &ClientName,
+                                            const QString &FeeDescription, const QString &AtHome, int Duration,
+                                            int Visits, int Quantity, Currency Units, const QString &Modifier1,
+                                            const QString &Modifier2, const QString &Modifier3,
+                                            const QString &Modifier4, bool ProgressNoteRequired,
+                                            bool SplitInfoRequired, TStrings *AStatistics)
+{
+    using namespace KalmoraNewTreatmentDialogLocal;
+    FBatchID = BatchID;
+    FClientID = ClientID;
+    FLocationID = LocationID;
+    FAppointmentID = ApptID;
+    for (QWidget *w : std::initializer_list<QWidget *>{cbxIncidents, edtServiceDate, cbxFeeCodes, edtDescription,
+                                                       cbxTreatingProviders, edtDuration, edtVisits, edtQuantity,
+                                                       edtUnits, edtAmount, chkNoCompensation,
+                                                       chkProgressNoteRequired})
+        w->setEnabled(false);
+    edtAmount->setVisible(Granted(SeeAmounts, 0x8000, LocationID));
+    {
+        struct TEnd
+        {
+            bool &Flag;
+            ~TEnd() { Flag = false; }
+        } end{FUpdating};
+        FUpdating = true;
+        FClientName = ClientName;
+        lblTitle->setText(QStringLiteral("New Treatments for %1").arg(ClientName));
+        TStringList incidents;
+        incidents.AddStrings(LookupLines(QStringLiteral("ClientIncidents"),
+                                         {ClientID, -1, -1, QLocale().dateFormat(QLocale::ShortFormat)}));
+        StripItemMarkers(incidents);
+        cbxIncidents->SetItems(incidents);
+        SetComboValue(cbxIncidents, IncidentID);
+        if (ServiceDate.isValid())
+            edtServiceDate->SetAsDate(ServiceDate);
+        cbxFeeCodes->SetItems(KalmoraLookupLines(LookUpFees(-1, true)));
+        SetComboValue(cbxFeeCodes, FeeID);
+        edtDescription->SetAsValue(FeeDescription);
+        FillCombo(cbxTreatingProviders, LookupLines(QStringLiteral("Providers"), {-1}));
+        FillCombo(cbxBillingProviders, LookupLines(QStringLiteral("BillableProviders"), {}));
+        SetComboValue(cbxBillingProviders, BillingProviderID);
+        SetComboValue(cbxTreatingProviders, ProviderID);
+        FillCombo(cbxLocationCodes, LookupLines(QStringLiteral("Description"), {QStringLiteral("SERVICE_LOCATION"), -1}));
+        SetComboValue(cbxLocationCodes, LocationCodeID);
+        FillCombo(cbxTreatmentLocations, LookupLines(QStringLiteral("TreatmentLocations"), {}));
+        SetComboValue(cbxTreatmentLocations, TreatmentLocationID);
+        cbxTreatmentLocations->setEnabled(TreatmentLocationID > 0);
+        chkAtHome->SetChecked(AtHome == QLatin1String("Y"));
+        const QStringList modifiers = LookupLines(QStringLiteral("ModifierCodes"), {});
+        for (TKComboBox *b : {cbxModifier1, cbxModifier2, cbxModifier3, cbxModifier4})
+            FillCombo(b, modifiers);
+
+        ClearCharges();
+        auto charge = std::make_unique<TKalmoraCharge>(FeePackageID, ApptID);
+        charge->IncidentID = IncidentID;
+        charge->ServiceDate = ServiceDate;
+        charge->GroupIndex = GroupIndex;
+        charge->FeeID = FeeID;
+        charge->Description = FeeDescription;
+        charge->SetTreatingProviderID(ProviderID);
+        charge->BillingProviderID = BillingProviderID;
+        charge->LocationCodeID = LocationCodeID;
+        charge->Duration = Duration;
+        charge->Visits = Visits;
+        charge->Quantity = Quantity;
+        charge->Units = Units;
+        charge->AllowCompensation = true;
+        charge->ProgressNoteRequired = ProgressNoteRequired && GlobalSettings() && GlobalSettings()->EMR();
+        charge->SplitInfoRequired = SplitInfoRequired;
+        charge->Modifier1 = Modifier1;
+        charge->Modifier2 = Modifier2;
+        charge->Modifier3 = Modifier3;
+        charge->Modifier4 = Modifier4;
+        TKalmoraCharge *c = charge.get();
+        FCharges.push_back(std::move(charge));
+        c->UpdateBillingRules();
+
+        SetupBillingPartyColumns(IncidentID, LocationID);
+        LoadStatistics(IncidentID, -1, false);
+        if (AStatistics && AStatistics->Count() > 0)
+            for (int r = 0; r < grdStatistics->RowCount(); ++r)
+                grdStatistics->SetCells(colCheck, r,
+                                        AStatistics->IndexOf(QString::number(grdStatistics->GetRows(r)->Tag)) >= 0
+                                            ? QStringLiteral("Y")
+                                            : QStringLiteral("N"));
+        LoadBillingParties(IncidentID);
+        TStringList warnings;
+        ApplyCharges(&warnings, true);
+        CalculateBillingPartyAmounts();
+        ShowWarnings(warnings);
+    }
+    UpdateRequiredLabels();
+    btnSplitInfo->setVisible(FCharges.size() == 1 && FCharges.front()->SplitInfoRequired
+                             && Granted(SeeAmounts, 0x8000, LocationID));
+    LoadCurrentTransactions(IncidentID);
+    UpdateControlStates();
+    return ShowModal() == mrOk;
+}
+
+int TKalmoraNewTreatmentDialogForm::LoadFromLastTransaction(int ApptID, int ProgressNoteID, int ClientID,
+                                                            int IncidentID, int &AIncidentID, int &ALocationID)
+{
+    using namespace KalmoraNewTreatmentDialogLocal;
+    FClientID = -1;
+    ALocationID = -1;
+    ClearCharges();
+    int last = -1;
+    FClientName.clear();
+    std::unique_ptr<TDataSet> ds(OpenQuery(Lookup, QStringLiteral("LastTransaction"),
+                                           {QStringLiteral("ApptID"), QStringLiteral("ProgressNoteID"),
+                                            QStringLiteral("ClientID"), QStringLiteral("IncidentID"),
+                                            QStringLiteral("CheckModifiers"), QStringLiteral("UserID")},
+                                           {ApptID, ProgressNoteID, ClientID, IncidentID, QStringLiteral("Y"),
+                                            LoginUser() ? LoginUser()->ID() : -1}));
+    const bool emr = GlobalSettings() && GlobalSettings()->EMR();
+    if (ds) {
+        ds->First();
+        const bool protect = GlobalSettings() && GlobalSettings()->PQRSFLREntryProtection() == QLatin1String("N");
+        const bool force = !FEditing && !ds->Eof() && Int(ds.get(), "MEASURE_COUNT") >= 1 && !protect;
+        lblForcePQRSFuncEntry->setVisible(force);
+        cbxForcePQRSFuncEntry->setVisible(force);
+        ALocationID = ds->Eof() ? -1 : Int(ds.get(), "INCIDENT_LOCATIONID");
+        FLocationID = ALocationID;
+        cbxFeeCodes->ClearValue();
+        cbxFeeCodes->SetItems(KalmoraLookupLines(LookUpFees(ALocationID, true)));
+        for (; !ds->Eof(); ds->Next()) {
+            auto owned = std::make_unique<TKalmoraCharge>(Int(ds.get(), "FEEPACKAGE_ID"), ApptID);
+            TKalmoraCharge *c = owned.get();
+            FCharges.push_back(std::move(owned));
+            last = Int(ds.get(), "ID");
+            c->IncidentID = Int(ds.get(), "INCIDENT_ID");
+            AIncidentID = c->IncidentID;
+            c->PackageDescription = Str(ds.get(), "PACKAGE_DESCRIPTION");
+            c->ServiceDate = ds->FieldByName(QStringLiteral("SERVICE_DATE"))->AsDateTime().date();
+            c->FeeID = Int(ds.get(), "FEE_ID");
+            c->Description = Str(ds.get(), "FEE_DESCRIPTION");
+            const int provider = Int(ds.get(), "PROVIDER_ID");
+            if (provider > 0)
+                c->SetTreatingProviderID(provider);
+            else if (LoginUser() && LoginUser()->ProviderID() > 0)
+                c->SetTreatingProviderID(LoginUser()->ProviderID());
+            c->BillingProviderID = Int(ds.get(), "BILLINGPROVIDER_ID");
+            c->LocationCodeID = Int(ds.get(), "SERVICELOCATION_ID");
+            c->TreatmentLocationID = Int(ds.get(), "TREATMENTLOCATION_ID");
+            c->AtHome = YN(ds.get(), "AT_HOME");
+            ReadChargeCounts(*c, ds.get(), "FEE_EXTENSIONTYPEID", emr);
+            if (c->FeeID > 0 && c->IncidentID > 0)
+                c->UpdateBillingRules();
+
+            if (FClientID < 1) {
+                FClientID = Int(ds.get(), "CLIENT_ID");
+                FClientName = Str(ds.get(), "CLIENT_NAME");
+                TStringList incidents;
+                incidents.AddStrings(LookupLines(QStringLiteral("ClientIncidents"),
+                                                 {FClientID, -1, -1, QLocale().dateFormat(QLocale::ShortFormat)}));
+                StripItemMarkers(incidents);
+                cbxIncidents->ClearValue();
+                cbxIncidents->SetItems(incidents);
+                SetComboValue(cbxIncidents, c->IncidentID);
+                if (c->FeePackageID() > 0) {
+                    SetComboValue(cbxFeeCodes, Int(ds.get(), "PACKAGE_ID"));
+                    edtDescription->SetAsValue(c->PackageDescription);
+                } else if (c->FeeID > 0) {
+                    SetComboValue(cbxFeeCodes, c->FeeID);
+                    edtDescription->SetAsValue(c->Description);
+                } else {
+                    cbxFeeCodes->ClearValue();
+                    edtDescription->SetAsValue(QString());
+                }
+                edtDescription->setEnabled(YN(ds.get(), "CAN_MODIFY_DESCRIPTION"));
+                if (c->ServiceDate.isValid())
+                    edtServiceDate->SetAsDate(c->ServiceDate);
+                else
+                    edtServiceDate->SetAsValue(QString());
+                SetComboValue(cbxTreatingProviders, c->TreatingProviderID());
+                SetComboValue(cbxBillingProviders, c->BillingProviderID);
+                SetComboValue(cbxLocationCodes, c->LocationCodeID);
+                SetComboValue(cbxTreatmentLocations, c->TreatmentLocationID);
+                chkAtHome->SetChecked(c->AtHome);
+            }
+        }
+        // A row without a fee only names the client and the incident.
+        std::erase_if(FCharges, [](const std::unique_ptr<TKalmoraCharge> &c) { return c->FeeID <= 0; });
+        if (FCharges.size() == 1 && FCharges.front()->FeePackageID() <= 0) {
+            const TKalmoraCharge &c = *FCharges.front();
+            FLastFeeID = c.FeeID;
+            FLastModifier1 = c.Modifier1;
+            FLastModifier2 = c.Modifier2;
+            FLastModifier3 = c.Modifier3;
+            FLastModifier4 = c.Modifier4;
+        }
+        UpdateRequiredLabels();
+        btnSplitInfo->setVisible(FCharges.size() == 1 && FCharges.front()->SplitInfoRequired
+                                 && Granted(SeeAmounts, 0x8000, ALocationID));
+    }
+    if (ComboValue(cbxTreatingProviders) > 0 && ComboValue(cbxLocationCodes) <= 0) {
+        std::unique_ptr<TDataSet> provider(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("PROVIDER_DETAIL"),
+                                                     {QStringLiteral("ProviderID")}, {ComboValue(cbxTreatingProviders)}));
+        if (provider && !provider->Eof()) {
+            SetComboValue(cbxLocationCodes, Int(provider.get(), "SERVICELOCATION_ID"));
+            for (auto &c : FCharges)
+                c->LocationCodeID = ComboValue(cbxLocationCodes);
+        }
+    }
+    lblTitle->setText(QStringLiteral("New Treatments for %1").arg(FClientName));
+    const bool amounts = Granted(SeeAmounts, 0x8000, ALocationID);
+    edtAmount->setVisible(amounts);
+    grdCurrentTransactions->Columns()->GetItem(6)->SetVisible(amounts);
+    if (!amounts)
+        grdCurrentTransactions->Columns()->GetItem(1)->SetWidth(
+            grdCurrentTransactions->Columns()->GetItem(1)->Width() + grdCurrentTransactions->Columns()->GetItem(6)->Width());
+    UpdateControlStates();
+    return last;
+}
+
+void TKalmoraNewTreatmentDialogForm::LoadFeeCharges()
+{
+    using namespace KalmoraNewTreatmentDialogLocal;
+    const int incident = ComboValue(cbxIncidents);
+    const int fee = ComboValue(cbxFeeCodes);
+    QDate date = edtServiceDate->AsDate();
+    if (!date.isValid())
+        date = QDate::currentDate();
+    if (incident <= 0 || fee <= 0)
+        return;
+    std::unique_ptr<TDataSet> ds(OpenQuery(Operation, QStringLiteral("SERVICE_CHARGE"),
+                                           {QStringLiteral("IncidentID"), QStringLiteral("FeeID"),
+                                            QStringLiteral("ServiceDate"), QStringLiteral("CheckModifiers"),
+                                            QStringLiteral("TransactionID")},
+                                           {incident, fee, date, QStringLiteral("Y"), FCurrentTransactionID}));
+    if (!ds)
+        return;
+    ClearCharges();
+    const bool emr = GlobalSettings() && GlobalSettings()->EMR();
+    bool canModify = false;
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        auto owned = std::make_unique<TKalmoraCharge>(Int(ds.get(), "FEEPACKAGE_ID"), -1);
+        TKalmoraCharge *c = owned.get();
+        FCharges.push_back(std::move(owned));
+        c->TransactionID = FCurrentTransactionID;
+        c->PackageDescription = Str(ds.get(), "PACKAGE_DESCRIPTION");
+        c->IncidentID = incident;
+        c->ServiceDate = date;
+        c->FeeID = Int(ds.get(), "FEE_ID");
+        c->Description = Str(ds.get(), "DESCRIPTION");
+        c->SetTreatingProviderID(ComboValue(cbxTreatingProviders));
+        c->BillingProviderID = ComboValue(cbxBillingProviders);
+        c->LocationCodeID = ComboValue(cbxLocationCodes);
+        c->TreatmentLocationID = ComboValue(cbxTreatmentLocations);
+        c->AtHome = chkAtHome->Checked();
+        ReadChargeCounts(*c, ds.get(), "EXTENSIONTYPE_ID", emr);
+        canModify = YN(ds.get(), "CAN_MODIFY_DESCRIPTION");
+        c->UpdateBillingRules();
+    }
+    if (!FCharges.empty() && FCharges.front()->FeePackageID() > 0)
+        edtDescription->SetAsValue(FCharges.front()->PackageDescription);
+    else
+        edtDescription->SetAsValue(fee > 0 && !FCharges.empty() ? FCharges.front()->Description : QString());
+    edtDescription->setEnabled(canModify);
+    if (FCharges.size() == 1 && FCharges.front()->FeePackageID() <= 0 && FCharges.front()->FeeID == FLastFeeID) {
+        TKalmoraCharge &c = *FCharges.front();
+        c.Modifier1 = FLastModifier1;
+        c.Modifier2 = FLastModifier2;
+        c.Modifier3 = FLastModifier3;
+        c.Modifier4 = FLastModifier4;
+    }
+    UpdateRequiredLabels();
+    btnSplitInfo->setVisible(FCharges.size() == 1 && FCharges.front()->SplitInfoRequired
+                             && Granted(SeeAmounts, 0x8000, -1));
+}
+
+void TKalmoraNewTreatmentDialogForm::ClearCharges()
+{
+    FCharges.clear();
+    FCommitted.clear();
+    FChargeFees.clear();
+}
+
+void TKalmoraNewTreatmentDialogForm::UpdateRequiredLabels()
+{
+    using namespace KalmoraNewTreatmentDialogLocal;
+    bool duration = false, visits = false, quantity = false, units = false, amount = false;
+    if (FCharges.size() == 1) {
+        const TKalmoraCharge &c = *FCharges.front();
+        const int t = c.FeeExtensionTypeID;
+        duration = t == 9 || c.IsTimedFeeCode;
+        visits = t == 8;
+        quantity = t == 7;
+        if (t == 10) {
+            if (c.UnitDuration <= 0)
+                units = true;
+            else
+                duration = true;
+        }
+        amount = t == 6 && Granted(SeeAmounts, 0x8000, -1);
+    }
+    lblDurationRequired->setVisible(duration);
+    lblVisitsRequired->setVisible(visits);
+    lblQuantityRequired->setVisible(quantity);
+    lblUnitsRequired->setVisible(units);
+    lblAmountRequired->setVisible(amount);
+    // The entry order leads from the location code to the last marked count.
+    QWidget *next = amount ? edtAmount : units ? edtUnits : quantity ? edtQuantity : visits ? edtVisits : duration ? edtDuration : nullptr;
+    if (next)
+        QWidget::setTabOrder(cbxLocationCodes, next);
+}
+
+void TKalmoraNewTreatmentDialogForm::ApplyProviderModifiers(int AProviderID)
+{
+    if (AProviderID <= 0)
+        return;
+    std::unique_ptr<TDataSet> ds(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("PROVIDER_DETAIL"),
+                                           {QStringLiteral("ProviderID")}, {AProviderID}));
+    if (!ds || ds->Eof())
+        return;
+    TKComboBox *boxes[] = {cbxModifier1, cbxModifier2, cbxModifier3, cbxModifier4};
+    for (int i = 0; i < 4; ++i) {
+        const QString m = KalmoraNewTreatmentDialogLocal::Str(ds.get(), QStringLiteral("MODIFIER%1").arg(i + 1).toLatin1().constData());
+        if (m.trimmed().isEmpty())
+            continue;
+        for (auto &c : FCharges)
+            (i == 0 ? c->Modifier1 : i == 1 ? c->Modifier2 : i == 2 ? c->Modifier3 : c->Modifier4) = m;
+        boxes[i]->SetAsValue(m);
+    }
+}
+
+QString TKalmoraNewTreatmentDialogForm::FormatTransactionCount(const QString &ACount, const QString &AType)
+{
+    if (AType == QLatin1String("U"))
+        return ACount + QStringLiteral(" unit(s)");
+    if (AType == QLatin1String("V"))
+        return ACount + QStringLiteral(" visit(s)");
+    if (AType == QLatin1String("I"))
+        return ACount + QStringLiteral(" item(s)");
+    if (AType == QLatin1String("M"))
+        return ACount + QStringLiteral(" min(s)");
+    return QString();
+}
+
+void TKalmoraNewTreatmentDialogForm::LoadCurrentTransactions(int IncidentID)
+{
+    using namespace KalmoraNewTreatmentDialogLocal;
+    FCurrentTransactions.reset();
+    grdCurrentTransactions->ClearRows(true);
+    const int single = FCharges.size() == 1 ? FCharges.front()->TransactionID : -1;
+    FCurrentTransactions.reset(OpenQuery(Operation, QStringLiteral("CURRENT_TRANSACTIONS"),
+                                         {QStringLiteral("IncidentID"), QStringLiteral("TransactionID")},
+                                         {IncidentID, single > 0 ? single : -1}));
+    TKColumns *cols = grdCurrentTransactions->Columns();
+    cols->GetItem(1)->Footer()->SetCaption(QString());
+    cols->GetItem(2)->Footer()->SetCaption(QString());
+    if (!FCurrentTransactions)
+        return;
+    TDataSet *ds = FCurrentTransactions.get();
+    // The count total holds while every row counts in the first row's unit.
+    Currency total;
+    QString firstType;
+    ds->First();
+    if (!ds->Eof())
+        firstType = Str(ds, "COUNT_TYPE");
+    for (; !ds->Eof(); ds->Next()) {
+        if (Str(ds, "COUNT_TYPE") != firstType) {
+            total = Currency();
+            break;
+        }
+        total += Money(ds, "TRANS_COUNT");
+    }
+    if (total > Currency()) {
+        cols->GetItem(1)->Footer()->SetCaption(QStringLiteral("Count total") + QStringLiteral(": "));
+        cols->GetItem(2)->Footer()->SetCaption(FormatTransactionCount(total.FormatFloat(QStringLiteral("0.##")), firstType));
+    }
+    // Newest first.
+    QList<QStringList> rows;
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        const QString count = Money(ds, "TRANS_COUNT").FormatFloat(QStringLiteral("0.##"));
+        const QDate date = ds->FieldByName(QStringLiteral("SERVICE_DATE"))->AsDateTime().date();
+        rows.prepend({QLocale().toString(date, QLocale::ShortFormat), Str(ds, "CHARGED_TO"),
+                      count.isEmpty() || count == QLatin1String("0") ? QString()
+                                                                      : FormatTransactionCount(count, Str(ds, "COUNT_TYPE")),
+                      Str(ds, "FEE_CODE"), Str(ds, "FEE_DESCRIPTION"), Str(ds, "PROVIDER"),
+                      Money(ds, "AMOUNT").FormatFloat(MoneyFormat)});
+    }
+    grdCurrentTransactions->BeginUpdate();
+    for (const QStringList &r : rows)
+        grdCurrentTransactions->AddCells(r);
+    grdCurrentTransactions->EndUpdate();
+    ds->First();
+    if (grdCurrentTransactions->RowCount() > 0)
+        grdCurrentTransactions->SetCurrentRow(grdCurrentTransactions->RowCount() - 1);
+}
+
+// ---------------------------------------------------------------- change handlers
+
+void TKalmoraNewTreatmentDialogForm::Recalculate(bool AWithWarnings, bool ACheckRate)
+{
+    TStringList warnings;
+    ApplyCharges(AWithWarnings ? &warnings : nullptr, ACheckRate);
+    CalculateBillingPartyAmounts();
+    ApplyProviderModifiers(ComboValue(cbxBillingProviders));
+    if (AWithWarnings)
+        ShowWarnings(warnings);
+}
+
+void TKalmoraNewTreatmentDialogForm::IncidentChanged()
+{
+    const int incident = ComboValue(cbxIncidents);
+    if (cbxIncidents->AsValue().isEmpty() || incident <= 0)
+        return;
+    Handle([this, incident] {
+        int loaded = incident, location = -1;
+        LoadFromLastTransaction(-1, -1, FClientID, incident, loaded, location);
+        SetupBillingPartyColumns(incident, location);
+        LoadBillingParties(incident);
+        LoadStatistics(incident, -1, false);
+        Recalculate(true, true);
+        LoadCurrentTransactions(incident);
+    });
+}
+
+void TKalmoraNewTreatmentDialogForm::FeeChanged()
+{
+    if (cbxFeeCodes->AsValue().isEmpty())
+        return;
+    Handle([this] {
+        LoadFeeCharges();
+        Recalculate(true, true);
+    });
+}
+
+void TKalmoraNewTreatmentDialogForm::ServiceDateChanged()
+{
+    if (edtServiceDate->IsEmpty())
+        return;
+    Handle([this] {
+        LoadFeeCharges();
+        Recalculate(true, true);
+    });
+}
+
+void TKalmoraNewTreatmentDialogForm::TreatingProviderChanged()
+{
+    Handle([this] {
+        const int provider = ComboValue(cbxTreatingProviders);
+        if (provider <= 0)
+            return;
+        std::unique_ptr<TDataSet> ds(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("PROVIDER_DETAIL"),
+                                               {QStringLiteral("ProviderID")}, {provider}));
+        if (!ds)
+            return;
+        if (!ds->Eof() && !KalmoraNewTreatmentDialogLocal::Str(ds.get(), "SERVICELOCATION_ID").isEmpty())
+            SetComboValue(cbxLocationCodes, KalmoraNewTreatmentDialogLocal::Int(ds.get(), "SERVICELOCATION_ID"));
+        for (auto &c : FCharges) {
+            c->SetTreatingProviderID(provider);
+            c->LocationCodeID = ComboValue(cbxLocationCodes);
+        }
+    });
+}
+
+void TKalmoraNewTreatmentDialogForm::BillingProviderChanged()
+{
+    Handle([this] {
+        const int provider = ComboValue(cbxBillingProviders);
+        for (auto &c : FCharges)
+            c->BillingProviderID = provider;
+        ApplyProviderModifiers(provider);
+    });
+}
+
+void TKalmoraNewTreatmentDialogForm::CountLeft(TKNumericEdit *AEdit)
+{
+    if (FUpdating || FCharges.size() != 1)
+        return;
+    TKalmoraCharge &c = *FCharges.front();
+    bool changed = false;
+    if (AEdit == edtUnits) {
+        const Currency v = AEdit->AsCurrency();
+        changed = v != c.Units;
+        if (changed)
+            c.Units = v;
+    } else {
+        int &field = AEdit == edtDuration ? c.Duration : AEdit == edtVisits ? c.Visits : c.Quantity;
+        const int v = AEdit->AsInteger();
+        changed = v != field;
+        if (changed)
+            field = v;
+    }
+    if (!changed)
+        return;
+    Handle([this, &c] {
+        c.UpdateBillingRules();
+        Recalculate(false, true);
+    });
+}
+
+void TKalmoraNewTreatmentDialogForm::AmountLeft()
+{
+    if (FUpdating || FCharges.size() != 1)
+        return;
+    TKalmoraCharge &c = *FCharges.front();
+    const Currency v = edtAmount->AsCurrency();
+    if (v == c.Amount())
+        return;
+    Handle([this, &c, v] {
+        c.SetAmount(v);
+        c.Amount4 = v;
+        c.UpdateBillingRules();
+        Recalculate(false, false);
+    });
+}
+
+void TKalmoraNewTreatmentDialogForm::UpdateControlStates()
+{
+    using namespace KalmoraNewTreatmentDialogLocal;
+    if (KalmoraGlobalResources)
+        KalmoraGlobalResources->HideMessage();
+    const bool one = FCharges.size() == 1;
+    for (QWidget *w : std::initializer_list<QWidget *>{edtDuration, edtVisits, edtQuantity, edtUnits, edtAmount,
+                                                       chkNoCompensation, chkProgressNoteRequired, cbxModifier1,
+                                                       cbxModifier2, cbxModifier3, cbxModifier4})
+        w->setEnabled(one);
+    const bool change = Granted(ChangeAmounts, 0x8000, -1);
+    edtAmount->SetReadOnly(!change);
+    grdBillingParties->ReadOnly = !(one && change);
+    btnSplitting->setEnabled(!grdBillingParties->ReadOnly && grdBillingParties->RowCount() > 2);
+    actFeeUsageRule->setEnabled(!cbxFeeCodes->AsValue().isEmpty());
+}
+
+// ---------------------------------------------------------------- pricing
+
+bool TKalmoraNewTreatmentDialogForm::ApplyCharges(TStrings *AWarnings, bool ACheckRate)
+{
+    bool result = false;
+    for (auto &owned : FCharges) {
+        TKalmoraCharge *c = owned.get();
+        CarryOverUsage(c);
+        if (ACheckRate && !LoadRate(c))
+            break;
+        if (c->Apply(AWarnings)) {
+            c->CCIChecking(FCurrentTransactionID, 1);
+            result = true;
+        }
+    }
+    return result;
+}
+
+void TKalmoraNewTreatmentDialogForm::CarryOverUsage(TKalmoraCharge *ACharge)
+{
+    int p = -1;
+    for (int i = 0; i < int(FCharges.size()); ++i)
+        if (FCharges[i].get() == ACharge)
+            p = i;
+    if (p < 1)
+        return;
+    const TKalmoraCharge *prior = FCharges[p - 1].get();
+    for (int i = 0; i < ACharge->RuleCount(); ++i) {
+        TKalmoraBillingRuleEntry *e = ACharge->GetBillingRuleEntry(i);
+        const TKalmoraBillingRuleEntry *m = nullptr;
+        for (int j = 0; j < prior->RuleCount() && !m; ++j)
+            if (prior->GetBillingRuleEntry(j)->PartyID == e->PartyID)
+                m = prior->GetBillingRuleEntry(j);
+        if (!m)
+            continue;
+        e->TotalUsedAmount = m->TotalUsedAmount;
+        e->TotalUsedVisits = m->TotalUsedVisits;
+        e->TotalUsedUnits = m->TotalUsedUnits;
+        e->TotalUsedDeductible = m->TotalUsedDeductible;
+        e->AmountOnServiceDate = m->AmountOnServiceDate;
+        e->UnitsOnServiceDate = m->UnitsOnServiceDate;
+        e->CoPayOnServiceDate = m->CoPayOnServiceDate;
+        if (!m->IsChargeable(prior->Amount()))
+            continue;
+        e->TotalUsedAmount += !m->PredictiveAmount.IsZero() && m->PredictiveAmount <= m->Charge ? m->PredictiveAmount
+                                                                                                : m->Charge;
+        e->TotalUsedVisits += m->Visits;
+        e->TotalUsedUnits += m->Units;
+        e->TotalUsedDeductible += m->ClientDeductible;
+        e->AmountOnServiceDate += m->Charge;
+        e->UnitsOnServiceDate += m->Units;
+        e->CoPayOnServiceDate += m->ClientCoPay;
+    }
+}
+
+bool TKalmoraNewTreatmentDialogForm::QueryRate(const TKalmoraCharge &ACharge, int APartyID, const QString &AFeeCaption,
+                                               std::unique_ptr<TDataSet> &ARate)
+{
+    using namespace KalmoraNewTreatmentDialogLocal;
+    try {
+        ARate.reset(OpenQuery(Operation, QStringLiteral("INCIDENT_RATE"),
+                              {QStringLiteral("IncidentID"), QStringLiteral("FeePackageID"), QStringLiteral("FeeID"),
+                               QStringLiteral("Rate"), QStringLiteral("Duration"), QStringLiteral("Visits"),
+                               QStringLiteral("Quantity"), QStringLiteral("Units"), QStringLiteral("PayorID")},
+                              {ACharge.IncidentID, ACharge.FeePackageID(), ACharge.FeeID, QVariant(), ACharge.Duration,
+                               ACharge.Visits, ACharge.Quantity, CurrencyToVariant(ACharge.Units), APartyID}));
+        return true;
+    } catch (const EKalmoraException &E) {
+        QString message, kind;
+        ParseServerError(ExceptionMessage(E), message, kind);
+        if (!KalmoraCustomResources)
+            return false;
+        if (kind == QLatin1String(KalmoraErrorKind::FeeIsNotAvailable))
+            // The server's text carries one "%s": it is filled, never read as a pattern.
+            KalmoraCustomResources->ShowMessage(
+                mtWarning, QStringLiteral("New Treatment"), QStringLiteral("Invalid fee code."),
+                AFeeCaption + QStringLiteral(": ")
+                    + QString(message).replace(QStringLiteral("%s"), QStringLiteral("is disallowed for")));
+        else
+            KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("New Treatment"), QStringLiteral("System Error"),
+                                                ExceptionMessage(E));
+        return false;
+    }
+}
+
+bool TKalmoraNewTreatmentDialogForm::LoadRate(TKalmoraCharge *ACharge)
+{
+    using namespace KalmoraNewTreatmentDialogLocal;
+    const TKalmoraBillingRuleEntry *active = ACharge->ActiveRule(ACharge->ServiceDate);
+    const int party = active ? active->PartyID : -1;
+    std::unique_ptr<TDataSet> ds;
+    if (!QueryRate(*ACharge, party, QStringLiteral("Fee"), ds))
+        return false;
+    if (!ds)
+        return false;
+    ds->First();
+    if (ds->Eof())
+        return false;
+    const Currency rate = Money(ds.get(), "RATE");
+    ACharge->SetAmount(rate);
+    ACharge->Amount4 = Money(ds.get(), "RATE_4");
+    ACharge->OriginalAmount = rate;
+    ACharge->OriginalAmount4 = Money(ds.get(), "RATE_4");
+    ACharge->Units = Money(ds.get(), "RATE_UNITS");
+    ACharge->HourlyRate = Money(ds.get(), "HOURLY_RATE");
+    ACharge->ExtensionTypeID = Int(ds.get(), "EXTENSIONTYPE_ID");
+    lblSpecialPrice->hide();
+    if (FCharges.size() == 1 && YN(ds.get(), "SPECIAL") && Granted(SeeAmounts, 0x8000, -1)) {
+        lblSpecialPrice->setText(QStringLiteral("The patient has the special price %1 for the selected fee code")
+                                     .arg(rate.FormatFloat(QStringLiteral("$#,0.00"))));
+        lblSpecialPrice->show();
+    }
+    return true;
+}
+
+void TKalmoraNewTreatmentDialogForm::SetupBillingPartyColumns(int IncidentID, int LocationID)
+{
+    const bool amounts = Granted(KalmoraNewTreatmentDialogLocal::SeeAmounts, 0x8000, LocationID);
+    FTotalColumn = SetupBillingPartyGrid(*this, grdBillingParties, IncidentID, amounts);
+    btnSplitting->setVisible(amounts);
+}
+
+void TKalmoraNewTreatmentDialogForm::LoadBillingParties(int IncidentID)
+{
+    LoadBillingPartyRows(*this, grdBillingParties, IncidentID);
+}
+
+void TKalmoraNewTreatmentDialogForm::CalculateBillingPartyAmounts()
+{
+    std::vector<TKalmoraCharge *> charges;
+    for (auto &c : FCharges)
+        charges.push_back(c.get());
+    if (!CalculateBillingPartyRows(*this, grdBillingParties, FTotalColumn, charges))
+        return;
+    int duration = 0, visits = 0, quantity = 0;
+    Currency units, amount;
+    bool anyCompensation = false, note = false;
+    for (auto &c : FCharges) {
+        duration += c->Duration;
+        visits += c->Visits;
+        quantity += c->Quantity;
+        units += c->Units;
+        amount += c->Amount();
+        anyCompensation = anyCompensation || c->AllowCompensation;
+        note = note || c->ProgressNoteRequired;
+    }
+    edtDuration->SetAsValue(duration ? QString::number(duration) : QString());
+    edtVisits->SetAsValue(visits ? QString::number(visits) : QString());
+    edtQuantity->SetAsValue(quantity ? QString::number(quantity) : QString());
+    edtUnits->SetAsValue(units.IsZero() ? QString() : units.FormatFloat(QStringLiteral("0.##")));
+    edtAmount->SetAsCurrency(amount);
+    chkNoCompensation->SetChecked(!anyCompensation);
+    chkProgressNoteRequired->SetChecked(note && GlobalSettings() && GlobalSettings()->EMR());
+    TKComboBox *boxes[] = {cbxModifier1, cbxModifier2, cbxModifier3, cbxModifier4};
+    for (int i = 0; i < 4; ++i) {
+        const auto modifier = [i](const TKalmoraCharge &c) {
+            return i == 0 ? c.Modifier1 : i == 1 ? c.Modifier2 : i == 2 ? c.Modifier3 : c.Modifier4;
+        };
+        QString common = FCharges.empty() ? QString() : modifier(*FCharges.front());
+        for (auto &c : FCharges)
+            if (modifier(*c) != common)
+                common.clear();
+        boxes[i]->SetAsValue(common);
+    }
+    btnSplitting->setEnabled(!grdBillingParties->ReadOnly && grdBillingParties->RowCount() > 2);
+}
+
+bool TKalmoraNewTreatmentDialogForm::AcceptPartyAmount(int ARow, const QString &AText, QString &AReason)
+{
+    using namespace KalmoraNewTreatmentDialogLocal;
+    AReason.clear();
+    if (FCharges.size() != 1 || ARow < 0 || ARow >= grdBillingParties->RowCount())
+        return false;
+    const Currency v = ParseTypedAmount(AText);
+    TKalmoraCharge &c = *FCharges.front();
+    if (c.IncidentID <= 0 || c.FeeID <= 0)
+        return true;
+    const int party = grdBillingParties->GetRows(ARow)->Tag;
+    TKalmoraBillingRuleEntry *e = nullptr;
+    for (int i = 0; i < c.RuleCount() && !e; ++i)
+        if (c.GetBillingRuleEntry(i)->PartyID == party)
+            e = c.GetBillingRuleEntry(i);
+    if (!e)
+        return true;
+    const Currency amount = c.Amount();
+    if (e->ChargeToClientOnly) {
+        const bool refused = e->PartyID == e->ClientID ? v.IsZero() && !amount.IsZero() : !v.IsZero();
+        if (refused) {
+            AReason = QStringLiteral(" The fee must be charged to the client only.");
+            return false;
+        }
+    }
+    // A share lies between 0 and the charge, on the charge's side of 0.
+    const bool outside = amount >= Currency() ? (v > amount || v < Currency()) : (v < amount || v > Currency());
+    if (outside) {
+        if (amount >= Currency() ? v > amount : v < amount)
+            AReason = QStringLiteral("Amount can not exceed the total amount of %1").arg(amount.FormatFloat(MoneyFormat));
+        else
+            AReason = QStringLiteral("Amount can not be of the opposite sign of the total amount of %1")
+                          .arg(amount.FormatFloat(MoneyFormat));
+        return false;
+    }
+    if (v == e->Charge)
+        return true;
+    SetPartyShare(*e, c, v);
+    c.Modify(e->PartyID, c.ServiceDate, c.Amount(), c.Amount4, c.Visits, c.Units, nullptr);
+    UpdateControlStates();
+    return true;
+}
+
+// ---------------------------------------------------------------- statistics
+
+void TKalmoraNewTreatmentDialogForm::LoadStatistics(int IncidentID, int TransactionID, bool IncludeDelisted)
+{
+    using namespace KalmoraNewTreatmentDialogLocal;
+    TKGrid *g = grdStatistics;
+    g->BeginUpdate();
+    struct TEnd
+    {
+        TKGrid *Grid;
+        ~TEnd() { Grid->EndUpdate(); }
+    } end{g};
+    g->ClearRows(true);
+    std::unique_ptr<TDataSet> ds(OpenQuery(Operation, QStringLiteral("TRANSACTION_STATISTICS"),
+                                           {QStringLiteral("IncidentID"), QStringLiteral("TransactionID"),
+                                            QStringLiteral("IncludeDelisted")},
+                                           {IncidentID, TransactionID,
+                                            IncludeDelisted ? QStringLiteral("Y") : QStringLiteral("N")}));
+    if (!ds)
+        return;
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        g->AddCells({Str(ds.get(), "SELECTED"), Str(ds.get(), "DIAGNOSIS"), Str(ds.get(), "DESCRIPTION"),
+                     Str(ds.get(), "LETTER_7TH"), Str(ds.get(), "BODYPART"), Str(ds.get(), "INJURY"),
+                     Str(ds.get(), "SELECTED"), Str(ds.get(), "DELETED"), Str(ds.get(), "DELISTED")});
+        g->GetRows(g->RowCount() - 1)->Tag = Int(ds.get(), "ID");
+    }
+    if (g->RowCount() > 0)
+        g->SetCurrentRow(0);
+}
+
+void TKalmoraNewTreatmentDialogForm::btnSelectAllClick()
+{
+    for (int r = 0; r < grdStatistics->RowCount(); ++r)
+        grdStatistics->SetCells(colCheck, r, QStringLiteral("Y"));
+    UpdateControlStates();
+}
+
+void TKalmoraNewTreatmentDialogForm::btnNewIncidentStatisticsClick()
+{
+    const int incident = ComboValue(cbxIncidents);
+    if (incident <= 0) {
+        ShowValidationHint(cbxIncidents, QStringLiteral("Incident is missing."));
+        return;
+    }
+    TKalmoraNewIncidentStatisticsDialogForm dialog(this);
+    if (dialog.Execute(incident))
+        LoadStatistics(incident, -1, false);
+}
+
+void TKalmoraNewTreatmentDialogForm::ShowFeeUsageRule()
+{
+    const int fee = ComboValue(cbxFeeCodes);
+    if (fee <= 0)
+        return;
+    const QString rule = VarToStr(CallFunc(KalmoraNewTreatmentDialogLocal::Lookup, QStringLiteral("FeeUsageRules"), {fee}));
+    if (rule.trimmed().isEmpty() || !KalmoraGlobalResources)
+        return;
+    const int margin = int(8 * ScaleFactor());
+    const QRect area = edtDescription->rect().adjusted(margin, 0, -margin, 0);
+    FHintControl = edtDescription;
+    FHintText = rule;
+    KalmoraGlobalResources->ShowHint(mtInformation, edtDescription, &area, QStringLiteral("Fee Usage Rule: "),
+                                     QStringLiteral("\n") + rule);
+}
+
+// ---------------------------------------------------------------- checking
+
+bool TKalmoraNewTreatmentDialogForm::CheckRules(bool &ADiagnosis, bool &ABodyPart, bool &AInjury,
+                                                bool &AServiceLocation)
+{
+    using namespace KalmoraNewTreatmentDialogLocal;
+    for (auto &owned : FCharges) {
+        TKalmoraCharge &c = *owned;
+        const Currency amount = c.Amount();
+        const TKalmoraBillingRuleEntry *payor = nullptr;
+        Currency running;
+        for (int i = 0; i < c.RuleCount(); ++i) {
+            const TKalmoraBillingRuleEntry *e = c.GetBillingRuleEntry(i);
+            const bool chargeable = e->IsChargeable(amount);
+            // "No further charges": the parties up to this one must cover the charge.
+            if (FCharges.size() == 1 && c.AppliedAmount != amount && e->Rule().Action == QLatin1String("R1")
+                && amount != running + (chargeable ? e->Charge : Currency())) {
+                if (KalmoraCustomResources)
+                    KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("Billing Rule"),
+                                                        QStringLiteral("Warning(s) while applying billing rule!"),
+                                                        e->PartyName + QStringLiteral(": ")
+                                                            + QStringLiteral("No further charges."));
+                return false;
+            }
+            if (chargeable)
+                running += e->Charge;
+            const bool isPayor = e->PartyID != e->ClientID;
+            if (isPayor && chargeable) {
+                ADiagnosis = ADiagnosis || e->DiagnosisRequired;
+                ABodyPart = ABodyPart || e->BodyPartRequired;
+                AInjury = AInjury || e->InjuryRequired;
+                AServiceLocation = AServiceLocation || e->ServiceLocationRequired;
+            }
+            if (!isPayor || payor)
+                continue;
+            const TKalmoraRule &r = e->Rule();
+            if (r.Action == QLatin1String("R2")) {
+                payor = e;
+                continue;
+            }
+            if ((r.StartDate.isValid() && c.ServiceDate < r.StartDate) || (r.EndDate.isValid() && c.ServiceDate > r.EndDate))
+                continue;
+            if ((r.TotalAmount > Currency() && r.TotalAmount > e->TotalUsedAmount)
+                || (r.AmountPerDay > Currency() && r.AmountPerDay > e->AmountOnServiceDate)
+                || (r.Visits > 0 && r.Visits > e->TotalUsedVisits)
+                || (r.UnitPerDay > Currency() && r.UnitPerDay > e->UnitsOnServiceDate)
+                || (r.Units > Currency() && r.Units > e->TotalUsedUnits) || r.Percentage > Currency())
+                payor = e;
+        }
+        if (!payor)
+            continue;
+        std::unique_ptr<TDataSet> rate;
+        if (!QueryRate(c, payor->PartyID, QStringLiteral("Fee Code"), rate))
+            return false;
+    }
+    return true;
+}
+
+bool TKalmoraNewTreatmentDialogForm::CheckStatistics(bool ADiagnosis, bool ABodyPart, bool AInjury)
+{
+    if (!ADiagnosis && !ABodyPart && !AInjury)
+        return true;
+    TKGrid *g = grdStatistics;
+    bool diagnosis = false, bodyPart = false, injury = false;
+    for (int r = 0; r < g->RowCount(); ++r) {
+        if (g->GetCells(colCheck, r) != QLatin1String("Y"))
+            continue;
+        if (g->GetCells(colDelisted, r) == QLatin1String("Y")) {
+            g->SetCurrentRow(r);
+            g->ScrollToRow(r);
+            const QRect cell = g->GetCellRect(colDiagCode, r);
+            ShowValidationHint(g, QStringLiteral("The diagnostic code that you have selected is no longer valid."), &cell);
+            return false;
+        }
+        diagnosis = diagnosis || !g->GetCells(colDiagCode, r).trimmed().isEmpty();
+        bodyPart = bodyPart || !g->GetCells(colBodyPart, r).trimmed().isEmpty();
+        injury = injury || !g->GetCells(colInjury, r).trimmed().isEmpty();
+    }
+    const auto columnRect = [g](int ACol) {
+        const QRect header = g->GetCellRect(ACol, 0);
+        return QRect(header.left(), 0, header.width(), g->height());
+    };
+    if (ADiagnosis && !diagnosis) {
+        const QRect r = columnRect(colDiagCode);
+        ShowValidationHint(g, QStringLiteral("Diagnosis code is required."), &r);
+        return false;
+    }
+    if (ABodyPart && !bodyPart) {
+        const QRect r = columnRect(colBodyPart);
+        ShowValidationHint(g, QStringLiteral("Body part code is required."), &r);
+        return false;
+    }
+    if (AInjury && !injury) {
+        const QRect r = columnRect(colInjury);
+        ShowValidationHint(g, QStringLiteral("Injury code is required."), &r);
+        return false;
+    }
+    return true;
+}
+
+int TKalmoraNewTreatmentDialogForm::CheckTransactionAnswer()
+{
+    const int provider = ComboValue(cbxBillingProviders) > 0 ? ComboValue(cbxBillingProviders)
+                                                              : ComboValue(cbxTreatingProviders);
+    QDateTime date(edtServiceDate->AsDate(), QTime(0, 0));
+    if (!date.isValid())
+        date = QDateTime::currentDateTime();
+    return VarToInt(CallFunc(KalmoraNewTreatmentDialogLocal::Operation, QStringLiteral("CheckTransaction"),
+                             {FCharges.size() == 1 && FCharges.front()->TransactionID > 0 ? FCharges.front()->TransactionID
+                                                                                          : -1,
+                              QString::number(ComboValue(cbxIncidents)), date, ComboValue(cbxFeeCodes), provider}));
+}
+
+bool TKalmoraNewTreatmentDialogForm::ValidateCharges()
+{
+    using namespace KalmoraNewTreatmentDialogLocal;
+    FHintControl = nullptr;
+    FHintText.clear();
+    if (!cbxIncidents->ValueExists() || ComboValue(cbxIncidents) <= 0) {
+        ShowValidationHint(cbxIncidents, QStringLiteral("Incident is missing."));
+        return false;
+    }
+    if (edtServiceDate->IsEmpty() || !edtServiceDate->AsDate().isValid()) {
+        ShowValidationHint(edtServiceDate, QStringLiteral("Service date is missing."));
+        return false;
+    }
+    if (cbxFeeCodes->AsValue().isEmpty() || FCharges.empty()) {
+        ShowValidationHint(cbxFeeCodes, QStringLiteral("Fee code is missing."));
+        return false;
+    }
+    const int provider = ComboValue(cbxTreatingProviders);
+    if (provider <= 0) {
+        ShowValidationHint(cbxTreatingProviders, QStringLiteral("Provider is missing."));
+        return false;
+    }
+    const int own = LoginUser() ? LoginUser()->ProviderID() : -1;
+    if (!Granted(OtherProviders, 0x8000, -1) && provider != own) {
+        ShowValidationHint(cbxTreatingProviders,
+                           QStringLiteral("You are not allowed to create/modify services for other providers"));
+        return false;
+    }
+    if (chkProgressNoteRequired->Checked() && !Granted(OtherProvidersNotes, 0x8000, -1) && provider != own) {
+        ShowValidationHint(cbxTreatingProviders,
+                           QStringLiteral("You are not allow to create/modify daily notes for other providers."));
+        return false;
+    }
+    bool diagnosis = false, bodyPart = false, injury = false, serviceLocation = false;
+    if (!CheckRules(diagnosis, bodyPart, injury, serviceLocation))
+        return false;
+    if (serviceLocation && ComboValue(cbxLocationCodes) <= 0) {
+        ShowValidationHint(cbxLocationCodes, QStringLiteral("Service location is missing."));
+        return false;
+    }
+    if (!CheckStatistics(diagnosis, bodyPart, injury))
+        return false;
+    if (FCharges.size() == 1) {
+        const TKalmoraCharge &c = *FCharges.front();
+        if (c.SplitInfoRequired && !c.Amount().IsZero() && c.SplitInfoCount() == 0 && Granted(SeeAmounts, 0x8000, -1)) {
+            ShowValidationHint(btnSplitInfo, QStringLiteral("Fee split info is required"));
+            return false;
+        }
+        if (c.IsTimedFeeCode && edtDuration->IsEmpty()) {
+            ShowValidationHint(edtDuration, QStringLiteral("Fee duration is required"));
+            return false;
+        }
+    }
+    switch (CheckTransactionAnswer()) {
+    case -3:
+        return KalmoraCustomResources
+               && KalmoraCustomResources->ShowConfirmation(
+                   QStringLiteral("The same service has been entered already for the same day,") + QLatin1Char('\n')
+                       + QStringLiteral("Do you want to continue to process?"),
+                   true);
+    case -2:
+        return KalmoraCustomResources
+               && KalmoraCustomResources->ShowConfirmation(QStringLiteral("The service incident was discharged,")
+                                                               + QLatin1Char('\n')
+                                                               + QStringLiteral("Do you want to continue to process?"),
+                                                           true);
+    case -1:
+        if (KalmoraCustomResources)
+            KalmoraCustomResources->ShowMessage(
+                mtError, QStringLiteral("New Treatment"), QStringLiteral("Failed to create service charge."),
+                QStringLiteral("Billing provider is missing or incident billing provider or treating provider or "
+                               "managing provider is not allowed to bill the service fee (%1)")
+                    .arg(edtDescription->AsValue()));
+        return false;
+    default:
+        return true;
+    }
+}
+
+// ---------------------------------------------------------------- posting
+
+void TKalmoraNewTreatmentDialogForm::CreateTransactions()
+{
+    if (FCharges.empty())
+        return;
+    int group = -1;
+    if (FCharges.front()->FeePackageID() > 0) {
+        group = FCharges.front()->GroupIndex;
+        if (group < 1)
+            group = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+                                      {QStringLiteral("SEQ_GROUPINDEX"), 1}));
+    }
+    TStringList statistics;
+    for (int r = 0; r < grdStatistics->RowCount(); ++r)
+        if (grdStatistics->GetCells(colCheck, r) == QLatin1String("Y"))
+            statistics.Add(QString::number(grdStatistics->GetRows(r)->Tag));
+    for (auto &owned : FCharges) {
+        TKalmoraCharge *c = owned.get();
+        // A charge committed by an earlier OK is never posted twice.
+        if (IsCommitted(c))
+            continue;
+        if (FBatchID < 1)
+            FBatchID = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+                                         {QStringLiteral("SEQ_BATCH"), 1}));
+        c->GroupIndex = group;
+        c->TransactionID = 0;
+        if (!c->CCIChecking(FCurrentTransactionID, 0))
+            continue;
+        const int before = FTransactionFees->Count();
+        c->CreateTransaction(FBatchID, FCurrentTransactionID, &statistics, FTransactionFees.get());
+        QStringList &fees = FChargeFees[c];
+        fees.clear();
+        for (int i = before; i < FTransactionFees->Count(); ++i)
+            fees << FTransactionFees->Strings(i);
+    }
+}
+
+void TKalmoraNewTreatmentDialogForm::DeleteTransaction(int ATransactionID)
+{
+    if (ATransactionID > 0)
+        CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("DeleteRecord"),
+                 {QStringLiteral("TBL_TRANSACTION"), ATransactionID});
+}
+
+void TKalmoraNewTreatmentDialogForm::RollBackPostings()
+{
+    for (auto &c : FCharges) {
+        if (IsCommitted(c.get()))
+            continue;
+        if (c->TransactionID > 0) {
+            try {
+                DeleteTransaction(c->TransactionID);
+            } catch (const std::exception &E) {
+                if (KalmoraCustomResources)
+                    KalmoraCustomResources->RaiseException(E);
+            }
+        }
+        c->TransactionID = 0;
+    }
+    // Only the fee lines of committed services remain to be offered.
+    FTransactionFees->Clear();
+    for (const QString &f : std::as_const(FCommittedFees))
+        FTransactionFees->Add(f);
+}
+
+void TKalmoraNewTreatmentDialogForm::btnOKClick()
+{
+    if (KalmoraGlobalResources)
+        KalmoraGlobalResources->HideMessage();
+    try {
+        if (!ValidateCharges())
+            return;
+        CreateTransactions();
+    } catch (const std::exception &E) {
+        // A posting cut short leaves nothing of the entry behind.
+        RollBackPostings();
+        if (KalmoraCustomResources && !dynamic_cast<const EAbort *>(&E))
+            KalmoraCustomResources->RaiseException(E);
+        return;
+    }
+    if (FCharges.size() == 1 && !IsCommitted(FCharges.front().get()) && FCharges.front()->TransactionID < 1) {
+        if (FCharges.front()->TransactionID < 0 && KalmoraCustomResources)
+            KalmoraCustomResources->ShowMessage(
+                mtError, QStringLiteral("New Treatment"), QStringLiteral("Failed to create service charge."),
+                QStringLiteral("Billing provider is missing or incident billing provider or treating provider or "
+                               "managing provider is not allowed to bill the service fee (%1)")
+                    .arg(edtDescription->AsValue()));
+        FCharges.front()->TransactionID = 0;
+        return;
+    }
+    // A package is charged whole or not at all: one charge that did not post
+    // takes the others' postings back.
+    bool failed = false;
+    for (auto &c : FCharges)
+        failed = failed || (!IsCommitted(c.get()) && c->TransactionID < 1);
+    if (failed) {
+        RollBackPostings();
+        if (KalmoraCustomResources)
+            KalmoraCustomResources->ShowMessage(mtError, QStringLiteral("New Treatment"),
+                                                QStringLiteral("Failed to create service charge."),
+                                                QStringLiteral("Not every service of %1 could be posted; none was "
+                                                               "charged. Correct the entry and press OK again.")
+                                                    .arg(edtDescription->AsValue()));
+        return;
+    }
+    const int force = GlobalSettings() && GlobalSettings()->PQRSFLREntryProtection() == QLatin1String("N")
+                          ? 0
+                          : ComboValue(cbxForcePQRSFuncEntry);
+    for (auto &owned : FCharges) {
+        TKalmoraCharge *c = owned.get();
+        if (IsCommitted(c) || c->TransactionID <= 0)
+            continue;
+        try {
+            CallFunc(KalmoraNewTreatmentDialogLocal::Operation, QStringLiteral("CommitTransaction"),
+                     {c->TransactionID, QStringLiteral("Y"), force});
+        } catch (const std::exception &E) {
+            try {
+                DeleteTransaction(c->TransactionID);
+            } catch (const std::exception &) {
+            }
+            c->TransactionID = 0;
+            RollBackPostings();
+            if (KalmoraCustomResources && !dynamic_cast<const EAbort *>(&E))
+                KalmoraCustomResources->RaiseException(E);
+            return;
+        }
+        FCommitted.insert(c);
+        for (const QString &f : FChargeFees.value(c))
+            if (!FCommittedFees.contains(f))
+                FCommittedFees << f;
+    }
+    SetModalResult(mrOk);
+}
+
+void TKalmoraNewTreatmentDialogForm::btnCancelClick()
+{
+    if (KalmoraGlobalResources)
+        KalmoraGlobalResources->HideMessage();
+    SetModalResult(mrCancel);
+}
+
+// ---------------------------------------------------------------- provider splits
+
+void TKalmoraNewTreatmentDialogForm::btnSplitInfoClick()
+{
+    if (FCharges.size() != 1 || FCharges.front()->Amount().IsZero())
+        return;
+    TKalmoraCharge &c = *FCharges.front();
+    std::unique_ptr<TDataSet> table(CreateTable(KalmoraNewTreatmentDialogLocal::Operation, QStringLiteral("SERVICE_SPLITINFO")));
+    if (!table)
+        return;
+    if (!table->Active())
+        table->Open();
+    const auto add = [&table](int AProvider, Currency AAmount, Currency AAmount4) {
+        table->Append();
+        table->FieldByName(QStringLiteral("PROVIDER_ID"))->SetAsInteger(AProvider);
+        table->FieldByName(QStringLiteral("AMOUNT"))->SetAsCurrency(AAmount);
+        table->FieldByName(QStringLiteral("AMOUNT_4"))->SetAsCurrency(AAmount4);
+        table->FieldByName(QStringLiteral("DELETED"))->SetAsString(QStringLiteral("N"));
+        table->Post();
+    };
+    if (c.SplitInfoCount() > 0)
+        for (int i = 0; i < c.SplitInfoCount(); ++i)
+            add(c.GetSplitInfo(i)->ProviderID, c.GetSplitInfo(i)->Amount, c.GetSplitInfo(i)->Amount4);
+    else if (c.TreatingProviderID() > 0)
+        add(c.TreatingProviderID(), c.Amount(), c.Amount4);
+    TKalmoraSplitInfoDialogForm dialog(this);
+    if (!dialog.Execute(c.Amount(), table.get()))
+        return;
+    ApplySplitInfoRows(c, table.get());
+}
+
+void TKalmoraNewTreatmentDialogForm::btnSplittingClick()
+{
+    if (FCharges.size() != 1)
+        return;
+    TKalmoraNewTreatmentSplittingDialogForm dialog(this);
+    if (dialog.Execute(lblTitle->text(), FCharges.front().get())) {
+        const bool updating = FUpdating;
+        FUpdating = true;
+        TFinally back{[this, updating] { FUpdating = updating; }};
+        CalculateBillingPartyAmounts();
+    }
+}

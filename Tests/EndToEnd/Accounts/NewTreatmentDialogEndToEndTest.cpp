@@ -1,0 +1,565 @@
+// The new-service dialog against the development server's demo practice:
+// pre-filling from the incident, the required marks, the party grid under
+// Paul Anderson's 80 % rule with the office tax, typed party amounts, a
+// package posted in one batch and group, the checks on OK in their order, a
+// posting that fails half-way and is taken back, and the whole road from the
+// client record's "New Treatment".
+#include "Accounts/KalmoraAccountsDialogRunners.h"
+#include "Accounts/KalmoraBillingPartyGrid.h"
+#include "Accounts/KalmoraNewTreatmentDialog.h"
+#include "Accounts/KalmoraNewTreatmentSplittingDialog.h"
+#include "Calendar/OrbelCalendars.h"
+#include "DB.h"
+#include "Editors/OrbelEdits.h"
+#include "Grid/OrbelColumns.h"
+#include "Grid/OrbelGrid.h"
+#include "KalmoraBillingRules.h"
+#include "KalmoraClasses.Charges.h"
+#include "KalmoraGlobals.Errors.h"
+#include "KalmoraResources.h"
+#include "KalmoraServer.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Records/KalmoraClientDetailModule.h"
+#include "StringList.h"
+#include "Variants.h"
+
+#include "ClientEndToEnd.h"
+#include "ModalSteps.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace NewTreatmentDialogEndToEndLocal {
+
+// Runs the user's steps in place of the modal loop.
+class TStepDialog : public TKalmoraNewTreatmentDialogForm
+{
+public:
+    using TKalmoraNewTreatmentDialogForm::TKalmoraNewTreatmentDialogForm;
+    std::function<void(TStepDialog &)> Steps;
+    TModalResult ShowModal() override
+    {
+        if (Steps)
+            Steps(*this);
+        return ModalResult() == mrOk ? mrOk : mrCancel;
+    }
+    using TKalmoraNewTreatmentDialogForm::ApplyCharges;
+};
+
+// The server's answers, with one function made to fail on its n-th call.
+class TFailingResources : public TEndToEndResources
+{
+public:
+    QString FailFunc;
+    int FailAt = 0;
+    int Calls = 0;
+    using TEndToEndResources::CallFunc;
+    QVariant CallFunc(const QString &AServiceName, const QString &AFunc, const QVariantList &Args) override
+    {
+        if (AFunc == FailFunc && ++Calls == FailAt)
+            throw EKalmoraException(QStringLiteral("The line could not be written."));
+        return TEndToEndResources::CallFunc(AServiceName, AFunc, Args);
+    }
+};
+
+class NewTreatmentEndToEnd : public TClientEndToEnd
+{
+protected:
+    using TStepDialog = NewTreatmentDialogEndToEndLocal::TStepDialog;
+    static constexpr int Paul = 101, BackPain = 301, Insurer = 251;
+    static inline const QDate ServiceDay{2026, 6, 15};
+    TFailingResources *Failing = nullptr;
+
+    void SetUp() override
+    {
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        InstallKalmoraServiceRegistry();
+        auto res = std::make_unique<TFailingResources>();
+        Failing = res.get();
+        Res = std::move(res);
+        ASSERT_EQ(Res->Start(2, QStringLiteral("Test"), QStringLiteral("127.0.0.1"), Server.Port()), 1);
+        ASSERT_GT(Res->SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1), 0);
+        Manager = std::make_unique<TKModuleManager>();
+        Manager->OnModuleCallFunc = [this](TKModuleManager *, TKCustomModule *, const QString &AService,
+                                           const QString &AFunc, const QVariantList &Args, QVariant &Result) {
+            if (!AService.isEmpty())
+                Result = Res->CallFunc(AService, AFunc, Args);
+        };
+    }
+
+    int Fee(const char *ACode)
+    {
+        return Server.Scalar(QStringLiteral("SELECT ID FROM FEE WHERE CODE = ?"), {QString::fromLatin1(ACode)}).toInt();
+    }
+
+    // Opens the entry for Paul's back pain on the service day with a fee item.
+    static void Enter(TStepDialog &D, int AFeeID)
+    {
+        D.edtServiceDate->SetAsDate(ServiceDay);
+        D.edtServiceDate->ChangeValue(D.edtServiceDate->AsValue());
+        D.cbxFeeCodes->ChangeValue(QString::number(AFeeID));
+    }
+
+    // Runs Add for Paul's back pain; the steps run while it shows.
+    int RunAdd(const std::function<void(TStepDialog &)> &ASteps, int AIncidentID = BackPain)
+    {
+        TStepDialog dialog;
+        dialog.Steps = ASteps;
+        QDate date;
+        QString fees;
+        int batch = 0, provider = 0, force = 7;
+        return dialog.Add(-1, -1, Paul, AIncidentID, date, fees, batch, provider, force);
+    }
+
+    static int PartyRow(const TKalmoraNewTreatmentDialogForm &D, int AParty)
+    {
+        for (int r = 0; r < D.grdBillingParties->RowCount(); ++r)
+            if (D.grdBillingParties->GetRows(r)->Tag == AParty)
+                return r;
+        return -1;
+    }
+
+    static Currency Cell(const TKalmoraNewTreatmentDialogForm &D, int ACol, int ARow)
+    {
+        return ParseTypedAmount(D.grdBillingParties->GetCells(ACol, ARow));
+    }
+
+    static QStringList Headers(TKGrid *AGrid)
+    {
+        QStringList h;
+        for (int i = 0; i < AGrid->Columns()->Count(); ++i)
+            h << AGrid->Columns()->GetItem(i)->Header()->Caption();
+        return h;
+    }
+
+    int Postings(const QString &AWhere = QStringLiteral("1"))
+    {
+        return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE INCIDENT_ID = ? AND BATCH_ID > 0 AND %1")
+                                 .arg(AWhere),
+                             {BackPain})
+            .toInt();
+    }
+};
+
+} // namespace NewTreatmentDialogEndToEndLocal
+
+using NewTreatmentEndToEnd = NewTreatmentDialogEndToEndLocal::NewTreatmentEndToEnd;
+
+TEST_F(NewTreatmentEndToEnd, AddWithOnlyAClientPrefillsTheIncidentAndHidesTheForcedEntry)
+{
+    Res->GlobalSettings()->SetPQRSFLREntryProtection(QStringLiteral("N"));
+    TStepDialog dialog;
+    bool checked = false;
+    dialog.Steps = [&checked](TStepDialog &D) {
+        EXPECT_EQ(D.cbxIncidents->AsValue(), QString::number(BackPain)) << "the client's newest open incident";
+        EXPECT_EQ(D.lblTitle->text(), QStringLiteral("New Treatments for Anderson, Paul"));
+        EXPECT_TRUE(D.cbxForcePQRSFuncEntry->isHidden());
+        EXPECT_EQ(D.ClientID(), Paul);
+        EXPECT_EQ(D.cbxTreatingProviders->AsValue(), QStringLiteral("221")) << "the incident's provider";
+        checked = true;
+        D.btnCancel->click();
+    };
+    QDate date(2020, 1, 1);
+    QString fees = QStringLiteral("x");
+    int batch = 5, provider = 9, force = 7;
+    EXPECT_EQ(dialog.Add(-1, -1, Paul, -1, date, fees, batch, provider, force), -1);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(force, 0);
+    EXPECT_EQ(batch, -1);
+    EXPECT_TRUE(fees.isEmpty());
+    EXPECT_EQ(date, QDate(2020, 1, 1)) << "unchanged on cancel";
+    EXPECT_EQ(provider, 9);
+}
+
+TEST_F(NewTreatmentEndToEnd, RequiredMarksFollowTheCountTypeAndATimedFeeNeedsItsDuration)
+{
+    Server.Exec(QStringLiteral("UPDATE FEE SET UNIT_DURATION = 20 WHERE CODE = 'GRP-VISIT'"));
+    Server.Exec(QStringLiteral("UPDATE FEE SET EXTENSIONTYPE_ID = 10, UNIT_DURATION = 20 WHERE CODE = 'GRP-VISIT'"));
+    const int quantity = Fee("E0730"), units = Fee("97112"), unitsTimed = Fee("GRP-VISIT"), timed = Fee("97035");
+    RunAdd([&](TStepDialog &D) {
+        Enter(D, quantity);
+        EXPECT_FALSE(D.lblQuantityRequired->isHidden());
+        EXPECT_TRUE(D.lblUnitsRequired->isHidden());
+        D.cbxFeeCodes->ChangeValue(QString::number(units));
+        EXPECT_FALSE(D.lblUnitsRequired->isHidden()) << "type 10 without a unit duration";
+        EXPECT_TRUE(D.lblDurationRequired->isHidden());
+        D.cbxFeeCodes->ChangeValue(QString::number(unitsTimed));
+        EXPECT_TRUE(D.lblUnitsRequired->isHidden());
+        EXPECT_FALSE(D.lblDurationRequired->isHidden()) << "type 10 with a unit duration of 20";
+        D.cbxFeeCodes->ChangeValue(QString::number(timed));
+        // F4 tells the fee's usage rule over the description.
+        ASSERT_TRUE(D.actFeeUsageRule->isEnabled());
+        D.actFeeUsageRule->trigger();
+        EXPECT_EQ(D.HintText(), QStringLiteral("Bill one unit per 15 minutes of direct contact."));
+        EXPECT_EQ(D.HintControl(), D.edtDescription);
+        D.edtDuration->SetAsValue(QString());
+        D.btnOK->click();
+        EXPECT_EQ(D.HintText(), QStringLiteral("Fee duration is required"));
+        EXPECT_EQ(D.HintControl(), D.edtDuration);
+        EXPECT_NE(D.ModalResult(), mrOk);
+    });
+    EXPECT_EQ(Postings(), 0);
+    Res->Shown.clear();
+}
+
+TEST_F(NewTreatmentEndToEnd, PartyGridSplitsEightyPercentWithTheOfficeTaxToTheCent)
+{
+    const int brace = Fee("BRACE-RENT");
+    RunAdd([&](TStepDialog &D) {
+        Enter(D, brace);
+        ASSERT_EQ(D.ChargeCount(), 1);
+        EXPECT_EQ(D.Charge(0)->Amount(), Currency::Parse(QStringLiteral("97.35")));
+        EXPECT_EQ(Headers(D.grdBillingParties),
+                  (QStringList{QStringLiteral("Charged to"), QStringLiteral("Amount"), QStringLiteral("GST"),
+                               QStringLiteral("Total"), QStringLiteral("Visits"), QStringLiteral("Units")}));
+        const int payor = PartyRow(D, Insurer), client = PartyRow(D, Paul);
+        ASSERT_GE(payor, 0);
+        ASSERT_GE(client, 0);
+        EXPECT_EQ(Cell(D, 1, payor), Currency::Parse(QStringLiteral("77.88")));
+        EXPECT_EQ(Cell(D, 1, client), Currency::Parse(QStringLiteral("19.47")));
+        EXPECT_EQ(Cell(D, 1, payor) + Cell(D, 1, client), D.Charge(0)->Amount());
+        EXPECT_EQ(Cell(D, 2, payor), Currency::Parse(QStringLiteral("3.89")));
+        EXPECT_EQ(Cell(D, 3, payor), Currency::Parse(QStringLiteral("81.77")));
+        EXPECT_EQ(Cell(D, 3, client), Currency::Parse(QStringLiteral("20.44")));
+        EXPECT_EQ(D.TotalColumn(), 3);
+    });
+    // A tax-exempt party pays no tax; an office without taxes has no tax column.
+    Server.Exec(QStringLiteral("UPDATE BILLING_RULE SET TAX_EXEMPT = 'Y' WHERE INCIDENT_ID = ? AND PARTY_ID = ?"),
+                {BackPain, Insurer});
+    RunAdd([&](TStepDialog &D) {
+        Enter(D, brace);
+        const int payor = PartyRow(D, Insurer);
+        EXPECT_EQ(Cell(D, 3, payor), Cell(D, 1, payor));
+    });
+    Server.Exec(QStringLiteral("DELETE FROM LOCATION_TAX"));
+    RunAdd([&](TStepDialog &D) {
+        Enter(D, brace);
+        EXPECT_EQ(Headers(D.grdBillingParties),
+                  (QStringList{QStringLiteral("Charged to"), QStringLiteral("Amount"), QStringLiteral("Total"),
+                               QStringLiteral("Visits"), QStringLiteral("Units")}));
+    });
+    Res->Shown.clear();
+}
+
+TEST_F(NewTreatmentEndToEnd, TypedPartyAmountsStayBetweenZeroAndTheCharge)
+{
+    Server.Exec(QStringLiteral("INSERT INTO FEE (CODE, DESCRIPTION, RATE, EXTENSIONTYPE_ID, IS_PACKAGE, COUNTRY_ID, "
+                               "LOCATION_ID, DELETED) VALUES ('T40', 'Forty dollar visit', 40, 6, 'N', 2, 0, 'N')"));
+    const int fee = Fee("T40");
+    RunAdd([&](TStepDialog &D) {
+        Enter(D, fee);
+        ASSERT_EQ(D.Charge(0)->Amount(), Currency(40));
+        const int payor = PartyRow(D, Insurer), client = PartyRow(D, Paul);
+        QString reason;
+        EXPECT_FALSE(D.AcceptPartyAmount(payor, QStringLiteral("50"), reason));
+        EXPECT_EQ(reason, QStringLiteral("Amount can not exceed the total amount of $40.00"));
+        EXPECT_EQ(Cell(D, 1, payor), Currency(32)) << "the old value stays";
+        EXPECT_FALSE(D.AcceptPartyAmount(payor, QStringLiteral("-10"), reason)) << "the opposite sign";
+        EXPECT_TRUE(D.AcceptPartyAmount(client, QStringLiteral("40"), reason));
+        const TKalmoraCharge &c = *D.Charge(0);
+        const TKalmoraBillingRuleEntry *e = nullptr;
+        for (int i = 0; i < c.RuleCount(); ++i)
+            if (c.GetBillingRuleEntry(i)->PartyID == Paul)
+                e = c.GetBillingRuleEntry(i);
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->Charge, Currency(40));
+        EXPECT_EQ(e->Visits, c.Visits);
+        EXPECT_EQ(e->Units, c.Units);
+        EXPECT_TRUE(e->ClientDeductible.IsZero());
+        EXPECT_TRUE(e->ClientCoPay.IsZero());
+    });
+    Server.Exec(QStringLiteral("UPDATE BILLING_RULE SET CHARGE_TO_CLIENT_ONLY = 'Y' WHERE INCIDENT_ID = ?"), {BackPain});
+    RunAdd([&](TStepDialog &D) {
+        Enter(D, fee);
+        const int payor = PartyRow(D, Insurer), client = PartyRow(D, Paul);
+        QString reason;
+        EXPECT_FALSE(D.AcceptPartyAmount(payor, QStringLiteral("5"), reason));
+        EXPECT_EQ(reason, QStringLiteral(" The fee must be charged to the client only."));
+        EXPECT_TRUE(D.AcceptPartyAmount(payor, QStringLiteral("0"), reason));
+        EXPECT_FALSE(D.AcceptPartyAmount(client, QStringLiteral("0"), reason));
+        EXPECT_EQ(reason, QStringLiteral(" The fee must be charged to the client only."));
+    });
+    Res->Shown.clear();
+}
+
+TEST_F(NewTreatmentEndToEnd, APackageCarriesUsageOverAndPostsInOneBatchAndGroup)
+{
+    const int package = Fee("PKG-NM");
+    int incident = RunAdd([&](TStepDialog &D) {
+        Enter(D, package);
+        ASSERT_EQ(D.ChargeCount(), 2);
+        EXPECT_FALSE(D.edtDuration->isEnabled()) << "counts belong to the single charges";
+        const auto payorOf = [](const TKalmoraCharge *c) {
+            for (int i = 0; i < c->RuleCount(); ++i)
+                if (c->GetBillingRuleEntry(i)->PartyID == Insurer)
+                    return c->GetBillingRuleEntry(i);
+            return static_cast<TKalmoraBillingRuleEntry *>(nullptr);
+        };
+        const TKalmoraBillingRuleEntry *first = payorOf(D.Charge(0)), *second = payorOf(D.Charge(1));
+        ASSERT_TRUE(first && second);
+        EXPECT_GT(first->Charge, Currency());
+        EXPECT_EQ(second->TotalUsedAmount, first->TotalUsedAmount + first->Charge);
+        EXPECT_EQ(second->TotalUsedVisits, first->TotalUsedVisits + first->Visits);
+        EXPECT_EQ(second->TotalUsedUnits, first->TotalUsedUnits + first->Units);
+        D.btnSelectAll->click();
+        D.btnOK->click();
+        EXPECT_EQ(D.HintText(), QString());
+        EXPECT_EQ(D.ModalResult(), mrOk);
+    });
+    EXPECT_EQ(incident, BackPain);
+    EXPECT_EQ(Postings(QStringLiteral("BATCH_COMMITTED = 'Y'")), 2);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(DISTINCT BATCH_ID) || ':' || COUNT(DISTINCT GROUP_INDEX) || ':' "
+                                           "|| MIN(GROUP_INDEX > 0) FROM SERVICE_TRANSACTION WHERE BATCH_ID > 0"))
+                  .toString(),
+              QStringLiteral("1:1:1"));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(F.CODE, ',') FROM (SELECT FEE_ID FROM SERVICE_TRANSACTION "
+                                           "WHERE BATCH_ID > 0 ORDER BY ID) T JOIN FEE F ON F.ID = T.FEE_ID"))
+                  .toString(),
+              QStringLiteral("97035,97112")) << "posted in list order";
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT VALUE FROM SEQUENCES WHERE NAME = 'SEQ_BATCH'")).toInt(),
+              Server.Scalar(QStringLiteral("SELECT MAX(BATCH_ID) FROM SERVICE_TRANSACTION")).toInt());
+    Res->Shown.clear();
+}
+
+TEST_F(NewTreatmentEndToEnd, OKStopsAtTheFirstFailingCheck)
+{
+    // Another performing provider without the right to enter services of others.
+    const int clerk = Server.AddUser(QStringLiteral("clerk"), QStringLiteral("clerk-pass-1"), QStringLiteral("Clerk"), 1);
+    for (int right : {21800, 21900, 20010, 10000})
+        Server.SetPrivilege(clerk, 1, right, 0x8000 | 7);
+    Res->SignOut();
+    ASSERT_GT(Res->SignIn(QStringLiteral("clerk"), QStringLiteral("clerk-pass-1"), 1), 0);
+    const int brace = Fee("BRACE-RENT");
+    RunAdd([&](TStepDialog &D) {
+        Enter(D, brace);
+        D.btnSelectAll->click();
+        D.btnOK->click();
+        EXPECT_EQ(D.HintText(), QStringLiteral("You are not allowed to create/modify services for other providers"));
+        EXPECT_EQ(D.HintControl(), D.cbxTreatingProviders);
+    });
+    Res->SignOut();
+    ASSERT_GT(Res->SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1), 0);
+
+    // A discharged incident asks first; Cancel posts nothing.
+    Server.Exec(QStringLiteral("UPDATE INCIDENT SET DISCHARGE_DATE = '2026-03-01' WHERE ID = ?"), {BackPain});
+    QString asked;
+    Res->TaskDialogRunner = [&asked](TKTaskDialog &d) {
+        asked = d.Content().trimmed();
+        return int(mrCancel);
+    };
+    RunAdd([&](TStepDialog &D) {
+        Enter(D, brace);
+        D.btnSelectAll->click();
+        D.btnOK->click();
+        EXPECT_NE(D.ModalResult(), mrOk);
+        EXPECT_EQ(D.HintText(), QString());
+    });
+    EXPECT_EQ(asked, QStringLiteral("The service incident was discharged,\nDo you want to continue to process?"));
+    EXPECT_EQ(Postings(), 0);
+}
+
+TEST_F(NewTreatmentEndToEnd, AFailedFeeLineTakesTheWholeEntryBackAndASecondOKPostsOnce)
+{
+    const int package = Fee("PKG-NM");
+    // The first charge writes two lines (insurer and client); the third
+    // call is the second charge's first line.
+    Failing->FailFunc = QStringLiteral("CreateTransactionFee");
+    Failing->FailAt = 3;
+    QStringList seen;
+    int incident = RunAdd([&](TStepDialog &D) {
+        Enter(D, package);
+        D.btnSelectAll->click();
+        D.btnOK->click();
+        EXPECT_NE(D.ModalResult(), mrOk) << "the dialog stays open";
+        EXPECT_EQ(Postings(), 0) << "no posting of the entry remains";
+        seen = Res->Shown;
+        Res->Shown.clear();
+        Failing->FailFunc.clear();
+        D.btnOK->click();
+        EXPECT_EQ(D.ModalResult(), mrOk);
+    });
+    EXPECT_FALSE(seen.isEmpty()) << "the user is told";
+    EXPECT_EQ(incident, BackPain);
+    EXPECT_EQ(Postings(), 2);
+    EXPECT_EQ(Postings(QStringLiteral("BATCH_COMMITTED = 'Y'")), 2);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM TRANSACTION_FEE WHERE TRANSACTION_ID NOT IN (SELECT ID "
+                                           "FROM SERVICE_TRANSACTION)"))
+                  .toInt(),
+              0);
+    Res->Shown.clear();
+}
+
+TEST_F(NewTreatmentEndToEnd, NewTreatmentFromTheClientRecordPostsAPackageThatShowsNextTime)
+{
+    RegisterAccountsDialogRunners();
+    const int package = Fee("PKG-NM");
+    Manager->ShowModule(QStringLiteral("M_0_1"), {QStringLiteral("ClientID"), QStringLiteral("LocationID")}, {Paul, 1});
+    auto *record = qobject_cast<TKalmoraClientDetailModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(record);
+    record->actNewTreatment->Update();
+    ASSERT_TRUE(record->actNewTreatment->Enabled());
+    bool posted = false;
+    WhenShown<TKalmoraNewTreatmentDialogForm>([&](TKalmoraNewTreatmentDialogForm *D) {
+        EXPECT_EQ(D->cbxIncidents->AsValue(), QString::number(BackPain));
+        D->edtServiceDate->SetAsDate(ServiceDay);
+        D->edtServiceDate->ChangeValue(D->edtServiceDate->AsValue());
+        D->cbxFeeCodes->ChangeValue(QString::number(package));
+        D->btnSelectAll->click();
+        SaveShot(D, "37-new-treatment-dialog", QSize(1060, 720));
+        D->btnOK->click();
+        posted = D->ModalResult() == mrOk;
+        if (!posted)
+            D->SetModalResult(mrCancel);
+    });
+    record->actNewTreatment->Execute();
+    EXPECT_TRUE(posted);
+    Res->Shown.clear();
+    WhenShown<TKalmoraNewTreatmentDialogForm>([&](TKalmoraNewTreatmentDialogForm *D) {
+        EXPECT_EQ(D->grdCurrentTransactions->RowCount(), 2);
+        // Minutes and units do not add up: no count total.
+        EXPECT_EQ(D->grdCurrentTransactions->Columns()->GetItem(1)->Footer()->Caption(), QString());
+        EXPECT_EQ(D->grdCurrentTransactions->GetCells(2, 0), QStringLiteral("1 unit(s)"));
+        EXPECT_EQ(D->grdCurrentTransactions->GetCells(3, 0), QStringLiteral("97112"));
+        EXPECT_EQ(D->cbxFeeCodes->AsValue(), QString::number(package)) << "the last services were the package";
+        D->btnCancel->click();
+    });
+    record->actNewTreatment->Execute();
+    Res->Shown.clear();
+}
+
+TEST_F(NewTreatmentEndToEnd, AManualSplitMustAddUpAndCancelKeepsTheShares)
+{
+    Server.Exec(QStringLiteral("INSERT INTO FEE (CODE, DESCRIPTION, RATE, EXTENSIONTYPE_ID, IS_PACKAGE, COUNTRY_ID, "
+                               "LOCATION_ID, DELETED) VALUES ('T250', 'Assessment', 250, 6, 'N', 2, 0, 'N')"));
+    const int fee = Fee("T250");
+    RunAdd([&](TStepDialog &D) {
+        Enter(D, fee);
+        const int payor = PartyRow(D, Insurer), client = PartyRow(D, Paul);
+        ASSERT_EQ(Cell(D, 1, payor), Currency(200));
+        QString hint;
+        WhenShown<TKalmoraNewTreatmentSplittingDialogForm>([&](TKalmoraNewTreatmentSplittingDialogForm *S) {
+            EXPECT_TRUE(S->AcceptPartyAmount(payor, QStringLiteral("150")));
+            EXPECT_TRUE(S->AcceptPartyAmount(client, QStringLiteral("50")));
+            S->btnOK->click();
+            hint = S->HintText();
+            S->btnCancel->click();
+        });
+        // Two parties only: the button stays off, the split is opened directly.
+        D.btnSplittingClick();
+        EXPECT_EQ(hint, QStringLiteral("The total amount should be equal to $250.00"));
+        EXPECT_EQ(Cell(D, 1, payor), Currency(200)) << "Cancel leaves the shares";
+        EXPECT_EQ(Cell(D, 1, client), Currency(50));
+    });
+    Res->Shown.clear();
+}
+
+TEST_F(NewTreatmentEndToEnd, WithoutTheRightToSeeAmountsTheMoneyColumnsAreHidden)
+{
+    const int clerk = Server.AddUser(QStringLiteral("front"), QStringLiteral("front-pass-1"), QStringLiteral("Front"), 1);
+    Server.SetPrivilege(clerk, 1, 20010, 0x8000 | 7);
+    Res->SignOut();
+    ASSERT_GT(Res->SignIn(QStringLiteral("front"), QStringLiteral("front-pass-1"), 1), 0);
+    RunAdd([&](TStepDialog &D) {
+        Enter(D, Fee("BRACE-RENT"));
+        TKColumns *cols = D.grdBillingParties->Columns();
+        ASSERT_EQ(cols->Count(), 6);
+        for (int i : {1, 2, 3})
+            EXPECT_FALSE(cols->GetItem(i)->Visible()) << cols->GetItem(i)->Header()->Caption().toStdString();
+        EXPECT_TRUE(cols->GetItem(0)->Visible());
+        EXPECT_TRUE(D.btnSplitting->isHidden());
+        EXPECT_TRUE(D.edtAmount->isHidden());
+        bool accept = true;
+        D.grdBillingParties->OnBeforeEdit(D.grdBillingParties, 1, 0, accept);
+        EXPECT_FALSE(accept) << "no party amount is typed";
+    });
+    Res->Shown.clear();
+}
+
+TEST_F(NewTreatmentEndToEnd, AdjustShowsTheServiceLockedAndPostsItInTheBooksBatch)
+{
+    const int brace = Fee("BRACE-RENT");
+    TStringList statistics;
+    statistics.Add(QStringLiteral("601"));
+    TStepDialog dialog;
+    dialog.Steps = [this](TStepDialog &D) {
+        EXPECT_FALSE(D.cbxFeeCodes->isEnabled());
+        EXPECT_FALSE(D.edtServiceDate->isEnabled());
+        EXPECT_EQ(D.lblTitle->text(), QStringLiteral("New Treatments for Anderson, Paul"));
+        EXPECT_EQ(D.grdStatistics->GetCells(TKalmoraNewTreatmentDialogForm::colCheck, 0), QStringLiteral("Y"));
+        EXPECT_EQ(D.grdStatistics->GetCells(TKalmoraNewTreatmentDialogForm::colCheck, 1), QStringLiteral("N"));
+        // A later change refreshes the states: the single charge's counts open again.
+        D.cbxModifier1->ChangeValue(QString());
+        EXPECT_TRUE(D.edtVisits->isEnabled());
+        D.btnOK->click();
+        EXPECT_EQ(D.HintText(), QString());
+        EXPECT_EQ(Res->Shown.join(QLatin1Char('\n')).toStdString(), "");
+    };
+    EXPECT_TRUE(dialog.Adjust(4711, ServiceDay, BackPain, 1, Paul, brace, -1, 0, 0, 221, 0, 0, 0,
+                              QStringLiteral("Anderson, Paul"), QStringLiteral("Knee brace rental (monthly)"),
+                              QStringLiteral("N"), 0, 1, 1, Currency(1), QString(), QString(), QString(), QString(),
+                              false, false, &statistics));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE BATCH_ID = 4711")).toInt(), 1);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT BATCH_COMMITTED FROM SERVICE_TRANSACTION WHERE BATCH_ID = 4711")).toString(),
+              QStringLiteral("Y"));
+    EXPECT_EQ(VarToCurrency(Server.Scalar(QStringLiteral("SELECT AMOUNT FROM SERVICE_TRANSACTION WHERE BATCH_ID = 4711"))),
+              Currency::Parse(QStringLiteral("97.35")));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(STATISTIC_ID) FROM TRANSACTION_STATISTIC WHERE "
+                                           "TRANSACTION_ID IN (SELECT ID FROM SERVICE_TRANSACTION WHERE BATCH_ID = 4711)"))
+                  .toString(),
+              QStringLiteral("601"));
+    Res->Shown.clear();
+}
+
+TEST_F(NewTreatmentEndToEnd, AfterAFailedCommitASecondOKPostsOnlyWhatWasNotCommitted)
+{
+    const int package = Fee("PKG-NM");
+    Failing->FailFunc = QStringLiteral("CommitTransaction");
+    Failing->FailAt = 2;
+    QStringList seen;
+    RunAdd([&](TStepDialog &D) {
+        Enter(D, package);
+        D.btnSelectAll->click();
+        D.btnOK->click();
+        EXPECT_NE(D.ModalResult(), mrOk);
+        EXPECT_EQ(Postings(), 1) << "the first charge stays committed, the second is taken back";
+        EXPECT_EQ(Postings(QStringLiteral("BATCH_COMMITTED = 'Y'")), 1);
+        seen = Res->Shown;
+        Res->Shown.clear();
+        Failing->FailFunc.clear();
+        D.btnOK->click();
+        EXPECT_EQ(D.ModalResult(), mrOk);
+    });
+    EXPECT_FALSE(seen.isEmpty()) << "the failed commit is reported";
+    EXPECT_EQ(Postings(), 2) << "never one twice";
+    EXPECT_EQ(Postings(QStringLiteral("BATCH_COMMITTED = 'Y'")), 2);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(DISTINCT FEE_ID) FROM SERVICE_TRANSACTION WHERE BATCH_ID > 0"))
+                  .toInt(),
+              2);
+    Res->Shown.clear();
+}
+
+TEST_F(NewTreatmentEndToEnd, AFeeThePayorDoesNotAllowIsRefusedBeforeAnythingIsPosted)
+{
+    const int brace = Fee("BRACE-RENT");
+    Server.Exec(QStringLiteral("INSERT INTO PAYOR_RATE (FEE_ID, PAYOR_ID, RATE, EXTENSIONTYPE_ID, FEE_ALLOWED, DELETED) "
+                               "VALUES (?, ?, 97.35, 6, 'N', 'N')"),
+                {brace, Insurer});
+    RunAdd([&](TStepDialog &D) {
+        Enter(D, brace);
+        ASSERT_FALSE(Res->Shown.isEmpty());
+        EXPECT_EQ(Res->Shown.first().trimmed(),
+                  QStringLiteral("Invalid fee code.|Fee: BRACE-RENT is disallowed for Blue Prairie Health"));
+        Res->Shown.clear();
+        D.btnSelectAll->click();
+        D.btnOK->click();
+        EXPECT_NE(D.ModalResult(), mrOk);
+        ASSERT_FALSE(Res->Shown.isEmpty());
+        EXPECT_TRUE(Res->Shown.last().startsWith(QStringLiteral("Invalid fee code.|Fee Code: BRACE-RENT")))
+            << Res->Shown.last().toStdString();
+    });
+    EXPECT_EQ(Postings(), 0);
+    Res->Shown.clear();
+}

@@ -1,0 +1,135 @@
+// The service entry functions of the development server: office taxes to
+// the cent, the pre-posting check's answers, the incident's special price,
+// commits and the services lists that show committed postings only.
+#include "KalmoraAppTransportClient.h"
+#include "KalmoraServer.h"
+#include "TransportSignIn.h"
+#include "Catalogue/KalmoraServices.h"
+#include "Currency.h"
+#include "DB.h"
+#include "Variants.h"
+
+#include <QDate>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace ServiceEntryServerTestLocal {
+
+const QString Operation = QStringLiteral("SERVICE_OPERATION");
+constexpr int BackPain = 301;
+
+class ServiceEntryServer : public ::testing::Test
+{
+protected:
+    TKalmoraServer Server;
+    std::unique_ptr<TKalmoraAppTransportClient> Client;
+
+    void SetUp() override
+    {
+        InstallKalmoraServiceRegistry();
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        SignInTransport(Client, Server.Port(), QStringLiteral("admin"), QStringLiteral("admin"), 1);
+    }
+
+    int FeeID(const char *ACode)
+    {
+        return Server.Scalar(QStringLiteral("SELECT ID FROM FEE WHERE CODE = ?"), {QString::fromLatin1(ACode)}).toInt();
+    }
+
+    QStringList Taxes(int AFee, const char *AAmount)
+    {
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(
+            Operation, QStringLiteral("INCIDENT_TAXES"),
+            {QStringLiteral("IncidentID"), QStringLiteral("FeeID"), QStringLiteral("Amount")},
+            {BackPain, AFee, QString::fromLatin1(AAmount)}));
+        QStringList rows;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            rows << ds->FieldByName(QStringLiteral("TAX_CODE"))->AsString() + QLatin1Char('=')
+                        + ds->FieldByName(QStringLiteral("TAX_AMOUNT"))->AsCurrency().FormatFloat(QStringLiteral("0.00"));
+        return rows;
+    }
+
+    int Check(int AFee, const QDate &ADate, int AProvider, int ATransaction = -1)
+    {
+        return VarToInt(Client->CallFunc(Operation, QStringLiteral("CheckTransaction"),
+                                         {ATransaction, QString::number(BackPain), ADate, AFee, AProvider}));
+    }
+
+    int Post(int AFee, const QString &ADate, const char *ACommitted)
+    {
+        Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (INCIDENT_ID, FEE_ID, SERVICE_DATE, AMOUNT, "
+                                   "BATCH_COMMITTED, VISITS, EXTENSIONTYPE_ID, BATCH_ID) VALUES (?, ?, ?, 40, ?, 1, 6, "
+                                   "77)"),
+                    {BackPain, AFee, ADate, QString::fromLatin1(ACommitted)});
+        return Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM SERVICE_TRANSACTION")).toInt();
+    }
+};
+
+} // namespace ServiceEntryServerTestLocal
+
+using namespace ServiceEntryServerTestLocal;
+
+TEST_F(ServiceEntryServer, OfficeTaxesAreRoundedToTheCentOnTaxedFeesOnly)
+{
+    const int brace = FeeID("BRACE-RENT"), reeducation = FeeID("97112");
+    EXPECT_EQ(Taxes(brace, "77.88"), QStringList{QStringLiteral("GST=3.89")});
+    EXPECT_EQ(Taxes(brace, "19.47"), QStringList{QStringLiteral("GST=0.97")});
+    EXPECT_EQ(Taxes(brace, "10.10"), QStringList{QStringLiteral("GST=0.51")}) << "half a cent rounds away from zero";
+    EXPECT_EQ(Taxes(reeducation, "32"), QStringList{QStringLiteral("GST=0.00")}) << "every column, untaxed";
+    EXPECT_EQ(Taxes(-1, "0"), QStringList{QStringLiteral("GST=0.00")});
+}
+
+TEST_F(ServiceEntryServer, CheckTransactionAnswersTheReasonToStop)
+{
+    const int brace = FeeID("BRACE-RENT");
+    const QDate day(2026, 6, 15);
+    EXPECT_EQ(Check(brace, day, 221), 0);
+    EXPECT_EQ(Check(brace, day, -1), -1) << "no billing provider";
+    Post(brace, QStringLiteral("2026-06-15"), "N");
+    EXPECT_EQ(Check(brace, day, 221), 0) << "a posting not committed does not count";
+    const int committed = Post(brace, QStringLiteral("2026-06-15"), "Y");
+    EXPECT_EQ(Check(brace, day, 221), -3);
+    EXPECT_EQ(Check(brace, day, 221, committed), 0) << "the service being edited itself";
+    EXPECT_EQ(Check(brace, day.addDays(1), 221), 0);
+    Server.Exec(QStringLiteral("UPDATE INCIDENT SET DISCHARGE_DATE = '2026-06-01' WHERE ID = ?"), {BackPain});
+    EXPECT_EQ(Check(brace, day.addDays(1), 221), -2);
+}
+
+TEST_F(ServiceEntryServer, CommitsShowInTheCurrentServicesAndAnUnknownOneFails)
+{
+    const int brace = FeeID("BRACE-RENT");
+    const int open = Post(brace, QStringLiteral("2026-06-15"), "N");
+    const auto current = [this] {
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(Operation, QStringLiteral("CURRENT_TRANSACTIONS"),
+                                                       {QStringLiteral("IncidentID"), QStringLiteral("TransactionID")},
+                                                       {BackPain, -1}));
+        return ds ? ds->RecordCount() : -1;
+    };
+    const int before = current();
+    Client->CallFunc(Operation, QStringLiteral("CommitTransaction"), {open, QStringLiteral("Y"), 0});
+    EXPECT_EQ(current(), before + 1);
+    EXPECT_THROW(Client->CallFunc(Operation, QStringLiteral("CommitTransaction"), {987654, QStringLiteral("Y"), 0}),
+                 std::exception);
+    EXPECT_THROW(std::unique_ptr<TDataSet>(Client->OpenQuery(QStringLiteral("SERVICE_LOOKUP"),
+                                                             QStringLiteral("LastTransaction"),
+                                                             {QStringLiteral("ClientID"), QStringLiteral("Client")},
+                                                             {101, 101})),
+                 std::exception)
+        << "a parameter that matches nothing";
+}
+
+TEST_F(ServiceEntryServer, TheIncidentsOwnPriceIsASpecialPrice)
+{
+    const int brace = FeeID("BRACE-RENT");
+    Server.Exec(QStringLiteral("UPDATE INCIDENT SET FEE_ID = ?, FEE_PRICE = 80 WHERE ID = ?"), {brace, BackPain});
+    std::unique_ptr<TDataSet> ds(Client->OpenQuery(
+        Operation, QStringLiteral("INCIDENT_RATE"),
+        {QStringLiteral("IncidentID"), QStringLiteral("FeePackageID"), QStringLiteral("FeeID"), QStringLiteral("Rate"),
+         QStringLiteral("Duration"), QStringLiteral("Visits"), QStringLiteral("Quantity"), QStringLiteral("Units"),
+         QStringLiteral("PayorID")},
+        {BackPain, -1, brace, QVariant(), 0, 1, 1, 1, 251}));
+    ASSERT_TRUE(ds);
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("RATE"))->AsCurrency(), Currency(80));
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("SPECIAL"))->AsString(), QStringLiteral("Y"));
+}

@@ -1,6 +1,7 @@
 #include "Accounts/KalmoraMutipleNewTreatmentDialog.h"
 
 #include "Exceptions.h"
+#include "Finally.h"
 #include "Grid/OrbelCells.h"
 #include "Grid/OrbelGrid.h"
 #include "Kalmora.Resources.Core.h"
@@ -146,12 +147,8 @@ void TKalmoraMultipleNewTreatmentDialogForm::btnAddClick()
         }
     }
     if (ChargeCount() == 1 && Charge(0)->TransactionID < 1) {
-        if (Charge(0)->TransactionID < 0 && KalmoraCustomResources)
-            KalmoraCustomResources->ShowMessage(
-                mtError, QStringLiteral("New Treatment"), QStringLiteral("Failed to create service charge."),
-                QStringLiteral("Billing provider is missing or incident billing provider or treating provider or "
-                               "managing provider is not allowed to bill the service fee (%1)")
-                    .arg(edtDescription->AsValue()));
+        if (Charge(0)->TransactionID < 0)
+            ShowBillingProviderRefusal();
         Charge(0)->TransactionID = 0;
         return;
     }
@@ -166,12 +163,7 @@ void TKalmoraMultipleNewTreatmentDialogForm::btnAddClick()
     {
         const bool updating = FUpdating;
         FUpdating = true;
-        struct TEnd
-        {
-            bool &Flag;
-            bool Was;
-            ~TEnd() { Flag = Was; }
-        } end{FUpdating, updating};
+        TFinally back{[this, updating] { FUpdating = updating; }};
         // The next entry of the same fee and day.
         LoadFeeCharges();
         btnRemove->setEnabled(false);
@@ -207,12 +199,7 @@ void TKalmoraMultipleNewTreatmentDialogForm::btnRemoveClick()
     {
         const bool updating = FUpdating;
         FUpdating = true;
-        struct TEnd
-        {
-            bool &Flag;
-            bool Was;
-            ~TEnd() { Flag = Was; }
-        } end{FUpdating, updating};
+        TFinally back{[this, updating] { FUpdating = updating; }};
         // The usage of the services charged so far changed.
         for (int i = 0; i < ChargeCount(); ++i)
             Charge(i)->UpdateBillingRules();

@@ -1620,12 +1620,7 @@ bool TKalmoraNewTreatmentDialogForm::ValidateCharges()
                                                                + QStringLiteral("Do you want to continue to process?"),
                                                            true);
     case -1:
-        if (KalmoraCustomResources)
-            KalmoraCustomResources->ShowMessage(
-                mtError, QStringLiteral("New Treatment"), QStringLiteral("Failed to create service charge."),
-                QStringLiteral("Billing provider is missing or incident billing provider or treating provider or "
-                               "managing provider is not allowed to bill the service fee (%1)")
-                    .arg(edtDescription->AsValue()));
+        ShowBillingProviderRefusal();
         return false;
     default:
         return true;
@@ -1633,6 +1628,16 @@ bool TKalmoraNewTreatmentDialogForm::ValidateCharges()
 }
 
 // ---------------------------------------------------------------- posting
+
+void TKalmoraNewTreatmentDialogForm::ShowBillingProviderRefusal()
+{
+    if (KalmoraCustomResources)
+        KalmoraCustomResources->ShowMessage(
+            mtError, QStringLiteral("New Treatment"), QStringLiteral("Failed to create service charge."),
+            QStringLiteral("Billing provider is missing or incident billing provider or treating provider or "
+                           "managing provider is not allowed to bill the service fee (%1)")
+                .arg(edtDescription->AsValue()));
+}
 
 void TKalmoraNewTreatmentDialogForm::CreateTransactions()
 {
@@ -1714,12 +1719,8 @@ void TKalmoraNewTreatmentDialogForm::btnOKClick()
         return;
     }
     if (FCharges.size() == 1 && !IsCommitted(FCharges.front().get()) && FCharges.front()->TransactionID < 1) {
-        if (FCharges.front()->TransactionID < 0 && KalmoraCustomResources)
-            KalmoraCustomResources->ShowMessage(
-                mtError, QStringLiteral("New Treatment"), QStringLiteral("Failed to create service charge."),
-                QStringLiteral("Billing provider is missing or incident billing provider or treating provider or "
-                               "managing provider is not allowed to bill the service fee (%1)")
-                    .arg(edtDescription->AsValue()));
+        if (FCharges.front()->TransactionID < 0)
+            ShowBillingProviderRefusal();
         FCharges.front()->TransactionID = 0;
         return;
     }

@@ -179,6 +179,8 @@ protected:
     bool QueryRate(const TKalmoraCharge &ACharge, int APartyID, const QString &AFeeCaption,
                    std::unique_ptr<TDataSet> &ARate);
     int CheckTransactionAnswer();
+    // The server refused the posting for the billing provider.
+    void ShowBillingProviderRefusal();
     // Removes this dialog's postings that are not committed.
     void RollBackPostings();
     bool IsCommitted(const TKalmoraCharge *ACharge) const { return FCommitted.contains(ACharge); }

@@ -133,3 +133,47 @@ TEST_F(ServiceEntryServer, TheIncidentsOwnPriceIsASpecialPrice)
     EXPECT_EQ(ds->FieldByName(QStringLiteral("RATE"))->AsCurrency(), Currency(80));
     EXPECT_EQ(ds->FieldByName(QStringLiteral("SPECIAL"))->AsString(), QStringLiteral("Y"));
 }
+
+TEST_F(ServiceEntryServer, WhatHangsOnAServiceIsNamedAndItsDeletionTakesItsLines)
+{
+    const int brace = FeeID("BRACE-RENT");
+    const int service = Post(brace, QStringLiteral("2026-06-15"), "Y");
+    Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT) VALUES (88001, ?, 101, 20)"),
+                {service});
+    Server.Exec(QStringLiteral("INSERT INTO INVOICE (ID, INVOICE_NO, INVOICE_DATE, AMOUNT) VALUES (9201, 4711, "
+                               "'2026-06-20', 20)"));
+    Server.Exec(QStringLiteral("INSERT INTO INVOICE_LINE (INVOICE_ID, TRANSACTION_ID, AMOUNT) VALUES (9201, ?, 20)"), {service});
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT_PAYMENT (ID, INCIDENT_ID, TRANSACTION_FEES, AMOUNT, PAYMENT_DATE) "
+                               "VALUES (9301, ?, '5, 88001', 20, '2026-06-21')"),
+                {BackPain});
+    const auto hanging = [&](const char *APayments) {
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(
+            Operation, QStringLiteral("VALIDATE_TRANSACTION"),
+            {QStringLiteral("TransactionID"), QStringLiteral("ShowPayments"), QStringLiteral("ShowInvoices")},
+            {service, QLatin1String(APayments), QStringLiteral("Y")}));
+        QStringList numbers;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            numbers << ds->FieldByName(QStringLiteral("TRANSACTION_NO"))->AsString();
+        return numbers;
+    };
+    EXPECT_EQ(hanging("Y"), (QStringList{QStringLiteral("4711"), QStringLiteral("9301")}));
+    EXPECT_EQ(hanging("N"), QStringList{QStringLiteral("4711")});
+
+    std::unique_ptr<TDataSet> row(
+        Client->OpenQuery(Operation, QStringLiteral("TRANSACTION"), {QStringLiteral("TransactionID")}, {service}));
+    ASSERT_EQ(row->RecordCount(), 1);
+    EXPECT_EQ(row->FieldByName(QStringLiteral("CLIENT_ID"))->AsInteger(), 101);
+    EXPECT_EQ(row->FieldByName(QStringLiteral("FEE_ID"))->AsInteger(), brace);
+
+    Client->CallFunc(Operation, QStringLiteral("DeleteTransaction"), {service});
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM TRANSACTION_FEE WHERE TRANSACTION_ID = ?"), {service}).toInt(), 0);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INVOICE_LINE WHERE TRANSACTION_ID = ?"), {service}).toInt(), 0);
+    EXPECT_THROW(Client->CallFunc(Operation, QStringLiteral("DeleteTransaction"), {service}), std::exception);
+    EXPECT_THROW(Client->CallFunc(Operation, QStringLiteral("UpdateTransaction"),
+                                  {service, QString(), 0, 0, 0, QStringLiteral("N"), QStringLiteral("N"), QString(),
+                                   QString(), QString(), QString(), QStringLiteral("N")}),
+                 std::exception);
+    std::unique_ptr<TDataSet> gone(
+        Client->OpenQuery(Operation, QStringLiteral("TRANSACTION"), {QStringLiteral("TransactionID")}, {service}));
+    EXPECT_EQ(gone->RecordCount(), 0);
+}

@@ -8,7 +8,10 @@
 #include "KalmoraResources.h"
 #include "StringList.h"
 
+#include <QAction>
 #include <QEvent>
+#include <QIcon>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QVBoxLayout>
@@ -211,7 +214,32 @@ bool TKalmoraListModuleForm::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
     if (AWatched == grdList && AEvent->type() == QEvent::FocusIn)
         grdListEnter();
+    if (AWatched == grdList && (AEvent->type() == QEvent::Move || AEvent->type() == QEvent::Resize))
+        for (TKCustomColumn *c : std::as_const(FSearchColumns))
+            if (c)
+                c->UpdateInplaceControl();
     return TKalmoraEmbeddedModuleForm::eventFilter(AWatched, AEvent);
+}
+
+QLineEdit *TKalmoraListModuleForm::AddColumnSearchEdit(TKCustomColumn *AColumn, const QString &AName, int AMaxLength,
+                                                       std::function<void()> AOnButton)
+{
+    grdList->SetOptions(grdList->Options() + kgoInput);
+    auto *edit = new QLineEdit(grdList->parentWidget());
+    edit->setObjectName(AName);
+    edit->setMaxLength(AMaxLength);
+    edit->setFrame(false);
+    edit->setFixedHeight(std::max(16, grdList->InputSize() - 2));
+    QAction *button = edit->addAction(QIcon::fromTheme(QStringLiteral("edit-find")), QLineEdit::TrailingPosition);
+    button->setObjectName(AName + QStringLiteral("Button"));
+    connect(button, &QAction::triggered, this, [AOnButton] {
+        if (AOnButton)
+            AOnButton();
+    });
+    AColumn->SetInplaceControl(edit);
+    edit->raise();
+    FSearchColumns << AColumn;
+    return edit;
 }
 
 // ---- list -----------------------------------------------------------------------

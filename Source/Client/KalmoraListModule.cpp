@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -230,7 +231,9 @@ QLineEdit *TKalmoraListModuleForm::AddColumnSearchEdit(TKCustomColumn *AColumn, 
     edit->setMaxLength(AMaxLength);
     edit->setFrame(false);
     edit->setFixedHeight(std::max(16, grdList->InputSize() - 2));
-    QAction *button = edit->addAction(QIcon::fromTheme(QStringLiteral("edit-find")), QLineEdit::TrailingPosition);
+    // The style's icon where the desktop has no icon theme, so the button is always seen.
+    const QIcon find = QIcon::fromTheme(QStringLiteral("edit-find"), style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    QAction *button = edit->addAction(find, QLineEdit::TrailingPosition);
     button->setObjectName(AName + QStringLiteral("Button"));
     connect(button, &QAction::triggered, this, [AOnButton] {
         if (AOnButton)

@@ -117,7 +117,7 @@ void Register(TKalmoraServer &server)
 // The delivery methods of the claim format, the resubmission codes of the
 // electronic claim setting (1) and the paper claim setting (2), one
 // attachment on the first posted fee line and an unapplied payment of $35.50
-// on Paul Anderson's back.
+// on the ankle sprain of incident 304.
 void LoadDemo(TKalmoraServer &server)
 {
     server.Run([&](QSqlDatabase &db) {
@@ -139,7 +139,7 @@ void LoadDemo(TKalmoraServer &server)
                                               "co-payment'")).toInt())
                 SQLExec(db, QStringLiteral("INSERT INTO INCIDENT_PAYMENT (LOCATION_ID, CLIENT_ID, INCIDENT_ID, PARTY_ID, "
                                            "AMOUNT, PAYMENT_DATE, PAYMENTTYPE_ID, DESCRIPTION, UNAPPLIED, COMMITTED) "
-                                           "VALUES (1, 101, 301, 101, '35.50', '2026-11-02', 1, 'Overpaid co-payment', "
+                                           "VALUES (1, 104, 304, 104, '35.50', '2026-11-02', 1, 'Overpaid co-payment', "
                                            "'Y', 'Y')"));
         } catch (...) {
             db.rollback();

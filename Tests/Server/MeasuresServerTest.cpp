@@ -52,8 +52,8 @@ TEST_F(MeasuresServer, PaymentSubmissionCodesDeliveryMethodsAndDefaultMeasures)
                                                      "co-payment'")).toInt();
     std::unique_ptr<TDataSet> p(Client->OpenQuery(MeasuresOperation, QStringLiteral("PAYMENT"), {QStringLiteral("PaymentID")}, {payment}));
     ASSERT_TRUE(p && !p->IsEmpty());
-    EXPECT_EQ(p->FieldByName(QStringLiteral("CLIENT_ID"))->AsInteger(), 101);
-    EXPECT_EQ(p->FieldByName(QStringLiteral("INCIDENT_ID"))->AsInteger(), 301);
+    EXPECT_EQ(p->FieldByName(QStringLiteral("CLIENT_ID"))->AsInteger(), 104);
+    EXPECT_EQ(p->FieldByName(QStringLiteral("INCIDENT_ID"))->AsInteger(), 304);
     EXPECT_FALSE(p->FieldByName(QStringLiteral("DISPLAY_NAME"))->AsString().isEmpty());
     EXPECT_EQ(p->FieldByName(QStringLiteral("AMOUNT"))->AsCurrency(), Currency::Parse(QStringLiteral("35.50")));
     // Once applied, nothing is left to transfer.

@@ -383,6 +383,9 @@ TSOAReply ClientDetail(TKalmoraServer &server, TCall &call)
         {QStringLiteral("EMPLOYER"), QStringLiteral("(SELECT COALESCE(E.COMPANY_NAME, E.DISPLAY_NAME) FROM CONTACT E WHERE E.ID = T.EMPLOYERSCHOOL_CONTACTID)")},
         {QStringLiteral("EMPLOYER_PHONE"), employer.arg(QStringLiteral("WORK_PHONE"))},
         {QStringLiteral("EMPLOYER_FAX"), employer.arg(QStringLiteral("FAX"))},
+        // A group's type names what its description holds.
+        {QStringLiteral("DETAIL_PHRASE"),
+         QStringLiteral("(SELECT GT.DETAIL_PHRASE FROM GROUP_TYPE GT WHERE GT.ID = T.GROUPTYPE_ID)")},
     };
     return TableRows(server, call, QStringLiteral("CLIENT_DETAIL"), QStringLiteral("CLIENT"), QStringLiteral("T.ID = ?"),
                      {call.Param(QStringLiteral("ClientID"))}, lookups);

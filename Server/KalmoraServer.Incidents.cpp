@@ -256,8 +256,9 @@ TSOAReply ArchivePartyRecord(TKalmoraServer &server, TCall &call)
             if (KalmoraOpenBilling(db, QStringLiteral("CLIENT_ID"), id).Any())
                 continue;
             const QVariantList binds{Now(), call.Session.UserID, id};
+            // Groups are clients too, refused for the same reasons.
             SQLExec(db, QStringLiteral("UPDATE CONTACT SET DELETED = 'Y', DELETE_STAMP = ?, DELETED_BY = ? WHERE ID = ? "
-                                       "AND CONTACT_TYPE = 'PT'"),
+                                       "AND CONTACT_TYPE IN ('PT', 'GP')"),
                     binds);
             if (SQLScalar(db, QStringLiteral("SELECT changes()")).toInt() == 0)
                 continue;

@@ -253,3 +253,19 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Schedule" ]; then
     --gtest_filter='WaitingListDemoEndToEnd.*' >>"$LOG" 2>&1 &&
     echo "saved $OUT/waiting-list.png, $OUT/waiting-list-entry.png"
 fi
+
+# The therapy groups: the group list, a new group's record and its members,
+# as their end-to-end tests drive them against the demo server.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Schedule" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Schedule" \
+    --gtest_filter='GroupsEndToEnd.ANewGroup*:GroupsEndToEnd.TheList*' >>"$LOG" 2>&1 &&
+    echo "saved $OUT/groups-list.png, $OUT/groups-record.png, $OUT/groups-members.png"
+fi
+
+# The whole walk from the book: the finder's "Available Times" tab with next
+# week's free demo times, before two of them are booked.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Schedule" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Schedule" \
+    --gtest_filter='FindAppointmentEndToEnd.FromTheBook*' >>"$LOG" 2>&1 &&
+    echo "saved $OUT/48-find-available-times.png"
+fi

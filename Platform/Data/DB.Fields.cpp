@@ -384,11 +384,15 @@ QString TField::AsString() const
     if (!FDataSet)
         return QString();
     switch (FKind) {
-    case TStorageKind::String: {
-        QString s;
-        FDataSet->ReadStringOf(this, s);
-        return s;
-    }
+    case TStorageKind::String:
+        // Read straight into the result: a named local returned from one of
+        // several branches is moved, and the move reloads the text's parts
+        // in a way the store that wrote them could not forward.
+        return [this] {
+            QString s;
+            FDataSet->ReadStringOf(this, s);
+            return s;
+        }();
     case TStorageKind::Bytes: {
         QByteArray b;
         FDataSet->ReadBytesOf(this, b);

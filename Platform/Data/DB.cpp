@@ -1,6 +1,7 @@
 // TDataSet: the cursor, the browse/edit/insert state machine, events and the
 // notifications of the data-aware controls. Rows come from the subclass.
 #include "DB.h"
+#include "MemTable.h"
 
 #include <QDataStream>
 #include <QIODevice>
@@ -339,6 +340,8 @@ bool TDataSet::ReadIntOf(const TField *field, qint64 &value) const
     qint64 row;
     switch (ResolveSource(row)) {
     case Source::Row:
+        if (FMemTable)
+            return static_cast<const TMemTable *>(this)->TMemTable::ReadInt(row, field->FFieldNo, value);
         return ReadInt(row, field->FFieldNo, value);
     case Source::Edit: {
         const QVariant &v = FEditBuffer[field->FFieldNo];
@@ -364,6 +367,8 @@ bool TDataSet::ReadFloatOf(const TField *field, double &value) const
     qint64 row;
     switch (ResolveSource(row)) {
     case Source::Row:
+        if (FMemTable)
+            return static_cast<const TMemTable *>(this)->TMemTable::ReadFloat(row, field->FFieldNo, value);
         return ReadFloat(row, field->FFieldNo, value);
     case Source::Edit: {
         const QVariant &v = FEditBuffer[field->FFieldNo];
@@ -389,6 +394,8 @@ bool TDataSet::ReadStringOf(const TField *field, QString &value) const
     qint64 row;
     switch (ResolveSource(row)) {
     case Source::Row:
+        if (FMemTable)
+            return static_cast<const TMemTable *>(this)->TMemTable::ReadString(row, field->FFieldNo, value);
         return ReadString(row, field->FFieldNo, value);
     case Source::Edit: {
         const QVariant &v = FEditBuffer[field->FFieldNo];

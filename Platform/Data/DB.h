@@ -631,6 +631,7 @@ private:
     friend class TDataSource;
     friend class TDataLink;
     friend class TFields;
+    friend class TMemTable; // sets FMemTable
 
     enum class Source { None, Edit, Row };
     Source ResolveSource(qint64 &row) const;
@@ -693,6 +694,9 @@ private:
     mutable bool FCalculating = false;
     mutable TDataSetState FStateBeforeCalc = dsInactive;
     mutable qint64 FOverrideRow = -1;
+    // Set by TMemTable (a friend): its cell readers are called without the
+    // virtual call.
+    bool FMemTable = false;
     quint64 FViewVersion = 0;
     mutable quint64 FRowCacheVersion = ~quint64(0);
     mutable int FRowCachePos = -1;

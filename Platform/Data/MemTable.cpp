@@ -28,7 +28,10 @@ constexpr qint64 SeqGap = qint64(1) << 32;
 
 } // namespace
 
-TMemTable::TMemTable(QObject *owner) : TDataSet(owner) {}
+TMemTable::TMemTable(QObject *owner) : TDataSet(owner)
+{
+    FMemTable = true;
+}
 
 TMemTable::~TMemTable()
 {
@@ -47,8 +50,9 @@ void TMemTable::CreateDataSet()
 void TMemTable::BuildColumns()
 {
     FColumns.clear();
+    FColumnRows = 0;
     for (TField *f : DataFields())
-        FColumns.push_back(std::make_unique<Column>(f->StorageKind()));
+        FColumns.push_back(std::make_unique<Column>(f->StorageKind(), f->DataType()));
 }
 
 void TMemTable::InternalOpen()
@@ -68,6 +72,7 @@ void TMemTable::ClearRows()
     ViewChanged();
     for (auto &c : FColumns)
         c->Clear();
+    FColumnRows = 0;
     FSeq = {};
     FRowState = {};
     FOrder = {};
@@ -181,8 +186,13 @@ void TMemTable::LoadFromDataSet(TDataSet *source, bool copyStructure)
 quint32 TMemTable::NewRow()
 {
     const quint32 row = quint32(FSeq.size());
-    for (auto &c : FColumns)
-        c->PushNull(row);
+    // Columns grow by whole words of Null rows: one call per column and
+    // 64 rows instead of one per cell.
+    if (row >= FColumnRows) {
+        for (auto &c : FColumns)
+            c->PushNulls(FColumnRows, 64);
+        FColumnRows += 64;
+    }
     FSeq.push_back(0);
     FRowState.push_back(rsLoaded);
     return row;
@@ -194,8 +204,12 @@ quint32 TMemTable::AppendLoadedRows(qsizetype ACount)
     if (ACount <= 0)
         return first;
     const size_t n = size_t(ACount);
-    for (auto &c : FColumns)
-        c->PushNulls(first, n);
+    // Rows the columns already hold (NewRow's reserve) are Null.
+    if (first + n > FColumnRows) {
+        for (auto &c : FColumns)
+            c->PushNulls(FColumnRows, first + n - FColumnRows);
+        FColumnRows = quint32(first + n);
+    }
     qint64 seq = FOrder.empty() ? 0 : FSeq[FOrder.back()];
     FSeq.resize(first + n);
     FRowState.resize(first + n, rsLoaded);
@@ -293,35 +307,6 @@ int TMemTable::PositionOf(qint64 row) const
     return -1;
 }
 
-bool TMemTable::ReadInt(qint64 row, int col, qint64 &value) const
-{
-    const Column &c = *FColumns[size_t(col)];
-    if (c.IsNull(quint32(row)))
-        return false;
-    value = c.Ints[size_t(row)];
-    return true;
-}
-
-bool TMemTable::ReadFloat(qint64 row, int col, double &value) const
-{
-    const Column &c = *FColumns[size_t(col)];
-    if (c.IsNull(quint32(row)))
-        return false;
-    value = c.Floats[size_t(row)];
-    return true;
-}
-
-bool TMemTable::ReadString(qint64 row, int col, QString &value) const
-{
-    const Column &c = *FColumns[size_t(col)];
-    if (c.IsNull(quint32(row)))
-        return false;
-    // A copy moved in: the inline share, not the library's out-of-line
-    // assignment (a tenth of a full scan).
-    value = QString(c.Strings[size_t(row)]);
-    return true;
-}
-
 bool TMemTable::ReadBytes(qint64 row, int col, QByteArray &value) const
 {
     const Column &c = *FColumns[size_t(col)];
@@ -355,7 +340,7 @@ int TMemTable::CompareKey(const TIndexKey &key, quint32 a, quint32 b) const
     } else {
         switch (c.Kind) {
         case TStorageKind::Integer: {
-            const qint64 x = c.Ints[a], y = c.Ints[b];
+            const qint64 x = c.Int(a), y = c.Int(b);
             r = x < y ? -1 : (x > y ? 1 : 0);
             break;
         }
@@ -365,7 +350,7 @@ int TMemTable::CompareKey(const TIndexKey &key, quint32 a, quint32 b) const
             break;
         }
         case TStorageKind::String:
-            r = c.Strings[a].compare(c.Strings[b], key.CaseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
+            r = c.Text(a).compare(c.Text(b), key.CaseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
             r = r < 0 ? -1 : (r > 0 ? 1 : 0);
             break;
         case TStorageKind::Bytes:
@@ -387,7 +372,7 @@ int TMemTable::CompareTail(quint32 a, quint32 b) const
         const Column &c = *FColumns[size_t(key.Field->FieldNo())];
         if (c.Kind != TStorageKind::String || c.IsNull(a) || c.IsNull(b))
             continue;
-        const int r = c.Strings[a].compare(c.Strings[b]);
+        const int r = c.Text(a).compare(c.Text(b));
         if (r != 0)
             return (r < 0) != key.Descending ? -1 : 1;
     }
@@ -483,7 +468,7 @@ quint64 TMemTable::KeyImage(const TIndexKey &key, quint32 row, bool &exact) cons
         case TStorageKind::Integer:
             // Null is 0; the smallest integer shares it and is told apart by
             // the full comparison.
-            k = quint64(c.Ints[row]) ^ (quint64(1) << 63);
+            k = quint64(c.Int(row)) ^ (quint64(1) << 63);
             exact = k != 0;
             break;
         case TStorageKind::Float: {
@@ -497,7 +482,7 @@ quint64 TMemTable::KeyImage(const TIndexKey &key, quint32 row, bool &exact) cons
             break;
         }
         case TStorageKind::String: {
-            const QString &s = c.Strings[row];
+            const QStringView s = c.Text(row);
             for (int i = 0; i < 4; ++i) {
                 const char16_t ch = i < s.size() ? QChar(s.at(i)).toCaseFolded().unicode() : 0;
                 k = (k << 16) | ch;
@@ -559,7 +544,7 @@ void TMemTable::SortRows(std::vector<quint32> &rows) const
             // Null texts take no part in the tail comparison: image 0.
             it.TailExact = true;
             if (!text->IsNull(row)) {
-                const QString &s = text->Strings[row];
+                const QStringView s = text->Text(row);
                 it.TailExact = s.size() <= 4;
                 for (qsizetype j = 0; j < 4; ++j) {
                     const char16_t ch = j < s.size() ? s.at(j).unicode() : 0;

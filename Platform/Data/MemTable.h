@@ -71,9 +71,9 @@ protected:
     qint64 RowAt(int pos) const override;
     int PositionOf(qint64 row) const override;
     bool RowExists(qint64 row) const override;
-    bool ReadInt(qint64 row, int col, qint64 &value) const override;
-    bool ReadFloat(qint64 row, int col, double &value) const override;
-    bool ReadString(qint64 row, int col, QString &value) const override;
+    bool ReadInt(qint64 row, int col, qint64 &value) const final;
+    bool ReadFloat(qint64 row, int col, double &value) const final;
+    bool ReadString(qint64 row, int col, QString &value) const final;
     bool ReadBytes(qint64 row, int col, QByteArray &value) const override;
     QVariant ReadOldRaw(qint64 row, int col) const override;
     qint64 InternalPost(qint64 row, int insertPos, const QVector<QVariant> &buffer,
@@ -95,9 +95,16 @@ protected:
     void SetLoadedString(quint32 row, int col, QString &&value);
     void SetLoadedBytes(quint32 row, int col, QByteArray &&value);
     void SetLoadedRaw(quint32 row, int col, const QVariant &raw) { WriteCell(row, col, raw); }
+    // A text written straight into the column's storage: room for `size`
+    // UTF-16 units, filled by the caller, then EndLoadedText with the same
+    // size (or fewer units, never more). No other text of the column may be
+    // written in between.
+    char16_t *BeginLoadedText(int col, qsizetype size);
+    void EndLoadedText(quint32 row, int col, qsizetype size);
     void EndLoadedRows();
 
 private:
+    friend class TDataSet; // calls the cell readers directly
     struct Column;
     enum RowState : quint8 { rsLoaded, rsModified, rsInserted, rsDeleted, rsGone };
 
@@ -125,6 +132,7 @@ private:
     int ViewInsertPos(quint32 row) const;
 
     std::vector<std::unique_ptr<Column>> FColumns;
+    quint32 FColumnRows = 0;         // rows the columns hold (a few past the last)
     std::vector<qint64> FSeq;        // natural order key per row
     std::vector<quint8> FRowState;   // RowState per row
     std::vector<quint32> FOrder;     // live rows in natural order

@@ -12,6 +12,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 QByteArray SOARandomBytes(int count)
 {
     QByteArray out(count, Qt::Uninitialized);
@@ -23,13 +27,40 @@ QByteArray SOARandomBytes(int count)
 uint32_t SOAAdler32(const char *data, size_t size, uint32_t adler)
 {
     constexpr uint32_t Base = 65521;
-    constexpr size_t NMax = 5552; // largest run before the sums can overflow
+    constexpr size_t NMax = 5552; // largest run before the sums can overflow (a multiple of 16)
     uint32_t a = adler & 0xffff;
     uint32_t b = adler >> 16;
     const auto *p = reinterpret_cast<const unsigned char *>(data);
     while (size > 0) {
         size_t n = size < NMax ? size : NMax;
         size -= n;
+#if defined(__SSE2__)
+        // Sixteen bytes a step: every frame is summed on both ends, and a
+        // byte at a time held a large result set's reply up by milliseconds.
+        // Per step, a grows by the bytes' sum and b by 16 a plus the bytes
+        // weighted 16 down to 1.
+        if (n >= 16) {
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i weightsLow = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+            const __m128i weightsHigh = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+            __m128i va = _mm_cvtsi32_si128(int(a));
+            __m128i vb = _mm_cvtsi32_si128(int(b));
+            __m128i aBefore = zero; // the sum of a before each step
+            for (; n >= 16; n -= 16, p += 16) {
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+                aBefore = _mm_add_epi32(aBefore, va);
+                va = _mm_add_epi32(va, _mm_sad_epu8(bytes, zero));
+                vb = _mm_add_epi32(vb, _mm_madd_epi16(_mm_unpacklo_epi8(bytes, zero), weightsLow));
+                vb = _mm_add_epi32(vb, _mm_madd_epi16(_mm_unpackhi_epi8(bytes, zero), weightsHigh));
+            }
+            vb = _mm_add_epi32(vb, _mm_slli_epi32(aBefore, 4));
+            alignas(16) uint32_t lanes[4];
+            _mm_store_si128(reinterpret_cast<__m128i *>(lanes), va);
+            a = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+            _mm_store_si128(reinterpret_cast<__m128i *>(lanes), vb);
+            b = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+        }
+#endif
         while (n >= 8) {
             a += p[0]; b += a; a += p[1]; b += a; a += p[2]; b += a; a += p[3]; b += a;
             a += p[4]; b += a; a += p[5]; b += a; a += p[6]; b += a; a += p[7]; b += a;

@@ -5,6 +5,7 @@
 #include "Variants.h"
 
 #include <QDate>
+#include <QStringDecoder>
 #include <QTime>
 
 #include <cmath>
@@ -66,91 +67,32 @@ TStorageKind StorageOfWire(TWireKind kind)
     }
 }
 
-// The texts of a loaded result set share a few large blocks instead of
-// taking one allocation each: a hundred thousand names were otherwise a
-// hundred thousand trips through the allocator on load and again on free.
-// Each text holds a reference on its block, so a block lives while any text
-// in it does; a text changed later detaches as usual (or, as the last holder
-// of its block, owns the block outright).
-class TTextArena
+// UTF-8 into UTF-16 at `out` (room for `n` units): the units written.
+// ASCII, nearly all of a result set's text, is widened sixteen bytes at a
+// time; the rest goes through Qt's decoder, which writes in place as well.
+qsizetype Utf8ToUtf16(const char *p, qsizetype n, char16_t *out)
 {
-public:
-    TTextArena() = default;
-    ~TTextArena() { Release(); }
-    TTextArena(const TTextArena &) = delete;
-    TTextArena &operator=(const TTextArena &) = delete;
-
-    QString Make(const char *p, qsizetype n)
-    {
-        if (n > MaxShared)
-            return QString::fromUtf8(p, n);
-        if (FFree < n + 1)
-            NewBlock();
-        char16_t *out = FPos;
-        qsizetype i = 0;
+    qsizetype i = 0;
 #if defined(__SSE2__)
-        // Sixteen characters at a time while they are ASCII.
-        for (; i + 16 <= n; i += 16) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-            if (_mm_movemask_epi8(bytes) != 0)
-                break;
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i + 8), _mm_unpackhi_epi8(bytes, _mm_setzero_si128()));
-        }
+    for (; i + 16 <= n; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        if (_mm_movemask_epi8(bytes) != 0)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i + 8), _mm_unpackhi_epi8(bytes, _mm_setzero_si128()));
+    }
 #endif
-        for (; i < n; ++i) {
-            const uchar c = uchar(p[i]);
-            if (c >= 0x80) // beyond ASCII: Qt's decoder, its own allocation
-                return QString::fromUtf8(p, n);
-            out[i] = c;
+    for (; i < n; ++i) {
+        const uchar c = uchar(p[i]);
+        if (c >= 0x80) {
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            QChar *end = decoder.appendToBuffer(reinterpret_cast<QChar *>(out + i), QByteArrayView(p + i, n - i));
+            return qsizetype(reinterpret_cast<char16_t *>(end) - out);
         }
-        out[n] = 0;
-        FPos += n + 1;
-        FFree -= n + 1;
-        // The texts' references are added to the block in one step (an
-        // atomic add per text cost a third of the load); until then the
-        // arena's own reference keeps the block alive.
-        ++FPending;
-        return QString(QString::DataPointer(FBlock, out, n));
+        out[i] = c;
     }
-
-    // Adds the references of the texts made so far to their block: before
-    // any of them may be dropped.
-    void Flush()
-    {
-        if (FBlock && FPending)
-            FBlock->ref_.fetchAndAddRelaxed(int(FPending));
-        FPending = 0;
-    }
-
-private:
-    static constexpr qsizetype BlockChars = 16384;
-    static constexpr qsizetype MaxShared = 512;
-
-    void NewBlock()
-    {
-        Release();
-        auto [block, data] = QTypedArrayData<char16_t>::allocate(BlockChars);
-        if (!block)
-            throw std::bad_alloc();
-        FBlock = block;
-        FPos = data;
-        FFree = BlockChars;
-    }
-    void Release()
-    {
-        Flush();
-        if (FBlock && !FBlock->deref())
-            QTypedArrayData<char16_t>::deallocate(FBlock);
-        FBlock = nullptr;
-        FFree = 0;
-    }
-
-    QTypedArrayData<char16_t> *FBlock = nullptr;
-    char16_t *FPos = nullptr;
-    qsizetype FFree = 0;
-    qsizetype FPending = 0;
-};
+    return n;
+}
 
 int64_t ZeroJulian()
 {
@@ -815,7 +757,6 @@ void TSOAStreamTable::LoadRows(TSOADataStreamReader &reader)
     const qsizetype maskBytes = qsizetype((n + 7) / 8);
     TSOAReader &r = *reader.R;
     static const QString EmptyText = QStringLiteral("");
-    TTextArena texts;
 
     const bool logging = LogChanges();
     SetLogChanges(false);
@@ -827,10 +768,7 @@ void TSOAStreamTable::LoadRows(TSOADataStreamReader &reader)
     // checked against the bytes, and rows a broken stream leaves unfilled
     // are dropped again.
     quint32 row = AppendLoadedRows(qsizetype(reader.FRowCount - reader.FRead));
-    auto discard = [&] {
-        texts.Flush();
-        DiscardLoadedRows(row);
-    };
+    auto discard = [&] { DiscardLoadedRows(row); };
     try {
         for (; reader.FRead < reader.FRowCount; ++reader.FRead, ++row) {
             const char *mask = r.Skip(maskBytes);
@@ -873,8 +811,14 @@ void TSOAStreamTable::LoadRows(TSOADataStreamReader &reader)
                 default: {
                     // An empty text is a text, not Null.
                     const uint32_t len = r.ReadU32();
-                    SetLoadedString(row, c, len == 0 ? QString(EmptyText)
-                                                     : texts.Make(r.Skip(qsizetype(len)), qsizetype(len)));
+                    if (len == 0) {
+                        SetLoadedString(row, c, QString(EmptyText));
+                    } else {
+                        // Decoded straight into the column's text storage.
+                        const char *text = r.Skip(qsizetype(len));
+                        char16_t *out = BeginLoadedText(c, qsizetype(len));
+                        EndLoadedText(row, c, Utf8ToUtf16(text, qsizetype(len), out));
+                    }
                 }
                 }
             }

@@ -290,9 +290,13 @@ void TKReportDesigner::FillData()
             names << d.Name;
     for (const QString &name : names) {
         QString origin;
+        QStringList declaredFields;
         for (const auto &d : FReport->Template().DataSets)
-            if (d.Name.compare(name, Qt::CaseInsensitive) == 0)
-                origin = d.Service + QLatin1Char(' ') + d.Function;
+            if (d.Name.compare(name, Qt::CaseInsensitive) == 0) {
+                origin = d.Fields.isEmpty() ? d.Service + QLatin1Char(' ') + d.Function
+                                            : QStringLiteral("built by the program");
+                declaredFields = d.Fields;
+            }
         auto *item = new QTreeWidgetItem(datasets, {name, origin.trimmed()});
         if (TDataSet *ds = FReport->FindDataSet(name)) {
             for (int i = 0; i < ds->FieldCount(); ++i) {
@@ -304,6 +308,8 @@ void TKReportDesigner::FillData()
                     new QTreeWidgetItem(item, {def.Name, FieldTypeName(def.DataType)});
         } else {
             item->setText(1, item->text(1) + QStringLiteral(" (not registered)"));
+            for (const QString &f : declaredFields)
+                new QTreeWidgetItem(item, {f});
         }
     }
     auto *variables = new QTreeWidgetItem(FData, {QStringLiteral("Variables")});

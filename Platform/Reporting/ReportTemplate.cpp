@@ -21,7 +21,7 @@ const char *const PageAttrs[] = {"name", "paper", "width", "height", "orientatio
                                  "right", "bottom", "offsetX", "offsetY", "firstBin", "otherBin", "background",
                                  "titleBeforeHeader", nullptr};
 const char *const ReportAttrs[] = {"version", "name", "description", nullptr};
-const char *const DataSetAttrs[] = {"name", "service", "function", "closeAtEnd", nullptr};
+const char *const DataSetAttrs[] = {"name", "service", "function", "closeAtEnd", "fields", nullptr};
 const char *const VariableAttrs[] = {"name", "category", "value", nullptr};
 const char *const GroupAttrs[] = {"name", "condition", "outline", "repeatHeader", "resetPageNumbers",
                                   "keepTogether", "newPageBefore", nullptr};
@@ -150,7 +150,13 @@ private:
             const auto n = X.name();
             if (n == QLatin1String("dataset")) {
                 CheckAttrs({ReportTemplateLocal::DataSetAttrs});
-                T.DataSets.push_back({Attr("name"), Attr("service"), Attr("function"), Bool("closeAtEnd", false)});
+                TKReportDataSetDecl d{Attr("name"), Attr("service"), Attr("function"), Bool("closeAtEnd", false), {}};
+                for (const QString &f : Attr("fields").split(QLatin1Char(','), Qt::SkipEmptyParts))
+                    if (!f.trimmed().isEmpty())
+                        d.Fields << f.trimmed();
+                if (!d.Fields.isEmpty() && !(d.Service.isEmpty() && d.Function.isEmpty()))
+                    Fail(QStringLiteral("dataset \"%1\" has both fields and a catalogue function").arg(d.Name));
+                T.DataSets.push_back(std::move(d));
                 X.skipCurrentElement();
             } else if (n == QLatin1String("variable")) {
                 CheckAttrs({ReportTemplateLocal::VariableAttrs});

@@ -134,6 +134,9 @@ struct TKReportDataSetDecl
 {
     QString Name, Service, Function;
     bool CloseAtEnd = false;
+    // The fields of a dataset the program builds itself (no catalogue
+    // function names them).
+    QStringList Fields;
 };
 
 struct TKReportVariable

@@ -2,6 +2,7 @@
 #include "KalmoraClasses.User.h"
 
 #include "Catalogue/SOAService.h"
+#include "DateUtils.h"
 #include "Grid/OrbelColumns.h"
 #include "Grid/OrbelDBColumns.h"
 #include "Kalmora.Resources.Core.h"
@@ -296,7 +297,9 @@ void TKalmoraEmbeddedModuleForm::OpenSchedule(int ClientID, int LocationID, int 
     Launch(QStringLiteral("M_A_3"),
            {QStringLiteral("ClientID"), QStringLiteral("LocationID"), QStringLiteral("IncidentID"),
             QStringLiteral("ResourceID"), QStringLiteral("CurrentDate")},
-           {ClientID, LocationID, IncidentID, ResourceID, CurrentDate});
+           // The book's context is a date-time: a bare day number cannot be written to it.
+           {ClientID, LocationID, IncidentID, ResourceID,
+            CurrentDate > 0 ? DayNumberToDateTime(CurrentDate) : QDateTime(QDate::currentDate(), QTime())});
 }
 
 void TKalmoraEmbeddedModuleForm::OpenContactLogs(int ContactID)

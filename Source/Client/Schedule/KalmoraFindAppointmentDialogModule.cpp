@@ -2,6 +2,7 @@
 
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
+#include "DisplayScale.h"
 #include "Finally.h"
 #include "Graphics/OrbelGradient.h"
 #include "Kalmora.Resources.Connectors.h"
@@ -22,6 +23,8 @@
 #include "Variants.h"
 
 #include <QAction>
+#include <QFontMetrics>
+#include <QPainter>
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
@@ -221,11 +224,20 @@ void TKalmoraFindAppointmentDialogModuleForm::BuildForm()
         DrawMarkedListItem(*cbxIncidents->Items(), Canvas, ARect, Selected, Index);
         Handled = true;
     };
-    // Resources show the picture of their kind (provider, room, equipment).
-    cbxResources->OnDrawListItem = [this](QObject *, QPainter &, int Index, bool, QRect &, int &AImageIndex, bool &) {
+    // Resources show the picture of their kind (provider, room, equipment);
+    // the "All ..." lines head their kind's resources.
+    cbxResources->OnDrawListItem = [this](QObject *, QPainter &Canvas, int Index, bool Selected, QRect &ARect,
+                                          int &AImageIndex, bool &Handled) {
         TStrings *items = cbxResources->Items();
-        if (Index >= 0 && Index < items->Count() && items->ValueFromIndex(Index).toInt() > 0)
+        if (Index < 0 || Index >= items->Count())
+            return;
+        const int value = items->ValueFromIndex(Index).toInt();
+        if (value > 0)
             AImageIndex = 35 + qBound(0, int(qintptr(items->Objects(Index))), 3);
+        else if (value < 0) {
+            DrawResourceHeading(Canvas, ARect, items->Names(Index), Selected);
+            Handled = true;
+        }
     };
     if (KalmoraGlobalResources)
         cbxResources->SetImages(KalmoraGlobalResources->imgSchedule);
@@ -235,6 +247,9 @@ void TKalmoraFindAppointmentDialogModuleForm::BuildForm()
                           GlobalSettings() ? TColor(GlobalSettings()->DefaultAppointmentColor()) : TColor(0),
                           float(KalmoraGlobalResources ? KalmoraGlobalResources->ScaleFactor() : 1.0), Selected, Index);
         Handled = true;
+    };
+    cbxColors->OnMeasureDropdownWidth = [](QObject *, int, int, int &AWidth) {
+        AWidth += ScaleByFactor(16, float(KalmoraGlobalResources ? KalmoraGlobalResources->ScaleFactor() : 1.0));
     };
 
     cbxLocations->OnListItemChange = [this](QObject *, const QString &) { LocationChange(); };
@@ -377,6 +392,29 @@ int TKalmoraFindAppointmentDialogModuleForm::ContextInt(const char *AName) const
 int TKalmoraFindAppointmentDialogModuleForm::ComboInt(TKComboBox *ABox) const
 {
     return ABox->ValueExists() ? ABox->GetAsValue().toInt() : 0;
+}
+
+void TKalmoraFindAppointmentDialogModuleForm::DrawResourceHeading(QPainter &ACanvas, const QRect &ARect,
+                                                                  const QString &AName, bool ASelected)
+{
+    const QColor back = ASelected ? ColorToQColor(clHighlight) : QColor(Qt::white);
+    const QColor ink = ASelected ? ColorToQColor(clHighlightText) : QColor(Qt::black);
+    ACanvas.save();
+    ACanvas.fillRect(ARect, back);
+    const int middle = ARect.top() + ARect.height() / 2;
+    ACanvas.setPen(ink);
+    ACanvas.drawLine(ARect.left(), middle, ARect.right(), middle);
+    QFont bold = ACanvas.font();
+    bold.setBold(true);
+    ACanvas.setFont(bold);
+    // The name sits on a patch of the background, so the line stops at it.
+    const QString text = QStringLiteral(" %1 ").arg(AName);
+    const QFontMetrics fm(bold);
+    const QRect box(ARect.left() + fm.horizontalAdvance(QStringLiteral("  ")), ARect.top(),
+                    fm.horizontalAdvance(text), ARect.height());
+    ACanvas.fillRect(box, back);
+    ACanvas.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, text);
+    ACanvas.restore();
 }
 
 bool TKalmoraFindAppointmentDialogModuleForm::HasValue(TKComboBox *ABox) const

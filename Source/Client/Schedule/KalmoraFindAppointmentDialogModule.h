@@ -28,6 +28,8 @@ class QWidget;
 class TDataSet;
 class TKCalendarEdit;
 class TKComboBox;
+class QPainter;
+class QRect;
 class TKalmoraAvailableTimesPage;
 
 // What a flag remembers of its row, so that rows no longer listed are still
@@ -70,6 +72,9 @@ public:
     // The colour a row is painted with.
     static quint32 AppointmentColor(quint32 ARowColor, bool ABlocking, quint32 ADefaultBlocking,
                                     quint32 ADefaultAppointment);
+    // A heading of the resource list ("All Providers", negative value): a
+    // line across the row with the name in bold over it.
+    static void DrawResourceHeading(QPainter &ACanvas, const QRect &ARect, const QString &AName, bool ASelected);
 
     // ---- criteria and search ---------------------------------------------
     // False (with the hint at its control) when a criterion is missing.

@@ -40,6 +40,7 @@ constexpr int ResourceRecord = 11161;
 constexpr int ScheduleSettings = 40050;
 constexpr int EmailSettings = 40150;
 constexpr int GoalSheets = 10700;
+constexpr int GroupRecord = 10101;
 
 // Grouped by the screen family that saves them. A table several screens
 // save lists each of them.
@@ -71,9 +72,9 @@ const TKalmoraTableOwner Owners[] = {
     {"LOCATION_WEBORDERS", {ClientPortalSettings}},
 
     // contacts: one table holds clients, payors, doctors, providers and others
-    {"CONTACT", {ClientRecord, PayorRecord, DoctorRecord, OtherContactRecord, ProviderRecord, OfficeRecord,
+    {"CONTACT", {ClientRecord, GroupRecord, PayorRecord, DoctorRecord, OtherContactRecord, ProviderRecord, OfficeRecord,
                  TreatmentLocationRecord}},
-    {"CLIENT", {ClientRecord}},
+    {"CLIENT", {ClientRecord, GroupRecord}},
     {"CLIENT_CONTACT", {ClientRecord}},
     {"CLIENT_GUARDIAN", {ClientRecord}},
     {"CONTACT_LOG", {ClientRecord, 10019}},
@@ -93,7 +94,7 @@ const TKalmoraTableOwner Owners[] = {
     {"PROVIDER_XCODE", {ProviderRecord}},
 
     // the client record's incidents and their parts
-    {"INCIDENT", {ClientRecord}},
+    {"INCIDENT", {ClientRecord, GroupRecord}},
     {"INCIDENT_BILLINGRULE", {ClientRecord}},
     {"INCIDENT_DIAGNOSIS", {ClientRecord}},
     {"INCIDENT_GOAL", {ClientRecord, GoalSheets}},
@@ -106,7 +107,9 @@ const TKalmoraTableOwner Owners[] = {
     {"INCIDENT_TASK", {ClientRecord}},
     {"INCIDENT_TEST", {ClientRecord, GoalSheets}},
     {"INCIDENT_TEST_HEADER", {ClientRecord, GoalSheets}},
-    {"TREATMENTPLAN_DAY", {ClientRecord}},
+    {"TREATMENTPLAN_DAY", {ClientRecord, GroupRecord}},
+    {"GROUP_PROVIDER", {GroupRecord}},
+    {"GROUP_MEMBER", {GroupRecord}},
     // booking requests the screens send before the appointment book books them
 
     // notes and documents
@@ -195,6 +198,7 @@ const TKalmoraTableOwner Owners[] = {
     {"ZONE", {11310}},
     {"APPOINTMENT_REASON", {12400}},
     {"INCIDENT_DESCRIPTIONS", {11320}},
+    {"GROUP_TYPE", {11270}},
     {"PROVIDER_TYPE", {12200, FeeRecord}},
 };
 

@@ -5,6 +5,7 @@
 #include "../ScreenBases/ScreenFixtures.h"
 #include "AppointmentEditorFixture.h"
 #include "Calendar/OrbelCalendars.h"
+#include "Colors.h"
 #include "KalmoraClasses.User.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Schedule/KalmoraAppointmentDialog.h"
@@ -14,6 +15,8 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 
 #include <QAction>
+#include <QImage>
+#include <QPainter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -317,6 +320,50 @@ TEST_F(FindAppointments, OneLocationIsFixedWithoutAChoiceAllEntry)
     ASSERT_TRUE(Open({}, {}, QStringLiteral("Main=1")));
     EXPECT_FALSE(F->cbxLocations->isEnabled());
     EXPECT_EQ(F->cbxLocations->Items()->Count(), 1);
+}
+
+TEST_F(FindAppointments, ResourceHeadingsAreDrawnAsRulesAndTheColourListDropsDownWider)
+{
+    SignIn({{21070, 0x8000}});
+    ASSERT_TRUE(Open());
+    F->cbxResources->SetItems(QStringList{QStringLiteral("All Providers=-1"), QStringLiteral("Dr Ann=11")});
+    const QColor white(Qt::white);
+    for (const bool selected : {false, true}) {
+        SCOPED_TRACE(selected);
+        QImage image(200, 16, QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        QPainter p(&image);
+        QRect row(0, 0, 200, 16);
+        int imageIndex = -1;
+        bool handled = false;
+        F->cbxResources->OnDrawListItem(F->cbxResources, p, 0, selected, row, imageIndex, handled);
+        p.end();
+        EXPECT_TRUE(handled);
+        const QColor back = selected ? ColorToQColor(clHighlight) : white;
+        EXPECT_EQ(image.pixelColor(1, 1), back);
+        // the rule runs through the middle at both ends, the name sits between
+        EXPECT_NE(image.pixelColor(1, 8), back);
+        EXPECT_NE(image.pixelColor(198, 8), back);
+        int inked = 0;
+        for (int x = 20; x < 100; ++x)
+            for (int y = 0; y < 16; ++y)
+                inked += y != 8 && image.pixelColor(x, y) != back;
+        EXPECT_GT(inked, 20) << "the name";
+    }
+    // A resource draws as any item, with its kind's picture.
+    QImage image(200, 16, QImage::Format_RGB32);
+    QPainter p(&image);
+    QRect row(0, 0, 200, 16);
+    int imageIndex = -1;
+    bool handled = false;
+    F->cbxResources->OnDrawListItem(F->cbxResources, p, 1, false, row, imageIndex, handled);
+    EXPECT_FALSE(handled);
+    EXPECT_EQ(imageIndex, 35);
+
+    int width = 100;
+    ASSERT_TRUE(F->cbxColors->OnMeasureDropdownWidth);
+    F->cbxColors->OnMeasureDropdownWidth(F->cbxColors, 100, 0, width);
+    EXPECT_EQ(width, 116);
 }
 
 TEST_F(FindAppointments, HistoryAndTheDateHeaderSetTheRangeAndTheOrder)

@@ -81,6 +81,8 @@ class ApptSearchResultReport : public TClientEndToEnd
 protected:
     QList<int> Modes;
     QList<int> Pages;
+    QStringList Texts; // each run's printed lines, a page's objects joined by '|'
+
     TKalmoraReportDialog *Current = nullptr;
 
     // Looks at the run's datasets while they are still open (the report
@@ -104,6 +106,16 @@ protected:
         TKalmoraReportDialog::Output() = [this](TKalmoraReportDialog *ADialog, int AMode) {
             Modes << AMode;
             Pages << ADialog->PreparedPages().Count();
+            QStringList words;
+            for (const TKPreparedPage &page : ADialog->PreparedPages().Pages)
+                for (const auto &o : page.Objects)
+                    for (const auto &l : o.Lines) {
+                        QString line;
+                        for (const auto &r : l.Runs)
+                            line += r.Text;
+                        words << line;
+                    }
+            Texts << words.join(u'|');
         };
         // Rows of their own on a day the demo leaves free: a provider with a
         // job title, two colours, a client with payors and a blocking.
@@ -236,12 +248,17 @@ TEST_F(ApptSearchResultReport, ParametersAndSummariesOfTheSearchResult)
     // Red, Red, Blue and two without a colour; the colours sort with the empty first.
     EXPECT_EQ(Param(form, "ColorSummary").toString(), QStringLiteral("<N/A> - 2, Blue - 1, Red - 2"));
     EXPECT_EQ(reasons, QStringList{});
+    EXPECT_FALSE(Texts.value(0).contains(QStringLiteral("Cancel, No-Show"))) << "no summary printed";
 
     // Summary on: one row per reason among the cancelled and no-show rows.
     form->chkSummaryByReasons->setChecked(true);
     ASSERT_TRUE(form->Run(2));
     EXPECT_EQ(Param(form, "SummaryByReasons").toBool(), true);
     EXPECT_EQ(reasons, QStringList{QStringLiteral("Sick|2|60")});
+    // ... and the preview prints it under its heading: reason, count, minutes.
+    EXPECT_TRUE(Texts.value(1).contains(QStringLiteral("Summary of Cancel, No-Show and Rebook reasons|Reason|"
+                                                       "Appointments|Mins|Sick|2|60")))
+        << Texts.value(1).toStdString();
     EXPECT_EQ(Modes.size(), 2);
 
     // Checking the export box takes the signature and the summary away.

@@ -1,19 +1,30 @@
 // The appointment finder against the development server's demo: opened from
 // the book's "Find appointments" it lists the demo client's appointments,
-// and a deleted demo appointment comes back with undelete.
+// finds free demo times on its "Available Times" tab and books two checked
+// ones into the book; a deleted demo appointment comes back with undelete.
 #include "Calendar/OrbelCalendars.h"
+#include "KalmoraClasses.Schedule.h"
 #include "KalmoraServer.h"
 #include "ListControls/OrbelComboBox.h"
+#include "Schedule/KalmoraAvailableTimesPage.h"
 #include "Schedule/KalmoraFindAppointmentDialogModule.h"
+#include "Schedule/KalmoraNewScheduleDialog.h"
 #include "Schedule/KalmoraScheduleModule.h"
+#include "StringList.h"
 
 #include "ClientEndToEnd.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QRadioButton>
-#include <QTabWidget>
+#include <QDateEdit>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <gtest/gtest.h>
 
 namespace FindAppointmentEndToEndTestLocal {
@@ -44,6 +55,30 @@ protected:
         ASSERT_TRUE(find->Execute());
         Finder = qobject_cast<TKalmoraFindAppointmentDialogModuleForm *>(Manager->ActiveModule()->Form());
         ASSERT_TRUE(Finder);
+    }
+    void TearDown() override
+    {
+        TKalmoraNewScheduleDialogForm::ModalHook = nullptr;
+        TClientEndToEnd::TearDown();
+    }
+
+    // Whether the book of the time's date shows the client's appointment at it.
+    bool BookShows(const TKalmoraAvailableSchedule &ATime)
+    {
+        Manager->ShowModule(TKalmoraScheduleModule::ModuleName(), {QStringLiteral("CurrentDate")},
+                            {QVariant(ATime.AvailableDate.startOfDay())});
+        TKCustomModule *module = Manager->ActiveModule();
+        auto *book = module ? qobject_cast<TKalmoraScheduleModuleForm *>(module->Form()) : nullptr;
+        if (!book)
+            return false;
+        QCoreApplication::processEvents();
+        for (int c = 1; c < book->grdSchedules->Columns()->Count(); ++c)
+            for (int r = 0; r < book->grdSchedules->RowCount(); ++r)
+                if (const TKalmoraAppointment *a = book->AppointmentAt(c, r);
+                    a && a->ClientID == Client && a->StartTime == ATime.AvailableTime &&
+                    a->StartDate == ATime.AvailableDate)
+                    return true;
+        return false;
     }
 
     // The demo's weeks around today, as the search's range.
@@ -110,4 +145,63 @@ TEST_F(FindAppointmentEndToEnd, ADeletedDemoAppointmentIsUndeleted)
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT DELETED FROM APPOINTMENT WHERE ID = ?"), {deleted}).toString(),
               QStringLiteral("N"));
     EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join(QLatin1Char('\n')).toStdString();
+}
+
+// What a new user does: from the book, find the client's appointments, then
+// the free times of next week, book two of them and see them in the book.
+TEST_F(FindAppointmentEndToEnd, FromTheBookAppointmentsAreListedFreeTimesFoundAndTwoBooked)
+{
+    LastAndNextWeeks();
+    Finder->btnSearchClick();
+    EXPECT_EQ(Finder->RowCount(),
+              Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM APPOINTMENT WHERE CLIENT_ID = ? AND LOCATION_ID = 1 AND "
+                                           "COALESCE(DELETED, 'N') <> 'Y' AND APPOINTMENT_DATE BETWEEN ? AND ?"),
+                            {Client, QDate::currentDate().addDays(-14).toString(Qt::ISODate),
+                             QDate::currentDate().addDays(21).toString(Qt::ISODate)})
+                  .toInt());
+    ASSERT_GT(Finder->RowCount(), 0);
+
+    TKalmoraAvailableTimesPage *page = Finder->tsAvailableTimes;
+    ASSERT_TRUE(Finder->pcMain->isTabVisible(Finder->pcMain->indexOf(page)));
+    Finder->pcMain->setCurrentWidget(page);
+    ASSERT_GE(page->lstResources->count(), 3); // the office's providers
+    const QDate today = QDate::currentDate();
+    const QDate monday = today.addDays(8 - today.dayOfWeek());
+    page->edtAvailableStarting->setDate(monday);
+    page->chkShowAllAvailableOnly->setChecked(false);
+    page->edtDuration->setValue(30);
+    page->btnSearchTimesClick();
+    ASSERT_GT(page->grdAvailableTimes->rowCount(), 10);
+    ASSERT_TRUE(page->btnSchedule->isEnabled());
+    Finder->show();
+    QCoreApplication::processEvents();
+    SaveShot(Finder, "48-find-available-times", QSize(1100, 700));
+
+    page->SetRowChecked(0, true);
+    page->SetRowChecked(2, true);
+    std::vector<TKalmoraAvailableSchedule> booked;
+    for (int i = 0; i < page->FScheduleSelection->Count(); ++i)
+        booked.push_back(*static_cast<TKalmoraAvailableSchedule *>(page->FScheduleSelection->Objects(i)));
+    ASSERT_EQ(booked.size(), 2u);
+    int dialogs = 0;
+    TKalmoraNewScheduleDialogForm::ModalHook = [&dialogs](TKalmoraNewScheduleDialogForm &d) {
+        ++dialogs;
+        d.memApptNotes->setPlainText(QStringLiteral("Booked from the finder."));
+        d.btnOKClick();
+        return d.ModalResult();
+    };
+    page->btnScheduleClick();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_TRUE(page->LastConflictLines().isEmpty()) << page->LastConflictLines().join(u'|').toStdString();
+    EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join(QLatin1Char('\n')).toStdString();
+
+    for (const TKalmoraAvailableSchedule &s : booked) {
+        SCOPED_TRACE(s.AvailableTime);
+        EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM APPOINTMENT WHERE CLIENT_ID = ? AND APPOINTMENT_DATE = "
+                                               "? AND START_TIME = ? AND RESOURCE_ID = ? AND COALESCE(DELETED, 'N') <> 'Y'"),
+                                {Client, s.AvailableDate.toString(Qt::ISODate), s.AvailableTime, s.ResourceID})
+                      .toInt(),
+                  1);
+        EXPECT_TRUE(BookShows(s));
+    }
 }

@@ -144,3 +144,17 @@ TEST(ReportExpression, FaultsNameTemplateLineAndName)
         EXPECT_TRUE(e.Message().contains(QLatin1String("memo"))) << e.what();
     }
 }
+
+TEST(ReportExpression, ADatasetTheProgramBuildsNamesItsFieldsAndNoCatalogueFunction)
+{
+    using namespace ReportExpressionTestLocal;
+    TKReport r;
+    const QByteArray own = "<report version=\"1\">\n<dataset name=\"Sums\" fields=\" NOTES, TOTAL_ITEMS,,\"/>\n"
+                           "<page paper=\"A4\"/>\n</report>";
+    r.LoadFromXml(own, QStringLiteral("Own"));
+    ASSERT_EQ(r.Template().DataSets.size(), 1u);
+    EXPECT_EQ(r.Template().DataSets[0].Fields, (QStringList{QStringLiteral("NOTES"), QStringLiteral("TOTAL_ITEMS")}));
+    const QByteArray both = "<report version=\"1\">\n<dataset name=\"Sums\" service=\"SERVICE_REPORT\" "
+                            "function=\"Sums\" fields=\"NOTES\"/>\n<page paper=\"A4\"/>\n</report>";
+    EXPECT_THROW(r.LoadFromXml(both, QStringLiteral("Both")), EReportError);
+}

@@ -1,0 +1,946 @@
+#include "KalmoraGroupDetailModule.h"
+
+#include "Calendar/OrbelCalendars.h"
+#include "Colors.h"
+#include "DisplayScale.h"
+#include "DB.h"
+#include "DataSource/OrbelDBVersionControl.h"
+#include "Editors/OrbelEdits.h"
+#include "Editors/OrbelSpinEdit.h"
+#include "FormControls/OrbelCheckBox.h"
+#include "Grid/OrbelDBColumns.h"
+#include "Grid/OrbelDBGrid.h"
+#include "Kalmora.Resources.Core.h"
+#include "KalmoraClasses.User.h"
+#include "KalmoraGlobals.Colors.h"
+#include "KalmoraResources.h"
+#include "KalmoraUtils.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Pages/OrbelPageControl.h"
+#include "StringList.h"
+#include "TaskDialog/OrbelTaskDialog.h"
+#include "Variants.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace KalmoraGroupDetailModuleLocal {
+
+const QString Contact = QStringLiteral("SERVICE_CONTACT");
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString ContactSet = QStringLiteral("Group1.Contact");
+const QString ClientSet = QStringLiteral("Group2.Client");
+const QString IncidentSet = QStringLiteral("Group3.Incident");
+constexpr int GroupModule = 10101;
+
+QStringList Lines(const QVariant &AValue)
+{
+    return VarToStr(AValue).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+}
+
+double Scale()
+{
+    return KalmoraGlobalResources ? KalmoraGlobalResources->ScaleFactor() : 1.0;
+}
+
+// A combo's value as a key; -1 when it holds none.
+int ComboKey(const TKComboBox *ACombo)
+{
+    bool ok = false;
+    const int value = ACombo->AsValue().toInt(&ok);
+    return ok ? value : -1;
+}
+
+} // namespace KalmoraGroupDetailModuleLocal
+
+TKalmoraGroupDetailModuleForm::TKalmoraGroupDetailModuleForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraDetailModuleForm(AOwner, AParent)
+{
+    setObjectName(QStringLiteral("KalmoraGroupDetailModuleForm"));
+    setWindowTitle(QStringLiteral("Group"));
+    const auto source = [this](const char *AName) {
+        auto *s = new TKDataSource(this);
+        s->setObjectName(QString::fromLatin1(AName));
+        s->SetNullString(QStringLiteral("<Null>"));
+        return s;
+    };
+    dsContact = source("dsContact");
+    dsClient = source("dsClient");
+    dsIncident = source("dsIncident");
+    // Each source marks what it changed itself (see the handlers).
+    dsContact->OnChange = [this](QObject *) { dsContactChange(); };
+    dsClient->OnChange = [this](QObject *) { dsClientChange(); };
+    dsIncident->OnChange = [this](QObject *) { dsIncidentChange(); };
+    dsClient->OnRefresh = [this](QObject *) { dsClientRefresh(); };
+    dsIncident->OnRefresh = [this](QObject *) { dsIncidentRefresh(); };
+    const auto plain = [this](const char *AName) {
+        auto *s = new TDataSource(this);
+        s->setObjectName(QString::fromLatin1(AName));
+        return s;
+    };
+    dsGroupProviders = plain("dsGroupProviders");
+    dsGroupSchedules = plain("dsGroupSchedules");
+    dsGroupClients = plain("dsGroupClients");
+    dsGroupMembers = plain("dsGroupMembers");
+    FProviderSelections = std::make_unique<TStringList>();
+    FScheduleSelections = std::make_unique<TStringList>();
+    FGroupClientSelections = std::make_unique<TStringList>();
+    FGroupMemberSelections = std::make_unique<TStringList>();
+    FClientItems = std::make_unique<TStringList>();
+
+    BuildGeneralPage();
+    BuildMembersPage();
+    BuildDischargePage();
+    BuildActions();
+
+    pgcDetails->OnChanging = [this](QObject *, TKCustomPage *, TKCustomPage *&) { pgcDetailsChanging(); };
+    pgcDetails->OnChange = [this](QObject *Sender) {
+        pgcDetailsChange(Sender);
+        pgcDetailsChanged();
+    };
+}
+
+TKalmoraGroupDetailModuleForm::~TKalmoraGroupDetailModuleForm()
+{
+    pgcDetails->OnChange = nullptr;
+    pgcDetails->OnChanging = nullptr;
+    for (TKDataSource *s : {dsContact, dsClient, dsIncident}) {
+        s->OnChange = nullptr;
+        s->OnRefresh = nullptr;
+    }
+}
+
+// ---- building -------------------------------------------------------------------------------
+
+void TKalmoraGroupDetailModuleForm::BuildGeneralPage()
+{
+    auto *general = new QVBoxLayout(tshGeneral);
+    general->setContentsMargins(8, 8, 8, 8);
+    auto *top = new QHBoxLayout;
+    gbxGroup = new QGroupBox(QStringLiteral("Group"), tshGeneral);
+    gbxGroup->setObjectName(QStringLiteral("gbxGroup"));
+    auto *fields = new QGridLayout(gbxGroup);
+    int row = 0;
+    const auto add = [&](QGridLayout *AGrid, int &ARow, const char *ACaption, QWidget *AControl) {
+        auto *label = new QLabel(QString::fromLatin1(ACaption), AControl->parentWidget());
+        label->setBuddy(AControl);
+        AGrid->addWidget(label, ARow, 0);
+        AGrid->addWidget(AControl, ARow++, 1);
+        return label;
+    };
+    const auto text = [&](QWidget *AParent, const char *AName, TKDataSource *ASource, const char *AField, int ALength) {
+        auto *e = new TKTextEdit(AParent);
+        e->setObjectName(QString::fromLatin1(AName));
+        e->SetDataSource(ASource);
+        e->SetFieldName(QString::fromLatin1(AField));
+        e->SetMaxLength(ALength);
+        e->OnEnter = [this](QObject *) { PostGridEdits(); };
+        return e;
+    };
+    const auto combo = [&](QWidget *AParent, const char *AName, TKDataSource *ASource, const char *AField) {
+        auto *c = new TKComboBox(AParent);
+        c->setObjectName(QString::fromLatin1(AName));
+        c->SetDataSource(ASource);
+        c->SetFieldName(QString::fromLatin1(AField));
+        c->SetStyle(kbsDropdownList);
+        c->OnEnter = [this](QObject *) { PostGridEdits(); };
+        return c;
+    };
+    edtCode = text(gbxGroup, "edtCode", dsClient, "CODE", 16);
+    add(fields, row, " Code", edtCode);
+    edtName = text(gbxGroup, "edtName", dsContact, "COMPANY_NAME", 128);
+    add(fields, row, " Name", edtName);
+    cbxGroupTypes = combo(gbxGroup, "cbxGroupTypes", dsClient, "GROUPTYPE_ID");
+    cbxGroupTypes->OnListItemChange = [this](QObject *, const QString &) { cbxGroupTypesListItemChange(); };
+    add(fields, row, " Group Type", cbxGroupTypes);
+    edtDescription = text(gbxGroup, "edtDescription", dsIncident, "DESCRIPTION", 128);
+    lblDescription = add(fields, row, " Description", edtDescription);
+    lblDescription->setObjectName(QStringLiteral("lblDescription"));
+    cbxServiceLocations = combo(gbxGroup, "cbxServiceLocations", dsIncident, "SERVICELOCATION_ID");
+    cbxServiceLocations->OnListItemChange = [this](QObject *, const QString &) { cbxServiceLocationsListItemChange(); };
+    add(fields, row, " Service Location", cbxServiceLocations);
+    cbxTreatmentLocations = combo(gbxGroup, "cbxTreatmentLocations", dsIncident, "TREATMENTLOCATION_ID");
+    add(fields, row, " Treatment Location", cbxTreatmentLocations);
+    cbxFeeTypes = combo(gbxGroup, "cbxFeeTypes", dsClient, "GROUP_FEETYPEID");
+    cbxFeeTypes->SetDropdownCount(20);
+    cbxFeeTypes->OnListItemChange = [this](QObject *, const QString &) { cbxFeeTypesListItemChange(); };
+    add(fields, row, " Fee Type", cbxFeeTypes);
+    cbxFees = combo(gbxGroup, "cbxFees", dsClient, "GROUP_FEEID");
+    cbxFees->SetDropdownCount(20);
+    cbxFees->SetDropdownWidth(420);
+    cbxFees->OnChangeValue = [this](QObject *, const QString &AOld, const QString &ANew) {
+        cbxFeesChangeValue(AOld, ANew);
+    };
+    add(fields, row, " Usual Fee Code", cbxFees);
+    cbxAppointmentColors = combo(gbxGroup, "cbxAppointmentColors", dsIncident, "APPOINTMENTCOLOR_ID");
+    cbxAppointmentColors->OnListItemChange = [this](QObject *, const QString &) {
+        cbxAppointmentColorsListItemChange();
+    };
+    cbxAppointmentColors->OnDrawListItem = [this](QObject *, QPainter &Canvas, int Index, bool Selected, QRect &ARect,
+                                                  int &, bool &Handled) {
+        DrawColorListItem(*cbxAppointmentColors->Items(), Canvas, ARect, TColor(0xFFFFFF), float(KalmoraGroupDetailModuleLocal::Scale()),
+                          Selected, Index);
+        Handled = true;
+    };
+    cbxAppointmentColors->OnMeasureDropdownWidth = [this](QObject *, int AWidth1, int AWidth2, int &AWidth) {
+        AWidth = std::max(AWidth1, AWidth2) + ScaleByFactor(16, KalmoraGroupDetailModuleLocal::Scale());
+    };
+    lblAppointmentColors = add(fields, row, "Group Color", cbxAppointmentColors);
+    chkAttendanceRequired = new TKCheckBox(gbxGroup);
+    chkAttendanceRequired->setObjectName(QStringLiteral("chkAttendanceRequired"));
+    chkAttendanceRequired->SetCaption(QStringLiteral("Attendance Required"));
+    chkAttendanceRequired->SetDataSource(dsClient);
+    chkAttendanceRequired->SetFieldName(QStringLiteral("ATTENDANCE_REQUIRED"));
+    chkAttendanceRequired->setMinimumSize(180, 22);
+    fields->addWidget(chkAttendanceRequired, row++, 1);
+    top->addWidget(gbxGroup, 2);
+
+    auto *side = new QVBoxLayout;
+    gbxCriteria = new QGroupBox(QStringLiteral("Criteria"), tshGeneral);
+    gbxCriteria->setObjectName(QStringLiteral("gbxCriteria"));
+    auto *criteria = new QGridLayout(gbxCriteria);
+    int crow = 0;
+    cbxLevelOfFunctionality = combo(gbxCriteria, "cbxLevelOfFunctionality", dsIncident, "FUNCTIONALITYLEVEL_ID");
+    add(criteria, crow, " Level of Functionality", cbxLevelOfFunctionality);
+    side->addWidget(gbxCriteria);
+    gbxFunding = new QGroupBox(QStringLiteral("Funding"), tshGeneral);
+    gbxFunding->setObjectName(QStringLiteral("gbxFunding"));
+    auto *funding = new QGridLayout(gbxFunding);
+    int frow = 0;
+    cbxFundingPayor = combo(gbxFunding, "cbxFundingPayor", dsIncident, "PAYOR_ID");
+    add(funding, frow, " Payor", cbxFundingPayor);
+    side->addWidget(gbxFunding);
+    gbxTreatmentPlan = new QGroupBox(QStringLiteral("Treatment Plan"), tshGeneral);
+    gbxTreatmentPlan->setObjectName(QStringLiteral("gbxTreatmentPlan"));
+    auto *plan = new QGridLayout(gbxTreatmentPlan);
+    int prow = 0;
+    edtExpiryDate = new TKCalendarEdit(gbxTreatmentPlan);
+    edtExpiryDate->setObjectName(QStringLiteral("edtExpiryDate"));
+    add(plan, prow, " Expiry Date", edtExpiryDate);
+    cbxPayors = combo(gbxTreatmentPlan, "cbxPayors", nullptr, "PAYOR_ID");
+    cbxPayors->SetDataSource(nullptr);
+    add(plan, prow, " Payor", cbxPayors);
+    edtFreq = new TKSpinEdit(gbxTreatmentPlan);
+    edtFreq->setObjectName(QStringLiteral("edtFreq"));
+    add(plan, prow, " Freq", edtFreq);
+    cbxDurationPeriod = combo(gbxTreatmentPlan, "cbxDurationPeriod", dsIncident, "DURATION_PERIOD");
+    cbxDurationPeriod->SetItems(
+        QStringList{QStringLiteral("Weekly=W"), QStringLiteral("Monthly=M"), QStringLiteral("Yearly=Y")});
+    add(plan, prow, " Period", cbxDurationPeriod);
+    gbxTreatmentPlan->setVisible(false);
+    side->addWidget(gbxTreatmentPlan);
+    side->addStretch();
+    top->addLayout(side, 1);
+    general->addLayout(top);
+
+    auto *grids = new QHBoxLayout;
+    gbxProviders = new QGroupBox(QStringLiteral("Providers"), tshGeneral);
+    gbxProviders->setObjectName(QStringLiteral("gbxProviders"));
+    auto *providers = new QVBoxLayout(gbxProviders);
+    grdProviders = NewGrid(gbxProviders, "grdProviders", false, dsGroupProviders);
+    ProviderFlags = std::make_unique<TKalmoraScheduleRowFlags>(this, grdProviders, FProviderSelections.get());
+    ProviderFlags->AddColumn("colProviderFlag")->Header()->SetCaption(QStringLiteral(" "));
+    colProviders = grdProviders->AddColumn<TKDBComboBoxColumn>();
+    colProviders->setObjectName(QStringLiteral("colProviders"));
+    colProviders->SetFieldName(QStringLiteral("RESOURCE_ID"));
+    colProviders->Header()->SetCaption(QStringLiteral("Provider"));
+    colProviders->Style = TKDBComboStyle::kbsDropdownList;
+    colProviders->SetOptions(colProviders->Options() + kcoAutoSize);
+    // The order is the positions' ORDINAL: a swap leaves ID and ORDINAL where they are.
+    grdProviders->OnSwappingRows = [](QObject *, int, int, const QString &AFieldName, QString &, bool &Allow) {
+        Allow = AFieldName.compare(QLatin1String("ID"), Qt::CaseInsensitive) != 0 &&
+                AFieldName.compare(QLatin1String("ORDINAL"), Qt::CaseInsensitive) != 0;
+    };
+    providers->addWidget(grdProviders);
+    grids->addWidget(gbxProviders, 1);
+
+    gbxSchedules = new QGroupBox(QStringLiteral("Schedule Days"), tshGeneral);
+    gbxSchedules->setObjectName(QStringLiteral("gbxSchedules"));
+    auto *schedules = new QVBoxLayout(gbxSchedules);
+    grdSchedules = NewGrid(gbxSchedules, "grdSchedules", true, dsGroupSchedules);
+    ScheduleFlags = std::make_unique<TKalmoraScheduleRowFlags>(this, grdSchedules, FScheduleSelections.get());
+    ScheduleFlags->AddColumn("colScheduleFlag")->Header()->SetCaption(QStringLiteral(" "));
+    const auto comboColumn = [this](const char *AName, const char *AField, const char *ACaption, int AWidth) {
+        auto *c = grdSchedules->AddColumn<TKDBComboBoxColumn>();
+        c->setObjectName(QString::fromLatin1(AName));
+        c->SetFieldName(QString::fromLatin1(AField));
+        c->Header()->SetCaption(QString::fromLatin1(ACaption));
+        c->Style = TKDBComboStyle::kbsDropdownList;
+        c->SetWidth(AWidth);
+        return c;
+    };
+    colFee = comboColumn("colFee", "FEE_ID", "Fee", 200);
+    colDayOfWeek = comboColumn("colDayOfWeek", "DAY_OF_WEEK", "Day of Week", 100);
+    colDayTime = comboColumn("colDayTime", "DAY_TIME", "Time of Day", 90);
+    colDuration = grdSchedules->AddColumn<TKDBNumberSpinColumn>();
+    colDuration->setObjectName(QStringLiteral("colDuration"));
+    colDuration->SetFieldName(QStringLiteral("DURATION"));
+    colDuration->Header()->SetCaption(QStringLiteral("Duration"));
+    colDuration->Max = 1440;
+    colDuration->TextAfter = QStringLiteral(" min(s)");
+    colDuration->SetWidth(90);
+    colScheduled = grdSchedules->AddColumn<TKDBCheckBoxColumn>();
+    colScheduled->setObjectName(QStringLiteral("colScheduled"));
+    colScheduled->SetFieldName(QStringLiteral("SCHEDULED"));
+    colScheduled->Header()->SetCaption(QStringLiteral("  "));
+    colScheduled->SetOptions(colScheduled->Options() - kcoCanEdit);
+    colScheduled->SetWidth(30);
+    schedules->addWidget(grdSchedules);
+    grids->addWidget(gbxSchedules, 2);
+    general->addLayout(grids, 1);
+}
+
+void TKalmoraGroupDetailModuleForm::BuildMembersPage()
+{
+    tsMembers = pgcDetails->AddPage(false);
+    tsMembers->setObjectName(QStringLiteral("tsMembers"));
+    tsMembers->SetCaption(QStringLiteral("Members"));
+    auto *page = new QHBoxLayout(tsMembers);
+    auto *clientsBox = new QGroupBox(QStringLiteral("Client Members"), tsMembers);
+    clientsBox->setObjectName(QStringLiteral("gbxClients"));
+    auto *clients = new QVBoxLayout(clientsBox);
+    grdClients = NewGrid(clientsBox, "grdClients", true, dsGroupClients);
+    ClientFlags = std::make_unique<TKalmoraScheduleRowFlags>(this, grdClients, FGroupClientSelections.get());
+    ClientFlags->AddColumn("colClientFlag")->Header()->SetCaption(QStringLiteral(" "));
+    colClients = grdClients->AddColumn<TKDBComboBoxColumn>();
+    colClients->setObjectName(QStringLiteral("colClients"));
+    colClients->SetFieldName(QStringLiteral("CLIENT_ID"));
+    colClients->Header()->SetCaption(QStringLiteral("Client"));
+    colClients->Style = TKDBComboStyle::kbsDropdownList;
+    colClients->SetOptions(colClients->Options() + kcoAutoSize);
+    // Discharged clients are greyed in the drop-down.
+    colClients->OnDrawListItem = [this](QObject *, QPainter &ACanvas, int Index, bool Selected, QRect &ARect, int &,
+                                        bool &Handled) {
+        if (Index < 0 || Index >= FClientItems->Count())
+            return;
+        DrawMarkedListItem(*FClientItems, ACanvas, ARect, Selected, Index);
+        Handled = true;
+    };
+    auto *inactive = grdClients->AddColumn<TKDBCheckBoxColumn>();
+    inactive->setObjectName(QStringLiteral("colClientInactive"));
+    inactive->SetFieldName(QStringLiteral("INACTIVED"));
+    inactive->Header()->SetCaption(QStringLiteral("Inactive"));
+    inactive->SetWidth(60);
+    // A discharged client is struck out.
+    grdClients->OnCellFormatting = [this](QObject *, int ACol, int ARow, QString &AText, TColor &, QFont &AFont,
+                                          TKCellState) {
+        if (ACol > 0 && !AText.isEmpty() && !grdClients->FieldByName(QStringLiteral("DISCHARGE_DATE"), ARow).isEmpty())
+            AFont.setStrikeOut(true);
+    };
+    clients->addWidget(grdClients);
+    page->addWidget(clientsBox, 1);
+
+    auto *othersBox = new QGroupBox(QStringLiteral("Non-Client Members"), tsMembers);
+    othersBox->setObjectName(QStringLiteral("gbxMembers"));
+    auto *others = new QVBoxLayout(othersBox);
+    grdMembers = NewGrid(othersBox, "grdMembers", true, dsGroupMembers);
+    MemberFlags = std::make_unique<TKalmoraScheduleRowFlags>(this, grdMembers, FGroupMemberSelections.get());
+    MemberFlags->AddColumn("colMemberFlag")->Header()->SetCaption(QStringLiteral(" "));
+    for (const auto &c : {std::pair<const char *, const char *>{"LAST_NAME", "Last Name"}, {"FIRST_NAME", "First Name"}}) {
+        auto *name = grdMembers->AddColumn<TKDBTextColumn>();
+        name->setObjectName(QStringLiteral("col") + QString::fromLatin1(c.first));
+        name->SetFieldName(QString::fromLatin1(c.first));
+        name->Header()->SetCaption(QString::fromLatin1(c.second));
+        name->SetMaxLength(32);
+        name->SetWidth(140);
+    }
+    auto *memberInactive = grdMembers->AddColumn<TKDBCheckBoxColumn>();
+    memberInactive->setObjectName(QStringLiteral("colMemberInactive"));
+    memberInactive->SetFieldName(QStringLiteral("INACTIVED"));
+    memberInactive->Header()->SetCaption(QStringLiteral("Inactive"));
+    memberInactive->SetWidth(60);
+    others->addWidget(grdMembers);
+    page->addWidget(othersBox, 1);
+}
+
+void TKalmoraGroupDetailModuleForm::BuildDischargePage()
+{
+    tsDischarge = pgcDetails->AddPage(false);
+    tsDischarge->setObjectName(QStringLiteral("tsDischarge"));
+    tsDischarge->SetCaption(QStringLiteral("Discharge"));
+    auto *page = new QVBoxLayout(tsDischarge);
+    auto *box = new QGroupBox(QStringLiteral("Discharge Information"), tsDischarge);
+    box->setObjectName(QStringLiteral("gbxDischarge"));
+    auto *g = new QGridLayout(box);
+    int row = 0;
+    const auto add = [&](const char *ACaption, QWidget *AControl) {
+        auto *label = new QLabel(QString::fromLatin1(ACaption), box);
+        label->setBuddy(AControl);
+        g->addWidget(label, row, 0, Qt::AlignTop);
+        g->addWidget(AControl, row++, 1);
+    };
+    edtDischargeDate = new TKCalendarEdit(box);
+    edtDischargeDate->setObjectName(QStringLiteral("edtDischargeDate"));
+    edtDischargeDate->SetDataSource(dsIncident);
+    edtDischargeDate->SetFieldName(QStringLiteral("DISCHARGE_DATE"));
+    add(" Discharge Date", edtDischargeDate);
+    cbxDischargeStatus = new TKComboBox(box);
+    cbxDischargeStatus->setObjectName(QStringLiteral("cbxDischargeStatus"));
+    cbxDischargeStatus->SetStyle(kbsDropdownList);
+    cbxDischargeStatus->SetDataSource(dsIncident);
+    cbxDischargeStatus->SetFieldName(QStringLiteral("DISCHARGE_CATEGORYID"));
+    add(" Discharge Status", cbxDischargeStatus);
+    edtDischargeComment = new TKMemo(box);
+    edtDischargeComment->setObjectName(QStringLiteral("edtDischargeComment"));
+    edtDischargeComment->SetDataSource(dsIncident);
+    edtDischargeComment->SetFieldName(QStringLiteral("DISCHARGE_COMMENT"));
+    edtDischargeComment->SetMaxLength(4096);
+    edtDischargeComment->setMinimumHeight(90);
+    add(" Discharge Comment", edtDischargeComment);
+    cbxDischargeProviders = new TKComboBox(box);
+    cbxDischargeProviders->setObjectName(QStringLiteral("cbxDischargeProviders"));
+    cbxDischargeProviders->SetStyle(kbsDropdownList);
+    cbxDischargeProviders->SetDataSource(dsIncident);
+    cbxDischargeProviders->SetFieldName(QStringLiteral("DISCHARGE_PROVIDERID"));
+    add(" Discharge Provider", cbxDischargeProviders);
+    g->setColumnStretch(1, 1);
+    page->addWidget(box);
+    page->addStretch();
+}
+
+TKDBGrid *TKalmoraGroupDetailModuleForm::NewGrid(QWidget *AParent, const char *AName, bool AHeader,
+                                                 TDataSource *ASource)
+{
+    auto *grid = new TKDBGrid(AParent);
+    grid->setObjectName(QString::fromLatin1(AName));
+    TKGridOptions options{kgoGrid, kgoInput, kgoNavigateCell, kgoMultiSelect, kgoSelectRow, kgoUseDefaultValues};
+    if (AHeader)
+        options = options + kgoHeader;
+    grid->SetOptions(options);
+    grid->AutoAppendAtEof = false;
+    grid->TrueString = QStringLiteral("Y");
+    grid->FalseString = QStringLiteral("N");
+    grid->SetDataSource(ASource);
+    grid->OnBeforeAddRow = [this, grid](QObject *, int &, QObject *&, bool &Allow) {
+        Allow = Allow && GridBeforeAddRow(grid);
+    };
+    grid->OnDefaultValue = [this, grid](QObject *, const QString &AFieldName, QString &AValue) {
+        GridDefaultValue(grid, AFieldName, AValue);
+    };
+    grid->OnEditAccept = [this, grid](QObject *, int ACol, int, QString &, bool &Accept) {
+        if (Accept)
+            GridEditAccepted(grid, ACol);
+    };
+    grid->OnBeforeSelectRow = [grid](QObject *, int AIndex, bool, bool &Allow) {
+        Allow = !grid->FieldByName(QStringLiteral("ID"), AIndex).isEmpty();
+    };
+    grid->OnBeforeDeleteRow = [](QObject *, int, bool &Allow) { Allow = false; };
+    grid->installEventFilter(this);
+    return grid;
+}
+
+// ---- contexts and names ---------------------------------------------------------------------
+
+int TKalmoraGroupDetailModuleForm::GetGroupID() const
+{
+    return Module() ? VarToInt(Module()->GetContexts(QStringLiteral("GID"))) : -1;
+}
+
+int TKalmoraGroupDetailModuleForm::IncidentID() const
+{
+    return Module() ? VarToInt(Module()->GetContexts(QStringLiteral("IncidentID"))) : -1;
+}
+
+int TKalmoraGroupDetailModuleForm::TreatmentPlanID() const
+{
+    return Module() ? VarToInt(Module()->GetContexts(QStringLiteral("TreatmentPlanID"))) : -1;
+}
+
+QString TKalmoraGroupDetailModuleForm::GetGroupName(int AGroupID) const
+{
+    if (AGroupID > 0) {
+        if (TDataSet *contact = dsContact->DataSet(); contact && !contact->IsEmpty())
+            return contact->FieldByName(QStringLiteral("COMPANY_NAME"))->AsString();
+    }
+    const QString typed = edtName->AsValue().trimmed();
+    return typed.isEmpty() ? QStringLiteral("New Group") : typed;
+}
+
+int TKalmoraGroupDetailModuleForm::WorkingLocation(int AChosen) const
+{
+    if (AChosen > 0)
+        return AChosen;
+    TKalmoraUser *user = LoginUser();
+    if (!user)
+        return -1;
+    return user->ServiceLocationID() > 0 ? user->ServiceLocationID() : user->LoginLocationID();
+}
+
+int TKalmoraGroupDetailModuleForm::SequenceValue(const char *ASequence)
+{
+    return VarToInt(
+        CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"), {QString::fromLatin1(ASequence), 1}));
+}
+
+// ---- loading ----------------------------------------------------------------------------------
+
+void TKalmoraGroupDetailModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
+{
+    TKalmoraDetailModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
+    if (!Module())
+        return;
+    ClearGridSelections();
+    BeginUpdate();
+    try {
+        LoadRecordSources();
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TKalmoraGroupDetailModuleForm::LoadRecordSources()
+{
+    using namespace KalmoraGroupDetailModuleLocal;
+    const int gid = GetGroupID();
+    // The defaults of new rows: a group's contact type, then the tables' own.
+    dsContact->DefaultValues().Clear();
+    dsContact->DefaultValues().Add(QStringLiteral("CONTACT_TYPE=GP"));
+    dsClient->DefaultValues().Clear();
+    if (KalmoraCustomResources) {
+        if (TStringList *defaults = KalmoraCustomResources->GetDBDefaultValues(QStringLiteral("CONTACT")))
+            dsContact->DefaultValues().AddStrings(*defaults);
+        if (TStringList *defaults = KalmoraCustomResources->GetDBDefaultValues(QStringLiteral("CLIENT")))
+            dsClient->DefaultValues().AddStrings(*defaults);
+    }
+    cbxFeeTypes->SetItems(Lines(CallFunc(Lookup, QStringLiteral("FeeType"))));
+    cbxGroupTypes->SetItems(Lines(CallFunc(Lookup, QStringLiteral("GroupTypes"))));
+    cbxLevelOfFunctionality->SetItems(Lines(CallFunc(Lookup, QStringLiteral("LevelOfFunactionality"))));
+    const QStringList payors = Lines(CallFunc(Lookup, QStringLiteral("Contact"), {QStringLiteral("PA")}));
+    cbxPayors->SetItems(payors);
+    cbxFundingPayor->SetItems(payors);
+    cbxServiceLocations->SetItems(Lines(CallFunc(Lookup, QStringLiteral("UserLocations"), {GroupModule})));
+    cbxTreatmentLocations->SetItems(Lines(CallFunc(Lookup, QStringLiteral("TreatmentLocations"))));
+    cbxDischargeStatus->SetItems(
+        Lines(CallFunc(Lookup, QStringLiteral("Description"), {QStringLiteral("DISCHARGE_CATEGORY"), -1})));
+    cbxDischargeProviders->SetItems(
+        Lines(CallFunc(Lookup, QStringLiteral("Providers"), {LoginUser() ? LoginUser()->ID() : -1})));
+
+    std::unique_ptr<TDataSet> colors(OpenQuery(Lookup, QStringLiteral("APPOINTMENT_COLOR"), {}, {}));
+    cbxAppointmentColors->Items()->Clear();
+    if (!colors)
+        return;
+    for (colors->First(); !colors->Eof(); colors->Next())
+        cbxAppointmentColors->Items()->AddObject(
+            colors->FieldByName(QStringLiteral("DESCRIPTION"))->AsString() + QLatin1Char('=') +
+                colors->FieldByName(QStringLiteral("ID"))->AsString(),
+            reinterpret_cast<void *>(qintptr(colors->FieldByName(QStringLiteral("COLOR"))->AsInteger())));
+
+    TDataSet *incident = OpenQuery(Contact, QStringLiteral("GROUP_INCIDENT"), {QStringLiteral("GroupID")}, {gid});
+    if (!incident)
+        return;
+    const bool hasIncident = !incident->IsEmpty();
+    const int location =
+        WorkingLocation(hasIncident ? incident->FieldByName(QStringLiteral("SERVICELOCATION_ID"))->AsInteger() : -1);
+    Module()->SetContexts(QStringLiteral("IncidentID"),
+                          hasIncident ? incident->FieldByName(QStringLiteral("INCIDENT_ID"))->AsInteger() : -1);
+    Module()->SetContexts(QStringLiteral("TreatmentPlanID"),
+                          hasIncident ? incident->FieldByName(QStringLiteral("TREATMENTPLAN_ID"))->AsInteger() : -1);
+    AddDataSource(IncidentSet, dsIncident, incident);
+
+    TDataSet *client = OpenQuery(Contact, QStringLiteral("CLIENT_DETAIL"), {QStringLiteral("ClientID")}, {gid});
+    if (!client)
+        return;
+    const int feeType = client->IsEmpty() ? -1 : client->FieldByName(QStringLiteral("GROUP_FEETYPEID"))->AsInteger();
+    const QStringList fees =
+        Lines(CallFunc(Lookup, QStringLiteral("FeesByType"),
+                       {KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2, location, feeType}));
+    cbxFees->SetItems(fees);
+    colFee->Items = fees;
+    AddDataSource(ClientSet, dsClient, client);
+
+    TDataSet *contact = OpenQuery(Contact, QStringLiteral("CONTACT_DETAIL"), {QStringLiteral("ContactID")}, {gid});
+    if (!contact)
+        return;
+    AddDataSource(ContactSet, dsContact, contact);
+    LoadLocationSettings(location);
+    if (pgcDetails->ActivePage() == tsMembers) {
+        LoadMembers();
+    } else {
+        LoadProviders();
+        LoadSchedules();
+    }
+}
+
+void TKalmoraGroupDetailModuleForm::KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule)
+{
+    TKalmoraDetailModuleForm::KCustomModuleFormViewActivate(Sender, AModule);
+    ShowGroupNotes(-1);
+}
+
+void TKalmoraGroupDetailModuleForm::ShowGroupNotes(int AIncidentID)
+{
+    ShowNotes(GetGroupID(), QStringLiteral("GP"), AIncidentID);
+}
+
+// ---- change marking -------------------------------------------------------------------------------
+
+bool TKalmoraGroupDetailModuleForm::MarkUnsavedGroup()
+{
+    using namespace KalmoraGroupDetailModuleLocal;
+    if (GetGroupID() >= 1)
+        return false;
+    // A new group saves its contact and client rows together or not at all.
+    if (dsContact->Modified() || dsClient->Modified())
+        MarkChanged(QStringList{ContactSet, ClientSet});
+    else
+        ForgetChange(QStringList{ContactSet, ClientSet, IncidentSet});
+    return true;
+}
+
+void TKalmoraGroupDetailModuleForm::dsContactChange()
+{
+    using namespace KalmoraGroupDetailModuleLocal;
+    if (IsUpdating() || IsApplying())
+        return;
+    if (MarkUnsavedGroup())
+        return;
+    const bool contact = dsContact->Modified(), client = dsClient->Modified();
+    if (contact) {
+        MarkChanged(ContactSet);
+        if (client)
+            MarkChanged(ClientSet);
+        else
+            ForgetChange(ClientSet);
+    } else if (client) {
+        MarkChanged(ClientSet);
+        ForgetChange(ContactSet);
+    } else {
+        ForgetChange(QStringList{ContactSet, ClientSet});
+    }
+}
+
+void TKalmoraGroupDetailModuleForm::dsClientChange()
+{
+    using namespace KalmoraGroupDetailModuleLocal;
+    if (IsUpdating() || IsApplying())
+        return;
+    if (MarkUnsavedGroup())
+        return;
+    const bool contact = dsContact->Modified(), client = dsClient->Modified();
+    // The incident's save carries the client's fee type and usual fee.
+    if (client) {
+        MarkChanged(QStringList{ClientSet, IncidentSet});
+        if (contact)
+            MarkChanged(ContactSet);
+        else
+            ForgetChange(ContactSet);
+    } else if (contact) {
+        MarkChanged(ContactSet);
+        ForgetChange(QStringList{ClientSet, IncidentSet});
+    } else {
+        ForgetChange(QStringList{ContactSet, ClientSet});
+    }
+}
+
+void TKalmoraGroupDetailModuleForm::dsIncidentChange()
+{
+    using namespace KalmoraGroupDetailModuleLocal;
+    if (IsUpdating() || IsApplying())
+        return;
+    if (!dsIncident->Modified())
+        ForgetChange(IncidentSet);
+    else if (GetGroupID() < 1)
+        MarkChanged(QStringList{ContactSet, ClientSet, IncidentSet});
+    else
+        MarkChanged(IncidentSet);
+}
+
+// ---- saving ---------------------------------------------------------------------------------------
+
+void TKalmoraGroupDetailModuleForm::BeforeApply(const QString &ADataSetName, bool &AAllow)
+{
+    TKalmoraDetailModuleForm::BeforeApply(ADataSetName, AAllow);
+    if (ADataSetName.isEmpty())
+        PostGridEdits();
+}
+
+void TKalmoraGroupDetailModuleForm::PostGridEdits(TKDBGrid *AExcept)
+{
+    for (TKDBGrid *grid : {grdProviders, grdSchedules, grdClients, grdMembers})
+        if (grid != AExcept && grid->IsDataSetAvailable())
+            grid->ApplyChanges();
+}
+
+void TKalmoraGroupDetailModuleForm::CreateGroupRecords()
+{
+    if (GetGroupID() > 0 || !Module())
+        return;
+    const int id = SequenceValue("SEQ_CONTACT");
+    if (id <= 0)
+        throw Exception(QStringLiteral("The server gave no new ID for the group."));
+    dsContact->Append();
+    dsContact->FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
+    dsContact->Post();
+    dsClient->Append();
+    dsClient->FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
+    dsClient->FieldByName(QStringLiteral("LOCATION_ID"))->SetAsInteger(WorkingLocation(cbxServiceLocations->AsInteger()));
+    dsClient->Post();
+    // The group list the user came from shows the new group on return.
+    TKCustomModule *previous = Module()->NextModule(-1);
+    if (previous && previous->ClassType() &&
+        previous->ClassType()->ModuleName().compare(QLatin1String("M_A_5"), Qt::CaseInsensitive) == 0) {
+        previous->SetContexts(QStringLiteral("SearchContext"), QString());
+        previous->SetContexts(QStringLiteral("SearchBy"), 0);
+        previous->SetContexts(QStringLiteral("ContextID"), id);
+    }
+    Module()->SetContexts(QStringLiteral("GID"), id);
+}
+
+void TKalmoraGroupDetailModuleForm::ApplyDataSet(const QString &ADataSetName, TDataSet *ADataSet, bool &AHandled)
+{
+    using namespace KalmoraGroupDetailModuleLocal;
+    TKalmoraDetailModuleForm::ApplyDataSet(ADataSetName, ADataSet, AHandled);
+    if (!Module())
+        return;
+    if (ADataSetName == ContactSet || ADataSetName == ClientSet) {
+        CreateGroupRecords();
+        return;
+    }
+    if (ADataSetName != IncidentSet)
+        return;
+    CreateGroupRecords();
+    if (dsIncident->DataSet() && dsIncident->IsEmpty()) {
+        dsIncident->Append();
+        dsIncident->FieldByName(QStringLiteral("CLIENT_ID"))->SetAsInteger(GetGroupID());
+        dsIncident->Post();
+    }
+    AHandled = true;
+    dsIncident->ApplyChanges();
+    const QDate discharge = edtDischargeDate->AsDate();
+    std::unique_ptr<TDataSet> answer(OpenQuery(
+        Contact, QStringLiteral("SetGroupIncident"),
+        {QStringLiteral("GroupID"), QStringLiteral("Description"), QStringLiteral("LocationID"),
+         QStringLiteral("FeeTypeID"), QStringLiteral("FeeID"), QStringLiteral("FunctionLevelID"),
+         QStringLiteral("ColorID"), QStringLiteral("PayorID"), QStringLiteral("ExpiryDate"), QStringLiteral("Freq"),
+         QStringLiteral("Duration"), QStringLiteral("DischargeDate"), QStringLiteral("DischargeCategoryID"),
+         QStringLiteral("DischargeProviderID"), QStringLiteral("DischargeComment"),
+         QStringLiteral("TreatmentLocationID")},
+        {GetGroupID(), edtDescription->AsValue().trimmed(), WorkingLocation(ComboKey(cbxServiceLocations)),
+         ComboKey(cbxFeeTypes), ComboKey(cbxFees), ComboKey(cbxLevelOfFunctionality), ComboKey(cbxAppointmentColors),
+         ComboKey(cbxFundingPayor), QVariant(), QVariant(), cbxDurationPeriod->AsValue(),
+         discharge.isValid() ? QVariant(discharge) : QVariant(), ComboKey(cbxDischargeStatus),
+         ComboKey(cbxDischargeProviders), edtDischargeComment->AsValue(), ComboKey(cbxTreatmentLocations)}));
+    if (answer && !answer->IsEmpty()) {
+        Module()->SetContexts(QStringLiteral("IncidentID"),
+                              answer->FieldByName(QStringLiteral("INCIDENT_ID"))->AsInteger());
+        Module()->SetContexts(QStringLiteral("TreatmentPlanID"),
+                              answer->FieldByName(QStringLiteral("TREATMENTPLAN_ID"))->AsInteger());
+    }
+}
+
+bool TKalmoraGroupDetailModuleForm::CheckDataIntegrity()
+{
+    if (!TKalmoraDetailModuleForm::CheckDataIntegrity())
+        return false;
+    if ((GetGroupID() > 0 || Pending()) && KalmoraGroupDetailModuleLocal::ComboKey(cbxServiceLocations) <= 0) {
+        pgcDetails->SetActivePage(tshGeneral);
+        ShowWarningAt(cbxServiceLocations, QStringLiteral("Service location is missing."));
+        return false;
+    }
+    return true;
+}
+
+void TKalmoraGroupDetailModuleForm::ShowWarningAt(QWidget *AControl, const QString &AMessage)
+{
+    FLastHint = AMessage;
+    FLastHintControl = AControl;
+    if (KalmoraGlobalResources && isVisible())
+        KalmoraGlobalResources->ShowHintAt(mtWarning, AControl, nullptr, AMessage, QString());
+}
+
+// ---- new and delete ----------------------------------------------------------------------------------
+
+void TKalmoraGroupDetailModuleForm::actNewGroupExecute()
+{
+    using namespace KalmoraGroupDetailModuleLocal;
+    if (!Module() || !CheckDataIntegrity())
+        return;
+    ApplyChanges();
+    Module()->SetContexts(QStringLiteral("GID"), -1);
+    Module()->SetContexts(QStringLiteral("IncidentID"), -1);
+    Module()->SetContexts(QStringLiteral("TreatmentPlanID"), -1);
+    BeginUpdate();
+    try {
+        for (TKDataSource *s : {dsContact, dsClient, dsIncident})
+            s->Clear();
+        const auto reopen = [this](const QString &AName, TKDataSource *ASource, const char *AFunc, const char *AParam) {
+            if (TDataSet *empty = OpenQuery(Contact, QString::fromLatin1(AFunc), {QString::fromLatin1(AParam)}, {-1}))
+                AddDataSource(AName, ASource, empty);
+        };
+        reopen(IncidentSet, dsIncident, "GROUP_INCIDENT", "GroupID");
+        reopen(ClientSet, dsClient, "CLIENT_DETAIL", "ClientID");
+        reopen(ContactSet, dsContact, "CONTACT_DETAIL", "ContactID");
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+    ClearChanges();
+    ShowCaption(GetGroupID(), QString(), -1);
+    LoadProviders();
+    LoadSchedules();
+    LoadMembers();
+    ClearGridSelections();
+    cbxAppointmentColors->SetEnabledColor(TColor(0xFFFFFF));
+    cbxAppointmentColors->SetFocusColor(TColor(0xFFFFFF));
+    TKFont font = cbxAppointmentColors->Font();
+    font.Color = clBlack;
+    cbxAppointmentColors->SetFont(font);
+    pgcDetails->SetActivePage(tshGeneral);
+    if (CanTakeFocus(edtCode))
+        edtCode->setFocus();
+}
+
+void TKalmoraGroupDetailModuleForm::actDeleteGroupExecute()
+{
+    if (!Module())
+        return;
+    const int gid = GetGroupID();
+    if (gid > 0) {
+        if (!KalmoraCustomResources ||
+            !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Are you sure you want to delete this group?")))
+            return;
+        if (VarToInt(CallFunc(KalmoraGroupDetailModuleLocal::Contact, QStringLiteral("ArchivePartyRecord"), {gid})) <= 0) {
+            KalmoraCustomResources->ShowMessage(
+                mtWarning, QStringLiteral("Delete Group(s)"), QStringLiteral("Failed to Delete Group(s)!"),
+                QStringLiteral("Possible Reason(s):\r\n\r\n1) Group(s) has unbilled service(s), or\r\n2) Group(s) has "
+                               "unpaid invoice(s), or\r\n3) Group(s) has overpayments, or\r\n4) Group(s) has "
+                               "appointment(s) booked."));
+            return;
+        }
+    }
+    if (IsModified())
+        ClearChanges();
+    Module()->SetContexts(QStringLiteral("GID"), -1);
+    Module()->Close();
+}
+
+// ---- caption ---------------------------------------------------------------------------------------
+
+void TKalmoraGroupDetailModuleForm::ShowCaption(int ACaptionID, const QString &, int AImageIndex)
+{
+    TKalmoraDetailModuleForm::ShowCaption(ACaptionID, GetGroupName(ACaptionID), AImageIndex);
+}
+
+bool TKalmoraGroupDetailModuleForm::ModuleOptions(int OptionID, QString &AOption, int &AImageIndex)
+{
+    const bool result = TKalmoraDetailModuleForm::ModuleOptions(OptionID, AOption, AImageIndex);
+    const auto current = [this] { return GetGroupName(GetGroupID()) + QLatin1Char('=') + QString::number(GetGroupID()); };
+    switch (OptionID) {
+    case 0:
+        ApplyChanges();
+        AOption = current();
+        break;
+    case 1:
+        if (AOption.isEmpty() || IsModified()) {
+            ApplyChanges();
+            AOption = VarToStr(CallFunc(KalmoraGroupDetailModuleLocal::Lookup, QStringLiteral("GroupNames")));
+        }
+        break;
+    case 3: {
+        if (!Module())
+            break;
+        if (!CheckDataIntegrity()) {
+            AOption = current();
+            break;
+        }
+        QString name, value;
+        const int id = ParseOption(AOption, name, value);
+        if (id > 0 && id != GetGroupID()) {
+            ApplyChanges();
+            Module()->SetContexts(QStringLiteral("GID"), id);
+            Module()->Update();
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return result;
+}
+
+void TKalmoraGroupDetailModuleForm::Change(TKCustomModule *AModule)
+{
+    TKalmoraDetailModuleForm::Change(AModule);
+    // Each grid's menu: its own actions, a separator, then the screen's.
+    const std::pair<TKDBGrid *, TCustomActionList *> grids[] = {
+        {grdProviders, actProviders}, {grdSchedules, actSchedules}, {grdClients, actClients}, {grdMembers, actMembers}};
+    for (const auto &[grid, own] : grids) {
+        for (QAction *a : grid->actions())
+            grid->removeAction(a);
+        for (TCustomAction *a : own->List())
+            if (a->isVisible())
+                grid->addAction(a);
+        auto *separator = new QAction(grid);
+        separator->setSeparator(true);
+        grid->addAction(separator);
+        for (TCustomAction *a : actPublics->List())
+            if (a->isVisible())
+                grid->addAction(a);
+        grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    }
+    if (GetGroupID() > 0)
+        CheckEditRights(-1);
+}
+
+// ---- record handlers ---------------------------------------------------------------------------------
+
+void TKalmoraGroupDetailModuleForm::ShowDescriptionCaption(const QString &APhrase)
+{
+    lblDescription->setText(QLatin1Char(' ') + (APhrase.isEmpty() ? QStringLiteral("Description") : APhrase));
+}
+
+void TKalmoraGroupDetailModuleForm::cbxGroupTypesListItemChange()
+{
+    if (IsUpdating() || cbxGroupTypes->AsValue().isEmpty())
+        return;
+    std::unique_ptr<TDataSet> phrase(OpenQuery(KalmoraGroupDetailModuleLocal::Lookup, QStringLiteral("DetailPhrase"),
+                                               {QStringLiteral("GroupTypeID")}, {cbxGroupTypes->AsInteger()}));
+    if (!phrase)
+        return;
+    ShowDescriptionCaption(phrase->IsEmpty() ? QString()
+                                             : phrase->FieldByName(QStringLiteral("DETAIL_PHRASE"))->AsString());
+}
+
+void TKalmoraGroupDetailModuleForm::dsClientRefresh()
+{
+    TDataSet *client = dsClient->DataSet();
+    ShowDescriptionCaption(GetGroupID() > 0 && client && !client->IsEmpty()
+                               ? client->FieldByName(QStringLiteral("DETAIL_PHRASE"))->AsString()
+                               : QString());
+}
+
+void TKalmoraGroupDetailModuleForm::ApplyColorOfCombo()
+{
+    const int index = cbxAppointmentColors->ItemIndex();
+    TColor color = TColor(0xFFFFFF);
+    if (index >= 0 && index < cbxAppointmentColors->Items()->Count()) {
+        const auto stored = TColor(qintptr(cbxAppointmentColors->Items()->Objects(index)));
+        color = stored == 0 ? TColor(0xFFFFFF) : ColorToRGB(stored);
+    }
+    cbxAppointmentColors->SetEnabledColor(color);
+    cbxAppointmentColors->SetFocusColor(color);
+    TKFont font = cbxAppointmentColors->Font();
+    font.Color = ContrastTextColor(quint32(color)) ? clWhite : clBlack;
+    cbxAppointmentColors->SetFont(font);
+}
+
+void TKalmoraGroupDetailModuleForm::dsIncidentRefresh()
+{
+    ApplyColorOfCombo();
+}
+
+void TKalmoraGroupDetailModuleForm::cbxAppointmentColorsListItemChange()
+{
+    if (IsUpdating() || cbxAppointmentColors->AsValue().isEmpty())
+        return;
+    ApplyColorOfCombo();
+}
+
+namespace KalmoraGroupDetailModuleLocal {
+const TKalmoraModuleRegistrar<TKalmoraGroupDetailModule> Registrar;
+} // namespace KalmoraGroupDetailModuleLocal

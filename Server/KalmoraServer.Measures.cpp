@@ -86,6 +86,22 @@ TSOAReply DefaultMeasures(TKalmoraServer &server, TCall &call)
     return r;
 }
 
+// "BUNDLE_3288F": the two fees reported with the measure fee 3288F, in their
+// order, with the modifier each takes by default.
+TSOAReply Bundle3288F(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {});
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        r.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT F.ID, F.CODE, F.DESCRIPTION, B.MODIFIER FROM PQRSFUNC_BUNDLE B JOIN FEE F ON F.ID = "
+                           "(SELECT MIN(ID) FROM FEE WHERE CODE = B.FEE_CODE) ORDER BY B.ORDINAL"),
+            {}, CatalogueFunctionFields(Lookup, QStringLiteral("BUNDLE_3288F")), call.DefinitionsOnly());
+    });
+    return r;
+}
+
 void CreateSchema(TKalmoraServer &server)
 {
     // Rows of both lists are archived, never removed: the dialogs toggle the mark.
@@ -99,6 +115,8 @@ void CreateSchema(TKalmoraServer &server)
                                "DELETE_STAMP DATETIME, DELETED_BY INTEGER)"));
     server.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS EDI837_DELIVERYMETHOD (ID INTEGER PRIMARY KEY, CODE "
                                "VARCHAR(2), DESCRIPTION VARCHAR(128))"));
+    server.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS PQRSFUNC_BUNDLE (ORDINAL INTEGER PRIMARY KEY, FEE_CODE "
+                               "VARCHAR(16), MODIFIER VARCHAR(16))"));
     server.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS SUBMISSION_REASON_CODE (ID INTEGER PRIMARY KEY, "
                                "INVOICESETTING_ID INTEGER, CODE VARCHAR(16), DESCRIPTION VARCHAR(128), NOTE_REQUIRED "
                                "VARCHAR(1), DELETED VARCHAR(1), DELETE_STAMP DATETIME, DELETED_BY INTEGER)"));
@@ -110,11 +128,12 @@ void Register(TKalmoraServer &server)
     server.RegisterFunction(Lookup, QStringLiteral("SUBMISSION_CODE"), SubmissionCodes);
     server.RegisterFunction(Lookup, QStringLiteral("EDI837DeliveryMethod"), DeliveryMethods);
     server.RegisterFunction(Housekeeping, QStringLiteral("DEFAULT_MEASURES"), DefaultMeasures);
+    server.RegisterFunction(Lookup, QStringLiteral("BUNDLE_3288F"), Bundle3288F);
     // A service's attachments are written where its charges are: the client account.
     server.SetTableModules(QStringLiteral("EDI837_ATTACHMENTS"), {ClientAccountModule});
 }
 
-// The delivery methods of the claim format, the resubmission codes of the
+// The two fees of the 3288F bundle, the delivery methods of the claim format, the resubmission codes of the
 // electronic claim setting (1) and the paper claim setting (2), one
 // attachment on the first posted fee line and an unapplied payment of $35.50
 // on the ankle sprain of incident 304.
@@ -135,6 +154,9 @@ void LoadDemo(TKalmoraServer &server)
                                        "DELIVERYMETHOD_ID, FILE_NAME, DELETED) SELECT 1, MIN(ID), 6, 'progress-report.pdf', "
                                        "'N' FROM TRANSACTION_FEE HAVING MIN(ID) IS NOT NULL"));
             SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO SEQUENCES (NAME, VALUE) VALUES ('SEQ_EDI837_ATTACHMENT', 100)"));
+            // By code: the fee table's demo rows come with another area.
+            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO PQRSFUNC_BUNDLE (ORDINAL, FEE_CODE, MODIFIER) VALUES (1, "
+                                       "'97161', 'GP'), (2, '97530', 'GP')"));
             if (!SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INCIDENT_PAYMENT WHERE DESCRIPTION = 'Overpaid "
                                               "co-payment'")).toInt())
                 SQLExec(db, QStringLiteral("INSERT INTO INCIDENT_PAYMENT (LOCATION_ID, CLIENT_ID, INCIDENT_ID, PARTY_ID, "

@@ -77,6 +77,10 @@ TEST_F(MeasuresServer, PaymentSubmissionCodesDeliveryMethodsAndDefaultMeasures)
     std::unique_ptr<TDataSet> defaults(
         Client->OpenQuery(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("DEFAULT_MEASURES"), {}, {}));
     EXPECT_EQ(Column(defaults.get(), "GROUP_ID"), (QStringList{"1", "2"})) << "the retired default stays out";
+
+    std::unique_ptr<TDataSet> bundle(Client->OpenQuery(MeasuresLookup, QStringLiteral("BUNDLE_3288F"), {}, {}));
+    EXPECT_EQ(Column(bundle.get(), "CODE"), (QStringList{"97161", "97530"}));
+    EXPECT_EQ(Column(bundle.get(), "MODIFIER"), (QStringList{"GP", "GP"}));
 }
 
 TEST_F(MeasuresServer, MeasureAndAttachmentRowsKeepTheirArchivedOnesAndTakeADelta)

@@ -4,6 +4,7 @@
 // refusal; the invalidation warning's answer; the attachment counter, the
 // measure import and toggled deletes, and Cancel sending nothing.
 #include "../ScreenBases/FakeScreenResources.h"
+#include "Accounts/Kalmora3088FBundleDialog.h"
 #include "Accounts/KalmoraChangePaymentDialog.h"
 #include "Accounts/KalmoraEDI837AttachmentDialog.h"
 #include "Accounts/KalmoraIncidentMeasureDialog.h"
@@ -412,4 +413,74 @@ TEST(IncidentMeasureDialog, ImportOnlyIntoAnEmptyListDeleteTogglesAndRetiredMeas
     EXPECT_FALSE(listed.Execute(301));
     EXPECT_TRUE(shown);
     EXPECT_TRUE(listed.Sent.isEmpty()) << "Cancel sends nothing";
+}
+
+namespace PaymentDetailDialogsTestLocal {
+
+// Runs the bundle dialog's steps in place of its modal loop; it has no Cancel.
+class TScriptedBundle : public TKalmora3088FBundleDialogForm
+{
+public:
+    using TKalmora3088FBundleDialogForm::TKalmora3088FBundleDialogForm;
+    std::function<void(TScriptedBundle &)> Steps;
+    int Shown = 0;
+    TModalResult ShowModal() override
+    {
+        ++Shown;
+        if (Steps)
+            Steps(*this);
+        return ModalResult();
+    }
+};
+
+TMemTable *BundleRows(const char *AModifier2)
+{
+    return DetailRows(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("BUNDLE_3288F"),
+                      {{{"ID", 61}, {"CODE", "G8730"}, {"DESCRIPTION", "Pain documented"}, {"MODIFIER", "GP"}},
+                       {{"ID", 62}, {"CODE", "G8731"}, {"DESCRIPTION", "Follow-up plan"}, {"MODIFIER", AModifier2}}});
+}
+
+} // namespace PaymentDetailDialogsTestLocal
+
+TEST(BundleDialog, RequiredModifiersAreCheckedAndTakenHoweverTheDialogCloses)
+{
+    TFakeScreenResources resources;
+    resources.Answer("BUNDLE_3288F", QVariant(), BundleRows(""));
+    resources.Answer("ModifierCodes", QStringLiteral("GP=GP\r\n59=59"));
+    TScriptedBundle dialog;
+    QStringList hints;
+    dialog.Steps = [&hints](TScriptedBundle &D) {
+        D.btnOK->click();
+        hints << D.HintText();
+        EXPECT_EQ(D.ModalResult(), 0);
+        EXPECT_EQ(D.Rows()->FieldByName(QStringLiteral("ID"))->AsInteger(), 62) << "the row without a modifier is current";
+        D.Rows()->Edit();
+        D.Rows()->FieldByName(QStringLiteral("MODIFIER"))->SetAsString(QStringLiteral("59"));
+        D.Rows()->Post();
+        D.btnOK->click();
+        EXPECT_EQ(D.ModalResult(), mrOk);
+    };
+    int id1 = 0, id2 = 0;
+    QString m1 = QStringLiteral("x"), m2;
+    dialog.Execute(QStringLiteral("Pain Assessment"), true, id1, id2, m1, m2);
+    EXPECT_EQ(dialog.lblTitle->text(), QStringLiteral("3088F Bundle for Pain Assessment"));
+    EXPECT_EQ(hints, QStringList{QStringLiteral("A modifier is required.")});
+    EXPECT_EQ((QList<int>{id1, id2}), (QList<int>{61, 62}));
+    EXPECT_EQ((QStringList{m1, m2}), (QStringList{QStringLiteral("GP"), QStringLiteral("59")}));
+
+    // Closed with the close box: the rows' values all the same.
+    resources.Answer("BUNDLE_3288F", QVariant(), BundleRows("25"));
+    resources.Answer("ModifierCodes", QString());
+    TScriptedBundle closed;
+    closed.Execute(QStringLiteral("Pain"), true, id1, id2, m1, m2);
+    EXPECT_EQ(closed.Shown, 1);
+    EXPECT_EQ((QStringList{m1, m2}), (QStringList{QStringLiteral("GP"), QStringLiteral("25")}));
+
+    // Not required: the IDs only, nothing shown.
+    resources.Answer("BUNDLE_3288F", QVariant(), BundleRows("25"));
+    TScriptedBundle quiet;
+    quiet.Execute(QStringLiteral("Pain"), false, id1, id2, m1, m2);
+    EXPECT_EQ(quiet.Shown, 0);
+    EXPECT_EQ((QList<int>{id1, id2}), (QList<int>{61, 62}));
+    EXPECT_TRUE(m1.isEmpty() && m2.isEmpty());
 }

@@ -23,6 +23,7 @@
 #include <tuple>
 
 namespace KalmoraServerScheduleAvailabilityArea {
+using KalmoraServerAreaHelpers::IDList;
 
 using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::CheckParams;
@@ -35,20 +36,6 @@ const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 
 QString Iso(const QDate &d) { return d.toString(Qt::ISODate); }
 
-// "3,7": the ids of a list; anything that is not a number is refused rather
-// than widening the search.
-QList<int> IDList(const QVariant &AValue)
-{
-    QList<int> ids;
-    for (const QString &part : VarToStr(AValue).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const int id = part.trimmed().toInt(&ok);
-        if (!ok)
-            throw Exception(QStringLiteral("<%1> is not a list of ids.").arg(VarToStr(AValue)));
-        ids << id;
-    }
-    return ids;
-}
 
 QVariantList Binds(const QList<int> &AIDs)
 {

@@ -21,6 +21,7 @@
 #include <QSqlQuery>
 
 namespace KalmoraServerScheduleNotificationsArea {
+using KalmoraServerAreaHelpers::IDList;
 
 using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::CheckParams;
@@ -66,19 +67,6 @@ const TCatalogueFunction *Declared(const QString &AService, const QString &AFunc
     return nullptr;
 }
 
-// IDs of a comma list; anything that is no number is the caller's mistake.
-QList<int> IDList(const QVariant &AValue)
-{
-    QList<int> ids;
-    for (const QString &part : VarToStr(AValue).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const int id = part.trimmed().toInt(&ok);
-        if (!ok)
-            throw Exception(QStringLiteral("Invalid appointment ID <%1>.").arg(part.trimmed()));
-        ids << id;
-    }
-    return ids;
-}
 
 // Every appointment written must lie at an office where the caller holds the
 // right; the offices of the appointments.

@@ -185,16 +185,33 @@ QList<TRow> FeeCharges(QSqlDatabase &db, int AFeeID)
 // CheckModifiers, UserID): the services an entry starts from. An
 // appointment gives its own service; else the incident's (or the client's
 // newest open incident's) last committed service, all of its package when
-// it was one; else the incident's own fee. A new entry is for today.
+// it was one; else the incident's own fee. A new entry is for today; one
+// charged from a progress note is for the note's incident, date and
+// provider (a note that does not exist or belongs to another incident is
+// refused rather than charged elsewhere).
 TSOAReply LastTransaction(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("ApptID"), QStringLiteral("ProgressNoteID"), QStringLiteral("ClientID"),
                        QStringLiteral("IncidentID"), QStringLiteral("CheckModifiers"), QStringLiteral("UserID")});
     const int appt = VarToInt(call.Param(QStringLiteral("ApptID")));
+    const int note = VarToInt(call.Param(QStringLiteral("ProgressNoteID")));
     const int client = VarToInt(call.Param(QStringLiteral("ClientID")));
     int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
     TSOAReply reply;
     server.Run([&](QSqlDatabase &db) {
+        TRow noteRow;
+        if (note > 0) {
+            noteRow = FirstRecord(db,
+                                  QStringLiteral("SELECT INCIDENT_ID, SERVICE_DATE, PROVIDER_ID FROM PROGRESS_NOTE "
+                                                 "WHERE ID = ?"),
+                                  {note});
+            if (noteRow.isEmpty())
+                throw Exception(QStringLiteral("Progress note %1 not found.").arg(note));
+            const int noteIncident = VarToInt(noteRow.value(QStringLiteral("INCIDENT_ID")));
+            if (incident > 0 && noteIncident != incident)
+                throw Exception(QStringLiteral("Progress note %1 does not belong to incident %2.").arg(note).arg(incident));
+            incident = noteIncident;
+        }
         TRow apptRow;
         if (appt > 0) {
             apptRow = FirstRecord(db,
@@ -326,6 +343,13 @@ TSOAReply LastTransaction(TKalmoraServer &server, TCall &call)
         }
         if (rows.isEmpty())
             rows << base;
+        if (!noteRow.isEmpty())
+            for (TRow &row : rows) {
+                if (!noteRow.value(QStringLiteral("SERVICE_DATE")).isNull())
+                    row.insert(QStringLiteral("SERVICE_DATE"), IsoDate(noteRow.value(QStringLiteral("SERVICE_DATE"))));
+                if (VarToInt(noteRow.value(QStringLiteral("PROVIDER_ID"))) > 0)
+                    row.insert(QStringLiteral("PROVIDER_ID"), noteRow.value(QStringLiteral("PROVIDER_ID")));
+            }
         reply.ResultStream = RowsStream(server, db, call, Lookup, QStringLiteral("LastTransaction"), rows);
     });
     return reply;

@@ -1,11 +1,12 @@
 // Small helpers the server's area units share: a plain reply value, the check
 // that a query names only parameters it knows, a parameter read by name or
 // position, the bind marks of an IN list, and "caption=value" lines from a
-// two-column statement.
+// two-column statement, the IDs of a comma list.
 #pragma once
 
 #include "KalmoraServer.h"
 #include "KalmoraServerDB.h"
+#include "Variants.h"
 
 #include <QSqlQuery>
 #include <QStringList>
@@ -43,6 +44,21 @@ inline QString Placeholders(qsizetype ACount)
     for (qsizetype i = 0; i < ACount; ++i)
         marks << QStringLiteral("?");
     return marks.join(QStringLiteral(", "));
+}
+
+// The IDs of a comma list such as "3,7"; anything that is no number is the
+// caller's mistake, refused rather than widening the search.
+inline QList<int> IDList(const QVariant &AValue)
+{
+    QList<int> ids;
+    for (const QString &part : VarToStr(AValue).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int id = part.trimmed().toInt(&ok);
+        if (!ok)
+            throw Exception(QStringLiteral("Invalid ID <%1> in <%2>.").arg(part.trimmed(), VarToStr(AValue)));
+        ids << id;
+    }
+    return ids;
 }
 
 inline QString NameValueLines(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds = {})

@@ -327,6 +327,44 @@ void TKalmoraEmbeddedModuleForm::ProcessDeletedInvoices(const QString &, int) {}
 
 // ---- printing -------------------------------------------------------------------------
 
+void TKalmoraEmbeddedModuleForm::ProduceClientInvoices(const QList<int> &ClientIDs, int DivisionID, int ProviderID,
+                                                       int DateOption, const QDate &StartDate, const QDate &EndDate,
+                                                       const QDate &InvoiceDate, int LocationID,
+                                                       const QString &InvoiceNote, int FeeTypeID,
+                                                       const std::function<void()> &AAfter)
+{
+    constexpr int InvoicingScreen = 20020;
+    QStringList lines;
+    int batch = -1;
+    if (KalmoraCustomResources)
+        KalmoraCustomResources->BeginWait(QStringLiteral("Please wait while invoicing..."), 0, int(ClientIDs.size()),
+                                          ClientIDs.size() > 1);
+    SuspendAutoLogout();
+    {
+        TFinally done{[this, &AAfter] {
+            if (KalmoraCustomResources)
+                KalmoraCustomResources->EndWait();
+            ResumeAutoLogout();
+            if (AAfter)
+                AAfter();
+        }};
+        batch = VarToInt(CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CreateInvoiceBatch"),
+                                  {QString(), QStringLiteral("I")}));
+        const auto day = [](const QDate &D) { return D.isValid() ? QVariant(D) : QVariant(); };
+        for (int client : ClientIDs) {
+            if (KalmoraCustomResources)
+                KalmoraCustomResources->WaitForNext();
+            if (client <= 0)
+                continue;
+            lines << VarToStr(CallFunc(QStringLiteral("SERVICE_INVOICE"), QStringLiteral("ProcessClientInvoice"),
+                                       {batch, client, DivisionID, ProviderID, DateOption, day(StartDate), day(EndDate),
+                                        day(InvoiceDate), LocationID, InvoicingScreen, InvoiceNote, FeeTypeID}))
+                         .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        }
+    }
+    PrintInvoices(batch, LocationID, lines.join(QStringLiteral("\r\n")), false);
+}
+
 void TKalmoraEmbeddedModuleForm::PrintInvoices(int BatchID, int LocationID, const QString &Invoices, bool IsReproducing)
 {
     using namespace KalmoraEmbeddedModuleBillingLocal;

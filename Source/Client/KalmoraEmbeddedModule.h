@@ -183,6 +183,13 @@ public:
     // A hook screens call after deleting invoices.
     virtual void ProcessDeletedInvoices(const QString &AInvoiceIDs, int AUserID);
     void PrintInvoices(int BatchID, int LocationID, const QString &Invoices, bool IsReproducing);
+    // Invoices the clients (a group is a client too) in one batch, in the
+    // order given, with what the client invoice dialog answered, then prints
+    // the batch. The idle logout is off meanwhile; AAfter runs when the work
+    // ends, also when it fails.
+    void ProduceClientInvoices(const QList<int> &ClientIDs, int DivisionID, int ProviderID, int DateOption,
+                               const QDate &StartDate, const QDate &EndDate, const QDate &InvoiceDate, int LocationID,
+                               const QString &InvoiceNote, int FeeTypeID, const std::function<void()> &AAfter);
     void PrintAccountStatements(const QString &PayorIDs, const QString &ClientIDs, int IncidentID, int DefaultPayorID);
     void PrintClientStatements(const QString &ClientIDs, int IncidentID, int ServiceLocationID);
     void PrintDocuments(const QString &Documents, int IncidentID, int ClientID);

@@ -133,3 +133,44 @@ TEST_F(ServiceEntryServer, TheIncidentsOwnPriceIsASpecialPrice)
     EXPECT_EQ(ds->FieldByName(QStringLiteral("RATE"))->AsCurrency(), Currency(80));
     EXPECT_EQ(ds->FieldByName(QStringLiteral("SPECIAL"))->AsString(), QStringLiteral("Y"));
 }
+
+// An entry charged from a progress note starts on the note's incident, day
+// and provider; a note that is not there, or is another incident's, is
+// refused instead of being charged to whatever the other arguments name.
+TEST_F(ServiceEntryServer, LastTransactionChargesTheProgressNotesIncidentDayAndProvider)
+{
+    const int other = Server.Scalar(QStringLiteral("SELECT ID FROM INCIDENT WHERE ID <> ? ORDER BY ID LIMIT 1"),
+                                    {BackPain})
+                          .toInt();
+    ASSERT_GT(other, 0);
+    Server.Exec(QStringLiteral("INSERT INTO PROGRESS_NOTE (ID, INCIDENT_ID, SERVICE_DATE, PROVIDER_ID) VALUES (9001, ?, "
+                               "'2026-05-04', 221)"),
+                {BackPain});
+    const auto open = [this](int ANote, int AClient, int AIncident) {
+        return std::unique_ptr<TDataSet>(Client->OpenQuery(
+            QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("LastTransaction"),
+            {QStringLiteral("ApptID"), QStringLiteral("ProgressNoteID"), QStringLiteral("ClientID"),
+             QStringLiteral("IncidentID"), QStringLiteral("CheckModifiers"), QStringLiteral("UserID")},
+            {-1, ANote, AClient, AIncident, QStringLiteral("Y"), 1}));
+    };
+    for (const int incident : {-1, BackPain}) {
+        std::unique_ptr<TDataSet> ds = open(9001, -1, incident);
+        ASSERT_TRUE(ds);
+        ASSERT_GT(ds->RecordCount(), 0);
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            EXPECT_EQ(ds->FieldByName(QStringLiteral("INCIDENT_ID"))->AsInteger(), BackPain) << incident;
+            EXPECT_EQ(ds->FieldByName(QStringLiteral("SERVICE_DATE"))->AsDateTime().date(), QDate(2026, 5, 4));
+            EXPECT_EQ(ds->FieldByName(QStringLiteral("PROVIDER_ID"))->AsInteger(), 221);
+            EXPECT_GT(ds->FieldByName(QStringLiteral("CLIENT_ID"))->AsInteger(), 0);
+        }
+    }
+    {
+        std::unique_ptr<TDataSet> ds = open(-1, -1, BackPain);
+        ASSERT_TRUE(ds);
+        ds->First();
+        EXPECT_EQ(ds->FieldByName(QStringLiteral("SERVICE_DATE"))->AsDateTime().date(), QDate::currentDate())
+            << "without a note the entry is for today";
+    }
+    EXPECT_THROW(open(987654, -1, -1), std::exception) << "a note that does not exist";
+    EXPECT_THROW(open(9001, -1, other), std::exception) << "a note of another incident";
+}

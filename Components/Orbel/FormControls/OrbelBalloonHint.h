@@ -47,6 +47,10 @@ public:
                           int AImageIndex = -1);
     void CancelHint();
     bool Active() const { return FActive; }
+    // What the last activation shows.
+    const QString &Header() const { return FHeader; }
+    const QString &Hint() const { return FHint; }
+    int ShownImageIndex() const { return FImageIndex; }
 
     TKBalloonOptions Options{boShowCloseBtn};
     TKBalloonPosition BalloonPosition = bpAuto;

@@ -9,6 +9,7 @@
 #include "DB.h"
 #include "Editors/OrbelEdits.h"
 #include "Finally.h"
+#include "FormControls/OrbelBalloonHint.h"
 #include "FormControls/OrbelCheckBox.h"
 #include "Grid/OrbelColumns.h"
 #include "Grid/OrbelGrid.h"
@@ -351,6 +352,10 @@ TKalmoraNewTreatmentDialogForm::TKalmoraNewTreatmentDialogForm(QObject *AOwner, 
     actFeeUsageRule->setShortcutContext(Qt::WindowShortcut);
     addAction(actFeeUsageRule);
     connect(actFeeUsageRule, &QAction::triggered, this, [this] { ShowFeeUsageRule(); });
+    // Its own balloon: a rule is read at leisure and must not be taken away
+    // by the hints of the checks, which share the application's balloon.
+    UsageHint = new TKBalloonHint(this);
+    UsageHint->setObjectName(QStringLiteral("UsageHint"));
 
     // These lists are asked again whenever a combo builds its list: a
     // provider or location added meanwhile can be chosen.
@@ -1418,14 +1423,18 @@ void TKalmoraNewTreatmentDialogForm::ShowFeeUsageRule()
     if (fee <= 0)
         return;
     const QString rule = VarToStr(CallFunc(KalmoraNewTreatmentDialogLocal::Lookup, QStringLiteral("FeeUsageRules"), {fee}));
-    if (rule.trimmed().isEmpty() || !KalmoraGlobalResources)
+    if (rule.trimmed().isEmpty())
         return;
-    const int margin = int(8 * ScaleFactor());
+    // Sized at the form's current scale, so it follows a move to another display.
+    const double scale = ScaleFactor();
+    UsageHint->ScaleFactor = scale;
+    UsageHint->MaxWidth = qRound(500 * scale);
+    if (KalmoraGlobalResources)
+        UsageHint->Images = KalmoraGlobalResources->imgToolBars;
+    const int margin = qRound(8 * scale);
     const QRect area = edtDescription->rect().adjusted(margin, 0, -margin, 0);
-    FHintControl = edtDescription;
-    FHintText = rule;
-    KalmoraGlobalResources->ShowHint(mtInformation, edtDescription, &area, QStringLiteral("Fee Usage Rule: "),
-                                     QStringLiteral("\n") + rule);
+    UsageHint->ActivateHint(edtDescription, &area, QStringLiteral("\n") + rule, 12, QStringLiteral("Fee Usage Rule: "),
+                            30000);
 }
 
 // ---------------------------------------------------------------- checking

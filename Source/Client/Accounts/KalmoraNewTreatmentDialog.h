@@ -25,6 +25,7 @@
 class QAction;
 class QLabel;
 class QPushButton;
+class TKBalloonHint;
 class QGroupBox;
 class TDataSet;
 class TKCalendarEdit;
@@ -145,6 +146,8 @@ public:
     QPushButton *btnCancel = nullptr;
     QLabel *HotKeys = nullptr;
     QAction *actFeeUsageRule = nullptr;
+    // The fee's usage rule shown by F4 over the description.
+    TKBalloonHint *UsageHint = nullptr;
 
     // Columns of the statistics grid.
     enum { colCheck, colDiagCode, colDiagDescrip, col7ThLetter, colBodyPart, colInjury, colOriginalCheck, colDeleted,

@@ -600,35 +600,12 @@ void TKalmoraClientListModuleForm::actProduceInvoiceExecute()
     if (!ExecuteClientInvoiceDialog(client, division, incident, location, provider, dateOption, start, end, invoiceDate,
                                     note, feeType))
         return;
-    const QStringList clients = FlaggedInNameOrder();
-    QStringList lines;
-    int batch = -1;
-    if (KalmoraCustomResources)
-        KalmoraCustomResources->BeginWait(QStringLiteral("Please wait while invoicing..."), 0, int(clients.size()),
-                                          clients.size() > 1);
-    SuspendAutoLogout();
-    {
-        TFinally done{[this] {
-            if (KalmoraCustomResources)
-                KalmoraCustomResources->EndWait();
-            ResumeAutoLogout();
-            ShowClientNotes();
-        }};
-        batch = VarToInt(CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CreateInvoiceBatch"),
-                                  {QString(), QStringLiteral("I")}));
-        const auto day = [](const QDate &D) { return D.isValid() ? QVariant(D) : QVariant(); };
-        for (const QString &id : clients) {
-            if (KalmoraCustomResources)
-                KalmoraCustomResources->WaitForNext();
-            const int c = clients.size() == 1 && client > 0 ? client : id.toInt();
-            if (c <= 0)
-                continue;
-            lines << Lines(CallFunc(QStringLiteral("SERVICE_INVOICE"), QStringLiteral("ProcessClientInvoice"),
-                                    {batch, c, division, provider, dateOption, day(start), day(end), day(invoiceDate),
-                                     location, InvoicingScreen, note, feeType}));
-        }
-    }
-    PrintInvoices(batch, location, lines.join(QStringLiteral("\r\n")), false);
+    const QStringList flagged = FlaggedInNameOrder();
+    QList<int> clients;
+    for (const QString &id : flagged)
+        clients << (flagged.size() == 1 && client > 0 ? client : id.toInt());
+    ProduceClientInvoices(clients, division, provider, dateOption, start, end, invoiceDate, location, note, feeType,
+                          [this] { ShowClientNotes(); });
 }
 
 void TKalmoraClientListModuleForm::actNewProgressNoteExecute()

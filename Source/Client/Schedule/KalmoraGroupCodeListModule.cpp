@@ -519,35 +519,11 @@ void TKalmoraGroupCodeListModuleForm::actProduceInvoiceExecute()
     if (!ExecuteClientInvoiceDialog(single, division, incident, location, provider, dateOption, start, end,
                                     invoiceDate, note, feeType))
         return;
-    QStringList lines;
-    int batch = -1;
-    if (KalmoraCustomResources)
-        KalmoraCustomResources->BeginWait(QStringLiteral("Please wait while invoicing..."), 0, sorted.Count(),
-                                          sorted.Count() > 1);
-    SuspendAutoLogout();
-    {
-        TFinally done{[this] {
-            if (KalmoraCustomResources)
-                KalmoraCustomResources->EndWait();
-            ResumeAutoLogout();
-            RefreshNotes();
-        }};
-        batch = VarToInt(CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CreateInvoiceBatch"),
-                                  {QString(), QStringLiteral("I")}));
-        const auto day = [](const QDate &D) { return D.isValid() ? QVariant(D) : QVariant(); };
-        for (int i = 0; i < sorted.Count(); ++i) {
-            if (KalmoraCustomResources)
-                KalmoraCustomResources->WaitForNext();
-            const int group = single > 0 ? single : int(qintptr(sorted.Objects(i)));
-            if (group <= 0)
-                continue;
-            lines << KalmoraGroupCodeListModuleLocal::Lines(
-                CallFunc(QStringLiteral("SERVICE_INVOICE"), QStringLiteral("ProcessClientInvoice"),
-                         {batch, group, division, provider, dateOption, day(start), day(end), day(invoiceDate),
-                          location, KalmoraGroupCodeListModuleLocal::Invoicing, note, feeType}));
-        }
-    }
-    PrintInvoices(batch, location, lines.join(QStringLiteral("\r\n")), false);
+    QList<int> groups;
+    for (int i = 0; i < sorted.Count(); ++i)
+        groups << (single > 0 ? single : int(qintptr(sorted.Objects(i))));
+    ProduceClientInvoices(groups, division, provider, dateOption, start, end, invoiceDate, location, note, feeType,
+                          [this] { RefreshNotes(); });
 }
 
 namespace KalmoraGroupCodeListModuleLocal {

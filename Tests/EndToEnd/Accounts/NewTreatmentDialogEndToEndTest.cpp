@@ -11,6 +11,7 @@
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
 #include "Editors/OrbelEdits.h"
+#include "FormControls/OrbelBalloonHint.h"
 #include "Grid/OrbelColumns.h"
 #include "Grid/OrbelGrid.h"
 #include "KalmoraBillingRules.h"
@@ -29,6 +30,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -190,11 +192,26 @@ TEST_F(NewTreatmentEndToEnd, RequiredMarksFollowTheCountTypeAndATimedFeeNeedsIts
         EXPECT_TRUE(D.lblUnitsRequired->isHidden());
         EXPECT_FALSE(D.lblDurationRequired->isHidden()) << "type 10 with a unit duration of 20";
         D.cbxFeeCodes->ChangeValue(QString::number(timed));
-        // F4 tells the fee's usage rule over the description.
+        // F4 tells the fee's usage rule over the description in its own
+        // balloon, for half a minute.
         ASSERT_TRUE(D.actFeeUsageRule->isEnabled());
         D.actFeeUsageRule->trigger();
-        EXPECT_EQ(D.HintText(), QStringLiteral("Bill one unit per 15 minutes of direct contact."));
-        EXPECT_EQ(D.HintControl(), D.edtDescription);
+        ASSERT_TRUE(D.UsageHint->Active());
+        EXPECT_EQ(D.UsageHint->Header(), QStringLiteral("Fee Usage Rule: "));
+        EXPECT_EQ(D.UsageHint->Hint(), QStringLiteral("\nBill one unit per 15 minutes of direct contact."));
+        EXPECT_EQ(D.UsageHint->ShownImageIndex(), 12);
+        EXPECT_EQ(D.UsageHint->MaxWidth, qRound(500 * D.ScaleFactor()));
+        EXPECT_TRUE(D.UsageHint->HideTimer()->isActive());
+        EXPECT_EQ(D.UsageHint->HideTimer()->interval(), 30000);
+        EXPECT_FALSE(KalmoraGlobalResources->BalloonHint()->Active()) << "the checks' balloon is left alone";
+        QMetaObject::invokeMethod(D.UsageHint->HideTimer(), "timeout", Qt::DirectConnection);
+        EXPECT_FALSE(D.UsageHint->Active()) << "gone when its time is up";
+        EXPECT_FALSE(D.UsageHint->Window()->isVisible());
+        D.show();
+        D.actFeeUsageRule->trigger();
+        ASSERT_TRUE(D.UsageHint->Active());
+        D.hide();
+        EXPECT_FALSE(D.UsageHint->Active()) << "and with its dialog";
         D.edtDuration->SetAsValue(QString());
         D.btnOK->click();
         EXPECT_EQ(D.HintText(), QStringLiteral("Fee duration is required"));

@@ -8,9 +8,13 @@
 #include "KalmoraResources.h"
 #include "StringList.h"
 
+#include <QAction>
 #include <QEvent>
+#include <QIcon>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -211,7 +215,34 @@ bool TKalmoraListModuleForm::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
     if (AWatched == grdList && AEvent->type() == QEvent::FocusIn)
         grdListEnter();
+    if (AWatched == grdList && (AEvent->type() == QEvent::Move || AEvent->type() == QEvent::Resize))
+        for (TKCustomColumn *c : std::as_const(FSearchColumns))
+            if (c)
+                c->UpdateInplaceControl();
     return TKalmoraEmbeddedModuleForm::eventFilter(AWatched, AEvent);
+}
+
+QLineEdit *TKalmoraListModuleForm::AddColumnSearchEdit(TKCustomColumn *AColumn, const QString &AName, int AMaxLength,
+                                                       std::function<void()> AOnButton)
+{
+    grdList->SetOptions(grdList->Options() + kgoInput);
+    auto *edit = new QLineEdit(grdList->parentWidget());
+    edit->setObjectName(AName);
+    edit->setMaxLength(AMaxLength);
+    edit->setFrame(false);
+    edit->setFixedHeight(std::max(16, grdList->InputSize() - 2));
+    // The style's icon where the desktop has no icon theme, so the button is always seen.
+    const QIcon find = QIcon::fromTheme(QStringLiteral("edit-find"), style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    QAction *button = edit->addAction(find, QLineEdit::TrailingPosition);
+    button->setObjectName(AName + QStringLiteral("Button"));
+    connect(button, &QAction::triggered, this, [AOnButton] {
+        if (AOnButton)
+            AOnButton();
+    });
+    AColumn->SetInplaceControl(edit);
+    edit->raise();
+    FSearchColumns << AColumn;
+    return edit;
 }
 
 // ---- list -----------------------------------------------------------------------

@@ -14,8 +14,10 @@
 #include "KalmoraEmbeddedModule.h"
 
 #include <QPointer>
+#include <functional>
 #include <memory>
 
+class QLineEdit;
 class QWidget;
 class TDataSource;
 class TKDBGrid;
@@ -147,6 +149,11 @@ protected:
     // The row's "ID" as text ("" without a dataset or row).
     QString RowID(int ARow) const;
     void SetContextID(int AID);
+    // A search box as the in-place control of a column: it sits in the grid's
+    // input row over the column (the grid adds no rows there) and its button
+    // runs AOnButton.
+    QLineEdit *AddColumnSearchEdit(TKCustomColumn *AColumn, const QString &AName, int AMaxLength,
+                                   std::function<void()> AOnButton);
 
 private:
     // The dataset whose controls a save disabled, enabled again after it.
@@ -158,4 +165,6 @@ private:
     std::unique_ptr<TStringList> FSearchResults;
     std::unique_ptr<TStringList> FSortedSearchResults;
     int FSearchIndex = -1;
+    // Columns carrying a search box, placed again when the grid moves.
+    QList<QPointer<TKCustomColumn>> FSearchColumns;
 };

@@ -12,10 +12,7 @@
 
 #include <QDate>
 #include <QEvent>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QVBoxLayout>
 
 namespace KalmoraGroupCodeListModuleLocal {
 
@@ -62,27 +59,13 @@ TKalmoraGroupCodeListModuleForm::TKalmoraGroupCodeListModuleForm(QObject *AOwner
     FSelectedGroups = std::make_unique<TStringList>();
     FSelectedLocations = std::make_unique<TStringList>();
 
-    // The code search box above the list.
-    gbxSearchBar = new QWidget(Panel1);
-    gbxSearchBar->setObjectName(QStringLiteral("gbxSearchBar"));
-    auto *bar = new QHBoxLayout(gbxSearchBar);
-    bar->setContentsMargins(6, 3, 6, 3);
-    bar->addWidget(new QLabel(QStringLiteral("Code:"), gbxSearchBar));
-    edtCode = new QLineEdit(gbxSearchBar);
-    edtCode->setObjectName(QStringLiteral("edtCode"));
-    edtCode->setMaximumWidth(160);
-    edtCode->installEventFilter(this);
-    QAction *button = edtCode->addAction(QIcon::fromTheme(QStringLiteral("edit-find")), QLineEdit::TrailingPosition);
-    connect(button, &QAction::triggered, this, [this] {
+    // The code column's in-place edit is the code search box.
+    TKDBTextColumn *code = AddColumn(grdList, "CODE", "Code", 0);
+    edtCode = AddColumnSearchEdit(code, QStringLiteral("edtCode"), 16, [this] {
         if (!edtCode->text().isEmpty() && !SearchByCode(edtCode->text()))
             edtCode->setFocus();
     });
-    bar->addWidget(edtCode);
-    bar->addStretch();
-    if (auto *panel = qobject_cast<QVBoxLayout *>(Panel1->layout()))
-        panel->insertWidget(0, gbxSearchBar);
-
-    AddColumn(grdList, "CODE", "Code", 0);
+    edtCode->installEventFilter(this);
     AddColumn(grdList, "DISPLAY_NAME", "Name", 197);
     AddColumn(grdList, "GROUP_TYPE", "Group Type", 147);
     AddColumn(grdList, "DESCRIPTION", "Description", 188);

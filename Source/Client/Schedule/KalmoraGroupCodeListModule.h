@@ -18,7 +18,6 @@ public:
     explicit TKalmoraGroupCodeListModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
     ~TKalmoraGroupCodeListModuleForm() override;
 
-    QWidget *gbxSearchBar = nullptr;
     QLineEdit *edtCode = nullptr;
     TCustomAction *actSearch = nullptr;
     TCustomAction *actNewTreatment = nullptr;

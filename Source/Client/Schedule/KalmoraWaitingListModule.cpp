@@ -110,12 +110,6 @@ TKalmoraWaitingListModuleForm::TKalmoraWaitingListModuleForm(QObject *AOwner, QW
     gbxOptionBar->setPalette(bar);
     auto *row = new QHBoxLayout(gbxOptionBar);
     row->setContentsMargins(6, 3, 6, 3);
-    edtName = new QLineEdit(gbxOptionBar);
-    edtName->setObjectName(QStringLiteral("edtName"));
-    edtName->setPlaceholderText(QStringLiteral("Client Name"));
-    edtName->setMaxLength(32);
-    edtName->setMinimumWidth(200);
-    edtName->setClearButtonEnabled(false);
     lblFoundClients = new QLabel(gbxOptionBar);
     lblFoundClients->setObjectName(QStringLiteral("lblFoundClients"));
     lblFoundClients->hide();
@@ -124,7 +118,6 @@ TKalmoraWaitingListModuleForm::TKalmoraWaitingListModuleForm(QObject *AOwner, QW
     cbxLocations = new QComboBox(gbxOptionBar);
     cbxLocations->setObjectName(QStringLiteral("cbxLocations"));
     cbxLocations->setMinimumWidth(220);
-    row->addWidget(edtName);
     row->addWidget(lblFoundClients);
     row->addStretch();
     row->addWidget(lblLocation);
@@ -132,12 +125,14 @@ TKalmoraWaitingListModuleForm::TKalmoraWaitingListModuleForm(QObject *AOwner, QW
     if (panel)
         panel->insertWidget(0, gbxOptionBar);
     connect(cbxLocations, &QComboBox::activated, this, [this](int) { LocationChosen(); });
-    edtName->installEventFilter(this);
-    connect(edtName, &QLineEdit::returnPressed, this, [this] { SearchName(); });
 
     colClientName = AddColumn<TKDBTextColumn>(grdList, "colClientName", "CLIENT_NAME", "Client Name");
     colClientName->SetSortType(kstAlphabetic);
     colClientName->SetWidth(170);
+    // The name column's in-place edit is the name search box.
+    edtName = AddColumnSearchEdit(colClientName, QStringLiteral("edtName"), 32, [this] { SearchName(); });
+    edtName->installEventFilter(this);
+    connect(edtName, &QLineEdit::returnPressed, this, [this] { SearchName(); });
     colDivision = AddColumn<TKDBTextColumn>(grdList, "colDivision", "DIVISION", "Division");
     colHomePhone = AddColumn<TKDBPhoneColumn>(grdList, "colHomePhone", "HOME_PHONE", "Home Phone");
     colComments = AddColumn<TKDBTextColumn>(grdList, "colComments", "COMMENTS", "Comment");

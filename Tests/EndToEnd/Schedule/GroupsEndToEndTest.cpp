@@ -22,7 +22,9 @@
 
 #include "ClientEndToEnd.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QLabel>
 #include <QDate>
 #include <gtest/gtest.h>
@@ -77,12 +79,21 @@ protected:
     void SetUp() override
     {
         Server.Start(QStringLiteral(":memory:"), 0, true);
+        ASSERT_NO_FATAL_FAILURE(SignInRecording(QStringLiteral("admin"), QStringLiteral("admin"), 1));
+    }
+    // Signs in (again) with the recording resources; the demo admin holds every right everywhere.
+    void SignInRecording(const QString &AUser, const QString &APassword, int ALocationID)
+    {
+        Manager.reset();
+        if (Res)
+            Res->SignOut();
+        Res.reset();
         InstallKalmoraServiceRegistry();
         auto res = std::make_unique<TRecordingResources>();
         Rec = res.get();
         res->AnswerQuestions = true;
         ASSERT_EQ(res->Start(2, QStringLiteral("Test"), QStringLiteral("127.0.0.1"), Server.Port()), 1);
-        ASSERT_GT(res->SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1), 0);
+        ASSERT_GT(res->SignIn(AUser, APassword, ALocationID), 0);
         Res = std::move(res);
         Manager = std::make_unique<TKModuleManager>();
         Manager->OnModuleCallFunc = [this](TKModuleManager *, TKCustomModule *, const QString &AService,
@@ -401,11 +412,36 @@ TEST_F(GroupsEndToEnd, TheListSearchesByCodeInvoicesFlaggedGroupsInNameOrderAndO
     ASSERT_EQ(list->grdList->RowCount(), 3);
     SaveShot(list, "groups-list", QSize(1100, 500));
 
-    EXPECT_FALSE(list->SearchByCode(QStringLiteral("zz")));
-    EXPECT_TRUE(list->SearchByCode(QStringLiteral("ba")));
+    // The search box is the code column's in-place edit, in the grid's input row.
+    TKCustomColumn *code = nullptr;
+    for (int i = 0; i < list->grdList->Columns()->Count(); ++i)
+        if (list->grdList->Columns()->GetItem(i)->objectName() == QLatin1String("colCODE"))
+            code = list->grdList->Columns()->GetItem(i);
+    ASSERT_TRUE(code);
+    EXPECT_EQ(code->InplaceControl(), list->edtCode);
+    const QRect box = list->edtCode->geometry(), grid = list->grdList->geometry();
+    EXPECT_TRUE(grid.contains(box)) << "the box lies on the grid";
+    EXPECT_GE(box.top(), grid.top() + list->grdList->HeaderSize());
+    QAction *button = list->edtCode->findChild<QAction *>(QStringLiteral("edtCodeButton"));
+    ASSERT_TRUE(button);
+    // Its button searches; without a hit the box keeps the focus.
+    list->edtCode->setFocus();
+    list->edtCode->setText(QStringLiteral("zz"));
+    button->trigger();
+    EXPECT_EQ(list->SearchResults()->Count(), 0);
+    EXPECT_TRUE(list->edtCode->hasFocus());
+    // Leaving it searches too, upper-cased, and the list goes to the first hit.
+    list->edtCode->setText(QStringLiteral("ba"));
+    list->grdList->setFocus();
     const auto search = Rec->Of(QStringLiteral("SearchGroupByCode"));
-    ASSERT_FALSE(search.empty());
+    ASSERT_EQ(search.size(), 2u);
     EXPECT_EQ(search.back().Args, (QVariantList{QStringLiteral("BA"), 1}));
+    EXPECT_EQ(list->SearchResults()->Count(), 2);
+    EXPECT_TRUE(list->IsSearchHit(list->grdList->CurrentRow()));
+    // Entering the box again clears the last search.
+    list->edtCode->setFocus();
+    EXPECT_TRUE(list->edtCode->text().isEmpty());
+    EXPECT_EQ(list->SearchResults()->Count(), 0);
 
     list->grdList->setFocus();
     for (int r = 0; r < 3; ++r)
@@ -455,6 +491,57 @@ TEST_F(GroupsEndToEnd, TheListSearchesByCodeInvoicesFlaggedGroupsInNameOrderAndO
     ASSERT_TRUE(book);
     EXPECT_EQ(book->ClassType()->ModuleName(), QStringLiteral("M_A_3"));
     EXPECT_EQ(book->GetContexts(QStringLiteral("ClientID")).toInt(), 9001);
+}
+
+TEST_F(GroupsEndToEnd, InvoicingFlaggedGroupsNeedsTheRightAtEachOfTheirLocations)
+{
+    // Balance Class meets at a second clinic where the front desk may not invoice.
+    const int north = Server.AddLocation(QStringLiteral("Clinic North"), QStringLiteral("N"));
+    Server.Exec(QStringLiteral("UPDATE INCIDENT SET SERVICELOCATION_ID = ? WHERE CLIENT_ID = 9002"), {north});
+    const int desk = Server.AddUser(QStringLiteral("desk"), QStringLiteral("d3sk-pw!"), QString(), 1);
+    for (int office : {1, north}) {
+        Server.SetPrivilege(desk, office, TKalmoraGroupCodeListModule::ID(), 0x8000);
+        Server.SetPrivilege(desk, office, 20030, 0x8000);
+    }
+    Server.SetPrivilege(desk, 1, 20020, 0x8000);
+    ASSERT_NO_FATAL_FAILURE(SignInRecording(QStringLiteral("desk"), QStringLiteral("d3sk-pw!"), 1));
+
+    auto *list = Open<TKalmoraGroupCodeListModuleForm>(QStringLiteral("M_A_5"));
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->grdList->RowCount(), 2);
+    int backSchool = -1, balance = -1;
+    for (int r = 0; r < 2; ++r)
+        (list->grdList->FieldByName(QStringLiteral("ID"), r).toInt() == 9001 ? backSchool : balance) = r;
+    ASSERT_EQ(list->grdList->FieldByName(QStringLiteral("LOCATION_ID"), balance).toInt(), north);
+    list->grdList->setFocus();
+    const auto invoicing = [list] {
+        list->actProduceInvoice->Update();
+        return list->actProduceInvoice->Enabled();
+    };
+
+    list->grdList->SetSelected(backSchool, true);
+    EXPECT_TRUE(invoicing()) << "one group at a clinic where the user may invoice";
+    list->grdList->SetSelected(balance, true);
+    EXPECT_EQ(list->FSelectedLocations->Count(), 2);
+    EXPECT_FALSE(invoicing()) << "two groups, one of them at a clinic without the right";
+    list->grdList->SetSelected(backSchool, false);
+    EXPECT_EQ(list->FSelectedLocations->Count(), 1);
+    EXPECT_FALSE(invoicing()) << "the one flagged group meets where the user may not invoice";
+    // Payments hold their own right, which the user has at both clinics.
+    list->actMakePayment->Update();
+    EXPECT_TRUE(list->actMakePayment->Enabled());
+
+    // The F11 key runs the action: refused, nothing reaches the server.
+    bool asked = false;
+    KalmoraBillingDialogs().ProduceClientInvoice = [&asked](QObject *, int, int &, int &, int &, int &, int &,
+                                                            QDate &, QDate &, QDate &, QString &, int &) {
+        asked = true;
+        return true;
+    };
+    list->grdList->SetSelected(backSchool, true);
+    EXPECT_FALSE(list->actProduceInvoice->Execute());
+    EXPECT_FALSE(asked);
+    EXPECT_TRUE(Rec->Of(QStringLiteral("CreateInvoiceBatch")).empty());
 }
 
 TEST_F(GroupsEndToEnd, AFailingInvoiceRunStillRearmsTheIdleSignOut)

@@ -19,6 +19,7 @@
 
 #include "ClientEndToEnd.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
@@ -226,9 +227,21 @@ TEST_F(WaitingListEndToEnd, NameSearchSendsTheTrimmedTextAndCountsTheClients)
     } cases[] = {{"  brown ", true, "There is 1 client found."},
                  {"Ad", true, "There are 2 clients found."},
                  {"Zed", false, ""}};
+    // The search box is the name column's in-place edit, in the grid's input row over that column.
+    EXPECT_EQ(form->colClientName->InplaceControl(), form->edtName);
+    EXPECT_TRUE(form->grdList->Options().Contains(kgoInput));
+    const QRect box = form->edtName->geometry(), grid = form->grdList->geometry();
+    EXPECT_TRUE(grid.contains(box)) << "the box lies on the grid";
+    EXPECT_GE(box.top(), grid.top() + form->grdList->HeaderSize());
+    EXPECT_EQ(box.width(), form->colClientName->Width() - 1);
+    QAction *button = form->edtName->findChild<QAction *>(QStringLiteral("edtNameButton"));
+    ASSERT_TRUE(button);
     for (const auto &c : cases) {
+        form->edtName->setFocus();
+        EXPECT_TRUE(form->edtName->text().isEmpty()) << "entering the box clears the last search";
         form->edtName->setText(QString::fromLatin1(c.Typed));
-        EXPECT_EQ(form->SearchName(), c.Found) << c.Typed;
+        button->trigger();
+        EXPECT_EQ(form->SearchResults()->Count() > 0, c.Found) << c.Typed;
         EXPECT_EQ(form->lblFoundClients->isVisibleTo(form), c.Found) << c.Typed;
         if (c.Found)
             EXPECT_EQ(form->lblFoundClients->text(), QString::fromLatin1(c.Label));

@@ -4,6 +4,7 @@
 #include "Calendar/OrbelCalendars.h"
 #include "Editors/OrbelEdits.h"
 #include "KalmoraDialogParts.h"
+#include "TaskDialog/OrbelTaskDialog.h"
 #include "ListControls/OrbelComboBox.h"
 #include "StringList.h"
 #include "Variants.h"

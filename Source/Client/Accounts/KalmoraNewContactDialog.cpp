@@ -8,6 +8,7 @@
 #include "FormControls/OrbelCheckBox.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraDialogParts.h"
+#include "TaskDialog/OrbelTaskDialog.h"
 #include "KalmoraResources.h"
 #include "ListControls/OrbelComboBox.h"
 #include "StringList.h"

@@ -7,6 +7,9 @@
 #include "StringList.h"
 #include "Variants.h"
 
+#include <QDateTime>
+#include <QFont>
+
 TKalmoraIncidentListGrid::TKalmoraIncidentListGrid(TKDBGrid *AGrid, TStringList *ASelection, const QString &AField,
                                                    const QString &ACaption, const QString &ASequence, QObject *AOwner)
     : QObject(AOwner), Grid(AGrid), Selection(ASelection), Sequence(ASequence)
@@ -112,4 +115,30 @@ int TKalmoraIncidentListGrid::RowFlagImage(TKDBGrid *AGrid, const TStringList *A
 {
     const QString id = AGrid->FieldByName(QStringLiteral("ID"), ARow);
     return !id.isEmpty() && ASelection->IndexOf(id) >= 0 ? 2 : -1;
+}
+
+bool TKalmoraIncidentListGrid::ToggleDeleted(TDataSet *ds, int AUserID)
+{
+    const bool archive = ds->FieldByName(QStringLiteral("DELETED"))->AsString() == QLatin1String("N");
+    ds->Edit();
+    if (archive) {
+        ds->FieldByName(QStringLiteral("DELETED"))->SetAsString(QStringLiteral("Y"));
+        ds->FieldByName(QStringLiteral("DELETE_STAMP"))->SetAsDateTime(QDateTime::currentDateTime());
+        ds->FieldByName(QStringLiteral("DELETED_BY"))->SetAsInteger(AUserID);
+    } else {
+        ds->FieldByName(QStringLiteral("DELETED"))->SetAsString(QStringLiteral("N"));
+        ds->FieldByName(QStringLiteral("DELETE_STAMP"))->Clear();
+        ds->FieldByName(QStringLiteral("DELETED_BY"))->Clear();
+    }
+    ds->Post();
+    return archive;
+}
+
+void TKalmoraIncidentListGrid::StrikeOutArchived(TKDBGrid *AGrid, int AFirstColumn)
+{
+    AGrid->OnCellFormatting = [AGrid, AFirstColumn](QObject *, int ACol, int ARow, QString &, TColor &, QFont &AFont,
+                                                    TKCellState) {
+        if (ACol >= AFirstColumn && !AGrid->FieldByName(QStringLiteral("DELETE_STAMP"), ARow).isEmpty())
+            AFont.setStrikeOut(true);
+    };
 }

@@ -49,4 +49,9 @@ public:
     static void ToggleRowFlag(TKDBGrid *AGrid, TStringList *ASelection, int ARow);
     // Image 2 of the toolbar images for a flagged row, -1 otherwise.
     static int RowFlagImage(TKDBGrid *AGrid, const TStringList *ASelection, int ARow);
+    // Archives the current row ("DELETED" "Y", now, the user) or brings an
+    // archived one back (mark, stamp and user cleared); true when archived now.
+    static bool ToggleDeleted(TDataSet *ds, int AUserID);
+    // Draws a row with a "DELETE_STAMP" struck out from column AFirstColumn on.
+    static void StrikeOutArchived(TKDBGrid *AGrid, int AFirstColumn);
 };

@@ -1,0 +1,180 @@
+// The smaller lists behind the account views' detail dialogs: a payment's
+// unapplied amount for a transfer, the submission (resubmission reason)
+// codes of an invoice setting, the delivery methods and rows of the paper
+// attachments a claim reports for a service, and the practice's default
+// measures. The incident measure and attachment rows themselves are read
+// and written through the catalogue's functions over their tables; this
+// unit gives those tables their archive columns.
+#include "KalmoraServer.h"
+#include "KalmoraServerArea.h"
+
+#include "KalmoraServerCatalogue.h"
+#include "KalmoraServerDB.h"
+#include "Variants.h"
+
+#include <QSqlQuery>
+
+namespace KalmoraServerMeasuresArea {
+
+using namespace KalmoraServerAreaHelpers;
+using TCall = TKalmoraServer::TCall;
+
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
+constexpr int ClientAccountModule = 10012;
+
+// "PAYMENT" (PaymentID): the payment's client and incident, the client's
+// name and the amount still unapplied (0 once the payment went to invoices).
+TSOAReply Payment(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("PaymentID")});
+    const int payment = VarToInt(ParamOrArg(call, QStringLiteral("PaymentID"), 0));
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        r.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT COALESCE(I.CLIENT_ID, P.CLIENT_ID), P.INCIDENT_ID, P.PARTY_ID, "
+                           "COALESCE(C.DISPLAY_NAME, TRIM(COALESCE(C.LAST_NAME, '') || ', ' || COALESCE(C.FIRST_NAME, "
+                           "''))), CASE WHEN P.UNAPPLIED = 'Y' THEN P.AMOUNT ELSE 0 END, P.ID, P.PAYMENTTYPE_ID, "
+                           "P.DESCRIPTION FROM INCIDENT_PAYMENT P LEFT JOIN INCIDENT I ON I.ID = P.INCIDENT_ID LEFT JOIN "
+                           "CONTACT C ON C.ID = COALESCE(I.CLIENT_ID, P.CLIENT_ID) WHERE P.ID = ? AND "
+                           "COALESCE(P.COMMITTED, 'N') = 'Y'"),
+            {payment}, CatalogueFunctionFields(Operation, QStringLiteral("PAYMENT")), call.DefinitionsOnly());
+    });
+    return r;
+}
+
+// "SUBMISSION_CODE" (SettingID): the codes of one invoice setting still in use, by code.
+TSOAReply SubmissionCodes(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("SettingID")});
+    const int setting = VarToInt(ParamOrArg(call, QStringLiteral("SettingID"), 0));
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        r.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT ID, INVOICESETTING_ID, CODE, DESCRIPTION, COALESCE(NOTE_REQUIRED, 'N'), DELETED, "
+                           "DELETE_STAMP, DELETED_BY FROM SUBMISSION_REASON_CODE WHERE INVOICESETTING_ID = ? AND "
+                           "COALESCE(DELETED, 'N') <> 'Y' ORDER BY CODE, ID"),
+            {setting}, CatalogueFunctionFields(Lookup, QStringLiteral("SUBMISSION_CODE")), call.DefinitionsOnly());
+    });
+    return r;
+}
+
+// "EDI837DeliveryMethod": "code - description=ID" lines, by code.
+TSOAReply DeliveryMethods(TKalmoraServer &server, TCall &)
+{
+    return Value(NameValueLines(server, QStringLiteral("SELECT CODE || ' - ' || DESCRIPTION, ID FROM "
+                                                       "EDI837_DELIVERYMETHOD ORDER BY CODE, ID")));
+}
+
+// "DEFAULT_MEASURES": the measures an incident imports, those still in use.
+TSOAReply DefaultMeasures(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {});
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        const bool archived = TKalmoraServer::TableColumns(db, QStringLiteral("MEASURE")).contains(QLatin1String("DELETED"));
+        r.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT ID FROM MEASURE WHERE COALESCE(DEFAULT_TO_IMPORT, 'N') = 'Y' AND "
+                           "COALESCE(NO_LONGER_USED, 'N') <> 'Y'%1 ORDER BY ID")
+                .arg(archived ? QStringLiteral(" AND COALESCE(DELETED, 'N') <> 'Y'") : QString()),
+            {}, CatalogueFunctionFields(Housekeeping, QStringLiteral("DEFAULT_MEASURES")), call.DefinitionsOnly());
+    });
+    return r;
+}
+
+// "BUNDLE_3288F": the two fees reported with the measure fee 3288F, in their
+// order, with the modifier each takes by default.
+TSOAReply Bundle3288F(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {});
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        r.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT F.ID, F.CODE, F.DESCRIPTION, B.MODIFIER FROM PQRSFUNC_BUNDLE B JOIN FEE F ON F.ID = "
+                           "(SELECT MIN(ID) FROM FEE WHERE CODE = B.FEE_CODE) ORDER BY B.ORDINAL"),
+            {}, CatalogueFunctionFields(Lookup, QStringLiteral("BUNDLE_3288F")), call.DefinitionsOnly());
+    });
+    return r;
+}
+
+void CreateSchema(TKalmoraServer &server)
+{
+    // Rows of both lists are archived, never removed: the dialogs toggle the mark.
+    for (const QString &table : {QStringLiteral("INCIDENT_MEASURE")}) {
+        server.EnsureColumn(table, QStringLiteral("DELETED"), QStringLiteral("VARCHAR(1)"));
+        server.EnsureColumn(table, QStringLiteral("DELETE_STAMP"), QStringLiteral("DATETIME"));
+        server.EnsureColumn(table, QStringLiteral("DELETED_BY"), QStringLiteral("INTEGER"));
+    }
+    server.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS EDI837_ATTACHMENTS (ID INTEGER PRIMARY KEY, TRANSACTIONFEE_ID "
+                               "INTEGER, DELIVERYMETHOD_ID INTEGER, FILE_NAME VARCHAR(64), DELETED VARCHAR(1), "
+                               "DELETE_STAMP DATETIME, DELETED_BY INTEGER)"));
+    server.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS EDI837_DELIVERYMETHOD (ID INTEGER PRIMARY KEY, CODE "
+                               "VARCHAR(2), DESCRIPTION VARCHAR(128))"));
+    server.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS PQRSFUNC_BUNDLE (ORDINAL INTEGER PRIMARY KEY, FEE_CODE "
+                               "VARCHAR(16), MODIFIER VARCHAR(16))"));
+    server.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS SUBMISSION_REASON_CODE (ID INTEGER PRIMARY KEY, "
+                               "INVOICESETTING_ID INTEGER, CODE VARCHAR(16), DESCRIPTION VARCHAR(128), NOTE_REQUIRED "
+                               "VARCHAR(1), DELETED VARCHAR(1), DELETE_STAMP DATETIME, DELETED_BY INTEGER)"));
+}
+
+void Register(TKalmoraServer &server)
+{
+    server.RegisterFunction(Operation, QStringLiteral("PAYMENT"), Payment);
+    server.RegisterFunction(Lookup, QStringLiteral("SUBMISSION_CODE"), SubmissionCodes);
+    server.RegisterFunction(Lookup, QStringLiteral("EDI837DeliveryMethod"), DeliveryMethods);
+    server.RegisterFunction(Housekeeping, QStringLiteral("DEFAULT_MEASURES"), DefaultMeasures);
+    server.RegisterFunction(Lookup, QStringLiteral("BUNDLE_3288F"), Bundle3288F);
+    // A service's attachments are written where its charges are: the client account.
+    server.SetTableModules(QStringLiteral("EDI837_ATTACHMENTS"), {ClientAccountModule});
+}
+
+// The two fees of the 3288F bundle, the delivery methods of the claim format, the resubmission codes of the
+// electronic claim setting (1) and the paper claim setting (2), one
+// attachment on the first posted fee line and an unapplied payment of $35.50
+// on the ankle sprain of incident 304.
+void LoadDemo(TKalmoraServer &server)
+{
+    server.Run([&](QSqlDatabase &db) {
+        db.transaction();
+        try {
+            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO EDI837_DELIVERYMETHOD (ID, CODE, DESCRIPTION) VALUES "
+                                       "(1, 'AA', 'Available on Request at Provider Site'), (2, 'BM', 'By Mail'), "
+                                       "(3, 'EL', 'Electronically Only'), (4, 'EM', 'E-Mail'), (5, 'FT', 'File "
+                                       "Transfer'), (6, 'FX', 'By Fax')"));
+            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO SUBMISSION_REASON_CODE (ID, INVOICESETTING_ID, CODE, "
+                                       "DESCRIPTION, NOTE_REQUIRED, DELETED) VALUES (1, 1, '1', 'Original claim', 'N', "
+                                       "'N'), (2, 1, '7', 'Replacement of prior claim', 'Y', 'N'), (3, 1, '8', 'Void/cancel "
+                                       "of prior claim', 'Y', 'N'), (4, 2, '1', 'Original claim', 'N', 'N')"));
+            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO EDI837_ATTACHMENTS (ID, TRANSACTIONFEE_ID, "
+                                       "DELIVERYMETHOD_ID, FILE_NAME, DELETED) SELECT 1, MIN(ID), 6, 'progress-report.pdf', "
+                                       "'N' FROM TRANSACTION_FEE HAVING MIN(ID) IS NOT NULL"));
+            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO SEQUENCES (NAME, VALUE) VALUES ('SEQ_EDI837_ATTACHMENT', 100)"));
+            // By code: the fee table's demo rows come with another area.
+            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO PQRSFUNC_BUNDLE (ORDINAL, FEE_CODE, MODIFIER) VALUES (1, "
+                                       "'97161', 'GP'), (2, '97530', 'GP')"));
+            if (!SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INCIDENT_PAYMENT WHERE DESCRIPTION = 'Overpaid "
+                                              "co-payment'")).toInt())
+                SQLExec(db, QStringLiteral("INSERT INTO INCIDENT_PAYMENT (LOCATION_ID, CLIENT_ID, INCIDENT_ID, PARTY_ID, "
+                                           "AMOUNT, PAYMENT_DATE, PAYMENTTYPE_ID, DESCRIPTION, UNAPPLIED, COMMITTED) "
+                                           "VALUES (1, 104, 304, 104, '35.50', '2026-11-02', 1, 'Overpaid co-payment', "
+                                           "'Y', 'Y')"));
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+        db.commit();
+    });
+}
+
+} // namespace KalmoraServerMeasuresArea
+
+namespace {
+const TKalmoraServerAreaRegistrar MeasuresArea({"Measures", KalmoraServerMeasuresArea::CreateSchema,
+                                                KalmoraServerMeasuresArea::Register,
+                                                KalmoraServerMeasuresArea::LoadDemo});
+} // namespace

@@ -1,0 +1,13 @@
+#include "Accounts/KalmoraWarningHint.h"
+
+#include "KalmoraResources.h"
+
+void TKalmoraWarningHint::Show(QWidget *AControl, const QString &AText)
+{
+    FText = AText;
+    FControl = AControl;
+    if (AControl && AControl->isVisible())
+        AControl->setFocus();
+    if (KalmoraGlobalResources)
+        KalmoraGlobalResources->ShowHintAt(mtWarning, AControl, nullptr, AText, QString());
+}

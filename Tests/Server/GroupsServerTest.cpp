@@ -4,7 +4,7 @@
 // and the group codes listing by weekday.
 #include "KalmoraAppTransportClient.h"
 #include "KalmoraServer.h"
-#include "TransportSignIn.h"
+#include "DemoServerTest.h"
 #include "Catalogue/KalmoraServices.h"
 #include "DB.h"
 #include "Variants.h"
@@ -16,20 +16,10 @@
 
 namespace GroupsServerTestLocal {
 
-class GroupsServer : public ::testing::Test
+class GroupsServer : public TDemoServerTest
 {
 protected:
     const QString Contact = QStringLiteral("SERVICE_CONTACT");
-    TKalmoraServer Server;
-    std::unique_ptr<TKalmoraAppTransportClient> Client;
-
-    void SetUp() override
-    {
-        InstallKalmoraServiceRegistry();
-        Server.Start(QStringLiteral(":memory:"), 0, true);
-        ASSERT_NO_FATAL_FAILURE(SignInTransport(Client, Server.Port(), QStringLiteral("admin"), QStringLiteral("admin"), 1));
-    }
-
     QStringList Column(const QString &AService, const QString &AFunc, const QStringList &AParams,
                        const QVariantList &AArgs, const QString &AColumn)
     {

@@ -4,7 +4,7 @@
 // their archived ones and written back as a delta.
 #include "KalmoraAppTransportClient.h"
 #include "KalmoraServer.h"
-#include "TransportSignIn.h"
+#include "DemoServerTest.h"
 #include "Catalogue/KalmoraServices.h"
 #include "Currency.h"
 #include "DB.h"
@@ -20,19 +20,9 @@ namespace MeasuresServerTestLocal {
 const QString MeasuresOperation = QStringLiteral("SERVICE_OPERATION");
 const QString MeasuresLookup = QStringLiteral("SERVICE_LOOKUP");
 
-class MeasuresServer : public ::testing::Test
+class MeasuresServer : public TDemoServerTest
 {
 protected:
-    TKalmoraServer Server;
-    std::unique_ptr<TKalmoraAppTransportClient> Client;
-
-    void SetUp() override
-    {
-        InstallKalmoraServiceRegistry();
-        Server.Start(QStringLiteral(":memory:"), 0, true);
-        SignInTransport(Client, Server.Port(), QStringLiteral("admin"), QStringLiteral("admin"), 1);
-    }
-
     QStringList Column(TDataSet *ds, const char *AField)
     {
         QStringList out;

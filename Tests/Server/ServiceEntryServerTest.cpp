@@ -3,7 +3,7 @@
 // commits and the services lists that show committed postings only.
 #include "KalmoraAppTransportClient.h"
 #include "KalmoraServer.h"
-#include "TransportSignIn.h"
+#include "DemoServerTest.h"
 #include "Catalogue/KalmoraServices.h"
 #include "Currency.h"
 #include "DB.h"
@@ -19,19 +19,9 @@ namespace ServiceEntryServerTestLocal {
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
 constexpr int BackPain = 301;
 
-class ServiceEntryServer : public ::testing::Test
+class ServiceEntryServer : public TDemoServerTest
 {
 protected:
-    TKalmoraServer Server;
-    std::unique_ptr<TKalmoraAppTransportClient> Client;
-
-    void SetUp() override
-    {
-        InstallKalmoraServiceRegistry();
-        Server.Start(QStringLiteral(":memory:"), 0, true);
-        SignInTransport(Client, Server.Port(), QStringLiteral("admin"), QStringLiteral("admin"), 1);
-    }
-
     int FeeID(const char *ACode)
     {
         return Server.Scalar(QStringLiteral("SELECT ID FROM FEE WHERE CODE = ?"), {QString::fromLatin1(ACode)}).toInt();

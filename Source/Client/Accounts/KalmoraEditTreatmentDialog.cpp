@@ -1,4 +1,5 @@
 #include "Accounts/KalmoraEditTreatmentDialog.h"
+#include "Accounts/KalmoraInvalidateDialog.h"
 
 #include "Accounts/KalmoraLookupLines.h"
 #include "TaskDialog/OrbelTaskDialog.h"
@@ -292,15 +293,8 @@ bool TKalmoraEditTreatmentDialogForm::ConfirmInvalidation(TDataSet *ADataSet)
         if (InvalidateDialog) {
             result = InvalidateDialog(this, ADataSet);
         } else {
-            QStringList lines;
-            for (; !ADataSet->Eof(); ADataSet->Next())
-                lines << QStringLiteral("#%1  %2  %3")
-                             .arg(Str(ADataSet, "TRANSACTION_NO"), Str(ADataSet, "DESCRIPTION"),
-                                  Money(ADataSet, "AMOUNT").FormatFloat(QStringLiteral("$#0.00")));
-            result = KalmoraCustomResources
-                     && KalmoraCustomResources->ShowConfirmation(
-                         QStringLiteral("These invoices/payments will be invalidated:") + QLatin1Char('\n')
-                         + lines.join(QLatin1Char('\n')));
+            TKalmoraInvalidateDialogForm dialog(this);
+            result = dialog.Execute(ADataSet);
         }
     }
     ADataSet->Close();

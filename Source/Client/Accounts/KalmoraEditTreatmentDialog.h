@@ -44,9 +44,8 @@ public:
     bool RuleChanged() const { return FRuleChanged; }
     bool SplitInfoChanged() const { return FSplitInfoChanged; }
 
-    // The invalidate dialog of the payment details decides over the rows of
-    // "VALIDATE_TRANSACTION" (true: go on); plugged in by whoever builds it.
-    // Until then the rows are listed in a confirmation.
+    // Decides over the rows of "VALIDATE_TRANSACTION" (true: go on); empty,
+    // the invalidate dialog asks. Tests answer in its place.
     static std::function<bool(QWidget *AOwner, TDataSet *ARows)> InvalidateDialog;
 
 protected:

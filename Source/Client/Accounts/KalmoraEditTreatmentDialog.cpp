@@ -1,4 +1,5 @@
 #include "Accounts/KalmoraEditTreatmentDialog.h"
+#include "Accounts/KalmoraServiceFields.h"
 #include "Accounts/KalmoraInvalidateDialog.h"
 
 #include "Accounts/KalmoraLookupLines.h"
@@ -27,31 +28,9 @@
 #include <QPushButton>
 
 namespace KalmoraEditTreatmentDialogLocal {
+using namespace KalmoraServiceFields;
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
 constexpr int SeeAmounts = 21800;
-
-int Int(TDataSet *ds, const char *AField)
-{
-    TField *f = ds->FindField(QLatin1String(AField));
-    return f && !f->IsNull() ? f->AsInteger() : 0;
-}
-
-QString Str(TDataSet *ds, const char *AField)
-{
-    TField *f = ds->FindField(QLatin1String(AField));
-    return f ? f->AsString() : QString();
-}
-
-bool YN(TDataSet *ds, const char *AField)
-{
-    return Str(ds, AField).trimmed().compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0;
-}
-
-Currency Money(TDataSet *ds, const char *AField)
-{
-    TField *f = ds->FindField(QLatin1String(AField));
-    return f && !f->IsNull() ? f->AsCurrency() : Currency();
-}
 
 QString YesNo(bool AValue)
 {

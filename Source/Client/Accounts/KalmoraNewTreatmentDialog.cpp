@@ -1,4 +1,5 @@
 #include "Accounts/KalmoraNewTreatmentDialog.h"
+#include "Accounts/KalmoraServiceFields.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
 #include "Accounts/KalmoraBillingPartyGrid.h"
@@ -39,34 +40,11 @@
 #include <QVBoxLayout>
 
 namespace KalmoraNewTreatmentDialogLocal {
+using namespace KalmoraServiceFields;
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
 const QString MoneyFormat = QStringLiteral("$#0.00");
 constexpr int SeeAmounts = 21800, ChangeAmounts = 21900, OtherProviders = 23110, OtherProvidersNotes = 21502;
-
-bool YN(TDataSet *ds, const char *AField)
-{
-    TField *f = ds->FindField(QLatin1String(AField));
-    return f && f->AsString().trimmed().compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0;
-}
-
-int Int(TDataSet *ds, const char *AField)
-{
-    TField *f = ds->FindField(QLatin1String(AField));
-    return f && !f->IsNull() ? f->AsInteger() : 0;
-}
-
-QString Str(TDataSet *ds, const char *AField)
-{
-    TField *f = ds->FindField(QLatin1String(AField));
-    return f ? f->AsString() : QString();
-}
-
-Currency Money(TDataSet *ds, const char *AField)
-{
-    TField *f = ds->FindField(QLatin1String(AField));
-    return f && !f->IsNull() ? f->AsCurrency() : Currency();
-}
 
 // What a service row says of a charge's counts, flags and modifiers.
 void ReadChargeCounts(TKalmoraCharge &c, TDataSet *ds, const char *ATypeField, bool AEMR)

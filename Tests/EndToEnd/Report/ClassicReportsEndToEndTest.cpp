@@ -9,9 +9,11 @@
 #include "KalmoraEmailReport.h"
 #include "KalmoraFaxRecipientPanel.h"
 #include "KalmoraFaxSettingDialog.h"
+#include "KalmoraGroupCodesReport.h"
 #include "KalmoraReminderListReport.h"
 #include "KalmoraReportOptionDialog.h"
 #include "KalmoraTreatmentStatisticsReport.h"
+#include "KalmoraWaitingListReport.h"
 #include "KalmoraUserReminders.h"
 #include "ReportPages.h"
 #include "ReportPreview.h"
@@ -415,11 +417,17 @@ TEST_F(ClassicReports, PrintRemindersOpensTheReminderReportOverTheWholeDay)
 TEST_F(ClassicReports, EveryClassicReportScreenOpensByNameAndPreviews)
 {
     for (const char *name :
-         {"ContactLogRecap", "Districts", "Satisfactions", "Tasks", "Offices", "M_414", "ApptNotification", "PhoneCalls"}) {
+         {"ContactLogRecap", "Districts", "Satisfactions", "Tasks", "Offices", "M_414", "ApptNotification", "PhoneCalls",
+          "ApptSearchResult", "M_427", "M_429"}) {
         Modes.clear();
         Pages.clear();
         auto *form = Open<TKalmoraReportDialog>(QString::fromLatin1(name));
         ASSERT_TRUE(form) << name;
+        // The weekday reports print nothing until a day is ticked.
+        if (auto *w = qobject_cast<TKalmoraWaitingListReportForm *>(form))
+            w->SelectAllDays();
+        if (auto *g = qobject_cast<TKalmoraGroupCodesReportForm *>(form))
+            g->miSelectAllClick();
         form->UpdatePrintStyle();
         ASSERT_TRUE(form->actPreview->isEnabled()) << name;
         EXPECT_TRUE(form->Run(2)) << name << ": its template is on the server";

@@ -52,12 +52,14 @@ protected:
     // Host functions (the empty service) the screens call; dropped when unset.
     std::function<void(const QString &AFunc, const QVariantList &Args)> OnHostCall;
 
-    // Signs in once the server (started by the test's SetUp) has its data;
-    // call through ASSERT_NO_FATAL_FAILURE.
-    void SignIn(const QString &AUser, const QString &APassword, int ALocationID, bool AAnswerQuestions = false)
+    // Signs in once the server (started by the test's SetUp) has its data,
+    // through AResources when the test brings its own; call through
+    // ASSERT_NO_FATAL_FAILURE.
+    void SignIn(const QString &AUser, const QString &APassword, int ALocationID, bool AAnswerQuestions = false,
+                std::unique_ptr<TEndToEndResources> AResources = nullptr)
     {
         InstallKalmoraServiceRegistry();
-        Res = std::make_unique<TEndToEndResources>();
+        Res = AResources ? std::move(AResources) : std::make_unique<TEndToEndResources>();
         Res->AnswerQuestions = AAnswerQuestions;
         ASSERT_EQ(Res->Start(2, QStringLiteral("Test"), QStringLiteral("127.0.0.1"), Server.Port()), 1);
         ASSERT_GT(Res->SignIn(AUser, APassword, ALocationID), 0);

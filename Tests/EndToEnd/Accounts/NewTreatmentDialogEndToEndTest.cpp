@@ -78,18 +78,9 @@ protected:
     void SetUp() override
     {
         Server.Start(QStringLiteral(":memory:"), 0, true);
-        InstallKalmoraServiceRegistry();
         auto res = std::make_unique<TFailingResources>();
         Failing = res.get();
-        Res = std::move(res);
-        ASSERT_EQ(Res->Start(2, QStringLiteral("Test"), QStringLiteral("127.0.0.1"), Server.Port()), 1);
-        ASSERT_GT(Res->SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1), 0);
-        Manager = std::make_unique<TKModuleManager>();
-        Manager->OnModuleCallFunc = [this](TKModuleManager *, TKCustomModule *, const QString &AService,
-                                           const QString &AFunc, const QVariantList &Args, QVariant &Result) {
-            if (!AService.isEmpty())
-                Result = Res->CallFunc(AService, AFunc, Args);
-        };
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1, false, std::move(res)));
     }
 
     int Fee(const char *ACode)

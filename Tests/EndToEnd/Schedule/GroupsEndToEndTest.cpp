@@ -88,21 +88,12 @@ protected:
         if (Res)
             Res->SignOut();
         Res.reset();
-        InstallKalmoraServiceRegistry();
         auto res = std::make_unique<TRecordingResources>();
         Rec = res.get();
-        res->AnswerQuestions = true;
-        ASSERT_EQ(res->Start(2, QStringLiteral("Test"), QStringLiteral("127.0.0.1"), Server.Port()), 1);
-        ASSERT_GT(res->SignIn(AUser, APassword, ALocationID), 0);
-        Res = std::move(res);
-        Manager = std::make_unique<TKModuleManager>();
-        Manager->OnModuleCallFunc = [this](TKModuleManager *, TKCustomModule *, const QString &AService,
-                                           const QString &AFunc, const QVariantList &Args, QVariant &Result) {
-            if (!AService.isEmpty())
-                Result = Res->CallFunc(AService, AFunc, Args);
-            else
-                HostCalls << AFunc + QLatin1Char('=') + Args.value(0).toString();
+        OnHostCall = [this](const QString &AFunc, const QVariantList &Args) {
+            HostCalls << AFunc + QLatin1Char('=') + Args.value(0).toString();
         };
+        ASSERT_NO_FATAL_FAILURE(SignIn(AUser, APassword, ALocationID, true, std::move(res)));
     }
     void TearDown() override
     {

@@ -537,12 +537,7 @@ TKalmoraProviderDetailModuleForm::TKalmoraProviderDetailModuleForm(QObject *AOwn
     dsContact->SetDefaultValues(defaults);
 
     // ---- actions
-    const auto add = [this](const char *AName, const char *ACaption) {
-        TCustomAction *a = actPublics->Add(QString::fromLatin1(AName), QString::fromLatin1(ACaption));
-        a->SetCaption(QString::fromLatin1(ACaption));
-        a->SetHint(QString::fromLatin1(ACaption));
-        return a;
-    };
+    const auto add = [this](const char *AName, const char *ACaption) { return AddPublicAction(AName, ACaption, ACaption); };
     actNewProvider = add("actNewProvider", "New provider");
     actNewProvider->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(ProviderRecord, KALMORA_PERMISSION_ADD)); };
     actNewProvider->OnExecute = [this](TCustomAction *) { NewRecord(); };

@@ -81,12 +81,7 @@ TKalmoraTreatmentLocationDetailModuleForm::TKalmoraTreatmentLocationDetailModule
     defaults.Add(QStringLiteral("CONTACT_TYPE=TL"));
     dsContact->SetDefaultValues(defaults);
 
-    const auto add = [this](const char *AName, const char *ACaption) {
-        TCustomAction *a = actPublics->Add(QString::fromLatin1(AName), QString::fromLatin1(ACaption));
-        a->SetCaption(QString::fromLatin1(ACaption));
-        a->SetHint(QString::fromLatin1(ACaption));
-        return a;
-    };
+    const auto add = [this](const char *AName, const char *ACaption) { return AddPublicAction(AName, ACaption, ACaption); };
     actNewLocation = add("actNewLocation", "New Location");
     actNewLocation->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(12301, KALMORA_PERMISSION_ADD)); };
     actNewLocation->OnExecute = [this](TCustomAction *) { NewRecord(); };

@@ -1,5 +1,6 @@
 #include "KalmoraLocationDetailModule.h"
 
+#include "KalmoraPictureFile.h"
 #include "Records/KalmoraRecordsParts.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraLocationListModule.h"
@@ -449,12 +450,7 @@ bool TKalmoraLocationDetailModuleForm::LoadPictureFile(const QString &AField, co
                      : QStringLiteral("The QRCode file size can not exceed 100kb."));
         return false;
     }
-    QFile f(AFileName);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(AFileName, f.errorString()));
-    const QByteArray bytes = f.readAll();
-    if (QImage::fromData(bytes).isNull())
-        throw Exception(QStringLiteral("\"%1\" is not a picture this program can read.").arg(AFileName));
+    const QByteArray bytes = KalmoraReadPictureFile(AFileName);
     if (RecordID() <= 0)
         CreateRecord();
     TDataSet *detail = dsDetail->DataSet();

@@ -1,5 +1,6 @@
 #include "KalmoraProviderDetailModule.h"
 
+#include "KalmoraPictureFile.h"
 #include "Records/KalmoraRecordsParts.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraResources.h"
@@ -841,12 +842,7 @@ bool TKalmoraProviderDetailModuleForm::LoadPhotoFile(const QString &AFileName)
              QStringLiteral("The photo file size can not exceed 100 Kilobytes (102400 Bytes)."));
         return false;
     }
-    QFile f(AFileName);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(AFileName, f.errorString()));
-    const QByteArray bytes = f.readAll();
-    if (QImage::fromData(bytes).isNull())
-        throw Exception(QStringLiteral("\"%1\" is not a picture this program can read.").arg(AFileName));
+    const QByteArray bytes = KalmoraReadPictureFile(AFileName);
     if (RecordID() <= 0) {
         // A new provider is saved before his picture is attached.
         MarkChanged({ContactSet, DetailSet});
@@ -861,12 +857,7 @@ bool TKalmoraProviderDetailModuleForm::LoadSignatureFile(const QString &AFileNam
     using namespace KalmoraProviderDetailModuleLocal;
     if (!Module())
         return false;
-    QFile f(AFileName);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(AFileName, f.errorString()));
-    const QByteArray bytes = f.readAll();
-    if (QImage::fromData(bytes).isNull())
-        throw Exception(QStringLiteral("\"%1\" is not a picture this program can read.").arg(AFileName));
+    const QByteArray bytes = KalmoraReadPictureFile(AFileName);
     if (RecordID() <= 0) {
         MarkChanged({ContactSet, DetailSet});
         ApplyChanges();

@@ -1,5 +1,6 @@
 #include "Records/KalmoraClientDetailModule.h"
 
+#include "KalmoraPictureFile.h"
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
 #include "DataSource/OrbelDBVersionControl.h"
@@ -1667,13 +1668,8 @@ void TKalmoraClientDetailModuleForm::actLoadPhotoExecute()
     QString file;
     if (!ChoosePhotoFile(file))
         return;
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(file, f.errorString()));
-    const QByteArray bytes = f.readAll();
     // A file that is no picture leaves the photo as it was (and creates no client).
-    if (QImage::fromData(bytes).isNull())
-        throw Exception(QStringLiteral("\"%1\" is not a picture this program can read.").arg(file));
+    const QByteArray bytes = KalmoraReadPictureFile(file);
     AdoptPhoto(bytes);
 }
 

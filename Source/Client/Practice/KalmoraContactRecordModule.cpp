@@ -537,3 +537,13 @@ TCustomAction *TKalmoraContactRecordForm::AddPublicAction(const char *AName, con
     a->SetHint(QString::fromLatin1(AHint));
     return a;
 }
+
+void TKalmoraContactRecordForm::UsePracticeAddressCaptions(TKControlLabel *ARegion, TKControlLabel *APostal)
+{
+    if (!GlobalSettings())
+        return;
+    if (!GlobalSettings()->RegionCaption().isEmpty())
+        ARegion->SetCaption(QLatin1Char(' ') + GlobalSettings()->RegionCaption());
+    if (!GlobalSettings()->PostalCodeCaption().isEmpty())
+        APostal->SetCaption(QLatin1Char(' ') + GlobalSettings()->PostalCodeCaption());
+}

@@ -136,6 +136,8 @@ public:
 protected:
     // A published action of the screen, its caption also its text.
     TCustomAction *AddPublicAction(const char *AName, const char *ACaption, const char *AHint);
+    // The practice's own words for region and postal code, where it has them.
+    void UsePracticeAddressCaptions(TKControlLabel *ARegion, TKControlLabel *APostal);
     void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;
     void KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule) override;
     // The combos' items, before the rows load.

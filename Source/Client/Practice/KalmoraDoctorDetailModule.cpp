@@ -148,12 +148,7 @@ TKalmoraDoctorDetailModuleForm::TKalmoraDoctorDetailModuleForm(QObject *AOwner, 
 
     InitLabels(Contact, QStringLiteral("CONTACT_DETAIL"), dsContact, false);
     InitLabels(Contact, QStringLiteral("DOCTOR_DETAIL"), dsDetail, false);
-    if (GlobalSettings()) {
-        if (!GlobalSettings()->RegionCaption().isEmpty())
-            region->SetCaption(QLatin1Char(' ') + GlobalSettings()->RegionCaption());
-        if (!GlobalSettings()->PostalCodeCaption().isEmpty())
-            postal->SetCaption(QLatin1Char(' ') + GlobalSettings()->PostalCodeCaption());
-    }
+    UsePracticeAddressCaptions(region, postal);
     TStringList defaults;
     defaults.Add(QStringLiteral("CONTACT_TYPE=DR"));
     dsContact->SetDefaultValues(defaults);

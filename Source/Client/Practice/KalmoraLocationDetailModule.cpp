@@ -288,12 +288,7 @@ TKalmoraLocationDetailModuleForm::TKalmoraLocationDetailModuleForm(QObject *AOwn
     InitLabels(Contact, QStringLiteral("CONTACT_DETAIL"), dsContact, false);
     InitLabels(Contact, QStringLiteral("LOCATION_DETAIL"), dsDetail, false);
     payorNo->SetCaption(QStringLiteral(" NPI #"));
-    if (GlobalSettings()) {
-        if (!GlobalSettings()->RegionCaption().isEmpty())
-            region->SetCaption(QLatin1Char(' ') + GlobalSettings()->RegionCaption());
-        if (!GlobalSettings()->PostalCodeCaption().isEmpty())
-            postal->SetCaption(QLatin1Char(' ') + GlobalSettings()->PostalCodeCaption());
-    }
+    UsePracticeAddressCaptions(region, postal);
     TStringList defaults;
     defaults.Add(QStringLiteral("CONTACT_TYPE=LO"));
     dsContact->SetDefaultValues(defaults);

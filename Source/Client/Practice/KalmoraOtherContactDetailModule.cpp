@@ -84,12 +84,7 @@ TKalmoraOtherContactDetailModuleForm::TKalmoraOtherContactDetailModuleForm(QObje
 
     InitLabels(Contact, QStringLiteral("CONTACT_DETAIL"), dsContact, false);
     InitLabels(Contact, QStringLiteral("OTHER_DETAIL"), dsDetail, false);
-    if (GlobalSettings()) {
-        if (!GlobalSettings()->RegionCaption().isEmpty())
-            region->SetCaption(QLatin1Char(' ') + GlobalSettings()->RegionCaption());
-        if (!GlobalSettings()->PostalCodeCaption().isEmpty())
-            postal->SetCaption(QLatin1Char(' ') + GlobalSettings()->PostalCodeCaption());
-    }
+    UsePracticeAddressCaptions(region, postal);
     TStringList contactDefaults;
     contactDefaults.Add(QStringLiteral("CONTACT_TYPE=XX"));
     dsContact->SetDefaultValues(contactDefaults);

@@ -521,11 +521,8 @@ TKalmoraProviderDetailModuleForm::TKalmoraProviderDetailModuleForm(QObject *AOwn
 
     InitLabels(Contact, QStringLiteral("CONTACT_DETAIL"), dsContact, false);
     InitLabels(Contact, QStringLiteral("PROVIDER_DETAIL"), dsDetail, false);
+    UsePracticeAddressCaptions(region, postal);
     if (GlobalSettings()) {
-        if (!GlobalSettings()->RegionCaption().isEmpty())
-            region->SetCaption(QLatin1Char(' ') + GlobalSettings()->RegionCaption());
-        if (!GlobalSettings()->PostalCodeCaption().isEmpty())
-            postal->SetCaption(QLatin1Char(' ') + GlobalSettings()->PostalCodeCaption());
         if (!GlobalSettings()->SSNCaption().isEmpty())
             ssn->SetCaption(QLatin1Char(' ') + GlobalSettings()->SSNCaption());
         edtSSN->SetDisplayFormat(GlobalSettings()->SSNFormat());

@@ -71,12 +71,7 @@ TKalmoraTreatmentLocationDetailModuleForm::TKalmoraTreatmentLocationDetailModule
 
     InitLabels(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("CONTACT_DETAIL"), dsContact, false);
     InitLabels(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("LOCATION_DETAIL"), dsDetail, false);
-    if (GlobalSettings()) {
-        if (!GlobalSettings()->RegionCaption().isEmpty())
-            region->SetCaption(QLatin1Char(' ') + GlobalSettings()->RegionCaption());
-        if (!GlobalSettings()->PostalCodeCaption().isEmpty())
-            postal->SetCaption(QLatin1Char(' ') + GlobalSettings()->PostalCodeCaption());
-    }
+    UsePracticeAddressCaptions(region, postal);
     TStringList defaults;
     defaults.Add(QStringLiteral("CONTACT_TYPE=TL"));
     dsContact->SetDefaultValues(defaults);

@@ -10,6 +10,7 @@
 #include "KalmoraResources.h"
 #include "FormControls/OrbelCheckBox.h"
 #include "ListControls/OrbelComboBox.h"
+#include "TaskDialog/OrbelTaskDialog.h"
 #include "StringList.h"
 #include "Variants.h"
 

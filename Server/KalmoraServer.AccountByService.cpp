@@ -1,0 +1,886 @@
+// The client account by service on the development server: the incident's
+// services with their totals row, the children of one service (charge lines,
+// taxes, transfers, invoices and payments), built from the transaction,
+// fee-line, invoice and payment-ledger rows, and the account actions of the
+// screen (unapplied payments applied, comments and submission notes,
+// services and transfers deleted, an invoice's style changed).
+//
+// Transfers: a balance moved from charge line S to a new charge line T of
+// another payer shows under the service twice: as "Transfer from" (kind 4,
+// ID T, the money the new payer owes) and as "Transfer to" (kind 9, ID -T,
+// the money that left S). Deleting transfer T undoes the move.
+#include "KalmoraServer.Payments.h"
+#include "KalmoraServerArea.h"
+#include "KalmoraServerCatalogue.h"
+
+#include "Currency.h"
+#include "SOADataStream.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QMap>
+#include <QSqlQuery>
+
+#include <vector>
+
+namespace KalmoraServerAccountByServiceArea {
+
+using namespace KalmoraServerAreaHelpers;
+using TCall = TKalmoraServer::TCall;
+
+const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+constexpr int AccessRight = 0x8000;
+constexpr int GenericInvoiceStyle = 2;
+constexpr int GenericReceiptStyle = 1;
+
+using TRowValues = QHash<QString, QVariant>;
+
+// One charge line of a service with what the ledger and the invoices say of it.
+struct TFeeLine
+{
+    int ID = 0;
+    int PartyID = 0;
+    int StyleID = 0;
+    int TransferSource = 0; // the charge line this one took its balance from (0: an original share)
+    Currency Amount, Paid, WriteOff, Transferred, Invoiced, Due;
+    QString PartyName, ContactType;
+    QString InvoiceNumber; // the newest live invoice holding the line
+    int InvoiceCount = 0, PaymentCount = 0;
+};
+
+// The money of one service, summed over its charge lines.
+struct TServiceSums
+{
+    Currency Charged, Billed, Paid, Adjustments, Due, Tax, Transfer;
+    int InvoiceCount = 0, PaymentCount = 0;
+};
+
+void RequireRight(TKalmoraServer &server, const TCall &call, int ARight)
+{
+    if (!server.HasRight(call.Session, {ARight}, AccessRight))
+        throw Exception(QStringLiteral("You do not have the right to do this (%1).").arg(ARight));
+}
+
+QString ContactName(QSqlDatabase &db, int AContactID)
+{
+    return SQLScalar(db,
+                     QStringLiteral("SELECT COALESCE(NULLIF(TRIM(COALESCE(FIRST_NAME, '') || ' ' || COALESCE(LAST_NAME, "
+                                    "'')), ''), COMPANY_NAME, DISPLAY_NAME, '') FROM CONTACT WHERE ID = ?"),
+                     {AContactID})
+        .toString();
+}
+
+Currency Money(const QVariant &AValue)
+{
+    return AValue.isNull() ? Currency() : VarToCurrency(AValue.toString());
+}
+
+// The style an invoice of the party takes: the line's own, else the payor's
+// primary style, else the generic invoice (a receipt for the client).
+int StyleOf(QSqlDatabase &db, const TFeeLine &ALine, int AClientID)
+{
+    if (ALine.StyleID > 0)
+        return ALine.StyleID;
+    if (ALine.PartyID == AClientID)
+        return GenericReceiptStyle;
+    const int payor =
+        SQLScalar(db, QStringLiteral("SELECT PRIMARY_INVOICESTYLEID FROM PAYOR WHERE ID = ?"), {ALine.PartyID}).toInt();
+    return payor > 0 ? payor : GenericInvoiceStyle;
+}
+
+std::vector<TFeeLine> FeeLines(QSqlDatabase &db, int AServiceID)
+{
+    std::vector<TFeeLine> lines;
+    QSqlQuery q = SQLExec(db,
+                          QStringLiteral("SELECT F.ID, F.PARTY_ID, F.AMOUNT, F.INVOICESTYLE_ID, (SELECT B.TRANSACTIONFEE_ID "
+                                         "FROM BALANCE_TRANSFER B WHERE B.TARGET_TRANSACTIONFEE_ID = F.ID AND "
+                                         "COALESCE(B.DELETED, 'N') <> 'Y'), C.CONTACT_TYPE FROM TRANSACTION_FEE F LEFT "
+                                         "JOIN CONTACT C ON C.ID = F.PARTY_ID WHERE F.TRANSACTION_ID = ? AND "
+                                         "COALESCE(F.DELETED, 'N') <> 'Y' ORDER BY F.ID"),
+                          {AServiceID});
+    while (q.next()) {
+        TFeeLine l;
+        l.ID = q.value(0).toInt();
+        l.PartyID = q.value(1).toInt();
+        l.Amount = Money(q.value(2));
+        l.StyleID = q.value(3).toInt();
+        l.TransferSource = q.value(4).toInt();
+        l.ContactType = q.value(5).toString();
+        lines.push_back(l);
+    }
+    for (TFeeLine &l : lines) {
+        l.PartyName = ContactName(db, l.PartyID);
+        QSqlQuery p = SQLExec(db,
+                              QStringLiteral("SELECT P.AMOUNT, COALESCE(H.WRITE_OFF, 'N') FROM PAYMENT P JOIN "
+                                             "PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID WHERE P.TRANSACTIONFEE_ID = ? "
+                                             "AND COALESCE(P.DELETED, 'N') <> 'Y' AND COALESCE(H.VOIDED, 'N') <> 'Y'"),
+                              {l.ID});
+        while (p.next()) {
+            (p.value(1).toString() == QLatin1String("Y") ? l.WriteOff : l.Paid) += Money(p.value(0));
+            ++l.PaymentCount;
+        }
+        l.Transferred = KalmoraPaymentLedger::FeeLineTransferred(db, l.ID);
+        QSqlQuery i = SQLExec(db,
+                              QStringLiteral("SELECT L.AMOUNT, V.INVOICE_NO FROM INVOICE_LINE L JOIN INVOICE V ON V.ID = "
+                                             "L.INVOICE_ID WHERE L.TRANSACTIONFEE_ID = ? AND COALESCE(V.DELETED, 'N') <> 'Y' "
+                                             "ORDER BY V.ID"),
+                              {l.ID});
+        while (i.next()) {
+            l.Invoiced += Money(i.value(0));
+            l.InvoiceNumber = i.value(1).toString();
+            ++l.InvoiceCount;
+        }
+        l.Due = l.Amount - l.Paid - l.WriteOff - l.Transferred;
+    }
+    return lines;
+}
+
+TServiceSums SumsOf(const std::vector<TFeeLine> &ALines, const Currency &ATax)
+{
+    TServiceSums s;
+    for (const TFeeLine &l : ALines) {
+        // A transfer target repeats money the service was charged already.
+        if (l.TransferSource == 0)
+            s.Charged += l.Amount;
+        s.Billed += l.Invoiced;
+        s.Paid += l.Paid;
+        s.Adjustments += l.WriteOff;
+        s.Due += l.Due;
+        s.InvoiceCount += l.InvoiceCount;
+        s.PaymentCount += l.PaymentCount;
+    }
+    s.Tax = ATax;
+    return s;
+}
+
+// Writes rows given by field name in the declared field order.
+class TRowsWriter
+{
+public:
+    explicit TRowsWriter(const QList<TSOAFieldInfo> &AFields) : FFields(AFields), FWriter(AFields) {}
+    void Add(const TRowValues &ARow)
+    {
+        QVariantList values;
+        values.reserve(FFields.size());
+        for (const TSOAFieldInfo &f : FFields) {
+            QVariant v = ARow.value(f.Name.toUpper());
+            if (v.userType() == qMetaTypeId<Currency>())
+                v = v.value<Currency>().ToString();
+            values << v;
+        }
+        FWriter.AddRow(values);
+    }
+    QByteArray Finish() { return FWriter.Finish(); }
+
+private:
+    QList<TSOAFieldInfo> FFields;
+    TSOADataStreamWriter FWriter;
+};
+
+QVariant Amount(const Currency &AValue)
+{
+    return AValue.ToString();
+}
+
+struct TService
+{
+    int ID = 0, ClientID = 0, IncidentID = 0, ProviderID = 0;
+    QString Date, Code, Description, Comments, Attachment;
+    int Duration = 0, Visits = 0, Items = 0;
+    Currency Units, Tax;
+    QString ContactType;
+};
+
+std::vector<TService> Services(QSqlDatabase &db, int AIncidentID, int AServiceID = 0)
+{
+    std::vector<TService> out;
+    const QString where = AServiceID > 0 ? QStringLiteral("T.ID = ?") : QStringLiteral("T.INCIDENT_ID = ?");
+    QSqlQuery q = SQLExec(
+        db,
+        QStringLiteral("SELECT T.ID, I.CLIENT_ID, T.INCIDENT_ID, T.PROVIDER_ID, T.SERVICE_DATE, COALESCE(F.CODE, ''), "
+                       "COALESCE(T.DESCRIPTION, F.DESCRIPTION, ''), COALESCE(T.COMMENTS, ''), "
+                       "COALESCE(T.ATTACHMENT_INCLUDED, 'N'), COALESCE(T.DURATION, 0), COALESCE(T.VISITS, 0), "
+                       "COALESCE(T.QUANTITY, 0), T.UNITS, T.TAX, C.CONTACT_TYPE FROM SERVICE_TRANSACTION T JOIN INCIDENT "
+                       "I ON I.ID = T.INCIDENT_ID LEFT JOIN FEE F ON F.ID = T.FEE_ID LEFT JOIN CONTACT C ON C.ID = "
+                       "I.CLIENT_ID WHERE %1 AND (T.BATCH_COMMITTED = 'Y' OR T.BATCH_ID IS NULL) ORDER BY "
+                       "T.SERVICE_DATE, T.ID")
+            .arg(where),
+        {AServiceID > 0 ? AServiceID : AIncidentID});
+    while (q.next()) {
+        TService s;
+        s.ID = q.value(0).toInt();
+        s.ClientID = q.value(1).toInt();
+        s.IncidentID = q.value(2).toInt();
+        s.ProviderID = q.value(3).toInt();
+        s.Date = q.value(4).toString();
+        s.Code = q.value(5).toString();
+        s.Description = q.value(6).toString();
+        s.Comments = q.value(7).toString();
+        s.Attachment = q.value(8).toString();
+        s.Duration = q.value(9).toInt();
+        s.Visits = q.value(10).toInt();
+        s.Items = q.value(11).toInt();
+        s.Units = Money(q.value(12));
+        s.Tax = Money(q.value(13));
+        s.ContactType = q.value(14).toString();
+        out.push_back(s);
+    }
+    return out;
+}
+
+QString QuantityText(const TService &AService)
+{
+    QStringList parts;
+    if (AService.Items > 0)
+        parts << QStringLiteral("%1 item(s)").arg(AService.Items);
+    if (!AService.Units.IsZero())
+        parts << QStringLiteral("%1 unit(s)").arg(AService.Units.FormatFloat(QStringLiteral("0.##")));
+    if (AService.Duration > 0)
+        parts << QStringLiteral("%1 min(s)").arg(AService.Duration);
+    if (AService.Visits > 0)
+        parts << QStringLiteral("%1 visit(s)").arg(AService.Visits);
+    return parts.join(QStringLiteral(", "));
+}
+
+TRowValues Common(const TService &AService, int AType, int AID)
+{
+    return {{QStringLiteral("ID"), AID},
+            {QStringLiteral("TRANSACTION_TYPE"), AType},
+            {QStringLiteral("TRANSACTION_DATE"), AService.Date},
+            {QStringLiteral("ORIGINAL_SERVICEDATE"), AService.Date},
+            {QStringLiteral("CLIENT_ID"), AService.ClientID},
+            {QStringLiteral("INCIDENT_ID"), AService.IncidentID},
+            {QStringLiteral("CONTACT_TYPE"), AService.ContactType},
+            {QStringLiteral("COLOR_INDEX"), -1},
+            {QStringLiteral("INVOICESTYLE_ID"), 0}};
+}
+
+// Whether a service belongs under the filter: "Y" something unpaid or not
+// yet invoiced, "N" everything paid and invoiced, anything else all.
+bool Shown(const QString &AOption, const std::vector<TFeeLine> &ALines)
+{
+    bool open = false;
+    for (const TFeeLine &l : ALines)
+        open = open || !l.Due.IsZero() || l.InvoiceCount == 0;
+    if (AOption == QLatin1String("Y"))
+        return open;
+    if (AOption == QLatin1String("N"))
+        return !open;
+    return true;
+}
+
+// "IncidentTransactions" (IncidentID, Actived, UserID): the services in date
+// order, then the unapplied payments under their header, then one totals
+// row (kind 10) of the services shown.
+TSOAReply IncidentTransactions(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("IncidentID"), QStringLiteral("Actived"), QStringLiteral("UserID")});
+    const int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
+    const QString option = VarToStr(call.Param(QStringLiteral("Actived")));
+    TSOAReply reply;
+    TRowsWriter out(CatalogueFunctionFields(Operation, QStringLiteral("IncidentTransactions")));
+    if (call.DefinitionsOnly()) {
+        reply.ResultStream = out.Finish();
+        return reply;
+    }
+    server.Run([&](QSqlDatabase &db) {
+        TServiceSums total;
+        int items = 0, duration = 0, visits = 0;
+        Currency units;
+        for (const TService &s : Services(db, incident)) {
+            const std::vector<TFeeLine> lines = FeeLines(db, s.ID);
+            if (!Shown(option, lines))
+                continue;
+            const TServiceSums sums = SumsOf(lines, s.Tax);
+            QStringList parties;
+            for (const TFeeLine &l : lines)
+                if (!parties.contains(l.PartyName))
+                    parties << l.PartyName;
+            TRowValues row = Common(s, 1, s.ID);
+            row.insert({{QStringLiteral("CHARGED_TO"), parties.join(QStringLiteral("\r\n"))},
+                        {QStringLiteral("QUANTITY"), QuantityText(s)},
+                        {QStringLiteral("CODE"), s.Code},
+                        {QStringLiteral("DESCRIPTION"), s.Description},
+                        {QStringLiteral("PROVIDER"), ContactName(db, s.ProviderID)},
+                        {QStringLiteral("CHARGED"), Amount(sums.Charged)},
+                        {QStringLiteral("BILLED"), Amount(sums.Billed)},
+                        {QStringLiteral("PAID"), Amount(sums.Paid)},
+                        {QStringLiteral("ADJ"), Amount(sums.Adjustments)},
+                        {QStringLiteral("DUE"), Amount(sums.Due)},
+                        {QStringLiteral("TAX"), Amount(sums.Tax)},
+                        {QStringLiteral("PARTY_ID"), s.ClientID},
+                        {QStringLiteral("COMMENTS"), s.Comments},
+                        {QStringLiteral("ATTACHMENT_INCLUDED"), s.Attachment},
+                        {QStringLiteral("DURATION"), s.Duration},
+                        {QStringLiteral("VISITS"), s.Visits},
+                        {QStringLiteral("ITEMS"), s.Items},
+                        {QStringLiteral("UNITS"), Amount(s.Units)},
+                        {QStringLiteral("INVOICE_COUNT"), sums.InvoiceCount},
+                        {QStringLiteral("PAYMENT_COUNT"), sums.PaymentCount}});
+            out.Add(row);
+            total.Charged += sums.Charged;
+            total.Billed += sums.Billed;
+            total.Paid += sums.Paid;
+            total.Adjustments += sums.Adjustments;
+            total.Due += sums.Due;
+            total.InvoiceCount += sums.InvoiceCount;
+            total.PaymentCount += sums.PaymentCount;
+            items += s.Items;
+            duration += s.Duration;
+            visits += s.Visits;
+            units += s.Units;
+        }
+        // The unapplied money of the incident's payments.
+        QSqlQuery q = SQLExec(
+            db,
+            QStringLiteral("SELECT P.ID, H.PAYMENT_DATE, COALESCE(M.CODE, ''), COALESCE(H.DESCRIPTION, M.DESCRIPTION, ''), "
+                           "P.AMOUNT, H.PARTY_ID, H.CLIENT_ID, COALESCE(P.COMMENTS, ''), C.CONTACT_TYPE FROM PAYMENT P "
+                           "JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID LEFT JOIN PAYMENTMETHOD M ON M.ID = "
+                           "H.PAYMENTMETHOD_ID LEFT JOIN CONTACT C ON C.ID = H.PARTY_ID WHERE H.INCIDENT_ID = ? AND "
+                           "P.TRANSACTIONFEE_ID IS NULL AND COALESCE(P.DELETED, 'N') <> 'Y' AND COALESCE(H.VOIDED, "
+                           "'N') <> 'Y' AND COALESCE(H.WRITE_OFF, 'N') <> 'Y' ORDER BY H.PAYMENT_DATE, P.ID"),
+            {incident});
+        std::vector<TRowValues> unapplied;
+        Currency unappliedTotal;
+        while (q.next()) {
+            const Currency amount = Money(q.value(4));
+            if (amount.IsZero())
+                continue;
+            unappliedTotal += amount;
+            unapplied.push_back({{QStringLiteral("ID"), q.value(0).toInt()},
+                                 {QStringLiteral("TRANSACTION_TYPE"), 8},
+                                 {QStringLiteral("TRANSACTION_DATE"), q.value(1)},
+                                 {QStringLiteral("CODE"), q.value(2)},
+                                 {QStringLiteral("DESCRIPTION"), q.value(3)},
+                                 {QStringLiteral("PAID"), Amount(amount)},
+                                 {QStringLiteral("DUE"), Amount(Currency() - amount)},
+                                 {QStringLiteral("PARTY_ID"), q.value(5)},
+                                 {QStringLiteral("CLIENT_ID"), q.value(6)},
+                                 {QStringLiteral("INCIDENT_ID"), incident},
+                                 {QStringLiteral("CHARGED_TO"), ContactName(db, q.value(5).toInt())},
+                                 {QStringLiteral("COMMENTS"), q.value(7)},
+                                 {QStringLiteral("CONTACT_TYPE"), q.value(8)},
+                                 {QStringLiteral("COLOR_INDEX"), -1}});
+        }
+        if (!unapplied.empty()) {
+            out.Add({{QStringLiteral("ID"), incident},
+                     {QStringLiteral("TRANSACTION_TYPE"), 7},
+                     {QStringLiteral("DESCRIPTION"), QStringLiteral("Unapplied payments")},
+                     {QStringLiteral("PAID"), Amount(unappliedTotal)},
+                     {QStringLiteral("DUE"), Amount(Currency() - unappliedTotal)},
+                     {QStringLiteral("INCIDENT_ID"), incident},
+                     {QStringLiteral("COLOR_INDEX"), -1}});
+            for (const TRowValues &r : unapplied)
+                out.Add(r);
+        }
+        out.Add({{QStringLiteral("ID"), 0},
+                 {QStringLiteral("TRANSACTION_TYPE"), 10},
+                 {QStringLiteral("INCIDENT_ID"), incident},
+                 {QStringLiteral("QUANTITY"), items + visits > 0 ? QString::number(items + visits) : QString()},
+                 {QStringLiteral("QUANTITY_UNIT"), QString()},
+                 {QStringLiteral("CHARGED"), Amount(total.Charged)},
+                 {QStringLiteral("BILLED"), Amount(total.Billed)},
+                 {QStringLiteral("PAID"), Amount(total.Paid)},
+                 {QStringLiteral("ADJ"), Amount(total.Adjustments)},
+                 {QStringLiteral("DUE"), Amount(total.Due)},
+                 {QStringLiteral("ITEMS"), items},
+                 {QStringLiteral("UNITS"), Amount(units)},
+                 {QStringLiteral("DURATION"), duration},
+                 {QStringLiteral("VISITS"), visits},
+                 {QStringLiteral("INVOICE_COUNT"), total.InvoiceCount},
+                 {QStringLiteral("PAYMENT_COUNT"), total.PaymentCount}});
+    });
+    reply.ResultStream = out.Finish();
+    return reply;
+}
+
+// "GetTransactionDetails" (service ID): per charge line its row, the tax,
+// the transfers and the payments; then the invoices of the service.
+TSOAReply TransactionDetails(TKalmoraServer &server, TCall &call)
+{
+    const int serviceID = VarToInt(ParamOrArg(call, QStringLiteral("TransactionID"), 0));
+    CheckParams(call, {QStringLiteral("TransactionID")});
+    TSOAReply reply;
+    TRowsWriter out(CatalogueFunctionFields(Operation, QStringLiteral("GetTransactionDetails")));
+    if (call.DefinitionsOnly()) {
+        reply.ResultStream = out.Finish();
+        return reply;
+    }
+    server.Run([&](QSqlDatabase &db) {
+        const std::vector<TService> found = Services(db, 0, serviceID);
+        if (found.empty())
+            return;
+        const TService &s = found.front();
+        const std::vector<TFeeLine> lines = FeeLines(db, s.ID);
+        bool taxShown = s.Tax.IsZero();
+        for (const TFeeLine &l : lines) {
+            const int style = StyleOf(db, l, s.ClientID);
+            TRowValues row = Common(s, l.TransferSource > 0 ? 4 : 2, l.ID);
+            row.insert({{QStringLiteral("CHARGED_TO"), l.PartyName},
+                        {QStringLiteral("CODE"), s.Code},
+                        {QStringLiteral("DESCRIPTION"),
+                         l.TransferSource > 0 ? QStringLiteral("Transfer from ") + ContactName(db, SQLScalar(db,
+                                                    QStringLiteral("SELECT PARTY_ID FROM TRANSACTION_FEE WHERE ID = ?"),
+                                                    {l.TransferSource}).toInt())
+                                              : s.Description},
+                        {QStringLiteral("CHARGED"), Amount(l.Amount)},
+                        {QStringLiteral("BILLED"), Amount(l.Invoiced)},
+                        {QStringLiteral("PAID"), Amount(l.Paid)},
+                        {QStringLiteral("ADJ"), Amount(l.WriteOff)},
+                        {QStringLiteral("DUE"), Amount(l.Due)},
+                        {QStringLiteral("TRANSFER_AMOUNT"), Amount(l.Transferred)},
+                        {QStringLiteral("PARTY_ID"), l.PartyID},
+                        {QStringLiteral("INVOICESTYLE_ID"), style},
+                        {QStringLiteral("NUMBER"), l.InvoiceNumber.isEmpty() ? QVariant() : QVariant(l.InvoiceNumber.toInt())},
+                        {QStringLiteral("INVOICE_COUNT"), l.InvoiceCount},
+                        {QStringLiteral("PAYMENT_COUNT"), l.PaymentCount}});
+            row.insert(QStringLiteral("CONTACT_TYPE"), l.ContactType);
+            out.Add(row);
+            if (!taxShown && l.PartyID == s.ClientID) {
+                // The service's tax is the client's to pay.
+                taxShown = true;
+                TRowValues tax = Common(s, 3, l.ID);
+                tax.insert({{QStringLiteral("CHARGED_TO"), l.PartyName},
+                            {QStringLiteral("CODE"), QStringLiteral("TAX")},
+                            {QStringLiteral("DESCRIPTION"), QStringLiteral("Tax")},
+                            {QStringLiteral("CHARGED"), Amount(s.Tax)},
+                            {QStringLiteral("PARTY_ID"), l.PartyID}});
+                out.Add(tax);
+            }
+            // Balances this line handed to another payer.
+            QSqlQuery t = SQLExec(db,
+                                  QStringLiteral("SELECT B.TARGET_TRANSACTIONFEE_ID, B.AMOUNT, B.TRANSFER_DATE, "
+                                                 "B.PARTY_ID, COALESCE(B.COMMENTS, '') FROM BALANCE_TRANSFER B WHERE "
+                                                 "B.TRANSACTIONFEE_ID = ? AND COALESCE(B.DELETED, 'N') <> 'Y' ORDER BY B.ID"),
+                                  {l.ID});
+            while (t.next()) {
+                TRowValues to = Common(s, 9, -t.value(0).toInt());
+                const Currency moved = Money(t.value(1));
+                to.insert({{QStringLiteral("TRANSACTION_DATE"), t.value(2)},
+                           {QStringLiteral("CHARGED_TO"), l.PartyName},
+                           {QStringLiteral("DESCRIPTION"),
+                            QStringLiteral("Transfer to ") + ContactName(db, t.value(3).toInt())
+                                + (t.value(4).toString().isEmpty() ? QString() : QStringLiteral(" - ") + t.value(4).toString())},
+                           {QStringLiteral("CHARGED"), Amount(Currency() - moved)},
+                           {QStringLiteral("PARTY_ID"), l.PartyID},
+                           {QStringLiteral("INVOICESTYLE_ID"), style}});
+                out.Add(to);
+            }
+            QSqlQuery p = SQLExec(db,
+                                  QStringLiteral("SELECT P.ID, COALESCE(P.APPLIED_DATE, H.PAYMENT_DATE), COALESCE(M.CODE, ''), "
+                                                 "COALESCE(H.DESCRIPTION, M.DESCRIPTION, ''), P.AMOUNT, "
+                                                 "COALESCE(H.WRITE_OFF, 'N'), H.PARTY_ID FROM PAYMENT P JOIN "
+                                                 "PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID LEFT JOIN PAYMENTMETHOD M "
+                                                 "ON M.ID = H.PAYMENTMETHOD_ID WHERE P.TRANSACTIONFEE_ID = ? AND "
+                                                 "COALESCE(P.DELETED, 'N') <> 'Y' AND COALESCE(H.VOIDED, 'N') <> 'Y' "
+                                                 "ORDER BY P.ID"),
+                                  {l.ID});
+            while (p.next()) {
+                const bool writeOff = p.value(5).toString() == QLatin1String("Y");
+                TRowValues pay = Common(s, 6, p.value(0).toInt());
+                pay.insert({{QStringLiteral("TRANSACTION_DATE"), p.value(1)},
+                            {QStringLiteral("CHARGED_TO"), ContactName(db, p.value(6).toInt())},
+                            {QStringLiteral("CODE"), p.value(2)},
+                            {QStringLiteral("DESCRIPTION"), p.value(3)},
+                            {writeOff ? QStringLiteral("ADJ") : QStringLiteral("PAID"), Amount(Money(p.value(4)))},
+                            {QStringLiteral("DUE"), Amount(l.Due)},
+                            {QStringLiteral("PARTY_ID"), p.value(6)},
+                            {QStringLiteral("INVOICESTYLE_ID"), style}});
+                out.Add(pay);
+            }
+        }
+        // The invoices holding lines of the service, each with its share.
+        QSqlQuery v = SQLExec(db,
+                              QStringLiteral("SELECT V.ID, V.INVOICE_NO, V.INVOICE_DATE, V.INVOICESTYLE_ID, V.PARTY_ID, "
+                                             "L.TRANSACTIONFEE_ID, L.AMOUNT FROM INVOICE_LINE L JOIN INVOICE V ON V.ID = "
+                                             "L.INVOICE_ID WHERE L.TRANSACTION_ID = ? AND COALESCE(V.DELETED, 'N') <> 'Y' "
+                                             "ORDER BY V.INVOICE_DATE, V.ID, L.ID"),
+                              {s.ID});
+        QList<int> order;
+        QHash<int, TRowValues> invoices;
+        QHash<int, Currency> billed, due;
+        while (v.next()) {
+            const int id = v.value(0).toInt();
+            if (!invoices.contains(id)) {
+                order << id;
+                TRowValues row = Common(s, 5, id);
+                row.insert({{QStringLiteral("TRANSACTION_DATE"), v.value(2)},
+                            {QStringLiteral("NUMBER"), v.value(1)},
+                            {QStringLiteral("DESCRIPTION"), QStringLiteral("Invoice #%1").arg(v.value(1).toString())},
+                            {QStringLiteral("INVOICESTYLE_ID"), v.value(3)},
+                            {QStringLiteral("PARTY_ID"), v.value(4)},
+                            {QStringLiteral("CHARGED_TO"), ContactName(db, v.value(4).toInt())}});
+                invoices.insert(id, row);
+            }
+            billed[id] += Money(v.value(6));
+            for (const TFeeLine &l : lines)
+                if (l.ID == v.value(5).toInt())
+                    due[id] += l.Due;
+        }
+        for (int id : order) {
+            TRowValues row = invoices.value(id);
+            row.insert(QStringLiteral("BILLED"), Amount(billed.value(id)));
+            row.insert(QStringLiteral("DUE"), Amount(due.value(id)));
+            out.Add(row);
+        }
+    });
+    reply.ResultStream = out.Finish();
+    return reply;
+}
+
+// "IncidentDetails" (IncidentID): the incident's description, providers and offices.
+TSOAReply IncidentDetails(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("IncidentID")});
+    const int incident = VarToInt(ParamOrArg(call, QStringLiteral("IncidentID"), 0));
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        const QStringList columns = TKalmoraServer::TableColumns(db, QStringLiteral("INCIDENT"));
+        const auto pick = [&columns](const char *AName) {
+            const QString name = QString::fromLatin1(AName);
+            return columns.contains(name) ? QStringLiteral("I.") + name : QStringLiteral("NULL");
+        };
+        reply.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT %1, %2, %3, %4, %5, COALESCE(C.DISPLAY_NAME, TRIM(COALESCE(C.FIRST_NAME, '') || ' ' "
+                           "|| COALESCE(C.LAST_NAME, ''))), I.CLIENT_ID FROM INCIDENT I LEFT JOIN CONTACT C ON C.ID = "
+                           "I.CLIENT_ID WHERE I.ID = ?")
+                .arg(pick("DESCRIPTION"), pick("PRIMARY_PROVIDERID"), pick("BILLING_PROVIDERID"),
+                     pick("SERVICELOCATION_ID"), pick("BILLINGLOCATION_ID")),
+            {incident}, CatalogueFunctionFields(Lookup, QStringLiteral("IncidentDetails")), call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// Applies what is left of one unapplied payment line to the charge lines, in
+// the order given, as far as each is due; answers how many lines took money.
+int ApplyLine(QSqlDatabase &db, int APaymentID, const QList<int> &AFeeLines, int AUserID)
+{
+    QSqlQuery q = SQLExec(db,
+                          QStringLiteral("SELECT P.PAYMENTHEADER_ID, P.AMOUNT FROM PAYMENT P JOIN PAYMENT_HEADER H ON "
+                                         "H.ID = P.PAYMENTHEADER_ID WHERE P.ID = ? AND P.TRANSACTIONFEE_ID IS NULL AND "
+                                         "COALESCE(P.DELETED, 'N') <> 'Y' AND COALESCE(H.VOIDED, 'N') <> 'Y' AND "
+                                         "H.REVERSAL_OF IS NULL"),
+                          {APaymentID});
+    if (!q.next())
+        return -1;
+    const int header = q.value(0).toInt();
+    Currency left = Money(q.value(1));
+    if (left <= Currency())
+        return -1;
+    int applied = 0;
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    for (int fee : AFeeLines) {
+        if (left <= Currency())
+            break;
+        const Currency due = KalmoraPaymentLedger::FeeLineDue(db, fee);
+        if (due <= Currency())
+            continue;
+        const Currency take = due < left ? due : left;
+        SQLExec(db,
+                QStringLiteral("INSERT INTO PAYMENT (PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, APPLIED_DATE, SOURCE_ID, "
+                               "DELETED, CREATED_BY, CREATED_AT) VALUES (?, ?, ?, ?, ?, 'N', ?, ?)"),
+                {header, fee, take.ToString(), today, APaymentID, AUserID, QDateTime::currentDateTime()});
+        left -= take;
+        ++applied;
+    }
+    if (applied > 0)
+        SQLExec(db, QStringLiteral("UPDATE PAYMENT SET AMOUNT = ?, DELETED = ? WHERE ID = ?"),
+                {left.ToString(), left.IsZero() ? QStringLiteral("Y") : QStringLiteral("N"), APaymentID});
+    return applied;
+}
+
+// The payer's charge lines of an incident that still owe, oldest service first.
+QList<int> DueFeeLines(QSqlDatabase &db, int AIncidentID, int APartyID, const QString &AServiceDate = QString())
+{
+    QList<int> ids;
+    QString sql = QStringLiteral("SELECT F.ID FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = "
+                                 "F.TRANSACTION_ID WHERE T.INCIDENT_ID = ? AND F.PARTY_ID = ? AND COALESCE(F.DELETED, "
+                                 "'N') <> 'Y' AND (T.BATCH_COMMITTED = 'Y' OR T.BATCH_ID IS NULL)");
+    QVariantList binds{AIncidentID, APartyID};
+    if (!AServiceDate.isEmpty()) {
+        sql += QStringLiteral(" AND T.SERVICE_DATE = ?");
+        binds << AServiceDate;
+    }
+    QSqlQuery q = SQLExec(db, sql + QStringLiteral(" ORDER BY T.SERVICE_DATE, F.ID"), binds);
+    while (q.next())
+        ids << q.value(0).toInt();
+    return ids;
+}
+
+template <class TJob>
+void InTransaction(QSqlDatabase &db, TJob AJob)
+{
+    if (!db.transaction())
+        throw Exception(QStringLiteral("Cannot start a transaction"));
+    try {
+        AJob();
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    db.commit();
+}
+
+// "ApplyIncidentOverpayment" (IncidentID, "", PaymentID): the unapplied
+// payment goes to the payer's oldest charge lines of the incident. Below 0:
+// nothing to apply (voided, reversed or spent); else the lines that took money.
+TSOAReply ApplyIncidentOverpayment(TKalmoraServer &server, TCall &call)
+{
+    RequireRight(server, call, 20050);
+    const int incident = VarToInt(call.Arg(0));
+    const int payment = VarToInt(call.Arg(2));
+    int answer = -1;
+    server.Run([&](QSqlDatabase &db) {
+        const int party = SQLScalar(db,
+                                    QStringLiteral("SELECT H.PARTY_ID FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = "
+                                                   "P.PAYMENTHEADER_ID WHERE P.ID = ?"),
+                                    {payment})
+                              .toInt();
+        InTransaction(db, [&] { answer = ApplyLine(db, payment, DueFeeLines(db, incident, party), call.Session.UserID); });
+    });
+    return Value(answer);
+}
+
+// "ApplyDailyOverpayment" (IncidentID, ClientID): every unapplied payment of
+// the client goes to the client's charge lines of services on its own date.
+TSOAReply ApplyDailyOverpayment(TKalmoraServer &server, TCall &call)
+{
+    RequireRight(server, call, 20050);
+    const int incident = VarToInt(call.Arg(0));
+    const int client = VarToInt(call.Arg(1));
+    int applied = 0;
+    server.Run([&](QSqlDatabase &db) {
+        InTransaction(db, [&] {
+            QList<QPair<int, QString>> open;
+            QSqlQuery q = SQLExec(db,
+                                  QStringLiteral("SELECT P.ID, H.PAYMENT_DATE FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID "
+                                                 "= P.PAYMENTHEADER_ID WHERE H.INCIDENT_ID = ? AND H.PARTY_ID = ? AND "
+                                                 "P.TRANSACTIONFEE_ID IS NULL AND COALESCE(P.DELETED, 'N') <> 'Y' AND "
+                                                 "COALESCE(H.VOIDED, 'N') <> 'Y' AND COALESCE(H.WRITE_OFF, 'N') <> 'Y' "
+                                                 "ORDER BY H.PAYMENT_DATE, P.ID"),
+                                  {incident, client});
+            while (q.next())
+                open << qMakePair(q.value(0).toInt(), q.value(1).toString().left(10));
+            for (const auto &[payment, date] : open)
+                applied += qMax(0, ApplyLine(db, payment, DueFeeLines(db, incident, client, date), call.Session.UserID));
+        });
+    });
+    return Value(applied);
+}
+
+// "SetServiceComments" (comments, attachment "Y"/"N", service ID).
+TSOAReply SetServiceComments(TKalmoraServer &server, TCall &call)
+{
+    RequireRight(server, call, 10013);
+    server.Exec(QStringLiteral("UPDATE SERVICE_TRANSACTION SET COMMENTS = ?, ATTACHMENT_INCLUDED = ? WHERE ID = ?"),
+                {VarToStr(call.Arg(0)).left(1024),
+                 VarToStr(call.Arg(1)) == QLatin1String("Y") ? QStringLiteral("Y") : QStringLiteral("N"),
+                 VarToInt(call.Arg(2))});
+    return Value(1);
+}
+
+// "SetSubmissionNote" (code, reference number, note, charge line ID).
+TSOAReply SetSubmissionNote(TKalmoraServer &server, TCall &call)
+{
+    RequireRight(server, call, 21100);
+    server.Exec(QStringLiteral("UPDATE TRANSACTION_FEE SET SUBMISSION_CODE = ?, REFERENCE_NO = ?, NOTES = ? WHERE ID = ?"),
+                {VarToStr(call.Arg(0)), VarToStr(call.Arg(1)), VarToStr(call.Arg(2)), VarToInt(call.Arg(3))});
+    return Value(1);
+}
+
+// "TransactionDetail" (service ID): the lines of the service's balloon.
+TSOAReply TransactionDetail(TKalmoraServer &server, TCall &call)
+{
+    const int serviceID = VarToInt(call.Arg(0));
+    QStringList lines;
+    server.Run([&](QSqlDatabase &db) {
+        const std::vector<TService> found = Services(db, 0, serviceID);
+        if (found.empty())
+            return;
+        const TService &s = found.front();
+        const std::vector<TFeeLine> fees = FeeLines(db, s.ID);
+        const TServiceSums sums = SumsOf(fees, s.Tax);
+        const QString money = QStringLiteral("$#,0.00;($#,0.00)");
+        lines << QStringLiteral("%1 %2").arg(s.Code, s.Description).trimmed()
+              << QStringLiteral("Date: %1").arg(s.Date.left(10))
+              << QStringLiteral("Provider: %1").arg(ContactName(db, s.ProviderID));
+        if (!QuantityText(s).isEmpty())
+            lines << QStringLiteral("Quantity: %1").arg(QuantityText(s));
+        lines << QStringLiteral("Charged: %1").arg(sums.Charged.FormatFloat(money));
+        for (const TFeeLine &l : fees)
+            lines << QStringLiteral("%1: %2, due %3")
+                         .arg(l.PartyName, l.Amount.FormatFloat(money), l.Due.FormatFloat(money));
+    });
+    return Value(lines.join(QStringLiteral("\r\n")));
+}
+
+// Money applied to charge lines that go away becomes unapplied money of its
+// payment again; write-offs of those lines are dropped.
+void ReleasePayments(QSqlDatabase &db, const QList<int> &AFeeLines)
+{
+    for (int fee : AFeeLines) {
+        SQLExec(db,
+                QStringLiteral("UPDATE PAYMENT SET DELETED = 'Y' WHERE TRANSACTIONFEE_ID = ? AND PAYMENTHEADER_ID IN "
+                               "(SELECT ID FROM PAYMENT_HEADER WHERE COALESCE(WRITE_OFF, 'N') = 'Y')"),
+                {fee});
+        SQLExec(db, QStringLiteral("UPDATE PAYMENT SET TRANSACTIONFEE_ID = NULL WHERE TRANSACTIONFEE_ID = ? AND "
+                                   "COALESCE(DELETED, 'N') <> 'Y'"),
+                {fee});
+        // Lines of an invoice go with their charge line; an invoice left empty goes too.
+        SQLExec(db,
+                QStringLiteral("UPDATE INVOICE SET DELETED = 'Y' WHERE ID IN (SELECT INVOICE_ID FROM INVOICE_LINE WHERE "
+                               "TRANSACTIONFEE_ID = ?) AND NOT EXISTS (SELECT 1 FROM INVOICE_LINE L WHERE L.INVOICE_ID = "
+                               "INVOICE.ID AND L.TRANSACTIONFEE_ID <> ?)"),
+                {fee, fee});
+        SQLExec(db, QStringLiteral("DELETE FROM INVOICE_LINE WHERE TRANSACTIONFEE_ID = ?"), {fee});
+    }
+}
+
+// Undoes the transfer that made charge line ATarget.
+void DropTransfer(QSqlDatabase &db, int ATarget)
+{
+    // Transfers made from the target go first.
+    QList<int> onward;
+    QSqlQuery q = SQLExec(db,
+                          QStringLiteral("SELECT TARGET_TRANSACTIONFEE_ID FROM BALANCE_TRANSFER WHERE TRANSACTIONFEE_ID = "
+                                         "? AND COALESCE(DELETED, 'N') <> 'Y'"),
+                          {ATarget});
+    while (q.next())
+        onward << q.value(0).toInt();
+    for (int next : onward)
+        DropTransfer(db, next);
+    ReleasePayments(db, {ATarget});
+    SQLExec(db, QStringLiteral("UPDATE BALANCE_TRANSFER SET DELETED = 'Y' WHERE TARGET_TRANSACTIONFEE_ID = ?"), {ATarget});
+    SQLExec(db, QStringLiteral("UPDATE TRANSACTION_FEE SET DELETED = 'Y' WHERE ID = ?"), {ATarget});
+}
+
+// "DeleteTransactions" (comma list of service IDs): the services with their
+// charge lines, transfers and invoice lines; their payments become unapplied.
+TSOAReply DeleteTransactions(TKalmoraServer &server, TCall &call)
+{
+    RequireRight(server, call, 20011);
+    const QList<int> ids = IDList(call.Arg(0));
+    server.Run([&](QSqlDatabase &db) {
+        InTransaction(db, [&] {
+            for (int id : ids) {
+                QList<int> fees;
+                QSqlQuery q = SQLExec(db, QStringLiteral("SELECT ID FROM TRANSACTION_FEE WHERE TRANSACTION_ID = ?"), {id});
+                while (q.next())
+                    fees << q.value(0).toInt();
+                for (int fee : fees) {
+                    QSqlQuery t = SQLExec(db,
+                                          QStringLiteral("SELECT TARGET_TRANSACTIONFEE_ID FROM BALANCE_TRANSFER WHERE "
+                                                         "TRANSACTIONFEE_ID = ? AND COALESCE(DELETED, 'N') <> 'Y'"),
+                                          {fee});
+                    QList<int> targets;
+                    while (t.next())
+                        targets << t.value(0).toInt();
+                    for (int target : targets)
+                        DropTransfer(db, target);
+                }
+                ReleasePayments(db, fees);
+                SQLExec(db, QStringLiteral("DELETE FROM TRANSACTION_FEE WHERE TRANSACTION_ID = ?"), {id});
+                SQLExec(db, QStringLiteral("DELETE FROM SERVICE_SPLITINFO WHERE TRANSACTION_ID = ?"), {id});
+                SQLExec(db, QStringLiteral("DELETE FROM SERVICE_TRANSACTION WHERE ID = ?"), {id});
+            }
+        });
+    });
+    return Value(int(ids.size()));
+}
+
+// "DeleteTransfers" (comma list of the charge lines transfers made).
+TSOAReply DeleteTransfers(TKalmoraServer &server, TCall &call)
+{
+    RequireRight(server, call, 20011);
+    const QList<int> ids = IDList(call.Arg(0));
+    server.Run([&](QSqlDatabase &db) {
+        InTransaction(db, [&] {
+            for (int id : ids)
+                DropTransfer(db, qAbs(id));
+        });
+    });
+    return Value(int(ids.size()));
+}
+
+// "ChangeInvoiceStyle" (invoice number, style).
+TSOAReply ChangeInvoiceStyle(TKalmoraServer &server, TCall &call)
+{
+    RequireRight(server, call, 20140);
+    const int style = VarToInt(call.Arg(1));
+    if (style < 0)
+        throw Exception(QStringLiteral("Invalid invoice style <%1>.").arg(VarToStr(call.Arg(1))));
+    server.Exec(QStringLiteral("UPDATE INVOICE SET INVOICESTYLE_ID = ? WHERE INVOICE_NO = ? AND COALESCE(DELETED, 'N') <> "
+                               "'Y'"),
+                {style, VarToInt(call.Arg(0))});
+    return Value(1);
+}
+
+void CreateSchema(TKalmoraServer &server)
+{
+    server.EnsureColumn(QStringLiteral("SERVICE_TRANSACTION"), QStringLiteral("COMMENTS"), QStringLiteral("VARCHAR(1024)"));
+    server.EnsureColumn(QStringLiteral("SERVICE_TRANSACTION"), QStringLiteral("ATTACHMENT_INCLUDED"),
+                        QStringLiteral("VARCHAR(1)"));
+    server.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS TRANSACTION_FEE (ID INTEGER PRIMARY KEY)"));
+    for (const char *column : {"TRANSACTION_ID", "PARTY_ID", "INVOICESTYLE_ID"})
+        server.EnsureColumn(QStringLiteral("TRANSACTION_FEE"), QLatin1String(column), QStringLiteral("INTEGER"));
+    server.EnsureColumn(QStringLiteral("TRANSACTION_FEE"), QStringLiteral("AMOUNT"), QStringLiteral("CURRENCY"));
+    server.EnsureColumn(QStringLiteral("TRANSACTION_FEE"), QStringLiteral("DELETED"), QStringLiteral("VARCHAR(1)"));
+    server.EnsureColumn(QStringLiteral("TRANSACTION_FEE"), QStringLiteral("SUBMISSION_CODE"), QStringLiteral("VARCHAR(16)"));
+    server.EnsureColumn(QStringLiteral("TRANSACTION_FEE"), QStringLiteral("REFERENCE_NO"), QStringLiteral("VARCHAR(64)"));
+    server.EnsureColumn(QStringLiteral("TRANSACTION_FEE"), QStringLiteral("NOTES"), QStringLiteral("VARCHAR(1024)"));
+    server.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS SERVICE_SPLITINFO (ID INTEGER PRIMARY KEY, TRANSACTION_ID "
+                               "INTEGER, PROVIDER_ID INTEGER, AMOUNT CURRENCY, AMOUNT_4 CURRENCY)"));
+}
+
+void Register(TKalmoraServer &server)
+{
+    server.RegisterFunction(Operation, QStringLiteral("IncidentTransactions"), IncidentTransactions);
+    server.RegisterFunction(Operation, QStringLiteral("GetTransactionDetails"), TransactionDetails);
+    server.RegisterFunction(Lookup, QStringLiteral("IncidentDetails"), IncidentDetails);
+    server.RegisterFunction(Operation, QStringLiteral("ApplyIncidentOverpayment"), ApplyIncidentOverpayment);
+    server.RegisterFunction(Operation, QStringLiteral("ApplyDailyOverpayment"), ApplyDailyOverpayment);
+    server.RegisterFunction(Operation, QStringLiteral("SetServiceComments"), SetServiceComments);
+    server.RegisterFunction(Operation, QStringLiteral("SetSubmissionNote"), SetSubmissionNote);
+    server.RegisterFunction(Lookup, QStringLiteral("TransactionDetail"), TransactionDetail);
+    server.RegisterFunction(Operation, QStringLiteral("DeleteTransactions"), DeleteTransactions);
+    server.RegisterFunction(Operation, QStringLiteral("DeleteTransfers"), DeleteTransfers);
+    server.RegisterFunction(Operation, QStringLiteral("ChangeInvoiceStyle"), ChangeInvoiceStyle);
+}
+
+// Yusuf Ibrahim's elbow (incident 308, charge lines 6007 and 6008 of the
+// invoicing area's demo services): the first visit invoiced and partly paid
+// by cheque, with $20.00 of the cheque left unapplied. Rows are keyed by
+// their own IDs so that the rows of the services may come before or after.
+void LoadDemo(TKalmoraServer &server)
+{
+    server.Run([](QSqlDatabase &db) {
+        InTransaction(db, [&] {
+            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO INVOICE (ID, INVOICE_NO, BATCH_ID, INVOICE_DATE, CLIENT_ID, "
+                                       "INCIDENT_ID, PARTY_ID, INVOICESTYLE_ID, AMOUNT, BALANCE, POSTED, DELETED) VALUES "
+                                       "(95201, 95201, 0, '2026-11-03', 109, 308, 109, 1, '110.00', '30.00', 'Y', 'N')"));
+            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO INVOICE_LINE (ID, INVOICE_ID, TRANSACTION_ID, "
+                                       "TRANSACTIONFEE_ID, SERVICE_DATE, DESCRIPTION, AMOUNT) VALUES (95201, 95201, 5004, "
+                                       "6007, '2026-11-02', 'Evaluation', '110.00')"));
+            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO PAYMENT_HEADER (ID, CLIENT_ID, INCIDENT_ID, PARTY_ID, "
+                                       "LOCATION_ID, PAYMENT_DATE, PAYMENTMETHOD_ID, AMOUNT, DESCRIPTION, WRITE_OFF, "
+                                       "VOIDED) VALUES (95201, 109, 308, 109, 2, '2026-11-04', NULL, '100.00', 'Cheque "
+                                       "1041', 'N', 'N')"));
+            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO PAYMENT (ID, PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, "
+                                       "APPLIED_DATE, DELETED) VALUES (95201, 95201, 6007, '80.00', '2026-11-04', 'N')"));
+            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO PAYMENT (ID, PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, "
+                                       "APPLIED_DATE, DELETED) VALUES (95202, 95201, NULL, '20.00', NULL, 'N')"));
+        });
+    });
+}
+
+} // namespace KalmoraServerAccountByServiceArea
+
+namespace KalmoraServerAccountByServiceRegistration {
+const TKalmoraServerAreaRegistrar AccountByServiceArea({"AccountByService",
+                                                        KalmoraServerAccountByServiceArea::CreateSchema,
+                                                        KalmoraServerAccountByServiceArea::Register,
+                                                        KalmoraServerAccountByServiceArea::LoadDemo});
+} // namespace KalmoraServerAccountByServiceRegistration

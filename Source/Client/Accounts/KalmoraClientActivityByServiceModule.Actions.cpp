@@ -1,0 +1,1250 @@
+// The actions of the client account by service: services entered, edited
+// and deleted, payments and unapplied payments, balance transfers, invoices
+// and receipts, resubmissions, comments, the neighbouring screens and the
+// functions the Actions menu runs.
+#include "Accounts/KalmoraClientActivityByServiceModule.h"
+
+#include "Accounts/KalmoraEDI837AttachmentDialog.h"
+#include "Accounts/KalmoraEditTreatmentDialog.h"
+#include "Accounts/KalmoraIncidentMeasureDialog.h"
+#include "Accounts/KalmoraTransferPaymentDialog.h"
+#include "Accounts/KalmoraWarningHint.h"
+#include "Billing/KalmoraInvoiceStyle.h"
+#include "DB.h"
+#include "FormControls/OrbelBalloonHint.h"
+#include "Grid/OrbelGrid.h"
+#include "Kalmora.Resources.Core.h"
+#include "KalmoraClasses.Charges.h"
+#include "KalmoraClasses.User.h"
+#include "KalmoraCommentDialog.h"
+#include "DateUtils.h"
+#include "Finally.h"
+#include "ListControls/OrbelComboBox.h"
+#include "LocaleFormat.h"
+#include "StringList.h"
+#include "Variants.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QLocale>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <algorithm>
+
+namespace KalmoraClientActivityByServiceActionsLocal {
+const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+constexpr int TelusStyle = 21;
+constexpr int AttachmentStyle = 17;
+
+bool Query(const QVariantList &Args)
+{
+    return !Args.isEmpty() && VarToInt(Args.first()) == -1;
+}
+
+const QString CautionText = QStringLiteral(
+    "CAUTION: When deleting unapplied payment(s). It would delete all other applied/unapplied ones within the same "
+    "payment as well!");
+const QString CautionAdvice = QStringLiteral(
+    "If you just want to reverse the one only without deleting all others, you may choose \"No\" and select "
+    "\"Reverse Payment...\" from Action main menu.");
+} // namespace KalmoraClientActivityByServiceActionsLocal
+
+bool TKalmoraClientActivityByServiceModuleForm::RightAt(int ARight) const
+{
+    return Granted(ARight, KALMORA_PERMISSION_ACCESS, -1);
+}
+
+bool TKalmoraClientActivityByServiceModuleForm::CurrentRowIs(int ATransType) const
+{
+    return TransTypeOf(grdTransactions->CurrentRow()) == ATransType;
+}
+
+int TKalmoraClientActivityByServiceModuleForm::SelectedIncident() const
+{
+    return cbxIncidents->ValueExists() ? cbxIncidents->AsInteger() : -1;
+}
+
+bool TKalmoraClientActivityByServiceModuleForm::IsResubmittable(int AStyle) const
+{
+    static const QSet<int> styles{4, 7, 8, 9, 10, 12, 13, 14, 15, 17, 18, 19, 20, 21};
+    return styles.contains(AStyle);
+}
+
+bool TKalmoraClientActivityByServiceModuleForm::HasSubmissionNote(int AStyle) const
+{
+    static const QSet<int> styles{7, 8, 12, 19, 20};
+    return styles.contains(AStyle);
+}
+
+QString TKalmoraClientActivityByServiceModuleForm::CommaText(const TStringList *AList)
+{
+    QStringList ids;
+    for (int i = 0; i < AList->Count(); ++i)
+        ids << AList->Strings(i);
+    return ids.join(QLatin1Char(','));
+}
+
+QStringList TKalmoraClientActivityByServiceModuleForm::FeeIDs() const
+{
+    QStringList ids;
+    for (int i = 0; i < FFeeSelections->Count(); ++i)
+        if (!ids.contains(FFeeSelections->Strings(i)))
+            ids << FFeeSelections->Strings(i);
+    for (int i = 0; i < FTransferSelections->Count(); ++i) {
+        const auto *t = static_cast<const TKalmoraTransaction *>(FTransferSelections->Objects(i));
+        if (t && t->ID > 0 && !ids.contains(FTransferSelections->Strings(i)))
+            ids << FTransferSelections->Strings(i);
+    }
+    return ids;
+}
+
+void TKalmoraClientActivityByServiceModuleForm::FlaggedFeeRows(TStrings *AList) const
+{
+    for (const TStringList *list : {FFeeSelections.get(), FTransferSelections.get()})
+        for (int i = 0; i < list->Count(); ++i) {
+            auto *t = static_cast<TKalmoraTransaction *>(list->Objects(i));
+            if (t && t->ID > 0 && AList->IndexOf(list->Strings(i)) < 0)
+                AList->AddObject(list->Strings(i), t);
+        }
+}
+
+// ---- the action list ---------------------------------------------------------------------------
+
+void TKalmoraClientActivityByServiceModuleForm::BuildActions()
+{
+    const auto add = [this](const char *AName, const QString &ACaption, const QString &AHint,
+                            const QKeySequence &AKey = QKeySequence()) {
+        TCustomAction *a = actPublics->Add(QString::fromLatin1(AName), ACaption);
+        a->SetCaption(ACaption);
+        a->SetHint(AHint);
+        if (!AKey.isEmpty())
+            a->setShortcut(AKey);
+        return a;
+    };
+    int separators = 0;
+    const auto separator = [this, &separators] {
+        actPublics->Add(QStringLiteral("N%1").arg(++separators), QStringLiteral("-"));
+    };
+    const auto client = [this] { return ServiceModule() ? ServiceModule()->FClientID : -1; };
+    const auto incident = [this] { return ServiceModule() ? ServiceModule()->FIncidentID : -1; };
+    const auto hasRows = [this] { return grdTransactions->RowCount() > 0; };
+    const auto right = [this](int ARight) { return [this, ARight](TCustomAction *A) { A->SetEnabled(RightAt(ARight)); }; };
+
+    actNewTreatment = add("actNewTreatment", QStringLiteral("New Treatment"), QStringLiteral("New treatment for the client"),
+                          QKeySequence(Qt::Key_F10));
+    actNewTreatment->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(!(UserSettings() && UserSettings()->ScheduleChargesAndDailyNotesExclusive()) && RightAt(20010));
+    };
+    actNewTreatment->OnExecute = [this](TCustomAction *) { NewTreatment(); };
+    actEditTreatment = add("actEditTreatment", QStringLiteral("Edit Treatment/Payment"),
+                           QStringLiteral("Edit current treatment/payment"), QKeySequence(Qt::Key_F2));
+    actEditTreatment->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(CanEditTreatment()); };
+    actEditTreatment->OnExecute = [this](TCustomAction *) { EditTreatment(); };
+    separator();
+    actPrint = add("actPrint", QStringLiteral("Print Invoice/Payment Simple Receipt"),
+                   QStringLiteral("Print Invoice/Payment Receipt"));
+    actPrint->OnUpdate = [this](TCustomAction *) { UpdatePrintAction(); };
+    actPrint->OnExecute = [this](TCustomAction *) { Print(); };
+    actPrintAccountStatements = add("actPrintAccountStatements", QStringLiteral("Print Account Statements"),
+                                    QStringLiteral("Print account statements"));
+    actPrintAccountStatements->OnUpdate = right(31010);
+    actPrintAccountStatements->OnExecute = [this, client, incident](TCustomAction *) {
+        PrintAccountStatements(QString(), QString::number(client()), incident(), client());
+    };
+    actPrintClientStatements = add("actPrintClientStatements", QStringLiteral("Print Client Statements"),
+                                   QStringLiteral("Print client statements"));
+    actPrintClientStatements->OnUpdate = right(31015);
+    actPrintClientStatements->OnExecute = [this, client, incident](TCustomAction *) {
+        PrintClientStatements(QString::number(client()), incident(), -1);
+    };
+    actPrintLabels = add("actPrintLabels", QStringLiteral("Print client label(s)"),
+                         QStringLiteral("Print the labels for the client"));
+    actPrintLabels->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(RightAt(33010) && FContactType == QLatin1String("PT"));
+    };
+    actPrintLabels->OnExecute = [this, client](TCustomAction *) { PrintContactLabel(client(), -1); };
+    separator();
+    actSelectCurrentLine = add("actSelectCurrentLine", QStringLiteral("Flag current line"),
+                               QStringLiteral("Select the current line"));
+    actDeselectCurrentLine = add("actDeselectCurrentLine", QStringLiteral("Unflag current line"),
+                                 QStringLiteral("Deselect current line"));
+    actSelectAllLines = add("actSelectAllLines", QStringLiteral("Flag all lines"), QStringLiteral("Select all lines"));
+    actDeselectAllLines = add("actDeselectAllLines", QStringLiteral("Unflag all lines"),
+                              QStringLiteral("Deselect all lines"));
+    for (TCustomAction *a : {actSelectCurrentLine, actDeselectCurrentLine, actSelectAllLines, actDeselectAllLines})
+        a->OnUpdate = [hasRows](TCustomAction *A) { A->SetEnabled(hasRows()); };
+    actSelectCurrentLine->OnExecute = [this](TCustomAction *) { SetFlag(grdTransactions->CurrentRow(), true); };
+    actDeselectCurrentLine->OnExecute = [this](TCustomAction *) { SetFlag(grdTransactions->CurrentRow(), false); };
+    actSelectAllLines->OnExecute = [this](TCustomAction *) { FlagAll(true); };
+    actDeselectAllLines->OnExecute = [this](TCustomAction *) { FlagAll(false); };
+    separator();
+    actProduceInvoice = add("actProduceInvoice", QStringLiteral("Produce Invoice"),
+                            QStringLiteral("Produce invoice for the selected treatment(s)"), QKeySequence(Qt::Key_F11));
+    actProduceInvoice->OnUpdate = [this, hasRows](TCustomAction *A) {
+        A->SetEnabled(hasRows() && (RightAt(20020) || RightAt(20021)));
+    };
+    actProduceInvoice->OnExecute = [this](TCustomAction *) { ProduceInvoice(); };
+    actPayment = add("actPayment", QStringLiteral("Payments"), QStringLiteral("Payments"), QKeySequence(Qt::Key_F12));
+    actPayment->OnUpdate = right(20030);
+    actPayment->OnExecute = [this](TCustomAction *) { Payments(); };
+    actApplyoverpayments = add("actApplyoverpayments", QStringLiteral("Apply overpayment(s)"),
+                               QStringLiteral("Apply overpayment(s)"));
+    actApplyoverpayments->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(FHasOverpayments && RightAt(20050)); };
+    actApplyoverpayments->OnExecute = [this](TCustomAction *) { ShowApplyOverpayments(); };
+    separator();
+    const auto launcher = [&](const char *AName, const char *ACaption, const char *AHint, int ARight,
+                              const QKeySequence &AKey, bool ANeedsClient, std::function<void()> AOpen) {
+        TCustomAction *a = add(AName, QString::fromLatin1(ACaption), QString::fromLatin1(AHint), AKey);
+        a->OnUpdate = [this, ARight, ANeedsClient, client](TCustomAction *A) {
+            A->SetEnabled((!ANeedsClient || client() > 0) && RightAt(ARight));
+        };
+        a->OnExecute = [AOpen](TCustomAction *) { AOpen(); };
+        return a;
+    };
+    actActivityByInvoice = launcher("actActivityByInvoice", "Activity by invoice", "Activity by invoice", 10012,
+                                    QKeySequence(Qt::Key_F6), false,
+                                    [this, client, incident] { OpenClientInvoices(client(), incident()); });
+    actActivityByPayment = launcher("actActivityByPayment", "Activity by payment", "Activity by payment", 10025,
+                                    QKeySequence(), false, [this, client, incident] {
+                                        ApplyChanges();
+                                        if (client() > 0)
+                                            OpenClientPayments(client(), incident());
+                                    });
+    actActivityByProgressNote =
+        launcher("actActivityByProgressNote", "Activity by progress note", "Show progress notes", 10015,
+                 QKeySequence(Qt::Key_F7), false, [this, client, incident] {
+                     ApplyChanges();
+                     if (client() > 0)
+                         OpenClientProgressNotes(client(), incident(), QString());
+                 });
+    actActivityByDocument = launcher("actActivityByDocument", "Activity by document", "Activity by document", 10014,
+                                     QKeySequence(Qt::Key_F8), false,
+                                     [this, client, incident] { OpenClientDocuments(client(), incident()); });
+    const bool emr = GlobalSettings() && GlobalSettings()->EMR();
+    actActivityByProgressNote->SetVisible(emr);
+    actActivityByDocument->SetVisible(emr);
+    actClientContactLogs = launcher("actClientContactLogs", "Contact logs", "Contact logs", 10018, QKeySequence(), true,
+                                    [this, client] { OpenContactLogs(client()); });
+    actActivityByGoal = launcher("actActivityByGoal", "Activity by goal", "Activity by goal", 10700, QKeySequence(),
+                                 false, [this, client, incident] { OpenClientGoals(client(), incident()); });
+    actIncidentMeasure = add("actIncidentMeasure", QStringLiteral("Incident Measure"), QStringLiteral("Incident Measures"));
+    actIncidentMeasure->OnUpdate = [](TCustomAction *A) { A->SetEnabled(true); };
+    actIncidentMeasure->OnExecute = [this](TCustomAction *) { IncidentMeasure(); };
+    actIncidentMeasure->SetVisible(true);
+    separator();
+    actClientSchedule = launcher("actClientSchedule", "Schedule", "Schedule", 10030, QKeySequence(), false,
+                                 [this, client, incident] {
+                                     if (client() > 0)
+                                         OpenSchedule(client(), 0, incident(), -1, DateToDayNumber(QDate::currentDate()));
+                                 });
+    actSearchAppointment = launcher("actSearchAppointment", "Search appointment(s)", "Search current appointment", 21070,
+                                    QKeySequence(), false, [this, client] {
+                                        if (client() > 0)
+                                            FindAppointment(client(), -1, -1, -1, -1, false);
+                                    });
+    actClientDetail = launcher("actClientDetail", "Client/Group detail", "Show client/group detail", 10011,
+                               QKeySequence(), false, [this] { ClientDetail(); });
+    actClientDetail->SetVisible(false);
+    separator();
+    actClientAccountSummary = launcher("actClientAccountSummary", "Account Summary", "Account Summary", 10024,
+                                       QKeySequence(), true, [this, client] { OpenClientAccountSummary(client()); });
+    actDischargeClient = launcher("actDischargeClient", "Discharge incident", "Discharge incident", 21140,
+                                  QKeySequence(), false, [this, client, incident] {
+                                      if (client() > 0)
+                                          DischargeIncident(client(), incident());
+                                  });
+    separator();
+    actComments = add("actComments", QStringLiteral("Comment for the charge/overpayment"),
+                      QStringLiteral("Write Comment for the charge/overpayment"));
+    actComments->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(CurrentRowIs(ttService) || CurrentRowIs(ttOverpayment));
+    };
+    actComments->OnExecute = [this](TCustomAction *) { Comments(); };
+    separator();
+    actLaunchPhysiotec = launcher("actLaunchPhysiotec", "Launch Physiotec", "Launch Physiotec", 20180, QKeySequence(),
+                                  true, [this, client, incident] {
+                                      ApplyChanges();
+                                      if (client() > 0)
+                                          LaunchWibbi(client(), incident(), -1);
+                                  });
+    separator();
+    actDeleteServices = add("actDeleteServices", QStringLiteral("Delete selected service(s)"),
+                            QStringLiteral("Delete selected service(s)"));
+    actDeleteServices->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(CanDelete()); };
+    actDeleteServices->OnExecute = [this](TCustomAction *) { DeleteServices(); };
+    actTransactionDetails = add("actTransactionDetails", QStringLiteral("Transaction Details"),
+                                QStringLiteral("Transaction Details"), QKeySequence(Qt::Key_F4));
+    actTransactionDetails->SetVisible(false);
+    actTransactionDetails->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(grdTransactions->RowExists(grdTransactions->CurrentRow())
+                      && grdTransactions->Cells(3, grdTransactions->CurrentRow()) == QString::number(ttService));
+    };
+    actTransactionDetails->OnExecute = [this](TCustomAction *) { TransactionDetails(); };
+    // The hidden ones still answer their keys.
+    addActions({actClientDetail, actTransactionDetails});
+
+    // The context menu's lists and the apply-overpayments panel.
+    actContext = new TCustomActionList(this);
+    const auto feeRow = [this] {
+        const int type = TransTypeOf(grdTransactions->CurrentRow());
+        return type == ttFee || type == ttTransferFrom;
+    };
+    const auto style = [this] { return grdTransactions->RowExists(grdTransactions->CurrentRow())
+                                           ? grdTransactions->GetRows(grdTransactions->CurrentRow())->Tag
+                                           : 0; };
+    actResubmit = actContext->Add(QStringLiteral("actResubmit"), QStringLiteral("Tag for resubmission..."));
+    actResubmit->OnUpdate = [this, feeRow, style](TCustomAction *A) {
+        A->SetEnabled(feeRow() && IsResubmittable(style()) && RightAt(21090));
+    };
+    actResubmit->OnExecute = [this](TCustomAction *) { Resubmit(); };
+    actHistory = actContext->Add(QStringLiteral("actHistory"), QStringLiteral("Submission && Remittance History ..."));
+    actHistory->OnUpdate = [feeRow](TCustomAction *A) { A->SetEnabled(feeRow()); };
+    actHistory->OnExecute = [this](TCustomAction *) {
+        if (const TKalmoraTransaction *t = TransactionOf(grdTransactions->CurrentRow()))
+            ShowServiceHistory(t->ID);
+    };
+    actSetSubmissionNote =
+        actContext->Add(QStringLiteral("actSetSubmissionNote"), QStringLiteral("Change submission code/note..."));
+    actSetSubmissionNote->OnUpdate = [this, feeRow, style](TCustomAction *A) {
+        A->SetEnabled(feeRow() && HasSubmissionNote(style()) && RightAt(21100));
+    };
+    actSetSubmissionNote->OnExecute = [this](TCustomAction *) { SetSubmissionNote(); };
+    actAttachments = actContext->Add(QStringLiteral("actAttachments"), QStringLiteral("Files to include with this charge..."));
+    actAttachments->OnUpdate = [feeRow](TCustomAction *A) { A->SetEnabled(feeRow()); };
+    actAttachments->OnExecute = [this](TCustomAction *) {
+        if (const TKalmoraTransaction *t = TransactionOf(grdTransactions->CurrentRow())) {
+            TKalmoraEDI837AttachmentDialogForm dialog(this);
+            dialog.Execute(t->ID);
+        }
+    };
+    actApplyPayment = actContext->Add(QStringLiteral("actApplyPayment"), QStringLiteral("Apply Payment"));
+    actApplyPayment->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(FOverpaymentSelections->Count() == 1
+                      && (FFeeSelections->Count() > 0 || FTransferSelections->Count() > 0) && RightAt(20050));
+    };
+    actApplyPayment->OnExecute = [this](TCustomAction *) { ApplyPayment(); };
+    actAutoApplyOldest = actContext->Add(QStringLiteral("actAutoApplyOldest"), QStringLiteral("Auto Apply Oldest"));
+    actAutoApplyOldest->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(FOverpaymentSelections->Count() == 1 && FInvoiceSelections->Count() == 0
+                      && FFeeSelections->Count() == 0 && FTransferSelections->Count() == 0 && RightAt(20050));
+    };
+    actAutoApplyOldest->OnExecute = [this](TCustomAction *) { AutoApplyOldest(); };
+    actAutoApplyDaily = actContext->Add(QStringLiteral("actAutoApplyDaily"), QStringLiteral("Auto Apply Daily"));
+    actAutoApplyDaily->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(FHasOverpayments && FOverpaymentSelections->Count() == 0 && RightAt(20050));
+    };
+    actAutoApplyDaily->OnExecute = [this](TCustomAction *) { AutoApplyDaily(); };
+    for (TCustomAction *a : {actApplyPayment, actAutoApplyOldest, actAutoApplyDaily}) {
+        auto *button = new QPushButton(a->Caption(), pnlApplyOverpayments);
+        pnlApplyOverpayments->layout()->addWidget(button);
+        connect(button, &QPushButton::clicked, this, [a] { a->Execute(); });
+    }
+    auto *close = new QPushButton(QStringLiteral("Close"), pnlApplyOverpayments);
+    pnlApplyOverpayments->layout()->addWidget(close);
+    connect(close, &QPushButton::clicked, this, [this] { CloseApplyOverpayments(); });
+    actTransferBalance = new TCustomActionList(this);
+}
+
+// ---- New Treatment and Edit --------------------------------------------------------------------
+
+void TKalmoraClientActivityByServiceModuleForm::NewTreatment()
+{
+    TKalmoraClientActivityByServiceModule *m = ServiceModule();
+    if (!m)
+        return;
+    ApplyChanges();
+    const int incident = AddTreatments(-1, -1, m->FClientID, SelectedIncident(), -1);
+    if (incident > 0) {
+        m->FIncidentID = incident;
+        ClearAndRefresh();
+    }
+    if (grdTransactions->isVisible())
+        grdTransactions->setFocus();
+}
+
+bool TKalmoraClientActivityByServiceModuleForm::CanEditTreatment() const
+{
+    const TKalmoraTransaction *current = TransactionOf(grdTransactions->CurrentRow());
+    if (!current)
+        return false;
+    const QString id = QString::number(current->ID);
+    if (FTransactionSelections->Count() == 1)
+        return current->TransType == ttService && FTransactionSelections->Strings(0) == id && RightAt(20012);
+    if (FPaymentSelections->Count() == 1 && FOverpaymentSelections->Count() == 0)
+        return current->TransType == ttPayment && FPaymentSelections->Strings(0) == id && RightAt(20200);
+    if (FOverpaymentSelections->Count() == 1 && FPaymentSelections->Count() == 0)
+        return current->TransType == ttOverpayment && FOverpaymentSelections->Strings(0) == id && RightAt(20200);
+    return false;
+}
+
+void TKalmoraClientActivityByServiceModuleForm::EditTreatment()
+{
+    ApplyChanges();
+    const TKalmoraTransaction *current = TransactionOf(grdTransactions->CurrentRow());
+    const int currentID = current ? current->ID : 0, currentType = current ? current->TransType : 0;
+    if (FTransactionSelections->Count() == 1 && FTransactionSelections->Strings(0).toInt() > 0) {
+        const auto *service = static_cast<const TKalmoraTransaction *>(FTransactionSelections->Objects(0));
+        const int id = FTransactionSelections->Strings(0).toInt();
+        for (int i = 0; service && i < service->ChildCount(); ++i) {
+            const int type = service->GetChild(i)->TransType;
+            if ((type == ttPayment && !RightAt(20015)) || (type == ttInvoice && !RightAt(20013))) {
+                if (KalmoraCustomResources)
+                    KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("Edit Treatment"),
+                                                        QStringLiteral("Can not edit the treatment!"),
+                                                        QStringLiteral("The treatment has been either paid or invoiced."));
+                return;
+            }
+        }
+        int answer = 0;
+        {
+            if (Module())
+                Module()->Deactivate();
+            const TFinally activate{[this] {
+                if (Module())
+                    Module()->Activate();
+            }};
+            TKalmoraEditTreatmentDialogForm dialog(this);
+            answer = dialog.Edit(id);
+        }
+        ResetSelections(rsClear);
+        if (answer > 0) {
+            RefreshModule();
+        } else {
+            for (int row = 0; row < grdTransactions->RowCount(); ++row)
+                grdTransactions->SetCells(1, row, QStringLiteral("-1"));
+            UpdateStatus(true);
+        }
+    } else {
+        const TStringList *list = FPaymentSelections->Count() == 1 ? FPaymentSelections.get() : FOverpaymentSelections.get();
+        if (list->Count() == 1 && EditPaymentMethod(-1, list->Strings(0).toInt()))
+            RefreshModule();
+    }
+    for (int row = 0; row < grdTransactions->RowCount(); ++row)
+        if (const TKalmoraTransaction *t = TransactionOf(row); t && t->ID == currentID && t->TransType == currentType) {
+            grdTransactions->SetCurrentRow(row);
+            grdTransactions->ScrollToRow(row);
+            break;
+        }
+}
+
+// ---- Delete ------------------------------------------------------------------------------------
+
+bool TKalmoraClientActivityByServiceModuleForm::CanDelete() const
+{
+    if (FTransactionSelections->Count() > 0 || FTransferSelections->Count() > 0)
+        return RightAt(20011);
+    if (FInvoiceSelections->Count() > 0)
+        return RightAt(20013);
+    if (FPaymentSelections->Count() > 0)
+        return RightAt(20015);
+    if (FOverpaymentSelections->Count() > 0)
+        return RightAt(20014);
+    return false;
+}
+
+QString TKalmoraClientActivityByServiceModuleForm::DeleteQuestion() const
+{
+    QStringList parts;
+    if (FTransactionSelections->Count() > 0)
+        parts << QStringLiteral("service(s)");
+    if (FTransferSelections->Count() > 0)
+        parts << QStringLiteral("transfer(s)");
+    if (FInvoiceSelections->Count() > 0)
+        parts << QStringLiteral("invoice(s)");
+    if (FPaymentSelections->Count() > 0 || FOverpaymentSelections->Count() > 0)
+        parts << QStringLiteral("payment(s)");
+    return QStringLiteral("Are you sure you want to delete selected %1?").arg(parts.join(QStringLiteral(", ")));
+}
+
+void TKalmoraClientActivityByServiceModuleForm::DeleteServices()
+{
+    using namespace KalmoraClientActivityByServiceActionsLocal;
+    ApplyChanges();
+    LoadSelectedServiceDetails();
+    QString question = DeleteQuestion();
+    int header = 0;
+    if (FOverpaymentSelections->Count() == 1)
+        header = VarToInt(CallFunc(Operation, QStringLiteral("ValidatePayment"), {FOverpaymentSelections->Strings(0)}));
+    else if (FOverpaymentSelections->Count() > 1)
+        header = VarToInt(CallFunc(Operation, QStringLiteral("ValidatePayments"), {CommaText(FOverpaymentSelections.get())}));
+    if (FOverpaymentSelections->Count() > 0 && header < 1)
+        question += QStringLiteral("\r\n\r\n") + CautionText + QStringLiteral("\r\n\r\n") + CautionAdvice;
+    if (!KalmoraCustomResources || !KalmoraCustomResources->ShowConfirmation(question))
+        return;
+    if (DeleteParts(header))
+        ClearAndRefresh();
+}
+
+QStringList TKalmoraClientActivityByServiceModuleForm::VoidClaims(const QStringList &ANumbers)
+{
+    using namespace KalmoraClientActivityByServiceActionsLocal;
+    QStringList cleared;
+    for (auto it = ANumbers.crbegin(); it != ANumbers.crend(); ++it) {
+        std::unique_ptr<TKalmoraInvoiceStyle> style = CreateInvoiceStyle(TelusStyle, -1, *it);
+        if (style && style->Invalidate(*it)) {
+            cleared << *it;
+            if (style->Prepared() && !FVoidedPrepared.contains(*it))
+                FVoidedPrepared << *it;
+        } else if (!FNotVoided.contains(*it)) {
+            FNotVoided << *it;
+        }
+    }
+    return cleared;
+}
+
+bool TKalmoraClientActivityByServiceModuleForm::DeleteParts(int APaymentHeader)
+{
+    using namespace KalmoraClientActivityByServiceActionsLocal;
+    bool changed = false;
+    bool servicesWithoutLines = false;
+    FNotVoided.clear();
+    FVoidedPrepared.clear();
+    const auto parentFlagged = [this](const TKalmoraTransaction *t) { return t && IsTopFlagged(t->Parent()); };
+    const auto claimOf = [](const TKalmoraTransaction *t) {
+        return t && t->InvoiceStyleID == TelusStyle && !t->Number.isEmpty() ? t->Number : QString();
+    };
+
+    // 1. Services: with the flagged charge lines and transfers beneath them.
+    if (FTransactionSelections->Count() > 0 && RightAt(20011)) {
+        QStringList children;
+        QHash<QString, QStringList> claimsOf; // service ID -> its style-21 invoice numbers
+        for (const TStringList *list : {FFeeSelections.get(), FTransferSelections.get()})
+            for (int i = 0; i < list->Count(); ++i) {
+                const auto *t = static_cast<const TKalmoraTransaction *>(list->Objects(i));
+                if (!t || t->ID <= 0 || !parentFlagged(t))
+                    continue;
+                children << QString::number(t->ID);
+                if (const QString claim = claimOf(t); !claim.isEmpty())
+                    claimsOf[QString::number(t->Parent()->ID)] << claim;
+            }
+        if (children.isEmpty()) {
+            servicesWithoutLines = true;
+        } else if (ValidateTransactionsDelete(children.join(QLatin1Char(',')), true, true)) {
+            // Claims are voided first: a service whose claim stays is kept.
+            QStringList services;
+            for (int i = 0; i < FTransactionSelections->Count(); ++i) {
+                const QString id = FTransactionSelections->Strings(i);
+                const QStringList claims = claimsOf.value(id);
+                if (VoidClaims(claims).size() == claims.size())
+                    services << id;
+            }
+            if (!services.isEmpty()) {
+                CallFunc(Operation, QStringLiteral("DeleteTransactions"), {services.join(QLatin1Char(','))});
+                changed = true;
+            }
+        }
+    }
+    // 2. Payments not under a flagged service.
+    if (FPaymentSelections->Count() > 0 && RightAt(20015)) {
+        QStringList ids;
+        for (int i = 0; i < FPaymentSelections->Count(); ++i)
+            if (!parentFlagged(static_cast<const TKalmoraTransaction *>(FPaymentSelections->Objects(i))))
+                ids << FPaymentSelections->Strings(i);
+        if (!ids.isEmpty()) {
+            CallFunc(Operation, QStringLiteral("UnapplyPayments"), {ids.join(QLatin1Char(','))});
+            changed = true;
+        }
+    }
+    // 3. Unapplied payments: the whole header when the server says so.
+    if (FOverpaymentSelections->Count() > 0 && RightAt(20014)) {
+        const int location = LoginUser() ? LoginUser()->LoginLocationID() : -1;
+        if (APaymentHeader > 0)
+            CallFunc(Operation, QStringLiteral("VoidPaymentHeader"),
+                     {APaymentHeader, QString(), -1, QString(), QString(), location});
+        else
+            CallFunc(Operation, QStringLiteral("VoidPayments"),
+                     {CommaText(FOverpaymentSelections.get()), QString(), -1, QString(), QString(), location});
+        changed = true;
+    }
+    // 4. Transfers not under a flagged service, each under the transfer it stands for.
+    if (FTransferSelections->Count() > 0 && RightAt(20011)) {
+        QStringList ids;
+        QHash<QString, QString> claimOfTransfer;
+        for (int i = 0; i < FTransferSelections->Count(); ++i) {
+            const auto *t = static_cast<const TKalmoraTransaction *>(FTransferSelections->Objects(i));
+            if (parentFlagged(t))
+                continue;
+            const int raw = FTransferSelections->Strings(i).toInt();
+            const QString id = QString::number(raw < 0 ? -raw : raw);
+            if (ids.contains(id))
+                continue;
+            ids << id;
+            if (const QString claim = claimOf(t); !claim.isEmpty())
+                claimOfTransfer.insert(id, claim);
+        }
+        if (!ids.isEmpty() && ValidateTransactionsDelete(ids.join(QLatin1Char(',')), true, true)) {
+            QStringList kept;
+            for (const QString &id : ids) {
+                const QString claim = claimOfTransfer.value(id);
+                if (claim.isEmpty() || !VoidClaims({claim}).isEmpty())
+                    kept << id;
+            }
+            if (!kept.isEmpty()) {
+                CallFunc(Operation, QStringLiteral("DeleteTransfers"), {kept.join(QLatin1Char(','))});
+                changed = true;
+            }
+        }
+    }
+    // 5. Invoices not under a flagged service: a claim is voided before its invoice goes.
+    if (FInvoiceSelections->Count() > 0 && RightAt(20013)) {
+        QStringList numbers, claims;
+        for (int i = 0; i < FInvoiceSelections->Count(); ++i) {
+            const auto *t = static_cast<const TKalmoraTransaction *>(FInvoiceSelections->Objects(i));
+            if (!t || parentFlagged(t) || t->Number.isEmpty() || numbers.contains(t->Number))
+                continue;
+            numbers << t->Number;
+            if (t->InvoiceStyleID == TelusStyle)
+                claims << t->Number;
+        }
+        if (!numbers.isEmpty() && ValidateInvoiceEdit(numbers.join(QLatin1Char(',')))) {
+            const QStringList cleared = VoidClaims(claims);
+            QStringList go;
+            for (const QString &n : numbers)
+                if (!claims.contains(n) || cleared.contains(n))
+                    go << n;
+            if (!go.isEmpty()
+                && VarToInt(CallFunc(Operation, QStringLiteral("DeleteInvoices"), {go.join(QLatin1Char(','))})) >= 0)
+                changed = true;
+        }
+    }
+    if (!FNotVoided.isEmpty() && KalmoraCustomResources)
+        KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("Deleting Invoice(s)..."),
+                                            FNotVoided.size() == 1
+                                                ? QStringLiteral("There is one Telus claim that cannot be voided.")
+                                                : QStringLiteral("There are multiple Telus claims that cannot be voided."),
+                                            FNotVoided.join(QStringLiteral(", ")));
+    if (!FVoidedPrepared.isEmpty())
+        ProcessDeletedInvoices(FVoidedPrepared.join(QLatin1Char(',')), LoginUser() ? LoginUser()->ID() : -1);
+    if (!changed && servicesWithoutLines && KalmoraCustomResources)
+        KalmoraCustomResources->ShowMessage(
+            mtWarning, QStringLiteral("Delete"), QStringLiteral("Nothing was deleted."),
+            QStringLiteral("No charge line or transfer of the flagged service(s) is flagged. Expand the service(s), "
+                           "flag their lines and delete again."));
+    return changed;
+}
+
+// ---- Print and invoices ------------------------------------------------------------------------
+
+void TKalmoraClientActivityByServiceModuleForm::UpdatePrintAction()
+{
+    const bool services = FTransactionSelections->Count() > 0
+                          || (!FOverpaymentHeader.isEmpty() && FOverpaymentSelections->Count() > 0);
+    const bool invoices = FInvoiceSelections->Count() > 0;
+    const bool payments = FPaymentSelections->Count() > 0 || FOverpaymentSelections->Count() > 0;
+    QString caption = QStringLiteral("Print Client Activities by Service/Invoice(s)/Payment Simple Receipt(s)");
+    bool enabled = false;
+    if (services && RightAt(10013)) {
+        caption = QStringLiteral("Print Client Activities by Service");
+        enabled = true;
+    } else if (invoices && !payments && RightAt(20060)) {
+        caption = QStringLiteral("Print Invoice(s)");
+        enabled = true;
+    } else if (payments && !invoices && RightAt(20070)) {
+        caption = QStringLiteral("Print Receipt(s)");
+        enabled = true;
+    }
+    actPrint->SetCaption(caption);
+    actPrint->SetHint(caption);
+    actPrint->SetEnabled(enabled);
+}
+
+void TKalmoraClientActivityByServiceModuleForm::Print()
+{
+    TKalmoraClientActivityByServiceModule *m = ServiceModule();
+    if (!m)
+        return;
+    const bool services = FTransactionSelections->Count() > 0
+                          || (!FOverpaymentHeader.isEmpty() && FOverpaymentSelections->Count() > 0);
+    if (services && RightAt(10013)) {
+        QString ids = FOverpaymentHeader.isEmpty() ? QString() : QStringLiteral("-1");
+        if (FTransactionSelections->Count() > 0)
+            ids += (ids.isEmpty() ? QString() : QStringLiteral(",")) + CommaText(FTransactionSelections.get());
+        Launch(QStringLiteral("ClientActivitiesByService"),
+               {QStringLiteral("IncidentID"), QStringLiteral("Actived"), QStringLiteral("UserID"), QStringLiteral("IDs")},
+               {m->FIncidentID, m->FOption, LoginUser() ? LoginUser()->ID() : -1, ids});
+        return;
+    }
+    if (FInvoiceSelections->Count() == 0) {
+        QStringList ids;
+        for (const TStringList *list : {FOverpaymentSelections.get(), FPaymentSelections.get()})
+            if (list->Count() > 0)
+                ids << CommaText(list);
+        if (!ids.isEmpty())
+            PrintPaymentReceipt(QString(), ids.join(QLatin1Char(',')), m->FIncidentID, false);
+        return;
+    }
+    ApplyChanges();
+    QStringList lines, numbers;
+    for (int i = 0; i < FInvoiceSelections->Count(); ++i) {
+        const auto *t = static_cast<const TKalmoraTransaction *>(FInvoiceSelections->Objects(i));
+        if (t && !t->Number.isEmpty() && !numbers.contains(t->Number)) {
+            numbers << t->Number;
+            lines << t->Number + QLatin1Char('=') + QString::number(t->InvoiceStyleID);
+        }
+    }
+    if (!lines.isEmpty()) {
+        PrintInvoices(-1, -1, lines.join(QStringLiteral("\r\n")), true);
+        RefreshModule();
+    }
+}
+
+void TKalmoraClientActivityByServiceModuleForm::ProduceInvoice()
+{
+    TKalmoraClientActivityByServiceModule *m = ServiceModule();
+    ApplyChanges();
+    int incident = SelectedIncident();
+    if (!m || incident <= 0)
+        return;
+    LoadSelectedServiceDetails();
+    if (ProduceIncidentInvoice(incident, FeeIDs().join(QLatin1Char(',')))) {
+        m->FIncidentID = incident;
+        RefreshModule();
+    }
+}
+
+// ---- Payments ----------------------------------------------------------------------------------
+
+void TKalmoraClientActivityByServiceModuleForm::Payments()
+{
+    TKalmoraClientActivityByServiceModule *m = ServiceModule();
+    ApplyChanges();
+    if (!m)
+        return;
+    const int clientID = m->FClientID;
+    int incident = SelectedIncident();
+    if (incident <= 0)
+        return;
+    LoadSelectedServiceDetails();
+    TStringList rows;
+    rows.SetSorted(true);
+    rows.SetDuplicates(dupIgnore);
+    FlaggedFeeRows(&rows);
+    QSet<const TKalmoraTransaction *> services;
+    for (int i = 0; i < rows.Count(); ++i)
+        if (const auto *t = static_cast<const TKalmoraTransaction *>(rows.Objects(i)); t && t->Parent())
+            services.insert(t->Parent());
+    const bool multiPanel = GlobalSettings() && GlobalSettings()->AlwaysUseMultiServicePaymentPanel();
+    if (services.size() > 1 || multiPanel) {
+        if (services.isEmpty()) {
+            // Nothing flagged: every charge line and transfer of the incident is offered.
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            const TFinally cursor{[] { QApplication::restoreOverrideCursor(); }};
+            for (int row = grdTransactions->RowCount() - 1; row >= 0; --row)
+                if (TransTypeOf(row) == ttService && !grdTransactions->HasChildren(row))
+                    LoadServiceDetails(row);
+            for (int row = 0; row < grdTransactions->RowCount(); ++row) {
+                TKalmoraTransaction *t = TransactionOf(row);
+                if (t && t->ID > 0 && (t->TransType == ttFee || t->TransType == ttTransferFrom || t->TransType == ttTransferTo))
+                    rows.AddObject(QString::number(t->ID), t);
+            }
+        }
+        if (rows.Count() > 0) {
+            const bool done = OnRecordIncidentPayment ? OnRecordIncidentPayment(incident, clientID, &rows)
+                                                      : RecordIncidentPayment(incident, clientID, &rows);
+            if (done)
+                RefreshModule();
+            return;
+        }
+    }
+    if (ProduceIncidentPayment(clientID, false, incident, &rows)) {
+        m->FIncidentID = incident;
+        RefreshModule();
+    }
+}
+
+// ---- Unapplied payments ------------------------------------------------------------------------
+
+void TKalmoraClientActivityByServiceModuleForm::ShowApplyOverpayments()
+{
+    if (!pnlApplyOverpayments->isVisibleTo(this))
+        pnlApplyOverpayments->setVisible(true);
+    edtAppliedPayments->clear();
+    UpdateStatus(true);
+}
+
+void TKalmoraClientActivityByServiceModuleForm::CloseApplyOverpayments()
+{
+    FlagAll(false);
+    pnlApplyOverpayments->setVisible(false);
+    UpdateStatus(false);
+}
+
+Currency TKalmoraClientActivityByServiceModuleForm::GetAppliedAmount()
+{
+    const QStringList fees = FeeIDs();
+    if (fees.isEmpty() || FOverpaymentSelections->Count() != 1)
+        return Currency();
+    const Currency amount = VarToCurrency(CallFunc(KalmoraClientActivityByServiceActionsLocal::Operation,
+                                                   QStringLiteral("GetIncidentAppliedAmount"),
+                                                   {SelectedIncident(), fees.join(QLatin1Char(',')),
+                                                    FOverpaymentSelections->Strings(0).toInt()}));
+    return amount < Currency() ? Currency() : amount;
+}
+
+void TKalmoraClientActivityByServiceModuleForm::ApplyPayment()
+{
+    ApplyChanges();
+    LoadSelectedServiceDetails();
+    if (FOverpaymentSelections->Count() != 1)
+        return;
+    auto *payment = static_cast<TKalmoraTransaction *>(FOverpaymentSelections->Objects(0));
+    TStringList rows;
+    FlaggedFeeRows(&rows);
+    if (payment && rows.Count() > 0 && ApplyOverpaymentToService(payment, &rows))
+        ClearAndRefresh();
+}
+
+void TKalmoraClientActivityByServiceModuleForm::AutoApplyOldest()
+{
+    TKalmoraClientActivityByServiceModule *m = ServiceModule();
+    ApplyChanges();
+    if (!m || FOverpaymentSelections->Count() != 1)
+        return;
+    const int answer = VarToInt(CallFunc(KalmoraClientActivityByServiceActionsLocal::Operation,
+                                         QStringLiteral("ApplyIncidentOverpayment"),
+                                         {m->FIncidentID, QString(), FOverpaymentSelections->Strings(0).toInt()}));
+    if (answer < 0) {
+        if (KalmoraCustomResources)
+            KalmoraCustomResources->ShowMessage(
+                mtWarning, QStringLiteral("Apply overpayment"), QStringLiteral("Failed to apply overpayment!"),
+                QStringLiteral("Possible Reason(s):\r\n\r\n1) The unapplied payment has been reversed, or\r\n2) The "
+                               "unapplied payment is a reverse payment."));
+    } else if (answer > 0) {
+        ResetSelections(rsClear);
+        RefreshTransactions();
+        ShowNotes(m->FClientID, QStringLiteral("PT"), m->FIncidentID);
+    }
+}
+
+void TKalmoraClientActivityByServiceModuleForm::AutoApplyDaily()
+{
+    TKalmoraClientActivityByServiceModule *m = ServiceModule();
+    if (!m)
+        return;
+    if (VarToInt(CallFunc(KalmoraClientActivityByServiceActionsLocal::Operation, QStringLiteral("ApplyDailyOverpayment"),
+                          {m->FIncidentID, m->FClientID}))
+        > 0) {
+        ResetSelections(rsClear);
+        RefreshTransactions();
+        ShowNotes(m->FClientID, QStringLiteral("PT"), m->FIncidentID);
+    }
+}
+
+// ---- Transfer balance --------------------------------------------------------------------------
+
+void TKalmoraClientActivityByServiceModuleForm::LoadTransferParties()
+{
+    delete actTransferBalance;
+    actTransferBalance = new TCustomActionList(this);
+    const int incident = SelectedIncident();
+    if (incident <= 0)
+        return;
+    const QStringList lines = VarToStr(CallFunc(KalmoraClientActivityByServiceActionsLocal::Lookup,
+                                                QStringLiteral("IncidentTransferParty"), {incident}))
+                                  .split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
+    int index = 0;
+    for (const QString &line : lines) {
+        QString name, value;
+        const int party = ParseOption(line, name, value);
+        TCustomAction *a = actTransferBalance->Add(QStringLiteral("actTransfer%1").arg(++index), name);
+        a->SetCaption(name);
+        a->SetHint(name);
+        a->setData(party);
+        a->OnUpdate = [this](TCustomAction *A) {
+            A->SetEnabled(SelectedIncident() > 0 && (FFeeSelections->Count() > 0 || FTransferSelections->Count() > 0)
+                          && RightAt(20080));
+        };
+        a->OnExecute = [this, party](TCustomAction *) { TransferBalance(party); };
+    }
+}
+
+TCustomActionList *TKalmoraClientActivityByServiceModuleForm::ModuleActions(int ModuleID, TCustomAction *AAction)
+{
+    if (ModuleID == 20080) {
+        LoadTransferParties();
+        return actTransferBalance;
+    }
+    return TKalmoraCustomActivitiesModuleForm::ModuleActions(ModuleID, AAction);
+}
+
+void TKalmoraClientActivityByServiceModuleForm::TransferBalance(int APartyID)
+{
+    LoadSelectedServiceDetails();
+    if (FeeIDs().isEmpty())
+        return;
+    QDateTime date = QDateTime::currentDateTime();
+    QString comment;
+    if (!AskTransferComment(date, comment))
+        return;
+    TransferBalanceTo(APartyID, date, comment);
+}
+
+void TKalmoraClientActivityByServiceModuleForm::TransferBalanceTo(int APartyID, const QDateTime &ADate,
+                                                                 const QString &AComment)
+{
+    using namespace KalmoraClientActivityByServiceActionsLocal;
+    LoadSelectedServiceDetails();
+    QStringList ids = FeeIDs();
+    if (ids.isEmpty())
+        return;
+    std::sort(ids.begin(), ids.end(), [](const QString &A, const QString &B) { return A.toInt() < B.toInt(); });
+    const QString answer = VarToStr(CallFunc(Operation, QStringLiteral("TransferBalance"),
+                                             {ids.join(QLatin1Char(',')), APartyID, ADate, AComment, QStringLiteral("Y")}));
+    const int incident = SelectedIncident();
+    const QString setting = GlobalSettings() ? GlobalSettings()->ApplyOverpaymentAfterEntry() : QString();
+    if (incident > 0 && RightAt(20050) && setting != QLatin1String("N") && !answer.isEmpty() && APartyID == -1) {
+        const Currency amount = VarToCurrency(
+            CallFunc(Operation, QStringLiteral("GetIncidentClientOverpayment"), {incident, answer}));
+        if (amount > Currency() && KalmoraCustomResources) {
+            const QString which = setting == QLatin1String("Z") ? QStringLiteral("newest") : QStringLiteral("oldest");
+            const QString question =
+                QStringLiteral("This patient has %1 in overpayments. Would you like %2 automatically applied to the "
+                               "service(s)?")
+                    .arg(LocaleFormat::FormatMoney(amount, 2), which);
+            if (KalmoraCustomResources->ShowConfirmation(question))
+                CallFunc(Operation, QStringLiteral("ApplyEntryOverpayment"), {incident, answer, setting});
+        }
+    }
+    ClearAndRefresh();
+}
+
+// ---- Resubmission, notes, comments, details ------------------------------------------------------
+
+void TKalmoraClientActivityByServiceModuleForm::Resubmit()
+{
+    const int row = grdTransactions->CurrentRow();
+    const TKalmoraTransaction *t = TransactionOf(row);
+    if (!t || (t->TransType != ttFee && t->TransType != ttTransferFrom))
+        return;
+    const int style = grdTransactions->GetRows(row)->Tag;
+    if (!IsResubmittable(style))
+        return;
+    if (ResubmitService(QStringLiteral("Resubmit without changes"), t->ID, style) >= 1)
+        ClearAndRefresh();
+}
+
+void TKalmoraClientActivityByServiceModuleForm::SetSubmissionNote()
+{
+    using namespace KalmoraClientActivityByServiceActionsLocal;
+    const int row = grdTransactions->CurrentRow();
+    const TKalmoraTransaction *t = TransactionOf(row);
+    if (!t || (t->TransType != ttFee && t->TransType != ttTransferFrom))
+        return;
+    const int style = grdTransactions->GetRows(row)->Tag;
+    QString code = style == 12 ? QStringLiteral("0") : QString();
+    std::unique_ptr<TDataSet> ds(
+        OpenQuery(Operation, QStringLiteral("TRANSACTION_DETAIL"), {QStringLiteral("TransactionFeeID")}, {t->ID}));
+    if (!ds || ds->IsEmpty())
+        return;
+    code = ds->FieldByName(QStringLiteral("SUBMISSION_CODE"))->AsString();
+    QString reference = ds->FieldByName(QStringLiteral("REFERENCE_NO"))->AsString();
+    QString note = ds->FieldByName(QStringLiteral("NOTES"))->AsString();
+    ds.reset();
+    if (AskSubmissionNote(QString(), style, code, reference, note))
+        CallFunc(Operation, QStringLiteral("SetSubmissionNote"), {code, reference, note, t->ID});
+}
+
+void TKalmoraClientActivityByServiceModuleForm::Comments()
+{
+    using namespace KalmoraClientActivityByServiceActionsLocal;
+    TKalmoraTransaction *t = TransactionOf(grdTransactions->CurrentRow());
+    if (!t)
+        return;
+    QString comments = t->Comments;
+    bool attachment = t->AttachmentIncluded;
+    TKalmoraCommentDialogForm dialog(this);
+    if (t->TransType == ttService) {
+        if (!dialog.Execute(QStringLiteral("Write comments for Service: %1").arg(t->Code), true, comments, attachment,
+                            1024, false))
+            return;
+        CallFunc(Operation, QStringLiteral("SetServiceComments"),
+                 {comments, attachment ? QStringLiteral("Y") : QStringLiteral("N"), t->ID});
+        t->Comments = comments;
+        t->AttachmentIncluded = attachment;
+    } else if (t->TransType == ttOverpayment) {
+        if (!dialog.Execute(QStringLiteral("Write comments for Overpayment on %1")
+                                .arg(QLocale().toString(t->Date, QLocale::ShortFormat)),
+                            false, comments, attachment, 1024, false))
+            return;
+        CallFunc(Operation, QStringLiteral("SetPaymentComments"), {comments, t->ID});
+        t->Comments = comments;
+    } else {
+        return;
+    }
+    FillRow(grdTransactions->CurrentRow());
+    grdTransactions->update();
+}
+
+void TKalmoraClientActivityByServiceModuleForm::TransactionDetails()
+{
+    const int row = grdTransactions->CurrentRow();
+    const TKalmoraTransaction *t = TransactionOf(row);
+    if (!t)
+        return;
+    const QString lines = VarToStr(CallFunc(KalmoraClientActivityByServiceActionsLocal::Lookup,
+                                            QStringLiteral("TransactionDetail"), {t->ID}))
+                              .trimmed();
+    if (lines.isEmpty())
+        return;
+    BalloonHint->MaxWidth = 280;
+    const QRect rect = grdTransactions->GetCellRect(4, row);
+    BalloonHint->ActivateHint(grdTransactions, &rect, lines, QStringLiteral("Transaction"), 30000);
+}
+
+void TKalmoraClientActivityByServiceModuleForm::ClientDetail()
+{
+    TKalmoraClientActivityByServiceModule *m = ServiceModule();
+    if (!m)
+        return;
+    if (CheckOwnership(m->FClientID, -1)) {
+        if (FContactType == QLatin1String("PT"))
+            OpenClient(m->FClientID, 0);
+        else
+            OpenGroup(m->FClientID);
+    } else if (KalmoraCustomResources) {
+        KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("Client Detail"), QStringLiteral("Access denied."),
+                                            QStringLiteral("Your can only access your own patients' information."));
+    }
+}
+
+void TKalmoraClientActivityByServiceModuleForm::IncidentMeasure()
+{
+    const int incident = SelectedIncident();
+    if (incident > 0) {
+        TKalmoraIncidentMeasureDialogForm dialog(this);
+        dialog.Execute(incident);
+    } else {
+        TKalmoraWarningHint hint;
+        hint.Show(cbxIncidents, QStringLiteral("Incident is missing."));
+    }
+}
+
+// ---- The context menu ----------------------------------------------------------------------
+
+void TKalmoraClientActivityByServiceModuleForm::BuildContextMenu()
+{
+    using namespace KalmoraClientActivityByServiceActionsLocal;
+    popTransactions->clear();
+    const int row = grdTransactions->CurrentRow();
+    const TKalmoraTransaction *t = TransactionOf(row);
+    if (t && (t->TransType == ttFee || t->TransType == ttTransferFrom)) {
+        const int style = grdTransactions->GetRows(row)->Tag;
+        if (IsResubmittable(style))
+            popTransactions->addAction(actResubmit);
+        popTransactions->addAction(actHistory);
+        if (HasSubmissionNote(style))
+            popTransactions->addAction(actSetSubmissionNote);
+        if (style == AttachmentStyle)
+            popTransactions->addAction(actAttachments);
+        popTransactions->addSeparator();
+        actContext->UpdateActions();
+    }
+    actPublics->UpdateActions();
+    BuildActionMenu(popTransactions, actPublics);
+    if (t && t->TransType == ttInvoice && t->PartyID != t->ClientID && t->Billed >= Currency() && RightAt(20140)) {
+        TStringList styles;
+        GetInvoiceStyleList(&styles);
+        QList<QPair<QString, int>> items;
+        for (int i = 0; i < styles.Count(); ++i) {
+            QString name, value;
+            const int style = ParseOption(styles.Strings(i), name, value);
+            if (style >= 0 && style != t->InvoiceStyleID)
+                items << qMakePair(name, style);
+        }
+        if (!items.isEmpty()) {
+            popTransactions->addSeparator();
+            QMenu *sub = popTransactions->addMenu(QStringLiteral("Change Invoice Style"));
+            for (const auto &[name, style] : items) {
+                QAction *a = sub->addAction(name);
+                a->setData(style);
+                connect(a, &QAction::triggered, this, [this, style = style] { ChangeInvoiceStyleClick(style); });
+            }
+        }
+    }
+}
+
+void TKalmoraClientActivityByServiceModuleForm::ChangeInvoiceStyleClick(int AStyle)
+{
+    TKalmoraTransaction *t = TransactionOf(grdTransactions->CurrentRow());
+    if (!t || t->TransType != ttInvoice)
+        return;
+    CallFunc(KalmoraClientActivityByServiceActionsLocal::Operation, QStringLiteral("ChangeInvoiceStyle"),
+             {t->Number.toInt(), AStyle});
+    t->InvoiceStyleID = AStyle;
+    RefreshModule();
+}
+
+// ---- The published functions ---------------------------------------------------------------
+
+QVariant TKalmoraClientActivityByServiceModuleForm::NewTreatment(const QVariantList &Args)
+{
+    using namespace KalmoraClientActivityByServiceActionsLocal;
+    if (Query(Args)) {
+        actNewTreatment->Update();
+        return actNewTreatment->Enabled();
+    }
+    actNewTreatment->Execute();
+    return true;
+}
+
+QVariant TKalmoraClientActivityByServiceModuleForm::ProduceInvoices(const QVariantList &Args)
+{
+    using namespace KalmoraClientActivityByServiceActionsLocal;
+    if (Query(Args)) {
+        actProduceInvoice->Update();
+        return actProduceInvoice->Enabled();
+    }
+    actProduceInvoice->Execute();
+    return true;
+}
+
+QVariant TKalmoraClientActivityByServiceModuleForm::ProducePayments(const QVariantList &Args)
+{
+    using namespace KalmoraClientActivityByServiceActionsLocal;
+    if (Query(Args)) {
+        actPayment->Update();
+        return actPayment->Enabled();
+    }
+    actPayment->Execute();
+    return true;
+}
+
+QVariant TKalmoraClientActivityByServiceModuleForm::ApplyOverpayments(const QVariantList &Args)
+{
+    using namespace KalmoraClientActivityByServiceActionsLocal;
+    if (Query(Args))
+        return FHasOverpayments && RightAt(20050);
+    ShowApplyOverpayments();
+    return true;
+}
+
+QVariant TKalmoraClientActivityByServiceModuleForm::ReversePayments(const QVariantList &Args)
+{
+    using namespace KalmoraClientActivityByServiceActionsLocal;
+    if (Query(Args))
+        return (FPaymentSelections->Count() > 0 || FOverpaymentSelections->Count() > 0) && RightAt(20040);
+    TStringList payments;
+    for (const TStringList *list : {FOverpaymentSelections.get(), FPaymentSelections.get()})
+        for (int i = 0; i < list->Count(); ++i)
+            payments.Add(list->Strings(i));
+    if (payments.Count() > 0)
+        ReversePaymentList(&payments);
+    return true;
+}
+
+QVariant TKalmoraClientActivityByServiceModuleForm::ReproduceInvoices(const QVariantList &Args)
+{
+    using namespace KalmoraClientActivityByServiceActionsLocal;
+    if (Query(Args))
+        return FInvoiceSelections->Count() > 0 && RightAt(20060);
+    ApplyChanges();
+    QStringList lines, numbers;
+    for (int i = 0; i < FInvoiceSelections->Count(); ++i) {
+        const auto *t = static_cast<const TKalmoraTransaction *>(FInvoiceSelections->Objects(i));
+        if (t && !t->Number.isEmpty() && !numbers.contains(t->Number)) {
+            numbers << t->Number;
+            lines << t->Number + QLatin1Char('=') + QString::number(t->InvoiceStyleID);
+        }
+    }
+    PrintInvoices(-1, -1, lines.join(QStringLiteral("\r\n")), true);
+    RefreshModule();
+    return true;
+}
+
+QVariant TKalmoraClientActivityByServiceModuleForm::ProduceReceipts(const QVariantList &Args)
+{
+    using namespace KalmoraClientActivityByServiceActionsLocal;
+    const bool invoices = FInvoiceSelections->Count() > 0;
+    const bool payments = FPaymentSelections->Count() > 0 || FOverpaymentSelections->Count() > 0;
+    if (Query(Args))
+        return ((!invoices && payments) || (invoices && !payments)) && RightAt(20070);
+    ApplyChanges();
+    if (!invoices) {
+        QStringList ids;
+        for (const TStringList *list : {FOverpaymentSelections.get(), FPaymentSelections.get()})
+            if (list->Count() > 0)
+                ids << CommaText(list);
+        PrintPaymentReceipt(QString(), ids.join(QLatin1Char(',')), ServiceModule() ? ServiceModule()->FIncidentID : -1,
+                            false);
+    } else {
+        QStringList numbers;
+        for (int i = 0; i < FInvoiceSelections->Count(); ++i) {
+            const auto *t = static_cast<const TKalmoraTransaction *>(FInvoiceSelections->Objects(i));
+            if (t && !t->Number.isEmpty() && !numbers.contains(t->Number))
+                numbers << t->Number;
+        }
+        PrintGenericReceipt(numbers.join(QStringLiteral("\r\n")));
+    }
+    return true;
+}
+
+QVariant TKalmoraClientActivityByServiceModuleForm::ProducePaymentReceipts(const QVariantList &Args)
+{
+    using namespace KalmoraClientActivityByServiceActionsLocal;
+    if (Query(Args))
+        return (FPaymentSelections->Count() > 0 || FOverpaymentSelections->Count() > 0) && RightAt(20070);
+    ApplyChanges();
+    QStringList ids;
+    for (const TStringList *list : {FOverpaymentSelections.get(), FPaymentSelections.get()})
+        if (list->Count() > 0)
+            ids << CommaText(list);
+    PrintPaymentReceipt(QString(), ids.join(QLatin1Char(',')), ServiceModule() ? ServiceModule()->FIncidentID : -1, true);
+    return true;
+}
+
+QVariant TKalmoraClientActivityByServiceModuleForm::TransferBalance(const QVariantList &Args)
+{
+    using namespace KalmoraClientActivityByServiceActionsLocal;
+    if (Query(Args))
+        return (FFeeSelections->Count() > 0 || FTransferSelections->Count() > 0) && RightAt(20080);
+    return true;
+}
+
+QVariant TKalmoraClientActivityByServiceModuleForm::TransferPayment(const QVariantList &Args)
+{
+    using namespace KalmoraClientActivityByServiceActionsLocal;
+    const auto *payment = FOverpaymentSelections->Count() == 1
+                              ? static_cast<const TKalmoraTransaction *>(FOverpaymentSelections->Objects(0))
+                              : nullptr;
+    if (Query(Args))
+        return payment && payment->ContactType == QLatin1String("PT") && RightAt(20045);
+    if (FOverpaymentSelections->Count() == 0)
+        return false;
+    const int paymentID = FOverpaymentSelections->Strings(0).toInt();
+    int incident = ServiceModule() ? ServiceModule()->FIncidentID : -1;
+    Currency amount;
+    TKalmoraTransferPaymentDialogForm dialog(this);
+    if (!dialog.Execute(paymentID, incident, amount))
+        return false;
+    if (VarToInt(CallFunc(Operation, QStringLiteral("TransferPayment"),
+                          {paymentID, incident, amount.ToString(), LoginUser() ? LoginUser()->LoginLocationID() : -1}))
+        > 0)
+        RefreshModule();
+    return true;
+}
+
+QVariant TKalmoraClientActivityByServiceModuleForm::TagForResubmission(const QVariantList &Args)
+{
+    using namespace KalmoraClientActivityByServiceActionsLocal;
+    if (Query(Args)) {
+        actResubmit->Update();
+        return actResubmit->Enabled();
+    }
+    actResubmit->Execute();
+    return true;
+}
+
+QVariant TKalmoraClientActivityByServiceModuleForm::ShowWordDocument(const QVariantList &Args)
+{
+    using namespace KalmoraClientActivityByServiceActionsLocal;
+    if (Query(Args))
+        return cbxIncidents->Items()->Count() > 0 && RightAt(50020);
+    if (TKalmoraClientActivityByServiceModule *m = ServiceModule())
+        OpenWordDocument(VarToStr(Args.value(1)), VarToStr(Args.value(2)), m->FClientID, m->FIncidentID);
+    return true;
+}

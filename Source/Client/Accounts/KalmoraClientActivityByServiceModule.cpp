@@ -173,10 +173,10 @@ void TKalmoraClientActivityByServiceModuleForm::BuildLayout()
     colStatus->Header()->SetCaption(QStringLiteral("!"));
     colTransactionType = grdTransactions->AddColumn<TKImageColumn>();
     colTransactionType->SetWidth(24);
+    colTransactionType->SetImages(TransactionTypeImages());
     if (KalmoraGlobalResources) {
         colSelection->SetImages(KalmoraGlobalResources->imgToolBars);
         colStatus->SetImages(KalmoraGlobalResources->imgStatus);
-        colTransactionType->SetImages(KalmoraGlobalResources->imgStatus);
         colTreeNode->SetImages(KalmoraGlobalResources->imgToolBars);
     }
     const auto text = [this](const char *ACaption, int AWidth) {
@@ -206,13 +206,15 @@ void TKalmoraClientActivityByServiceModuleForm::BuildLayout()
     colDescription = text("Description", 220);
     colDescription->Footer()->SetCaption(QStringLiteral("<  TOTALS  >"));
     colProvider = text("Provider", 140);
-    colCharged = number("Charged", 80, 2, false);
-    colBilled = number("Billed", 80, 2, false);
-    colAdjustments = number("Adjust", 80, 2, true);
-    colPaid = number("Paid", 80, 2, true);
-    colDue = number("Due", 80, 2, true);
-    for (TKNumberColumn *c : {colCharged, colBilled, colAdjustments, colPaid, colDue})
-        c->SetFormatMask(AmountFormat);
+    colCharged = text("Charged", 80);
+    colBilled = text("Billed", 80);
+    colAdjustments = text("Adjust", 80);
+    colPaid = text("Paid", 80);
+    colDue = text("Due", 80);
+    for (TKTextColumn *c : {colCharged, colBilled, colAdjustments, colPaid, colDue}) {
+        c->SetAlignment(taRightJustify);
+        c->Footer()->SetAlignment(taRightJustify);
+    }
     colSelection->SetOptions(colSelection->Options() + kcoCanClick);
     column->addWidget(grdTransactions, 1);
 
@@ -314,6 +316,38 @@ void TKalmoraClientActivityByServiceModuleForm::BindGrid()
     grdTransactions->installEventFilter(this);
     cbxIncidents->OnChange = [this](QObject *) { IncidentChange(); };
     cbxOption->OnChange = [this](QObject *) { OptionChange(); };
+}
+
+QList<QImage> TKalmoraClientActivityByServiceModuleForm::TransactionTypeImages()
+{
+    // A letter on the colour of its kind: Service, Fee, Tax, transfer From,
+    // Invoice, Payment, Unapplied header, Overpayment, transfer To.
+    static const struct
+    {
+        char Letter;
+        QRgb Color;
+    } kinds[] = {{' ', 0},        {'S', 0xFF3F6FB5}, {'F', 0xFF5B8C3A}, {'T', 0xFF8C6D3A}, {'<', 0xFF7A4FA0},
+                 {'I', 0xFF2F8F8F}, {'P', 0xFF3A8C5B}, {'U', 0xFFB5873F}, {'O', 0xFFB5873F}, {'>', 0xFF7A4FA0}};
+    QList<QImage> images;
+    for (const auto &k : kinds) {
+        QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        if (k.Letter != ' ') {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor::fromRgba(k.Color));
+            p.drawRoundedRect(QRectF(1, 1, 14, 14), 3, 3);
+            QFont font = p.font();
+            font.setPixelSize(10);
+            font.setBold(true);
+            p.setFont(font);
+            p.setPen(Qt::white);
+            p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString(QLatin1Char(k.Letter)));
+        }
+        images << image;
+    }
+    return images;
 }
 
 // ---- rows and transactions ---------------------------------------------------------------
@@ -426,8 +460,7 @@ void TKalmoraClientActivityByServiceModuleForm::FillRow(int ARow)
         g->SetCells(cQuantitySummary, ARow, t->Quantity);
         g->SetCells(cQty, ARow, QString::number(t->Items));
         // Whole units only: the fraction is cut off.
-        g->SetCells(cUnits, ARow, QString::number(t->Units.ToDouble() < 0 ? -qint64(-t->Units.ToDouble())
-                                                                          : qint64(t->Units.ToDouble())));
+        g->SetCells(cUnits, ARow, t->Units.ToString().section(QLatin1Char('.'), 0, 0));
         g->SetCells(cDuration, ARow, QString::number(t->Duration));
         g->SetCells(cVisits, ARow, QString::number(t->Visits));
         g->SetCells(cCode, ARow, t->Code);

@@ -9,6 +9,8 @@
 #include "Accounts/KalmoraCustomActivitiesModule.h"
 
 #include <QHash>
+#include <QImage>
+#include <QList>
 #include <QPointer>
 #include <functional>
 #include <memory>
@@ -88,11 +90,13 @@ public:
     TKTextColumn *colCode = nullptr;
     TKTextColumn *colDescription = nullptr;
     TKTextColumn *colProvider = nullptr;
-    TKNumberColumn *colCharged = nullptr;
-    TKNumberColumn *colBilled = nullptr;
-    TKNumberColumn *colAdjustments = nullptr;
-    TKNumberColumn *colPaid = nullptr;
-    TKNumberColumn *colDue = nullptr;
+    // Amount columns hold the exact amount as text; the kind's rules and
+    // the money mask shape what they show (DisplayText).
+    TKTextColumn *colCharged = nullptr;
+    TKTextColumn *colBilled = nullptr;
+    TKTextColumn *colAdjustments = nullptr;
+    TKTextColumn *colPaid = nullptr;
+    TKTextColumn *colDue = nullptr;
     // The apply-overpayments panel.
     QWidget *pnlApplyOverpayments = nullptr;
     QLineEdit *edtUnappliedPayments = nullptr;
@@ -263,6 +267,8 @@ private:
     void BuildLayout();
     void BuildActions();
     void BindGrid();
+    // Small pictures of the row kinds, by kind number.
+    static QList<QImage> TransactionTypeImages();
     TKalmoraTransaction *CreateTransaction(TKalmoraTransaction *AParent, TDataSet *ADataSet);
     void FillRow(int ARow);
     // Adds a child row for the transaction under the top row; flagged with

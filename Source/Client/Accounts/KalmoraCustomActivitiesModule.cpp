@@ -263,7 +263,7 @@ void TKalmoraCustomActivitiesModuleForm::PrintReceipt(int PaymentHeaderID, const
     if (APayment.ProduceReceiptDetails)
         PrintPaymentReceipt(QString::number(PaymentHeaderID), QString(), -1, true);
     else if (APayment.ProduceSimpleReceipt)
-        PrintPaymentReceipt(QString::number(PaymentHeaderID), QString(), -1, false);
+        PrintPaymentReceipt(PaymentHeaderID);
 }
 
 bool TKalmoraCustomActivitiesModuleForm::RecordIncidentPayment(int IncidentID, int ClientID, TStrings *TransactionFees)

@@ -158,19 +158,6 @@ struct TFeeList
     TKalmoraTransaction *operator[](int AIndex) const { return Rows.at(AIndex).get(); }
 };
 
-TMemTable *Rows(const QString &AService, const QString &AFunc, const QList<QList<QPair<QString, QVariant>>> &ARows)
-{
-    TMemTable *t = TFakeResources::Table(AService, AFunc);
-    for (const auto &row : ARows) {
-        t->Append();
-        for (const auto &v : row)
-            t->FieldByName(v.first)->SetValue(v.second);
-        t->Post();
-    }
-    t->First();
-    return t;
-}
-
 Currency Money(const char *AText) { return Currency::Parse(QString::fromLatin1(AText)); }
 
 class CustomActivities : public ::testing::Test
@@ -259,7 +246,7 @@ TEST_F(CustomActivities, AnIncidentPaymentPostsTransfersAppliesOverpaymentsThenP
     Res->Answer(QStringLiteral("TransferBalance"), QStringLiteral("7002"));
     Res->Answer(QStringLiteral("TransferBalance"), QStringLiteral("7003"));
     Res->Answer(QStringLiteral("INCIDENT_CLIENT"), QVariant(),
-                Rows(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("INCIDENT_CLIENT"),
+                TFakeResources::Table(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("INCIDENT_CLIENT"),
                      {{{"DIVISION_ID", 2}, {"SERVICELOCATION_ID", 6}}}));
     Res->Answer(QStringLiteral("CreateInvoiceBatch"), 33);
     Res->Answer(QStringLiteral("ProcessIncidentInvoice"), QStringLiteral("1042=4"));
@@ -537,7 +524,7 @@ TEST_F(CustomActivities, AnUnbilledServiceIsNotResubmittedAndStyle12StartsWithCo
 {
     const QString op = QStringLiteral("SERVICE_OPERATION");
     Res->Answer(QStringLiteral("TRANSACTION_DETAIL"), QVariant(),
-                Rows(op, QStringLiteral("TRANSACTION_DETAIL"), {{{"INVOICEHEADER_ID", 0}}}));
+                TFakeResources::Table(op, QStringLiteral("TRANSACTION_DETAIL"), {{{"INVOICEHEADER_ID", 0}}}));
     EXPECT_EQ(Form->ResubmitService(QStringLiteral("Service #55"), 55, 12), 0);
     EXPECT_EQ(Res->Messages, QStringList{QStringLiteral("Resubmit Service|Failed to re-submit the service!|Possible "
                                                         "Reason(s):\r\n\r\nThe service is not billed yet.")});
@@ -545,10 +532,10 @@ TEST_F(CustomActivities, AnUnbilledServiceIsNotResubmittedAndStyle12StartsWithCo
 
     TKalmoraInvoiceStyleRegistrar<TMspStyle> style(12, QStringLiteral("MSP Invoice"));
     Res->Answer(QStringLiteral("TRANSACTION_DETAIL"), QVariant(),
-                Rows(op, QStringLiteral("TRANSACTION_DETAIL"),
+                TFakeResources::Table(op, QStringLiteral("TRANSACTION_DETAIL"),
                      {{{"INVOICEHEADER_ID", 901}, {"REFERENCE_NO", "R-17"}, {"NOTES", "first note"}}}));
     Res->Answer(QStringLiteral("SUBMISSION_CODE"), QVariant(),
-                Rows(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("SUBMISSION_CODE"),
+                TFakeResources::Table(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("SUBMISSION_CODE"),
                      {{{"CODE", "0"}, {"DESCRIPTION", "Original"}, {"NOTE_REQUIRED", "N"}},
                       {{"CODE", "7"}, {"DESCRIPTION", "Replacement"}, {"NOTE_REQUIRED", "N"}}}));
     Res->Answer(QStringLiteral("DeleteServiceInvoice"), 1);
@@ -597,7 +584,7 @@ TEST_F(CustomActivities, ValidationQueuesAreAlwaysEndedAndARefusedQueueStopsTheD
     Res->Calls.clear();
     Res->Answer(QStringLiteral("BeginQueue"), 42);
     Res->Answer(QStringLiteral("VALIDATE_INVOICE"), QVariant(),
-                Rows(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("VALIDATE_INVOICE"),
+                TFakeResources::Table(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("VALIDATE_INVOICE"),
                      {{{"GROUPINDEX", 0}, {"TRANSACTION_NO", "1042"}, {"DESCRIPTION", "Invoice"}}}));
     int shown = 0;
     KalmoraActivitiesDialogs().Invalidate = [&shown] {
@@ -633,7 +620,7 @@ TEST_F(CustomActivities, APaymentMethodIsChangedOnItsHeaderFoundFromThePayment)
     Res->SetCountryID(2);
     Res->Answer(QStringLiteral("PaymentTypesByLedgerAccount"), QStringLiteral("Cash=1\r\nCheque=2"));
     Res->Answer(QStringLiteral("PAYMENT"), QVariant(),
-                Rows(op, QStringLiteral("PAYMENT"),
+                TFakeResources::Table(op, QStringLiteral("PAYMENT"),
                      {{{"PAYMENTHEADER_ID", 31}, {"PAYMENTMETHOD_ID", 1}, {"DESCRIPTION", "Cash"}}}));
     KalmoraActivitiesDialogs().ChangePayment = [](QObject *AOwner) {
         EXPECT_TRUE(AOwner);

@@ -1014,8 +1014,7 @@ void TKalmoraClientActivityByServiceModuleForm::IncidentChange()
     m->FIncidentID = cbxIncidents->ValueExists() ? cbxIncidents->AsInteger() : -1;
     FExpandLevel0->Clear();
     m->FExpandLevel0.clear();
-    if (m->Suspended())
-        LoadTransferParties();
+    LoadTransferParties();
     std::unique_ptr<TDataSet> ds(OpenQuery(KalmoraClientActivityByServiceModuleLocal::Lookup,
                                            QStringLiteral("IncidentDetails"), {QStringLiteral("IncidentID")},
                                            {m->FIncidentID}));

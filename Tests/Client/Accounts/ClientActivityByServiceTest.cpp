@@ -211,6 +211,32 @@ TEST_F(ClientActivityByService, FlagsSurviveAReloadAndGoWithTheirRows)
     EXPECT_EQ(Host.LastStatus(), QStringLiteral("1 transaction(s)"));
 }
 
+TEST_F(ClientActivityByService, AReloadKeepsTheExpandedServicesAndAnotherFilterForgetsThem)
+{
+    auto *f = Open({{1, 11, "97.35"}, {1, 12, "45"}, Totals0});
+    ASSERT_TRUE(f);
+    AnswerDetails(Host.Resources, {{2, 21, "97.35"}});
+    f->grdTransactions->SetExpanded(0, true);
+    TKCustomModule *m = Host.Manager->ActiveModule();
+    EXPECT_EQ(m->GetContexts(QStringLiteral("ExpandLevel0")).toString(), QStringLiteral("11"));
+
+    // Coming back to the view: the same incident, filter and open service.
+    AnswerView(Host.Resources, {{1, 11, "97.35"}, {1, 12, "45"}, Totals0});
+    AnswerDetails(Host.Resources, {{2, 21, "97.35"}});
+    m->Update();
+    ASSERT_EQ(f->grdTransactions->RowCount(), 3);
+    EXPECT_TRUE(f->grdTransactions->GetExpanded(0));
+    EXPECT_EQ(Host.Resources.LastCall(QStringLiteral("IncidentTransactions"))->Args.value(0), QVariant(Incident));
+
+    Host.Resources.Answer(QStringLiteral("IncidentTransactions"), QVariant(), Rows({{1, 11, "97.35"}, Totals0}));
+    f->cbxOption->SetAsValue(QStringLiteral("Y"));
+    f->OptionChange();
+    EXPECT_EQ(m->GetContexts(QStringLiteral("Option")).toString(), QStringLiteral("Y"));
+    EXPECT_TRUE(m->GetContexts(QStringLiteral("ExpandLevel0")).toString().isEmpty());
+    EXPECT_EQ(Host.Resources.LastCall(QStringLiteral("IncidentTransactions"))->Args.value(1), QVariant(QStringLiteral("Y")));
+    EXPECT_FALSE(f->grdTransactions->GetExpanded(0));
+}
+
 TEST_F(ClientActivityByService, TaxesFollowTheirServiceAndChildrenOfAFlaggedServiceStayFlagged)
 {
     auto *f = Open({{1, 11, "97.35"}, Totals0});
@@ -280,6 +306,8 @@ TEST_F(ClientActivityByService, DeletingAServiceAndATransferDeletesEachUnderItsO
     ASSERT_TRUE(f->actDeleteServices->Enabled());
 
     Host.Resources.ConfirmAnswer = true;
+    Host.Resources.Answer(QStringLiteral("BeginQueue"), 41); // the services' lines
+    Host.Resources.Answer(QStringLiteral("BeginQueue"), 42); // the transfer
     AnswerView(Host.Resources, {{1, 12, "45"}, Totals0});
     f->actDeleteServices->Execute();
     EXPECT_EQ(Host.Resources.Questions,
@@ -361,6 +389,7 @@ TEST_F(ClientActivityByService, ADeletionThatDeletesNothingSaysWhy)
     f->RefreshTransactions();
     AnswerDetails(Host.Resources, {{2, 22, "50", "0", "50", Payor, 21, "700"}});
     f->SelectionClick(0);
+    Host.Resources.Answer(QStringLiteral("BeginQueue"), 43);
     f->DeleteServices();
     EXPECT_EQ(Host.Resources.CallCount(QStringLiteral("DeleteTransactions")), 0);
     EXPECT_EQ(Host.Resources.Messages,

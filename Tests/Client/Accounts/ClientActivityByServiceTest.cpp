@@ -555,6 +555,20 @@ TEST_F(ClientActivityByService, PublishedFunctionsAndTheCommitKey)
     EXPECT_FALSE(ask("TransferPayment")) << "a payor's payment";
     EXPECT_TRUE(ask("ApplyOverpayments"));
 
+    // Reversing hands the unapplied payments first, then the payments.
+    AnswerDetails(Host.Resources, {{2, 21, "50"}, {6, 41, "0", "10"}});
+    f->grdTransactions->SetExpanded(0, true);
+    f->SelectionClick(RowOfID(f, 6, 41));
+    f->SelectionClick(RowOfID(f, 8, 51));
+    QString reversed;
+    KalmoraActivitiesDialogs().Refund = [&](QObject *, const QString &APayments, TKalmoraPayment &) {
+        reversed = APayments;
+        return false;
+    };
+    QMetaObject::invokeMethod(f, "ReversePayments", Q_RETURN_ARG(QVariant, answer), Q_ARG(QVariantList, QVariantList{1}));
+    KalmoraActivitiesDialogs() = TKalmoraActivitiesDialogs();
+    EXPECT_EQ(reversed, QStringLiteral("52,51,41"));
+
     // Ctrl+F12 on the service commits it and reloads.
     const int loads = Host.Resources.CallCount(QStringLiteral("IncidentTransactions"));
     f->grdTransactions->SetCurrentRow(0);

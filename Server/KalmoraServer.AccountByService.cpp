@@ -850,28 +850,36 @@ void Register(TKalmoraServer &server)
     server.RegisterFunction(Operation, QStringLiteral("ChangeInvoiceStyle"), ChangeInvoiceStyle);
 }
 
-// Yusuf Ibrahim's elbow (incident 308, charge lines 6007 and 6008 of the
-// invoicing area's demo services): the first visit invoiced and partly paid
-// by cheque, with $20.00 of the cheque left unapplied. Rows are keyed by
-// their own IDs so that the rows of the services may come before or after.
+// Mia Larsen's hip (incident 310): the evaluation billed to her insurer and
+// to her, her share paid by a cheque whose rest stays unapplied, and a later
+// visit not yet invoiced. Every row is keyed by its own ID, so the demo does
+// not depend on the order the areas load in, and everything the insurer is
+// owed is invoiced already, so no invoice run of another area picks it up.
 void LoadDemo(TKalmoraServer &server)
 {
     server.Run([](QSqlDatabase &db) {
         InTransaction(db, [&] {
-            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO INVOICE (ID, INVOICE_NO, BATCH_ID, INVOICE_DATE, CLIENT_ID, "
-                                       "INCIDENT_ID, PARTY_ID, INVOICESTYLE_ID, AMOUNT, BALANCE, POSTED, DELETED) VALUES "
-                                       "(95201, 95201, 0, '2026-11-03', 109, 308, 109, 1, '110.00', '30.00', 'Y', 'N')"));
-            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO INVOICE_LINE (ID, INVOICE_ID, TRANSACTION_ID, "
-                                       "TRANSACTIONFEE_ID, SERVICE_DATE, DESCRIPTION, AMOUNT) VALUES (95201, 95201, 5004, "
-                                       "6007, '2026-11-02', 'Evaluation', '110.00')"));
-            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO PAYMENT_HEADER (ID, CLIENT_ID, INCIDENT_ID, PARTY_ID, "
-                                       "LOCATION_ID, PAYMENT_DATE, PAYMENTMETHOD_ID, AMOUNT, DESCRIPTION, WRITE_OFF, "
-                                       "VOIDED) VALUES (95201, 109, 308, 109, 2, '2026-11-04', NULL, '100.00', 'Cheque "
-                                       "1041', 'N', 'N')"));
-            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO PAYMENT (ID, PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, "
-                                       "APPLIED_DATE, DELETED) VALUES (95201, 95201, 6007, '80.00', '2026-11-04', 'N')"));
-            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO PAYMENT (ID, PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, "
-                                       "APPLIED_DATE, DELETED) VALUES (95202, 95201, NULL, '20.00', NULL, 'N')"));
+            const auto exec = [&db](const char *ASql) { SQLExec(db, QString::fromLatin1(ASql)); };
+            exec("INSERT OR IGNORE INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, DESCRIPTION, PROVIDER_ID, "
+                 "SERVICELOCATION_ID, QUANTITY, UNITS, VISITS, AMOUNT, CHARGED) VALUES (95301, 310, '2026-12-01', "
+                 "'Evaluation (97161)', 222, 2, 1, 1, 1, '110.00', '110.00'), (95302, 310, '2026-12-03', "
+                 "'Therapeutic exercise (97110)', 222, 2, 1, 1, 1, '45.00', '45.00')");
+            exec("INSERT OR IGNORE INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, INVOICESTYLE_ID, POSTED) "
+                 "VALUES (95311, 95301, 241, '88.00', 19, 'Y'), (95312, 95301, 112, '22.00', NULL, 'Y'), (95313, "
+                 "95302, 112, '45.00', NULL, 'Y')");
+            exec("INSERT OR IGNORE INTO INVOICE (ID, INVOICE_NO, BATCH_ID, INVOICE_DATE, CLIENT_ID, INCIDENT_ID, "
+                 "PARTY_ID, INVOICESTYLE_ID, DIVISION_ID, BILLINGLOCATION_ID, SERVICELOCATION_ID, AMOUNT, BALANCE, "
+                 "POSTED, DELETED) VALUES (95301, 95301, 0, '2026-12-02', 112, 310, 241, 19, 1, 2, 2, '88.00', "
+                 "'88.00', 'Y', 'N'), (95302, 95302, 0, '2026-12-02', 112, 310, 112, 1, 1, 2, 2, '22.00', '0.00', "
+                 "'Y', 'N')");
+            exec("INSERT OR IGNORE INTO INVOICE_LINE (ID, INVOICE_ID, TRANSACTION_ID, TRANSACTIONFEE_ID, SERVICE_DATE, "
+                 "DESCRIPTION, AMOUNT) VALUES (95301, 95301, 95301, 95311, '2026-12-01', 'Evaluation', '88.00'), "
+                 "(95302, 95302, 95301, 95312, '2026-12-01', 'Evaluation', '22.00')");
+            exec("INSERT OR IGNORE INTO PAYMENT_HEADER (ID, CLIENT_ID, INCIDENT_ID, PARTY_ID, LOCATION_ID, "
+                 "PAYMENT_DATE, AMOUNT, DESCRIPTION, WRITE_OFF, VOIDED) VALUES (95301, 112, 310, 112, 2, "
+                 "'2026-12-02', '50.00', 'Cheque 1041', 'N', 'N')");
+            exec("INSERT OR IGNORE INTO PAYMENT (ID, PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, APPLIED_DATE, DELETED) "
+                 "VALUES (95311, 95301, 95312, '22.00', '2026-12-02', 'N'), (95312, 95301, NULL, '28.00', NULL, 'N')");
         });
     });
 }

@@ -102,6 +102,7 @@ constexpr TKalmoraImageEntry Table[] = {
     {L::Modules, 12, "scheduled providers and groups", "meeting-organizer",     "",               G::People},
     {L::Modules, 15, "scheduled rooms",                "go-home",               "",               G::Calendar},
     {L::Modules, 20, "pending forms",                  "document-multiple",     "",               G::Document},
+    {L::Modules, 21, "client account by service",      "view-list-tree",        "",               G::Chart},
     {L::Modules, 22, "account activity by service",    "view-financial-list",   "",               G::List},
     {L::Modules, 23, "deleted items",                  "user-trash",            "",               G::Cross},
     {L::Modules, 26, "reprints and receipts",          "document-print",        "",               G::Printer},

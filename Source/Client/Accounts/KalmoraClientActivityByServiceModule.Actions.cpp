@@ -670,24 +670,12 @@ void TKalmoraClientActivityByServiceModuleForm::Print()
         return;
     }
     if (FInvoiceSelections->Count() == 0) {
-        QStringList ids;
-        for (const TStringList *list : {FOverpaymentSelections.get(), FPaymentSelections.get()})
-            if (list->Count() > 0)
-                ids << CommaText(list);
-        if (!ids.isEmpty())
-            PrintPaymentReceipt(QString(), ids.join(QLatin1Char(',')), m->FIncidentID, false);
+        if (const QString ids = FlaggedPaymentIDs(); !ids.isEmpty())
+            PrintPaymentReceipt(QString(), ids, m->FIncidentID, false);
         return;
     }
     ApplyChanges();
-    QStringList lines, numbers;
-    for (int i = 0; i < FInvoiceSelections->Count(); ++i) {
-        const auto *t = static_cast<const TKalmoraTransaction *>(FInvoiceSelections->Objects(i));
-        if (t && !t->Number.isEmpty() && !numbers.contains(t->Number)) {
-            numbers << t->Number;
-            lines << t->Number + QLatin1Char('=') + QString::number(t->InvoiceStyleID);
-        }
-    }
-    if (!lines.isEmpty()) {
+    if (const QStringList lines = FlaggedInvoiceLines(); !lines.isEmpty()) {
         PrintInvoices(-1, -1, lines.join(QStringLiteral("\r\n")), true);
         RefreshModule();
     }
@@ -1081,37 +1069,51 @@ void TKalmoraClientActivityByServiceModuleForm::ChangeInvoiceStyleClick(int ASty
 
 // ---- The published functions ---------------------------------------------------------------
 
+QVariant TKalmoraClientActivityByServiceModuleForm::RunOrAsk(TCustomAction *AAction, const QVariantList &Args)
+{
+    if (KalmoraClientActivityByServiceActionsLocal::Query(Args)) {
+        AAction->Update();
+        return AAction->Enabled();
+    }
+    AAction->Execute();
+    return true;
+}
+
+QStringList TKalmoraClientActivityByServiceModuleForm::FlaggedInvoiceLines() const
+{
+    QStringList lines, numbers;
+    for (int i = 0; i < FInvoiceSelections->Count(); ++i) {
+        const auto *t = static_cast<const TKalmoraTransaction *>(FInvoiceSelections->Objects(i));
+        if (t && !t->Number.isEmpty() && !numbers.contains(t->Number)) {
+            numbers << t->Number;
+            lines << t->Number + QLatin1Char('=') + QString::number(t->InvoiceStyleID);
+        }
+    }
+    return lines;
+}
+
+QString TKalmoraClientActivityByServiceModuleForm::FlaggedPaymentIDs() const
+{
+    QStringList ids;
+    for (const TStringList *list : {FOverpaymentSelections.get(), FPaymentSelections.get()})
+        if (list->Count() > 0)
+            ids << CommaText(list);
+    return ids.join(QLatin1Char(','));
+}
+
 QVariant TKalmoraClientActivityByServiceModuleForm::NewTreatment(const QVariantList &Args)
 {
-    using namespace KalmoraClientActivityByServiceActionsLocal;
-    if (Query(Args)) {
-        actNewTreatment->Update();
-        return actNewTreatment->Enabled();
-    }
-    actNewTreatment->Execute();
-    return true;
+    return RunOrAsk(actNewTreatment, Args);
 }
 
 QVariant TKalmoraClientActivityByServiceModuleForm::ProduceInvoices(const QVariantList &Args)
 {
-    using namespace KalmoraClientActivityByServiceActionsLocal;
-    if (Query(Args)) {
-        actProduceInvoice->Update();
-        return actProduceInvoice->Enabled();
-    }
-    actProduceInvoice->Execute();
-    return true;
+    return RunOrAsk(actProduceInvoice, Args);
 }
 
 QVariant TKalmoraClientActivityByServiceModuleForm::ProducePayments(const QVariantList &Args)
 {
-    using namespace KalmoraClientActivityByServiceActionsLocal;
-    if (Query(Args)) {
-        actPayment->Update();
-        return actPayment->Enabled();
-    }
-    actPayment->Execute();
-    return true;
+    return RunOrAsk(actPayment, Args);
 }
 
 QVariant TKalmoraClientActivityByServiceModuleForm::ApplyOverpayments(const QVariantList &Args)
@@ -1143,15 +1145,7 @@ QVariant TKalmoraClientActivityByServiceModuleForm::ReproduceInvoices(const QVar
     if (Query(Args))
         return FInvoiceSelections->Count() > 0 && RightAt(20060);
     ApplyChanges();
-    QStringList lines, numbers;
-    for (int i = 0; i < FInvoiceSelections->Count(); ++i) {
-        const auto *t = static_cast<const TKalmoraTransaction *>(FInvoiceSelections->Objects(i));
-        if (t && !t->Number.isEmpty() && !numbers.contains(t->Number)) {
-            numbers << t->Number;
-            lines << t->Number + QLatin1Char('=') + QString::number(t->InvoiceStyleID);
-        }
-    }
-    PrintInvoices(-1, -1, lines.join(QStringLiteral("\r\n")), true);
+    PrintInvoices(-1, -1, FlaggedInvoiceLines().join(QStringLiteral("\r\n")), true);
     RefreshModule();
     return true;
 }
@@ -1165,19 +1159,11 @@ QVariant TKalmoraClientActivityByServiceModuleForm::ProduceReceipts(const QVaria
         return ((!invoices && payments) || (invoices && !payments)) && RightAt(20070);
     ApplyChanges();
     if (!invoices) {
-        QStringList ids;
-        for (const TStringList *list : {FOverpaymentSelections.get(), FPaymentSelections.get()})
-            if (list->Count() > 0)
-                ids << CommaText(list);
-        PrintPaymentReceipt(QString(), ids.join(QLatin1Char(',')), ServiceModule() ? ServiceModule()->FIncidentID : -1,
-                            false);
+        PrintPaymentReceipt(QString(), FlaggedPaymentIDs(), ServiceModule() ? ServiceModule()->FIncidentID : -1, false);
     } else {
         QStringList numbers;
-        for (int i = 0; i < FInvoiceSelections->Count(); ++i) {
-            const auto *t = static_cast<const TKalmoraTransaction *>(FInvoiceSelections->Objects(i));
-            if (t && !t->Number.isEmpty() && !numbers.contains(t->Number))
-                numbers << t->Number;
-        }
+        for (const QString &line : FlaggedInvoiceLines())
+            numbers << line.section(QLatin1Char('='), 0, 0);
         PrintGenericReceipt(numbers.join(QStringLiteral("\r\n")));
     }
     return true;
@@ -1189,11 +1175,7 @@ QVariant TKalmoraClientActivityByServiceModuleForm::ProducePaymentReceipts(const
     if (Query(Args))
         return (FPaymentSelections->Count() > 0 || FOverpaymentSelections->Count() > 0) && RightAt(20070);
     ApplyChanges();
-    QStringList ids;
-    for (const TStringList *list : {FOverpaymentSelections.get(), FPaymentSelections.get()})
-        if (list->Count() > 0)
-            ids << CommaText(list);
-    PrintPaymentReceipt(QString(), ids.join(QLatin1Char(',')), ServiceModule() ? ServiceModule()->FIncidentID : -1, true);
+    PrintPaymentReceipt(QString(), FlaggedPaymentIDs(), ServiceModule() ? ServiceModule()->FIncidentID : -1, true);
     return true;
 }
 
@@ -1230,13 +1212,7 @@ QVariant TKalmoraClientActivityByServiceModuleForm::TransferPayment(const QVaria
 
 QVariant TKalmoraClientActivityByServiceModuleForm::TagForResubmission(const QVariantList &Args)
 {
-    using namespace KalmoraClientActivityByServiceActionsLocal;
-    if (Query(Args)) {
-        actResubmit->Update();
-        return actResubmit->Enabled();
-    }
-    actResubmit->Execute();
-    return true;
+    return RunOrAsk(actResubmit, Args);
 }
 
 QVariant TKalmoraClientActivityByServiceModuleForm::ShowWordDocument(const QVariantList &Args)

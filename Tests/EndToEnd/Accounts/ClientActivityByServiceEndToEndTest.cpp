@@ -1,7 +1,7 @@
 // The client account by service against the development server, as a user
 // goes: from the demo client's record "Activity by services" (F5) opens the
-// account of his elbow with its two services, the invoiced and partly paid
-// first visit and the unapplied rest of the cheque; two charge lines are
+// account of her hip with its two services, the invoiced evaluation with her
+// share paid and the unapplied rest of the cheque; two charge lines are
 // flagged and paid with F12 and the view comes back with the payment and
 // the dues reduced.
 #include "../Records/ClientRecordEndToEnd.h"
@@ -17,7 +17,7 @@
 
 namespace ClientActivityByServiceEndToEndTestLocal {
 
-constexpr int DemoClient = 109, DemoIncident = 308;
+constexpr int DemoClient = 112, DemoIncident = 310;
 
 int RowOf(TKalmoraClientActivityByServiceModuleForm *F, int AType, int AID)
 {
@@ -58,27 +58,29 @@ TEST_F(ClientActivityByServiceEndToEnd, TheDemoClientsAccountOpensFromHisRecordA
 
     EXPECT_EQ(module->GetContexts(QStringLiteral("IncidentID")).toInt(), DemoIncident) << "the client's last incident";
     EXPECT_EQ(f->ContactType(), QStringLiteral("PT"));
-    ASSERT_GE(RowOf(f, 1, 5004), 0);
-    ASSERT_GE(RowOf(f, 1, 5005), 0);
-    EXPECT_EQ(DueOf(f, 1, 5004), Currency::Parse(QStringLiteral("30.00"))) << "invoiced, $80.00 of the cheque applied";
-    EXPECT_EQ(DueOf(f, 1, 5005), Currency::Parse(QStringLiteral("46.00")));
-    ASSERT_GE(RowOf(f, 8, 95202), 0) << "the cheque's unapplied $20.00";
+    ASSERT_GE(RowOf(f, 1, 95301), 0);
+    ASSERT_GE(RowOf(f, 1, 95302), 0);
+    EXPECT_EQ(DueOf(f, 1, 95301), Currency::Parse(QStringLiteral("88.00"))) << "her $22.00 paid by the cheque";
+    EXPECT_EQ(DueOf(f, 1, 95302), Currency::Parse(QStringLiteral("45.00")));
+    ASSERT_GE(RowOf(f, 8, 95312), 0) << "the cheque's unapplied $28.00";
     EXPECT_TRUE(f->HasOverpayments());
-    EXPECT_EQ(f->colCharged->Footer()->Caption(), LocaleFormat::FormatMoney(Currency(156), 2));
+    EXPECT_EQ(f->colCharged->Footer()->Caption(), LocaleFormat::FormatMoney(Currency(155), 2));
 
-    // The first visit: its charge line, the cheque and the invoice.
-    f->grdTransactions->SetExpanded(RowOf(f, 1, 5004), true);
-    EXPECT_GE(RowOf(f, 2, 6007), 0);
-    EXPECT_GE(RowOf(f, 6, 95201), 0);
-    EXPECT_GE(RowOf(f, 5, 95201), 0);
-    f->grdTransactions->SetExpanded(RowOf(f, 1, 5005), true);
+    // The evaluation: the two shares, the cheque and both invoices.
+    f->grdTransactions->SetExpanded(RowOf(f, 1, 95301), true);
+    EXPECT_GE(RowOf(f, 2, 95311), 0);
+    EXPECT_GE(RowOf(f, 2, 95312), 0);
+    EXPECT_GE(RowOf(f, 6, 95311), 0);
+    EXPECT_GE(RowOf(f, 5, 95301), 0);
+    EXPECT_GE(RowOf(f, 5, 95302), 0);
+    f->grdTransactions->SetExpanded(RowOf(f, 1, 95302), true);
     f->resize(1200, 420);
     SaveShot(f, "55-client-activity-by-service");
 
     // Two charge lines of two services flagged: F12 takes the multi-service
     // payment, which posts $25.00 on each line through the payment ledger.
-    f->SelectionClick(RowOf(f, 2, 6007));
-    f->SelectionClick(RowOf(f, 2, 6008));
+    f->SelectionClick(RowOf(f, 2, 95311));
+    f->SelectionClick(RowOf(f, 2, 95313));
     QStringList offered;
     f->OnRecordIncidentPayment = [&](int AIncident, int AClient, TStrings *ARows) {
         EXPECT_EQ(AIncident, DemoIncident);
@@ -97,9 +99,9 @@ TEST_F(ClientActivityByServiceEndToEnd, TheDemoClientsAccountOpensFromHisRecordA
         return true;
     };
     ASSERT_TRUE(f->actPayment->Execute());
-    EXPECT_EQ(offered, (QStringList{QStringLiteral("6007"), QStringLiteral("6008")}));
-    EXPECT_EQ(DueOf(f, 1, 5004), Currency::Parse(QStringLiteral("5.00")));
-    EXPECT_EQ(DueOf(f, 1, 5005), Currency::Parse(QStringLiteral("21.00")));
-    EXPECT_TRUE(f->Flagged(RowOf(f, 2, 6007))) << "a payment keeps the flags for the reload";
-    EXPECT_EQ(f->colPaid->Footer()->Caption(), LocaleFormat::FormatMoney(Currency(130), 2));
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("95311"), QStringLiteral("95313")}));
+    EXPECT_EQ(DueOf(f, 1, 95301), Currency::Parse(QStringLiteral("63.00")));
+    EXPECT_EQ(DueOf(f, 1, 95302), Currency::Parse(QStringLiteral("20.00")));
+    EXPECT_TRUE(f->Flagged(RowOf(f, 2, 95311))) << "a payment keeps the flags for the reload";
+    EXPECT_EQ(f->colPaid->Footer()->Caption(), LocaleFormat::FormatMoney(Currency(72), 2));
 }

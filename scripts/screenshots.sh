@@ -222,11 +222,12 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Accounts" ]; then
     echo "saved $OUT/38-multiple-new-treatment-dialog.png, $OUT/39-edit-treatment-dialog.png"
 fi
 
-# The demo client's account by service opened from his record (F5), with
-# both services expanded, as its end-to-end test drives it.
+# The demo client's account by service opened from her record (F5), with
+# both services expanded, then paid and flagged, as its end-to-end test drives it.
 if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Accounts" ]; then
   KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Accounts" \
-    --gtest_filter='ClientActivityByServiceEndToEnd.*' >>"$LOG" 2>&1 && echo "saved $OUT/55-client-activity-by-service.png"
+    --gtest_filter='ClientActivityByServiceEndToEnd.*' >>"$LOG" 2>&1 &&
+    echo "saved $OUT/55-client-activity-by-service.png, $OUT/56-client-activity-by-service-flagged.png"
 fi
 
 # Fees, packages, recurring charges, inventory and the accounting settings,

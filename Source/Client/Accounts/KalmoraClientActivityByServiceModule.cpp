@@ -144,7 +144,8 @@ void TKalmoraClientActivityByServiceModuleForm::BuildLayout()
     lblTotalCharges = new QLabel(gbxOptionBar);
     lblTotalCharges->setObjectName(QStringLiteral("lblTotalCharges"));
     lblTotalCharges->setVisible(false);
-    barRow->addWidget(lblTotalCharges);
+    // The label takes the room the combos leave; hidden, the spacer does.
+    barRow->addWidget(lblTotalCharges, 1);
     barRow->addStretch();
     barRow->addWidget(new QLabel(QStringLiteral("SHOW:"), gbxOptionBar));
     cbxOption = new TKComboBox(gbxOptionBar);

@@ -11,6 +11,8 @@
 #include "Grid/OrbelVirtualColumn.h"
 #include "KalmoraClasses.Charges.h"
 #include "LocaleFormat.h"
+
+#include <QLabel>
 #include "StringList.h"
 
 #include <QApplication>
@@ -104,4 +106,10 @@ TEST_F(ClientActivityByServiceEndToEnd, TheDemoClientsAccountOpensFromHisRecordA
     EXPECT_EQ(DueOf(f, 1, 95302), Currency::Parse(QStringLiteral("20.00")));
     EXPECT_TRUE(f->Flagged(RowOf(f, 2, 95311))) << "a payment keeps the flags for the reload";
     EXPECT_EQ(f->colPaid->Footer()->Caption(), LocaleFormat::FormatMoney(Currency(72), 2));
+
+    // The evaluation flagged: the label splits its money between her and her insurer.
+    f->SelectionClick(RowOf(f, 1, 95301));
+    EXPECT_EQ(f->lblTotalCharges->text(),
+              QStringLiteral("Client charged: $22.00, $0.00 unpaid. Insurer(s) charged: $88.00, $63.00 unpaid."));
+    SaveShot(f, "56-client-activity-by-service-flagged");
 }

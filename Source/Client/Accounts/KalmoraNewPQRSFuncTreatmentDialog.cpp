@@ -6,7 +6,6 @@
 #include "Colors.h"
 #include "DB.h"
 #include "FormControls/OrbelCheckBox.h"
-#include "FormControls/OrbelLabel.h"
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Core.h"
@@ -84,9 +83,8 @@ TKalmoraNewPQRSFuncTreatmentDialogForm::TKalmoraNewPQRSFuncTreatmentDialogForm(Q
     int row = 0;
     const auto add = [&](const char *ACaption, QWidget *AControl, const char *AName) {
         AControl->setObjectName(QString::fromLatin1(AName));
-        auto *label = new TKControlLabel(this);
-        label->SetCaption(QString::fromLatin1(ACaption));
-        label->SetFocusControl(AControl);
+        auto *label = new QLabel(QString::fromLatin1(ACaption), this);
+        label->setBuddy(AControl);
         fields->addWidget(label, row, 0);
         fields->addWidget(AControl, row++, 1);
     };
@@ -184,7 +182,7 @@ TKalmoraNewPQRSFuncTreatmentDialogForm::TKalmoraNewPQRSFuncTreatmentDialogForm(Q
     colPQRSModifier->Header()->SetCaption(QStringLiteral("Modifier"));
     colPQRSModifier->Style = TKDBComboStyle::kbsDropdownList;
     colPQRSModifier->DropDownCount = 20;
-    colPQRSModifier->SetWidth(90);
+    colPQRSModifier->SetWidth(130);
     chkPQRSNotRequired = new TKCheckBox(this);
     chkPQRSNotRequired->setObjectName(QStringLiteral("chkPQRSNotRequired"));
     chkPQRSNotRequired->SetCaption(QStringLiteral("MIPS not required"));
@@ -205,7 +203,7 @@ TKalmoraNewPQRSFuncTreatmentDialogForm::TKalmoraNewPQRSFuncTreatmentDialogForm(Q
     colFeeDescription->setObjectName(QStringLiteral("colFeeDescription"));
     colFeeDescription->SetFieldName(QStringLiteral("FEE_DESCRIPTION"));
     colFeeDescription->Header()->SetCaption(QStringLiteral("Description"));
-    colFeeDescription->SetWidth(280);
+    colFeeDescription->SetWidth(260);
     readOnly(colFeeDescription);
     colFuncModifierRequired = grdFuncs->AddColumn<TKDBCheckBoxColumn>();
     colFuncModifierRequired->setObjectName(QStringLiteral("colFuncModifierRequired"));
@@ -219,7 +217,7 @@ TKalmoraNewPQRSFuncTreatmentDialogForm::TKalmoraNewPQRSFuncTreatmentDialogForm(Q
     colFuncModifier->Header()->SetCaption(QStringLiteral("Modifier"));
     colFuncModifier->Style = TKDBComboStyle::kbsDropdownList;
     colFuncModifier->DropDownCount = 20;
-    colFuncModifier->SetWidth(90);
+    colFuncModifier->SetWidth(130);
 
     const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, root, {12, 0, 12, 0});
     btnOK = buttons.OK;

@@ -122,9 +122,6 @@ TKalmoraNewPQRSFuncTreatmentDialogForm::TKalmoraNewPQRSFuncTreatmentDialogForm(Q
         AGroup->layout()->addWidget(g);
         return g;
     };
-    const auto readOnly = [](TKDBCustomColumn *AColumn) {
-        AColumn->OnBeforeEdit = [](QObject *, int, bool &AAccept) { AAccept = false; };
-    };
     const auto group = [&](const char *ACaption, const char *AName) {
         auto *g = new QGroupBox(QString::fromLatin1(ACaption), this);
         g->setObjectName(QString::fromLatin1(AName));
@@ -135,30 +132,36 @@ TKalmoraNewPQRSFuncTreatmentDialogForm::TKalmoraNewPQRSFuncTreatmentDialogForm(Q
         root->addLayout(margin, 1);
         return g;
     };
+    const auto column = [](TKDBCustomColumn *AColumn, const char *AName, const char *AField, const char *ACaption,
+                           int AWidth) {
+        AColumn->setObjectName(QString::fromLatin1(AName));
+        AColumn->SetFieldName(QString::fromLatin1(AField));
+        AColumn->Header()->SetCaption(QString::fromLatin1(ACaption));
+        AColumn->SetWidth(AWidth);
+    };
+    // The server's texts and flags are shown, not edited.
+    const auto shown = [&](TKDBCustomColumn *AColumn, const char *AName, const char *AField, const char *ACaption,
+                           int AWidth) {
+        column(AColumn, AName, AField, ACaption, AWidth);
+        AColumn->OnBeforeEdit = [](QObject *, int, bool &AAccept) { AAccept = false; };
+    };
+    const auto choice = [&](TKDBComboBoxColumn *AColumn, const char *AName, const char *AField, const char *ACaption,
+                            int AWidth) {
+        column(AColumn, AName, AField, ACaption, AWidth);
+        AColumn->Style = TKDBComboStyle::kbsDropdownList;
+        AColumn->DropDownCount = 20;
+        return AColumn;
+    };
 
     grpPQRS = group("MIPS", "grpPQRS");
     dsPQRS = new TDataSource(this);
     grdPQRS = grid(grpPQRS, "grdPQRS");
     colMeasureDescription = grdPQRS->AddColumn<TKDBTextColumn>();
-    colMeasureDescription->setObjectName(QStringLiteral("colMeasureDescription"));
-    colMeasureDescription->SetFieldName(QStringLiteral("DESCRIPTION"));
-    colMeasureDescription->Header()->SetCaption(QStringLiteral("Description"));
-    colMeasureDescription->SetWidth(220);
-    readOnly(colMeasureDescription);
+    shown(colMeasureDescription, "colMeasureDescription", "DESCRIPTION", "Description", 220);
     colPQRSModifierRequired = grdPQRS->AddColumn<TKDBCheckBoxColumn>();
-    colPQRSModifierRequired->setObjectName(QStringLiteral("colPQRSModifierRequired"));
-    colPQRSModifierRequired->SetFieldName(QStringLiteral("MODIFIER_REQUIRED"));
-    colPQRSModifierRequired->Header()->SetCaption(QStringLiteral("Modifier\nRequired"));
-    colPQRSModifierRequired->SetWidth(64);
-    readOnly(colPQRSModifierRequired);
-    colFeeCodes = grdPQRS->AddColumn<TKDBComboBoxColumn>();
-    colFeeCodes->setObjectName(QStringLiteral("colFeeCodes"));
-    colFeeCodes->SetFieldName(QStringLiteral("FEE_ID"));
-    colFeeCodes->Header()->SetCaption(QStringLiteral("Fee Code"));
-    colFeeCodes->Style = TKDBComboStyle::kbsDropdownList;
-    colFeeCodes->DropDownCount = 20;
+    shown(colPQRSModifierRequired, "colPQRSModifierRequired", "MODIFIER_REQUIRED", "Modifier\nRequired", 64);
+    colFeeCodes = choice(grdPQRS->AddColumn<TKDBComboBoxColumn>(), "colFeeCodes", "FEE_ID", "Fee Code", 200);
     colFeeCodes->DropDownWidth = 420;
-    colFeeCodes->SetWidth(200);
     colFeeCodes->OnDrawListItem = [this](QObject *, QPainter &ACanvas, int AIndex, bool ASelected, QRect &ARect, int &,
                                          bool &AHandled) {
         if (AIndex < 0 || AIndex >= colFeeCodes->Items.size())
@@ -176,13 +179,7 @@ TKalmoraNewPQRSFuncTreatmentDialogForm::TKalmoraNewPQRSFuncTreatmentDialogForm(Q
         ACanvas.restore();
         AHandled = true;
     };
-    colPQRSModifier = grdPQRS->AddColumn<TKDBComboBoxColumn>();
-    colPQRSModifier->setObjectName(QStringLiteral("colPQRSModifier"));
-    colPQRSModifier->SetFieldName(QStringLiteral("MODIFIER"));
-    colPQRSModifier->Header()->SetCaption(QStringLiteral("Modifier"));
-    colPQRSModifier->Style = TKDBComboStyle::kbsDropdownList;
-    colPQRSModifier->DropDownCount = 20;
-    colPQRSModifier->SetWidth(130);
+    colPQRSModifier = choice(grdPQRS->AddColumn<TKDBComboBoxColumn>(), "colPQRSModifier", "MODIFIER", "Modifier", 130);
     chkPQRSNotRequired = new TKCheckBox(this);
     chkPQRSNotRequired->setObjectName(QStringLiteral("chkPQRSNotRequired"));
     chkPQRSNotRequired->SetCaption(QStringLiteral("MIPS not required"));
@@ -194,30 +191,12 @@ TKalmoraNewPQRSFuncTreatmentDialogForm::TKalmoraNewPQRSFuncTreatmentDialogForm(Q
     dsFuncs = new TDataSource(this);
     grdFuncs = grid(grpFuncs, "grdFuncs");
     colCode = grdFuncs->AddColumn<TKDBTextColumn>();
-    colCode->setObjectName(QStringLiteral("colCode"));
-    colCode->SetFieldName(QStringLiteral("FEE_CODE"));
-    colCode->Header()->SetCaption(QStringLiteral("Code"));
-    colCode->SetWidth(80);
-    readOnly(colCode);
+    shown(colCode, "colCode", "FEE_CODE", "Code", 80);
     colFeeDescription = grdFuncs->AddColumn<TKDBTextColumn>();
-    colFeeDescription->setObjectName(QStringLiteral("colFeeDescription"));
-    colFeeDescription->SetFieldName(QStringLiteral("FEE_DESCRIPTION"));
-    colFeeDescription->Header()->SetCaption(QStringLiteral("Description"));
-    colFeeDescription->SetWidth(260);
-    readOnly(colFeeDescription);
+    shown(colFeeDescription, "colFeeDescription", "FEE_DESCRIPTION", "Description", 260);
     colFuncModifierRequired = grdFuncs->AddColumn<TKDBCheckBoxColumn>();
-    colFuncModifierRequired->setObjectName(QStringLiteral("colFuncModifierRequired"));
-    colFuncModifierRequired->SetFieldName(QStringLiteral("MODIFIER_REQUIRED"));
-    colFuncModifierRequired->Header()->SetCaption(QStringLiteral("Modifier\nRequired"));
-    colFuncModifierRequired->SetWidth(64);
-    readOnly(colFuncModifierRequired);
-    colFuncModifier = grdFuncs->AddColumn<TKDBComboBoxColumn>();
-    colFuncModifier->setObjectName(QStringLiteral("colFuncModifier"));
-    colFuncModifier->SetFieldName(QStringLiteral("MODIFIER"));
-    colFuncModifier->Header()->SetCaption(QStringLiteral("Modifier"));
-    colFuncModifier->Style = TKDBComboStyle::kbsDropdownList;
-    colFuncModifier->DropDownCount = 20;
-    colFuncModifier->SetWidth(130);
+    shown(colFuncModifierRequired, "colFuncModifierRequired", "MODIFIER_REQUIRED", "Modifier\nRequired", 64);
+    colFuncModifier = choice(grdFuncs->AddColumn<TKDBComboBoxColumn>(), "colFuncModifier", "MODIFIER", "Modifier", 130);
 
     const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, root, {12, 0, 12, 0});
     btnOK = buttons.OK;

@@ -28,19 +28,6 @@ constexpr int Incident = 303, Batch = 41, Party = 253;
 
 using TRow = QList<QPair<QString, QVariant>>;
 
-TMemTable *Rows(const QString &AService, const QString &AFunc, const QList<TRow> &ARows)
-{
-    TMemTable *t = TFakeResources::Table(AService, AFunc);
-    for (const TRow &row : ARows) {
-        t->Append();
-        for (const auto &v : row)
-            t->FieldByName(v.first)->SetValue(v.second);
-        t->Post();
-    }
-    t->First();
-    return t;
-}
-
 // Records the bundle dialogs opened, by their title.
 class TRecordedBundle : public TKalmora3088FBundleDialogForm
 {
@@ -98,7 +85,7 @@ protected:
                  {"PROVIDER_ID", 221}, {"BILLINGPROVIDER_ID", 221}, {"SERVICELOCATION_ID", 3}};
         for (int i = 0; i < AFunctionModifiers.size(); ++i)
             row << qMakePair(QStringLiteral("FUNC_MODIFIER_CODE%1").arg(i + 1), QVariant(AFunctionModifiers.at(i)));
-        Res.Answer("CheckIncidentPQRSFunc", QVariant(), Rows(Operation, QStringLiteral("CheckIncidentPQRSFunc"), {row}));
+        Res.Answer("CheckIncidentPQRSFunc", QVariant(), TFakeResources::Table(Operation, QStringLiteral("CheckIncidentPQRSFunc"), {row}));
         Res.Answer("ModifierCodesByFunc", QStringLiteral("CH - 0 percent=CH\r\nCI - 1 to 19 percent=CI\r\n8P - not done=8P"));
         Res.Answer("ClientIncidents", QStringLiteral("Knee=303"));
         Res.Answer("Providers", QStringLiteral("Lee, Dana=221\r\nPark, Sam=222"));
@@ -109,16 +96,16 @@ protected:
     void AnswerPosting(int ATransaction)
     {
         Res.Answer("BILLING_RULES", QVariant(),
-                   Rows(Operation, QStringLiteral("BILLING_RULES"),
+                   TFakeResources::Table(Operation, QStringLiteral("BILLING_RULES"),
                         {{{"CLIENT_ID", 103}, {"PARTY_ID", Party}, {"INVOICESTYLE_ID", 9}, {"RULE_PERCENTAGE", 100},
                           {"RULE_ACTION", "R0"}}}));
         Res.Answer("INCIDENT_RATE", QVariant(),
-                   Rows(Operation, QStringLiteral("INCIDENT_RATE"), {{{"RATE", "0.01"}, {"RATE_4", "0.0100"}}}));
+                   TFakeResources::Table(Operation, QStringLiteral("INCIDENT_RATE"), {{{"RATE", "0.01"}, {"RATE_4", "0.0100"}}}));
         Res.Answer("CreateTransaction", ATransaction);
     }
     static TMemTable *Funcs(const char *AFunc, const QList<TRow> &ARows)
     {
-        return Rows(Lookup, QString::fromLatin1(AFunc), ARows);
+        return TFakeResources::Table(Lookup, QString::fromLatin1(AFunc), ARows);
     }
     // The fee and the four modifiers of every "CreateTransaction" sent.
     QStringList Posted() const
@@ -320,10 +307,10 @@ TEST_F(NewPQRSFuncTreatmentDialog, FeesThatCouldNotBePostedAreNamedAndTheOthersC
     // G8978: its fee line is refused; G8979: no rule in effect; G8980: no rate; G8981 posts.
     AnswerPosting(901);
     Res.Fail("CreateTransactionFee", QStringLiteral("exception\r\nEXCEPTION_GENERAL\r\nThe party is closed."));
-    Res.Answer("BILLING_RULES", QVariant(), Rows(Operation, QStringLiteral("BILLING_RULES"), {}));
+    Res.Answer("BILLING_RULES", QVariant(), TFakeResources::Table(Operation, QStringLiteral("BILLING_RULES"), {}));
     Res.Answer("BILLING_RULES", QVariant(),
-               Rows(Operation, QStringLiteral("BILLING_RULES"), {{{"PARTY_ID", Party}, {"RULE_PERCENTAGE", 100}}}));
-    Res.Answer("INCIDENT_RATE", QVariant(), Rows(Operation, QStringLiteral("INCIDENT_RATE"), {}));
+               TFakeResources::Table(Operation, QStringLiteral("BILLING_RULES"), {{{"PARTY_ID", Party}, {"RULE_PERCENTAGE", 100}}}));
+    Res.Answer("INCIDENT_RATE", QVariant(), TFakeResources::Table(Operation, QStringLiteral("INCIDENT_RATE"), {}));
     AnswerPosting(904);
     TScriptedEntry dialog;
     dialog.Steps = [](TScriptedEntry &D) { D.btnOK->click(); };

@@ -11,6 +11,7 @@
 #include "DB.h"
 #include "Variants.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -273,4 +274,36 @@ TEST_F(PaymentsServer, ResubmissionMethodChangesAndWhatAChangeWouldInvalidate)
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT STATUS_APPLYOVERPAYMENT FROM USER_SETTINGS WHERE USERID = (SELECT ID "
                                            "FROM KALMORA_USERS WHERE NAME = 'admin')")).toString(),
               QStringLiteral("Y"));
+}
+
+TEST(PaymentsDemoDatabase, PaymentsOfAnOlderDatabaseMoveOntoTheLedgerAndTheDemoIsLoadedOnce)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("demo.sqlite"));
+    {
+        TKalmoraServer server;
+        server.Start(file, 0, true);
+        server.Exec(QStringLiteral("CREATE TABLE INCIDENT_PAYMENT (ID INTEGER PRIMARY KEY AUTOINCREMENT, LOCATION_ID INTEGER, "
+                                   "CLIENT_ID INTEGER, INCIDENT_ID INTEGER, TRANSACTION_FEES TEXT, PARTY_ID INTEGER, AMOUNT "
+                                   "CURRENCY, PAYMENT_DATE DATE, PAYMENTTYPE_ID INTEGER, DESCRIPTION VARCHAR(256), UNAPPLIED "
+                                   "VARCHAR(1), RECEIPT_ID INTEGER, COMMITTED VARCHAR(1), USER_ID INTEGER, CREATE_STAMP "
+                                   "DATETIME)"));
+        server.Exec(QStringLiteral("INSERT INTO INCIDENT_PAYMENT (CLIENT_ID, INCIDENT_ID, PARTY_ID, AMOUNT, PAYMENT_DATE, "
+                                   "PAYMENTTYPE_ID, DESCRIPTION, UNAPPLIED, COMMITTED) VALUES (101, 301, 101, '12.5', "
+                                   "'2026-10-01', 1, 'Kept from before', 'Y', 'Y')"));
+        server.Stop();
+    }
+    TKalmoraServer server;
+    server.Start(file, 0, true);
+    EXPECT_TRUE(server.Scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'INCIDENT_PAYMENT'")).toInt() == 0);
+    Currency unapplied;
+    server.Run([&](QSqlDatabase &db) { unapplied = KalmoraPaymentLedger::Unapplied(db, QStringLiteral("PARTY_ID"), 101); });
+    EXPECT_EQ(unapplied, Currency::Parse(QStringLiteral("12.5")));
+    EXPECT_EQ(server.Scalar(QStringLiteral("SELECT PAYMENT_DATE FROM PAYMENT_HEADER WHERE DESCRIPTION = 'Kept from before'"))
+                  .toString(),
+              QStringLiteral("2026-10-01"));
+    EXPECT_EQ(server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PAYMENT_HEADER WHERE DESCRIPTION = 'Overpaid co-payment'")).toInt(), 1);
+    EXPECT_EQ(server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INVOICE WHERE INVOICE_NO = 4401")).toInt(), 1);
+    EXPECT_EQ(server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PAYMENTMETHOD WHERE CODE = 'CASH'")).toInt(), 1);
+    server.Stop();
 }

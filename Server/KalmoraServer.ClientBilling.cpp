@@ -7,12 +7,9 @@
 #include "KalmoraServer.Invoices.h"
 
 #include "KalmoraServerDB.h"
-#include "Currency.h"
 #include "Variants.h"
 
-#include <QDateTime>
 #include <QSqlQuery>
-#include <utility>
 
 namespace KalmoraServerClientBillingArea {
 

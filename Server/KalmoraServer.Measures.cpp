@@ -19,7 +19,6 @@ using namespace KalmoraServerAreaHelpers;
 using TCall = TKalmoraServer::TCall;
 
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
 const QString Housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
 constexpr int ClientAccountModule = 10012;
 

@@ -144,6 +144,21 @@ QString IncidentReceivedSql(const QString &AIncident, const QString &APartyTest)
         .arg(AIncident, APartyTest, LiveLineCondition());
 }
 
+QString FeeLineAppliedSql(const QString &AFee, bool AWriteOffs)
+{
+    return QStringLiteral("SELECT COALESCE(SUM(CAST(ROUND(CAST(P.AMOUNT AS REAL) * 10000) AS INTEGER)), 0) / 10000.0 FROM "
+                          "PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID WHERE P.TRANSACTIONFEE_ID = %1 AND "
+                          "COALESCE(H.WRITE_OFF, 'N') %2 'Y' AND %3")
+        .arg(AFee, AWriteOffs ? QStringLiteral("=") : QStringLiteral("<>"), LiveLineCondition());
+}
+
+QString FeeLineTransferredSql(const QString &AFee)
+{
+    return QStringLiteral("SELECT COALESCE(SUM(CAST(ROUND(CAST(B.AMOUNT AS REAL) * 10000) AS INTEGER)), 0) / 10000.0 FROM "
+                          "BALANCE_TRANSFER B WHERE B.TRANSACTIONFEE_ID = %1 AND COALESCE(B.DELETED, 'N') <> 'Y'")
+        .arg(AFee);
+}
+
 void RefreshInvoiceBalances(QSqlDatabase &db, const QList<int> &ATransactionFeeIDs)
 {
     if (ATransactionFeeIDs.isEmpty())
@@ -699,9 +714,10 @@ TSOAReply TransactionDetail(TKalmoraServer &server, TCall &call)
                            "COALESCE(V.DELETED, 'N') <> 'Y' ORDER BY V.ID DESC LIMIT 1), F.INVOICESTYLE_ID), "
                            "T.SERVICE_DATE, F.AMOUNT, (SELECT MAX(V.ID) FROM INVOICE_LINE L JOIN INVOICE V ON V.ID = "
                            "L.INVOICE_ID WHERE L.TRANSACTIONFEE_ID = F.ID AND COALESCE(V.DELETED, 'N') <> 'Y'), "
-                           "F.SUBMISSION_CODE, F.NOTES, F.REFERENCE_NO FROM TRANSACTION_FEE F LEFT JOIN "
+                           "N.SUBMISSION_CODE, N.NOTES, N.REFERENCE_NO FROM TRANSACTION_FEE F LEFT JOIN "
                            "SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID LEFT JOIN INCIDENT I ON I.ID = "
-                           "T.INCIDENT_ID WHERE F.ID = ?"),
+                           "T.INCIDENT_ID LEFT JOIN TRANSACTIONFEE_SUBMISSION N ON N.TRANSACTIONFEE_ID = F.ID WHERE "
+                           "F.ID = ?"),
             {fee});
         if (!q.next())
             return;
@@ -767,8 +783,9 @@ TSOAReply DeleteServiceInvoice(TKalmoraServer &server, TCall &call)
             if (removed == 0)
                 return;
             SQLExec(db,
-                    QStringLiteral("UPDATE TRANSACTION_FEE SET SUBMISSION_CODE = ?, REFERENCE_NO = ?, NOTES = ? WHERE ID = ?"),
-                    {VarToStr(call.Arg(1)), VarToStr(call.Arg(2)), VarToStr(call.Arg(3)), fee});
+                    QStringLiteral("INSERT OR REPLACE INTO TRANSACTIONFEE_SUBMISSION (TRANSACTIONFEE_ID, SUBMISSION_CODE, "
+                                   "REFERENCE_NO, NOTES) VALUES (?, ?, ?, ?)"),
+                    {fee, VarToStr(call.Arg(1)), VarToStr(call.Arg(2)), VarToStr(call.Arg(3))});
             // The remaining invoices' balances follow their smaller amounts.
             QList<int> others;
             QSqlQuery rest = SQLExec(db,
@@ -1077,11 +1094,11 @@ void CreateSchema(TKalmoraServer &server)
                  {"AMOUNT", "CURRENCY"}, {"TRANSFER_DATE", "DATE"}, {"COMMENTS", "VARCHAR(1024)"},
                  {"DELETED", "VARCHAR(1)"}, {"CREATED_BY", "INTEGER"}, {"CREATED_AT", "DATETIME"}});
     server.Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS BALANCE_TRANSFER_FEE ON BALANCE_TRANSFER (TRANSACTIONFEE_ID)"));
-    // A service line tagged for resubmission keeps its submission note.
-    server.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS TRANSACTION_FEE (ID INTEGER PRIMARY KEY)"));
-    for (const char *column : {"SUBMISSION_CODE", "REFERENCE_NO", "NOTES"})
-        server.EnsureColumn(QStringLiteral("TRANSACTION_FEE"), QLatin1String(column),
-                            QLatin1String(column[0] == 'N' ? "VARCHAR(1024)" : "VARCHAR(32)"));
+    // The submission note of a service line, kept for its next claim (a
+    // table of its own: columns added to the catalogue's table would cost
+    // every server start a schema reread).
+    server.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS TRANSACTIONFEE_SUBMISSION (TRANSACTIONFEE_ID INTEGER PRIMARY "
+                               "KEY, SUBMISSION_CODE VARCHAR(1), REFERENCE_NO VARCHAR(32), NOTES VARCHAR(1024))"));
     server.Run([](QSqlDatabase &db) { MoveIncidentPayments(db); });
 }
 

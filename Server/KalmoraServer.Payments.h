@@ -64,10 +64,12 @@ Currency Unapplied(QSqlDatabase &db, const QString &AColumn, int AID);
 // the incident, APartyTest a condition on H.PARTY_ID (such as "= I.CLIENT_ID").
 QString IncidentReceivedSql(const QString &AIncident, const QString &APartyTest);
 
-// The invoices and payments (GROUPINDEX 0 and 1) that hang on the charge
-// lines of ATransactionFees, an SQL list of TRANSACTION_FEE IDs; binds: show
-// invoices (1/0), show payments (1/0). Columns of "VALIDATE_TRANSACTION".
-QString HangingOnFeeLinesSql(const QString &ATransactionFees);
+// Subqueries for the account views' row queries, one value per charge line
+// (AFee an SQL expression of its ID), exact to the ten-thousandth: what live
+// payments (AWriteOffs false) or write-offs (true) applied to it, and what
+// live transfers moved away from it.
+QString FeeLineAppliedSql(const QString &AFee, bool AWriteOffs);
+QString FeeLineTransferredSql(const QString &AFee);
 
 // Sets the balance of every live invoice holding one of the charge lines:
 // its amount less what was paid and transferred on its lines.

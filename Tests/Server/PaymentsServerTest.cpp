@@ -111,6 +111,13 @@ TEST_F(PaymentsServer, PaymentAndWriteOffMoveTheIncidentsTotalsToTheCent)
                             {writeOff}).toString(),
               QStringLiteral("Y2026-11-04M\u00fcller"));
     EXPECT_EQ(Ledger([&](QSqlDatabase &db) { return KalmoraPaymentLedger::HeaderUnapplied(db, header); }), Currency());
+    // The row queries' subqueries read the same amounts.
+    const auto sql = [&](const QString &ASubquery) {
+        return VarToCurrency(Server.Scalar(QStringLiteral("SELECT (%1) FROM TRANSACTION_FEE F WHERE F.ID = 9904").arg(ASubquery)));
+    };
+    EXPECT_EQ(sql(KalmoraPaymentLedger::FeeLineAppliedSql(QStringLiteral("F.ID"), true)), Money("12.5"));
+    EXPECT_EQ(sql(KalmoraPaymentLedger::FeeLineAppliedSql(QStringLiteral("F.ID"), false)), Currency());
+    EXPECT_EQ(sql(KalmoraPaymentLedger::FeeLineTransferredSql(QStringLiteral("F.ID"))), Currency());
 
     // Money beyond the lines stays unapplied on the header; more applied than paid is refused whole.
     const int over = Post(Record(Method("CASH"), "20", {{9904, "7.45"}}));

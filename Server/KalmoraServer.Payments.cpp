@@ -658,15 +658,17 @@ TSOAReply ReversePayments(TKalmoraServer &server, TCall &call)
         InTransaction(db, [&] {
             for (const auto &[original, lines] : byHeader) {
                 QSqlQuery o = SQLExec(db,
-                                      QStringLiteral("SELECT CLIENT_ID, INCIDENT_ID, PARTY_ID, PAYMENTMETHOD_ID FROM "
-                                                     "PAYMENT_HEADER WHERE ID = ?"),
+                                      QStringLiteral("SELECT CLIENT_ID, INCIDENT_ID, PARTY_ID, PAYMENTMETHOD_ID, "
+                                                     "COALESCE(WRITE_OFF, 'N') FROM PAYMENT_HEADER WHERE ID = ?"),
                                       {original});
                 o.next();
                 THeader h;
                 h.ClientID = o.value(0);
                 h.IncidentID = o.value(1);
                 h.PartyID = o.value(2);
-                h.MethodID = method > 0 ? method : o.value(3).toInt();
+                // A write-off taken back stays a write-off, whatever method the refund names.
+                const bool writeOff = o.value(4).toString() == QLatin1String("Y");
+                h.MethodID = method > 0 && IsWriteOffMethod(db, method) == writeOff ? method : o.value(3).toInt();
                 o.finish();
                 h.LocationID = VarToInt(call.Arg(6));
                 h.Date = date;

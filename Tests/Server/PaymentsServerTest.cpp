@@ -184,6 +184,16 @@ TEST_F(PaymentsServer, TransfersAndReversalsGoThereAndBack)
     EXPECT_EQ(Paid(), paid);
     EXPECT_EQ(Due(9902), Money("62.30"));
     EXPECT_EQ(Ledger([&](QSqlDatabase &db) { return KalmoraPaymentLedger::HeaderUnapplied(db, header); }), Currency());
+
+    // A write-off taken back lowers the adjustments, not the payments, though the refund names cash.
+    const Currency adjusted = Adjusted();
+    const int writeOff = Post(Record(Method("WO"), "5", {{9904, "5"}}));
+    QVariantList undo = refund;
+    undo[0] = QString::number(LineOf(writeOff, "TRANSACTIONFEE_ID = 9904"));
+    EXPECT_GT(VarToInt(Client->CallFunc(Op, QStringLiteral("ReversePayment"), undo)), 0);
+    EXPECT_EQ(Adjusted(), adjusted);
+    EXPECT_EQ(Paid(), paid);
+    EXPECT_EQ(Due(9904), Money("30"));
 }
 
 TEST_F(PaymentsServer, UnappliedMoneyIsSpentOnlyWhereItMayGo)

@@ -959,7 +959,10 @@ TSOAReply CommitPayment(TKalmoraServer &server, TCall &call)
             if (pending.isNull())
                 return;
             const QList<int> named = IDList(pending);
-            const QList<int> fees = named.isEmpty() ? OpenFeeLines(db, incident, party) : FeeLinesByService(db, named);
+            QList<int> fees;
+            for (int fee : named.isEmpty() ? OpenFeeLines(db, incident, party) : FeeLinesByService(db, named))
+                if (MayPay(db, party, fee))
+                    fees << fee;
             const TUnappliedLine line = ReadUnappliedLine(db, HeaderUnappliedLine(db, header));
             if (line.ID > 0)
                 SpendUnapplied(db, {line}, fees, call.Session.UserID);

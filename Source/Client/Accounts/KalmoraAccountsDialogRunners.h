@@ -1,4 +1,4 @@
-// Plugs the service entry, produce-invoice, reprint and new-contact dialogs
+// Plugs the service entry, payment, produce-invoice, reprint and new-contact dialogs
 // into the runners every screen's billing actions call
 // (KalmoraBillingDialogs.h) and the appointment book's adjusting of a
 // service it could not charge.

@@ -277,3 +277,11 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Schedule" ]; then
     --gtest_filter='FindAppointmentEndToEnd.FromTheBook*' >>"$LOG" 2>&1 &&
     echo "saved $OUT/48-find-available-times.png"
 fi
+
+# The payment dialog of the demo client's "Payments" action, cash chosen for
+# his incident.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Accounts" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Accounts" \
+    --gtest_filter='PaymentDialogEndToEnd.TheDemoClientPaysCash*' >>"$LOG" 2>&1 &&
+    echo "saved $OUT/52-payment-dialog.png"
+fi

@@ -26,23 +26,20 @@
 
 namespace PaymentDialogEndToEndTestLocal {
 
-constexpr int DemoClient = 109;   // Yusuf Ibrahim, who pays his own services
-constexpr int DemoIncident = 308; // his elbow: $110.00 and $46.00 due
-constexpr int InsuredClient = 103;
-constexpr int InsuredIncident = 303;
-constexpr int DemoPayor = 241;
-
 // The card steps recorded instead of run.
 class TRecordingPaymentDialog : public TKalmoraPaymentDialogForm
 {
 public:
     using TKalmoraPaymentDialogForm::TKalmoraPaymentDialogForm;
     QStringList CardCalls;
+    QString CardFailure; // the card step raises this when set
 
 protected:
     bool XChargePurchase(TKalmoraPayment &APayment) override
     {
         CardCalls << QStringLiteral("purchase ") + APayment.XCAccountID;
+        if (!CardFailure.isEmpty())
+            throw Exception(CardFailure);
         return true;
     }
     bool XChargeReturn(TKalmoraPayment &APayment) override
@@ -69,16 +66,22 @@ QStringList &LoggedWarnings()
 void KeepWarning(QtMsgType AType, const QMessageLogContext &AContext, const QString &AText)
 {
     if (AType == QtWarningMsg && QLatin1String(AContext.category) == QLatin1String("kalmora.payments"))
-        LoggedWarnings() << AText;
+        PaymentDialogEndToEndTestLocal::LoggedWarnings() << AText;
 }
 
 } // namespace PaymentDialogEndToEndTestLocal
 
-using namespace PaymentDialogEndToEndTestLocal;
-
 class PaymentDialogEndToEnd : public TClientRecordEndToEnd
 {
 protected:
+    static constexpr int DemoClient = 109;   // Yusuf Ibrahim, who pays his own services
+    static constexpr int DemoIncident = 308; // his elbow: $110.00 and $46.00 due
+    static constexpr int InsuredClient = 103;
+    static constexpr int InsuredIncident = 303;
+    static constexpr int DemoPayor = 241;
+    using TRecordingPaymentDialog = PaymentDialogEndToEndTestLocal::TRecordingPaymentDialog;
+    static QStringList Items(const TKComboBox *ABox) { return PaymentDialogEndToEndTestLocal::Items(ABox); }
+
     void SetUp() override
     {
         Saved = KalmoraBillingDialogs();
@@ -262,8 +265,8 @@ TEST_F(PaymentDialogEndToEnd, ACardChargedButNotRecordedIsNamedWithItsAmountAndR
     });
     TKalmoraClientDetailModuleForm *record = OpenRecord(DemoClient, false);
     ASSERT_TRUE(record);
-    LoggedWarnings().clear();
-    const QtMessageHandler previous = qInstallMessageHandler(KeepWarning);
+    PaymentDialogEndToEndTestLocal::LoggedWarnings().clear();
+    const QtMessageHandler previous = qInstallMessageHandler(PaymentDialogEndToEndTestLocal::KeepWarning);
     int incident = DemoIncident;
     const bool posted = record->ProduceIncidentPayment(DemoClient, true, incident, nullptr);
     qInstallMessageHandler(previous);
@@ -279,9 +282,9 @@ TEST_F(PaymentDialogEndToEnd, ACardChargedButNotRecordedIsNamedWithItsAmountAndR
     EXPECT_TRUE(shown.contains(QStringLiteral("Approved amount: $42.50"))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("Receipt number: %1").arg(receipt))) << shown.toStdString();
     Res->Shown.clear();
-    ASSERT_EQ(LoggedWarnings().size(), 1);
-    EXPECT_TRUE(LoggedWarnings().first().contains(QStringLiteral("amount 42.5")));
-    EXPECT_TRUE(LoggedWarnings().first().contains(QStringLiteral("receipt %1").arg(receipt)));
+    ASSERT_EQ(PaymentDialogEndToEndTestLocal::LoggedWarnings().size(), 1);
+    EXPECT_TRUE(PaymentDialogEndToEndTestLocal::LoggedWarnings().first().contains(QStringLiteral("amount 42.5")));
+    EXPECT_TRUE(PaymentDialogEndToEndTestLocal::LoggedWarnings().first().contains(QStringLiteral("receipt %1").arg(receipt)));
 }
 
 TEST_F(PaymentDialogEndToEnd, ReversingPaymentsOfTwoPartiesKeepsTheirOwnMethodsAndCallsNoCard)
@@ -391,4 +394,58 @@ TEST_F(PaymentDialogEndToEnd, APayorPaysItsServicesOfOneIncident)
     TRecordingPaymentDialog none;
     EXPECT_FALSE(none.PurchaseOrRefund(QString(), 9301, incident, payment));
     EXPECT_EQ(incident, -1);
+}
+
+TEST_F(PaymentDialogEndToEnd, AnotherIncidentBringsItsOwnPayersAndDue)
+{
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, CONTACT_DATE) VALUES (9401, ?, "
+                               "'Low back', '2026-12-01')"),
+                {DemoClient});
+    Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, AMOUNT) VALUES (9501, "
+                               "9401, '2026-12-02', '70.00')"));
+    Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, POSTED) VALUES (9601, "
+                               "9501, ?, '70.00', 'Y')"),
+                {DemoPayor});
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT_BILLINGRULE (INCIDENT_ID, CLIENT_ID, PARTY_ID, ORDINAL) VALUES "
+                               "(9401, ?, ?, 1)"),
+                {DemoClient, DemoPayor});
+    const int cash = Method("CASH");
+    WhenShown<TKalmoraPaymentDialogForm>([cash](TKalmoraPaymentDialogForm *D) {
+        EXPECT_TRUE(D->cbxIncidents->isEnabled()) << "no incident given: the user chooses";
+        EXPECT_EQ(D->cbxIncidents->Items()->Count(), 2);
+        D->cbxIncidents->ChangeValue(QString::number(DemoIncident));
+        EXPECT_EQ(Items(D->cbxParties), QStringList{QStringLiteral("Ibrahim, Yusuf=109")});
+        EXPECT_EQ(D->edtAmount->AsCurrency(), Currency(156));
+        D->cbxIncidents->ChangeValue(QStringLiteral("9401"));
+        EXPECT_EQ(Items(D->cbxParties),
+                  (QStringList{"Ibrahim, Yusuf=109", "Prairie Mutual Insurance=241"})) << "the client first";
+        EXPECT_EQ(D->cbxParties->AsValue(), QString::number(DemoPayor)) << "the services' payer";
+        EXPECT_EQ(D->lblTitle->text(), QStringLiteral("New Payment For Prairie Mutual Insurance"));
+        EXPECT_EQ(D->edtAmount->AsCurrency(), Currency(70));
+        EXPECT_TRUE(D->chkProduceInvoiceReceipt->isHidden());
+        D->cbxMethods->ChangeValue(QString::number(cash));
+        D->btnOK->click();
+    });
+    TKalmoraPayment payment;
+    int incident = -1, party = DemoClient;
+    TRecordingPaymentDialog dialog;
+    ASSERT_TRUE(dialog.PurchaseOrRefund(QString(), true, incident, party, payment));
+    EXPECT_EQ(incident, 9401);
+    EXPECT_EQ(party, DemoPayor);
+    EXPECT_EQ(payment.Amount, Currency(70));
+
+    // A card step that fails is shown, and nothing is to be posted.
+    WhenShown<TKalmoraPaymentDialogForm>([](TKalmoraPaymentDialogForm *D) { D->btnOK->click(); });
+    TRecordingPaymentDialog failing;
+    failing.CardFailure = QStringLiteral("The card terminal is offline.");
+    incident = DemoIncident;
+    payment.TypeID = cash;
+    EXPECT_FALSE(failing.PurchaseOrRefund(QString(), true, incident, party, payment));
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_EQ(Res->Shown.first().trimmed(), QStringLiteral("Failed to process payment.|The card terminal is offline."));
+    Res->Shown.clear();
+
+    // Neither a client nor an incident: the caller's mistake.
+    int noIncident = -1, noParty = -1;
+    EXPECT_THROW(TRecordingPaymentDialog().PurchaseOrRefund(QString(), true, noIncident, noParty, payment), Exception);
 }

@@ -59,6 +59,16 @@ int FirstLineValue(const QStringList &ALines)
     return ok ? value : 0;
 }
 
+// The chosen line's value as a number, -1 when none. Read from the value,
+// not the item index: a pick from the list reports the change before the
+// combo moves its index.
+int ComboValue(const TKComboBox *ABox)
+{
+    bool ok = false;
+    const int value = ABox->AsValue().trimmed().toInt(&ok);
+    return ok ? value : -1;
+}
+
 // Selects the line whose value is AValue; false when there is none.
 bool SelectValue(TKComboBox *ABox, int AValue)
 {
@@ -225,7 +235,7 @@ bool TKalmoraPaymentDialogForm::PurchaseOrRefund(const QString &TransactionFees,
         if (PartyID <= 0 || !SelectValue(cbxParties, PartyID))
             if (cbxParties->Items()->Count() > 0)
                 cbxParties->SetItemIndex(0);
-        const int payer = KalmoraComboValue(cbxParties);
+        const int payer = KalmoraPaymentDialogLocal::ComboValue(cbxParties);
         chkProduceInvoiceReceipt->setVisible(payer == FPartyID);
         SetTitle(cbxParties->AsText());
 
@@ -238,8 +248,8 @@ bool TKalmoraPaymentDialogForm::PurchaseOrRefund(const QString &TransactionFees,
     if (ShowModal() != mrOk)
         return false;
 
-    IncidentID = KalmoraComboValue(cbxIncidents);
-    PartyID = KalmoraComboValue(cbxParties);
+    IncidentID = KalmoraPaymentDialogLocal::ComboValue(cbxIncidents);
+    PartyID = KalmoraPaymentDialogLocal::ComboValue(cbxParties);
     APayment.PartyID = PartyID;
     FillPayment(APayment);
     APayment.ProduceInvoiceReceipt = !chkProduceInvoiceReceipt->isHidden() && chkProduceInvoiceReceipt->isChecked();
@@ -362,7 +372,7 @@ bool TKalmoraPaymentDialogForm::Refund(const QString &Payments, TKalmoraPayment 
     APayment.PartyID = party;
     const QDate date = edtPaymentDate->AsDate();
     APayment.Date = date.isValid() ? date : QDate::currentDate();
-    APayment.TypeID = KalmoraComboValue(cbxMethods);
+    APayment.TypeID = KalmoraPaymentDialogLocal::ComboValue(cbxMethods);
     APayment.Description = edtDescription->Text();
     APayment.Amount = amount;
     if (party <= 0)
@@ -448,8 +458,8 @@ void TKalmoraPaymentDialogForm::LoadCardAccounts()
 {
     cbxAccounts->hide();
     cbxAccounts->Clear();
-    const int payer = KalmoraComboValue(cbxParties);
-    const int method = KalmoraComboValue(cbxMethods);
+    const int payer = KalmoraPaymentDialogLocal::ComboValue(cbxParties);
+    const int method = KalmoraPaymentDialogLocal::ComboValue(cbxMethods);
     if (payer < 1 || method < 1)
         return;
     std::unique_ptr<TDataSet> cards(OpenQuery(KalmoraPaymentDialogLocal::Operation, QStringLiteral("PARTY_XCACCOUNTS"),
@@ -481,7 +491,7 @@ void TKalmoraPaymentDialogForm::cbxIncidentsChange()
     if (FUpdating || cbxIncidents->AsValue().isEmpty())
         return;
     TUpdatingScope updating(FUpdating);
-    const int incident = KalmoraComboValue(cbxIncidents);
+    const int incident = KalmoraPaymentDialogLocal::ComboValue(cbxIncidents);
     cbxParties->Clear();
     QStringList parties;
     int payer = 0;
@@ -494,7 +504,7 @@ void TKalmoraPaymentDialogForm::cbxIncidentsChange()
     parties.prepend(FPartyName + QLatin1Char('=') + QString::number(FPartyID));
     cbxParties->SetItems(parties);
     SelectValue(cbxParties, payer);
-    chkProduceInvoiceReceipt->setVisible(KalmoraComboValue(cbxParties) == FPartyID);
+    chkProduceInvoiceReceipt->setVisible(KalmoraPaymentDialogLocal::ComboValue(cbxParties) == FPartyID);
     SetTitle(cbxParties->AsText());
     edtAmount->SetAsCurrency(AmountDue(incident, payer));
     btnOK->setEnabled(!edtAmount->AsValue().isEmpty());
@@ -506,8 +516,8 @@ void TKalmoraPaymentDialogForm::cbxPartiesListItemChange()
 {
     if (FUpdating)
         return;
-    const int incident = KalmoraComboValue(cbxIncidents);
-    const int payer = KalmoraComboValue(cbxParties);
+    const int incident = KalmoraPaymentDialogLocal::ComboValue(cbxIncidents);
+    const int payer = KalmoraPaymentDialogLocal::ComboValue(cbxParties);
     if (incident <= 0 || payer <= 0)
         return;
     KalmoraPaymentDialogLocal::TUpdatingScope updating(FUpdating);
@@ -547,7 +557,7 @@ void TKalmoraPaymentDialogForm::btnOKClick()
         FHint.Show(cbxMethods, QStringLiteral("Payment method is missing."));
         return;
     }
-    const int method = KalmoraComboValue(cbxMethods);
+    const int method = KalmoraPaymentDialogLocal::ComboValue(cbxMethods);
     // "<Original Method>" (0) keeps the reversed payments' own methods.
     if (method > 0) {
         std::unique_ptr<TDataSet> ledger(OpenQuery(KalmoraPaymentDialogLocal::Housekeeping,
@@ -573,7 +583,7 @@ void TKalmoraPaymentDialogForm::FillPayment(TKalmoraPayment &APayment)
 {
     const QDate date = edtPaymentDate->AsDate();
     APayment.Date = date.isValid() ? date : QDate::currentDate();
-    APayment.TypeID = KalmoraComboValue(cbxMethods);
+    APayment.TypeID = KalmoraPaymentDialogLocal::ComboValue(cbxMethods);
     APayment.Amount = edtAmount->AsCurrency();
     APayment.Description = edtDescription->Text();
     APayment.UnapplyPayment = chkUnappliedPayment->isChecked();

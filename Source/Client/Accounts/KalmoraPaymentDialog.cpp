@@ -3,6 +3,7 @@
 #include "Accounts/KalmoraLookupLines.h"
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
+#include "Finally.h"
 #include "Editors/OrbelEdits.h"
 #include "Exceptions.h"
 #include "Kalmora.Resources.Core.h"
@@ -35,19 +36,6 @@ const QString Operation = QStringLiteral("SERVICE_OPERATION");
 const QString Housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
 const QString Title = QStringLiteral("New Payment For %1");
 
-// Sets a flag for a scope and puts back what it held, also on a throw.
-class TUpdatingScope
-{
-public:
-    explicit TUpdatingScope(bool &AFlag) : FFlag(AFlag), FSaved(AFlag) { AFlag = true; }
-    ~TUpdatingScope() { FFlag = FSaved; }
-    TUpdatingScope(const TUpdatingScope &) = delete;
-    TUpdatingScope &operator=(const TUpdatingScope &) = delete;
-
-private:
-    bool &FFlag;
-    bool FSaved;
-};
 
 // The value of the first "name=value" line as a number, 0 when it is none.
 int FirstLineValue(const QStringList &ALines)
@@ -209,7 +197,7 @@ bool TKalmoraPaymentDialogForm::PurchaseOrRefund(const QString &TransactionFees,
         return false;
 
     {
-        TUpdatingScope updating(FUpdating);
+        TFlagScope updating(FUpdating);
         chkUnappliedPayment->setChecked(APayment.UnapplyPayment);
         chkProduceReceipt->setChecked(APayment.ProduceSimpleReceipt);
         chkProduceReceiptDetails->setChecked(APayment.ProduceReceiptDetails);
@@ -277,7 +265,7 @@ bool TKalmoraPaymentDialogForm::PurchaseOrRefund(const QString &TransactionFees,
     }
     SetTitle(FPartyName);
     {
-        TUpdatingScope updating(FUpdating);
+        TFlagScope updating(FUpdating);
         chkUnappliedPayment->setChecked(APayment.UnapplyPayment);
         chkProduceReceipt->setChecked(APayment.ProduceSimpleReceipt);
         chkProduceReceiptDetails->setChecked(APayment.ProduceReceiptDetails);
@@ -342,7 +330,7 @@ bool TKalmoraPaymentDialogForm::Refund(const QString &Payments, TKalmoraPayment 
         method = paid->FieldByName(QStringLiteral("PAYMENTMETHOD_ID"))->AsInteger();
     }
     {
-        TUpdatingScope updating(FUpdating);
+        TFlagScope updating(FUpdating);
         if (party <= 0) {
             // Payments of several parties keep their own parties and methods.
             cbxMethods->SetItems(QStringList{QStringLiteral("<Original Methods>=0")});
@@ -490,7 +478,7 @@ void TKalmoraPaymentDialogForm::cbxIncidentsChange()
     using namespace KalmoraPaymentDialogLocal;
     if (FUpdating || cbxIncidents->AsValue().isEmpty())
         return;
-    TUpdatingScope updating(FUpdating);
+    TFlagScope updating(FUpdating);
     const int incident = KalmoraPaymentDialogLocal::ComboValue(cbxIncidents);
     cbxParties->Clear();
     QStringList parties;
@@ -520,7 +508,7 @@ void TKalmoraPaymentDialogForm::cbxPartiesListItemChange()
     const int payer = KalmoraPaymentDialogLocal::ComboValue(cbxParties);
     if (incident <= 0 || payer <= 0)
         return;
-    KalmoraPaymentDialogLocal::TUpdatingScope updating(FUpdating);
+    TFlagScope updating(FUpdating);
     std::unique_ptr<TDataSet> party(OpenQuery(KalmoraPaymentDialogLocal::Lookup, QStringLiteral("DisplayName"),
                                               {QStringLiteral("ContactID")}, {payer}));
     if (party && !party->IsEmpty()) {

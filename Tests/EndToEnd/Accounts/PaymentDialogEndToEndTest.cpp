@@ -389,10 +389,10 @@ TEST_F(PaymentDialogEndToEnd, APayorPaysItsServicesOfOneIncident)
         D->cbxMethods->ChangeValue(QString::number(cash));
         D->btnOK->click();
     });
+    // Through the runner the payor screens use; cash needs no card.
     TKalmoraPayment payment;
     int incident = 0;
-    TRecordingPaymentDialog dialog;
-    ASSERT_TRUE(dialog.PurchaseOrRefund(QString(), DemoPayor, incident, payment));
+    ASSERT_TRUE(KalmoraBillingDialogs().PartyPayment(nullptr, QString(), DemoPayor, payment, incident));
     EXPECT_EQ(incident, InsuredIncident);
     EXPECT_EQ(payment.PartyID, DemoPayor);
     EXPECT_EQ(payment.Amount, Currency::Parse(QStringLiteral("162.40")));
@@ -458,6 +458,14 @@ TEST_F(PaymentDialogEndToEnd, AnotherIncidentBringsItsOwnPayersAndDue)
     ASSERT_EQ(Res->Shown.size(), 1);
     EXPECT_EQ(Res->Shown.first().trimmed(), QStringLiteral("Failed to process payment.|The card terminal is offline."));
     Res->Shown.clear();
+
+    // A client with no incident has nothing to pay for: no dialog.
+    Server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, FIRST_NAME, LAST_NAME, DISPLAY_NAME) VALUES "
+                               "(9403, 'PT', 'Nora', 'Lind', 'Lind, Nora')"));
+    Server.Exec(QStringLiteral("INSERT INTO CLIENT (ID, LOCATION_ID) VALUES (9403, 1)"));
+    int lastIncident = -1, newClient = 9403;
+    EXPECT_FALSE(TRecordingPaymentDialog().PurchaseOrRefund(QString(), true, lastIncident, newClient, payment));
+    EXPECT_LT(lastIncident, 1);
 
     // Neither a client nor an incident: the caller's mistake.
     int noIncident = -1, noParty = -1;

@@ -292,3 +292,11 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Accounts" ]; then
   KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Accounts" \
     --gtest_filter='ApplyOverpaymentEndToEnd.*' >>"$LOG" 2>&1 && echo "saved $OUT/54-apply-overpayment.png"
 fi
+
+# The payment dialog of the demo client's "Payments" action, cash chosen for
+# his incident.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Accounts" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Accounts" \
+    --gtest_filter='PaymentDialogEndToEnd.TheDemoClientPaysCash*' >>"$LOG" 2>&1 &&
+    echo "saved $OUT/52-payment-dialog.png"
+fi

@@ -2,8 +2,10 @@
 
 #include "Accounts/KalmoraInvoiceReprintOptionDialog.h"
 #include "Accounts/KalmoraNewContactDialog.h"
+#include "Accounts/KalmoraNewPQRSFuncTreatmentDialog.h"
 #include "Accounts/KalmoraMutipleNewTreatmentDialog.h"
 #include "Accounts/KalmoraNewTreatmentDialog.h"
+#include "Accounts/KalmoraPaymentDialog.h"
 #include "Accounts/KalmoraProduceClientInvoiceDialog.h"
 #include "Accounts/KalmoraProduceIncidentInvoiceDialog.h"
 #include "Accounts/KalmoraProducePayorInvoiceDialog.h"
@@ -74,6 +76,16 @@ void RegisterAccountsDialogRunners()
         return dialog.Execute(TransactionFees, IncidentID, DivisionID, PartyID, LocationID, ProviderID, DateOption,
                               dates.StartAt, dates.EndAt, dates.InvoiceAt, InvoiceNote, FeeTypeID);
     };
+    runners.IncidentPayment = [](QObject *AOwner, const QString &TransactionFees, bool DefaultToClient,
+                                 TKalmoraPayment &APayment, int &PartyID, int &IncidentID) {
+        TKalmoraPaymentDialogForm dialog(AOwner);
+        return dialog.PurchaseOrRefund(TransactionFees, DefaultToClient, IncidentID, PartyID, APayment);
+    };
+    runners.PartyPayment = [](QObject *AOwner, const QString &TransactionFees, int PartyID, TKalmoraPayment &APayment,
+                              int &IncidentID) {
+        TKalmoraPaymentDialogForm dialog(AOwner);
+        return dialog.PurchaseOrRefund(TransactionFees, PartyID, IncidentID, APayment);
+    };
     runners.InvoiceReprint = [](QObject *AOwner, int &SearchMode, QDate &StartDate, QDate &EndDate,
                                 QString &FromInvoice, QString &ToInvoice, int &DivisionID, int &LocationID,
                                 bool &OrderByInvoiceNumber) {
@@ -109,6 +121,12 @@ void RegisterAccountsDialogRunners()
                                        result.BatchID, result.ProviderID, result.ForcePQRSFuncEntry);
         result.ServiceDate = date;
         return result;
+    };
+    // The quality-measure codes of the services just entered.
+    runners.NewPQRSFuncTreatment = [](QObject *AOwner, int BatchID, int ClientID, int IncidentID, int ProviderID,
+                                      const QDate &ServiceDate, int ForcePQRSFuncEntry) {
+        TKalmoraNewPQRSFuncTreatmentDialogForm dialog(AOwner);
+        return dialog.Execute(BatchID, ClientID, IncidentID, ProviderID, ServiceDate, ForcePQRSFuncEntry);
     };
     // The appointment book hands a service it could not charge to the user.
     runners.AdjustTreatment = [](TKalmoraScheduleModuleForm &ABook, const TKalmoraTreatmentAdjustment &A) {

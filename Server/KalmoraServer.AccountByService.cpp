@@ -686,8 +686,10 @@ TSOAReply SetServiceComments(TKalmoraServer &server, TCall &call)
 TSOAReply SetSubmissionNote(TKalmoraServer &server, TCall &call)
 {
     RequireRight(server, call, 21100);
-    server.Exec(QStringLiteral("UPDATE TRANSACTION_FEE SET SUBMISSION_CODE = ?, REFERENCE_NO = ?, NOTES = ? WHERE ID = ?"),
-                {VarToStr(call.Arg(0)), VarToStr(call.Arg(1)), VarToStr(call.Arg(2)), VarToInt(call.Arg(3))});
+    // Kept where the ledger's "TRANSACTION_DETAIL" reads it.
+    server.Exec(QStringLiteral("INSERT OR REPLACE INTO TRANSACTIONFEE_SUBMISSION (TRANSACTIONFEE_ID, SUBMISSION_CODE, "
+                               "REFERENCE_NO, NOTES) VALUES (?, ?, ?, ?)"),
+                {VarToInt(call.Arg(3)), VarToStr(call.Arg(0)), VarToStr(call.Arg(1)), VarToStr(call.Arg(2))});
     return Value(1);
 }
 
@@ -828,9 +830,6 @@ void CreateSchema(TKalmoraServer &server)
         server.EnsureColumn(QStringLiteral("TRANSACTION_FEE"), QLatin1String(column), QStringLiteral("INTEGER"));
     server.EnsureColumn(QStringLiteral("TRANSACTION_FEE"), QStringLiteral("AMOUNT"), QStringLiteral("CURRENCY"));
     server.EnsureColumn(QStringLiteral("TRANSACTION_FEE"), QStringLiteral("DELETED"), QStringLiteral("VARCHAR(1)"));
-    server.EnsureColumn(QStringLiteral("TRANSACTION_FEE"), QStringLiteral("SUBMISSION_CODE"), QStringLiteral("VARCHAR(16)"));
-    server.EnsureColumn(QStringLiteral("TRANSACTION_FEE"), QStringLiteral("REFERENCE_NO"), QStringLiteral("VARCHAR(64)"));
-    server.EnsureColumn(QStringLiteral("TRANSACTION_FEE"), QStringLiteral("NOTES"), QStringLiteral("VARCHAR(1024)"));
     server.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS SERVICE_SPLITINFO (ID INTEGER PRIMARY KEY, TRANSACTION_ID "
                                "INTEGER, PROVIDER_ID INTEGER, AMOUNT CURRENCY, AMOUNT_4 CURRENCY)"));
 }
@@ -850,8 +849,8 @@ void Register(TKalmoraServer &server)
     server.RegisterFunction(Operation, QStringLiteral("ChangeInvoiceStyle"), ChangeInvoiceStyle);
 }
 
-// Mia Larsen's hip (incident 310): the evaluation billed to her insurer and
-// to her, her share paid by a cheque whose rest stays unapplied, and a later
+// Mia Larsen's hip (incident 310): the evaluation billed to her workers'
+// fund (a payor no other demo charges) and to her, her share paid by a cheque whose rest stays unapplied, and a later
 // visit not yet invoiced. Every row is keyed by its own ID, so the demo does
 // not depend on the order the areas load in, and everything the insurer is
 // owed is invoiced already, so no invoice run of another area picks it up.
@@ -865,11 +864,11 @@ void LoadDemo(TKalmoraServer &server)
                  "'Evaluation (97161)', 222, 2, 1, 1, 1, '110.00', '110.00'), (95302, 310, '2026-12-03', "
                  "'Therapeutic exercise (97110)', 222, 2, 1, 1, 1, '45.00', '45.00')");
             exec("INSERT OR IGNORE INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, INVOICESTYLE_ID, POSTED) "
-                 "VALUES (95311, 95301, 241, '88.00', 19, 'Y'), (95312, 95301, 112, '22.00', NULL, 'Y'), (95313, "
+                 "VALUES (95311, 95301, 274, '88.00', 2, 'Y'), (95312, 95301, 112, '22.00', NULL, 'Y'), (95313, "
                  "95302, 112, '45.00', NULL, 'Y')");
             exec("INSERT OR IGNORE INTO INVOICE (ID, INVOICE_NO, BATCH_ID, INVOICE_DATE, CLIENT_ID, INCIDENT_ID, "
                  "PARTY_ID, INVOICESTYLE_ID, DIVISION_ID, BILLINGLOCATION_ID, SERVICELOCATION_ID, AMOUNT, BALANCE, "
-                 "POSTED, DELETED) VALUES (95301, 95301, 0, '2026-12-02', 112, 310, 241, 19, 1, 2, 2, '88.00', "
+                 "POSTED, DELETED) VALUES (95301, 95301, 0, '2026-12-02', 112, 310, 274, 2, 1, 2, 2, '88.00', "
                  "'88.00', 'Y', 'N'), (95302, 95302, 0, '2026-12-02', 112, 310, 112, 1, 1, 2, 2, '22.00', '0.00', "
                  "'Y', 'N')");
             exec("INSERT OR IGNORE INTO INVOICE_LINE (ID, INVOICE_ID, TRANSACTION_ID, TRANSACTIONFEE_ID, SERVICE_DATE, "

@@ -81,9 +81,6 @@ protected:
     }
 };
 
-} // namespace AccountByServiceServerTestLocal
-
-using namespace AccountByServiceServerTestLocal;
 
 TEST_F(AccountByServiceServer, ServicesComeWithTheirUnappliedPaymentsAndAnExactTotalsRow)
 {
@@ -150,8 +147,10 @@ TEST_F(AccountByServiceServer, InvoiceStylesCommentsAndNotesAreStored)
     EXPECT_EQ(ds->FieldByName(QStringLiteral("COMMENTS"))->AsString(), QStringLiteral("Call the adjuster"));
     EXPECT_EQ(ds->FieldByName(QStringLiteral("ATTACHMENT_INCLUDED"))->AsString(), QStringLiteral("Y"));
     Client->CallFunc(ByServiceOperation, QStringLiteral("SetSubmissionNote"), QVariantList{QStringLiteral("7"), QStringLiteral("R-1"), QStringLiteral("resent"), PayorLine});
-    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT REFERENCE_NO FROM TRANSACTION_FEE WHERE ID = ?"), QVariantList{PayorLine}).toString(),
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT REFERENCE_NO FROM TRANSACTIONFEE_SUBMISSION WHERE TRANSACTIONFEE_ID = ?"), QVariantList{PayorLine}).toString(),
               QStringLiteral("R-1"));
     const QString balloon = VarToStr(Client->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("TransactionDetail"), QVariantList{TestService}));
     EXPECT_TRUE(balloon.contains(QLatin1String("Charged: $97.35"))) << qPrintable(balloon);
 }
+
+} // namespace AccountByServiceServerTestLocal

@@ -732,9 +732,7 @@ void TKalmoraClientActivityByServiceModuleForm::Payments()
             }
         }
         if (rows.Count() > 0) {
-            const bool done = OnRecordIncidentPayment ? OnRecordIncidentPayment(incident, clientID, &rows)
-                                                      : RecordIncidentPayment(incident, clientID, &rows);
-            if (done)
+            if (RecordIncidentPayment(incident, clientID, &rows))
                 RefreshModule();
             return;
         }

@@ -234,10 +234,6 @@ public:
     bool IsResubmittable(int AStyle) const;
     bool HasSubmissionNote(int AStyle) const;
 
-    // The multi-service payment: the base's RecordIncidentPayment unless
-    // set (tests watch the path here).
-    std::function<bool(int AIncidentID, int AClientID, TStrings *ARows)> OnRecordIncidentPayment;
-
     // ---- the published functions ---------------------------------------------------------
     Q_INVOKABLE QVariant NewTreatment(const QVariantList &Args);
     Q_INVOKABLE QVariant ProduceInvoices(const QVariantList &Args);

@@ -147,9 +147,6 @@ protected:
     }
 };
 
-} // namespace ClientActivityByServiceTestLocal
-
-using namespace ClientActivityByServiceTestLocal;
 
 TEST_F(ClientActivityByService, LoadsTheTreeInServerOrderWithTheTotalsInTheFootersOnly)
 {
@@ -357,7 +354,6 @@ TEST(ClientActivityByServiceCases, AnUnappliedPaymentIsVoidedAloneOrWithItsWhole
     }
 }
 
-namespace ClientActivityByServiceTestLocal {
 // A claim that its payor refuses to void.
 class TStuckClaim : public TKalmoraInvoiceStyle
 {
@@ -365,7 +361,6 @@ public:
     using TKalmoraInvoiceStyle::TKalmoraInvoiceStyle;
     bool Invalidate(const QString &) override { return false; }
 };
-} // namespace ClientActivityByServiceTestLocal
 
 TEST_F(ClientActivityByService, ADeletionThatDeletesNothingSaysWhy)
 {
@@ -468,7 +463,8 @@ TEST(ClientActivityByServiceCases, PaymentsTakeTheMultiServicePanelForSeveralSer
             f->SelectionClick(row);
         int multi = 0, single = 0;
         QStringList offered;
-        f->OnRecordIncidentPayment = [&](int AIncident, int AClient, TStrings *ARows) {
+        KalmoraActivitiesDialogs().ApplyByIncident = [&](QObject *, TStrings *ARows, int AIncident, int AClient, int &,
+                                                         TKalmoraPayment &, TKalmoraPayment &, QDateTime &, QString &) {
             ++multi;
             EXPECT_EQ(AIncident, Incident);
             EXPECT_EQ(AClient, Client);
@@ -487,9 +483,9 @@ TEST(ClientActivityByServiceCases, PaymentsTakeTheMultiServicePanelForSeveralSer
         EXPECT_EQ(offered.join(QLatin1Char(',')), c.Rows);
     }
     dialogs.IncidentPayment = keptRunner;
+    KalmoraActivitiesDialogs() = TKalmoraActivitiesDialogs();
 }
 
-namespace ClientActivityByServiceTestLocal {
 class TPlainStyle : public TKalmoraInvoiceStyle
 {
 public:
@@ -508,7 +504,6 @@ QStringList StyleMenu(TKalmoraClientActivityByServiceModuleForm *F)
         }
     return {};
 }
-} // namespace ClientActivityByServiceTestLocal
 
 TEST_F(ClientActivityByService, ChangeInvoiceStyleListsTheOtherStylesOfAPayorInvoice)
 {
@@ -580,3 +575,5 @@ TEST_F(ClientActivityByService, PublishedFunctionsAndTheCommitKey)
     EXPECT_EQ(commit->Args, (QVariantList{11, QStringLiteral("N"), 0}));
     EXPECT_EQ(Host.Resources.CallCount(QStringLiteral("IncidentTransactions")), loads + 1);
 }
+
+} // namespace ClientActivityByServiceTestLocal

@@ -35,12 +35,15 @@ Currency DueOf(TKalmoraClientActivityByServiceModuleForm *F, int AType, int AID)
     return t ? t->Due : Currency(-1);
 }
 
-} // namespace ClientActivityByServiceEndToEndTestLocal
-
-using namespace ClientActivityByServiceEndToEndTestLocal;
 
 class ClientActivityByServiceEndToEnd : public TClientRecordEndToEnd
 {
+protected:
+    void TearDown() override
+    {
+        KalmoraActivitiesDialogs() = TKalmoraActivitiesDialogs();
+        TClientRecordEndToEnd::TearDown();
+    }
 };
 
 TEST_F(ClientActivityByServiceEndToEnd, TheDemoClientsAccountOpensFromHisRecordAndAPaymentReducesTheDues)
@@ -80,23 +83,22 @@ TEST_F(ClientActivityByServiceEndToEnd, TheDemoClientsAccountOpensFromHisRecordA
     SaveShot(f, "55-client-activity-by-service");
 
     // Two charge lines of two services flagged: F12 takes the multi-service
-    // payment, which posts $25.00 on each line through the payment ledger.
+    // payment; $25.00 on each line is posted to the payment ledger.
     f->SelectionClick(RowOf(f, 2, 95311));
     f->SelectionClick(RowOf(f, 2, 95313));
     QStringList offered;
-    f->OnRecordIncidentPayment = [&](int AIncident, int AClient, TStrings *ARows) {
+    KalmoraActivitiesDialogs().ApplyByIncident = [&](QObject *, TStrings *ARows, int AIncident, int AClient, int &,
+                                                     TKalmoraPayment &APayment, TKalmoraPayment &, QDateTime &,
+                                                     QString &) {
         EXPECT_EQ(AIncident, DemoIncident);
         EXPECT_EQ(AClient, DemoClient);
-        Server.Exec(QStringLiteral("INSERT INTO PAYMENT_HEADER (CLIENT_ID, INCIDENT_ID, PARTY_ID, PAYMENT_DATE, AMOUNT, "
-                                   "DESCRIPTION, WRITE_OFF, VOIDED) VALUES (?, ?, ?, '2026-12-01', '50.00', 'Visa', 'N', "
-                                   "'N')"),
-                    {DemoClient, DemoIncident, DemoClient});
-        const int header = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM PAYMENT_HEADER")).toInt();
+        APayment.TypeID = 1;
+        APayment.Date = QDate(2026, 12, 5);
+        APayment.Amount = Currency(50);
+        APayment.Description = QStringLiteral("Visa");
         for (int i = 0; i < ARows->Count(); ++i) {
             offered << ARows->Strings(i);
-            Server.Exec(QStringLiteral("INSERT INTO PAYMENT (PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, DELETED) "
-                                       "VALUES (?, ?, '25.00', 'N')"),
-                        {header, ARows->Strings(i).toInt()});
+            static_cast<TKalmoraTransaction *>(ARows->Objects(i))->Applied = QStringLiteral("25.00");
         }
         return true;
     };
@@ -106,6 +108,7 @@ TEST_F(ClientActivityByServiceEndToEnd, TheDemoClientsAccountOpensFromHisRecordA
     EXPECT_EQ(DueOf(f, 1, 95302), Currency::Parse(QStringLiteral("20.00")));
     EXPECT_TRUE(f->Flagged(RowOf(f, 2, 95311))) << "a payment keeps the flags for the reload";
     EXPECT_EQ(f->colPaid->Footer()->Caption(), LocaleFormat::FormatMoney(Currency(72), 2));
+    KalmoraActivitiesDialogs() = TKalmoraActivitiesDialogs();
 
     // The evaluation flagged: the label splits its money between her and her insurer.
     f->SelectionClick(RowOf(f, 1, 95301));
@@ -113,3 +116,5 @@ TEST_F(ClientActivityByServiceEndToEnd, TheDemoClientsAccountOpensFromHisRecordA
               QStringLiteral("Client charged: $22.00, $0.00 unpaid. Insurer(s) charged: $88.00, $63.00 unpaid."));
     SaveShot(f, "56-client-activity-by-service-flagged");
 }
+
+} // namespace ClientActivityByServiceEndToEndTestLocal

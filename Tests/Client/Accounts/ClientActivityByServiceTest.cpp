@@ -112,7 +112,7 @@ void GrantAll(TScreenHost &AHost)
 {
     AHost.Resources.SignInWith({{21800, 0x8000}, {10013, 0x8000}, {20011, 0x8000}, {20013, 0x8000}, {20014, 0x8000},
                                 {20015, 0x8000}, {20030, 0x8000}, {20045, 0x8000}, {20050, 0x8000}, {20080, 0x8000},
-                                {20140, 0x8000}});
+                                {20140, 0x8000}, {20012, 0x8000}, {20060, 0x8000}, {20070, 0x8000}, {20200, 0x8000}});
 }
 
 // Opens the view; the module manager initializes it twice.
@@ -529,6 +529,51 @@ TEST_F(ClientActivityByService, ChangeInvoiceStyleListsTheOtherStylesOfAPayorInv
     const TFakeCall *change = Host.Resources.LastCall(QStringLiteral("ChangeInvoiceStyle"));
     ASSERT_TRUE(change);
     EXPECT_EQ(change->Args, (QVariantList{1001, 20}));
+}
+
+TEST_F(ClientActivityByService, PrintAndEditFollowWhatIsFlagged)
+{
+    auto *f = Open({{1, 11, "50"}, {2, 21, "50"}, {5, 81, "0", "0", "50", Client, 1, "1001", "PT", "50"}, {6, 41, "0", "10"},
+                    {7, 70, "0", "20"}, {8, 51, "0", "20"}, Totals0});
+    ASSERT_TRUE(f);
+    const QString activities = QStringLiteral("Print Client Activities by Service");
+    struct TCase
+    {
+        int Type, ID;
+        bool CollapseAfter; // the flagged row collapsed again (its children unflagged)
+        QString Caption;
+        bool Enabled;
+    } cases[] = {
+        {1, 11, false, activities, true},
+        {5, 81, false, QStringLiteral("Print Invoice(s)"), true},
+        {8, 51, false, QStringLiteral("Print Receipt(s)"), true},
+        {7, 70, false, activities, true},
+        {7, 70, true, QStringLiteral("Print Client Activities by Service/Invoice(s)/Payment Simple Receipt(s)"), false},
+    };
+    for (const TCase &c : cases) {
+        f->FlagAll(false);
+        const int row = RowOfID(f, c.Type, c.ID);
+        f->SelectionClick(row);
+        if (c.CollapseAfter)
+            f->grdTransactions->SetExpanded(row, false);
+        f->actPrint->Update();
+        EXPECT_EQ(f->actPrint->Caption(), c.Caption) << c.Type << ":" << c.ID;
+        EXPECT_EQ(f->actPrint->Hint(), c.Caption);
+        EXPECT_EQ(f->actPrint->Enabled(), c.Enabled) << c.Type << ":" << c.ID;
+    }
+
+    // Edit: the one flagged service while it is the current row, or the one flagged payment.
+    f->FlagAll(false);
+    f->SelectionClick(0);
+    f->grdTransactions->SetCurrentRow(0);
+    EXPECT_TRUE(f->CanEditTreatment());
+    f->grdTransactions->SetCurrentRow(RowOfID(f, 6, 41));
+    EXPECT_FALSE(f->CanEditTreatment()) << "the current row is not the flagged service";
+    f->FlagAll(false);
+    f->SelectionClick(RowOfID(f, 6, 41));
+    EXPECT_TRUE(f->CanEditTreatment());
+    f->SelectionClick(RowOfID(f, 8, 51));
+    EXPECT_FALSE(f->CanEditTreatment()) << "a payment and an unapplied payment";
 }
 
 TEST_F(ClientActivityByService, PublishedFunctionsAndTheCommitKey)

@@ -154,11 +154,11 @@ TKalmoraApplyMultiplePaymentDialogForm::TKalmoraApplyMultiplePaymentDialogForm(Q
         };
         // The kind of the row: always a charged service.
         name(grdTransactions->AddColumn<TKImageColumn>(), "colTransactionType", "", 22);
-        textColumn("colDate", "Date", 74);
-        textColumn("colChargedTo", "Charged To", 150);
+        textColumn("colDate", "Date", 80);
+        textColumn("colChargedTo", "Charged To", 130);
         textColumn("colQuantity", "Qty", 36);
         textColumn("colCode", "Code", 60);
-        textColumn("colDescription", "Description", 180);
+        textColumn("colDescription", "Description", 170);
         grdTransactions->Columns()->GetItem(colDescription)->Footer()->SetCaption(QStringLiteral("TOTALS  >"));
         grdTransactions->Columns()->GetItem(colDescription)->Footer()->SetAlignment(taRightJustify);
         money("colPredictiveAmount", "Predictive", false);
@@ -171,7 +171,7 @@ TKalmoraApplyMultiplePaymentDialogForm::TKalmoraApplyMultiplePaymentDialogForm(Q
         money("colWriteOff", "Write Off", true);
         money("colBalance", "Balance", false);
         auto *transfer = grdTransactions->AddColumn<TKComboBoxColumn>();
-        name(transfer, "colTransferTo", "Transfer Balance to", 150);
+        name(transfer, "colTransferTo", "Transfer Balance to", 140);
         transfer->SetOptions({kcoCanClick, kcoCanEdit});
         transfer->DropDownCount = 12;
         textColumn("colPayorCount", "# Payor(s)", 64);
@@ -289,7 +289,8 @@ TKalmoraApplyMultiplePaymentDialogForm::TKalmoraApplyMultiplePaymentDialogForm(Q
         // What is paid up, and the forecast, stand back.
         TextColor = ACol == colPredictiveAmount || (t && Due(*t).IsZero()) ? clBtnShadow : clWindowText;
     };
-    resize(1180, 600);
+    // Every column of the grid in view.
+    setMinimumSize(1220, 560);
 }
 
 TKalmoraApplyMultiplePaymentDialogForm::~TKalmoraApplyMultiplePaymentDialogForm() = default;

@@ -6,7 +6,6 @@
 #include "KalmoraServerDB.h"
 #include "Variants.h"
 
-#include <QSqlQuery>
 
 namespace KalmoraServerApplyPaymentsArea {
 
@@ -25,26 +24,22 @@ TSOAReply IncidentTransferParty(TKalmoraServer &server, TCall &call)
     const int incident = VarToInt(call.Arg(0));
     if (incident <= 0)
         return KalmoraServerAreaHelpers::Value(QString());
+    using KalmoraServerAreaHelpers::NameValueLines;
     QStringList lines;
-    server.Run([&](QSqlDatabase &db) {
-        QSqlQuery q = SQLExec(db,
-                              QStringLiteral("SELECT %1, C.ID FROM INCIDENT_BILLINGRULE R JOIN CONTACT C ON C.ID = "
-                                             "R.PARTY_ID JOIN INCIDENT I ON I.ID = R.INCIDENT_ID WHERE R.INCIDENT_ID = ? "
-                                             "AND C.ID <> I.CLIENT_ID AND C.CONTACT_TYPE <> 'PT' AND "
-                                             "COALESCE(R.DELETED, 'N') <> 'Y' GROUP BY C.ID ORDER BY "
-                                             "MIN(COALESCE(R.ORDINAL, R.ID)), MIN(R.ID)")
-                                  .arg(PartyName),
-                              {incident});
-        while (q.next())
-            lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
-        QSqlQuery client = SQLExec(db,
-                                   QStringLiteral("SELECT %1 FROM INCIDENT I JOIN CONTACT C ON C.ID = I.CLIENT_ID WHERE "
-                                                  "I.ID = ?")
-                                       .arg(PartyName),
-                                   {incident});
-        if (client.next())
-            lines << client.value(0).toString() + QStringLiteral("=-1");
-    });
+    lines << NameValueLines(server,
+                            QStringLiteral("SELECT %1, C.ID FROM INCIDENT_BILLINGRULE R JOIN CONTACT C ON C.ID = "
+                                           "R.PARTY_ID JOIN INCIDENT I ON I.ID = R.INCIDENT_ID WHERE R.INCIDENT_ID = ? "
+                                           "AND C.ID <> I.CLIENT_ID AND C.CONTACT_TYPE <> 'PT' AND "
+                                           "COALESCE(R.DELETED, 'N') <> 'Y' GROUP BY C.ID ORDER BY "
+                                           "MIN(COALESCE(R.ORDINAL, R.ID)), MIN(R.ID)")
+                                .arg(PartyName),
+                            {incident});
+    lines << NameValueLines(server,
+                            QStringLiteral("SELECT %1, -1 FROM INCIDENT I JOIN CONTACT C ON C.ID = I.CLIENT_ID WHERE "
+                                           "I.ID = ?")
+                                .arg(PartyName),
+                            {incident});
+    lines.removeAll(QString());
     return KalmoraServerAreaHelpers::Value(lines.join(QStringLiteral("\r\n")));
 }
 

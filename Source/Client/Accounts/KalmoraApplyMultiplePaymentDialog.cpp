@@ -238,8 +238,8 @@ TKalmoraApplyMultiplePaymentDialogForm::TKalmoraApplyMultiplePaymentDialogForm(Q
     cbxMethods->OnChange = methodChanged;
     cbxWriteOffMethod->OnChange = methodChanged;
     // The lists are asked again on every drop-down: methods set up meanwhile show at once.
-    cbxMethods->OnDropdown = [this](QObject *) { LoadMethods(); };
-    cbxWriteOffMethod->OnDropdown = [this](QObject *) { LoadWriteOffMethods(); };
+    cbxMethods->OnDropdown = [this](QObject *) { LoadMethods(cbxMethods, QString()); };
+    cbxWriteOffMethod->OnDropdown = [this](QObject *) { LoadMethods(cbxWriteOffMethod, QStringLiteral("A")); };
 
     grdTransactions->OnEditAccept = [this](QObject *, int ACol, int ARow, QString &Value, bool &Accept) {
         TKalmoraTransaction *t = RowTransaction(ARow);
@@ -359,36 +359,19 @@ int TKalmoraApplyMultiplePaymentDialogForm::WriteOffMethodID() const { return Ka
 
 // ---------------------------------------------------------------- lookups
 
-void TKalmoraApplyMultiplePaymentDialogForm::LoadMethods()
+void TKalmoraApplyMultiplePaymentDialogForm::LoadMethods(TKComboBox *ABox, const QString &AKind)
 {
-    using namespace KalmoraApplyMultiplePaymentDialogLocal;
     const bool updating = FUpdating;
     FUpdating = true;
     TFinally back{[this, updating] { FUpdating = updating; }};
-    const int chosen = MethodID();
+    const int chosen = KalmoraComboValue(ABox);
     TKalmoraUser *user = LoginUser();
-    cbxMethods->SetItems(KalmoraLookupLines(CallFunc(
-        Lookup, QStringLiteral("PaymentTypes"),
-        {QString(), user ? user->ID() : 0, user ? user->LoginLocationID() : 0,
-         KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 0})));
+    ABox->SetItems(KalmoraLookupLines(CallFunc(KalmoraApplyMultiplePaymentDialogLocal::Lookup,
+                                               QStringLiteral("PaymentTypes"),
+                                               {AKind, user ? user->ID() : 0, user ? user->LoginLocationID() : 0,
+                                                KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 0})));
     if (chosen > 0)
-        cbxMethods->SetAsInteger(chosen);
-}
-
-void TKalmoraApplyMultiplePaymentDialogForm::LoadWriteOffMethods()
-{
-    using namespace KalmoraApplyMultiplePaymentDialogLocal;
-    const bool updating = FUpdating;
-    FUpdating = true;
-    TFinally back{[this, updating] { FUpdating = updating; }};
-    const int chosen = WriteOffMethodID();
-    TKalmoraUser *user = LoginUser();
-    cbxWriteOffMethod->SetItems(KalmoraLookupLines(CallFunc(
-        Lookup, QStringLiteral("PaymentTypes"),
-        {QStringLiteral("A"), user ? user->ID() : 0, user ? user->LoginLocationID() : 0,
-         KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 0})));
-    if (chosen > 0)
-        cbxWriteOffMethod->SetAsInteger(chosen);
+        ABox->SetAsInteger(chosen);
 }
 
 void TKalmoraApplyMultiplePaymentDialogForm::LoadTransferTargets(int AIncidentID)
@@ -887,10 +870,10 @@ bool TKalmoraApplyMultiplePaymentDialogForm::ByIncident(TStrings *TransactionFee
         chkPrintReceiptDetails->setChecked(ARegularPayment.ProduceReceiptDetails);
         chkProduceInvoiceReceipt->setChecked(ARegularPayment.ProduceInvoiceReceipt);
         chkApplyOverpayments->setChecked(UserSettings() && UserSettings()->ApplyOverpaymentStatus());
-        LoadMethods();
+        LoadMethods(cbxMethods, QString());
         if (ARegularPayment.TypeID > 0)
             cbxMethods->SetAsInteger(ARegularPayment.TypeID);
-        LoadWriteOffMethods();
+        LoadMethods(cbxWriteOffMethod, QStringLiteral("A"));
 
         cbxParties->SetItems(KalmoraLookupLines(CallFunc(Lookup, QStringLiteral("IncidentBillingParty"),
                                                          {IncidentID, QStringLiteral("Y"), QStringLiteral("Y")})));
@@ -957,10 +940,10 @@ bool TKalmoraApplyMultiplePaymentDialogForm::ByPayor(TStrings *TransactionFees, 
         chkProduceInvoiceReceipt->setChecked(false);
         chkProduceInvoiceReceipt->setHidden(true);
         chkApplyOverpayments->setChecked(UserSettings() && UserSettings()->ApplyOverpaymentStatus());
-        LoadMethods();
+        LoadMethods(cbxMethods, QString());
         if (ARegularPayment.TypeID > 0)
             cbxMethods->SetAsInteger(ARegularPayment.TypeID);
-        LoadWriteOffMethods();
+        LoadMethods(cbxWriteOffMethod, QStringLiteral("A"));
 
         std::unique_ptr<TDataSet> payor(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("CONTACT_DETAIL"),
                                                   {QStringLiteral("ContactID")}, {PayorID}));

@@ -125,8 +125,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void LoadMethods();
-    void LoadWriteOffMethods();
+    // The payment methods (AKind empty) or the write-off methods ("A"),
+    // keeping the choice.
+    void LoadMethods(TKComboBox *ABox, const QString &AKind);
     void LoadTransferTargets(int AIncidentID);
     void LoadCardAccounts();
     void LoadTransactions(int APartyID);

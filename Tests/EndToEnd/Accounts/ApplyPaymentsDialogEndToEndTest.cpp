@@ -97,6 +97,7 @@ TEST_F(ApplyPaymentsEndToEnd, OnePaymentOverThreeServicesAndAWriteOffOfTheFourth
     EXPECT_TRUE(targets.startsWith(QStringLiteral("Northwind Mutual Insurance=%1\r\n").arg(DemoPayor)))
         << targets.toStdString();
     EXPECT_TRUE(targets.endsWith(clientName + QStringLiteral("=-1"))) << targets.toStdString();
+    EXPECT_FALSE(targets.contains(QStringLiteral("=%1\r\n").arg(client))) << "the client only as -1";
     EXPECT_EQ(VarToStr(Res->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("IncidentTransferParty"), {-1})),
               QString());
 

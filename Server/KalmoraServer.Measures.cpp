@@ -133,7 +133,8 @@ void Register(TKalmoraServer &server)
     server.SetTableModules(QStringLiteral("EDI837_ATTACHMENTS"), {ClientAccountModule});
 }
 
-// The two fees of the 3288F bundle, the delivery methods of the claim format, the resubmission codes of the
+// The fee rows of the reporting codes (after the practice's own fees: those
+// keep their numbers), the two fees of the 3288F bundle, the delivery methods of the claim format, the resubmission codes of the
 // electronic claim setting (1) and the paper claim setting (2), one
 // attachment on the first posted fee line and an unapplied payment of $35.50
 // on the ankle sprain of incident 304.
@@ -154,6 +155,23 @@ void LoadDemo(TKalmoraServer &server)
                                        "DELIVERYMETHOD_ID, FILE_NAME, DELETED) SELECT 1, MIN(ID), 6, 'progress-report.pdf', "
                                        "'N' FROM TRANSACTION_FEE HAVING MIN(ID) IS NOT NULL"));
             SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO SEQUENCES (NAME, VALUE) VALUES ('SEQ_EDI837_ATTACHMENT', 100)"));
+            const struct
+            {
+                const char *Code, *Description, *Measure, *Functional;
+            } fees[] = {{"G8978", "Mobility: walking and moving around functional limitation, current status", "N", "Y"},
+                        {"G8979", "Mobility: walking and moving around functional limitation, projected goal status", "N",
+                         "Y"},
+                        {"3288F", "Falls risk assessment documented", "Y", "N"},
+                        {"1100F", "Patient screened for future fall risk; two or more falls in the past year or any "
+                                  "fall with injury", "Y", "N"}};
+            // Reporting codes carry a token charge.
+            for (const auto &f : fees)
+                SQLExec(db,
+                        QStringLiteral("INSERT INTO FEE (CODE, DESCRIPTION, RATE, LOCATION_ID, COUNTRY_ID, TIMED_FEECODE, "
+                                       "IS_PACKAGE, EXTENSIONTYPE_ID, IS_PQRS, IS_FUNCTIONAL, DELETED) SELECT ?, ?, '0.01', "
+                                       "0, 2, 'N', 'N', 6, ?, ?, 'N' WHERE NOT EXISTS (SELECT 1 FROM FEE WHERE CODE = ?)"),
+                        {QString::fromLatin1(f.Code), QString::fromLatin1(f.Description), QString::fromLatin1(f.Measure),
+                         QString::fromLatin1(f.Functional), QString::fromLatin1(f.Code)});
             // By code: the fee table's demo rows come with another area.
             SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO PQRSFUNC_BUNDLE (ORDINAL, FEE_CODE, MODIFIER) VALUES (1, "
                                        "'97161', 'GP'), (2, '97530', 'GP')"));

@@ -222,6 +222,14 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Accounts" ]; then
     echo "saved $OUT/38-multiple-new-treatment-dialog.png, $OUT/39-edit-treatment-dialog.png"
 fi
 
+# The quality-measure and functional-limitation entry after a service for
+# Diego Castillo's knee, and its discharge form, as their end-to-end tests drive them.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Accounts" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Accounts" \
+    --gtest_filter='PQRSFuncTreatmentEndToEnd.*' >>"$LOG" 2>&1 &&
+    echo "saved $OUT/50-pqrs-func-treatment-dialog.png, $OUT/51-pqrs-func-discharge-dialog.png"
+fi
+
 # The apply-payments dialog spreading one payment over three of the demo
 # client's services and writing off a fourth, as its end-to-end test drives it.
 if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Accounts" ]; then

@@ -27,8 +27,6 @@ namespace ApplyMultiplePaymentDialogTestLocal {
 
 using TDialog = TKalmoraApplyMultiplePaymentDialogForm;
 
-constexpr int Client = 500, Payor = 9501, Incident = 77;
-
 class TStepDialog : public TDialog
 {
 public:
@@ -64,11 +62,16 @@ protected:
     }
 };
 
-Currency Money(const char *AText) { return Currency::Parse(QString::fromLatin1(AText)); }
+} // namespace ApplyMultiplePaymentDialogTestLocal
 
 class ApplyPayments : public ::testing::Test
 {
 protected:
+    using TDialog = ApplyMultiplePaymentDialogTestLocal::TDialog;
+    using TStepDialog = ApplyMultiplePaymentDialogTestLocal::TStepDialog;
+    static constexpr int Client = 500, Payor = 9501, Incident = 77;
+    static Currency Money(const char *AText) { return Currency::Parse(QString::fromLatin1(AText)); }
+
     TFakeScreenResources Res;
     std::vector<std::unique_ptr<TKalmoraTransaction>> Services;
     TStringList Fees;
@@ -129,10 +132,6 @@ protected:
     QDateTime TransferDate;
     QString TransferDescription;
 };
-
-} // namespace ApplyMultiplePaymentDialogTestLocal
-
-using namespace ApplyMultiplePaymentDialogTestLocal;
 
 TEST_F(ApplyPayments, AutomaticApplicationSpendsTheAmountFromTheFirstRowOn)
 {
@@ -587,6 +586,7 @@ TEST_F(ApplyPayments, ByPayorListsThePayorsServicesInClientAndDateOrder)
 
 TEST(ApplyPaymentsSortKey, ClientNameDateAndInFeeCodeOrderTheCode)
 {
+    using TDialog = ApplyMultiplePaymentDialogTestLocal::TDialog;
     TKalmoraTransaction a, b;
     a.ClientName = QStringLiteral("Doe");
     b.ClientName = QStringLiteral("doe");

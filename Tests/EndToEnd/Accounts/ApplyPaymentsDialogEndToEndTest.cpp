@@ -23,8 +23,6 @@
 
 namespace ApplyPaymentsDialogEndToEndTestLocal {
 
-constexpr int DemoPayor = 9501;
-
 // The card step is the card tests' (Core 7); here the method is no card.
 class TNoCardDialog : public TKalmoraApplyMultiplePaymentDialogForm
 {
@@ -42,11 +40,12 @@ protected:
 
 } // namespace ApplyPaymentsDialogEndToEndTestLocal
 
-using namespace ApplyPaymentsDialogEndToEndTestLocal;
-
 class ApplyPaymentsEndToEnd : public TClientEndToEnd
 {
 protected:
+    using TNoCardDialog = ApplyPaymentsDialogEndToEndTestLocal::TNoCardDialog;
+    static constexpr int DemoPayor = 9501;
+
     void SetUp() override
     {
         Server.Start(QStringLiteral(":memory:"), 0, true);

@@ -292,3 +292,10 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Schedule" ]; then
     --gtest_filter='FindAppointmentEndToEnd.FromTheBook*' >>"$LOG" 2>&1 &&
     echo "saved $OUT/48-find-available-times.png"
 fi
+
+# The demo's overpaid co-payment spread over Emily Dawson's open services in
+# the apply-overpayment dialog, as its end-to-end test drives it.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Accounts" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Accounts" \
+    --gtest_filter='ApplyOverpaymentEndToEnd.*' >>"$LOG" 2>&1 && echo "saved $OUT/54-apply-overpayment.png"
+fi

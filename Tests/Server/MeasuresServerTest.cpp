@@ -43,8 +43,8 @@ using namespace MeasuresServerTestLocal;
 
 TEST_F(MeasuresServer, PaymentSubmissionCodesDeliveryMethodsAndDefaultMeasures)
 {
-    const int payment = Server.Scalar(QStringLiteral("SELECT ID FROM INCIDENT_PAYMENT WHERE DESCRIPTION = 'Overpaid "
-                                                     "co-payment'")).toInt();
+    const int payment = Server.Scalar(QStringLiteral("SELECT P.ID FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = "
+                                                     "P.PAYMENTHEADER_ID WHERE H.DESCRIPTION = 'Overpaid co-payment'")).toInt();
     std::unique_ptr<TDataSet> p(Client->OpenQuery(MeasuresOperation, QStringLiteral("PAYMENT"), {QStringLiteral("PaymentID")}, {payment}));
     ASSERT_TRUE(p && !p->IsEmpty());
     EXPECT_EQ(p->FieldByName(QStringLiteral("CLIENT_ID"))->AsInteger(), 104);
@@ -52,7 +52,7 @@ TEST_F(MeasuresServer, PaymentSubmissionCodesDeliveryMethodsAndDefaultMeasures)
     EXPECT_FALSE(p->FieldByName(QStringLiteral("DISPLAY_NAME"))->AsString().isEmpty());
     EXPECT_EQ(p->FieldByName(QStringLiteral("AMOUNT"))->AsCurrency(), Currency::Parse(QStringLiteral("35.50")));
     // Once applied, nothing is left to transfer.
-    Server.Exec(QStringLiteral("UPDATE INCIDENT_PAYMENT SET UNAPPLIED = 'N' WHERE ID = ?"), {payment});
+    Server.Exec(QStringLiteral("UPDATE PAYMENT SET TRANSACTIONFEE_ID = 6403 WHERE ID = ?"), {payment});
     p.reset(Client->OpenQuery(MeasuresOperation, QStringLiteral("PAYMENT"), {QStringLiteral("PaymentID")}, {payment}));
     EXPECT_EQ(p->FieldByName(QStringLiteral("AMOUNT"))->AsCurrency(), Currency());
 

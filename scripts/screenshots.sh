@@ -230,6 +230,13 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Accounts" ]; then
     echo "saved $OUT/50-pqrs-func-treatment-dialog.png, $OUT/51-pqrs-func-discharge-dialog.png"
 fi
 
+# The apply-payments dialog spreading one payment over three of the demo
+# client's services and writing off a fourth, as its end-to-end test drives it.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Accounts" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Accounts" \
+    --gtest_filter='ApplyPaymentsEndToEnd.*' >>"$LOG" 2>&1 && echo "saved $OUT/53-apply-payments-dialog.png"
+fi
+
 # The demo client's account by service opened from her record (F5), with
 # both services expanded, then paid and flagged, as its end-to-end test drives it.
 if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Accounts" ]; then

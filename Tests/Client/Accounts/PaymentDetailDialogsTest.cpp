@@ -13,6 +13,7 @@
 #include "Accounts/KalmoraTransferCommentDialog.h"
 #include "Accounts/KalmoraTransferPaymentDialog.h"
 #include "Billing/KalmoraInvoiceStyle.h"
+#include "Calendar/OrbelCalendars.h"
 #include "DB.h"
 #include "Editors/OrbelEdits.h"
 #include "Grid/OrbelDBColumns.h"

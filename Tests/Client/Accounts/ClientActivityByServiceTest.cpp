@@ -391,6 +391,28 @@ TEST_F(ClientActivityByService, ADeletionThatDeletesNothingSaysWhy)
               QStringList{QStringLiteral("Deleting Invoice(s)...|There is one Telus claim that cannot be voided.|700")});
 }
 
+TEST_F(ClientActivityByService, InvoicesGoOnlyOnceTheirClaimIsVoided)
+{
+    TKalmoraInvoiceStyleRegistrar<TStuckClaim> telus(21, QStringLiteral("TELUS Health Invoice"));
+    auto *f = Open({{1, 11, "50"},
+                    {5, 81, "0", "0", "50", Payor, 21, "1001", "PA", "50"},
+                    {5, 82, "0", "0", "0", Payor, 2, "1002", "PA", "50"},
+                    Totals0});
+    ASSERT_TRUE(f);
+    f->SelectionClick(RowOfID(f, 5, 81));
+    f->SelectionClick(RowOfID(f, 5, 82));
+    Host.Resources.ConfirmAnswer = true;
+    Host.Resources.Answer(QStringLiteral("BeginQueue"), 44);
+    AnswerView(Host.Resources, {{1, 11, "50"}, Totals0});
+    f->DeleteServices();
+    EXPECT_EQ(Host.Resources.Questions, QStringList{QStringLiteral("Are you sure you want to delete selected invoice(s)?")});
+    const TFakeCall *deleted = Host.Resources.LastCall(QStringLiteral("DeleteInvoices"));
+    ASSERT_TRUE(deleted);
+    EXPECT_EQ(deleted->Args, QVariantList{QStringLiteral("1002")}) << "the claim that stays keeps its invoice";
+    EXPECT_EQ(Host.Resources.Messages,
+              QStringList{QStringLiteral("Deleting Invoice(s)...|There is one Telus claim that cannot be voided.|1001")});
+}
+
 TEST(ClientActivityByServiceCases, ATransferToTheClientOffersItsUnappliedPaymentsByTheSetting)
 {
     struct TCase

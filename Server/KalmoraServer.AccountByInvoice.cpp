@@ -701,10 +701,11 @@ void Register(TKalmoraServer &server)
     server.RegisterFunction(Operation, QStringLiteral("TransferPayment"), TransferPayment);
 }
 
-// Yusuf Ibrahim's elbow (incident 308, he pays himself; its services and
-// charge lines 6007 and 6008 come from the invoicing area): each service on
-// an invoice of its own, the first one paid by card, and money of his not
-// applied yet. The rows name their IDs so that the order in which the areas
+// Diego Castillo's knee (incident 303; its services and charge lines 6001
+// to 6006 come from the invoicing area): his own share of the first two
+// visits on one invoice, his insurer's share on another, the first visit
+// paid by card, and money of his not applied yet; the third visit is not
+// invoiced. The rows name their IDs so that the order in which the areas
 // load does not matter; a charge line invoiced already is left alone.
 void LoadDemo(TKalmoraServer &server)
 {
@@ -713,44 +714,57 @@ void LoadDemo(TKalmoraServer &server)
         try {
             const struct
             {
-                int ID, Number, Fee, Service;
-                const char *Date, *ServiceDate, *Code, *Amount;
-            } invoices[] = {{7301, 1001, 6007, 5004, "2026-11-03", "2026-11-02", "97161", "110.00"},
-                            {7302, 1002, 6008, 5005, "2026-11-10", "2026-11-09", "97530", "46.00"}};
+                int ID, Number, Party, Style;
+                const char *Date, *Amount;
+            } invoices[] = {{7301, 1001, 103, 2, "2026-11-13", "31.00"}, {7302, 1002, 241, 19, "2026-11-13", "124.00"}};
+            const struct
+            {
+                int Invoice, Fee, Service;
+                const char *ServiceDate, *Code, *Amount;
+            } lines[] = {{7301, 6002, 5001, "2026-11-05", "97161", "22.00"},
+                         {7301, 6004, 5002, "2026-11-12", "97110", "9.00"},
+                         {7302, 6001, 5001, "2026-11-05", "97161", "88.00"},
+                         {7302, 6003, 5002, "2026-11-12", "97110", "36.00"}};
             for (const auto &v : invoices) {
-                if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INVOICE_LINE WHERE TRANSACTIONFEE_ID = ? AND "
-                                                 "INVOICE_ID <> ?"),
-                              {v.Fee, v.ID})
-                        .toInt()
-                    > 0)
+                bool taken = false;
+                for (const auto &l : lines)
+                    taken = taken || (l.Invoice == v.ID
+                                      && SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INVOICE_LINE WHERE "
+                                                                      "TRANSACTIONFEE_ID = ? AND INVOICE_ID <> ?"),
+                                                   {l.Fee, v.ID})
+                                                 .toInt()
+                                             > 0);
+                if (taken)
                     continue;
                 const QString when = QString::fromLatin1(v.Date), amount = QString::fromLatin1(v.Amount);
                 SQLExec(db,
                         QStringLiteral("INSERT OR IGNORE INTO INVOICE (ID, INVOICE_NO, BATCH_ID, INVOICE_DATE, CLIENT_ID, "
                                        "INCIDENT_ID, PARTY_ID, INVOICESTYLE_ID, DIVISION_ID, BILLINGLOCATION_ID, "
                                        "SERVICELOCATION_ID, AMOUNT, BALANCE, POSTED, DELETED, CREATED_BY, CREATE_STAMP) "
-                                       "VALUES (?, ?, -1, ?, 109, 308, 109, 2, 2, 2, 2, ?, ?, 'Y', 'N', 1, ?)"),
-                        {v.ID, v.Number, when, amount, amount, when});
-                SQLExec(db,
-                        QStringLiteral("INSERT INTO INVOICE_LINE (INVOICE_ID, TRANSACTION_ID, TRANSACTIONFEE_ID, SERVICE_DATE, "
-                                       "DESCRIPTION, AMOUNT) SELECT ?, ?, ?, ?, ?, ? WHERE NOT EXISTS (SELECT 1 FROM "
-                                       "INVOICE_LINE WHERE TRANSACTIONFEE_ID = ?)"),
-                        {v.ID, v.Service, v.Fee, QString::fromLatin1(v.ServiceDate), QString::fromLatin1(v.Code), amount,
-                         v.Fee});
+                                       "VALUES (?, ?, -1, ?, 103, 303, ?, ?, 2, 1, 1, ?, ?, 'Y', 'N', 1, ?)"),
+                        {v.ID, v.Number, when, v.Party, v.Style, amount, amount, when});
+                for (const auto &l : lines)
+                    if (l.Invoice == v.ID)
+                        SQLExec(db,
+                                QStringLiteral("INSERT INTO INVOICE_LINE (INVOICE_ID, TRANSACTION_ID, TRANSACTIONFEE_ID, "
+                                               "SERVICE_DATE, DESCRIPTION, AMOUNT) SELECT ?, ?, ?, ?, ?, ? WHERE NOT EXISTS "
+                                               "(SELECT 1 FROM INVOICE_LINE WHERE TRANSACTIONFEE_ID = ?)"),
+                                {v.ID, l.Service, l.Fee, QString::fromLatin1(l.ServiceDate), QString::fromLatin1(l.Code),
+                                 QString::fromLatin1(l.Amount), l.Fee});
             }
             const struct
             {
                 int Header, Line, Method;
                 const char *Date, *Amount, *Description;
                 int Fee; // 0: not applied yet
-            } payments[] = {{7401, 7501, 1, "2026-11-03", "110.00", "Visa at the front desk", 6007},
+            } payments[] = {{7401, 7501, 1, "2026-11-13", "22.00", "Visa at the front desk", 6002},
                             {7402, 7502, 4, "2026-11-24", "25.00", "Paid in advance", 0}};
             for (const auto &p : payments) {
                 const QString when = QString::fromLatin1(p.Date), amount = QString::fromLatin1(p.Amount);
                 SQLExec(db,
                         QStringLiteral("INSERT OR IGNORE INTO PAYMENT_HEADER (ID, CLIENT_ID, INCIDENT_ID, PARTY_ID, "
                                        "LOCATION_ID, PAYMENT_DATE, PAYMENTMETHOD_ID, AMOUNT, DESCRIPTION, WRITE_OFF, VOIDED, "
-                                       "CREATED_BY, CREATED_AT) VALUES (?, 109, 308, 109, 2, ?, ?, ?, ?, 'N', 'N', 1, ?)"),
+                                       "CREATED_BY, CREATED_AT) VALUES (?, 103, 303, 103, 1, ?, ?, ?, ?, 'N', 'N', 1, ?)"),
                         {p.Header, when, p.Method, amount, QString::fromLatin1(p.Description), when});
                 SQLExec(db,
                         QStringLiteral("INSERT OR IGNORE INTO PAYMENT (ID, PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, "

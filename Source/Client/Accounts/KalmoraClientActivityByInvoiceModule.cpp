@@ -175,7 +175,7 @@ TKalmoraClientActivityByInvoiceModuleForm::~TKalmoraClientActivityByInvoiceModul
     FOverpaymentHeader.clear();
     // Rows point into the transactions: the grid lets go of them first.
     if (grdInvoices)
-        grdInvoices->ClearRows(true);
+        grdInvoices->ClearRows(false);
 }
 
 void TKalmoraClientActivityByInvoiceModuleForm::CreateGrid()
@@ -184,7 +184,7 @@ void TKalmoraClientActivityByInvoiceModuleForm::CreateGrid()
     grdInvoices = new TKGrid(this);
     grdInvoices->setObjectName(QStringLiteral("grdInvoices"));
     grdInvoices->SetOptions({kgoColumnResizing, kgoFooter, kgoGrid, kgoHeader, kgoMultiSelect, kgoSelectRow});
-    grdInvoices->ReadOnly = true;
+    // No column edits; the grid stays writable so that reloads can clear it.
     grdInvoices->SetColor(L::GridColor);
     if (KalmoraGlobalResources && KalmoraGlobalResources->FlatGridScheme_ReadOnly)
         grdInvoices->SetStyle(KalmoraGlobalResources->FlatGridScheme_ReadOnly);
@@ -866,7 +866,7 @@ void TKalmoraClientActivityByInvoiceModuleForm::LoadInvoices(int AIncidentID)
         if (KalmoraCustomResources)
             KalmoraCustomResources->EndWait();
     });
-    grdInvoices->ClearRows(true);
+    grdInvoices->ClearRows(false);
     ResetSelections(1);
     FInvoices.clear();
     FTotalItems = 0;
@@ -892,6 +892,9 @@ void TKalmoraClientActivityByInvoiceModuleForm::LoadInvoices(int AIncidentID)
                     return;
                 const TKalmoraTransaction *t = TransactionOf(top);
                 const bool expand = t && FExpandLevel0->IndexOf(QString::number(t->ID)) >= 0;
+                // An invoice left open comes back open, with its lines and their flags.
+                if (expand)
+                    LoadInvoiceDetails(top);
                 if (grdInvoices->HasChildren(top))
                     grdInvoices->SetExpanded(top, expand);
             };

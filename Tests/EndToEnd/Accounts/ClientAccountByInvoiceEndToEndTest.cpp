@@ -1,0 +1,350 @@
+// Diego Castillo's account by invoice against the development server with
+// its demo data (his share of two visits on invoice 1001 with the first one
+// paid by card, his insurer's share on invoice 1002, $25.00 of his not
+// applied yet), opened from his record as a user would: the tree and its
+// totals, the flag rules, payments over two invoices, deleting an unapplied
+// payment, moving one to another incident, changing an invoice's style and
+// the reload when a background answer comes in.
+#include "ClientEndToEnd.h"
+#include "Accounts/KalmoraClientActivityByInvoiceModule.h"
+#include "Billing/KalmoraInvoiceStyle.h"
+#include "DB.h"
+#include "Grid/OrbelColumns.h"
+#include "Grid/OrbelGrid.h"
+#include "Grid/OrbelVirtualColumn.h"
+#include "KalmoraClasses.User.h"
+#include "KalmoraModuleMenus.h"
+#include "MemTable.h"
+#include "Messages.h"
+#include "Pages/OrbelPageControl.h"
+#include "Records/KalmoraClientDetailModule.h"
+#include "SOATransportClient.h"
+#include "StringList.h"
+#include "TaskDialog/OrbelTaskDialog.h"
+#include "Variants.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QMenu>
+
+namespace ClientAccountByInvoiceEndToEndLocal {
+
+using TForm = TKalmoraClientActivityByInvoiceModuleForm;
+constexpr int Diego = 103;
+constexpr int Knee = 303;
+
+class TFakeStyle : public TKalmoraInvoiceStyle
+{
+public:
+    using TKalmoraInvoiceStyle::TKalmoraInvoiceStyle;
+};
+
+class ClientAccountByInvoiceEndToEnd : public TClientEndToEnd
+{
+protected:
+    void SetUp() override
+    {
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1, true));
+        // Questions are kept and answered by the test.
+        Res->TaskDialogRunner = [this](TKTaskDialog &d) {
+            Asked << d.Content().trimmed();
+            return Answer;
+        };
+        if (GlobalSettings())
+            GlobalSettings()->SetAlwaysUseMultiServicePaymentPanel(false);
+        OnHostCall = [this](const QString &AFunc, const QVariantList &Args) {
+            if (AFunc == QLatin1String("ShowStatus"))
+                Status = VarToStr(Args.value(0));
+        };
+    }
+    TKalmoraGlobalSettings *GlobalSettings() const { return Res ? Res->GlobalSettings() : nullptr; }
+
+    // The view as the client record's "Activity by invoices" opens it.
+    TForm *OpenFromRecord()
+    {
+        Manager->ShowModule(QStringLiteral("M_0_1"), {QStringLiteral("ClientID"), QStringLiteral("LocationID")},
+                            {Diego, 1});
+        auto *record = Manager->ActiveModule()
+                           ? qobject_cast<TKalmoraClientDetailModuleForm *>(Manager->ActiveModule()->Form())
+                           : nullptr;
+        if (!record)
+            return nullptr;
+        record->actActivityByInvoice->Execute();
+        return Active();
+    }
+    TForm *Open()
+    {
+        Manager->ShowModule(QStringLiteral("M_0_2"), {QStringLiteral("ClientID"), QStringLiteral("IncidentID")},
+                            {Diego, Knee});
+        return Active();
+    }
+    TForm *Active() const
+    {
+        TKCustomModule *module = Manager->ActiveModule();
+        return module ? qobject_cast<TForm *>(module->Form()) : nullptr;
+    }
+    // "kind:ID" of every row, children indented.
+    static QStringList Rows(TForm *F)
+    {
+        QStringList rows;
+        for (int r = 0; r < F->grdInvoices->RowCount(); ++r)
+            if (const TKalmoraTransaction *t = F->TransactionOf(r))
+                rows << QString(F->grdInvoices->GetLevel(r) * 2, QLatin1Char(' ')) +
+                            QStringLiteral("%1:%2").arg(t->TransType).arg(t->ID);
+        return rows;
+    }
+    static int RowOf(TForm *F, int AKind, int AID)
+    {
+        for (int r = 0; r < F->grdInvoices->RowCount(); ++r)
+            if (const TKalmoraTransaction *t = F->TransactionOf(r); t && t->TransType == AKind && t->ID == AID)
+                return r;
+        return -1;
+    }
+    // Exactly these rights at the main office from now on.
+    void Rights(const QList<int> &AModules)
+    {
+        TMemTable t;
+        t.FieldDefs().Add(QStringLiteral("SECURITY_ID"), ftString, 32);
+        t.FieldDefs().Add(QStringLiteral("PRIVILEGE"), ftInteger);
+        t.CreateDataSet();
+        for (const int m : AModules) {
+            t.Append();
+            t.FieldByName(QStringLiteral("SECURITY_ID"))->SetAsString(QStringLiteral("1.%1").arg(m));
+            t.FieldByName(QStringLiteral("PRIVILEGE"))->SetAsInteger(0xFFFF);
+            t.Post();
+        }
+        t.First();
+        Res->User()->LoadPermissions(&t);
+    }
+    QVariant Stored(const QString &ASql) { return Server.Scalar(ASql); }
+
+    QStringList Asked;
+    int Answer = mrYes;
+    QString Status;
+};
+
+} // namespace ClientAccountByInvoiceEndToEndLocal
+
+using namespace ClientAccountByInvoiceEndToEndLocal;
+
+TEST_F(ClientAccountByInvoiceEndToEnd, TheDemoClientsInvoicesOpenFromHisRecordAndFlagAllLeavesTheirLinesAlone)
+{
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->Module()->GetContexts(QStringLiteral("IncidentID")).toInt(), Knee) << "his last incident";
+    EXPECT_EQ(form->cbxIncidents->currentData().toInt(), Knee);
+    EXPECT_EQ(Rows(form), (QStringList{"5:7301", "5:7302", "7:303", "  8:7502"}));
+    const int clientInvoice = RowOf(form, 5, 7301);
+    EXPECT_EQ(form->grdInvoices->Cells(form->colDescription->Index(), clientInvoice),
+              QStringLiteral("Invoice #1001 (Generic Invoice)"));
+    EXPECT_EQ(form->grdInvoices->Cells(form->colChargedTo->Index(), RowOf(form, 5, 7302)),
+              QStringLiteral("Prairie Mutual Insurance"));
+    // $155.00 billed, $22.00 paid, $9.00 + $124.00 owed less $25.00 unapplied.
+    EXPECT_EQ(form->colBilled->Footer()->Caption(), QStringLiteral("$155.00"));
+    EXPECT_EQ(form->colPaid->Footer()->Caption(), QStringLiteral("$22.00"));
+    EXPECT_EQ(form->colDue->Footer()->Caption(), QStringLiteral("$108.00"));
+    EXPECT_TRUE(form->FHasOverpayments);
+
+    // The lines of an invoice come when it opens.
+    form->grdInvoices->SetExpanded(clientInvoice, true);
+    EXPECT_EQ(Rows(form), (QStringList{"5:7301", "  2:6002", "  2:6004", "  6:7401", "5:7302", "7:303", "  8:7502"}));
+    const TKalmoraTransaction *paid = form->TransactionOf(RowOf(form, 2, 6002));
+    ASSERT_TRUE(paid);
+    EXPECT_EQ(paid->Paid, Currency::Parse(QStringLiteral("22.00")));
+    EXPECT_EQ(paid->Due, Currency());
+    EXPECT_EQ(form->TransactionOf(RowOf(form, 6, 7401))->InvoicePayments, QStringLiteral("7501"));
+    EXPECT_EQ(form->Module()->GetContexts(QStringLiteral("ExpandLevel0")).toString(), QStringLiteral("7301"));
+
+    // A flagged line of an open invoice keeps its flag over a reload; once
+    // the invoice is closed, its lines do not come back and the flag goes.
+    form->grdInvoices->SetSelected(RowOf(form, 2, 6004), true);
+    EXPECT_EQ(Status, QStringLiteral("3 transaction(s) (1 flagged)"));
+    form->RefreshInvoices();
+    EXPECT_TRUE(form->grdInvoices->GetSelected(RowOf(form, 2, 6004)));
+    EXPECT_EQ(form->FInvoiceFeeSelections->CommaText(), QStringLiteral("6004"));
+    form->grdInvoices->SetExpanded(RowOf(form, 5, 7301), false);
+    EXPECT_EQ(Status, QStringLiteral("3 transaction(s)")) << "a line of a closed invoice is not counted";
+    form->RefreshInvoices();
+    EXPECT_EQ(form->FInvoiceFeeSelections->Count(), 0);
+    form->grdInvoices->SetExpanded(RowOf(form, 5, 7301), true);
+
+    // "Flag all lines": the invoices, the group and its payment, no line under an invoice.
+    form->actSelectAll->Execute();
+    EXPECT_EQ(form->FInvoiceSelections->CommaText(), QStringLiteral("7301,7302"));
+    EXPECT_EQ(form->FOverpaymentHeader, QStringLiteral("303"));
+    EXPECT_EQ(form->FOverpaymentSelections->CommaText(), QStringLiteral("7502"));
+    EXPECT_EQ(form->FInvoiceFeeSelections->Count() + form->FPaymentHeaderSelections->Count(), 0);
+    EXPECT_EQ(Status, QStringLiteral("3 transaction(s) (3 flagged)")) << "the payment of the closed group is not counted";
+    // A line under a flagged group stays flagged while the group is.
+    form->grdInvoices->SetSelected(RowOf(form, 8, 7502), false);
+    EXPECT_TRUE(form->grdInvoices->GetSelected(RowOf(form, 8, 7502)));
+    form->resize(1100, 420);
+    SaveShot(form, "57-client-account-by-invoice");
+
+    // A deleted invoice shows among all, struck out, and takes no flag.
+    form->actDeselectAll->Execute();
+    Server.Exec(QStringLiteral("UPDATE INVOICE SET DELETED = 'Y' WHERE ID = 7302"));
+    form->cbxOption->setCurrentIndex(form->cbxOption->findData(QStringLiteral("X")));
+    emit form->cbxOption->activated(form->cbxOption->currentIndex());
+    const int deleted = RowOf(form, 5, 7302);
+    ASSERT_GE(deleted, 0);
+    EXPECT_TRUE(form->TransactionOf(deleted)->Deleted);
+    form->actSelectAll->Execute();
+    EXPECT_FALSE(form->grdInvoices->GetSelected(deleted));
+    EXPECT_EQ(form->FInvoiceSelections->CommaText(), QStringLiteral("7301"));
+    // The unpaid view leaves it out.
+    form->cbxOption->setCurrentIndex(form->cbxOption->findData(QStringLiteral("Y")));
+    emit form->cbxOption->activated(form->cbxOption->currentIndex());
+    EXPECT_EQ(RowOf(form, 5, 7302), -1);
+    EXPECT_EQ(form->FInvoiceSelections->Count(), 0) << "a new option starts without flags";
+    EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ClientAccountByInvoiceEndToEnd, PaymentsOverServicesOfTwoInvoicesGoToApplyPaymentsEvenWithTheSettingOff)
+{
+    TForm *form = Open();
+    ASSERT_TRUE(form);
+    QStringList recorded, single;
+    form->Operations.RecordIncidentPayment = [&recorded](int AIncident, int AClient, TStrings *AServices) {
+        recorded << QStringLiteral("%1/%2/%3").arg(AIncident).arg(AClient).arg(AServices->CommaText());
+        return false;
+    };
+    form->Operations.ProduceIncidentPayment = [&single](int AClient, int &, const TStrings *AServices) {
+        single << QStringLiteral("%1/%2").arg(AClient).arg(AServices->CommaText());
+        return false;
+    };
+    // Nothing flagged, setting off: the payment dialog for the client alone.
+    form->actPayment->Execute();
+    EXPECT_EQ(single, QStringList{QStringLiteral("103/")});
+    // One invoice: still the payment dialog, with its lines.
+    form->grdInvoices->SetSelected(RowOf(form, 5, 7301), true);
+    form->actPayment->Execute();
+    EXPECT_EQ(single.value(1), QStringLiteral("103/6002,6004"));
+    EXPECT_TRUE(recorded.isEmpty());
+    // A line of the other invoice too: Apply Payments with both invoices' lines.
+    form->grdInvoices->SetExpanded(RowOf(form, 5, 7302), true);
+    form->grdInvoices->SetSelected(RowOf(form, 2, 6003), true);
+    form->actPayment->Execute();
+    EXPECT_EQ(recorded, QStringList{QStringLiteral("303/103/6002,6003,6004")});
+    EXPECT_EQ(single.size(), 2);
+}
+
+TEST_F(ClientAccountByInvoiceEndToEnd, DeletingAnUnappliedPaymentVoidsItsEntryAndWarnsWhenTheEntryHoldsMore)
+{
+    // A second entry of two unapplied lines: deleting one takes the other along.
+    Server.Exec(QStringLiteral("INSERT INTO PAYMENT_HEADER (ID, CLIENT_ID, INCIDENT_ID, PARTY_ID, PAYMENT_DATE, "
+                               "PAYMENTMETHOD_ID, AMOUNT, VOIDED) VALUES (7410, 103, 303, 103, '2026-11-25', 1, '15.00', 'N')"));
+    Server.Exec(QStringLiteral("INSERT INTO PAYMENT (ID, PAYMENTHEADER_ID, AMOUNT, DELETED) VALUES (7511, 7410, '10.00', "
+                               "'N'), (7512, 7410, '5.00', 'N')"));
+    TForm *form = Open();
+    ASSERT_TRUE(form);
+    const struct
+    {
+        int Payment, Header;
+        bool Caution;
+    } cases[] = {{7502, 7402, false}, {7511, 7410, true}};
+    for (const auto &c : cases) {
+        Asked.clear();
+        form->grdInvoices->SetSelected(RowOf(form, 8, c.Payment), true);
+        form->actDeleteServices->Execute();
+        ASSERT_GE(Asked.size(), 1) << c.Payment;
+        EXPECT_EQ(Asked.first(), QStringLiteral("Are you sure you want to delete selected payment(s)?"));
+        EXPECT_EQ(Asked.size(), c.Caution ? 2 : 1) << c.Payment;
+        if (c.Caution)
+            EXPECT_TRUE(Asked.last().contains(QLatin1String("CAUTION: When deleting unapplied payment(s).")));
+        EXPECT_EQ(Stored(QStringLiteral("SELECT VOIDED FROM PAYMENT_HEADER WHERE ID = %1").arg(c.Header)).toString(),
+                  QStringLiteral("Y"))
+            << c.Payment;
+        EXPECT_EQ(RowOf(form, 8, c.Payment), -1) << "reloaded";
+    }
+    EXPECT_FALSE(form->FHasOverpayments);
+    EXPECT_EQ(RowOf(form, 7, Knee), -1) << Rows(form).join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(ClientAccountByInvoiceEndToEnd, AnUnappliedPaymentMovesToAnotherIncidentOnlyWhenTheFunctionIsAvailable)
+{
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, SERVICELOCATION_ID, DELETED) VALUES "
+                               "(9303, 103, 'Right shoulder', 1, 'N')"));
+    TForm *form = Open();
+    ASSERT_TRUE(form);
+    const auto available = [form] {
+        QVariant answer;
+        EXPECT_TRUE(CallPublishedMethod(form, QStringLiteral("TransferPayment"), {-1}, answer));
+        return answer.toBool();
+    };
+    EXPECT_FALSE(available()) << "nothing flagged";
+    form->grdInvoices->SetSelected(RowOf(form, 8, 7502), true);
+    EXPECT_TRUE(available());
+    form->TransactionOf(RowOf(form, 8, 7502))->ContactType = QStringLiteral("PA");
+    EXPECT_FALSE(available()) << "a payor's money";
+    form->TransactionOf(RowOf(form, 8, 7502))->ContactType = QStringLiteral("PT");
+    Rights({10012});
+    EXPECT_FALSE(available()) << "without right 20045";
+    Rights({10012, 20045});
+    ASSERT_TRUE(available());
+
+    form->Operations.TransferPaymentDialog = [](int APayment, int &AIncident, Currency &AAmount) {
+        EXPECT_EQ(APayment, 7502);
+        AIncident = 9303;
+        AAmount = Currency::Parse(QStringLiteral("10.00"));
+        return true;
+    };
+    QVariant answer;
+    ASSERT_TRUE(CallPublishedMethod(form, QStringLiteral("TransferPayment"), {1}, answer));
+    EXPECT_EQ(Stored(QStringLiteral("SELECT AMOUNT FROM PAYMENT WHERE ID = 7502")).toString(), QStringLiteral("15"));
+    EXPECT_EQ(Stored(QStringLiteral("SELECT H.INCIDENT_ID || ':' || P.AMOUNT FROM PAYMENT P JOIN PAYMENT_HEADER H ON "
+                                    "H.ID = P.PAYMENTHEADER_ID WHERE P.SOURCE_ID = 7502"))
+                  .toString(),
+              QStringLiteral("9303:10"));
+    EXPECT_EQ(form->TransactionOf(RowOf(form, 8, 7502))->Paid, Currency::Parse(QStringLiteral("15.00"))) << "reloaded";
+}
+
+TEST_F(ClientAccountByInvoiceEndToEnd, ChangeInvoiceStyleListsTheOtherEnabledStylesOfAPayorsInvoice)
+{
+    const TKalmoraInvoiceStyleRegistrar<TFakeStyle> generic(2, QStringLiteral("Generic Invoice")),
+        claim(19, QStringLiteral("HCFA 1500 Red Form (2014)")), edi(17, QStringLiteral("EDI837P (5010A1) Invoice"));
+    QVariantList sent;
+    Server.RegisterFunction(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("ChangeInvoiceStyle"),
+                            [&sent](TKalmoraServer &, TKalmoraServer::TCall &call) {
+                                sent = {call.Arg(0), call.Arg(1)};
+                                return TSOAReply();
+                            });
+    TForm *form = Open();
+    ASSERT_TRUE(form);
+    QMenu popup;
+    const auto styleMenu = [form, &popup](int ARow) {
+        form->grdInvoices->SetCurrentRow(ARow);
+        form->BuildPopupMenu(&popup);
+        for (QAction *a : popup.actions())
+            if (a->menu() && a->text() == QLatin1String("Change Invoice Style"))
+                return a->menu();
+        return static_cast<QMenu *>(nullptr);
+    };
+    EXPECT_FALSE(styleMenu(RowOf(form, 5, 7301))) << "the client's own invoice";
+    QMenu *menu = styleMenu(RowOf(form, 5, 7302));
+    ASSERT_TRUE(menu);
+    QStringList names;
+    for (QAction *a : menu->actions())
+        names << a->text();
+    EXPECT_EQ(names, (QStringList{"EDI837P (5010A1) Invoice", "Generic Invoice"}));
+    menu->actions().first()->trigger();
+    EXPECT_EQ(sent, (QVariantList{QStringLiteral("1002"), 17}));
+    // A credit invoice takes no other style.
+    Server.Exec(QStringLiteral("UPDATE INVOICE_LINE SET AMOUNT = '-5.00' WHERE INVOICE_ID = 7302"));
+    form->RefreshInvoices();
+    EXPECT_FALSE(styleMenu(RowOf(form, 5, 7302)));
+}
+
+TEST_F(ClientAccountByInvoiceEndToEnd, ABackgroundAnswerReloadsTheView)
+{
+    TForm *form = Open();
+    ASSERT_TRUE(form);
+    Server.Exec(QStringLiteral("INSERT INTO PAYMENT (ID, PAYMENTHEADER_ID, AMOUNT, DELETED) VALUES (7520, 7402, '3.00', "
+                               "'N')"));
+    EXPECT_EQ(RowOf(form, 8, 7520), -1);
+    PostMessage(form, WM_SOA_ASYNC_RESULT, 0, -1);
+    QCoreApplication::processEvents();
+    EXPECT_GE(RowOf(form, 8, 7520), 0);
+    EXPECT_FALSE(form->Module()->Suspended());
+}

@@ -68,6 +68,42 @@ QString CellAmount(const Currency &AValue)
     return AValue.ToString();
 }
 
+// Pictures of the transaction kinds, indexed by kind: a letter on the kind's
+// colour (no kind has an icon of the theme of its own).
+const QList<QImage> &TransactionKindImages()
+{
+    static const QList<QImage> images = [] {
+        const struct
+        {
+            const char *Letter;
+            QRgb Color;
+        } kinds[] = {{"", 0},          {"S", 0xFF4A7DB8}, {"F", 0xFF5A9E5A}, {"T", 0xFF9A8A3A}, {"\u2190", 0xFF8A5AB8},
+                     {"I", 0xFF2F6FA8}, {"P", 0xFF3A9A6A}, {"U", 0xFFB87A2A}, {"O", 0xFFC89A4A}, {"\u2192", 0xFF8A5AB8},
+                     {"", 0},          {"R", 0xFFB84A4A}, {"X", 0xFF6A6A6A}};
+        QList<QImage> list;
+        for (const auto &k : kinds) {
+            QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            if (k.Color != 0) {
+                QPainter p(&image);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.setPen(Qt::NoPen);
+                p.setBrush(QColor::fromRgba(k.Color));
+                p.drawRoundedRect(QRectF(1, 1, 14, 14), 3, 3);
+                QFont f = p.font();
+                f.setPixelSize(10);
+                f.setBold(true);
+                p.setFont(f);
+                p.setPen(Qt::white);
+                p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString::fromUtf8(k.Letter));
+            }
+            list << image;
+        }
+        return list;
+    }();
+    return images;
+}
+
 } // namespace KalmoraClientActivityByInvoiceModuleLocal
 
 // ---------------------------------------------------------------------------
@@ -232,8 +268,7 @@ void TKalmoraClientActivityByInvoiceModuleForm::CreateGrid()
     // Invoices fetch their lines when first opened, so their box shows before.
     colTreeNode->OnCheckVisibility = [this](QObject *, int ARow, bool &Allow) {
         const TKalmoraTransaction *t = TransactionOf(ARow);
-        Allow = grdInvoices->GetLevel(ARow) == 0 && t
-                && (t->TransType == L::kInvoice || grdInvoices->HasChildren(ARow));
+        Allow = t && !t->Parent() && (t->TransType == L::kInvoice || grdInvoices->HasChildren(ARow));
     };
     const QList<QImage> *toolBars = KalmoraGlobalResources ? &KalmoraGlobalResources->imgToolBars : nullptr;
     const QList<QImage> *status = KalmoraGlobalResources ? &KalmoraGlobalResources->imgStatus : nullptr;
@@ -241,7 +276,7 @@ void TKalmoraClientActivityByInvoiceModuleForm::CreateGrid()
     if (toolBars && L::FlagImage < toolBars->size())
         colSelection->Header()->SetPicture(toolBars->at(L::FlagImage));
     colStatus = image("colStatus", "!", 19, status);
-    colTransactionType = image("colTransactionType", "", 20, nullptr);
+    colTransactionType = image("colTransactionType", "", 20, &L::TransactionKindImages());
     colDate = text("colDate", "Date", 67);
     colChargedTo = text("colChargedTo", "Charged To", 186);
     colChargedTo->SetOptions({kcoCanClick, kcoShowTextFitHint, kcoAutoSize});
@@ -267,7 +302,9 @@ void TKalmoraClientActivityByInvoiceModuleForm::CreateGrid()
         rest.Exclude(kcsSelected);
         if (!(rest == TKCellState{}) && !(rest == TKCellState{kcsEmpty}))
             return;
-        CellColor = grdInvoices->GetLevel(ARow) == 0 ? L::TopRowColor : L::ChildRowColor;
+        const TKalmoraTransaction *t = TransactionOf(ARow);
+        if (t)
+            CellColor = t->Parent() ? L::ChildRowColor : L::TopRowColor;
     };
     grdInvoices->OnCellFormatting = [this](QObject *, int ACol, int ARow, QString &AText, TColor &, QFont &AFont,
                                            TKCellState) {

@@ -25,6 +25,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMenu>
 
 namespace ClientAccountByInvoiceEndToEndLocal {
@@ -39,6 +41,14 @@ public:
     using TKalmoraInvoiceStyle::TKalmoraInvoiceStyle;
 };
 
+// An electronic claim the clearing house refuses to void.
+class TStuckClaim : public TKalmoraInvoiceStyle
+{
+public:
+    using TKalmoraInvoiceStyle::TKalmoraInvoiceStyle;
+    bool Invalidate(const QString &) override { return false; }
+};
+
 class ClientAccountByInvoiceEndToEnd : public TClientEndToEnd
 {
 protected:
@@ -48,7 +58,9 @@ protected:
         ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1, true));
         // Questions are kept and answered by the test.
         Res->TaskDialogRunner = [this](TKTaskDialog &d) {
-            Asked << d.Content().trimmed();
+            Asked << (d.Content().trimmed().isEmpty() ? d.Instruction() : d.Content().trimmed());
+            if (!Answers.isEmpty())
+                return Answers.takeFirst();
             return Answer;
         };
         if (GlobalSettings())
@@ -121,6 +133,7 @@ protected:
 
     QStringList Asked;
     int Answer = mrYes;
+    QList<int> Answers; // taken first, one per question
     QString Status;
 };
 
@@ -284,6 +297,17 @@ TEST_F(ClientAccountByInvoiceEndToEnd, AnUnappliedPaymentMovesToAnotherIncidentO
     Rights({10012, 20045});
     ASSERT_TRUE(available());
 
+    // Reversing hands the unapplied payments first, then the lines of flagged payments.
+    form->grdInvoices->SetExpanded(RowOf(form, 5, 7301), true);
+    form->grdInvoices->SetSelected(RowOf(form, 6, 7401), true);
+    QString reversed;
+    form->Operations.ReversePaymentList = [&reversed](TStrings *APayments) { reversed = APayments->CommaText(); };
+    Rights({10012, 20045, 20040});
+    QVariant done;
+    ASSERT_TRUE(CallPublishedMethod(form, QStringLiteral("ReversePayments"), {1}, done));
+    EXPECT_EQ(reversed, QStringLiteral("7502,7501"));
+    form->grdInvoices->SetSelected(RowOf(form, 6, 7401), false);
+
     form->Operations.TransferPaymentDialog = [](int APayment, int &AIncident, Currency &AAmount) {
         EXPECT_EQ(APayment, 7502);
         AIncident = 9303;
@@ -347,4 +371,152 @@ TEST_F(ClientAccountByInvoiceEndToEnd, ABackgroundAnswerReloadsTheView)
     QCoreApplication::processEvents();
     EXPECT_GE(RowOf(form, 8, 7520), 0);
     EXPECT_FALSE(form->Module()->Suspended());
+}
+
+TEST_F(ClientAccountByInvoiceEndToEnd, DeleteVoidsClaimsFirstThenDeletesInvoicesAndUnappliesPaymentLines)
+{
+    const TKalmoraInvoiceStyleRegistrar<TStuckClaim> telus(21, QStringLiteral("TELUS Health Invoice"));
+    Server.Exec(QStringLiteral("UPDATE INVOICE SET INVOICESTYLE_ID = 21 WHERE ID = 7302"));
+    TForm *form = Open();
+    ASSERT_TRUE(form);
+    QStringList validated;
+    form->Operations.ValidateInvoiceEdit = [&validated](const QString &ANumbers) {
+        validated << ANumbers;
+        return true;
+    };
+    // Both invoices and the card payment of the first: the stuck claim stays,
+    // the client's invoice goes, and "No" unapplies only the flagged payment.
+    form->grdInvoices->SetSelected(RowOf(form, 5, 7301), true);
+    form->grdInvoices->SetSelected(RowOf(form, 5, 7302), true);
+    form->grdInvoices->SetExpanded(RowOf(form, 5, 7301), true);
+    form->grdInvoices->SetSelected(RowOf(form, 6, 7401), true);
+    Answers = {int(mrOk), int(mrNo), int(mrYes)};
+    form->actDeleteServices->Execute();
+    EXPECT_EQ(validated, QStringList{QStringLiteral("1001,1002")});
+    ASSERT_EQ(Asked.size(), 3);
+    EXPECT_EQ(Asked.at(0), QStringLiteral("One or more Telus eClaims can not be voided."));
+    EXPECT_TRUE(Asked.at(1).startsWith(QLatin1String("Do you want to unapply the whole payment batch?")));
+    EXPECT_EQ(Asked.at(2), QStringLiteral("Are you sure you want to unapply selected payment(s)?"));
+    EXPECT_EQ(Stored(QStringLiteral("SELECT GROUP_CONCAT(ID || DELETED) FROM INVOICE WHERE ID IN (7301, 7302)")).toString(),
+              QStringLiteral("7301Y,7302N"));
+    EXPECT_TRUE(Stored(QStringLiteral("SELECT TRANSACTIONFEE_ID FROM PAYMENT WHERE ID = 7501")).isNull())
+        << "the card payment is unapplied money again";
+    EXPECT_EQ(form->FInvoiceSelections->Count() + form->FPaymentHeaderSelections->Count(), 0) << "reloaded";
+    EXPECT_GE(RowOf(form, 8, 7501), 0);
+
+    // Yes, then Continue: the whole payment entry.
+    Server.Exec(QStringLiteral("UPDATE PAYMENT SET TRANSACTIONFEE_ID = 6001 WHERE ID = 7501"));
+    form->RefreshInvoices();
+    form->grdInvoices->SetExpanded(RowOf(form, 5, 7302), true);
+    form->grdInvoices->SetSelected(RowOf(form, 6, 7401), true);
+    Asked.clear();
+    Answers = {int(mrYes), TaskDialogFirstButtonID};
+    form->actDeleteServices->Execute();
+    EXPECT_EQ(Asked.value(1), QStringLiteral("CONFIRM: You have asked to unapply the whole payment batch."));
+    EXPECT_TRUE(Stored(QStringLiteral("SELECT TRANSACTIONFEE_ID FROM PAYMENT WHERE ID = 7501")).isNull());
+}
+
+TEST_F(ClientAccountByInvoiceEndToEnd, TheApplyOverpaymentsPanelShowsThePaymentAndWhatItWouldTake)
+{
+    TForm *form = Open();
+    ASSERT_TRUE(form);
+    Server.RegisterFunction(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("PAYMENT"),
+                            [](TKalmoraServer &server, TKalmoraServer::TCall &) {
+                                TSOAReply r;
+                                server.Run([&](QSqlDatabase &db) {
+                                    r.ResultStream = server.QueryStream(db, QStringLiteral("SELECT '25.00' AS AMOUNT"), {});
+                                });
+                                return r;
+                            });
+    QVariant answer;
+    ASSERT_TRUE(CallPublishedMethod(form, QStringLiteral("ApplyOverpayments"), {1}, answer));
+    ASSERT_FALSE(form->gbxApplyOverpayments->isHidden());
+    form->grdInvoices->SetSelected(RowOf(form, 8, 7502), true);
+    EXPECT_EQ(form->edtTotalOverpayments->text(), QStringLiteral("$25.00"));
+    EXPECT_TRUE(form->edtAppliedPayments->text().isEmpty()) << "no service flagged";
+    form->actAutoApplyOldest->Update();
+    EXPECT_TRUE(form->actAutoApplyOldest->Enabled());
+    // The insurer's $124.00 invoice: the payment would take all of its $25.00.
+    form->grdInvoices->SetSelected(RowOf(form, 5, 7302), true);
+    EXPECT_EQ(form->edtAppliedPayments->text(), QStringLiteral("$25.00"));
+    form->actApplyPayment->Update();
+    form->actAutoApplyOldest->Update();
+    EXPECT_TRUE(form->actApplyPayment->Enabled());
+    EXPECT_FALSE(form->actAutoApplyOldest->Enabled());
+    QString applied;
+    form->Operations.ApplyOverpaymentToService = [&applied](TKalmoraTransaction *APayment, TStrings *AServices) {
+        applied = QStringLiteral("%1:%2").arg(APayment->ID).arg(AServices->CommaText());
+        return false;
+    };
+    form->actApplyPayment->Execute();
+    EXPECT_EQ(applied, QStringLiteral("7502:6001,6003"));
+    form->btnClose->click();
+    EXPECT_TRUE(form->gbxApplyOverpayments->isHidden());
+    EXPECT_EQ(form->FOverpaymentSelections->Count() + form->FInvoiceSelections->Count(), 0);
+
+    // A comment on the unapplied payment is kept and shown without a reload.
+    form->grdInvoices->SetCurrentRow(RowOf(form, 8, 7502));
+    form->Operations.CommentDialog = [](const QString &ATitle, QString &AText) {
+        EXPECT_TRUE(ATitle.startsWith(QLatin1String("Write comments for Overpayment on ")));
+        AText = QStringLiteral("Keep for the next visit");
+        return true;
+    };
+    form->actComments->Execute();
+    EXPECT_EQ(Stored(QStringLiteral("SELECT COMMENTS FROM PAYMENT WHERE ID = 7502")).toString(),
+              QStringLiteral("Keep for the next visit"));
+    EXPECT_EQ(form->grdInvoices->GetCell(form->colStatus->Index(), RowOf(form, 8, 7502))->GetAsInteger(), 5);
+}
+
+TEST_F(ClientAccountByInvoiceEndToEnd, ABalanceMovedToTheClientOffersHisUnappliedMoneyAsTheSettingSays)
+{
+    QStringList calls;
+    const auto record = [&calls](const char *AFunc, const QVariant &AAnswer) {
+        return [&calls, AFunc, AAnswer](TKalmoraServer &, TKalmoraServer::TCall &call) {
+            QStringList args;
+            for (int i = 0; i < call.Request.Args.size(); ++i)
+                args << VarToStr(call.Arg(i));
+            calls << QLatin1String(AFunc) + QLatin1Char('(') + args.join(QLatin1Char(',')) + QLatin1Char(')');
+            TSOAReply r;
+            r.Value = AAnswer;
+            return r;
+        };
+    };
+    const QString op = QStringLiteral("SERVICE_OPERATION");
+    Server.RegisterFunction(op, QStringLiteral("TransferBalance"), record("TransferBalance", QStringLiteral("T1")));
+    Server.RegisterFunction(op, QStringLiteral("GetIncidentClientOverpayment"),
+                            record("GetIncidentClientOverpayment", QStringLiteral("8.75")));
+    Server.RegisterFunction(op, QStringLiteral("ApplyEntryOverpayment"), record("ApplyEntryOverpayment", 1));
+    TForm *form = Open();
+    ASSERT_TRUE(form);
+    form->Operations.AskTransferComment = [](QDateTime &, QString &AComment) {
+        AComment = QStringLiteral("Insurer declined");
+        return true;
+    };
+    const struct
+    {
+        const char *Setting;
+        int Party;
+        const char *Question; // empty: none asked
+    } cases[] = {
+        {"Z", -1, "This patient has $8.75 in overpayments. Would you like newest automatically applied to the service(s)?"},
+        {"O", -1, "This patient has $8.75 in overpayments. Would you like oldest automatically applied to the service(s)?"},
+        {"N", -1, ""},
+        {"Z", 241, ""},
+    };
+    for (const auto &c : cases) {
+        Res->GlobalSettings()->SetApplyOverpaymentAfterEntry(QString::fromLatin1(c.Setting));
+        calls.clear();
+        Asked.clear();
+        form->grdInvoices->SetSelected(RowOf(form, 5, 7302), true);
+        form->TransferBalance(c.Party);
+        ASSERT_FALSE(calls.isEmpty()) << c.Setting << c.Party;
+        EXPECT_TRUE(calls.first().startsWith(QStringLiteral("TransferBalance(6001,6003,%1,").arg(c.Party)))
+            << calls.first().toStdString();
+        EXPECT_TRUE(calls.first().endsWith(QLatin1String(",Insurer declined,Y)"))) << calls.first().toStdString();
+        const bool asked = *c.Question != 0;
+        EXPECT_EQ(Asked, asked ? QStringList{QString::fromLatin1(c.Question)} : QStringList()) << c.Setting << c.Party;
+        if (asked)
+            EXPECT_EQ(calls.last(), QStringLiteral("ApplyEntryOverpayment(303,T1,%1)").arg(QLatin1String(c.Setting)));
+        EXPECT_EQ(form->FInvoiceSelections->Count(), 0) << "flags go after the transfer";
+    }
 }

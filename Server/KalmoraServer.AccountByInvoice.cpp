@@ -24,6 +24,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <tuple>
 
 namespace KalmoraServerAccountByInvoiceArea {
 
@@ -701,12 +702,12 @@ void Register(TKalmoraServer &server)
     server.RegisterFunction(Operation, QStringLiteral("TransferPayment"), TransferPayment);
 }
 
-// Diego Castillo's knee (incident 303; its services and charge lines 6001
-// to 6006 come from the invoicing area): his own share of the first two
-// visits on one invoice, his insurer's share on another, the first visit
-// paid by card, and money of his not applied yet; the third visit is not
-// invoiced. The rows name their IDs so that the order in which the areas
-// load does not matter; a charge line invoiced already is left alone.
+// Nora Fischer's shoulder (incident 314): two visits shared 80/20 between
+// her insurer and her, her share on one invoice and her insurer's on
+// another, the first visit paid by card, $25.00 of hers not applied yet, and
+// a third visit of her own not invoiced. Every row names its ID, so the
+// order in which the areas load does not matter and a demo database keeps
+// what it holds.
 void LoadDemo(TKalmoraServer &server)
 {
     server.Run([](QSqlDatabase &db) {
@@ -714,57 +715,70 @@ void LoadDemo(TKalmoraServer &server)
         try {
             const struct
             {
-                int ID, Number, Party, Style;
-                const char *Date, *Amount;
-            } invoices[] = {{7301, 1001, 103, 2, "2026-11-13", "31.00"}, {7302, 1002, 241, 19, "2026-11-13", "124.00"}};
+                int ID;
+                const char *Date, *Code, *Description, *Amount;
+                int PayorFee, ClientFee;
+                const char *PayorShare, *ClientShare;
+            } services[] = {
+                {5401, "2026-11-04", "97161", "PT evaluation, low complexity", "110.00", 6401, 6402, "88.00", "22.00"},
+                {5402, "2026-11-11", "97110", "Therapeutic exercise", "45.00", 6403, 6404, "36.00", "9.00"},
+                {5403, "2026-11-18", "97140", "Manual therapy", "48.00", 0, 6406, "", "48.00"},
+            };
+            for (const auto &v : services) {
+                const QString code = QString::fromLatin1(v.Code), amount = QString::fromLatin1(v.Amount);
+                SQLExec(db,
+                        QStringLiteral("INSERT OR IGNORE INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, FEE_ID, "
+                                       "DESCRIPTION, PROVIDER_ID, SERVICELOCATION_ID, QUANTITY, UNITS, AMOUNT, CHARGED) "
+                                       "VALUES (?, 314, ?, (SELECT MIN(ID) FROM FEE WHERE CODE = ?), ?, 221, 1, 1, 1, ?, ?)"),
+                        {v.ID, QString::fromLatin1(v.Date), code, QString::fromLatin1(v.Description), amount, amount});
+                for (const auto &[fee, party, share] : {std::tuple{v.PayorFee, 241, v.PayorShare},
+                                                        std::tuple{v.ClientFee, 106, v.ClientShare}})
+                    if (fee > 0)
+                        SQLExec(db,
+                                QStringLiteral("INSERT OR IGNORE INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, "
+                                               "AMOUNT, POSTED) VALUES (?, ?, ?, ?, 'Y')"),
+                                {fee, v.ID, party, QString::fromLatin1(share)});
+            }
             const struct
             {
-                int Invoice, Fee, Service;
-                const char *ServiceDate, *Code, *Amount;
-            } lines[] = {{7301, 6002, 5001, "2026-11-05", "97161", "22.00"},
-                         {7301, 6004, 5002, "2026-11-12", "97110", "9.00"},
-                         {7302, 6001, 5001, "2026-11-05", "97161", "88.00"},
-                         {7302, 6003, 5002, "2026-11-12", "97110", "36.00"}};
-            for (const auto &v : invoices) {
-                bool taken = false;
-                for (const auto &l : lines)
-                    taken = taken || (l.Invoice == v.ID
-                                      && SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INVOICE_LINE WHERE "
-                                                                      "TRANSACTIONFEE_ID = ? AND INVOICE_ID <> ?"),
-                                                   {l.Fee, v.ID})
-                                                 .toInt()
-                                             > 0);
-                if (taken)
-                    continue;
-                const QString when = QString::fromLatin1(v.Date), amount = QString::fromLatin1(v.Amount);
+                int ID, Number, Party, Style;
+                const char *Amount;
+            } invoices[] = {{7301, 1001, 106, 2, "31.00"}, {7302, 1002, 241, 19, "124.00"}};
+            for (const auto &v : invoices)
                 SQLExec(db,
                         QStringLiteral("INSERT OR IGNORE INTO INVOICE (ID, INVOICE_NO, BATCH_ID, INVOICE_DATE, CLIENT_ID, "
                                        "INCIDENT_ID, PARTY_ID, INVOICESTYLE_ID, DIVISION_ID, BILLINGLOCATION_ID, "
                                        "SERVICELOCATION_ID, AMOUNT, BALANCE, POSTED, DELETED, CREATED_BY, CREATE_STAMP) "
-                                       "VALUES (?, ?, -1, ?, 103, 303, ?, ?, 2, 1, 1, ?, ?, 'Y', 'N', 1, ?)"),
-                        {v.ID, v.Number, when, v.Party, v.Style, amount, amount, when});
-                for (const auto &l : lines)
-                    if (l.Invoice == v.ID)
-                        SQLExec(db,
-                                QStringLiteral("INSERT INTO INVOICE_LINE (INVOICE_ID, TRANSACTION_ID, TRANSACTIONFEE_ID, "
-                                               "SERVICE_DATE, DESCRIPTION, AMOUNT) SELECT ?, ?, ?, ?, ?, ? WHERE NOT EXISTS "
-                                               "(SELECT 1 FROM INVOICE_LINE WHERE TRANSACTIONFEE_ID = ?)"),
-                                {v.ID, l.Service, l.Fee, QString::fromLatin1(l.ServiceDate), QString::fromLatin1(l.Code),
-                                 QString::fromLatin1(l.Amount), l.Fee});
-            }
+                                       "VALUES (?, ?, -1, '2026-11-12', 106, 314, ?, ?, 2, 1, 1, ?, ?, 'Y', 'N', 1, "
+                                       "'2026-11-12')"),
+                        {v.ID, v.Number, v.Party, v.Style, QString::fromLatin1(v.Amount), QString::fromLatin1(v.Amount)});
+            const struct
+            {
+                int ID, Invoice, Fee, Service;
+                const char *Date, *Description, *Amount;
+            } lines[] = {{7311, 7301, 6402, 5401, "2026-11-04", "PT evaluation, low complexity", "22.00"},
+                         {7312, 7301, 6404, 5402, "2026-11-11", "Therapeutic exercise", "9.00"},
+                         {7313, 7302, 6401, 5401, "2026-11-04", "PT evaluation, low complexity", "88.00"},
+                         {7314, 7302, 6403, 5402, "2026-11-11", "Therapeutic exercise", "36.00"}};
+            for (const auto &l : lines)
+                SQLExec(db,
+                        QStringLiteral("INSERT OR IGNORE INTO INVOICE_LINE (ID, INVOICE_ID, TRANSACTION_ID, "
+                                       "TRANSACTIONFEE_ID, SERVICE_DATE, DESCRIPTION, AMOUNT) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                        {l.ID, l.Invoice, l.Service, l.Fee, QString::fromLatin1(l.Date),
+                         QString::fromLatin1(l.Description), QString::fromLatin1(l.Amount)});
             const struct
             {
                 int Header, Line, Method;
                 const char *Date, *Amount, *Description;
                 int Fee; // 0: not applied yet
-            } payments[] = {{7401, 7501, 1, "2026-11-13", "22.00", "Visa at the front desk", 6002},
-                            {7402, 7502, 4, "2026-11-24", "25.00", "Paid in advance", 0}};
+            } payments[] = {{7401, 7501, 1, "2026-11-12", "22.00", "Visa at the front desk", 6402},
+                            {7402, 7502, 4, "2026-11-25", "25.00", "Paid in advance", 0}};
             for (const auto &p : payments) {
                 const QString when = QString::fromLatin1(p.Date), amount = QString::fromLatin1(p.Amount);
                 SQLExec(db,
                         QStringLiteral("INSERT OR IGNORE INTO PAYMENT_HEADER (ID, CLIENT_ID, INCIDENT_ID, PARTY_ID, "
                                        "LOCATION_ID, PAYMENT_DATE, PAYMENTMETHOD_ID, AMOUNT, DESCRIPTION, WRITE_OFF, VOIDED, "
-                                       "CREATED_BY, CREATED_AT) VALUES (?, 103, 303, 103, 1, ?, ?, ?, ?, 'N', 'N', 1, ?)"),
+                                       "CREATED_BY, CREATED_AT) VALUES (?, 106, 314, 106, 1, ?, ?, ?, ?, 'N', 'N', 1, ?)"),
                         {p.Header, when, p.Method, amount, QString::fromLatin1(p.Description), when});
                 SQLExec(db,
                         QStringLiteral("INSERT OR IGNORE INTO PAYMENT (ID, PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, "

@@ -222,11 +222,11 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Accounts" ]; then
     echo "saved $OUT/38-multiple-new-treatment-dialog.png, $OUT/39-edit-treatment-dialog.png"
 fi
 
-# Diego Castillo's account by invoice opened from his record, with every
+# Nora Fischer's account by invoice opened from her record, with every
 # line flagged, as its end-to-end test drives it against the demo server.
 if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Accounts" ]; then
   KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Accounts" \
-    --gtest_filter='*TheDemoClientsInvoicesOpenFromHisRecord*' >>"$LOG" 2>&1 &&
+    --gtest_filter='*TheDemoClientsInvoicesOpenFromHerRecord*' >>"$LOG" 2>&1 &&
     echo "saved $OUT/57-client-account-by-invoice.png"
 fi
 

@@ -242,7 +242,11 @@ TEST_F(IncidentsServer, InvoiceRunsBillEachPartyItsShareOnceAndNameTheirStyles)
     ASSERT_TRUE(line.match(one).hasMatch()) << one.toStdString();
     EXPECT_EQ(amount(one), Currency::Parse(QStringLiteral("22")));
     EXPECT_EQ(VarToInt(Call(op, QStringLiteral("GetUnbilledServiceCountByIncident"), {303, QString()})), 2);
-    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INVOICE_LINE")).toInt(), 6);
+    // The demo's own invoices of another client aside.
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INVOICE_LINE L JOIN INVOICE V ON V.ID = L.INVOICE_ID "
+                                           "WHERE V.CLIENT_ID IN (103, 109)"))
+                  .toInt(),
+              6);
     // What an incident's invoice receipt reads of its incident: the client, division and office.
     EXPECT_EQ(Rows(QStringLiteral("INCIDENT_CLIENT"), {QStringLiteral("IncidentID")}, {308}, QStringLiteral("DIVISION_ID")),
               QStringList{QStringLiteral("109:2")});

@@ -1,7 +1,7 @@
-// Diego Castillo's account by invoice against the development server with
-// its demo data (his share of two visits on invoice 1001 with the first one
-// paid by card, his insurer's share on invoice 1002, $25.00 of his not
-// applied yet), opened from his record as a user would: the tree and its
+// Nora Fischer's account by invoice against the development server with
+// its demo data (her share of two visits on invoice 1001 with the first one
+// paid by card, her insurer's share on invoice 1002, $25.00 of hers not
+// applied yet), opened from her record as a user would: the tree and its
 // totals, the flag rules, payments over two invoices, deleting an unapplied
 // payment, moving one to another incident, changing an invoice's style and
 // the reload when a background answer comes in.
@@ -32,8 +32,8 @@
 namespace ClientAccountByInvoiceEndToEndLocal {
 
 using TForm = TKalmoraClientActivityByInvoiceModuleForm;
-constexpr int Diego = 103;
-constexpr int Knee = 303;
+constexpr int Nora = 106;
+constexpr int Shoulder = 314;
 
 class TFakeStyle : public TKalmoraInvoiceStyle
 {
@@ -76,7 +76,7 @@ protected:
     TForm *OpenFromRecord()
     {
         Manager->ShowModule(QStringLiteral("M_0_1"), {QStringLiteral("ClientID"), QStringLiteral("LocationID")},
-                            {Diego, 1});
+                            {Nora, 1});
         auto *record = Manager->ActiveModule()
                            ? qobject_cast<TKalmoraClientDetailModuleForm *>(Manager->ActiveModule()->Form())
                            : nullptr;
@@ -88,7 +88,7 @@ protected:
     TForm *Open()
     {
         Manager->ShowModule(QStringLiteral("M_0_2"), {QStringLiteral("ClientID"), QStringLiteral("IncidentID")},
-                            {Diego, Knee});
+                            {Nora, Shoulder});
         return Active();
     }
     TForm *Active() const
@@ -141,13 +141,13 @@ protected:
 
 using namespace ClientAccountByInvoiceEndToEndLocal;
 
-TEST_F(ClientAccountByInvoiceEndToEnd, TheDemoClientsInvoicesOpenFromHisRecordAndFlagAllLeavesTheirLinesAlone)
+TEST_F(ClientAccountByInvoiceEndToEnd, TheDemoClientsInvoicesOpenFromHerRecordAndFlagAllLeavesTheirLinesAlone)
 {
     TForm *form = OpenFromRecord();
     ASSERT_TRUE(form);
-    EXPECT_EQ(form->Module()->GetContexts(QStringLiteral("IncidentID")).toInt(), Knee) << "his last incident";
-    EXPECT_EQ(form->cbxIncidents->currentData().toInt(), Knee);
-    EXPECT_EQ(Rows(form), (QStringList{"5:7301", "5:7302", "7:303", "  8:7502"}));
+    EXPECT_EQ(form->Module()->GetContexts(QStringLiteral("IncidentID")).toInt(), Shoulder) << "her last incident";
+    EXPECT_EQ(form->cbxIncidents->currentData().toInt(), Shoulder);
+    EXPECT_EQ(Rows(form), (QStringList{"5:7301", "5:7302", "7:314", "  8:7502"}));
     const int clientInvoice = RowOf(form, 5, 7301);
     EXPECT_EQ(form->grdInvoices->Cells(form->colDescription->Index(), clientInvoice),
               QStringLiteral("Invoice #1001 (Generic Invoice)"));
@@ -161,8 +161,8 @@ TEST_F(ClientAccountByInvoiceEndToEnd, TheDemoClientsInvoicesOpenFromHisRecordAn
 
     // The lines of an invoice come when it opens.
     form->grdInvoices->SetExpanded(clientInvoice, true);
-    EXPECT_EQ(Rows(form), (QStringList{"5:7301", "  2:6002", "  2:6004", "  6:7401", "5:7302", "7:303", "  8:7502"}));
-    const TKalmoraTransaction *paid = form->TransactionOf(RowOf(form, 2, 6002));
+    EXPECT_EQ(Rows(form), (QStringList{"5:7301", "  2:6402", "  2:6404", "  6:7401", "5:7302", "7:314", "  8:7502"}));
+    const TKalmoraTransaction *paid = form->TransactionOf(RowOf(form, 2, 6402));
     ASSERT_TRUE(paid);
     EXPECT_EQ(paid->Paid, Currency::Parse(QStringLiteral("22.00")));
     EXPECT_EQ(paid->Due, Currency());
@@ -171,11 +171,11 @@ TEST_F(ClientAccountByInvoiceEndToEnd, TheDemoClientsInvoicesOpenFromHisRecordAn
 
     // A flagged line of an open invoice keeps its flag over a reload; once
     // the invoice is closed, its lines do not come back and the flag goes.
-    form->grdInvoices->SetSelected(RowOf(form, 2, 6004), true);
+    form->grdInvoices->SetSelected(RowOf(form, 2, 6404), true);
     EXPECT_EQ(Status, QStringLiteral("3 transaction(s) (1 flagged)"));
     form->RefreshInvoices();
-    EXPECT_TRUE(form->grdInvoices->GetSelected(RowOf(form, 2, 6004)));
-    EXPECT_EQ(form->FInvoiceFeeSelections->CommaText(), QStringLiteral("6004"));
+    EXPECT_TRUE(form->grdInvoices->GetSelected(RowOf(form, 2, 6404)));
+    EXPECT_EQ(form->FInvoiceFeeSelections->CommaText(), QStringLiteral("6404"));
     form->grdInvoices->SetExpanded(RowOf(form, 5, 7301), false);
     EXPECT_EQ(Status, QStringLiteral("3 transaction(s)")) << "a line of a closed invoice is not counted";
     form->RefreshInvoices();
@@ -185,7 +185,7 @@ TEST_F(ClientAccountByInvoiceEndToEnd, TheDemoClientsInvoicesOpenFromHisRecordAn
     // "Flag all lines": the invoices, the group and its payment, no line under an invoice.
     form->actSelectAll->Execute();
     EXPECT_EQ(form->FInvoiceSelections->CommaText(), QStringLiteral("7301,7302"));
-    EXPECT_EQ(form->FOverpaymentHeader, QStringLiteral("303"));
+    EXPECT_EQ(form->FOverpaymentHeader, QStringLiteral("314"));
     EXPECT_EQ(form->FOverpaymentSelections->CommaText(), QStringLiteral("7502"));
     EXPECT_EQ(form->FInvoiceFeeSelections->Count() + form->FPaymentHeaderSelections->Count(), 0);
     EXPECT_EQ(Status, QStringLiteral("3 transaction(s) (3 flagged)")) << "the payment of the closed group is not counted";
@@ -229,17 +229,17 @@ TEST_F(ClientAccountByInvoiceEndToEnd, PaymentsOverServicesOfTwoInvoicesGoToAppl
     };
     // Nothing flagged, setting off: the payment dialog for the client alone.
     form->actPayment->Execute();
-    EXPECT_EQ(single, QStringList{QStringLiteral("103/")});
+    EXPECT_EQ(single, QStringList{QStringLiteral("106/")});
     // One invoice: still the payment dialog, with its lines.
     form->grdInvoices->SetSelected(RowOf(form, 5, 7301), true);
     form->actPayment->Execute();
-    EXPECT_EQ(single.value(1), QStringLiteral("103/6002,6004"));
+    EXPECT_EQ(single.value(1), QStringLiteral("106/6402,6404"));
     EXPECT_TRUE(recorded.isEmpty());
     // A line of the other invoice too: Apply Payments with both invoices' lines.
     form->grdInvoices->SetExpanded(RowOf(form, 5, 7302), true);
-    form->grdInvoices->SetSelected(RowOf(form, 2, 6003), true);
+    form->grdInvoices->SetSelected(RowOf(form, 2, 6403), true);
     form->actPayment->Execute();
-    EXPECT_EQ(recorded, QStringList{QStringLiteral("303/103/6002,6003,6004")});
+    EXPECT_EQ(recorded, QStringList{QStringLiteral("314/106/6402,6403,6404")});
     EXPECT_EQ(single.size(), 2);
 }
 
@@ -247,7 +247,7 @@ TEST_F(ClientAccountByInvoiceEndToEnd, DeletingAnUnappliedPaymentVoidsItsEntryAn
 {
     // A second entry of two unapplied lines: deleting one takes the other along.
     Server.Exec(QStringLiteral("INSERT INTO PAYMENT_HEADER (ID, CLIENT_ID, INCIDENT_ID, PARTY_ID, PAYMENT_DATE, "
-                               "PAYMENTMETHOD_ID, AMOUNT, VOIDED) VALUES (7410, 103, 303, 103, '2026-11-25', 1, '15.00', 'N')"));
+                               "PAYMENTMETHOD_ID, AMOUNT, VOIDED) VALUES (7410, 106, 314, 106, '2026-11-25', 1, '15.00', 'N')"));
     Server.Exec(QStringLiteral("INSERT INTO PAYMENT (ID, PAYMENTHEADER_ID, AMOUNT, DELETED) VALUES (7511, 7410, '10.00', "
                                "'N'), (7512, 7410, '5.00', 'N')"));
     TForm *form = Open();
@@ -272,13 +272,13 @@ TEST_F(ClientAccountByInvoiceEndToEnd, DeletingAnUnappliedPaymentVoidsItsEntryAn
         EXPECT_EQ(RowOf(form, 8, c.Payment), -1) << "reloaded";
     }
     EXPECT_FALSE(form->FHasOverpayments);
-    EXPECT_EQ(RowOf(form, 7, Knee), -1) << Rows(form).join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(RowOf(form, 7, Shoulder), -1) << Rows(form).join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(ClientAccountByInvoiceEndToEnd, AnUnappliedPaymentMovesToAnotherIncidentOnlyWhenTheFunctionIsAvailable)
 {
     Server.Exec(QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, SERVICELOCATION_ID, DELETED) VALUES "
-                               "(9303, 103, 'Right shoulder', 1, 'N')"));
+                               "(9303, 106, 'Left knee', 1, 'N')"));
     TForm *form = Open();
     ASSERT_TRUE(form);
     const auto available = [form] {
@@ -405,7 +405,7 @@ TEST_F(ClientAccountByInvoiceEndToEnd, DeleteVoidsClaimsFirstThenDeletesInvoices
     EXPECT_GE(RowOf(form, 8, 7501), 0);
 
     // Yes, then Continue: the whole payment entry.
-    Server.Exec(QStringLiteral("UPDATE PAYMENT SET TRANSACTIONFEE_ID = 6001 WHERE ID = 7501"));
+    Server.Exec(QStringLiteral("UPDATE PAYMENT SET TRANSACTIONFEE_ID = 6401 WHERE ID = 7501"));
     form->RefreshInvoices();
     form->grdInvoices->SetExpanded(RowOf(form, 5, 7302), true);
     form->grdInvoices->SetSelected(RowOf(form, 6, 7401), true);
@@ -449,7 +449,7 @@ TEST_F(ClientAccountByInvoiceEndToEnd, TheApplyOverpaymentsPanelShowsThePaymentA
         return false;
     };
     form->actApplyPayment->Execute();
-    EXPECT_EQ(applied, QStringLiteral("7502:6001,6003"));
+    EXPECT_EQ(applied, QStringLiteral("7502:6401,6403"));
     form->btnClose->click();
     EXPECT_TRUE(form->gbxApplyOverpayments->isHidden());
     EXPECT_EQ(form->FOverpaymentSelections->Count() + form->FInvoiceSelections->Count(), 0);
@@ -510,13 +510,13 @@ TEST_F(ClientAccountByInvoiceEndToEnd, ABalanceMovedToTheClientOffersHisUnapplie
         form->grdInvoices->SetSelected(RowOf(form, 5, 7302), true);
         form->TransferBalance(c.Party);
         ASSERT_FALSE(calls.isEmpty()) << c.Setting << c.Party;
-        EXPECT_TRUE(calls.first().startsWith(QStringLiteral("TransferBalance(6001,6003,%1,").arg(c.Party)))
+        EXPECT_TRUE(calls.first().startsWith(QStringLiteral("TransferBalance(6401,6403,%1,").arg(c.Party)))
             << calls.first().toStdString();
         EXPECT_TRUE(calls.first().endsWith(QLatin1String(",Insurer declined,Y)"))) << calls.first().toStdString();
         const bool asked = *c.Question != 0;
         EXPECT_EQ(Asked, asked ? QStringList{QString::fromLatin1(c.Question)} : QStringList()) << c.Setting << c.Party;
         if (asked)
-            EXPECT_EQ(calls.last(), QStringLiteral("ApplyEntryOverpayment(303,T1,%1)").arg(QLatin1String(c.Setting)));
+            EXPECT_EQ(calls.last(), QStringLiteral("ApplyEntryOverpayment(314,T1,%1)").arg(QLatin1String(c.Setting)));
         EXPECT_EQ(form->FInvoiceSelections->Count(), 0) << "flags go after the transfer";
     }
 }

@@ -890,6 +890,7 @@ void TKalmoraClientActivityByInvoiceModuleForm::SetFooters(TDataSet *ADataSet, b
 void TKalmoraClientActivityByInvoiceModuleForm::LoadInvoices(int AIncidentID)
 {
     namespace L = KalmoraClientActivityByInvoiceModuleLocal;
+    SuspendAutoLogout();
     if (KalmoraCustomResources)
         KalmoraCustomResources->BeginWait(QStringLiteral("Please wait while retrieving the data..."));
     grdInvoices->BeginUpdate();
@@ -902,6 +903,7 @@ void TKalmoraClientActivityByInvoiceModuleForm::LoadInvoices(int AIncidentID)
             grdInvoices->setFocus();
         if (KalmoraCustomResources)
             KalmoraCustomResources->EndWait();
+        ResumeAutoLogout();
     });
     grdInvoices->ClearRows(false);
     ResetSelections(1);

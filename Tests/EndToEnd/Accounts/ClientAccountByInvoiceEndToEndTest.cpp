@@ -520,3 +520,44 @@ TEST_F(ClientAccountByInvoiceEndToEnd, ABalanceMovedToTheClientOffersHisUnapplie
         EXPECT_EQ(form->FInvoiceSelections->Count(), 0) << "flags go after the transfer";
     }
 }
+
+TEST_F(ClientAccountByInvoiceEndToEnd, TheServerRefusesEveryChangeWithoutItsRightAndKeepsTheAccount)
+{
+    const int user = Res->User()->ID();
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, SERVICELOCATION_ID, DELETED) VALUES "
+                               "(9303, 106, 'Left knee', 1, 'N')"));
+    const struct
+    {
+        int Right;
+        const char *Func;
+        QVariantList Args;
+        const char *Unchanged; // a query whose answer must stay "ok"
+    } cases[] = {
+        {20013, "DeleteInvoices", {QStringLiteral("1001")}, "SELECT CASE WHEN DELETED = 'N' THEN 'ok' END FROM INVOICE WHERE ID = 7301"},
+        {20015, "UnapplyPayments", {QStringLiteral("7501")}, "SELECT CASE WHEN TRANSACTIONFEE_ID = 6402 THEN 'ok' END FROM PAYMENT WHERE ID = 7501"},
+        {20015, "UnapplyPaymentHeaders", {QStringLiteral("7401")}, "SELECT CASE WHEN TRANSACTIONFEE_ID = 6402 THEN 'ok' END FROM PAYMENT WHERE ID = 7501"},
+        {20014, "VoidPaymentHeader", {7402, QString(), -1, QString(), QString(), 1}, "SELECT CASE WHEN VOIDED = 'N' THEN 'ok' END FROM PAYMENT_HEADER WHERE ID = 7402"},
+        {20014, "VoidPayments", {QStringLiteral("7502"), QString(), -1, QString(), QString(), 1}, "SELECT CASE WHEN VOIDED = 'N' THEN 'ok' END FROM PAYMENT_HEADER WHERE ID = 7402"},
+        {20045, "TransferPayment", {7502, 9303, QStringLiteral("5.00"), 1}, "SELECT CASE WHEN AMOUNT = 25 THEN 'ok' END FROM PAYMENT WHERE ID = 7502"},
+    };
+    for (const auto &c : cases) {
+        Server.SetPrivilege(user, 1, c.Right, 0);
+        EXPECT_THROW(Res->CallFunc(QStringLiteral("SERVICE_OPERATION"), QLatin1String(c.Func), c.Args), Exception) << c.Func;
+        EXPECT_EQ(Stored(QLatin1String(c.Unchanged)).toString(), QStringLiteral("ok")) << c.Func;
+        Server.SetPrivilege(user, 1, c.Right, 0x8000 | 7);
+    }
+    // With the right, money goes only to another incident of the same client.
+    EXPECT_THROW(Res->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("TransferPayment"),
+                               {7502, 308, QStringLiteral("5.00"), 1}),
+                 Exception);
+    EXPECT_THROW(Res->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("TransferPayment"),
+                               {7502, 9303, QStringLiteral("30.00"), 1}),
+                 Exception)
+        << "more than is unapplied";
+    EXPECT_GT(VarToInt(Res->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("TransferPayment"),
+                                     {7502, 9303, QStringLiteral("25.00"), 1})),
+              0);
+    EXPECT_EQ(Stored(QStringLiteral("SELECT DELETED FROM PAYMENT WHERE ID = 7502")).toString(), QStringLiteral("Y"))
+        << "all of it moved";
+    Res->Shown.clear();
+}

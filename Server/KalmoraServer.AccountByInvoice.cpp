@@ -24,7 +24,6 @@
 #include <QSqlQuery>
 
 #include <algorithm>
-#include <tuple>
 
 namespace KalmoraServerAccountByInvoiceArea {
 
@@ -111,13 +110,7 @@ struct TFeeLineFigures
 TFeeLineFigures FeeLineFigures(QSqlDatabase &db, int AFeeID)
 {
     TFeeLineFigures f;
-    QSqlQuery q = SQLExec(db,
-                          QStringLiteral("SELECT P.AMOUNT FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID "
-                                         "WHERE P.TRANSACTIONFEE_ID = ? AND COALESCE(P.DELETED, 'N') <> 'Y' AND "
-                                         "COALESCE(H.VOIDED, 'N') <> 'Y' AND COALESCE(H.WRITE_OFF, 'N') = 'Y'"),
-                          {AFeeID});
-    while (q.next())
-        f.WriteOff += Money(q.value(0));
+    f.WriteOff = KalmoraPaymentLedger::FeeLineWrittenOff(db, AFeeID);
     f.Paid = KalmoraPaymentLedger::FeeLinePaid(db, AFeeID) - f.WriteOff;
     f.Transferred = KalmoraPaymentLedger::FeeLineTransferred(db, AFeeID);
     f.Due = KalmoraPaymentLedger::FeeLineDue(db, AFeeID);
@@ -183,11 +176,10 @@ QList<TRow> OverpaymentRows(QSqlDatabase &db, int AClientID, int AIncidentID)
         QStringLiteral("SELECT P.ID, H.PAYMENT_DATE, H.PARTY_ID, %1, C.CONTACT_TYPE, M.CODE, COALESCE(NULLIF(H.DESCRIPTION, "
                        "''), M.DESCRIPTION, 'Payment'), P.AMOUNT, P.COMMENTS, H.ID, H.INCIDENT_ID FROM PAYMENT P JOIN "
                        "PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID LEFT JOIN CONTACT C ON C.ID = H.PARTY_ID LEFT JOIN "
-                       "PAYMENTMETHOD M ON M.ID = H.PAYMENTMETHOD_ID WHERE P.TRANSACTIONFEE_ID IS NULL AND "
-                       "COALESCE(P.DELETED, 'N') <> 'Y' AND COALESCE(H.VOIDED, 'N') <> 'Y' AND COALESCE(H.WRITE_OFF, 'N') "
-                       "<> 'Y' AND H.CLIENT_ID = ? AND (H.INCIDENT_ID = ? OR COALESCE(H.INCIDENT_ID, 0) <= 0) ORDER BY "
-                       "H.PAYMENT_DATE, P.ID")
-            .arg(PartyNameSql(QStringLiteral("C"))),
+                       "PAYMENTMETHOD M ON M.ID = H.PAYMENTMETHOD_ID WHERE P.TRANSACTIONFEE_ID IS NULL AND %2 AND "
+                       "COALESCE(H.WRITE_OFF, 'N') <> 'Y' AND H.CLIENT_ID = ? AND (H.INCIDENT_ID = ? OR "
+                       "COALESCE(H.INCIDENT_ID, 0) <= 0) ORDER BY H.PAYMENT_DATE, P.ID")
+            .arg(PartyNameSql(QStringLiteral("C")), KalmoraPaymentLedger::LiveLineCondition()),
         {AClientID, AIncidentID});
     while (q.next()) {
         const Currency amount = Money(q.value(7));
@@ -373,10 +365,10 @@ TSOAReply InvoiceDetail(TKalmoraServer &server, TCall &call)
             QStringLiteral("SELECT H.ID, H.PAYMENT_DATE, H.PARTY_ID, %1, C.CONTACT_TYPE, M.CODE, COALESCE(NULLIF("
                            "H.DESCRIPTION, ''), M.DESCRIPTION, 'Payment'), H.WRITE_OFF, P.ID, P.AMOUNT FROM PAYMENT P JOIN "
                            "PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID LEFT JOIN CONTACT C ON C.ID = H.PARTY_ID LEFT "
-                           "JOIN PAYMENTMETHOD M ON M.ID = H.PAYMENTMETHOD_ID WHERE P.TRANSACTIONFEE_ID IN (%2) AND "
-                           "COALESCE(P.DELETED, 'N') <> 'Y' AND COALESCE(H.VOIDED, 'N') <> 'Y' ORDER BY H.PAYMENT_DATE, "
-                           "H.ID, P.ID")
-                .arg(PartyNameSql(QStringLiteral("C")), Placeholders(fees.size())),
+                           "JOIN PAYMENTMETHOD M ON M.ID = H.PAYMENTMETHOD_ID WHERE P.TRANSACTIONFEE_ID IN (%2) AND %3 "
+                           "ORDER BY H.PAYMENT_DATE, H.ID, P.ID")
+                .arg(PartyNameSql(QStringLiteral("C")), Placeholders(fees.size()),
+                     KalmoraPaymentLedger::LiveLineCondition()),
             binds);
         QList<int> order;
         QHash<int, TRow> payments;
@@ -418,7 +410,8 @@ Currency UnappliedAmount(QSqlDatabase &db, int APaymentID)
     const QVariant amount = SQLScalar(
         db,
         QStringLiteral("SELECT P.AMOUNT FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID WHERE P.ID = ? AND "
-                       "P.TRANSACTIONFEE_ID IS NULL AND COALESCE(P.DELETED, 'N') <> 'Y' AND COALESCE(H.VOIDED, 'N') <> 'Y'"),
+                       "P.TRANSACTIONFEE_ID IS NULL AND %1")
+            .arg(KalmoraPaymentLedger::LiveLineCondition()),
         {APaymentID});
     return Money(amount);
 }
@@ -512,16 +505,39 @@ TSOAReply ValidatePayments(TKalmoraServer &server, TCall &call)
     return Value(answer);
 }
 
+// The charge lines live lines of the entries pay.
+QList<int> PaidFeeLines(QSqlDatabase &db, const QString &AWhere, const QVariantList &ABinds)
+{
+    QList<int> fees;
+    QSqlQuery q = SQLExec(db,
+                          QStringLiteral("SELECT DISTINCT P.TRANSACTIONFEE_ID FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = "
+                                         "P.PAYMENTHEADER_ID WHERE P.TRANSACTIONFEE_ID IS NOT NULL AND %1 AND ")
+                                  .arg(KalmoraPaymentLedger::LiveLineCondition()) +
+                              AWhere,
+                          ABinds);
+    while (q.next())
+        fees << q.value(0).toInt();
+    return fees;
+}
+
 void VoidHeaders(TKalmoraServer &server, const TCall &call, const QList<int> &AHeaders)
 {
+    if (AHeaders.isEmpty())
+        return;
+    QVariantList binds;
+    for (const int header : AHeaders)
+        binds << header;
     server.Run([&](QSqlDatabase &db) {
         db.transaction();
         try {
+            const QList<int> fees =
+                PaidFeeLines(db, QStringLiteral("H.ID IN (%1)").arg(Placeholders(AHeaders.size())), binds);
             for (const int header : AHeaders)
                 SQLExec(db,
                         QStringLiteral("UPDATE PAYMENT_HEADER SET VOIDED = 'Y', COMMENTS = TRIM(COALESCE(COMMENTS, '') || ' "
                                        "Voided by ' || ? || ' on ' || ?) WHERE ID = ? AND COALESCE(VOIDED, 'N') <> 'Y'"),
                         {call.Session.UserName, QDate::currentDate().toString(Qt::ISODate), header});
+            KalmoraPaymentLedger::RefreshInvoiceBalances(db, fees);
         } catch (...) {
             db.rollback();
             throw;
@@ -553,9 +569,10 @@ TSOAReply VoidPayments(TKalmoraServer &server, TCall &call)
     return Value(int(headers.size()));
 }
 
-// Applied payment lines go back to their entry as unapplied money; lines of
-// a write-off entry are dropped (a write-off is no money to apply again).
-int Unapply(TKalmoraServer &server, const QString &AWhere, const QList<int> &AIDs)
+// Applied payment lines go back to their entry as unapplied money (added to
+// the entry's one unapplied line); lines of a write-off are dropped, a
+// write-off is no money to apply again. Answers how many lines were taken back.
+int Unapply(TKalmoraServer &server, const TCall &call, const QString &AWhere, const QList<int> &AIDs)
 {
     if (AIDs.isEmpty())
         return 0;
@@ -566,18 +583,45 @@ int Unapply(TKalmoraServer &server, const QString &AWhere, const QList<int> &AID
     server.Run([&](QSqlDatabase &db) {
         db.transaction();
         try {
-            const QString live = QStringLiteral(" AND TRANSACTIONFEE_ID IS NOT NULL AND COALESCE(DELETED, 'N') <> 'Y' AND "
-                                                "PAYMENTHEADER_ID IN (SELECT ID FROM PAYMENT_HEADER WHERE "
-                                                "COALESCE(VOIDED, 'N') <> 'Y'");
-            const QString where = AWhere.arg(Placeholders(AIDs.size()));
-            SQLExec(db, QStringLiteral("UPDATE PAYMENT SET DELETED = 'Y' WHERE ") + where + live +
-                            QStringLiteral(" AND COALESCE(WRITE_OFF, 'N') = 'Y')"),
-                    binds);
-            changed += SQLScalar(db, QStringLiteral("SELECT changes()")).toInt();
-            SQLExec(db, QStringLiteral("UPDATE PAYMENT SET TRANSACTIONFEE_ID = NULL WHERE ") + where + live +
-                            QStringLiteral(" AND COALESCE(WRITE_OFF, 'N') <> 'Y')"),
-                    binds);
-            changed += SQLScalar(db, QStringLiteral("SELECT changes()")).toInt();
+            struct TLine
+            {
+                int ID, Header, Fee;
+                Currency Amount;
+                bool WriteOff;
+            };
+            QList<TLine> lines;
+            QSqlQuery q = SQLExec(db,
+                                  QStringLiteral("SELECT P.ID, P.PAYMENTHEADER_ID, P.TRANSACTIONFEE_ID, P.AMOUNT, H.WRITE_OFF "
+                                                 "FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID WHERE "
+                                                 "P.TRANSACTIONFEE_ID IS NOT NULL AND %1 AND ")
+                                          .arg(KalmoraPaymentLedger::LiveLineCondition()) +
+                                      AWhere.arg(Placeholders(AIDs.size())) + QStringLiteral(" ORDER BY P.ID"),
+                                  binds);
+            while (q.next())
+                lines << TLine{q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(), Money(q.value(3)),
+                               q.value(4).toString() == QLatin1String("Y")};
+            QList<int> fees;
+            const QString stamp = QDateTime::currentDateTime().toString(Qt::ISODate);
+            for (const TLine &l : lines) {
+                SQLExec(db, QStringLiteral("UPDATE PAYMENT SET DELETED = 'Y' WHERE ID = ?"), {l.ID});
+                fees << l.Fee;
+                ++changed;
+                if (l.WriteOff)
+                    continue;
+                const int open = KalmoraPaymentLedger::HeaderUnappliedLine(db, l.Header);
+                if (open > 0) {
+                    const Currency now = Money(SQLScalar(db, QStringLiteral("SELECT AMOUNT FROM PAYMENT WHERE ID = ?"), {open}));
+                    SQLExec(db, QStringLiteral("UPDATE PAYMENT SET AMOUNT = ? WHERE ID = ?"),
+                            {(now + l.Amount).ToString(), open});
+                } else {
+                    SQLExec(db,
+                            QStringLiteral("INSERT INTO PAYMENT (PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, APPLIED_DATE, "
+                                           "SOURCE_ID, DELETED, CREATED_BY, CREATED_AT) VALUES (?, NULL, ?, ?, ?, 'N', ?, ?)"),
+                            {l.Header, l.Amount.ToString(), QDate::currentDate().toString(Qt::ISODate), l.ID,
+                             call.Session.UserID, stamp});
+                }
+            }
+            KalmoraPaymentLedger::RefreshInvoiceBalances(db, fees);
         } catch (...) {
             db.rollback();
             throw;
@@ -591,14 +635,14 @@ int Unapply(TKalmoraServer &server, const QString &AWhere, const QList<int> &AID
 TSOAReply UnapplyPaymentHeaders(TKalmoraServer &server, TCall &call)
 {
     RequireRight(server, call, 20015, QStringLiteral("unapply payments"));
-    return Value(Unapply(server, QStringLiteral("PAYMENTHEADER_ID IN (%1)"), IDList(call.Arg(0))));
+    return Value(Unapply(server, call, QStringLiteral("P.PAYMENTHEADER_ID IN (%1)"), IDList(call.Arg(0))));
 }
 
 // "UnapplyPayments" (payment lines): those applied lines only.
 TSOAReply UnapplyPayments(TKalmoraServer &server, TCall &call)
 {
     RequireRight(server, call, 20015, QStringLiteral("unapply payments"));
-    return Value(Unapply(server, QStringLiteral("ID IN (%1)"), IDList(call.Arg(0))));
+    return Value(Unapply(server, call, QStringLiteral("P.ID IN (%1)"), IDList(call.Arg(0))));
 }
 
 // "DeleteInvoices" (invoice numbers): the invoices are removed and their
@@ -702,96 +746,9 @@ void Register(TKalmoraServer &server)
     server.RegisterFunction(Operation, QStringLiteral("TransferPayment"), TransferPayment);
 }
 
-// Nora Fischer's shoulder (incident 314): two visits shared 80/20 between
-// her insurer and her, her share on one invoice and her insurer's on
-// another, the first visit paid by card, $25.00 of hers not applied yet, and
-// a third visit of her own not invoiced. Every row names its ID, so the
-// order in which the areas load does not matter and a demo database keeps
-// what it holds.
-void LoadDemo(TKalmoraServer &server)
-{
-    server.Run([](QSqlDatabase &db) {
-        db.transaction();
-        try {
-            const struct
-            {
-                int ID;
-                const char *Date, *Code, *Description, *Amount;
-                int PayorFee, ClientFee;
-                const char *PayorShare, *ClientShare;
-            } services[] = {
-                {5401, "2026-11-04", "97161", "PT evaluation, low complexity", "110.00", 6401, 6402, "88.00", "22.00"},
-                {5402, "2026-11-11", "97110", "Therapeutic exercise", "45.00", 6403, 6404, "36.00", "9.00"},
-                {5403, "2026-11-18", "97140", "Manual therapy", "48.00", 0, 6406, "", "48.00"},
-            };
-            for (const auto &v : services) {
-                const QString code = QString::fromLatin1(v.Code), amount = QString::fromLatin1(v.Amount);
-                SQLExec(db,
-                        QStringLiteral("INSERT OR IGNORE INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, FEE_ID, "
-                                       "DESCRIPTION, PROVIDER_ID, SERVICELOCATION_ID, QUANTITY, UNITS, AMOUNT, CHARGED) "
-                                       "VALUES (?, 314, ?, (SELECT MIN(ID) FROM FEE WHERE CODE = ?), ?, 221, 1, 1, 1, ?, ?)"),
-                        {v.ID, QString::fromLatin1(v.Date), code, QString::fromLatin1(v.Description), amount, amount});
-                for (const auto &[fee, party, share] : {std::tuple{v.PayorFee, 241, v.PayorShare},
-                                                        std::tuple{v.ClientFee, 106, v.ClientShare}})
-                    if (fee > 0)
-                        SQLExec(db,
-                                QStringLiteral("INSERT OR IGNORE INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, "
-                                               "AMOUNT, POSTED) VALUES (?, ?, ?, ?, 'Y')"),
-                                {fee, v.ID, party, QString::fromLatin1(share)});
-            }
-            const struct
-            {
-                int ID, Number, Party, Style;
-                const char *Amount;
-            } invoices[] = {{7301, 1001, 106, 2, "31.00"}, {7302, 1002, 241, 19, "124.00"}};
-            for (const auto &v : invoices)
-                SQLExec(db,
-                        QStringLiteral("INSERT OR IGNORE INTO INVOICE (ID, INVOICE_NO, BATCH_ID, INVOICE_DATE, CLIENT_ID, "
-                                       "INCIDENT_ID, PARTY_ID, INVOICESTYLE_ID, DIVISION_ID, BILLINGLOCATION_ID, "
-                                       "SERVICELOCATION_ID, AMOUNT, BALANCE, POSTED, DELETED, CREATED_BY, CREATE_STAMP) "
-                                       "VALUES (?, ?, -1, '2026-11-12', 106, 314, ?, ?, 2, 1, 1, ?, ?, 'Y', 'N', 1, "
-                                       "'2026-11-12')"),
-                        {v.ID, v.Number, v.Party, v.Style, QString::fromLatin1(v.Amount), QString::fromLatin1(v.Amount)});
-            const struct
-            {
-                int ID, Invoice, Fee, Service;
-                const char *Date, *Description, *Amount;
-            } lines[] = {{7311, 7301, 6402, 5401, "2026-11-04", "PT evaluation, low complexity", "22.00"},
-                         {7312, 7301, 6404, 5402, "2026-11-11", "Therapeutic exercise", "9.00"},
-                         {7313, 7302, 6401, 5401, "2026-11-04", "PT evaluation, low complexity", "88.00"},
-                         {7314, 7302, 6403, 5402, "2026-11-11", "Therapeutic exercise", "36.00"}};
-            for (const auto &l : lines)
-                SQLExec(db,
-                        QStringLiteral("INSERT OR IGNORE INTO INVOICE_LINE (ID, INVOICE_ID, TRANSACTION_ID, "
-                                       "TRANSACTIONFEE_ID, SERVICE_DATE, DESCRIPTION, AMOUNT) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                        {l.ID, l.Invoice, l.Service, l.Fee, QString::fromLatin1(l.Date),
-                         QString::fromLatin1(l.Description), QString::fromLatin1(l.Amount)});
-            const struct
-            {
-                int Header, Line, Method;
-                const char *Date, *Amount, *Description;
-                int Fee; // 0: not applied yet
-            } payments[] = {{7401, 7501, 1, "2026-11-12", "22.00", "Visa at the front desk", 6402},
-                            {7402, 7502, 4, "2026-11-25", "25.00", "Paid in advance", 0}};
-            for (const auto &p : payments) {
-                const QString when = QString::fromLatin1(p.Date), amount = QString::fromLatin1(p.Amount);
-                SQLExec(db,
-                        QStringLiteral("INSERT OR IGNORE INTO PAYMENT_HEADER (ID, CLIENT_ID, INCIDENT_ID, PARTY_ID, "
-                                       "LOCATION_ID, PAYMENT_DATE, PAYMENTMETHOD_ID, AMOUNT, DESCRIPTION, WRITE_OFF, VOIDED, "
-                                       "CREATED_BY, CREATED_AT) VALUES (?, 106, 314, 106, 1, ?, ?, ?, ?, 'N', 'N', 1, ?)"),
-                        {p.Header, when, p.Method, amount, QString::fromLatin1(p.Description), when});
-                SQLExec(db,
-                        QStringLiteral("INSERT OR IGNORE INTO PAYMENT (ID, PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, "
-                                       "APPLIED_DATE, DELETED, CREATED_BY, CREATED_AT) VALUES (?, ?, ?, ?, ?, 'N', 1, ?)"),
-                        {p.Line, p.Header, p.Fee > 0 ? QVariant(p.Fee) : QVariant(), amount, when, when});
-            }
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
-        db.commit();
-    });
-}
+// The demo's account (Emily Dawson's ankle: an invoice, a payment and money
+// not applied yet) comes with the payment ledger.
+void LoadDemo(TKalmoraServer &) {}
 
 } // namespace KalmoraServerAccountByInvoiceArea
 

@@ -1,7 +1,7 @@
-// Nora Fischer's account by invoice against the development server with
-// its demo data (her share of two visits on invoice 1001 with the first one
-// paid by card, her insurer's share on invoice 1002, $25.00 of hers not
-// applied yet), opened from her record as a user would: the tree and its
+// Emily Dawson's account by invoice against the development server with
+// its demo data (invoice 4401 of her first two visits, the first one paid at
+// the desk, $35.50 of hers not applied yet, a third visit not invoiced),
+// opened from her record as a user would: the tree and its
 // totals, the flag rules, payments over two invoices, deleting an unapplied
 // payment, moving one to another incident, changing an invoice's style and
 // the reload when a background answer comes in.
@@ -32,8 +32,8 @@
 namespace ClientAccountByInvoiceEndToEndLocal {
 
 using TForm = TKalmoraClientActivityByInvoiceModuleForm;
-constexpr int Nora = 106;
-constexpr int Shoulder = 314;
+constexpr int Emily = 104;
+constexpr int Ankle = 304;
 
 class TFakeStyle : public TKalmoraInvoiceStyle
 {
@@ -65,6 +65,14 @@ protected:
         };
         if (GlobalSettings())
             GlobalSettings()->SetAlwaysUseMultiServicePaymentPanel(false);
+        Invoice = Stored(QStringLiteral("SELECT ID FROM INVOICE WHERE INVOICE_NO = 4401")).toInt();
+        PaidLine = Stored(QStringLiteral("SELECT ID FROM PAYMENT WHERE TRANSACTIONFEE_ID = 6401")).toInt();
+        PaidHeader = Stored(QStringLiteral("SELECT PAYMENTHEADER_ID FROM PAYMENT WHERE TRANSACTIONFEE_ID = 6401")).toInt();
+        OpenLine = Stored(QStringLiteral("SELECT P.ID FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID "
+                                         "WHERE H.INCIDENT_ID = 304 AND P.TRANSACTIONFEE_ID IS NULL"))
+                       .toInt();
+        OpenHeader = Stored(QStringLiteral("SELECT PAYMENTHEADER_ID FROM PAYMENT WHERE ID = %1").arg(OpenLine)).toInt();
+        ASSERT_GT(Invoice * PaidLine * PaidHeader * OpenLine * OpenHeader, 0) << "the demo account";
         OnHostCall = [this](const QString &AFunc, const QVariantList &Args) {
             if (AFunc == QLatin1String("ShowStatus"))
                 Status = VarToStr(Args.value(0));
@@ -76,7 +84,7 @@ protected:
     TForm *OpenFromRecord()
     {
         Manager->ShowModule(QStringLiteral("M_0_1"), {QStringLiteral("ClientID"), QStringLiteral("LocationID")},
-                            {Nora, 1});
+                            {Emily, 1});
         auto *record = Manager->ActiveModule()
                            ? qobject_cast<TKalmoraClientDetailModuleForm *>(Manager->ActiveModule()->Form())
                            : nullptr;
@@ -88,7 +96,7 @@ protected:
     TForm *Open()
     {
         Manager->ShowModule(QStringLiteral("M_0_2"), {QStringLiteral("ClientID"), QStringLiteral("IncidentID")},
-                            {Nora, Shoulder});
+                            {Emily, Ankle});
         return Active();
     }
     TForm *Active() const
@@ -131,6 +139,19 @@ protected:
     }
     QVariant Stored(const QString &ASql) { return Server.Scalar(ASql); }
 
+    // A second invoice of the incident: the third visit, to a party in a style.
+    void SecondInvoice(int AParty, int AStyle)
+    {
+        Server.Exec(QStringLiteral("INSERT INTO INVOICE (ID, INVOICE_NO, BATCH_ID, INVOICE_DATE, CLIENT_ID, INCIDENT_ID, "
+                                   "PARTY_ID, INVOICESTYLE_ID, AMOUNT, BALANCE, POSTED, DELETED) VALUES (7302, 1002, 0, "
+                                   "'2026-11-03', 104, 304, ?, ?, '48.00', '48.00', 'Y', 'N')"),
+                    {AParty, AStyle});
+        Server.Exec(QStringLiteral("INSERT INTO INVOICE_LINE (INVOICE_ID, TRANSACTION_ID, TRANSACTIONFEE_ID, SERVICE_DATE, "
+                                   "DESCRIPTION, AMOUNT) VALUES (7302, 5403, 6403, '2026-11-02', 'Manual therapy', '48.00')"));
+    }
+    QString Id(int AKind, int AID) const { return QStringLiteral("%1:%2").arg(AKind).arg(AID); }
+
+    int Invoice = 0, PaidLine = 0, PaidHeader = 0, OpenLine = 0, OpenHeader = 0;
     QStringList Asked;
     int Answer = mrYes;
     QList<int> Answers; // taken first, one per question
@@ -145,58 +166,59 @@ TEST_F(ClientAccountByInvoiceEndToEnd, TheDemoClientsInvoicesOpenFromHerRecordAn
 {
     TForm *form = OpenFromRecord();
     ASSERT_TRUE(form);
-    EXPECT_EQ(form->Module()->GetContexts(QStringLiteral("IncidentID")).toInt(), Shoulder) << "her last incident";
-    EXPECT_EQ(form->cbxIncidents->currentData().toInt(), Shoulder);
-    EXPECT_EQ(Rows(form), (QStringList{"5:7301", "5:7302", "7:314", "  8:7502"}));
-    const int clientInvoice = RowOf(form, 5, 7301);
-    EXPECT_EQ(form->grdInvoices->Cells(form->colDescription->Index(), clientInvoice),
-              QStringLiteral("Invoice #1001 (Generic Invoice)"));
-    EXPECT_EQ(form->grdInvoices->Cells(form->colChargedTo->Index(), RowOf(form, 5, 7302)),
-              QStringLiteral("Prairie Mutual Insurance"));
-    // $155.00 billed, $22.00 paid, $9.00 + $124.00 owed less $25.00 unapplied.
+    EXPECT_EQ(form->Module()->GetContexts(QStringLiteral("IncidentID")).toInt(), Ankle) << "her last incident";
+    EXPECT_EQ(form->cbxIncidents->currentData().toInt(), Ankle);
+    EXPECT_EQ(Rows(form), (QStringList{Id(5, Invoice), Id(7, Ankle), "  " + Id(8, OpenLine)}));
+    const int invoice = RowOf(form, 5, Invoice);
+    EXPECT_EQ(form->grdInvoices->Cells(form->colDescription->Index(), invoice),
+              QStringLiteral("Invoice #4401 (Generic Invoice)"));
+    EXPECT_EQ(form->grdInvoices->Cells(form->colChargedTo->Index(), invoice), QStringLiteral("Dawson, Emily"));
+    // $155.00 billed, $110.00 paid, $45.00 owed less $35.50 not applied.
     EXPECT_EQ(form->colBilled->Footer()->Caption(), QStringLiteral("$155.00"));
-    EXPECT_EQ(form->colPaid->Footer()->Caption(), QStringLiteral("$22.00"));
-    EXPECT_EQ(form->colDue->Footer()->Caption(), QStringLiteral("$108.00"));
+    EXPECT_EQ(form->colPaid->Footer()->Caption(), QStringLiteral("$110.00"));
+    EXPECT_EQ(form->colDue->Footer()->Caption(), QStringLiteral("$9.50"));
     EXPECT_TRUE(form->FHasOverpayments);
 
     // The lines of an invoice come when it opens.
-    form->grdInvoices->SetExpanded(clientInvoice, true);
-    EXPECT_EQ(Rows(form), (QStringList{"5:7301", "  2:6402", "  2:6404", "  6:7401", "5:7302", "7:314", "  8:7502"}));
-    const TKalmoraTransaction *paid = form->TransactionOf(RowOf(form, 2, 6402));
+    form->grdInvoices->SetExpanded(invoice, true);
+    EXPECT_EQ(Rows(form), (QStringList{Id(5, Invoice), "  2:6401", "  2:6402", "  " + Id(6, PaidHeader), Id(7, Ankle),
+                                       "  " + Id(8, OpenLine)}));
+    const TKalmoraTransaction *paid = form->TransactionOf(RowOf(form, 2, 6401));
     ASSERT_TRUE(paid);
-    EXPECT_EQ(paid->Paid, Currency::Parse(QStringLiteral("22.00")));
+    EXPECT_EQ(paid->Paid, Currency::Parse(QStringLiteral("110.00")));
     EXPECT_EQ(paid->Due, Currency());
-    EXPECT_EQ(form->TransactionOf(RowOf(form, 6, 7401))->InvoicePayments, QStringLiteral("7501"));
-    EXPECT_EQ(form->Module()->GetContexts(QStringLiteral("ExpandLevel0")).toString(), QStringLiteral("7301"));
+    EXPECT_EQ(form->TransactionOf(RowOf(form, 6, PaidHeader))->InvoicePayments, QString::number(PaidLine));
+    EXPECT_EQ(form->Module()->GetContexts(QStringLiteral("ExpandLevel0")).toString(), QString::number(Invoice));
 
     // A flagged line of an open invoice keeps its flag over a reload; once
     // the invoice is closed, its lines do not come back and the flag goes.
-    form->grdInvoices->SetSelected(RowOf(form, 2, 6404), true);
-    EXPECT_EQ(Status, QStringLiteral("3 transaction(s) (1 flagged)"));
+    form->grdInvoices->SetSelected(RowOf(form, 2, 6402), true);
+    EXPECT_EQ(Status, QStringLiteral("2 transaction(s) (1 flagged)"));
     form->RefreshInvoices();
-    EXPECT_TRUE(form->grdInvoices->GetSelected(RowOf(form, 2, 6404)));
-    EXPECT_EQ(form->FInvoiceFeeSelections->CommaText(), QStringLiteral("6404"));
-    form->grdInvoices->SetExpanded(RowOf(form, 5, 7301), false);
-    EXPECT_EQ(Status, QStringLiteral("3 transaction(s)")) << "a line of a closed invoice is not counted";
+    EXPECT_TRUE(form->grdInvoices->GetSelected(RowOf(form, 2, 6402)));
+    EXPECT_EQ(form->FInvoiceFeeSelections->CommaText(), QStringLiteral("6402"));
+    form->grdInvoices->SetExpanded(RowOf(form, 5, Invoice), false);
+    EXPECT_EQ(Status, QStringLiteral("2 transaction(s)")) << "a line of a closed invoice is not counted";
     form->RefreshInvoices();
     EXPECT_EQ(form->FInvoiceFeeSelections->Count(), 0);
-    form->grdInvoices->SetExpanded(RowOf(form, 5, 7301), true);
+    form->grdInvoices->SetExpanded(RowOf(form, 5, Invoice), true);
 
-    // "Flag all lines": the invoices, the group and its payment, no line under an invoice.
+    // "Flag all lines": the invoice, the group and its payment, no line under an invoice.
     form->actSelectAll->Execute();
-    EXPECT_EQ(form->FInvoiceSelections->CommaText(), QStringLiteral("7301,7302"));
-    EXPECT_EQ(form->FOverpaymentHeader, QStringLiteral("314"));
-    EXPECT_EQ(form->FOverpaymentSelections->CommaText(), QStringLiteral("7502"));
+    EXPECT_EQ(form->FInvoiceSelections->CommaText(), QString::number(Invoice));
+    EXPECT_EQ(form->FOverpaymentHeader, QString::number(Ankle));
+    EXPECT_EQ(form->FOverpaymentSelections->CommaText(), QString::number(OpenLine));
     EXPECT_EQ(form->FInvoiceFeeSelections->Count() + form->FPaymentHeaderSelections->Count(), 0);
-    EXPECT_EQ(Status, QStringLiteral("3 transaction(s) (3 flagged)")) << "the payment of the closed group is not counted";
+    EXPECT_EQ(Status, QStringLiteral("2 transaction(s) (2 flagged)")) << "the payment of the closed group is not counted";
     // A line under a flagged group stays flagged while the group is.
-    form->grdInvoices->SetSelected(RowOf(form, 8, 7502), false);
-    EXPECT_TRUE(form->grdInvoices->GetSelected(RowOf(form, 8, 7502)));
+    form->grdInvoices->SetSelected(RowOf(form, 8, OpenLine), false);
+    EXPECT_TRUE(form->grdInvoices->GetSelected(RowOf(form, 8, OpenLine)));
     form->resize(1100, 420);
     SaveShot(form, "57-client-account-by-invoice");
 
     // A deleted invoice shows among all, struck out, and takes no flag.
     form->actDeselectAll->Execute();
+    SecondInvoice(Emily, 2);
     Server.Exec(QStringLiteral("UPDATE INVOICE SET DELETED = 'Y' WHERE ID = 7302"));
     form->cbxOption->setCurrentIndex(form->cbxOption->findData(QStringLiteral("X")));
     emit form->cbxOption->activated(form->cbxOption->currentIndex());
@@ -205,7 +227,7 @@ TEST_F(ClientAccountByInvoiceEndToEnd, TheDemoClientsInvoicesOpenFromHerRecordAn
     EXPECT_TRUE(form->TransactionOf(deleted)->Deleted);
     form->actSelectAll->Execute();
     EXPECT_FALSE(form->grdInvoices->GetSelected(deleted));
-    EXPECT_EQ(form->FInvoiceSelections->CommaText(), QStringLiteral("7301"));
+    EXPECT_EQ(form->FInvoiceSelections->CommaText(), QString::number(Invoice));
     // The unpaid view leaves it out.
     form->cbxOption->setCurrentIndex(form->cbxOption->findData(QStringLiteral("Y")));
     emit form->cbxOption->activated(form->cbxOption->currentIndex());
@@ -216,6 +238,7 @@ TEST_F(ClientAccountByInvoiceEndToEnd, TheDemoClientsInvoicesOpenFromHerRecordAn
 
 TEST_F(ClientAccountByInvoiceEndToEnd, PaymentsOverServicesOfTwoInvoicesGoToApplyPaymentsEvenWithTheSettingOff)
 {
+    SecondInvoice(Emily, 2);
     TForm *form = Open();
     ASSERT_TRUE(form);
     QStringList recorded, single;
@@ -229,34 +252,34 @@ TEST_F(ClientAccountByInvoiceEndToEnd, PaymentsOverServicesOfTwoInvoicesGoToAppl
     };
     // Nothing flagged, setting off: the payment dialog for the client alone.
     form->actPayment->Execute();
-    EXPECT_EQ(single, QStringList{QStringLiteral("106/")});
+    EXPECT_EQ(single, QStringList{QStringLiteral("104/")});
     // One invoice: still the payment dialog, with its lines.
-    form->grdInvoices->SetSelected(RowOf(form, 5, 7301), true);
+    form->grdInvoices->SetSelected(RowOf(form, 5, Invoice), true);
     form->actPayment->Execute();
-    EXPECT_EQ(single.value(1), QStringLiteral("106/6402,6404"));
+    EXPECT_EQ(single.value(1), QStringLiteral("104/6401,6402"));
     EXPECT_TRUE(recorded.isEmpty());
     // A line of the other invoice too: Apply Payments with both invoices' lines.
     form->grdInvoices->SetExpanded(RowOf(form, 5, 7302), true);
     form->grdInvoices->SetSelected(RowOf(form, 2, 6403), true);
     form->actPayment->Execute();
-    EXPECT_EQ(recorded, QStringList{QStringLiteral("314/106/6402,6403,6404")});
+    EXPECT_EQ(recorded, QStringList{QStringLiteral("304/104/6401,6402,6403")});
     EXPECT_EQ(single.size(), 2);
 }
 
 TEST_F(ClientAccountByInvoiceEndToEnd, DeletingAnUnappliedPaymentVoidsItsEntryAndWarnsWhenTheEntryHoldsMore)
 {
-    // A second entry of two unapplied lines: deleting one takes the other along.
+    // A second entry, partly applied already: deleting its unapplied money takes the applied part along.
     Server.Exec(QStringLiteral("INSERT INTO PAYMENT_HEADER (ID, CLIENT_ID, INCIDENT_ID, PARTY_ID, PAYMENT_DATE, "
-                               "PAYMENTMETHOD_ID, AMOUNT, VOIDED) VALUES (7410, 106, 314, 106, '2026-11-25', 1, '15.00', 'N')"));
-    Server.Exec(QStringLiteral("INSERT INTO PAYMENT (ID, PAYMENTHEADER_ID, AMOUNT, DELETED) VALUES (7511, 7410, '10.00', "
-                               "'N'), (7512, 7410, '5.00', 'N')"));
+                               "PAYMENTMETHOD_ID, AMOUNT, VOIDED) VALUES (7410, 104, 304, 104, '2026-11-25', 1, '15.00', 'N')"));
+    Server.Exec(QStringLiteral("INSERT INTO PAYMENT (ID, PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, DELETED) VALUES "
+                               "(7511, 7410, NULL, '10.00', 'N'), (7512, 7410, 6402, '5.00', 'N')"));
     TForm *form = Open();
     ASSERT_TRUE(form);
     const struct
     {
         int Payment, Header;
         bool Caution;
-    } cases[] = {{7502, 7402, false}, {7511, 7410, true}};
+    } cases[] = {{OpenLine, OpenHeader, false}, {7511, 7410, true}};
     for (const auto &c : cases) {
         Asked.clear();
         form->grdInvoices->SetSelected(RowOf(form, 8, c.Payment), true);
@@ -272,13 +295,15 @@ TEST_F(ClientAccountByInvoiceEndToEnd, DeletingAnUnappliedPaymentVoidsItsEntryAn
         EXPECT_EQ(RowOf(form, 8, c.Payment), -1) << "reloaded";
     }
     EXPECT_FALSE(form->FHasOverpayments);
-    EXPECT_EQ(RowOf(form, 7, Shoulder), -1) << Rows(form).join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(RowOf(form, 7, Ankle), -1) << Rows(form).join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(Stored(QStringLiteral("SELECT BALANCE FROM INVOICE WHERE ID = %1").arg(Invoice)).toInt(), 45)
+        << "the voided $5.00 is owed again";
 }
 
 TEST_F(ClientAccountByInvoiceEndToEnd, AnUnappliedPaymentMovesToAnotherIncidentOnlyWhenTheFunctionIsAvailable)
 {
     Server.Exec(QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, SERVICELOCATION_ID, DELETED) VALUES "
-                               "(9303, 106, 'Left knee', 1, 'N')"));
+                               "(9303, 104, 'Left knee', 1, 'N')"));
     TForm *form = Open();
     ASSERT_TRUE(form);
     const auto available = [form] {
@@ -287,41 +312,43 @@ TEST_F(ClientAccountByInvoiceEndToEnd, AnUnappliedPaymentMovesToAnotherIncidentO
         return answer.toBool();
     };
     EXPECT_FALSE(available()) << "nothing flagged";
-    form->grdInvoices->SetSelected(RowOf(form, 8, 7502), true);
+    form->grdInvoices->SetSelected(RowOf(form, 8, OpenLine), true);
     EXPECT_TRUE(available());
-    form->TransactionOf(RowOf(form, 8, 7502))->ContactType = QStringLiteral("PA");
+    form->TransactionOf(RowOf(form, 8, OpenLine))->ContactType = QStringLiteral("PA");
     EXPECT_FALSE(available()) << "a payor's money";
-    form->TransactionOf(RowOf(form, 8, 7502))->ContactType = QStringLiteral("PT");
+    form->TransactionOf(RowOf(form, 8, OpenLine))->ContactType = QStringLiteral("PT");
     Rights({10012});
     EXPECT_FALSE(available()) << "without right 20045";
     Rights({10012, 20045});
     ASSERT_TRUE(available());
 
     // Reversing hands the unapplied payments first, then the lines of flagged payments.
-    form->grdInvoices->SetExpanded(RowOf(form, 5, 7301), true);
-    form->grdInvoices->SetSelected(RowOf(form, 6, 7401), true);
+    form->grdInvoices->SetExpanded(RowOf(form, 5, Invoice), true);
+    form->grdInvoices->SetSelected(RowOf(form, 6, PaidHeader), true);
     QString reversed;
     form->Operations.ReversePaymentList = [&reversed](TStrings *APayments) { reversed = APayments->CommaText(); };
     Rights({10012, 20045, 20040});
     QVariant done;
     ASSERT_TRUE(CallPublishedMethod(form, QStringLiteral("ReversePayments"), {1}, done));
-    EXPECT_EQ(reversed, QStringLiteral("7502,7501"));
-    form->grdInvoices->SetSelected(RowOf(form, 6, 7401), false);
+    EXPECT_EQ(reversed, QStringLiteral("%1,%2").arg(OpenLine).arg(PaidLine));
+    form->grdInvoices->SetSelected(RowOf(form, 6, PaidHeader), false);
 
-    form->Operations.TransferPaymentDialog = [](int APayment, int &AIncident, Currency &AAmount) {
-        EXPECT_EQ(APayment, 7502);
+    form->Operations.TransferPaymentDialog = [this](int APayment, int &AIncident, Currency &AAmount) {
+        EXPECT_EQ(APayment, OpenLine);
         AIncident = 9303;
         AAmount = Currency::Parse(QStringLiteral("10.00"));
         return true;
     };
     QVariant answer;
     ASSERT_TRUE(CallPublishedMethod(form, QStringLiteral("TransferPayment"), {1}, answer));
-    EXPECT_EQ(Stored(QStringLiteral("SELECT AMOUNT FROM PAYMENT WHERE ID = 7502")).toString(), QStringLiteral("15"));
+    EXPECT_EQ(VarToCurrency(Stored(QStringLiteral("SELECT AMOUNT FROM PAYMENT WHERE ID = %1").arg(OpenLine)).toString()),
+              Currency::Parse(QStringLiteral("25.50")));
     EXPECT_EQ(Stored(QStringLiteral("SELECT H.INCIDENT_ID || ':' || P.AMOUNT FROM PAYMENT P JOIN PAYMENT_HEADER H ON "
-                                    "H.ID = P.PAYMENTHEADER_ID WHERE P.SOURCE_ID = 7502"))
+                                    "H.ID = P.PAYMENTHEADER_ID WHERE P.SOURCE_ID = %1")
+                         .arg(OpenLine))
                   .toString(),
               QStringLiteral("9303:10"));
-    EXPECT_EQ(form->TransactionOf(RowOf(form, 8, 7502))->Paid, Currency::Parse(QStringLiteral("15.00"))) << "reloaded";
+    EXPECT_EQ(form->TransactionOf(RowOf(form, 8, OpenLine))->Paid, Currency::Parse(QStringLiteral("25.50"))) << "reloaded";
 }
 
 TEST_F(ClientAccountByInvoiceEndToEnd, ChangeInvoiceStyleListsTheOtherEnabledStylesOfAPayorsInvoice)
@@ -334,6 +361,7 @@ TEST_F(ClientAccountByInvoiceEndToEnd, ChangeInvoiceStyleListsTheOtherEnabledSty
                                 sent = {call.Arg(0), call.Arg(1)};
                                 return TSOAReply();
                             });
+    SecondInvoice(241, 19);
     TForm *form = Open();
     ASSERT_TRUE(form);
     QMenu popup;
@@ -345,7 +373,7 @@ TEST_F(ClientAccountByInvoiceEndToEnd, ChangeInvoiceStyleListsTheOtherEnabledSty
                 return a->menu();
         return static_cast<QMenu *>(nullptr);
     };
-    EXPECT_FALSE(styleMenu(RowOf(form, 5, 7301))) << "the client's own invoice";
+    EXPECT_FALSE(styleMenu(RowOf(form, 5, Invoice))) << "the client's own invoice";
     QMenu *menu = styleMenu(RowOf(form, 5, 7302));
     ASSERT_TRUE(menu);
     QStringList names;
@@ -364,7 +392,9 @@ TEST_F(ClientAccountByInvoiceEndToEnd, ABackgroundAnswerReloadsTheView)
 {
     TForm *form = Open();
     ASSERT_TRUE(form);
-    Server.Exec(QStringLiteral("INSERT INTO PAYMENT (ID, PAYMENTHEADER_ID, AMOUNT, DELETED) VALUES (7520, 7402, '3.00', "
+    Server.Exec(QStringLiteral("INSERT INTO PAYMENT_HEADER (ID, CLIENT_ID, INCIDENT_ID, PARTY_ID, PAYMENT_DATE, "
+                               "PAYMENTMETHOD_ID, AMOUNT, VOIDED) VALUES (7420, 104, 304, 104, '2026-11-26', 1, '3.00', 'N')"));
+    Server.Exec(QStringLiteral("INSERT INTO PAYMENT (ID, PAYMENTHEADER_ID, AMOUNT, DELETED) VALUES (7520, 7420, '3.00', "
                                "'N')"));
     EXPECT_EQ(RowOf(form, 8, 7520), -1);
     PostMessage(form, WM_SOA_ASYNC_RESULT, 0, -1);
@@ -376,7 +406,7 @@ TEST_F(ClientAccountByInvoiceEndToEnd, ABackgroundAnswerReloadsTheView)
 TEST_F(ClientAccountByInvoiceEndToEnd, DeleteVoidsClaimsFirstThenDeletesInvoicesAndUnappliesPaymentLines)
 {
     const TKalmoraInvoiceStyleRegistrar<TStuckClaim> telus(21, QStringLiteral("TELUS Health Invoice"));
-    Server.Exec(QStringLiteral("UPDATE INVOICE SET INVOICESTYLE_ID = 21 WHERE ID = 7302"));
+    SecondInvoice(241, 21);
     TForm *form = Open();
     ASSERT_TRUE(form);
     QStringList validated;
@@ -384,36 +414,44 @@ TEST_F(ClientAccountByInvoiceEndToEnd, DeleteVoidsClaimsFirstThenDeletesInvoices
         validated << ANumbers;
         return true;
     };
-    // Both invoices and the card payment of the first: the stuck claim stays,
+    // Both invoices and the desk payment of the first: the stuck claim stays,
     // the client's invoice goes, and "No" unapplies only the flagged payment.
-    form->grdInvoices->SetSelected(RowOf(form, 5, 7301), true);
+    form->grdInvoices->SetSelected(RowOf(form, 5, Invoice), true);
     form->grdInvoices->SetSelected(RowOf(form, 5, 7302), true);
-    form->grdInvoices->SetExpanded(RowOf(form, 5, 7301), true);
-    form->grdInvoices->SetSelected(RowOf(form, 6, 7401), true);
+    form->grdInvoices->SetExpanded(RowOf(form, 5, Invoice), true);
+    form->grdInvoices->SetSelected(RowOf(form, 6, PaidHeader), true);
     Answers = {int(mrOk), int(mrNo), int(mrYes)};
     form->actDeleteServices->Execute();
-    EXPECT_EQ(validated, QStringList{QStringLiteral("1001,1002")});
+    EXPECT_EQ(validated, QStringList{QStringLiteral("4401,1002")});
     ASSERT_EQ(Asked.size(), 3);
     EXPECT_EQ(Asked.at(0), QStringLiteral("One or more Telus eClaims can not be voided."));
     EXPECT_TRUE(Asked.at(1).startsWith(QLatin1String("Do you want to unapply the whole payment batch?")));
     EXPECT_EQ(Asked.at(2), QStringLiteral("Are you sure you want to unapply selected payment(s)?"));
-    EXPECT_EQ(Stored(QStringLiteral("SELECT GROUP_CONCAT(ID || DELETED) FROM INVOICE WHERE ID IN (7301, 7302)")).toString(),
-              QStringLiteral("7301Y,7302N"));
-    EXPECT_TRUE(Stored(QStringLiteral("SELECT TRANSACTIONFEE_ID FROM PAYMENT WHERE ID = 7501")).isNull())
-        << "the card payment is unapplied money again";
+    EXPECT_EQ(Stored(QStringLiteral("SELECT GROUP_CONCAT(INVOICE_NO || DELETED) FROM INVOICE")).toString(),
+              QStringLiteral("4401Y,1002N"));
+    EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM PAYMENT WHERE PAYMENTHEADER_ID = %1 AND TRANSACTIONFEE_ID IS "
+                                    "NULL AND DELETED = 'N' AND AMOUNT = 110")
+                         .arg(PaidHeader))
+                  .toInt(),
+              1)
+        << "the desk payment is unapplied money of its entry again";
     EXPECT_EQ(form->FInvoiceSelections->Count() + form->FPaymentHeaderSelections->Count(), 0) << "reloaded";
-    EXPECT_GE(RowOf(form, 8, 7501), 0);
 
-    // Yes, then Continue: the whole payment entry.
-    Server.Exec(QStringLiteral("UPDATE PAYMENT SET TRANSACTIONFEE_ID = 6401 WHERE ID = 7501"));
+    // Yes, then Continue: every line of the whole payment entry.
+    Server.Exec(QStringLiteral("UPDATE INVOICE SET DELETED = 'N' WHERE INVOICE_NO = 4401"));
+    Server.Exec(QStringLiteral("INSERT INTO PAYMENT (PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, DELETED) VALUES (%1, "
+                               "6402, '20.00', 'N')")
+                    .arg(OpenHeader));
     form->RefreshInvoices();
-    form->grdInvoices->SetExpanded(RowOf(form, 5, 7302), true);
-    form->grdInvoices->SetSelected(RowOf(form, 6, 7401), true);
+    form->grdInvoices->SetExpanded(RowOf(form, 5, Invoice), true);
+    form->grdInvoices->SetSelected(RowOf(form, 6, OpenHeader), true);
     Asked.clear();
     Answers = {int(mrYes), TaskDialogFirstButtonID};
     form->actDeleteServices->Execute();
     EXPECT_EQ(Asked.value(1), QStringLiteral("CONFIRM: You have asked to unapply the whole payment batch."));
-    EXPECT_TRUE(Stored(QStringLiteral("SELECT TRANSACTIONFEE_ID FROM PAYMENT WHERE ID = 7501")).isNull());
+    EXPECT_EQ(VarToCurrency(Stored(QStringLiteral("SELECT AMOUNT FROM PAYMENT WHERE ID = %1").arg(OpenLine)).toString()),
+              Currency::Parse(QStringLiteral("55.50")))
+        << "added to the entry's one unapplied line";
 }
 
 TEST_F(ClientAccountByInvoiceEndToEnd, TheApplyOverpaymentsPanelShowsThePaymentAndWhatItWouldTake)
@@ -424,21 +462,21 @@ TEST_F(ClientAccountByInvoiceEndToEnd, TheApplyOverpaymentsPanelShowsThePaymentA
                             [](TKalmoraServer &server, TKalmoraServer::TCall &) {
                                 TSOAReply r;
                                 server.Run([&](QSqlDatabase &db) {
-                                    r.ResultStream = server.QueryStream(db, QStringLiteral("SELECT '25.00' AS AMOUNT"), {});
+                                    r.ResultStream = server.QueryStream(db, QStringLiteral("SELECT '35.50' AS AMOUNT"), {});
                                 });
                                 return r;
                             });
     QVariant answer;
     ASSERT_TRUE(CallPublishedMethod(form, QStringLiteral("ApplyOverpayments"), {1}, answer));
     ASSERT_FALSE(form->gbxApplyOverpayments->isHidden());
-    form->grdInvoices->SetSelected(RowOf(form, 8, 7502), true);
-    EXPECT_EQ(form->edtTotalOverpayments->text(), QStringLiteral("$25.00"));
+    form->grdInvoices->SetSelected(RowOf(form, 8, OpenLine), true);
+    EXPECT_EQ(form->edtTotalOverpayments->text(), QStringLiteral("$35.50"));
     EXPECT_TRUE(form->edtAppliedPayments->text().isEmpty()) << "no service flagged";
     form->actAutoApplyOldest->Update();
     EXPECT_TRUE(form->actAutoApplyOldest->Enabled());
-    // The insurer's $124.00 invoice: the payment would take all of its $25.00.
-    form->grdInvoices->SetSelected(RowOf(form, 5, 7302), true);
-    EXPECT_EQ(form->edtAppliedPayments->text(), QStringLiteral("$25.00"));
+    // The invoice still owes $45.00: the payment would take all of its $35.50.
+    form->grdInvoices->SetSelected(RowOf(form, 5, Invoice), true);
+    EXPECT_EQ(form->edtAppliedPayments->text(), QStringLiteral("$35.50"));
     form->actApplyPayment->Update();
     form->actAutoApplyOldest->Update();
     EXPECT_TRUE(form->actApplyPayment->Enabled());
@@ -449,22 +487,22 @@ TEST_F(ClientAccountByInvoiceEndToEnd, TheApplyOverpaymentsPanelShowsThePaymentA
         return false;
     };
     form->actApplyPayment->Execute();
-    EXPECT_EQ(applied, QStringLiteral("7502:6401,6403"));
+    EXPECT_EQ(applied, QStringLiteral("%1:6401,6402").arg(OpenLine));
     form->btnClose->click();
     EXPECT_TRUE(form->gbxApplyOverpayments->isHidden());
     EXPECT_EQ(form->FOverpaymentSelections->Count() + form->FInvoiceSelections->Count(), 0);
 
     // A comment on the unapplied payment is kept and shown without a reload.
-    form->grdInvoices->SetCurrentRow(RowOf(form, 8, 7502));
+    form->grdInvoices->SetCurrentRow(RowOf(form, 8, OpenLine));
     form->Operations.CommentDialog = [](const QString &ATitle, QString &AText) {
         EXPECT_TRUE(ATitle.startsWith(QLatin1String("Write comments for Overpayment on ")));
         AText = QStringLiteral("Keep for the next visit");
         return true;
     };
     form->actComments->Execute();
-    EXPECT_EQ(Stored(QStringLiteral("SELECT COMMENTS FROM PAYMENT WHERE ID = 7502")).toString(),
+    EXPECT_EQ(Stored(QStringLiteral("SELECT COMMENTS FROM PAYMENT WHERE ID = %1").arg(OpenLine)).toString(),
               QStringLiteral("Keep for the next visit"));
-    EXPECT_EQ(form->grdInvoices->GetCell(form->colStatus->Index(), RowOf(form, 8, 7502))->GetAsInteger(), 5);
+    EXPECT_EQ(form->grdInvoices->GetCell(form->colStatus->Index(), RowOf(form, 8, OpenLine))->GetAsInteger(), 5);
 }
 
 TEST_F(ClientAccountByInvoiceEndToEnd, ABalanceMovedToTheClientOffersHisUnappliedMoneyAsTheSettingSays)
@@ -507,16 +545,16 @@ TEST_F(ClientAccountByInvoiceEndToEnd, ABalanceMovedToTheClientOffersHisUnapplie
         Res->GlobalSettings()->SetApplyOverpaymentAfterEntry(QString::fromLatin1(c.Setting));
         calls.clear();
         Asked.clear();
-        form->grdInvoices->SetSelected(RowOf(form, 5, 7302), true);
+        form->grdInvoices->SetSelected(RowOf(form, 5, Invoice), true);
         form->TransferBalance(c.Party);
         ASSERT_FALSE(calls.isEmpty()) << c.Setting << c.Party;
-        EXPECT_TRUE(calls.first().startsWith(QStringLiteral("TransferBalance(6401,6403,%1,").arg(c.Party)))
+        EXPECT_TRUE(calls.first().startsWith(QStringLiteral("TransferBalance(6401,6402,%1,").arg(c.Party)))
             << calls.first().toStdString();
         EXPECT_TRUE(calls.first().endsWith(QLatin1String(",Insurer declined,Y)"))) << calls.first().toStdString();
         const bool asked = *c.Question != 0;
         EXPECT_EQ(Asked, asked ? QStringList{QString::fromLatin1(c.Question)} : QStringList()) << c.Setting << c.Party;
         if (asked)
-            EXPECT_EQ(calls.last(), QStringLiteral("ApplyEntryOverpayment(314,T1,%1)").arg(QLatin1String(c.Setting)));
+            EXPECT_EQ(calls.last(), QStringLiteral("ApplyEntryOverpayment(304,T1,%1)").arg(QLatin1String(c.Setting)));
         EXPECT_EQ(form->FInvoiceSelections->Count(), 0) << "flags go after the transfer";
     }
 }
@@ -525,39 +563,41 @@ TEST_F(ClientAccountByInvoiceEndToEnd, TheServerRefusesEveryChangeWithoutItsRigh
 {
     const int user = Res->User()->ID();
     Server.Exec(QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, SERVICELOCATION_ID, DELETED) VALUES "
-                               "(9303, 106, 'Left knee', 1, 'N')"));
+                               "(9303, 104, 'Left knee', 1, 'N')"));
+    const QString open = QString::number(OpenLine);
+    const QString invoiceKept = QStringLiteral("SELECT CASE WHEN DELETED = 'N' THEN 'ok' END FROM INVOICE WHERE INVOICE_NO = 4401");
+    const QString paidKept = QStringLiteral("SELECT CASE WHEN TRANSACTIONFEE_ID = 6401 AND DELETED = 'N' THEN 'ok' END FROM "
+                                            "PAYMENT WHERE ID = %1")
+                                 .arg(PaidLine);
+    const QString entryKept =
+        QStringLiteral("SELECT CASE WHEN COALESCE(VOIDED, 'N') = 'N' THEN 'ok' END FROM PAYMENT_HEADER WHERE ID = %1").arg(OpenHeader);
+    const QString moneyKept = QStringLiteral("SELECT CASE WHEN AMOUNT = 35.5 THEN 'ok' END FROM PAYMENT WHERE ID = %1").arg(OpenLine);
     const struct
     {
         int Right;
         const char *Func;
         QVariantList Args;
-        const char *Unchanged; // a query whose answer must stay "ok"
+        QString Unchanged; // a query whose answer must stay "ok"
     } cases[] = {
-        {20013, "DeleteInvoices", {QStringLiteral("1001")}, "SELECT CASE WHEN DELETED = 'N' THEN 'ok' END FROM INVOICE WHERE ID = 7301"},
-        {20015, "UnapplyPayments", {QStringLiteral("7501")}, "SELECT CASE WHEN TRANSACTIONFEE_ID = 6402 THEN 'ok' END FROM PAYMENT WHERE ID = 7501"},
-        {20015, "UnapplyPaymentHeaders", {QStringLiteral("7401")}, "SELECT CASE WHEN TRANSACTIONFEE_ID = 6402 THEN 'ok' END FROM PAYMENT WHERE ID = 7501"},
-        {20014, "VoidPaymentHeader", {7402, QString(), -1, QString(), QString(), 1}, "SELECT CASE WHEN VOIDED = 'N' THEN 'ok' END FROM PAYMENT_HEADER WHERE ID = 7402"},
-        {20014, "VoidPayments", {QStringLiteral("7502"), QString(), -1, QString(), QString(), 1}, "SELECT CASE WHEN VOIDED = 'N' THEN 'ok' END FROM PAYMENT_HEADER WHERE ID = 7402"},
-        {20045, "TransferPayment", {7502, 9303, QStringLiteral("5.00"), 1}, "SELECT CASE WHEN AMOUNT = 25 THEN 'ok' END FROM PAYMENT WHERE ID = 7502"},
+        {20013, "DeleteInvoices", {QStringLiteral("4401")}, invoiceKept},
+        {20015, "UnapplyPayments", {QString::number(PaidLine)}, paidKept},
+        {20015, "UnapplyPaymentHeaders", {QString::number(PaidHeader)}, paidKept},
+        {20014, "VoidPaymentHeader", {OpenHeader, QString(), -1, QString(), QString(), 1}, entryKept},
+        {20014, "VoidPayments", {open, QString(), -1, QString(), QString(), 1}, entryKept},
+        {20045, "TransferPayment", {OpenLine, 9303, QStringLiteral("5.00"), 1}, moneyKept},
     };
     for (const auto &c : cases) {
         Server.SetPrivilege(user, 1, c.Right, 0);
         EXPECT_THROW(Res->CallFunc(QStringLiteral("SERVICE_OPERATION"), QLatin1String(c.Func), c.Args), Exception) << c.Func;
-        EXPECT_EQ(Stored(QLatin1String(c.Unchanged)).toString(), QStringLiteral("ok")) << c.Func;
+        EXPECT_EQ(Stored(c.Unchanged).toString(), QStringLiteral("ok")) << c.Func;
         Server.SetPrivilege(user, 1, c.Right, 0x8000 | 7);
     }
-    // With the right, money goes only to another incident of the same client.
-    EXPECT_THROW(Res->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("TransferPayment"),
-                               {7502, 308, QStringLiteral("5.00"), 1}),
-                 Exception);
-    EXPECT_THROW(Res->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("TransferPayment"),
-                               {7502, 9303, QStringLiteral("30.00"), 1}),
-                 Exception)
-        << "more than is unapplied";
-    EXPECT_GT(VarToInt(Res->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("TransferPayment"),
-                                     {7502, 9303, QStringLiteral("25.00"), 1})),
-              0);
-    EXPECT_EQ(Stored(QStringLiteral("SELECT DELETED FROM PAYMENT WHERE ID = 7502")).toString(), QStringLiteral("Y"))
+    // With the right, money goes only to another incident of the same client, and no more than there is.
+    const QString op = QStringLiteral("SERVICE_OPERATION"), transfer = QStringLiteral("TransferPayment");
+    EXPECT_THROW(Res->CallFunc(op, transfer, {OpenLine, 308, QStringLiteral("5.00"), 1}), Exception);
+    EXPECT_THROW(Res->CallFunc(op, transfer, {OpenLine, 9303, QStringLiteral("40.00"), 1}), Exception);
+    EXPECT_GT(VarToInt(Res->CallFunc(op, transfer, {OpenLine, 9303, QStringLiteral("35.50"), 1})), 0);
+    EXPECT_EQ(Stored(QStringLiteral("SELECT DELETED FROM PAYMENT WHERE ID = %1").arg(OpenLine)).toString(), QStringLiteral("Y"))
         << "all of it moved";
     Res->Shown.clear();
 }

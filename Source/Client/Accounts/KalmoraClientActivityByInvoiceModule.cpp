@@ -1379,19 +1379,20 @@ void TKalmoraClientActivityByInvoiceModuleForm::EditPayment()
     }
 }
 
-void TKalmoraClientActivityByInvoiceModuleForm::Print()
+void TKalmoraClientActivityByInvoiceModuleForm::PrintFlaggedPaymentReceipts(bool AWithPayment)
 {
     const QString headers = Keys(FPaymentHeaderSelections.get());
     const QString payments = Keys(FOverpaymentSelections.get());
-    if (!Flagged(FInvoiceSelections.get())) {
-        if (headers.isEmpty() && payments.isEmpty())
-            return;
-        if (Operations.PrintPaymentReceipt)
-            Operations.PrintPaymentReceipt(headers, payments, false);
-        else
-            PrintPaymentReceipt(headers, payments, SelectedIncident(), false);
+    if (headers.isEmpty() && payments.isEmpty())
         return;
-    }
+    if (Operations.PrintPaymentReceipt)
+        Operations.PrintPaymentReceipt(headers, payments, AWithPayment);
+    else
+        PrintPaymentReceipt(headers, payments, IncidentContext(), AWithPayment);
+}
+
+void TKalmoraClientActivityByInvoiceModuleForm::ReprintFlaggedInvoices()
+{
     ApplyChanges();
     const QStringList lines = FlaggedInvoiceNumbers();
     if (lines.isEmpty())
@@ -1402,6 +1403,14 @@ void TKalmoraClientActivityByInvoiceModuleForm::Print()
     else
         PrintInvoices(-1, -1, text, true);
     UpdateModule();
+}
+
+void TKalmoraClientActivityByInvoiceModuleForm::Print()
+{
+    if (Flagged(FInvoiceSelections.get()))
+        ReprintFlaggedInvoices();
+    else
+        PrintFlaggedPaymentReceipts(false);
 }
 
 void TKalmoraClientActivityByInvoiceModuleForm::Payment()
@@ -1834,11 +1843,7 @@ QVariant TKalmoraClientActivityByInvoiceModuleForm::ProducePaymentReceipts(const
     if (!available)
         return QVariant();
     ApplyChanges();
-    if (Operations.PrintPaymentReceipt)
-        Operations.PrintPaymentReceipt(Keys(FPaymentHeaderSelections.get()), Keys(FOverpaymentSelections.get()), true);
-    else
-        PrintPaymentReceipt(Keys(FPaymentHeaderSelections.get()), Keys(FOverpaymentSelections.get()), IncidentContext(),
-                            true);
+    PrintFlaggedPaymentReceipts(true);
     return QVariant();
 }
 
@@ -1853,11 +1858,7 @@ QVariant TKalmoraClientActivityByInvoiceModuleForm::ProduceReceipts(const QVaria
         return QVariant();
     ApplyChanges();
     if (!invoices) {
-        if (Operations.PrintPaymentReceipt)
-            Operations.PrintPaymentReceipt(Keys(FPaymentHeaderSelections.get()), Keys(FOverpaymentSelections.get()), false);
-        else
-            PrintPaymentReceipt(Keys(FPaymentHeaderSelections.get()), Keys(FOverpaymentSelections.get()),
-                                IncidentContext(), false);
+        PrintFlaggedPaymentReceipts(false);
         return QVariant();
     }
     QStringList numbers;
@@ -1872,17 +1873,8 @@ QVariant TKalmoraClientActivityByInvoiceModuleForm::ReproduceInvoices(const QVar
     const bool available = Flagged(FInvoiceSelections.get()) && Access(20060);
     if (KalmoraClientActivityByInvoiceModuleLocal::Asking(Args))
         return available;
-    if (available) {
-        ApplyChanges();
-        const QStringList lines = FlaggedInvoiceNumbers();
-        if (lines.isEmpty())
-            return QVariant();
-        if (Operations.PrintInvoices)
-            Operations.PrintInvoices(lines.join(QStringLiteral("\r\n")));
-        else
-            PrintInvoices(-1, -1, lines.join(QStringLiteral("\r\n")), true);
-        UpdateModule();
-    }
+    if (available)
+        ReprintFlaggedInvoices();
     return QVariant();
 }
 

@@ -209,6 +209,10 @@ private:
     void AutoApplyDaily();
     void EditPayment();
     void Print();
+    // PrintPaymentReceipt of the flagged payment lines and unapplied payments.
+    void PrintFlaggedPaymentReceipts(bool AWithPayment);
+    // The flagged invoices printed again in their styles; the view reloads.
+    void ReprintFlaggedInvoices();
     void Payment();
     void DeleteSelected();
     void Comments();

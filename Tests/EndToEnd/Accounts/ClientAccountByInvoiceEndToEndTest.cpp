@@ -601,3 +601,31 @@ TEST_F(ClientAccountByInvoiceEndToEnd, TheServerRefusesEveryChangeWithoutItsRigh
         << "all of it moved";
     Res->Shown.clear();
 }
+
+TEST_F(ClientAccountByInvoiceEndToEnd, PrintHandsOnTheFlaggedPaymentsOrTheFlaggedInvoicesWithTheirStyles)
+{
+    TForm *form = Open();
+    ASSERT_TRUE(form);
+    QStringList printed;
+    form->Operations.PrintPaymentReceipt = [&printed](const QString &AHeaders, const QString &APayments, bool AWith) {
+        printed << QStringLiteral("receipt %1|%2|%3").arg(AHeaders, APayments).arg(AWith);
+    };
+    form->Operations.PrintInvoices = [&printed](const QString &AInvoices) { printed << QStringLiteral("invoices ") + AInvoices; };
+    form->actPrint->Update();
+    EXPECT_FALSE(form->actPrint->Enabled()) << "nothing flagged";
+    form->grdInvoices->SetExpanded(RowOf(form, 5, Invoice), true);
+    form->grdInvoices->SetSelected(RowOf(form, 6, PaidHeader), true);
+    form->grdInvoices->SetSelected(RowOf(form, 8, OpenLine), true);
+    form->actPrint->Execute();
+    QVariant answer;
+    ASSERT_TRUE(CallPublishedMethod(form, QStringLiteral("ProducePaymentReceipts"), {1}, answer));
+    form->grdInvoices->SetSelected(RowOf(form, 5, Invoice), true);
+    form->actPrint->Update();
+    EXPECT_FALSE(form->actPrint->Enabled()) << "invoices and payments together";
+    form->actDeselectAll->Execute();
+    form->grdInvoices->SetSelected(RowOf(form, 5, Invoice), true);
+    form->actPrint->Execute();
+    EXPECT_EQ(printed, (QStringList{QStringLiteral("receipt %1|%2|0").arg(PaidHeader).arg(OpenLine),
+                                    QStringLiteral("receipt %1|%2|1").arg(PaidHeader).arg(OpenLine),
+                                    QStringLiteral("invoices 4401=2")}));
+}

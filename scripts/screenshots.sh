@@ -230,7 +230,14 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Accounts" ]; then
     echo "saved $OUT/50-pqrs-func-treatment-dialog.png, $OUT/51-pqrs-func-discharge-dialog.png"
 fi
 
-# Nora Fischer's account by invoice opened from her record, with every
+# The apply-payments dialog spreading one payment over three of the demo
+# client's services and writing off a fourth, as its end-to-end test drives it.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Accounts" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Accounts" \
+    --gtest_filter='ApplyPaymentsEndToEnd.*' >>"$LOG" 2>&1 && echo "saved $OUT/53-apply-payments-dialog.png"
+fi
+
+# Emily Dawson's account by invoice opened from her record, with every
 # line flagged, as its end-to-end test drives it against the demo server.
 if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Accounts" ]; then
   KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Accounts" \
@@ -299,4 +306,12 @@ fi
 if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Accounts" ]; then
   KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Accounts" \
     --gtest_filter='ApplyOverpaymentEndToEnd.*' >>"$LOG" 2>&1 && echo "saved $OUT/54-apply-overpayment.png"
+fi
+
+# The payment dialog of the demo client's "Payments" action, cash chosen for
+# his incident.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Accounts" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Accounts" \
+    --gtest_filter='PaymentDialogEndToEnd.TheDemoClientPaysCash*' >>"$LOG" 2>&1 &&
+    echo "saved $OUT/52-payment-dialog.png"
 fi

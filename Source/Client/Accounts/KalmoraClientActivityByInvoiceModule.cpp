@@ -1529,8 +1529,9 @@ void TKalmoraClientActivityByInvoiceModuleForm::LoadTransferParties(int AInciden
 {
     if (!AForce && actTransferBalance->Count() > 0)
         return;
-    // The list owns its actions; a fresh list replaces the old one.
-    delete actTransferBalance;
+    // The list owns its actions; a fresh list replaces the old one, which
+    // goes once the menu that may show it is done.
+    actTransferBalance->deleteLater();
     actTransferBalance = new TCustomActionList(this);
     actTransferBalance->setObjectName(QStringLiteral("actTransferBalance"));
     if (AIncidentID <= 0)

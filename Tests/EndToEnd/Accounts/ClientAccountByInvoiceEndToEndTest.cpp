@@ -458,14 +458,6 @@ TEST_F(ClientAccountByInvoiceEndToEnd, TheApplyOverpaymentsPanelShowsThePaymentA
 {
     TForm *form = Open();
     ASSERT_TRUE(form);
-    Server.RegisterFunction(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("PAYMENT"),
-                            [](TKalmoraServer &server, TKalmoraServer::TCall &) {
-                                TSOAReply r;
-                                server.Run([&](QSqlDatabase &db) {
-                                    r.ResultStream = server.QueryStream(db, QStringLiteral("SELECT '35.50' AS AMOUNT"), {});
-                                });
-                                return r;
-                            });
     QVariant answer;
     ASSERT_TRUE(CallPublishedMethod(form, QStringLiteral("ApplyOverpayments"), {1}, answer));
     ASSERT_FALSE(form->gbxApplyOverpayments->isHidden());

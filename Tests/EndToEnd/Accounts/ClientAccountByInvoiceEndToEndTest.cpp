@@ -621,3 +621,41 @@ TEST_F(ClientAccountByInvoiceEndToEnd, PrintHandsOnTheFlaggedPaymentsOrTheFlagge
                                     QStringLiteral("receipt %1|%2|1").arg(PaidHeader).arg(OpenLine),
                                     QStringLiteral("invoices 4401=2")}));
 }
+
+TEST_F(ClientAccountByInvoiceEndToEnd, AnotherIncidentStartsAfreshWithItsOwnTransferTargets)
+{
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, SERVICELOCATION_ID, DELETED) VALUES "
+                               "(9303, 104, 'Left knee', 1, 'N')"));
+    Server.RegisterFunction(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("IncidentTransferParty"),
+                            [](TKalmoraServer &, TKalmoraServer::TCall &call) {
+                                TSOAReply r;
+                                r.Value = VarToInt(call.Arg(0)) == 9303
+                                              ? QStringLiteral("Client=-1")
+                                              : QStringLiteral("Client=-1\r\nPrairie Mutual Insurance=241\r\nNext payor=x");
+                                return r;
+                            });
+    TForm *form = Open();
+    ASSERT_TRUE(form);
+    TCustomActionList *targets = form->ModuleActions(20080, nullptr);
+    ASSERT_TRUE(targets);
+    QStringList parties;
+    for (TCustomAction *a : targets->List())
+        parties << a->Caption() + QLatin1Char('=') + a->data().toString();
+    EXPECT_EQ(parties, (QStringList{"Client=-1", "Prairie Mutual Insurance=241", "Next payor=-1"}));
+    targets->Actions(1)->Update();
+    EXPECT_FALSE(targets->Actions(1)->Enabled()) << "nothing flagged";
+    form->grdInvoices->SetSelected(RowOf(form, 5, Invoice), true);
+    targets->Actions(1)->Update();
+    EXPECT_TRUE(targets->Actions(1)->Enabled());
+    form->grdInvoices->SetExpanded(RowOf(form, 5, Invoice), true);
+
+    // The other incident: no flags, nothing open, its own targets and rows.
+    form->cbxIncidents->setCurrentIndex(form->cbxIncidents->findData(9303));
+    emit form->cbxIncidents->activated(form->cbxIncidents->currentIndex());
+    EXPECT_EQ(form->Module()->GetContexts(QStringLiteral("IncidentID")).toInt(), 9303);
+    EXPECT_TRUE(form->Module()->GetContexts(QStringLiteral("ExpandLevel0")).toString().isEmpty());
+    EXPECT_EQ(form->FInvoiceSelections->Count(), 0);
+    EXPECT_EQ(form->grdInvoices->RowCount(), 0);
+    EXPECT_TRUE(Status.isEmpty());
+    EXPECT_EQ(form->ModuleActions(20080, nullptr)->Count(), 1);
+}

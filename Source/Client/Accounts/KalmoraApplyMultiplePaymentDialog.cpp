@@ -1,5 +1,7 @@
 #include "Accounts/KalmoraApplyMultiplePaymentDialog.h"
 
+#include "Accounts/KalmoraPaymentDialog.h"
+
 #include "Accounts/KalmoraLookupLines.h"
 #include "Calendar/OrbelCalendars.h"
 #include "Colors.h"
@@ -388,33 +390,14 @@ void TKalmoraApplyMultiplePaymentDialogForm::LoadCardAccounts()
 {
     cbxAccounts->setHidden(true);
     cbxAccounts->Clear();
-    const int payer = PayerID(), method = MethodID();
-    if (payer < 1 || method < 1)
-        return;
-    std::unique_ptr<TDataSet> ds(OpenQuery(KalmoraApplyMultiplePaymentDialogLocal::Operation,
-                                           QStringLiteral("PARTY_XCACCOUNTS"),
-                                           {QStringLiteral("PartyID"), QStringLiteral("PaymentMethodID")}, {payer, method}));
-    if (!ds)
-        return;
-    QStringList items;
-    int preferred = -1;
-    for (ds->First(); !ds->Eof(); ds->Next()) {
-        const QString id = ds->FieldByName(QStringLiteral("XC_ACCOUNTID"))->AsString().trimmed();
-        if (id.isEmpty())
-            continue;
-        items << ds->FieldByName(QStringLiteral("XC_ACCOUNT"))->AsString() + QLatin1Char('=') + id;
-        if (ds->FieldByName(QStringLiteral("IS_DEFAULT"))->AsString().trimmed().compare(QLatin1String("Y"),
-                                                                                       Qt::CaseInsensitive)
-            == 0)
-            preferred = int(items.size()) - 1;
-    }
+    int preferred = 0;
+    const QStringList items = TKalmoraPaymentDialogForm::CardAccountLines(this, PayerID(), MethodID(), preferred);
     if (items.isEmpty())
         return;
-    items.prepend(QStringLiteral("<New Card>="));
     const bool updating = FUpdating;
     FUpdating = true;
     cbxAccounts->SetItems(items);
-    cbxAccounts->SetItemIndex(preferred >= 0 ? preferred + 1 : 0);
+    cbxAccounts->SetItemIndex(preferred);
     FUpdating = updating;
     cbxAccounts->setHidden(false);
 }

@@ -442,32 +442,41 @@ void TKalmoraPaymentDialogForm::LoadMethods(const QString &AFirstLine)
     cbxMethods->SetItems(methods);
 }
 
-void TKalmoraPaymentDialogForm::LoadCardAccounts()
+QStringList TKalmoraPaymentDialogForm::CardAccountLines(TKalmoraDialogForm *AForm, int APayer, int AMethod,
+                                                       int &APreferred)
 {
-    cbxAccounts->hide();
-    cbxAccounts->Clear();
-    const int payer = KalmoraPaymentDialogLocal::ComboValue(cbxParties);
-    const int method = KalmoraPaymentDialogLocal::ComboValue(cbxMethods);
-    if (payer < 1 || method < 1)
-        return;
-    std::unique_ptr<TDataSet> cards(OpenQuery(KalmoraPaymentDialogLocal::Operation, QStringLiteral("PARTY_XCACCOUNTS"),
-                                              {QStringLiteral("PartyID"), QStringLiteral("PaymentMethodID")},
-                                              {payer, method}));
+    APreferred = 0;
+    if (APayer < 1 || AMethod < 1)
+        return {};
+    std::unique_ptr<TDataSet> cards(AForm->OpenQuery(KalmoraPaymentDialogLocal::Operation,
+                                                     QStringLiteral("PARTY_XCACCOUNTS"),
+                                                     {QStringLiteral("PartyID"), QStringLiteral("PaymentMethodID")},
+                                                     {APayer, AMethod}));
     if (!cards)
-        return;
+        return {};
     QStringList items;
-    int selected = 0;
     for (cards->First(); !cards->Eof(); cards->Next()) {
-        const QString alias = cards->FieldByName(QStringLiteral("XC_ACCOUNTID"))->AsString();
+        const QString alias = cards->FieldByName(QStringLiteral("XC_ACCOUNTID"))->AsString().trimmed();
         if (alias.isEmpty())
             continue;
         items << cards->FieldByName(QStringLiteral("XC_ACCOUNT"))->AsString() + QLatin1Char('=') + alias;
         if (VarToBool(cards->FieldByName(QStringLiteral("IS_DEFAULT"))->Value()))
-            selected = int(items.size());
+            APreferred = int(items.size());
     }
+    if (!items.isEmpty())
+        items.prepend(QStringLiteral("<New Card>="));
+    return items;
+}
+
+void TKalmoraPaymentDialogForm::LoadCardAccounts()
+{
+    cbxAccounts->hide();
+    cbxAccounts->Clear();
+    int selected = 0;
+    const QStringList items = CardAccountLines(this, KalmoraPaymentDialogLocal::ComboValue(cbxParties),
+                                               KalmoraPaymentDialogLocal::ComboValue(cbxMethods), selected);
     if (items.isEmpty())
         return;
-    items.prepend(QStringLiteral("<New Card>="));
     cbxAccounts->SetItems(items);
     static_cast<KalmoraPaymentDialogLocal::TCardAccountCombo *>(cbxAccounts)->SelectLine(selected);
     cbxAccounts->show();

@@ -35,6 +35,10 @@ public:
     // must be able to record or void the card transaction: the message names
     // the approved amount and the receipt, and both go to the log.
     static void ReportUnpostedCardPayment(const TKalmoraPayment &APayment, const QString &AReason);
+    // The payer's stored cards for a method: "<New Card>=" and then one
+    // "name=alias" line per card with an alias; empty when there is none.
+    // APreferred is the line of the default card, 0 (a new card) without one.
+    static QStringList CardAccountLines(TKalmoraDialogForm *AForm, int APayer, int AMethod, int &APreferred);
 
     QLabel *lblTitle = nullptr;
     QLabel *lblIncident = nullptr;

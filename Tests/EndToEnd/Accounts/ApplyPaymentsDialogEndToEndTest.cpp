@@ -51,8 +51,7 @@ protected:
         Server.Start(QStringLiteral(":memory:"), 0, true);
         ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1, true));
     }
-    // The payment dialog's own lookups come with that dialog; where the
-    // server does not answer as the test needs yet, a stand-in does.
+    // Whether the server answers a lookup the dialog relies on as it should.
     bool Answers(const std::function<bool()> &AProbe)
     {
         try {
@@ -63,12 +62,6 @@ protected:
             Res->Shown.clear();
             return false;
         }
-    }
-    static TSOAReply Rows(TKalmoraServer &AServer, TKalmoraServer::TCall &ACall, const QString &ASql)
-    {
-        TSOAReply reply;
-        AServer.Run([&](QSqlDatabase &db) { reply.ResultStream = AServer.QueryStream(db, ASql, {}, ACall.DefinitionsOnly()); });
-        return reply;
     }
 };
 
@@ -133,35 +126,23 @@ TEST_F(ApplyPaymentsEndToEnd, OnePaymentOverThreeServicesAndAWriteOffOfTheFourth
 
 
     const QString fees8101 = QStringLiteral("8101,8102,8103,8104");
-    if (!Answers([&] {
+    ASSERT_TRUE(Answers([&] {
             return VarToStr(Res->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("IncidentTransactionParty"),
                                           {incident, fees8101}))
                 .endsWith(QStringLiteral("=%1").arg(client));
-        }))
-        Server.RegisterFunction(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("IncidentTransactionParty"),
-                                [client](TKalmoraServer &, TKalmoraServer::TCall &) {
-                                    TSOAReply r;
-                                    r.Value = QStringLiteral("client=%1").arg(client);
-                                    return r;
-                                });
+        }));
     const int method = KalmoraLookupLines(Res->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("PaymentTypes"),
                                                         {QString(), 1, 1, Res->CountryID()}))
                            .value(0)
                            .section(QLatin1Char('='), -1)
                            .toInt();
     ASSERT_GT(method, 0);
-    if (!Answers([&] {
+    ASSERT_TRUE(Answers([&] {
             std::unique_ptr<TDataSet> ds(Res->OpenQuery(QStringLiteral("SERVICE_HOUSEKEEPING"),
                                                         QStringLiteral("PAYMENT_METHOD"),
                                                         {QStringLiteral("PaymentMethodID")}, {method}));
             return ds && !ds->IsEmpty() && ds->FieldByName(QStringLiteral("LEDGERACCOUNT_ID"))->AsInteger() > 0;
-        }))
-        Server.RegisterFunction(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("PAYMENT_METHOD"),
-                                [](TKalmoraServer &s, TKalmoraServer::TCall &call) {
-                                    return Rows(s, call,
-                                                QStringLiteral("SELECT 'CASH' AS CODE, 'Cash' AS DESCRIPTION, 'C' AS "
-                                                               "STYLE, 1 AS LEDGERACCOUNT_ID"));
-                                });
+        }));
 
     QString appliedFooter, writeOffFooter, toBeApplied;
     QStringList offered;

@@ -109,14 +109,7 @@ protected:
     {
         return Server.Scalar(QStringLiteral("SELECT ID FROM PAYMENTMETHOD WHERE CODE = ?"), {QLatin1String(ACode)}).toInt();
     }
-    // Payments recorded, wherever the posting keeps them.
-    int PaymentsRecorded()
-    {
-        int count = Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PAYMENT_HEADER")).toInt();
-        if (Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'INCIDENT_PAYMENT'")).toInt())
-            count += Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INCIDENT_PAYMENT")).toInt();
-        return count;
-    }
+    int PaymentsRecorded() { return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PAYMENT_HEADER")).toInt(); }
     // A card program that records its switches and answers approved for
     // what it was asked, or declined once "decline" lies beside it.
     QString InstallCardProgram()

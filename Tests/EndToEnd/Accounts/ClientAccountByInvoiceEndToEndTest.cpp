@@ -594,7 +594,7 @@ TEST_F(ClientAccountByInvoiceEndToEnd, TheServerRefusesEveryChangeWithoutItsRigh
     Res->Shown.clear();
 }
 
-TEST_F(ClientAccountByInvoiceEndToEnd, PrintHandsOnTheFlaggedPaymentsOrTheFlaggedInvoicesWithTheirStyles)
+TEST_F(ClientAccountByInvoiceEndToEnd, PrintAndEditPaymentWorkOnTheFlaggedPaymentsOrInvoices)
 {
     TForm *form = Open();
     ASSERT_TRUE(form);
@@ -617,6 +617,25 @@ TEST_F(ClientAccountByInvoiceEndToEnd, PrintHandsOnTheFlaggedPaymentsOrTheFlagge
     form->actDeselectAll->Execute();
     form->grdInvoices->SetSelected(RowOf(form, 5, Invoice), true);
     form->actPrint->Execute();
+    // "Edit Payment" works on the one flagged payment when it is the current row.
+    form->actDeselectAll->Execute();
+    QStringList edited;
+    form->Operations.EditPaymentMethod = [&edited](int AHeader, int APayment) {
+        edited << QStringLiteral("%1/%2").arg(AHeader).arg(APayment);
+        return false;
+    };
+    form->grdInvoices->SetSelected(RowOf(form, 8, OpenLine), true);
+    form->grdInvoices->SetCurrentRow(RowOf(form, 5, Invoice));
+    form->actEditPayment->Update();
+    EXPECT_FALSE(form->actEditPayment->Enabled()) << "the flagged payment is not the current row";
+    form->grdInvoices->SetCurrentRow(RowOf(form, 8, OpenLine));
+    form->actEditPayment->Execute();
+    form->actDeselectAll->Execute();
+    form->grdInvoices->SetSelected(RowOf(form, 6, PaidHeader), true);
+    form->grdInvoices->SetCurrentRow(RowOf(form, 6, PaidHeader));
+    form->actEditPayment->Execute();
+    EXPECT_EQ(edited, (QStringList{QStringLiteral("-1/%1").arg(OpenLine), QStringLiteral("%1/-1").arg(PaidHeader)}));
+
     EXPECT_EQ(printed, (QStringList{QStringLiteral("receipt %1|%2|0").arg(PaidHeader).arg(OpenLine),
                                     QStringLiteral("receipt %1|%2|1").arg(PaidHeader).arg(OpenLine),
                                     QStringLiteral("invoices 4401=2")}));

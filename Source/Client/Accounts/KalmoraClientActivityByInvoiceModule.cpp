@@ -430,7 +430,7 @@ void TKalmoraClientActivityByInvoiceModuleForm::CreateActions()
         {&actPrint, "actPrint", "Print Invoice/Payment Simple Receipt", "Print invoices/Payment receipts", 6,
          [this] {
              const bool invoices = Flagged(FInvoiceSelections.get());
-             const bool payments = Flagged(FPaymentHeaderSelections.get()) || Flagged(FOverpaymentSelections.get());
+             const bool payments = PaymentsFlagged();
              return (invoices && !payments && Access(20060)) || (payments && !invoices && Access(20070));
          },
          [this] { Print(); }},
@@ -1810,107 +1810,93 @@ void TKalmoraClientActivityByInvoiceModuleForm::DoTransferPayment()
 // ---- published functions -----------------------------------------------------------------------------
 
 namespace KalmoraClientActivityByInvoiceModuleLocal {
-bool Asking(const QVariantList &Args)
+// A published function: asked with -1 it answers whether it can run, else
+// it runs when it can.
+QVariant Published(const QVariantList &Args, bool AAvailable, const std::function<void()> &ARun)
 {
-    return !Args.isEmpty() && VarToInt(Args.first()) == -1;
+    if (!Args.isEmpty() && VarToInt(Args.first()) == -1)
+        return AAvailable;
+    if (AAvailable)
+        ARun();
+    return QVariant();
 }
 } // namespace KalmoraClientActivityByInvoiceModuleLocal
 
+bool TKalmoraClientActivityByInvoiceModuleForm::PaymentsFlagged() const
+{
+    return Flagged(FOverpaymentSelections.get()) || Flagged(FPaymentHeaderSelections.get());
+}
+
 QVariant TKalmoraClientActivityByInvoiceModuleForm::ApplyOverpayments(const QVariantList &Args)
 {
-    const bool available = FHasOverpayments && Access(20050);
-    if (KalmoraClientActivityByInvoiceModuleLocal::Asking(Args))
-        return available;
-    if (available)
-        ShowApplyOverpayments();
-    return QVariant();
+    return KalmoraClientActivityByInvoiceModuleLocal::Published(Args, FHasOverpayments && Access(20050),
+                                                                [this] { ShowApplyOverpayments(); });
 }
 
 QVariant TKalmoraClientActivityByInvoiceModuleForm::ProducePayments(const QVariantList &Args)
 {
     actPayment->Update();
-    if (KalmoraClientActivityByInvoiceModuleLocal::Asking(Args))
-        return actPayment->Enabled();
-    actPayment->Execute();
-    return QVariant();
+    return KalmoraClientActivityByInvoiceModuleLocal::Published(Args, actPayment->Enabled(),
+                                                                [this] { actPayment->Execute(); });
 }
 
 QVariant TKalmoraClientActivityByInvoiceModuleForm::ProducePaymentReceipts(const QVariantList &Args)
 {
-    const bool available =
-        (Flagged(FOverpaymentSelections.get()) || Flagged(FPaymentHeaderSelections.get())) && Access(20070);
-    if (KalmoraClientActivityByInvoiceModuleLocal::Asking(Args))
-        return available;
-    if (!available)
-        return QVariant();
-    ApplyChanges();
-    PrintFlaggedPaymentReceipts(true);
-    return QVariant();
+    return KalmoraClientActivityByInvoiceModuleLocal::Published(Args, PaymentsFlagged() && Access(20070), [this] {
+        ApplyChanges();
+        PrintFlaggedPaymentReceipts(true);
+    });
 }
 
 QVariant TKalmoraClientActivityByInvoiceModuleForm::ProduceReceipts(const QVariantList &Args)
 {
     const bool invoices = Flagged(FInvoiceSelections.get());
-    const bool payments = Flagged(FOverpaymentSelections.get()) || Flagged(FPaymentHeaderSelections.get());
-    const bool available = Access(20070) && ((!invoices && payments) || (invoices && !payments));
-    if (KalmoraClientActivityByInvoiceModuleLocal::Asking(Args))
-        return available;
-    if (!available)
-        return QVariant();
-    ApplyChanges();
-    if (!invoices) {
-        PrintFlaggedPaymentReceipts(false);
-        return QVariant();
-    }
-    QStringList numbers;
-    for (const QString &line : FlaggedInvoiceNumbers())
-        numbers << line.section(QLatin1Char('='), 0, 0);
-    PrintGenericReceipt(numbers.join(QStringLiteral("\r\n")));
-    return QVariant();
+    const bool available = Access(20070) && invoices != PaymentsFlagged();
+    return KalmoraClientActivityByInvoiceModuleLocal::Published(Args, available, [this, invoices] {
+        ApplyChanges();
+        if (!invoices) {
+            PrintFlaggedPaymentReceipts(false);
+            return;
+        }
+        QStringList numbers;
+        for (const QString &line : FlaggedInvoiceNumbers())
+            numbers << line.section(QLatin1Char('='), 0, 0);
+        PrintGenericReceipt(numbers.join(QStringLiteral("\r\n")));
+    });
 }
 
 QVariant TKalmoraClientActivityByInvoiceModuleForm::ReproduceInvoices(const QVariantList &Args)
 {
-    const bool available = Flagged(FInvoiceSelections.get()) && Access(20060);
-    if (KalmoraClientActivityByInvoiceModuleLocal::Asking(Args))
-        return available;
-    if (available)
-        ReprintFlaggedInvoices();
-    return QVariant();
+    return KalmoraClientActivityByInvoiceModuleLocal::Published(Args, Flagged(FInvoiceSelections.get()) && Access(20060),
+                                                                [this] { ReprintFlaggedInvoices(); });
 }
 
 QVariant TKalmoraClientActivityByInvoiceModuleForm::ReversePayments(const QVariantList &Args)
 {
-    const bool available =
-        (Flagged(FPaymentHeaderSelections.get()) || Flagged(FOverpaymentSelections.get())) && Access(20040);
-    if (KalmoraClientActivityByInvoiceModuleLocal::Asking(Args))
-        return available;
-    if (!available)
-        return QVariant();
-    QStringList ids;
-    for (int i = 0; i < FOverpaymentSelections->Count(); ++i)
-        ids << FOverpaymentSelections->Strings(i);
-    for (int i = 0; i < FPaymentHeaderSelections->Count(); ++i)
-        if (const auto *t = static_cast<const TKalmoraTransaction *>(FPaymentHeaderSelections->Objects(i));
-            t && !t->InvoicePayments.isEmpty())
-            ids << t->InvoicePayments;
-    TStringList payments;
-    payments.SetCommaText(ids.join(QLatin1Char(',')));
-    if (Operations.ReversePaymentList)
-        Operations.ReversePaymentList(&payments);
-    else
-        ReversePaymentList(&payments);
-    return QVariant();
+    return KalmoraClientActivityByInvoiceModuleLocal::Published(Args, PaymentsFlagged() && Access(20040), [this] {
+        QStringList ids;
+        for (int i = 0; i < FOverpaymentSelections->Count(); ++i)
+            ids << FOverpaymentSelections->Strings(i);
+        for (int i = 0; i < FPaymentHeaderSelections->Count(); ++i)
+            if (const auto *t = static_cast<const TKalmoraTransaction *>(FPaymentHeaderSelections->Objects(i));
+                t && !t->InvoicePayments.isEmpty())
+                ids << t->InvoicePayments;
+        TStringList payments;
+        payments.SetCommaText(ids.join(QLatin1Char(',')));
+        if (Operations.ReversePaymentList)
+            Operations.ReversePaymentList(&payments);
+        else
+            ReversePaymentList(&payments);
+    });
 }
 
 QVariant TKalmoraClientActivityByInvoiceModuleForm::TransferBalance(const QVariantList &Args)
 {
+    // The transfer itself runs through the party actions of actTransferBalance.
     const bool available = (Flagged(FInvoiceSelections.get()) || Flagged(FInvoiceFeeSelections.get())
                             || Flagged(FTransferSelections.get()))
                            && Access(20080);
-    if (KalmoraClientActivityByInvoiceModuleLocal::Asking(Args))
-        return available;
-    return QVariant();
+    return KalmoraClientActivityByInvoiceModuleLocal::Published(Args, available, [] {});
 }
 
 QVariant TKalmoraClientActivityByInvoiceModuleForm::TransferPayment(const QVariantList &Args)
@@ -1919,21 +1905,15 @@ QVariant TKalmoraClientActivityByInvoiceModuleForm::TransferPayment(const QVaria
                               ? static_cast<const TKalmoraTransaction *>(FOverpaymentSelections->Objects(0))
                               : nullptr;
     const bool available = payment && payment->ContactType == QLatin1String("PT") && Access(20045);
-    if (KalmoraClientActivityByInvoiceModuleLocal::Asking(Args))
-        return available;
-    if (available)
-        DoTransferPayment();
-    return QVariant();
+    return KalmoraClientActivityByInvoiceModuleLocal::Published(Args, available, [this] { DoTransferPayment(); });
 }
 
 QVariant TKalmoraClientActivityByInvoiceModuleForm::ShowWordDocument(const QVariantList &Args)
 {
-    const bool available = cbxIncidents->count() > 0 && Access(50020);
-    if (KalmoraClientActivityByInvoiceModuleLocal::Asking(Args))
-        return available;
-    if (available)
-        OpenWordDocument(VarToStr(Args.value(1)), VarToStr(Args.value(2)), ClientID(), SelectedIncident());
-    return QVariant();
+    return KalmoraClientActivityByInvoiceModuleLocal::Published(
+        Args, cbxIncidents->count() > 0 && Access(50020), [this, Args] {
+            OpenWordDocument(VarToStr(Args.value(1)), VarToStr(Args.value(2)), ClientID(), SelectedIncident());
+        });
 }
 
 namespace KalmoraClientActivityByInvoiceModuleLocal {

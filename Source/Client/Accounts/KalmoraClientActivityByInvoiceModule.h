@@ -220,6 +220,8 @@ private:
     void DoTransferPayment();
     void UpdateModule();
     bool Flagged(const TStringList *AList) const;
+    // Payment lines or unapplied payments are flagged.
+    bool PaymentsFlagged() const;
     int Count(const TStringList *AList) const;
     QString Keys(const TStringList *AList) const;
     // "number=style" lines of the flagged invoices with a number.

@@ -287,8 +287,9 @@ TEST_F(ClientAccountByInvoiceEndToEnd, DeletingAnUnappliedPaymentVoidsItsEntryAn
         ASSERT_GE(Asked.size(), 1) << c.Payment;
         EXPECT_EQ(Asked.first(), QStringLiteral("Are you sure you want to delete selected payment(s)?"));
         EXPECT_EQ(Asked.size(), c.Caution ? 2 : 1) << c.Payment;
-        if (c.Caution)
+        if (c.Caution) {
             EXPECT_TRUE(Asked.last().contains(QLatin1String("CAUTION: When deleting unapplied payment(s).")));
+        }
         EXPECT_EQ(Stored(QStringLiteral("SELECT VOIDED FROM PAYMENT_HEADER WHERE ID = %1").arg(c.Header)).toString(),
                   QStringLiteral("Y"))
             << c.Payment;
@@ -545,8 +546,9 @@ TEST_F(ClientAccountByInvoiceEndToEnd, ABalanceMovedToTheClientOffersHisUnapplie
         EXPECT_TRUE(calls.first().endsWith(QLatin1String(",Insurer declined,Y)"))) << calls.first().toStdString();
         const bool asked = *c.Question != 0;
         EXPECT_EQ(Asked, asked ? QStringList{QString::fromLatin1(c.Question)} : QStringList()) << c.Setting << c.Party;
-        if (asked)
+        if (asked) {
             EXPECT_EQ(calls.last(), QStringLiteral("ApplyEntryOverpayment(304,T1,%1)").arg(QLatin1String(c.Setting)));
+        }
         EXPECT_EQ(form->FInvoiceSelections->Count(), 0) << "flags go after the transfer";
     }
 }

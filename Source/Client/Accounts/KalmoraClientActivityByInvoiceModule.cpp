@@ -354,10 +354,20 @@ void TKalmoraClientActivityByInvoiceModuleForm::CreateGrid()
         TKalmoraTransaction *t = TransactionOf(AIndex);
         if (!t)
             return;
-        UpdateSelection(t, ASelected);
-        if (t->TransType == L::kOverpaymentHeader)
+        if (t->TransType != L::kOverpaymentHeader) {
+            UpdateSelection(t, ASelected);
+            return;
+        }
+        // The group's payments follow it; the status (which may fetch lines
+        // of flagged invoices and so move rows) waits until they all have.
+        grdInvoices->BeginUpdate();
+        {
+            const TFinally done([this] { grdInvoices->EndUpdate(); });
+            UpdateSelection(t, ASelected);
             for (int child = grdInvoices->GetFirstChild(AIndex); child >= 0; child = grdInvoices->GetNextSibling(child))
                 grdInvoices->SetSelected(child, ASelected);
+        }
+        UpdateStatus(true);
     };
     grdInvoices->OnBeforeExpand = [this](QObject *, int ARow, bool AExpand, bool &) {
         if (AExpand && !FLoading)

@@ -485,6 +485,17 @@ TEST_F(ClientAccountByInvoiceEndToEnd, TheApplyOverpaymentsPanelShowsThePaymentA
     EXPECT_TRUE(form->gbxApplyOverpayments->isHidden());
     EXPECT_EQ(form->FOverpaymentSelections->Count() + form->FInvoiceSelections->Count(), 0);
 
+    // Flagging the group flags its payment; the invoice's lines fetched for
+    // the amounts come in only once the group's rows are all flagged.
+    form->RefreshInvoices();
+    ASSERT_TRUE(CallPublishedMethod(form, QStringLiteral("ApplyOverpayments"), {1}, answer));
+    form->grdInvoices->SetSelected(RowOf(form, 5, Invoice), true);
+    form->grdInvoices->SetSelected(RowOf(form, 7, Ankle), true);
+    EXPECT_EQ(form->FOverpaymentSelections->CommaText(), QString::number(OpenLine));
+    EXPECT_TRUE(form->grdInvoices->GetSelected(RowOf(form, 8, OpenLine)));
+    EXPECT_EQ(form->edtAppliedPayments->text(), QStringLiteral("$35.50"));
+    form->btnClose->click();
+
     // A comment on the unapplied payment is kept and shown without a reload.
     form->grdInvoices->SetCurrentRow(RowOf(form, 8, OpenLine));
     form->Operations.CommentDialog = [](const QString &ATitle, QString &AText) {

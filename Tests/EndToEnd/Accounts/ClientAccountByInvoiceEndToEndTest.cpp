@@ -691,3 +691,23 @@ TEST_F(ClientAccountByInvoiceEndToEnd, AnotherIncidentStartsAfreshWithItsOwnTran
     EXPECT_TRUE(Status.isEmpty());
     EXPECT_EQ(form->ModuleActions(20080, nullptr)->Count(), 1);
 }
+
+TEST_F(ClientAccountByInvoiceEndToEnd, GoingBackToTheViewRestoresItsIncidentFilterAndOpenInvoices)
+{
+    TForm *form = Open();
+    ASSERT_TRUE(form);
+    form->cbxOption->setCurrentIndex(form->cbxOption->findData(QStringLiteral("Y")));
+    emit form->cbxOption->activated(form->cbxOption->currentIndex());
+    form->grdInvoices->SetExpanded(RowOf(form, 5, Invoice), true);
+    TKCustomModule *view = form->Module();
+    Manager->ShowModule(QStringLiteral("M_0_1"), {QStringLiteral("ClientID"), QStringLiteral("LocationID")}, {Emily, 1});
+    ASSERT_NE(Manager->ActiveModule(), view);
+    ASSERT_TRUE(Manager->ActiveModule()->GotoModule(-1));
+    ASSERT_EQ(Manager->ActiveModule(), view);
+    form = Active();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->cbxIncidents->currentData().toInt(), Ankle);
+    EXPECT_EQ(form->cbxOption->currentData().toString(), QStringLiteral("Y"));
+    EXPECT_TRUE(form->grdInvoices->GetExpanded(RowOf(form, 5, Invoice)));
+    EXPECT_GE(RowOf(form, 2, 6402), 0) << "its lines come back with it";
+}

@@ -245,6 +245,14 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Accounts" ]; then
     echo "saved $OUT/55-client-activity-by-service.png, $OUT/56-client-activity-by-service-flagged.png"
 fi
 
+# Emily Dawson's account by invoice opened from her record, with every
+# line flagged, as its end-to-end test drives it against the demo server.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Accounts" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Accounts" \
+    --gtest_filter='*TheDemoClientsInvoicesOpenFromHerRecord*' >>"$LOG" 2>&1 &&
+    echo "saved $OUT/57-client-account-by-invoice.png"
+fi
+
 # Fees, packages, recurring charges, inventory and the accounting settings,
 # as their end-to-end tests drive them against the demo server.
 if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Practice" ]; then

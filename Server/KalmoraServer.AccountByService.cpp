@@ -850,35 +850,54 @@ void Register(TKalmoraServer &server)
 }
 
 // Mia Larsen's hip (incident 310): the evaluation billed to her workers'
-// fund (a payor no other demo charges) and to her, her share paid by a cheque whose rest stays unapplied, and a later
-// visit not yet invoiced. Every row is keyed by its own ID, so the demo does
-// not depend on the order the areas load in, and everything the insurer is
-// owed is invoiced already, so no invoice run of another area picks it up.
+// fund (a payor no other demo charges) and to her, her share paid by a cheque
+// whose rest stays unapplied, and a later visit not yet invoiced. Services
+// and charge lines are keyed by their own IDs and invoices and payments are
+// made once, found by their charge lines, so the demo does not depend on the
+// order the areas load in; everything the fund is owed is invoiced already,
+// so no invoice run of another area picks it up.
 void LoadDemo(TKalmoraServer &server)
 {
     server.Run([](QSqlDatabase &db) {
         InTransaction(db, [&] {
-            const auto exec = [&db](const char *ASql) { SQLExec(db, QString::fromLatin1(ASql)); };
+            const auto exec = [&db](const char *ASql, const QVariantList &ABinds = {}) {
+                return SQLExec(db, QString::fromLatin1(ASql), ABinds);
+            };
+            const auto lastID = [&db] { return SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt(); };
             exec("INSERT OR IGNORE INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, DESCRIPTION, PROVIDER_ID, "
-                 "SERVICELOCATION_ID, QUANTITY, UNITS, VISITS, AMOUNT, CHARGED) VALUES (95301, 310, '2026-12-01', "
-                 "'Evaluation (97161)', 222, 2, 1, 1, 1, '110.00', '110.00'), (95302, 310, '2026-12-03', "
+                 "SERVICELOCATION_ID, QUANTITY, UNITS, VISITS, AMOUNT, CHARGED) VALUES (5301, 310, '2026-12-01', "
+                 "'Evaluation (97161)', 222, 2, 1, 1, 1, '110.00', '110.00'), (5302, 310, '2026-12-03', "
                  "'Therapeutic exercise (97110)', 222, 2, 1, 1, 1, '45.00', '45.00')");
             exec("INSERT OR IGNORE INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, INVOICESTYLE_ID, POSTED) "
-                 "VALUES (95311, 95301, 274, '88.00', 2, 'Y'), (95312, 95301, 112, '22.00', NULL, 'Y'), (95313, "
-                 "95302, 112, '45.00', NULL, 'Y')");
-            exec("INSERT OR IGNORE INTO INVOICE (ID, INVOICE_NO, BATCH_ID, INVOICE_DATE, CLIENT_ID, INCIDENT_ID, "
-                 "PARTY_ID, INVOICESTYLE_ID, DIVISION_ID, BILLINGLOCATION_ID, SERVICELOCATION_ID, AMOUNT, BALANCE, "
-                 "POSTED, DELETED) VALUES (95301, 95301, 0, '2026-12-02', 112, 310, 274, 2, 1, 2, 2, '88.00', "
-                 "'88.00', 'Y', 'N'), (95302, 95302, 0, '2026-12-02', 112, 310, 112, 1, 1, 2, 2, '22.00', '0.00', "
-                 "'Y', 'N')");
-            exec("INSERT OR IGNORE INTO INVOICE_LINE (ID, INVOICE_ID, TRANSACTION_ID, TRANSACTIONFEE_ID, SERVICE_DATE, "
-                 "DESCRIPTION, AMOUNT) VALUES (95301, 95301, 95301, 95311, '2026-12-01', 'Evaluation', '88.00'), "
-                 "(95302, 95302, 95301, 95312, '2026-12-01', 'Evaluation', '22.00')");
-            exec("INSERT OR IGNORE INTO PAYMENT_HEADER (ID, CLIENT_ID, INCIDENT_ID, PARTY_ID, LOCATION_ID, "
-                 "PAYMENT_DATE, AMOUNT, DESCRIPTION, WRITE_OFF, VOIDED) VALUES (95301, 112, 310, 112, 2, "
-                 "'2026-12-02', '50.00', 'Cheque 1041', 'N', 'N')");
-            exec("INSERT OR IGNORE INTO PAYMENT (ID, PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, APPLIED_DATE, DELETED) "
-                 "VALUES (95311, 95301, 95312, '22.00', '2026-12-02', 'N'), (95312, 95301, NULL, '28.00', NULL, 'N')");
+                 "VALUES (6301, 5301, 274, '88.00', 2, 'Y'), (6302, 5301, 112, '22.00', NULL, 'Y'), (6303, 5302, 112, "
+                 "'45.00', NULL, 'Y')");
+            if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INVOICE_LINE WHERE TRANSACTIONFEE_ID IN (6301, 6302)"))
+                    .toInt()
+                == 0) {
+                const struct
+                {
+                    int Number, Party, Style, Fee;
+                    const char *Amount, *Balance;
+                } invoices[] = {{95301, 274, 2, 6301, "88.00", "88.00"}, {95302, 112, 1, 6302, "22.00", "0.00"}};
+                for (const auto &v : invoices) {
+                    exec("INSERT INTO INVOICE (INVOICE_NO, BATCH_ID, INVOICE_DATE, CLIENT_ID, INCIDENT_ID, PARTY_ID, "
+                         "INVOICESTYLE_ID, DIVISION_ID, BILLINGLOCATION_ID, SERVICELOCATION_ID, AMOUNT, BALANCE, POSTED, "
+                         "DELETED) VALUES (?, 0, '2026-12-02', 112, 310, ?, ?, 1, 2, 2, ?, ?, 'Y', 'N')",
+                         {v.Number, v.Party, v.Style, QLatin1String(v.Amount), QLatin1String(v.Balance)});
+                    exec("INSERT INTO INVOICE_LINE (INVOICE_ID, TRANSACTION_ID, TRANSACTIONFEE_ID, SERVICE_DATE, "
+                         "DESCRIPTION, AMOUNT) VALUES (?, 5301, ?, '2026-12-01', 'Evaluation', ?)",
+                         {lastID(), v.Fee, QLatin1String(v.Amount)});
+                }
+            }
+            if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM PAYMENT WHERE TRANSACTIONFEE_ID = 6302")).toInt() == 0) {
+                exec("INSERT INTO PAYMENT_HEADER (CLIENT_ID, INCIDENT_ID, PARTY_ID, LOCATION_ID, PAYMENT_DATE, AMOUNT, "
+                     "DESCRIPTION, WRITE_OFF, VOIDED) VALUES (112, 310, 112, 2, '2026-12-02', '50.00', 'Cheque 1041', "
+                     "'N', 'N')");
+                const int header = lastID();
+                exec("INSERT INTO PAYMENT (PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, APPLIED_DATE, DELETED) VALUES "
+                     "(?, 6302, '22.00', '2026-12-02', 'N'), (?, NULL, '28.00', NULL, 'N')",
+                     {header, header});
+            }
         });
     });
 }

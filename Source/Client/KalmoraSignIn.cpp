@@ -8,10 +8,10 @@
 #include "KalmoraResources.h"
 #include "Variants.h"
 
-namespace {
+namespace KalmoraSignInLocal {
 const QString Security = QStringLiteral("SERVICE_SECURITY");
 const QString ResetTitle = QStringLiteral("Reset Password");
-} // namespace
+} // namespace KalmoraSignInLocal
 
 TKalmoraSignInLoop::TKalmoraSignInLoop(TKalmoraCustomResources *AResources)
     : FResources(AResources ? AResources : KalmoraCustomResources)
@@ -26,7 +26,7 @@ int TKalmoraSignInLoop::Execute()
         return -1;
     QString password, message;
     UserName.clear();
-    LocationID = VarToInt(FResources->CallFunc(Security, QStringLiteral("LastLoginLocation"), {PublicIPAddress()}));
+    LocationID = VarToInt(FResources->CallFunc(KalmoraSignInLocal::Security, QStringLiteral("LastLoginLocation"), {PublicIPAddress()}));
     for (;;) {
         if (!RunLoginDialog(UserName, password, message, LocationID))
             return -1;
@@ -69,17 +69,17 @@ QString TKalmoraSignInLoop::ResetExpiredPassword(const QString &AUserName, QStri
             }
         }
     } signOut{FResources};
-    FResources->ShowMessage(mtInformation, ResetTitle, QStringLiteral("Please reset your pasword"),
+    FResources->ShowMessage(mtInformation, KalmoraSignInLocal::ResetTitle, QStringLiteral("Please reset your pasword"),
                             QStringLiteral("Your password has expired."));
     QString name = AUserName, oldPassword, newPassword;
     QString message;
     if (RunChangePasswordDialog(name, oldPassword, newPassword)) {
         const int changed =
-            VarToInt(FResources->CallFunc(Security, QStringLiteral("ChangePassword"), {name, oldPassword, newPassword}));
+            VarToInt(FResources->CallFunc(KalmoraSignInLocal::Security, QStringLiteral("ChangePassword"), {name, oldPassword, newPassword}));
         if (changed > 0)
             message = QStringLiteral("Please use the new password to login.");
         else
-            FResources->ShowMessage(mtError, ResetTitle, QStringLiteral("Falied to reset password."),
+            FResources->ShowMessage(mtError, KalmoraSignInLocal::ResetTitle, QStringLiteral("Falied to reset password."),
                                     QStringLiteral("Access Denied, the user name/password combination doesn't match "
                                                    "with what's in the system."));
         APassword.clear();

@@ -428,7 +428,8 @@ TEST_F(ClientAccountByInvoiceEndToEnd, DeleteVoidsClaimsFirstThenDeletesInvoices
     EXPECT_EQ(Asked.at(0), QStringLiteral("One or more Telus eClaims can not be voided."));
     EXPECT_TRUE(Asked.at(1).startsWith(QLatin1String("Do you want to unapply the whole payment batch?")));
     EXPECT_EQ(Asked.at(2), QStringLiteral("Are you sure you want to unapply selected payment(s)?"));
-    EXPECT_EQ(Stored(QStringLiteral("SELECT GROUP_CONCAT(INVOICE_NO || DELETED) FROM INVOICE")).toString(),
+    EXPECT_EQ(Stored(QStringLiteral("SELECT GROUP_CONCAT(INVOICE_NO || DELETED) FROM INVOICE WHERE CLIENT_ID = 104"))
+                  .toString(),
               QStringLiteral("4401Y,1002N"));
     EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM PAYMENT WHERE PAYMENTHEADER_ID = %1 AND TRANSACTIONFEE_ID IS "
                                     "NULL AND DELETED = 'N' AND AMOUNT = 110")

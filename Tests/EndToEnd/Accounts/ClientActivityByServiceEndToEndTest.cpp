@@ -63,29 +63,32 @@ TEST_F(ClientActivityByServiceEndToEnd, TheDemoClientsAccountOpensFromHisRecordA
 
     EXPECT_EQ(module->GetContexts(QStringLiteral("IncidentID")).toInt(), DemoIncident) << "the client's last incident";
     EXPECT_EQ(f->ContactType(), QStringLiteral("PT"));
-    ASSERT_GE(RowOf(f, 1, 95301), 0);
-    ASSERT_GE(RowOf(f, 1, 95302), 0);
-    EXPECT_EQ(DueOf(f, 1, 95301), Currency::Parse(QStringLiteral("88.00"))) << "her $22.00 paid by the cheque";
-    EXPECT_EQ(DueOf(f, 1, 95302), Currency::Parse(QStringLiteral("45.00")));
-    ASSERT_GE(RowOf(f, 8, 95312), 0) << "the cheque's unapplied $28.00";
+    ASSERT_GE(RowOf(f, 1, 5301), 0);
+    ASSERT_GE(RowOf(f, 1, 5302), 0);
+    EXPECT_EQ(DueOf(f, 1, 5301), Currency::Parse(QStringLiteral("88.00"))) << "her $22.00 paid by the cheque";
+    EXPECT_EQ(DueOf(f, 1, 5302), Currency::Parse(QStringLiteral("45.00")));
+    const auto id = [this](const char *ASql) { return Server.Scalar(QString::fromLatin1(ASql)).toInt(); };
+    const int unapplied = id("SELECT P.ID FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID WHERE "
+                             "H.CLIENT_ID = 112 AND P.TRANSACTIONFEE_ID IS NULL");
+    ASSERT_GE(RowOf(f, 8, unapplied), 0) << "the cheque's unapplied $28.00";
     EXPECT_TRUE(f->HasOverpayments());
     EXPECT_EQ(f->colCharged->Footer()->Caption(), LocaleFormat::FormatMoney(Currency(155), 2));
 
     // The evaluation: the two shares, the cheque and both invoices.
-    f->grdTransactions->SetExpanded(RowOf(f, 1, 95301), true);
-    EXPECT_GE(RowOf(f, 2, 95311), 0);
-    EXPECT_GE(RowOf(f, 2, 95312), 0);
-    EXPECT_GE(RowOf(f, 6, 95311), 0);
-    EXPECT_GE(RowOf(f, 5, 95301), 0);
-    EXPECT_GE(RowOf(f, 5, 95302), 0);
-    f->grdTransactions->SetExpanded(RowOf(f, 1, 95302), true);
+    f->grdTransactions->SetExpanded(RowOf(f, 1, 5301), true);
+    EXPECT_GE(RowOf(f, 2, 6301), 0);
+    EXPECT_GE(RowOf(f, 2, 6302), 0);
+    EXPECT_GE(RowOf(f, 6, id("SELECT ID FROM PAYMENT WHERE TRANSACTIONFEE_ID = 6302")), 0);
+    EXPECT_GE(RowOf(f, 5, id("SELECT ID FROM INVOICE WHERE INVOICE_NO = 95301")), 0);
+    EXPECT_GE(RowOf(f, 5, id("SELECT ID FROM INVOICE WHERE INVOICE_NO = 95302")), 0);
+    f->grdTransactions->SetExpanded(RowOf(f, 1, 5302), true);
     f->resize(1200, 420);
     SaveShot(f, "55-client-activity-by-service");
 
     // Two charge lines of two services flagged: F12 takes the multi-service
     // payment; $25.00 on each line is posted to the payment ledger.
-    f->SelectionClick(RowOf(f, 2, 95311));
-    f->SelectionClick(RowOf(f, 2, 95313));
+    f->SelectionClick(RowOf(f, 2, 6301));
+    f->SelectionClick(RowOf(f, 2, 6303));
     QStringList offered;
     KalmoraActivitiesDialogs().ApplyByIncident = [&](QObject *, TStrings *ARows, int AIncident, int AClient, int &,
                                                      TKalmoraPayment &APayment, TKalmoraPayment &, QDateTime &,
@@ -103,15 +106,15 @@ TEST_F(ClientActivityByServiceEndToEnd, TheDemoClientsAccountOpensFromHisRecordA
         return true;
     };
     ASSERT_TRUE(f->actPayment->Execute());
-    EXPECT_EQ(offered, (QStringList{QStringLiteral("95311"), QStringLiteral("95313")}));
-    EXPECT_EQ(DueOf(f, 1, 95301), Currency::Parse(QStringLiteral("63.00")));
-    EXPECT_EQ(DueOf(f, 1, 95302), Currency::Parse(QStringLiteral("20.00")));
-    EXPECT_TRUE(f->Flagged(RowOf(f, 2, 95311))) << "a payment keeps the flags for the reload";
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("6301"), QStringLiteral("6303")}));
+    EXPECT_EQ(DueOf(f, 1, 5301), Currency::Parse(QStringLiteral("63.00")));
+    EXPECT_EQ(DueOf(f, 1, 5302), Currency::Parse(QStringLiteral("20.00")));
+    EXPECT_TRUE(f->Flagged(RowOf(f, 2, 6301))) << "a payment keeps the flags for the reload";
     EXPECT_EQ(f->colPaid->Footer()->Caption(), LocaleFormat::FormatMoney(Currency(72), 2));
     KalmoraActivitiesDialogs() = TKalmoraActivitiesDialogs();
 
     // The evaluation flagged: the label splits its money between her and her insurer.
-    f->SelectionClick(RowOf(f, 1, 95301));
+    f->SelectionClick(RowOf(f, 1, 5301));
     EXPECT_EQ(f->lblTotalCharges->text(),
               QStringLiteral("Client charged: $22.00, $0.00 unpaid. Insurer(s) charged: $88.00, $63.00 unpaid."));
     SaveShot(f, "56-client-activity-by-service-flagged");

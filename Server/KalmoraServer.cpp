@@ -233,7 +233,7 @@ TKalmoraServer::TKalmoraServer()
 {
     if (qEnvironmentVariable("KALMORA_SERVER_PASSWORD_COST").compare(QLatin1String("low"), Qt::CaseInsensitive) == 0)
         FPasswordCost = TPasswordCost{1, 256, 1};
-    FRequests->Handler = [this](const TSOARequest &r) { return Dispatch(r); };
+    FRequests->PartsHandler = [this](const TSOARequest &r, TSOAReplyParts *parts) { return Dispatch(r, parts); };
     FRequests->SessionAlive = [this](const QString &token) {
         TKalmoraServerSession s;
         return FindSession(token, s);
@@ -639,7 +639,7 @@ void TKalmoraServer::LoadSessions()
 
 // ---------------------------------------------------------------- dispatch
 
-TSOAReply TKalmoraServer::Dispatch(const TSOARequest &ARequest)
+TSOAReply TKalmoraServer::Dispatch(const TSOARequest &ARequest, TSOAReplyParts *AParts)
 {
     const QString key = FunctionKey(ARequest.Service, ARequest.Func);
     TFunction fn;
@@ -655,6 +655,9 @@ TSOAReply TKalmoraServer::Dispatch(const TSOARequest &ARequest)
         delay = FDelays.value(key, 0);
     }
     TCall call{ARequest, {}};
+    // Definitions only are small, and rewritten below.
+    if (!call.DefinitionsOnly())
+        call.Parts = AParts;
     // Only a plain call of a sign-in function goes without a session: a
     // query or a save naming one is no sign-in.
     const bool open = known && fn.Open && ARequest.Kind == TSOARequest::rkCall;
@@ -703,6 +706,14 @@ void TKalmoraServer::Publish(const QString &ASubject, const QVariantList &AValue
 
 // ---------------------------------------------------------------- generic tables
 
+namespace KalmoraServerLocal {
+// A result set sent in parts goes out about this much at a time: small enough
+// that the caller starts decoding early, large enough that a part's frame and
+// field list cost nothing against its rows.
+constexpr qsizetype PartBytes = 256 * 1024;
+constexpr qsizetype PartReserve = PartBytes + PartBytes / 4;
+} // namespace KalmoraServerLocal
+
 namespace {
 // A prepared statement with its values bound; finalized when it goes.
 class TStatement
@@ -727,7 +738,8 @@ public:
     TStatement &operator=(const TStatement &) = delete;
 
     // Every row into the writer; the fields' types decide how stored values read.
-    void StreamRows(TSOADataStreamWriter &w, const QList<TSOAFieldInfo> &fields, const std::vector<int> &columns)
+    void StreamRows(TSOADataStreamWriter &w, const QList<TSOAFieldInfo> &fields, const std::vector<int> &columns,
+                    TSOAReplyParts *parts)
     {
         std::vector<TFieldType> types;
         std::vector<bool> dated;
@@ -775,6 +787,10 @@ public:
                 }
             }
             w.EndRow();
+            // A part goes out while the next rows are read: the caller
+            // decodes it meanwhile.
+            if (parts && w.Size() >= KalmoraServerLocal::PartBytes)
+                parts->Send(w.TakePart());
         }
     }
 
@@ -811,7 +827,8 @@ private:
 } // namespace
 
 QByteArray TKalmoraServer::QueryStream(QSqlDatabase &db, const QString &ASql, const QVariantList &ABinds,
-                                       bool ADefinitionsOnly, const QString &ATable, const QString &AKeyFields)
+                                       bool ADefinitionsOnly, const QString &ATable, const QString &AKeyFields,
+                                       TSOAReplyParts *AParts)
 {
     TStatement st(db, ASql, ABinds);
     const QStringList keys = SplitFieldNames(AKeyFields.toUpper());
@@ -836,14 +853,15 @@ QByteArray TKalmoraServer::QueryStream(QSqlDatabase &db, const QString &ASql, co
         fields.append(f);
         columns.push_back(i);
     }
-    TSOADataStreamWriter w(fields, 1 << 16);
+    TSOADataStreamWriter w(fields, AParts ? KalmoraServerLocal::PartReserve : 1 << 16);
     if (!ADefinitionsOnly)
-        st.StreamRows(w, fields, columns);
+        st.StreamRows(w, fields, columns, AParts);
     return w.Finish();
 }
 
 QByteArray TKalmoraServer::QueryStream(QSqlDatabase &db, const QString &ASql, const QVariantList &ABinds,
-                                       const QList<TSOAFieldInfo> &AFields, bool ADefinitionsOnly)
+                                       const QList<TSOAFieldInfo> &AFields, bool ADefinitionsOnly,
+                                       TSOAReplyParts *AParts)
 {
     TStatement st(db, ASql, ABinds);
     if (sqlite3_column_count(st.St) != AFields.size())
@@ -853,9 +871,9 @@ QByteArray TKalmoraServer::QueryStream(QSqlDatabase &db, const QString &ASql, co
     std::vector<int> columns;
     for (int i = 0; i < AFields.size(); ++i)
         columns.push_back(i);
-    TSOADataStreamWriter w(AFields, 1 << 16);
+    TSOADataStreamWriter w(AFields, AParts ? KalmoraServerLocal::PartReserve : 1 << 16);
     if (!ADefinitionsOnly)
-        st.StreamRows(w, AFields, columns);
+        st.StreamRows(w, AFields, columns, AParts);
     return w.Finish();
 }
 
@@ -894,7 +912,7 @@ void TKalmoraServer::RegisterTableFunction(const QString &AService, const QStrin
             const QStringList order = SplitFieldNames(keys);
             if (!order.isEmpty())
                 sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
-            reply.ResultStream = server.QueryStream(db, sql, binds, call.DefinitionsOnly(), table, keys);
+            reply.ResultStream = server.QueryStream(db, sql, binds, call.DefinitionsOnly(), table, keys, call.Parts);
         });
         return reply;
     });

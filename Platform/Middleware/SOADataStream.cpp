@@ -454,12 +454,31 @@ QList<TSOAFieldInfo> SOAFieldInfos(const TDataSet *ds, const QString &keyFields)
 // ---------------------------------------------------------------- writer
 
 TSOADataStreamWriter::TSOADataStreamWriter(const QList<TSOAFieldInfo> &fields, qsizetype reserve)
-    : W(std::make_unique<TSOAWriter>(reserve)), FKinds(KindsOf(fields))
+    : FFields(fields), FReserve(reserve), FKinds(KindsOf(fields))
 {
+    Start();
+}
+
+void TSOADataStreamWriter::Start()
+{
+    W = std::make_unique<TSOAWriter>(FReserve);
     W->WriteRaw(DataMagic, 4);
-    WriteFieldInfos(*W, fields);
+    WriteFieldInfos(*W, FFields);
     FCountAt = W->Size();
     W->WriteU32(0);
+    FRows = 0;
+}
+
+qsizetype TSOADataStreamWriter::Size() const
+{
+    return W->Size();
+}
+
+QByteArray TSOADataStreamWriter::TakePart()
+{
+    QByteArray part = Finish();
+    Start();
+    return part;
 }
 
 TSOADataStreamWriter::~TSOADataStreamWriter() = default;
@@ -673,44 +692,54 @@ TSOAStreamTable::TSOAStreamTable(QObject *owner) : TMemTable(owner) {}
 
 void TSOAStreamTable::LoadFromStream(const QByteArray &bytes, bool createFields)
 {
-    TSOADataStreamReader reader(bytes);
-    const QList<TSOAFieldInfo> &infos = reader.Fields();
+    LoadFromStreamParts([&](const TSOAPartSink &sink) { sink(bytes, true); }, createFields);
+}
 
-    if (createFields || FieldCount() == 0) {
-        Close();
-        DestroyFields();
-        FieldDefs().Clear();
-        for (const TSOAFieldInfo &i : infos) {
-            std::unique_ptr<TField> probe(TField::Create(i.DataType));
-            if (!probe) // a kind without a field is dropped
-                continue;
-            TField *f = CreateField(i.Name, i.DataType, i.Size, fkData, i.Required);
-            f->SetOrigin(i.Origin);
-            if (i.Key)
-                f->SetProviderFlags(f->ProviderFlags() | pfInKey);
+void TSOAStreamTable::LoadFromStreamParts(const std::function<void(const TSOAPartSink &)> &fetch,
+                                          bool createFields)
+{
+    bool begun = false;
+    QString index;
+    bool filtered = false;
+    // The first part gives the fields and opens the table.
+    auto begin = [&](const TSOADataStreamReader &reader) {
+        const QList<TSOAFieldInfo> &infos = reader.Fields();
+        if (createFields || FieldCount() == 0) {
+            Close();
+            DestroyFields();
+            FieldDefs().Clear();
+            for (const TSOAFieldInfo &i : infos) {
+                std::unique_ptr<TField> probe(TField::Create(i.DataType));
+                if (!probe) // a kind without a field is dropped
+                    continue;
+                TField *f = CreateField(i.Name, i.DataType, i.Size, fkData, i.Required);
+                f->SetOrigin(i.Origin);
+                if (i.Key)
+                    f->SetProviderFlags(f->ProviderFlags() | pfInKey);
+            }
         }
-    }
-    if (!Active()) {
-        FLoadingStream = true;
-        try {
-            CreateDataSet();
-        } catch (...) {
+        if (!Active()) {
+            FLoadingStream = true;
+            try {
+                CreateDataSet();
+            } catch (...) {
+                FLoadingStream = false;
+                throw;
+            }
             FLoadingStream = false;
-            throw;
+        } else {
+            EmptyTable();
         }
-        FLoadingStream = false;
-    } else {
-        EmptyTable();
-    }
-
-    // A sorted or filtered view is rebuilt once at the end, not row by row.
-    const QString index = IndexFieldNames();
-    const bool filtered = Filtered();
-    DisableControls();
-    if (!index.isEmpty())
-        SetIndexFieldNames(QString());
-    if (filtered)
-        SetFiltered(false);
+        // A sorted or filtered view is rebuilt once at the end, not row by row.
+        index = IndexFieldNames();
+        filtered = Filtered();
+        DisableControls();
+        begun = true;
+        if (!index.isEmpty())
+            SetIndexFieldNames(QString());
+        if (filtered)
+            SetFiltered(false);
+    };
     auto restore = [&] {
         if (!index.isEmpty())
             SetIndexFieldNames(index);
@@ -720,11 +749,24 @@ void TSOAStreamTable::LoadFromStream(const QByteArray &bytes, bool createFields)
         EnableControls();
     };
     try {
-        LoadRows(reader);
+        fetch([&](const QByteArray &part, bool first) {
+            TSOADataStreamReader reader(part);
+            if (!begun) {
+                begin(reader);
+            } else if (first) {
+                DiscardLoadedRows(0);
+                EndLoadedRows();
+            }
+            LoadRows(reader);
+        });
     } catch (...) {
-        restore();
+        // As with a stream cut short: the whole rows loaded stay.
+        if (begun)
+            restore();
         throw;
     }
+    if (!begun)
+        return;
     restore();
     First();
 }

@@ -13,11 +13,13 @@
 #pragma once
 
 #include "MemTable.h"
+#include "SOAProtocol.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -66,11 +68,19 @@ public:
     void EndRow();
 
     int RowCount() const { return int(FRows); }
+    // Bytes written since the stream (or the last part) began.
+    qsizetype Size() const;
     QByteArray Finish();
+    // The rows so far as a whole stream of their own (a part of a reply sent
+    // in parts); the writer goes on with a new stream of the same fields.
+    QByteArray TakePart();
 
 private:
     void MarkNull();
+    void Start();
 
+    QList<TSOAFieldInfo> FFields;
+    qsizetype FReserve = 0;
     std::unique_ptr<TSOAWriter> W;
     std::vector<uint8_t> FKinds;
     qsizetype FCountAt = 0;
@@ -121,6 +131,11 @@ public:
     // createFields) takes the stream's field definitions; otherwise stream
     // columns go into the fields of the same name and the rest are dropped.
     void LoadFromStream(const QByteArray &bytes, bool createFields = false);
+    // The same for a result set that arrives in parts, each a whole stream
+    // with the same fields: `fetch` hands every part to the sink it is given
+    // as it comes, and rows are loaded while the rest is on its way. Nothing
+    // changes when no part comes; a part marked first starts the rows over.
+    void LoadFromStreamParts(const std::function<void(const TSOAPartSink &)> &fetch, bool createFields = false);
 
 protected:
     // Appends the stream's rows to the open columns without logging them;

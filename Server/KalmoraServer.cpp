@@ -166,9 +166,19 @@ bool ParseStoredStamp(const char *s, int size, TFieldType t, qint64 &days, int &
         ms = size >= 12 ? digits(9, 3) : 0;
     } else {
         const int y = digits(0, 4), mo = digits(5, 2), d = digits(8, 2);
-        if (!ok || !QDate::isValid(y, mo, d))
+        // Years 1 to 9999 of the Gregorian calendar, counted in integers:
+        // QDate's calendar code took a tenth of a large result set's time.
+        static constexpr int MonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        const bool leap = y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
+        if (!ok || y < 1 || mo < 1 || mo > 12 || d < 1 || d > MonthDays[mo - 1] + (mo == 2 && leap ? 1 : 0))
             return false;
-        days = QDate(y, mo, d).toJulianDay() - ZeroJulianDay();
+        // Days from 1899-12-30 (day 693,899 counted from 0000-03-01).
+        const int yy = mo <= 2 ? y - 1 : y;
+        const int era = yy / 400;
+        const int yoe = yy - era * 400;
+        const int doy = (153 * (mo > 2 ? mo - 3 : mo + 9) + 2) / 5 + d - 1;
+        const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+        days = qint64(era) * 146097 + doe - 693899;
         if (t == ftDateTime && size >= 16) {
             h = digits(11, 2);
             mi = digits(14, 2);
@@ -755,19 +765,22 @@ public:
                 throw Exception(QStringLiteral("SQL error: %1").arg(QString::fromUtf8(sqlite3_errmsg(FDB))));
             // Values go into the stream in SQLite's own form where the field
             // takes it as is: texts stay UTF-8, numbers stay numbers.
+            // Each value is read through its handle: one call into the
+            // connection per value instead of two or three, each of which
+            // takes the connection's lock (only this thread uses it).
             w.BeginRow();
             for (size_t c = 0; c < columns.size(); ++c) {
-                const int col = columns[c];
-                switch (sqlite3_column_type(St, col)) {
+                sqlite3_value *value = sqlite3_column_value(St, columns[c]);
+                switch (sqlite3_value_type(value)) {
                 case SQLITE_INTEGER:
-                    w.AddInteger(sqlite3_column_int64(St, col));
+                    w.AddInteger(sqlite3_value_int64(value));
                     break;
                 case SQLITE_FLOAT:
-                    w.AddFloat(sqlite3_column_double(St, col));
+                    w.AddFloat(sqlite3_value_double(value));
                     break;
                 case SQLITE_TEXT: {
-                    const char *text = reinterpret_cast<const char *>(sqlite3_column_text(St, col));
-                    const int size = sqlite3_column_bytes(St, col);
+                    const char *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+                    const int size = sqlite3_value_bytes(value);
                     qint64 days = 0;
                     int msecs = 0;
                     if (dated[c] && ParseStoredStamp(text, size, types[c], days, msecs))
@@ -779,8 +792,10 @@ public:
                     break;
                 }
                 case SQLITE_BLOB:
-                    w.AddValue(QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(St, col)),
-                                                   sqlite3_column_bytes(St, col))));
+                {
+                    const char *blob = static_cast<const char *>(sqlite3_value_blob(value));
+                    w.AddValue(QVariant(QByteArray(blob, sqlite3_value_bytes(value))));
+                }
                     break;
                 default:
                     w.AddNull();

@@ -23,10 +23,7 @@ constexpr char ChangeMagic[4] = {'K', 'C', 'S', 1};
 constexpr char ChangeMagicWithID[4] = {'K', 'C', 'S', 2};
 constexpr int64_t MsPerDay = 86400000;
 
-// How a field's values travel.
-enum TWireKind : uint8_t {
-    wkInt32, wkInt64, wkBool, wkDouble, wkCurrency, wkDate, wkTime, wkDateTime, wkString, wkBytes
-};
+using TWireKind = TSOAWireKind;
 
 TWireKind WireKindOf(TFieldType t)
 {
@@ -454,7 +451,7 @@ QList<TSOAFieldInfo> SOAFieldInfos(const TDataSet *ds, const QString &keyFields)
 // ---------------------------------------------------------------- writer
 
 TSOADataStreamWriter::TSOADataStreamWriter(const QList<TSOAFieldInfo> &fields, qsizetype reserve)
-    : FFields(fields), FReserve(reserve), FKinds(KindsOf(fields))
+    : FFields(fields), FReserve(reserve), FKinds(KindsOf(fields)), FMaskBytes(qsizetype((FKinds.size() + 7) / 8))
 {
     Start();
 }
@@ -500,13 +497,6 @@ void TSOADataStreamWriter::AddRow(const QVariantList &values)
     AddRow(values.constData());
 }
 
-void TSOADataStreamWriter::BeginRow()
-{
-    FMaskAt = W->Size();
-    W->WriteZeros(qsizetype((FKinds.size() + 7) / 8));
-    FCol = 0;
-}
-
 void TSOADataStreamWriter::MarkNull()
 {
     W->OrU8(FMaskAt + qsizetype(FCol / 8), uint8_t(1u << (FCol % 8)));
@@ -529,7 +519,7 @@ void TSOADataStreamWriter::AddValue(const QVariant &value)
     ++FCol;
 }
 
-void TSOADataStreamWriter::AddInteger(qint64 value)
+void TSOADataStreamWriter::AddIntegerAs(qint64 value)
 {
     if (FCol >= FKinds.size())
         return;
@@ -556,7 +546,7 @@ void TSOADataStreamWriter::AddInteger(qint64 value)
     ++FCol;
 }
 
-void TSOADataStreamWriter::AddFloat(double value)
+void TSOADataStreamWriter::AddFloatAs(double value)
 {
     if (FCol >= FKinds.size())
         return;
@@ -575,7 +565,7 @@ void TSOADataStreamWriter::AddFloat(double value)
     ++FCol;
 }
 
-void TSOADataStreamWriter::AddUtf8(const char *text, qsizetype size)
+void TSOADataStreamWriter::AddUtf8As(const char *text, qsizetype size)
 {
     if (FCol >= FKinds.size())
         return;
@@ -609,11 +599,10 @@ void TSOADataStreamWriter::AddDateTime(qint64 days, int msecs)
     ++FCol;
 }
 
-void TSOADataStreamWriter::EndRow()
+void TSOADataStreamWriter::EndRowNulls()
 {
     while (FCol < FKinds.size())
         AddNull();
-    ++FRows;
 }
 
 QByteArray TSOADataStreamWriter::Finish()

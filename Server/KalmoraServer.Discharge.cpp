@@ -75,28 +75,91 @@ TSOAReply DischargeIncident(TKalmoraServer &server, TCall &call)
     return Value(0);
 }
 
+// The reporting fees: "P" rows are the fee codes of a quality measure, "F"
+// rows the functional fees of a function group, reported at the options
+// their REPORT_OPTIONS list (",1,2,": initial and interim visits; ",99,",
+// the discharge, as rows without a list).
+QString FeeKind(const QString &AAlias)
+{
+    return QStringLiteral("COALESCE(%1.PQRSFUNC, 'F')").arg(AAlias);
+}
+
+QString ReportedAt(const QString &AAlias)
+{
+    return QStringLiteral("COALESCE(%1.REPORT_OPTIONS, ',99,') LIKE '%,' || ? || ',%'").arg(AAlias);
+}
+
+// A fee row's fee by its code: the fee table's rows come from other areas.
+const QString FeeOfRow = QStringLiteral("JOIN FEE F ON F.ID = (SELECT MIN(ID) FROM FEE WHERE CODE = P.FEE_CODE)");
+
+// The quality measures of an incident that have fee codes to report.
+QString MeasuresOfIncident()
+{
+    return QStringLiteral("SELECT X.MEASURE_GROUPID FROM INCIDENT_MEASURE X WHERE X.INCIDENT_ID = ? AND "
+                          "COALESCE(X.DELETED, 'N') <> 'Y' AND EXISTS (SELECT 1 FROM PQRSFUNC_FEE Q WHERE "
+                          "Q.PQRSFUNC = 'P' AND Q.MEASURE_GROUPID = X.MEASURE_GROUPID)");
+}
+
 // "CheckIncidentPQRSFunc" (BatchID, IncidentID, ForcePQRSFUNC, ProviderID):
-// RESULT 1 with the incident's reporting modifiers when it reports, else -1.
+// whether the incident reports and what: RESULT -1 nothing, 99 the discharge
+// (a forced discharge entry), else 1 before anything was reported on it and 2
+// after; WARNING -1 when a payor of the incident requires reporting and the
+// incident has nothing attached. Date, providers and location are the
+// batch's, else the incident's.
 TSOAReply CheckIncidentPQRSFunc(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("BatchID"), QStringLiteral("IncidentID"), QStringLiteral("ForcePQRSFUNC"),
                        QStringLiteral("ProviderID")});
+    const int batch = VarToInt(call.Param(QStringLiteral("BatchID")));
     const int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
+    const int force = VarToInt(call.Param(QStringLiteral("ForcePQRSFUNC")));
+    const int provider = VarToInt(call.Param(QStringLiteral("ProviderID")));
     TSOAReply r;
     server.Run([&](QSqlDatabase &db) {
+        const bool reports =
+            SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INCIDENT_PQRSFUNC WHERE INCIDENT_ID = ?"), {incident}).toInt()
+                > 0
+            || SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(MeasuresOfIncident()), {incident}).toInt() > 0;
+        bool required = false;
+        if (TKalmoraServer::TableColumns(db, QStringLiteral("PAYOR")).contains(QLatin1String("PQRSFUNC_REQUIRED")))
+            required = SQLScalar(db,
+                                 QStringLiteral("SELECT COUNT(*) FROM BILLING_RULE B JOIN PAYOR P ON P.ID = B.PARTY_ID "
+                                                "WHERE B.INCIDENT_ID = ? AND P.PQRSFUNC_REQUIRED = 'Y'"),
+                                 {incident})
+                           .toInt()
+                       > 0;
+        int result = -1;
+        if (reports && force < 0) {
+            result = 99;
+        } else if (reports) {
+            const bool reported =
+                SQLScalar(db,
+                          QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION T JOIN FEE F ON F.ID = T.FEE_ID WHERE "
+                                         "T.INCIDENT_ID = ? AND COALESCE(T.BATCH_COMMITTED, 'N') = 'Y' AND F.CODE IN "
+                                         "(SELECT FEE_CODE FROM PQRSFUNC_FEE)"),
+                          {incident})
+                    .toInt()
+                > 0;
+            result = reported ? 2 : 1;
+        }
         const QList<TSOAFieldInfo> fields = CatalogueFunctionFields(Operation, QStringLiteral("CheckIncidentPQRSFunc"));
         r.ResultStream = server.QueryStream(
             db,
-            QStringLiteral("SELECT CASE WHEN F.INCIDENT_ID IS NULL THEN -1 ELSE 1 END, 0, DATE('now'), "
-                           "I.PRIMARY_PROVIDERID, I.BILLING_PROVIDERID, I.SERVICELOCATION_ID, F.MODIFIER_CODE1, "
-                           "F.MODIFIER_CODE2, F.MODIFIER_CODE3, F.MODIFIER_CODE4 FROM (SELECT ? AS ID) K LEFT JOIN "
-                           "INCIDENT I ON I.ID = K.ID LEFT JOIN INCIDENT_PQRSFUNC F ON F.INCIDENT_ID = K.ID"),
-            {incident}, fields, call.DefinitionsOnly());
+            QStringLiteral("SELECT ?, ?, (SELECT MAX(SERVICE_DATE) FROM SERVICE_TRANSACTION WHERE BATCH_ID = K.B AND "
+                           "K.B > 0), COALESCE((SELECT MAX(PROVIDER_ID) FROM SERVICE_TRANSACTION WHERE BATCH_ID = K.B AND "
+                           "K.B > 0), CASE WHEN K.P > 0 THEN K.P END, I.PRIMARY_PROVIDERID), COALESCE((SELECT "
+                           "MAX(BILLINGPROVIDER_ID) FROM SERVICE_TRANSACTION WHERE BATCH_ID = K.B AND K.B > 0 AND "
+                           "BILLINGPROVIDER_ID > 0), I.BILLING_PROVIDERID), COALESCE((SELECT MAX(SERVICELOCATION_ID) FROM "
+                           "SERVICE_TRANSACTION WHERE BATCH_ID = K.B AND K.B > 0 AND SERVICELOCATION_ID > 0), "
+                           "I.SERVICELOCATION_ID), F.MODIFIER_CODE1, F.MODIFIER_CODE2, F.MODIFIER_CODE3, F.MODIFIER_CODE4 "
+                           "FROM (SELECT ? AS ID, ? AS B, ? AS P) K LEFT JOIN INCIDENT I ON I.ID = K.ID LEFT JOIN "
+                           "INCIDENT_PQRSFUNC F ON F.INCIDENT_ID = K.ID"),
+            {result, !reports && required ? -1 : 0, incident, batch, provider}, fields, call.DefinitionsOnly());
     });
     return r;
 }
 
-// "DISCHARGE_PQRSFUNC_FEECODES" (IncidentID): the reporting fees a discharge posts.
+// "DISCHARGE_PQRSFUNC_FEECODES" (IncidentID): the functional fees a discharge reports.
 TSOAReply DischargeFeeCodes(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("IncidentID")});
@@ -107,9 +170,68 @@ TSOAReply DischargeFeeCodes(TKalmoraServer &server, TCall &call)
         r.ResultStream = server.QueryStream(
             db,
             QStringLiteral("SELECT P.MEASURE_GROUPID, F.ID, F.CODE, F.DESCRIPTION, P.MODIFIER_REQUIRED, NULL FROM "
-                           "PQRSFUNC_FEE P JOIN FEE F ON F.ID = (SELECT MIN(ID) FROM FEE WHERE CODE = P.FEE_CODE) WHERE EXISTS (SELECT 1 FROM INCIDENT_PQRSFUNC X "
-                           "WHERE X.INCIDENT_ID = ? AND X.MEASURE_GROUPID = P.MEASURE_GROUPID) ORDER BY F.CODE"),
-            {incident}, fields, call.DefinitionsOnly());
+                           "PQRSFUNC_FEE P %1 WHERE %2 = 'F' AND %3 AND EXISTS (SELECT 1 FROM INCIDENT_PQRSFUNC X "
+                           "WHERE X.INCIDENT_ID = ? AND X.MEASURE_GROUPID = P.MEASURE_GROUPID) ORDER BY F.CODE")
+                .arg(FeeOfRow, FeeKind(QStringLiteral("P")), ReportedAt(QStringLiteral("P"))),
+            {99, incident}, fields, call.DefinitionsOnly());
+    });
+    return r;
+}
+
+// "PQRSFUNC_FEECODES" (IncidentID, Option, PQRSFunc): "P" the fee codes of the
+// incident's quality measures, each with its measure; "F" the functional fees
+// of the incident's function group reported at the option.
+TSOAReply FeeCodes(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("IncidentID"), QStringLiteral("Option"), QStringLiteral("PQRSFunc")});
+    const int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
+    const int option = VarToInt(call.Param(QStringLiteral("Option")));
+    const QString kind = VarToStr(call.Param(QStringLiteral("PQRSFunc"))).trimmed().toUpper();
+    if (kind != QLatin1String("P") && kind != QLatin1String("F"))
+        return TSOAReply::Error(QStringLiteral("Unknown reporting kind <%1>.").arg(kind));
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        const QList<TSOAFieldInfo> fields = CatalogueFunctionFields(Lookup, QStringLiteral("PQRSFUNC_FEECODES"));
+        const QString select = QStringLiteral("SELECT P.MEASURE_GROUPID, F.ID, F.CODE, F.DESCRIPTION, "
+                                              "COALESCE(P.MODIFIER_REQUIRED, 'N'), NULL FROM PQRSFUNC_FEE P %1 WHERE ")
+                                   .arg(FeeOfRow);
+        if (kind == QLatin1String("P"))
+            r.ResultStream = server.QueryStream(
+                db,
+                select + QStringLiteral("P.PQRSFUNC = 'P' AND P.MEASURE_GROUPID IN (%1) ORDER BY P.MEASURE_GROUPID, F.CODE")
+                             .arg(MeasuresOfIncident()),
+                {incident}, fields, call.DefinitionsOnly());
+        else
+            r.ResultStream = server.QueryStream(
+                db,
+                select + QStringLiteral("%1 = 'F' AND %2 AND EXISTS (SELECT 1 FROM INCIDENT_PQRSFUNC X WHERE "
+                                        "X.INCIDENT_ID = ? AND X.MEASURE_GROUPID = P.MEASURE_GROUPID) ORDER BY F.CODE")
+                             .arg(FeeKind(QStringLiteral("P")), ReportedAt(QStringLiteral("P"))),
+                {option, incident}, fields, call.DefinitionsOnly());
+    });
+    return r;
+}
+
+// "INCIDENT_PQRS_MEASURES" (IncidentID, Option): one row per quality measure
+// of the incident, with its fee when it has only one; none at the discharge.
+TSOAReply IncidentMeasures(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("IncidentID"), QStringLiteral("Option")});
+    const int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
+    const int option = VarToInt(call.Param(QStringLiteral("Option")));
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        const QList<TSOAFieldInfo> fields = CatalogueFunctionFields(Lookup, QStringLiteral("INCIDENT_PQRS_MEASURES"));
+        const QString fees = QStringLiteral("FROM PQRSFUNC_FEE P %1 WHERE P.PQRSFUNC = 'P' AND P.MEASURE_GROUPID = M.ID")
+                                 .arg(FeeOfRow);
+        r.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT M.ID, M.DESCRIPTION, (SELECT MAX(COALESCE(P.MODIFIER_REQUIRED, 'N')) %1), CASE WHEN "
+                           "(SELECT COUNT(*) %1) = 1 THEN (SELECT F.ID %1) END, CASE WHEN (SELECT COUNT(*) %1) = 1 THEN "
+                           "(SELECT F.DESCRIPTION %1) END, NULL, NULL, NULL, NULL, NULL FROM MEASURE M WHERE M.ID IN (%2) "
+                           "AND ? <> 99 ORDER BY M.DESCRIPTION, M.ID")
+                .arg(fees, MeasuresOfIncident()),
+            {incident, option}, fields, call.DefinitionsOnly());
     });
     return r;
 }
@@ -126,13 +248,27 @@ TSOAReply ModifierCodesByFunc(TKalmoraServer &server, TCall &)
     return Value(lines.join(QStringLiteral("\r\n")));
 }
 
-// "CommitPQRSFuncTransactions" (batch): the discharge's reporting charges count from now on.
+// "CommitPQRSFuncTransactions" (batch): the reporting charges of the batch
+// count from now on; the batch is kept as reported.
 TSOAReply CommitPQRSFuncTransactions(TKalmoraServer &server, TCall &call)
 {
     server.CheckWriteRight(call.Session, QStringLiteral("SERVICE_TRANSACTION"), 1);
-    server.Exec(QStringLiteral("INSERT OR REPLACE INTO PQRSFUNC_BATCH (BATCH_ID, USER_ID, COMMITTED_AT) VALUES (?, ?, ?)"),
-                {VarToInt(call.Arg(0)), call.Session.UserID, QDateTime::currentDateTime().toString(Qt::ISODate)});
-    return Value(VarToInt(call.Arg(0)));
+    const int batch = VarToInt(call.Arg(0));
+    if (batch <= 0)
+        return TSOAReply::Error(QStringLiteral("A commit needs a batch."));
+    server.Run([&](QSqlDatabase &db) {
+        db.transaction();
+        try {
+            SQLExec(db, QStringLiteral("UPDATE SERVICE_TRANSACTION SET BATCH_COMMITTED = 'Y' WHERE BATCH_ID = ?"), {batch});
+            SQLExec(db, QStringLiteral("INSERT OR REPLACE INTO PQRSFUNC_BATCH (BATCH_ID, USER_ID, COMMITTED_AT) VALUES (?, ?, ?)"),
+                    {batch, call.Session.UserID, QDateTime::currentDateTime().toString(Qt::ISODate)});
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+        db.commit();
+    });
+    return Value(batch);
 }
 
 void CreateSchema(TKalmoraServer &server)
@@ -141,7 +277,11 @@ void CreateSchema(TKalmoraServer &server)
                                "MEASURE_GROUPID INTEGER, MODIFIER_CODE1 VARCHAR(16), MODIFIER_CODE2 VARCHAR(16), "
                                "MODIFIER_CODE3 VARCHAR(16), MODIFIER_CODE4 VARCHAR(16))"));
     server.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS PQRSFUNC_FEE (MEASURE_GROUPID INTEGER, FEE_CODE VARCHAR(16), "
-                               "MODIFIER_REQUIRED VARCHAR(1), PRIMARY KEY (MEASURE_GROUPID, FEE_CODE))"));
+                               "MODIFIER_REQUIRED VARCHAR(1), PQRSFUNC VARCHAR(1), REPORT_OPTIONS VARCHAR(32), PRIMARY "
+                               "KEY (MEASURE_GROUPID, FEE_CODE))"));
+    // Databases made before the measure entry reported functional fees only, at discharge.
+    server.EnsureColumn(QStringLiteral("PQRSFUNC_FEE"), QStringLiteral("PQRSFUNC"), QStringLiteral("VARCHAR(1)"));
+    server.EnsureColumn(QStringLiteral("PQRSFUNC_FEE"), QStringLiteral("REPORT_OPTIONS"), QStringLiteral("VARCHAR(32)"));
     server.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS PQRSFUNC_MODIFIER (CODE VARCHAR(16) PRIMARY KEY, DESCRIPTION "
                                "VARCHAR(128))"));
     server.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS PQRSFUNC_BATCH (BATCH_ID INTEGER PRIMARY KEY, USER_ID INTEGER, "
@@ -155,10 +295,14 @@ void Register(TKalmoraServer &server)
     server.RegisterFunction(Operation, QStringLiteral("CommitPQRSFuncTransactions"), CommitPQRSFuncTransactions);
     server.RegisterFunction(Lookup, QStringLiteral("DISCHARGE_PQRSFUNC_FEECODES"), DischargeFeeCodes);
     server.RegisterFunction(Lookup, QStringLiteral("ModifierCodesByFunc"), ModifierCodesByFunc);
+    server.RegisterFunction(Lookup, QStringLiteral("PQRSFUNC_FEECODES"), FeeCodes);
+    server.RegisterFunction(Lookup, QStringLiteral("INCIDENT_PQRS_MEASURES"), IncidentMeasures);
 }
 
 // Functional reporting for Diego Castillo's knee: the fees its discharge
-// reports and the modifiers.
+// reports, those of its first and interim visits, the modifiers, and the
+// falls risk measure with its two fee codes (the reporting codes' fee rows
+// come with the measures area).
 void LoadDemo(TKalmoraServer &server)
 {
     server.Run([&](QSqlDatabase &db) {
@@ -167,10 +311,16 @@ void LoadDemo(TKalmoraServer &server)
             // By code: the fee table's demo rows come with another area.
             SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO PQRSFUNC_FEE (MEASURE_GROUPID, FEE_CODE, MODIFIER_REQUIRED) "
                                        "VALUES (1, '97161', 'Y'), (1, '97530', 'N')"));
+            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO PQRSFUNC_FEE (MEASURE_GROUPID, FEE_CODE, MODIFIER_REQUIRED, "
+                                       "PQRSFUNC, REPORT_OPTIONS) VALUES (1, 'G8978', 'Y', 'F', ',1,2,'), (1, 'G8979', "
+                                       "'Y', 'F', ',1,2,'), (3, '3288F', 'N', 'P', NULL), (3, '1100F', 'N', 'P', NULL)"));
+            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO INCIDENT_MEASURE (ID, INCIDENT_ID, MEASURE_GROUPID) VALUES "
+                                       "(403, 303, 3)"));
             SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO PQRSFUNC_MODIFIER (CODE, DESCRIPTION) VALUES ('CH', '0 "
                                        "percent impaired'), ('CI', '1 to 19 percent impaired'), ('CJ', '20 to 39 percent "
                                        "impaired'), ('CK', '40 to 59 percent impaired'), ('GP', 'Physical therapy "
-                                       "plan of care')"));
+                                       "plan of care'), ('1P', 'Performance measure exclusion: medical reasons'), ('8P', "
+                                       "'Performance measure reporting: action not performed')"));
             SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO INCIDENT_PQRSFUNC (INCIDENT_ID, MEASURE_GROUPID, "
                                        "MODIFIER_CODE1) VALUES (303, 1, '59')"));
         } catch (...) {

@@ -5,6 +5,7 @@
 // invoice screen posts it; the runs answer one line "<number>=<style>" per
 // invoice made, which is what the screens hand to the invoice output.
 #include "KalmoraServer.Invoices.h"
+#include "KalmoraServer.Payments.h"
 #include "KalmoraServer.h"
 
 #include "Currency.h"
@@ -372,13 +373,7 @@ TKalmoraOpenBilling KalmoraOpenBilling(QSqlDatabase &db, const QString &AColumn,
                                     {AID})
                               .toInt()
                           > 0;
-    open.Overpayments = SQLScalar(db,
-                                  QStringLiteral("SELECT COUNT(*) FROM INCIDENT_PAYMENT WHERE %1 = ? AND UNAPPLIED = "
-                                                 "'Y' AND COMMITTED = 'Y'")
-                                      .arg(column),
-                                  {AID})
-                            .toInt()
-                        > 0;
+    open.Overpayments = KalmoraPaymentLedger::Unapplied(db, column, AID) != Currency();
     return open;
 }
 

@@ -1,5 +1,4 @@
-// The smaller lists behind the account views' detail dialogs: a payment's
-// unapplied amount for a transfer, the submission (resubmission reason)
+// The smaller lists behind the account views' detail dialogs: the submission (resubmission reason)
 // codes of an invoice setting, the delivery methods and rows of the paper
 // attachments a claim reports for a service, and the practice's default
 // measures. The incident measure and attachment rows themselves are read
@@ -20,30 +19,8 @@ using namespace KalmoraServerAreaHelpers;
 using TCall = TKalmoraServer::TCall;
 
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-const QString Operation = QStringLiteral("SERVICE_OPERATION");
 const QString Housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
 constexpr int ClientAccountModule = 10012;
-
-// "PAYMENT" (PaymentID): the payment's client and incident, the client's
-// name and the amount still unapplied (0 once the payment went to invoices).
-TSOAReply Payment(TKalmoraServer &server, TCall &call)
-{
-    CheckParams(call, {QStringLiteral("PaymentID")});
-    const int payment = VarToInt(ParamOrArg(call, QStringLiteral("PaymentID"), 0));
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        r.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT COALESCE(I.CLIENT_ID, P.CLIENT_ID), P.INCIDENT_ID, P.PARTY_ID, "
-                           "COALESCE(C.DISPLAY_NAME, TRIM(COALESCE(C.LAST_NAME, '') || ', ' || COALESCE(C.FIRST_NAME, "
-                           "''))), CASE WHEN P.UNAPPLIED = 'Y' THEN P.AMOUNT ELSE 0 END, P.ID, P.PAYMENTTYPE_ID, "
-                           "P.DESCRIPTION FROM INCIDENT_PAYMENT P LEFT JOIN INCIDENT I ON I.ID = P.INCIDENT_ID LEFT JOIN "
-                           "CONTACT C ON C.ID = COALESCE(I.CLIENT_ID, P.CLIENT_ID) WHERE P.ID = ? AND "
-                           "COALESCE(P.COMMITTED, 'N') = 'Y'"),
-            {payment}, CatalogueFunctionFields(Operation, QStringLiteral("PAYMENT")), call.DefinitionsOnly());
-    });
-    return r;
-}
 
 // "SUBMISSION_CODE" (SettingID): the codes of one invoice setting still in use, by code.
 TSOAReply SubmissionCodes(TKalmoraServer &server, TCall &call)
@@ -124,7 +101,6 @@ void CreateSchema(TKalmoraServer &server)
 
 void Register(TKalmoraServer &server)
 {
-    server.RegisterFunction(Operation, QStringLiteral("PAYMENT"), Payment);
     server.RegisterFunction(Lookup, QStringLiteral("SUBMISSION_CODE"), SubmissionCodes);
     server.RegisterFunction(Lookup, QStringLiteral("EDI837DeliveryMethod"), DeliveryMethods);
     server.RegisterFunction(Housekeeping, QStringLiteral("DEFAULT_MEASURES"), DefaultMeasures);
@@ -133,10 +109,10 @@ void Register(TKalmoraServer &server)
     server.SetTableModules(QStringLiteral("EDI837_ATTACHMENTS"), {ClientAccountModule});
 }
 
-// The two fees of the 3288F bundle, the delivery methods of the claim format, the resubmission codes of the
+// The fee rows of the reporting codes (after the practice's own fees: those
+// keep their numbers), the two fees of the 3288F bundle, the delivery methods of the claim format, the resubmission codes of the
 // electronic claim setting (1) and the paper claim setting (2), one
-// attachment on the first posted fee line and an unapplied payment of $35.50
-// on the ankle sprain of incident 304.
+// attachment on the first posted fee line.
 void LoadDemo(TKalmoraServer &server)
 {
     server.Run([&](QSqlDatabase &db) {
@@ -154,15 +130,26 @@ void LoadDemo(TKalmoraServer &server)
                                        "DELIVERYMETHOD_ID, FILE_NAME, DELETED) SELECT 1, MIN(ID), 6, 'progress-report.pdf', "
                                        "'N' FROM TRANSACTION_FEE HAVING MIN(ID) IS NOT NULL"));
             SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO SEQUENCES (NAME, VALUE) VALUES ('SEQ_EDI837_ATTACHMENT', 100)"));
+            const struct
+            {
+                const char *Code, *Description, *Measure, *Functional;
+            } fees[] = {{"G8978", "Mobility: walking and moving around functional limitation, current status", "N", "Y"},
+                        {"G8979", "Mobility: walking and moving around functional limitation, projected goal status", "N",
+                         "Y"},
+                        {"3288F", "Falls risk assessment documented", "Y", "N"},
+                        {"1100F", "Patient screened for future fall risk; two or more falls in the past year or any "
+                                  "fall with injury", "Y", "N"}};
+            // Reporting codes carry a token charge.
+            for (const auto &f : fees)
+                SQLExec(db,
+                        QStringLiteral("INSERT INTO FEE (CODE, DESCRIPTION, RATE, LOCATION_ID, COUNTRY_ID, TIMED_FEECODE, "
+                                       "IS_PACKAGE, EXTENSIONTYPE_ID, IS_PQRS, IS_FUNCTIONAL, DELETED) SELECT ?, ?, '0.01', "
+                                       "0, 2, 'N', 'N', 6, ?, ?, 'N' WHERE NOT EXISTS (SELECT 1 FROM FEE WHERE CODE = ?)"),
+                        {QString::fromLatin1(f.Code), QString::fromLatin1(f.Description), QString::fromLatin1(f.Measure),
+                         QString::fromLatin1(f.Functional), QString::fromLatin1(f.Code)});
             // By code: the fee table's demo rows come with another area.
             SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO PQRSFUNC_BUNDLE (ORDINAL, FEE_CODE, MODIFIER) VALUES (1, "
                                        "'97161', 'GP'), (2, '97530', 'GP')"));
-            if (!SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INCIDENT_PAYMENT WHERE DESCRIPTION = 'Overpaid "
-                                              "co-payment'")).toInt())
-                SQLExec(db, QStringLiteral("INSERT INTO INCIDENT_PAYMENT (LOCATION_ID, CLIENT_ID, INCIDENT_ID, PARTY_ID, "
-                                           "AMOUNT, PAYMENT_DATE, PAYMENTTYPE_ID, DESCRIPTION, UNAPPLIED, COMMITTED) "
-                                           "VALUES (1, 104, 304, 104, '35.50', '2026-11-02', 1, 'Overpaid co-payment', "
-                                           "'Y', 'Y')"));
         } catch (...) {
             db.rollback();
             throw;

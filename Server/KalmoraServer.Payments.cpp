@@ -1,38 +1,80 @@
-// Payments on the development server: the ledger's tables and the sums the
-// other areas read from them.
+// Payments on the development server: the ledger's tables, the sums the
+// other areas read from them, and the requests that post, apply, transfer,
+// reverse and check payments.
 #include "KalmoraServer.Payments.h"
 
 #include "KalmoraServer.h"
+#include "KalmoraServerArea.h"
+#include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
+#include "DateUtils.h"
+#include "SOADataStream.h"
 #include "Variants.h"
 
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QList>
+#include <QLocale>
 #include <QSqlQuery>
 
+#include <functional>
+#include <map>
+#include <tuple>
 #include <utility>
 
 namespace KalmoraPaymentLedger {
 
 namespace KalmoraServerPaymentsLocal {
-Currency SumAmounts(QSqlDatabase &db, const QString &ASql, int AID)
+Currency SumAmounts(QSqlDatabase &db, const QString &ASql, const QVariantList &ABinds)
 {
     Currency sum;
-    QSqlQuery q = SQLExec(db, ASql, {AID});
+    QSqlQuery q = SQLExec(db, ASql, ABinds);
     while (q.next())
         sum += VarToCurrency(q.value(0).toString());
     return sum;
+}
+
+// Lines of live headers on one charge line; AWriteOff: "" all, "Y" write-offs only.
+Currency FeeLineSum(QSqlDatabase &db, int ATransactionFeeID, bool AWriteOffsOnly)
+{
+    return SumAmounts(db,
+                      QStringLiteral("SELECT P.AMOUNT FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID "
+                                     "WHERE P.TRANSACTIONFEE_ID = ? AND %1%2")
+                          .arg(LiveLineCondition(),
+                               AWriteOffsOnly ? QStringLiteral(" AND COALESCE(H.WRITE_OFF, 'N') = 'Y'") : QString()),
+                      {ATransactionFeeID});
+}
+
+Currency IncidentSum(QSqlDatabase &db, int AIncidentID, bool AWriteOffs)
+{
+    return SumAmounts(db,
+                      QStringLiteral("SELECT P.AMOUNT FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID "
+                                     "JOIN TRANSACTION_FEE F ON F.ID = P.TRANSACTIONFEE_ID JOIN SERVICE_TRANSACTION T ON "
+                                     "T.ID = F.TRANSACTION_ID WHERE T.INCIDENT_ID = ? AND %1 AND COALESCE(H.WRITE_OFF, "
+                                     "'N') %2 'Y'")
+                          .arg(LiveLineCondition(), AWriteOffs ? QStringLiteral("=") : QStringLiteral("<>")),
+                      {AIncidentID});
 }
 } // namespace KalmoraServerPaymentsLocal
 
 using KalmoraServerPaymentsLocal::SumAmounts;
 
+QString LiveLineCondition()
+{
+    return QStringLiteral("COALESCE(P.DELETED, 'N') <> 'Y' AND COALESCE(H.VOIDED, 'N') <> 'Y' AND "
+                          "COALESCE(H.COMMITTED, 'Y') <> 'N'");
+}
+
 Currency FeeLinePaid(QSqlDatabase &db, int ATransactionFeeID)
 {
-    return SumAmounts(db,
-                      QStringLiteral("SELECT P.AMOUNT FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID "
-                                     "WHERE P.TRANSACTIONFEE_ID = ? AND COALESCE(P.DELETED, 'N') <> 'Y' AND "
-                                     "COALESCE(H.VOIDED, 'N') <> 'Y'"),
-                      ATransactionFeeID);
+    return KalmoraServerPaymentsLocal::FeeLineSum(db, ATransactionFeeID, false);
+}
+
+Currency FeeLineWrittenOff(QSqlDatabase &db, int ATransactionFeeID)
+{
+    return KalmoraServerPaymentsLocal::FeeLineSum(db, ATransactionFeeID, true);
 }
 
 Currency FeeLineTransferred(QSqlDatabase &db, int ATransactionFeeID)
@@ -40,7 +82,7 @@ Currency FeeLineTransferred(QSqlDatabase &db, int ATransactionFeeID)
     return SumAmounts(db,
                       QStringLiteral("SELECT AMOUNT FROM BALANCE_TRANSFER WHERE TRANSACTIONFEE_ID = ? AND "
                                      "COALESCE(DELETED, 'N') <> 'Y'"),
-                      ATransactionFeeID);
+                      {ATransactionFeeID});
 }
 
 Currency FeeLineDue(QSqlDatabase &db, int ATransactionFeeID)
@@ -56,22 +98,983 @@ Currency HeaderUnapplied(QSqlDatabase &db, int APaymentHeaderID)
 {
     return SumAmounts(db,
                       QStringLiteral("SELECT P.AMOUNT FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID "
-                                     "WHERE H.ID = ? AND P.TRANSACTIONFEE_ID IS NULL AND COALESCE(P.DELETED, 'N') <> "
-                                     "'Y' AND COALESCE(H.VOIDED, 'N') <> 'Y'"),
-                      APaymentHeaderID);
+                                     "WHERE H.ID = ? AND P.TRANSACTIONFEE_ID IS NULL AND %1")
+                          .arg(LiveLineCondition()),
+                      {APaymentHeaderID});
+}
+
+int HeaderUnappliedLine(QSqlDatabase &db, int APaymentHeaderID)
+{
+    return SQLScalar(db,
+                     QStringLiteral("SELECT MIN(P.ID) FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID "
+                                    "WHERE H.ID = ? AND P.TRANSACTIONFEE_ID IS NULL AND %1")
+                         .arg(LiveLineCondition()),
+                     {APaymentHeaderID})
+        .toInt();
+}
+
+Currency IncidentPaid(QSqlDatabase &db, int AIncidentID)
+{
+    return KalmoraServerPaymentsLocal::IncidentSum(db, AIncidentID, false);
+}
+
+Currency IncidentAdjustments(QSqlDatabase &db, int AIncidentID)
+{
+    return KalmoraServerPaymentsLocal::IncidentSum(db, AIncidentID, true);
+}
+
+Currency Unapplied(QSqlDatabase &db, const QString &AColumn, int AID)
+{
+    static const QStringList columns{QStringLiteral("CLIENT_ID"), QStringLiteral("INCIDENT_ID"), QStringLiteral("PARTY_ID")};
+    if (!columns.contains(AColumn))
+        throw Exception(QStringLiteral("Unknown payment column <%1>.").arg(AColumn));
+    return SumAmounts(db,
+                      QStringLiteral("SELECT P.AMOUNT FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID "
+                                     "WHERE H.%1 = ? AND P.TRANSACTIONFEE_ID IS NULL AND %2")
+                          .arg(AColumn, LiveLineCondition()),
+                      {AID});
+}
+
+QString IncidentReceivedSql(const QString &AIncident, const QString &APartyTest)
+{
+    // Whole ten-thousandths summed as integers: exact, unlike a sum of reals.
+    return QStringLiteral("SELECT COALESCE(SUM(CAST(ROUND(CAST(P.AMOUNT AS REAL) * 10000) AS INTEGER)), 0) / 10000.0 FROM "
+                          "PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID WHERE H.INCIDENT_ID = %1 AND "
+                          "H.PARTY_ID %2 AND COALESCE(H.WRITE_OFF, 'N') <> 'Y' AND %3")
+        .arg(AIncident, APartyTest, LiveLineCondition());
+}
+
+QString FeeLineAppliedSql(const QString &AFee, bool AWriteOffs)
+{
+    return QStringLiteral("SELECT COALESCE(SUM(CAST(ROUND(CAST(P.AMOUNT AS REAL) * 10000) AS INTEGER)), 0) / 10000.0 FROM "
+                          "PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID WHERE P.TRANSACTIONFEE_ID = %1 AND "
+                          "COALESCE(H.WRITE_OFF, 'N') %2 'Y' AND %3")
+        .arg(AFee, AWriteOffs ? QStringLiteral("=") : QStringLiteral("<>"), LiveLineCondition());
+}
+
+QString FeeLineTransferredSql(const QString &AFee)
+{
+    return QStringLiteral("SELECT COALESCE(SUM(CAST(ROUND(CAST(B.AMOUNT AS REAL) * 10000) AS INTEGER)), 0) / 10000.0 FROM "
+                          "BALANCE_TRANSFER B WHERE B.TRANSACTIONFEE_ID = %1 AND COALESCE(B.DELETED, 'N') <> 'Y'")
+        .arg(AFee);
+}
+
+void RefreshInvoiceBalances(QSqlDatabase &db, const QList<int> &ATransactionFeeIDs)
+{
+    if (ATransactionFeeIDs.isEmpty())
+        return;
+    QVariantList binds;
+    for (int id : ATransactionFeeIDs)
+        binds << id;
+    QList<int> invoices;
+    QSqlQuery q = SQLExec(db,
+                          QStringLiteral("SELECT DISTINCT L.INVOICE_ID FROM INVOICE_LINE L JOIN INVOICE V ON V.ID = "
+                                         "L.INVOICE_ID WHERE L.TRANSACTIONFEE_ID IN (%1) AND COALESCE(V.DELETED, 'N') <> 'Y'")
+                              .arg(KalmoraServerAreaHelpers::Placeholders(binds.size())),
+                          binds);
+    while (q.next())
+        invoices << q.value(0).toInt();
+    q.finish();
+    for (int invoice : invoices) {
+        Currency balance =
+            VarToCurrency(SQLScalar(db, QStringLiteral("SELECT AMOUNT FROM INVOICE WHERE ID = ?"), {invoice}).toString());
+        QList<int> fees;
+        QSqlQuery lines = SQLExec(db,
+                                  QStringLiteral("SELECT DISTINCT TRANSACTIONFEE_ID FROM INVOICE_LINE WHERE INVOICE_ID = ? "
+                                                 "AND TRANSACTIONFEE_ID IS NOT NULL"),
+                                  {invoice});
+        while (lines.next())
+            fees << lines.value(0).toInt();
+        lines.finish();
+        for (int fee : fees)
+            balance -= FeeLinePaid(db, fee) + FeeLineTransferred(db, fee);
+        SQLExec(db, QStringLiteral("UPDATE INVOICE SET BALANCE = ? WHERE ID = ?"), {balance.ToString(), invoice});
+    }
 }
 
 } // namespace KalmoraPaymentLedger
 
 namespace KalmoraServerPaymentsArea {
 
-// The catalogue may have made PAYMENT and PAYMENT_HEADER already with the
-// columns its declarations name, so every column is ensured one by one.
+using namespace KalmoraServerAreaHelpers;
+using namespace KalmoraPaymentLedger;
+using TCall = TKalmoraServer::TCall;
+
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Operation = QStringLiteral("SERVICE_OPERATION");
+constexpr int PaymentModule = 20030;
+constexpr int ClientAccountModule = 10012;
+
+// ---------------------------------------------------------------- writing the ledger
+
+QString Stamp() { return QDateTime::currentDateTime().toString(Qt::ISODate); }
+
+// A date as it travels (a date, a date-time, a day number or ISO text) in
+// the form the ledger stores; today when there is none.
+QString LedgerDate(const QVariant &AValue)
+{
+    QDate d;
+    if (AValue.metaType().id() == QMetaType::QDate)
+        d = AValue.toDate();
+    else if (AValue.metaType().id() == QMetaType::QDateTime)
+        d = AValue.toDateTime().date();
+    else if (AValue.metaType().id() == QMetaType::QString)
+        d = QDate::fromString(AValue.toString().left(10), Qt::ISODate);
+    else if (AValue.isValid() && !AValue.isNull())
+        d = DayNumberToDate(AValue.toDouble());
+    return (d.isValid() ? d : QDate::currentDate()).toString(Qt::ISODate);
+}
+
+// A write-off is a payment whose method is an adjustment method.
+bool IsWriteOffMethod(QSqlDatabase &db, int AMethodID)
+{
+    return SQLScalar(db, QStringLiteral("SELECT STYLE FROM PAYMENTMETHOD WHERE ID = ?"), {AMethodID}).toString()
+           == QLatin1String("A");
+}
+
+struct THeader
+{
+    QVariant ClientID, IncidentID, PartyID, LocationID;
+    QString Date;
+    int MethodID = 0;
+    Currency Amount;
+    QString Description, Account, AccountName, Expiration, ReceiptID, XCAccount, XCResult;
+    QVariant ReversalOf;
+    bool Committed = true;
+    QVariant PendingApply;
+};
+
+int AddHeader(QSqlDatabase &db, const THeader &h, int AUserID)
+{
+    SQLExec(db,
+            QStringLiteral("INSERT INTO PAYMENT_HEADER (CLIENT_ID, INCIDENT_ID, PARTY_ID, LOCATION_ID, PAYMENT_DATE, "
+                           "PAYMENTMETHOD_ID, AMOUNT, DESCRIPTION, ACCOUNT, ACCOUNT_NAME, EXPIRATION, RECEIPT_ID, "
+                           "XC_ACCOUNT, XC_RESULT, WRITE_OFF, REVERSAL_OF, VOIDED, COMMITTED, PENDING_APPLY, "
+                           "CREATED_BY, CREATED_AT) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'N', ?, ?, "
+                           "?, ?)"),
+            {h.ClientID, h.IncidentID, h.PartyID, h.LocationID, h.Date, h.MethodID, h.Amount.ToString(), h.Description,
+             h.Account, h.AccountName, h.Expiration, h.ReceiptID, h.XCAccount, h.XCResult,
+             IsWriteOffMethod(db, h.MethodID) ? QStringLiteral("Y") : QStringLiteral("N"), h.ReversalOf,
+             h.Committed ? QStringLiteral("Y") : QStringLiteral("N"), h.PendingApply, AUserID, Stamp()});
+    return SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
+}
+
+// AFeeID 0: unapplied money of the header.
+int AddLine(QSqlDatabase &db, int AHeaderID, int AFeeID, Currency AAmount, int AUserID, const QVariant &ASourceID = {})
+{
+    SQLExec(db,
+            QStringLiteral("INSERT INTO PAYMENT (PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, APPLIED_DATE, SOURCE_ID, "
+                           "DELETED, CREATED_BY, CREATED_AT) VALUES (?, ?, ?, ?, ?, 'N', ?, ?)"),
+            {AHeaderID, AFeeID > 0 ? QVariant(AFeeID) : QVariant(), AAmount.ToString(),
+             QDate::currentDate().toString(Qt::ISODate), ASourceID, AUserID, Stamp()});
+    return SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
+}
+
+bool FeeLineExists(QSqlDatabase &db, int AFeeID)
+{
+    return SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM TRANSACTION_FEE WHERE ID = ?"), {AFeeID}).toInt() > 0;
+}
+
+struct TUnappliedLine
+{
+    int ID = 0, HeaderID = 0, PartyID = 0;
+    Currency Amount;
+};
+
+// A live unapplied line, ID 0 when the line is none.
+TUnappliedLine ReadUnappliedLine(QSqlDatabase &db, int ALineID)
+{
+    TUnappliedLine line;
+    QSqlQuery q = SQLExec(db,
+                          QStringLiteral("SELECT P.ID, H.ID, H.PARTY_ID, P.AMOUNT FROM PAYMENT P JOIN PAYMENT_HEADER H ON "
+                                         "H.ID = P.PAYMENTHEADER_ID WHERE P.ID = ? AND P.TRANSACTIONFEE_ID IS NULL AND %1")
+                              .arg(LiveLineCondition()),
+                          {ALineID});
+    if (q.next())
+        line = {q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(), VarToCurrency(q.value(3).toString())};
+    return line;
+}
+
+// Moves AAmount of an unapplied line onto a charge line; the unapplied line
+// keeps the rest and is marked deleted once used up. Answers what is left.
+Currency MoveUnapplied(QSqlDatabase &db, const TUnappliedLine &ALine, int AFeeID, Currency AAmount, int AUserID)
+{
+    AddLine(db, ALine.HeaderID, AFeeID, AAmount, AUserID, ALine.ID);
+    const Currency rest = ALine.Amount - AAmount;
+    SQLExec(db, QStringLiteral("UPDATE PAYMENT SET AMOUNT = ?, DELETED = ? WHERE ID = ?"),
+            {rest.ToString(), rest == Currency() ? QStringLiteral("Y") : QStringLiteral("N"), ALine.ID});
+    RefreshInvoiceBalances(db, {AFeeID});
+    return rest;
+}
+
+// Spends unapplied lines on charge lines in the order given, each charge line
+// taking at most what it still owes.
+void SpendUnapplied(QSqlDatabase &db, QList<TUnappliedLine> ALines, const QList<int> &AFeeIDs, int AUserID)
+{
+    qsizetype current = 0;
+    for (int fee : AFeeIDs) {
+        Currency due = FeeLineDue(db, fee);
+        while (due > Currency() && current < ALines.size()) {
+            TUnappliedLine &line = ALines[current];
+            if (line.Amount <= Currency()) {
+                ++current;
+                continue;
+            }
+            const Currency x = due < line.Amount ? due : line.Amount;
+            line.Amount = MoveUnapplied(db, line, fee, x, AUserID);
+            due -= x;
+        }
+    }
+}
+
+// The payer's charge lines of an incident that still owe, oldest service first.
+QList<int> OpenFeeLines(QSqlDatabase &db, int AIncidentID, int APartyID)
+{
+    QList<int> ids;
+    QSqlQuery q = SQLExec(db,
+                          QStringLiteral("SELECT F.ID FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = "
+                                         "F.TRANSACTION_ID WHERE T.INCIDENT_ID = ? AND F.PARTY_ID = ? ORDER BY "
+                                         "T.SERVICE_DATE, F.ID"),
+                          {AIncidentID, APartyID});
+    while (q.next())
+        ids << q.value(0).toInt();
+    q.finish();
+    QList<int> open;
+    for (int id : ids)
+        if (FeeLineDue(db, id) > Currency())
+            open << id;
+    return open;
+}
+
+// Named charge lines in the order of their services.
+QList<int> FeeLinesByService(QSqlDatabase &db, const QList<int> &AFeeIDs)
+{
+    if (AFeeIDs.isEmpty())
+        return {};
+    QVariantList binds;
+    for (int id : AFeeIDs)
+        binds << id;
+    QList<int> ids;
+    QSqlQuery q = SQLExec(db,
+                          QStringLiteral("SELECT F.ID FROM TRANSACTION_FEE F LEFT JOIN SERVICE_TRANSACTION T ON T.ID = "
+                                         "F.TRANSACTION_ID WHERE F.ID IN (%1) ORDER BY T.SERVICE_DATE, F.ID")
+                              .arg(Placeholders(binds.size())),
+                          binds);
+    while (q.next())
+        ids << q.value(0).toInt();
+    return ids;
+}
+
+QString ContactType(QSqlDatabase &db, int AContactID)
+{
+    return SQLScalar(db, QStringLiteral("SELECT CONTACT_TYPE FROM CONTACT WHERE ID = ?"), {AContactID}).toString();
+}
+
+// A payer's money may pay its own charge lines; a client's money any line
+// charged to a client.
+bool MayPay(QSqlDatabase &db, int APartyID, int AFeeID)
+{
+    const int owner = SQLScalar(db, QStringLiteral("SELECT PARTY_ID FROM TRANSACTION_FEE WHERE ID = ?"), {AFeeID}).toInt();
+    return owner == APartyID
+           || (ContactType(db, APartyID) == QLatin1String("PT") && ContactType(db, owner) == QLatin1String("PT"));
+}
+
+int IncidentClient(QSqlDatabase &db, int AIncidentID)
+{
+    return SQLScalar(db, QStringLiteral("SELECT CLIENT_ID FROM INCIDENT WHERE ID = ?"), {AIncidentID}).toInt();
+}
+
+// A transaction wrapper for the handlers' writes: all or nothing.
+void InTransaction(QSqlDatabase &db, const std::function<void()> &AWork)
+{
+    db.transaction();
+    try {
+        AWork();
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    db.commit();
+}
+
+// An amount as it travels in a JSON number, read exactly: the shortest text
+// of the double is the decimal that was written.
+Currency JsonAmount(const QJsonValue &AValue)
+{
+    if (AValue.isString())
+        return Currency::Parse(AValue.toString());
+    return Currency::Parse(QString::number(AValue.toDouble(), 'g', QLocale::FloatingPointShortest));
+}
+
+// ---------------------------------------------------------------- handlers
+
+// "ApplyPayments" (record): one payment or write-off with its lines; money
+// beyond the lines stays unapplied on the header. Answers the header ID.
+TSOAReply ApplyPayments(TKalmoraServer &server, TCall &call)
+{
+    server.CheckWriteRight(call.Session, QStringLiteral("PAYMENT_HEADER"), 1);
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(VarToStr(call.Arg(0)).toUtf8(), &error);
+    if (!doc.isObject())
+        throw Exception(QStringLiteral("The payment record is not readable: %1.").arg(error.errorString()));
+    const QJsonObject r = doc.object();
+    THeader h;
+    h.ClientID = r.value(QLatin1String("clientid")).toInt(-1);
+    h.IncidentID = r.value(QLatin1String("incidentid")).toInt(-1);
+    const int party = r.value(QLatin1String("partyid")).toInt(-1);
+    h.PartyID = party;
+    h.LocationID = r.value(QLatin1String("locationid")).toInt(-1);
+    h.Date = LedgerDate(r.contains(QLatin1String("date")) ? QVariant(r.value(QLatin1String("date")).toDouble()) : QVariant());
+    h.MethodID = r.value(QLatin1String("type")).toInt(0);
+    h.Amount = JsonAmount(r.value(QLatin1String("amount")));
+    h.Description = r.value(QLatin1String("description")).toString();
+    h.Account = r.value(QLatin1String("account")).toString();
+    h.AccountName = r.value(QLatin1String("account_name")).toString();
+    h.Expiration = r.value(QLatin1String("expiration")).toString();
+    h.ReceiptID = r.value(QLatin1String("receiptid")).toString();
+    h.XCAccount = r.value(QLatin1String("xc_account")).toString();
+    h.XCResult = r.value(QLatin1String("xc_result")).toString();
+    if (party <= 0)
+        throw Exception(QStringLiteral("The payment names no payer."));
+    QList<std::pair<int, Currency>> lines;
+    Currency applied;
+    for (const QJsonValue &v : r.value(QLatin1String("payments")).toArray()) {
+        const QJsonObject o = v.toObject();
+        lines.append({o.value(QLatin1String("transactionfee_id")).toInt(0), JsonAmount(o.value(QLatin1String("applied")))});
+        applied += lines.last().second;
+    }
+    int header = 0;
+    server.Run([&](QSqlDatabase &db) {
+        if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM PAYMENTMETHOD WHERE ID = ?"), {h.MethodID}).toInt() == 0)
+            throw Exception(QStringLiteral("Unknown payment method <%1>.").arg(h.MethodID));
+        for (const auto &[fee, amount] : lines)
+            if (!FeeLineExists(db, fee))
+                throw Exception(QStringLiteral("Unknown service line <%1>.").arg(fee));
+        // A write-off only ever reduces services: it is as large as its lines.
+        const bool writeOff = IsWriteOffMethod(db, h.MethodID);
+        if (writeOff || h.Amount == Currency())
+            h.Amount = applied;
+        const Currency rest = h.Amount - applied;
+        if ((h.Amount >= Currency() && rest < Currency()) || (h.Amount < Currency() && rest > Currency()))
+            throw Exception(QStringLiteral("The applied amounts (%1) exceed the payment amount (%2).")
+                                .arg(applied.ToString(), h.Amount.ToString()));
+        InTransaction(db, [&] {
+            header = AddHeader(db, h, call.Session.UserID);
+            QList<int> fees;
+            for (const auto &[fee, amount] : lines) {
+                AddLine(db, header, fee, amount, call.Session.UserID);
+                fees << fee;
+            }
+            if (rest != Currency())
+                AddLine(db, header, 0, rest, call.Session.UserID);
+            RefreshInvoiceBalances(db, fees);
+        });
+    });
+    return Value(header);
+}
+
+// "TransferBalance" (charge lines, target party (-1 the client), date,
+// comment, "Y"): what each line still owes becomes a new charge line of the
+// target. Answers the new lines' IDs, comma separated (empty: none).
+TSOAReply TransferBalance(TKalmoraServer &server, TCall &call)
+{
+    server.CheckWriteRight(call.Session, QStringLiteral("BALANCE_TRANSFER"), 1);
+    const QList<int> fees = IDList(call.Arg(0));
+    const int target = VarToInt(call.Arg(1));
+    const QString date = LedgerDate(call.Arg(2));
+    const QString comment = VarToStr(call.Arg(3));
+    QStringList created;
+    server.Run([&](QSqlDatabase &db) {
+        InTransaction(db, [&] {
+            for (int fee : fees) {
+                QSqlQuery q = SQLExec(db,
+                                      QStringLiteral("SELECT F.TRANSACTION_ID, F.PARTY_ID, F.INVOICESTYLE_ID, "
+                                                     "T.INCIDENT_ID FROM TRANSACTION_FEE F LEFT JOIN SERVICE_TRANSACTION "
+                                                     "T ON T.ID = F.TRANSACTION_ID WHERE F.ID = ?"),
+                                      {fee});
+                if (!q.next())
+                    continue;
+                const QVariant transaction = q.value(0);
+                const int owner = q.value(1).toInt();
+                const int party = target == -1 ? IncidentClient(db, q.value(3).toInt()) : target;
+                q.finish();
+                // The next payor is the billing rules' business; a line never moves to its own payer.
+                if (party <= 0 || party == owner)
+                    continue;
+                const Currency due = FeeLineDue(db, fee);
+                if (due <= Currency())
+                    continue;
+                SQLExec(db,
+                        QStringLiteral("INSERT INTO TRANSACTION_FEE (TRANSACTION_ID, PARTY_ID, AMOUNT, POSTED, SOURCE_ID) "
+                                       "VALUES (?, ?, ?, 'Y', ?)"),
+                        {transaction, party, due.ToString(), fee});
+                const int line = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
+                SQLExec(db,
+                        QStringLiteral("INSERT INTO BALANCE_TRANSFER (TRANSACTIONFEE_ID, TARGET_TRANSACTIONFEE_ID, "
+                                       "PARTY_ID, AMOUNT, TRANSFER_DATE, COMMENTS, DELETED, CREATED_BY, CREATED_AT) "
+                                       "VALUES (?, ?, ?, ?, ?, ?, 'N', ?, ?)"),
+                        {fee, line, party, due.ToString(), date, comment, call.Session.UserID, Stamp()});
+                RefreshInvoiceBalances(db, {fee});
+                created << QString::number(line);
+            }
+        });
+    });
+    return Value(created.join(QLatin1Char(',')));
+}
+
+// "UpdateLastApplyOverpayment" ("Y"/"N"): the user's last choice of
+// applying overpayments after an entry.
+TSOAReply UpdateLastApplyOverpayment(TKalmoraServer &server, TCall &call)
+{
+    const QString flag = VarToStr(call.Arg(0)).trimmed().toUpper() == QLatin1String("Y") ? QStringLiteral("Y")
+                                                                                         : QStringLiteral("N");
+    server.Run([&](QSqlDatabase &db) {
+        SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO USER_SETTINGS (USERID) VALUES (?)"), {call.Session.UserID});
+        SQLExec(db, QStringLiteral("UPDATE USER_SETTINGS SET STATUS_APPLYOVERPAYMENT = ? WHERE USERID = ?"),
+                {flag, call.Session.UserID});
+    });
+    return Value(QVariant());
+}
+
+// "ApplyServiceOverpayment" (unapplied line, charge line, amount): applies
+// part of an unapplied payment. Answers the unapplied line still holding the
+// rest, 0 when it is used up or the amount was refused (more than is left or
+// than the service owes, or a line its payer may not pay).
+TSOAReply ApplyServiceOverpayment(TKalmoraServer &server, TCall &call)
+{
+    server.CheckWriteRight(call.Session, QStringLiteral("PAYMENT"), 1);
+    const int lineID = VarToInt(call.Arg(0));
+    const int fee = VarToInt(call.Arg(1));
+    const Currency amount = VarToCurrency(call.Arg(2));
+    int answer = 0;
+    server.Run([&](QSqlDatabase &db) {
+        const TUnappliedLine line = ReadUnappliedLine(db, lineID);
+        if (line.ID == 0 || amount <= Currency() || amount > line.Amount || !FeeLineExists(db, fee)
+            || amount > FeeLineDue(db, fee) || !MayPay(db, line.PartyID, fee))
+            return;
+        InTransaction(db, [&] {
+            if (MoveUnapplied(db, line, fee, amount, call.Session.UserID) != Currency())
+                answer = line.ID;
+        });
+    });
+    return Value(answer);
+}
+
+// "PAYMENT_HEADER" (PaymentHeaderID): the payment's method and description.
+TSOAReply PaymentHeader(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("PaymentHeaderID")});
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        r.ResultStream = server.QueryStream(
+            db, QStringLiteral("SELECT PAYMENTMETHOD_ID, DESCRIPTION FROM PAYMENT_HEADER WHERE ID = ?"),
+            {VarToInt(ParamOrArg(call, QStringLiteral("PaymentHeaderID"), 0))},
+            CatalogueFunctionFields(Operation, QStringLiteral("PAYMENT_HEADER")), call.DefinitionsOnly());
+    });
+    return r;
+}
+
+// "PAYMENT" (PaymentID, a payment line): its payment's client, incident,
+// payer, the client's (or payer's) name, the amount still unapplied on the
+// line (0 for a line applied to a service), the header, method and description.
+TSOAReply Payment(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("PaymentID")});
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        r.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT COALESCE(I.CLIENT_ID, NULLIF(H.CLIENT_ID, -1)), H.INCIDENT_ID, H.PARTY_ID, "
+                           "COALESCE(NULLIF(C.DISPLAY_NAME, ''), TRIM(COALESCE(C.LAST_NAME, '') || ', ' || "
+                           "COALESCE(C.FIRST_NAME, ''), ', ')), CASE WHEN P.TRANSACTIONFEE_ID IS NULL AND %1 THEN "
+                           "P.AMOUNT ELSE '0' END, H.ID, H.PAYMENTMETHOD_ID, H.DESCRIPTION FROM PAYMENT P JOIN "
+                           "PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID LEFT JOIN INCIDENT I ON I.ID = H.INCIDENT_ID "
+                           "LEFT JOIN CONTACT C ON C.ID = COALESCE(I.CLIENT_ID, NULLIF(H.CLIENT_ID, -1), H.PARTY_ID) "
+                           "WHERE P.ID = ? AND COALESCE(H.COMMITTED, 'Y') <> 'N'")
+                .arg(LiveLineCondition()),
+            {VarToInt(ParamOrArg(call, QStringLiteral("PaymentID"), 0))},
+            CatalogueFunctionFields(Operation, QStringLiteral("PAYMENT")), call.DefinitionsOnly());
+    });
+    return r;
+}
+
+// "ChangePaymentMethod" (header, method, description): a payment keeps its
+// kind, so a payment method is never swapped for a write-off one or back.
+TSOAReply ChangePaymentMethod(TKalmoraServer &server, TCall &call)
+{
+    server.CheckWriteRight(call.Session, QStringLiteral("PAYMENT_HEADER"), 2);
+    const int header = VarToInt(call.Arg(0));
+    const int method = VarToInt(call.Arg(1));
+    int changed = 0;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT COALESCE(WRITE_OFF, 'N') FROM PAYMENT_HEADER WHERE ID = ?"), {header});
+        if (!q.next())
+            return;
+        const bool writeOff = q.value(0).toString() == QLatin1String("Y");
+        q.finish();
+        if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM PAYMENTMETHOD WHERE ID = ?"), {method}).toInt() == 0
+            || IsWriteOffMethod(db, method) != writeOff)
+            return;
+        SQLExec(db, QStringLiteral("UPDATE PAYMENT_HEADER SET PAYMENTMETHOD_ID = ?, DESCRIPTION = ? WHERE ID = ?"),
+                {method, VarToStr(call.Arg(2)), header});
+        changed = 1;
+    });
+    return Value(changed);
+}
+
+// "ReversePayment" / "ReversePayments" (payment lines, date, method,
+// description, receipt, card result, location): each payment's lines are
+// handed back by a reversal header of its own: an applied line by a negative
+// line on the same service, unapplied money by using it up. Lines already
+// reversed, or of a reversal, are left alone. Answers the first reversal
+// header, 0 when nothing was reversed.
+TSOAReply ReversePayments(TKalmoraServer &server, TCall &call)
+{
+    server.CheckWriteRight(call.Session, QStringLiteral("PAYMENT_HEADER"), 1);
+    const QList<int> ids = IDList(call.Arg(0));
+    const QString date = LedgerDate(call.Arg(1));
+    const int method = VarToInt(call.Arg(2));
+    int first = 0;
+    server.Run([&](QSqlDatabase &db) {
+        // Header -> its lines to reverse (line, charge line or 0, amount).
+        std::map<int, QList<std::tuple<int, int, Currency>>> byHeader;
+        for (int id : ids) {
+            QSqlQuery q = SQLExec(db,
+                                  QStringLiteral("SELECT H.ID, COALESCE(P.TRANSACTIONFEE_ID, 0), P.AMOUNT FROM PAYMENT P "
+                                                 "JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID WHERE P.ID = ? AND "
+                                                 "H.REVERSAL_OF IS NULL AND %1 AND NOT EXISTS (SELECT 1 FROM PAYMENT R "
+                                                 "JOIN PAYMENT_HEADER RH ON RH.ID = R.PAYMENTHEADER_ID WHERE R.SOURCE_ID = "
+                                                 "P.ID AND RH.REVERSAL_OF IS NOT NULL AND COALESCE(R.DELETED, 'N') <> 'Y' "
+                                                 "AND COALESCE(RH.VOIDED, 'N') <> 'Y')")
+                                      .arg(LiveLineCondition()),
+                                  {id});
+            if (q.next()) {
+                auto &lines = byHeader[q.value(0).toInt()];
+                const std::tuple<int, int, Currency> line{id, q.value(1).toInt(), VarToCurrency(q.value(2).toString())};
+                if (!lines.contains(line))
+                    lines << line;
+            }
+        }
+        InTransaction(db, [&] {
+            for (const auto &[original, lines] : byHeader) {
+                QSqlQuery o = SQLExec(db,
+                                      QStringLiteral("SELECT CLIENT_ID, INCIDENT_ID, PARTY_ID, PAYMENTMETHOD_ID, "
+                                                     "COALESCE(WRITE_OFF, 'N') FROM PAYMENT_HEADER WHERE ID = ?"),
+                                      {original});
+                o.next();
+                THeader h;
+                h.ClientID = o.value(0);
+                h.IncidentID = o.value(1);
+                h.PartyID = o.value(2);
+                // A write-off taken back stays a write-off, whatever method the refund names.
+                const bool writeOff = o.value(4).toString() == QLatin1String("Y");
+                h.MethodID = method > 0 && IsWriteOffMethod(db, method) == writeOff ? method : o.value(3).toInt();
+                o.finish();
+                h.LocationID = VarToInt(call.Arg(6));
+                h.Date = date;
+                h.Description = VarToStr(call.Arg(3));
+                h.ReceiptID = VarToStr(call.Arg(4));
+                h.XCResult = VarToStr(call.Arg(5));
+                h.ReversalOf = original;
+                for (const auto &[line, fee, amount] : lines)
+                    h.Amount -= amount;
+                const int reversal = AddHeader(db, h, call.Session.UserID);
+                if (first == 0)
+                    first = reversal;
+                QList<int> fees;
+                for (const auto &[line, fee, amount] : lines) {
+                    if (fee > 0) {
+                        AddLine(db, reversal, fee, -amount, call.Session.UserID, line);
+                        fees << fee;
+                    } else {
+                        SQLExec(db, QStringLiteral("UPDATE PAYMENT SET DELETED = 'Y', COMMENTS = ? WHERE ID = ?"),
+                                {QStringLiteral("Reversed by payment %1").arg(reversal), line});
+                    }
+                }
+                RefreshInvoiceBalances(db, fees);
+            }
+        });
+    });
+    return Value(first);
+}
+
+// "TRANSACTION_DETAIL" (TransactionFeeID): a charge line with what was paid
+// and transferred on it, the invoice holding it and its submission note.
+TSOAReply TransactionDetail(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("TransactionFeeID")});
+    const int fee = VarToInt(ParamOrArg(call, QStringLiteral("TransactionFeeID"), 0));
+    const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Operation, QStringLiteral("TRANSACTION_DETAIL"));
+    TSOADataStreamWriter w(fields);
+    server.Run([&](QSqlDatabase &db) {
+        if (call.DefinitionsOnly())
+            return;
+        QSqlQuery q = SQLExec(
+            db,
+            QStringLiteral("SELECT I.CLIENT_ID, F.PARTY_ID, T.FEE_ID, COALESCE((SELECT V.INVOICESTYLE_ID FROM INVOICE_LINE "
+                           "L JOIN INVOICE V ON V.ID = L.INVOICE_ID WHERE L.TRANSACTIONFEE_ID = F.ID AND "
+                           "COALESCE(V.DELETED, 'N') <> 'Y' ORDER BY V.ID DESC LIMIT 1), F.INVOICESTYLE_ID), "
+                           "T.SERVICE_DATE, F.AMOUNT, (SELECT MAX(V.ID) FROM INVOICE_LINE L JOIN INVOICE V ON V.ID = "
+                           "L.INVOICE_ID WHERE L.TRANSACTIONFEE_ID = F.ID AND COALESCE(V.DELETED, 'N') <> 'Y'), "
+                           "N.SUBMISSION_CODE, N.NOTES, N.REFERENCE_NO FROM TRANSACTION_FEE F LEFT JOIN "
+                           "SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID LEFT JOIN INCIDENT I ON I.ID = "
+                           "T.INCIDENT_ID LEFT JOIN TRANSACTIONFEE_SUBMISSION N ON N.TRANSACTIONFEE_ID = F.ID WHERE "
+                           "F.ID = ?"),
+            {fee});
+        if (!q.next())
+            return;
+        const auto orNull = [](const QVariant &v) { return v.isNull() ? QVariant() : v; };
+        QVariantList row{orNull(q.value(0)), orNull(q.value(1)), orNull(q.value(2)), orNull(q.value(3)),
+                         QDate::fromString(q.value(4).toString().left(10), Qt::ISODate).isValid()
+                             ? QVariant(QDate::fromString(q.value(4).toString().left(10), Qt::ISODate))
+                             : QVariant(),
+                         VarToCurrency(q.value(5).toString()).ToString(), Currency().ToString(),
+                         FeeLinePaid(db, fee).ToString(), FeeLineTransferred(db, fee).ToString(),
+                         q.value(6).isNull() ? QVariant(0) : q.value(6), orNull(q.value(7)), orNull(q.value(8)),
+                         QVariant(), QVariant(), orNull(q.value(9))};
+        q.finish();
+        // The catalogue names the columns; the row follows its order.
+        QVariantList ordered;
+        static const QStringList order{
+            QStringLiteral("CLIENT_ID"),       QStringLiteral("PARTY_ID"),        QStringLiteral("FEE_ID"),
+            QStringLiteral("INVOICESTYLE_ID"), QStringLiteral("SERVICE_DATE"),    QStringLiteral("AMOUNT"),
+            QStringLiteral("TAX_AMOUNT"),      QStringLiteral("PAID_AMOUNT"),     QStringLiteral("TRANSFER_AMOUNT"),
+            QStringLiteral("INVOICEHEADER_ID"), QStringLiteral("SUBMISSION_CODE"), QStringLiteral("NOTES"),
+            QStringLiteral("REMITTANCE_CODE"), QStringLiteral("REMITTANCE_EXPLANATORY_CODE"),
+            QStringLiteral("REFERENCE_NO")};
+        for (const TSOAFieldInfo &f : fields)
+            ordered << row.value(order.indexOf(f.Name.toUpper()));
+        w.AddRow(ordered);
+    });
+    TSOAReply r;
+    r.ResultStream = w.Finish();
+    return r;
+}
+
+// "DeleteServiceInvoice" (charge line, code, reference, note): a billed
+// service is tagged for resubmission: it leaves its invoice (an invoice left
+// without lines is removed) and keeps the submission note for the next one.
+// Answers the number of invoice lines it left, 0 when it was not billed.
+TSOAReply DeleteServiceInvoice(TKalmoraServer &server, TCall &call)
+{
+    server.CheckWriteRight(call.Session, QStringLiteral("SERVICE_TRANSACTION"), 2);
+    const int fee = VarToInt(call.Arg(0));
+    int removed = 0;
+    server.Run([&](QSqlDatabase &db) {
+        InTransaction(db, [&] {
+            QList<std::tuple<int, int, Currency>> lines;
+            QSqlQuery q = SQLExec(db,
+                                  QStringLiteral("SELECT L.ID, L.INVOICE_ID, L.AMOUNT FROM INVOICE_LINE L JOIN INVOICE V "
+                                                 "ON V.ID = L.INVOICE_ID WHERE L.TRANSACTIONFEE_ID = ? AND "
+                                                 "COALESCE(V.DELETED, 'N') <> 'Y'"),
+                                  {fee});
+            while (q.next())
+                lines.append({q.value(0).toInt(), q.value(1).toInt(), VarToCurrency(q.value(2).toString())});
+            q.finish();
+            for (const auto &[line, invoice, amount] : lines) {
+                SQLExec(db, QStringLiteral("DELETE FROM INVOICE_LINE WHERE ID = ?"), {line});
+                const Currency left =
+                    VarToCurrency(SQLScalar(db, QStringLiteral("SELECT AMOUNT FROM INVOICE WHERE ID = ?"), {invoice}).toString())
+                    - amount;
+                const bool empty =
+                    SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INVOICE_LINE WHERE INVOICE_ID = ?"), {invoice}).toInt() == 0;
+                SQLExec(db, QStringLiteral("UPDATE INVOICE SET AMOUNT = ?, DELETED = ? WHERE ID = ?"),
+                        {left.ToString(), empty ? QStringLiteral("Y") : QStringLiteral("N"), invoice});
+                ++removed;
+            }
+            if (removed == 0)
+                return;
+            SQLExec(db,
+                    QStringLiteral("INSERT OR REPLACE INTO TRANSACTIONFEE_SUBMISSION (TRANSACTIONFEE_ID, SUBMISSION_CODE, "
+                                   "REFERENCE_NO, NOTES) VALUES (?, ?, ?, ?)"),
+                    {fee, VarToStr(call.Arg(1)), VarToStr(call.Arg(2)), VarToStr(call.Arg(3))});
+            // The remaining invoices' balances follow their smaller amounts.
+            QList<int> others;
+            QSqlQuery rest = SQLExec(db,
+                                     QStringLiteral("SELECT L.TRANSACTIONFEE_ID FROM INVOICE_LINE L WHERE L.INVOICE_ID IN "
+                                                    "(%1) AND L.TRANSACTIONFEE_ID IS NOT NULL")
+                                         .arg(Placeholders(lines.size())),
+                                     [&] {
+                                         QVariantList b;
+                                         for (const auto &l : lines)
+                                             b << std::get<1>(l);
+                                         return b;
+                                     }());
+            while (rest.next())
+                others << rest.value(0).toInt();
+            rest.finish();
+            RefreshInvoiceBalances(db, others);
+        });
+    });
+    return Value(removed);
+}
+
+// The invoices (group 0) and payments (group 1) that hang on the charge lines
+// named by AFeeSet, an SQL list that takes one bind, AFeeBind.
+QByteArray Hanging(TKalmoraServer &server, QSqlDatabase &db, TCall &call, const QString &AFeeSet, const QVariant &AFeeBind,
+                   bool AInvoices, bool APayments)
+{
+    return server.QueryStream(
+        db,
+        QStringLiteral("SELECT V.ID AS TRANSACTION_ID, 0 AS GROUPINDEX, V.INVOICE_NO AS TRANSACTION_NO, 'Invoice' AS "
+                       "DESCRIPTION, V.INVOICE_DATE AS TRANSACTION_DATE, V.AMOUNT FROM INVOICE V WHERE ? = 1 AND "
+                       "COALESCE(V.DELETED, 'N') <> 'Y' AND EXISTS (SELECT 1 FROM INVOICE_LINE L WHERE L.INVOICE_ID = "
+                       "V.ID AND L.TRANSACTIONFEE_ID IN (%1)) UNION ALL SELECT H.ID, 1, H.ID, "
+                       "COALESCE(NULLIF(H.DESCRIPTION, ''), 'Payment'), H.PAYMENT_DATE, H.AMOUNT FROM PAYMENT_HEADER H "
+                       "WHERE ? = 1 AND EXISTS (SELECT 1 FROM PAYMENT P WHERE P.PAYMENTHEADER_ID = H.ID AND "
+                       "P.TRANSACTIONFEE_ID IN (%1) AND %2) ORDER BY 2, 3")
+            .arg(AFeeSet, LiveLineCondition()),
+        {AInvoices ? 1 : 0, AFeeBind, APayments ? 1 : 0, AFeeBind},
+        CatalogueFunctionFields(Operation, call.Request.Func), call.DefinitionsOnly());
+}
+
+bool YesParam(const TCall &call, const QString &AName)
+{
+    return VarToStr(call.Param(AName)).trimmed().toUpper() == QLatin1String("Y");
+}
+
+// "VALIDATE_TRANSACTIONS" (QueueID of charge lines, ShowPayments, ShowInvoices).
+TSOAReply ValidateTransactions(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("QueueID"), QStringLiteral("ShowPayments"), QStringLiteral("ShowInvoices")});
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        r.ResultStream = Hanging(server, db, call, QStringLiteral("SELECT ITEM_ID FROM ID_QUEUES WHERE QUEUE_ID = ?"),
+                                 VarToInt(call.Param(QStringLiteral("QueueID"))),
+                                 YesParam(call, QStringLiteral("ShowInvoices")),
+                                 YesParam(call, QStringLiteral("ShowPayments")));
+    });
+    return r;
+}
+
+// "VALIDATE_INVOICE" (QueueID of invoice numbers): the invoices and the
+// payments on their services.
+TSOAReply ValidateInvoice(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("QueueID")});
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        r.ResultStream = Hanging(server, db, call,
+                                 QStringLiteral("SELECT L.TRANSACTIONFEE_ID FROM INVOICE_LINE L JOIN INVOICE V ON V.ID = "
+                                                "L.INVOICE_ID WHERE COALESCE(V.DELETED, 'N') <> 'Y' AND V.INVOICE_NO IN "
+                                                "(SELECT ITEM_ID FROM ID_QUEUES WHERE QUEUE_ID = ?)"),
+                                 VarToInt(call.Param(QStringLiteral("QueueID"))), true, true);
+    });
+    return r;
+}
+
+// "PaymentTypesByLedgerAccount" ("", location, country, header, payment
+// line): the methods a payment may change to: those of its kind (payment or
+// write-off) on the same ledger account as its method, of the country.
+TSOAReply PaymentTypesByLedgerAccount(TKalmoraServer &server, TCall &call)
+{
+    const int country = VarToInt(call.Arg(2));
+    int header = VarToInt(call.Arg(3));
+    const int line = VarToInt(call.Arg(4));
+    QString style = QStringLiteral("P");
+    QVariant ledger;
+    server.Run([&](QSqlDatabase &db) {
+        if (header <= 0 && line > 0)
+            header = SQLScalar(db, QStringLiteral("SELECT PAYMENTHEADER_ID FROM PAYMENT WHERE ID = ?"), {line}).toInt();
+        QSqlQuery q = SQLExec(db,
+                              QStringLiteral("SELECT COALESCE(M.STYLE, 'P'), M.LEDGERACCOUNT_ID FROM PAYMENT_HEADER H "
+                                             "JOIN PAYMENTMETHOD M ON M.ID = H.PAYMENTMETHOD_ID WHERE H.ID = ?"),
+                              {header});
+        if (q.next()) {
+            style = q.value(0).toString();
+            ledger = q.value(1).isNull() ? QVariant() : q.value(1);
+        }
+    });
+    QString sql = QStringLiteral("SELECT DESCRIPTION, ID FROM PAYMENTMETHOD WHERE COALESCE(DELETED, 'N') <> 'Y' AND "
+                                 "COALESCE(STYLE, 'P') = ?");
+    QVariantList binds{style};
+    if (country > 0) {
+        sql += QStringLiteral(" AND (COUNTRY_ID IS NULL OR COUNTRY_ID <= 0 OR COUNTRY_ID = ?)");
+        binds << country;
+    }
+    if (ledger.isValid()) {
+        sql += QStringLiteral(" AND LEDGERACCOUNT_ID = ?");
+        binds << ledger;
+    }
+    return Value(NameValueLines(server, sql + QStringLiteral(" ORDER BY DESCRIPTION, ID"), binds));
+}
+
+// "ApplyIncidentPayment" (17 values): a payment entered in the payment dialog,
+// waiting for "CommitPayment"; answers "<payment header>=<balance>".
+TSOAReply ApplyIncidentPayment(TKalmoraServer &server, TCall &call)
+{
+    server.CheckWriteRight(call.Session, QStringLiteral("PAYMENT_HEADER"), 1);
+    THeader h;
+    h.LocationID = call.Arg(1);
+    h.ClientID = call.Arg(2);
+    h.IncidentID = call.Arg(3);
+    h.PartyID = call.Arg(5);
+    h.Amount = VarToCurrency(call.Arg(6));
+    h.Date = LedgerDate(call.Arg(7));
+    h.MethodID = VarToInt(call.Arg(8));
+    h.Description = VarToStr(call.Arg(9));
+    h.Account = VarToStr(call.Arg(11));
+    h.AccountName = VarToStr(call.Arg(12));
+    h.Expiration = VarToStr(call.Arg(13));
+    h.ReceiptID = VarToStr(call.Arg(14));
+    h.XCAccount = VarToStr(call.Arg(15));
+    h.XCResult = VarToStr(call.Arg(16));
+    h.Committed = false;
+    // Kept unapplied: nothing to pay on commit; else the named lines, or all open ones ("").
+    if (VarToStr(call.Arg(10)) != QLatin1String("Y"))
+        h.PendingApply = VarToStr(call.Arg(4)).trimmed();
+    if (VarToInt(h.PartyID) <= 0)
+        throw Exception(QStringLiteral("The payment names no payer."));
+    int header = 0;
+    server.Run([&](QSqlDatabase &db) {
+        InTransaction(db, [&] {
+            header = AddHeader(db, h, call.Session.UserID);
+            if (h.Amount != Currency())
+                AddLine(db, header, 0, h.Amount, call.Session.UserID);
+        });
+    });
+    return Value(QStringLiteral("%1=%2").arg(header).arg(h.Amount.ToString()));
+}
+
+// "CommitPayment" (payment header): the payment counts from now on and pays
+// what it was entered for, each service at most what it owes; the rest
+// stays unapplied.
+TSOAReply CommitPayment(TKalmoraServer &server, TCall &call)
+{
+    server.CheckWriteRight(call.Session, QStringLiteral("PAYMENT_HEADER"), 2);
+    const int header = VarToInt(call.Arg(0));
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db,
+                              QStringLiteral("SELECT PARTY_ID, INCIDENT_ID, PENDING_APPLY FROM PAYMENT_HEADER WHERE ID = ? "
+                                             "AND COMMITTED = 'N'"),
+                              {header});
+        if (!q.next())
+            return;
+        const int party = q.value(0).toInt(), incident = q.value(1).toInt();
+        const QVariant pending = q.value(2);
+        q.finish();
+        InTransaction(db, [&] {
+            SQLExec(db, QStringLiteral("UPDATE PAYMENT_HEADER SET COMMITTED = 'Y', PENDING_APPLY = NULL WHERE ID = ?"),
+                    {header});
+            if (pending.isNull())
+                return;
+            const QList<int> named = IDList(pending);
+            QList<int> fees;
+            for (int fee : named.isEmpty() ? OpenFeeLines(db, incident, party) : FeeLinesByService(db, named))
+                if (MayPay(db, party, fee))
+                    fees << fee;
+            const TUnappliedLine line = ReadUnappliedLine(db, HeaderUnappliedLine(db, header));
+            if (line.ID > 0)
+                SpendUnapplied(db, {line}, fees, call.Session.UserID);
+        });
+    });
+    return Value(QVariant());
+}
+
+// "GetIncidentClientOverpayment" (incident, charge lines): the money the
+// incident's client paid and left unapplied.
+TSOAReply IncidentClientOverpayment(TKalmoraServer &server, TCall &call)
+{
+    Currency sum;
+    server.Run([&](QSqlDatabase &db) {
+        const int client = IncidentClient(db, VarToInt(call.Arg(0)));
+        if (client > 0)
+            sum = Unapplied(db, QStringLiteral("PARTY_ID"), client);
+    });
+    return Value(sum.ToString());
+}
+
+// "ApplyEntryOverpayment" (incident, charge lines, order): the client's
+// unapplied payments pay the named lines of the client (all the incident's
+// open ones when none are named), oldest payment first ("Z": newest).
+TSOAReply ApplyEntryOverpayment(TKalmoraServer &server, TCall &call)
+{
+    server.CheckWriteRight(call.Session, QStringLiteral("PAYMENT"), 1);
+    const int incident = VarToInt(call.Arg(0));
+    const QList<int> named = IDList(call.Arg(1));
+    const bool newest = VarToStr(call.Arg(2)).trimmed().toUpper() == QLatin1String("Z");
+    server.Run([&](QSqlDatabase &db) {
+        const int client = IncidentClient(db, incident);
+        if (client <= 0)
+            return;
+        QList<int> fees;
+        for (int fee : named.isEmpty() ? OpenFeeLines(db, incident, client) : FeeLinesByService(db, named))
+            if (MayPay(db, client, fee))
+                fees << fee;
+        QList<TUnappliedLine> lines;
+        QSqlQuery q = SQLExec(db,
+                              QStringLiteral("SELECT P.ID FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID "
+                                             "WHERE H.PARTY_ID = ? AND P.TRANSACTIONFEE_ID IS NULL AND %1 ORDER BY "
+                                             "H.PAYMENT_DATE %2, P.ID %2")
+                                  .arg(LiveLineCondition(), newest ? QStringLiteral("DESC") : QStringLiteral("ASC")),
+                              {client});
+        QList<int> ids;
+        while (q.next())
+            ids << q.value(0).toInt();
+        q.finish();
+        for (int id : ids)
+            lines << ReadUnappliedLine(db, id);
+        InTransaction(db, [&] { SpendUnapplied(db, lines, fees, call.Session.UserID); });
+    });
+    return Value(QVariant());
+}
+
+// ---------------------------------------------------------------- schema
+
+// Made in one statement when new; a table of an older database, or one the
+// catalogue made with the columns its declarations name, gets what it lacks.
 void EnsureTable(TKalmoraServer &server, const QString &ATable, const QList<std::pair<const char *, const char *>> &AColumns)
 {
-    server.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (ID INTEGER PRIMARY KEY AUTOINCREMENT)").arg(ATable));
+    QStringList have;
+    server.Run([&](QSqlDatabase &db) { have = TKalmoraServer::TableColumns(db, ATable); });
+    if (have.isEmpty()) {
+        QStringList defs{QStringLiteral("ID INTEGER PRIMARY KEY AUTOINCREMENT")};
+        for (const auto &[name, type] : AColumns)
+            defs << QStringLiteral("\"%1\" %2").arg(QLatin1String(name), QLatin1String(type));
+        server.Exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(ATable, defs.join(QStringLiteral(", "))));
+        return;
+    }
     for (const auto &[name, type] : AColumns)
-        server.EnsureColumn(ATable, QLatin1String(name), QLatin1String(type));
+        if (!have.contains(QLatin1String(name), Qt::CaseInsensitive))
+            server.EnsureColumn(ATable, QLatin1String(name), QLatin1String(type));
+}
+
+// Payments kept before the ledger move onto it once: each becomes a header;
+// money left unapplied (or not committed yet) its unapplied line.
+void MoveIncidentPayments(QSqlDatabase &db)
+{
+    if (TKalmoraServer::TableColumns(db, QStringLiteral("INCIDENT_PAYMENT")).isEmpty())
+        return;
+    QSqlQuery q = SQLExec(db, QStringLiteral("SELECT LOCATION_ID, CLIENT_ID, INCIDENT_ID, PARTY_ID, AMOUNT, PAYMENT_DATE, "
+                                             "PAYMENTTYPE_ID, DESCRIPTION, UNAPPLIED, RECEIPT_ID, COMMITTED, USER_ID "
+                                             "FROM INCIDENT_PAYMENT ORDER BY ID"));
+    QList<QVariantList> rows;
+    while (q.next()) {
+        QVariantList row;
+        for (int i = 0; i < 12; ++i)
+            row << q.value(i);
+        rows << row;
+    }
+    q.finish();
+    InTransaction(db, [&] {
+        for (const QVariantList &row : rows) {
+            THeader h;
+            h.LocationID = row[0];
+            h.ClientID = row[1];
+            h.IncidentID = row[2];
+            h.PartyID = row[3];
+            h.Amount = VarToCurrency(row[4].toString());
+            h.Date = LedgerDate(row[5]);
+            h.MethodID = row[6].toInt();
+            h.Description = row[7].toString();
+            h.ReceiptID = row[9].toString();
+            h.Committed = row[10].toString() == QLatin1String("Y");
+            const int header = AddHeader(db, h, row[11].toInt());
+            if ((row[8].toString() == QLatin1String("Y") || !h.Committed) && h.Amount != Currency())
+                AddLine(db, header, 0, h.Amount, row[11].toInt());
+        }
+        SQLExec(db, QStringLiteral("DROP TABLE INCIDENT_PAYMENT"));
+    });
 }
 
 void CreateSchema(TKalmoraServer &server)
@@ -82,8 +1085,9 @@ void CreateSchema(TKalmoraServer &server)
                  {"AMOUNT", "CURRENCY"}, {"DESCRIPTION", "VARCHAR(256)"}, {"ACCOUNT", "VARCHAR(64)"},
                  {"ACCOUNT_NAME", "VARCHAR(128)"}, {"EXPIRATION", "VARCHAR(16)"}, {"RECEIPT_ID", "VARCHAR(32)"},
                  {"XC_ACCOUNT", "VARCHAR(64)"}, {"XC_RESULT", "VARCHAR(1024)"}, {"WRITE_OFF", "VARCHAR(1)"},
-                 {"REVERSAL_OF", "INTEGER"}, {"VOIDED", "VARCHAR(1)"}, {"COMMENTS", "VARCHAR(1024)"},
-                 {"CREATED_BY", "INTEGER"}, {"CREATED_AT", "DATETIME"}});
+                 {"REVERSAL_OF", "INTEGER"}, {"VOIDED", "VARCHAR(1)"}, {"COMMITTED", "VARCHAR(1)"},
+                 {"PENDING_APPLY", "TEXT"}, {"COMMENTS", "VARCHAR(1024)"}, {"CREATED_BY", "INTEGER"},
+                 {"CREATED_AT", "DATETIME"}});
     EnsureTable(server, QStringLiteral("PAYMENT"),
                 {{"PAYMENTHEADER_ID", "INTEGER"}, {"TRANSACTIONFEE_ID", "INTEGER"}, {"AMOUNT", "CURRENCY"},
                  {"APPLIED_DATE", "DATE"}, {"SOURCE_ID", "INTEGER"}, {"DELETED", "VARCHAR(1)"},
@@ -95,11 +1099,115 @@ void CreateSchema(TKalmoraServer &server)
                  {"AMOUNT", "CURRENCY"}, {"TRANSFER_DATE", "DATE"}, {"COMMENTS", "VARCHAR(1024)"},
                  {"DELETED", "VARCHAR(1)"}, {"CREATED_BY", "INTEGER"}, {"CREATED_AT", "DATETIME"}});
     server.Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS BALANCE_TRANSFER_FEE ON BALANCE_TRANSFER (TRANSACTIONFEE_ID)"));
+    // The submission note of a service line, kept for its next claim (a
+    // table of its own: columns added to the catalogue's table would cost
+    // every server start a schema reread).
+    server.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS TRANSACTIONFEE_SUBMISSION (TRANSACTIONFEE_ID INTEGER PRIMARY "
+                               "KEY, SUBMISSION_CODE VARCHAR(1), REFERENCE_NO VARCHAR(32), NOTES VARCHAR(1024))"));
+    server.Run([](QSqlDatabase &db) { MoveIncidentPayments(db); });
 }
 
-void Register(TKalmoraServer &) {}
+void Register(TKalmoraServer &server)
+{
+    server.RegisterFunction(Operation, QStringLiteral("ApplyPayments"), ApplyPayments);
+    server.RegisterFunction(Operation, QStringLiteral("TransferBalance"), TransferBalance);
+    server.RegisterFunction(Operation, QStringLiteral("UpdateLastApplyOverpayment"), UpdateLastApplyOverpayment);
+    server.RegisterFunction(Operation, QStringLiteral("ApplyServiceOverpayment"), ApplyServiceOverpayment);
+    server.RegisterFunction(Operation, QStringLiteral("PAYMENT_HEADER"), PaymentHeader);
+    server.RegisterFunction(Operation, QStringLiteral("PAYMENT"), Payment);
+    server.RegisterFunction(Operation, QStringLiteral("ChangePaymentMethod"), ChangePaymentMethod);
+    server.RegisterFunction(Operation, QStringLiteral("ReversePayment"), ReversePayments);
+    server.RegisterFunction(Operation, QStringLiteral("ReversePayments"), ReversePayments);
+    server.RegisterFunction(Operation, QStringLiteral("TRANSACTION_DETAIL"), TransactionDetail);
+    server.RegisterFunction(Operation, QStringLiteral("DeleteServiceInvoice"), DeleteServiceInvoice);
+    server.RegisterFunction(Operation, QStringLiteral("VALIDATE_TRANSACTIONS"), ValidateTransactions);
+    server.RegisterFunction(Operation, QStringLiteral("VALIDATE_INVOICE"), ValidateInvoice);
+    server.RegisterFunction(Lookup, QStringLiteral("PaymentTypesByLedgerAccount"), PaymentTypesByLedgerAccount);
+    server.RegisterFunction(Operation, QStringLiteral("ApplyIncidentPayment"), ApplyIncidentPayment);
+    server.RegisterFunction(Operation, QStringLiteral("CommitPayment"), CommitPayment);
+    server.RegisterFunction(Operation, QStringLiteral("GetIncidentClientOverpayment"), IncidentClientOverpayment);
+    server.RegisterFunction(Operation, QStringLiteral("ApplyEntryOverpayment"), ApplyEntryOverpayment);
+    // Payments are entered from the payment action and the client's account.
+    for (const char *table : {"PAYMENT_HEADER", "PAYMENT", "BALANCE_TRANSFER"})
+        server.SetTableModules(QLatin1String(table), {PaymentModule, ClientAccountModule});
+}
 
-void LoadDemo(TKalmoraServer &) {}
+// Emily Dawson's ankle sprain (incident 304): three services she pays
+// herself, the first two on an invoice; her cash payment of the evaluation
+// and an overpaid co-payment of $35.50 still unapplied. Cash, cheque and a
+// write-off method are added when the practice has none of that code.
+void LoadDemo(TKalmoraServer &server)
+{
+    server.Run([](QSqlDatabase &db) {
+        InTransaction(db, [&] {
+            const struct
+            {
+                const char *Code, *Description, *Style;
+            } methods[] = {{"CASH", "Cash", "P"}, {"CHEQUE", "Cheque", "P"}, {"WO", "Write-off", "A"}};
+            for (const auto &m : methods)
+                SQLExec(db,
+                        QStringLiteral("INSERT INTO PAYMENTMETHOD (CODE, DESCRIPTION, STYLE, COUNTRY_ID, DELETED) SELECT "
+                                       "?, ?, ?, NULL, 'N' WHERE NOT EXISTS (SELECT 1 FROM PAYMENTMETHOD WHERE CODE = ?)"),
+                        {QLatin1String(m.Code), QLatin1String(m.Description), QLatin1String(m.Style),
+                         QLatin1String(m.Code)});
+            const struct
+            {
+                int ID;
+                const char *Date, *Code, *Description, *Amount;
+            } services[] = {{5401, "2026-10-19", "97161", "PT evaluation, low complexity", "110.00"},
+                            {5402, "2026-10-26", "97110", "Therapeutic exercise", "45.00"},
+                            {5403, "2026-11-02", "97140", "Manual therapy", "48.00"}};
+            for (const auto &s : services) {
+                const QString code = QString::fromLatin1(s.Code);
+                SQLExec(db,
+                        QStringLiteral("INSERT OR IGNORE INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, FEE_ID, "
+                                       "DESCRIPTION, PROVIDER_ID, SERVICELOCATION_ID, QUANTITY, UNITS, AMOUNT, CHARGED, "
+                                       "TAX, BATCH_COMMITTED) VALUES (?, 304, ?, (SELECT MIN(ID) FROM FEE WHERE CODE = ?), "
+                                       "?, 221, 1, 1, 1, ?, ?, '0', 'Y')"),
+                        {s.ID, QLatin1String(s.Date), code, QLatin1String(s.Description), QLatin1String(s.Amount),
+                         QLatin1String(s.Amount)});
+                SQLExec(db,
+                        QStringLiteral("INSERT OR IGNORE INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, "
+                                       "INVOICESTYLE_ID, POSTED) VALUES (?, ?, 104, ?, 2, 'Y')"),
+                        {s.ID + 1000, s.ID, QLatin1String(s.Amount)});
+            }
+            if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INVOICE_LINE WHERE TRANSACTIONFEE_ID = 6401")).toInt() == 0) {
+                SQLExec(db, QStringLiteral("INSERT INTO INVOICE (INVOICE_NO, BATCH_ID, INVOICE_DATE, CLIENT_ID, INCIDENT_ID, "
+                                           "PARTY_ID, INVOICESTYLE_ID, SERVICELOCATION_ID, AMOUNT, BALANCE, POSTED, DELETED, "
+                                           "CREATE_STAMP) VALUES (4401, 0, '2026-10-26', 104, 304, 104, 2, 1, '155.00', "
+                                           "'155.00', 'Y', 'N', '2026-10-26T17:00:00')"));
+                const QVariant invoice = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()"));
+                for (const auto &s : services)
+                    if (s.ID != 5403)
+                        SQLExec(db,
+                                QStringLiteral("INSERT INTO INVOICE_LINE (INVOICE_ID, TRANSACTION_ID, TRANSACTIONFEE_ID, "
+                                               "SERVICE_DATE, DESCRIPTION, AMOUNT) VALUES (?, ?, ?, ?, ?, ?)"),
+                                {invoice, s.ID, s.ID + 1000, QLatin1String(s.Date), QLatin1String(s.Description),
+                                 QLatin1String(s.Amount)});
+            }
+            const auto payment = [&](const char *ADescription, const char *ADate, const char *AAmount, int AFee) {
+                if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM PAYMENT_HEADER WHERE INCIDENT_ID = 304 AND "
+                                                 "DESCRIPTION = ?"),
+                              {QLatin1String(ADescription)})
+                        .toInt())
+                    return;
+                THeader h;
+                h.ClientID = 104;
+                h.IncidentID = 304;
+                h.PartyID = 104;
+                h.LocationID = 1;
+                h.Date = QLatin1String(ADate);
+                h.MethodID = SQLScalar(db, QStringLiteral("SELECT MIN(ID) FROM PAYMENTMETHOD WHERE CODE = 'CASH'")).toInt();
+                h.Amount = Currency::Parse(QLatin1String(AAmount));
+                h.Description = QLatin1String(ADescription);
+                AddLine(db, AddHeader(db, h, 0), AFee, h.Amount, 0);
+                RefreshInvoiceBalances(db, {AFee});
+            };
+            payment("Evaluation paid at the desk", "2026-10-19", "110.00", 6401);
+            payment("Overpaid co-payment", "2026-11-02", "35.50", 0);
+        });
+    });
+}
 
 } // namespace KalmoraServerPaymentsArea
 

@@ -2,14 +2,21 @@
 // post, apply, transfer, void or show payments.
 //
 // PAYMENT_HEADER   one payment entry of a payer: method, date, amount, card
-//                  results; WRITE_OFF 'Y' for the write-off entry that goes
-//                  with a payment; VOIDED 'Y' once voided; REVERSAL_OF the
-//                  header a reversal answers.
+//                  results; WRITE_OFF 'Y' for a write-off (its method's STYLE
+//                  is 'A', an adjustment); VOIDED 'Y' once voided;
+//                  REVERSAL_OF the header a reversal answers; COMMITTED 'N'
+//                  while a payment waits for "CommitPayment" (NULL or 'Y'
+//                  counts); PENDING_APPLY what a waiting payment pays once
+//                  committed (NULL: it stays unapplied, '': the payer's open
+//                  charge lines of the incident, else a comma list of charge
+//                  lines).
 // PAYMENT          the lines of a header: TRANSACTIONFEE_ID names the charge
 //                  line paid; a line with TRANSACTIONFEE_ID NULL is money of
-//                  the header still unapplied. Applying unapplied money moves
-//                  it from that line to a new applied line (SOURCE_ID = the
-//                  unapplied line).
+//                  the header still unapplied (a header keeps at most one,
+//                  marked DELETED once used up). Applying unapplied money
+//                  lowers that line and adds an applied line (SOURCE_ID = the
+//                  unapplied line); a reversal's line names the line it
+//                  reverses in SOURCE_ID.
 // BALANCE_TRANSFER the balance of a charge line moved to another payer: the
 //                  target is a new TRANSACTION_FEE row of that payer
 //                  (SOURCE_ID = the charge line) holding the amount moved.
@@ -20,17 +27,52 @@
 
 #include "Currency.h"
 
+#include <QList>
+#include <QString>
+
 class QSqlDatabase;
 
 namespace KalmoraPaymentLedger {
 
+// "the line P of header H counts": H not voided, committed, P not deleted.
+// For the SQL of other areas that join PAYMENT P to PAYMENT_HEADER H.
+QString LiveLineCondition();
+
 // Payments and write-offs of live headers applied to one charge line.
 Currency FeeLinePaid(QSqlDatabase &db, int ATransactionFeeID);
+// Write-offs alone of live headers applied to one charge line.
+Currency FeeLineWrittenOff(QSqlDatabase &db, int ATransactionFeeID);
 // Balances moved away from one charge line by live transfers.
 Currency FeeLineTransferred(QSqlDatabase &db, int ATransactionFeeID);
 // What is still owed on a charge line: its amount less paid and transferred.
 Currency FeeLineDue(QSqlDatabase &db, int ATransactionFeeID);
 // Money of a live header not applied to any charge line yet.
 Currency HeaderUnapplied(QSqlDatabase &db, int APaymentHeaderID);
+// The live unapplied line of a header, 0 when it has none.
+int HeaderUnappliedLine(QSqlDatabase &db, int APaymentHeaderID);
+
+// What an incident's charge lines received: payments (no write-offs) and
+// write-offs, each summed over live headers.
+Currency IncidentPaid(QSqlDatabase &db, int AIncidentID);
+Currency IncidentAdjustments(QSqlDatabase &db, int AIncidentID);
+// Unapplied money of live headers whose AColumn ("CLIENT_ID", "INCIDENT_ID"
+// or "PARTY_ID") is AID; not 0 means the party has overpayments.
+Currency Unapplied(QSqlDatabase &db, const QString &AColumn, int AID);
+
+// SQL of the money received for one incident by live headers (write-offs
+// left out), exact to the ten-thousandth: AIncident is an SQL expression of
+// the incident, APartyTest a condition on H.PARTY_ID (such as "= I.CLIENT_ID").
+QString IncidentReceivedSql(const QString &AIncident, const QString &APartyTest);
+
+// Subqueries for the account views' row queries, one value per charge line
+// (AFee an SQL expression of its ID), exact to the ten-thousandth: what live
+// payments (AWriteOffs false) or write-offs (true) applied to it, and what
+// live transfers moved away from it.
+QString FeeLineAppliedSql(const QString &AFee, bool AWriteOffs);
+QString FeeLineTransferredSql(const QString &AFee);
+
+// Sets the balance of every live invoice holding one of the charge lines:
+// its amount less what was paid and transferred on its lines.
+void RefreshInvoiceBalances(QSqlDatabase &db, const QList<int> &ATransactionFeeIDs);
 
 } // namespace KalmoraPaymentLedger

@@ -6,6 +6,7 @@
 #include "KalmoraServer.Payors.h"
 
 #include "KalmoraServer.Invoices.h"
+#include "KalmoraServer.Payments.h"
 #include "KalmoraServerArea.h"
 #include "KalmoraServerCatalogue.h"
 #include "Variants.h"
@@ -360,12 +361,7 @@ bool KalmoraPayorHasOpenBilling(QSqlDatabase &db, int APayorID)
                                   {APayorID})
                             .toInt()
                         > 0;
-    const bool overpaid = SQLScalar(db,
-                                    QStringLiteral("SELECT COUNT(*) FROM INCIDENT_PAYMENT WHERE PARTY_ID = ? AND UNAPPLIED = "
-                                                   "'Y' AND COMMITTED = 'Y'"),
-                                    {APayorID})
-                              .toInt()
-                          > 0;
+    const bool overpaid = KalmoraPaymentLedger::Unapplied(db, QStringLiteral("PARTY_ID"), APayorID) != Currency();
     return unbilled || unpaid || overpaid;
 }
 

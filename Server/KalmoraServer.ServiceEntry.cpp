@@ -10,6 +10,7 @@
 // (or the batch's commit) marks them: the lists of charged services show
 // committed ones and services posted outside any batch.
 #include "KalmoraServer.h"
+#include "KalmoraServer.Payments.h"
 
 #include "Currency.h"
 #include "Exceptions.h"
@@ -620,10 +621,10 @@ TSOAReply ValidateTransaction(TKalmoraServer &server, TCall &call)
                 "SELECT ? AS TRANSACTION_ID, 1 AS GROUPINDEX, I.INVOICE_NO AS TRANSACTION_NO, 'Invoice' AS DESCRIPTION, "
                 "I.INVOICE_DATE AS TRANSACTION_DATE, I.AMOUNT FROM INVOICE I WHERE ? = 1 AND COALESCE(I.DELETED, 'N') "
                 "<> 'Y' AND EXISTS (SELECT 1 FROM INVOICE_LINE L WHERE L.INVOICE_ID = I.ID AND L.TRANSACTION_ID = ?) "
-                "UNION ALL SELECT ?, 2, P.ID, COALESCE(P.DESCRIPTION, 'Payment'), P.PAYMENT_DATE, P.AMOUNT FROM "
-                "INCIDENT_PAYMENT P WHERE ? = 1 AND EXISTS (SELECT 1 FROM TRANSACTION_FEE X WHERE X.TRANSACTION_ID = ? "
-                "AND INSTR(',' || REPLACE(COALESCE(P.TRANSACTION_FEES, ''), ' ', '') || ',', ',' || X.ID || ',') > 0) "
-                "ORDER BY 2, 3"),
+                "UNION ALL SELECT ?, 2, H.ID, COALESCE(NULLIF(H.DESCRIPTION, ''), 'Payment'), H.PAYMENT_DATE, H.AMOUNT "
+                "FROM PAYMENT_HEADER H WHERE ? = 1 AND EXISTS (SELECT 1 FROM PAYMENT P JOIN TRANSACTION_FEE X ON X.ID = "
+                "P.TRANSACTIONFEE_ID WHERE P.PAYMENTHEADER_ID = H.ID AND X.TRANSACTION_ID = ? AND %1) ORDER BY 2, 3")
+                .arg(KalmoraPaymentLedger::LiveLineCondition()),
             {transaction, invoices, transaction, transaction, payments, transaction},
             CatalogueFunctionFields(Operation, QStringLiteral("VALIDATE_TRANSACTION")), call.DefinitionsOnly());
     });

@@ -4,6 +4,7 @@
 // division and number of visits). Every filter of the report's options is
 // applied; "-1" (or 0) of an ID filter means all.
 #include "KalmoraServer.h"
+#include "KalmoraServer.Payments.h"
 #include "KalmoraServerArea.h"
 
 #include "KalmoraServerCatalogue.h"
@@ -176,9 +177,8 @@ QString IncidentFilter(QSqlDatabase &db, const TOptions &o)
         where << QStringLiteral("(%1) = (%2)").arg(QStringLiteral("SELECT COALESCE(SUM(F.AMOUNT), 0) FROM TRANSACTION_FEE F "
                                                                   "JOIN SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID "
                                                                   "WHERE T.INCIDENT_ID = I.ID AND F.PARTY_ID = I.CLIENT_ID"),
-                                                   QStringLiteral("SELECT COALESCE(SUM(P.AMOUNT), 0) FROM INCIDENT_PAYMENT P "
-                                                                  "WHERE P.INCIDENT_ID = I.ID AND COALESCE(P.PARTY_ID, "
-                                                                  "I.CLIENT_ID) = I.CLIENT_ID"));
+                                                   KalmoraPaymentLedger::IncidentReceivedSql(
+                                                       QStringLiteral("I.ID"), QStringLiteral("= I.CLIENT_ID")));
     return where.join(QStringLiteral(" AND "));
 }
 
@@ -190,8 +190,7 @@ QString DetailSelect(QSqlDatabase &db, const TOptions &o)
     const QString fees = QStringLiteral("SELECT COALESCE(SUM(%1), 0) FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T "
                                         "ON T.ID = F.TRANSACTION_ID WHERE T.INCIDENT_ID = I.ID AND F.PARTY_ID %2 "
                                         "I.CLIENT_ID");
-    const QString paid = QStringLiteral("SELECT COALESCE(SUM(P.AMOUNT), 0) FROM INCIDENT_PAYMENT P WHERE P.INCIDENT_ID = "
-                                        "I.ID AND COALESCE(P.PARTY_ID, I.CLIENT_ID) %1 I.CLIENT_ID");
+    const QString paid = KalmoraPaymentLedger::IncidentReceivedSql(QStringLiteral("I.ID"), QStringLiteral("%1 I.CLIENT_ID"));
     const QString name = QStringLiteral("COALESCE(NULLIF(%1.DISPLAY_NAME, ''), TRIM(COALESCE(%1.LAST_NAME, '') || ', ' || "
                                         "COALESCE(%1.FIRST_NAME, ''), ', '))");
     const QStringList columns{

@@ -222,6 +222,14 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Accounts" ]; then
     echo "saved $OUT/38-multiple-new-treatment-dialog.png, $OUT/39-edit-treatment-dialog.png"
 fi
 
+# The quality-measure and functional-limitation entry after a service for
+# Diego Castillo's knee, and its discharge form, as their end-to-end tests drive them.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Accounts" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Accounts" \
+    --gtest_filter='PQRSFuncTreatmentEndToEnd.*' >>"$LOG" 2>&1 &&
+    echo "saved $OUT/50-pqrs-func-treatment-dialog.png, $OUT/51-pqrs-func-discharge-dialog.png"
+fi
+
 # Fees, packages, recurring charges, inventory and the accounting settings,
 # as their end-to-end tests drive them against the demo server.
 if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Practice" ]; then
@@ -276,4 +284,11 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Schedule" ]; then
   KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Schedule" \
     --gtest_filter='FindAppointmentEndToEnd.FromTheBook*' >>"$LOG" 2>&1 &&
     echo "saved $OUT/48-find-available-times.png"
+fi
+
+# The demo's overpaid co-payment spread over Emily Dawson's open services in
+# the apply-overpayment dialog, as its end-to-end test drives it.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Accounts" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Accounts" \
+    --gtest_filter='ApplyOverpaymentEndToEnd.*' >>"$LOG" 2>&1 && echo "saved $OUT/54-apply-overpayment.png"
 fi

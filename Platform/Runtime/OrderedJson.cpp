@@ -1,5 +1,7 @@
 #include "OrderedJson.h"
 
+#include "Currency.h"
+
 #include <QStringList>
 #include <cmath>
 
@@ -54,6 +56,12 @@ TOrderedJsonObject &TOrderedJsonObject::Add(const QString &AKey, double AValue)
 TOrderedJsonObject &TOrderedJsonObject::Add(const QString &AKey, bool AValue)
 {
     FMembers.append({AKey, AValue ? QStringLiteral("true") : QStringLiteral("false")});
+    return *this;
+}
+
+TOrderedJsonObject &TOrderedJsonObject::Add(const QString &AKey, const Currency &AValue)
+{
+    FMembers.append({AKey, AValue.ToString()});
     return *this;
 }
 

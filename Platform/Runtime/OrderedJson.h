@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+class Currency;
 class TOrderedJsonArray;
 
 class TOrderedJsonObject
@@ -20,6 +21,9 @@ public:
     // Whole numbers are written without a fraction; NaN and infinities as null.
     TOrderedJsonObject &Add(const QString &AKey, double AValue);
     TOrderedJsonObject &Add(const QString &AKey, bool AValue);
+    // Money as a JSON number in its exact decimal text ("1234.5"), whatever
+    // the workstation's separators: amounts never pass through double.
+    TOrderedJsonObject &Add(const QString &AKey, const Currency &AValue);
     TOrderedJsonObject &Add(const QString &AKey, const QString &AValue);
     TOrderedJsonObject &Add(const QString &AKey, const char *AValue) { return Add(AKey, QString::fromUtf8(AValue)); }
     TOrderedJsonObject &Add(const QString &AKey, const TOrderedJsonObject &AValue);

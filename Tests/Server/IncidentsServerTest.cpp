@@ -4,6 +4,7 @@
 // first progress note of an incident.
 #include "KalmoraAppTransportClient.h"
 #include "KalmoraServer.h"
+#include "KalmoraServer.Payments.h"
 #include "Catalogue/KalmoraServices.h"
 #include "Currency.h"
 #include "Variants.h"
@@ -150,6 +151,11 @@ TEST_F(IncidentsServer, RateAndProgressNote)
 TEST_F(IncidentsServer, PaymentsCountOnceCommittedAndABatchOfServicesCanBeTakenBack)
 {
     const QString op = QStringLiteral("SERVICE_OPERATION");
+    // Services of a batch with the client's fee lines.
+    Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, BATCH_ID, SERVICE_DATE) VALUES (7001, "
+                               "301, 55, '2026-11-01'), (7002, 301, 55, '2026-11-02'), (7003, 301, 56, '2026-11-03')"));
+    Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT) VALUES (8001, 7001, "
+                               "101, 10), (8002, 7002, 101, 10), (8003, 7003, 101, 10)"));
     const QVariantList payment{-1, 1, 101, 301, QString(), 101, QStringLiteral("12.5"), QDate(2026, 12, 1), 1,
                                QStringLiteral("cash"), QStringLiteral("Y"), QString(), QString(), QString(), 0,
                                QString(), QString()};
@@ -161,15 +167,15 @@ TEST_F(IncidentsServer, PaymentsCountOnceCommittedAndABatchOfServicesCanBeTakenB
     Call(op, QStringLiteral("CommitPayment"), {header});
     EXPECT_EQ(VarToCurrency(Call(op, QStringLiteral("GetIncidentClientOverpayment"), {301, QString()})),
               Currency::Parse(QStringLiteral("12.5")));
-    Call(op, QStringLiteral("ApplyEntryOverpayment"), {301, QStringLiteral("1,2"), QStringLiteral("A")});
+    // The unapplied money pays the first line in full and the second in part.
+    Call(op, QStringLiteral("ApplyEntryOverpayment"), {301, QStringLiteral("8002,8001"), QStringLiteral("A")});
     EXPECT_EQ(VarToCurrency(Call(op, QStringLiteral("GetIncidentClientOverpayment"), {301, QString()})), Currency());
+    Server.Run([](QSqlDatabase &db) {
+        EXPECT_EQ(KalmoraPaymentLedger::FeeLineDue(db, 8001), Currency());
+        EXPECT_EQ(KalmoraPaymentLedger::FeeLineDue(db, 8002), Currency::Parse(QStringLiteral("7.5")));
+    });
 
-    // Services of a batch with the client's fee lines: counted as not
-    // invoiced, then taken back.
-    Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, BATCH_ID) VALUES (7001, 301, 55), "
-                               "(7002, 301, 55), (7003, 301, 56)"));
-    Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT) VALUES (8001, 7001, "
-                               "101, 10), (8002, 7002, 101, 10), (8003, 7003, 101, 10)"));
+    // The services are counted as not invoiced, then taken back.
     EXPECT_EQ(VarToInt(Call(op, QStringLiteral("GetUnbilledServiceCountByIncident"), {301, QString()})), 3);
     EXPECT_EQ(VarToInt(Call(op, QStringLiteral("GetUnbilledServiceCountByIncident"), {301, QStringLiteral("8003")})), 1);
     EXPECT_EQ(VarToInt(Call(op, QStringLiteral("GetUnbilledServiceCountByParty"), {101})), 3);
@@ -185,6 +191,8 @@ TEST_F(IncidentsServer, InvoiceRunsBillEachPartyItsShareOnceAndNameTheirStyles)
     const QDate today(2026, 12, 12);
     const auto batch = [&] { return VarToInt(Call(op, QStringLiteral("CreateInvoiceBatch"), {QString(), QStringLiteral("I")})); };
     const QRegularExpression line(QStringLiteral("^-\\d+=(\\d+)$"));
+    // The demo's own invoices stay out of the count.
+    const int linesBefore = Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INVOICE_LINE")).toInt();
     // The amount of the invoice a line names.
     const auto amount = [&](const QString &ALine) {
         return VarToCurrency(Server.Scalar(QStringLiteral("SELECT AMOUNT FROM INVOICE WHERE INVOICE_NO = ?"),
@@ -242,7 +250,7 @@ TEST_F(IncidentsServer, InvoiceRunsBillEachPartyItsShareOnceAndNameTheirStyles)
     ASSERT_TRUE(line.match(one).hasMatch()) << one.toStdString();
     EXPECT_EQ(amount(one), Currency::Parse(QStringLiteral("22")));
     EXPECT_EQ(VarToInt(Call(op, QStringLiteral("GetUnbilledServiceCountByIncident"), {303, QString()})), 2);
-    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INVOICE_LINE")).toInt(), 6);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INVOICE_LINE")).toInt(), linesBefore + 6);
     // What an incident's invoice receipt reads of its incident: the client, division and office.
     EXPECT_EQ(Rows(QStringLiteral("INCIDENT_CLIENT"), {QStringLiteral("IncidentID")}, {308}, QStringLiteral("DIVISION_ID")),
               QStringList{QStringLiteral("109:2")});

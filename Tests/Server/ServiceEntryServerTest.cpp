@@ -133,9 +133,10 @@ TEST_F(ServiceEntryServer, WhatHangsOnAServiceIsNamedAndItsDeletionTakesItsLines
     Server.Exec(QStringLiteral("INSERT INTO INVOICE (ID, INVOICE_NO, INVOICE_DATE, AMOUNT) VALUES (9201, 4711, "
                                "'2026-06-20', 20)"));
     Server.Exec(QStringLiteral("INSERT INTO INVOICE_LINE (INVOICE_ID, TRANSACTION_ID, AMOUNT) VALUES (9201, ?, 20)"), {service});
-    Server.Exec(QStringLiteral("INSERT INTO INCIDENT_PAYMENT (ID, INCIDENT_ID, TRANSACTION_FEES, AMOUNT, PAYMENT_DATE) "
-                               "VALUES (9301, ?, '5, 88001', 20, '2026-06-21')"),
+    Server.Exec(QStringLiteral("INSERT INTO PAYMENT_HEADER (ID, INCIDENT_ID, AMOUNT, PAYMENT_DATE) VALUES (9301, ?, "
+                               "'20', '2026-06-21')"),
                 {BackPain});
+    Server.Exec(QStringLiteral("INSERT INTO PAYMENT (PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT) VALUES (9301, 88001, '20')"));
     const auto hanging = [&](const char *APayments) {
         std::unique_ptr<TDataSet> ds(Client->OpenQuery(
             Operation, QStringLiteral("VALIDATE_TRANSACTION"),

@@ -2,6 +2,7 @@
 
 #include "Accounts/KalmoraInvoiceReprintOptionDialog.h"
 #include "Accounts/KalmoraNewContactDialog.h"
+#include "Accounts/KalmoraNewPQRSFuncTreatmentDialog.h"
 #include "Accounts/KalmoraMutipleNewTreatmentDialog.h"
 #include "Accounts/KalmoraNewTreatmentDialog.h"
 #include "Accounts/KalmoraProduceClientInvoiceDialog.h"
@@ -109,6 +110,12 @@ void RegisterAccountsDialogRunners()
                                        result.BatchID, result.ProviderID, result.ForcePQRSFuncEntry);
         result.ServiceDate = date;
         return result;
+    };
+    // The quality-measure codes of the services just entered.
+    runners.NewPQRSFuncTreatment = [](QObject *AOwner, int BatchID, int ClientID, int IncidentID, int ProviderID,
+                                      const QDate &ServiceDate, int ForcePQRSFuncEntry) {
+        TKalmoraNewPQRSFuncTreatmentDialogForm dialog(AOwner);
+        return dialog.Execute(BatchID, ClientID, IncidentID, ProviderID, ServiceDate, ForcePQRSFuncEntry);
     };
     // The appointment book hands a service it could not charge to the user.
     runners.AdjustTreatment = [](TKalmoraScheduleModuleForm &ABook, const TKalmoraTreatmentAdjustment &A) {

@@ -1,5 +1,6 @@
-// Plugs the service entry, produce-invoice, reprint and new-contact dialogs
-// into the runners every screen's billing actions call
+// Plugs the service entry with its quality-measure entry, the
+// produce-invoice, reprint and new-contact dialogs into the runners every
+// screen's billing actions call
 // (KalmoraBillingDialogs.h) and the appointment book's adjusting of a
 // service it could not charge.
 // The program does it while it loads; a test calls it to use the real dialogs.

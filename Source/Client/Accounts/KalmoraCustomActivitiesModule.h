@@ -8,11 +8,45 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
+#include <memory>
 
 class TDataSet;
+class TKalmoraChangePaymentDialogForm;
+class TKalmoraInvalidateDialogForm;
 class TKalmoraPayment;
+class TKalmoraSubmissionNoteDialogForm;
 class TKalmoraTransaction;
+class TKalmoraTransferCommentDialogForm;
 class TStrings;
+
+// The dialogs the account operations open, each created for one call. By
+// default they are the real dialogs; tests put fakes or scripted dialogs in
+// their place and restore the defaults with a fresh instance.
+struct TKalmoraActivitiesDialogs
+{
+    TKalmoraActivitiesDialogs();
+
+    // The apply-payments dialog's two entry points.
+    std::function<bool(QObject *AOwner, TStrings *TransactionFees, int IncidentID, int ClientID, int &PartyID,
+                       TKalmoraPayment &ARegularPayment, TKalmoraPayment &AWriteOffPayment, QDateTime &TransferDate,
+                       QString &TransferDescription)>
+        ApplyByIncident;
+    std::function<bool(QObject *AOwner, TStrings *TransactionFees, int PayorID, TKalmoraPayment &ARegularPayment,
+                       TKalmoraPayment &AWriteOffPayment)>
+        ApplyByPayor;
+    // The payment dialog reversing payments (comma-separated IDs).
+    std::function<bool(QObject *AOwner, const QString &Payments, TKalmoraPayment &APayment)> Refund;
+    std::function<bool(QObject *AOwner, TKalmoraTransaction *APayment, TStrings *ATransactionFees)> ApplyOverpayment;
+    // The payment detail dialogs, created here and run by the operation.
+    std::function<std::unique_ptr<TKalmoraChangePaymentDialogForm>(QObject *AOwner)> ChangePayment;
+    std::function<std::unique_ptr<TKalmoraSubmissionNoteDialogForm>()> SubmissionNote;
+    std::function<std::unique_ptr<TKalmoraTransferCommentDialogForm>(QObject *AOwner)> TransferComment;
+    std::function<std::unique_ptr<TKalmoraInvalidateDialogForm>()> Invalidate;
+};
+
+// The one set of the program.
+TKalmoraActivitiesDialogs &KalmoraActivitiesDialogs();
 
 class TKalmoraCustomActivitiesModule : public TKalmoraEmbeddedModule
 {
@@ -49,4 +83,33 @@ public:
     bool ShowInvalidateDialog(TDataSet *ds);
     void PrintGenericReceipt(const QString &InvoiceIDs);
     void ShowServiceHistory(int TransactionFeeID);
+
+    // The single argument of "ApplyPayments": one compact JSON object, members
+    // in the order the server reads them, non-ASCII as \uXXXX, money as exact
+    // decimal text. The regular payment takes the rows whose Applied text is
+    // not empty, the write-off the rows whose WriteOff is not 0.
+    static QString PaymentRecord(int ClientID, int IncidentID, int PartyID, int LocationID,
+                                 const TKalmoraPayment &APayment, bool AWriteOff, TStrings *TransactionFees);
+
+private:
+    int PostPayment(int ClientID, int IncidentID, int PartyID, TKalmoraPayment &APayment, bool AWriteOff,
+                    TStrings *TransactionFees);
+    // The regular payment of an entry; a payment the server did not record is
+    // reported (with the card's approval when the card was charged).
+    int PostRegularPayment(int ClientID, int IncidentID, int PartyID, TKalmoraPayment &APayment,
+                           TStrings *TransactionFees);
+    // Balance transfers of the rows that ask for one; the answers of the
+    // transfers to the client, joined by ",". AChanged is set by any transfer.
+    QString TransferBalances(TStrings *TransactionFees, const QDateTime &TransferDate, const QString &Comment,
+                             bool &AChanged);
+    void ApplyOverpaymentAfterPayment(int IncidentID, const QString &ClientTransfers);
+    void PrintReceipt(int PaymentHeaderID, const TKalmoraPayment &APayment);
+    // Runs a validation query over a queue of the IDs; the queue is always
+    // ended once opened, and a refused queue is a failure the user is told of.
+    bool ValidateQueued(const QString &IDs, const QString &AFunc, const QStringList &Params,
+                        const QVariantList &Args, const QString &AWhat);
+    // The view is idle while a dialog is open; nested operations pause it once.
+    void PauseView();
+    void ResumeView();
+    int FPaused = 0;
 };

@@ -1,5 +1,6 @@
 #include "Records/KalmoraDischargeIncidentDialogModule.h"
 
+#include "Accounts/KalmoraReportingFeePoster.h"
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
 #include "Editors/OrbelEdits.h"
@@ -10,9 +11,7 @@
 #include "Graphics/OrbelGradient.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Connectors.h"
-#include "KalmoraBillingRules.h"
 #include "KalmoraClasses.User.h"
-#include "KalmoraGlobals.Errors.h"
 #include "KalmoraResources.h"
 #include "Kalmora.Resources.Core.h"
 #include "ListControls/OrbelComboBox.h"
@@ -333,52 +332,12 @@ void TKalmoraDischargeIncidentDialogModuleForm::LoadFunctionalFees(int AIncident
 QStringList TKalmoraDischargeIncidentDialogModuleForm::ChargeModifiers(const QStringList &AIncidentModifiers,
                                                                        const QString &ARowModifier)
 {
-    QStringList modifiers = AIncidentModifiers;
-    while (modifiers.size() < 4)
-        modifiers << QString();
-    modifiers = modifiers.mid(0, 4);
-    const QString own = ARowModifier.trimmed();
-    if (own.isEmpty() || modifiers.contains(own))
-        return modifiers;
-    const int empty = modifiers.indexOf(QString());
-    modifiers[empty >= 0 ? empty : 3] = own;
-    return modifiers;
+    return TKalmoraReportingFeePoster::ChargeModifiers(AIncidentModifiers, ARowModifier);
 }
 
 QString TKalmoraDischargeIncidentDialogModuleForm::FeeDisallowedText(const QString &AServerMessage)
 {
-    // Filled in place, not as a format: the server's text may hold other marks.
-    QString text = AServerMessage;
-    const int at = text.indexOf(QLatin1String("%s"));
-    if (at >= 0)
-        text.replace(at, 2, QStringLiteral("is disallowed for"));
-    return QStringLiteral("Fee Code: ") + text;
-}
-
-bool TKalmoraDischargeIncidentDialogModuleForm::LookupRate(int AIncidentID, int AFeeID, int APartyID, Currency &ARate,
-                                                           Currency &ARate4)
-{
-    try {
-        std::unique_ptr<TDataSet> rate(OpenQuery(
-            KalmoraDischargeIncidentDialogModuleLocal::Operation, QStringLiteral("INCIDENT_RATE"),
-            {QStringLiteral("IncidentID"), QStringLiteral("FeePackageID"), QStringLiteral("FeeID"), QStringLiteral("Rate"),
-             QStringLiteral("Duration"), QStringLiteral("Visits"), QStringLiteral("Quantity"), QStringLiteral("Units"),
-             QStringLiteral("PayorID")},
-            {AIncidentID, -1, AFeeID, QVariant(), 0, 0, 0, 1, APartyID}));
-        if (!rate || rate->IsEmpty())
-            return false;
-        ARate = rate->FieldByName(QStringLiteral("RATE"))->AsCurrency();
-        ARate4 = rate->FieldByName(QStringLiteral("RATE_4"))->AsCurrency();
-        return true;
-    } catch (const std::exception &E) {
-        QString message, kind;
-        ParseServerError(ExceptionMessage(E), message, kind);
-        if (kind == QLatin1String(KalmoraErrorKind::FeeIsNotAvailable))
-            Warn(QStringLiteral("New Treatment"), QStringLiteral("Invalid fee code."), FeeDisallowedText(message));
-        else
-            Warn(QStringLiteral("New Treatment"), QStringLiteral("System Error"), ExceptionMessage(E));
-        return false;
-    }
+    return TKalmoraReportingFeePoster::FeeDisallowedText(AServerMessage);
 }
 
 bool TKalmoraDischargeIncidentDialogModuleForm::PostFunctionalFees(int AIncidentID, QStringList &AFailedFees)
@@ -386,7 +345,6 @@ bool TKalmoraDischargeIncidentDialogModuleForm::PostFunctionalFees(int AIncident
     using namespace KalmoraDischargeIncidentDialogModuleLocal;
     TDataSet *fees = FDischargeFuncDataSet.get();
     int batch = 0;
-    bool complete = false;
     // The batch is committed whatever ends the posting, so the fees posted so far count.
     TFinally finish{[&] {
         if (batch >= 1)
@@ -395,57 +353,37 @@ bool TKalmoraDischargeIncidentDialogModuleForm::PostFunctionalFees(int AIncident
         dsFunctionalFees->SetDataSet(nullptr);
         FDischargeFuncDataSet.reset();
     }};
-    const QDate serviceDate = edtDischargeDate->AsDate();
-    const int provider = cbxDischargeProvider->AsInteger();
-    const int country = KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2;
+    TKalmoraReportingFeePoster poster(KalmoraCustomResources);
+    poster.OnWarning = [this](const QString &ATitle, const QString &AInstruction, const QString &AContent) {
+        Warn(ATitle, AInstruction, AContent);
+    };
+    TKalmoraReportingFee fee;
+    fee.IncidentID = AIncidentID;
+    fee.ServiceDate = edtDischargeDate->AsDate();
+    fee.ProviderID = cbxDischargeProvider->AsInteger();
+    fee.BillingProviderID = cbxBillingProvider->AsInteger();
     for (fees->First(); !fees->Eof(); fees->Next()) {
         if (batch < 1)
             batch = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
                                       {QStringLiteral("SEQ_BATCH"), 1}));
-        const int fee = fees->FieldByName(QStringLiteral("FEE_ID"))->AsInteger();
         const QString own = fees->FieldByName(QStringLiteral("MODIFIER"))->AsString().trimmed();
         if (own.isEmpty())
             continue;
-        const QStringList modifiers = ChargeModifiers({FModifier1, FModifier2, FModifier3, FModifier4}, own);
-        std::unique_ptr<TDataSet> rules(OpenQuery(
-            Operation, QStringLiteral("BILLING_RULES"),
-            {QStringLiteral("TransactionID"), QStringLiteral("IncidentID"), QStringLiteral("ServiceDate"),
-             QStringLiteral("FeePackageID"), QStringLiteral("FeeID"), QStringLiteral("Duration"), QStringLiteral("Visits"),
-             QStringLiteral("Quantity"), QStringLiteral("Units")},
-            {-1, AIncidentID, serviceDate, -1, fee, 0, 0, 0, 1}));
-        if (!rules)
+        fee.BatchID = batch;
+        fee.FeeID = fees->FieldByName(QStringLiteral("FEE_ID"))->AsInteger();
+        fee.Description = fees->FieldByName(QStringLiteral("FEE_DESCRIPTION"))->AsString();
+        fee.Modifiers = ChargeModifiers({FModifier1, FModifier2, FModifier3, FModifier4}, own);
+        switch (poster.Post(fee)) {
+        case TKalmoraReportingFeeResult::NoRules:
             return false;
-        std::unique_ptr<TKalmoraBillingRules> set = CreateBillingRules(country, rules.get());
-        TKalmoraBillingRuleEntry *rule = set ? set->ActiveRule(serviceDate) : nullptr;
-        if (!rule)
-            continue;
-        Currency rate, rate4;
-        if (!LookupRate(AIncidentID, fee, rule->PartyID, rate, rate4))
-            continue;
-        const QString amount = rate.ToString();
-        const QString amount4 = rate4.ToString();
-        const QString description = fees->FieldByName(QStringLiteral("FEE_DESCRIPTION"))->AsString();
-        const int transaction = VarToInt(CallFunc(
-            Operation, QStringLiteral("CreateTransaction"),
-            {-1, AIncidentID, serviceDate, fee, description, provider, -1, 0, 0, 0, 1, amount, amount4, modifiers[0],
-             modifiers[1], modifiers[2], modifiers[3], QStringLiteral("N"), QStringLiteral("N"), -1, -1, 0, amount, amount4,
-             0, -1, QStringLiteral("N"), amount, amount4, 0, -1, batch, cbxBillingProvider->AsInteger(), -1, -1,
-             QString()}));
-        if (transaction <= 0)
-            continue;
-        try {
-            CallFunc(Operation, QStringLiteral("CreateTransactionFee"),
-                     {transaction, rule->PartyID, amount, amount4, 0, 1, 0, 0, rule->InvoiceStyleID, QStringLiteral("N"),
-                      amount, amount4, QStringLiteral("N"), -1});
-        } catch (const std::exception &) {
-            // A charge without its party's share would bill nobody: take it back.
-            CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("DeleteRecord"),
-                     {QStringLiteral("TBL_TRANSACTION"), transaction});
+        case TKalmoraReportingFeeResult::FeeLineFailed:
             AFailedFees << fees->FieldByName(QStringLiteral("FEE_CODE"))->AsString();
+            break;
+        default:
+            break;
         }
     }
-    complete = true;
-    return complete;
+    return true;
 }
 
 bool TKalmoraDischargeIncidentDialogModuleForm::DischargeIncident()

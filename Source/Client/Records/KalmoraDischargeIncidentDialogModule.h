@@ -5,7 +5,6 @@
 // event (21140, 1).
 #pragma once
 
-#include "Currency.h"
 #include "KalmoraDialogModule.h"
 
 #include <QStringList>
@@ -60,11 +59,9 @@ public:
     int ClientHeight() const { return FClientHeight; }
     int CheckResult() const { return FResult; }
     TDataSet *FunctionalFees() const { return FDischargeFuncDataSet.get(); }
-    // The four modifiers of a fee's charge: the incident's codes, the row's
-    // own one in the first empty place, or in place of the fourth when none is.
+    // The posting's rules, shared with the measure entry
+    // (TKalmoraReportingFeePoster).
     static QStringList ChargeModifiers(const QStringList &AIncidentModifiers, const QString &ARowModifier);
-    // The fee-unavailable message: the first "%s" of the server's text
-    // becomes "is disallowed for", literally.
     static QString FeeDisallowedText(const QString &AServerMessage);
 
     // Questions ("Continue"/"Yes": true) and hints; tests answer them.
@@ -76,7 +73,6 @@ private:
     bool Ask(const QString &AInstruction, bool AContinue);
     void Hint(QWidget *AControl, const QString &AMessage);
     void Warn(const QString &ATitle, const QString &AInstruction, const QString &AContent);
-    bool LookupRate(int AIncidentID, int AFeeID, int APartyID, Currency &ARate, Currency &ARate4);
     // Posts the fees with a modifier; false when posting stopped early.
     bool PostFunctionalFees(int AIncidentID, QStringList &AFailedFees);
     void CloseWith(int AResult);

@@ -161,7 +161,6 @@ const TKalmoraTableOwner Owners[] = {
     {"SERVICE_TRANSACTION", {ClientAccount, RecurringCharges}},
     {"LEDGERACCOUNT", {11080}},
     {"PAYMENTMETHOD", {11100}},
-    {"INCIDENT_PAYMENT", {20030, ClientAccount}},
 
     // the housekeeping lists, each saved by its own list screen
     {"BODYPART", {11010}},

@@ -56,15 +56,7 @@ public:
 
 TMemTable *DetailRows(const QString &AService, const QString &AFunc, const QList<QList<QPair<QString, QVariant>>> &ARows)
 {
-    TMemTable *t = TFakeResources::Table(AService, AFunc);
-    for (const auto &row : ARows) {
-        t->Append();
-        for (const auto &v : row)
-            t->FieldByName(v.first)->SetValue(v.second);
-        t->Post();
-    }
-    t->First();
-    return t;
+    return TFakeResources::Table(AService, AFunc, ARows);
 }
 
 class TDetailClaimStyle : public TKalmoraInvoiceStyle

@@ -50,6 +50,21 @@ public:
         return t;
     }
 
+    // The same table holding rows of (field, value) pairs, at its first row.
+    static TMemTable *Table(const QString &AService, const QString &AFunc,
+                            const QList<QList<QPair<QString, QVariant>>> &ARows)
+    {
+        TMemTable *t = Table(AService, AFunc);
+        for (const auto &row : ARows) {
+            t->Append();
+            for (const auto &v : row)
+                t->FieldByName(v.first)->SetValue(v.second);
+            t->Post();
+        }
+        t->First();
+        return t;
+    }
+
     void Answer(const QString &AFunc, const QVariant &AValue, TDataSet *ARows = nullptr)
     {
         Answers[AFunc].push_back({AValue, ARows});

@@ -238,7 +238,7 @@ TEST_F(ClientActionsEndToEnd, InvoicingMakesTheClientsInvoicesOnceAndHandsThemTo
     ASSERT_EQ(Res->Shown.size(), 1);
     EXPECT_TRUE(Res->Shown.first().startsWith(QLatin1String("Nothing to invoice!|Possible Reason(s):")));
     Res->Shown.clear();
-    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INVOICE")).toInt(), 1);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INVOICE WHERE CLIENT_ID = 109")).toInt(), 1);
 }
 
 TEST_F(ClientActionsEndToEnd, AnInvoiceReceiptAPayorsAndAnIncidentsInvoicesAreMadeByTheServer)
@@ -272,7 +272,7 @@ TEST_F(ClientActionsEndToEnd, AnInvoiceReceiptAPayorsAndAnIncidentsInvoicesAreMa
     };
     int incident = 308;
     EXPECT_FALSE(record->ProduceIncidentPayment(109, true, incident, nullptr));
-    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INVOICE")).toInt(), 0);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INVOICE WHERE CLIENT_ID = 109")).toInt(), 0);
     // Paid by the client himself: his services are invoiced as the receipt.
     party = 109;
     EXPECT_TRUE(record->ProduceIncidentPayment(109, true, incident, nullptr));

@@ -1,8 +1,11 @@
 #include "OrderedJson.h"
 
+#include "Currency.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -52,4 +55,17 @@ TEST(OrderedJson, NonFiniteNumbersAreNull)
     o.Add(QStringLiteral("n"), std::numeric_limits<double>::quiet_NaN())
         .Add(QStringLiteral("i"), std::numeric_limits<double>::infinity());
     EXPECT_EQ(o.ToJson(), QStringLiteral("{\"n\":null,\"i\":null}"));
+}
+
+TEST(OrderedJson, MoneyIsItsExactDecimalTextUnderAnyLocale)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    TOrderedJsonObject o;
+    o.Add(QStringLiteral("a"), Currency::Parse(QStringLiteral("1234.5")))
+        .Add(QStringLiteral("b"), Currency::Parse(QStringLiteral("-0.0001")))
+        .Add(QStringLiteral("c"), Currency(12))
+        .Add(QStringLiteral("d"), Currency::Parse(QStringLiteral("90071992547409.9999")));
+    QLocale::setDefault(before);
+    EXPECT_EQ(o.ToJson(), QStringLiteral("{\"a\":1234.5,\"b\":-0.0001,\"c\":12,\"d\":90071992547409.9999}"));
 }

@@ -1,0 +1,326 @@
+// The payment ledger on the development server: payments and write-offs
+// posted to the cent, unapplied money applied, balances transferred,
+// payments reversed, a billed service tagged for resubmission, and the
+// lists of what a change would invalidate.
+#include "KalmoraAppTransportClient.h"
+#include "KalmoraServer.h"
+#include "KalmoraServer.Payments.h"
+#include "DemoServerTest.h"
+#include "TransportSignIn.h"
+#include "Currency.h"
+#include "DB.h"
+#include "Variants.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace PaymentsServerTestLocal {
+
+const QString Op = QStringLiteral("SERVICE_OPERATION");
+
+Currency Money(const char *AText) { return Currency::Parse(QString::fromLatin1(AText)); }
+
+class PaymentsServer : public TDemoServerTest
+{
+protected:
+    // Paul Anderson's low back pain (incident 301) gets four services he
+    // pays himself: lines 9901 to 9904.
+    void SetUp() override
+    {
+        TDemoServerTest::SetUp();
+        Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, AMOUNT) VALUES (9801, "
+                                   "301, '2026-11-02', '80.15'), (9802, 301, '2026-11-09', '62.30'), (9803, 301, "
+                                   "'2026-11-16', '45.00'), (9804, 301, '2026-11-23', '30.00')"));
+        Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT) VALUES (9901, 9801, "
+                                   "101, '80.15'), (9902, 9802, 101, '62.30'), (9903, 9803, 101, '45.00'), (9904, 9804, "
+                                   "101, '30.00')"));
+    }
+
+    int Method(const char *ACode)
+    {
+        return Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM PAYMENTMETHOD WHERE CODE = ?"), {QLatin1String(ACode)}).toInt();
+    }
+
+    // The record as the account operations write it.
+    QString Record(int AMethod, const char *AAmount, const QList<std::pair<int, const char *>> &ALines)
+    {
+        QStringList lines;
+        for (const auto &[fee, applied] : ALines)
+            lines << QStringLiteral("{\"transactionfee_id\":%1,\"applied\":%2}").arg(fee).arg(QLatin1String(applied));
+        return QStringLiteral("{\"clientid\":101,\"incidentid\":301,\"partyid\":101,\"locationid\":1,\"date\":46330,"
+                              "\"type\":%1,\"amount\":%2,\"description\":\"M\\u00fcller\",\"account\":\"\","
+                              "\"account_name\":\"\",\"expiration\":\"\",\"receiptid\":\"\",\"xc_account\":\"\","
+                              "\"xc_result\":\"\",\"payments\":[%3]}")
+            .arg(AMethod)
+            .arg(QLatin1String(AAmount), lines.join(QLatin1Char(',')));
+    }
+
+    template <typename F> Currency Ledger(F ARead)
+    {
+        Currency value;
+        Server.Run([&](QSqlDatabase &db) { value = ARead(db); });
+        return value;
+    }
+    Currency Due(int AFee)
+    {
+        return Ledger([&](QSqlDatabase &db) { return KalmoraPaymentLedger::FeeLineDue(db, AFee); });
+    }
+    Currency Paid() { return Ledger([](QSqlDatabase &db) { return KalmoraPaymentLedger::IncidentPaid(db, 301); }); }
+    Currency Adjusted()
+    {
+        return Ledger([](QSqlDatabase &db) { return KalmoraPaymentLedger::IncidentAdjustments(db, 301); });
+    }
+    int Post(const QString &ARecord) { return VarToInt(Client->CallFunc(Op, QStringLiteral("ApplyPayments"), {ARecord})); }
+    int LineOf(int AHeader, const char *ACondition)
+    {
+        return Server.Scalar(QStringLiteral("SELECT ID FROM PAYMENT WHERE PAYMENTHEADER_ID = ? AND %1")
+                                 .arg(QLatin1String(ACondition)),
+                             {AHeader})
+            .toInt();
+    }
+    QStringList Column(const QString &AFunc, const QStringList &AParams, const QVariantList &AValues, const char *AField)
+    {
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(Op, AFunc, AParams, AValues));
+        QStringList out;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            out << ds->FieldByName(QLatin1String(AField))->AsString();
+        return out;
+    }
+};
+
+} // namespace PaymentsServerTestLocal
+
+using namespace PaymentsServerTestLocal;
+
+TEST_F(PaymentsServer, PaymentAndWriteOffMoveTheIncidentsTotalsToTheCent)
+{
+    const Currency paid = Paid(), adjusted = Adjusted();
+    const int header = Post(Record(Method("CASH"), "187.45", {{9901, "80.15"}, {9902, "62.3"}, {9903, "45"}}));
+    ASSERT_GT(header, 0);
+    const int writeOff = Post(Record(Method("WO"), "12.5", {{9904, "12.5"}}));
+    ASSERT_GT(writeOff, 0);
+    EXPECT_EQ(Paid() - paid, Money("187.45"));
+    EXPECT_EQ(Adjusted() - adjusted, Money("12.50"));
+    EXPECT_EQ(Due(9901), Currency());
+    EXPECT_EQ(Due(9902), Currency());
+    EXPECT_EQ(Due(9903), Currency());
+    EXPECT_EQ(Due(9904), Money("17.50"));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT WRITE_OFF || PAYMENT_DATE || DESCRIPTION FROM PAYMENT_HEADER WHERE ID = ?"),
+                            {writeOff}).toString(),
+              QStringLiteral("Y2026-11-04M\u00fcller"));
+    EXPECT_EQ(Ledger([&](QSqlDatabase &db) { return KalmoraPaymentLedger::HeaderUnapplied(db, header); }), Currency());
+    // The row queries' subqueries read the same amounts.
+    const auto sql = [&](const QString &ASubquery) {
+        return VarToCurrency(Server.Scalar(QStringLiteral("SELECT (%1) FROM TRANSACTION_FEE F WHERE F.ID = 9904").arg(ASubquery)));
+    };
+    EXPECT_EQ(sql(KalmoraPaymentLedger::FeeLineAppliedSql(QStringLiteral("F.ID"), true)), Money("12.5"));
+    EXPECT_EQ(sql(KalmoraPaymentLedger::FeeLineAppliedSql(QStringLiteral("F.ID"), false)), Currency());
+    EXPECT_EQ(sql(KalmoraPaymentLedger::FeeLineTransferredSql(QStringLiteral("F.ID"))), Currency());
+
+    // Money beyond the lines stays unapplied on the header; more applied than paid is refused whole.
+    const int over = Post(Record(Method("CASH"), "20", {{9904, "7.45"}}));
+    EXPECT_EQ(Ledger([&](QSqlDatabase &db) { return KalmoraPaymentLedger::HeaderUnapplied(db, over); }), Money("12.55"));
+    EXPECT_EQ(Ledger([](QSqlDatabase &db) { return KalmoraPaymentLedger::Unapplied(db, QStringLiteral("PARTY_ID"), 101); }),
+              Money("12.55"));
+    const int headers = Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PAYMENT_HEADER")).toInt();
+    EXPECT_THROW(Post(Record(Method("CASH"), "10", {{9904, "10.01"}})), std::exception);
+    EXPECT_THROW(Post(Record(Method("CASH"), "10", {{424242, "10"}})), std::exception);
+    EXPECT_THROW(Post(Record(99999, "10", {})), std::exception);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PAYMENT_HEADER")).toInt(), headers);
+
+    // A user without the payment rights posts nothing.
+    const int clerk = Server.AddUser(QStringLiteral("clerk"), QStringLiteral("clerk-pw"), QString(), 1);
+    Server.SetPrivilege(clerk, 1, 10012, 0x8000);
+    ASSERT_NO_FATAL_FAILURE(SignInTransport(Client, Server.Port(), QStringLiteral("clerk"), QStringLiteral("clerk-pw"), 1));
+    EXPECT_THROW(Post(Record(Method("CASH"), "1", {})), std::exception);
+    EXPECT_THROW(Client->CallFunc(Op, QStringLiteral("TransferBalance"), {QStringLiteral("9904"), -1, QDate(2026, 12, 1),
+                                                                         QString(), QStringLiteral("Y")}),
+                 std::exception);
+}
+
+TEST_F(PaymentsServer, TransfersAndReversalsGoThereAndBack)
+{
+    // The insurer's share of Diego Castillo's evaluation goes to him, and back.
+    const QString toClient = VarToStr(Client->CallFunc(
+        Op, QStringLiteral("TransferBalance"), {QStringLiteral("6001"), -1, QDate(2026, 12, 1), QStringLiteral("denied"),
+                                                QStringLiteral("Y")}));
+    ASSERT_FALSE(toClient.isEmpty());
+    const int line = toClient.toInt();
+    EXPECT_EQ(Due(6001), Currency());
+    EXPECT_EQ(Due(line), Money("88"));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT PARTY_ID FROM TRANSACTION_FEE WHERE ID = ?"), {line}).toInt(), 103);
+    EXPECT_EQ(VarToStr(Client->CallFunc(Op, QStringLiteral("TransferBalance"),
+                                        {QStringLiteral("6001"), -1, QDate(2026, 12, 1), QString(), QStringLiteral("Y")})),
+              QString())
+        << "nothing left to move";
+    const QString back = VarToStr(Client->CallFunc(
+        Op, QStringLiteral("TransferBalance"), {QString::number(line), 241, QDate(2026, 12, 2), QString(), QStringLiteral("Y")}));
+    ASSERT_FALSE(back.isEmpty());
+    EXPECT_EQ(Due(line), Currency());
+    EXPECT_EQ(Due(back.toInt()), Money("88"));
+
+    // A payment reversed gives its services their dues back, once.
+    const Currency paid = Paid();
+    const int header = Post(Record(Method("CASH"), "100", {{9901, "80.15"}, {9902, "10"}}));
+    const int applied = LineOf(header, "TRANSACTIONFEE_ID = 9901");
+    const int unapplied = LineOf(header, "TRANSACTIONFEE_ID IS NULL");
+    const QVariantList refund{QString::number(applied), QDate(2026, 12, 3), Method("CASH"), QStringLiteral("refund"),
+                              QString(), QString(), 1};
+    const int reversal = VarToInt(Client->CallFunc(Op, QStringLiteral("ReversePayment"), refund));
+    ASSERT_GT(reversal, 0);
+    EXPECT_EQ(Due(9901), Money("80.15"));
+    EXPECT_EQ(Paid() - paid, Money("10"));
+    EXPECT_EQ(VarToInt(Client->CallFunc(Op, QStringLiteral("ReversePayment"), refund)), 0) << "reversed once";
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT REVERSAL_OF FROM PAYMENT_HEADER WHERE ID = ?"), {reversal}).toInt(), header);
+    // Two lines at once: the applied one and the unapplied money, handed back by one reversal.
+    QVariantList both = refund;
+    both[0] = QStringLiteral("%1,%2").arg(LineOf(header, "TRANSACTIONFEE_ID = 9902")).arg(unapplied);
+    const int second = VarToInt(Client->CallFunc(Op, QStringLiteral("ReversePayments"), both));
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(VarToCurrency(Server.Scalar(QStringLiteral("SELECT AMOUNT FROM PAYMENT_HEADER WHERE ID = ?"), {second}).toString()),
+              Money("-19.85"));
+    EXPECT_EQ(Paid(), paid);
+    EXPECT_EQ(Due(9902), Money("62.30"));
+    EXPECT_EQ(Ledger([&](QSqlDatabase &db) { return KalmoraPaymentLedger::HeaderUnapplied(db, header); }), Currency());
+
+    // A write-off taken back lowers the adjustments, not the payments, though the refund names cash.
+    const Currency adjusted = Adjusted();
+    const int writeOff = Post(Record(Method("WO"), "5", {{9904, "5"}}));
+    QVariantList undo = refund;
+    undo[0] = QString::number(LineOf(writeOff, "TRANSACTIONFEE_ID = 9904"));
+    EXPECT_GT(VarToInt(Client->CallFunc(Op, QStringLiteral("ReversePayment"), undo)), 0);
+    EXPECT_EQ(Adjusted(), adjusted);
+    EXPECT_EQ(Paid(), paid);
+    EXPECT_EQ(Due(9904), Money("30"));
+}
+
+TEST_F(PaymentsServer, UnappliedMoneyIsSpentOnlyWhereItMayGo)
+{
+    // The demo's overpaid co-payment of $35.50 on Emily Dawson's ankle sprain.
+    const int line = Server.Scalar(QStringLiteral("SELECT P.ID FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = "
+                                                  "P.PAYMENTHEADER_ID WHERE H.DESCRIPTION = 'Overpaid co-payment'"))
+                         .toInt();
+    ASSERT_GT(line, 0);
+    EXPECT_EQ(VarToCurrency(Client->CallFunc(Op, QStringLiteral("GetIncidentClientOverpayment"), {304, QString()})),
+              Money("35.50"));
+    const auto apply = [&](int APayment, int AFee, const char *AAmount) {
+        return VarToInt(Client->CallFunc(Op, QStringLiteral("ApplyServiceOverpayment"),
+                                         {APayment, AFee, QString::fromLatin1(AAmount)}));
+    };
+    EXPECT_EQ(apply(line, 6402, "40"), 0) << "more than is left";
+    EXPECT_EQ(apply(line, 6001, "10"), 0) << "the insurer's line";
+    EXPECT_EQ(apply(line, 6402, "20"), line);
+    EXPECT_EQ(apply(line, 6403, "15.5"), 0) << "used up";
+    EXPECT_EQ(Due(6402), Money("25"));
+    EXPECT_EQ(Due(6403), Money("32.50"));
+    EXPECT_EQ(VarToCurrency(Client->CallFunc(Op, QStringLiteral("GetIncidentClientOverpayment"), {304, QString()})), Currency());
+    // The invoice of the first two services follows what was paid on them.
+    EXPECT_EQ(VarToCurrency(Server.Scalar(QStringLiteral("SELECT BALANCE FROM INVOICE WHERE INVOICE_NO = 4401")).toString()),
+              Money("25"));
+
+    // A waiting payment counts once committed and pays the open services, oldest first.
+    const QString answer = VarToStr(Client->CallFunc(
+        Op, QStringLiteral("ApplyIncidentPayment"),
+        {-1, 1, 104, 304, QString(), 104, QStringLiteral("60"), QDate(2026, 12, 1), Method("CASH"), QStringLiteral("cash"),
+         QStringLiteral("N"), QString(), QString(), QString(), QString(), QString(), QString()}));
+    const int header = answer.section(QLatin1Char('='), 0, 0).toInt();
+    EXPECT_EQ(Due(6402), Money("25"));
+    Client->CallFunc(Op, QStringLiteral("CommitPayment"), {header});
+    EXPECT_EQ(Due(6402), Currency());
+    EXPECT_EQ(Due(6403), Currency());
+    EXPECT_EQ(VarToCurrency(Client->CallFunc(Op, QStringLiteral("GetIncidentClientOverpayment"), {304, QString()})),
+              Money("2.50"));
+}
+
+TEST_F(PaymentsServer, ResubmissionMethodChangesAndWhatAChangeWouldInvalidate)
+{
+    const QStringList detail{QStringLiteral("TransactionFeeID")};
+    EXPECT_EQ(Column(QStringLiteral("TRANSACTION_DETAIL"), detail, {6401}, "PAID_AMOUNT"), QStringList{"110"});
+    EXPECT_NE(Column(QStringLiteral("TRANSACTION_DETAIL"), detail, {6402}, "INVOICEHEADER_ID"), QStringList{"0"});
+    EXPECT_EQ(VarToInt(Client->CallFunc(Op, QStringLiteral("DeleteServiceInvoice"),
+                                        {6402, QStringLiteral("7"), QStringLiteral("R-1"), QStringLiteral("corrected")})),
+              1);
+    EXPECT_EQ(Column(QStringLiteral("TRANSACTION_DETAIL"), detail, {6402}, "INVOICEHEADER_ID"), QStringList{"0"});
+    EXPECT_EQ(Column(QStringLiteral("TRANSACTION_DETAIL"), detail, {6402}, "NOTES"), QStringList{"corrected"});
+    EXPECT_EQ(VarToInt(Client->CallFunc(Op, QStringLiteral("DeleteServiceInvoice"), {6402, QString(), QString(), QString()})), 0)
+        << "not billed any more";
+    EXPECT_EQ(VarToCurrency(Server.Scalar(QStringLiteral("SELECT BALANCE FROM INVOICE WHERE INVOICE_NO = 4401")).toString()),
+              Currency());
+    EXPECT_THROW(Client->OpenQuery(Op, QStringLiteral("TRANSACTION_DETAIL"), {QStringLiteral("FeeID")}, {6401}), std::exception);
+
+    // The desk payment of the evaluation: its method may change to another payment method, never to a write-off.
+    const int header = Server.Scalar(QStringLiteral("SELECT ID FROM PAYMENT_HEADER WHERE DESCRIPTION = 'Evaluation paid at "
+                                                    "the desk'")).toInt();
+    const QString methods = VarToStr(Client->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("PaymentTypesByLedgerAccount"),
+                                                      {QString(), 1, 2, header, -1}));
+    EXPECT_TRUE(methods.contains(QStringLiteral("Cheque=%1").arg(Method("CHEQUE"))));
+    EXPECT_FALSE(methods.contains(QStringLiteral("Write-off")));
+    EXPECT_EQ(VarToInt(Client->CallFunc(Op, QStringLiteral("ChangePaymentMethod"), {header, Method("WO"), QStringLiteral("x")})), 0);
+    EXPECT_EQ(VarToInt(Client->CallFunc(Op, QStringLiteral("ChangePaymentMethod"),
+                                        {header, Method("CHEQUE"), QStringLiteral("cheque 118")})),
+              1);
+    EXPECT_EQ(Column(QStringLiteral("PAYMENT_HEADER"), {QStringLiteral("PaymentHeaderID")}, {header}, "DESCRIPTION"),
+              QStringList{"cheque 118"});
+    const int line = Server.Scalar(QStringLiteral("SELECT ID FROM PAYMENT WHERE PAYMENTHEADER_ID = ?"), {header}).toInt();
+    EXPECT_EQ(Column(QStringLiteral("PAYMENT"), {QStringLiteral("PaymentID")}, {line}, "PAYMENTHEADER_ID"),
+              QStringList{QString::number(header)});
+    EXPECT_EQ(Column(QStringLiteral("PAYMENT"), {QStringLiteral("PaymentID")}, {line}, "AMOUNT"), QStringList{"0"})
+        << "an applied line has nothing to transfer";
+
+    // What deleting the evaluation's line or editing the invoice would invalidate.
+    const auto queue = [&](const char *AIDs) {
+        return VarToInt(Client->CallFunc(Op, QStringLiteral("BeginQueue"), {QLatin1String(AIDs)}));
+    };
+    const QStringList params{QStringLiteral("QueueID"), QStringLiteral("ShowPayments"), QStringLiteral("ShowInvoices")};
+    const int lines = queue("6401");
+    EXPECT_EQ(Column(QStringLiteral("VALIDATE_TRANSACTIONS"), params, {lines, QStringLiteral("Y"), QStringLiteral("Y")},
+                     "GROUPINDEX"),
+              (QStringList{"0", "1"}));
+    EXPECT_EQ(Column(QStringLiteral("VALIDATE_TRANSACTIONS"), params, {lines, QStringLiteral("N"), QStringLiteral("Y")},
+                     "TRANSACTION_NO"),
+              QStringList{"4401"});
+    EXPECT_EQ(Column(QStringLiteral("VALIDATE_INVOICE"), {QStringLiteral("QueueID")}, {queue("4401")}, "TRANSACTION_NO"),
+              (QStringList{"4401", QString::number(header)}));
+    EXPECT_TRUE(Column(QStringLiteral("VALIDATE_TRANSACTIONS"), params, {queue("6403"), QStringLiteral("Y"), QStringLiteral("Y")},
+                       "TRANSACTION_NO")
+                    .isEmpty());
+
+    Client->CallFunc(Op, QStringLiteral("UpdateLastApplyOverpayment"), {QStringLiteral("Y")});
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT STATUS_APPLYOVERPAYMENT FROM USER_SETTINGS WHERE USERID = (SELECT ID "
+                                           "FROM KALMORA_USERS WHERE NAME = 'admin')")).toString(),
+              QStringLiteral("Y"));
+}
+
+TEST(PaymentsDemoDatabase, PaymentsOfAnOlderDatabaseMoveOntoTheLedgerAndTheDemoIsLoadedOnce)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("demo.sqlite"));
+    {
+        TKalmoraServer server;
+        server.Start(file, 0, true);
+        server.Exec(QStringLiteral("CREATE TABLE INCIDENT_PAYMENT (ID INTEGER PRIMARY KEY AUTOINCREMENT, LOCATION_ID INTEGER, "
+                                   "CLIENT_ID INTEGER, INCIDENT_ID INTEGER, TRANSACTION_FEES TEXT, PARTY_ID INTEGER, AMOUNT "
+                                   "CURRENCY, PAYMENT_DATE DATE, PAYMENTTYPE_ID INTEGER, DESCRIPTION VARCHAR(256), UNAPPLIED "
+                                   "VARCHAR(1), RECEIPT_ID INTEGER, COMMITTED VARCHAR(1), USER_ID INTEGER, CREATE_STAMP "
+                                   "DATETIME)"));
+        server.Exec(QStringLiteral("INSERT INTO INCIDENT_PAYMENT (CLIENT_ID, INCIDENT_ID, PARTY_ID, AMOUNT, PAYMENT_DATE, "
+                                   "PAYMENTTYPE_ID, DESCRIPTION, UNAPPLIED, COMMITTED) VALUES (101, 301, 101, '12.5', "
+                                   "'2026-10-01', 1, 'Kept from before', 'Y', 'Y')"));
+        server.Stop();
+    }
+    TKalmoraServer server;
+    server.Start(file, 0, true);
+    EXPECT_TRUE(server.Scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'INCIDENT_PAYMENT'")).toInt() == 0);
+    Currency unapplied;
+    server.Run([&](QSqlDatabase &db) { unapplied = KalmoraPaymentLedger::Unapplied(db, QStringLiteral("PARTY_ID"), 101); });
+    EXPECT_EQ(unapplied, Currency::Parse(QStringLiteral("12.5")));
+    EXPECT_EQ(server.Scalar(QStringLiteral("SELECT PAYMENT_DATE FROM PAYMENT_HEADER WHERE DESCRIPTION = 'Kept from before'"))
+                  .toString(),
+              QStringLiteral("2026-10-01"));
+    EXPECT_EQ(server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PAYMENT_HEADER WHERE DESCRIPTION = 'Overpaid co-payment'")).toInt(), 1);
+    EXPECT_EQ(server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INVOICE WHERE INVOICE_NO = 4401")).toInt(), 1);
+    EXPECT_EQ(server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PAYMENTMETHOD WHERE CODE = 'CASH'")).toInt(), 1);
+    server.Stop();
+}

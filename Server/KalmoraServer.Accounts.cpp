@@ -162,7 +162,8 @@ TSOAReply InvoicingPayors(TKalmoraServer &server, TCall &call)
 }
 
 // "IncidentBillingParty" (incident, include client, include inactive): the
-// parties of the incident's billing rules, "name=ID", in rule order.
+// parties of the incident's billing rules, "name=ID", in rule order; with
+// the client included, the incident's client is among them.
 TSOAReply IncidentBillingParty(TKalmoraServer &server, TCall &call)
 {
     const bool withClient = VarToStr(call.Arg(1)) == QLatin1String("Y");
@@ -175,7 +176,27 @@ TSOAReply IncidentBillingParty(TKalmoraServer &server, TCall &call)
     if (!withInactive)
         sql += QStringLiteral(" AND COALESCE(R.DELETED, 'N') <> 'Y'");
     sql += QStringLiteral(" GROUP BY C.ID ORDER BY MIN(COALESCE(R.ORDINAL, R.ID)), MIN(R.ID)");
-    return LinesOf(server, sql, {VarToInt(call.Arg(0))});
+    const int incident = VarToInt(call.Arg(0));
+    if (!withClient)
+        return LinesOf(server, sql, {incident});
+    // The client may always pay himself: he comes last when no rule names him.
+    QStringList lines;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db, sql, {incident});
+        QStringList ids;
+        while (q.next()) {
+            lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
+            ids << q.value(1).toString();
+        }
+        QSqlQuery client = SQLExec(
+            db, QStringLiteral("SELECT %1, C.ID FROM INCIDENT I JOIN CONTACT C ON C.ID = I.CLIENT_ID WHERE I.ID = ?").arg(ContactName),
+            {incident});
+        if (client.next() && !ids.contains(client.value(1).toString()))
+            lines << client.value(0).toString() + QLatin1Char('=') + client.value(1).toString();
+    });
+    TSOAReply reply;
+    reply.Value = lines.join(QStringLiteral("\r\n"));
+    return reply;
 }
 
 // ---------------------------------------------------------------- contacts

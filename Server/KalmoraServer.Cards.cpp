@@ -107,8 +107,8 @@ void LoadDemo(TKalmoraServer &server)
                    {"AMEX", "American Express", "American Express"},
                    {"DEBIT", "Debit card", "XCDebitCard"}};
     for (const auto &m : methods)
-        server.Exec(QStringLiteral("INSERT INTO PAYMENTMETHOD (CODE, DESCRIPTION, STYLE, COUNTRY_ID, XC) "
-                                   "VALUES (?, ?, 'P', 2, ?)"),
+        server.Exec(QStringLiteral("INSERT INTO PAYMENTMETHOD (CODE, DESCRIPTION, STYLE, COUNTRY_ID, XC, LEDGERACCOUNT_ID) "
+                                   "VALUES (?, ?, 'P', 2, ?, (SELECT MIN(ID) FROM LEDGERACCOUNT WHERE CODE = '1000'))"),
                     {QLatin1String(m.Code), QLatin1String(m.Description), QLatin1String(m.XC)});
 }
 

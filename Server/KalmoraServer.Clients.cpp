@@ -581,8 +581,18 @@ void RegisterLookups(TKalmoraServer &server)
                                            .arg(table, archived ? QStringLiteral(" WHERE COALESCE(DELETED, 'N') <> 'Y'")
                                                                 : QString())));
     });
-    server.RegisterFunction(Lookup, QStringLiteral("PaymentTypes"), [](TKalmoraServer &s, TCall &) {
-        return Lines(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM CLIENTS_CARD_TYPE ORDER BY ID")));
+    server.RegisterFunction(Lookup, QStringLiteral("PaymentTypes"), [](TKalmoraServer &s, TCall &call) {
+        // Arguments: a style ("" every style), user, location, country. The
+        // practice's payment methods not archived, of the country or of
+        // every country.
+        const QString style = VarToStr(call.Arg(0)).trimmed();
+        const int country = VarToInt(call.Arg(3));
+        return Lines(NameValueLines(s,
+                                    QStringLiteral("SELECT DESCRIPTION, ID FROM PAYMENTMETHOD WHERE COALESCE(DELETED, "
+                                                   "'N') <> 'Y' AND (? = '' OR STYLE = ?) AND (? <= 0 OR "
+                                                   "COALESCE(COUNTRY_ID, 0) IN (0, ?)) ORDER BY DESCRIPTION COLLATE "
+                                                   "NOCASE, ID"),
+                                    {style, style, country, country}));
     });
     server.RegisterFunction(Lookup, QStringLiteral("Doctors"), [contactsOf](TKalmoraServer &s, TCall &) {
         return Lines(NameValueLines(s, contactsOf(QStringLiteral("'DR'"))));

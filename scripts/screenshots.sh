@@ -230,6 +230,13 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Accounts" ]; then
     echo "saved $OUT/50-pqrs-func-treatment-dialog.png, $OUT/51-pqrs-func-discharge-dialog.png"
 fi
 
+# The apply-payments dialog spreading one payment over three of the demo
+# client's services and writing off a fourth, as its end-to-end test drives it.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Accounts" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Accounts" \
+    --gtest_filter='ApplyPaymentsEndToEnd.*' >>"$LOG" 2>&1 && echo "saved $OUT/53-apply-payments-dialog.png"
+fi
+
 # Fees, packages, recurring charges, inventory and the accounting settings,
 # as their end-to-end tests drive them against the demo server.
 if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Practice" ]; then
@@ -291,4 +298,12 @@ fi
 if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Accounts" ]; then
   KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Accounts" \
     --gtest_filter='ApplyOverpaymentEndToEnd.*' >>"$LOG" 2>&1 && echo "saved $OUT/54-apply-overpayment.png"
+fi
+
+# The payment dialog of the demo client's "Payments" action, cash chosen for
+# his incident.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Accounts" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Accounts" \
+    --gtest_filter='PaymentDialogEndToEnd.TheDemoClientPaysCash*' >>"$LOG" 2>&1 &&
+    echo "saved $OUT/52-payment-dialog.png"
 fi

@@ -7,6 +7,7 @@
 // and wait box is undone on every way out, exceptions included.
 #include "KalmoraEmbeddedModule.h"
 
+#include "Accounts/KalmoraPaymentDialog.h"
 #include "Currency.h"
 #include "Finally.h"
 #include "Kalmora.Resources.Core.h"
@@ -199,23 +200,42 @@ bool TKalmoraEmbeddedModuleForm::ProduceIncidentPayment(int ClientID, bool Defau
     bool result = false;
     if (payment.Amount != Currency()) {
         const int location = LoginUser() ? LoginUser()->LoginLocationID() : -1;
-        const QString answer = VarToStr(CallFunc(
-            Operation, QStringLiteral("ApplyIncidentPayment"),
-            {-1, location, ClientID, IncidentID, fees, payment.PartyID, CurrencyToVariant(payment.Amount), payment.Date,
-             payment.TypeID, payment.Description, payment.UnapplyPayment ? QStringLiteral("Y") : QStringLiteral("N"),
-             payment.Account, payment.AccountName, payment.Expiration, payment.ReceiptID, payment.XCAccountID,
-             payment.XCResult}));
-        const QString first = answer.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts).value(0);
-        bool ok = false;
-        const int header = first.section(QLatin1Char('='), 0, 0).trimmed().toInt(&ok);
-        if (!ok || header <= 0) {
-            // Nothing was recorded: saying the payment was made would lose it.
-            Message(mtError, QStringLiteral("Payment"), QStringLiteral("Failed to record the payment."),
-                    QStringLiteral("The server did not record the payment. Please check the client's account "
-                                   "before trying again."));
+        // A card already charged must not vanish when the posting fails.
+        const bool charged = payment.ReceiptID > 0;
+        int header = 0;
+        try {
+            const QString answer = VarToStr(CallFunc(
+                Operation, QStringLiteral("ApplyIncidentPayment"),
+                {-1, location, ClientID, IncidentID, fees, payment.PartyID, CurrencyToVariant(payment.Amount),
+                 payment.Date, payment.TypeID, payment.Description,
+                 payment.UnapplyPayment ? QStringLiteral("Y") : QStringLiteral("N"), payment.Account,
+                 payment.AccountName, payment.Expiration, payment.ReceiptID, payment.XCAccountID, payment.XCResult}));
+            const QString first =
+                answer.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts).value(0);
+            bool ok = false;
+            header = first.section(QLatin1Char('='), 0, 0).trimmed().toInt(&ok);
+            if (!ok || header <= 0) {
+                if (charged) {
+                    TKalmoraPaymentDialogForm::ReportUnpostedCardPayment(
+                        payment, QStringLiteral("The server did not record the payment."));
+                    return false;
+                }
+                // Nothing was recorded: saying the payment was made would lose it.
+                Message(mtError, QStringLiteral("Payment"), QStringLiteral("Failed to record the payment."),
+                        QStringLiteral("The server did not record the payment. Please check the client's account "
+                                       "before trying again."));
+                return false;
+            }
+            CallFunc(Operation, QStringLiteral("CommitPayment"), {header});
+        } catch (const Exception &e) {
+            if (!charged)
+                throw;
+            // The request API has shown the server's error and aborts silently.
+            TKalmoraPaymentDialogForm::ReportUnpostedCardPayment(
+                payment, dynamic_cast<const EAbort *>(&e) ? QStringLiteral("The server did not record the payment.")
+                                                          : e.Message());
             return false;
         }
-        CallFunc(Operation, QStringLiteral("CommitPayment"), {header});
         if (payment.ProduceReceiptDetails)
             PrintPaymentReceipt(QString::number(header), QString(), -1, true);
         else if (payment.ProduceSimpleReceipt)

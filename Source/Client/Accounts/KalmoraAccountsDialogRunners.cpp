@@ -5,6 +5,7 @@
 #include "Accounts/KalmoraNewPQRSFuncTreatmentDialog.h"
 #include "Accounts/KalmoraMutipleNewTreatmentDialog.h"
 #include "Accounts/KalmoraNewTreatmentDialog.h"
+#include "Accounts/KalmoraPaymentDialog.h"
 #include "Accounts/KalmoraProduceClientInvoiceDialog.h"
 #include "Accounts/KalmoraProduceIncidentInvoiceDialog.h"
 #include "Accounts/KalmoraProducePayorInvoiceDialog.h"
@@ -74,6 +75,16 @@ void RegisterAccountsDialogRunners()
         TDateBridge dates(StartDate, EndDate, InvoiceDate);
         return dialog.Execute(TransactionFees, IncidentID, DivisionID, PartyID, LocationID, ProviderID, DateOption,
                               dates.StartAt, dates.EndAt, dates.InvoiceAt, InvoiceNote, FeeTypeID);
+    };
+    runners.IncidentPayment = [](QObject *AOwner, const QString &TransactionFees, bool DefaultToClient,
+                                 TKalmoraPayment &APayment, int &PartyID, int &IncidentID) {
+        TKalmoraPaymentDialogForm dialog(AOwner);
+        return dialog.PurchaseOrRefund(TransactionFees, DefaultToClient, IncidentID, PartyID, APayment);
+    };
+    runners.PartyPayment = [](QObject *AOwner, const QString &TransactionFees, int PartyID, TKalmoraPayment &APayment,
+                              int &IncidentID) {
+        TKalmoraPaymentDialogForm dialog(AOwner);
+        return dialog.PurchaseOrRefund(TransactionFees, PartyID, IncidentID, APayment);
     };
     runners.InvoiceReprint = [](QObject *AOwner, int &SearchMode, QDate &StartDate, QDate &EndDate,
                                 QString &FromInvoice, QString &ToInvoice, int &DivisionID, int &LocationID,

@@ -1,4 +1,4 @@
-// Plugs the service entry with its quality-measure entry, the
+// Plugs the service entry with its quality-measure entry, the payment,
 // produce-invoice, reprint and new-contact dialogs into the runners every
 // screen's billing actions call
 // (KalmoraBillingDialogs.h) and the appointment book's adjusting of a

@@ -69,21 +69,17 @@ void Message(TMsgDlgType AType, const QString &ATitle, const QString &AInstructi
 }
 
 // A payment the server did not record. When the card was already charged,
-// the approved amount and receipt number are shown and logged so that staff
-// can record the payment by hand or void the card transaction.
+// the payment dialog's report names the approved amount and receipt number
+// (and logs them) so that staff can record the payment by hand or void it.
 void PaymentNotRecorded(const TKalmoraPayment &APayment)
 {
-    QString content = QStringLiteral("The server did not record the payment. Please check the account before "
-                                     "trying again.");
     if (!APayment.XCResult.isEmpty()) {
-        const QString receipt = APayment.ReceiptID > 0 ? QString::number(APayment.ReceiptID) : QString();
-        content += QStringLiteral("\r\n\r\nThe card was charged %1 (receipt number %2). Record the payment by hand "
-                                  "or void the card transaction.")
-                       .arg(LocaleFormat::FormatMoney(APayment.Amount, 2), receipt);
-        qWarning("Card payment approved but not recorded: amount %s, receipt %s",
-                 qPrintable(APayment.Amount.ToString()), qPrintable(receipt));
+        TKalmoraPaymentDialogForm::ReportUnpostedCardPayment(APayment,
+                                                             QStringLiteral("The server did not record the payment."));
+        return;
     }
-    Message(mtError, QStringLiteral("Payment"), QStringLiteral("Failed to record the payment."), content);
+    Message(mtError, QStringLiteral("Payment"), QStringLiteral("Failed to record the payment."),
+            QStringLiteral("The server did not record the payment. Please check the account before trying again."));
 }
 
 } // namespace KalmoraCustomActivitiesModuleLocal

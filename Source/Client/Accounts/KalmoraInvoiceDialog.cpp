@@ -4,6 +4,7 @@
 #include "Billing/KalmoraInvoiceStyle.h"
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
+#include "Finally.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraDialogParts.h"
@@ -29,19 +30,6 @@
 namespace KalmoraInvoiceDialogLocal {
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 
-// Sets a flag for a scope and puts back what it held, also on a throw.
-class TFlagScope
-{
-public:
-    explicit TFlagScope(bool &AFlag) : FFlag(AFlag), FSaved(AFlag) { AFlag = true; }
-    ~TFlagScope() { FFlag = FSaved; }
-    TFlagScope(const TFlagScope &) = delete;
-    TFlagScope &operator=(const TFlagScope &) = delete;
-
-private:
-    bool &FFlag;
-    bool FSaved;
-};
 } // namespace KalmoraInvoiceDialogLocal
 
 TKalmoraProduceInvoiceDialogForm::TKalmoraProduceInvoiceDialogForm(QObject *AOwner, QWidget *AParent)
@@ -347,7 +335,7 @@ void TKalmoraProduceInvoiceDialogForm::ApplyPartyInvoiceStyle(int APartyID, bool
                     FindInvoiceStyleClass(style->FieldByName(QStringLiteral("INVOICESTYLE_ID"))->AsInteger()))
                 FInvoiceGroup = c->Group ? c->Group() : 0;
     }
-    KalmoraInvoiceDialogLocal::TFlagScope updating(FUpdating);
+    TFlagScope updating(FUpdating);
     if (FInvoiceGroup == 1) {
         // These styles bill by service dates: a range is required.
         rbxAllActivityDates->setEnabled(false);
@@ -369,7 +357,7 @@ void TKalmoraProduceInvoiceDialogForm::ApplyPartyInvoiceStyle(int APartyID, bool
 
 void TKalmoraProduceInvoiceDialogForm::ClearRangeDates(bool AOccurring, bool AEntered)
 {
-    KalmoraInvoiceDialogLocal::TFlagScope updating(FUpdating);
+    TFlagScope updating(FUpdating);
     if (AOccurring) {
         edtOccurringStartDate->SetAsValue(QString());
         edtOccurringEndDate->SetAsValue(QString());
@@ -393,7 +381,7 @@ void TKalmoraProduceInvoiceDialogForm::OccurringDateChange()
     if (FUpdating)
         return;
     HideHint();
-    KalmoraInvoiceDialogLocal::TFlagScope updating(FUpdating);
+    TFlagScope updating(FUpdating);
     rbxOccurringBetween->setChecked(true);
     ClearRangeDates(false, true);
 }
@@ -403,7 +391,7 @@ void TKalmoraProduceInvoiceDialogForm::EnteredDateChange()
     if (FUpdating)
         return;
     HideHint();
-    KalmoraInvoiceDialogLocal::TFlagScope updating(FUpdating);
+    TFlagScope updating(FUpdating);
     rbxEnteredBetween->setChecked(true);
     ClearRangeDates(true, false);
 }
@@ -412,7 +400,7 @@ void TKalmoraProduceInvoiceDialogForm::cbxPartiesChange()
 {
     if (!cbxParties->ValueExists())
         return;
-    KalmoraInvoiceDialogLocal::TFlagScope updating(FUpdating);
+    TFlagScope updating(FUpdating);
     SetPartyTitle();
     const int party = SelectedValue(cbxParties);
     if (party > 0)

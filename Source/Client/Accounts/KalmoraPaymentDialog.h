@@ -3,8 +3,17 @@
 // the reversal of recorded payments.
 #pragma once
 
+#include "Accounts/KalmoraWarningHint.h"
+#include "Currency.h"
 #include "KalmoraDialog.h"
 
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class TKCalendarEdit;
+class TKComboBox;
+class TKNumericEdit;
+class TKTextEdit;
 class TKalmoraPayment;
 
 class TKalmoraPaymentDialogForm : public TKalmoraDialogForm
@@ -21,4 +30,63 @@ public:
     bool PurchaseOrRefund(const QString &TransactionFees, int PartyID, int &IncidentID, TKalmoraPayment &APayment);
     // Payments: comma-separated IDs of the payments to reverse.
     bool Refund(const QString &Payments, TKalmoraPayment &APayment);
+
+    // When a card was charged but the payment could not be recorded, staff
+    // must be able to record or void the card transaction: the message names
+    // the approved amount and the receipt, and both go to the log.
+    static void ReportUnpostedCardPayment(const TKalmoraPayment &APayment, const QString &AReason);
+    // The payer's stored cards for a method: "<New Card>=" and then one
+    // "name=alias" line per card with an alias; empty when there is none.
+    // APreferred is the line of the default card, 0 (a new card) without one.
+    static QStringList CardAccountLines(TKalmoraDialogForm *AForm, int APayer, int AMethod, int &APreferred);
+
+    QLabel *lblTitle = nullptr;
+    QLabel *lblIncident = nullptr;
+    TKComboBox *cbxIncidents = nullptr;
+    TKComboBox *cbxParties = nullptr;
+    TKComboBox *cbxMethods = nullptr;
+    TKComboBox *cbxAccounts = nullptr;
+    TKCalendarEdit *edtPaymentDate = nullptr;
+    TKNumericEdit *edtAmount = nullptr;
+    TKTextEdit *edtDescription = nullptr;
+    QCheckBox *chkUnappliedPayment = nullptr;
+    QCheckBox *chkProduceReceipt = nullptr;
+    QCheckBox *chkProduceInvoiceReceipt = nullptr;
+    QCheckBox *chkProduceReceiptDetails = nullptr;
+    QPushButton *btnOK = nullptr;
+    QPushButton *btnCancel = nullptr;
+
+    // The warning shown by the last refused OK.
+    const QString &HintText() const { return FHint.Text(); }
+
+protected:
+    // The card steps; the central data module's, or the card payments of the
+    // resources module without one.
+    virtual bool XChargePurchase(TKalmoraPayment &APayment);
+    virtual bool XChargeReturn(TKalmoraPayment &APayment);
+
+    void showEvent(QShowEvent *Event) override;
+
+private:
+    void btnOKClick();
+    void cbxIncidentsChange();
+    void cbxPartiesListItemChange();
+    void cbxMethodsChange();
+    void LoadCardAccounts();
+    void LoadMethods(const QString &AFirstLine);
+    // Runs the card step; false when it refused or failed.
+    bool ProcessCard(TKalmoraPayment &APayment, bool AReturn);
+    Currency AmountDue(int AIncidentID, int APartyID);
+    void SetTitle(const QString &AName);
+    QString ShortDateFormat() const;
+    void HideHint();
+    // "name=ID" lines of a lookup call.
+    QStringList LookupLines(const QString &AFunc, const QVariantList &Args);
+    void FillPayment(TKalmoraPayment &APayment);
+
+    QString FTransactionFees;
+    QString FContactType;
+    int FPartyID = -1;
+    QString FPartyName;
+    TKalmoraWarningHint FHint;
 };

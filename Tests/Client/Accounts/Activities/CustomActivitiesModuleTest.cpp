@@ -408,8 +408,9 @@ TEST_F(CustomActivities, APaymentTheServerDidNotRecordIsReportedWithTheCardAppro
     Res->Answer(QStringLiteral("ApplyPayments"), 0);
     EXPECT_TRUE(Form->RecordIncidentPayment(5, 17, &fees.List)) << "the view still refreshes";
     ASSERT_EQ(Res->Messages.size(), 1);
-    EXPECT_TRUE(Res->Messages.first().startsWith(QLatin1String("Payment|Failed to record the payment.|")));
-    EXPECT_TRUE(Res->Messages.first().contains(QLatin1String("$40.00 (receipt number 318)")))
+    EXPECT_TRUE(Res->Messages.first().startsWith(
+        QLatin1String("Payment|The card was charged but the payment was not recorded.|")));
+    EXPECT_TRUE(Res->Messages.first().contains(QLatin1String("Approved amount: $40.00\r\nReceipt number: 318")))
         << Res->Messages.first().toStdString();
     EXPECT_FALSE(Opened(QStringLiteral("PaymentReceipt"))) << "no receipt for a payment not recorded";
 

@@ -237,6 +237,14 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Accounts" ]; then
     --gtest_filter='ApplyPaymentsEndToEnd.*' >>"$LOG" 2>&1 && echo "saved $OUT/53-apply-payments-dialog.png"
 fi
 
+# Emily Dawson's account by invoice opened from her record, with every
+# line flagged, as its end-to-end test drives it against the demo server.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Accounts" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Accounts" \
+    --gtest_filter='*TheDemoClientsInvoicesOpenFromHerRecord*' >>"$LOG" 2>&1 &&
+    echo "saved $OUT/57-client-account-by-invoice.png"
+fi
+
 # Fees, packages, recurring charges, inventory and the accounting settings,
 # as their end-to-end tests drive them against the demo server.
 if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Practice" ]; then

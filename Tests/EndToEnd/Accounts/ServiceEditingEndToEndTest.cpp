@@ -25,6 +25,7 @@
 #include "ClientEndToEnd.h"
 #include "ModalSteps.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <functional>
 #include <gtest/gtest.h>

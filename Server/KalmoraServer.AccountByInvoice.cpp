@@ -1,0 +1,760 @@
+// A client's account by invoice on the development server: the invoices of
+// an incident with their service lines, transfers and payments, the group of
+// the client's unapplied payments, and the work done on them from that view:
+// comments on unapplied payments, deleting invoices, unapplying payments,
+// voiding unapplied payments and moving one to another incident.
+//
+// Everything is read from the invoice rows (INVOICE, INVOICE_LINE), the
+// charge lines (TRANSACTION_FEE of SERVICE_TRANSACTION) and the payment
+// ledger (KalmoraServer.Payments.h); amounts are summed in Currency.
+#include "KalmoraServer.h"
+
+#include "Currency.h"
+#include "Exceptions.h"
+#include "KalmoraServer.Payments.h"
+#include "KalmoraServerArea.h"
+#include "KalmoraServerCatalogue.h"
+#include "KalmoraServerDB.h"
+#include "SOADataStream.h"
+#include "Variants.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QSqlQuery>
+
+#include <algorithm>
+
+namespace KalmoraServerAccountByInvoiceArea {
+
+using TCall = TKalmoraServer::TCall;
+using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::IDList;
+using KalmoraServerAreaHelpers::Placeholders;
+using KalmoraServerAreaHelpers::Value;
+using TRow = QHash<QString, QVariant>;
+
+const QString Operation = QStringLiteral("SERVICE_OPERATION");
+constexpr int AccessRight = 0x8000;
+
+// Transaction kinds of the account trees.
+enum TKind { kService = 2, kTransferFrom = 4, kInvoice = 5, kPayment = 6, kOverpaymentHeader = 7, kOverpayment = 8,
+             kTransferTo = 9, kTotals = 10 };
+
+// The stored dates are ISO text; older rows may hold a day number.
+QDate StoredDate(const QVariant &AValue)
+{
+    if (AValue.isNull())
+        return QDate();
+    const QDate d = QDate::fromString(AValue.toString().left(10), Qt::ISODate);
+    if (d.isValid())
+        return d;
+    bool ok = false;
+    const double days = AValue.toDouble(&ok);
+    return ok && days > 0 ? QDate(1899, 12, 30).addDays(qint64(days)) : QDate();
+}
+
+// Stored amounts are read through their text so that SQLite's numeric
+// affinity never rounds them through a double.
+Currency Money(const QVariant &AValue)
+{
+    if (AValue.typeId() == qMetaTypeId<Currency>())
+        return AValue.value<Currency>();
+    return VarToCurrency(AValue.toString());
+}
+
+QVariant Amount(const Currency &AValue)
+{
+    return QVariant::fromValue(AValue);
+}
+
+// The name a party goes by in the account views.
+QString PartyNameSql(const QString &AAlias)
+{
+    return QStringLiteral("COALESCE(NULLIF(%1.DISPLAY_NAME, ''), NULLIF(%1.COMPANY_NAME, ''), TRIM(COALESCE(%1.LAST_NAME, "
+                          "'') || ', ' || COALESCE(%1.FIRST_NAME, '')))")
+        .arg(AAlias);
+}
+
+void RequireRight(TKalmoraServer &server, const TCall &call, int ARight, const QString &AWhat)
+{
+    if (!server.HasRight(call.Session, {ARight}, AccessRight))
+        throw Exception(QStringLiteral("You are not allowed to %1.").arg(AWhat));
+}
+
+// Rows built here go out with the fields the catalogue declares for the
+// function (a field a row does not name is Null).
+TSOAReply RowsReply(const TCall &call, const QString &AFunc, const QList<TRow> &ARows)
+{
+    const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Operation, AFunc);
+    TSOADataStreamWriter writer(fields);
+    if (!call.DefinitionsOnly())
+        for (const TRow &row : ARows) {
+            QVariantList values;
+            values.reserve(fields.size());
+            for (const TSOAFieldInfo &f : fields)
+                values << row.value(f.Name.toUpper());
+            writer.AddRow(values);
+        }
+    TSOAReply r;
+    r.ResultStream = writer.Finish();
+    return r;
+}
+
+// What a charge line stands at in the ledger.
+struct TFeeLineFigures
+{
+    Currency Paid, WriteOff, Transferred, Due;
+};
+
+TFeeLineFigures FeeLineFigures(QSqlDatabase &db, int AFeeID)
+{
+    TFeeLineFigures f;
+    f.WriteOff = KalmoraPaymentLedger::FeeLineWrittenOff(db, AFeeID);
+    f.Paid = KalmoraPaymentLedger::FeeLinePaid(db, AFeeID) - f.WriteOff;
+    f.Transferred = KalmoraPaymentLedger::FeeLineTransferred(db, AFeeID);
+    f.Due = KalmoraPaymentLedger::FeeLineDue(db, AFeeID);
+    return f;
+}
+
+// The charge lines of an invoice, in the order they were invoiced.
+QList<int> InvoiceFeeLines(QSqlDatabase &db, int AInvoiceID)
+{
+    QList<int> fees;
+    QSqlQuery q = SQLExec(db, QStringLiteral("SELECT TRANSACTIONFEE_ID FROM INVOICE_LINE WHERE INVOICE_ID = ? ORDER BY ID"),
+                          {AInvoiceID});
+    while (q.next())
+        fees << q.value(0).toInt();
+    return fees;
+}
+
+// One invoice as a top row: billed is what was invoiced, the rest is where
+// its charge lines stand now.
+TRow InvoiceRow(QSqlDatabase &db, const QSqlQuery &q)
+{
+    const int id = q.value(0).toInt();
+    Currency paid, writeOff, transferred, due;
+    for (const int fee : InvoiceFeeLines(db, id)) {
+        const TFeeLineFigures f = FeeLineFigures(db, fee);
+        paid += f.Paid;
+        writeOff += f.WriteOff;
+        transferred += f.Transferred;
+        due += f.Due;
+    }
+    Currency billed;
+    QSqlQuery lines = SQLExec(db, QStringLiteral("SELECT AMOUNT FROM INVOICE_LINE WHERE INVOICE_ID = ?"), {id});
+    while (lines.next())
+        billed += Money(lines.value(0));
+    const QString number = q.value(1).toString();
+    return TRow{{QStringLiteral("ID"), id},
+                {QStringLiteral("TRANSACTION_TYPE"), int(kInvoice)},
+                {QStringLiteral("NUMBER"), q.value(1)},
+                {QStringLiteral("TRANSACTION_DATE"), StoredDate(q.value(2))},
+                {QStringLiteral("CLIENT_ID"), q.value(3)},
+                {QStringLiteral("INCIDENT_ID"), q.value(4)},
+                {QStringLiteral("PARTY_ID"), q.value(5)},
+                {QStringLiteral("INVOICESTYLE_ID"), q.value(6)},
+                {QStringLiteral("DELETED"), q.value(7).toString() == QLatin1String("Y") ? QStringLiteral("Y")
+                                                                                        : QStringLiteral("N")},
+                {QStringLiteral("CHARGED_TO"), q.value(8)},
+                {QStringLiteral("CONTACT_TYPE"), q.value(9)},
+                {QStringLiteral("DESCRIPTION"), QStringLiteral("Invoice #%1").arg(number)},
+                {QStringLiteral("CHARGED"), Amount(billed)},
+                {QStringLiteral("BILLED"), Amount(billed)},
+                {QStringLiteral("PAID"), Amount(paid)},
+                {QStringLiteral("ADJ"), Amount(writeOff)},
+                {QStringLiteral("TRANSFER_AMOUNT"), Amount(transferred)},
+                {QStringLiteral("DUE"), Amount(due)}};
+}
+
+// The client's live unapplied payments on the incident (or on none).
+QList<TRow> OverpaymentRows(QSqlDatabase &db, int AClientID, int AIncidentID)
+{
+    QList<TRow> rows;
+    QSqlQuery q = SQLExec(
+        db,
+        QStringLiteral("SELECT P.ID, H.PAYMENT_DATE, H.PARTY_ID, %1, C.CONTACT_TYPE, M.CODE, COALESCE(NULLIF(H.DESCRIPTION, "
+                       "''), M.DESCRIPTION, 'Payment'), P.AMOUNT, P.COMMENTS, H.ID, H.INCIDENT_ID FROM PAYMENT P JOIN "
+                       "PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID LEFT JOIN CONTACT C ON C.ID = H.PARTY_ID LEFT JOIN "
+                       "PAYMENTMETHOD M ON M.ID = H.PAYMENTMETHOD_ID WHERE P.TRANSACTIONFEE_ID IS NULL AND %2 AND "
+                       "COALESCE(H.WRITE_OFF, 'N') <> 'Y' AND H.CLIENT_ID = ? AND (H.INCIDENT_ID = ? OR "
+                       "COALESCE(H.INCIDENT_ID, 0) <= 0) ORDER BY H.PAYMENT_DATE, P.ID")
+            .arg(PartyNameSql(QStringLiteral("C")), KalmoraPaymentLedger::LiveLineCondition()),
+        {AClientID, AIncidentID});
+    while (q.next()) {
+        const Currency amount = Money(q.value(7));
+        if (amount == Currency())
+            continue;
+        rows << TRow{{QStringLiteral("ID"), q.value(0)},
+                     {QStringLiteral("TRANSACTION_TYPE"), int(kOverpayment)},
+                     {QStringLiteral("TRANSACTION_DATE"), StoredDate(q.value(1))},
+                     {QStringLiteral("CLIENT_ID"), AClientID},
+                     {QStringLiteral("INCIDENT_ID"), AIncidentID},
+                     {QStringLiteral("PARTY_ID"), q.value(2)},
+                     {QStringLiteral("CHARGED_TO"), q.value(3)},
+                     {QStringLiteral("CONTACT_TYPE"), q.value(4)},
+                     {QStringLiteral("CODE"), q.value(5)},
+                     {QStringLiteral("DESCRIPTION"), q.value(6)},
+                     {QStringLiteral("PAID"), Amount(amount)},
+                     {QStringLiteral("COMMENTS"), q.value(8)},
+                     {QStringLiteral("LINKS"), q.value(0).toString()},
+                     {QStringLiteral("DELETED"), QStringLiteral("N")}};
+    }
+    return rows;
+}
+
+// "IncidentInvoices" ("IncidentID", "Actived" Y unpaid, N paid, X all,
+// "UserID"): the invoices of the incident, then the group of unapplied
+// payments with its payments, then the totals row (kind 10).
+TSOAReply IncidentInvoices(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("IncidentID"), QStringLiteral("Actived"), QStringLiteral("UserID")});
+    const int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
+    const QString option = VarToStr(call.Param(QStringLiteral("Actived"))).trimmed().toUpper();
+    if (!option.isEmpty() && option != QLatin1String("Y") && option != QLatin1String("N") && option != QLatin1String("X"))
+        throw Exception(QStringLiteral("Invalid option <%1> of IncidentInvoices.").arg(option));
+    QList<TRow> rows;
+    server.Run([&](QSqlDatabase &db) {
+        const int client =
+            SQLScalar(db, QStringLiteral("SELECT CLIENT_ID FROM INCIDENT WHERE ID = ?"), {incident}).toInt();
+        if (client <= 0)
+            return;
+        Currency billed, paid, due;
+        int services = 0;
+        QSqlQuery q = SQLExec(
+            db,
+            QStringLiteral("SELECT V.ID, V.INVOICE_NO, V.INVOICE_DATE, V.CLIENT_ID, V.INCIDENT_ID, V.PARTY_ID, "
+                           "V.INVOICESTYLE_ID, V.DELETED, %1, C.CONTACT_TYPE FROM INVOICE V LEFT JOIN CONTACT C ON C.ID = "
+                           "V.PARTY_ID WHERE V.INCIDENT_ID = ? ORDER BY V.INVOICE_DATE, V.ID")
+                .arg(PartyNameSql(QStringLiteral("C"))),
+            {incident});
+        while (q.next()) {
+            const bool deleted = q.value(7).toString() == QLatin1String("Y");
+            const TRow row = InvoiceRow(db, q);
+            const bool settled = Money(row.value(QStringLiteral("DUE"))) == Currency();
+            // Deleted invoices show only among all.
+            if (option != QLatin1String("X") && (deleted || settled != (option == QLatin1String("N"))))
+                continue;
+            rows << row;
+            if (deleted)
+                continue;
+            services += int(InvoiceFeeLines(db, row.value(QStringLiteral("ID")).toInt()).size());
+            billed += Money(row.value(QStringLiteral("BILLED")));
+            paid += Money(row.value(QStringLiteral("PAID"))) + Money(row.value(QStringLiteral("ADJ")));
+            due += Money(row.value(QStringLiteral("DUE")));
+        }
+        if (option != QLatin1String("N")) {
+            const QList<TRow> overpayments = OverpaymentRows(db, client, incident);
+            if (!overpayments.isEmpty()) {
+                Currency total;
+                for (const TRow &r : overpayments)
+                    total += Money(r.value(QStringLiteral("PAID")));
+                rows << TRow{{QStringLiteral("ID"), incident},
+                             {QStringLiteral("TRANSACTION_TYPE"), int(kOverpaymentHeader)},
+                             {QStringLiteral("CLIENT_ID"), client},
+                             {QStringLiteral("INCIDENT_ID"), incident},
+                             {QStringLiteral("PARTY_ID"), client},
+                             {QStringLiteral("CHARGED_TO"), QStringLiteral("Unapplied payments")},
+                             {QStringLiteral("PAID"), Amount(total)},
+                             {QStringLiteral("DUE"), Amount(Currency() - total)},
+                             {QStringLiteral("DELETED"), QStringLiteral("N")}};
+                rows << overpayments;
+                due -= total;
+            }
+        }
+        rows << TRow{{QStringLiteral("ID"), 0},
+                     {QStringLiteral("TRANSACTION_TYPE"), int(kTotals)},
+                     {QStringLiteral("QUANTITY"), QString::number(services)},
+                     {QStringLiteral("QUANTITY_UNIT"), QStringLiteral("service(s)")},
+                     {QStringLiteral("BILLED"), Amount(billed)},
+                     {QStringLiteral("PAID"), Amount(paid)},
+                     {QStringLiteral("DUE"), Amount(due)}};
+    });
+    return RowsReply(call, QStringLiteral("IncidentInvoices"), rows);
+}
+
+// "INVOICE_DETAIL" ("InvoiceHeaderID", "IncidentID"): the service lines of
+// an invoice, the transfers of their balances and the payments applied to
+// them (one row per payment entry, LINKS the payment lines it holds).
+TSOAReply InvoiceDetail(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("InvoiceHeaderID"), QStringLiteral("IncidentID")});
+    const int invoice = VarToInt(call.Param(QStringLiteral("InvoiceHeaderID")));
+    const int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
+    QList<TRow> rows;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery head = SQLExec(db,
+                                 QStringLiteral("SELECT V.CLIENT_ID, V.PARTY_ID, V.INVOICESTYLE_ID, V.DELETED, %1, "
+                                                "C.CONTACT_TYPE FROM INVOICE V LEFT JOIN CONTACT C ON C.ID = V.PARTY_ID "
+                                                "WHERE V.ID = ? AND (? <= 0 OR V.INCIDENT_ID = ?)")
+                                     .arg(PartyNameSql(QStringLiteral("C"))),
+                                 {invoice, incident, incident});
+        if (!head.next())
+            return;
+        const QVariant client = head.value(0), party = head.value(1), style = head.value(2);
+        const QString deleted = head.value(3).toString() == QLatin1String("Y") ? QStringLiteral("Y") : QStringLiteral("N");
+        const QVariant partyName = head.value(4), contactType = head.value(5);
+        const TRow common{{QStringLiteral("CLIENT_ID"), client},
+                          {QStringLiteral("INCIDENT_ID"), incident},
+                          {QStringLiteral("INVOICESTYLE_ID"), style},
+                          {QStringLiteral("DELETED"), deleted}};
+        QList<TRow> transfers;
+        QList<int> fees;
+        QSqlQuery q = SQLExec(
+            db,
+            QStringLiteral("SELECT L.TRANSACTIONFEE_ID, COALESCE(T.SERVICE_DATE, L.SERVICE_DATE), T.QUANTITY, "
+                           "COALESCE(FE.CODE, T.DESCRIPTION), COALESCE(FE.DESCRIPTION, L.DESCRIPTION, T.DESCRIPTION), %1, "
+                           "L.AMOUNT, F.PARTY_ID, %2, C.CONTACT_TYPE FROM INVOICE_LINE L LEFT JOIN TRANSACTION_FEE F ON "
+                           "F.ID = L.TRANSACTIONFEE_ID LEFT JOIN SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID LEFT "
+                           "JOIN FEE FE ON FE.ID = T.FEE_ID LEFT JOIN CONTACT PR ON PR.ID = T.PROVIDER_ID LEFT JOIN "
+                           "CONTACT C ON C.ID = F.PARTY_ID WHERE L.INVOICE_ID = ? ORDER BY L.ID")
+                .arg(PartyNameSql(QStringLiteral("PR")), PartyNameSql(QStringLiteral("C"))),
+            {invoice});
+        while (q.next()) {
+            const int fee = q.value(0).toInt();
+            fees << fee;
+            const TFeeLineFigures f = FeeLineFigures(db, fee);
+            TRow row = common;
+            row.insert(QStringLiteral("ID"), fee);
+            row.insert(QStringLiteral("TRANSACTION_TYPE"), int(kService));
+            row.insert(QStringLiteral("TRANSACTION_DATE"), StoredDate(q.value(1)));
+            row.insert(QStringLiteral("QUANTITY"), q.value(2).toString());
+            row.insert(QStringLiteral("CODE"), q.value(3));
+            row.insert(QStringLiteral("DESCRIPTION"), q.value(4));
+            row.insert(QStringLiteral("PROVIDER"), q.value(5));
+            row.insert(QStringLiteral("CHARGED"), Amount(Money(q.value(6))));
+            row.insert(QStringLiteral("BILLED"), Amount(Money(q.value(6))));
+            row.insert(QStringLiteral("PAID"), Amount(f.Paid));
+            row.insert(QStringLiteral("ADJ"), Amount(f.WriteOff));
+            row.insert(QStringLiteral("TRANSFER_AMOUNT"), Amount(f.Transferred));
+            row.insert(QStringLiteral("DUE"), Amount(f.Due));
+            row.insert(QStringLiteral("PARTY_ID"), q.value(7).isNull() ? party : q.value(7));
+            row.insert(QStringLiteral("CHARGED_TO"), q.value(8).isNull() ? partyName : q.value(8));
+            row.insert(QStringLiteral("CONTACT_TYPE"), q.value(9).isNull() ? contactType : q.value(9));
+            rows << row;
+            // The balance moved to another payer.
+            QSqlQuery t = SQLExec(db,
+                                  QStringLiteral("SELECT B.ID, B.TRANSFER_DATE, B.AMOUNT, B.PARTY_ID, %1, B.COMMENTS FROM "
+                                                 "BALANCE_TRANSFER B LEFT JOIN CONTACT C ON C.ID = B.PARTY_ID WHERE "
+                                                 "B.TRANSACTIONFEE_ID = ? AND COALESCE(B.DELETED, 'N') <> 'Y' ORDER BY B.ID")
+                                      .arg(PartyNameSql(QStringLiteral("C"))),
+                                  {fee});
+            while (t.next()) {
+                TRow tr = common;
+                tr.insert(QStringLiteral("ID"), t.value(0));
+                tr.insert(QStringLiteral("TRANSACTION_TYPE"), int(kTransferTo));
+                tr.insert(QStringLiteral("TRANSACTION_DATE"), StoredDate(t.value(1)));
+                tr.insert(QStringLiteral("CODE"), q.value(3));
+                tr.insert(QStringLiteral("DESCRIPTION"), QStringLiteral("Transfer to %1").arg(t.value(4).toString()));
+                tr.insert(QStringLiteral("BILLED"), Amount(Currency() - Money(t.value(2))));
+                tr.insert(QStringLiteral("PARTY_ID"), t.value(3));
+                tr.insert(QStringLiteral("CHARGED_TO"), partyName);
+                tr.insert(QStringLiteral("COMMENTS"), t.value(5));
+                transfers << tr;
+            }
+        }
+        rows << transfers;
+        if (fees.isEmpty())
+            return;
+        // One row per payment entry applied to the invoice's lines.
+        QList<QVariant> binds;
+        for (const int fee : fees)
+            binds << fee;
+        QSqlQuery p = SQLExec(
+            db,
+            QStringLiteral("SELECT H.ID, H.PAYMENT_DATE, H.PARTY_ID, %1, C.CONTACT_TYPE, M.CODE, COALESCE(NULLIF("
+                           "H.DESCRIPTION, ''), M.DESCRIPTION, 'Payment'), H.WRITE_OFF, P.ID, P.AMOUNT FROM PAYMENT P JOIN "
+                           "PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID LEFT JOIN CONTACT C ON C.ID = H.PARTY_ID LEFT "
+                           "JOIN PAYMENTMETHOD M ON M.ID = H.PAYMENTMETHOD_ID WHERE P.TRANSACTIONFEE_ID IN (%2) AND %3 "
+                           "ORDER BY H.PAYMENT_DATE, H.ID, P.ID")
+                .arg(PartyNameSql(QStringLiteral("C")), Placeholders(fees.size()),
+                     KalmoraPaymentLedger::LiveLineCondition()),
+            binds);
+        QList<int> order;
+        QHash<int, TRow> payments;
+        while (p.next()) {
+            const int header = p.value(0).toInt();
+            if (!payments.contains(header)) {
+                order << header;
+                TRow pr = common;
+                pr.insert(QStringLiteral("ID"), header);
+                pr.insert(QStringLiteral("TRANSACTION_TYPE"), int(kPayment));
+                pr.insert(QStringLiteral("TRANSACTION_DATE"), StoredDate(p.value(1)));
+                pr.insert(QStringLiteral("PARTY_ID"), p.value(2));
+                pr.insert(QStringLiteral("CHARGED_TO"), p.value(3));
+                pr.insert(QStringLiteral("CONTACT_TYPE"), p.value(4));
+                pr.insert(QStringLiteral("CODE"), p.value(5));
+                pr.insert(QStringLiteral("DESCRIPTION"), p.value(6));
+                pr.insert(QStringLiteral("PAID"), Amount(Currency()));
+                pr.insert(QStringLiteral("ADJ"), Amount(Currency()));
+                pr.insert(QStringLiteral("LINKS"), QString());
+                payments.insert(header, pr);
+            }
+            TRow &pr = payments[header];
+            const QString field = p.value(7).toString() == QLatin1String("Y") ? QStringLiteral("ADJ") : QStringLiteral("PAID");
+            pr.insert(field, Amount(Money(pr.value(field)) + Money(p.value(9))));
+            QString links = pr.value(QStringLiteral("LINKS")).toString();
+            links += (links.isEmpty() ? QString() : QStringLiteral(",")) + p.value(8).toString();
+            pr.insert(QStringLiteral("LINKS"), links);
+        }
+        for (const int header : order)
+            rows << payments.value(header);
+    });
+    return RowsReply(call, QStringLiteral("INVOICE_DETAIL"), rows);
+}
+
+// The live unapplied amount of one payment line; 0 when it is applied,
+// deleted, voided or unknown.
+Currency UnappliedAmount(QSqlDatabase &db, int APaymentID)
+{
+    const QVariant amount = SQLScalar(
+        db,
+        QStringLiteral("SELECT P.AMOUNT FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID WHERE P.ID = ? AND "
+                       "P.TRANSACTIONFEE_ID IS NULL AND %1")
+            .arg(KalmoraPaymentLedger::LiveLineCondition()),
+        {APaymentID});
+    return Money(amount);
+}
+
+// "GetIncidentAppliedAmount" (incident, charge-line IDs, unapplied payment):
+// what applying the payment to those lines would take, the smaller of the
+// payment's unapplied amount and what the lines still owe.
+TSOAReply GetIncidentAppliedAmount(TKalmoraServer &server, TCall &call)
+{
+    const int incident = VarToInt(call.Arg(0));
+    const QList<int> fees = IDList(call.Arg(1));
+    const int payment = VarToInt(call.Arg(2));
+    Currency applied;
+    server.Run([&](QSqlDatabase &db) {
+        if (incident <= 0 || fees.isEmpty())
+            return;
+        Currency owed;
+        for (const int fee : fees) {
+            // Only lines of the incident count.
+            const int of = SQLScalar(db,
+                                     QStringLiteral("SELECT T.INCIDENT_ID FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T "
+                                                    "ON T.ID = F.TRANSACTION_ID WHERE F.ID = ?"),
+                                     {fee})
+                               .toInt();
+            const Currency due = of == incident ? KalmoraPaymentLedger::FeeLineDue(db, fee) : Currency();
+            if (due > Currency())
+                owed += due;
+        }
+        const Currency available = UnappliedAmount(db, payment);
+        applied = std::min(owed, available);
+    });
+    return Value(applied.ToString());
+}
+
+// "SetPaymentComments" (text, unapplied payment).
+TSOAReply SetPaymentComments(TKalmoraServer &server, TCall &call)
+{
+    RequireRight(server, call, 10012, QStringLiteral("write comments on payments"));
+    const QString text = VarToStr(call.Arg(0)).left(1024);
+    const int payment = VarToInt(call.Arg(1));
+    int changed = 0;
+    server.Run([&](QSqlDatabase &db) {
+        SQLExec(db, QStringLiteral("UPDATE PAYMENT SET COMMENTS = ? WHERE ID = ?"), {text, payment});
+        changed = SQLScalar(db, QStringLiteral("SELECT changes()")).toInt();
+    });
+    if (changed == 0)
+        throw Exception(QStringLiteral("The payment %1 does not exist.").arg(payment));
+    return Value(changed);
+}
+
+// The live payment entries that hold the given payment lines.
+QList<int> HeadersOf(QSqlDatabase &db, const QList<int> &APayments)
+{
+    QList<int> headers;
+    if (APayments.isEmpty())
+        return headers;
+    QVariantList binds;
+    for (const int id : APayments)
+        binds << id;
+    QSqlQuery q = SQLExec(db,
+                          QStringLiteral("SELECT DISTINCT H.ID FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = "
+                                         "P.PAYMENTHEADER_ID WHERE P.ID IN (%1) AND COALESCE(H.VOIDED, 'N') <> 'Y' ORDER "
+                                         "BY H.ID")
+                              .arg(Placeholders(APayments.size())),
+                          binds);
+    while (q.next())
+        headers << q.value(0).toInt();
+    return headers;
+}
+
+// "ValidatePayment" (one unapplied payment) and "ValidatePayments" (comma
+// list): the payment entry to void when the payments are all that is left of
+// one entry; 0 when voiding would take other lines of their entries too.
+TSOAReply ValidatePayments(TKalmoraServer &server, TCall &call)
+{
+    const QList<int> payments = IDList(call.Arg(0));
+    int answer = 0;
+    server.Run([&](QSqlDatabase &db) {
+        const QList<int> headers = HeadersOf(db, payments);
+        if (headers.size() != 1)
+            return;
+        QSqlQuery q = SQLExec(db,
+                              QStringLiteral("SELECT ID FROM PAYMENT WHERE PAYMENTHEADER_ID = ? AND COALESCE(DELETED, 'N') "
+                                             "<> 'Y'"),
+                              {headers.first()});
+        while (q.next())
+            if (!payments.contains(q.value(0).toInt()))
+                return;
+        answer = headers.first();
+    });
+    return Value(answer);
+}
+
+// The charge lines live lines of the entries pay.
+QList<int> PaidFeeLines(QSqlDatabase &db, const QString &AWhere, const QVariantList &ABinds)
+{
+    QList<int> fees;
+    QSqlQuery q = SQLExec(db,
+                          QStringLiteral("SELECT DISTINCT P.TRANSACTIONFEE_ID FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = "
+                                         "P.PAYMENTHEADER_ID WHERE P.TRANSACTIONFEE_ID IS NOT NULL AND %1 AND ")
+                                  .arg(KalmoraPaymentLedger::LiveLineCondition()) +
+                              AWhere,
+                          ABinds);
+    while (q.next())
+        fees << q.value(0).toInt();
+    return fees;
+}
+
+void VoidHeaders(TKalmoraServer &server, const TCall &call, const QList<int> &AHeaders)
+{
+    if (AHeaders.isEmpty())
+        return;
+    QVariantList binds;
+    for (const int header : AHeaders)
+        binds << header;
+    server.Run([&](QSqlDatabase &db) {
+        db.transaction();
+        try {
+            const QList<int> fees =
+                PaidFeeLines(db, QStringLiteral("H.ID IN (%1)").arg(Placeholders(AHeaders.size())), binds);
+            for (const int header : AHeaders)
+                SQLExec(db,
+                        QStringLiteral("UPDATE PAYMENT_HEADER SET VOIDED = 'Y', COMMENTS = TRIM(COALESCE(COMMENTS, '') || ' "
+                                       "Voided by ' || ? || ' on ' || ?) WHERE ID = ? AND COALESCE(VOIDED, 'N') <> 'Y'"),
+                        {call.Session.UserName, QDate::currentDate().toString(Qt::ISODate), header});
+            KalmoraPaymentLedger::RefreshInvoiceBalances(db, fees);
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+        db.commit();
+    });
+}
+
+// "VoidPaymentHeader" (entry, -, -1, -, -, location): voids one payment entry.
+TSOAReply VoidPaymentHeader(TKalmoraServer &server, TCall &call)
+{
+    RequireRight(server, call, 20014, QStringLiteral("delete unapplied payments"));
+    const int header = VarToInt(call.Arg(0));
+    if (header <= 0)
+        throw Exception(QStringLiteral("No payment to void."));
+    VoidHeaders(server, call, {header});
+    return Value(header);
+}
+
+// "VoidPayments" (payment lines, -, -1, -, -, location): voids the entries
+// that hold them, with every other line of those entries.
+TSOAReply VoidPayments(TKalmoraServer &server, TCall &call)
+{
+    RequireRight(server, call, 20014, QStringLiteral("delete unapplied payments"));
+    const QList<int> payments = IDList(call.Arg(0));
+    QList<int> headers;
+    server.Run([&](QSqlDatabase &db) { headers = HeadersOf(db, payments); });
+    VoidHeaders(server, call, headers);
+    return Value(int(headers.size()));
+}
+
+// Applied payment lines go back to their entry as unapplied money (added to
+// the entry's one unapplied line); lines of a write-off are dropped, a
+// write-off is no money to apply again. Answers how many lines were taken back.
+int Unapply(TKalmoraServer &server, const TCall &call, const QString &AWhere, const QList<int> &AIDs)
+{
+    if (AIDs.isEmpty())
+        return 0;
+    QVariantList binds;
+    for (const int id : AIDs)
+        binds << id;
+    int changed = 0;
+    server.Run([&](QSqlDatabase &db) {
+        db.transaction();
+        try {
+            struct TLine
+            {
+                int ID, Header, Fee;
+                Currency Amount;
+                bool WriteOff;
+            };
+            QList<TLine> lines;
+            QSqlQuery q = SQLExec(db,
+                                  QStringLiteral("SELECT P.ID, P.PAYMENTHEADER_ID, P.TRANSACTIONFEE_ID, P.AMOUNT, H.WRITE_OFF "
+                                                 "FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID WHERE "
+                                                 "P.TRANSACTIONFEE_ID IS NOT NULL AND %1 AND ")
+                                          .arg(KalmoraPaymentLedger::LiveLineCondition()) +
+                                      AWhere.arg(Placeholders(AIDs.size())) + QStringLiteral(" ORDER BY P.ID"),
+                                  binds);
+            while (q.next())
+                lines << TLine{q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(), Money(q.value(3)),
+                               q.value(4).toString() == QLatin1String("Y")};
+            QList<int> fees;
+            const QString stamp = QDateTime::currentDateTime().toString(Qt::ISODate);
+            for (const TLine &l : lines) {
+                SQLExec(db, QStringLiteral("UPDATE PAYMENT SET DELETED = 'Y' WHERE ID = ?"), {l.ID});
+                fees << l.Fee;
+                ++changed;
+                if (l.WriteOff)
+                    continue;
+                const int open = KalmoraPaymentLedger::HeaderUnappliedLine(db, l.Header);
+                if (open > 0) {
+                    const Currency now = Money(SQLScalar(db, QStringLiteral("SELECT AMOUNT FROM PAYMENT WHERE ID = ?"), {open}));
+                    SQLExec(db, QStringLiteral("UPDATE PAYMENT SET AMOUNT = ? WHERE ID = ?"),
+                            {(now + l.Amount).ToString(), open});
+                } else {
+                    SQLExec(db,
+                            QStringLiteral("INSERT INTO PAYMENT (PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, APPLIED_DATE, "
+                                           "SOURCE_ID, DELETED, CREATED_BY, CREATED_AT) VALUES (?, NULL, ?, ?, ?, 'N', ?, ?)"),
+                            {l.Header, l.Amount.ToString(), QDate::currentDate().toString(Qt::ISODate), l.ID,
+                             call.Session.UserID, stamp});
+                }
+            }
+            KalmoraPaymentLedger::RefreshInvoiceBalances(db, fees);
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+        db.commit();
+    });
+    return changed;
+}
+
+// "UnapplyPaymentHeaders" (payment entries): every applied line of the entries.
+TSOAReply UnapplyPaymentHeaders(TKalmoraServer &server, TCall &call)
+{
+    RequireRight(server, call, 20015, QStringLiteral("unapply payments"));
+    return Value(Unapply(server, call, QStringLiteral("P.PAYMENTHEADER_ID IN (%1)"), IDList(call.Arg(0))));
+}
+
+// "UnapplyPayments" (payment lines): those applied lines only.
+TSOAReply UnapplyPayments(TKalmoraServer &server, TCall &call)
+{
+    RequireRight(server, call, 20015, QStringLiteral("unapply payments"));
+    return Value(Unapply(server, call, QStringLiteral("P.ID IN (%1)"), IDList(call.Arg(0))));
+}
+
+// "DeleteInvoices" (invoice numbers): the invoices are removed and their
+// charge lines can be invoiced again; answers how many were deleted.
+TSOAReply DeleteInvoices(TKalmoraServer &server, TCall &call)
+{
+    RequireRight(server, call, 20013, QStringLiteral("delete invoices"));
+    const QList<int> numbers = IDList(call.Arg(0));
+    if (numbers.isEmpty())
+        return Value(0);
+    QVariantList binds{call.Session.UserID, QDateTime::currentDateTime().toString(Qt::ISODate)};
+    for (const int n : numbers)
+        binds << n;
+    int changed = 0;
+    server.Run([&](QSqlDatabase &db) {
+        SQLExec(db,
+                QStringLiteral("UPDATE INVOICE SET DELETED = 'Y', INVOICE_NOTE = TRIM(COALESCE(INVOICE_NOTE, '') || ' Deleted "
+                               "by user ' || ? || ' on ' || ?) WHERE INVOICE_NO IN (%1) AND COALESCE(DELETED, 'N') <> 'Y'")
+                    .arg(Placeholders(numbers.size())),
+                binds);
+        changed = SQLScalar(db, QStringLiteral("SELECT changes()")).toInt();
+    });
+    return Value(changed);
+}
+
+// "TransferPayment" (unapplied payment, target incident, amount, location):
+// moves that much of the unapplied payment to another incident of the same
+// client as a payment entry of its own; answers the new entry.
+TSOAReply TransferPayment(TKalmoraServer &server, TCall &call)
+{
+    RequireRight(server, call, 20045, QStringLiteral("transfer unapplied payments"));
+    const int payment = VarToInt(call.Arg(0));
+    const int target = VarToInt(call.Arg(1));
+    const Currency amount = VarToCurrency(call.Arg(2));
+    const int location = VarToInt(call.Arg(3));
+    if (amount <= Currency())
+        throw Exception(QStringLiteral("The amount to transfer must be above 0."));
+    int answer = 0;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db,
+                              QStringLiteral("SELECT H.ID, H.CLIENT_ID, H.INCIDENT_ID, H.PARTY_ID, H.PAYMENTMETHOD_ID, "
+                                             "H.PAYMENT_DATE, H.DESCRIPTION FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = "
+                                             "P.PAYMENTHEADER_ID WHERE P.ID = ?"),
+                              {payment});
+        const Currency available = UnappliedAmount(db, payment);
+        if (!q.next() || available == Currency())
+            throw Exception(QStringLiteral("The payment %1 has nothing unapplied to transfer.").arg(payment));
+        if (amount > available)
+            throw Exception(QStringLiteral("Only %1 of the payment is unapplied.").arg(available.ToString()));
+        const int client = q.value(1).toInt();
+        const int targetClient =
+            SQLScalar(db, QStringLiteral("SELECT CLIENT_ID FROM INCIDENT WHERE ID = ? AND COALESCE(DELETED, 'N') <> 'Y'"),
+                      {target})
+                .toInt();
+        if (targetClient <= 0 || targetClient != client || target == q.value(2).toInt())
+            throw Exception(QStringLiteral("The payment can only go to another incident of the same client."));
+        const QString stamp = QDateTime::currentDateTime().toString(Qt::ISODate);
+        db.transaction();
+        try {
+            const Currency left = available - amount;
+            if (left == Currency())
+                SQLExec(db, QStringLiteral("UPDATE PAYMENT SET DELETED = 'Y' WHERE ID = ?"), {payment});
+            else
+                SQLExec(db, QStringLiteral("UPDATE PAYMENT SET AMOUNT = ? WHERE ID = ?"), {left.ToString(), payment});
+            SQLExec(db,
+                    QStringLiteral("INSERT INTO PAYMENT_HEADER (CLIENT_ID, INCIDENT_ID, PARTY_ID, LOCATION_ID, PAYMENT_DATE, "
+                                   "PAYMENTMETHOD_ID, AMOUNT, DESCRIPTION, WRITE_OFF, VOIDED, COMMENTS, CREATED_BY, "
+                                   "CREATED_AT) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'N', 'N', ?, ?, ?)"),
+                    {client, target, q.value(3), location, q.value(5), q.value(4), amount.ToString(), q.value(6),
+                     QStringLiteral("Transferred from payment %1").arg(q.value(0).toInt()), call.Session.UserID, stamp});
+            answer = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
+            SQLExec(db,
+                    QStringLiteral("INSERT INTO PAYMENT (PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, APPLIED_DATE, SOURCE_ID, "
+                                   "DELETED, CREATED_BY, CREATED_AT) VALUES (?, NULL, ?, ?, ?, 'N', ?, ?)"),
+                    {answer, amount.ToString(), QDate::currentDate().toString(Qt::ISODate), payment, call.Session.UserID,
+                     stamp});
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+        db.commit();
+    });
+    return Value(answer);
+}
+
+void CreateSchema(TKalmoraServer &) {}
+
+void Register(TKalmoraServer &server)
+{
+    server.RegisterFunction(Operation, QStringLiteral("IncidentInvoices"), IncidentInvoices);
+    server.RegisterFunction(Operation, QStringLiteral("INVOICE_DETAIL"), InvoiceDetail);
+    server.RegisterFunction(Operation, QStringLiteral("GetIncidentAppliedAmount"), GetIncidentAppliedAmount);
+    server.RegisterFunction(Operation, QStringLiteral("SetPaymentComments"), SetPaymentComments);
+    server.RegisterFunction(Operation, QStringLiteral("ValidatePayment"), ValidatePayments);
+    server.RegisterFunction(Operation, QStringLiteral("ValidatePayments"), ValidatePayments);
+    server.RegisterFunction(Operation, QStringLiteral("DeleteInvoices"), DeleteInvoices);
+    server.RegisterFunction(Operation, QStringLiteral("UnapplyPayments"), UnapplyPayments);
+    server.RegisterFunction(Operation, QStringLiteral("UnapplyPaymentHeaders"), UnapplyPaymentHeaders);
+    server.RegisterFunction(Operation, QStringLiteral("VoidPaymentHeader"), VoidPaymentHeader);
+    server.RegisterFunction(Operation, QStringLiteral("VoidPayments"), VoidPayments);
+    server.RegisterFunction(Operation, QStringLiteral("TransferPayment"), TransferPayment);
+}
+
+// The demo's account (Emily Dawson's ankle: an invoice, a payment and money
+// not applied yet) comes with the payment ledger.
+void LoadDemo(TKalmoraServer &) {}
+
+} // namespace KalmoraServerAccountByInvoiceArea
+
+namespace {
+const TKalmoraServerAreaRegistrar AccountByInvoiceArea({"AccountByInvoice",
+                                                        KalmoraServerAccountByInvoiceArea::CreateSchema,
+                                                        KalmoraServerAccountByInvoiceArea::Register,
+                                                        KalmoraServerAccountByInvoiceArea::LoadDemo});
+} // namespace

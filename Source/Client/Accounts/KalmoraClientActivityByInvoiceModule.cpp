@@ -1,0 +1,1931 @@
+#include "Accounts/KalmoraClientActivityByInvoiceModule.h"
+
+#include "Accounts/KalmoraTransferPaymentDialog.h"
+#include "Billing/KalmoraInvoiceStyle.h"
+#include "Colors.h"
+#include "DB.h"
+#include "FieldFormat.h"
+#include "Finally.h"
+#include "Grid/OrbelColumns.h"
+#include "Grid/OrbelGrid.h"
+#include "Grid/OrbelRenders.h"
+#include "Grid/OrbelVirtualColumn.h"
+#include "Kalmora.Resources.Core.h"
+#include "KalmoraCaches.h"
+#include "KalmoraClasses.User.h"
+#include "KalmoraCommentDialog.h"
+#include "KalmoraResources.h"
+#include "KalmoraUtils.h"
+#include "LocaleFormat.h"
+#include "Messages.h"
+#include "SOATransportClient.h"
+#include "StringList.h"
+#include "TaskDialog/OrbelTaskDialog.h"
+#include "Variants.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPolygon>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <set>
+
+namespace KalmoraClientActivityByInvoiceModuleLocal {
+
+const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+constexpr int ModuleID = 10012;
+constexpr int Access = 0x8000;
+constexpr int FlagImage = 2;
+constexpr int NoteImage = 5;
+// Cell backgrounds (blue-green-red): top rows 229/233/240, children 236/239/244.
+constexpr TColor TopRowColor = 0xF0E9E5;
+constexpr TColor ChildRowColor = 0xF4EFEC;
+constexpr TColor GridColor = 0xF2F2F2;
+const char *const OptionBarStyle = "background-color: rgb(236, 239, 244);";
+const QString AmountMask = QStringLiteral("$#0.00;($#0.00)");
+
+enum TKind { kTransaction = 1, kService = 2, kTax = 3, kTransferFrom = 4, kInvoice = 5, kPayment = 6,
+             kOverpaymentHeader = 7, kOverpayment = 8, kTransferTo = 9, kTotals = 10 };
+
+QString Money(const Currency &AValue)
+{
+    return LocaleFormat::FormatMoney(AValue, 2);
+}
+
+// The text a number cell keeps for an amount.
+QString CellAmount(const Currency &AValue)
+{
+    return AValue.ToString();
+}
+
+// Pictures of the transaction kinds, indexed by kind: a letter on the kind's
+// colour (no kind has an icon of the theme of its own).
+const QList<QImage> &TransactionKindImages()
+{
+    static const QList<QImage> images = [] {
+        const struct
+        {
+            const char *Letter;
+            QRgb Color;
+        } kinds[] = {{"", 0},          {"S", 0xFF4A7DB8}, {"F", 0xFF5A9E5A}, {"T", 0xFF9A8A3A}, {"\u2190", 0xFF8A5AB8},
+                     {"I", 0xFF2F6FA8}, {"P", 0xFF3A9A6A}, {"U", 0xFFB87A2A}, {"O", 0xFFC89A4A}, {"\u2192", 0xFF8A5AB8},
+                     {"", 0},          {"R", 0xFFB84A4A}, {"X", 0xFF6A6A6A}};
+        QList<QImage> list;
+        for (const auto &k : kinds) {
+            QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            if (k.Color != 0) {
+                QPainter p(&image);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.setPen(Qt::NoPen);
+                p.setBrush(QColor::fromRgba(k.Color));
+                p.drawRoundedRect(QRectF(1, 1, 14, 14), 3, 3);
+                QFont f = p.font();
+                f.setPixelSize(10);
+                f.setBold(true);
+                p.setFont(f);
+                p.setPen(Qt::white);
+                p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString::fromUtf8(k.Letter));
+            }
+            list << image;
+        }
+        return list;
+    }();
+    return images;
+}
+
+} // namespace KalmoraClientActivityByInvoiceModuleLocal
+
+// ---------------------------------------------------------------------------
+
+TKalmoraClientActivityByInvoiceModule::TKalmoraClientActivityByInvoiceModule(QObject *AOwner)
+    : TKalmoraCustomActivitiesModule(AOwner)
+{
+}
+
+// ---------------------------------------------------------------------------
+
+TKalmoraClientActivityByInvoiceModuleForm::TKalmoraClientActivityByInvoiceModuleForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraCustomActivitiesModuleForm(AOwner, AParent), FClientName(QStringLiteral("Unknown"))
+{
+    namespace L = KalmoraClientActivityByInvoiceModuleLocal;
+    setObjectName(QStringLiteral("KalmoraClientActivityByInvoiceModuleForm"));
+    setWindowTitle(QStringLiteral("Activities by Invoice"));
+    for (std::unique_ptr<TStringList> *list : {&FInvoiceSelections, &FInvoiceFeeSelections, &FFeeTaxSelections,
+                                               &FPaymentHeaderSelections, &FOverpaymentSelections, &FTransferSelections,
+                                               &FExpandLevel0}) {
+        *list = std::make_unique<TStringList>();
+        (*list)->SetSorted(true);
+    }
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    gbxOptionBar = new QWidget(this);
+    gbxOptionBar->setObjectName(QStringLiteral("gbxOptionBar"));
+    gbxOptionBar->setFixedHeight(28);
+    gbxOptionBar->setAttribute(Qt::WA_StyledBackground, true);
+    gbxOptionBar->setStyleSheet(QLatin1String(L::OptionBarStyle));
+    auto *bar = new QHBoxLayout(gbxOptionBar);
+    bar->setContentsMargins(6, 2, 6, 2);
+    const auto boldLabel = [this](const QString &AText) {
+        auto *label = new QLabel(AText, gbxOptionBar);
+        QFont f = label->font();
+        f.setBold(true);
+        label->setFont(f);
+        label->setStyleSheet(QStringLiteral("color: black;"));
+        return label;
+    };
+    cbxOption = new QComboBox(gbxOptionBar);
+    cbxOption->setObjectName(QStringLiteral("cbxOption"));
+    cbxOption->addItem(QStringLiteral("Unpaid/Unbilled"), QStringLiteral("Y"));
+    cbxOption->addItem(QStringLiteral("Paid and Billed"), QStringLiteral("N"));
+    cbxOption->addItem(QStringLiteral("All"), QStringLiteral("X"));
+    cbxIncidents = new QComboBox(gbxOptionBar);
+    cbxIncidents->setObjectName(QStringLiteral("cbxIncidents"));
+    cbxIncidents->setMinimumWidth(280);
+    bar->addWidget(boldLabel(QStringLiteral("SHOW:")));
+    bar->addWidget(cbxOption);
+    bar->addSpacing(12);
+    bar->addWidget(boldLabel(QStringLiteral("INCIDENT:")));
+    bar->addWidget(cbxIncidents);
+    bar->addStretch();
+    connect(cbxOption, &QComboBox::activated, this, [this](int) { cbxOptionChange(); });
+    connect(cbxIncidents, &QComboBox::activated, this, [this](int) { cbxIncidentsChange(); });
+    layout->addWidget(gbxOptionBar);
+
+    gbxApplyOverpayments = new QWidget(this);
+    gbxApplyOverpayments->setObjectName(QStringLiteral("gbxApplyOverpayments"));
+    auto *panel = new QHBoxLayout(gbxApplyOverpayments);
+    panel->setContentsMargins(6, 2, 6, 2);
+    edtTotalOverpayments = new QLineEdit(gbxApplyOverpayments);
+    edtTotalOverpayments->setObjectName(QStringLiteral("edtTotalOverpayments"));
+    edtAppliedPayments = new QLineEdit(gbxApplyOverpayments);
+    edtAppliedPayments->setObjectName(QStringLiteral("edtAppliedPayments"));
+    for (QLineEdit *e : {edtTotalOverpayments, edtAppliedPayments}) {
+        e->setReadOnly(true);
+        e->setAlignment(Qt::AlignRight);
+        e->setMaximumWidth(110);
+    }
+    panel->addWidget(new QLabel(QStringLiteral("Unapplied payments"), gbxApplyOverpayments));
+    panel->addWidget(edtTotalOverpayments);
+    panel->addWidget(new QLabel(QStringLiteral("Applied payments"), gbxApplyOverpayments));
+    panel->addWidget(edtAppliedPayments);
+    btnApplyPayment = new QPushButton(QStringLiteral("Apply Payment"), gbxApplyOverpayments);
+    btnAutoApplyOldest = new QPushButton(QStringLiteral("Auto Apply Oldest"), gbxApplyOverpayments);
+    btnAutoApplyDaily = new QPushButton(QStringLiteral("Auto Apply Daily"), gbxApplyOverpayments);
+    btnClose = new QPushButton(QStringLiteral("Close"), gbxApplyOverpayments);
+    for (QPushButton *b : {btnApplyPayment, btnAutoApplyOldest, btnAutoApplyDaily, btnClose})
+        panel->addWidget(b);
+    panel->addStretch();
+    gbxApplyOverpayments->hide();
+    layout->addWidget(gbxApplyOverpayments);
+
+    CreateGrid();
+    layout->addWidget(grdInvoices, 1);
+    CreateActions();
+    connect(btnApplyPayment, &QPushButton::clicked, this, [this] { actApplyPayment->Execute(); });
+    connect(btnAutoApplyOldest, &QPushButton::clicked, this, [this] { actAutoApplyOldest->Execute(); });
+    connect(btnAutoApplyDaily, &QPushButton::clicked, this, [this] { actAutoApplyDaily->Execute(); });
+    connect(btnClose, &QPushButton::clicked, this, [this] {
+        grdInvoices->NoSelection();
+        gbxApplyOverpayments->hide();
+        UpdateStatus(false);
+    });
+    connect(popMenu, &QMenu::aboutToShow, this, [this] { BuildPopupMenu(popMenu); });
+}
+
+TKalmoraClientActivityByInvoiceModuleForm::~TKalmoraClientActivityByInvoiceModuleForm()
+{
+    FOverpaymentHeader.clear();
+    // Rows point into the transactions: the grid lets go of them first.
+    if (grdInvoices)
+        grdInvoices->ClearRows(false);
+}
+
+void TKalmoraClientActivityByInvoiceModuleForm::CreateGrid()
+{
+    namespace L = KalmoraClientActivityByInvoiceModuleLocal;
+    grdInvoices = new TKGrid(this);
+    grdInvoices->setObjectName(QStringLiteral("grdInvoices"));
+    grdInvoices->SetOptions({kgoColumnResizing, kgoFooter, kgoGrid, kgoHeader, kgoMultiSelect, kgoSelectRow});
+    // No column edits; the grid stays writable so that reloads can clear it.
+    grdInvoices->SetColor(L::GridColor);
+    if (KalmoraGlobalResources && KalmoraGlobalResources->FlatGridScheme_ReadOnly)
+        grdInvoices->SetStyle(KalmoraGlobalResources->FlatGridScheme_ReadOnly);
+    grdInvoices->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grdInvoices, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &APos) { popMenu->exec(grdInvoices->mapToGlobal(APos)); });
+    grdInvoices->installEventFilter(this);
+
+    const auto text = [this](const char *AName, const char *ACaption, int AWidth) {
+        auto *c = grdInvoices->AddColumn<TKTextColumn>();
+        c->SetName(QLatin1String(AName));
+        c->Header()->SetCaption(QLatin1String(ACaption));
+        c->SetWidth(AWidth);
+        c->SetOptions({kcoCanClick, kcoShowTextFitHint});
+        return c;
+    };
+    const auto image = [this](const char *AName, const char *ACaption, int AWidth, const QList<QImage> *AImages) {
+        auto *c = grdInvoices->AddColumn<TKImageColumn>();
+        c->SetName(QLatin1String(AName));
+        c->Header()->SetCaption(QLatin1String(ACaption));
+        c->SetWidth(AWidth);
+        c->SetOptions({kcoCanClick});
+        if (AImages)
+            c->SetImages(*AImages);
+        return c;
+    };
+    const auto amount = [this](const char *AName, const char *ACaption, int AWidth, bool AHideZero) {
+        auto *c = grdInvoices->AddColumn<TKNumberColumn>();
+        c->SetName(QLatin1String(AName));
+        c->Header()->SetCaption(QLatin1String(ACaption));
+        c->Header()->SetAlignment(taRightJustify);
+        c->Footer()->SetAlignment(taRightJustify);
+        c->SetAlignment(taRightJustify);
+        c->SetWidth(AWidth);
+        c->SetAllowNegative(true);
+        c->SetPrecision(2);
+        c->SetFormatMask(L::AmountMask);
+        c->SetHideWhenZero(AHideZero);
+        c->SetOptions({kcoCanClick});
+        return c;
+    };
+    colTreeNode = grdInvoices->AddColumn<TKTreeColumn>();
+    colTreeNode->SetName(QStringLiteral("colTreeNode"));
+    colTreeNode->SetWidth(16);
+    // Invoices fetch their lines when first opened, so their box shows before.
+    colTreeNode->OnCheckVisibility = [this](QObject *, int ARow, bool &Allow) {
+        const TKalmoraTransaction *t = TransactionOf(ARow);
+        Allow = t && !t->Parent() && (t->TransType == L::kInvoice || grdInvoices->HasChildren(ARow));
+    };
+    const QList<QImage> *toolBars = KalmoraGlobalResources ? &KalmoraGlobalResources->imgToolBars : nullptr;
+    const QList<QImage> *status = KalmoraGlobalResources ? &KalmoraGlobalResources->imgStatus : nullptr;
+    colSelection = image("colSelection", "", 20, toolBars);
+    if (toolBars && L::FlagImage < toolBars->size())
+        colSelection->Header()->SetPicture(toolBars->at(L::FlagImage));
+    colStatus = image("colStatus", "!", 19, status);
+    colTransactionType = image("colTransactionType", "", 20, &L::TransactionKindImages());
+    colDate = text("colDate", "Date", 67);
+    colChargedTo = text("colChargedTo", "Charged To", 186);
+    colChargedTo->SetOptions({kcoCanClick, kcoShowTextFitHint, kcoAutoSize});
+    colQuantity = text("colQuantity", "Quantity", 57);
+    colCode = text("colCode", "Code", 52);
+    colDescription = text("colDescription", "Description", 149);
+    colDescription->Footer()->SetCaption(QStringLiteral("<  TOTALS >"));
+    colDescription->Footer()->SetAlignment(taCenter);
+    colProvider = text("colProvider", "Provider", 97);
+    colBilled = amount("colBilled", "Billed", 64, false);
+    colPaid = amount("colPaid", "Paid/Resubmit", 74, true);
+    colDue = amount("colDue", "Due", 64, true);
+    for (TKCustomColumn *c : {static_cast<TKCustomColumn *>(colQuantity), static_cast<TKCustomColumn *>(colCode),
+                              static_cast<TKCustomColumn *>(colDescription), static_cast<TKCustomColumn *>(colBilled),
+                              static_cast<TKCustomColumn *>(colPaid), static_cast<TKCustomColumn *>(colDue)}) {
+        TKFont f = c->Footer()->Font();
+        f.setBold(true);
+        c->Footer()->SetFont(f);
+    }
+
+    grdInvoices->OnCellColoring = [this](QObject *, int, int ARow, TColor &CellColor, TColor &, TKCellState State) {
+        TKCellState rest = State;
+        rest.Exclude(kcsSelected);
+        if (!(rest == TKCellState{}) && !(rest == TKCellState{kcsEmpty}))
+            return;
+        const TKalmoraTransaction *t = TransactionOf(ARow);
+        if (t)
+            CellColor = t->Parent() ? L::ChildRowColor : L::TopRowColor;
+    };
+    grdInvoices->OnCellFormatting = [this](QObject *, int ACol, int ARow, QString &AText, TColor &, QFont &AFont,
+                                           TKCellState) {
+        const TKalmoraTransaction *t = TransactionOf(ARow);
+        if (!t)
+            return;
+        if (t->Deleted)
+            AFont.setStrikeOut(true);
+        if (ACol == colPaid->Index() && t->TransType == L::kPayment && t->TotalPaid() == Currency())
+            AText = L::Money(Currency());
+    };
+    grdInvoices->OnPostDrawCell = [this](QObject *, QPainter &ACanvas, int ACol, int ARow, const QRect &ARect, TColor,
+                                         TKCellState) {
+        const TKalmoraTransaction *t = TransactionOf(ARow);
+        int color = clNone;
+        if (ACol != colDue->Index() || !t || !t->HasWarning(color) || TColor(color) == clNone)
+            return;
+        const QPolygon mark({ARect.topLeft(), ARect.topLeft() + QPoint(8, 0), ARect.topLeft() + QPoint(0, 8)});
+        ACanvas.save();
+        ACanvas.setPen(Qt::black);
+        ACanvas.setBrush(ColorToQColor(TColor(color)));
+        ACanvas.drawPolygon(mark);
+        ACanvas.restore();
+    };
+    grdInvoices->OnGetCellHintText = [this](QObject *, int ACol, int ARow, QString &AHint) {
+        const TKalmoraTransaction *t = TransactionOf(ARow);
+        if (ACol == colStatus->Index() && t && t->TransType == L::kOverpayment)
+            AHint = t->Comments;
+    };
+    grdInvoices->OnBeforeSelectRow = [this](QObject *, int AIndex, bool ASelected, bool &Allow) {
+        const TKalmoraTransaction *t = TransactionOf(AIndex);
+        if (!t || t->Deleted) {
+            Allow = false;
+            return;
+        }
+        const TKalmoraTransaction *parent = t->Parent();
+        if (ASelected && FInvoiceSelectionOnly && parent && parent->TransType == L::kInvoice)
+            Allow = false;
+        const int parentRow = grdInvoices->GetParent(AIndex);
+        if (!ASelected && parent && parent->TransType == L::kOverpaymentHeader && parentRow >= 0
+            && grdInvoices->GetSelected(parentRow))
+            Allow = false;
+    };
+    grdInvoices->OnSetSelected = [this](QObject *, int AIndex, bool ASelected) {
+        if (TKCell *cell = grdInvoices->GetCell(colSelection->Index(), AIndex))
+            cell->SetAsInteger(ASelected ? L::FlagImage : -1);
+        TKalmoraTransaction *t = TransactionOf(AIndex);
+        if (!t)
+            return;
+        if (t->TransType != L::kOverpaymentHeader) {
+            UpdateSelection(t, ASelected);
+            return;
+        }
+        // The group's payments follow it; the status (which may fetch lines
+        // of flagged invoices and so move rows) waits until they all have.
+        grdInvoices->BeginUpdate();
+        {
+            const TFinally done([this] { grdInvoices->EndUpdate(); });
+            UpdateSelection(t, ASelected);
+            for (int child = grdInvoices->GetFirstChild(AIndex); child >= 0; child = grdInvoices->GetNextSibling(child))
+                grdInvoices->SetSelected(child, ASelected);
+        }
+        UpdateStatus(true);
+    };
+    grdInvoices->OnBeforeExpand = [this](QObject *, int ARow, bool AExpand, bool &) {
+        if (AExpand && !FLoading)
+            LoadInvoiceDetails(ARow);
+    };
+    grdInvoices->OnExpand = [this](QObject *, int ARow, bool AExpand) {
+        const TKalmoraTransaction *t = TransactionOf(ARow);
+        if (!t || grdInvoices->GetLevel(ARow) != 0)
+            return;
+        if (!AExpand && t->TransType == L::kOverpaymentHeader)
+            for (int child = grdInvoices->GetFirstChild(ARow); child >= 0; child = grdInvoices->GetNextSibling(child))
+                if (!grdInvoices->GetSelected(ARow))
+                    grdInvoices->SetSelected(child, false);
+        if (FLoading)
+            return;
+        const QString key = QString::number(t->ID);
+        const int at = FExpandLevel0->IndexOf(key);
+        if (AExpand && at < 0)
+            FExpandLevel0->Add(key);
+        else if (!AExpand && at >= 0)
+            FExpandLevel0->Delete(at);
+        if (TKCustomModule *m = Module())
+            m->SetContexts(QStringLiteral("ExpandLevel0"), FExpandLevel0->CommaText());
+        if (grdInvoices->UpdateCount() == 0)
+            UpdateStatus(true);
+    };
+    grdInvoices->OnCellClick = [this](QObject *, int ACol, int ARow) {
+        if (ACol == colSelection->Index())
+            FlagCellClick(ARow);
+    };
+}
+
+void TKalmoraClientActivityByInvoiceModuleForm::CreateActions()
+{
+    namespace L = KalmoraClientActivityByInvoiceModuleLocal;
+    const auto flaggedAny = [this] { return grdInvoices->RowCount() > 0; };
+    struct TDecl
+    {
+        TCustomAction **Target;
+        const char *Name, *Caption, *Hint;
+        int Image;
+        std::function<bool()> Enabled;
+        std::function<void()> Run;
+        QKeySequence Key = {};
+        bool Visible = true;
+    };
+    const auto client = [this] { return ClientID(); };
+    const auto incident = [this] { return IncidentContext(); };
+    const bool emr = GlobalSettings() && GlobalSettings()->EMR();
+    const TDecl decls[] = {
+        {&actEditPayment, "actEditPayment", "Edit Payment", "Edit selected payment", 14,
+         [this] {
+             if (!Access(20200))
+                 return false;
+             const TKalmoraTransaction *current = TransactionOf(grdInvoices->CurrentRow());
+             if (!current)
+                 return false;
+             if (Count(FPaymentHeaderSelections.get()) == 1 && !Flagged(FInvoiceSelections.get())
+                 && !Flagged(FOverpaymentSelections.get()))
+                 return current->TransType == L::kPayment
+                        && QString::number(current->ID) == FPaymentHeaderSelections->Strings(0);
+             if (Count(FOverpaymentSelections.get()) == 1 && !Flagged(FInvoiceSelections.get())
+                 && !Flagged(FPaymentHeaderSelections.get()))
+                 return current->TransType == L::kOverpayment
+                        && QString::number(current->ID) == FOverpaymentSelections->Strings(0);
+             return false;
+         },
+         [this] { EditPayment(); }},
+        {nullptr, "-", "", "", -1, nullptr, nullptr},
+        {&actPrint, "actPrint", "Print Invoice/Payment Simple Receipt", "Print invoices/Payment receipts", 6,
+         [this] {
+             const bool invoices = Flagged(FInvoiceSelections.get());
+             const bool payments = PaymentsFlagged();
+             return (invoices && !payments && Access(20060)) || (payments && !invoices && Access(20070));
+         },
+         [this] { Print(); }},
+        {&actPrintAccountStatements, "actPrintAccountStatements", "Print Account Statements",
+         "Print account statements", 21, [this] { return Access(31010); },
+         [=, this] { PrintAccountStatements(QString(), QString::number(client()), incident(), client()); }},
+        {&actPrintClientStatements, "actPrintClientStatements", "Print Client Statements", "Print client statements",
+         96, [this] { return Access(31015); },
+         [=, this] { PrintClientStatements(QString::number(client()), incident(), -1); }},
+        {&actPrintLabels, "actPrintLabels", "Print client label(s)", "Print the labels for the client", 7,
+         [this] { return Access(33010) && FContactType == QLatin1String("PT"); },
+         [=, this] { PrintContactLabel(client(), -1); }},
+        {nullptr, "-", "", "", -1, nullptr, nullptr},
+        {&actSelectCurrentLine, "actSelectCurrentLine", "Flag current line", "Select current line", 2, flaggedAny,
+         [this] {
+             const int row = grdInvoices->CurrentRow();
+             grdInvoices->SetSelected(row, true);
+             if (grdInvoices->GetSelected(row))
+                 LoadInvoiceDetails(row);
+             UpdateStatus(true);
+         }},
+        {&actDeselectCurrentLine, "actDeselectCurrentLine", "Unflag current line", "Deselect current line", 3,
+         flaggedAny,
+         [this] {
+             grdInvoices->SetSelected(grdInvoices->CurrentRow(), false);
+             UpdateStatus(true);
+         }},
+        {&actSelectAll, "actSelectAll", "Flag all lines", "Select all lines", 4, flaggedAny,
+         [this] {
+             // Lines under invoices go with their invoice, never on their own.
+             FInvoiceSelectionOnly = true;
+             const TFinally done([this] { FInvoiceSelectionOnly = false; });
+             grdInvoices->SelectAll();
+             UpdateStatus(true);
+         }},
+        {&actDeselectAll, "actDeselectAll", "Unflag all lines", "Deselect all lines", 5, flaggedAny,
+         [this] {
+             grdInvoices->NoSelection();
+             UpdateStatus(true);
+         }},
+        {nullptr, "-", "", "", -1, nullptr, nullptr},
+        {&actPayment, "actPayment", "Payments", "Make a payment for the invoice(s)", 17,
+         [this] { return Access(20030); }, [this] { Payment(); }, QKeySequence(Qt::Key_F12)},
+        {&actApplyoverpayments, "actApplyoverpayments", "Apply overpayment(s)", "Apply overpayment(s)", 95,
+         [this] { return FHasOverpayments && Access(20050); }, [this] { ShowApplyOverpayments(); }},
+        {nullptr, "-", "", "", -1, nullptr, nullptr},
+        {&actActivityByService, "actActivityByService", "Activity by service", "Activity by service", 13,
+         [this] { return Access(10013); }, [=, this] { OpenClientServices(client(), incident()); },
+         QKeySequence(Qt::Key_F5)},
+        {&actActivityByPayment, "actActivityByPayment", "Activity by Payment", "Activity by payment", 69,
+         [this] { return Access(10025); },
+         [=, this] {
+             if (!Module())
+                 return;
+             ApplyChanges();
+             OpenClientPayments(client(), incident());
+         }},
+        {&actActivityByProgressNote, "actActivityByProgressNote", "Activity by progress note",
+         "Activity by progress note", 37, [this] { return Access(10015); },
+         [=, this] {
+             if (!Module())
+                 return;
+             ApplyChanges();
+             OpenClientProgressNotes(client(), incident(), QString());
+         },
+         QKeySequence(Qt::Key_F7), emr},
+        {&actActivityByDocument, "actActivityByDocument", "Activity by document", "Activity by document", 38,
+         [this] { return Access(10014); },
+         [=, this] {
+             if (!Module())
+                 return;
+             ApplyChanges();
+             OpenClientDocuments(client(), incident());
+         },
+         QKeySequence(Qt::Key_F8), emr},
+        {&actClientContactLogs, "actClientContactLogs", "Contact logs", "Contact logs", 45,
+         [=, this] { return client() > 0 && Access(10018); }, [=, this] { OpenContactLogs(client()); }},
+        {&actActivityByGoal, "actActivityByGoal", "Activity by goal", "Activity by goal", 81,
+         [this] { return Access(10700); }, [=, this] { OpenClientGoals(client(), incident()); }},
+        {nullptr, "-", "", "", -1, nullptr, nullptr},
+        {&actClientSchedule, "actClientSchedule", "Schedule", "Schedule", 28, [this] { return Access(10030); },
+         [=, this] {
+             if (client() > 0)
+                 OpenSchedule(client(), 0, incident(), -1, 0);
+         }},
+        {&actSearchAppointment, "actSearchAppointment", "Search appointments", "Search appointments", 15,
+         [this] { return Access(21070); },
+         [=, this] {
+             const int location = LoginUser() ? LoginUser()->LoginLocationID() : -1;
+             FindAppointment(client(), location, -1, -1, -1, false);
+         }},
+        {&actClientDetail, "actClientDetail", "Client/Group detail", "Show client/group detail", -1,
+         [this] { return Access(10011); }, [this] { ClientDetail(); }, QKeySequence(), false},
+        {nullptr, "-", "", "", -1, nullptr, nullptr},
+        {&actClientAccountSummary, "actClientAccountSummary", "Account summary", "Account summary", 48,
+         [=, this] { return client() > 0 && Access(10024); }, [=, this] { OpenClientAccountSummary(client()); }},
+        {&actDischargeClient, "actDischargeClient", "Discharge incident", "Discharge incident", 55,
+         [this] { return Access(21140); },
+         [=, this] {
+             if (client() > 0)
+                 DischargeIncident(client(), SelectedIncident());
+         }},
+        {nullptr, "-", "", "", -1, nullptr, nullptr},
+        {&actComments, "actComments", "Comment for overpayment", "Write comment for overpayment", 67,
+         [this] {
+             const TKalmoraTransaction *t = TransactionOf(grdInvoices->CurrentRow());
+             return grdInvoices->RowCount() > 0 && t && t->TransType == L::kOverpayment;
+         },
+         [this] { Comments(); }},
+        {nullptr, "-", "", "", -1, nullptr, nullptr},
+        {&actLaunchPhysiotec, "actLaunchPhysiotec", "Launch Physiotec", "Launch Physiotec", 68,
+         [=, this] { return client() > 0 && Access(20180); },
+         [=, this] {
+             ApplyChanges();
+             LaunchWibbi(client(), SelectedIncident(), -1);
+         }},
+        {nullptr, "-", "", "", -1, nullptr, nullptr},
+        {&actDeleteServices, "actDeleteServices", "Delete selected service(s)", "Delete selected service(s)", 1,
+         [this] {
+             return (Flagged(FInvoiceSelections.get()) && Access(20013))
+                    || (Flagged(FPaymentHeaderSelections.get()) && Access(20015))
+                    || (Flagged(FOverpaymentSelections.get()) && Access(20014));
+         },
+         [this] { DeleteSelected(); }},
+    };
+    for (const TDecl &d : decls) {
+        TCustomAction *a = actPublics->Add(QString::fromLatin1(d.Name), QString::fromLatin1(d.Caption));
+        if (QLatin1String(d.Name) == QLatin1String("-")) {
+            a->setSeparator(true);
+            continue;
+        }
+        a->SetHint(QString::fromLatin1(d.Hint));
+        a->SetImageIndex(d.Image);
+        a->setShortcut(d.Key);
+        a->SetVisible(d.Visible);
+        const auto enabled = d.Enabled;
+        const auto run = d.Run;
+        a->OnUpdate = [enabled](TCustomAction *A) { A->SetEnabled(enabled()); };
+        a->OnExecute = [run](TCustomAction *) { run(); };
+        *d.Target = a;
+    }
+
+    actOverpayments = new TCustomActionList(this);
+    actOverpayments->setObjectName(QStringLiteral("actOverpayments"));
+    const auto onlyPayment = [this] {
+        return Count(FOverpaymentSelections.get()) == 1;
+    };
+    const auto servicesFlagged = [this] {
+        return Flagged(FInvoiceSelections.get()) || Flagged(FInvoiceFeeSelections.get())
+               || Flagged(FTransferSelections.get());
+    };
+    actApplyPayment = actOverpayments->Add(QStringLiteral("actApplyPayment"), QStringLiteral("Apply Payment"));
+    actApplyPayment->OnUpdate = [=, this](TCustomAction *A) {
+        A->SetEnabled(onlyPayment() && servicesFlagged() && Access(20050));
+    };
+    actApplyPayment->OnExecute = [this](TCustomAction *) { ApplyPayment(); };
+    actAutoApplyOldest = actOverpayments->Add(QStringLiteral("actAutoApplyOldest"), QStringLiteral("Auto Apply Oldest"));
+    actAutoApplyOldest->OnUpdate = [=, this](TCustomAction *A) {
+        A->SetEnabled(onlyPayment() && !servicesFlagged() && Access(20050));
+    };
+    actAutoApplyOldest->OnExecute = [this](TCustomAction *) { AutoApplyOldest(); };
+    actAutoApplyDaily = actOverpayments->Add(QStringLiteral("actAutoApplyDaily"), QStringLiteral("Auto Apply Daily"));
+    actAutoApplyDaily->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(FHasOverpayments && !Flagged(FOverpaymentSelections.get()) && Access(20050));
+    };
+    actAutoApplyDaily->OnExecute = [this](TCustomAction *) { AutoApplyDaily(); };
+
+    actSubmissionRemittanceHistory = new TCustomActionList(this);
+    actSubmissionRemittanceHistory->setObjectName(QStringLiteral("actSubmissionRemittanceHistory"));
+    actHistory = actSubmissionRemittanceHistory->Add(QStringLiteral("actHistory"),
+                                                     QStringLiteral("Submission && Remittance History ..."));
+    actHistory->OnUpdate = [this](TCustomAction *A) {
+        const TKalmoraTransaction *t = TransactionOf(grdInvoices->CurrentRow());
+        A->SetEnabled(t && (t->TransType == L::kService || t->TransType == L::kTransferFrom));
+    };
+    actHistory->OnExecute = [this](TCustomAction *) {
+        if (const TKalmoraTransaction *t = TransactionOf(grdInvoices->CurrentRow()))
+            ShowServiceHistory(t->ID);
+    };
+
+    actTransferBalance = new TCustomActionList(this);
+    actTransferBalance->setObjectName(QStringLiteral("actTransferBalance"));
+}
+
+// ---- contexts and small helpers ----------------------------------------------------------------
+
+int TKalmoraClientActivityByInvoiceModuleForm::ClientID() const
+{
+    return Module() ? VarToInt(Module()->GetContexts(QStringLiteral("ClientID"))) : 0;
+}
+
+int TKalmoraClientActivityByInvoiceModuleForm::IncidentContext() const
+{
+    return Module() ? VarToInt(Module()->GetContexts(QStringLiteral("IncidentID"))) : 0;
+}
+
+int TKalmoraClientActivityByInvoiceModuleForm::SelectedIncident() const
+{
+    return cbxIncidents->currentIndex() >= 0 ? cbxIncidents->currentData().toInt() : IncidentContext();
+}
+
+bool TKalmoraClientActivityByInvoiceModuleForm::Access(int ARight) const
+{
+    return Granted(ARight, KalmoraClientActivityByInvoiceModuleLocal::Access, -1);
+}
+
+bool TKalmoraClientActivityByInvoiceModuleForm::Flagged(const TStringList *AList) const
+{
+    return AList->Count() > 0;
+}
+
+int TKalmoraClientActivityByInvoiceModuleForm::Count(const TStringList *AList) const
+{
+    return AList->Count();
+}
+
+QString TKalmoraClientActivityByInvoiceModuleForm::Keys(const TStringList *AList) const
+{
+    QStringList keys;
+    for (int i = 0; i < AList->Count(); ++i)
+        keys << AList->Strings(i);
+    return keys.join(QLatin1Char(','));
+}
+
+TKalmoraTransaction *TKalmoraClientActivityByInvoiceModuleForm::TransactionOf(int ARow) const
+{
+    const TKRow *row = grdInvoices->GetRows(ARow);
+    auto *data = row ? static_cast<TKalmoraInvoiceRowData *>(row->Data) : nullptr;
+    return data ? &data->Transaction : nullptr;
+}
+
+void TKalmoraClientActivityByInvoiceModuleForm::UpdateModule()
+{
+    if (TKCustomModule *m = Module())
+        m->Update();
+}
+
+QStringList TKalmoraClientActivityByInvoiceModuleForm::FlaggedInvoiceNumbers() const
+{
+    QStringList lines;
+    QStringList seen;
+    for (int i = 0; i < FInvoiceSelections->Count(); ++i) {
+        const auto *t = static_cast<const TKalmoraTransaction *>(FInvoiceSelections->Objects(i));
+        if (!t || t->Number.trimmed().isEmpty() || seen.contains(t->Number))
+            continue;
+        seen << t->Number;
+        lines << t->Number + QLatin1Char('=') + QString::number(t->InvoiceStyleID);
+    }
+    return lines;
+}
+
+// ---- view -------------------------------------------------------------------------------------------
+
+void TKalmoraClientActivityByInvoiceModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
+{
+    namespace L = KalmoraClientActivityByInvoiceModuleLocal;
+    TKalmoraCustomActivitiesModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
+    if (!Module())
+        return;
+    SuspendMainWindow();
+    const TFinally resume([this] { ResumeMainWindow(); });
+    int incident = IncidentContext();
+    int location = -1;
+    FClientName = QStringLiteral("Unknown");
+    FExpandLevel0->Clear();
+    FExpandLevel0->SetCommaText(VarToStr(Module()->GetContexts(QStringLiteral("ExpandLevel0"))));
+    std::unique_ptr<TDataSet> header(OpenQuery(L::Operation, QStringLiteral("CLIENT_ACTIVEINCIDENT"),
+                                               {QStringLiteral("ClientID")}, {ClientID()}));
+    if (!header)
+        return;
+    if (!header->IsEmpty()) {
+        FClientName = header->FieldByName(QStringLiteral("DISPLAY_FULLNAME"))->AsString();
+        FContactType = header->FieldByName(QStringLiteral("CONTACT_TYPE"))->AsString();
+        if (incident <= 0) {
+            incident = header->FieldByName(QStringLiteral("LAST_INCIDENTID"))->AsInteger();
+            location = header->FieldByName(QStringLiteral("SERVICELOCATION_ID"))->AsInteger();
+            Module()->SetContexts(QStringLiteral("IncidentID"), incident);
+        }
+    }
+    if (location <= 0) {
+        std::unique_ptr<TDataSet> details(
+            OpenQuery(L::Lookup, QStringLiteral("IncidentDetails"), {QStringLiteral("IncidentID")}, {incident}));
+        if (!details)
+            return;
+        if (!details->IsEmpty())
+            location = details->FieldByName(QStringLiteral("SERVICELOCATION_ID"))->AsInteger();
+    }
+    SetAmountColumnsVisible(location);
+    FillIncidents();
+    {
+        const QSignalBlocker block(cbxOption);
+        const QString option = VarToStr(Module()->GetContexts(QStringLiteral("Option")));
+        cbxOption->setCurrentIndex(std::max(0, cbxOption->findData(option.isEmpty() ? QStringLiteral("X") : option)));
+    }
+    RefreshInvoices();
+}
+
+void TKalmoraClientActivityByInvoiceModuleForm::SetAmountColumnsVisible(int AServiceLocationID)
+{
+    const bool amounts = Granted(21800, KalmoraClientActivityByInvoiceModuleLocal::Access, AServiceLocationID);
+    for (TKNumberColumn *c : {colBilled, colPaid, colDue})
+        c->SetVisible(amounts);
+}
+
+void TKalmoraClientActivityByInvoiceModuleForm::FillIncidents()
+{
+    const QSignalBlocker block(cbxIncidents);
+    TStringList items;
+    items.SetText(VarToStr(CallFunc(KalmoraClientActivityByInvoiceModuleLocal::Lookup, QStringLiteral("ClientIncidents"),
+                                    {ClientID(), -1, -1, FieldFormat::ShortDateFormat})));
+    StripItemMarkers(items);
+    cbxIncidents->clear();
+    for (int i = 0; i < items.Count(); ++i) {
+        cbxIncidents->addItem(items.Names(i), items.ValueFromIndex(i).toInt());
+        if (items.Objects(i))
+            cbxIncidents->setItemData(i, QColor(Qt::gray), Qt::ForegroundRole);
+    }
+    cbxIncidents->setCurrentIndex(cbxIncidents->findData(IncidentContext()));
+}
+
+void TKalmoraClientActivityByInvoiceModuleForm::KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule)
+{
+    TKalmoraCustomActivitiesModuleForm::KCustomModuleFormViewActivate(Sender, AModule);
+    ShowNotes(ClientID(), QStringLiteral("PT"), IncidentContext());
+    ShowKeyInformation(ClientID(), IncidentContext());
+    if (grdInvoices->isVisible() && grdInvoices->isEnabled())
+        grdInvoices->setFocus();
+}
+
+void TKalmoraClientActivityByInvoiceModuleForm::RefreshInvoices()
+{
+    LoadInvoices(IncidentContext());
+}
+
+// ---- loading ------------------------------------------------------------------------------------------
+
+TKalmoraTransaction *TKalmoraClientActivityByInvoiceModuleForm::CreateTransaction(TKalmoraTransaction *AParent,
+                                                                                  TDataSet *ADataSet)
+{
+    FInvoices.push_back(std::make_unique<TKalmoraInvoiceRowData>(AParent));
+    TKalmoraTransaction &t = FInvoices.back()->Transaction;
+    const auto field = [ADataSet](const char *AName) { return ADataSet->FieldByName(QLatin1String(AName)); };
+    const auto money = [&field](const char *AName) { return VarToCurrency(field(AName)->Value()); };
+    t.ID = field("ID")->AsInteger();
+    t.Deleted = field("DELETED")->AsString() == QLatin1String("Y");
+    t.ClientID = field("CLIENT_ID")->AsInteger();
+    t.IncidentID = field("INCIDENT_ID")->AsInteger();
+    t.InvoiceStyleID = field("INVOICESTYLE_ID")->AsInteger();
+    t.TransType = field("TRANSACTION_TYPE")->AsInteger();
+    t.PartyID = field("PARTY_ID")->AsInteger();
+    t.Date = field("TRANSACTION_DATE")->AsDateTime().date();
+    t.OriginalDate = field("ORIGINAL_SERVICEDATE")->AsDateTime().date();
+    t.ChargedTo = field("CHARGED_TO")->AsString();
+    t.Quantity = field("QUANTITY")->AsString();
+    t.Code = field("CODE")->AsString();
+    t.Description = field("DESCRIPTION")->AsString();
+    t.Provider = field("PROVIDER")->AsString();
+    // The answer's CHARGED is not what this view shows.
+    t.Charged = money("BILLED");
+    t.Billed = money("BILLED");
+    t.Paid = money("PAID");
+    t.Adjustments = money("ADJ");
+    t.Due = money("DUE");
+    t.Tax = money("TAX");
+    t.Transfer = money("TRANSFER_AMOUNT");
+    t.PredictiveAmount = money("PREDICTIVE_AMOUNT");
+    t.RemittanceCode = field("REMITTANCE_CODE")->AsString();
+    t.InvoicePayments = field("LINKS")->AsString();
+    t.Number = field("NUMBER")->AsString();
+    t.Comments = field("COMMENTS")->AsString();
+    t.ContactType = field("CONTACT_TYPE")->AsString();
+    t.Applied.clear();
+    return &t;
+}
+
+void TKalmoraClientActivityByInvoiceModuleForm::FillRow(int ARow)
+{
+    namespace L = KalmoraClientActivityByInvoiceModuleLocal;
+    const TKalmoraTransaction *t = TransactionOf(ARow);
+    if (!t)
+        return;
+    const auto set = [this, ARow](TKCustomColumn *AColumn, const QString &AText) {
+        grdInvoices->SetCells(AColumn->Index(), ARow, AText);
+    };
+    grdInvoices->GetCell(colTransactionType->Index(), ARow)->SetAsInteger(t->TransType);
+    grdInvoices->GetCell(colStatus->Index(), ARow)
+        ->SetAsInteger(t->TransType == L::kOverpayment && !t->Comments.isEmpty() ? L::NoteImage : -1);
+    set(colChargedTo, QString(t->ChargedTo).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
+    const QString date = t->Date.isValid() ? FieldFormat::FormatDateTime(FieldFormat::ShortDateFormat, t->Date.startOfDay())
+                                           : QString();
+    const bool zeroBilled = t->Billed == Currency() && t->TransType >= L::kPayment && t->TransType <= L::kTransferTo;
+    const QString billed = zeroBilled ? QString() : L::CellAmount(t->Billed);
+    switch (t->TransType) {
+    case L::kTax:
+        set(colDate, date);
+        set(colCode, t->Code);
+        set(colDescription, t->Description);
+        set(colBilled, billed);
+        set(colDue, L::CellAmount(t->Due));
+        break;
+    case L::kInvoice:
+        set(colDate, date);
+        set(colDescription, t->Description + QStringLiteral(" (") + GetInvoiceStyleName(t->InvoiceStyleID) +
+                                QLatin1Char(')'));
+        set(colBilled, billed);
+        set(colPaid, L::CellAmount(t->TotalPaid()));
+        set(colDue, L::CellAmount(t->Due));
+        break;
+    case L::kPayment:
+    case L::kOverpayment:
+        set(colDate, date);
+        set(colCode, t->Code);
+        set(colDescription, t->Description);
+        set(colPaid, L::CellAmount(t->TotalPaid()));
+        set(colDue, L::CellAmount(t->Due));
+        break;
+    case L::kOverpaymentHeader:
+        set(colPaid, L::CellAmount(t->TotalPaid()));
+        set(colDue, L::CellAmount(t->Due));
+        break;
+    case L::kTransferTo:
+        set(colDate, date);
+        set(colQuantity, t->Quantity);
+        set(colCode, t->Code);
+        set(colDescription, t->Description);
+        set(colProvider, t->Provider);
+        set(colBilled, billed);
+        set(colPaid, L::CellAmount(t->TotalPaid()));
+        set(colDue, L::CellAmount(t->Due));
+        break;
+    default:
+        set(colDate, date);
+        set(colQuantity, t->Quantity);
+        set(colCode, t->Code);
+        set(colDescription, t->Description);
+        set(colProvider, t->Provider);
+        set(colBilled, billed);
+        set(colDue, L::CellAmount(t->Due));
+        break;
+    }
+}
+
+void TKalmoraClientActivityByInvoiceModuleForm::SetFooters(TDataSet *ADataSet, bool AInvoiceSeen)
+{
+    namespace L = KalmoraClientActivityByInvoiceModuleLocal;
+    const auto money = [ADataSet](const char *AName) {
+        return VarToCurrency(ADataSet->FieldByName(QLatin1String(AName))->Value());
+    };
+    colQuantity->Footer()->SetCaption(ADataSet->FieldByName(QStringLiteral("QUANTITY"))->AsString());
+    colCode->Footer()->SetCaption(ADataSet->FieldByName(QStringLiteral("QUANTITY_UNIT"))->AsString());
+    const Currency billed = money("BILLED"), paid = money("PAID"), due = money("DUE");
+    colBilled->Footer()->SetCaption(billed == Currency() && !AInvoiceSeen ? QString() : L::Money(billed));
+    colPaid->Footer()->SetCaption(paid == Currency() ? QString() : L::Money(paid));
+    colDue->Footer()->SetCaption(due == Currency() ? QString() : L::Money(due));
+}
+
+void TKalmoraClientActivityByInvoiceModuleForm::LoadInvoices(int AIncidentID)
+{
+    namespace L = KalmoraClientActivityByInvoiceModuleLocal;
+    SuspendAutoLogout();
+    if (KalmoraCustomResources)
+        KalmoraCustomResources->BeginWait(QStringLiteral("Please wait while retrieving the data..."));
+    grdInvoices->BeginUpdate();
+    FLoading = true;
+    const TFinally done([this] {
+        FLoading = false;
+        grdInvoices->EndUpdate();
+        UpdateStatus(false);
+        if (Module() && !Module()->Suspended() && grdInvoices->isVisible() && grdInvoices->isEnabled())
+            grdInvoices->setFocus();
+        if (KalmoraCustomResources)
+            KalmoraCustomResources->EndWait();
+        ResumeAutoLogout();
+    });
+    grdInvoices->ClearRows(false);
+    ResetSelections(1);
+    FInvoices.clear();
+    FTotalItems = 0;
+    FHasOverpayments = false;
+    for (TKCustomColumn *c : {static_cast<TKCustomColumn *>(colQuantity), static_cast<TKCustomColumn *>(colCode),
+                              static_cast<TKCustomColumn *>(colBilled), static_cast<TKCustomColumn *>(colPaid),
+                              static_cast<TKCustomColumn *>(colDue)})
+        c->Footer()->SetCaption(QString());
+    int invoices = 0;
+    Currency overpayments;
+    if (AIncidentID > 0) {
+        std::unique_ptr<TDataSet> ds(OpenQuery(
+            L::Operation, QStringLiteral("IncidentInvoices"),
+            {QStringLiteral("IncidentID"), QStringLiteral("Actived"), QStringLiteral("UserID")},
+            {AIncidentID, cbxOption->currentData().toString(), LoginUser() ? LoginUser()->ID() : -1}));
+        if (ds && ds->IsEmpty()) {
+            ResetSelections(2);
+        } else if (ds) {
+            int top = -1;
+            bool topFlagged = false;
+            const auto settle = [this, &top] {
+                if (top < 0)
+                    return;
+                const TKalmoraTransaction *t = TransactionOf(top);
+                const bool expand = t && FExpandLevel0->IndexOf(QString::number(t->ID)) >= 0;
+                // An invoice left open comes back open, with its lines and their flags.
+                if (expand)
+                    LoadInvoiceDetails(top);
+                if (grdInvoices->HasChildren(top))
+                    grdInvoices->SetExpanded(top, expand);
+            };
+            for (ds->First(); !ds->Eof(); ds->Next()) {
+                const int kind = ds->FieldByName(QStringLiteral("TRANSACTION_TYPE"))->AsInteger();
+                if (kind == L::kTotals) {
+                    SetFooters(ds.get(), invoices > 0);
+                    continue;
+                }
+                const bool topLevel = kind == L::kInvoice || kind == L::kOverpaymentHeader;
+                TKalmoraTransaction *parent = topLevel || top < 0 ? nullptr : TransactionOf(top);
+                TKalmoraTransaction *t = CreateTransaction(parent, ds.get());
+                QObject *data = FInvoices.back().get();
+                if (topLevel) {
+                    settle();
+                    ++FTotalItems;
+                    grdInvoices->AddRow(1, data, false);
+                    top = grdInvoices->LastAddedRow();
+                    grdInvoices->GetRows(top)->Tag = t->InvoiceStyleID;
+                    bool flag = false;
+                    if (kind == L::kInvoice) {
+                        const int at = FInvoiceSelections->IndexOf(QString::number(t->ID));
+                        flag = at >= 0;
+                        if (flag)
+                            FInvoiceSelections->SetObjects(at, t);
+                        ++invoices;
+                    } else {
+                        flag = !FOverpaymentHeader.isEmpty() && FOverpaymentHeader == QString::number(t->ID);
+                    }
+                    grdInvoices->GetRows(top)->Selected = flag;
+                    grdInvoices->GetCell(colSelection->Index(), top)->SetAsInteger(flag ? L::FlagImage : -1);
+                    topFlagged = flag;
+                    FillRow(top);
+                    continue;
+                }
+                if (top < 0)
+                    continue; // a line before any invoice or group has nowhere to go
+                AddChild(top, ds.get());
+                const int row = grdInvoices->LastAddedRow();
+                if (kind == L::kOverpayment) {
+                    overpayments += t->TotalPaid();
+                    if (topFlagged && !grdInvoices->GetRows(row)->Selected) {
+                        grdInvoices->GetRows(row)->Selected = true;
+                        grdInvoices->GetCell(colSelection->Index(), row)->SetAsInteger(L::FlagImage);
+                        FOverpaymentSelections->AddObject(QString::number(t->ID), t);
+                    }
+                }
+            }
+            settle();
+            ResetSelections(2);
+        }
+    }
+    FHasOverpayments = overpayments > Currency();
+    if (!FHasOverpayments) {
+        FOverpaymentHeader.clear();
+        FOverpaymentSelections->Clear();
+    }
+    edtTotalOverpayments->clear();
+    edtAppliedPayments->clear();
+}
+
+// A child row for the transaction made last, flagged when its kind's list
+// names it.
+void TKalmoraClientActivityByInvoiceModuleForm::AddChild(int AParentRow, TDataSet *)
+{
+    namespace L = KalmoraClientActivityByInvoiceModuleLocal;
+    TKalmoraInvoiceRowData *data = FInvoices.back().get();
+    TKalmoraTransaction *t = &data->Transaction;
+    grdInvoices->AddChildRow(AParentRow, kcrLast, data);
+    const int row = grdInvoices->LastAddedRow();
+    grdInvoices->GetRows(row)->Tag = t->InvoiceStyleID;
+    bool flag = false;
+    if (TStringList *list = SelectionListOf(t->TransType)) {
+        const int at = list->IndexOf(QString::number(t->ID));
+        flag = at >= 0;
+        if (flag)
+            list->SetObjects(at, t);
+    }
+    grdInvoices->GetRows(row)->Selected = flag;
+    grdInvoices->GetCell(colSelection->Index(), row)->SetAsInteger(flag ? L::FlagImage : -1);
+    FillRow(row);
+}
+
+void TKalmoraClientActivityByInvoiceModuleForm::LoadInvoiceDetails(int ARow)
+{
+    namespace L = KalmoraClientActivityByInvoiceModuleLocal;
+    TKalmoraTransaction *t = TransactionOf(ARow);
+    if (!t || grdInvoices->GetLevel(ARow) != 0 || grdInvoices->HasChildren(ARow) || t->TransType != L::kInvoice)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const TFinally restore([] { QApplication::restoreOverrideCursor(); });
+    std::unique_ptr<TDataSet> ds(OpenQuery(L::Operation, QStringLiteral("INVOICE_DETAIL"),
+                                           {QStringLiteral("InvoiceHeaderID"), QStringLiteral("IncidentID")},
+                                           {t->ID, SelectedIncident()}));
+    if (!ds)
+        return;
+    const bool outer = grdInvoices->UpdateCount() == 0;
+    if (outer)
+        grdInvoices->BeginUpdate();
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        CreateTransaction(t, ds.get());
+        // The rows after the parent move down: find the parent's row again
+        // through its transaction (children always follow it).
+        AddChild(ARow, ds.get());
+    }
+    if (outer)
+        grdInvoices->EndUpdate();
+}
+
+void TKalmoraClientActivityByInvoiceModuleForm::LoadSelectedInvoiceDetails()
+{
+    const int current = grdInvoices->CurrentRow();
+    const TKalmoraTransaction *currentTransaction = TransactionOf(current);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    grdInvoices->BeginUpdate();
+    {
+        const TFinally done([this] {
+            grdInvoices->EndUpdate();
+            QApplication::restoreOverrideCursor();
+        });
+        for (int row = grdInvoices->RowCount() - 1; row >= 0; --row)
+            if (grdInvoices->GetSelected(row))
+                LoadInvoiceDetails(row);
+    }
+    for (int row = 0; row < grdInvoices->RowCount(); ++row)
+        if (TransactionOf(row) == currentTransaction) {
+            grdInvoices->SetCurrentRow(row);
+            break;
+        }
+}
+
+// ---- selections -----------------------------------------------------------------------------------------
+
+void TKalmoraClientActivityByInvoiceModuleForm::ResetSelections(int AMode)
+{
+    for (TStringList *list : {FInvoiceSelections.get(), FInvoiceFeeSelections.get(), FFeeTaxSelections.get(),
+                              FPaymentHeaderSelections.get(), FOverpaymentSelections.get(), FTransferSelections.get()}) {
+        switch (AMode) {
+        case 0:
+            list->Clear();
+            break;
+        case 1:
+            for (int i = 0; i < list->Count(); ++i)
+                list->SetObjects(i, nullptr);
+            break;
+        default:
+            for (int i = list->Count() - 1; i >= 0; --i)
+                if (!list->Objects(i))
+                    list->Delete(i);
+            break;
+        }
+    }
+    if (AMode == 0)
+        FOverpaymentHeader.clear();
+}
+
+TStringList *TKalmoraClientActivityByInvoiceModuleForm::SelectionListOf(int ATransType) const
+{
+    namespace L = KalmoraClientActivityByInvoiceModuleLocal;
+    switch (ATransType) {
+    case L::kService:
+        return FInvoiceFeeSelections.get();
+    case L::kTax:
+        return FFeeTaxSelections.get();
+    case L::kTransferFrom:
+    case L::kTransferTo:
+        return FTransferSelections.get();
+    case L::kInvoice:
+        return FInvoiceSelections.get();
+    case L::kPayment:
+        return FPaymentHeaderSelections.get();
+    case L::kOverpayment:
+        return FOverpaymentSelections.get();
+    default:
+        return nullptr;
+    }
+}
+
+void TKalmoraClientActivityByInvoiceModuleForm::UpdateSelection(TKalmoraTransaction *ATransaction, bool ASelected)
+{
+    const QString key = QString::number(ATransaction->ID);
+    if (ATransaction->TransType == KalmoraClientActivityByInvoiceModuleLocal::kOverpaymentHeader) {
+        FOverpaymentHeader = ASelected ? key : QString();
+    } else if (TStringList *list = SelectionListOf(ATransaction->TransType)) {
+        const int at = list->IndexOf(key);
+        if (ASelected && at < 0)
+            list->AddObject(key, ATransaction);
+        else if (ASelected)
+            list->SetObjects(at, ATransaction);
+        else if (at >= 0)
+            list->Delete(at);
+    }
+    UpdateStatus(true);
+}
+
+void TKalmoraClientActivityByInvoiceModuleForm::FlagCellClick(int ARow)
+{
+    namespace L = KalmoraClientActivityByInvoiceModuleLocal;
+    const TKalmoraTransaction *t = TransactionOf(ARow);
+    if (!t || grdInvoices->MultiSelecting())
+        return;
+    if (t->TransType != L::kTax) {
+        grdInvoices->SetSelected(ARow, !grdInvoices->GetSelected(ARow));
+        if (grdInvoices->GetSelected(ARow))
+            LoadInvoiceDetails(ARow);
+    }
+    UpdateStatus(true);
+}
+
+int TKalmoraClientActivityByInvoiceModuleForm::FlaggedCount() const
+{
+    if (FTotalItems == 0)
+        return 0;
+    int count = FInvoiceSelections->Count() + (FOverpaymentHeader.isEmpty() ? 0 : 1);
+    for (const TStringList *list : {FInvoiceFeeSelections.get(), FTransferSelections.get(),
+                                    FPaymentHeaderSelections.get(), FOverpaymentSelections.get()})
+        for (int i = 0; i < list->Count(); ++i) {
+            const auto *t = static_cast<const TKalmoraTransaction *>(list->Objects(i));
+            if (t && t->Parent() && FExpandLevel0->IndexOf(QString::number(t->Parent()->ID)) >= 0)
+                ++count;
+        }
+    return count;
+}
+
+void TKalmoraClientActivityByInvoiceModuleForm::UpdateStatus(bool ARecalcOverpayment)
+{
+    if (grdInvoices->UpdateCount() > 0)
+        return;
+    QString text;
+    if (FTotalItems > 0) {
+        const int flagged = FlaggedCount();
+        text = QStringLiteral("%1 transaction(s)").arg(FTotalItems);
+        if (flagged > 0)
+            text += QStringLiteral(" (%1 flagged)").arg(flagged);
+    }
+    ShowStatus(text);
+    if (!ARecalcOverpayment || gbxApplyOverpayments->isHidden())
+        return;
+    edtTotalOverpayments->clear();
+    Currency applied;
+    bool ok = false;
+    const int payment = FOverpaymentSelections->Count() == 1 ? FOverpaymentSelections->Strings(0).toInt(&ok) : 0;
+    if (ok && payment > 0) {
+        std::unique_ptr<TDataSet> ds(OpenQuery(KalmoraClientActivityByInvoiceModuleLocal::Operation,
+                                               QStringLiteral("PAYMENT"), {QStringLiteral("PaymentID")}, {payment}));
+        if (ds && !ds->IsEmpty())
+            edtTotalOverpayments->setText(LocaleFormat::FormatMoney(VarToCurrency(ds->FieldByName(QStringLiteral("AMOUNT"))->Value()), 2));
+        applied = GetAppliedAmount(payment);
+    }
+    edtAppliedPayments->setText(applied == Currency() ? QString() : LocaleFormat::FormatMoney(applied, 2));
+}
+
+void TKalmoraClientActivityByInvoiceModuleForm::BuildServiceList(TStringList &AList)
+{
+    namespace L = KalmoraClientActivityByInvoiceModuleLocal;
+    AList.SetSorted(true);
+    AList.SetDuplicates(dupIgnore);
+    const auto add = [&AList](TKalmoraTransaction *t) {
+        if (t && t->ID > 0 && AList.IndexOf(QString::number(t->ID)) < 0)
+            AList.AddObject(QString::number(t->ID), t);
+    };
+    for (int i = 0; i < FInvoiceSelections->Count(); ++i)
+        if (auto *invoice = static_cast<TKalmoraTransaction *>(FInvoiceSelections->Objects(i)))
+            for (int c = 0; c < invoice->ChildCount(); ++c) {
+                TKalmoraTransaction *child = invoice->GetChild(c);
+                if (child->TransType == L::kService || child->TransType == L::kTransferFrom)
+                    add(child);
+            }
+    for (int i = 0; i < FInvoiceFeeSelections->Count(); ++i) {
+        auto *t = static_cast<TKalmoraTransaction *>(FInvoiceFeeSelections->Objects(i));
+        if (t)
+            add(t);
+        else if (AList.IndexOf(FInvoiceFeeSelections->Strings(i)) < 0)
+            AList.Add(FInvoiceFeeSelections->Strings(i));
+    }
+    for (int i = 0; i < FTransferSelections->Count(); ++i)
+        add(static_cast<TKalmoraTransaction *>(FTransferSelections->Objects(i)));
+}
+
+Currency TKalmoraClientActivityByInvoiceModuleForm::GetAppliedAmount(int APaymentID)
+{
+    const int incident = SelectedIncident();
+    if (incident <= 0)
+        return Currency();
+    LoadSelectedInvoiceDetails();
+    TStringList services;
+    BuildServiceList(services);
+    if (services.Count() == 0)
+        return Currency();
+    const Currency answer = VarToCurrency(CallFunc(KalmoraClientActivityByInvoiceModuleLocal::Operation,
+                                                   QStringLiteral("GetIncidentAppliedAmount"),
+                                                   {incident, Keys(&services), APaymentID}));
+    return answer < Currency() ? Currency() : answer;
+}
+
+// ---- incident, option, messages ----------------------------------------------------------------------
+
+void TKalmoraClientActivityByInvoiceModuleForm::cbxIncidentsChange()
+{
+    TKCustomModule *m = Module();
+    if (!m || m->Suspended() || cbxIncidents->currentIndex() < 0)
+        return;
+    const int incident = cbxIncidents->currentData().toInt();
+    m->SetContexts(QStringLiteral("IncidentID"), incident);
+    FExpandLevel0->Clear();
+    m->SetContexts(QStringLiteral("ExpandLevel0"), QString());
+    m->Suspend();
+    {
+        const TFinally resume([m] { m->Resume(); });
+        LoadTransferParties(incident, true);
+    }
+    std::unique_ptr<TDataSet> details(OpenQuery(KalmoraClientActivityByInvoiceModuleLocal::Lookup,
+                                                QStringLiteral("IncidentDetails"), {QStringLiteral("IncidentID")},
+                                                {incident}));
+    if (!details)
+        return;
+    SetAmountColumnsVisible(details->IsEmpty() ? -1 : details->FieldByName(QStringLiteral("SERVICELOCATION_ID"))->AsInteger());
+    ResetSelections(0);
+    RefreshInvoices();
+    ShowNotes(ClientID(), QStringLiteral("PT"), incident);
+    ShowKeyInformation(ClientID(), incident);
+}
+
+void TKalmoraClientActivityByInvoiceModuleForm::cbxOptionChange()
+{
+    TKCustomModule *m = Module();
+    if (!m || m->Suspended() || cbxOption->currentIndex() < 0)
+        return;
+    m->SetContexts(QStringLiteral("Option"), cbxOption->currentData().toString());
+    FExpandLevel0->Clear();
+    m->SetContexts(QStringLiteral("ExpandLevel0"), QString());
+    ResetSelections(0);
+    RefreshInvoices();
+}
+
+bool TKalmoraClientActivityByInvoiceModuleForm::event(QEvent *AEvent)
+{
+    if (auto *m = TMessageEvent::Cast(AEvent, WM_SOA_ASYNC_RESULT)) {
+        // A finished background query: its parked answer is not ours to keep.
+        if (m->LParam >= 0)
+            delete GetDataSet(int(m->LParam));
+        if (TKCustomModule *module = Module()) {
+            module->Suspend();
+            const TFinally resume([module] { module->Resume(); });
+            LoadInvoices(IncidentContext());
+        }
+        return true;
+    }
+    return TKalmoraCustomActivitiesModuleForm::event(AEvent);
+}
+
+bool TKalmoraClientActivityByInvoiceModuleForm::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    if (AWatched == grdInvoices && AEvent->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(AEvent)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            actClientDetail->Execute();
+            return true;
+        }
+        if (key == Qt::Key_Delete) {
+            actDeleteServices->Execute();
+            return true;
+        }
+    }
+    return TKalmoraCustomActivitiesModuleForm::eventFilter(AWatched, AEvent);
+}
+
+void TKalmoraClientActivityByInvoiceModuleForm::EventOccurred(int AEventID, int AEventResult)
+{
+    TKalmoraCustomActivitiesModuleForm::EventOccurred(AEventID, AEventResult);
+    // A remittance import changes what the invoices stand at.
+    if (AEventID == 20300 && AEventResult == 1)
+        UpdateModule();
+}
+
+void TKalmoraClientActivityByInvoiceModuleForm::GetHotKeys(QString &AText)
+{
+    TKalmoraCustomActivitiesModuleForm::GetHotKeys(AText);
+    AText += QStringLiteral("  <b>Enter</b> [Client details]");
+}
+
+bool TKalmoraClientActivityByInvoiceModuleForm::ModuleOptions(int OptionID, QString &AOption, int &AImageIndex)
+{
+    const bool result = TKalmoraCustomActivitiesModuleForm::ModuleOptions(OptionID, AOption, AImageIndex);
+    switch (OptionID) {
+    case 0:
+        AOption = FClientName + QLatin1Char('=') + QString::number(ClientID());
+        break;
+    case 1:
+        if (Caches())
+            AOption = Caches()->LookupClientGroupNames(FContactType);
+        break;
+    case 3: {
+        QString name, value;
+        const int id = ParseOption(AOption, name, value);
+        if (id > 0 && id != ClientID() && Module()) {
+            Module()->SetContexts(QStringLiteral("ClientID"), id);
+            Module()->SetContexts(QStringLiteral("IncidentID"), -1);
+            ResetSelections(0);
+            if (LoginUser()) {
+                LoginUser()->SetScheduleLastClientID(id);
+                LoginUser()->SetScheduleLastLocationID(0);
+            }
+            UpdateModule();
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return result;
+}
+
+TCustomActionList *TKalmoraClientActivityByInvoiceModuleForm::ModuleActions(int ModuleID, TCustomAction *AAction)
+{
+    if (ModuleID == 20080) {
+        if (actTransferBalance->Count() == 0)
+            LoadTransferParties(SelectedIncident(), false);
+        return actTransferBalance;
+    }
+    return TKalmoraCustomActivitiesModuleForm::ModuleActions(ModuleID, AAction);
+}
+
+// ---- actions ----------------------------------------------------------------------------------------------
+
+void TKalmoraClientActivityByInvoiceModuleForm::EditPayment()
+{
+    namespace L = KalmoraClientActivityByInvoiceModuleLocal;
+    ApplyChanges();
+    const int current = grdInvoices->CurrentRow();
+    const TKalmoraTransaction *t = TransactionOf(current);
+    if (!t)
+        return;
+    const int header = t->TransType == L::kPayment ? t->ID : -1;
+    const int payment = t->TransType == L::kOverpayment ? t->ID : -1;
+    const bool changed = Operations.EditPaymentMethod ? Operations.EditPaymentMethod(header, payment)
+                                                      : EditPaymentMethod(header, payment);
+    if (changed)
+        UpdateModule();
+    if (current >= 0 && current < grdInvoices->RowCount()) {
+        grdInvoices->SetCurrentRow(current);
+        grdInvoices->ScrollToRow(current);
+    }
+}
+
+void TKalmoraClientActivityByInvoiceModuleForm::PrintFlaggedPaymentReceipts(bool AWithPayment)
+{
+    const QString headers = Keys(FPaymentHeaderSelections.get());
+    const QString payments = Keys(FOverpaymentSelections.get());
+    if (headers.isEmpty() && payments.isEmpty())
+        return;
+    if (Operations.PrintPaymentReceipt)
+        Operations.PrintPaymentReceipt(headers, payments, AWithPayment);
+    else
+        PrintPaymentReceipt(headers, payments, IncidentContext(), AWithPayment);
+}
+
+void TKalmoraClientActivityByInvoiceModuleForm::ReprintFlaggedInvoices()
+{
+    ApplyChanges();
+    const QStringList lines = FlaggedInvoiceNumbers();
+    if (lines.isEmpty())
+        return;
+    const QString text = lines.join(QStringLiteral("\r\n"));
+    if (Operations.PrintInvoices)
+        Operations.PrintInvoices(text);
+    else
+        PrintInvoices(-1, -1, text, true);
+    UpdateModule();
+}
+
+void TKalmoraClientActivityByInvoiceModuleForm::Print()
+{
+    if (Flagged(FInvoiceSelections.get()))
+        ReprintFlaggedInvoices();
+    else
+        PrintFlaggedPaymentReceipts(false);
+}
+
+void TKalmoraClientActivityByInvoiceModuleForm::Payment()
+{
+    namespace L = KalmoraClientActivityByInvoiceModuleLocal;
+    ApplyChanges();
+    const int client = ClientID();
+    int incident = SelectedIncident();
+    if (client <= 0 || incident <= 0)
+        return;
+    LoadSelectedInvoiceDetails();
+    TStringList services;
+    BuildServiceList(services);
+    // The invoices the payment is for: flagged ones and those of flagged lines.
+    std::set<const TKalmoraTransaction *> involved;
+    for (int i = 0; i < FInvoiceSelections->Count(); ++i)
+        if (const auto *t = static_cast<const TKalmoraTransaction *>(FInvoiceSelections->Objects(i)))
+            involved.insert(t);
+    for (const TStringList *list : {FInvoiceFeeSelections.get(), FTransferSelections.get()})
+        for (int i = 0; i < list->Count(); ++i)
+            if (const auto *t = static_cast<const TKalmoraTransaction *>(list->Objects(i)); t && t->Parent())
+                involved.insert(t->Parent());
+    const bool multiple = GlobalSettings() && GlobalSettings()->AlwaysUseMultiServicePaymentPanel();
+    if (involved.size() > 1 || multiple) {
+        if (involved.empty())
+            for (int row = 0; row < grdInvoices->RowCount(); ++row) {
+                TKalmoraTransaction *t = TransactionOf(row);
+                if (t && t->ID > 0 && (t->TransType == L::kService || t->TransType == L::kTransferFrom)
+                    && services.IndexOf(QString::number(t->ID)) < 0)
+                    services.AddObject(QString::number(t->ID), t);
+            }
+        if (services.Count() > 0) {
+            const bool posted = Operations.RecordIncidentPayment
+                                    ? Operations.RecordIncidentPayment(incident, client, &services)
+                                    : RecordIncidentPayment(incident, client, &services);
+            if (posted)
+                UpdateModule();
+            return;
+        }
+    }
+    const bool paid = Operations.ProduceIncidentPayment ? Operations.ProduceIncidentPayment(client, incident, &services)
+                                                        : ProduceIncidentPayment(client, false, incident, &services);
+    if (paid) {
+        if (Module())
+            Module()->SetContexts(QStringLiteral("IncidentID"), incident);
+        UpdateModule();
+    }
+}
+
+void TKalmoraClientActivityByInvoiceModuleForm::ShowApplyOverpayments()
+{
+    if (!gbxApplyOverpayments->isHidden())
+        return;
+    gbxApplyOverpayments->show();
+    edtAppliedPayments->clear();
+    UpdateStatus(true);
+}
+
+void TKalmoraClientActivityByInvoiceModuleForm::ApplyPayment()
+{
+    ApplyChanges();
+    TStringList services;
+    LoadSelectedInvoiceDetails();
+    BuildServiceList(services);
+    auto *payment = FOverpaymentSelections->Count() == 1
+                        ? static_cast<TKalmoraTransaction *>(FOverpaymentSelections->Objects(0))
+                        : nullptr;
+    if (services.Count() == 0 || !payment)
+        return;
+    const bool applied = Operations.ApplyOverpaymentToService ? Operations.ApplyOverpaymentToService(payment, &services)
+                                                              : ApplyOverpaymentToService(payment, &services);
+    if (applied) {
+        ResetSelections(0);
+        UpdateModule();
+    }
+}
+
+void TKalmoraClientActivityByInvoiceModuleForm::AutoApplyOldest()
+{
+    ApplyChanges();
+    bool ok = false;
+    const int payment = FOverpaymentSelections->Count() == 1 ? FOverpaymentSelections->Strings(0).toInt(&ok) : 0;
+    const int incident = SelectedIncident();
+    if (!ok || payment <= 0 || incident <= 0)
+        return;
+    const int answer = VarToInt(CallFunc(KalmoraClientActivityByInvoiceModuleLocal::Operation,
+                                         QStringLiteral("ApplyIncidentOverpayment"), {incident, QString(), payment}));
+    if (answer < 0) {
+        if (KalmoraCustomResources)
+            KalmoraCustomResources->ShowMessage(
+                mtWarning, QStringLiteral("Apply overpayment"), QStringLiteral("Failed to apply overpayment!"),
+                QStringLiteral("Possible Reason(s):\r\n\r\n1) The unapplied payment has been reversed, or\r\n2) The "
+                               "unapplied payment is a reverse payment."));
+    } else if (answer > 0) {
+        ResetSelections(0);
+        RefreshInvoices();
+        ShowNotes(ClientID(), QStringLiteral("PT"), incident);
+    }
+}
+
+void TKalmoraClientActivityByInvoiceModuleForm::AutoApplyDaily()
+{
+    const int incident = SelectedIncident();
+    if (incident <= 0)
+        return;
+    if (VarToInt(CallFunc(KalmoraClientActivityByInvoiceModuleLocal::Operation, QStringLiteral("ApplyDailyOverpayment"),
+                          {incident, ClientID()}))
+        > 0) {
+        ResetSelections(0);
+        RefreshInvoices();
+        ShowNotes(ClientID(), QStringLiteral("PT"), incident);
+    }
+}
+
+void TKalmoraClientActivityByInvoiceModuleForm::LoadTransferParties(int AIncidentID, bool AForce)
+{
+    if (!AForce && actTransferBalance->Count() > 0)
+        return;
+    // The list owns its actions; a fresh list replaces the old one, which
+    // goes once the menu that may show it is done.
+    actTransferBalance->deleteLater();
+    actTransferBalance = new TCustomActionList(this);
+    actTransferBalance->setObjectName(QStringLiteral("actTransferBalance"));
+    if (AIncidentID <= 0)
+        return;
+    TStringList parties;
+    parties.SetText(VarToStr(CallFunc(KalmoraClientActivityByInvoiceModuleLocal::Lookup,
+                                      QStringLiteral("IncidentTransferParty"), {AIncidentID})));
+    for (int i = 0; i < parties.Count(); ++i) {
+        bool ok = false;
+        const int id = parties.ValueFromIndex(i).trimmed().toInt(&ok);
+        TCustomAction *a = actTransferBalance->Add(QStringLiteral("actTransferParty%1").arg(i), parties.Names(i));
+        a->setData(ok ? id : -1);
+        a->OnUpdate = [this](TCustomAction *A) {
+            A->SetEnabled((Flagged(FInvoiceSelections.get()) || Flagged(FInvoiceFeeSelections.get())
+                           || Flagged(FTransferSelections.get()))
+                          && Access(20080));
+        };
+        a->OnExecute = [this](TCustomAction *A) { TransferBalance(A->data().toInt()); };
+    }
+}
+
+void TKalmoraClientActivityByInvoiceModuleForm::TransferBalance(int APartyID)
+{
+    namespace L = KalmoraClientActivityByInvoiceModuleLocal;
+    LoadSelectedInvoiceDetails();
+    TStringList services;
+    BuildServiceList(services);
+    if (services.Count() == 0)
+        return;
+    QDateTime when = QDate::currentDate().startOfDay();
+    QString comment;
+    if (!(Operations.AskTransferComment ? Operations.AskTransferComment(when, comment)
+                                        : AskTransferComment(when, comment)))
+        return;
+    const QString answer = VarToStr(CallFunc(L::Operation, QStringLiteral("TransferBalance"),
+                                             {Keys(&services), APartyID, when, comment, QStringLiteral("Y")}));
+    const int incident = SelectedIncident();
+    const QString setting = GlobalSettings() ? GlobalSettings()->ApplyOverpaymentAfterEntry() : QString();
+    if (incident > 0 && Access(20050) && setting != QLatin1String("N") && !answer.isEmpty() && APartyID == -1) {
+        const Currency overpayment = VarToCurrency(
+            CallFunc(L::Operation, QStringLiteral("GetIncidentClientOverpayment"), {incident, answer}));
+        if (overpayment > Currency() && KalmoraCustomResources) {
+            const QString which = setting == QLatin1String("Z") ? QStringLiteral("newest") : QStringLiteral("oldest");
+            const QString question = QStringLiteral("This patient has %1 in overpayments. Would you like %2 "
+                                                    "automatically applied to the service(s)?")
+                                         .arg(LocaleFormat::FormatMoney(overpayment, 2), which);
+            if (KalmoraCustomResources->ShowConfirmation(question))
+                CallFunc(L::Operation, QStringLiteral("ApplyEntryOverpayment"), {incident, answer, setting});
+        }
+    }
+    ResetSelections(0);
+    UpdateModule();
+}
+
+void TKalmoraClientActivityByInvoiceModuleForm::Comments()
+{
+    TKalmoraTransaction *t = TransactionOf(grdInvoices->CurrentRow());
+    if (!t)
+        return;
+    const QString title = QStringLiteral("Write comments for Overpayment on %1")
+                              .arg(FieldFormat::FormatDateTime(FieldFormat::ShortDateFormat, t->Date.startOfDay()));
+    QString text = t->Comments;
+    bool attachment = false;
+    bool ok = false;
+    if (Operations.CommentDialog) {
+        ok = Operations.CommentDialog(title, text);
+    } else {
+        TKalmoraCommentDialogForm dialog(this);
+        ok = dialog.Execute(title, false, text, attachment, 1024, false);
+    }
+    if (!ok)
+        return;
+    CallFunc(KalmoraClientActivityByInvoiceModuleLocal::Operation, QStringLiteral("SetPaymentComments"), {text, t->ID});
+    t->Comments = text;
+    for (int row = 0; row < grdInvoices->RowCount(); ++row)
+        if (TransactionOf(row) == t)
+            FillRow(row);
+    grdInvoices->update();
+}
+
+void TKalmoraClientActivityByInvoiceModuleForm::DeleteSelected()
+{
+    namespace L = KalmoraClientActivityByInvoiceModuleLocal;
+    ApplyChanges();
+    LoadSelectedInvoiceDetails();
+    bool reload = false;
+    const TFinally after([this, &reload] {
+        if (reload) {
+            ResetSelections(0);
+            UpdateModule();
+        }
+    });
+    TKalmoraCustomResources *res = KalmoraCustomResources;
+    const int location = LoginUser() ? LoginUser()->LoginLocationID() : -1;
+    // Invoices: electronic claims (style 21) are voided first; an invoice
+    // whose claim cannot be voided stays.
+    if (Flagged(FInvoiceSelections.get()) && Access(20013)) {
+        QStringList numbers, styles;
+        for (const QString &line : FlaggedInvoiceNumbers()) {
+            numbers << line.section(QLatin1Char('='), 0, 0);
+            styles << line.section(QLatin1Char('='), 1);
+        }
+        const QString list = numbers.join(QLatin1Char(','));
+        const bool valid = !numbers.isEmpty() && (Operations.ValidateInvoiceEdit ? Operations.ValidateInvoiceEdit(list)
+                                                                                  : ValidateInvoiceEdit(list));
+        if (valid) {
+            QStringList voided;
+            bool dropped = false;
+            for (qsizetype i = numbers.size() - 1; i >= 0; --i) {
+                if (styles.at(i).toInt() != 21)
+                    continue;
+                std::unique_ptr<TKalmoraInvoiceStyle> style = CreateInvoiceStyle(21, -1, numbers.at(i));
+                if (!style)
+                    continue;
+                if (!style->Invalidate(numbers.at(i))) {
+                    numbers.removeAt(i);
+                    styles.removeAt(i);
+                    dropped = true;
+                } else if (style->Prepared()) {
+                    voided.prepend(numbers.at(i));
+                }
+            }
+            if (dropped && res)
+                res->ShowMessage(mtWarning, QStringLiteral("Deleting Invoice(s)..."),
+                                 QStringLiteral("One or more Telus eClaims can not be voided."), QString());
+            if (!numbers.isEmpty()
+                && VarToInt(CallFunc(L::Operation, QStringLiteral("DeleteInvoices"), {numbers.join(QLatin1Char(','))}))
+                       >= 0)
+                reload = true;
+            if (!voided.isEmpty())
+                ProcessDeletedInvoices(voided.join(QLatin1Char(',')), LoginUser() ? LoginUser()->ID() : -1);
+        }
+    }
+    // Payment lines: the whole payment entry, or only the flagged lines.
+    if (Flagged(FPaymentHeaderSelections.get()) && Access(20015) && res) {
+        if (res->ShowConfirmation(QStringLiteral("Do you want to unapply the whole payment batch?\r\n\r\nPress Yes to "
+                                                 "unapply the whole payment batch.\r\nPress No to unapply the individual "
+                                                 "selected payment(s) only."))) {
+            if (res->ShowConfirmation(QStringLiteral("CONFIRM: You have asked to unapply the whole payment batch."), true)) {
+                CallFunc(L::Operation, QStringLiteral("UnapplyPaymentHeaders"), {Keys(FPaymentHeaderSelections.get())});
+                reload = true;
+            }
+        } else {
+            QStringList links;
+            for (int i = 0; i < FPaymentHeaderSelections->Count(); ++i)
+                if (const auto *t = static_cast<const TKalmoraTransaction *>(FPaymentHeaderSelections->Objects(i));
+                    t && !t->InvoicePayments.isEmpty())
+                    links << t->InvoicePayments;
+            const QString text = links.join(QLatin1Char(','));
+            if (!text.isEmpty() && res->ShowConfirmation(QStringLiteral("Are you sure you want to unapply selected payment(s)?"))) {
+                CallFunc(L::Operation, QStringLiteral("UnapplyPayments"), {text});
+                reload = true;
+            }
+        }
+    }
+    // Unapplied payments are voided with their payment entry.
+    if (Flagged(FOverpaymentSelections.get()) && Access(20014) && res) {
+        if (!res->ShowConfirmation(QStringLiteral("Are you sure you want to delete selected %1?").arg(QStringLiteral("payment(s)"))))
+            return;
+        const QString ids = Keys(FOverpaymentSelections.get());
+        const int header = FOverpaymentSelections->Count() == 1
+                               ? VarToInt(CallFunc(L::Operation, QStringLiteral("ValidatePayment"), {ids}))
+                               : VarToInt(CallFunc(L::Operation, QStringLiteral("ValidatePayments"), {ids}));
+        if (header > 0) {
+            CallFunc(L::Operation, QStringLiteral("VoidPaymentHeader"), {header, QString(), -1, QString(), QString(), location});
+            reload = true;
+        } else if (res->ShowConfirmation(
+                       QStringLiteral("Are you sure you want to delete the selected unapplied payment(s)?\r\n\r\n") +
+                       QStringLiteral("CAUTION: When deleting unapplied payment(s). It would delete all other "
+                                      "applied/unapplied ones within the same payment as well!\r\n\r\nIf you just want "
+                                      "to reverse the one only without deleting all others, you may choose \"No\" and "
+                                      "select \"Reverse Payment...\" from Action main menu."))) {
+            CallFunc(L::Operation, QStringLiteral("VoidPayments"), {ids, QString(), -1, QString(), QString(), location});
+            reload = true;
+        }
+    }
+}
+
+QMenu *TKalmoraClientActivityByInvoiceModuleForm::BuildChangeStyleMenu(QWidget *AParent)
+{
+    namespace L = KalmoraClientActivityByInvoiceModuleLocal;
+    const TKalmoraTransaction *t = TransactionOf(grdInvoices->CurrentRow());
+    if (!Access(20140) || !t || t->TransType != L::kInvoice || t->PartyID == t->ClientID || t->Billed < Currency())
+        return nullptr;
+    TStringList styles;
+    GetInvoiceStyleList(&styles);
+    auto *menu = new QMenu(QStringLiteral("Change Invoice Style"), AParent);
+    menu->setObjectName(QStringLiteral("mnuChangeInvoiceStyle"));
+    for (int i = 0; i < styles.Count(); ++i) {
+        const int style = styles.ValueFromIndex(i).toInt();
+        if (style == t->InvoiceStyleID)
+            continue;
+        QAction *a = menu->addAction(styles.Names(i));
+        a->setData(style);
+        connect(a, &QAction::triggered, this, [this, style] { ChangeInvoiceStyle(style); });
+    }
+    if (menu->actions().isEmpty()) {
+        delete menu;
+        return nullptr;
+    }
+    return menu;
+}
+
+void TKalmoraClientActivityByInvoiceModuleForm::ChangeInvoiceStyle(int AStyleID)
+{
+    namespace L = KalmoraClientActivityByInvoiceModuleLocal;
+    const int row = grdInvoices->CurrentRow();
+    TKalmoraTransaction *t = TransactionOf(row);
+    if (!t || t->TransType != L::kInvoice || t->PartyID == t->ClientID || t->Number.trimmed().isEmpty())
+        return;
+    CallFunc(L::Operation, QStringLiteral("ChangeInvoiceStyle"), {t->Number, AStyleID});
+    t->InvoiceStyleID = AStyleID;
+    grdInvoices->GetRows(row)->Tag = AStyleID;
+    UpdateModule();
+}
+
+void TKalmoraClientActivityByInvoiceModuleForm::BuildPopupMenu(QMenu *AMenu)
+{
+    namespace L = KalmoraClientActivityByInvoiceModuleLocal;
+    AMenu->clear();
+    const TKalmoraTransaction *t = TransactionOf(grdInvoices->CurrentRow());
+    if (t && (t->TransType == L::kService || t->TransType == L::kTransferFrom)) {
+        actSubmissionRemittanceHistory->UpdateActions();
+        for (TCustomAction *a : actSubmissionRemittanceHistory->List())
+            AMenu->addAction(a);
+        AMenu->addSeparator();
+    }
+    actPublics->UpdateActions();
+    BuildActionMenu(AMenu, actPublics);
+    if (QMenu *styles = BuildChangeStyleMenu(AMenu)) {
+        AMenu->addSeparator();
+        AMenu->addMenu(styles);
+    }
+}
+
+void TKalmoraClientActivityByInvoiceModuleForm::ClientDetail()
+{
+    if (!CheckOwnership(ClientID(), -1)) {
+        if (KalmoraCustomResources)
+            KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("Client Detail"),
+                                                QStringLiteral(" Access denied.").trimmed(),
+                                                QStringLiteral("Your can only access your own patients' information."));
+        return;
+    }
+    if (FContactType == QLatin1String("PT"))
+        OpenClient(ClientID(), 0);
+    else
+        OpenGroup(ClientID());
+}
+
+void TKalmoraClientActivityByInvoiceModuleForm::DoTransferPayment()
+{
+    auto *payment = FOverpaymentSelections->Count() == 1
+                        ? static_cast<TKalmoraTransaction *>(FOverpaymentSelections->Objects(0))
+                        : nullptr;
+    if (!payment)
+        return;
+    int incident = SelectedIncident();
+    Currency amount;
+    bool ok = false;
+    if (Operations.TransferPaymentDialog) {
+        ok = Operations.TransferPaymentDialog(payment->ID, incident, amount);
+    } else {
+        TKalmoraTransferPaymentDialogForm dialog(this);
+        ok = dialog.Execute(payment->ID, incident, amount);
+    }
+    if (!ok)
+        return;
+    const int location = LoginUser() ? LoginUser()->LoginLocationID() : -1;
+    if (VarToInt(CallFunc(KalmoraClientActivityByInvoiceModuleLocal::Operation, QStringLiteral("TransferPayment"),
+                          {payment->ID, incident, QVariant::fromValue(amount), location}))
+        > 0)
+        UpdateModule();
+}
+
+// ---- published functions -----------------------------------------------------------------------------
+
+namespace KalmoraClientActivityByInvoiceModuleLocal {
+// A published function: asked with -1 it answers whether it can run, else
+// it runs when it can.
+QVariant Published(const QVariantList &Args, bool AAvailable, const std::function<void()> &ARun)
+{
+    if (!Args.isEmpty() && VarToInt(Args.first()) == -1)
+        return AAvailable;
+    if (AAvailable)
+        ARun();
+    return QVariant();
+}
+} // namespace KalmoraClientActivityByInvoiceModuleLocal
+
+bool TKalmoraClientActivityByInvoiceModuleForm::PaymentsFlagged() const
+{
+    return Flagged(FOverpaymentSelections.get()) || Flagged(FPaymentHeaderSelections.get());
+}
+
+QVariant TKalmoraClientActivityByInvoiceModuleForm::ApplyOverpayments(const QVariantList &Args)
+{
+    return KalmoraClientActivityByInvoiceModuleLocal::Published(Args, FHasOverpayments && Access(20050),
+                                                                [this] { ShowApplyOverpayments(); });
+}
+
+QVariant TKalmoraClientActivityByInvoiceModuleForm::ProducePayments(const QVariantList &Args)
+{
+    actPayment->Update();
+    return KalmoraClientActivityByInvoiceModuleLocal::Published(Args, actPayment->Enabled(),
+                                                                [this] { actPayment->Execute(); });
+}
+
+QVariant TKalmoraClientActivityByInvoiceModuleForm::ProducePaymentReceipts(const QVariantList &Args)
+{
+    return KalmoraClientActivityByInvoiceModuleLocal::Published(Args, PaymentsFlagged() && Access(20070), [this] {
+        ApplyChanges();
+        PrintFlaggedPaymentReceipts(true);
+    });
+}
+
+QVariant TKalmoraClientActivityByInvoiceModuleForm::ProduceReceipts(const QVariantList &Args)
+{
+    const bool invoices = Flagged(FInvoiceSelections.get());
+    const bool available = Access(20070) && invoices != PaymentsFlagged();
+    return KalmoraClientActivityByInvoiceModuleLocal::Published(Args, available, [this, invoices] {
+        ApplyChanges();
+        if (!invoices) {
+            PrintFlaggedPaymentReceipts(false);
+            return;
+        }
+        QStringList numbers;
+        for (const QString &line : FlaggedInvoiceNumbers())
+            numbers << line.section(QLatin1Char('='), 0, 0);
+        PrintGenericReceipt(numbers.join(QStringLiteral("\r\n")));
+    });
+}
+
+QVariant TKalmoraClientActivityByInvoiceModuleForm::ReproduceInvoices(const QVariantList &Args)
+{
+    return KalmoraClientActivityByInvoiceModuleLocal::Published(Args, Flagged(FInvoiceSelections.get()) && Access(20060),
+                                                                [this] { ReprintFlaggedInvoices(); });
+}
+
+QVariant TKalmoraClientActivityByInvoiceModuleForm::ReversePayments(const QVariantList &Args)
+{
+    return KalmoraClientActivityByInvoiceModuleLocal::Published(Args, PaymentsFlagged() && Access(20040), [this] {
+        QStringList ids;
+        for (int i = 0; i < FOverpaymentSelections->Count(); ++i)
+            ids << FOverpaymentSelections->Strings(i);
+        for (int i = 0; i < FPaymentHeaderSelections->Count(); ++i)
+            if (const auto *t = static_cast<const TKalmoraTransaction *>(FPaymentHeaderSelections->Objects(i));
+                t && !t->InvoicePayments.isEmpty())
+                ids << t->InvoicePayments;
+        TStringList payments;
+        payments.SetCommaText(ids.join(QLatin1Char(',')));
+        if (Operations.ReversePaymentList)
+            Operations.ReversePaymentList(&payments);
+        else
+            ReversePaymentList(&payments);
+    });
+}
+
+QVariant TKalmoraClientActivityByInvoiceModuleForm::TransferBalance(const QVariantList &Args)
+{
+    // The transfer itself runs through the party actions of actTransferBalance.
+    const bool available = (Flagged(FInvoiceSelections.get()) || Flagged(FInvoiceFeeSelections.get())
+                            || Flagged(FTransferSelections.get()))
+                           && Access(20080);
+    return KalmoraClientActivityByInvoiceModuleLocal::Published(Args, available, [] {});
+}
+
+QVariant TKalmoraClientActivityByInvoiceModuleForm::TransferPayment(const QVariantList &Args)
+{
+    const auto *payment = FOverpaymentSelections->Count() == 1
+                              ? static_cast<const TKalmoraTransaction *>(FOverpaymentSelections->Objects(0))
+                              : nullptr;
+    const bool available = payment && payment->ContactType == QLatin1String("PT") && Access(20045);
+    return KalmoraClientActivityByInvoiceModuleLocal::Published(Args, available, [this] { DoTransferPayment(); });
+}
+
+QVariant TKalmoraClientActivityByInvoiceModuleForm::ShowWordDocument(const QVariantList &Args)
+{
+    return KalmoraClientActivityByInvoiceModuleLocal::Published(
+        Args, cbxIncidents->count() > 0 && Access(50020), [this, Args] {
+            OpenWordDocument(VarToStr(Args.value(1)), VarToStr(Args.value(2)), ClientID(), SelectedIncident());
+        });
+}
+
+namespace KalmoraClientActivityByInvoiceModuleLocal {
+const TKalmoraModuleRegistrar<TKalmoraClientActivityByInvoiceModule> Registrar;
+} // namespace KalmoraClientActivityByInvoiceModuleLocal

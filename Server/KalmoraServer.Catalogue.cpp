@@ -396,7 +396,7 @@ void TKalmoraServer::RegisterCatalogue()
                     sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
                 if (!keys.isEmpty())
                     sql += QStringLiteral(" ORDER BY \"") + keys.join(QStringLiteral("\", \"")) + QLatin1Char('"');
-                reply.ResultStream = server.QueryStream(db, sql, binds, fn->Fields, call.DefinitionsOnly());
+                reply.ResultStream = server.QueryStream(db, sql, binds, fn->Fields, call.DefinitionsOnly(), call.Parts);
             });
             return reply;
         });

@@ -8,6 +8,7 @@
 // list, so the client list fetches only what changed, and tells every
 // signed-in client program about it with the client's office.
 #include "KalmoraServer.h"
+#include "KalmoraServerArea.h"
 
 #include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
@@ -611,8 +612,8 @@ void RegisterLookups(TKalmoraServer &server)
     server.RegisterFunction(Lookup, QStringLiteral("ClientIncidents"), [](TKalmoraServer &s, TCall &call) {
         // Arguments: client, -1, an incident to leave out (-1 none), the
         // date format. Lines "<contact date>  <description>=ID", newest
-        // first; the date in the format the client program gives (Qt's date
-        // format words); discharged incidents greyed ("{*...*}").
+        // first; the date in the format the client program gives;
+        // discharged incidents greyed ("{*...*}").
         const QString format = VarToStr(call.Arg(3)).isEmpty() ? QStringLiteral("M/d/yyyy") : VarToStr(call.Arg(3));
         QStringList lines;
         s.Run([&](QSqlDatabase &db) {
@@ -625,7 +626,7 @@ void RegisterLookups(TKalmoraServer &server)
                 const QDate d = StoredDate(q.value(0));
                 QString caption = q.value(1).toString();
                 if (d.isValid())
-                    caption = QLocale::c().toString(d, format) + QStringLiteral("  ") + caption;
+                    caption = KalmoraServerAreaHelpers::ClientDateText(d, format) + QStringLiteral("  ") + caption;
                 if (!q.value(3).isNull() && !q.value(3).toString().isEmpty())
                     caption = QStringLiteral("{*") + caption + QStringLiteral("*}");
                 lines << caption + QLatin1Char('=') + q.value(2).toString();

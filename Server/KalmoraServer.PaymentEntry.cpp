@@ -186,7 +186,7 @@ TSOAReply PartyIncidents(TKalmoraServer &server, TCall &call)
             const QDate date = QDate::fromString(q.value(1).toString().left(10), Qt::ISODate);
             QString caption = q.value(2).toString();
             if (date.isValid())
-                caption = QLocale::c().toString(date, format) + QStringLiteral("  ") + caption;
+                caption = KalmoraServerAreaHelpers::ClientDateText(date, format) + QStringLiteral("  ") + caption;
             if (withClient)
                 caption = q.value(4).toString() + QStringLiteral(" - ") + caption;
             lines << caption + QLatin1Char('=') + q.value(0).toString();

@@ -8,6 +8,7 @@
 #include "KalmoraServer.Schedule.h"
 
 #include "DateUtils.h"
+#include "KalmoraServerArea.h"
 #include "Exceptions.h"
 #include "KalmoraServer.h"
 #include "KalmoraServerCatalogue.h"
@@ -614,7 +615,7 @@ TSOAReply ClientActiveIncidents(TKalmoraServer &server, TCall &call)
             QString caption = q.value(1).toString();
             const QDate date = ArgDate(q.value(2));
             if (date.isValid())
-                caption += QStringLiteral(" (") + date.toString(format) + QLatin1Char(')');
+                caption += QStringLiteral(" (") + KalmoraServerAreaHelpers::ClientDateText(date, format) + QLatin1Char(')');
             if (closed)
                 caption = QStringLiteral("{*") + caption + QStringLiteral("*}");
             lines << caption + QLatin1Char('=') + q.value(0).toString();

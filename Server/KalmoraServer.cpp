@@ -166,9 +166,19 @@ bool ParseStoredStamp(const char *s, int size, TFieldType t, qint64 &days, int &
         ms = size >= 12 ? digits(9, 3) : 0;
     } else {
         const int y = digits(0, 4), mo = digits(5, 2), d = digits(8, 2);
-        if (!ok || !QDate::isValid(y, mo, d))
+        // Years 1 to 9999 of the Gregorian calendar, counted in integers:
+        // QDate's calendar code took a tenth of a large result set's time.
+        static constexpr int MonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        const bool leap = y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
+        if (!ok || y < 1 || mo < 1 || mo > 12 || d < 1 || d > MonthDays[mo - 1] + (mo == 2 && leap ? 1 : 0))
             return false;
-        days = QDate(y, mo, d).toJulianDay() - ZeroJulianDay();
+        // Days from 1899-12-30 (day 693,899 counted from 0000-03-01).
+        const int yy = mo <= 2 ? y - 1 : y;
+        const int era = yy / 400;
+        const int yoe = yy - era * 400;
+        const int doy = (153 * (mo > 2 ? mo - 3 : mo + 9) + 2) / 5 + d - 1;
+        const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+        days = qint64(era) * 146097 + doe - 693899;
         if (t == ftDateTime && size >= 16) {
             h = digits(11, 2);
             mi = digits(14, 2);
@@ -233,7 +243,7 @@ TKalmoraServer::TKalmoraServer()
 {
     if (qEnvironmentVariable("KALMORA_SERVER_PASSWORD_COST").compare(QLatin1String("low"), Qt::CaseInsensitive) == 0)
         FPasswordCost = TPasswordCost{1, 256, 1};
-    FRequests->Handler = [this](const TSOARequest &r) { return Dispatch(r); };
+    FRequests->PartsHandler = [this](const TSOARequest &r, TSOAReplyParts *parts) { return Dispatch(r, parts); };
     FRequests->SessionAlive = [this](const QString &token) {
         TKalmoraServerSession s;
         return FindSession(token, s);
@@ -639,7 +649,7 @@ void TKalmoraServer::LoadSessions()
 
 // ---------------------------------------------------------------- dispatch
 
-TSOAReply TKalmoraServer::Dispatch(const TSOARequest &ARequest)
+TSOAReply TKalmoraServer::Dispatch(const TSOARequest &ARequest, TSOAReplyParts *AParts)
 {
     const QString key = FunctionKey(ARequest.Service, ARequest.Func);
     TFunction fn;
@@ -655,6 +665,9 @@ TSOAReply TKalmoraServer::Dispatch(const TSOARequest &ARequest)
         delay = FDelays.value(key, 0);
     }
     TCall call{ARequest, {}};
+    // Definitions only are small, and rewritten below.
+    if (!call.DefinitionsOnly())
+        call.Parts = AParts;
     // Only a plain call of a sign-in function goes without a session: a
     // query or a save naming one is no sign-in.
     const bool open = known && fn.Open && ARequest.Kind == TSOARequest::rkCall;
@@ -703,6 +716,14 @@ void TKalmoraServer::Publish(const QString &ASubject, const QVariantList &AValue
 
 // ---------------------------------------------------------------- generic tables
 
+namespace KalmoraServerLocal {
+// A result set sent in parts goes out about this much at a time: small enough
+// that the caller starts decoding early, large enough that a part's frame and
+// field list cost nothing against its rows.
+constexpr qsizetype PartBytes = 256 * 1024;
+constexpr qsizetype PartReserve = PartBytes + PartBytes / 4;
+} // namespace KalmoraServerLocal
+
 namespace {
 // A prepared statement with its values bound; finalized when it goes.
 class TStatement
@@ -727,7 +748,8 @@ public:
     TStatement &operator=(const TStatement &) = delete;
 
     // Every row into the writer; the fields' types decide how stored values read.
-    void StreamRows(TSOADataStreamWriter &w, const QList<TSOAFieldInfo> &fields, const std::vector<int> &columns)
+    void StreamRows(TSOADataStreamWriter &w, const QList<TSOAFieldInfo> &fields, const std::vector<int> &columns,
+                    TSOAReplyParts *parts)
     {
         std::vector<TFieldType> types;
         std::vector<bool> dated;
@@ -743,19 +765,22 @@ public:
                 throw Exception(QStringLiteral("SQL error: %1").arg(QString::fromUtf8(sqlite3_errmsg(FDB))));
             // Values go into the stream in SQLite's own form where the field
             // takes it as is: texts stay UTF-8, numbers stay numbers.
+            // Each value is read through its handle: one call into the
+            // connection per value instead of two or three, each of which
+            // takes the connection's lock (only this thread uses it).
             w.BeginRow();
             for (size_t c = 0; c < columns.size(); ++c) {
-                const int col = columns[c];
-                switch (sqlite3_column_type(St, col)) {
+                sqlite3_value *value = sqlite3_column_value(St, columns[c]);
+                switch (sqlite3_value_type(value)) {
                 case SQLITE_INTEGER:
-                    w.AddInteger(sqlite3_column_int64(St, col));
+                    w.AddInteger(sqlite3_value_int64(value));
                     break;
                 case SQLITE_FLOAT:
-                    w.AddFloat(sqlite3_column_double(St, col));
+                    w.AddFloat(sqlite3_value_double(value));
                     break;
                 case SQLITE_TEXT: {
-                    const char *text = reinterpret_cast<const char *>(sqlite3_column_text(St, col));
-                    const int size = sqlite3_column_bytes(St, col);
+                    const char *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+                    const int size = sqlite3_value_bytes(value);
                     qint64 days = 0;
                     int msecs = 0;
                     if (dated[c] && ParseStoredStamp(text, size, types[c], days, msecs))
@@ -767,14 +792,20 @@ public:
                     break;
                 }
                 case SQLITE_BLOB:
-                    w.AddValue(QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(St, col)),
-                                                   sqlite3_column_bytes(St, col))));
+                {
+                    const char *blob = static_cast<const char *>(sqlite3_value_blob(value));
+                    w.AddValue(QVariant(QByteArray(blob, sqlite3_value_bytes(value))));
+                }
                     break;
                 default:
                     w.AddNull();
                 }
             }
             w.EndRow();
+            // A part goes out while the next rows are read: the caller
+            // decodes it meanwhile.
+            if (parts && w.Size() >= KalmoraServerLocal::PartBytes)
+                parts->Send(w.TakePart());
         }
     }
 
@@ -811,7 +842,8 @@ private:
 } // namespace
 
 QByteArray TKalmoraServer::QueryStream(QSqlDatabase &db, const QString &ASql, const QVariantList &ABinds,
-                                       bool ADefinitionsOnly, const QString &ATable, const QString &AKeyFields)
+                                       bool ADefinitionsOnly, const QString &ATable, const QString &AKeyFields,
+                                       TSOAReplyParts *AParts)
 {
     TStatement st(db, ASql, ABinds);
     const QStringList keys = SplitFieldNames(AKeyFields.toUpper());
@@ -836,14 +868,15 @@ QByteArray TKalmoraServer::QueryStream(QSqlDatabase &db, const QString &ASql, co
         fields.append(f);
         columns.push_back(i);
     }
-    TSOADataStreamWriter w(fields, 1 << 16);
+    TSOADataStreamWriter w(fields, AParts ? KalmoraServerLocal::PartReserve : 1 << 16);
     if (!ADefinitionsOnly)
-        st.StreamRows(w, fields, columns);
+        st.StreamRows(w, fields, columns, AParts);
     return w.Finish();
 }
 
 QByteArray TKalmoraServer::QueryStream(QSqlDatabase &db, const QString &ASql, const QVariantList &ABinds,
-                                       const QList<TSOAFieldInfo> &AFields, bool ADefinitionsOnly)
+                                       const QList<TSOAFieldInfo> &AFields, bool ADefinitionsOnly,
+                                       TSOAReplyParts *AParts)
 {
     TStatement st(db, ASql, ABinds);
     if (sqlite3_column_count(st.St) != AFields.size())
@@ -853,9 +886,9 @@ QByteArray TKalmoraServer::QueryStream(QSqlDatabase &db, const QString &ASql, co
     std::vector<int> columns;
     for (int i = 0; i < AFields.size(); ++i)
         columns.push_back(i);
-    TSOADataStreamWriter w(AFields, 1 << 16);
+    TSOADataStreamWriter w(AFields, AParts ? KalmoraServerLocal::PartReserve : 1 << 16);
     if (!ADefinitionsOnly)
-        st.StreamRows(w, AFields, columns);
+        st.StreamRows(w, AFields, columns, AParts);
     return w.Finish();
 }
 
@@ -894,7 +927,7 @@ void TKalmoraServer::RegisterTableFunction(const QString &AService, const QStrin
             const QStringList order = SplitFieldNames(keys);
             if (!order.isEmpty())
                 sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
-            reply.ResultStream = server.QueryStream(db, sql, binds, call.DefinitionsOnly(), table, keys);
+            reply.ResultStream = server.QueryStream(db, sql, binds, call.DefinitionsOnly(), table, keys, call.Parts);
         });
         return reply;
     });

@@ -21,6 +21,7 @@
 class QSqlDatabase;
 class TKalmoraServerDB;
 class TSOARequestServer;
+class TSOAReplyParts;
 
 // A signed-in session as the server keeps it.
 struct TKalmoraServerSession
@@ -85,6 +86,9 @@ public:
         QVariant Param(const QString &name) const;
         bool HasParam(const QString &name) const;
         bool DefinitionsOnly() const { return Request.Options & TSOARequest::roDefinitionsOnly; }
+        // Where the reply's result set may go in parts while its rows are
+        // read (QueryStream); null unless the caller takes parts.
+        TSOAReplyParts *Parts = nullptr;
     };
     using THandler = std::function<TSOAReply(TKalmoraServer &, TCall &)>;
 
@@ -187,15 +191,19 @@ public:
 
     // The rows of a query in our dataset stream, column types from the
     // tables' declared types; hidden columns are never sent.
+    // With parts (TCall::Parts; only for a stream that is the reply's result
+    // set as it stands), rows go out in parts as they are read and the last
+    // part is returned.
     QByteArray QueryStream(QSqlDatabase &db, const QString &ASql, const QVariantList &ABinds,
                            bool ADefinitionsOnly = false, const QString &ATable = QString(),
-                           const QString &AKeyFields = QString());
+                           const QString &AKeyFields = QString(), TSOAReplyParts *AParts = nullptr);
     // The same with the fields given: the statement selects one column per field, in order.
     QByteArray QueryStream(QSqlDatabase &db, const QString &ASql, const QVariantList &ABinds,
-                           const QList<TSOAFieldInfo> &AFields, bool ADefinitionsOnly = false);
+                           const QList<TSOAFieldInfo> &AFields, bool ADefinitionsOnly = false,
+                           TSOAReplyParts *AParts = nullptr);
 
 private:
-    TSOAReply Dispatch(const TSOARequest &ARequest);
+    TSOAReply Dispatch(const TSOARequest &ARequest, TSOAReplyParts *AParts = nullptr);
     TSOAReply Resolve(TCall &ACall);
     bool OnPublish(const TSOAMessage &AMessage);
     void CreateSchema();

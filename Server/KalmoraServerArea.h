@@ -1,17 +1,29 @@
 // Small helpers the server's area units share: a plain reply value, the check
 // that a query names only parameters it knows, a parameter read by name or
 // position, the bind marks of an IN list, and "caption=value" lines from a
-// two-column statement, the IDs of a comma list.
+// two-column statement, the IDs of a comma list, a date in the format the
+// client program sends.
 #pragma once
 
 #include "KalmoraServer.h"
+#include "FieldFormat.h"
 #include "KalmoraServerDB.h"
 #include "Variants.h"
 
+#include <QDate>
 #include <QSqlQuery>
 #include <QStringList>
 
 namespace KalmoraServerAreaHelpers {
+
+// A date in the short date format a client sends with a lookup. Clients send
+// the program's own format words ("m/d/yyyy", month and day in either case),
+// which also read Qt's ("M/d/yyyy") the same way.
+inline QString ClientDateText(const QDate &ADate, const QString &AFormat)
+{
+    return FieldFormat::FormatDateTime(AFormat.isEmpty() ? FieldFormat::ShortDateFormat : AFormat,
+                                       ADate.startOfDay());
+}
 
 inline TSOAReply Value(const QVariant &AValue)
 {

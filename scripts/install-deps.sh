@@ -14,7 +14,7 @@ PACKAGES=(
   xvfb xauth xdotool imagemagick
   fonts-dejavu-core
   qt6-pdf-dev poppler-utils qpdf python3-openpyxl python3-xlrd
-  clang libclang-rt-14-dev llvm
+  clang libclang-rt-14-dev llvm linux-perf
   breeze-icon-theme libqt6svg6
 )
 

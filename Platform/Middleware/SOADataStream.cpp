@@ -23,10 +23,7 @@ constexpr char ChangeMagic[4] = {'K', 'C', 'S', 1};
 constexpr char ChangeMagicWithID[4] = {'K', 'C', 'S', 2};
 constexpr int64_t MsPerDay = 86400000;
 
-// How a field's values travel.
-enum TWireKind : uint8_t {
-    wkInt32, wkInt64, wkBool, wkDouble, wkCurrency, wkDate, wkTime, wkDateTime, wkString, wkBytes
-};
+using TWireKind = TSOAWireKind;
 
 TWireKind WireKindOf(TFieldType t)
 {
@@ -454,12 +451,31 @@ QList<TSOAFieldInfo> SOAFieldInfos(const TDataSet *ds, const QString &keyFields)
 // ---------------------------------------------------------------- writer
 
 TSOADataStreamWriter::TSOADataStreamWriter(const QList<TSOAFieldInfo> &fields, qsizetype reserve)
-    : W(std::make_unique<TSOAWriter>(reserve)), FKinds(KindsOf(fields))
+    : FFields(fields), FReserve(reserve), FKinds(KindsOf(fields)), FMaskBytes(qsizetype((FKinds.size() + 7) / 8))
 {
+    Start();
+}
+
+void TSOADataStreamWriter::Start()
+{
+    W = std::make_unique<TSOAWriter>(FReserve);
     W->WriteRaw(DataMagic, 4);
-    WriteFieldInfos(*W, fields);
+    WriteFieldInfos(*W, FFields);
     FCountAt = W->Size();
     W->WriteU32(0);
+    FRows = 0;
+}
+
+qsizetype TSOADataStreamWriter::Size() const
+{
+    return W->Size();
+}
+
+QByteArray TSOADataStreamWriter::TakePart()
+{
+    QByteArray part = Finish();
+    Start();
+    return part;
 }
 
 TSOADataStreamWriter::~TSOADataStreamWriter() = default;
@@ -479,13 +495,6 @@ void TSOADataStreamWriter::AddRow(const QVariantList &values)
         return;
     }
     AddRow(values.constData());
-}
-
-void TSOADataStreamWriter::BeginRow()
-{
-    FMaskAt = W->Size();
-    W->WriteZeros(qsizetype((FKinds.size() + 7) / 8));
-    FCol = 0;
 }
 
 void TSOADataStreamWriter::MarkNull()
@@ -510,7 +519,7 @@ void TSOADataStreamWriter::AddValue(const QVariant &value)
     ++FCol;
 }
 
-void TSOADataStreamWriter::AddInteger(qint64 value)
+void TSOADataStreamWriter::AddIntegerAs(qint64 value)
 {
     if (FCol >= FKinds.size())
         return;
@@ -537,7 +546,7 @@ void TSOADataStreamWriter::AddInteger(qint64 value)
     ++FCol;
 }
 
-void TSOADataStreamWriter::AddFloat(double value)
+void TSOADataStreamWriter::AddFloatAs(double value)
 {
     if (FCol >= FKinds.size())
         return;
@@ -556,7 +565,7 @@ void TSOADataStreamWriter::AddFloat(double value)
     ++FCol;
 }
 
-void TSOADataStreamWriter::AddUtf8(const char *text, qsizetype size)
+void TSOADataStreamWriter::AddUtf8As(const char *text, qsizetype size)
 {
     if (FCol >= FKinds.size())
         return;
@@ -590,11 +599,10 @@ void TSOADataStreamWriter::AddDateTime(qint64 days, int msecs)
     ++FCol;
 }
 
-void TSOADataStreamWriter::EndRow()
+void TSOADataStreamWriter::EndRowNulls()
 {
     while (FCol < FKinds.size())
         AddNull();
-    ++FRows;
 }
 
 QByteArray TSOADataStreamWriter::Finish()
@@ -673,44 +681,54 @@ TSOAStreamTable::TSOAStreamTable(QObject *owner) : TMemTable(owner) {}
 
 void TSOAStreamTable::LoadFromStream(const QByteArray &bytes, bool createFields)
 {
-    TSOADataStreamReader reader(bytes);
-    const QList<TSOAFieldInfo> &infos = reader.Fields();
+    LoadFromStreamParts([&](const TSOAPartSink &sink) { sink(bytes, true); }, createFields);
+}
 
-    if (createFields || FieldCount() == 0) {
-        Close();
-        DestroyFields();
-        FieldDefs().Clear();
-        for (const TSOAFieldInfo &i : infos) {
-            std::unique_ptr<TField> probe(TField::Create(i.DataType));
-            if (!probe) // a kind without a field is dropped
-                continue;
-            TField *f = CreateField(i.Name, i.DataType, i.Size, fkData, i.Required);
-            f->SetOrigin(i.Origin);
-            if (i.Key)
-                f->SetProviderFlags(f->ProviderFlags() | pfInKey);
+void TSOAStreamTable::LoadFromStreamParts(const std::function<void(const TSOAPartSink &)> &fetch,
+                                          bool createFields)
+{
+    bool begun = false;
+    QString index;
+    bool filtered = false;
+    // The first part gives the fields and opens the table.
+    auto begin = [&](const TSOADataStreamReader &reader) {
+        const QList<TSOAFieldInfo> &infos = reader.Fields();
+        if (createFields || FieldCount() == 0) {
+            Close();
+            DestroyFields();
+            FieldDefs().Clear();
+            for (const TSOAFieldInfo &i : infos) {
+                std::unique_ptr<TField> probe(TField::Create(i.DataType));
+                if (!probe) // a kind without a field is dropped
+                    continue;
+                TField *f = CreateField(i.Name, i.DataType, i.Size, fkData, i.Required);
+                f->SetOrigin(i.Origin);
+                if (i.Key)
+                    f->SetProviderFlags(f->ProviderFlags() | pfInKey);
+            }
         }
-    }
-    if (!Active()) {
-        FLoadingStream = true;
-        try {
-            CreateDataSet();
-        } catch (...) {
+        if (!Active()) {
+            FLoadingStream = true;
+            try {
+                CreateDataSet();
+            } catch (...) {
+                FLoadingStream = false;
+                throw;
+            }
             FLoadingStream = false;
-            throw;
+        } else {
+            EmptyTable();
         }
-        FLoadingStream = false;
-    } else {
-        EmptyTable();
-    }
-
-    // A sorted or filtered view is rebuilt once at the end, not row by row.
-    const QString index = IndexFieldNames();
-    const bool filtered = Filtered();
-    DisableControls();
-    if (!index.isEmpty())
-        SetIndexFieldNames(QString());
-    if (filtered)
-        SetFiltered(false);
+        // A sorted or filtered view is rebuilt once at the end, not row by row.
+        index = IndexFieldNames();
+        filtered = Filtered();
+        DisableControls();
+        begun = true;
+        if (!index.isEmpty())
+            SetIndexFieldNames(QString());
+        if (filtered)
+            SetFiltered(false);
+    };
     auto restore = [&] {
         if (!index.isEmpty())
             SetIndexFieldNames(index);
@@ -720,11 +738,24 @@ void TSOAStreamTable::LoadFromStream(const QByteArray &bytes, bool createFields)
         EnableControls();
     };
     try {
-        LoadRows(reader);
+        fetch([&](const QByteArray &part, bool first) {
+            TSOADataStreamReader reader(part);
+            if (!begun) {
+                begin(reader);
+            } else if (first) {
+                DiscardLoadedRows(0);
+                EndLoadedRows();
+            }
+            LoadRows(reader);
+        });
     } catch (...) {
-        restore();
+        // As with a stream cut short: the whole rows loaded stay.
+        if (begun)
+            restore();
         throw;
     }
+    if (!begun)
+        return;
     restore();
     First();
 }

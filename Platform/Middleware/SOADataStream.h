@@ -13,16 +13,23 @@
 #pragma once
 
 #include "MemTable.h"
+#include "SOABinary.h"
+#include "SOAProtocol.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <vector>
 
-class TSOAWriter;
 class TSOAReader;
+
+// How a field's values travel.
+enum TSOAWireKind : uint8_t {
+    wkInt32, wkInt64, wkBool, wkDouble, wkCurrency, wkDate, wkTime, wkDateTime, wkString, wkBytes
+};
 
 struct TSOAFieldInfo
 {
@@ -54,25 +61,81 @@ public:
     // their own form (the server's SQLite rows): no variant per value where
     // the value already has the field's wire form. Values past the last
     // field are ignored; fields left out at EndRow are Null.
-    void BeginRow();
+    // The common cases are inline: a large result set makes a million calls.
+    void BeginRow()
+    {
+        FMaskAt = W->Size();
+        W->WriteZeros(FMaskBytes);
+        FCol = 0;
+    }
     void AddNull();
-    void AddInteger(qint64 value);
-    void AddFloat(double value);
-    void AddUtf8(const char *text, qsizetype size); // text in UTF-8
+    void AddInteger(qint64 value)
+    {
+        if (FCol < FKinds.size()) {
+            if (FKinds[FCol] == wkInt32) {
+                W->WriteI32(int32_t(value));
+                ++FCol;
+                return;
+            }
+            if (FKinds[FCol] == wkInt64) {
+                W->WriteI64(value);
+                ++FCol;
+                return;
+            }
+        }
+        AddIntegerAs(value);
+    }
+    void AddFloat(double value)
+    {
+        if (FCol < FKinds.size() && FKinds[FCol] == wkDouble) {
+            W->WriteDouble(value);
+            ++FCol;
+            return;
+        }
+        AddFloatAs(value);
+    }
+    void AddUtf8(const char *text, qsizetype size) // text in UTF-8
+    {
+        if (FCol < FKinds.size() && FKinds[FCol] == wkString) {
+            W->WriteU32(uint32_t(size));
+            W->WriteRaw(text, size);
+            ++FCol;
+            return;
+        }
+        AddUtf8As(text, size);
+    }
     // A wall-clock date-time as days from 1899-12-30 and milliseconds into
     // the day: date fields take the day, time fields the time.
     void AddDateTime(qint64 days, int msecs);
     void AddValue(const QVariant &value);
-    void EndRow();
+    void EndRow()
+    {
+        if (FCol < FKinds.size())
+            EndRowNulls();
+        ++FRows;
+    }
 
     int RowCount() const { return int(FRows); }
+    // Bytes written since the stream (or the last part) began.
+    qsizetype Size() const;
     QByteArray Finish();
+    // The rows so far as a whole stream of their own (a part of a reply sent
+    // in parts); the writer goes on with a new stream of the same fields.
+    QByteArray TakePart();
 
 private:
     void MarkNull();
+    void Start();
+    void AddIntegerAs(qint64 value);
+    void AddFloatAs(double value);
+    void AddUtf8As(const char *text, qsizetype size);
+    void EndRowNulls();
 
+    QList<TSOAFieldInfo> FFields;
+    qsizetype FReserve = 0;
     std::unique_ptr<TSOAWriter> W;
     std::vector<uint8_t> FKinds;
+    qsizetype FMaskBytes = 0;
     qsizetype FCountAt = 0;
     uint32_t FRows = 0;
     qsizetype FMaskAt = 0;
@@ -121,6 +184,11 @@ public:
     // createFields) takes the stream's field definitions; otherwise stream
     // columns go into the fields of the same name and the rest are dropped.
     void LoadFromStream(const QByteArray &bytes, bool createFields = false);
+    // The same for a result set that arrives in parts, each a whole stream
+    // with the same fields: `fetch` hands every part to the sink it is given
+    // as it comes, and rows are loaded while the rest is on its way. Nothing
+    // changes when no part comes; a part marked first starts the rows over.
+    void LoadFromStreamParts(const std::function<void(const TSOAPartSink &)> &fetch, bool createFields = false);
 
 protected:
     // Appends the stream's rows to the open columns without logging them;

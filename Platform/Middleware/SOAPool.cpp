@@ -149,7 +149,7 @@ bool TSOAConnectionPool::SafeToRepeat(const TSOARequest &request)
     return request.Kind == TSOARequest::rkResolve && !SOAChangesRequestID(request.Changes).isEmpty();
 }
 
-TSOAReply TSOAConnectionPool::Call(const TSOARequest &request)
+TSOAReply TSOAConnectionPool::Call(const TSOARequest &request, const TSOAPartSink &sink)
 {
     const QByteArray payload = request.Encode();
     const bool repeatable = SafeToRepeat(request);
@@ -166,10 +166,17 @@ TSOAReply TSOAConnectionPool::Call(const TSOARequest &request)
         std::unique_ptr<TSOALink> link = Take(reused);
         QByteArray answer;
         bool sent = false;
+        int parts = 0;
         try {
             link->Send(payload);
             sent = true;
             answer = link->Receive();
+            // Rows are taken while the server still reads the rest.
+            while (sink && TSOAReplyPart::IsPart(answer)) {
+                sink(TSOAReplyPart::Stream(answer), parts == 0);
+                ++parts;
+                answer = link->Receive();
+            }
         } catch (const ESOATransportError &) {
             // An idle connection the server has dropped since: a frame that
             // did not go out whole never reached a handler, so it goes again
@@ -188,6 +195,10 @@ TSOAReply TSOAConnectionPool::Call(const TSOARequest &request)
                                          .arg(QString::fromUtf8(e.what())));
         }
         Give(std::move(link), generation);
+        if (sink && reply.Ok && !reply.ResultStream.isEmpty()) {
+            sink(reply.ResultStream, parts == 0);
+            reply.ResultStream = QByteArray();
+        }
         return reply;
     }
 }

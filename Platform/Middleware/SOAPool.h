@@ -50,7 +50,10 @@ public:
     // One request. A transport failure raises ESOATransportError; a server
     // error comes back as a reply with Ok false. A request whose reply is
     // lost goes again only when SafeToRepeat says so.
-    TSOAReply Call(const TSOARequest &request);
+    // With a sink, the result set's parts (roParts) and then the reply's own
+    // stream go to the sink as they arrive, and the reply comes back without
+    // a stream; a sink that raises drops the connection.
+    TSOAReply Call(const TSOARequest &request, const TSOAPartSink &sink = {});
     // Queries, and saves that carry a request ID.
     static bool SafeToRepeat(const TSOARequest &request);
 

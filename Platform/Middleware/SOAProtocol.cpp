@@ -5,6 +5,7 @@
 namespace SOAProtocolLocal {
 constexpr uint8_t MsgRequest = 0x51; // 'Q'
 constexpr uint8_t MsgReply = 0x52;   // 'R'
+constexpr uint8_t MsgReplyPart = 0x50; // 'P'
 
 // A count read from the wire: every item takes at least minBytes, and no
 // request holds more than SOAMaxArguments of them.
@@ -156,4 +157,20 @@ TSOAReply TSOAReply::Decode(QByteArray bytes)
         a.ResultStream = std::move(bytes);
     }
     return a;
+}
+
+const QByteArray &TSOAReplyPart::Head()
+{
+    static const QByteArray head(1, char(SOAProtocolLocal::MsgReplyPart));
+    return head;
+}
+
+bool TSOAReplyPart::IsPart(const QByteArray &frame)
+{
+    return !frame.isEmpty() && uint8_t(frame.front()) == SOAProtocolLocal::MsgReplyPart;
+}
+
+QByteArray TSOAReplyPart::Stream(const QByteArray &frame)
+{
+    return QByteArray::fromRawData(frame.constData() + 1, frame.size() - 1);
 }

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVariant>
 #include <cstdint>
+#include <functional>
 
 // Most argument values or parameters one request may carry.
 constexpr uint32_t SOAMaxArguments = 65536;
@@ -27,6 +28,10 @@ struct TSOARequest
     enum TKind : uint8_t { rkCall = 1, rkQuery = 2, rkResolve = 3 };
     // rkQuery: answer the result's field definitions only, without rows.
     static constexpr uint8_t roDefinitionsOnly = 1;
+    // The caller takes the result set in parts (TSOAReplyPart): a server may
+    // send rows while it still reads them. A server that knows no parts
+    // ignores the flag and answers whole.
+    static constexpr uint8_t roParts = 2;
 
     TKind Kind = rkCall;
     uint8_t Options = 0;
@@ -72,3 +77,22 @@ struct TSOAReply
     QByteArray EncodeHead() const;
     static TSOAReply Decode(QByteArray bytes);
 };
+
+// A part of a result set that goes ahead of its reply, as a frame of its own,
+// to a caller that asked for parts (roParts). Every part, and the reply's
+// result stream after the last one, is a whole dataset stream with the same
+// fields and some of the rows, in order. A peer that did not ask gets none:
+// its reply decoder refuses the frame as no reply.
+struct TSOAReplyPart
+{
+    // The bytes before a part's stream in its frame.
+    static const QByteArray &Head();
+    static bool IsPart(const QByteArray &frame);
+    // The part's stream, sharing the frame's bytes (the frame must outlive it).
+    static QByteArray Stream(const QByteArray &frame);
+};
+
+// Takes the parts of a result set as they arrive, then the reply's own
+// stream. `first` starts the rows over: a query whose reply broke off goes
+// again on a new connection.
+using TSOAPartSink = std::function<void(const QByteArray &part, bool first)>;

@@ -2,10 +2,67 @@
 
 #include "SOABinary.h"
 #include "SOAConnectionHost.h"
+#include "SOALink.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+
+TSOAReplyParts::TSOAReplyParts(TSOALink &ALink) : FLink(ALink) {}
+
+TSOAReplyParts::~TSOAReplyParts()
+{
+    Finish();
+}
+
+void TSOAReplyParts::Send(QByteArray APart)
+{
+    std::lock_guard g(FLock);
+    if (FFailed)
+        throw ESOATransportError(QStringLiteral("The caller is gone"));
+    FQueue.push_back(std::move(APart));
+    if (!FSender.joinable())
+        FSender = std::thread([this] { Run(); });
+    FWake.notify_one();
+}
+
+void TSOAReplyParts::Run()
+{
+    std::unique_lock g(FLock);
+    for (;;) {
+        FWake.wait(g, [this] { return FClosing || !FQueue.empty(); });
+        if (FQueue.empty())
+            return;
+        QByteArray part = std::move(FQueue.front());
+        FQueue.pop_front();
+        g.unlock();
+        bool failed = false;
+        try {
+            FLink.Send(TSOAReplyPart::Head(), part);
+        } catch (const ESOAError &) {
+            failed = true;
+        }
+        part = QByteArray(); // freed before the next one is waited for
+        g.lock();
+        if (failed) {
+            FFailed = true;
+            FQueue.clear();
+        }
+    }
+}
+
+bool TSOAReplyParts::Finish()
+{
+    {
+        std::lock_guard g(FLock);
+        FClosing = true;
+    }
+    FWake.notify_one();
+    if (FSender.joinable())
+        FSender.join();
+    std::lock_guard g(FLock);
+    return !FFailed;
+}
 
 struct TSOARequestServer::TConnection : TSOAConnectionHost::TConnection
 {
@@ -104,10 +161,14 @@ void TSOARequestServer::Serve(std::shared_ptr<TConnection> c)
             }
         } done{D.get()};
         TSOAReply reply;
+        std::unique_ptr<TSOAReplyParts> parts;
         try {
             const TSOARequest request = TSOARequest::Decode(frame);
-            reply = Handler ? Handler(request)
-                            : TSOAReply::Error(QStringLiteral("No request handler"));
+            if (PartsHandler && (request.Options & TSOARequest::roParts))
+                parts = std::make_unique<TSOAReplyParts>(*c->Link);
+            reply = PartsHandler ? PartsHandler(request, parts.get())
+                    : Handler    ? Handler(request)
+                                 : TSOAReply::Error(QStringLiteral("No request handler"));
         } catch (const ESOAError &e) {
             reply = TSOAReply::Error(e.Message(), e.ErrorCode());
         } catch (const Exception &e) {
@@ -117,6 +178,10 @@ void TSOARequestServer::Serve(std::shared_ptr<TConnection> c)
         } catch (const std::exception &e) {
             reply = TSOAReply::Error(QString::fromUtf8(e.what()));
         }
+        // The reply follows its parts; a caller that stopped reading them
+        // gets none, and the connection goes.
+        if (parts && !parts->Finish())
+            return;
         c->Link->Send(reply.EncodeHead(), reply.ResultStream);
     }
 }

@@ -91,11 +91,11 @@ void TSOAClientConnection::HandleException(const std::exception &)
     Disconnect();
 }
 
-TSOAReply TSOAClientConnection::Call(const TSOARequest &ARequest)
+TSOAReply TSOAClientConnection::Call(const TSOARequest &ARequest, const TSOAPartSink &ASink)
 {
     TSOAReply reply;
     try {
-        reply = FConnectionPool->Call(ARequest);
+        reply = FConnectionPool->Call(ARequest, ASink);
     } catch (const ESOATransportError &e) {
         HandleException(e);
         throw;

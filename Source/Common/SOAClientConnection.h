@@ -65,7 +65,8 @@ public:
     // One call on this connection's pool. A server error raises ESOAError with
     // the server's text and code; a transport failure raises ESOATransportError
     // and leaves the connection disconnected (the next call connects again).
-    TSOAReply Call(const TSOARequest &ARequest);
+    // With a sink, the result set goes there as it arrives (TSOAConnectionPool::Call).
+    TSOAReply Call(const TSOARequest &ARequest, const TSOAPartSink &ASink = {});
     QVariant Request(const QString &AServiceName, const QString &AFunc, const QVariantList &Args);
 
 private:

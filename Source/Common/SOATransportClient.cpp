@@ -66,12 +66,23 @@ void TSOAClientQuery::InternalOpen()
         TSOAStreamTable::InternalOpen();
         return;
     }
-    const QByteArray stream = FClient->FetchQueryStream(this, false);
-    TSOAStreamTable::InternalOpen();
-    if (stream.isEmpty())
-        return;
-    TSOADataStreamReader reader(stream);
-    LoadRows(reader);
+    // Rows are loaded part by part while the server still reads the rest.
+    bool opened = false;
+    try {
+        FClient->FetchQueryStream(this, false, [&](const QByteArray &part, bool first) {
+            TSOADataStreamReader reader(part);
+            if (!opened || first)
+                TSOAStreamTable::InternalOpen();
+            opened = true;
+            LoadRows(reader);
+        });
+    } catch (...) {
+        if (opened)
+            TSOAStreamTable::InternalClose();
+        throw;
+    }
+    if (!opened)
+        TSOAStreamTable::InternalOpen();
 }
 
 // ---------------------------------------------------------------- client
@@ -206,9 +217,10 @@ QStringList TSOACustomTransportClient::ConnectionNames() const
     return names;
 }
 
-TSOAReply TSOACustomTransportClient::DoCall(TSOAClientConnection *AConnection, TSOARequest &ARequest)
+TSOAReply TSOACustomTransportClient::DoCall(TSOAClientConnection *AConnection, TSOARequest &ARequest,
+                                            const TSOAPartSink &ASink)
 {
-    return AConnection->Call(ARequest);
+    return AConnection->Call(ARequest, ASink);
 }
 
 QVariant TSOACustomTransportClient::CallFunc(const QString &AServiceName, const QString &AFunc,
@@ -363,9 +375,31 @@ QVariant TSOACustomTransportClient::OpenQuery(const QString &AServiceName, const
     r.Token = Session();
     r.Location = FUserAddr;
     r.Args = Args;
-    const TSOAReply reply = DoCall(c, r);
-    // The fields come from the stream here, not from the declarations.
-    ds = StreamToDataSet(reply.ResultStream, AServiceName, AFunc);
+    r.Options = TSOARequest::roParts;
+    // The fields come from the stream here, not from the declarations; rows
+    // are loaded part by part while the server still reads the rest.
+    TSOAClientQuery *q = CreateClientQuery(AServiceName);
+    q->FFunc = AFunc;
+    TSOAReply reply;
+    bool any = false;
+    try {
+        q->LoadFromStreamParts(
+            [&](const TSOAPartSink &sink) {
+                reply = DoCall(c, r, [&](const QByteArray &part, bool first) {
+                    any = true;
+                    sink(part, first);
+                });
+            },
+            true);
+    } catch (...) {
+        delete q;
+        throw;
+    }
+    if (!any) { // no result set
+        delete q;
+        q = nullptr;
+    }
+    ds = q;
     return reply.Value;
 }
 
@@ -462,7 +496,8 @@ TSOAClientQuery *TSOACustomTransportClient::BuildQuery(const QString &AServiceNa
     return q;
 }
 
-QByteArray TSOACustomTransportClient::FetchQueryStream(TSOAClientQuery *AQuery, bool ADefinitionsOnly)
+QByteArray TSOACustomTransportClient::FetchQueryStream(TSOAClientQuery *AQuery, bool ADefinitionsOnly,
+                                                     const TSOAPartSink &ASink)
 {
     TSOAClientConnection *c = TryConnect(AQuery->ServiceName());
     TSOARequest r;
@@ -475,7 +510,9 @@ QByteArray TSOACustomTransportClient::FetchQueryStream(TSOAClientQuery *AQuery, 
     r.CallData = AQuery->CallData;
     r.Statement = AQuery->Statement();
     r.Params = AQuery->Params();
-    return DoCall(c, r).ResultStream;
+    if (ASink)
+        r.Options |= TSOARequest::roParts;
+    return DoCall(c, r, ASink).ResultStream;
 }
 
 TSOAClientQuery *TSOACustomTransportClient::OpenQuery(const QString &AServiceName, const QString &AFunc,
@@ -487,11 +524,17 @@ TSOAClientQuery *TSOACustomTransportClient::OpenQuery(const QString &AServiceNam
     try {
         if (q->AutoFieldDefs) {
             // Undeclared: the fields follow what the server sends this time.
-            const QByteArray stream = FetchQueryStream(q, false);
-            if (stream.isEmpty())
+            bool any = false;
+            q->LoadFromStreamParts(
+                [&](const TSOAPartSink &sink) {
+                    FetchQueryStream(q, false, [&](const QByteArray &part, bool first) {
+                        any = true;
+                        sink(part, first);
+                    });
+                },
+                true);
+            if (!any)
                 q->Open();
-            else
-                q->LoadFromStream(stream, true);
         } else {
             q->Open();
         }

@@ -184,7 +184,8 @@ protected:
 
     // Raises ESOAClientException "Failed to connect to the host server" when
     // the connection cannot be made.
-    TSOAReply DoCall(TSOAClientConnection *AConnection, TSOARequest &ARequest);
+    // With a sink, the result set goes there as it arrives (TSOAConnectionPool::Call).
+    TSOAReply DoCall(TSOAClientConnection *AConnection, TSOARequest &ARequest, const TSOAPartSink &ASink = {});
     void QueryResolveError(TSOAClientQuery *AQuery, const QString &AMessage, bool &Retry);
     bool Destroying() const { return FDestroying; }
 
@@ -202,7 +203,8 @@ private:
     TSOAClientQuery *CreateClientQuery(const QString &AServiceName);
     void PrepareQuery(TSOAClientQuery *AQuery, const QString &AServiceName, const QString &AFunc);
     void SetQueryParams(TSOAClientQuery *AQuery, const QStringList &Params, const QVariantList &Args);
-    QByteArray FetchQueryStream(TSOAClientQuery *AQuery, bool ADefinitionsOnly);
+    // With a sink, the rows come in parts to it (and nothing is returned).
+    QByteArray FetchQueryStream(TSOAClientQuery *AQuery, bool ADefinitionsOnly, const TSOAPartSink &ASink = {});
     QString QueryArgs(const QObject *AQuery) const;
     void Adopt(TSOAClientQuery *AQuery);
     void Forget(QObject *AObject);

@@ -93,6 +93,24 @@ TEST_F(ClientsServer, ListingByRevisionSendsOnlyWhatChanged)
     EXPECT_FALSE(rows.contains(104));
 }
 
+// Clients send their short date format in the program's own words
+// ("m/d/yyyy"); the month must not come out as the letter or as minutes.
+TEST_F(ClientsServer, IncidentListsDateTheirIncidentsInTheClientsFormat)
+{
+    Server.Exec(QStringLiteral("UPDATE INCIDENT SET CONTACT_DATE = '2026-05-20' WHERE ID = 303"));
+    const struct
+    {
+        const char *Format;
+        const char *Date;
+    } cases[] = {{"m/d/yyyy", "5/20/2026"}, {"M/d/yyyy", "5/20/2026"}, {"dd.MM.yyyy", "20.05.2026"}, {"", "5/20/2026"}};
+    for (const auto &c : cases) {
+        const QString lines = VarToStr(Client->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ClientIncidents"),
+                                                        {103, -1, -1, QString::fromLatin1(c.Format)}));
+        EXPECT_TRUE(lines.contains(QString::fromLatin1(c.Date) + QStringLiteral("  "))) << c.Format << ": "
+                                                                                          << lines.toStdString();
+    }
+}
+
 TEST_F(ClientsServer, GuardianByItsIDAndKeptWhileItHoldsAPolicy)
 {
     std::unique_ptr<TDataSet> guardian(Client->OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("CLIENT_GUARDIAN"),

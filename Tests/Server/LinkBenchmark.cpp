@@ -96,7 +96,7 @@ BENCHMARK(BM_ServerQueryStream)->Unit(benchmark::kMillisecond)->Iterations(5);
 // The floor of the two above: stepping the same table with SQLite alone,
 // reading every number and copying every text into one buffer, as a bare
 // program would.
-void BM_BareSQLiteScan(benchmark::State &state)
+void BareScan(benchmark::State &state, bool AByHandle)
 {
     TFixture &f = Fixture();
     std::string out;
@@ -112,6 +112,27 @@ void BM_BareSQLiteScan(benchmark::State &state)
             int rows = 0;
             const int columns = sqlite3_column_count(st);
             while (sqlite3_step(st) == SQLITE_ROW) {
+                if (AByHandle) {
+                    for (int c = 0; c < columns; ++c) {
+                        sqlite3_value *v = sqlite3_column_value(st, c);
+                        switch (sqlite3_value_type(v)) {
+                        case SQLITE_INTEGER:
+                            numbers += sqlite3_value_int64(v);
+                            break;
+                        case SQLITE_FLOAT:
+                            reals += sqlite3_value_double(v);
+                            break;
+                        case SQLITE_TEXT:
+                            out.append(reinterpret_cast<const char *>(sqlite3_value_text(v)),
+                                       size_t(sqlite3_value_bytes(v)));
+                            break;
+                        default:
+                            break;
+                        }
+                    }
+                    ++rows;
+                    continue;
+                }
                 for (int c = 0; c < columns; ++c) {
                     switch (sqlite3_column_type(st, c)) {
                     case SQLITE_INTEGER:
@@ -138,7 +159,19 @@ void BM_BareSQLiteScan(benchmark::State &state)
             benchmark::DoNotOptimize(out.data());
         });
 }
+void BM_BareSQLiteScan(benchmark::State &state)
+{
+    BareScan(state, false);
+}
 BENCHMARK(BM_BareSQLiteScan)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same reading each value through its handle, as the server does: one
+// call into the connection (and its lock) per value instead of two or three.
+void BM_BareSQLiteScanByHandle(benchmark::State &state)
+{
+    BareScan(state, true);
+}
+BENCHMARK(BM_BareSQLiteScanByHandle)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // What every in-process test pays: a server on ":memory:" with the
 // catalogue's tables created, started and stopped.

@@ -59,3 +59,35 @@ TEST(StoredDateStream, StoredTextsReadAsTheirValues)
         EXPECT_EQ(row[3], c.WantTime);
     }
 }
+
+TEST(StoredDateStream, StoredDaysCountAsTheCalendarDoes)
+{
+    // Leap years by the century rules, the ends of the years the calendar
+    // takes, and days that do not exist (Null), against QDate's own count.
+    const char *days[] = {"2024-02-29", "2023-02-29", "1900-02-29", "2000-02-29", "2100-03-01", "1900-03-01",
+                          "1899-12-31", "1600-02-29", "0001-01-01", "9999-12-31", "2024-04-31", "2024-13-01",
+                          "2024-00-10", "2024-01-00", "0000-06-15", "1970-01-01", "2038-01-19"};
+    TKalmoraServer server;
+    server.Start(QStringLiteral(":memory:"), 0);
+    server.Exec(QStringLiteral("CREATE TABLE STORED_DAYS (ID INTEGER PRIMARY KEY, DAY DATE, STAMP DATETIME)"));
+    int id = 0;
+    for (const char *d : days)
+        server.Exec(QStringLiteral("INSERT INTO STORED_DAYS VALUES (?, ?, ?)"),
+                    {++id, QString::fromLatin1(d), QString::fromLatin1(d) + QStringLiteral(" 23:59:59.999")});
+    QByteArray stream;
+    server.Run([&](QSqlDatabase &db) {
+        stream = server.QueryStream(db, QStringLiteral("SELECT * FROM STORED_DAYS ORDER BY ID"), {}, false,
+                                    QStringLiteral("STORED_DAYS"), QStringLiteral("ID"));
+    });
+    TSOADataStreamReader reader(stream);
+    QVariant row[3];
+    for (const char *d : days) {
+        ASSERT_TRUE(reader.NextRow(row));
+        SCOPED_TRACE(d);
+        const QDate want = QDate::fromString(QString::fromLatin1(d), Qt::ISODate);
+        EXPECT_EQ(row[1], want.isValid() ? QVariant(want) : QVariant());
+        EXPECT_EQ(row[2].toDateTime().date(), want);
+        if (want.isValid())
+            EXPECT_EQ(row[2].toDateTime().time(), QTime(23, 59, 59, 999));
+    }
+}

@@ -6,6 +6,7 @@
 #include "Grid/OrbelColumns.h"
 #include "Grid/OrbelDBColumns.h"
 #include "Kalmora.Resources.Core.h"
+#include "KalmoraCaches.h"
 #include "KalmoraResources.h"
 
 #include <QDateTime>
@@ -310,6 +311,50 @@ void TKalmoraEmbeddedModuleForm::OpenContactLogs(int ContactID)
 void TKalmoraEmbeddedModuleForm::OpenGroup(int GroupID)
 {
     Launch(QStringLiteral("M_X_4"), {QStringLiteral("GID")}, {GroupID});
+}
+
+void TKalmoraEmbeddedModuleForm::OpenClientOrGroupDetail(int ClientID, const QString &AContactType)
+{
+    if (!CheckOwnership(ClientID, -1)) {
+        if (KalmoraCustomResources)
+            KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("Client Detail"),
+                                                QStringLiteral("Access denied."),
+                                                QStringLiteral("Your can only access your own patients' information."));
+        return;
+    }
+    if (AContactType == QLatin1String("PT"))
+        OpenClient(ClientID, 0);
+    else
+        OpenGroup(ClientID);
+}
+
+int TKalmoraEmbeddedModuleForm::ClientChooserOption(int OptionID, QString &AOption, const QString &AClientName,
+                                                    int AClientID, const QString &AContactType)
+{
+    switch (OptionID) {
+    case 0:
+        AOption = AClientName + QLatin1Char('=') + QString::number(AClientID);
+        break;
+    case 1:
+        if (Caches())
+            AOption = Caches()->LookupClientGroupNames(AContactType);
+        break;
+    case 3: {
+        QString name, value;
+        const int id = ParseOption(AOption, name, value);
+        if (id > 0 && id != AClientID) {
+            if (LoginUser()) {
+                LoginUser()->SetScheduleLastClientID(id);
+                LoginUser()->SetScheduleLastLocationID(0);
+            }
+            return id;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return 0;
 }
 
 void TKalmoraEmbeddedModuleForm::DischargeIncident(int ClientID, int IncidentID)

@@ -140,6 +140,9 @@ public:
     void OpenSchedule(int ClientID, int LocationID, int IncidentID, int ResourceID, double CurrentDate);
     void OpenContactLogs(int ContactID);
     void OpenGroup(int GroupID);
+    // "Client/Group detail" of a client view: the client's or the group's
+    // record, for a user allowed to see that client.
+    void OpenClientOrGroupDetail(int ClientID, const QString &AContactType);
     void DischargeIncident(int ClientID, int IncidentID);
     void OpenOtherContact(int ContactID);
     void OpenPayor(int PayorID);
@@ -224,6 +227,12 @@ public:
     // Splits at the first "=": the value trimmed as a number, -1 when it is
     // none or there is no "=" (then the whole text is the name).
     static int ParseOption(const QString &AText, QString &AName, QString &AValue);
+    // The client chooser on a client view's option bar: option 0 names the
+    // client shown, 1 lists the clients (or groups) to choose from, 3 takes
+    // the choice. Answers the client newly chosen, remembered as the user's
+    // last one, or 0 when nothing changed.
+    int ClientChooserOption(int OptionID, QString &AOption, const QString &AClientName, int AClientID,
+                            const QString &AContactType);
 
 protected:
     // The view handlers of the base; derived forms call the inherited one first.

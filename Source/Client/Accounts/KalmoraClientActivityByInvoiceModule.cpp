@@ -1,5 +1,7 @@
 #include "Accounts/KalmoraClientActivityByInvoiceModule.h"
 
+#include "Accounts/KalmoraTransactionKindImages.h"
+
 #include "Accounts/KalmoraTransferPaymentDialog.h"
 #include "Billing/KalmoraInvoiceStyle.h"
 #include "Colors.h"
@@ -66,42 +68,6 @@ QString Money(const Currency &AValue)
 QString CellAmount(const Currency &AValue)
 {
     return AValue.ToString();
-}
-
-// Pictures of the transaction kinds, indexed by kind: a letter on the kind's
-// colour (no kind has an icon of the theme of its own).
-const QList<QImage> &TransactionKindImages()
-{
-    static const QList<QImage> images = [] {
-        const struct
-        {
-            const char *Letter;
-            QRgb Color;
-        } kinds[] = {{"", 0},          {"S", 0xFF4A7DB8}, {"F", 0xFF5A9E5A}, {"T", 0xFF9A8A3A}, {"\u2190", 0xFF8A5AB8},
-                     {"I", 0xFF2F6FA8}, {"P", 0xFF3A9A6A}, {"U", 0xFFB87A2A}, {"O", 0xFFC89A4A}, {"\u2192", 0xFF8A5AB8},
-                     {"", 0},          {"R", 0xFFB84A4A}, {"X", 0xFF6A6A6A}};
-        QList<QImage> list;
-        for (const auto &k : kinds) {
-            QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::transparent);
-            if (k.Color != 0) {
-                QPainter p(&image);
-                p.setRenderHint(QPainter::Antialiasing);
-                p.setPen(Qt::NoPen);
-                p.setBrush(QColor::fromRgba(k.Color));
-                p.drawRoundedRect(QRectF(1, 1, 14, 14), 3, 3);
-                QFont f = p.font();
-                f.setPixelSize(10);
-                f.setBold(true);
-                p.setFont(f);
-                p.setPen(Qt::white);
-                p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString::fromUtf8(k.Letter));
-            }
-            list << image;
-        }
-        return list;
-    }();
-    return images;
 }
 
 } // namespace KalmoraClientActivityByInvoiceModuleLocal
@@ -276,7 +242,7 @@ void TKalmoraClientActivityByInvoiceModuleForm::CreateGrid()
     if (toolBars && L::FlagImage < toolBars->size())
         colSelection->Header()->SetPicture(toolBars->at(L::FlagImage));
     colStatus = image("colStatus", "!", 19, status);
-    colTransactionType = image("colTransactionType", "", 20, &L::TransactionKindImages());
+    colTransactionType = image("colTransactionType", "", 20, &KalmoraTransactionKindImages());
     colDate = text("colDate", "Date", 67);
     colChargedTo = text("colChargedTo", "Charged To", 186);
     colChargedTo->SetOptions({kcoCanClick, kcoShowTextFitHint, kcoAutoSize});
@@ -1328,31 +1294,12 @@ void TKalmoraClientActivityByInvoiceModuleForm::GetHotKeys(QString &AText)
 bool TKalmoraClientActivityByInvoiceModuleForm::ModuleOptions(int OptionID, QString &AOption, int &AImageIndex)
 {
     const bool result = TKalmoraCustomActivitiesModuleForm::ModuleOptions(OptionID, AOption, AImageIndex);
-    switch (OptionID) {
-    case 0:
-        AOption = FClientName + QLatin1Char('=') + QString::number(ClientID());
-        break;
-    case 1:
-        if (Caches())
-            AOption = Caches()->LookupClientGroupNames(FContactType);
-        break;
-    case 3: {
-        QString name, value;
-        const int id = ParseOption(AOption, name, value);
-        if (id > 0 && id != ClientID() && Module()) {
-            Module()->SetContexts(QStringLiteral("ClientID"), id);
-            Module()->SetContexts(QStringLiteral("IncidentID"), -1);
-            ResetSelections(0);
-            if (LoginUser()) {
-                LoginUser()->SetScheduleLastClientID(id);
-                LoginUser()->SetScheduleLastLocationID(0);
-            }
-            UpdateModule();
-        }
-        break;
-    }
-    default:
-        break;
+    if (const int id = ClientChooserOption(OptionID, AOption, FClientName, ClientID(), FContactType);
+        id > 0 && Module()) {
+        Module()->SetContexts(QStringLiteral("ClientID"), id);
+        Module()->SetContexts(QStringLiteral("IncidentID"), -1);
+        ResetSelections(0);
+        UpdateModule();
     }
     return result;
 }
@@ -1779,17 +1726,7 @@ void TKalmoraClientActivityByInvoiceModuleForm::BuildPopupMenu(QMenu *AMenu)
 
 void TKalmoraClientActivityByInvoiceModuleForm::ClientDetail()
 {
-    if (!CheckOwnership(ClientID(), -1)) {
-        if (KalmoraCustomResources)
-            KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("Client Detail"),
-                                                QStringLiteral(" Access denied.").trimmed(),
-                                                QStringLiteral("Your can only access your own patients' information."));
-        return;
-    }
-    if (FContactType == QLatin1String("PT"))
-        OpenClient(ClientID(), 0);
-    else
-        OpenGroup(ClientID());
+    OpenClientOrGroupDetail(ClientID(), FContactType);
 }
 
 void TKalmoraClientActivityByInvoiceModuleForm::DoTransferPayment()

@@ -984,18 +984,8 @@ void TKalmoraClientActivityByServiceModuleForm::TransactionDetails()
 
 void TKalmoraClientActivityByServiceModuleForm::ClientDetail()
 {
-    TKalmoraClientActivityByServiceModule *m = ServiceModule();
-    if (!m)
-        return;
-    if (CheckOwnership(m->FClientID, -1)) {
-        if (FContactType == QLatin1String("PT"))
-            OpenClient(m->FClientID, 0);
-        else
-            OpenGroup(m->FClientID);
-    } else if (KalmoraCustomResources) {
-        KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("Client Detail"), QStringLiteral("Access denied."),
-                                            QStringLiteral("Your can only access your own patients' information."));
-    }
+    if (TKalmoraClientActivityByServiceModule *m = ServiceModule())
+        OpenClientOrGroupDetail(m->FClientID, FContactType);
 }
 
 void TKalmoraClientActivityByServiceModuleForm::IncidentMeasure()

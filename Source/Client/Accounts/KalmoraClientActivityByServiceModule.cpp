@@ -1,5 +1,7 @@
 #include "Accounts/KalmoraClientActivityByServiceModule.h"
 
+#include "Accounts/KalmoraTransactionKindImages.h"
+
 #include "Colors.h"
 #include "DB.h"
 #include "Finally.h"
@@ -174,7 +176,7 @@ void TKalmoraClientActivityByServiceModuleForm::BuildLayout()
     colStatus->Header()->SetCaption(QStringLiteral("!"));
     colTransactionType = grdTransactions->AddColumn<TKImageColumn>();
     colTransactionType->SetWidth(24);
-    colTransactionType->SetImages(TransactionTypeImages());
+    colTransactionType->SetImages(KalmoraTransactionKindImages());
     if (KalmoraGlobalResources) {
         colSelection->SetImages(KalmoraGlobalResources->imgToolBars);
         colStatus->SetImages(KalmoraGlobalResources->imgStatus);
@@ -317,38 +319,6 @@ void TKalmoraClientActivityByServiceModuleForm::BindGrid()
     grdTransactions->installEventFilter(this);
     cbxIncidents->OnChange = [this](QObject *) { IncidentChange(); };
     cbxOption->OnChange = [this](QObject *) { OptionChange(); };
-}
-
-QList<QImage> TKalmoraClientActivityByServiceModuleForm::TransactionTypeImages()
-{
-    // A letter on the colour of its kind: Service, Fee, Tax, transfer From,
-    // Invoice, Payment, Unapplied header, Overpayment, transfer To.
-    static const struct
-    {
-        char Letter;
-        QRgb Color;
-    } kinds[] = {{' ', 0},        {'S', 0xFF3F6FB5}, {'F', 0xFF5B8C3A}, {'T', 0xFF8C6D3A}, {'<', 0xFF7A4FA0},
-                 {'I', 0xFF2F8F8F}, {'P', 0xFF3A8C5B}, {'U', 0xFFB5873F}, {'O', 0xFFB5873F}, {'>', 0xFF7A4FA0}};
-    QList<QImage> images;
-    for (const auto &k : kinds) {
-        QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        if (k.Letter != ' ') {
-            QPainter p(&image);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor::fromRgba(k.Color));
-            p.drawRoundedRect(QRectF(1, 1, 14, 14), 3, 3);
-            QFont font = p.font();
-            font.setPixelSize(10);
-            font.setBold(true);
-            p.setFont(font);
-            p.setPen(Qt::white);
-            p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString(QLatin1Char(k.Letter)));
-        }
-        images << image;
-    }
-    return images;
 }
 
 // ---- rows and transactions ---------------------------------------------------------------
@@ -1198,31 +1168,11 @@ bool TKalmoraClientActivityByServiceModuleForm::ModuleOptions(int OptionID, QStr
     TKalmoraClientActivityByServiceModule *m = ServiceModule();
     if (!m)
         return result;
-    switch (OptionID) {
-    case 0:
-        AOption = FClientName + QLatin1Char('=') + QString::number(m->FClientID);
-        break;
-    case 1:
-        if (Caches())
-            AOption = Caches()->LookupClientGroupNames(FContactType);
-        break;
-    case 3: {
-        QString name, value;
-        const int id = ParseOption(AOption, name, value);
-        if (id > 0 && id != m->FClientID) {
-            m->FClientID = id;
-            m->FIncidentID = -1;
-            ResetSelections(rsClear);
-            if (LoginUser()) {
-                LoginUser()->SetScheduleLastClientID(id);
-                LoginUser()->SetScheduleLastLocationID(0);
-            }
-            RefreshModule();
-        }
-        break;
-    }
-    default:
-        break;
+    if (const int id = ClientChooserOption(OptionID, AOption, FClientName, m->FClientID, FContactType); id > 0) {
+        m->FClientID = id;
+        m->FIncidentID = -1;
+        ResetSelections(rsClear);
+        RefreshModule();
     }
     return result;
 }

@@ -264,7 +264,6 @@ private:
     void BuildActions();
     void BindGrid();
     // Small pictures of the row kinds, by kind number.
-    static QList<QImage> TransactionTypeImages();
     TKalmoraTransaction *CreateTransaction(TKalmoraTransaction *AParent, TDataSet *ADataSet);
     void FillRow(int ARow);
     // Adds a child row for the transaction under the top row; flagged with

@@ -13,6 +13,7 @@
 #include "Pages/OrbelPageControl.h"
 #include "Variants.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QVBoxLayout>

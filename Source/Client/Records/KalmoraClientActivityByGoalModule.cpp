@@ -408,17 +408,7 @@ void TKalmoraClientActivityByGoalModuleForm::EditGoals()
 
 void TKalmoraClientActivityByGoalModuleForm::ClientDetail()
 {
-    if (!CheckOwnership(Context("ClientID"), -1)) {
-        if (KalmoraCustomResources)
-            KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("Client Detail"),
-                                                QStringLiteral("Access denied."),
-                                                QStringLiteral("Your can only access your own patients' information."));
-        return;
-    }
-    if (FContactType == QLatin1String("PT"))
-        OpenClient(Context("ClientID"), 0);
-    else
-        OpenGroup(Context("ClientID"));
+    OpenClientOrGroupDetail(Context("ClientID"), FContactType);
 }
 
 bool TKalmoraClientActivityByGoalModuleForm::DeleteRecords(const QString &AIDs)
@@ -443,32 +433,12 @@ void TKalmoraClientActivityByGoalModuleForm::GetHotKeys(QString &AText)
 
 bool TKalmoraClientActivityByGoalModuleForm::ModuleOptions(int OptionID, QString &AOption, int &AImageIndex)
 {
-    bool result = TKalmoraOptionListModuleForm::ModuleOptions(OptionID, AOption, AImageIndex);
-    switch (OptionID) {
-    case 0:
-        AOption = FClientName + QLatin1Char('=') + QString::number(Context("ClientID"));
-        break;
-    case 1:
-        if (Caches())
-            AOption = Caches()->LookupClientGroupNames(FContactType);
-        break;
-    case 3: {
-        QString name, value;
-        const int id = ParseOption(AOption, name, value);
-        if (id > 0 && id != Context("ClientID")) {
-            SetContext("ClientID", id);
-            SetContext("IncidentID", -1);
-            ClearSelections();
-            if (LoginUser()) {
-                LoginUser()->SetScheduleLastClientID(id);
-                LoginUser()->SetScheduleLastLocationID(0);
-            }
-            Reload();
-        }
-        break;
-    }
-    default:
-        break;
+    const bool result = TKalmoraOptionListModuleForm::ModuleOptions(OptionID, AOption, AImageIndex);
+    if (const int id = ClientChooserOption(OptionID, AOption, FClientName, Context("ClientID"), FContactType); id > 0) {
+        SetContext("ClientID", id);
+        SetContext("IncidentID", -1);
+        ClearSelections();
+        Reload();
     }
     return result;
 }

@@ -1456,11 +1456,7 @@ void TKalmoraClientActivityByInvoiceModuleForm::AutoApplyOldest()
     const int answer = VarToInt(CallFunc(KalmoraClientActivityByInvoiceModuleLocal::Operation,
                                          QStringLiteral("ApplyIncidentOverpayment"), {incident, QString(), payment}));
     if (answer < 0) {
-        if (KalmoraCustomResources)
-            KalmoraCustomResources->ShowMessage(
-                mtWarning, QStringLiteral("Apply overpayment"), QStringLiteral("Failed to apply overpayment!"),
-                QStringLiteral("Possible Reason(s):\r\n\r\n1) The unapplied payment has been reversed, or\r\n2) The "
-                               "unapplied payment is a reverse payment."));
+        ShowApplyOverpaymentFailed();
     } else if (answer > 0) {
         ResetSelections(0);
         RefreshInvoices();

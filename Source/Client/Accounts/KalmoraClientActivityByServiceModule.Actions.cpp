@@ -795,11 +795,7 @@ void TKalmoraClientActivityByServiceModuleForm::AutoApplyOldest()
                                          QStringLiteral("ApplyIncidentOverpayment"),
                                          {m->FIncidentID, QString(), FOverpaymentSelections->Strings(0).toInt()}));
     if (answer < 0) {
-        if (KalmoraCustomResources)
-            KalmoraCustomResources->ShowMessage(
-                mtWarning, QStringLiteral("Apply overpayment"), QStringLiteral("Failed to apply overpayment!"),
-                QStringLiteral("Possible Reason(s):\r\n\r\n1) The unapplied payment has been reversed, or\r\n2) The "
-                               "unapplied payment is a reverse payment."));
+        ShowApplyOverpaymentFailed();
     } else if (answer > 0) {
         ResetSelections(rsClear);
         RefreshTransactions();

@@ -552,3 +552,11 @@ void TKalmoraCustomActivitiesModuleForm::ShowServiceHistory(int TransactionFeeID
 {
     Launch(QStringLiteral("M_0_Z"), {QStringLiteral("TransactionFeeID")}, {TransactionFeeID});
 }
+
+void TKalmoraCustomActivitiesModuleForm::ShowApplyOverpaymentFailed()
+{
+    KalmoraCustomActivitiesModuleLocal::Message(
+        mtWarning, QStringLiteral("Apply overpayment"), QStringLiteral("Failed to apply overpayment!"),
+        QStringLiteral("Possible Reason(s):\r\n\r\n1) The unapplied payment has been reversed, or\r\n2) The "
+                       "unapplied payment is a reverse payment."));
+}

@@ -83,6 +83,8 @@ public:
     bool ShowInvalidateDialog(TDataSet *ds);
     void PrintGenericReceipt(const QString &InvoiceIDs);
     void ShowServiceHistory(int TransactionFeeID);
+    // Why applying an unapplied payment to the incident's services failed.
+    static void ShowApplyOverpaymentFailed();
 
     // The single argument of "ApplyPayments": one compact JSON object, members
     // in the order the server reads them, non-ASCII as \uXXXX, money as exact

@@ -166,20 +166,22 @@ shot 12-schedule
 xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 146 * s }'))) \
   $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 8 * s }'))) click 1
 shot 13-actions-menu
-xdotool key Down Return
+# Disabled entries are skipped: the notifications and the recurring charge
+# come first.
+xdotool key Down Down Down Down Return
 sleep 1.5
 shot 14-web-appointments
 xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 146 * s }'))) \
   $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 8 * s }'))) click 1
-xdotool key Down Down Return
+xdotool key Down Down Down Down Down Return
 sleep 1.5
 shot 15-web-payments
 
-# Settings: the client portal's settings dialog (third entry of the menu).
+# Settings: the client portal's settings dialog (seventh entry of the menu).
 xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 268 * s }'))) \
   $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 8 * s }'))) click 1
 shot 16-settings-menu
-xdotool key Down Down Down Return
+xdotool key Down Down Down Down Down Down Down Return
 sleep 1.5
 shot 17-client-portal
 xdotool key Escape
@@ -187,7 +189,7 @@ xdotool key Escape
 # Quick Access > Deleted Items: the archived records of every kind, each
 # restorable into its own list.
 xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 70 * s }'))) \
-  $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 195 * s }'))) click 1
+  $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 275 * s }'))) click 1
 sleep 1.5
 shot 18-deleted-items
 
@@ -195,7 +197,7 @@ shot 18-deleted-items
 xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 267 * s }'))) \
   $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 8 * s }'))) click 1
 shot 19-settings-menu
-xdotool key Down Down Return
+xdotool key Down Down Down Return
 wait_window '^Customize Scheduler$' >/dev/null
 shot 20-customize-schedule
 xdotool key Escape

@@ -35,7 +35,6 @@ using KalmoraServerAreaHelpers::Value;
 using TRow = QHash<QString, QVariant>;
 
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
-constexpr int AccessRight = 0x8000;
 
 // Transaction kinds of the account trees.
 enum TKind { kService = 2, kTransferFrom = 4, kInvoice = 5, kPayment = 6, kOverpaymentHeader = 7, kOverpayment = 8,
@@ -74,12 +73,6 @@ QString PartyNameSql(const QString &AAlias)
     return QStringLiteral("COALESCE(NULLIF(%1.DISPLAY_NAME, ''), NULLIF(%1.COMPANY_NAME, ''), TRIM(COALESCE(%1.LAST_NAME, "
                           "'') || ', ' || COALESCE(%1.FIRST_NAME, '')))")
         .arg(AAlias);
-}
-
-void RequireRight(TKalmoraServer &server, const TCall &call, int ARight, const QString &AWhat)
-{
-    if (!server.HasRight(call.Session, {ARight}, AccessRight))
-        throw Exception(QStringLiteral("You are not allowed to %1.").arg(AWhat));
 }
 
 // Rows built here go out with the fields the catalogue declares for the
@@ -449,7 +442,7 @@ TSOAReply GetIncidentAppliedAmount(TKalmoraServer &server, TCall &call)
 // "SetPaymentComments" (text, unapplied payment).
 TSOAReply SetPaymentComments(TKalmoraServer &server, TCall &call)
 {
-    RequireRight(server, call, 10012, QStringLiteral("write comments on payments"));
+    KalmoraServerAreaHelpers::RequireAccessRight(server, call, 10012, QStringLiteral("write comments on payments"));
     const QString text = VarToStr(call.Arg(0)).left(1024);
     const int payment = VarToInt(call.Arg(1));
     int changed = 0;
@@ -549,7 +542,7 @@ void VoidHeaders(TKalmoraServer &server, const TCall &call, const QList<int> &AH
 // "VoidPaymentHeader" (entry, -, -1, -, -, location): voids one payment entry.
 TSOAReply VoidPaymentHeader(TKalmoraServer &server, TCall &call)
 {
-    RequireRight(server, call, 20014, QStringLiteral("delete unapplied payments"));
+    KalmoraServerAreaHelpers::RequireAccessRight(server, call, 20014, QStringLiteral("delete unapplied payments"));
     const int header = VarToInt(call.Arg(0));
     if (header <= 0)
         throw Exception(QStringLiteral("No payment to void."));
@@ -561,7 +554,7 @@ TSOAReply VoidPaymentHeader(TKalmoraServer &server, TCall &call)
 // that hold them, with every other line of those entries.
 TSOAReply VoidPayments(TKalmoraServer &server, TCall &call)
 {
-    RequireRight(server, call, 20014, QStringLiteral("delete unapplied payments"));
+    KalmoraServerAreaHelpers::RequireAccessRight(server, call, 20014, QStringLiteral("delete unapplied payments"));
     const QList<int> payments = IDList(call.Arg(0));
     QList<int> headers;
     server.Run([&](QSqlDatabase &db) { headers = HeadersOf(db, payments); });
@@ -634,14 +627,14 @@ int Unapply(TKalmoraServer &server, const TCall &call, const QString &AWhere, co
 // "UnapplyPaymentHeaders" (payment entries): every applied line of the entries.
 TSOAReply UnapplyPaymentHeaders(TKalmoraServer &server, TCall &call)
 {
-    RequireRight(server, call, 20015, QStringLiteral("unapply payments"));
+    KalmoraServerAreaHelpers::RequireAccessRight(server, call, 20015, QStringLiteral("unapply payments"));
     return Value(Unapply(server, call, QStringLiteral("P.PAYMENTHEADER_ID IN (%1)"), IDList(call.Arg(0))));
 }
 
 // "UnapplyPayments" (payment lines): those applied lines only.
 TSOAReply UnapplyPayments(TKalmoraServer &server, TCall &call)
 {
-    RequireRight(server, call, 20015, QStringLiteral("unapply payments"));
+    KalmoraServerAreaHelpers::RequireAccessRight(server, call, 20015, QStringLiteral("unapply payments"));
     return Value(Unapply(server, call, QStringLiteral("P.ID IN (%1)"), IDList(call.Arg(0))));
 }
 
@@ -649,7 +642,7 @@ TSOAReply UnapplyPayments(TKalmoraServer &server, TCall &call)
 // charge lines can be invoiced again; answers how many were deleted.
 TSOAReply DeleteInvoices(TKalmoraServer &server, TCall &call)
 {
-    RequireRight(server, call, 20013, QStringLiteral("delete invoices"));
+    KalmoraServerAreaHelpers::RequireAccessRight(server, call, 20013, QStringLiteral("delete invoices"));
     const QList<int> numbers = IDList(call.Arg(0));
     if (numbers.isEmpty())
         return Value(0);
@@ -673,7 +666,7 @@ TSOAReply DeleteInvoices(TKalmoraServer &server, TCall &call)
 // client as a payment entry of its own; answers the new entry.
 TSOAReply TransferPayment(TKalmoraServer &server, TCall &call)
 {
-    RequireRight(server, call, 20045, QStringLiteral("transfer unapplied payments"));
+    KalmoraServerAreaHelpers::RequireAccessRight(server, call, 20045, QStringLiteral("transfer unapplied payments"));
     const int payment = VarToInt(call.Arg(0));
     const int target = VarToInt(call.Arg(1));
     const Currency amount = VarToCurrency(call.Arg(2));

@@ -31,7 +31,6 @@ using TCall = TKalmoraServer::TCall;
 
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-constexpr int AccessRight = 0x8000;
 constexpr int GenericInvoiceStyle = 2;
 constexpr int GenericReceiptStyle = 1;
 
@@ -56,12 +55,6 @@ struct TServiceSums
     Currency Charged, Billed, Paid, Adjustments, Due, Tax, Transfer;
     int InvoiceCount = 0, PaymentCount = 0;
 };
-
-void RequireRight(TKalmoraServer &server, const TCall &call, int ARight)
-{
-    if (!server.HasRight(call.Session, {ARight}, AccessRight))
-        throw Exception(QStringLiteral("You do not have the right to do this (%1).").arg(ARight));
-}
 
 QString ContactName(QSqlDatabase &db, int AContactID)
 {
@@ -629,7 +622,7 @@ void InTransaction(QSqlDatabase &db, TJob AJob)
 // nothing to apply (voided, reversed or spent); else the lines that took money.
 TSOAReply ApplyIncidentOverpayment(TKalmoraServer &server, TCall &call)
 {
-    RequireRight(server, call, 20050);
+    KalmoraServerAreaHelpers::RequireAccessRight(server, call, 20050, QStringLiteral("apply overpayments"));
     const int incident = VarToInt(call.Arg(0));
     const int payment = VarToInt(call.Arg(2));
     int answer = -1;
@@ -648,7 +641,7 @@ TSOAReply ApplyIncidentOverpayment(TKalmoraServer &server, TCall &call)
 // the client goes to the client's charge lines of services on its own date.
 TSOAReply ApplyDailyOverpayment(TKalmoraServer &server, TCall &call)
 {
-    RequireRight(server, call, 20050);
+    KalmoraServerAreaHelpers::RequireAccessRight(server, call, 20050, QStringLiteral("apply overpayments"));
     const int incident = VarToInt(call.Arg(0));
     const int client = VarToInt(call.Arg(1));
     int applied = 0;
@@ -674,7 +667,7 @@ TSOAReply ApplyDailyOverpayment(TKalmoraServer &server, TCall &call)
 // "SetServiceComments" (comments, attachment "Y"/"N", service ID).
 TSOAReply SetServiceComments(TKalmoraServer &server, TCall &call)
 {
-    RequireRight(server, call, 10013);
+    KalmoraServerAreaHelpers::RequireAccessRight(server, call, 10013, QStringLiteral("write comments on services"));
     server.Exec(QStringLiteral("UPDATE SERVICE_TRANSACTION SET COMMENTS = ?, ATTACHMENT_INCLUDED = ? WHERE ID = ?"),
                 {VarToStr(call.Arg(0)).left(1024),
                  VarToStr(call.Arg(1)) == QLatin1String("Y") ? QStringLiteral("Y") : QStringLiteral("N"),
@@ -685,7 +678,7 @@ TSOAReply SetServiceComments(TKalmoraServer &server, TCall &call)
 // "SetSubmissionNote" (code, reference number, note, charge line ID).
 TSOAReply SetSubmissionNote(TKalmoraServer &server, TCall &call)
 {
-    RequireRight(server, call, 21100);
+    KalmoraServerAreaHelpers::RequireAccessRight(server, call, 21100, QStringLiteral("enter submission notes"));
     // Kept where the ledger's "TRANSACTION_DETAIL" reads it.
     server.Exec(QStringLiteral("INSERT OR REPLACE INTO TRANSACTIONFEE_SUBMISSION (TRANSACTIONFEE_ID, SUBMISSION_CODE, "
                                "REFERENCE_NO, NOTES) VALUES (?, ?, ?, ?)"),
@@ -763,7 +756,7 @@ void DropTransfer(QSqlDatabase &db, int ATarget)
 // charge lines, transfers and invoice lines; their payments become unapplied.
 TSOAReply DeleteTransactions(TKalmoraServer &server, TCall &call)
 {
-    RequireRight(server, call, 20011);
+    KalmoraServerAreaHelpers::RequireAccessRight(server, call, 20011, QStringLiteral("delete services and transfers"));
     const QList<int> ids = IDList(call.Arg(0));
     server.Run([&](QSqlDatabase &db) {
         InTransaction(db, [&] {
@@ -796,7 +789,7 @@ TSOAReply DeleteTransactions(TKalmoraServer &server, TCall &call)
 // "DeleteTransfers" (comma list of the charge lines transfers made).
 TSOAReply DeleteTransfers(TKalmoraServer &server, TCall &call)
 {
-    RequireRight(server, call, 20011);
+    KalmoraServerAreaHelpers::RequireAccessRight(server, call, 20011, QStringLiteral("delete services and transfers"));
     const QList<int> ids = IDList(call.Arg(0));
     server.Run([&](QSqlDatabase &db) {
         InTransaction(db, [&] {
@@ -810,7 +803,7 @@ TSOAReply DeleteTransfers(TKalmoraServer &server, TCall &call)
 // "ChangeInvoiceStyle" (invoice number, style).
 TSOAReply ChangeInvoiceStyle(TKalmoraServer &server, TCall &call)
 {
-    RequireRight(server, call, 20140);
+    KalmoraServerAreaHelpers::RequireAccessRight(server, call, 20140, QStringLiteral("change invoice styles"));
     const int style = VarToInt(call.Arg(1));
     if (style < 0)
         throw Exception(QStringLiteral("Invalid invoice style <%1>.").arg(VarToStr(call.Arg(1))));

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "KalmoraServer.h"
+#include "Exceptions.h"
 #include "FieldFormat.h"
 #include "KalmoraServerDB.h"
 #include "Variants.h"
@@ -23,6 +24,15 @@ inline QString ClientDateText(const QDate &ADate, const QString &AFormat)
 {
     return FieldFormat::FormatDateTime(AFormat.isEmpty() ? FieldFormat::ShortDateFormat : AFormat,
                                        ADate.startOfDay());
+}
+
+// Raises a clear error unless the session holds the access right of an
+// operation (ARight a program right, AWhat what it allows: "delete invoices").
+inline void RequireAccessRight(TKalmoraServer &server, const TKalmoraServer::TCall &call, int ARight,
+                               const QString &AWhat)
+{
+    if (!server.HasRight(call.Session, {ARight}, 0x8000))
+        throw Exception(QStringLiteral("You are not allowed to %1.").arg(AWhat));
 }
 
 inline TSOAReply Value(const QVariant &AValue)

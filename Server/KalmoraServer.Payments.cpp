@@ -384,6 +384,25 @@ int IncidentClient(QSqlDatabase &db, int AIncidentID)
     return SQLScalar(db, QStringLiteral("SELECT CLIENT_ID FROM INCIDENT WHERE ID = ?"), {AIncidentID}).toInt();
 }
 
+// The payer after AOwner on an incident: its paying parties in the billing
+// rules' order and then the client, who owes what no payor pays. 0 when
+// AOwner is the last of them or none of them.
+int NextPayor(QSqlDatabase &db, int AIncidentID, int AOwner)
+{
+    QList<int> order;
+    QSqlQuery q = SQLExec(db,
+                          QStringLiteral("SELECT R.PARTY_ID FROM INCIDENT_BILLINGRULE R JOIN INCIDENT I ON I.ID = "
+                                         "R.INCIDENT_ID WHERE R.INCIDENT_ID = ? AND R.PARTY_ID <> I.CLIENT_ID AND "
+                                         "COALESCE(R.DELETED, 'N') <> 'Y' GROUP BY R.PARTY_ID ORDER BY "
+                                         "MIN(COALESCE(R.ORDINAL, R.ID)), MIN(R.ID)"),
+                          {AIncidentID});
+    while (q.next())
+        order << q.value(0).toInt();
+    order << IncidentClient(db, AIncidentID);
+    const qsizetype at = order.indexOf(AOwner);
+    return at >= 0 && at + 1 < order.size() ? order.at(at + 1) : 0;
+}
+
 // A transaction wrapper for the handlers' writes: all or nothing.
 void InTransaction(QSqlDatabase &db, const std::function<void()> &AWork)
 {
@@ -473,9 +492,9 @@ TSOAReply ApplyPayments(TKalmoraServer &server, TCall &call)
     return Value(header);
 }
 
-// "TransferBalance" (charge lines, target party (-1 the client), date,
-// comment, "Y"): what each line still owes becomes a new charge line of the
-// target. Answers the new lines' IDs, comma separated (empty: none).
+// "TransferBalance" (charge lines, target party (-1 the client, -2 the
+// next payor), date, comment, "Y"): what each line still owes becomes a new
+// charge line of the target. Answers the new lines' IDs, comma separated (empty: none).
 TSOAReply TransferBalance(TKalmoraServer &server, TCall &call)
 {
     server.CheckWriteRight(call.Session, QStringLiteral("BALANCE_TRANSFER"), 1);
@@ -496,9 +515,12 @@ TSOAReply TransferBalance(TKalmoraServer &server, TCall &call)
                     continue;
                 const QVariant transaction = q.value(0);
                 const int owner = q.value(1).toInt();
-                const int party = target == -1 ? IncidentClient(db, q.value(3).toInt()) : target;
+                const int incident = q.value(3).toInt();
                 q.finish();
-                // The next payor is the billing rules' business; a line never moves to its own payer.
+                const int party = target == -1   ? IncidentClient(db, incident)
+                                  : target == -2 ? NextPayor(db, incident, owner)
+                                                 : target;
+                // A line never moves to its own payer.
                 if (party <= 0 || party == owner)
                     continue;
                 const Currency due = FeeLineDue(db, fee);

@@ -140,6 +140,30 @@ TEST_F(PaymentsServer, PaymentAndWriteOffMoveTheIncidentsTotalsToTheCent)
                  std::exception);
 }
 
+// "Next Payor" follows the incident's billing rules and ends with the client.
+TEST_F(PaymentsServer, ABalanceMovesToTheNextPayorAndThenToTheClient)
+{
+    Server.Exec(QStringLiteral("UPDATE INCIDENT_BILLINGRULE SET DELETED = 'Y' WHERE INCIDENT_ID = 303"));
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT_BILLINGRULE (INCIDENT_ID, CLIENT_ID, PARTY_ID, ORDINAL) VALUES "
+                               "(303, 103, 241, 1), (303, 103, 253, 2)"));
+    const auto next = [this](int AFee) {
+        return VarToStr(Client->CallFunc(Op, QStringLiteral("TransferBalance"),
+                                         {QString::number(AFee), -2, QDate(2026, 12, 1), QString(), QStringLiteral("Y")}));
+    };
+    const auto owner = [this](const QString &ALine) {
+        return Server.Scalar(QStringLiteral("SELECT PARTY_ID FROM TRANSACTION_FEE WHERE ID = ?"), {ALine.toInt()}).toInt();
+    };
+    const QString second = next(6001);
+    ASSERT_FALSE(second.isEmpty());
+    EXPECT_EQ(owner(second), 253);
+    EXPECT_EQ(Due(6001), Currency());
+    const QString client = next(second.toInt());
+    ASSERT_FALSE(client.isEmpty());
+    EXPECT_EQ(owner(client), 103);
+    EXPECT_EQ(Due(client.toInt()), Money("88"));
+    EXPECT_EQ(next(client.toInt()), QString()) << "the client is the last payer";
+}
+
 TEST_F(PaymentsServer, TransfersAndReversalsGoThereAndBack)
 {
     // The insurer's share of Diego Castillo's evaluation goes to him, and back.

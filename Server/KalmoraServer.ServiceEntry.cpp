@@ -133,13 +133,18 @@ TRow IncidentFacts(QSqlDatabase &db, int AIncidentID)
                        {AIncidentID});
 }
 
-int MeasureCount(QSqlDatabase &db)
+// The quality measures attached to an incident: the service entry offers
+// the forced measure entry only for an incident that has some.
+int MeasureCount(QSqlDatabase &db, int AIncidentID)
 {
-    const QStringList fee = TKalmoraServer::TableColumns(db, QStringLiteral("FEE"));
-    if (!fee.contains(QLatin1String("IS_PQRS")) || !fee.contains(QLatin1String("IS_FUNCTIONAL")))
+    const QStringList columns = TKalmoraServer::TableColumns(db, QStringLiteral("INCIDENT_MEASURE"));
+    if (AIncidentID <= 0 || !columns.contains(QLatin1String("INCIDENT_ID")))
         return 0;
-    return SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM FEE WHERE (IS_PQRS = 'Y' OR IS_FUNCTIONAL = 'Y') AND "
-                                        "COALESCE(DELETED, 'N') <> 'Y'"))
+    return SQLScalar(db,
+                     QStringLiteral("SELECT COUNT(*) FROM INCIDENT_MEASURE WHERE INCIDENT_ID = ?%1")
+                         .arg(columns.contains(QLatin1String("DELETED")) ? QStringLiteral(" AND COALESCE(DELETED, 'N') <> 'Y'")
+                                                                         : QString()),
+                     {AIncidentID})
         .toInt();
 }
 
@@ -256,7 +261,7 @@ TSOAReply LastTransaction(TKalmoraServer &server, TCall &call)
             return;
         }
         base.insert(QStringLiteral("SERVICE_DATE"), QDate::currentDate().toString(Qt::ISODate));
-        base.insert(QStringLiteral("MEASURE_COUNT"), MeasureCount(db));
+        base.insert(QStringLiteral("MEASURE_COUNT"), MeasureCount(db, incident));
         base.insert(QStringLiteral("ALLOW_COMPENSATION"), QStringLiteral("Y"));
 
         // The services to start from: (fee, values taken over from a posting).
@@ -373,7 +378,7 @@ TSOAReply ServiceCharge(TKalmoraServer &server, TCall &call)
         for (TRow c : FeeCharges(db, fee)) {
             for (const char *k : {"CLIENT_ID", "CLIENT_NAME", "INCIDENT_LOCATIONID"})
                 c.insert(QLatin1String(k), facts.value(QLatin1String(k)));
-            c.insert(QStringLiteral("MEASURE_COUNT"), MeasureCount(db));
+            c.insert(QStringLiteral("MEASURE_COUNT"), MeasureCount(db, incident));
             c.insert(QStringLiteral("ALLOW_COMPENSATION"), QStringLiteral("Y"));
             c.insert(QStringLiteral("TIMED_FEECODE"), Flag(c.value(QStringLiteral("TIMED_FEECODE"))));
             rows << c;

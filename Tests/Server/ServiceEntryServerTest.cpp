@@ -172,6 +172,29 @@ TEST_F(ServiceEntryServer, WhatHangsOnAServiceIsNamedAndItsDeletionTakesItsLines
 // An entry charged from a progress note starts on the note's incident, day
 // and provider; a note that is not there, or is another incident's, is
 // refused instead of being charged to whatever the other arguments name.
+// The forced measure entry is offered for an incident with quality measures
+// attached, not for every incident once the practice has measure fees.
+TEST_F(ServiceEntryServer, TheMeasureCountIsTheIncidentsOwn)
+{
+    const auto count = [this](int AIncident) {
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(
+            QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("LastTransaction"),
+            {QStringLiteral("ApptID"), QStringLiteral("ProgressNoteID"), QStringLiteral("ClientID"),
+             QStringLiteral("IncidentID"), QStringLiteral("CheckModifiers"), QStringLiteral("UserID")},
+            {-1, -1, -1, AIncident, QStringLiteral("Y"), 1}));
+        return ds && !ds->IsEmpty() ? ds->FieldByName(QStringLiteral("MEASURE_COUNT"))->AsInteger() : -1;
+    };
+    const int knee = 303; // the demo's falls measure hangs on Diego Castillo's knee
+    const int measures = Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INCIDENT_MEASURE WHERE INCIDENT_ID = ? AND "
+                                                      "COALESCE(DELETED, 'N') <> 'Y'"),
+                                       {knee})
+                             .toInt();
+    ASSERT_GT(measures, 0);
+    EXPECT_EQ(count(knee), measures);
+    Server.Exec(QStringLiteral("DELETE FROM INCIDENT_MEASURE WHERE INCIDENT_ID = ?"), {BackPain});
+    EXPECT_EQ(count(BackPain), 0);
+}
+
 TEST_F(ServiceEntryServer, LastTransactionChargesTheProgressNotesIncidentDayAndProvider)
 {
     const int other = Server.Scalar(QStringLiteral("SELECT ID FROM INCIDENT WHERE ID <> ? ORDER BY ID LIMIT 1"),

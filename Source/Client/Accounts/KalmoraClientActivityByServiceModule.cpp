@@ -1,6 +1,7 @@
 #include "Accounts/KalmoraClientActivityByServiceModule.h"
 
 #include "Accounts/KalmoraTransactionKindImages.h"
+#include "FieldFormat.h"
 
 #include "Colors.h"
 #include "DB.h"
@@ -25,7 +26,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenu>
 #include <QPainter>
 #include <QPolygon>
@@ -54,7 +54,7 @@ enum {
 
 QString DateText(const QDate &ADate)
 {
-    return ADate.isValid() ? QLocale().toString(ADate, QLocale::ShortFormat) : QString();
+    return ADate.isValid() ? FieldFormat::FormatDateTime(FieldFormat::ShortDateFormat, ADate.startOfDay()) : QString();
 }
 
 QString Number(const Currency &AValue)
@@ -1120,7 +1120,7 @@ void TKalmoraClientActivityByServiceModuleForm::KCustomModuleFormViewInitialize(
         FUpdating = true;
         const TFinally restore{[this, updating] { FUpdating = updating; }};
         QStringList items;
-        const QString dateFormat = QLocale().dateFormat(QLocale::ShortFormat);
+        const QString dateFormat = FieldFormat::ShortDateFormat;
         for (QString line : VarToStr(CallFunc(Lookup, QStringLiteral("ClientIncidents"), {m->FClientID, -1, -1, dateFormat}))
                                 .split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts)) {
             // Greyed items come wrapped in "{*" and "*}".

@@ -14,6 +14,7 @@
 #include "KalmoraServer.Payments.h"
 #include "KalmoraServerArea.h"
 #include "KalmoraServerCatalogue.h"
+#include "KalmoraServerRows.h"
 #include "KalmoraServerDB.h"
 #include "SOADataStream.h"
 #include "Variants.h"
@@ -75,20 +76,13 @@ QString PartyNameSql(const QString &AAlias)
         .arg(AAlias);
 }
 
-// Rows built here go out with the fields the catalogue declares for the
-// function (a field a row does not name is Null).
+// Rows built here go out with the fields the catalogue declares for the function.
 TSOAReply RowsReply(const TCall &call, const QString &AFunc, const QList<TRow> &ARows)
 {
-    const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Operation, AFunc);
-    TSOADataStreamWriter writer(fields);
+    TKalmoraCatalogueRowsWriter writer(Operation, AFunc);
     if (!call.DefinitionsOnly())
-        for (const TRow &row : ARows) {
-            QVariantList values;
-            values.reserve(fields.size());
-            for (const TSOAFieldInfo &f : fields)
-                values << row.value(f.Name.toUpper());
-            writer.AddRow(values);
-        }
+        for (const TRow &row : ARows)
+            writer.Add(row);
     TSOAReply r;
     r.ResultStream = writer.Finish();
     return r;

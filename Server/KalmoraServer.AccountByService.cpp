@@ -12,6 +12,7 @@
 #include "KalmoraServer.Payments.h"
 #include "KalmoraServerArea.h"
 #include "KalmoraServerCatalogue.h"
+#include "KalmoraServerRows.h"
 
 #include "Currency.h"
 #include "SOADataStream.h"
@@ -148,30 +149,6 @@ TServiceSums SumsOf(const std::vector<TFeeLine> &ALines, const Currency &ATax)
     return s;
 }
 
-// Writes rows given by field name in the declared field order.
-class TRowsWriter
-{
-public:
-    explicit TRowsWriter(const QList<TSOAFieldInfo> &AFields) : FFields(AFields), FWriter(AFields) {}
-    void Add(const TRowValues &ARow)
-    {
-        QVariantList values;
-        values.reserve(FFields.size());
-        for (const TSOAFieldInfo &f : FFields) {
-            QVariant v = ARow.value(f.Name.toUpper());
-            if (v.userType() == qMetaTypeId<Currency>())
-                v = v.value<Currency>().ToString();
-            values << v;
-        }
-        FWriter.AddRow(values);
-    }
-    QByteArray Finish() { return FWriter.Finish(); }
-
-private:
-    QList<TSOAFieldInfo> FFields;
-    TSOADataStreamWriter FWriter;
-};
-
 QVariant Amount(const Currency &AValue)
 {
     return AValue.ToString();
@@ -273,7 +250,7 @@ TSOAReply IncidentTransactions(TKalmoraServer &server, TCall &call)
     const int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
     const QString option = VarToStr(call.Param(QStringLiteral("Actived")));
     TSOAReply reply;
-    TRowsWriter out(CatalogueFunctionFields(Operation, QStringLiteral("IncidentTransactions")));
+    TKalmoraCatalogueRowsWriter out(Operation, QStringLiteral("IncidentTransactions"));
     if (call.DefinitionsOnly()) {
         reply.ResultStream = out.Finish();
         return reply;
@@ -396,7 +373,7 @@ TSOAReply TransactionDetails(TKalmoraServer &server, TCall &call)
     const int serviceID = VarToInt(ParamOrArg(call, QStringLiteral("TransactionID"), 0));
     CheckParams(call, {QStringLiteral("TransactionID")});
     TSOAReply reply;
-    TRowsWriter out(CatalogueFunctionFields(Operation, QStringLiteral("GetTransactionDetails")));
+    TKalmoraCatalogueRowsWriter out(Operation, QStringLiteral("GetTransactionDetails"));
     if (call.DefinitionsOnly()) {
         reply.ResultStream = out.Finish();
         return reply;

@@ -3,6 +3,7 @@
 // transaction, its fee lines, provider splits and statistics as the client
 // sends them.
 #include "KalmoraServer.h"
+#include "KalmoraServerArea.h"
 
 #include "Exceptions.h"
 #include "KalmoraServerDB.h"
@@ -21,21 +22,7 @@ struct TColumn
     const char *Type;
 };
 
-// A table with these columns, whoever created it first: a table another part
-// of the server made (the catalogue's SERVICE_TRANSACTION) only gains the
-// columns it lacks.
-void EnsureTable(QSqlDatabase &db, const QString &ATable, std::initializer_list<TColumn> AColumns)
-{
-    SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (ID INTEGER PRIMARY KEY)").arg(ATable));
-    QStringList have;
-    QSqlQuery info = SQLExec(db, QStringLiteral("PRAGMA table_info(%1)").arg(ATable));
-    while (info.next())
-        have << info.value(1).toString().toUpper();
-    for (const TColumn &c : AColumns)
-        if (!have.contains(QLatin1String(c.Name)))
-            SQLExec(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN \"%2\" %3")
-                            .arg(ATable, QLatin1String(c.Name), QLatin1String(c.Type)));
-}
+using KalmoraServerAreaHelpers::EnsureTable;
 
 // The columns of the rule rows, in the order the client's declaration lists them.
 const std::initializer_list<TColumn> RuleColumns = {

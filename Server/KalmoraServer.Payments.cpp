@@ -1043,23 +1043,6 @@ TSOAReply ApplyEntryOverpayment(TKalmoraServer &server, TCall &call)
 
 // ---------------------------------------------------------------- schema
 
-// Made in one statement when new; a table of an older database, or one the
-// catalogue made with the columns its declarations name, gets what it lacks.
-void EnsureTable(TKalmoraServer &server, const QString &ATable, const QList<std::pair<const char *, const char *>> &AColumns)
-{
-    QStringList have;
-    server.Run([&](QSqlDatabase &db) { have = TKalmoraServer::TableColumns(db, ATable); });
-    if (have.isEmpty()) {
-        QStringList defs{QStringLiteral("ID INTEGER PRIMARY KEY AUTOINCREMENT")};
-        for (const auto &[name, type] : AColumns)
-            defs << QStringLiteral("\"%1\" %2").arg(QLatin1String(name), QLatin1String(type));
-        server.Exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(ATable, defs.join(QStringLiteral(", "))));
-        return;
-    }
-    for (const auto &[name, type] : AColumns)
-        if (!have.contains(QLatin1String(name), Qt::CaseInsensitive))
-            server.EnsureColumn(ATable, QLatin1String(name), QLatin1String(type));
-}
 
 // Payments kept before the ledger move onto it once: each becomes a header;
 // money left unapplied (or not committed yet) its unapplied line.
@@ -1101,32 +1084,39 @@ void MoveIncidentPayments(QSqlDatabase &db)
 
 void CreateSchema(TKalmoraServer &server)
 {
-    EnsureTable(server, QStringLiteral("PAYMENT_HEADER"),
-                {{"CLIENT_ID", "INTEGER"}, {"INCIDENT_ID", "INTEGER"}, {"PARTY_ID", "INTEGER"},
-                 {"LOCATION_ID", "INTEGER"}, {"PAYMENT_DATE", "DATE"}, {"PAYMENTMETHOD_ID", "INTEGER"},
-                 {"AMOUNT", "CURRENCY"}, {"DESCRIPTION", "VARCHAR(256)"}, {"ACCOUNT", "VARCHAR(64)"},
-                 {"ACCOUNT_NAME", "VARCHAR(128)"}, {"EXPIRATION", "VARCHAR(16)"}, {"RECEIPT_ID", "VARCHAR(32)"},
-                 {"XC_ACCOUNT", "VARCHAR(64)"}, {"XC_RESULT", "VARCHAR(1024)"}, {"WRITE_OFF", "VARCHAR(1)"},
-                 {"REVERSAL_OF", "INTEGER"}, {"VOIDED", "VARCHAR(1)"}, {"COMMITTED", "VARCHAR(1)"},
-                 {"PENDING_APPLY", "TEXT"}, {"COMMENTS", "VARCHAR(1024)"}, {"CREATED_BY", "INTEGER"},
-                 {"CREATED_AT", "DATETIME"}});
-    EnsureTable(server, QStringLiteral("PAYMENT"),
-                {{"PAYMENTHEADER_ID", "INTEGER"}, {"TRANSACTIONFEE_ID", "INTEGER"}, {"AMOUNT", "CURRENCY"},
-                 {"APPLIED_DATE", "DATE"}, {"SOURCE_ID", "INTEGER"}, {"DELETED", "VARCHAR(1)"},
-                 {"COMMENTS", "VARCHAR(1024)"}, {"CREATED_BY", "INTEGER"}, {"CREATED_AT", "DATETIME"}});
-    server.Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS PAYMENT_FEE ON PAYMENT (TRANSACTIONFEE_ID)"));
-    server.Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS PAYMENT_OF_HEADER ON PAYMENT (PAYMENTHEADER_ID)"));
-    EnsureTable(server, QStringLiteral("BALANCE_TRANSFER"),
-                {{"TRANSACTIONFEE_ID", "INTEGER"}, {"TARGET_TRANSACTIONFEE_ID", "INTEGER"}, {"PARTY_ID", "INTEGER"},
-                 {"AMOUNT", "CURRENCY"}, {"TRANSFER_DATE", "DATE"}, {"COMMENTS", "VARCHAR(1024)"},
-                 {"DELETED", "VARCHAR(1)"}, {"CREATED_BY", "INTEGER"}, {"CREATED_AT", "DATETIME"}});
-    server.Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS BALANCE_TRANSFER_FEE ON BALANCE_TRANSFER (TRANSACTIONFEE_ID)"));
-    // The submission note of a service line, kept for its next claim (a
-    // table of its own: columns added to the catalogue's table would cost
-    // every server start a schema reread).
-    server.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS TRANSACTIONFEE_SUBMISSION (TRANSACTIONFEE_ID INTEGER PRIMARY "
-                               "KEY, SUBMISSION_CODE VARCHAR(1), REFERENCE_NO VARCHAR(32), NOTES VARCHAR(1024))"));
-    server.Run([](QSqlDatabase &db) { MoveIncidentPayments(db); });
+    server.Run([](QSqlDatabase &db) {
+        using KalmoraServerAreaHelpers::EnsureTable;
+        const char *Key = "ID INTEGER PRIMARY KEY AUTOINCREMENT";
+        EnsureTable(db, QStringLiteral("PAYMENT_HEADER"),
+                    {{"CLIENT_ID", "INTEGER"}, {"INCIDENT_ID", "INTEGER"}, {"PARTY_ID", "INTEGER"},
+                     {"LOCATION_ID", "INTEGER"}, {"PAYMENT_DATE", "DATE"}, {"PAYMENTMETHOD_ID", "INTEGER"},
+                     {"AMOUNT", "CURRENCY"}, {"DESCRIPTION", "VARCHAR(256)"}, {"ACCOUNT", "VARCHAR(64)"},
+                     {"ACCOUNT_NAME", "VARCHAR(128)"}, {"EXPIRATION", "VARCHAR(16)"}, {"RECEIPT_ID", "VARCHAR(32)"},
+                     {"XC_ACCOUNT", "VARCHAR(64)"}, {"XC_RESULT", "VARCHAR(1024)"}, {"WRITE_OFF", "VARCHAR(1)"},
+                     {"REVERSAL_OF", "INTEGER"}, {"VOIDED", "VARCHAR(1)"}, {"COMMITTED", "VARCHAR(1)"},
+                     {"PENDING_APPLY", "TEXT"}, {"COMMENTS", "VARCHAR(1024)"}, {"CREATED_BY", "INTEGER"},
+                     {"CREATED_AT", "DATETIME"}},
+                    Key);
+        EnsureTable(db, QStringLiteral("PAYMENT"),
+                    {{"PAYMENTHEADER_ID", "INTEGER"}, {"TRANSACTIONFEE_ID", "INTEGER"}, {"AMOUNT", "CURRENCY"},
+                     {"APPLIED_DATE", "DATE"}, {"SOURCE_ID", "INTEGER"}, {"DELETED", "VARCHAR(1)"},
+                     {"COMMENTS", "VARCHAR(1024)"}, {"CREATED_BY", "INTEGER"}, {"CREATED_AT", "DATETIME"}},
+                    Key);
+        SQLExec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS PAYMENT_FEE ON PAYMENT (TRANSACTIONFEE_ID)"));
+        SQLExec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS PAYMENT_OF_HEADER ON PAYMENT (PAYMENTHEADER_ID)"));
+        EnsureTable(db, QStringLiteral("BALANCE_TRANSFER"),
+                    {{"TRANSACTIONFEE_ID", "INTEGER"}, {"TARGET_TRANSACTIONFEE_ID", "INTEGER"}, {"PARTY_ID", "INTEGER"},
+                     {"AMOUNT", "CURRENCY"}, {"TRANSFER_DATE", "DATE"}, {"COMMENTS", "VARCHAR(1024)"},
+                     {"DELETED", "VARCHAR(1)"}, {"CREATED_BY", "INTEGER"}, {"CREATED_AT", "DATETIME"}},
+                    Key);
+        SQLExec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS BALANCE_TRANSFER_FEE ON BALANCE_TRANSFER (TRANSACTIONFEE_ID)"));
+        // The submission note of a service line, kept for its next claim (a
+        // table of its own: columns added to the catalogue's table would cost
+        // every server start a schema reread).
+        SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS TRANSACTIONFEE_SUBMISSION (TRANSACTIONFEE_ID INTEGER PRIMARY "
+                                   "KEY, SUBMISSION_CODE VARCHAR(1), REFERENCE_NO VARCHAR(32), NOTES VARCHAR(1024))"));
+        MoveIncidentPayments(db);
+    });
 }
 
 void Register(TKalmoraServer &server)

@@ -15,7 +15,29 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <utility>
+
 namespace KalmoraServerAreaHelpers {
+
+// A table with these columns (name, type), whoever made it first: a missing
+// table is made whole with AKey as its ID column; one another part of the
+// server made (the catalogue's) gains only the columns it lacks.
+inline void EnsureTable(QSqlDatabase &db, const QString &ATable,
+                        const QList<std::pair<const char *, const char *>> &AColumns,
+                        const char *AKey = "ID INTEGER PRIMARY KEY")
+{
+    const QStringList have = TKalmoraServer::TableColumns(db, ATable);
+    if (have.isEmpty()) {
+        QStringList defs{QLatin1String(AKey)};
+        for (const auto &[name, type] : AColumns)
+            defs << QStringLiteral("\"%1\" %2").arg(QLatin1String(name), QLatin1String(type));
+        SQLExec(db, QStringLiteral("CREATE TABLE %1 (%2)").arg(ATable, defs.join(QStringLiteral(", "))));
+        return;
+    }
+    for (const auto &[name, type] : AColumns)
+        if (!have.contains(QLatin1String(name), Qt::CaseInsensitive))
+            TKalmoraServer::EnsureColumn(db, ATable, QLatin1String(name), QLatin1String(type));
+}
 
 // A date in the short date format a client sends with a lookup. Clients send
 // the program's own format words ("m/d/yyyy", month and day in either case),

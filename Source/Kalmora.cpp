@@ -1,9 +1,9 @@
 // Program entry: the application object, the null-tolerant runtime, then the
 // main routine. The shell plugs in the server selection and the main window,
 // which asks for the user and opens his start-up screen.
-#include "KalmoraResources.h"
-#include "KalmoraSessionEvents.h"
-#include "KalmoraStartup.h"
+#include "Shell/KalmoraResources.h"
+#include "Shell/KalmoraSessionEvents.h"
+#include "Shell/KalmoraStartup.h"
 #include "KalmoraVersion.h"
 
 #include <QApplication>

@@ -1,4 +1,6 @@
 #include "Variants.h"
+
+#include <QRegularExpression>
 #include "DateUtils.h"
 #include "Exceptions.h"
 
@@ -256,4 +258,10 @@ Currency VarToCurrency(const QVariant &value)
 QVariant DateTimeToVariant(const QDateTime &value)
 {
     return value.isValid() ? QVariant(value) : QVariant();
+}
+
+QStringList VarToLines(const QVariant &value)
+{
+    static const QRegularExpression breaks(QStringLiteral("[\r\n]+"));
+    return VarToStr(value).split(breaks, Qt::SkipEmptyParts);
 }

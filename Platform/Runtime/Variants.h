@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 inline QVariant Null() { return QVariant(); }
@@ -19,6 +20,9 @@ bool VarIsNullOrEmptyStr(const QVariant &value);
 // ISO form ("yyyy-MM-dd", "yyyy-MM-dd hh:mm:ss").
 QString VarToStr(const QVariant &value);
 QString VarToStrDef(const QVariant &value, const QString &defaultText);
+// The non-empty lines of a text, as server answers and option lists send them
+// (CR LF, LF or CR between lines).
+QStringList VarToLines(const QVariant &value);
 
 // Fractions round half to even (2.5 -> 2), as variant conversions always did.
 int VarToInt(const QVariant &value);

@@ -7,8 +7,8 @@
 #pragma once
 
 #include "Catalogue/KalmoraServices.h"
-#include "KalmoraModuleMenus.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraModuleMenus.h"
+#include "Shell/KalmoraResources.h"
 #include "KalmoraServer.h"
 #include "Modules/OrbelCustomModule.h"
 #include "TaskDialog/OrbelTaskDialog.h"

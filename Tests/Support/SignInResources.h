@@ -4,7 +4,7 @@
 #pragma once
 
 #include "KalmoraAppTransportClient.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraResources.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
 #include <QStringList>

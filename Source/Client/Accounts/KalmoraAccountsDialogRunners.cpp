@@ -9,7 +9,7 @@
 #include "Accounts/KalmoraProduceClientInvoiceDialog.h"
 #include "Accounts/KalmoraProduceIncidentInvoiceDialog.h"
 #include "Accounts/KalmoraProducePayorInvoiceDialog.h"
-#include "KalmoraBillingDialogs.h"
+#include "Shell/KalmoraBillingDialogs.h"
 #include "Schedule/KalmoraScheduleModule.h"
 #include "StringList.h"
 

@@ -4,7 +4,7 @@
 
 #include "Accounts/KalmoraWarningHint.h"
 #include "Currency.h"
-#include "KalmoraDialog.h"
+#include "Shell/KalmoraDialog.h"
 
 #include <QDateTime>
 #include <QString>

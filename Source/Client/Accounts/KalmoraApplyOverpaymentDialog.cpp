@@ -6,8 +6,8 @@
 #include "Grid/OrbelGrid.h"
 #include "Grid/OrbelVirtualColumn.h"
 #include "KalmoraClasses.Charges.h"
-#include "KalmoraDialogParts.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraDialogParts.h"
+#include "Shell/KalmoraResources.h"
 #include "LocaleFormat.h"
 #include "StringList.h"
 

@@ -6,8 +6,8 @@
 #include "Grid/OrbelVirtualColumn.h"
 #include "KalmoraBillingRules.h"
 #include "KalmoraClasses.Charges.h"
-#include "KalmoraDialog.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraDialog.h"
+#include "Shell/KalmoraResources.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #include "Accounts/KalmoraChangePaymentDialog.h"
 
 #include "Editors/OrbelEdits.h"
-#include "KalmoraDialogParts.h"
+#include "Shell/KalmoraDialogParts.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "ListControls/OrbelComboBox.h"
 #include "StringList.h"

@@ -16,7 +16,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.Charges.h"
 #include "KalmoraClasses.User.h"
-#include "KalmoraCommentDialog.h"
+#include "Shell/KalmoraCommentDialog.h"
 #include "DateUtils.h"
 #include "Finally.h"
 #include "ListControls/OrbelComboBox.h"

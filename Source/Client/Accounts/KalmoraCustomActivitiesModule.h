@@ -4,7 +4,7 @@
 // receipts, open a service's history).
 #pragma once
 
-#include "KalmoraEmbeddedModule.h"
+#include "Shell/KalmoraEmbeddedModule.h"
 
 #include <QDateTime>
 #include <QString>

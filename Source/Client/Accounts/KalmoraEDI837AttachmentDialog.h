@@ -3,7 +3,7 @@
 // rather than removed, sent back as one delta on OK.
 #pragma once
 
-#include "KalmoraDialog.h"
+#include "Shell/KalmoraDialog.h"
 
 #include <memory>
 

@@ -3,7 +3,7 @@
 // on OK.
 #pragma once
 
-#include "KalmoraDialog.h"
+#include "Shell/KalmoraDialog.h"
 
 #include <QSet>
 #include <memory>

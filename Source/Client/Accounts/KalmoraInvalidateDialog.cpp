@@ -3,9 +3,9 @@
 #include "DB.h"
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
-#include "KalmoraDialogParts.h"
+#include "Shell/KalmoraDialogParts.h"
 #include "TaskDialog/OrbelTaskDialog.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraResources.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -2,7 +2,7 @@
 // payments hang on: it lists them and asks whether to go on.
 #pragma once
 
-#include "KalmoraDialog.h"
+#include "Shell/KalmoraDialog.h"
 
 class QLabel;
 class QPushButton;

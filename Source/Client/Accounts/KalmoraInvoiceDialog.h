@@ -4,7 +4,7 @@
 // come from and a note. They only collect options; the caller invoices.
 #pragma once
 
-#include "KalmoraDialog.h"
+#include "Shell/KalmoraDialog.h"
 
 #include <QDate>
 #include <QDateTime>

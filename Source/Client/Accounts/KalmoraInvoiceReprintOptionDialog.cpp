@@ -3,7 +3,7 @@
 #include "Accounts/KalmoraLookupLines.h"
 #include "Calendar/OrbelCalendars.h"
 #include "Editors/OrbelEdits.h"
-#include "KalmoraDialogParts.h"
+#include "Shell/KalmoraDialogParts.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "ListControls/OrbelComboBox.h"
 #include "StringList.h"

@@ -3,7 +3,7 @@
 // and division they belong to, and the print order.
 #pragma once
 
-#include "KalmoraDialog.h"
+#include "Shell/KalmoraDialog.h"
 
 #include <QDate>
 

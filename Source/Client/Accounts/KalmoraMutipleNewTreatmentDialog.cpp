@@ -7,7 +7,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.Charges.h"
 #include "KalmoraGlobals.Errors.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraResources.h"
 #include "FormControls/OrbelCheckBox.h"
 #include "ListControls/OrbelComboBox.h"
 #include "TaskDialog/OrbelTaskDialog.h"

@@ -4,7 +4,7 @@
 // back its ID with the values the caller keeps elsewhere.
 #pragma once
 
-#include "KalmoraDialog.h"
+#include "Shell/KalmoraDialog.h"
 
 #include <memory>
 

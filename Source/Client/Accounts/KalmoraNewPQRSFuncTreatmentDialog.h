@@ -10,7 +10,7 @@
 #include "Accounts/KalmoraReportingFeePoster.h"
 #include "Accounts/KalmoraWarningHint.h"
 #include "Currency.h"
-#include "KalmoraDialog.h"
+#include "Shell/KalmoraDialog.h"
 
 #include <QDate>
 #include <QHash>

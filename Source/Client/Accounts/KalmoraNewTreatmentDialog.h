@@ -12,7 +12,7 @@
 #pragma once
 
 #include "Currency.h"
-#include "KalmoraDialog.h"
+#include "Shell/KalmoraDialog.h"
 
 #include <QDate>
 #include <QHash>

@@ -6,8 +6,8 @@
 #include "Grid/OrbelGrid.h"
 #include "KalmoraBillingRules.h"
 #include "KalmoraClasses.Charges.h"
-#include "KalmoraDialogParts.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraDialogParts.h"
+#include "Shell/KalmoraResources.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -3,7 +3,7 @@
 // when they add up to the charge.
 #pragma once
 
-#include "KalmoraDialog.h"
+#include "Shell/KalmoraDialog.h"
 
 #include <memory>
 

@@ -5,7 +5,7 @@
 
 #include "Accounts/KalmoraWarningHint.h"
 #include "Currency.h"
-#include "KalmoraDialog.h"
+#include "Shell/KalmoraDialog.h"
 
 class QCheckBox;
 class QLabel;

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "Currency.h"
-#include "KalmoraDialog.h"
+#include "Shell/KalmoraDialog.h"
 
 #include <QSet>
 

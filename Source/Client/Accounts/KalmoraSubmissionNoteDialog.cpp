@@ -3,7 +3,7 @@
 #include "Billing/KalmoraInvoiceStyle.h"
 #include "DB.h"
 #include "Editors/OrbelEdits.h"
-#include "KalmoraDialogParts.h"
+#include "Shell/KalmoraDialogParts.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "ListControls/OrbelComboBox.h"
 #include "StringList.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Accounts/KalmoraWarningHint.h"
-#include "KalmoraDialog.h"
+#include "Shell/KalmoraDialog.h"
 
 #include <QSet>
 

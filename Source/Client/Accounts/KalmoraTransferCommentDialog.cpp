@@ -2,10 +2,10 @@
 
 #include "Calendar/OrbelCalendars.h"
 #include "Editors/OrbelEdits.h"
-#include "KalmoraDialogParts.h"
+#include "Shell/KalmoraDialogParts.h"
 #include "TaskDialog/OrbelTaskDialog.h"
-#include "KalmoraResources.h"
-#include "KalmoraSpellCheck.h"
+#include "Shell/KalmoraResources.h"
+#include "Shell/KalmoraSpellCheck.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>

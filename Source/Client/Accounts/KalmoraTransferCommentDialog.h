@@ -1,7 +1,7 @@
 // The date and comment of a balance transfer.
 #pragma once
 
-#include "KalmoraDialog.h"
+#include "Shell/KalmoraDialog.h"
 
 #include <QDateTime>
 

@@ -3,7 +3,7 @@
 #include "DB.h"
 #include "Editors/OrbelEdits.h"
 #include "KalmoraCaches.h"
-#include "KalmoraDialogParts.h"
+#include "Shell/KalmoraDialogParts.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "ListControls/OrbelComboBox.h"
 #include "LocaleFormat.h"

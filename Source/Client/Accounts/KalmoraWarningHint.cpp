@@ -1,6 +1,6 @@
 #include "Accounts/KalmoraWarningHint.h"
 
-#include "KalmoraResources.h"
+#include "Shell/KalmoraResources.h"
 
 void TKalmoraWarningHint::Show(QWidget *AControl, const QString &AText)
 {

@@ -4,9 +4,9 @@
 // code-table lists).
 #pragma once
 
-#include "KalmoraDialogModule.h"
-#include "KalmoraListModule.h"
-#include "KalmoraSettingsDialogs.h"
+#include "Shell/KalmoraDialogModule.h"
+#include "Shell/KalmoraListModule.h"
+#include "Shell/KalmoraSettingsDialogs.h"
 #include "Practice/KalmoraCodeTableLists.h"
 
 class TKComboBox;

@@ -5,7 +5,7 @@
 // active screen fills.
 #pragma once
 
-#include "KalmoraModule.h"
+#include "Shell/KalmoraModule.h"
 
 class TKalmoraNewTreatmentModule : public TKalmoraModule
 {

@@ -6,7 +6,7 @@
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
-#include "KalmoraModule.h"
+#include "Shell/KalmoraModule.h"
 #include "StringList.h"
 #include "Variants.h"
 

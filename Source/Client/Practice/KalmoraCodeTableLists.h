@@ -6,7 +6,7 @@
 // combos filled from lookups) lives in its form class.
 #pragma once
 
-#include "KalmoraListModule.h"
+#include "Shell/KalmoraListModule.h"
 
 #include <QColor>
 #include <QHash>

@@ -4,7 +4,7 @@
 // storage dialog. One registered screen per contact kind.
 #pragma once
 
-#include "KalmoraEmbeddedModule.h"
+#include "Shell/KalmoraEmbeddedModule.h"
 
 #include <memory>
 

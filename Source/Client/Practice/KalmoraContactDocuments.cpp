@@ -1,7 +1,7 @@
 #include "Practice/KalmoraContactDocuments.h"
 
 #include "KalmoraGlobals.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraResources.h"
 #include "KalmoraUtils.h"
 
 #include <QCoreApplication>

@@ -7,7 +7,7 @@
 // The lists never write what the grid holds.
 #pragma once
 
-#include "KalmoraListModule.h"
+#include "Shell/KalmoraListModule.h"
 
 #include <QHash>
 

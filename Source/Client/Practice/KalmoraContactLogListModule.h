@@ -5,8 +5,8 @@
 // screens and billing actions are one click away.
 #pragma once
 
-#include "KalmoraDialog.h"
-#include "KalmoraListModule.h"
+#include "Shell/KalmoraDialog.h"
+#include "Shell/KalmoraListModule.h"
 
 #include <QDateTime>
 #include <functional>

@@ -2,7 +2,7 @@
 
 #include "Records/KalmoraRecordsParts.h"
 #include "KalmoraClasses.User.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraResources.h"
 
 #include "DataSource/OrbelDBVersionControl.h"
 #include "EditMask.h"
@@ -10,8 +10,8 @@
 #include "Editors/OrbelEdits.h"
 #include "FormControls/OrbelLabel.h"
 #include "Kalmora.Resources.Core.h"
-#include "KalmoraImageTable.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraImageTable.h"
+#include "Shell/KalmoraResources.h"
 #include "KalmoraUtils.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Modules/OrbelCustomModule.h"

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "Grid/OrbelDBGrid.h"
-#include "KalmoraDetailModule.h"
+#include "Shell/KalmoraDetailModule.h"
 
 #include <QHash>
 #include <QStringList>

@@ -7,7 +7,7 @@
 #include "Editors/OrbelEdits.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
-#include "KalmoraDialogParts.h"
+#include "Shell/KalmoraDialogParts.h"
 #include "KalmoraGlobals.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Practice/KalmoraContactDocuments.h"

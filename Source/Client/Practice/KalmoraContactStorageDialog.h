@@ -5,7 +5,7 @@
 // is stored zlib-packed at the highest level.
 #pragma once
 
-#include "KalmoraDialog.h"
+#include "Shell/KalmoraDialog.h"
 
 #include <memory>
 

@@ -6,9 +6,9 @@
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
-#include "KalmoraDialogParts.h"
-#include "KalmoraEmbeddedModule.h"
-#include "KalmoraModule.h"
+#include "Shell/KalmoraDialogParts.h"
+#include "Shell/KalmoraEmbeddedModule.h"
+#include "Shell/KalmoraModule.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "KalmoraCodeTableLists.h"
-#include "KalmoraDialog.h"
+#include "Shell/KalmoraDialog.h"
 
 #include <QList>
 #include <memory>

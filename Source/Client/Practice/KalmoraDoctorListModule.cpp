@@ -1,7 +1,7 @@
 #include "KalmoraDoctorListModule.h"
 
 #include "KalmoraClasses.User.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraResources.h"
 
 #include "EditMask.h"
 #include "Grid/OrbelDBColumns.h"

@@ -6,7 +6,7 @@
 // it and what the client portal shows for self-booking.
 #pragma once
 
-#include "KalmoraDetailModule.h"
+#include "Shell/KalmoraDetailModule.h"
 
 #include <QHash>
 #include <QList>

@@ -4,7 +4,7 @@
 // archived when flagged. Neither list ever sends changes.
 #pragma once
 
-#include "KalmoraListModule.h"
+#include "Shell/KalmoraListModule.h"
 
 class QLineEdit;
 class TKComboBox;

@@ -4,7 +4,7 @@
 // exchanges its contents with its neighbour, so ID and ORDINAL stay put.
 #pragma once
 
-#include "KalmoraDetailModule.h"
+#include "Shell/KalmoraDetailModule.h"
 
 #include <memory>
 

@@ -4,8 +4,8 @@
 // recorded by the server, which moves the stock.
 #pragma once
 
-#include "KalmoraDialog.h"
-#include "KalmoraListModule.h"
+#include "Shell/KalmoraDialog.h"
+#include "Shell/KalmoraListModule.h"
 
 #include <QDateTime>
 

@@ -1,10 +1,10 @@
 #include "KalmoraLocationDetailModule.h"
 
-#include "KalmoraPictureFile.h"
+#include "Shell/KalmoraPictureFile.h"
 #include "Records/KalmoraRecordsParts.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraLocationListModule.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraResources.h"
 
 #include "DB.h"
 #include "DataSource/OrbelDBVersionControl.h"

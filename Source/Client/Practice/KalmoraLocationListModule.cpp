@@ -1,7 +1,7 @@
 #include "KalmoraLocationListModule.h"
 
 #include "KalmoraClasses.User.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraResources.h"
 
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"

@@ -2,7 +2,7 @@
 
 #include "Grid/OrbelDBGrid.h"
 #include "KalmoraClasses.User.h"
-#include "KalmoraModule.h"
+#include "Shell/KalmoraModule.h"
 #include "Variants.h"
 
 TKalmoraOrderedListModuleForm::TKalmoraOrderedListModuleForm(QObject *AOwner, QWidget *AParent, int AModuleID,

@@ -6,7 +6,7 @@
 // and "ReproduceInvoices" for the Actions menu.
 #pragma once
 
-#include "KalmoraDetailModule.h"
+#include "Shell/KalmoraDetailModule.h"
 
 #include <QHash>
 #include <QStringList>

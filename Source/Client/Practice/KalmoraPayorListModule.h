@@ -6,8 +6,8 @@
 // labels and deleting. The list itself never writes.
 #pragma once
 
-#include "KalmoraDialog.h"
-#include "KalmoraListModule.h"
+#include "Shell/KalmoraDialog.h"
+#include "Shell/KalmoraListModule.h"
 
 #include <functional>
 #include <memory>

@@ -1,9 +1,9 @@
 #include "KalmoraProviderDetailModule.h"
 
-#include "KalmoraPictureFile.h"
+#include "Shell/KalmoraPictureFile.h"
 #include "Records/KalmoraRecordsParts.h"
 #include "KalmoraClasses.User.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraResources.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "Currency.h"

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "KalmoraContactRecordModule.h"
-#include "KalmoraDialog.h"
+#include "Shell/KalmoraDialog.h"
 
 #include <functional>
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "KalmoraCodeTableLists.h"
-#include "KalmoraDialog.h"
+#include "Shell/KalmoraDialog.h"
 
 #include <memory>
 

@@ -6,7 +6,7 @@
 // when a recurring charge has been charged.
 #pragma once
 
-#include "KalmoraListModule.h"
+#include "Shell/KalmoraListModule.h"
 
 #include <QStringList>
 

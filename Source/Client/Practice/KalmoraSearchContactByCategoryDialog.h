@@ -2,7 +2,7 @@
 // category with, before flagging that category's contacts.
 #pragma once
 
-#include "KalmoraDialog.h"
+#include "Shell/KalmoraDialog.h"
 
 class QLabel;
 class QPushButton;

@@ -2,7 +2,7 @@
 
 #include "KalmoraClasses.User.h"
 #include "KalmoraLocationListModule.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraResources.h"
 
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"

@@ -3,7 +3,7 @@
 #include "Records/KalmoraRecordsParts.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraLocationListModule.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraResources.h"
 
 #include "DataSource/OrbelDBVersionControl.h"
 #include "Editors/OrbelEdits.h"

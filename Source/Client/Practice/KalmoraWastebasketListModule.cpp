@@ -6,8 +6,8 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraCodeTableLists.h"
-#include "KalmoraModule.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraModule.h"
+#include "Shell/KalmoraResources.h"
 #include "StringList.h"
 #include "Variants.h"
 

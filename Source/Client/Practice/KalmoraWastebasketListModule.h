@@ -4,7 +4,7 @@
 // flagged keys back to it.
 #pragma once
 
-#include "KalmoraListModule.h"
+#include "Shell/KalmoraListModule.h"
 
 #include <QList>
 #include <QMap>

@@ -3,7 +3,7 @@
 #include "Colors.h"
 #include "Images/OrbelImage.h"
 #include "KalmoraClasses.Schedule.h"
-#include "KalmoraDialogParts.h"
+#include "Shell/KalmoraDialogParts.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
 #include <QButtonGroup>

@@ -5,7 +5,7 @@
 // groups a client joins.
 #pragma once
 
-#include "KalmoraDialog.h"
+#include "Shell/KalmoraDialog.h"
 
 #include <QHash>
 #include <QImage>

@@ -6,7 +6,7 @@
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Core.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraResources.h"
 #include "KalmoraCaches.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraUtils.h"

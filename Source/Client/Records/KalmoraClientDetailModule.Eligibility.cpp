@@ -6,7 +6,7 @@
 
 #include "DB.h"
 #include "KalmoraHTTPS.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraResources.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraGlobals.Errors.h"
 #include "ListControls/OrbelComboBox.h"

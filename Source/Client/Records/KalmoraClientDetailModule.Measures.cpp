@@ -11,7 +11,7 @@
 #include "DataSource/OrbelDBVersionControl.h"
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
-#include "KalmoraImageTable.h"
+#include "Shell/KalmoraImageTable.h"
 #include "Kalmora.Resources.Core.h"
 #include "StringList.h"
 #include "Variants.h"

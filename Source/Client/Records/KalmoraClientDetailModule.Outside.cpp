@@ -12,7 +12,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "Kalmora3rdPartyClients.h"
 #include "KalmoraClasses.User.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraResources.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
 #include "Variants.h"

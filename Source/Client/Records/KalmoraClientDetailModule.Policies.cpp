@@ -20,7 +20,7 @@
 #include "FormControls/OrbelRadioGroup.h"
 #include "Graphics/OrbelUtils.h"
 #include "Grid/OrbelDBGrid.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraResources.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraUtils.h"
 #include "ListControls/OrbelComboBox.h"

@@ -9,7 +9,7 @@
 #include "Colors.h"
 #include "Editors/OrbelEdits.h"
 #include "KalmoraClasses.Schedule.h"
-#include "KalmoraDetailModule.h"
+#include "Shell/KalmoraDetailModule.h"
 
 #include <QHash>
 #include <functional>

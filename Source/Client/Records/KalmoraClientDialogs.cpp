@@ -1,7 +1,7 @@
 #include "Records/KalmoraClientDialogs.h"
 
 #include "KalmoraClasses.User.h"
-#include "KalmoraDialogParts.h"
+#include "Shell/KalmoraDialogParts.h"
 #include "ListControls/OrbelComboBox.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"

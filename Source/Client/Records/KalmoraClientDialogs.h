@@ -3,7 +3,7 @@
 // and the criteria by which the client list flags clients.
 #pragma once
 
-#include "KalmoraDialog.h"
+#include "Shell/KalmoraDialog.h"
 
 class QLabel;
 class QLineEdit;

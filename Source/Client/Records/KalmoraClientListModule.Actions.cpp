@@ -12,7 +12,7 @@
 #include "Kalmora.Resources.Connectors.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraResources.h"
 #include "Records/KalmoraClientDialogs.h"
 #include "Records/KalmoraICD9ToICD10Dialog.h"
 #include "StringList.h"

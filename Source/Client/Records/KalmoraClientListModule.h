@@ -5,7 +5,7 @@
 // server's notice of changed clients reloads the list.
 #pragma once
 
-#include "KalmoraListModule.h"
+#include "Shell/KalmoraListModule.h"
 
 #include <QPointer>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "Records/KalmoraCopyPolicyClaimDialog.h"
 
-#include "KalmoraDialogParts.h"
+#include "Shell/KalmoraDialogParts.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
 #include <QHBoxLayout>

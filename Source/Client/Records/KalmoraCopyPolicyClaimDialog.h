@@ -2,7 +2,7 @@
 // are written into every earlier invoice of that payor.
 #pragma once
 
-#include "KalmoraDialog.h"
+#include "Shell/KalmoraDialog.h"
 
 class QLabel;
 class QPushButton;

@@ -4,7 +4,7 @@
 // office. The pages' lists load when first visited; OK saves them together.
 #pragma once
 
-#include "KalmoraSettingsDialogs.h"
+#include "Shell/KalmoraSettingsDialogs.h"
 
 #include <functional>
 #include <memory>

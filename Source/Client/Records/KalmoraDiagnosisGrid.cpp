@@ -4,7 +4,7 @@
 #include "DB.h"
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraResources.h"
 #include "StringList.h"
 #include "Variants.h"
 

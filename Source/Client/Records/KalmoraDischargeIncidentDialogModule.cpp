@@ -12,7 +12,7 @@
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Connectors.h"
 #include "KalmoraClasses.User.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraResources.h"
 #include "Kalmora.Resources.Core.h"
 #include "ListControls/OrbelComboBox.h"
 #include "TaskDialog/OrbelTaskDialog.h"

@@ -5,7 +5,7 @@
 // event (21140, 1).
 #pragma once
 
-#include "KalmoraDialogModule.h"
+#include "Shell/KalmoraDialogModule.h"
 
 #include <QStringList>
 #include <functional>

@@ -2,7 +2,7 @@
 // record.
 #pragma once
 
-#include "KalmoraListModule.h"
+#include "Shell/KalmoraListModule.h"
 
 class TKDBTextColumn;
 

@@ -5,7 +5,7 @@
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Core.h"
-#include "KalmoraDialogParts.h"
+#include "Shell/KalmoraDialogParts.h"
 #include "Records/KalmoraDialognosisRecurrenceDialog.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"

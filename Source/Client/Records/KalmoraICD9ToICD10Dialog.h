@@ -5,7 +5,7 @@
 
 #include "Colors.h"
 #include "Grid/OrbelColumns.h"
-#include "KalmoraDialog.h"
+#include "Shell/KalmoraDialog.h"
 
 #include <functional>
 #include <memory>

@@ -4,7 +4,7 @@
 // refresh their view when it answers that something was saved.
 #pragma once
 
-#include "KalmoraDialog.h"
+#include "Shell/KalmoraDialog.h"
 
 #include <QDateTime>
 #include <QList>

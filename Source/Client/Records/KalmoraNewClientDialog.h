@@ -4,7 +4,7 @@
 // contact, the client, the incident and the note go to the server in turn.
 #pragma once
 
-#include "KalmoraDialog.h"
+#include "Shell/KalmoraDialog.h"
 #include "Records/KalmoraNewIncidentDialog.h"
 
 #include <functional>

@@ -1,8 +1,8 @@
 #include "Records/KalmoraNewGoalsDialog.h"
 
 #include "Kalmora.Resources.Core.h"
-#include "KalmoraDialogParts.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraDialogParts.h"
+#include "Shell/KalmoraResources.h"
 #include "KalmoraUtils.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"

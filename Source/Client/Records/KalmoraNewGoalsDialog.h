@@ -1,7 +1,7 @@
 // Asks for the visit date and the incident of a new goal or test sheet.
 #pragma once
 
-#include "KalmoraDialog.h"
+#include "Shell/KalmoraDialog.h"
 
 #include <QDateTime>
 

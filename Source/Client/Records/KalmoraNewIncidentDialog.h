@@ -4,7 +4,7 @@
 // referral source and referral date are required.
 #pragma once
 
-#include "KalmoraDialog.h"
+#include "Shell/KalmoraDialog.h"
 
 #include <functional>
 #include <memory>

@@ -3,7 +3,7 @@
 // and a second delete restores them; "OK" sends the rows.
 #pragma once
 
-#include "KalmoraDialog.h"
+#include "Shell/KalmoraDialog.h"
 
 #include <functional>
 #include <memory>

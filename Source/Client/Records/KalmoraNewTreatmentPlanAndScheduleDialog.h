@@ -3,7 +3,7 @@
 // dates, the contract dates and comments. The authorization date is required.
 #pragma once
 
-#include "KalmoraDialog.h"
+#include "Shell/KalmoraDialog.h"
 
 #include <functional>
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "Grid/OrbelDBGrid.h"
-#include "KalmoraListModule.h"
+#include "Shell/KalmoraListModule.h"
 
 #include <memory>
 

@@ -3,7 +3,7 @@
 // new other contact made on the spot.
 #pragma once
 
-#include "KalmoraDialog.h"
+#include "Shell/KalmoraDialog.h"
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "KalmoraExportDialogs.h"
 
-#include "KalmoraDialogParts.h"
+#include "Shell/KalmoraDialogParts.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
 #include <QCheckBox>

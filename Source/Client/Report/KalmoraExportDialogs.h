@@ -3,7 +3,7 @@
 // extension and whether to open the file afterwards.
 #pragma once
 
-#include "KalmoraDialog.h"
+#include "Shell/KalmoraDialog.h"
 
 class QCheckBox;
 class QLabel;

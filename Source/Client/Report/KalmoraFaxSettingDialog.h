@@ -2,7 +2,7 @@
 // how it is filed in the contact log before they fax.
 #pragma once
 
-#include "KalmoraDialogModule.h"
+#include "Shell/KalmoraDialogModule.h"
 
 #include <QDate>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "KalmoraReminderListReport.h"
 
 #include "KalmoraClasses.User.h"
-#include "KalmoraUserReminders.h"
+#include "Shell/KalmoraUserReminders.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -4,7 +4,7 @@
 #include "Finally.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraResources.h"
 #include "KalmoraReportOptionDialog.h"
 #include "KalmoraReportResources.h"
 #include "KalmoraCaches.h"

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "KalmoraCustomReport.h"
-#include "KalmoraDialogModule.h"
+#include "Shell/KalmoraDialogModule.h"
 #include "KalmoraReportOptionDialog.h"
 #include "ReportPrint.h"
 

@@ -11,7 +11,7 @@
 #include "KalmoraFaxRecipientPanel.h"
 #include "KalmoraFaxReport.h"
 #include "KalmoraReportResources.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraResources.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
 #include "ReportPages.h"

@@ -6,7 +6,7 @@
 // "Printer", checks them and copies them into its report in ApplyOptions.
 #pragma once
 
-#include "KalmoraModule.h"
+#include "Shell/KalmoraModule.h"
 #include "KalmoraReportOptions.h"
 
 #include <QList>

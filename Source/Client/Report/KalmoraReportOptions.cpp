@@ -1,6 +1,6 @@
 #include "KalmoraReportOptions.h"
 
-#include "KalmoraResources.h"
+#include "Shell/KalmoraResources.h"
 #include "KalmoraSMTPClient.h"
 
 #include <QCoreApplication>

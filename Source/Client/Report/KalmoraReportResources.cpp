@@ -7,7 +7,7 @@
 #include "Graphics/OrbelUtils.h"
 #include "KalmoraAppTransportClient.h"
 #include "KalmoraGlobals.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraResources.h"
 #include "KalmoraUtils.h"
 #include "ReportDesigner.h"
 #include "ReportEngine.h"

@@ -5,7 +5,7 @@
 // appointment handed in; the caller books or changes it.
 #pragma once
 
-#include "KalmoraDialog.h"
+#include "Shell/KalmoraDialog.h"
 #include "Colors.h"
 
 #include <QString>

@@ -3,7 +3,7 @@
 // the check-in or check-out time, and the question before a deletion.
 #pragma once
 
-#include "KalmoraDialog.h"
+#include "Shell/KalmoraDialog.h"
 
 #include <QDateTime>
 #include <functional>

@@ -5,7 +5,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.Schedule.h"
 #include "KalmoraGlobals.Errors.h"
-#include "KalmoraModule.h"
+#include "Shell/KalmoraModule.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 

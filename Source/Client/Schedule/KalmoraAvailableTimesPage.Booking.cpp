@@ -10,7 +10,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.Schedule.h"
 #include "KalmoraGlobals.Errors.h"
-#include "KalmoraModule.h"
+#include "Shell/KalmoraModule.h"
 #include "KalmoraUtils.h"
 #include "Modules/OrbelCustomModule.h"
 #include "Schedule/KalmoraNewScheduleDialog.h"

@@ -3,7 +3,7 @@
 // receipts and statements, and the practice's SMTP account with a test.
 #pragma once
 
-#include "KalmoraSettingsDialogs.h"
+#include "Shell/KalmoraSettingsDialogs.h"
 
 #include <QStringList>
 

@@ -2,7 +2,7 @@
 // service and the calling window clients are phoned in.
 #pragma once
 
-#include "KalmoraSettingsDialogs.h"
+#include "Shell/KalmoraSettingsDialogs.h"
 
 #include <QStringList>
 

@@ -9,7 +9,7 @@
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
-#include "KalmoraEmbeddedModule.h"
+#include "Shell/KalmoraEmbeddedModule.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
 #include "StringList.h"

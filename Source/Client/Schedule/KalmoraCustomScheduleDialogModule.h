@@ -5,7 +5,7 @@
 // datasets in name order and has the main window reload the settings.
 #pragma once
 
-#include "KalmoraSettingsDialogs.h"
+#include "Shell/KalmoraSettingsDialogs.h"
 #include "KalmoraScheduleRowFlags.h"
 
 #include <memory>

@@ -4,7 +4,7 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraAppointmentNotification.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraResources.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

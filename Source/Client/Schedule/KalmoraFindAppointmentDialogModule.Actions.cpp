@@ -13,7 +13,7 @@
 #include "KalmoraClasses.Schedule.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraGlobals.Errors.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraResources.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Modules/OrbelCustomModule.h"
 #include "TaskDialog/OrbelTaskDialog.h"

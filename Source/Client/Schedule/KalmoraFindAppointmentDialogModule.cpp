@@ -14,7 +14,7 @@
 #include "KalmoraGlobals.Colors.h"
 #include "KalmoraGlobals.Errors.h"
 #include "KalmoraGlobals.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraResources.h"
 #include "KalmoraUtils.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Modules/OrbelCustomModule.h"

@@ -5,7 +5,7 @@
 // pending); beside it the page of free times.
 #pragma once
 
-#include "KalmoraDialogModule.h"
+#include "Shell/KalmoraDialogModule.h"
 
 #include <QDate>
 #include <QDateTime>

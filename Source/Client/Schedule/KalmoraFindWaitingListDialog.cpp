@@ -8,8 +8,8 @@
 #include "Kalmora.Resources.Connectors.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
-#include "KalmoraDialogParts.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraDialogParts.h"
+#include "Shell/KalmoraResources.h"
 #include "KalmoraSMTPClient.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 

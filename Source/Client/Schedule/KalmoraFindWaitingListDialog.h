@@ -3,7 +3,7 @@
 // text to tell the client, and the entry the user picks to book.
 #pragma once
 
-#include "KalmoraDialog.h"
+#include "Shell/KalmoraDialog.h"
 
 #include <QDateTime>
 #include <QStringList>

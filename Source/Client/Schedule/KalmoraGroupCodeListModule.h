@@ -4,7 +4,7 @@
 // groups in one batch in the order of their names. The list never saves rows.
 #pragma once
 
-#include "KalmoraListModule.h"
+#include "Shell/KalmoraListModule.h"
 
 #include <memory>
 

@@ -10,7 +10,7 @@
 // from "SetGroupIncident". Grid rows are added only once the group is saved.
 #pragma once
 
-#include "KalmoraDetailModule.h"
+#include "Shell/KalmoraDetailModule.h"
 #include "KalmoraScheduleRowFlags.h"
 
 #include <memory>

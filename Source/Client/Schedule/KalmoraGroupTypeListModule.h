@@ -4,7 +4,7 @@
 // a question.
 #pragma once
 
-#include "KalmoraListModule.h"
+#include "Shell/KalmoraListModule.h"
 
 class TKalmoraGroupTypeListModuleForm : public TKalmoraListModuleForm
 {

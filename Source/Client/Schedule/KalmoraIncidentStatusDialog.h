@@ -1,7 +1,7 @@
 // The follow-up dates of an incident, edited from the appointment book.
 #pragma once
 
-#include "KalmoraDialog.h"
+#include "Shell/KalmoraDialog.h"
 
 #include <QDate>
 

@@ -4,7 +4,7 @@
 // flag of blockings). It books nothing itself: the caller books each time.
 #pragma once
 
-#include "KalmoraDialog.h"
+#include "Shell/KalmoraDialog.h"
 
 #include <QDate>
 #include <QPointer>

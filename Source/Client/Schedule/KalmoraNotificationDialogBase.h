@@ -3,7 +3,7 @@
 // all-items, and the contexts their list report is opened with.
 #pragma once
 
-#include "KalmoraDialogModule.h"
+#include "Shell/KalmoraDialogModule.h"
 
 #include <QDate>
 

@@ -7,7 +7,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "Kalmora3rdPartyClients.h"
 #include "KalmoraAppointmentNotification.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraResources.h"
 #include "KalmoraUtils.h"
 #include "PhoneCallIntegration.h"
 

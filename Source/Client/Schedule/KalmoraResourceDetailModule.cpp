@@ -22,7 +22,7 @@
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Core.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraResources.h"
 #include "KalmoraUtils.h"
 #include "Pages/OrbelPageControl.h"
 #include "KalmoraClasses.User.h"

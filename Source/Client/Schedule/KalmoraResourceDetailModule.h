@@ -6,7 +6,7 @@
 // rows are sent, so every row carries that ID.
 #pragma once
 
-#include "KalmoraDetailModule.h"
+#include "Shell/KalmoraDetailModule.h"
 #include "KalmoraScheduleRowFlags.h"
 
 #include <memory>

@@ -4,7 +4,7 @@
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
-#include "KalmoraModule.h"
+#include "Shell/KalmoraModule.h"
 #include "Variants.h"
 
 #include <QComboBox>

@@ -5,7 +5,7 @@
 // resources that have no future appointments.
 #pragma once
 
-#include "KalmoraListModule.h"
+#include "Shell/KalmoraListModule.h"
 
 class QComboBox;
 class QLabel;

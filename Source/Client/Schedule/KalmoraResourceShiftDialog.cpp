@@ -4,7 +4,7 @@
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
 #include "FormControls/OrbelCheckBox.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraResources.h"
 #include "ListControls/OrbelComboBox.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"

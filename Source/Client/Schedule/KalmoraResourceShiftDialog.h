@@ -3,7 +3,7 @@
 // dated shift. The time lists are the location's day, as on the weekly rows.
 #pragma once
 
-#include "KalmoraDialog.h"
+#include "Shell/KalmoraDialog.h"
 
 #include <QDate>
 #include <functional>

@@ -13,7 +13,7 @@
 #include "KalmoraAppointmentNotification.h"
 #include "Kalmora.Resources.Connectors.h"
 #include "Kalmora3rdPartyClients.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraResources.h"
 #include "KalmoraScheduleActions.h"
 #include "ListControls/OrbelComboBox.h"
 #include "PhoneCallIntegration.h"

@@ -17,7 +17,7 @@
 #include "KalmoraClasses.User.h"
 #include "KalmoraFindWaitingListDialog.h"
 #include "KalmoraGlobals.Errors.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraResources.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Modules/OrbelCustomModule.h"
 #include "SOAGlobals.h"

@@ -20,7 +20,7 @@
 #include "KalmoraAppointmentDialog.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraGlobals.Errors.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraResources.h"
 #include "ListControls/OrbelComboBox.h"
 #include "LocaleFormat.h"
 #include "SOAGlobals.h"

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "KalmoraClasses.Schedule.h"
-#include "KalmoraEmbeddedModule.h"
+#include "Shell/KalmoraEmbeddedModule.h"
 #include "Currency.h"
 
 #include <QDate>

@@ -3,9 +3,9 @@
 #include "DB.h"
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
-#include "KalmoraImageTable.h"
-#include "KalmoraModule.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraImageTable.h"
+#include "Shell/KalmoraModule.h"
+#include "Shell/KalmoraResources.h"
 #include "StringList.h"
 
 TKalmoraScheduleRowFlags::TKalmoraScheduleRowFlags(TKalmoraModuleForm *AForm, TKDBGrid *AGrid, TStrings *AList)

@@ -7,7 +7,7 @@
 // times that fit the entry, e-mails the client and deletes the entry.
 #pragma once
 
-#include "KalmoraDetailModule.h"
+#include "Shell/KalmoraDetailModule.h"
 #include "KalmoraScheduleRowFlags.h"
 
 #include <memory>

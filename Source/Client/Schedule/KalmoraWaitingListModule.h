@@ -8,7 +8,7 @@
 // and deletions.
 #pragma once
 
-#include "KalmoraListModule.h"
+#include "Shell/KalmoraListModule.h"
 
 #include <functional>
 #include <memory>

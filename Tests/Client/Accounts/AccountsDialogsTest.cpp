@@ -3,7 +3,7 @@
 // their order, the style group that forces a service-date range, the
 // nothing-to-invoice warning, the reprint ranges and the new contact's
 // defaults, visible fields and save.
-#include "../ScreenBases/FakeScreenResources.h"
+#include "../Shell/ScreenBases/FakeScreenResources.h"
 #include "Accounts/KalmoraInvoiceReprintOptionDialog.h"
 #include "Accounts/KalmoraNewContactDialog.h"
 #include "Accounts/KalmoraProduceClientInvoiceDialog.h"

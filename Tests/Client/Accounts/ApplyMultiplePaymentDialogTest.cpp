@@ -2,7 +2,7 @@
 // the amount over the predictive suggestions, the accept rules of the cells
 // and their hints, the buttons, the OK checks in order, what the payments
 // and the services carry after OK, Cancel, and the payor entry point.
-#include "../ScreenBases/FakeScreenResources.h"
+#include "../Shell/ScreenBases/FakeScreenResources.h"
 #include "Accounts/KalmoraApplyMultiplePaymentDialog.h"
 #include "Calendar/OrbelCalendars.h"
 #include "Editors/OrbelEdits.h"

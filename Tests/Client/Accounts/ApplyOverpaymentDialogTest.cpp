@@ -1,7 +1,7 @@
 // Spreading an unapplied payment over open services: which services the
 // payer's money may pay, applying from the oldest, and the accept rule of
 // Apply Today with the hints that explain a refusal.
-#include "../ScreenBases/FakeScreenResources.h"
+#include "../Shell/ScreenBases/FakeScreenResources.h"
 #include "Accounts/KalmoraApplyOverpaymentDialog.h"
 #include "Grid/OrbelColumns.h"
 #include "Grid/OrbelGrid.h"

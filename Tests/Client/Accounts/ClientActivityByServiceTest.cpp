@@ -3,13 +3,13 @@
 // and totals label, deletion in its parts (claims voided first), the
 // balance transfer's offer of unapplied payments, the payment paths, the
 // invoice-style menu and the published functions.
-#include "../ScreenBases/ScreenFixtures.h"
+#include "../Shell/ScreenBases/ScreenFixtures.h"
 #include "Accounts/KalmoraClientActivityByServiceModule.h"
 #include "Billing/KalmoraInvoiceStyle.h"
 #include "DB.h"
 #include "Grid/OrbelGrid.h"
 #include "Grid/OrbelVirtualColumn.h"
-#include "KalmoraBillingDialogs.h"
+#include "Shell/KalmoraBillingDialogs.h"
 #include "KalmoraClasses.Charges.h"
 #include "ListControls/OrbelComboBox.h"
 #include "StringList.h"

@@ -2,7 +2,7 @@
 // scripted answers: its rows and file-type pictures, flags and deletion, the
 // two date sorts, the type filter, viewing a stored file, the caption bar
 // and the payor screen's activity actions.
-#include "../ScreenBases/ScreenFixtures.h"
+#include "../Shell/ScreenBases/ScreenFixtures.h"
 #include "DB.h"
 #include "Grid/OrbelGrid.h"
 #include "Grid/OrbelVirtualColumn.h"

@@ -1,7 +1,7 @@
 // The contact document storage dialog against scripted server answers: which
 // files it takes, how a file is stored (packed, the storage row before the
 // document row), what it logs, viewing through a private copy, scanning.
-#include "../ScreenBases/FakeScreenResources.h"
+#include "../Shell/ScreenBases/FakeScreenResources.h"
 #include "DB.h"
 #include "Editors/OrbelButtonEdit.h"
 #include "KalmoraGlobals.h"

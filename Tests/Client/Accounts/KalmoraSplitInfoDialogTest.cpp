@@ -2,7 +2,7 @@
 // (a provider on every row, a total within the charge, deleted rows left
 // out) and how the rows become the charge's splits, the rest going to the
 // performing provider.
-#include "../ScreenBases/FakeScreenResources.h"
+#include "../Shell/ScreenBases/FakeScreenResources.h"
 #include "Accounts/KalmoraSplitInfoDialog.h"
 #include "DB.h"
 #include "Grid/OrbelGrid.h"

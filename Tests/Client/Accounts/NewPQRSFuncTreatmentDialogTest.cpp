@@ -4,7 +4,7 @@
 // (any letter case) opened and posted with it; the function modifiers'
 // merge; the OK checks; and fees that could not be posted named at the end
 // while the others are posted and the batch committed.
-#include "../ScreenBases/FakeScreenResources.h"
+#include "../Shell/ScreenBases/FakeScreenResources.h"
 #include "Accounts/Kalmora3088FBundleDialog.h"
 #include "Accounts/KalmoraNewPQRSFuncTreatmentDialog.h"
 #include "DB.h"

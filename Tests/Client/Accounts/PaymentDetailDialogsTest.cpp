@@ -3,7 +3,7 @@
 // empty code list and note rule; the transfer's limits and its own-incident
 // refusal; the invalidation warning's answer; the attachment counter, the
 // measure import and toggled deletes, and Cancel sending nothing.
-#include "../ScreenBases/FakeScreenResources.h"
+#include "../Shell/ScreenBases/FakeScreenResources.h"
 #include "Accounts/Kalmora3088FBundleDialog.h"
 #include "Accounts/KalmoraChangePaymentDialog.h"
 #include "Accounts/KalmoraEDI837AttachmentDialog.h"
@@ -17,7 +17,7 @@
 #include "DB.h"
 #include "Editors/OrbelEdits.h"
 #include "Grid/OrbelDBColumns.h"
-#include "KalmoraEmbeddedModule.h"
+#include "Shell/KalmoraEmbeddedModule.h"
 #include "ListControls/OrbelComboBox.h"
 #include "LocaleFormat.h"
 #include "StringList.h"

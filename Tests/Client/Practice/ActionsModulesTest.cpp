@@ -2,10 +2,10 @@
 // every entry disabled on a screen that publishes none of the functions, an
 // entry enabled and run with 0 on a screen that publishes its function, and
 // a submenu filled from the screen's actions for the module.
-#include "../ScreenBases/ScreenFixtures.h"
+#include "../Shell/ScreenBases/ScreenFixtures.h"
 
-#include "KalmoraEmbeddedModule.h"
-#include "KalmoraModuleMenus.h"
+#include "Shell/KalmoraEmbeddedModule.h"
+#include "Shell/KalmoraModuleMenus.h"
 #include "Practice/KalmoraActionsModules.h"
 #include "Practice/KalmoraCodeTableLists.h"
 #include "StringList.h"

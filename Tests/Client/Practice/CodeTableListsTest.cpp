@@ -1,7 +1,7 @@
 // The code-table lists: deleting flagged rows, the code search, new rows
 // from the sequence with their defaults, the modifiers' exclusive flags, the
 // fee-type colour number and every member opening with its own query.
-#include "../ScreenBases/ScreenFixtures.h"
+#include "../Shell/ScreenBases/ScreenFixtures.h"
 
 #include "DB.h"
 #include "Grid/OrbelDBGrid.h"

@@ -1,6 +1,6 @@
 // The contact log: the reminder time, the entry dialog's reminder box, the
 // actions a payor's log offers and the order sent to the server.
-#include "../ScreenBases/ScreenFixtures.h"
+#include "../Shell/ScreenBases/ScreenFixtures.h"
 
 #include "DB.h"
 #include "Grid/OrbelDBGrid.h"

@@ -1,7 +1,7 @@
 // The diagnosis list's greying and its 7th-letter dialog, and the divisions'
 // required-fields dialog: marks toggled locally and sent only on OK, OK only
 // while something changed.
-#include "../ScreenBases/ScreenFixtures.h"
+#include "../Shell/ScreenBases/ScreenFixtures.h"
 
 #include "DB.h"
 #include "DataSource/OrbelDBVersionControl.h"

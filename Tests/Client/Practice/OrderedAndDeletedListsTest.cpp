@@ -1,7 +1,7 @@
 // Surveys and tasks moving rows through the server's order calls, and the
 // deleted-items screen: flags per basket, one restore per basket, the
 // server-side sort.
-#include "../ScreenBases/ScreenFixtures.h"
+#include "../Shell/ScreenBases/ScreenFixtures.h"
 
 #include "DB.h"
 #include "Grid/OrbelDBGrid.h"

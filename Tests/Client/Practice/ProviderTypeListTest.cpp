@@ -2,7 +2,7 @@
 // without a question and offers the activities only with their right; the
 // dialog swaps the deleted marks of flagged rows, sends nothing on Cancel and
 // gives a new activity its key, type and live mark.
-#include "../ScreenBases/ScreenFixtures.h"
+#include "../Shell/ScreenBases/ScreenFixtures.h"
 
 #include "DB.h"
 #include "Grid/OrbelDBGrid.h"

@@ -1,7 +1,7 @@
 // The client record without a server: which rows a save sends, the new
 // client's IDs and file number, the caption, the birth-date and duplicate
 // checks, the field marks, the cards, the guardian and the contacts.
-#include "../ScreenBases/ScreenFixtures.h"
+#include "../Shell/ScreenBases/ScreenFixtures.h"
 #include "Calendar/OrbelCalendars.h"
 #include "DataSource/OrbelDBVersionControl.h"
 #include "Editors/OrbelButtonEdit.h"

@@ -1,7 +1,7 @@
 // The client list's two small dialogs: the search needs a text, the
 // criteria need a provider, division or location (the e-mail choice alone
 // flags nobody), and an e-mail choice left empty means either.
-#include "../ScreenBases/FakeScreenResources.h"
+#include "../Shell/ScreenBases/FakeScreenResources.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Records/KalmoraClientDialogs.h"
 #include "TaskDialog/OrbelTaskDialog.h"

@@ -1,7 +1,7 @@
 // The quick new-client and new-incident dialogs, the ICD-9 to ICD-10
 // conversion, the body map and the join-group dialog, each driven in place
 // of its modal run against recorded requests.
-#include "../ScreenBases/FakeScreenResources.h"
+#include "../Shell/ScreenBases/FakeScreenResources.h"
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
 #include "Editors/OrbelButtonEdit.h"

@@ -2,9 +2,9 @@
 // how flags keep their clients and offices, when the single-client actions
 // are enabled, the invoicing loop, the client submenu and the published
 // functions' availability question.
-#include "../ScreenBases/ScreenFixtures.h"
+#include "../Shell/ScreenBases/ScreenFixtures.h"
 #include "Grid/OrbelDBGrid.h"
-#include "KalmoraBillingDialogs.h"
+#include "Shell/KalmoraBillingDialogs.h"
 #include "Records/KalmoraClientListModule.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"

@@ -1,7 +1,7 @@
 // The client list: which listing it asks for, how answers merge into the
 // cached active-clients listing, how notices of changed clients reload it,
 // and what the status column marks. The request is answered by the test.
-#include "../ScreenBases/ScreenFixtures.h"
+#include "../Shell/ScreenBases/ScreenFixtures.h"
 #include "Grid/OrbelDBGrid.h"
 #include "KalmoraCaches.h"
 #include "Records/KalmoraClientListModule.h"

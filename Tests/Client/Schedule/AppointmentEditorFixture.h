@@ -4,7 +4,7 @@
 // server's booking check, for the editor's and the book's tests.
 #pragma once
 
-#include "../ScreenBases/ScreenFixtures.h"
+#include "../Shell/ScreenBases/ScreenFixtures.h"
 #include "MemTable.h"
 
 #include <QJsonArray>

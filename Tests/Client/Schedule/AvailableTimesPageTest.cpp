@@ -2,7 +2,7 @@
 // into start times, the search with its checks, parameters and date groups,
 // the pre-filled searches, and booking the checked times in key order with
 // the refusal and not-booked lines of the conflict report.
-#include "../ScreenBases/ScreenFixtures.h"
+#include "../Shell/ScreenBases/ScreenFixtures.h"
 #include "DateUtils.h"
 #include "KalmoraClasses.Schedule.h"
 #include "Schedule/KalmoraAvailableTimesPage.h"

@@ -2,7 +2,7 @@
 // of the criteria, the checks before a search, the search's parameters and
 // date order, flags that outlive a new search, row colours, the changes of
 // flagged rows, undeleting, going to the book and printing.
-#include "../ScreenBases/ScreenFixtures.h"
+#include "../Shell/ScreenBases/ScreenFixtures.h"
 #include "AppointmentEditorFixture.h"
 #include "Calendar/OrbelCalendars.h"
 #include "Colors.h"

@@ -1,7 +1,7 @@
 // The dialog that books found times: the listed times, what a client, a
 // treatment-plan slot or a group brings along, the blocking page, and the
 // checks of "Book".
-#include "../ScreenBases/ScreenFixtures.h"
+#include "../Shell/ScreenBases/ScreenFixtures.h"
 #include "KalmoraClasses.Schedule.h"
 #include "Schedule/KalmoraNewScheduleDialog.h"
 #include "StringList.h"

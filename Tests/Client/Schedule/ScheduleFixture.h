@@ -4,7 +4,7 @@
 // small descriptions.
 #pragma once
 
-#include "../ScreenBases/ScreenFixtures.h"
+#include "../Shell/ScreenBases/ScreenFixtures.h"
 #include "DateUtils.h"
 #include "Grid/OrbelGrid.h"
 #include "KalmoraClasses.User.h"

@@ -7,7 +7,7 @@
 #include "DB.h"
 #include "Editors/OrbelEdits.h"
 #include "Grid/OrbelGrid.h"
-#include "KalmoraBillingDialogs.h"
+#include "Shell/KalmoraBillingDialogs.h"
 #include "KalmoraGlobals.h"
 #include "Accounts/KalmoraAccountsDialogRunners.h"
 #include "Accounts/KalmoraNewContactDialog.h"

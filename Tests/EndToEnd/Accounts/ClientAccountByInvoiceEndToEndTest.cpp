@@ -13,7 +13,7 @@
 #include "Grid/OrbelGrid.h"
 #include "Grid/OrbelVirtualColumn.h"
 #include "KalmoraClasses.User.h"
-#include "KalmoraModuleMenus.h"
+#include "Shell/KalmoraModuleMenus.h"
 #include "MemTable.h"
 #include "Messages.h"
 #include "Pages/OrbelPageControl.h"

@@ -17,7 +17,7 @@
 #include "KalmoraBillingRules.h"
 #include "KalmoraClasses.Charges.h"
 #include "KalmoraGlobals.Errors.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraResources.h"
 #include "KalmoraServer.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Records/KalmoraClientDetailModule.h"

@@ -11,7 +11,7 @@
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
 #include "Kalmora.Resources.Core.h"
-#include "KalmoraBillingDialogs.h"
+#include "Shell/KalmoraBillingDialogs.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Records/KalmoraClientDetailModule.h"
 #include "Variants.h"

@@ -11,7 +11,7 @@
 #include "Accounts/KalmoraPaymentDialog.h"
 #include "Calendar/OrbelCalendars.h"
 #include "Editors/OrbelEdits.h"
-#include "KalmoraBillingDialogs.h"
+#include "Shell/KalmoraBillingDialogs.h"
 #include "KalmoraClasses.Charges.h"
 #include "ListControls/OrbelComboBox.h"
 #include "StringList.h"

@@ -4,7 +4,7 @@
 // and the ledger's balances read back to the cent.
 #include "Accounts/KalmoraCustomActivitiesModule.h"
 #include "KalmoraClasses.Charges.h"
-#include "KalmoraModule.h"
+#include "Shell/KalmoraModule.h"
 #include "KalmoraServer.Payments.h"
 #include "StringList.h"
 #include "Variants.h"

@@ -1,9 +1,9 @@
 // The main window's notes strip, key information and note editor against
 // the development server in-process, signed in through the real transport.
 #include "KalmoraAppTransportClient.h"
-#include "KalmoraMain.h"
-#include "KalmoraNoteDialog.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraMain.h"
+#include "Shell/KalmoraNoteDialog.h"
+#include "Shell/KalmoraResources.h"
 #include "KalmoraServer.h"
 #include "Catalogue/KalmoraServices.h"
 #include "TaskDialog/OrbelTaskDialog.h"

@@ -4,7 +4,7 @@
 // package charge is priced by the package, never by its rows' own rates.
 #include "DB.h"
 #include "Grid/OrbelDBGrid.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraResources.h"
 #include "KalmoraServer.h"
 #include "Editors/OrbelEdits.h"
 #include "FormControls/OrbelRadioGroup.h"

@@ -9,7 +9,7 @@
 #include "FormControls/OrbelCheckBox.h"
 #include "FormControls/OrbelRadioGroup.h"
 #include "Grid/OrbelDBGrid.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraResources.h"
 #include "KalmoraServer.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Practice/KalmoraAccountingSetup.h"

@@ -12,7 +12,7 @@
 #include "FormControls/OrbelRadioGroup.h"
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
-#include "KalmoraBillingDialogs.h"
+#include "Shell/KalmoraBillingDialogs.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
 #include "Practice/KalmoraPayorDetailModule.h"

@@ -3,7 +3,7 @@
 #include "DB.h"
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraResources.h"
 #include "KalmoraServer.h"
 #include "Practice/KalmoraCodeTableLists.h"
 #include "Practice/KalmoraDiagnosisListModule.h"

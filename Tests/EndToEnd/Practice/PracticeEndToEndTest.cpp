@@ -6,7 +6,7 @@
 #include "Catalogue/KalmoraServices.h"
 #include "DB.h"
 #include "Grid/OrbelDBGrid.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraResources.h"
 #include "KalmoraServer.h"
 #include "Practice/KalmoraCodeTableLists.h"
 #include "Practice/KalmoraContactLogListModule.h"

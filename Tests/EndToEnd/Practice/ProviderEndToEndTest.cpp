@@ -11,7 +11,7 @@
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Connectors.h"
 #include "KalmoraClasses.User.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraResources.h"
 #include "KalmoraServer.h"
 #include "Pages/OrbelPageControl.h"
 #include "Practice/KalmoraProviderDetailModule.h"

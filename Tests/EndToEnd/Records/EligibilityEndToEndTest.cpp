@@ -5,8 +5,8 @@
 // invoices when none is in range.
 #include "ClientRecordEndToEnd.h"
 #include "../../Support/TestHttpsServer.h"
-#include "KalmoraBillingDialogs.h"
-#include "KalmoraDetailModule.h"
+#include "Shell/KalmoraBillingDialogs.h"
+#include "Shell/KalmoraDetailModule.h"
 #include "KalmoraHTTPS.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Modules/OrbelCustomModule.h"

@@ -5,7 +5,7 @@
 #include "Catalogue/KalmoraServices.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraAppTransportClient.h"
-#include "KalmoraInstantReminders.h"
+#include "Shell/KalmoraInstantReminders.h"
 #include "KalmoraServer.h"
 #include "Messages.h"
 

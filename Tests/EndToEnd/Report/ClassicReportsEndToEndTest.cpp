@@ -14,7 +14,7 @@
 #include "KalmoraReportOptionDialog.h"
 #include "KalmoraTreatmentStatisticsReport.h"
 #include "KalmoraWaitingListReport.h"
-#include "KalmoraUserReminders.h"
+#include "Shell/KalmoraUserReminders.h"
 #include "ReportPages.h"
 #include "ReportPreview.h"
 #include "TestSmtpServer.h"

@@ -5,7 +5,7 @@
 // weekly slots come pre-checked.
 #include "Grid/OrbelGrid.h"
 #include "KalmoraClasses.Schedule.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraResources.h"
 #include "KalmoraServer.h"
 #include "Schedule/KalmoraAvailableTimesPage.h"
 #include "Schedule/KalmoraNewScheduleDialog.h"

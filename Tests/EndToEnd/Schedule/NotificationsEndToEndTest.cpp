@@ -8,7 +8,7 @@
 #include "Grid/OrbelGrid.h"
 #include "KalmoraAppTransportClient.h"
 #include "KalmoraHTTPS.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraResources.h"
 #include "KalmoraServer.h"
 #include "Pages/OrbelPageControl.h"
 #include "Schedule/KalmoraAppointmentNotification.h"

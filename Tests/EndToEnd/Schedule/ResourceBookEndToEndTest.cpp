@@ -4,7 +4,7 @@
 #include "DB.h"
 #include "Grid/OrbelGrid.h"
 #include "KalmoraClasses.Schedule.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraResources.h"
 #include "KalmoraServer.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Schedule/KalmoraCustomScheduleDialogModule.h"

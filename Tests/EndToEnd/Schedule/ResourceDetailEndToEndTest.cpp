@@ -3,7 +3,7 @@
 // ID, and reopens with its hours.
 #include "DB.h"
 #include "Editors/OrbelEdits.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraResources.h"
 #include "KalmoraServer.h"
 #include "Schedule/KalmoraResourceDetailModule.h"
 #include "Schedule/KalmoraResourceShiftDialog.h"

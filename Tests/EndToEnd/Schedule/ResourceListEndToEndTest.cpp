@@ -5,7 +5,7 @@
 #include "Catalogue/KalmoraServices.h"
 #include "DB.h"
 #include "Grid/OrbelDBGrid.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraResources.h"
 #include "KalmoraServer.h"
 #include "Schedule/KalmoraResourceDetailModule.h"
 #include "Schedule/KalmoraResourceListModule.h"

@@ -9,7 +9,7 @@
 #include "Grid/OrbelGrid.h"
 #include "KalmoraAppTransportClient.h"
 #include "KalmoraClasses.User.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraResources.h"
 #include "KalmoraServer.h"
 #include "KalmoraServerDB.h"
 #include "Messages.h"

@@ -7,7 +7,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraAppTransportClient.h"
 #include "KalmoraClasses.User.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraResources.h"
 #include "KalmoraServer.h"
 #include "Editors/OrbelEdits.h"
 #include "Schedule/KalmoraAppointmentStatusDialogs.h"

@@ -8,7 +8,7 @@
 #include "Grid/OrbelGrid.h"
 #include "KalmoraAppTransportClient.h"
 #include "KalmoraClasses.User.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraResources.h"
 #include "KalmoraServer.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Schedule/KalmoraScheduleModule.h"

@@ -8,7 +8,7 @@
 #include "Editors/OrbelSpinEdit.h"
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraResources.h"
 #include "KalmoraServer.h"
 #include "KalmoraUtils.h"
 #include "ListControls/OrbelComboBox.h"

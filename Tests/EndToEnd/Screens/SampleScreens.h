@@ -8,8 +8,8 @@
 #include "FormControls/OrbelLabel.h"
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
-#include "KalmoraDetailModule.h"
-#include "KalmoraListModule.h"
+#include "Shell/KalmoraDetailModule.h"
+#include "Shell/KalmoraListModule.h"
 #include "Pages/OrbelPageControl.h"
 #include "Variants.h"
 

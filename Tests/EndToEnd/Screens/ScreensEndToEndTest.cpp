@@ -3,7 +3,7 @@
 // a record another user holds opens read-only with the holder's name.
 #include "Catalogue/KalmoraServices.h"
 #include "KalmoraAppTransportClient.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraResources.h"
 #include "KalmoraServer.h"
 #include "SampleScreens.h"
 #include "TaskDialog/OrbelTaskDialog.h"

@@ -12,8 +12,8 @@
 #include "KalmoraServer.h"
 #include "Editors/OrbelEdits.h"
 #include "Grid/OrbelDBGrid.h"
-#include "KalmoraSettingsDialogs.h"
-#include "KalmoraSettingsPreferences.h"
+#include "Shell/KalmoraSettingsDialogs.h"
+#include "Shell/KalmoraSettingsPreferences.h"
 #include "Pages/OrbelPageControl.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 

@@ -2,7 +2,7 @@
 // the build check and its switches, a refused connection, deadlock retries
 // and server error kinds through the real transport.
 #include "KalmoraAppTransportClient.h"
-#include "KalmoraResources.h"
+#include "Shell/KalmoraResources.h"
 #include "KalmoraServer.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"

@@ -1,6 +1,6 @@
 // The classic report dialogs' printer page, template functions, export retry
 // box, fax file names and payor list, with printers and resources of the test.
-#include "../../Client/ScreenBases/ScreenFixtures.h"
+#include "../../Client/Shell/ScreenBases/ScreenFixtures.h"
 #include "../ReportJobSupport.h"
 
 #include "DB.h"

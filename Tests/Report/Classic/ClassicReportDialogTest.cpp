@@ -2,7 +2,7 @@
 // on the report engine (templates from a fake store, output recorded),
 // parameters per batch, cancel between batches, saved options and the
 // access log.
-#include "../../Client/ScreenBases/ScreenFixtures.h"
+#include "../../Client/Shell/ScreenBases/ScreenFixtures.h"
 
 #include "DB.h"
 #include "KalmoraReportDialog.h"

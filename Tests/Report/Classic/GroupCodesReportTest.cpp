@@ -1,7 +1,7 @@
 // The group codes listing options: no print without a weekday, the weekday
 // sum and the member switch sent to the listing query, and the provider
 // filter of a self-reporting provider.
-#include "../../Client/ScreenBases/ScreenFixtures.h"
+#include "../../Client/Shell/ScreenBases/ScreenFixtures.h"
 
 #include "KalmoraGroupCodesReport.h"
 #include "MemTable.h"

@@ -1,7 +1,7 @@
 // The waiting list report's options: the weekday set and its menu, the time
 // of day, the provider of a user who sees only his own reports, and what
 // the report's query is sent.
-#include "../../Client/ScreenBases/ScreenFixtures.h"
+#include "../../Client/Shell/ScreenBases/ScreenFixtures.h"
 
 #include "DB.h"
 #include "KalmoraWaitingListReport.h"

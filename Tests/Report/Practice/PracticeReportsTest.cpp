@@ -1,6 +1,6 @@
 // The contact log recap's options and query, and the listing reports of
 // areas, surveys, tasks and offices; the template run is faked.
-#include "../../Client/ScreenBases/ScreenFixtures.h"
+#include "../../Client/Shell/ScreenBases/ScreenFixtures.h"
 
 #include "DB.h"
 #include "KalmoraContactLogRecapReport.h"

@@ -2,7 +2,7 @@
 // scripted: the order of the calls a payment entry makes, the payment record
 // the server reads, overpayment chains, reversals, resubmission, the
 // validation queues and the view kept idle while a dialog is open.
-#include "../../ScreenBases/ScreenFixtures.h"
+#include "../../Shell/ScreenBases/ScreenFixtures.h"
 #include "Accounts/KalmoraChangePaymentDialog.h"
 #include "Accounts/KalmoraCustomActivitiesModule.h"
 #include "Accounts/KalmoraInvalidateDialog.h"

@@ -1,0 +1,123 @@
+#include "Shell/KalmoraDetailModule.h"
+#include "KalmoraClasses.User.h"
+
+#include "Catalogue/SOAService.h"
+#include "DataSource/OrbelDBVersionControl.h"
+#include "Editors/OrbelEdit.h"
+#include "FormControls/OrbelLabel.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Kalmora.Resources.Core.h"
+#include "Pages/OrbelPageControl.h"
+
+#include <QMenuBar>
+#include <QVBoxLayout>
+
+namespace {
+const QString ActivePageContext = QStringLiteral("ActivePage");
+} // namespace
+
+TKalmoraDetailModuleForm::TKalmoraDetailModuleForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraEmbeddedModuleForm(AOwner, AParent)
+{
+    setWindowTitle(QStringLiteral("Details"));
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    auto *formLayout = new QVBoxLayout(this);
+    formLayout->setContentsMargins(0, 0, 0, 0);
+    formLayout->addWidget(Panel1);
+    auto *panelLayout = new QVBoxLayout(Panel1);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    pgcDetails = new TKPageControl(Panel1);
+    pgcDetails->setObjectName(QStringLiteral("pgcDetails"));
+    pgcDetails->setFocusPolicy(Qt::NoFocus);
+    panelLayout->addWidget(pgcDetails);
+    tshGeneral = pgcDetails->AddPage(true);
+    tshGeneral->setObjectName(QStringLiteral("tshGeneral"));
+    tshGeneral->SetCaption(QStringLiteral("General"));
+    pgcDetails->OnChange = [this](QObject *Sender) { pgcDetailsChange(Sender); };
+}
+
+TKalmoraDetailModuleForm::~TKalmoraDetailModuleForm()
+{
+    if (pgcDetails)
+        pgcDetails->OnChange = nullptr;
+}
+
+void TKalmoraDetailModuleForm::InitLabels(const QString &AServiceName, const QString &AFunc, TKDataSource *dsource,
+                                          bool SetLabelCaption)
+{
+    TSOACustomService *service = TSOACustomService::GetService(AServiceName);
+    TSOADataSet *declared = service ? service->GetDataSet(AFunc) : nullptr;
+    if (!declared || !dsource)
+        return;
+    const QList<TKControlLabel *> labels = findChildren<TKControlLabel *>();
+    for (TKControlLabel *label : labels) {
+        auto *edit = qobject_cast<TKCustomEdit *>(label->FocusControl());
+        if (!edit || edit->DataSource() != dsource)
+            continue;
+        const TSOAField *field = declared->FieldByName(edit->FieldName());
+        if (!field)
+            continue;
+        if (SetLabelCaption && !field->Caption.isEmpty())
+            label->SetCaption(QLatin1Char(' ') + field->Caption);
+        // A combo box shows item captions, not the stored code: the field's
+        // size would cut them.
+        if (!qobject_cast<TKCustomComboBox *>(edit))
+            edit->SetMaxLength(field->Size);
+    }
+}
+
+void TKalmoraDetailModuleForm::CheckEditRights(int ALocationID)
+{
+    TKCustomModule *module = Module();
+    const int id = module ? module->ClassType()->ID() : -1;
+    if (!Granted(id, KALMORA_PERMISSION_EDIT, ALocationID))
+        SetReadOnly(true);
+}
+
+QString TKalmoraDetailModuleForm::GetCountryRegions(int CountryID)
+{
+    return KalmoraCustomResources ? KalmoraCustomResources->GetCountryRegions(CountryID) : QString();
+}
+
+void TKalmoraDetailModuleForm::pgcDetailsChange(QObject *)
+{
+    TKCustomModule *module = Module();
+    if (module && module->ContextExists(ActivePageContext))
+        module->SetContexts(ActivePageContext, pgcDetails->ActivePageIndex() + 1);
+}
+
+void TKalmoraDetailModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
+{
+    TKalmoraEmbeddedModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
+    TKCustomModule *module = Module();
+    if (!module || pgcDetails->PageCount() == 0)
+        return;
+    const int wanted =
+        module->ContextExists(ActivePageContext) ? module->GetContexts(ActivePageContext).toInt() : 0;
+    TKCustomPage *page = nullptr;
+    if (wanted > 0 && wanted <= pgcDetails->PageCount())
+        page = pgcDetails->Pages(wanted - 1);
+    if (!page || !page->TabVisible())
+        page = pgcDetails->Pages(0);
+    pgcDetails->SetActivePage(page);
+}
+
+void TKalmoraDetailModuleForm::KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule)
+{
+    TKalmoraEmbeddedModuleForm::KCustomModuleFormViewActivate(Sender, AModule);
+    TKCustomModule *module = Module();
+    if (!module || module->Restore())
+        return;
+    TKCustomPage *page = pgcDetails->ActivePage();
+    if (!page)
+        return;
+    for (QWidget *w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
+        if (!page->isAncestorOf(w))
+            continue;
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisible()) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+}

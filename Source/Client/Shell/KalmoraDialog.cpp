@@ -1,0 +1,258 @@
+#include "Shell/KalmoraDialog.h"
+
+#include "Catalogue/KalmoraServices.h"
+#include "Graphics/OrbelGradient.h"
+#include "Colors.h"
+#include "Graphics/OrbelGraphics.h"
+#include "KalmoraClasses.User.h"
+#include "Shell/KalmoraResources.h"
+#include "MemTable.h"
+#include "TaskDialog/OrbelTaskDialog.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMenuBar>
+#include <QScreen>
+#include <QWindow>
+
+namespace {
+// The title strip's colours, light to dark, as the dialogs of the program
+// share them.
+const char *const TitleColors[] = {"$FFC8B9", "$FFB09B", "$FF9274", "$FF815E", "$FF6940", "$EB5430", "$DB4729"};
+constexpr TColor TitleColor = 6968908; // RGB(76, 86, 106)
+constexpr TColor FormColor = 16052204; // RGB(236, 239, 244)
+} // namespace
+
+TKalmoraDialogForm::TKalmoraDialogForm(QObject *AOwner, QWidget *AParent)
+    : TCustomForm(AOwner, AParent)
+{
+    SetBorderStyle(bsDialog);
+    SetPosition(poMainFormCenter);
+    if (!AParent)
+        setWindowFlag(Qt::Dialog);
+    QFont f(QStringLiteral("Segoe UI"));
+    f.setPixelSize(12);
+    setFont(f);
+
+    Gradient = new TKGradient(this);
+    Gradient->setObjectName(QStringLiteral("Gradient"));
+    Gradient->setGeometry(0, 0, 640, 58);
+    Gradient->setFixedHeight(58);
+    Gradient->SetGradientStyle(kgsLinear);
+    Gradient->SetPoint1X(32);
+    Gradient->SetPoint1Y(26);
+    Gradient->SetPoint2X(591);
+    Gradient->SetPoint2Y(26);
+    TStringList colors;
+    for (const char *c : TitleColors)
+        colors.Add(QString::fromLatin1(c));
+    Gradient->SetColors(colors);
+    // A strip to look at: it takes no clicks or focus.
+    Gradient->setEnabled(false);
+
+    KFormCreate();
+}
+
+TKalmoraDialogForm::~TKalmoraDialogForm()
+{
+    if (FModalLoop)
+        FModalLoop->exit(mrCancel);
+}
+
+void TKalmoraDialogForm::KFormCreate()
+{
+    Gradient->SetColor(TitleColor);
+    ApplyKalmoraTheme(this, ScaleFactor());
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, ColorToQColor(FormColor));
+    setPalette(pal);
+}
+
+// ---- forwarders ------------------------------------------------------------
+
+QVariant TKalmoraDialogForm::CallFunc(const QString &AServiceName, const QString &AFunc, const QVariantList &Args)
+{
+    if (!KalmoraCustomResources)
+        return QVariant();
+    return KalmoraCustomResources->CallFunc(AServiceName, AFunc, Args);
+}
+
+TDataSet *TKalmoraDialogForm::OpenQuery(const QString &AServiceName, const QString &AFunc, const QStringList &Params,
+                                        const QVariantList &Args)
+{
+    if (!KalmoraCustomResources)
+        return nullptr;
+    return KalmoraCustomResources->OpenQuery(AServiceName, AFunc, Params, Args);
+}
+
+TDataSet *TKalmoraDialogForm::CreateTable(const QString &AServiceName, const QString &AFunc)
+{
+    return ::CreateTable(AServiceName, AFunc, nullptr);
+}
+
+QString TKalmoraDialogForm::ApplyChangeName(const QString &AServiceName, const QString &AFunc)
+{
+    if (AServiceName.isEmpty())
+        return AFunc;
+    if (AFunc.isEmpty())
+        return AServiceName;
+    return AServiceName + QLatin1Char('.') + AFunc;
+}
+
+void TKalmoraDialogForm::ApplyChange(const QString &AServiceName, const QString &AFunc, TDataSet *ds)
+{
+    if (KalmoraGlobalResources && ds)
+        KalmoraGlobalResources->ApplyChange(ApplyChangeName(AServiceName, AFunc), ds);
+}
+
+bool TKalmoraDialogForm::Granted(int AModuleID, int APermission, int ALocationID) const
+{
+    TKalmoraUser *user = LoginUser();
+    return user && user->Granted(AModuleID, APermission, ALocationID);
+}
+
+QString TKalmoraDialogForm::GetCountryRegions(int ACountryID) const
+{
+    return KalmoraCustomResources ? KalmoraCustomResources->GetCountryRegions(ACountryID) : QString();
+}
+
+QString TKalmoraDialogForm::PostalCodeFormat(int ACountryID) const
+{
+    return KalmoraCustomResources ? KalmoraCustomResources->PostalCodeFormat(ACountryID) : QString();
+}
+
+QString TKalmoraDialogForm::LookUpFees(int ALocationID, bool AIncludePackages) const
+{
+    return KalmoraGlobalResources ? KalmoraGlobalResources->LookUpFees(ALocationID, AIncludePackages) : QString();
+}
+
+TKalmoraUser *TKalmoraDialogForm::LoginUser() const
+{
+    return KalmoraCustomResources ? KalmoraCustomResources->User() : nullptr;
+}
+
+TKalmoraGlobalSettings *TKalmoraDialogForm::GlobalSettings() const
+{
+    return KalmoraCustomResources ? KalmoraCustomResources->GlobalSettings() : nullptr;
+}
+
+TKalmoraUserSettings *TKalmoraDialogForm::UserSettings() const
+{
+    TKalmoraUser *user = LoginUser();
+    return user ? user->Settings() : nullptr;
+}
+
+TKalmoraLocalCaches *TKalmoraDialogForm::Caches() const
+{
+    return KalmoraCustomResources ? KalmoraCustomResources->Caches() : nullptr;
+}
+
+// ---- modal run -----------------------------------------------------------
+
+TModalResult TKalmoraDialogForm::ShowModal()
+{
+    if (FModalLoop)
+        return mrNone;
+    FModalResult = mrNone;
+    if (!parentWidget())
+        setWindowFlag(Qt::Dialog);
+    setWindowModality(Qt::ApplicationModal);
+    adjustSize();
+    CenterOnMainForm();
+    QEventLoop loop;
+    FModalLoop = &loop;
+    QPointer<TKalmoraDialogForm> self(this);
+    show();
+    raise();
+    activateWindow();
+    // A result set while showing (an OnShow handler) ends the run at once.
+    if (FModalResult == mrNone && isVisible())
+        loop.exec(QEventLoop::DialogExec);
+    if (!self)
+        return mrCancel;
+    FModalLoop = nullptr;
+    if (isVisible())
+        hide();
+    return FModalResult;
+}
+
+void TKalmoraDialogForm::SetModalResult(TModalResult Value)
+{
+    FModalResult = Value;
+    if (Value == mrNone || !FModalLoop)
+        return;
+    Close();
+    // A refusing CloseQuery keeps the dialog open and without a result.
+    if (isVisible())
+        FModalResult = mrNone;
+}
+
+void TKalmoraDialogForm::DoClose(TCloseAction &Action)
+{
+    // Closing the window of a running dialog cancels it.
+    if (FModalLoop && FModalResult == mrNone)
+        FModalResult = mrCancel;
+    TCustomForm::DoClose(Action);
+    if (FModalLoop && Action == caFree)
+        Action = caHide;
+}
+
+void TKalmoraDialogForm::DoHide()
+{
+    TCustomForm::DoHide();
+    if (FModalLoop)
+        FModalLoop->quit();
+}
+
+void TKalmoraDialogForm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && FModalLoop) {
+        SetModalResult(mrCancel);
+        return;
+    }
+    TCustomForm::keyPressEvent(event);
+}
+
+void TKalmoraDialogForm::CenterOnMainForm()
+{
+    QWidget *host = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!host)
+        if (auto *owner = qobject_cast<QWidget *>(Owner()))
+            host = owner->window();
+    if (!host || host == this || !host->isVisible())
+        host = QApplication::activeWindow();
+    QRect area;
+    if (host && host != this)
+        area = host->frameGeometry();
+    else if (QScreen *screen = QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    if (area.isValid())
+        move(area.center() - QPoint(width() / 2, height() / 2));
+}
+
+// ---- display scale ---------------------------------------------------------
+
+double TKalmoraDialogForm::ScaleFactor() const
+{
+    const int dpi = logicalDpiX();
+    return dpi > 0 ? dpi / 96.0 : 1.0;
+}
+
+void TKalmoraDialogForm::FormBeforeMonitorDpiChanged()
+{
+    setUpdatesEnabled(false);
+}
+
+void TKalmoraDialogForm::FormAfterMonitorDpiChanged()
+{
+    setUpdatesEnabled(true);
+    if (KalmoraGlobalResources)
+        KalmoraGlobalResources->ResizeImages(ScaleFactor());
+    if (layout())
+        layout()->activate();
+    updateGeometry();
+    update();
+}

@@ -1,0 +1,31 @@
+// The modal dialog screens registered as modules (settings dialogs,
+// discharge, find appointment ...): the program's dialog look with a title
+// bar that the screens put their title and image on.
+#pragma once
+
+#include "Shell/KalmoraModule.h"
+
+class TKGradient;
+
+class TKalmoraDialogModule : public TKalmoraCustomDialogModule
+{
+    Q_OBJECT
+public:
+    using TKalmoraCustomDialogModule::TKalmoraCustomDialogModule;
+};
+
+class TKalmoraDialogModuleForm : public TKalmoraCustomDialogModuleForm
+{
+    Q_OBJECT
+public:
+    explicit TKalmoraDialogModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
+
+    // The main window reloads the settings it caches (after a settings
+    // dialog saved).
+    void UpdateSettings();
+
+    TKGradient *TitleBar = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+};

@@ -1,0 +1,55 @@
+#include "Shell/KalmoraDialogParts.h"
+
+#include "Graphics/OrbelGradient.h"
+#include "Shell/KalmoraDialog.h"
+#include "TaskDialog/OrbelTaskDialog.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+QGridLayout *AddDialogGradientStrip(TKalmoraDialogForm *AForm, QVBoxLayout *ARoot)
+{
+    auto *strip = new QGridLayout;
+    strip->setContentsMargins(0, 0, 0, 0);
+    strip->addWidget(AForm->Gradient, 0, 0);
+    ARoot->addLayout(strip);
+    return strip;
+}
+
+QLabel *AddDialogTitleStrip(TKalmoraDialogForm *AForm, QVBoxLayout *ARoot, const QString &ATitle)
+{
+    QGridLayout *strip = AddDialogGradientStrip(AForm, ARoot);
+    auto *title = new QLabel(ATitle, AForm);
+    title->setObjectName(QStringLiteral("lblTitle"));
+    QFont f = title->font();
+    f.setPixelSize(17);
+    title->setFont(f);
+    QPalette p = title->palette();
+    p.setColor(QPalette::WindowText, Qt::white);
+    title->setPalette(p);
+    title->setContentsMargins(16, 0, 16, 0);
+    strip->addWidget(title, 0, 0);
+    return title;
+}
+
+TKalmoraDialogButtons AddDialogButtonRow(TKalmoraDialogForm *AForm, QBoxLayout *AParent, const QMargins &AMargins,
+                                         const QString &AOKCaption)
+{
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(AMargins);
+    row->addStretch();
+    TKalmoraDialogButtons buttons;
+    buttons.OK = new QPushButton(AOKCaption, AForm);
+    buttons.OK->setObjectName(QStringLiteral("btnOK"));
+    buttons.OK->setDefault(true);
+    buttons.Cancel = new QPushButton(QStringLiteral("Cancel"), AForm);
+    buttons.Cancel->setObjectName(QStringLiteral("btnCancel"));
+    row->addWidget(buttons.OK);
+    row->addWidget(buttons.Cancel);
+    AParent->addLayout(row);
+    QObject::connect(buttons.Cancel, &QPushButton::clicked, AForm, [AForm] { AForm->SetModalResult(mrCancel); });
+    return buttons;
+}

@@ -1,0 +1,182 @@
+// The booking, rate and incident requests every screen shares.
+#include "Shell/KalmoraModule.h"
+
+#include "DB.h"
+#include "KalmoraClasses.User.h"
+#include "Kalmora.Resources.Core.h"
+#include "Modules/OrbelCustomModule.h"
+#include "OrderedJson.h"
+#include "Variants.h"
+
+#include <QLocale>
+#include <cmath>
+#include <memory>
+
+namespace KalmoraModuleBookingLocal {
+
+// The server counts whole days; the time of day is dropped, not rounded.
+qint64 WholeDays(double ADate)
+{
+    return std::isfinite(ADate) ? qint64(std::trunc(ADate)) : 0;
+}
+
+void AddWeekdays(TOrderedJsonObject &AObject, const bool (&ADays)[7])
+{
+    static const char *const names[7] = {"monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday"};
+    for (int i = 0; i < 7; ++i)
+        AObject.Add(QString::fromLatin1(names[i]), ADays[i]);
+}
+
+} // namespace KalmoraModuleBookingLocal
+
+QString TKalmoraModuleForm::AddAppointment(
+    int LocationID, int IncidentID, double StartDate, double EndDate, int StartTime, int Duration, bool Confirmed,
+    int ColorID, int FeeID, int TreatmentPlanScheduleID, int WaitingListID, const QString &Status, const QString &Notes,
+    int PResourceID, int RResourceID, int EResourceID, const QString &RecurrenceType, int RecurrenceDay,
+    int RecurrenceWeek, bool Monday, bool Tuesday, bool Wednesday, bool Thursday, bool Friday, bool Saturday,
+    bool Sunday, int EndDuration, const QString &EndPeriod, double ExpiryDate, const QString &BookOption,
+    bool CopyNotes, int TreatmentLocationID, bool AtHome, bool Telehealth)
+{
+    using namespace KalmoraModuleBookingLocal;
+    TOrderedJsonObject o;
+    o.Add(QStringLiteral("incidentid"), IncidentID)
+        .Add(QStringLiteral("locationid"), LocationID)
+        .Add(QStringLiteral("startdate"), WholeDays(StartDate))
+        .Add(QStringLiteral("enddate"), WholeDays(EndDate))
+        .Add(QStringLiteral("starttime"), StartTime)
+        .Add(QStringLiteral("duration"), Duration)
+        .Add(QStringLiteral("expirydate"), WholeDays(ExpiryDate))
+        .Add(QStringLiteral("endperiod"), EndPeriod)
+        .Add(QStringLiteral("endduration"), EndDuration)
+        .Add(QStringLiteral("confirmed"), Confirmed)
+        .Add(QStringLiteral("colorid"), ColorID)
+        .Add(QStringLiteral("feeid"), FeeID)
+        .Add(QStringLiteral("treatmentplanscheduleid"), TreatmentPlanScheduleID)
+        .Add(QStringLiteral("waitinglistid"), WaitingListID)
+        .Add(QStringLiteral("status"), Status)
+        .Add(QStringLiteral("notes"), Notes)
+        .Add(QStringLiteral("presourceid"), PResourceID)
+        .Add(QStringLiteral("rresourceid"), RResourceID)
+        .Add(QStringLiteral("eresourceid"), EResourceID)
+        .Add(QStringLiteral("recurrencetype"), RecurrenceType)
+        .Add(QStringLiteral("recurrenceday"), RecurrenceDay)
+        .Add(QStringLiteral("recurrenceweek"), RecurrenceWeek);
+    AddWeekdays(o, {Monday, Tuesday, Wednesday, Thursday, Friday, Saturday, Sunday});
+    o.Add(QStringLiteral("bookoption"), BookOption)
+        .Add(QStringLiteral("copynotes"), CopyNotes)
+        .Add(QStringLiteral("treatmentlocationid"), TreatmentLocationID)
+        .Add(QStringLiteral("athome"), AtHome)
+        .Add(QStringLiteral("telehealth"), Telehealth);
+    return VarToStr(CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("AddAppointment"), {o.ToJson()}));
+}
+
+QString TKalmoraModuleForm::AddBlocking(int LocationID, int StartTime, double StartDate, double EndDate, int Duration,
+                                        const QString &Description, int ColorID, int FeeID, const QString &Notes,
+                                        int PResourceID, int RResourceID, int EResourceID,
+                                        const QString &RecurrenceType, int RecurrenceDay, int RecurrenceWeek,
+                                        bool Monday, bool Tuesday, bool Wednesday, bool Thursday, bool Friday,
+                                        bool Saturday, bool Sunday, int EndDuration, const QString &EndPeriod,
+                                        double ExpiryDate, const QString &BookOption, bool DoNotCountAsAvailableTime,
+                                        bool CopyNotes)
+{
+    using namespace KalmoraModuleBookingLocal;
+    TOrderedJsonObject o;
+    o.Add(QStringLiteral("locationid"), LocationID)
+        .Add(QStringLiteral("startdate"), WholeDays(StartDate))
+        .Add(QStringLiteral("enddate"), WholeDays(EndDate))
+        .Add(QStringLiteral("starttime"), StartTime)
+        .Add(QStringLiteral("duration"), Duration)
+        .Add(QStringLiteral("expirydate"), WholeDays(ExpiryDate))
+        .Add(QStringLiteral("endperiod"), EndPeriod)
+        .Add(QStringLiteral("endduration"), EndDuration)
+        .Add(QStringLiteral("description"), Description)
+        .Add(QStringLiteral("colorid"), ColorID)
+        .Add(QStringLiteral("feeid"), FeeID)
+        .Add(QStringLiteral("notes"), Notes)
+        .Add(QStringLiteral("presourceid"), PResourceID)
+        .Add(QStringLiteral("rresourceid"), RResourceID)
+        .Add(QStringLiteral("eresourceid"), EResourceID)
+        .Add(QStringLiteral("recurrencetype"), RecurrenceType)
+        .Add(QStringLiteral("recurrenceday"), RecurrenceDay)
+        .Add(QStringLiteral("recurrenceweek"), RecurrenceWeek);
+    AddWeekdays(o, {Monday, Tuesday, Wednesday, Thursday, Friday, Saturday, Sunday});
+    o.Add(QStringLiteral("bookoption"), BookOption)
+        .Add(QStringLiteral("donotcountasavailabletime"), DoNotCountAsAvailableTime)
+        .Add(QStringLiteral("copynotes"), CopyNotes);
+    return VarToStr(CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("AddBlocking"), {o.ToJson()}));
+}
+
+Currency TKalmoraModuleForm::GetIncidentRate(int IncidentID, int FeePackageID, int FeeID, int Duration, int Visits,
+                                             int Quantity, Currency Units, int PayorID, const QVariant &Rate,
+                                             Currency &Rate4, Currency &RateUnits, Currency &HourlyRate,
+                                             bool &Special, int &ExtensionTypeID)
+{
+    Rate4 = RateUnits = HourlyRate = Currency();
+    Special = false;
+    ExtensionTypeID = -1;
+    Currency result;
+    std::unique_ptr<TDataSet> ds(OpenQuery(
+        QStringLiteral("SERVICE_OPERATION"), QStringLiteral("INCIDENT_RATE"),
+        {QStringLiteral("IncidentID"), QStringLiteral("FeePackageID"), QStringLiteral("FeeID"), QStringLiteral("Rate"),
+         QStringLiteral("Duration"), QStringLiteral("Visits"), QStringLiteral("Quantity"), QStringLiteral("Units"),
+         QStringLiteral("PayorID")},
+        {IncidentID, FeePackageID, FeeID, Rate, Duration, Visits, Quantity, CurrencyToVariant(Units), PayorID}));
+    if (!ds || ds->IsEmpty())
+        return result;
+    auto money = [&](const char *AName) {
+        TField *f = ds->FindField(QString::fromLatin1(AName));
+        return f ? f->AsCurrency() : Currency();
+    };
+    result = money("RATE");
+    Rate4 = money("RATE_4");
+    RateUnits = money("RATE_UNITS");
+    HourlyRate = money("HOURLY_RATE");
+    if (TField *f = ds->FindField(QStringLiteral("SPECIAL"))) {
+        const QString text = f->AsString().trimmed().toUpper();
+        Special = text == QLatin1String("Y") || text == QLatin1String("TRUE") || text == QLatin1String("1");
+    }
+    if (TField *f = ds->FindField(QStringLiteral("EXTENSIONTYPE_ID")); f && !f->IsNull())
+        ExtensionTypeID = f->AsInteger();
+    return result;
+}
+
+QString TKalmoraModuleForm::ClientActiveIncidents(int LocationID, int ClientID, bool ShowDischarged)
+{
+    return VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ClientActiveIncidents"),
+                             {ClientID, ShowDischarged ? QStringLiteral("Y") : QStringLiteral("N"), LocationID,
+                              QLocale().dateFormat(QLocale::ShortFormat)}));
+}
+
+void TKalmoraModuleForm::FindAppointment(int ClientID, int LocationID, int IncidentID, int TreatmentPlanScheduleID,
+                                         int WaitingListID, bool NoAvailableTimes)
+{
+    constexpr int FinderModuleID = 21070;
+    if (LocationID <= 0)
+        LocationID = LoginUser() ? LoginUser()->LoginLocationID() : -1;
+    if (!Granted(FinderModuleID, KALMORA_PERMISSION_ACCESS, LocationID))
+        return;
+    Launch(FinderModuleID, 0,
+           {QStringLiteral("LocationID"), QStringLiteral("ClientID"), QStringLiteral("IncidentID"),
+            QStringLiteral("TreatmentPlanScheduleID"), QStringLiteral("WaitingListID"),
+            QStringLiteral("NoAvailableTimes")},
+           {LocationID, ClientID, IncidentID, TreatmentPlanScheduleID, WaitingListID, NoAvailableTimes});
+}
+
+void TKalmoraModuleForm::ShowConflictAppointments(const QString &ResourceName, const QString &ConflictAppts)
+{
+    if (IsModuleNameRegistered(QStringLiteral("ConflictAppts"))) {
+        Launch(QStringLiteral("ConflictAppts"), {QStringLiteral("ResourceName"), QStringLiteral("ConflictAppts")},
+               {ResourceName, ConflictAppts});
+        return;
+    }
+    // Until the report is installed the conflicts are listed in a message,
+    // never dropped.
+    QStringList text;
+    for (const QString &line : ConflictAppts.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+        text << line.section(QLatin1Char('='), 0, 0) + QStringLiteral(", ") + line.section(QLatin1Char('='), 1);
+    if (KalmoraCustomResources)
+        KalmoraCustomResources->ShowMessage(
+            mtWarning, QStringLiteral("Conflict Appointments"),
+            QStringLiteral("The following appointments could not be booked for %1").arg(ResourceName),
+            text.join(QLatin1Char('\n')));
+}

@@ -1,0 +1,483 @@
+// The data module's image lists, built from the picture table at each size
+// the display asks for (icons are rendered at that size, never resampled from
+// a smaller picture). The glyphs drawn in code on a 16-unit grid here stand in
+// only where the icon theme lacks a file.
+#include "Shell/KalmoraResources.h"
+#include "Shell/KalmoraImageTable.h"
+
+#include "DisplayScale.h"
+#include "Graphics/OrbelGraphics.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+#include <initializer_list>
+#include <utility>
+
+namespace {
+
+using TGlyph = TKalmoraGlyph;
+
+// The product's accent, its dark slate and three signal colours (RGB).
+const QColor Accent(0x5E, 0x81, 0xAC);
+const QColor Slate(0x4C, 0x56, 0x6A);
+const QColor Green(0x3B, 0x8C, 0x5A);
+const QColor Amber(0xD0, 0x87, 0x1E);
+const QColor Red(0xC0, 0x3A, 0x3A);
+
+// The yellow of warnings, stars and bells.
+const QColor Gold(0xF5, 0xC2, 0x42);
+
+QPen Stroke(const QColor &c, qreal w = 1.6)
+{
+    return QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+// A closed outline through the points.
+QPainterPath Shape(std::initializer_list<QPointF> points)
+{
+    QPainterPath path;
+    path.moveTo(*points.begin());
+    for (auto it = points.begin() + 1; it != points.end(); ++it)
+        path.lineTo(*it);
+    path.closeSubpath();
+    return path;
+}
+
+// An outline of colour line and width w around a fill.
+void Outline(QPainter &p, const QColor &line, qreal w, const QBrush &fill)
+{
+    p.setPen(Stroke(line, w));
+    p.setBrush(fill);
+}
+
+// A white face with a slate outline: paper, dials, screens.
+void Paper(QPainter &p, qreal w = 1)
+{
+    Outline(p, Slate, w, Qt::white);
+}
+
+// The round badge behind the error and question marks and the coin.
+void Badge(QPainter &p, const QColor &line, const QColor &fill)
+{
+    Outline(p, line, 1, fill);
+    p.drawEllipse(QPointF(8, 8), 6.5, 6.5);
+}
+
+// Two diagonals crossing in the centre, from (a, a) to (b, b).
+void Diagonals(QPainter &p, qreal a, qreal b)
+{
+    p.drawLine(QPointF(a, a), QPointF(b, b));
+    p.drawLine(QPointF(b, a), QPointF(a, b));
+}
+
+// Two lines of writing, the second shorter, the first at y.
+void Writing(QPainter &p, qreal y)
+{
+    p.drawLine(QPointF(4.5, y), QPointF(11.5, y));
+    p.drawLine(QPointF(4.5, y + 2.5), QPointF(9.5, y + 2.5));
+}
+
+void Arrow(QPainter &p, const QColor &c, qreal angle)
+{
+    p.save();
+    p.translate(8, 8);
+    p.rotate(angle);
+    Outline(p, c.darker(130), 1, c);
+    p.drawPath(Shape({{-5, -1.5}, {1, -1.5}, {1, -5}, {6, 0}, {1, 5}, {1, 1.5}, {-5, 1.5}}));
+    p.restore();
+}
+
+void Paint(QPainter &p, TGlyph g, const QColor &c)
+{
+    const QColor light = c.lighter(185);
+    p.setBrush(Qt::NoBrush);
+    switch (g) {
+    case TGlyph::Blank:
+    case TGlyph::CheckMark:
+    case TGlyph::CheckMarkGrey:
+    case TGlyph::HotFrame:
+        break;
+    case TGlyph::Plus:
+        p.setPen(Stroke(Green, 3));
+        p.drawLine(QPointF(8, 3), QPointF(8, 13));
+        p.drawLine(QPointF(3, 8), QPointF(13, 8));
+        break;
+    case TGlyph::Minus:
+        p.setPen(Stroke(Red, 3));
+        p.drawLine(QPointF(3, 8), QPointF(13, 8));
+        break;
+    case TGlyph::Cross:
+        p.setPen(Stroke(Red, 2.6));
+        Diagonals(p, 4, 12);
+        break;
+    case TGlyph::Pencil:
+        Outline(p, Slate, 1, Amber);
+        p.drawPath(Shape({{3, 13}, {4, 10}, {11, 3}, {13, 5}, {6, 12}}));
+        break;
+    case TGlyph::Flag:
+        p.setPen(Stroke(Slate, 1.4));
+        p.drawLine(QPointF(4, 2), QPointF(4, 14));
+        Outline(p, Red.darker(120), 1, Red);
+        p.drawPolygon(QPolygonF({QPointF(4.5, 2.5), QPointF(13, 5), QPointF(4.5, 8.5)}));
+        break;
+    case TGlyph::ArrowLeft:
+        Arrow(p, c, 180);
+        break;
+    case TGlyph::ArrowRight:
+        Arrow(p, c, 0);
+        break;
+    case TGlyph::ArrowUp:
+        Arrow(p, c, -90);
+        break;
+    case TGlyph::ArrowDown:
+        Arrow(p, c, 90);
+        break;
+    case TGlyph::Check:
+        p.setPen(Stroke(Green, 2.6));
+        p.drawPolyline(QPolygonF({QPointF(3, 8.5), QPointF(6.5, 12), QPointF(13, 4)}));
+        break;
+    case TGlyph::Printer:
+        Paper(p);
+        p.drawRect(QRectF(4.5, 1.5, 7, 5));
+        p.setBrush(c);
+        p.drawRoundedRect(QRectF(1.5, 6.5, 13, 6), 1.5, 1.5);
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(4.5, 10.5, 7, 4));
+        break;
+    case TGlyph::Disk:
+        Outline(p, c.darker(140), 1, c);
+        p.drawRoundedRect(QRectF(2.5, 2.5, 11, 11), 1.5, 1.5);
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(5, 2.5, 6, 4));
+        p.drawRect(QRectF(4.5, 9, 7, 4.5));
+        break;
+    case TGlyph::Magnifier:
+        Outline(p, Slate, 1.6, light);
+        p.drawEllipse(QPointF(6.5, 6.5), 4, 4);
+        p.setPen(Stroke(Slate, 2.6));
+        p.drawLine(QPointF(9.5, 9.5), QPointF(13.5, 13.5));
+        break;
+    case TGlyph::Refresh:
+        p.setPen(Stroke(Green, 2));
+        p.drawArc(QRectF(3, 3, 10, 10), 30 * 16, 280 * 16);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Green);
+        p.drawPolygon(QPolygonF({QPointF(10, 1.5), QPointF(14.5, 4.5), QPointF(10, 7)}));
+        break;
+    case TGlyph::Document:
+    case TGlyph::Import:
+    case TGlyph::Export:
+        Paper(p);
+        p.drawPath(Shape({{3.5, 1.5}, {10, 1.5}, {12.5, 4}, {12.5, 14.5}, {3.5, 14.5}}));
+        p.setPen(Stroke(c, 1));
+        for (qreal y = 6; y <= 12; y += 2)
+            p.drawLine(QPointF(5.5, y), QPointF(10.5, y));
+        if (g != TGlyph::Document) {
+            p.save();
+            p.scale(0.6, 0.6);
+            p.translate(g == TGlyph::Import ? 0 : 11, 11);
+            Arrow(p, g == TGlyph::Import ? Green : Amber, g == TGlyph::Import ? 0 : 180);
+            p.restore();
+        }
+        break;
+    case TGlyph::Folder:
+        Outline(p, Amber.darker(140), 1, Amber.lighter(140));
+        p.drawPolygon(QPolygonF({QPointF(1.5, 3.5), QPointF(6, 3.5), QPointF(7.5, 5), QPointF(14.5, 5),
+                                 QPointF(14.5, 13.5), QPointF(1.5, 13.5)}));
+        break;
+    case TGlyph::Calendar:
+        Paper(p);
+        p.drawRect(QRectF(1.5, 2.5, 13, 12));
+        p.setBrush(c);
+        p.drawRect(QRectF(1.5, 2.5, 13, 3));
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        for (int r = 0; r < 3; ++r)
+            for (int k = 0; k < 4; ++k)
+                p.drawRect(QRectF(3 + k * 3, 7 + r * 2.5, 1.6, 1.6));
+        break;
+    case TGlyph::Clock:
+        Paper(p, 1.2);
+        p.drawEllipse(QPointF(8, 8), 6.2, 6.2);
+        p.setPen(Stroke(c, 1.6));
+        p.drawPolyline(QPolygonF({QPointF(8, 4), QPointF(8, 8), QPointF(11, 9.5)}));
+        break;
+    case TGlyph::Person:
+    case TGlyph::People:
+        Outline(p, c.darker(140), 1, light);
+        if (g == TGlyph::People) {
+            p.drawEllipse(QPointF(11, 5), 2.3, 2.3);
+            p.drawChord(QRectF(7.5, 8, 7.5, 9), 0, 180 * 16);
+        }
+        p.setBrush(c);
+        p.drawEllipse(QPointF(6.5, 5), 2.8, 2.8);
+        p.drawChord(QRectF(1.5, 8.5, 10, 11), 0, 180 * 16);
+        break;
+    case TGlyph::Envelope:
+        Paper(p);
+        p.drawRect(QRectF(1.5, 3.5, 13, 9));
+        p.setPen(Stroke(c, 1.2));
+        p.drawPolyline(QPolygonF({QPointF(2, 4), QPointF(8, 9), QPointF(14, 4)}));
+        break;
+    case TGlyph::Lock:
+        p.setPen(Stroke(Slate, 1.6));
+        p.drawArc(QRectF(4.5, 1.5, 7, 8), 0, 180 * 16);
+        p.drawLine(QPointF(4.5, 5.5), QPointF(4.5, 7));
+        p.drawLine(QPointF(11.5, 5.5), QPointF(11.5, 7));
+        Outline(p, Amber.darker(140), 1, Amber);
+        p.drawRoundedRect(QRectF(2.5, 7, 11, 7.5), 1.5, 1.5);
+        break;
+    case TGlyph::Gear: {
+        p.setPen(Qt::NoPen);
+        p.setBrush(Slate);
+        p.save();
+        p.translate(8, 8);
+        for (int i = 0; i < 8; ++i) {
+            p.drawRect(QRectF(-1.3, -7, 2.6, 3));
+            p.rotate(45);
+        }
+        p.restore();
+        p.drawEllipse(QPointF(8, 8), 5, 5);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(8, 8), 2, 2);
+        break;
+    }
+    case TGlyph::Note:
+        Outline(p, Amber.darker(150), 1, QColor(0xFF, 0xE8, 0x8A));
+        p.drawPolygon(QPolygonF({QPointF(2.5, 2.5), QPointF(13.5, 2.5), QPointF(13.5, 10), QPointF(10, 13.5),
+                                 QPointF(2.5, 13.5)}));
+        p.setPen(Stroke(Slate, 1));
+        Writing(p, 6);
+        break;
+    case TGlyph::Balloon: {
+        QPainterPath b;
+        b.addRoundedRect(QRectF(1.5, 1.5, 13, 9.5), 3, 3);
+        Outline(p, c.darker(140), 1, light);
+        p.drawPath(b.united(Shape({{4, 10}, {3.5, 14.5}, {8, 10}})));
+        p.setPen(Stroke(c, 1.4));
+        Writing(p, 5);
+        break;
+    }
+    case TGlyph::Warning:
+        Outline(p, Amber.darker(150), 1, Gold);
+        p.drawPolygon(QPolygonF({QPointF(8, 1.5), QPointF(15, 14.5), QPointF(1, 14.5)}));
+        p.setPen(Stroke(Qt::black, 1.8));
+        p.drawLine(QPointF(8, 6), QPointF(8, 10));
+        p.drawPoint(QPointF(8, 12.5));
+        break;
+    case TGlyph::Error:
+        Badge(p, Red.darker(140), Red);
+        p.setPen(Stroke(Qt::white, 2));
+        Diagonals(p, 5.5, 10.5);
+        break;
+    case TGlyph::Question: {
+        Badge(p, c.darker(140), c);
+        p.setPen(Stroke(Qt::white, 1.8));
+        QPainterPath q;
+        q.moveTo(5.8, 6);
+        q.cubicTo(5.8, 3, 10.5, 3, 10.3, 6);
+        q.cubicTo(10.2, 7.7, 8, 7.8, 8, 9.6);
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(q);
+        p.drawPoint(QPointF(8, 12));
+        break;
+    }
+    case TGlyph::Star: {
+        QPolygonF s;
+        for (int i = 0; i < 10; ++i) {
+            const qreal r = i % 2 ? 2.8 : 6.8;
+            const qreal a = -M_PI / 2 + i * M_PI / 5;
+            s << QPointF(8 + r * std::cos(a), 8.5 + r * std::sin(a));
+        }
+        Outline(p, Amber.darker(140), 1, Gold);
+        p.drawPolygon(s);
+        break;
+    }
+    case TGlyph::Phone:
+        Outline(p, Slate, 1, c);
+        p.drawRoundedRect(QRectF(4.5, 1.5, 7, 13), 1.5, 1.5);
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(5.5, 3, 5, 8));
+        break;
+    case TGlyph::Chart:
+        p.setPen(Stroke(Slate, 1));
+        p.drawLine(QPointF(1.5, 14.5), QPointF(14.5, 14.5));
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        p.drawRect(QRectF(2.5, 8, 3, 6));
+        p.setBrush(Green);
+        p.drawRect(QRectF(6.5, 4, 3, 10));
+        p.setBrush(Amber);
+        p.drawRect(QRectF(10.5, 6, 3, 8));
+        break;
+    case TGlyph::List:
+        for (int r = 0; r < 4; ++r) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(c);
+            p.drawRect(QRectF(2, 2.5 + r * 3.2, 2, 2));
+            p.setPen(Stroke(Slate, 1.2));
+            p.drawLine(QPointF(6, 3.5 + r * 3.2), QPointF(14, 3.5 + r * 3.2));
+        }
+        break;
+    case TGlyph::Clipboard:
+        Outline(p, Amber.darker(160), 1, Amber.lighter(130));
+        p.drawRoundedRect(QRectF(2.5, 2.5, 11, 12), 1.5, 1.5);
+        Paper(p);
+        p.drawRect(QRectF(4.5, 5.5, 7, 7.5));
+        p.setBrush(Slate);
+        p.drawRect(QRectF(5.5, 1.5, 5, 2.5));
+        break;
+    case TGlyph::Paperclip: {
+        QPainterPath clip;
+        clip.moveTo(10, 5);
+        clip.lineTo(10, 11);
+        clip.cubicTo(10, 14, 5, 14, 5, 11);
+        clip.lineTo(5, 4);
+        clip.cubicTo(5, 1.5, 8.5, 1.5, 8.5, 4);
+        clip.lineTo(8.5, 10.5);
+        p.setPen(Stroke(Slate, 1.3));
+        p.drawPath(clip);
+        break;
+    }
+    case TGlyph::Bell: {
+        QPainterPath b;
+        b.moveTo(3, 12);
+        b.cubicTo(5, 10, 3.5, 3, 8, 3);
+        b.cubicTo(12.5, 3, 11, 10, 13, 12);
+        b.closeSubpath();
+        Outline(p, Amber.darker(150), 1, Gold);
+        p.drawPath(b);
+        p.setBrush(Amber.darker(150));
+        p.drawEllipse(QPointF(8, 13.3), 1.5, 1.5);
+        break;
+    }
+    case TGlyph::Coin:
+        Badge(p, Green.darker(150), Green.lighter(150));
+        p.setPen(Stroke(Green.darker(160), 1.6));
+        p.drawLine(QPointF(8, 3.5), QPointF(8, 12.5));
+        p.drawArc(QRectF(5.5, 4.8, 5, 3.4), 30 * 16, 240 * 16);
+        p.drawArc(QRectF(5.5, 7.8, 5, 3.4), 210 * 16, 240 * 16);
+        break;
+    case TGlyph::Eye:
+        Paper(p, 1.2);
+        p.drawEllipse(QRectF(1.5, 4.5, 13, 7));
+        p.setBrush(c);
+        p.drawEllipse(QPointF(8, 8), 2.6, 2.6);
+        break;
+    }
+}
+
+// A transparent square of ASize pixels with antialiased drawing by draw.
+template <class TDraw>
+QImage DrawImage(int ASize, TDraw draw)
+{
+    QImage img(ASize, ASize, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    draw(p);
+    return img;
+}
+
+// Check marks that sit inside a 13-pixel box drawn by the control.
+QImage CheckMark(const QColor &AColor, bool AChecked, bool AHot, int ASize)
+{
+    return DrawImage(ASize, [&](QPainter &p) {
+        p.scale(ASize / 13.0, ASize / 13.0);
+        if (AHot) {
+            p.setPen(QPen(AColor, 1));
+            p.drawRect(QRectF(2.5, 2.5, 8, 8));
+        }
+        if (AChecked) {
+            p.setPen(Stroke(AColor, 2));
+            p.drawPolyline(QPolygonF({QPointF(3, 6.5), QPointF(5.5, 9), QPointF(10, 3.8)}));
+        }
+    });
+}
+
+}
+
+QImage KalmoraGlyphPicture(TKalmoraGlyph AGlyph, int ASize)
+{
+    using G = TKalmoraGlyph;
+    if (AGlyph == G::CheckMark || AGlyph == G::CheckMarkGrey || AGlyph == G::HotFrame) {
+        const QColor colour = AGlyph == G::CheckMarkGrey ? QColor(0xA0, 0xA0, 0xA0) : Accent;
+        return CheckMark(colour, AGlyph != G::HotFrame, AGlyph == G::HotFrame, ASize);
+    }
+    return DrawImage(ASize, [&](QPainter &p) {
+        p.scale(ASize / 16.0, ASize / 16.0);
+        Paint(p, AGlyph, Accent);
+    });
+}
+
+void TKalmoraGlobalResources::CreateImageLists()
+{
+    using L = TKalmoraImageList;
+    // Rendered once per process; every data module copies them.
+    static const QList<QImage> toolBars = KalmoraBuildImageList(L::ToolBars, 16);
+    static const QList<QImage> editor = KalmoraBuildImageList(L::Editor, 16);
+    static const QList<QImage> modules = KalmoraBuildImageList(L::Modules, 16);
+    static const QList<QImage> modules32 = KalmoraBuildImageList(L::Modules32, 32);
+    static const QList<QImage> schedule = KalmoraBuildImageList(L::Schedule, 16);
+    static const QList<QImage> notes = KalmoraBuildImageList(L::Notes, 16);
+    static const QList<QImage> status = KalmoraBuildImageList(L::Status, 16);
+    static const QList<QImage> password = KalmoraBuildImageList(L::Password, 16);
+    static const QList<QImage> checkBoxes = KalmoraBuildImageList(L::CheckBoxes, 13);
+    imgToolBars = toolBars;
+    imgEditor = editor;
+    imgModules = modules;
+    imgModules32 = modules32;
+    imgSchedule = schedule;
+    imgNotes = notes;
+    imgStatus = status;
+    imgPassword = password;
+    imgCheckBoxes = checkBoxes;
+    ScaleImageList(imgToolBars, imgToolBars16, 1.0);
+    ScaleImageList(imgEditor, imgEditor16, 1.0);
+    ScaleImageList(imgModules, imgModules16, 1.0);
+    ScaleImageList(imgSchedule, imgSchedule16, 1.0);
+}
+
+void TKalmoraGlobalResources::ScaleImageList(const QList<QImage> &ASource, QList<QImage> &ATarget, double AFactor)
+{
+    // Built aside and assigned once, so a reader never meets a half-filled list.
+    QList<QImage> list;
+    list.reserve(ASource.size());
+    if (qFuzzyCompare(AFactor, 1.0) || ASource.isEmpty()) {
+        list = ASource;
+    } else {
+        const QSize size = ASource.first().size();
+        const int w = ScaleByFactor(size.width(), float(AFactor));
+        const int h = ScaleByFactor(size.height(), float(AFactor));
+        for (const QImage &img : ASource)
+            list << ResampleMitchell(img.convertToFormat(QImage::Format_ARGB32), w, h);
+    }
+    ATarget = std::move(list);
+}
+
+void TKalmoraGlobalResources::ResizeImages(double Scale)
+{
+    if (qFuzzyCompare(Scale, FScaleFactor))
+        return;
+    FScaleFactor = Scale;
+    // Every list is drawn again at its new size from the icon files; at scale
+    // 1 the originals come back unchanged.
+    using L = TKalmoraImageList;
+    const auto rebuild = [Scale](QList<QImage> &ATarget, const QList<QImage> *AOriginal, L AList) {
+        if (AOriginal && qFuzzyCompare(Scale, 1.0)) {
+            ATarget = *AOriginal;
+            return;
+        }
+        const int base = KalmoraImageListBaseSize(AList);
+        ATarget = KalmoraBuildImageList(AList, ScaleByFactor(base, float(Scale)));
+    };
+    rebuild(imgToolBars, &imgToolBars16, L::ToolBars);
+    rebuild(imgEditor, &imgEditor16, L::Editor);
+    rebuild(imgModules, &imgModules16, L::Modules);
+    rebuild(imgSchedule, &imgSchedule16, L::Schedule);
+    rebuild(imgModules32, nullptr, L::Modules32);
+    rebuild(imgNotes, nullptr, L::Notes);
+    rebuild(imgStatus, nullptr, L::Status);
+    rebuild(imgPassword, nullptr, L::Password);
+}

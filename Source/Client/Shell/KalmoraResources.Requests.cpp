@@ -1,0 +1,272 @@
+// The request API of the central data module: liveness check, the retry
+// loop with its error kinds, the failed-call and failed-resolve questions and
+// the report of unhandled errors.
+#include "Shell/KalmoraResources.h"
+
+#include "KalmoraAppTransportClient.h"
+#include "KalmoraClasses.User.h"
+#include "KalmoraGlobals.h"
+#include "KalmoraVersion.h"
+#include "TaskDialog/OrbelTaskDialog.h"
+#include "Variants.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QThread>
+#include <cmath>
+
+namespace {
+const QString Security = QStringLiteral("SERVICE_SECURITY");
+constexpr int HeartbeatGrace = 10; // seconds
+}
+
+bool TKalmoraGlobalResources::CheckHeartbeat(bool ForceAHeartbeat)
+{
+    if (!FClient)
+        return true;
+    const bool alive = FClient->Alive(HeartbeatGrace);
+    if (!alive && ForceAHeartbeat) {
+        // An error of the heartbeat itself reaches the caller unchanged.
+        FClient->SendHeartbeat();
+        FClient->StopMessaging();
+        FClient->StartMessaging(FClient->Host(), FClient->Port() + 1);
+    }
+    return alive;
+}
+
+void TKalmoraGlobalResources::CallWithRetry(const QString &AServiceName, const QString &AFunc,
+                                            const QVariantList &Args, const std::function<void()> &ACall)
+{
+    int attempts = DeadlockRetryCount();
+    if (attempts <= 0)
+        attempts = 5;
+    const double interval = DeadlockRetryInterval();
+    const int pause = interval == 0 ? 1000 : int(std::trunc(interval * 1000));
+    // After the user chose Retry on a deadlock, every further failure asks again at once.
+    bool asked = false;
+    for (;;) {
+        QString text;
+        try {
+            ACall();
+            return;
+        } catch (const EAbort &) {
+            throw;
+        } catch (const ESOAError &e) {
+            if (e.SessionGone())
+                throw;
+            text = e.Message();
+        } catch (const std::exception &e) {
+            text = ExceptionMessage(e);
+        }
+        QString message, kind;
+        ParseServerError(text, message, kind);
+        if (kind.compare(QLatin1String(KalmoraErrorKind::Deadlock), Qt::CaseInsensitive) == 0) {
+            if (!asked && --attempts > 0) {
+                if (Pause)
+                    Pause(pause);
+                else
+                    QThread::msleep(ulong(pause));
+                continue;
+            }
+            Retry(message, AServiceName, AFunc, Args); // a refusal aborts silently
+            asked = true;
+            if (Pause)
+                Pause(pause);
+            else
+                QThread::msleep(ulong(pause));
+        } else if (!kind.isEmpty()) {
+            throw EKalmoraException(text);
+        } else {
+            Retry(text, AServiceName, AFunc, Args);
+        }
+    }
+}
+
+QVariant TKalmoraGlobalResources::CallFunc(const QString &AServiceName, const QString &AFunc,
+                                           const QVariantList &Args)
+{
+    QVariant result;
+    if (!FClient)
+        return result;
+    CheckHeartbeat(true);
+    CallWithRetry(AServiceName, AFunc, Args, [&] { result = FClient->CallFunc(AServiceName, AFunc, Args); });
+    return result;
+}
+
+QVariant TKalmoraGlobalResources::CallFunc(const QString &AServiceName, const QString &AFunc,
+                                           const QVariantList &Args, std::unique_ptr<QBuffer> &AStream)
+{
+    QVariant result;
+    AStream.reset();
+    if (!FClient)
+        return result;
+    CheckHeartbeat(true);
+    CallWithRetry(AServiceName, AFunc, Args, [&] {
+        QIODevice *stream = nullptr;
+        result = FClient->CallFunc(AServiceName, AFunc, Args, stream);
+        AStream = AdoptMemoryStream(stream);
+    });
+    return result;
+}
+
+TDataSet *TKalmoraGlobalResources::OpenQuery(const QString &AServiceName, const QString &AFunc,
+                                             const QStringList &Params, const QVariantList &Args)
+{
+    TDataSet *result = nullptr;
+    if (!FClient)
+        return result;
+    CheckHeartbeat(true);
+    CallWithRetry(AServiceName, AFunc, Args, [&] {
+        result = nullptr;
+        result = FClient->OpenQuery(AServiceName, AFunc, Params, Args);
+    });
+    return result;
+}
+
+TDataSet *TKalmoraGlobalResources::OpenQuery(const QString &AServiceName, const QString &AFunc,
+                                             const QVariantList &Args)
+{
+    TDataSet *result = nullptr;
+    if (!FClient)
+        return result;
+    CheckHeartbeat(true);
+    CallWithRetry(AServiceName, AFunc, Args, [&] {
+        result = nullptr;
+        result = FClient->OpenQuery(AServiceName, AFunc, Args);
+    });
+    return result;
+}
+
+QVariant TKalmoraGlobalResources::OpenQuery(const QString &AServiceName, const QString &AFunc,
+                                            const QVariantList &Args, TDataSet *&ds)
+{
+    QVariant result;
+    ds = nullptr;
+    if (!FClient)
+        return result;
+    CheckHeartbeat(true);
+    CallWithRetry(AServiceName, AFunc, Args, [&] {
+        result = QVariant();
+        ds = nullptr;
+        TSOAClientQuery *q = nullptr;
+        result = FClient->OpenQuery(AServiceName, AFunc, Args, q);
+        ds = q;
+    });
+    return result;
+}
+
+TDataSet *TKalmoraGlobalResources::CreateQuery(const QString &AServiceName, const QString &AFunc,
+                                               const QStringList &Params, const QVariantList &Args)
+{
+    if (!FClient)
+        return nullptr;
+    return FClient->BuildQuery(AServiceName, AFunc, Params, Args);
+}
+
+QThread *TKalmoraGlobalResources::CallFuncAsync(QObject *AHandle, const QString &AServiceName, const QString &AFunc,
+                                                const QVariantList &Args)
+{
+    if (!FClient)
+        return nullptr;
+    CheckHeartbeat(true);
+    return FClient->CallFuncAsync(AHandle, AServiceName, AFunc, Args);
+}
+
+QThread *TKalmoraGlobalResources::OpenQueryAsync(QObject *AHandle, const QString &AServiceName, const QString &AFunc,
+                                                 const QStringList &Params, const QVariantList &Args)
+{
+    if (!FClient)
+        return nullptr;
+    CheckHeartbeat(true);
+    return FClient->OpenQueryAsync(AHandle, AServiceName, AFunc, Params, Args);
+}
+
+TDataSet *TKalmoraGlobalResources::GetDataSet(int AIndex) const
+{
+    return FClient ? FClient->GetDataSet(AIndex) : nullptr;
+}
+
+void TKalmoraGlobalResources::ClearDataSets()
+{
+    if (FClient)
+        FClient->ClearDatasets();
+}
+
+void TKalmoraGlobalResources::ApplyChange(const QString &dsName, TDataSet *ds)
+{
+    if (FClient)
+        FClient->ApplyChange(dsName, ds);
+}
+
+QString TKalmoraGlobalResources::LookUpFees(int LocationID, bool IncludePackages)
+{
+    return VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Fees"),
+                             {CountryID(), LocationID, UserGranted(21800, 0x8000, LocationID), IncludePackages}));
+}
+
+bool TKalmoraGlobalResources::UserGranted(int AModuleID, int APermission, int ALocationID) const
+{
+    return User() && User()->Granted(AModuleID, APermission, ALocationID);
+}
+
+int TKalmoraGlobalResources::DeadlockRetryCount() const
+{
+    return GlobalSettings() ? GlobalSettings()->DeadlockRetryCount() : 0;
+}
+
+double TKalmoraGlobalResources::DeadlockRetryInterval() const
+{
+    return GlobalSettings() ? double(GlobalSettings()->DeadlockRetryInterval()) : 0.0;
+}
+
+bool TKalmoraGlobalResources::Retry(const QString &AMessage, const QString &AServiceName, const QString &AFunc,
+                                    const QVariantList &)
+{
+    EndWait(false);
+    TKTaskDialog dlg;
+    dlg.SetTitle(QStringLiteral("Kalmora V") + FVersion + QStringLiteral(" (") + AServiceName + QLatin1Char('.') + AFunc
+                 + QLatin1Char(')'));
+    dlg.SetInstruction(QStringLiteral("System Error"));
+    dlg.SetContent(AMessage + QStringLiteral("\r\n"));
+    dlg.SetIcon(tiError);
+    dlg.SetMinFormWidth(530);
+    dlg.SetDefaultButton(1);
+    dlg.SetCommonButtons({});
+    dlg.SetCustomButtons(QStringList{QStringLiteral("&Retry"), QStringLiteral("Abort")});
+    if (RunTaskDialog(dlg) == TaskDialogFirstButtonID)
+        return true;
+    Abort();
+}
+
+bool TKalmoraGlobalResources::Retry(const std::exception &E, const QString &AServiceName, TDataSet *)
+{
+    TKTaskDialog dlg;
+    dlg.SetTitle(QStringLiteral("Kalmora V") + FVersion + QStringLiteral(" (") + AServiceName + QLatin1Char(')'));
+    dlg.SetInstruction(QStringLiteral("System Error when resolving data."));
+    dlg.SetContent(ExceptionMessage(E));
+    dlg.SetIcon(tiError);
+    dlg.SetMinFormWidth(530);
+    dlg.SetDefaultButton(1);
+    dlg.SetCommonButtons({});
+    dlg.SetCustomButtons(QStringList{QStringLiteral("&Retry"), QStringLiteral("Abort")});
+    return RunTaskDialog(dlg) == TaskDialogFirstButtonID;
+}
+
+void TKalmoraGlobalResources::RaiseException(const std::exception &E)
+{
+    EndWait(true);
+    TKTaskDialog dlg;
+    dlg.SetTitle(QStringLiteral("Quorvane V") + FVersion);
+    dlg.SetInstruction(QStringLiteral("System Error"));
+    dlg.SetContent(ExceptionMessage(E) + QStringLiteral("\r\n"));
+    dlg.SetCommonButtons({tcbOk});
+    dlg.SetIcon(tiError);
+    dlg.SetMinFormWidth(530);
+    RunTaskDialog(dlg);
+}
+
+void TKalmoraGlobalResources::DataResolveQueryError(QObject *, const QString &AMessage, bool &ARetry)
+{
+    ShowMessage(mtError, QStringLiteral("Quorvane"), QStringLiteral("Data Resolve/Query Error"), AMessage);
+    ARetry = false;
+}

@@ -1,0 +1,471 @@
+#include "Shell/KalmoraMain.h"
+#include "MainWindowFixture.h"
+
+#include <QLabel>
+#include <gtest/gtest.h>
+
+TEST(MainWindowText, NoteLines)
+{
+    const QDate d(2024, 3, 5);
+    struct
+    {
+        QString Note, User;
+        QDate Date;
+        int Type;
+        QString Expected;
+    } cases[] = {
+        {"Call back\r\nsoon", "", QDate(), 0, "Call back soon"},
+        {"Text", "ann", d, 0, "3/5/2024, (ann) Text"},
+        {"Due %s; 100% paid %d", "", d, 3, "Due 3/5/2024; 100% paid %d"},
+        {"No marker", "", d, 3, "No marker"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(KalmoraNoteText(c.Note, c.User, c.Date, c.Type), c.Expected) << c.Note.toStdString();
+    EXPECT_EQ(KalmoraNoteImageIndex(10), 0);
+    EXPECT_EQ(KalmoraNoteImageIndex(11), 7);
+    EXPECT_EQ(KalmoraNoteImageIndex(3), 3);
+}
+
+TEST(MainWindowText, BirthDate)
+{
+    EXPECT_EQ(KalmoraBirthDateText(QDate(2024, 1, 2), 0, 7), "1/2/2024, 0:7");
+    EXPECT_EQ(KalmoraBirthDateText(QDate(2012, 1, 2), 12, 0), "1/2/2012, 12");
+    EXPECT_EQ(KalmoraBirthDateText(QDate(2012, 1, 2), 12, 3), "1/2/2012, 12:3");
+    EXPECT_EQ(KalmoraBirthDateText(QDate(), 0, 0), "");
+}
+
+// ---------------------------------------------------------------------------
+// The window with fake resources.
+
+#include "Shell/KalmoraModuleMenus.h"
+#include "KalmoraVersion.h"
+#include "Modules/OrbelFormContainer.h"
+#include "SampleModules.h"
+#include "Schedule/KalmoraScheduleModule.h"
+#include "TaskDialog/OrbelTaskDialog.h"
+#include "TitleBar/OrbelTitleBar.h"
+#include "Containers/OrbelCollection.h"
+
+#include <QAction>
+#include <QDir>
+#include <QApplication>
+#include <QDomDocument>
+#include <QTest>
+#include <QHeaderView>
+#include <QImage>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <memory>
+
+namespace {
+
+QString Base()
+{
+    return QStringLiteral("Quorvane EMR & Vuvoziduze Software V") + QStringLiteral(KALMORA_VERSION) + " ("
+        + QStringLiteral(KALMORA_VERSION_COMMENT) + ")";
+}
+
+class MainWindow : public ::testing::Test
+{
+protected:
+    TFakeMainResources Res;
+    std::unique_ptr<TKalmoraMainForm> W;
+
+    void SetUp() override
+    {
+        W = std::make_unique<TKalmoraMainForm>();
+        W->resize(1000, 700);
+    }
+    void TearDown() override { W.reset(); }
+
+    QVariant Host(const QString &AFunc, const QVariantList &Args = {})
+    {
+        TKCustomModule *m = W->ModuleMgr->ActiveModule();
+        if (m)
+            return m->CallFunc(QString(), AFunc, Args);
+        QVariant r;
+        W->ModuleMgr->OnModuleCallFunc(W->ModuleMgr, nullptr, QString(), AFunc, Args, r);
+        return r;
+    }
+    QStringList ToolbarTexts() const
+    {
+        QStringList texts;
+        for (QAction *a : W->MainToolBar->actions())
+            texts << (a->isSeparator() ? QStringLiteral("-") : a->text().isEmpty() ? QStringLiteral("[button]") : a->text());
+        return texts;
+    }
+};
+
+} // namespace
+
+TEST_F(MainWindow, SignedOutLook)
+{
+    EXPECT_EQ(W->windowTitle(), Base());
+    EXPECT_TRUE(W->CaptionBar->isHidden());
+    EXPECT_TRUE(W->MainDockBar->isHidden());
+    EXPECT_TRUE(W->SideBar->isHidden());
+    // A plain-text label: the ampersand shows as it stands, no mnemonic.
+    EXPECT_EQ(W->lblModuleSpace->text(), "Quorvane EMR & Vuvoziduze Software");
+    QStringList enabled;
+    for (QAction *a : W->MainMenu->actions())
+        if (a->isEnabled())
+            enabled << a->menu()->objectName();
+    EXPECT_EQ(enabled, QStringList({"GENERAL", "HELP"}));
+    EXPECT_TRUE(W->actSignIn->isEnabled());
+    EXPECT_FALSE(W->actSignout->isEnabled());
+}
+
+TEST_F(MainWindow, OpensAnEmbeddedScreenByNameAndByIDInTheWorkSpace)
+{
+    W->show();
+    W->ModuleMgr->ShowModule(QStringLiteral("M_TEST_SAMPLE"));
+    auto *form = qobject_cast<TSampleForm *>(W->ModuleMgr->ActiveForm());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(W->ModuleSpace->Form(), form);
+    EXPECT_EQ(form->parentWidget(), W->ModuleSpace);
+    EXPECT_FALSE(W->CaptionBar->isHidden());
+    EXPECT_FALSE(W->MainDockBar->isHidden());
+    EXPECT_EQ(W->CaptionBar->Caption(), "Sample Screen (all)");
+    EXPECT_EQ(W->CaptionBar->ImageIndex(), 4);
+    // The hidden action stays off; the drop-down action becomes a button.
+    EXPECT_EQ(ToolbarTexts(), QStringList({"Add", "-", "[button]"}));
+
+    // A screen without a toolbar list leaves the toolbar empty and the caption bar as it was.
+    W->ModuleMgr->ShowModule(QStringLiteral("M_TEST_BARE"));
+    EXPECT_TRUE(W->MainToolBar->actions().isEmpty());
+    EXPECT_EQ(W->CaptionBar->Caption(), "");
+
+    // By ID: only with the access right, and the drop-down of a numbered
+    // screen lists its own actions, separators included.
+    EXPECT_EQ(W->ModuleMgr->ShowModule(99001, 0), 0);
+    EXPECT_EQ(W->ModuleMgr->ActiveModule()->ClassType()->ModuleName(), "M_TEST_BARE");
+    Res.SignInWith({{99001, 0x8000}});
+    W->ModuleMgr->ShowModule(99001, 0);
+    auto *byID = qobject_cast<TSampleForm *>(W->ModuleMgr->ActiveForm());
+    ASSERT_NE(byID, nullptr);
+    EXPECT_NE(byID, form);
+    EXPECT_EQ(W->ModuleSpace->Form(), byID);
+    EXPECT_EQ(W->CaptionBar->Caption(), "Numbered Screen (all)");
+    EXPECT_EQ(ToolbarTexts(), QStringList({"Add", "-", "[button]"}));
+    QToolButton *button = nullptr;
+    for (QToolButton *b : W->MainToolBar->findChildren<QToolButton *>())
+        if (b->menu() && b->defaultAction() == byID->actPrint)
+            button = b;
+    ASSERT_NE(button, nullptr);
+    emit button->menu()->aboutToShow();
+    QStringList items;
+    for (QAction *a : button->menu()->actions())
+        items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(items, QStringList({"Listing", "-", "Labels"}));
+}
+
+TEST_F(MainWindow, AModuleThatIsNoScreenIsRefused)
+{
+    try {
+        W->ModuleMgr->ShowModule(QStringLiteral("M_TEST_PLAIN"));
+        FAIL() << "no exception";
+    } catch (const Exception &E) {
+        EXPECT_EQ(E.Message(), "Module <TPlainModule> is not supported.");
+    }
+}
+
+TEST_F(MainWindow, HostFunctionsByName)
+{
+    W->ModuleMgr->ShowModule(QStringLiteral("M_TEST_SAMPLE"));
+    Host("ShowStatus", {"Ready"});
+    EXPECT_EQ(W->StatusPanel0->text(), " Ready");
+    Host("ShowStatus");
+    EXPECT_EQ(W->StatusPanel0->text(), "");
+    Host("ShowHotKeys", {"<b>F3</b> [Search]"});
+    EXPECT_EQ(W->HotKeys->text(), "<b>F3</b> [Search]");
+    EXPECT_FALSE(W->HotKeys->isHidden());
+    EXPECT_FALSE(W->imgHotKeys->isHidden());
+    // A screen's long hot-key line never makes the window wider than a 1024-pixel screen.
+    QString keys;
+    for (int i = 1; i <= 12; ++i)
+        keys += QStringLiteral("<b>F%1</b> [Activity by progress note]  ").arg(i);
+    Host("ShowHotKeys", {keys});
+    W->show();
+    QCoreApplication::processEvents();
+    EXPECT_LE(W->minimumSizeHint().width(), 1024);
+    EXPECT_LE(W->width(), 1024);
+    Host("ShowHotKeys");
+    EXPECT_EQ(W->HotKeys->text(), "");
+    EXPECT_FALSE(W->HotKeys->isHidden());
+    EXPECT_TRUE(W->imgHotKeys->isHidden()) << "no picture without text";
+
+    Host("ShowCaption", {5, "Doe, John"});
+    EXPECT_EQ(W->CaptionBar->Caption(), "Sample Screen (all)") << "fewer than three arguments do nothing";
+    Host("ShowCaption", {5, "A=B", 3});
+    EXPECT_EQ(W->CaptionBar->Caption(), "A<equal>B=5");
+    EXPECT_EQ(W->CaptionBar->ImageIndex(), 3);
+    Host("ShowCaption", {QVariant(), "Plain", 2});
+    EXPECT_EQ(W->CaptionBar->Caption(), "Plain");
+    Host("ShowCaption", {-1, "Minus", 2});
+    EXPECT_EQ(W->CaptionBar->Caption(), "Minus");
+
+    EXPECT_EQ(Host("Lock"), QVariant(true));
+    EXPECT_TRUE(W->FLocked);
+    EXPECT_FALSE(W->actPriorModule->isEnabled());
+    EXPECT_EQ(Host("Unlock"), QVariant(false));
+    EXPECT_FALSE(W->FLocked);
+    EXPECT_EQ(Host("Suspend"), QVariant(true));
+    EXPECT_TRUE(W->MainToolBar->isHidden());
+    EXPECT_FALSE(W->actSignIn->isEnabled());
+    EXPECT_EQ(Host("Resume"), QVariant(false));
+    EXPECT_FALSE(W->MainToolBar->isHidden());
+    EXPECT_TRUE(W->actSignIn->isEnabled()) << "nobody signed in";
+    EXPECT_FALSE(W->actSignout->isEnabled());
+
+    EXPECT_FALSE(Host("NoSuchFunction", {1}).isValid());
+    QVariant r = 5;
+    W->ModuleMgr->OnModuleCallFunc(W->ModuleMgr, nullptr, QString(), QString(), {}, r);
+    EXPECT_FALSE(r.isValid()) << "neither service nor function";
+    // A service call goes to the request API.
+    Res.Answer("Echo", 42);
+    EXPECT_EQ(W->ModuleMgr->ActiveModule()->CallFunc("SERVICE_TEST", "Echo", {1}), QVariant(42));
+}
+
+TEST_F(MainWindow, ModuleRights)
+{
+    bool allow = false;
+    const auto check = [&](TKCustomModuleClass c) {
+        allow = false;
+        W->ModuleMgr->OnAuthenticateModule(W->ModuleMgr, c, allow);
+        return allow;
+    };
+    Res.SignInWith({{10011, 0x8000}});
+    EXPECT_TRUE(check(ModuleClassOf<TSampleModule>())) << "ID 0";
+    EXPECT_TRUE(check(ModuleClassOf<TTasksModule>())) << "always allowed";
+    EXPECT_FALSE(check(ModuleClassOf<TKalmoraScheduleModule>()));
+    EXPECT_FALSE(check(nullptr));
+    Res.SignInWith({{10030, 0x8000}});
+    EXPECT_TRUE(check(ModuleClassOf<TKalmoraScheduleModule>()));
+}
+
+TEST_F(MainWindow, SignedInCaption)
+{
+    QJsonObject u{{"userid", 7}, {"name", "ann"}, {"loginlocationid", 1}, {"duration", 5}};
+    Res.User()->Signin(QStringLiteral("S1"), u);
+    const QString expected = Base() + ", Server: , Current User: ann";
+    EXPECT_EQ(W->SignedInCaption(), expected + ", expires in 5 day(s)");
+    for (int days : {0, -3}) {
+        u["duration"] = days;
+        Res.User()->Signin(QStringLiteral("S1"), u);
+        EXPECT_EQ(W->SignedInCaption(), expected) << days;
+    }
+}
+
+TEST_F(MainWindow, StartUpScreens)
+{
+    EXPECT_EQ(TKalmoraMainForm::StartUpModuleName("C"), "M_A_1");
+    EXPECT_EQ(TKalmoraMainForm::StartUpModuleName("S"), "M_A_3");
+    EXPECT_EQ(TKalmoraMainForm::StartUpModuleName("T"), "M_A_A");
+    EXPECT_EQ(TKalmoraMainForm::StartUpModuleName("X"), "");
+}
+
+TEST_F(MainWindow, StartUpScreenTOpensPendingTasksWithoutAnyRight)
+{
+    Res.SignInWith({});
+    Res.User()->Settings()->SetStartUpScreen("T");
+    W->show();
+    W->ShowSignedInLook();
+    ASSERT_NE(W->ModuleMgr->ActiveModule(), nullptr);
+    EXPECT_EQ(W->ModuleMgr->ActiveModule()->ClassType()->ModuleName(), "M_A_A");
+    EXPECT_FALSE(W->CaptionBar->isHidden());
+    EXPECT_FALSE(W->MainDockBar->isHidden());
+    EXPECT_FALSE(W->SideBar->isHidden());
+    EXPECT_TRUE(W->lblModuleSpace->isHidden());
+    EXPECT_FALSE(W->actSignIn->isEnabled());
+    EXPECT_TRUE(W->actSignout->isEnabled());
+}
+
+TEST_F(MainWindow, StartUpScreenSWithoutTheRightLeavesTheWorkSpaceEmpty)
+{
+    Res.SignInWith({{10011, 0x8000}});
+    Res.User()->Settings()->SetStartUpScreen("S");
+    W->show();
+    W->ShowSignedInLook();
+    EXPECT_EQ(W->ModuleMgr->ActiveModule(), nullptr);
+    EXPECT_EQ(W->ModuleSpace->Form(), nullptr);
+    EXPECT_TRUE(W->CaptionBar->isHidden());
+    EXPECT_TRUE(W->MainDockBar->isHidden());
+    EXPECT_FALSE(W->SideBar->isHidden());
+    for (QAction *a : W->MainMenu->actions())
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+}
+
+TEST_F(MainWindow, RendersOffscreen)
+{
+    Res.SignInWith({});
+    W->show();
+    W->ShowSignedInLook();
+    W->ModuleMgr->ShowModule(QStringLiteral("M_TEST_SAMPLE"));
+    W->ShowStatus({"Ready"});
+    const QImage image = W->grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    image.save(QDir::temp().filePath(QStringLiteral("kalmora-mainwindow.png")));
+    // The work space and the side bar take their own colours.
+    const QPoint side = W->SideBar->mapTo(W.get(), QPoint(W->SideBar->width() / 2, W->SideBar->height() - 5));
+    EXPECT_NE(image.pixelColor(side), image.pixelColor(W->MainToolBar->mapTo(W.get(), QPoint(2, 2))));
+}
+
+TEST(MainWindowConfig, RunningCopiesAllowed)
+{
+    EXPECT_EQ(KalmoraMaxInstances(nullptr), 1);
+    const struct
+    {
+        const char *Xml;
+        int Expected;
+    } cases[] = {
+        {"<kalmora3><instances>3</instances></kalmora3>", 3},
+        {"<kalmora3><instances>0</instances></kalmora3>", 1},
+        {"<kalmora3><instances>-2</instances></kalmora3>", 1},
+        {"<kalmora3><instances>many</instances></kalmora3>", 1},
+        {"<kalmora3><server/></kalmora3>", 1},
+        {"<config><kalmora3><instances> 2 </instances></kalmora3></config>", 2},
+    };
+    for (const auto &c : cases) {
+        QDomDocument doc;
+        ASSERT_TRUE(doc.setContent(QByteArray(c.Xml))) << c.Xml;
+        EXPECT_EQ(KalmoraMaxInstances(&doc), c.Expected) << c.Xml;
+    }
+}
+
+TEST_F(MainWindow, BackAndNextShowTheScreenOfTheHistoryEntry)
+{
+    Res.SignInWith({{99001, 0x8000}});
+    W->show();
+    W->ModuleMgr->ShowModule(QStringLiteral("M_TEST_SAMPLE"));
+    auto *first = W->ModuleMgr->ActiveForm();
+    W->ModuleMgr->ShowModule(QStringLiteral("M_TEST_BARE"));
+    auto *second = W->ModuleMgr->ActiveForm();
+    EXPECT_TRUE(W->actPriorModule->isEnabled());
+    EXPECT_FALSE(W->actNextModule->isEnabled());
+    W->actPriorModule->trigger();
+    EXPECT_EQ(W->ModuleMgr->ActiveForm(), first);
+    EXPECT_EQ(W->ModuleSpace->Form(), first);
+    EXPECT_EQ(ToolbarTexts(), QStringList({"Add", "-", "[button]"}));
+    EXPECT_EQ(W->CaptionBar->Caption(), "Sample Screen (all)");
+    EXPECT_FALSE(W->actPriorModule->isEnabled());
+    EXPECT_TRUE(W->actNextModule->isEnabled());
+    W->actNextModule->trigger();
+    EXPECT_EQ(W->ModuleSpace->Form(), second);
+    EXPECT_TRUE(W->MainToolBar->actions().isEmpty());
+    // Close returns to the entry before.
+    W->actCloseModule->trigger();
+    EXPECT_EQ(W->ModuleMgr->ActiveForm(), first);
+    EXPECT_EQ(W->ModuleSpace->Form(), first);
+    EXPECT_FALSE(W->actCloseModule->isEnabled()) << "the only screen left";
+}
+
+TEST_F(MainWindow, ScreenCommandsOfTheMenusFollowTheActiveScreen)
+{
+    Res.SignInWith({});
+    W->show();
+    W->UpdateSettings({});
+    TKalmoraMenuAction *flag = W->ModuleMenus->ModuleAction(QStringLiteral("M_TEST_FLAG"));
+    ASSERT_NE(flag, nullptr);
+    W->ModuleMgr->ShowModule(QStringLiteral("M_TEST_BARE"));
+    EXPECT_FALSE(flag->isEnabled()) << "the bare screen does not publish the command";
+    // Without opening a menu: the item (and so its hot key) follows the screen.
+    W->ModuleMgr->ShowModule(QStringLiteral("M_TEST_SAMPLE"));
+    auto *form = qobject_cast<TSampleForm *>(W->ModuleMgr->ActiveForm());
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(flag->isEnabled());
+    flag->trigger();
+    EXPECT_EQ(form->FlagCalls.last(), QVariant(0));
+    W->Lock({});
+    EXPECT_FALSE(flag->isEnabled());
+    W->Unlock({});
+    W->actPriorModule->trigger();
+    EXPECT_FALSE(flag->isEnabled());
+}
+
+TEST_F(MainWindow, NoteLinesFromTheUserSettingsFillTheStrip)
+{
+    Res.SignInWith({});
+    W->show();
+    for (int lines : {0, 4, 2, 2}) {
+        Res.User()->Settings()->SetMaxNotesLines(lines);
+        W->UpdateSettings({});
+        const int n = lines > 0 ? lines : 3;
+        const int row = W->grdNotes->verticalHeader()->defaultSectionSize();
+        EXPECT_GE(row, 16) << lines;
+        EXPECT_EQ(W->CaptionBar->height(),
+                  W->CaptionBar->TitleHeight() + W->CaptionBar->TitleTop() + W->CaptionBar->TitleBottom() + n * row)
+            << lines;
+    }
+}
+
+// An editor of a screen that keeps every key it gets.
+class TGreedyEditor : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void keyPressEvent(QKeyEvent *Event) override { Event->accept(); }
+};
+
+TEST_F(MainWindow, ModuleHotKeysWorkWhereverTheFocusIs)
+{
+    Res.SignInWith({{99003, 0x8000}});
+    W->show();
+    QApplication::setActiveWindow(W.get());
+    W->ModuleMgr->ShowModule(QStringLiteral("M_TEST_SAMPLE"));
+    auto *editor = new TGreedyEditor(W->ModuleMgr->ActiveForm());
+    editor->setFocusPolicy(Qt::StrongFocus);
+    editor->show();
+    editor->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), editor);
+    QTest::keyClick(editor, Qt::Key_F8, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_NE(W->ModuleMgr->ActiveModule(), nullptr);
+    EXPECT_EQ(W->ModuleMgr->ActiveModule()->ClassType()->ModuleName(), "M_TEST_HOTKEY");
+    const int open = W->ModuleMgr->ActiveCount();
+    W->Lock({});
+    W->grdNotes->setFocus();
+    QTest::keyClick(W->grdNotes, Qt::Key_F8, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(W->ModuleMgr->ActiveCount(), open) << "no hot keys while locked";
+}
+
+TEST_F(MainWindow, ClosingAsksTheScreenUnlessTheSessionEnds)
+{
+    W->show();
+    W->ModuleMgr->ShowModule(QStringLiteral("M_TEST_SAMPLE"));
+    auto *form = qobject_cast<TSampleForm *>(W->ModuleMgr->ActiveForm());
+    ASSERT_NE(form, nullptr);
+    form->IntegrityOK = false;
+    EXPECT_FALSE(W->close()) << "unsaved data keeps the window open";
+    EXPECT_EQ(form->IntegrityAsked, 1);
+    W->FSessionEnding = true;
+    EXPECT_TRUE(W->close());
+    EXPECT_EQ(form->IntegrityAsked, 1) << "the ending session does not ask";
+}
+
+TEST_F(MainWindow, AFinishedDialogModuleIsReportedToTheScreen)
+{
+    Res.SignInWith({{99004, 0x8000}});
+    W->show();
+    W->ModuleMgr->ShowModule(QStringLiteral("M_TEST_SAMPLE"));
+    auto *form = qobject_cast<TSampleForm *>(W->ModuleMgr->ActiveForm());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(W->ModuleMgr->ShowModule(QStringLiteral("M_TEST_DIALOG")), mrOk);
+    EXPECT_EQ(form->Events, (QList<QPair<int, int>>{{99004, mrOk}}));
+    EXPECT_EQ(W->ModuleMgr->ActiveForm(), form) << "the screen is active again";
+}
+
+TEST_F(MainWindow, EnteringTheCaptionBarLetsTheScreenAnswerItsCaption)
+{
+    W->show();
+    QApplication::setActiveWindow(W.get());
+    W->ModuleMgr->ShowModule(QStringLiteral("M_TEST_SAMPLE"));
+    W->ShowCaption({QVariant(), "Doe, Jane", 1});
+    W->CaptionBar->setFocus();
+    // The sample screen answers option 0 with its suffix and image 4.
+    EXPECT_EQ(W->CaptionBar->Caption(), "Doe, Jane (all)");
+    EXPECT_EQ(W->CaptionBar->ImageIndex(), 4);
+}

@@ -1,0 +1,208 @@
+// The shared billing actions of the screens with their dialogs faked: the
+// overpayment question after service entry, the quality-measure protection,
+// the payment size limit, the failed payment, and how invoices are printed.
+#include "../ScreenBases/ScreenFixtures.h"
+#include "Currency.h"
+#include "Shell/KalmoraBillingDialogs.h"
+#include "KalmoraClasses.Charges.h"
+#include "Shell/KalmoraEmbeddedModule.h"
+#include "StringList.h"
+#include "Variants.h"
+
+#include <gtest/gtest.h>
+
+namespace BillingActionsTestLocal {
+
+class TBillingModule : public TKalmoraEmbeddedModule
+{
+    Q_OBJECT
+public:
+    using TKalmoraEmbeddedModule::TKalmoraEmbeddedModule;
+    static int ID() { return 99071; }
+    static QString ModuleName() { return QStringLiteral("T_BILLING"); }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraEmbeddedModuleForm>(); }
+};
+TKalmoraModuleRegistrar<TBillingModule> BillingModuleRegistrar;
+
+// Stands in for the invoice report screen, which comes with the invoices.
+class TInvoiceStandIn : public TKalmoraEmbeddedModule
+{
+    Q_OBJECT
+    Q_PROPERTY(QString Invoices MEMBER FInvoices)
+    Q_PROPERTY(int BatchID MEMBER FBatchID)
+    Q_PROPERTY(int LocationID MEMBER FLocationID)
+    Q_PROPERTY(bool IsReproducing MEMBER FIsReproducing)
+public:
+    using TKalmoraEmbeddedModule::TKalmoraEmbeddedModule;
+    static int ID() { return 99072; }
+    static QString ModuleName() { return QStringLiteral("Invoice"); }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraEmbeddedModuleForm>(); }
+    QString FInvoices;
+    int FBatchID = 0, FLocationID = 0;
+    bool FIsReproducing = true;
+};
+TKalmoraModuleRegistrar<TInvoiceStandIn> InvoiceStandInRegistrar;
+
+class BillingActions : public ::testing::Test
+{
+protected:
+    std::unique_ptr<TScreenHost> Host;
+    TKalmoraEmbeddedModuleForm *Form = nullptr;
+    TFakeScreenResources *Res = nullptr;
+
+    void SetUp() override
+    {
+        KalmoraBillingDialogs() = TKalmoraBillingDialogs();
+        Host = std::make_unique<TScreenHost>();
+        Res = &Host->Resources;
+        Res->SignInWith({{20050, 0x8000}, {99072, 0x8000}}, 1);
+        TKCustomModule *module = Host->Open(QStringLiteral("T_BILLING"));
+        ASSERT_TRUE(module);
+        Form = qobject_cast<TKalmoraEmbeddedModuleForm *>(module->Form());
+        ASSERT_TRUE(Form);
+    }
+    void TearDown() override
+    {
+        KalmoraBillingDialogs() = TKalmoraBillingDialogs();
+        Host.reset();
+    }
+
+    // Enters services of incident 5 through the faked entry dialog.
+    int EnterServices(int AForce = 0, int ABatch = 0)
+    {
+        KalmoraBillingDialogs().NewTreatment = [AForce, ABatch](QObject *, int, int, int, int) {
+            TKalmoraServiceEntryResult r;
+            r.IncidentID = 5;
+            r.TransactionFees = QStringLiteral("11,12");
+            r.BatchID = ABatch;
+            r.ForcePQRSFuncEntry = AForce;
+            return r;
+        };
+        return Form->AddTreatments(-1, -1, 17, 5, -1);
+    }
+};
+
+} // namespace BillingActionsTestLocal
+
+using namespace BillingActionsTestLocal;
+
+TEST_F(BillingActions, AnOverpaymentIsOfferedOldestOrNewestFirstAsTheSettingSays)
+{
+    const struct
+    {
+        const char *Setting;
+        const char *Question; // empty: none asked
+    } cases[] = {
+        {"A", "This patient has $12.50 in overpayments. Would you like oldest automatically applied to the service(s)?"},
+        {"Z", "This patient has $12.50 in overpayments. Would you like newest automatically applied to the service(s)?"},
+        {"N", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Setting);
+        Res->Questions.clear();
+        Res->Calls.clear();
+        Res->ConfirmAnswer = true;
+        Res->GlobalSettings()->SetApplyOverpaymentAfterEntry(QString::fromLatin1(c.Setting));
+        Res->Answer(QStringLiteral("GetIncidentClientOverpayment"), QStringLiteral("12.5"));
+        EXPECT_EQ(EnterServices(), 5);
+        if (!*c.Question) {
+            EXPECT_TRUE(Res->Questions.isEmpty());
+            EXPECT_EQ(Res->CallCount(QStringLiteral("GetIncidentClientOverpayment")), 0);
+            Res->Answers.remove(QStringLiteral("GetIncidentClientOverpayment"));
+            continue;
+        }
+        EXPECT_EQ(Res->Questions, QStringList{QString::fromLatin1(c.Question)});
+        const TScreenCall *apply = Res->LastCall(QStringLiteral("ApplyEntryOverpayment"));
+        ASSERT_TRUE(apply);
+        EXPECT_EQ(apply->Args, (QVariantList{5, QStringLiteral("11,12"), QString::fromLatin1(c.Setting)}));
+    }
+}
+
+TEST_F(BillingActions, EnhancedProtectionTakesBackServicesWhoseCodesWereNotGiven)
+{
+    Res->GlobalSettings()->SetApplyOverpaymentAfterEntry(QStringLiteral("N"));
+    int asked = 0;
+    KalmoraBillingDialogs().NewPQRSFuncTreatment = [&asked](QObject *, int ABatch, int AClient, int AIncident, int,
+                                                            const QDate &, int AForce) {
+        ++asked;
+        EXPECT_EQ(ABatch, 77);
+        EXPECT_EQ(AClient, 17);
+        EXPECT_EQ(AIncident, 5);
+        EXPECT_EQ(AForce, 1);
+        return false; // cancelled
+    };
+    Res->GlobalSettings()->SetPQRSFLREntryProtection(QStringLiteral("E"));
+    EnterServices(1, 77);
+    const TScreenCall *rollback = Res->LastCall(QStringLiteral("RollbackTransactions"));
+    ASSERT_TRUE(rollback);
+    EXPECT_EQ(rollback->Args, QVariantList{77});
+
+    Res->Calls.clear();
+    Res->GlobalSettings()->SetPQRSFLREntryProtection(QStringLiteral("Y"));
+    EnterServices(1, 77);
+    EXPECT_EQ(Res->CallCount(QStringLiteral("RollbackTransactions")), 0);
+    Res->GlobalSettings()->SetPQRSFLREntryProtection(QStringLiteral("N"));
+    EnterServices(1, 77);
+    EXPECT_EQ(asked, 2) << "no codes asked without protection";
+}
+
+TEST_F(BillingActions, TooManyServicesOpenNoPaymentDialogAndAnUnrecordedPaymentIsNoSuccess)
+{
+    int dialogs = 0;
+    KalmoraBillingDialogs().IncidentPayment = [&dialogs](QObject *, const QString &, bool, TKalmoraPayment &APayment,
+                                                         int &, int &) {
+        ++dialogs;
+        APayment.Amount = Currency(40);
+        return true;
+    };
+    TStringList services;
+    services.SetCommaText(QString(8093, QLatin1Char('1')));
+    int incident = 5;
+    EXPECT_FALSE(Form->ProduceIncidentPayment(17, true, incident, &services));
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(Res->Messages,
+              QStringList{QStringLiteral("Payment|Too many services|Too many services are selected at a time.")});
+    Res->Messages.clear();
+
+    // The server names no payment header: nothing to commit, and no success.
+    services.SetCommaText(QStringLiteral("11,12"));
+    Res->Answer(QStringLiteral("ApplyIncidentPayment"), QStringLiteral("0=failed"));
+    EXPECT_FALSE(Form->ProduceIncidentPayment(17, true, incident, &services));
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(Res->CallCount(QStringLiteral("CommitPayment")), 0);
+    EXPECT_EQ(Res->Messages.size(), 1);
+    Res->Answer(QStringLiteral("ApplyIncidentPayment"), QStringLiteral("904=ok"));
+    EXPECT_TRUE(Form->ProduceIncidentPayment(17, true, incident, &services));
+    const TScreenCall *commit = Res->LastCall(QStringLiteral("CommitPayment"));
+    ASSERT_TRUE(commit);
+    EXPECT_EQ(commit->Args, QVariantList{904});
+}
+
+TEST_F(BillingActions, InvoicesWithoutAStyleGetItByNameAndNoneGivesTheReasons)
+{
+    Res->Answer(QStringLiteral("InvoiceStyle"), 17);
+    Form->PrintInvoices(3, 1, QStringLiteral("X=\r\nY=0"), false);
+    const TScreenCall *style = Res->LastCall(QStringLiteral("InvoiceStyle"));
+    ASSERT_TRUE(style);
+    EXPECT_EQ(style->Args, QVariantList{QStringLiteral("X")});
+    EXPECT_EQ(Res->CallCount(QStringLiteral("InvoiceStyle")), 1);
+    TKCustomModule *invoice = Host->Manager->ActiveModule();
+    ASSERT_TRUE(invoice);
+    ASSERT_EQ(invoice->ClassType()->ModuleName(), QStringLiteral("Invoice"));
+    EXPECT_EQ(invoice->GetContexts(QStringLiteral("Invoices")).toString(), QStringLiteral("X=17\r\nY=0"));
+    EXPECT_EQ(invoice->GetContexts(QStringLiteral("BatchID")).toInt(), 3);
+    EXPECT_FALSE(invoice->GetContexts(QStringLiteral("IsReproducing")).toBool());
+
+    Form->PrintInvoices(4, 1, QString(), false);
+    ASSERT_EQ(Res->Messages.size(), 1);
+    const QStringList parts = Res->Messages.first().split(QLatin1Char('|'));
+    EXPECT_EQ(parts.value(0), QStringLiteral("Produce Invoice(s)"));
+    EXPECT_EQ(parts.value(1), QStringLiteral("Nothing to invoice!"));
+    EXPECT_EQ(parts.value(2).split(QStringLiteral("\r\n")).size(), 10);
+    EXPECT_TRUE(parts.value(2).startsWith(QLatin1String("Possible Reason(s):\r\n\r\n1) No incident(s)")));
+    EXPECT_TRUE(parts.value(2).endsWith(
+        QLatin1String("8) Invoice Date must be equal to or greater than the Service Date(s).")));
+    EXPECT_EQ(invoice->GetContexts(QStringLiteral("BatchID")).toInt(), 3) << "nothing printed";
+}
+
+#include "BillingActionsTest.moc"

@@ -1,0 +1,167 @@
+// The detail and dialog-module bases: the remembered page, labels and
+// lengths from the service catalogue, the edit right and read-only state.
+#include "DataSource/OrbelDBVersionControl.h"
+#include "Editors/OrbelButtonEdit.h"
+#include "Editors/OrbelEdits.h"
+#include "FormControls/OrbelLabel.h"
+#include "Graphics/OrbelGradient.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Shell/KalmoraDetailModule.h"
+#include "Shell/KalmoraDialogModule.h"
+#include "Pages/OrbelPageControl.h"
+#include "ScreenFixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TDetailTestForm : public TKalmoraDetailModuleForm
+{
+    Q_OBJECT
+public:
+    explicit TDetailTestForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr)
+        : TKalmoraDetailModuleForm(AOwner, AParent)
+    {
+        tshSecond = pgcDetails->AddPage(false);
+        tshSecond->SetCaption("Second");
+        dsDetail = new TKDataSource(this);
+        dsOther = new TKDataSource(this);
+        edtDescription = new TKButtonEdit(tshGeneral);
+        edtDescription->setObjectName("edtDescription");
+        edtDescription->SetDataSource(dsDetail);
+        edtDescription->SetFieldName("DESCRIPTION");
+        lblDescription = new TKControlLabel(tshGeneral);
+        lblDescription->SetCaption("Desc");
+        lblDescription->SetFocusControl(edtDescription);
+        edtOther = new TKTextEdit(tshGeneral);
+        edtOther->SetDataSource(dsOther);
+        edtOther->SetFieldName("DESCRIPTION");
+        lblOther = new TKControlLabel(tshGeneral);
+        lblOther->SetCaption("Other");
+        lblOther->SetFocusControl(edtOther);
+    }
+
+    TKCustomPage *tshSecond = nullptr;
+    TKDataSource *dsDetail = nullptr;
+    TKDataSource *dsOther = nullptr;
+    TKButtonEdit *edtDescription = nullptr;
+    TKTextEdit *edtOther = nullptr;
+    TKControlLabel *lblDescription = nullptr;
+    TKControlLabel *lblOther = nullptr;
+};
+
+class TDetailTestModule : public TKalmoraDetailModule
+{
+    Q_OBJECT
+public:
+    using TKalmoraDetailModule::TKalmoraDetailModule;
+    static int ID() { return 90301; }
+    static QString ModuleName() { return QStringLiteral("M_T_DETAIL"); }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TDetailTestForm>(); }
+};
+
+TKalmoraModuleRegistrar<TDetailTestModule> DetailRegistrar;
+
+TDetailTestForm *OpenDetail(TScreenHost &AHost, int AActivePage, bool AHideSecond = false)
+{
+    AHost.Manager->ShowModule("M_T_DETAIL", {"ActivePage"}, {AActivePage});
+    TKCustomModule *module = AHost.Manager->ActiveModule();
+    auto *form = qobject_cast<TDetailTestForm *>(module->Form());
+    form->tshSecond->SetTabVisible(!AHideSecond);
+    module->Update();
+    return form;
+}
+
+} // namespace
+
+TEST(DetailModuleTest, ActivePageOutsideTheVisiblePagesOpensTheFirst)
+{
+    struct
+    {
+        int ActivePage;
+        bool HideSecond;
+        int Shown;
+    } cases[] = {{3, false, 0}, {0, false, 0}, {-2, false, 0}, {2, true, 0}, {2, false, 1}, {1, false, 0}};
+    for (const auto &c : cases) {
+        TScreenHost host;
+        TDetailTestForm *form = OpenDetail(host, c.ActivePage, c.HideSecond);
+        EXPECT_EQ(form->pgcDetails->ActivePageIndex(), c.Shown) << c.ActivePage;
+    }
+}
+
+TEST(DetailModuleTest, PageChangeIsRemembered)
+{
+    TScreenHost host;
+    TDetailTestForm *form = OpenDetail(host, 1);
+    // The user picks the second tab.
+    form->pgcDetails->SetActivePage(form->tshSecond);
+    form->pgcDetailsChange(form->pgcDetails);
+    EXPECT_EQ(form->Module()->GetContexts("ActivePage").toInt(), 2);
+}
+
+TEST(DetailModuleTest, ReadOnlySwitchesButtonEditsBothWays)
+{
+    TDetailTestForm form;
+    form.SetReadOnly(true);
+    EXPECT_TRUE(form.edtDescription->ReadOnly());
+    EXPECT_FALSE(form.edtDescription->ButtonEnabled());
+    EXPECT_TRUE(form.edtOther->ReadOnly());
+    form.SetReadOnly(false);
+    EXPECT_FALSE(form.edtDescription->ReadOnly());
+    EXPECT_TRUE(form.edtDescription->ButtonEnabled());
+}
+
+TEST(DetailModuleTest, LabelsAndLengthsComeFromTheCatalogue)
+{
+    TDetailTestForm form;
+    form.InitLabels("SERVICE_HOUSEKEEPING", "SALUTATION", form.dsDetail, false);
+    EXPECT_EQ(form.lblDescription->Caption(), "Desc");
+    EXPECT_EQ(form.edtDescription->MaxLength(), 128);
+    // Controls of another source are left alone.
+    EXPECT_EQ(form.edtOther->MaxLength(), 0);
+    EXPECT_EQ(form.lblOther->Caption(), "Other");
+
+    // A combo box shows item captions longer than the stored code: its
+    // text is never cut to the field's size.
+    auto *combo = new TKComboBox(form.tshGeneral);
+    combo->SetDataSource(form.dsDetail);
+    combo->SetFieldName("DESCRIPTION");
+    auto *comboLabel = new TKControlLabel(form.tshGeneral);
+    comboLabel->SetFocusControl(combo);
+    form.InitLabels("SERVICE_HOUSEKEEPING", "SALUTATION", form.dsDetail, true);
+    EXPECT_EQ(form.lblDescription->Caption(), " Description");
+    EXPECT_EQ(combo->MaxLength(), 0);
+    // Undeclared functions change nothing.
+    form.edtDescription->SetMaxLength(3);
+    form.InitLabels("SERVICE_HOUSEKEEPING", "NO_SUCH_FUNCTION", form.dsDetail, true);
+    EXPECT_EQ(form.edtDescription->MaxLength(), 3);
+}
+
+TEST(DetailModuleTest, EditRightAtTheLocationKeepsTheScreenEditable)
+{
+    TScreenHost host;
+    TDetailTestForm *form = OpenDetail(host, 1);
+    host.Resources.SignInWith({{TDetailTestModule::ID(), 2}});
+    form->CheckEditRights(-1);
+    EXPECT_FALSE(form->edtDescription->ReadOnly());
+    host.Resources.SignInWith({{TDetailTestModule::ID(), 0x8000 | 1}});
+    form->CheckEditRights(-1);
+    EXPECT_TRUE(form->edtDescription->ReadOnly());
+}
+
+TEST(DialogModuleTest, TitleBarAndSettingsReload)
+{
+    TScreenHost host;
+    TKalmoraDialogModuleForm form;
+    EXPECT_EQ(form.TitleBar->Color(), TColor(6968908));
+    EXPECT_EQ(form.TitleBar->height(), 59);
+    EXPECT_FALSE(form.TitleBar->isEnabled());
+    form.resize(400, 300);
+    form.show();
+    EXPECT_EQ(form.TitleBar->width(), 400);
+    // Without a module the host is out of reach.
+    form.UpdateSettings();
+    EXPECT_TRUE(host.HostCalls.empty());
+}
+
+#include "DetailModuleTest.moc"

@@ -1,0 +1,85 @@
+// The plain dialog base: its forwarders, the change name, its look and the
+// modal run with its results.
+#include "FakeScreenResources.h"
+#include "Graphics/OrbelGradient.h"
+#include "Shell/KalmoraDialog.h"
+#include "TaskDialog/OrbelTaskDialog.h"
+
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+TEST(DialogFormTest, ApplyChangeNameJoinsTheNonEmptyParts)
+{
+    struct
+    {
+        const char *Service, *Func, *Name;
+    } cases[] = {{"SERVICE_LOOKUP", "WEB_SETTINGS", "SERVICE_LOOKUP.WEB_SETTINGS"},
+                 {"SERVICE_LOOKUP", "", "SERVICE_LOOKUP"},
+                 {"", "WEB_SETTINGS", "WEB_SETTINGS"},
+                 {"", "", ""}};
+    for (const auto &c : cases)
+        EXPECT_EQ(TKalmoraDialogForm::ApplyChangeName(c.Service, c.Func), QString::fromLatin1(c.Name)) << c.Service;
+}
+
+TEST(DialogFormTest, ForwardsRemoteCallsAndRights)
+{
+    TFakeScreenResources res;
+    res.SignInWith({{10011, 2}});
+    TKalmoraDialogForm dlg;
+    res.Answer("Salutations", "Mr=1");
+    EXPECT_EQ(dlg.CallFunc("SERVICE_LOOKUP", "Salutations", {5}).toString(), "Mr=1");
+    ASSERT_TRUE(res.LastCall("Salutations"));
+    EXPECT_EQ(res.LastCall("Salutations")->Service, "SERVICE_LOOKUP");
+    EXPECT_EQ(res.LastCall("Salutations")->Args, QVariantList{5});
+    EXPECT_TRUE(dlg.Granted(10011, 2, -1));
+    EXPECT_FALSE(dlg.Granted(10011, 4, -1));
+    EXPECT_EQ(dlg.LoginUser(), res.User());
+    EXPECT_EQ(dlg.GlobalSettings(), res.GlobalSettings());
+}
+
+TEST(DialogFormTest, TitleStripAndFormTakeTheProgramColours)
+{
+    TKalmoraDialogForm dlg;
+    EXPECT_EQ(dlg.Gradient->Color(), TColor(6968908));
+    EXPECT_FALSE(dlg.Gradient->isEnabled());
+    EXPECT_EQ(dlg.Gradient->Colors().Count(), 7);
+    EXPECT_EQ(dlg.palette().color(QPalette::Window), QColor(236, 239, 244));
+    EXPECT_EQ(dlg.BorderStyle(), bsDialog);
+    EXPECT_EQ(dlg.Position(), poMainFormCenter);
+}
+
+TEST(DialogFormTest, ModalRunEndsWithTheResultSet)
+{
+    TKalmoraDialogForm dlg;
+    QTimer::singleShot(0, &dlg, [&] { dlg.SetModalResult(mrOk); });
+    EXPECT_EQ(dlg.ShowModal(), mrOk);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_FALSE(dlg.IsModal());
+}
+
+TEST(DialogFormTest, ClosingOrEscapeCancels)
+{
+    TKalmoraDialogForm dlg;
+    QTimer::singleShot(0, &dlg, [&] { dlg.close(); });
+    EXPECT_EQ(dlg.ShowModal(), mrCancel);
+
+    QTimer::singleShot(0, &dlg, [&] { QTest::keyClick(&dlg, Qt::Key_Escape); });
+    EXPECT_EQ(dlg.ShowModal(), mrCancel);
+}
+
+TEST(DialogFormTest, RefusedCloseKeepsTheDialogOpen)
+{
+    TKalmoraDialogForm dlg;
+    bool allow = false;
+    dlg.OnCloseQuery = [&](QObject *, bool &CanClose) { CanClose = allow; };
+    TModalResult during = -1;
+    QTimer::singleShot(0, &dlg, [&] {
+        dlg.SetModalResult(mrOk);
+        during = dlg.ModalResult();
+        allow = true;
+        dlg.SetModalResult(mrCancel);
+    });
+    EXPECT_EQ(dlg.ShowModal(), mrCancel);
+    EXPECT_EQ(during, mrNone);
+}

@@ -2,7 +2,7 @@
 
 #include "Accounts/KalmoraPaymentDialog.h"
 
-#include "Accounts/KalmoraLookupLines.h"
+#include "Shell/KalmoraFormText.h"
 #include "Calendar/OrbelCalendars.h"
 #include "Colors.h"
 #include "DB.h"

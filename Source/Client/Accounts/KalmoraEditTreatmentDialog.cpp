@@ -2,7 +2,7 @@
 #include "Accounts/KalmoraServiceFields.h"
 #include "Accounts/KalmoraInvalidateDialog.h"
 
-#include "Accounts/KalmoraLookupLines.h"
+#include "Shell/KalmoraFormText.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"

@@ -1,6 +1,6 @@
 #include "Accounts/KalmoraInvoiceDialog.h"
 
-#include "Accounts/KalmoraLookupLines.h"
+#include "Shell/KalmoraFormText.h"
 #include "Billing/KalmoraInvoiceStyle.h"
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"

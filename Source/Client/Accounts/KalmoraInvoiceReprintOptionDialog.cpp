@@ -1,6 +1,6 @@
 #include "Accounts/KalmoraInvoiceReprintOptionDialog.h"
 
-#include "Accounts/KalmoraLookupLines.h"
+#include "Shell/KalmoraFormText.h"
 #include "Calendar/OrbelCalendars.h"
 #include "Editors/OrbelEdits.h"
 #include "Shell/KalmoraDialogParts.h"

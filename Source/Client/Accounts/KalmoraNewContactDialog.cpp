@@ -1,6 +1,6 @@
 #include "Accounts/KalmoraNewContactDialog.h"
 
-#include "Accounts/KalmoraLookupLines.h"
+#include "Shell/KalmoraFormText.h"
 #include "DB.h"
 #include "DataSource/OrbelDBVersionControl.h"
 #include "Editors/OrbelButtonEdit.h"

@@ -1,7 +1,7 @@
 #include "Accounts/KalmoraNewPQRSFuncTreatmentDialog.h"
 
 #include "Accounts/Kalmora3088FBundleDialog.h"
-#include "Accounts/KalmoraLookupLines.h"
+#include "Shell/KalmoraFormText.h"
 #include "Calendar/OrbelCalendars.h"
 #include "Colors.h"
 #include "DB.h"

@@ -3,7 +3,7 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 
 #include "Accounts/KalmoraBillingPartyGrid.h"
-#include "Accounts/KalmoraLookupLines.h"
+#include "Shell/KalmoraFormText.h"
 #include "Accounts/KalmoraNewTreatmentSplittingDialog.h"
 #include "Accounts/KalmoraSplitInfoDialog.h"
 #include "Calendar/OrbelCalendars.h"

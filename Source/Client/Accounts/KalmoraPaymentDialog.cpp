@@ -1,6 +1,6 @@
 #include "Accounts/KalmoraPaymentDialog.h"
 
-#include "Accounts/KalmoraLookupLines.h"
+#include "Shell/KalmoraFormText.h"
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
 #include "Finally.h"

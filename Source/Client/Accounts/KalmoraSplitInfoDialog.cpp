@@ -2,7 +2,7 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 
 #include "Accounts/KalmoraBillingPartyGrid.h"
-#include "Accounts/KalmoraLookupLines.h"
+#include "Shell/KalmoraFormText.h"
 #include "DB.h"
 #include "Grid/OrbelColumns.h"
 #include "Grid/OrbelGrid.h"

@@ -6,7 +6,7 @@
 #include "ClientEndToEnd.h"
 #include "ModalSteps.h"
 #include "Accounts/KalmoraApplyMultiplePaymentDialog.h"
-#include "Accounts/KalmoraLookupLines.h"
+#include "Shell/KalmoraFormText.h"
 #include "DB.h"
 #include "Editors/OrbelEdits.h"
 #include "Grid/OrbelColumns.h"

@@ -1,6 +1,8 @@
-#include "Accounts/KalmoraLookupLines.h"
+#include "Shell/KalmoraFormText.h"
 
 #include "ListControls/OrbelComboBox.h"
+
+#include <QComboBox>
 #include "StringList.h"
 #include "Variants.h"
 
@@ -21,5 +23,24 @@ int KalmoraComboValue(const TKComboBox *ABox)
         return -1;
     bool ok = false;
     const int v = ABox->AsValue().toInt(&ok);
+    return ok ? v : -1;
+}
+
+void KalmoraFillCombo(QComboBox *ACombo, const QStringList &ALines)
+{
+    ACombo->clear();
+    for (const QString &line : ALines) {
+        const int eq = line.lastIndexOf(QLatin1Char('='));
+        if (eq > 0)
+            ACombo->addItem(line.left(eq), line.mid(eq + 1).trimmed().toInt());
+    }
+}
+
+int KalmoraComboData(const QComboBox *ACombo)
+{
+    if (!ACombo || ACombo->currentIndex() < 0)
+        return -1;
+    bool ok = false;
+    const int v = ACombo->currentData().toInt(&ok);
     return ok ? v : -1;
 }

@@ -1,0 +1,22 @@
+// The small text and combo helpers every form shares: the lines of a lookup
+// answer, combos filled from "caption=value" lines and the value chosen in
+// them. Put a helper here (or next to Currency and FieldFormat for money and
+// dates) instead of a file-local copy.
+#pragma once
+
+#include <QStringList>
+#include <QVariant>
+
+class QComboBox;
+class TKComboBox;
+
+// The lines of an answer whose text is not blank (blank lines and lines of
+// spaces dropped; the others kept as sent).
+QStringList KalmoraLookupLines(const QVariant &AAnswer);
+// The value of the selected line, -1 when none is selected or it is no number.
+int KalmoraComboValue(const TKComboBox *ABox);
+// Fills a plain combo from "caption=number" lines (split at the last "="), the
+// number as each item's data; lines without a caption are skipped.
+void KalmoraFillCombo(QComboBox *ACombo, const QStringList &ALines);
+// The data of a plain combo's current item as a number, -1 when none.
+int KalmoraComboData(const QComboBox *ACombo);

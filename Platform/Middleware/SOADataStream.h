@@ -36,7 +36,8 @@ struct TSOAFieldInfo
     QString Name;
     TFieldType DataType = ftUnknown;
     int Size = 0;
-    QString Origin;
+    // Brace-initialised so that rows naming only name, type and size are complete.
+    QString Origin{};
     bool Key = false;
     bool Required = false;
 };

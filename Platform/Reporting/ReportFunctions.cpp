@@ -92,13 +92,14 @@ const TKReportFunction &TKReportFunctions::Register(const QString &Declaration, 
     TKReportFunction f = ParseDeclaration(Declaration);
     f.Category = Category;
     f.Description = Description;
-    for (auto &existing : FItems)
-        if (existing.Name.compare(f.Name, Qt::CaseInsensitive) == 0) {
-            existing = f;
-            return existing;
-        }
-    FItems.push_back(f);
-    return FItems.back();
+    size_t index = 0;
+    while (index < FItems.size() && FItems[index].Name.compare(f.Name, Qt::CaseInsensitive) != 0)
+        ++index;
+    if (index < FItems.size())
+        FItems[index] = std::move(f);
+    else
+        FItems.push_back(std::move(f));
+    return FItems[index];
 }
 
 const TKReportFunction *TKReportFunctions::Find(const QString &Name) const

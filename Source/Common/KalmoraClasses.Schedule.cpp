@@ -11,18 +11,6 @@
 namespace {
 
 QString Str(TDataSet *ds, const char *Name) { return ds->FieldByName(QLatin1String(Name))->AsString(); }
-int Int(TDataSet *ds, const char *Name) { return ds->FieldByName(QLatin1String(Name))->AsInteger(); }
-bool YN(TDataSet *ds, const char *Name) { return YNToBool(Str(ds, Name)); }
-QDate Day(TDataSet *ds, const char *Name)
-{
-    TField *f = ds->FieldByName(QLatin1String(Name));
-    return f->IsNull() ? QDate() : f->AsDate();
-}
-QDateTime Stamp(TDataSet *ds, const char *Name)
-{
-    TField *f = ds->FieldByName(QLatin1String(Name));
-    return f->IsNull() ? QDateTime() : f->AsDateTime();
-}
 
 QString Str(TKalmoraAppointmentFields &ds, const char *Name) { return ds.Field(Name)->AsString(); }
 int Int(TKalmoraAppointmentFields &ds, const char *Name) { return ds.Field(Name)->AsInteger(); }

@@ -286,8 +286,10 @@ void ListFiles(const QString &Folder, const QString &Ext, bool WithPath, TString
 }
 
 // JPEG through libjpeg: errors unwind to the caller instead of ending the program.
-namespace {
-struct JpegError
+// libjpeg reports an error by longjmp, so the frames that call setjmp keep all
+// they change in their caller's objects, which a jump cannot clobber.
+namespace KalmoraUtilsJpeg {
+struct TJpegError
 {
     jpeg_error_mgr Mgr;
     std::jmp_buf Jump;
@@ -296,98 +298,133 @@ struct JpegError
 
 void JpegErrorExit(j_common_ptr cinfo)
 {
-    auto *err = reinterpret_cast<JpegError *>(cinfo->err);
+    auto *err = reinterpret_cast<TJpegError *>(cinfo->err);
     (*cinfo->err->format_message)(cinfo, err->Message);
     std::longjmp(err->Jump, 1);
 }
 
 void JpegNoOutput(j_common_ptr) {}
-} // namespace
 
-void HalveJPEGStream(QByteArray &Stream)
+[[noreturn]] void RaiseJpegError(const TJpegError &AError)
 {
-    int width = 0, height = 0, comps = 0;
-    J_COLOR_SPACE space = JCS_RGB;
-    std::vector<unsigned char> pixels;
-    {
-        jpeg_decompress_struct cinfo;
-        JpegError err;
-        cinfo.err = jpeg_std_error(&err.Mgr);
-        err.Mgr.error_exit = JpegErrorExit;
-        err.Mgr.output_message = JpegNoOutput;
-        if (setjmp(err.Jump)) {
-            jpeg_destroy_decompress(&cinfo);
-            throw EStreamError(QStringLiteral("JPEG error: %1").arg(QString::fromLocal8Bit(err.Message)));
-        }
-        jpeg_create_decompress(&cinfo);
-        jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char *>(Stream.constData()),
-                     static_cast<unsigned long>(Stream.size()));
-        jpeg_read_header(&cinfo, TRUE);
-        if (cinfo.jpeg_color_space == JCS_GRAYSCALE) {
-            cinfo.out_color_space = JCS_GRAYSCALE;
-            space = JCS_GRAYSCALE;
-        } else {
-            cinfo.out_color_space = JCS_RGB;
-        }
-        jpeg_start_decompress(&cinfo);
-        width = static_cast<int>(cinfo.output_width);
-        height = static_cast<int>(cinfo.output_height);
-        comps = cinfo.output_components;
-        pixels.resize(size_t(width) * height * comps);
-        while (cinfo.output_scanline < cinfo.output_height) {
-            JSAMPROW row = pixels.data() + size_t(cinfo.output_scanline) * width * comps;
-            jpeg_read_scanlines(&cinfo, &row, 1);
-        }
-        jpeg_finish_decompress(&cinfo);
-        jpeg_destroy_decompress(&cinfo);
-    }
+    throw EStreamError(QStringLiteral("JPEG error: %1").arg(QString::fromLocal8Bit(AError.Message)));
+}
 
-    const int w2 = std::max(1, width / 2), h2 = std::max(1, height / 2);
-    std::vector<unsigned char> small(size_t(w2) * h2 * comps);
-    // Each new pixel averages the 2x2 block it stands for.
-    for (int y = 0; y < h2; ++y)
-        for (int x = 0; x < w2; ++x)
+struct TJpegPixels
+{
+    int Width = 0;
+    int Height = 0;
+    int Components = 0;
+    J_COLOR_SPACE Space = JCS_RGB;
+    std::vector<unsigned char> Data;
+};
+
+// False (with the message in AError) when libjpeg cannot read AStream.
+bool Decode(const QByteArray &AStream, TJpegPixels &APicture, TJpegError &AError)
+{
+    jpeg_decompress_struct cinfo;
+    cinfo.err = jpeg_std_error(&AError.Mgr);
+    AError.Mgr.error_exit = JpegErrorExit;
+    AError.Mgr.output_message = JpegNoOutput;
+    if (setjmp(AError.Jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char *>(AStream.constData()),
+                 static_cast<unsigned long>(AStream.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    APicture.Space = cinfo.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
+    cinfo.out_color_space = APicture.Space;
+    jpeg_start_decompress(&cinfo);
+    APicture.Width = static_cast<int>(cinfo.output_width);
+    APicture.Height = static_cast<int>(cinfo.output_height);
+    APicture.Components = cinfo.output_components;
+    APicture.Data.resize(size_t(APicture.Width) * APicture.Height * APicture.Components);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = APicture.Data.data() + size_t(cinfo.output_scanline) * APicture.Width * APicture.Components;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+// Each new pixel averages the 2x2 block it stands for.
+TJpegPixels Halved(const TJpegPixels &APicture)
+{
+    TJpegPixels small;
+    small.Width = std::max(1, APicture.Width / 2);
+    small.Height = std::max(1, APicture.Height / 2);
+    small.Components = APicture.Components;
+    small.Space = APicture.Space;
+    small.Data.resize(size_t(small.Width) * small.Height * small.Components);
+    const int comps = APicture.Components;
+    for (int y = 0; y < small.Height; ++y)
+        for (int x = 0; x < small.Width; ++x)
             for (int c = 0; c < comps; ++c) {
                 int sum = 0, n = 0;
                 for (int dy = 0; dy < 2; ++dy)
                     for (int dx = 0; dx < 2; ++dx) {
-                        const int sx = std::min(width - 1, 2 * x + dx), sy = std::min(height - 1, 2 * y + dy);
-                        sum += pixels[(size_t(sy) * width + sx) * comps + c];
+                        const int sx = std::min(APicture.Width - 1, 2 * x + dx);
+                        const int sy = std::min(APicture.Height - 1, 2 * y + dy);
+                        sum += APicture.Data[(size_t(sy) * APicture.Width + sx) * comps + c];
                         ++n;
                     }
-                small[(size_t(y) * w2 + x) * comps + c] = static_cast<unsigned char>((sum + n / 2) / n);
+                small.Data[(size_t(y) * small.Width + x) * comps + c] = static_cast<unsigned char>((sum + n / 2) / n);
             }
+    return small;
+}
 
-    unsigned char *outBuf = nullptr;
-    unsigned long outSize = 0;
+// Writes APicture at quality 90 into AOut (malloc'ed by libjpeg, freed by the
+// caller also on failure); false with the message in AError.
+bool Encode(const TJpegPixels &APicture, unsigned char *&AOut, unsigned long &ASize, TJpegError &AError)
+{
     jpeg_compress_struct cinfo;
-    JpegError err;
-    cinfo.err = jpeg_std_error(&err.Mgr);
-    err.Mgr.error_exit = JpegErrorExit;
-    err.Mgr.output_message = JpegNoOutput;
-    if (setjmp(err.Jump)) {
+    cinfo.err = jpeg_std_error(&AError.Mgr);
+    AError.Mgr.error_exit = JpegErrorExit;
+    AError.Mgr.output_message = JpegNoOutput;
+    if (setjmp(AError.Jump)) {
         jpeg_destroy_compress(&cinfo);
-        free(outBuf);
-        throw EStreamError(QStringLiteral("JPEG error: %1").arg(QString::fromLocal8Bit(err.Message)));
+        return false;
     }
     jpeg_create_compress(&cinfo);
-    jpeg_mem_dest(&cinfo, &outBuf, &outSize);
-    cinfo.image_width = static_cast<JDIMENSION>(w2);
-    cinfo.image_height = static_cast<JDIMENSION>(h2);
-    cinfo.input_components = comps;
-    cinfo.in_color_space = space;
+    jpeg_mem_dest(&cinfo, &AOut, &ASize);
+    cinfo.image_width = static_cast<JDIMENSION>(APicture.Width);
+    cinfo.image_height = static_cast<JDIMENSION>(APicture.Height);
+    cinfo.input_components = APicture.Components;
+    cinfo.in_color_space = APicture.Space;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, 90, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = small.data() + size_t(cinfo.next_scanline) * w2 * comps;
+        auto *row = const_cast<JSAMPROW>(APicture.Data.data() +
+                                         size_t(cinfo.next_scanline) * APicture.Width * APicture.Components);
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
+    return true;
+}
+} // namespace KalmoraUtilsJpeg
+
+void HalveJPEGStream(QByteArray &Stream)
+{
+    using namespace KalmoraUtilsJpeg;
+    TJpegError err;
+    TJpegPixels picture;
+    if (!Decode(Stream, picture, err))
+        RaiseJpegError(err);
+    const TJpegPixels small = Halved(picture);
+    unsigned char *outBuf = nullptr;
+    unsigned long outSize = 0;
+    const bool written = Encode(small, outBuf, outSize, err);
     // The stream ends right after the new picture: no older bytes stay behind it.
-    Stream = QByteArray(reinterpret_cast<const char *>(outBuf), static_cast<qsizetype>(outSize));
+    if (written)
+        Stream = QByteArray(reinterpret_cast<const char *>(outBuf), static_cast<qsizetype>(outSize));
     free(outBuf);
+    if (!written)
+        RaiseJpegError(err);
 }
 
 // -------------------------------------------------------------- postal codes

@@ -1,0 +1,100 @@
+// Production code keeps no behaviour that tests swap: replaceable behaviour is a
+// seam of Platform/Runtime/Seams.h. This walks the sources and names every
+// declaration that brings such a hook back.
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTextStream>
+
+#include <gtest/gtest.h>
+
+namespace NoStaticTestHooksTest {
+
+// The clone's root: the first folder above the working folder or the program
+// that holds the runtime's seam registry. Build folders lie inside the clone.
+QString SourceRoot()
+{
+    const QStringList starts{QDir::currentPath(), QCoreApplication::applicationDirPath()};
+    for (const QString &start : starts)
+    {
+        QDir dir(start);
+        do
+        {
+            if (dir.exists(QStringLiteral("Platform/Runtime/Seams.h")) && dir.exists(QStringLiteral("Source")))
+                return dir.absolutePath();
+        } while (dir.cdUp());
+    }
+    return {};
+}
+
+struct THookPattern
+{
+    const char *What;
+    const char *Expression;
+};
+
+const THookPattern HookPatterns[] = {
+    {"static hook", R"(\bstatic\b.*Hook)"},
+    {"static std::function", R"(\bstatic\s+(inline\s+)?(const\s+)?std::function\s*<)"},
+    {"dialog runner setter", R"(\bSet\w*DialogRunner\b|\bstatic\b.*\bDialogRunner\b)"},
+    {"static clock", R"(\bstatic\b.*\bClock\s*\()"},
+};
+
+// "file:line: what: text" for every production line that declares a hook.
+QStringList HookLines(const QString &ARoot)
+{
+    QList<QRegularExpression> expressions;
+    for (const THookPattern &p : HookPatterns)
+        expressions.append(QRegularExpression(QString::fromLatin1(p.Expression)));
+    QStringList found;
+    const QDir root(ARoot);
+    for (const char *folder : {"Source", "Components", "Platform", "Server"})
+    {
+        QDirIterator it(root.filePath(QString::fromLatin1(folder)), {QStringLiteral("*.h"), QStringLiteral("*.cpp")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+        {
+            const QString path = it.next();
+            const QString relative = root.relativeFilePath(path);
+            if (relative.startsWith(QStringLiteral("Platform/Runtime/Seams.")))
+                continue;
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            {
+                found.append(relative + QStringLiteral(": unreadable"));
+                continue;
+            }
+            QTextStream in(&file);
+            for (int lineNo = 1; !in.atEnd(); ++lineNo)
+            {
+                QString line = in.readLine();
+                // A comment may name what it warns against.
+                const qsizetype comment = line.indexOf(QStringLiteral("//"));
+                if (comment >= 0)
+                    line.truncate(comment);
+                for (qsizetype i = 0; i < expressions.size(); ++i)
+                    if (expressions[i].match(line).hasMatch())
+                        found.append(QStringLiteral("%1:%2: %3: %4")
+                                         .arg(relative)
+                                         .arg(lineNo)
+                                         .arg(QString::fromLatin1(HookPatterns[i].What), line.trimmed()));
+            }
+        }
+    }
+    return found;
+}
+
+} // namespace NoStaticTestHooksTest
+
+// Enabled once every area swaps its behaviour through seams.
+TEST(SourceTree, DISABLED_NoStaticTestHooks)
+{
+    const QString root = NoStaticTestHooksTest::SourceRoot();
+    ASSERT_FALSE(root.isEmpty()) << "no clone found above " << QDir::currentPath().toStdString();
+    const QStringList hooks = NoStaticTestHooksTest::HookLines(root);
+    EXPECT_TRUE(hooks.isEmpty()) << "declare a seam (Platform/Runtime/Seams.h) instead of:\n"
+                                 << hooks.join(QLatin1Char('\n')).toStdString();
+}

@@ -161,7 +161,19 @@ void TKalmoraMainForm::FormCreate()
 
 void TKalmoraMainForm::CreateComponents()
 {
-    // ---- menus ----------------------------------------------------------------
+    CreateMenus();
+    CreateSideBar();
+    CreateWorkSpace();
+    CreateStatusBar();
+    CreateNotesMenu();
+    AutoLogoutTimer = new QTimer(this);
+    AutoLogoutTimer->setInterval(20000);
+    connect(AutoLogoutTimer, &QTimer::timeout, this, [this] { AutoLogoutTimerTimer(); });
+    CreateModuleManager();
+}
+
+void TKalmoraMainForm::CreateMenus()
+{
     MainMenu = new QMenuBar(this);
     setMenuBar(MainMenu);
     const struct
@@ -179,7 +191,16 @@ void TKalmoraMainForm::CreateComponents()
         (*item.Menu)->setObjectName(QString::fromLatin1(item.Name));
         (*item.Menu)->menuAction()->setObjectName(QString::fromLatin1(item.Name));
     }
+    CreateFileMenu();
+    CreateHelpMenu();
+    connect(General, &QMenu::aboutToShow, this, [this] { UpdateFileActions(); });
+    connect(Help, &QMenu::aboutToShow, this, [this] { UpdateFileActions(); });
+    // The template list is read again each time the menu opens.
+    connect(WordDocuments, &QMenu::aboutToShow, this, [this] { ModuleMenus->DocumentsMenuPopup(WordDocuments); });
+}
 
+void TKalmoraMainForm::CreateFileMenu()
+{
     actSignIn = General->addAction(QStringLiteral("Sign in"), this, [this] { SignIn(); });
     actSignout = General->addAction(QStringLiteral("Sign out"), this, [this] { SignOut(); });
     actResetPassword = General->addAction(QStringLiteral("Reset Password"), this, [this] { ResetPassword(); });
@@ -199,7 +220,10 @@ void TKalmoraMainForm::CreateComponents()
             form->ApplyChanges();
         close();
     });
+}
 
+void TKalmoraMainForm::CreateHelpMenu()
+{
     const auto addWeb = [this](const QString &ACaption, const QString &AUrl, bool AVisible) {
         QAction *a = Help->addAction(ACaption, this, [this, AUrl] {
             if (OpenWebPage)
@@ -222,12 +246,11 @@ void TKalmoraMainForm::CreateComponents()
     Help->addSeparator();
     actAbout = Help->addAction(QStringLiteral("About..."), this, [this] { ModuleMgr->ShowModule(QStringLiteral("M_ABOUT")); });
     WebActions << actAbout;
-    connect(General, &QMenu::aboutToShow, this, [this] { UpdateFileActions(); });
-    connect(Help, &QMenu::aboutToShow, this, [this] { UpdateFileActions(); });
-    // The template list is read again each time the menu opens.
-    connect(WordDocuments, &QMenu::aboutToShow, this, [this] { ModuleMenus->DocumentsMenuPopup(WordDocuments); });
+}
 
-    // ---- side bar ----------------------------------------------------------------
+// The splitter and the quick-access side bar with the key information below it.
+void TKalmoraMainForm::CreateSideBar()
+{
     Splitter = new QSplitter(Qt::Horizontal, this);
     Splitter->setChildrenCollapsible(false);
     Splitter->setHandleWidth(4);
@@ -258,8 +281,11 @@ void TKalmoraMainForm::CreateComponents()
     CreateKeyInformation(SideBar);
     sideLayout->addWidget(pnlPhotos);
     sideLayout->addWidget(pnlKeyInfo);
+}
 
-    // ---- work space -----------------------------------------------------------
+// The right side: caption bar, tool bars and the space the screens open in.
+void TKalmoraMainForm::CreateWorkSpace()
+{
     pnlWorkSpace = new QWidget(Splitter);
     pnlWorkSpace->setObjectName(QStringLiteral("pnlWorkSpace"));
     pnlWorkSpace->setAutoFillBackground(true);
@@ -269,7 +295,35 @@ void TKalmoraMainForm::CreateComponents()
     auto *wsLayout = new QVBoxLayout(pnlWorkSpace);
     wsLayout->setContentsMargins(0, 0, 0, 0);
     wsLayout->setSpacing(0);
+    CreateCaptionBar();
+    wsLayout->addWidget(CaptionBar);
+    CreateDockBar();
+    wsLayout->addWidget(MainDockBar);
 
+    ModuleSpace = new TKFormContainer(pnlWorkSpace);
+    ModuleSpace->setObjectName(QStringLiteral("ModuleSpace"));
+    ModuleSpace->setAutoFillBackground(true);
+    ModuleSpace->setPalette(pal);
+    wsLayout->addWidget(ModuleSpace, 1);
+    lblModuleSpace = new QLabel(ModuleSpace);
+    lblModuleSpace->setObjectName(QStringLiteral("lblModuleSpace"));
+    QFont titleFont = lblModuleSpace->font();
+    titleFont.setBold(true);
+    titleFont.setPointSize(24);
+    lblModuleSpace->setFont(titleFont);
+    lblModuleSpace->setStyleSheet(QStringLiteral("color:white;"));
+    lblModuleSpace->setTextFormat(Qt::PlainText);
+
+    Splitter->addWidget(SideBar);
+    Splitter->addWidget(pnlWorkSpace);
+    Splitter->setStretchFactor(1, 1);
+    Splitter->setSizes({190, 1000});
+    connect(Splitter, &QSplitter::splitterMoved, this, [this] { LayoutStatusBar(); });
+}
+
+// The caption bar and the client notes grid it holds.
+void TKalmoraMainForm::CreateCaptionBar()
+{
     CaptionBar = new TKCaptionBar(pnlWorkSpace);
     CaptionBar->setObjectName(QStringLiteral("CaptionBar"));
     CaptionBar->setFixedHeight(89);
@@ -281,7 +335,6 @@ void TKalmoraMainForm::CreateComponents()
     CaptionBar->SetDefaultTitleWidth(220);
     if (auto *res = GlobalResources())
         CaptionBar->SetImages(res->imgModules32);
-    wsLayout->addWidget(CaptionBar);
 
     grdNotes = new QTableWidget(0, 2, CaptionBar);
     grdNotes->setObjectName(QStringLiteral("grdNotes"));
@@ -298,7 +351,11 @@ void TKalmoraMainForm::CreateComponents()
                                 .arg(CssColor(clCaptionBar), CssColor(clSideBarFont)));
     grdNotes->setContextMenuPolicy(Qt::CustomContextMenu);
     grdNotes->installEventFilter(this);
+}
 
+// The main tool bar and the navigation between open screens.
+void TKalmoraMainForm::CreateDockBar()
+{
     MainDockBar = new QWidget(pnlWorkSpace);
     MainDockBar->setObjectName(QStringLiteral("MainDockBar"));
     MainDockBar->setAutoFillBackground(true);
@@ -336,29 +393,10 @@ void TKalmoraMainForm::CreateComponents()
     actPriorModule->setIcon(MainToolBarIcon(101));
     actNextModule->setIcon(MainToolBarIcon(102));
     actCloseModule->setIcon(MainToolBarIcon(103));
-    wsLayout->addWidget(MainDockBar);
+}
 
-    ModuleSpace = new TKFormContainer(pnlWorkSpace);
-    ModuleSpace->setObjectName(QStringLiteral("ModuleSpace"));
-    ModuleSpace->setAutoFillBackground(true);
-    ModuleSpace->setPalette(pal);
-    wsLayout->addWidget(ModuleSpace, 1);
-    lblModuleSpace = new QLabel(ModuleSpace);
-    lblModuleSpace->setObjectName(QStringLiteral("lblModuleSpace"));
-    QFont titleFont = lblModuleSpace->font();
-    titleFont.setBold(true);
-    titleFont.setPointSize(24);
-    lblModuleSpace->setFont(titleFont);
-    lblModuleSpace->setStyleSheet(QStringLiteral("color:white;"));
-    lblModuleSpace->setTextFormat(Qt::PlainText);
-
-    Splitter->addWidget(SideBar);
-    Splitter->addWidget(pnlWorkSpace);
-    Splitter->setStretchFactor(1, 1);
-    Splitter->setSizes({190, 1000});
-    connect(Splitter, &QSplitter::splitterMoved, this, [this] { LayoutStatusBar(); });
-
-    // ---- status bar -------------------------------------------------------------
+void TKalmoraMainForm::CreateStatusBar()
+{
     StatusBar = new QStatusBar(this);
     setStatusBar(StatusBar);
     StatusPanel0 = new QLabel(StatusBar);
@@ -377,8 +415,10 @@ void TKalmoraMainForm::CreateComponents()
     StatusBar->addWidget(StatusPanel0);
     StatusBar->addWidget(imgHotKeys);
     StatusBar->addWidget(HotKeys, 1);
+}
 
-    // ---- notes pop-up --------------------------------------------------------------
+void TKalmoraMainForm::CreateNotesMenu()
+{
     popNotes = new QMenu(this);
     actNewNotes = popNotes->addAction(QStringLiteral("New Notes"), this, [this] { NewNote(); });
     actDeleteNotes = popNotes->addAction(QStringLiteral("Delete Selected Notes"), this, [this] { DeleteNote(); });
@@ -391,12 +431,10 @@ void TKalmoraMainForm::CreateComponents()
     actEditNotes->setIcon(MainToolBarIcon(106));
     actTreatmentPlan->setIcon(MainToolBarIcon(107));
     connect(popNotes, &QMenu::aboutToShow, this, [this] { UpdateNotesActions(); });
+}
 
-    AutoLogoutTimer = new QTimer(this);
-    AutoLogoutTimer->setInterval(20000);
-    connect(AutoLogoutTimer, &QTimer::timeout, this, [this] { AutoLogoutTimerTimer(); });
-
-    // ---- module manager -------------------------------------------------------------
+void TKalmoraMainForm::CreateModuleManager()
+{
     ModuleMgr = new TKModuleManager(this);
     ModuleMgr->SetOptions(moIgnoreIfNoFormClass);
     ModuleMgr->SetMainForm(this);

@@ -241,6 +241,16 @@ protected:
 
 private:
     void CreateComponents();
+    void CreateMenus();
+    void CreateFileMenu();
+    void CreateHelpMenu();
+    void CreateSideBar();
+    void CreateWorkSpace();
+    void CreateCaptionBar();
+    void CreateDockBar();
+    void CreateStatusBar();
+    void CreateNotesMenu();
+    void CreateModuleManager();
     void CreateKeyInformation(QWidget *AParent);
     void ConnectModuleManager();
     void ConnectCaptionBar();

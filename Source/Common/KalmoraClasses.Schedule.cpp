@@ -10,8 +10,6 @@
 
 namespace {
 
-QString Str(TDataSet *ds, const char *Name) { return ds->FieldByName(QLatin1String(Name))->AsString(); }
-
 QString Str(TKalmoraAppointmentFields &ds, const char *Name) { return ds.Field(Name)->AsString(); }
 int Int(TKalmoraAppointmentFields &ds, const char *Name) { return ds.Field(Name)->AsInteger(); }
 bool YN(TKalmoraAppointmentFields &ds, const char *Name) { return YNToBool(Str(ds, Name)); }

@@ -15,6 +15,8 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include <type_traits>
+
 void HandleEditException()
 {
     try {
@@ -28,12 +30,13 @@ void HandleEditException()
 }
 
 // ---- The edit windows --------------------------------------------------------------
-// They hand keys, focus, clicks and painting to the edit that owns them.
+// A line or a memo that hands keys, focus, clicks and painting to the edit that owns it.
 
-class TKEditLineWindow final : public QLineEdit
+template <class TBase>
+class TKEditWindow : public TBase
 {
 public:
-    explicit TKEditLineWindow(TKCustomEdit *Owner) : QLineEdit(Owner), FOwner(Owner) { setFrame(false); }
+    explicit TKEditWindow(TKCustomEdit *Owner) : TBase(Owner), FOwner(Owner) {}
     TKCustomEdit *FOwner;
 
 protected:
@@ -41,17 +44,17 @@ protected:
     {
         if (FOwner && Event->type() == QEvent::KeyPress && FOwner->HandleWindowKey(static_cast<QKeyEvent *>(Event)))
             return true;
-        return QLineEdit::event(Event);
+        return TBase::event(Event);
     }
     void focusInEvent(QFocusEvent *Event) override
     {
-        QLineEdit::focusInEvent(Event);
+        TBase::focusInEvent(Event);
         if (FOwner)
             FOwner->WindowFocusChanged(true, Event->reason());
     }
     void focusOutEvent(QFocusEvent *Event) override
     {
-        QLineEdit::focusOutEvent(Event);
+        TBase::focusOutEvent(Event);
         if (FOwner)
             FOwner->WindowFocusChanged(false, Event->reason());
     }
@@ -60,65 +63,40 @@ protected:
         const bool first = FOwner && FOwner->FEnteredByMouse;
         if (FOwner)
             FOwner->FEnteredByMouse = false;
-        QLineEdit::mousePressEvent(Event);
+        TBase::mousePressEvent(Event);
         if (FOwner && Event->button() == Qt::LeftButton)
             FOwner->WindowMousePressed(first);
     }
     void paintEvent(QPaintEvent *Event) override
     {
-        QLineEdit::paintEvent(Event);
+        TBase::paintEvent(Event);
         if (FOwner) {
-            QPainter p(this);
+            QPainter p(PaintTarget());
             FOwner->PaintWindowOverlay(p);
         }
+    }
+
+private:
+    // A memo paints its text on its viewport; the overlay goes there too.
+    QWidget *PaintTarget()
+    {
+        if constexpr (std::is_base_of_v<QAbstractScrollArea, TBase>)
+            return this->viewport();
+        else
+            return this;
     }
 };
 
-class TKEditMemoWindow final : public QPlainTextEdit
+class TKEditLineWindow final : public TKEditWindow<QLineEdit>
 {
 public:
-    explicit TKEditMemoWindow(TKCustomEdit *Owner) : QPlainTextEdit(Owner), FOwner(Owner)
-    {
-        setFrameShape(QFrame::NoFrame);
-    }
-    TKCustomEdit *FOwner;
+    explicit TKEditLineWindow(TKCustomEdit *Owner) : TKEditWindow(Owner) { setFrame(false); }
+};
 
-protected:
-    bool event(QEvent *Event) override
-    {
-        if (FOwner && Event->type() == QEvent::KeyPress && FOwner->HandleWindowKey(static_cast<QKeyEvent *>(Event)))
-            return true;
-        return QPlainTextEdit::event(Event);
-    }
-    void focusInEvent(QFocusEvent *Event) override
-    {
-        QPlainTextEdit::focusInEvent(Event);
-        if (FOwner)
-            FOwner->WindowFocusChanged(true, Event->reason());
-    }
-    void focusOutEvent(QFocusEvent *Event) override
-    {
-        QPlainTextEdit::focusOutEvent(Event);
-        if (FOwner)
-            FOwner->WindowFocusChanged(false, Event->reason());
-    }
-    void mousePressEvent(QMouseEvent *Event) override
-    {
-        const bool first = FOwner && FOwner->FEnteredByMouse;
-        if (FOwner)
-            FOwner->FEnteredByMouse = false;
-        QPlainTextEdit::mousePressEvent(Event);
-        if (FOwner && Event->button() == Qt::LeftButton)
-            FOwner->WindowMousePressed(first);
-    }
-    void paintEvent(QPaintEvent *Event) override
-    {
-        QPlainTextEdit::paintEvent(Event);
-        if (FOwner) {
-            QPainter p(viewport());
-            FOwner->PaintWindowOverlay(p);
-        }
-    }
+class TKEditMemoWindow final : public TKEditWindow<QPlainTextEdit>
+{
+public:
+    explicit TKEditMemoWindow(TKCustomEdit *Owner) : TKEditWindow(Owner) { setFrameShape(QFrame::NoFrame); }
 };
 
 namespace {

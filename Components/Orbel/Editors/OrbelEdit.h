@@ -367,8 +367,8 @@ protected:
     bool FFocused = false;
 
 private:
-    friend class TKEditLineWindow;
-    friend class TKEditMemoWindow;
+    template <class TBase>
+    friend class TKEditWindow;
 
     void Init(bool MultiLine);
     void WindowTextChanged();

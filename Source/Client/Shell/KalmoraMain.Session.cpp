@@ -80,7 +80,7 @@ void TKalmoraMainForm::SignIn()
         return;
     FSessionEnding = false;
     std::unique_ptr<TKalmoraSignInLoop> loop =
-        KalmoraSignInLoopFactory ? KalmoraSignInLoopFactory() : std::make_unique<TKalmoraSignInLoop>();
+        Seams::Call(SignInLoopSeam, [] { return std::make_unique<TKalmoraSignInLoop>(); });
     if (!loop || loop->Execute() <= 0)
         return; // cancelled: the window stays signed out
     // The window counts as signed in even when starting the modules fails, so

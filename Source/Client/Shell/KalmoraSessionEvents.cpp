@@ -20,8 +20,6 @@
 
 #include <unistd.h>
 
-std::function<std::unique_ptr<TKalmoraSignInLoop>()> KalmoraSignInLoopFactory;
-
 namespace {
 QPointer<TKalmoraMainForm> TheMainForm;
 

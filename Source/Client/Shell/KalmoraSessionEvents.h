@@ -5,6 +5,8 @@
 // while it exists.
 #pragma once
 
+#include "Seams.h"
+
 #include <QObject>
 #include <functional>
 #include <memory>
@@ -57,7 +59,7 @@ private:
 
 // The sign-in loop the main window runs; tests put one in whose dialogs are
 // answered by code. Unset, the real loop with the real dialogs runs.
-extern std::function<std::unique_ptr<TKalmoraSignInLoop>()> KalmoraSignInLoopFactory;
+constexpr TSeam<std::unique_ptr<TKalmoraSignInLoop>()> SignInLoopSeam{"Session.SignInLoop"};
 
 // An error no handler caught reached the event loop: a lost server session
 // (middleware code -1) signs the user out and asks him to sign in again,

@@ -99,14 +99,15 @@ protected:
         Res = std::make_unique<TSessionResources>();
         ASSERT_NO_FATAL_FAILURE(
             Res->Connect(Server.Port(), QStringLiteral("203.0.113.5"), QStringLiteral("Test Server")));
-        KalmoraSignInLoopFactory = [this] { return std::make_unique<TAnsweredSignIn>(Script); };
+        Seams::Set<std::unique_ptr<TKalmoraSignInLoop>()>(
+            SignInLoopSeam, [this] { return std::make_unique<TAnsweredSignIn>(Script); });
         W = std::make_unique<TKalmoraMainForm>();
         W->show();
     }
     void TearDown() override
     {
         W.reset();
-        KalmoraSignInLoopFactory = nullptr;
+        Seams::Set(SignInLoopSeam, {});
         Res.reset();
     }
 };

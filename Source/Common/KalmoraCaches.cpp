@@ -1,6 +1,7 @@
 #include "KalmoraCaches.h"
 
 #include "FieldFormat.h"
+#include "Finally.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
 #include "LocaleFormat.h"
@@ -328,11 +329,7 @@ QString TKalmoraLocalCaches::LookupClientGroupNames(const QString &ContactType)
 {
     const QString selector = ContactType.isEmpty() ? NamesSelector : ContactType;
     TKalmoraStringlistCache *cache = FClientGroupNames->Lock(selector);
-    struct TUnlock
-    {
-        TKalmoraKeyStringlistCache *c;
-        ~TUnlock() { c->Unlock(); }
-    } unlock{FClientGroupNames.get()};
+    TFinally unlock{[c = FClientGroupNames.get()] { c->Unlock(); }};
 
     const int oldRev = cache->Rev;
     TDataSet *ds = nullptr;
@@ -352,11 +349,7 @@ QString TKalmoraLocalCaches::LookupClientGroupNames(int LocationID, const QStrin
     const QString selector = ContactType.isEmpty() ? NamesSelector : ContactType;
     const QString key = selector + QLatin1Char('.') + QString::number(LocationID);
     TKalmoraStringlistCache *cache = FClientGroupNames->Lock(key);
-    struct TUnlock
-    {
-        TKalmoraKeyStringlistCache *c;
-        ~TUnlock() { c->Unlock(); }
-    } unlock{FClientGroupNames.get()};
+    TFinally unlock{[c = FClientGroupNames.get()] { c->Unlock(); }};
 
     const int oldRev = cache->Rev;
     TDataSet *ds = FOwner->OpenQuery(ServiceLookup, QStringLiteral("ScheduleClientGroupNames"),

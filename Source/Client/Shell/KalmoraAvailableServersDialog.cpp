@@ -1,5 +1,6 @@
 #include "Shell/KalmoraAvailableServersDialog.h"
 
+#include "Finally.h"
 #include "Shell/KalmoraDialogParts.h"
 #include "Shell/KalmoraResources.h"
 #include "Shell/KalmoraServerInfoDialog.h"
@@ -280,11 +281,7 @@ bool TKalmoraAvailableServersDialogForm::Execute(bool AutoConnect, bool AllowCon
     APort = DefaultPort;
     ClearEntries();
     UpdateDetails();
-    struct TCleanup
-    {
-        TKalmoraAvailableServersDialogForm *Form;
-        ~TCleanup() { Form->ClearEntries(); }
-    } cleanup{this};
+    TFinally cleanup{[this] { ClearEntries(); }};
 
     if (!LoadServerList())
         return false;

@@ -3,6 +3,7 @@
 #include "Shell/KalmoraMain.h"
 
 #include "Exceptions.h"
+#include "Finally.h"
 #include "KalmoraAppTransportClient.h"
 #include "Shell/KalmoraAvailableServersDialog.h"
 #include "Shell/KalmoraChangePasswordDialog.h"
@@ -85,11 +86,7 @@ void TKalmoraMainForm::SignIn()
         return; // cancelled: the window stays signed out
     // The window counts as signed in even when starting the modules fails, so
     // that "Sign out" can clean up.
-    struct TActivate
-    {
-        TKalmoraMainForm *Form;
-        ~TActivate() { Form->FActived = true; }
-    } activate{this};
+    TFinally activate{[this] { FActived = true; }};
     TWaitCursor wait;
     ModuleMgr->Start();
     Subscribe(this, true);
@@ -120,11 +117,7 @@ void TKalmoraMainForm::SignOutUser()
 {
     if (!FActived)
         return;
-    struct TDeactivate
-    {
-        TKalmoraMainForm *Form;
-        ~TDeactivate() { Form->FActived = false; }
-    } deactivate{this};
+    TFinally deactivate{[this] { FActived = false; }};
     Subscribe(this, false);
     if (InstantReminders)
         InstantReminders->SignedOut();
@@ -199,11 +192,7 @@ void TKalmoraMainForm::ResetPassword()
     if (auto *form = ActiveEmbeddedForm(); form && !form->CheckDataIntegrity())
         return;
     ModuleMgr->Deactivate();
-    struct TReactivate
-    {
-        TKModuleManager *Mgr;
-        ~TReactivate() { Mgr->Activate(); }
-    } reactivate{ModuleMgr};
+    TFinally reactivate{[mgr = ModuleMgr] { mgr->Activate(); }};
     QString name = user->Name(), oldPassword, newPassword;
     TKalmoraChangePasswordDialogForm dialog(this);
     if (!dialog.Execute(name, oldPassword, newPassword))
@@ -225,11 +214,7 @@ void TKalmoraMainForm::AvailableServers()
     if (FLocked)
         return;
     ModuleMgr->Deactivate();
-    struct TReactivate
-    {
-        TKModuleManager *Mgr;
-        ~TReactivate() { Mgr->Activate(); }
-    } reactivate{ModuleMgr};
+    TFinally reactivate{[mgr = ModuleMgr] { mgr->Activate(); }};
     QString name, host;
     int port = 0;
     TKalmoraAvailableServersDialogForm dialog(this);
@@ -347,11 +332,7 @@ void TKalmoraMainForm::UserInputOccurred()
     if (FCheckingLink || !FActived)
         return;
     FCheckingLink = true;
-    struct TGuard
-    {
-        bool &Flag;
-        ~TGuard() { Flag = false; }
-    } guard{FCheckingLink};
+    TFinally guard{[this] { FCheckingLink = false; }};
     try {
         ResumeAfterReconnect();
     } catch (...) {

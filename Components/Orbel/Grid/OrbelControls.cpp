@@ -1,5 +1,6 @@
 #include "Grid/OrbelControls.h"
 
+#include "Finally.h"
 #include "Graphics/OrbelGraphics.h"
 
 #include <QApplication>
@@ -435,15 +436,6 @@ void TKCustomWizardPage::CaptionChanged()
 
 // ---- TKCustomWizardPageControl -------------------------------------------------------------
 
-namespace {
-// Clears a flag when the scope ends, also by an exception.
-struct TFinallyFlag
-{
-    bool &Flag;
-    ~TFinallyFlag() { Flag = false; }
-};
-} // namespace
-
 TKCustomWizardPageControl::TKCustomWizardPageControl(QWidget *Parent) : TKCustomControlEx(Parent)
 {
     resize(300, 200);
@@ -530,8 +522,7 @@ void TKCustomWizardPageControl::SetActivePage(TKCustomWizardPage *Page)
         return;
     if (FActivating)
         return;
-    FActivating = true;
-    TFinallyFlag Reset{FActivating};
+    TFlagScope activating(FActivating);
     PageChanging(FActivePage, Page);
     if (!Page && FPages.Count() > 0)
         return;

@@ -10,6 +10,7 @@
 #include "StringList.h"
 #include "Variants.h"
 
+#include <memory>
 #include <QDate>
 #include <QGuiApplication>
 
@@ -21,13 +22,6 @@ namespace {
 const QString ServiceLookup = QStringLiteral("SERVICE_LOOKUP");
 const QString ServiceOperation = QStringLiteral("SERVICE_OPERATION");
 const QString ServiceSecurity = QStringLiteral("SERVICE_SECURITY");
-
-// Frees a result set of the request API when the scope ends.
-struct TDataSetGuard
-{
-    TDataSet *ds;
-    ~TDataSetGuard() { delete ds; }
-};
 
 void LoadFormats(TStringList &AList, TDataSet *ds, const QString &AColumn)
 {
@@ -195,7 +189,7 @@ void TKalmoraCustomResources::LoadSettings()
     if (!ds)
         return;
     {
-        TDataSetGuard g{ds};
+        const std::unique_ptr<TDataSet> g(ds);
         ds->First();
         FGlobalSettings->Load(ds);
     }
@@ -205,12 +199,12 @@ void TKalmoraCustomResources::LoadSettings()
     if (!ds)
         return;
     {
-        TDataSetGuard g{ds};
+        const std::unique_ptr<TDataSet> g(ds);
         LoadFormats(*FPostalCodeFormats, ds, QStringLiteral("POSTALCODE_FORMAT"));
     }
     ds = OpenQuery(ServiceLookup, QStringLiteral("SSNFormat"), QStringList(), QVariantList());
     if (ds) {
-        TDataSetGuard g{ds};
+        const std::unique_ptr<TDataSet> g(ds);
         LoadFormats(*FSSNFormats, ds, QStringLiteral("SSN_FORMAT"));
     }
 
@@ -218,7 +212,7 @@ void TKalmoraCustomResources::LoadSettings()
     if (!ds)
         return;
     {
-        TDataSetGuard g{ds};
+        const std::unique_ptr<TDataSet> g(ds);
         ds->First();
         if (FUser->Settings())
             FUser->Settings()->Load(ds);

@@ -10,16 +10,12 @@
 #include "StringList.h"
 #include "Variants.h"
 
+#include <memory>
+
 namespace {
 const QString ServiceLookup = QStringLiteral("SERVICE_LOOKUP");
 const QString NamesSelector = QStringLiteral("CG");
 constexpr int RatePrivilege = 21800;
-
-struct TDataSetGuard
-{
-    TDataSet *ds;
-    ~TDataSetGuard() { delete ds; }
-};
 
 // The first line equal to s without regard to case; -1 when none.
 int IndexOfNoCase(const TStringList &AList, const QString &s)
@@ -118,7 +114,7 @@ void TKalmoraDataSetCache::SetDataset(TDataSet *ADataset)
 
 void TKalmoraDataSetCache::AdoptAnswer(TDataSet *AAnswer)
 {
-    TDataSetGuard g{AAnswer};
+    const std::unique_ptr<TDataSet> g(AAnswer);
     auto copy = std::make_unique<TMemTable>();
     copy->LoadFromDataSet(AAnswer, true);
     copy->SetLogChanges(false);
@@ -335,7 +331,7 @@ QString TKalmoraLocalCaches::LookupClientGroupNames(const QString &ContactType)
     TDataSet *ds = nullptr;
     const QVariant value =
         FOwner->OpenQuery(ServiceLookup, QStringLiteral("ClientGroupNames"), QVariantList{selector, oldRev}, ds);
-    TDataSetGuard g{ds};
+    const std::unique_ptr<TDataSet> g(ds);
     const int newRev = VarToInt(value);
     if (ds && !ds->IsEmpty() && (oldRev < 0 || newRev > oldRev)) {
         ds->First();
@@ -354,7 +350,7 @@ QString TKalmoraLocalCaches::LookupClientGroupNames(int LocationID, const QStrin
     const int oldRev = cache->Rev;
     TDataSet *ds = FOwner->OpenQuery(ServiceLookup, QStringLiteral("ScheduleClientGroupNames"),
                                      QVariantList{LocationID, selector, oldRev});
-    TDataSetGuard g{ds};
+    const std::unique_ptr<TDataSet> g(ds);
     if (ds && !ds->IsEmpty()) {
         // The first row carries the revision and, in DELETED, a rebuild order.
         ds->First();
@@ -386,7 +382,7 @@ void TKalmoraLocalCaches::RefreshFeeListing()
         FFeeListing->Rev = newRev;
         return;
     }
-    TDataSetGuard g{ds};
+    const std::unique_ptr<TDataSet> g(ds);
     bool resort = false;
     TField *id = ds->FieldByName(QStringLiteral("ID"));
     TField *deleted = ds->FieldByName(QStringLiteral("DELETED"));

@@ -10,9 +10,10 @@
 #include "StringList.h"
 #include "Variants.h"
 
-#include <memory>
+#include <QCursor>
 #include <QDate>
 #include <QGuiApplication>
+#include <memory>
 
 using namespace KalmoraSettingsReader;
 

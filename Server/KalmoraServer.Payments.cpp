@@ -7,6 +7,7 @@
 #include "KalmoraServerArea.h"
 #include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
+#include "KalmoraServerRows.h"
 #include "DateUtils.h"
 #include "SOADataStream.h"
 #include "Variants.h"
@@ -167,25 +168,19 @@ void RefreshInvoiceBalances(QSqlDatabase &db, const QList<int> &ATransactionFeeI
     for (int id : ATransactionFeeIDs)
         binds << id;
     QList<int> invoices;
-    QSqlQuery q = SQLExec(db,
+    invoices << KalmoraServerRows::SQLIntColumn(db,
                           QStringLiteral("SELECT DISTINCT L.INVOICE_ID FROM INVOICE_LINE L JOIN INVOICE V ON V.ID = "
                                          "L.INVOICE_ID WHERE L.TRANSACTIONFEE_ID IN (%1) AND COALESCE(V.DELETED, 'N') <> 'Y'")
                               .arg(KalmoraServerAreaHelpers::Placeholders(binds.size())),
                           binds);
-    while (q.next())
-        invoices << q.value(0).toInt();
-    q.finish();
     for (int invoice : invoices) {
         Currency balance =
             VarToCurrency(SQLScalar(db, QStringLiteral("SELECT AMOUNT FROM INVOICE WHERE ID = ?"), {invoice}).toString());
         QList<int> fees;
-        QSqlQuery lines = SQLExec(db,
+        fees << KalmoraServerRows::SQLIntColumn(db,
                                   QStringLiteral("SELECT DISTINCT TRANSACTIONFEE_ID FROM INVOICE_LINE WHERE INVOICE_ID = ? "
                                                  "AND TRANSACTIONFEE_ID IS NOT NULL"),
                                   {invoice});
-        while (lines.next())
-            fees << lines.value(0).toInt();
-        lines.finish();
         for (int fee : fees)
             balance -= FeeLinePaid(db, fee) + FeeLineTransferred(db, fee);
         SQLExec(db, QStringLiteral("UPDATE INVOICE SET BALANCE = ? WHERE ID = ?"), {balance.ToString(), invoice});
@@ -331,14 +326,11 @@ void SpendUnapplied(QSqlDatabase &db, QList<TUnappliedLine> ALines, const QList<
 QList<int> OpenFeeLines(QSqlDatabase &db, int AIncidentID, int APartyID)
 {
     QList<int> ids;
-    QSqlQuery q = SQLExec(db,
+    ids << KalmoraServerRows::SQLIntColumn(db,
                           QStringLiteral("SELECT F.ID FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = "
                                          "F.TRANSACTION_ID WHERE T.INCIDENT_ID = ? AND F.PARTY_ID = ? ORDER BY "
                                          "T.SERVICE_DATE, F.ID"),
                           {AIncidentID, APartyID});
-    while (q.next())
-        ids << q.value(0).toInt();
-    q.finish();
     QList<int> open;
     for (int id : ids)
         if (FeeLineDue(db, id) > Currency())
@@ -355,13 +347,11 @@ QList<int> FeeLinesByService(QSqlDatabase &db, const QList<int> &AFeeIDs)
     for (int id : AFeeIDs)
         binds << id;
     QList<int> ids;
-    QSqlQuery q = SQLExec(db,
+    ids << KalmoraServerRows::SQLIntColumn(db,
                           QStringLiteral("SELECT F.ID FROM TRANSACTION_FEE F LEFT JOIN SERVICE_TRANSACTION T ON T.ID = "
                                          "F.TRANSACTION_ID WHERE F.ID IN (%1) ORDER BY T.SERVICE_DATE, F.ID")
                               .arg(Placeholders(binds.size())),
                           binds);
-    while (q.next())
-        ids << q.value(0).toInt();
     return ids;
 }
 
@@ -390,14 +380,12 @@ int IncidentClient(QSqlDatabase &db, int AIncidentID)
 int NextPayor(QSqlDatabase &db, int AIncidentID, int AOwner)
 {
     QList<int> order;
-    QSqlQuery q = SQLExec(db,
+    order << KalmoraServerRows::SQLIntColumn(db,
                           QStringLiteral("SELECT R.PARTY_ID FROM INCIDENT_BILLINGRULE R JOIN INCIDENT I ON I.ID = "
                                          "R.INCIDENT_ID WHERE R.INCIDENT_ID = ? AND R.PARTY_ID <> I.CLIENT_ID AND "
                                          "COALESCE(R.DELETED, 'N') <> 'Y' GROUP BY R.PARTY_ID ORDER BY "
                                          "MIN(COALESCE(R.ORDINAL, R.ID)), MIN(R.ID)"),
                           {AIncidentID});
-    while (q.next())
-        order << q.value(0).toInt();
     order << IncidentClient(db, AIncidentID);
     const qsizetype at = order.indexOf(AOwner);
     return at >= 0 && at + 1 < order.size() ? order.at(at + 1) : 0;

@@ -8,6 +8,7 @@
 #include "Exceptions.h"
 #include "KalmoraGlobals.h"
 #include "KalmoraServerDB.h"
+#include "KalmoraServerRows.h"
 #include "Variants.h"
 
 #include <QJsonArray>
@@ -98,10 +99,8 @@ QList<int> Recipients(QSqlDatabase &db, int AUser, int ALocation)
     QList<int> users;
     if (AUser > 0)
         return {AUser};
-    QSqlQuery q = SQLExec(db, QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE DEFAULT_SERVICE_LOCATIONID = ? ORDER BY ID"),
+    users << KalmoraServerRows::SQLIntColumn(db, QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE DEFAULT_SERVICE_LOCATIONID = ? ORDER BY ID"),
                           {ALocation});
-    while (q.next())
-        users << q.value(0).toInt();
     return users;
 }
 

@@ -3,6 +3,7 @@
 // copy functions, role copies, duplicate-name checks, unlocking and the user
 // searches. A user's sign-in rights are his own rows together with his role's.
 #include "KalmoraServer.h"
+#include "KalmoraServerArea.h"
 
 #include "Exceptions.h"
 #include "KalmoraServerDB.h"
@@ -18,12 +19,7 @@ using TCall = TKalmoraServer::TCall;
 const QString Security = QStringLiteral("SERVICE_SECURITY");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 
-TSOAReply Value(const QVariant &v)
-{
-    TSOAReply r;
-    r.Value = v;
-    return r;
-}
+using KalmoraServerAreaHelpers::Value;
 
 // The privileges a role or user can be given, by category: "D" data screens,
 // "F" functions, "R" reports, "S" settings. VISIBILITY: 1 add, 2 edit,

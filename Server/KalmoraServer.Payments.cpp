@@ -281,12 +281,15 @@ TUnappliedLine ReadUnappliedLine(QSqlDatabase &db, int ALineID)
 {
     TUnappliedLine line;
     QSqlQuery q = SQLExec(db,
-                          QStringLiteral("SELECT P.ID, H.ID, H.PARTY_ID, P.AMOUNT FROM PAYMENT P JOIN PAYMENT_HEADER H ON "
+                          QStringLiteral("SELECT P.ID, H.ID AS HEADER_ID, H.PARTY_ID, P.AMOUNT FROM PAYMENT P JOIN PAYMENT_HEADER H ON "
                                          "H.ID = P.PAYMENTHEADER_ID WHERE P.ID = ? AND P.TRANSACTIONFEE_ID IS NULL AND %1")
                               .arg(LiveLineCondition()),
                           {ALineID});
-    if (q.next())
-        line = {q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(), VarToCurrency(q.value(3).toString())};
+    if (q.next()) {
+        const TServerRow row(q);
+        line = {row.Int(QStringLiteral("ID")), row.Int(QStringLiteral("HEADER_ID")), row.Int(QStringLiteral("PARTY_ID")),
+                VarToCurrency(row.Str(QStringLiteral("AMOUNT")))};
+    }
     return line;
 }
 
@@ -501,9 +504,10 @@ TSOAReply TransferBalance(TKalmoraServer &server, TCall &call)
                                       {fee});
                 if (!q.next())
                     continue;
-                const QVariant transaction = q.value(0);
-                const int owner = q.value(1).toInt();
-                const int incident = q.value(3).toInt();
+                const TServerRow row(q);
+                const QVariant transaction = row[QStringLiteral("TRANSACTION_ID")];
+                const int owner = row.Int(QStringLiteral("PARTY_ID"));
+                const int incident = row.Int(QStringLiteral("INCIDENT_ID"));
                 q.finish();
                 const int party = target == -1   ? IncidentClient(db, incident)
                                   : target == -2 ? NextPayor(db, incident, owner)
@@ -617,10 +621,10 @@ TSOAReply ChangePaymentMethod(TKalmoraServer &server, TCall &call)
     const int method = VarToInt(call.Arg(1));
     int changed = 0;
     server.Run([&](QSqlDatabase &db) {
-        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT COALESCE(WRITE_OFF, 'N') FROM PAYMENT_HEADER WHERE ID = ?"), {header});
+        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT WRITE_OFF FROM PAYMENT_HEADER WHERE ID = ?"), {header});
         if (!q.next())
             return;
-        const bool writeOff = q.value(0).toString() == QLatin1String("Y");
+        const bool writeOff = TServerRow(q).Flag(QStringLiteral("WRITE_OFF"));
         q.finish();
         if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM PAYMENTMETHOD WHERE ID = ?"), {method}).toInt() == 0
             || IsWriteOffMethod(db, method) != writeOff)
@@ -650,7 +654,7 @@ TSOAReply ReversePayments(TKalmoraServer &server, TCall &call)
         std::map<int, QList<std::tuple<int, int, Currency>>> byHeader;
         for (int id : ids) {
             QSqlQuery q = SQLExec(db,
-                                  QStringLiteral("SELECT H.ID, COALESCE(P.TRANSACTIONFEE_ID, 0), P.AMOUNT FROM PAYMENT P "
+                                  QStringLiteral("SELECT H.ID, COALESCE(P.TRANSACTIONFEE_ID, 0) AS TRANSACTIONFEE_ID, P.AMOUNT FROM PAYMENT P "
                                                  "JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID WHERE P.ID = ? AND "
                                                  "H.REVERSAL_OF IS NULL AND %1 AND NOT EXISTS (SELECT 1 FROM PAYMENT R "
                                                  "JOIN PAYMENT_HEADER RH ON RH.ID = R.PAYMENTHEADER_ID WHERE R.SOURCE_ID = "
@@ -659,8 +663,10 @@ TSOAReply ReversePayments(TKalmoraServer &server, TCall &call)
                                       .arg(LiveLineCondition()),
                                   {id});
             if (q.next()) {
-                auto &lines = byHeader[q.value(0).toInt()];
-                const std::tuple<int, int, Currency> line{id, q.value(1).toInt(), VarToCurrency(q.value(2).toString())};
+                const TServerRow row(q);
+                auto &lines = byHeader[row.Int(QStringLiteral("ID"))];
+                const std::tuple<int, int, Currency> line{id, row.Int(QStringLiteral("TRANSACTIONFEE_ID")),
+                                                          VarToCurrency(row.Str(QStringLiteral("AMOUNT")))};
                 if (!lines.contains(line))
                     lines << line;
             }
@@ -669,16 +675,19 @@ TSOAReply ReversePayments(TKalmoraServer &server, TCall &call)
             for (const auto &[original, lines] : byHeader) {
                 QSqlQuery o = SQLExec(db,
                                       QStringLiteral("SELECT CLIENT_ID, INCIDENT_ID, PARTY_ID, PAYMENTMETHOD_ID, "
-                                                     "COALESCE(WRITE_OFF, 'N') FROM PAYMENT_HEADER WHERE ID = ?"),
+                                                     "WRITE_OFF FROM PAYMENT_HEADER WHERE ID = ?"),
                                       {original});
                 o.next();
                 THeader h;
-                h.ClientID = o.value(0);
-                h.IncidentID = o.value(1);
-                h.PartyID = o.value(2);
+                const TServerRow row(o);
+                h.ClientID = row[QStringLiteral("CLIENT_ID")];
+                h.IncidentID = row[QStringLiteral("INCIDENT_ID")];
+                h.PartyID = row[QStringLiteral("PARTY_ID")];
                 // A write-off taken back stays a write-off, whatever method the refund names.
-                const bool writeOff = o.value(4).toString() == QLatin1String("Y");
-                h.MethodID = method > 0 && IsWriteOffMethod(db, method) == writeOff ? method : o.value(3).toInt();
+                const bool writeOff = row.Flag(QStringLiteral("WRITE_OFF"));
+                h.MethodID = method > 0 && IsWriteOffMethod(db, method) == writeOff
+                                 ? method
+                                 : row.Int(QStringLiteral("PAYMENTMETHOD_ID"));
                 o.finish();
                 h.LocationID = VarToInt(call.Arg(6));
                 h.Date = date;
@@ -778,8 +787,10 @@ TSOAReply DeleteServiceInvoice(TKalmoraServer &server, TCall &call)
                                                  "ON V.ID = L.INVOICE_ID WHERE L.TRANSACTIONFEE_ID = ? AND "
                                                  "COALESCE(V.DELETED, 'N') <> 'Y'"),
                                   {fee});
+            const TServerRow row(q);
             while (q.next())
-                lines.append({q.value(0).toInt(), q.value(1).toInt(), VarToCurrency(q.value(2).toString())});
+                lines.append({row.Int(QStringLiteral("ID")), row.Int(QStringLiteral("INVOICE_ID")),
+                              VarToCurrency(row.Str(QStringLiteral("AMOUNT")))});
             q.finish();
             for (const auto &[line, invoice, amount] : lines) {
                 SQLExec(db, QStringLiteral("DELETE FROM INVOICE_LINE WHERE ID = ?"), {line});
@@ -887,12 +898,13 @@ TSOAReply PaymentTypesByLedgerAccount(TKalmoraServer &server, TCall &call)
         if (header <= 0 && line > 0)
             header = SQLScalar(db, QStringLiteral("SELECT PAYMENTHEADER_ID FROM PAYMENT WHERE ID = ?"), {line}).toInt();
         QSqlQuery q = SQLExec(db,
-                              QStringLiteral("SELECT COALESCE(M.STYLE, 'P'), M.LEDGERACCOUNT_ID FROM PAYMENT_HEADER H "
+                              QStringLiteral("SELECT COALESCE(M.STYLE, 'P') AS STYLE, M.LEDGERACCOUNT_ID FROM PAYMENT_HEADER H "
                                              "JOIN PAYMENTMETHOD M ON M.ID = H.PAYMENTMETHOD_ID WHERE H.ID = ?"),
                               {header});
         if (q.next()) {
-            style = q.value(0).toString();
-            ledger = q.value(1).isNull() ? QVariant() : q.value(1);
+            const TServerRow row(q);
+            style = row.Str(QStringLiteral("STYLE"));
+            ledger = row.IsNull(QStringLiteral("LEDGERACCOUNT_ID")) ? QVariant() : row[QStringLiteral("LEDGERACCOUNT_ID")];
         }
     });
     QString sql = QStringLiteral("SELECT DESCRIPTION, ID FROM PAYMENTMETHOD WHERE COALESCE(DELETED, 'N') <> 'Y' AND "
@@ -960,8 +972,9 @@ TSOAReply CommitPayment(TKalmoraServer &server, TCall &call)
                               {header});
         if (!q.next())
             return;
-        const int party = q.value(0).toInt(), incident = q.value(1).toInt();
-        const QVariant pending = q.value(2);
+        const TServerRow row(q);
+        const int party = row.Int(QStringLiteral("PARTY_ID")), incident = row.Int(QStringLiteral("INCIDENT_ID"));
+        const QVariant pending = row[QStringLiteral("PENDING_APPLY")];
         q.finish();
         InTransaction(db, [&] {
             SQLExec(db, QStringLiteral("UPDATE PAYMENT_HEADER SET COMMITTED = 'Y', PENDING_APPLY = NULL WHERE ID = ?"),

@@ -41,26 +41,10 @@ const QString Operation = QStringLiteral("SERVICE_OPERATION");
 enum TKind { kService = 2, kTransferFrom = 4, kInvoice = 5, kPayment = 6, kOverpaymentHeader = 7, kOverpayment = 8,
              kTransferTo = 9, kTotals = 10 };
 
-// The stored dates are ISO text; older rows may hold a day number.
-QDate StoredDate(const QVariant &AValue)
+// Amounts a handler built itself are Currency; stored ones are read through their text.
+inline Currency Money(const QVariant &AValue)
 {
-    if (AValue.isNull())
-        return QDate();
-    const QDate d = QDate::fromString(AValue.toString().left(10), Qt::ISODate);
-    if (d.isValid())
-        return d;
-    bool ok = false;
-    const double days = AValue.toDouble(&ok);
-    return ok && days > 0 ? QDate(1899, 12, 30).addDays(qint64(days)) : QDate();
-}
-
-// Stored amounts are read through their text so that SQLite's numeric
-// affinity never rounds them through a double.
-Currency Money(const QVariant &AValue)
-{
-    if (AValue.typeId() == qMetaTypeId<Currency>())
-        return AValue.value<Currency>();
-    return VarToCurrency(AValue.toString());
+    return KalmoraServerRows::StoredMoney(AValue);
 }
 
 QVariant Amount(const Currency &AValue)
@@ -108,18 +92,16 @@ TFeeLineFigures FeeLineFigures(QSqlDatabase &db, int AFeeID)
 QList<int> InvoiceFeeLines(QSqlDatabase &db, int AInvoiceID)
 {
     QList<int> fees;
-    QSqlQuery q = SQLExec(db, QStringLiteral("SELECT TRANSACTIONFEE_ID FROM INVOICE_LINE WHERE INVOICE_ID = ? ORDER BY ID"),
+    fees << KalmoraServerRows::SQLIntColumn(db, QStringLiteral("SELECT TRANSACTIONFEE_ID FROM INVOICE_LINE WHERE INVOICE_ID = ? ORDER BY ID"),
                           {AInvoiceID});
-    while (q.next())
-        fees << q.value(0).toInt();
     return fees;
 }
 
 // One invoice as a top row: billed is what was invoiced, the rest is where
 // its charge lines stand now.
-TRow InvoiceRow(QSqlDatabase &db, const QSqlQuery &q)
+TRow InvoiceRow(QSqlDatabase &db, const TServerRow &q)
 {
-    const int id = q.value(0).toInt();
+    const int id = q.Int(QStringLiteral("ID"));
     Currency paid, writeOff, transferred, due;
     for (const int fee : InvoiceFeeLines(db, id)) {
         const TFeeLineFigures f = FeeLineFigures(db, fee);
@@ -131,20 +113,19 @@ TRow InvoiceRow(QSqlDatabase &db, const QSqlQuery &q)
     Currency billed;
     QSqlQuery lines = SQLExec(db, QStringLiteral("SELECT AMOUNT FROM INVOICE_LINE WHERE INVOICE_ID = ?"), {id});
     while (lines.next())
-        billed += Money(lines.value(0));
-    const QString number = q.value(1).toString();
+        billed += TServerRow(lines).Money(QStringLiteral("AMOUNT"));
+    const QString number = q.Str(QStringLiteral("INVOICE_NO"));
     return TRow{{QStringLiteral("ID"), id},
                 {QStringLiteral("TRANSACTION_TYPE"), int(kInvoice)},
-                {QStringLiteral("NUMBER"), q.value(1)},
-                {QStringLiteral("TRANSACTION_DATE"), StoredDate(q.value(2))},
-                {QStringLiteral("CLIENT_ID"), q.value(3)},
-                {QStringLiteral("INCIDENT_ID"), q.value(4)},
-                {QStringLiteral("PARTY_ID"), q.value(5)},
-                {QStringLiteral("INVOICESTYLE_ID"), q.value(6)},
-                {QStringLiteral("DELETED"), q.value(7).toString() == QLatin1String("Y") ? QStringLiteral("Y")
-                                                                                        : QStringLiteral("N")},
-                {QStringLiteral("CHARGED_TO"), q.value(8)},
-                {QStringLiteral("CONTACT_TYPE"), q.value(9)},
+                {QStringLiteral("NUMBER"), q[QStringLiteral("INVOICE_NO")]},
+                {QStringLiteral("TRANSACTION_DATE"), q.Date(QStringLiteral("INVOICE_DATE"))},
+                {QStringLiteral("CLIENT_ID"), q[QStringLiteral("CLIENT_ID")]},
+                {QStringLiteral("INCIDENT_ID"), q[QStringLiteral("INCIDENT_ID")]},
+                {QStringLiteral("PARTY_ID"), q[QStringLiteral("PARTY_ID")]},
+                {QStringLiteral("INVOICESTYLE_ID"), q[QStringLiteral("INVOICESTYLE_ID")]},
+                {QStringLiteral("DELETED"), q.Flag(QStringLiteral("DELETED")) ? QStringLiteral("Y") : QStringLiteral("N")},
+                {QStringLiteral("CHARGED_TO"), q[QStringLiteral("CHARGED_TO")]},
+                {QStringLiteral("CONTACT_TYPE"), q[QStringLiteral("CONTACT_TYPE")]},
                 {QStringLiteral("DESCRIPTION"), QStringLiteral("Invoice #%1").arg(number)},
                 {QStringLiteral("CHARGED"), Amount(billed)},
                 {QStringLiteral("BILLED"), Amount(billed)},
@@ -160,31 +141,33 @@ QList<TRow> OverpaymentRows(QSqlDatabase &db, int AClientID, int AIncidentID)
     QList<TRow> rows;
     QSqlQuery q = SQLExec(
         db,
-        QStringLiteral("SELECT P.ID, H.PAYMENT_DATE, H.PARTY_ID, %1, C.CONTACT_TYPE, M.CODE, COALESCE(NULLIF(H.DESCRIPTION, "
-                       "''), M.DESCRIPTION, 'Payment'), P.AMOUNT, P.COMMENTS, H.ID, H.INCIDENT_ID FROM PAYMENT P JOIN "
+        QStringLiteral("SELECT P.ID, H.PAYMENT_DATE, H.PARTY_ID, %1 AS CHARGED_TO, C.CONTACT_TYPE, M.CODE, "
+                       "COALESCE(NULLIF(H.DESCRIPTION, ''), M.DESCRIPTION, 'Payment') AS DESCRIPTION, P.AMOUNT, P.COMMENTS "
+                       "FROM PAYMENT P JOIN "
                        "PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID LEFT JOIN CONTACT C ON C.ID = H.PARTY_ID LEFT JOIN "
                        "PAYMENTMETHOD M ON M.ID = H.PAYMENTMETHOD_ID WHERE P.TRANSACTIONFEE_ID IS NULL AND %2 AND "
                        "COALESCE(H.WRITE_OFF, 'N') <> 'Y' AND H.CLIENT_ID = ? AND (H.INCIDENT_ID = ? OR "
                        "COALESCE(H.INCIDENT_ID, 0) <= 0) ORDER BY H.PAYMENT_DATE, P.ID")
             .arg(PartyNameSql(QStringLiteral("C")), KalmoraPaymentLedger::LiveLineCondition()),
         {AClientID, AIncidentID});
+    const TServerRow row(q);
     while (q.next()) {
-        const Currency amount = Money(q.value(7));
+        const Currency amount = row.Money(QStringLiteral("AMOUNT"));
         if (amount == Currency())
             continue;
-        rows << TRow{{QStringLiteral("ID"), q.value(0)},
+        rows << TRow{{QStringLiteral("ID"), row[QStringLiteral("ID")]},
                      {QStringLiteral("TRANSACTION_TYPE"), int(kOverpayment)},
-                     {QStringLiteral("TRANSACTION_DATE"), StoredDate(q.value(1))},
+                     {QStringLiteral("TRANSACTION_DATE"), row.Date(QStringLiteral("PAYMENT_DATE"))},
                      {QStringLiteral("CLIENT_ID"), AClientID},
                      {QStringLiteral("INCIDENT_ID"), AIncidentID},
-                     {QStringLiteral("PARTY_ID"), q.value(2)},
-                     {QStringLiteral("CHARGED_TO"), q.value(3)},
-                     {QStringLiteral("CONTACT_TYPE"), q.value(4)},
-                     {QStringLiteral("CODE"), q.value(5)},
-                     {QStringLiteral("DESCRIPTION"), q.value(6)},
+                     {QStringLiteral("PARTY_ID"), row[QStringLiteral("PARTY_ID")]},
+                     {QStringLiteral("CHARGED_TO"), row[QStringLiteral("CHARGED_TO")]},
+                     {QStringLiteral("CONTACT_TYPE"), row[QStringLiteral("CONTACT_TYPE")]},
+                     {QStringLiteral("CODE"), row[QStringLiteral("CODE")]},
+                     {QStringLiteral("DESCRIPTION"), row[QStringLiteral("DESCRIPTION")]},
                      {QStringLiteral("PAID"), Amount(amount)},
-                     {QStringLiteral("COMMENTS"), q.value(8)},
-                     {QStringLiteral("LINKS"), q.value(0).toString()},
+                     {QStringLiteral("COMMENTS"), row[QStringLiteral("COMMENTS")]},
+                     {QStringLiteral("LINKS"), row.Str(QStringLiteral("ID"))},
                      {QStringLiteral("DELETED"), QStringLiteral("N")}};
     }
     return rows;
@@ -211,13 +194,14 @@ TSOAReply IncidentInvoices(TKalmoraServer &server, TCall &call)
         QSqlQuery q = SQLExec(
             db,
             QStringLiteral("SELECT V.ID, V.INVOICE_NO, V.INVOICE_DATE, V.CLIENT_ID, V.INCIDENT_ID, V.PARTY_ID, "
-                           "V.INVOICESTYLE_ID, V.DELETED, %1, C.CONTACT_TYPE FROM INVOICE V LEFT JOIN CONTACT C ON C.ID = "
+                           "V.INVOICESTYLE_ID, V.DELETED, %1 AS CHARGED_TO, C.CONTACT_TYPE FROM INVOICE V LEFT JOIN CONTACT C ON C.ID = "
                            "V.PARTY_ID WHERE V.INCIDENT_ID = ? ORDER BY V.INVOICE_DATE, V.ID")
                 .arg(PartyNameSql(QStringLiteral("C"))),
             {incident});
+        const TServerRow invoice(q);
         while (q.next()) {
-            const bool deleted = q.value(7).toString() == QLatin1String("Y");
-            const TRow row = InvoiceRow(db, q);
+            const bool deleted = invoice.Flag(QStringLiteral("DELETED"));
+            const TRow row = InvoiceRow(db, invoice);
             const bool settled = Money(row.value(QStringLiteral("DUE"))) == Currency();
             // Deleted invoices show only among all.
             if (option != QLatin1String("X") && (deleted || settled != (option == QLatin1String("N"))))
@@ -271,16 +255,18 @@ TSOAReply InvoiceDetail(TKalmoraServer &server, TCall &call)
     QList<TRow> rows;
     server.Run([&](QSqlDatabase &db) {
         QSqlQuery head = SQLExec(db,
-                                 QStringLiteral("SELECT V.CLIENT_ID, V.PARTY_ID, V.INVOICESTYLE_ID, V.DELETED, %1, "
-                                                "C.CONTACT_TYPE FROM INVOICE V LEFT JOIN CONTACT C ON C.ID = V.PARTY_ID "
+                                 QStringLiteral("SELECT V.CLIENT_ID, V.PARTY_ID, V.INVOICESTYLE_ID, V.DELETED, %1 AS "
+                                                "PARTY_NAME, C.CONTACT_TYPE FROM INVOICE V LEFT JOIN CONTACT C ON C.ID = V.PARTY_ID "
                                                 "WHERE V.ID = ? AND (? <= 0 OR V.INCIDENT_ID = ?)")
                                      .arg(PartyNameSql(QStringLiteral("C"))),
                                  {invoice, incident, incident});
         if (!head.next())
             return;
-        const QVariant client = head.value(0), party = head.value(1), style = head.value(2);
-        const QString deleted = head.value(3).toString() == QLatin1String("Y") ? QStringLiteral("Y") : QStringLiteral("N");
-        const QVariant partyName = head.value(4), contactType = head.value(5);
+        const TServerRow h(head);
+        const QVariant client = h[QStringLiteral("CLIENT_ID")], party = h[QStringLiteral("PARTY_ID")],
+                       style = h[QStringLiteral("INVOICESTYLE_ID")];
+        const QString deleted = h.Flag(QStringLiteral("DELETED")) ? QStringLiteral("Y") : QStringLiteral("N");
+        const QVariant partyName = h[QStringLiteral("PARTY_NAME")], contactType = h[QStringLiteral("CONTACT_TYPE")];
         const TRow common{{QStringLiteral("CLIENT_ID"), client},
                           {QStringLiteral("INCIDENT_ID"), incident},
                           {QStringLiteral("INVOICESTYLE_ID"), style},
@@ -289,54 +275,61 @@ TSOAReply InvoiceDetail(TKalmoraServer &server, TCall &call)
         QList<int> fees;
         QSqlQuery q = SQLExec(
             db,
-            QStringLiteral("SELECT L.TRANSACTIONFEE_ID, COALESCE(T.SERVICE_DATE, L.SERVICE_DATE), T.QUANTITY, "
-                           "COALESCE(FE.CODE, T.DESCRIPTION), COALESCE(FE.DESCRIPTION, L.DESCRIPTION, T.DESCRIPTION), %1, "
-                           "L.AMOUNT, F.PARTY_ID, %2, C.CONTACT_TYPE FROM INVOICE_LINE L LEFT JOIN TRANSACTION_FEE F ON "
+            QStringLiteral("SELECT L.TRANSACTIONFEE_ID, COALESCE(T.SERVICE_DATE, L.SERVICE_DATE) AS SERVICE_DATE, "
+                           "T.QUANTITY, COALESCE(FE.CODE, T.DESCRIPTION) AS CODE, COALESCE(FE.DESCRIPTION, L.DESCRIPTION, "
+                           "T.DESCRIPTION) AS DESCRIPTION, %1 AS PROVIDER, L.AMOUNT, F.PARTY_ID, %2 AS CHARGED_TO, "
+                           "C.CONTACT_TYPE FROM INVOICE_LINE L LEFT JOIN TRANSACTION_FEE F ON "
                            "F.ID = L.TRANSACTIONFEE_ID LEFT JOIN SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID LEFT "
                            "JOIN FEE FE ON FE.ID = T.FEE_ID LEFT JOIN CONTACT PR ON PR.ID = T.PROVIDER_ID LEFT JOIN "
                            "CONTACT C ON C.ID = F.PARTY_ID WHERE L.INVOICE_ID = ? ORDER BY L.ID")
                 .arg(PartyNameSql(QStringLiteral("PR")), PartyNameSql(QStringLiteral("C"))),
             {invoice});
+        const TServerRow line(q);
         while (q.next()) {
-            const int fee = q.value(0).toInt();
+            const int fee = line.Int(QStringLiteral("TRANSACTIONFEE_ID"));
             fees << fee;
             const TFeeLineFigures f = FeeLineFigures(db, fee);
             TRow row = common;
             row.insert(QStringLiteral("ID"), fee);
             row.insert(QStringLiteral("TRANSACTION_TYPE"), int(kService));
-            row.insert(QStringLiteral("TRANSACTION_DATE"), StoredDate(q.value(1)));
-            row.insert(QStringLiteral("QUANTITY"), q.value(2).toString());
-            row.insert(QStringLiteral("CODE"), q.value(3));
-            row.insert(QStringLiteral("DESCRIPTION"), q.value(4));
-            row.insert(QStringLiteral("PROVIDER"), q.value(5));
-            row.insert(QStringLiteral("CHARGED"), Amount(Money(q.value(6))));
-            row.insert(QStringLiteral("BILLED"), Amount(Money(q.value(6))));
+            row.insert(QStringLiteral("TRANSACTION_DATE"), line.Date(QStringLiteral("SERVICE_DATE")));
+            row.insert(QStringLiteral("QUANTITY"), line.Str(QStringLiteral("QUANTITY")));
+            row.insert(QStringLiteral("CODE"), line[QStringLiteral("CODE")]);
+            row.insert(QStringLiteral("DESCRIPTION"), line[QStringLiteral("DESCRIPTION")]);
+            row.insert(QStringLiteral("PROVIDER"), line[QStringLiteral("PROVIDER")]);
+            row.insert(QStringLiteral("CHARGED"), Amount(line.Money(QStringLiteral("AMOUNT"))));
+            row.insert(QStringLiteral("BILLED"), Amount(line.Money(QStringLiteral("AMOUNT"))));
             row.insert(QStringLiteral("PAID"), Amount(f.Paid));
             row.insert(QStringLiteral("ADJ"), Amount(f.WriteOff));
             row.insert(QStringLiteral("TRANSFER_AMOUNT"), Amount(f.Transferred));
             row.insert(QStringLiteral("DUE"), Amount(f.Due));
-            row.insert(QStringLiteral("PARTY_ID"), q.value(7).isNull() ? party : q.value(7));
-            row.insert(QStringLiteral("CHARGED_TO"), q.value(8).isNull() ? partyName : q.value(8));
-            row.insert(QStringLiteral("CONTACT_TYPE"), q.value(9).isNull() ? contactType : q.value(9));
+            // A line without a payer of its own goes to the invoice's.
+            for (const auto &[field, fallback] : {std::pair{QStringLiteral("PARTY_ID"), party},
+                                                  std::pair{QStringLiteral("CHARGED_TO"), partyName},
+                                                  std::pair{QStringLiteral("CONTACT_TYPE"), contactType}})
+                row.insert(field, line.IsNull(field) ? fallback : line[field]);
             rows << row;
             // The balance moved to another payer.
             QSqlQuery t = SQLExec(db,
-                                  QStringLiteral("SELECT B.ID, B.TRANSFER_DATE, B.AMOUNT, B.PARTY_ID, %1, B.COMMENTS FROM "
+                                  QStringLiteral("SELECT B.ID, B.TRANSFER_DATE, B.AMOUNT, B.PARTY_ID, %1 AS PARTY_NAME, "
+                                                 "B.COMMENTS FROM "
                                                  "BALANCE_TRANSFER B LEFT JOIN CONTACT C ON C.ID = B.PARTY_ID WHERE "
                                                  "B.TRANSACTIONFEE_ID = ? AND COALESCE(B.DELETED, 'N') <> 'Y' ORDER BY B.ID")
                                       .arg(PartyNameSql(QStringLiteral("C"))),
                                   {fee});
+            const TServerRow transfer(t);
             while (t.next()) {
                 TRow tr = common;
-                tr.insert(QStringLiteral("ID"), t.value(0));
+                tr.insert(QStringLiteral("ID"), transfer[QStringLiteral("ID")]);
                 tr.insert(QStringLiteral("TRANSACTION_TYPE"), int(kTransferTo));
-                tr.insert(QStringLiteral("TRANSACTION_DATE"), StoredDate(t.value(1)));
-                tr.insert(QStringLiteral("CODE"), q.value(3));
-                tr.insert(QStringLiteral("DESCRIPTION"), QStringLiteral("Transfer to %1").arg(t.value(4).toString()));
-                tr.insert(QStringLiteral("BILLED"), Amount(Currency() - Money(t.value(2))));
-                tr.insert(QStringLiteral("PARTY_ID"), t.value(3));
+                tr.insert(QStringLiteral("TRANSACTION_DATE"), transfer.Date(QStringLiteral("TRANSFER_DATE")));
+                tr.insert(QStringLiteral("CODE"), line[QStringLiteral("CODE")]);
+                tr.insert(QStringLiteral("DESCRIPTION"),
+                          QStringLiteral("Transfer to %1").arg(transfer.Str(QStringLiteral("PARTY_NAME"))));
+                tr.insert(QStringLiteral("BILLED"), Amount(Currency() - transfer.Money(QStringLiteral("AMOUNT"))));
+                tr.insert(QStringLiteral("PARTY_ID"), transfer[QStringLiteral("PARTY_ID")]);
                 tr.insert(QStringLiteral("CHARGED_TO"), partyName);
-                tr.insert(QStringLiteral("COMMENTS"), t.value(5));
+                tr.insert(QStringLiteral("COMMENTS"), transfer[QStringLiteral("COMMENTS")]);
                 transfers << tr;
             }
         }
@@ -349,8 +342,9 @@ TSOAReply InvoiceDetail(TKalmoraServer &server, TCall &call)
             binds << fee;
         QSqlQuery p = SQLExec(
             db,
-            QStringLiteral("SELECT H.ID, H.PAYMENT_DATE, H.PARTY_ID, %1, C.CONTACT_TYPE, M.CODE, COALESCE(NULLIF("
-                           "H.DESCRIPTION, ''), M.DESCRIPTION, 'Payment'), H.WRITE_OFF, P.ID, P.AMOUNT FROM PAYMENT P JOIN "
+            QStringLiteral("SELECT H.ID AS HEADER_ID, H.PAYMENT_DATE, H.PARTY_ID, %1 AS CHARGED_TO, C.CONTACT_TYPE, "
+                           "M.CODE, COALESCE(NULLIF(H.DESCRIPTION, ''), M.DESCRIPTION, 'Payment') AS DESCRIPTION, "
+                           "H.WRITE_OFF, P.ID AS PAYMENT_ID, P.AMOUNT FROM PAYMENT P JOIN "
                            "PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID LEFT JOIN CONTACT C ON C.ID = H.PARTY_ID LEFT "
                            "JOIN PAYMENTMETHOD M ON M.ID = H.PAYMENTMETHOD_ID WHERE P.TRANSACTIONFEE_ID IN (%2) AND %3 "
                            "ORDER BY H.PAYMENT_DATE, H.ID, P.ID")
@@ -359,29 +353,27 @@ TSOAReply InvoiceDetail(TKalmoraServer &server, TCall &call)
             binds);
         QList<int> order;
         QHash<int, TRow> payments;
+        const TServerRow payment(p);
         while (p.next()) {
-            const int header = p.value(0).toInt();
+            const int header = payment.Int(QStringLiteral("HEADER_ID"));
             if (!payments.contains(header)) {
                 order << header;
                 TRow pr = common;
                 pr.insert(QStringLiteral("ID"), header);
                 pr.insert(QStringLiteral("TRANSACTION_TYPE"), int(kPayment));
-                pr.insert(QStringLiteral("TRANSACTION_DATE"), StoredDate(p.value(1)));
-                pr.insert(QStringLiteral("PARTY_ID"), p.value(2));
-                pr.insert(QStringLiteral("CHARGED_TO"), p.value(3));
-                pr.insert(QStringLiteral("CONTACT_TYPE"), p.value(4));
-                pr.insert(QStringLiteral("CODE"), p.value(5));
-                pr.insert(QStringLiteral("DESCRIPTION"), p.value(6));
+                pr.insert(QStringLiteral("TRANSACTION_DATE"), payment.Date(QStringLiteral("PAYMENT_DATE")));
+                for (const char *field : {"PARTY_ID", "CHARGED_TO", "CONTACT_TYPE", "CODE", "DESCRIPTION"})
+                    pr.insert(QLatin1String(field), payment[QLatin1String(field)]);
                 pr.insert(QStringLiteral("PAID"), Amount(Currency()));
                 pr.insert(QStringLiteral("ADJ"), Amount(Currency()));
                 pr.insert(QStringLiteral("LINKS"), QString());
                 payments.insert(header, pr);
             }
             TRow &pr = payments[header];
-            const QString field = p.value(7).toString() == QLatin1String("Y") ? QStringLiteral("ADJ") : QStringLiteral("PAID");
-            pr.insert(field, Amount(Money(pr.value(field)) + Money(p.value(9))));
+            const QString field = payment.Flag(QStringLiteral("WRITE_OFF")) ? QStringLiteral("ADJ") : QStringLiteral("PAID");
+            pr.insert(field, Amount(Money(pr.value(field)) + payment.Money(QStringLiteral("AMOUNT"))));
             QString links = pr.value(QStringLiteral("LINKS")).toString();
-            links += (links.isEmpty() ? QString() : QStringLiteral(",")) + p.value(8).toString();
+            links += (links.isEmpty() ? QString() : QStringLiteral(",")) + payment.Str(QStringLiteral("PAYMENT_ID"));
             pr.insert(QStringLiteral("LINKS"), links);
         }
         for (const int header : order)
@@ -458,14 +450,12 @@ QList<int> HeadersOf(QSqlDatabase &db, const QList<int> &APayments)
     QVariantList binds;
     for (const int id : APayments)
         binds << id;
-    QSqlQuery q = SQLExec(db,
+    headers << KalmoraServerRows::SQLIntColumn(db,
                           QStringLiteral("SELECT DISTINCT H.ID FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = "
                                          "P.PAYMENTHEADER_ID WHERE P.ID IN (%1) AND COALESCE(H.VOIDED, 'N') <> 'Y' ORDER "
                                          "BY H.ID")
                               .arg(Placeholders(APayments.size())),
                           binds);
-    while (q.next())
-        headers << q.value(0).toInt();
     return headers;
 }
 
@@ -484,8 +474,9 @@ TSOAReply ValidatePayments(TKalmoraServer &server, TCall &call)
                               QStringLiteral("SELECT ID FROM PAYMENT WHERE PAYMENTHEADER_ID = ? AND COALESCE(DELETED, 'N') "
                                              "<> 'Y'"),
                               {headers.first()});
+        const TServerRow line(q);
         while (q.next())
-            if (!payments.contains(q.value(0).toInt()))
+            if (!payments.contains(line.Int(QStringLiteral("ID"))))
                 return;
         answer = headers.first();
     });
@@ -496,14 +487,12 @@ TSOAReply ValidatePayments(TKalmoraServer &server, TCall &call)
 QList<int> PaidFeeLines(QSqlDatabase &db, const QString &AWhere, const QVariantList &ABinds)
 {
     QList<int> fees;
-    QSqlQuery q = SQLExec(db,
+    fees << KalmoraServerRows::SQLIntColumn(db,
                           QStringLiteral("SELECT DISTINCT P.TRANSACTIONFEE_ID FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = "
                                          "P.PAYMENTHEADER_ID WHERE P.TRANSACTIONFEE_ID IS NOT NULL AND %1 AND ")
                                   .arg(KalmoraPaymentLedger::LiveLineCondition()) +
                               AWhere,
                           ABinds);
-    while (q.next())
-        fees << q.value(0).toInt();
     return fees;
 }
 
@@ -584,9 +573,11 @@ int Unapply(TKalmoraServer &server, const TCall &call, const QString &AWhere, co
                                           .arg(KalmoraPaymentLedger::LiveLineCondition()) +
                                       AWhere.arg(Placeholders(AIDs.size())) + QStringLiteral(" ORDER BY P.ID"),
                                   binds);
+            const TServerRow row(q);
             while (q.next())
-                lines << TLine{q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(), Money(q.value(3)),
-                               q.value(4).toString() == QLatin1String("Y")};
+                lines << TLine{row.Int(QStringLiteral("ID")), row.Int(QStringLiteral("PAYMENTHEADER_ID")),
+                               row.Int(QStringLiteral("TRANSACTIONFEE_ID")), row.Money(QStringLiteral("AMOUNT")),
+                               row.Flag(QStringLiteral("WRITE_OFF"))};
             QList<int> fees;
             const QString stamp = QDateTime::currentDateTime().toString(Qt::ISODate);
             for (const TLine &l : lines) {
@@ -679,12 +670,13 @@ TSOAReply TransferPayment(TKalmoraServer &server, TCall &call)
             throw Exception(QStringLiteral("The payment %1 has nothing unapplied to transfer.").arg(payment));
         if (amount > available)
             throw Exception(QStringLiteral("Only %1 of the payment is unapplied.").arg(available.ToString()));
-        const int client = q.value(1).toInt();
+        const TServerRow from(q);
+        const int client = from.Int(QStringLiteral("CLIENT_ID"));
         const int targetClient =
             SQLScalar(db, QStringLiteral("SELECT CLIENT_ID FROM INCIDENT WHERE ID = ? AND COALESCE(DELETED, 'N') <> 'Y'"),
                       {target})
                 .toInt();
-        if (targetClient <= 0 || targetClient != client || target == q.value(2).toInt())
+        if (targetClient <= 0 || targetClient != client || target == from.Int(QStringLiteral("INCIDENT_ID")))
             throw Exception(QStringLiteral("The payment can only go to another incident of the same client."));
         const QString stamp = QDateTime::currentDateTime().toString(Qt::ISODate);
         db.transaction();
@@ -698,8 +690,10 @@ TSOAReply TransferPayment(TKalmoraServer &server, TCall &call)
                     QStringLiteral("INSERT INTO PAYMENT_HEADER (CLIENT_ID, INCIDENT_ID, PARTY_ID, LOCATION_ID, PAYMENT_DATE, "
                                    "PAYMENTMETHOD_ID, AMOUNT, DESCRIPTION, WRITE_OFF, VOIDED, COMMENTS, CREATED_BY, "
                                    "CREATED_AT) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'N', 'N', ?, ?, ?)"),
-                    {client, target, q.value(3), location, q.value(5), q.value(4), amount.ToString(), q.value(6),
-                     QStringLiteral("Transferred from payment %1").arg(q.value(0).toInt()), call.Session.UserID, stamp});
+                    {client, target, from[QStringLiteral("PARTY_ID")], location, from[QStringLiteral("PAYMENT_DATE")],
+                     from[QStringLiteral("PAYMENTMETHOD_ID")], amount.ToString(), from[QStringLiteral("DESCRIPTION")],
+                     QStringLiteral("Transferred from payment %1").arg(from.Int(QStringLiteral("ID"))),
+                     call.Session.UserID, stamp});
             answer = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
             SQLExec(db,
                     QStringLiteral("INSERT INTO PAYMENT (PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, APPLIED_DATE, SOURCE_ID, "

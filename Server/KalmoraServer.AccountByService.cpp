@@ -66,10 +66,6 @@ QString ContactName(QSqlDatabase &db, int AContactID)
         .toString();
 }
 
-Currency Money(const QVariant &AValue)
-{
-    return AValue.isNull() ? Currency() : VarToCurrency(AValue.toString());
-}
 
 // The style an invoice of the party takes: the line's own, else the payor's
 // primary style, else the generic invoice (a receipt for the client).
@@ -90,29 +86,31 @@ std::vector<TFeeLine> FeeLines(QSqlDatabase &db, int AServiceID)
     QSqlQuery q = SQLExec(db,
                           QStringLiteral("SELECT F.ID, F.PARTY_ID, F.AMOUNT, F.INVOICESTYLE_ID, (SELECT B.TRANSACTIONFEE_ID "
                                          "FROM BALANCE_TRANSFER B WHERE B.TARGET_TRANSACTIONFEE_ID = F.ID AND "
-                                         "COALESCE(B.DELETED, 'N') <> 'Y'), C.CONTACT_TYPE FROM TRANSACTION_FEE F LEFT "
+                                         "COALESCE(B.DELETED, 'N') <> 'Y') AS TRANSFER_SOURCE, C.CONTACT_TYPE FROM TRANSACTION_FEE F LEFT "
                                          "JOIN CONTACT C ON C.ID = F.PARTY_ID WHERE F.TRANSACTION_ID = ? AND "
                                          "COALESCE(F.DELETED, 'N') <> 'Y' ORDER BY F.ID"),
                           {AServiceID});
+    const TServerRow row(q);
     while (q.next()) {
         TFeeLine l;
-        l.ID = q.value(0).toInt();
-        l.PartyID = q.value(1).toInt();
-        l.Amount = Money(q.value(2));
-        l.StyleID = q.value(3).toInt();
-        l.TransferSource = q.value(4).toInt();
-        l.ContactType = q.value(5).toString();
+        l.ID = row.Int(QStringLiteral("ID"));
+        l.PartyID = row.Int(QStringLiteral("PARTY_ID"));
+        l.Amount = row.Money(QStringLiteral("AMOUNT"));
+        l.StyleID = row.Int(QStringLiteral("INVOICESTYLE_ID"));
+        l.TransferSource = row.Int(QStringLiteral("TRANSFER_SOURCE"));
+        l.ContactType = row.Str(QStringLiteral("CONTACT_TYPE"));
         lines.push_back(l);
     }
     for (TFeeLine &l : lines) {
         l.PartyName = ContactName(db, l.PartyID);
         QSqlQuery p = SQLExec(db,
-                              QStringLiteral("SELECT P.AMOUNT, COALESCE(H.WRITE_OFF, 'N') FROM PAYMENT P JOIN "
+                              QStringLiteral("SELECT P.AMOUNT, COALESCE(H.WRITE_OFF, 'N') AS WRITE_OFF FROM PAYMENT P JOIN "
                                              "PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID WHERE P.TRANSACTIONFEE_ID = ? "
                                              "AND COALESCE(P.DELETED, 'N') <> 'Y' AND COALESCE(H.VOIDED, 'N') <> 'Y'"),
                               {l.ID});
+        const TServerRow payment(p);
         while (p.next()) {
-            (p.value(1).toString() == QLatin1String("Y") ? l.WriteOff : l.Paid) += Money(p.value(0));
+            (payment.Flag(QStringLiteral("WRITE_OFF")) ? l.WriteOff : l.Paid) += payment.Money(QStringLiteral("AMOUNT"));
             ++l.PaymentCount;
         }
         l.Transferred = KalmoraPaymentLedger::FeeLineTransferred(db, l.ID);
@@ -121,9 +119,10 @@ std::vector<TFeeLine> FeeLines(QSqlDatabase &db, int AServiceID)
                                              "L.INVOICE_ID WHERE L.TRANSACTIONFEE_ID = ? AND COALESCE(V.DELETED, 'N') <> 'Y' "
                                              "ORDER BY V.ID"),
                               {l.ID});
+        const TServerRow invoice(i);
         while (i.next()) {
-            l.Invoiced += Money(i.value(0));
-            l.InvoiceNumber = i.value(1).toString();
+            l.Invoiced += invoice.Money(QStringLiteral("AMOUNT"));
+            l.InvoiceNumber = invoice.Str(QStringLiteral("INVOICE_NO"));
             ++l.InvoiceCount;
         }
         l.Due = l.Amount - l.Paid - l.WriteOff - l.Transferred;
@@ -169,32 +168,34 @@ std::vector<TService> Services(QSqlDatabase &db, int AIncidentID, int AServiceID
     const QString where = AServiceID > 0 ? QStringLiteral("T.ID = ?") : QStringLiteral("T.INCIDENT_ID = ?");
     QSqlQuery q = SQLExec(
         db,
-        QStringLiteral("SELECT T.ID, I.CLIENT_ID, T.INCIDENT_ID, T.PROVIDER_ID, T.SERVICE_DATE, COALESCE(F.CODE, ''), "
-                       "COALESCE(T.DESCRIPTION, F.DESCRIPTION, ''), COALESCE(T.COMMENTS, ''), "
-                       "COALESCE(T.ATTACHMENT_INCLUDED, 'N'), COALESCE(T.DURATION, 0), COALESCE(T.VISITS, 0), "
-                       "COALESCE(T.QUANTITY, 0), T.UNITS, T.TAX, C.CONTACT_TYPE FROM SERVICE_TRANSACTION T JOIN INCIDENT "
+        QStringLiteral("SELECT T.ID, I.CLIENT_ID, T.INCIDENT_ID, T.PROVIDER_ID, T.SERVICE_DATE, COALESCE(F.CODE, '') AS "
+                       "CODE, COALESCE(T.DESCRIPTION, F.DESCRIPTION, '') AS DESCRIPTION, COALESCE(T.COMMENTS, '') AS "
+                       "COMMENTS, COALESCE(T.ATTACHMENT_INCLUDED, 'N') AS ATTACHMENT_INCLUDED, COALESCE(T.DURATION, 0) AS "
+                       "DURATION, COALESCE(T.VISITS, 0) AS VISITS, COALESCE(T.QUANTITY, 0) AS QUANTITY, T.UNITS, T.TAX, "
+                       "C.CONTACT_TYPE FROM SERVICE_TRANSACTION T JOIN INCIDENT "
                        "I ON I.ID = T.INCIDENT_ID LEFT JOIN FEE F ON F.ID = T.FEE_ID LEFT JOIN CONTACT C ON C.ID = "
                        "I.CLIENT_ID WHERE %1 AND (T.BATCH_COMMITTED = 'Y' OR T.BATCH_ID IS NULL) ORDER BY "
                        "T.SERVICE_DATE, T.ID")
             .arg(where),
         {AServiceID > 0 ? AServiceID : AIncidentID});
+    const TServerRow row(q);
     while (q.next()) {
         TService s;
-        s.ID = q.value(0).toInt();
-        s.ClientID = q.value(1).toInt();
-        s.IncidentID = q.value(2).toInt();
-        s.ProviderID = q.value(3).toInt();
-        s.Date = q.value(4).toString();
-        s.Code = q.value(5).toString();
-        s.Description = q.value(6).toString();
-        s.Comments = q.value(7).toString();
-        s.Attachment = q.value(8).toString();
-        s.Duration = q.value(9).toInt();
-        s.Visits = q.value(10).toInt();
-        s.Items = q.value(11).toInt();
-        s.Units = Money(q.value(12));
-        s.Tax = Money(q.value(13));
-        s.ContactType = q.value(14).toString();
+        s.ID = row.Int(QStringLiteral("ID"));
+        s.ClientID = row.Int(QStringLiteral("CLIENT_ID"));
+        s.IncidentID = row.Int(QStringLiteral("INCIDENT_ID"));
+        s.ProviderID = row.Int(QStringLiteral("PROVIDER_ID"));
+        s.Date = row.Str(QStringLiteral("SERVICE_DATE"));
+        s.Code = row.Str(QStringLiteral("CODE"));
+        s.Description = row.Str(QStringLiteral("DESCRIPTION"));
+        s.Comments = row.Str(QStringLiteral("COMMENTS"));
+        s.Attachment = row.Str(QStringLiteral("ATTACHMENT_INCLUDED"));
+        s.Duration = row.Int(QStringLiteral("DURATION"));
+        s.Visits = row.Int(QStringLiteral("VISITS"));
+        s.Items = row.Int(QStringLiteral("QUANTITY"));
+        s.Units = row.Money(QStringLiteral("UNITS"));
+        s.Tax = row.Money(QStringLiteral("TAX"));
+        s.ContactType = row.Str(QStringLiteral("CONTACT_TYPE"));
         out.push_back(s);
     }
     return out;
@@ -305,8 +306,9 @@ TSOAReply IncidentTransactions(TKalmoraServer &server, TCall &call)
         // The unapplied money of the incident's payments.
         QSqlQuery q = SQLExec(
             db,
-            QStringLiteral("SELECT P.ID, H.PAYMENT_DATE, COALESCE(M.CODE, ''), COALESCE(H.DESCRIPTION, M.DESCRIPTION, ''), "
-                           "P.AMOUNT, H.PARTY_ID, H.CLIENT_ID, COALESCE(P.COMMENTS, ''), C.CONTACT_TYPE FROM PAYMENT P "
+            QStringLiteral("SELECT P.ID, H.PAYMENT_DATE, COALESCE(M.CODE, '') AS CODE, COALESCE(H.DESCRIPTION, "
+                           "M.DESCRIPTION, '') AS DESCRIPTION, P.AMOUNT, H.PARTY_ID, H.CLIENT_ID, COALESCE(P.COMMENTS, '') "
+                           "AS COMMENTS, C.CONTACT_TYPE FROM PAYMENT P "
                            "JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID LEFT JOIN PAYMENTMETHOD M ON M.ID = "
                            "H.PAYMENTMETHOD_ID LEFT JOIN CONTACT C ON C.ID = H.PARTY_ID WHERE H.INCIDENT_ID = ? AND "
                            "P.TRANSACTIONFEE_ID IS NULL AND COALESCE(P.DELETED, 'N') <> 'Y' AND COALESCE(H.VOIDED, "
@@ -314,24 +316,25 @@ TSOAReply IncidentTransactions(TKalmoraServer &server, TCall &call)
             {incident});
         std::vector<TRowValues> unapplied;
         Currency unappliedTotal;
+        const TServerRow row(q);
         while (q.next()) {
-            const Currency amount = Money(q.value(4));
+            const Currency amount = row.Money(QStringLiteral("AMOUNT"));
             if (amount.IsZero())
                 continue;
             unappliedTotal += amount;
-            unapplied.push_back({{QStringLiteral("ID"), q.value(0).toInt()},
+            unapplied.push_back({{QStringLiteral("ID"), row.Int(QStringLiteral("ID"))},
                                  {QStringLiteral("TRANSACTION_TYPE"), 8},
-                                 {QStringLiteral("TRANSACTION_DATE"), q.value(1)},
-                                 {QStringLiteral("CODE"), q.value(2)},
-                                 {QStringLiteral("DESCRIPTION"), q.value(3)},
+                                 {QStringLiteral("TRANSACTION_DATE"), row[QStringLiteral("PAYMENT_DATE")]},
+                                 {QStringLiteral("CODE"), row[QStringLiteral("CODE")]},
+                                 {QStringLiteral("DESCRIPTION"), row[QStringLiteral("DESCRIPTION")]},
                                  {QStringLiteral("PAID"), Amount(amount)},
                                  {QStringLiteral("DUE"), Amount(Currency() - amount)},
-                                 {QStringLiteral("PARTY_ID"), q.value(5)},
-                                 {QStringLiteral("CLIENT_ID"), q.value(6)},
+                                 {QStringLiteral("PARTY_ID"), row[QStringLiteral("PARTY_ID")]},
+                                 {QStringLiteral("CLIENT_ID"), row[QStringLiteral("CLIENT_ID")]},
                                  {QStringLiteral("INCIDENT_ID"), incident},
-                                 {QStringLiteral("CHARGED_TO"), ContactName(db, q.value(5).toInt())},
-                                 {QStringLiteral("COMMENTS"), q.value(7)},
-                                 {QStringLiteral("CONTACT_TYPE"), q.value(8)},
+                                 {QStringLiteral("CHARGED_TO"), ContactName(db, row.Int(QStringLiteral("PARTY_ID")))},
+                                 {QStringLiteral("COMMENTS"), row[QStringLiteral("COMMENTS")]},
+                                 {QStringLiteral("CONTACT_TYPE"), row[QStringLiteral("CONTACT_TYPE")]},
                                  {QStringLiteral("COLOR_INDEX"), -1}});
         }
         if (!unapplied.empty()) {
@@ -422,41 +425,46 @@ TSOAReply TransactionDetails(TKalmoraServer &server, TCall &call)
             // Balances this line handed to another payer.
             QSqlQuery t = SQLExec(db,
                                   QStringLiteral("SELECT B.TARGET_TRANSACTIONFEE_ID, B.AMOUNT, B.TRANSFER_DATE, "
-                                                 "B.PARTY_ID, COALESCE(B.COMMENTS, '') FROM BALANCE_TRANSFER B WHERE "
+                                                 "B.PARTY_ID, COALESCE(B.COMMENTS, '') AS COMMENTS FROM BALANCE_TRANSFER B WHERE "
                                                  "B.TRANSACTIONFEE_ID = ? AND COALESCE(B.DELETED, 'N') <> 'Y' ORDER BY B.ID"),
                                   {l.ID});
+            const TServerRow transfer(t);
             while (t.next()) {
-                TRowValues to = Common(s, 9, -t.value(0).toInt());
-                const Currency moved = Money(t.value(1));
-                to.insert({{QStringLiteral("TRANSACTION_DATE"), t.value(2)},
+                TRowValues to = Common(s, 9, -transfer.Int(QStringLiteral("TARGET_TRANSACTIONFEE_ID")));
+                const Currency moved = transfer.Money(QStringLiteral("AMOUNT"));
+                const QString comments = transfer.Str(QStringLiteral("COMMENTS"));
+                to.insert({{QStringLiteral("TRANSACTION_DATE"), transfer[QStringLiteral("TRANSFER_DATE")]},
                            {QStringLiteral("CHARGED_TO"), l.PartyName},
                            {QStringLiteral("DESCRIPTION"),
-                            QStringLiteral("Transfer to ") + ContactName(db, t.value(3).toInt())
-                                + (t.value(4).toString().isEmpty() ? QString() : QStringLiteral(" - ") + t.value(4).toString())},
+                            QStringLiteral("Transfer to ") + ContactName(db, transfer.Int(QStringLiteral("PARTY_ID")))
+                                + (comments.isEmpty() ? QString() : QStringLiteral(" - ") + comments)},
                            {QStringLiteral("CHARGED"), Amount(Currency() - moved)},
                            {QStringLiteral("PARTY_ID"), l.PartyID},
                            {QStringLiteral("INVOICESTYLE_ID"), style}});
                 out.Add(to);
             }
             QSqlQuery p = SQLExec(db,
-                                  QStringLiteral("SELECT P.ID, COALESCE(P.APPLIED_DATE, H.PAYMENT_DATE), COALESCE(M.CODE, ''), "
-                                                 "COALESCE(H.DESCRIPTION, M.DESCRIPTION, ''), P.AMOUNT, "
-                                                 "COALESCE(H.WRITE_OFF, 'N'), H.PARTY_ID FROM PAYMENT P JOIN "
+                                  QStringLiteral("SELECT P.ID, COALESCE(P.APPLIED_DATE, H.PAYMENT_DATE) AS APPLIED_DATE, "
+                                                 "COALESCE(M.CODE, '') AS CODE, COALESCE(H.DESCRIPTION, M.DESCRIPTION, '') "
+                                                 "AS DESCRIPTION, P.AMOUNT, COALESCE(H.WRITE_OFF, 'N') AS WRITE_OFF, "
+                                                 "H.PARTY_ID FROM PAYMENT P JOIN "
                                                  "PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID LEFT JOIN PAYMENTMETHOD M "
                                                  "ON M.ID = H.PAYMENTMETHOD_ID WHERE P.TRANSACTIONFEE_ID = ? AND "
                                                  "COALESCE(P.DELETED, 'N') <> 'Y' AND COALESCE(H.VOIDED, 'N') <> 'Y' "
                                                  "ORDER BY P.ID"),
                                   {l.ID});
+            const TServerRow payment(p);
             while (p.next()) {
-                const bool writeOff = p.value(5).toString() == QLatin1String("Y");
-                TRowValues pay = Common(s, 6, p.value(0).toInt());
-                pay.insert({{QStringLiteral("TRANSACTION_DATE"), p.value(1)},
-                            {QStringLiteral("CHARGED_TO"), ContactName(db, p.value(6).toInt())},
-                            {QStringLiteral("CODE"), p.value(2)},
-                            {QStringLiteral("DESCRIPTION"), p.value(3)},
-                            {writeOff ? QStringLiteral("ADJ") : QStringLiteral("PAID"), Amount(Money(p.value(4)))},
+                const bool writeOff = payment.Flag(QStringLiteral("WRITE_OFF"));
+                TRowValues pay = Common(s, 6, payment.Int(QStringLiteral("ID")));
+                pay.insert({{QStringLiteral("TRANSACTION_DATE"), payment[QStringLiteral("APPLIED_DATE")]},
+                            {QStringLiteral("CHARGED_TO"), ContactName(db, payment.Int(QStringLiteral("PARTY_ID")))},
+                            {QStringLiteral("CODE"), payment[QStringLiteral("CODE")]},
+                            {QStringLiteral("DESCRIPTION"), payment[QStringLiteral("DESCRIPTION")]},
+                            {writeOff ? QStringLiteral("ADJ") : QStringLiteral("PAID"),
+                             Amount(payment.Money(QStringLiteral("AMOUNT")))},
                             {QStringLiteral("DUE"), Amount(l.Due)},
-                            {QStringLiteral("PARTY_ID"), p.value(6)},
+                            {QStringLiteral("PARTY_ID"), payment[QStringLiteral("PARTY_ID")]},
                             {QStringLiteral("INVOICESTYLE_ID"), style}});
                 out.Add(pay);
             }
@@ -471,22 +479,24 @@ TSOAReply TransactionDetails(TKalmoraServer &server, TCall &call)
         QList<int> order;
         QHash<int, TRowValues> invoices;
         QHash<int, Currency> billed, due;
+        const TServerRow invoice(v);
         while (v.next()) {
-            const int id = v.value(0).toInt();
+            const int id = invoice.Int(QStringLiteral("ID"));
             if (!invoices.contains(id)) {
                 order << id;
                 TRowValues row = Common(s, 5, id);
-                row.insert({{QStringLiteral("TRANSACTION_DATE"), v.value(2)},
-                            {QStringLiteral("NUMBER"), v.value(1)},
-                            {QStringLiteral("DESCRIPTION"), QStringLiteral("Invoice #%1").arg(v.value(1).toString())},
-                            {QStringLiteral("INVOICESTYLE_ID"), v.value(3)},
-                            {QStringLiteral("PARTY_ID"), v.value(4)},
-                            {QStringLiteral("CHARGED_TO"), ContactName(db, v.value(4).toInt())}});
+                row.insert({{QStringLiteral("TRANSACTION_DATE"), invoice[QStringLiteral("INVOICE_DATE")]},
+                            {QStringLiteral("NUMBER"), invoice[QStringLiteral("INVOICE_NO")]},
+                            {QStringLiteral("DESCRIPTION"),
+                             QStringLiteral("Invoice #%1").arg(invoice.Str(QStringLiteral("INVOICE_NO")))},
+                            {QStringLiteral("INVOICESTYLE_ID"), invoice[QStringLiteral("INVOICESTYLE_ID")]},
+                            {QStringLiteral("PARTY_ID"), invoice[QStringLiteral("PARTY_ID")]},
+                            {QStringLiteral("CHARGED_TO"), ContactName(db, invoice.Int(QStringLiteral("PARTY_ID")))}});
                 invoices.insert(id, row);
             }
-            billed[id] += Money(v.value(6));
+            billed[id] += invoice.Money(QStringLiteral("AMOUNT"));
             for (const TFeeLine &l : lines)
-                if (l.ID == v.value(5).toInt())
+                if (l.ID == invoice.Int(QStringLiteral("TRANSACTIONFEE_ID")))
                     due[id] += l.Due;
         }
         for (int id : order) {
@@ -536,8 +546,9 @@ int ApplyLine(QSqlDatabase &db, int APaymentID, const QList<int> &AFeeLines, int
                           {APaymentID});
     if (!q.next())
         return -1;
-    const int header = q.value(0).toInt();
-    Currency left = Money(q.value(1));
+    const TServerRow line(q);
+    const int header = line.Int(QStringLiteral("PAYMENTHEADER_ID"));
+    Currency left = line.Money(QStringLiteral("AMOUNT"));
     if (left <= Currency())
         return -1;
     int applied = 0;
@@ -574,9 +585,7 @@ QList<int> DueFeeLines(QSqlDatabase &db, int AIncidentID, int APartyID, const QS
         sql += QStringLiteral(" AND T.SERVICE_DATE = ?");
         binds << AServiceDate;
     }
-    QSqlQuery q = SQLExec(db, sql + QStringLiteral(" ORDER BY T.SERVICE_DATE, F.ID"), binds);
-    while (q.next())
-        ids << q.value(0).toInt();
+    ids << KalmoraServerRows::SQLIntColumn(db, sql + QStringLiteral(" ORDER BY T.SERVICE_DATE, F.ID"), binds);
     return ids;
 }
 
@@ -632,8 +641,9 @@ TSOAReply ApplyDailyOverpayment(TKalmoraServer &server, TCall &call)
                                                  "COALESCE(H.VOIDED, 'N') <> 'Y' AND COALESCE(H.WRITE_OFF, 'N') <> 'Y' "
                                                  "ORDER BY H.PAYMENT_DATE, P.ID"),
                                   {incident, client});
+            const TServerRow row(q);
             while (q.next())
-                open << qMakePair(q.value(0).toInt(), q.value(1).toString().left(10));
+                open << qMakePair(row.Int(QStringLiteral("ID")), row.Str(QStringLiteral("PAYMENT_DATE")).left(10));
             for (const auto &[payment, date] : open)
                 applied += qMax(0, ApplyLine(db, payment, DueFeeLines(db, incident, client, date), call.Session.UserID));
         });
@@ -716,12 +726,10 @@ void DropTransfer(QSqlDatabase &db, int ATarget)
 {
     // Transfers made from the target go first.
     QList<int> onward;
-    QSqlQuery q = SQLExec(db,
+    onward << KalmoraServerRows::SQLIntColumn(db,
                           QStringLiteral("SELECT TARGET_TRANSACTIONFEE_ID FROM BALANCE_TRANSFER WHERE TRANSACTIONFEE_ID = "
                                          "? AND COALESCE(DELETED, 'N') <> 'Y'"),
                           {ATarget});
-    while (q.next())
-        onward << q.value(0).toInt();
     for (int next : onward)
         DropTransfer(db, next);
     ReleasePayments(db, {ATarget});
@@ -739,17 +747,13 @@ TSOAReply DeleteTransactions(TKalmoraServer &server, TCall &call)
         InTransaction(db, [&] {
             for (int id : ids) {
                 QList<int> fees;
-                QSqlQuery q = SQLExec(db, QStringLiteral("SELECT ID FROM TRANSACTION_FEE WHERE TRANSACTION_ID = ?"), {id});
-                while (q.next())
-                    fees << q.value(0).toInt();
+                fees << KalmoraServerRows::SQLIntColumn(db, QStringLiteral("SELECT ID FROM TRANSACTION_FEE WHERE TRANSACTION_ID = ?"), {id});
                 for (int fee : fees) {
-                    QSqlQuery t = SQLExec(db,
-                                          QStringLiteral("SELECT TARGET_TRANSACTIONFEE_ID FROM BALANCE_TRANSFER WHERE "
-                                                         "TRANSACTIONFEE_ID = ? AND COALESCE(DELETED, 'N') <> 'Y'"),
-                                          {fee});
-                    QList<int> targets;
-                    while (t.next())
-                        targets << t.value(0).toInt();
+                    const QList<int> targets = KalmoraServerRows::SQLIntColumn(
+                        db,
+                        QStringLiteral("SELECT TARGET_TRANSACTIONFEE_ID FROM BALANCE_TRANSFER WHERE TRANSACTIONFEE_ID = ? "
+                                       "AND COALESCE(DELETED, 'N') <> 'Y'"),
+                        {fee});
                     for (int target : targets)
                         DropTransfer(db, target);
                 }

@@ -27,12 +27,7 @@ const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
 const QString Storage = QStringLiteral("SERVICE_STORAGE");
 using TCall = TKalmoraServer::TCall;
 
-TSOAReply Answer(const QVariant &AValue)
-{
-    TSOAReply r;
-    r.Value = AValue;
-    return r;
-}
+constexpr auto Answer = KalmoraServerAreaHelpers::Value;
 
 // A query parameter the function does not know is an error, never ignored.
 void RefuseUnknownParams(const TCall &call, const QStringList &AKnown)

@@ -4,6 +4,7 @@
 // invoicing area (KalmoraServer.Invoices.cpp), payments kept by the payment
 // ledger (KalmoraServer.Payments.cpp).
 #include "KalmoraServer.h"
+#include "KalmoraServerArea.h"
 #include "KalmoraServer.Invoices.h"
 
 #include "KalmoraServerDB.h"
@@ -16,12 +17,7 @@ namespace KalmoraServerClientBillingArea {
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
 using TCall = TKalmoraServer::TCall;
 
-TSOAReply Value(const QVariant &AValue)
-{
-    TSOAReply r;
-    r.Value = AValue;
-    return r;
-}
+using KalmoraServerAreaHelpers::Value;
 
 // A comma list of IDs as numbers; anything else in it is dropped.
 QList<int> IDList(const QString &AText)

@@ -30,12 +30,7 @@ const QString PatientUpdate = QStringLiteral("MSG.KALMORA.CLIENT.PATIENT.UPDATE"
 
 using TCall = TKalmoraServer::TCall;
 
-TSOAReply Value(const QVariant &AValue)
-{
-    TSOAReply r;
-    r.Value = AValue;
-    return r;
-}
+using KalmoraServerAreaHelpers::Value;
 
 TSOAReply Rows(const QByteArray &AStream, const QVariant &AValue = QVariant())
 {
@@ -76,18 +71,7 @@ TSOAReply Refused()
     return TSOAReply::Error(QStringLiteral("You are not allowed to change this record."));
 }
 
-// Named parameters of a query must all be known: a name that filters
-// nothing is the caller's mistake, not a request for every row.
-void CheckParams(const TCall &call, const QStringList &AKnown)
-{
-    for (const TSOAParam &p : call.Request.Params) {
-        bool known = false;
-        for (const QString &k : AKnown)
-            known = known || p.Name.compare(k, Qt::CaseInsensitive) == 0;
-        if (!known)
-            throw Exception(QStringLiteral("Unknown parameter <%1> of %2.").arg(p.Name, call.Request.Func));
-    }
-}
+using KalmoraServerAreaHelpers::CheckParams;
 
 // A parameter by name, else the first positional argument.
 QVariant ParamOrArg(const TCall &call, const QString &AName)

@@ -8,6 +8,7 @@
 // INCIDENT, LOCATION, PROVIDER and KALMORA tables; a column another area has
 // not created yet reads as Null instead of failing the call.
 #include "KalmoraServer.h"
+#include "KalmoraServerArea.h"
 
 #include "Exceptions.h"
 #include "KalmoraServerDB.h"
@@ -25,12 +26,7 @@ const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
 const QString Contact = QStringLiteral("SERVICE_CONTACT");
 
-TSOAReply Answer(const QVariant &AValue)
-{
-    TSOAReply r;
-    r.Value = AValue;
-    return r;
-}
+constexpr auto Answer = KalmoraServerAreaHelpers::Value;
 
 QString Compact(const QJsonObject &AObject)
 {

@@ -8,6 +8,7 @@
 
 #include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
+#include "KalmoraServerRows.h"
 #include "Variants.h"
 
 #include <QDate>
@@ -49,9 +50,7 @@ TSOAReply DischargeIncident(TKalmoraServer &server, TCall &call)
             const QVariantList whichBinds = incident > 0 ? QVariantList{incident, client} : QVariantList{client};
             QList<int> ids;
             {
-                QSqlQuery q = SQLExec(db, QStringLiteral("SELECT ID FROM INCIDENT WHERE ") + which, whichBinds);
-                while (q.next())
-                    ids << q.value(0).toInt();
+                ids << KalmoraServerRows::SQLIntColumn(db, QStringLiteral("SELECT ID FROM INCIDENT WHERE ") + which, whichBinds);
             }
             for (int id : ids) {
                 SQLExec(db,

@@ -9,6 +9,7 @@
 #include "KalmoraServerArea.h"
 #include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
+#include "KalmoraServerRows.h"
 #include "Variants.h"
 
 #include <QDate>
@@ -179,28 +180,29 @@ TSOAReply FeeList(TKalmoraServer &server, TCall &call)
                 db,
                 QStringLiteral("SELECT F.ID, F.CODE, F.DESCRIPTION, F.LEDGERACCOUNT_ID, F.RATE, F.EXTENSIONTYPE_ID, "
                                "F.EXTEND_QUANTITY, F.EXTEND_VISITS, F.EXTEND_DURATION, F.EXTEND_UNIT, CASE WHEN EXISTS "
-                               "(SELECT 1 FROM PAYOR_RATE R WHERE R.FEE_ID = F.ID AND %1) THEN 'Y' ELSE 'N' END, "
-                               "T.CATEGORY, L.COMPANY_NAME FROM FEE F LEFT JOIN FEE_TYPE T ON T.ID = F.FEE_TYPEID "
+                               "(SELECT 1 FROM PAYOR_RATE R WHERE R.FEE_ID = F.ID AND %1) THEN 'Y' ELSE 'N' END AS PAYORRATE, "
+                               "T.CATEGORY, L.COMPANY_NAME AS LOCATION FROM FEE F LEFT JOIN FEE_TYPE T ON T.ID = F.FEE_TYPEID "
                                "LEFT JOIN LOCATIONS L ON L.ID = F.LOCATION_ID WHERE %2 AND COALESCE(F.IS_PACKAGE, 'N') "
                                "<> 'Y' AND COALESCE(F.COUNTRY_ID, ?) = ? AND (? <= 0 OR COALESCE(F.LOCATION_ID, 0) IN "
                                "(0, ?)) ORDER BY F.CODE, F.ID")
                     .arg(LiveOf(QStringLiteral("R")), LiveOf(QStringLiteral("F"))),
                 {country, country, location, location});
+            // The fields the listing fills from the statement; the rest are Null.
+            const QStringList selected{QStringLiteral("ID"),        QStringLiteral("CODE"),
+                                       QStringLiteral("DESCRIPTION"), QStringLiteral("LEDGERACCOUNT_ID"),
+                                       QStringLiteral("PAYORRATE"), QStringLiteral("CATEGORY"),
+                                       QStringLiteral("LOCATION")};
+            const TServerRow fee(q);
             while (q.next()) {
                 QVariantList row;
                 for (const TSOAFieldInfo &f : fields) {
                     const QString n = f.Name.toUpper();
-                    if (n == QLatin1String("ID")) row << q.value(0);
-                    else if (n == QLatin1String("CODE")) row << q.value(1);
-                    else if (n == QLatin1String("DESCRIPTION")) row << q.value(2);
-                    else if (n == QLatin1String("LEDGERACCOUNT_ID")) row << q.value(3);
-                    else if (n == QLatin1String("RATE_STRING"))
-                        row << RateText(q.value(4), q.value(5).toInt(), q.value(6).toInt(), q.value(7).toInt(),
-                                        q.value(8).toInt(), q.value(9).toInt());
-                    else if (n == QLatin1String("PAYORRATE")) row << q.value(10);
-                    else if (n == QLatin1String("CATEGORY")) row << q.value(11);
-                    else if (n == QLatin1String("LOCATION")) row << q.value(12);
-                    else row << QVariant();
+                    if (n == QLatin1String("RATE_STRING"))
+                        row << RateText(fee[QStringLiteral("RATE")], fee.Int(QStringLiteral("EXTENSIONTYPE_ID")),
+                                        fee.Int(QStringLiteral("EXTEND_QUANTITY")), fee.Int(QStringLiteral("EXTEND_VISITS")),
+                                        fee.Int(QStringLiteral("EXTEND_DURATION")), fee.Int(QStringLiteral("EXTEND_UNIT")));
+                    else
+                        row << (selected.contains(n) ? fee[n] : QVariant());
                 }
                 writer.AddRow(row);
             }
@@ -298,16 +300,17 @@ TRecurringCharge ReadCharge(QSqlDatabase &db, int AID)
                           {AID});
     if (!q.next())
         return c;
+    const TServerRow row(q);
     c.Found = true;
-    c.Incident = q.value(0).toInt();
-    c.Fee = q.value(1).toInt();
-    c.Provider = q.value(2).toInt();
-    c.Day = q.value(3).isNull() ? 1 : q.value(3).toInt();
-    c.Period = q.value(4).isNull() ? 1 : q.value(4).toInt();
-    c.Rate = q.value(5);
-    c.LastCharged = q.value(6);
-    c.Hold = q.value(7).toString() == QLatin1String("Y");
-    c.Description = q.value(8);
+    c.Incident = row.Int(QStringLiteral("INCIDENT_ID"));
+    c.Fee = row.Int(QStringLiteral("FEE_ID"));
+    c.Provider = row.Int(QStringLiteral("PROVIDER_ID"));
+    c.Day = row.IsNull(QStringLiteral("DAY_OF_MONTH")) ? 1 : row.Int(QStringLiteral("DAY_OF_MONTH"));
+    c.Period = row.IsNull(QStringLiteral("PERIOD_IN_MONTH")) ? 1 : row.Int(QStringLiteral("PERIOD_IN_MONTH"));
+    c.Rate = row[QStringLiteral("RATE")];
+    c.LastCharged = row[QStringLiteral("LAST_CHARGED_DATE")];
+    c.Hold = row.Flag(QStringLiteral("HOLD"));
+    c.Description = row[QStringLiteral("DESCRIPTION")];
     return c;
 }
 
@@ -336,40 +339,35 @@ TSOAReply RecurringChargeDue(TKalmoraServer &server, TCall &call)
                                          "F.PROGRESSNOTE_REQUIRED, F.SPLITINFO_REQUIRED FROM FEE_PACKAGE P JOIN FEE F ON "
                                          "F.ID = P.FEE_ID WHERE P.PACKAGE_ID = ? AND %1 ORDER BY P.ORDINAL, P.ID")
                               .arg(LiveOf(QStringLiteral("P")))
-                        : QStringLiteral("SELECT F.ID, F.DESCRIPTION, NULL, F.DURATION, F.QUANTITY, F.VISITS, F.UNITS, NULL, "
-                                         "NULL, NULL, NULL, F.PROGRESSNOTE_REQUIRED, F.SPLITINFO_REQUIRED FROM FEE F "
-                                         "WHERE F.ID = ?");
+                        : QStringLiteral("SELECT F.ID AS FEE_ID, F.DESCRIPTION, NULL AS RATE, F.DURATION, F.QUANTITY, "
+                                         "F.VISITS, F.UNITS, NULL AS MODIFIER_CODE1, NULL AS MODIFIER_CODE2, NULL AS "
+                                         "MODIFIER_CODE3, NULL AS MODIFIER_CODE4, F.PROGRESSNOTE_REQUIRED, "
+                                         "F.SPLITINFO_REQUIRED FROM FEE F WHERE F.ID = ?");
             for (const QDate &date : DueDates(today, charge.LastCharged, charge.Day, charge.Period)) {
                 QSqlQuery q = SQLExec(db, items, {charge.Fee});
+                const TServerRow item(q);
                 int group = 0;
                 while (q.next()) {
                     ++group;
                     const QString description = !package && !VarToStr(charge.Description).isEmpty()
                                                     ? VarToStr(charge.Description)
-                                                    : q.value(1).toString();
+                                                    : item.Str(QStringLiteral("DESCRIPTION"));
                     QHash<QString, QVariant> v{
                         {QStringLiteral("SERVICE_DATE"), date},
                         {QStringLiteral("INCIDENT_ID"), charge.Incident},
                         {QStringLiteral("PACKAGE_ID"), package ? QVariant(charge.Fee) : QVariant(-1)},
                         {QStringLiteral("FEEPACKAGE_ID"), package ? QVariant(charge.Fee) : QVariant(-1)},
-                        {QStringLiteral("FEE_ID"), q.value(0)},
                         {QStringLiteral("FEE_DESCRIPTION"), description},
-                        {QStringLiteral("RATE"), package ? q.value(2) : charge.Rate},
+                        {QStringLiteral("RATE"), package ? item[QStringLiteral("RATE")] : charge.Rate},
                         {QStringLiteral("PROVIDER_ID"), charge.Provider},
                         {QStringLiteral("SERVICELOCATION_ID"), serviceLocation},
-                        {QStringLiteral("DURATION"), q.value(3)},
-                        {QStringLiteral("QUANTITY"), q.value(4)},
-                        {QStringLiteral("VISITS"), q.value(5)},
-                        {QStringLiteral("UNITS"), q.value(6)},
-                        {QStringLiteral("MODIFIER_CODE1"), q.value(7)},
-                        {QStringLiteral("MODIFIER_CODE2"), q.value(8)},
-                        {QStringLiteral("MODIFIER_CODE3"), q.value(9)},
-                        {QStringLiteral("MODIFIER_CODE4"), q.value(10)},
-                        {QStringLiteral("PROGRESSNOTE_REQUIRED"), q.value(11)},
-                        {QStringLiteral("SPLITINFO_REQUIRED"), q.value(12)},
                         {QStringLiteral("GROUP_INDEX"), package ? group : 0},
                         {QStringLiteral("TREATMENTLOCATION_ID"), -1},
                         {QStringLiteral("AT_HOME"), QStringLiteral("N")}};
+                    for (const char *name : {"FEE_ID", "DURATION", "QUANTITY", "VISITS", "UNITS", "MODIFIER_CODE1",
+                                             "MODIFIER_CODE2", "MODIFIER_CODE3", "MODIFIER_CODE4",
+                                             "PROGRESSNOTE_REQUIRED", "SPLITINFO_REQUIRED"})
+                        v.insert(QLatin1String(name), item[QLatin1String(name)]);
                     QVariantList row;
                     for (const TSOAFieldInfo &f : fields)
                         row << v.value(f.Name.toUpper());

@@ -9,6 +9,7 @@
 
 #include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
+#include "KalmoraServerRows.h"
 #include "Variants.h"
 
 #include <QDate>
@@ -485,19 +486,15 @@ void LoadDemo(TKalmoraServer &server)
             // Providers of the demo book, when it has any.
             QList<int> resources;
             if (!TKalmoraServer::TableColumns(db, QStringLiteral("RESOURCE")).isEmpty()) {
-                QSqlQuery q = SQLExec(db, QStringLiteral("SELECT ID FROM RESOURCE WHERE RESOURCE_TYPE = 'P' AND "
+                resources << KalmoraServerRows::SQLIntColumn(db, QStringLiteral("SELECT ID FROM RESOURCE WHERE RESOURCE_TYPE = 'P' AND "
                                                          "LOCATION_ID = ? AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY ID "
                                                          "LIMIT 2"),
                                       {office});
-                while (q.next())
-                    resources << q.value(0).toInt();
             }
             QList<int> clients;
             {
-                QSqlQuery q = SQLExec(db, QStringLiteral("SELECT ID FROM CONTACT WHERE CONTACT_TYPE = 'PT' AND "
+                clients << KalmoraServerRows::SQLIntColumn(db, QStringLiteral("SELECT ID FROM CONTACT WHERE CONTACT_TYPE = 'PT' AND "
                                                          "COALESCE(DELETED, 'N') <> 'Y' ORDER BY ID LIMIT 3"));
-                while (q.next())
-                    clients << q.value(0).toInt();
             }
             int plan = 0;
             for (const TDemoGroup &g : groups) {

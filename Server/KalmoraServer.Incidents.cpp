@@ -6,6 +6,7 @@
 // Deleting archives: an incident with appointments booked is kept, and a
 // client always keeps one incident.
 #include "KalmoraServer.h"
+#include "KalmoraServerArea.h"
 #include "KalmoraServer.Invoices.h"
 #include "KalmoraServer.Payors.h"
 
@@ -30,25 +31,9 @@ const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
 
 using TCall = TKalmoraServer::TCall;
 
-TSOAReply Value(const QVariant &AValue)
-{
-    TSOAReply r;
-    r.Value = AValue;
-    return r;
-}
+using KalmoraServerAreaHelpers::Value;
 
-// Named parameters must all be known: a name that filters nothing is the
-// caller's mistake, not a request for every row.
-void CheckParams(const TCall &call, const QStringList &AKnown)
-{
-    for (const TSOAParam &p : call.Request.Params) {
-        bool known = false;
-        for (const QString &k : AKnown)
-            known = known || p.Name.compare(k, Qt::CaseInsensitive) == 0;
-        if (!known)
-            throw Exception(QStringLiteral("Unknown parameter <%1> of %2.").arg(p.Name, call.Request.Func));
-    }
-}
+using KalmoraServerAreaHelpers::CheckParams;
 
 QVariant ParamOrArg(const TCall &call, const QString &AName, int AIndex)
 {

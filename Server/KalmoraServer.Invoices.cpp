@@ -7,6 +7,7 @@
 #include "KalmoraServer.Invoices.h"
 #include "KalmoraServer.Payments.h"
 #include "KalmoraServer.h"
+#include "KalmoraServerArea.h"
 
 #include "Currency.h"
 #include "KalmoraServerDB.h"
@@ -30,12 +31,7 @@ constexpr int AccessRight = 0x8000;
 // Without a style of the party's own: the generic invoice.
 constexpr int GenericInvoiceStyle = 2;
 
-TSOAReply Value(const QVariant &AValue)
-{
-    TSOAReply r;
-    r.Value = AValue;
-    return r;
-}
+using KalmoraServerAreaHelpers::Value;
 
 // An ID argument: above 0 filters, anything else means all.
 int Filter(const QVariant &AValue)

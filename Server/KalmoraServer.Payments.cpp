@@ -7,6 +7,7 @@
 #include "KalmoraServerArea.h"
 #include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
+#include "KalmoraServerRows.h"
 #include "DateUtils.h"
 #include "SOADataStream.h"
 #include "Variants.h"
@@ -167,25 +168,19 @@ void RefreshInvoiceBalances(QSqlDatabase &db, const QList<int> &ATransactionFeeI
     for (int id : ATransactionFeeIDs)
         binds << id;
     QList<int> invoices;
-    QSqlQuery q = SQLExec(db,
+    invoices << KalmoraServerRows::SQLIntColumn(db,
                           QStringLiteral("SELECT DISTINCT L.INVOICE_ID FROM INVOICE_LINE L JOIN INVOICE V ON V.ID = "
                                          "L.INVOICE_ID WHERE L.TRANSACTIONFEE_ID IN (%1) AND COALESCE(V.DELETED, 'N') <> 'Y'")
                               .arg(KalmoraServerAreaHelpers::Placeholders(binds.size())),
                           binds);
-    while (q.next())
-        invoices << q.value(0).toInt();
-    q.finish();
     for (int invoice : invoices) {
         Currency balance =
             VarToCurrency(SQLScalar(db, QStringLiteral("SELECT AMOUNT FROM INVOICE WHERE ID = ?"), {invoice}).toString());
         QList<int> fees;
-        QSqlQuery lines = SQLExec(db,
+        fees << KalmoraServerRows::SQLIntColumn(db,
                                   QStringLiteral("SELECT DISTINCT TRANSACTIONFEE_ID FROM INVOICE_LINE WHERE INVOICE_ID = ? "
                                                  "AND TRANSACTIONFEE_ID IS NOT NULL"),
                                   {invoice});
-        while (lines.next())
-            fees << lines.value(0).toInt();
-        lines.finish();
         for (int fee : fees)
             balance -= FeeLinePaid(db, fee) + FeeLineTransferred(db, fee);
         SQLExec(db, QStringLiteral("UPDATE INVOICE SET BALANCE = ? WHERE ID = ?"), {balance.ToString(), invoice});
@@ -286,12 +281,15 @@ TUnappliedLine ReadUnappliedLine(QSqlDatabase &db, int ALineID)
 {
     TUnappliedLine line;
     QSqlQuery q = SQLExec(db,
-                          QStringLiteral("SELECT P.ID, H.ID, H.PARTY_ID, P.AMOUNT FROM PAYMENT P JOIN PAYMENT_HEADER H ON "
+                          QStringLiteral("SELECT P.ID, H.ID AS HEADER_ID, H.PARTY_ID, P.AMOUNT FROM PAYMENT P JOIN PAYMENT_HEADER H ON "
                                          "H.ID = P.PAYMENTHEADER_ID WHERE P.ID = ? AND P.TRANSACTIONFEE_ID IS NULL AND %1")
                               .arg(LiveLineCondition()),
                           {ALineID});
-    if (q.next())
-        line = {q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(), VarToCurrency(q.value(3).toString())};
+    if (q.next()) {
+        const TServerRow row(q);
+        line = {row.Int(QStringLiteral("ID")), row.Int(QStringLiteral("HEADER_ID")), row.Int(QStringLiteral("PARTY_ID")),
+                VarToCurrency(row.Str(QStringLiteral("AMOUNT")))};
+    }
     return line;
 }
 
@@ -331,14 +329,11 @@ void SpendUnapplied(QSqlDatabase &db, QList<TUnappliedLine> ALines, const QList<
 QList<int> OpenFeeLines(QSqlDatabase &db, int AIncidentID, int APartyID)
 {
     QList<int> ids;
-    QSqlQuery q = SQLExec(db,
+    ids << KalmoraServerRows::SQLIntColumn(db,
                           QStringLiteral("SELECT F.ID FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = "
                                          "F.TRANSACTION_ID WHERE T.INCIDENT_ID = ? AND F.PARTY_ID = ? ORDER BY "
                                          "T.SERVICE_DATE, F.ID"),
                           {AIncidentID, APartyID});
-    while (q.next())
-        ids << q.value(0).toInt();
-    q.finish();
     QList<int> open;
     for (int id : ids)
         if (FeeLineDue(db, id) > Currency())
@@ -355,13 +350,11 @@ QList<int> FeeLinesByService(QSqlDatabase &db, const QList<int> &AFeeIDs)
     for (int id : AFeeIDs)
         binds << id;
     QList<int> ids;
-    QSqlQuery q = SQLExec(db,
+    ids << KalmoraServerRows::SQLIntColumn(db,
                           QStringLiteral("SELECT F.ID FROM TRANSACTION_FEE F LEFT JOIN SERVICE_TRANSACTION T ON T.ID = "
                                          "F.TRANSACTION_ID WHERE F.ID IN (%1) ORDER BY T.SERVICE_DATE, F.ID")
                               .arg(Placeholders(binds.size())),
                           binds);
-    while (q.next())
-        ids << q.value(0).toInt();
     return ids;
 }
 
@@ -390,14 +383,12 @@ int IncidentClient(QSqlDatabase &db, int AIncidentID)
 int NextPayor(QSqlDatabase &db, int AIncidentID, int AOwner)
 {
     QList<int> order;
-    QSqlQuery q = SQLExec(db,
+    order << KalmoraServerRows::SQLIntColumn(db,
                           QStringLiteral("SELECT R.PARTY_ID FROM INCIDENT_BILLINGRULE R JOIN INCIDENT I ON I.ID = "
                                          "R.INCIDENT_ID WHERE R.INCIDENT_ID = ? AND R.PARTY_ID <> I.CLIENT_ID AND "
                                          "COALESCE(R.DELETED, 'N') <> 'Y' GROUP BY R.PARTY_ID ORDER BY "
                                          "MIN(COALESCE(R.ORDINAL, R.ID)), MIN(R.ID)"),
                           {AIncidentID});
-    while (q.next())
-        order << q.value(0).toInt();
     order << IncidentClient(db, AIncidentID);
     const qsizetype at = order.indexOf(AOwner);
     return at >= 0 && at + 1 < order.size() ? order.at(at + 1) : 0;
@@ -513,9 +504,10 @@ TSOAReply TransferBalance(TKalmoraServer &server, TCall &call)
                                       {fee});
                 if (!q.next())
                     continue;
-                const QVariant transaction = q.value(0);
-                const int owner = q.value(1).toInt();
-                const int incident = q.value(3).toInt();
+                const TServerRow row(q);
+                const QVariant transaction = row[QStringLiteral("TRANSACTION_ID")];
+                const int owner = row.Int(QStringLiteral("PARTY_ID"));
+                const int incident = row.Int(QStringLiteral("INCIDENT_ID"));
                 q.finish();
                 const int party = target == -1   ? IncidentClient(db, incident)
                                   : target == -2 ? NextPayor(db, incident, owner)
@@ -629,10 +621,10 @@ TSOAReply ChangePaymentMethod(TKalmoraServer &server, TCall &call)
     const int method = VarToInt(call.Arg(1));
     int changed = 0;
     server.Run([&](QSqlDatabase &db) {
-        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT COALESCE(WRITE_OFF, 'N') FROM PAYMENT_HEADER WHERE ID = ?"), {header});
+        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT WRITE_OFF FROM PAYMENT_HEADER WHERE ID = ?"), {header});
         if (!q.next())
             return;
-        const bool writeOff = q.value(0).toString() == QLatin1String("Y");
+        const bool writeOff = TServerRow(q).Flag(QStringLiteral("WRITE_OFF"));
         q.finish();
         if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM PAYMENTMETHOD WHERE ID = ?"), {method}).toInt() == 0
             || IsWriteOffMethod(db, method) != writeOff)
@@ -662,7 +654,7 @@ TSOAReply ReversePayments(TKalmoraServer &server, TCall &call)
         std::map<int, QList<std::tuple<int, int, Currency>>> byHeader;
         for (int id : ids) {
             QSqlQuery q = SQLExec(db,
-                                  QStringLiteral("SELECT H.ID, COALESCE(P.TRANSACTIONFEE_ID, 0), P.AMOUNT FROM PAYMENT P "
+                                  QStringLiteral("SELECT H.ID, COALESCE(P.TRANSACTIONFEE_ID, 0) AS TRANSACTIONFEE_ID, P.AMOUNT FROM PAYMENT P "
                                                  "JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID WHERE P.ID = ? AND "
                                                  "H.REVERSAL_OF IS NULL AND %1 AND NOT EXISTS (SELECT 1 FROM PAYMENT R "
                                                  "JOIN PAYMENT_HEADER RH ON RH.ID = R.PAYMENTHEADER_ID WHERE R.SOURCE_ID = "
@@ -671,8 +663,10 @@ TSOAReply ReversePayments(TKalmoraServer &server, TCall &call)
                                       .arg(LiveLineCondition()),
                                   {id});
             if (q.next()) {
-                auto &lines = byHeader[q.value(0).toInt()];
-                const std::tuple<int, int, Currency> line{id, q.value(1).toInt(), VarToCurrency(q.value(2).toString())};
+                const TServerRow row(q);
+                auto &lines = byHeader[row.Int(QStringLiteral("ID"))];
+                const std::tuple<int, int, Currency> line{id, row.Int(QStringLiteral("TRANSACTIONFEE_ID")),
+                                                          VarToCurrency(row.Str(QStringLiteral("AMOUNT")))};
                 if (!lines.contains(line))
                     lines << line;
             }
@@ -681,16 +675,19 @@ TSOAReply ReversePayments(TKalmoraServer &server, TCall &call)
             for (const auto &[original, lines] : byHeader) {
                 QSqlQuery o = SQLExec(db,
                                       QStringLiteral("SELECT CLIENT_ID, INCIDENT_ID, PARTY_ID, PAYMENTMETHOD_ID, "
-                                                     "COALESCE(WRITE_OFF, 'N') FROM PAYMENT_HEADER WHERE ID = ?"),
+                                                     "WRITE_OFF FROM PAYMENT_HEADER WHERE ID = ?"),
                                       {original});
                 o.next();
                 THeader h;
-                h.ClientID = o.value(0);
-                h.IncidentID = o.value(1);
-                h.PartyID = o.value(2);
+                const TServerRow row(o);
+                h.ClientID = row[QStringLiteral("CLIENT_ID")];
+                h.IncidentID = row[QStringLiteral("INCIDENT_ID")];
+                h.PartyID = row[QStringLiteral("PARTY_ID")];
                 // A write-off taken back stays a write-off, whatever method the refund names.
-                const bool writeOff = o.value(4).toString() == QLatin1String("Y");
-                h.MethodID = method > 0 && IsWriteOffMethod(db, method) == writeOff ? method : o.value(3).toInt();
+                const bool writeOff = row.Flag(QStringLiteral("WRITE_OFF"));
+                h.MethodID = method > 0 && IsWriteOffMethod(db, method) == writeOff
+                                 ? method
+                                 : row.Int(QStringLiteral("PAYMENTMETHOD_ID"));
                 o.finish();
                 h.LocationID = VarToInt(call.Arg(6));
                 h.Date = date;
@@ -790,8 +787,10 @@ TSOAReply DeleteServiceInvoice(TKalmoraServer &server, TCall &call)
                                                  "ON V.ID = L.INVOICE_ID WHERE L.TRANSACTIONFEE_ID = ? AND "
                                                  "COALESCE(V.DELETED, 'N') <> 'Y'"),
                                   {fee});
+            const TServerRow row(q);
             while (q.next())
-                lines.append({q.value(0).toInt(), q.value(1).toInt(), VarToCurrency(q.value(2).toString())});
+                lines.append({row.Int(QStringLiteral("ID")), row.Int(QStringLiteral("INVOICE_ID")),
+                              VarToCurrency(row.Str(QStringLiteral("AMOUNT")))});
             q.finish();
             for (const auto &[line, invoice, amount] : lines) {
                 SQLExec(db, QStringLiteral("DELETE FROM INVOICE_LINE WHERE ID = ?"), {line});
@@ -899,12 +898,13 @@ TSOAReply PaymentTypesByLedgerAccount(TKalmoraServer &server, TCall &call)
         if (header <= 0 && line > 0)
             header = SQLScalar(db, QStringLiteral("SELECT PAYMENTHEADER_ID FROM PAYMENT WHERE ID = ?"), {line}).toInt();
         QSqlQuery q = SQLExec(db,
-                              QStringLiteral("SELECT COALESCE(M.STYLE, 'P'), M.LEDGERACCOUNT_ID FROM PAYMENT_HEADER H "
+                              QStringLiteral("SELECT COALESCE(M.STYLE, 'P') AS STYLE, M.LEDGERACCOUNT_ID FROM PAYMENT_HEADER H "
                                              "JOIN PAYMENTMETHOD M ON M.ID = H.PAYMENTMETHOD_ID WHERE H.ID = ?"),
                               {header});
         if (q.next()) {
-            style = q.value(0).toString();
-            ledger = q.value(1).isNull() ? QVariant() : q.value(1);
+            const TServerRow row(q);
+            style = row.Str(QStringLiteral("STYLE"));
+            ledger = row.IsNull(QStringLiteral("LEDGERACCOUNT_ID")) ? QVariant() : row[QStringLiteral("LEDGERACCOUNT_ID")];
         }
     });
     QString sql = QStringLiteral("SELECT DESCRIPTION, ID FROM PAYMENTMETHOD WHERE COALESCE(DELETED, 'N') <> 'Y' AND "
@@ -972,8 +972,9 @@ TSOAReply CommitPayment(TKalmoraServer &server, TCall &call)
                               {header});
         if (!q.next())
             return;
-        const int party = q.value(0).toInt(), incident = q.value(1).toInt();
-        const QVariant pending = q.value(2);
+        const TServerRow row(q);
+        const int party = row.Int(QStringLiteral("PARTY_ID")), incident = row.Int(QStringLiteral("INCIDENT_ID"));
+        const QVariant pending = row[QStringLiteral("PENDING_APPLY")];
         q.finish();
         InTransaction(db, [&] {
             SQLExec(db, QStringLiteral("UPDATE PAYMENT_HEADER SET COMMITTED = 'Y', PENDING_APPLY = NULL WHERE ID = ?"),

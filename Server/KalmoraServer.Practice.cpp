@@ -5,6 +5,7 @@
 // tables are served by the catalogue; this unit answers what needs SQL of
 // its own and fills every table with demo rows.
 #include "KalmoraServer.h"
+#include "KalmoraServerArea.h"
 
 #include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
@@ -26,25 +27,9 @@ const QString NotArchived = QStringLiteral("COALESCE(DELETED, 'N') <> 'Y'");
 
 constexpr int RestoreRight = 20120;
 
-TSOAReply Answer(const QVariant &AValue)
-{
-    TSOAReply r;
-    r.Value = AValue;
-    return r;
-}
+constexpr auto Answer = KalmoraServerAreaHelpers::Value;
 
-// Named parameters must all be known: one that filters nothing is the
-// caller's mistake.
-void KnownParams(const TCall &call, const QStringList &AKnown)
-{
-    for (const TSOAParam &p : call.Request.Params) {
-        bool known = false;
-        for (const QString &k : AKnown)
-            known = known || p.Name.compare(k, Qt::CaseInsensitive) == 0;
-        if (!known)
-            throw Exception(QStringLiteral("Unknown parameter <%1> of %2.").arg(p.Name, call.Request.Func));
-    }
-}
+constexpr auto KnownParams = KalmoraServerAreaHelpers::CheckParams;
 
 QString ColumnLines(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds = {})
 {
@@ -496,6 +481,67 @@ void CreateSchema(TKalmoraServer &server)
     });
 }
 
+TSOAReply ICD10Codes(TKalmoraServer &s, TCall &c)
+{
+    const int country = VarToInt(c.Arg(0)) > 0 ? VarToInt(c.Arg(0)) : 2;
+    return Answer(ColumnLines(s,
+                              QStringLiteral("SELECT CODE, CODE FROM DIAGNOSIS WHERE CODE_TYPE = '10' AND "
+                                             "COALESCE(COUNTRY_ID, ?) = ? AND %1 ORDER BY CODE")
+                                  .arg(NotArchived),
+                              {country, country}));
+}
+
+TSOAReply ICDDescription(TKalmoraServer &s, TCall &c)
+{
+    return Answer(ColumnLines(s,
+                              QStringLiteral("SELECT DESCRIPTION FROM DIAGNOSIS WHERE CODE = ? AND %1 ORDER BY "
+                                             "CASE WHEN COUNTRY_ID = ? THEN 0 ELSE 1 END, ID LIMIT 1")
+                                  .arg(NotArchived),
+                              {VarToStr(c.Arg(0)).trimmed(), VarToInt(c.Arg(1))}));
+}
+
+TSOAReply FeesOnly(TKalmoraServer &s, TCall &)
+{
+    return Answer(ColumnLines(s, QStringLiteral("SELECT CODE || ' - ' || COALESCE(DESCRIPTION, ''), ID FROM FEE "
+                                                "WHERE %1 ORDER BY CODE")
+                                     .arg(NotArchived)));
+}
+
+TSOAReply Satisfaction(TKalmoraServer &s, TCall &c)
+{
+    return OrderedRows(s, c, QStringLiteral("SATISFACTION"), QStringLiteral("SATISFACTION"),
+                       QStringLiteral("ID, CODE, DESCRIPTION, ORDINAL"));
+}
+
+TSOAReply Task(TKalmoraServer &s, TCall &c)
+{
+    return OrderedRows(s, c, QStringLiteral("TASK"), QStringLiteral("TASK"), QStringLiteral("ID, DESCRIPTION, ORDINAL"));
+}
+
+TSOAReply ChangeSatisfactionOrder(TKalmoraServer &s, TCall &c)
+{
+    return SwapOrdinals(s, c, QStringLiteral("SATISFACTION"));
+}
+
+TSOAReply ChangeTaskOrder(TKalmoraServer &s, TCall &c)
+{
+    return SwapOrdinals(s, c, QStringLiteral("TASK"));
+}
+
+// The conversion rows carry the descriptions of both codes.
+TSOAReply Icd9Icd10(TKalmoraServer &s, TCall &c)
+{
+    KnownParams(c, {});
+    const QString description = QStringLiteral("(SELECT D.DESCRIPTION FROM DIAGNOSIS D WHERE D.CODE = I.%1 AND "
+                                               "D.CODE_TYPE = '%2' ORDER BY D.ID LIMIT 1)");
+    return Rows(s, c, Housekeeping, QStringLiteral("ICD9_ICD10"),
+                QStringLiteral("SELECT I.ID, I.ICD9, I.ICD10, %1, %2 FROM ICD9_ICD10 I WHERE COALESCE(I.DELETED, 'N') "
+                               "<> 'Y' ORDER BY I.ICD9, I.ID")
+                    .arg(description.arg(QStringLiteral("ICD9"), QStringLiteral("09")),
+                         description.arg(QStringLiteral("ICD10"), QStringLiteral("10"))),
+                {});
+}
+
 void Register(TKalmoraServer &server)
 {
     const auto search = [&server](const char *AFunc, const char *ATable, const char *AColumn, bool AContains,
@@ -523,58 +569,27 @@ void Register(TKalmoraServer &server)
     lines("ModifierCodes", QStringLiteral("SELECT CODE, CODE FROM MODIFIER WHERE %1 ORDER BY CODE").arg(NotArchived));
     lines("ICD9Codes",
           QStringLiteral("SELECT CODE, CODE FROM DIAGNOSIS WHERE CODE_TYPE = '09' AND %1 ORDER BY CODE").arg(NotArchived));
-    server.RegisterFunction(Lookup, QStringLiteral("ICD10Codes"), [](TKalmoraServer &s, TCall &c) {
-        const int country = VarToInt(c.Arg(0)) > 0 ? VarToInt(c.Arg(0)) : 2;
-        return Answer(ColumnLines(s,
-                                  QStringLiteral("SELECT CODE, CODE FROM DIAGNOSIS WHERE CODE_TYPE = '10' AND "
-                                                 "COALESCE(COUNTRY_ID, ?) = ? AND %1 ORDER BY CODE")
-                                      .arg(NotArchived),
-                                  {country, country}));
-    });
-    server.RegisterFunction(Lookup, QStringLiteral("ICDDescription"), [](TKalmoraServer &s, TCall &c) {
-        return Answer(ColumnLines(s,
-                                  QStringLiteral("SELECT DESCRIPTION FROM DIAGNOSIS WHERE CODE = ? AND %1 ORDER BY "
-                                                 "CASE WHEN COUNTRY_ID = ? THEN 0 ELSE 1 END, ID LIMIT 1")
-                                      .arg(NotArchived),
-                                  {VarToStr(c.Arg(0)).trimmed(), VarToInt(c.Arg(1))}));
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Lookup, "ICD10Codes", ICD10Codes},
+        {Lookup, "ICDDescription", ICDDescription},
     });
     lines("RevenueLedgerAccounts",
           QStringLiteral("SELECT DESCRIPTION, ID FROM LEDGERACCOUNT WHERE COALESCE(REVENUE_ACCOUNT, 'Y') = 'Y' AND %1 "
                          "ORDER BY DESCRIPTION")
               .arg(NotArchived));
-    server.RegisterFunction(Lookup, QStringLiteral("FeesOnly"), [](TKalmoraServer &s, TCall &) {
-        return Answer(ColumnLines(s, QStringLiteral("SELECT CODE || ' - ' || COALESCE(DESCRIPTION, ''), ID FROM FEE "
-                                                    "WHERE %1 ORDER BY CODE")
-                                         .arg(NotArchived)));
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Lookup, "FeesOnly", FeesOnly},
     });
     lines("OfficeDistricts",
           QStringLiteral("SELECT DESCRIPTION, ID FROM DISTRICT WHERE %1 ORDER BY DESCRIPTION").arg(NotArchived));
     server.RegisterFunction(Lookup, QStringLiteral("SearchContactLogByCategory"), SearchContactLogByCategory);
 
-    server.RegisterFunction(Housekeeping, QStringLiteral("SATISFACTION"), [](TKalmoraServer &s, TCall &c) {
-        return OrderedRows(s, c, QStringLiteral("SATISFACTION"), QStringLiteral("SATISFACTION"),
-                           QStringLiteral("ID, CODE, DESCRIPTION, ORDINAL"));
-    });
-    server.RegisterFunction(Housekeeping, QStringLiteral("TASK"), [](TKalmoraServer &s, TCall &c) {
-        return OrderedRows(s, c, QStringLiteral("TASK"), QStringLiteral("TASK"), QStringLiteral("ID, DESCRIPTION, ORDINAL"));
-    });
-    server.RegisterFunction(Housekeeping, QStringLiteral("ChangeSatisfactionOrder"), [](TKalmoraServer &s, TCall &c) {
-        return SwapOrdinals(s, c, QStringLiteral("SATISFACTION"));
-    });
-    server.RegisterFunction(Housekeeping, QStringLiteral("ChangeTaskOrder"), [](TKalmoraServer &s, TCall &c) {
-        return SwapOrdinals(s, c, QStringLiteral("TASK"));
-    });
-    // The conversion rows carry the descriptions of both codes.
-    server.RegisterFunction(Housekeeping, QStringLiteral("ICD9_ICD10"), [](TKalmoraServer &s, TCall &c) {
-        KnownParams(c, {});
-        const QString description = QStringLiteral("(SELECT D.DESCRIPTION FROM DIAGNOSIS D WHERE D.CODE = I.%1 AND "
-                                                   "D.CODE_TYPE = '%2' ORDER BY D.ID LIMIT 1)");
-        return Rows(s, c, Housekeeping, QStringLiteral("ICD9_ICD10"),
-                    QStringLiteral("SELECT I.ID, I.ICD9, I.ICD10, %1, %2 FROM ICD9_ICD10 I WHERE COALESCE(I.DELETED, 'N') "
-                                   "<> 'Y' ORDER BY I.ICD9, I.ID")
-                        .arg(description.arg(QStringLiteral("ICD9"), QStringLiteral("09")),
-                             description.arg(QStringLiteral("ICD10"), QStringLiteral("10"))),
-                    {});
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Housekeeping, "SATISFACTION", Satisfaction},
+        {Housekeeping, "TASK", Task},
+        {Housekeeping, "ChangeSatisfactionOrder", ChangeSatisfactionOrder},
+        {Housekeeping, "ChangeTaskOrder", ChangeTaskOrder},
+        {Housekeeping, "ICD9_ICD10", Icd9Icd10},
     });
     server.RegisterFunction(Housekeeping, QStringLiteral("RecycleBin"), RecycleBin);
     server.RegisterFunction(ContactService, QStringLiteral("RecoverRecord"), RecoverRecord);

@@ -502,34 +502,119 @@ void CreateSchema(TKalmoraServer &server)
     });
 }
 
+TSOAReply Provider(TKalmoraServer &s, TCall &c)
+{
+    return ContactList(s, c, QStringLiteral("PROVIDER"), QStringLiteral("PR"), QStringLiteral("PROVIDER"),
+                       {{QStringLiteral("LICENSE"), QStringLiteral("T.LICENSE")}});
+}
+
+TSOAReply Doctor(TKalmoraServer &s, TCall &c)
+{
+    return ContactList(s, c, QStringLiteral("DOCTOR"), QStringLiteral("DR"), QStringLiteral("DOCTOR"),
+                       {{QStringLiteral("LICENSE"), QStringLiteral("T.LICENSE")}});
+}
+
+TSOAReply Other(TKalmoraServer &s, TCall &c)
+{
+    return ContactList(s, c, QStringLiteral("OTHER"), QStringLiteral("XX"), QStringLiteral("OTHER"),
+                       {{QStringLiteral("CATEGORY"), QStringLiteral("(SELECT G.DESCRIPTION FROM CONTACT_CATEGORY G "
+                                                                    "WHERE G.ID = T.CATEGORY_ID)")}});
+}
+
+TSOAReply ProviderDetail(TKalmoraServer &s, TCall &c)
+{
+    return RecordByID(s, c, QStringLiteral("PROVIDER_DETAIL"), QStringLiteral("PROVIDER"), QStringLiteral("ProviderID"));
+}
+
+TSOAReply DoctorDetail(TKalmoraServer &s, TCall &c)
+{
+    return RecordByID(s, c, QStringLiteral("DOCTOR_DETAIL"), QStringLiteral("DOCTOR"), QStringLiteral("DoctorID"));
+}
+
+TSOAReply OtherDetail(TKalmoraServer &s, TCall &c)
+{
+    return RecordByID(s, c, QStringLiteral("OTHER_DETAIL"), QStringLiteral("OTHER"), QStringLiteral("OtherID"),
+                      {{QStringLiteral("CATEGORY"), QStringLiteral("(SELECT G.DESCRIPTION FROM CONTACT_CATEGORY G "
+                                                                   "WHERE G.ID = T.CATEGORY_ID)")},
+                       {QStringLiteral("WORK_PHONE"), QStringLiteral("(SELECT C.WORK_PHONE FROM CONTACT C WHERE "
+                                                                     "C.ID = T.ID)")},
+                       {QStringLiteral("FAX"), QStringLiteral("(SELECT C.FAX FROM CONTACT C WHERE C.ID = T.ID)")}});
+}
+
+// "SearchContactByName" is the payors area's; it knows every contact type.
+TSOAReply SearchDoctorByCompanyName(TKalmoraServer &s, TCall &c)
+{
+    return SearchByCompany(s, c, QStringLiteral("DR"));
+}
+
+TSOAReply SearchOtherByCompanyName(TKalmoraServer &s, TCall &c)
+{
+    return SearchByCompany(s, c, QStringLiteral("XX"));
+}
+
+TSOAReply SearchDoctorByPhone(TKalmoraServer &s, TCall &c)
+{
+    return SearchByPhone(s, c, QStringLiteral("DR"));
+}
+
+TSOAReply SearchOtherByPhone(TKalmoraServer &s, TCall &c)
+{
+    return SearchByPhone(s, c, QStringLiteral("XX"));
+}
+
+TSOAReply SearchDoctorByLicense(TKalmoraServer &s, TCall &c)
+{
+    QVariantList binds{VarToStr(c.Arg(0)).trimmed().toUpper() + QLatin1Char('%')};
+    const QString sql = QStringLiteral("SELECT C.ID FROM CONTACT C JOIN DOCTOR T ON T.ID = C.ID WHERE "
+                                       "C.CONTACT_TYPE = 'DR' AND UPPER(COALESCE(T.LICENSE, '')) LIKE ? AND "
+                                       "COALESCE(T.DELETED, 'N') <> 'Y' AND %1")
+                            .arg(LiveContact) +
+                        ZoneCondition(c.Arg(1), binds);
+    return IDLines(s, sql + QStringLiteral(" ORDER BY T.LICENSE, C.ID"), binds);
+}
+
+TSOAReply SearchOtherByCategory(TKalmoraServer &s, TCall &c)
+{
+    return SearchByCategory(s, c, QStringLiteral("XX"));
+}
+
+TSOAReply SearchDoctorByCategory(TKalmoraServer &s, TCall &c)
+{
+    return SearchByCategory(s, c, QStringLiteral("DR"));
+}
+
+TSOAReply SearchContactByCategory(TKalmoraServer &s, TCall &c)
+{
+    return SearchByCategory(s, c, QStringLiteral("XX"));
+}
+
+TSOAReply DoctorCompanyNames(TKalmoraServer &s, TCall &)
+{
+    return Value(NameValueLines(s, QStringLiteral("SELECT DISTINCT C.COMPANY_NAME, C.COMPANY_NAME FROM CONTACT C WHERE "
+                                                  "C.CONTACT_TYPE = 'DR' AND COALESCE(C.COMPANY_NAME, '') <> '' AND ") +
+                                       LiveContact + QStringLiteral(" ORDER BY 1 COLLATE NOCASE")));
+}
+
+TSOAReply SearchLocationByName(TKalmoraServer &s, TCall &c)
+{
+    return IDLines(s,
+                   QStringLiteral("SELECT C.ID FROM CONTACT C JOIN LOCATION T ON T.ID = C.ID WHERE C.CONTACT_TYPE = "
+                                  "'LO' AND (UPPER(COALESCE(C.COMPANY_NAME, '')) LIKE ? OR UPPER(COALESCE(T.CODE, "
+                                  "'')) LIKE ?) AND ") +
+                       LiveContact + QStringLiteral(" ORDER BY T.CODE, C.ID"),
+                   {VarToStr(c.Arg(0)).trimmed().toUpper() + QLatin1Char('%'),
+                    VarToStr(c.Arg(0)).trimmed().toUpper() + QLatin1Char('%')});
+}
+
 void Register(TKalmoraServer &server)
 {
-    server.RegisterFunction(Contact, QStringLiteral("PROVIDER"), [](TKalmoraServer &s, TCall &c) {
-        return ContactList(s, c, QStringLiteral("PROVIDER"), QStringLiteral("PR"), QStringLiteral("PROVIDER"),
-                           {{QStringLiteral("LICENSE"), QStringLiteral("T.LICENSE")}});
-    });
-    server.RegisterFunction(Contact, QStringLiteral("DOCTOR"), [](TKalmoraServer &s, TCall &c) {
-        return ContactList(s, c, QStringLiteral("DOCTOR"), QStringLiteral("DR"), QStringLiteral("DOCTOR"),
-                           {{QStringLiteral("LICENSE"), QStringLiteral("T.LICENSE")}});
-    });
-    server.RegisterFunction(Contact, QStringLiteral("OTHER"), [](TKalmoraServer &s, TCall &c) {
-        return ContactList(s, c, QStringLiteral("OTHER"), QStringLiteral("XX"), QStringLiteral("OTHER"),
-                           {{QStringLiteral("CATEGORY"), QStringLiteral("(SELECT G.DESCRIPTION FROM CONTACT_CATEGORY G "
-                                                                        "WHERE G.ID = T.CATEGORY_ID)")}});
-    });
-    server.RegisterFunction(Contact, QStringLiteral("PROVIDER_DETAIL"), [](TKalmoraServer &s, TCall &c) {
-        return RecordByID(s, c, QStringLiteral("PROVIDER_DETAIL"), QStringLiteral("PROVIDER"), QStringLiteral("ProviderID"));
-    });
-    server.RegisterFunction(Contact, QStringLiteral("DOCTOR_DETAIL"), [](TKalmoraServer &s, TCall &c) {
-        return RecordByID(s, c, QStringLiteral("DOCTOR_DETAIL"), QStringLiteral("DOCTOR"), QStringLiteral("DoctorID"));
-    });
-    server.RegisterFunction(Contact, QStringLiteral("OTHER_DETAIL"), [](TKalmoraServer &s, TCall &c) {
-        return RecordByID(s, c, QStringLiteral("OTHER_DETAIL"), QStringLiteral("OTHER"), QStringLiteral("OtherID"),
-                          {{QStringLiteral("CATEGORY"), QStringLiteral("(SELECT G.DESCRIPTION FROM CONTACT_CATEGORY G "
-                                                                       "WHERE G.ID = T.CATEGORY_ID)")},
-                           {QStringLiteral("WORK_PHONE"), QStringLiteral("(SELECT C.WORK_PHONE FROM CONTACT C WHERE "
-                                                                         "C.ID = T.ID)")},
-                           {QStringLiteral("FAX"), QStringLiteral("(SELECT C.FAX FROM CONTACT C WHERE C.ID = T.ID)")}});
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Contact, "PROVIDER", Provider},
+        {Contact, "DOCTOR", Doctor},
+        {Contact, "OTHER", Other},
+        {Contact, "PROVIDER_DETAIL", ProviderDetail},
+        {Contact, "DOCTOR_DETAIL", DoctorDetail},
+        {Contact, "OTHER_DETAIL", OtherDetail},
     });
     server.RegisterFunction(Contact, QStringLiteral("PROVIDER_BILLINGNO"), ProviderBillingNo);
     server.RegisterFunction(Contact, QStringLiteral("COMPENSATION"), Compensation);
@@ -537,54 +622,23 @@ void Register(TKalmoraServer &server)
     server.RegisterFunction(Contact, QStringLiteral("DOCTOR_BILLINGNO"), DoctorBillingNo);
     server.RegisterFunction(Operation, QStringLiteral("CopyCompensation"), CopyCompensation);
 
-    // "SearchContactByName" is the payors area's; it knows every contact type.
-    server.RegisterFunction(Contact, QStringLiteral("SearchDoctorByCompanyName"), [](TKalmoraServer &s, TCall &c) {
-        return SearchByCompany(s, c, QStringLiteral("DR"));
-    });
-    server.RegisterFunction(Contact, QStringLiteral("SearchOtherByCompanyName"), [](TKalmoraServer &s, TCall &c) {
-        return SearchByCompany(s, c, QStringLiteral("XX"));
-    });
-    server.RegisterFunction(Contact, QStringLiteral("SearchDoctorByPhone"), [](TKalmoraServer &s, TCall &c) {
-        return SearchByPhone(s, c, QStringLiteral("DR"));
-    });
-    server.RegisterFunction(Contact, QStringLiteral("SearchOtherByPhone"), [](TKalmoraServer &s, TCall &c) {
-        return SearchByPhone(s, c, QStringLiteral("XX"));
-    });
-    server.RegisterFunction(Contact, QStringLiteral("SearchDoctorByLicense"), [](TKalmoraServer &s, TCall &c) {
-        QVariantList binds{VarToStr(c.Arg(0)).trimmed().toUpper() + QLatin1Char('%')};
-        const QString sql = QStringLiteral("SELECT C.ID FROM CONTACT C JOIN DOCTOR T ON T.ID = C.ID WHERE "
-                                           "C.CONTACT_TYPE = 'DR' AND UPPER(COALESCE(T.LICENSE, '')) LIKE ? AND "
-                                           "COALESCE(T.DELETED, 'N') <> 'Y' AND %1")
-                                .arg(LiveContact) +
-                            ZoneCondition(c.Arg(1), binds);
-        return IDLines(s, sql + QStringLiteral(" ORDER BY T.LICENSE, C.ID"), binds);
-    });
-    server.RegisterFunction(Contact, QStringLiteral("SearchOtherByCategory"), [](TKalmoraServer &s, TCall &c) {
-        return SearchByCategory(s, c, QStringLiteral("XX"));
-    });
-    server.RegisterFunction(Lookup, QStringLiteral("SearchDoctorByCategory"), [](TKalmoraServer &s, TCall &c) {
-        return SearchByCategory(s, c, QStringLiteral("DR"));
-    });
-    server.RegisterFunction(Lookup, QStringLiteral("SearchContactByCategory"), [](TKalmoraServer &s, TCall &c) {
-        return SearchByCategory(s, c, QStringLiteral("XX"));
-    });
-    server.RegisterFunction(Lookup, QStringLiteral("DoctorCompanyNames"), [](TKalmoraServer &s, TCall &) {
-        return Value(NameValueLines(s, QStringLiteral("SELECT DISTINCT C.COMPANY_NAME, C.COMPANY_NAME FROM CONTACT C WHERE "
-                                                      "C.CONTACT_TYPE = 'DR' AND COALESCE(C.COMPANY_NAME, '') <> '' AND ") +
-                                           LiveContact + QStringLiteral(" ORDER BY 1 COLLATE NOCASE")));
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Contact, "SearchDoctorByCompanyName", SearchDoctorByCompanyName},
+        {Contact, "SearchOtherByCompanyName", SearchOtherByCompanyName},
+        {Contact, "SearchDoctorByPhone", SearchDoctorByPhone},
+        {Contact, "SearchOtherByPhone", SearchOtherByPhone},
+        {Contact, "SearchDoctorByLicense", SearchDoctorByLicense},
+        {Contact, "SearchOtherByCategory", SearchOtherByCategory},
+        {Lookup, "SearchDoctorByCategory", SearchDoctorByCategory},
+        {Lookup, "SearchContactByCategory", SearchContactByCategory},
+        {Lookup, "DoctorCompanyNames", DoctorCompanyNames},
     });
     server.RegisterFunction(Housekeeping, QStringLiteral("TREATMENT_LOCATION"), TreatmentLocations);
     server.RegisterFunction(Contact, QStringLiteral("DeleteLocation"), DeleteLocation);
     server.RegisterFunction(Contact, QStringLiteral("LOCATION"), Offices);
     server.RegisterFunction(Contact, QStringLiteral("LOCATION_TAX"), OfficeTaxes);
-    server.RegisterFunction(Contact, QStringLiteral("SearchLocationByName"), [](TKalmoraServer &s, TCall &c) {
-        return IDLines(s,
-                       QStringLiteral("SELECT C.ID FROM CONTACT C JOIN LOCATION T ON T.ID = C.ID WHERE C.CONTACT_TYPE = "
-                                      "'LO' AND (UPPER(COALESCE(C.COMPANY_NAME, '')) LIKE ? OR UPPER(COALESCE(T.CODE, "
-                                      "'')) LIKE ?) AND ") +
-                           LiveContact + QStringLiteral(" ORDER BY T.CODE, C.ID"),
-                       {VarToStr(c.Arg(0)).trimmed().toUpper() + QLatin1Char('%'),
-                        VarToStr(c.Arg(0)).trimmed().toUpper() + QLatin1Char('%')});
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Contact, "SearchLocationByName", SearchLocationByName},
     });
     server.SetTableModules(QStringLiteral("TIMESHEET_STATUS"), {ProviderRecord});
     for (const char *table : {"PROVIDER", "PROVIDER_BILLINGNO", "COMPENSATION", "PROVIDER_TIMESHEETSTATUS", "DOCTOR",

@@ -8,6 +8,7 @@
 #include "Exceptions.h"
 #include "KalmoraGlobals.h"
 #include "KalmoraServerDB.h"
+#include "KalmoraServerRows.h"
 #include "Variants.h"
 
 #include <QJsonArray>
@@ -98,10 +99,8 @@ QList<int> Recipients(QSqlDatabase &db, int AUser, int ALocation)
     QList<int> users;
     if (AUser > 0)
         return {AUser};
-    QSqlQuery q = SQLExec(db, QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE DEFAULT_SERVICE_LOCATIONID = ? ORDER BY ID"),
+    users << KalmoraServerRows::SQLIntColumn(db, QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE DEFAULT_SERVICE_LOCATIONID = ? ORDER BY ID"),
                           {ALocation});
-    while (q.next())
-        users << q.value(0).toInt();
     return users;
 }
 
@@ -116,13 +115,13 @@ QByteArray ReminderRows(TKalmoraServer &server, TCall &call, int AUser, bool ACo
 {
     QList<TSOAFieldInfo> fields;
     if (!AReport)
-        fields << TSOAFieldInfo{QStringLiteral("ID"), ftInteger};
-    fields << TSOAFieldInfo{QStringLiteral("NOTES"), ftString, 1024}
-           << TSOAFieldInfo{QStringLiteral("TRIGGER_TIME"), ftDateTime}
-           << TSOAFieldInfo{QStringLiteral("RECURRENCE_STRING"), ftString, 1024}
-           << TSOAFieldInfo{QStringLiteral("ENTERED_BY"), ftString, 32};
+        fields << TSOAFieldInfo{QStringLiteral("ID"), ftInteger, 0, QString(), false, false};
+    fields << TSOAFieldInfo{QStringLiteral("NOTES"), ftString, 1024, QString(), false, false}
+           << TSOAFieldInfo{QStringLiteral("TRIGGER_TIME"), ftDateTime, 0, QString(), false, false}
+           << TSOAFieldInfo{QStringLiteral("RECURRENCE_STRING"), ftString, 1024, QString(), false, false}
+           << TSOAFieldInfo{QStringLiteral("ENTERED_BY"), ftString, 32, QString(), false, false};
     if (!AReport)
-        fields << TSOAFieldInfo{QStringLiteral("CREATE_STAMP"), ftDateTime};
+        fields << TSOAFieldInfo{QStringLiteral("CREATE_STAMP"), ftDateTime, 0, QString(), false, false};
     const QString timeColumn = ACompleted ? QStringLiteral("COMPLETED_TIME") : QStringLiteral("TRIGGER_TIME");
     QString where = QStringLiteral("REMIND_TO = ? AND COMPLETED = ?");
     QVariantList binds{AUser, ACompleted ? QStringLiteral("Y") : QStringLiteral("N")};
@@ -191,15 +190,16 @@ TSOAReply ReminderDetail(TKalmoraServer &server, TCall &call)
     const QVariant idArg =
         call.HasParam(QStringLiteral("ReminderID")) ? call.Param(QStringLiteral("ReminderID")) : call.Arg(0);
     QList<TSOAFieldInfo> fields;
-    fields << TSOAFieldInfo{QStringLiteral("ID"), ftInteger} << TSOAFieldInfo{QStringLiteral("REMIND_TIME"), ftDateTime}
-           << TSOAFieldInfo{QStringLiteral("NOTES"), ftString, 1024}
-           << TSOAFieldInfo{QStringLiteral("REMIND_TO"), ftInteger}
-           << TSOAFieldInfo{QStringLiteral("RECURRENCE"), ftString, 1};
+    fields << TSOAFieldInfo{QStringLiteral("ID"), ftInteger, 0, QString(), false, false}
+           << TSOAFieldInfo{QStringLiteral("REMIND_TIME"), ftDateTime, 0, QString(), false, false}
+           << TSOAFieldInfo{QStringLiteral("NOTES"), ftString, 1024, QString(), false, false}
+           << TSOAFieldInfo{QStringLiteral("REMIND_TO"), ftInteger, 0, QString(), false, false}
+           << TSOAFieldInfo{QStringLiteral("RECURRENCE"), ftString, 1, QString(), false, false};
     for (const char *d : DayNames)
-        fields << TSOAFieldInfo{QString::fromLatin1(d), ftString, 1};
-    fields << TSOAFieldInfo{QStringLiteral("REMIND_MONTH"), ftInteger}
-           << TSOAFieldInfo{QStringLiteral("REMIND_DAY"), ftInteger}
-           << TSOAFieldInfo{QStringLiteral("EXPIRY_DATE"), ftDateTime};
+        fields << TSOAFieldInfo{QString::fromLatin1(d), ftString, 1, QString(), false, false};
+    fields << TSOAFieldInfo{QStringLiteral("REMIND_MONTH"), ftInteger, 0, QString(), false, false}
+           << TSOAFieldInfo{QStringLiteral("REMIND_DAY"), ftInteger, 0, QString(), false, false}
+           << TSOAFieldInfo{QStringLiteral("EXPIRY_DATE"), ftDateTime, 0, QString(), false, false};
     QByteArray stream;
     server.Run([&](QSqlDatabase &db) {
         stream = server.QueryStream(db,
@@ -377,9 +377,9 @@ TSOAReply UserLines(TKalmoraServer &server, TCall &)
 // The same users as rows ID, NAME, DISPLAY_NAME, for the add mode.
 TSOAReply UserRows(TKalmoraServer &server, TCall &call)
 {
-    QList<TSOAFieldInfo> fields{TSOAFieldInfo{QStringLiteral("ID"), ftInteger},
-                                TSOAFieldInfo{QStringLiteral("NAME"), ftString, 32},
-                                TSOAFieldInfo{QStringLiteral("DISPLAY_NAME"), ftString, 64}};
+    QList<TSOAFieldInfo> fields{TSOAFieldInfo{QStringLiteral("ID"), ftInteger, 0, QString(), false, false},
+                                TSOAFieldInfo{QStringLiteral("NAME"), ftString, 32, QString(), false, false},
+                                TSOAFieldInfo{QStringLiteral("DISPLAY_NAME"), ftString, 64, QString(), false, false}};
     QByteArray stream;
     server.Run([&](QSqlDatabase &db) {
         stream = server.QueryStream(db, QStringLiteral("SELECT ID, NAME, FULL_NAME FROM KALMORA_USERS ORDER BY NAME"),

@@ -9,6 +9,7 @@
 
 #include "Exceptions.h"
 #include "KalmoraServer.h"
+#include "KalmoraServerArea.h"
 #include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
 #include "Variants.h"
@@ -24,12 +25,7 @@ using TCall = TKalmoraServer::TCall;
 
 const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
 
-TSOAReply Value(const QVariant &AValue)
-{
-    TSOAReply r;
-    r.Value = AValue;
-    return r;
-}
+using KalmoraServerAreaHelpers::Value;
 
 // Positional argument or the parameter of that name.
 QVariant Argument(TCall &call, const QString &AName, int AIndex)

@@ -13,6 +13,7 @@
 #include "KalmoraServer.h"
 #include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
+#include "KalmoraServerRows.h"
 #include "Variants.h"
 
 #include <QHash>
@@ -759,9 +760,7 @@ void LoadScheduleDemo(TKalmoraServer &server)
     QList<int> clients;
     server.Run([&](QSqlDatabase &db) {
         db.transaction();
-        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT ID FROM CONTACT WHERE CONTACT_TYPE = 'PT' ORDER BY ID LIMIT 6"));
-        while (q.next())
-            clients << q.value(0).toInt();
+        clients << KalmoraServerRows::SQLIntColumn(db, QStringLiteral("SELECT ID FROM CONTACT WHERE CONTACT_TYPE = 'PT' ORDER BY ID LIMIT 6"));
         if (clients.isEmpty())
             for (const auto &n : clientNames) {
                 int id = 0;

@@ -10,6 +10,7 @@
 #include "DateUtils.h"
 #include "Exceptions.h"
 #include "KalmoraServer.h"
+#include "KalmoraServerArea.h"
 #include "KalmoraServerDB.h"
 #include "Variants.h"
 
@@ -33,12 +34,7 @@ constexpr int DeleteBlockRight = 21014;
 constexpr int StatusRight = 22500;
 constexpr int BookModule = 10030;
 
-TSOAReply Reply(const QVariant &AValue)
-{
-    TSOAReply r;
-    r.Value = AValue;
-    return r;
-}
+constexpr auto Reply = KalmoraServerAreaHelpers::Value;
 
 QString Iso(const QDate &d)
 {

@@ -10,6 +10,7 @@
 #include "KalmoraServer.h"
 #include "KalmoraServerArea.h"
 #include "KalmoraServerDB.h"
+#include "KalmoraServerRows.h"
 #include "SOAGlobals.h"
 #include "Variants.h"
 
@@ -49,9 +50,7 @@ QList<int> SearchLocations(TKalmoraServer &server, const TCall &call, int ALocat
 {
     QList<int> all;
     server.Run([&](QSqlDatabase &db) {
-        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT ID FROM LOCATIONS ORDER BY ID"));
-        while (q.next())
-            all << q.value(0).toInt();
+        all << KalmoraServerRows::SQLIntColumn(db, QStringLiteral("SELECT ID FROM LOCATIONS ORDER BY ID"));
     });
     QList<int> result;
     for (int location : all)

@@ -3,6 +3,7 @@
 // copy functions, role copies, duplicate-name checks, unlocking and the user
 // searches. A user's sign-in rights are his own rows together with his role's.
 #include "KalmoraServer.h"
+#include "KalmoraServerArea.h"
 
 #include "Exceptions.h"
 #include "KalmoraServerDB.h"
@@ -18,12 +19,7 @@ using TCall = TKalmoraServer::TCall;
 const QString Security = QStringLiteral("SERVICE_SECURITY");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 
-TSOAReply Value(const QVariant &v)
-{
-    TSOAReply r;
-    r.Value = v;
-    return r;
-}
+using KalmoraServerAreaHelpers::Value;
 
 // The privileges a role or user can be given, by category: "D" data screens,
 // "F" functions, "R" reports, "S" settings. VISIBILITY: 1 add, 2 edit,
@@ -218,111 +214,236 @@ void CreateSchema(TKalmoraServer &server)
     });
 }
 
+TSOAReply KalmoraRoles(TKalmoraServer &s, TCall &call)
+{
+    TSOAReply r;
+    s.Run([&](QSqlDatabase &db) {
+        QList<TSOAFieldInfo> fields{{QStringLiteral("ID"), ftInteger, 0, QString(), false, false},
+                                    {QStringLiteral("DESCRIPTION"), ftString, 128, QString(), false, false},
+                                    {QStringLiteral("VIEW_TYPE"), ftString, 128, QString(), false, false}};
+        r.ResultStream = s.QueryStream(
+            db,
+            QStringLiteral("SELECT ID, DESCRIPTION, CASE VIEW_TYPE WHEN 'S' THEN 'Self' ELSE 'All' END FROM "
+                           "KALMORA_ROLES WHERE COALESCE(DELETED, 'N') <> 'Y' ORDER BY DESCRIPTION"),
+            {}, fields, call.DefinitionsOnly());
+    });
+    return r;
+}
+
+TSOAReply KalmoraUsers(TKalmoraServer &s, TCall &call)
+{
+    TSOAReply r;
+    s.Run([&](QSqlDatabase &db) {
+        QList<TSOAFieldInfo> fields{{QStringLiteral("ID"), ftInteger, 0, QString(), false, false},
+                                    {QStringLiteral("USER_NAME"), ftString, 32, QString(), false, false},
+                                    {QStringLiteral("PROVIDER_NAME"), ftString, 128, QString(), false, false},
+                                    {QStringLiteral("VIEW_TYPE"), ftString, 64, QString(), false, false},
+                                    {QStringLiteral("DEFAULT_LOGIN_LOCATION"), ftString, 128, QString(), false, false},
+                                    {QStringLiteral("LOGIN_STAMP"), ftDateTime, 0, QString(), false, false},
+                                    {QStringLiteral("LOGOFF_STAMP"), ftDateTime, 0, QString(), false, false},
+                                    {QStringLiteral("ROLE"), ftString, 128, QString(), false, false}};
+        const bool providers = !TKalmoraServer::TableColumns(db, QStringLiteral("PROVIDER")).isEmpty()
+                               && TKalmoraServer::TableColumns(db, QStringLiteral("PROVIDER"))
+                                      .contains(QStringLiteral("LAST_NAME"));
+        const QString provider =
+            providers ? QStringLiteral("(SELECT TRIM(COALESCE(P.FIRST_NAME, '') || ' ' || COALESCE(P.LAST_NAME, "
+                                       "'')) FROM PROVIDER P WHERE P.ID = U.PROVIDER_ID)")
+                      : QStringLiteral("NULL");
+        r.ResultStream = s.QueryStream(
+            db,
+            QStringLiteral("SELECT U.ID, U.NAME, %1, CASE U.VIEW_TYPE WHEN 'S' THEN 'Self' ELSE 'All' END, "
+                           "(SELECT L.COMPANY_NAME FROM LOCATIONS L WHERE L.ID = U.DEFAULT_SERVICE_LOCATIONID), "
+                           "(SELECT MAX(LOGIN_STAMP) FROM KALMORA_SESSIONS S WHERE S.USER_ID = U.ID), "
+                           "(SELECT MAX(LOGOFF_STAMP) FROM KALMORA_SESSIONS S WHERE S.USER_ID = U.ID), "
+                           "(SELECT R.DESCRIPTION FROM KALMORA_ROLES R WHERE R.ID = U.ROLE_ID) FROM KALMORA_USERS "
+                           "U WHERE COALESCE(U.DELETED, 'N') <> 'Y' ORDER BY U.NAME")
+                .arg(provider),
+            {}, fields, call.DefinitionsOnly());
+    });
+    return r;
+}
+
+TSOAReply UserDetail(TKalmoraServer &s, TCall &call)
+{
+    TSOAReply r;
+    const int userID = VarToInt(call.Param(QStringLiteral("UserID")));
+    s.Run([&](QSqlDatabase &db) {
+        auto col = [](const char *name, TFieldType t, int size) {
+            return TSOAFieldInfo{QString::fromLatin1(name), t, size,
+                                 QStringLiteral("KALMORA_USERS.") + QString::fromLatin1(name), false, false};
+        };
+        // The password never leaves the server: the record carries none.
+        QList<TSOAFieldInfo> fields{col("ID", ftInteger, 0),
+                                    col("NAME", ftString, 32),
+                                    col("DEFAULT_SERVICE_LOCATIONID", ftInteger, 0),
+                                    col("DEFAULT_BILLING_LOCATIONID", ftInteger, 0),
+                                    col("VIEW_TYPE", ftString, 1),
+                                    col("VIEW_SELF_REPORTS", ftString, 1),
+                                    col("VIEW_SELF_SCHEDULES", ftString, 1),
+                                    col("VIEW_SELF_CLIENTS", ftString, 1),
+                                    col("VIEW_SELF_PROGRESSNOTES", ftString, 1),
+                                    col("ROLE_ID", ftInteger, 0),
+                                    col("PROVIDER_ID", ftInteger, 0),
+                                    col("DISALLOW_REMOTE_ACCESS", ftString, 1),
+                                    col("FULL_NAME", ftString, 64),
+                                    col("PARAGRAPH_EDITING_OPTION", ftString, 1),
+                                    col("EMAIL_2FA", ftString, 64),
+                                    col("FORCE_PASSWORD_CHANGE", ftString, 1),
+                                    col("VIEW_SELF_CONTACTLOGS", ftString, 1),
+                                    {QStringLiteral("DISPLAY_NAME"), ftString, 128, QString(), false, false},
+                                    {QStringLiteral("LOCKED_COUNT"), ftInteger, 0, QString(), false, false}};
+        r.ResultStream = s.QueryStream(
+            db,
+            QStringLiteral("SELECT ID, NAME, DEFAULT_SERVICE_LOCATIONID, DEFAULT_BILLING_LOCATIONID, VIEW_TYPE, "
+                           "VIEW_SELF_REPORTS, VIEW_SELF_SCHEDULES, VIEW_SELF_CLIENTS, VIEW_SELF_PROGRESSNOTES, "
+                           "ROLE_ID, PROVIDER_ID, DISALLOW_REMOTE_ACCESS, FULL_NAME, PARAGRAPH_EDITING_OPTION, "
+                           "EMAIL_2FA, FORCE_PASSWORD_CHANGE, VIEW_SELF_CONTACTLOGS, FULL_NAME, CASE WHEN LOCKED "
+                           "= 'Y' THEN 1 ELSE 0 END FROM KALMORA_USERS WHERE ID = ?"),
+            {userID}, fields, call.DefinitionsOnly());
+    });
+    return r;
+}
+
+TSOAReply RoleUsers(TKalmoraServer &s, TCall &call)
+{
+    TSOAReply r;
+    const int roleID = VarToInt(call.Param(QStringLiteral("RoleID")));
+    s.Run([&](QSqlDatabase &db) {
+        r.ResultStream = s.QueryStream(
+            db,
+            QStringLiteral("SELECT NAME FROM KALMORA_USERS WHERE ROLE_ID = ? AND COALESCE(DELETED, 'N') <> 'Y' "
+                           "ORDER BY NAME"),
+            {roleID}, {{QStringLiteral("USER_NAME"), ftString, 32, QString(), false, false}},
+            call.DefinitionsOnly());
+    });
+    return r;
+}
+
+TSOAReply CopyRole(TKalmoraServer &s, TCall &call)
+{
+    const int source = VarToInt(call.Arg(0));
+    const int target = VarToInt(call.Arg(1));
+    s.CheckWriteRight(call.Session, QStringLiteral("KALMORA_PRIVILEGES"), 2);
+    if (source <= 0 || target <= 0 || source == target)
+        return TSOAReply();
+    s.Run([&](QSqlDatabase &db) {
+        SQLExec(db, QStringLiteral("DELETE FROM KALMORA_PRIVILEGES WHERE USER_ID = ?"), {target});
+        SQLExec(db,
+                QStringLiteral("INSERT INTO KALMORA_PRIVILEGES (USER_ID, LOCATION_ID, ACTION_ID, ACCESS_PRIVILEGE, "
+                               "ADD_PRIVILEGE, EDIT_PRIVILEGE, DELETE_PRIVILEGE, PRIVILEGE_TYPE) SELECT ?, "
+                               "LOCATION_ID, ACTION_ID, ACCESS_PRIVILEGE, ADD_PRIVILEGE, EDIT_PRIVILEGE, "
+                               "DELETE_PRIVILEGE, 'R' FROM KALMORA_PRIVILEGES WHERE USER_ID = ?"),
+                {target, source});
+    });
+    return TSOAReply();
+}
+
+TSOAReply CheckDuplicatedUsers(TKalmoraServer &s, TCall &call)
+{
+    const QString name = VarToStr(call.Arg(0)).trimmed();
+    const int userID = VarToInt(call.Arg(1));
+    const int n = s.Scalar(QStringLiteral("SELECT COUNT(*) FROM KALMORA_USERS WHERE UPPER(NAME) = UPPER(?) AND ID "
+                                          "<> ?"),
+                           {name, userID})
+                      .toInt();
+    return Value(n > 0 ? 1 : 0);
+}
+
+// Only a session with the unlock right may unlock: the screen offers the
+// action only then, but the server does not rely on the screen.
+TSOAReply UnlockUser(TKalmoraServer &s, TCall &call)
+{
+    if (!HasAccessRight(s, call.Session, UnlockActionID))
+        return TSOAReply::Error(QStringLiteral("You have no right to unlock user accounts."));
+    s.Exec(QStringLiteral("UPDATE KALMORA_USERS SET LOCKED = 'N' WHERE ID = ?"), {VarToInt(call.Arg(0))});
+    return TSOAReply();
+}
+
+// The password of an account, set by an administrator; stored only as a
+// salted hash.
+TSOAReply SetUserPassword(TKalmoraServer &s, TCall &call)
+{
+    const int userID = VarToInt(call.Arg(0));
+    const QString password = VarToStr(call.Arg(1));
+    if (!MayEditUsers(s, call.Session))
+        return TSOAReply::Error(QStringLiteral("You have no right to change user accounts."));
+    if (userID <= 0 || s.Scalar(QStringLiteral("SELECT COUNT(*) FROM KALMORA_USERS WHERE ID = ?"), {userID}).toInt() == 0)
+        return TSOAReply::Error(QStringLiteral("The user account does not exist."));
+    s.SetPassword(userID, password);
+    return Value(userID);
+}
+
+TSOAReply SearchUser(TKalmoraServer &s, TCall &call)
+{
+    const QString text = VarToStr(call.Arg(0)).trimmed().toUpper();
+    if (text.isEmpty())
+        return Value(QString());
+    return Value(IDLines(s,
+                         QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE (INSTR(UPPER(NAME), ?) > 0 OR "
+                                        "INSTR(UPPER(COALESCE(FULL_NAME, '')), ?) > 0) AND COALESCE(DELETED, 'N') "
+                                        "<> 'Y' ORDER BY NAME"),
+                         {text, text}));
+}
+
+TSOAReply SearchUserByProvider(TKalmoraServer &s, TCall &call)
+{
+    const QString text = VarToStr(call.Arg(0)).trimmed().toUpper();
+    bool hasProviders = false;
+    s.Run([&](QSqlDatabase &db) {
+        const QStringList c = TKalmoraServer::TableColumns(db, QStringLiteral("PROVIDER"));
+        hasProviders = c.contains(QStringLiteral("LAST_NAME")) && c.contains(QStringLiteral("FIRST_NAME"));
+    });
+    if (text.isEmpty() || !hasProviders)
+        return Value(QString());
+    return Value(IDLines(s,
+                         QStringLiteral("SELECT U.ID FROM KALMORA_USERS U JOIN PROVIDER P ON P.ID = U.PROVIDER_ID "
+                                        "WHERE INSTR(UPPER(COALESCE(P.FIRST_NAME, '') || ' ' || "
+                                        "COALESCE(P.LAST_NAME, '')), ?) > 0 AND COALESCE(U.DELETED, 'N') <> 'Y' "
+                                        "ORDER BY U.NAME"),
+                         {text}));
+}
+
+// Roles other than the one given, as name=ID lines.
+TSOAReply Roles(TKalmoraServer &s, TCall &call)
+{
+    return Value(NameValueLines(s,
+                                QStringLiteral("SELECT DESCRIPTION, ID FROM KALMORA_ROLES WHERE ID <> ? AND "
+                                               "COALESCE(DELETED, 'N') <> 'Y' ORDER BY DESCRIPTION"),
+                                {VarToInt(call.Arg(0))}));
+}
+
+TSOAReply Providers(TKalmoraServer &s, TCall &)
+{
+    bool hasProviders = false, hasContacts = false;
+    s.Run([&](QSqlDatabase &db) {
+        const QStringList c = TKalmoraServer::TableColumns(db, QStringLiteral("PROVIDER"));
+        if (c.contains(QStringLiteral("LAST_NAME")) && c.contains(QStringLiteral("FIRST_NAME"))) {
+            QSqlQuery q(QStringLiteral("SELECT 1 FROM PROVIDER LIMIT 1"), db);
+            hasProviders = q.next();
+        }
+        hasContacts = TKalmoraServer::TableColumns(db, QStringLiteral("CONTACT")).contains(QStringLiteral("CONTACT_TYPE"));
+    });
+    if (hasProviders)
+        return Value(NameValueLines(s, QStringLiteral("SELECT TRIM(COALESCE(FIRST_NAME, '') || ' ' || "
+                                                      "COALESCE(LAST_NAME, '')), ID FROM PROVIDER ORDER BY "
+                                                      "LAST_NAME, FIRST_NAME")));
+    // Without a provider table of its own, the providers are the
+    // practice's contacts of type "PR" (the ones incidents point to).
+    if (!hasContacts)
+        return Value(QString());
+    return Value(NameValueLines(s, QStringLiteral("SELECT DISPLAY_NAME, ID FROM CONTACT WHERE CONTACT_TYPE = 'PR' "
+                                                  "AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY DISPLAY_NAME")));
+}
+
 void Register(TKalmoraServer &server)
 {
-    server.RegisterFunction(Security, QStringLiteral("UserPermissions"), UserPermissions);
-
-    server.RegisterFunction(Security, QStringLiteral("KALMORA_ROLES"), [](TKalmoraServer &s, TCall &call) {
-        TSOAReply r;
-        s.Run([&](QSqlDatabase &db) {
-            QList<TSOAFieldInfo> fields{{QStringLiteral("ID"), ftInteger, 0, QString(), false, false},
-                                        {QStringLiteral("DESCRIPTION"), ftString, 128, QString(), false, false},
-                                        {QStringLiteral("VIEW_TYPE"), ftString, 128, QString(), false, false}};
-            r.ResultStream = s.QueryStream(
-                db,
-                QStringLiteral("SELECT ID, DESCRIPTION, CASE VIEW_TYPE WHEN 'S' THEN 'Self' ELSE 'All' END FROM "
-                               "KALMORA_ROLES WHERE COALESCE(DELETED, 'N') <> 'Y' ORDER BY DESCRIPTION"),
-                {}, fields, call.DefinitionsOnly());
-        });
-        return r;
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Security, "UserPermissions", UserPermissions},
+        {Security, "KALMORA_ROLES", KalmoraRoles},
+        {Security, "KALMORA_USERS", KalmoraUsers},
+        {Security, "USER_DETAIL", UserDetail},
+        {Security, "ROLE_USERS", RoleUsers},
     });
-
-    server.RegisterFunction(Security, QStringLiteral("KALMORA_USERS"), [](TKalmoraServer &s, TCall &call) {
-        TSOAReply r;
-        s.Run([&](QSqlDatabase &db) {
-            QList<TSOAFieldInfo> fields{{QStringLiteral("ID"), ftInteger, 0, QString(), false, false},
-                                        {QStringLiteral("USER_NAME"), ftString, 32, QString(), false, false},
-                                        {QStringLiteral("PROVIDER_NAME"), ftString, 128, QString(), false, false},
-                                        {QStringLiteral("VIEW_TYPE"), ftString, 64, QString(), false, false},
-                                        {QStringLiteral("DEFAULT_LOGIN_LOCATION"), ftString, 128, QString(), false, false},
-                                        {QStringLiteral("LOGIN_STAMP"), ftDateTime, 0, QString(), false, false},
-                                        {QStringLiteral("LOGOFF_STAMP"), ftDateTime, 0, QString(), false, false},
-                                        {QStringLiteral("ROLE"), ftString, 128, QString(), false, false}};
-            const bool providers = !TKalmoraServer::TableColumns(db, QStringLiteral("PROVIDER")).isEmpty()
-                                   && TKalmoraServer::TableColumns(db, QStringLiteral("PROVIDER"))
-                                          .contains(QStringLiteral("LAST_NAME"));
-            const QString provider =
-                providers ? QStringLiteral("(SELECT TRIM(COALESCE(P.FIRST_NAME, '') || ' ' || COALESCE(P.LAST_NAME, "
-                                           "'')) FROM PROVIDER P WHERE P.ID = U.PROVIDER_ID)")
-                          : QStringLiteral("NULL");
-            r.ResultStream = s.QueryStream(
-                db,
-                QStringLiteral("SELECT U.ID, U.NAME, %1, CASE U.VIEW_TYPE WHEN 'S' THEN 'Self' ELSE 'All' END, "
-                               "(SELECT L.COMPANY_NAME FROM LOCATIONS L WHERE L.ID = U.DEFAULT_SERVICE_LOCATIONID), "
-                               "(SELECT MAX(LOGIN_STAMP) FROM KALMORA_SESSIONS S WHERE S.USER_ID = U.ID), "
-                               "(SELECT MAX(LOGOFF_STAMP) FROM KALMORA_SESSIONS S WHERE S.USER_ID = U.ID), "
-                               "(SELECT R.DESCRIPTION FROM KALMORA_ROLES R WHERE R.ID = U.ROLE_ID) FROM KALMORA_USERS "
-                               "U WHERE COALESCE(U.DELETED, 'N') <> 'Y' ORDER BY U.NAME")
-                    .arg(provider),
-                {}, fields, call.DefinitionsOnly());
-        });
-        return r;
-    });
-
-    server.RegisterFunction(Security, QStringLiteral("USER_DETAIL"), [](TKalmoraServer &s, TCall &call) {
-        TSOAReply r;
-        const int userID = VarToInt(call.Param(QStringLiteral("UserID")));
-        s.Run([&](QSqlDatabase &db) {
-            auto col = [](const char *name, TFieldType t, int size) {
-                return TSOAFieldInfo{QString::fromLatin1(name), t, size,
-                                     QStringLiteral("KALMORA_USERS.") + QString::fromLatin1(name), false, false};
-            };
-            // The password never leaves the server: the record carries none.
-            QList<TSOAFieldInfo> fields{col("ID", ftInteger, 0),
-                                        col("NAME", ftString, 32),
-                                        col("DEFAULT_SERVICE_LOCATIONID", ftInteger, 0),
-                                        col("DEFAULT_BILLING_LOCATIONID", ftInteger, 0),
-                                        col("VIEW_TYPE", ftString, 1),
-                                        col("VIEW_SELF_REPORTS", ftString, 1),
-                                        col("VIEW_SELF_SCHEDULES", ftString, 1),
-                                        col("VIEW_SELF_CLIENTS", ftString, 1),
-                                        col("VIEW_SELF_PROGRESSNOTES", ftString, 1),
-                                        col("ROLE_ID", ftInteger, 0),
-                                        col("PROVIDER_ID", ftInteger, 0),
-                                        col("DISALLOW_REMOTE_ACCESS", ftString, 1),
-                                        col("FULL_NAME", ftString, 64),
-                                        col("PARAGRAPH_EDITING_OPTION", ftString, 1),
-                                        col("EMAIL_2FA", ftString, 64),
-                                        col("FORCE_PASSWORD_CHANGE", ftString, 1),
-                                        col("VIEW_SELF_CONTACTLOGS", ftString, 1),
-                                        {QStringLiteral("DISPLAY_NAME"), ftString, 128, QString(), false, false},
-                                        {QStringLiteral("LOCKED_COUNT"), ftInteger, 0, QString(), false, false}};
-            r.ResultStream = s.QueryStream(
-                db,
-                QStringLiteral("SELECT ID, NAME, DEFAULT_SERVICE_LOCATIONID, DEFAULT_BILLING_LOCATIONID, VIEW_TYPE, "
-                               "VIEW_SELF_REPORTS, VIEW_SELF_SCHEDULES, VIEW_SELF_CLIENTS, VIEW_SELF_PROGRESSNOTES, "
-                               "ROLE_ID, PROVIDER_ID, DISALLOW_REMOTE_ACCESS, FULL_NAME, PARAGRAPH_EDITING_OPTION, "
-                               "EMAIL_2FA, FORCE_PASSWORD_CHANGE, VIEW_SELF_CONTACTLOGS, FULL_NAME, CASE WHEN LOCKED "
-                               "= 'Y' THEN 1 ELSE 0 END FROM KALMORA_USERS WHERE ID = ?"),
-                {userID}, fields, call.DefinitionsOnly());
-        });
-        return r;
-    });
-
-    server.RegisterFunction(Security, QStringLiteral("ROLE_USERS"), [](TKalmoraServer &s, TCall &call) {
-        TSOAReply r;
-        const int roleID = VarToInt(call.Param(QStringLiteral("RoleID")));
-        s.Run([&](QSqlDatabase &db) {
-            r.ResultStream = s.QueryStream(
-                db,
-                QStringLiteral("SELECT NAME FROM KALMORA_USERS WHERE ROLE_ID = ? AND COALESCE(DELETED, 'N') <> 'Y' "
-                               "ORDER BY NAME"),
-                {roleID}, {{QStringLiteral("USER_NAME"), ftString, 32, QString(), false, false}},
-                call.DefinitionsOnly());
-        });
-        return r;
-    });
-
     for (const char *f : {"DATA_PERMISSIONS", "FUNC_PERMISSIONS", "REPORT_PERMISSIONS", "SETTING_PERMISSIONS"}) {
         const QString func = QString::fromLatin1(f);
         server.RegisterFunction(Security, func, [func](TKalmoraServer &s, TCall &call) {
@@ -340,114 +461,16 @@ void Register(TKalmoraServer &server)
         });
     }
 
-    server.RegisterFunction(Security, QStringLiteral("CopyRole"), [](TKalmoraServer &s, TCall &call) {
-        const int source = VarToInt(call.Arg(0));
-        const int target = VarToInt(call.Arg(1));
-        s.CheckWriteRight(call.Session, QStringLiteral("KALMORA_PRIVILEGES"), 2);
-        if (source <= 0 || target <= 0 || source == target)
-            return TSOAReply();
-        s.Run([&](QSqlDatabase &db) {
-            SQLExec(db, QStringLiteral("DELETE FROM KALMORA_PRIVILEGES WHERE USER_ID = ?"), {target});
-            SQLExec(db,
-                    QStringLiteral("INSERT INTO KALMORA_PRIVILEGES (USER_ID, LOCATION_ID, ACTION_ID, ACCESS_PRIVILEGE, "
-                                   "ADD_PRIVILEGE, EDIT_PRIVILEGE, DELETE_PRIVILEGE, PRIVILEGE_TYPE) SELECT ?, "
-                                   "LOCATION_ID, ACTION_ID, ACCESS_PRIVILEGE, ADD_PRIVILEGE, EDIT_PRIVILEGE, "
-                                   "DELETE_PRIVILEGE, 'R' FROM KALMORA_PRIVILEGES WHERE USER_ID = ?"),
-                    {target, source});
-        });
-        return TSOAReply();
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Security, "CopyRole", CopyRole},
+        {Security, "CheckDuplicatedUsers", CheckDuplicatedUsers},
+        {Security, "UnlockUser", UnlockUser},
+        {Security, "SetUserPassword", SetUserPassword},
+        {Security, "SearchUser", SearchUser},
+        {Security, "SearchUserByProvider", SearchUserByProvider},
+        {Lookup, "Roles", Roles},
+        {Lookup, "Providers", Providers},
     });
-
-    server.RegisterFunction(Security, QStringLiteral("CheckDuplicatedUsers"), [](TKalmoraServer &s, TCall &call) {
-        const QString name = VarToStr(call.Arg(0)).trimmed();
-        const int userID = VarToInt(call.Arg(1));
-        const int n = s.Scalar(QStringLiteral("SELECT COUNT(*) FROM KALMORA_USERS WHERE UPPER(NAME) = UPPER(?) AND ID "
-                                              "<> ?"),
-                               {name, userID})
-                          .toInt();
-        return Value(n > 0 ? 1 : 0);
-    });
-
-    // Only a session with the unlock right may unlock: the screen offers the
-    // action only then, but the server does not rely on the screen.
-    server.RegisterFunction(Security, QStringLiteral("UnlockUser"), [](TKalmoraServer &s, TCall &call) {
-        if (!HasAccessRight(s, call.Session, UnlockActionID))
-            return TSOAReply::Error(QStringLiteral("You have no right to unlock user accounts."));
-        s.Exec(QStringLiteral("UPDATE KALMORA_USERS SET LOCKED = 'N' WHERE ID = ?"), {VarToInt(call.Arg(0))});
-        return TSOAReply();
-    });
-
-    // The password of an account, set by an administrator; stored only as a
-    // salted hash.
-    server.RegisterFunction(Security, QStringLiteral("SetUserPassword"), [](TKalmoraServer &s, TCall &call) {
-        const int userID = VarToInt(call.Arg(0));
-        const QString password = VarToStr(call.Arg(1));
-        if (!MayEditUsers(s, call.Session))
-            return TSOAReply::Error(QStringLiteral("You have no right to change user accounts."));
-        if (userID <= 0 || s.Scalar(QStringLiteral("SELECT COUNT(*) FROM KALMORA_USERS WHERE ID = ?"), {userID}).toInt() == 0)
-            return TSOAReply::Error(QStringLiteral("The user account does not exist."));
-        s.SetPassword(userID, password);
-        return Value(userID);
-    });
-
-    server.RegisterFunction(Security, QStringLiteral("SearchUser"), [](TKalmoraServer &s, TCall &call) {
-        const QString text = VarToStr(call.Arg(0)).trimmed().toUpper();
-        if (text.isEmpty())
-            return Value(QString());
-        return Value(IDLines(s,
-                             QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE (INSTR(UPPER(NAME), ?) > 0 OR "
-                                            "INSTR(UPPER(COALESCE(FULL_NAME, '')), ?) > 0) AND COALESCE(DELETED, 'N') "
-                                            "<> 'Y' ORDER BY NAME"),
-                             {text, text}));
-    });
-
-    server.RegisterFunction(Security, QStringLiteral("SearchUserByProvider"), [](TKalmoraServer &s, TCall &call) {
-        const QString text = VarToStr(call.Arg(0)).trimmed().toUpper();
-        bool hasProviders = false;
-        s.Run([&](QSqlDatabase &db) {
-            const QStringList c = TKalmoraServer::TableColumns(db, QStringLiteral("PROVIDER"));
-            hasProviders = c.contains(QStringLiteral("LAST_NAME")) && c.contains(QStringLiteral("FIRST_NAME"));
-        });
-        if (text.isEmpty() || !hasProviders)
-            return Value(QString());
-        return Value(IDLines(s,
-                             QStringLiteral("SELECT U.ID FROM KALMORA_USERS U JOIN PROVIDER P ON P.ID = U.PROVIDER_ID "
-                                            "WHERE INSTR(UPPER(COALESCE(P.FIRST_NAME, '') || ' ' || "
-                                            "COALESCE(P.LAST_NAME, '')), ?) > 0 AND COALESCE(U.DELETED, 'N') <> 'Y' "
-                                            "ORDER BY U.NAME"),
-                             {text}));
-    });
-
-    // Roles other than the one given, as name=ID lines.
-    server.RegisterFunction(Lookup, QStringLiteral("Roles"), [](TKalmoraServer &s, TCall &call) {
-        return Value(NameValueLines(s,
-                                    QStringLiteral("SELECT DESCRIPTION, ID FROM KALMORA_ROLES WHERE ID <> ? AND "
-                                                   "COALESCE(DELETED, 'N') <> 'Y' ORDER BY DESCRIPTION"),
-                                    {VarToInt(call.Arg(0))}));
-    });
-
-    server.RegisterFunction(Lookup, QStringLiteral("Providers"), [](TKalmoraServer &s, TCall &) {
-        bool hasProviders = false, hasContacts = false;
-        s.Run([&](QSqlDatabase &db) {
-            const QStringList c = TKalmoraServer::TableColumns(db, QStringLiteral("PROVIDER"));
-            if (c.contains(QStringLiteral("LAST_NAME")) && c.contains(QStringLiteral("FIRST_NAME"))) {
-                QSqlQuery q(QStringLiteral("SELECT 1 FROM PROVIDER LIMIT 1"), db);
-                hasProviders = q.next();
-            }
-            hasContacts = TKalmoraServer::TableColumns(db, QStringLiteral("CONTACT")).contains(QStringLiteral("CONTACT_TYPE"));
-        });
-        if (hasProviders)
-            return Value(NameValueLines(s, QStringLiteral("SELECT TRIM(COALESCE(FIRST_NAME, '') || ' ' || "
-                                                          "COALESCE(LAST_NAME, '')), ID FROM PROVIDER ORDER BY "
-                                                          "LAST_NAME, FIRST_NAME")));
-        // Without a provider table of its own, the providers are the
-        // practice's contacts of type "PR" (the ones incidents point to).
-        if (!hasContacts)
-            return Value(QString());
-        return Value(NameValueLines(s, QStringLiteral("SELECT DISPLAY_NAME, ID FROM CONTACT WHERE CONTACT_TYPE = 'PR' "
-                                                      "AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY DISPLAY_NAME")));
-    });
-
     for (const char *t : {"KALMORA_ROLES", "KALMORA_USERS", "KALMORA_PRIVILEGES"})
         server.AllowChanges(QString::fromLatin1(t));
 }

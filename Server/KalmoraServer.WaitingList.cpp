@@ -11,6 +11,7 @@
 #include "KalmoraServerArea.h"
 #include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
+#include "KalmoraServerRows.h"
 #include "Variants.h"
 
 #include <QDate>
@@ -60,9 +61,7 @@ QList<int> Offices(TKalmoraServer &server, const TCall &call, int ALocation, int
         return {ALocation};
     QList<int> all;
     server.Run([&](QSqlDatabase &db) {
-        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT ID FROM LOCATIONS ORDER BY ID"));
-        while (q.next())
-            all << q.value(0).toInt();
+        all << KalmoraServerRows::SQLIntColumn(db, QStringLiteral("SELECT ID FROM LOCATIONS ORDER BY ID"));
     });
     for (int id : all)
         if (server.HasRight(call.Session, {AModule}, 0x8000, id))

@@ -643,6 +643,81 @@ void CreateSchema(TKalmoraServer &server)
     server.AllowChanges(QStringLiteral("LOCATION_WEBORDERS"));
 }
 
+// The card gateway account of each office.
+TSOAReply WebportalZarirudarireds(TKalmoraServer &s, TCall &call)
+{
+    return StoredList(
+        s, call, QStringLiteral("WEBPORTAL_ZARIRUDARIREDS"), QStringLiteral("WEB_PAYMENT_GATEWAY"),
+        {QStringLiteral("ID"), QStringLiteral("XCHARGE_AUTHKEY"), QStringLiteral("XCHARGE_WEBID"),
+         QStringLiteral("XCHARGE_TERMINALID"), QStringLiteral("XCHARGE_EMAIL"), QStringLiteral("XCHARGE_PAYMENTMETHOD"),
+         QStringLiteral("XCHARGE_WEB_USERID")},
+        QStringLiteral("INSERT INTO WEB_PAYMENT_GATEWAY (ID) SELECT ID FROM LOCATIONS L WHERE NOT EXISTS (SELECT 1 "
+                       "FROM WEB_PAYMENT_GATEWAY G WHERE G.ID = L.ID)"),
+        QStringLiteral("SELECT G.ID, G.XCHARGE_AUTHKEY, G.XCHARGE_WEBID, G.XCHARGE_TERMINALID, G.XCHARGE_EMAIL, "
+                       "G.XCHARGE_PAYMENTMETHOD, G.XCHARGE_WEB_USERID, L.COMPANY_NAME FROM WEB_PAYMENT_GATEWAY G JOIN "
+                       "LOCATIONS L ON L.ID = G.ID ORDER BY L.COMPANY_NAME"));
+}
+
+// The portal's colours, each named by what it paints.
+TSOAReply WebColors(TKalmoraServer &s, TCall &call)
+{
+    return StoredList(s, call, QStringLiteral("WEB_COLORS"), QStringLiteral("WEB_COLORS"),
+                      {QStringLiteral("ID"), QStringLiteral("COLOR")}, QString(),
+                      QStringLiteral("SELECT ID, COLOR, CASE ID WHEN 1 THEN 'Header' WHEN 2 THEN 'Background' WHEN 3 "
+                                     "THEN 'Buttons' WHEN 4 THEN 'Text' ELSE 'Colour ' || ID END FROM WEB_COLORS "
+                                     "ORDER BY ID"));
+}
+
+// What the portal offers, in the stored order; the order rows follow the
+// fees and offices as they come.
+TSOAReply WebportalFees(TKalmoraServer &s, TCall &call)
+{
+    return StoredList(s, call, QStringLiteral("WEBPORTAL_FEES"), QStringLiteral("FEE_WEBORDERS"),
+                      {QStringLiteral("ID"), QStringLiteral("FEE_ID")},
+                      QStringLiteral("INSERT INTO FEE_WEBORDERS (FEE_ID) SELECT F.ID FROM FEE F WHERE "
+                                     "COALESCE(F.DELETED, 'N') <> 'Y' AND NOT EXISTS (SELECT 1 FROM FEE_WEBORDERS W "
+                                     "WHERE W.FEE_ID = F.ID) ORDER BY F.CODE"),
+                      QStringLiteral("SELECT W.ID, W.FEE_ID, F.CODE, F.DESCRIPTION, W.ID FROM FEE_WEBORDERS W JOIN "
+                                     "FEE F ON F.ID = W.FEE_ID WHERE COALESCE(F.DELETED, 'N') <> 'Y' ORDER BY W.ID"));
+}
+
+TSOAReply WebportalLocations(TKalmoraServer &s, TCall &call)
+{
+    return StoredList(s, call, QStringLiteral("WEBPORTAL_LOCATIONS"), QStringLiteral("LOCATION_WEBORDERS"),
+                      {QStringLiteral("ID"), QStringLiteral("LOCATION_ID")},
+                      QStringLiteral("INSERT INTO LOCATION_WEBORDERS (LOCATION_ID) SELECT L.ID FROM LOCATIONS L "
+                                     "WHERE NOT EXISTS (SELECT 1 FROM LOCATION_WEBORDERS W WHERE W.LOCATION_ID = "
+                                     "L.ID) ORDER BY L.ID"),
+                      QStringLiteral("SELECT W.ID, W.LOCATION_ID, L.COMPANY_NAME, W.ID FROM LOCATION_WEBORDERS W "
+                                     "JOIN LOCATIONS L ON L.ID = W.LOCATION_ID ORDER BY W.ID"));
+}
+
+TSOAReply GoalList(TKalmoraServer &s, TCall &)
+{
+    // Every goal code may be chosen on any incident's sheet.
+    return Answer(LinesOf(s, QStringLiteral("SELECT COALESCE(CODE, '') || ' - ' || COALESCE(DESCRIPTION, ''), ID "
+                                            "FROM GOAL WHERE COALESCE(DELETED, 'N') <> 'Y' ORDER BY CODE")));
+}
+
+TSOAReply FunctionalTests(TKalmoraServer &s, TCall &)
+{
+    return Answer(LinesOf(s, QStringLiteral("SELECT DESCRIPTION, ID FROM FUNCTIONAL_TEST WHERE COALESCE(DELETED, "
+                                            "'N') <> 'Y' ORDER BY DESCRIPTION")));
+}
+
+TSOAReply DescriptionByID(TKalmoraServer &s, TCall &call)
+{
+    const QString kind = VarToStr(call.Arg(0)).trimmed().toUpper();
+    const QString table = kind == QLatin1String("GOAL")             ? QStringLiteral("GOAL")
+                          : kind == QLatin1String("FUNCTIONALTEST") ? QStringLiteral("FUNCTIONAL_TEST")
+                          : kind == QLatin1String("FEE")            ? QStringLiteral("FEE")
+                                                                    : QString();
+    if (table.isEmpty())
+        throw Exception(QStringLiteral("Unknown description kind: %1").arg(kind));
+    return Answer(VarToStr(s.Scalar(QStringLiteral("SELECT DESCRIPTION FROM %1 WHERE ID = ?").arg(table),
+                                    {VarToInt(call.Arg(1))})));
+}
+
 void Register(TKalmoraServer &server)
 {
     server.SetTableModules(QStringLiteral("WEB_APPOINTMENT_REQUEST"), {WebAppointmentModule});
@@ -654,46 +729,11 @@ void Register(TKalmoraServer &server)
     server.RegisterFunction(Schedule, QStringLiteral("CheckWebAppointment"), CheckWebAppointment);
     server.RegisterFunction(Operation, QStringLiteral("WEB_PAYMENT"), WebPayments);
     server.RegisterFunction(Operation, QStringLiteral("ApplyWebPendingPayment"), ApplyWebPendingPayment);
-    // The card gateway account of each office.
-    server.RegisterFunction(Lookup, QStringLiteral("WEBPORTAL_ZARIRUDARIREDS"), [](TKalmoraServer &s, TCall &call) {
-        return StoredList(
-            s, call, QStringLiteral("WEBPORTAL_ZARIRUDARIREDS"), QStringLiteral("WEB_PAYMENT_GATEWAY"),
-            {QStringLiteral("ID"), QStringLiteral("XCHARGE_AUTHKEY"), QStringLiteral("XCHARGE_WEBID"),
-             QStringLiteral("XCHARGE_TERMINALID"), QStringLiteral("XCHARGE_EMAIL"), QStringLiteral("XCHARGE_PAYMENTMETHOD"),
-             QStringLiteral("XCHARGE_WEB_USERID")},
-            QStringLiteral("INSERT INTO WEB_PAYMENT_GATEWAY (ID) SELECT ID FROM LOCATIONS L WHERE NOT EXISTS (SELECT 1 "
-                           "FROM WEB_PAYMENT_GATEWAY G WHERE G.ID = L.ID)"),
-            QStringLiteral("SELECT G.ID, G.XCHARGE_AUTHKEY, G.XCHARGE_WEBID, G.XCHARGE_TERMINALID, G.XCHARGE_EMAIL, "
-                           "G.XCHARGE_PAYMENTMETHOD, G.XCHARGE_WEB_USERID, L.COMPANY_NAME FROM WEB_PAYMENT_GATEWAY G JOIN "
-                           "LOCATIONS L ON L.ID = G.ID ORDER BY L.COMPANY_NAME"));
-    });
-    // The portal's colours, each named by what it paints.
-    server.RegisterFunction(Lookup, QStringLiteral("WEB_COLORS"), [](TKalmoraServer &s, TCall &call) {
-        return StoredList(s, call, QStringLiteral("WEB_COLORS"), QStringLiteral("WEB_COLORS"),
-                          {QStringLiteral("ID"), QStringLiteral("COLOR")}, QString(),
-                          QStringLiteral("SELECT ID, COLOR, CASE ID WHEN 1 THEN 'Header' WHEN 2 THEN 'Background' WHEN 3 "
-                                         "THEN 'Buttons' WHEN 4 THEN 'Text' ELSE 'Colour ' || ID END FROM WEB_COLORS "
-                                         "ORDER BY ID"));
-    });
-    // What the portal offers, in the stored order; the order rows follow the
-    // fees and offices as they come.
-    server.RegisterFunction(Lookup, QStringLiteral("WEBPORTAL_FEES"), [](TKalmoraServer &s, TCall &call) {
-        return StoredList(s, call, QStringLiteral("WEBPORTAL_FEES"), QStringLiteral("FEE_WEBORDERS"),
-                          {QStringLiteral("ID"), QStringLiteral("FEE_ID")},
-                          QStringLiteral("INSERT INTO FEE_WEBORDERS (FEE_ID) SELECT F.ID FROM FEE F WHERE "
-                                         "COALESCE(F.DELETED, 'N') <> 'Y' AND NOT EXISTS (SELECT 1 FROM FEE_WEBORDERS W "
-                                         "WHERE W.FEE_ID = F.ID) ORDER BY F.CODE"),
-                          QStringLiteral("SELECT W.ID, W.FEE_ID, F.CODE, F.DESCRIPTION, W.ID FROM FEE_WEBORDERS W JOIN "
-                                         "FEE F ON F.ID = W.FEE_ID WHERE COALESCE(F.DELETED, 'N') <> 'Y' ORDER BY W.ID"));
-    });
-    server.RegisterFunction(Lookup, QStringLiteral("WEBPORTAL_LOCATIONS"), [](TKalmoraServer &s, TCall &call) {
-        return StoredList(s, call, QStringLiteral("WEBPORTAL_LOCATIONS"), QStringLiteral("LOCATION_WEBORDERS"),
-                          {QStringLiteral("ID"), QStringLiteral("LOCATION_ID")},
-                          QStringLiteral("INSERT INTO LOCATION_WEBORDERS (LOCATION_ID) SELECT L.ID FROM LOCATIONS L "
-                                         "WHERE NOT EXISTS (SELECT 1 FROM LOCATION_WEBORDERS W WHERE W.LOCATION_ID = "
-                                         "L.ID) ORDER BY L.ID"),
-                          QStringLiteral("SELECT W.ID, W.LOCATION_ID, L.COMPANY_NAME, W.ID FROM LOCATION_WEBORDERS W "
-                                         "JOIN LOCATIONS L ON L.ID = W.LOCATION_ID ORDER BY W.ID"));
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Lookup, "WEBPORTAL_ZARIRUDARIREDS", WebportalZarirudarireds},
+        {Lookup, "WEB_COLORS", WebColors},
+        {Lookup, "WEBPORTAL_FEES", WebportalFees},
+        {Lookup, "WEBPORTAL_LOCATIONS", WebportalLocations},
     });
     server.RegisterFunction(Lookup, QStringLiteral("PENDINGPAYMENT_EXISTS"), PendingPaymentExists);
 
@@ -705,25 +745,10 @@ void Register(TKalmoraServer &server)
     server.RegisterFunction(Documentation, QStringLiteral("INCIDENT_GOALTESTS"), GoalTests);
     server.RegisterFunction(Documentation, QStringLiteral("ValidateIncidentGoalTests"), ValidateGoalTests);
     server.RegisterFunction(Lookup, QStringLiteral("IncidentGoalStatus"), GoalStatus);
-    server.RegisterFunction(Lookup, QStringLiteral("GoalList"), [](TKalmoraServer &s, TCall &) {
-        // Every goal code may be chosen on any incident's sheet.
-        return Answer(LinesOf(s, QStringLiteral("SELECT COALESCE(CODE, '') || ' - ' || COALESCE(DESCRIPTION, ''), ID "
-                                                "FROM GOAL WHERE COALESCE(DELETED, 'N') <> 'Y' ORDER BY CODE")));
-    });
-    server.RegisterFunction(Lookup, QStringLiteral("FunctionalTests"), [](TKalmoraServer &s, TCall &) {
-        return Answer(LinesOf(s, QStringLiteral("SELECT DESCRIPTION, ID FROM FUNCTIONAL_TEST WHERE COALESCE(DELETED, "
-                                                "'N') <> 'Y' ORDER BY DESCRIPTION")));
-    });
-    server.RegisterFunction(Lookup, QStringLiteral("DescriptionByID"), [](TKalmoraServer &s, TCall &call) {
-        const QString kind = VarToStr(call.Arg(0)).trimmed().toUpper();
-        const QString table = kind == QLatin1String("GOAL")             ? QStringLiteral("GOAL")
-                              : kind == QLatin1String("FUNCTIONALTEST") ? QStringLiteral("FUNCTIONAL_TEST")
-                              : kind == QLatin1String("FEE")            ? QStringLiteral("FEE")
-                                                                        : QString();
-        if (table.isEmpty())
-            throw Exception(QStringLiteral("Unknown description kind: %1").arg(kind));
-        return Answer(VarToStr(s.Scalar(QStringLiteral("SELECT DESCRIPTION FROM %1 WHERE ID = ?").arg(table),
-                                        {VarToInt(call.Arg(1))})));
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+        {Lookup, "GoalList", GoalList},
+        {Lookup, "FunctionalTests", FunctionalTests},
+        {Lookup, "DescriptionByID", DescriptionByID},
     });
 }
 

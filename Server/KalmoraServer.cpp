@@ -3,6 +3,7 @@
 #include "KalmoraAppTransportClient.h"
 #include "Catalogue/KalmoraTableRights.h"
 #include "KalmoraServerDB.h"
+#include "KalmoraServerRows.h"
 #include "SOACrypt.h"
 #include "SOARequestServer.h"
 #include "DateUtils.h"
@@ -962,68 +963,209 @@ void TKalmoraServer::CheckSaveRights(const TKalmoraServerSession &ASession, cons
     CheckWriteRight(ASession, ATable, mask);
 }
 
+namespace KalmoraServerResolve {
+
+// Where the fields of a change set are written: the changed fields' positions
+// in the rows and their columns, and the same for the key.
+struct TChangeColumns
+{
+    std::vector<int> FieldIdx;
+    QStringList FieldCol;
+    std::vector<int> KeyIdx;
+    QStringList KeyCols;
+};
+
+QStringList TableColumnNames(QSqlDatabase &db, const QString &ATable)
+{
+    QStringList columns;
+    QSqlQuery info = SQLExec(db, QStringLiteral("PRAGMA table_info(%1)").arg(ATable));
+    const TServerRow row(info);
+    while (info.next())
+        columns << row.Str(QStringLiteral("name")).toUpper();
+    return columns;
+}
+
+// Field -> column: the origin's column when the origin names this table (or
+// none); fields without an origin are columns when one has their name, else
+// computed values that are not stored. Keys go by field name, else by column.
+TChangeColumns ChangeColumns(QSqlDatabase &db, const TSOAChangeSet &AChanges, const QString &ATable,
+                             const QStringList &AKeys, const QHash<QString, QString> &AServed,
+                             const QSet<QString> &AComputed)
+{
+    const QStringList columns = TableColumnNames(db, ATable);
+    if (columns.isEmpty())
+        throw Exception(QStringLiteral("Cannot apply changes: unknown table <%1>.").arg(ATable));
+    TChangeColumns out;
+    for (int i = 0; i < AChanges.Fields.size(); ++i) {
+        const TSOAFieldInfo &f = AChanges.Fields[i];
+        QString col = f.Name.toUpper();
+        if (AComputed.contains(col))
+            continue; // not stored by the function that served it
+        const QString fieldOrigin = AServed.value(col, f.Origin);
+        if (!fieldOrigin.isEmpty()) {
+            const QString origin = fieldOrigin.toUpper();
+            const int dot = origin.indexOf(QLatin1Char('.'));
+            if (dot > 0 && origin.left(dot).trimmed() != ATable)
+                continue; // a column of another table
+            col = origin.mid(dot + 1).trimmed();
+            if (!columns.contains(col))
+                throw Exception(QStringLiteral("Cannot apply changes: unknown column <%1> in <%2>.").arg(col, ATable));
+        } else if (!columns.contains(col)) {
+            continue;
+        }
+        if (HiddenColumn(col))
+            throw Exception(QStringLiteral("Cannot apply changes: column <%1> cannot be written.").arg(col));
+        out.FieldIdx.push_back(i);
+        out.FieldCol << col;
+    }
+    for (const QString &k : AKeys) {
+        int at = -1;
+        for (size_t j = 0; j < out.FieldIdx.size() && at < 0; ++j)
+            if (AChanges.Fields[out.FieldIdx[j]].Name.toUpper() == k)
+                at = int(j);
+        if (at < 0)
+            at = int(out.FieldCol.indexOf(k));
+        if (at < 0)
+            throw Exception(QStringLiteral("Cannot apply changes: unknown key field <%1> in <%2>.").arg(k, ATable));
+        out.KeyCols << out.FieldCol[at];
+        out.KeyIdx.push_back(out.FieldIdx[size_t(at)]);
+    }
+    if (out.KeyCols.isEmpty())
+        throw Exception(QStringLiteral("Cannot apply changes to <%1>: no key fields.").arg(ATable));
+    return out;
+}
+
+QString KeyWhere(const TChangeColumns &ACols, const QVariantList &AValues, QVariantList &ABinds)
+{
+    QStringList w;
+    for (size_t k = 0; k < ACols.KeyIdx.size(); ++k) {
+        const QVariant v = AValues.value(ACols.KeyIdx[k]);
+        if (!v.isValid() || v.isNull()) {
+            w << Quoted(ACols.KeyCols[qsizetype(k)]) + QStringLiteral(" IS NULL");
+        } else {
+            w << Quoted(ACols.KeyCols[qsizetype(k)]) + QStringLiteral(" = ?");
+            ABinds << v;
+        }
+    }
+    return w.join(QStringLiteral(" AND "));
+}
+
+void InsertRow(QSqlDatabase &db, const QString &ATable, const TChangeColumns &ACols, const TSOAChange &AChange)
+{
+    QStringList marks;
+    QVariantList binds;
+    for (size_t j = 0; j < ACols.FieldIdx.size(); ++j) {
+        marks << QStringLiteral("?");
+        binds << AChange.Values.value(ACols.FieldIdx[j]);
+    }
+    SQLExec(db,
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(Quoted(ATable), QuotedList(ACols.FieldCol), marks.join(QStringLiteral(", "))),
+            binds);
+}
+
+// Writes only the fields that changed; a row someone else deleted fails the save.
+void UpdateRow(QSqlDatabase &db, const QString &ATable, const TChangeColumns &ACols, const TSOAChange &AChange)
+{
+    QStringList sets;
+    QVariantList binds;
+    for (size_t j = 0; j < ACols.FieldIdx.size(); ++j) {
+        const QVariant now = AChange.Values.value(ACols.FieldIdx[j]);
+        const QVariant was = AChange.OriginalValues.value(ACols.FieldIdx[j]);
+        if (now == was && now.isValid() == was.isValid())
+            continue;
+        sets << Quoted(ACols.FieldCol[qsizetype(j)]) + QStringLiteral(" = ?");
+        binds << now;
+    }
+    if (sets.isEmpty())
+        return;
+    const QString where = KeyWhere(ACols, AChange.OriginalValues, binds);
+    QSqlQuery q = SQLExec(
+        db, QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(Quoted(ATable), sets.join(QStringLiteral(", ")), where), binds);
+    if (q.numRowsAffected() == 0)
+        throw Exception(QStringLiteral("Cannot apply changes: the record to update in <%1> is gone.").arg(ATable));
+}
+
+void DeleteRow(QSqlDatabase &db, const QString &ATable, const TChangeColumns &ACols, const TSOAChange &AChange)
+{
+    QVariantList binds;
+    const QString where = KeyWhere(ACols, AChange.OriginalValues, binds);
+    SQLExec(db, QStringLiteral("DELETE FROM %1 WHERE %2").arg(Quoted(ATable), where), binds);
+}
+
+} // namespace KalmoraServerResolve
+
+// Rows declared over two tables with a key each ("CONTACT;PAYOR_ADJUSTER"
+// keyed "ID;ADJUSTER_ID": an adjuster and its link) are written table by
+// table, each under its own key; a table's fields of the other are skipped.
+TSOAReply TKalmoraServer::ResolveByTable(TCall &ACall, const TSOAChangeSet &AChanges, const QStringList &ATables)
+{
+    const QStringList keys = SplitFieldNames(AChanges.KeyFields);
+    TSOAReply reply;
+    for (qsizetype i = 0; i < ATables.size(); ++i) {
+        TSOAChangeSet part = AChanges;
+        part.TableName = ATables[i].trimmed();
+        part.KeyFields = keys[i];
+        if (!part.RequestID.isEmpty())
+            part.RequestID += QLatin1Char('.') + part.TableName;
+        TSOARequest request = ACall.Request;
+        request.Changes = SOAEncodeChanges(part);
+        TCall call{request, ACall.Session};
+        reply = Resolve(call);
+        if (!reply.Ok)
+            return reply;
+    }
+    return reply;
+}
+
+// The client names the table its declarations bind the function to, but a
+// handler may keep a declared function's rows elsewhere. The function that
+// served the rows decides: its own field origins (asked for without rows) say
+// where each field is stored. AServed gets field name -> "TABLE.COLUMN",
+// AComputed the fields it answers without storing them (all upper-cased).
+void TKalmoraServer::ServedFields(TCall &ACall, QHash<QString, QString> &AServed, QSet<QString> &AComputed)
+{
+    THandler handler;
+    {
+        std::lock_guard g(FLock);
+        auto it = FFunctions.constFind(FunctionKey(ACall.Request.Service, ACall.Request.Func));
+        if (it != FFunctions.constEnd())
+            handler = it->Handler;
+    }
+    if (!handler)
+        return;
+    TSOARequest probe = ACall.Request;
+    probe.Kind = TSOARequest::rkQuery;
+    probe.Options |= TSOARequest::roDefinitionsOnly;
+    probe.Changes.clear();
+    TCall probeCall{probe, ACall.Session};
+    try {
+        const TSOAReply defs = handler(*this, probeCall);
+        if (defs.Ok && !defs.ResultStream.isEmpty()) {
+            const TSOADataStreamReader reader(defs.ResultStream);
+            for (const TSOAFieldInfo &f : reader.Fields())
+                if (f.Origin.indexOf(QLatin1Char('.')) > 0)
+                    AServed.insert(f.Name.toUpper(), f.Origin.toUpper());
+                else
+                    AComputed.insert(f.Name.toUpper());
+        }
+    } catch (...) {
+        AServed.clear();
+    }
+}
+
 TSOAReply TKalmoraServer::Resolve(TCall &ACall)
 {
+    using namespace KalmoraServerResolve;
     const TSOAChangeSet changes = SOADecodeChanges(ACall.Request.Changes);
-    // Rows declared over two tables with a key each ("CONTACT;PAYOR_ADJUSTER"
-    // keyed "ID;ADJUSTER_ID": an adjuster and its link) are written table by
-    // table, each under its own key; a table's fields of the other are skipped.
     if (const QStringList tables = changes.TableName.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        tables.size() > 1 && SplitFieldNames(changes.KeyFields).size() == tables.size()) {
-        const QStringList keys = SplitFieldNames(changes.KeyFields);
-        TSOAReply reply;
-        for (qsizetype i = 0; i < tables.size(); ++i) {
-            TSOAChangeSet part = changes;
-            part.TableName = tables[i].trimmed();
-            part.KeyFields = keys[i];
-            if (!part.RequestID.isEmpty())
-                part.RequestID += QLatin1Char('.') + part.TableName;
-            TSOARequest request = ACall.Request;
-            request.Changes = SOAEncodeChanges(part);
-            TCall call{request, ACall.Session};
-            reply = Resolve(call);
-            if (!reply.Ok)
-                return reply;
-        }
-        return reply;
-    }
-    // The client names the table its declarations bind the function to, but
-    // a handler may keep a declared function's rows elsewhere. The function
-    // that served the rows decides: its own field origins (asked for without
-    // rows) say where each field is stored, and the origin of the first key
-    // field names the table. A function that describes no stored fields
-    // leaves the client's table in charge.
-    QHash<QString, QString> served; // field name -> "TABLE.COLUMN", upper-cased
-    QSet<QString> computed;         // fields the function answers without storing them
-    {
-        THandler handler;
-        {
-            std::lock_guard g(FLock);
-            auto it = FFunctions.constFind(FunctionKey(ACall.Request.Service, ACall.Request.Func));
-            if (it != FFunctions.constEnd())
-                handler = it->Handler;
-        }
-        if (handler) {
-            TSOARequest probe = ACall.Request;
-            probe.Kind = TSOARequest::rkQuery;
-            probe.Options |= TSOARequest::roDefinitionsOnly;
-            probe.Changes.clear();
-            TCall probeCall{probe, ACall.Session};
-            try {
-                const TSOAReply defs = handler(*this, probeCall);
-                if (defs.Ok && !defs.ResultStream.isEmpty()) {
-                    const TSOADataStreamReader reader(defs.ResultStream);
-                    for (const TSOAFieldInfo &f : reader.Fields())
-                        if (f.Origin.indexOf(QLatin1Char('.')) > 0)
-                            served.insert(f.Name.toUpper(), f.Origin.toUpper());
-                        else
-                            computed.insert(f.Name.toUpper());
-                }
-            } catch (...) {
-                served.clear();
-            }
-        }
-    }
+        tables.size() > 1 && SplitFieldNames(changes.KeyFields).size() == tables.size())
+        return ResolveByTable(ACall, changes, tables);
+    // The origin of the first key field names the table. A function that
+    // describes no stored fields leaves the client's table in charge.
+    QHash<QString, QString> served;
+    QSet<QString> computed;
+    ServedFields(ACall, served, computed);
     const QStringList changeKeys = SplitFieldNames(changes.KeyFields.toUpper());
     QString table = changes.TableName.trimmed().toUpper();
     if (!changeKeys.isEmpty() && served.contains(changeKeys.first())) {
@@ -1043,72 +1185,7 @@ TSOAReply TKalmoraServer::Resolve(TCall &ACall)
     CheckSaveRights(ACall.Session, table, changes);
     TSOAReply reply;
     Run([&](QSqlDatabase &db) {
-        QStringList columns;
-        QSqlQuery info = SQLExec(db, QStringLiteral("PRAGMA table_info(%1)").arg(table));
-        while (info.next())
-            columns << info.value(1).toString().toUpper();
-        if (columns.isEmpty())
-            throw Exception(QStringLiteral("Cannot apply changes: unknown table <%1>.").arg(table));
-
-        // Field -> column: the origin's column when the origin names this
-        // table (or none); fields without an origin are columns when one has
-        // their name, else computed values that are not stored.
-        std::vector<int> fieldIdx;
-        QStringList fieldCol;
-        for (int i = 0; i < changes.Fields.size(); ++i) {
-            const TSOAFieldInfo &f = changes.Fields[i];
-            QString col = f.Name.toUpper();
-            if (computed.contains(col))
-                continue; // not stored by the function that served it
-            const QString fieldOrigin = served.value(col, f.Origin);
-            if (!fieldOrigin.isEmpty()) {
-                const QString origin = fieldOrigin.toUpper();
-                const int dot = origin.indexOf(QLatin1Char('.'));
-                if (dot > 0 && origin.left(dot).trimmed() != table)
-                    continue; // a column of another table
-                col = origin.mid(dot + 1).trimmed();
-                if (!columns.contains(col))
-                    throw Exception(QStringLiteral("Cannot apply changes: unknown column <%1> in <%2>.").arg(col, table));
-            } else if (!columns.contains(col)) {
-                continue;
-            }
-            if (HiddenColumn(col))
-                throw Exception(QStringLiteral("Cannot apply changes: column <%1> cannot be written.").arg(col));
-            fieldIdx.push_back(i);
-            fieldCol << col;
-        }
-        QStringList keyCols;
-        std::vector<int> keyIdx;
-        for (const QString &k : changeKeys) {
-            // A key field by its name, else by the column it is stored in.
-            int at = -1;
-            for (size_t j = 0; j < fieldIdx.size() && at < 0; ++j)
-                if (changes.Fields[fieldIdx[j]].Name.toUpper() == k)
-                    at = int(j);
-            if (at < 0)
-                at = int(fieldCol.indexOf(k));
-            if (at < 0)
-                throw Exception(QStringLiteral("Cannot apply changes: unknown key field <%1> in <%2>.").arg(k, table));
-            keyCols << fieldCol[at];
-            keyIdx.push_back(fieldIdx[size_t(at)]);
-        }
-        if (keyCols.isEmpty())
-            throw Exception(QStringLiteral("Cannot apply changes to <%1>: no key fields.").arg(table));
-
-        auto keyWhere = [&](const QVariantList &values, QVariantList &binds) {
-            QStringList w;
-            for (size_t k = 0; k < keyIdx.size(); ++k) {
-                const QVariant v = values.value(keyIdx[k]);
-                if (!v.isValid() || v.isNull()) {
-                    w << Quoted(keyCols[qsizetype(k)]) + QStringLiteral(" IS NULL");
-                } else {
-                    w << Quoted(keyCols[qsizetype(k)]) + QStringLiteral(" = ?");
-                    binds << v;
-                }
-            }
-            return w.join(QStringLiteral(" AND "));
-        };
-
+        const TChangeColumns cols = ChangeColumns(db, changes, table, changeKeys, served, computed);
         if (!db.transaction())
             throw Exception(QStringLiteral("Cannot start a transaction"));
         // A save seen before is not applied again: its first reply answers.
@@ -1119,41 +1196,12 @@ TSOAReply TKalmoraServer::Resolve(TCall &ACall)
                 return;
             }
             for (const TSOAChange &c : changes.Changes) {
-                if (c.Kind == usInserted) {
-                    QStringList marks;
-                    QVariantList binds;
-                    for (size_t j = 0; j < fieldIdx.size(); ++j) {
-                        marks << QStringLiteral("?");
-                        binds << c.Values.value(fieldIdx[j]);
-                    }
-                    SQLExec(db,
-                            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                .arg(Quoted(table), QuotedList(fieldCol), marks.join(QStringLiteral(", "))),
-                            binds);
-                } else if (c.Kind == usModified) {
-                    QStringList sets;
-                    QVariantList binds;
-                    for (size_t j = 0; j < fieldIdx.size(); ++j) {
-                        const QVariant now = c.Values.value(fieldIdx[j]);
-                        const QVariant was = c.OriginalValues.value(fieldIdx[j]);
-                        if (now == was && now.isValid() == was.isValid())
-                            continue;
-                        sets << Quoted(fieldCol[qsizetype(j)]) + QStringLiteral(" = ?");
-                        binds << now;
-                    }
-                    if (sets.isEmpty())
-                        continue;
-                    const QString where = keyWhere(c.OriginalValues, binds);
-                    QSqlQuery q = SQLExec(
-                        db, QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(Quoted(table), sets.join(QStringLiteral(", ")), where),
-                        binds);
-                    if (q.numRowsAffected() == 0)
-                        throw Exception(QStringLiteral("Cannot apply changes: the record to update in <%1> is gone.").arg(table));
-                } else if (c.Kind == usDeleted) {
-                    QVariantList binds;
-                    const QString where = keyWhere(c.OriginalValues, binds);
-                    SQLExec(db, QStringLiteral("DELETE FROM %1 WHERE %2").arg(Quoted(table), where), binds);
-                }
+                if (c.Kind == usInserted)
+                    InsertRow(db, table, cols, c);
+                else if (c.Kind == usModified)
+                    UpdateRow(db, table, cols, c);
+                else if (c.Kind == usDeleted)
+                    DeleteRow(db, table, cols, c);
             }
             if (once)
                 StoreReply(db, ACall.Session.ID, changes.RequestID, reply);

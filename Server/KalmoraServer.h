@@ -205,6 +205,8 @@ public:
 private:
     TSOAReply Dispatch(const TSOARequest &ARequest, TSOAReplyParts *AParts = nullptr);
     TSOAReply Resolve(TCall &ACall);
+    TSOAReply ResolveByTable(TCall &ACall, const TSOAChangeSet &AChanges, const QStringList &ATables);
+    void ServedFields(TCall &ACall, QHash<QString, QString> &AServed, QSet<QString> &AComputed);
     bool OnPublish(const TSOAMessage &AMessage);
     void CreateSchema();
     void LoadSessions();

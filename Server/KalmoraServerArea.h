@@ -15,6 +15,7 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <initializer_list>
 #include <utility>
 
 namespace KalmoraServerAreaHelpers {
@@ -55,6 +56,20 @@ inline void RequireAccessRight(TKalmoraServer &server, const TKalmoraServer::TCa
 {
     if (!server.HasRight(call.Session, {ARight}, 0x8000))
         throw Exception(QStringLiteral("You are not allowed to %1.").arg(AWhat));
+}
+
+// One row of a registration table: the service, the function's name and its handler.
+struct THandlerRow
+{
+    QString Service;
+    const char *Name;
+    TSOAReply (*Handler)(TKalmoraServer &, TKalmoraServer::TCall &);
+};
+
+inline void RegisterHandlers(TKalmoraServer &server, std::initializer_list<THandlerRow> ARows)
+{
+    for (const THandlerRow &row : ARows)
+        server.RegisterFunction(row.Service, QLatin1String(row.Name), row.Handler);
 }
 
 inline TSOAReply Value(const QVariant &AValue)

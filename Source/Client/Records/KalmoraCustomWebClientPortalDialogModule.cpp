@@ -396,9 +396,8 @@ void TKalmoraCustomWebClientPortalDialogModuleForm::KCustomModuleFormViewInitial
     namespace L = KalmoraCustomWebClientPortalDialogModuleLocal;
     TKalmoraSettingsDialogModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
     const int country = KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2;
-    colPaymentMethod->Items = VarToStr(CallFunc(L::Lookup, QStringLiteral("PaymentTypes"), {QString(), -1, -1, country}))
-                                  .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    colWebUser->Items = VarToStr(CallFunc(L::Lookup, QStringLiteral("Users"), {})).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    colPaymentMethod->Items = VarToLines(CallFunc(L::Lookup, QStringLiteral("PaymentTypes"), {QString(), -1, -1, country}));
+    colWebUser->Items = VarToLines(CallFunc(L::Lookup, QStringLiteral("Users"), {}));
     if (std::unique_ptr<TDataSet> pending{OpenQuery(L::Lookup, QStringLiteral("PENDINGPAYMENT_EXISTS"), QStringList{},
                                                     QVariantList{})})
         cbxGlobalPayments->setEnabled(pending->IsEmpty() && EditGranted());

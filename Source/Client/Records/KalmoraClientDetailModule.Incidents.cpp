@@ -7,6 +7,7 @@
 // edits stay in it until the screen's next save. FUpdating guards every change
 // handler while the tab moves the selector, the grid or the page.
 #include "Records/KalmoraClientDetailModule.h"
+#include "Records/KalmoraRecordsParts.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "Colors.h"
@@ -95,15 +96,7 @@ int ValueOf(const QString &ALine)
     return ok ? id : -1;
 }
 
-template <class T>
-T *Bound(QWidget *AParent, TKDataSource *ASource, const char *AName, const char *AField)
-{
-    auto *e = new T(AParent);
-    e->setObjectName(QString::fromLatin1(AName));
-    e->SetDataSource(ASource);
-    e->SetFieldName(QString::fromLatin1(AField));
-    return e;
-}
+using KalmoraRecordsParts::Bound;
 
 TKCheckBox *Check(QWidget *AParent, TKDataSource *ASource, const char *AName, const char *AField, const char *ACaption)
 {
@@ -572,7 +565,13 @@ void TKalmoraClientDetailModuleForm::BuildIncidentDetails(QWidget *AParent)
     wide(chkChargeInterest = Check(AParent, ds, "chkChargeInterest", "CHARGE_INTEREST", "Charge Interest"));
     grid->setRowStretch(std::max(row, 16), 1);
 
-    // Rules that tie the details together.
+    HookIncidentDetailRules();
+}
+
+// Rules that tie the details together.
+void TKalmoraClientDetailModuleForm::HookIncidentDetailRules()
+{
+    using namespace KalmoraClientDetailModuleIncidents;
     dsIncident->OnRefresh = [this](QObject *) { RefreshIncidentDetails(); };
     dsIncident->OnChange = [this](QObject *) {
         if (IsUpdating())

@@ -860,6 +860,7 @@ private:
     void BuildPublicActions();
     void BuildOutsideServiceActions();
     void BuildIncidentDetails(QWidget *AParent);
+    void HookIncidentDetailRules();
     void FillIncidentLookups();
     void ReloadIncidentPage();
     void ShowReferralLabels(int AContactID);

@@ -1,6 +1,7 @@
 #include "Records/KalmoraIncidentGoalsDialog.h"
 
 #include "Finally.h"
+#include "Records/KalmoraRecordsParts.h"
 #include "Records/KalmoraSheetRows.h"
 
 #include "Colors.h"
@@ -119,28 +120,6 @@ TKDBNumberColumn *NumberColumn(TKDBGrid *AGrid, const char *AField, const char *
     return c;
 }
 
-// The flag column shows the toolbar's image 2 for a flagged row; a click
-// there toggles that row's flag.
-void HookFlagColumn(TKDBImageColumn *AColumn, TStringList *AFlags, TKDBGrid *AGrid)
-{
-    AColumn->OnCellFormatting = [AFlags, AGrid](TKCustomColumn *, int ARow, QString &AText, TColor &, QFont &,
-                                                TKCellState) {
-        const QString id = AGrid->IsDataSetAvailable() ? AGrid->FieldByName(QStringLiteral("ID"), ARow) : QString();
-        AText = !id.isEmpty() && AFlags->IndexOf(id) >= 0 ? QStringLiteral("2") : QString();
-    };
-    AColumn->OnCellClick = [AFlags, AGrid](TKCustomColumn *, int ARow) {
-        const QString id = AGrid->IsDataSetAvailable() ? AGrid->FieldByName(QStringLiteral("ID"), ARow) : QString();
-        if (id.isEmpty())
-            return;
-        const int at = AFlags->IndexOf(id);
-        if (at >= 0)
-            AFlags->Delete(at);
-        else
-            AFlags->Add(id);
-        AGrid->update();
-    };
-}
-
 // Deleted rows are drawn struck through, the flag column aside.
 void StrikeDeletedRows(TKDBGrid *AGrid, TKCustomColumn *AFlags)
 {
@@ -191,8 +170,8 @@ TKalmoraIncidentGoalsDialogForm::TKalmoraIncidentGoalsDialogForm(QObject *AOwner
     TKDBImageColumn *goalFlags = BuildGoalsGrid(root);
     TKDBImageColumn *testFlags = BuildTestsGrid(root);
     namespace L = KalmoraIncidentGoalsDialogLocal;
-    L::HookFlagColumn(goalFlags, FGoalSelections.get(), grdGoals);
-    L::HookFlagColumn(testFlags, FTestSelections.get(), grdTests);
+    KalmoraRecordsParts::HookFlagColumn(goalFlags, FGoalSelections.get(), grdGoals);
+    KalmoraRecordsParts::HookFlagColumn(testFlags, FTestSelections.get(), grdTests);
     L::StrikeDeletedRows(grdGoals, goalFlags);
     L::StrikeDeletedRows(grdTests, testFlags);
     BuildSheetActions();

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "DataSource/OrbelDBVersionControl.h"
+#include "Grid/OrbelDBColumns.h"
+#include "Grid/OrbelDBGrid.h"
 #include "FormControls/OrbelCheckBox.h"
 #include "FormControls/OrbelLabel.h"
 #include "FormControls/OrbelRadioGroup.h"
@@ -23,6 +25,12 @@
 #include <initializer_list>
 
 namespace KalmoraRecordsParts {
+
+// Kept for the practice screens that still name it; new code calls VarToLines.
+inline QStringList Lines(const QVariant &AValue)
+{
+    return VarToLines(AValue);
+}
 
 template <class T>
 T *Bound(QWidget *AParent, TKDataSource *ASource, const char *AName, const char *AField)
@@ -94,6 +102,28 @@ QToolBar *PictureToolBar(QWidget *AParent, const char *AName, TCustomActionList 
         toolbar->addAction(a);
     }
     return toolbar;
+}
+
+// The flag column shows the toolbar's image 2 for a flagged row; a click
+// there toggles that row's flag.
+inline void HookFlagColumn(TKDBImageColumn *AColumn, TStringList *AFlags, TKDBGrid *AGrid)
+{
+    AColumn->OnCellFormatting = [AFlags, AGrid](TKCustomColumn *, int ARow, QString &AText, TColor &, QFont &,
+                                                TKCellState) {
+        const QString id = AGrid->IsDataSetAvailable() ? AGrid->FieldByName(QStringLiteral("ID"), ARow) : QString();
+        AText = !id.isEmpty() && AFlags->IndexOf(id) >= 0 ? QStringLiteral("2") : QString();
+    };
+    AColumn->OnCellClick = [AFlags, AGrid](TKCustomColumn *, int ARow) {
+        const QString id = AGrid->IsDataSetAvailable() ? AGrid->FieldByName(QStringLiteral("ID"), ARow) : QString();
+        if (id.isEmpty())
+            return;
+        const int at = AFlags->IndexOf(id);
+        if (at >= 0)
+            AFlags->Delete(at);
+        else
+            AFlags->Add(id);
+        AGrid->update();
+    };
 }
 
 // A combo whose list is fetched again each time its drop-down opens, so that

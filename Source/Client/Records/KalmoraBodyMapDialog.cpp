@@ -128,6 +128,7 @@ QImage TKalmoraBodyMapDialogForm::BodyChartPicture()
     return image;
 }
 
+// Stays long: the chart, its tools and the marks' grid in screen order.
 TKalmoraBodyMapDialogForm::TKalmoraBodyMapDialogForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraDialogForm(AOwner, AParent)
 {

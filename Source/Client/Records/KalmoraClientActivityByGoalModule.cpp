@@ -44,6 +44,7 @@ TKalmoraClientActivityByGoalModule::TKalmoraClientActivityByGoalModule(QObject *
     FUnitName = QStringLiteral("goal(s)");
 }
 
+// Stays long: the screen's grid columns and their action rows, in the order shown.
 TKalmoraClientActivityByGoalModuleForm::TKalmoraClientActivityByGoalModuleForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraOptionListModuleForm(AOwner, AParent), FClientName(QStringLiteral("Unknown"))
 {

@@ -27,6 +27,7 @@ constexpr int AccessRight = 0x8000;
 const QString ClientDetailName = QStringLiteral("Client.Detail");
 } // namespace KalmoraClientDetailModuleActions
 
+// Stays long: the screen's public actions in toolbar order, each with its right.
 void TKalmoraClientDetailModuleForm::BuildPublicActions()
 {
     using namespace KalmoraClientDetailModuleActions;

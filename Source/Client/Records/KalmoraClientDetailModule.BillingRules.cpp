@@ -32,7 +32,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -49,7 +48,7 @@ constexpr int FlagImage = 2;
 
 using KalmoraRecordsParts::Bound;
 using KalmoraRecordsParts::Check;
-using KalmoraRecordsParts::Lines;
+using KalmoraRecordsParts::Labelled;
 
 TKNumericEdit *Amount(QWidget *AParent, TKDataSource *ASource, const char *AName, const char *AField)
 {
@@ -134,9 +133,9 @@ void TKalmoraClientDetailModuleForm::LoadIncidentPage(int APage)
 
 // ---- layout ----------------------------------------------------------------------------
 
+// The page: the rules' list with its toolbar beside the chosen rule's details.
 void TKalmoraClientDetailModuleForm::BuildBillingRulesPage()
 {
-    using namespace KalmoraClientDetailModuleBillingRules;
     QWidget *page = tshBillingRules;
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
@@ -147,8 +146,40 @@ void TKalmoraClientDetailModuleForm::BuildBillingRulesPage()
     dsBillingRule->setObjectName(QStringLiteral("dsBillingRule"));
     dsBillingRule->SetNullString(QStringLiteral("<Null>"));
 
+    BuildBillingRulesToolbar(page, column);
+    column->addLayout(row, 1);
+    BuildBillingRulesGrid(page, row);
+
+    // The rule's details.
+    auto *details = new QWidget(page);
+    details->setObjectName(QStringLiteral("pnlBillingRule"));
+    row->addWidget(details, 1);
+    auto *columns = new QHBoxLayout(details);
+    columns->setContentsMargins(4, 0, 4, 0);
+    auto *leftColumn = new QVBoxLayout;
+    auto *rightColumn = new QVBoxLayout;
+    columns->addLayout(leftColumn, 1);
+    columns->addLayout(rightColumn, 1);
+    leftColumn->addWidget(BuildPayorPortionGroup(details));
+    leftColumn->addWidget(BuildClientPortionGroup(details));
+    leftColumn->addWidget(BuildCoverageDateGroup(details));
+    leftColumn->addWidget(BuildRuleExceededGroup(details));
+    leftColumn->addStretch();
+    rightColumn->addWidget(BuildPartyInformationGroup(details));
+    rightColumn->addWidget(BuildUnitedStatesGroup(details));
+    rightColumn->addWidget(BuildCanadaGroup(details));
+    rightColumn->addWidget(BuildRenewalGroup(details));
+    rightColumn->addStretch();
+
+    HookBillingRuleEvents();
+    BuildBillingRuleActions();
+}
+
+// The rules' actions as picture buttons.
+void TKalmoraClientDetailModuleForm::BuildBillingRulesToolbar(QWidget *APage, QVBoxLayout *AColumn)
+{
+    using namespace KalmoraClientDetailModuleBillingRules;
     // The list with its toolbar.
-    auto *left = new QVBoxLayout;
     actBillingRules = new TCustomActionList(this);
     actNewBillingRule = actBillingRules->Add(QStringLiteral("actNewBillingRule"), QStringLiteral("New billing rule"));
     actSelectBillingRule =
@@ -165,22 +196,14 @@ void TKalmoraClientDetailModuleForm::BuildBillingRulesPage()
         actBillingRules->Add(QStringLiteral("actDeleteBillingRule"), QStringLiteral("Delete selected billing rule(s)"));
     // Picture buttons with the captions as hints, so the page never widens the window.
     const int pictures[] = {0, 2, 3, 4, 5, 11, 10, 7};
-    const QList<QImage> pictureList = KalmoraBuildImageList(TKalmoraImageList::ToolBars,
-                                                            KalmoraImageListBaseSize(TKalmoraImageList::ToolBars));
-    auto *toolbar = new QToolBar(page);
-    toolbar->setObjectName(QStringLiteral("tbrBillingRules"));
-    toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    toolbar->setIconSize(QSize(16, 16));
-    for (int i = 0; i < actBillingRules->List().size(); ++i) {
-        TCustomAction *a = actBillingRules->List().at(i);
-        if (pictures[i] < pictureList.size())
-            a->setIcon(QIcon(QPixmap::fromImage(pictureList.at(pictures[i]))));
-        toolbar->addAction(a);
-    }
-    column->addWidget(toolbar);
-    column->addLayout(row, 1);
+    auto *toolbar = KalmoraRecordsParts::PictureToolBar(APage, "tbrBillingRules", actBillingRules, pictures);
+    AColumn->addWidget(toolbar);
+}
 
-    grdBillingRules = new TKDBGrid(page);
+void TKalmoraClientDetailModuleForm::BuildBillingRulesGrid(QWidget *APage, QHBoxLayout *ARow)
+{
+    using namespace KalmoraClientDetailModuleBillingRules;
+    grdBillingRules = new TKDBGrid(APage);
     grdBillingRules->setObjectName(QStringLiteral("grdBillingRules"));
     grdBillingRules->SetOptions({kgoMultiSelect, kgoSelectRow, kgoUseDefaultValues});
     grdBillingRules->AutoAppendAtEof = false;
@@ -237,233 +260,235 @@ void TKalmoraClientDetailModuleForm::BuildBillingRulesPage()
         if (!IsUpdating())
             dsBillingRule->Refresh();
     };
+    auto *left = new QVBoxLayout;
     left->addWidget(grdBillingRules, 1);
-    row->addLayout(left);
+    ARow->addLayout(left);
+}
 
-    // The rule's details.
-    auto *details = new QWidget(page);
-    details->setObjectName(QStringLiteral("pnlBillingRule"));
-    row->addWidget(details, 1);
-    auto *columns = new QHBoxLayout(details);
-    columns->setContentsMargins(4, 0, 4, 0);
-    auto *leftColumn = new QVBoxLayout;
-    auto *rightColumn = new QVBoxLayout;
-    columns->addLayout(leftColumn, 1);
-    columns->addLayout(rightColumn, 1);
+QWidget *TKalmoraClientDetailModuleForm::BuildPayorPortionGroup(QWidget *ADetails)
+{
+    using namespace KalmoraClientDetailModuleBillingRules;
     TKDataSource *ds = dsBillingRule;
-    const auto labelled = [](QGridLayout *AGrid, int ARow, const QString &ACaption, QWidget *AControl) {
-        auto *l = new TKControlLabel(AControl->parentWidget());
-        l->SetCaption(ACaption);
-        l->SetFocusControl(AControl);
-        AGrid->addWidget(l, ARow, 0);
-        AGrid->addWidget(AControl, ARow, 1);
-    };
-
-    grpPayorPortion = new QGroupBox(QStringLiteral("Payor Portion"), details);
+    grpPayorPortion = new QGroupBox(QStringLiteral("Payor Portion"), ADetails);
     grpPayorPortion->setObjectName(QStringLiteral("grpPayorPortion"));
-    {
-        auto *g = new QGridLayout(grpPayorPortion);
-        QWidget *p = grpPayorPortion;
-        labelled(g, 0, QStringLiteral(" Percentage"), edtPercentage = Amount(p, ds, "edtPercentage", "PERCENTAGE"));
-        edtPercentage->SetDisplayFormat(QStringLiteral("%2.2f %%"));
-        labelled(g, 1, QStringLiteral(" Total Amount"), edtTotalAmount = Amount(p, ds, "edtTotalAmount", "TOTAL_AMOUNT"));
-        g->addWidget(chkTotalAmountIncludeTax =
-                         Check(p, ds, "chkTotalAmountIncludeTax", "TOTALAMOUNT_INCLUDE_TAX", "Include Tax"),
-                     1, 2);
-        labelled(g, 2, QStringLiteral(" Amount Per Day"),
-                 edtAmountPerDay = Amount(p, ds, "edtAmountPerDay", "AMOUNT_PERDAY"));
-        g->addWidget(chkAmountPerDayIncludeTax =
-                         Check(p, ds, "chkAmountPerDayIncludeTax", "AMOUNTPERDAY_INCLUDE_TAX", "Include Tax"),
-                     2, 2);
-        labelled(g, 3, QStringLiteral(" Visits"), edtVisits = Amount(p, ds, "edtVisits", "VISITS"));
-        edtVisits->SetPrecision(0);
-        labelled(g, 4, QStringLiteral(" Total Units"), edtUnits = Amount(p, ds, "edtUnits", "UNITS"));
-        labelled(g, 5, QStringLiteral(" Units Per Day"), edtUnitsPerDay = Amount(p, ds, "edtUnitsPerDay", "UNIT_PERDAY"));
-    }
-    leftColumn->addWidget(grpPayorPortion);
+    auto *g = new QGridLayout(grpPayorPortion);
+    QWidget *p = grpPayorPortion;
+    Labelled(g, 0, QStringLiteral(" Percentage"), edtPercentage = Amount(p, ds, "edtPercentage", "PERCENTAGE"));
+    edtPercentage->SetDisplayFormat(QStringLiteral("%2.2f %%"));
+    Labelled(g, 1, QStringLiteral(" Total Amount"), edtTotalAmount = Amount(p, ds, "edtTotalAmount", "TOTAL_AMOUNT"));
+    g->addWidget(chkTotalAmountIncludeTax =
+                     Check(p, ds, "chkTotalAmountIncludeTax", "TOTALAMOUNT_INCLUDE_TAX", "Include Tax"),
+                 1, 2);
+    Labelled(g, 2, QStringLiteral(" Amount Per Day"),
+             edtAmountPerDay = Amount(p, ds, "edtAmountPerDay", "AMOUNT_PERDAY"));
+    g->addWidget(chkAmountPerDayIncludeTax =
+                     Check(p, ds, "chkAmountPerDayIncludeTax", "AMOUNTPERDAY_INCLUDE_TAX", "Include Tax"),
+                 2, 2);
+    Labelled(g, 3, QStringLiteral(" Visits"), edtVisits = Amount(p, ds, "edtVisits", "VISITS"));
+    edtVisits->SetPrecision(0);
+    Labelled(g, 4, QStringLiteral(" Total Units"), edtUnits = Amount(p, ds, "edtUnits", "UNITS"));
+    Labelled(g, 5, QStringLiteral(" Units Per Day"), edtUnitsPerDay = Amount(p, ds, "edtUnitsPerDay", "UNIT_PERDAY"));
+    return grpPayorPortion;
+}
 
-    grpClientPortion = new QGroupBox(QStringLiteral("Client Portion"), details);
+QWidget *TKalmoraClientDetailModuleForm::BuildClientPortionGroup(QWidget *ADetails)
+{
+    using namespace KalmoraClientDetailModuleBillingRules;
+    TKDataSource *ds = dsBillingRule;
+    grpClientPortion = new QGroupBox(QStringLiteral("Client Portion"), ADetails);
     grpClientPortion->setObjectName(QStringLiteral("grpClientPortion"));
-    {
-        auto *g = new QGridLayout(grpClientPortion);
-        QWidget *p = grpClientPortion;
-        labelled(g, 0, QStringLiteral(" Daily Co-Pay"), edtCoPay = Amount(p, ds, "edtCoPay", "CO_PAY"));
-        g->addWidget(chkCoPayShowOnly = Check(p, ds, "chkCoPayShowOnly", "COPAY_SHOWONLY", "Show only?"), 0, 2);
-        labelled(g, 1, QStringLiteral(" Deductible"), edtDeductible = Amount(p, ds, "edtDeductible", "DEDUCTIBLE"));
-        g->addWidget(chkDeductibleShowOnly = Check(p, ds, "chkDeductibleShowOnly", "DEDUCTIBLE_SHOWONLY", "Show only?"),
-                     1, 2);
-    }
-    leftColumn->addWidget(grpClientPortion);
+    auto *g = new QGridLayout(grpClientPortion);
+    QWidget *p = grpClientPortion;
+    Labelled(g, 0, QStringLiteral(" Daily Co-Pay"), edtCoPay = Amount(p, ds, "edtCoPay", "CO_PAY"));
+    g->addWidget(chkCoPayShowOnly = Check(p, ds, "chkCoPayShowOnly", "COPAY_SHOWONLY", "Show only?"), 0, 2);
+    Labelled(g, 1, QStringLiteral(" Deductible"), edtDeductible = Amount(p, ds, "edtDeductible", "DEDUCTIBLE"));
+    g->addWidget(chkDeductibleShowOnly = Check(p, ds, "chkDeductibleShowOnly", "DEDUCTIBLE_SHOWONLY", "Show only?"),
+                 1, 2);
+    return grpClientPortion;
+}
 
-    auto *coverage = new QGroupBox(QStringLiteral("Coverage Date"), details);
+QWidget *TKalmoraClientDetailModuleForm::BuildCoverageDateGroup(QWidget *ADetails)
+{
+    using namespace KalmoraClientDetailModuleBillingRules;
+    TKDataSource *ds = dsBillingRule;
+    auto *coverage = new QGroupBox(QStringLiteral("Coverage Date"), ADetails);
     coverage->setObjectName(QStringLiteral("grpCoverageDate"));
-    {
-        auto *g = new QGridLayout(coverage);
-        labelled(g, 0, QStringLiteral(" Start Date"),
-                 edtCoverageFrom = Bound<TKCalendarEdit>(coverage, ds, "edtCoverageFrom", "COVERAGE_FROM"));
-        labelled(g, 1, QStringLiteral(" End Date"),
-                 edtCoverageTo = Bound<TKCalendarEdit>(coverage, ds, "edtCoverageTo", "COVERAGE_TO"));
-        // The end date's day count starts at the start date, else at the assessment.
-        edtCoverageTo->OnCalcDate = [this](QObject *, int ADays, QDate &AResult) {
-            QDate base = edtCoverageFrom->AsDate();
-            if (!base.isValid())
-                if (TDataSet *incidents = dsIncidents ? dsIncidents->DataSet() : nullptr)
-                    if (!incidents->IsEmpty())
-                        base = incidents->FieldByName(QStringLiteral("ASSESSMENT_DATE"))->AsDate();
-            if (!base.isValid())
-                base = QDate::currentDate();
-            AResult = base.addDays(ADays);
-        };
-    }
-    leftColumn->addWidget(coverage);
+    auto *g = new QGridLayout(coverage);
+    Labelled(g, 0, QStringLiteral(" Start Date"),
+             edtCoverageFrom = Bound<TKCalendarEdit>(coverage, ds, "edtCoverageFrom", "COVERAGE_FROM"));
+    Labelled(g, 1, QStringLiteral(" End Date"),
+             edtCoverageTo = Bound<TKCalendarEdit>(coverage, ds, "edtCoverageTo", "COVERAGE_TO"));
+    // The end date's day count starts at the start date, else at the assessment.
+    edtCoverageTo->OnCalcDate = [this](QObject *, int ADays, QDate &AResult) {
+        QDate base = edtCoverageFrom->AsDate();
+        if (!base.isValid())
+            if (TDataSet *incidents = dsIncidents ? dsIncidents->DataSet() : nullptr)
+                if (!incidents->IsEmpty())
+                    base = incidents->FieldByName(QStringLiteral("ASSESSMENT_DATE"))->AsDate();
+        if (!base.isValid())
+            base = QDate::currentDate();
+        AResult = base.addDays(ADays);
+    };
+    return coverage;
+}
 
-    auto *actions = new QWidget(details);
-    {
-        auto *g = new QGridLayout(actions);
-        g->setContentsMargins(0, 0, 0, 0);
-        labelled(g, 0, QStringLiteral(" Action to be taken when rule exceeded"),
-                 cbxTakeAction = Bound<TKComboBox>(actions, ds, "cbxTakeAction", "TAKE_ACTION"));
-        cbxTakeAction->SetStyle(kbsDropdownList);
-        cbxTakeAction->SetItems(QStringList{QStringLiteral("Charge next payor=R0"),
-                                            QStringLiteral("Continue charging this payor/client=R2"),
-                                            QStringLiteral("No further charges=R1")});
-        g->addWidget(chkWarning = Check(actions, ds, "chkWarning", "WARNING", "Show warning"), 1, 1);
-        g->addWidget(chkBenefitsAutoCoordinated = Check(actions, ds, "chkBenefitsAutoCoordinated",
-                                                        "BENEFITS_AUTO_COORDINATED",
-                                                        "Benefits are automatically co-ordinated"),
-                     2, 1);
-        g->addWidget(chkInactive = Check(actions, ds, "chkInactive", "INACTIVE", "Inactive"), 3, 1);
-        g->addWidget(chkManualReviewRequired =
-                         Check(actions, ds, "chkManualReviewRequired", "MANUAL_REVIEW_REQUIRED", "Manual Review Required"),
-                     4, 1);
-    }
-    leftColumn->addWidget(actions);
-    leftColumn->addStretch();
+// What happens when the rule is exceeded, and the rule's flags.
+QWidget *TKalmoraClientDetailModuleForm::BuildRuleExceededGroup(QWidget *ADetails)
+{
+    using namespace KalmoraClientDetailModuleBillingRules;
+    TKDataSource *ds = dsBillingRule;
+    auto *actions = new QWidget(ADetails);
+    auto *g = new QGridLayout(actions);
+    g->setContentsMargins(0, 0, 0, 0);
+    Labelled(g, 0, QStringLiteral(" Action to be taken when rule exceeded"),
+             cbxTakeAction = Bound<TKComboBox>(actions, ds, "cbxTakeAction", "TAKE_ACTION"));
+    cbxTakeAction->SetStyle(kbsDropdownList);
+    cbxTakeAction->SetItems(QStringList{QStringLiteral("Charge next payor=R0"),
+                                        QStringLiteral("Continue charging this payor/client=R2"),
+                                        QStringLiteral("No further charges=R1")});
+    g->addWidget(chkWarning = Check(actions, ds, "chkWarning", "WARNING", "Show warning"), 1, 1);
+    g->addWidget(chkBenefitsAutoCoordinated = Check(actions, ds, "chkBenefitsAutoCoordinated",
+                                                    "BENEFITS_AUTO_COORDINATED",
+                                                    "Benefits are automatically co-ordinated"),
+                 2, 1);
+    g->addWidget(chkInactive = Check(actions, ds, "chkInactive", "INACTIVE", "Inactive"), 3, 1);
+    g->addWidget(chkManualReviewRequired =
+                     Check(actions, ds, "chkManualReviewRequired", "MANUAL_REVIEW_REQUIRED", "Manual Review Required"),
+                 4, 1);
+    return actions;
+}
 
-    grpPartyInformation = new QGroupBox(QStringLiteral("Client/Payor Information"), details);
+QWidget *TKalmoraClientDetailModuleForm::BuildPartyInformationGroup(QWidget *ADetails)
+{
+    using namespace KalmoraClientDetailModuleBillingRules;
+    TKDataSource *ds = dsBillingRule;
+    grpPartyInformation = new QGroupBox(QStringLiteral("Client/Payor Information"), ADetails);
     grpPartyInformation->setObjectName(QStringLiteral("grpPartyInformation"));
-    {
-        auto *g = new QGridLayout(grpPartyInformation);
-        QWidget *p = grpPartyInformation;
-        labelled(g, 0, QStringLiteral(" Street"), edtPartyStreet = Bound<TKTextEdit>(p, ds, "edtPartyStreet", "STREET"));
-        labelled(g, 1, QStringLiteral(" City"), edtPartyCity = Bound<TKTextEdit>(p, ds, "edtPartyCity", "CITY"));
-        labelled(g, 2, QStringLiteral(" Phone"), edtPartyPhone = Bound<TKTextEdit>(p, ds, "edtPartyPhone", "PHONE"));
-        labelled(g, 3, QStringLiteral(" Fax"), edtPartyFax = Bound<TKTextEdit>(p, ds, "edtPartyFax", "FAX"));
-        for (QWidget *w : {static_cast<QWidget *>(edtPartyStreet), static_cast<QWidget *>(edtPartyCity),
-                           static_cast<QWidget *>(edtPartyPhone), static_cast<QWidget *>(edtPartyFax)})
-            w->setEnabled(false);
-    }
-    rightColumn->addWidget(grpPartyInformation);
+    auto *g = new QGridLayout(grpPartyInformation);
+    QWidget *p = grpPartyInformation;
+    Labelled(g, 0, QStringLiteral(" Street"), edtPartyStreet = Bound<TKTextEdit>(p, ds, "edtPartyStreet", "STREET"));
+    Labelled(g, 1, QStringLiteral(" City"), edtPartyCity = Bound<TKTextEdit>(p, ds, "edtPartyCity", "CITY"));
+    Labelled(g, 2, QStringLiteral(" Phone"), edtPartyPhone = Bound<TKTextEdit>(p, ds, "edtPartyPhone", "PHONE"));
+    Labelled(g, 3, QStringLiteral(" Fax"), edtPartyFax = Bound<TKTextEdit>(p, ds, "edtPartyFax", "FAX"));
+    for (QWidget *w : {static_cast<QWidget *>(edtPartyStreet), static_cast<QWidget *>(edtPartyCity),
+                       static_cast<QWidget *>(edtPartyPhone), static_cast<QWidget *>(edtPartyFax)})
+        w->setEnabled(false);
+    return grpPartyInformation;
+}
 
-    grpUnitedStates = new QGroupBox(details);
+QWidget *TKalmoraClientDetailModuleForm::BuildUnitedStatesGroup(QWidget *ADetails)
+{
+    using namespace KalmoraClientDetailModuleBillingRules;
+    TKDataSource *ds = dsBillingRule;
+    grpUnitedStates = new QGroupBox(ADetails);
     grpUnitedStates->setObjectName(QStringLiteral("grpUnitedStates"));
-    {
-        auto *g = new QGridLayout(grpUnitedStates);
-        QWidget *p = grpUnitedStates;
-        g->addWidget(chkAcceptAssignment = Check(p, ds, "chkAcceptAssignment", "ACCEPT_ASSIGNMENT", "Accept Assignment"),
-                     0, 1);
-        labelled(g, 1, QStringLiteral(" Non Primary Medicare Type Code"),
-                 cbxMedicareType = Bound<TKComboBox>(p, ds, "cbxMedicareType", "NON_PRIMARY_MEDICARE_TYPE_CODE"));
-        cbxMedicareType->SetStyle(kbsDropdownList);
-        cbxMedicareType->SetDropdownWidth(560);
-        cbxMedicareType->SetItems(QStringList{
-            QStringLiteral("Medicare Secondary Working Aged Beneficiary or Spouse with Employer Group Health Plan=12"),
-            QStringLiteral("Medicare Secondary End-Stage Renal Disease Beneficiary in the 12 month period with an "
-                           "employer's group health plan=13"),
-            QStringLiteral("Medicare Secondary, No-fault insurance including Auto is Primary=14"),
-            QStringLiteral("Medicare Secondary Worker's Compensation=15"),
-            QStringLiteral("Medicare Secondary Public Health Services (PHS) or Other Federal Agency=16"),
-            QStringLiteral("Medicare Secondary Black Lung=17"),
-            QStringLiteral("Medicare Secondary Veteran's Administration=42"),
-            QStringLiteral("Medicare Secondary Disabled Beneficiary Under Age 65 with LGHP=43"),
-            QStringLiteral("Medicare Secondary, Other Liability Insurance is Primary=47")});
-        labelled(g, 2, QStringLiteral(" Box 24H"), edtBox24H = Bound<TKTextEdit>(p, ds, "edtBox24H", "BOX_24H"));
-        edtBox24H->SetMaxLength(2);
-        g->addWidget(chkEPSDT = Check(p, ds, "chkEPSDT", "IS_EPSDT", "Is this EPSDT?"), 3, 1);
-        g->addWidget(chkReferralRequired = Check(p, ds, "chkReferralRequired", "REFERRAL_REQUIRED", "Referral required"),
-                     4, 1);
-        g->addWidget(chkPaymentToClient = Check(p, ds, "chkPaymentToClient", "PAYMENT_TO_CLIENT", "Payment to Client"),
-                     5, 1);
-    }
-    rightColumn->addWidget(grpUnitedStates);
+    auto *g = new QGridLayout(grpUnitedStates);
+    QWidget *p = grpUnitedStates;
+    g->addWidget(chkAcceptAssignment = Check(p, ds, "chkAcceptAssignment", "ACCEPT_ASSIGNMENT", "Accept Assignment"),
+                 0, 1);
+    Labelled(g, 1, QStringLiteral(" Non Primary Medicare Type Code"),
+             cbxMedicareType = Bound<TKComboBox>(p, ds, "cbxMedicareType", "NON_PRIMARY_MEDICARE_TYPE_CODE"));
+    cbxMedicareType->SetStyle(kbsDropdownList);
+    cbxMedicareType->SetDropdownWidth(560);
+    cbxMedicareType->SetItems(QStringList{
+        QStringLiteral("Medicare Secondary Working Aged Beneficiary or Spouse with Employer Group Health Plan=12"),
+        QStringLiteral("Medicare Secondary End-Stage Renal Disease Beneficiary in the 12 month period with an "
+                       "employer's group health plan=13"),
+        QStringLiteral("Medicare Secondary, No-fault insurance including Auto is Primary=14"),
+        QStringLiteral("Medicare Secondary Worker's Compensation=15"),
+        QStringLiteral("Medicare Secondary Public Health Services (PHS) or Other Federal Agency=16"),
+        QStringLiteral("Medicare Secondary Black Lung=17"),
+        QStringLiteral("Medicare Secondary Veteran's Administration=42"),
+        QStringLiteral("Medicare Secondary Disabled Beneficiary Under Age 65 with LGHP=43"),
+        QStringLiteral("Medicare Secondary, Other Liability Insurance is Primary=47")});
+    Labelled(g, 2, QStringLiteral(" Box 24H"), edtBox24H = Bound<TKTextEdit>(p, ds, "edtBox24H", "BOX_24H"));
+    edtBox24H->SetMaxLength(2);
+    g->addWidget(chkEPSDT = Check(p, ds, "chkEPSDT", "IS_EPSDT", "Is this EPSDT?"), 3, 1);
+    g->addWidget(chkReferralRequired = Check(p, ds, "chkReferralRequired", "REFERRAL_REQUIRED", "Referral required"),
+                 4, 1);
+    g->addWidget(chkPaymentToClient = Check(p, ds, "chkPaymentToClient", "PAYMENT_TO_CLIENT", "Payment to Client"),
+                 5, 1);
+    return grpUnitedStates;
+}
 
+QWidget *TKalmoraClientDetailModuleForm::BuildCanadaGroup(QWidget *ADetails)
+{
+    using namespace KalmoraClientDetailModuleBillingRules;
+    TKDataSource *ds = dsBillingRule;
     // The Canadian rules' fields keep their defaults in this edition.
-    grpCanada = new QGroupBox(details);
+    grpCanada = new QGroupBox(ADetails);
     grpCanada->setObjectName(QStringLiteral("grpCanada"));
-    {
-        auto *g = new QGridLayout(grpCanada);
-        QWidget *p = grpCanada;
-        labelled(g, 0, QStringLiteral(" Payment to"), cbxPaymentTo = Bound<TKComboBox>(p, ds, "cbxPaymentTo", "PAYMENT_TO"));
-        cbxPaymentTo->SetItems(QStringList{QStringLiteral("Provider=PROV"), QStringLiteral("Covered party=COVPTY"),
-                                           QStringLiteral("Guarantor=GUAR"), QStringLiteral("Policy holder=POLHOLD"),
-                                           QStringLiteral("Provider organization=PROVORG")});
-        g->addWidget(chkProvincialPlanExhausted = Check(p, ds, "chkProvincialPlanExhausted", "TELUS_PROVPLAN_EXHAUSTED",
-                                                        "Provincial Plan Exhausted"),
-                     1, 1);
-        g->addWidget(chkSignBenefitForm = Check(p, ds, "chkSignBenefitForm", "TELUS_SIGN_BENEFIT_FORM",
-                                                "Signed benefit consent form"),
-                     2, 1);
-        g->addWidget(chkSignElectronicForm = Check(p, ds, "chkSignElectronicForm", "TELUS_SIGN_ELECTRONIC_FORM",
-                                                   "Signed electronic consent form"),
-                     3, 1);
-    }
+    auto *g = new QGridLayout(grpCanada);
+    QWidget *p = grpCanada;
+    Labelled(g, 0, QStringLiteral(" Payment to"), cbxPaymentTo = Bound<TKComboBox>(p, ds, "cbxPaymentTo", "PAYMENT_TO"));
+    cbxPaymentTo->SetItems(QStringList{QStringLiteral("Provider=PROV"), QStringLiteral("Covered party=COVPTY"),
+                                       QStringLiteral("Guarantor=GUAR"), QStringLiteral("Policy holder=POLHOLD"),
+                                       QStringLiteral("Provider organization=PROVORG")});
+    g->addWidget(chkProvincialPlanExhausted = Check(p, ds, "chkProvincialPlanExhausted", "TELUS_PROVPLAN_EXHAUSTED",
+                                                    "Provincial Plan Exhausted"),
+                 1, 1);
+    g->addWidget(chkSignBenefitForm = Check(p, ds, "chkSignBenefitForm", "TELUS_SIGN_BENEFIT_FORM",
+                                            "Signed benefit consent form"),
+                 2, 1);
+    g->addWidget(chkSignElectronicForm = Check(p, ds, "chkSignElectronicForm", "TELUS_SIGN_ELECTRONIC_FORM",
+                                               "Signed electronic consent form"),
+                 3, 1);
     grpCanada->hide();
-    rightColumn->addWidget(grpCanada);
+    return grpCanada;
+}
 
-    auto *renewal = new QWidget(details);
-    {
-        auto *g = new QGridLayout(renewal);
-        g->setContentsMargins(0, 0, 0, 0);
-        rbxCoverageRenewal = new TKRadioGroup(renewal);
-        rbxCoverageRenewal->setObjectName(QStringLiteral("rbxCoverageRenewal"));
-        rbxCoverageRenewal->SetCaption(QStringLiteral("Coverage Renewal"));
-        TStringList items;
-        items.Add(QStringLiteral("Never=N"));
-        items.Add(QStringLiteral("Every=Y"));
-        items.Add(QStringLiteral("Every=M"));
-        rbxCoverageRenewal->SetItems(items);
-        rbxCoverageRenewal->SetDataSource(ds);
-        rbxCoverageRenewal->SetFieldName(QStringLiteral("RENEW_TYPE"));
-        rbxCoverageRenewal->setMinimumSize(150, 96);
-        rbxCoverageRenewal->Loaded();
-        g->addWidget(rbxCoverageRenewal, 0, 0, 3, 1);
-        auto *yearly = new QHBoxLayout;
-        cbxRenewMonth = Bound<TKComboBox>(renewal, ds, "cbxRenewMonth", "RENEW_MONTH");
-        cbxRenewMonth->SetStyle(kbsDropdownList);
-        cbxRenewMonth->SetItems(RenewMonthItems());
-        cbxRenewMonth->setMaximumWidth(110);
-        yearly->addWidget(cbxRenewMonth);
-        yearly->addWidget(new QLabel(QStringLiteral("and day"), renewal));
-        edtRenewDay = Bound<TKSpinEdit>(renewal, ds, "edtRenewDay", "RENEW_DAY");
-        edtRenewDay->SetMin(1);
-        edtRenewDay->SetMax(31);
-        edtRenewDay->SetStep(1);
-        edtRenewDay->setMaximumWidth(60);
-        yearly->addWidget(edtRenewDay);
-        yearly->addWidget(new QLabel(QStringLiteral("per year"), renewal));
-        lblYearlyRenewalRequired = new QLabel(QStringLiteral("(month and day are required)"), renewal);
-        lblYearlyRenewalRequired->setObjectName(QStringLiteral("lblYearlyRenewalRequired"));
-        lblYearlyRenewalRequired->setStyleSheet(QStringLiteral("color: red"));
-        yearly->addWidget(lblYearlyRenewalRequired);
-        yearly->addStretch();
-        g->addLayout(yearly, 1, 1);
-        auto *monthly = new QHBoxLayout;
-        cbxRenewDay = Bound<TKComboBox>(renewal, ds, "cbxRenewDay", "RENEW_DAY");
-        cbxRenewDay->SetStyle(kbsDropdownList);
-        cbxRenewDay->SetItems(RenewDayItems());
-        cbxRenewDay->setMaximumWidth(80);
-        monthly->addWidget(cbxRenewDay);
-        monthly->addWidget(new QLabel(QStringLiteral("day per month"), renewal));
-        lblMonthlyRenewalRequired = new QLabel(QStringLiteral("(day is required)"), renewal);
-        lblMonthlyRenewalRequired->setObjectName(QStringLiteral("lblMonthlyRenewalRequired"));
-        lblMonthlyRenewalRequired->setStyleSheet(QStringLiteral("color: red"));
-        monthly->addWidget(lblMonthlyRenewalRequired);
-        monthly->addStretch();
-        g->addLayout(monthly, 2, 1);
-    }
-    rightColumn->addWidget(renewal);
-    rightColumn->addStretch();
+QWidget *TKalmoraClientDetailModuleForm::BuildRenewalGroup(QWidget *ADetails)
+{
+    using namespace KalmoraClientDetailModuleBillingRules;
+    TKDataSource *ds = dsBillingRule;
+    auto *renewal = new QWidget(ADetails);
+    auto *g = new QGridLayout(renewal);
+    g->setContentsMargins(0, 0, 0, 0);
+    rbxCoverageRenewal = KalmoraRecordsParts::BoundRadioGroup(renewal, ds, "rbxCoverageRenewal", "RENEW_TYPE",
+                                                              QStringLiteral("Coverage Renewal"),
+                                                              {"Never=N", "Every=Y", "Every=M"});
+    rbxCoverageRenewal->setMinimumSize(150, 96);
+    rbxCoverageRenewal->Loaded();
+    g->addWidget(rbxCoverageRenewal, 0, 0, 3, 1);
+    auto *yearly = new QHBoxLayout;
+    cbxRenewMonth = Bound<TKComboBox>(renewal, ds, "cbxRenewMonth", "RENEW_MONTH");
+    cbxRenewMonth->SetStyle(kbsDropdownList);
+    cbxRenewMonth->SetItems(RenewMonthItems());
+    cbxRenewMonth->setMaximumWidth(110);
+    yearly->addWidget(cbxRenewMonth);
+    yearly->addWidget(new QLabel(QStringLiteral("and day"), renewal));
+    edtRenewDay = Bound<TKSpinEdit>(renewal, ds, "edtRenewDay", "RENEW_DAY");
+    edtRenewDay->SetMin(1);
+    edtRenewDay->SetMax(31);
+    edtRenewDay->SetStep(1);
+    edtRenewDay->setMaximumWidth(60);
+    yearly->addWidget(edtRenewDay);
+    yearly->addWidget(new QLabel(QStringLiteral("per year"), renewal));
+    lblYearlyRenewalRequired = new QLabel(QStringLiteral("(month and day are required)"), renewal);
+    lblYearlyRenewalRequired->setObjectName(QStringLiteral("lblYearlyRenewalRequired"));
+    lblYearlyRenewalRequired->setStyleSheet(QStringLiteral("color: red"));
+    yearly->addWidget(lblYearlyRenewalRequired);
+    yearly->addStretch();
+    g->addLayout(yearly, 1, 1);
+    auto *monthly = new QHBoxLayout;
+    cbxRenewDay = Bound<TKComboBox>(renewal, ds, "cbxRenewDay", "RENEW_DAY");
+    cbxRenewDay->SetStyle(kbsDropdownList);
+    cbxRenewDay->SetItems(RenewDayItems());
+    cbxRenewDay->setMaximumWidth(80);
+    monthly->addWidget(cbxRenewDay);
+    monthly->addWidget(new QLabel(QStringLiteral("day per month"), renewal));
+    lblMonthlyRenewalRequired = new QLabel(QStringLiteral("(day is required)"), renewal);
+    lblMonthlyRenewalRequired->setObjectName(QStringLiteral("lblMonthlyRenewalRequired"));
+    lblMonthlyRenewalRequired->setStyleSheet(QStringLiteral("color: red"));
+    monthly->addWidget(lblMonthlyRenewalRequired);
+    monthly->addStretch();
+    g->addLayout(monthly, 2, 1);
+    return renewal;
+}
 
+void TKalmoraClientDetailModuleForm::HookBillingRuleEvents()
+{
+    using namespace KalmoraClientDetailModuleBillingRules;
     dsBillingRule->OnRefresh = [this](QObject *) {
         if (!IsUpdating())
             ShowBillingRule();
@@ -487,8 +512,11 @@ void TKalmoraClientDetailModuleForm::BuildBillingRulesPage()
     cbxRenewMonth->OnChange = [this](QObject *) { RenewalMonthChanged(); };
     edtRenewDay->OnChange = [this](QObject *) { UpdateRenewalNotes(); };
     cbxRenewDay->OnChange = [this](QObject *) { UpdateRenewalNotes(); };
+}
 
-    // Actions.
+void TKalmoraClientDetailModuleForm::BuildBillingRuleActions()
+{
+    using namespace KalmoraClientDetailModuleBillingRules;
     const auto editable = [this] {
         return Granted(TKalmoraClientDetailModule::ID(), EditRight, -1) && Granted(BillingRulesRight, EditRight, -1);
     };
@@ -542,7 +570,7 @@ void TKalmoraClientDetailModuleForm::LoadBillingRules()
         TPageUpdating updating(this);
         if (!Module())
             return;
-        colParty->Items = Lines(CallFunc(Lookup, QStringLiteral("ClientPayors"), {GetClientID()}));
+        colParty->Items = VarToLines(CallFunc(Lookup, QStringLiteral("ClientPayors"), {GetClientID()}));
         if (TDataSet *rules = OpenQuery(Contact, QStringLiteral("INCIDENT_BILLINGRULE"), {QStringLiteral("IncidentID")},
                                         {GetIncidentID()})) {
             grdBillingRules->SetDataSource(nullptr);

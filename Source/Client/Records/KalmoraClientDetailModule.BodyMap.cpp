@@ -12,7 +12,6 @@
 #include "Variants.h"
 
 #include <QBuffer>
-#include <QRegularExpression>
 #include <QToolBar>
 
 namespace KalmoraClientDetailModuleBodyMap {
@@ -117,9 +116,8 @@ void TKalmoraClientDetailModuleForm::BuildJoinGroupsAction(QToolBar *AToolBar)
 
 void TKalmoraClientDetailModuleForm::actJoinGroupsExecute()
 {
-    const QStringList groups = VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("JoinGroupList"),
-                                                 {GetClientID()}))
-                                   .split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
+    const QStringList groups = VarToLines(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("JoinGroupList"),
+                                                 {GetClientID()}));
     if (groups.isEmpty())
         return;
     QString chosen;

@@ -3,6 +3,7 @@
 // ordered diagnoses ("Client.Incident.Statistics"), kept until the screen's
 // next save; deleting archives the flagged rows at once.
 #include "Records/KalmoraClientDetailModule.h"
+#include "Records/KalmoraRecordsParts.h"
 #include "Records/KalmoraICD9ToICD10Dialog.h"
 
 #include "Calendar/OrbelCalendars.h"
@@ -26,7 +27,6 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -39,21 +39,13 @@ constexpr int ICD9ToICD10Right = 22900;
 
 } // namespace KalmoraClientDetailModuleDiagnoses
 
-std::function<bool(TKalmoraModuleForm *, int)> TKalmoraClientDetailModuleForm::ICD9ToICD10Dialog;
-
+// Stays long: the statistics page's fields in reading order, each a bound control.
 void TKalmoraClientDetailModuleForm::BuildStatisticsPage()
 {
     using namespace KalmoraClientDetailModuleDiagnoses;
     QWidget *page = tshStatistics;
     auto *row = new QHBoxLayout(page);
     row->setContentsMargins(0, 0, 0, 0);
-    const auto labelled = [](QGridLayout *AGrid, int ARow, const QString &ACaption, QWidget *AControl) {
-        auto *l = new TKControlLabel(AControl->parentWidget());
-        l->SetCaption(ACaption);
-        l->SetFocusControl(AControl);
-        AGrid->addWidget(l, ARow, 0);
-        AGrid->addWidget(AControl, ARow, 1);
-    };
     const auto date = [this](QWidget *AParent, const char *AName, const char *AField) {
         auto *e = new TKCalendarEdit(AParent);
         e->setObjectName(QString::fromLatin1(AName));
@@ -66,9 +58,9 @@ void TKalmoraClientDetailModuleForm::BuildStatisticsPage()
     auto *dates = new QGroupBox(QStringLiteral("Key Dates"), page);
     {
         auto *g = new QGridLayout(dates);
-        labelled(g, 0, QStringLiteral(" Injury Date"), edtInjuryDate = date(dates, "edtInjuryDate", "INJURY_DATE"));
-        labelled(g, 1, QStringLiteral(" Contact Date"), edtContactDate = date(dates, "edtContactDate", "CONTACT_DATE"));
-        labelled(g, 2, QStringLiteral(" Assessment Date"),
+        KalmoraRecordsParts::Labelled(g, 0, QStringLiteral(" Injury Date"), edtInjuryDate = date(dates, "edtInjuryDate", "INJURY_DATE"));
+        KalmoraRecordsParts::Labelled(g, 1, QStringLiteral(" Contact Date"), edtContactDate = date(dates, "edtContactDate", "CONTACT_DATE"));
+        KalmoraRecordsParts::Labelled(g, 2, QStringLiteral(" Assessment Date"),
                  edtAssessmentDate = date(dates, "edtAssessmentDate", "ASSESSMENT_DATE"));
         chkGradualOnset = new TKCheckBox(dates);
         chkGradualOnset->setObjectName(QStringLiteral("chkGradualOnset"));
@@ -78,13 +70,13 @@ void TKalmoraClientDetailModuleForm::BuildStatisticsPage()
         chkGradualOnset->SetDataSource(dsIncident);
         chkGradualOnset->SetFieldName(QStringLiteral("GRADUAL_ONSET"));
         g->addWidget(chkGradualOnset, 3, 1);
-        labelled(g, 4, QStringLiteral(" Last Doctor Visit"),
+        KalmoraRecordsParts::Labelled(g, 4, QStringLiteral(" Last Doctor Visit"),
                  edtLastDoctorVisit = date(dates, "edtLastDoctorVisit", "LAST_DOCTOR_VISIT"));
-        labelled(g, 5, QStringLiteral(" Next Doctor Visit"),
+        KalmoraRecordsParts::Labelled(g, 5, QStringLiteral(" Next Doctor Visit"),
                  edtNextDoctorVisit = date(dates, "edtNextDoctorVisit", "NEXT_DOCTOR_VISIT"));
-        labelled(g, 6, QStringLiteral(" Next Eval Due Date"),
+        KalmoraRecordsParts::Labelled(g, 6, QStringLiteral(" Next Eval Due Date"),
                  edtNextEvalDueDate = date(dates, "edtNextEvalDueDate", "NEXT_EVALUATION_DUEDATE"));
-        labelled(g, 7, QStringLiteral(" Last XRay Date"), edtLastXRayDate = date(dates, "edtLastXRayDate", "LAST_XRAY_DATE"));
+        KalmoraRecordsParts::Labelled(g, 7, QStringLiteral(" Last XRay Date"), edtLastXRayDate = date(dates, "edtLastXRayDate", "LAST_XRAY_DATE"));
     }
     left->addWidget(dates);
     auto *other = new QGroupBox(QStringLiteral("Other"), page);
@@ -95,7 +87,7 @@ void TKalmoraClientDetailModuleForm::BuildStatisticsPage()
         cbxFunctionalityLevel->SetStyle(kbsDropdownList);
         cbxFunctionalityLevel->SetDataSource(dsIncident);
         cbxFunctionalityLevel->SetFieldName(QStringLiteral("FUNCTIONALITYLEVEL_ID"));
-        labelled(g, 0, QStringLiteral(" Functionality Level"), cbxFunctionalityLevel);
+        KalmoraRecordsParts::Labelled(g, 0, QStringLiteral(" Functionality Level"), cbxFunctionalityLevel);
     }
     left->addWidget(other);
     left->addStretch();
@@ -121,18 +113,7 @@ void TKalmoraClientDetailModuleForm::BuildStatisticsPage()
     actDeleteIncidentDiagnosis = actIncidentDiagnosis->Add(QStringLiteral("actDeleteIncidentDiagnosis"),
                                                            QStringLiteral("Delete selected incident diagnosis"));
     const int pictures[] = {0, 2, 3, 4, 5, 6, 11, 10, 7};
-    const QList<QImage> pictureList = KalmoraBuildImageList(TKalmoraImageList::ToolBars,
-                                                            KalmoraImageListBaseSize(TKalmoraImageList::ToolBars));
-    auto *toolbar = new QToolBar(diagnoses);
-    toolbar->setObjectName(QStringLiteral("tbrDiagnoses"));
-    toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    toolbar->setIconSize(QSize(16, 16));
-    for (int i = 0; i < actIncidentDiagnosis->List().size(); ++i) {
-        TCustomAction *a = actIncidentDiagnosis->List().at(i);
-        if (pictures[i] < pictureList.size())
-            a->setIcon(QIcon(QPixmap::fromImage(pictureList.at(pictures[i]))));
-        toolbar->addAction(a);
-    }
+    auto *toolbar = KalmoraRecordsParts::PictureToolBar(diagnoses, "tbrDiagnoses", actIncidentDiagnosis, pictures);
     column->addWidget(toolbar);
     dsDiagnoses = new TDataSource(this);
     grdDiagnoses = new TKDBGrid(diagnoses);
@@ -218,8 +199,7 @@ void TKalmoraClientDetailModuleForm::LoadIncidentStatistics()
     TPageUpdating updating(this);
     Diagnoses->IncidentID = GetIncidentID();
     Diagnoses->FillLists(KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2);
-    cbxFunctionalityLevel->SetItems(VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("LevelOfFunactionality")))
-                                        .split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts));
+    cbxFunctionalityLevel->SetItems(VarToLines(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("LevelOfFunactionality"))));
     // The level list came after the row: show the row's level again.
     dsIncident->Refresh();
     if (ShowIncidentRows(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("INCIDENT_DIAGNOSIS"), StatisticsName, dsDiagnoses,
@@ -242,13 +222,13 @@ void TKalmoraClientDetailModuleForm::ConvertICD9ToICD10()
     ApplyChanges();
     if (GetIncidentID() <= 0)
         return;
-    bool converted = false;
-    if (ICD9ToICD10Dialog) {
-        converted = ICD9ToICD10Dialog(this, GetIncidentID());
-    } else {
-        TKalmoraICD9ToICD10DialogForm dialog(this, this);
-        converted = dialog.Execute(GetIncidentID());
-    }
+    const bool converted = Seams::Call(
+        ICD9ToICD10Dialog,
+        [](TKalmoraModuleForm *AForm, int AIncidentID) {
+            TKalmoraICD9ToICD10DialogForm dialog(AForm, AForm);
+            return dialog.Execute(AIncidentID);
+        },
+        this, GetIncidentID());
     if (converted)
         LoadIncidentStatistics();
 }

@@ -31,17 +31,8 @@ const QString SurveysName = QStringLiteral("Client.Incident.Surveys");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 
 using KalmoraRecordsParts::Bound;
-using KalmoraRecordsParts::Lines;
 
-// A labelled row of a group's grid.
-void Labelled(QGridLayout *AGrid, int ARow, const QString &ACaption, QWidget *AControl)
-{
-    auto *l = new TKControlLabel(AControl->parentWidget());
-    l->SetCaption(ACaption);
-    l->SetFocusControl(AControl);
-    AGrid->addWidget(l, ARow, 0);
-    AGrid->addWidget(AControl, ARow, 1);
-}
+using KalmoraRecordsParts::Labelled;
 
 TKMemo *Memo(QWidget *AParent, TKDataSource *ASource, const char *AName, const char *AField)
 {
@@ -83,7 +74,7 @@ void TKalmoraClientDetailModuleForm::BuildDischargePage()
     // A status added on the code table meanwhile is offered too.
     status->OnRefill = [this] {
         TPageUpdating updating(this);
-        cbxDischargeStatus->SetItems(Lines(CallFunc(KalmoraClientDetailModuleDischarge::Lookup, QStringLiteral("Description"),
+        cbxDischargeStatus->SetItems(VarToLines(CallFunc(KalmoraClientDetailModuleDischarge::Lookup, QStringLiteral("Description"),
                                                     {QStringLiteral("DISCHARGE_CATEGORY"), -1})));
     };
     Labelled(g, 1, QStringLiteral(" Discharge Status"), cbxDischargeStatus = status);
@@ -136,9 +127,9 @@ void TKalmoraClientDetailModuleForm::FillDischargeLookups()
 {
     using namespace KalmoraClientDetailModuleDischarge;
     const int user = LoginUser() ? LoginUser()->ID() : -1;
-    cbxDischargeProvider->SetItems(Lines(CallFunc(Lookup, QStringLiteral("Providers"), {user})));
+    cbxDischargeProvider->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Providers"), {user})));
     cbxDischargeStatus->SetItems(
-        Lines(CallFunc(Lookup, QStringLiteral("Description"), {QStringLiteral("DISCHARGE_CATEGORY"), -1})));
+        VarToLines(CallFunc(Lookup, QStringLiteral("Description"), {QStringLiteral("DISCHARGE_CATEGORY"), -1})));
 }
 
 void TKalmoraClientDetailModuleForm::LoadIncidentSurveys()

@@ -14,11 +14,7 @@
 
 #include <QEventLoop>
 #include <QFutureWatcher>
-#include <QRegularExpression>
 #include <QtConcurrent/QtConcurrentRun>
-
-std::function<std::unique_ptr<TKalmoraEligibility270>()> TKalmoraEligibilityX12::New270;
-std::function<bool(const QString &, QString &)> TKalmoraEligibilityX12::IsValid271;
 
 QString EligibilityPostBody(const QString &AUserID, const QString &APassword, const QString &AData)
 {
@@ -54,6 +50,7 @@ TPostResult Post(const QString &AUrl, const QString &ABody)
 
 } // namespace KalmoraClientDetailModuleEligibility
 
+// Stays long: the request's fields are set in the order the interchange takes them.
 void TKalmoraClientDetailModuleForm::InsuranceEligibility()
 {
     using namespace KalmoraClientDetailModuleEligibility;
@@ -63,14 +60,15 @@ void TKalmoraClientDetailModuleForm::InsuranceEligibility()
     std::unique_ptr<TDataSet> row(OpenQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("InsuranceEligibility"),
                                             {QStringLiteral("IncidentID"), QStringLiteral("PayorID")},
                                             {cbxIncidents->AsInteger(), cbxParty->AsInteger()}));
-    if (!row || row->RecordCount() != 1 || !TKalmoraEligibilityX12::New270)
+    const auto new270 = Seams::Find(TKalmoraEligibilityX12::New270);
+    if (!row || row->RecordCount() != 1 || !new270)
         return;
     row->First();
     const auto text = [&](const char *AName) { return row->FieldByName(QString::fromLatin1(AName))->AsString(); };
     const auto integer = [&](const char *AName) { return row->FieldByName(QString::fromLatin1(AName))->AsInteger(); };
     const auto date = [&](const char *AName) { return row->FieldByName(QString::fromLatin1(AName))->AsDate(); };
     const auto stamp = [&](const char *AName) { return row->FieldByName(QString::fromLatin1(AName))->AsDateTime(); };
-    std::unique_ptr<TKalmoraEligibility270> request = TKalmoraEligibilityX12::New270();
+    std::unique_ptr<TKalmoraEligibility270> request = new270();
     if (!request)
         return;
     request->SetHeader(integer("INTERCHANGE_CONTROLNUMBER"), integer("GROUP_CONTROLNUMBER"),
@@ -121,7 +119,8 @@ void TKalmoraClientDetailModuleForm::InsuranceEligibility()
     if (result.Answer.isEmpty())
         return;
     QString message;
-    if (!TKalmoraEligibilityX12::IsValid271 || !TKalmoraEligibilityX12::IsValid271(result.Answer, message)) {
+    const auto isValid271 = Seams::Find(TKalmoraEligibilityX12::IsValid271);
+    if (!isValid271 || !isValid271(result.Answer, message)) {
         if (KalmoraCustomResources)
             KalmoraCustomResources->ShowMessage(mtError, QStringLiteral("EDI271 Error"), message, QString());
         return;
@@ -155,7 +154,7 @@ QVariant TKalmoraClientDetailModuleForm::ReproduceInvoices(const QVariantList &A
                              {GetClientID(), from, to, division, location, -1})
                   : CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("InvoicesByNumber"),
                              {GetClientID(), first, last, division, location, -1});
-    QStringList lines = VarToStr(answer).split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
+    QStringList lines = VarToLines(answer);
     if (lines.isEmpty()) {
         if (KalmoraCustomResources)
             KalmoraCustomResources->ShowMessage(mtError, QStringLiteral("Reproduce Invoice(s)"),

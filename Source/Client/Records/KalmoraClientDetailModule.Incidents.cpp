@@ -7,6 +7,7 @@
 // edits stay in it until the screen's next save. FUpdating guards every change
 // handler while the tab moves the selector, the grid or the page.
 #include "Records/KalmoraClientDetailModule.h"
+#include "Records/KalmoraRecordsParts.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "Colors.h"
@@ -38,7 +39,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -62,11 +62,6 @@ constexpr int DischargeModule = 21140;
 constexpr int DoctorModule = 10041;
 constexpr int FlagImage = 2;
 constexpr int ActiveImage = 54;
-
-QStringList Lines(const QVariant &AValue)
-{
-    return VarToStr(AValue).split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
-}
 
 // The server greys a line by wrapping its caption in "{*" and "*}".
 QStringList StripGreyMarkers(const QStringList &ALines)
@@ -101,15 +96,7 @@ int ValueOf(const QString &ALine)
     return ok ? id : -1;
 }
 
-template <class T>
-T *Bound(QWidget *AParent, TKDataSource *ASource, const char *AName, const char *AField)
-{
-    auto *e = new T(AParent);
-    e->setObjectName(QString::fromLatin1(AName));
-    e->SetDataSource(ASource);
-    e->SetFieldName(QString::fromLatin1(AField));
-    return e;
-}
+using KalmoraRecordsParts::Bound;
 
 TKCheckBox *Check(QWidget *AParent, TKDataSource *ASource, const char *AName, const char *AField, const char *ACaption)
 {
@@ -131,9 +118,10 @@ namespace ClientIncidentsLocal = KalmoraClientDetailModuleIncidents;
 
 // ---- layout ----------------------------------------------------------------------
 
+// The tab: the incident selector over the incident pages, the first page
+// the incidents' list beside the current incident's details.
 void TKalmoraClientDetailModuleForm::BuildIncidentsTab()
 {
-    using namespace KalmoraClientDetailModuleIncidents;
     // The tab scrolls rather than widening the whole record to its own size.
     auto *outer = new QVBoxLayout(tshIncidents);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -147,8 +135,49 @@ void TKalmoraClientDetailModuleForm::BuildIncidentsTab()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(4, 4, 4, 4);
 
-    // The selector bar: "INCIDENT:", the selector and the page buttons.
-    pnlIncidentSelector = new QWidget(content);
+    BuildIncidentSelector(content, column);
+    // The incident's source comes first: every page binds its controls to it.
+    dsIncidents = new TDataSource(this);
+    dsIncident = new TKDataSource(this);
+    dsIncident->setObjectName(QStringLiteral("dsIncident"));
+    dsIncident->SetNullString(QStringLiteral("<Null>"));
+    BuildStatisticsPage();
+    BuildTreatmentPlansPage();
+    BuildTasksPage();
+    BuildDischargePage();
+    BuildIntakePage();
+    BuildAuthProvidersPage();
+    BuildBillingRulesPage();
+    BuildPolicyClaimPage();
+    chkWebAllowAllFeeCodes = new TKCheckBox(tshIncidentWeb);
+    chkWebAllowAllFeeCodes->setObjectName(QStringLiteral("chkWebAllowAllFeeCodes"));
+    chkWebAllowAllFeeCodes->SetCaption(QStringLiteral("Can book other than usual fee code"));
+
+    // Page 1: the grid beside the details.
+    // The incident toolbar over the grid and the details side by side.
+    auto *listPage = new QVBoxLayout(tshIncidentList);
+    listPage->setContentsMargins(0, 0, 0, 0);
+    auto *listRow = new QHBoxLayout;
+
+    BuildIncidentsToolbar(listPage);
+    listPage->addLayout(listRow, 1);
+    BuildIncidentsGrid(listRow);
+
+    auto *details = new QWidget(tshIncidentList);
+    details->setObjectName(QStringLiteral("pnlIncidentDetails"));
+    listRow->addWidget(details, 2);
+    BuildIncidentDetails(details);
+
+    BuildIncidentActions();
+    BuildIncidentTabPublicActions();
+}
+
+// The selector bar ("INCIDENT:", the selector and the page buttons) and the
+// incident pages under it.
+void TKalmoraClientDetailModuleForm::BuildIncidentSelector(QWidget *AContent, QVBoxLayout *AColumn)
+{
+    using namespace KalmoraClientDetailModuleIncidents;
+    pnlIncidentSelector = new QWidget(AContent);
     pnlIncidentSelector->setObjectName(QStringLiteral("pnlIncidentSelector"));
     auto *bar = new QHBoxLayout(pnlIncidentSelector);
     bar->setContentsMargins(0, 0, 0, 0);
@@ -164,11 +193,11 @@ void TKalmoraClientDetailModuleForm::BuildIncidentsTab()
     buttons->setContentsMargins(0, 0, 0, 0);
     bar->addWidget(pnlIncidentButtons);
     bar->addStretch();
-    column->addWidget(pnlIncidentSelector);
+    AColumn->addWidget(pnlIncidentSelector);
 
-    pgcIncidents = new QStackedWidget(content);
+    pgcIncidents = new QStackedWidget(AContent);
     pgcIncidents->setObjectName(QStringLiteral("pgcIncidents"));
-    column->addWidget(pgcIncidents, 1);
+    AColumn->addWidget(pgcIncidents, 1);
     const auto page = [this](const char *AName) {
         auto *p = new QWidget(pgcIncidents);
         p->setObjectName(QString::fromLatin1(AName));
@@ -207,29 +236,11 @@ void TKalmoraClientDetailModuleForm::BuildIncidentsTab()
             IncidentPageButtonClick(pageNumber);
         });
     }
-    // The incident's source comes first: every page binds its controls to it.
-    dsIncidents = new TDataSource(this);
-    dsIncident = new TKDataSource(this);
-    dsIncident->setObjectName(QStringLiteral("dsIncident"));
-    dsIncident->SetNullString(QStringLiteral("<Null>"));
-    BuildStatisticsPage();
-    BuildTreatmentPlansPage();
-    BuildTasksPage();
-    BuildDischargePage();
-    BuildIntakePage();
-    BuildAuthProvidersPage();
-    BuildBillingRulesPage();
-    BuildPolicyClaimPage();
-    chkWebAllowAllFeeCodes = new TKCheckBox(tshIncidentWeb);
-    chkWebAllowAllFeeCodes->setObjectName(QStringLiteral("chkWebAllowAllFeeCodes"));
-    chkWebAllowAllFeeCodes->SetCaption(QStringLiteral("Can book other than usual fee code"));
+}
 
-    // Page 1: the grid beside the details.
-    // The incident toolbar over the grid and the details side by side.
-    auto *listPage = new QVBoxLayout(tshIncidentList);
-    listPage->setContentsMargins(0, 0, 0, 0);
-    auto *listRow = new QHBoxLayout;
-
+void TKalmoraClientDetailModuleForm::BuildIncidentsToolbar(QVBoxLayout *AListPage)
+{
+    using namespace KalmoraClientDetailModuleIncidents;
     actIncidents = new TCustomActionList(this);
     actNewIncident = actIncidents->Add(QStringLiteral("actNewIncident"), QStringLiteral("New incident"));
     actSelectIncident = actIncidents->Add(QStringLiteral("actSelectIncident"), QStringLiteral("Flag current incident"));
@@ -252,16 +263,19 @@ void TKalmoraClientDetailModuleForm::BuildIncidentsTab()
         toolbar->addWidget(b);
     }
     toolbar->addStretch();
-    listPage->addLayout(toolbar);
-    listPage->addLayout(listRow, 1);
+    AListPage->addLayout(toolbar);
+}
 
+void TKalmoraClientDetailModuleForm::BuildIncidentsGrid(QHBoxLayout *AListRow)
+{
+    using namespace KalmoraClientDetailModuleIncidents;
     grdIncidents = new TKDBGrid(tshIncidentList);
     grdIncidents->setObjectName(QStringLiteral("grdIncidents"));
     grdIncidents->SetOptions({kgoMultiSelect, kgoSelectRow});
     grdIncidents->AutoAppendAtEof = false;
     grdIncidents->setMinimumWidth(260);
     grdIncidents->setMaximumWidth(360);
-    listRow->addWidget(grdIncidents, 1);
+    AListRow->addWidget(grdIncidents, 1);
     const QList<QImage> toolImages = KalmoraGlobalResources ? KalmoraGlobalResources->imgToolBars : QList<QImage>();
     colIncidentFlag = grdIncidents->AddColumn<TKDBImageColumn>();
     colIncidentFlag->setObjectName(QStringLiteral("colIncidentFlag"));
@@ -322,12 +336,11 @@ void TKalmoraClientDetailModuleForm::BuildIncidentsTab()
             SelectIncident(ds->FieldByName(QStringLiteral("ID"))->AsInteger(),
                            ds->FieldByName(QStringLiteral("SERVICELOCATION_ID"))->AsInteger());
     };
+}
 
-    auto *details = new QWidget(tshIncidentList);
-    details->setObjectName(QStringLiteral("pnlIncidentDetails"));
-    listRow->addWidget(details, 2);
-    BuildIncidentDetails(details);
-
+void TKalmoraClientDetailModuleForm::BuildIncidentActions()
+{
+    using namespace KalmoraClientDetailModuleIncidents;
     const auto validCurrent = [this]() {
         TDataSet *ds = dsIncidents->DataSet();
         return ds && !ds->IsEmpty();
@@ -393,7 +406,11 @@ void TKalmoraClientDetailModuleForm::BuildIncidentsTab()
                                  dsIncidents->DataSet()->FieldByName(QStringLiteral("SERVICELOCATION_ID"))->AsInteger()));
     };
     actFoto->OnExecute = [this](TCustomAction *) { RegisterFotoPatient(); };
+}
 
+void TKalmoraClientDetailModuleForm::BuildIncidentTabPublicActions()
+{
+    using namespace KalmoraClientDetailModuleIncidents;
     // The screen's public actions of the incident tab (made in the toolbar's order by BuildPublicActions).
     actNewProgressNote->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled((GetClientID() > 0 || IsModified()) && UserSettings()
@@ -425,6 +442,7 @@ void TKalmoraClientDetailModuleForm::BuildIncidentsTab()
     };
 }
 
+// Stays long: the incident's captioned fields in reading order, two columns of one grid.
 void TKalmoraClientDetailModuleForm::BuildIncidentDetails(QWidget *AParent)
 {
     using namespace KalmoraClientDetailModuleIncidents;
@@ -547,7 +565,13 @@ void TKalmoraClientDetailModuleForm::BuildIncidentDetails(QWidget *AParent)
     wide(chkChargeInterest = Check(AParent, ds, "chkChargeInterest", "CHARGE_INTEREST", "Charge Interest"));
     grid->setRowStretch(std::max(row, 16), 1);
 
-    // Rules that tie the details together.
+    HookIncidentDetailRules();
+}
+
+// Rules that tie the details together.
+void TKalmoraClientDetailModuleForm::HookIncidentDetailRules()
+{
+    using namespace KalmoraClientDetailModuleIncidents;
     dsIncident->OnRefresh = [this](QObject *) { RefreshIncidentDetails(); };
     dsIncident->OnChange = [this](QObject *) {
         if (IsUpdating())
@@ -611,7 +635,7 @@ void TKalmoraClientDetailModuleForm::BuildIncidentDetails(QWidget *AParent)
         TDataSet *ds = dsIncidents->DataSet();
         if (!ds || ds->IsEmpty())
             return;
-        cbxPreviousIncident->SetItems(ClientIncidentsLocal::StripGreyMarkers(ClientIncidentsLocal::Lines(
+        cbxPreviousIncident->SetItems(ClientIncidentsLocal::StripGreyMarkers(VarToLines(
             CallFunc(ClientIncidentsLocal::Lookup, QStringLiteral("ClientIncidents"),
                      {GetClientID(), -1, ds->FieldByName(QStringLiteral("ID"))->AsInteger(),
                       ClientIncidentsLocal::ShortDateFormat()}))));
@@ -650,15 +674,15 @@ void TKalmoraClientDetailModuleForm::FillIncidentLookups()
 {
     using namespace KalmoraClientDetailModuleIncidents;
     const int user = LoginUser() ? LoginUser()->ID() : -1;
-    const QStringList providers = Lines(CallFunc(Lookup, QStringLiteral("Providers"), {user}));
+    const QStringList providers = VarToLines(CallFunc(Lookup, QStringLiteral("Providers"), {user}));
     cbxPrimaryProvider->SetItems(providers);
-    cbxProviderType->SetItems(Lines(CallFunc(Lookup, QStringLiteral("ProviderTypes"))));
-    cbxIncidentDoctor->SetItems(Lines(CallFunc(Lookup, QStringLiteral("Doctors"))));
-    cbxDivision->SetItems(Lines(CallFunc(Lookup, QStringLiteral("GetDivisions"))));
-    cbxBillingLocation->SetItems(Lines(CallFunc(Lookup, QStringLiteral("UserLocations_CodeName"), {-1})));
+    cbxProviderType->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("ProviderTypes"))));
+    cbxIncidentDoctor->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Doctors"))));
+    cbxDivision->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("GetDivisions"))));
+    cbxBillingLocation->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("UserLocations_CodeName"), {-1})));
     cbxServiceLocation->SetItems(
-        Lines(CallFunc(Lookup, QStringLiteral("UserLocations_CodeName"), {TKalmoraClientDetailModule::ID()})));
-    cbxTreatmentLocation->SetItems(Lines(CallFunc(Lookup, QStringLiteral("TreatmentLocations"))));
+        VarToLines(CallFunc(Lookup, QStringLiteral("UserLocations_CodeName"), {TKalmoraClientDetailModule::ID()})));
+    cbxTreatmentLocation->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("TreatmentLocations"))));
     // The appointment colours come with their colour values.
     FAppointmentColors.clear();
     FAppointmentColorValues.clear();
@@ -671,11 +695,11 @@ void TKalmoraClientDetailModuleForm::FillIncidentLookups()
         }
     }
     cbxAppointmentColor->SetItems(FAppointmentColors);
-    cbxCollectionRep->SetItems(Lines(CallFunc(Lookup, QStringLiteral("Providers"), {-1})));
+    cbxCollectionRep->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Providers"), {-1})));
     cbxCollectionStatus->SetItems(
-        Lines(CallFunc(Lookup, QStringLiteral("Description"), {QStringLiteral("COLLECTION_STATUS"), -1})));
-    cbxUsualFee->SetItems(Lines(LookUpFees(-1, true)));
-    cbxBillingProvider->SetItems(Lines(CallFunc(Lookup, QStringLiteral("BillableProviders"))));
+        VarToLines(CallFunc(Lookup, QStringLiteral("Description"), {QStringLiteral("COLLECTION_STATUS"), -1})));
+    cbxUsualFee->SetItems(VarToLines(LookUpFees(-1, true)));
+    cbxBillingProvider->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("BillableProviders"))));
     cbxPlaceOfInjury->SetItems(*cbxRegion->Items());
     FillDischargeLookups();
     // A practice that takes no intakes is not offered the page.
@@ -701,7 +725,7 @@ void TKalmoraClientDetailModuleForm::LoadIncidents()
             cbxIncidents->Clear();
             return;
         }
-        const QStringList descriptions = Lines(CallFunc(Lookup, QStringLiteral("IncidentDescriptions")));
+        const QStringList descriptions = VarToLines(CallFunc(Lookup, QStringLiteral("IncidentDescriptions")));
         cbxIncidentDescription->SetItems(descriptions);
         cbxWebDescription->SetItems(descriptions);
         TDataSet *incidents =
@@ -740,7 +764,7 @@ void TKalmoraClientDetailModuleForm::LoadIncidentSelector(bool ARefreshDetails)
     if (id <= 0)
         id = LastIncidentID();
     cbxIncidents->SetItems(StripGreyMarkers(
-        Lines(CallFunc(Lookup, QStringLiteral("ClientIncidents"), {GetClientID(), -1, -1, ShortDateFormat()}))));
+        VarToLines(CallFunc(Lookup, QStringLiteral("ClientIncidents"), {GetClientID(), -1, -1, ShortDateFormat()}))));
     int index = -1;
     for (int i = 0; i < cbxIncidents->Items()->Count(); ++i)
         if (ValueOf(cbxIncidents->Items()->Strings(i)) == id && id > 0)
@@ -1339,7 +1363,7 @@ void TKalmoraClientDetailModuleForm::AddIncidentDoctor()
     BeginUpdate();
     {
         TFinally done{[this] { EndUpdate(); }};
-        cbxIncidentDoctor->SetItems(ClientIncidentsLocal::Lines(CallFunc(ClientIncidentsLocal::Lookup, QStringLiteral("Doctors"))));
+        cbxIncidentDoctor->SetItems(VarToLines(CallFunc(ClientIncidentsLocal::Lookup, QStringLiteral("Doctors"))));
         lblIncidentDoctorPhone->setText(QStringLiteral("Phone: ") + FormatPhone(phone));
         lblIncidentDoctorFax->setText(QStringLiteral("Fax: ") + FormatPhone(fax));
     }

@@ -257,7 +257,7 @@ void TKalmoraClientDetailModuleForm::LoadIncidentProviders()
     if (!Module())
         return;
     TPageUpdating updating(this);
-    Providers->colValue->Items = KalmoraRecordsParts::Lines(CallFunc(Lookup, QStringLiteral("Providers"), {-1}));
+    Providers->colValue->Items = VarToLines(CallFunc(Lookup, QStringLiteral("Providers"), {-1}));
     Providers->IncidentID = GetIncidentID();
     ShowIncidentRows(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("INCIDENT_PROVIDER"), ProvidersName, dsProviders,
                      grdProviders);

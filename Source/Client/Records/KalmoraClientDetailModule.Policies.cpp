@@ -34,11 +34,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace KalmoraClientDetailModulePolicies {
+
+using KalmoraRecordsParts::Labelled;
 
 const QString Contact = QStringLiteral("SERVICE_CONTACT");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
@@ -50,7 +51,6 @@ constexpr int PolicyClaimRight = 10031;
 constexpr int CopyToInvoicesRight = 22800;
 constexpr int OtherContactModule = 10051;
 
-using KalmoraRecordsParts::Lines;
 
 int ValueOf(const QString &ALine)
 {
@@ -67,9 +67,9 @@ const char *const HolderTypes[] = {"PT", "GU", "SP", "PO"};
 
 // ---- layout ----------------------------------------------------------------------------
 
+// The page: the party chooser over the claim, adjuster and holder groups.
 void TKalmoraClientDetailModuleForm::BuildPolicyClaimPage()
 {
-    using namespace KalmoraClientDetailModulePolicies;
     auto *outer = new QVBoxLayout(tshPolicyClaim);
     outer->setContentsMargins(0, 0, 0, 0);
     dsPolicyClaim = new TKDataSource(this);
@@ -92,157 +92,9 @@ void TKalmoraClientDetailModuleForm::BuildPolicyClaimPage()
     outer->addWidget(body, 1);
     auto *grid = new QGridLayout(body);
     grid->setContentsMargins(4, 0, 4, 0);
-    const auto labelled = [](QGridLayout *AGrid, int ARow, int ACol, const QString &ACaption, QWidget *AControl) {
-        auto *l = new TKControlLabel(AControl->parentWidget());
-        l->SetCaption(ACaption);
-        l->SetFocusControl(AControl);
-        AGrid->addWidget(l, ARow, ACol);
-        AGrid->addWidget(AControl, ARow, ACol + 1);
-    };
-
-    // Claim numbers and preapproval.
-    auto *claim = new QGroupBox(QStringLiteral("Claim Details"), body);
-    {
-        auto *g = new QGridLayout(claim);
-        TKDataSource *ds = dsPolicyClaim;
-        labelled(g, 0, 0, QStringLiteral(" Policy# (Box 11/9d)"),
-                 edtPolicyNumber = Bound<TKTextEdit>(claim, ds, "edtPolicyNumber", "POLICY_NUMBER"));
-        labelled(g, 1, 0, QStringLiteral(" Group# (Box 11c)"),
-                 edtGroupNumber = Bound<TKTextEdit>(claim, ds, "edtGroupNumber", "GROUP_NUMBER"));
-        labelled(g, 2, 0, QStringLiteral(" ID# (Box 1a/9a)"),
-                 edtIDNumber = Bound<TKTextEdit>(claim, ds, "edtIDNumber", "ID_NUMBER"));
-        labelled(g, 3, 0, QStringLiteral(" Claim/Auth# (Box 23)"),
-                 edtClaimNumber = Bound<TKTextEdit>(claim, ds, "edtClaimNumber", "CLAIM_NUMBER"));
-        labelled(g, 4, 0, QStringLiteral(" Referral Number"),
-                 edtReferralNumber = Bound<TKTextEdit>(claim, ds, "edtReferralNumber", "REFERRAL_NUMBER"));
-        labelled(g, 5, 0, QStringLiteral(" Medicare Tracking#"),
-                 edtMedicareTrackingNumber =
-                     Bound<TKTextEdit>(claim, ds, "edtMedicareTrackingNumber", "MEDICARE_TRACKING_NUMBER"));
-        edtMedicareTrackingNumber->SetMaxLength(80);
-        rbxPreapproval = new TKRadioGroup(claim);
-        rbxPreapproval->setObjectName(QStringLiteral("rbxPreapproval"));
-        rbxPreapproval->SetCaption(QStringLiteral("Claim Details"));
-        TStringList items;
-        for (const char *i : {"Pending=PD", "No preapproval=NO", "Preapproved as of=OK", "Denied=XX",
-                              "Preapproval waived=WV"})
-            items.Add(QString::fromLatin1(i));
-        rbxPreapproval->SetItems(items);
-        rbxPreapproval->SetColumns(2);
-        rbxPreapproval->SetDataSource(ds);
-        rbxPreapproval->SetFieldName(QStringLiteral("PREAPPROVAL_TYPE"));
-        rbxPreapproval->setMinimumHeight(80);
-        rbxPreapproval->Loaded();
-        g->addWidget(rbxPreapproval, 6, 0, 1, 2);
-        labelled(g, 7, 0, QStringLiteral(" Preapproved as of"),
-                 edtPreapprovalDate = Bound<TKCalendarEdit>(claim, ds, "edtPreapprovalDate", "PREAPPROVAL_DATE"));
-    }
-    grid->addWidget(claim, 0, 0);
-
-    // The adjuster.
-    auto *adjuster = new QGroupBox(QStringLiteral("Adjuster"), body);
-    {
-        auto *g = new QGridLayout(adjuster);
-        auto *adjusters = Bound<KalmoraRecordsParts::TKalmoraRefilledComboBox>(adjuster, dsPolicyClaim, "cbxAdjuster",
-                                                                               "ADJUSTER_ID");
-        // Adjusters added from another screen meanwhile are offered too.
-        adjusters->OnRefill = [this] {
-            TPageUpdating updating(this);
-            cbxAdjuster->SetItems(KalmoraClientDetailModulePolicies::Lines(
-                CallFunc(KalmoraClientDetailModulePolicies::Lookup, QStringLiteral("PayorAdjusters"), {GetPayorID()})));
-        };
-        labelled(g, 0, 0, QStringLiteral(" Adjuster"), cbxAdjuster = adjusters);
-        cbxAdjuster->SetStyle(kbsDropdownList);
-        lblAdjusterPhone = new QLabel(QStringLiteral("Phone:"), adjuster);
-        lblAdjusterPhone->setObjectName(QStringLiteral("lblAdjusterPhone"));
-        lblAdjusterFax = new QLabel(QStringLiteral("Fax:"), adjuster);
-        lblAdjusterFax->setObjectName(QStringLiteral("lblAdjusterFax"));
-        g->addWidget(lblAdjusterPhone, 1, 1);
-        g->addWidget(lblAdjusterFax, 2, 1);
-        actAdjusters = new TCustomActionList(this);
-        actAddAdjuster = actAdjusters->Add(QStringLiteral("actAddAdjuster"), QStringLiteral("New"));
-        actAddAdjuster->SetHint(QStringLiteral("New adjuster"));
-        actEditAdjuster = actAdjusters->Add(QStringLiteral("actEditAdjuster"), QStringLiteral("Edit"));
-        actEditAdjuster->SetHint(QStringLiteral("Edit current adjuster"));
-        auto *bar = new QHBoxLayout;
-        for (TCustomAction *a : actAdjusters->List()) {
-            auto *b = new QToolButton(adjuster);
-            b->setDefaultAction(a);
-            bar->addWidget(b);
-        }
-        bar->addStretch();
-        g->addLayout(bar, 3, 1);
-    }
-    grid->addWidget(adjuster, 1, 0);
-
-    // The holder: type, claim-side facts and the holder's contact.
-    auto *holder = new QGroupBox(QStringLiteral("  Policy Holder"), body);
-    {
-        auto *g = new QGridLayout(holder);
-        rbxPolicyHolder = new TKRadioGroup(holder);
-        rbxPolicyHolder->setObjectName(QStringLiteral("rbxPolicyHolder"));
-        rbxPolicyHolder->SetCaption(QStringLiteral("  Policy Holder"));
-        TStringList items;
-        for (const char *i : {"Client=PT", "Guardian=GU", "Spouse=SP", "Other=PO"})
-            items.Add(QString::fromLatin1(i));
-        rbxPolicyHolder->SetItems(items);
-        rbxPolicyHolder->SetColumns(4);
-        rbxPolicyHolder->SetDataSource(dsPolicyClaim);
-        rbxPolicyHolder->SetFieldName(QStringLiteral("POLICYHOLDER_CONTACTTYPE"));
-        rbxPolicyHolder->setMinimumHeight(48);
-        rbxPolicyHolder->Loaded();
-        g->addWidget(rbxPolicyHolder, 0, 0, 1, 4);
-        TKDataSource *c = dsPolicyClaim;
-        TKDataSource *h = dsPolicyHolder;
-        labelled(g, 1, 0, QStringLiteral(" Salutation"),
-                 cbxHolderSalutation = Bound<TKComboBox>(holder, h, "cbxHolderSalutation", "SALUTATION"));
-        labelled(g, 2, 0, QStringLiteral(" First Name"),
-                 edtHolderFirstName = Bound<TKTextEdit>(holder, h, "edtHolderFirstName", "FIRST_NAME"));
-        labelled(g, 3, 0, QStringLiteral(" Middle Name"),
-                 edtHolderMiddleName = Bound<TKTextEdit>(holder, h, "edtHolderMiddleName", "MIDDLE_NAME"));
-        chkHolderMiddlePreferred = Bound<TKCheckBox>(holder, h, "chkHolderMiddlePreferred", "IS_MIDDLE_PREFERRED");
-        chkHolderMiddlePreferred->SetCaption(QStringLiteral("Preferred?"));
-        chkHolderMiddlePreferred->setMinimumSize(chkHolderMiddlePreferred->fontMetrics().horizontalAdvance(QStringLiteral("Preferred?")) + 24, 22);
-        g->addWidget(chkHolderMiddlePreferred, 3, 2);
-        labelled(g, 4, 0, QStringLiteral(" Last Name"),
-                 edtHolderLastName = Bound<TKTextEdit>(holder, h, "edtHolderLastName", "LAST_NAME"));
-        labelled(g, 5, 0, QStringLiteral(" Street"),
-                 edtHolderStreet = Bound<TKTextEdit>(holder, h, "edtHolderStreet", "STREET"));
-        labelled(g, 6, 0, QStringLiteral(" City"), edtHolderCity = Bound<TKTextEdit>(holder, h, "edtHolderCity", "CITY"));
-        labelled(g, 7, 0, QStringLiteral(" State"),
-                 cbxHolderRegion = Bound<TKComboBox>(holder, h, "cbxHolderRegion", "REGION_ID"));
-        labelled(g, 8, 0, QStringLiteral(" Zip Code"),
-                 edtHolderPostalCode = Bound<TKTextEdit>(holder, h, "edtHolderPostalCode", "POSTAL_CODE"));
-        labelled(g, 9, 0, QStringLiteral(" Country"),
-                 cbxHolderCountry = Bound<TKComboBox>(holder, h, "cbxHolderCountry", "COUNTRY_ID"));
-        labelled(g, 1, 2, QStringLiteral(" Home Phone"),
-                 edtHolderHomePhone = Bound<TKPhoneEdit>(holder, h, "edtHolderHomePhone", "HOME_PHONE"));
-        labelled(g, 2, 2, QStringLiteral(" Work Phone"),
-                 edtHolderWorkPhone = Bound<TKPhoneEdit>(holder, h, "edtHolderWorkPhone", "WORK_PHONE"));
-        labelled(g, 4, 2, QStringLiteral(" Home Email"),
-                 edtHolderHomeEmail = Bound<TKTextEdit>(holder, h, "edtHolderHomeEmail", "HOME_EMAIL"));
-        labelled(g, 5, 2, QStringLiteral(" Work Email"),
-                 edtHolderWorkEmail = Bound<TKTextEdit>(holder, h, "edtHolderWorkEmail", "WORK_EMAIL"));
-        edtHolderHomeEmail->SetMaxLength(64);
-        edtHolderWorkEmail->SetMaxLength(64);
-        labelled(g, 6, 2, QStringLiteral(" Gender"),
-                 cbxHolderGender = Bound<TKComboBox>(holder, c, "cbxHolderGender", "POLICYHOLDER_GENDER"));
-        labelled(g, 7, 2, QStringLiteral(" Birthdate"),
-                 edtHolderBirthDate = Bound<TKCalendarEdit>(holder, c, "edtHolderBirthDate", "POLICYHOLDER_BIRTHDATE"));
-        labelled(g, 8, 2, QStringLiteral(" Employer"),
-                 edtHolderEmployer = Bound<TKTextEdit>(holder, c, "edtHolderEmployer", "POLICYHOLDER_EMPLOYER"));
-        labelled(g, 9, 2, QStringLiteral(" Relationship"),
-                 cbxHolderRelationship =
-                     Bound<TKComboBox>(holder, c, "cbxHolderRelationship", "POLICYHOLDER_RELATIONSHIP"));
-        cbxHolderRelationship->SetStyle(kbsDropdownList);
-        cbxHolderRelationship->SetItems(QStringList{QStringLiteral("Other=X"), QStringLiteral("Parent=P"),
-                                                    QStringLiteral("Spouse=S"), QStringLiteral("Self=F"),
-                                                    QStringLiteral("Domestic partner=D")});
-        labelled(g, 10, 2, QStringLiteral(" SSN"),
-                 edtHolderSSN = Bound<TKTextEdit>(holder, c, "edtHolderSSN", "POLICYHOLDER_SSN"));
-        edtHolderSSN->SetMaxLength(32);
-    }
-    grid->addWidget(holder, 0, 1, 2, 1);
-
+    grid->addWidget(BuildClaimDetailsGroup(body), 0, 0);
+    grid->addWidget(BuildAdjusterGroup(body), 1, 0);
+    grid->addWidget(BuildPolicyHolderGroup(body), 0, 1, 2, 1);
     auto *buttons = new QHBoxLayout;
     btnCopyPolicyClaim = new QPushButton(QStringLiteral("Copy Policy/Group/ID/Claim Numbers to old invoice(s)"), body);
     btnCopyPolicyClaim->setObjectName(QStringLiteral("btnCopyPolicyClaim"));
@@ -254,7 +106,147 @@ void TKalmoraClientDetailModuleForm::BuildPolicyClaimPage()
     grid->addLayout(buttons, 2, 0, 1, 2);
     grid->setRowStretch(3, 1);
 
-    // Handlers.
+    HookPolicyClaimEvents();
+}
+
+// Claim numbers and preapproval.
+QWidget *TKalmoraClientDetailModuleForm::BuildClaimDetailsGroup(QWidget *ABody)
+{
+    using namespace KalmoraClientDetailModulePolicies;
+    auto *claim = new QGroupBox(QStringLiteral("Claim Details"), ABody);
+    auto *g = new QGridLayout(claim);
+    TKDataSource *ds = dsPolicyClaim;
+    Labelled(g, 0, QStringLiteral(" Policy# (Box 11/9d)"),
+             edtPolicyNumber = Bound<TKTextEdit>(claim, ds, "edtPolicyNumber", "POLICY_NUMBER"));
+    Labelled(g, 1, QStringLiteral(" Group# (Box 11c)"),
+             edtGroupNumber = Bound<TKTextEdit>(claim, ds, "edtGroupNumber", "GROUP_NUMBER"));
+    Labelled(g, 2, QStringLiteral(" ID# (Box 1a/9a)"),
+             edtIDNumber = Bound<TKTextEdit>(claim, ds, "edtIDNumber", "ID_NUMBER"));
+    Labelled(g, 3, QStringLiteral(" Claim/Auth# (Box 23)"),
+             edtClaimNumber = Bound<TKTextEdit>(claim, ds, "edtClaimNumber", "CLAIM_NUMBER"));
+    Labelled(g, 4, QStringLiteral(" Referral Number"),
+             edtReferralNumber = Bound<TKTextEdit>(claim, ds, "edtReferralNumber", "REFERRAL_NUMBER"));
+    Labelled(g, 5, QStringLiteral(" Medicare Tracking#"),
+             edtMedicareTrackingNumber =
+                 Bound<TKTextEdit>(claim, ds, "edtMedicareTrackingNumber", "MEDICARE_TRACKING_NUMBER"));
+    edtMedicareTrackingNumber->SetMaxLength(80);
+    rbxPreapproval = KalmoraRecordsParts::BoundRadioGroup(
+        claim, ds, "rbxPreapproval", "PREAPPROVAL_TYPE", QStringLiteral("Claim Details"),
+        {"Pending=PD", "No preapproval=NO", "Preapproved as of=OK", "Denied=XX", "Preapproval waived=WV"}, 2);
+    rbxPreapproval->setMinimumHeight(80);
+    rbxPreapproval->Loaded();
+    g->addWidget(rbxPreapproval, 6, 0, 1, 2);
+    Labelled(g, 7, QStringLiteral(" Preapproved as of"),
+             edtPreapprovalDate = Bound<TKCalendarEdit>(claim, ds, "edtPreapprovalDate", "PREAPPROVAL_DATE"));
+    return claim;
+}
+
+QWidget *TKalmoraClientDetailModuleForm::BuildAdjusterGroup(QWidget *ABody)
+{
+    using namespace KalmoraClientDetailModulePolicies;
+    auto *adjuster = new QGroupBox(QStringLiteral("Adjuster"), ABody);
+    auto *g = new QGridLayout(adjuster);
+    auto *adjusters = Bound<KalmoraRecordsParts::TKalmoraRefilledComboBox>(adjuster, dsPolicyClaim, "cbxAdjuster",
+                                                                           "ADJUSTER_ID");
+    // Adjusters added from another screen meanwhile are offered too.
+    adjusters->OnRefill = [this] {
+        TPageUpdating updating(this);
+        cbxAdjuster->SetItems(VarToLines(
+            CallFunc(KalmoraClientDetailModulePolicies::Lookup, QStringLiteral("PayorAdjusters"), {GetPayorID()})));
+    };
+    Labelled(g, 0, QStringLiteral(" Adjuster"), cbxAdjuster = adjusters);
+    cbxAdjuster->SetStyle(kbsDropdownList);
+    lblAdjusterPhone = new QLabel(QStringLiteral("Phone:"), adjuster);
+    lblAdjusterPhone->setObjectName(QStringLiteral("lblAdjusterPhone"));
+    lblAdjusterFax = new QLabel(QStringLiteral("Fax:"), adjuster);
+    lblAdjusterFax->setObjectName(QStringLiteral("lblAdjusterFax"));
+    g->addWidget(lblAdjusterPhone, 1, 1);
+    g->addWidget(lblAdjusterFax, 2, 1);
+    actAdjusters = new TCustomActionList(this);
+    actAddAdjuster = actAdjusters->Add(QStringLiteral("actAddAdjuster"), QStringLiteral("New"));
+    actAddAdjuster->SetHint(QStringLiteral("New adjuster"));
+    actEditAdjuster = actAdjusters->Add(QStringLiteral("actEditAdjuster"), QStringLiteral("Edit"));
+    actEditAdjuster->SetHint(QStringLiteral("Edit current adjuster"));
+    auto *bar = new QHBoxLayout;
+    for (TCustomAction *a : actAdjusters->List()) {
+        auto *b = new QToolButton(adjuster);
+        b->setDefaultAction(a);
+        bar->addWidget(b);
+    }
+    bar->addStretch();
+    g->addLayout(bar, 3, 1);
+    return adjuster;
+}
+
+// The holder: type, claim-side facts and the holder's contact.
+QWidget *TKalmoraClientDetailModuleForm::BuildPolicyHolderGroup(QWidget *ABody)
+{
+    using namespace KalmoraClientDetailModulePolicies;
+    auto *holder = new QGroupBox(QStringLiteral("  Policy Holder"), ABody);
+    auto *g = new QGridLayout(holder);
+    const auto labelledRight = [g](QGridLayout *, int ARow, const QString &ACaption, QWidget *AControl) {
+        Labelled(g, ARow, ACaption, AControl, 2);
+    };
+    rbxPolicyHolder = KalmoraRecordsParts::BoundRadioGroup(holder, dsPolicyClaim, "rbxPolicyHolder",
+                                                           "POLICYHOLDER_CONTACTTYPE", QStringLiteral("  Policy Holder"),
+                                                           {"Client=PT", "Guardian=GU", "Spouse=SP", "Other=PO"}, 4);
+    rbxPolicyHolder->setMinimumHeight(48);
+    rbxPolicyHolder->Loaded();
+    g->addWidget(rbxPolicyHolder, 0, 0, 1, 4);
+    TKDataSource *c = dsPolicyClaim;
+    TKDataSource *h = dsPolicyHolder;
+    Labelled(g, 1, QStringLiteral(" Salutation"),
+             cbxHolderSalutation = Bound<TKComboBox>(holder, h, "cbxHolderSalutation", "SALUTATION"));
+    Labelled(g, 2, QStringLiteral(" First Name"),
+             edtHolderFirstName = Bound<TKTextEdit>(holder, h, "edtHolderFirstName", "FIRST_NAME"));
+    Labelled(g, 3, QStringLiteral(" Middle Name"),
+             edtHolderMiddleName = Bound<TKTextEdit>(holder, h, "edtHolderMiddleName", "MIDDLE_NAME"));
+    chkHolderMiddlePreferred =
+        KalmoraRecordsParts::Check(holder, h, "chkHolderMiddlePreferred", "IS_MIDDLE_PREFERRED", "Preferred?");
+    g->addWidget(chkHolderMiddlePreferred, 3, 2);
+    Labelled(g, 4, QStringLiteral(" Last Name"),
+             edtHolderLastName = Bound<TKTextEdit>(holder, h, "edtHolderLastName", "LAST_NAME"));
+    Labelled(g, 5, QStringLiteral(" Street"),
+             edtHolderStreet = Bound<TKTextEdit>(holder, h, "edtHolderStreet", "STREET"));
+    Labelled(g, 6, QStringLiteral(" City"), edtHolderCity = Bound<TKTextEdit>(holder, h, "edtHolderCity", "CITY"));
+    Labelled(g, 7, QStringLiteral(" State"),
+             cbxHolderRegion = Bound<TKComboBox>(holder, h, "cbxHolderRegion", "REGION_ID"));
+    Labelled(g, 8, QStringLiteral(" Zip Code"),
+             edtHolderPostalCode = Bound<TKTextEdit>(holder, h, "edtHolderPostalCode", "POSTAL_CODE"));
+    Labelled(g, 9, QStringLiteral(" Country"),
+             cbxHolderCountry = Bound<TKComboBox>(holder, h, "cbxHolderCountry", "COUNTRY_ID"));
+    labelledRight(g, 1, QStringLiteral(" Home Phone"),
+             edtHolderHomePhone = Bound<TKPhoneEdit>(holder, h, "edtHolderHomePhone", "HOME_PHONE"));
+    labelledRight(g, 2, QStringLiteral(" Work Phone"),
+             edtHolderWorkPhone = Bound<TKPhoneEdit>(holder, h, "edtHolderWorkPhone", "WORK_PHONE"));
+    labelledRight(g, 4, QStringLiteral(" Home Email"),
+             edtHolderHomeEmail = Bound<TKTextEdit>(holder, h, "edtHolderHomeEmail", "HOME_EMAIL"));
+    labelledRight(g, 5, QStringLiteral(" Work Email"),
+             edtHolderWorkEmail = Bound<TKTextEdit>(holder, h, "edtHolderWorkEmail", "WORK_EMAIL"));
+    edtHolderHomeEmail->SetMaxLength(64);
+    edtHolderWorkEmail->SetMaxLength(64);
+    labelledRight(g, 6, QStringLiteral(" Gender"),
+             cbxHolderGender = Bound<TKComboBox>(holder, c, "cbxHolderGender", "POLICYHOLDER_GENDER"));
+    labelledRight(g, 7, QStringLiteral(" Birthdate"),
+             edtHolderBirthDate = Bound<TKCalendarEdit>(holder, c, "edtHolderBirthDate", "POLICYHOLDER_BIRTHDATE"));
+    labelledRight(g, 8, QStringLiteral(" Employer"),
+             edtHolderEmployer = Bound<TKTextEdit>(holder, c, "edtHolderEmployer", "POLICYHOLDER_EMPLOYER"));
+    labelledRight(g, 9, QStringLiteral(" Relationship"),
+             cbxHolderRelationship =
+                 Bound<TKComboBox>(holder, c, "cbxHolderRelationship", "POLICYHOLDER_RELATIONSHIP"));
+    cbxHolderRelationship->SetStyle(kbsDropdownList);
+    cbxHolderRelationship->SetItems(QStringList{QStringLiteral("Other=X"), QStringLiteral("Parent=P"),
+                                                QStringLiteral("Spouse=S"), QStringLiteral("Self=F"),
+                                                QStringLiteral("Domestic partner=D")});
+    labelledRight(g, 10, QStringLiteral(" SSN"),
+             edtHolderSSN = Bound<TKTextEdit>(holder, c, "edtHolderSSN", "POLICYHOLDER_SSN"));
+    edtHolderSSN->SetMaxLength(32);
+    return holder;
+}
+
+void TKalmoraClientDetailModuleForm::HookPolicyClaimEvents()
+{
+    using namespace KalmoraClientDetailModulePolicies;
     cbxParty->OnChange = [this](QObject *) {
         if (!IsUpdating())
             ChoosePolicyParty();
@@ -282,7 +274,7 @@ void TKalmoraClientDetailModuleForm::BuildPolicyClaimPage()
             return;
         const int country = cbxHolderCountry->AsInteger();
         SetPostalMask(edtHolderPostalCode, PostalCodeFormat(country));
-        cbxHolderRegion->SetItems(KalmoraClientDetailModulePolicies::Lines(GetCountryRegions(country)));
+        cbxHolderRegion->SetItems(VarToLines(GetCountryRegions(country)));
     };
     const auto changed = [this](QObject *) {
         if (IsUpdating() || IsApplying())
@@ -332,7 +324,7 @@ bool TKalmoraClientDetailModuleForm::FillPolicyParties()
     TPageUpdating updating(this);
     cbxParty->Clear();
     cbxParty->SetItems(
-        Lines(CallFunc(Lookup, QStringLiteral("IncidentBillingParty"), {GetIncidentID(), QStringLiteral("N"), QStringLiteral("N")})));
+        VarToLines(CallFunc(Lookup, QStringLiteral("IncidentBillingParty"), {GetIncidentID(), QStringLiteral("N"), QStringLiteral("N")})));
     SetContext("PayorID", -1);
     return cbxParty->Items()->Count() > 0;
 }
@@ -389,7 +381,7 @@ void TKalmoraClientDetailModuleForm::LoadPolicyClaim(int APayorID)
     if (!claim)
         return;
     TPageUpdating updating(this);
-    cbxAdjuster->SetItems(Lines(CallFunc(Lookup, QStringLiteral("PayorAdjusters"), {APayorID})));
+    cbxAdjuster->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("PayorAdjusters"), {APayorID})));
     AddDataSource(PolicyClaimName, dsPolicyClaim, claim);
     int holder = claim->IsEmpty() ? 0 : claim->FieldByName(QStringLiteral("POLICYHOLDER_CONTACTID"))->AsInteger();
     QString type = claim->IsEmpty() ? QString() : claim->FieldByName(QStringLiteral("POLICYHOLDER_CONTACTTYPE"))->AsString();
@@ -415,7 +407,7 @@ void TKalmoraClientDetailModuleForm::LoadPolicyHolder(int AContactID, const QStr
     if (country <= 0)
         country = KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2;
     SetPostalMask(edtHolderPostalCode, PostalCodeFormat(country));
-    cbxHolderRegion->SetItems(Lines(GetCountryRegions(country)));
+    cbxHolderRegion->SetItems(VarToLines(GetCountryRegions(country)));
     cbxHolderSalutation->SetItems(cbxSalutation->Items()->ToQStringList());
     cbxHolderCountry->SetItems(cbxCountry->Items()->ToQStringList());
     cbxHolderGender->SetItems(cbxGender->Items()->ToQStringList());
@@ -591,7 +583,7 @@ void TKalmoraClientDetailModuleForm::AddAdjuster()
     CallFunc(Contact, QStringLiteral("AddPayorAdjuster"), {id, payor});
     {
         TPageUpdating updating(this);
-        cbxAdjuster->SetItems(Lines(CallFunc(Lookup, QStringLiteral("PayorAdjusters"), {payor})));
+        cbxAdjuster->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("PayorAdjusters"), {payor})));
         ShowAdjusterLabels(phone, fax);
     }
     cbxAdjuster->ChangeValue(QString::number(id));

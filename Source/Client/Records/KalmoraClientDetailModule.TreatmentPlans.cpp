@@ -4,6 +4,7 @@
 // the page keeps no pending changes of its own, only the frequency fields of
 // the incident row.
 #include "Records/KalmoraClientDetailModule.h"
+#include "Records/KalmoraRecordsParts.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
@@ -52,6 +53,7 @@ QString Count(int AValue)
 
 } // namespace KalmoraClientDetailModuleTreatmentPlans
 
+// Stays long: the page's grid and its frequency fields in reading order.
 void TKalmoraClientDetailModuleForm::BuildTreatmentPlansPage()
 {
     using namespace KalmoraClientDetailModuleTreatmentPlans;
@@ -75,18 +77,7 @@ void TKalmoraClientDetailModuleForm::BuildTreatmentPlansPage()
     actDeleteTreatmentPlan =
         actTreatmentPlans->Add(QStringLiteral("actDeleteTreatmentPlan"), QStringLiteral("Delete selected treatment plan(s)"));
     const int pictures[] = {0, 1, 2, 3, 4, 5, 7};
-    const QList<QImage> pictureList = KalmoraBuildImageList(TKalmoraImageList::ToolBars,
-                                                            KalmoraImageListBaseSize(TKalmoraImageList::ToolBars));
-    auto *toolbar = new QToolBar(tshTreatmentPlans);
-    toolbar->setObjectName(QStringLiteral("tbrTreatmentPlans"));
-    toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    toolbar->setIconSize(QSize(16, 16));
-    for (int i = 0; i < actTreatmentPlans->List().size(); ++i) {
-        TCustomAction *a = actTreatmentPlans->List().at(i);
-        if (pictures[i] < pictureList.size())
-            a->setIcon(QIcon(QPixmap::fromImage(pictureList.at(pictures[i]))));
-        toolbar->addAction(a);
-    }
+    auto *toolbar = KalmoraRecordsParts::PictureToolBar(tshTreatmentPlans, "tbrTreatmentPlans", actTreatmentPlans, pictures);
     column->addWidget(toolbar);
     BuildJoinGroupsAction(toolbar);
 
@@ -179,11 +170,7 @@ void TKalmoraClientDetailModuleForm::BuildTreatmentPlansPage()
         return e;
     };
     const auto labelled = [g](int ARow, int ACol, const QString &ACaption, QWidget *AControl) {
-        auto *l = new TKControlLabel(AControl->parentWidget());
-        l->SetCaption(ACaption);
-        l->SetFocusControl(AControl);
-        g->addWidget(l, ARow, ACol);
-        g->addWidget(AControl, ARow, ACol + 1);
+        KalmoraRecordsParts::Labelled(g, ARow, ACaption, AControl, ACol);
     };
     edtFreqEndDate = new TKCalendarEdit(frequency);
     edtFreqEndDate->setObjectName(QStringLiteral("edtFreqEndDate"));

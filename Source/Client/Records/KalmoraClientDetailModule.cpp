@@ -45,7 +45,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace KalmoraClientDetailModuleLocal {
@@ -64,11 +63,6 @@ constexpr int PortalPasswordRight = 23190;
 constexpr int DischargeDialogID = 21140;
 const QString BadPhone = QStringLiteral("Bad phone number");
 const QString BadPostalCode = QStringLiteral("Bad Postal/Zip code");
-
-QStringList Lines(const QVariant &AValue)
-{
-    return VarToStr(AValue).split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
-}
 
 // A grid of captions and controls on a page; each row a label and a control.
 struct TPageGrid
@@ -332,6 +326,7 @@ void TKalmoraClientDetailModuleForm::BuildClientTab()
         e->OnShowHint = [this](QObject *S, QList<QImage> &I, int &X, QString &M) { FieldShowHint(S, I, X, M); };
 }
 
+// Stays long: the demographics tab's captioned rows in reading order.
 void TKalmoraClientDetailModuleForm::BuildDemographicsTab()
 {
     using namespace KalmoraClientDetailModuleLocal;
@@ -516,6 +511,7 @@ void TKalmoraClientDetailModuleForm::BuildGuardianTab()
         e->OnShowHint = [this](QObject *S, QList<QImage> &I, int &X, QString &M) { FieldShowHint(S, I, X, M); };
 }
 
+// Stays long: the contacts tab's captioned rows in reading order.
 void TKalmoraClientDetailModuleForm::BuildContactsTab()
 {
     auto *column = new QVBoxLayout(tshContacts);
@@ -625,8 +621,8 @@ void TKalmoraClientDetailModuleForm::BuildContactsTab()
             return;
         CallFunc(ClientDetailLocal::Contact, QStringLiteral("AddOtherContact"), {id, category});
         // The contact joins the contact file and the Name list, not the client's grid.
-        QStringList names = ClientDetailLocal::Lines(CallFunc(ClientDetailLocal::Lookup, QStringLiteral("OtherContacts")))
-                            + ClientDetailLocal::Lines(CallFunc(ClientDetailLocal::Lookup, QStringLiteral("Doctors")));
+        QStringList names = VarToLines(CallFunc(ClientDetailLocal::Lookup, QStringLiteral("OtherContacts")))
+                            + VarToLines(CallFunc(ClientDetailLocal::Lookup, QStringLiteral("Doctors")));
         names.sort(Qt::CaseInsensitive);
         colContactName->Items = names;
         if (grdContacts->isVisible())
@@ -783,16 +779,16 @@ void TKalmoraClientDetailModuleForm::FillExpiryYears()
 void TKalmoraClientDetailModuleForm::LoadLookups()
 {
     using namespace KalmoraClientDetailModuleLocal;
-    const QStringList gender = Lines(CallFunc(Lookup, QStringLiteral("Gender")));
+    const QStringList gender = VarToLines(CallFunc(Lookup, QStringLiteral("Gender")));
     cbxGender->SetItems(gender);
-    cbxSalutation->SetItems(Lines(CallFunc(Lookup, QStringLiteral("Salutations"))));
-    cbxEmploymentStatus->SetItems(Lines(CallFunc(Lookup, QStringLiteral("EmploymentStatus"))));
-    const QStringList countries = Lines(CallFunc(Lookup, QStringLiteral("Country")));
+    cbxSalutation->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Salutations"))));
+    cbxEmploymentStatus->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("EmploymentStatus"))));
+    const QStringList countries = VarToLines(CallFunc(Lookup, QStringLiteral("Country")));
     cbxCountry->SetItems(countries);
     cbxGuardianCountry->SetItems(countries);
-    cbxRace->SetItems(Lines(CallFunc(Lookup, QStringLiteral("Description"), {QStringLiteral("RACE")})));
+    cbxRace->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Description"), {QStringLiteral("RACE")})));
     const QStringList cards =
-        Lines(CallFunc(Lookup, QStringLiteral("PaymentTypes"),
+        VarToLines(CallFunc(Lookup, QStringLiteral("PaymentTypes"),
                        {QString(), LoginUser() ? LoginUser()->ID() : -1,
                         LoginUser() ? LoginUser()->LoginLocationID() : -1, BuildCountry()}));
     Card1.Type->SetItems(cards);
@@ -825,15 +821,15 @@ void TKalmoraClientDetailModuleForm::KCustomModuleFormViewInitialize(QObject *Se
                                     ? BuildCountry()
                                     : contact->FieldByName(QStringLiteral("COUNTRY_ID"))->AsInteger();
             SetPostalMask(edtPostalCode, PostalCodeFormat(country));
-            cbxRegion->SetItems(Lines(GetCountryRegions(country)));
+            cbxRegion->SetItems(VarToLines(GetCountryRegions(country)));
             AddDataSource(ClientContact, dsContact, contact);
             TDataSet *client = OpenQuery(Contact, QStringLiteral("CLIENT_DETAIL"), {QStringLiteral("ClientID")}, {clientID});
             if (client) {
                 FGuardianContactID = client->IsEmpty() ? -1 : client->FieldByName(QStringLiteral("CLIENT_GUARDIANID"))->AsInteger();
                 if (FGuardianContactID <= 0)
                     FGuardianContactID = -1;
-                cbxFamilyDoctor->SetItems(Lines(CallFunc(Lookup, QStringLiteral("Doctors"))));
-                cbxEmployer->SetItems(Lines(CallFunc(Lookup, QStringLiteral("Contact"), {QStringLiteral("XX")})));
+                cbxFamilyDoctor->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Doctors"))));
+                cbxEmployer->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Contact"), {QStringLiteral("XX")})));
                 AddDataSource(ClientDetail, dsClient, client);
                 dsPhoto->SetDataSet(dsClient->DataSet());
                 chkWebApproved->setVisible(clientID >= 1 && !client->IsEmpty()
@@ -911,8 +907,8 @@ void TKalmoraClientDetailModuleForm::LoadGuardian()
                                 : contact->FieldByName(QStringLiteral("COUNTRY_ID"))->AsInteger();
         cbxGuardianSalutation->SetItems(*cbxSalutation->Items());
         SetPostalMask(edtGuardianPostalCode, PostalCodeFormat(country));
-        cbxGuardianGender->SetItems(Lines(CallFunc(Lookup, QStringLiteral("Gender"))));
-        cbxGuardianRegion->SetItems(Lines(GetCountryRegions(country)));
+        cbxGuardianGender->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Gender"))));
+        cbxGuardianRegion->SetItems(VarToLines(GetCountryRegions(country)));
         AddDataSource(GuardianContact, dsGuardianContact, contact);
         if (TDataSet *guardian =
                 OpenQuery(Contact, QStringLiteral("CLIENT_GUARDIAN"), {QStringLiteral("GuardianID")}, {FGuardianContactID}))
@@ -930,10 +926,10 @@ void TKalmoraClientDetailModuleForm::LoadGuardian()
 void TKalmoraClientDetailModuleForm::LoadClientContacts()
 {
     using namespace KalmoraClientDetailModuleLocal;
-    QStringList names = Lines(CallFunc(Lookup, QStringLiteral("OtherContacts"))) + Lines(CallFunc(Lookup, QStringLiteral("Doctors")));
+    QStringList names = VarToLines(CallFunc(Lookup, QStringLiteral("OtherContacts"))) + VarToLines(CallFunc(Lookup, QStringLiteral("Doctors")));
     names.sort(Qt::CaseInsensitive);
     colContactName->Items = names;
-    colIncident->Items = Lines(CallFunc(Lookup, QStringLiteral("ClientIncidents"), {GetClientID(), -1, -1, QStringLiteral("M/d/yyyy")}));
+    colIncident->Items = VarToLines(CallFunc(Lookup, QStringLiteral("ClientIncidents"), {GetClientID(), -1, -1, QStringLiteral("M/d/yyyy")}));
     FSelection->Clear();
     BeginUpdate();
     try {
@@ -1474,7 +1470,7 @@ void TKalmoraClientDetailModuleForm::cbxCountryListItemChange()
         return;
     const int country = cbxCountry->AsInteger();
     SetPostalMask(edtPostalCode, PostalCodeFormat(country));
-    cbxRegion->SetItems(ClientDetailLocal::Lines(GetCountryRegions(country)));
+    cbxRegion->SetItems(VarToLines(GetCountryRegions(country)));
     CheckClientContactFields();
 }
 
@@ -1484,7 +1480,7 @@ void TKalmoraClientDetailModuleForm::cbxGuardianCountryListItemChange()
         return;
     const int country = cbxGuardianCountry->AsInteger();
     SetPostalMask(edtGuardianPostalCode, PostalCodeFormat(country));
-    cbxGuardianRegion->SetItems(ClientDetailLocal::Lines(GetCountryRegions(country)));
+    cbxGuardianRegion->SetItems(VarToLines(GetCountryRegions(country)));
     CheckGuardianContactFields();
 }
 
@@ -1774,7 +1770,7 @@ void TKalmoraClientDetailModuleForm::BuildPickerActions()
         if (id <= 0)
             return;
         CallFunc(Contact, QStringLiteral("AddDoctorContact"), {id, license, category});
-        PickNewContact(cbxFamilyDoctor, Lines(CallFunc(Lookup, QStringLiteral("Doctors"))), id, lblDoctorPhone, phone,
+        PickNewContact(cbxFamilyDoctor, VarToLines(CallFunc(Lookup, QStringLiteral("Doctors"))), id, lblDoctorPhone, phone,
                        lblDoctorFax, fax);
     };
     actEditFamilyDoctor->OnExecute = [this](TCustomAction *) { OpenDoctor(cbxFamilyDoctor->AsInteger()); };
@@ -1786,7 +1782,7 @@ void TKalmoraClientDetailModuleForm::BuildPickerActions()
         if (id <= 0)
             return;
         CallFunc(Contact, QStringLiteral("AddOtherContact"), {id, category});
-        PickNewContact(cbxEmployer, Lines(CallFunc(Lookup, QStringLiteral("Contact"), {QStringLiteral("XX")})), id,
+        PickNewContact(cbxEmployer, VarToLines(CallFunc(Lookup, QStringLiteral("Contact"), {QStringLiteral("XX")})), id,
                        lblEmployerPhone, phone, lblEmployerFax, fax);
     };
     actEditEmployer->OnExecute = [this](TCustomAction *) { OpenOtherContact(cbxEmployer->AsInteger()); };

@@ -10,6 +10,7 @@
 #include "Editors/OrbelEdits.h"
 #include "KalmoraClasses.Schedule.h"
 #include "Shell/KalmoraDetailModule.h"
+#include "Seams.h"
 
 #include <QHash>
 #include <functional>
@@ -18,6 +19,8 @@
 #include <vector>
 
 class QGridLayout;
+class QHBoxLayout;
+class QVBoxLayout;
 class TKButtonEdit;
 class QLabel;
 class QPushButton;
@@ -531,7 +534,23 @@ public:
     QLabel *lblYearlyRenewalRequired = nullptr;
     QLabel *lblMonthlyRenewalRequired = nullptr;
     void BuildBillingRulesPage();
+    void BuildBillingRulesToolbar(QWidget *APage, QVBoxLayout *AColumn);
+    void BuildBillingRulesGrid(QWidget *APage, QHBoxLayout *ARow);
+    QWidget *BuildPayorPortionGroup(QWidget *ADetails);
+    QWidget *BuildClientPortionGroup(QWidget *ADetails);
+    QWidget *BuildCoverageDateGroup(QWidget *ADetails);
+    QWidget *BuildRuleExceededGroup(QWidget *ADetails);
+    QWidget *BuildPartyInformationGroup(QWidget *ADetails);
+    QWidget *BuildUnitedStatesGroup(QWidget *ADetails);
+    QWidget *BuildCanadaGroup(QWidget *ADetails);
+    QWidget *BuildRenewalGroup(QWidget *ADetails);
+    void HookBillingRuleEvents();
+    void BuildBillingRuleActions();
     void BuildPolicyClaimPage();
+    QWidget *BuildClaimDetailsGroup(QWidget *ABody);
+    QWidget *BuildAdjusterGroup(QWidget *ABody);
+    QWidget *BuildPolicyHolderGroup(QWidget *ABody);
+    void HookPolicyClaimEvents();
     void LoadBillingRules();
     // The detail source's refresh: groups, captions and renewal controls of the current rule.
     void ShowBillingRule();
@@ -644,7 +663,8 @@ public:
     std::function<bool()> OnDelistedQuestion;
     // The ICD-9 to ICD-10 conversion dialog for an incident (true: converted);
     // tests replace it (none: the conversion dialog runs).
-    static std::function<bool(TKalmoraModuleForm *AForm, int AIncidentID)> ICD9ToICD10Dialog;
+    static constexpr TSeam<bool(TKalmoraModuleForm *AForm, int AIncidentID)> ICD9ToICD10Dialog{
+        "Records.ClientDetail.ICD9ToICD10Dialog"};
 
     // ---- treatment plans page (KalmoraClientDetailModule.TreatmentPlans.cpp) ---------------
     TKGrid *grdTreatmentPlan = nullptr;
@@ -832,9 +852,15 @@ private:
     void BuildGuardianTab();
     void BuildContactsTab();
     void BuildIncidentsTab();
+    void BuildIncidentSelector(QWidget *AContent, QVBoxLayout *AColumn);
+    void BuildIncidentsToolbar(QVBoxLayout *AListPage);
+    void BuildIncidentsGrid(QHBoxLayout *AListRow);
+    void BuildIncidentActions();
+    void BuildIncidentTabPublicActions();
     void BuildPublicActions();
     void BuildOutsideServiceActions();
     void BuildIncidentDetails(QWidget *AParent);
+    void HookIncidentDetailRules();
     void FillIncidentLookups();
     void ReloadIncidentPage();
     void ShowReferralLabels(int AContactID);

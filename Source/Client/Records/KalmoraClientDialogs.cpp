@@ -11,15 +11,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace KalmoraClientDialogsLocal {
-QStringList Lines(const QVariant &AValue)
-{
-    return VarToStr(AValue).split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
-}
-
 QPushButton *Button(QWidget *AParent, const char *AName, const char *ACaption)
 {
     auto *b = new QPushButton(QString::fromLatin1(ACaption), AParent);
@@ -173,11 +167,11 @@ bool TKalmoraClientCriteriaDialogForm::Execute(int AModuleID, int &ProviderID, i
     DivisionID = -1;
     EmailOption = 0;
     const QString lookup = QStringLiteral("SERVICE_LOOKUP");
-    cbxProviders->SetItems(KalmoraClientDialogsLocal::Lines(
+    cbxProviders->SetItems(VarToLines(
         CallFunc(lookup, QStringLiteral("Providers"), {LoginUser() ? LoginUser()->ID() : -1})));
     cbxDivisions->SetItems(
-        KalmoraClientDialogsLocal::Lines(CallFunc(lookup, QStringLiteral("Description"), {QStringLiteral("DIVISION"), -1})));
-    cbxLocations->SetItems(KalmoraClientDialogsLocal::Lines(CallFunc(lookup, QStringLiteral("UserLocations"), {AModuleID})));
+        VarToLines(CallFunc(lookup, QStringLiteral("Description"), {QStringLiteral("DIVISION"), -1})));
+    cbxLocations->SetItems(VarToLines(CallFunc(lookup, QStringLiteral("UserLocations"), {AModuleID})));
     if (ServiceLocationID > 0) {
         cbxLocations->SetAsInteger(ServiceLocationID);
         cbxLocations->setEnabled(false);

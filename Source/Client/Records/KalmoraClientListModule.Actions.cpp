@@ -28,7 +28,6 @@
 #include <QEvent>
 #include <QLocale>
 #include <QMenu>
-#include <QRegularExpression>
 
 namespace KalmoraClientListModuleActions {
 const QString Contact = QStringLiteral("SERVICE_CONTACT");
@@ -63,41 +62,95 @@ QVariant RunOrAsk(TCustomAction *AAction, const QVariantList &Args)
     return AAction->Execute();
 }
 
-using KalmoraRecordsParts::Lines;
 } // namespace KalmoraClientListModuleActions
 
+// The client list's actions, in menu order: one builder per group.
 void TKalmoraClientListModuleForm::BuildClientActions()
 {
-    using namespace KalmoraClientListModuleActions;
-    TCustomActionList *list = actPublics;
-    const auto add = [list](const char *AName, const char *ACaption, int AKey = 0) {
-        TCustomAction *a = list->Add(QString::fromLatin1(AName), QString::fromLatin1(ACaption));
-        a->SetHint(QString::fromLatin1(ACaption));
-        if (AKey)
-            a->setShortcut(QKeySequence(AKey));
-        return a;
-    };
-    const auto separator = [list] { list->Add(QString(), QStringLiteral("-")); };
-    const auto focused = [this] { return !IsUpdating() && !grdList->IsEmpty() && grdList->hasFocus(); };
-    const auto row = [this] { return grdList->IsEmpty() ? -1 : RowInt(QStringLiteral("LOCATION_ID"), grdList->CurrentRow()); };
-    const auto boxLocation = [this] { return BoxLocationID(); };
-    const auto flagged = [this] {
-        QStringList locations;
-        for (int i = 0; i < FSelectedLocations->Count(); ++i)
-            locations << FSelectedLocations->Strings(i);
-        return locations;
-    };
+    BuildRecordActions();
+    BuildFlaggedActions();
+    BuildTreatmentActions();
+    BuildActivityActions();
+    BuildServiceActions();
+    BuildSearchDialogActions();
+    BuildClientPageActions();
+    HookSearchBoxes();
+}
 
+TCustomAction *TKalmoraClientListModuleForm::AddPublicAction(const char *AName, const char *ACaption, int AKey)
+{
+    TCustomAction *a = actPublics->Add(QString::fromLatin1(AName), QString::fromLatin1(ACaption));
+    a->SetHint(QString::fromLatin1(ACaption));
+    if (AKey)
+        a->setShortcut(QKeySequence(AKey));
+    return a;
+}
+
+void TKalmoraClientListModuleForm::AddPublicSeparator()
+{
+    actPublics->Add(QString(), QStringLiteral("-"));
+}
+
+bool TKalmoraClientListModuleForm::ListFocused()
+{
+    return !IsUpdating() && !grdList->IsEmpty() && grdList->hasFocus();
+}
+
+int TKalmoraClientListModuleForm::CurrentRowLocation() const
+{
+    return grdList->IsEmpty() ? -1 : RowInt(QStringLiteral("LOCATION_ID"), grdList->CurrentRow());
+}
+
+QStringList TKalmoraClientListModuleForm::FlaggedLocations() const
+{
+    QStringList locations;
+    for (int i = 0; i < FSelectedLocations->Count(); ++i)
+        locations << FSelectedLocations->Strings(i);
+    return locations;
+}
+
+void TKalmoraClientListModuleForm::RunSuspended(const std::function<void()> &ARun)
+{
+    TKCustomModule *module = Module();
+    if (module)
+        module->Suspend();
+    TFinally resume{[module] {
+        if (module)
+            module->Resume();
+    }};
+    ARun();
+}
+
+bool TKalmoraClientListModuleForm::ChargesAndNotesExclusive() const
+{
+    return UserSettings() && UserSettings()->ScheduleChargesAndDailyNotesExclusive();
+}
+
+// Exactly one flag, and it is the current row.
+bool TKalmoraClientListModuleForm::SingleCurrentFlag()
+{
+    return Selections()->Count() == 1 && !grdList->IsEmpty() && Selections()->Strings(0) == RowID(grdList->CurrentRow());
+}
+
+bool TKalmoraClientListModuleForm::FocusedWithIncident()
+{
+    return ListFocused() && RowInt(QStringLiteral("INCIDENT_ID"), grdList->CurrentRow()) > 0;
+}
+
+// The inherited record actions: new client, flags, delete and print.
+void TKalmoraClientListModuleForm::BuildRecordActions()
+{
+    using namespace KalmoraClientListModuleActions;
     actNewRecord->SetVisible(true);
     actNewRecord->SetCaption(QStringLiteral("New client"));
     actNewRecord->SetHint(QStringLiteral("New client"));
     actNewRecord->setShortcut(QKeySequence(Qt::Key_F9));
-    actNewRecord->OnUpdate = [this, boxLocation](TCustomAction *A) {
-        const int at = boxLocation();
+    actNewRecord->OnUpdate = [this](TCustomAction *A) {
+        const int at = BoxLocationID();
         A->SetEnabled(!IsUpdating() && Granted(ClientRecordID, AddRight, at > 0 ? at : -1));
     };
-    actNewRecord->OnExecute = [this, boxLocation](TCustomAction *) {
-        const int at = boxLocation();
+    actNewRecord->OnExecute = [this](TCustomAction *) {
+        const int at = BoxLocationID();
         OpenClient(-1, at > 0 ? at : (LoginUser() ? LoginUser()->LoginLocationID() : -1));
     };
     actSelectCurrent->SetCaption(QStringLiteral("Flag current client"));
@@ -106,15 +159,16 @@ void TKalmoraClientListModuleForm::BuildClientActions()
     actDeselectAll->SetCaption(QStringLiteral("Unflag all clients"));
     actDeleteRecords->SetCaption(QStringLiteral("Delete client(s)"));
     actDeleteRecords->SetHint(QStringLiteral("Delete client(s)"));
-    actDeleteRecords->OnUpdate = [this, flagged](TCustomAction *A) {
-        A->SetEnabled(!IsUpdating() && Selections()->Count() > 0 && Granted(ClientRecordID, DeleteRight, flagged()));
+    actDeleteRecords->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(!IsUpdating() && Selections()->Count() > 0
+                      && Granted(ClientRecordID, DeleteRight, FlaggedLocations()));
     };
     actPrint->SetCaption(QStringLiteral("Print client listing"));
     actPrint->setProperty("Tag", 30030);
-    actPrint->OnUpdate = [this, boxLocation](TCustomAction *A) {
+    actPrint->OnUpdate = [this](TCustomAction *A) {
         const bool flags = Selections()->Count() > 0;
         A->SetHint(flags ? QStringLiteral("Print client profile(s)") : QStringLiteral("Print client listing"));
-        A->SetEnabled(!IsUpdating() && Granted(flags ? 31020 : 30030, AccessRight, boxLocation()));
+        A->SetEnabled(!IsUpdating() && Granted(flags ? 31020 : 30030, AccessRight, BoxLocationID()));
     };
     actPrint->OnExecute = [this](TCustomAction *) {
         TKCustomModule *module = Module();
@@ -128,49 +182,52 @@ void TKalmoraClientListModuleForm::BuildClientActions()
             LaunchModule(QStringLiteral("M_415"), {QStringLiteral("ClientListOption"), QStringLiteral("LocationID")},
                          {ListingOption(), ListingLocationID()});
     };
+}
 
-    separator();
-    actSelectByFilter = add("actSelectByFilter", "Select client by criteria");
+// Flagging by criteria and the printouts of the flagged clients.
+void TKalmoraClientListModuleForm::BuildFlaggedActions()
+{
+    using namespace KalmoraClientListModuleActions;
+    using TForm = TKalmoraClientListModuleForm;
+    AddPublicSeparator();
+    actSelectByFilter = AddPublicAction("actSelectByFilter", "Select client by criteria");
     actSelectByFilter->OnUpdate = [this](TCustomAction *A) { actSelectAllUpdate(A); };
     actSelectByFilter->OnExecute = [this](TCustomAction *) { actSelectByFilterExecute(); };
-    const auto suspended = [this](const std::function<void()> &ARun) {
-        TKCustomModule *module = Module();
-        if (module)
-            module->Suspend();
-        TFinally resume{[module] {
-            if (module)
-                module->Resume();
-        }};
-        ARun();
+    struct TRow
+    {
+        TCustomAction *TForm::*Action;
+        const char *Name;
+        const char *Caption;
+        int Right;
+        void (*Run)(TForm *);
     };
-    actPrintAccountStatements = add("actPrintAccountStatements", "Print Account Statements");
-    actPrintAccountStatements->OnUpdate = [this, flagged](TCustomAction *A) {
-        A->SetEnabled(!IsUpdating() && Selections()->Count() > 0 && Granted(31010, AccessRight, flagged()));
+    static const TRow rows[] = {
+        {&TForm::actPrintAccountStatements, "actPrintAccountStatements", "Print Account Statements", 31010,
+         [](TForm *F) { F->PrintAccountStatements(QString(), F->FlaggedIDs(), 0, -1); }},
+        {&TForm::actPrintClientStatements, "actPrintClientStatements", "Print Client Statements", 31015,
+         [](TForm *F) { F->PrintClientStatements(F->FlaggedIDs(), -1, F->BoxLocationID()); }},
+        {&TForm::actPrintLabels, "actPrintLabels", "Print labels for selected client(s)", 33010,
+         [](TForm *F) { F->PrintLabels(F->FlaggedIDs(), QString(), QStringLiteral("N")); }},
     };
-    actPrintAccountStatements->OnExecute = [this, suspended](TCustomAction *) {
-        suspended([this] { PrintAccountStatements(QString(), FlaggedIDs(), 0, -1); });
-    };
-    actPrintClientStatements = add("actPrintClientStatements", "Print Client Statements");
-    actPrintClientStatements->OnUpdate = [this, flagged](TCustomAction *A) {
-        A->SetEnabled(!IsUpdating() && Selections()->Count() > 0 && Granted(31015, AccessRight, flagged()));
-    };
-    actPrintClientStatements->OnExecute = [this, suspended, boxLocation](TCustomAction *) {
-        suspended([this, boxLocation] { PrintClientStatements(FlaggedIDs(), -1, boxLocation()); });
-    };
-    actPrintLabels = add("actPrintLabels", "Print labels for selected client(s)");
-    actPrintLabels->OnUpdate = [this, flagged](TCustomAction *A) {
-        A->SetEnabled(!IsUpdating() && Selections()->Count() > 0 && Granted(33010, AccessRight, flagged()));
-    };
-    actPrintLabels->OnExecute = [this, suspended](TCustomAction *) {
-        suspended([this] { PrintLabels(FlaggedIDs(), QString(), QStringLiteral("N")); });
-    };
+    for (const TRow &r : rows) {
+        TCustomAction *a = AddPublicAction(r.Name, r.Caption);
+        this->*r.Action = a;
+        a->OnUpdate = [this, right = r.Right](TCustomAction *A) {
+            A->SetEnabled(!IsUpdating() && Selections()->Count() > 0 && Granted(right, AccessRight, FlaggedLocations()));
+        };
+        a->OnExecute = [this, run = r.Run](TCustomAction *) { RunSuspended([this, run] { run(this); }); };
+    }
+}
 
-    separator();
-    const auto exclusive = [this] { return UserSettings() && UserSettings()->ScheduleChargesAndDailyNotesExclusive(); };
-    actNewTreatment = add("actNewTreatment", "New Treatment", Qt::Key_F10);
+// New treatment, invoicing and payments for the current or flagged client.
+void TKalmoraClientListModuleForm::BuildTreatmentActions()
+{
+    using namespace KalmoraClientListModuleActions;
+    AddPublicSeparator();
+    actNewTreatment = AddPublicAction("actNewTreatment", "New Treatment", Qt::Key_F10);
     actNewTreatment->setProperty("Tag", 20010);
-    actNewTreatment->OnUpdate = [this, focused, exclusive, row](TCustomAction *A) {
-        A->SetEnabled(focused() && !exclusive() && Granted(20010, AccessRight, row()));
+    actNewTreatment->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(ListFocused() && !ChargesAndNotesExclusive() && Granted(20010, AccessRight, CurrentRowLocation()));
     };
     actNewTreatment->OnExecute = [this](TCustomAction *) {
         const int r = grdList->CurrentRow();
@@ -187,21 +244,17 @@ void TKalmoraClientListModuleForm::BuildClientActions()
         if (AddTreatments(-1, -1, client, incident, -1) > 0)
             FDataChanged = true;
     };
-    actProduceInvoice = add("actProduceInvoice", "Invoicing", Qt::Key_F11);
+    actProduceInvoice = AddPublicAction("actProduceInvoice", "Invoicing", Qt::Key_F11);
     actProduceInvoice->setProperty("Tag", InvoicingScreen);
-    actProduceInvoice->OnUpdate = [this, focused, flagged](TCustomAction *A) {
-        A->SetEnabled(focused() && Selections()->Count() > 0 && Granted(InvoicingScreen, AccessRight, flagged()));
+    actProduceInvoice->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(ListFocused() && Selections()->Count() > 0
+                      && Granted(InvoicingScreen, AccessRight, FlaggedLocations()));
     };
     actProduceInvoice->OnExecute = [this](TCustomAction *) { actProduceInvoiceExecute(); };
-    actMakePayment = add("actMakePayment", "Payments", Qt::Key_F12);
+    actMakePayment = AddPublicAction("actMakePayment", "Payments", Qt::Key_F12);
     actMakePayment->setProperty("Tag", 20030);
-    // Exactly one flag, and it is the current row.
-    const auto singleCurrent = [this] {
-        return Selections()->Count() == 1 && !grdList->IsEmpty()
-               && Selections()->Strings(0) == RowID(grdList->CurrentRow());
-    };
-    actMakePayment->OnUpdate = [this, focused, singleCurrent, row](TCustomAction *A) {
-        A->SetEnabled(focused() && singleCurrent() && Granted(20030, AccessRight, row()));
+    actMakePayment->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(ListFocused() && SingleCurrentFlag() && Granted(20030, AccessRight, CurrentRowLocation()));
     };
     actMakePayment->OnExecute = [this](TCustomAction *) {
         const int client = Selections()->Count() == 1 ? Selections()->Strings(0).toInt() : -1;
@@ -219,88 +272,113 @@ void TKalmoraClientListModuleForm::BuildClientActions()
         if (ProduceIncidentPayment(client, true, incident, nullptr))
             FDataChanged = true;
     };
+}
 
-    separator();
-    actSearch = add("actSearch", "Search", Qt::Key_F3);
+// Screens opened on the current row's client and incident, given the right
+// on that screen at the client's office.
+void TKalmoraClientListModuleForm::AddLaunchers(std::initializer_list<TLauncherRow> ARows)
+{
+    using namespace KalmoraClientListModuleActions;
+    for (const TLauncherRow &r : ARows) {
+        TCustomAction *a = AddPublicAction(r.Name, r.Caption, r.Key);
+        this->*r.Action = a;
+        a->OnUpdate = [this, right = r.Right](TCustomAction *A) {
+            A->SetEnabled(ListFocused() && Granted(right, AccessRight, CurrentRowLocation()));
+        };
+        a->OnExecute = [this, run = r.Run](TCustomAction *) {
+            const int row = grdList->CurrentRow();
+            const int client = RowInt(QStringLiteral("ID"), row);
+            if (client > 0)
+                run(this, client, RowInt(QStringLiteral("INCIDENT_ID"), row));
+        };
+    }
+}
+
+// The search key, the client's activity screens and discharge.
+void TKalmoraClientListModuleForm::BuildActivityActions()
+{
+    using namespace KalmoraClientListModuleActions;
+    using TForm = TKalmoraClientListModuleForm;
+    AddPublicSeparator();
+    actSearch = AddPublicAction("actSearch", "Search", Qt::Key_F3);
     actSearch->SetVisible(false);
     actSearch->OnExecute = [this](TCustomAction *) {
         if (edtName->isVisible() && edtName->isEnabled())
             edtName->setFocus();
     };
-    const auto launcher = [&](const char *AName, const char *ACaption, int AKey, int ARight,
-                              std::function<void(int AClient, int AIncident)> ARun) {
-        TCustomAction *a = add(AName, ACaption, AKey);
-        a->OnUpdate = [this, focused, row, ARight](TCustomAction *A) {
-            A->SetEnabled(focused() && Granted(ARight, AccessRight, row()));
-        };
-        a->OnExecute = [this, ARun](TCustomAction *) {
-            const int r = grdList->CurrentRow();
-            const int client = RowInt(QStringLiteral("ID"), r);
-            if (client > 0)
-                ARun(client, RowInt(QStringLiteral("INCIDENT_ID"), r));
-        };
-        return a;
-    };
-    actActivityByService = launcher("actActivityByService", "Services", Qt::Key_F5, 10013,
-                                    [this](int C, int I) { OpenClientServices(C, I); });
-    actActivityByInvoice = launcher("actActivityByInvoice", "Invoices", Qt::Key_F6, 10012,
-                                    [this](int C, int I) { OpenClientInvoices(C, I); });
-    actActivityByPayment = launcher("actActivityByPayment", "Payments", 0, 10025,
-                                    [this](int C, int I) { OpenClientPayments(C, I); });
-    const bool emr = GlobalSettings() && GlobalSettings()->EMR();
-    actActivityByProgressNote = launcher("actActivityByProgressNote", "Progress notes", Qt::Key_F7, 10015,
-                                         [this](int C, int I) { OpenClientProgressNotes(C, I, QString()); });
-    actNewProgressNote = add("actNewProgressNote", "New client progress note");
-    actNewProgressNote->OnUpdate = [this, focused, exclusive, row](TCustomAction *A) {
+    AddLaunchers({
+        {&TForm::actActivityByService, "actActivityByService", "Services", Qt::Key_F5, 10013,
+         [](TForm *F, int C, int I) { F->OpenClientServices(C, I); }},
+        {&TForm::actActivityByInvoice, "actActivityByInvoice", "Invoices", Qt::Key_F6, 10012,
+         [](TForm *F, int C, int I) { F->OpenClientInvoices(C, I); }},
+        {&TForm::actActivityByPayment, "actActivityByPayment", "Payments", 0, 10025,
+         [](TForm *F, int C, int I) { F->OpenClientPayments(C, I); }},
+        {&TForm::actActivityByProgressNote, "actActivityByProgressNote", "Progress notes", Qt::Key_F7, 10015,
+         [](TForm *F, int C, int I) { F->OpenClientProgressNotes(C, I, QString()); }},
+    });
+    actNewProgressNote = AddPublicAction("actNewProgressNote", "New client progress note");
+    actNewProgressNote->OnUpdate = [this](TCustomAction *A) {
         const int r = grdList->IsEmpty() ? -1 : grdList->CurrentRow();
-        A->SetEnabled(focused() && row() > 0 && RowInt(QStringLiteral("INCIDENT_ID"), r) > 0 && !exclusive()
-                      && Granted(10016, AddRight, row()));
+        A->SetEnabled(ListFocused() && CurrentRowLocation() > 0 && RowInt(QStringLiteral("INCIDENT_ID"), r) > 0
+                      && !ChargesAndNotesExclusive() && Granted(10016, AddRight, CurrentRowLocation()));
     };
     actNewProgressNote->OnExecute = [this](TCustomAction *) { actNewProgressNoteExecute(); };
-    actActivityByDocument = launcher("actActivityByDocument", "Documents", Qt::Key_F8, 10014,
-                                     [this](int C, int I) { OpenClientDocuments(C, I); });
+    AddLaunchers({{&TForm::actActivityByDocument, "actActivityByDocument", "Documents", Qt::Key_F8, 10014,
+                   [](TForm *F, int C, int I) { F->OpenClientDocuments(C, I); }}});
+    const bool emr = GlobalSettings() && GlobalSettings()->EMR();
     for (TCustomAction *a : {actActivityByProgressNote, actNewProgressNote, actActivityByDocument})
         a->SetVisible(emr);
-    actClientContactLogs = launcher("actClientContactLogs", "Contact logs", 0, 10018,
-                                    [this](int C, int) { OpenContactLogs(C); });
-    actActivityByGoal = launcher("actActivityByGoal", "Goals", 0, 10700, [this](int C, int I) { OpenClientGoals(C, I); });
-    separator();
-    actClientSchedule = launcher("actClientSchedule", "Client schedule", 0, 10030, [this, boxLocation](int C, int I) {
-        const int at = boxLocation();
-        OpenSchedule(C, at < 0 ? 0 : at, I, -1, double(QDate(1899, 12, 30).daysTo(QDate::currentDate())));
+    AddLaunchers({
+        {&TForm::actClientContactLogs, "actClientContactLogs", "Contact logs", 0, 10018,
+         [](TForm *F, int C, int) { F->OpenContactLogs(C); }},
+        {&TForm::actActivityByGoal, "actActivityByGoal", "Goals", 0, 10700,
+         [](TForm *F, int C, int I) { F->OpenClientGoals(C, I); }},
     });
-    actSearchAppointment = launcher("actSearchAppointment", "Search appointment(s)", 0, 21070,
-                                    [this, boxLocation](int C, int) { FindAppointment(C, boxLocation(), -1, -1, -1, false); });
-    actClientAccountSummary = launcher("actClientAccountSummary", "Client Account Summary", 0, 10024,
-                                       [this](int C, int) { OpenClientAccountSummary(C); });
-    actDischargeClient = add("actDischargeClient", "Discharge client incident");
-    actDischargeClient->OnUpdate = [this, singleCurrent, row](TCustomAction *A) {
-        A->SetEnabled(!IsUpdating() && singleCurrent() && Granted(21140, AccessRight, row()));
+    AddPublicSeparator();
+    AddLaunchers({
+        {&TForm::actClientSchedule, "actClientSchedule", "Client schedule", 0, 10030,
+         [](TForm *F, int C, int I) {
+             const int at = F->BoxLocationID();
+             F->OpenSchedule(C, at < 0 ? 0 : at, I, -1, double(QDate(1899, 12, 30).daysTo(QDate::currentDate())));
+         }},
+        {&TForm::actSearchAppointment, "actSearchAppointment", "Search appointment(s)", 0, 21070,
+         [](TForm *F, int C, int) { F->FindAppointment(C, F->BoxLocationID(), -1, -1, -1, false); }},
+        {&TForm::actClientAccountSummary, "actClientAccountSummary", "Client Account Summary", 0, 10024,
+         [](TForm *F, int C, int) { F->OpenClientAccountSummary(C); }},
+    });
+    actDischargeClient = AddPublicAction("actDischargeClient", "Discharge client incident");
+    actDischargeClient->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(!IsUpdating() && SingleCurrentFlag() && Granted(21140, AccessRight, CurrentRowLocation()));
     };
     actDischargeClient->OnExecute = [this](TCustomAction *) { actDischargeClientExecute(); };
-    separator();
-    actLaunchPhysiotec = add("actLaunchPhysiotec", "Launch Wibbi");
-    actLaunchPhysiotec->OnUpdate = [this, row](TCustomAction *A) {
-        A->SetEnabled(grdList->IsDataSetAvailable() && grdList->hasFocus() && Granted(20180, AccessRight, row()));
+}
+
+// Outside services on the current row: exercise platform, FOTO and the
+// diagnosis code conversion.
+void TKalmoraClientListModuleForm::BuildServiceActions()
+{
+    using namespace KalmoraClientListModuleActions;
+    AddPublicSeparator();
+    actLaunchPhysiotec = AddPublicAction("actLaunchPhysiotec", "Launch Wibbi");
+    actLaunchPhysiotec->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(grdList->IsDataSetAvailable() && grdList->hasFocus()
+                      && Granted(20180, AccessRight, CurrentRowLocation()));
     };
     actLaunchPhysiotec->OnExecute = [this](TCustomAction *) {
         const int r = grdList->CurrentRow();
         if (RowInt(QStringLiteral("ID"), r) > 0)
             LaunchWibbi(RowInt(QStringLiteral("ID"), r), RowInt(QStringLiteral("INCIDENT_ID"), r), -1);
     };
-    const auto withIncident = [this, focused] {
-        return focused() && RowInt(QStringLiteral("INCIDENT_ID"), grdList->CurrentRow()) > 0;
-    };
-    actFOTO = add("actFOTO", "Register FOTO Patient");
-    actFOTO->OnUpdate = [this, withIncident](TCustomAction *A) { A->SetEnabled(withIncident() && Granted(20500, AccessRight, -1)); };
+    actFOTO = AddPublicAction("actFOTO", "Register FOTO Patient");
+    actFOTO->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(FocusedWithIncident() && Granted(20500, AccessRight, -1)); };
     actFOTO->OnExecute = [this](TCustomAction *) {
         const int incident = RowInt(QStringLiteral("INCIDENT_ID"), grdList->CurrentRow());
         if (incident > 0 && KalmoraGlobalResources)
             KalmoraGlobalResources->OutsideServices().RegisterFotoPatient(incident);
     };
-    actICD9ToICD10 = add("actICD9ToICD10", "ICD9 to ICD10 Conversion");
-    actICD9ToICD10->OnUpdate = [this, withIncident](TCustomAction *A) {
-        A->SetEnabled(withIncident() && Granted(22900, AccessRight, -1));
+    actICD9ToICD10 = AddPublicAction("actICD9ToICD10", "ICD9 to ICD10 Conversion");
+    actICD9ToICD10->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(FocusedWithIncident() && Granted(22900, AccessRight, -1));
     };
     actICD9ToICD10->OnExecute = [this](TCustomAction *) {
         const int incident = RowInt(QStringLiteral("INCIDENT_ID"), grdList->CurrentRow());
@@ -313,72 +391,108 @@ void TKalmoraClientListModuleForm::BuildClientActions()
         TKalmoraICD9ToICD10DialogForm dialog(this, this);
         dialog.Execute(incident);
     };
+}
 
-    // The search dialogs.
+// The search dialogs: each asks for one text and searches by its mode.
+void TKalmoraClientListModuleForm::BuildSearchDialogActions()
+{
+    using TForm = TKalmoraClientListModuleForm;
+    struct TRow
+    {
+        TCustomAction *TForm::*Action;
+        const char *Name;
+        const char *Title;
+        const char *Label;
+        int Mode;
+    };
+    static const TRow rows[] = {
+        {&TForm::actFindClientByPolicyClaim, "actFindClientByPolicyClaim", "Find Client by Policy/Claim/ID #",
+         "Policy/Claim/ID #", 4},
+        {&TForm::actFindClientByInvoice, "actFindClientByInvoice", "Find Client by Invoice #", "Invoice #", 5},
+        {&TForm::actFindClientByHealthNumber, "actFindClientByHealthNumber", "Find Client by Health #", "Health #", 6},
+        {&TForm::actFindClientByEmail, "actFindClientByEmail", "Find Client by Email", "Email", 8},
+        {&TForm::actFindClientByGuardian, "actFindClientByGuardian", "Find Client by Guardian", "Guardian", 9},
+        {&TForm::actFindClientBySIN, "actFindClientBySIN", "Find client by SSN", "SSN", 10},
+    };
     actPrivate = new TCustomActionList(this);
-    const auto finder = [this](const char *AName, const char *ATitle, const char *ALabel, int AMode) {
-        TCustomAction *a = actPrivate->Add(QString::fromLatin1(AName), QString::fromLatin1(ATitle));
-        a->OnExecute = [this, ATitle, ALabel, AMode](TCustomAction *) {
-            QString text;
-            const QString title = QString::fromLatin1(ATitle), label = QString::fromLatin1(ALabel);
-            bool ok = false;
-            if (OnSearchDialog) {
-                ok = OnSearchDialog(title, label, text);
-            } else {
-                TKalmoraSearchClientDialogForm dialog(this, this);
-                ok = dialog.Execute(title, label, text);
-            }
-            if (!ok || text.trimmed().isEmpty())
-                return;
-            if (AMode == 5) {
-                bool number = false;
-                if (text.trimmed().toInt(&number) <= 0 || !number)
-                    return;
-            }
-            SearchBy(AMode, AMode == 6 ? text.toUpper() : text);
-        };
-        return a;
-    };
-    actFindClientByPolicyClaim = finder("actFindClientByPolicyClaim", "Find Client by Policy/Claim/ID #", "Policy/Claim/ID #", 4);
-    actFindClientByInvoice = finder("actFindClientByInvoice", "Find Client by Invoice #", "Invoice #", 5);
-    actFindClientByHealthNumber = finder("actFindClientByHealthNumber", "Find Client by Health #", "Health #", 6);
-    actFindClientByEmail = finder("actFindClientByEmail", "Find Client by Email", "Email", 8);
-    actFindClientByGuardian = finder("actFindClientByGuardian", "Find Client by Guardian", "Guardian", 9);
-    actFindClientBySIN = finder("actFindClientBySIN", "Find client by SSN", "SSN", 10);
+    for (const TRow &r : rows) {
+        TCustomAction *a = actPrivate->Add(QString::fromLatin1(r.Name), QString::fromLatin1(r.Title));
+        this->*r.Action = a;
+        a->OnExecute = [this, title = QString::fromLatin1(r.Title), label = QString::fromLatin1(r.Label),
+                        mode = r.Mode](TCustomAction *) { SearchByDialog(title, label, mode); };
+    }
+}
 
-    // The client submenu.
-    actClients = new TCustomActionList(this);
-    const auto page = [this](const char *AName, const char *ACaption, int AActivePage, int ASubActivePage) {
-        TCustomAction *a = actClients->Add(QString::fromLatin1(AName), QString::fromLatin1(ACaption));
-        a->OnExecute = [this, AActivePage, ASubActivePage](TCustomAction *) { OpenClientPage(AActivePage, ASubActivePage); };
-        return a;
+void TKalmoraClientListModuleForm::SearchByDialog(const QString &ATitle, const QString &ALabel, int AMode)
+{
+    QString text;
+    bool ok = false;
+    if (OnSearchDialog) {
+        ok = OnSearchDialog(ATitle, ALabel, text);
+    } else {
+        TKalmoraSearchClientDialogForm dialog(this, this);
+        ok = dialog.Execute(ATitle, ALabel, text);
+    }
+    if (!ok || text.trimmed().isEmpty())
+        return;
+    if (AMode == 5) {
+        bool number = false;
+        if (text.trimmed().toInt(&number) <= 0 || !number)
+            return;
+    }
+    SearchBy(AMode, AMode == 6 ? text.toUpper() : text);
+}
+
+// The client submenu: the record's pages and copy & paste.
+void TKalmoraClientListModuleForm::BuildClientPageActions()
+{
+    using namespace KalmoraClientListModuleActions;
+    struct TRow
+    {
+        const char *Name;
+        const char *Caption;
+        int ActivePage;
+        int SubActivePage;
     };
+    static const TRow rows[] = {
+        {"actDemographics", "Demographics", 2, 0},
+        {"actPaymentInfo", "Payment Information", 3, 0},
+        {"actGuardian", "Guardian", 4, 0},
+        {"actContacts", "Contacts", 5, 0},
+        {"actIncidents", "Incidents", 6, 0},
+        {"actSep", "-", 0, 0},
+        {"actActiveStatistics", "Current statistics", 6, 2},
+        {"actIntake", "Current Intake", 6, 8},
+        {"actActiveTreatmentPlans", "Current treatment plans", 6, 3},
+        {"actActiveBilingRules", "Current billing rules", 6, 4},
+        {"actActivePolicyClaims", "Current policy claims", 6, 5},
+        {"actActiveTasks", "Current tasks", 6, 7},
+        {"actDischarge", "Current discharge", 6, 6},
+    };
+    actClients = new TCustomActionList(this);
     actClientGeneral = actClients->Add(QStringLiteral("actClientGeneral"), QStringLiteral("General"));
     actClientGeneral->OnExecute = [this](TCustomAction *) { OpenCurrentClient(); };
-    page("actDemographics", "Demographics", 2, 0);
-    page("actPaymentInfo", "Payment Information", 3, 0);
-    page("actGuardian", "Guardian", 4, 0);
-    page("actContacts", "Contacts", 5, 0);
-    page("actIncidents", "Incidents", 6, 0);
-    actClients->Add(QStringLiteral("actSep"), QStringLiteral("-"));
-    page("actActiveStatistics", "Current statistics", 6, 2);
-    page("actIntake", "Current Intake", 6, 8);
-    page("actActiveTreatmentPlans", "Current treatment plans", 6, 3);
-    page("actActiveBilingRules", "Current billing rules", 6, 4);
-    page("actActivePolicyClaims", "Current policy claims", 6, 5);
-    page("actActiveTasks", "Current tasks", 6, 7);
-    page("actDischarge", "Current discharge", 6, 6);
+    for (const TRow &r : rows) {
+        TCustomAction *a = actClients->Add(QString::fromLatin1(r.Name), QString::fromLatin1(r.Caption));
+        if (r.ActivePage)
+            a->OnExecute = [this, page = r.ActivePage, sub = r.SubActivePage](TCustomAction *) {
+                OpenClientPage(page, sub);
+            };
+    }
     actCloneClient = actClients->Add(QStringLiteral("actCloneClient"), QStringLiteral("Copy && paste"));
-    actCloneClient->OnUpdate = [this, focused, row](TCustomAction *A) {
-        A->SetEnabled(focused() && Granted(ClientRecordID, AddRight, row()));
+    actCloneClient->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(ListFocused() && Granted(ClientRecordID, AddRight, CurrentRowLocation()));
     };
     actCloneClient->OnExecute = [this](TCustomAction *) { actCloneClientExecute(); };
     mnuClientInfo = new QMenu(QStringLiteral("Client"), this);
     mnuClientInfo->setObjectName(QStringLiteral("mnuClientInfo"));
     connect(popMenu, &QMenu::aboutToShow, this, [this] { popMenuPopup(); });
+}
 
-    // The search boxes.
-    auto *enter = new TSearchBoxEnter(this);
+// Entering a search box starts a new search; leaving it searches.
+void TKalmoraClientListModuleForm::HookSearchBoxes()
+{
+    auto *enter = new KalmoraClientListModuleActions::TSearchBoxEnter(this);
     for (QLineEdit *e : {edtName, edtBirthDate, edtFileNumber, edtHomePhone}) {
         e->installEventFilter(enter);
         connect(e, &QLineEdit::editingFinished, this, [this, e] { SearchBox(e); });
@@ -412,7 +526,7 @@ bool TKalmoraClientListModuleForm::SearchBy(int SearchMode, const QString &Searc
         answer = CallFunc(KalmoraClientListModuleActions::Contact, QStringLiteral("SearchClient"),
                           {SearchMode, SearchContext, ListingOption(), ListingLocationID()});
     }
-    const QStringList hits = KalmoraClientListModuleActions::Lines(answer);
+    const QStringList hits = VarToLines(answer);
     for (const QString &id : hits)
         SearchResults()->Add(id.trimmed());
     if (!hits.isEmpty()) {
@@ -775,7 +889,7 @@ QVariant TKalmoraClientListModuleForm::ReproduceInvoices(const QVariantList &Arg
                 KalmoraCustomResources->EndWait();
         }};
         for (const QString &id : FlaggedInNameOrder())
-            lines << Lines(mode == 0 ? CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("InvoicesByDate"),
+            lines << VarToLines(mode == 0 ? CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("InvoicesByDate"),
                                                 {id.toInt(), start, end, division, location, -1})
                                      : CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("InvoicesByNumber"),
                                                 {id.toInt(), from, to, division, location, -1}));

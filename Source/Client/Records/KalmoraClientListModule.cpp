@@ -96,6 +96,7 @@ TKCustomModuleFormClass TKalmoraClientListModule::FormClass()
 
 // ---------------------------------------------------------------------------
 
+// Stays long: the list's search boxes, grid columns and menus in screen order.
 TKalmoraClientListModuleForm::TKalmoraClientListModuleForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraListModuleForm(AOwner, AParent)
     , FUserLocations(std::make_unique<TStringList>())

@@ -9,6 +9,7 @@
 
 #include <QPointer>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 class QComboBox;
@@ -199,7 +200,39 @@ protected:
     void grdListKeyDown(int AKey, Qt::KeyboardModifiers AModifiers, bool &AHandled);
 
 private:
+    // A screen opened on the current row's client and incident.
+    struct TLauncherRow
+    {
+        TCustomAction *TKalmoraClientListModuleForm::*Action;
+        const char *Name;
+        const char *Caption;
+        int Key;
+        int Right;
+        void (*Run)(TKalmoraClientListModuleForm *AForm, int AClientID, int AIncidentID);
+    };
     void BuildClientActions();
+    void BuildRecordActions();
+    void BuildFlaggedActions();
+    void BuildTreatmentActions();
+    void BuildActivityActions();
+    void BuildServiceActions();
+    void BuildSearchDialogActions();
+    void BuildClientPageActions();
+    void HookSearchBoxes();
+    void AddLaunchers(std::initializer_list<TLauncherRow> ARows);
+    TCustomAction *AddPublicAction(const char *AName, const char *ACaption, int AKey = 0);
+    void AddPublicSeparator();
+    void SearchByDialog(const QString &ATitle, const QString &ALabel, int AMode);
+    void RunSuspended(const std::function<void()> &ARun);
+    bool ListFocused();
+    // The office of the current row's client (-1: an empty list).
+    int CurrentRowLocation() const;
+    // The offices of the flagged clients.
+    QStringList FlaggedLocations() const;
+    bool ChargesAndNotesExclusive() const;
+    // Exactly one flag, and it is the current row.
+    bool SingleCurrentFlag();
+    bool FocusedWithIncident();
     // The office of the location box (-1: all offices).
     int BoxLocationID() const;
     void ShowDateHint(const QString &AHeader, const QString &AMessage);

@@ -1,4 +1,5 @@
 #include "Records/KalmoraCustomWebClientPortalDialogModule.h"
+#include "Records/KalmoraRecordsParts.h"
 #include "Records/KalmoraSheetRows.h"
 
 #include "DB.h"
@@ -133,7 +134,6 @@ TKalmoraCustomWebClientPortalDialogModuleForm::TKalmoraCustomWebClientPortalDial
                                                                                                QWidget *AParent)
     : TKalmoraSettingsDialogModuleForm(AOwner, AParent), FPolicySelections(std::make_unique<TStringList>())
 {
-    namespace L = KalmoraCustomWebClientPortalDialogModuleLocal;
     setObjectName(QStringLiteral("KalmoraCustomWebClientPortalDialogModuleForm"));
     setWindowTitle(QStringLiteral("Customize Web Client Portal"));
     dsClientPortal = new TKDataSource(this);
@@ -159,7 +159,22 @@ TKalmoraCustomWebClientPortalDialogModuleForm::TKalmoraCustomWebClientPortalDial
     tshLocations = page(QStringLiteral("Location Order"));
     tshPostRegistration = page(QStringLiteral("Post registration instructions"));
 
-    // General.
+    BuildGeneralPage();
+    BuildColorsPage();
+    BuildPoliciesPage();
+    BuildOrderPages();
+    BuildPaymentLinkPage();
+    BuildOpenEdgePage();
+    BuildMemoPages();
+    FGrids << grdColors << grdPolicies << grdGateways;
+    pgcPages->OnChange = [this](QObject *) { PageChanged(); };
+    resize(860, 600);
+}
+
+// Booking, registration and self-booking defaults.
+void TKalmoraCustomWebClientPortalDialogModuleForm::BuildGeneralPage()
+{
+    namespace L = KalmoraCustomWebClientPortalDialogModuleLocal;
     auto *general = new QVBoxLayout(tshGeneral);
     L::TPortalRows defaults(tshGeneral, L::Group(tshGeneral, general, QStringLiteral("Client Portal Defaults")));
     cbxCanBook = defaults.Edit<TKComboBox>("cbxCanBook", QStringLiteral(" Clients can book appointments online"),
@@ -198,8 +213,11 @@ TKalmoraCustomWebClientPortalDialogModuleForm::TKalmoraCustomWebClientPortalDial
                            "POST_BOOKING_LANDING_PAGE")
         ->SetMaxLength(1024);
     general->addStretch(1);
+}
 
-    // Colours.
+void TKalmoraCustomWebClientPortalDialogModuleForm::BuildColorsPage()
+{
+    namespace L = KalmoraCustomWebClientPortalDialogModuleLocal;
     auto *colors = new QVBoxLayout(tshColors);
     grdColors = L::ListGrid(tshColors, "grdColors", dsColors);
     L::Column<TKDBTextColumn>(grdColors, "DESCRIPTION", "Description", false, 220);
@@ -207,8 +225,11 @@ TKalmoraCustomWebClientPortalDialogModuleForm::TKalmoraCustomWebClientPortalDial
     colColor->OnButtonClick = [this](QObject *, const QString &) { EditColor(); };
     grdColors->OnBeforeAddRow = [](QObject *, int &, QObject *&, bool &Allow) { Allow = false; };
     colors->addWidget(grdColors);
+}
 
-    // Policies.
+void TKalmoraCustomWebClientPortalDialogModuleForm::BuildPoliciesPage()
+{
+    namespace L = KalmoraCustomWebClientPortalDialogModuleLocal;
     auto *policies = new QVBoxLayout(tshPolicies);
     auto *policyBar = new QToolBar(tshPolicies);
     policies->addWidget(policyBar);
@@ -227,21 +248,7 @@ TKalmoraCustomWebClientPortalDialogModuleForm::TKalmoraCustomWebClientPortalDial
     policyFlags->ScaleImages = false;
     if (KalmoraGlobalResources)
         policyFlags->SetImages(KalmoraGlobalResources->imgToolBars);
-    policyFlags->OnCellFormatting = [this](TKCustomColumn *, int ARow, QString &AText, TColor &, QFont &, TKCellState) {
-        const QString id = grdPolicies->IsDataSetAvailable() ? grdPolicies->FieldByName(QStringLiteral("ID"), ARow) : QString();
-        AText = !id.isEmpty() && FPolicySelections->IndexOf(id) >= 0 ? QStringLiteral("2") : QString();
-    };
-    policyFlags->OnCellClick = [this](TKCustomColumn *, int ARow) {
-        const QString id = grdPolicies->IsDataSetAvailable() ? grdPolicies->FieldByName(QStringLiteral("ID"), ARow) : QString();
-        if (id.isEmpty())
-            return;
-        const int at = FPolicySelections->IndexOf(id);
-        if (at >= 0)
-            FPolicySelections->Delete(at);
-        else
-            FPolicySelections->Add(id);
-        grdPolicies->update();
-    };
+    KalmoraRecordsParts::HookFlagColumn(policyFlags, FPolicySelections.get(), grdPolicies);
     auto *policyName = L::Column<TKDBTextColumn>(grdPolicies, "POLICY_NAME", "Policy", true, 260);
     policyName->SetMaxLength(128);
     colWording = L::Column<TKDBButtonColumn>(grdPolicies, "POLICY_WORDING", "Wording", false, 360);
@@ -277,9 +284,16 @@ TKalmoraCustomWebClientPortalDialogModuleForm::TKalmoraCustomWebClientPortalDial
         A->SetEnabled(hasRows(dsPolicies) && FPolicySelections->Count() > 0 && EditGranted());
     };
     actDeletePolicies->OnExecute = [this](TCustomAction *) { DeleteFlaggedPolicies(); };
+}
 
-    // Fee code and location order.
-    auto orderPage = [&](TKCustomPage *APage, const char *AName, TDataSource *ASource, const char *AField,
+// Fee code and location order.
+void TKalmoraCustomWebClientPortalDialogModuleForm::BuildOrderPages()
+{
+    namespace L = KalmoraCustomWebClientPortalDialogModuleLocal;
+    const auto hasRows = [](TDataSource *ASource) {
+        return ASource->DataSet() && ASource->DataSet()->Active() && !ASource->DataSet()->IsEmpty();
+    };
+    auto orderPage = [this, hasRows](TKCustomPage *APage, const char *AName, TDataSource *ASource, const char *AField,
                          const char *ACaption, const QString &AUp, const QString &ADown, const QString &ADataSetName,
                          TCustomAction *&AUpAction, TCustomAction *&ADownAction) {
         auto *layout = new QVBoxLayout(APage);
@@ -310,8 +324,11 @@ TKalmoraCustomWebClientPortalDialogModuleForm::TKalmoraCustomWebClientPortalDial
                              QStringLiteral("Web.LocationOrder"), actLocationUp, actLocationDown)
                        .first;
     L::Column<TKDBTextColumn>(grdLocations, "LOCATION", "Location", false, 360);
+}
 
-    // Payment link.
+void TKalmoraCustomWebClientPortalDialogModuleForm::BuildPaymentLinkPage()
+{
+    namespace L = KalmoraCustomWebClientPortalDialogModuleLocal;
     auto *payment = new QVBoxLayout(tshPaymentLink);
     auto *paymentGrid = new QGridLayout;
     payment->addLayout(paymentGrid);
@@ -321,8 +338,12 @@ TKalmoraCustomWebClientPortalDialogModuleForm::TKalmoraCustomWebClientPortalDial
                                  "PAYMENT_WORDING");
     paymentRows.Edit<TKTextEdit>("edtPaymentWebsite", QStringLiteral(" Portal Payment Website"), dsClientPortal,
                                  "PAYMENT_WEBSITE");
+}
 
-    // OpenEdge: the gateway account of each office.
+// OpenEdge: the gateway account of each office.
+void TKalmoraCustomWebClientPortalDialogModuleForm::BuildOpenEdgePage()
+{
+    namespace L = KalmoraCustomWebClientPortalDialogModuleLocal;
     auto *openEdge = new QVBoxLayout(tshOpenEdge);
     auto *openEdgeGrid = new QGridLayout;
     openEdge->addLayout(openEdgeGrid);
@@ -345,8 +366,12 @@ TKalmoraCustomWebClientPortalDialogModuleForm::TKalmoraCustomWebClientPortalDial
     colPaymentMethod = L::Column<TKDBComboBoxColumn>(grdGateways, "XCHARGE_PAYMENTMETHOD", "Payment Method", true);
     colWebUser = L::Column<TKDBComboBoxColumn>(grdGateways, "XCHARGE_WEB_USERID", "Automatically\r\nApplied by User", true);
     openEdge->addWidget(grdGateways, 1);
+}
 
-    // The two policy memos and the post-registration instructions.
+// The two policy memos and the post-registration instructions.
+void TKalmoraCustomWebClientPortalDialogModuleForm::BuildMemoPages()
+{
+    namespace L = KalmoraCustomWebClientPortalDialogModuleLocal;
     auto memo = [this](TKCustomPage *APage, QGridLayout *AGrid, int ARow, const char *AName, const QString &ACaption,
                        const char *AField) {
         auto *m = new TKMemo(APage);
@@ -364,10 +389,6 @@ TKalmoraCustomWebClientPortalDialogModuleForm::TKalmoraCustomWebClientPortalDial
     auto *postReg = new QGridLayout(tshPostRegistration);
     memo(tshPostRegistration, postReg, 0, "memPostRegistration", QStringLiteral("\r\nPost \r\nRegistration \r\nInstructions"),
          "PATIENT_POSTREG_POLICY");
-
-    FGrids << grdColors << grdPolicies << grdGateways;
-    pgcPages->OnChange = [this](QObject *) { PageChanged(); };
-    resize(860, 600);
 }
 
 TKalmoraCustomWebClientPortalDialogModuleForm::~TKalmoraCustomWebClientPortalDialogModuleForm() = default;
@@ -396,9 +417,8 @@ void TKalmoraCustomWebClientPortalDialogModuleForm::KCustomModuleFormViewInitial
     namespace L = KalmoraCustomWebClientPortalDialogModuleLocal;
     TKalmoraSettingsDialogModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
     const int country = KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2;
-    colPaymentMethod->Items = VarToStr(CallFunc(L::Lookup, QStringLiteral("PaymentTypes"), {QString(), -1, -1, country}))
-                                  .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    colWebUser->Items = VarToStr(CallFunc(L::Lookup, QStringLiteral("Users"), {})).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    colPaymentMethod->Items = VarToLines(CallFunc(L::Lookup, QStringLiteral("PaymentTypes"), {QString(), -1, -1, country}));
+    colWebUser->Items = VarToLines(CallFunc(L::Lookup, QStringLiteral("Users"), {}));
     if (std::unique_ptr<TDataSet> pending{OpenQuery(L::Lookup, QStringLiteral("PENDINGPAYMENT_EXISTS"), QStringList{},
                                                     QVariantList{})})
         cbxGlobalPayments->setEnabled(pending->IsEmpty() && EditGranted());

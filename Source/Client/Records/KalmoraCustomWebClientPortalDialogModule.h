@@ -86,6 +86,13 @@ protected:
     void PostEdits() override;
 
 private:
+    void BuildGeneralPage();
+    void BuildColorsPage();
+    void BuildPoliciesPage();
+    void BuildOrderPages();
+    void BuildPaymentLinkPage();
+    void BuildOpenEdgePage();
+    void BuildMemoPages();
     bool LoadList(const QString &ADataSetName, const QString &AFunc, TDataSource *ASource,
                   const QStringList &AParams = {}, const QVariantList &AArgs = {});
 

@@ -9,14 +9,8 @@
 #include "Variants.h"
 
 #include <QFont>
-#include <QRegularExpression>
 
 namespace KalmoraDiagnosisGridLocal {
-
-QStringList Lines(const QVariant &AValue)
-{
-    return VarToStr(AValue).split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
-}
 
 TKDBComboBoxColumn *Combo(TKDBGrid *AGrid, const char *AName, const char *AField, int AWidth)
 {
@@ -116,10 +110,10 @@ void TKalmoraDiagnosisGrid::FillLists(int ACountryID)
     if (!CallFunc)
         return;
     const QString lookup = QStringLiteral("SERVICE_LOOKUP");
-    colDiagnosis->Items = Lines(CallFunc(lookup, QStringLiteral("DiagnosisByCode"), {ACountryID}));
-    colDescription->Items = Lines(CallFunc(lookup, QStringLiteral("DiagnosisByDescription"), {ACountryID}));
-    colBodyPart->Items = Lines(CallFunc(lookup, QStringLiteral("BodyParts"), {}));
-    colInjury->Items = Lines(CallFunc(lookup, QStringLiteral("Injuries"), {}));
+    colDiagnosis->Items = VarToLines(CallFunc(lookup, QStringLiteral("DiagnosisByCode"), {ACountryID}));
+    colDescription->Items = VarToLines(CallFunc(lookup, QStringLiteral("DiagnosisByDescription"), {ACountryID}));
+    colBodyPart->Items = VarToLines(CallFunc(lookup, QStringLiteral("BodyParts"), {}));
+    colInjury->Items = VarToLines(CallFunc(lookup, QStringLiteral("Injuries"), {}));
 }
 
 TDataSet *TKalmoraDiagnosisGrid::DataSet() const

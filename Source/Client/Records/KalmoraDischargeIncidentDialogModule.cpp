@@ -24,7 +24,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace KalmoraDischargeIncidentDialogModuleLocal {
@@ -35,15 +34,11 @@ const QString Operation = QStringLiteral("SERVICE_OPERATION");
 constexpr int ShortHeight = 350;
 constexpr int TallHeight = 598;
 
-QStringList Lines(const QVariant &AValue)
-{
-    return VarToStr(AValue).split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
-}
-
 TKalmoraModuleRegistrar<TKalmoraDischargeIncidentModule> DischargeIncidentRegistrar;
 
 } // namespace KalmoraDischargeIncidentDialogModuleLocal
 
+// Stays long: the discharge fields and the charges grid in reading order.
 TKalmoraDischargeIncidentDialogModuleForm::TKalmoraDischargeIncidentDialogModuleForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraDialogModuleForm(AOwner, AParent)
 {
@@ -230,14 +225,14 @@ void TKalmoraDischargeIncidentDialogModuleForm::LoadDischarge(int AClientID, int
     TFinally done{[this] { EndUpdate(); }};
     FClientID = AClientID;
     int incident = AIncidentID;
-    QStringList incidents = Lines(ClientActiveIncidents(-1, AClientID, false));
+    QStringList incidents = VarToLines(ClientActiveIncidents(-1, AClientID, false));
     if (!incidents.isEmpty())
         incidents.prepend(QStringLiteral("<All Active Incidents>=0"));
     cbxIncidents->SetItems(incidents);
-    cbxDischargeStatus->SetItems(Lines(CallFunc(Lookup, QStringLiteral("Description"), {QStringLiteral("DISCHARGE_CATEGORY"), -1})));
+    cbxDischargeStatus->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Description"), {QStringLiteral("DISCHARGE_CATEGORY"), -1})));
     edtDischargeDate->SetAsDate(QDate::currentDate());
     cbxDischargeProvider->SetItems(
-        Lines(CallFunc(Lookup, QStringLiteral("Providers"), {LoginUser() ? LoginUser()->ID() : -1})));
+        VarToLines(CallFunc(Lookup, QStringLiteral("Providers"), {LoginUser() ? LoginUser()->ID() : -1})));
     if (AClientID <= 0)
         return;
     std::unique_ptr<TDataSet> client(OpenQuery(Operation, QStringLiteral("CLIENT_ACTIVEINCIDENT"),
@@ -264,7 +259,7 @@ void TKalmoraDischargeIncidentDialogModuleForm::LoadDischarge(int AClientID, int
     if (cbxIncidents->ItemIndex() < 0 && cbxIncidents->Items()->Count() > 0)
         cbxIncidents->SetItemIndex(0);
     lblTitle->setText(QStringLiteral("Discharge %1's Incident").arg(name));
-    cbxBillingProvider->SetItems(Lines(CallFunc(Lookup, QStringLiteral("BillableProviders"))));
+    cbxBillingProvider->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("BillableProviders"))));
     if (billing > 0) {
         cbxBillingProvider->SetAsInteger(billing);
     } else if (primary > 0) {
@@ -272,7 +267,7 @@ void TKalmoraDischargeIncidentDialogModuleForm::LoadDischarge(int AClientID, int
         if (cbxBillingProvider->ItemIndex() < 0)
             cbxBillingProvider->ClearValue();
     }
-    colModifier->Items = Lines(CallFunc(Lookup, QStringLiteral("ModifierCodesByFunc")));
+    colModifier->Items = VarToLines(CallFunc(Lookup, QStringLiteral("ModifierCodesByFunc")));
     LoadFunctionalFees(cbxIncidents->AsInteger());
 }
 

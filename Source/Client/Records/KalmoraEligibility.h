@@ -1,12 +1,14 @@
 // What the client record's eligibility request needs of the X12 classes: a
 // 270 request builder and the 271 check. The invoices-and-claims screens
-// bring the real classes and plug them in here (New270 and IsValid271);
-// until then the request cannot be built.
+// bring the real classes and plug them in through the two seams below
+// (Seams::Set); until then the request cannot be built.
 #pragma once
 
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include "Seams.h"
+
 #include <functional>
 #include <memory>
 
@@ -37,9 +39,9 @@ public:
 
 struct TKalmoraEligibilityX12
 {
-    static std::function<std::unique_ptr<TKalmoraEligibility270>()> New270;
+    static constexpr TSeam<std::unique_ptr<TKalmoraEligibility270>()> New270{"Records.Eligibility.New270"};
     // True for a 271 with benefit segments; otherwise false with the explanation.
-    static std::function<bool(const QString &AText, QString &AMessage)> IsValid271;
+    static constexpr TSeam<bool(const QString &AText, QString &AMessage)> IsValid271{"Records.Eligibility.IsValid271"};
 };
 
 // The form-encoded body of the clearing house's real-time eligibility post:

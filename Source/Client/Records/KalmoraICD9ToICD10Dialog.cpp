@@ -14,7 +14,6 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace KalmoraICD9ToICD10DialogLocal {
@@ -22,7 +21,6 @@ const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 constexpr TColor ReadOnlyColor = 15788517;
 constexpr TColor EditableColor = 16052204;
 
-using KalmoraRecordsParts::Lines;
 
 int CountryID()
 {
@@ -113,7 +111,7 @@ bool TKalmoraICD9ToICD10DialogForm::Execute(int IncidentID)
     if (!FRows)
         return false;
     FRows->First();
-    colICD10->Items = Lines(CallFunc(Lookup, QStringLiteral("ICD10"), {CountryID()}));
+    colICD10->Items = VarToLines(CallFunc(Lookup, QStringLiteral("ICD10"), {CountryID()}));
     dsDiagnosis->SetDataSet(FRows.get());
     grdDiagnosis->SetDataSource(dsDiagnosis);
     const int modal = OnShowModal ? OnShowModal(this) : ShowModal();

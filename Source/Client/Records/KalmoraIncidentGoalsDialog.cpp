@@ -1,4 +1,7 @@
 #include "Records/KalmoraIncidentGoalsDialog.h"
+
+#include "Finally.h"
+#include "Records/KalmoraRecordsParts.h"
 #include "Records/KalmoraSheetRows.h"
 
 #include "Colors.h"
@@ -75,6 +78,66 @@ TCustomAction *Action(QObject *AOwner, QToolBar *ABar, const QString &ACaption)
     return a;
 }
 
+// A grid under its toolbar, with the flag column first.
+TKDBGrid *FlaggedGrid(QWidget *AForm, QVBoxLayout *ARoot, const char *AName, QToolBar *&ABar, TDataSource *&ASource,
+                      TKDBImageColumn *&AFlags)
+{
+    ABar = new QToolBar(AForm);
+    ARoot->addWidget(ABar);
+    ASource = new TDataSource(AForm);
+    auto *grid = new TKDBGrid(AForm);
+    grid->setObjectName(QString::fromLatin1(AName));
+    grid->SetOptions({kgoGrid, kgoHeader, kgoNavigateCell, kgoColumnResizing, kgoUseDefaultValues});
+    grid->TrueString = QStringLiteral("Y");
+    grid->FalseString = QStringLiteral("N");
+    grid->SetDataSource(ASource);
+    ARoot->addWidget(grid, 1);
+    AFlags = grid->AddColumn<TKDBImageColumn>();
+    AFlags->SetWidth(24);
+    AFlags->SetOptions({kcoCanClick});
+    AFlags->ScaleImages = false;
+    if (KalmoraGlobalResources)
+        AFlags->SetImages(KalmoraGlobalResources->imgToolBars);
+    return grid;
+}
+
+template <class T>
+T *Column(TKDBGrid *AGrid, const char *AField, const char *ACaption)
+{
+    auto *c = AGrid->AddColumn<T>();
+    c->SetFieldName(QString::fromLatin1(AField));
+    c->Header()->SetCaption(QString::fromLatin1(ACaption));
+    return c;
+}
+
+TKDBNumberColumn *NumberColumn(TKDBGrid *AGrid, const char *AField, const char *ACaption, int APrecision,
+                               const char *AAfter)
+{
+    auto *c = Column<TKDBNumberColumn>(AGrid, AField, ACaption);
+    c->Precision = APrecision;
+    c->FormatMask = APrecision > 0 ? QStringLiteral("0.00") : QStringLiteral("0");
+    c->TextAfter = QString::fromLatin1(AAfter);
+    return c;
+}
+
+// Deleted rows are drawn struck through, the flag column aside.
+void StrikeDeletedRows(TKDBGrid *AGrid, TKCustomColumn *AFlags)
+{
+    for (int i = 0; i < AGrid->Columns()->Count(); ++i) {
+        TKCustomColumn *c = AGrid->Columns()->GetItem(i);
+        if (!c || c == AFlags)
+            continue;
+        auto previous = c->OnCellFormatting;
+        c->OnCellFormatting = [AGrid, previous](TKCustomColumn *S, int ARow, QString &AText, TColor &AColor,
+                                                QFont &AFont, TKCellState AState) {
+            if (previous)
+                previous(S, ARow, AText, AColor, AFont, AState);
+            if (AGrid->IsDataSetAvailable() && !AGrid->FieldByName(QStringLiteral("DELETE_STAMP"), ARow).isEmpty())
+                AFont.setStrikeOut(true);
+        };
+    }
+}
+
 } // namespace KalmoraIncidentGoalsDialogLocal
 
 TKalmoraIncidentGoalsDialogForm::TKalmoraIncidentGoalsDialogForm(QObject *AOwner, QWidget *AParent)
@@ -82,7 +145,6 @@ TKalmoraIncidentGoalsDialogForm::TKalmoraIncidentGoalsDialogForm(QObject *AOwner
     , FGoalSelections(std::make_unique<TStringList>())
     , FTestSelections(std::make_unique<TStringList>())
 {
-    namespace L = KalmoraIncidentGoalsDialogLocal;
     setObjectName(QStringLiteral("KalmoraIncidentGoalsDialogForm"));
     setWindowTitle(QStringLiteral("Incident Goals & Tests"));
     resize(1100, 700);
@@ -105,29 +167,24 @@ TKalmoraIncidentGoalsDialogForm::TKalmoraIncidentGoalsDialogForm(QObject *AOwner
     }
     root->addLayout(dates);
 
-    auto addGrid = [this, root](const char *AName, QToolBar *&ABar, TDataSource *&ASource) {
-        ABar = new QToolBar(this);
-        root->addWidget(ABar);
-        ASource = new TDataSource(this);
-        auto *grid = new TKDBGrid(this);
-        grid->setObjectName(QString::fromLatin1(AName));
-        grid->SetOptions({kgoGrid, kgoHeader, kgoNavigateCell, kgoColumnResizing, kgoUseDefaultValues});
-        grid->TrueString = QStringLiteral("Y");
-        grid->FalseString = QStringLiteral("N");
-        grid->SetDataSource(ASource);
-        root->addWidget(grid, 1);
-        auto *flags = grid->AddColumn<TKDBImageColumn>();
-        flags->SetWidth(24);
-        flags->SetOptions({kcoCanClick});
-        flags->ScaleImages = false;
-        if (KalmoraGlobalResources)
-            flags->SetImages(KalmoraGlobalResources->imgToolBars);
-        return std::make_pair(grid, flags);
-    };
+    TKDBImageColumn *goalFlags = BuildGoalsGrid(root);
+    TKDBImageColumn *testFlags = BuildTestsGrid(root);
+    namespace L = KalmoraIncidentGoalsDialogLocal;
+    KalmoraRecordsParts::HookFlagColumn(goalFlags, FGoalSelections.get(), grdGoals);
+    KalmoraRecordsParts::HookFlagColumn(testFlags, FTestSelections.get(), grdTests);
+    L::StrikeDeletedRows(grdGoals, goalFlags);
+    L::StrikeDeletedRows(grdTests, testFlags);
+    BuildSheetActions();
+    BuildButtons(root);
+}
 
+// The goals' toolbar and grid, with the current visit's and the goal end's column groups.
+TKDBImageColumn *TKalmoraIncidentGoalsDialogForm::BuildGoalsGrid(QVBoxLayout *ARoot)
+{
+    namespace L = KalmoraIncidentGoalsDialogLocal;
     QToolBar *goalBar = nullptr;
-    auto [goals, goalFlags] = addGrid("grdGoals", goalBar, dsGoals);
-    grdGoals = goals;
+    TKDBImageColumn *goalFlags = nullptr;
+    grdGoals = L::FlaggedGrid(this, ARoot, "grdGoals", goalBar, dsGoals, goalFlags);
     actNewGoal = L::Action(this, goalBar, QStringLiteral("New incident goal"));
     goalBar->addSeparator();
     actFlagGoal = L::Action(this, goalBar, QStringLiteral("Flag current incident goal"));
@@ -140,34 +197,6 @@ TKalmoraIncidentGoalsDialogForm::TKalmoraIncidentGoalsDialogForm(QObject *AOwner
     goalBar->addSeparator();
     actDeleteGoals = L::Action(this, goalBar, QStringLiteral("Delete selected incident goal(s)"));
 
-    auto textColumn = [](TKDBGrid *AGrid, const char *AField, const char *ACaption) {
-        auto *c = AGrid->AddColumn<TKDBTextColumn>();
-        c->SetFieldName(QString::fromLatin1(AField));
-        c->Header()->SetCaption(QString::fromLatin1(ACaption));
-        return c;
-    };
-    auto numberColumn = [](TKDBGrid *AGrid, const char *AField, const char *ACaption, int APrecision,
-                           const char *AAfter) {
-        auto *c = AGrid->AddColumn<TKDBNumberColumn>();
-        c->SetFieldName(QString::fromLatin1(AField));
-        c->Header()->SetCaption(QString::fromLatin1(ACaption));
-        c->Precision = APrecision;
-        c->FormatMask = APrecision > 0 ? QStringLiteral("0.00") : QStringLiteral("0");
-        c->TextAfter = QString::fromLatin1(AAfter);
-        return c;
-    };
-    auto dateColumn = [](TKDBGrid *AGrid, const char *AField, const char *ACaption) {
-        auto *c = AGrid->AddColumn<TKDBDateColumn>();
-        c->SetFieldName(QString::fromLatin1(AField));
-        c->Header()->SetCaption(QString::fromLatin1(ACaption));
-        return c;
-    };
-    auto checkColumn = [](TKDBGrid *AGrid, const char *AField, const char *ACaption) {
-        auto *c = AGrid->AddColumn<TKDBCheckBoxColumn>();
-        c->SetFieldName(QString::fromLatin1(AField));
-        c->Header()->SetCaption(QString::fromLatin1(ACaption));
-        return c;
-    };
     auto group = [this](TKCustomColumn *AColumn, int AGroup, const char *ATitle, bool AColored) {
         AColumn->Header()->SetGroupID(AGroup);
         AColumn->Header()->SetGroupTitle(QString::fromLatin1(ATitle));
@@ -186,33 +215,39 @@ TKalmoraIncidentGoalsDialogForm::TKalmoraIncidentGoalsDialogForm(QObject *AOwner
     colDescription->Header()->SetCaption(QStringLiteral("Description"));
     colDescription->SetMaxLength(2048);
     colDescription->OnButtonClick = [this](QObject *, const QString &) { EditDescription(false); };
-    colShowGoal = checkColumn(grdGoals, "SHOW_GOAL", "Show");
+    colShowGoal = L::Column<TKDBCheckBoxColumn>(grdGoals, "SHOW_GOAL", "Show");
     colShowGoal->SetVisible(false);
-    numberColumn(grdGoals, "TARGET_PERCENTAGE", "Target\r\n%", 2, "%");
+    L::NumberColumn(grdGoals, "TARGET_PERCENTAGE", "Target\r\n%", 2, "%");
     colGoalTerm = grdGoals->AddColumn<TKDBComboBoxColumn>();
     colGoalTerm->SetFieldName(QStringLiteral("GOAL_TERM"));
     colGoalTerm->Header()->SetCaption(QStringLiteral("Goal\r\nTerm"));
     colGoalTerm->Items = {QStringLiteral("Short Term=S"), QStringLiteral("Long Term=L")};
-    dateColumn(grdGoals, "START_DATE", "Goal Began");
-    auto *last = numberColumn(grdGoals, "LAST_PERCENTAGE", "Last\r\n%", 2, "%");
+    L::Column<TKDBDateColumn>(grdGoals, "START_DATE", "Goal Began");
+    auto *last = L::NumberColumn(grdGoals, "LAST_PERCENTAGE", "Last\r\n%", 2, "%");
     last->SetEnabled(false);
-    group(numberColumn(grdGoals, "MET_PERCENTAGE", "%", 2, "%"), L::CurrentVisitGroup, "Current Visit", true);
+    group(L::NumberColumn(grdGoals, "MET_PERCENTAGE", "%", 2, "%"), L::CurrentVisitGroup, "Current Visit", true);
     colComments = grdGoals->AddColumn<TKDBButtonColumn>();
     colComments->SetFieldName(QStringLiteral("COMMENTS"));
     colComments->Header()->SetCaption(QStringLiteral("Therapeutic Interventions"));
     colComments->OnButtonClick = [this](QObject *, const QString &) { EditDescription(true); };
     group(colComments, L::CurrentVisitGroup, "Current Visit", true);
-    colToday = checkColumn(grdGoals, "TODAY", "Today");
+    colToday = L::Column<TKDBCheckBoxColumn>(grdGoals, "TODAY", "Today");
     group(colToday, L::CurrentVisitGroup, "Current Visit", true);
-    group(numberColumn(grdGoals, "DURATION", "Mins", 0, ""), L::CurrentVisitGroup, "Current Visit", true);
-    colMet = checkColumn(grdGoals, "MET", "Met");
+    group(L::NumberColumn(grdGoals, "DURATION", "Mins", 0, ""), L::CurrentVisitGroup, "Current Visit", true);
+    colMet = L::Column<TKDBCheckBoxColumn>(grdGoals, "MET", "Met");
     group(colMet, L::GoalEndGroup, "Goal End", false);
-    group(dateColumn(grdGoals, "MET_DATE", "Goal Met Date"), L::GoalEndGroup, "Goal End", false);
-    group(dateColumn(grdGoals, "END_DATE", "Goal End Date"), L::GoalEndGroup, "Goal End", false);
+    group(L::Column<TKDBDateColumn>(grdGoals, "MET_DATE", "Goal Met Date"), L::GoalEndGroup, "Goal End", false);
+    group(L::Column<TKDBDateColumn>(grdGoals, "END_DATE", "Goal End Date"), L::GoalEndGroup, "Goal End", false);
 
+    return goalFlags;
+}
+
+TKDBImageColumn *TKalmoraIncidentGoalsDialogForm::BuildTestsGrid(QVBoxLayout *ARoot)
+{
+    namespace L = KalmoraIncidentGoalsDialogLocal;
     QToolBar *testBar = nullptr;
-    auto [tests, testFlags] = addGrid("grdTests", testBar, dsTests);
-    grdTests = tests;
+    TKDBImageColumn *testFlags = nullptr;
+    grdTests = L::FlaggedGrid(this, ARoot, "grdTests", testBar, dsTests, testFlags);
     actNewTest = L::Action(this, testBar, QStringLiteral("New incident test"));
     testBar->addSeparator();
     actFlagTest = L::Action(this, testBar, QStringLiteral("Flag current incident test"));
@@ -224,54 +259,13 @@ TKalmoraIncidentGoalsDialogForm::TKalmoraIncidentGoalsDialogForm(QObject *AOwner
     colTestDescription = grdTests->AddColumn<TKDBComboBoxColumn>();
     colTestDescription->SetFieldName(QStringLiteral("FUNCTIONALTEST_ID"));
     colTestDescription->Header()->SetCaption(QStringLiteral("Description"));
-    auto *score = numberColumn(grdTests, "SCORE", "Score", 2, "");
+    auto *score = L::NumberColumn(grdTests, "SCORE", "Score", 2, "");
     score->AllowNegative = true;
-    (void)textColumn;
+    return testFlags;
+}
 
-    // Flags: the toolbar's image 2 for a flagged row.
-    auto flagText = [](TStringList *AFlags, TKDBGrid *AGrid) {
-        return [AFlags, AGrid](TKCustomColumn *, int ARow, QString &AText, TColor &, QFont &, TKCellState) {
-            const QString id = AGrid->IsDataSetAvailable() ? AGrid->FieldByName(QStringLiteral("ID"), ARow) : QString();
-            AText = !id.isEmpty() && AFlags->IndexOf(id) >= 0 ? QStringLiteral("2") : QString();
-        };
-    };
-    goalFlags->OnCellFormatting = flagText(FGoalSelections.get(), grdGoals);
-    testFlags->OnCellFormatting = flagText(FTestSelections.get(), grdTests);
-    // A click in the flag column toggles that row's flag.
-    auto toggle = [](TStringList *AFlags, TKDBGrid *AGrid) {
-        return [AFlags, AGrid](TKCustomColumn *, int ARow) {
-            const QString id = AGrid->IsDataSetAvailable() ? AGrid->FieldByName(QStringLiteral("ID"), ARow) : QString();
-            if (id.isEmpty())
-                return;
-            const int at = AFlags->IndexOf(id);
-            if (at >= 0)
-                AFlags->Delete(at);
-            else
-                AFlags->Add(id);
-            AGrid->update();
-        };
-    };
-    goalFlags->OnCellClick = toggle(FGoalSelections.get(), grdGoals);
-    testFlags->OnCellClick = toggle(FTestSelections.get(), grdTests);
-    // Deleted rows are drawn struck through, the flag column aside.
-    auto strike = [](TKDBGrid *AGrid, TKCustomColumn *AFlags) {
-        for (int i = 0; i < AGrid->Columns()->Count(); ++i) {
-            TKCustomColumn *c = AGrid->Columns()->GetItem(i);
-            if (!c || c == AFlags)
-                continue;
-            auto previous = c->OnCellFormatting;
-            c->OnCellFormatting = [AGrid, previous](TKCustomColumn *S, int ARow, QString &AText, TColor &AColor,
-                                                    QFont &AFont, TKCellState AState) {
-                if (previous)
-                    previous(S, ARow, AText, AColor, AFont, AState);
-                if (AGrid->IsDataSetAvailable() && !AGrid->FieldByName(QStringLiteral("DELETE_STAMP"), ARow).isEmpty())
-                    AFont.setStrikeOut(true);
-            };
-        }
-    };
-    strike(grdGoals, goalFlags);
-    strike(grdTests, testFlags);
-
+void TKalmoraIncidentGoalsDialogForm::BuildSheetActions()
+{
     actNewGoal->OnExecute = [this](TCustomAction *) {
         if (FGoals && !FReadOnly)
             FGoals->Append();
@@ -303,7 +297,10 @@ TKalmoraIncidentGoalsDialogForm::TKalmoraIncidentGoalsDialogForm(QObject *AOwner
         a->OnUpdate = [this, notEmpty](TCustomAction *A) { A->SetEnabled(!FReadOnly && notEmpty(FGoals)); };
     actDeleteGoals->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(CanDelete(FGoalSelections.get())); };
     actDeleteTests->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(CanDelete(FTestSelections.get())); };
+}
 
+void TKalmoraIncidentGoalsDialogForm::BuildButtons(QVBoxLayout *ARoot)
+{
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(8, 6, 8, 8);
     buttons->addStretch();
@@ -313,19 +310,15 @@ TKalmoraIncidentGoalsDialogForm::TKalmoraIncidentGoalsDialogForm(QObject *AOwner
     buttons->addWidget(btnSave);
     buttons->addWidget(btnOK);
     buttons->addWidget(btnCancel);
-    root->addLayout(buttons);
+    ARoot->addLayout(buttons);
     connect(btnSave, &QPushButton::clicked, this, [this] {
         grdGoals->setUpdatesEnabled(false);
         grdTests->setUpdatesEnabled(false);
-        try {
-            SaveSheet();
-        } catch (...) {
+        TFinally repaint{[this] {
             grdGoals->setUpdatesEnabled(true);
             grdTests->setUpdatesEnabled(true);
-            throw;
-        }
-        grdGoals->setUpdatesEnabled(true);
-        grdTests->setUpdatesEnabled(true);
+        }};
+        SaveSheet();
     });
     connect(btnOK, &QPushButton::clicked, this, [this] {
         if (!FReadOnly)
@@ -460,10 +453,9 @@ bool TKalmoraIncidentGoalsDialogForm::ShowSheet(int AIncidentID, bool ACreateNew
     if (AServiceDate.isValid() && DateTimeToDayNumber(AServiceDate) > 0)
         lblTitle->setText(QStringLiteral("Goals & Tests for %1")
                               .arg(FieldFormat::FormatDateTime(FieldFormat::ShortDateFormat, AServiceDate)));
-    colGoalCode->Items = VarToStr(CallFunc(L::Lookup, QStringLiteral("GoalList"), {AIncidentID}))
-                             .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    colGoalCode->Items = VarToLines(CallFunc(L::Lookup, QStringLiteral("GoalList"), {AIncidentID}));
     colTestDescription->Items =
-        VarToStr(CallFunc(L::Lookup, QStringLiteral("FunctionalTests"), {})).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        VarToLines(CallFunc(L::Lookup, QStringLiteral("FunctionalTests"), {}));
     FGoals = AGoals;
     FTests = ATests;
     BindGoalEvents(AGoals);

@@ -14,6 +14,7 @@
 class QLabel;
 class QPushButton;
 class QToolBar;
+class QVBoxLayout;
 class TCustomAction;
 class TDataSet;
 class TDataSource;
@@ -107,6 +108,10 @@ protected:
                    const QVariant &AIEPExpiryDate, const QVariantList &AExtra);
 
 private:
+    TKDBImageColumn *BuildGoalsGrid(QVBoxLayout *ARoot);
+    TKDBImageColumn *BuildTestsGrid(QVBoxLayout *ARoot);
+    void BuildSheetActions();
+    void BuildButtons(QVBoxLayout *ARoot);
     void BindGoalEvents(TDataSet *AGoals);
     void BindTestEvents(TDataSet *ATests);
     void ApplyLongTermRule();

@@ -31,12 +31,9 @@ namespace KalmoraNewClientDialogLocal {
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString Contact = QStringLiteral("SERVICE_CONTACT");
 
-QStringList Lines(const QVariant &AValue)
-{
-    return VarToStr(AValue).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-}
 } // namespace KalmoraNewClientDialogLocal
 
+// Stays long: one dialog's controls laid out in reading order, row by row.
 TKalmoraNewClientDialogForm::TKalmoraNewClientDialogForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraDialogForm(AOwner, AParent)
 {
@@ -252,6 +249,7 @@ void TKalmoraNewClientDialogForm::KFormCreate()
         dsClient->SetDefaultValues(*defaults);
 }
 
+// Stays long: fills the lists, runs the dialog, then saves the client, its first incident and note in turn.
 bool TKalmoraNewClientDialogForm::Execute(int LocationID, int &ClientID, int ProviderID)
 {
     using namespace KalmoraNewClientDialogLocal;
@@ -268,12 +266,12 @@ bool TKalmoraNewClientDialogForm::Execute(int LocationID, int &ClientID, int Pro
     ClientID = -1;
 
     FFilling = true;
-    cbxGender->SetItems(Lines(CallFunc(Lookup, QStringLiteral("Gender"))));
-    cbxSalutation->SetItems(Lines(CallFunc(Lookup, QStringLiteral("Salutations"))));
-    cbxCountry->SetItems(Lines(CallFunc(Lookup, QStringLiteral("Country"))));
-    cbxDivisions->SetItems(Lines(CallFunc(Lookup, QStringLiteral("Description"), {QStringLiteral("DIVISION"), -1})));
-    cbxFeeCodes->SetItems(Lines(LookUpFees(-1, true)));
-    cbxProviders->SetItems(Lines(CallFunc(Lookup, QStringLiteral("Providers"), {user ? user->ID() : -1})));
+    cbxGender->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Gender"))));
+    cbxSalutation->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Salutations"))));
+    cbxCountry->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Country"))));
+    cbxDivisions->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Description"), {QStringLiteral("DIVISION"), -1})));
+    cbxFeeCodes->SetItems(VarToLines(LookUpFees(-1, true)));
+    cbxProviders->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Providers"), {user ? user->ID() : -1})));
     if (ProviderID > 0)
         cbxProviders->SetAsInteger(ProviderID);
     TKalmoraIntakeDialogParts::FillAppointmentColors(this, cbxApptColors);
@@ -285,7 +283,7 @@ bool TKalmoraNewClientDialogForm::Execute(int LocationID, int &ClientID, int Pro
         if (FContact && !FContact->IsEmpty())
             if (TField *f = FContact->FindField(QStringLiteral("COUNTRY_ID")); f && f->AsInteger() > 0)
                 contactCountry = f->AsInteger();
-        cbxRegion->SetItems(Lines(GetCountryRegions(contactCountry)));
+        cbxRegion->SetItems(VarToLines(GetCountryRegions(contactCountry)));
         edtPostalCode->SetDisplayFormat(PostalCodeFormat(country));
         const bool tracking = dsContact->Enabled();
         dsContact->SetEnabled(false);
@@ -408,7 +406,7 @@ void TKalmoraNewClientDialogForm::LoadFamilyDoctors()
 {
     const bool filling = FFilling;
     FFilling = true;
-    cbxFamilyDoctor->SetItems(KalmoraNewClientDialogLocal::Lines(
+    cbxFamilyDoctor->SetItems(VarToLines(
         CallFunc(KalmoraNewClientDialogLocal::Lookup, QStringLiteral("Doctors"))));
     FFilling = filling;
 }
@@ -467,7 +465,7 @@ void TKalmoraNewClientDialogForm::cbxCountryListItemChange()
         return;
     const int country = TKalmoraIntakeDialogParts::BoxValue(cbxCountry);
     edtPostalCode->SetDisplayFormat(PostalCodeFormat(country));
-    cbxRegion->SetItems(KalmoraNewClientDialogLocal::Lines(GetCountryRegions(country)));
+    cbxRegion->SetItems(VarToLines(GetCountryRegions(country)));
 }
 
 void TKalmoraNewClientDialogForm::cbxApptColorsListItemChange()

@@ -108,6 +108,7 @@ int TKalmoraIntakeDialogParts::BoxValue(const TKComboBox *ABox)
 
 // ---- the dialog ---------------------------------------------------------------------------
 
+// Stays long: one dialog's controls laid out in reading order, row by row.
 TKalmoraNewIncidentDialogForm::TKalmoraNewIncidentDialogForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraDialogForm(AOwner, AParent)
 {
@@ -266,6 +267,7 @@ void TKalmoraNewIncidentDialogForm::KFormCreate()
             dsIncident->SetDefaultValues(*defaults);
 }
 
+// Stays long: fills every list the dialog offers before it shows.
 int TKalmoraNewIncidentDialogForm::Execute(const QString &ClientName, int ClientID, int LocationID, int ProviderID)
 {
     using namespace KalmoraNewIncidentDialogLocal;
@@ -288,9 +290,9 @@ int TKalmoraNewIncidentDialogForm::Execute(const QString &ClientName, int Client
     else
         cbxCauseOfInjury->SetItems(QStringList{QStringLiteral("Auto=A"), QStringLiteral("Work Related=W"),
                                                QStringLiteral("Other=X")});
-    cbxPrimaryProvider->SetItems(VarToStr(CallFunc(Lookup, QStringLiteral("Providers"), {userID})).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts));
+    cbxPrimaryProvider->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Providers"), {userID})));
     const auto lines = [this](const char *AFunc, const QVariantList &Args) {
-        return VarToStr(CallFunc(Lookup, QString::fromLatin1(AFunc), Args)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        return VarToLines(CallFunc(Lookup, QString::fromLatin1(AFunc), Args));
     };
     cbxBillingLocation->SetItems(lines("UserLocations", {-1}));
     cbxServiceLocation->SetItems(lines("UserLocations", {10011}));

@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+// Stays long: one dialog's controls laid out in reading order.
 TKalmoraNewIncidentStatisticsDialogForm::TKalmoraNewIncidentStatisticsDialogForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraDialogForm(AOwner, AParent), FSelections(std::make_unique<TStringList>())
 {

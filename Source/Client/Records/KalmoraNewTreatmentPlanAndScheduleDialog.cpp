@@ -14,16 +14,10 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace KalmoraNewTreatmentPlanAndScheduleDialogLocal {
-
-QStringList Lines(const QString &AText)
-{
-    return AText.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
-}
 
 } // namespace KalmoraNewTreatmentPlanAndScheduleDialogLocal
 
@@ -139,8 +133,8 @@ bool TKalmoraNewTreatmentPlanAndScheduleDialogForm::Execute(TKalmoraTreatmentPla
     pgcPages->setCurrentWidget(tshTreatmentPlan);
     setWindowTitle(ACaption);
     lblTitle->setText(ACaption);
-    cbxFeeCode->SetItems(Lines(LookUpFees(APlan->LocationID, true)));
-    cbxFundingSource->SetItems(Lines(VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ClientPayors"), {-1}))));
+    cbxFeeCode->SetItems(VarToLines(LookUpFees(APlan->LocationID, true)));
+    cbxFundingSource->SetItems(VarToLines(VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ClientPayors"), {-1}))));
     cbxFeeCode->SetAsInteger(APlan->FeeID);
     cbxFundingSource->SetAsInteger(APlan->PayorID);
     edtVisits->SetAsValue(APlan->Visits > 0 ? QString::number(APlan->Visits) : QString());

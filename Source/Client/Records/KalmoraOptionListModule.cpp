@@ -68,8 +68,7 @@ TKalmoraWebListModuleForm::~TKalmoraWebListModuleForm() = default;
 
 QStringList TKalmoraWebListModuleForm::UserLocations(int AModuleID)
 {
-    return VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("UserLocations"), {AModuleID}))
-        .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    return VarToLines(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("UserLocations"), {AModuleID}));
 }
 
 void TKalmoraWebListModuleForm::GetHotKeys(QString &AText)

@@ -1,23 +1,35 @@
-// Small pieces the client record's incident pages share: lookup answers as
-// list lines and edits bound to a change-tracking data source by field name.
+// Small pieces the client record's pages share: edits bound to a
+// change-tracking data source by field name and small form builders.
 #pragma once
 
 #include "DataSource/OrbelDBVersionControl.h"
+#include "Grid/OrbelDBColumns.h"
+#include "Grid/OrbelDBGrid.h"
 #include "FormControls/OrbelCheckBox.h"
+#include "FormControls/OrbelLabel.h"
+#include "FormControls/OrbelRadioGroup.h"
 #include "ListControls/OrbelComboBox.h"
+#include "Shell/KalmoraEmbeddedModule.h"
+#include "Shell/KalmoraImageTable.h"
+#include "StringList.h"
 #include "Variants.h"
 
-#include <QRegularExpression>
+#include <QGridLayout>
+#include <QIcon>
+#include <QPixmap>
+#include <QToolBar>
 #include <QStringList>
 #include <QWidget>
+#include <cstddef>
 #include <functional>
+#include <initializer_list>
 
 namespace KalmoraRecordsParts {
 
-// A lookup's answer as "caption=value" lines, blank lines dropped.
+// Kept for the practice screens that still name it; new code calls VarToLines.
 inline QStringList Lines(const QVariant &AValue)
 {
-    return VarToStr(AValue).split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
+    return VarToLines(AValue);
 }
 
 template <class T>
@@ -38,6 +50,80 @@ inline TKCheckBox *Check(QWidget *AParent, TKDataSource *ASource, const char *AN
     c->SetCaption(QString::fromLatin1(ACaption));
     c->setMinimumSize(c->fontMetrics().horizontalAdvance(QString::fromLatin1(ACaption)) + 24, 22);
     return c;
+}
+
+// A captioned row of a grid: a label that focuses the control in column
+// ACol, the control beside it.
+inline void Labelled(QGridLayout *AGrid, int ARow, const QString &ACaption, QWidget *AControl, int ACol = 0)
+{
+    auto *l = new TKControlLabel(AControl->parentWidget());
+    l->SetCaption(ACaption);
+    l->SetFocusControl(AControl);
+    AGrid->addWidget(l, ARow, ACol);
+    AGrid->addWidget(AControl, ARow, ACol + 1);
+}
+
+// A radio group bound to a field, its items "caption=value" (AColumns 0:
+// one column).
+inline TKRadioGroup *BoundRadioGroup(QWidget *AParent, TKDataSource *ASource, const char *AName, const char *AField,
+                                     const QString &ACaption, std::initializer_list<const char *> AItems,
+                                     int AColumns = 0)
+{
+    auto *r = new TKRadioGroup(AParent);
+    r->setObjectName(QString::fromLatin1(AName));
+    r->SetCaption(ACaption);
+    TStringList items;
+    for (const char *i : AItems)
+        items.Add(QString::fromLatin1(i));
+    r->SetItems(items);
+    if (AColumns > 0)
+        r->SetColumns(AColumns);
+    r->SetDataSource(ASource);
+    r->SetFieldName(QString::fromLatin1(AField));
+    return r;
+}
+
+// A page's actions as picture buttons (APictures: the toolbar image of each
+// action, in list order) with the captions as hints, so the page never
+// widens the window.
+template <std::size_t N>
+QToolBar *PictureToolBar(QWidget *AParent, const char *AName, TCustomActionList *AActions, const int (&APictures)[N])
+{
+    const QList<QImage> pictureList = KalmoraBuildImageList(TKalmoraImageList::ToolBars,
+                                                            KalmoraImageListBaseSize(TKalmoraImageList::ToolBars));
+    auto *toolbar = new QToolBar(AParent);
+    toolbar->setObjectName(QString::fromLatin1(AName));
+    toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    toolbar->setIconSize(QSize(16, 16));
+    for (int i = 0; i < AActions->List().size(); ++i) {
+        TCustomAction *a = AActions->List().at(i);
+        if (std::size_t(i) < N && APictures[i] < pictureList.size())
+            a->setIcon(QIcon(QPixmap::fromImage(pictureList.at(APictures[i]))));
+        toolbar->addAction(a);
+    }
+    return toolbar;
+}
+
+// The flag column shows the toolbar's image 2 for a flagged row; a click
+// there toggles that row's flag.
+inline void HookFlagColumn(TKDBImageColumn *AColumn, TStringList *AFlags, TKDBGrid *AGrid)
+{
+    AColumn->OnCellFormatting = [AFlags, AGrid](TKCustomColumn *, int ARow, QString &AText, TColor &, QFont &,
+                                                TKCellState) {
+        const QString id = AGrid->IsDataSetAvailable() ? AGrid->FieldByName(QStringLiteral("ID"), ARow) : QString();
+        AText = !id.isEmpty() && AFlags->IndexOf(id) >= 0 ? QStringLiteral("2") : QString();
+    };
+    AColumn->OnCellClick = [AFlags, AGrid](TKCustomColumn *, int ARow) {
+        const QString id = AGrid->IsDataSetAvailable() ? AGrid->FieldByName(QStringLiteral("ID"), ARow) : QString();
+        if (id.isEmpty())
+            return;
+        const int at = AFlags->IndexOf(id);
+        if (at >= 0)
+            AFlags->Delete(at);
+        else
+            AFlags->Add(id);
+        AGrid->update();
+    };
 }
 
 // A combo whose list is fetched again each time its drop-down opens, so that

@@ -23,6 +23,7 @@ const char *const Types[] = {"DR", "XX", "AJ", "PR", "PT"};
 constexpr TColor HitColor = 15326936;
 } // namespace KalmoraReferralSourceDialogLocal
 
+// Stays long: one dialog's controls laid out in reading order.
 TKalmoraReferralSourceDialogForm::TKalmoraReferralSourceDialogForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraDialogForm(AOwner, AParent)
     , FSearchResults(std::make_unique<TStringList>())

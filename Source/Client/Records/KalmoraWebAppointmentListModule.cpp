@@ -59,6 +59,7 @@ TKalmoraWebAppointmentModule::TKalmoraWebAppointmentModule(QObject *AOwner)
     FUnitName = QStringLiteral("appointment(s)");
 }
 
+// Stays long: the list's grid columns in the order shown.
 TKalmoraWebAppointmentListModuleForm::TKalmoraWebAppointmentListModuleForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraWebListModuleForm({QStringLiteral("Pending Appointments=0"), QStringLiteral("Completed Appointments=1")},
                                 AOwner, AParent)

@@ -157,9 +157,10 @@ TEST_F(NewClientDialogTest, OKSendsTheRequestsInOrderWithTypedValuesWinning)
         ASSERT_EQ(incident.size(), 11);
         EXPECT_EQ(incident.mid(0, 5), (QVariantList{501, -1, c.Provider, QStringLiteral("New Incident"), 3}));
         EXPECT_EQ(incident.at(10).toInt(), 2) << "the division's billing location";
-        if (c.NoteSent)
+        if (c.NoteSent) {
             EXPECT_EQ(Resources.LastCall("SetContactNote")->Args,
                       (QVariantList{501, -1, QStringLiteral("Call before the first visit")}));
+        }
     }
 }
 
@@ -353,8 +354,9 @@ TEST(ICD9ToICD10Dialog, AddsBesideOrReplacesAfterTheQuestion)
         EXPECT_EQ(dialog.Execute(301), c.Sent);
         EXPECT_EQ(stayedOpen, !c.Sent);
         ASSERT_EQ(resources.CallCount("ICD9TOICD10"), c.Sent ? 1 : 0);
-        if (c.Sent)
+        if (c.Sent) {
             EXPECT_EQ(resources.LastCall("ICD9TOICD10")->Args, (QVariantList{c.FirstArg, 763, 771, 301}));
+        }
         EXPECT_EQ(resources.Questions.size(), c.Replace ? 1 : 0);
     }
 }

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUrlQuery>
+#include <optional>
 #include <gtest/gtest.h>
 
 namespace EligibilityEndToEndTestLocal {
@@ -75,6 +76,8 @@ class EligibilityEndToEnd : public TClientRecordEndToEnd
 {
 protected:
     std::unique_ptr<TTestHttpsServer> Peer;
+    std::optional<TSeamOverride> New270Guard;
+    std::optional<TSeamOverride> IsValid271Guard;
     QTemporaryDir Dir;
     QString Answer;
 
@@ -96,18 +99,22 @@ protected:
         Server.Exec(QStringLiteral("INSERT INTO ELIGIBILITY_CLEARINGHOUSE (ID, URL, USERNAME, PASSWORD, SENDER_CODE, "
                                    "RECEIVER_CODE) VALUES (1, ?, 'clinic 7', 'a&b=c', 'SND', 'RCV')"),
                     {Peer->Url(QStringLiteral("/realtime"))});
-        TKalmoraEligibilityX12::New270 = [] { return std::make_unique<TFake270>(); };
-        TKalmoraEligibilityX12::IsValid271 = [](const QString &AText, QString &AMessage) {
-            if (AText.contains(QLatin1String("ST*271")))
-                return true;
-            AMessage = QStringLiteral("999: the request was rejected.");
-            return false;
-        };
+        New270Guard.emplace(TKalmoraEligibilityX12::New270,
+                            std::function<std::unique_ptr<TKalmoraEligibility270>()>(
+                                [] { return std::make_unique<TFake270>(); }));
+        IsValid271Guard.emplace(TKalmoraEligibilityX12::IsValid271,
+                                std::function<bool(const QString &, QString &)>(
+                                    [](const QString &AText, QString &AMessage) {
+                                        if (AText.contains(QLatin1String("ST*271")))
+                                            return true;
+                                        AMessage = QStringLiteral("999: the request was rejected.");
+                                        return false;
+                                    }));
     }
     void TearDown() override
     {
-        TKalmoraEligibilityX12::New270 = nullptr;
-        TKalmoraEligibilityX12::IsValid271 = nullptr;
+        IsValid271Guard.reset();
+        New270Guard.reset();
         TFake270::Missing.clear();
         TClientRecordEndToEnd::TearDown();
         Peer.reset();

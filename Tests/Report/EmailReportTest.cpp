@@ -24,6 +24,8 @@ protected:
     TKalmoraEmailReport Job;
     QTemporaryDir Dir;
     std::unique_ptr<TTestSmtpServer> Server;
+    QString CAFile; // what the mail server is checked against; empty: the system's store
+    TSeamOverride Certificates{KalmoraReportSeams::SMTPCAFile, std::function([this] { return CAFile; })};
 
     void SetUp() override
     {
@@ -48,7 +50,7 @@ protected:
         Job.SMTPHost = QStringLiteral("localhost");
         Job.SMTPPort = Server->Port().toInt();
         Job.SSLType = ASSLType;
-        TKalmoraCustomEmailReport::SMTPCAFile() = Server->CAFile();
+        CAFile = Server->CAFile();
     }
 
     QStringList FilesLeft() const { return QDir(Dir.path()).entryList(QDir::Files); }
@@ -165,7 +167,7 @@ TEST_F(EmailReport, TheMailServerSettingsDecideTlsAndTheirFailuresComeBackWithCo
     EXPECT_TRUE(msg.contains(QStringLiteral("535"))) << msg.toStdString();
 
     Job.Password = QStringLiteral("right");
-    TKalmoraCustomEmailReport::SMTPCAFile().clear(); // the system's store does not know the catcher
+    CAFile.clear(); // the system's store does not know the catcher
     msg = Job.EmailAIO(err);
     EXPECT_EQ(err, TKalmoraCustomEmailReport::ErrConnect);
     EXPECT_TRUE(msg.contains(QStringLiteral("certificate"), Qt::CaseInsensitive)) << msg.toStdString();

@@ -24,6 +24,9 @@ protected:
     TKalmoraFaxReport Job;
     QTemporaryDir Dir;
     TTestSmtpServer Server;
+    TSeamOverride Certificates{KalmoraReportSeams::SMTPCAFile, std::function([this] { return Server.CAFile(); })};
+    TSeamOverride Clock{KalmoraReportSeams::FaxClock,
+                        std::function([] { return QDateTime(QDate(2026, 3, 2), QTime(14, 41, 7)); })};
 
     void SetUp() override
     {
@@ -43,8 +46,6 @@ protected:
         Job.ToAddress = TKalmoraCustomFaxReport::FaxEmailAddress(Job.RecipientFax, QStringLiteral("faxes.test"));
         Job.SMTPHost = QStringLiteral("localhost");
         Job.SMTPPort = Server.Port().toInt();
-        Job.Now = [] { return QDateTime(QDate(2026, 3, 2), QTime(14, 41, 7)); };
-        TKalmoraCustomEmailReport::SMTPCAFile() = Server.CAFile();
     }
 
     std::vector<TCallRecord> FaxLogs() const
@@ -150,7 +151,7 @@ TEST_F(FaxReport, TheFaxLogCarriesSixteenValuesAndTheReminderFallsOnTheNextFiveM
                  {QTime(10, 58), QDateTime(d, QTime(11, 0))},
                  {QTime(23, 59), QDateTime(d.addDays(1), QTime(0, 0))}};
     for (const auto &c : cases) {
-        Job.Now = [&] { return QDateTime(QDate(2026, 3, 2), c.At); };
+        const TSeamOverride at(KalmoraReportSeams::FaxClock, std::function([&] { return QDateTime(QDate(2026, 3, 2), c.At); }));
         EXPECT_EQ(Job.ReminderTime(), c.Due) << c.At.toString().toStdString();
     }
     Job.CreateReminder = false;

@@ -257,8 +257,9 @@ TEST_F(ReportJob, DataFieldReadsARecordOrNull)
     for (const auto &c : cases) {
         const QVariant v = Job.DataField(QLatin1String(c.DataSet), c.RecNo, QLatin1String(c.Field));
         EXPECT_EQ(v.isValid(), c.Expected.isValid()) << c.DataSet << " " << c.RecNo << " " << c.Field;
-        if (c.Expected.isValid())
+        if (c.Expected.isValid()) {
             EXPECT_EQ(v.toString(), c.Expected.toString());
+        }
     }
     Job.DataField(QStringLiteral("Rows"), 3, QStringLiteral("NAME"));
     EXPECT_EQ(t->RecNo(), 3) << "the dataset stays on the record read";

@@ -172,9 +172,11 @@ TEST(ReportResources, FaxAndMailSettings)
     EXPECT_EQ(fax.SMTPHost(), QStringLiteral("mail.example"));
     EXPECT_EQ(fax.SMTPPort(), 25);
     EXPECT_EQ(fax.Footer(), QStringLiteral("Footer"));
-    for (const auto &c : r.Calls)
-        if (c.Func == QLatin1String("FaxSettings"))
+    for (const auto &c : r.Calls) {
+        if (c.Func == QLatin1String("FaxSettings")) {
             EXPECT_EQ(c.Args, (QVariantList{7, 3}));
+        }
+    }
     // No mail server of the practice's own: the fax account's.
     EXPECT_EQ(r.EmailSettings()->SMTPHost, QStringLiteral("mail.example"));
     EXPECT_EQ(r.EmailSettings()->AccountName, QStringLiteral("fax"));

@@ -6,6 +6,7 @@
 #include "KalmoraReportResources.h"
 #include "KalmoraSMTPClient.h"
 #include "ReportExport.h"
+#include "ReportPages.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -58,10 +59,9 @@ TKalmoraCustomEmailReport::TKalmoraCustomEmailReport(QObject *AOwner) : TKalmora
 
 TKalmoraCustomEmailReport::~TKalmoraCustomEmailReport() = default;
 
-QString &TKalmoraCustomEmailReport::SMTPCAFile()
+QString TKalmoraCustomEmailReport::SMTPCAFile()
 {
-    static QString file;
-    return file;
+    return Seams::Call(KalmoraReportSeams::SMTPCAFile, [] { return QString(); });
 }
 
 void TKalmoraCustomEmailReport::AfterPrint()

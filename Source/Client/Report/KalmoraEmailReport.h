@@ -5,6 +5,7 @@
 
 #include "KalmoraCustomReport.h"
 #include "ReportExport.h"
+#include "Seams.h"
 
 #include <QBuffer>
 #include <QStringList>
@@ -15,6 +16,12 @@
 #include <vector>
 
 class TKalmoraCustomEmailReport;
+
+namespace KalmoraReportSeams {
+// The certificates report mail servers are checked against (tests point it
+// at their own mail server's).
+constexpr TSeam<QString()> SMTPCAFile{"Report.SMTPCAFile"};
+} // namespace KalmoraReportSeams
 
 // Once per message before it goes: the handler may change the addresses,
 // subject and body, or skip the message.
@@ -45,8 +52,9 @@ public:
     bool ArchiveFiles = false;
     int ReportPages = 0;
     TKalmoraEmailBatchEvent OnEmailBatch;
-    // Certificates the mail server is checked against; empty: the system's store.
-    static QString &SMTPCAFile();
+    // Certificates the mail server is checked against ("Report.SMTPCAFile");
+    // empty or unset: the system's store.
+    static QString SMTPCAFile();
 
     void AfterPrint() override;
     void AfterPreview() override;

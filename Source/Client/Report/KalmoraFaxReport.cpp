@@ -52,6 +52,11 @@ QString TKalmoraCustomFaxReport::SendFax(int &ErrCode, TKalmoraPdfStreams *PDFSt
     }
 }
 
+QDateTime TKalmoraCustomFaxReport::Now()
+{
+    return Seams::Call(KalmoraReportSeams::FaxClock, [] { return QDateTime::currentDateTime(); });
+}
+
 QString TKalmoraCustomFaxReport::FaxDigits(const QString &ANumber)
 {
     QString digits;

@@ -9,7 +9,11 @@
 #include <QDate>
 #include <QDateTime>
 
-#include <functional>
+
+namespace KalmoraReportSeams {
+// The clock of fax log and reminder times.
+constexpr TSeam<QDateTime()> FaxClock{"Report.FaxReport.Clock"};
+} // namespace KalmoraReportSeams
 
 class TKalmoraCustomFaxReport : public TKalmoraCustomEmailReport
 {
@@ -28,8 +32,8 @@ public:
     QDate FollowupDate = QDate::currentDate();
     bool CreateReminder = false;
     bool Completed = false;
-    // The clock of the log and reminder times (tests set it).
-    std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
+    // The clock of the log and reminder times ("Report.FaxReport.Clock", else now).
+    static QDateTime Now();
 
     bool PrepareDatasets(int ABatchIndex) override;
     int ReportID() override { return 90011; }

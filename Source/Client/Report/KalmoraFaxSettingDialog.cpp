@@ -20,12 +20,6 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-std::function<void(TKalmoraFaxSettingDialogModuleForm *)> &TKalmoraFaxSettingDialogModuleForm::ModalRunner()
-{
-    static std::function<void(TKalmoraFaxSettingDialogModuleForm *)> runner;
-    return runner;
-}
-
 TKalmoraFaxSettingDialogModuleForm::TKalmoraFaxSettingDialogModuleForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraDialogModuleForm(AOwner, AParent)
 {
@@ -152,8 +146,8 @@ bool TKalmoraFaxSettingDialogModuleForm::Execute(const QStringList &ARecipiens, 
         pnlFax->edtRecipientName->setFocus();
 
     FResult = mrNone;
-    if (ModalRunner()) {
-        ModalRunner()(this);
+    if (const auto runner = Seams::Find(KalmoraReportSeams::FaxSettingModal)) {
+        runner(this);
     } else {
         QPointer<TKalmoraFaxSettingDialogModuleForm> guard(this);
         setWindowModality(Qt::ApplicationModal);

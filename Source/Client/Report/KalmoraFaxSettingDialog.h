@@ -3,14 +3,20 @@
 #pragma once
 
 #include "Shell/KalmoraDialogModule.h"
+#include "Seams.h"
 
 #include <QDate>
 #include <QStringList>
 
-#include <functional>
 
 class QPushButton;
 class TKalmoraFaxRecipientPanel;
+class TKalmoraFaxSettingDialogModuleForm;
+
+namespace KalmoraReportSeams {
+// Runs the fax settings dialog's modal wait (tests answer it instead of a user).
+constexpr TSeam<void(TKalmoraFaxSettingDialogModuleForm *)> FaxSettingModal{"Report.FaxSettingDialog.Modal"};
+} // namespace KalmoraReportSeams
 
 class TKalmoraFaxSettingDialogModuleForm : public TKalmoraDialogModuleForm
 {
@@ -36,9 +42,6 @@ public:
 
     // Whether OK may close the dialog now.
     bool CanAccept() const;
-
-    // Runs the dialog's modal wait (tests answer it instead of a user).
-    static std::function<void(TKalmoraFaxSettingDialogModuleForm *)> &ModalRunner();
 
 private:
     void UpdateOK();

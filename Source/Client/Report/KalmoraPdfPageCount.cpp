@@ -122,6 +122,14 @@ private:
     }
 
     // A name at the top level of the dictionary the cursor is in or is about to enter.
+    // The dictionary entry AName, whose value must start with AValue.
+    void NeedEntry(const char *AName, const char *AValue)
+    {
+        Need(FindName(AName));
+        SkipWhite();
+        Need(MatchText(AValue));
+    }
+
     bool FindName(const char *AName)
     {
         const qsizetype n = qsizetype(qstrlen(AName));
@@ -393,21 +401,15 @@ private:
         ReadInt();
         ReadInt();
         const qsizetype dict = FPos;
-        Need(FindName("/Type"));
-        SkipWhite();
-        Need(MatchText("/XRef"));
+        NeedEntry("/Type", "/XRef");
         FPos = dict;
         Need(FindName("/Root"));
         const qint64 root = ReadInt();
         FPos = dict;
-        Need(FindName("/Filter"));
-        SkipWhite();
-        Need(MatchText("/FlateDecode"));
+        NeedEntry("/Filter", "/FlateDecode");
         const TFilterParms parms = ReadDecodeParms(dict);
         FPos = dict;
-        Need(FindName("/W"));
-        SkipWhite();
-        Need(MatchText("["));
+        NeedEntry("/W", "[");
         const qint64 w1 = ReadInt(), w2 = ReadInt(), w3 = ReadInt();
         Need(w1 == 1 && w2 <= 8 && w3 <= 8);
         const qint64 rowWidth = w1 + w2 + w3;
@@ -471,13 +473,9 @@ private:
     {
         GoToObject(Stream);
         const qsizetype dict = FPos;
-        Need(FindName("/Type"));
-        SkipWhite();
-        Need(MatchText("/ObjStm"));
+        NeedEntry("/Type", "/ObjStm");
         FPos = dict;
-        Need(FindName("/Filter"));
-        SkipWhite();
-        Need(MatchText("/FlateDecode"));
+        NeedEntry("/Filter", "/FlateDecode");
         const TFilterParms parms = ReadDecodeParms(dict);
         FPos = dict;
         Need(FindName("/N"));

@@ -97,35 +97,13 @@ QString PrintStyleCaption(int AStyle)
     return QString::fromLatin1(captions[AStyle]);
 }
 
-std::function<QByteArray(const QString &)> &TKalmoraReportDialog::TemplateSource()
+bool TKalmoraReportDialog::DebugState()
 {
-    static std::function<QByteArray(const QString &)> source;
-    return source;
-}
-
-std::function<void(TKalmoraReportDialog *, int)> &TKalmoraReportDialog::Output()
-{
-    // Unset (also after a test's own): printer and preview window.
-    static std::function<void(TKalmoraReportDialog *, int)> output;
-    return output;
-}
-
-bool &TKalmoraReportDialog::DebugState()
-{
-    static bool debug = false;
-    return debug;
-}
-
-std::function<bool()> &TKalmoraReportDialog::RecordViewLog()
-{
-    static std::function<bool()> flag;
-    return flag;
-}
-
-std::function<QStringList()> &TKalmoraReportDialog::PrinterNames()
-{
-    static std::function<QStringList()> names;
-    return names;
+    // The program started with -debug, as the report option screens read it.
+    return Seams::Call(KalmoraReportSeams::DebugState, [] {
+        return KalmoraGlobalResources &&
+               KalmoraGlobalResources->ApplicationState().Contains(TKalmoraApplicationStateItem::iasDebug);
+    });
 }
 
 TKalmoraReportDialog::TKalmoraReportDialog(QObject *AOwner, QWidget *AParent)
@@ -146,61 +124,8 @@ TKalmoraReportDialog::TKalmoraReportDialog(QObject *AOwner, QWidget *AParent)
     pgcOptions->addTab(tabGeneral, QStringLiteral("General"));
     BuildPrinterPage();
     root->addWidget(pgcOptions, 1);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(8, 4, 8, 8);
-    btnDesigner = new QPushButton(QStringLiteral("Designer"), this);
-    btnDesigner->setObjectName(QStringLiteral("btnDesigner"));
-    btnDesigner->setVisible(DebugState());
-    chkExport = new QCheckBox(QStringLiteral(" Do you want to export? "), this);
-    chkExport->setObjectName(QStringLiteral("chkExport"));
-    chkExport->setVisible(false);
-    buttons->addWidget(btnDesigner);
-    buttons->addWidget(chkExport);
-    buttons->addStretch();
-    btnPreview = new QPushButton(QStringLiteral("Preview"), this);
-    btnPreview->setObjectName(QStringLiteral("btnPreview"));
-    btnPrint = new QPushButton(QStringLiteral("Print"), this);
-    btnPrint->setObjectName(QStringLiteral("btnPrint"));
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setShortcut(QKeySequence(Qt::Key_Escape));
-    buttons->addWidget(btnPreview);
-    buttons->addWidget(btnPrint);
-    buttons->addWidget(btnCancel);
-    root->addLayout(buttons);
-
-    auto action = [this](const QString &AName, const QString &ACaption) {
-        auto *a = new QAction(ACaption, this);
-        a->setObjectName(AName);
-        return a;
-    };
-    actPrint = action(QStringLiteral("actPrint"), QStringLiteral("Print"));
-    actPreview = action(QStringLiteral("actPreview"), QStringLiteral("Preview"));
-    actCancel = action(QStringLiteral("actCancel"), QStringLiteral("Cancel"));
-    actDesigner = action(QStringLiteral("actDesigner"), QStringLiteral("Designer"));
-    actConfig = action(QStringLiteral("actConfig"), QStringLiteral("Properties..."));
-    actEmail = action(QStringLiteral("actEmail"), QStringLiteral("Email"));
-    connect(actPrint, &QAction::triggered, this, [this] { PrintAction(); });
-    connect(actPreview, &QAction::triggered, this, [this] { PreviewAction(); });
-    connect(actCancel, &QAction::triggered, this, [this] { CancelAction(); });
-    connect(actEmail, &QAction::triggered, this, [this] { EmailAction(); });
-    connect(actDesigner, &QAction::triggered, this, [this] { DesignAction(); });
-    // The buttons mirror their actions.
-    auto mirror = [](QAction *AAction, QPushButton *AButton) {
-        connect(AAction, &QAction::changed, AButton, [AAction, AButton] {
-            AButton->setEnabled(AAction->isEnabled());
-            AButton->setText(AAction->text());
-        });
-        connect(AButton, &QPushButton::clicked, AAction, &QAction::trigger);
-    };
-    mirror(actPrint, btnPrint);
-    mirror(actPreview, btnPreview);
-    mirror(actCancel, btnCancel);
-    mirror(actDesigner, btnDesigner);
-    mirror(actConfig, btnConfig);
-    connect(actConfig, &QAction::triggered, this, [this] { actConfigExecute(); });
-    connect(chkExport, &QCheckBox::clicked, this, [this] { UpdatePrintStyle(); });
+    BuildButtonRow(root);
+    BuildActions();
 
     FFaxEntity.ContactID = -1;
     FFaxEntity.AddToContactLog = true;
@@ -239,6 +164,117 @@ TKalmoraReportDialog::~TKalmoraReportDialog()
     delete FPreview.data();
     FRunning = false;
     ClearReportData();
+}
+
+void TKalmoraReportDialog::BuildButtonRow(QVBoxLayout *ARoot)
+{
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(8, 4, 8, 8);
+    btnDesigner = new QPushButton(QStringLiteral("Designer"), this);
+    btnDesigner->setObjectName(QStringLiteral("btnDesigner"));
+    btnDesigner->setVisible(DebugState());
+    chkExport = new QCheckBox(QStringLiteral(" Do you want to export? "), this);
+    chkExport->setObjectName(QStringLiteral("chkExport"));
+    chkExport->setVisible(false);
+    buttons->addWidget(btnDesigner);
+    buttons->addWidget(chkExport);
+    buttons->addStretch();
+    btnPreview = new QPushButton(QStringLiteral("Preview"), this);
+    btnPreview->setObjectName(QStringLiteral("btnPreview"));
+    btnPrint = new QPushButton(QStringLiteral("Print"), this);
+    btnPrint->setObjectName(QStringLiteral("btnPrint"));
+    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setShortcut(QKeySequence(Qt::Key_Escape));
+    buttons->addWidget(btnPreview);
+    buttons->addWidget(btnPrint);
+    buttons->addWidget(btnCancel);
+    ARoot->addLayout(buttons);
+}
+
+void TKalmoraReportDialog::BuildActions()
+{
+    auto action = [this](const QString &AName, const QString &ACaption) {
+        auto *a = new QAction(ACaption, this);
+        a->setObjectName(AName);
+        return a;
+    };
+    actPrint = action(QStringLiteral("actPrint"), QStringLiteral("Print"));
+    actPreview = action(QStringLiteral("actPreview"), QStringLiteral("Preview"));
+    actCancel = action(QStringLiteral("actCancel"), QStringLiteral("Cancel"));
+    actDesigner = action(QStringLiteral("actDesigner"), QStringLiteral("Designer"));
+    actConfig = action(QStringLiteral("actConfig"), QStringLiteral("Properties..."));
+    actEmail = action(QStringLiteral("actEmail"), QStringLiteral("Email"));
+    connect(actPrint, &QAction::triggered, this, [this] { PrintAction(); });
+    connect(actPreview, &QAction::triggered, this, [this] { PreviewAction(); });
+    connect(actCancel, &QAction::triggered, this, [this] { CancelAction(); });
+    connect(actEmail, &QAction::triggered, this, [this] { EmailAction(); });
+    connect(actDesigner, &QAction::triggered, this, [this] { DesignAction(); });
+    // The buttons mirror their actions.
+    auto mirror = [](QAction *AAction, QPushButton *AButton) {
+        connect(AAction, &QAction::changed, AButton, [AAction, AButton] {
+            AButton->setEnabled(AAction->isEnabled());
+            AButton->setText(AAction->text());
+        });
+        connect(AButton, &QPushButton::clicked, AAction, &QAction::trigger);
+    };
+    mirror(actPrint, btnPrint);
+    mirror(actPreview, btnPreview);
+    mirror(actCancel, btnCancel);
+    mirror(actDesigner, btnDesigner);
+    mirror(actConfig, btnConfig);
+    connect(actConfig, &QAction::triggered, this, [this] { actConfigExecute(); });
+    connect(chkExport, &QCheckBox::clicked, this, [this] { UpdatePrintStyle(); });
+}
+
+void TKalmoraReportDialog::BuildPrinterGroups(QGridLayout *AGrid)
+{
+    auto *other = new QGroupBox(QStringLiteral(" Other "), tshPrinter);
+    auto *otherLayout = new QGridLayout(other);
+    auto combo = [](QWidget *AParent, const char *AName, const QStringList &AItems) {
+        auto *c = new QComboBox(AParent);
+        c->setObjectName(QString::fromLatin1(AName));
+        for (const QString &item : AItems)
+            c->addItem(item.section(u'=', 0, 0), item.section(u'=', 1));
+        c->setCurrentIndex(c->count() ? 0 : -1);
+        return c;
+    };
+    cbxPrintPages = combo(other, "cbxPrintPages",
+                          {QStringLiteral("All range pages=All"), QStringLiteral("Odd pages=Odd"),
+                           QStringLiteral("Even pages=Even")});
+    cbxOrder = combo(other, "cbxOrder", {QStringLiteral("Front to Back=Direct"), QStringLiteral("Back to Front=Reverse")});
+    cbxDuplex = combo(other, "cbxDuplex",
+                      {QStringLiteral("Default=Default"), QStringLiteral("Vertical=Vert"),
+                       QStringLiteral("Horizontal=Horz"), QStringLiteral("Simplex=Simplex")});
+    otherLayout->addWidget(new QLabel(QStringLiteral("Print"), other), 0, 0);
+    otherLayout->addWidget(cbxPrintPages, 0, 1);
+    otherLayout->addWidget(new QLabel(QStringLiteral("Order"), other), 1, 0);
+    otherLayout->addWidget(cbxOrder, 1, 1);
+    otherLayout->addWidget(new QLabel(QStringLiteral("Duplex"), other), 2, 0);
+    otherLayout->addWidget(cbxDuplex, 2, 1);
+    AGrid->addWidget(other, 1, 1);
+
+    gbxPrintMode = new QGroupBox(QStringLiteral(" Print mode "), tshPrinter);
+    auto *mode = new QGridLayout(gbxPrintMode);
+    cbxPrintMode = combo(gbxPrintMode, "cbxPrintMode", {});
+    cbxPrintMode->setIconSize(QSize(64, 32));
+    const QStringList modes{QStringLiteral("Default"), QStringLiteral("Split big pages"),
+                            QStringLiteral("Join small pages"), QStringLiteral("Scale")};
+    for (int i = 0; i < modes.size(); ++i)
+        cbxPrintMode->addItem(QIcon(TKalmoraReportOptionDialogModuleForm::PrintModePicture(i)), modes[i], i);
+    cbxPrintMode->setCurrentIndex(0);
+    cbxPageSize = combo(gbxPrintMode, "cbxPageSize", {});
+    mode->addWidget(cbxPrintMode, 0, 0, 1, 2);
+    mode->addWidget(new QLabel(QStringLiteral("Print on paper"), gbxPrintMode), 1, 0);
+    mode->addWidget(cbxPageSize, 1, 1);
+    AGrid->addWidget(gbxPrintMode, 1, 0);
+
+    gbxTraySelection = new QGroupBox(QStringLiteral(" Tray selection "), tshPrinter);
+    auto *tray = new QGridLayout(gbxTraySelection);
+    cbxPaperSources = combo(gbxTraySelection, "cbxPaperSources", {});
+    tray->addWidget(new QLabel(QStringLiteral("Paper Source"), gbxTraySelection), 0, 0);
+    tray->addWidget(cbxPaperSources, 0, 1);
+    AGrid->addWidget(gbxTraySelection, 2, 0, 1, 2);
 }
 
 void TKalmoraReportDialog::BuildPrinterPage()
@@ -284,52 +320,7 @@ void TKalmoraReportDialog::BuildPrinterPage()
     copies->addWidget(chkCollate, 1, 1);
     grid->addWidget(gbxPrintOptions, 0, 1);
 
-    auto *other = new QGroupBox(QStringLiteral(" Other "), tshPrinter);
-    auto *otherLayout = new QGridLayout(other);
-    auto combo = [](QWidget *AParent, const char *AName, const QStringList &AItems) {
-        auto *c = new QComboBox(AParent);
-        c->setObjectName(QString::fromLatin1(AName));
-        for (const QString &item : AItems)
-            c->addItem(item.section(u'=', 0, 0), item.section(u'=', 1));
-        c->setCurrentIndex(c->count() ? 0 : -1);
-        return c;
-    };
-    cbxPrintPages = combo(other, "cbxPrintPages",
-                          {QStringLiteral("All range pages=All"), QStringLiteral("Odd pages=Odd"),
-                           QStringLiteral("Even pages=Even")});
-    cbxOrder = combo(other, "cbxOrder", {QStringLiteral("Front to Back=Direct"), QStringLiteral("Back to Front=Reverse")});
-    cbxDuplex = combo(other, "cbxDuplex",
-                      {QStringLiteral("Default=Default"), QStringLiteral("Vertical=Vert"),
-                       QStringLiteral("Horizontal=Horz"), QStringLiteral("Simplex=Simplex")});
-    otherLayout->addWidget(new QLabel(QStringLiteral("Print"), other), 0, 0);
-    otherLayout->addWidget(cbxPrintPages, 0, 1);
-    otherLayout->addWidget(new QLabel(QStringLiteral("Order"), other), 1, 0);
-    otherLayout->addWidget(cbxOrder, 1, 1);
-    otherLayout->addWidget(new QLabel(QStringLiteral("Duplex"), other), 2, 0);
-    otherLayout->addWidget(cbxDuplex, 2, 1);
-    grid->addWidget(other, 1, 1);
-
-    gbxPrintMode = new QGroupBox(QStringLiteral(" Print mode "), tshPrinter);
-    auto *mode = new QGridLayout(gbxPrintMode);
-    cbxPrintMode = combo(gbxPrintMode, "cbxPrintMode", {});
-    cbxPrintMode->setIconSize(QSize(64, 32));
-    const QStringList modes{QStringLiteral("Default"), QStringLiteral("Split big pages"),
-                            QStringLiteral("Join small pages"), QStringLiteral("Scale")};
-    for (int i = 0; i < modes.size(); ++i)
-        cbxPrintMode->addItem(QIcon(TKalmoraReportOptionDialogModuleForm::PrintModePicture(i)), modes[i], i);
-    cbxPrintMode->setCurrentIndex(0);
-    cbxPageSize = combo(gbxPrintMode, "cbxPageSize", {});
-    mode->addWidget(cbxPrintMode, 0, 0, 1, 2);
-    mode->addWidget(new QLabel(QStringLiteral("Print on paper"), gbxPrintMode), 1, 0);
-    mode->addWidget(cbxPageSize, 1, 1);
-    grid->addWidget(gbxPrintMode, 1, 0);
-
-    gbxTraySelection = new QGroupBox(QStringLiteral(" Tray selection "), tshPrinter);
-    auto *tray = new QGridLayout(gbxTraySelection);
-    cbxPaperSources = combo(gbxTraySelection, "cbxPaperSources", {});
-    tray->addWidget(new QLabel(QStringLiteral("Paper Source"), gbxTraySelection), 0, 0);
-    tray->addWidget(cbxPaperSources, 0, 1);
-    grid->addWidget(gbxTraySelection, 2, 0, 1, 2);
+    BuildPrinterGroups(grid);
     page->addLayout(grid);
     page->addStretch(1);
     pgcOptions->addTab(tshPrinter, QStringLiteral("Printer"));
@@ -345,9 +336,9 @@ void TKalmoraReportDialog::BuildPrinterPage()
 
 void TKalmoraReportDialog::FillPrinters()
 {
-    if (PrinterNames()) {
+    if (const auto names = Seams::Find(KalmoraReportSeams::PrinterNames)) {
         FPrinters.clear();
-        for (const QString &name : PrinterNames()()) {
+        for (const QString &name : names()) {
             TKalmoraPrinterInfo p;
             p.Name = name;
             FPrinters << p;
@@ -735,8 +726,8 @@ bool TKalmoraReportDialog::RunTemplate(int)
     if (FReportDataSets.isEmpty())
         return false;
     QByteArray bytes;
-    if (TemplateSource()) {
-        bytes = TemplateSource()(name);
+    if (const auto source = Seams::Find(KalmoraReportSeams::TemplateSource)) {
+        bytes = source(name);
     } else if (TKalmoraCustomReportResources *resources = Resources()) {
         if (std::unique_ptr<QBuffer> stream = resources->LoadReport(name))
             bytes = stream->data();
@@ -812,7 +803,7 @@ void TKalmoraReportDialog::EndPreviewing()
 {
     EndOwnWait();
     if (FPrepared > 0 && !Terminated())
-        (Output() ? Output() : KalmoraReportDialogLocal::DefaultOutput)(this, 2);
+        Seams::Call(KalmoraReportSeams::Output, KalmoraReportDialogLocal::DefaultOutput, this, 2);
     FReportState = irsNone;
 }
 
@@ -834,8 +825,7 @@ void TKalmoraReportDialog::PrintBatch(int)
             QString instruction = QStringLiteral("Code #%1: %2").arg(code).arg(QStringLiteral("Failed to email invoice notification(s)!"));
             if (code == -9002 && !FEmailEntity.PartyName.isEmpty())
                 instruction += QStringLiteral(" to ") + FEmailEntity.PartyName;
-            if (EmailErrorShown())
-                EmailErrorShown()(QStringLiteral("Email Invoice Notification"), instruction, message);
+            ShowEmailError(QStringLiteral("Email Invoice Notification"), instruction, message);
         }
         if (!file.isEmpty() && QFile::exists(file))
             QFile::remove(file);
@@ -868,13 +858,14 @@ void TKalmoraReportDialog::PrintBatch(int)
         FReport->PrepareReport(FCurrentBatchIndex > 0);
 }
 
-std::function<void(const QString &, const QString &, const QString &)> &TKalmoraReportDialog::EmailErrorShown()
+void TKalmoraReportDialog::ShowEmailError(const QString &ATitle, const QString &AInstruction, const QString &AContent)
 {
-    static std::function<void(const QString &, const QString &, const QString &)> shown =
-        [](const QString &ATitle, const QString &AInstruction, const QString &AContent) {
-            QMessageBox::critical(nullptr, ATitle, AInstruction + QStringLiteral("\n\n") + AContent);
-        };
-    return shown;
+    Seams::Call(
+        KalmoraReportSeams::EmailErrorShown,
+        [](const QString &T, const QString &I, const QString &C) {
+            QMessageBox::critical(nullptr, T, I + QStringLiteral("\n\n") + C);
+        },
+        ATitle, AInstruction, AContent);
 }
 
 TEmailAccountSettings TKalmoraReportDialog::GetEmailAccountSettings(bool AUseGlobal)
@@ -1008,7 +999,7 @@ void TKalmoraReportDialog::PrintReport()
             ++printed;
     });
     if (printed >= 1 && !Terminated())
-        (Output() ? Output() : KalmoraReportDialogLocal::DefaultOutput)(this, 1);
+        Seams::Call(KalmoraReportSeams::Output, KalmoraReportDialogLocal::DefaultOutput, this, 1);
     if (IsFaxing() && !FIsEmailing && FCurrentBatchIndex == BatchCount() - 1)
         FaxRun();
 }
@@ -1146,8 +1137,8 @@ void TKalmoraReportDialog::AfterDesign()
 
 void TKalmoraReportDialog::DesignReport()
 {
-    if (Designer()) {
-        Designer()(this);
+    if (const auto designer = Seams::Find(KalmoraReportSeams::Designer)) {
+        designer(this);
         return;
     }
     QDialog dialog(this);
@@ -1183,12 +1174,6 @@ bool TKalmoraReportDialog::ReportDesignerSaveReport(const QByteArray &ATemplate)
     CallFunc(KalmoraReportDialogLocal::ServiceReport, QStringLiteral("SaveReport"),
              {FReport->TemplateName(), ATemplate});
     return true;
-}
-
-std::function<void(TKalmoraReportDialog *)> &TKalmoraReportDialog::Designer()
-{
-    static std::function<void(TKalmoraReportDialog *)> designer;
-    return designer;
 }
 
 void TKalmoraReportDialog::EmailAction()
@@ -1310,7 +1295,8 @@ void TKalmoraReportDialog::SaveOptions()
 void TKalmoraReportDialog::LogAccess(int AMode)
 {
     TKalmoraGlobalSettings *global = GlobalSettings();
-    const bool recorded = RecordViewLog() ? RecordViewLog()() : global && global->RecordViewLog();
+    const bool recorded =
+        Seams::Call(KalmoraReportSeams::RecordViewLog, [global] { return global && global->RecordViewLog(); });
     if (ModuleID() <= 0 || !recorded)
         return;
     CallFunc(KalmoraReportDialogLocal::ServiceReport, QStringLiteral("LogReport"),
@@ -1345,8 +1331,7 @@ bool TKalmoraReportDialog::SaveExportFile(const QString &AFileName, const QStrin
                                           bool AOpenExportFile)
 {
     // One writer with the other report screens: same dialogs, retry box and folder.
-    auto &factory = TKalmoraReportOptionDialogModuleForm::ExportWriterFactory();
-    std::unique_ptr<TKalmoraExportFileWriter> writer(factory ? factory() : new TKalmoraExportFileWriter);
+    const std::unique_ptr<TKalmoraExportFileWriter> writer = TKalmoraReportOptionDialogModuleForm::NewExportWriter();
     const QString exports = QCoreApplication::applicationDirPath() + QStringLiteral("/Exports");
     if (QFileInfo(exports).isDir())
         writer->ExportPath = exports;
@@ -1447,8 +1432,7 @@ TKalmoraCustomReportResources *TKalmoraReportDialog::Resources()
 {
     if (FResources)
         return FResources.get();
-    auto &factory = TKalmoraReportOptionDialogModuleForm::ResourcesFactory();
-    if (factory) {
+    if (const auto factory = Seams::Find(KalmoraReportSeams::ResourcesFactory)) {
         FResources.reset(factory());
     } else if (TKalmoraGlobalResources *global = GlobalResources()) {
         // Over the central connection; without one there is no server to ask.
@@ -1579,18 +1563,8 @@ void TKalmoraReportDialog::ExportPreview(int AKind)
     // The export dialogs of the other report screens; kind 0 PDF, 1 XLS, 2 XLSX.
     QString file = ReportName(0);
     bool open = false, newStyle = AKind == 2;
-    bool ok = false;
-    auto &chooser = TKalmoraReportOptionDialogModuleForm::ExportFileChooser();
-    if (chooser) {
-        ok = chooser(AKind == 0 ? 0 : 1, file, open, newStyle);
-    } else if (AKind == 0) {
-        TKalmoraPDFExportDialogForm dialog(this);
-        ok = dialog.Execute(file, open);
-    } else {
-        TKalmoraXLSExportDialogForm dialog(this);
-        ok = dialog.Execute(file, open, newStyle);
-    }
-    if (!ok || file.isEmpty())
+    if (!TKalmoraReportOptionDialogModuleForm::ChooseExportFile(this, AKind == 0 ? 0 : 1, file, open, newStyle) ||
+        file.isEmpty())
         return;
     const QString exports = QCoreApplication::applicationDirPath() + QStringLiteral("/Exports");
     if (QFileInfo(file).isRelative() && QFileInfo(exports).isDir())
@@ -1614,16 +1588,9 @@ void TKalmoraReportDialog::ExportPreview(int AKind)
 
 // ------------------------------------------------------------------ fax
 
-int &TKalmoraReportDialog::FaxCoverDelay()
-{
-    static int delay = 300;
-    return delay;
-}
-
 QString TKalmoraReportDialog::FaxStamp() const
 {
-    auto &clock = TKalmoraReportOptionDialogModuleForm::Clock();
-    return (clock ? clock() : QDateTime::currentDateTime()).toString(QStringLiteral("yyyyMMddhhmmsszzz"));
+    return TKalmoraReportOptionDialogModuleForm::Now().toString(QStringLiteral("yyyyMMddhhmmsszzz"));
 }
 
 void TKalmoraReportDialog::LoadFaxSettings()
@@ -1769,8 +1736,8 @@ void TKalmoraReportDialog::FaxRun()
             }
             PrintBatch(0);
             QCoreApplication::processEvents();
-            if (FaxCoverDelay() > 0)
-                QThread::msleep(ulong(FaxCoverDelay()));
+            if (const int delay = Seams::Call(KalmoraReportSeams::FaxCoverDelay, [] { return 300; }); delay > 0)
+                QThread::msleep(ulong(delay));
             coverPages = GetPdfPageCount(FFaxEntity.CoverFile);
         }
     }
@@ -1787,8 +1754,7 @@ void TKalmoraReportDialog::FaxRun()
     SendFax();
     if (!FFaxEntity.IsFaxed)
         return;
-    const QDateTime now = TKalmoraReportOptionDialogModuleForm::Clock() ? TKalmoraReportOptionDialogModuleForm::Clock()()
-                                                                          : QDateTime::currentDateTime();
+    const QDateTime now = TKalmoraReportOptionDialogModuleForm::Now();
     QVariant remind = 0;
     if (FFaxEntity.ContactID >= 1 && FFaxEntity.CreateReminder && FFaxEntity.FollowupDate.isValid()) {
         const QDateTime at = TKalmoraFaxReport::ReminderTimeOf(FFaxEntity.FollowupDate.date(), now);
@@ -1835,8 +1801,7 @@ void TKalmoraReportDialog::SendFax()
             QStringLiteral("Code #%1: %2").arg(code).arg(QStringLiteral("Fax failure notification(s)!"));
         if (code == -9002 && !FEmailEntity.PartyName.isEmpty())
             instruction += QStringLiteral(" to ") + FEmailEntity.PartyName;
-        if (EmailErrorShown())
-            EmailErrorShown()(QStringLiteral("Email Invoice Notification"), instruction, message);
+        ShowEmailError(QStringLiteral("Email Invoice Notification"), instruction, message);
     }
     DeleteFaxFiles();
 }

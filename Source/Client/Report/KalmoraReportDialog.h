@@ -26,6 +26,7 @@ class QCheckBox;
 class QComboBox;
 class QDomDocument;
 class QDomElement;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -36,6 +37,28 @@ class QVBoxLayout;
 class TKReport;
 class TKReportPreview;
 class TKPreparedPages;
+
+class TKalmoraReportDialog;
+
+// Replaceable behaviours of the classic report dialogs (tests put their own in).
+namespace KalmoraReportSeams {
+// The template store by name; "SERVICE_REPORT" "LoadReport" when unset.
+constexpr TSeam<QByteArray(const QString &AName)> TemplateSource{"Report.TemplateSource"};
+// The output of a run (1 print, 2 preview); the printer and preview window when unset.
+constexpr TSeam<void(TKalmoraReportDialog *ADialog, int AMode)> Output{"Report.Output"};
+// The developer's switch; the program's -debug state when unset.
+constexpr TSeam<bool()> DebugState{"Report.DebugState"};
+// Whether report runs are logged; the global "RECORD_VIEWLOG" switch when unset.
+constexpr TSeam<bool()> RecordViewLog{"Report.RecordViewLog"};
+// The printers offered; the system's when unset.
+constexpr TSeam<QStringList()> PrinterNames{"Report.PrinterNames"};
+// Shows a report e-mail's failure (title, instruction, content); a message box when unset.
+constexpr TSeam<void(const QString &, const QString &, const QString &)> EmailErrorShown{"Report.EmailErrorShown"};
+// The designer window.
+constexpr TSeam<void(TKalmoraReportDialog *)> Designer{"Report.Designer"};
+// The pause in ms before a fax cover's pages are counted; 300 when unset.
+constexpr TSeam<int()> FaxCoverDelay{"Report.FaxCoverDelay"};
+} // namespace KalmoraReportSeams
 
 enum TReportState { irsNone, irsPrinting, irsPreviewing, irsDesigning };
 
@@ -214,8 +237,6 @@ public:
     bool ProcessingFaxCover() const { return FIsFaxCover || (FReportState == irsDesigning && IsFaxing()); }
     QString TagStr() const { return FTagStr; }
     void SetTagStr(const QString &Value) { FTagStr = Value; }
-    // The pause before a cover page's pages are counted (tests shorten it).
-    static int &FaxCoverDelay();
 
     // Option lists filled when they first drop down: the payors
     // ("SERVICE_LOOKUP" "Contact" "PA") and the clients and groups of the
@@ -266,8 +287,6 @@ public:
     // The designer over the loaded template: A4, portrait and Arial for what
     // is added, every object kind offered, saving through the server.
     TKReportDesigner *CreateDesigner(QWidget *AParent);
-    // The designer window (tests put their own here).
-    static std::function<void(TKalmoraReportDialog *)> &Designer();
     void CancelAction();
     void PrintReport();
     void PreviewReport();
@@ -355,16 +374,11 @@ public:
     // The Print (1) or Preview (2) action; true when a batch was prepared.
     bool Run(int AMode);
 
-    // Seams: the template store ("SERVICE_REPORT" "LoadReport"), the output
-    // of a run (printer, preview window), the debug state, the global
-    // "RECORD_VIEWLOG" switch and the printers; tests put their own here.
-    static std::function<QByteArray(const QString &AName)> &TemplateSource();
-    static std::function<void(TKalmoraReportDialog *ADialog, int AMode)> &Output();
-    static bool &DebugState();
-    static std::function<bool()> &RecordViewLog();
-    static std::function<QStringList()> &PrinterNames();
+    // The developer's switch ("Report.DebugState", else the program's -debug
+    // state): the designer is offered.
+    static bool DebugState();
     // Shows a report e-mail's failure (title, instruction, content).
-    static std::function<void(const QString &, const QString &, const QString &)> &EmailErrorShown();
+    static void ShowEmailError(const QString &ATitle, const QString &AInstruction, const QString &AContent);
 
 protected:
     void KCustomModuleFormViewShowing(QObject *Sender, TKCustomModule *AModule) override;
@@ -376,7 +390,13 @@ protected:
     void closeEvent(QCloseEvent *AEvent) override;
 
 private:
+    // The designer, export, preview, print and cancel buttons under the pages.
+    void BuildButtonRow(QVBoxLayout *ARoot);
+    // The actions behind the buttons, which mirror them.
+    void BuildActions();
     void BuildPrinterPage();
+    // The "Other", "Print mode" and "Tray selection" groups of the printer page.
+    void BuildPrinterGroups(QGridLayout *AGrid);
     void FillPrinters();
     void FillPageSizes();
     const TKalmoraPrinterInfo *ChosenPrinter() const;

@@ -18,6 +18,7 @@
 #include "ReportPreview.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
+#include "Variants.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -159,15 +160,6 @@ void BindButton(QPushButton *AButton, QAction *AAction)
     sync();
 }
 
-QStringList Lines(const QVariant &AText)
-{
-    QStringList out;
-    for (const QString &line : AText.toString().split(QRegularExpression(QStringLiteral("\r?\n"))))
-        if (!line.isEmpty())
-            out << line;
-    return out;
-}
-
 // Entering the page-range edit chooses "Pages:" (by keyboard or mouse alike).
 class TPagesEditFocus : public QObject
 {
@@ -189,46 +181,26 @@ private:
 
 // ---------------------------------------------------------------------------
 
-std::function<QList<TKalmoraPrinterInfo>()> &TKalmoraReportOptionDialogModuleForm::PrinterSource()
+std::unique_ptr<TKalmoraExportFileWriter> TKalmoraReportOptionDialogModuleForm::NewExportWriter()
 {
-    static std::function<QList<TKalmoraPrinterInfo>()> source;
-    return source;
+    return std::unique_ptr<TKalmoraExportFileWriter>(
+        Seams::Call(KalmoraReportSeams::ExportWriterFactory, [] { return new TKalmoraExportFileWriter; }));
 }
 
-std::function<TKalmoraCustomReportResources *()> &TKalmoraReportOptionDialogModuleForm::ResourcesFactory()
+QDateTime TKalmoraReportOptionDialogModuleForm::Now()
 {
-    static std::function<TKalmoraCustomReportResources *()> factory;
-    return factory;
-}
-
-std::function<TKalmoraExportFileWriter *()> &TKalmoraReportOptionDialogModuleForm::ExportWriterFactory()
-{
-    static std::function<TKalmoraExportFileWriter *()> factory;
-    return factory;
-}
-
-std::function<QDateTime()> &TKalmoraReportOptionDialogModuleForm::Clock()
-{
-    static std::function<QDateTime()> clock;
-    return clock;
-}
-
-std::function<bool(int, QString &, bool &, bool &)> &TKalmoraReportOptionDialogModuleForm::ExportFileChooser()
-{
-    static std::function<bool(int, QString &, bool &, bool &)> chooser;
-    return chooser;
+    return Seams::Call(KalmoraReportSeams::Clock, [] { return QDateTime::currentDateTime(); });
 }
 
 TKalmoraReportOptionDialogModuleForm::TKalmoraReportOptionDialogModuleForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraCustomDialogModuleForm(AOwner, AParent)
 {
-    using namespace KalmoraReportOptionDialogLocal;
     setObjectName(QStringLiteral("KalmoraReportOptionDialogModuleForm"));
     setWindowTitle(QStringLiteral("Report Options"));
 
     // Resources of the signed-in user at the office he signed in to.
-    if (ResourcesFactory()) {
-        FResources.reset(ResourcesFactory()());
+    if (const auto factory = Seams::Find(KalmoraReportSeams::ResourcesFactory)) {
+        FResources.reset(factory());
     } else {
         TKalmoraUser *user = LoginUser();
         TKalmoraGlobalResources *global = GlobalResources();
@@ -236,6 +208,27 @@ TKalmoraReportOptionDialogModuleForm::TKalmoraReportOptionDialogModuleForm(QObje
                                                      user ? user->LoginLocationID() : 0));
     }
 
+    BuildActions();
+    pgcOptions = new TKPageControl(this);
+    pgcOptions->setObjectName(QStringLiteral("pgcOptions"));
+    BuildPrinterPage();
+    BuildButtonRow();
+    resize(552, 520);
+
+    FState = rsNone;
+    FillPrinterLists();
+    speCopies->setValue(1);
+    TKalmoraGlobalResources *global = GlobalResources();
+    actDesigner->setVisible(global && global->ApplicationState().Contains(TKalmoraApplicationStateItem::iasDebug));
+    FillTrays();
+
+    OnViewInitialize = [this](QObject *Sender, TKCustomModule *AModule) {
+        KCustomModuleFormViewInitialize(Sender, AModule);
+    };
+}
+
+void TKalmoraReportOptionDialogModuleForm::BuildActions()
+{
     auto action = [this](const char *AName, const QString &ACaption, void (TKalmoraReportOptionDialogModuleForm::*AOn)()) {
         auto *a = new QAction(ACaption, this);
         a->setObjectName(QString::fromLatin1(AName));
@@ -262,15 +255,14 @@ TKalmoraReportOptionDialogModuleForm::TKalmoraReportOptionDialogModuleForm(QObje
     actFax = action("actFax", QStringLiteral("Fax"), &TKalmoraReportOptionDialogModuleForm::Fax);
     actExport->setVisible(false);
     actFax->setVisible(false);
+}
 
-    pgcOptions = new TKPageControl(this);
-    pgcOptions->setObjectName(QStringLiteral("pgcOptions"));
-    BuildPrinterPage();
-
+void TKalmoraReportOptionDialogModuleForm::BuildButtonRow()
+{
     auto makeButton = [this](const char *AName, QAction *AAction) {
         auto *b = new QPushButton(this);
         b->setObjectName(QString::fromLatin1(AName));
-        BindButton(b, AAction);
+        KalmoraReportOptionDialogLocal::BindButton(b, AAction);
         return b;
     };
     btnDesigner = makeButton("btnDesigner", actDesigner);
@@ -294,9 +286,10 @@ TKalmoraReportOptionDialogModuleForm::TKalmoraReportOptionDialogModuleForm(QObje
     buttons->addWidget(btnPreview);
     buttons->addWidget(btnCancel);
     root->addLayout(buttons);
-    resize(552, 520);
+}
 
-    FState = rsNone;
+void TKalmoraReportOptionDialogModuleForm::FillPrinterLists()
+{
     cbxOrder->SetItems(QStringList{QStringLiteral("Front to Back=Direct"), QStringLiteral("Back to Front=Reverse")});
     cbxOrder->SetItemIndex(0);
     cbxPrintPages->SetItems(QStringList{QStringLiteral("All range pages=All"), QStringLiteral("Odd pages=Odd"),
@@ -327,14 +320,6 @@ TKalmoraReportOptionDialogModuleForm::TKalmoraReportOptionDialogModuleForm(QObje
     FillPapers(ChosenPrinter());
     PrinterChanged();
     actPrint->setEnabled(cbxPrinter->Items()->Count() > 0);
-    speCopies->setValue(1);
-    TKalmoraGlobalResources *global = GlobalResources();
-    actDesigner->setVisible(global && global->ApplicationState().Contains(TKalmoraApplicationStateItem::iasDebug));
-    FillTrays();
-
-    OnViewInitialize = [this](QObject *Sender, TKCustomModule *AModule) {
-        KCustomModuleFormViewInitialize(Sender, AModule);
-    };
 }
 
 TKalmoraReportOptionDialogModuleForm::~TKalmoraReportOptionDialogModuleForm()
@@ -348,32 +333,8 @@ TKalmoraReportOptionDialogModuleForm::~TKalmoraReportOptionDialogModuleForm()
     FResources.reset();
 }
 
-void TKalmoraReportOptionDialogModuleForm::BuildPrinterPage()
+void TKalmoraReportOptionDialogModuleForm::BuildPrintPanel()
 {
-    using namespace KalmoraReportOptionDialogLocal;
-    tshPrinter = pgcOptions->AddPage(true);
-    tshPrinter->setObjectName(QStringLiteral("tshPrinter"));
-    tshPrinter->SetCaption(QStringLiteral("Printer"));
-    auto *page = new QVBoxLayout(tshPrinter);
-
-    auto *printerRow = new QGridLayout;
-    cbxPrinter = new TKComboBox(tshPrinter);
-    cbxPrinter->setObjectName(QStringLiteral("cbxPrinter"));
-    cbxPrinter->SetStyle(kbsDropdownList);
-    btnProperties = new QPushButton(tshPrinter);
-    btnProperties->setObjectName(QStringLiteral("btnProperties"));
-    BindButton(btnProperties, actProperties);
-    lblWhere = new QLabel(QStringLiteral("Where:"), tshPrinter);
-    lblPort = new QLabel(tshPrinter);
-    lblPort->setObjectName(QStringLiteral("lblPort"));
-    printerRow->addWidget(new QLabel(QStringLiteral("Name:"), tshPrinter), 0, 0);
-    printerRow->addWidget(cbxPrinter, 0, 1);
-    printerRow->addWidget(btnProperties, 0, 2);
-    printerRow->addWidget(lblWhere, 1, 0);
-    printerRow->addWidget(lblPort, 1, 1, 1, 2);
-    printerRow->setColumnStretch(1, 1);
-    page->addLayout(printerRow);
-
     pnlPrint = new QWidget(tshPrinter);
     pnlPrint->setObjectName(QStringLiteral("pnlPrint"));
     auto *grid = new QGridLayout(pnlPrint);
@@ -436,6 +397,35 @@ void TKalmoraReportOptionDialogModuleForm::BuildPrinterPage()
     copies->addWidget(imgCollate, 1, 0);
     copies->addWidget(chkCollate, 1, 1);
     grid->addWidget(grpCopies, 2, 0, 1, 2);
+}
+
+void TKalmoraReportOptionDialogModuleForm::BuildPrinterPage()
+{
+    using namespace KalmoraReportOptionDialogLocal;
+    tshPrinter = pgcOptions->AddPage(true);
+    tshPrinter->setObjectName(QStringLiteral("tshPrinter"));
+    tshPrinter->SetCaption(QStringLiteral("Printer"));
+    auto *page = new QVBoxLayout(tshPrinter);
+
+    auto *printerRow = new QGridLayout;
+    cbxPrinter = new TKComboBox(tshPrinter);
+    cbxPrinter->setObjectName(QStringLiteral("cbxPrinter"));
+    cbxPrinter->SetStyle(kbsDropdownList);
+    btnProperties = new QPushButton(tshPrinter);
+    btnProperties->setObjectName(QStringLiteral("btnProperties"));
+    BindButton(btnProperties, actProperties);
+    lblWhere = new QLabel(QStringLiteral("Where:"), tshPrinter);
+    lblPort = new QLabel(tshPrinter);
+    lblPort->setObjectName(QStringLiteral("lblPort"));
+    printerRow->addWidget(new QLabel(QStringLiteral("Name:"), tshPrinter), 0, 0);
+    printerRow->addWidget(cbxPrinter, 0, 1);
+    printerRow->addWidget(btnProperties, 0, 2);
+    printerRow->addWidget(lblWhere, 1, 0);
+    printerRow->addWidget(lblPort, 1, 1, 1, 2);
+    printerRow->setColumnStretch(1, 1);
+    page->addLayout(printerRow);
+
+    BuildPrintPanel();
     page->addWidget(pnlPrint);
 
     pnlFax = new TKalmoraFaxRecipientPanel(tshPrinter);
@@ -718,21 +708,15 @@ void TKalmoraReportOptionDialogModuleForm::Properties()
 
 QList<TKalmoraPrinterInfo> TKalmoraReportOptionDialogModuleForm::Printers()
 {
-    return PrinterSource() ? PrinterSource()() : KalmoraReportOptionDialogLocal::SystemPrinters();
-}
-
-std::function<bool(QPrinter &, int &)> &TKalmoraReportOptionDialogModuleForm::PrinterPropertiesDialog()
-{
-    static std::function<bool(QPrinter &, int &)> dialog;
-    return dialog;
+    return Seams::Call(KalmoraReportSeams::PrinterSource, KalmoraReportOptionDialogLocal::SystemPrinters);
 }
 
 bool TKalmoraReportOptionDialogModuleForm::ShowPrinterProperties(QWidget *AParent, QString &APrinter, int &ADuplex)
 {
     QPrinter qprinter(QPrinterInfo::printerInfo(APrinter));
     int duplex = qprinter.duplex();
-    if (PrinterPropertiesDialog()) {
-        if (!PrinterPropertiesDialog()(qprinter, duplex))
+    if (const auto answer = Seams::Find(KalmoraReportSeams::PrinterPropertiesDialog)) {
+        if (!answer(qprinter, duplex))
             return false;
     } else {
         QPrintDialog dialog(&qprinter, AParent);
@@ -828,10 +812,10 @@ void TKalmoraReportOptionDialogModuleForm::FillFaxPanel()
     pnlFax->ShowContactLog(contact > 0, fax->AddToContactLog);
 
     if (contact > 0) {
-        QStringList categories = Lines(CallFunc(ServiceLookup, QStringLiteral("CommentCategory")));
+        QStringList categories = VarToLines(CallFunc(ServiceLookup, QStringLiteral("CommentCategory")));
         pnlFax->SetCategories(categories, fax->ContactLogCategoryID);
         TKalmoraUser *user = LoginUser();
-        pnlFax->SetResponsibleParties(Lines(CallFunc(ServiceLookup, QStringLiteral("Users"))),
+        pnlFax->SetResponsibleParties(VarToLines(CallFunc(ServiceLookup, QStringLiteral("Users"))),
                                       fax->ResponsiblePartyID > 0 ? fax->ResponsiblePartyID : (user ? user->ID() : 0));
     }
     const QDate followup = fax->FollowupDate;
@@ -907,7 +891,7 @@ bool TKalmoraReportOptionDialogModuleForm::ApplyOptionsToTree(TKalmoraCustomRepo
 
 QString TKalmoraReportOptionDialogModuleForm::GetJobID()
 {
-    return KalmoraReportOptions::JobID(windowTitle(), Clock() ? Clock()() : QDateTime::currentDateTime());
+    return KalmoraReportOptions::JobID(windowTitle(), Now());
 }
 
 QString TKalmoraReportOptionDialogModuleForm::TitleWithoutOptions() const
@@ -1221,8 +1205,7 @@ void TKalmoraReportOptionDialogModuleForm::Export()
 bool TKalmoraReportOptionDialogModuleForm::SaveExportFile(const QString &AFileName, const QStringList &ALines,
                                                           bool AOpen, bool AAsk)
 {
-    std::unique_ptr<TKalmoraExportFileWriter> writer(ExportWriterFactory() ? ExportWriterFactory()()
-                                                                             : new TKalmoraExportFileWriter);
+    const std::unique_ptr<TKalmoraExportFileWriter> writer = NewExportWriter();
     writer->ExportPath = MainReport() ? MainReport()->ExportPath() : QString();
     return writer->SaveExportFile(AFileName, ALines, AOpen, AAsk);
 }
@@ -1268,21 +1251,24 @@ void TKalmoraReportOptionDialogModuleForm::HookPreview(TKalmoraCustomReport *ARe
         EndWait(true);
 }
 
+bool TKalmoraReportOptionDialogModuleForm::ChooseExportFile(QWidget *AParent, int AKind, QString &AFileName,
+                                                            bool &AOpen, bool &ANewStyle)
+{
+    if (const auto chooser = Seams::Find(KalmoraReportSeams::ExportFileChooser))
+        return chooser(AKind, AFileName, AOpen, ANewStyle);
+    if (AKind == 0) {
+        TKalmoraPDFExportDialogForm dialog(AParent);
+        return dialog.Execute(AFileName, AOpen);
+    }
+    TKalmoraXLSExportDialogForm dialog(AParent);
+    return dialog.Execute(AFileName, AOpen, ANewStyle);
+}
+
 void TKalmoraReportOptionDialogModuleForm::ExportPreview(TKalmoraCustomReport *AReport, int AKind)
 {
     QString file = MainReport() ? MainReport()->ReportName(0) : AReport->ReportName(0);
     bool open = false, newStyle = true;
-    bool ok = false;
-    if (ExportFileChooser()) {
-        ok = ExportFileChooser()(AKind, file, open, newStyle);
-    } else if (AKind == 0) {
-        TKalmoraPDFExportDialogForm dialog(this);
-        ok = dialog.Execute(file, open);
-    } else {
-        TKalmoraXLSExportDialogForm dialog(this);
-        ok = dialog.Execute(file, open, newStyle);
-    }
-    if (!ok || file.isEmpty())
+    if (!ChooseExportFile(this, AKind, file, open, newStyle) || file.isEmpty())
         return;
     const QString folder = MainReport() ? MainReport()->ExportPath() : QString();
     if (QFileInfo(file).isRelative() && !folder.isEmpty())

@@ -8,6 +8,7 @@
 
 #include "Shell/KalmoraModule.h"
 #include "KalmoraReportOptions.h"
+#include "Seams.h"
 
 #include <QList>
 #include <QPointer>
@@ -17,6 +18,7 @@
 
 class QAction;
 class QPixmap;
+class QDateTime;
 class QPrinter;
 class QCheckBox;
 class QDomDocument;
@@ -58,6 +60,25 @@ struct TKalmoraPrinterInfo
     int DefaultBin = -1;
     bool IsDefault = false;
 };
+
+// Replaceable behaviours of the report screens (tests put their own in).
+namespace KalmoraReportSeams {
+// Where the printers come from; the system's printers when unset.
+constexpr TSeam<QList<TKalmoraPrinterInfo>()> PrinterSource{"Report.PrinterSource"};
+// The printer's properties dialog: the printer to show it for and the duplex
+// mode it leaves (a QPrinter::DuplexMode); false when cancelled.
+constexpr TSeam<bool(QPrinter &APrinter, int &ADuplexMode)> PrinterPropertiesDialog{"Report.PrinterPropertiesDialog"};
+// How a screen makes its resources (the caller owns them); the report
+// resources over the central connection when unset.
+constexpr TSeam<TKalmoraCustomReportResources *()> ResourcesFactory{"Report.ResourcesFactory"};
+// The export file writer (the caller owns it) with its dialogs.
+constexpr TSeam<TKalmoraExportFileWriter *()> ExportWriterFactory{"Report.ExportWriterFactory"};
+// The clock of job IDs and fax file names.
+constexpr TSeam<QDateTime()> Clock{"Report.Clock"};
+// The preview's export file question (kind 0 PDF, 1 Excel).
+constexpr TSeam<bool(int AKind, QString &FileName, bool &Open, bool &NewStyle)> ExportFileChooser{
+    "Report.ExportFileChooser"};
+} // namespace KalmoraReportSeams
 
 class TKalmoraReportOptionDialogModuleForm : public TKalmoraCustomDialogModuleForm
 {
@@ -171,18 +192,12 @@ public:
     QString LastHint() const { return FLastHint; }
     QWidget *LastHintControl() const { return FLastHintControl; }
 
-    // Where the printers come from (tests put their own here); the system's
-    // printers when unset.
-    static std::function<QList<TKalmoraPrinterInfo>()> &PrinterSource();
-    // The printers of PrinterSource, else the system's.
+    // The printers of the "Report.PrinterSource" seam, else the system's.
     static QList<TKalmoraPrinterInfo> Printers();
     // The printer's own properties dialog; false when cancelled. ADuplex
     // comes back as the "Duplex" list's position (1 vertical, 2 horizontal,
     // 3 simplex; -1 unknown), APrinter as the printer the dialog ended on.
     static bool ShowPrinterProperties(QWidget *AParent, QString &APrinter, int &ADuplex);
-    // The properties dialog (tests answer it): the printer to show it for and
-    // the duplex mode it leaves (a QPrinter::DuplexMode).
-    static std::function<bool(QPrinter &APrinter, int &ADuplexMode)> &PrinterPropertiesDialog();
     // The " Pages " group of a "Printer" page: All, Current page (disabled),
     // Pages: with its edit and hint; the controls get the names given.
     static QGroupBox *BuildPagesGroup(QWidget *AParent, const QStringList &ANames, QRadioButton *&AAll,
@@ -190,16 +205,13 @@ public:
     // The pictures of the copies and print-mode lists.
     static QPixmap CollatePicture(bool ACollated);
     static QPixmap PrintModePicture(int AMode);
-    // How a screen makes its resources (tests put their own here); the
-    // report resources over the central connection when unset.
-    static std::function<TKalmoraCustomReportResources *()> &ResourcesFactory();
-    // The export file writer's dialogs (tests answer them).
-    static std::function<TKalmoraExportFileWriter *()> &ExportWriterFactory();
-    // The clock of the job IDs.
-    static std::function<QDateTime()> &Clock();
+    // The writer of export files ("Report.ExportWriterFactory", else the real dialogs).
+    static std::unique_ptr<TKalmoraExportFileWriter> NewExportWriter();
+    // The time of job IDs and fax file names ("Report.Clock", else now).
+    static QDateTime Now();
     // The preview's export file question (kind 0 PDF, 1 Excel): the
-    // export dialogs when unset.
-    static std::function<bool(int AKind, QString &FileName, bool &Open, bool &NewStyle)> &ExportFileChooser();
+    // "Report.ExportFileChooser" seam, else the export dialogs.
+    static bool ChooseExportFile(QWidget *AParent, int AKind, QString &AFileName, bool &AOpen, bool &ANewStyle);
 
 protected:
     // Shows a warning hint at a control on its page and focuses it.
@@ -234,7 +246,16 @@ protected:
     QList<TKalmoraPrinterInfo> FPrinters;
 
 private:
+    // The run actions: each reports its failure once the run has ended.
+    void BuildActions();
     void BuildPrinterPage();
+    // The printer's groups (pages, other, print mode, tray, copies) on pnlPrint.
+    void BuildPrintPanel();
+    // The buttons under the pages, bound to the actions.
+    void BuildButtonRow();
+    // The order, pages, duplex and print-mode lists and the printers (the
+    // built-in fax when the fax account can send).
+    void FillPrinterLists();
     void CreateJob(TKalmoraCustomReport *AJob);
     void RunGuarded(TKalmoraReportState AState, const std::function<void()> &ARun);
     // E-mail and fax: options applied to the tree and the job, the job set up

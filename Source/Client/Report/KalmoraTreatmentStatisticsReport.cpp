@@ -41,11 +41,6 @@ TKalmoraTreatmentStatisticsReportForm::TKalmoraTreatmentStatisticsReportForm(QOb
         e->setObjectName(QString::fromLatin1(AName));
         return e;
     };
-    auto check = [](QWidget *AParent, const char *AName, const QString &ACaption) {
-        auto *c = new QCheckBox(ACaption, AParent);
-        c->setObjectName(QString::fromLatin1(AName));
-        return c;
-    };
 
     auto *top = new QHBoxLayout;
     auto *type = new QGroupBox(QStringLiteral("Patient Type "), tabGeneral);
@@ -98,6 +93,23 @@ TKalmoraTreatmentStatisticsReportForm::TKalmoraTreatmentStatisticsReportForm(QOb
     showLayout->setColumnStretch(3, 1);
     GeneralLayout->addWidget(show);
 
+    BuildDetailsGroup();
+    GeneralLayout->addStretch();
+
+    // Locations only where the practice has several.
+    TKalmoraGlobalSettings *global = GlobalSettings();
+    cbxLocation->setEnabled(global && global->AllowMultipleSites());
+
+    ConnectOptions();
+}
+
+void TKalmoraTreatmentStatisticsReportForm::BuildDetailsGroup()
+{
+    auto check = [](QWidget *AParent, const char *AName, const QString &ACaption) {
+        auto *c = new QCheckBox(ACaption, AParent);
+        c->setObjectName(QString::fromLatin1(AName));
+        return c;
+    };
     auto *details = new QGroupBox(QStringLiteral("Details "), tabGeneral);
     auto *detailsLayout = new QGridLayout(details);
     chkShowIncidentPhysician = check(details, "chkShowIncidentPhysician", QStringLiteral(" Show Incident Physician"));
@@ -116,12 +128,10 @@ TKalmoraTreatmentStatisticsReportForm::TKalmoraTreatmentStatisticsReportForm(QOb
     for (int i = 0; i < boxes.size(); ++i)
         detailsLayout->addWidget(boxes[i], i / 2, i % 2);
     GeneralLayout->addWidget(details);
-    GeneralLayout->addStretch();
+}
 
-    // Locations only where the practice has several.
-    TKalmoraGlobalSettings *global = GlobalSettings();
-    cbxLocation->setEnabled(global && global->AllowMultipleSites());
-
+void TKalmoraTreatmentStatisticsReportForm::ConnectOptions()
+{
     connect(cbxClientStatus, qOverload<int>(&QComboBox::activated), this, [this] {
         UpdatePrintStyle();
         if (edtServiceFrom->isEnabled())

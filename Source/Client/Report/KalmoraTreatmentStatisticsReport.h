@@ -46,6 +46,10 @@ public:
     void DialogShow() override;
 
 private:
+    // The "Details " check boxes of the General page.
+    void BuildDetailsGroup();
+    // Every option change updates the print style; the payors load on drop-down.
+    void ConnectOptions();
     QStringList FPayors;
 };
 

@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace ApptSearchResultReportEndToEndTestLocal {
 
 // The save dialog answers a file in a temporary folder; nothing is opened.
@@ -84,39 +86,41 @@ protected:
     QStringList Texts; // each run's printed lines, a page's objects joined by '|'
 
     TKalmoraReportDialog *Current = nullptr;
+    TSeamOverride Printers{KalmoraReportSeams::PrinterNames,
+                           std::function([] { return QStringList{QStringLiteral("Front Desk")}; })};
+    TSeamOverride Output{KalmoraReportSeams::Output, std::function([this](TKalmoraReportDialog *ADialog, int AMode) {
+                             Modes << AMode;
+                             Pages << ADialog->PreparedPages().Count();
+                             QStringList words;
+                             for (const TKPreparedPage &page : ADialog->PreparedPages().Pages)
+                                 for (const auto &o : page.Objects)
+                                     for (const auto &l : o.Lines) {
+                                         QString line;
+                                         for (const auto &r : l.Runs)
+                                             line += r.Text;
+                                         words << line;
+                                     }
+                             Texts << words.join(u'|');
+                         })};
+    std::optional<TSeamOverride> Templates;
 
     // Looks at the run's datasets while they are still open (the report
     // closes them after the run): when the template is fetched, here from
     // the program's own templates.
     void DuringRun(const std::function<void(TKalmoraReportDialog *)> &ALook)
     {
-        TKalmoraReportDialog::TemplateSource() = [this, ALook](const QString &AName) {
-            if (Current)
-                ALook(Current);
-            QFile f(QStringLiteral(":/kalmora/templates/") + AName + QStringLiteral(".xml"));
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        };
+        Templates.emplace(KalmoraReportSeams::TemplateSource, std::function([this, ALook](const QString &AName) {
+                              if (Current)
+                                  ALook(Current);
+                              QFile f(QStringLiteral(":/kalmora/templates/") + AName + QStringLiteral(".xml"));
+                              return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+                          }));
     }
     const QDate Day{2031, 3, 3};
 
     void SetUp() override
     {
         Server.Start(QStringLiteral(":memory:"), 0, true);
-        TKalmoraReportDialog::PrinterNames() = [] { return QStringList{QStringLiteral("Front Desk")}; };
-        TKalmoraReportDialog::Output() = [this](TKalmoraReportDialog *ADialog, int AMode) {
-            Modes << AMode;
-            Pages << ADialog->PreparedPages().Count();
-            QStringList words;
-            for (const TKPreparedPage &page : ADialog->PreparedPages().Pages)
-                for (const auto &o : page.Objects)
-                    for (const auto &l : o.Lines) {
-                        QString line;
-                        for (const auto &r : l.Runs)
-                            line += r.Text;
-                        words << line;
-                    }
-            Texts << words.join(u'|');
-        };
         // Rows of their own on a day the demo leaves free: a provider with a
         // job title, two colours, a client with payors and a blocking.
         Server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, JOB_TITLE) VALUES "
@@ -150,14 +154,6 @@ protected:
         Server.Exec(insert, {9855, 9821, 9831, day, 720, 30, QStringLiteral("Z"), none, none, QStringLiteral("Car"),
                              none, none, none});
         ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
-    }
-    void TearDown() override
-    {
-        TKalmoraReportDialog::PrinterNames() = nullptr;
-        TKalmoraReportDialog::Output() = nullptr;
-        TKalmoraReportDialog::TemplateSource() = nullptr;
-        TKalmoraReportOptionDialogModuleForm::ExportWriterFactory() = nullptr;
-        TClientEndToEnd::TearDown();
     }
 
     // The report as the finder opens it, for the test's day unless told.
@@ -325,10 +321,11 @@ TEST_F(ApptSearchResultReport, PendingListHasItsOwnOptionsOfficeHeadersAndNoExpo
     EXPECT_TRUE(address.contains(QStringLiteral("Fax: "))) << address.toStdString();
     // Nothing to export, whatever is asked.
     bool asked = false;
-    TKalmoraReportOptionDialogModuleForm::ExportWriterFactory() = [&asked] {
-        asked = true;
-        return new ApptSearchResultReportEndToEndTestLocal::TChosenFile(QString());
-    };
+    const TSeamOverride writers(KalmoraReportSeams::ExportWriterFactory,
+                                std::function([&asked]() -> TKalmoraExportFileWriter * {
+                                    asked = true;
+                                    return new ApptSearchResultReportEndToEndTestLocal::TChosenFile(QString());
+                                }));
     form->ExportToFile();
     EXPECT_FALSE(asked);
     EXPECT_FALSE(form->property("ModalResult").isValid()) << "no export file";
@@ -342,9 +339,10 @@ TEST_F(ApptSearchResultReport, TheCsvExportReadsBackValueForValue)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("found.csv"));
-    TKalmoraReportOptionDialogModuleForm::ExportWriterFactory() = [file] {
-        return new ApptSearchResultReportEndToEndTestLocal::TChosenFile(file);
-    };
+    const TSeamOverride writers(KalmoraReportSeams::ExportWriterFactory,
+                                std::function([file]() -> TKalmoraExportFileWriter * {
+                                    return new ApptSearchResultReportEndToEndTestLocal::TChosenFile(file);
+                                }));
     auto *form = Open(QStringLiteral("ApptSearchResult"));
     ASSERT_TRUE(form);
     form->chkExport->click();
@@ -453,7 +451,8 @@ TEST_F(ApptSearchResultReport, BothModesShowTheirPagesInThePreviewWindow)
     // With KALMORA_REPORT_SCREENSHOTS set to a folder, the options and the
     // previews are saved there as pictures.
     const QString shots = qEnvironmentVariable("KALMORA_REPORT_SCREENSHOTS");
-    TKalmoraReportDialog::Output() = nullptr; // the real preview window
+    // The real preview window.
+    const TSeamOverride realPreview(KalmoraReportSeams::Output, std::function<void(TKalmoraReportDialog *, int)>());
     for (const char *mode : {"ApptSearchResult", "PendingAppointments"}) {
         SCOPED_TRACE(mode);
         auto *form = Open(QString::fromLatin1(mode));

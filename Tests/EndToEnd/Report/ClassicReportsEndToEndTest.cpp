@@ -32,6 +32,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace ClassicReportsEndToEndTestLocal {
 
 class ClassicReports : public TClientEndToEnd
@@ -41,6 +43,20 @@ protected:
     QList<int> Pages; // pages of each run the dialogs output
     QList<int> Modes;
     QList<bool> IdleTimer; // the host's auto-logout switch as the dialogs set it
+    TSeamOverride Certificates{KalmoraReportSeams::SMTPCAFile, std::function([this] { return Smtp.CAFile(); })};
+    TSeamOverride Printers{KalmoraReportSeams::PrinterNames,
+                           std::function([] { return QStringList{QStringLiteral("Front Desk")}; })};
+    TSeamOverride Output{KalmoraReportSeams::Output, std::function([this](TKalmoraReportDialog *ADialog, int AMode) {
+                             Modes << AMode;
+                             Pages << ADialog->PreparedPages().Count();
+                         })};
+    TSeamOverride CoverDelay{KalmoraReportSeams::FaxCoverDelay, std::function([] { return 0; })};
+    // A failed e-mail or fax is a failure of the test, not a message box nobody closes.
+    TSeamOverride EmailErrors{KalmoraReportSeams::EmailErrorShown,
+                              std::function([](const QString &ATitle, const QString &AInstruction, const QString &) {
+                                  ADD_FAILURE() << ATitle.toStdString() << ": " << AInstruction.toStdString();
+                              })};
+    std::optional<TSeamOverride> FaxAnswer;
 
     void SetUp() override
     {
@@ -52,30 +68,11 @@ protected:
         Server.Exec(QStringLiteral("UPDATE KALMORA SET SMTP_HOST = '127.0.0.1', SMTP_PORT = ?, SMTP_SSL_TYPE = 'N', "
                                    "SMTP_USERNAME = '', SMTP_PASSWORD = ''"),
                     {Smtp.Port().toInt()});
-        TKalmoraCustomEmailReport::SMTPCAFile() = Smtp.CAFile();
-        TKalmoraReportDialog::PrinterNames() = [] { return QStringList{QStringLiteral("Front Desk")}; };
-        TKalmoraReportDialog::Output() = [this](TKalmoraReportDialog *ADialog, int AMode) {
-            Modes << AMode;
-            Pages << ADialog->PreparedPages().Count();
-        };
-        TKalmoraReportDialog::FaxCoverDelay() = 0;
         OnHostCall = [this](const QString &AFunc, const QVariantList &Args) {
             if (AFunc == QLatin1String("AutoLogout"))
                 IdleTimer << Args.value(0).toBool();
         };
         ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
-    }
-    void TearDown() override
-    {
-        TKalmoraReportDialog::PrinterNames() = nullptr;
-        TKalmoraReportDialog::Output() = nullptr;
-        TKalmoraReportDialog::FaxCoverDelay() = 300;
-        TKalmoraReportDialog::EmailErrorShown() = nullptr;
-        TKalmoraReportDialog::RecordViewLog() = nullptr;
-        TKalmoraReportOptionDialogModuleForm::Clock() = nullptr;
-        TKalmoraFaxSettingDialogModuleForm::ModalRunner() = nullptr;
-        TKalmoraCustomEmailReport::SMTPCAFile().clear();
-        TClientEndToEnd::TearDown();
     }
 
     template <class T>
@@ -101,11 +98,12 @@ protected:
     }
     void AnswerFax(const QString &ANumber)
     {
-        TKalmoraFaxSettingDialogModuleForm::ModalRunner() = [ANumber](TKalmoraFaxSettingDialogModuleForm *d) {
-            d->pnlFax->edtRecipientName->setText(QStringLiteral("Dr. Park"));
-            d->pnlFax->edtFaxNumber->setText(ANumber);
-            d->btnOK->click();
-        };
+        FaxAnswer.emplace(KalmoraReportSeams::FaxSettingModal,
+                          std::function([ANumber](TKalmoraFaxSettingDialogModuleForm *d) {
+                              d->pnlFax->edtRecipientName->setText(QStringLiteral("Dr. Park"));
+                              d->pnlFax->edtFaxNumber->setText(ANumber);
+                              d->btnOK->click();
+                          }));
     }
 };
 
@@ -214,9 +212,11 @@ TEST_F(ClassicReports, TreatmentStatisticsPreviewsTheDemoIncidentsOfBothOffices)
     EXPECT_EQ(IdleTimer.count(false), IdleTimer.count(true));
 
     // The discharged incident 305 has its three demo visits.
-    for (detail->First(); !detail->Eof(); detail->Next())
-        if (detail->FieldByName(QStringLiteral("INCIDENT_ID"))->AsInteger() == 305)
+    for (detail->First(); !detail->Eof(); detail->Next()) {
+        if (detail->FieldByName(QStringLiteral("INCIDENT_ID"))->AsInteger() == 305) {
             EXPECT_EQ(detail->FieldByName(QStringLiteral("VISITS"))->AsInteger(), 3);
+        }
+    }
 }
 
 TEST_F(ClassicReports, TheIdleTimerRunsAgainWhenGatheringTheDataFails)
@@ -304,10 +304,10 @@ TEST_F(ClassicReports, TreatmentStatisticsGoesByMailAsAPdf)
 TEST_F(ClassicReports, AFaxGoesToTheGatewayCoverFirstAndIsLogged)
 {
     const QDateTime stamp(QDate(2026, 12, 13), QTime(1, 2, 3, 45));
-    TKalmoraReportOptionDialogModuleForm::Clock() = [stamp] { return stamp; };
+    const TSeamOverride clock(KalmoraReportSeams::Clock, std::function([stamp] { return stamp; }));
     const QString s = QStringLiteral("20261213010203045");
     AnswerFax(QStringLiteral("9055550142"));
-    TKalmoraReportDialog::RecordViewLog() = [] { return true; };
+    const TSeamOverride logged(KalmoraReportSeams::RecordViewLog, std::function([] { return true; }));
     auto *form = Open<TKalmoraTreatmentStatisticsReportForm>(QStringLiteral("M_414"));
     ASSERT_TRUE(form);
     Choose(form->cbxClientStatus, QStringLiteral("Both"));
@@ -335,7 +335,6 @@ TEST_F(ClassicReports, AFaxGoesToTheGatewayCoverFirstAndIsLogged)
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT RECIPIENT_FAX FROM FAX_LOG")).toString(), QStringLiteral("19055550142"));
     EXPECT_TRUE(QDir::temp().entryList({QStringLiteral("*") + s + QStringLiteral(".pdf")}).isEmpty());
     // The access log keeps a fax as mode 5.
-    TKalmoraReportDialog::RecordViewLog() = nullptr;
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(ACCESS_MODE) FROM REPORT_LOG WHERE REPORT_ID = 30160"))
                   .toString(),
               QStringLiteral("5"));
@@ -344,7 +343,7 @@ TEST_F(ClassicReports, AFaxGoesToTheGatewayCoverFirstAndIsLogged)
 TEST_F(ClassicReports, TwoBatchesFaxNumberedDetailFilesAndAPagelessCoverSendsNothing)
 {
     const QDateTime stamp(QDate(2026, 12, 13), QTime(1, 2, 4, 5));
-    TKalmoraReportOptionDialogModuleForm::Clock() = [stamp] { return stamp; };
+    const TSeamOverride clock(KalmoraReportSeams::Clock, std::function([stamp] { return stamp; }));
     const QString s = QStringLiteral("20261213010204005");
     AnswerFax(QStringLiteral("9055550142"));
     {
@@ -439,16 +438,19 @@ TEST_F(ClassicReports, EveryClassicReportScreenOpensByNameAndPreviews)
 TEST_F(ClassicReports, ThePreviewWindowShowsThePagesAndExportsThroughTheExportDialogs)
 {
     const QString shots = qEnvironmentVariable("KALMORA_REPORT_SCREENSHOTS");
-    TKalmoraReportDialog::Output() = nullptr; // the real preview window
+    // The real preview window.
+    const TSeamOverride realPreview(KalmoraReportSeams::Output, std::function<void(TKalmoraReportDialog *, int)>());
     QTemporaryDir dir;
     QList<int> asked;
-    TKalmoraReportOptionDialogModuleForm::ExportFileChooser() = [&](int AKind, QString &AFile, bool &AOpen, bool &ANew) {
-        asked << AKind;
-        AFile = dir.filePath(AFile + (AKind == 0 ? QStringLiteral(".pdf") : QStringLiteral(".xlsx")));
-        AOpen = false;
-        ANew = true;
-        return true;
-    };
+    const TSeamOverride chooser(KalmoraReportSeams::ExportFileChooser,
+                                std::function([&](int AKind, QString &AFile, bool &AOpen, bool &ANew) {
+                                    asked << AKind;
+                                    AFile = dir.filePath(AFile + (AKind == 0 ? QStringLiteral(".pdf")
+                                                                             : QStringLiteral(".xlsx")));
+                                    AOpen = false;
+                                    ANew = true;
+                                    return true;
+                                }));
     auto *form = Open<TKalmoraTreatmentStatisticsReportForm>(QStringLiteral("M_414"));
     ASSERT_TRUE(form);
     Choose(form->cbxClientStatus, QStringLiteral("Both"));
@@ -473,7 +475,6 @@ TEST_F(ClassicReports, ThePreviewWindowShowsThePagesAndExportsThroughTheExportDi
     EXPECT_EQ(asked, (QList<int>{0, 1}));
     EXPECT_GT(QFileInfo(dir.filePath(QStringLiteral("TreatmentStatistics.pdf"))).size(), 0);
     EXPECT_GT(QFileInfo(dir.filePath(QStringLiteral("TreatmentStatistics.xlsx"))).size(), 0);
-    TKalmoraReportOptionDialogModuleForm::ExportFileChooser() = nullptr;
     Manager->ActiveModule()->Close();
 
     auto *reminders = Open<TKalmoraReminderListReportForm>(QStringLiteral("ReminderList"));

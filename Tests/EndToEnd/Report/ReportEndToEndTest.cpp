@@ -303,8 +303,9 @@ TEST(ReportTemplates, EveryFieldATemplateNamesIsOneItsDatasetDeclares)
         EXPECT_GT(checked, 0);
         for (const auto &p : t.Pages)
             for (const auto &d : p->DataBands)
-                if (!d->DataSet.isEmpty())
+                if (!d->DataSet.isEmpty()) {
                     EXPECT_TRUE(fields.contains(d->DataSet.toUpper())) << d->DataSet.toStdString();
+                }
     }
 }
 

@@ -166,6 +166,19 @@ protected:
     TTestSmtpServer Smtp;
     QTemporaryDir Dir;
     QStringList HostCalls;
+    TSeamOverride Certificates{KalmoraReportSeams::SMTPCAFile, std::function([this] { return Smtp.CAFile(); })};
+    TSeamOverride Printers{KalmoraReportSeams::PrinterSource, std::function([] {
+                               TKalmoraPrinterInfo p;
+                               p.Name = QStringLiteral("Front Desk");
+                               p.Port = QStringLiteral("ipp://printers.clinic.test/front");
+                               p.Papers = {QStringLiteral("Letter"), QStringLiteral("A4"), QStringLiteral("Legal")};
+                               p.Bins = {{QStringLiteral("Tray 1"), 1}, {QStringLiteral("Tray 2"), 2}};
+                               p.CurrentBin = 2;
+                               p.IsDefault = true;
+                               return QList<TKalmoraPrinterInfo>{p};
+                           })};
+    TSeamOverride Writers{KalmoraReportSeams::ExportWriterFactory,
+                          std::function([]() -> TKalmoraExportFileWriter * { return new TAnsweredWriter; })};
 
     void SetUp() override
     {
@@ -174,33 +187,12 @@ protected:
                                    "FAX_DESTINATION_DOMAIN = 'faxes.test', FROM_ADDRESS = 'fax@clinic.test', "
                                    "SMTP_SSL_TYPE = 'N', ARCHIVE_FAXES = 'Y', FAX_DIRECTORY = ?"),
                     {Smtp.Port().toInt(), Dir.filePath(QStringLiteral("faxes"))});
-        TKalmoraCustomEmailReport::SMTPCAFile() = Smtp.CAFile();
-        TKalmoraReportOptionDialogModuleForm::PrinterSource() = [] {
-            TKalmoraPrinterInfo p;
-            p.Name = QStringLiteral("Front Desk");
-            p.Port = QStringLiteral("ipp://printers.clinic.test/front");
-            p.Papers = {QStringLiteral("Letter"), QStringLiteral("A4"), QStringLiteral("Legal")};
-            p.Bins = {{QStringLiteral("Tray 1"), 1}, {QStringLiteral("Tray 2"), 2}};
-            p.CurrentBin = 2;
-            p.IsDefault = true;
-            return QList<TKalmoraPrinterInfo>{p};
-        };
-        TKalmoraReportOptionDialogModuleForm::ExportWriterFactory() = [] { return new TAnsweredWriter; };
         TAnsweredWriter::Asked.clear();
         OnHostCall = [this](const QString &AFunc, const QVariantList &) {
             if (AFunc == QLatin1String("Lock") || AFunc == QLatin1String("Unlock"))
                 HostCalls << AFunc;
         };
         ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
-    }
-    void TearDown() override
-    {
-        TKalmoraReportOptionDialogModuleForm::PrinterSource() = nullptr;
-        TKalmoraReportOptionDialogModuleForm::ExportWriterFactory() = nullptr;
-        TKalmoraReportOptionDialogModuleForm::ExportFileChooser() = nullptr;
-        TKalmoraReportOptionDialogModuleForm::Clock() = nullptr;
-        TKalmoraCustomEmailReport::SMTPCAFile().clear();
-        TClientEndToEnd::TearDown();
     }
 
     TSampleReportModuleForm *Open()
@@ -284,9 +276,9 @@ TEST_F(ReportOptionScreen, JobIDsAndTheFaxEntryThatOnlyAPlausibleFaxKeyBrings)
 {
     {
         TSampleReportModuleForm form;
-        TKalmoraReportOptionDialogModuleForm::Clock() = [] {
-            return QDateTime(QDate(2024, 11, 30), QTime(23, 59, 58, 1));
-        };
+        const TSeamOverride clock(KalmoraReportSeams::Clock, std::function([] {
+                                      return QDateTime(QDate(2024, 11, 30), QTime(23, 59, 58, 1));
+                                  }));
         form.setWindowTitle(QStringLiteral("Daily Reconciliation Options"));
         EXPECT_EQ(form.GetJobID(), QStringLiteral("DAILYRECONCILIATION20241130235958001"));
         form.setWindowTitle(QString(70, u'x'));
@@ -380,7 +372,8 @@ TEST_F(ReportOptionScreen, AFaxGoesToTheGatewayWithTheCoverAndIsLogged)
         Smtp.Messages.clear();
         TSampleReportModuleForm *form = Open();
         ASSERT_TRUE(form);
-        TKalmoraReportOptionDialogModuleForm::Clock() = [] { return QDateTime(QDate(2026, 3, 2), QTime(9, 30)); };
+        const TSeamOverride clock(KalmoraReportSeams::Clock,
+                                  std::function([] { return QDateTime(QDate(2026, 3, 2), QTime(9, 30)); }));
         ChooseFax(form);
         form->pnlFax->edtRecipientName->setText(QStringLiteral("Dr. One"));
         form->pnlFax->edtFaxNumber->setText(QString::fromLatin1(n.Typed));
@@ -496,15 +489,16 @@ TEST_F(ReportOptionScreen, APreviewKeepsTheScreenOpenAndExportsThroughTheScreens
     }
 
     int asked = -1;
-    TKalmoraReportOptionDialogModuleForm::ExportFileChooser() = [&](int AKind, QString &AFile, bool &AOpen,
-                                                                   bool &ANewStyle) {
-        asked = AKind;
-        EXPECT_EQ(AFile, QStringLiteral("LocationTitle"));
-        AFile = Dir.filePath(AKind == 0 ? QStringLiteral("preview.pdf") : QStringLiteral("preview.xlsx"));
-        AOpen = false;
-        ANewStyle = true;
-        return true;
-    };
+    const TSeamOverride chooser(KalmoraReportSeams::ExportFileChooser,
+                                std::function([&](int AKind, QString &AFile, bool &AOpen, bool &ANewStyle) {
+                                    asked = AKind;
+                                    EXPECT_EQ(AFile, QStringLiteral("LocationTitle"));
+                                    AFile = Dir.filePath(AKind == 0 ? QStringLiteral("preview.pdf")
+                                                                    : QStringLiteral("preview.xlsx"));
+                                    AOpen = false;
+                                    ANewStyle = true;
+                                    return true;
+                                }));
     preview->ExportPDF();
     EXPECT_EQ(asked, 0);
     EXPECT_GE(GetPdfPageCount(Dir.filePath(QStringLiteral("preview.pdf"))), 1);
@@ -535,16 +529,19 @@ public:
 TEST_F(ReportOptionScreen, TheDesignerEditsTheFaxCoverWhileTheFaxIsChosen)
 {
     TDesignerResources::Designed.clear();
-    TKalmoraReportOptionDialogModuleForm::ResourcesFactory() = [this] {
-        auto *r = new TDesignerResources;
-        r->SetClient(Res->Client());
-        r->Session().UserID = Res->User()->ID();
-        r->SetTitleLocationID(1);
-        r->LoadSettings();
-        return r;
-    };
-    TSampleReportModuleForm *form = Open();
-    TKalmoraReportOptionDialogModuleForm::ResourcesFactory() = nullptr;
+    TSampleReportModuleForm *form = nullptr;
+    {
+        const TSeamOverride resources(KalmoraReportSeams::ResourcesFactory,
+                                      std::function([this]() -> TKalmoraCustomReportResources * {
+                                          auto *r = new TDesignerResources;
+                                          r->SetClient(Res->Client());
+                                          r->Session().UserID = Res->User()->ID();
+                                          r->SetTitleLocationID(1);
+                                          r->LoadSettings();
+                                          return r;
+                                      }));
+        form = Open();
+    }
     ASSERT_TRUE(form);
     HostCalls.clear();
     form->actDesigner->trigger();
@@ -632,40 +629,44 @@ TEST(ReportOptionScreenBase, TheAllEntryAndStoredValuesReachTheOptionControls)
 
 TEST_F(ReportOptionScreen, TheFaxSettingsDialogAcceptsOnlyACompleteRecipient)
 {
-    TKalmoraFaxSettingDialogModuleForm::ModalRunner() = [](TKalmoraFaxSettingDialogModuleForm *d) {
-        EXPECT_EQ(d->pnlFax->RecipientCount(), 1);
-        EXPECT_EQ(d->pnlFax->cbxRecipient->itemText(0), QStringLiteral("<Please specify a recipient>"));
-        EXPECT_FALSE(d->pnlFax->cbxRecipient->isEnabled());
-        EXPECT_TRUE(d->pnlFax->grpContactLog->isHidden());
-        EXPECT_FALSE(d->btnOK->isEnabled());
-        d->pnlFax->edtRecipientName->setText(QStringLiteral("Dr. One"));
-        d->pnlFax->edtFaxNumber->setText(QStringLiteral("905555019"));
-        EXPECT_FALSE(d->btnOK->isEnabled());
-        d->pnlFax->edtFaxNumber->setText(QStringLiteral("9055550199"));
-        EXPECT_TRUE(d->btnOK->isEnabled());
-        d->btnOK->click();
-    };
     {
+        const TSeamOverride answer(KalmoraReportSeams::FaxSettingModal,
+                                   std::function([](TKalmoraFaxSettingDialogModuleForm *d) {
+                                       EXPECT_EQ(d->pnlFax->RecipientCount(), 1);
+                                       EXPECT_EQ(d->pnlFax->cbxRecipient->itemText(0),
+                                                 QStringLiteral("<Please specify a recipient>"));
+                                       EXPECT_FALSE(d->pnlFax->cbxRecipient->isEnabled());
+                                       EXPECT_TRUE(d->pnlFax->grpContactLog->isHidden());
+                                       EXPECT_FALSE(d->btnOK->isEnabled());
+                                       d->pnlFax->edtRecipientName->setText(QStringLiteral("Dr. One"));
+                                       d->pnlFax->edtFaxNumber->setText(QStringLiteral("905555019"));
+                                       EXPECT_FALSE(d->btnOK->isEnabled());
+                                       d->pnlFax->edtFaxNumber->setText(QStringLiteral("9055550199"));
+                                       EXPECT_TRUE(d->btnOK->isEnabled());
+                                       d->btnOK->click();
+                                   }));
         TKalmoraFaxSettingDialogModuleForm dialog;
         EXPECT_TRUE(dialog.Execute({}, -1, QString(), false, 0, 0, 0, QDate(), false, false));
         EXPECT_EQ(dialog.pnlFax->edtFaxNumber->text(), QStringLiteral("9055550199"));
     }
-    TKalmoraFaxSettingDialogModuleForm::ModalRunner() = [](TKalmoraFaxSettingDialogModuleForm *d) {
-        EXPECT_EQ(d->pnlFax->RecipientCount(), 2);
-        EXPECT_EQ(d->pnlFax->cbxRecipient->itemText(1), QStringLiteral("<Please specify a different recipient>"));
-        EXPECT_EQ(d->pnlFax->edtRecipientName->text(), QStringLiteral("Lakeside Orthopedics"));
-        EXPECT_FALSE(d->pnlFax->grpContactLog->isHidden());
-        EXPECT_EQ(d->ContactLogCategoryID(), 2);
-        EXPECT_TRUE(d->btnOK->isEnabled());
-        d->pnlFax->cbxResponsibleParty->ClearValue();
-        d->pnlFax->memComment->setPlainText(QStringLiteral("x"));
-        EXPECT_FALSE(d->btnOK->isEnabled()) << "the contact log needs a responsible party";
-        d->btnCancel->click();
-    };
+    const TSeamOverride answer(KalmoraReportSeams::FaxSettingModal,
+                               std::function([](TKalmoraFaxSettingDialogModuleForm *d) {
+                                   EXPECT_EQ(d->pnlFax->RecipientCount(), 2);
+                                   EXPECT_EQ(d->pnlFax->cbxRecipient->itemText(1),
+                                             QStringLiteral("<Please specify a different recipient>"));
+                                   EXPECT_EQ(d->pnlFax->edtRecipientName->text(),
+                                             QStringLiteral("Lakeside Orthopedics"));
+                                   EXPECT_FALSE(d->pnlFax->grpContactLog->isHidden());
+                                   EXPECT_EQ(d->ContactLogCategoryID(), 2);
+                                   EXPECT_TRUE(d->btnOK->isEnabled());
+                                   d->pnlFax->cbxResponsibleParty->ClearValue();
+                                   d->pnlFax->memComment->setPlainText(QStringLiteral("x"));
+                                   EXPECT_FALSE(d->btnOK->isEnabled()) << "the contact log needs a responsible party";
+                                   d->btnCancel->click();
+                               }));
     TKalmoraFaxSettingDialogModuleForm dialog;
     EXPECT_FALSE(dialog.Execute({QStringLiteral("Dr. Park: Lakeside Orthopedics=905-555-0142")}, 0, QString(), true, 7,
                                 2, 0, QDate(2026, 3, 9), true, false));
-    TKalmoraFaxSettingDialogModuleForm::ModalRunner() = nullptr;
 }
 
 } // namespace ReportOptionScreenEndToEndTestLocal

@@ -17,25 +17,20 @@ class WaitingListReportEndToEnd : public TClientEndToEnd
 {
 protected:
     QList<int> Pages;
+    TSeamOverride Printers{KalmoraReportSeams::PrinterNames,
+                           std::function([] { return QStringList{QStringLiteral("Front Desk")}; })};
+    TSeamOverride Output{KalmoraReportSeams::Output, std::function([this](TKalmoraReportDialog *ADialog, int) {
+                             Pages << ADialog->PreparedPages().Count();
+                             const QString shots = qEnvironmentVariable("KALMORA_REPORT_SCREENSHOTS");
+                             if (!shots.isEmpty() && ADialog->PreparedPages().Count() > 0)
+                                 RenderPreparedPage(ADialog->PreparedPages().Pages[0], 96)
+                                     .save(QDir(shots).filePath(QStringLiteral("waiting-list-preview.png")));
+                         })};
 
     void SetUp() override
     {
         Server.Start(QStringLiteral(":memory:"), 0, true);
-        TKalmoraReportDialog::PrinterNames() = [] { return QStringList{QStringLiteral("Front Desk")}; };
-        TKalmoraReportDialog::Output() = [this](TKalmoraReportDialog *ADialog, int) {
-            Pages << ADialog->PreparedPages().Count();
-            const QString shots = qEnvironmentVariable("KALMORA_REPORT_SCREENSHOTS");
-            if (!shots.isEmpty() && ADialog->PreparedPages().Count() > 0)
-                RenderPreparedPage(ADialog->PreparedPages().Pages[0], 96)
-                    .save(QDir(shots).filePath(QStringLiteral("waiting-list-preview.png")));
-        };
         ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
-    }
-    void TearDown() override
-    {
-        TKalmoraReportDialog::PrinterNames() = nullptr;
-        TKalmoraReportDialog::Output() = nullptr;
-        TClientEndToEnd::TearDown();
     }
 };
 

@@ -70,35 +70,7 @@ TKalmoraPrinterInfo Printer(const char *AName, const QStringList &APapers, const
 class ClassicDialogPrinterPageTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        Host.Resources.SignInWith({{30160, 0x8000}});
-        TKalmoraReportOptionDialogModuleForm::PrinterSource() = [] {
-            return QList<TKalmoraPrinterInfo>{
-                Printer("Plotter", {QStringLiteral("Letter"), QStringLiteral("A4")}, {}),
-                Printer("Laser", {QStringLiteral("Letter"), QStringLiteral("Legal"), QStringLiteral("A4")},
-                        {{QStringLiteral("Tray 1"), 1}, {QStringLiteral("Tray 2"), 2}}, true),
-                Printer("Wide", {QStringLiteral("Legal"), QStringLiteral("A3")}, {{QStringLiteral("Manual"), 4}}),
-            };
-        };
-        TKalmoraReportDialog::TemplateSource() = [](const QString &AName) {
-            return AName == QLatin1String("List") ? ListTemplate : QByteArray();
-        };
-        TKalmoraReportDialog::Output() = [this](TKalmoraReportDialog *ADialog, int AMode) {
-            if (AMode == 1)
-                Printed << ADialog->PrintOptions();
-        };
-    }
-    void TearDown() override
-    {
-        TKalmoraReportOptionDialogModuleForm::PrinterSource() = nullptr;
-        TKalmoraReportOptionDialogModuleForm::PrinterPropertiesDialog() = nullptr;
-        TKalmoraReportOptionDialogModuleForm::ExportWriterFactory() = nullptr;
-        TKalmoraReportOptionDialogModuleForm::ResourcesFactory() = nullptr;
-        TKalmoraReportOptionDialogModuleForm::Clock() = nullptr;
-        TKalmoraReportDialog::TemplateSource() = nullptr;
-        TKalmoraReportDialog::Output() = nullptr;
-    }
+    void SetUp() override { Host.Resources.SignInWith({{30160, 0x8000}}); }
     static void Choose(QComboBox *ACombo, const QString &AText)
     {
         const int at = ACombo->findText(AText);
@@ -107,6 +79,23 @@ protected:
     }
     TScreenHost Host;
     QList<TKPrintOptions> Printed;
+    TSeamOverride Printers{KalmoraReportSeams::PrinterSource, std::function([] {
+                               return QList<TKalmoraPrinterInfo>{
+                                   Printer("Plotter", {QStringLiteral("Letter"), QStringLiteral("A4")}, {}),
+                                   Printer("Laser",
+                                           {QStringLiteral("Letter"), QStringLiteral("Legal"), QStringLiteral("A4")},
+                                           {{QStringLiteral("Tray 1"), 1}, {QStringLiteral("Tray 2"), 2}}, true),
+                                   Printer("Wide", {QStringLiteral("Legal"), QStringLiteral("A3")},
+                                           {{QStringLiteral("Manual"), 4}}),
+                               };
+                           })};
+    TSeamOverride Templates{KalmoraReportSeams::TemplateSource, std::function([](const QString &AName) {
+                                return AName == QLatin1String("List") ? ListTemplate : QByteArray();
+                            })};
+    TSeamOverride Output{KalmoraReportSeams::Output, std::function([this](TKalmoraReportDialog *ADialog, int AMode) {
+                             if (AMode == 1)
+                                 Printed << ADialog->PrintOptions();
+                         })};
 };
 
 // The save dialog answers the test's file; writing fails when it names a
@@ -223,10 +212,11 @@ TEST_F(ClassicDialogPrinterPageTest, PapersFollowThePrinterAndThePrintMode)
     EXPECT_FALSE(dialog.cbxPageSize->isEnabled());
 
     // What the printer's own dialog set for duplex shows in the list.
-    TKalmoraReportOptionDialogModuleForm::PrinterPropertiesDialog() = [](QPrinter &, int &ADuplex) {
-        ADuplex = QPrinter::DuplexShortSide;
-        return true;
-    };
+    const TSeamOverride properties(KalmoraReportSeams::PrinterPropertiesDialog,
+                                   std::function([](QPrinter &, int &ADuplex) {
+                                       ADuplex = QPrinter::DuplexShortSide;
+                                       return true;
+                                   }));
     dialog.UpdateActions();
     dialog.actConfigExecute();
     EXPECT_EQ(dialog.cbxDuplex->currentText(), QStringLiteral("Horizontal"));
@@ -234,7 +224,10 @@ TEST_F(ClassicDialogPrinterPageTest, PapersFollowThePrinterAndThePrintMode)
 
 TEST_F(ClassicDialogPrinterPageTest, TemplateFunctionsAnswerThroughTheReportHelpers)
 {
-    TKalmoraReportOptionDialogModuleForm::ResourcesFactory() = []() -> TKalmoraCustomReportResources * { return new ReportJobSupport::TScriptedResources; };
+    const TSeamOverride resources(KalmoraReportSeams::ResourcesFactory,
+                                  std::function([]() -> TKalmoraCustomReportResources * {
+                                      return new ReportJobSupport::TScriptedResources;
+                                  }));
     TListDialog dialog;
     const auto &functions = dialog.Report()->Functions().Items();
     EXPECT_EQ(functions.size(), 18u);
@@ -280,13 +273,14 @@ TEST_F(ClassicDialogPrinterPageTest, AnExportThatCannotBeWrittenAsksAgainAndLeav
     const QString chosen = dir.filePath(QStringLiteral("missing/KMGLSUM.TXT"));
     QList<int> filters;
     QStringList retries;
-    TKalmoraReportOptionDialogModuleForm::ExportWriterFactory() = [&] {
-        auto *writer = new ClassicDialogPrinterPageTestLocal::TRefusedWriter;
-        writer->Chosen = chosen;
-        writer->Filters = &filters;
-        writer->Retries = &retries;
-        return writer;
-    };
+    const TSeamOverride writers(KalmoraReportSeams::ExportWriterFactory,
+                                std::function([&]() -> TKalmoraExportFileWriter * {
+                                    auto *writer = new ClassicDialogPrinterPageTestLocal::TRefusedWriter;
+                                    writer->Chosen = chosen;
+                                    writer->Filters = &filters;
+                                    writer->Retries = &retries;
+                                    return writer;
+                                }));
     {
         ClassicDialogPrinterPageTestLocal::TExportingDialog dialog;
         dialog.SetExportFileName(QStringLiteral("KMGLSUM.TXT"));
@@ -304,7 +298,8 @@ TEST_F(ClassicDialogPrinterPageTest, AnExportThatCannotBeWrittenAsksAgainAndLeav
 
 TEST_F(ClassicDialogPrinterPageTest, FaxFilesAreNumberedOnlyForSeveralBatchesAndPayorsComeOnDemand)
 {
-    TKalmoraReportOptionDialogModuleForm::Clock() = [] { return QDateTime(QDate(2026, 12, 13), QTime(1, 2, 3, 4)); };
+    const TSeamOverride clock(KalmoraReportSeams::Clock,
+                              std::function([] { return QDateTime(QDate(2026, 12, 13), QTime(1, 2, 3, 4)); }));
     TListDialog dialog;
     EXPECT_TRUE(dialog.GetFaxDetailFileName().endsWith(QStringLiteral("/Detail_List20261213010203004.pdf")));
     dialog.Batches = 2;

@@ -85,23 +85,7 @@ public:
 class ClassicReportDialogTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        Host.Resources.SignInWith({{30160, 0x8000}});
-        TKalmoraReportDialog::PrinterNames() = [] { return QStringList{"Laser", "Plotter"}; };
-        TKalmoraReportDialog::TemplateSource() = [this](const QString &AName) {
-            Loaded << AName;
-            return AName == QLatin1String("Rows") ? RowsTemplate : QByteArray();
-        };
-        TKalmoraReportDialog::Output() = [this](TKalmoraReportDialog *, int AMode) { Outputs << AMode; };
-    }
-    void TearDown() override
-    {
-        TKalmoraReportDialog::PrinterNames() = nullptr;
-        TKalmoraReportDialog::TemplateSource() = nullptr;
-        TKalmoraReportDialog::Output() = nullptr;
-        TKalmoraReportDialog::RecordViewLog() = nullptr;
-    }
+    void SetUp() override { Host.Resources.SignInWith({{30160, 0x8000}}); }
     void ChooseFax(TKalmoraReportDialog &ADialog)
     {
         ADialog.UpdateActions();
@@ -111,6 +95,14 @@ protected:
     TScreenHost Host;
     QStringList Loaded;
     QList<int> Outputs;
+    TSeamOverride Printers{KalmoraReportSeams::PrinterNames,
+                           std::function([] { return QStringList{"Laser", "Plotter"}; })};
+    TSeamOverride Templates{KalmoraReportSeams::TemplateSource, std::function([this](const QString &AName) {
+                                Loaded << AName;
+                                return AName == QLatin1String("Rows") ? RowsTemplate : QByteArray();
+                            })};
+    TSeamOverride Output{KalmoraReportSeams::Output,
+                         std::function([this](TKalmoraReportDialog *, int AMode) { Outputs << AMode; })};
 };
 
 // The save dialog answers a file in a temporary folder; nothing is opened.
@@ -283,7 +275,7 @@ TEST_F(ClassicReportDialogTest, OptionsAreStoredAfterAPreviewAndTheAccessLogFoll
     Host.Resources.Answer("ReportOptions", QString());
     dialog.LoadOptions();
     TKalmoraReportDialog::WriteOptionFlag(dialog.OptionsRoot(), "showcost", true);
-    TKalmoraReportDialog::RecordViewLog() = [] { return true; };
+    const TSeamOverride logged(KalmoraReportSeams::RecordViewLog, std::function([] { return true; }));
     ASSERT_TRUE(dialog.Run(2));
     const TFakeCall *saved = Host.Resources.LastCall("UpdateReportOptions");
     ASSERT_TRUE(saved);
@@ -348,7 +340,8 @@ TEST_F(ClassicReportDialogTest, OptionListAllItemAndFaxRecipients)
 TEST_F(ClassicReportDialogTest, EmailSendsEachBatchAsPdfAndSaysWhenThereIsNoRecipient)
 {
     TTestSmtpServer server;
-    TKalmoraCustomEmailReport::SMTPCAFile() = server.CAFile();
+    const TSeamOverride certificates(KalmoraReportSeams::SMTPCAFile,
+                                     std::function([file = server.CAFile()] { return file; }));
     auto settings = [&server] {
         auto *t = new TMemTable;
         for (const char *f : {"SMTP_HOST", "SMTP_PORT", "SMTP_SSL_TYPE", "SMTP_USERNAME", "SMTP_PASSWORD"})
@@ -358,9 +351,10 @@ TEST_F(ClassicReportDialogTest, EmailSendsEachBatchAsPdfAndSaysWhenThereIsNoReci
         return t;
     };
     QList<QStringList> errors;
-    TKalmoraReportDialog::EmailErrorShown() = [&errors](const QString &A, const QString &B, const QString &C) {
-        errors << QStringList{A, B, C};
-    };
+    const TSeamOverride shown(KalmoraReportSeams::EmailErrorShown,
+                              std::function([&errors](const QString &A, const QString &B, const QString &C) {
+                                  errors << QStringList{A, B, C};
+                              }));
     QTemporaryDir dir;
     const QString pdf = dir.filePath("Rows.pdf");
 
@@ -371,9 +365,10 @@ TEST_F(ClassicReportDialogTest, EmailSendsEachBatchAsPdfAndSaysWhenThereIsNoReci
                         "Row Listing", "Header", "Footer", pdf);
     dialog.UpdatePrintStyle();
     ASSERT_TRUE(dialog.actEmail->isEnabled());
-    TKalmoraReportDialog::RecordViewLog() = [] { return true; };
-    dialog.actEmail->trigger();
-    TKalmoraReportDialog::RecordViewLog() = nullptr;
+    {
+        const TSeamOverride logged(KalmoraReportSeams::RecordViewLog, std::function([] { return true; }));
+        dialog.actEmail->trigger();
+    }
     const TFakeCall *log = Host.Resources.LastCall("LogReport");
     ASSERT_TRUE(log);
     EXPECT_EQ(log->Args.value(2), 4) << "an e-mail is logged as mode 4";
@@ -403,7 +398,6 @@ TEST_F(ClassicReportDialogTest, EmailSendsEachBatchAsPdfAndSaysWhenThereIsNoReci
     nobody.SendEmail(TEmailEntity{}, code, message);
     EXPECT_EQ(code, -9000);
     EXPECT_EQ(message, "The Email Account settings are incomplete!");
-    TKalmoraReportDialog::EmailErrorShown() = nullptr;
 }
 
 TEST_F(ClassicReportDialogTest, ExportWritesTheRowsClosesWithOkAndLogsModeThree)
@@ -411,20 +405,20 @@ TEST_F(ClassicReportDialogTest, ExportWritesTheRowsClosesWithOkAndLogsModeThree)
     QTemporaryDir dir;
     QStringList proposed;
     const QString file = dir.filePath("ROWS.CSV");
-    TKalmoraReportOptionDialogModuleForm::ExportWriterFactory() = [&] {
-        auto *w = new ClassicReportDialogTestLocal::TChosenWriter;
-        w->Chosen = file;
-        w->Proposed = &proposed;
-        return w;
-    };
-    TKalmoraReportDialog::RecordViewLog() = [] { return true; };
+    const TSeamOverride writers(KalmoraReportSeams::ExportWriterFactory,
+                                std::function([&]() -> TKalmoraExportFileWriter * {
+                                    auto *w = new ClassicReportDialogTestLocal::TChosenWriter;
+                                    w->Chosen = file;
+                                    w->Proposed = &proposed;
+                                    return w;
+                                }));
+    const TSeamOverride logged(KalmoraReportSeams::RecordViewLog, std::function([] { return true; }));
     ClassicReportDialogTestLocal::TExportDialog dialog;
     dialog.SetModuleID(30160);
     dialog.chkExport->setChecked(true);
     dialog.UpdatePrintStyle();
     ASSERT_EQ(dialog.PrintStyle(), psExportFile);
     dialog.actPrint->trigger();
-    TKalmoraReportOptionDialogModuleForm::ExportWriterFactory() = nullptr;
     EXPECT_EQ(proposed, QStringList{"Rows.CSV"});
     QFile written(file);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
@@ -442,10 +436,10 @@ TEST_F(ClassicReportDialogTest, DesignerOnlyInTheDebugStateSavesTheTemplateAndKe
     plain.UpdatePrintStyle();
     EXPECT_FALSE(plain.actDesigner->isEnabled());
 
-    TKalmoraReportDialog::DebugState() = true;
+    const TSeamOverride debug(KalmoraReportSeams::DebugState, std::function([] { return true; }));
     TRowsDialog dialog;
     QList<TReportState> states;
-    TKalmoraReportDialog::Designer() = [&](TKalmoraReportDialog *ADialog) {
+    const TSeamOverride designerWindow(KalmoraReportSeams::Designer, std::function([&](TKalmoraReportDialog *ADialog) {
         states << ADialog->ReportState();
         // The designer it opens adds on A4, portrait, in Arial, and offers every kind.
         std::unique_ptr<TKReportDesigner> designer(ADialog->CreateDesigner(nullptr));
@@ -457,12 +451,10 @@ TEST_F(ClassicReportDialogTest, DesignerOnlyInTheDebugStateSavesTheTemplateAndKe
             EXPECT_TRUE(designer->ObjectAvailable(kind)) << TKReportDesigner::ObjectCaption(kind).toStdString();
         EXPECT_TRUE(designer->ObjectText(TKDesignerObject::Text).contains(QLatin1String("font=\"Arial\"")));
         ADialog->ReportDesignerSaveReport("<report version=\"1\"/>");
-    };
+    }));
     dialog.UpdatePrintStyle();
     ASSERT_TRUE(dialog.actDesigner->isEnabled());
     dialog.actDesigner->trigger();
-    TKalmoraReportDialog::Designer() = nullptr;
-    TKalmoraReportDialog::DebugState() = false;
     EXPECT_EQ(states, QList<TReportState>{irsDesigning});
     EXPECT_TRUE(dialog.Seen.isEmpty());
     EXPECT_EQ(dialog.FindParam("IsDeveloppingMode")->Value, true);

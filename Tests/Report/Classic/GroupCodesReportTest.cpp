@@ -17,17 +17,10 @@ class GroupCodesReport : public ::testing::Test
 {
 protected:
     TScreenHost Host;
+    TSeamOverride Printers{KalmoraReportSeams::PrinterNames,
+                           std::function([] { return QStringList{QStringLiteral("Laser")}; })};
+    TSeamOverride Templates{KalmoraReportSeams::TemplateSource, std::function([](const QString &) { return QByteArray(); })};
 
-    void SetUp() override
-    {
-        TKalmoraReportDialog::PrinterNames() = [] { return QStringList{QStringLiteral("Laser")}; };
-        TKalmoraReportDialog::TemplateSource() = [](const QString &) { return QByteArray(); };
-    }
-    void TearDown() override
-    {
-        TKalmoraReportDialog::PrinterNames() = nullptr;
-        TKalmoraReportDialog::TemplateSource() = nullptr;
-    }
     // A user with the report's access right; his view type and provider as given.
     void SignIn(const QString &AViewType, int AProviderID)
     {

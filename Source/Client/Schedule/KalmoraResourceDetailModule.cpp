@@ -103,7 +103,7 @@ TKalmoraResourceDetailModuleForm::TKalmoraResourceDetailModuleForm(QObject *AOwn
     };
 }
 
-// The resource's fields on the general page.
+// The resource's fields on the general page, one captioned row a field.
 void TKalmoraResourceDetailModuleForm::BuildGeneralFields(QVBoxLayout *general)
 {
     general->setContentsMargins(8, 8, 8, 8);

@@ -171,7 +171,7 @@ void TKalmoraScheduleModuleForm::CreateClientActions()
                     actAppointment->Add(QStringLiteral("actPhoneCall"),
                                         QStringLiteral("Phone Call Notification for this appointment")));
     // One row an action: name, caption, key, hidden, when it is enabled and
-    // what it does (a long table of data, not of steps).
+    // what it does. The function is long for its table of rows, not for steps.
     const TClientActionRow rows[] = {
         // Goals stay reachable without a client: the goal screen asks for one.
         {"actActivityByGoal", QStringLiteral("Activity by goal"), QKeySequence(), false,
@@ -361,10 +361,10 @@ void TKalmoraScheduleModuleForm::CreateClientActions()
          [this] { NewClient(); }},
         {"actNewClientProfile", QString(), QKeySequence(), false,
          [location] { return location() > 0; },
-         [] {  }},
+         [] {}},
         {"actTelus", QStringLiteral("Telus request listing"), QKeySequence(), false,
          nullptr,
-         [] {  }},
+         [] {}},
         {"actNewIncident", QStringLiteral("New incident for the current client"), QKeySequence(), false,
          [this, location] { return location() > 0 && Granted(10011, 2, location()); },
          [this] { NewIncident(); }},

@@ -878,6 +878,8 @@ void TKalmoraScheduleModuleForm::CheckWaitingList()
 // ---------------------------------------------------------------------------
 // Charging
 
+// One pass over the appointment's services: each service's outcome (stop,
+// skip, hand to the user, post) steers the loop, so the loop stays in one piece.
 bool TKalmoraScheduleModuleForm::ChargeAppointment(TKalmoraAppointment *Appointment)
 {
     using namespace KalmoraScheduleModuleStatusLocal;

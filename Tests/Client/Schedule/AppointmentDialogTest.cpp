@@ -229,8 +229,9 @@ TEST_F(AppointmentDialog, ServerWarningsAskToContinueAndCancelKeepsTheEditorOpen
             dlg.AddAppointment(1, QStringLiteral("P"), option, copy, nullptr, &a);
             const bool asks = code < 0;
             ASSERT_EQ(Host.Resources.Questions.size(), asks ? 1 : 0) << code;
-            if (asks)
+            if (asks) {
                 EXPECT_EQ(Host.Resources.Questions.first(), KalmoraCheckAppointmentQuestion(code));
+            }
             EXPECT_EQ(result == mrOk, !asks || answer) << code << answer;
             EXPECT_EQ(duration, QStringLiteral("45")); // the input stays
         }

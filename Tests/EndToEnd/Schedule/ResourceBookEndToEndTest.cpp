@@ -117,8 +117,9 @@ TEST_F(ResourceBookEndToEnd, ChangedHoursADayOffAndANewColourReachTheBook)
             EXPECT_EQ(rs->EndTime, 720);
         }
         // the day off leaves no working hours on Thursday
-        if (rs->ScheduleDate == thursday)
+        if (rs->ScheduleDate == thursday) {
             EXPECT_GE(rs->StartTime, rs->EndTime);
+        }
     }
     EXPECT_TRUE(tuesdaySeen);
 

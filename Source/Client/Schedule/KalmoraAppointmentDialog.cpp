@@ -65,14 +65,6 @@ int IntOf(TDataSet *ds, const char *AName)
     return f && !f->IsNull() ? f->AsInteger() : 0;
 }
 
-QStringList Lines(const QString &AText)
-{
-    QStringList out;
-    for (const QString &l : AText.split(QRegularExpression(QStringLiteral("\r\n|\n")), Qt::SkipEmptyParts))
-        out << l;
-    return out;
-}
-
 TKComboBox *MakeCombo(QWidget *AParent, const char *AName, bool AResetNotInList = false, int ADropdownCount = 8)
 {
     auto *c = new TKComboBox(AParent);
@@ -108,7 +100,6 @@ void AddFieldRows(QGridLayout *AGrid, QWidget *APage, int &ARow,
 
 } // namespace KalmoraAppointmentDialogLocal
 
-std::function<TModalResult(TKalmoraAppointmentDialogForm &)> TKalmoraAppointmentDialogForm::ModalHook;
 
 QDate KalmoraSeriesEndDate(const QDate &AStart, int ACount, const QString &APeriod)
 {
@@ -143,9 +134,9 @@ void TKalmoraAppointmentDialogForm::KFormCreate()
 
 TModalResult TKalmoraAppointmentDialogForm::ShowModal()
 {
-    if (ModalHook) {
+    if (const auto modal = Seams::Find(KalmoraScheduleSeams::AppointmentDialogModal)) {
         SetModalResult(mrNone);
-        return ModalHook(*this);
+        return modal(*this);
     }
     return TKalmoraDialogForm::ShowModal();
 }
@@ -428,7 +419,7 @@ bool TKalmoraAppointmentDialogForm::LoadLocationSchedule(bool ABlocking, bool AR
         // twelve hours from the first minute of the day
         lines = BuildTimeSlotList(start, start + 12 * (60 / FInterval) * FInterval, FInterval);
     }
-    const QStringList items = Lines(lines);
+    const QStringList items = VarToLines(lines);
     (ABlocking ? cbxBlockStartTime : cbxStartTime)->SetItems(items);
     (ABlocking ? cbxBlockEndTime : cbxEndTime)->SetItems(items);
     return true;
@@ -580,7 +571,7 @@ int TKalmoraAppointmentDialogForm::ResourceOfType(const TKalmoraAppointment &A) 
 
 void TKalmoraAppointmentDialogForm::LoadFees(TKComboBox *ACombo, int AFeeID)
 {
-    ACombo->SetItems(KalmoraAppointmentDialogLocal::Lines(LookUpFees(FLocationID)));
+    ACombo->SetItems(VarToLines(LookUpFees(FLocationID)));
     FFeeDuration = 0;
     if (AFeeID > 0) {
         ACombo->SetAsInteger(AFeeID);
@@ -613,7 +604,7 @@ bool TKalmoraAppointmentDialogForm::OpenAppointment(int LocationID, TKalmoraAppo
     if (!LoadLocationSchedule(false, AAdd))
         return false;
     cbxClients->SetItems(
-        Lines(Caches() ? Caches()->LookupClientGroupNames(FLocationID, QStringLiteral("CG")) : QString()));
+        VarToLines(Caches() ? Caches()->LookupClientGroupNames(FLocationID, QStringLiteral("CG")) : QString()));
     if (A.ClientID > 0)
         cbxClients->SetAsInteger(A.ClientID);
     if (A.ClientID >= 1 && !cbxClients->ValueExists())
@@ -634,7 +625,7 @@ bool TKalmoraAppointmentDialogForm::OpenAppointment(int LocationID, TKalmoraAppo
     // A new appointment opens at least as long as its fee asks.
     const bool raise = AAdd && GlobalSettings() && GlobalSettings()->EnforceMinimumDuration() && A.Duration < FFeeDuration;
     ShowDuration(false, A.StartTime, raise ? FFeeDuration : A.Duration);
-    cbxTreatmentLocations->SetItems(Lines(VarToStr(CallFunc(Lookup, QStringLiteral("TreatmentLocations"), {}))));
+    cbxTreatmentLocations->SetItems(VarToLines(VarToStr(CallFunc(Lookup, QStringLiteral("TreatmentLocations"), {}))));
     if (!AAdd) {
         cbxTreatmentLocations->SetAsInteger(A.TreatmentLocationID);
         chkAtHome->setChecked(A.AtHome);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Shell/KalmoraDialog.h"
+#include "Seams.h"
 #include "Colors.h"
 
 #include <QString>
@@ -60,7 +61,6 @@ public:
 
     // ---- the modal run: tests answer it in place of a user ----------------
     TModalResult ShowModal() override;
-    static std::function<TModalResult(TKalmoraAppointmentDialogForm &)> ModalHook;
 
     // The header of the last field-validation balloon and the control it
     // points at (empty and null when none).
@@ -231,3 +231,8 @@ private:
 // The question a "CheckAppointment" result asks before a booking ("Continue"
 // or Cancel); empty for 0 and positive results.
 QString KalmoraCheckAppointmentQuestion(int AResult);
+
+namespace KalmoraScheduleSeams {
+// The appointment dialog's modal run; tests answer it in place of a user.
+constexpr TSeam<TModalResult(TKalmoraAppointmentDialogForm &)> AppointmentDialogModal{"Schedule.AppointmentDialog.Modal"};
+} // namespace KalmoraScheduleSeams

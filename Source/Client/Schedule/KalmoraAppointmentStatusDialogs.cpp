@@ -68,7 +68,6 @@ TKCheckBox *Check(const QString &ACaption, QWidget *AParent, const char *AName)
 // ---------------------------------------------------------------------------
 // Notes
 
-std::function<TModalResult(TKalmoraAppointmentNotesDialogForm &)> TKalmoraAppointmentNotesDialogForm::ModalHook;
 
 TKalmoraAppointmentNotesDialogForm::TKalmoraAppointmentNotesDialogForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraDialogForm(AOwner, AParent)
@@ -106,7 +105,8 @@ TKalmoraAppointmentNotesDialogForm::TKalmoraAppointmentNotesDialogForm(QObject *
 
 TModalResult TKalmoraAppointmentNotesDialogForm::ShowModal()
 {
-    return ModalHook ? ModalHook(*this) : TKalmoraDialogForm::ShowModal();
+    return Seams::Call(KalmoraScheduleSeams::AppointmentNotesDialogModal, [](TKalmoraAppointmentNotesDialogForm &F) { return F.TKalmoraDialogForm::ShowModal(); },
+                      *this);
 }
 
 bool TKalmoraAppointmentNotesDialogForm::Execute(const QString &ATitle, const QString &AReason, bool AllowContactLog,
@@ -169,7 +169,6 @@ void TKalmoraAppointmentNotesDialogForm::ReasonChange()
 // ---------------------------------------------------------------------------
 // Check-in and check-out time
 
-std::function<TModalResult(TKalmoraCheckInOutTimeDialogForm &)> TKalmoraCheckInOutTimeDialogForm::ModalHook;
 
 TKalmoraCheckInOutTimeDialogForm::TKalmoraCheckInOutTimeDialogForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraDialogForm(AOwner, AParent)
@@ -190,7 +189,8 @@ TKalmoraCheckInOutTimeDialogForm::TKalmoraCheckInOutTimeDialogForm(QObject *AOwn
 
 TModalResult TKalmoraCheckInOutTimeDialogForm::ShowModal()
 {
-    return ModalHook ? ModalHook(*this) : TKalmoraDialogForm::ShowModal();
+    return Seams::Call(KalmoraScheduleSeams::CheckInOutTimeDialogModal, [](TKalmoraCheckInOutTimeDialogForm &F) { return F.TKalmoraDialogForm::ShowModal(); },
+                      *this);
 }
 
 bool TKalmoraCheckInOutTimeDialogForm::Execute(const QString &ACaption, QTime &TimeStamp)
@@ -209,7 +209,6 @@ bool TKalmoraCheckInOutTimeDialogForm::Execute(const QString &ACaption, QTime &T
 // ---------------------------------------------------------------------------
 // Deletion
 
-std::function<TModalResult(TKalmoraDeleteAppointmentDialogForm &)> TKalmoraDeleteAppointmentDialogForm::ModalHook;
 
 TKalmoraDeleteAppointmentDialogForm::TKalmoraDeleteAppointmentDialogForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraDialogForm(AOwner, AParent)
@@ -240,7 +239,8 @@ TKalmoraDeleteAppointmentDialogForm::TKalmoraDeleteAppointmentDialogForm(QObject
 
 TModalResult TKalmoraDeleteAppointmentDialogForm::ShowModal()
 {
-    return ModalHook ? ModalHook(*this) : TKalmoraDialogForm::ShowModal();
+    return Seams::Call(KalmoraScheduleSeams::DeleteAppointmentDialogModal, [](TKalmoraDeleteAppointmentDialogForm &F) { return F.TKalmoraDialogForm::ShowModal(); },
+                      *this);
 }
 
 void TKalmoraDeleteAppointmentDialogForm::RecurrenceClick()
@@ -269,4 +269,17 @@ bool TKalmoraDeleteAppointmentDialogForm::Execute(const QString &Description, bo
     if (DeleteRecurrence)
         EndDate = edtEndDate->AsDate();
     return true;
+}
+
+bool KalmoraAskForNonBlankNote(const QString &ANote, const std::function<bool()> &AAsk, const QString &AWarnTitle,
+                               const QString &AWarnInstruction, const QString &AWarnContent)
+{
+    for (;;) {
+        if (!AAsk())
+            return false;
+        if (!ANote.trimmed().isEmpty())
+            return true;
+        if (KalmoraCustomResources)
+            KalmoraCustomResources->ShowMessage(mtWarning, AWarnTitle, AWarnInstruction, AWarnContent);
+    }
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Shell/KalmoraDialog.h"
+#include "Seams.h"
 
 #include <QDateTime>
 #include <functional>
@@ -31,7 +32,6 @@ public:
     void ReasonChange();
 
     TModalResult ShowModal() override;
-    static std::function<TModalResult(TKalmoraAppointmentNotesDialogForm &)> ModalHook;
 
     QLabel *lblTitle = nullptr;
     QLabel *lblDate = nullptr;
@@ -55,7 +55,6 @@ public:
     bool Execute(const QString &ACaption, QTime &TimeStamp);
 
     TModalResult ShowModal() override;
-    static std::function<TModalResult(TKalmoraCheckInOutTimeDialogForm &)> ModalHook;
 
     QLabel *lblTitle = nullptr;
     TKTimeEdit *edtTime = nullptr;
@@ -75,7 +74,6 @@ public:
     void RecurrenceClick();
 
     TModalResult ShowModal() override;
-    static std::function<TModalResult(TKalmoraDeleteAppointmentDialogForm &)> ModalHook;
 
     QLabel *lblQuestion = nullptr;
     TKCheckBox *chkDeleteRecurrence = nullptr;
@@ -84,3 +82,19 @@ public:
     QPushButton *btnYes = nullptr;
     QPushButton *btnNo = nullptr;
 };
+
+// Asks for a note until it is not blank: AAsk runs the notes dialog on ANote
+// (false when the user cancelled); a blank note gets the warning and is asked
+// again. False when the user cancelled.
+bool KalmoraAskForNonBlankNote(const QString &ANote, const std::function<bool()> &AAsk, const QString &AWarnTitle,
+                               const QString &AWarnInstruction, const QString &AWarnContent);
+
+namespace KalmoraScheduleSeams {
+// The modal runs of the status dialogs; tests answer them in place of a user.
+constexpr TSeam<TModalResult(TKalmoraAppointmentNotesDialogForm &)> AppointmentNotesDialogModal{
+    "Schedule.AppointmentNotesDialog.Modal"};
+constexpr TSeam<TModalResult(TKalmoraCheckInOutTimeDialogForm &)> CheckInOutTimeDialogModal{
+    "Schedule.CheckInOutTimeDialog.Modal"};
+constexpr TSeam<TModalResult(TKalmoraDeleteAppointmentDialogForm &)> DeleteAppointmentDialogModal{
+    "Schedule.DeleteAppointmentDialog.Modal"};
+} // namespace KalmoraScheduleSeams

@@ -43,11 +43,6 @@ const QColor CheckedColor(0xE5, 0xE9, 0xF0);
 enum TTimeColumn { colCheck, colAvailableDate, colAvailableTime, colAvailableResource, colLocation };
 enum TDayColumn { colDayOfWeek, colStartTime, colEndTime };
 
-QStringList Lines(const QString &AText)
-{
-    return AText.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")), Qt::SkipEmptyParts);
-}
-
 int FieldInt(TDataSet *ds, const char *AName)
 {
     TField *f = ds->FindField(QLatin1String(AName));
@@ -307,7 +302,7 @@ void TKalmoraAvailableTimesPage::FillDefaults(TKalmoraModuleForm *form)
     cbxResourceType->setCurrentIndex(0);
     cbxFeeCodes->clear();
     cbxFeeCodes->addItem(QStringLiteral("Any"), -1);
-    for (const QString &line : Lines(form->LookUpFees(-1, true)))
+    for (const QString &line : VarToLines(form->LookUpFees(-1, true)))
         cbxFeeCodes->addItem(line.section(QLatin1Char('='), 0, -2), line.section(QLatin1Char('='), -1).toInt());
     cbxFeeCodes->setCurrentIndex(0);
     if (TKalmoraUser *user = form->LoginUser(); user && user->Settings())
@@ -317,7 +312,7 @@ void TKalmoraAvailableTimesPage::FillDefaults(TKalmoraModuleForm *form)
     if (location < 1 && form->LoginUser())
         location = form->LoginUser()->LoginLocationID();
     lstLocations->clear();
-    for (const QString &line : Lines(VarToStr(form->CallFunc(QStringLiteral("SERVICE_LOOKUP"),
+    for (const QString &line : VarToLines(VarToStr(form->CallFunc(QStringLiteral("SERVICE_LOOKUP"),
                                                              QStringLiteral("UserLocations"), {FinderModuleID})))) {
         auto *item = new QListWidgetItem(line.section(QLatin1Char('='), 0, -2), lstLocations);
         const int id = line.section(QLatin1Char('='), -1).toInt();
@@ -391,7 +386,7 @@ void TKalmoraAvailableTimesPage::SetDayRow(int ARow, bool AAvailable)
 void TKalmoraAvailableTimesPage::SetTimeItems(const QString &ALines)
 {
     using namespace KalmoraAvailableTimesPageLocal;
-    FTimeItems = Lines(ALines);
+    FTimeItems = VarToLines(ALines);
     for (int r = 0; r < 7; ++r)
         for (int c : {colStartTime, colEndTime}) {
             QComboBox *combo = DayCombo(grdDayOfWeek, r, c);

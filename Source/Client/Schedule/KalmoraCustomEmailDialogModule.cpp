@@ -223,7 +223,7 @@ void TKalmoraCustomEmailDialogModuleForm::btnTestAccountClick()
     const int port = edtSMTPPort->Text().trimmed().toInt();
     account.Port = port > 0 ? QString::number(port) : QStringLiteral("25");
     account.SslType = KalmoraSslTypeOf(cbxSSLType->GetAsValue());
-    KalmoraApplyMailAccount(smtp, account, TestCAFile);
+    KalmoraApplyMailAccount(smtp, account, Seams::Call(KalmoraScheduleSeams::MailAccountTestCAFile, [] { return QString(); }));
     smtp.Log = &log;
     const QString user = edtSMTPUserName->Text();
     const QString password = edtSMTPPassword->Text();

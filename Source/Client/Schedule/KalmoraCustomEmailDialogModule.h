@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Shell/KalmoraSettingsDialogs.h"
+#include "Seams.h"
 
 #include <QStringList>
 
@@ -36,8 +37,6 @@ public:
 
     void pgcSettingsChange();
     void btnTestAccountClick();
-    // Points the account test at a test server's certificates.
-    static inline QString TestCAFile;
 
 protected:
     void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;
@@ -62,3 +61,9 @@ public:
     static int SmallImageIndex() { return 31; }
     static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraCustomEmailDialogModuleForm>(); }
 };
+
+namespace KalmoraScheduleSeams {
+// The certificates the account test trusts besides the system's (a test
+// server's); unset, the system's only.
+constexpr TSeam<QString()> MailAccountTestCAFile{"Schedule.EmailSettings.TestCAFile"};
+} // namespace KalmoraScheduleSeams

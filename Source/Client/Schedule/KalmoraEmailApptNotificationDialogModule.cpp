@@ -1,6 +1,7 @@
 #include "KalmoraEmailApptNotificationDialogModule.h"
 
 #include "DB.h"
+#include "Finally.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraAppointmentNotification.h"
@@ -159,11 +160,7 @@ void TKalmoraEmailApptNotificationDialogModuleForm::btnEmailClick()
     };
     {
         // the wait box closes on every way out, the walk's errors included
-        struct TEnd
-        {
-            std::function<void()> Fn;
-            ~TEnd() { Fn(); }
-        } end{[&] { smtp.Disconnect(); }};
+        TFinally end{[&] { smtp.Disconnect(); }};
         start();
         for (rows->First(); !rows->Eof(); rows->Next()) {
             const int client = rows->FieldByName(QStringLiteral("CLIENT_ID"))->AsInteger();

@@ -259,20 +259,19 @@ void TKalmoraFindAppointmentDialogModuleForm::actCancelAppointmentsExecute()
     bool contactLog = false, textProvider = false;
     QString reason;
     if (gs && gs->NeedCommentForAppointmentCancellation()) {
-        for (;;) {
+        const auto ask = [&] {
             auto dialog = std::make_unique<TKalmoraAppointmentNotesDialogForm>(this);
             note.clear();
             contactLog = gs->ForceContactLog();
             textProvider = gs->TextProviderUponApptCancelled();
-            if (!dialog->Execute(QStringLiteral("Cancellation Notes"), QStringLiteral("Cancel"), true, true, note,
-                                 contactLog, textProvider, QDateTime::currentDateTime(),
-                                 LoginUser() ? LoginUser()->Name() : QString(), true, false))
-                return;
-            if (!note.trimmed().isEmpty())
-                break;
-            Warn(QStringLiteral("Appointment Cancellation"), QStringLiteral("Cancellation note is blank!"),
-                 QStringLiteral("A cancellation note must be entered in order to cancel an appointment"));
-        }
+            return dialog->Execute(QStringLiteral("Cancellation Notes"), QStringLiteral("Cancel"), true, true, note,
+                                   contactLog, textProvider, QDateTime::currentDateTime(),
+                                   LoginUser() ? LoginUser()->Name() : QString(), true, false);
+        };
+        if (!KalmoraAskForNonBlankNote(note, ask, QStringLiteral("Appointment Cancellation"),
+                                       QStringLiteral("Cancellation note is blank!"),
+                                       QStringLiteral("A cancellation note must be entered in order to cancel an appointment")))
+            return;
         reason = note.trimmed();
     }
     const QLocale english(QLocale::English);

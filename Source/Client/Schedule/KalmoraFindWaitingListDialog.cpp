@@ -43,8 +43,6 @@ QString FieldText(TDataSet *ds, const char *AName)
 
 } // namespace KalmoraFindWaitingListDialogLocal
 
-std::function<TModalResult(TKalmoraFindWaitingListDialogForm &)> TKalmoraFindWaitingListDialogForm::ModalHook;
-std::function<int(int, int, int, const QString &, bool)> TKalmoraFindWaitingListDialogForm::MessagingHook;
 QString TKalmoraFindWaitingListDialogForm::SMTPCAFile;
 
 TKalmoraFindWaitingListDialogForm::TKalmoraFindWaitingListDialogForm(QObject *AOwner, QWidget *AParent)
@@ -125,9 +123,9 @@ TKalmoraFindWaitingListDialogForm::~TKalmoraFindWaitingListDialogForm() = defaul
 
 TModalResult TKalmoraFindWaitingListDialogForm::ShowModal()
 {
-    if (ModalHook) {
+    if (const auto modal = Seams::Find(KalmoraScheduleSeams::FindWaitingListDialogModal)) {
         SetModalResult(mrNone);
-        return ModalHook(*this);
+        return modal(*this);
     }
     return TKalmoraDialogForm::ShowModal();
 }
@@ -397,8 +395,8 @@ void TKalmoraFindWaitingListDialogForm::actTextExecute()
     if (!settings)
         return;
     const QString text = ComposeMessage(settings.get()).Body.join(QStringLiteral("\r\n"));
-    if (MessagingHook)
-        MessagingHook(RowInt("CLIENT_ID"), RowInt("INCIDENT_ID"), FLocationID, text, false);
+    if (const auto messaging = Seams::Find(KalmoraScheduleSeams::FindWaitingListMessaging))
+        messaging(RowInt("CLIENT_ID"), RowInt("INCIDENT_ID"), FLocationID, text, false);
     else if (KalmoraGlobalResources)
         KalmoraGlobalResources->OutsideServices().WiredClientMessaging(RowInt("CLIENT_ID"), RowInt("INCIDENT_ID"),
                                                                        FLocationID, text, false);

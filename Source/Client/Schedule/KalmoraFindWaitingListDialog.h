@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Shell/KalmoraDialog.h"
+#include "Seams.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -50,10 +51,6 @@ public:
     void SetCurrentRow(int ARow);
 
     TModalResult ShowModal() override;
-    // Tests answer the modal run and the client messaging in place of a user.
-    static std::function<TModalResult(TKalmoraFindWaitingListDialogForm &)> ModalHook;
-    static std::function<int(int ClientID, int IncidentID, int LocationID, const QString &AText, bool SilentMode)>
-        MessagingHook;
     // Certificates the e-mail's TLS trusts (tests point it at their own).
     static QString SMTPCAFile;
 
@@ -78,3 +75,12 @@ private:
     QString FApptResName;
     std::unique_ptr<TDataSet> FRows;
 };
+
+namespace KalmoraScheduleSeams {
+// The waiting list finder's modal run; tests answer it in place of a user.
+constexpr TSeam<TModalResult(TKalmoraFindWaitingListDialogForm &)> FindWaitingListDialogModal{
+    "Schedule.FindWaitingListDialog.Modal"};
+// The text to a client about a free time; unset, nobody is messaged.
+constexpr TSeam<int(int AClientID, int AIncidentID, int ALocationID, const QString &AText, bool ASilentMode)>
+    FindWaitingListMessaging{"Schedule.FindWaitingListDialog.Messaging"};
+} // namespace KalmoraScheduleSeams

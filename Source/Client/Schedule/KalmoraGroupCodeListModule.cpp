@@ -21,11 +21,6 @@ constexpr int GroupRecord = 10101;
 constexpr int Invoicing = 20020;
 constexpr int Access = KALMORA_PERMISSION_ACCESS;
 
-QStringList Lines(const QVariant &AValue)
-{
-    return VarToStr(AValue).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-}
-
 TKDBTextColumn *AddColumn(TKDBGrid *AGrid, const char *AField, const char *ACaption, int AWidth)
 {
     auto *c = AGrid->AddColumn<TKDBTextColumn>();
@@ -239,7 +234,7 @@ bool TKalmoraGroupCodeListModuleForm::SearchByCode(const QString &ACode)
     Module()->SetContexts(QStringLiteral("SearchBy"), 1);
     Module()->SetContexts(QStringLiteral("SearchContext"), ACode);
     ClearSearchResults();
-    const QStringList ids = KalmoraGroupCodeListModuleLocal::Lines(
+    const QStringList ids = VarToLines(
         CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("SearchGroupByCode"),
                  {ACode.toUpper(), Options()}));
     for (const QString &id : ids)

@@ -36,11 +36,6 @@ const QString OtherMemberSet = QStringLiteral("Group8.Other");
 constexpr int GroupModule = 10101;
 constexpr int Access = KALMORA_PERMISSION_ACCESS;
 
-QStringList Lines(const QVariant &AValue)
-{
-    return VarToStr(AValue).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-}
-
 bool HasRows(const TDataSource *ASource)
 {
     const TDataSet *ds = ASource->DataSet();
@@ -337,7 +332,7 @@ void TKalmoraGroupDetailModuleForm::ReloadFees(int ALocationID)
 {
     using namespace KalmoraGroupDetailModuleGrids;
     const QStringList fees =
-        Lines(CallFunc(Lookup, QStringLiteral("FeesByType"),
+        VarToLines(CallFunc(Lookup, QStringLiteral("FeesByType"),
                        {KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2, ALocationID,
                         cbxFeeTypes->AsInteger()}));
     cbxFees->SetItems(fees);
@@ -630,7 +625,7 @@ void TKalmoraGroupDetailModuleForm::actProduceInvoiceExecute()
         batch = VarToInt(CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CreateInvoiceBatch"),
                                   {QString(), QStringLiteral("I")}));
         const auto day = [](const QDate &D) { return D.isValid() ? QVariant(D) : QVariant(); };
-        lines = KalmoraGroupDetailModuleGrids::Lines(
+        lines = VarToLines(
             CallFunc(QStringLiteral("SERVICE_INVOICE"), QStringLiteral("ProcessClientInvoice"),
                      {batch, gid, division, provider, dateOption, day(start), day(end), day(invoiceDate), location,
                       20020, note, feeType}));

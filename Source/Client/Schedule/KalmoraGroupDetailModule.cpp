@@ -35,11 +35,6 @@ const QString ClientSet = QStringLiteral("Group2.Client");
 const QString IncidentSet = QStringLiteral("Group3.Incident");
 constexpr int GroupModule = 10101;
 
-QStringList Lines(const QVariant &AValue)
-{
-    return VarToStr(AValue).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-}
-
 double Scale()
 {
     return KalmoraGlobalResources ? KalmoraGlobalResources->ScaleFactor() : 1.0;
@@ -506,18 +501,18 @@ void TKalmoraGroupDetailModuleForm::LoadRecordSources()
         if (TStringList *defaults = KalmoraCustomResources->GetDBDefaultValues(QStringLiteral("CLIENT")))
             dsClient->DefaultValues().AddStrings(*defaults);
     }
-    cbxFeeTypes->SetItems(Lines(CallFunc(Lookup, QStringLiteral("FeeType"))));
-    cbxGroupTypes->SetItems(Lines(CallFunc(Lookup, QStringLiteral("GroupTypes"))));
-    cbxLevelOfFunctionality->SetItems(Lines(CallFunc(Lookup, QStringLiteral("LevelOfFunactionality"))));
-    const QStringList payors = Lines(CallFunc(Lookup, QStringLiteral("Contact"), {QStringLiteral("PA")}));
+    cbxFeeTypes->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("FeeType"))));
+    cbxGroupTypes->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("GroupTypes"))));
+    cbxLevelOfFunctionality->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("LevelOfFunactionality"))));
+    const QStringList payors = VarToLines(CallFunc(Lookup, QStringLiteral("Contact"), {QStringLiteral("PA")}));
     cbxPayors->SetItems(payors);
     cbxFundingPayor->SetItems(payors);
-    cbxServiceLocations->SetItems(Lines(CallFunc(Lookup, QStringLiteral("UserLocations"), {GroupModule})));
-    cbxTreatmentLocations->SetItems(Lines(CallFunc(Lookup, QStringLiteral("TreatmentLocations"))));
+    cbxServiceLocations->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("UserLocations"), {GroupModule})));
+    cbxTreatmentLocations->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("TreatmentLocations"))));
     cbxDischargeStatus->SetItems(
-        Lines(CallFunc(Lookup, QStringLiteral("Description"), {QStringLiteral("DISCHARGE_CATEGORY"), -1})));
+        VarToLines(CallFunc(Lookup, QStringLiteral("Description"), {QStringLiteral("DISCHARGE_CATEGORY"), -1})));
     cbxDischargeProviders->SetItems(
-        Lines(CallFunc(Lookup, QStringLiteral("Providers"), {LoginUser() ? LoginUser()->ID() : -1})));
+        VarToLines(CallFunc(Lookup, QStringLiteral("Providers"), {LoginUser() ? LoginUser()->ID() : -1})));
 
     std::unique_ptr<TDataSet> colors(OpenQuery(Lookup, QStringLiteral("APPOINTMENT_COLOR"), {}, {}));
     cbxAppointmentColors->Items()->Clear();
@@ -546,7 +541,7 @@ void TKalmoraGroupDetailModuleForm::LoadRecordSources()
         return;
     const int feeType = client->IsEmpty() ? -1 : client->FieldByName(QStringLiteral("GROUP_FEETYPEID"))->AsInteger();
     const QStringList fees =
-        Lines(CallFunc(Lookup, QStringLiteral("FeesByType"),
+        VarToLines(CallFunc(Lookup, QStringLiteral("FeesByType"),
                        {KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2, location, feeType}));
     cbxFees->SetItems(fees);
     colFee->Items = fees;

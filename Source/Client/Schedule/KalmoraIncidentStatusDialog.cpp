@@ -64,7 +64,8 @@ bool TKalmoraIncidentStatusDialogForm::Execute(int IncidentID, const QString &Cl
         show(edtEvalDueDate, "NEXT_EVALUATION_DUEDATE");
         show(edtAssessmentDate, "ASSESSMENT_DATE");
     }
-    const TModalResult result = ModalHook ? TModalResult(ModalHook(*this)) : ShowModal();
+    const auto modal = Seams::Find(KalmoraScheduleSeams::IncidentStatusDialogModal);
+    const TModalResult result = modal ? TModalResult(modal(*this)) : ShowModal();
     if (result != mrOk)
         return false;
     NextDoctorVisit = edtNextDoctorVisit->AsDate();

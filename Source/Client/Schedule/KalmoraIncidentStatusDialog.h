@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Shell/KalmoraDialog.h"
+#include "Seams.h"
 
 #include <QDate>
 
@@ -28,7 +29,10 @@ public:
     TKCalendarEdit *edtAssessmentDate = nullptr;
     QPushButton *btnOK = nullptr;
     QPushButton *btnCancel = nullptr;
-
-    // Tests answer the dialog instead of a user: the modal result.
-    static inline std::function<int(TKalmoraIncidentStatusDialogForm &)> ModalHook;
 };
+
+namespace KalmoraScheduleSeams {
+// The incident status dialog's modal run (its modal result); tests answer it
+// instead of a user.
+constexpr TSeam<int(TKalmoraIncidentStatusDialogForm &)> IncidentStatusDialogModal{"Schedule.IncidentStatusDialog.Modal"};
+} // namespace KalmoraScheduleSeams

@@ -1,5 +1,7 @@
 #include "KalmoraNewScheduleDialog.h"
 
+#include "Shell/KalmoraFormText.h"
+
 #include "DB.h"
 #include "DateUtils.h"
 #include "FieldFormat.h"
@@ -73,7 +75,6 @@ void LimitLength(QPlainTextEdit *AMemo, int AMax)
 
 } // namespace KalmoraNewScheduleDialogLocal
 
-std::function<TModalResult(TKalmoraNewScheduleDialogForm &)> TKalmoraNewScheduleDialogForm::ModalHook;
 
 TKalmoraNewScheduleDialogForm::TKalmoraNewScheduleDialogForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraDialogForm(AOwner, AParent)
@@ -178,9 +179,9 @@ TKalmoraNewScheduleDialogForm::~TKalmoraNewScheduleDialogForm() = default;
 
 TModalResult TKalmoraNewScheduleDialogForm::ShowModal()
 {
-    if (ModalHook) {
+    if (const auto modal = Seams::Find(KalmoraScheduleSeams::NewScheduleDialogModal)) {
         SetModalResult(mrNone);
-        return ModalHook(*this);
+        return modal(*this);
     }
     return TKalmoraDialogForm::ShowModal();
 }
@@ -200,11 +201,6 @@ void TKalmoraNewScheduleDialogForm::FillCombo(QComboBox *ACombo, const QString &
 void TKalmoraNewScheduleDialogForm::SelectValue(QComboBox *ACombo, int AValue)
 {
     ACombo->setCurrentIndex(ACombo->findData(AValue));
-}
-
-int TKalmoraNewScheduleDialogForm::ComboValue(const QComboBox *ACombo)
-{
-    return ACombo->currentIndex() >= 0 ? ACombo->currentData().toInt() : -1;
 }
 
 void TKalmoraNewScheduleDialogForm::LoadFees(QComboBox *ACombo, int AServiceLocationID)
@@ -415,8 +411,8 @@ bool TKalmoraNewScheduleDialogForm::OpenAppointment(const QList<int> &ALocations
     if (ShowModal() != mrOk)
         return false;
     ClientName = cbxClients->currentText();
-    IncidentID = ComboValue(cbxIncidents);
-    FeeID = ComboValue(cbxFeeCodes);
+    IncidentID = KalmoraComboData(cbxIncidents);
+    FeeID = KalmoraComboData(cbxFeeCodes);
     Notes = memApptNotes->toPlainText();
     return true;
 }
@@ -441,7 +437,7 @@ bool TKalmoraNewScheduleDialogForm::AddBlocking(TStrings *ASchedules, const QStr
     if (ShowModal() != mrOk)
         return false;
     Description = edtDescription->text();
-    FeeID = ComboValue(cbxBlockingFeeCodes);
+    FeeID = KalmoraComboData(cbxBlockingFeeCodes);
     Notes = memBlockingNotes->toPlainText();
     DoNotCountAsAvailableTime = chkDoNotCountAsAvailableTime->isChecked();
     return true;
@@ -453,7 +449,7 @@ bool TKalmoraNewScheduleDialogForm::AddBlocking(TStrings *ASchedules, const QStr
 void TKalmoraNewScheduleDialogForm::btnOKClick()
 {
     if (!pgcSchedule->isTabVisible(pgcSchedule->indexOf(tshBlocking))) {
-        if (ComboValue(cbxClients) <= 0)
+        if (KalmoraComboData(cbxClients) <= 0)
             return ShowHint(tshAppointment, cbxClients, QStringLiteral("Patient is missing."));
         if (cbxIncidents->currentIndex() < 0)
             return ShowHint(tshAppointment, cbxIncidents, QStringLiteral("Incident is missing."));
@@ -467,7 +463,7 @@ void TKalmoraNewScheduleDialogForm::cbxClientsListItemChange()
     using namespace KalmoraNewScheduleDialogLocal;
     if (FUpdating)
         return;
-    const int client = ComboValue(cbxClients);
+    const int client = KalmoraComboData(cbxClients);
     if (client > 0) {
         {
             FUpdating = true;
@@ -490,7 +486,7 @@ void TKalmoraNewScheduleDialogForm::cbxIncidentsListItemChange()
     using namespace KalmoraNewScheduleDialogLocal;
     if (FUpdating)
         return;
-    const int incident = ComboValue(cbxIncidents);
+    const int incident = KalmoraComboData(cbxIncidents);
     if (incident > 0) {
         FUpdating = true;
         TFinally updating{[this] { FUpdating = false; }};
@@ -511,7 +507,7 @@ void TKalmoraNewScheduleDialogForm::cbxIncidentsListItemChange()
 
 void TKalmoraNewScheduleDialogForm::cbxBlockingFeeCodesListItemChange()
 {
-    const bool fee = ComboValue(cbxBlockingFeeCodes) > 0;
+    const bool fee = KalmoraComboData(cbxBlockingFeeCodes) > 0;
     if (fee)
         edtDescription->setText(cbxBlockingFeeCodes->currentText());
     edtDescription->setEnabled(!fee);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Shell/KalmoraDialog.h"
+#include "Seams.h"
 
 #include <QDate>
 #include <QPointer>
@@ -47,8 +48,6 @@ public:
     void cbxBlockingFeeCodesListItemChange();
 
     TModalResult ShowModal() override;
-    // Tests answer the modal run in place of a user.
-    static std::function<TModalResult(TKalmoraNewScheduleDialogForm &)> ModalHook;
 
     QString LastHint() const { return FLastHint; }
     int LocationID() const { return FLocationID; }
@@ -83,7 +82,6 @@ private:
     // "caption=value" lines into a combo; a line's value is its data.
     static void FillCombo(QComboBox *ACombo, const QString &ALines);
     static void SelectValue(QComboBox *ACombo, int AValue);
-    static int ComboValue(const QComboBox *ACombo);
     void LoadFees(QComboBox *ACombo, int AServiceLocationID);
     bool LoadIncidents(int AClientID);
 
@@ -91,3 +89,8 @@ private:
     int FFeeTypeID = -1;
     QString FLastHint;
 };
+
+namespace KalmoraScheduleSeams {
+// The new schedule dialog's modal run; tests answer it in place of a user.
+constexpr TSeam<TModalResult(TKalmoraNewScheduleDialogForm &)> NewScheduleDialogModal{"Schedule.NewScheduleDialog.Modal"};
+} // namespace KalmoraScheduleSeams

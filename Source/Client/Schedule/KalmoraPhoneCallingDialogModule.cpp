@@ -55,9 +55,8 @@ void TKalmoraPhoneCallingDialogModuleForm::btnPrintClick()
 
 QString TKalmoraPhoneCallingDialogModuleForm::BatchFolder()
 {
-    if (!BatchFolderOverride.isEmpty())
-        return BatchFolderOverride;
-    return GetLocalAppDataFolder() + QStringLiteral("PhoneCalls/");
+    return Seams::Call(KalmoraScheduleSeams::PhoneCallBatchFolder,
+                       [] { return GetLocalAppDataFolder() + QStringLiteral("PhoneCalls/"); });
 }
 
 void TKalmoraPhoneCallingDialogModuleForm::btnCallClick()
@@ -118,8 +117,8 @@ bool TKalmoraPhoneCallingDialogModuleForm::SendBatch(const QString &ALines, cons
     try {
         TKalmoraPhoneCall call(KalmoraGlobalResources ? KalmoraGlobalResources->OutsideServices().Settings().PhoneCallUrl
                                                       : QString());
-        if (PhoneCallHook)
-            PhoneCallHook(call);
+        if (const auto prepare = Seams::Find(KalmoraScheduleSeams::PhoneCallClient))
+            prepare(call);
         const QString answer = call.Post(AUserName, APassword, ALines);
         QStringList bad;
         // Good lines count even when others are malformed: their calls are

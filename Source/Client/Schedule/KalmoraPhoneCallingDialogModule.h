@@ -5,6 +5,7 @@
 #pragma once
 
 #include "KalmoraNotificationDialogBase.h"
+#include "Seams.h"
 
 #include <functional>
 
@@ -23,11 +24,6 @@ public:
     // Where the batch copies go ("PhoneCalls" under the workstation's data
     // folder, readable by its owner only).
     static QString BatchFolder();
-    // Tests keep the copies in a folder of their own.
-    static inline QString BatchFolderOverride;
-
-    // Tests point the reminder-call client at their peer.
-    static inline std::function<void(TKalmoraPhoneCall &)> PhoneCallHook;
 
 protected:
     int DialogModuleID() const override { return 20190; }
@@ -49,3 +45,8 @@ public:
     static int SmallImageIndex() { return 39; }
     static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraPhoneCallingDialogModuleForm>(); }
 };
+
+namespace KalmoraScheduleSeams {
+// Where the reminder-call batch copies go; unset, BatchFolder's own place.
+constexpr TSeam<QString()> PhoneCallBatchFolder{"Schedule.PhoneCalls.BatchFolder"};
+} // namespace KalmoraScheduleSeams

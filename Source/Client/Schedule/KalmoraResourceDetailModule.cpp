@@ -91,6 +91,21 @@ TKalmoraResourceDetailModuleForm::TKalmoraResourceDetailModuleForm(QObject *AOwn
     dsMembers->setObjectName(QStringLiteral("dsMembers"));
 
     auto *general = new QVBoxLayout(tshGeneral);
+    BuildGeneralFields(general);
+    BuildSchedulesGroup(general);
+    BuildResourceActions();
+    BuildShiftsPage();
+    BuildMembersPage();
+
+    pgcDetails->OnChange = [this](QObject *Sender) {
+        pgcDetailsChange(Sender);
+        PageChanged();
+    };
+}
+
+// The resource's fields on the general page, one captioned row a field.
+void TKalmoraResourceDetailModuleForm::BuildGeneralFields(QVBoxLayout *general)
+{
     general->setContentsMargins(8, 8, 8, 8);
     auto *fields = new QGridLayout;
     int row = 0;
@@ -185,7 +200,11 @@ TKalmoraResourceDetailModuleForm::TKalmoraResourceDetailModuleForm(QObject *AOwn
     fields->addWidget(chkSuspended, row++, 1, 1, 2);
     fields->setColumnStretch(3, 1);
     general->addLayout(fields);
+}
 
+// The weekly schedule grid under the fields.
+void TKalmoraResourceDetailModuleForm::BuildSchedulesGroup(QVBoxLayout *general)
+{
     gbxSchedules = new QGroupBox(QStringLiteral("Schedules"), tshGeneral);
     gbxSchedules->setObjectName(QStringLiteral("gbxSchedules"));
     auto *schedules = new QVBoxLayout(gbxSchedules);
@@ -257,7 +276,11 @@ TKalmoraResourceDetailModuleForm::TKalmoraResourceDetailModuleForm(QObject *AOwn
     connect(btnCopySchedule, &QPushButton::clicked, this, [this] { CopySchedule(); });
     schedules->addWidget(btnCopySchedule, 0, Qt::AlignLeft);
     general->addWidget(gbxSchedules, 1);
+}
 
+// The screen's public actions: new, show all and delete.
+void TKalmoraResourceDetailModuleForm::BuildResourceActions()
+{
     dsResource->OnChange = [this](QObject *) { dsResourceChange(); };
 
     actNewResource = actPublics->Add(QStringLiteral("actNewResource"), QStringLiteral("New Resource"));
@@ -276,8 +299,11 @@ TKalmoraResourceDetailModuleForm::TKalmoraResourceDetailModuleForm(QObject *AOwn
     actDeleteResource->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(!IsUpdating() && ResourceID() > 0 && Granted(11161, KALMORA_PERMISSION_DELETE, -1));
     };
+}
 
-    // "Special Shifts/Days off": read-only rows, changed through the dialog.
+// "Special Shifts/Days off": read-only rows, changed through the dialog.
+void TKalmoraResourceDetailModuleForm::BuildShiftsPage()
+{
     tsShifts = pgcDetails->AddPage(false);
     tsShifts->setObjectName(QStringLiteral("tsShifts"));
     tsShifts->SetCaption(QStringLiteral("Special Shifts/Days off"));
@@ -352,8 +378,11 @@ TKalmoraResourceDetailModuleForm::TKalmoraResourceDetailModuleForm(QObject *AOwn
     for (TCustomAction *a : actShifts->List())
         a->OnUpdate = shiftUpdate;
     grdShifts->setContextMenuPolicy(Qt::ActionsContextMenu);
+}
 
-    // "Group members": the provider resources that make up a group.
+// "Group members": the provider resources that make up a group.
+void TKalmoraResourceDetailModuleForm::BuildMembersPage()
+{
     tsMembers = pgcDetails->AddPage(false);
     tsMembers->setObjectName(QStringLiteral("tsMembers"));
     tsMembers->SetCaption(QStringLiteral("Group members"));
@@ -424,11 +453,6 @@ TKalmoraResourceDetailModuleForm::TKalmoraResourceDetailModuleForm(QObject *AOwn
     for (TCustomAction *a : actMembers->List())
         a->OnUpdate = memberUpdate;
     grdMembers->setContextMenuPolicy(Qt::ActionsContextMenu);
-
-    pgcDetails->OnChange = [this](QObject *Sender) {
-        pgcDetailsChange(Sender);
-        PageChanged();
-    };
 }
 
 TKalmoraResourceDetailModuleForm::~TKalmoraResourceDetailModuleForm()

@@ -28,6 +28,7 @@ class TStringList;
 class QDate;
 class QGroupBox;
 class QToolBar;
+class QVBoxLayout;
 
 class TKalmoraResourceDetailModuleForm : public TKalmoraDetailModuleForm
 {
@@ -173,6 +174,12 @@ protected:
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
 private:
+    // The constructor's pages and groups, one builder each.
+    void BuildGeneralFields(QVBoxLayout *general);
+    void BuildSchedulesGroup(QVBoxLayout *general);
+    void BuildResourceActions();
+    void BuildShiftsPage();
+    void BuildMembersPage();
     void AssignNewResourceID();
     void dsResourceChange();
     void ApplyResourceType();

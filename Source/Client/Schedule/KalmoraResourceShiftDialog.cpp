@@ -16,7 +16,6 @@
 #include <QVBoxLayout>
 #include <memory>
 
-std::function<TModalResult(TKalmoraResourceShiftDialogForm &)> TKalmoraResourceShiftDialogForm::ModalHook;
 
 TKalmoraResourceShiftDialogForm::TKalmoraResourceShiftDialogForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraDialogForm(AOwner, AParent)
@@ -81,7 +80,8 @@ TKalmoraResourceShiftDialogForm::TKalmoraResourceShiftDialogForm(QObject *AOwner
 
 TModalResult TKalmoraResourceShiftDialogForm::ShowModal()
 {
-    return ModalHook ? ModalHook(*this) : TKalmoraDialogForm::ShowModal();
+    return Seams::Call(KalmoraScheduleSeams::ResourceShiftDialogModal,
+                      [](TKalmoraResourceShiftDialogForm &F) { return F.TKalmoraDialogForm::ShowModal(); }, *this);
 }
 
 int TKalmoraResourceShiftDialogForm::TimeOf(TKComboBox *ABox)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Shell/KalmoraDialog.h"
+#include "Seams.h"
 
 #include <QDate>
 #include <functional>
@@ -36,8 +37,6 @@ public:
     void DayOffClick();
 
     TModalResult ShowModal() override;
-    // Tests answer the modal run here.
-    static std::function<TModalResult(TKalmoraResourceShiftDialogForm &)> ModalHook;
 
     // The warning of the last refused OK (empty after a passed one).
     QString LastWarning;
@@ -59,3 +58,9 @@ private:
     bool Refuse(QWidget *AControl, const QString &AMessage);
     static int TimeOf(TKComboBox *ABox);
 };
+
+namespace KalmoraScheduleSeams {
+// The resource shift dialog's modal run; tests answer it in place of a user.
+constexpr TSeam<TModalResult(TKalmoraResourceShiftDialogForm &)> ResourceShiftDialogModal{
+    "Schedule.ResourceShiftDialog.Modal"};
+} // namespace KalmoraScheduleSeams

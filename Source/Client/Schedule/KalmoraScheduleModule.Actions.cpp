@@ -17,6 +17,8 @@
 #include "KalmoraScheduleActions.h"
 #include "ListControls/OrbelComboBox.h"
 #include "PhoneCallIntegration.h"
+#include "Seams.h"
+#include "Shell/KalmoraFormText.h"
 #include "Variants.h"
 
 #include <QApplication>
@@ -34,14 +36,16 @@ const QString Deleted = QStringLiteral("Possible Reason(s):") + QStringLiteral("
 const QString PhoneTitle = QStringLiteral("Phone Call Notification");
 const QString PhoneFailed = QStringLiteral("Failed to send appointment phone notification(s)!");
 
-int ComboValue(TKComboBox *ACombo)
+// A row of the appointment book's client actions.
+struct TClientActionRow
 {
-    if (!ACombo || !ACombo->ValueExists())
-        return 0;
-    bool ok = false;
-    const int v = ACombo->GetAsValue().toInt(&ok);
-    return ok ? v : 0;
-}
+    const char *Name;
+    QString Caption;
+    QKeySequence Key;
+    bool Hidden;
+    std::function<bool()> Enabled; // unset: the action's own state stays
+    std::function<void()> Run;
+};
 
 // The hourglass for the length of an action.
 struct TWaitCursor
@@ -70,7 +74,8 @@ bool TKalmoraScheduleModuleForm::RefuseDeletedClient(const QString &ATitle, cons
 
 int TKalmoraScheduleModuleForm::IncidentSelectorValue() const
 {
-    return KalmoraScheduleModuleActionsLocal::ComboValue(cbxIncidents);
+    const int incident = KalmoraComboValue(cbxIncidents);
+    return incident < 0 ? 0 : incident;
 }
 
 int TKalmoraScheduleModuleForm::CurrentCellProvider() const
@@ -161,283 +166,271 @@ void TKalmoraScheduleModuleForm::CreateClientActions()
     activity({"actClientContactLogs", "Client contact logs", 10018, "Contact Logs",
               "Can not retrieve contact log data for the client.", 0},
              false, [this](int C, int) { OpenContactLogs(C); });
-    // Goals stay reachable without a client: the goal screen asks for one.
-    TCustomAction *a = action("actActivityByGoal", QStringLiteral("Activity by goal"));
-    a->OnUpdate = [granted](TCustomAction *A) { A->SetEnabled(granted(10700)); };
-    a->OnExecute = [this, client](TCustomAction *) {
-        if (!RefuseDeletedClient(QStringLiteral("Activity by Goals & Tests"),
-                                 QStringLiteral("Can not retrieve goal data for the client.")))
-            OpenClientGoals(client(), ScheduleModule() ? ScheduleModule()->FIncidentID : 0);
-    };
-    a = action("actClientAccountSummary", QStringLiteral("Client account summary"));
-    a->OnUpdate = [this, client](TCustomAction *A) {
-        A->SetEnabled(client() > 0 && Granted(10024, 0x8000, LocationValue()));
-    };
-    a->OnExecute = [this, client](TCustomAction *) {
-        if (!RefuseDeletedClient(QStringLiteral("Account Summary"),
-                                 QStringLiteral("Can not retreive client account summary")) &&
-            client() > 0)
-            OpenClientAccountSummary(client());
-    };
-    a = action("actClientDetail", QStringLiteral("Client Detail"));
-    a->SetVisible(false);
-    a->OnUpdate = [client, granted](TCustomAction *A) { A->SetEnabled(client() > 0 && granted(10011)); };
-    a->OnExecute = [this](TCustomAction *) { ClientDetail(); };
-
-    a = action("actNewTreatment", QStringLiteral("New treatment"), QKeySequence(Qt::Key_F10));
-    a->OnUpdate = [this, client, location, granted](TCustomAction *A) {
-        A->SetEnabled(location() > 0 && client() > 0 && cbxIncidents->ValueExists() &&
-                      IsScheduleCell(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow()) && granted(20010));
-    };
-    a->OnExecute = [this](TCustomAction *) { NewTreatment(); };
-    a = action("actInvoicing", QStringLiteral("Invoicing"), QKeySequence(Qt::Key_F11));
-    a->OnUpdate = [client, location, granted](TCustomAction *A) {
-        A->SetEnabled(location() > 0 && client() > 0 && (granted(20020) || granted(20021)));
-    };
-    a->OnExecute = [this](TCustomAction *) { Invoicing(); };
-    a = action("actPayment", QStringLiteral("Payment"), QKeySequence(Qt::Key_F12));
-    a->OnUpdate = [client, location, granted](TCustomAction *A) {
-        A->SetEnabled(location() > 0 && client() > 0 && granted(20030));
-    };
-    a->OnExecute = [this](TCustomAction *) { Payment(); };
-
-    a = action("actFindAppointment", QStringLiteral("Find appointments"));
-    a->OnUpdate = [client, granted](TCustomAction *A) { A->SetEnabled(client() > 0 && granted(21070)); };
-    a->OnExecute = [this, client](TCustomAction *) {
-        SuspendMainWindow();
-        TFinally resume{[this] { ResumeMainWindow(); }};
-        FindAppointment(client(), LocationValue(), ScheduleModule() ? ScheduleModule()->FIncidentID : -1, -1, -1,
-                        false);
-    };
-    a = action("actPrintAppointmentLabel", QStringLiteral("Print appointment label"));
-    a->OnUpdate = [client, granted](TCustomAction *A) { A->SetEnabled(client() > 0 && granted(33010)); };
-    a->OnExecute = [this, client](TCustomAction *) {
-        if (client() <= 0)
-            return;
-        SuspendMainWindow();
-        TFinally resume{[this] { ResumeMainWindow(); }};
-        Launch(QStringLiteral("LabelListing"), {QStringLiteral("QueueID"), QStringLiteral("LabelKind")},
-               {client(), QStringLiteral("S")});
-    };
-    a = action("actPrintBillingSheets", QStringLiteral("Print Billing Sheet..."));
-    a->OnUpdate = [this](TCustomAction *A) {
-        const TKalmoraAppointment *appt = CurrentAppointment();
-        A->SetEnabled(Granted(30200, 0x8000, -1) && appt && !appt->IsBlock() && appt->ProviderResourceID > 0);
-    };
-    a->OnExecute = [this](TCustomAction *) {
-        const TKalmoraAppointment *appt = CurrentAppointment();
-        if (!appt)
-            return;
-        SuspendMainWindow();
-        TFinally resume{[this] { ResumeMainWindow(); }};
-        Launch(QStringLiteral("M_419"),
-               {QStringLiteral("ClientID"), QStringLiteral("ProduceDate"), QStringLiteral("LocationID")},
-               {appt->ClientID, QVariant(appt->StartDate.startOfDay()), LocationValue()});
-    };
-    a = action("actPrintClientStatements", QStringLiteral("Print Client Statements"));
-    a->OnUpdate = [this, client](TCustomAction *A) {
-        A->SetEnabled(client() > 0 && Granted(31015, 0x8000, LocationValue()));
-    };
-    a->OnExecute = [this, client](TCustomAction *) {
-        if (client() <= 0)
-            return;
-        SuspendMainWindow();
-        TFinally resume{[this] { ResumeMainWindow(); }};
-        PrintClientStatements(QString::number(client()), IncidentSelectorValue(), -1);
-    };
-    a = action("actPrintAccountStatements", QStringLiteral("Print Account Statements"));
-    a->OnUpdate = [this, client](TCustomAction *A) {
-        A->SetEnabled(client() > 0 && Granted(31010, 0x8000, LocationValue()));
-    };
-    a->OnExecute = [this, client](TCustomAction *) {
-        if (client() <= 0)
-            return;
-        SuspendMainWindow();
-        TFinally resume{[this] { ResumeMainWindow(); }};
-        PrintAccountStatements(QString(), QString::number(client()), IncidentSelectorValue(), client());
-    };
-    a = action("actICD9toICD10", QStringLiteral("ICD9 to ICD10 Conversion for the current client incident"));
-    a->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(IncidentSelectorValue() > 0 && Granted(22900, 0x8000, -1)); };
-    a->OnExecute = [this, client](TCustomAction *) {
-        const int incident = IncidentSelectorValue();
-        if (incident <= 0 || !TKalmoraScheduleDialogs::ICD9ToICD10)
-            return;
-        BeginUpdate();
-        TFinally end{[this] { EndUpdate(); }};
-        if (TKalmoraScheduleDialogs::ICD9ToICD10(incident))
-            ShowNotes(client(), QStringLiteral("PT"), incident);
-    };
-    a = action("actIncidentMeasure", QStringLiteral("Incident Measure"));
-    a->OnUpdate = [](TCustomAction *A) { A->SetEnabled(true); };
-    a->OnExecute = [this](TCustomAction *) {
-        if (!cbxIncidents->ValueExists()) {
-            if (KalmoraGlobalResources)
-                KalmoraGlobalResources->ShowHintAt(mtWarning, cbxIncidents, nullptr, QStringLiteral("Incident is missing."),
-                                                   QString());
-            return;
-        }
-        BeginUpdate();
-        TFinally end{[this] { EndUpdate(); }};
-        if (TKalmoraScheduleDialogs::IncidentMeasure)
-            TKalmoraScheduleDialogs::IncidentMeasure(IncidentSelectorValue());
-    };
-    a = action("actFoto", QStringLiteral("Register FOTO Patient"));
-    a->OnUpdate = [module, granted](TCustomAction *A) {
-        A->SetEnabled(module() && module()->FIncidentID > 0 && granted(20500));
-    };
-    a->OnExecute = [module](TCustomAction *) {
-        if (module() && module()->FIncidentID > 0 && KalmoraGlobalResources)
-            KalmoraGlobalResources->OutsideServices().RegisterFotoPatient(module()->FIncidentID);
-    };
-    a = action("actLaunchPhysiotec", QStringLiteral("Launch Wibbi"));
-    a->OnUpdate = [this](TCustomAction *A) {
-        const TKalmoraAppointment *appt = CurrentAppointment();
-        A->SetEnabled(appt && !appt->IsBlock() && Granted(20180, 0x8000, -1));
-    };
-    a->OnExecute = [this, client](TCustomAction *) {
-        if (client() <= 0)
-            return;
-        int provider = -1;
-        const int col = grdSchedules->CurrentColumn();
-        if (const TKalmoraResourceSchedule *rs = col > 0 ? ScheduleOf(col) : nullptr) {
-            const int type = ResourceTypeOf(rs->ResourceID);
-            if (type == 0 || type == 3)
-                provider = rs->ProviderID > 0 ? rs->ProviderID : -1;
-            if (provider <= 0)
-                if (const TKalmoraAppointment *appt = AppointmentAt(col, grdSchedules->CurrentRow()))
-                    if (!appt->IsBlock())
-                        provider = appt->ProviderID;
-        }
-        LaunchWibbi(client(), IncidentSelectorValue(), provider);
-    };
-
-    // ---- notifications of one appointment ----------------------------------------------
-    a = action("actEmailNotification", QStringLiteral("Email Notification for this appointment"));
-    a->OnUpdate = [this, location](TCustomAction *A) {
-        const TKalmoraAppointment *appt = AppointmentAt(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow());
-        A->SetEnabled(location() > 0 && appt && appt->Status() == QLatin1String("P") &&
-                      Granted(20150, 0x8000, location()));
-    };
-    a->OnExecute = [this](TCustomAction *) { EmailNotification(); };
     // the call sits beside the e-mail in the appointment's menu
     FActions.insert(QStringLiteral("actPhoneCall"),
                     actAppointment->Add(QStringLiteral("actPhoneCall"),
                                         QStringLiteral("Phone Call Notification for this appointment")));
-    a = action("actPhoneCall", QStringLiteral("Phone Call Notification for this appointment"));
-    a->OnUpdate = [this, module, location](TCustomAction *A) {
-        const TKalmoraAppointment *appt = AppointmentAt(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow());
-        const QString type = module() ? module()->FResourceType : QString();
-        A->SetEnabled(location() > 0 && (type == QLatin1String("P") || type == QLatin1String("G")) && appt &&
-                      appt->Status() == QLatin1String("P") && !appt->PhoneCalled && appt->AutoCall &&
-                      Granted(20190, 0x8000, location()));
-    };
-    a->OnExecute = [this](TCustomAction *) { PhoneCallNotification(); };
+    // One row an action: name, caption, key, hidden, when it is enabled and
+    // what it does. The function is long for its table of rows, not for steps.
+    const TClientActionRow rows[] = {
+        // Goals stay reachable without a client: the goal screen asks for one.
+        {"actActivityByGoal", QStringLiteral("Activity by goal"), QKeySequence(), false,
+         [granted] { return granted(10700); },
+         [this, client] {
+            if (!RefuseDeletedClient(QStringLiteral("Activity by Goals & Tests"),
+                                     QStringLiteral("Can not retrieve goal data for the client.")))
+                OpenClientGoals(client(), ScheduleModule() ? ScheduleModule()->FIncidentID : 0);
+         }},
+        {"actClientAccountSummary", QStringLiteral("Client account summary"), QKeySequence(), false,
+         [this, client] { return client() > 0 && Granted(10024, 0x8000, LocationValue()); },
+         [this, client] {
+            if (!RefuseDeletedClient(QStringLiteral("Account Summary"),
+                                     QStringLiteral("Can not retreive client account summary")) &&
+                client() > 0)
+                OpenClientAccountSummary(client());
+         }},
+        {"actClientDetail", QStringLiteral("Client Detail"), QKeySequence(), true,
+         [client, granted] { return client() > 0 && granted(10011); },
+         [this] { ClientDetail(); }},
 
-    // ---- client and clinical actions -------------------------------------------------------
-    a = action("actTimeSheet", QStringLiteral("Time sheet"));
-    a->OnUpdate = [this, module](TCustomAction *A) {
-        const QString type = module() ? module()->FResourceType : QString();
-        A->SetEnabled(grdSchedules->RowCount() > 0 && (type == QLatin1String("P") || type == QLatin1String("G")) &&
-                      Granted(21160, 0x8000, LocationValue()));
+        {"actNewTreatment", QStringLiteral("New treatment"), QKeySequence(Qt::Key_F10), false,
+         [this, client, location, granted] { return location() > 0 && client() > 0 && cbxIncidents->ValueExists() && IsScheduleCell(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow()) && granted(20010); },
+         [this] { NewTreatment(); }},
+        {"actInvoicing", QStringLiteral("Invoicing"), QKeySequence(Qt::Key_F11), false,
+         [client, location, granted] { return location() > 0 && client() > 0 && (granted(20020) || granted(20021)); },
+         [this] { Invoicing(); }},
+        {"actPayment", QStringLiteral("Payment"), QKeySequence(Qt::Key_F12), false,
+         [client, location, granted] { return location() > 0 && client() > 0 && granted(20030); },
+         [this] { Payment(); }},
+
+        {"actFindAppointment", QStringLiteral("Find appointments"), QKeySequence(), false,
+         [client, granted] { return client() > 0 && granted(21070); },
+         [this, client] {
+            SuspendMainWindow();
+            TFinally resume{[this] { ResumeMainWindow(); }};
+            FindAppointment(client(), LocationValue(), ScheduleModule() ? ScheduleModule()->FIncidentID : -1, -1, -1,
+                            false);
+         }},
+        {"actPrintAppointmentLabel", QStringLiteral("Print appointment label"), QKeySequence(), false,
+         [client, granted] { return client() > 0 && granted(33010); },
+         [this, client] {
+            if (client() <= 0)
+                return;
+            SuspendMainWindow();
+            TFinally resume{[this] { ResumeMainWindow(); }};
+            Launch(QStringLiteral("LabelListing"), {QStringLiteral("QueueID"), QStringLiteral("LabelKind")},
+                   {client(), QStringLiteral("S")});
+         }},
+        {"actPrintBillingSheets", QStringLiteral("Print Billing Sheet..."), QKeySequence(), false,
+         [this] {
+            const TKalmoraAppointment *appt = CurrentAppointment();
+            return Granted(30200, 0x8000, -1) && appt && !appt->IsBlock() && appt->ProviderResourceID > 0;
+         },
+         [this] {
+            const TKalmoraAppointment *appt = CurrentAppointment();
+            if (!appt)
+                return;
+            SuspendMainWindow();
+            TFinally resume{[this] { ResumeMainWindow(); }};
+            Launch(QStringLiteral("M_419"),
+                   {QStringLiteral("ClientID"), QStringLiteral("ProduceDate"), QStringLiteral("LocationID")},
+                   {appt->ClientID, QVariant(appt->StartDate.startOfDay()), LocationValue()});
+         }},
+        {"actPrintClientStatements", QStringLiteral("Print Client Statements"), QKeySequence(), false,
+         [this, client] { return client() > 0 && Granted(31015, 0x8000, LocationValue()); },
+         [this, client] {
+            if (client() <= 0)
+                return;
+            SuspendMainWindow();
+            TFinally resume{[this] { ResumeMainWindow(); }};
+            PrintClientStatements(QString::number(client()), IncidentSelectorValue(), -1);
+         }},
+        {"actPrintAccountStatements", QStringLiteral("Print Account Statements"), QKeySequence(), false,
+         [this, client] { return client() > 0 && Granted(31010, 0x8000, LocationValue()); },
+         [this, client] {
+            if (client() <= 0)
+                return;
+            SuspendMainWindow();
+            TFinally resume{[this] { ResumeMainWindow(); }};
+            PrintAccountStatements(QString(), QString::number(client()), IncidentSelectorValue(), client());
+         }},
+        {"actICD9toICD10", QStringLiteral("ICD9 to ICD10 Conversion for the current client incident"), QKeySequence(), false,
+         [this] { return IncidentSelectorValue() > 0 && Granted(22900, 0x8000, -1); },
+         [this, client] {
+            const int incident = IncidentSelectorValue();
+            const auto convert = Seams::Find(KalmoraScheduleSeams::ICD9ToICD10);
+            if (incident <= 0 || !convert)
+                return;
+            BeginUpdate();
+            TFinally end{[this] { EndUpdate(); }};
+            if (convert(incident))
+                ShowNotes(client(), QStringLiteral("PT"), incident);
+         }},
+        {"actIncidentMeasure", QStringLiteral("Incident Measure"), QKeySequence(), false,
+         [] { return true; },
+         [this] {
+            if (!cbxIncidents->ValueExists()) {
+                if (KalmoraGlobalResources)
+                    KalmoraGlobalResources->ShowHintAt(mtWarning, cbxIncidents, nullptr, QStringLiteral("Incident is missing."),
+                                                       QString());
+                return;
+            }
+            BeginUpdate();
+            TFinally end{[this] { EndUpdate(); }};
+            if (const auto measure = Seams::Find(KalmoraScheduleSeams::IncidentMeasure))
+                measure(IncidentSelectorValue());
+         }},
+        {"actFoto", QStringLiteral("Register FOTO Patient"), QKeySequence(), false,
+         [module, granted] { return module() && module()->FIncidentID > 0 && granted(20500); },
+         [module] {
+            if (module() && module()->FIncidentID > 0 && KalmoraGlobalResources)
+                KalmoraGlobalResources->OutsideServices().RegisterFotoPatient(module()->FIncidentID);
+         }},
+        {"actLaunchPhysiotec", QStringLiteral("Launch Wibbi"), QKeySequence(), false,
+         [this] {
+            const TKalmoraAppointment *appt = CurrentAppointment();
+            return appt && !appt->IsBlock() && Granted(20180, 0x8000, -1);
+         },
+         [this, client] {
+            if (client() <= 0)
+                return;
+            int provider = -1;
+            const int col = grdSchedules->CurrentColumn();
+            if (const TKalmoraResourceSchedule *rs = col > 0 ? ScheduleOf(col) : nullptr) {
+                const int type = ResourceTypeOf(rs->ResourceID);
+                if (type == 0 || type == 3)
+                    provider = rs->ProviderID > 0 ? rs->ProviderID : -1;
+                if (provider <= 0)
+                    if (const TKalmoraAppointment *appt = AppointmentAt(col, grdSchedules->CurrentRow()))
+                        if (!appt->IsBlock())
+                            provider = appt->ProviderID;
+            }
+            LaunchWibbi(client(), IncidentSelectorValue(), provider);
+         }},
+
+        // ---- notifications of one appointment ----------------------------------------------
+        {"actEmailNotification", QStringLiteral("Email Notification for this appointment"), QKeySequence(), false,
+         [this, location] {
+            const TKalmoraAppointment *appt = AppointmentAt(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow());
+            return location() > 0 && appt && appt->Status() == QLatin1String("P") &&
+                          Granted(20150, 0x8000, location());
+         },
+         [this] { EmailNotification(); }},
+        {"actPhoneCall", QStringLiteral("Phone Call Notification for this appointment"), QKeySequence(), false,
+         [this, module, location] {
+            const TKalmoraAppointment *appt = AppointmentAt(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow());
+            const QString type = module() ? module()->FResourceType : QString();
+            return location() > 0 && (type == QLatin1String("P") || type == QLatin1String("G")) && appt &&
+                          appt->Status() == QLatin1String("P") && !appt->PhoneCalled && appt->AutoCall &&
+                          Granted(20190, 0x8000, location());
+         },
+         [this] { PhoneCallNotification(); }},
+
+        // ---- client and clinical actions -------------------------------------------------------
+        {"actTimeSheet", QStringLiteral("Time sheet"), QKeySequence(), false,
+         [this, module] {
+            const QString type = module() ? module()->FResourceType : QString();
+            return grdSchedules->RowCount() > 0 && (type == QLatin1String("P") || type == QLatin1String("G")) &&
+                          Granted(21160, 0x8000, LocationValue());
+         },
+         [this] { TimeSheet(); }},
+        {"actGroupAttendance", QStringLiteral("Group Attendance..."), QKeySequence(), false,
+         [this] {
+            const TKalmoraAppointment *appt = AppointmentAt(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow());
+            return appt && !appt->IsBlock() && appt->ContactType == QLatin1String("GP");
+         },
+         [this, location] {
+            BeginUpdate();
+            TFinally end{[this] { EndUpdate(); }};
+            const TKalmoraAppointment *appt = AppointmentAt(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow());
+            const auto attendance = Seams::Find(KalmoraScheduleSeams::GroupAttendance);
+            if (!appt || appt->IsBlock() || appt->ContactType != QLatin1String("GP") || !attendance)
+                return;
+            const int incident = appt->IncidentID;
+            const QDate day = appt->StartDate;
+            QString members;
+            if (attendance(incident, -1, appt->Description, day, location() <= 0, members))
+                CallFunc(KalmoraScheduleModuleActionsLocal::Schedule, QStringLiteral("UpdateGroupAttendance"),
+                         {incident, QVariant(day), members});
+         }},
+        {"actNewClient", QStringLiteral("New client"), QKeySequence(), false,
+         [this, location] { return location() > 0 && Granted(10011, 1, location()); },
+         [this] { NewClient(); }},
+        {"actNewClientForIncident", QStringLiteral("New client"), QKeySequence(), false,
+         [this, location] { return location() > 0 && Granted(10011, 1, location()); },
+         [this] { NewClient(); }},
+        {"actNewClientProfile", QString(), QKeySequence(), false,
+         [location] { return location() > 0; },
+         [] {}},
+        {"actTelus", QStringLiteral("Telus request listing"), QKeySequence(), false,
+         nullptr,
+         [] {}},
+        {"actNewIncident", QStringLiteral("New incident for the current client"), QKeySequence(), false,
+         [this, location] { return location() > 0 && Granted(10011, 2, location()); },
+         [this] { NewIncident(); }},
+        {"actNewClientProgressNote", QStringLiteral("New client progress note"), QKeySequence(), false,
+         [this, client, location] { return location() > 0 && client() > 0 && grdSchedules->Columns()->Count() > 1 && cbxIncidents->ValueExists() && grdSchedules->CurrentColumn() > 0 && Granted(10016, 1, location()); },
+         [this] { NewProgressNote(); }},
+        {"actUpdateIncident", QStringLiteral("Update Incident Status"), QKeySequence(), false,
+         [this] {
+            const TKalmoraAppointment *appt = CurrentAppointment();
+            return grdSchedules->RowCount() > 0 && appt && !appt->IsBlock() &&
+                          Granted(22400, 0x8000, appt->LocationID);
+         },
+         [this] { UpdateIncidentStatus(); }},
+        {"actDischargeClient", QStringLiteral("Discharge client incident"), QKeySequence(), false,
+         [this] { return LocationValue() > 0 && Granted(21140, 0x8000, LocationValue()); },
+         [this, client] {
+            if (RefuseDeletedClient(QStringLiteral("Discharged Client(s)"), QStringLiteral("Failed to discharge the client.")))
+                return;
+            if (client() <= 0)
+                return;
+            SuspendMainWindow();
+            TFinally resume{[this] { ResumeMainWindow(); }};
+            DischargeIncident(client(), IncidentSelectorValue());
+         }},
+        {"actMessaging", QStringLiteral("Send messages to client"), QKeySequence(), false,
+         [this, client] { return client() > 0 && Granted(22014, 0x8000, LocationValue()); },
+         [this, client, location] {
+            if (client() > 0 && KalmoraGlobalResources)
+                KalmoraGlobalResources->OutsideServices().WiredClientMessaging(client(), IncidentSelectorValue(), location(),
+                                                                               QString(), false);
+         }},
+        {"actWiredClient", QStringLiteral("Update WiredClient data"), QKeySequence(), false,
+         [this, granted] {
+            const TKalmoraAppointment *appt = AppointmentAt(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow());
+            return appt && !appt->IsBlock() && granted(23120);
+         },
+         [this] { SendWiredClient(); }},
+        {"actLaunchTeletherapy", QStringLiteral("Launch Teletherapy..."), QKeySequence(), false,
+         [] { return true; },
+         [this] {
+            TFinally end{[this] {
+                if (IsUpdating())
+                    EndUpdate();
+            }};
+            const int col = grdSchedules->CurrentColumn();
+            const TKalmoraResourceSchedule *rs = col > 0 ? ScheduleOf(col) : nullptr;
+            QString link = rs ? rs->VirtualLink : QString();
+            if (link.isEmpty())
+                if (const TKalmoraAppointment *appt = AppointmentAt(col, grdSchedules->CurrentRow()))
+                    link = appt->TeleHealthURL;
+            if (!link.isEmpty() && KalmoraGlobalResources)
+                KalmoraGlobalResources->OpenFile(this, link);
+         }},
+        {"actSendToTeletherapy", QStringLiteral("Send to Teletherapy..."), QKeySequence(), false,
+         [] { return true; },
+         [this] { SendToTeletherapy(); }},
     };
-    a->OnExecute = [this](TCustomAction *) { TimeSheet(); };
-    a = action("actGroupAttendance", QStringLiteral("Group Attendance..."));
-    a->OnUpdate = [this](TCustomAction *A) {
-        const TKalmoraAppointment *appt = AppointmentAt(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow());
-        A->SetEnabled(appt && !appt->IsBlock() && appt->ContactType == QLatin1String("GP"));
-    };
-    a->OnExecute = [this, location](TCustomAction *) {
-        BeginUpdate();
-        TFinally end{[this] { EndUpdate(); }};
-        const TKalmoraAppointment *appt = AppointmentAt(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow());
-        if (!appt || appt->IsBlock() || appt->ContactType != QLatin1String("GP") ||
-            !TKalmoraScheduleDialogs::GroupAttendance)
-            return;
-        const int incident = appt->IncidentID;
-        const QDate day = appt->StartDate;
-        QString members;
-        if (TKalmoraScheduleDialogs::GroupAttendance(incident, -1, appt->Description, day, location() <= 0, members))
-            CallFunc(KalmoraScheduleModuleActionsLocal::Schedule, QStringLiteral("UpdateGroupAttendance"),
-                     {incident, QVariant(day), members});
-    };
-    for (const char *name : {"actNewClient", "actNewClientForIncident"}) {
-        a = action(name, QStringLiteral("New client"));
-        a->OnUpdate = [this, location](TCustomAction *A) {
-            A->SetEnabled(location() > 0 && Granted(10011, 1, location()));
-        };
-        a->OnExecute = [this](TCustomAction *) { NewClient(); };
+    for (const TClientActionRow &row : rows) {
+        TCustomAction *a = action(row.Name, row.Caption, row.Key);
+        if (row.Hidden)
+            a->SetVisible(false);
+        if (row.Enabled)
+            a->OnUpdate = [enabled = row.Enabled](TCustomAction *A) { A->SetEnabled(enabled()); };
+        if (row.Run)
+            a->OnExecute = [run = row.Run](TCustomAction *) { run(); };
     }
-    a = action("actNewClientProfile", QString());
-    a->OnUpdate = [location](TCustomAction *A) { A->SetEnabled(location() > 0); };
-    a->OnExecute = [](TCustomAction *) {};
-    a = action("actTelus", QStringLiteral("Telus request listing"));
-    a->OnExecute = [](TCustomAction *) {};
-    a = action("actNewIncident", QStringLiteral("New incident for the current client"));
-    a->OnUpdate = [this, location](TCustomAction *A) {
-        A->SetEnabled(location() > 0 && Granted(10011, 2, location()));
-    };
-    a->OnExecute = [this](TCustomAction *) { NewIncident(); };
-    a = action("actNewClientProgressNote", QStringLiteral("New client progress note"));
-    a->OnUpdate = [this, client, location](TCustomAction *A) {
-        A->SetEnabled(location() > 0 && client() > 0 && grdSchedules->Columns()->Count() > 1 &&
-                      cbxIncidents->ValueExists() && grdSchedules->CurrentColumn() > 0 &&
-                      Granted(10016, 1, location()));
-    };
-    a->OnExecute = [this](TCustomAction *) { NewProgressNote(); };
-    a = action("actUpdateIncident", QStringLiteral("Update Incident Status"));
-    a->OnUpdate = [this](TCustomAction *A) {
-        const TKalmoraAppointment *appt = CurrentAppointment();
-        A->SetEnabled(grdSchedules->RowCount() > 0 && appt && !appt->IsBlock() &&
-                      Granted(22400, 0x8000, appt->LocationID));
-    };
-    a->OnExecute = [this](TCustomAction *) { UpdateIncidentStatus(); };
-    a = action("actDischargeClient", QStringLiteral("Discharge client incident"));
-    a->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(LocationValue() > 0 && Granted(21140, 0x8000, LocationValue()));
-    };
-    a->OnExecute = [this, client](TCustomAction *) {
-        if (RefuseDeletedClient(QStringLiteral("Discharged Client(s)"), QStringLiteral("Failed to discharge the client.")))
-            return;
-        if (client() <= 0)
-            return;
-        SuspendMainWindow();
-        TFinally resume{[this] { ResumeMainWindow(); }};
-        DischargeIncident(client(), IncidentSelectorValue());
-    };
-    a = action("actMessaging", QStringLiteral("Send messages to client"));
-    a->OnUpdate = [this, client](TCustomAction *A) {
-        A->SetEnabled(client() > 0 && Granted(22014, 0x8000, LocationValue()));
-    };
-    a->OnExecute = [this, client, location](TCustomAction *) {
-        if (client() > 0 && KalmoraGlobalResources)
-            KalmoraGlobalResources->OutsideServices().WiredClientMessaging(client(), IncidentSelectorValue(), location(),
-                                                                           QString(), false);
-    };
-    a = action("actWiredClient", QStringLiteral("Update WiredClient data"));
-    a->OnUpdate = [this, granted](TCustomAction *A) {
-        const TKalmoraAppointment *appt = AppointmentAt(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow());
-        A->SetEnabled(appt && !appt->IsBlock() && granted(23120));
-    };
-    a->OnExecute = [this](TCustomAction *) { SendWiredClient(); };
-    a = action("actLaunchTeletherapy", QStringLiteral("Launch Teletherapy..."));
-    a->OnUpdate = [](TCustomAction *A) { A->SetEnabled(true); };
-    a->OnExecute = [this](TCustomAction *) {
-        TFinally end{[this] {
-            if (IsUpdating())
-                EndUpdate();
-        }};
-        const int col = grdSchedules->CurrentColumn();
-        const TKalmoraResourceSchedule *rs = col > 0 ? ScheduleOf(col) : nullptr;
-        QString link = rs ? rs->VirtualLink : QString();
-        if (link.isEmpty())
-            if (const TKalmoraAppointment *appt = AppointmentAt(col, grdSchedules->CurrentRow()))
-                link = appt->TeleHealthURL;
-        if (!link.isEmpty() && KalmoraGlobalResources)
-            KalmoraGlobalResources->OpenFile(this, link);
-    };
-    a = action("actSendToTeletherapy", QStringLiteral("Send to Teletherapy..."));
-    a->OnUpdate = [](TCustomAction *A) { A->SetEnabled(true); };
-    a->OnExecute = [this](TCustomAction *) { SendToTeletherapy(); };
 }
 
 // ---------------------------------------------------------------------------
@@ -617,8 +610,8 @@ void TKalmoraScheduleModuleForm::PhoneCallNotification()
     try {
         TKalmoraPhoneCall call(KalmoraGlobalResources ? KalmoraGlobalResources->OutsideServices().Settings().PhoneCallUrl
                                                       : QString());
-        if (PhoneCallHook)
-            PhoneCallHook(call);
+        if (const auto prepare = Seams::Find(KalmoraScheduleSeams::PhoneCallClient))
+            prepare(call);
         answer = call.Post(user, password, line);
     } catch (const std::exception &E) {
         Message(mtError, QStringLiteral("Phone call"), PhoneFailed, QString::fromUtf8(E.what()));
@@ -687,8 +680,8 @@ void TKalmoraScheduleModuleForm::TimeSheet()
             start = ds->FieldByName(QStringLiteral("START_TIME"))->AsInteger();
             stop = ds->FieldByName(QStringLiteral("STOP_TIME"))->AsInteger();
             const int interval = ds->FieldByName(QStringLiteral("INTERVAL"))->AsInteger();
-            if (!TKalmoraScheduleDialogs::NewTimeSheet ||
-                !TKalmoraScheduleDialogs::NewTimeSheet(question, interval, start, stop))
+            const auto timeSheet = Seams::Find(KalmoraScheduleSeams::NewTimeSheet);
+            if (!timeSheet || !timeSheet(question, interval, start, stop))
                 return;
         }
     }
@@ -703,9 +696,10 @@ void TKalmoraScheduleModuleForm::NewClient()
     BeginUpdate();
     TFinally end{[this] { EndUpdate(); }};
     TKalmoraScheduleModule *m = ScheduleModule();
-    if (!m || !TKalmoraScheduleDialogs::NewClient)
+    const auto newClient = Seams::Find(KalmoraScheduleSeams::NewClient);
+    if (!m || !newClient)
         return;
-    const int id = TKalmoraScheduleDialogs::NewClient(LocationValue(), CurrentCellProvider());
+    const int id = newClient(LocationValue(), CurrentCellProvider());
     if (id <= 0)
         return;
     if (GlobalSettings() && GlobalSettings()->RecordViewLog())
@@ -733,10 +727,10 @@ void TKalmoraScheduleModuleForm::NewIncident()
                   QStringLiteral("Please select a client from here.")});
         return;
     }
-    if (!TKalmoraScheduleDialogs::NewIncident)
+    const auto newIncident = Seams::Find(KalmoraScheduleSeams::NewIncident);
+    if (!newIncident)
         return;
-    const int incident =
-        TKalmoraScheduleDialogs::NewIncident(m->FClientName, m->FClientID, LocationValue(), CurrentCellProvider());
+    const int incident = newIncident(m->FClientName, m->FClientID, LocationValue(), CurrentCellProvider());
     if (incident > 0) {
         m->FIncidentID = incident;
         FDataChanged = true;

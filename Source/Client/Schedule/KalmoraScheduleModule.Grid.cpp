@@ -7,6 +7,7 @@
 
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
+#include "Finally.h"
 #include "DateUtils.h"
 #include "FormControls/OrbelBalloonHint.h"
 #include "Grid/OrbelGrid.h"
@@ -218,16 +219,10 @@ void TKalmoraScheduleModuleForm::AutoZoom(bool ARepaint)
     auto S = [scale](int v) { return qRound(v * scale); };
     if (ARepaint)
         grdSchedules->BeginUpdate();
-    struct TEnd
-    {
-        TKGrid *Grid;
-        bool Active;
-        ~TEnd()
-        {
-            if (Active)
-                Grid->EndUpdate();
-        }
-    } end{grdSchedules, ARepaint};
+    TFinally end{[grid = grdSchedules, ARepaint] {
+        if (ARepaint)
+            grid->EndUpdate();
+    }};
     const QRect client = grdSchedules->contentsRect();
     const int bar = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     if (columns > 1) {
@@ -263,12 +258,7 @@ void TKalmoraScheduleModuleForm::LoadSchedule()
 
     BeginUpdate();
     grdSchedules->BeginUpdate();
-    struct TRestore
-    {
-        TKalmoraScheduleModuleForm *Form;
-        int &Row, &Col, &Slot;
-        ~TRestore() { Form->RestoreView(Row, Col, Slot); }
-    } restore{this, currentRow, currentCol, slotRow};
+    TFinally restore{[&] { RestoreView(currentRow, currentCol, slotRow); }};
 
     grdSchedules->ClearRows(true);
     for (int c = grdSchedules->Columns()->Count() - 1; c >= 1; --c)
@@ -423,10 +413,7 @@ void TKalmoraScheduleModuleForm::LoadSchedule()
     if (!appointments)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct TCursor
-    {
-        ~TCursor() { QApplication::restoreOverrideCursor(); }
-    } cursor;
+    TFinally cursor{[] { QApplication::restoreOverrideCursor(); }};
     if (appointments->IsEmpty())
         return;
     PlaceAppointments(appointments.get(), allLocations, currentRow, currentCol);

@@ -112,10 +112,96 @@ bool IsCancel(const QString &S)
     return S == QLatin1String("X") || S == QLatin1String("T");
 }
 
-} // namespace KalmoraScheduleModuleStatusLocal
+// A charge's fields from its row of the appointment's services.
+void FillCharge(TKalmoraCharge &ACharge, TDataSet *r, const TKalmoraAppointment &A, const QString &ADescription)
+{
+    ACharge.IncidentID = A.IncidentID;
+    ACharge.ServiceDate = A.StartDate;
+    ACharge.FeeID = A.FeeID;
+    ACharge.Description = ADescription;
+    ACharge.SetTreatingProviderID(IntOf(r, "PROVIDER_ID"));
+    ACharge.BillingProviderID = IntOf(r, "BILLINGPROVIDER_ID");
+    ACharge.LocationCodeID = IntOf(r, "SERVICELOCATION_ID");
+    ACharge.TreatmentLocationID = IntOf(r, "TREATMENTLOCATION_ID");
+    ACharge.AtHome = FlagOf(r, "AT_HOME");
+    ACharge.Duration = IntOf(r, "DURATION");
+    ACharge.Visits = IntOf(r, "VISITS");
+    ACharge.Quantity = IntOf(r, "QUANTITY");
+    ACharge.Units = MoneyOf(r, "UNITS");
+    ACharge.Modifier1 = TextOf(r, "MODIFIER_CODE1");
+    ACharge.Modifier2 = TextOf(r, "MODIFIER_CODE2");
+    ACharge.Modifier3 = TextOf(r, "MODIFIER_CODE3");
+    ACharge.Modifier4 = TextOf(r, "MODIFIER_CODE4");
+    ACharge.ProgressNoteRequired = FlagOf(r, "PROGRESSNOTE_REQUIRED");
+    ACharge.SplitInfoRequired = FlagOf(r, "SPLITINFO_REQUIRED");
+    ACharge.GroupIndex = IntOf(r, "GROUP_INDEX");
+    ACharge.AllowCompensation = true;
+}
 
-std::function<bool(TKalmoraScheduleModuleForm &, const TKalmoraTreatmentAdjustment &)>
-    TKalmoraScheduleModuleForm::AdjustTreatment;
+// What the chargeable billing rules ask of the service and its row does not
+// hold; empty when the charge can be posted as it is.
+QStringList MissingChargeInfo(TKalmoraCharge &ACharge, TDataSet *r)
+{
+    bool diagnosis = false, bodyPart = false, injury = false, serviceLocation = false;
+    if (TKalmoraBillingRules *rules = ACharge.BillingRules())
+        for (int i = 0; i < rules->RuleCount(); ++i) {
+            const TKalmoraBillingRuleEntry *e = rules->GetRules(i);
+            if (!e->IsChargeable(ACharge.Amount()))
+                continue;
+            diagnosis = diagnosis || (e->DiagnosisRequired && !FlagOf(r, "DIAGNOSIS_SELECTED"));
+            bodyPart = bodyPart || (e->BodyPartRequired && !FlagOf(r, "BODYPART_SELECTED"));
+            injury = injury || (e->InjuryRequired && !FlagOf(r, "INJURY_SELECTED"));
+            serviceLocation = serviceLocation || (e->ServiceLocationRequired && ACharge.LocationCodeID < 1);
+        }
+    QStringList missing;
+    if (diagnosis)
+        missing << QStringLiteral("Diagnosis code is required.");
+    if (bodyPart)
+        missing << QStringLiteral("Body part code is required.");
+    if (injury)
+        missing << QStringLiteral("Injury code is required.");
+    if (serviceLocation)
+        missing << QStringLiteral("Service location is required.");
+    if (ACharge.SplitInfoRequired && !ACharge.Amount().IsZero())
+        missing << QStringLiteral("Fee split info is required");
+    return missing;
+}
+
+// The service entry dialog's view of a charge the book could not post.
+TKalmoraTreatmentAdjustment AdjustmentOf(const TKalmoraAppointment &A, const TKalmoraCharge &ACharge, int ABatch,
+                                         int APackage, const QString &ADescription)
+{
+    TKalmoraTreatmentAdjustment adj;
+    adj.BatchID = ABatch;
+    adj.ServiceDate = A.StartDate;
+    adj.IncidentID = A.IncidentID;
+    adj.LocationID = A.LocationID;
+    adj.ClientID = A.ClientID;
+    adj.FeeID = A.FeeID;
+    adj.ApptID = A.ID;
+    adj.FeePackageID = APackage;
+    adj.GroupIndex = ACharge.GroupIndex;
+    adj.ProviderID = ACharge.TreatingProviderID();
+    adj.BillingProviderID = ACharge.BillingProviderID;
+    adj.LocationCodeID = ACharge.LocationCodeID;
+    adj.TreatmentLocationID = ACharge.TreatmentLocationID;
+    adj.ClientName = A.Description;
+    adj.FeeDescription = ADescription;
+    adj.AtHome = ACharge.AtHome;
+    adj.Duration = ACharge.Duration;
+    adj.Visits = ACharge.Visits;
+    adj.Quantity = ACharge.Quantity;
+    adj.Units = ACharge.Units;
+    adj.Modifier1 = ACharge.Modifier1;
+    adj.Modifier2 = ACharge.Modifier2;
+    adj.Modifier3 = ACharge.Modifier3;
+    adj.Modifier4 = ACharge.Modifier4;
+    adj.ProgressNoteRequired = ACharge.ProgressNoteRequired;
+    adj.SplitInfoRequired = ACharge.SplitInfoRequired;
+    return adj;
+}
+
+} // namespace KalmoraScheduleModuleStatusLocal
 
 void KalmoraScheduleWarn(const QString &ATitle, const QString &AInstruction, const QString &AContent)
 {
@@ -316,16 +402,16 @@ void TKalmoraScheduleModuleForm::StaffContact(const TKalmoraAppointment &A, int 
 
 void TKalmoraScheduleModuleForm::TextStaff(int AContactID, const QString &AText)
 {
-    if (TextStaffHook)
-        TextStaffHook(AContactID, AText);
+    if (const auto text = Seams::Find(KalmoraScheduleSeams::TextStaff))
+        text(AContactID, AText);
     else if (KalmoraGlobalResources)
         KalmoraGlobalResources->OutsideServices().WiredStaffMessaging(AContactID, AText, true);
 }
 
 void TKalmoraScheduleModuleForm::TextClient(int AClientID, int AIncidentID, int ALocationID, const QString &AText)
 {
-    if (TextClientHook)
-        TextClientHook(AClientID, AIncidentID, ALocationID, AText);
+    if (const auto text = Seams::Find(KalmoraScheduleSeams::TextClient))
+        text(AClientID, AIncidentID, ALocationID, AText);
     else if (KalmoraGlobalResources)
         KalmoraGlobalResources->OutsideServices().WiredClientMessaging(AClientID, AIncidentID, ALocationID, AText,
                                                                        true);
@@ -431,18 +517,16 @@ void TKalmoraScheduleModuleForm::SetAppointmentStatus(const QString &S)
         const TNoteKind kind = NoteKindOf(S, gs);
         const bool allowText = cancel ? staffID >= 1 && staffWired > 0
                                       : S == QLatin1String("R") && staffID > 0 && staffWired > 0;
-        for (;;) {
+        const auto ask = [&] {
             contactLog = gs->ForceContactLog();
             if (!withReason)
                 textProvider = false;
             auto dialog = std::make_unique<TKalmoraAppointmentNotesDialogForm>(this);
-            if (!dialog->Execute(kind.Title.arg(A.Description), kind.Reason, true, allowText, note, contactLog,
-                                 textProvider, A.NoteDate, A.NoteUserName, true, false))
-                return;
-            if (!note.trimmed().isEmpty())
-                break;
-            KalmoraScheduleWarn(kind.WarnTitle, kind.WarnInstruction, kind.WarnContent);
-        }
+            return dialog->Execute(kind.Title.arg(A.Description), kind.Reason, true, allowText, note, contactLog,
+                                   textProvider, A.NoteDate, A.NoteUserName, true, false);
+        };
+        if (!KalmoraAskForNonBlankNote(note, ask, kind.WarnTitle, kind.WarnInstruction, kind.WarnContent))
+            return;
         if (withReason)
             reason = note.trimmed();
     }
@@ -728,19 +812,18 @@ void TKalmoraScheduleModuleForm::MoveToWaitingList()
     bool contactLog = false;
     const TKalmoraGlobalSettings *gs = GlobalSettings();
     if (gs && gs->NeedCommentForAppointmentCancellation()) {
-        for (;;) {
+        const auto ask = [&] {
             contactLog = false;
             bool text = false;
             auto dialog = std::make_unique<TKalmoraAppointmentNotesDialogForm>(this);
-            if (!dialog->Execute(QStringLiteral("Cancellation Notes for %1").arg(A.Description),
-                                 QStringLiteral("Cancel"), true, false, note, contactLog, text, cell->NoteDate,
-                                 cell->NoteUserName, true, false))
-                return;
-            if (!note.trimmed().isEmpty())
-                break;
-            KalmoraScheduleWarn(QStringLiteral("Appointment Cancellation"), QStringLiteral("Cancellation note is blank!"),
-                 QStringLiteral("A cancellation note must be entered in order to move it to waiting list."));
-        }
+            return dialog->Execute(QStringLiteral("Cancellation Notes for %1").arg(A.Description),
+                                   QStringLiteral("Cancel"), true, false, note, contactLog, text, cell->NoteDate,
+                                   cell->NoteUserName, true, false);
+        };
+        if (!KalmoraAskForNonBlankNote(
+                note, ask, QStringLiteral("Appointment Cancellation"), QStringLiteral("Cancellation note is blank!"),
+                QStringLiteral("A cancellation note must be entered in order to move it to waiting list.")))
+            return;
     }
     try {
         const int r = VarToInt(CallFunc(Schedule, QStringLiteral("MoveToWaitingList"),
@@ -795,6 +878,8 @@ void TKalmoraScheduleModuleForm::CheckWaitingList()
 // ---------------------------------------------------------------------------
 // Charging
 
+// One pass over the appointment's services: each service's outcome (stop,
+// skip, hand to the user, post) steers the loop, so the loop stays in one piece.
 bool TKalmoraScheduleModuleForm::ChargeAppointment(TKalmoraAppointment *Appointment)
 {
     using namespace KalmoraScheduleModuleStatusLocal;
@@ -831,27 +916,7 @@ bool TKalmoraScheduleModuleForm::ChargeAppointment(TKalmoraAppointment *Appointm
         const QVariant rate =
             !rateField || rateField->IsNull() || package > 0 ? QVariant() : CurrencyToVariant(rateField->AsCurrency());
         TKalmoraCharge charge(package, A.ID);
-        charge.IncidentID = A.IncidentID;
-        charge.ServiceDate = A.StartDate;
-        charge.FeeID = A.FeeID;
-        charge.Description = description;
-        charge.SetTreatingProviderID(IntOf(r, "PROVIDER_ID"));
-        charge.BillingProviderID = IntOf(r, "BILLINGPROVIDER_ID");
-        charge.LocationCodeID = IntOf(r, "SERVICELOCATION_ID");
-        charge.TreatmentLocationID = IntOf(r, "TREATMENTLOCATION_ID");
-        charge.AtHome = FlagOf(r, "AT_HOME");
-        charge.Duration = IntOf(r, "DURATION");
-        charge.Visits = IntOf(r, "VISITS");
-        charge.Quantity = IntOf(r, "QUANTITY");
-        charge.Units = MoneyOf(r, "UNITS");
-        charge.Modifier1 = TextOf(r, "MODIFIER_CODE1");
-        charge.Modifier2 = TextOf(r, "MODIFIER_CODE2");
-        charge.Modifier3 = TextOf(r, "MODIFIER_CODE3");
-        charge.Modifier4 = TextOf(r, "MODIFIER_CODE4");
-        charge.ProgressNoteRequired = FlagOf(r, "PROGRESSNOTE_REQUIRED");
-        charge.SplitInfoRequired = FlagOf(r, "SPLITINFO_REQUIRED");
-        charge.GroupIndex = IntOf(r, "GROUP_INDEX");
-        charge.AllowCompensation = true;
+        FillCharge(charge, r, A, description);
         charge.UpdateBillingRules();
         if (!charge.BillingRules()) {
             stopped = true;
@@ -898,63 +963,18 @@ bool TKalmoraScheduleModuleForm::ChargeAppointment(TKalmoraAppointment *Appointm
         charge.OriginalAmount4 = rate4;
         if (!charge.Apply(nullptr))
             continue;
-        bool diagnosis = false, bodyPart = false, injury = false, serviceLocation = false;
-        if (TKalmoraBillingRules *rules = charge.BillingRules())
-            for (int i = 0; i < rules->RuleCount(); ++i) {
-                const TKalmoraBillingRuleEntry *e = rules->GetRules(i);
-                if (!e->IsChargeable(charge.Amount()))
-                    continue;
-                diagnosis = diagnosis || (e->DiagnosisRequired && !FlagOf(r, "DIAGNOSIS_SELECTED"));
-                bodyPart = bodyPart || (e->BodyPartRequired && !FlagOf(r, "BODYPART_SELECTED"));
-                injury = injury || (e->InjuryRequired && !FlagOf(r, "INJURY_SELECTED"));
-                serviceLocation = serviceLocation || (e->ServiceLocationRequired && charge.LocationCodeID < 1);
-            }
+        const QStringList missing = MissingChargeInfo(charge, r);
         if (country == 2 && !charge.CCIChecking(-1, -1)) {
             notPosted << description;
             continue;
         }
-        QStringList missing;
-        if (diagnosis)
-            missing << QStringLiteral("Diagnosis code is required.");
-        if (bodyPart)
-            missing << QStringLiteral("Body part code is required.");
-        if (injury)
-            missing << QStringLiteral("Injury code is required.");
-        if (serviceLocation)
-            missing << QStringLiteral("Service location is required.");
-        if (charge.SplitInfoRequired && !charge.Amount().IsZero())
-            missing << QStringLiteral("Fee split info is required");
         if (!missing.isEmpty()) {
             KalmoraScheduleWarn(QStringLiteral("New charge to %1").arg(A.Description), QStringLiteral("Failed to create service charge."),
                  missing.join(QLatin1Char('\n')));
-            TKalmoraTreatmentAdjustment adj;
-            adj.BatchID = batch;
-            adj.ServiceDate = A.StartDate;
-            adj.IncidentID = A.IncidentID;
-            adj.LocationID = A.LocationID;
-            adj.ClientID = A.ClientID;
-            adj.FeeID = A.FeeID;
-            adj.ApptID = A.ID;
-            adj.FeePackageID = package;
-            adj.GroupIndex = charge.GroupIndex;
-            adj.ProviderID = charge.TreatingProviderID();
-            adj.BillingProviderID = charge.BillingProviderID;
-            adj.LocationCodeID = charge.LocationCodeID;
-            adj.TreatmentLocationID = charge.TreatmentLocationID;
-            adj.ClientName = A.Description;
-            adj.FeeDescription = description;
-            adj.AtHome = charge.AtHome;
-            adj.Duration = charge.Duration;
-            adj.Visits = charge.Visits;
-            adj.Quantity = charge.Quantity;
-            adj.Units = charge.Units;
-            adj.Modifier1 = charge.Modifier1;
-            adj.Modifier2 = charge.Modifier2;
-            adj.Modifier3 = charge.Modifier3;
-            adj.Modifier4 = charge.Modifier4;
-            adj.ProgressNoteRequired = charge.ProgressNoteRequired;
-            adj.SplitInfoRequired = charge.SplitInfoRequired;
-            const auto &adjust = AdjustTreatment ? AdjustTreatment : KalmoraBillingDialogs().AdjustTreatment;
+            const TKalmoraTreatmentAdjustment adj = AdjustmentOf(A, charge, batch, package, description);
+            auto adjust = Seams::Find(KalmoraScheduleSeams::AdjustTreatment);
+            if (!adjust)
+                adjust = KalmoraBillingDialogs().AdjustTreatment;
             if (!adjust || !adjust(*this, adj)) {
                 stopped = true;
                 notPosted << description;
@@ -978,20 +998,7 @@ bool TKalmoraScheduleModuleForm::ChargeAppointment(TKalmoraAppointment *Appointm
             notPosted << description;
         }
     }
-    // Never leave the batch open: commit what was posted; a stop before
-    // anything was posted removes the batch.
-    if (batch > 0) {
-        if (stopped && !result) {
-            CallFunc(Operation, QStringLiteral("DeleteBatchTransaction"), {batch});
-        } else {
-            try {
-                CallFunc(Operation, QStringLiteral("CommitTransactions"), {batch, QStringLiteral("Y"), 0});
-            } catch (...) {
-                CallFunc(Operation, QStringLiteral("DeleteBatchTransaction"), {batch});
-                throw;
-            }
-        }
-    }
+    CloseChargeBatch(batch, stopped && !result);
     if (stopped) {
         QStringList lines;
         if (!posted.isEmpty())
@@ -1001,22 +1008,47 @@ bool TKalmoraScheduleModuleForm::ChargeAppointment(TKalmoraAppointment *Appointm
              QStringLiteral("Not every service of the appointment was posted."), lines.join(QLatin1Char('\n')));
         return result;
     }
+    OfferOverpayment(A.IncidentID, fees);
+    return result;
+}
+
+void TKalmoraScheduleModuleForm::CloseChargeBatch(int ABatch, bool ADiscard)
+{
+    using namespace KalmoraScheduleModuleStatusLocal;
+    // Never leave the batch open: commit what was posted; a stop before
+    // anything was posted removes the batch.
+    if (ABatch <= 0)
+        return;
+    if (ADiscard) {
+        CallFunc(Operation, QStringLiteral("DeleteBatchTransaction"), {ABatch});
+        return;
+    }
+    try {
+        CallFunc(Operation, QStringLiteral("CommitTransactions"), {ABatch, QStringLiteral("Y"), 0});
+    } catch (...) {
+        CallFunc(Operation, QStringLiteral("DeleteBatchTransaction"), {ABatch});
+        throw;
+    }
+}
+
+void TKalmoraScheduleModuleForm::OfferOverpayment(int AIncidentID, const TStringList &AFees)
+{
+    using namespace KalmoraScheduleModuleStatusLocal;
     const TKalmoraGlobalSettings *gs = GlobalSettings();
     const QString apply = gs ? gs->ApplyOverpaymentAfterEntry() : QStringLiteral("N");
-    if (fees.Count() > 0 && apply != QLatin1String("N") && Granted(ApplyOverpaymentsModule, Access, -1)) {
-        QStringList ids;
-        for (int i = 0; i < fees.Count(); ++i)
-            ids << fees.Strings(i);
-        const QString joined = ids.join(QLatin1Char(','));
-        const Currency amount = VarToCurrency(
-            CallFunc(Operation, QStringLiteral("GetIncidentClientOverpayment"), {A.IncidentID, joined}));
-        if (amount > Currency() && KalmoraCustomResources &&
-            KalmoraCustomResources->ShowConfirmation(
-                QStringLiteral("This patient has %1 in overpayments. Would you like %2 automatically applied to the "
-                               "service(s)?")
-                    .arg(LocaleFormat::FormatMoney(amount, 2),
-                         apply == QLatin1String("Z") ? QStringLiteral("newest") : QStringLiteral("oldest"))))
-            CallFunc(Operation, QStringLiteral("ApplyEntryOverpayment"), {A.IncidentID, joined, apply});
-    }
-    return result;
+    if (AFees.Count() <= 0 || apply == QLatin1String("N") || !Granted(ApplyOverpaymentsModule, Access, -1))
+        return;
+    QStringList ids;
+    for (int i = 0; i < AFees.Count(); ++i)
+        ids << AFees.Strings(i);
+    const QString joined = ids.join(QLatin1Char(','));
+    const Currency amount =
+        VarToCurrency(CallFunc(Operation, QStringLiteral("GetIncidentClientOverpayment"), {AIncidentID, joined}));
+    if (amount > Currency() && KalmoraCustomResources &&
+        KalmoraCustomResources->ShowConfirmation(
+            QStringLiteral("This patient has %1 in overpayments. Would you like %2 automatically applied to the "
+                           "service(s)?")
+                .arg(LocaleFormat::FormatMoney(amount, 2),
+                     apply == QLatin1String("Z") ? QStringLiteral("newest") : QStringLiteral("oldest"))))
+        CallFunc(Operation, QStringLiteral("ApplyEntryOverpayment"), {AIncidentID, joined, apply});
 }

@@ -1,11 +1,10 @@
 #include "Schedule/KalmoraScheduleModule.h"
 #include "Schedule/KalmoraScheduleEditControls.h"
 
-#include "Schedule/KalmoraScheduleEditControls.h"
-
 #include "Calendar/OrbelCalendars.h"
 #include "FormControls/OrbelBalloonHint.h"
 #include "DB.h"
+#include "Finally.h"
 #include "Grid/OrbelGrid.h"
 #include "Grid/OrbelRenders.h"
 #include "Grid/OrbelVirtualColumn.h"
@@ -66,22 +65,6 @@ int LineValue(const QString &ALine)
     const int v = eq < 0 ? 0 : ALine.mid(eq + 1).trimmed().toInt(&ok);
     return ok ? v : -1;
 }
-
-QStringList Lines(const QString &AText)
-{
-    QStringList out;
-    for (const QString &l : AText.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")), Qt::SkipEmptyParts))
-        out << l;
-    return out;
-}
-
-// Resets a Boolean when the scope ends, also by an exception.
-struct TResetFlag
-{
-    bool &Flag;
-    bool Value;
-    ~TResetFlag() { Flag = Value; }
-};
 
 } // namespace KalmoraScheduleModuleLocal
 
@@ -328,7 +311,7 @@ void TKalmoraScheduleModuleForm::CreateActions()
         if (!m)
             return;
         m->FShift = true;
-        KalmoraScheduleModuleLocal::TResetFlag reset{m->FShift, false};
+        TFinally reset{[m] { m->FShift = false; }};
         GotoDate(QDate::currentDate());
     };
     add(actPublics, "actPreviousDay", QStringLiteral("Previous day's appointments"))->OnExecute =
@@ -557,19 +540,12 @@ bool TKalmoraScheduleModuleForm::ReadLocationSettings(int ALocationID, bool AAtI
     return true;
 }
 
-QString TKalmoraScheduleModuleForm::ClientActiveIncidentLines(int ALocationID, int AClientID, bool AShowDischarged)
-{
-    if (AClientID <= 0)
-        return QString();
-    return VarToStr(CallFunc(KalmoraScheduleModuleLocal::LookupService, QStringLiteral("ClientActiveIncidents"),
-                             {AClientID, AShowDischarged ? QStringLiteral("Y") : QStringLiteral("N"),
-                              ALocationID > 0 ? ALocationID : -1, QLocale().dateFormat(QLocale::ShortFormat)}));
-}
-
 void TKalmoraScheduleModuleForm::FillIncidents(int ALocation, int AClient)
 {
     TStringList lines;
-    lines.SetText(ClientActiveIncidentLines(ALocation, AClient, FShowDischargedClients));
+    // no client, no incidents (and no question to the server)
+    if (AClient > 0)
+        lines.SetText(ClientActiveIncidents(ALocation > 0 ? ALocation : -1, AClient, FShowDischargedClients));
     StripItemMarkers(lines);
     cbxIncidents->SetItems(lines);
 }
@@ -584,15 +560,10 @@ void TKalmoraScheduleModuleForm::KCustomModuleFormViewInitialize(QObject *Sender
     TKalmoraUserSettings *us = UserSettings();
     TKalmoraGlobalSettings *gs = GlobalSettings();
     SuspendMainWindow();
-    struct TResume
-    {
-        TKalmoraScheduleModuleForm *Form;
-        ~TResume()
-        {
-            Form->Timer->start();
-            Form->ResumeMainWindow();
-        }
-    } resume{this};
+    TFinally resume{[this] {
+        Timer->start();
+        ResumeMainWindow();
+    }};
 
     int client = m->FClientID;
     int resource = m->FResourceID;
@@ -603,7 +574,7 @@ void TKalmoraScheduleModuleForm::KCustomModuleFormViewInitialize(QObject *Sender
         m->SetClientID(client);
     }
     Timer->stop();
-    QStringList locations = KalmoraScheduleModuleLocal::Lines(VarToStr(CallFunc(KalmoraScheduleModuleLocal::LookupService, QStringLiteral("UserLocations"), {KalmoraScheduleModuleLocal::ScheduleModuleID})));
+    QStringList locations = VarToLines(VarToStr(CallFunc(KalmoraScheduleModuleLocal::LookupService, QStringLiteral("UserLocations"), {KalmoraScheduleModuleLocal::ScheduleModuleID})));
     FShowDischargedClients = us && us->ScheduleShowDischargedClients() == QLatin1String("Y");
     if (gs && gs->ScheduleAllowAllLocations() && locations.size() > 1)
         locations.prepend(QStringLiteral("<All Locations, View Only>=-1"));
@@ -788,7 +759,7 @@ void TKalmoraScheduleModuleForm::SelectAppointmentClient(const TKalmoraAppointme
 void TKalmoraScheduleModuleForm::SetCalendarDate(bool AWeek, const QDate &ADate)
 {
     FSettingCalendar = true;
-    KalmoraScheduleModuleLocal::TResetFlag reset{FSettingCalendar, false};
+    TFinally reset{[this] { FSettingCalendar = false; }};
     if (AWeek)
         edtWeekCalendar->SetAsDate(ADate);
     else
@@ -800,15 +771,10 @@ void TKalmoraScheduleModuleForm::ShiftedLoad()
     TKalmoraScheduleModule *m = ScheduleModule();
     if (m)
         m->FShift = true;
-    struct TReset
-    {
-        TKalmoraScheduleModule *M;
-        ~TReset()
-        {
-            if (M)
-                M->FShift = false;
-        }
-    } reset{m};
+    TFinally reset{[m] {
+        if (m)
+            m->FShift = false;
+    }};
     LoadSchedule();
 }
 
@@ -872,11 +838,7 @@ void TKalmoraScheduleModuleForm::LocationChange()
     if (IsUpdating() || !cbxLocations->ValueExists())
         return;
     Timer->stop();
-    struct TRestart
-    {
-        QTimer *T;
-        ~TRestart() { T->start(); }
-    } restart{Timer};
+    TFinally restart{[timer = Timer] { timer->start(); }};
     BeginUpdate();
     const int loc = LocationValue();
     TKalmoraScheduleModule *m = ScheduleModule();
@@ -1015,7 +977,7 @@ void TKalmoraScheduleModuleForm::NextDay(int ADelta)
     if (!m)
         return;
     m->FShift = true;
-    KalmoraScheduleModuleLocal::TResetFlag reset{m->FShift, false};
+    TFinally reset{[m] { m->FShift = false; }};
     QDate next = m->FCurrentDate.addDays(ADelta);
     if (LocationValue() > 0) {
         const QVariant v = CallFunc(KalmoraScheduleModuleLocal::ScheduleService, QStringLiteral("NextDate"),
@@ -1037,7 +999,7 @@ void TKalmoraScheduleModuleForm::NextWeek(int ADelta)
     if (!m)
         return;
     m->FShift = true;
-    KalmoraScheduleModuleLocal::TResetFlag reset{m->FShift, false};
+    TFinally reset{[m] { m->FShift = false; }};
     if (DayMode()) {
         const QDate d = edtDayCalendar->SelectedDate().isValid() ? edtDayCalendar->SelectedDate() : m->FCurrentDate;
         SetCalendarDate(false, d.addDays(ADelta));

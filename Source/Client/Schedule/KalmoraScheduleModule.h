@@ -8,6 +8,7 @@
 #include "KalmoraClasses.Schedule.h"
 #include "Shell/KalmoraEmbeddedModule.h"
 #include "Currency.h"
+#include "Seams.h"
 
 #include <QDate>
 #include <QHash>
@@ -27,6 +28,7 @@ class QToolButton;
 class QWidget;
 class TKComboBox;
 class TKCalendarEdit;
+class TStringList;
 class TKWeekCalendarEdit;
 class TKGrid;
 class TKCustomColumn;
@@ -330,8 +332,6 @@ public:
     // The provider of the current cell: the column's for provider and group
     // columns, else the appointment's there (-1 for none).
     int CurrentCellProvider() const;
-    // Tests point the reminder-call client at their peer.
-    static inline std::function<void(class TKalmoraPhoneCall &)> PhoneCallHook;
 
     // ---- status changes, notes and charging (KalmoraScheduleModule.Status.cpp) --
     // True when the server took the status (an answer above 0).
@@ -346,19 +346,17 @@ public:
     void DeleteCurrentAppointment();
     // Posts the appointment's services in one batch; true when one was posted.
     bool ChargeAppointment(TKalmoraAppointment *Appointment);
+    // Commits the charge batch, or deletes it when ADiscard (and when the
+    // commit fails).
+    void CloseChargeBatch(int ABatch, bool ADiscard);
+    // Offers the client's overpayments for the services just posted.
+    void OfferOverpayment(int AIncidentID, const TStringList &AFees);
     void ChangeAppointmentNotes(int ApptID, const QString &Description, const QString &Notes,
                                 const QDateTime &NoteDate, const QString &NoteUserName);
     void ChangeSchedulingNotes(TKalmoraResourceSchedule *Schedule);
     void DeleteSchedulingNote();
     void MoveToWaitingList();
     void CheckWaitingList();
-    // Texts to a provider and to a client; unset, through the messaging
-    // service (tests read them here).
-    std::function<void(int AContactID, const QString &AText)> TextStaffHook;
-    std::function<void(int AClientID, int AIncidentID, int ALocationID, const QString &AText)> TextClientHook;
-    // The service entry dialog's adjustment of a service (true when saved
-    // there); unset, the service is not posted.
-    static std::function<bool(TKalmoraScheduleModuleForm &, const TKalmoraTreatmentAdjustment &)> AdjustTreatment;
 
     // ---- editing with the pointer and the keys (KalmoraScheduleModule.Editing.cpp) --
     void grdSchedulesSelectCell(int ACol, int ARow);
@@ -450,7 +448,6 @@ private:
     void ShiftedLoad();
     int LocationValue() const;
     int ResourceValue() const;
-    QString ClientActiveIncidentLines(int ALocationID, int AClientID, bool AShowDischarged);
     // Painting handlers.
     void CellColoring(int ACol, int ARow, int &CellColor, int CellState);
     void TimeCellFormatting(int ACol, int ARow, QString &AText);
@@ -492,3 +489,15 @@ private:
     QHash<int, int> FResourceTypes;
     QHash<QString, TCustomAction *> FActions;
 };
+
+namespace KalmoraScheduleSeams {
+// Texts to a provider and to a client; unset, through the messaging service
+// (tests read them instead).
+constexpr TSeam<void(int AContactID, const QString &AText)> TextStaff{"Schedule.Book.TextStaff"};
+constexpr TSeam<void(int AClientID, int AIncidentID, int ALocationID, const QString &AText)> TextClient{
+    "Schedule.Book.TextClient"};
+// The adjustment of a service the book could not charge (true when saved
+// there); unset, the service entry dialog's, and without that it is not posted.
+constexpr TSeam<bool(TKalmoraScheduleModuleForm &, const TKalmoraTreatmentAdjustment &)> AdjustTreatment{
+    "Schedule.Book.AdjustTreatment"};
+} // namespace KalmoraScheduleSeams

@@ -41,11 +41,6 @@ const QString ScheduleSet = QStringLiteral("WaitingList.Schedule");
 constexpr int EntryModule = 10091;
 constexpr int FinderModule = 21070;
 
-QStringList Lines(const QVariant &AAnswer)
-{
-    return VarToStr(AAnswer).split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
-}
-
 } // namespace KalmoraWaitingListDetailModuleLocal
 
 TKalmoraWaitingListDetailModuleForm::TKalmoraWaitingListDetailModuleForm(QObject *AOwner, QWidget *AParent)
@@ -321,7 +316,7 @@ void TKalmoraWaitingListDetailModuleForm::LoadClients(int ALocationID)
 {
     QStringList lines;
     if (TKalmoraLocalCaches *caches = Caches())
-        lines = KalmoraWaitingListDetailModuleLocal::Lines(caches->LookupClientGroupNames(ALocationID, QStringLiteral("PT")));
+        lines = VarToLines(caches->LookupClientGroupNames(ALocationID, QStringLiteral("PT")));
     cbxClients->SetItems(lines);
 }
 
@@ -348,9 +343,9 @@ void TKalmoraWaitingListDetailModuleForm::KCustomModuleFormViewInitialize(QObjec
                                 {WaitingListID()});
     if (!entry)
         return;
-    cbxLocations->SetItems(Lines(CallFunc(Lookup, QStringLiteral("UserLocations"), {TKalmoraWaitingListDetailModule::ID()})));
-    cbxProviders->SetItems(Lines(CallFunc(Lookup, QStringLiteral("Providers"), {LoginUser() ? LoginUser()->ID() : -1})));
-    cbxWaitingListTypes->SetItems(Lines(CallFunc(Lookup, QStringLiteral("WaitingListTypes"), {})));
+    cbxLocations->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("UserLocations"), {TKalmoraWaitingListDetailModule::ID()})));
+    cbxProviders->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Providers"), {LoginUser() ? LoginUser()->ID() : -1})));
+    cbxWaitingListTypes->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("WaitingListTypes"), {})));
     BeginUpdate();
     try {
         const bool rows = !entry->IsEmpty();

@@ -50,12 +50,6 @@ T *AddColumn(TKDBGrid *AGrid, const char *AName, const char *AField, const char 
     return column;
 }
 
-// "name=value" lines of a server answer.
-QStringList Lines(const QVariant &AAnswer)
-{
-    return VarToStr(AAnswer).split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
-}
-
 } // namespace KalmoraWaitingListModuleLocal
 
 TKalmoraWaitingListFinder &WaitingListFinder()
@@ -300,7 +294,7 @@ void TKalmoraWaitingListModuleForm::KCustomModuleFormViewInitialize(QObject *Sen
         const QSignalBlocker block(cbxLocations);
         cbxLocations->clear();
         for (const QString &line :
-             Lines(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("UserLocations"), {TKalmoraWaitingListModule::ID()}))) {
+             VarToLines(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("UserLocations"), {TKalmoraWaitingListModule::ID()}))) {
             const int eq = line.lastIndexOf(QLatin1Char('='));
             if (eq > 0)
                 cbxLocations->addItem(line.left(eq), line.mid(eq + 1).trimmed().toInt());
@@ -310,7 +304,7 @@ void TKalmoraWaitingListModuleForm::KCustomModuleFormViewInitialize(QObject *Sen
             cbxLocations->insertItem(0, QStringLiteral("<All Locations>"), 0);
         cbxLocations->setCurrentIndex(cbxLocations->findData(location));
     }
-    colWaitingListType->Items = Lines(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("WaitingListTypes"), {}));
+    colWaitingListType->Items = VarToLines(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("WaitingListTypes"), {}));
     const int active = VarToInt(module->GetContexts(QStringLiteral("ActiveList")));
     TDataSet *rows = OpenQuery(Schedule, QStringLiteral("WAITING_LIST"),
                                {QStringLiteral("ActiveList"), QStringLiteral("LocationID"), QStringLiteral("UserID")},
@@ -379,7 +373,7 @@ bool TKalmoraWaitingListModuleForm::SearchName()
     ClearSearchResults();
     const int active = VarToInt(module->GetContexts(QStringLiteral("ActiveList")));
     const QStringList hits =
-        KalmoraWaitingListModuleLocal::Lines(CallFunc(KalmoraWaitingListModuleLocal::Schedule,
+        VarToLines(CallFunc(KalmoraWaitingListModuleLocal::Schedule,
                                                       QStringLiteral("SearchWaitingListClient"),
                                                       {active == 1 ? QStringLiteral("Y") : QStringLiteral("N"),
                                                        LocationValue(), text.trimmed()}));

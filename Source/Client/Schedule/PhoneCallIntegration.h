@@ -3,6 +3,8 @@
 // scheme and host come from the deployment's settings ("PHONECALL_URL").
 #pragma once
 
+#include "Seams.h"
+
 #include <QString>
 
 #include <memory>
@@ -29,3 +31,9 @@ private:
     QString FBaseUrl;
     std::unique_ptr<TKalmoraHTTPSClient> FHttp;
 };
+
+namespace KalmoraScheduleSeams {
+// Prepares the reminder-call client before a call (tests point it at their
+// peer); the calling screen and the appointment book both use it.
+constexpr TSeam<void(TKalmoraPhoneCall &)> PhoneCallClient{"Schedule.PhoneCalls.Client"};
+} // namespace KalmoraScheduleSeams

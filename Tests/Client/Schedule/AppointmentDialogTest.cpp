@@ -35,7 +35,7 @@ protected:
     QDate Day{2026, 3, 19};
 
     void SetUp() override { Host.Resources.SignInWith({{21011, 0x8000}}); }
-    void TearDown() override { TDialog::ModalHook = nullptr; }
+    void TearDown() override { Seams::Set(KalmoraScheduleSeams::AppointmentDialogModal, {}); }
 
     TMemTable *Location(int AStart, int AEnd, int AInterval, const QString &AOpenDays = QStringLiteral("YYYYYNN"))
     {
@@ -90,11 +90,12 @@ TEST_F(AppointmentDialog, TimeListsFollowTheOfficesHours)
     for (const TCase &c : cases) {
         AnswerOpening(Location(c.Start, c.End, c.Interval));
         QList<int> starts, ends;
-        TDialog::ModalHook = [&](TDialog &d) {
+        Seams::Set(KalmoraScheduleSeams::AppointmentDialogModal,
+                   std::function<TModalResult(TDialog &)>([&](TDialog &d) {
             starts = Values(d.cbxStartTime);
             ends = Values(d.cbxEndTime);
             return mrCancel;
-        };
+        }));
         TDialog dlg;
         QString option;
         bool copy = false;
@@ -127,7 +128,8 @@ TEST_F(AppointmentDialog, OkStopsAtTheFirstFailingCheck)
         AnswerOpening(Location(480, 1020, 15));
         QString hint;
         int checks = -1;
-        TDialog::ModalHook = [&](TDialog &d) {
+        Seams::Set(KalmoraScheduleSeams::AppointmentDialogModal,
+                   std::function<TModalResult(TDialog &)>([&](TDialog &d) {
             c.Break(d);
             // a later check failing too changes nothing
             d.edtDuration->SetAsValue(d.edtDuration->AsValue().isEmpty() ? QString() : d.edtDuration->AsValue());
@@ -135,7 +137,7 @@ TEST_F(AppointmentDialog, OkStopsAtTheFirstFailingCheck)
             hint = d.LastHint();
             checks = Host.Resources.CallCount(QStringLiteral("CheckAppointment"));
             return d.ModalResult() == mrOk ? mrOk : mrCancel;
-        };
+        }));
         TDialog dlg;
         QString option;
         bool copy = false;
@@ -148,10 +150,10 @@ TEST_F(AppointmentDialog, OkStopsAtTheFirstFailingCheck)
     // A room alone passes, and the server's check gets no provider.
     AnswerOpening(Location(480, 1020, 15));
     AnswerChecks({});
-    TDialog::ModalHook = [](TDialog &d) {
+    Seams::Set(KalmoraScheduleSeams::AppointmentDialogModal, std::function<TModalResult(TDialog &)>([](TDialog &d) {
         d.btnOKClick();
         return d.ModalResult();
-    };
+    }));
     TDialog dlg;
     QString option;
     bool copy = false;
@@ -180,7 +182,7 @@ TEST_F(AppointmentDialog, FeeMinimumDurationOpensAndIsEnforced)
                           Rows(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("FEE_DETAIL"),
                                {{{"ID", 7}, {"DURATION", 25}}}));
     QString opened, hint;
-    TDialog::ModalHook = [&](TDialog &d) {
+    Seams::Set(KalmoraScheduleSeams::AppointmentDialogModal, std::function<TModalResult(TDialog &)>([&](TDialog &d) {
         opened = d.edtDuration->AsValue();
         d.cbxFeeCodes->SetItems(QStringList{QStringLiteral("PT-TX=7")});
         d.cbxFeeCodes->SetAsInteger(7);
@@ -188,7 +190,7 @@ TEST_F(AppointmentDialog, FeeMinimumDurationOpensAndIsEnforced)
         d.btnOKClick();
         hint = d.LastHint();
         return mrCancel;
-    };
+    }));
     TDialog dlg;
     QString option;
     bool copy = false;
@@ -212,13 +214,14 @@ TEST_F(AppointmentDialog, ServerWarningsAskToContinueAndCancelKeepsTheEditorOpen
             Host.Resources.ConfirmAnswer = answer;
             TModalResult result = mrNone;
             QString duration;
-            TDialog::ModalHook = [&](TDialog &d) {
+            Seams::Set(KalmoraScheduleSeams::AppointmentDialogModal,
+                       std::function<TModalResult(TDialog &)>([&](TDialog &d) {
                 d.edtDuration->SetAsValue(QStringLiteral("45"));
                 d.btnOKClick();
                 result = d.ModalResult();
                 duration = d.edtDuration->AsValue();
                 return mrCancel;
-            };
+            }));
             TDialog dlg;
             QString option;
             bool copy = false;
@@ -226,8 +229,9 @@ TEST_F(AppointmentDialog, ServerWarningsAskToContinueAndCancelKeepsTheEditorOpen
             dlg.AddAppointment(1, QStringLiteral("P"), option, copy, nullptr, &a);
             const bool asks = code < 0;
             ASSERT_EQ(Host.Resources.Questions.size(), asks ? 1 : 0) << code;
-            if (asks)
+            if (asks) {
                 EXPECT_EQ(Host.Resources.Questions.first(), KalmoraCheckAppointmentQuestion(code));
+            }
             EXPECT_EQ(result == mrOk, !asks || answer) << code << answer;
             EXPECT_EQ(duration, QStringLiteral("45")); // the input stays
         }
@@ -249,7 +253,7 @@ TEST_F(AppointmentDialog, SeriesEndsByCountOrDate)
     AnswerChecks({});
     QStringList hints;
     bool saturdayEnabled = true, stopEnabled = true, stopChecked = true;
-    TDialog::ModalHook = [&](TDialog &d) {
+    Seams::Set(KalmoraScheduleSeams::AppointmentDialogModal, std::function<TModalResult(TDialog &)>([&](TDialog &d) {
         d.rbxRecurrDayOfWeek->setChecked(true);
         d.rbxRecurrDayOfWeekClick();
         saturdayEnabled = d.chkWeekdays[idwSaturday]->isEnabled();
@@ -270,7 +274,7 @@ TEST_F(AppointmentDialog, SeriesEndsByCountOrDate)
         stopChecked = d.chkStopWhenError->isChecked();
         d.btnOKClick();
         return d.ModalResult();
-    };
+    }));
     TDialog dlg;
     QString option;
     bool copy = false;
@@ -294,7 +298,7 @@ TEST_F(AppointmentDialog, SeriesEndsByCountOrDate)
 TEST_F(AppointmentDialog, RecurringAnExistingAppointmentOnOneWeekday)
 {
     Host.Resources.Answer(QStringLiteral("LOCATION_SCHEDULE"), QVariant(), Location(480, 1020, 15));
-    TDialog::ModalHook = [](TDialog &d) {
+    Seams::Set(KalmoraScheduleSeams::AppointmentDialogModal, std::function<TModalResult(TDialog &)>([](TDialog &d) {
         EXPECT_TRUE(d.rbxRecurrDayOfWeek->isChecked());
         d.chkWeekdays[idwMonday]->setChecked(true);
         d.WeekdayClick(idwMonday);
@@ -304,7 +308,7 @@ TEST_F(AppointmentDialog, RecurringAnExistingAppointmentOnOneWeekday)
         d.edtExpiryDate->SetAsDate(QDate(2026, 6, 1));
         d.btnOKClick();
         return d.ModalResult();
-    };
+    }));
     TDialog dlg;
     QString option;
     bool copy = false;
@@ -326,7 +330,7 @@ TEST_F(AppointmentDialog, OtherResourcesLeaveOutTheBookedOneAndSelectAllChecksEv
     AnswerChecks({});
     QStringList lines, afterSelect, afterDeselect;
     QString caption;
-    TDialog::ModalHook = [&](TDialog &d) {
+    Seams::Set(KalmoraScheduleSeams::AppointmentDialogModal, std::function<TModalResult(TDialog &)>([&](TDialog &d) {
         for (int i = 0; i < d.chklstResources->count(); ++i)
             lines << d.chklstResources->item(i)->text();
         caption = d.pgcAppointment->tabText(d.pgcAppointment->indexOf(d.tsResources));
@@ -344,7 +348,7 @@ TEST_F(AppointmentDialog, OtherResourcesLeaveOutTheBookedOneAndSelectAllChecksEv
         d.chklstResources->item(0)->setCheckState(Qt::Checked);
         d.btnOKClick();
         return d.ModalResult();
-    };
+    }));
     TDialog dlg;
     QString option;
     bool copy = false;

@@ -33,9 +33,10 @@ protected:
     }
     void TearDown() override
     {
-        TKalmoraAppointmentNotesDialogForm::ModalHook = nullptr;
-        TKalmoraCheckInOutTimeDialogForm::ModalHook = nullptr;
-        TKalmoraDeleteAppointmentDialogForm::ModalHook = nullptr;
+        Seams::Set(KalmoraScheduleSeams::AppointmentNotesDialogModal, {});
+        Seams::Set(KalmoraScheduleSeams::CheckInOutTimeDialogModal, {});
+        Seams::Set(KalmoraScheduleSeams::DeleteAppointmentDialogModal, {});
+        Seams::Set(KalmoraScheduleSeams::TextStaff, {});
         TKalmoraGlobalSettings *gs = Host.Resources.GlobalSettings();
         gs->SetNeedCommentForAppointmentCancellation(false);
         gs->SetTextProviderUponApptCancelled(false);
@@ -50,9 +51,10 @@ protected:
     {
         F = OpenBook(AColumns, AAppts);
         ASSERT_TRUE(F);
-        F->TextStaffHook = [this](int AContact, const QString &AText) {
-            StaffTexts << QStringLiteral("%1:%2").arg(AContact).arg(AText);
-        };
+        Seams::Set(KalmoraScheduleSeams::TextStaff,
+                   std::function<void(int, const QString &)>([this](int AContact, const QString &AText) {
+                       StaffTexts << QStringLiteral("%1:%2").arg(AContact).arg(AText);
+                   }));
     }
     int RowOf(int AMinute) const
     {
@@ -128,12 +130,13 @@ TEST_F(AppointmentStatus, ACancellationAsksAgainForABlankNoteAndTextsTheProvider
 
     // a therapist cancellation of today: blank, then a note with the log ticked
     int shown = 0;
-    TKalmoraAppointmentNotesDialogForm::ModalHook = [&](TKalmoraAppointmentNotesDialogForm &d) {
+    Seams::Set(KalmoraScheduleSeams::AppointmentNotesDialogModal,
+               std::function<TModalResult(TKalmoraAppointmentNotesDialogForm &)>([&](TKalmoraAppointmentNotesDialogForm &d) {
         ++shown;
         d.memNotes->SetAsValue(shown == 1 ? QStringLiteral("   ") : QStringLiteral("Flu"));
         d.chkContactLog->SetChecked(shown > 1);
         return mrOk;
-    };
+    }));
     Host.Resources.Answer(QStringLiteral("ChangeAppointmentStatus"), 1);
     GoTo(600);
     F->SetAppointmentStatus(QStringLiteral("T"));
@@ -159,10 +162,11 @@ TEST_F(AppointmentStatus, ACancellationAsksAgainForABlankNoteAndTextsTheProvider
 
     // one of yesterday texts nobody; without the log the server gets no log text
     shown = 1;
-    TKalmoraAppointmentNotesDialogForm::ModalHook = [&](TKalmoraAppointmentNotesDialogForm &d) {
+    Seams::Set(KalmoraScheduleSeams::AppointmentNotesDialogModal,
+               std::function<TModalResult(TKalmoraAppointmentNotesDialogForm &)>([&](TKalmoraAppointmentNotesDialogForm &d) {
         d.memNotes->SetAsValue(QStringLiteral("Snow"));
         return mrOk;
-    };
+    }));
     Host.Resources.Answer(QStringLiteral("ChangeAppointmentStatus"), 1);
     GoTo(660);
     F->SetAppointmentStatus(QStringLiteral("X"));
@@ -180,7 +184,8 @@ TEST_F(AppointmentStatus, ACancellationAsksAgainForABlankNoteAndTextsTheProvider
 
     // cancelling the dialog changes nothing
     Appt(42)->SetStatus(QStringLiteral("P"));
-    TKalmoraAppointmentNotesDialogForm::ModalHook = [](TKalmoraAppointmentNotesDialogForm &) { return mrCancel; };
+    Seams::Set(KalmoraScheduleSeams::AppointmentNotesDialogModal,
+               std::function<TModalResult(TKalmoraAppointmentNotesDialogForm &)>([](TKalmoraAppointmentNotesDialogForm &) { return mrCancel; }));
     const int sent = Count("ChangeAppointmentStatus");
     F->SetAppointmentStatus(QStringLiteral("H"));
     EXPECT_EQ(Count("ChangeAppointmentStatus"), sent);
@@ -377,11 +382,12 @@ TEST_F(AppointmentStatus, DeletingAndCheckingIn)
     Appt(40)->RecurrenceID = 3;
     GoTo(600);
     bool asked = false;
-    TKalmoraDeleteAppointmentDialogForm::ModalHook = [&](TKalmoraDeleteAppointmentDialogForm &d) {
+    Seams::Set(KalmoraScheduleSeams::DeleteAppointmentDialogModal,
+               std::function<TModalResult(TKalmoraDeleteAppointmentDialogForm &)>([&](TKalmoraDeleteAppointmentDialogForm &d) {
         asked = !d.chkDeleteRecurrence->isHidden();
         d.chkDeleteRecurrence->SetChecked(true);
         return mrYes;
-    };
+    }));
     F->DeleteCurrentAppointment();
     EXPECT_TRUE(asked);
     EXPECT_EQ(ArgsOf("DeleteAppointment"), (QVariantList{40, QStringLiteral("Y"), 0}));
@@ -392,10 +398,11 @@ TEST_F(AppointmentStatus, DeletingAndCheckingIn)
     F = OpenBook({{11, Monday}}, {{41, 11, Monday, 660, 30, QStringLiteral("B"), 0}});
     GoTo(660);
     QString question;
-    TKalmoraDeleteAppointmentDialogForm::ModalHook = [&](TKalmoraDeleteAppointmentDialogForm &d) {
+    Seams::Set(KalmoraScheduleSeams::DeleteAppointmentDialogModal,
+               std::function<TModalResult(TKalmoraDeleteAppointmentDialogForm &)>([&](TKalmoraDeleteAppointmentDialogForm &d) {
         question = d.lblQuestion->text();
         return mrYes;
-    };
+    }));
     TCustomAction *del = F->Action(QStringLiteral("actDeleteAppointment"));
     del->Update();
     EXPECT_TRUE(del->isEnabled());
@@ -413,16 +420,18 @@ TEST_F(AppointmentStatus, CheckInWithAnEmptiedTimeSendsMidnight)
     OpenWith({{40, 11, Monday, 600, 30}});
     F->ScheduleOf(1)->ProviderID = 5;
     GoTo(600);
-    TKalmoraCheckInOutTimeDialogForm::ModalHook = [](TKalmoraCheckInOutTimeDialogForm &d) {
+    Seams::Set(KalmoraScheduleSeams::CheckInOutTimeDialogModal,
+               std::function<TModalResult(TKalmoraCheckInOutTimeDialogForm &)>([](TKalmoraCheckInOutTimeDialogForm &d) {
         d.edtTime->SetAsValue(QString());
         return mrOk;
-    };
+    }));
     F->CheckInOut(false);
     EXPECT_EQ(ArgsOf("CheckIn"), (QVariantList{40, 0, 5}));
-    TKalmoraCheckInOutTimeDialogForm::ModalHook = [](TKalmoraCheckInOutTimeDialogForm &d) {
+    Seams::Set(KalmoraScheduleSeams::CheckInOutTimeDialogModal,
+               std::function<TModalResult(TKalmoraCheckInOutTimeDialogForm &)>([](TKalmoraCheckInOutTimeDialogForm &d) {
         d.edtTime->SetAsValue(QStringLiteral("615"));
         return mrOk;
-    };
+    }));
     F->CheckInOut(true);
     EXPECT_EQ(ArgsOf("CheckOut"), (QVariantList{40, 615, 5}));
     EXPECT_EQ(Appt(40)->CheckOutTime, 615);
@@ -435,10 +444,11 @@ TEST_F(AppointmentStatus, NotesDayNotesAndTheWaitingList)
              {{11, Monday}, {12, Monday}});
     Appt(40)->NoteDate = QDateTime(Monday, QTime(9, 0));
     Appt(40)->NoteUserName = QStringLiteral("ann");
-    TKalmoraAppointmentNotesDialogForm::ModalHook = [](TKalmoraAppointmentNotesDialogForm &d) {
+    Seams::Set(KalmoraScheduleSeams::AppointmentNotesDialogModal,
+               std::function<TModalResult(TKalmoraAppointmentNotesDialogForm &)>([](TKalmoraAppointmentNotesDialogForm &d) {
         d.memNotes->SetAsValue(QString());
         return mrOk;
-    };
+    }));
     F->ChangeAppointmentNotes(40, QStringLiteral("Appt 40"), QStringLiteral("Old"), Appt(40)->NoteDate,
                               QStringLiteral("ann"));
     EXPECT_EQ(ArgsOf("ChangeAppointmentNotes"), (QVariantList{40, QString(), QStringLiteral("N")}));
@@ -446,10 +456,11 @@ TEST_F(AppointmentStatus, NotesDayNotesAndTheWaitingList)
     EXPECT_TRUE(Appt(40)->NoteUserName.isEmpty());
 
     // a day note saved on one column stands on every column of the day
-    TKalmoraAppointmentNotesDialogForm::ModalHook = [](TKalmoraAppointmentNotesDialogForm &d) {
+    Seams::Set(KalmoraScheduleSeams::AppointmentNotesDialogModal,
+               std::function<TModalResult(TKalmoraAppointmentNotesDialogForm &)>([](TKalmoraAppointmentNotesDialogForm &d) {
         d.memNotes->SetAsValue(QStringLiteral("Staff meeting"));
         return mrOk;
-    };
+    }));
     Host.Resources.Answer(QStringLiteral("ChangeSchedulingNotes"), 55);
     F->ChangeSchedulingNotes(F->ScheduleOf(1));
     for (int c : {1, 2}) {

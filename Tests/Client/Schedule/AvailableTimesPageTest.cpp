@@ -87,7 +87,7 @@ protected:
         SignIn({{21010, 0x8007}, {21013, 0x8007}});
         Page = std::make_unique<TKalmoraAvailableTimesPage>();
     }
-    void TearDown() override { TKalmoraNewScheduleDialogForm::ModalHook = nullptr; }
+    void TearDown() override { Seams::Set(KalmoraScheduleSeams::NewScheduleDialogModal, {}); }
 
     void SignIn(const QList<QPair<int, int>> &ARights)
     {
@@ -172,10 +172,11 @@ protected:
                               Rows("SERVICE_OPERATION", "CLIENT_ACTIVEINCIDENT", {{{"LAST_INCIDENTID", 5}}}));
         Host.Resources.Answer(QStringLiteral("INCIDENT_DETAIL"), QVariant(),
                               Rows("SERVICE_CONTACT", "INCIDENT_DETAIL", {{{"SERVICELOCATION_ID", 3}}}));
-        TKalmoraNewScheduleDialogForm::ModalHook = [](TKalmoraNewScheduleDialogForm &d) {
+        Seams::Set(KalmoraScheduleSeams::NewScheduleDialogModal,
+                   std::function<TModalResult(TKalmoraNewScheduleDialogForm &)>([](TKalmoraNewScheduleDialogForm &d) {
             d.btnOKClick();
             return d.ModalResult();
-        };
+        }));
     }
 
     std::vector<QJsonObject> Requests(const char *AFunc = "AddAppointment")
@@ -449,7 +450,8 @@ TEST_F(AvailableTimesPage, RefusedAndUnbookedTimesAreReportedAndTheRunGoesOn)
     EXPECT_TRUE(Page->LastConflictLines()[1].contains(QStringLiteral("R11"))) << Page->LastConflictLines()[1].toStdString();
 
     // A blocking run books with the blocking's description; cancelling sends nothing.
-    TKalmoraNewScheduleDialogForm::ModalHook = [](TKalmoraNewScheduleDialogForm &) { return mrCancel; };
+    Seams::Set(KalmoraScheduleSeams::NewScheduleDialogModal,
+               std::function<TModalResult(TKalmoraNewScheduleDialogForm &)>([](TKalmoraNewScheduleDialogForm &) { return mrCancel; }));
     Page->btnBlockClick();
     EXPECT_EQ(Host.Resources.CallCount(QStringLiteral("AddBlocking")), 0);
 }

@@ -50,8 +50,8 @@ protected:
     }
     void TearDown() override
     {
-        TKalmoraAppointmentDialogForm::ModalHook = nullptr;
-        TKalmoraFindWaitingListDialogForm::ModalHook = nullptr;
+        Seams::Set(KalmoraScheduleSeams::AppointmentDialogModal, {});
+        Seams::Set(KalmoraScheduleSeams::FindWaitingListDialogModal, {});
         Host.Resources.GlobalSettings()->SetEnforceMinimumDuration(false);
         Host.Resources.GlobalSettings()->SetAllowBookUnavailableTimes(false);
     }
@@ -139,11 +139,12 @@ TEST_F(Booking, TheRequestCarriesTheColumnsResourceByType)
         EditorAnswers::Checks(Host.Resources, {});
         Host.Resources.Answer(QStringLiteral("AddAppointment"), Answer(12, QJsonArray()));
         AnswerReload();
-        TKalmoraAppointmentDialogForm::ModalHook = [](TKalmoraAppointmentDialogForm &d) {
+        Seams::Set(KalmoraScheduleSeams::AppointmentDialogModal,
+                   std::function<TModalResult(TKalmoraAppointmentDialogForm &)>([](TKalmoraAppointmentDialogForm &d) {
             d.btnOKClick();
             EXPECT_TRUE(d.LastHint().isEmpty()) << d.LastHint().toStdString();
             return d.ModalResult();
-        };
+        }));
         const int loads = F->LoadCount();
         F->Action(QStringLiteral("actNewAppointment"))->Execute();
         Pump();
@@ -182,7 +183,8 @@ TEST_F(Booking, ExtraResourcesAreBookedTooAndAllConflictsReported)
     Host.Resources.Answer(QStringLiteral("AddAppointment"), Answer(40, conflict(600, "Dr Lee")));
     Host.Resources.Answer(QStringLiteral("AddAppointment"), Answer(0, conflict(600, "Dr Ann"), QStringLiteral("busy")));
     Host.Resources.Answer(QStringLiteral("AddAppointment"), Answer(41, conflict(630, "Dr Bo")));
-    TKalmoraAppointmentDialogForm::ModalHook = [](TKalmoraAppointmentDialogForm &d) {
+    Seams::Set(KalmoraScheduleSeams::AppointmentDialogModal,
+               std::function<TModalResult(TKalmoraAppointmentDialogForm &)>([](TKalmoraAppointmentDialogForm &d) {
         // a second provider in the list to book for as well
         auto *item = new QListWidgetItem(QStringLiteral("Dr Bo"), d.chklstResources);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -190,7 +192,7 @@ TEST_F(Booking, ExtraResourcesAreBookedTooAndAllConflictsReported)
         d.btnSelectAllClick();
         d.btnOKClick();
         return d.ModalResult();
-    };
+    }));
     F->NewAppointment();
     const auto sent = Bookings();
     ASSERT_EQ(sent.size(), 3u);
@@ -216,12 +218,13 @@ TEST_F(Booking, TheBookIsDisabledWhileTheEditorIsOpenWhateverItsOutcome)
     WithClient();
     AnswerEditorOpening(0);
     bool gridEnabled = true, barEnabled = true, editorEnabled = false;
-    TKalmoraAppointmentDialogForm::ModalHook = [&](TKalmoraAppointmentDialogForm &d) {
+    Seams::Set(KalmoraScheduleSeams::AppointmentDialogModal,
+               std::function<TModalResult(TKalmoraAppointmentDialogForm &)>([&](TKalmoraAppointmentDialogForm &d) {
         gridEnabled = F->grdSchedules->isEnabled();
         barEnabled = F->gbxOptionBar->isEnabled();
         editorEnabled = d.isEnabled();
         return mrCancel;
-    };
+    }));
     F->NewAppointment();
     EXPECT_FALSE(gridEnabled);
     EXPECT_FALSE(barEnabled);
@@ -251,10 +254,11 @@ TEST_F(Booking, AnswersWithoutAnIdShowTheirErrorOnly)
                                                   {{{"ID", 11}}}));
         EditorAnswers::Checks(Host.Resources, {});
         Host.Resources.Answer(QStringLiteral("AddAppointment"), answer);
-        TKalmoraAppointmentDialogForm::ModalHook = [](TKalmoraAppointmentDialogForm &d) {
+        Seams::Set(KalmoraScheduleSeams::AppointmentDialogModal,
+                   std::function<TModalResult(TKalmoraAppointmentDialogForm &)>([](TKalmoraAppointmentDialogForm &d) {
             d.btnOKClick();
             return d.ModalResult();
-        };
+        }));
         F->NewAppointment();
         EXPECT_EQ(Host.Resources.Messages.join('\n'), message);
         EXPECT_FALSE(F->DataChanged());
@@ -365,7 +369,8 @@ TEST_F(Booking, WaitingListIsOfferedForProviderColumnsAndRefusesABookedEntry)
     Host.Resources.Answer(QStringLiteral("WAITLISTING_DETAIL"), QVariant(),
                           EditorAnswers::Rows(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("WAITLISTING_DETAIL"),
                                               {{{"ID", 77}, {"CLIENT_ID", 100}, {"SCHEDULED", "Y"}}}));
-    TKalmoraFindWaitingListDialogForm::ModalHook = [](TKalmoraFindWaitingListDialogForm &) { return mrOk; };
+    Seams::Set(KalmoraScheduleSeams::FindWaitingListDialogModal,
+               std::function<TModalResult(TKalmoraFindWaitingListDialogForm &)>([](TKalmoraFindWaitingListDialogForm &) { return mrOk; }));
     EXPECT_FALSE(F->BookWaitingList(1, 0, 600, 660, false, client, wired));
     EXPECT_EQ(Host.Resources.Messages.join('\n'), QStringLiteral("Waiting List|Failed to book the given waiting list!|"
                                                                  "The waiting list item was booked already."));
@@ -422,13 +427,14 @@ TEST_F(Booking, OfferTitleAndMessageEndWithTheLocationWithoutAResource)
     std::unique_ptr<TMemTable> keep(settings);
     TKalmoraWaitingListMessage message;
     QString title;
-    TKalmoraFindWaitingListDialogForm::ModalHook = [&](TKalmoraFindWaitingListDialogForm &d) {
+    Seams::Set(KalmoraScheduleSeams::FindWaitingListDialogModal,
+               std::function<TModalResult(TKalmoraFindWaitingListDialogForm &)>([&](TKalmoraFindWaitingListDialogForm &d) {
         message = d.ComposeMessage(settings);
         title = d.lblTitle->text();
         EXPECT_TRUE(d.EmailEnabled());
         EXPECT_FALSE(d.TextEnabled());
         return mrCancel;
-    };
+    }));
     int start = 0;
     EXPECT_EQ(dlg.Execute(1, QStringLiteral("Eastside"), 0, Thursday.startOfDay(), 870, 930, 11, QString(), false, start),
               -1);
@@ -439,10 +445,11 @@ TEST_F(Booking, OfferTitleAndMessageEndWithTheLocationWithoutAResource)
                                          "2:30pm on Thursday March 19, 2026 at Eastside", "", "", "Call us."}));
     // no entries: no window
     bool shown = false;
-    TKalmoraFindWaitingListDialogForm::ModalHook = [&](TKalmoraFindWaitingListDialogForm &) {
+    Seams::Set(KalmoraScheduleSeams::FindWaitingListDialogModal,
+               std::function<TModalResult(TKalmoraFindWaitingListDialogForm &)>([&](TKalmoraFindWaitingListDialogForm &) {
         shown = true;
         return mrOk;
-    };
+    }));
     EXPECT_EQ(dlg.Execute(1, QStringLiteral("Eastside"), 0, Thursday.startOfDay(), 870, 930, 11, QString(), false, start),
               -1);
     EXPECT_FALSE(shown);
@@ -478,12 +485,13 @@ TEST_F(Booking, TheOfferIsEmailedThroughThePracticesAccount)
     settings(QString());
     global(QStringLiteral("127.0.0.1"));
     settings(QStringLiteral("desk@example.com"));
-    TKalmoraFindWaitingListDialogForm::ModalHook = [&](TKalmoraFindWaitingListDialogForm &d) {
+    Seams::Set(KalmoraScheduleSeams::FindWaitingListDialogModal,
+               std::function<TModalResult(TKalmoraFindWaitingListDialogForm &)>([&](TKalmoraFindWaitingListDialogForm &d) {
         d.actEmailExecute(); // no account
         d.actEmailExecute(); // no sender
         d.actEmailExecute(); // sent
         return mrCancel;
-    };
+    }));
     TKalmoraFindWaitingListDialogForm dlg;
     int start = 0;
     dlg.Execute(1, QStringLiteral("Eastside"), 0, Thursday.startOfDay(), 870, 930, 11, QStringLiteral("Dr Lee"), false,

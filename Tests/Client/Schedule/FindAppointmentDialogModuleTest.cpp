@@ -149,8 +149,9 @@ protected:
         };
         TKalmoraFindAppointmentDialogModuleForm::Messaging.ClientText = [](int, int, int, const QString &) {};
         TKalmoraFindAppointmentDialogModuleForm::Messaging.StaffText = [](int, const QString &) {};
-        TKalmoraDeleteAppointmentDialogForm::ModalHook = [](TKalmoraDeleteAppointmentDialogForm &) { return mrYes; };
-        TKalmoraAppointmentNotesDialogForm::ModalHook = nullptr;
+        Seams::Set(KalmoraScheduleSeams::DeleteAppointmentDialogModal,
+                   std::function<TModalResult(TKalmoraDeleteAppointmentDialogForm &)>([](TKalmoraDeleteAppointmentDialogForm &) { return mrYes; }));
+        Seams::Set(KalmoraScheduleSeams::AppointmentNotesDialogModal, {});
         TApptSearchResultStandIn::Opened = false;
         Res.GlobalSettings()->SetNeedCommentForAppointmentCancellation(false);
         Res.GlobalSettings()->SetDefaultBlockingColor(0);
@@ -159,9 +160,9 @@ protected:
     void TearDown() override
     {
         TKalmoraFindAppointmentDialogModuleForm::Messaging = {};
-        TKalmoraDeleteAppointmentDialogForm::ModalHook = nullptr;
-        TKalmoraAppointmentNotesDialogForm::ModalHook = nullptr;
-        TKalmoraAppointmentDialogForm::ModalHook = nullptr;
+        Seams::Set(KalmoraScheduleSeams::DeleteAppointmentDialogModal, {});
+        Seams::Set(KalmoraScheduleSeams::AppointmentNotesDialogModal, {});
+        Seams::Set(KalmoraScheduleSeams::AppointmentDialogModal, {});
     }
 
     void SignIn(const QList<QPair<int, int>> &ARights)
@@ -485,11 +486,12 @@ TEST_F(FindAppointments, CancelSendsOneNoteForAllAndLeavesBlockingsAlone)
     ASSERT_TRUE(Open());
     Res.GlobalSettings()->SetNeedCommentForAppointmentCancellation(true);
     int shown = 0;
-    TKalmoraAppointmentNotesDialogForm::ModalHook = [&](TKalmoraAppointmentNotesDialogForm &d) {
+    Seams::Set(KalmoraScheduleSeams::AppointmentNotesDialogModal,
+               std::function<TModalResult(TKalmoraAppointmentNotesDialogForm &)>([&](TKalmoraAppointmentNotesDialogForm &d) {
         ++shown;
         d.memNotes->SetAsValue(shown == 1 ? QStringLiteral("  ") : QStringLiteral("Snowed in"));
         return mrOk;
-    };
+    }));
     Search({{1}, {2}, {3, QStringLiteral("B")}});
     FlagAll({1, 2, 3});
     for (int wc : {55, 55})
@@ -596,10 +598,11 @@ TEST_F(FindAppointments, EditingGoesThroughTheEditorAndFindsTheRowAgain)
     F->SetCurrentRow(RowOf(1));
     ASSERT_TRUE(F->actEditAppointment->isEnabled());
     int edited = 0;
-    TKalmoraAppointmentDialogForm::ModalHook = [&](TKalmoraAppointmentDialogForm &) {
+    Seams::Set(KalmoraScheduleSeams::AppointmentDialogModal,
+               std::function<TModalResult(TKalmoraAppointmentDialogForm &)>([&](TKalmoraAppointmentDialogForm &) {
         ++edited;
         return mrOk;
-    };
+    }));
 
     // a deleted client ends the edit before the editor
     Res.Answer(QStringLiteral("APPOINTMENT_DETAIL"), QVariant(),

@@ -39,12 +39,13 @@ protected:
     void SetUp() override
     {
         Host.Resources.SignInWith({{21010, 0x8007}}, 3);
-        TKalmoraNewScheduleDialogForm::ModalHook = [this](TKalmoraNewScheduleDialogForm &d) {
+        Seams::Set(KalmoraScheduleSeams::NewScheduleDialogModal,
+                   std::function<TModalResult(TKalmoraNewScheduleDialogForm &)>([this](TKalmoraNewScheduleDialogForm &d) {
             ++Shown;
             return OnShow ? OnShow(d) : mrCancel;
-        };
+        }));
     }
-    void TearDown() override { TKalmoraNewScheduleDialogForm::ModalHook = nullptr; }
+    void TearDown() override { Seams::Set(KalmoraScheduleSeams::NewScheduleDialogModal, {}); }
     std::function<TModalResult(TKalmoraNewScheduleDialogForm &)> OnShow;
 
     void AddTime(int ALocation, const QString &ALocationName, int ADayOfWeek, int ATime)

@@ -260,8 +260,9 @@ TEST_F(ScheduleBook, AllLocationsLineNeedsThePracticeSettingAndTwoLocations)
         ASSERT_TRUE(f);
         EXPECT_EQ(f->cbxLocations->Items()->Count(), c.Items);
         EXPECT_EQ(f->cbxLocations->isEnabled(), c.Enabled);
-        if (c.Items == 3)
+        if (c.Items == 3) {
             EXPECT_EQ(f->cbxLocations->Items()->Strings(0), QStringLiteral("<All Locations, View Only>=-1"));
+        }
         Host.Manager->ActiveModule()->Close();
         Pump();
     }

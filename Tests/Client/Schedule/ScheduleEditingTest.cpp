@@ -349,9 +349,10 @@ TEST_F(ScheduleEditing, ASeriesIsSentWithTheAppointmentsLength)
     Host.Resources.Answer(
         QStringLiteral("RecurrAppointment"),
         QStringLiteral(R"({"id":40,"conflicts":[{"date":46090,"time":600,"resource":"Dr Lee"}]})"));
-    TKalmoraAppointmentDialogForm::ModalHook = [](TKalmoraAppointmentDialogForm &) { return mrOk; };
+    Seams::Set(KalmoraScheduleSeams::AppointmentDialogModal,
+               std::function<TModalResult(TKalmoraAppointmentDialogForm &)>([](TKalmoraAppointmentDialogForm &) { return mrOk; }));
     F->RecurAppointment();
-    TKalmoraAppointmentDialogForm::ModalHook = nullptr;
+    Seams::Set(KalmoraScheduleSeams::AppointmentDialogModal, {});
     const QJsonObject sent = QJsonDocument::fromJson(ArgsOf("RecurrAppointment").value(0).toString().toUtf8()).object();
     EXPECT_EQ(sent.value("id").toInt(), 40);
     EXPECT_EQ(sent.value("duration").toInt(), 45);
@@ -382,13 +383,14 @@ TEST_F(ScheduleEditing, AHeaderPressShowsItsResourceAndItsNotePictureOpensTheDay
     ASSERT_FALSE(rs->SchedulingNoteRect.isEmpty());
     {
         QString title;
-        TKalmoraAppointmentNotesDialogForm::ModalHook = [&](TKalmoraAppointmentNotesDialogForm &d) {
+        Seams::Set(KalmoraScheduleSeams::AppointmentNotesDialogModal,
+                   std::function<TModalResult(TKalmoraAppointmentNotesDialogForm &)>([&](TKalmoraAppointmentNotesDialogForm &d) {
             title = d.lblTitle->text();
             return mrCancel;
-        };
+        }));
         F->grdSchedulesHeaderMouseDown(Qt::LeftButton, rs->SchedulingNoteRect.center().x(), header.top() + 2, 1);
         F->grdSchedulesHeaderMouseUp(rs->SchedulingNoteRect.center().x(), rs->SchedulingNoteRect.center().y(), 1);
-        TKalmoraAppointmentNotesDialogForm::ModalHook = nullptr;
+        Seams::Set(KalmoraScheduleSeams::AppointmentNotesDialogModal, {});
         EXPECT_TRUE(title.startsWith(QStringLiteral("Daily Scheduling Notes on "))) << title.toStdString();
     }
 

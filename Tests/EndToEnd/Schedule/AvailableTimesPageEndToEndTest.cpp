@@ -41,7 +41,7 @@ protected:
     }
     void TearDown() override
     {
-        TKalmoraNewScheduleDialogForm::ModalHook = nullptr;
+        Seams::Set(KalmoraScheduleSeams::NewScheduleDialogModal, {});
         Page.reset();
         TClientEndToEnd::TearDown();
     }
@@ -81,12 +81,13 @@ TEST_F(AvailableTimesPageEndToEnd, FreeDemoSlotsAreFoundAndTwoCheckedTimesAreBoo
     for (int i = 0; i < Page->FScheduleSelection->Count(); ++i)
         booked.push_back(*static_cast<TKalmoraAvailableSchedule *>(Page->FScheduleSelection->Objects(i)));
     ASSERT_EQ(booked.size(), 2u);
-    TKalmoraNewScheduleDialogForm::ModalHook = [](TKalmoraNewScheduleDialogForm &d) {
+    Seams::Set(KalmoraScheduleSeams::NewScheduleDialogModal,
+               std::function<TModalResult(TKalmoraNewScheduleDialogForm &)>([](TKalmoraNewScheduleDialogForm &d) {
         SaveShot(&d, "47-new-appointments", QSize(640, 560));
         d.memApptNotes->setPlainText(QStringLiteral("Booked from the free times."));
         d.btnOKClick();
         return d.ModalResult();
-    };
+    }));
     Page->btnScheduleClick();
     EXPECT_TRUE(Page->LastConflictLines().isEmpty()) << Page->LastConflictLines().join(u'|').toStdString();
 

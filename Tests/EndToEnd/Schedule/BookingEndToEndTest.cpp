@@ -57,7 +57,7 @@ protected:
     }
     void TearDown() override
     {
-        TKalmoraAppointmentDialogForm::ModalHook = nullptr;
+        Seams::Set(KalmoraScheduleSeams::AppointmentDialogModal, {});
         TClientEndToEnd::TearDown();
     }
 
@@ -97,7 +97,8 @@ TEST_F(BookingEndToEnd, NewAppointmentBooksThroughTheEditorAndEditChangesIt)
     bool shown = false;
     QImage picture;
     bool bookEnabled = true;
-    TKalmoraAppointmentDialogForm::ModalHook = [&](TKalmoraAppointmentDialogForm &d) {
+    Seams::Set(KalmoraScheduleSeams::AppointmentDialogModal,
+               std::function<TModalResult(TKalmoraAppointmentDialogForm &)>([&](TKalmoraAppointmentDialogForm &d) {
         shown = true;
         bookEnabled = Book->grdSchedules->isEnabled();
         d.show();
@@ -117,7 +118,7 @@ TEST_F(BookingEndToEnd, NewAppointmentBooksThroughTheEditorAndEditChangesIt)
         d.btnOKClick();
         hint = d.LastHint();
         return d.ModalResult();
-    };
+    }));
     const int loads = Book->LoadCount();
     TCustomAction *action = Book->Action(QStringLiteral("actNewAppointment"));
     action->Update();
@@ -158,12 +159,13 @@ TEST_F(BookingEndToEnd, NewAppointmentBooksThroughTheEditorAndEditChangesIt)
     Book->grdSchedules->SetCurrentRow(row);
     ASSERT_TRUE(Book->AppointmentAt(col, row));
     ASSERT_EQ(Book->AppointmentAt(col, row)->ID, id);
-    TKalmoraAppointmentDialogForm::ModalHook = [&](TKalmoraAppointmentDialogForm &d) {
+    Seams::Set(KalmoraScheduleSeams::AppointmentDialogModal,
+               std::function<TModalResult(TKalmoraAppointmentDialogForm &)>([&](TKalmoraAppointmentDialogForm &d) {
         d.edtDuration->SetAsValue(QStringLiteral("45"));
         d.btnOKClick();
         hint = d.LastHint();
         return d.ModalResult();
-    };
+    }));
     Book->Action(QStringLiteral("actEditAppointment"))->Execute();
     EXPECT_TRUE(hint.isEmpty()) << hint.toStdString();
     EXPECT_TRUE(WaitFor([&] { return Book->LoadCount() == loads + 2; }));

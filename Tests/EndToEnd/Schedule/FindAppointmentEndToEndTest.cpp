@@ -58,7 +58,7 @@ protected:
     }
     void TearDown() override
     {
-        TKalmoraNewScheduleDialogForm::ModalHook = nullptr;
+        Seams::Set(KalmoraScheduleSeams::NewScheduleDialogModal, {});
         TClientEndToEnd::TearDown();
     }
 
@@ -184,12 +184,13 @@ TEST_F(FindAppointmentEndToEnd, FromTheBookAppointmentsAreListedFreeTimesFoundAn
         booked.push_back(*static_cast<TKalmoraAvailableSchedule *>(page->FScheduleSelection->Objects(i)));
     ASSERT_EQ(booked.size(), 2u);
     int dialogs = 0;
-    TKalmoraNewScheduleDialogForm::ModalHook = [&dialogs](TKalmoraNewScheduleDialogForm &d) {
+    Seams::Set(KalmoraScheduleSeams::NewScheduleDialogModal,
+               std::function<TModalResult(TKalmoraNewScheduleDialogForm &)>([&dialogs](TKalmoraNewScheduleDialogForm &d) {
         ++dialogs;
         d.memApptNotes->setPlainText(QStringLiteral("Booked from the finder."));
         d.btnOKClick();
         return d.ModalResult();
-    };
+    }));
     page->btnScheduleClick();
     EXPECT_EQ(dialogs, 1);
     EXPECT_TRUE(page->LastConflictLines().isEmpty()) << page->LastConflictLines().join(u'|').toStdString();

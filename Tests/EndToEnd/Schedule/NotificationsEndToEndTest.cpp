@@ -24,7 +24,6 @@
 #include "TestSmtpServer.h"
 
 #include "DataSource/OrbelDBVersionControl.h"
-#include "Finally.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -69,15 +68,14 @@ protected:
         // only the appointments a test books fall on tomorrow
         Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET DELETED = 'Y' WHERE APPOINTMENT_DATE IN (?, ?)"),
                     {Tomorrow, Weekday().toString(Qt::ISODate)});
-        TKalmoraPhoneCallingDialogModuleForm::PhoneCallHook = [this](TKalmoraPhoneCall &c) {
-            c.Http()->AddCACertificates({Cert.Certificate});
-        };
-        TKalmoraScheduleModuleForm::PhoneCallHook = TKalmoraPhoneCallingDialogModuleForm::PhoneCallHook;
+        Seams::Set(KalmoraScheduleSeams::PhoneCallClient, std::function<void(TKalmoraPhoneCall &)>(
+                                                              [this](TKalmoraPhoneCall &c) {
+                                                                  c.Http()->AddCACertificates({Cert.Certificate});
+                                                              }));
     }
     void TearDown() override
     {
-        TKalmoraPhoneCallingDialogModuleForm::PhoneCallHook = nullptr;
-        TKalmoraScheduleModuleForm::PhoneCallHook = nullptr;
+        Seams::Set(KalmoraScheduleSeams::PhoneCallClient, {});
         TClientEndToEnd::TearDown();
     }
 
@@ -222,8 +220,9 @@ TEST_F(NotificationsEndToEnd, BatchCallsMarkQueuedStoreOtherAnswersAndNameBadLin
                                QStringLiteral("%1,Queued\r\n%2,Busy\r\ngarbage\r\n").arg(queued).arg(busy).toLatin1()};
     };
     QTemporaryDir copies;
-    TKalmoraPhoneCallingDialogModuleForm::BatchFolderOverride = copies.path() + QStringLiteral("/PhoneCalls/");
-    TFinally restore{[] { TKalmoraPhoneCallingDialogModuleForm::BatchFolderOverride.clear(); }};
+    const QString batchFolder = copies.path() + QStringLiteral("/PhoneCalls/");
+    TSeamOverride folder(KalmoraScheduleSeams::PhoneCallBatchFolder,
+                         std::function<QString()>([batchFolder] { return batchFolder; }));
     ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
     auto *dialog = Open<TKalmoraPhoneCallingDialogModuleForm>(QStringLiteral("M_B_E"));
     ASSERT_TRUE(dialog);
@@ -330,12 +329,13 @@ TEST_F(NotificationsEndToEnd, TheWaitingListOfferIsMailedThroughTheSameAccount)
                                "FROM WAITING_LIST)"));
     ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
     bool offered = false;
-    TKalmoraFindWaitingListDialogForm::ModalHook = [&](TKalmoraFindWaitingListDialogForm &d) {
-        offered = true;
-        d.actEmailExecute();
-        return mrCancel;
-    };
-    TFinally restore{[] { TKalmoraFindWaitingListDialogForm::ModalHook = nullptr; }};
+    TSeamOverride modal(KalmoraScheduleSeams::FindWaitingListDialogModal,
+                        std::function<TModalResult(TKalmoraFindWaitingListDialogForm &)>(
+                            [&](TKalmoraFindWaitingListDialogForm &d) {
+                                offered = true;
+                                d.actEmailExecute();
+                                return mrCancel;
+                            }));
     TKalmoraFindWaitingListDialogForm dialog;
     int start = 0;
     dialog.Execute(1, QStringLiteral("Kalmora Demo Clinic"), 0, Weekday().startOfDay(), 900, 930, 1,

@@ -70,14 +70,15 @@ TEST_F(ResourceBookEndToEnd, ChangedHoursADayOffAndANewColourReachTheBook)
     rows->Post();
     form->ScheduleEdited();
     ASSERT_TRUE(form->ApplyChanges());
-    TKalmoraResourceShiftDialogForm::ModalHook = [thursday](TKalmoraResourceShiftDialogForm &d) {
+    Seams::Set(KalmoraScheduleSeams::ResourceShiftDialogModal,
+               std::function<TModalResult(TKalmoraResourceShiftDialogForm &)>([thursday](TKalmoraResourceShiftDialogForm &d) {
         d.edtStartDate->SetAsDate(thursday);
         d.edtEndDate->SetAsDate(thursday);
         d.chkDayOff->Click();
         return d.CheckInput() ? mrOk : mrCancel;
-    };
+    }));
     form->AddShift();
-    TKalmoraResourceShiftDialogForm::ModalHook = nullptr;
+    Seams::Set(KalmoraScheduleSeams::ResourceShiftDialogModal, {});
     ASSERT_EQ(Server.Scalar(QStringLiteral("SELECT DAY_OFF FROM RESOURCE_SHIFT WHERE RESOURCE_ID = ? AND "
                                            "SUBSTR(SHIFT_DATE, 1, 10) = ?"),
                             {Alice, thursday.toString(Qt::ISODate)})
@@ -116,8 +117,9 @@ TEST_F(ResourceBookEndToEnd, ChangedHoursADayOffAndANewColourReachTheBook)
             EXPECT_EQ(rs->EndTime, 720);
         }
         // the day off leaves no working hours on Thursday
-        if (rs->ScheduleDate == thursday)
+        if (rs->ScheduleDate == thursday) {
             EXPECT_GE(rs->StartTime, rs->EndTime);
+        }
     }
     EXPECT_TRUE(tuesdaySeen);
 

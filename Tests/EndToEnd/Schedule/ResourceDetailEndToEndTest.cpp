@@ -187,13 +187,14 @@ namespace {
 struct TShiftDialogAnswer
 {
     explicit TShiftDialogAnswer(std::function<void(TKalmoraResourceShiftDialogForm &)> AFill)
+        : Modal(KalmoraScheduleSeams::ResourceShiftDialogModal,
+                std::function<TModalResult(TKalmoraResourceShiftDialogForm &)>([AFill](TKalmoraResourceShiftDialogForm &d) {
+                    AFill(d);
+                    return d.CheckInput() ? mrOk : mrCancel;
+                }))
     {
-        TKalmoraResourceShiftDialogForm::ModalHook = [AFill](TKalmoraResourceShiftDialogForm &d) {
-            AFill(d);
-            return d.CheckInput() ? mrOk : mrCancel;
-        };
     }
-    ~TShiftDialogAnswer() { TKalmoraResourceShiftDialogForm::ModalHook = nullptr; }
+    TSeamOverride Modal;
 };
 
 } // namespace

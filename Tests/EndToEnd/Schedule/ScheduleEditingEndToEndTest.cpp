@@ -45,7 +45,7 @@ protected:
     }
     void TearDown() override
     {
-        TKalmoraAppointmentNotesDialogForm::ModalHook = nullptr;
+        Seams::Set(KalmoraScheduleSeams::AppointmentNotesDialogModal, {});
         TClientEndToEnd::TearDown();
     }
     // The cell of an appointment in the book: column and its first row.
@@ -153,10 +153,11 @@ TEST_F(ScheduleEditingEndToEnd, DragResizeArriveAndCancelADemoAppointment)
 
     // cancelled with a note
     Res->GlobalSettings()->SetNeedCommentForAppointmentCancellation(true);
-    TKalmoraAppointmentNotesDialogForm::ModalHook = [](TKalmoraAppointmentNotesDialogForm &d) {
+    Seams::Set(KalmoraScheduleSeams::AppointmentNotesDialogModal,
+               std::function<TModalResult(TKalmoraAppointmentNotesDialogForm &)>([](TKalmoraAppointmentNotesDialogForm &d) {
         d.memNotes->SetAsValue(QStringLiteral("Flu"));
         return mrOk;
-    };
+    }));
     Select(CellOf(id));
     Book->SetAppointmentStatus(QStringLiteral("X"));
     EXPECT_EQ(Column(id, "STATUS").toString(), QStringLiteral("X"));

@@ -61,8 +61,9 @@ TEST_F(ScheduleEndToEnd, DemoWeekShowsAndSelectorsReload)
     // every box has its text: the client's name where the booking has none
     for (int c = 1; c <= Columns(); ++c)
         for (int r = 0; r < Book->grdSchedules->RowCount(); ++r)
-            if (const TKalmoraAppointment *a = Book->AppointmentAt(c, r))
+            if (const TKalmoraAppointment *a = Book->AppointmentAt(c, r)) {
                 EXPECT_FALSE(a->Description.isEmpty()) << a->ID;
+            }
 
     // one resource: its week
     Book->BeginUpdate();

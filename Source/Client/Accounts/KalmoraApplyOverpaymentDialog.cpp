@@ -10,6 +10,7 @@
 #include "Shell/KalmoraResources.h"
 #include "LocaleFormat.h"
 #include "StringList.h"
+#include "TaskDialog/OrbelTaskDialog.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>

@@ -43,8 +43,23 @@ struct TRunnerInstaller
     TRunnerInstaller() { RegisterAccountsDialogRunners(); }
 };
 const TRunnerInstaller Installer;
+
+// The single and the multiple service entry answer alike.
+template <class TEntryForm>
+TKalmoraServiceEntryResult RunServiceEntry(QObject *AOwner, int ApptID, int ProgressNoteID, int ClientID,
+                                           int IncidentID)
+{
+    TEntryForm dialog(AOwner);
+    TKalmoraServiceEntryResult result;
+    QDate date;
+    result.IncidentID = dialog.Add(ApptID, ProgressNoteID, ClientID, IncidentID, date, result.TransactionFees,
+                                   result.BatchID, result.ProviderID, result.ForcePQRSFuncEntry);
+    result.ServiceDate = date;
+    return result;
+}
 } // namespace KalmoraAccountsDialogRunnersLocal
 
+// Long: one short runner per dialog, registered together.
 void RegisterAccountsDialogRunners()
 {
     using KalmoraAccountsDialogRunnersLocal::TDateBridge;
@@ -104,24 +119,9 @@ void RegisterAccountsDialogRunners()
         TKalmoraNewContactDialogForm dialog(AOwner);
         return dialog.Execute(ContactID, ACaption, ContactType, DefaultValues, WorkPhone, Fax, License, CategoryID);
     };
-    runners.NewTreatment = [](QObject *AOwner, int ApptID, int ProgressNoteID, int ClientID, int IncidentID) {
-        TKalmoraNewTreatmentDialogForm dialog(AOwner);
-        TKalmoraServiceEntryResult result;
-        QDate date;
-        result.IncidentID = dialog.Add(ApptID, ProgressNoteID, ClientID, IncidentID, date, result.TransactionFees,
-                                       result.BatchID, result.ProviderID, result.ForcePQRSFuncEntry);
-        result.ServiceDate = date;
-        return result;
-    };
-    runners.MultipleNewTreatment = [](QObject *AOwner, int ApptID, int ProgressNoteID, int ClientID, int IncidentID) {
-        TKalmoraMultipleNewTreatmentDialogForm dialog(AOwner);
-        TKalmoraServiceEntryResult result;
-        QDate date;
-        result.IncidentID = dialog.Add(ApptID, ProgressNoteID, ClientID, IncidentID, date, result.TransactionFees,
-                                       result.BatchID, result.ProviderID, result.ForcePQRSFuncEntry);
-        result.ServiceDate = date;
-        return result;
-    };
+    runners.NewTreatment = KalmoraAccountsDialogRunnersLocal::RunServiceEntry<TKalmoraNewTreatmentDialogForm>;
+    runners.MultipleNewTreatment =
+        KalmoraAccountsDialogRunnersLocal::RunServiceEntry<TKalmoraMultipleNewTreatmentDialogForm>;
     // The quality-measure codes of the services just entered.
     runners.NewPQRSFuncTreatment = [](QObject *AOwner, int BatchID, int ClientID, int IncidentID, int ProviderID,
                                       const QDate &ServiceDate, int ForcePQRSFuncEntry) {

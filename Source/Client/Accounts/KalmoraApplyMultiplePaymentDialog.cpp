@@ -37,12 +37,10 @@ namespace KalmoraApplyMultiplePaymentDialogLocal {
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
 const QString CellMask = QStringLiteral("$#0.00;($#0.00)");
-const QString MoneyMask = QStringLiteral("$#,0.00;($#,0.00)");
 // The text an amount the dialog computes is written in: cents always, the
 // places below them only when there are any, so the text reads back exactly.
 const QString AppliedMask = QStringLiteral("0.00##");
 
-QString Money(Currency AValue) { return AValue.FormatFloat(MoneyMask); }
 
 } // namespace KalmoraApplyMultiplePaymentDialogLocal
 
@@ -54,11 +52,23 @@ TKalmoraApplyMultiplePaymentDialogForm::TKalmoraApplyMultiplePaymentDialogForm(Q
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 8);
     lblTitle = AddDialogTitleStrip(this, root, QStringLiteral("Apply Payments"));
+    CreatePaymentFields(root);
+    CreateActionButtons(root);
+    CreateTransactionGrid(root);
+    CreateReceiptRow(root);
+    ConnectControls();
+    ConnectGrid();
+    // Every column of the grid in view.
+    setMinimumSize(1220, 560);
+}
 
+// Payee, date, method, amount and the descriptions.
+void TKalmoraApplyMultiplePaymentDialogForm::CreatePaymentFields(QVBoxLayout *ARoot)
+{
     auto *fields = new QGridLayout;
     fields->setContentsMargins(10, 6, 10, 0);
     fields->setHorizontalSpacing(8);
-    root->addLayout(fields);
+    ARoot->addLayout(fields);
     const auto label = [&](const char *ACaption, int ARow, int ACol) {
         fields->addWidget(new QLabel(QString::fromLatin1(ACaption), this), ARow, ACol);
     };
@@ -108,10 +118,14 @@ TKalmoraApplyMultiplePaymentDialogForm::TKalmoraApplyMultiplePaymentDialogForm(Q
     fields->addWidget(edtTransferDescription, 4, 1, 1, 4);
     fields->setColumnStretch(1, 1);
     fields->setColumnStretch(3, 1);
+}
 
+// The buttons that fill the grid's amounts.
+void TKalmoraApplyMultiplePaymentDialogForm::CreateActionButtons(QVBoxLayout *ARoot)
+{
     auto *actions = new QHBoxLayout;
     actions->setContentsMargins(10, 6, 10, 0);
-    root->addLayout(actions);
+    ARoot->addLayout(actions);
     const auto button = [&](const char *AName, const char *ACaption) {
         auto *b = new QPushButton(QString::fromLatin1(ACaption), this);
         b->setObjectName(QString::fromLatin1(AName));
@@ -125,7 +139,11 @@ TKalmoraApplyMultiplePaymentDialogForm::TKalmoraApplyMultiplePaymentDialogForm(Q
     btnWriteOffBalance = button("btnWriteOffBalance", "Write Off Balance");
     btnUseForAllTransfers = button("btnUseForAllTransfers", "Use for All Transfers");
     actions->addStretch();
+}
 
+// The charged services with what is applied, written off and transferred.
+void TKalmoraApplyMultiplePaymentDialogForm::CreateTransactionGrid(QVBoxLayout *ARoot)
+{
     grdTransactions = new TKGrid(this);
     grdTransactions->setObjectName(QStringLiteral("grdTransactions"));
     grdTransactions->SetOptions({kgoHeader, kgoGrid, kgoFooter, kgoMultiSelect, kgoSelectRow});
@@ -179,8 +197,12 @@ TKalmoraApplyMultiplePaymentDialogForm::TKalmoraApplyMultiplePaymentDialogForm(Q
         textColumn("colPayorCount", "# Payor(s)", 64);
         grdTransactions->Columns()->GetItem(colPayorCount)->SetAlignment(taRightJustify);
     }
-    root->addWidget(grdTransactions, 1);
+    ARoot->addWidget(grdTransactions, 1);
+}
 
+// The amount left to apply, the receipt choices, OK and Cancel.
+void TKalmoraApplyMultiplePaymentDialogForm::CreateReceiptRow(QVBoxLayout *ARoot)
+{
     auto *unapplied = new QHBoxLayout;
     unapplied->setContentsMargins(10, 2, 10, 0);
     unapplied->addStretch();
@@ -196,7 +218,7 @@ TKalmoraApplyMultiplePaymentDialogForm::TKalmoraApplyMultiplePaymentDialogForm(Q
     lblUnappliedAmount->setFont(bold);
     unapplied->addWidget(lblToBeApplied);
     unapplied->addWidget(lblUnappliedAmount);
-    root->addLayout(unapplied);
+    ARoot->addLayout(unapplied);
 
     auto *bottom = new QHBoxLayout;
     bottom->setContentsMargins(10, 4, 0, 0);
@@ -214,13 +236,17 @@ TKalmoraApplyMultiplePaymentDialogForm::TKalmoraApplyMultiplePaymentDialogForm(Q
         check("chkApplyOverpayments", "Apply overpayment to client balances after transfers", 1, 1);
     bottom->addLayout(boxes);
     bottom->addStretch();
-    root->addLayout(bottom);
+    ARoot->addLayout(bottom);
     const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, bottom, QMargins(0, 0, 10, 0));
     btnOK = buttons.OK;
     btnCancel = buttons.Cancel;
     btnOK->disconnect();
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
+}
 
+// The buttons' and the payment fields' handlers.
+void TKalmoraApplyMultiplePaymentDialogForm::ConnectControls()
+{
     connect(btnAutoApply, &QPushButton::clicked, this, [this] { btnAutoApplyClick(); });
     connect(btnClearDetail, &QPushButton::clicked, this, [this] { btnClearDetailClick(); });
     connect(btnZeroPayment, &QPushButton::clicked, this, [this] { btnZeroPaymentClick(); });
@@ -242,7 +268,11 @@ TKalmoraApplyMultiplePaymentDialogForm::TKalmoraApplyMultiplePaymentDialogForm(Q
     // The lists are asked again on every drop-down: methods set up meanwhile show at once.
     cbxMethods->OnDropdown = [this](QObject *) { LoadMethods(cbxMethods, QString()); };
     cbxWriteOffMethod->OnDropdown = [this](QObject *) { LoadMethods(cbxWriteOffMethod, QStringLiteral("A")); };
+}
 
+// Typing in the grid: what a cell accepts and what follows.
+void TKalmoraApplyMultiplePaymentDialogForm::ConnectGrid()
+{
     grdTransactions->OnEditAccept = [this](QObject *, int ACol, int ARow, QString &Value, bool &Accept) {
         TKalmoraTransaction *t = RowTransaction(ARow);
         if (!t) {
@@ -291,8 +321,6 @@ TKalmoraApplyMultiplePaymentDialogForm::TKalmoraApplyMultiplePaymentDialogForm(Q
         // What is paid up, and the forecast, stand back.
         TextColor = ACol == colPredictiveAmount || (t && Due(*t).IsZero()) ? clBtnShadow : clWindowText;
     };
-    // Every column of the grid in view.
-    setMinimumSize(1220, 560);
 }
 
 TKalmoraApplyMultiplePaymentDialogForm::~TKalmoraApplyMultiplePaymentDialogForm() = default;
@@ -430,11 +458,11 @@ void TKalmoraApplyMultiplePaymentDialogForm::UpdateFooters()
         balance += Balance(*t);
     }
     TKColumns *cols = grdTransactions->Columns();
-    cols->GetItem(colCharged)->Footer()->SetCaption(Money(charged));
-    cols->GetItem(colDue)->Footer()->SetCaption(Money(due));
-    cols->GetItem(colApplied)->Footer()->SetCaption(Money(applied));
-    cols->GetItem(colWriteOff)->Footer()->SetCaption(Money(writeOff));
-    cols->GetItem(colBalance)->Footer()->SetCaption(Money(balance));
+    cols->GetItem(colCharged)->Footer()->SetCaption(LocaleFormat::FormatMoney(charged, 2));
+    cols->GetItem(colDue)->Footer()->SetCaption(LocaleFormat::FormatMoney(due, 2));
+    cols->GetItem(colApplied)->Footer()->SetCaption(LocaleFormat::FormatMoney(applied, 2));
+    cols->GetItem(colWriteOff)->Footer()->SetCaption(LocaleFormat::FormatMoney(writeOff, 2));
+    cols->GetItem(colBalance)->Footer()->SetCaption(LocaleFormat::FormatMoney(balance, 2));
     grdTransactions->update();
 }
 
@@ -443,7 +471,7 @@ void TKalmoraApplyMultiplePaymentDialogForm::UpdateToBeApplied(bool AEvenWhenZer
     const Currency amount = edtAmount->AsCurrency();
     lblUnappliedAmount->setText(amount.IsZero() && !AEvenWhenZero
                                     ? QStringLiteral("$0.00")
-                                    : KalmoraApplyMultiplePaymentDialogLocal::Money(amount - AppliedTotal()));
+                                    : LocaleFormat::FormatMoney(amount - AppliedTotal(), 2));
 }
 
 void TKalmoraApplyMultiplePaymentDialogForm::FocusFirstApplied()

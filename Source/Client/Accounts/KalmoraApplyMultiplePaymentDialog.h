@@ -13,6 +13,7 @@
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 class TKCalendarEdit;
 class TKComboBox;
 class TKGrid;
@@ -125,6 +126,13 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The form's parts, built by the constructor in this order.
+    void CreatePaymentFields(QVBoxLayout *ARoot);
+    void CreateActionButtons(QVBoxLayout *ARoot);
+    void CreateTransactionGrid(QVBoxLayout *ARoot);
+    void CreateReceiptRow(QVBoxLayout *ARoot);
+    void ConnectControls();
+    void ConnectGrid();
     // The payment methods (AKind empty) or the write-off methods ("A"),
     // keeping the choice.
     void LoadMethods(TKComboBox *ABox, const QString &AKind);

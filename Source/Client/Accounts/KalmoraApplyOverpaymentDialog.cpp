@@ -10,6 +10,7 @@
 #include "Shell/KalmoraResources.h"
 #include "LocaleFormat.h"
 #include "StringList.h"
+#include "TaskDialog/OrbelTaskDialog.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -22,7 +23,6 @@
 namespace KalmoraApplyOverpaymentDialogLocal {
 
 const QString CellMask = QStringLiteral("$#0.00;($#0.00)");
-const QString FooterMask = QStringLiteral("$#,0.00;($#,0.00)");
 
 QString ShortDate(const QDate &ADate)
 {
@@ -39,6 +39,7 @@ bool ReadApplied(const QString &AText, Currency &AValue)
 
 } // namespace KalmoraApplyOverpaymentDialogLocal
 
+// Long: the controls are built in the order they show, each a few lines.
 TKalmoraApplyOverpaymentDialogForm::TKalmoraApplyOverpaymentDialogForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraDialogForm(AOwner, AParent)
 {
@@ -226,7 +227,7 @@ void TKalmoraApplyOverpaymentDialogForm::UpdateFooters()
         due += DueOf(*s);
     }
     const auto footer = [this](int ACol, const Currency &AValue) {
-        grdTransactions->Columns()->GetItem(ACol)->Footer()->SetCaption(AValue.FormatFloat(FooterMask));
+        grdTransactions->Columns()->GetItem(ACol)->Footer()->SetCaption(LocaleFormat::FormatMoney(AValue, 2));
     };
     footer(colCharged, charged);
     footer(colBalance, due);

@@ -59,11 +59,6 @@ const QString AmountMask = QStringLiteral("$#0.00;($#0.00)");
 enum TKind { kTransaction = 1, kService = 2, kTax = 3, kTransferFrom = 4, kInvoice = 5, kPayment = 6,
              kOverpaymentHeader = 7, kOverpayment = 8, kTransferTo = 9, kTotals = 10 };
 
-QString Money(const Currency &AValue)
-{
-    return LocaleFormat::FormatMoney(AValue, 2);
-}
-
 // The text a number cell keeps for an amount.
 QString CellAmount(const Currency &AValue)
 {
@@ -81,6 +76,7 @@ TKalmoraClientActivityByInvoiceModule::TKalmoraClientActivityByInvoiceModule(QOb
 
 // ---------------------------------------------------------------------------
 
+// Long: the option bar, grid and panels are built in the order they show.
 TKalmoraClientActivityByInvoiceModuleForm::TKalmoraClientActivityByInvoiceModuleForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraCustomActivitiesModuleForm(AOwner, AParent), FClientName(QStringLiteral("Unknown"))
 {
@@ -180,6 +176,7 @@ TKalmoraClientActivityByInvoiceModuleForm::~TKalmoraClientActivityByInvoiceModul
         grdInvoices->ClearRows(false);
 }
 
+// Long: one column after another, each with its caption, width and drawing.
 void TKalmoraClientActivityByInvoiceModuleForm::CreateGrid()
 {
     namespace L = KalmoraClientActivityByInvoiceModuleLocal;
@@ -280,7 +277,7 @@ void TKalmoraClientActivityByInvoiceModuleForm::CreateGrid()
         if (t->Deleted)
             AFont.setStrikeOut(true);
         if (ACol == colPaid->Index() && t->TransType == L::kPayment && t->TotalPaid() == Currency())
-            AText = L::Money(Currency());
+            AText = LocaleFormat::FormatMoney(Currency(), 2);
     };
     grdInvoices->OnPostDrawCell = [this](QObject *, QPainter &ACanvas, int ACol, int ARow, const QRect &ARect, TColor,
                                          TKCellState) {
@@ -367,6 +364,17 @@ void TKalmoraClientActivityByInvoiceModuleForm::CreateGrid()
 }
 
 void TKalmoraClientActivityByInvoiceModuleForm::CreateActions()
+{
+    CreatePublicActions();
+    CreateOverpaymentActions();
+    CreateHistoryActions();
+    actTransferBalance = new TCustomActionList(this);
+    actTransferBalance->setObjectName(QStringLiteral("actTransferBalance"));
+}
+
+// The screen's menu and toolbar: one row per action (or "-" for a
+// separator), so the function is as long as the table.
+void TKalmoraClientActivityByInvoiceModuleForm::CreatePublicActions()
 {
     namespace L = KalmoraClientActivityByInvoiceModuleLocal;
     const auto flaggedAny = [this] { return grdInvoices->RowCount() > 0; };
@@ -548,7 +556,11 @@ void TKalmoraClientActivityByInvoiceModuleForm::CreateActions()
         a->OnExecute = [run](TCustomAction *) { run(); };
         *d.Target = a;
     }
+}
 
+// The buttons of the apply-overpayments panel.
+void TKalmoraClientActivityByInvoiceModuleForm::CreateOverpaymentActions()
+{
     actOverpayments = new TCustomActionList(this);
     actOverpayments->setObjectName(QStringLiteral("actOverpayments"));
     const auto onlyPayment = [this] {
@@ -573,7 +585,12 @@ void TKalmoraClientActivityByInvoiceModuleForm::CreateActions()
         A->SetEnabled(FHasOverpayments && !Flagged(FOverpaymentSelections.get()) && Access(20050));
     };
     actAutoApplyDaily->OnExecute = [this](TCustomAction *) { AutoApplyDaily(); };
+}
 
+// The context menu's submission and remittance history of a service.
+void TKalmoraClientActivityByInvoiceModuleForm::CreateHistoryActions()
+{
+    namespace L = KalmoraClientActivityByInvoiceModuleLocal;
     actSubmissionRemittanceHistory = new TCustomActionList(this);
     actSubmissionRemittanceHistory->setObjectName(QStringLiteral("actSubmissionRemittanceHistory"));
     actHistory = actSubmissionRemittanceHistory->Add(QStringLiteral("actHistory"),
@@ -586,9 +603,6 @@ void TKalmoraClientActivityByInvoiceModuleForm::CreateActions()
         if (const TKalmoraTransaction *t = TransactionOf(grdInvoices->CurrentRow()))
             ShowServiceHistory(t->ID);
     };
-
-    actTransferBalance = new TCustomActionList(this);
-    actTransferBalance->setObjectName(QStringLiteral("actTransferBalance"));
 }
 
 // ---- contexts and small helpers ----------------------------------------------------------------
@@ -858,11 +872,12 @@ void TKalmoraClientActivityByInvoiceModuleForm::SetFooters(TDataSet *ADataSet, b
     colQuantity->Footer()->SetCaption(ADataSet->FieldByName(QStringLiteral("QUANTITY"))->AsString());
     colCode->Footer()->SetCaption(ADataSet->FieldByName(QStringLiteral("QUANTITY_UNIT"))->AsString());
     const Currency billed = money("BILLED"), paid = money("PAID"), due = money("DUE");
-    colBilled->Footer()->SetCaption(billed == Currency() && !AInvoiceSeen ? QString() : L::Money(billed));
-    colPaid->Footer()->SetCaption(paid == Currency() ? QString() : L::Money(paid));
-    colDue->Footer()->SetCaption(due == Currency() ? QString() : L::Money(due));
+    colBilled->Footer()->SetCaption(billed == Currency() && !AInvoiceSeen ? QString() : LocaleFormat::FormatMoney(billed, 2));
+    colPaid->Footer()->SetCaption(paid == Currency() ? QString() : LocaleFormat::FormatMoney(paid, 2));
+    colDue->Footer()->SetCaption(due == Currency() ? QString() : LocaleFormat::FormatMoney(due, 2));
 }
 
+// Long: one pass over the answer, building invoice, service and payment rows under each other.
 void TKalmoraClientActivityByInvoiceModuleForm::LoadInvoices(int AIncidentID)
 {
     namespace L = KalmoraClientActivityByInvoiceModuleLocal;
@@ -1565,6 +1580,7 @@ void TKalmoraClientActivityByInvoiceModuleForm::Comments()
     grdInvoices->update();
 }
 
+// Long: invoices, payments and overpayments are deleted in this order under one reload.
 void TKalmoraClientActivityByInvoiceModuleForm::DeleteSelected()
 {
     namespace L = KalmoraClientActivityByInvoiceModuleLocal;

@@ -195,6 +195,9 @@ protected:
 
 private:
     void CreateActions();
+    void CreatePublicActions();
+    void CreateOverpaymentActions();
+    void CreateHistoryActions();
     void CreateGrid();
     void cbxIncidentsChange();
     void cbxOptionChange();

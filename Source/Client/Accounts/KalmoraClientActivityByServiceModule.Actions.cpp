@@ -3,6 +3,7 @@
 // and receipts, resubmissions, comments, the neighbouring screens and the
 // functions the Actions menu runs.
 #include "Accounts/KalmoraClientActivityByServiceModule.h"
+#include "Accounts/KalmoraServiceFields.h"
 
 #include "Accounts/KalmoraEDI837AttachmentDialog.h"
 #include "Accounts/KalmoraEditTreatmentDialog.h"
@@ -117,167 +118,218 @@ void TKalmoraClientActivityByServiceModuleForm::FlaggedFeeRows(TStrings *AList) 
 
 void TKalmoraClientActivityByServiceModuleForm::BuildActions()
 {
-    const auto add = [this](const char *AName, const QString &ACaption, const QString &AHint,
-                            const QKeySequence &AKey = QKeySequence()) {
-        TCustomAction *a = actPublics->Add(QString::fromLatin1(AName), ACaption);
-        a->SetCaption(ACaption);
-        a->SetHint(AHint);
-        if (!AKey.isEmpty())
-            a->setShortcut(AKey);
-        return a;
-    };
-    int separators = 0;
-    const auto separator = [this, &separators] {
-        actPublics->Add(QStringLiteral("N%1").arg(++separators), QStringLiteral("-"));
-    };
-    const auto client = [this] { return ServiceModule() ? ServiceModule()->FClientID : -1; };
-    const auto incident = [this] { return ServiceModule() ? ServiceModule()->FIncidentID : -1; };
-    const auto hasRows = [this] { return grdTransactions->RowCount() > 0; };
-    const auto right = [this](int ARight) { return [this, ARight](TCustomAction *A) { A->SetEnabled(RightAt(ARight)); }; };
+    FPublicSeparators = 0;
+    BuildRecordActions();
+    AddPublicSeparator();
+    BuildFlagActions();
+    AddPublicSeparator();
+    BuildBillingActions();
+    AddPublicSeparator();
+    BuildLaunchActions();
+    BuildServiceActions();
+    BuildContextActions();
+}
 
-    actNewTreatment = add("actNewTreatment", QStringLiteral("New Treatment"), QStringLiteral("New treatment for the client"),
+TCustomAction *TKalmoraClientActivityByServiceModuleForm::AddPublicAction(const char *AName, const QString &ACaption,
+                                                                           const QString &AHint, const QKeySequence &AKey)
+{
+    TCustomAction *a = actPublics->Add(QString::fromLatin1(AName), ACaption);
+    a->SetCaption(ACaption);
+    a->SetHint(AHint);
+    if (!AKey.isEmpty())
+        a->setShortcut(AKey);
+    return a;
+}
+
+void TKalmoraClientActivityByServiceModuleForm::AddPublicSeparator()
+{
+    actPublics->Add(QStringLiteral("N%1").arg(++FPublicSeparators), QStringLiteral("-"));
+}
+
+int TKalmoraClientActivityByServiceModuleForm::ActionClientID()
+{
+    return ServiceModule() ? ServiceModule()->FClientID : -1;
+}
+
+int TKalmoraClientActivityByServiceModuleForm::ActionIncidentID()
+{
+    return ServiceModule() ? ServiceModule()->FIncidentID : -1;
+}
+
+std::function<void(TCustomAction *)> TKalmoraClientActivityByServiceModuleForm::EnabledByRight(int ARight)
+{
+    return [this, ARight](TCustomAction *A) { A->SetEnabled(RightAt(ARight)); };
+}
+
+// An action that opens another screen: enabled by its right (and a client
+// when ANeedsClient).
+TCustomAction *TKalmoraClientActivityByServiceModuleForm::AddLaunchAction(const char *AName, const char *ACaption,
+                                                                           const char *AHint, int ARight,
+                                                                           const QKeySequence &AKey, bool ANeedsClient,
+                                                                           std::function<void()> AOpen)
+{
+    TCustomAction *a = AddPublicAction(AName, QString::fromLatin1(ACaption), QString::fromLatin1(AHint), AKey);
+    a->OnUpdate = [this, ARight, ANeedsClient](TCustomAction *A) {
+        A->SetEnabled((!ANeedsClient || ActionClientID() > 0) && RightAt(ARight));
+    };
+    a->OnExecute = [AOpen](TCustomAction *) { AOpen(); };
+    return a;
+}
+
+// New and edited treatments, printing.
+void TKalmoraClientActivityByServiceModuleForm::BuildRecordActions()
+{
+    actNewTreatment = AddPublicAction("actNewTreatment", QStringLiteral("New Treatment"), QStringLiteral("New treatment for the client"),
                           QKeySequence(Qt::Key_F10));
     actNewTreatment->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(!(UserSettings() && UserSettings()->ScheduleChargesAndDailyNotesExclusive()) && RightAt(20010));
     };
     actNewTreatment->OnExecute = [this](TCustomAction *) { NewTreatment(); };
-    actEditTreatment = add("actEditTreatment", QStringLiteral("Edit Treatment/Payment"),
+    actEditTreatment = AddPublicAction("actEditTreatment", QStringLiteral("Edit Treatment/Payment"),
                            QStringLiteral("Edit current treatment/payment"), QKeySequence(Qt::Key_F2));
     actEditTreatment->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(CanEditTreatment()); };
     actEditTreatment->OnExecute = [this](TCustomAction *) { EditTreatment(); };
-    separator();
-    actPrint = add("actPrint", QStringLiteral("Print Invoice/Payment Simple Receipt"),
+    AddPublicSeparator();
+    actPrint = AddPublicAction("actPrint", QStringLiteral("Print Invoice/Payment Simple Receipt"),
                    QStringLiteral("Print Invoice/Payment Receipt"));
     actPrint->OnUpdate = [this](TCustomAction *) { UpdatePrintAction(); };
     actPrint->OnExecute = [this](TCustomAction *) { Print(); };
-    actPrintAccountStatements = add("actPrintAccountStatements", QStringLiteral("Print Account Statements"),
+    actPrintAccountStatements = AddPublicAction("actPrintAccountStatements", QStringLiteral("Print Account Statements"),
                                     QStringLiteral("Print account statements"));
-    actPrintAccountStatements->OnUpdate = right(31010);
-    actPrintAccountStatements->OnExecute = [this, client, incident](TCustomAction *) {
-        PrintAccountStatements(QString(), QString::number(client()), incident(), client());
+    actPrintAccountStatements->OnUpdate = EnabledByRight(31010);
+    actPrintAccountStatements->OnExecute = [this](TCustomAction *) {
+        PrintAccountStatements(QString(), QString::number(ActionClientID()), ActionIncidentID(), ActionClientID());
     };
-    actPrintClientStatements = add("actPrintClientStatements", QStringLiteral("Print Client Statements"),
+    actPrintClientStatements = AddPublicAction("actPrintClientStatements", QStringLiteral("Print Client Statements"),
                                    QStringLiteral("Print client statements"));
-    actPrintClientStatements->OnUpdate = right(31015);
-    actPrintClientStatements->OnExecute = [this, client, incident](TCustomAction *) {
-        PrintClientStatements(QString::number(client()), incident(), -1);
+    actPrintClientStatements->OnUpdate = EnabledByRight(31015);
+    actPrintClientStatements->OnExecute = [this](TCustomAction *) {
+        PrintClientStatements(QString::number(ActionClientID()), ActionIncidentID(), -1);
     };
-    actPrintLabels = add("actPrintLabels", QStringLiteral("Print client label(s)"),
+    actPrintLabels = AddPublicAction("actPrintLabels", QStringLiteral("Print client label(s)"),
                          QStringLiteral("Print the labels for the client"));
     actPrintLabels->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(RightAt(33010) && FContactType == QLatin1String("PT"));
     };
-    actPrintLabels->OnExecute = [this, client](TCustomAction *) { PrintContactLabel(client(), -1); };
-    separator();
-    actSelectCurrentLine = add("actSelectCurrentLine", QStringLiteral("Flag current line"),
+    actPrintLabels->OnExecute = [this](TCustomAction *) { PrintContactLabel(ActionClientID(), -1); };
+}
+
+// Flagging lines.
+void TKalmoraClientActivityByServiceModuleForm::BuildFlagActions()
+{
+    actSelectCurrentLine = AddPublicAction("actSelectCurrentLine", QStringLiteral("Flag current line"),
                                QStringLiteral("Select the current line"));
-    actDeselectCurrentLine = add("actDeselectCurrentLine", QStringLiteral("Unflag current line"),
+    actDeselectCurrentLine = AddPublicAction("actDeselectCurrentLine", QStringLiteral("Unflag current line"),
                                  QStringLiteral("Deselect current line"));
-    actSelectAllLines = add("actSelectAllLines", QStringLiteral("Flag all lines"), QStringLiteral("Select all lines"));
-    actDeselectAllLines = add("actDeselectAllLines", QStringLiteral("Unflag all lines"),
+    actSelectAllLines = AddPublicAction("actSelectAllLines", QStringLiteral("Flag all lines"), QStringLiteral("Select all lines"));
+    actDeselectAllLines = AddPublicAction("actDeselectAllLines", QStringLiteral("Unflag all lines"),
                               QStringLiteral("Deselect all lines"));
     for (TCustomAction *a : {actSelectCurrentLine, actDeselectCurrentLine, actSelectAllLines, actDeselectAllLines})
-        a->OnUpdate = [hasRows](TCustomAction *A) { A->SetEnabled(hasRows()); };
+        a->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(grdTransactions->RowCount() > 0); };
     actSelectCurrentLine->OnExecute = [this](TCustomAction *) { SetFlag(grdTransactions->CurrentRow(), true); };
     actDeselectCurrentLine->OnExecute = [this](TCustomAction *) { SetFlag(grdTransactions->CurrentRow(), false); };
     actSelectAllLines->OnExecute = [this](TCustomAction *) { FlagAll(true); };
     actDeselectAllLines->OnExecute = [this](TCustomAction *) { FlagAll(false); };
-    separator();
-    actProduceInvoice = add("actProduceInvoice", QStringLiteral("Produce Invoice"),
+}
+
+// Invoices, payments and overpayments.
+void TKalmoraClientActivityByServiceModuleForm::BuildBillingActions()
+{
+    actProduceInvoice = AddPublicAction("actProduceInvoice", QStringLiteral("Produce Invoice"),
                             QStringLiteral("Produce invoice for the selected treatment(s)"), QKeySequence(Qt::Key_F11));
-    actProduceInvoice->OnUpdate = [this, hasRows](TCustomAction *A) {
-        A->SetEnabled(hasRows() && (RightAt(20020) || RightAt(20021)));
+    actProduceInvoice->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(grdTransactions->RowCount() > 0 && (RightAt(20020) || RightAt(20021)));
     };
     actProduceInvoice->OnExecute = [this](TCustomAction *) { ProduceInvoice(); };
-    actPayment = add("actPayment", QStringLiteral("Payments"), QStringLiteral("Payments"), QKeySequence(Qt::Key_F12));
-    actPayment->OnUpdate = right(20030);
+    actPayment = AddPublicAction("actPayment", QStringLiteral("Payments"), QStringLiteral("Payments"), QKeySequence(Qt::Key_F12));
+    actPayment->OnUpdate = EnabledByRight(20030);
     actPayment->OnExecute = [this](TCustomAction *) { Payments(); };
-    actApplyoverpayments = add("actApplyoverpayments", QStringLiteral("Apply overpayment(s)"),
+    actApplyoverpayments = AddPublicAction("actApplyoverpayments", QStringLiteral("Apply overpayment(s)"),
                                QStringLiteral("Apply overpayment(s)"));
     actApplyoverpayments->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(FHasOverpayments && RightAt(20050)); };
     actApplyoverpayments->OnExecute = [this](TCustomAction *) { ShowApplyOverpayments(); };
-    separator();
-    const auto launcher = [&](const char *AName, const char *ACaption, const char *AHint, int ARight,
-                              const QKeySequence &AKey, bool ANeedsClient, std::function<void()> AOpen) {
-        TCustomAction *a = add(AName, QString::fromLatin1(ACaption), QString::fromLatin1(AHint), AKey);
-        a->OnUpdate = [this, ARight, ANeedsClient, client](TCustomAction *A) {
-            A->SetEnabled((!ANeedsClient || client() > 0) && RightAt(ARight));
-        };
-        a->OnExecute = [AOpen](TCustomAction *) { AOpen(); };
-        return a;
-    };
-    actActivityByInvoice = launcher("actActivityByInvoice", "Activity by invoice", "Activity by invoice", 10012,
+}
+
+// The client's other screens.
+void TKalmoraClientActivityByServiceModuleForm::BuildLaunchActions()
+{
+    actActivityByInvoice = AddLaunchAction("actActivityByInvoice", "Activity by invoice", "Activity by invoice", 10012,
                                     QKeySequence(Qt::Key_F6), false,
-                                    [this, client, incident] { OpenClientInvoices(client(), incident()); });
-    actActivityByPayment = launcher("actActivityByPayment", "Activity by payment", "Activity by payment", 10025,
-                                    QKeySequence(), false, [this, client, incident] {
+                                    [this] { OpenClientInvoices(ActionClientID(), ActionIncidentID()); });
+    actActivityByPayment = AddLaunchAction("actActivityByPayment", "Activity by payment", "Activity by payment", 10025,
+                                    QKeySequence(), false, [this] {
                                         ApplyChanges();
-                                        if (client() > 0)
-                                            OpenClientPayments(client(), incident());
+                                        if (ActionClientID() > 0)
+                                            OpenClientPayments(ActionClientID(), ActionIncidentID());
                                     });
     actActivityByProgressNote =
-        launcher("actActivityByProgressNote", "Activity by progress note", "Show progress notes", 10015,
-                 QKeySequence(Qt::Key_F7), false, [this, client, incident] {
+        AddLaunchAction("actActivityByProgressNote", "Activity by progress note", "Show progress notes", 10015,
+                 QKeySequence(Qt::Key_F7), false, [this] {
                      ApplyChanges();
-                     if (client() > 0)
-                         OpenClientProgressNotes(client(), incident(), QString());
+                     if (ActionClientID() > 0)
+                         OpenClientProgressNotes(ActionClientID(), ActionIncidentID(), QString());
                  });
-    actActivityByDocument = launcher("actActivityByDocument", "Activity by document", "Activity by document", 10014,
+    actActivityByDocument = AddLaunchAction("actActivityByDocument", "Activity by document", "Activity by document", 10014,
                                      QKeySequence(Qt::Key_F8), false,
-                                     [this, client, incident] { OpenClientDocuments(client(), incident()); });
+                                     [this] { OpenClientDocuments(ActionClientID(), ActionIncidentID()); });
     const bool emr = GlobalSettings() && GlobalSettings()->EMR();
     actActivityByProgressNote->SetVisible(emr);
     actActivityByDocument->SetVisible(emr);
-    actClientContactLogs = launcher("actClientContactLogs", "Contact logs", "Contact logs", 10018, QKeySequence(), true,
-                                    [this, client] { OpenContactLogs(client()); });
-    actActivityByGoal = launcher("actActivityByGoal", "Activity by goal", "Activity by goal", 10700, QKeySequence(),
-                                 false, [this, client, incident] { OpenClientGoals(client(), incident()); });
-    actIncidentMeasure = add("actIncidentMeasure", QStringLiteral("Incident Measure"), QStringLiteral("Incident Measures"));
+    actClientContactLogs = AddLaunchAction("actClientContactLogs", "Contact logs", "Contact logs", 10018, QKeySequence(), true,
+                                    [this] { OpenContactLogs(ActionClientID()); });
+    actActivityByGoal = AddLaunchAction("actActivityByGoal", "Activity by goal", "Activity by goal", 10700, QKeySequence(),
+                                 false, [this] { OpenClientGoals(ActionClientID(), ActionIncidentID()); });
+    actIncidentMeasure = AddPublicAction("actIncidentMeasure", QStringLiteral("Incident Measure"), QStringLiteral("Incident Measures"));
     actIncidentMeasure->OnUpdate = [](TCustomAction *A) { A->SetEnabled(true); };
     actIncidentMeasure->OnExecute = [this](TCustomAction *) { IncidentMeasure(); };
     actIncidentMeasure->SetVisible(true);
-    separator();
-    actClientSchedule = launcher("actClientSchedule", "Schedule", "Schedule", 10030, QKeySequence(), false,
-                                 [this, client, incident] {
-                                     if (client() > 0)
-                                         OpenSchedule(client(), 0, incident(), -1, DateToDayNumber(QDate::currentDate()));
+    AddPublicSeparator();
+    actClientSchedule = AddLaunchAction("actClientSchedule", "Schedule", "Schedule", 10030, QKeySequence(), false,
+                                 [this] {
+                                     if (ActionClientID() > 0)
+                                         OpenSchedule(ActionClientID(), 0, ActionIncidentID(), -1, DateToDayNumber(QDate::currentDate()));
                                  });
-    actSearchAppointment = launcher("actSearchAppointment", "Search appointment(s)", "Search current appointment", 21070,
-                                    QKeySequence(), false, [this, client] {
-                                        if (client() > 0)
-                                            FindAppointment(client(), -1, -1, -1, -1, false);
+    actSearchAppointment = AddLaunchAction("actSearchAppointment", "Search appointment(s)", "Search current appointment", 21070,
+                                    QKeySequence(), false, [this] {
+                                        if (ActionClientID() > 0)
+                                            FindAppointment(ActionClientID(), -1, -1, -1, -1, false);
                                     });
-    actClientDetail = launcher("actClientDetail", "Client/Group detail", "Show client/group detail", 10011,
+    actClientDetail = AddLaunchAction("actClientDetail", "Client/Group detail", "Show client/group detail", 10011,
                                QKeySequence(), false, [this] { ClientDetail(); });
     actClientDetail->SetVisible(false);
-    separator();
-    actClientAccountSummary = launcher("actClientAccountSummary", "Account Summary", "Account Summary", 10024,
-                                       QKeySequence(), true, [this, client] { OpenClientAccountSummary(client()); });
-    actDischargeClient = launcher("actDischargeClient", "Discharge incident", "Discharge incident", 21140,
-                                  QKeySequence(), false, [this, client, incident] {
-                                      if (client() > 0)
-                                          DischargeIncident(client(), incident());
+    AddPublicSeparator();
+    actClientAccountSummary = AddLaunchAction("actClientAccountSummary", "Account Summary", "Account Summary", 10024,
+                                       QKeySequence(), true, [this] { OpenClientAccountSummary(ActionClientID()); });
+    actDischargeClient = AddLaunchAction("actDischargeClient", "Discharge incident", "Discharge incident", 21140,
+                                  QKeySequence(), false, [this] {
+                                      if (ActionClientID() > 0)
+                                          DischargeIncident(ActionClientID(), ActionIncidentID());
                                   });
-    separator();
-    actComments = add("actComments", QStringLiteral("Comment for the charge/overpayment"),
+    AddPublicSeparator();
+}
+
+// Comments, deleting and the hidden details.
+void TKalmoraClientActivityByServiceModuleForm::BuildServiceActions()
+{
+    actComments = AddPublicAction("actComments", QStringLiteral("Comment for the charge/overpayment"),
                       QStringLiteral("Write Comment for the charge/overpayment"));
     actComments->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(CurrentRowIs(ttService) || CurrentRowIs(ttOverpayment));
     };
     actComments->OnExecute = [this](TCustomAction *) { Comments(); };
-    separator();
-    actLaunchPhysiotec = launcher("actLaunchPhysiotec", "Launch Physiotec", "Launch Physiotec", 20180, QKeySequence(),
-                                  true, [this, client, incident] {
+    AddPublicSeparator();
+    actLaunchPhysiotec = AddLaunchAction("actLaunchPhysiotec", "Launch Physiotec", "Launch Physiotec", 20180, QKeySequence(),
+                                  true, [this] {
                                       ApplyChanges();
-                                      if (client() > 0)
-                                          LaunchWibbi(client(), incident(), -1);
+                                      if (ActionClientID() > 0)
+                                          LaunchWibbi(ActionClientID(), ActionIncidentID(), -1);
                                   });
-    separator();
-    actDeleteServices = add("actDeleteServices", QStringLiteral("Delete selected service(s)"),
+    AddPublicSeparator();
+    actDeleteServices = AddPublicAction("actDeleteServices", QStringLiteral("Delete selected service(s)"),
                             QStringLiteral("Delete selected service(s)"));
     actDeleteServices->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(CanDelete()); };
     actDeleteServices->OnExecute = [this](TCustomAction *) { DeleteServices(); };
-    actTransactionDetails = add("actTransactionDetails", QStringLiteral("Transaction Details"),
+    actTransactionDetails = AddPublicAction("actTransactionDetails", QStringLiteral("Transaction Details"),
                                 QStringLiteral("Transaction Details"), QKeySequence(Qt::Key_F4));
     actTransactionDetails->SetVisible(false);
     actTransactionDetails->OnUpdate = [this](TCustomAction *A) {
@@ -287,7 +339,11 @@ void TKalmoraClientActivityByServiceModuleForm::BuildActions()
     actTransactionDetails->OnExecute = [this](TCustomAction *) { TransactionDetails(); };
     // The hidden ones still answer their keys.
     addActions({actClientDetail, actTransactionDetails});
+}
 
+// The context menu's lists and the apply-overpayments panel.
+void TKalmoraClientActivityByServiceModuleForm::BuildContextActions()
+{
     // The context menu's lists and the apply-overpayments panel.
     actContext = new TCustomActionList(this);
     const auto feeRow = [this] {
@@ -497,6 +553,7 @@ QStringList TKalmoraClientActivityByServiceModuleForm::VoidClaims(const QStringL
     return cleared;
 }
 
+// Long: the numbered kinds are deleted in this order and share the void bookkeeping.
 bool TKalmoraClientActivityByServiceModuleForm::DeleteParts(int APaymentHeader)
 {
     using namespace KalmoraClientActivityByServiceActionsLocal;

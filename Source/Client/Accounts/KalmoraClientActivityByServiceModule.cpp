@@ -1,4 +1,5 @@
 #include "Accounts/KalmoraClientActivityByServiceModule.h"
+#include "Accounts/KalmoraServiceFields.h"
 
 #include "Accounts/KalmoraTransactionKindImages.h"
 #include "FieldFormat.h"
@@ -62,23 +63,6 @@ QString Number(const Currency &AValue)
     return AValue.ToString();
 }
 
-QString FieldText(TDataSet *ds, const char *AName)
-{
-    TField *f = ds->FindField(QLatin1String(AName));
-    return f ? f->AsString() : QString();
-}
-
-int FieldInt(TDataSet *ds, const char *AName)
-{
-    TField *f = ds->FindField(QLatin1String(AName));
-    return f && !f->IsNull() ? f->AsInteger() : 0;
-}
-
-Currency FieldMoney(TDataSet *ds, const char *AName)
-{
-    TField *f = ds->FindField(QLatin1String(AName));
-    return f && !f->IsNull() ? f->AsCurrency() : Currency();
-}
 } // namespace KalmoraClientActivityByServiceModuleLocal
 
 // ---------------------------------------------------------------------------
@@ -128,6 +112,7 @@ TKalmoraClientActivityByServiceModule *TKalmoraClientActivityByServiceModuleForm
     return qobject_cast<TKalmoraClientActivityByServiceModule *>(Module());
 }
 
+// Long: the option bar, grid and panels are built in the order they show.
 void TKalmoraClientActivityByServiceModuleForm::BuildLayout()
 {
     using namespace KalmoraClientActivityByServiceModuleLocal;
@@ -357,11 +342,11 @@ TKalmoraTransaction *TKalmoraClientActivityByServiceModuleForm::CreateTransactio
     using namespace KalmoraClientActivityByServiceModuleLocal;
     auto owned = std::make_unique<TKalmoraTransaction>(AParent);
     TKalmoraTransaction *t = owned.get();
-    t->ID = FieldInt(ds, "ID");
-    t->ClientID = FieldInt(ds, "CLIENT_ID");
-    t->IncidentID = FieldInt(ds, "INCIDENT_ID");
-    t->InvoiceStyleID = FieldInt(ds, "INVOICESTYLE_ID");
-    t->TransType = FieldInt(ds, "TRANSACTION_TYPE");
+    t->ID = KalmoraServiceFields::Int(ds, "ID");
+    t->ClientID = KalmoraServiceFields::Int(ds, "CLIENT_ID");
+    t->IncidentID = KalmoraServiceFields::Int(ds, "INCIDENT_ID");
+    t->InvoiceStyleID = KalmoraServiceFields::Int(ds, "INVOICESTYLE_ID");
+    t->TransType = KalmoraServiceFields::Int(ds, "TRANSACTION_TYPE");
     if (TField *f = ds->FindField(QStringLiteral("TRANSACTION_DATE")); f && !f->IsNull())
         t->Date = f->AsDate();
     // Children take the service's own values.
@@ -373,36 +358,36 @@ TKalmoraTransaction *TKalmoraClientActivityByServiceModuleForm::CreateTransactio
     } else {
         if (TField *f = ds->FindField(QStringLiteral("ORIGINAL_SERVICEDATE")); f && !f->IsNull())
             t->OriginalDate = f->AsDate();
-        t->Quantity = FieldText(ds, "QUANTITY");
+        t->Quantity = KalmoraServiceFields::Str(ds, "QUANTITY");
         TField *color = ds->FindField(QStringLiteral("COLOR_INDEX"));
         t->ColorIndex = color && !color->IsNull() ? color->AsInteger() : -1;
-        t->AttachmentIncluded = FieldText(ds, "ATTACHMENT_INCLUDED") == QLatin1String("Y");
+        t->AttachmentIncluded = KalmoraServiceFields::Str(ds, "ATTACHMENT_INCLUDED") == QLatin1String("Y");
     }
-    t->PartyID = FieldInt(ds, "PARTY_ID");
-    t->ChargedTo = FieldText(ds, "CHARGED_TO");
-    t->Code = FieldText(ds, "CODE");
-    t->Description = FieldText(ds, "DESCRIPTION");
-    t->Provider = FieldText(ds, "PROVIDER");
-    t->Charged = FieldMoney(ds, "CHARGED");
-    t->Billed = FieldMoney(ds, "BILLED");
-    t->Paid = FieldMoney(ds, "PAID");
-    t->Adjustments = FieldMoney(ds, "ADJ");
-    t->Due = FieldMoney(ds, "DUE");
-    t->Tax = FieldMoney(ds, "TAX");
-    t->Transfer = FieldMoney(ds, "TRANSFER_AMOUNT");
-    t->RemittanceCode = FieldText(ds, "REMITTANCE_CODE");
-    t->PredictiveAmount = FieldMoney(ds, "PREDICTIVE_AMOUNT");
-    t->Number = FieldText(ds, "NUMBER");
-    t->Comments = FieldText(ds, "COMMENTS");
-    t->Duration = FieldInt(ds, "DURATION");
-    t->Visits = FieldInt(ds, "VISITS");
-    t->Items = FieldInt(ds, "ITEMS");
-    t->Units = FieldMoney(ds, "UNITS");
-    t->ContactType = FieldText(ds, "CONTACT_TYPE");
+    t->PartyID = KalmoraServiceFields::Int(ds, "PARTY_ID");
+    t->ChargedTo = KalmoraServiceFields::Str(ds, "CHARGED_TO");
+    t->Code = KalmoraServiceFields::Str(ds, "CODE");
+    t->Description = KalmoraServiceFields::Str(ds, "DESCRIPTION");
+    t->Provider = KalmoraServiceFields::Str(ds, "PROVIDER");
+    t->Charged = KalmoraServiceFields::Money(ds, "CHARGED");
+    t->Billed = KalmoraServiceFields::Money(ds, "BILLED");
+    t->Paid = KalmoraServiceFields::Money(ds, "PAID");
+    t->Adjustments = KalmoraServiceFields::Money(ds, "ADJ");
+    t->Due = KalmoraServiceFields::Money(ds, "DUE");
+    t->Tax = KalmoraServiceFields::Money(ds, "TAX");
+    t->Transfer = KalmoraServiceFields::Money(ds, "TRANSFER_AMOUNT");
+    t->RemittanceCode = KalmoraServiceFields::Str(ds, "REMITTANCE_CODE");
+    t->PredictiveAmount = KalmoraServiceFields::Money(ds, "PREDICTIVE_AMOUNT");
+    t->Number = KalmoraServiceFields::Str(ds, "NUMBER");
+    t->Comments = KalmoraServiceFields::Str(ds, "COMMENTS");
+    t->Duration = KalmoraServiceFields::Int(ds, "DURATION");
+    t->Visits = KalmoraServiceFields::Int(ds, "VISITS");
+    t->Items = KalmoraServiceFields::Int(ds, "ITEMS");
+    t->Units = KalmoraServiceFields::Money(ds, "UNITS");
+    t->ContactType = KalmoraServiceFields::Str(ds, "CONTACT_TYPE");
     t->Applied.clear();
     if (!AParent && t->TransType == ttService) {
-        t->InvoiceCount = FieldInt(ds, "INVOICE_COUNT");
-        t->PaymentCount = FieldInt(ds, "PAYMENT_COUNT");
+        t->InvoiceCount = KalmoraServiceFields::Int(ds, "INVOICE_COUNT");
+        t->PaymentCount = KalmoraServiceFields::Int(ds, "PAYMENT_COUNT");
     }
     FTransactions.push_back(std::move(owned));
     return t;
@@ -574,31 +559,31 @@ void TKalmoraClientActivityByServiceModuleForm::AddChild(int ATopRow, TKalmoraTr
 void TKalmoraClientActivityByServiceModuleForm::FillFooters(TDataSet *ds)
 {
     using namespace KalmoraClientActivityByServiceModuleLocal;
-    const auto money = [](const Currency &AValue) { return LocaleFormat::FormatMoney(AValue, 2); };
     const auto footer = [](TKCustomColumn *AColumn, const QString &AText) { AColumn->Footer()->SetCaption(AText); };
     footer(colCode, QString());
     const bool enhanced = UserSettings() && UserSettings()->EnhancedF5Screens();
     if (!enhanced) {
-        footer(colQuantitySummary, FieldText(ds, "QUANTITY"));
-        footer(colCode, FieldText(ds, "QUANTITY_UNIT"));
+        footer(colQuantitySummary, KalmoraServiceFields::Str(ds, "QUANTITY"));
+        footer(colCode, KalmoraServiceFields::Str(ds, "QUANTITY_UNIT"));
     }
     const auto count = [&](TKCustomColumn *AColumn, const char *AField) {
-        const Currency v = FieldMoney(ds, AField);
+        const Currency v = KalmoraServiceFields::Money(ds, AField);
         footer(AColumn, v.IsZero() ? QString() : v.FormatFloat(QStringLiteral("0.##")));
     };
     count(colQty, "ITEMS");
     count(colUnits, "UNITS");
     count(colDuration, "DURATION");
     count(colVisits, "VISITS");
-    footer(colCharged, money(FieldMoney(ds, "CHARGED")));
-    const Currency billed = FieldMoney(ds, "BILLED"), adj = FieldMoney(ds, "ADJ"), paid = FieldMoney(ds, "PAID"),
-                   due = FieldMoney(ds, "DUE");
-    footer(colBilled, !billed.IsZero() || FieldInt(ds, "INVOICE_COUNT") >= 1 ? money(billed) : QString());
-    footer(colAdjustments, !adj.IsZero() ? money(adj) : QString());
-    footer(colPaid, !paid.IsZero() || FieldInt(ds, "PAYMENT_COUNT") >= 1 ? money(paid) : QString());
-    footer(colDue, !due.IsZero() ? money(due) : QString());
+    footer(colCharged, LocaleFormat::FormatMoney(KalmoraServiceFields::Money(ds, "CHARGED"), 2));
+    const Currency billed = KalmoraServiceFields::Money(ds, "BILLED"), adj = KalmoraServiceFields::Money(ds, "ADJ"), paid = KalmoraServiceFields::Money(ds, "PAID"),
+                   due = KalmoraServiceFields::Money(ds, "DUE");
+    footer(colBilled, !billed.IsZero() || KalmoraServiceFields::Int(ds, "INVOICE_COUNT") >= 1 ? LocaleFormat::FormatMoney(billed, 2) : QString());
+    footer(colAdjustments, !adj.IsZero() ? LocaleFormat::FormatMoney(adj, 2) : QString());
+    footer(colPaid, !paid.IsZero() || KalmoraServiceFields::Int(ds, "PAYMENT_COUNT") >= 1 ? LocaleFormat::FormatMoney(paid, 2) : QString());
+    footer(colDue, !due.IsZero() ? LocaleFormat::FormatMoney(due, 2) : QString());
 }
 
+// Long: one pass over the answer, building service rows and the rows beneath them.
 void TKalmoraClientActivityByServiceModuleForm::LoadTransactions(int AIncidentID)
 {
     using namespace KalmoraClientActivityByServiceModuleLocal;
@@ -638,7 +623,7 @@ void TKalmoraClientActivityByServiceModuleForm::LoadTransactions(int AIncidentID
             int currentTop = -1;
             bool topFlagged = false;
             for (ds->First(); !ds->Eof(); ds->Next()) {
-                const int type = FieldInt(ds.get(), "TRANSACTION_TYPE");
+                const int type = KalmoraServiceFields::Int(ds.get(), "TRANSACTION_TYPE");
                 if (type == ttTotals) {
                     FillFooters(ds.get());
                     continue;
@@ -947,12 +932,11 @@ void TKalmoraClientActivityByServiceModuleForm::UpdateStatus(bool AWithPanel)
         }
     }
     lblTotalCharges->setVisible(FTransactionSelections->Count() > 0 && colCharged->Visible());
-    const auto money = [](const Currency &AValue) { return LocaleFormat::FormatMoney(AValue, 2); };
     lblTotalCharges->setText(
         (FContactType == QLatin1String("PT")
              ? QStringLiteral("Client charged: %1, %2 unpaid. Insurer(s) charged: %3, %4 unpaid.")
              : QStringLiteral("Group charged: %1, %2 unpaid. Insurer(s) charged: %3, %4 unpaid."))
-            .arg(money(clientCharged), money(clientUnpaid), money(insurerCharged), money(insurerUnpaid)));
+            .arg(LocaleFormat::FormatMoney(clientCharged, 2), LocaleFormat::FormatMoney(clientUnpaid, 2), LocaleFormat::FormatMoney(insurerCharged, 2), LocaleFormat::FormatMoney(insurerUnpaid, 2)));
     if (AWithPanel && pnlApplyOverpayments->isVisibleTo(this)) {
         edtUnappliedPayments->clear();
         if (FOverpaymentSelections->Count() == 1) {
@@ -960,10 +944,11 @@ void TKalmoraClientActivityByServiceModuleForm::UpdateStatus(bool AWithPanel)
                                                    QStringLiteral("PAYMENT"), {QStringLiteral("PaymentID")},
                                                    {FOverpaymentSelections->Strings(0).toInt()}));
             if (ds && !ds->IsEmpty())
-                edtUnappliedPayments->setText(money(ds->FieldByName(QStringLiteral("AMOUNT"))->AsCurrency()));
+                edtUnappliedPayments->setText(
+                    LocaleFormat::FormatMoney(ds->FieldByName(QStringLiteral("AMOUNT"))->AsCurrency(), 2));
         }
         const Currency applied = GetAppliedAmount();
-        edtAppliedPayments->setText(applied.IsZero() ? QString() : money(applied));
+        edtAppliedPayments->setText(applied.IsZero() ? QString() : LocaleFormat::FormatMoney(applied, 2));
     }
 }
 
@@ -1093,11 +1078,11 @@ void TKalmoraClientActivityByServiceModuleForm::KCustomModuleFormViewInitialize(
     if (!client)
         return;
     if (!client->IsEmpty()) {
-        FClientName = FieldText(client.get(), "DISPLAY_FULLNAME");
-        FContactType = FieldText(client.get(), "CONTACT_TYPE");
+        FClientName = KalmoraServiceFields::Str(client.get(), "DISPLAY_FULLNAME");
+        FContactType = KalmoraServiceFields::Str(client.get(), "CONTACT_TYPE");
         if (incident <= 0) {
-            incident = FieldInt(client.get(), "LAST_INCIDENTID");
-            location = FieldInt(client.get(), "SERVICELOCATION_ID");
+            incident = KalmoraServiceFields::Int(client.get(), "LAST_INCIDENTID");
+            location = KalmoraServiceFields::Int(client.get(), "SERVICELOCATION_ID");
             m->FIncidentID = incident;
         }
     }
@@ -1108,7 +1093,7 @@ void TKalmoraClientActivityByServiceModuleForm::KCustomModuleFormViewInitialize(
         if (!details)
             return;
         if (!details->IsEmpty())
-            location = FieldInt(details.get(), "SERVICELOCATION_ID");
+            location = KalmoraServiceFields::Int(details.get(), "SERVICELOCATION_ID");
     }
     const bool enhanced = UserSettings() && UserSettings()->EnhancedF5Screens();
     colQuantitySummary->SetVisible(!enhanced);

@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QKeySequence>
 #include <QList>
 #include <QPointer>
 #include <functional>
@@ -262,6 +263,22 @@ protected:
 private:
     void BuildLayout();
     void BuildActions();
+    void BuildRecordActions();
+    void BuildFlagActions();
+    void BuildBillingActions();
+    void BuildLaunchActions();
+    void BuildServiceActions();
+    void BuildContextActions();
+    TCustomAction *AddPublicAction(const char *AName, const QString &ACaption, const QString &AHint,
+                                   const QKeySequence &AKey = QKeySequence());
+    void AddPublicSeparator();
+    TCustomAction *AddLaunchAction(const char *AName, const char *ACaption, const char *AHint, int ARight,
+                                   const QKeySequence &AKey, bool ANeedsClient, std::function<void()> AOpen);
+    std::function<void(TCustomAction *)> EnabledByRight(int ARight);
+    // The client and incident the actions work on, -1 when none.
+    int ActionClientID();
+    int ActionIncidentID();
+    int FPublicSeparators = 0;
     void BindGrid();
     // Small pictures of the row kinds, by kind number.
     TKalmoraTransaction *CreateTransaction(TKalmoraTransaction *AParent, TDataSet *ADataSet);

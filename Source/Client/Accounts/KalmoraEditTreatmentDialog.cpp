@@ -51,10 +51,7 @@ void FillCharge(TKalmoraCharge &c, TDataSet *ds, bool AEMR)
     c.LocationCodeID = Int(ds, "SERVICELOCATION_ID");
     c.TreatmentLocationID = Int(ds, "TREATMENTLOCATION_ID");
     c.AtHome = YN(ds, "AT_HOME");
-    c.Duration = Int(ds, "DURATION");
-    c.Visits = Int(ds, "VISITS");
-    c.Quantity = Int(ds, "QUANTITY");
-    c.Units = Money(ds, "UNITS");
+    ReadChargeCounts(c, ds, "FEE_EXTENSIONTYPEID", AEMR);
     c.SetAmount(Money(ds, "TOTAL_AMOUNT"));
     c.Amount4 = Money(ds, "TOTAL_AMOUNT_4");
     c.AppliedAmount = c.Amount();
@@ -63,17 +60,6 @@ void FillCharge(TKalmoraCharge &c, TDataSet *ds, bool AEMR)
     c.OriginalAmount4 = Money(ds, "ORIGINAL_AMOUNT_4");
     c.HourlyRate = Money(ds, "HOURLY_RATE");
     c.ExtensionTypeID = Int(ds, "EXTENSIONTYPE_ID");
-    c.AllowCompensation = YN(ds, "ALLOW_COMPENSATION");
-    c.ProgressNoteRequired = AEMR && YN(ds, "PROGRESSNOTE_REQUIRED");
-    c.SplitInfoRequired = YN(ds, "SPLITINFO_REQUIRED");
-    c.IsTimedFeeCode = YN(ds, "TIMED_FEECODE");
-    c.Modifier1 = Str(ds, "MODIFIER_CODE1");
-    c.Modifier2 = Str(ds, "MODIFIER_CODE2");
-    c.Modifier3 = Str(ds, "MODIFIER_CODE3");
-    c.Modifier4 = Str(ds, "MODIFIER_CODE4");
-    c.UnitDuration = Int(ds, "UNIT_DURATION");
-    c.FeeExtensionTypeID = Int(ds, "FEE_EXTENSIONTYPEID");
-    c.ChargeClientOnly = YN(ds, "CLIENT_ONLY");
     c.UpdateBillingRules();
 }
 
@@ -95,8 +81,6 @@ void TakeShare(TKalmoraBillingRuleEntry &e, TDataSet *ds)
     }
 }
 } // namespace KalmoraEditTreatmentDialogLocal
-
-std::function<bool(QWidget *AOwner, TDataSet *ARows)> TKalmoraEditTreatmentDialogForm::InvalidateDialog;
 
 TKalmoraEditTreatmentDialogForm::TKalmoraEditTreatmentDialogForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraNewTreatmentDialogForm(AOwner, AParent)
@@ -268,20 +252,20 @@ bool TKalmoraEditTreatmentDialogForm::ConfirmInvalidation(TDataSet *ADataSet)
         ADataSet->Open();
     ADataSet->First();
     bool result = true;
-    if (!ADataSet->Eof()) {
-        if (InvalidateDialog) {
-            result = InvalidateDialog(this, ADataSet);
-        } else {
-            TKalmoraInvalidateDialogForm dialog(this);
-            result = dialog.Execute(ADataSet);
-        }
-    }
+    if (!ADataSet->Eof())
+        result = Seams::Call(KalmoraEditTreatmentSeams::InvalidateDialog,
+                             [](QWidget *AOwner, TDataSet *ARows) {
+                                 TKalmoraInvalidateDialogForm dialog(AOwner);
+                                 return dialog.Execute(ARows);
+                             },
+                             this, ADataSet);
     ADataSet->Close();
     return result;
 }
 
 // ---------------------------------------------------------------- opening and saving
 
+// Long: loads the service, its shares and splits into the entry in one sequence before the modal run.
 int TKalmoraEditTreatmentDialogForm::Edit(int TransactionID)
 {
     using namespace KalmoraEditTreatmentDialogLocal;

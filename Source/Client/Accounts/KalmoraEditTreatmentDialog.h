@@ -9,12 +9,19 @@
 #pragma once
 
 #include "Accounts/KalmoraNewTreatmentDialog.h"
+#include "Seams.h"
 
-#include <functional>
 #include <memory>
 
+class QWidget;
 class TDataSet;
 class TKalmoraCharge;
+
+namespace KalmoraEditTreatmentSeams {
+// Decides over the rows of "VALIDATE_TRANSACTION" (true: go on); unset, the
+// invalidate dialog asks.
+constexpr TSeam<bool(QWidget *AOwner, TDataSet *ARows)> InvalidateDialog{"Accounts.EditTreatment.InvalidateDialog"};
+} // namespace KalmoraEditTreatmentSeams
 
 class TKalmoraEditTreatmentDialogForm : public TKalmoraNewTreatmentDialogForm
 {
@@ -43,10 +50,6 @@ public:
     bool StatisticsChanged() const { return FStatisticsChanged; }
     bool RuleChanged() const { return FRuleChanged; }
     bool SplitInfoChanged() const { return FSplitInfoChanged; }
-
-    // Decides over the rows of "VALIDATE_TRANSACTION" (true: go on); empty,
-    // the invalidate dialog asks. Tests answer in its place.
-    static std::function<bool(QWidget *AOwner, TDataSet *ARows)> InvalidateDialog;
 
 protected:
     void CompareRules();

@@ -26,6 +26,7 @@ const QString Function = QStringLiteral("UPDATE_INCIDENTMEASURES");
 constexpr TColor SelectedMeasureColor = 11305310;
 } // namespace KalmoraIncidentMeasureDialogLocal
 
+// Long: the controls are built in the order they show, each a few lines.
 TKalmoraIncidentMeasureDialogForm::TKalmoraIncidentMeasureDialogForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraDialogForm(AOwner, AParent), FSelections(std::make_unique<TStringList>())
 {

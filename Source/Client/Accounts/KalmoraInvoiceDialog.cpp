@@ -32,6 +32,7 @@ const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 
 } // namespace KalmoraInvoiceDialogLocal
 
+// Long: the option rows are built top to bottom in the order they show, each a few lines.
 TKalmoraProduceInvoiceDialogForm::TKalmoraProduceInvoiceDialogForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraDialogForm(AOwner, AParent)
     , FToday(QDate::currentDate())
@@ -276,6 +277,23 @@ void TKalmoraProduceInvoiceDialogForm::ShowNothingToInvoice(const QString &ATitl
                        "6) You don't have the permission to invoice the service(s), or\r\n"
                        "7) Services have incompleted daily note(s).\r\n"
                        "8) Invoice Date must be equal to or greater than the Service Date(s)."));
+}
+
+bool TKalmoraProduceInvoiceDialogForm::LoadClientIncidents(int AClientID, int AIncidentID)
+{
+    TStringList incidents;
+    incidents.AddStrings(LookupLines(QStringLiteral("ClientIncidents"),
+                                     {AClientID, -1, -1, QLocale().dateFormat(QLocale::ShortFormat)}));
+    StripItemMarkers(incidents);
+    if (incidents.Count() == 0) {
+        FUpdating = false;
+        ShowNothingToInvoice(QStringLiteral("Validating..."));
+        return false;
+    }
+    cbxIncidents->ClearValue();
+    cbxIncidents->SetItems(incidents);
+    SelectValue(cbxIncidents, AIncidentID);
+    return true;
 }
 
 QStringList TKalmoraProduceInvoiceDialogForm::LookupLines(const QString &AFunc, const QVariantList &Args)

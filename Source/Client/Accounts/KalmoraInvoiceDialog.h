@@ -87,6 +87,9 @@ protected:
     void SetPartyTitle();
     // The "Nothing to invoice!" warning with its reasons under ATitle.
     void ShowNothingToInvoice(const QString &ATitle);
+    // Fills the incidents of the client and selects AIncidentID; false, after
+    // the warning, when the client has none.
+    bool LoadClientIncidents(int AClientID, int AIncidentID);
     // Lines of a lookup answer ("caption=value").
     QStringList LookupLines(const QString &AFunc, const QVariantList &Args);
     // Fills a combo; AAllLine (when given) goes first.

@@ -1,4 +1,5 @@
 #include "Accounts/KalmoraMutipleNewTreatmentDialog.h"
+#include "Shell/KalmoraFormText.h"
 
 #include "Exceptions.h"
 #include "Finally.h"
@@ -172,7 +173,7 @@ void TKalmoraMultipleNewTreatmentDialogForm::btnAddClick()
         ApplyCharges(&warnings, true);
         CalculateBillingPartyAmounts();
         ShowWarnings(warnings);
-        LoadCurrentTransactions(ComboValue(cbxIncidents));
+        LoadCurrentTransactions(KalmoraComboAsValue(cbxIncidents, 0));
         chkNoCompensation->SetChecked(false);
         for (int i = 0; i < ChargeCount(); ++i)
             Charge(i)->AllowCompensation = true;
@@ -226,7 +227,7 @@ void TKalmoraMultipleNewTreatmentDialogForm::btnOKClick()
         KalmoraGlobalResources->HideMessage();
     const int force = GlobalSettings() && GlobalSettings()->PQRSFLREntryProtection() == QLatin1String("N")
                           ? 0
-                          : ComboValue(cbxForcePQRSFuncEntry);
+                          : KalmoraComboAsValue(cbxForcePQRSFuncEntry, 0);
     if (FBatchID > 0) {
         try {
             CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CommitTransactions"),

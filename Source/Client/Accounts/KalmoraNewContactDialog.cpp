@@ -24,6 +24,7 @@ const QString Contact = QStringLiteral("SERVICE_CONTACT");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 } // namespace KalmoraNewContactDialogLocal
 
+// Long: the contact fields are built in the order they show, each a few lines.
 TKalmoraNewContactDialogForm::TKalmoraNewContactDialogForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraDialogForm(AOwner, AParent)
 {

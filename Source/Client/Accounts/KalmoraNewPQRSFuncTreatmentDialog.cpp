@@ -68,6 +68,7 @@ QString ResultText(TKalmoraReportingFeeResult AResult)
 }
 } // namespace KalmoraNewPQRSFuncTreatmentDialogLocal
 
+// Long: the controls are built in the order they show, each a few lines.
 TKalmoraNewPQRSFuncTreatmentDialogForm::TKalmoraNewPQRSFuncTreatmentDialogForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraDialogForm(AOwner, AParent), FPoster(KalmoraCustomResources)
 {

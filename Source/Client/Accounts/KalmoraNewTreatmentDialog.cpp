@@ -46,8 +46,45 @@ const QString Operation = QStringLiteral("SERVICE_OPERATION");
 const QString MoneyFormat = QStringLiteral("$#0.00");
 constexpr int SeeAmounts = 21800, ChangeAmounts = 21900, OtherProviders = 23110, OtherProvidersNotes = 21502;
 
-// What a service row says of a charge's counts, flags and modifiers.
-void ReadChargeCounts(TKalmoraCharge &c, TDataSet *ds, const char *ATypeField, bool AEMR)
+TKComboBox *NamedCombo(QWidget *AParent, const char *AName)
+{
+    auto *b = new TKComboBox(AParent);
+    b->setObjectName(QString::fromLatin1(AName));
+    return b;
+}
+
+TKNumericEdit *CountEdit(QWidget *AParent, const char *AName, int APrecision)
+{
+    auto *e = new TKNumericEdit(AParent);
+    e->setObjectName(QString::fromLatin1(AName));
+    e->SetPrecision(APrecision);
+    e->SetAllowNegative(true);
+    e->setMinimumHeight(22);
+    return e;
+}
+
+// A flag's box; its caption is a label of its own, set beside it.
+TKCheckBox *FlagBox(QWidget *AParent, const char *AName, const QString &ACaption)
+{
+    auto *c = new TKCheckBox(AParent);
+    c->setObjectName(QString::fromLatin1(AName));
+    c->setProperty("Caption", ACaption);
+    c->setToolTip(ACaption);
+    c->setMinimumSize(16, 16);
+    return c;
+}
+
+QLabel *RequiredLabel(QWidget *AParent, const char *AName)
+{
+    auto *l = new QLabel(QStringLiteral("Required"), AParent);
+    l->setObjectName(QString::fromLatin1(AName));
+    l->setStyleSheet(QStringLiteral("color: #c0392b; font-size: 8pt;"));
+    l->hide();
+    return l;
+}
+} // namespace KalmoraNewTreatmentDialogLocal
+
+void KalmoraServiceFields::ReadChargeCounts(TKalmoraCharge &c, TDataSet *ds, const char *ATypeField, bool AEMR)
 {
     c.Duration = Int(ds, "DURATION");
     c.Visits = Int(ds, "VISITS");
@@ -66,21 +103,10 @@ void ReadChargeCounts(TKalmoraCharge &c, TDataSet *ds, const char *ATypeField, b
     c.FeeExtensionTypeID = Int(ds, ATypeField);
 }
 
-QLabel *RequiredLabel(QWidget *AParent, const char *AName)
-{
-    auto *l = new QLabel(QStringLiteral("Required"), AParent);
-    l->setObjectName(QString::fromLatin1(AName));
-    l->setStyleSheet(QStringLiteral("color: #c0392b; font-size: 8pt;"));
-    l->hide();
-    return l;
-}
-} // namespace KalmoraNewTreatmentDialogLocal
-
 TKalmoraNewTreatmentDialogForm::TKalmoraNewTreatmentDialogForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraDialogForm(AOwner, AParent)
     , FTransactionFees(std::make_unique<TStringList>())
 {
-    using namespace KalmoraNewTreatmentDialogLocal;
     setObjectName(QStringLiteral("KalmoraNewTreatmentDialogForm"));
     setWindowTitle(QStringLiteral("New Treatments"));
     // No close box: the entry ends with OK or Cancel only.
@@ -93,40 +119,47 @@ TKalmoraNewTreatmentDialogForm::TKalmoraNewTreatmentDialogForm(QObject *AOwner, 
     body->setContentsMargins(10, 6, 10, 0);
     root->addLayout(body, 1);
 
-    const auto combo = [this](const char *AName) {
-        auto *b = new TKComboBox(this);
-        b->setObjectName(QString::fromLatin1(AName));
-        return b;
-    };
-    const auto number = [this](const char *AName, int APrecision) {
-        auto *e = new TKNumericEdit(this);
-        e->setObjectName(QString::fromLatin1(AName));
-        e->SetPrecision(APrecision);
-        e->SetAllowNegative(true);
-        e->setMinimumHeight(22);
-        return e;
-    };
-    const auto check = [this](const char *AName, const QString &ACaption) {
-        auto *c = new TKCheckBox(this);
-        c->setObjectName(QString::fromLatin1(AName));
-        c->setProperty("Caption", ACaption);
-        c->setToolTip(ACaption);
-        c->setMinimumSize(16, 16);
-        return c;
-    };
-
     // The entry's header and counts.
     auto *left = new QVBoxLayout;
     body->addLayout(left, 3);
+    CreateEntryFields(left);
+    CreateCountEdits(left);
+    CreateModifierBoxes(left);
+    CreateFlagBoxes(left);
+    // Who pays, the incident's codes and what was charged before.
+    auto *right = new QVBoxLayout;
+    body->addLayout(right, 4);
+    CreateSplittingGroup(right);
+    CreateStatisticsGroup(right);
+    CreateCurrentTransactionsGrid(root);
+    CreateButtonRow(root);
+
+    ConnectListSources();
+    ConnectEditors();
+    ConnectGrids();
+
+    cbxForcePQRSFuncEntry->SetAsValue(QStringLiteral("0"));
+    chkProgressNoteRequired->SetChecked(false);
+    const bool emr = GlobalSettings() && GlobalSettings()->EMR();
+    chkProgressNoteRequired->setVisible(emr);
+    if (auto *caption = findChild<QLabel *>(QStringLiteral("chkProgressNoteRequiredCaption")))
+        caption->setVisible(emr);
+    resize(1060, 720);
+}
+
+// The incident, date, fee, description, providers and locations.
+void TKalmoraNewTreatmentDialogForm::CreateEntryFields(QVBoxLayout *ALeft)
+{
+    using namespace KalmoraNewTreatmentDialogLocal;
     auto *form = new QGridLayout;
-    left->addLayout(form);
+    ALeft->addLayout(form);
     int row = 0;
     const auto field = [&](const QString &ACaption, QWidget *AControl, int ASpan = 3) {
         form->addWidget(new QLabel(ACaption, this), row, 0);
         form->addWidget(AControl, row, 1, 1, ASpan);
         ++row;
     };
-    cbxIncidents = combo("cbxIncidents");
+    cbxIncidents = NamedCombo(this, "cbxIncidents");
     cbxIncidents->OnDrawListItem = [this](QObject *, QPainter &ACanvas, int Index, bool Selected, QRect &ARect, int &,
                                           bool &Handled) {
         DrawMarkedListItem(*cbxIncidents->Items(), ACanvas, ARect, Selected, Index);
@@ -136,7 +169,7 @@ TKalmoraNewTreatmentDialogForm::TKalmoraNewTreatmentDialogForm(QObject *AOwner, 
     edtServiceDate = new TKCalendarEdit(this);
     edtServiceDate->setObjectName(QStringLiteral("edtServiceDate"));
     field(QStringLiteral(" Service date"), edtServiceDate);
-    cbxFeeCodes = combo("cbxFeeCodes");
+    cbxFeeCodes = NamedCombo(this, "cbxFeeCodes");
     cbxFeeCodes->SetDropdownCount(20);
     cbxFeeCodes->SetDropdownWidth(420);
     field(QStringLiteral(" Fee item"), cbxFeeCodes);
@@ -144,22 +177,27 @@ TKalmoraNewTreatmentDialogForm::TKalmoraNewTreatmentDialogForm(QObject *AOwner, 
     edtDescription->setObjectName(QStringLiteral("edtDescription"));
     edtDescription->SetMaxLength(128);
     field(QStringLiteral(" Description"), edtDescription);
-    cbxTreatingProviders = combo("cbxTreatingProviders");
+    cbxTreatingProviders = NamedCombo(this, "cbxTreatingProviders");
     cbxTreatingProviders->SetResetValueWhenNotInList(true);
     field(QStringLiteral(" Performed by"), cbxTreatingProviders);
-    cbxBillingProviders = combo("cbxBillingProviders");
+    cbxBillingProviders = NamedCombo(this, "cbxBillingProviders");
     cbxBillingProviders->SetResetValueWhenNotInList(true);
     field(QStringLiteral(" Billing provider"), cbxBillingProviders);
-    cbxLocationCodes = combo("cbxLocationCodes");
+    cbxLocationCodes = NamedCombo(this, "cbxLocationCodes");
     field(QStringLiteral(" Location code"), cbxLocationCodes);
-    cbxTreatmentLocations = combo("cbxTreatmentLocations");
+    cbxTreatmentLocations = NamedCombo(this, "cbxTreatmentLocations");
     field(QStringLiteral(" Treatment location"), cbxTreatmentLocations);
+}
 
-    edtDuration = number("edtDuration", 0);
-    edtVisits = number("edtVisits", 0);
-    edtQuantity = number("edtQuantity", 0);
-    edtUnits = number("edtUnits", 0);
-    edtAmount = number("edtAmount", 2);
+// Duration, visits, quantity, units and amount, each with its "Required" mark.
+void TKalmoraNewTreatmentDialogForm::CreateCountEdits(QVBoxLayout *ALeft)
+{
+    using namespace KalmoraNewTreatmentDialogLocal;
+    edtDuration = CountEdit(this, "edtDuration", 0);
+    edtVisits = CountEdit(this, "edtVisits", 0);
+    edtQuantity = CountEdit(this, "edtQuantity", 0);
+    edtUnits = CountEdit(this, "edtUnits", 0);
+    edtAmount = CountEdit(this, "edtAmount", 2);
     lblDurationRequired = RequiredLabel(this, "lblDurationRequired");
     lblVisitsRequired = RequiredLabel(this, "lblVisitsRequired");
     lblQuantityRequired = RequiredLabel(this, "lblQuantityRequired");
@@ -179,21 +217,31 @@ TKalmoraNewTreatmentDialogForm::TKalmoraNewTreatmentDialogForm(QObject *AOwner, 
         countGrid->addWidget(counts[i].Edit, 1, i);
         countGrid->addWidget(counts[i].Mark, 2, i);
     }
-    left->addLayout(countGrid);
+    ALeft->addLayout(countGrid);
+}
 
+// The four modifier combos.
+void TKalmoraNewTreatmentDialogForm::CreateModifierBoxes(QVBoxLayout *ALeft)
+{
+    using namespace KalmoraNewTreatmentDialogLocal;
     auto *modifiers = new QGridLayout;
     TKComboBox **boxes[] = {&cbxModifier1, &cbxModifier2, &cbxModifier3, &cbxModifier4};
     for (int i = 0; i < 4; ++i) {
-        *boxes[i] = combo(QStringLiteral("cbxModifier%1").arg(i + 1).toLatin1().constData());
+        *boxes[i] = NamedCombo(this, QStringLiteral("cbxModifier%1").arg(i + 1).toLatin1().constData());
         modifiers->addWidget(new QLabel(QStringLiteral(" Modifer %1").arg(i + 1), this), 0, i);
         modifiers->addWidget(*boxes[i], 1, i);
     }
-    left->addLayout(modifiers);
+    ALeft->addLayout(modifiers);
+}
 
+// The flags, the forced measure entry and the special price note.
+void TKalmoraNewTreatmentDialogForm::CreateFlagBoxes(QVBoxLayout *ALeft)
+{
+    using namespace KalmoraNewTreatmentDialogLocal;
     auto *flags = new QGridLayout;
-    chkAtHome = check("chkAtHome", QStringLiteral("At home"));
-    chkNoCompensation = check("chkNoCompensation", QStringLiteral("No Compensation"));
-    chkProgressNoteRequired = check("chkProgressNoteRequired", QStringLiteral("Require Progress Note"));
+    chkAtHome = FlagBox(this, "chkAtHome", QStringLiteral("At home"));
+    chkNoCompensation = FlagBox(this, "chkNoCompensation", QStringLiteral("No Compensation"));
+    chkProgressNoteRequired = FlagBox(this, "chkProgressNoteRequired", QStringLiteral("Require Progress Note"));
     int col = 0;
     for (TKCheckBox *c : {chkAtHome, chkNoCompensation, chkProgressNoteRequired}) {
         auto *pair = new QHBoxLayout;
@@ -207,22 +255,24 @@ TKalmoraNewTreatmentDialogForm::TKalmoraNewTreatmentDialogForm(QObject *AOwner, 
         flags->addLayout(pair, 0, col++);
     }
     lblForcePQRSFuncEntry = new QLabel(QStringLiteral(" Force MIPS/Functional Entry"), this);
-    cbxForcePQRSFuncEntry = combo("cbxForcePQRSFuncEntry");
+    cbxForcePQRSFuncEntry = NamedCombo(this, "cbxForcePQRSFuncEntry");
     cbxForcePQRSFuncEntry->SetItems(
         QStringList{QStringLiteral("None=0"), QStringLiteral("Initial/Interim=1"), QStringLiteral("Discharge=-1")});
     flags->addWidget(lblForcePQRSFuncEntry, 1, 0);
     flags->addWidget(cbxForcePQRSFuncEntry, 1, 1);
     lblForcePQRSFuncEntry->hide();
     cbxForcePQRSFuncEntry->hide();
-    left->addLayout(flags);
+    ALeft->addLayout(flags);
     lblSpecialPrice = new QLabel(this);
     lblSpecialPrice->setObjectName(QStringLiteral("lblSpecialPrice"));
     lblSpecialPrice->hide();
-    left->addWidget(lblSpecialPrice);
+    ALeft->addWidget(lblSpecialPrice);
+}
 
-    // Who pays, the incident's codes and what was charged before.
-    auto *right = new QVBoxLayout;
-    body->addLayout(right, 4);
+// The paying parties and the split buttons.
+void TKalmoraNewTreatmentDialogForm::CreateSplittingGroup(QVBoxLayout *ARight)
+{
+    using namespace KalmoraNewTreatmentDialogLocal;
     gbxSplitting = new QGroupBox(QStringLiteral("Splitting"), this);
     auto *splitting = new QVBoxLayout(gbxSplitting);
     grdBillingParties = new TKGrid(gbxSplitting);
@@ -241,8 +291,13 @@ TKalmoraNewTreatmentDialogForm::TKalmoraNewTreatmentDialogForm(QObject *AOwner, 
     splitButtons->addWidget(btnSplitInfo);
     splitButtons->addStretch();
     splitting->addLayout(splitButtons);
-    right->addWidget(gbxSplitting, 2);
+    ARight->addWidget(gbxSplitting, 2);
+}
 
+// The incident's diagnosis, injury and body part codes.
+void TKalmoraNewTreatmentDialogForm::CreateStatisticsGroup(QVBoxLayout *ARight)
+{
+    using namespace KalmoraNewTreatmentDialogLocal;
     GroupBox2 = new QGroupBox(QStringLiteral("Statistics"), this);
     auto *statistics = new QVBoxLayout(GroupBox2);
     grdStatistics = new TKGrid(GroupBox2);
@@ -284,8 +339,13 @@ TKalmoraNewTreatmentDialogForm::TKalmoraNewTreatmentDialogForm(QObject *AOwner, 
     statButtons->addWidget(btnSelectAll);
     statButtons->addStretch();
     statistics->addLayout(statButtons);
-    right->addWidget(GroupBox2, 2);
+    ARight->addWidget(GroupBox2, 2);
+}
 
+// What was charged before.
+void TKalmoraNewTreatmentDialogForm::CreateCurrentTransactionsGrid(QVBoxLayout *ARoot)
+{
+    using namespace KalmoraNewTreatmentDialogLocal;
     grdCurrentTransactions = new TKGrid(this);
     grdCurrentTransactions->setObjectName(QStringLiteral("grdCurrentTransactions"));
     grdCurrentTransactions->SetOptions({kgoHeader, kgoGrid, kgoSelectRow, kgoFooter});
@@ -307,15 +367,20 @@ TKalmoraNewTreatmentDialogForm::TKalmoraNewTreatmentDialogForm(QObject *AOwner, 
         }
         grdCurrentTransactions->Columns()->GetItem(6)->SetAlignment(taRightJustify);
     }
-    root->addWidget(grdCurrentTransactions, 1);
+    ARoot->addWidget(grdCurrentTransactions, 1);
+}
 
+// The hot key line, OK and Cancel, and the fee usage rule action.
+void TKalmoraNewTreatmentDialogForm::CreateButtonRow(QVBoxLayout *ARoot)
+{
+    using namespace KalmoraNewTreatmentDialogLocal;
     auto *bottom = new QHBoxLayout;
     bottom->setContentsMargins(10, 0, 10, 0);
     HotKeys = new QLabel(QStringLiteral(" <b>F4</b> - Fee usage rule"), this);
     HotKeys->setObjectName(QStringLiteral("HotKeys"));
     bottom->addWidget(HotKeys);
     bottom->addStretch();
-    root->addLayout(bottom);
+    ARoot->addLayout(bottom);
     const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, bottom, QMargins());
     btnOK = buttons.OK;
     btnCancel = buttons.Cancel;
@@ -334,7 +399,12 @@ TKalmoraNewTreatmentDialogForm::TKalmoraNewTreatmentDialogForm(QObject *AOwner, 
     // by the hints of the checks, which share the application's balloon.
     UsageHint = new TKBalloonHint(this);
     UsageHint->setObjectName(QStringLiteral("UsageHint"));
+}
 
+// Combos whose lists are asked anew each time.
+void TKalmoraNewTreatmentDialogForm::ConnectListSources()
+{
+    using namespace KalmoraNewTreatmentDialogLocal;
     // These lists are asked again whenever a combo builds its list: a
     // provider or location added meanwhile can be chosen.
     const auto listSource = [this](TKComboBox *ABox, const QString &AFunc, const QVariantList &Args) {
@@ -346,8 +416,12 @@ TKalmoraNewTreatmentDialogForm::TKalmoraNewTreatmentDialogForm(QObject *AOwner, 
     listSource(cbxTreatingProviders, QStringLiteral("Providers"), {-1});
     listSource(cbxLocationCodes, QStringLiteral("Description"), {QStringLiteral("SERVICE_LOCATION"), -1});
     listSource(cbxTreatmentLocations, QStringLiteral("TreatmentLocations"), {});
+}
 
-    // The change handlers.
+// The change handlers of the entry's controls.
+void TKalmoraNewTreatmentDialogForm::ConnectEditors()
+{
+    using namespace KalmoraNewTreatmentDialogLocal;
     cbxIncidents->OnChange = [this](QObject *) { IncidentChanged(); };
     cbxFeeCodes->OnChange = [this](QObject *) {
         if (cbxFeeCodes->AsValue().isEmpty())
@@ -360,17 +434,18 @@ TKalmoraNewTreatmentDialogForm::TKalmoraNewTreatmentDialogForm(QObject *AOwner, 
     cbxLocationCodes->OnChange = [this](QObject *) {
         Handle([this] {
             for (auto &c : FCharges)
-                c->LocationCodeID = ComboValue(cbxLocationCodes);
+                c->LocationCodeID = KalmoraComboAsValue(cbxLocationCodes, 0);
         });
     };
     cbxTreatmentLocations->OnChange = [this](QObject *) {
         Handle([this] {
             for (auto &c : FCharges)
-                c->TreatmentLocationID = ComboValue(cbxTreatmentLocations);
+                c->TreatmentLocationID = KalmoraComboAsValue(cbxTreatmentLocations, 0);
         });
     };
+    TKComboBox *const boxes[] = {cbxModifier1, cbxModifier2, cbxModifier3, cbxModifier4};
     for (int i = 0; i < 4; ++i) {
-        TKComboBox *box = *boxes[i];
+        TKComboBox *box = boxes[i];
         box->OnChange = [this, box, i](QObject *) {
             Handle([this, box, i] {
                 for (auto &c : FCharges) {
@@ -411,7 +486,12 @@ TKalmoraNewTreatmentDialogForm::TKalmoraNewTreatmentDialogForm(QObject *AOwner, 
     }
     edtAmount->OnChange = [this](QObject *) { Handle([] {}); };
     edtAmount->OnExit = [this](QObject *) { AmountLeft(); };
+}
 
+// The editing of the party and statistics grids, and the group buttons.
+void TKalmoraNewTreatmentDialogForm::ConnectGrids()
+{
+    using namespace KalmoraNewTreatmentDialogLocal;
     // The party grid: only the amount of a party of a single charge is typed.
     grdBillingParties->OnBeforeEdit = [this](QObject *, int ACol, int, bool &Accept) {
         Accept = ACol == 1 && FCharges.size() == 1 && Granted(SeeAmounts, 0x8000, -1);
@@ -455,15 +535,6 @@ TKalmoraNewTreatmentDialogForm::TKalmoraNewTreatmentDialogForm(QObject *AOwner, 
     connect(btnNewIncidentStatistics, &QPushButton::clicked, this, [this] { btnNewIncidentStatisticsClick(); });
     connect(btnSplitInfo, &QPushButton::clicked, this, [this] { btnSplitInfoClick(); });
     connect(btnSplitting, &QPushButton::clicked, this, [this] { btnSplittingClick(); });
-
-    // Creation.
-    cbxForcePQRSFuncEntry->SetAsValue(QStringLiteral("0"));
-    chkProgressNoteRequired->SetChecked(false);
-    const bool emr = GlobalSettings() && GlobalSettings()->EMR();
-    chkProgressNoteRequired->setVisible(emr);
-    if (auto *caption = findChild<QLabel *>(QStringLiteral("chkProgressNoteRequiredCaption")))
-        caption->setVisible(emr);
-    resize(1060, 720);
 }
 
 TKalmoraNewTreatmentDialogForm::~TKalmoraNewTreatmentDialogForm()
@@ -513,13 +584,6 @@ void TKalmoraNewTreatmentDialogForm::SetComboValue(TKComboBox *ABox, int AValue)
     // A value that is not one of the items is no choice.
     if (!ABox->ValueExists() && ABox->ResetValueWhenNotInList())
         ABox->ClearValue();
-}
-
-int TKalmoraNewTreatmentDialogForm::ComboValue(const TKComboBox *ABox)
-{
-    bool ok = false;
-    const int v = ABox->AsValue().trimmed().toInt(&ok);
-    return ok ? v : 0;
 }
 
 void TKalmoraNewTreatmentDialogForm::ShowWarnings(const TStrings &AWarnings)
@@ -601,11 +665,12 @@ int TKalmoraNewTreatmentDialogForm::Add(int ApptID, int ProgressNoteID, int Clie
     ServiceDate = edtServiceDate->AsDate();
     TransactionFees = FTransactionFees->CommaText();
     BatchID = FBatchID;
-    TreatingProviderID = ComboValue(cbxTreatingProviders);
-    ForcePQRSFuncEntry = ComboValue(cbxForcePQRSFuncEntry);
-    return ComboValue(cbxIncidents);
+    TreatingProviderID = KalmoraComboAsValue(cbxTreatingProviders, 0);
+    ForcePQRSFuncEntry = KalmoraComboAsValue(cbxForcePQRSFuncEntry, 0);
+    return KalmoraComboAsValue(cbxIncidents, 0);
 }
 
+// Long: the entry is filled from the book's adjustment field by field before the modal run.
 bool TKalmoraNewTreatmentDialogForm::Adjust(int BatchID, const QDate &ServiceDate, int IncidentID, int LocationID,
                                             int ClientID, int FeeID, int ApptID, int FeePackageID, int GroupIndex,
                                             int ProviderID, int BillingProviderID, int LocationCodeID,
@@ -708,6 +773,7 @@ bool TKalmoraNewTreatmentDialogForm::Adjust(int BatchID, const QDate &ServiceDat
     return ShowModal() == mrOk;
 }
 
+// Long: one pass over the answer's rows, each row filling a charge field by field.
 int TKalmoraNewTreatmentDialogForm::LoadFromLastTransaction(int ApptID, int ProgressNoteID, int ClientID,
                                                             int IncidentID, int &AIncidentID, int &ALocationID)
 {
@@ -804,13 +870,13 @@ int TKalmoraNewTreatmentDialogForm::LoadFromLastTransaction(int ApptID, int Prog
         btnSplitInfo->setVisible(FCharges.size() == 1 && FCharges.front()->SplitInfoRequired
                                  && Granted(SeeAmounts, 0x8000, ALocationID));
     }
-    if (ComboValue(cbxTreatingProviders) > 0 && ComboValue(cbxLocationCodes) <= 0) {
+    if (KalmoraComboAsValue(cbxTreatingProviders, 0) > 0 && KalmoraComboAsValue(cbxLocationCodes, 0) <= 0) {
         std::unique_ptr<TDataSet> provider(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("PROVIDER_DETAIL"),
-                                                     {QStringLiteral("ProviderID")}, {ComboValue(cbxTreatingProviders)}));
+                                                     {QStringLiteral("ProviderID")}, {KalmoraComboAsValue(cbxTreatingProviders, 0)}));
         if (provider && !provider->Eof()) {
             SetComboValue(cbxLocationCodes, Int(provider.get(), "SERVICELOCATION_ID"));
             for (auto &c : FCharges)
-                c->LocationCodeID = ComboValue(cbxLocationCodes);
+                c->LocationCodeID = KalmoraComboAsValue(cbxLocationCodes, 0);
         }
     }
     lblTitle->setText(QStringLiteral("New Treatments for %1").arg(FClientName));
@@ -827,8 +893,8 @@ int TKalmoraNewTreatmentDialogForm::LoadFromLastTransaction(int ApptID, int Prog
 void TKalmoraNewTreatmentDialogForm::LoadFeeCharges()
 {
     using namespace KalmoraNewTreatmentDialogLocal;
-    const int incident = ComboValue(cbxIncidents);
-    const int fee = ComboValue(cbxFeeCodes);
+    const int incident = KalmoraComboAsValue(cbxIncidents, 0);
+    const int fee = KalmoraComboAsValue(cbxFeeCodes, 0);
     QDate date = edtServiceDate->AsDate();
     if (!date.isValid())
         date = QDate::currentDate();
@@ -854,10 +920,10 @@ void TKalmoraNewTreatmentDialogForm::LoadFeeCharges()
         c->ServiceDate = date;
         c->FeeID = Int(ds.get(), "FEE_ID");
         c->Description = Str(ds.get(), "DESCRIPTION");
-        c->SetTreatingProviderID(ComboValue(cbxTreatingProviders));
-        c->BillingProviderID = ComboValue(cbxBillingProviders);
-        c->LocationCodeID = ComboValue(cbxLocationCodes);
-        c->TreatmentLocationID = ComboValue(cbxTreatmentLocations);
+        c->SetTreatingProviderID(KalmoraComboAsValue(cbxTreatingProviders, 0));
+        c->BillingProviderID = KalmoraComboAsValue(cbxBillingProviders, 0);
+        c->LocationCodeID = KalmoraComboAsValue(cbxLocationCodes, 0);
+        c->TreatmentLocationID = KalmoraComboAsValue(cbxTreatmentLocations, 0);
         c->AtHome = chkAtHome->Checked();
         ReadChargeCounts(*c, ds.get(), "EXTENSIONTYPE_ID", emr);
         canModify = YN(ds.get(), "CAN_MODIFY_DESCRIPTION");
@@ -1019,14 +1085,14 @@ void TKalmoraNewTreatmentDialogForm::Recalculate(bool AWithWarnings, bool ACheck
     TStringList warnings;
     ApplyCharges(AWithWarnings ? &warnings : nullptr, ACheckRate);
     CalculateBillingPartyAmounts();
-    ApplyProviderModifiers(ComboValue(cbxBillingProviders));
+    ApplyProviderModifiers(KalmoraComboAsValue(cbxBillingProviders, 0));
     if (AWithWarnings)
         ShowWarnings(warnings);
 }
 
 void TKalmoraNewTreatmentDialogForm::IncidentChanged()
 {
-    const int incident = ComboValue(cbxIncidents);
+    const int incident = KalmoraComboAsValue(cbxIncidents, 0);
     if (cbxIncidents->AsValue().isEmpty() || incident <= 0)
         return;
     Handle([this, incident] {
@@ -1063,7 +1129,7 @@ void TKalmoraNewTreatmentDialogForm::ServiceDateChanged()
 void TKalmoraNewTreatmentDialogForm::TreatingProviderChanged()
 {
     Handle([this] {
-        const int provider = ComboValue(cbxTreatingProviders);
+        const int provider = KalmoraComboAsValue(cbxTreatingProviders, 0);
         if (provider <= 0)
             return;
         std::unique_ptr<TDataSet> ds(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("PROVIDER_DETAIL"),
@@ -1074,7 +1140,7 @@ void TKalmoraNewTreatmentDialogForm::TreatingProviderChanged()
             SetComboValue(cbxLocationCodes, KalmoraNewTreatmentDialogLocal::Int(ds.get(), "SERVICELOCATION_ID"));
         for (auto &c : FCharges) {
             c->SetTreatingProviderID(provider);
-            c->LocationCodeID = ComboValue(cbxLocationCodes);
+            c->LocationCodeID = KalmoraComboAsValue(cbxLocationCodes, 0);
         }
     });
 }
@@ -1082,7 +1148,7 @@ void TKalmoraNewTreatmentDialogForm::TreatingProviderChanged()
 void TKalmoraNewTreatmentDialogForm::BillingProviderChanged()
 {
     Handle([this] {
-        const int provider = ComboValue(cbxBillingProviders);
+        const int provider = KalmoraComboAsValue(cbxBillingProviders, 0);
         for (auto &c : FCharges)
             c->BillingProviderID = provider;
         ApplyProviderModifiers(provider);
@@ -1397,7 +1463,7 @@ void TKalmoraNewTreatmentDialogForm::btnSelectAllClick()
 
 void TKalmoraNewTreatmentDialogForm::btnNewIncidentStatisticsClick()
 {
-    const int incident = ComboValue(cbxIncidents);
+    const int incident = KalmoraComboAsValue(cbxIncidents, 0);
     if (incident <= 0) {
         ShowValidationHint(cbxIncidents, QStringLiteral("Incident is missing."));
         return;
@@ -1409,7 +1475,7 @@ void TKalmoraNewTreatmentDialogForm::btnNewIncidentStatisticsClick()
 
 void TKalmoraNewTreatmentDialogForm::ShowFeeUsageRule()
 {
-    const int fee = ComboValue(cbxFeeCodes);
+    const int fee = KalmoraComboAsValue(cbxFeeCodes, 0);
     if (fee <= 0)
         return;
     const QString rule = VarToStr(CallFunc(KalmoraNewTreatmentDialogLocal::Lookup, QStringLiteral("FeeUsageRules"), {fee}));
@@ -1529,15 +1595,15 @@ bool TKalmoraNewTreatmentDialogForm::CheckStatistics(bool ADiagnosis, bool ABody
 
 int TKalmoraNewTreatmentDialogForm::CheckTransactionAnswer()
 {
-    const int provider = ComboValue(cbxBillingProviders) > 0 ? ComboValue(cbxBillingProviders)
-                                                              : ComboValue(cbxTreatingProviders);
+    const int provider = KalmoraComboAsValue(cbxBillingProviders, 0) > 0 ? KalmoraComboAsValue(cbxBillingProviders, 0)
+                                                              : KalmoraComboAsValue(cbxTreatingProviders, 0);
     QDateTime date(edtServiceDate->AsDate(), QTime(0, 0));
     if (!date.isValid())
         date = QDateTime::currentDateTime();
     return VarToInt(CallFunc(KalmoraNewTreatmentDialogLocal::Operation, QStringLiteral("CheckTransaction"),
                              {FCharges.size() == 1 && FCharges.front()->TransactionID > 0 ? FCharges.front()->TransactionID
                                                                                           : -1,
-                              QString::number(ComboValue(cbxIncidents)), date, ComboValue(cbxFeeCodes), provider}));
+                              QString::number(KalmoraComboAsValue(cbxIncidents, 0)), date, KalmoraComboAsValue(cbxFeeCodes, 0), provider}));
 }
 
 bool TKalmoraNewTreatmentDialogForm::ValidateCharges()
@@ -1545,7 +1611,7 @@ bool TKalmoraNewTreatmentDialogForm::ValidateCharges()
     using namespace KalmoraNewTreatmentDialogLocal;
     FHintControl = nullptr;
     FHintText.clear();
-    if (!cbxIncidents->ValueExists() || ComboValue(cbxIncidents) <= 0) {
+    if (!cbxIncidents->ValueExists() || KalmoraComboAsValue(cbxIncidents, 0) <= 0) {
         ShowValidationHint(cbxIncidents, QStringLiteral("Incident is missing."));
         return false;
     }
@@ -1557,7 +1623,7 @@ bool TKalmoraNewTreatmentDialogForm::ValidateCharges()
         ShowValidationHint(cbxFeeCodes, QStringLiteral("Fee code is missing."));
         return false;
     }
-    const int provider = ComboValue(cbxTreatingProviders);
+    const int provider = KalmoraComboAsValue(cbxTreatingProviders, 0);
     if (provider <= 0) {
         ShowValidationHint(cbxTreatingProviders, QStringLiteral("Provider is missing."));
         return false;
@@ -1576,7 +1642,7 @@ bool TKalmoraNewTreatmentDialogForm::ValidateCharges()
     bool diagnosis = false, bodyPart = false, injury = false, serviceLocation = false;
     if (!CheckRules(diagnosis, bodyPart, injury, serviceLocation))
         return false;
-    if (serviceLocation && ComboValue(cbxLocationCodes) <= 0) {
+    if (serviceLocation && KalmoraComboAsValue(cbxLocationCodes, 0) <= 0) {
         ShowValidationHint(cbxLocationCodes, QStringLiteral("Service location is missing."));
         return false;
     }
@@ -1728,7 +1794,7 @@ void TKalmoraNewTreatmentDialogForm::btnOKClick()
     }
     const int force = GlobalSettings() && GlobalSettings()->PQRSFLREntryProtection() == QLatin1String("N")
                           ? 0
-                          : ComboValue(cbxForcePQRSFuncEntry);
+                          : KalmoraComboAsValue(cbxForcePQRSFuncEntry, 0);
     for (auto &owned : FCharges) {
         TKalmoraCharge *c = owned.get();
         if (IsCommitted(c) || c->TransactionID <= 0)

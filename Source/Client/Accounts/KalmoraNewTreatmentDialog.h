@@ -23,6 +23,7 @@
 #include <vector>
 
 class QAction;
+class QVBoxLayout;
 class QLabel;
 class QPushButton;
 class TKBalloonHint;
@@ -173,7 +174,6 @@ protected:
     QStringList LookupLines(const QString &AFunc, const QVariantList &Args);
     void FillCombo(TKComboBox *ABox, const QStringList &ALines);
     void SetComboValue(TKComboBox *ABox, int AValue);
-    static int ComboValue(const TKComboBox *ABox);
     // The R1 check, the paying payor and its rate; false stops OK.
     bool CheckRules(bool &ADiagnosis, bool &ABodyPart, bool &AInjury, bool &AServiceLocation);
     bool CheckStatistics(bool ADiagnosis, bool ABodyPart, bool AInjury);
@@ -204,6 +204,18 @@ protected:
     bool FListOwnBatch = false;
 
 private:
+    // The form's parts, built by the constructor in this order.
+    void CreateEntryFields(QVBoxLayout *ALeft);
+    void CreateCountEdits(QVBoxLayout *ALeft);
+    void CreateModifierBoxes(QVBoxLayout *ALeft);
+    void CreateFlagBoxes(QVBoxLayout *ALeft);
+    void CreateSplittingGroup(QVBoxLayout *ARight);
+    void CreateStatisticsGroup(QVBoxLayout *ARight);
+    void CreateCurrentTransactionsGrid(QVBoxLayout *ARoot);
+    void CreateButtonRow(QVBoxLayout *ARoot);
+    void ConnectListSources();
+    void ConnectEditors();
+    void ConnectGrids();
     // Change handlers of the controls.
     void IncidentChanged();
     void FeeChanged();

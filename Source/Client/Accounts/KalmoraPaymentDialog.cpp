@@ -47,16 +47,6 @@ int FirstLineValue(const QStringList &ALines)
     return ok ? value : 0;
 }
 
-// The chosen line's value as a number, -1 when none. Read from the value,
-// not the item index: a pick from the list reports the change before the
-// combo moves its index.
-int ComboValue(const TKComboBox *ABox)
-{
-    bool ok = false;
-    const int value = ABox->AsValue().trimmed().toInt(&ok);
-    return ok ? value : -1;
-}
-
 // Selects the line whose value is AValue; false when there is none.
 bool SelectValue(TKComboBox *ABox, int AValue)
 {
@@ -223,7 +213,7 @@ bool TKalmoraPaymentDialogForm::PurchaseOrRefund(const QString &TransactionFees,
         if (PartyID <= 0 || !SelectValue(cbxParties, PartyID))
             if (cbxParties->Items()->Count() > 0)
                 cbxParties->SetItemIndex(0);
-        const int payer = KalmoraPaymentDialogLocal::ComboValue(cbxParties);
+        const int payer = KalmoraComboAsValue(cbxParties);
         chkProduceInvoiceReceipt->setVisible(payer == FPartyID);
         SetTitle(cbxParties->AsText());
 
@@ -236,8 +226,8 @@ bool TKalmoraPaymentDialogForm::PurchaseOrRefund(const QString &TransactionFees,
     if (ShowModal() != mrOk)
         return false;
 
-    IncidentID = KalmoraPaymentDialogLocal::ComboValue(cbxIncidents);
-    PartyID = KalmoraPaymentDialogLocal::ComboValue(cbxParties);
+    IncidentID = KalmoraComboAsValue(cbxIncidents);
+    PartyID = KalmoraComboAsValue(cbxParties);
     APayment.PartyID = PartyID;
     FillPayment(APayment);
     APayment.ProduceInvoiceReceipt = !chkProduceInvoiceReceipt->isHidden() && chkProduceInvoiceReceipt->isChecked();
@@ -360,7 +350,7 @@ bool TKalmoraPaymentDialogForm::Refund(const QString &Payments, TKalmoraPayment 
     APayment.PartyID = party;
     const QDate date = edtPaymentDate->AsDate();
     APayment.Date = date.isValid() ? date : QDate::currentDate();
-    APayment.TypeID = KalmoraPaymentDialogLocal::ComboValue(cbxMethods);
+    APayment.TypeID = KalmoraComboAsValue(cbxMethods);
     APayment.Description = edtDescription->Text();
     APayment.Amount = amount;
     if (party <= 0)
@@ -473,8 +463,8 @@ void TKalmoraPaymentDialogForm::LoadCardAccounts()
     cbxAccounts->hide();
     cbxAccounts->Clear();
     int selected = 0;
-    const QStringList items = CardAccountLines(this, KalmoraPaymentDialogLocal::ComboValue(cbxParties),
-                                               KalmoraPaymentDialogLocal::ComboValue(cbxMethods), selected);
+    const QStringList items = CardAccountLines(this, KalmoraComboAsValue(cbxParties),
+                                               KalmoraComboAsValue(cbxMethods), selected);
     if (items.isEmpty())
         return;
     cbxAccounts->SetItems(items);
@@ -488,7 +478,7 @@ void TKalmoraPaymentDialogForm::cbxIncidentsChange()
     if (FUpdating || cbxIncidents->AsValue().isEmpty())
         return;
     TFlagScope updating(FUpdating);
-    const int incident = KalmoraPaymentDialogLocal::ComboValue(cbxIncidents);
+    const int incident = KalmoraComboAsValue(cbxIncidents);
     cbxParties->Clear();
     QStringList parties;
     int payer = 0;
@@ -501,7 +491,7 @@ void TKalmoraPaymentDialogForm::cbxIncidentsChange()
     parties.prepend(FPartyName + QLatin1Char('=') + QString::number(FPartyID));
     cbxParties->SetItems(parties);
     SelectValue(cbxParties, payer);
-    chkProduceInvoiceReceipt->setVisible(KalmoraPaymentDialogLocal::ComboValue(cbxParties) == FPartyID);
+    chkProduceInvoiceReceipt->setVisible(KalmoraComboAsValue(cbxParties) == FPartyID);
     SetTitle(cbxParties->AsText());
     edtAmount->SetAsCurrency(AmountDue(incident, payer));
     btnOK->setEnabled(!edtAmount->AsValue().isEmpty());
@@ -513,8 +503,8 @@ void TKalmoraPaymentDialogForm::cbxPartiesListItemChange()
 {
     if (FUpdating)
         return;
-    const int incident = KalmoraPaymentDialogLocal::ComboValue(cbxIncidents);
-    const int payer = KalmoraPaymentDialogLocal::ComboValue(cbxParties);
+    const int incident = KalmoraComboAsValue(cbxIncidents);
+    const int payer = KalmoraComboAsValue(cbxParties);
     if (incident <= 0 || payer <= 0)
         return;
     TFlagScope updating(FUpdating);
@@ -554,7 +544,7 @@ void TKalmoraPaymentDialogForm::btnOKClick()
         FHint.Show(cbxMethods, QStringLiteral("Payment method is missing."));
         return;
     }
-    const int method = KalmoraPaymentDialogLocal::ComboValue(cbxMethods);
+    const int method = KalmoraComboAsValue(cbxMethods);
     // "<Original Method>" (0) keeps the reversed payments' own methods.
     if (method > 0) {
         std::unique_ptr<TDataSet> ledger(OpenQuery(KalmoraPaymentDialogLocal::Housekeeping,
@@ -580,7 +570,7 @@ void TKalmoraPaymentDialogForm::FillPayment(TKalmoraPayment &APayment)
 {
     const QDate date = edtPaymentDate->AsDate();
     APayment.Date = date.isValid() ? date : QDate::currentDate();
-    APayment.TypeID = KalmoraPaymentDialogLocal::ComboValue(cbxMethods);
+    APayment.TypeID = KalmoraComboAsValue(cbxMethods);
     APayment.Amount = edtAmount->AsCurrency();
     APayment.Description = edtDescription->Text();
     APayment.UnapplyPayment = chkUnappliedPayment->isChecked();

@@ -49,18 +49,8 @@ bool TKalmoraProduceClientInvoiceDialogForm::Execute(int ClientID, int &Division
         const QString name = found ? client->FieldByName(QStringLiteral("DISPLAY_NAME"))->AsString() : QString();
         const QString type = found ? client->FieldByName(QStringLiteral("CONTACT_TYPE"))->AsString() : QString();
         lblTitle->setText(QStringLiteral("Produce Invoices for %1").arg(name));
-        TStringList incidents;
-        incidents.AddStrings(LookupLines(QStringLiteral("ClientIncidents"),
-                                         {ClientID, -1, -1, QLocale().dateFormat(QLocale::ShortFormat)}));
-        StripItemMarkers(incidents);
-        if (incidents.Count() == 0) {
-            FUpdating = false;
-            ShowNothingToInvoice(QStringLiteral("Validating..."));
+        if (!LoadClientIncidents(ClientID, IncidentID))
             return false;
-        }
-        cbxIncidents->ClearValue();
-        cbxIncidents->SetItems(incidents);
-        SelectValue(cbxIncidents, IncidentID);
         // A client pays for himself; a group account's services go to its billing parties.
         if (type == QLatin1String("PT"))
             FillCombo(cbxParties, {name + QLatin1Char('=') + QString::number(ClientID)});

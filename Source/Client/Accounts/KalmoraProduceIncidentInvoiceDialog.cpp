@@ -42,18 +42,8 @@ bool TKalmoraProduceIncidentInvoiceDialogForm::Execute(const QString &Transactio
         ShowNothingToInvoice(QStringLiteral("Invoices"));
         return false;
     }
-    TStringList incidents;
-    incidents.AddStrings(LookupLines(QStringLiteral("ClientIncidents"),
-                                     {client, -1, -1, QLocale().dateFormat(QLocale::ShortFormat)}));
-    StripItemMarkers(incidents);
-    if (incidents.Count() == 0) {
-        FUpdating = false;
-        ShowNothingToInvoice(QStringLiteral("Validating..."));
+    if (!LoadClientIncidents(client, IncidentID))
         return false;
-    }
-    cbxIncidents->ClearValue();
-    cbxIncidents->SetItems(incidents);
-    SelectValue(cbxIncidents, IncidentID);
     FillCombo(cbxParties, parties);
     cbxParties->SetItemIndex(0);
     PartyID = SelectedValue(cbxParties);

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 
+// Long: the controls are built in the order they show, each a few lines.
 TKalmoraSplitInfoDialogForm::TKalmoraSplitInfoDialogForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraDialogForm(AOwner, AParent)
 {

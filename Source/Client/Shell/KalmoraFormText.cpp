@@ -26,6 +26,13 @@ int KalmoraComboValue(const TKComboBox *ABox)
     return ok ? v : -1;
 }
 
+int KalmoraComboAsValue(const TKComboBox *ABox, int ANone)
+{
+    bool ok = false;
+    const int v = ABox->AsValue().trimmed().toInt(&ok);
+    return ok ? v : ANone;
+}
+
 void KalmoraFillCombo(QComboBox *ACombo, const QStringList &ALines)
 {
     ACombo->clear();

@@ -15,6 +15,10 @@ class TKComboBox;
 QStringList KalmoraLookupLines(const QVariant &AAnswer);
 // The value of the selected line, -1 when none is selected or it is no number.
 int KalmoraComboValue(const TKComboBox *ABox);
+// The combo's value text as a number whatever its item index (a pick from the
+// list reports the change before the combo moves its index), ANone when the
+// text is no number.
+int KalmoraComboAsValue(const TKComboBox *ABox, int ANone = -1);
 // Fills a plain combo from "caption=number" lines (split at the last "="), the
 // number as each item's data; lines without a caption are skipped.
 void KalmoraFillCombo(QComboBox *ACombo, const QStringList &ALines);

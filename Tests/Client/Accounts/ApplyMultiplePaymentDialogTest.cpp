@@ -362,9 +362,10 @@ TEST_F(ApplyPayments, OKChecksInOrderAndStopsAtTheFirst)
         EXPECT_EQ(hint, QString::fromLatin1(c.Hint));
         EXPECT_EQ(closed, c.Closes);
         EXPECT_EQ(Res.Questions.size(), c.Questions);
-        if (c.Questions)
+        if (c.Questions) {
             EXPECT_EQ(Res.Questions.first(), QStringLiteral("Your total payment exceeds the payment breakdown. Should "
                                                             "this be recorded as an overpayment?"));
+        }
         EXPECT_EQ(Res.CallCount(QStringLiteral("PAYMENT_METHOD")), int(c.Ledgers.size()));
     }
 }

@@ -120,11 +120,13 @@ TEST(ApplyOverpaymentDialog, AppliesFromTheOldestAndRefusesWhatExceedsADueOrTheP
             SCOPED_TRACE(c.Typed);
             const QString before = D.grdTransactions->GetCells(TKalmoraApplyOverpaymentDialogForm::colApplied, c.Row);
             EXPECT_EQ(D.TypeApplied(c.Row, QString::fromLatin1(c.Typed)), c.Accepted);
-            if (*c.Hint)
+            if (*c.Hint) {
                 EXPECT_EQ(D.HintText(), QString::fromLatin1(c.Hint));
-            if (!c.Accepted)
+            }
+            if (!c.Accepted) {
                 EXPECT_EQ(D.grdTransactions->GetCells(TKalmoraApplyOverpaymentDialogForm::colApplied, c.Row), before)
                     << "a refused value keeps the old one";
+            }
         }
         EXPECT_EQ(D.Footer(TKalmoraApplyOverpaymentDialogForm::colApplied), QStringLiteral("$70.25"));
         // The button starts over from the oldest.

@@ -392,15 +392,12 @@ TEST_F(MultipleTreatmentEndToEnd, DetailChangesUpdateInPlaceAndAskAboutInvoicesO
     Server.Exec(QStringLiteral("INSERT INTO INVOICE_LINE (INVOICE_ID, TRANSACTION_ID, AMOUNT) VALUES (9101, ?, 60)"), {ids[0]});
     QStringList asked;
     bool answer = true;
-    TKalmoraEditTreatmentDialogForm::InvalidateDialog = [&](QWidget *, TDataSet *ARows) {
-        for (ARows->First(); !ARows->Eof(); ARows->Next())
-            asked << ARows->FieldByName(QStringLiteral("TRANSACTION_NO"))->AsString();
-        return answer;
-    };
-    struct TReset
-    {
-        ~TReset() { TKalmoraEditTreatmentDialogForm::InvalidateDialog = nullptr; }
-    } reset;
+    TSeamOverride invalidate(KalmoraEditTreatmentSeams::InvalidateDialog,
+                             std::function<bool(QWidget *, TDataSet *)>([&](QWidget *, TDataSet *ARows) {
+                                 for (ARows->First(); !ARows->Eof(); ARows->Next())
+                                     asked << ARows->FieldByName(QStringLiteral("TRANSACTION_NO"))->AsString();
+                                 return answer;
+                             }));
 
     // The treatment location only: no question, "N" last.
     QString location;

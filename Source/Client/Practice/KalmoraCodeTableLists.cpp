@@ -1,5 +1,7 @@
 #include "KalmoraCodeTableLists.h"
 
+#include "KalmoraPracticeParts.h"
+
 #include "DB.h"
 #include "Editors/OrbelEdit.h"
 #include "Grid/OrbelDBColumns.h"
@@ -300,16 +302,6 @@ const QHash<int, TKalmoraCodeTable> &Tables()
     return tables;
 }
 
-QStringList Lines(const QVariant &AAnswer)
-{
-    return VarToStr(AAnswer).split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
-}
-
-int CountryOfBuild()
-{
-    return KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2;
-}
-
 } // namespace KalmoraCodeTableListsLocal
 
 const TKalmoraCodeTable *KalmoraCodeTables::Find(int AModuleID)
@@ -506,7 +498,7 @@ int TKalmoraCodeTableListModuleForm::ColumnIndexOf(const QString &AField) const
 void TKalmoraCodeTableListModuleForm::SetComboItems(const QString &AField, const QString &ALines)
 {
     if (auto *combo = qobject_cast<TKDBComboBoxColumn *>(FColumns.value(AField)))
-        combo->Items = KalmoraCodeTableListsLocal::Lines(ALines);
+        combo->Items = VarToLines(ALines);
 }
 
 // ---- view ------------------------------------------------------------------
@@ -543,7 +535,7 @@ void TKalmoraCodeTableListModuleForm::OpenTable()
     QVariantList args;
     if (FTable->CountryParam) {
         params << QStringLiteral("CountryID");
-        args << KalmoraCodeTableListsLocal::CountryOfBuild();
+        args << KalmoraPracticeParts::Country();
     }
     TDataSet *rows =
         CreateQuery(QString::fromLatin1(FTable->Service), QString::fromLatin1(FTable->Query), params, args);
@@ -579,7 +571,7 @@ bool TKalmoraCodeTableListModuleForm::SearchBy(int AKind, const QString &AFunc, 
     module->SetContexts(QStringLiteral("SearchBy"), AKind);
     module->SetContexts(QStringLiteral("SearchContext"), AText);
     ClearSearchResults();
-    const QStringList ids = KalmoraCodeTableListsLocal::Lines(CallSearch(AFunc, AText.toUpper()));
+    const QStringList ids = VarToLines(CallSearch(AFunc, AText.toUpper()));
     for (const QString &id : ids)
         SearchResults()->Add(id.trimmed());
     return SearchFirst();
@@ -640,7 +632,7 @@ void TKalmoraCodeTableListModuleForm::grdListDefaultValue(const QString &AFieldN
         return;
     }
     if (AFieldName == QLatin1String("COUNTRY_ID") && FTable->CountryParam) {
-        ADefaultValue = QString::number(KalmoraCodeTableListsLocal::CountryOfBuild());
+        ADefaultValue = QString::number(KalmoraPracticeParts::Country());
         return;
     }
     // Ordered tables keep their order in an ordinal of its own sequence.
@@ -700,8 +692,8 @@ TKalmoraFeeTypeListModuleForm::TKalmoraFeeTypeListModuleForm(QObject *AOwner, QW
 
 bool TKalmoraFeeTypeListModuleForm::ChooseColor(const QColor &AInitial, QColor &AChosen)
 {
-    if (ColorChooser)
-        return ColorChooser(AInitial, AChosen);
+    if (const auto choose = Seams::Find(KalmoraCodeTableSeams::FeeTypeColor))
+        return choose(AInitial, AChosen);
     QColorDialog dialog(AInitial, this);
     dialog.setOption(QColorDialog::DontUseNativeDialog, false);
     if (dialog.exec() != QDialog::Accepted)
@@ -733,7 +725,7 @@ TKalmoraCCIListModuleForm::TKalmoraCCIListModuleForm(QObject *AOwner, QWidget *A
 void TKalmoraCCIListModuleForm::BeforeLoad()
 {
     const QString fees = VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("CCIFee"),
-                                           {KalmoraCodeTableListsLocal::CountryOfBuild()}));
+                                           {KalmoraPracticeParts::Country()}));
     SetComboItems(QStringLiteral("FEE_CODE1"), fees);
     SetComboItems(QStringLiteral("FEE_CODE2"), fees);
     SetComboItems(QStringLiteral("MODIFIER"),
@@ -752,7 +744,7 @@ void TKalmoraICD9toICD10ListModuleForm::BeforeLoad()
 {
     SetComboItems(QStringLiteral("ICD9"), VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ICD9Codes"))));
     SetComboItems(QStringLiteral("ICD10"), VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ICD10Codes"),
-                                                             {KalmoraCodeTableListsLocal::CountryOfBuild()})));
+                                                             {KalmoraPracticeParts::Country()})));
 }
 
 void TKalmoraICD9toICD10ListModuleForm::grdListChange(int ACol, int ARow)
@@ -771,7 +763,7 @@ void TKalmoraICD9toICD10ListModuleForm::grdListChange(int ACol, int ARow)
     const QString text = value.isEmpty()
                              ? QString()
                              : VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ICDDescription"),
-                                                 {value, KalmoraCodeTableListsLocal::CountryOfBuild()}));
+                                                 {value, KalmoraPracticeParts::Country()}));
     grdList->ApplyChange(description, ARow, text);
     grdList->update();
 }

@@ -23,7 +23,6 @@
 
 namespace KalmoraContactListModuleLocal {
 
-using KalmoraRecordsParts::Lines;
 
 } // namespace KalmoraContactListModuleLocal
 
@@ -164,7 +163,7 @@ int TKalmoraContactListModuleForm::ZoneID() const
 void TKalmoraContactListModuleForm::LoadZones()
 {
     const QStringList zones =
-        KalmoraContactListModuleLocal::Lines(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Description"),
+        VarToLines(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Description"),
                                                       {QStringLiteral("ZONE")}));
     if (colZone)
         colZone->Items = zones;
@@ -206,7 +205,7 @@ bool TKalmoraContactListModuleForm::ShowSearchResults(int ASearchBy, const QStri
         Module()->SetContexts(QStringLiteral("SearchContext"), AText);
     }
     TKalmoraListModuleForm::ClearSearchResults();
-    for (const QString &id : KalmoraContactListModuleLocal::Lines(AAnswer))
+    for (const QString &id : VarToLines(AAnswer))
         SearchResults()->Add(id.trimmed());
     const bool found = SearchFirst();
     if (!found && AEditor && CanTakeFocus(AEditor))
@@ -217,7 +216,7 @@ bool TKalmoraContactListModuleForm::ShowSearchResults(int ASearchBy, const QStri
 void TKalmoraContactListModuleForm::FlagIDs(const QVariant &AAnswer)
 {
     ClearSelections();
-    for (const QString &id : KalmoraContactListModuleLocal::Lines(AAnswer))
+    for (const QString &id : VarToLines(AAnswer))
         Selections()->Add(id.trimmed());
     grdList->update();
     UpdateStatusText();

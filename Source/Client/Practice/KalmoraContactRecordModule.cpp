@@ -31,7 +31,6 @@ const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString BadPhone = QStringLiteral("Bad phone number");
 const QString BadPostalCode = QStringLiteral("Bad Postal/Zip code");
 
-using KalmoraRecordsParts::Lines;
 
 QList<QImage> StatusImages()
 {
@@ -137,11 +136,11 @@ void TKalmoraContactRecordForm::LoadLookups()
 {
     using namespace KalmoraContactRecordModuleLocal;
     if (cbxSalutation)
-        cbxSalutation->SetItems(Lines(CallFunc(Lookup, QStringLiteral("Salutations"))));
+        cbxSalutation->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Salutations"))));
     if (cbxCountry)
-        cbxCountry->SetItems(Lines(CallFunc(Lookup, QStringLiteral("Country"))));
+        cbxCountry->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Country"))));
     if (cbxZone)
-        cbxZone->SetItems(Lines(CallFunc(Lookup, QStringLiteral("Description"), {QStringLiteral("ZONE")})));
+        cbxZone->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Description"), {QStringLiteral("ZONE")})));
 }
 
 void TKalmoraContactRecordForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
@@ -204,7 +203,7 @@ void TKalmoraContactRecordForm::ApplyCountry(int ACountryID)
     if (edtPostalCode)
         edtPostalCode->SetDisplayFormat(FPostalMask);
     if (cbxRegion)
-        cbxRegion->SetItems(Lines(GetCountryRegions(ACountryID)));
+        cbxRegion->SetItems(VarToLines(GetCountryRegions(ACountryID)));
 }
 
 // An existing contact sends only the row that changed; a new one both rows.

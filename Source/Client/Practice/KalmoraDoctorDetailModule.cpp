@@ -24,7 +24,6 @@ const QString Contact = QStringLiteral("SERVICE_CONTACT");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString BillingNoSet = QStringLiteral("Doctor.PayorBillingNo");
 
-using KalmoraRecordsParts::Lines;
 
 using KalmoraRecordsParts::Bound;
 
@@ -203,14 +202,14 @@ void TKalmoraDoctorDetailModuleForm::LoadLookups()
 {
     using namespace KalmoraDoctorDetailModuleLocal;
     TKalmoraContactRecordForm::LoadLookups();
-    cbxCompanyName->SetItems(Lines(CallFunc(Lookup, QStringLiteral("DoctorCompanyNames"))));
+    cbxCompanyName->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("DoctorCompanyNames"))));
 }
 
 void TKalmoraDoctorDetailModuleForm::DetailOpened(TDataSet *)
 {
     using namespace KalmoraDoctorDetailModuleLocal;
     cbxCategory->SetItems(
-        Lines(CallFunc(Lookup, QStringLiteral("Description"), {QStringLiteral("CONTACT_CATEGORY"), -1})));
+        VarToLines(CallFunc(Lookup, QStringLiteral("Description"), {QStringLiteral("CONTACT_CATEGORY"), -1})));
 }
 
 void TKalmoraDoctorDetailModuleForm::RecordLoaded()

@@ -1,5 +1,7 @@
 #include "KalmoraFeePackageDetailModule.h"
 
+#include "KalmoraPracticeParts.h"
+
 #include "DB.h"
 #include "DataSource/OrbelDBVersionControl.h"
 #include "Editors/OrbelEdits.h"
@@ -32,16 +34,6 @@ constexpr int PackageListID = 11060;
 // What a move exchanges: everything but ID and ORDINAL.
 const char *const ItemFields[] = {"PACKAGE_ID", "FEE_ID", "RATE", "DURATION", "VISITS", "QUANTITY", "UNITS",
                                   "UNIT_DURATION", "MODIFIER_CODE1", "MODIFIER_CODE2", "MODIFIER_CODE3", "MODIFIER_CODE4"};
-
-QStringList Lines(const QVariant &AAnswer)
-{
-    return VarToStr(AAnswer).split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
-}
-
-int Country()
-{
-    return KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2;
-}
 
 } // namespace KalmoraFeePackageDetailModuleLocal
 
@@ -272,9 +264,9 @@ void TKalmoraFeePackageDetailModuleForm::KCustomModuleFormViewInitialize(QObject
     if (!Module())
         return;
     const TKalmoraUser *user = LoginUser();
-    colFee->Items = Lines(CallFunc(Lookup, QStringLiteral("FeesOnly"),
-                                   {Country(), -1, user && user->Granted(21800, KALMORA_PERMISSION_ACCESS, -1)}));
-    const QStringList modifiers = Lines(CallFunc(Lookup, QStringLiteral("ModifierCodes")));
+    colFee->Items = VarToLines(CallFunc(Lookup, QStringLiteral("FeesOnly"),
+                                   {KalmoraPracticeParts::Country(), -1, user && user->Granted(21800, KALMORA_PERMISSION_ACCESS, -1)}));
+    const QStringList modifiers = VarToLines(CallFunc(Lookup, QStringLiteral("ModifierCodes")));
     for (TKDBComboBoxColumn *m : std::as_const(colModifiers))
         m->Items = modifiers;
     TDataSet *ds = OpenQuery(Housekeeping, QStringLiteral("FEE_DETAIL"), {FeeIDContext}, {GetFeeID()});
@@ -292,7 +284,7 @@ void TKalmoraFeePackageDetailModuleForm::LoadItems()
     using namespace KalmoraFeePackageDetailModuleLocal;
     FSelection->Clear();
     TDataSet *ds = OpenQuery(Housekeeping, QStringLiteral("PACKATE_ITEMS"),
-                             {QStringLiteral("CountryID"), QStringLiteral("PackageID")}, {Country(), GetFeeID()});
+                             {QStringLiteral("CountryID"), QStringLiteral("PackageID")}, {KalmoraPracticeParts::Country(), GetFeeID()});
     if (!ds)
         return;
     dsItems->SetDataSet(nullptr);
@@ -448,7 +440,7 @@ bool TKalmoraFeePackageDetailModuleForm::ModuleOptions(int OptionID, QString &AO
         AOption = PackageCaption() + QLatin1Char('=') + QString::number(GetFeeID());
     } else if (OptionID == 1 && (AOption.isEmpty() || IsModified())) {
         ApplyChanges();
-        AOption = VarToStr(CallFunc(Lookup, QStringLiteral("FeePackages"), {Country()}));
+        AOption = VarToStr(CallFunc(Lookup, QStringLiteral("FeePackages"), {KalmoraPracticeParts::Country()}));
     } else if (OptionID == 3) {
         QString name, value;
         const int id = ParseOption(AOption, name, value);

@@ -34,7 +34,6 @@
 namespace KalmoraPayorDetailModuleLocal {
 using KalmoraRecordsParts::Bound;
 using KalmoraRecordsParts::Check;
-using KalmoraRecordsParts::Lines;
 
 const QString Contact = QStringLiteral("SERVICE_CONTACT");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
@@ -103,10 +102,6 @@ QStringList InvoiceStyleItems()
     return items;
 }
 
-int Country()
-{
-    return KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2;
-}
 } // namespace KalmoraPayorDetailModuleLocal
 
 namespace PayorDetailLocal = KalmoraPayorDetailModuleLocal;
@@ -687,7 +682,7 @@ void TKalmoraPayorDetailModuleForm::BuildAdjustersTab()
             AValue = LoginUser() && LoginUser()->RegionID() > 0 ? QString::number(LoginUser()->RegionID())
                                                                 : FDefaultValues->Values(QStringLiteral("REGION_ID"));
         else if (field == QLatin1String("COUNTRY_ID"))
-            AValue = QString::number(PayorDetailLocal::Country());
+            AValue = QString::number(KalmoraPracticeParts::Country());
         else
             AValue = FDefaultValues->Values(field);
     };
@@ -931,19 +926,19 @@ void TKalmoraPayorDetailModuleForm::KCustomModuleFormViewInitialize(QObject *Sen
         e->SetReadOnly(interestReadOnly);
     chkInterestAutoBilled->SetReadOnly(interestReadOnly);
 
-    colSalutation->Items = Lines(CallFunc(Lookup, QStringLiteral("Salutations")));
-    cbxBillingKind->SetItems(Lines(CallFunc(Lookup, QStringLiteral("PayorBillingKind"), {Country()})));
-    cbxNetwork->SetItems(Lines(CallFunc(Lookup, QStringLiteral("NetWorks"))));
-    cbxCountry->SetItems(Lines(CallFunc(Lookup, QStringLiteral("Country"))));
-    QStringList providers = Lines(CallFunc(Lookup, QStringLiteral("Providers"), {-1}));
+    colSalutation->Items = VarToLines(CallFunc(Lookup, QStringLiteral("Salutations")));
+    cbxBillingKind->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("PayorBillingKind"), {KalmoraPracticeParts::Country()})));
+    cbxNetwork->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("NetWorks"))));
+    cbxCountry->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Country"))));
+    QStringList providers = VarToLines(CallFunc(Lookup, QStringLiteral("Providers"), {-1}));
     providers.prepend(QStringLiteral("<Managing Provider>=-1"));
     cbxInterestProvider->SetItems(providers);
-    cbxZone->SetItems(Lines(CallFunc(Lookup, QStringLiteral("Description"), {QStringLiteral("ZONE")})));
+    cbxZone->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Description"), {QStringLiteral("ZONE")})));
     const QStringList styles = InvoiceStyleItems();
     cbxPrimaryInvoiceStyle->SetItems(styles);
     cbxSubsequentInvoiceStyle->SetItems(styles);
-    cbxClearingHouse->SetItems(Lines(CallFunc(Lookup, QStringLiteral("ClearingHouses"), {8})));
-    cbxPayToState->SetItems(Lines(GetCountryRegions(2)));
+    cbxClearingHouse->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("ClearingHouses"), {8})));
+    cbxPayToState->SetItems(VarToLines(GetCountryRegions(2)));
     ApplyRecordDefaults();
     edtPayToZip->SetDisplayFormat(PostalCodeFormat(2));
 
@@ -955,11 +950,11 @@ void TKalmoraPayorDetailModuleForm::KCustomModuleFormViewInitialize(QObject *Sen
             return;
         }
         const int country = payor < 1 || contact->IsEmpty()
-                                ? Country()
+                                ? KalmoraPracticeParts::Country()
                                 : contact->FieldByName(QStringLiteral("COUNTRY_ID"))->AsInteger();
         FPostalMask = PostalCodeFormat(country);
         edtPostalCode->SetDisplayFormat(FPostalMask);
-        cbxRegion->SetItems(Lines(GetCountryRegions(country)));
+        cbxRegion->SetItems(VarToLines(GetCountryRegions(country)));
         AddDataSource(PayorContact, dsContact, contact);
     }
     {
@@ -968,7 +963,7 @@ void TKalmoraPayorDetailModuleForm::KCustomModuleFormViewInitialize(QObject *Sen
             EndUpdate();
             return;
         }
-        cbxInterestFee->SetItems(Lines(LookUpFees(-1, true)));
+        cbxInterestFee->SetItems(VarToLines(LookUpFees(-1, true)));
         AddDataSource(PayorDetail, dsPayor, detail);
     }
     UpdateClearingHouse();
@@ -1143,7 +1138,7 @@ void TKalmoraPayorDetailModuleForm::cbxCountryListItemChange()
     const int country = cbxCountry->AsInteger();
     FPostalMask = PostalCodeFormat(country);
     edtPostalCode->SetDisplayFormat(FPostalMask);
-    cbxRegion->SetItems(PayorDetailLocal::Lines(GetCountryRegions(country)));
+    cbxRegion->SetItems(VarToLines(GetCountryRegions(country)));
     RefreshFieldWarnings();
 }
 
@@ -1253,7 +1248,7 @@ QVariant TKalmoraPayorDetailModuleForm::ReproduceInvoices(const QVariantList &Ar
     else if (mode == 1)
         answer = CallFunc(PayorDetailLocal::Lookup, QStringLiteral("InvoicesByNumber"),
                           {payor, first, last, division, location, -1});
-    QStringList lines = PayorDetailLocal::Lines(answer);
+    QStringList lines = VarToLines(answer);
     if (lines.isEmpty()) {
         if (KalmoraCustomResources)
             KalmoraCustomResources->ShowMessage(mtError, QStringLiteral("Reproduce Invoice(s)"),

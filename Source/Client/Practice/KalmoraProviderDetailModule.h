@@ -183,6 +183,19 @@ protected:
     void KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule) override;
 
 private:
+    // The pages and actions the constructor builds, in order.
+    void BuildProviderPage();
+    void BuildPictures(TKalmoraRecordPageGrid &g);
+    void BindPictureActions();
+    void BuildWebInformationPage();
+    void BuildBillingNoPage();
+    void BuildCompensationPage();
+    void BuildTimesheetPage();
+    void BuildInsigPage();
+    void BuildActions();
+    TKControlLabel *FRegionLabel = nullptr;
+    TKControlLabel *FPostalLabel = nullptr;
+    TKControlLabel *FSSNLabel = nullptr;
     void StorePicture(const QString &AField, const QByteArray &ABytes, bool AMarkContact);
     void LoadPageGrid();
     bool PhysiotecReady(std::unique_ptr<class TKalmoraWibbiClient> &APlatform, int &AUserID, bool &ARegistered);

@@ -33,6 +33,7 @@ const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 
 } // namespace KalmoraAccountingSetupLocal
 
+// Stays long: the settings page is a flat list of bound boxes in screen order.
 TKalmoraCustomAccountingDialogModuleForm::TKalmoraCustomAccountingDialogModuleForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraSettingsDialogModuleForm(AOwner, AParent)
 {

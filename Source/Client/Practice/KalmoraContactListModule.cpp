@@ -21,11 +21,6 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
-namespace KalmoraContactListModuleLocal {
-
-
-} // namespace KalmoraContactListModuleLocal
-
 TKalmoraContactListModuleForm::TKalmoraContactListModuleForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraListModuleForm(AOwner, AParent)
 {

@@ -252,6 +252,27 @@ TKalmoraContactLogListModuleForm::TKalmoraContactLogListModuleForm(QObject *AOwn
     using namespace KalmoraContactLogListModuleLocal;
     setObjectName(QStringLiteral("KalmoraContactLogListModuleForm"));
 
+    BuildOptionBar();
+    dsContactLog = new TKDataSource(this);
+    dsContactLog->setObjectName(QStringLiteral("dsContactLog"));
+    dsContactLog->SetNullString(QStringLiteral("<Null>"));
+    dsContactLog->OnRequestDefaultValue = [this](QObject *, const QString &ATag, QString &AValue) {
+        if (ATag == QLatin1String("CONTACT_ID"))
+            AValue = QString::number(ContactID());
+        else if (ATag == QLatin1String("CONTACT_DATE"))
+            AValue = DateText(QDate::currentDate());
+        else if (ATag == QLatin1String("COMPLETED"))
+            AValue = QStringLiteral("N");
+    };
+
+    BuildColumns();
+    BuildListActions();
+    BuildContactActions();
+}
+
+// Category search and the completed filter above the list.
+void TKalmoraContactLogListModuleForm::BuildOptionBar()
+{
     gbxOptionBar = KalmoraCodeTables::NewOptionBar(Panel1, QStringLiteral("gbxOptionBar"));
     auto *bar = static_cast<QHBoxLayout *>(gbxOptionBar->layout());
     bar->addWidget(new QLabel(QStringLiteral("Category:"), gbxOptionBar));
@@ -273,19 +294,11 @@ TKalmoraContactLogListModuleForm::TKalmoraContactLogListModuleForm(QObject *AOwn
         if (!SearchByCategory(cbxCategory->currentText()))
             cbxCategory->setFocus();
     });
+}
 
-    dsContactLog = new TKDataSource(this);
-    dsContactLog->setObjectName(QStringLiteral("dsContactLog"));
-    dsContactLog->SetNullString(QStringLiteral("<Null>"));
-    dsContactLog->OnRequestDefaultValue = [this](QObject *, const QString &ATag, QString &AValue) {
-        if (ATag == QLatin1String("CONTACT_ID"))
-            AValue = QString::number(ContactID());
-        else if (ATag == QLatin1String("CONTACT_DATE"))
-            AValue = DateText(QDate::currentDate());
-        else if (ATag == QLatin1String("COMPLETED"))
-            AValue = QStringLiteral("N");
-    };
-
+void TKalmoraContactLogListModuleForm::BuildColumns()
+{
+    using namespace KalmoraContactLogListModuleLocal;
     const auto text = [this](const char *AName, const char *AField, const char *ACaption) {
         auto *c = grdList->AddColumn<TKDBTextColumn>();
         c->setObjectName(QString::fromLatin1(AName));
@@ -330,7 +343,11 @@ TKalmoraContactLogListModuleForm::TKalmoraContactLogListModuleForm(QObject *AOwn
             Key = 0;
         }
     };
+}
 
+void TKalmoraContactLogListModuleForm::BuildListActions()
+{
+    using namespace KalmoraContactLogListModuleLocal;
     actNewRecord->SetHint(QStringLiteral("New contact log"));
     actNewRecord->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(!IsUpdating() && ContactID() > 0 && Granted(EntryRight, KALMORA_PERMISSION_ADD, -1));
@@ -356,7 +373,6 @@ TKalmoraContactLogListModuleForm::TKalmoraContactLogListModuleForm(QObject *AOwn
     actSearch->setShortcut(QKeySequence(Qt::Key_F3));
     actSearch->SetVisible(false);
     actSearch->OnExecute = [this](TCustomAction *) { cbxCategory->setFocus(); };
-    BuildContactActions();
 }
 
 TKalmoraContactLogListModuleForm::~TKalmoraContactLogListModuleForm()
@@ -378,6 +394,7 @@ int TKalmoraContactLogListModuleForm::ContactID() const
 
 // ---- contact actions -------------------------------------------------------------
 
+// Stays long: the action table's rows get their handlers here, one line each.
 void TKalmoraContactLogListModuleForm::BuildContactActions()
 {
     using namespace KalmoraContactLogListModuleLocal;

@@ -121,6 +121,9 @@ protected:
 
 private:
     void PrepareNewContactLog(TDataSet *ADataSet);
+    void BuildOptionBar();
+    void BuildColumns();
+    void BuildListActions();
     void BuildContactActions();
     void UpdateActionVisibility();
     int ContextInt(const char *AName) const;

@@ -35,6 +35,7 @@ const QString Recurrence = QStringLiteral("DAIGNOSIS_RECURRENCE");
 // ---------------------------------------------------------------------------
 // The 7th letters.
 
+// Stays long: the dialog's controls in screen order.
 TKalmoraDiagnosisRecurrenceListDialogForm::TKalmoraDiagnosisRecurrenceListDialogForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraDialogForm(AOwner, AParent)
 {

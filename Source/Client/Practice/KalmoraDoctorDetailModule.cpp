@@ -46,6 +46,7 @@ QStringList TKalmoraDoctorDetailModuleForm::Qualifiers()
             QStringLiteral("Taxonomy Code=ZZ")};
 }
 
+// Stays long: one page of bound controls in screen order, then its grid and actions.
 TKalmoraDoctorDetailModuleForm::TKalmoraDoctorDetailModuleForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraContactRecordForm(AOwner, AParent)
 {

@@ -276,6 +276,7 @@ TKalmoraFeeDetailModuleForm::~TKalmoraFeeDetailModuleForm()
     dsPayorRate->OnChange = nullptr;
 }
 
+// Stays long: the fee page is a flat list of bound controls in screen order.
 void TKalmoraFeeDetailModuleForm::BuildFeeTab()
 {
     using namespace KalmoraFeeDetailModuleLocal;
@@ -443,6 +444,7 @@ void TKalmoraFeeDetailModuleForm::BuildFeeTab()
     grid->setColumnStretch(3, 1);
 }
 
+// Stays long: the rate grid, its columns and their edit rules read best in one place.
 void TKalmoraFeeDetailModuleForm::BuildPayorRatesTab()
 {
     using namespace KalmoraFeeDetailModuleLocal;
@@ -624,6 +626,7 @@ void TKalmoraFeeDetailModuleForm::BuildPayorRatesTab()
     };
 }
 
+// Stays long: three small grids set up one after the other.
 void TKalmoraFeeDetailModuleForm::BuildOtherTabs()
 {
     using namespace KalmoraFeeDetailModuleLocal;

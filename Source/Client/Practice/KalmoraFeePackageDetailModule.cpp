@@ -63,6 +63,19 @@ TKalmoraFeePackageDetailModuleForm::TKalmoraFeePackageDetailModuleForm(QObject *
     tshGeneral->SetCaption(QStringLiteral("General"));
 
     auto *page = new QVBoxLayout(tshGeneral);
+    BuildDescriptionGroup(page);
+    BuildItemsGroup(page);
+    BuildPackageActions();
+    BuildItemActions();
+    if (KalmoraCustomResources)
+        if (TStringList *defaults = KalmoraCustomResources->GetDBDefaultValues(QStringLiteral("FEE")))
+            dsPackage->SetDefaultValues(*defaults);
+}
+
+
+// Code, description and usage rule of the package.
+void TKalmoraFeePackageDetailModuleForm::BuildDescriptionGroup(QVBoxLayout *page)
+{
     auto *description = new QGroupBox(QStringLiteral("Description"), tshGeneral);
     auto *grid = new QGridLayout(description);
     const auto bind = [this](TKCustomEdit *AEdit, const char *AName, const char *AField) {
@@ -84,7 +97,11 @@ TKalmoraFeePackageDetailModuleForm::TKalmoraFeePackageDetailModuleForm(QObject *
     grid->addWidget(new QLabel(QStringLiteral(" Usage Rule"), description), 2, 0);
     grid->addWidget(memUsageRule, 2, 1);
     page->addWidget(description);
+}
 
+// The grid of the package's fees and how it reacts.
+void TKalmoraFeePackageDetailModuleForm::BuildItemsGroup(QVBoxLayout *page)
+{
     auto *fees = new QGroupBox(QStringLiteral("Fee(s)"), tshGeneral);
     auto *feesLayout = new QVBoxLayout(fees);
     grdItems = new TKDBGrid(fees);
@@ -152,13 +169,17 @@ TKalmoraFeePackageDetailModuleForm::TKalmoraFeePackageDetailModuleForm(QObject *
             FlagItems(FSelection->Find(grdItems->FieldByName(QStringLiteral("ID"), ARow), at) ? 1 : 0);
         }
     };
+}
 
+void TKalmoraFeePackageDetailModuleForm::BuildPackageActions()
+{
+    using namespace KalmoraFeePackageDetailModuleLocal;
+    const int id = TKalmoraFeePackageDetailModule::ID();
     actNewPackage = actPublics->Add(QStringLiteral("actNewPackage"), QStringLiteral("New fee package"));
     actPublics->Add(QStringLiteral("actSep1"), QStringLiteral("-"));
     actShowPackageList = actPublics->Add(QStringLiteral("actShowPackageList"), QStringLiteral("Show fee package list"));
     actPublics->Add(QStringLiteral("actSep2"), QStringLiteral("-"));
     actDeletePackage = actPublics->Add(QStringLiteral("actDeletePackage"), QStringLiteral("Delete fee package"));
-    const int id = TKalmoraFeePackageDetailModule::ID();
     actNewPackage->OnUpdate = [this, id](TCustomAction *A) { A->SetEnabled(Granted(id, KALMORA_PERMISSION_ADD, -1)); };
     actNewPackage->OnExecute = [this](TCustomAction *) {
         if (!Module() || !CheckDataIntegrity() || !ApplyChanges())
@@ -204,7 +225,12 @@ TKalmoraFeePackageDetailModuleForm::TKalmoraFeePackageDetailModuleForm(QObject *
         if (TKCustomModule *module = Module())
             module->Close();
     };
+}
 
+void TKalmoraFeePackageDetailModuleForm::BuildItemActions()
+{
+    using namespace KalmoraFeePackageDetailModuleLocal;
+    const int id = TKalmoraFeePackageDetailModule::ID();
     auto *items = new TCustomActionList(this);
     actNewItem = items->Add(QStringLiteral("actNewItem"), QStringLiteral("New fee item"));
     actSelectItem = items->Add(QStringLiteral("actSelectItem"), QStringLiteral("Select current fee item"));
@@ -241,9 +267,6 @@ TKalmoraFeePackageDetailModuleForm::TKalmoraFeePackageDetailModuleForm(QObject *
         a->OnExecute = [this, mode](TCustomAction *) { FlagItems(mode); };
         ++mode;
     }
-    if (KalmoraCustomResources)
-        if (TStringList *defaults = KalmoraCustomResources->GetDBDefaultValues(QStringLiteral("FEE")))
-            dsPackage->SetDefaultValues(*defaults);
 }
 
 TKalmoraFeePackageDetailModuleForm::~TKalmoraFeePackageDetailModuleForm()

@@ -26,6 +26,7 @@ using KalmoraRecordsParts::Check;
 
 } // namespace KalmoraOtherContactDetailModuleLocal
 
+// Stays long: one page of bound controls in screen order, then its actions.
 TKalmoraOtherContactDetailModuleForm::TKalmoraOtherContactDetailModuleForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraContactRecordForm(AOwner, AParent)
 {

@@ -113,6 +113,7 @@ TKCustomModuleFormClass TKalmoraPayorDetailModule::FormClass()
 
 // ---------------------------------------------------------------------------
 
+// Stays long: the screen's settings, then one call per page.
 TKalmoraPayorDetailModuleForm::TKalmoraPayorDetailModuleForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraDetailModuleForm(AOwner, AParent)
     , FSelectedAdjusters(std::make_unique<TStringList>())
@@ -286,6 +287,7 @@ void TKalmoraPayorDetailModuleForm::BuildPayorTab()
     };
 }
 
+// Stays long: the preference pages are flat lists of bound boxes in screen order.
 void TKalmoraPayorDetailModuleForm::BuildPreferenceTabs()
 {
     using namespace KalmoraPayorDetailModuleLocal;
@@ -576,6 +578,7 @@ void TKalmoraPayorDetailModuleForm::BuildInterestTab()
         c->SetStyle(kbsDropdownList);
 }
 
+// Stays long: the adjuster grid with its columns, defaults and edit rules in one place.
 void TKalmoraPayorDetailModuleForm::BuildAdjustersTab()
 {
     using namespace KalmoraPayorDetailModuleLocal;
@@ -791,6 +794,7 @@ void TKalmoraPayorDetailModuleForm::BuildPayorNumbersTab()
     };
 }
 
+// Stays long: one run of action settings in menu order.
 void TKalmoraPayorDetailModuleForm::BuildPublicActions()
 {
     using namespace KalmoraPayorDetailModuleLocal;

@@ -167,6 +167,7 @@ TKCustomModuleFormClass TKalmoraPayorListModule::FormClass()
 
 // ---------------------------------------------------------------------------
 
+// Stays long: option bar, columns and actions of one list, each a flat run of settings.
 TKalmoraPayorListModuleForm::TKalmoraPayorListModuleForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraListModuleForm(AOwner, AParent)
     , FSelectedPayors(std::make_unique<TStringList>())

@@ -59,6 +59,7 @@ TKDBCustomColumn *TKalmoraRecurringChargeListModuleForm::AddColumn(TKDBCustomCol
     return AColumn;
 }
 
+// Stays long: the grid columns and their actions are one table set up in screen order.
 TKalmoraRecurringChargeListModuleForm::TKalmoraRecurringChargeListModuleForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraListModuleForm(AOwner, AParent)
 {
@@ -456,6 +457,7 @@ TKalmoraRecurringChargeRun TKalmoraRecurringChargeListModuleForm::ProcessCharges
     return run;
 }
 
+// Stays long: one charge is priced, billed and posted in a single pass whose early exits depend on each other.
 bool TKalmoraRecurringChargeListModuleForm::ProcessCharge(int AID, TKalmoraRecurringChargeRun &ARun)
 {
     using namespace KalmoraRecurringChargeListModuleLocal;

@@ -1,6 +1,7 @@
 #include "KalmoraContactListModule.h"
 
 #include "Records/KalmoraRecordsParts.h"
+#include "Shell/KalmoraFormText.h"
 #include "EditMask.h"
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
@@ -168,13 +169,8 @@ void TKalmoraContactListModuleForm::LoadZones()
     if (colZone)
         colZone->SetVisible(ZoneID() <= 0 && !zones.isEmpty());
     const QSignalBlocker block(cbxZones);
-    cbxZones->clear();
-    cbxZones->addItem(QStringLiteral("<All Zones>"), 0);
-    for (const QString &line : zones) {
-        const int eq = line.lastIndexOf(QLatin1Char('='));
-        if (eq > 0)
-            cbxZones->addItem(line.left(eq), line.mid(eq + 1).toInt());
-    }
+    KalmoraFillCombo(cbxZones, zones);
+    cbxZones->insertItem(0, QStringLiteral("<All Zones>"), 0);
     const int at = cbxZones->findData(ZoneID());
     cbxZones->setCurrentIndex(at >= 0 ? at : 0);
 }

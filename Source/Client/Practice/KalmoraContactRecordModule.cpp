@@ -537,12 +537,24 @@ TCustomAction *TKalmoraContactRecordForm::AddPublicAction(const char *AName, con
     return a;
 }
 
-void TKalmoraContactRecordForm::UsePracticeAddressCaptions(TKControlLabel *ARegion, TKControlLabel *APostal)
+void TKalmoraContactRecordForm::AddAddressRows(TKalmoraRecordPageGrid &g, QWidget *APage)
 {
-    if (!GlobalSettings())
+    using KalmoraRecordsParts::Bound;
+    QWidget *p = APage;
+    g.Add(QStringLiteral(" Street"), edtStreet = Bound<TKMemo>(p, dsContact, "edtStreet", "STREET"));
+    g.Add(QStringLiteral(" City"), edtCity = Bound<TKTextEdit>(p, dsContact, "edtCity", "CITY"));
+    FRegionLabel = g.Add(QStringLiteral(" Region"), cbxRegion = Bound<TKComboBox>(p, dsContact, "cbxRegion", "REGION_ID"));
+    FPostalLabel =
+        g.Add(QStringLiteral(" Postal Code"), edtPostalCode = Bound<TKTextEdit>(p, dsContact, "edtPostalCode", "POSTAL_CODE"));
+    g.Add(QStringLiteral(" Country"), cbxCountry = Bound<TKComboBox>(p, dsContact, "cbxCountry", "COUNTRY_ID"));
+}
+
+void TKalmoraContactRecordForm::UsePracticeAddressCaptions()
+{
+    if (!GlobalSettings() || !FRegionLabel || !FPostalLabel)
         return;
     if (!GlobalSettings()->RegionCaption().isEmpty())
-        ARegion->SetCaption(QLatin1Char(' ') + GlobalSettings()->RegionCaption());
+        FRegionLabel->SetCaption(QLatin1Char(' ') + GlobalSettings()->RegionCaption());
     if (!GlobalSettings()->PostalCodeCaption().isEmpty())
-        APostal->SetCaption(QLatin1Char(' ') + GlobalSettings()->PostalCodeCaption());
+        FPostalLabel->SetCaption(QLatin1Char(' ') + GlobalSettings()->PostalCodeCaption());
 }

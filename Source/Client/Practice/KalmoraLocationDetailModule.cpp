@@ -98,7 +98,7 @@ TKalmoraLocationDetailModuleForm::TKalmoraLocationDetailModuleForm(QObject *AOwn
     InitLabels(Contact, QStringLiteral("CONTACT_DETAIL"), dsContact, false);
     InitLabels(Contact, QStringLiteral("LOCATION_DETAIL"), dsDetail, false);
     FPayorNoLabel->SetCaption(QStringLiteral(" NPI #"));
-    UsePracticeAddressCaptions(FRegionLabel, FPostalLabel);
+    UsePracticeAddressCaptions();
     TStringList defaults;
     defaults.Add(QStringLiteral("CONTACT_TYPE=LO"));
     dsContact->SetDefaultValues(defaults);
@@ -158,12 +158,7 @@ void TKalmoraLocationDetailModuleForm::BuildOfficePage()
     g.Add(QStringLiteral(" Email"), edtWorkEmail = EmailEdit(p, dsContact, "edtWorkEmail", "WORK_EMAIL"));
     g.Add(QStringLiteral(" Web site"), edtWebSite = WebsiteEdit(p, dsDetail, "edtWebSite", "WEBSITE"));
     g.Group(QStringLiteral("Address"));
-    g.Add(QStringLiteral(" Street"), edtStreet = Bound<TKMemo>(p, dsContact, "edtStreet", "STREET"));
-    g.Add(QStringLiteral(" City"), edtCity = Bound<TKTextEdit>(p, dsContact, "edtCity", "CITY"));
-    FRegionLabel = g.Add(QStringLiteral(" Region"), cbxRegion = Bound<TKComboBox>(p, dsContact, "cbxRegion", "REGION_ID"));
-    FPostalLabel =
-        g.Add(QStringLiteral(" Postal Code"), edtPostalCode = Bound<TKTextEdit>(p, dsContact, "edtPostalCode", "POSTAL_CODE"));
-    g.Add(QStringLiteral(" Country"), cbxCountry = Bound<TKComboBox>(p, dsContact, "cbxCountry", "COUNTRY_ID"));
+    AddAddressRows(g, p);
     g.Add(QStringLiteral(" Zone"), cbxZone = Bound<TKComboBox>(p, dsContact, "cbxZone", "ZONE_ID"));
     g.Group(QStringLiteral("Phone Numbers"));
     g.Add(QStringLiteral(" Phone"), edtWorkPhone = Bound<TKPhoneEdit>(p, dsContact, "edtWorkPhone", "WORK_PHONE"));

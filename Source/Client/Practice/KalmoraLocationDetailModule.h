@@ -24,8 +24,6 @@ public:
     TKTextEdit *edtCompanyName = nullptr;
     TKButtonEdit *edtWorkEmail = nullptr;
     TKButtonEdit *edtWebSite = nullptr;
-    TKMemo *edtStreet = nullptr;
-    TKTextEdit *edtCity = nullptr;
     TKCustomEdit *edtWorkPhone = nullptr;
     TKCustomEdit *edtFax = nullptr;
     TKTextEdit *edtCode = nullptr;
@@ -103,8 +101,6 @@ private:
     // A read-only picture of the images' data source, and its load and clear buttons.
     TKDBImage *PictureBox(QWidget *AParent, const char *AName, const char *AField, const char *ACaption);
     QWidget *PictureButtons(QWidget *AParent, const char *AField, const char *ALoad, const char *AClear);
-    TKControlLabel *FRegionLabel = nullptr;
-    TKControlLabel *FPostalLabel = nullptr;
     TKControlLabel *FPayorNoLabel = nullptr;
     void ReportHours();
     bool FHoursReported = false;

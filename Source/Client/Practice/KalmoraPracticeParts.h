@@ -1,5 +1,5 @@
-// Small pieces the practice screens share: the country the lookups are asked
-// for and the builders of the captioned rows their detail pages repeat.
+// Small pieces the practice screens share: the country their lookups are
+// asked for.
 #pragma once
 
 #include "Kalmora.Resources.Core.h"

@@ -192,7 +192,7 @@ TKalmoraProviderDetailModuleForm::TKalmoraProviderDetailModuleForm(QObject *AOwn
 
     InitLabels(Contact, QStringLiteral("CONTACT_DETAIL"), dsContact, false);
     InitLabels(Contact, QStringLiteral("PROVIDER_DETAIL"), dsDetail, false);
-    UsePracticeAddressCaptions(FRegionLabel, FPostalLabel);
+    UsePracticeAddressCaptions();
     if (GlobalSettings()) {
         if (!GlobalSettings()->SSNCaption().isEmpty())
             FSSNLabel->SetCaption(QLatin1Char(' ') + GlobalSettings()->SSNCaption());
@@ -226,12 +226,7 @@ void TKalmoraProviderDetailModuleForm::BuildProviderPage()
     g.Add(QStringLiteral(" Licensing Name"),
           edtLicensingName = Bound<TKTextEdit>(p, dsDetail, "edtLicensingName", "LICENSING_NAME"));
     g.Group(QStringLiteral("Address"));
-    g.Add(QStringLiteral(" Street"), edtStreet = Bound<TKMemo>(p, dsContact, "edtStreet", "STREET"));
-    g.Add(QStringLiteral(" City"), edtCity = Bound<TKTextEdit>(p, dsContact, "edtCity", "CITY"));
-    FRegionLabel = g.Add(QStringLiteral(" Region"), cbxRegion = Bound<TKComboBox>(p, dsContact, "cbxRegion", "REGION_ID"));
-    FPostalLabel =
-        g.Add(QStringLiteral(" Postal Code"), edtPostalCode = Bound<TKTextEdit>(p, dsContact, "edtPostalCode", "POSTAL_CODE"));
-    g.Add(QStringLiteral(" Country"), cbxCountry = Bound<TKComboBox>(p, dsContact, "cbxCountry", "COUNTRY_ID"));
+    AddAddressRows(g, p);
     g.Add(QStringLiteral(" Zone"), cbxZone = Bound<TKComboBox>(p, dsContact, "cbxZone", "ZONE_ID"));
     g.Group(QStringLiteral("Phone Numbers"));
     g.Add(QStringLiteral(" Home Phone"), edtHomePhone = Bound<TKPhoneEdit>(p, dsContact, "edtHomePhone", "HOME_PHONE"));

@@ -51,8 +51,6 @@ public:
     TKTextEdit *edtCredentials = nullptr;
     TKTextEdit *edtJobTitle = nullptr;
     TKTextEdit *edtLicensingName = nullptr;
-    TKMemo *edtStreet = nullptr;
-    TKTextEdit *edtCity = nullptr;
     TKCustomEdit *edtHomePhone = nullptr;
     TKCustomEdit *edtWorkPhone = nullptr;
     TKCustomEdit *edtOtherPhone = nullptr;
@@ -193,8 +191,6 @@ private:
     void BuildTimesheetPage();
     void BuildInsigPage();
     void BuildActions();
-    TKControlLabel *FRegionLabel = nullptr;
-    TKControlLabel *FPostalLabel = nullptr;
     TKControlLabel *FSSNLabel = nullptr;
     void StorePicture(const QString &AField, const QByteArray &ABytes, bool AMarkContact);
     void LoadPageGrid();

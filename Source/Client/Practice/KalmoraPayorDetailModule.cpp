@@ -1,4 +1,5 @@
 #include "Practice/KalmoraPayorDetailModule.h"
+#include "Practice/KalmoraPracticeParts.h"
 
 #include "Billing/KalmoraInvoiceStyle.h"
 #include "DB.h"

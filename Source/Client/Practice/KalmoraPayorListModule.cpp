@@ -1,4 +1,5 @@
 #include "Practice/KalmoraPayorListModule.h"
+#include "Practice/KalmoraPracticeParts.h"
 #include "Practice/KalmoraCodeTableLists.h"
 
 #include "Billing/KalmoraInvoiceStyle.h"

@@ -134,3 +134,10 @@ QString IsoDateText(const QDate &d)
 {
     return d.isValid() ? d.toString(Qt::ISODate) : QString();
 }
+
+QDateTime NextFiveMinuteMark(const QDate &AFollowupDate, const QDateTime &ANow)
+{
+    const QTime now = ANow.time();
+    const int minutes = (MinutesAfterMidnight(now) / 5 + 1) * 5;
+    return QDateTime(minutes >= MinsPerDay ? AFollowupDate.addDays(1) : AFollowupDate, TimeFromMinutes(minutes));
+}

@@ -63,3 +63,7 @@ QDateTime IncDay(const QDateTime &value, qint64 days = 1);
 qint64 MinutesBetween(const QDateTime &from, const QDateTime &to);
 // yyyy-MM-dd, or empty for an invalid date.
 QString IsoDateText(const QDate &d);
+// The first whole five minutes strictly after ANow's time of day, on
+// AFollowupDate (the next day when that passes midnight): when a follow-up
+// reminder goes off.
+QDateTime NextFiveMinuteMark(const QDate &AFollowupDate, const QDateTime &ANow);

@@ -61,3 +61,12 @@ QString ScheduleConflictMessage(const std::exception &E, int AStartTime, int ADu
     }
     return text;
 }
+
+QString FeeNotAvailableText(const QString &AMessage)
+{
+    QString text = AMessage;
+    const int at = text.indexOf(QLatin1String("%s"));
+    if (at >= 0)
+        text.replace(at, 2, QStringLiteral("is disallowed for"));
+    return text;
+}

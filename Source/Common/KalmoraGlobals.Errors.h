@@ -35,6 +35,11 @@ inline constexpr const char *FeeIsNotAvailable = "EXCEPTION_FEEISNOTAVAILABLE";
 // message the whole text.
 void ParseServerError(const QString &AText, QString &AMessage, QString &AKind);
 
+// The message of a fee refusal (kind FeeIsNotAvailable): its first "%s" filled
+// with "is disallowed for", in place and not as a format, since the fee's name
+// after it may hold marks of its own.
+QString FeeNotAvailableText(const QString &AMessage);
+
 // The message text of any exception (the runtime's own message, else what()).
 QString ExceptionMessage(const std::exception &E);
 

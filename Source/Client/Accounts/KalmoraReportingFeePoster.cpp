@@ -36,12 +36,7 @@ QStringList TKalmoraReportingFeePoster::ChargeModifiers(const QStringList &AInci
 
 QString TKalmoraReportingFeePoster::FeeDisallowedText(const QString &AServerMessage)
 {
-    // Filled in place, not as a format: the server's text may hold other marks.
-    QString text = AServerMessage;
-    const int at = text.indexOf(QLatin1String("%s"));
-    if (at >= 0)
-        text.replace(at, 2, QStringLiteral("is disallowed for"));
-    return QStringLiteral("Fee Code: ") + text;
+    return QStringLiteral("Fee Code: ") + FeeNotAvailableText(AServerMessage);
 }
 
 void TKalmoraReportingFeePoster::Warn(const QString &ATitle, const QString &AInstruction, const QString &AContent)

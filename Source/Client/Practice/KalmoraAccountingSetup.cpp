@@ -1,5 +1,7 @@
 #include "KalmoraAccountingSetup.h"
 
+#include "KalmoraPracticeParts.h"
+
 #include "Billing/KalmoraInvoiceStyle.h"
 #include "DB.h"
 #include "DataSource/OrbelDBVersionControl.h"
@@ -29,18 +31,9 @@ const TKalmoraModuleRegistrar<TKalmoraPaymentMethodListModule> PaymentMethodRegi
 
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 
-QStringList Lines(const QVariant &AAnswer)
-{
-    return VarToStr(AAnswer).split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
-}
-
-int Country()
-{
-    return KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2;
-}
-
 } // namespace KalmoraAccountingSetupLocal
 
+// Stays long: the settings page is a flat list of bound boxes in screen order.
 TKalmoraCustomAccountingDialogModuleForm::TKalmoraCustomAccountingDialogModuleForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraSettingsDialogModuleForm(AOwner, AParent)
 {
@@ -196,12 +189,12 @@ void TKalmoraCustomAccountingDialogModuleForm::KCustomModuleFormViewInitialize(Q
 {
     using namespace KalmoraAccountingSetupLocal;
     TKalmoraSettingsDialogModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
-    cbxWriteOffPaymentMethod->SetItems(Lines(CallFunc(Lookup, QStringLiteral("PaymentTypes"), {QString(), -1, -1, Country()})));
+    cbxWriteOffPaymentMethod->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("PaymentTypes"), {QString(), -1, -1, KalmoraPracticeParts::Country()})));
     TStringList styles;
     GetInvoiceStyleList(&styles);
     cbxClientInvoiceStyle->SetItems(styles);
     cbxPayorInvoiceStyle->SetItems(styles);
-    const int locations = Lines(CallFunc(Lookup, QStringLiteral("Locations"))).size();
+    const int locations = VarToLines(CallFunc(Lookup, QStringLiteral("Locations"))).size();
     OpenSettings(QStringLiteral("Settings.Global"), QStringLiteral("GLOBAL_SETTING"), dsGlobalSettings);
     const int userID = LoginUser() ? LoginUser()->ID() : 0;
     OpenSettings(QStringLiteral("Settings.User"), QStringLiteral("USER_SETTING"), dsUserSettings, {QStringLiteral("UserID")},

@@ -1,5 +1,7 @@
 #include "KalmoraCodeTableLists.h"
 
+#include "KalmoraPracticeParts.h"
+
 #include "DB.h"
 #include "Editors/OrbelEdit.h"
 #include "Grid/OrbelDBColumns.h"
@@ -40,22 +42,24 @@ QStringList SelectCaptions(const QString &ANew, const QString &AOne, const QStri
             ADelete};
 }
 
-QHash<int, TKalmoraCodeTable> BuildTables()
+TKalmoraCodeTable PlainTable(const char *AQuery, const char *ADataSet, const char *ATag, const char *ASeq)
 {
-    QHash<int, TKalmoraCodeTable> t;
-    const auto plain = [](const char *AQuery, const char *ADataSet, const char *ATag, const char *ASeq) {
-        TKalmoraCodeTable d{HK, AQuery, false, ADataSet, ATag, ASeq, "", "", 0, TKalmoraCodePrint::Hidden,
-                            TKalmoraCodeDeleteKey::Shortcut, {Code, Description}, {}, {}};
-        return d;
-    };
-    const auto listing = [](TKalmoraCodeTable d, const char *AReport, int AID) {
-        d.Report = AReport;
-        d.ReportID = AID;
-        d.Print = TKalmoraCodePrint::Listing;
-        return d;
-    };
+    return TKalmoraCodeTable{HK, AQuery, false, ADataSet, ATag, ASeq, "", "", 0, TKalmoraCodePrint::Hidden,
+                             TKalmoraCodeDeleteKey::Shortcut, {Code, Description}, {}, {}};
+}
 
-    TKalmoraCodeTable d = listing(plain("BODYPART", "List.BodyPart", "TBL_BODYPART", "SEQ_BODYPART"), "BodyParts", 32010);
+TKalmoraCodeTable ListedTable(TKalmoraCodeTable d, const char *AReport, int AID)
+{
+    d.Report = AReport;
+    d.ReportID = AID;
+    d.Print = TKalmoraCodePrint::Listing;
+    return d;
+}
+
+// Body parts, injuries, categories, statuses, modifiers and fee types.
+void AddClinicalCodeTables(QHash<int, TKalmoraCodeTable> &t)
+{
+    TKalmoraCodeTable d = ListedTable(PlainTable("BODYPART", "List.BodyPart", "TBL_BODYPART", "SEQ_BODYPART"), "BodyParts", 32010);
     d.SearchFunc = "SearchBodyPartByCode";
     d.DeleteKey = TKalmoraCodeDeleteKey::Grid;
     d.FocusGridOnActivate = true;
@@ -63,7 +67,7 @@ QHash<int, TKalmoraCodeTable> BuildTables()
                   "Unflag all body parts", "Print body parts listing", "Delete selected body part(s)"};
     t.insert(11010, d);
 
-    d = listing(plain("INJURY", "List.Injury", "TBL_INJURY", "SEQ_INJURY"), "Injuries", 32040);
+    d = ListedTable(PlainTable("INJURY", "List.Injury", "TBL_INJURY", "SEQ_INJURY"), "Injuries", 32040);
     d.SearchFunc = "SearchInjuryByCode";
     d.DeleteKey = TKalmoraCodeDeleteKey::Grid;
     d.FocusGridOnActivate = true;
@@ -71,7 +75,7 @@ QHash<int, TKalmoraCodeTable> BuildTables()
                   "Unflag all injuries", "Print injury listing", "Delete selected injury(s)"};
     t.insert(11040, d);
 
-    d = listing(plain("CONTACT_CATEGORY", "List.ContactCategory", "TBL_CONTACTCATEGORY", "SEQ_CONTACTCATEGORY"),
+    d = ListedTable(PlainTable("CONTACT_CATEGORY", "List.ContactCategory", "TBL_CONTACTCATEGORY", "SEQ_CONTACTCATEGORY"),
                 "ContactCategories", 32110);
     d.Captions = {"Add a new contact category",      "Flag current contact category",
                   "Unflag current contact category", "Flag all contact categories",
@@ -79,14 +83,14 @@ QHash<int, TKalmoraCodeTable> BuildTables()
                   "Delete selected contact category(s)"};
     t.insert(11120, d);
 
-    d = listing(plain("DISCHARGE_CATEGORY", "List.DischargeCategory", "TBL_DISCHARGECATEGORY", "SEQ_DISCHARGECATEGORY"),
+    d = ListedTable(PlainTable("DISCHARGE_CATEGORY", "List.DischargeCategory", "TBL_DISCHARGECATEGORY", "SEQ_DISCHARGECATEGORY"),
                 "DischargeCategories", 32030);
     d.Captions = {"New discharge status",          "Flag current diacharge status",  "Unflag current discharge status",
                   "Flag all discharge status",     "Unflag all discharge status",    "Print discharge status listing",
                   "Delete selected discharge status"};
     t.insert(11030, d);
 
-    d = listing(plain("SERVICE_LOCATION", "List.ServiceLocationCategory", "TBL_SERVICELOCATION",
+    d = ListedTable(PlainTable("SERVICE_LOCATION", "List.ServiceLocationCategory", "TBL_SERVICELOCATION",
                       "SEQ_SERVICELOCATIONCATEGORY"),
                 "ServiceLocations", 32100);
     d.Captions = {"New service location",        "Flag current service location",  "Unflag service location",
@@ -94,14 +98,14 @@ QHash<int, TKalmoraCodeTable> BuildTables()
                   "Delete selected service location(s)"};
     t.insert(11110, d);
 
-    d = listing(plain("COLLECTION_STATUS", "List.CollectionStatus", "TBL_COLLECTIONSTATUS", "SEQ_COLLECTIONSTATUS"),
+    d = ListedTable(PlainTable("COLLECTION_STATUS", "List.CollectionStatus", "TBL_COLLECTIONSTATUS", "SEQ_COLLECTIONSTATUS"),
                 "CollectionStatus", 32050);
     d.Captions = {"New collection status",        "Flag current collection status",  "Unflag current collection status",
                   "Flag all collection status",   "Unflag all collection status",    "Print collection status listing",
                   "Delete selected collection status"};
     t.insert(11050, d);
 
-    d = listing(plain("MODIFIER", "List.Modifier", "TBL_MODIFIER", "SEQ_MODIFIER"), "Modifiers", 32080);
+    d = ListedTable(PlainTable("MODIFIER", "List.Modifier", "TBL_MODIFIER", "SEQ_MODIFIER"), "Modifiers", 32080);
     d.Columns = {{"CODE", "Code", K::UpperText, 16},
                  Description,
                  {"BRING_FORWARD", "Bring Forward", K::Check},
@@ -112,7 +116,7 @@ QHash<int, TKalmoraCodeTable> BuildTables()
                   "Unflag all modifiers",   "Print modifier listing", "Delete selected modifier(s)"};
     t.insert(11090, d);
 
-    d = plain("FEE_TYPE", "List.FeeType", "TBL_FEETYPE", "SEQ_FEETYPE");
+    d = PlainTable("FEE_TYPE", "List.FeeType", "TBL_FEETYPE", "SEQ_FEETYPE");
     d.Columns = {Description,
                  {"CATEGORY", "Category", K::Combo, 0, "Drive=D|Admin=A|Group=G|Lunch=L"},
                  {"COLOR", "Color", K::Color},
@@ -120,52 +124,56 @@ QHash<int, TKalmoraCodeTable> BuildTables()
     d.Defaults = {"STYLE=1", "SHOW_CHARGE_ICON=Y"};
     d.Captions = SelectCaptions("Add a new fee type", "fee type", "fee types", "", "Delete selected fee type(s)");
     t.insert(11070, d);
+}
 
-    d = plain("SALUTATION", "List.Salutation", "TBL_SALUTATION", "SEQ_SALUTATION");
+// Salutations, comment categories, districts, goals, tasks, networks, storage types and holidays.
+void AddContactCodeTables(QHash<int, TKalmoraCodeTable> &t)
+{
+    TKalmoraCodeTable d = PlainTable("SALUTATION", "List.Salutation", "TBL_SALUTATION", "SEQ_SALUTATION");
     d.Columns = {Description};
     d.Print = TKalmoraCodePrint::Inert;
     t.insert(11170, d);
 
-    d = plain("COMMENT_CATEGORY", "List.CommentCategory", "TBL_COMMENTCATEGORY", "SEQ_COMMENTCATEGORY");
+    d = PlainTable("COMMENT_CATEGORY", "List.CommentCategory", "TBL_COMMENTCATEGORY", "SEQ_COMMENTCATEGORY");
     d.Columns = {Description};
     d.Captions = SelectCaptions("Add a new contact log category", "contact log category", "contact log categories", "",
                                 "Delete selected contact log category(s)");
     t.insert(11180, d);
 
-    d = listing(plain("DISTRICT", "List.Districts", "TBL_DISTRICT", "SEQ_DISTRICT"), "Districts", 32230);
+    d = ListedTable(PlainTable("DISTRICT", "List.Districts", "TBL_DISTRICT", "SEQ_DISTRICT"), "Districts", 32230);
     d.Captions = SelectCaptions("New district", "district", "districts", "Print district list",
                                 "Delect selected district(s)");
     t.insert(11230, d);
 
-    d = listing(plain("GOAL", "List.Goals", "TBL_GOAL", "SEQ_GOAL"), "GoalListing", 32240);
+    d = ListedTable(PlainTable("GOAL", "List.Goals", "TBL_GOAL", "SEQ_GOAL"), "GoalListing", 32240);
     d.Columns = {Code, {"DESCRIPTION", "Description", K::Text, 2048}, {"PROVIDERTYPE_ID", "Provider Type", K::Combo}};
     d.Captions = SelectCaptions("New goal", "goal", "goals", "Print goal list", "Delete selected goal(s)");
     t.insert(11240, d);
 
-    d = listing(plain("FUNCTIONALITY_LEVEL", "List.FunctionalityLevels", "TBL_FUNCTIONALITYLEVEL", "FunctionalityLevel"),
+    d = ListedTable(PlainTable("FUNCTIONALITY_LEVEL", "List.FunctionalityLevels", "TBL_FUNCTIONALITYLEVEL", "FunctionalityLevel"),
                 "FunctionalityLevels", 32250);
     d.Captions = SelectCaptions("New functionality level", "functionality level", "functionality levels",
                                 "Print functionality level list", "Delete selected funcationality levels");
     d.Captions[2] = QStringLiteral("Deselect functionality level");
     t.insert(11220, d);
 
-    d = listing(plain("SATISFACTION", "List.Satisfactions", "TBL_SATISFACTION", "SEQ_SATISFACTION"), "Satisfactions",
+    d = ListedTable(PlainTable("SATISFACTION", "List.Satisfactions", "TBL_SATISFACTION", "SEQ_SATISFACTION"), "Satisfactions",
                 32260);
     d.Defaults = {};
     d.Captions = SelectCaptions("Add a new survey", "survey", "surveys", "Print survey list", "Delete selected survey(s)");
     t.insert(11250, d);
 
-    d = listing(plain("TASK", "List.Tasks", "TBL_TASK", "SEQ_TASK"), "Tasks", 32270);
+    d = ListedTable(PlainTable("TASK", "List.Tasks", "TBL_TASK", "SEQ_TASK"), "Tasks", 32270);
     d.Columns = {Description};
     d.Captions = SelectCaptions("New task", "task", "tasks", "Print task list", "Delete selected task(s)");
     t.insert(11260, d);
 
-    d = plain("NETWORK", "List.Network", "TBL_NETWORK", "SEQ_NETWORK");
+    d = PlainTable("NETWORK", "List.Network", "TBL_NETWORK", "SEQ_NETWORK");
     d.Columns = {Description};
     d.Captions = SelectCaptions("Add a new network", "network", "networks", "", "Delete selected network(s)");
     t.insert(11280, d);
 
-    d = plain("STORAGE_TYPE", "List.StorageType", "TBL_DOCUMENTTYPE", "SEQ_STORAGETYPE");
+    d = PlainTable("STORAGE_TYPE", "List.StorageType", "TBL_DOCUMENTTYPE", "SEQ_STORAGETYPE");
     d.Service = "SERVICE_DOCUMENTATION";
     d.Columns = {Description,
                  {"SHOW_AS", "Show as", K::Combo, 0, "Progress note=P|Document=D|None=N"},
@@ -175,13 +183,17 @@ QHash<int, TKalmoraCodeTable> BuildTables()
                                 "Delete selected document type(s)");
     t.insert(11290, d);
 
-    d = plain("HOLIDAYS", "List.Holiday", "TBL_HOLIDAYS", "SEQ_HOLIDAY");
+    d = PlainTable("HOLIDAYS", "List.Holiday", "TBL_HOLIDAYS", "SEQ_HOLIDAY");
     d.Columns = {{"HOLIDAY_DATE", "Date", K::Date}, Description, {"PAYROLL_HOURS", "# of Hours", K::Number}};
     d.SendEditsBeforeLoad = true;
     d.Captions = SelectCaptions("Add a new holiday", "holiday", "holidays", "", "Delete selected holiday(s)");
     t.insert(11300, d);
+}
 
-    d = plain("CCI", "CCI", "TBL_CCI", "SEQ_CCI");
+// Reference lists: CCI, waiting lists, inventory adjustments, races, codes, zones, reasons and provider types.
+void AddReferenceCodeTables(QHash<int, TKalmoraCodeTable> &t)
+{
+    TKalmoraCodeTable d = PlainTable("CCI", "CCI", "TBL_CCI", "SEQ_CCI");
     d.CountryParam = true;
     d.DeleteKey = TKalmoraCodeDeleteKey::Grid;
     d.CatalogueCaptions = false;
@@ -192,7 +204,7 @@ QHash<int, TKalmoraCodeTable> BuildTables()
     d.Captions = SelectCaptions("New CCI", "CCI", "CCIs", "", "Delete selected CCI(s)");
     t.insert(11400, d);
 
-    d = plain("WAITINGLIST_TYPE", "List.WaitingListTypes", "TBL_WAITINGLIST_TYPE", "SEQ_WAITINGLIST_TYPE");
+    d = PlainTable("WAITINGLIST_TYPE", "List.WaitingListTypes", "TBL_WAITINGLIST_TYPE", "SEQ_WAITINGLIST_TYPE");
     d.Service = "SERVICE_SCHEDULE";
     d.Columns = {Description};
     d.DeleteKey = TKalmoraCodeDeleteKey::None;
@@ -200,18 +212,18 @@ QHash<int, TKalmoraCodeTable> BuildTables()
                                 "Delete selected waiting list type(s)");
     t.insert(10092, d);
 
-    d = plain("INVENTORY_ADJUSTMENTTYPES", "List.InventoryAdjustmentTypes", "TBL_INVENTORY_ADJUSTMENTTYPE",
+    d = PlainTable("INVENTORY_ADJUSTMENTTYPES", "List.InventoryAdjustmentTypes", "TBL_INVENTORY_ADJUSTMENTTYPE",
               "SEQ_INVENTORYADJUSTMENTTYPE");
     d.Captions = SelectCaptions("Add a new inventory adjustment type", "inventory adjustment type",
                                 "inventory adjustment types", "", "Delete selected inventory adjustment type(s)");
     t.insert(10900, d);
 
-    d = plain("RACE", "List.Race", "TBL_RACE", "SEQ_RACE");
+    d = PlainTable("RACE", "List.Race", "TBL_RACE", "SEQ_RACE");
     d.Columns = {Description};
     d.Captions = SelectCaptions("New Race Record", "race", "races", "", "Delete selected race(s)");
     t.insert(11610, d);
 
-    d = plain("ICD9_ICD10", "List.ICD9ICD10", "TBL_ICD9_ICD10", "SEQ_ICD");
+    d = PlainTable("ICD9_ICD10", "List.ICD9ICD10", "TBL_ICD9_ICD10", "SEQ_ICD");
     d.Columns = {{"ICD9", "ICD9", K::Combo},
                  {"DESCRIPTION9", "ICD9 Description", K::ReadOnly},
                  {"ICD10", "ICD10", K::Combo},
@@ -221,28 +233,32 @@ QHash<int, TKalmoraCodeTable> BuildTables()
                                 "Delete selected conversion record(s)");
     t.insert(11022, d);
 
-    d = plain("ZONE", "List.Zones", "TBL_ZONE", "SEQ_ZONE");
+    d = PlainTable("ZONE", "List.Zones", "TBL_ZONE", "SEQ_ZONE");
     d.Columns = {Description};
     t.insert(11310, d);
 
-    d = plain("APPOINTMENT_REASON", "List.AppointmentReason", "TBL_APPOINTMENTREASON", "SEQ_APPOINTMENTREASON");
+    d = PlainTable("APPOINTMENT_REASON", "List.AppointmentReason", "TBL_APPOINTMENTREASON", "SEQ_APPOINTMENTREASON");
     d.Columns = {{"SHORT_DESCRIPTION", "Short Description", K::Text, 256}, {"DESCRIPTION", "Description", K::Text, 1024}};
     d.FocusGridOnActivate = true;
     t.insert(12400, d);
 
-    d = plain("INCIDENT_DESCRIPTION", "List.IncidentDescription", "TBL_INCIDENTDESCRIPTION", "SEQ_INCIDENT_DESCRITPIONS");
+    d = PlainTable("INCIDENT_DESCRIPTION", "List.IncidentDescription", "TBL_INCIDENTDESCRIPTION", "SEQ_INCIDENT_DESCRITPIONS");
     d.Columns = {Description};
     d.Print = TKalmoraCodePrint::Inert;
     d.MarkOnAccept = false;
     t.insert(11320, d);
 
-    d = plain("PROVIDER_TYPE", "List.ProviderType", "TBL_PROVIDERTYPE", "SEQ_PROVIDERTYPE");
+    d = PlainTable("PROVIDER_TYPE", "List.ProviderType", "TBL_PROVIDERTYPE", "SEQ_PROVIDERTYPE");
     d.DeleteKey = TKalmoraCodeDeleteKey::Grid;
     d.Captions = SelectCaptions("New provider type", "provider type", "provider types", "",
                                 "Delete selected provider type(s)");
     t.insert(12200, d);
+}
 
-    d = listing(plain("DIAGNOSIS", "List.Diagnosis", "TBL_DIAGNOSIS", "SEQ_DIAGNOSIS"), "DiagnosticCodes", 32020);
+// Diagnoses, divisions, ledger accounts and payment methods.
+void AddAccountCodeTables(QHash<int, TKalmoraCodeTable> &t)
+{
+    TKalmoraCodeTable d = ListedTable(PlainTable("DIAGNOSIS", "List.Diagnosis", "TBL_DIAGNOSIS", "SEQ_DIAGNOSIS"), "DiagnosticCodes", 32020);
     d.CountryParam = true;
     d.SearchFunc = "SearchDiagnosisByCode";
     d.DeleteKey = TKalmoraCodeDeleteKey::Grid;
@@ -258,7 +274,7 @@ QHash<int, TKalmoraCodeTable> BuildTables()
                   "Unflag all diagnosis", "Print diagnosis listing", "Delete selected diagnosis(s)"};
     t.insert(11020, d);
 
-    d = listing(plain("DIVISION", "List.Division", "TBL_DIVISION", "SEQ_DIVISION"), "Divisions", 32120);
+    d = ListedTable(PlainTable("DIVISION", "List.Division", "TBL_DIVISION", "SEQ_DIVISION"), "Divisions", 32120);
     d.Columns = {Code,
                  Description,
                  {"LEDGERACCOUNT_ID", "Ledger Account", K::Combo},
@@ -268,7 +284,7 @@ QHash<int, TKalmoraCodeTable> BuildTables()
                   "Unflag all divisions",  "Print division listing", "Delete selected division(s)"};
     t.insert(11130, d);
 
-    d = listing(plain("LEDGERACCOUNT", "List.LedgerAccount", "TBL_LEDGERACCOUNT", "SEQ_LEDGERACCOUNT"), "LedgerAccounts",
+    d = ListedTable(PlainTable("LEDGERACCOUNT", "List.LedgerAccount", "TBL_LEDGERACCOUNT", "SEQ_LEDGERACCOUNT"), "LedgerAccounts",
                 32070);
     d.Columns = {Code, Description, {"REVENUE_ACCOUNT", "Revenue Account", K::Check}, {"USE_SUFFIX", "Use Suffix", K::Check}};
     d.Defaults = {"REVENUE_ACCOUNT=N", "USE_SUFFIX=N"};
@@ -277,7 +293,7 @@ QHash<int, TKalmoraCodeTable> BuildTables()
                   "Delete selected ledger account(s)"};
     t.insert(11080, d);
 
-    d = listing(plain("PAYMENTMETHOD", "List.PaymentMethod", "TBL_PAYMENTMETHOD", "SEQ_PAYMENTMETHOD"), "PaymentMethods",
+    d = ListedTable(PlainTable("PAYMENTMETHOD", "List.PaymentMethod", "TBL_PAYMENTMETHOD", "SEQ_PAYMENTMETHOD"), "PaymentMethods",
                 32090);
     d.CountryParam = true;
     d.Columns = {Code,
@@ -291,6 +307,15 @@ QHash<int, TKalmoraCodeTable> BuildTables()
     d.Captions = SelectCaptions("New payment type", "payment", "payment types", "Print payment types",
                                 "Delete selected payment type(s)");
     t.insert(11100, d);
+}
+
+QHash<int, TKalmoraCodeTable> BuildTables()
+{
+    QHash<int, TKalmoraCodeTable> t;
+    AddClinicalCodeTables(t);
+    AddContactCodeTables(t);
+    AddReferenceCodeTables(t);
+    AddAccountCodeTables(t);
     return t;
 }
 
@@ -298,16 +323,6 @@ const QHash<int, TKalmoraCodeTable> &Tables()
 {
     static const QHash<int, TKalmoraCodeTable> tables = BuildTables();
     return tables;
-}
-
-QStringList Lines(const QVariant &AAnswer)
-{
-    return VarToStr(AAnswer).split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
-}
-
-int CountryOfBuild()
-{
-    return KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2;
 }
 
 } // namespace KalmoraCodeTableListsLocal
@@ -506,7 +521,7 @@ int TKalmoraCodeTableListModuleForm::ColumnIndexOf(const QString &AField) const
 void TKalmoraCodeTableListModuleForm::SetComboItems(const QString &AField, const QString &ALines)
 {
     if (auto *combo = qobject_cast<TKDBComboBoxColumn *>(FColumns.value(AField)))
-        combo->Items = KalmoraCodeTableListsLocal::Lines(ALines);
+        combo->Items = VarToLines(ALines);
 }
 
 // ---- view ------------------------------------------------------------------
@@ -543,7 +558,7 @@ void TKalmoraCodeTableListModuleForm::OpenTable()
     QVariantList args;
     if (FTable->CountryParam) {
         params << QStringLiteral("CountryID");
-        args << KalmoraCodeTableListsLocal::CountryOfBuild();
+        args << KalmoraPracticeParts::Country();
     }
     TDataSet *rows =
         CreateQuery(QString::fromLatin1(FTable->Service), QString::fromLatin1(FTable->Query), params, args);
@@ -579,7 +594,7 @@ bool TKalmoraCodeTableListModuleForm::SearchBy(int AKind, const QString &AFunc, 
     module->SetContexts(QStringLiteral("SearchBy"), AKind);
     module->SetContexts(QStringLiteral("SearchContext"), AText);
     ClearSearchResults();
-    const QStringList ids = KalmoraCodeTableListsLocal::Lines(CallSearch(AFunc, AText.toUpper()));
+    const QStringList ids = VarToLines(CallSearch(AFunc, AText.toUpper()));
     for (const QString &id : ids)
         SearchResults()->Add(id.trimmed());
     return SearchFirst();
@@ -640,7 +655,7 @@ void TKalmoraCodeTableListModuleForm::grdListDefaultValue(const QString &AFieldN
         return;
     }
     if (AFieldName == QLatin1String("COUNTRY_ID") && FTable->CountryParam) {
-        ADefaultValue = QString::number(KalmoraCodeTableListsLocal::CountryOfBuild());
+        ADefaultValue = QString::number(KalmoraPracticeParts::Country());
         return;
     }
     // Ordered tables keep their order in an ordinal of its own sequence.
@@ -700,8 +715,8 @@ TKalmoraFeeTypeListModuleForm::TKalmoraFeeTypeListModuleForm(QObject *AOwner, QW
 
 bool TKalmoraFeeTypeListModuleForm::ChooseColor(const QColor &AInitial, QColor &AChosen)
 {
-    if (ColorChooser)
-        return ColorChooser(AInitial, AChosen);
+    if (const auto choose = Seams::Find(KalmoraCodeTableSeams::FeeTypeColor))
+        return choose(AInitial, AChosen);
     QColorDialog dialog(AInitial, this);
     dialog.setOption(QColorDialog::DontUseNativeDialog, false);
     if (dialog.exec() != QDialog::Accepted)
@@ -733,7 +748,7 @@ TKalmoraCCIListModuleForm::TKalmoraCCIListModuleForm(QObject *AOwner, QWidget *A
 void TKalmoraCCIListModuleForm::BeforeLoad()
 {
     const QString fees = VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("CCIFee"),
-                                           {KalmoraCodeTableListsLocal::CountryOfBuild()}));
+                                           {KalmoraPracticeParts::Country()}));
     SetComboItems(QStringLiteral("FEE_CODE1"), fees);
     SetComboItems(QStringLiteral("FEE_CODE2"), fees);
     SetComboItems(QStringLiteral("MODIFIER"),
@@ -752,7 +767,7 @@ void TKalmoraICD9toICD10ListModuleForm::BeforeLoad()
 {
     SetComboItems(QStringLiteral("ICD9"), VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ICD9Codes"))));
     SetComboItems(QStringLiteral("ICD10"), VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ICD10Codes"),
-                                                             {KalmoraCodeTableListsLocal::CountryOfBuild()})));
+                                                             {KalmoraPracticeParts::Country()})));
 }
 
 void TKalmoraICD9toICD10ListModuleForm::grdListChange(int ACol, int ARow)
@@ -771,7 +786,7 @@ void TKalmoraICD9toICD10ListModuleForm::grdListChange(int ACol, int ARow)
     const QString text = value.isEmpty()
                              ? QString()
                              : VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ICDDescription"),
-                                                 {value, KalmoraCodeTableListsLocal::CountryOfBuild()}));
+                                                 {value, KalmoraPracticeParts::Country()}));
     grdList->ApplyChange(description, ARow, text);
     grdList->update();
 }

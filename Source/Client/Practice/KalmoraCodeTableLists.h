@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Shell/KalmoraListModule.h"
+#include "Seams.h"
 
 #include <QColor>
 #include <QHash>
@@ -137,6 +138,11 @@ public:
     void grdListChange(int ACol, int ARow) override;
 };
 
+namespace KalmoraCodeTableSeams {
+// Chooses in place of the colour dialog when set (tests).
+constexpr TSeam<bool(const QColor &AInitial, QColor &AChosen)> FeeTypeColor{"Practice.FeeTypeList.ColorChooser"};
+} // namespace KalmoraCodeTableSeams
+
 class TKalmoraFeeTypeListModuleForm : public TKalmoraCodeTableListModuleForm
 {
     Q_OBJECT
@@ -144,8 +150,6 @@ public:
     TKalmoraFeeTypeListModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
     // Runs the colour choice for a row and writes the stored number.
     void EditColor(int ARow);
-    // Chooses in place of the colour dialog when set (tests).
-    static inline std::function<bool(const QColor &AInitial, QColor &AChosen)> ColorChooser;
 
 protected:
     // The system colour dialog, fully open; false when cancelled.

@@ -44,6 +44,7 @@ TKalmoraContactActivityByDocumentModule::TKalmoraContactActivityByDocumentModule
         FSortByCreateDate = KalmoraCustomResources->User()->Settings()->SortDocListByCreateDate();
 }
 
+// Stays long: filters, columns and actions of one list, each a flat run of settings.
 TKalmoraContactActivityByDocumentModuleForm::TKalmoraContactActivityByDocumentModuleForm(QObject *AOwner,
                                                                                          QWidget *AParent)
     : TKalmoraEmbeddedModuleForm(AOwner, AParent)

@@ -1,6 +1,7 @@
 #include "KalmoraContactListModule.h"
 
 #include "Records/KalmoraRecordsParts.h"
+#include "Shell/KalmoraFormText.h"
 #include "EditMask.h"
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
@@ -20,12 +21,6 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QVBoxLayout>
-
-namespace KalmoraContactListModuleLocal {
-
-using KalmoraRecordsParts::Lines;
-
-} // namespace KalmoraContactListModuleLocal
 
 TKalmoraContactListModuleForm::TKalmoraContactListModuleForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraListModuleForm(AOwner, AParent)
@@ -164,7 +159,7 @@ int TKalmoraContactListModuleForm::ZoneID() const
 void TKalmoraContactListModuleForm::LoadZones()
 {
     const QStringList zones =
-        KalmoraContactListModuleLocal::Lines(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Description"),
+        VarToLines(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Description"),
                                                       {QStringLiteral("ZONE")}));
     if (colZone)
         colZone->Items = zones;
@@ -174,13 +169,8 @@ void TKalmoraContactListModuleForm::LoadZones()
     if (colZone)
         colZone->SetVisible(ZoneID() <= 0 && !zones.isEmpty());
     const QSignalBlocker block(cbxZones);
-    cbxZones->clear();
-    cbxZones->addItem(QStringLiteral("<All Zones>"), 0);
-    for (const QString &line : zones) {
-        const int eq = line.lastIndexOf(QLatin1Char('='));
-        if (eq > 0)
-            cbxZones->addItem(line.left(eq), line.mid(eq + 1).toInt());
-    }
+    KalmoraFillCombo(cbxZones, zones);
+    cbxZones->insertItem(0, QStringLiteral("<All Zones>"), 0);
     const int at = cbxZones->findData(ZoneID());
     cbxZones->setCurrentIndex(at >= 0 ? at : 0);
 }
@@ -206,7 +196,7 @@ bool TKalmoraContactListModuleForm::ShowSearchResults(int ASearchBy, const QStri
         Module()->SetContexts(QStringLiteral("SearchContext"), AText);
     }
     TKalmoraListModuleForm::ClearSearchResults();
-    for (const QString &id : KalmoraContactListModuleLocal::Lines(AAnswer))
+    for (const QString &id : VarToLines(AAnswer))
         SearchResults()->Add(id.trimmed());
     const bool found = SearchFirst();
     if (!found && AEditor && CanTakeFocus(AEditor))
@@ -217,7 +207,7 @@ bool TKalmoraContactListModuleForm::ShowSearchResults(int ASearchBy, const QStri
 void TKalmoraContactListModuleForm::FlagIDs(const QVariant &AAnswer)
 {
     ClearSelections();
-    for (const QString &id : KalmoraContactListModuleLocal::Lines(AAnswer))
+    for (const QString &id : VarToLines(AAnswer))
         Selections()->Add(id.trimmed());
     grdList->update();
     UpdateStatusText();

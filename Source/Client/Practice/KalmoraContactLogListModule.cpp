@@ -2,6 +2,7 @@
 
 #include "DB.h"
 #include "DataSource/OrbelDBVersionControl.h"
+#include "DateUtils.h"
 #include "FieldFormat.h"
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
@@ -10,6 +11,7 @@
 #include "KalmoraClasses.User.h"
 #include "KalmoraCodeTableLists.h"
 #include "Shell/KalmoraDialogParts.h"
+#include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraModule.h"
 #include "Shell/KalmoraResources.h"
 #include "Shell/KalmoraSpellCheck.h"
@@ -28,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace KalmoraContactLogListModuleLocal {
 
@@ -37,21 +40,6 @@ const QString DetailName = QStringLiteral("Detail.ContactLog");
 const QString ListName = QStringLiteral("List.ContactLogs");
 // The follow-up date box shows this date as "no date".
 const QDate NoDate(1900, 1, 1);
-
-QStringList Lines(const QVariant &AText)
-{
-    return VarToStr(AText).split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
-}
-
-void FillCombo(QComboBox *ACombo, const QStringList &ALines)
-{
-    ACombo->clear();
-    for (const QString &line : ALines) {
-        const int eq = line.lastIndexOf(QLatin1Char('='));
-        if (eq > 0)
-            ACombo->addItem(line.left(eq), line.mid(eq + 1).trimmed().toInt());
-    }
-}
 
 QString DateText(const QDate &ADate)
 {
@@ -187,8 +175,8 @@ void TKalmoraContactLogDialogForm::Load()
         TField *f = row ? ds->FindField(QString::fromLatin1(AField)) : nullptr;
         return f && !f->IsNull() ? f->Value() : QVariant();
     };
-    FillCombo(cbxCommentCategory, Lines(CallFunc(Lookup, QStringLiteral("CommentCategory"))));
-    FillCombo(cbxResponsibleParty, Lines(CallFunc(Lookup, QStringLiteral("Users"))));
+    KalmoraFillCombo(cbxCommentCategory, VarToLines(CallFunc(Lookup, QStringLiteral("CommentCategory"))));
+    KalmoraFillCombo(cbxResponsibleParty, VarToLines(CallFunc(Lookup, QStringLiteral("Users"))));
     cbxCommentCategory->insertItem(0, QString(), QVariant());
     cbxResponsibleParty->insertItem(0, QString(), QVariant());
     const QVariant category = value("COMMENTCATEGORY_ID"), responsible = value("RESPONSIBLE_PARTY");
@@ -264,6 +252,27 @@ TKalmoraContactLogListModuleForm::TKalmoraContactLogListModuleForm(QObject *AOwn
     using namespace KalmoraContactLogListModuleLocal;
     setObjectName(QStringLiteral("KalmoraContactLogListModuleForm"));
 
+    BuildOptionBar();
+    dsContactLog = new TKDataSource(this);
+    dsContactLog->setObjectName(QStringLiteral("dsContactLog"));
+    dsContactLog->SetNullString(QStringLiteral("<Null>"));
+    dsContactLog->OnRequestDefaultValue = [this](QObject *, const QString &ATag, QString &AValue) {
+        if (ATag == QLatin1String("CONTACT_ID"))
+            AValue = QString::number(ContactID());
+        else if (ATag == QLatin1String("CONTACT_DATE"))
+            AValue = DateText(QDate::currentDate());
+        else if (ATag == QLatin1String("COMPLETED"))
+            AValue = QStringLiteral("N");
+    };
+
+    BuildColumns();
+    BuildListActions();
+    BuildContactActions();
+}
+
+// Category search and the completed filter above the list.
+void TKalmoraContactLogListModuleForm::BuildOptionBar()
+{
     gbxOptionBar = KalmoraCodeTables::NewOptionBar(Panel1, QStringLiteral("gbxOptionBar"));
     auto *bar = static_cast<QHBoxLayout *>(gbxOptionBar->layout());
     bar->addWidget(new QLabel(QStringLiteral("Category:"), gbxOptionBar));
@@ -285,19 +294,11 @@ TKalmoraContactLogListModuleForm::TKalmoraContactLogListModuleForm(QObject *AOwn
         if (!SearchByCategory(cbxCategory->currentText()))
             cbxCategory->setFocus();
     });
+}
 
-    dsContactLog = new TKDataSource(this);
-    dsContactLog->setObjectName(QStringLiteral("dsContactLog"));
-    dsContactLog->SetNullString(QStringLiteral("<Null>"));
-    dsContactLog->OnRequestDefaultValue = [this](QObject *, const QString &ATag, QString &AValue) {
-        if (ATag == QLatin1String("CONTACT_ID"))
-            AValue = QString::number(ContactID());
-        else if (ATag == QLatin1String("CONTACT_DATE"))
-            AValue = DateText(QDate::currentDate());
-        else if (ATag == QLatin1String("COMPLETED"))
-            AValue = QStringLiteral("N");
-    };
-
+void TKalmoraContactLogListModuleForm::BuildColumns()
+{
+    using namespace KalmoraContactLogListModuleLocal;
     const auto text = [this](const char *AName, const char *AField, const char *ACaption) {
         auto *c = grdList->AddColumn<TKDBTextColumn>();
         c->setObjectName(QString::fromLatin1(AName));
@@ -342,7 +343,11 @@ TKalmoraContactLogListModuleForm::TKalmoraContactLogListModuleForm(QObject *AOwn
             Key = 0;
         }
     };
+}
 
+void TKalmoraContactLogListModuleForm::BuildListActions()
+{
+    using namespace KalmoraContactLogListModuleLocal;
     actNewRecord->SetHint(QStringLiteral("New contact log"));
     actNewRecord->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(!IsUpdating() && ContactID() > 0 && Granted(EntryRight, KALMORA_PERMISSION_ADD, -1));
@@ -368,7 +373,6 @@ TKalmoraContactLogListModuleForm::TKalmoraContactLogListModuleForm(QObject *AOwn
     actSearch->setShortcut(QKeySequence(Qt::Key_F3));
     actSearch->SetVisible(false);
     actSearch->OnExecute = [this](TCustomAction *) { cbxCategory->setFocus(); };
-    BuildContactActions();
 }
 
 TKalmoraContactLogListModuleForm::~TKalmoraContactLogListModuleForm()
@@ -388,25 +392,9 @@ int TKalmoraContactLogListModuleForm::ContactID() const
     return ContextInt("ContactID");
 }
 
-QDateTime TKalmoraContactLogListModuleForm::ReminderDateTime(const QDate &AFollowupDate, const QDateTime &ANow)
-{
-    const QTime now = ANow.time();
-    int minute = (now.minute() / 5 + 1) * 5;
-    int hour = now.hour();
-    QDate day = AFollowupDate;
-    if (minute >= 60) {
-        minute -= 60;
-        ++hour;
-    }
-    if (hour >= 24) {
-        hour -= 24;
-        day = day.addDays(1);
-    }
-    return QDateTime(day, QTime(hour, minute));
-}
-
 // ---- contact actions -------------------------------------------------------------
 
+// Stays long: the action table's rows get their handlers here, one line each.
 void TKalmoraContactLogListModuleForm::BuildContactActions()
 {
     using namespace KalmoraContactLogListModuleLocal;
@@ -535,7 +523,7 @@ void TKalmoraContactLogListModuleForm::KCustomModuleFormViewInitialize(QObject *
         const QString status = AModule->GetContexts(QStringLiteral("Status")).toString();
         const int at = cbxOption->findData(status.isEmpty() ? QStringLiteral("A") : status);
         cbxOption->setCurrentIndex(at >= 0 ? at : 0);
-        FillCombo(cbxCategory, Lines(CallFunc(Lookup, QStringLiteral("CommentCategory"))));
+        KalmoraFillCombo(cbxCategory, VarToLines(CallFunc(Lookup, QStringLiteral("CommentCategory"))));
         cbxCategory->setCurrentIndex(-1);
     }
     LoadContactLogs();
@@ -623,7 +611,7 @@ bool TKalmoraContactLogListModuleForm::SearchByCategory(const QString &ACategory
     QString status = module->GetContexts(QStringLiteral("Status")).toString();
     if (status.isEmpty())
         status = QStringLiteral("A");
-    const QStringList ids = KalmoraContactLogListModuleLocal::Lines(
+    const QStringList ids = VarToLines(
         CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("SearchContactLogByCategory"),
                  {ContactID(), ACategory, status, ContextInt("OrderBy") == 0 ? 0 : 1}));
     for (const QString &id : ids)
@@ -652,13 +640,11 @@ bool TKalmoraContactLogListModuleForm::eventFilter(QObject *AWatched, QEvent *AE
 
 bool TKalmoraContactLogListModuleForm::RunDialog(TKDataSource *AContactLog, bool &ACreateReminder)
 {
-    if (DialogRunner)
-        return DialogRunner(AContactLog, ACreateReminder);
-    auto *dialog = new TKalmoraContactLogDialogForm(this);
+    if (const auto run = Seams::Find(KalmoraContactLogSeams::EntryDialog))
+        return run(AContactLog, ACreateReminder);
+    const auto dialog = std::make_unique<TKalmoraContactLogDialogForm>(this);
     dialog->ContactName = FContactName;
-    const bool result = dialog->Execute(ContactID(), AContactLog, ACreateReminder);
-    delete dialog;
-    return result;
+    return dialog->Execute(ContactID(), AContactLog, ACreateReminder);
 }
 
 void TKalmoraContactLogListModuleForm::EditContactLog(int ALogID)
@@ -698,7 +684,7 @@ void TKalmoraContactLogListModuleForm::EditContactLog(int ALogID)
 void TKalmoraContactLogListModuleForm::CreateReminder(int ALogID, const QDate &AFollowupDate)
 {
     CallFunc(KalmoraContactLogListModuleLocal::ContactService, QStringLiteral("CreateContactLogReminder"),
-             {ALogID, ReminderDateTime(AFollowupDate, Now())});
+             {ALogID, NextFiveMinuteMark(AFollowupDate, Now())});
 }
 
 void TKalmoraContactLogListModuleForm::ApplyDataSet(const QString &ADataSetName, TDataSet *ADataSet, bool &AHandled)

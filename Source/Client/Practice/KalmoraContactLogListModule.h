@@ -7,6 +7,7 @@
 
 #include "Shell/KalmoraDialog.h"
 #include "Shell/KalmoraListModule.h"
+#include "Seams.h"
 
 #include <QDateTime>
 #include <functional>
@@ -21,6 +22,11 @@ class TKDataSource;
 class TKDBTextColumn;
 class TKDBDateColumn;
 class TKDBCheckBoxColumn;
+
+namespace KalmoraContactLogSeams {
+// Runs the entry dialog in place of the modal one when set (tests).
+constexpr TSeam<bool(TKDataSource *AContactLog, bool &ACreateReminder)> EntryDialog{"Practice.ContactLog.EntryDialog"};
+} // namespace KalmoraContactLogSeams
 
 class TKalmoraContactLogDialogForm : public TKalmoraDialogForm
 {
@@ -66,8 +72,6 @@ public:
     ~TKalmoraContactLogListModuleForm() override;
 
     static constexpr int EntryRight = 10019;
-    // Runs the entry dialog in place of the modal one when set (tests).
-    static inline std::function<bool(TKDataSource *AContactLog, bool &ACreateReminder)> DialogRunner;
 
     QWidget *gbxOptionBar = nullptr;
     QComboBox *cbxOption = nullptr;
@@ -88,10 +92,6 @@ public:
     QString ContactName() const { return FContactName; }
     QString ContactType() const { return FContactType; }
     int ContactID() const;
-
-    // The reminder of an entry followed up on ADate, saved at ANow: the next
-    // whole five minutes, strictly later, carried into the hour and the day.
-    static QDateTime ReminderDateTime(const QDate &AFollowupDate, const QDateTime &ANow);
 
     void LoadContactLogs();
     void HeaderClicked(int ACol);
@@ -121,6 +121,9 @@ protected:
 
 private:
     void PrepareNewContactLog(TDataSet *ADataSet);
+    void BuildOptionBar();
+    void BuildColumns();
+    void BuildListActions();
     void BuildContactActions();
     void UpdateActionVisibility();
     int ContextInt(const char *AName) const;

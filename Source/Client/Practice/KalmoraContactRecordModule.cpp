@@ -31,7 +31,6 @@ const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString BadPhone = QStringLiteral("Bad phone number");
 const QString BadPostalCode = QStringLiteral("Bad Postal/Zip code");
 
-using KalmoraRecordsParts::Lines;
 
 QList<QImage> StatusImages()
 {
@@ -137,11 +136,11 @@ void TKalmoraContactRecordForm::LoadLookups()
 {
     using namespace KalmoraContactRecordModuleLocal;
     if (cbxSalutation)
-        cbxSalutation->SetItems(Lines(CallFunc(Lookup, QStringLiteral("Salutations"))));
+        cbxSalutation->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Salutations"))));
     if (cbxCountry)
-        cbxCountry->SetItems(Lines(CallFunc(Lookup, QStringLiteral("Country"))));
+        cbxCountry->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Country"))));
     if (cbxZone)
-        cbxZone->SetItems(Lines(CallFunc(Lookup, QStringLiteral("Description"), {QStringLiteral("ZONE")})));
+        cbxZone->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Description"), {QStringLiteral("ZONE")})));
 }
 
 void TKalmoraContactRecordForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
@@ -204,7 +203,7 @@ void TKalmoraContactRecordForm::ApplyCountry(int ACountryID)
     if (edtPostalCode)
         edtPostalCode->SetDisplayFormat(FPostalMask);
     if (cbxRegion)
-        cbxRegion->SetItems(Lines(GetCountryRegions(ACountryID)));
+        cbxRegion->SetItems(VarToLines(GetCountryRegions(ACountryID)));
 }
 
 // An existing contact sends only the row that changed; a new one both rows.
@@ -538,12 +537,24 @@ TCustomAction *TKalmoraContactRecordForm::AddPublicAction(const char *AName, con
     return a;
 }
 
-void TKalmoraContactRecordForm::UsePracticeAddressCaptions(TKControlLabel *ARegion, TKControlLabel *APostal)
+void TKalmoraContactRecordForm::AddAddressRows(TKalmoraRecordPageGrid &g, QWidget *APage)
 {
-    if (!GlobalSettings())
+    using KalmoraRecordsParts::Bound;
+    QWidget *p = APage;
+    g.Add(QStringLiteral(" Street"), edtStreet = Bound<TKMemo>(p, dsContact, "edtStreet", "STREET"));
+    g.Add(QStringLiteral(" City"), edtCity = Bound<TKTextEdit>(p, dsContact, "edtCity", "CITY"));
+    FRegionLabel = g.Add(QStringLiteral(" Region"), cbxRegion = Bound<TKComboBox>(p, dsContact, "cbxRegion", "REGION_ID"));
+    FPostalLabel =
+        g.Add(QStringLiteral(" Postal Code"), edtPostalCode = Bound<TKTextEdit>(p, dsContact, "edtPostalCode", "POSTAL_CODE"));
+    g.Add(QStringLiteral(" Country"), cbxCountry = Bound<TKComboBox>(p, dsContact, "cbxCountry", "COUNTRY_ID"));
+}
+
+void TKalmoraContactRecordForm::UsePracticeAddressCaptions()
+{
+    if (!GlobalSettings() || !FRegionLabel || !FPostalLabel)
         return;
     if (!GlobalSettings()->RegionCaption().isEmpty())
-        ARegion->SetCaption(QLatin1Char(' ') + GlobalSettings()->RegionCaption());
+        FRegionLabel->SetCaption(QLatin1Char(' ') + GlobalSettings()->RegionCaption());
     if (!GlobalSettings()->PostalCodeCaption().isEmpty())
-        APostal->SetCaption(QLatin1Char(' ') + GlobalSettings()->PostalCodeCaption());
+        FPostalLabel->SetCaption(QLatin1Char(' ') + GlobalSettings()->PostalCodeCaption());
 }

@@ -20,6 +20,7 @@ class TKComboBox;
 class TKControlLabel;
 class TKCustomEdit;
 class TKDataSource;
+class TKMemo;
 class TKTextEdit;
 
 // A grid of captions and controls on a page, filled column by column.
@@ -49,6 +50,8 @@ public:
     TKDataSource *dsContact = nullptr;
     TKDataSource *dsDetail = nullptr;
     // The address and phones, when the screen has them (the warnings).
+    TKMemo *edtStreet = nullptr;
+    TKTextEdit *edtCity = nullptr;
     TKTextEdit *edtPostalCode = nullptr;
     TKComboBox *cbxCountry = nullptr;
     TKComboBox *cbxRegion = nullptr;
@@ -136,8 +139,13 @@ public:
 protected:
     // A published action of the screen, its caption also its text.
     TCustomAction *AddPublicAction(const char *AName, const char *ACaption, const char *AHint);
+    // Street, city, region, postal code and country of the contact row, in
+    // that order, on a page of the screen.
+    void AddAddressRows(TKalmoraRecordPageGrid &g, QWidget *APage);
     // The practice's own words for region and postal code, where it has them.
-    void UsePracticeAddressCaptions(TKControlLabel *ARegion, TKControlLabel *APostal);
+    void UsePracticeAddressCaptions();
+    TKControlLabel *FRegionLabel = nullptr;
+    TKControlLabel *FPostalLabel = nullptr;
     void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;
     void KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule) override;
     // The combos' items, before the rows load.

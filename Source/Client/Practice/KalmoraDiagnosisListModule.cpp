@@ -1,5 +1,7 @@
 #include "KalmoraDiagnosisListModule.h"
 
+#include "KalmoraPracticeParts.h"
+
 #include "DB.h"
 #include "DateUtils.h"
 #include "Editors/OrbelEdit.h"
@@ -28,15 +30,12 @@ namespace KalmoraDiagnosisListModuleLocal {
 const QString Housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
 const QString Recurrence = QStringLiteral("DAIGNOSIS_RECURRENCE");
 
-int Country()
-{
-    return KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2;
-}
 } // namespace KalmoraDiagnosisListModuleLocal
 
 // ---------------------------------------------------------------------------
 // The 7th letters.
 
+// Stays long: the dialog's controls in screen order.
 TKalmoraDiagnosisRecurrenceListDialogForm::TKalmoraDiagnosisRecurrenceListDialogForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraDialogForm(AOwner, AParent)
 {
@@ -289,7 +288,7 @@ TKalmoraDiagnosisListModuleForm::TKalmoraDiagnosisListModuleForm(QObject *AOwner
 QVariant TKalmoraDiagnosisListModuleForm::CallSearch(const QString &AFunc, const QString &AText)
 {
     return CallFunc(KalmoraDiagnosisListModuleLocal::Housekeeping, AFunc,
-                    {AText, KalmoraDiagnosisListModuleLocal::Country()});
+                    {AText, KalmoraPracticeParts::Country()});
 }
 
 bool TKalmoraDiagnosisListModuleForm::SearchByDescription(const QString &AText)

@@ -24,7 +24,6 @@ const QString Contact = QStringLiteral("SERVICE_CONTACT");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString BillingNoSet = QStringLiteral("Doctor.PayorBillingNo");
 
-using KalmoraRecordsParts::Lines;
 
 using KalmoraRecordsParts::Bound;
 
@@ -47,6 +46,7 @@ QStringList TKalmoraDoctorDetailModuleForm::Qualifiers()
             QStringLiteral("Taxonomy Code=ZZ")};
 }
 
+// Stays long: one page of bound controls in screen order, then its grid and actions.
 TKalmoraDoctorDetailModuleForm::TKalmoraDoctorDetailModuleForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraContactRecordForm(AOwner, AParent)
 {
@@ -78,12 +78,7 @@ TKalmoraDoctorDetailModuleForm::TKalmoraDoctorDetailModuleForm(QObject *AOwner, 
     g.Add(QStringLiteral(" Job Title"), edtJobTitle = Bound<TKTextEdit>(p, dsContact, "edtJobTitle", "JOB_TITLE"));
     g.Add(QStringLiteral(" Company Name"), cbxCompanyName = Bound<TKComboBox>(p, dsContact, "cbxCompanyName", "COMPANY_NAME"));
     g.Group(QStringLiteral("Address"));
-    g.Add(QStringLiteral(" Street"), edtStreet = Bound<TKMemo>(p, dsContact, "edtStreet", "STREET"));
-    g.Add(QStringLiteral(" City"), edtCity = Bound<TKTextEdit>(p, dsContact, "edtCity", "CITY"));
-    TKControlLabel *region = g.Add(QStringLiteral(" Region"), cbxRegion = Bound<TKComboBox>(p, dsContact, "cbxRegion", "REGION_ID"));
-    TKControlLabel *postal =
-        g.Add(QStringLiteral(" Postal Code"), edtPostalCode = Bound<TKTextEdit>(p, dsContact, "edtPostalCode", "POSTAL_CODE"));
-    g.Add(QStringLiteral(" Country"), cbxCountry = Bound<TKComboBox>(p, dsContact, "cbxCountry", "COUNTRY_ID"));
+    AddAddressRows(g, p);
     g.Add(QStringLiteral(" Zone"), cbxZone = Bound<TKComboBox>(p, dsContact, "cbxZone", "ZONE_ID"));
     g.NextColumn();
     g.Group(QStringLiteral("Contact Information"));
@@ -149,7 +144,7 @@ TKalmoraDoctorDetailModuleForm::TKalmoraDoctorDetailModuleForm(QObject *AOwner, 
 
     InitLabels(Contact, QStringLiteral("CONTACT_DETAIL"), dsContact, false);
     InitLabels(Contact, QStringLiteral("DOCTOR_DETAIL"), dsDetail, false);
-    UsePracticeAddressCaptions(region, postal);
+    UsePracticeAddressCaptions();
     TStringList defaults;
     defaults.Add(QStringLiteral("CONTACT_TYPE=DR"));
     dsContact->SetDefaultValues(defaults);
@@ -203,14 +198,14 @@ void TKalmoraDoctorDetailModuleForm::LoadLookups()
 {
     using namespace KalmoraDoctorDetailModuleLocal;
     TKalmoraContactRecordForm::LoadLookups();
-    cbxCompanyName->SetItems(Lines(CallFunc(Lookup, QStringLiteral("DoctorCompanyNames"))));
+    cbxCompanyName->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("DoctorCompanyNames"))));
 }
 
 void TKalmoraDoctorDetailModuleForm::DetailOpened(TDataSet *)
 {
     using namespace KalmoraDoctorDetailModuleLocal;
     cbxCategory->SetItems(
-        Lines(CallFunc(Lookup, QStringLiteral("Description"), {QStringLiteral("CONTACT_CATEGORY"), -1})));
+        VarToLines(CallFunc(Lookup, QStringLiteral("Description"), {QStringLiteral("CONTACT_CATEGORY"), -1})));
 }
 
 void TKalmoraDoctorDetailModuleForm::RecordLoaded()

@@ -21,8 +21,6 @@ public:
     TKTextEdit *edtCredentials = nullptr;
     TKTextEdit *edtJobTitle = nullptr;
     TKComboBox *cbxCompanyName = nullptr;
-    TKMemo *edtStreet = nullptr;
-    TKTextEdit *edtCity = nullptr;
     TKCustomEdit *edtWorkPhone = nullptr;
     TKCustomEdit *edtFax = nullptr;
     TKCustomEdit *edtOtherPhone = nullptr;

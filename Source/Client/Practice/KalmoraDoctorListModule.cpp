@@ -86,6 +86,7 @@ TKalmoraDoctorListModule::TKalmoraDoctorListModule(QObject *AOwner) : TKalmoraCo
     FUnitName = QStringLiteral("doctor(s)");
 }
 
+// Stays long: option bar, columns and actions of one list in screen order.
 TKalmoraDoctorListModuleForm::TKalmoraDoctorListModuleForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraContactListModuleForm(AOwner, AParent)
 {
@@ -226,6 +227,7 @@ TKalmoraOtherContactListModule::TKalmoraOtherContactListModule(QObject *AOwner) 
     FUnitName = QStringLiteral("contact(s)");
 }
 
+// Stays long: option bar, columns and actions of one list in screen order.
 TKalmoraOtherContactListModuleForm::TKalmoraOtherContactListModuleForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraContactListModuleForm(AOwner, AParent)
 {

@@ -1,5 +1,7 @@
 #include "KalmoraFeeDetailModule.h"
 
+#include "KalmoraPracticeParts.h"
+
 #include "DB.h"
 #include "DataSource/OrbelDBVersionControl.h"
 #include "Editors/OrbelEdits.h"
@@ -45,16 +47,6 @@ constexpr int TaxIDRole = Qt::UserRole + 1;
 constexpr int LocationIDRole = Qt::UserRole + 2;
 constexpr int CellTextRole = Qt::UserRole + 3;
 
-QStringList Lines(const QVariant &AAnswer)
-{
-    return VarToStr(AAnswer).split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
-}
-
-int Country()
-{
-    return KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2;
-}
-
 QString ValueOf(const QString &ALine)
 {
     const int eq = ALine.lastIndexOf(QLatin1Char('='));
@@ -81,7 +73,7 @@ int KalmoraAppendNewFee(TKalmoraModuleForm *AForm, TKDataSource *ASource, const 
     ds->FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
     ds->FieldByName(QStringLiteral("IS_PACKAGE"))->SetAsString(APackage ? QStringLiteral("Y") : QStringLiteral("N"));
     if (TField *country = ds->FindField(QStringLiteral("COUNTRY_ID")); country && country->IsNull())
-        country->SetAsInteger(KalmoraFeeDetailModuleLocal::Country());
+        country->SetAsInteger(KalmoraPracticeParts::Country());
     ds->Post();
     if (TKCustomModule *previous = module->NextModule(-1))
         if (previous->ClassType() && previous->ClassType()->ModuleName() == AListName) {
@@ -284,6 +276,7 @@ TKalmoraFeeDetailModuleForm::~TKalmoraFeeDetailModuleForm()
     dsPayorRate->OnChange = nullptr;
 }
 
+// Stays long: the fee page is a flat list of bound controls in screen order.
 void TKalmoraFeeDetailModuleForm::BuildFeeTab()
 {
     using namespace KalmoraFeeDetailModuleLocal;
@@ -451,6 +444,7 @@ void TKalmoraFeeDetailModuleForm::BuildFeeTab()
     grid->setColumnStretch(3, 1);
 }
 
+// Stays long: the rate grid, its columns and their edit rules read best in one place.
 void TKalmoraFeeDetailModuleForm::BuildPayorRatesTab()
 {
     using namespace KalmoraFeeDetailModuleLocal;
@@ -632,6 +626,7 @@ void TKalmoraFeeDetailModuleForm::BuildPayorRatesTab()
     };
 }
 
+// Stays long: three small grids set up one after the other.
 void TKalmoraFeeDetailModuleForm::BuildOtherTabs()
 {
     using namespace KalmoraFeeDetailModuleLocal;
@@ -783,17 +778,17 @@ void TKalmoraFeeDetailModuleForm::KCustomModuleFormViewInitialize(QObject *Sende
     if (!Module())
         return;
     const int fee = GetFeeID();
-    const int offices = Lines(CallFunc(Lookup, QStringLiteral("Contact"), {QStringLiteral("LO")})).size();
+    const int offices = VarToLines(CallFunc(Lookup, QStringLiteral("Contact"), {QStringLiteral("LO")})).size();
     cbxLocation->setEnabled(offices > 1);
     cbxLocation->SetItems(QStringList{QStringLiteral("<All Locations>=0")}
-                          + Lines(CallFunc(Lookup, QStringLiteral("UserLocations"), {TKalmoraFeeDetailModule::ID()})));
-    cbxFeeType->SetItems(Lines(CallFunc(Lookup, QStringLiteral("FeeType"))));
-    cbxPayrollType->SetItems(Lines(CallFunc(Lookup, QStringLiteral("PayrollTypes"))));
-    cbxSupplier->SetItems(Lines(CallFunc(Lookup, QStringLiteral("OtherContacts"))));
+                          + VarToLines(CallFunc(Lookup, QStringLiteral("UserLocations"), {TKalmoraFeeDetailModule::ID()})));
+    cbxFeeType->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("FeeType"))));
+    cbxPayrollType->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("PayrollTypes"))));
+    cbxSupplier->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("OtherContacts"))));
     TDataSet *ds = OpenQuery(Housekeeping, QStringLiteral("FEE_DETAIL"), {FeeIDContext}, {fee});
     if (!ds)
         return;
-    cbxLedgerAccount->SetItems(Lines(CallFunc(Lookup, QStringLiteral("RevenueLedgerAccounts"))));
+    cbxLedgerAccount->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("RevenueLedgerAccounts"))));
     BeginUpdate();
     try {
         AddDataSource(FeeDataSet, dsFee, ds);
@@ -882,7 +877,7 @@ void TKalmoraFeeDetailModuleForm::LoadChargeTaxes(int ALocationID)
         QTableWidget *Grid;
         ~TUpdates() { Grid->setUpdatesEnabled(true); }
     } updates{grdTaxes};
-    const QStringList taxes = Lines(CallFunc(Lookup, QStringLiteral("Taxes"), {Country()}));
+    const QStringList taxes = VarToLines(CallFunc(Lookup, QStringLiteral("Taxes"), {KalmoraPracticeParts::Country()}));
     if (taxes.isEmpty())
         return;
     grdTaxes->setColumnCount(1 + int(taxes.size()));
@@ -894,7 +889,7 @@ void TKalmoraFeeDetailModuleForm::LoadChargeTaxes(int ALocationID)
         grdTaxes->setHorizontalHeaderItem(i + 1, header);
         grdTaxes->setColumnWidth(i + 1, 48);
     }
-    const QStringList offices = Lines(CallFunc(Lookup, QStringLiteral("TaxLocation"), {ALocationID}));
+    const QStringList offices = VarToLines(CallFunc(Lookup, QStringLiteral("TaxLocation"), {ALocationID}));
     if (offices.isEmpty())
         return;
     grdTaxes->setRowCount(int(offices.size()));
@@ -957,7 +952,7 @@ void TKalmoraFeeDetailModuleForm::LoadPayorRates()
     using namespace KalmoraFeeDetailModuleLocal;
     FPayorSelection->Clear();
     FRatePayors.clear();
-    colPayor->Items = Lines(CallFunc(Lookup, QStringLiteral("ClientPayors"), {-1}));
+    colPayor->Items = VarToLines(CallFunc(Lookup, QStringLiteral("ClientPayors"), {-1}));
     TDataSet *ds = OpenQuery(Housekeeping, QStringLiteral("PAYOR_RATE"), {FeeIDContext}, {GetFeeID()});
     if (!ds)
         return;
@@ -985,7 +980,7 @@ void TKalmoraFeeDetailModuleForm::LoadPayorModifiers()
     TDataSet *ds = dsPayorRates->DataSet();
     if (!ds || ds->IsEmpty())
         return;
-    const QStringList items = KalmoraFeeDetailModuleLocal::Lines(
+    const QStringList items = VarToLines(
         CallFunc(KalmoraFeeDetailModuleLocal::Lookup, QStringLiteral("Code"), {QStringLiteral("MODIFIER")}));
     for (TKComboBox *m : std::as_const(cbxModifiers))
         m->SetItems(items);
@@ -1055,7 +1050,7 @@ void TKalmoraFeeDetailModuleForm::LoadProviderTypes()
 {
     using namespace KalmoraFeeDetailModuleLocal;
     FProviderTypeSelection->Clear();
-    colProviderType->Items = Lines(CallFunc(Lookup, QStringLiteral("ProviderTypes")));
+    colProviderType->Items = VarToLines(CallFunc(Lookup, QStringLiteral("ProviderTypes")));
     TDataSet *ds = OpenQuery(Housekeeping, QStringLiteral("FEE_PROVIDERTYPE"), {FeeIDContext}, {GetFeeID()});
     if (!ds)
         return;
@@ -1253,7 +1248,7 @@ bool TKalmoraFeeDetailModuleForm::ModuleOptions(int OptionID, QString &AOption, 
             ApplyChanges();
             const TKalmoraUser *user = LoginUser();
             AOption = VarToStr(CallFunc(Lookup, QStringLiteral("FeesOnly"),
-                                        {Country(), -1, user && user->Granted(21800, KALMORA_PERMISSION_ACCESS, -1)}));
+                                        {KalmoraPracticeParts::Country(), -1, user && user->Granted(21800, KALMORA_PERMISSION_ACCESS, -1)}));
         }
         break;
     case 3: {

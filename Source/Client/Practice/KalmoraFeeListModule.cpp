@@ -1,5 +1,7 @@
 #include "KalmoraFeeListModule.h"
 
+#include "KalmoraPracticeParts.h"
+
 #include "DB.h"
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
@@ -25,16 +27,6 @@ const QString Housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 constexpr int FeeRecordID = 11061;
 const QString AllLocations = QStringLiteral("<All Locations>");
-
-QStringList Lines(const QVariant &AAnswer)
-{
-    return VarToStr(AAnswer).split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
-}
-
-int Country()
-{
-    return KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2;
-}
 
 } // namespace KalmoraFeeListModuleLocal
 
@@ -165,7 +157,7 @@ bool TKalmoraCustomFeeListModuleForm::Search(int AKind, const QString &AFunc, co
     module->SetContexts(QStringLiteral("SearchBy"), AKind);
     module->SetContexts(QStringLiteral("SearchContext"), AText);
     ClearSearchResults();
-    for (const QString &id : KalmoraFeeListModuleLocal::Lines(
+    for (const QString &id : VarToLines(
              CallFunc(KalmoraFeeListModuleLocal::Housekeeping, AFunc, QVariantList{AText.toUpper()} + AExtra)))
         SearchResults()->Add(id.trimmed());
     return SearchFirst();
@@ -258,8 +250,8 @@ void TKalmoraFeeListModuleForm::KCustomModuleFormViewInitialize(QObject *Sender,
         return;
     BeginUpdate();
     try {
-        const int offices = Lines(CallFunc(Lookup, QStringLiteral("Contact"), {QStringLiteral("LO")})).size();
-        QStringList locations = Lines(CallFunc(Lookup, QStringLiteral("UserLocations"), {TKalmoraFeeListModule::ID()}));
+        const int offices = VarToLines(CallFunc(Lookup, QStringLiteral("Contact"), {QStringLiteral("LO")})).size();
+        QStringList locations = VarToLines(CallFunc(Lookup, QStringLiteral("UserLocations"), {TKalmoraFeeListModule::ID()}));
         colLocation->SetVisible(offices != 1);
         cbxLocations->setEnabled(true);
         if (offices == 1 && locations.size() == 1) {
@@ -304,7 +296,7 @@ void TKalmoraFeeListModuleForm::SearchAll()
     module->SetContexts(QStringLiteral("SearchBy"), 0);
     module->SetContexts(QStringLiteral("SearchContext"), QString());
     TDataSet *rows = CreateQuery(Housekeeping, QStringLiteral("FEE"), {QStringLiteral("CountryID"), QStringLiteral("LocationID")},
-                                 {Country(), module->GetContexts(QStringLiteral("LocationID")).toInt()});
+                                 {KalmoraPracticeParts::Country(), module->GetContexts(QStringLiteral("LocationID")).toInt()});
     if (rows)
         dsGrid->SetDataSet(nullptr);
     OpenList(QStringLiteral("List.Fee"), rows, true);
@@ -313,7 +305,7 @@ void TKalmoraFeeListModuleForm::SearchAll()
 bool TKalmoraFeeListModuleForm::SearchByCode(const QString &ACode)
 {
     return Search(1, QStringLiteral("SearchFeeByCode"), ACode,
-                  {KalmoraFeeListModuleLocal::Country(), cbxLocations->ValueExists() ? cbxLocations->AsInteger() : 0});
+                  {KalmoraPracticeParts::Country(), cbxLocations->ValueExists() ? cbxLocations->AsInteger() : 0});
 }
 
 void TKalmoraFeeListModuleForm::ChooseLocation(int ALocationID)
@@ -336,10 +328,10 @@ TKalmoraFeePackageListModuleForm::TKalmoraFeePackageListModuleForm(QObject *AOwn
     TKDBCustomColumn *description = AddColumn(grdList->AddColumn<TKDBTextColumn>(), "DESCRIPTION");
     description->SetOptions(description->Options() + kcoAutoSize);
     edtCode = AddSearchEdit(QStringLiteral("Code:"), "edtCode", [this](const QString &T) {
-        return Search(1, QStringLiteral("SearchPackageByCode"), T, {Country()});
+        return Search(1, QStringLiteral("SearchPackageByCode"), T, {KalmoraPracticeParts::Country()});
     });
     edtDescription = AddSearchEdit(QStringLiteral("Description:"), "edtDescription", [this](const QString &T) {
-        return Search(2, QStringLiteral("SearchPackageByDescription"), T, {Country()});
+        return Search(2, QStringLiteral("SearchPackageByDescription"), T, {KalmoraPracticeParts::Country()});
     });
     static_cast<QHBoxLayout *>(gbxOptions->layout())->addStretch();
     actNewRecord->SetHint(QStringLiteral("New fee package"));
@@ -381,7 +373,7 @@ void TKalmoraFeePackageListModuleForm::SearchAll()
         return;
     module->SetContexts(QStringLiteral("SearchBy"), 0);
     module->SetContexts(QStringLiteral("SearchContext"), QString());
-    TDataSet *rows = CreateQuery(Housekeeping, QStringLiteral("FEE_PACKAGE"), {QStringLiteral("CountryID")}, {Country()});
+    TDataSet *rows = CreateQuery(Housekeeping, QStringLiteral("FEE_PACKAGE"), {QStringLiteral("CountryID")}, {KalmoraPracticeParts::Country()});
     if (rows)
         dsGrid->SetDataSet(nullptr);
     OpenList(QStringLiteral("List.FeePackage"), rows, true);

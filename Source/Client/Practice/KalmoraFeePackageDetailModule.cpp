@@ -1,5 +1,7 @@
 #include "KalmoraFeePackageDetailModule.h"
 
+#include "KalmoraPracticeParts.h"
+
 #include "DB.h"
 #include "DataSource/OrbelDBVersionControl.h"
 #include "Editors/OrbelEdits.h"
@@ -33,16 +35,6 @@ constexpr int PackageListID = 11060;
 const char *const ItemFields[] = {"PACKAGE_ID", "FEE_ID", "RATE", "DURATION", "VISITS", "QUANTITY", "UNITS",
                                   "UNIT_DURATION", "MODIFIER_CODE1", "MODIFIER_CODE2", "MODIFIER_CODE3", "MODIFIER_CODE4"};
 
-QStringList Lines(const QVariant &AAnswer)
-{
-    return VarToStr(AAnswer).split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
-}
-
-int Country()
-{
-    return KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2;
-}
-
 } // namespace KalmoraFeePackageDetailModuleLocal
 
 TKCustomModuleFormClass TKalmoraFeePackageDetailModule::FormClass()
@@ -71,6 +63,19 @@ TKalmoraFeePackageDetailModuleForm::TKalmoraFeePackageDetailModuleForm(QObject *
     tshGeneral->SetCaption(QStringLiteral("General"));
 
     auto *page = new QVBoxLayout(tshGeneral);
+    BuildDescriptionGroup(page);
+    BuildItemsGroup(page);
+    BuildPackageActions();
+    BuildItemActions();
+    if (KalmoraCustomResources)
+        if (TStringList *defaults = KalmoraCustomResources->GetDBDefaultValues(QStringLiteral("FEE")))
+            dsPackage->SetDefaultValues(*defaults);
+}
+
+
+// Code, description and usage rule of the package.
+void TKalmoraFeePackageDetailModuleForm::BuildDescriptionGroup(QVBoxLayout *page)
+{
     auto *description = new QGroupBox(QStringLiteral("Description"), tshGeneral);
     auto *grid = new QGridLayout(description);
     const auto bind = [this](TKCustomEdit *AEdit, const char *AName, const char *AField) {
@@ -92,7 +97,11 @@ TKalmoraFeePackageDetailModuleForm::TKalmoraFeePackageDetailModuleForm(QObject *
     grid->addWidget(new QLabel(QStringLiteral(" Usage Rule"), description), 2, 0);
     grid->addWidget(memUsageRule, 2, 1);
     page->addWidget(description);
+}
 
+// The grid of the package's fees and how it reacts.
+void TKalmoraFeePackageDetailModuleForm::BuildItemsGroup(QVBoxLayout *page)
+{
     auto *fees = new QGroupBox(QStringLiteral("Fee(s)"), tshGeneral);
     auto *feesLayout = new QVBoxLayout(fees);
     grdItems = new TKDBGrid(fees);
@@ -160,13 +169,17 @@ TKalmoraFeePackageDetailModuleForm::TKalmoraFeePackageDetailModuleForm(QObject *
             FlagItems(FSelection->Find(grdItems->FieldByName(QStringLiteral("ID"), ARow), at) ? 1 : 0);
         }
     };
+}
 
+void TKalmoraFeePackageDetailModuleForm::BuildPackageActions()
+{
+    using namespace KalmoraFeePackageDetailModuleLocal;
+    const int id = TKalmoraFeePackageDetailModule::ID();
     actNewPackage = actPublics->Add(QStringLiteral("actNewPackage"), QStringLiteral("New fee package"));
     actPublics->Add(QStringLiteral("actSep1"), QStringLiteral("-"));
     actShowPackageList = actPublics->Add(QStringLiteral("actShowPackageList"), QStringLiteral("Show fee package list"));
     actPublics->Add(QStringLiteral("actSep2"), QStringLiteral("-"));
     actDeletePackage = actPublics->Add(QStringLiteral("actDeletePackage"), QStringLiteral("Delete fee package"));
-    const int id = TKalmoraFeePackageDetailModule::ID();
     actNewPackage->OnUpdate = [this, id](TCustomAction *A) { A->SetEnabled(Granted(id, KALMORA_PERMISSION_ADD, -1)); };
     actNewPackage->OnExecute = [this](TCustomAction *) {
         if (!Module() || !CheckDataIntegrity() || !ApplyChanges())
@@ -212,7 +225,12 @@ TKalmoraFeePackageDetailModuleForm::TKalmoraFeePackageDetailModuleForm(QObject *
         if (TKCustomModule *module = Module())
             module->Close();
     };
+}
 
+void TKalmoraFeePackageDetailModuleForm::BuildItemActions()
+{
+    using namespace KalmoraFeePackageDetailModuleLocal;
+    const int id = TKalmoraFeePackageDetailModule::ID();
     auto *items = new TCustomActionList(this);
     actNewItem = items->Add(QStringLiteral("actNewItem"), QStringLiteral("New fee item"));
     actSelectItem = items->Add(QStringLiteral("actSelectItem"), QStringLiteral("Select current fee item"));
@@ -249,9 +267,6 @@ TKalmoraFeePackageDetailModuleForm::TKalmoraFeePackageDetailModuleForm(QObject *
         a->OnExecute = [this, mode](TCustomAction *) { FlagItems(mode); };
         ++mode;
     }
-    if (KalmoraCustomResources)
-        if (TStringList *defaults = KalmoraCustomResources->GetDBDefaultValues(QStringLiteral("FEE")))
-            dsPackage->SetDefaultValues(*defaults);
 }
 
 TKalmoraFeePackageDetailModuleForm::~TKalmoraFeePackageDetailModuleForm()
@@ -272,9 +287,9 @@ void TKalmoraFeePackageDetailModuleForm::KCustomModuleFormViewInitialize(QObject
     if (!Module())
         return;
     const TKalmoraUser *user = LoginUser();
-    colFee->Items = Lines(CallFunc(Lookup, QStringLiteral("FeesOnly"),
-                                   {Country(), -1, user && user->Granted(21800, KALMORA_PERMISSION_ACCESS, -1)}));
-    const QStringList modifiers = Lines(CallFunc(Lookup, QStringLiteral("ModifierCodes")));
+    colFee->Items = VarToLines(CallFunc(Lookup, QStringLiteral("FeesOnly"),
+                                   {KalmoraPracticeParts::Country(), -1, user && user->Granted(21800, KALMORA_PERMISSION_ACCESS, -1)}));
+    const QStringList modifiers = VarToLines(CallFunc(Lookup, QStringLiteral("ModifierCodes")));
     for (TKDBComboBoxColumn *m : std::as_const(colModifiers))
         m->Items = modifiers;
     TDataSet *ds = OpenQuery(Housekeeping, QStringLiteral("FEE_DETAIL"), {FeeIDContext}, {GetFeeID()});
@@ -292,7 +307,7 @@ void TKalmoraFeePackageDetailModuleForm::LoadItems()
     using namespace KalmoraFeePackageDetailModuleLocal;
     FSelection->Clear();
     TDataSet *ds = OpenQuery(Housekeeping, QStringLiteral("PACKATE_ITEMS"),
-                             {QStringLiteral("CountryID"), QStringLiteral("PackageID")}, {Country(), GetFeeID()});
+                             {QStringLiteral("CountryID"), QStringLiteral("PackageID")}, {KalmoraPracticeParts::Country(), GetFeeID()});
     if (!ds)
         return;
     dsItems->SetDataSet(nullptr);
@@ -448,7 +463,7 @@ bool TKalmoraFeePackageDetailModuleForm::ModuleOptions(int OptionID, QString &AO
         AOption = PackageCaption() + QLatin1Char('=') + QString::number(GetFeeID());
     } else if (OptionID == 1 && (AOption.isEmpty() || IsModified())) {
         ApplyChanges();
-        AOption = VarToStr(CallFunc(Lookup, QStringLiteral("FeePackages"), {Country()}));
+        AOption = VarToStr(CallFunc(Lookup, QStringLiteral("FeePackages"), {KalmoraPracticeParts::Country()}));
     } else if (OptionID == 3) {
         QString name, value;
         const int id = ParseOption(AOption, name, value);

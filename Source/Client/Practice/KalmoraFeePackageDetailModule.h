@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class QVBoxLayout;
 class TDataSource;
 class TKDBComboBoxColumn;
 class TKDBGrid;
@@ -85,6 +86,11 @@ protected:
     void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;
 
 private:
+    // The parts the constructor builds, in order.
+    void BuildDescriptionGroup(QVBoxLayout *page);
+    void BuildItemsGroup(QVBoxLayout *page);
+    void BuildPackageActions();
+    void BuildItemActions();
     QString PackageCaption() const;
     std::unique_ptr<TStringList> FSelection;
 };

@@ -28,11 +28,6 @@ const TKalmoraModuleRegistrar<TKalmoraInventoryAdjustmentListModule> Registrar;
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
 
-QStringList Lines(const QVariant &AAnswer)
-{
-    return VarToStr(AAnswer).split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
-}
-
 } // namespace KalmoraInventoryAdjustmentListModuleLocal
 
 TKalmoraInventoryAdjustmentDialogForm::TKalmoraInventoryAdjustmentDialogForm(QObject *AOwner, QWidget *AParent)
@@ -158,10 +153,10 @@ bool TKalmoraInventoryAdjustmentDialogForm::Execute(TKalmoraInventory *AInventor
     using namespace KalmoraInventoryAdjustmentListModuleLocal;
     const TKalmoraUser *user = LoginUser();
     const int country = KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2;
-    cbxProduct->SetItems(Lines(CallFunc(Lookup, QStringLiteral("Products"),
+    cbxProduct->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Products"),
                                         {country, -1, user && user->Granted(21800, KALMORA_PERMISSION_ACCESS, -1)})));
-    cbxLocation->SetItems(Lines(CallFunc(Lookup, QStringLiteral("UserLocations_CodeName"), {-1})));
-    cbxType->SetItems(Lines(CallFunc(Lookup, QStringLiteral("InventoryAdjustmentTypes"))));
+    cbxLocation->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("UserLocations_CodeName"), {-1})));
+    cbxType->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("InventoryAdjustmentTypes"))));
     edtDate->SetAsDate(QDate::currentDate());
     if (ShowModal() != mrOk || !AInventory)
         return false;
@@ -249,7 +244,7 @@ void TKalmoraInventoryAdjustmentListModuleForm::KCustomModuleFormViewInitialize(
     BeginUpdate();
     try {
         QStringList locations =
-            Lines(CallFunc(Lookup, QStringLiteral("UserLocations"), {TKalmoraInventoryAdjustmentListModule::ID()}));
+            VarToLines(CallFunc(Lookup, QStringLiteral("UserLocations"), {TKalmoraInventoryAdjustmentListModule::ID()}));
         if (locations.size() > 1)
             locations.prepend(QStringLiteral("All Locations=0"));
         cbxLocations->SetItems(locations);

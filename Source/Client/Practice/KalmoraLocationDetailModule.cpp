@@ -43,7 +43,6 @@ const QString TaxSet = QStringLiteral("Office.Tax");
 constexpr int OfficeRecord = 11141;
 constexpr int InterestRight = 11600;
 
-using KalmoraRecordsParts::Lines;
 
 using KalmoraRecordsParts::Bound;
 
@@ -74,7 +73,83 @@ TKalmoraLocationDetailModuleForm::TKalmoraLocationDetailModuleForm(QObject *AOwn
         SourceChanged(dsDetail);
     };
 
-    // ---- page "Office"
+    dsImages = new TDataSource(this);
+    actImages = new TCustomActionList(this);
+    BuildOfficePage();
+    BuildLocationPage();
+    BuildTaxesPage();
+    BuildBillingSheetPage();
+    BuildInterestPage();
+    BuildPortalPage();
+    pgcDetails->OnChanging = [this](QObject *, TKCustomPage *, TKCustomPage *&) {
+        if (!IsUpdating() && Module())
+            ApplyChanges();
+    };
+    pgcDetails->OnChange = [this](QObject *Sender) {
+        pgcDetailsChange(Sender);
+        if (IsUpdating() || !Module())
+            return;
+        RefreshCaption();
+        ShowKeyInformation(RecordID(), -1);
+        if (pgcDetails->ActivePage() == tshTaxes)
+            LoadTaxes();
+    };
+
+    InitLabels(Contact, QStringLiteral("CONTACT_DETAIL"), dsContact, false);
+    InitLabels(Contact, QStringLiteral("LOCATION_DETAIL"), dsDetail, false);
+    FPayorNoLabel->SetCaption(QStringLiteral(" NPI #"));
+    UsePracticeAddressCaptions();
+    TStringList defaults;
+    defaults.Add(QStringLiteral("CONTACT_TYPE=LO"));
+    dsContact->SetDefaultValues(defaults);
+
+    BuildActions();
+}
+
+TKDBImage *TKalmoraLocationDetailModuleForm::PictureBox(QWidget *AParent, const char *AName, const char *AField, const char *ACaption)
+{
+    auto *i = new TKDBImage(AParent);
+    i->setObjectName(QString::fromLatin1(AName));
+    i->setFixedSize(160, 120);
+    i->SetCaption(QString::fromLatin1(ACaption));
+    i->SetShrinkToFit(true);
+    i->SetReadOnly(true);
+    i->SetDataSource(dsImages);
+    i->SetDataField(QString::fromLatin1(AField));
+    return i;
+}
+
+QWidget *TKalmoraLocationDetailModuleForm::PictureButtons(QWidget *AParent, const char *AField, const char *ALoad, const char *AClear)
+{
+    const QString field = QString::fromLatin1(AField);
+    TCustomAction *load = actImages->Add(QStringLiteral("actLoad") + field, QString::fromLatin1(ALoad));
+    TCustomAction *clear = actImages->Add(QStringLiteral("actClear") + field, QString::fromLatin1(AClear));
+    load->OnExecute = [this, field](TCustomAction *) {
+        const QString file = OnChoosePicture ? OnChoosePicture(field)
+                                             : QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                                            field == QLatin1String("BILLING_SHEET")
+                                                                                ? QStringLiteral("jpg (*.jpg *.jpeg)")
+                                                                                : QString());
+        if (!file.isEmpty() && QFile::exists(file))
+            LoadPictureFile(field, file);
+    };
+    clear->OnExecute = [this, field](TCustomAction *) { ClearPicture(field); };
+    auto *box = new QWidget(AParent);
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    for (TCustomAction *a : {load, clear}) {
+        auto *b = new QToolButton(box);
+        b->setDefaultAction(a);
+        row->addWidget(b);
+    }
+    return box;
+}
+
+// The first page: name, address, phones, other particulars, opening days
+// and hours, the logo.
+void TKalmoraLocationDetailModuleForm::BuildOfficePage()
+{
+    using namespace KalmoraLocationDetailModuleLocal;
     tshGeneral->SetCaption(QStringLiteral("Office"));
     QWidget *p = tshGeneral;
     TKalmoraRecordPageGrid g(p);
@@ -83,12 +158,7 @@ TKalmoraLocationDetailModuleForm::TKalmoraLocationDetailModuleForm(QObject *AOwn
     g.Add(QStringLiteral(" Email"), edtWorkEmail = EmailEdit(p, dsContact, "edtWorkEmail", "WORK_EMAIL"));
     g.Add(QStringLiteral(" Web site"), edtWebSite = WebsiteEdit(p, dsDetail, "edtWebSite", "WEBSITE"));
     g.Group(QStringLiteral("Address"));
-    g.Add(QStringLiteral(" Street"), edtStreet = Bound<TKMemo>(p, dsContact, "edtStreet", "STREET"));
-    g.Add(QStringLiteral(" City"), edtCity = Bound<TKTextEdit>(p, dsContact, "edtCity", "CITY"));
-    TKControlLabel *region = g.Add(QStringLiteral(" Region"), cbxRegion = Bound<TKComboBox>(p, dsContact, "cbxRegion", "REGION_ID"));
-    TKControlLabel *postal =
-        g.Add(QStringLiteral(" Postal Code"), edtPostalCode = Bound<TKTextEdit>(p, dsContact, "edtPostalCode", "POSTAL_CODE"));
-    g.Add(QStringLiteral(" Country"), cbxCountry = Bound<TKComboBox>(p, dsContact, "cbxCountry", "COUNTRY_ID"));
+    AddAddressRows(g, p);
     g.Add(QStringLiteral(" Zone"), cbxZone = Bound<TKComboBox>(p, dsContact, "cbxZone", "ZONE_ID"));
     g.Group(QStringLiteral("Phone Numbers"));
     g.Add(QStringLiteral(" Phone"), edtWorkPhone = Bound<TKPhoneEdit>(p, dsContact, "edtWorkPhone", "WORK_PHONE"));
@@ -101,7 +171,7 @@ TKalmoraLocationDetailModuleForm::TKalmoraLocationDetailModuleForm(QObject *AOwn
     edtCode->SetMaxLength(16);
     g.Add(QStringLiteral(" Tax ID/Business #"),
           edtBusinessNumber = Bound<TKTextEdit>(p, dsDetail, "edtBusinessNumber", "BUSINESS_NUMBER"));
-    TKControlLabel *payorNo = g.Add(QStringLiteral(" NPI #"), edtPayorNo = Bound<TKTextEdit>(p, dsDetail, "edtPayorNo", "PAYOR_NO"));
+    FPayorNoLabel = g.Add(QStringLiteral(" NPI #"), edtPayorNo = Bound<TKTextEdit>(p, dsDetail, "edtPayorNo", "PAYOR_NO"));
     g.Add(QStringLiteral(" Admin Contact"), edtAdminContact = Bound<TKTextEdit>(p, dsDetail, "edtAdminContact", "ADMIN_CONTACT"));
     g.Add(QStringLiteral(" GL Suffix Code"), edtGLSuffixCode = Bound<TKTextEdit>(p, dsDetail, "edtGLSuffixCode", "GL_SUFFIX_CODE"));
     g.Add(QStringLiteral(" Comments"), edtComments = Bound<TKMemo>(p, dsDetail, "edtComments", "COMMENTS"));
@@ -121,7 +191,7 @@ TKalmoraLocationDetailModuleForm::TKalmoraLocationDetailModuleForm(QObject *AOwn
     g.Add(QStringLiteral(" First appointment starts at"),
           cbxStartTime = Bound<TKComboBox>(p, dsDetail, "cbxStartTime", "START_TIME"));
     g.Add(QStringLiteral(" Last appointment ends at"), cbxEndTime = Bound<TKComboBox>(p, dsDetail, "cbxEndTime", "END_TIME"));
-    const QStringList timeSlots = Lines(BuildTimeSlotList(QStringLiteral("12:00 AM"), 24, 5));
+    const QStringList timeSlots = VarToLines(BuildTimeSlotList(QStringLiteral("12:00 AM"), 24, 5));
     cbxStartTime->SetItems(timeSlots);
     cbxEndTime->SetItems(timeSlots);
     g.Add(QStringLiteral(" Show time labels every"),
@@ -131,168 +201,125 @@ TKalmoraLocationDetailModuleForm::TKalmoraLocationDetailModuleForm(QObject *AOwn
     edtLabelInterval->SetStep(5);
     g.NextColumn();
     g.Group(QStringLiteral("Logo"));
-    dsImages = new TDataSource(this);
-    const auto image = [this](QWidget *AParent, const char *AName, const char *AField, const char *ACaption) {
-        auto *i = new TKDBImage(AParent);
-        i->setObjectName(QString::fromLatin1(AName));
-        i->setFixedSize(160, 120);
-        i->SetCaption(QString::fromLatin1(ACaption));
-        i->SetShrinkToFit(true);
-        i->SetReadOnly(true);
-        i->SetDataSource(dsImages);
-        i->SetDataField(QString::fromLatin1(AField));
-        return i;
-    };
-    actImages = new TCustomActionList(this);
-    const auto pictureButtons = [this](QWidget *AParent, const char *AField, const char *ALoad, const char *AClear) {
-        const QString field = QString::fromLatin1(AField);
-        TCustomAction *load = actImages->Add(QStringLiteral("actLoad") + field, QString::fromLatin1(ALoad));
-        TCustomAction *clear = actImages->Add(QStringLiteral("actClear") + field, QString::fromLatin1(AClear));
-        load->OnExecute = [this, field](TCustomAction *) {
-            const QString file = OnChoosePicture ? OnChoosePicture(field)
-                                                 : QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                                                field == QLatin1String("BILLING_SHEET")
-                                                                                    ? QStringLiteral("jpg (*.jpg *.jpeg)")
-                                                                                    : QString());
-            if (!file.isEmpty() && QFile::exists(file))
-                LoadPictureFile(field, file);
-        };
-        clear->OnExecute = [this, field](TCustomAction *) { ClearPicture(field); };
-        auto *box = new QWidget(AParent);
-        auto *row = new QHBoxLayout(box);
-        row->setContentsMargins(0, 0, 0, 0);
-        for (TCustomAction *a : {load, clear}) {
-            auto *b = new QToolButton(box);
-            b->setDefaultAction(a);
-            row->addWidget(b);
-        }
-        return box;
-    };
-    g.AddBelow(imgLogo = image(p, "imgLogo", "LOGO", "No Picture"));
-    g.AddBelow(pictureButtons(p, "LOGO", "Load logo image", "Clear logo image"));
+    g.AddBelow(imgLogo = PictureBox(p, "imgLogo", "LOGO", "No Picture"));
+    g.AddBelow(PictureButtons(p, "LOGO", "Load logo image", "Clear logo image"));
     g.AddBelow(chkNameInLogo = Check(p, dsDetail, "chkNameInLogo", "NAME_INCLUDED_IN_LOGO", "Name included in logo"));
     g.Finish();
     PhoneEdits = {edtWorkPhone, edtFax};
     BindWarnings();
 
-    // ---- page "Location"
+}
+
+void TKalmoraLocationDetailModuleForm::BuildLocationPage()
+{
+    using namespace KalmoraLocationDetailModuleLocal;
+    using namespace KalmoraLocationDetailModuleLocal;
     tshLocation = pgcDetails->AddPage(false);
     tshLocation->setObjectName(QStringLiteral("tshLocation"));
     tshLocation->SetCaption(QStringLiteral("Location"));
-    {
-        QWidget *l = tshLocation;
-        TKalmoraRecordPageGrid t(l);
-        t.Add(QStringLiteral(" Area"), cbxDistrict = Bound<TKComboBox>(l, dsDetail, "cbxDistrict", "DISTRICT_ID"));
-        t.Add(QStringLiteral(" Longitude"), edtLongitude = Bound<TKTextEdit>(l, dsDetail, "edtLongitude", "LONGITUDE"));
-        t.Add(QStringLiteral(" Latitude"), edtLatitude = Bound<TKTextEdit>(l, dsDetail, "edtLatitude", "LATITUDE"));
-        t.Group(QStringLiteral("QRCode"));
-        t.AddBelow(imgQRCode = image(l, "imgQRCode", "QRCODE", ""));
-        t.AddBelow(pictureButtons(l, "QRCODE", "Load QRCode image", "Clear QRCode image"));
-        t.Finish();
-        // The areas are read again whenever the list opens.
-        cbxDistrict->OnDropdown = [this](QObject *) {
-            cbxDistrict->SetItems(Lines(CallFunc(Lookup, QStringLiteral("OfficeDistricts"))));
-        };
-    }
+    QWidget *l = tshLocation;
+    TKalmoraRecordPageGrid t(l);
+    t.Add(QStringLiteral(" Area"), cbxDistrict = Bound<TKComboBox>(l, dsDetail, "cbxDistrict", "DISTRICT_ID"));
+    t.Add(QStringLiteral(" Longitude"), edtLongitude = Bound<TKTextEdit>(l, dsDetail, "edtLongitude", "LONGITUDE"));
+    t.Add(QStringLiteral(" Latitude"), edtLatitude = Bound<TKTextEdit>(l, dsDetail, "edtLatitude", "LATITUDE"));
+    t.Group(QStringLiteral("QRCode"));
+    t.AddBelow(imgQRCode = PictureBox(l, "imgQRCode", "QRCODE", ""));
+    t.AddBelow(PictureButtons(l, "QRCODE", "Load QRCode image", "Clear QRCode image"));
+    t.Finish();
+    // The areas are read again whenever the list opens.
+    cbxDistrict->OnDropdown = [this](QObject *) {
+        cbxDistrict->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("OfficeDistricts"))));
+    };
+}
 
-    // ---- page "Taxes"
+void TKalmoraLocationDetailModuleForm::BuildTaxesPage()
+{
+    using namespace KalmoraLocationDetailModuleLocal;
+    using namespace KalmoraLocationDetailModuleLocal;
     tshTaxes = pgcDetails->AddPage(false);
     tshTaxes->setObjectName(QStringLiteral("tshTaxes"));
     tshTaxes->SetCaption(QStringLiteral("Taxes"));
-    {
-        auto *page = new QVBoxLayout(tshTaxes);
-        dsTaxes = new TDataSource(this);
-        grdTaxes = RecordGrid(tshTaxes, "grdTaxes");
-        grdTaxes->SetDataSource(dsTaxes);
-        page->addWidget(grdTaxes);
-        AddGridColumn<TKDBTextColumn>(grdTaxes, "colTaxCode", "CODE", QStringLiteral("Code"), false);
-        AddGridColumn<TKDBTextColumn>(grdTaxes, "colTaxDescription", "DESCRIPTION", QStringLiteral("Description"), false);
-        auto *rate = AddGridColumn<TKDBNumberColumn>(grdTaxes, "colTaxRate", "TAX_RATE", QStringLiteral("Rate"), true);
-        rate->Precision = 3;
-        AddGridColumn<TKDBTextColumn>(grdTaxes, "colRegistration", "REGISTRATION_NUMBER", QStringLiteral("Registration #"),
-                                      true);
-        colLedgerAccount = AddGridColumn<TKDBComboBoxColumn>(grdTaxes, "colLedgerAccount", "LEDGER_ACCOUNT_ID",
-                                                             QStringLiteral("Ledger Account"), true);
-        for (int i = 2; i < grdTaxes->Columns()->Count(); ++i)
-            grdTaxes->Columns()->GetItem(i)->OnEditExit = [this](TKCustomColumn *, int, const QString &AOld,
-                                                                 const QString &ANew, bool AAccept) {
-                if (AAccept && AOld != ANew && RecordID() > 0)
-                    MarkChanged(TaxSet);
-            };
-    }
+    auto *page = new QVBoxLayout(tshTaxes);
+    dsTaxes = new TDataSource(this);
+    grdTaxes = RecordGrid(tshTaxes, "grdTaxes");
+    grdTaxes->SetDataSource(dsTaxes);
+    page->addWidget(grdTaxes);
+    AddGridColumn<TKDBTextColumn>(grdTaxes, "colTaxCode", "CODE", QStringLiteral("Code"), false);
+    AddGridColumn<TKDBTextColumn>(grdTaxes, "colTaxDescription", "DESCRIPTION", QStringLiteral("Description"), false);
+    auto *rate = AddGridColumn<TKDBNumberColumn>(grdTaxes, "colTaxRate", "TAX_RATE", QStringLiteral("Rate"), true);
+    rate->Precision = 3;
+    AddGridColumn<TKDBTextColumn>(grdTaxes, "colRegistration", "REGISTRATION_NUMBER", QStringLiteral("Registration #"),
+                                  true);
+    colLedgerAccount = AddGridColumn<TKDBComboBoxColumn>(grdTaxes, "colLedgerAccount", "LEDGER_ACCOUNT_ID",
+                                                         QStringLiteral("Ledger Account"), true);
+    for (int i = 2; i < grdTaxes->Columns()->Count(); ++i)
+        grdTaxes->Columns()->GetItem(i)->OnEditExit = [this](TKCustomColumn *, int, const QString &AOld,
+                                                             const QString &ANew, bool AAccept) {
+            if (AAccept && AOld != ANew && RecordID() > 0)
+                MarkChanged(TaxSet);
+        };
+}
 
-    // ---- page "Billing sheet"
+void TKalmoraLocationDetailModuleForm::BuildBillingSheetPage()
+{
+    using namespace KalmoraLocationDetailModuleLocal;
+    using namespace KalmoraLocationDetailModuleLocal;
     tshBillingSheet = pgcDetails->AddPage(false);
     tshBillingSheet->setObjectName(QStringLiteral("tshBillingSheet"));
     tshBillingSheet->SetCaption(QStringLiteral("Billing sheet"));
-    {
-        auto *page = new QVBoxLayout(tshBillingSheet);
-        imgBillingSheet = image(tshBillingSheet, "imgBillingSheet", "BILLING_SHEET", "");
-        imgBillingSheet->setFixedSize(420, 300);
-        page->addWidget(imgBillingSheet);
-        page->addWidget(pictureButtons(tshBillingSheet, "BILLING_SHEET", "Load billing sheet", "Clear billing sheet"));
-        page->addStretch();
-    }
+    auto *page = new QVBoxLayout(tshBillingSheet);
+    imgBillingSheet = PictureBox(tshBillingSheet, "imgBillingSheet", "BILLING_SHEET", "");
+    imgBillingSheet->setFixedSize(420, 300);
+    page->addWidget(imgBillingSheet);
+    page->addWidget(PictureButtons(tshBillingSheet, "BILLING_SHEET", "Load billing sheet", "Clear billing sheet"));
+    page->addStretch();
+}
 
-    // ---- page "Interest"
+void TKalmoraLocationDetailModuleForm::BuildInterestPage()
+{
+    using namespace KalmoraLocationDetailModuleLocal;
+    using namespace KalmoraLocationDetailModuleLocal;
     tshInterest = pgcDetails->AddPage(false);
     tshInterest->setObjectName(QStringLiteral("tshInterest"));
     tshInterest->SetCaption(QStringLiteral("Interest"));
-    {
-        QWidget *l = tshInterest;
-        TKalmoraRecordPageGrid t(l);
-        t.Add(QStringLiteral(" Interest Rate %"), edtInterestRate = Bound<TKTextEdit>(l, dsDetail, "edtInterestRate", "INTEREST_RATE"));
-        t.Add(QStringLiteral(" # of due days after which to charge interest"),
-              edtInterestDueDays = Bound<TKSpinEdit>(l, dsDetail, "edtInterestDueDays", "INTEREST_DUEDAYS"));
-        edtInterestDueDays->SetMin(0);
-        edtInterestDueDays->SetMax(9999);
-        t.Add(QStringLiteral(" $ Minimum amount to charge"),
-              edtInterestMinimum = Bound<TKTextEdit>(l, dsDetail, "edtInterestMinimum", "INTEREST_MINIMUM_CHARGE"));
-        t.Add(QStringLiteral(" Fee Code to use for interest charge"),
-              cbxInterestFee = Bound<TKComboBox>(l, dsDetail, "cbxInterestFee", "INTEREST_FEEID"));
-        t.Add(QStringLiteral(" Beneficial Provider"),
-              cbxInterestProvider = Bound<TKComboBox>(l, dsDetail, "cbxInterestProvider", "INTEREST_PROVIDERID"));
-        t.AddBelow(chkInterestAutoBilled = Check(l, dsDetail, "chkInterestAutoBilled", "INTEREST_AUTOBILLED",
-                                                 "Services should be billed automatically"));
-        t.Finish();
-    }
+    QWidget *l = tshInterest;
+    TKalmoraRecordPageGrid t(l);
+    t.Add(QStringLiteral(" Interest Rate %"), edtInterestRate = Bound<TKTextEdit>(l, dsDetail, "edtInterestRate", "INTEREST_RATE"));
+    t.Add(QStringLiteral(" # of due days after which to charge interest"),
+          edtInterestDueDays = Bound<TKSpinEdit>(l, dsDetail, "edtInterestDueDays", "INTEREST_DUEDAYS"));
+    edtInterestDueDays->SetMin(0);
+    edtInterestDueDays->SetMax(9999);
+    t.Add(QStringLiteral(" $ Minimum amount to charge"),
+          edtInterestMinimum = Bound<TKTextEdit>(l, dsDetail, "edtInterestMinimum", "INTEREST_MINIMUM_CHARGE"));
+    t.Add(QStringLiteral(" Fee Code to use for interest charge"),
+          cbxInterestFee = Bound<TKComboBox>(l, dsDetail, "cbxInterestFee", "INTEREST_FEEID"));
+    t.Add(QStringLiteral(" Beneficial Provider"),
+          cbxInterestProvider = Bound<TKComboBox>(l, dsDetail, "cbxInterestProvider", "INTEREST_PROVIDERID"));
+    t.AddBelow(chkInterestAutoBilled = Check(l, dsDetail, "chkInterestAutoBilled", "INTEREST_AUTOBILLED",
+                                             "Services should be billed automatically"));
+    t.Finish();
+}
 
-    // ---- page "Portal"
+void TKalmoraLocationDetailModuleForm::BuildPortalPage()
+{
+    using namespace KalmoraLocationDetailModuleLocal;
+    using namespace KalmoraLocationDetailModuleLocal;
     tshPortal = pgcDetails->AddPage(false);
     tshPortal->setObjectName(QStringLiteral("tshPortal"));
     tshPortal->SetCaption(QStringLiteral("Portal"));
-    {
-        auto *page = new QVBoxLayout(tshPortal);
-        page->addWidget(new QLabel(QStringLiteral("The office's description, address and phone number appear on the "
-                                                  "client portal."),
-                                   tshPortal));
-        edtPortalDescription = Bound<TKMemo>(tshPortal, dsDetail, "edtPortalDescription", "PORTAL_DESCRIPTION");
-        edtPortalDescription->SetMaxLength(1024);
-        page->addWidget(edtPortalDescription);
-    }
+    auto *page = new QVBoxLayout(tshPortal);
+    page->addWidget(new QLabel(QStringLiteral("The office's description, address and phone number appear on the "
+                                              "client portal."),
+                               tshPortal));
+    edtPortalDescription = Bound<TKMemo>(tshPortal, dsDetail, "edtPortalDescription", "PORTAL_DESCRIPTION");
+    edtPortalDescription->SetMaxLength(1024);
+    page->addWidget(edtPortalDescription);
+}
 
-    pgcDetails->OnChanging = [this](QObject *, TKCustomPage *, TKCustomPage *&) {
-        if (!IsUpdating() && Module())
-            ApplyChanges();
-    };
-    pgcDetails->OnChange = [this](QObject *Sender) {
-        pgcDetailsChange(Sender);
-        if (IsUpdating() || !Module())
-            return;
-        RefreshCaption();
-        ShowKeyInformation(RecordID(), -1);
-        if (pgcDetails->ActivePage() == tshTaxes)
-            LoadTaxes();
-    };
-
-    InitLabels(Contact, QStringLiteral("CONTACT_DETAIL"), dsContact, false);
-    InitLabels(Contact, QStringLiteral("LOCATION_DETAIL"), dsDetail, false);
-    payorNo->SetCaption(QStringLiteral(" NPI #"));
-    UsePracticeAddressCaptions(region, postal);
-    TStringList defaults;
-    defaults.Add(QStringLiteral("CONTACT_TYPE=LO"));
-    dsContact->SetDefaultValues(defaults);
-
+void TKalmoraLocationDetailModuleForm::BuildActions()
+{
+    using namespace KalmoraLocationDetailModuleLocal;
+    using namespace KalmoraLocationDetailModuleLocal;
     const auto add = [this](const char *AName, const char *ACaption) { return AddPublicAction(AName, ACaption, ACaption); };
     actNewLocation = add("actNewLocation", "New location");
     actNewLocation->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(OfficeRecord, KALMORA_PERMISSION_ADD)); };
@@ -321,10 +348,10 @@ void TKalmoraLocationDetailModuleForm::LoadLookups()
 {
     using namespace KalmoraLocationDetailModuleLocal;
     TKalmoraContactRecordForm::LoadLookups();
-    cbxDistrict->SetItems(Lines(CallFunc(Lookup, QStringLiteral("OfficeDistricts"))));
-    colLedgerAccount->Items = Lines(CallFunc(Lookup, QStringLiteral("Description"), {QStringLiteral("LEDGERACCOUNT"), -1}));
+    cbxDistrict->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("OfficeDistricts"))));
+    colLedgerAccount->Items = VarToLines(CallFunc(Lookup, QStringLiteral("Description"), {QStringLiteral("LEDGERACCOUNT"), -1}));
     cbxInterestProvider->SetItems(QStringList{QStringLiteral("<Managing Provider>=-1")}
-                                  + Lines(CallFunc(Lookup, QStringLiteral("Providers"), {-1})));
+                                  + VarToLines(CallFunc(Lookup, QStringLiteral("Providers"), {-1})));
     const bool interest = Granted(InterestRight, KALMORA_PERMISSION_ACCESS);
     tshInterest->SetTabVisible(interest);
     const bool interestEdit = Granted(InterestRight, KALMORA_PERMISSION_EDIT);
@@ -336,7 +363,7 @@ void TKalmoraLocationDetailModuleForm::LoadLookups()
 
 void TKalmoraLocationDetailModuleForm::DetailOpened(TDataSet *ADetail)
 {
-    cbxInterestFee->SetItems(KalmoraLocationDetailModuleLocal::Lines(LookUpFees(-1, true)));
+    cbxInterestFee->SetItems(VarToLines(LookUpFees(-1, true)));
     dsImages->SetDataSet(ADetail);
     const bool scheduled = ADetail && !ADetail->IsEmpty() && ADetail->FieldByName(QStringLiteral("SCHEDULED"))->AsInteger() >= 1;
     edtLabelInterval->setEnabled(!scheduled);

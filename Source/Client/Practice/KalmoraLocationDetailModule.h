@@ -24,8 +24,6 @@ public:
     TKTextEdit *edtCompanyName = nullptr;
     TKButtonEdit *edtWorkEmail = nullptr;
     TKButtonEdit *edtWebSite = nullptr;
-    TKMemo *edtStreet = nullptr;
-    TKTextEdit *edtCity = nullptr;
     TKCustomEdit *edtWorkPhone = nullptr;
     TKCustomEdit *edtFax = nullptr;
     TKTextEdit *edtCode = nullptr;
@@ -92,6 +90,18 @@ protected:
     bool DeleteOnServer(int AID) override;
 
 private:
+    // The pages and actions the constructor builds, in order.
+    void BuildOfficePage();
+    void BuildLocationPage();
+    void BuildTaxesPage();
+    void BuildBillingSheetPage();
+    void BuildInterestPage();
+    void BuildPortalPage();
+    void BuildActions();
+    // A read-only picture of the images' data source, and its load and clear buttons.
+    TKDBImage *PictureBox(QWidget *AParent, const char *AName, const char *AField, const char *ACaption);
+    QWidget *PictureButtons(QWidget *AParent, const char *AField, const char *ALoad, const char *AClear);
+    TKControlLabel *FPayorNoLabel = nullptr;
     void ReportHours();
     bool FHoursReported = false;
 };

@@ -26,6 +26,7 @@ using KalmoraRecordsParts::Check;
 
 } // namespace KalmoraOtherContactDetailModuleLocal
 
+// Stays long: one page of bound controls in screen order, then its actions.
 TKalmoraOtherContactDetailModuleForm::TKalmoraOtherContactDetailModuleForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraContactRecordForm(AOwner, AParent)
 {
@@ -59,12 +60,7 @@ TKalmoraOtherContactDetailModuleForm::TKalmoraOtherContactDetailModuleForm(QObje
     g.Add(QStringLiteral(" Job Title"), edtJobTitle = Bound<TKTextEdit>(p, dsContact, "edtJobTitle", "JOB_TITLE"));
     g.Add(QStringLiteral(" Company Name"), edtCompanyName = Bound<TKTextEdit>(p, dsContact, "edtCompanyName", "COMPANY_NAME"));
     g.Group(QStringLiteral("Address"));
-    g.Add(QStringLiteral(" Street"), edtStreet = Bound<TKMemo>(p, dsContact, "edtStreet", "STREET"));
-    g.Add(QStringLiteral(" City"), edtCity = Bound<TKTextEdit>(p, dsContact, "edtCity", "CITY"));
-    TKControlLabel *region = g.Add(QStringLiteral(" Region"), cbxRegion = Bound<TKComboBox>(p, dsContact, "cbxRegion", "REGION_ID"));
-    TKControlLabel *postal =
-        g.Add(QStringLiteral(" Postal Code"), edtPostalCode = Bound<TKTextEdit>(p, dsContact, "edtPostalCode", "POSTAL_CODE"));
-    g.Add(QStringLiteral(" Country"), cbxCountry = Bound<TKComboBox>(p, dsContact, "cbxCountry", "COUNTRY_ID"));
+    AddAddressRows(g, p);
     g.AddBelow(chkNoFurtherContact = Check(p, dsDetail, "chkNoFurtherContact", "NO_FURTHER_CONTACT", "No futher contact"));
     g.Add(QStringLiteral(" Zone"), cbxZone = Bound<TKComboBox>(p, dsContact, "cbxZone", "ZONE_ID"));
     g.NextColumn();
@@ -84,7 +80,7 @@ TKalmoraOtherContactDetailModuleForm::TKalmoraOtherContactDetailModuleForm(QObje
 
     InitLabels(Contact, QStringLiteral("CONTACT_DETAIL"), dsContact, false);
     InitLabels(Contact, QStringLiteral("OTHER_DETAIL"), dsDetail, false);
-    UsePracticeAddressCaptions(region, postal);
+    UsePracticeAddressCaptions();
     TStringList contactDefaults;
     contactDefaults.Add(QStringLiteral("CONTACT_TYPE=XX"));
     dsContact->SetDefaultValues(contactDefaults);

@@ -21,8 +21,6 @@ public:
     TKTextEdit *edtCredentials = nullptr;
     TKTextEdit *edtJobTitle = nullptr;
     TKTextEdit *edtCompanyName = nullptr;
-    TKMemo *edtStreet = nullptr;
-    TKTextEdit *edtCity = nullptr;
     TKCheckBox *chkNoFurtherContact = nullptr;
     TKCustomEdit *edtWorkPhone = nullptr;
     TKCustomEdit *edtFax = nullptr;

@@ -1,4 +1,5 @@
 #include "Practice/KalmoraPayorDetailModule.h"
+#include "Practice/KalmoraPracticeParts.h"
 
 #include "Billing/KalmoraInvoiceStyle.h"
 #include "DB.h"
@@ -34,7 +35,6 @@
 namespace KalmoraPayorDetailModuleLocal {
 using KalmoraRecordsParts::Bound;
 using KalmoraRecordsParts::Check;
-using KalmoraRecordsParts::Lines;
 
 const QString Contact = QStringLiteral("SERVICE_CONTACT");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
@@ -103,10 +103,6 @@ QStringList InvoiceStyleItems()
     return items;
 }
 
-int Country()
-{
-    return KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2;
-}
 } // namespace KalmoraPayorDetailModuleLocal
 
 namespace PayorDetailLocal = KalmoraPayorDetailModuleLocal;
@@ -118,6 +114,7 @@ TKCustomModuleFormClass TKalmoraPayorDetailModule::FormClass()
 
 // ---------------------------------------------------------------------------
 
+// Stays long: the screen's settings, then one call per page.
 TKalmoraPayorDetailModuleForm::TKalmoraPayorDetailModuleForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraDetailModuleForm(AOwner, AParent)
     , FSelectedAdjusters(std::make_unique<TStringList>())
@@ -291,6 +288,7 @@ void TKalmoraPayorDetailModuleForm::BuildPayorTab()
     };
 }
 
+// Stays long: the preference pages are flat lists of bound boxes in screen order.
 void TKalmoraPayorDetailModuleForm::BuildPreferenceTabs()
 {
     using namespace KalmoraPayorDetailModuleLocal;
@@ -581,6 +579,7 @@ void TKalmoraPayorDetailModuleForm::BuildInterestTab()
         c->SetStyle(kbsDropdownList);
 }
 
+// Stays long: the adjuster grid with its columns, defaults and edit rules in one place.
 void TKalmoraPayorDetailModuleForm::BuildAdjustersTab()
 {
     using namespace KalmoraPayorDetailModuleLocal;
@@ -687,7 +686,7 @@ void TKalmoraPayorDetailModuleForm::BuildAdjustersTab()
             AValue = LoginUser() && LoginUser()->RegionID() > 0 ? QString::number(LoginUser()->RegionID())
                                                                 : FDefaultValues->Values(QStringLiteral("REGION_ID"));
         else if (field == QLatin1String("COUNTRY_ID"))
-            AValue = QString::number(PayorDetailLocal::Country());
+            AValue = QString::number(KalmoraPracticeParts::Country());
         else
             AValue = FDefaultValues->Values(field);
     };
@@ -796,6 +795,7 @@ void TKalmoraPayorDetailModuleForm::BuildPayorNumbersTab()
     };
 }
 
+// Stays long: one run of action settings in menu order.
 void TKalmoraPayorDetailModuleForm::BuildPublicActions()
 {
     using namespace KalmoraPayorDetailModuleLocal;
@@ -931,19 +931,19 @@ void TKalmoraPayorDetailModuleForm::KCustomModuleFormViewInitialize(QObject *Sen
         e->SetReadOnly(interestReadOnly);
     chkInterestAutoBilled->SetReadOnly(interestReadOnly);
 
-    colSalutation->Items = Lines(CallFunc(Lookup, QStringLiteral("Salutations")));
-    cbxBillingKind->SetItems(Lines(CallFunc(Lookup, QStringLiteral("PayorBillingKind"), {Country()})));
-    cbxNetwork->SetItems(Lines(CallFunc(Lookup, QStringLiteral("NetWorks"))));
-    cbxCountry->SetItems(Lines(CallFunc(Lookup, QStringLiteral("Country"))));
-    QStringList providers = Lines(CallFunc(Lookup, QStringLiteral("Providers"), {-1}));
+    colSalutation->Items = VarToLines(CallFunc(Lookup, QStringLiteral("Salutations")));
+    cbxBillingKind->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("PayorBillingKind"), {KalmoraPracticeParts::Country()})));
+    cbxNetwork->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("NetWorks"))));
+    cbxCountry->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Country"))));
+    QStringList providers = VarToLines(CallFunc(Lookup, QStringLiteral("Providers"), {-1}));
     providers.prepend(QStringLiteral("<Managing Provider>=-1"));
     cbxInterestProvider->SetItems(providers);
-    cbxZone->SetItems(Lines(CallFunc(Lookup, QStringLiteral("Description"), {QStringLiteral("ZONE")})));
+    cbxZone->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Description"), {QStringLiteral("ZONE")})));
     const QStringList styles = InvoiceStyleItems();
     cbxPrimaryInvoiceStyle->SetItems(styles);
     cbxSubsequentInvoiceStyle->SetItems(styles);
-    cbxClearingHouse->SetItems(Lines(CallFunc(Lookup, QStringLiteral("ClearingHouses"), {8})));
-    cbxPayToState->SetItems(Lines(GetCountryRegions(2)));
+    cbxClearingHouse->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("ClearingHouses"), {8})));
+    cbxPayToState->SetItems(VarToLines(GetCountryRegions(2)));
     ApplyRecordDefaults();
     edtPayToZip->SetDisplayFormat(PostalCodeFormat(2));
 
@@ -955,11 +955,11 @@ void TKalmoraPayorDetailModuleForm::KCustomModuleFormViewInitialize(QObject *Sen
             return;
         }
         const int country = payor < 1 || contact->IsEmpty()
-                                ? Country()
+                                ? KalmoraPracticeParts::Country()
                                 : contact->FieldByName(QStringLiteral("COUNTRY_ID"))->AsInteger();
         FPostalMask = PostalCodeFormat(country);
         edtPostalCode->SetDisplayFormat(FPostalMask);
-        cbxRegion->SetItems(Lines(GetCountryRegions(country)));
+        cbxRegion->SetItems(VarToLines(GetCountryRegions(country)));
         AddDataSource(PayorContact, dsContact, contact);
     }
     {
@@ -968,7 +968,7 @@ void TKalmoraPayorDetailModuleForm::KCustomModuleFormViewInitialize(QObject *Sen
             EndUpdate();
             return;
         }
-        cbxInterestFee->SetItems(Lines(LookUpFees(-1, true)));
+        cbxInterestFee->SetItems(VarToLines(LookUpFees(-1, true)));
         AddDataSource(PayorDetail, dsPayor, detail);
     }
     UpdateClearingHouse();
@@ -1143,7 +1143,7 @@ void TKalmoraPayorDetailModuleForm::cbxCountryListItemChange()
     const int country = cbxCountry->AsInteger();
     FPostalMask = PostalCodeFormat(country);
     edtPostalCode->SetDisplayFormat(FPostalMask);
-    cbxRegion->SetItems(PayorDetailLocal::Lines(GetCountryRegions(country)));
+    cbxRegion->SetItems(VarToLines(GetCountryRegions(country)));
     RefreshFieldWarnings();
 }
 
@@ -1253,7 +1253,7 @@ QVariant TKalmoraPayorDetailModuleForm::ReproduceInvoices(const QVariantList &Ar
     else if (mode == 1)
         answer = CallFunc(PayorDetailLocal::Lookup, QStringLiteral("InvoicesByNumber"),
                           {payor, first, last, division, location, -1});
-    QStringList lines = PayorDetailLocal::Lines(answer);
+    QStringList lines = VarToLines(answer);
     if (lines.isEmpty()) {
         if (KalmoraCustomResources)
             KalmoraCustomResources->ShowMessage(mtError, QStringLiteral("Reproduce Invoice(s)"),

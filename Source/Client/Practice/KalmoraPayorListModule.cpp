@@ -1,4 +1,5 @@
 #include "Practice/KalmoraPayorListModule.h"
+#include "Practice/KalmoraPracticeParts.h"
 #include "Practice/KalmoraCodeTableLists.h"
 
 #include "Billing/KalmoraInvoiceStyle.h"
@@ -31,7 +32,6 @@
 #include <algorithm>
 
 namespace KalmoraPayorListModuleLocal {
-using KalmoraRecordsParts::Lines;
 
 const QString Contact = QStringLiteral("SERVICE_CONTACT");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
@@ -39,11 +39,6 @@ constexpr int Access = 0x8000;
 constexpr int PayorRecord = 10021;
 constexpr int ProduceInvoiceRight = 20021;
 constexpr int ReproduceRight = 20060;
-
-int Country()
-{
-    return KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2;
-}
 
 QStringList InvoiceStyleItems()
 {
@@ -121,9 +116,9 @@ void TKalmoraPayorCriteriaDialogForm::LoadItems()
     using namespace KalmoraPayorListModuleLocal;
     FUpdating = true;
     cbxInvoiceStyle->SetItems(InvoiceStyleItems());
-    cbxKind->SetItems(Lines(CallFunc(Lookup, QStringLiteral("PayorBillingKind"), {Country()})));
-    cbxNetworks->SetItems(Lines(CallFunc(Lookup, QStringLiteral("NetWorks"))));
-    cbxClearingHouses->SetItems(Lines(CallFunc(Lookup, QStringLiteral("ClearingHouses"), {8})));
+    cbxKind->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("PayorBillingKind"), {KalmoraPracticeParts::Country()})));
+    cbxNetworks->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("NetWorks"))));
+    cbxClearingHouses->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("ClearingHouses"), {8})));
     for (TKComboBox *c : {cbxInvoiceStyle, cbxKind, cbxNetworks, cbxClearingHouses})
         c->SetAsValue(QString());
     cbxClearingHouses->setVisible(true);
@@ -173,6 +168,7 @@ TKCustomModuleFormClass TKalmoraPayorListModule::FormClass()
 
 // ---------------------------------------------------------------------------
 
+// Stays long: option bar, columns and actions of one list, each a flat run of settings.
 TKalmoraPayorListModuleForm::TKalmoraPayorListModuleForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraListModuleForm(AOwner, AParent)
     , FSelectedPayors(std::make_unique<TStringList>())
@@ -372,7 +368,7 @@ void TKalmoraPayorListModuleForm::KCustomModuleFormViewInitialize(QObject *Sende
     FNotePayorID = -1;
     BeginUpdate();
     try {
-        const QStringList zones = Lines(CallFunc(Lookup, QStringLiteral("Description"), {QStringLiteral("ZONE")}));
+        const QStringList zones = VarToLines(CallFunc(Lookup, QStringLiteral("Description"), {QStringLiteral("ZONE")}));
         colZone->Items = zones;
         gbxOptionBar->setVisible(true);
         lblZone->setVisible(!zones.isEmpty());
@@ -472,7 +468,7 @@ void TKalmoraPayorListModuleForm::SearchByPayor(const QString &AText)
     m->SetContexts(QStringLiteral("SearchBy"), 1);
     m->SetContexts(QStringLiteral("SearchContext"), AText);
     ClearSearchResults();
-    const QStringList hits = PayorListLocal::Lines(CallFunc(PayorListLocal::Contact, QStringLiteral("SearchContactByName"),
+    const QStringList hits = VarToLines(CallFunc(PayorListLocal::Contact, QStringLiteral("SearchContactByName"),
                                                             {AText.toUpper(), QStringLiteral("PA"), ZoneContext()}));
     for (const QString &hit : hits)
         SearchResults()->Add(hit.trimmed());
@@ -751,7 +747,7 @@ void TKalmoraPayorListModuleForm::ReprintFlaggedInvoices()
                 answer = CallFunc(Lookup, QStringLiteral("InvoicesByDate"), {payor, from, to, division, location, -1});
             else if (mode == 1)
                 answer = CallFunc(Lookup, QStringLiteral("InvoicesByNumber"), {payor, first, last, division, location, -1});
-            lines << Lines(answer);
+            lines << VarToLines(answer);
         }
     } catch (...) {
         if (KalmoraCustomResources)

@@ -56,7 +56,6 @@ constexpr int ProviderRecord = 11151;
 constexpr int CompensationRight = 23010;
 constexpr int PhysiotecRight = 20170;
 
-using KalmoraRecordsParts::Lines;
 
 using KalmoraRecordsParts::Bound;
 
@@ -170,7 +169,51 @@ TKalmoraProviderDetailModuleForm::TKalmoraProviderDetailModuleForm(QObject *AOwn
     FNavigationFunc = QStringLiteral("Contact");
     FNavigationArgs = {QStringLiteral("PR")};
 
-    // ---- page "Provider"
+    BuildProviderPage();
+    BuildWebInformationPage();
+    BuildBillingNoPage();
+    BuildCompensationPage();
+    BuildTimesheetPage();
+    BuildInsigPage();
+    pgcDetails->OnChanging = [this](QObject *, TKCustomPage *, TKCustomPage *&) {
+        if (!IsUpdating() && Module())
+            ApplyChanges();
+        edtSearchPayor->clear();
+        edtSearchCode->clear();
+    };
+    pgcDetails->OnChange = [this](QObject *Sender) {
+        pgcDetailsChange(Sender);
+        if (IsUpdating() || !Module())
+            return;
+        RefreshCaption();
+        ShowKeyInformation(RecordID(), -1);
+        LoadPageGrid();
+    };
+
+    InitLabels(Contact, QStringLiteral("CONTACT_DETAIL"), dsContact, false);
+    InitLabels(Contact, QStringLiteral("PROVIDER_DETAIL"), dsDetail, false);
+    UsePracticeAddressCaptions();
+    if (GlobalSettings()) {
+        if (!GlobalSettings()->SSNCaption().isEmpty())
+            FSSNLabel->SetCaption(QLatin1Char(' ') + GlobalSettings()->SSNCaption());
+        edtSSN->SetDisplayFormat(GlobalSettings()->SSNFormat());
+        tshTimesheet->SetTabVisible(GlobalSettings()->TimeSheetEnabled());
+    } else {
+        tshTimesheet->SetTabVisible(false);
+    }
+    TStringList defaults;
+    defaults.Add(QStringLiteral("CONTACT_TYPE=PR"));
+    dsContact->SetDefaultValues(defaults);
+
+    BuildActions();
+}
+
+// The first page: name, address, phones and e-mail; billing and other
+// particulars; the photo and the signature.
+void TKalmoraProviderDetailModuleForm::BuildProviderPage()
+{
+    using namespace KalmoraProviderDetailModuleLocal;
+    using namespace KalmoraProviderDetailModuleLocal;
     tshGeneral->SetCaption(QStringLiteral("Provider"));
     QWidget *p = tshGeneral;
     TKalmoraRecordPageGrid g(p);
@@ -183,12 +226,7 @@ TKalmoraProviderDetailModuleForm::TKalmoraProviderDetailModuleForm(QObject *AOwn
     g.Add(QStringLiteral(" Licensing Name"),
           edtLicensingName = Bound<TKTextEdit>(p, dsDetail, "edtLicensingName", "LICENSING_NAME"));
     g.Group(QStringLiteral("Address"));
-    g.Add(QStringLiteral(" Street"), edtStreet = Bound<TKMemo>(p, dsContact, "edtStreet", "STREET"));
-    g.Add(QStringLiteral(" City"), edtCity = Bound<TKTextEdit>(p, dsContact, "edtCity", "CITY"));
-    TKControlLabel *region = g.Add(QStringLiteral(" Region"), cbxRegion = Bound<TKComboBox>(p, dsContact, "cbxRegion", "REGION_ID"));
-    TKControlLabel *postal =
-        g.Add(QStringLiteral(" Postal Code"), edtPostalCode = Bound<TKTextEdit>(p, dsContact, "edtPostalCode", "POSTAL_CODE"));
-    g.Add(QStringLiteral(" Country"), cbxCountry = Bound<TKComboBox>(p, dsContact, "cbxCountry", "COUNTRY_ID"));
+    AddAddressRows(g, p);
     g.Add(QStringLiteral(" Zone"), cbxZone = Bound<TKComboBox>(p, dsContact, "cbxZone", "ZONE_ID"));
     g.Group(QStringLiteral("Phone Numbers"));
     g.Add(QStringLiteral(" Home Phone"), edtHomePhone = Bound<TKPhoneEdit>(p, dsContact, "edtHomePhone", "HOME_PHONE"));
@@ -225,7 +263,7 @@ TKalmoraProviderDetailModuleForm::TKalmoraProviderDetailModuleForm(QObject *AOwn
     g.Group(QStringLiteral("Other"));
     g.Add(QStringLiteral(" Birthdate"), edtBirthDate = Bound<TKCalendarEdit>(p, dsDetail, "edtBirthDate", "BIRTH_DATE"));
     g.Add(QStringLiteral(" Start Date"), edtStartDate = Bound<TKCalendarEdit>(p, dsDetail, "edtStartDate", "START_DATE"));
-    TKControlLabel *ssn = g.Add(QStringLiteral(" SSN"), edtSSN = Bound<TKTextEdit>(p, dsDetail, "edtSSN", "SSN"));
+    FSSNLabel = g.Add(QStringLiteral(" SSN"), edtSSN = Bound<TKTextEdit>(p, dsDetail, "edtSSN", "SSN"));
     g.Add(QStringLiteral(" Patient Virtual Link"),
           edtVirtualTreatmentLink = Bound<TKTextEdit>(p, dsDetail, "edtVirtualTreatmentLink", "VIRTUAL_TREATMENT_LINK"));
     g.Add(QStringLiteral(" Provider Virtual Link"),
@@ -235,6 +273,20 @@ TKalmoraProviderDetailModuleForm::TKalmoraProviderDetailModuleForm(QObject *AOwn
                                           "Only show own provider type in waiting list"));
     chkAIEnabled->SetReadOnly(true);
     g.NextColumn();
+    BuildPictures(g);
+    g.Finish();
+    PhoneEdits = {edtHomePhone, edtWorkPhone, edtOtherPhone};
+    BindWarnings();
+    for (TKCustomEdit *e : PhoneEdits)
+        e->OnExit = [this](QObject *) { UpdateWarnings(); };
+
+    BindPictureActions();
+}
+
+void TKalmoraProviderDetailModuleForm::BuildPictures(TKalmoraRecordPageGrid &g)
+{
+    using namespace KalmoraProviderDetailModuleLocal;
+    QWidget *p = tshGeneral;
     g.Group(QStringLiteral("Pictures"));
     dsImages = new TDataSource(this);
     const auto image = [&](const char *AName, const char *AField, const char *ACaption) {
@@ -271,16 +323,15 @@ TKalmoraProviderDetailModuleForm::TKalmoraProviderDetailModuleForm(QObject *AOwn
     g.AddBelow(imageButtons({actLoadPhoto, actScanPhoto, actClearPhoto}));
     g.AddBelow(imgSignature);
     g.AddBelow(imageButtons({actLoadSignature, actClearSignature}));
-    g.Finish();
-    PhoneEdits = {edtHomePhone, edtWorkPhone, edtOtherPhone};
-    BindWarnings();
-    for (TKCustomEdit *e : PhoneEdits)
-        e->OnExit = [this](QObject *) { UpdateWarnings(); };
+}
 
+void TKalmoraProviderDetailModuleForm::BindPictureActions()
+{
+    using namespace KalmoraProviderDetailModuleLocal;
+    const auto pendingOrSaved = [this] { return IsModified() || RecordID() > 0; };
     const auto editRight = [this] {
         return Granted(ProviderRecord, KALMORA_PERMISSION_ADD) || Granted(ProviderRecord, KALMORA_PERMISSION_EDIT);
     };
-    const auto pendingOrSaved = [this] { return IsModified() || RecordID() > 0; };
     for (TCustomAction *a : {actLoadPhoto, actScanPhoto, actLoadSignature})
         a->OnUpdate = [pendingOrSaved, editRight](TCustomAction *A) { A->SetEnabled(pendingOrSaved() && editRight()); };
     actClearPhoto->OnUpdate = [this, editRight](TCustomAction *A) {
@@ -311,230 +362,219 @@ TKalmoraProviderDetailModuleForm::TKalmoraProviderDetailModuleForm(QObject *AOwn
     actClearPhoto->OnExecute = [this](TCustomAction *) { ClearPicture(QStringLiteral("PHOTO")); };
     actClearSignature->OnExecute = [this](TCustomAction *) { ClearPicture(QStringLiteral("SIGNATURE")); };
 
-    // ---- page "Web Information"
+}
+
+void TKalmoraProviderDetailModuleForm::BuildWebInformationPage()
+{
+    using namespace KalmoraProviderDetailModuleLocal;
     tshWebInformation = pgcDetails->AddPage(false);
     tshWebInformation->setObjectName(QStringLiteral("tshWebInformation"));
     tshWebInformation->SetCaption(QStringLiteral("Web Information"));
-    {
-        TKalmoraRecordPageGrid w(tshWebInformation);
-        w.Add(QStringLiteral(" Biography"),
-              edtWebInformation = Bound<TKMemo>(tshWebInformation, dsDetail, "edtWebInformation", "WEB_INFORMATION"));
-        edtWebInformation->setMinimumSize(480, 240);
-        w.Finish();
-    }
+    TKalmoraRecordPageGrid w(tshWebInformation);
+    w.Add(QStringLiteral(" Biography"),
+          edtWebInformation = Bound<TKMemo>(tshWebInformation, dsDetail, "edtWebInformation", "WEB_INFORMATION"));
+    edtWebInformation->setMinimumSize(480, 240);
+    w.Finish();
 
-    // ---- page "Billing #'s"
+}
+
+void TKalmoraProviderDetailModuleForm::BuildBillingNoPage()
+{
+    using namespace KalmoraProviderDetailModuleLocal;
+    using namespace KalmoraProviderDetailModuleLocal;
     tshBillingNo = pgcDetails->AddPage(false);
     tshBillingNo->setObjectName(QStringLiteral("tshBillingNo"));
     tshBillingNo->SetCaption(QStringLiteral("Billing #'s"));
-    {
-        auto *page = new QVBoxLayout(tshBillingNo);
-        page->addWidget(new QLabel(QStringLiteral("<b>Billing # info per payor</b>"), tshBillingNo));
-        edtSearchPayor = new QLineEdit(tshBillingNo);
-        edtSearchPayor->setObjectName(QStringLiteral("edtSearchPayor"));
-        edtSearchPayor->setPlaceholderText(QStringLiteral("Payor Name"));
-        edtSearchPayor->setMaximumWidth(260);
-        page->addWidget(edtSearchPayor);
-        dsBillingNo = new TDataSource(this);
-        grdBillingNo = RecordGrid(tshBillingNo, "grdBillingNo");
-        grdBillingNo->SetDataSource(dsBillingNo);
-        page->addWidget(grdBillingNo);
-        AddGridColumn<TKDBTextColumn>(grdBillingNo, "colPayorName", "PAYOR_NAME", QStringLiteral("Payor Name"), false);
-        AddGridColumn<TKDBTextColumn>(grdBillingNo, "colPayorCity", "CITY", QStringLiteral("Payor City"), false);
-        AddGridColumn<TKDBCheckBoxColumn>(grdBillingNo, "colAuthorized", "AUTHORIZED", QStringLiteral("Authorized"), true);
-        AddGridColumn<TKDBCheckBoxColumn>(grdBillingNo, "colExclude2420A", "EXCLUDE_LOOP_2420A",
-                                          QStringLiteral("Exclude\nLoop 2420A"), true);
-        colRefQualifier = AddGridColumn<TKDBComboBoxColumn>(grdBillingNo, "colRefQualifier", "REF_QUALIFIER",
-                                                            QStringLiteral("Qualifier (REF01)"), true);
-        colRefQualifier->Items = RefQualifiers();
-        AddGridColumn<TKDBTextColumn>(grdBillingNo, "colRefID", "REF_ID", QStringLiteral("ID (REF02)"), true);
-        AddGridColumn<TKDBCheckBoxColumn>(grdBillingNo, "colRefForceSend", "REF_FORCESEND", QStringLiteral("Force Send"), true);
-        AddGridColumn<TKDBTextColumn>(grdBillingNo, "colBillingNo", "BILLING_NO", QStringLiteral("HCFA 24J (upper)"), true);
-        AddGridColumn<TKDBTextColumn>(grdBillingNo, "colBillingNo2", "BILLING_NO2", QStringLiteral("HCFA 24J (lower)"), true);
-        AddGridColumn<TKDBCheckBoxColumn>(grdBillingNo, "colNM109ForceSend", "LOOP2310B_NM109_FORCESEND",
-                                          QStringLiteral("Force Send"), true);
-        AddGridColumn<TKDBTextColumn>(grdBillingNo, "colQualifier", "QUALIFIER", QStringLiteral("HCFA 24I"), true);
-        AddGridColumn<TKDBTextColumn>(grdBillingNo, "colGroupNo", "GROUP_NO", QStringLiteral("HCFA Box 33b"), true);
-        for (int i = 2; i < grdBillingNo->Columns()->Count(); ++i)
-            grdBillingNo->Columns()->GetItem(i)->OnEditExit = [this](TKCustomColumn *, int, const QString &AOld,
-                                                                     const QString &ANew, bool AAccept) {
-                if (AAccept && AOld != ANew && RecordID() > 0)
-                    MarkChanged(BillingNoSet);
-            };
-        connect(edtSearchPayor, &QLineEdit::editingFinished, this,
-                [this] { LocatePrefix(grdBillingNo, QStringLiteral("PAYOR_NAME"), edtSearchPayor->text()); });
-    }
+    auto *page = new QVBoxLayout(tshBillingNo);
+    page->addWidget(new QLabel(QStringLiteral("<b>Billing # info per payor</b>"), tshBillingNo));
+    edtSearchPayor = new QLineEdit(tshBillingNo);
+    edtSearchPayor->setObjectName(QStringLiteral("edtSearchPayor"));
+    edtSearchPayor->setPlaceholderText(QStringLiteral("Payor Name"));
+    edtSearchPayor->setMaximumWidth(260);
+    page->addWidget(edtSearchPayor);
+    dsBillingNo = new TDataSource(this);
+    grdBillingNo = RecordGrid(tshBillingNo, "grdBillingNo");
+    grdBillingNo->SetDataSource(dsBillingNo);
+    page->addWidget(grdBillingNo);
+    AddGridColumn<TKDBTextColumn>(grdBillingNo, "colPayorName", "PAYOR_NAME", QStringLiteral("Payor Name"), false);
+    AddGridColumn<TKDBTextColumn>(grdBillingNo, "colPayorCity", "CITY", QStringLiteral("Payor City"), false);
+    AddGridColumn<TKDBCheckBoxColumn>(grdBillingNo, "colAuthorized", "AUTHORIZED", QStringLiteral("Authorized"), true);
+    AddGridColumn<TKDBCheckBoxColumn>(grdBillingNo, "colExclude2420A", "EXCLUDE_LOOP_2420A",
+                                      QStringLiteral("Exclude\nLoop 2420A"), true);
+    colRefQualifier = AddGridColumn<TKDBComboBoxColumn>(grdBillingNo, "colRefQualifier", "REF_QUALIFIER",
+                                                        QStringLiteral("Qualifier (REF01)"), true);
+    colRefQualifier->Items = RefQualifiers();
+    AddGridColumn<TKDBTextColumn>(grdBillingNo, "colRefID", "REF_ID", QStringLiteral("ID (REF02)"), true);
+    AddGridColumn<TKDBCheckBoxColumn>(grdBillingNo, "colRefForceSend", "REF_FORCESEND", QStringLiteral("Force Send"), true);
+    AddGridColumn<TKDBTextColumn>(grdBillingNo, "colBillingNo", "BILLING_NO", QStringLiteral("HCFA 24J (upper)"), true);
+    AddGridColumn<TKDBTextColumn>(grdBillingNo, "colBillingNo2", "BILLING_NO2", QStringLiteral("HCFA 24J (lower)"), true);
+    AddGridColumn<TKDBCheckBoxColumn>(grdBillingNo, "colNM109ForceSend", "LOOP2310B_NM109_FORCESEND",
+                                      QStringLiteral("Force Send"), true);
+    AddGridColumn<TKDBTextColumn>(grdBillingNo, "colQualifier", "QUALIFIER", QStringLiteral("HCFA 24I"), true);
+    AddGridColumn<TKDBTextColumn>(grdBillingNo, "colGroupNo", "GROUP_NO", QStringLiteral("HCFA Box 33b"), true);
+    for (int i = 2; i < grdBillingNo->Columns()->Count(); ++i)
+        grdBillingNo->Columns()->GetItem(i)->OnEditExit = [this](TKCustomColumn *, int, const QString &AOld,
+                                                                 const QString &ANew, bool AAccept) {
+            if (AAccept && AOld != ANew && RecordID() > 0)
+                MarkChanged(BillingNoSet);
+        };
+    connect(edtSearchPayor, &QLineEdit::editingFinished, this,
+            [this] { LocatePrefix(grdBillingNo, QStringLiteral("PAYOR_NAME"), edtSearchPayor->text()); });
 
-    // ---- page "Compensation"
+}
+
+void TKalmoraProviderDetailModuleForm::BuildCompensationPage()
+{
+    using namespace KalmoraProviderDetailModuleLocal;
+    using namespace KalmoraProviderDetailModuleLocal;
     tshCompensation = pgcDetails->AddPage(false);
     tshCompensation->setObjectName(QStringLiteral("tshCompensation"));
     tshCompensation->SetCaption(QStringLiteral("Compensation"));
-    {
-        auto *page = new QVBoxLayout(tshCompensation);
-        page->addWidget(new QLabel(QStringLiteral("<b>Compensation per fee code</b>"), tshCompensation));
-        auto *top = new QHBoxLayout;
-        edtSearchCode = new QLineEdit(tshCompensation);
-        edtSearchCode->setObjectName(QStringLiteral("edtSearchCode"));
-        edtSearchCode->setPlaceholderText(QStringLiteral("Fee Code"));
-        edtSearchCode->setMaximumWidth(200);
-        btnCopyCompensation = new QPushButton(QStringLiteral("Copy"), tshCompensation);
-        btnCopyCompensation->setObjectName(QStringLiteral("btnCopyCompensation"));
-        top->addWidget(edtSearchCode);
-        top->addStretch();
-        top->addWidget(btnCopyCompensation);
-        page->addLayout(top);
-        dsCompensation = new TDataSource(this);
-        grdCompensation = RecordGrid(tshCompensation, "grdCompensation");
-        grdCompensation->SetDataSource(dsCompensation);
-        page->addWidget(grdCompensation);
-        AddGridColumn<TKDBTextColumn>(grdCompensation, "colFeeCode", "CODE", QStringLiteral("Fee Code"), false);
-        AddGridColumn<TKDBTextColumn>(grdCompensation, "colFeeDescription", "DESCRIPTION", QStringLiteral("Fee Description"),
-                                      false);
-        for (int i = 0; i < 6; ++i) {
-            auto *c = AddGridColumn<TKDBCheckBoxColumn>(grdCompensation, BasisFields[i], BasisFields[i],
-                                                        QString::fromLatin1(BasisCaptions[i]), true);
-            const QString field = QString::fromLatin1(BasisFields[i]);
-            c->OnEditExit = [this, field](TKCustomColumn *, int, const QString &AOld, const QString &ANew, bool AAccept) {
-                if (!AAccept)
-                    return;
-                if (ANew == QLatin1String("Y"))
-                    BasisTicked(field);
-                CompensationEdited(field, AOld, ANew);
-            };
-        }
-        colRate = AddGridColumn<TKDBNumberColumn>(grdCompensation, "colRate", "RATE", QStringLiteral("Rate"), true);
-        colRate->Precision = 2;
-        colRate->OnDisplayText = [this](QObject *, int ARow, QString &AText) {
-            AText = RateText(grdCompensation->FieldByName(QStringLiteral("RATE"), ARow),
-                             grdCompensation->FieldByName(QStringLiteral("BY_PERCENTAGE"), ARow) == QLatin1String("Y"));
+    auto *page = new QVBoxLayout(tshCompensation);
+    page->addWidget(new QLabel(QStringLiteral("<b>Compensation per fee code</b>"), tshCompensation));
+    auto *top = new QHBoxLayout;
+    edtSearchCode = new QLineEdit(tshCompensation);
+    edtSearchCode->setObjectName(QStringLiteral("edtSearchCode"));
+    edtSearchCode->setPlaceholderText(QStringLiteral("Fee Code"));
+    edtSearchCode->setMaximumWidth(200);
+    btnCopyCompensation = new QPushButton(QStringLiteral("Copy"), tshCompensation);
+    btnCopyCompensation->setObjectName(QStringLiteral("btnCopyCompensation"));
+    top->addWidget(edtSearchCode);
+    top->addStretch();
+    top->addWidget(btnCopyCompensation);
+    page->addLayout(top);
+    dsCompensation = new TDataSource(this);
+    grdCompensation = RecordGrid(tshCompensation, "grdCompensation");
+    grdCompensation->SetDataSource(dsCompensation);
+    page->addWidget(grdCompensation);
+    AddGridColumn<TKDBTextColumn>(grdCompensation, "colFeeCode", "CODE", QStringLiteral("Fee Code"), false);
+    AddGridColumn<TKDBTextColumn>(grdCompensation, "colFeeDescription", "DESCRIPTION", QStringLiteral("Fee Description"),
+                                  false);
+    for (int i = 0; i < 6; ++i) {
+        auto *c = AddGridColumn<TKDBCheckBoxColumn>(grdCompensation, BasisFields[i], BasisFields[i],
+                                                    QString::fromLatin1(BasisCaptions[i]), true);
+        const QString field = QString::fromLatin1(BasisFields[i]);
+        c->OnEditExit = [this, field](TKCustomColumn *, int, const QString &AOld, const QString &ANew, bool AAccept) {
+            if (!AAccept)
+                return;
+            if (ANew == QLatin1String("Y"))
+                BasisTicked(field);
+            CompensationEdited(field, AOld, ANew);
         };
-        colLedgerAccount = AddGridColumn<TKDBComboBoxColumn>(grdCompensation, "colLedgerAccount", "LEDGERACCOUNT_ID",
-                                                             QStringLiteral("Expense GL"), true);
-        AddGridColumn<TKDBCheckBoxColumn>(grdCompensation, "colBillingSheet", "BILLING_SHEET",
-                                          QStringLiteral("Billing sheet"), true);
-        for (const char *field : {"RATE", "LEDGERACCOUNT_ID", "BILLING_SHEET"}) {
-            TKCustomColumn *c = nullptr;
-            for (int i = 0; i < grdCompensation->Columns()->Count(); ++i)
-                if (auto *d = qobject_cast<TKDBCustomColumn *>(grdCompensation->Columns()->GetItem(i));
-                    d && d->FieldName() == QLatin1String(field))
-                    c = d;
-            if (!c)
-                continue;
-            const QString name = QString::fromLatin1(field);
-            c->OnEditExit = [this, name](TKCustomColumn *, int, const QString &AOld, const QString &ANew, bool AAccept) {
-                if (AAccept)
-                    CompensationEdited(name, AOld, ANew);
-            };
-        }
-        connect(edtSearchCode, &QLineEdit::editingFinished, this,
-                [this] { LocatePrefix(grdCompensation, QStringLiteral("CODE"), edtSearchCode->text()); });
-        connect(btnCopyCompensation, &QPushButton::clicked, this, [this] { CopyCompensation(); });
     }
+    colRate = AddGridColumn<TKDBNumberColumn>(grdCompensation, "colRate", "RATE", QStringLiteral("Rate"), true);
+    colRate->Precision = 2;
+    colRate->OnDisplayText = [this](QObject *, int ARow, QString &AText) {
+        AText = RateText(grdCompensation->FieldByName(QStringLiteral("RATE"), ARow),
+                         grdCompensation->FieldByName(QStringLiteral("BY_PERCENTAGE"), ARow) == QLatin1String("Y"));
+    };
+    colLedgerAccount = AddGridColumn<TKDBComboBoxColumn>(grdCompensation, "colLedgerAccount", "LEDGERACCOUNT_ID",
+                                                         QStringLiteral("Expense GL"), true);
+    AddGridColumn<TKDBCheckBoxColumn>(grdCompensation, "colBillingSheet", "BILLING_SHEET",
+                                      QStringLiteral("Billing sheet"), true);
+    for (const char *field : {"RATE", "LEDGERACCOUNT_ID", "BILLING_SHEET"}) {
+        TKCustomColumn *c = nullptr;
+        for (int i = 0; i < grdCompensation->Columns()->Count(); ++i)
+            if (auto *d = qobject_cast<TKDBCustomColumn *>(grdCompensation->Columns()->GetItem(i));
+                d && d->FieldName() == QLatin1String(field))
+                c = d;
+        if (!c)
+            continue;
+        const QString name = QString::fromLatin1(field);
+        c->OnEditExit = [this, name](TKCustomColumn *, int, const QString &AOld, const QString &ANew, bool AAccept) {
+            if (AAccept)
+                CompensationEdited(name, AOld, ANew);
+        };
+    }
+    connect(edtSearchCode, &QLineEdit::editingFinished, this,
+            [this] { LocatePrefix(grdCompensation, QStringLiteral("CODE"), edtSearchCode->text()); });
+    connect(btnCopyCompensation, &QPushButton::clicked, this, [this] { CopyCompensation(); });
 
-    // ---- page "Timesheet"
+}
+
+void TKalmoraProviderDetailModuleForm::BuildTimesheetPage()
+{
+    using namespace KalmoraProviderDetailModuleLocal;
+    using namespace KalmoraProviderDetailModuleLocal;
     tshTimesheet = pgcDetails->AddPage(false);
     tshTimesheet->setObjectName(QStringLiteral("tshTimesheet"));
     tshTimesheet->SetCaption(QStringLiteral("Timesheet"));
-    {
-        auto *page = new QVBoxLayout(tshTimesheet);
-        auto *fields = new QWidget(tshTimesheet);
-        TKalmoraRecordPageGrid t(fields);
-        t.Group(QStringLiteral("Holiday Pay"));
-        t.Add(QStringLiteral(" Base on"), cbxHolidayPay = Bound<TKComboBox>(fields, dsDetail, "cbxHolidayPay", "HOLIDAY_PAY"));
-        cbxHolidayPay->SetItems(QStringList{QStringLiteral("Full Time=F"), QStringLiteral("Part Time=P"),
-                                            QStringLiteral("Not Applicable=X")});
-        t.Add(QStringLiteral(" Hours worked"),
-              edtWorkedHours = Bound<TKSpinEdit>(fields, dsDetail, "edtWorkedHours", "WORKED_HOURS"));
-        t.Add(QStringLiteral(" Out of Possible Hours"),
-              edtOutOfPossibleHours = Bound<TKSpinEdit>(fields, dsDetail, "edtOutOfPossibleHours", "OUTOFPOSSIBLE_HOURS"));
-        for (TKSpinEdit *e : {edtWorkedHours, edtOutOfPossibleHours}) {
-            e->SetMin(0);
-            e->SetMax(9999);
-        }
-        t.Add(QStringLiteral(" Default Posting Client"),
-              cbxDefaultPostingClient =
-                  Bound<TKComboBox>(fields, dsDetail, "cbxDefaultPostingClient", "DEFAULT_TIMESHEET_CLIENTID"));
-        t.Finish();
-        page->addWidget(fields);
-        page->addWidget(new QLabel(QStringLiteral("<b>Time sheet</b>"), tshTimesheet));
-        dsTimesheet = new TDataSource(this);
-        grdTimesheet = RecordGrid(tshTimesheet, "grdTimesheet");
-        grdTimesheet->SetDataSource(dsTimesheet);
-        page->addWidget(grdTimesheet);
-        AddGridColumn<TKDBTextColumn>(grdTimesheet, "colTimesheetStatus", "DESCRIPTION", QStringLiteral("Status"), false);
-        auto *paid = AddGridColumn<TKDBComboBoxColumn>(grdTimesheet, "colPaid", "STATUS", QStringLiteral("Paid/Unpaid"), true);
-        paid->Items = {QStringLiteral("Paid=P"), QStringLiteral("Unpaid=U")};
-        paid->OnEditExit = [this](TKCustomColumn *, int, const QString &AOld, const QString &ANew, bool AAccept) {
-            if (AAccept && AOld != ANew && RecordID() > 0)
-                MarkChanged(TimesheetSet);
-        };
-        cbxHolidayPay->OnChange = [this](QObject *) { HolidayPayChanged(); };
+    auto *page = new QVBoxLayout(tshTimesheet);
+    auto *fields = new QWidget(tshTimesheet);
+    TKalmoraRecordPageGrid t(fields);
+    t.Group(QStringLiteral("Holiday Pay"));
+    t.Add(QStringLiteral(" Base on"), cbxHolidayPay = Bound<TKComboBox>(fields, dsDetail, "cbxHolidayPay", "HOLIDAY_PAY"));
+    cbxHolidayPay->SetItems(QStringList{QStringLiteral("Full Time=F"), QStringLiteral("Part Time=P"),
+                                        QStringLiteral("Not Applicable=X")});
+    t.Add(QStringLiteral(" Hours worked"),
+          edtWorkedHours = Bound<TKSpinEdit>(fields, dsDetail, "edtWorkedHours", "WORKED_HOURS"));
+    t.Add(QStringLiteral(" Out of Possible Hours"),
+          edtOutOfPossibleHours = Bound<TKSpinEdit>(fields, dsDetail, "edtOutOfPossibleHours", "OUTOFPOSSIBLE_HOURS"));
+    for (TKSpinEdit *e : {edtWorkedHours, edtOutOfPossibleHours}) {
+        e->SetMin(0);
+        e->SetMax(9999);
     }
+    t.Add(QStringLiteral(" Default Posting Client"),
+          cbxDefaultPostingClient =
+              Bound<TKComboBox>(fields, dsDetail, "cbxDefaultPostingClient", "DEFAULT_TIMESHEET_CLIENTID"));
+    t.Finish();
+    page->addWidget(fields);
+    page->addWidget(new QLabel(QStringLiteral("<b>Time sheet</b>"), tshTimesheet));
+    dsTimesheet = new TDataSource(this);
+    grdTimesheet = RecordGrid(tshTimesheet, "grdTimesheet");
+    grdTimesheet->SetDataSource(dsTimesheet);
+    page->addWidget(grdTimesheet);
+    AddGridColumn<TKDBTextColumn>(grdTimesheet, "colTimesheetStatus", "DESCRIPTION", QStringLiteral("Status"), false);
+    auto *paid = AddGridColumn<TKDBComboBoxColumn>(grdTimesheet, "colPaid", "STATUS", QStringLiteral("Paid/Unpaid"), true);
+    paid->Items = {QStringLiteral("Paid=P"), QStringLiteral("Unpaid=U")};
+    paid->OnEditExit = [this](TKCustomColumn *, int, const QString &AOld, const QString &ANew, bool AAccept) {
+        if (AAccept && AOld != ANew && RecordID() > 0)
+            MarkChanged(TimesheetSet);
+    };
+    cbxHolidayPay->OnChange = [this](QObject *) { HolidayPayChanged(); };
 
-    // ---- page "Insig Teletherapy"
+}
+
+void TKalmoraProviderDetailModuleForm::BuildInsigPage()
+{
+    using namespace KalmoraProviderDetailModuleLocal;
     tshInsig = pgcDetails->AddPage(false);
     tshInsig->setObjectName(QStringLiteral("tshInsig"));
     tshInsig->SetCaption(QStringLiteral("Insig Teletherapy"));
-    {
-        TKalmoraRecordPageGrid t(tshInsig);
-        t.Group(QStringLiteral("Insig Teletherapy"));
-        t.Add(QStringLiteral(" Email"), edtInsigUserName = Bound<TKTextEdit>(tshInsig, dsDetail, "edtInsigUserName", "INSIG_USERNAME"));
-        t.Add(QStringLiteral(" Password"),
-              edtInsigPassword = Bound<TKTextEdit>(tshInsig, dsDetail, "edtInsigPassword", "INSIG_PASSWORD"));
-        edtInsigPassword->SetPasswordChar(QLatin1Char('*'));
-        btnShowPassword = new QPushButton(QStringLiteral("Show"), tshInsig);
-        btnShowPassword->setObjectName(QStringLiteral("btnShowPassword"));
-        t.AddBelow(btnShowPassword);
-        t.Add(QStringLiteral(" API Token"),
-              edtInsigApiToken = Bound<TKTextEdit>(tshInsig, dsDetail, "edtInsigApiToken", "INSIG_APITOKEN"));
-        btnAuthorize = new QPushButton(QStringLiteral("Authorize"), tshInsig);
-        btnAuthorize->setObjectName(QStringLiteral("btnAuthorize"));
-        t.AddBelow(btnAuthorize);
-        auto *notice = new QLabel(QStringLiteral("The provider must sign up with Insig first, then be authorized here "
-                                                 "before appointments are sent to Insig."),
-                                  tshInsig);
-        notice->setWordWrap(true);
-        t.AddBelow(notice);
-        t.Finish();
-        connect(btnShowPassword, &QPushButton::clicked, this, [this] {
-            const bool hidden = !edtInsigPassword->PasswordChar().isNull();
-            edtInsigPassword->SetPasswordChar(hidden ? QChar() : QLatin1Char('*'));
-            btnShowPassword->setText(hidden ? QStringLiteral("Hide") : QStringLiteral("Show"));
-        });
-        connect(btnAuthorize, &QPushButton::clicked, this, [this] { AuthorizeInsig(); });
-    }
+    TKalmoraRecordPageGrid t(tshInsig);
+    t.Group(QStringLiteral("Insig Teletherapy"));
+    t.Add(QStringLiteral(" Email"), edtInsigUserName = Bound<TKTextEdit>(tshInsig, dsDetail, "edtInsigUserName", "INSIG_USERNAME"));
+    t.Add(QStringLiteral(" Password"),
+          edtInsigPassword = Bound<TKTextEdit>(tshInsig, dsDetail, "edtInsigPassword", "INSIG_PASSWORD"));
+    edtInsigPassword->SetPasswordChar(QLatin1Char('*'));
+    btnShowPassword = new QPushButton(QStringLiteral("Show"), tshInsig);
+    btnShowPassword->setObjectName(QStringLiteral("btnShowPassword"));
+    t.AddBelow(btnShowPassword);
+    t.Add(QStringLiteral(" API Token"),
+          edtInsigApiToken = Bound<TKTextEdit>(tshInsig, dsDetail, "edtInsigApiToken", "INSIG_APITOKEN"));
+    btnAuthorize = new QPushButton(QStringLiteral("Authorize"), tshInsig);
+    btnAuthorize->setObjectName(QStringLiteral("btnAuthorize"));
+    t.AddBelow(btnAuthorize);
+    auto *notice = new QLabel(QStringLiteral("The provider must sign up with Insig first, then be authorized here "
+                                             "before appointments are sent to Insig."),
+                              tshInsig);
+    notice->setWordWrap(true);
+    t.AddBelow(notice);
+    t.Finish();
+    connect(btnShowPassword, &QPushButton::clicked, this, [this] {
+        const bool hidden = !edtInsigPassword->PasswordChar().isNull();
+        edtInsigPassword->SetPasswordChar(hidden ? QChar() : QLatin1Char('*'));
+        btnShowPassword->setText(hidden ? QStringLiteral("Hide") : QStringLiteral("Show"));
+    });
+    connect(btnAuthorize, &QPushButton::clicked, this, [this] { AuthorizeInsig(); });
 
-    pgcDetails->OnChanging = [this](QObject *, TKCustomPage *, TKCustomPage *&) {
-        if (!IsUpdating() && Module())
-            ApplyChanges();
-        edtSearchPayor->clear();
-        edtSearchCode->clear();
-    };
-    pgcDetails->OnChange = [this](QObject *Sender) {
-        pgcDetailsChange(Sender);
-        if (IsUpdating() || !Module())
-            return;
-        RefreshCaption();
-        ShowKeyInformation(RecordID(), -1);
-        LoadPageGrid();
-    };
+}
 
-    InitLabels(Contact, QStringLiteral("CONTACT_DETAIL"), dsContact, false);
-    InitLabels(Contact, QStringLiteral("PROVIDER_DETAIL"), dsDetail, false);
-    UsePracticeAddressCaptions(region, postal);
-    if (GlobalSettings()) {
-        if (!GlobalSettings()->SSNCaption().isEmpty())
-            ssn->SetCaption(QLatin1Char(' ') + GlobalSettings()->SSNCaption());
-        edtSSN->SetDisplayFormat(GlobalSettings()->SSNFormat());
-        tshTimesheet->SetTabVisible(GlobalSettings()->TimeSheetEnabled());
-    } else {
-        tshTimesheet->SetTabVisible(false);
-    }
-    TStringList defaults;
-    defaults.Add(QStringLiteral("CONTACT_TYPE=PR"));
-    dsContact->SetDefaultValues(defaults);
-
-    // ---- actions
+void TKalmoraProviderDetailModuleForm::BuildActions()
+{
+    using namespace KalmoraProviderDetailModuleLocal;
+    using namespace KalmoraProviderDetailModuleLocal;
+    const auto pendingOrSaved = [this] { return IsModified() || RecordID() > 0; };
     const auto add = [this](const char *AName, const char *ACaption) { return AddPublicAction(AName, ACaption, ACaption); };
     actNewProvider = add("actNewProvider", "New provider");
     actNewProvider->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(ProviderRecord, KALMORA_PERMISSION_ADD)); };
@@ -614,14 +654,14 @@ void TKalmoraProviderDetailModuleForm::LoadLookups()
 {
     using namespace KalmoraProviderDetailModuleLocal;
     TKalmoraContactRecordForm::LoadLookups();
-    colLedgerAccount->Items = Lines(CallFunc(Lookup, QStringLiteral("Description"), {QStringLiteral("LEDGERACCOUNT"), -1}));
-    cbxProviderType->SetItems(Lines(CallFunc(Lookup, QStringLiteral("ProviderTypes"))));
-    cbxSupervisingProvider->SetItems(Lines(CallFunc(Lookup, QStringLiteral("Providers"), {-1})));
-    const QStringList modifiers = Lines(CallFunc(Lookup, QStringLiteral("ModifierCodes")));
+    colLedgerAccount->Items = VarToLines(CallFunc(Lookup, QStringLiteral("Description"), {QStringLiteral("LEDGERACCOUNT"), -1}));
+    cbxProviderType->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("ProviderTypes"))));
+    cbxSupervisingProvider->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Providers"), {-1})));
+    const QStringList modifiers = VarToLines(CallFunc(Lookup, QStringLiteral("ModifierCodes")));
     for (TKComboBox *c : cbxModifiers)
         c->SetItems(modifiers);
     if (GlobalSettings() && GlobalSettings()->TimeSheetEnabled())
-        cbxDefaultPostingClient->SetItems(Lines(CallFunc(Lookup, QStringLiteral("Contact"), {QStringLiteral("CG")})));
+        cbxDefaultPostingClient->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Contact"), {QStringLiteral("CG")})));
 }
 
 void TKalmoraProviderDetailModuleForm::DetailOpened(TDataSet *ADetail)
@@ -631,7 +671,7 @@ void TKalmoraProviderDetailModuleForm::DetailOpened(TDataSet *ADetail)
                             ? ADetail->FieldByName(QStringLiteral("SERVICELOCATION_ID"))->AsInteger()
                             : -1;
     cbxServiceLocation->SetItems(
-        Lines(CallFunc(Lookup, QStringLiteral("Description"), {QStringLiteral("SERVICE_LOCATION"), current})));
+        VarToLines(CallFunc(Lookup, QStringLiteral("Description"), {QStringLiteral("SERVICE_LOCATION"), current})));
     const bool token = ADetail && !ADetail->IsEmpty()
                        && !ADetail->FieldByName(QStringLiteral("INSIG_APITOKEN"))->AsString().isEmpty();
     btnAuthorize->setText(token ? QStringLiteral("Reauthorize") : QStringLiteral("Authorize"));

@@ -51,8 +51,6 @@ public:
     TKTextEdit *edtCredentials = nullptr;
     TKTextEdit *edtJobTitle = nullptr;
     TKTextEdit *edtLicensingName = nullptr;
-    TKMemo *edtStreet = nullptr;
-    TKTextEdit *edtCity = nullptr;
     TKCustomEdit *edtHomePhone = nullptr;
     TKCustomEdit *edtWorkPhone = nullptr;
     TKCustomEdit *edtOtherPhone = nullptr;
@@ -183,6 +181,17 @@ protected:
     void KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule) override;
 
 private:
+    // The pages and actions the constructor builds, in order.
+    void BuildProviderPage();
+    void BuildPictures(TKalmoraRecordPageGrid &g);
+    void BindPictureActions();
+    void BuildWebInformationPage();
+    void BuildBillingNoPage();
+    void BuildCompensationPage();
+    void BuildTimesheetPage();
+    void BuildInsigPage();
+    void BuildActions();
+    TKControlLabel *FSSNLabel = nullptr;
     void StorePicture(const QString &AField, const QByteArray &ABytes, bool AMarkContact);
     void LoadPageGrid();
     bool PhysiotecReady(std::unique_ptr<class TKalmoraWibbiClient> &APlatform, int &AUserID, bool &ARegistered);

@@ -41,6 +41,7 @@ TCustomAction *ToolAction(QObject *AOwner, QToolBar *ABar, const QString &AName,
 
 // ---------------------------------------------------------------------------
 
+// Stays long: the dialog's controls in screen order.
 TKalmoraDailyActivityDialogForm::TKalmoraDailyActivityDialogForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraDialogForm(AOwner, AParent)
     , FSelections(std::make_unique<TStringList>())

@@ -1,5 +1,7 @@
 #include "KalmoraRecurringChargeListModule.h"
 
+#include "KalmoraPracticeParts.h"
+
 #include "DB.h"
 #include "DateUtils.h"
 #include "Grid/OrbelDBColumns.h"
@@ -32,21 +34,6 @@ const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString DataSetName = QStringLiteral("List.RecurringCharge");
 const QString Title = QStringLiteral("Recurring Charge");
 
-QStringList Lines(const QVariant &AAnswer)
-{
-    return VarToStr(AAnswer).split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
-}
-
-int Country()
-{
-    return KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2;
-}
-
-QVariant Money(Currency AValue)
-{
-    return CurrencyToVariant(AValue);
-}
-
 } // namespace KalmoraRecurringChargeListModuleLocal
 
 TKalmoraRecurringChargeListModule::TKalmoraRecurringChargeListModule(QObject *AOwner) : TKalmoraListModule(AOwner)
@@ -72,6 +59,7 @@ TKDBCustomColumn *TKalmoraRecurringChargeListModuleForm::AddColumn(TKDBCustomCol
     return AColumn;
 }
 
+// Stays long: the grid columns and their actions are one table set up in screen order.
 TKalmoraRecurringChargeListModuleForm::TKalmoraRecurringChargeListModuleForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraListModuleForm(AOwner, AParent)
 {
@@ -277,8 +265,8 @@ void TKalmoraRecurringChargeListModuleForm::KCustomModuleFormViewInitialize(QObj
     BeginUpdate();
     std::unique_ptr<TDataSet> incidents;
     try {
-        colFee->Items = Lines(LookUpFees(-1, true));
-        QStringList locations = Lines(CallFunc(Lookup, QStringLiteral("UserLocations_CodeName"), {-1}));
+        colFee->Items = VarToLines(LookUpFees(-1, true));
+        QStringList locations = VarToLines(CallFunc(Lookup, QStringLiteral("UserLocations_CodeName"), {-1}));
         if (locations.size() >= 2)
             locations.prepend(QStringLiteral("<All Billing Locations>=0"));
         else if (locations.size() == 1)
@@ -294,8 +282,8 @@ void TKalmoraRecurringChargeListModuleForm::KCustomModuleFormViewInitialize(QObj
                                          incidents->FieldByName(QStringLiteral("DESCRIPTION"))->AsString())
                              + QLatin1Char('=') + incidents->FieldByName(QStringLiteral("ID"))->AsString();
         colIncident->Items = items;
-        colPaymentMethod->Items = Lines(CallFunc(Lookup, QStringLiteral("PaymentTypes"), {QString(), -1, -1, Country()}));
-        colProvider->Items = Lines(CallFunc(Lookup, QStringLiteral("Providers"), {-1}));
+        colPaymentMethod->Items = VarToLines(CallFunc(Lookup, QStringLiteral("PaymentTypes"), {QString(), -1, -1, KalmoraPracticeParts::Country()}));
+        colProvider->Items = VarToLines(CallFunc(Lookup, QStringLiteral("Providers"), {-1}));
     } catch (...) {
         EndUpdate();
         throw;
@@ -343,7 +331,7 @@ bool TKalmoraRecurringChargeListModuleForm::SearchByName(const QString &AName)
     module->SetContexts(QStringLiteral("SearchContext"), AName);
     ClearSearchResults();
     const int location = cbxLocations->ValueExists() ? cbxLocations->AsInteger() : 0;
-    for (const QString &id : KalmoraRecurringChargeListModuleLocal::Lines(
+    for (const QString &id : VarToLines(
              CallFunc(KalmoraRecurringChargeListModuleLocal::Lookup, QStringLiteral("SearchRecurringChargeByClient"),
                       {AName, location})))
         SearchResults()->Add(id.trimmed());
@@ -469,6 +457,7 @@ TKalmoraRecurringChargeRun TKalmoraRecurringChargeListModuleForm::ProcessCharges
     return run;
 }
 
+// Stays long: one charge is priced, billed and posted in a single pass whose early exits depend on each other.
 bool TKalmoraRecurringChargeListModuleForm::ProcessCharge(int AID, TKalmoraRecurringChargeRun &ARun)
 {
     using namespace KalmoraRecurringChargeListModuleLocal;
@@ -498,7 +487,7 @@ bool TKalmoraRecurringChargeListModuleForm::ProcessCharge(int AID, TKalmoraRecur
             const QString description = field("FEE_DESCRIPTION")->AsString();
             // A package row is priced by the package, never by its own rate.
             const QVariant askedRate =
-                field("RATE")->IsNull() || package > 0 ? QVariant() : Money(field("RATE")->AsCurrency());
+                field("RATE")->IsNull() || package > 0 ? QVariant() : CurrencyToVariant(field("RATE")->AsCurrency());
             if (fee <= 0)
                 continue;
             std::unique_ptr<TDataSet> stats(OpenQuery(Operation, QStringLiteral("TRANSACTION_STATISTICS"),
@@ -521,12 +510,12 @@ bool TKalmoraRecurringChargeListModuleForm::ProcessCharge(int AID, TKalmoraRecur
                 {QStringLiteral("TransactionID"), QStringLiteral("IncidentID"), QStringLiteral("ServiceDate"),
                  QStringLiteral("FeePackageID"), QStringLiteral("FeeID"), QStringLiteral("Duration"),
                  QStringLiteral("Visits"), QStringLiteral("Quantity"), QStringLiteral("Units")},
-                {-1, incident, date, package, fee, duration, visits, quantity, Money(units)}));
+                {-1, incident, date, package, fee, duration, visits, quantity, CurrencyToVariant(units)}));
             if (!ruleRows) {
                 endRun = true;
                 break;
             }
-            std::unique_ptr<TKalmoraBillingRules> rules = CreateBillingRules(Country(), ruleRows.get());
+            std::unique_ptr<TKalmoraBillingRules> rules = CreateBillingRules(KalmoraPracticeParts::Country(), ruleRows.get());
             TKalmoraBillingRuleEntry *active = rules ? rules->ActiveRule(date) : nullptr;
             const int payor = active ? active->PartyID : -1;
 
@@ -541,13 +530,9 @@ bool TKalmoraRecurringChargeListModuleForm::ProcessCharge(int AID, TKalmoraRecur
                 QString message, kind;
                 ParseServerError(ExceptionMessage(E), message, kind);
                 if (kind == QLatin1String(KalmoraErrorKind::FeeIsNotAvailable)) {
-                    QString text = message;
-                    const int at = text.indexOf(QLatin1String("%s"));
-                    if (at >= 0)
-                        text.replace(at, 2, QStringLiteral("is disallowed for"));
                     if (KalmoraCustomResources)
                         KalmoraCustomResources->ShowMessage(mtWarning, Title, QStringLiteral("Invalid fee code."),
-                                                            QStringLiteral("Fee Code") + QStringLiteral(": ") + text);
+                                                            QStringLiteral("Fee Code: ") + FeeNotAvailableText(message));
                     if (package > 0)
                         continue;
                     endRun = true;
@@ -572,12 +557,12 @@ bool TKalmoraRecurringChargeListModuleForm::ProcessCharge(int AID, TKalmoraRecur
             const int transaction = VarToInt(CallFunc(
                 Operation, QStringLiteral("CreateTransaction"),
                 {-1, incident, date, fee, description, field("PROVIDER_ID")->AsInteger(),
-                 field("SERVICELOCATION_ID")->AsInteger(), duration, visits, quantity, Money(units), Money(rate),
-                 Money(rate4), field("MODIFIER_CODE1")->AsString(), field("MODIFIER_CODE2")->AsString(),
+                 field("SERVICELOCATION_ID")->AsInteger(), duration, visits, quantity, CurrencyToVariant(units), CurrencyToVariant(rate),
+                 CurrencyToVariant(rate4), field("MODIFIER_CODE1")->AsString(), field("MODIFIER_CODE2")->AsString(),
                  field("MODIFIER_CODE3")->AsString(), field("MODIFIER_CODE4")->AsString(), QStringLiteral("Y"),
-                 field("PROGRESSNOTE_REQUIRED")->AsString(), -1, package, group, Money(rate), Money(rate4), 0,
-                 field("TREATMENTLOCATION_ID")->AsInteger(), field("AT_HOME")->AsString(), Money(rate), Money(rate4),
-                 Money(hourly), type, batch, -1, -1, -1, QString()}));
+                 field("PROGRESSNOTE_REQUIRED")->AsString(), -1, package, group, CurrencyToVariant(rate), CurrencyToVariant(rate4), 0,
+                 field("TREATMENTLOCATION_ID")->AsInteger(), field("AT_HOME")->AsString(), CurrencyToVariant(rate), CurrencyToVariant(rate4),
+                 CurrencyToVariant(hourly), type, batch, -1, -1, -1, QString()}));
             if (transaction <= 0) {
                 if (KalmoraCustomResources)
                     KalmoraCustomResources->ShowMessage(
@@ -595,10 +580,10 @@ bool TKalmoraRecurringChargeListModuleForm::ProcessCharge(int AID, TKalmoraRecur
                 if (!e->IsChargeable(rate))
                     continue;
                 CallFunc(Operation, QStringLiteral("CreateTransactionFee"),
-                         {transaction, e->PartyID, Money(e->Charge), Money(e->Charge4), e->Visits, Money(e->Units),
-                          Money(e->ClientDeductible), Money(e->ClientCoPay), e->InvoiceStyleID,
-                          e->TaxExempt ? QStringLiteral("Y") : QStringLiteral("N"), Money(e->PredictiveAmount),
-                          Money(e->PredictiveAmount4), QStringLiteral("N"), -1});
+                         {transaction, e->PartyID, CurrencyToVariant(e->Charge), CurrencyToVariant(e->Charge4), e->Visits, CurrencyToVariant(e->Units),
+                          CurrencyToVariant(e->ClientDeductible), CurrencyToVariant(e->ClientCoPay), e->InvoiceStyleID,
+                          e->TaxExempt ? QStringLiteral("Y") : QStringLiteral("N"), CurrencyToVariant(e->PredictiveAmount),
+                          CurrencyToVariant(e->PredictiveAmount4), QStringLiteral("N"), -1});
             }
         }
     } catch (...) {

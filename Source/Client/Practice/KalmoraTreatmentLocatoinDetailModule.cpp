@@ -50,12 +50,7 @@ TKalmoraTreatmentLocationDetailModuleForm::TKalmoraTreatmentLocationDetailModule
     g.Add(QStringLiteral(" Fax"), edtFax = Bound<TKPhoneEdit>(p, dsContact, "edtFax", "FAX"));
     g.NextColumn();
     g.Group(QStringLiteral("Address"));
-    g.Add(QStringLiteral(" Street"), edtStreet = Bound<TKMemo>(p, dsContact, "edtStreet", "STREET"));
-    g.Add(QStringLiteral(" City"), edtCity = Bound<TKTextEdit>(p, dsContact, "edtCity", "CITY"));
-    TKControlLabel *region = g.Add(QStringLiteral(" Region"), cbxRegion = Bound<TKComboBox>(p, dsContact, "cbxRegion", "REGION_ID"));
-    TKControlLabel *postal =
-        g.Add(QStringLiteral(" Postal Code"), edtPostalCode = Bound<TKTextEdit>(p, dsContact, "edtPostalCode", "POSTAL_CODE"));
-    g.Add(QStringLiteral(" Country"), cbxCountry = Bound<TKComboBox>(p, dsContact, "cbxCountry", "COUNTRY_ID"));
+    AddAddressRows(g, p);
     g.Group(QStringLiteral("Other"));
     g.Add(QStringLiteral(" Area"), cbxDistrict = Bound<TKComboBox>(p, dsDetail, "cbxDistrict", "DISTRICT_ID"));
     g.Add(QStringLiteral(" Longitude"), edtLongitude = Bound<TKTextEdit>(p, dsDetail, "edtLongitude", "LONGITUDE"));
@@ -71,7 +66,7 @@ TKalmoraTreatmentLocationDetailModuleForm::TKalmoraTreatmentLocationDetailModule
 
     InitLabels(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("CONTACT_DETAIL"), dsContact, false);
     InitLabels(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("LOCATION_DETAIL"), dsDetail, false);
-    UsePracticeAddressCaptions(region, postal);
+    UsePracticeAddressCaptions();
     TStringList defaults;
     defaults.Add(QStringLiteral("CONTACT_TYPE=TL"));
     dsContact->SetDefaultValues(defaults);

@@ -16,8 +16,6 @@ public:
     TKTextEdit *edtCompanyName = nullptr;
     TKCustomEdit *edtWorkPhone = nullptr;
     TKCustomEdit *edtFax = nullptr;
-    TKMemo *edtStreet = nullptr;
-    TKTextEdit *edtCity = nullptr;
     TKComboBox *cbxDistrict = nullptr;
     TKCustomEdit *edtLongitude = nullptr;
     TKCustomEdit *edtLatitude = nullptr;

@@ -1,5 +1,6 @@
 #include "KalmoraFaxReport.h"
 
+#include "DateUtils.h"
 #include "KalmoraReportResources.h"
 
 #include <QFileInfo>
@@ -88,19 +89,7 @@ QDateTime TKalmoraFaxReport::ReminderTime() const
 
 QDateTime TKalmoraFaxReport::ReminderTimeOf(const QDate &AFollowupDate, const QDateTime &ANow)
 {
-    const QTime now = ANow.time();
-    int hour = now.hour();
-    int minute = (now.minute() / 5 + 1) * 5;
-    QDate day = AFollowupDate;
-    if (minute >= 60) {
-        minute = 0;
-        ++hour;
-    }
-    if (hour >= 24) {
-        hour = 0;
-        day = day.addDays(1);
-    }
-    return QDateTime(day, QTime(hour, minute));
+    return NextFiveMinuteMark(AFollowupDate, ANow);
 }
 
 void TKalmoraFaxReport::WriteLog(TKalmoraCustomReport *AReport, int)

@@ -157,13 +157,15 @@ TEST_F(CodeTableListTest, FeeTypeColourIsStoredAsItsDecimal)
     ASSERT_TRUE(form);
     form->grdList->ApplyChange("COLOR", 0, "255");
     QColor offered;
-    TKalmoraFeeTypeListModuleForm::ColorChooser = [&offered](const QColor &AInitial, QColor &AChosen) {
-        offered = AInitial;
-        AChosen = QColor(94, 129, 172);
-        return true;
-    };
-    form->EditColor(0);
-    TKalmoraFeeTypeListModuleForm::ColorChooser = nullptr;
+    {
+        const TSeamOverride choose(KalmoraCodeTableSeams::FeeTypeColor,
+                                   std::function<bool(const QColor &, QColor &)>([&offered](const QColor &AInitial, QColor &AChosen) {
+                                       offered = AInitial;
+                                       AChosen = QColor(94, 129, 172);
+                                       return true;
+                                   }));
+        form->EditColor(0);
+    }
     EXPECT_EQ(offered, QColor(255, 0, 0));
     EXPECT_EQ(form->grdList->FieldByName("COLOR", 0), "11305310");
     EXPECT_TRUE(form->ChangedDataSetNames().contains("List.FeeType"));

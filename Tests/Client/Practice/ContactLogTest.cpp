@@ -3,6 +3,7 @@
 #include "../Shell/ScreenBases/ScreenFixtures.h"
 
 #include "DB.h"
+#include "DateUtils.h"
 #include "Grid/OrbelDBGrid.h"
 #include "DataSource/OrbelDBVersionControl.h"
 #include "Practice/KalmoraContactLogListModule.h"
@@ -60,7 +61,7 @@ TEST(ContactLogReminderTest, NextFiveMinutesStrictlyLater)
         {QTime(23, 57), QDateTime(d.addDays(1), QTime(0, 0))}, {QTime(0, 0), QDateTime(d, QTime(0, 5))},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(TKalmoraContactLogListModuleForm::ReminderDateTime(d, QDateTime(QDate(2026, 1, 2), c.Now)), c.Expected)
+        EXPECT_EQ(NextFiveMinuteMark(d, QDateTime(QDate(2026, 1, 2), c.Now)), c.Expected)
             << c.Now.toString().toStdString();
 }
 

@@ -16,7 +16,6 @@
 
 #include "ClientEndToEnd.h"
 #include "DataSource/OrbelDBVersionControl.h"
-#include "Finally.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -200,13 +199,13 @@ TEST_F(PracticeEndToEnd, NewContactLogEntryIsSavedUnderItsSequenceWithItsReminde
     auto *log = Open<TKalmoraContactLogListModuleForm>(QStringLiteral("M_0_X"), {QStringLiteral("ContactID")}, {client});
     ASSERT_TRUE(log);
     EXPECT_TRUE(log->grdList->IsEmpty());
-    TFinally reset{[] { TKalmoraContactLogListModuleForm::DialogRunner = nullptr; }};
-    TKalmoraContactLogListModuleForm::DialogRunner = [](TKDataSource *ASource, bool &AReminder) {
-        ASource->SetChange(QStringLiteral("COMMENT"), QStringLiteral("Called about the next visit."), true);
-        ASource->SetChange(QStringLiteral("FOLLOWUP_DATE"), QStringLiteral("5/4/2026"), true);
-        AReminder = true;
-        return true;
-    };
+    const TSeamOverride entry(KalmoraContactLogSeams::EntryDialog,
+                              std::function<bool(TKDataSource *, bool &)>([](TKDataSource *ASource, bool &AReminder) {
+                                  ASource->SetChange(QStringLiteral("COMMENT"), QStringLiteral("Called about the next visit."), true);
+                                  ASource->SetChange(QStringLiteral("FOLLOWUP_DATE"), QStringLiteral("5/4/2026"), true);
+                                  AReminder = true;
+                                  return true;
+                              }));
     log->actNewRecord->Execute();
     const int id = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM CONTACT_LOG")).toInt();
     EXPECT_GE(id, 1000);

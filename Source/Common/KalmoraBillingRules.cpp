@@ -53,7 +53,6 @@ QString ShortDate(const QDate &d)
 {
     return FieldFormat::FormatDateTime(FieldFormat::ShortDateFormat, QDateTime(d, QTime(0, 0)));
 }
-QString Money(Currency c) { return LocaleFormat::FormatMoney(c.ToDouble(), 2); }
 QString Fixed2(Currency c) { return LocaleFormat::FormatFixed(c.ToDouble(), 2); }
 // Units as a whole number, halves to even (2.5 -> 2).
 QString Whole(Currency c) { return QString::number(DivRoundHalfEven(c.Raw(), Currency::Scale)); }
@@ -549,13 +548,13 @@ QString TKalmoraBillingRules::ExpiredWarning(const TKalmoraBillingRuleEntry &E) 
 QString TKalmoraBillingRules::TotalAmountWarning(const TKalmoraBillingRuleEntry &E) const
 {
     return QStringLiteral("The %1 coverage total amount (%2) has been exceeded.")
-        .arg(E.PartyName, Money(E.Rule().TotalAmount));
+        .arg(E.PartyName, LocaleFormat::FormatMoney(E.Rule().TotalAmount, 2));
 }
 
 QString TKalmoraBillingRules::DailyLimitWarning(const TKalmoraBillingRuleEntry &E) const
 {
     return QStringLiteral("A new charge for %1, once saved, will exceed the daily limit of %2.")
-        .arg(E.PartyName, Money(E.Rule().AmountPerDay));
+        .arg(E.PartyName, LocaleFormat::FormatMoney(E.Rule().AmountPerDay, 2));
 }
 
 QString TKalmoraBillingRules::TotalVisitsWarning(const TKalmoraBillingRuleEntry &E) const

@@ -6,6 +6,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraBillingRules.h"
 #include "KalmoraGlobals.h"
+#include "LocaleFormat.h"
 #include "StringList.h"
 
 #include <QJsonArray>
@@ -412,7 +413,7 @@ QJsonObject TKalmoraTransaction::ToJson() const
         {"TransferPartyID", TransferPartyID}, {"ColorIndex", ColorIndex}, {"Duration", Duration},
         {"Visits", Visits}, {"Items", Items}, {"Units", Units.ToString()}, {"ContactType", ContactType},
         {"PayorCount", PayorCount}, {"LocationID", LocationID}, {"Paid", Paid.ToString()},
-        {"Adjustments", Adjustments.ToString()}, {"TotalPaid", Money(TotalPaid())}, {"ChildCount", ChildCount()}};
+        {"Adjustments", Adjustments.ToString()}, {"TotalPaid", LocaleFormat::FormatMoney(TotalPaid(), 2)}, {"ChildCount", ChildCount()}};
 }
 
 // ---------------------------------------------------------------------------

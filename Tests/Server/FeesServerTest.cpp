@@ -110,10 +110,12 @@ TEST_F(FeesServer, TheFeeListShowsFeesWithTheirRuleAndPayorRatesButNoPackages)
     for (ds->First(); !ds->Eof(); ds->Next()) {
         const QString code = ds->FieldByName(QStringLiteral("CODE"))->AsString();
         codes << code;
-        if (code == QLatin1String("97112"))
+        if (code == QLatin1String("97112")) {
             EXPECT_EQ(ds->FieldByName(QStringLiteral("PAYORRATE"))->AsString(), QStringLiteral("Y"));
-        if (code == QLatin1String("97035"))
+        }
+        if (code == QLatin1String("97035")) {
             EXPECT_EQ(ds->FieldByName(QStringLiteral("RATE_STRING"))->AsString(), QStringLiteral("$18.5 per 15 minutes"));
+        }
     }
     EXPECT_TRUE(codes.contains(QStringLiteral("BRACE-RENT")));
     EXPECT_FALSE(codes.contains(QStringLiteral("PKG-NM")));

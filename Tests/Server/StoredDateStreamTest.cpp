@@ -87,7 +87,8 @@ TEST(StoredDateStream, StoredDaysCountAsTheCalendarDoes)
         const QDate want = QDate::fromString(QString::fromLatin1(d), Qt::ISODate);
         EXPECT_EQ(row[1], want.isValid() ? QVariant(want) : QVariant());
         EXPECT_EQ(row[2].toDateTime().date(), want);
-        if (want.isValid())
+        if (want.isValid()) {
             EXPECT_EQ(row[2].toDateTime().time(), QTime(23, 59, 59, 999));
+        }
     }
 }

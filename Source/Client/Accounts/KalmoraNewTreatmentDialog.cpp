@@ -1287,11 +1287,9 @@ bool TKalmoraNewTreatmentDialogForm::QueryRate(const TKalmoraCharge &ACharge, in
         if (!KalmoraCustomResources)
             return false;
         if (kind == QLatin1String(KalmoraErrorKind::FeeIsNotAvailable))
-            // The server's text carries one "%s": it is filled, never read as a pattern.
-            KalmoraCustomResources->ShowMessage(
-                mtWarning, QStringLiteral("New Treatment"), QStringLiteral("Invalid fee code."),
-                AFeeCaption + QStringLiteral(": ")
-                    + QString(message).replace(QStringLiteral("%s"), QStringLiteral("is disallowed for")));
+            KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("New Treatment"),
+                                                QStringLiteral("Invalid fee code."),
+                                                AFeeCaption + QStringLiteral(": ") + FeeNotAvailableText(message));
         else
             KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("New Treatment"), QStringLiteral("System Error"),
                                                 ExceptionMessage(E));

@@ -26,12 +26,6 @@
 
 namespace KalmoraRecordsParts {
 
-// Kept for the practice screens that still name it; new code calls VarToLines.
-inline QStringList Lines(const QVariant &AValue)
-{
-    return VarToLines(AValue);
-}
-
 template <class T>
 T *Bound(QWidget *AParent, TKDataSource *ASource, const char *AName, const char *AField)
 {

@@ -33,19 +33,6 @@ const QString UserDataSet = QStringLiteral("User.Detail");
 const QString UserListName = QStringLiteral("M_8_2");
 const QString UserIDContext = QStringLiteral("UserID");
 
-QStringList Lines(const QVariant &AValue)
-{
-    QStringList out;
-    for (const QString &line : VarToStr(AValue).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        QString l = line;
-        if (l.endsWith(QLatin1Char('\r')))
-            l.chop(1);
-        if (!l.isEmpty())
-            out << l;
-    }
-    return out;
-}
-
 // The value part of a "caption=value" line.
 QString LineValue(const QString &ALine)
 {
@@ -302,11 +289,11 @@ void TKalmoraSecurityUserDetailModuleForm::KCustomModuleFormViewInitialize(QObje
         return;
     HideFieldHint();
 
-    FLocations = Lines(ResetPrivilegeTabs(this, FTabs));
+    FLocations = VarToLines(ResetPrivilegeTabs(this, FTabs));
     cbxServiceLocations->SetItems(FLocations);
     cbxBillingLocations->SetItems(FLocations);
-    cbxRoles->SetItems(Lines(CallFunc(Lookup, QStringLiteral("Roles"), {-1})));
-    cbxProviders->SetItems(Lines(CallFunc(Lookup, QStringLiteral("Providers"), {-1})));
+    cbxRoles->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Roles"), {-1})));
+    cbxProviders->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Providers"), {-1})));
 
     // A password typed for the account shown before is never carried over.
     dsPassword->CancelChanges();

@@ -384,8 +384,9 @@ TEST(Catalogue, InheritedSetsAnswerTheirFieldsWithOrigins)
         const bool Declared = TSOACustomService::GetService(QLatin1String(C.Service))
                                   ->FetchDefinitions(QLatin1String(C.Func), &Table);
         EXPECT_EQ(Declared, C.Fields >= 0) << C.Func;
-        if (Declared)
+        if (Declared) {
             EXPECT_EQ(Table.FieldCount(), C.Fields) << C.Func;
+        }
     }
 }
 

@@ -23,8 +23,9 @@ TEST(KalmoraPacking, EveryLevelRoundTrips)
     for (int level : {0, 1, 2, 3, 7, -1}) {
         QByteArray s = doc;
         CompressStream(s, level);
-        if (level == 3 || level == 7 || level == -1)
+        if (level == 3 || level == 7 || level == -1) {
             EXPECT_TRUE(s.startsWith("\x78\xDA")) << level;
+        }
         DecompressStream(s);
         EXPECT_EQ(s, doc) << level;
     }

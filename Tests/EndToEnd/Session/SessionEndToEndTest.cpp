@@ -129,8 +129,9 @@ TEST_F(SessionEndToEnd, RefusedThenSignedInThenSignedOut)
     // Every top menu the user can see is open to him (a hidden menu, such as
     // the forms menu of this build, stays disabled with its action).
     for (QAction *a : W->MainMenu->actions())
-        if (a->isVisible())
+        if (a->isVisible()) {
             EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+        }
 
     W->SignOut();
     EXPECT_FALSE(W->FActived);

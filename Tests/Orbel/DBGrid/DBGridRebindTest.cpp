@@ -140,9 +140,10 @@ void ExpectShowsB(TTwoGrids &G, TMemTable *B, int Rows)
         for (const auto &[Cell, Text] : S.Painted)
             EXPECT_EQ(Text.toStdString(), Grid.Cells(Cell.first, Cell.second).toStdString())
                 << Cell.first << "," << Cell.second;
-        if (Rows > 0)
+        if (Rows > 0) {
             EXPECT_EQ(Grid.FieldByName(QStringLiteral("CODE"), Rows - 1).toStdString(),
                       QStringLiteral("CODE-%1").arg(Rows - 1).toStdString());
+        }
     }
 }
 

@@ -95,8 +95,9 @@ TEST_P(DataSetStates, EndsInExpectedStateAndPosition)
     EXPECT_EQ(t->State(), c.State);
     EXPECT_EQ(t->RecordCount(), c.Count);
     EXPECT_EQ(t->RecNo(), c.RecNo);
-    if (t->State() == dsBrowse)
+    if (t->State() == dsBrowse) {
         EXPECT_EQ(Ids(*t), c.Order);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -114,7 +114,9 @@ TEST(ReportOutput, PrintsRangesOddPagesReversedAndCollatedCopies)
     EXPECT_TRUE(text[0].contains(QLatin1String("Clinic listing")));
     EXPECT_TRUE(text[0].contains(QLatin1String("Client 4")));
     EXPECT_TRUE(text[0].contains(QLatin1String("Sheet 4")));
-    EXPECT_THROW(ReportPrintSequence(9, TKPrintOptions{.PageNumbers = QStringLiteral("3-x")}), Exception);
+    TKPrintOptions badRange;
+    badRange.PageNumbers = QStringLiteral("3-x");
+    EXPECT_THROW(ReportPrintSequence(9, badRange), Exception);
 }
 
 TEST(ReportOutput, PdfCarriesDocumentInformationFontsAndRanges)
@@ -221,8 +223,9 @@ for row in rows:
                                       .split(u'\n', Qt::SkipEmptyParts);
         ASSERT_EQ(code, 0) << kind.toStdString();
         int i = 0;
-        if (kind == QLatin1String("xlsx"))
+        if (kind == QLatin1String("xlsx")) {
             EXPECT_EQ(lines.value(i++), QStringLiteral("created 2024-03-05 09:30:15"));
+        }
         EXPECT_EQ(lines.value(i++), QStringLiteral("str:Clinic listing")) << kind.toStdString();
         EXPECT_EQ(lines.value(i++), QStringLiteral("str:Client|str:Visit|str:Fee")) << kind.toStdString();
         EXPECT_EQ(lines.value(i++), QStringLiteral("str:Client 1|datetime:2024-03-01 00:00:00|num:123.45")) << kind.toStdString();

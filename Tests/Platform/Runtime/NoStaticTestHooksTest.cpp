@@ -90,7 +90,7 @@ QStringList HookLines(const QString &ARoot)
 } // namespace NoStaticTestHooksTest
 
 // Enabled once every area swaps its behaviour through seams.
-TEST(SourceTree, DISABLED_NoStaticTestHooks)
+TEST(SourceTree, NoStaticTestHooks)
 {
     const QString root = NoStaticTestHooksTest::SourceRoot();
     ASSERT_FALSE(root.isEmpty()) << "no clone found above " << QDir::currentPath().toStdString();

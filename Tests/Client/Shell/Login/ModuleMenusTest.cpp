@@ -386,8 +386,9 @@ TEST(RemoveDocumentDialog, OKReturnsTheFilesOfTheCheckedNamesInListOrder)
                                             QStringLiteral("/t/c.kmd")},
                                            selected);
         EXPECT_EQ(result, ok);
-        if (ok)
+        if (ok) {
             EXPECT_EQ(selected, (QStringList{QStringLiteral("/t/a.kmd"), QStringLiteral("/t/c.kmd")}));
+        }
     }
 }
 

@@ -835,6 +835,13 @@ QString TField::GetText(bool displayText) const
     switch (FDataType) {
     case ftDate: case ftTime: case ftDateTime: case ftTimeStamp: {
         QString fmt = displayText ? FDisplayFormat : QString();
+        if (fmt.isEmpty() && displayText) {
+            // What a grid or label shows: the settings' formats, no seconds.
+            const QDateTime v = AsDateTime();
+            if (FDataType == ftDate || (FDataType != ftTime && v.time() == QTime(0, 0)))
+                return FieldFormat::DisplayDate(v.date());
+            return FDataType == ftTime ? FieldFormat::DisplayTime(v.time()) : FieldFormat::DisplayDateTime(v);
+        }
         if (fmt.isEmpty())
             fmt = FDataType == ftDate ? FieldFormat::ShortDateFormat
                 : FDataType == ftTime ? FieldFormat::LongTimeFormat : QStringLiteral("c");

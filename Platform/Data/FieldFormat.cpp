@@ -264,6 +264,29 @@ QString FormatFloat(const QString &format, double value)
     return FloatToStr(value);
 }
 
+QString DisplayDate(const QDate &value)
+{
+    return value.isValid() ? FormatDateTime(FormatSettings().ShortDateFormat, QDateTime(value, QTime(0, 0))) : QString();
+}
+
+QString DisplayTime(const QTime &value)
+{
+    return value.isValid() ? FormatDateTime(FormatSettings().ShortTimeFormat, QDateTime(QDate(1899, 12, 30), value))
+                           : QString();
+}
+
+QString DisplayDateTime(const QDateTime &value)
+{
+    if (!value.isValid())
+        return QString();
+    return DisplayDate(value.date()) + QLatin1Char(' ') + DisplayTime(value.time());
+}
+
+QString DisplayMinuteOfDay(int minute)
+{
+    return DisplayTime(QTime(0, 0).addSecs(qint64(((minute % 1440) + 1440) % 1440) * 60));
+}
+
 QString FloatToStr(double value, int precision) { return LocaleFormat::FloatToText(value, precision); }
 
 bool ParseFloat(const QString &text, double &value) { return LocaleFormat::TextToFloat(text, value, true); }

@@ -15,6 +15,16 @@ inline const QString ShortTimeFormat = QStringLiteral("h:nn AM/PM");
 // `format` in the classic letters; "mm" right after an hour means minutes.
 QString FormatDateTime(const QString &format, const QDateTime &value);
 
+// What screens show, in the formats of the program's settings
+// (FormatSettings()): the short date, the short time without seconds, both.
+// Money is LocaleFormat::FormatMoney. Empty for an invalid value. Texts that
+// go to the server or into files keep their own fixed formats.
+QString DisplayDate(const QDate &value);
+QString DisplayTime(const QTime &value);
+QString DisplayDateTime(const QDateTime &value);
+// A minute of the day (appointment and slot times).
+QString DisplayMinuteOfDay(int minute);
+
 // "5/14/1961", "05/14/61", "1961-05-14". False on anything else.
 bool ParseDate(const QString &text, QDate &date);
 // "9:05", "9:05 PM", "21:05:30", "9:05:30.250 am".

@@ -5,11 +5,13 @@
 #include <QLocale>
 #include <cmath>
 
-const TFormatSettings &FormatSettings()
+namespace LocaleFormatSettingsLocal {
+
+TFormatSettings &Current()
 {
     // One build serves one country; its formats are those the dataset layer
     // writes and reads, whatever the desktop session happens to be set to.
-    static const TFormatSettings Settings = [] {
+    static TFormatSettings Settings = [] {
         const QLocale l(QLocale::English, QLocale::UnitedStates);
         TFormatSettings s;
         s.DecimalSeparator = l.decimalPoint().at(0);
@@ -19,6 +21,18 @@ const TFormatSettings &FormatSettings()
         return s;
     }();
     return Settings;
+}
+
+} // namespace LocaleFormatSettingsLocal
+
+const TFormatSettings &FormatSettings()
+{
+    return LocaleFormatSettingsLocal::Current();
+}
+
+void SetFormatSettings(const TFormatSettings &Settings)
+{
+    LocaleFormatSettingsLocal::Current() = Settings;
 }
 
 namespace LocaleFormat {
@@ -32,6 +46,31 @@ QString Localized(QString Text)
     if (s != u'.')
         Text.replace(u'.', s);
     return Text;
+}
+
+// Currency symbol, grouped whole part and fraction of a positive amount,
+// wrapped as the settings write negative amounts.
+QString MoneyText(const QString &Digits, bool Negative)
+{
+    const TFormatSettings &fs = FormatSettings();
+    QString whole = Digits, fraction;
+    const int dot = Digits.indexOf(u'.');
+    if (dot >= 0) {
+        whole = Digits.left(dot);
+        fraction = Digits.mid(dot + 1);
+    }
+    QString grouped;
+    for (int i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0)
+            grouped += fs.ThousandSeparator;
+        grouped += whole.at(i);
+    }
+    QString text = fs.CurrencyString + grouped;
+    if (dot >= 0)
+        text += fs.DecimalSeparator + fraction;
+    if (!Negative)
+        return text;
+    return fs.NegativeMoneyInParentheses ? QLatin1Char('(') + text + QLatin1Char(')') : QLatin1Char('-') + text;
 }
 
 bool IsNegativeZero(const QString &Text)
@@ -134,53 +173,35 @@ QString FormatFixed(double Value, int Decimals)
 
 QString FormatMoney(double Value, int Decimals)
 {
-    const TFormatSettings &fs = FormatSettings();
     Decimals = qBound(0, Decimals, 15);
     const double r = RoundHalfEven(Value, Decimals);
     QString digits = QString::number(std::fabs(r), 'f', Decimals);
     const bool negative = r < 0 && !IsNegativeZero(QLatin1Char('-') + digits);
-    QString whole = digits, fraction;
-    const int dot = digits.indexOf(u'.');
-    if (dot >= 0) {
-        whole = digits.left(dot);
-        fraction = digits.mid(dot + 1);
-    }
-    QString grouped;
-    for (int i = 0; i < whole.size(); ++i) {
-        if (i > 0 && (whole.size() - i) % 3 == 0)
-            grouped += fs.ThousandSeparator;
-        grouped += whole.at(i);
-    }
-    QString text = fs.CurrencyString + grouped;
-    if (Decimals > 0)
-        text += fs.DecimalSeparator + fraction;
-    return negative ? QLatin1Char('(') + text + QLatin1Char(')') : text;
+    return MoneyText(digits, negative);
 }
 
 QString FormatMoney(const Currency &Value, int Decimals)
 {
-    const TFormatSettings &fs = FormatSettings();
     Decimals = qBound(0, Decimals, 4);
     const Currency r = Value.RoundTo(Decimals);
     // The exact digits in the neutral form, then the workstation's marks.
     const QString digits = (r < Currency() ? -r : r).FormatFloat(
         Decimals > 0 ? QStringLiteral("0.") + QString(Decimals, u'0') : QStringLiteral("0"));
-    QString whole = digits, fraction;
-    const int dot = digits.indexOf(u'.');
-    if (dot >= 0) {
-        whole = digits.left(dot);
-        fraction = digits.mid(dot + 1);
-    }
-    QString grouped;
-    for (int i = 0; i < whole.size(); ++i) {
-        if (i > 0 && (whole.size() - i) % 3 == 0)
-            grouped += fs.ThousandSeparator;
-        grouped += whole.at(i);
-    }
-    QString text = fs.CurrencyString + grouped;
-    if (Decimals > 0)
-        text += fs.DecimalSeparator + fraction;
-    return r < Currency() ? QLatin1Char('(') + text + QLatin1Char(')') : text;
+    return MoneyText(digits, r < Currency());
+}
+
+QString MoneyMask(int Decimals)
+{
+    const TFormatSettings &fs = FormatSettings();
+    Decimals = qBound(0, Decimals, 4);
+    // Masks always use "," and "." and quote literal text; the separators
+    // come from the settings when the mask is applied.
+    const QString symbol = QLatin1Char('"') + fs.CurrencyString + QLatin1Char('"');
+    const QString number = QStringLiteral("#,0") + (Decimals > 0 ? QStringLiteral(".") + QString(Decimals, u'0') : QString());
+    const QString positive = symbol + number;
+    const QString negative = fs.NegativeMoneyInParentheses ? QLatin1Char('(') + positive + QLatin1Char(')')
+                                                           : QLatin1Char('-') + positive;
+    return positive + QLatin1Char(';') + negative;
 }
 
 bool TextToMoney(const QString &Text, Currency &Value)

@@ -16,13 +16,21 @@ struct TFormatSettings
     QChar ThousandSeparator;
     QString CurrencyString;
     int CurrencyDecimals = 2;
+    // What screens show, in the letters of FieldFormat::FormatDateTime
+    // (d, m, y, h, n, am/pm); the time never carries seconds.
+    QString ShortDateFormat = QStringLiteral("m/d/yyyy");
+    QString ShortTimeFormat = QStringLiteral("h:nn AM/PM");
+    // "($12.00)" when set, "-$12.00" otherwise.
+    bool NegativeMoneyInParentheses = true;
 };
 
-// Captured on first use and never changed afterwards: the formats of the
-// build's country (month/day/year dates, "." decimals, "," grouping, "$"
-// money with negative amounts in parentheses), which the dataset's text
-// conversion uses as well.
+// Captured on first use: the formats of the build's country (month/day/year
+// dates, "." decimals, "," grouping, "$" money with negative amounts in
+// parentheses), which the dataset's text conversion uses as well.
 const TFormatSettings &FormatSettings();
+// The program's settings replace the captured formats (signing in with other
+// settings, or a test that shows the screens under two of them).
+void SetFormatSettings(const TFormatSettings &Settings);
 
 namespace LocaleFormat {
 
@@ -42,11 +50,14 @@ double RoundHalfEven(double Value, int Decimals);
 // (rounded half to even).
 QString FormatFixed(double Value, int Decimals);
 // The money form: currency symbol, grouping, exactly Decimals places,
-// negative amounts in parentheses ("$1,234.50", "($12.00)").
+// negative amounts as the settings say ("$1,234.50", "($12.00)" or "-$12.00").
 QString FormatMoney(double Value, int Decimals);
 // The money form of an exact amount, rounded half away from zero to Decimals
 // (0..4) places, so stored amounts never pass through double.
 QString FormatMoney(const Currency &Value, int Decimals);
+// The money form as a display mask of the number masks (FieldFormat::FormatFloat,
+// Currency::FormatFloat, grid columns), for places that take a mask.
+QString MoneyMask(int Decimals = 2);
 // Reads back what the money form and the plain number form show: "$1,234.50",
 // "($12.00)", "-$3", "1234.5678", ".5". False for anything else; more places
 // than four round half away from zero.

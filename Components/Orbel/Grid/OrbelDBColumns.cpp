@@ -253,7 +253,7 @@ QString TKDBDateColumn::FormatDate(const QString &Value) const
         return DateEmptyCaption;
     if (!D.isValid())
         return QString();
-    return FieldFormat::FormatDateTime(DisplayFormat.isEmpty() ? FieldFormat::ShortDateFormat : DisplayFormat, D);
+    return DisplayFormat.isEmpty() ? FieldFormat::DisplayDate(D.date()) : FieldFormat::FormatDateTime(DisplayFormat, D);
 }
 
 QString TKDBDateColumn::GetDisplayText(int ARow, const QString &Value)

@@ -264,7 +264,7 @@ QString TKDateColumn::ConvertDate(const QString &Value) const
         return FDateEmptyCaption;
     if (!D.isValid())
         D = DayNumberToDateTime(0).isValid() ? DayNumberToDateTime(0) : QDateTime(ZeroDate(), QTime(0, 0));
-    return FieldFormat::FormatDateTime(FDisplayFormat.isEmpty() ? FieldFormat::ShortDateFormat : FDisplayFormat, D);
+    return FDisplayFormat.isEmpty() ? FieldFormat::DisplayDate(D.date()) : FieldFormat::FormatDateTime(FDisplayFormat, D);
 }
 
 QString TKDateColumn::GetDisplayText(int ARow, const QString &Value)

@@ -36,7 +36,6 @@ namespace KalmoraApplyMultiplePaymentDialogLocal {
 
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
-const QString CellMask = QStringLiteral("$#0.00;($#0.00)");
 // The text an amount the dialog computes is written in: cents always, the
 // places below them only when there are any, so the text reads back exactly.
 const QString AppliedMask = QStringLiteral("0.00##");
@@ -163,7 +162,7 @@ void TKalmoraApplyMultiplePaymentDialogForm::CreateTransactionGrid(QVBoxLayout *
         const auto money = [&](const char *AName, const char *ACaption, bool AEdit) {
             auto *c = grdTransactions->AddColumn<TKNumberColumn>();
             name(c, AName, ACaption, 78);
-            c->SetFormatMask(CellMask);
+            c->SetFormatMask(LocaleFormat::MoneyMask());
             c->SetPrecision(2);
             c->SetAllowNegative(true);
             c->SetAlignment(taRightJustify);
@@ -613,7 +612,7 @@ void TKalmoraApplyMultiplePaymentDialogForm::EndEdit(int ACol, int ARow, const Q
     const QString text = limit.IsZero()
                              ? QStringLiteral(" The service has been paid already, can not apply payment to it")
                              : QStringLiteral("Amount can not exceed the total amount of %1")
-                                   .arg(limit.FormatFloat(QStringLiteral("$#0.00")));
+                                   .arg(LocaleFormat::FormatMoney(limit, 2));
     FHintText = text;
     FHintControl = grdTransactions;
     if (KalmoraGlobalResources) {

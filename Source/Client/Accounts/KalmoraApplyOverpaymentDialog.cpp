@@ -22,7 +22,6 @@
 
 namespace KalmoraApplyOverpaymentDialogLocal {
 
-const QString CellMask = QStringLiteral("$#0.00;($#0.00)");
 
 QString ShortDate(const QDate &ADate)
 {
@@ -79,7 +78,7 @@ TKalmoraApplyOverpaymentDialogForm::TKalmoraApplyOverpaymentDialogForm(QObject *
     const auto money = [this](const char *ACaption) {
         auto *c = grdTransactions->AddColumn<TKNumberColumn>();
         c->Header()->SetCaption(QString::fromLatin1(ACaption));
-        c->SetFormatMask(CellMask);
+        c->SetFormatMask(LocaleFormat::MoneyMask());
         c->SetPrecision(2);
         c->SetHideWhenZero(true);
         c->SetAllowNegative(true);
@@ -291,7 +290,7 @@ void TKalmoraApplyOverpaymentDialogForm::grdTransactionsEndEdit(int ACol, int AR
         const Currency due = DueOf(*s);
         const QRect cell = grdTransactions->GetCellRect(colApplied, ARow);
         ShowHint(QStringLiteral("Amount can not exceed the total amount of %1")
-                     .arg(due != Currency() ? due.FormatFloat(QStringLiteral("$#0.00"))
+                     .arg(due != Currency() ? LocaleFormat::FormatMoney(due, 2)
                                             : QStringLiteral(" The service has been paid already, can not apply payment to it")),
                  grdTransactions, &cell);
         break;
@@ -301,7 +300,7 @@ void TKalmoraApplyOverpaymentDialogForm::grdTransactionsEndEdit(int ACol, int AR
         QRect under = grdTransactions->GetCellRect(colApplied, ARow);
         under.moveTop(grdTransactions->height() - under.height());
         ShowHint(QStringLiteral("Amount can not exceed the total amount of %1")
-                     .arg(FPayment->TotalPaid().FormatFloat(QStringLiteral("$#0.00"))),
+                     .arg(LocaleFormat::FormatMoney(FPayment->TotalPaid(), 2)),
                  grdTransactions, &under);
         break;
     }

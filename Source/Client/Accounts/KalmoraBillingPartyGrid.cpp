@@ -1,4 +1,5 @@
 #include "Accounts/KalmoraBillingPartyGrid.h"
+#include "LocaleFormat.h"
 
 #include "DB.h"
 #include "Grid/OrbelColumns.h"
@@ -58,7 +59,7 @@ int SetupBillingPartyGrid(TKalmoraDialogForm &AForm, TKGrid *AGrid, int Incident
         c->SetWidth(int(AWidth * scale));
         c->SetAllowNegative(true);
         c->SetPrecision(2);
-        c->SetFormatMask(QStringLiteral("$#0.00"));
+        c->SetFormatMask(LocaleFormat::MoneyMask());
         c->SetVisible(AAmountsVisible);
         c->SetOptions({kcoCanClick});
         return c;

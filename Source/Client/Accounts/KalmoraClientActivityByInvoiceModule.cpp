@@ -54,7 +54,6 @@ constexpr TColor TopRowColor = 0xF0E9E5;
 constexpr TColor ChildRowColor = 0xF4EFEC;
 constexpr TColor GridColor = 0xF2F2F2;
 const char *const OptionBarStyle = "background-color: rgb(236, 239, 244);";
-const QString AmountMask = QStringLiteral("$#0.00;($#0.00)");
 
 enum TKind { kTransaction = 1, kService = 2, kTax = 3, kTransferFrom = 4, kInvoice = 5, kPayment = 6,
              kOverpaymentHeader = 7, kOverpayment = 8, kTransferTo = 9, kTotals = 10 };
@@ -220,7 +219,7 @@ void TKalmoraClientActivityByInvoiceModuleForm::CreateGrid()
         c->SetWidth(AWidth);
         c->SetAllowNegative(true);
         c->SetPrecision(2);
-        c->SetFormatMask(L::AmountMask);
+        c->SetFormatMask(LocaleFormat::MoneyMask());
         c->SetHideWhenZero(AHideZero);
         c->SetOptions({kcoCanClick});
         return c;

@@ -39,7 +39,6 @@ const QString Operation = QStringLiteral("SERVICE_OPERATION");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString Flag = QStringLiteral("2");
 const QString NoFlag = QStringLiteral("-1");
-const QString AmountFormat = QStringLiteral("$#0.00;($#0.00)");
 // Colours are BGR (TColor): RGB C8 D0 DF and A3 AF C9 by colour index, E5 E9
 // F0 top rows, EC EF F4 child rows, the option bar and the grid.
 constexpr TColor IndexColors[2] = {0xDFD0C8, 0xC9AFA3};
@@ -501,7 +500,7 @@ QString TKalmoraClientActivityByServiceModuleForm::DisplayText(int ACol, int ARo
             return QString();
         }
     }
-    return value.FormatFloat(AmountFormat);
+    return value.FormatFloat(LocaleFormat::MoneyMask());
 }
 
 void TKalmoraClientActivityByServiceModuleForm::DrawWarning(QPainter &ACanvas, int ACol, int ARow, const QRect &ARect)

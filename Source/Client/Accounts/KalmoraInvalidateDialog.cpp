@@ -1,4 +1,5 @@
 #include "Accounts/KalmoraInvalidateDialog.h"
+#include "LocaleFormat.h"
 
 #include "DB.h"
 #include "Grid/OrbelDBColumns.h"
@@ -67,7 +68,7 @@ TKalmoraInvalidateDialogForm::TKalmoraInvalidateDialogForm(QObject *AOwner, QWid
     colAmount = grdItems->AddColumn<TKDBNumberColumn>();
     colAmount->SetFieldName(QStringLiteral("AMOUNT"));
     colAmount->Header()->SetCaption(QStringLiteral("Amount"));
-    colAmount->FormatMask = QStringLiteral("$#,0.00");
+    colAmount->FormatMask = LocaleFormat::MoneyMask();
     colAmount->AllowNegative = true;
     colAmount->SetWidth(90);
     grdItems->SetDataSource(dsItems);

@@ -1,4 +1,6 @@
 #include "Accounts/KalmoraNewTreatmentDialog.h"
+#include "FieldFormat.h"
+#include "LocaleFormat.h"
 #include "Accounts/KalmoraServiceFields.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
@@ -43,7 +45,6 @@ namespace KalmoraNewTreatmentDialogLocal {
 using namespace KalmoraServiceFields;
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
-const QString MoneyFormat = QStringLiteral("$#0.00");
 constexpr int SeeAmounts = 21800, ChangeAmounts = 21900, OtherProviders = 23110, OtherProvidersNotes = 21502;
 
 TKComboBox *NamedCombo(QWidget *AParent, const char *AName)
@@ -1061,11 +1062,11 @@ void TKalmoraNewTreatmentDialogForm::LoadCurrentTransactions(int IncidentID)
         ids.prepend(Int(ds, "ID"));
         const QString count = Money(ds, "TRANS_COUNT").FormatFloat(QStringLiteral("0.##"));
         const QDate date = ds->FieldByName(QStringLiteral("SERVICE_DATE"))->AsDateTime().date();
-        rows.prepend({QLocale().toString(date, QLocale::ShortFormat), Str(ds, "CHARGED_TO"),
+        rows.prepend({FieldFormat::DisplayDate(date), Str(ds, "CHARGED_TO"),
                       count.isEmpty() || count == QLatin1String("0") ? QString()
                                                                       : FormatTransactionCount(count, Str(ds, "COUNT_TYPE")),
                       Str(ds, "FEE_CODE"), Str(ds, "FEE_DESCRIPTION"), Str(ds, "PROVIDER"),
-                      Money(ds, "AMOUNT").FormatFloat(MoneyFormat)});
+                      LocaleFormat::FormatMoney(Money(ds, "AMOUNT"), 2)});
     }
     grdCurrentTransactions->BeginUpdate();
     for (int i = 0; i < rows.size(); ++i) {
@@ -1321,7 +1322,7 @@ bool TKalmoraNewTreatmentDialogForm::LoadRate(TKalmoraCharge *ACharge)
     lblSpecialPrice->hide();
     if (FCharges.size() == 1 && YN(ds.get(), "SPECIAL") && Granted(SeeAmounts, 0x8000, -1)) {
         lblSpecialPrice->setText(QStringLiteral("The patient has the special price %1 for the selected fee code")
-                                     .arg(rate.FormatFloat(QStringLiteral("$#,0.00"))));
+                                     .arg(LocaleFormat::FormatMoney(rate, 2)));
         lblSpecialPrice->show();
     }
     return true;
@@ -1408,10 +1409,10 @@ bool TKalmoraNewTreatmentDialogForm::AcceptPartyAmount(int ARow, const QString &
     const bool outside = amount >= Currency() ? (v > amount || v < Currency()) : (v < amount || v > Currency());
     if (outside) {
         if (amount >= Currency() ? v > amount : v < amount)
-            AReason = QStringLiteral("Amount can not exceed the total amount of %1").arg(amount.FormatFloat(MoneyFormat));
+            AReason = QStringLiteral("Amount can not exceed the total amount of %1").arg(LocaleFormat::FormatMoney(amount, 2));
         else
             AReason = QStringLiteral("Amount can not be of the opposite sign of the total amount of %1")
-                          .arg(amount.FormatFloat(MoneyFormat));
+                          .arg(LocaleFormat::FormatMoney(amount, 2));
         return false;
     }
     if (v == e->Charge)

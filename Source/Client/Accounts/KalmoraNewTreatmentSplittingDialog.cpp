@@ -1,4 +1,5 @@
 #include "Accounts/KalmoraNewTreatmentSplittingDialog.h"
+#include "LocaleFormat.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
 #include "Accounts/KalmoraBillingPartyGrid.h"
@@ -80,7 +81,7 @@ void TKalmoraNewTreatmentSplittingDialogForm::Recalculate()
     Currency sum;
     for (int r = 0; r < grdBillingParties->RowCount(); ++r)
         sum += ParseTypedAmount(grdBillingParties->GetCells(1, r));
-    grdBillingParties->Columns()->GetItem(1)->Footer()->SetCaption(sum.FormatFloat(QStringLiteral("$#0.00")));
+    grdBillingParties->Columns()->GetItem(1)->Footer()->SetCaption(LocaleFormat::FormatMoney(sum, 2));
     grdBillingParties->update();
 }
 
@@ -90,7 +91,7 @@ bool TKalmoraNewTreatmentSplittingDialogForm::Execute(const QString &ACaption, T
     if (!ACharge)
         return false;
     lblTitle->setText(ACaption + QStringLiteral(", ") + QStringLiteral("Total") + QLatin1Char(' ')
-                      + ACharge->Amount().FormatFloat(QStringLiteral("$#0.00")));
+                      + LocaleFormat::FormatMoney(ACharge->Amount(), 2));
     FCharge = std::make_unique<TKalmoraCharge>(ACharge->FeePackageID(), ACharge->AppointmentID());
     TKalmoraCharge &c = *FCharge;
     c.TransactionID = ACharge->TransactionID;
@@ -161,7 +162,7 @@ void TKalmoraNewTreatmentSplittingDialogForm::btnOKClick()
     if (sum != FCharge->Amount()) {
         FHintControl = grdBillingParties;
         FHintText = QStringLiteral("The total amount should be equal to %1")
-                        .arg(FCharge->Amount().FormatFloat(QStringLiteral("$#0.00")));
+                        .arg(LocaleFormat::FormatMoney(FCharge->Amount(), 2));
         const QRect column = grdBillingParties->GetCellRect(1, 0);
         if (KalmoraGlobalResources)
             KalmoraGlobalResources->ShowHintAt(mtWarning, grdBillingParties, &column, FHintText, QString());

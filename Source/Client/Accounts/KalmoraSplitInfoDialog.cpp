@@ -1,4 +1,5 @@
 #include "Accounts/KalmoraSplitInfoDialog.h"
+#include "LocaleFormat.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
 #include "Accounts/KalmoraBillingPartyGrid.h"
@@ -65,7 +66,7 @@ TKalmoraSplitInfoDialogForm::TKalmoraSplitInfoDialogForm(QObject *AOwner, QWidge
     auto *amount = grdSplits->AddColumn<TKNumberColumn>();
     amount->SetName(QStringLiteral("colAmount"));
     amount->Header()->SetCaption(QStringLiteral("Amount"));
-    amount->SetFormatMask(QStringLiteral("$#0.00"));
+    amount->SetFormatMask(LocaleFormat::MoneyMask());
     amount->SetPrecision(2);
     amount->SetAllowNegative(true);
     amount->SetAlignment(taRightJustify);
@@ -173,7 +174,7 @@ Currency TKalmoraSplitInfoDialogForm::Total() const
 
 void TKalmoraSplitInfoDialogForm::UpdateFooter()
 {
-    grdSplits->Columns()->GetItem(colAmount)->Footer()->SetCaption(Total().FormatFloat(QStringLiteral("$#0.00")));
+    grdSplits->Columns()->GetItem(colAmount)->Footer()->SetCaption(LocaleFormat::FormatMoney(Total(), 2));
     grdSplits->update();
 }
 
@@ -198,7 +199,7 @@ bool TKalmoraSplitInfoDialogForm::Execute(Currency MaxAmount, TDataSet *ds)
     FMaxAmount = MaxAmount;
     FData = ds;
     lblTitle->setText(QStringLiteral("Provider Split Information for total of %1 charge")
-                          .arg(MaxAmount.FormatFloat(QStringLiteral("$#,0.00"))));
+                          .arg(LocaleFormat::FormatMoney(MaxAmount, 2)));
     auto *provider = static_cast<TKComboBoxColumn *>(grdSplits->Columns()->GetItem(colProvider));
     provider->SetItems(KalmoraLookupLines(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Providers"), {-1})));
     grdSplits->ClearRows(true);
@@ -269,7 +270,7 @@ void TKalmoraSplitInfoDialogForm::btnOKClick()
     if (total > FMaxAmount) {
         const QRect cell = grdSplits->GetCellRect(colAmount, 0);
         ShowHintAtGrid(QStringLiteral("Amount can not exceed the total amount of %1")
-                           .arg(FMaxAmount.FormatFloat(QStringLiteral("$#0.00"))),
+                           .arg(LocaleFormat::FormatMoney(FMaxAmount, 2)),
                        &cell);
         return;
     }

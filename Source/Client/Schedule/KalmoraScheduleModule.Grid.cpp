@@ -9,6 +9,7 @@
 #include "DB.h"
 #include "Finally.h"
 #include "DateUtils.h"
+#include "FieldFormat.h"
 #include "FormControls/OrbelBalloonHint.h"
 #include "Grid/OrbelGrid.h"
 #include "Grid/OrbelVirtualColumn.h"
@@ -24,6 +25,8 @@ namespace KalmoraScheduleGridLocal {
 
 const QString ScheduleService = QStringLiteral("SERVICE_SCHEDULE");
 constexpr int ScheduleModuleID = 10030;
+// Narrowest resource column that still shows a start time and a short name.
+constexpr int ReadableColumnWidth = 96;
 
 const char *const DayNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
@@ -209,8 +212,12 @@ QRect TKalmoraScheduleModuleForm::AppointmentTextRect(const QRect &R) const
 
 void TKalmoraScheduleModuleForm::AutoZoom(bool ARepaint)
 {
-    if (!UserSettings() || !UserSettings()->ScheduleAutoZoom())
+    if (!UserSettings())
         return;
+    // The resource columns always share the window, so a whole week shows
+    // at once; the grid scrolls sideways only when they would fall below a
+    // readable width. The user setting fits the row heights as well.
+    const bool zoomRows = UserSettings()->ScheduleAutoZoom();
     const int columns = grdSchedules->Columns()->Count();
     const int rows = grdSchedules->RowCount();
     if (columns <= 1 && rows < 2)
@@ -227,12 +234,12 @@ void TKalmoraScheduleModuleForm::AutoZoom(bool ARepaint)
     const int bar = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     if (columns > 1) {
         int width = (client.width() - colTimeSlot->Width() - S(4) - bar) / (columns - 1);
-        width = qBound(S(180), width, S(360));
+        width = qBound(S(KalmoraScheduleGridLocal::ReadableColumnWidth), width, S(360));
         FColumnWidth = width;
         for (int c = 1; c < columns; ++c)
             grdSchedules->Columns()->GetItem(c)->SetWidth(width);
     }
-    if (rows > 1) {
+    if (zoomRows && rows > 1) {
         int height = (client.height() - grdSchedules->HeaderSize() - S(4) - bar) / rows;
         height = qMax(S(23), height);
         FRowHeight = height;
@@ -388,7 +395,6 @@ void TKalmoraScheduleModuleForm::LoadSchedule()
     const int rowCount = (FEndTime + interval - FStartTime - 1) / interval + 1;
     if (rowCount > 0) {
         grdSchedules->ReserveRows(rowCount);
-        const QLocale locale;
         for (int i = 0; i < rowCount; ++i) {
             auto slot = std::make_unique<TKalmoraTimeSlot>();
             slot->Time = FStartTime + i * interval;
@@ -396,8 +402,7 @@ void TKalmoraScheduleModuleForm::LoadSchedule()
             slot->ApptColor = i % 2 == 0 ? 0xF4EFEC : 0xF0E9E5;
             grdSchedules->GetRows(i)->Tag = i;
             if (i < rowCount - 1)
-                grdSchedules->SetCells(0, i,
-                                       locale.toString(QTime(0, 0).addSecs(slot->Time % 1440 * 60), QLocale::ShortFormat));
+                grdSchedules->SetCells(0, i, FieldFormat::DisplayMinuteOfDay(slot->Time));
             if (slot->Time == m->FTimeSlot)
                 slotRow = i;
             FTimeSlots.push_back(std::move(slot));

@@ -8,6 +8,7 @@
 #include "Colors.h"
 #include "DB.h"
 #include "DateUtils.h"
+#include "FieldFormat.h"
 #include "FormControls/OrbelBalloonHint.h"
 #include "Graphics/OrbelGraphics.h"
 #include "Graphics/OrbelTypes.h"
@@ -345,7 +346,7 @@ void TKalmoraScheduleModuleForm::DrawAppointment(QPainter &Canvas, int ACol, boo
     Canvas.setFont(font);
     TColor textColor = appt->Discharged ? TColor(0x808080) : (ContrastTextColor(quint32(appt->Color)) ? clWhite : clBlack);
     Canvas.setPen(KalmoraSchedulePaintLocal::Q(faded(textColor)));
-    const QString description = AppointmentCaption(*appt);
+    const QString description = AppointmentCellText(*appt, first);
     const QFontMetrics fm(font);
     Canvas.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                     fm.elidedText(description, Qt::ElideRight, qMax(0, text.width())));
@@ -401,6 +402,16 @@ QFont TKalmoraScheduleModuleForm::AppointmentFont(const TKalmoraAppointment &App
 QString TKalmoraScheduleModuleForm::AppointmentCaption(const TKalmoraAppointment &Appt)
 {
     return (Appt.TeleHealth ? QStringLiteral("@") : QString()) + Appt.Description;
+}
+
+QString TKalmoraScheduleModuleForm::AppointmentCellText(const TKalmoraAppointment &Appt, int AFirstRow)
+{
+    int slotRow = AFirstRow;
+    while (slotRow > 0 && IsSubRow(slotRow))
+        --slotRow;
+    if (Appt.IsBlock() || slotRow < 0 || !grdSchedules->HasChildren(slotRow))
+        return AppointmentCaption(Appt);
+    return FieldFormat::DisplayMinuteOfDay(Appt.StartTime) + QLatin1Char(' ') + AppointmentCaption(Appt);
 }
 
 QList<int> TKalmoraScheduleModuleForm::AppointmentIcons(const TKalmoraAppointment &Appt)
@@ -561,7 +572,7 @@ QString TKalmoraScheduleModuleForm::CellHint(int ACol, int ARow)
         return QString();
     QString hint;
     if (appt->NoteDate.isValid()) {
-        hint = QLocale().toString(appt->NoteDate, QLocale::ShortFormat);
+        hint = FieldFormat::DisplayDateTime(appt->NoteDate);
         if (!appt->NoteUserName.isEmpty())
             hint += QStringLiteral(" by ") + appt->NoteUserName;
         hint += QStringLiteral("\r\n\r\n");

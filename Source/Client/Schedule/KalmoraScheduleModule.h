@@ -225,6 +225,9 @@ public:
     int AppointmentFade(const TKalmoraAppointment &Appt, bool WithDragMark) const;
     QFont AppointmentFont(const TKalmoraAppointment &Appt, const QFont &ABase) const;
     static QString AppointmentCaption(const TKalmoraAppointment &Appt);
+    // The caption as the cell shows it: appointments that share their slot
+    // with others (the slot has sub-rows) each lead with their start time.
+    QString AppointmentCellText(const TKalmoraAppointment &Appt, int AFirstRow);
     // Drawn as by an inverting pen: the same frame drawn twice is gone.
     void DrawDragFrame(const QRect &R, bool Highlight);
     // The frame DrawDragFrame shows now (empty when none).

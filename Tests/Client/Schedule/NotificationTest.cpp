@@ -2,6 +2,7 @@
 // upload body, the reading of the service's answers, the e-mail's layout and
 // the practice's mail account.
 #include "DB.h"
+#include "MemTable.h"
 #include "Schedule/KalmoraAppointmentNotification.h"
 #include "Schedule/KalmoraCustomPhoneCallingDialogModule.h"
 #include "Schedule/PhoneCallIntegration.h"

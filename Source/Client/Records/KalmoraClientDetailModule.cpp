@@ -559,14 +559,7 @@ void TKalmoraClientDetailModuleForm::BuildContactsTab()
     colContactInfo->OnCellFormatting = [this](TKCustomColumn *, int, QString &AText, TColor &, QFont &, TKCellState) {
         AText = TelephoneInfo(AText);
     };
-    // Name, reference and incident are typed or picked in the grid; an accepted
-    // value of a saved client's row is a change to send.
-    for (TKCustomColumn *c : std::initializer_list<TKCustomColumn *>{colContactName, colReferenceNo, colIncident})
-        c->SetOptions(c->Options() + kcoCanEdit);
-    grdContacts->OnEditAccept = [this](QObject *, int ACol, int, QString &AValue, bool &) {
-        if (ACol > 0 && !AValue.isEmpty() && GetClientID() > 0)
-            MarkChanged(ClientDetailLocal::ClientContacts);
-    };
+    WireContactEdits();
     TKalmoraEmbeddedModuleForm::InitColumns(ClientDetailLocal::Contact, QStringLiteral("CLIENT_CONTACT"),
                                             grdContacts->Columns());
     grdContacts->OnSetSelected = [this](QObject *, int ARow, bool ASelected) {
@@ -937,6 +930,18 @@ void TKalmoraClientDetailModuleForm::LoadGuardian()
     EndUpdate();
     FLoading = false;
     CheckGuardianContactFields();
+}
+
+void TKalmoraClientDetailModuleForm::WireContactEdits()
+{
+    // Name, reference and incident are typed or picked in the grid; an accepted
+    // value of a saved client's row is a change to send.
+    for (TKCustomColumn *c : std::initializer_list<TKCustomColumn *>{colContactName, colReferenceNo, colIncident})
+        c->SetOptions(c->Options() + kcoCanEdit);
+    grdContacts->OnEditAccept = [this](QObject *, int ACol, int, QString &AValue, bool &) {
+        if (ACol > 0 && !AValue.isEmpty() && GetClientID() > 0)
+            MarkChanged(ClientDetailLocal::ClientContacts);
+    };
 }
 
 void TKalmoraClientDetailModuleForm::LoadClientContacts()

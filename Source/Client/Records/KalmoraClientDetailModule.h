@@ -836,6 +836,7 @@ protected:
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
     void pgcDetailsIncidentsTabPressed();
     void CommitVisibleEdits();
+    void WireContactEdits();
     // The practice works at more than one site (its incidents choose their locations).
     bool MultipleSites() const;
     // The incident tab's warnings and questions; tests answer them.

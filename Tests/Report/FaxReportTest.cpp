@@ -43,7 +43,7 @@ protected:
         Job.RecipientName = QStringLiteral("Dr. One");
         Job.RecipientFax = QStringLiteral("9055550199");
         Job.FromAddress = QStringLiteral("fax@clinic.test");
-        Job.ToAddress = TKalmoraCustomFaxReport::FaxEmailAddress(Job.RecipientFax, QStringLiteral("faxes.test"));
+        Job.ToAddress = TKalmoraCustomFaxReport::GatewayFaxNumber(Job.RecipientFax) + QStringLiteral("@faxes.test");
         Job.SMTPHost = QStringLiteral("localhost");
         Job.SMTPPort = Server.Port().toInt();
     }
@@ -167,10 +167,8 @@ TEST_F(FaxReport, AFailedFaxLogsNothingAndNumbersBecomeGatewayAddresses)
     EXPECT_TRUE(FaxLogs().empty());
     EXPECT_TRUE(QDir(Dir.path()).entryList(QDir::Files).isEmpty());
 
-    EXPECT_EQ(TKalmoraCustomFaxReport::FaxEmailAddress(QStringLiteral("(905) 555-0199"), QStringLiteral("faxes.test")),
-              QStringLiteral("19055550199@faxes.test"));
-    EXPECT_EQ(TKalmoraCustomFaxReport::FaxEmailAddress(QStringLiteral("1905555019"), QStringLiteral("faxes.test")),
-              QStringLiteral("1905555019@faxes.test"));
+    EXPECT_EQ(TKalmoraCustomFaxReport::GatewayFaxNumber(QStringLiteral("(905) 555-0199")), QStringLiteral("19055550199"));
+    EXPECT_EQ(TKalmoraCustomFaxReport::GatewayFaxNumber(QStringLiteral("1905555019")), QStringLiteral("1905555019"));
 }
 
 } // namespace FaxReportTestLocal

@@ -6,6 +6,7 @@
 #include "KalmoraCustomReport.h"
 #include "KalmoraReportResources.h"
 #include "MemTable.h"
+#include "ReportPrint.h"
 
 #include <QBuffer>
 #include <QDomElement>
@@ -88,6 +89,13 @@ public:
     void SaveReport(const QString &AFileName, QIODevice &AReportStream) override
     {
         SavedTemplates.insert(AFileName, AReportStream.readAll());
+    }
+    // The print settings each designer run was opened with.
+    std::vector<TKPrintOptions> Designed;
+    bool DesignReport(TKReport &, const TKPrintOptions &AOptions) override
+    {
+        Designed.push_back(AOptions);
+        return true;
     }
 };
 

@@ -4,14 +4,21 @@
 #include "ReportJobSupport.h"
 
 #include "../Platform/Reporting/ReportTestSupport.h"
+#include "Finally.h"
+#include "KalmoraReportOptions.h"
+#include "KalmoraUtils.h"
 #include "ReportFunctions.h"
 #include "ReportPages.h"
 #include "ReportPreview.h"
 #include "ReportTemplate.h"
 
+#include <QDomDocument>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace ReportJobTestLocal {
@@ -306,6 +313,99 @@ TEST_F(ReportJob, OptionsAreStoredAsOneXmlTextOfAtMost4096Characters)
     Job.Print();
     EXPECT_TRUE(Resources.SavedOptions.isEmpty());
     EXPECT_EQ(Resources.CountOf(QStringLiteral("LogReport")), 0);
+}
+
+TEST_F(ReportJob, OptionValuesKeepTheirLineBreaks)
+{
+    const QString values[] = {QStringLiteral("first line\nsecond line"), QStringLiteral("a\r\nb\rc"),
+                              QStringLiteral("\nedges\n")};
+    for (const QString &value : values) {
+        Resources.SavedOptions.clear();
+        Job.Options = [&value](QDomElement &n) {
+            TKalmoraCustomReport::WriteOption(&n, QStringLiteral("Comment"), value);
+            return true;
+        };
+        Job.SaveOptions();
+        ASSERT_EQ(Resources.SavedOptions.size(), 1);
+        QDomDocument read;
+        ASSERT_TRUE(read.setContent(Resources.SavedOptions[0].section(u'|', 2)));
+        EXPECT_EQ(read.documentElement().firstChildElement(QStringLiteral("Comment")).text(), value);
+    }
+}
+
+TEST_F(ReportJob, TheDesignerOpensWithThePrintSettings)
+{
+    Job.PrinterName = QStringLiteral("Front Desk");
+    Job.Copies = 3;
+    Job.PageNumbers = QStringLiteral("2-3");
+    Job.PaperSources = QStringLiteral("4");
+    Job.Design();
+    ASSERT_EQ(Resources.Designed.size(), 1u);
+    const TKPrintOptions &o = Resources.Designed[0];
+    EXPECT_EQ(o.PrinterName, QStringLiteral("Front Desk"));
+    EXPECT_EQ(o.Copies, 3);
+    EXPECT_EQ(o.PageNumbers, QStringLiteral("2-3"));
+    EXPECT_EQ(o.Bin, 4);
+}
+
+TEST_F(ReportJob, ExportsLandInTheUsersFolderNotTheReadOnlyProgramFolder)
+{
+    QTemporaryDir root;
+    const QString program = root.filePath(QStringLiteral("program"));
+    ASSERT_TRUE(QDir().mkpath(program));
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+    const QByteArray home = qgetenv("HOME"), config = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", root.filePath(QStringLiteral("user")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("user/.config")).toUtf8());
+    SetProgramFolderOverride(program);
+    const TFinally restore{[&] {
+        SetProgramFolderOverride(QString());
+        qputenv("HOME", home);
+        if (config.isEmpty())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", config);
+    }};
+
+    TTestReport job;
+    job.SetResources(&Resources);
+    const QString folder = job.ExportPath();
+    EXPECT_TRUE(folder.startsWith(root.filePath(QStringLiteral("user/")))) << folder.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "made when the first export needs it";
+    ASSERT_TRUE(job.ExportPDFFile(QStringLiteral("visits.pdf"), false));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("visits.pdf")));
+
+    // The line exports of the classic dialogs: the same folder, the ANSI code page, CR LF.
+    TKalmoraExportFileWriter writer;
+    writer.ExportPath = TKalmoraCustomReport::DefaultExportPath();
+    ASSERT_TRUE(writer.SaveExportFile(QStringLiteral("visits"), {QStringLiteral("Caf\u00e9,1")}, false, false));
+    EXPECT_EQ(writer.LastFile(), folder + QStringLiteral("visits.CSV"));
+    QFile written(writer.LastFile());
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("Caf\xe9,1\r\n"));
+    EXPECT_EQ(QDir(program).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+}
+
+TEST_F(ReportJob, ClicksHandledWhilePreparingDoNotStartASecondRun)
+{
+    // Preparing lets window messages through: these stand for a second click on Print and Preview.
+    int clicks = 0;
+    QTimer::singleShot(0, [&] {
+        ++clicks;
+        Job.Print();
+        Job.Preview();
+        Job.Design();
+    });
+    Job.Print();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(Job.Printed.size(), 1u);
+    EXPECT_EQ(Job.AfterPrintCount, 1);
+    EXPECT_EQ(Job.AfterPreviewCount, 0);
+    EXPECT_EQ(Job.PreviewForm(), nullptr);
+    EXPECT_TRUE(Resources.Designed.empty());
+    // Once the run is over the job takes the next one.
+    Job.Print();
+    EXPECT_EQ(Job.Printed.size(), 2u);
 }
 
 TEST_F(ReportJob, PreviewLogsTheJobAndEachSubReportWhenViewsAreRecorded)

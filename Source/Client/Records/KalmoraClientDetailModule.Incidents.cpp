@@ -1169,7 +1169,8 @@ void TKalmoraClientDetailModuleForm::RefreshIncidentDetails()
         return;
     }
     ColorAppointmentCombo(quint32(ds->FieldByName(QStringLiteral("COLOR"))->AsLargeInt()));
-    cbxBillingLocation->setEnabled(ds->FieldByName(QStringLiteral("DIVISION_BILLINGLOCATIONID"))->AsInteger() < 1);
+    cbxBillingLocation->setEnabled(MultipleSites()
+                                   && ds->FieldByName(QStringLiteral("DIVISION_BILLINGLOCATIONID"))->AsInteger() < 1);
     chkWebAllowAllFeeCodes->setEnabled(ds->FieldByName(QStringLiteral("FEE_ID"))->AsInteger() > 0);
     ShowDoctorLabels(ds->FieldByName(QStringLiteral("INCIDENT_DOCTORID"))->AsInteger(), lblIncidentDoctorPhone,
                      lblIncidentDoctorFax, lblIncidentDoctorCredentials);
@@ -1304,7 +1305,7 @@ void TKalmoraClientDetailModuleForm::DivisionChanged()
         if (location > 0)
             cbxBillingLocation->ChangeValue(QString::number(location));
     }
-    cbxBillingLocation->setEnabled(location <= 0);
+    cbxBillingLocation->setEnabled(MultipleSites() && location <= 0);
     TDataSet *ds = dsIncidents->DataSet();
     if (ds && !ds->IsEmpty()) {
         dsIncident->ApplyChanges();

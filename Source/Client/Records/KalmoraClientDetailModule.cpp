@@ -3,6 +3,7 @@
 #include "Shell/KalmoraPictureFile.h"
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
+#include "Finally.h"
 #include "DataSource/OrbelDBVersionControl.h"
 #include "EditMask.h"
 #include "Exceptions.h"
@@ -41,6 +42,7 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -186,6 +188,7 @@ TKalmoraClientDetailModuleForm::TKalmoraClientDetailModuleForm(QObject *AOwner, 
 
     // Leaving a tab saves it; leaving is always allowed.
     pgcDetails->OnChanging = [this](QObject *, TKCustomPage *, TKCustomPage *&) { pgcDetailsChanging(); };
+    pgcDetails->installEventFilter(this);
     pgcDetails->OnChange = [this](QObject *Sender) {
         pgcDetailsChange(Sender);
         ActivePageChanged();
@@ -556,6 +559,7 @@ void TKalmoraClientDetailModuleForm::BuildContactsTab()
     colContactInfo->OnCellFormatting = [this](TKCustomColumn *, int, QString &AText, TColor &, QFont &, TKCellState) {
         AText = TelephoneInfo(AText);
     };
+    WireContactEdits();
     TKalmoraEmbeddedModuleForm::InitColumns(ClientDetailLocal::Contact, QStringLiteral("CLIENT_CONTACT"),
                                             grdContacts->Columns());
     grdContacts->OnSetSelected = [this](QObject *, int ARow, bool ASelected) {
@@ -836,6 +840,9 @@ void TKalmoraClientDetailModuleForm::KCustomModuleFormViewInitialize(QObject *Se
                                            && client->FieldByName(QStringLiteral("WEB_APPROVED"))->AsString()
                                                   != QLatin1String("Y"));
             }
+            // One site: the incident's billing and service locations are not a choice.
+            cbxBillingLocation->setEnabled(MultipleSites());
+            cbxServiceLocation->setEnabled(MultipleSites());
             const bool clearPassword = Granted(PortalPasswordRight, AccessRight, -1);
             btnShowPassword->setVisible(clearPassword);
             edtWebPassword->SetReadOnly(!clearPassword);
@@ -850,7 +857,9 @@ void TKalmoraClientDetailModuleForm::KCustomModuleFormViewInitialize(QObject *Se
             LoadGuardian();
             if (Context("ActivePage") == 5)
                 LoadClientContacts();
-            LoadIncidents();
+            // The incidents are read when their tab is shown, not for every record opened.
+            if (Context("ActivePage") == 6)
+                LoadIncidents();
         }
     } catch (...) {
         FLoading = false;
@@ -921,6 +930,18 @@ void TKalmoraClientDetailModuleForm::LoadGuardian()
     EndUpdate();
     FLoading = false;
     CheckGuardianContactFields();
+}
+
+void TKalmoraClientDetailModuleForm::WireContactEdits()
+{
+    // Name, reference and incident are typed or picked in the grid; an accepted
+    // value of a saved client's row is a change to send.
+    for (TKCustomColumn *c : std::initializer_list<TKCustomColumn *>{colContactName, colReferenceNo, colIncident})
+        c->SetOptions(c->Options() + kcoCanEdit);
+    grdContacts->OnEditAccept = [this](QObject *, int ACol, int, QString &AValue, bool &) {
+        if (ACol > 0 && !AValue.isEmpty() && GetClientID() > 0)
+            MarkChanged(ClientDetailLocal::ClientContacts);
+    };
 }
 
 void TKalmoraClientDetailModuleForm::LoadClientContacts()
@@ -1249,7 +1270,81 @@ QString TKalmoraClientDetailModuleForm::FieldHint(TKCustomEdit *AEdit) const
 
 bool TKalmoraClientDetailModuleForm::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
+    if (AWatched == pgcDetails && AEvent->type() == QEvent::MouseButtonPress) {
+        const auto *press = static_cast<QMouseEvent *>(AEvent);
+        if (press->button() == Qt::LeftButton && pgcDetails->TabAtPos(press->position().toPoint()) == tshIncidents)
+            pgcDetailsIncidentsTabPressed();
+    }
     return TKalmoraDetailModuleForm::eventFilter(AWatched, AEvent);
+}
+
+void TKalmoraClientDetailModuleForm::pgcDetailsIncidentsTabPressed()
+{
+    // A press on the tab of the page already showing goes back to the incident list.
+    if (pgcDetails->ActivePage() != tshIncidents || pgcIncidents->currentWidget() == tshIncidentList || !Module())
+        return;
+    ApplyChanges();
+    ClearAllSelections();
+    {
+        BeginUpdate();
+        TFinally done{[this] { EndUpdate(); }};
+        LoadIncidentSelector(true);
+    }
+    SetContext("SubActivePage", 1);
+    ShowIncidentPage(1);
+    if (grdIncidents->isVisible() && grdIncidents->isEnabled())
+        grdIncidents->setFocus();
+}
+
+bool TKalmoraClientDetailModuleForm::MultipleSites() const
+{
+    return GlobalSettings() && GlobalSettings()->AllowMultipleSites();
+}
+
+void TKalmoraClientDetailModuleForm::BeforeApply(const QString &ADataSetName, bool &AAllow)
+{
+    TKalmoraDetailModuleForm::BeforeApply(ADataSetName, AAllow);
+    if (ADataSetName.isEmpty() && AAllow)
+        CommitVisibleEdits();
+}
+
+void TKalmoraClientDetailModuleForm::CommitVisibleEdits()
+{
+    // A value still in a grid cell or an edit of the page in view reaches the change list before the save.
+    const auto grid = [](TKDBGrid *AGrid) {
+        if (AGrid && AGrid->IsDataSetAvailable())
+            AGrid->ApplyChanges();
+    };
+    const auto source = [](TKDataSource *ASource) {
+        if (ASource)
+            ASource->ApplyChanges();
+    };
+    TKCustomPage *page = pgcDetails->ActivePage();
+    if (page == tshContacts)
+        grid(grdContacts);
+    if (page != tshIncidents)
+        return;
+    QWidget *sub = pgcIncidents->currentWidget();
+    if (sub == tshIncidentList) {
+        source(dsIncident);
+        grid(grdIncidents);
+    } else if (sub == tshStatistics) {
+        source(dsIncident);
+        grid(grdDiagnoses);
+        grid(grdMeasures);
+    } else if (sub == tshIntake || sub == tshTreatmentPlans) {
+        source(dsIncident);
+    } else if (sub == tshBillingRules) {
+        source(dsBillingRule);
+        grid(grdBillingRules);
+    } else if (sub == tshDischarge) {
+        source(dsIncident);
+        grid(grdSurveys);
+    } else if (sub == tshTasks) {
+        grid(grdTasks);
+    } else if (sub == tshAuthProviders) {
+        grid(grdProviders);
+    }
 }
 
 // ---- labels -----------------------------------------------------------------------------
@@ -1444,6 +1539,8 @@ void TKalmoraClientDetailModuleForm::pgcDetailsChanging()
 
 void TKalmoraClientDetailModuleForm::ActivePageChanged()
 {
+    actPrintLabel->SetHint(pgcDetails->ActivePage() == tshGuardian ? QStringLiteral("Print label for current guardian")
+                                                                   : QStringLiteral("Print label for current client"));
     ShowCaption(GetClientID(), QString(), -1);
     ShowKeyInformation(GetClientID(), -1);
     ClearAllSelections();

@@ -815,6 +815,7 @@ public:
     void edtHomeEmailButtonClick(TKButtonEdit *AEdit);
 
     // ---- overrides ----------------------------------------------------------------------
+    void BeforeApply(const QString &ADataSetName, bool &AAllow) override;
     void ApplyDataSet(const QString &ADataSetName, TDataSet *ADataSet, bool &AHandled) override;
     void ShowCaption(int ACaptionID, const QString &ACaption, int AImageIndex) override;
     void EventOccurred(int AEventID, int AEventResult) override;
@@ -833,6 +834,11 @@ protected:
     // The message of a refused request (an error box).
     virtual void ShowError(const QString &ATitle, const QString &AInstruction, const QString &AContent);
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
+    void pgcDetailsIncidentsTabPressed();
+    void CommitVisibleEdits();
+    void WireContactEdits();
+    // The practice works at more than one site (its incidents choose their locations).
+    bool MultipleSites() const;
     // The incident tab's warnings and questions; tests answer them.
     virtual void ShowWarning(const QString &ATitle, const QString &AInstruction, const QString &AContent);
     // "Fix NOW" (true) or "Fix LATER" (false) for missing required fields.

@@ -710,11 +710,9 @@ void TKalmoraClientListModuleForm::grdListKeyDown(int AKey, Qt::KeyboardModifier
                && !(QApplication::mouseButtons() & Qt::LeftButton) && SearchResults()->Count() > 0) {
         const QString current = RowID(grdList->CurrentRow());
         const int at = SearchResults()->IndexOf(current);
-        if (at >= 0 && at != SearchIndex()) {
-            // The row the user stands on becomes the current hit.
-            if (AKey == Qt::Key_Up)
-                LocateSearchResult(at, false);
-        }
+        // The row the user stands on becomes the current hit, both ways.
+        if (at >= 0 && at != SearchIndex())
+            LocateSearchResult(at, false);
         if (AKey == Qt::Key_Up)
             SearchPrevious();
         else

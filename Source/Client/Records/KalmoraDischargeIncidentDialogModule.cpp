@@ -13,6 +13,7 @@
 #include "Kalmora.Resources.Connectors.h"
 #include "KalmoraClasses.User.h"
 #include "Shell/KalmoraResources.h"
+#include "Shell/KalmoraSpellCheck.h"
 #include "Kalmora.Resources.Core.h"
 #include "ListControls/OrbelComboBox.h"
 #include "TaskDialog/OrbelTaskDialog.h"
@@ -171,10 +172,15 @@ TKalmoraDischargeIncidentDialogModuleForm::TKalmoraDischargeIncidentDialogModule
     lblBillingProvider->hide();
     cbxBillingProvider->hide();
     resize(560, FClientHeight);
+    // Live spelling on the comment, as on every other comment box.
+    if (KalmoraGlobalResources && KalmoraGlobalResources->SpellCheck())
+        KalmoraGlobalResources->SpellCheck()->AttachEdit(edtDischargeComment);
 }
 
 TKalmoraDischargeIncidentDialogModuleForm::~TKalmoraDischargeIncidentDialogModuleForm()
 {
+    if (KalmoraGlobalResources && KalmoraGlobalResources->SpellCheck())
+        KalmoraGlobalResources->SpellCheck()->DetachEdit(edtDischargeComment);
     grdFunctionalFees->SetDataSource(nullptr);
 }
 

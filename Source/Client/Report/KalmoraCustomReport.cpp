@@ -1,6 +1,7 @@
 #include "KalmoraCustomReport.h"
 
 #include "DB.h"
+#include "Finally.h"
 #include "KalmoraReportResources.h"
 #include "KalmoraUtils.h"
 #include "MemTable.h"
@@ -18,6 +19,7 @@
 #include <QDomDocument>
 #include <QFileInfo>
 #include <QLocale>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace KalmoraCustomReportLocal {
@@ -99,7 +101,7 @@ QString QuotedExpression(const QString &AText)
 } // namespace KalmoraCustomReportLocal
 
 TKalmoraCustomReport::TKalmoraCustomReport(QObject *AOwner)
-    : QObject(AOwner), FReport(std::make_unique<TKReport>()), FExportPath(GetProgramFolder() + QStringLiteral("Exports/"))
+    : QObject(AOwner), FReport(std::make_unique<TKReport>()), FExportPath(DefaultExportPath())
 {
     RegisterFunctions();
     FReport->OnBeginDoc = [this] {
@@ -591,8 +593,11 @@ bool TKalmoraCustomReport::PrintPreparedPages(const TKPrintOptions &AOptions)
 
 void TKalmoraCustomReport::Print()
 {
-    if (!BeforePrint())
+    // Preparing lets window messages through (for Cancel): a second click on
+    // Print or Preview meanwhile is refused, not run inside the first.
+    if (FRunning || !BeforePrint())
         return;
+    const TFlagScope running(FRunning);
     try {
         if (PrepareReports() && FReport->PreparedPages().Count() > 0)
             PrintPreparedPages(PrintOptions());
@@ -607,8 +612,9 @@ void TKalmoraCustomReport::Print()
 
 void TKalmoraCustomReport::Preview()
 {
-    if (!BeforePreview())
+    if (FRunning || !BeforePreview())
         return;
+    const TFlagScope running(FRunning);
     try {
         if (PrepareReports() && FReport->PreparedPages().Count() > 0) {
             ClosePreview();
@@ -638,12 +644,15 @@ void TKalmoraCustomReport::Preview()
 
 void TKalmoraCustomReport::Design()
 {
+    if (FRunning)
+        return;
     ClosePreview();
     if (!BeforePrepare())
         return;
+    const TFlagScope running(FRunning);
     try {
         if (PrepareReportTemplate(0) && FResources)
-            FResources->DesignReport(*FReport);
+            FResources->DesignReport(*FReport, PrintOptions());
     } catch (...) {
         ClosePreview();
         AfterPrepare();
@@ -666,6 +675,15 @@ bool TKalmoraCustomReport::OnSaveReport(TKReport *Report, bool)
     return true;
 }
 
+QString TKalmoraCustomReport::DefaultExportPath()
+{
+    // The user's own documents: the program's folder is read-only once installed.
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty())
+        documents = QDir::homePath();
+    return documents + QLatin1Char('/') + GetVendorFolderName() + QStringLiteral("Exports/");
+}
+
 QString TKalmoraCustomReport::ExportFileName(const QString &AFileName) const
 {
     QString file = AFileName;
@@ -678,8 +696,9 @@ QString TKalmoraCustomReport::ExportFileName(const QString &AFileName) const
 bool TKalmoraCustomReport::ExportFile(const QString &AFileName, bool OpenAfterExport,
                                       const std::function<bool(const TKPreparedPages &, const QString &)> &AExport)
 {
-    if (!FResources)
+    if (!FResources || FRunning)
         return false;
+    const TFlagScope running(FRunning);
     // From the open preview as shown; otherwise the report is made first.
     if (!FPreview && !PrepareReports())
         return false;
@@ -793,7 +812,10 @@ void TKalmoraCustomReport::SaveOptions()
     if (!WriteOptions(root))
         return;
     QString text = doc.toString(-1);
-    text.remove(u'\n');
+    // Only the break the declaration ends with goes: a line break inside an
+    // option value (a comment, a list) is part of the value.
+    if (const qsizetype end = text.indexOf(QLatin1String("?>")); end >= 0 && text.mid(end + 2, 1) == u"\n")
+        text.remove(end + 2, 1);
     if (text.size() <= 4096)
         FResources->SaveOptions(ReportID(), name, text);
 }

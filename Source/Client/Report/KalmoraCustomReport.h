@@ -61,6 +61,9 @@ public:
     int BatchCount() const { return FBatchCount; }
     void SetBatchCount(int Value) { FBatchCount = Value; }
     QString ExportPath() const { return FExportPath; }
+    // Where exports go unless a screen says otherwise: a folder of the user's
+    // own, made when the first export needs it.
+    static QString DefaultExportPath();
     void SetExportPath(const QString &Value) { FExportPath = Value; }
     QString JobID() const { return FJobID; }
     void SetJobID(const QString &Value);
@@ -192,6 +195,8 @@ private:
     TKalmoraCustomReportResources *FResources = nullptr; // not owned
     int FBatchCount = 1;
     QString FExportPath;
+    // A print, preview, design or export of this job is under way.
+    bool FRunning = false;
     QString FJobID;
     bool FFaxing = false;
     bool FThreadSafe = false;

@@ -75,11 +75,6 @@ QString TKalmoraCustomFaxReport::GatewayFaxNumber(const QString &ANumber)
     return digits;
 }
 
-QString TKalmoraCustomFaxReport::FaxEmailAddress(const QString &ANumber, const QString &ADomain)
-{
-    return GatewayFaxNumber(ANumber) + u'@' + ADomain.trimmed();
-}
-
 QDateTime TKalmoraFaxReport::ReminderTime() const
 {
     if (ContactID <= 0 || !CreateReminder || !FollowupDate.isValid())

@@ -42,9 +42,6 @@ public:
 
     QString SendFax(int &ErrCode, TKalmoraPdfStreams *PDFStreams = nullptr);
 
-    // The gateway address of a fax number: its digits (a ten-digit number not
-    // starting with 1 gets the leading 1) at the gateway's domain.
-    static QString FaxEmailAddress(const QString &ANumber, const QString &ADomain);
     // The digits of a typed number.
     static QString FaxDigits(const QString &ANumber);
     // The digits as the gateway takes them: ten not starting with 1 get the leading 1.

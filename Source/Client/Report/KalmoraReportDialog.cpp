@@ -14,6 +14,8 @@
 #include "KalmoraFaxReport.h"
 #include "KalmoraFaxSettingDialog.h"
 #include "KalmoraPdfPageCount.h"
+#include "KalmoraUtils.h"
+#include "Practice/KalmoraContactDocuments.h"
 #include "KalmoraSMTPClient.h"
 #include "ReportExport.h"
 #include "ReportFunctions.h"
@@ -42,12 +44,12 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QStandardPaths>
-#include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
-#include <QMessageBox>
+#include <QEventLoop>
 #include <QRegularExpression>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -863,7 +865,8 @@ void TKalmoraReportDialog::ShowEmailError(const QString &ATitle, const QString &
     Seams::Call(
         KalmoraReportSeams::EmailErrorShown,
         [](const QString &T, const QString &I, const QString &C) {
-            QMessageBox::critical(nullptr, T, I + QStringLiteral("\n\n") + C);
+            if (KalmoraCustomResources)
+                KalmoraCustomResources->ShowMessage(mtError, T, I, C);
         },
         ATitle, AInstruction, AContent);
 }
@@ -1332,9 +1335,7 @@ bool TKalmoraReportDialog::SaveExportFile(const QString &AFileName, const QStrin
 {
     // One writer with the other report screens: same dialogs, retry box and folder.
     const std::unique_ptr<TKalmoraExportFileWriter> writer = TKalmoraReportOptionDialogModuleForm::NewExportWriter();
-    const QString exports = QCoreApplication::applicationDirPath() + QStringLiteral("/Exports");
-    if (QFileInfo(exports).isDir())
-        writer->ExportPath = exports;
+    writer->ExportPath = TKalmoraCustomReport::DefaultExportPath();
     // Print and Cancel wait for the file; a user who gives up gets them back.
     actPrint->setEnabled(false);
     actCancel->setEnabled(false);
@@ -1566,9 +1567,11 @@ void TKalmoraReportDialog::ExportPreview(int AKind)
     if (!TKalmoraReportOptionDialogModuleForm::ChooseExportFile(this, AKind == 0 ? 0 : 1, file, open, newStyle) ||
         file.isEmpty())
         return;
-    const QString exports = QCoreApplication::applicationDirPath() + QStringLiteral("/Exports");
-    if (QFileInfo(file).isRelative() && QFileInfo(exports).isDir())
+    if (QFileInfo(file).isRelative()) {
+        const QString exports = TKalmoraCustomReport::DefaultExportPath();
+        QDir().mkpath(exports);
         file = QDir(exports).filePath(file);
+    }
     TKalmoraCustomReportResources *resources = Resources();
     bool written = false;
     if (AKind == 0) {
@@ -1616,7 +1619,11 @@ void TKalmoraReportDialog::LoadFaxSettings()
         if (FFaxEntity.ArchiveFaxes)
             folder = text("FAX_DIRECTORY").trimmed();
     }
-    const QString temp = QDir::tempPath() + u'/';
+    // Faxes not kept are clinical pages all the same: the user's private
+    // folder of stored documents, never the shared temporary one.
+    QString temp = ViewedDocumentsFolder();
+    if (temp.isEmpty())
+        temp = GetTempFolder();
     if (!FFaxEntity.ArchiveFaxes) {
         FFaxEntity.ArchivePath = temp;
         return;
@@ -1736,9 +1743,7 @@ void TKalmoraReportDialog::FaxRun()
             }
             PrintBatch(0);
             QCoreApplication::processEvents();
-            if (const int delay = Seams::Call(KalmoraReportSeams::FaxCoverDelay, [] { return 300; }); delay > 0)
-                QThread::msleep(ulong(delay));
-            coverPages = GetPdfPageCount(FFaxEntity.CoverFile);
+            coverPages = WaitForCoverPage(Seams::Call(KalmoraReportSeams::FaxCoverDelay, [] { return 300; }));
         }
     }
     if (coverPages < 1) {
@@ -1767,6 +1772,26 @@ void TKalmoraReportDialog::FaxRun()
                  FFaxEntity.AddToContactLog, FFaxEntity.ContactID, FFaxEntity.ContactLogCategoryID, now,
                  FFaxEntity.RecipientName, FFaxEntity.ResponsiblePartyID, FFaxEntity.FollowupDate, FFaxEntity.Completed,
                  remind);
+}
+
+int TKalmoraReportDialog::WaitForCoverPage(int AWaitMs)
+{
+    // The window keeps painting and answering while the file settles; the
+    // wait ends as soon as the cover reads as a PDF.
+    int pages = GetPdfPageCount(FFaxEntity.CoverFile);
+    if (pages >= 1 || AWaitMs <= 0)
+        return pages;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        pages = GetPdfPageCount(FFaxEntity.CoverFile);
+        if (pages >= 1)
+            loop.quit();
+    });
+    QTimer::singleShot(AWaitMs, &loop, &QEventLoop::quit);
+    poll.start(std::min(AWaitMs, 50));
+    loop.exec();
+    return pages >= 1 ? pages : GetPdfPageCount(FFaxEntity.CoverFile);
 }
 
 void TKalmoraReportDialog::SendFax()

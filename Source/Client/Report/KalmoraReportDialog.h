@@ -225,6 +225,8 @@ public:
     QString GetFaxDetailFileName();
     // Pages of all attachments; -1 when there are none.
     int CountAttachmentPages() const;
+    // Pages of the cover file, waiting up to AWaitMs for it without blocking the window.
+    int WaitForCoverPage(int AWaitMs);
     void SendFax();
     void DeleteFaxFiles();
     void CreateFaxLog(const QString &AFaxID, const QString &AFaxNumber, const QString &AFaxComment, int AIncidentID,

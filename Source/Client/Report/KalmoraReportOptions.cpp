@@ -2,8 +2,9 @@
 
 #include "Shell/KalmoraResources.h"
 #include "KalmoraSMTPClient.h"
+#include "Encoding.h"
+#include "KalmoraCustomReport.h"
 
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QRegularExpression>
-#include <QTextStream>
 #include <QUrl>
 
 namespace KalmoraReportOptions {
@@ -98,9 +98,12 @@ bool TKalmoraExportFileWriter::SaveExportFile(const QString &AFileName, const QS
 {
     QString name = AFileName;
     const QString ext = QFileInfo(name).suffix().isEmpty() ? QString() : u'.' + QFileInfo(name).suffix().toUpper();
+    // Made when missing; the user's own export folder when it cannot be.
     QString folder = ExportPath;
-    if (folder.isEmpty() || !QDir(folder).exists())
-        folder = QCoreApplication::applicationDirPath();
+    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+        folder = TKalmoraCustomReport::DefaultExportPath();
+        QDir().mkpath(folder);
+    }
     QString file;
     if (AAsk) {
         QString defaultExt = QStringLiteral("*") + ext;
@@ -130,11 +133,11 @@ bool TKalmoraExportFileWriter::SaveExportFile(const QString &AFileName, const QS
     for (;;) {
         QFile f(file);
         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            QTextStream out(&f);
+            // The ANSI code page, as the spreadsheets and imports that read these files expect.
+            QByteArray bytes;
             for (const QString &line : ALines)
-                out << line << "\r\n";
-            out.flush();
-            if (f.error() == QFileDevice::NoError)
+                bytes += TEncoding::ANSI()->GetBytes(line + QStringLiteral("\r\n"));
+            if (f.write(bytes) == bytes.size() && f.flush())
                 break;
         }
         if (!AskRetry(QStringLiteral("File \"%1\" is opened. \rPlease close it and try again later. ").arg(file)))

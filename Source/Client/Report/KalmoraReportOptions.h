@@ -33,7 +33,8 @@ class TKalmoraExportFileWriter
 public:
     virtual ~TKalmoraExportFileWriter() = default;
 
-    // The folder files go to; the program's folder when it does not exist.
+    // The folder files go to, made when missing; the user's own export
+    // folder when it cannot be made.
     QString ExportPath;
 
     bool SaveExportFile(const QString &AFileName, const QStringList &ALines, bool AOpen, bool AAsk);

@@ -12,6 +12,7 @@
 #include "ReportDesigner.h"
 #include "ReportEngine.h"
 #include "ReportExpression.h"
+#include "ReportPreview.h"
 #include "ReportTemplate.h"
 #include "StringList.h"
 
@@ -155,7 +156,7 @@ void TKalmoraCustomReportResources::SaveReport(const QString &, QIODevice &) {}
 
 void TKalmoraCustomReportResources::SaveOptions(int, const QString &, const QString &) {}
 
-bool TKalmoraCustomReportResources::DesignReport(TKReport &)
+bool TKalmoraCustomReportResources::DesignReport(TKReport &, const TKPrintOptions &)
 {
     return false;
 }
@@ -488,7 +489,7 @@ void TKalmoraClientReportResources::SaveOptions(int ReportID, const QString &Rep
              {ReportID, ReportName, Options});
 }
 
-bool TKalmoraClientReportResources::DesignReport(TKReport &AReport)
+bool TKalmoraClientReportResources::DesignReport(TKReport &AReport, const TKPrintOptions &AOptions)
 {
     QDialog dialog;
     dialog.setObjectName(QStringLiteral("ReportDesignerDialog"));
@@ -497,6 +498,7 @@ bool TKalmoraClientReportResources::DesignReport(TKReport &AReport)
     auto *designer = new TKReportDesigner(&AReport, &dialog);
     layout->addWidget(designer);
     designer->SetTemplateText(AReport.Template().Source);
+    designer->Preview()->PrintOptions() = AOptions;
     designer->OnSave = [this, &AReport](const QByteArray &) {
         return OnSaveReport ? OnSaveReport(&AReport, false) : false;
     };

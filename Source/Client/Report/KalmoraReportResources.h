@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 
+struct TKPrintOptions;
+
 class QBuffer;
 class TKReport;
 class TStrings;
@@ -71,9 +73,10 @@ public:
     // Store an edited template and a user's options; nothing at this level.
     virtual void SaveReport(const QString &AFileName, QIODevice &AReportStream);
     virtual void SaveOptions(int ReportID, const QString &ReportName, const QString &Options);
-    // Opens the template designer on the report (modal); false when this
-    // resources object has none.
-    virtual bool DesignReport(TKReport &AReport);
+    // Opens the template designer on the report (modal) with the job's print
+    // settings, so that printing from it goes where the job would print;
+    // false when this resources object has none.
+    virtual bool DesignReport(TKReport &AReport, const TKPrintOptions &AOptions);
 
     // The template named AReportName ("SERVICE_REPORT" "LoadReport"), nullptr
     // when the server has none.
@@ -161,7 +164,7 @@ public:
 
     void SaveReport(const QString &AFileName, QIODevice &AReportStream) override;
     void SaveOptions(int ReportID, const QString &ReportName, const QString &Options) override;
-    bool DesignReport(TKReport &AReport) override;
+    bool DesignReport(TKReport &AReport, const TKPrintOptions &AOptions) override;
 
     // The designer's save command (report, save-as); false when unassigned.
     std::function<bool(TKReport *Report, bool SaveAs)> OnSaveReport;

@@ -483,6 +483,8 @@ bool TKalmoraListModuleForm::LocateSearchResult(int N, bool Jump)
     const int id = FSearchResults->Strings(N).trimmed().toInt(&ok);
     if (!ok || !dsGrid->DataSet()->Locate(QStringLiteral("ID"), id))
         return false;
+    // The hit shown is the current one: the next step goes on from here.
+    FSearchIndex = N;
     if (Jump)
         grdList->JumpToRow(-1);
     else

@@ -155,6 +155,11 @@ void TKalmoraSpellChecker::AttachEdit(QWidget *AEdit)
         doc = t->document();
     else if (auto *p = qobject_cast<QPlainTextEdit *>(AEdit))
         doc = p->document();
+    // A memo of the component library keeps its text editor inside.
+    else if (auto *inner = AEdit->findChild<QPlainTextEdit *>())
+        doc = inner->document();
+    else if (auto *rich = AEdit->findChild<QTextEdit *>())
+        doc = rich->document();
     if (doc)
         FHighlighters.insert(AEdit, new TSpellHighlighter(doc, this));
 }

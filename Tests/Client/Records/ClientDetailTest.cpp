@@ -228,6 +228,36 @@ TEST_F(ClientDetailTest, EditingOnlyThePhoneOfASavedClientSendsOnlyTheContactRow
     EXPECT_EQ(Host.Resources.CallsOf("GetValue").size(), 0u);
 }
 
+TEST_F(ClientDetailTest, IncidentsLoadWithTheirTabAndThePrintLabelHintFollowsTheGuardianTab)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSaved());
+    EXPECT_EQ(Host.Resources.CallsOf("INCIDENT").size(), 0u) << "the Client tab shows: no incidents read";
+    // Tabs change as the user changes them: on a shown, active window.
+    Form->show();
+    QApplication::setActiveWindow(Form->window());
+    QCoreApplication::processEvents();
+    struct
+    {
+        TKCustomPage *Page;
+        const char *Hint;
+    } tabs[] = {{Form->tshGuardian, "Print label for current guardian"},
+                {Form->tshDemographics, "Print label for current client"},
+                {Form->tshIncidents, "Print label for current client"}};
+    for (const auto &t : tabs) {
+        Form->pgcDetails->SetActivePage(t.Page);
+        EXPECT_EQ(Form->actPrintLabel->Hint(), QString::fromLatin1(t.Hint));
+    }
+    EXPECT_EQ(Host.Resources.CallsOf("INCIDENT").size(), 1u);
+}
+
+TEST_F(ClientDetailTest, IncidentLocationsAreNoChoiceForASingleSite)
+{
+    Host.Resources.GlobalSettings()->SetAllowMultipleSites(false);
+    ASSERT_NO_FATAL_FAILURE(OpenSaved());
+    EXPECT_FALSE(Form->cbxBillingLocation->isEnabled());
+    EXPECT_FALSE(Form->cbxServiceLocation->isEnabled());
+}
+
 TEST_F(ClientDetailTest, CaptionFromTheNameFields)
 {
     ASSERT_NO_FATAL_FAILURE(OpenSaved());

@@ -20,6 +20,7 @@ class TClientListTestForm : public TKalmoraClientListModuleForm
     Q_OBJECT
 public:
     using TKalmoraClientListModuleForm::TKalmoraClientListModuleForm;
+    using TKalmoraClientListModuleForm::grdListKeyDown;
     std::vector<QVariantList> Requests;
 
 protected:
@@ -274,6 +275,38 @@ TEST_F(ClientListTest, StatusColumnMarksDataThatNeedsCare)
     ASSERT_NO_FATAL_FAILURE(Answer(1, Listing({{4, "d", "N", "", "", "", "N"}, {5, "e", "N", "555123456", "", "", "N"}})));
     EXPECT_EQ(Form->StatusImage(0), -1);
     EXPECT_EQ(Form->StatusImage(1), 1);
+}
+
+TEST_F(ClientListTest, CtrlArrowsGoOnFromTheHitTheUserStandsOn)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(1));
+    ASSERT_NO_FATAL_FAILURE(Answer(1, Listing({{1, "a"}, {2, "b"}, {3, "c"}, {4, "d"}, {5, "e"}})));
+    for (const char *id : {"1", "3", "4"})
+        Form->SearchResults()->Add(QString::fromLatin1(id));
+    ASSERT_TRUE(Form->SearchFirst());
+    TDataSet *rows = Form->dsGrid->DataSet();
+    auto currentID = [rows] { return rows->FieldByName("ID")->AsInteger(); };
+    struct TStep
+    {
+        int StandOn;
+        Qt::Key Key;
+        int Expected;
+    };
+    // The user clicked another hit (or another row) before pressing Ctrl and an arrow.
+    const TStep steps[] = {
+        {3, Qt::Key_Down, 4}, // from the third client's hit, not from the first
+        {1, Qt::Key_Down, 3},
+        {4, Qt::Key_Up, 3},
+        {1, Qt::Key_Up, 4},   // wraps
+        {2, Qt::Key_Down, 1}, // no hit: on from the current hit (4)
+    };
+    for (const TStep &s : steps) {
+        ASSERT_TRUE(rows->Locate(QStringLiteral("ID"), s.StandOn));
+        bool handled = false;
+        Form->grdListKeyDown(s.Key, Qt::ControlModifier, handled);
+        EXPECT_TRUE(handled);
+        EXPECT_EQ(currentID(), s.Expected) << "from " << s.StandOn;
+    }
 }
 
 #include "ClientListTest.moc"

@@ -156,7 +156,8 @@ protected:
 
 TEST_F(PaymentDialogEndToEnd, TheDemoClientPaysCashForHisIncidentFromHisRecord)
 {
-    TKalmoraClientDetailModuleForm *record = OpenRecord(DemoClient, false);
+    // On the Incidents tab the record has chosen his incident.
+    TKalmoraClientDetailModuleForm *record = OpenRecord(DemoClient);
     ASSERT_TRUE(record);
     const int cash = Method("CASH");
     ASSERT_GT(cash, 0);

@@ -8,7 +8,9 @@
 #include "DB.h"
 #include "KalmoraAppTransportClient.h"
 #include "Editors/OrbelEdits.h"
+#include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
+#include "ListControls/OrbelComboBox.h"
 #include "KalmoraClasses.User.h"
 #include "Pages/OrbelPageControl.h"
 #include "Records/KalmoraClientDetailModule.h"
@@ -151,6 +153,44 @@ TEST_F(ClientsEndToEnd, AnAddressEditIsSavedOnLeavingTheTabAndShowsAfterReopenin
     ASSERT_TRUE(record->ApplyChanges());
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT CARD1_NAME FROM CLIENT WHERE ID = 101")).toString(), QStringLiteral("P. Anderson"));
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT CARD1_SECURITYCODE FROM CLIENT WHERE ID = 101")).toString(), QStringLiteral("737"));
+}
+
+TEST_F(ClientsEndToEnd, AValueLeftInAGridCellIsSavedWithTheRecordAndReloads)
+{
+    const int other =
+        Server.Scalar(QStringLiteral("SELECT ID FROM INCIDENT WHERE CLIENT_ID = 101 AND ID <> 301 ORDER BY ID LIMIT 1")).toInt();
+    ASSERT_GT(other, 0);
+    auto contactRow = [](TKalmoraClientDetailModuleForm *ARecord) {
+        for (int r = 0; r < ARecord->grdContacts->RowCount(); ++r)
+            if (ARecord->grdContacts->FieldByName(QStringLiteral("ID"), r) == QLatin1String("401"))
+                return r;
+        return -1;
+    };
+    TKalmoraClientDetailModuleForm *record = OpenRecord(101);
+    ASSERT_TRUE(record);
+    record->pgcDetails->SetActivePage(record->tshContacts);
+    const int row = contactRow(record);
+    ASSERT_GE(row, 0);
+    // The user opens the contact's incident cell and picks the other incident;
+    // the cell is still being edited when Save is pressed.
+    TKDBGrid *grid = record->grdContacts;
+    const int column = record->colIncident->Index();
+    grid->SetCurrentRow(row);
+    grid->SetCurrentColumn(column);
+    grid->EditCell(column, row, true);
+    auto *editor = dynamic_cast<TKComboBox *>(grid->InplaceEdit());
+    ASSERT_NE(editor, nullptr);
+    editor->ChangeValue(QString::number(other));
+    ASSERT_TRUE(record->ApplyChanges());
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT INCIDENT_ID FROM CLIENT_CONTACT WHERE ID = 401")).toInt(), other);
+
+    Manager->ActiveModule()->Close();
+    record = OpenRecord(101);
+    ASSERT_TRUE(record);
+    record->pgcDetails->SetActivePage(record->tshContacts);
+    const int reloaded = contactRow(record);
+    ASSERT_GE(reloaded, 0);
+    EXPECT_EQ(record->grdContacts->FieldByName(QStringLiteral("INCIDENT_ID"), reloaded), QString::number(other));
 }
 
 TEST_F(ClientsEndToEnd, AnotherProgramsEditRefreshesTheListOnThePush)

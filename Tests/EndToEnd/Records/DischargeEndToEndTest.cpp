@@ -10,6 +10,8 @@
 #include "ListControls/OrbelComboBox.h"
 #include "Records/KalmoraClientDetailModule.h"
 #include "Records/KalmoraDischargeIncidentDialogModule.h"
+#include "Shell/KalmoraResources.h"
+#include "Shell/KalmoraSpellCheck.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
@@ -74,6 +76,17 @@ protected:
 } // namespace DischargeEndToEndTestLocal
 
 using namespace DischargeEndToEndTestLocal;
+
+TEST_F(DischargeEndToEnd, TheCommentIsSpellCheckedWhileTheDialogLives)
+{
+    ASSERT_TRUE(KalmoraGlobalResources && KalmoraGlobalResources->SpellCheck());
+    TKalmoraSpellChecker *spelling = KalmoraGlobalResources->SpellCheck();
+    TKalmoraDischargeIncidentDialogModuleForm *d = Open(101, 301);
+    QWidget *comment = d->edtDischargeComment;
+    EXPECT_TRUE(spelling->Attached(comment));
+    Dialog.reset();
+    EXPECT_FALSE(spelling->Attached(comment));
+}
 
 TEST_F(DischargeEndToEnd, AnIncidentWithoutFunctionalReportingOnlyDischarges)
 {

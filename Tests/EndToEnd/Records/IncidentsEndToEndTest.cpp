@@ -78,6 +78,22 @@ TEST_F(IncidentsEndToEnd, ADemoClientsIncidentsAreListedAndANewOneIsSavedAndSele
     EXPECT_TRUE(Captions(record->cbxIncidents).join(QLatin1Char('|')).contains(QLatin1String("Rotator cuff repair")));
 }
 
+TEST_F(IncidentsEndToEnd, APressOnTheIncidentsTabReturnsFromASubPageToTheList)
+{
+    TKalmoraClientDetailModuleForm *record = OpenRecord(101);
+    ASSERT_TRUE(record);
+    QPushButton *statistics = record->IncidentPageButton(2);
+    ASSERT_TRUE(statistics);
+    statistics->click();
+    ASSERT_EQ(record->pgcIncidents->currentWidget(), record->tshStatistics);
+    const QRect tab = record->pgcDetails->GetTabRect(record->tshIncidents);
+    ASSERT_FALSE(tab.isEmpty());
+    QTest::mouseClick(record->pgcDetails, Qt::LeftButton, {}, tab.center());
+    EXPECT_EQ(record->pgcIncidents->currentWidget(), record->tshIncidentList);
+    EXPECT_EQ(Manager->ActiveModule()->GetContexts(QStringLiteral("SubActivePage")).toInt(), 1);
+    EXPECT_FALSE(statistics->isChecked());
+}
+
 TEST_F(IncidentsEndToEnd, ActivatingAnotherIncidentMovesTheMarkAndADeleteKeepsTheBookedOne)
 {
     TKalmoraClientDetailModuleForm *record = OpenRecord(101);
@@ -162,7 +178,7 @@ TEST_F(IncidentsEndToEnd, RequiredFieldsAreListedAndFixLaterGoesOnWhileAMissingS
     Res->GlobalSettings()->SetDivisionRequired(false);
     Res->GlobalSettings()->SetReferralDateRequired(false);
     record->cbxServiceLocation->ChangeValue(QString());
-    record->pgcDetails->SetActivePage(record->tshGeneral);
+    record->pgcDetails->SetActivePage(record->pgcDetails->Pages(0));
     EXPECT_FALSE(record->ValidateIncident());
     EXPECT_EQ(record->pgcDetails->ActivePage(), record->tshIncidents);
     EXPECT_EQ(record->pgcIncidents->currentWidget(), record->tshIncidentList);
@@ -198,6 +214,8 @@ TEST_F(IncidentsEndToEnd, DeleteNeedsASecondIncidentAndANoteOfAnotherProviderIsR
 
 TEST_F(IncidentsEndToEnd, ReferralSourceChosenClearedAndCopiedAndTheDivisionsBillingLocation)
 {
+    // A practice of several sites: only there is the billing location a choice.
+    Res->GlobalSettings()->SetAllowMultipleSites(true);
     TKalmoraClientDetailModuleForm *record = OpenRecord(101);
     ASSERT_TRUE(record);
     TDataSet *row = record->dsIncidents->DataSet();

@@ -519,7 +519,7 @@ class TDesignerResources : public TKalmoraClientReportResources
 {
 public:
     static inline QStringList Designed;
-    bool DesignReport(TKReport &AReport) override
+    bool DesignReport(TKReport &AReport, const TKPrintOptions &) override
     {
         Designed << AReport.TemplateName();
         return true;

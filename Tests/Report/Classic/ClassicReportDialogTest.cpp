@@ -15,12 +15,18 @@
 #include "KalmoraEmailReport.h"
 #include "KalmoraReportOptionDialog.h"
 #include "KalmoraReportOptions.h"
+#include "Practice/KalmoraContactDocuments.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDomDocument>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPushButton>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -398,6 +404,54 @@ TEST_F(ClassicReportDialogTest, EmailSendsEachBatchAsPdfAndSaysWhenThereIsNoReci
     nobody.SendEmail(TEmailEntity{}, code, message);
     EXPECT_EQ(code, -9000);
     EXPECT_EQ(message, "The Email Account settings are incomplete!");
+}
+
+TEST_F(ClassicReportDialogTest, AFailedSendIsATaskDialogMessage)
+{
+    auto *settings = new TMemTable;
+    for (const char *f : {"SMTP_HOST", "SMTP_PORT", "SMTP_SSL_TYPE", "SMTP_USERNAME", "SMTP_PASSWORD"})
+        settings->FieldDefs().Add(QString::fromLatin1(f), ftString, 40);
+    settings->CreateDataSet();
+    settings->AppendRecord({QStringLiteral("localhost"), QStringLiteral("25"), QStringLiteral("N"), QString(), QString()});
+    Host.Resources.Answer("GlobalSettings", QVariant(), settings);
+    TRowsDialog nobody;
+    nobody.SetEmailInfo("", "Ames Clinic", "", "", "front@clinic.test", "Front Desk", "Row Listing", "", "", "");
+    nobody.EmailAction();
+    EXPECT_EQ(Host.Resources.Messages,
+              QStringList{"Email Invoice Notification|Code #-9002: Failed to email invoice notification(s)! to Ames "
+                          "Clinic|The email has no recipient."});
+}
+
+TEST_F(ClassicReportDialogTest, FaxFilesNotKeptGoToTheUsersPrivateFolder)
+{
+    auto *settings = new TMemTable;
+    for (const char *f : {"FAX_DESTINATION_DOMAIN", "FROM_ADDRESS", "ARCHIVE_FAXES", "FAX_DIRECTORY"})
+        settings->FieldDefs().Add(QString::fromLatin1(f), ftString, 64);
+    settings->CreateDataSet();
+    settings->AppendRecord({QStringLiteral("faxes.test"), QStringLiteral("fax@clinic.test"), QStringLiteral("N"), QString()});
+    Host.Resources.Answer("FaxSettings", QVariant(), settings);
+    TRowsDialog dialog;
+    dialog.LoadFaxSettings();
+    const QString folder = dialog.FaxEntity().ArchivePath;
+    EXPECT_EQ(folder, ViewedDocumentsFolder());
+    EXPECT_NE(QDir(folder).canonicalPath(), QDir(QDir::tempPath()).canonicalPath());
+    EXPECT_EQ(QFileInfo(folder).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup), 0);
+}
+
+TEST_F(ClassicReportDialogTest, TheCoverPageWaitKeepsTheWindowResponsive)
+{
+    QTemporaryDir dir;
+    TRowsDialog dialog;
+    dialog.FaxEntity().CoverFile = dir.filePath("FaxCover.pdf");
+    // Written by an event of the window while the dialog waits: a blocked
+    // window would only see it after the wait.
+    QTimer::singleShot(20, &dialog, [&] {
+        QPdfWriter writer(dialog.FaxEntity().CoverFile);
+        QPainter painter(&writer);
+        painter.drawText(100, 100, QStringLiteral("Cover"));
+    });
+    EXPECT_EQ(dialog.WaitForCoverPage(10000), 1);
+    EXPECT_EQ(dialog.WaitForCoverPage(0), 1) << "an existing cover needs no wait";
 }
 
 TEST_F(ClassicReportDialogTest, ExportWritesTheRowsClosesWithOkAndLogsModeThree)

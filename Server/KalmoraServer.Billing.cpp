@@ -260,19 +260,14 @@ void RequireTransaction(QSqlDatabase &db, const QVariant &AID)
 }
 
 // "CreateTransaction" (36 values): the new service's ID; 0 when the service
-// cannot be posted (no incident, or no provider to bill it), which callers
-// report per service and go on.
+// cannot be posted (no incident), which callers report per service and go on.
 TSOAReply CreateTransaction(TKalmoraServer &server, TCall &call)
 {
     TSOAReply reply;
     reply.Value = 0;
     server.Run([&](QSqlDatabase &db) {
         const QVariantList values = Args(call, 36);
-        const bool incident =
-            values[1].toInt() > 0
-            && SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INCIDENT WHERE ID = ?"), {values[1]}).toInt() > 0;
-        const bool provider = values[5].toInt() > 0 || values[32].toInt() > 0;
-        if (!incident || !provider)
+        if (values[1].toInt() <= 0)
             return;
         const qlonglong id = InsertRow(db, QStringLiteral("SERVICE_TRANSACTION"), TransactionColumns, 36, values)
                                  .toLongLong();

@@ -163,27 +163,36 @@ TEST_F(FeesEndToEnd, AChargeWhoseRowsAreAllRefusedCommitsItsBatchAndIsOfferedAga
 
 TEST_F(FeesEndToEnd, AServiceTheServerRefusesIsToldAndTheRunGoesOn)
 {
-    // A charge without a provider: the server will not post it.
     Server.Exec(QStringLiteral("INSERT INTO RECURRING_CHARGE (INCIDENT_ID, FEE_ID, PROVIDER_ID, RATE, DAY_OF_MONTH, "
-                               "PERIOD_IN_MONTH, HOLD, DELETED) SELECT 302, ID, NULL, 10, 1, 1, 'N', 'N' FROM FEE WHERE "
+                               "PERIOD_IN_MONTH, HOLD, DELETED) SELECT 302, ID, 222, 10, 1, 1, 'N', 'N' FROM FEE WHERE "
                                "CODE = 'BRACE-RENT'"));
+    // The server refuses every service, as it does one it may not post.
+    int asked = 0;
+    Server.RegisterFunction(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CreateTransaction"),
+                            [&asked](TKalmoraServer &, TKalmoraServer::TCall &) {
+                                ++asked;
+                                TSOAReply reply;
+                                reply.Value = 0;
+                                return reply;
+                            });
     auto *list = Open<TKalmoraRecurringChargeListModuleForm>(QStringLiteral("M_B_U"));
     ASSERT_TRUE(list);
-    const int refused = Charge(302), rental = Charge(301);
-    const QVariant before = LastCharged(refused);
-    const TKalmoraRecurringChargeRun run = list->ProcessCharges({QString::number(refused), QString::number(rental)});
+    const int first = Charge(302), second = Charge(301);
+    const QVariant before = LastCharged(first);
+    const TKalmoraRecurringChargeRun run = list->ProcessCharges({QString::number(first), QString::number(second)});
     EXPECT_FALSE(run.Stopped);
-    ASSERT_EQ(Res->Shown.size(), 1);
-    EXPECT_TRUE(Res->Shown.first().startsWith(QLatin1String("Failed to create service charge.|Billing provider is missing")))
-        << Res->Shown.first().toStdString();
-    EXPECT_TRUE(Res->Shown.first().contains(QLatin1String("the service fee (Knee brace rental (monthly))")))
-        << Res->Shown.first().toStdString();
+    EXPECT_EQ(asked, 2); // the second charge was still tried
+    ASSERT_EQ(Res->Shown.size(), 2);
+    for (const QString &shown : Res->Shown) {
+        EXPECT_TRUE(shown.startsWith(QLatin1String("Failed to create service charge.|Billing provider is missing")))
+            << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QLatin1String("the service fee (Knee brace rental"))) << shown.toStdString();
+    }
     Res->Shown.clear();
-    EXPECT_EQ(LastCharged(refused), before);
-    EXPECT_EQ(DueRows(refused), 1);
-    // The next charge of the run is posted.
-    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE INCIDENT_ID = 301")).toInt(), 1);
-    EXPECT_EQ(DueRows(rental), 0);
+    // Nothing posted: both keep their dates and are offered again.
+    EXPECT_EQ(LastCharged(first), before);
+    EXPECT_EQ(DueRows(first), 1);
+    EXPECT_EQ(DueRows(second), 1);
 }
 
 TEST_F(FeesEndToEnd, TheGridShowsTheRateAsMoneyAndThePeriodInMonths)

@@ -259,13 +259,16 @@ void RequireTransaction(QSqlDatabase &db, const QVariant &AID)
         throw Exception(QStringLiteral("Transaction %1 not found.").arg(AID.toString()));
 }
 
+// "CreateTransaction" (36 values): the new service's ID; 0 when the service
+// cannot be posted (no incident), which callers report per service and go on.
 TSOAReply CreateTransaction(TKalmoraServer &server, TCall &call)
 {
     TSOAReply reply;
+    reply.Value = 0;
     server.Run([&](QSqlDatabase &db) {
         const QVariantList values = Args(call, 36);
         if (values[1].toInt() <= 0)
-            throw Exception(QStringLiteral("A transaction needs an incident."));
+            return;
         const qlonglong id = InsertRow(db, QStringLiteral("SERVICE_TRANSACTION"), TransactionColumns, 36, values)
                                  .toLongLong();
         SQLExec(db, QStringLiteral("UPDATE SERVICE_TRANSACTION SET CREATED_BY = ?, CREATED_AT = ? WHERE ID = ?"),

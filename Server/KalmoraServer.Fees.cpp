@@ -10,6 +10,7 @@
 #include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
 #include "KalmoraServerRows.h"
+#include "DateUtils.h"
 #include "Variants.h"
 
 #include <QDate>
@@ -380,21 +381,31 @@ TSOAReply RecurringChargeDue(TKalmoraServer &server, TCall &call)
     return r;
 }
 
-// "CommitRecurringCharge" (charge, batch): the charge is charged up to this
-// month's date.
+// "CommitRecurringCharge" (charge, batch): the charge is charged up to the
+// last due date the batch posted a service for. A period whose rows were all
+// skipped keeps the old date, so the next run offers it again.
 TSOAReply CommitRecurringCharge(TKalmoraServer &server, TCall &call)
 {
     server.CheckWriteRight(call.Session, QStringLiteral("RECURRING_CHARGE"), 2);
     const int id = VarToInt(call.Arg(0));
+    const int batch = VarToInt(call.Arg(1));
     const QDate today = QDate::currentDate();
     server.Run([&](QSqlDatabase &db) {
         const TRecurringCharge charge = ReadCharge(db, id);
         if (!charge.Found)
             throw Exception(QStringLiteral("Recurring charge %1 not found.").arg(id));
-        const QList<QDate> due = DueDates(today, charge.LastCharged, charge.Day, charge.Period);
-        if (!due.isEmpty())
-            SQLExec(db, QStringLiteral("UPDATE RECURRING_CHARGE SET LAST_CHARGED_DATE = ? WHERE ID = ?"),
-                    {due.last(), id});
+        QDate posted;
+        for (const QDate &date : DueDates(today, charge.LastCharged, charge.Day, charge.Period))
+            if (batch > 0
+                && SQLScalar(db,
+                             QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE BATCH_ID = ? AND "
+                                            "INCIDENT_ID = ? AND substr(SERVICE_DATE, 1, 10) = ?"),
+                             {batch, charge.Incident, IsoDateText(date)})
+                           .toInt()
+                       > 0)
+                posted = date;
+        if (posted.isValid())
+            SQLExec(db, QStringLiteral("UPDATE RECURRING_CHARGE SET LAST_CHARGED_DATE = ? WHERE ID = ?"), {posted, id});
     });
     return Value(QVariant());
 }

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 namespace FeesServerTestLocal {
 
@@ -126,27 +127,58 @@ TEST_F(FeesServer, TheFeeListShowsFeesWithTheirRuleAndPayorRatesButNoPackages)
                                                                  {QStringLiteral("Country")}, {2})));
 }
 
-TEST_F(FeesServer, ARecurringChargeOwesThisMonthOnceAndNothingOnHold)
+TEST_F(FeesServer, ARecurringChargeMovesOnlyOverThePeriodsItsBatchPosted)
 {
     const int charge = Server.Scalar(QStringLiteral("SELECT ID FROM RECURRING_CHARGE WHERE INCIDENT_ID = 301")).toInt();
     const auto due = [&] {
+        QList<QDate> dates;
         std::unique_ptr<TDataSet> ds(Client->OpenQuery(Operation, QStringLiteral("RECURRINGCHARGE"),
                                                        {QStringLiteral("RecurringChargeID"), QStringLiteral("CheckModifiers")},
                                                        {charge, QStringLiteral("Y")}));
-        return ds ? ds->RecordCount() : -1;
+        if (!ds)
+            return dates;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            dates << ds->FieldByName(QStringLiteral("SERVICE_DATE"))->AsDate();
+        return dates;
     };
-    EXPECT_EQ(due(), 1);
+    const auto post = [&](const QDate &ADate, int ABatch) {
+        return VarToInt(Client->CallFunc(
+            Operation, QStringLiteral("CreateTransaction"),
+            {-1, 301, ADate, FeeID("BRACE-RENT"), QStringLiteral("Brace"), 221, 1, 0, 0, 0, 1, 10, 10, QString(),
+             QString(), QString(), QString(), QStringLiteral("Y"), QStringLiteral("N"), -1, -1, 0, 10, 10, 0, -1,
+             QStringLiteral("N"), 10, 10, 0, 6, ABatch, -1, -1, -1, QString()}));
+    };
+    const auto lastCharged = [&] {
+        return Server.Scalar(QStringLiteral("SELECT LAST_CHARGED_DATE FROM RECURRING_CHARGE WHERE ID = ?"), {charge});
+    };
+    ASSERT_EQ(due().size(), 1);
+    // A batch that posted nothing (every row skipped) keeps the date: the period is offered again.
+    const QVariant before = lastCharged();
     Client->CallFunc(Operation, QStringLiteral("CommitRecurringCharge"), {charge, 7});
-    EXPECT_EQ(due(), 0);
+    EXPECT_EQ(lastCharged(), before);
+    EXPECT_EQ(due().size(), 1);
+
+    // Three months behind, two of three periods posted: the date moves to the
+    // last posted one and the third stays due.
     const QDate today = QDate::currentDate();
-    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT LAST_CHARGED_DATE FROM RECURRING_CHARGE WHERE ID = ?"), {charge}).toDate(),
-              QDate(today.year(), today.month(), 1));
-    // Three months behind: three dates; on hold: none.
     Server.Exec(QStringLiteral("UPDATE RECURRING_CHARGE SET LAST_CHARGED_DATE = ? WHERE ID = ?"),
                 {QDate(today.year(), today.month(), 1).addMonths(-3), charge});
-    EXPECT_EQ(due(), 3);
-    Server.Exec(QStringLiteral("UPDATE RECURRING_CHARGE SET HOLD = 'Y' WHERE ID = ?"), {charge});
-    EXPECT_EQ(due(), 0);
+    const QList<QDate> owed = due();
+    ASSERT_EQ(owed.size(), 3);
+    EXPECT_GT(post(owed.at(0), 8), 0);
+    EXPECT_GT(post(owed.at(1), 8), 0);
+    Client->CallFunc(Operation, QStringLiteral("CommitRecurringCharge"), {charge, 8});
+    EXPECT_EQ(lastCharged().toDate(), owed.at(1));
+    EXPECT_EQ(due(), QList<QDate>{owed.at(2)});
+    EXPECT_GT(post(owed.at(2), 9), 0);
+    Client->CallFunc(Operation, QStringLiteral("CommitRecurringCharge"), {charge, 9});
+    EXPECT_EQ(lastCharged().toDate(), owed.at(2));
+    EXPECT_TRUE(due().isEmpty());
+
+    // On hold: nothing is due.
+    Server.Exec(QStringLiteral("UPDATE RECURRING_CHARGE SET LAST_CHARGED_DATE = ?, HOLD = 'Y' WHERE ID = ?"),
+                {QDate(today.year(), today.month(), 1).addMonths(-3), charge});
+    EXPECT_TRUE(due().isEmpty());
 }
 
 TEST_F(FeesServer, AdjustmentsMoveTheStockOfOneOfficeAndTaxesFollowTheTicks)
@@ -198,6 +230,17 @@ TEST_F(FeesServer, ACommittedBatchStaysAndAFailedOneIsTakenBack)
     };
     EXPECT_GT(post(901), 0);
     EXPECT_GT(post(902), 0);
+    // A service that cannot be posted is refused with 0, not an error.
+    const auto refused = [&](int AIncident, int AProvider) {
+        return VarToInt(Client->CallFunc(
+            Operation, QStringLiteral("CreateTransaction"),
+            {-1, AIncident, QDate(2026, 12, 1), FeeID("BRACE-RENT"), QStringLiteral("Brace"), AProvider, 1, 0, 0, 0, 1,
+             10, 10, QString(), QString(), QString(), QString(), QStringLiteral("Y"), QStringLiteral("N"), -1, -1, 0,
+             10, 10, 0, -1, QStringLiteral("N"), 10, 10, 0, 6, 903, -1, -1, -1, QString()}));
+    };
+    for (const auto &[incident, provider] : {std::pair{-1, 221}, std::pair{0, 221}})
+        EXPECT_EQ(refused(incident, provider), 0) << incident << " " << provider;
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE BATCH_ID = 903")).toInt(), 0);
     Client->CallFunc(Operation, QStringLiteral("CommitTransactions"), {901, QStringLiteral("Y"), 0});
     Client->CallFunc(Operation, QStringLiteral("DeleteBatchTransaction"), {902});
     Client->CallFunc(Operation, QStringLiteral("DeleteBatchTransaction"), {901});

@@ -6,6 +6,7 @@
 #include "Variants.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QKeySequence>
 #include <QMetaProperty>
 #include <QMutexLocker>
@@ -657,6 +658,11 @@ TModalResult TKCustomModuleForm::Launch(int AModuleID, int AGroupIndex, const QS
 TModalResult TKCustomModuleForm::Launch(const QString &AModuleName, const QStringList &Params,
                                         const QVariantList &Args)
 {
+    // A screen this build does not have would otherwise do nothing without a trace.
+    if (!IsModuleNameRegistered(AModuleName)) {
+        qWarning("Launch: no screen is registered under the name \"%s\"", qUtf8Printable(AModuleName));
+        return mrNone;
+    }
     TKCustomModule *module = Module();
     return module ? module->ShowModule(AModuleName, Params, Args) : mrNone;
 }

@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -58,29 +59,36 @@ struct TContactAction
     const char *Enabled;
 };
 
+// Shown types nullptr: the action is shown for every contact and only
+// enabled by type.
 const TContactAction ContactActionTable[] = {
     {"New Treatment", Qt::Key_F10, 20010, "PT", "PT,GP"},
     {"Produce invoice", Qt::Key_F11, 20020, "PA,PT", "PA,PT,GP"},
     {"Payment", Qt::Key_F12, 20030, "PT", "PT,GP"},
     {"Activity by service", Qt::Key_F5, 10013, "PA,PT", "PT,GP,PA"},
     {"Activity by invoice", Qt::Key_F6, 10012, "PA,PT", "PT,GP,PA"},
-    {"Activity by payment", 0, 10025, "PT,GP", "PT,GP"},
+    {"Activity by payment", 0, 10025, nullptr, "PT,GP"},
     {"Activity by progress note", Qt::Key_F7, 10015, "PT", "PT,GP"},
     {"Activity by document", Qt::Key_F8, 10014, "PT", "PT,GP"},
-    {"Activity by goal", 0, 10700, "PT,GP", "PT,GP"},
+    {"Activity by goal", 0, 10700, nullptr, "PT,GP"},
     {"Schedule", 0, 10030, "PT", "PT,GP"},
     {"Search appointments", 0, 21070, "PT", "PT,GP"},
     {"Account summary", 0, 10024, "PT", "PT,GP"},
     {"Discharge incident", 0, 21140, "PT", "PT,GP"},
     {"Print Account Statements", 0, 31010, "PA,PT", "PA,PT"},
-    {"Print Client Statements", 0, 31015, "PT", "PT"},
-    {"Print client label", 0, 33010, "PT,GU,DR,PA,AJ,PR,LO,TL,XX", "PT,GU,DR,PA,AJ,PR,LO,TL,XX"},
-    {"Launch Physiotec", 0, 20180, "PT", "PT"},
+    {"Print Client Statements", 0, 31015, nullptr, "PT"},
+    {"Print client label", 0, 33010, nullptr, "PT,GU,DR,PA,AJ,PR,LO,TL,XX"},
+    {"Launch Physiotec", 0, 20180, nullptr, "PT"},
 };
 
 bool HasType(const char *ATypes, const QString &AType)
 {
     return !AType.isEmpty() && QString::fromLatin1(ATypes).split(QLatin1Char(',')).contains(AType);
+}
+
+bool Shown(const TContactAction &AAction, const QString &AType)
+{
+    return !AAction.Shown || HasType(AAction.Shown, AType);
 }
 
 } // namespace KalmoraContactLogListModuleLocal
@@ -291,9 +299,20 @@ void TKalmoraContactLogListModuleForm::BuildOptionBar()
     bar->addWidget(cbxOption);
     connect(cbxOption, &QComboBox::activated, this, [this](int) { OptionChanged(); });
     connect(cbxCategory, &QComboBox::activated, this, [this](int) {
-        if (!SearchByCategory(cbxCategory->currentText()))
+        FSearchedCategory = cbxCategory->currentText();
+        if (!SearchByCategory(FSearchedCategory))
             cbxCategory->setFocus();
     });
+}
+
+void TKalmoraContactLogListModuleForm::CategoryLeft()
+{
+    const QString category = cbxCategory->currentIndex() >= 0 ? cbxCategory->currentText() : QString();
+    if (IsUpdating() || category.isEmpty() || category == FSearchedCategory)
+        return;
+    FSearchedCategory = category;
+    if (!SearchByCategory(category))
+        cbxCategory->setFocus();
 }
 
 void TKalmoraContactLogListModuleForm::BuildColumns()
@@ -436,8 +455,7 @@ void TKalmoraContactLogListModuleForm::BuildContactActions()
     });
     bind("Produce invoice", [this](int AContact) {
         if (FContactType == QLatin1String("PT")) {
-            int incident = -1;
-            ProduceIncidentInvoice(incident, QString());
+            ProduceClientInvoice(AContact);
         } else if (FContactType == QLatin1String("PA")) {
             ProducePayorInvoice(AContact, -1);
         } else {
@@ -466,7 +484,7 @@ void TKalmoraContactLogListModuleForm::BuildContactActions()
     bind("Activity by progress note", [this](int AContact) { OpenClientProgressNotes(AContact, -1, QString()); });
     bind("Activity by document", [this](int AContact) { OpenClientDocuments(AContact, -1); });
     bind("Activity by goal", [this](int AContact) { OpenClientGoals(AContact, -1); });
-    bind("Schedule", [this](int AContact) { OpenSchedule(AContact, -1, -1, -1, double(QDate::currentDate().toJulianDay())); });
+    bind("Schedule", [this](int AContact) { OpenSchedule(AContact, -1, -1, -1, DateToDayNumber(QDate::currentDate())); });
     bind("Search appointments", [this](int AContact) { FindAppointment(AContact, -1, -1, -1, -1, false); });
     bind("Account summary", [this](int AContact) { OpenClientAccountSummary(AContact); });
     bind("Discharge incident", [this](int AContact) { DischargeIncident(AContact, -1); });
@@ -485,12 +503,26 @@ void TKalmoraContactLogListModuleForm::BuildContactActions()
     bind("Launch Physiotec", [this](int AContact) { LaunchWibbi(AContact, -1, -1); });
 }
 
+void TKalmoraContactLogListModuleForm::ProduceClientInvoice(int AClientID)
+{
+    if (AClientID <= 0)
+        return;
+    int division = -1, incident = -1, location = -1, provider = -1, dateOption = 0, feeType = -1;
+    QDate start, end, invoiceDate;
+    QString note;
+    if (!ExecuteClientInvoiceDialog(AClientID, division, incident, location, provider, dateOption, start, end,
+                                    invoiceDate, note, feeType))
+        return;
+    ProduceClientInvoices({AClientID}, division, provider, dateOption, start, end, invoiceDate, location, note, feeType,
+                          {});
+}
+
 void TKalmoraContactLogListModuleForm::UpdateActionVisibility()
 {
     using namespace KalmoraContactLogListModuleLocal;
     for (const TContactAction &t : ContactActionTable)
         if (TCustomAction *a = ContactActions.value(QString::fromLatin1(t.Caption)))
-            a->SetVisible(HasType(t.Shown, FContactType));
+            a->SetVisible(Shown(t, FContactType));
 }
 
 // ---- view ---------------------------------------------------------------------------
@@ -621,11 +653,16 @@ bool TKalmoraContactLogListModuleForm::SearchByCategory(const QString &ACategory
 
 bool TKalmoraContactLogListModuleForm::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
-    if (AWatched == cbxCategory && AEvent->type() == QEvent::FocusIn) {
+    if (AWatched == cbxCategory && AEvent->type() == QEvent::FocusIn
+        && static_cast<QFocusEvent *>(AEvent)->reason() != Qt::PopupFocusReason) {
         TKalmoraListModuleForm::ClearSearchResults();
+        FSearchedCategory.clear();
         const QSignalBlocker block(cbxCategory);
         cbxCategory->setCurrentIndex(-1);
     }
+    if (AWatched == cbxCategory && AEvent->type() == QEvent::FocusOut
+        && static_cast<QFocusEvent *>(AEvent)->reason() != Qt::PopupFocusReason)
+        CategoryLeft();
     if (AWatched == grdList && AEvent->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(AEvent)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {

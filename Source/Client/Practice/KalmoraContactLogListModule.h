@@ -127,9 +127,15 @@ private:
     void BuildContactActions();
     void UpdateActionVisibility();
     int ContextInt(const char *AName) const;
+    // A client's invoices: the client invoice options, then the client's run.
+    void ProduceClientInvoice(int AClientID);
+    // Leaving the category box searches for the chosen category once.
+    void CategoryLeft();
 
     QString FContactName;
     QString FContactType;
+    // The category searched since the box took the focus.
+    QString FSearchedCategory;
 };
 
 class TKalmoraContactLogListModule : public TKalmoraListModule

@@ -79,13 +79,19 @@ TKalmoraRecurringChargeListModuleForm::TKalmoraRecurringChargeListModuleForm(QOb
     colIncident = combo("INCIDENT_ID", QStringLiteral("Client/Incident"));
     colFee = combo("FEE_ID", QStringLiteral("Fee Code"));
     colProvider = combo("PROVIDER_ID", QStringLiteral("Provider"));
-    AddColumn(grdList->AddColumn<TKDBNumberColumn>(), "RATE", QStringLiteral("Rate"), true);
+    auto *rate = grdList->AddColumn<TKDBNumberColumn>();
+    rate->FormatMask = QStringLiteral("$#0.00");
+    rate->Precision = 2;
+    AddColumn(rate, "RATE", QStringLiteral("Rate"), true);
     colDayOfMonth = combo("DAY_OF_MONTH", QStringLiteral("Day of Month"));
     QStringList days;
     for (int d = 1; d <= 31; ++d)
         days << QStringLiteral("%1=%1").arg(d);
     colDayOfMonth->Items = days;
-    AddColumn(grdList->AddColumn<TKDBNumberColumn>(), "PERIOD_IN_MONTH", QStringLiteral("Period"), true);
+    auto *period = grdList->AddColumn<TKDBNumberColumn>();
+    period->TextBefore = QStringLiteral("Every ");
+    period->TextAfter = QStringLiteral(" Month(s)");
+    AddColumn(period, "PERIOD_IN_MONTH", QStringLiteral("Period"), true);
     AddColumn(grdList->AddColumn<TKDBCheckBoxColumn>(), "HOLD", QStringLiteral("Hold"), true);
     colPaymentMethod = combo("PAYMENTMETHOD_ID", QStringLiteral("Payment Method"));
     AddColumn(grdList->AddColumn<TKDBTextColumn>(), "DESCRIPTION", QStringLiteral("Service Description"), true)

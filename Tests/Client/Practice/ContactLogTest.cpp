@@ -1,5 +1,6 @@
 // The contact log: the reminder time, the entry dialog's reminder box, the
-// actions a payor's log offers and the order sent to the server.
+// actions a payor's log offers, the actions each contact type shows, the
+// order sent to the server and the category search on leaving its box.
 #include "../Shell/ScreenBases/ScreenFixtures.h"
 
 #include "DB.h"
@@ -11,6 +12,9 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <gtest/gtest.h>
 
 namespace ContactLogTestLocal {
@@ -142,4 +146,79 @@ TEST(ContactLogListTest, PayorLogOffersBillingButNoPaymentOrSchedule)
     QString keys;
     form->GetHotKeys(keys);
     EXPECT_TRUE(keys.endsWith("  <b>Enter</b> [Payor details]"));
+}
+
+namespace ContactLogTestLocal {
+
+// The contact log of a contact of the type, opened with every right it asks for.
+TKalmoraContactLogListModuleForm *OpenLog(TScreenHost &AHost, const QString &AType)
+{
+    AHost.Resources.SignInWith({{10018, 0x8000}, {10019, 7 | 0x8000}});
+    // The view initialises twice: on showing and on the first update.
+    for (int i = 0; i < 2; ++i) {
+        AHost.Resources.Answer("CONTACT_DETAIL", QVariant(), Contact(AType));
+        AHost.Resources.Answer("ContactLogs", QVariant(), Logs());
+        AHost.Resources.Answer("CommentCategory", QStringLiteral("Billing=1\r\nScheduling=2"));
+    }
+    TKCustomModule *module = AHost.Open("M_0_X", {"ContactID"}, {40});
+    return module ? qobject_cast<TKalmoraContactLogListModuleForm *>(module->Form()) : nullptr;
+}
+
+} // namespace ContactLogTestLocal
+
+TEST(ContactLogListTest, ActionsAreShownByContactType)
+{
+    const struct
+    {
+        const char *Type;
+        QStringList Shown, Hidden;
+    } cases[] = {
+        {"PT",
+         {"Produce invoice", "Payment", "Schedule", "Account summary", "Activity by payment", "Print client label"},
+         {}},
+        {"PA",
+         {"Produce invoice", "Activity by service", "Print Account Statements", "Activity by payment",
+          "Activity by goal", "Print client label"},
+         {"Payment", "Schedule", "New Treatment", "Discharge incident"}},
+        {"GP",
+         {"Activity by payment", "Activity by goal", "Print Client Statements", "Launch Physiotec"},
+         {"Produce invoice", "Payment", "Schedule", "Activity by service", "Print Account Statements"}},
+    };
+    for (const auto &c : cases) {
+        TScreenHost host;
+        TKalmoraContactLogListModuleForm *form = ContactLogTestLocal::OpenLog(host, c.Type);
+        ASSERT_TRUE(form) << c.Type;
+        for (const QString &caption : c.Shown)
+            EXPECT_TRUE(form->ContactActions.value(caption)->isVisible()) << c.Type << " " << caption.toStdString();
+        for (const QString &caption : c.Hidden)
+            EXPECT_FALSE(form->ContactActions.value(caption)->isVisible()) << c.Type << " " << caption.toStdString();
+    }
+}
+
+TEST(ContactLogListTest, LeavingTheCategoryBoxSearchesTheChosenCategoryOnce)
+{
+    TScreenHost host;
+    TKalmoraContactLogListModuleForm *form = ContactLogTestLocal::OpenLog(host, "PT");
+    ASSERT_TRUE(form);
+    const auto focus = [form](QEvent::Type AType) {
+        QFocusEvent event(AType, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(form->cbxCategory, &event);
+    };
+    focus(QEvent::FocusIn);
+    // Chosen with the keyboard, not picked from the list: no search yet.
+    form->cbxCategory->setCurrentIndex(1);
+    EXPECT_EQ(host.Resources.CallCount("SearchContactLogByCategory"), 0);
+    host.Resources.Answer("SearchContactLogByCategory", QStringLiteral("3"));
+    focus(QEvent::FocusOut);
+    const TFakeCall *search = host.Resources.LastCall("SearchContactLogByCategory");
+    ASSERT_TRUE(search);
+    EXPECT_EQ(search->Args.value(0).toInt(), 40);
+    EXPECT_EQ(search->Args.value(1).toString(), "Scheduling");
+    EXPECT_EQ(form->Module()->GetContexts("SearchContext").toString(), "Scheduling");
+    // Leaving again without a new choice does not search again; nothing chosen, nothing searched.
+    focus(QEvent::FocusOut);
+    EXPECT_EQ(host.Resources.CallCount("SearchContactLogByCategory"), 1);
+    focus(QEvent::FocusIn);
+    focus(QEvent::FocusOut);
+    EXPECT_EQ(host.Resources.CallCount("SearchContactLogByCategory"), 1);
 }

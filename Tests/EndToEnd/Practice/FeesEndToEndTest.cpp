@@ -3,6 +3,7 @@
 // of its incident, one batch per charge, and nothing is posted twice; a
 // package charge is priced by the package, never by its rows' own rates.
 #include "DB.h"
+#include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Shell/KalmoraResources.h"
 #include "KalmoraServer.h"
@@ -21,6 +22,7 @@
 #include <QDate>
 #include <QHash>
 #include <QTableWidget>
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace FeesEndToEndLocal {
@@ -64,6 +66,18 @@ protected:
                                    "SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID WHERE T.BATCH_ID = ? ORDER BY F.ID"),
                     {ABatch})
             .toString();
+    }
+    QVariant LastCharged(int ACharge)
+    {
+        return Server.Scalar(QStringLiteral("SELECT LAST_CHARGED_DATE FROM RECURRING_CHARGE WHERE ID = ?"), {ACharge});
+    }
+    // The rows the next run would post for the charge.
+    int DueRows(int ACharge)
+    {
+        std::unique_ptr<TDataSet> due(Res->OpenQuery(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("RECURRINGCHARGE"),
+                                                     {QStringLiteral("RecurringChargeID"), QStringLiteral("CheckModifiers")},
+                                                     {ACharge, QStringLiteral("Y")}));
+        return due ? due->RecordCount() : -1;
     }
     int Batches()
     {
@@ -129,21 +143,76 @@ TEST_F(FeesEndToEnd, TheDemoRentalIsPostedToTheCentOncePerPeriodOneBatchPerCharg
               2);
 }
 
-TEST_F(FeesEndToEnd, AChargeWhoseRowsAreAllRefusedStillCommitsItsBatchAndIsMarkedCharged)
+TEST_F(FeesEndToEnd, AChargeWhoseRowsAreAllRefusedCommitsItsBatchAndIsOfferedAgainWithItsDate)
 {
     // An incident without any billing rule: the rules refuse every row.
     Server.Exec(QStringLiteral("DELETE FROM BILLING_RULE WHERE INCIDENT_ID = 301"));
     auto *list = Open<TKalmoraRecurringChargeListModuleForm>(QStringLiteral("M_B_U"));
     ASSERT_TRUE(list);
     const int batches = Batches();
+    const QVariant before = LastCharged(Charge(301));
     const TKalmoraRecurringChargeRun run = list->ProcessCharges({QString::number(Charge(301))});
     EXPECT_FALSE(run.Stopped);
     ASSERT_EQ(run.Skipped.size(), 1);
     EXPECT_TRUE(run.Skipped.first().contains(QLatin1String("Knee brace rental"))) << run.Skipped.first().toStdString();
     EXPECT_GT(Batches(), batches); // one batch taken
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE INCIDENT_ID = 301")).toInt(), 0);
-    EXPECT_FALSE(Server.Scalar(QStringLiteral("SELECT LAST_CHARGED_DATE FROM RECURRING_CHARGE WHERE INCIDENT_ID = 301"))
-                     .isNull());
+    EXPECT_EQ(LastCharged(Charge(301)), before);
+    EXPECT_EQ(DueRows(Charge(301)), 1);
+}
+
+TEST_F(FeesEndToEnd, AServiceTheServerRefusesIsToldAndTheRunGoesOn)
+{
+    Server.Exec(QStringLiteral("INSERT INTO RECURRING_CHARGE (INCIDENT_ID, FEE_ID, PROVIDER_ID, RATE, DAY_OF_MONTH, "
+                               "PERIOD_IN_MONTH, HOLD, DELETED) SELECT 302, ID, 222, 10, 1, 1, 'N', 'N' FROM FEE WHERE "
+                               "CODE = 'BRACE-RENT'"));
+    // The server refuses every service, as it does one it may not post.
+    int asked = 0;
+    Server.RegisterFunction(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CreateTransaction"),
+                            [&asked](TKalmoraServer &, TKalmoraServer::TCall &) {
+                                ++asked;
+                                TSOAReply reply;
+                                reply.Value = 0;
+                                return reply;
+                            });
+    auto *list = Open<TKalmoraRecurringChargeListModuleForm>(QStringLiteral("M_B_U"));
+    ASSERT_TRUE(list);
+    const int first = Charge(302), second = Charge(301);
+    const QVariant before = LastCharged(first);
+    const TKalmoraRecurringChargeRun run = list->ProcessCharges({QString::number(first), QString::number(second)});
+    EXPECT_FALSE(run.Stopped);
+    EXPECT_EQ(asked, 2); // the second charge was still tried
+    ASSERT_EQ(Res->Shown.size(), 2);
+    for (const QString &shown : Res->Shown) {
+        EXPECT_TRUE(shown.startsWith(QLatin1String("Failed to create service charge.|Billing provider is missing")))
+            << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QLatin1String("the service fee (Knee brace rental"))) << shown.toStdString();
+    }
+    Res->Shown.clear();
+    // Nothing posted: both keep their dates and are offered again.
+    EXPECT_EQ(LastCharged(first), before);
+    EXPECT_EQ(DueRows(first), 1);
+    EXPECT_EQ(DueRows(second), 1);
+}
+
+TEST_F(FeesEndToEnd, TheGridShowsTheRateAsMoneyAndThePeriodInMonths)
+{
+    auto *list = Open<TKalmoraRecurringChargeListModuleForm>(QStringLiteral("M_B_U"));
+    ASSERT_TRUE(list);
+    int row = -1;
+    for (int r = 0; r < list->grdList->RowCount(); ++r)
+        if (list->grdList->FieldByName(QStringLiteral("ID"), r).toInt() == Charge(301))
+            row = r;
+    ASSERT_GE(row, 0);
+    QHash<QString, QString> shown;
+    for (int i = 0; i < list->grdList->Columns()->Count(); ++i) {
+        auto *column = qobject_cast<TKDBCustomColumn *>(list->grdList->Columns()->GetItem(i));
+        if (column)
+            shown.insert(column->FieldName(),
+                         column->GetDisplayText(row, list->grdList->FieldByName(column->FieldName(), row)));
+    }
+    EXPECT_EQ(shown.value(QStringLiteral("RATE")), QStringLiteral("$97.35"));
+    EXPECT_EQ(shown.value(QStringLiteral("PERIOD_IN_MONTH")), QStringLiteral("Every 1 Month(s)"));
 }
 
 TEST_F(FeesEndToEnd, APackageChargeIsPricedByThePackageNotByItsRowsOwnRates)

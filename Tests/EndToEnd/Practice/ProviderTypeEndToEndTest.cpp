@@ -3,6 +3,7 @@
 // saved live under its type, and a delete is a mark with its stamp and user
 // that a second delete takes back.
 #include "DB.h"
+#include "Grid/OrbelDBGrid.h"
 #include "Shell/KalmoraResources.h"
 #include "KalmoraServer.h"
 #include "Practice/KalmoraProviderTypeListModule.h"

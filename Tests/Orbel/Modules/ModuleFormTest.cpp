@@ -135,6 +135,29 @@ TEST_F(ModuleFormTest, LaunchGoesThroughTheManager)
     EXPECT_EQ(FManager->ActiveCount(), 2);
 }
 
+namespace ModuleFormTestLocal {
+QStringList *Warnings = nullptr;
+void KeepWarning(QtMsgType AType, const QMessageLogContext &, const QString &AText)
+{
+    if (Warnings && AType == QtWarningMsg)
+        *Warnings << AText;
+}
+} // namespace ModuleFormTestLocal
+
+TEST_F(ModuleFormTest, LaunchingANameNoScreenHasIsLogged)
+{
+    QStringList warnings;
+    ModuleFormTestLocal::Warnings = &warnings;
+    const QtMessageHandler previous = qInstallMessageHandler(ModuleFormTestLocal::KeepWarning);
+    EXPECT_EQ(FForm->Launch("M_NOWHERE"), mrNone);
+    FForm->Launch("M_OTHER");
+    qInstallMessageHandler(previous);
+    ModuleFormTestLocal::Warnings = nullptr;
+    EXPECT_EQ(FManager->ActiveCount(), 2);
+    ASSERT_EQ(warnings.size(), 1) << warnings.join('\n').toStdString();
+    EXPECT_TRUE(warnings.first().contains("\"M_NOWHERE\"")) << warnings.first().toStdString();
+}
+
 TEST_F(ModuleFormTest, RestoreReturnsTheFocusToTheLastControl)
 {
     auto *first = new QLineEdit(FForm);

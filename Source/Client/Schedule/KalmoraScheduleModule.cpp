@@ -1085,10 +1085,7 @@ bool TKalmoraScheduleModuleForm::ModuleOptions(int OptionID, QString &AOption, i
 void TKalmoraScheduleModuleForm::GetHotKeys(QString &AText)
 {
     TKalmoraEmbeddedModuleForm::GetHotKeys(AText);
-    // The public actions already list their own keys: each key once.
     auto entry = [&](const QString &AKey, const QString &ACaption) {
-        if (AText.contains(QStringLiteral("<b>") + AKey + QStringLiteral("</b>")))
-            return;
         AText += QStringLiteral("  <b>") + AKey + QStringLiteral("</b> [") + ACaption + QLatin1Char(']');
     };
     entry(Action(QStringLiteral("actNewClient"))->shortcut().toString(QKeySequence::PortableText),

@@ -277,7 +277,8 @@ void TKalmoraScheduleModuleForm::CreateComponents()
     for (TKCustomPopupEdit *e : {static_cast<TKCustomPopupEdit *>(cbxLocations),
                                  static_cast<TKCustomPopupEdit *>(cbxResources),
                                  static_cast<TKCustomPopupEdit *>(cbxIncidents),
-                                 static_cast<TKCustomPopupEdit *>(edtDayCalendar)})
+                                 static_cast<TKCustomPopupEdit *>(edtDayCalendar),
+                                 static_cast<TKCustomPopupEdit *>(edtWeekCalendar)})
         e->OnCloseUp = [this](QObject *, bool Cancel) { DropDownCloseUp(Cancel); };
     edtDayCalendar->OnChange = [this](QObject *) { CalendarChange(false); };
     edtWeekCalendar->OnChange = [this](QObject *) { CalendarChange(true); };

@@ -57,6 +57,15 @@ struct TServiceSums
     int InvoiceCount = 0, PaymentCount = 0;
 };
 
+// Runs one write and answers the rows it changed: the client tells "nothing
+// changed" from a write that did something.
+int ChangedRows(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds)
+{
+    int changed = 0;
+    server.Run([&](QSqlDatabase &db) { changed = SQLExec(db, ASql, ABinds).numRowsAffected(); });
+    return changed;
+}
+
 QString ContactName(QSqlDatabase &db, int AContactID)
 {
     return SQLScalar(db,
@@ -655,11 +664,10 @@ TSOAReply ApplyDailyOverpayment(TKalmoraServer &server, TCall &call)
 TSOAReply SetServiceComments(TKalmoraServer &server, TCall &call)
 {
     KalmoraServerAreaHelpers::RequireAccessRight(server, call, 10013, QStringLiteral("write comments on services"));
-    server.Exec(QStringLiteral("UPDATE SERVICE_TRANSACTION SET COMMENTS = ?, ATTACHMENT_INCLUDED = ? WHERE ID = ?"),
+    return Value(ChangedRows(server, QStringLiteral("UPDATE SERVICE_TRANSACTION SET COMMENTS = ?, ATTACHMENT_INCLUDED = ? WHERE ID = ?"),
                 {VarToStr(call.Arg(0)).left(1024),
                  VarToStr(call.Arg(1)) == QLatin1String("Y") ? QStringLiteral("Y") : QStringLiteral("N"),
-                 VarToInt(call.Arg(2))});
-    return Value(1);
+                 VarToInt(call.Arg(2))}));
 }
 
 // "SetSubmissionNote" (code, reference number, note, charge line ID).
@@ -667,10 +675,13 @@ TSOAReply SetSubmissionNote(TKalmoraServer &server, TCall &call)
 {
     KalmoraServerAreaHelpers::RequireAccessRight(server, call, 21100, QStringLiteral("enter submission notes"));
     // Kept where the ledger's "TRANSACTION_DETAIL" reads it.
-    server.Exec(QStringLiteral("INSERT OR REPLACE INTO TRANSACTIONFEE_SUBMISSION (TRANSACTIONFEE_ID, SUBMISSION_CODE, "
-                               "REFERENCE_NO, NOTES) VALUES (?, ?, ?, ?)"),
-                {VarToInt(call.Arg(3)), VarToStr(call.Arg(0)), VarToStr(call.Arg(1)), VarToStr(call.Arg(2))});
-    return Value(1);
+    // A charge line that is gone gets no note.
+    const int fee = VarToInt(call.Arg(3));
+    return Value(ChangedRows(server,
+                             QStringLiteral("INSERT OR REPLACE INTO TRANSACTIONFEE_SUBMISSION (TRANSACTIONFEE_ID, "
+                                            "SUBMISSION_CODE, REFERENCE_NO, NOTES) SELECT ?, ?, ?, ? WHERE EXISTS "
+                                            "(SELECT 1 FROM TRANSACTION_FEE WHERE ID = ?)"),
+                             {fee, VarToStr(call.Arg(0)), VarToStr(call.Arg(1)), VarToStr(call.Arg(2)), fee}));
 }
 
 // "TransactionDetail" (service ID): the lines of the service's balloon.
@@ -721,9 +732,11 @@ void ReleasePayments(QSqlDatabase &db, const QList<int> &AFeeLines)
     }
 }
 
-// Undoes the transfer that made charge line ATarget.
-void DropTransfer(QSqlDatabase &db, int ATarget)
+// Undoes the transfer that made charge line ATarget; answers how many
+// transfers still standing it undid, the onward ones included.
+int DropTransfer(QSqlDatabase &db, int ATarget)
 {
+    int dropped = 0;
     // Transfers made from the target go first.
     QList<int> onward;
     onward << KalmoraServerRows::SQLIntColumn(db,
@@ -731,10 +744,15 @@ void DropTransfer(QSqlDatabase &db, int ATarget)
                                          "? AND COALESCE(DELETED, 'N') <> 'Y'"),
                           {ATarget});
     for (int next : onward)
-        DropTransfer(db, next);
+        dropped += DropTransfer(db, next);
     ReleasePayments(db, {ATarget});
-    SQLExec(db, QStringLiteral("UPDATE BALANCE_TRANSFER SET DELETED = 'Y' WHERE TARGET_TRANSACTIONFEE_ID = ?"), {ATarget});
+    dropped += SQLExec(db,
+                       QStringLiteral("UPDATE BALANCE_TRANSFER SET DELETED = 'Y' WHERE TARGET_TRANSACTIONFEE_ID = ? AND "
+                                      "COALESCE(DELETED, 'N') <> 'Y'"),
+                       {ATarget})
+                   .numRowsAffected();
     SQLExec(db, QStringLiteral("UPDATE TRANSACTION_FEE SET DELETED = 'Y' WHERE ID = ?"), {ATarget});
+    return dropped;
 }
 
 // "DeleteTransactions" (comma list of service IDs): the services with their
@@ -743,6 +761,7 @@ TSOAReply DeleteTransactions(TKalmoraServer &server, TCall &call)
 {
     KalmoraServerAreaHelpers::RequireAccessRight(server, call, 20011, QStringLiteral("delete services and transfers"));
     const QList<int> ids = IDList(call.Arg(0));
+    int deleted = 0;
     server.Run([&](QSqlDatabase &db) {
         InTransaction(db, [&] {
             for (int id : ids) {
@@ -760,11 +779,11 @@ TSOAReply DeleteTransactions(TKalmoraServer &server, TCall &call)
                 ReleasePayments(db, fees);
                 SQLExec(db, QStringLiteral("DELETE FROM TRANSACTION_FEE WHERE TRANSACTION_ID = ?"), {id});
                 SQLExec(db, QStringLiteral("DELETE FROM SERVICE_SPLITINFO WHERE TRANSACTION_ID = ?"), {id});
-                SQLExec(db, QStringLiteral("DELETE FROM SERVICE_TRANSACTION WHERE ID = ?"), {id});
+                deleted += SQLExec(db, QStringLiteral("DELETE FROM SERVICE_TRANSACTION WHERE ID = ?"), {id}).numRowsAffected();
             }
         });
     });
-    return Value(int(ids.size()));
+    return Value(deleted);
 }
 
 // "DeleteTransfers" (comma list of the charge lines transfers made).
@@ -772,13 +791,14 @@ TSOAReply DeleteTransfers(TKalmoraServer &server, TCall &call)
 {
     KalmoraServerAreaHelpers::RequireAccessRight(server, call, 20011, QStringLiteral("delete services and transfers"));
     const QList<int> ids = IDList(call.Arg(0));
+    int dropped = 0;
     server.Run([&](QSqlDatabase &db) {
         InTransaction(db, [&] {
             for (int id : ids)
-                DropTransfer(db, qAbs(id));
+                dropped += DropTransfer(db, qAbs(id));
         });
     });
-    return Value(int(ids.size()));
+    return Value(dropped);
 }
 
 // "ChangeInvoiceStyle" (invoice number, style).
@@ -788,10 +808,10 @@ TSOAReply ChangeInvoiceStyle(TKalmoraServer &server, TCall &call)
     const int style = VarToInt(call.Arg(1));
     if (style < 0)
         throw Exception(QStringLiteral("Invalid invoice style <%1>.").arg(VarToStr(call.Arg(1))));
-    server.Exec(QStringLiteral("UPDATE INVOICE SET INVOICESTYLE_ID = ? WHERE INVOICE_NO = ? AND COALESCE(DELETED, 'N') <> "
-                               "'Y'"),
-                {style, VarToInt(call.Arg(0))});
-    return Value(1);
+    return Value(ChangedRows(server,
+                             QStringLiteral("UPDATE INVOICE SET INVOICESTYLE_ID = ? WHERE INVOICE_NO = ? AND "
+                                            "COALESCE(DELETED, 'N') <> 'Y'"),
+                             {style, VarToInt(call.Arg(0))}));
 }
 
 void CreateSchema(TKalmoraServer &server)

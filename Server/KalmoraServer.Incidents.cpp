@@ -448,13 +448,17 @@ TSOAReply CreateProgressNote(TKalmoraServer &server, TCall &call)
     return Value(result);
 }
 
-// "LogDocument" (document, -1, time, kind, 0): who opened which record when.
+// "LogDocument" (progress note or -1, document or -1, time, action 0 viewed
+// or 1 added, 0): who opened or added which record when, as the client says.
 TSOAReply LogDocument(TKalmoraServer &server, TCall &call)
 {
     server.CheckWriteRight(call.Session, QStringLiteral("DOCUMENT_VIEW_LOG"), 1);
-    server.Exec(QStringLiteral("INSERT INTO DOCUMENT_VIEW_LOG (DOCUMENT_ID, OTHER_ID, VIEW_STAMP, KIND, USER_ID) VALUES "
-                               "(?, ?, ?, ?, ?)"),
-                {VarToInt(call.Arg(0)), VarToInt(call.Arg(1)), Now(), VarToInt(call.Arg(3)), call.Session.UserID});
+    const QDateTime when = VarToDateTime(call.Arg(2));
+    server.Exec(QStringLiteral("INSERT INTO DOCUMENT_VIEW_LOG (PROGRESSNOTE_ID, DOCUMENT_ID, VIEW_STAMP, ACTION, "
+                               "OTHER_ID, USER_ID) VALUES (?, ?, ?, ?, ?, ?)"),
+                {VarToInt(call.Arg(0)), VarToInt(call.Arg(1)),
+                 when.isValid() ? when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : Now(), VarToInt(call.Arg(3)),
+                 VarToInt(call.Arg(4)), call.Session.UserID});
     return Value(QVariant());
 }
 
@@ -621,8 +625,9 @@ void RegisterPickLists(TKalmoraServer &server)
 void CreateIncidentsSchema(TKalmoraServer &server)
 {
     server.Run([&](QSqlDatabase &db) {
-        SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS DOCUMENT_VIEW_LOG (ID INTEGER PRIMARY KEY, DOCUMENT_ID "
-                                   "INTEGER, OTHER_ID INTEGER, VIEW_STAMP DATETIME, KIND INTEGER, USER_ID INTEGER)"));
+        SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS DOCUMENT_VIEW_LOG (ID INTEGER PRIMARY KEY, PROGRESSNOTE_ID "
+                                   "INTEGER, DOCUMENT_ID INTEGER, VIEW_STAMP DATETIME, ACTION INTEGER, OTHER_ID INTEGER, "
+                                   "USER_ID INTEGER)"));
         SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS FUNCTIONALITY_LEVEL (ID INTEGER PRIMARY KEY, DESCRIPTION "
                                    "VARCHAR(128))"));
         SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS DIVISION (ID INTEGER PRIMARY KEY, CODE VARCHAR(16), "
@@ -637,6 +642,9 @@ void CreateIncidentsSchema(TKalmoraServer &server)
                 TKalmoraServer::EnsureColumn(db, QString::fromLatin1(ATable), QString::fromLatin1(AColumn),
                                              QString::fromLatin1(AType));
         };
+        // A log kept before the note and the action had columns of their own.
+        ensure("DOCUMENT_VIEW_LOG", "PROGRESSNOTE_ID", "INTEGER");
+        ensure("DOCUMENT_VIEW_LOG", "ACTION", "INTEGER");
         ensure("CLIENT", "ACTIVE_INCIDENTID", "INTEGER");
         ensure("CONTACT", "WC_ID", "INTEGER");
         ensure("CONTACT", "PHYSIOTEC_ID", "INTEGER");

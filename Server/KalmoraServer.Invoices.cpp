@@ -11,6 +11,7 @@
 
 #include "Currency.h"
 #include "KalmoraServerDB.h"
+#include "KalmoraServerRows.h"
 #include "Variants.h"
 
 #include <QDate>
@@ -347,6 +348,19 @@ QString KalmoraInvoicedFeeCondition()
                           "L.TRANSACTIONFEE_ID = F.ID AND COALESCE(V.DELETED, 'N') <> 'Y')");
 }
 
+bool KalmoraAnyOwingInvoice(QSqlDatabase &db, const QString &AColumn, int AID)
+{
+    QSqlQuery q = SQLExec(db,
+                          QStringLiteral("SELECT BALANCE FROM INVOICE WHERE %1 = ? AND COALESCE(DELETED, 'N') <> 'Y'")
+                              .arg(AColumn),
+                          {AID});
+    const TServerRow row(q);
+    while (q.next())
+        if (row.Money(QStringLiteral("BALANCE")) > Currency())
+            return true;
+    return false;
+}
+
 TKalmoraOpenBilling KalmoraOpenBilling(QSqlDatabase &db, const QString &AColumn, int AID)
 {
     TKalmoraOpenBilling open;
@@ -362,13 +376,7 @@ TKalmoraOpenBilling KalmoraOpenBilling(QSqlDatabase &db, const QString &AColumn,
             .toInt()
         > 0;
     const QString column = byClient ? QStringLiteral("CLIENT_ID") : QStringLiteral("INCIDENT_ID");
-    open.UnpaidInvoices = SQLScalar(db,
-                                    QStringLiteral("SELECT COUNT(*) FROM INVOICE WHERE %1 = ? AND COALESCE(DELETED, "
-                                                   "'N') <> 'Y' AND CAST(BALANCE AS REAL) > 0")
-                                        .arg(column),
-                                    {AID})
-                              .toInt()
-                          > 0;
+    open.UnpaidInvoices = KalmoraAnyOwingInvoice(db, column, AID);
     open.Overpayments = KalmoraPaymentLedger::Unapplied(db, column, AID) != Currency();
     return open;
 }

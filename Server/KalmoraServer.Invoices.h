@@ -17,6 +17,10 @@ struct TKalmoraOpenBilling
 };
 TKalmoraOpenBilling KalmoraOpenBilling(QSqlDatabase &db, const QString &AColumn, int AID);
 
+// Whether a live invoice whose AColumn is AID still has a balance; balances
+// are compared as money, never as floating point in SQL.
+bool KalmoraAnyOwingInvoice(QSqlDatabase &db, const QString &AColumn, int AID);
+
 // The condition "fee line F is on an invoice that was not removed", for the
 // areas that count what is left to invoice.
 QString KalmoraInvoicedFeeCondition();

@@ -355,12 +355,7 @@ bool KalmoraPayorHasOpenBilling(QSqlDatabase &db, int APayorID)
                   {APayorID})
             .toInt()
         > 0;
-    const bool unpaid = SQLScalar(db,
-                                  QStringLiteral("SELECT COUNT(*) FROM INVOICE WHERE PARTY_ID = ? AND COALESCE(DELETED, 'N') "
-                                                 "<> 'Y' AND CAST(BALANCE AS REAL) > 0"),
-                                  {APayorID})
-                            .toInt()
-                        > 0;
+    const bool unpaid = KalmoraAnyOwingInvoice(db, QStringLiteral("PARTY_ID"), APayorID);
     const bool overpaid = KalmoraPaymentLedger::Unapplied(db, QStringLiteral("PARTY_ID"), APayorID) != Currency();
     return unbilled || unpaid || overpaid;
 }

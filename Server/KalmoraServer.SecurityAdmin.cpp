@@ -412,7 +412,9 @@ TSOAReply Roles(TKalmoraServer &s, TCall &call)
                                 {VarToInt(call.Arg(0))}));
 }
 
-TSOAReply Providers(TKalmoraServer &s, TCall &)
+// "Providers" (user ID or -1): a user who sees only his or her own records
+// and is linked to a provider gets that provider alone; -1 gets them all.
+TSOAReply Providers(TKalmoraServer &s, TCall &call)
 {
     bool hasProviders = false, hasContacts = false;
     s.Run([&](QSqlDatabase &db) {
@@ -423,16 +425,24 @@ TSOAReply Providers(TKalmoraServer &s, TCall &)
         }
         hasContacts = TKalmoraServer::TableColumns(db, QStringLiteral("CONTACT")).contains(QStringLiteral("CONTACT_TYPE"));
     });
+    const int user = VarToInt(call.Arg(0));
+    const int own = user > 0 ? VarToInt(s.Scalar(QStringLiteral("SELECT PROVIDER_ID FROM KALMORA_USERS WHERE ID = ? AND "
+                                                                "VIEW_TYPE = 'S'"),
+                                                 {user}))
+                             : 0;
+    const QString onlyOwn = own > 0 ? QStringLiteral(" AND ID = %1").arg(own) : QString();
     if (hasProviders)
         return Value(NameValueLines(s, QStringLiteral("SELECT TRIM(COALESCE(FIRST_NAME, '') || ' ' || "
-                                                      "COALESCE(LAST_NAME, '')), ID FROM PROVIDER ORDER BY "
-                                                      "LAST_NAME, FIRST_NAME")));
+                                                      "COALESCE(LAST_NAME, '')), ID FROM PROVIDER WHERE 1 = 1%1 "
+                                                      "ORDER BY LAST_NAME, FIRST_NAME")
+                                           .arg(onlyOwn)));
     // Without a provider table of its own, the providers are the
     // practice's contacts of type "PR" (the ones incidents point to).
     if (!hasContacts)
         return Value(QString());
     return Value(NameValueLines(s, QStringLiteral("SELECT DISPLAY_NAME, ID FROM CONTACT WHERE CONTACT_TYPE = 'PR' "
-                                                  "AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY DISPLAY_NAME")));
+                                                  "AND COALESCE(DELETED, 'N') <> 'Y'%1 ORDER BY DISPLAY_NAME")
+                                       .arg(onlyOwn)));
 }
 
 void Register(TKalmoraServer &server)

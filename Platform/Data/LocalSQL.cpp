@@ -229,6 +229,53 @@ bool IsNumericType(TFieldType t)
     return StorageKindOf(t) == TStorageKind::Integer && t != ftDate && t != ftTime && t != ftDateTime;
 }
 
+// Money columns hold ten-thousandths: a number compared with one ("FEE > 5",
+// "5 <= FEE") is written in the same units, so it compares as money.
+QString ScaleMoneyLiterals(const QString &sql, const QSet<QString> &money)
+{
+    if (money.isEmpty())
+        return sql;
+    static const QString column = QStringLiteral(R"re((?:"?\w+"?\.)?"?(\w+)"?)re");
+    static const QString op = QStringLiteral(R"re(\s*(<>|!=|<=|>=|==|=|<|>)\s*)re");
+    static const QString number = QStringLiteral(R"re((-?(?:\d+(?:\.\d*)?|\.\d+))(?![\w.]))re");
+    static const QRegularExpression columnFirst(column + op + number);
+    static const QRegularExpression numberFirst(QStringLiteral(R"re((?<![\w."])(?<!\.))re") + number + op + column);
+    const auto scaled = [](const QString &ANumber) {
+        Currency c;
+        return Currency::TryParse(ANumber, c) ? QString::number(c.Raw()) : ANumber;
+    };
+    // Parts outside quoted texts only.
+    const QStringList parts = sql.split(QLatin1Char('\''));
+    QStringList out;
+    for (int i = 0; i < parts.size(); ++i) {
+        QString part = parts[i];
+        if (i % 2 == 0) {
+            QString result;
+            qsizetype from = 0;
+            for (auto it = columnFirst.globalMatch(part); it.hasNext();) {
+                const auto m = it.next();
+                if (!money.contains(m.captured(1).toUpper()))
+                    continue;
+                result += part.mid(from, m.capturedStart(3) - from) + scaled(m.captured(3));
+                from = m.capturedEnd(3);
+            }
+            part = result + part.mid(from);
+            result.clear();
+            from = 0;
+            for (auto it = numberFirst.globalMatch(part); it.hasNext();) {
+                const auto m = it.next();
+                if (!money.contains(m.captured(3).toUpper()))
+                    continue;
+                result += part.mid(from, m.capturedStart(1) - from) + scaled(m.captured(1));
+                from = m.capturedEnd(1);
+            }
+            part = result + part.mid(from);
+        }
+        out << part;
+    }
+    return out.join(QLatin1Char('\''));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -587,8 +634,13 @@ std::unique_ptr<TMemTable> TLocalSQL::Query(const QString &sql)
             Load(t);
     }
 
+    QSet<QString> money;
+    for (const Table &t : std::as_const(FTables))
+        for (auto c = t.Columns.cbegin(); c != t.Columns.cend(); ++c)
+            if (c.value() == ftCurrency)
+                money.insert(c.key());
     sqlite3_stmt *stmt = nullptr;
-    const QByteArray text = sql.toUtf8();
+    const QByteArray text = ScaleMoneyLiterals(sql, money).toUtf8();
     if (sqlite3_prepare_v2(FDb, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK)
         Fail();
     struct Finalize

@@ -64,6 +64,12 @@ protected:
         return rows;
     }
 
+    // The answer of a write: the number of rows it changed.
+    int Call(const char *AFunction, const QVariantList &AArgs)
+    {
+        return VarToInt(Client->CallFunc(ByServiceOperation, QLatin1String(AFunction), AArgs));
+    }
+
     QStringList Services(const char *AOption = "X")
     {
         std::unique_ptr<TDataSet> ds(Client->OpenQuery(
@@ -121,24 +127,29 @@ TEST_F(AccountByServiceServer, UnappliedMoneyIsAppliedOnceAndComesBackWhenItsSer
     EXPECT_TRUE(moved.contains(QStringLiteral("4:990113 10.00/0.00/0.00/10.00")));
     EXPECT_TRUE(moved.contains(QStringLiteral("2:990112 77.88/77.88/0.00/67.88")));
     EXPECT_EQ(Services().first(), QStringLiteral("1:99011 97.35/77.88/10.00/87.35")) << "the charge is counted once";
-    Client->CallFunc(ByServiceOperation, QStringLiteral("DeleteTransfers"), {QString::number(TransferLine)});
+    EXPECT_EQ(Call("DeleteTransfers", {QString::number(TransferLine)}), 1);
+    EXPECT_EQ(Call("DeleteTransfers", {QString::number(TransferLine)}), 0) << "gone already";
     EXPECT_TRUE(Details().contains(QStringLiteral("2:990112 77.88/77.88/0.00/77.88")));
     EXPECT_FALSE(Details().join(QLatin1Char('|')).contains(QLatin1String("990113")));
 
     // The service goes; what was paid on it is unapplied money again, and its invoice goes too.
-    Client->CallFunc(ByServiceOperation, QStringLiteral("DeleteTransactions"), {QString::number(TestService)});
+    EXPECT_EQ(Call("DeleteTransactions", {QString::number(TestService)}), 1);
     EXPECT_EQ(Services(), (QStringList{QStringLiteral("7:9901 0.00/0.00/10.00/-10.00"),
                                        QStringLiteral("8:99901 0.00/0.00/5.00/-5.00"),
                                        QStringLiteral("8:99903 0.00/0.00/5.00/-5.00"),
                                        QStringLiteral("10:0 0.00/0.00/0.00/0.00")}));
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT DELETED FROM INVOICE WHERE ID = 99901")).toString(), QStringLiteral("Y"));
+    EXPECT_EQ(Call("DeleteTransactions", {QString::number(TestService) + QStringLiteral(",424242")}), 0)
+        << "nothing left to delete";
 }
 
 TEST_F(AccountByServiceServer, InvoiceStylesCommentsAndNotesAreStored)
 {
-    Client->CallFunc(ByServiceOperation, QStringLiteral("ChangeInvoiceStyle"), QVariantList{4711, 20});
+    EXPECT_EQ(Call("ChangeInvoiceStyle", {4711, 20}), 1);
+    EXPECT_EQ(Call("ChangeInvoiceStyle", {4712, 20}), 0) << "no such invoice";
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT INVOICESTYLE_ID FROM INVOICE WHERE ID = 99901")).toInt(), 20);
-    Client->CallFunc(ByServiceOperation, QStringLiteral("SetServiceComments"), QVariantList{QStringLiteral("Call the adjuster"), QStringLiteral("Y"), TestService});
+    EXPECT_EQ(Call("SetServiceComments", {QStringLiteral("Call the adjuster"), QStringLiteral("Y"), TestService}), 1);
+    EXPECT_EQ(Call("SetServiceComments", {QStringLiteral("x"), QStringLiteral("N"), 424242}), 0);
     std::unique_ptr<TDataSet> ds(Client->OpenQuery(
         ByServiceOperation, QStringLiteral("IncidentTransactions"),
         {QStringLiteral("IncidentID"), QStringLiteral("Actived"), QStringLiteral("UserID")}, QVariantList{TestIncident, QStringLiteral("X"), 1}));
@@ -146,7 +157,9 @@ TEST_F(AccountByServiceServer, InvoiceStylesCommentsAndNotesAreStored)
     ds->First();
     EXPECT_EQ(ds->FieldByName(QStringLiteral("COMMENTS"))->AsString(), QStringLiteral("Call the adjuster"));
     EXPECT_EQ(ds->FieldByName(QStringLiteral("ATTACHMENT_INCLUDED"))->AsString(), QStringLiteral("Y"));
-    Client->CallFunc(ByServiceOperation, QStringLiteral("SetSubmissionNote"), QVariantList{QStringLiteral("7"), QStringLiteral("R-1"), QStringLiteral("resent"), PayorLine});
+    EXPECT_EQ(Call("SetSubmissionNote", {QStringLiteral("7"), QStringLiteral("R-1"), QStringLiteral("resent"), PayorLine}), 1);
+    EXPECT_EQ(Call("SetSubmissionNote", {QStringLiteral("7"), QStringLiteral("R-2"), QString(), 424242}), 0)
+        << "a charge line that is gone gets no note";
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT REFERENCE_NO FROM TRANSACTIONFEE_SUBMISSION WHERE TRANSACTIONFEE_ID = ?"), QVariantList{PayorLine}).toString(),
               QStringLiteral("R-1"));
     const QString balloon = VarToStr(Client->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("TransactionDetail"), QVariantList{TestService}));

@@ -258,3 +258,30 @@ TEST_F(IncidentsServer, InvoiceRunsBillEachPartyItsShareOnceAndNameTheirStyles)
                    QStringLiteral("SERVICELOCATION_ID")),
               QStringList{QStringLiteral("109:2")});
 }
+
+namespace IncidentsServerTestLocal {
+
+TEST_F(IncidentsServer, TheDocumentLogKeepsNoteDocumentTimeAndActionAsSent)
+{
+    const QDateTime viewed(QDate(2026, 11, 3), QTime(14, 25, 10));
+    struct TCase
+    {
+        QVariantList Args;
+        int Note, Document, Action;
+    } cases[] = {
+        {{4711, -1, viewed, 1, 0}, 4711, -1, 1}, // a progress note opened from a list
+        {{-1, 815, viewed, 0, 0}, -1, 815, 0},   // a contact's document viewed
+    };
+    for (const TCase &c : cases) {
+        Server.Exec(QStringLiteral("DELETE FROM DOCUMENT_VIEW_LOG"));
+        Call(QStringLiteral("SERVICE_DOCUMENTATION"), QStringLiteral("LogDocument"), c.Args);
+        EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT PROGRESSNOTE_ID || '/' || DOCUMENT_ID || '/' || ACTION FROM "
+                                               "DOCUMENT_VIEW_LOG"))
+                      .toString(),
+                  QStringLiteral("%1/%2/%3").arg(c.Note).arg(c.Document).arg(c.Action));
+        EXPECT_EQ(VarToDateTime(Server.Scalar(QStringLiteral("SELECT VIEW_STAMP FROM DOCUMENT_VIEW_LOG"))), viewed)
+            << "the time the client sent";
+    }
+}
+
+} // namespace IncidentsServerTestLocal

@@ -1,5 +1,6 @@
 #include "Accounts/KalmoraAccountsDialogRunners.h"
 
+#include "Accounts/KalmoraIncidentMeasureDialog.h"
 #include "Accounts/KalmoraInvoiceReprintOptionDialog.h"
 #include "Accounts/KalmoraNewContactDialog.h"
 #include "Accounts/KalmoraNewPQRSFuncTreatmentDialog.h"
@@ -10,6 +11,7 @@
 #include "Accounts/KalmoraProduceIncidentInvoiceDialog.h"
 #include "Accounts/KalmoraProducePayorInvoiceDialog.h"
 #include "Shell/KalmoraBillingDialogs.h"
+#include "Schedule/KalmoraScheduleActions.h"
 #include "Schedule/KalmoraScheduleModule.h"
 #include "StringList.h"
 
@@ -128,6 +130,11 @@ void RegisterAccountsDialogRunners()
         TKalmoraNewPQRSFuncTreatmentDialogForm dialog(AOwner);
         return dialog.Execute(BatchID, ClientID, IncidentID, ProviderID, ServiceDate, ForcePQRSFuncEntry);
     };
+    // The appointment book's "Incident Measure" opens the incident's measures.
+    Seams::Set(KalmoraScheduleSeams::IncidentMeasure, std::function<void(int)>([](int AIncidentID) {
+        TKalmoraIncidentMeasureDialogForm dialog;
+        dialog.Execute(AIncidentID);
+    }));
     // The appointment book hands a service it could not charge to the user.
     runners.AdjustTreatment = [](TKalmoraScheduleModuleForm &ABook, const TKalmoraTreatmentAdjustment &A) {
         TKalmoraNewTreatmentDialogForm dialog(&ABook);

@@ -36,11 +36,6 @@ namespace KalmoraApplyMultiplePaymentDialogLocal {
 
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
-// The text an amount the dialog computes is written in: cents always, the
-// places below them only when there are any, so the text reads back exactly.
-const QString AppliedMask = QStringLiteral("0.00##");
-
-
 } // namespace KalmoraApplyMultiplePaymentDialogLocal
 
 TKalmoraApplyMultiplePaymentDialogForm::TKalmoraApplyMultiplePaymentDialogForm(QObject *AOwner, QWidget *AParent)
@@ -539,11 +534,11 @@ void TKalmoraApplyMultiplePaymentDialogForm::ApplyAutomatically(bool AOnLoad)
         if (walking && t->PartyID == payer && !Due(*t).IsZero()) {
             const Currency x = t->PredictiveAmount + t->Tax - (t->TotalPaid() + t->Transfer);
             if ((t->PredictiveAmount > Currency() && x > Currency()) || (t->PredictiveAmount < Currency() && x < Currency()))
-                t->Applied = x.FormatFloat(KalmoraApplyMultiplePaymentDialogLocal::AppliedMask);
+                t->Applied = x.ToString();
             if (!AOnLoad) {
                 const Currency a = AppliedAmount(t->Applied);
                 if ((remaining > Currency() && remaining < a) || (remaining < Currency() && remaining > a))
-                    t->Applied = remaining.FormatFloat(KalmoraApplyMultiplePaymentDialogLocal::AppliedMask);
+                    t->Applied = remaining.ToString();
             }
         }
         FillRow(r);

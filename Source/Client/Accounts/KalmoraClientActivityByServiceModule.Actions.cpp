@@ -559,6 +559,7 @@ bool TKalmoraClientActivityByServiceModuleForm::DeleteParts(int APaymentHeader)
     using namespace KalmoraClientActivityByServiceActionsLocal;
     bool changed = false;
     bool servicesWithoutLines = false;
+    bool nothingChanged = false; // the server deleted none of what was sent (gone already)
     FNotVoided.clear();
     FVoidedPrepared.clear();
     const auto parentFlagged = [this](const TKalmoraTransaction *t) { return t && IsTopFlagged(t->Parent()); };
@@ -591,8 +592,10 @@ bool TKalmoraClientActivityByServiceModuleForm::DeleteParts(int APaymentHeader)
                     services << id;
             }
             if (!services.isEmpty()) {
-                CallFunc(Operation, QStringLiteral("DeleteTransactions"), {services.join(QLatin1Char(','))});
-                changed = true;
+                const bool did =
+                    VarToInt(CallFunc(Operation, QStringLiteral("DeleteTransactions"), {services.join(QLatin1Char(','))})) > 0;
+                changed = changed || did;
+                nothingChanged = nothingChanged || !did;
             }
         }
     }
@@ -642,8 +645,10 @@ bool TKalmoraClientActivityByServiceModuleForm::DeleteParts(int APaymentHeader)
                     kept << id;
             }
             if (!kept.isEmpty()) {
-                CallFunc(Operation, QStringLiteral("DeleteTransfers"), {kept.join(QLatin1Char(','))});
-                changed = true;
+                const bool did =
+                    VarToInt(CallFunc(Operation, QStringLiteral("DeleteTransfers"), {kept.join(QLatin1Char(','))})) > 0;
+                changed = changed || did;
+                nothingChanged = nothingChanged || !did;
             }
         }
     }
@@ -682,6 +687,9 @@ bool TKalmoraClientActivityByServiceModuleForm::DeleteParts(int APaymentHeader)
             mtWarning, QStringLiteral("Delete"), QStringLiteral("Nothing was deleted."),
             QStringLiteral("No charge line or transfer of the flagged service(s) is flagged. Expand the service(s), "
                            "flag their lines and delete again."));
+    else if (!changed && nothingChanged && KalmoraCustomResources)
+        KalmoraCustomResources->ShowMessage(mtInformation, QStringLiteral("Delete"),
+                                            QStringLiteral("Nothing was changed."), QString());
     return changed;
 }
 

@@ -15,6 +15,8 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
+#include <QPixmap>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
@@ -29,6 +31,20 @@ namespace KalmoraFindWaitingListDialogLocal {
 const QString EmailTitle = KalmoraEmailNotificationTitle;
 const QString EmailFailed = KalmoraEmailNotificationFailed;
 constexpr int NotesRight = 10080;
+constexpr int CommentImage = 5; // "has a comment" of the status pictures
+
+enum class Pictures { Status, Notes };
+
+// Shows picture AIndex of the list in the cell; the index stays readable
+// under Qt::UserRole.
+void SetPicture(QTableWidgetItem *AItem, Pictures AList, int AIndex)
+{
+    AItem->setData(Qt::UserRole, AIndex);
+    const TKalmoraGlobalResources *g = KalmoraGlobalResources;
+    const QList<QImage> *list = !g ? nullptr : AList == Pictures::Status ? &g->imgStatus : &g->imgNotes;
+    if (list && AIndex >= 0 && AIndex < list->size())
+        AItem->setIcon(QIcon(QPixmap::fromImage(list->at(AIndex))));
+}
 
 QString TimeText(int AMinutes, const QString &AFormat)
 {
@@ -180,7 +196,7 @@ void TKalmoraFindWaitingListDialogForm::FillGrid()
         const bool discharged = !FRows->FieldByName(QStringLiteral("DISCHARGE_DATE"))->IsNull();
         const QDate birth = FRows->FieldByName(QStringLiteral("BIRTH_DATE"))->AsDate();
         const QString cells[] = {
-            comments.isEmpty() ? QString() : QStringLiteral("!"),
+            QString(), // a picture
             RowString("CLIENT_NAME"),
             RowString("DESCRIPTION"),
             TimeText(RowInt("START_TIME"), QStringLiteral("hh:mm AP")),
@@ -194,8 +210,11 @@ void TKalmoraFindWaitingListDialogForm::FillGrid()
             RowString("OTHER_PHONE")};
         for (int c = 0; c < 10; ++c) {
             auto *item = new QTableWidgetItem(cells[c]);
-            if (c == 0)
+            if (c == 0 && !comments.isEmpty()) {
                 item->setToolTip(comments);
+                KalmoraFindWaitingListDialogLocal::SetPicture(item, KalmoraFindWaitingListDialogLocal::Pictures::Status,
+                                                              KalmoraFindWaitingListDialogLocal::CommentImage);
+            }
             if (discharged) {
                 QFont f = item->font();
                 f.setStrikeOut(true);
@@ -297,7 +316,10 @@ void TKalmoraFindWaitingListDialogForm::LoadNotes()
                                       ds->FieldByName(QStringLiteral("USER_NAME"))->AsString(),
                                       date->IsNull() ? QDate() : date->AsDateTime().date());
         grdNotes->insertRow(row);
-        grdNotes->setItem(row, 0, new QTableWidgetItem(QString::number(NoteImage(type))));
+        auto *picture = new QTableWidgetItem;
+        KalmoraFindWaitingListDialogLocal::SetPicture(picture, KalmoraFindWaitingListDialogLocal::Pictures::Notes,
+                                                      NoteImage(type));
+        grdNotes->setItem(row, 0, picture);
         grdNotes->setItem(row, 1, new QTableWidgetItem(text));
     }
 }

@@ -277,7 +277,8 @@ void TKalmoraScheduleModuleForm::CreateComponents()
     for (TKCustomPopupEdit *e : {static_cast<TKCustomPopupEdit *>(cbxLocations),
                                  static_cast<TKCustomPopupEdit *>(cbxResources),
                                  static_cast<TKCustomPopupEdit *>(cbxIncidents),
-                                 static_cast<TKCustomPopupEdit *>(edtDayCalendar)})
+                                 static_cast<TKCustomPopupEdit *>(edtDayCalendar),
+                                 static_cast<TKCustomPopupEdit *>(edtWeekCalendar)})
         e->OnCloseUp = [this](QObject *, bool Cancel) { DropDownCloseUp(Cancel); };
     edtDayCalendar->OnChange = [this](QObject *) { CalendarChange(false); };
     edtWeekCalendar->OnChange = [this](QObject *) { CalendarChange(true); };
@@ -1085,10 +1086,7 @@ bool TKalmoraScheduleModuleForm::ModuleOptions(int OptionID, QString &AOption, i
 void TKalmoraScheduleModuleForm::GetHotKeys(QString &AText)
 {
     TKalmoraEmbeddedModuleForm::GetHotKeys(AText);
-    // The public actions already list their own keys: each key once.
     auto entry = [&](const QString &AKey, const QString &ACaption) {
-        if (AText.contains(QStringLiteral("<b>") + AKey + QStringLiteral("</b>")))
-            return;
         AText += QStringLiteral("  <b>") + AKey + QStringLiteral("</b> [") + ACaption + QLatin1Char(']');
     };
     entry(Action(QStringLiteral("actNewClient"))->shortcut().toString(QKeySequence::PortableText),

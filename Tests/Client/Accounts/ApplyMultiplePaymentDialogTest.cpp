@@ -143,11 +143,11 @@ TEST_F(ApplyPayments, AutomaticApplicationSpendsTheAmountFromTheFirstRowOn)
         QStringList Applied;
         const char *ToBeApplied;
     } cases[] = {
-        {"150 over 80.15, 62.30, 45.00", {"80.15", "62.30", "45.00"}, "150", {"80.15", "62.30", "7.55"}, "$0.00"},
-        {"100 over 60, 60, 60", {"60", "60", "60"}, "100", {"60.00", "40.00", ""}, "$0.00"},
-        {"exactly the first suggestion", {"60", "60", "60"}, "60", {"60.00", "", ""}, "$0.00"},
-        {"no amount: every suggestion", {"60", "25.5", "10"}, "0", {"60.00", "25.50", "10.00"}, "$0.00"},
-        {"more than suggested", {"20", "30"}, "75", {"20.00", "30.00"}, "$25.00"},
+        {"150 over 80.15, 62.30, 45.00", {"80.15", "62.30", "45.00"}, "150", {"80.15", "62.3", "7.55"}, "$0.00"},
+        {"100 over 60, 60, 60", {"60", "60", "60"}, "100", {"60", "40", ""}, "$0.00"},
+        {"exactly the first suggestion", {"60", "60", "60"}, "60", {"60", "", ""}, "$0.00"},
+        {"no amount: every suggestion", {"60", "25.5", "10"}, "0", {"60", "25.5", "10"}, "$0.00"},
+        {"more than suggested", {"20", "30"}, "75", {"20", "30"}, "$25.00"},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -200,7 +200,7 @@ TEST_F(ApplyPayments, SuggestionsFollowThePredictiveAmountAndWhatWasPaid)
             colours.push_back(colour);
         }
     });
-    EXPECT_EQ(applied, (QStringList{"", "", "-60.00", "50.00", ""}));
+    EXPECT_EQ(applied, (QStringList{"", "", "-60", "50", ""}));
     EXPECT_EQ(colours, (std::vector<TColor>{clBtnShadow, clWindowText}));
 }
 
@@ -256,7 +256,7 @@ TEST_F(ApplyPayments, TheButtonsResetZeroWriteOffAndCopyTransfers)
         D.Amount("100");
         ASSERT_TRUE(D.EditCell(TDialog::colApplied, 0, QStringLiteral("30")));
         D.btnWriteOffBalance->click();
-        EXPECT_EQ(D.Applied(), (QStringList{"30", "50.00"}));
+        EXPECT_EQ(D.Applied(), (QStringList{"30", "50"}));
         EXPECT_EQ(D.RowTransaction(0)->WriteOff, Currency(50));
         EXPECT_EQ(D.RowTransaction(1)->WriteOff, Currency());
         EXPECT_EQ(D.Footer(TDialog::colWriteOff), QStringLiteral("$50.00"));

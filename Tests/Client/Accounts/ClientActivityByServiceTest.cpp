@@ -305,6 +305,8 @@ TEST_F(ClientActivityByService, DeletingAServiceAndATransferDeletesEachUnderItsO
     Host.Resources.ConfirmAnswer = true;
     Host.Resources.Answer(QStringLiteral("BeginQueue"), 41); // the services' lines
     Host.Resources.Answer(QStringLiteral("BeginQueue"), 42); // the transfer
+    Host.Resources.Answer(QStringLiteral("DeleteTransactions"), 1);
+    Host.Resources.Answer(QStringLiteral("DeleteTransfers"), 1);
     AnswerView(Host.Resources, {{1, 12, "45"}, Totals0});
     f->actDeleteServices->Execute();
     EXPECT_EQ(Host.Resources.Questions,
@@ -389,6 +391,21 @@ TEST_F(ClientActivityByService, ADeletionThatDeletesNothingSaysWhy)
     EXPECT_EQ(Host.Resources.CallCount(QStringLiteral("DeleteTransactions")), 0);
     EXPECT_EQ(Host.Resources.Messages,
               QStringList{QStringLiteral("Deleting Invoice(s)...|There is one Telus claim that cannot be voided.|700")});
+
+    // A service another user deleted meanwhile: the server deletes nothing.
+    Host.Resources.Messages.clear();
+    Host.Resources.Answer(QStringLiteral("IncidentTransactions"), QVariant(), Rows({{1, 13, "50"}, Totals0}));
+    f->RefreshTransactions();
+    AnswerDetails(Host.Resources, {{2, 23, "50"}});
+    f->grdTransactions->SetExpanded(0, true);
+    f->SelectionClick(0);
+    Host.Resources.Answer(QStringLiteral("BeginQueue"), 45);
+    Host.Resources.Answer(QStringLiteral("DeleteTransactions"), 0);
+    f->DeleteServices();
+    ASSERT_EQ(Host.Resources.CallCount(QStringLiteral("DeleteTransactions")), 1);
+    ASSERT_EQ(Host.Resources.Messages.size(), 1);
+    EXPECT_TRUE(Host.Resources.Messages.first().startsWith(QStringLiteral("Delete|Nothing was changed.|")))
+        << qPrintable(Host.Resources.Messages.first());
 }
 
 TEST_F(ClientActivityByService, InvoicesGoOnlyOnceTheirClaimIsVoided)

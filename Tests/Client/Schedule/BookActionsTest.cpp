@@ -3,6 +3,8 @@
 // timesheet of another provider, and the progress note of an empty slot.
 #include "ScheduleFixture.h"
 
+#include "Accounts/KalmoraAccountsDialogRunners.h"
+
 #include "Grid/OrbelGrid.h"
 #include "ListControls/OrbelComboBox.h"
 
@@ -128,4 +130,25 @@ TEST_F(BookActions, ANewProgressNoteOfAnEmptySlotHasNoAppointment)
     EXPECT_EQ(Host.Resources.Messages,
               QStringList{QStringLiteral("Create new progress note|Failed to create progress note.|You are not allow to "
                                          "create/modify daily notes for other providers.")});
+}
+
+TEST_F(BookActions, TheHotKeysEndWithTheBooksThreeEntries)
+{
+    QString text;
+    Book->GetHotKeys(text);
+    const QString own = QStringLiteral("  <b>F9</b> [New Client]  <b>F4</b> [Appointment Detail]  <b>Enter</b> [Client details]");
+    EXPECT_TRUE(text.endsWith(own)) << qPrintable(text);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("<b>"))) << "the public actions' keys come first";
+    EXPECT_EQ(Book->Action(QStringLiteral("actIncidentMeasure"))->Caption(), QStringLiteral("Incident Measure"));
+}
+
+TEST_F(BookActions, IncidentMeasureOpensTheIncidentsMeasures)
+{
+    RegisterAccountsDialogRunners();
+    Book->cbxIncidents->SetItems(QStringList{QStringLiteral("Back pain=12")});
+    Book->cbxIncidents->SetItemIndex(0);
+    Host.Resources.Answer(QStringLiteral("Measures"), QVariant(), nullptr); // no measure list: the dialog stays shut
+    Run("actIncidentMeasure");
+    EXPECT_EQ(Host.Resources.CallCount(QStringLiteral("Measures")), 1) << "the measures dialog ran";
+    EXPECT_TRUE(Host.Resources.Messages.isEmpty());
 }

@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
+#include <QTableWidget>
 #include <gtest/gtest.h>
 
 namespace BookingTestLocal {
@@ -508,3 +509,43 @@ TEST_F(Booking, TheOfferIsEmailedThroughThePracticesAccount)
     EXPECT_TRUE(smtp.Messages[0].Text().startsWith(QStringLiteral("Hello!")));
     EXPECT_TRUE(smtp.Messages[0].Text().contains(QStringLiteral("2:30pm on Thursday March 19, 2026 at Eastside with Dr Lee")));
 }
+
+namespace BookingTestLocal {
+
+TEST_F(Booking, TheWaitingListOfferShowsItsCommentAndNotesAsPictures)
+{
+    SignIn({{10030, 0x8007}, {21010, 0x8007}, {10080, 0x8000}}, {1}); // notes may be read
+    OpenThursday();
+    Host.Resources.Answer(QStringLiteral("SEARCH_WAITINGLIST"), QVariant(),
+                          EditorAnswers::Rows(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("SEARCH_WAITINGLIST"),
+                                              {{{"WAITINGLIST_ID", 77}, {"CLIENT_ID", 100}, {"INCIDENT_ID", 200},
+                                                {"COMMENTS", "Mornings only"}, {"START_TIME", 600}},
+                                               {{"WAITINGLIST_ID", 78}, {"CLIENT_ID", 101}, {"START_TIME", 660}}}));
+    Host.Resources.Answer(QStringLiteral("NOTES"), QVariant(),
+                          EditorAnswers::Rows(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("NOTES"),
+                                              {{{"NOTE_TYPE", 10}, {"NOTE", "Call first"}},
+                                               {{"NOTE_TYPE", 11}, {"NOTE", "Allergic"}},
+                                               {{"NOTE_TYPE", 3}, {"NOTE", "Other"}}}));
+    QStringList comments, notes;
+    TSeamOverride modal(KalmoraScheduleSeams::FindWaitingListDialogModal,
+                        std::function<TModalResult(TKalmoraFindWaitingListDialogForm &)>(
+                            [&](TKalmoraFindWaitingListDialogForm &D) {
+                                for (int r = 0; r < D.grdWaitingList->rowCount(); ++r) {
+                                    const QTableWidgetItem *i = D.grdWaitingList->item(r, 0);
+                                    comments << i->text() + QLatin1Char('/') + i->data(Qt::UserRole).toString();
+                                }
+                                for (int r = 0; r < D.grdNotes->rowCount(); ++r) {
+                                    const QTableWidgetItem *i = D.grdNotes->item(r, 0);
+                                    notes << i->text() + QLatin1Char('/') + i->data(Qt::UserRole).toString();
+                                }
+                                return mrCancel;
+                            }));
+    TKalmoraFindWaitingListDialogForm dialog;
+    int start = 0;
+    dialog.Execute(1, QStringLiteral("Main"), -1, QDateTime(Thursday, QTime(0, 0)), 600, 660, 11, QString(), false,
+                   start);
+    EXPECT_EQ(comments, (QStringList{QStringLiteral("/5"), QStringLiteral("/")})) << "a picture, no text";
+    EXPECT_EQ(notes, (QStringList{QStringLiteral("/0"), QStringLiteral("/7"), QStringLiteral("/3")}));
+}
+
+} // namespace BookingTestLocal

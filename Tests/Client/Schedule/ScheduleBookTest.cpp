@@ -4,6 +4,8 @@
 // icons of an appointment and the painted current time and unavailable time.
 #include "ScheduleFixture.h"
 
+#include "Calendar/OrbelCalendars.h"
+
 #include "Colors.h"
 #include "KalmoraAppTransportClient.h"
 #include "ListControls/OrbelComboBox.h"
@@ -197,16 +199,20 @@ TEST_F(ScheduleBookPush, ABusyBookDefersTheReload)
     EXPECT_GT(Loads(), before);
     EXPECT_FALSE(F->DataChanged());
 
-    // a drop-down open: closing it by cancelling reloads
-    F->cbxResources->DropDown();
-    ASSERT_TRUE(F->cbxResources->IsDropdown());
-    EXPECT_FALSE(Push(1, 9));
-    EXPECT_TRUE(F->DataChanged());
-    const int dropped = Loads();
-    F->cbxResources->CloseUp(true);
-    Pump();
-    EXPECT_GT(Loads(), dropped);
-    EXPECT_FALSE(F->DataChanged());
+    // a drop-down open (a list or the week picker): closing it without a pick reloads
+    for (TKCustomPopupEdit *e :
+         {static_cast<TKCustomPopupEdit *>(F->cbxResources), static_cast<TKCustomPopupEdit *>(F->edtWeekCalendar)}) {
+        SCOPED_TRACE(e->objectName().toStdString());
+        e->DropDown();
+        ASSERT_TRUE(e->IsDropdown());
+        EXPECT_FALSE(Push(1, 9));
+        EXPECT_TRUE(F->DataChanged());
+        const int dropped = Loads();
+        e->CloseUp(true);
+        Pump();
+        EXPECT_GT(Loads(), dropped);
+        EXPECT_FALSE(F->DataChanged());
+    }
 
     // suspended: resuming reloads
     TKCustomModule *module = F->Module();

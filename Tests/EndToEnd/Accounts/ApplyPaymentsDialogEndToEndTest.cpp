@@ -185,7 +185,7 @@ TEST_F(ApplyPaymentsEndToEnd, OnePaymentOverThreeServicesAndAWriteOffOfTheFourth
     EXPECT_EQ(writeOff.Amount, Currency::Parse(QStringLiteral("12.50")));
     EXPECT_GT(writeOff.TypeID, 0);
     const QStringList applied{services[0]->Applied, services[1]->Applied, services[2]->Applied, services[3]->Applied};
-    EXPECT_EQ(applied, (QStringList{"80.15", "62.30", "45.00", ""}));
+    EXPECT_EQ(applied, (QStringList{"80.15", "62.3", "45", ""}));
     Currency sum;
     for (const auto &s : services)
         sum += TKalmoraApplyMultiplePaymentDialogForm::AppliedAmount(s->Applied);

@@ -84,6 +84,37 @@ TEST(LocalSQL, MoneyStaysExactAndDatesStayDates)
     EXPECT_EQ(empty->FieldByName("FEES")->DataType(), ftCurrency);
 }
 
+TEST(LocalSQL, ANumberComparedWithMoneyIsMoney)
+{
+    auto fees = std::make_unique<TMemTable>();
+    fees->FieldDefs().Add("CODE", ftWideString, 8);
+    fees->FieldDefs().Add("RATE", ftCurrency);
+    fees->FieldDefs().Add("VISITS", ftInteger);
+    fees->CreateDataSet();
+    fees->AppendRecord({QStringLiteral("A"), CurrencyToVariant(Currency::Parse("4.99")), 5});
+    fees->AppendRecord({QStringLiteral("B"), CurrencyToVariant(Currency::Parse("5")), 5});
+    fees->AppendRecord({QStringLiteral("C"), CurrencyToVariant(Currency::Parse("120.5")), 5});
+    TLocalSQL sql;
+    sql.AddDataset("Fee", fees.get());
+    struct TCase
+    {
+        const char *Where;
+        QStringList Codes;
+    } cases[] = {
+        {"RATE > 5", {"C"}},
+        {"RATE >= 5", {"B", "C"}},
+        {"Fee.RATE = 4.99", {"A"}},
+        {"\"RATE\" < 5", {"A"}},
+        {"120.5 <= RATE", {"C"}},
+        {"RATE <> 5 and VISITS = 5", {"A", "C"}},  // a whole number stays a whole number
+        {"CODE = 'RATE > 5' or RATE = 0.0", {}},   // quoted text stays as written
+    };
+    for (const TCase &c : cases) {
+        auto r = sql.Query(QStringLiteral("select CODE from Fee where %1 order by CODE").arg(QLatin1String(c.Where)));
+        EXPECT_EQ(Rows(*r), c.Codes) << c.Where;
+    }
+}
+
 TEST(LocalSQL, RegistrationRulesAndFailures)
 {
     auto a = Appointments();

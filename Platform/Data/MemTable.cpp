@@ -213,11 +213,14 @@ quint32 TMemTable::AppendLoadedRows(qsizetype ACount)
     qint64 seq = FOrder.empty() ? 0 : FSeq[FOrder.back()];
     FSeq.resize(first + n);
     FRowState.resize(first + n, rsLoaded);
-    FOrder.reserve(FOrder.size() + n);
+    // Rows come in parts: resize grows by doubling, where a reserve of the
+    // exact new size would copy the whole order once per part.
+    const size_t at = FOrder.size();
+    FOrder.resize(at + n);
     for (size_t i = 0; i < n; ++i) {
         seq += SeqGap;
         FSeq[first + i] = seq;
-        FOrder.push_back(quint32(first + i));
+        FOrder[at + i] = quint32(first + i);
     }
     return first;
 }

@@ -213,14 +213,11 @@ quint32 TMemTable::AppendLoadedRows(qsizetype ACount)
     qint64 seq = FOrder.empty() ? 0 : FSeq[FOrder.back()];
     FSeq.resize(first + n);
     FRowState.resize(first + n, rsLoaded);
-    // Rows come in parts: resize grows by doubling, where a reserve of the
-    // exact new size would copy the whole order once per part.
-    const size_t at = FOrder.size();
-    FOrder.resize(at + n);
+    FOrder.reserve(FOrder.size() + n);
     for (size_t i = 0; i < n; ++i) {
         seq += SeqGap;
         FSeq[first + i] = seq;
-        FOrder[at + i] = quint32(first + i);
+        FOrder.push_back(quint32(first + i));
     }
     return first;
 }

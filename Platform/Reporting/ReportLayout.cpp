@@ -11,6 +11,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPdfDocument>
 #include <QTemporaryFile>
 #include <QTextBlock>
@@ -38,16 +39,42 @@ QPaintDevice *MeasureDevice()
     return device;
 }
 
-// Metrics of the measuring device, kept per font: building them is the
-// costly part of measuring a short text.
-const QFontMetricsF &Metrics(const TKPreparedFont &f)
+// Metrics of the measuring device, kept per font with the widths of the
+// texts measured in it: building the metrics is the costly part of measuring
+// a short text, and a report repeats its texts (names, dates, captions), each
+// of which cost a glyph lookup per character on every measure.
+struct TMeasuredFont
 {
-    static std::vector<std::pair<TKPreparedFont, std::unique_ptr<QFontMetricsF>>> cache;
+    TKPreparedFont Font;
+    std::unique_ptr<QFontMetricsF> Metrics;
+    QHash<QString, double> Widths;
+};
+
+TMeasuredFont &Measured(const TKPreparedFont &f)
+{
+    static std::vector<std::unique_ptr<TMeasuredFont>> cache;
     for (const auto &e : cache)
-        if (e.first == f)
-            return *e.second;
-    cache.emplace_back(f, std::make_unique<QFontMetricsF>(ReportMeasure::MeasureFont(f), MeasureDevice()));
-    return *cache.back().second;
+        if (e->Font == f)
+            return *e;
+    auto m = std::make_unique<TMeasuredFont>();
+    m->Font = f;
+    m->Metrics = std::make_unique<QFontMetricsF>(ReportMeasure::MeasureFont(f), MeasureDevice());
+    cache.push_back(std::move(m));
+    return *cache.back();
+}
+
+double TextWidth(TMeasuredFont &m, const QString &text)
+{
+    // Texts that never repeat would make the widths grow without bound.
+    constexpr qsizetype MaxWidths = 1 << 16;
+    const auto it = m.Widths.constFind(text);
+    if (it != m.Widths.constEnd())
+        return *it;
+    if (m.Widths.size() >= MaxWidths)
+        m.Widths.clear();
+    const double w = m.Metrics->horizontalAdvance(text);
+    m.Widths.insert(text, w);
+    return w;
 }
 
 TKPreparedFont FontOf(const TKReportFont &f)
@@ -153,8 +180,9 @@ double LayoutLines(const QString &text0, const TKReportObject &o, TKPreparedObje
     po.Lines.clear();
     if (!tags && !text.contains(QChar::LineSeparator)) {
         // Most texts are one short line: measured without a text layout.
-        const QFontMetricsF &fm = Metrics(base);
-        const double w = fm.horizontalAdvance(text);
+        TMeasuredFont &measured = Measured(base);
+        const QFontMetricsF &fm = *measured.Metrics;
+        const double w = TextWidth(measured, text);
         if (!o.WordWrap || w <= widthUnits) {
             TKTextLine tl;
             tl.Height = fm.height() / ReportMeasure::UnitsPerMm;

@@ -65,16 +65,30 @@ void TKalmoraSpellChecker::ClearMainDictionaries()
 bool TKalmoraSpellChecker::AddMainDictionary(const QString &ADicFile)
 {
     const QFileInfo dic(ADicFile);
-    const QString aff = dic.path() + QLatin1Char('/') + dic.completeBaseName() + QStringLiteral(".aff");
-    if (!dic.isFile() || !QFileInfo(aff).isFile())
+    if (!dic.isFile() || !QFileInfo(AffixFile(dic.filePath())).isFile())
         return false;
-    auto speller = std::make_unique<Hunspell>(QFile::encodeName(aff).constData(),
-                                              QFile::encodeName(dic.filePath()).constData());
-    for (const QString &w : std::as_const(FUserWords))
-        speller->add(w.toStdString());
-    FSpellers.push_back(std::move(speller));
+    // Read on first use: loading a dictionary took a sixth of the start-up.
     FMainDictionaries << dic.filePath();
     return true;
+}
+
+QString TKalmoraSpellChecker::AffixFile(const QString &ADicFile)
+{
+    const QFileInfo dic(ADicFile);
+    return dic.path() + QLatin1Char('/') + dic.completeBaseName() + QStringLiteral(".aff");
+}
+
+const std::vector<std::unique_ptr<Hunspell>> &TKalmoraSpellChecker::Spellers() const
+{
+    while (FSpellers.size() < size_t(FMainDictionaries.size())) {
+        const QString &dic = FMainDictionaries.at(qsizetype(FSpellers.size()));
+        auto speller = std::make_unique<Hunspell>(QFile::encodeName(AffixFile(dic)).constData(),
+                                                  QFile::encodeName(dic).constData());
+        for (const QString &w : std::as_const(FUserWords))
+            speller->add(w.toStdString());
+        FSpellers.push_back(std::move(speller));
+    }
+    return FSpellers;
 }
 
 QString TKalmoraSpellChecker::UserDictionaryFile() const
@@ -102,10 +116,10 @@ void TKalmoraSpellChecker::LoadUserWords()
 
 bool TKalmoraSpellChecker::Check(const QString &AWord) const
 {
-    if (FSpellers.empty() || AWord.isEmpty())
+    if (FMainDictionaries.isEmpty() || AWord.isEmpty())
         return true;
     const std::string w = AWord.toStdString();
-    for (const auto &s : FSpellers)
+    for (const auto &s : Spellers())
         if (s->spell(w))
             return true;
     return false;
@@ -114,7 +128,7 @@ bool TKalmoraSpellChecker::Check(const QString &AWord) const
 QStringList TKalmoraSpellChecker::Suggest(const QString &AWord) const
 {
     QStringList result;
-    for (const auto &s : FSpellers)
+    for (const auto &s : Spellers())
         for (const std::string &w : s->suggest(AWord.toStdString())) {
             const QString q = QString::fromStdString(w);
             if (!result.contains(q))

@@ -46,9 +46,12 @@ public:
 
 private:
     void LoadUserWords();
+    static QString AffixFile(const QString &ADicFile);
+    // The spellers of the main dictionaries, each read on first use.
+    const std::vector<std::unique_ptr<Hunspell>> &Spellers() const;
     QString FDictionaryFolder;
     QStringList FMainDictionaries;
-    std::vector<std::unique_ptr<Hunspell>> FSpellers;
+    mutable std::vector<std::unique_ptr<Hunspell>> FSpellers; // the first ones of FMainDictionaries
     QStringList FUserWords;
     QHash<QWidget *, QPointer<QSyntaxHighlighter>> FHighlighters;
 };

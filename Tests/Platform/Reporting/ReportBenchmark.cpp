@@ -1,5 +1,6 @@
-// A 10,000-row grouped report: prepared and written as PDF, and from the
-// preview's creation to its first page painted.
+// A grouped report of 1,000, 10,000 and 50,000 rows in 4 groups: prepared
+// and written as PDF (goal: under 0.5 s at 10,000 rows, linear beyond), and
+// from the preview's creation to its first page painted.
 #include "Currency.h"
 #include "MemTable.h"
 #include "ReportEngine.h"
@@ -9,6 +10,9 @@
 
 #include <QApplication>
 #include <QBuffer>
+
+#include <map>
+#include <memory>
 
 #include <benchmark/benchmark.h>
 
@@ -35,29 +39,32 @@ const char *const Grouped = R"(<report version="1" name="Revenue">
   </page>
 </report>)";
 
-TMemTable &Rows()
+// Rows in 4 providers, made once per size.
+TMemTable &Rows(int count)
 {
-    static std::unique_ptr<TMemTable> t = [] {
-        auto t = std::make_unique<TMemTable>();
-        t->FieldDefs().Add(QStringLiteral("ROWNO"), ftString, 10);
-        t->FieldDefs().Add(QStringLiteral("PROVIDER"), ftString, 30);
-        t->FieldDefs().Add(QStringLiteral("CLIENT"), ftString, 40);
-        t->FieldDefs().Add(QStringLiteral("VISIT"), ftDate);
-        t->FieldDefs().Add(QStringLiteral("AMOUNT"), ftCurrency);
-        t->CreateDataSet();
-        for (int i = 0; i < 10000; ++i)
-            t->AppendRecord({QStringLiteral("R%1").arg(i + 1, 5, 10, QLatin1Char('0')), QStringLiteral("Provider %1").arg(i / 2500 + 1),
-                             QStringLiteral("Client %1").arg(i + 1), QDate(2024, 1, 1).addDays(i % 366),
-                             CurrencyToVariant(Currency::FromRaw(qint64(i % 997) * 1234 + 500))});
-        return t;
-    }();
+    static std::map<int, std::unique_ptr<TMemTable>> tables;
+    std::unique_ptr<TMemTable> &t = tables[count];
+    if (t)
+        return *t;
+    t = std::make_unique<TMemTable>();
+    t->FieldDefs().Add(QStringLiteral("ROWNO"), ftString, 10);
+    t->FieldDefs().Add(QStringLiteral("PROVIDER"), ftString, 30);
+    t->FieldDefs().Add(QStringLiteral("CLIENT"), ftString, 40);
+    t->FieldDefs().Add(QStringLiteral("VISIT"), ftDate);
+    t->FieldDefs().Add(QStringLiteral("AMOUNT"), ftCurrency);
+    t->CreateDataSet();
+    const int perProvider = (count + 3) / 4;
+    for (int i = 0; i < count; ++i)
+        t->AppendRecord({QStringLiteral("R%1").arg(i + 1, 5, 10, QLatin1Char('0')), QStringLiteral("Provider %1").arg(i / perProvider + 1),
+                         QStringLiteral("Client %1").arg(i + 1), QDate(2024, 1, 1).addDays(i % 366),
+                         CurrencyToVariant(Currency::FromRaw(qint64(i % 997) * 1234 + 500))});
     return *t;
 }
 
 void BM_GroupedReportToPdf(benchmark::State &state)
 {
     TKReport r;
-    r.AddDataSet(QStringLiteral("Detail"), &Rows());
+    r.AddDataSet(QStringLiteral("Detail"), &Rows(int(state.range(0))));
     r.LoadFromXml(Grouped);
     int pages = 0;
     for (auto _ : state) {
@@ -70,24 +77,25 @@ void BM_GroupedReportToPdf(benchmark::State &state)
         benchmark::DoNotOptimize(pdf.size());
     }
     state.counters["pages"] = pages;
+    state.counters["rows_per_s"] = benchmark::Counter(double(state.range(0)) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_GroupedReportToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GroupedReportToPdf)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_PrepareOnly(benchmark::State &state)
 {
     TKReport r;
-    r.AddDataSet(QStringLiteral("Detail"), &Rows());
+    r.AddDataSet(QStringLiteral("Detail"), &Rows(int(state.range(0))));
     r.LoadFromXml(Grouped);
     for (auto _ : state)
         r.PrepareReport();
 }
-BENCHMARK(BM_PrepareOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PrepareOnly)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // From the preview's creation over prepared pages to the first page painted.
 void BM_PreviewFirstPage(benchmark::State &state)
 {
     TKReport r;
-    r.AddDataSet(QStringLiteral("Detail"), &Rows());
+    r.AddDataSet(QStringLiteral("Detail"), &Rows(10000));
     r.LoadFromXml(Grouped);
     r.PrepareReport();
     for (auto _ : state) {
@@ -104,6 +112,9 @@ BENCHMARK(BM_PreviewFirstPage)->Unit(benchmark::kMillisecond)->Iterations(5);
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As the programs do: local date-times without re-reading the zone file.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

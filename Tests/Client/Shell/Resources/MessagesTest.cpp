@@ -278,6 +278,13 @@ TEST(SpellCheck, DictionariesAndUserWords)
     again.SetDictionaryFolder(dir.path());
     again.AddMainDictionary(QStringLiteral("/usr/share/hunspell/en_US.dic"));
     EXPECT_TRUE(again.Check(QStringLiteral("Kinesiotape")));
+
+    // Dictionaries are read on first use: a word added before then counts.
+    TKalmoraSpellChecker unread;
+    ASSERT_TRUE(unread.AddMainDictionary(QStringLiteral("/usr/share/hunspell/en_US.dic")));
+    unread.AddWord(QStringLiteral("Dryneedling"));
+    EXPECT_TRUE(unread.Check(QStringLiteral("Dryneedling")));
+    EXPECT_FALSE(unread.Check(QStringLiteral("theraphy")));
 }
 
 }

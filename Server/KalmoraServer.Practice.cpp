@@ -9,6 +9,8 @@
 
 #include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
+#include "KalmoraServerRows.h"
+#include "LocaleFormat.h"
 #include "Variants.h"
 
 #include <QDateTime>
@@ -500,11 +502,32 @@ TSOAReply ICDDescription(TKalmoraServer &s, TCall &c)
                               {VarToStr(c.Arg(0)).trimmed(), VarToInt(c.Arg(1))}));
 }
 
-TSOAReply FeesOnly(TKalmoraServer &s, TCall &)
+// "FeesOnly" (country, location or -1 for all, amounts may be seen): the fees
+// (never packages) of the country and location as "code - description=ID";
+// a user who may see amounts reads a fee's rate after its description.
+TSOAReply FeesOnly(TKalmoraServer &s, TCall &c)
 {
-    return Answer(ColumnLines(s, QStringLiteral("SELECT CODE || ' - ' || COALESCE(DESCRIPTION, ''), ID FROM FEE "
-                                                "WHERE %1 ORDER BY CODE")
-                                     .arg(NotArchived)));
+    const int country = VarToInt(c.Arg(0));
+    const int location = VarToInt(c.Arg(1));
+    const bool amounts = VarToBool(c.Arg(2));
+    QStringList lines;
+    s.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db,
+                              QStringLiteral("SELECT ID, CODE, DESCRIPTION, RATE FROM FEE WHERE %1 AND COALESCE(IS_PACKAGE, "
+                                             "'N') <> 'Y' AND (? <= 0 OR COALESCE(COUNTRY_ID, 0) IN (0, ?)) AND (? <= 0 "
+                                             "OR COALESCE(LOCATION_ID, 0) IN (0, ?)) ORDER BY CODE, ID")
+                                  .arg(NotArchived),
+                              {country, country, location, location});
+        const TServerRow row(q);
+        while (q.next()) {
+            QString line = row.Str(QStringLiteral("CODE")) + QStringLiteral(" - ") + row.Str(QStringLiteral("DESCRIPTION"));
+            const Currency rate = KalmoraServerRows::StoredMoney(row[QStringLiteral("RATE")]);
+            if (amounts && rate != Currency())
+                line += QStringLiteral(" - ") + LocaleFormat::FormatMoney(rate, 2);
+            lines << line + QLatin1Char('=') + QString::number(row.Int(QStringLiteral("ID")));
+        }
+    });
+    return Answer(lines.join(QStringLiteral("\r\n")));
 }
 
 TSOAReply Satisfaction(TKalmoraServer &s, TCall &c)

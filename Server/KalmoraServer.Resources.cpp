@@ -89,7 +89,9 @@ TSOAReply ResourceList(TKalmoraServer &server, TCall &call)
 // Parameters ResourceID, ResourceType, LocationID. A resource without rows
 // at the location (a new one among them) is offered one row per week day
 // with the location's hours, so the screen only fills in times; groups have
-// no weekly hours.
+// no weekly hours. Stored rows always carry an ID (the row's own when the
+// table has no ID column) and offered rows none, so the screen knows which
+// rows a save must insert.
 TSOAReply ResourceSchedule(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("ResourceID"), QStringLiteral("ResourceType"), QStringLiteral("LocationID")});
@@ -101,7 +103,7 @@ TSOAReply ResourceSchedule(TKalmoraServer &server, TCall &call)
         const QString columns =
             (TKalmoraServer::TableColumns(db, QStringLiteral("RESOURCE_SCHEDULE")).contains(QLatin1String("ID"))
                  ? QStringLiteral("ID")
-                 : QStringLiteral("NULL")) +
+                 : QStringLiteral("ROWID")) +
             QStringLiteral(", LOCATION_ID, RESOURCE_ID, RESOURCE_TYPE, WEEK, START_TIME, END_TIME, LUNCH, WEB_BOOKING");
         const QList<TSOAFieldInfo> fields = Fields(Schedule, QStringLiteral("RESOURCE_SCHEDULE"));
         const int stored = SQLScalar(db,

@@ -12,6 +12,7 @@
 #include "KalmoraServer.h"
 #include "KalmoraServerArea.h"
 #include "KalmoraServerDB.h"
+#include "KalmoraServerRows.h"
 #include "SOADataStream.h"
 #include "Variants.h"
 
@@ -19,6 +20,7 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <algorithm>
+#include <array>
 #include <map>
 #include <tuple>
 
@@ -111,9 +113,10 @@ struct TSearch
     QDate First, Last;
     QString Type;
     QSet<int> Resources; // search ids; empty: all of the type
-    int DayStart[8] = {}; // 1 Monday .. 7 Sunday; 0 when the day is not asked for
+    int DayStart[8] = {}; // 1 Monday .. 7 Sunday; 0: an empty cell
     int DayEnd[8] = {};
     int Duration = 0;
+    int FeeID = 0; // -1 or 0: any fee
     bool Weekly = false;
     bool AllTogether = false;
 };
@@ -158,6 +161,53 @@ bool IsFree(const QList<TBusy> &ABusy, int AStart, int AEnd)
     return true;
 }
 
+// The weekdays (1 Monday .. 7 Sunday) the location opens; none without hours.
+std::array<bool, 8> OpenDays(QSqlDatabase &db, int ALocation)
+{
+    std::array<bool, 8> open{};
+    QSqlQuery q = SQLExec(db,
+                          QStringLiteral("SELECT MONDAY, TUESDAY, WEDNESDAY, THURSDAY, FRIDAY, SATURDAY, SUNDAY FROM "
+                                         "LOCATION_SCHEDULE WHERE LOCATION_ID = ?"),
+                          {ALocation});
+    if (q.next()) {
+        const TServerRow row(q);
+        static const char *const names[7] = {"MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY", "SUNDAY"};
+        for (int d = 0; d < 7; ++d)
+            open[size_t(d + 1)] = row.Str(QString::fromLatin1(names[d])).trimmed().toUpper() == QLatin1String("Y");
+    }
+    return open;
+}
+
+// A fee kept for some provider types is searched with providers of those
+// types only; rooms, equipment and fees for anyone are not filtered.
+class TFeeFilter
+{
+public:
+    TFeeFilter(QSqlDatabase &db, int AFee)
+        : FDb(db)
+    {
+        if (AFee > 0)
+            FTypes = KalmoraServerRows::SQLIntColumn(
+                db, QStringLiteral("SELECT PROVIDERTYPE_ID FROM FEE_PROVIDERTYPE WHERE FEE_ID = ?"), {AFee});
+    }
+    bool Excludes(const TScheduleResourceDay &ADay)
+    {
+        if (FTypes.isEmpty() || ADay.ResourceType != QLatin1String("P"))
+            return false;
+        if (!FProviderTypes.contains(ADay.ProviderID))
+            FProviderTypes.insert(ADay.ProviderID,
+                                  SQLScalar(FDb, QStringLiteral("SELECT PROVIDERTYPE_ID FROM PROVIDER WHERE ID = ?"),
+                                            {ADay.ProviderID})
+                                      .toInt());
+        return !FTypes.contains(FProviderTypes.value(ADay.ProviderID));
+    }
+
+private:
+    QSqlDatabase &FDb;
+    QList<int> FTypes;
+    QHash<int, int> FProviderTypes;
+};
+
 TSOAReply ResourceAllocation(TKalmoraServer &server, TCall &call)
 {
     static const char *const days[7] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
@@ -180,6 +230,7 @@ TSOAReply ResourceAllocation(TKalmoraServer &server, TCall &call)
         s.DayEnd[d + 1] = VarToInt(call.Param(QString::fromLatin1(days[d]) + QStringLiteral("EndTime")));
     }
     s.Duration = VarToInt(call.Param(QStringLiteral("Duration")));
+    s.FeeID = VarToInt(call.Param(QStringLiteral("FeeID")));
     s.Weekly = VarToStr(call.Param(QStringLiteral("ShowOnlyAllAvailable"))) == QLatin1String("Y");
     s.AllTogether = VarToStr(call.Param(QStringLiteral("AllAvailable"))) == QLatin1String("Y");
     // A year is the longest range a search walks.
@@ -191,6 +242,7 @@ TSOAReply ResourceAllocation(TKalmoraServer &server, TCall &call)
     server.Run([&](QSqlDatabase &db) {
         if (!s.First.isValid() || !s.Last.isValid() || s.Last < s.First || s.Locations.isEmpty())
             return;
+        TFeeFilter fee(db, s.FeeID);
         for (int location : s.Locations) {
             const int interval = std::max(
                 1, SQLScalar(db,
@@ -201,7 +253,8 @@ TSOAReply ResourceAllocation(TKalmoraServer &server, TCall &call)
             QList<TScheduleResourceDay> workDays = ScheduleResourceDays(db, location, s.Type, s.First, s.Last);
             workDays.erase(std::remove_if(workDays.begin(), workDays.end(),
                                           [&](const TScheduleResourceDay &d) {
-                                              return !s.Resources.isEmpty() && !s.Resources.contains(SearchID(d));
+                                              return (!s.Resources.isEmpty() && !s.Resources.contains(SearchID(d)))
+                                                     || fee.Excludes(d);
                                           }),
                            workDays.end());
             // Bookings of the range by resource and day.
@@ -219,9 +272,12 @@ TSOAReply ResourceAllocation(TKalmoraServer &server, TCall &call)
                                                                                             q.value(5).toInt()};
             // Free slots per working day.
             std::vector<TSlot> free;
+            // An open day's empty cells (0) leave its hours unbounded; a day
+            // the location does not open is searched only within its cells.
+            const std::array<bool, 8> open = OpenDays(db, location);
             for (const TScheduleResourceDay &d : workDays) {
                 const int weekday = d.Date.dayOfWeek();
-                if (s.DayStart[weekday] <= 0 && s.DayEnd[weekday] <= 0)
+                if (!open[size_t(weekday)] && s.DayStart[weekday] <= 0 && s.DayEnd[weekday] <= 0)
                     continue;
                 const QList<TBusy> taken = busy.value({d.ResourceID, Iso(d.Date)});
                 for (int t : SlotStarts(d, interval, s.DayStart[weekday], s.DayEnd[weekday]))

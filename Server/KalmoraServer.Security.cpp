@@ -393,6 +393,16 @@ void TKalmoraServer::RegisterSequence()
         server.Run([&](QSqlDatabase &db) {
             SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO SEQUENCES (NAME, VALUE) VALUES (?, ?)"),
                     {name, FirstSequenceValue});
+            // A sequence named after a table ("SEQ_INCIDENT_GOAL") is that
+            // table's one source of IDs: it steps over rows numbered by other
+            // means (demo data, inserts of the server's own).
+            const QString table = name.startsWith(QLatin1String("SEQ_")) ? name.mid(4) : QString();
+            if (!table.isEmpty() && TableColumns(db, table).contains(QLatin1String("ID")))
+                SQLExec(db,
+                        QStringLiteral("UPDATE SEQUENCES SET VALUE = MAX(VALUE, (SELECT COALESCE(MAX(ID), 0) FROM %1)) "
+                                       "WHERE NAME = ?")
+                            .arg(table),
+                        {name});
             SQLExec(db, QStringLiteral("UPDATE SEQUENCES SET VALUE = VALUE + ? WHERE NAME = ?"), {step, name});
             value = SQLScalar(db, QStringLiteral("SELECT VALUE FROM SEQUENCES WHERE NAME = ?"), {name}).toLongLong();
         });

@@ -664,10 +664,14 @@ TSOAReply DeleteTransaction(TKalmoraServer &server, TCall &call)
 
 // "UpdateTransaction" (transaction, description, billing provider, location
 // code, treatment location, at home, progress note required, modifiers 1 to
-// 4, details changed): what does not touch the money, changed in place.
+// 4, details changed): what does not touch the money, changed in place. The
+// description, billing provider and modifiers print on invoices: they change
+// only with "Y" for details changed, which also invalidates the invoices that
+// hold the service (the user agreed to that); with "N" invoices stay as they are.
 TSOAReply UpdateTransaction(TKalmoraServer &server, TCall &call)
 {
     const int transaction = VarToInt(call.Arg(0));
+    const bool details = Flag(call.Arg(11)) == QLatin1String("Y");
     server.CheckWriteRight(call.Session, QStringLiteral("SERVICE_TRANSACTION"), 2);
     const auto id = [&call](int AIndex) {
         const int v = VarToInt(call.Arg(AIndex));
@@ -675,13 +679,29 @@ TSOAReply UpdateTransaction(TKalmoraServer &server, TCall &call)
     };
     int changed = 0;
     server.Run([&](QSqlDatabase &db) {
-        SQLExec(db,
-                QStringLiteral("UPDATE SERVICE_TRANSACTION SET DESCRIPTION = ?, BILLINGPROVIDER_ID = ?, SERVICELOCATION_ID "
-                               "= ?, TREATMENTLOCATION_ID = ?, AT_HOME = ?, PROGRESSNOTE_REQUIRED = ?, MODIFIER1 = ?, "
-                               "MODIFIER2 = ?, MODIFIER3 = ?, MODIFIER4 = ? WHERE ID = ?"),
-                {VarToStr(call.Arg(1)), id(2), id(3), id(4), Flag(call.Arg(5)), Flag(call.Arg(6)), VarToStr(call.Arg(7)),
-                 VarToStr(call.Arg(8)), VarToStr(call.Arg(9)), VarToStr(call.Arg(10)), transaction});
-        changed = SQLScalar(db, QStringLiteral("SELECT changes()")).toInt();
+        db.transaction();
+        try {
+            SQLExec(db,
+                    QStringLiteral("UPDATE SERVICE_TRANSACTION SET SERVICELOCATION_ID = ?, TREATMENTLOCATION_ID = ?, "
+                                   "AT_HOME = ?, PROGRESSNOTE_REQUIRED = ? WHERE ID = ?"),
+                    {id(3), id(4), Flag(call.Arg(5)), Flag(call.Arg(6)), transaction});
+            changed = SQLScalar(db, QStringLiteral("SELECT changes()")).toInt();
+            if (changed > 0 && details) {
+                SQLExec(db,
+                        QStringLiteral("UPDATE SERVICE_TRANSACTION SET DESCRIPTION = ?, BILLINGPROVIDER_ID = ?, "
+                                       "MODIFIER1 = ?, MODIFIER2 = ?, MODIFIER3 = ?, MODIFIER4 = ? WHERE ID = ?"),
+                        {VarToStr(call.Arg(1)), id(2), VarToStr(call.Arg(7)), VarToStr(call.Arg(8)),
+                         VarToStr(call.Arg(9)), VarToStr(call.Arg(10)), transaction});
+                SQLExec(db,
+                        QStringLiteral("UPDATE INVOICE SET DELETED = 'Y' WHERE COALESCE(DELETED, 'N') <> 'Y' AND ID IN "
+                                       "(SELECT INVOICE_ID FROM INVOICE_LINE WHERE TRANSACTION_ID = ?)"),
+                        {transaction});
+            }
+            db.commit();
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
     });
     if (changed == 0)
         throw Exception(QStringLiteral("Transaction %1 not found.").arg(transaction));

@@ -463,52 +463,38 @@ TSOAReply Goals(TKalmoraServer &server, TCall &call)
 }
 
 // "INCIDENTGOALS_CREATENEW" (IncidentGoalHeaderID, UserID): a new sheet
-// starts with the goals still open on the incident's last sheet before it;
-// they are copied into the sheet at once, marked new.
+// is offered the goals still open on the incident's last sheet before it
+// (one that holds goals: a sheet opened and left empty is no plan),
+// marked new and numbered below 1. Nothing is stored here: the sheet's save
+// inserts what the user keeps, so a cancelled sheet leaves no goals behind.
+// A sheet that already holds goals shows them as stored.
 TSOAReply GoalsCreateNew(TKalmoraServer &server, TCall &call)
 {
     const int header = VarToInt(call.Param(QStringLiteral("IncidentGoalHeaderID")));
-    // Copying the open goals writes the sheet: only for a caller who may add goals.
-    bool copies = false;
-    if (!call.DefinitionsOnly() && header > 0)
-        server.Run([&](QSqlDatabase &db) {
-            copies = SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INCIDENT_GOAL WHERE INCIDENTGOALHEADER_ID = ?"),
-                               {header})
-                         .toInt()
-                     == 0;
-        });
-    if (copies)
-        server.CheckWriteRight(call.Session, QStringLiteral("INCIDENT_GOAL"), 1);
     QByteArray stream;
     server.Run([&](QSqlDatabase &db) {
-        if (copies) {
-            const QVariant last = SQLScalar(
-                db,
-                QStringLiteral("SELECT P.ID FROM INCIDENT_GOAL_HEADER P JOIN INCIDENT_GOAL_HEADER H ON H.ID = ? WHERE "
-                               "P.INCIDENT_ID = H.INCIDENT_ID AND P.SERVICE_DATE < H.SERVICE_DATE AND "
-                               "COALESCE(P.DELETED, 'N') <> 'Y' ORDER BY P.SERVICE_DATE DESC, P.ID DESC LIMIT 1"),
-                {header});
-            if (last.isValid() && !last.isNull()) {
-                QSqlQuery open = SQLExec(db,
-                                         QStringLiteral("SELECT GOAL_ID, DESCRIPTION, TARGET_PERCENTAGE, GOAL_TERM, "
-                                                        "START_DATE, ORDINAL, SHOW_GOAL FROM INCIDENT_GOAL WHERE "
-                                                        "INCIDENTGOALHEADER_ID = ? AND COALESCE(DELETED, 'N') <> 'Y' AND "
-                                                        "COALESCE(MET, 'N') <> 'Y' AND END_DATE IS NULL ORDER BY "
-                                                        "ORDINAL, ID"),
-                                         {last});
-                QList<QVariantList> rows;
-                while (open.next())
-                    rows << QVariantList{open.value(0), open.value(1), open.value(2), open.value(3), open.value(4),
-                                         open.value(5), open.value(6)};
-                for (const QVariantList &r : rows)
-                    SQLExec(db,
-                            QStringLiteral("INSERT INTO INCIDENT_GOAL (INCIDENTGOALHEADER_ID, GOAL_ID, DESCRIPTION, "
-                                           "TARGET_PERCENTAGE, GOAL_TERM, START_DATE, ORDINAL, SHOW_GOAL, MET, TODAY, "
-                                           "DELETED, UPDATED) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'N', 'N', 'N', 'N')"),
-                            QVariantList{header} + r);
-            }
+        const bool stored =
+            call.DefinitionsOnly()
+            || SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INCIDENT_GOAL WHERE INCIDENTGOALHEADER_ID = ?"),
+                         {header})
+                       .toInt()
+                   > 0;
+        if (stored) {
+            stream = GoalRows(server, db, header, QStringLiteral("'N'"), call.DefinitionsOnly());
+            return;
         }
-        stream = GoalRows(server, db, header, QStringLiteral("'Y'"), call.DefinitionsOnly());
+        stream = server.QueryStream(
+            db,
+            QStringLiteral(
+                "SELECT -ROW_NUMBER() OVER (ORDER BY G.ORDINAL, G.ID), H.ID, G.GOAL_ID, G.DESCRIPTION, "
+                "G.TARGET_PERCENTAGE, 'N', NULL, NULL, G.GOAL_TERM, G.START_DATE, NULL, G.ORDINAL, NULL, 'N', NULL, "
+                "'N', NULL, NULL, 'N', G.SHOW_GOAL, GC.CODE, G.MET_PERCENTAGE, 'Y' FROM INCIDENT_GOAL_HEADER H JOIN "
+                "INCIDENT_GOAL G ON G.INCIDENTGOALHEADER_ID = (SELECT P.ID FROM INCIDENT_GOAL_HEADER P WHERE "
+                "P.INCIDENT_ID = H.INCIDENT_ID AND P.SERVICE_DATE < H.SERVICE_DATE AND COALESCE(P.DELETED, 'N') <> 'Y' "
+                "AND EXISTS (SELECT 1 FROM INCIDENT_GOAL X WHERE X.INCIDENTGOALHEADER_ID = P.ID) ORDER BY P.SERVICE_DATE DESC, P.ID DESC LIMIT 1) LEFT JOIN GOAL GC ON GC.ID = G.GOAL_ID WHERE H.ID = "
+                "? AND COALESCE(G.DELETED, 'N') <> 'Y' AND COALESCE(G.MET, 'N') <> 'Y' AND G.END_DATE IS NULL ORDER "
+                "BY G.ORDINAL, G.ID"),
+            {header}, Fields(Documentation, QStringLiteral("INCIDENT_GOALS")));
     });
     return Answer(QVariant(), stream);
 }
@@ -561,12 +547,15 @@ TSOAReply GoalTests(TKalmoraServer &server, TCall &call)
 }
 
 // "ValidateIncidentGoalTests" (goal header, new-goal flag, test header):
-// drops the rows of a sheet that were made and deleted in the same visit,
-// and a sheet left without any row, so empty sheets do not pile up.
+// drops a sheet left without any goal or test row, so that sheets opened
+// and left empty do not pile up. The flag is "Y" only for the first sheet of
+// an incident that the user saved: that one stays even while empty.
 TSOAReply ValidateGoalTests(TKalmoraServer &server, TCall &call)
 {
     const int goalHeader = VarToInt(call.Arg(0));
     const int testHeader = VarToInt(call.Arg(2));
+    if (VarToStr(call.Arg(1)).trimmed().toUpper() == QLatin1String("Y"))
+        return Answer(0);
     // Dropping an empty sheet deletes it in the user's eyes.
     server.CheckWriteRight(call.Session, QStringLiteral("INCIDENT_GOAL_HEADER"), 4);
     server.CheckWriteRight(call.Session, QStringLiteral("INCIDENT_TEST_HEADER"), 4);
@@ -692,11 +681,16 @@ TSOAReply WebportalLocations(TKalmoraServer &s, TCall &call)
                                      "JOIN LOCATIONS L ON L.ID = W.LOCATION_ID ORDER BY W.ID"));
 }
 
-TSOAReply GoalList(TKalmoraServer &s, TCall &)
+// "GoalList" (incident): the goal codes of the incident's provider type,
+// and those kept for every type; all of them for an incident without a type.
+TSOAReply GoalList(TKalmoraServer &s, TCall &call)
 {
-    // Every goal code may be chosen on any incident's sheet.
-    return Answer(LinesOf(s, QStringLiteral("SELECT COALESCE(CODE, '') || ' - ' || COALESCE(DESCRIPTION, ''), ID "
-                                            "FROM GOAL WHERE COALESCE(DELETED, 'N') <> 'Y' ORDER BY CODE")));
+    return Answer(LinesOf(s,
+                          QStringLiteral("SELECT COALESCE(G.CODE, '') || ' - ' || COALESCE(G.DESCRIPTION, ''), G.ID FROM "
+                                         "GOAL G WHERE COALESCE(G.DELETED, 'N') <> 'Y' AND (COALESCE(G.PROVIDERTYPE_ID, "
+                                         "0) = 0 OR COALESCE((SELECT I.PROVIDERTYPE_ID FROM INCIDENT I WHERE I.ID = ?), "
+                                         "0) IN (0, G.PROVIDERTYPE_ID)) ORDER BY G.CODE"),
+                          {VarToInt(call.Arg(0))}));
 }
 
 TSOAReply FunctionalTests(TKalmoraServer &s, TCall &)

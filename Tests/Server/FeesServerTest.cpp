@@ -8,6 +8,7 @@
 #include "Catalogue/KalmoraServices.h"
 #include "Currency.h"
 #include "KalmoraGlobals.Errors.h"
+#include "LocaleFormat.h"
 #include "Variants.h"
 
 #include <QDate>
@@ -125,6 +126,38 @@ TEST_F(FeesServer, TheFeeListShowsFeesWithTheirRuleAndPayorRatesButNoPackages)
     // A name the list does not know filters nothing: refused.
     EXPECT_ANY_THROW(std::unique_ptr<TDataSet>(Client->OpenQuery(Housekeeping, QStringLiteral("FEE"),
                                                                  {QStringLiteral("Country")}, {2})));
+}
+
+TEST_F(FeesServer, FeesOnlyListsTheFeesOfCountryAndOfficeWithRatesForThoseWhoMaySeeThem)
+{
+    const struct
+    {
+        const char *Code;
+        int Country, Location;
+        const char *Package;
+    } fees[] = {{"ZZ-ANY", 0, 0, "N"}, {"ZZ-HERE", 2, 0, "N"}, {"ZZ-ABROAD", 3, 0, "N"},
+                {"ZZ-OFFICE", 0, 999, "N"}, {"ZZ-PKG", 0, 0, "Y"}};
+    for (const auto &f : fees)
+        Server.Exec(QStringLiteral("INSERT INTO FEE (CODE, DESCRIPTION, RATE, COUNTRY_ID, LOCATION_ID, IS_PACKAGE, "
+                                   "DELETED) VALUES (?, 'Test fee', '60.00', ?, ?, ?, 'N')"),
+                    {QString::fromLatin1(f.Code), f.Country, f.Location, QString::fromLatin1(f.Package)});
+    const auto lines = [this](int ACountry, int ALocation, bool AAmounts) {
+        const QStringList all = VarToStr(Client->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("FeesOnly"),
+                                                          {ACountry, ALocation, AAmounts}))
+                                    .split(QStringLiteral("\r\n"));
+        QStringList ours;
+        for (const QString &line : all)
+            if (line.startsWith(QLatin1String("ZZ-")))
+                ours << line.section(QLatin1Char('='), 0, 0);
+        return ours;
+    };
+    const QString rate = QStringLiteral(" - ") + LocaleFormat::FormatMoney(Currency(60), 2);
+    EXPECT_EQ(lines(2, -1, true), (QStringList{QStringLiteral("ZZ-ANY - Test fee") + rate,
+                                               QStringLiteral("ZZ-HERE - Test fee") + rate,
+                                               QStringLiteral("ZZ-OFFICE - Test fee") + rate}));
+    EXPECT_EQ(lines(2, 1, false), (QStringList{QStringLiteral("ZZ-ANY - Test fee"), QStringLiteral("ZZ-HERE - Test fee")}));
+    EXPECT_EQ(lines(3, 999, false), (QStringList{QStringLiteral("ZZ-ABROAD - Test fee"), QStringLiteral("ZZ-ANY - Test fee"),
+                                                 QStringLiteral("ZZ-OFFICE - Test fee")}));
 }
 
 TEST_F(FeesServer, ARecurringChargeMovesOnlyOverThePeriodsItsBatchPosted)

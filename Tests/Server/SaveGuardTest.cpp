@@ -257,10 +257,11 @@ TEST_F(DemoRightsTest, OrdinarySavesFollowTheRightsOfTheOwningScreen)
     EXPECT_NE(Server.Scalar(QStringLiteral("SELECT NOTES_MAX_LINES FROM USER_SETTINGS WHERE USERID = ?"), {dkim}).toInt(), 9);
 }
 
-TEST_F(DemoRightsTest, GoalSheetCallsThatWriteNeedTheRightsOfTheSheets)
+TEST_F(DemoRightsTest, GoalSheetProposalsWriteNothingAndDroppingASheetNeedsItsRights)
 {
     // A user who may only look at client records: a new sheet of Paul's back
-    // would copy the open goals into it, and closing an empty sheet drops it.
+    // only proposes the open goals (nothing is written), and closing an empty
+    // sheet, which drops it, needs the right to delete sheets.
     const int viewer = Server.AddUser(QStringLiteral("viewer"), QStringLiteral("Viewer#2026"), QString(), 1);
     Server.SetPrivilege(viewer, 1, 10011, 0x8000);
     const QString token = SignIn(Server.Port(), QStringLiteral("viewer"), QStringLiteral("Viewer#2026"));
@@ -280,18 +281,23 @@ TEST_F(DemoRightsTest, GoalSheetCallsThatWriteNeedTheRightsOfTheSheets)
     const auto goals = [this] {
         return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INCIDENT_GOAL WHERE INCIDENTGOALHEADER_ID = 9901")).toInt();
     };
-    const TSOAReply refused = newSheet(token);
-    EXPECT_FALSE(refused.Ok);
-    EXPECT_TRUE(refused.ErrorText.contains(QLatin1String("INCIDENT_GOAL"))) << refused.ErrorText.toStdString();
-    EXPECT_EQ(goals(), 0);
-    const TSOARequest validate = Call(QStringLiteral("SERVICE_DOCUMENTATION"), QStringLiteral("ValidateIncidentGoalTests"),
-                                      {9901, QStringLiteral("N"), -1}, token);
-    EXPECT_FALSE(Send(Server.Port(), validate).Ok);
-    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT DELETED FROM INCIDENT_GOAL_HEADER WHERE ID = 9901")).toString(),
-              QStringLiteral("N"));
-
+    EXPECT_TRUE(newSheet(token).Ok);
     EXPECT_TRUE(newSheet(Admin).Ok);
-    EXPECT_EQ(goals(), 3) << "the goals still open on the last sheet";
+    EXPECT_EQ(goals(), 0) << "proposed, not stored";
+    const auto validate = [this](const QString &AFlag, const QString &AToken) {
+        return Send(Server.Port(), Call(QStringLiteral("SERVICE_DOCUMENTATION"),
+                                        QStringLiteral("ValidateIncidentGoalTests"), {9901, AFlag, -1}, AToken));
+    };
+    const auto deleted = [this] {
+        return Server.Scalar(QStringLiteral("SELECT DELETED FROM INCIDENT_GOAL_HEADER WHERE ID = 9901")).toString();
+    };
+    EXPECT_FALSE(validate(QStringLiteral("N"), token).Ok);
+    EXPECT_EQ(deleted(), QStringLiteral("N"));
+    // "Y": the incident's first sheet, saved by the user, stays while empty.
+    EXPECT_TRUE(validate(QStringLiteral("Y"), Admin).Ok);
+    EXPECT_EQ(deleted(), QStringLiteral("N"));
+    EXPECT_TRUE(validate(QStringLiteral("N"), Admin).Ok);
+    EXPECT_EQ(deleted(), QStringLiteral("Y"));
 }
 
 TEST_F(DemoRightsTest, IdleSessionExpiresAfterTheGlobalSettingsTimeout)

@@ -7,6 +7,8 @@
 #include "Catalogue/KalmoraServices.h"
 #include "DateUtils.h"
 
+#include <QSet>
+
 namespace ScheduleAvailabilityServerTestLocal {
 
 class ScheduleAvailabilityServer : public ServerTest
@@ -53,7 +55,7 @@ protected:
 
     // The answer as "date|weekday|resource|time" lines (date "-" in weekly answers).
     QStringList Free(const QDate &AFirst, const QDate &ALast, const QString &AType, const QString &AResources,
-                     bool AWeekly, bool AAll = false, int AMondayStart = 480, int AMondayEnd = 0)
+                     bool AWeekly, bool AAll = false, int AMondayStart = 480, int AMondayEnd = 0, int AFee = -1)
     {
         QStringList params{QStringLiteral("Locations"), QStringLiteral("StartDate"), QStringLiteral("EndDate"),
                            QStringLiteral("ResType"), QStringLiteral("Resources")};
@@ -65,7 +67,7 @@ protected:
         }
         params << QStringLiteral("Duration") << QStringLiteral("FeeID") << QStringLiteral("ShowOnlyAllAvailable")
                << QStringLiteral("AllAvailable");
-        args << 60 << -1 << (AWeekly ? "Y" : "N") << (AAll ? "Y" : "N");
+        args << 60 << AFee << (AWeekly ? "Y" : "N") << (AAll ? "Y" : "N");
         std::unique_ptr<TSOAClientQuery> q(
             C->OpenQuery(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("RESOURCE_ALLOCATION"), params, args));
         QStringList out;
@@ -103,8 +105,36 @@ TEST_F(ScheduleAvailabilityServer, FreeSlotsFollowHoursShiftsAndBookingsByDateTh
     // cells bound the starts.
     EXPECT_EQ(Free(Monday, Monday, QStringLiteral("P"), QString::number(AnnProvider), false, false, 540, 540),
               QStringList{"03-02|1|Dr Ann|540"});
-    // A day without cells is not searched.
+    // Empty cells (0) of a day the office opens leave the whole day; a day
+    // it does not open is not searched without cells.
+    const QStringList wholeDay{"03-02|1|Dr Ann|480", "03-02|1|Dr Ann|540", "03-02|1|Dr Ann|570"};
+    EXPECT_EQ(Free(Monday, Monday, QStringLiteral("P"), QString::number(AnnProvider), false, false, 0, 0), wholeDay);
+    Server.Exec(QStringLiteral("UPDATE LOCATION_SCHEDULE SET MONDAY = 'N'"));
     EXPECT_TRUE(Free(Monday, Monday, QStringLiteral("P"), QString(), false, false, 0, 0).isEmpty());
+}
+
+TEST_F(ScheduleAvailabilityServer, AFeeForSomeProviderTypesFindsOnlyProvidersOfThoseTypes)
+{
+    Server.Exec(QStringLiteral("INSERT INTO PROVIDER (ID, PROVIDERTYPE_ID) VALUES (?, 4)"), {AnnProvider});
+    Server.Exec(QStringLiteral("INSERT INTO FEE_PROVIDERTYPE (FEE_ID, PROVIDERTYPE_ID) VALUES (77, 4)"));
+    const auto names = [](const QStringList &AFree) {
+        QSet<QString> out;
+        for (const QString &line : AFree)
+            out.insert(line.section(QLatin1Char('|'), 2, 2));
+        return out;
+    };
+    const struct
+    {
+        QString Type;
+        int Fee;
+        QSet<QString> Found;
+    } cases[] = {{QStringLiteral("P"), 77, {QStringLiteral("Dr Ann")}},
+                 {QStringLiteral("P"), -1, {QStringLiteral("Dr Ann"), QStringLiteral("Dr Bob")}},
+                 {QStringLiteral("P"), 78, {QStringLiteral("Dr Ann"), QStringLiteral("Dr Bob")}}, // for anyone
+                 {QStringLiteral("R"), 77, {QStringLiteral("Room 2")}}};
+    for (const auto &c : cases)
+        EXPECT_EQ(names(Free(Monday, Monday, c.Type, QString(), false, false, 480, 0, c.Fee)), c.Found)
+            << c.Type.toStdString() << c.Fee;
 }
 
 TEST_F(ScheduleAvailabilityServer, WeeklyTimesAreFreeOnThatWeekdayThroughTheRangeAndAllTogetherNeedsEveryResource)

@@ -210,6 +210,12 @@ TEST_F(TransportTest, ValuesStreamsAndNullParameters)
     // Sequences hand out increasing identifiers.
     const int first = c->CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"), {QStringLiteral("SEQ_INCIDENT"), 1}).toInt();
     EXPECT_EQ(c->CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"), {QStringLiteral("SEQ_INCIDENT"), 1}).toInt(), first + 1);
+    // A table's sequence steps over rows numbered by other means, so that a
+    // client never takes an ID the server or demo data already used.
+    Server.Exec(QStringLiteral("INSERT INTO TBL_TEST VALUES (90000, 'numbered elsewhere', 0)"));
+    EXPECT_EQ(c->CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"), {QStringLiteral("SEQ_TBL_TEST"), 1}).toInt(), 90001);
+    EXPECT_EQ(c->CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"), {QStringLiteral("SEQ_TBL_TEST"), 1}).toInt(), 90002);
+    Server.Exec(QStringLiteral("DELETE FROM TBL_TEST WHERE ID = 90000"));
 
     // Unknown service in BuildQuery.
     try {

@@ -377,6 +377,58 @@ int TKalmoraEditTreatmentDialogForm::Edit(int TransactionID)
     return Save();
 }
 
+// Posts the changed service anew and removes the old one; when a step fails
+// the other is undone, so that one of the two stays posted. The incident when
+// the new one stands (or both do: the view must show them), else -1.
+int TKalmoraEditTreatmentDialogForm::Replace(TKalmoraCharge *ACharge)
+{
+    using namespace KalmoraEditTreatmentDialogLocal;
+    const int old = FOriginalCharge ? FOriginalCharge->TransactionID : 0;
+    if (old > 0)
+        ACharge->TransactionID = -1;
+    CreateTransactions();
+    if (ACharge->TransactionID <= 0)
+        return -1;
+    const int posted = ACharge->TransactionID;
+    const auto takeBack = [this, ACharge, posted] {
+        ACharge->TransactionID = 0;
+        try {
+            CallFunc(Operation, QStringLiteral("DeleteTransaction"), {posted});
+            return true;
+        } catch (const std::exception &) {
+            return false;
+        }
+    };
+    // The new posting is committed before the old one goes: a commit that
+    // fails takes the new posting back and leaves the old one.
+    try {
+        CallFunc(Operation, QStringLiteral("CommitTransaction"), {posted, QStringLiteral("N"), 0});
+    } catch (...) {
+        takeBack();
+        throw;
+    }
+    if (old <= 0)
+        return ACharge->IncidentID;
+    try {
+        CallFunc(Operation, QStringLiteral("DeleteTransaction"), {old});
+        return ACharge->IncidentID;
+    } catch (const std::exception &E) {
+        // The request layer has shown the server's refusal already (EAbort).
+        const QString reason =
+            dynamic_cast<const EAbort *>(&E) ? QString() : QString::fromUtf8(E.what()) + QStringLiteral("\n\n");
+        // The old service could not go: the new one is taken back so that the
+        // account does not hold the service twice.
+        const bool undone = takeBack();
+        if (KalmoraCustomResources)
+            KalmoraCustomResources->ShowMessage(
+                mtWarning, QStringLiteral("Edit Treatment"), QStringLiteral("The service was not changed."),
+                reason + (undone ? QStringLiteral("The service stays as it was posted.")
+                                 : QStringLiteral("The changed service could not be taken back either: both are "
+                                                  "posted now; please delete one of them.")));
+        return undone ? -1 : ACharge->IncidentID;
+    }
+}
+
 int TKalmoraEditTreatmentDialogForm::Save()
 {
     using namespace KalmoraEditTreatmentDialogLocal;
@@ -394,27 +446,7 @@ int TKalmoraEditTreatmentDialogForm::Save()
         if (c->TransactionID < 1 || IsChargeChanged(c)) {
             if (c->TransactionID > 0 && !validate(c->TransactionID, "Y"))
                 return -1;
-            const int old = FOriginalCharge ? FOriginalCharge->TransactionID : 0;
-            if (old > 0)
-                c->TransactionID = -1;
-            CreateTransactions();
-            if (c->TransactionID <= 0)
-                return -1;
-            // The new posting is committed before the old one goes: a commit
-            // that fails takes the new posting back and leaves the old one.
-            try {
-                CallFunc(Operation, QStringLiteral("CommitTransaction"), {c->TransactionID, QStringLiteral("N"), 0});
-            } catch (...) {
-                try {
-                    CallFunc(Operation, QStringLiteral("DeleteTransaction"), {c->TransactionID});
-                } catch (const std::exception &) {
-                }
-                c->TransactionID = 0;
-                throw;
-            }
-            if (old > 0)
-                CallFunc(Operation, QStringLiteral("DeleteTransaction"), {old});
-            return c->IncidentID;
+            return Replace(c);
         }
         const bool detail = IsDetailChanged(c);
         if (detail && !validate(c->TransactionID, "N"))

@@ -58,6 +58,7 @@ protected:
 private:
     void CompareStatistics();
     int Save();
+    int Replace(TKalmoraCharge *ACharge);
 
     std::unique_ptr<TKalmoraCharge> FOriginalCharge;
     bool FStatisticsChanged = false;

@@ -1169,6 +1169,10 @@ void TKalmoraClientDetailModuleForm::RefreshIncidentDetails()
         return;
     }
     ColorAppointmentCombo(quint32(ds->FieldByName(QStringLiteral("COLOR"))->AsLargeInt()));
+    // The list depends on the incident shown; filled now, the stored previous
+    // incident shows its caption before the list is ever dropped down.
+    if (cbxPreviousIncident->OnDropdown)
+        cbxPreviousIncident->OnDropdown(cbxPreviousIncident);
     cbxBillingLocation->setEnabled(MultipleSites()
                                    && ds->FieldByName(QStringLiteral("DIVISION_BILLINGLOCATIONID"))->AsInteger() < 1);
     chkWebAllowAllFeeCodes->setEnabled(ds->FieldByName(QStringLiteral("FEE_ID"))->AsInteger() > 0);

@@ -411,6 +411,12 @@ bool TKalmoraIncidentGoalsDialogForm::OpenSheet(int AIncidentID, const QDateTime
                   {QStringLiteral("IncidentGoalHeaderID"), QStringLiteral("UserID")}, {FIncidentGoalHeaderID, userID}));
     if (!goals)
         return false;
+    // The goals proposed for a new sheet are not stored yet (IDs below 1):
+    // the save inserts those the user keeps.
+    if (ACreateNew)
+        KalmoraTakeOfferedRows(goals.get(), [](TDataSet *ARow) {
+            return ARow->FieldByName(QStringLiteral("ID"))->AsInteger() < 1;
+        });
     std::unique_ptr<TDataSet> tests(OpenQuery(L::Documentation, QStringLiteral("INCIDENT_TESTS"),
                                               {QStringLiteral("IncidentTestHeaderID")}, {FIncidentTestHeaderID}));
     if (!tests)

@@ -1,6 +1,7 @@
 #include "Records/KalmoraSheetRows.h"
 
 #include "DB.h"
+#include "MemTable.h"
 #include "StringList.h"
 
 #include <QDateTime>
@@ -120,4 +121,29 @@ void KalmoraToggleDeleted(TDataSet *ARows, TStringList *AFlags, bool AWithUpdate
     if (here >= 1 && here <= ARows->RecordCount())
         ARows->SetRecNo(here);
     AFlags->Clear();
+}
+
+void KalmoraTakeOfferedRows(TDataSet *ARows, const std::function<bool(TDataSet *)> &AOffered)
+{
+    auto *table = qobject_cast<TMemTable *>(ARows);
+    if (!table || table->IsEmpty())
+        return;
+    table->First();
+    if (!AOffered(table))
+        return;
+    QList<QVariantList> offered;
+    for (; !table->Eof(); table->Next()) {
+        QVariantList values;
+        for (TField *f : table->StoredFields())
+            values << f->Value();
+        offered << values;
+    }
+    table->EmptyTable();
+    for (const QVariantList &values : offered) {
+        table->Append();
+        for (size_t i = 0; i < table->StoredFields().size(); ++i)
+            table->StoredFields()[i]->SetValue(values.value(int(i)));
+        table->Post();
+    }
+    table->First();
 }

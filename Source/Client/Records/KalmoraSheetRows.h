@@ -1,6 +1,6 @@
 // Row work the editable sheets share (goals and tests, portal policies and
-// order lists): moving a row, flagging rows by ID and the toggling soft
-// delete of flagged rows.
+// order lists): moving a row, flagging rows by ID, the toggling soft
+// delete of flagged rows and taking up rows the server offers.
 #pragma once
 
 #include <functional>
@@ -20,3 +20,8 @@ void KalmoraSetRowFlags(TDataSet *ARows, TStringList *AFlags, bool AFlagged, boo
 // after each row; the flags are cleared.
 void KalmoraToggleDeleted(TDataSet *ARows, TStringList *AFlags, bool AWithUpdated, int AUserID,
                           const std::function<void()> &AAfterRow);
+// Rows a server offers without storing them (a proposal for a new sheet or
+// schedule) come as loaded rows; they become new rows here, so that a save
+// inserts them instead of updating rows that do not exist. The server offers
+// either only such rows or none: the first row tells (AOffered).
+void KalmoraTakeOfferedRows(TDataSet *ARows, const std::function<bool(TDataSet *)> &AOffered);

@@ -449,9 +449,6 @@ void TKalmoraAvailableTimesPage::LoadLocationResources(const QString &ResType, i
     }
     if (end < 1 || end <= start)
         end = (1440 / interval) * interval;
-    FLocationStart = start;
-    FLocationEnd = end;
-    FLocationInterval = interval;
     if (lstResources->count() == 0) {
         emptyCells();
         return;
@@ -623,12 +620,10 @@ void TKalmoraAvailableTimesPage::SearchAvailableTimes(const QString &Locations, 
     static const char *const days[7] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
     for (int d = 0; d < 7; ++d) {
         params << QLatin1String(days[d]) + QStringLiteral("StartTime") << QLatin1String(days[d]) + QStringLiteral("EndTime");
-        // A day not worked or not wanted sends nothing; an empty cell of a
-        // wanted day stands for the location's opening or its last slot.
+        // The cells as they are: 0 for a day not worked and for an empty
+        // cell, which leaves the server the resource's own hours that day.
         const bool wanted = DayAvailable(d);
-        const int from = DayStartTime(d), to = DayEndTime(d);
-        args << (!wanted ? 0 : from > 0 ? from : FLocationStart)
-             << (!wanted ? 0 : to > 0 ? to : FLocationEnd - FLocationInterval);
+        args << (wanted ? std::max(DayStartTime(d), 0) : 0) << (wanted ? std::max(DayEndTime(d), 0) : 0);
     }
     params << QStringLiteral("Duration") << QStringLiteral("FeeID") << QStringLiteral("ShowOnlyAllAvailable")
            << QStringLiteral("AllAvailable");

@@ -158,7 +158,6 @@ private:
     std::unique_ptr<TKalmoraModuleForm> FOwnForm;
     QPointer<TKalmoraModuleForm> FForm;
     bool FUpdating = false;
-    int FLocationStart = 480, FLocationEnd = 1440, FLocationInterval = 15;
     bool FSearchedWeekly = false;
     QString FSearchedResType;
     QDate FSearchedStart, FSearchedEnd;

@@ -25,8 +25,8 @@
 #include "Shell/KalmoraResources.h"
 #include "KalmoraUtils.h"
 #include "Pages/OrbelPageControl.h"
+#include "Records/KalmoraSheetRows.h"
 #include "KalmoraClasses.User.h"
-#include "MemTable.h"
 #include "Variants.h"
 
 #include <QGridLayout>
@@ -645,26 +645,9 @@ void TKalmoraResourceDetailModuleForm::LoadSchedules(int AResourceID)
                                    {QStringLiteral("ResourceID"), QStringLiteral("ResourceType"),
                                     QStringLiteral("LocationID")},
                                    {AResourceID, ResourceType(), LocationID()});
-        // The rows offered to a resource not saved yet are not stored: they
-        // become new rows, so that the save inserts them.
-        auto *table = qobject_cast<TMemTable *>(rows);
-        if (table && AResourceID <= 0 && !table->IsEmpty()) {
-            QList<QVariantList> offered;
-            for (table->First(); !table->Eof(); table->Next()) {
-                QVariantList values;
-                for (TField *f : table->StoredFields())
-                    values << f->Value();
-                offered << values;
-            }
-            table->EmptyTable();
-            for (const QVariantList &values : offered) {
-                table->Append();
-                for (size_t i = 0; i < table->StoredFields().size(); ++i)
-                    table->StoredFields()[i]->SetValue(values.value(int(i)));
-                table->Post();
-            }
-            table->First();
-        }
+        // Rows offered to a resource without stored hours (a new one, or one
+        // saved before its hours were touched) carry no ID.
+        KalmoraTakeOfferedRows(rows, [](TDataSet *ARow) { return ARow->FieldByName(QStringLiteral("ID"))->IsNull(); });
         dsSchedule->SetDataSet(nullptr);
         AddDataSource(KalmoraResourceDetailModuleLocal::ScheduleSet, dsSchedule, rows);
     } catch (...) {

@@ -372,8 +372,16 @@ void TKalmoraWaitingListDetailModuleForm::KCustomModuleFormViewInitialize(QObjec
             if (client > 0) {
                 std::unique_ptr<TDataSet> active(OpenQuery(Operation, QStringLiteral("CLIENT_ACTIVEINCIDENT"),
                                                            {QStringLiteral("ClientID")}, {client}));
-                if (active && !active->IsEmpty())
+                if (active && !active->IsEmpty()) {
                     FClientName = active->FieldByName(QStringLiteral("DISPLAY_NAME"))->AsString();
+                    // The entry is for the client's current incident, as when the client is chosen.
+                    const int incident = active->FieldByName(QStringLiteral("LAST_INCIDENTID"))->AsInteger();
+                    if (incident > 0) {
+                        entry->Edit();
+                        entry->FieldByName(QStringLiteral("INCIDENT_ID"))->SetAsInteger(incident);
+                        entry->Post();
+                    }
+                }
             }
         }
         edtHomeEmail->SetAsValue(VarToStr(field("HOME_EMAIL")).toLower());

@@ -300,8 +300,9 @@ TEST_F(AvailableTimesPage, SearchChecksItsInputAndSendsTheTwentyThreeParameters)
     EXPECT_EQ(call->Args[2].toDateTime().date(), QDate(2026, 3, 15)); // two months on
     EXPECT_EQ(call->Args[3].toString(), QStringLiteral("P"));
     EXPECT_EQ(call->Args[4].toString(), QStringLiteral("12"));
-    EXPECT_EQ(call->Args[5].toInt(), 480);  // an open day's empty cell: the location's opening
-    EXPECT_EQ(call->Args[6].toInt(), 990);  // and its last slot
+    // An open day's empty cells go as 0 (the resource's own hours), not as the location's.
+    EXPECT_EQ(call->Args[5].toInt(), 0);
+    EXPECT_EQ(call->Args[6].toInt(), 0);
     EXPECT_EQ(call->Args[17].toInt(), 0);   // Sunday is closed
     EXPECT_EQ(call->Args[19].toInt(), 30);
     EXPECT_EQ(call->Args[20].toInt(), -1);

@@ -416,6 +416,10 @@ TEST_F(MultipleTreatmentEndToEnd, DetailChangesUpdateInPlaceAndAskAboutInvoicesO
     EXPECT_TRUE(Recording->Calls[0].startsWith(QStringLiteral("UpdateTransaction(%1,").arg(ids[0])));
     EXPECT_TRUE(Recording->Calls[0].endsWith(QStringLiteral(",N)"))) << Recording->Calls[0].toStdString();
     EXPECT_EQ(Column(ids[0], "TREATMENTLOCATION_ID").toString(), location);
+    const auto invoiceDeleted = [this] {
+        return Server.Scalar(QStringLiteral("SELECT COALESCE(DELETED, 'N') FROM INVOICE WHERE ID = 9101")).toString();
+    };
+    EXPECT_EQ(invoiceDeleted(), QStringLiteral("N"));
 
     // A modifier: the invoice is named first; "No" saves nothing.
     Recording->Calls.clear();
@@ -444,6 +448,8 @@ TEST_F(MultipleTreatmentEndToEnd, DetailChangesUpdateInPlaceAndAskAboutInvoicesO
     ASSERT_EQ(Recording->Calls.size(), 1);
     EXPECT_TRUE(Recording->Calls[0].endsWith(QStringLiteral(",Y)"))) << Recording->Calls[0].toStdString();
     EXPECT_EQ(Column(ids[0], "MODIFIER1").toString(), modifier);
+    // The invoice the user agreed to invalidate is gone.
+    EXPECT_EQ(invoiceDeleted(), QStringLiteral("Y"));
 }
 
 TEST_F(MultipleTreatmentEndToEnd, ChangedUnitsCommitAReplacementBeforeTheOldServiceGoes)
@@ -481,4 +487,34 @@ TEST_F(MultipleTreatmentEndToEnd, ChangedUnitsCommitAReplacementBeforeTheOldServ
                   .toInt(),
               2);
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM TRANSACTION_FEE WHERE TRANSACTION_ID = ?"), {ids[0]}).toInt(), 0);
+}
+
+TEST_F(MultipleTreatmentEndToEnd, AnOldServiceThatCannotGoTakesTheReplacementBack)
+{
+    const QList<int> ids = PostTwo();
+    ASSERT_EQ(ids.size(), 2);
+    const int before = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM SERVICE_TRANSACTION")).toInt();
+    // The server refuses to remove the old service once the replacement is committed.
+    Server.Exec(QStringLiteral("CREATE TRIGGER KEEP_OLD_SERVICE BEFORE DELETE ON SERVICE_TRANSACTION WHEN OLD.ID = %1 "
+                               "BEGIN SELECT RAISE(ABORT, 'The service is locked by another user.'); END")
+                    .arg(ids[0]));
+    EXPECT_EQ(RunEdit(ids[0],
+                      [](TEditStep &D) {
+                          D.edtUnits->SetAsValue(QStringLiteral("3"));
+                          D.edtUnits->OnExit(D.edtUnits);
+                          D.btnOK->click();
+                      }),
+              -1);
+    // The server's refusal, then what became of the service.
+    ASSERT_EQ(Res->Shown.size(), 2);
+    EXPECT_TRUE(Res->Shown[0].contains(QStringLiteral("The service is locked by another user."))) << Res->Shown[0].toStdString();
+    EXPECT_EQ(Res->Shown[1].trimmed().toStdString(), "The service was not changed.|The service stays as it was posted.");
+    // Exactly the old service stands, unchanged; the replacement and its lines are gone.
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE INCIDENT_ID = ?"), {BackPain}).toInt(), 2);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE ID > ?"), {before}).toInt(), 0);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM TRANSACTION_FEE WHERE TRANSACTION_ID > ?"), {before}).toInt(), 0);
+    EXPECT_NE(Column(ids[0], "UNITS").toInt(), 3);
+    EXPECT_EQ(Column(ids[0], "BATCH_COMMITTED").toString(), QStringLiteral("Y"));
+    Res->Shown.clear();
+    Server.Exec(QStringLiteral("DROP TRIGGER KEEP_OLD_SERVICE"));
 }

@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QPushButton>
+#include <QSet>
 #include <gtest/gtest.h>
 
 namespace GoalSheetsEndToEndLocal {
@@ -172,6 +173,76 @@ TEST_F(GoalSheetsEndToEnd, AddPassesTheNewGoalFlagOnlyAfterASaveAndKeepsTheAnswe
     next.ModalRun = [&proposed](TSheet &S) { proposed = S.Goals()->RecordCount(); };
     next.Add(301, DaysAgo(0), QDateTime(), QDateTime());
     EXPECT_EQ(proposed, 3);
+}
+
+TEST_F(GoalSheetsEndToEnd, NewSheetsInARowEachWithANewGoalSaveAndReload)
+{
+    const auto storedGoals = [this] { return Stored(QStringLiteral("SELECT COUNT(*) FROM INCIDENT_GOAL")).toInt(); };
+    const int before = storedGoals();
+    const int walk = Stored(QStringLiteral("SELECT ID FROM GOAL WHERE CODE = 'LTG2'")).toInt();
+
+    // The open goals are only proposed: a cancelled sheet stores none.
+    TSheet cancelled;
+    cancelled.ModalRun = [](TSheet &S) {
+        TDataSet *goals = S.Goals();
+        ASSERT_EQ(goals->RecordCount(), 3);
+        for (goals->First(); !goals->Eof(); goals->Next()) {
+            EXPECT_LT(goals->FieldByName(QStringLiteral("ID"))->AsInteger(), 1);
+            EXPECT_EQ(Str(goals, "NEW"), QStringLiteral("Y"));
+        }
+        S.btnCancel->click();
+    };
+    EXPECT_FALSE(cancelled.Add(301, DaysAgo(3), QDateTime(), QDateTime()));
+    EXPECT_EQ(storedGoals(), before);
+
+    // Two sheets in a row, each keeping the open goals and adding one.
+    for (const auto &[day, offered] : {std::pair{2, 3}, std::pair{1, 4}}) {
+        TSheet sheet;
+        int proposed = -1;
+        sheet.ModalRun = [&proposed, walk](TSheet &S) {
+            proposed = S.Goals()->RecordCount();
+            S.actNewGoal->Execute();
+            S.Goals()->FieldByName(QStringLiteral("GOAL_ID"))->SetAsInteger(walk);
+            S.Goals()->Post();
+            S.btnOK->click();
+        };
+        EXPECT_TRUE(sheet.Add(301, DaysAgo(day), QDateTime(), QDateTime())) << day;
+        EXPECT_EQ(proposed, offered) << day;
+    }
+    EXPECT_EQ(storedGoals(), before + 4 + 5);
+
+    for (const auto &[day, rows] : {std::pair{2, 4}, std::pair{1, 5}}) {
+        TSheet again;
+        QSet<int> ids;
+        again.ModalRun = [&ids](TSheet &S) {
+            for (S.Goals()->First(); !S.Goals()->Eof(); S.Goals()->Next())
+                ids.insert(S.Goals()->FieldByName(QStringLiteral("ID"))->AsInteger());
+        };
+        EXPECT_FALSE(again.Edit(301, DaysAgo(day)));
+        EXPECT_EQ(ids.size(), rows) << day;
+        EXPECT_FALSE(ids.contains(0));
+    }
+}
+
+TEST_F(GoalSheetsEndToEnd, GoalCodesFollowTheIncidentsProviderType)
+{
+    Server.Exec(QStringLiteral("UPDATE GOAL SET PROVIDERTYPE_ID = 5 WHERE CODE = 'LTG2'"));
+    const auto offers = [this](int AIncident) {
+        return VarToStr(Res->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("GoalList"), {AIncident}))
+            .contains(QLatin1String("LTG2"));
+    };
+    const struct
+    {
+        QVariant Type;
+        bool Offered;
+    } cases[] = {{QVariant(), true}, {6, false}, {5, true}};
+    for (const auto &c : cases) {
+        Server.Exec(QStringLiteral("UPDATE INCIDENT SET PROVIDERTYPE_ID = ? WHERE ID = 301"), {c.Type});
+        EXPECT_EQ(offers(301), c.Offered) << c.Type.toInt();
+        EXPECT_TRUE(VarToStr(Res->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("GoalList"), {301}))
+                        .contains(QLatin1String("LTG1")))
+            << "codes of every type";
+    }
 }
 
 TEST_F(GoalSheetsEndToEnd, ASheetOfADischargedIncidentIsReadOnlyAndAMissingIncidentShowsNothing)

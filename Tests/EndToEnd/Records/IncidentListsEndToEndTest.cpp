@@ -120,6 +120,24 @@ TEST_F(IncidentListsEndToEnd, ARetiredMeasureIsRefusedAndANewMeasureIsKeyedAndSa
     EXPECT_EQ(record->FMeasureSelection->Count(), 0);
 }
 
+TEST_F(IncidentListsEndToEnd, ThePreviousIncidentShowsItsCaptionWhenTheRecordOpens)
+{
+    // Each of Paul's incidents names another one as its previous incident.
+    Server.Exec(QStringLiteral("UPDATE INCIDENT SET PREVIOUS_INCIDENTID = CASE WHEN ID = 300 THEN 301 ELSE 300 END WHERE "
+                               "CLIENT_ID = 101"));
+    TKalmoraClientDetailModuleForm *record = OpenRecord(101);
+    ASSERT_TRUE(record);
+    TDataSet *incident = record->dsIncidents->DataSet();
+    ASSERT_TRUE(incident && !incident->IsEmpty());
+    const QString previous = incident->FieldByName(QStringLiteral("PREVIOUS_INCIDENTID"))->AsString();
+    ASSERT_FALSE(previous.isEmpty());
+    EXPECT_GT(record->cbxPreviousIncident->Items()->Count(), 0) << "filled without a drop-down";
+    EXPECT_EQ(record->cbxPreviousIncident->AsValue(), previous);
+    EXPECT_FALSE(record->cbxPreviousIncident->Text().isEmpty());
+    EXPECT_NE(record->cbxPreviousIncident->Text(), previous) << "the caption, not the number";
+    EXPECT_FALSE(record->IsModified()) << "filling the list changes nothing";
+}
+
 TEST_F(IncidentListsEndToEnd, DeletingFlaggedAuthorizedProvidersArchivesThemAndLeavesNoFlag)
 {
     TKalmoraClientDetailModuleForm *record = OpenRecord(101);

@@ -102,6 +102,57 @@ TEST_F(ResourceDetailEndToEnd, NewRoomIsSavedBeforeItsWeeklyRows)
     EXPECT_EQ(stored->FieldByName(QStringLiteral("END_TIME"))->AsInteger(), 600);
 }
 
+// A room saved before its hours were touched has no stored rows: the rows
+// offered when it is opened again are inserted by the first save that edits them.
+TEST_F(ResourceDetailEndToEnd, RoomSavedWithoutItsHoursSavesThemLater)
+{
+    auto *form = Open(-1);
+    ASSERT_TRUE(form);
+    form->edtDescription->ChangeValue(QStringLiteral("Gym"));
+    ASSERT_TRUE(form->ApplyChanges());
+    const int id = form->ResourceID();
+    ASSERT_GT(id, 0);
+    ASSERT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM RESOURCE_SCHEDULE WHERE RESOURCE_ID = ?"), {id}).toInt(),
+              0);
+
+    auto *again = Open(id);
+    ASSERT_TRUE(again);
+    TDataSet *rows = again->DataSetByName(QStringLiteral("Resource.Schedule"));
+    ASSERT_TRUE(rows && rows->Locate(QStringLiteral("WEEK"), 3));
+    rows->Edit();
+    rows->FieldByName(QStringLiteral("START_TIME"))->SetAsInteger(600);
+    rows->Post();
+    again->ScheduleEdited();
+    ASSERT_TRUE(again->ApplyChanges());
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM RESOURCE_SCHEDULE WHERE RESOURCE_ID = ? AND "
+                                           "LOCATION_ID = ?"),
+                            {id, Office})
+                  .toInt(),
+              7);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT START_TIME FROM RESOURCE_SCHEDULE WHERE RESOURCE_ID = ? AND WEEK = 3"),
+                            {id})
+                  .toInt(),
+              600);
+
+    // Stored rows are updated from then on.
+    auto *third = Open(id);
+    ASSERT_TRUE(third);
+    TDataSet *stored = third->DataSetByName(QStringLiteral("Resource.Schedule"));
+    ASSERT_TRUE(stored && stored->Locate(QStringLiteral("WEEK"), 3));
+    EXPECT_EQ(stored->FieldByName(QStringLiteral("START_TIME"))->AsInteger(), 600);
+    stored->Edit();
+    stored->FieldByName(QStringLiteral("START_TIME"))->SetAsInteger(660);
+    stored->Post();
+    third->ScheduleEdited();
+    ASSERT_TRUE(third->ApplyChanges());
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM RESOURCE_SCHEDULE WHERE RESOURCE_ID = ?"), {id}).toInt(),
+              7);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT START_TIME FROM RESOURCE_SCHEDULE WHERE RESOURCE_ID = ? AND WEEK = 3"),
+                            {id})
+                  .toInt(),
+              660);
+}
+
 TEST_F(ResourceDetailEndToEnd, DuplicatesAskToFixAndARefusedDeleteKeepsTheScreen)
 {
     Server.Exec(QStringLiteral("INSERT INTO RESOURCE (ID, RESOURCE_TYPE, LOCATION_ID, DESCRIPTION) VALUES (1, 'R', ?, "

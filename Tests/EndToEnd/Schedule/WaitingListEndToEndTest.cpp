@@ -285,6 +285,21 @@ TEST_F(WaitingListEndToEnd, ExpiredRowsAreGreyDischargedStruckAndBookedOnesOffer
     EXPECT_TRUE(Enabled(form->actSearchAvailableTimes));
 }
 
+TEST_F(WaitingListEndToEnd, ANewEntryThatHoldsAClientTakesTheClientsCurrentIncident)
+{
+    const int ann = Client(QStringLiteral("Adams"), QStringLiteral("Ann"));
+    ASSERT_NO_FATAL_FAILURE(SignInAdmin());
+    // A new entry whose row already names the client, not yet the incident.
+    Server.Exec(QStringLiteral("INSERT INTO WAITING_LIST (ID, CLIENT_ID, SERVICELOCATION_ID, DURATION) VALUES (-1, ?, ?, 30)"),
+                {ann, OfficeA});
+    auto *form = OpenEntry(-1, OfficeA);
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->ClientName(), QStringLiteral("Adams, Ann"));
+    EXPECT_EQ(form->cbxIncidents->AsValue(), QString::number(Incident(ann)));
+    EXPECT_EQ(VarToInt(form->dsWaitingList->ValueByName(QStringLiteral("INCIDENT_ID"))), Incident(ann));
+    Server.Exec(QStringLiteral("DELETE FROM WAITING_LIST WHERE ID = -1"));
+}
+
 TEST_F(WaitingListEndToEnd, ANewEntryIsSavedBeforeItsFirstPreferredTime)
 {
     const int ann = Client(QStringLiteral("Adams"), QStringLiteral("Ann"));

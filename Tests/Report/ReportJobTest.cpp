@@ -405,7 +405,7 @@ TEST(ReportJobFunctions, TheFunctionsAsTheDesignerListsThem)
     } listed[] = {
         {"FormatCurrency", "ctFormat"},     {"FormatPhoneNumber", "ctFormat"},     {"FormatPostalCode", "ctFormat"},
         {"FormatPostalCodeByCountry", "ctFormat"}, {"FormatPostalCodeByFormat", "ctFormat"}, {"FormatSSN", "ctFormat"},
-        {"RichTextToPlainText", "ctFormat"}, {"LongDateFormat", "ctFormat"},      {"ShortDateFormat", "ctFormat"},
+        {"LongDateFormat", "ctFormat"},     {"ShortDateFormat", "ctFormat"},
         {"StringReplace", "ctString"},      {"DataField", "ctOther"},              {"GetInvoiceStyle", "ctOther"},
         {"ValidHealthNumber", "ctOther"},   {"GetVersionCode", "ctOther"},         {"ColorTooDark", "ctOther"},
         {"GetFieldHeight", "ctOther"},      {"GetReportHeaderAddress", "ctFormat"}, {"GetAddress", "ctOther"},

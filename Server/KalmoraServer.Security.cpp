@@ -327,6 +327,8 @@ void TKalmoraServer::RegisterSecurity()
     RegisterFunction(Security, QStringLiteral("LockProcess"), [](TKalmoraServer &server, TCall &call) {
         const int process = VarToInt(call.Arg(0));
         const int record = VarToInt(call.Arg(1));
+        // A holder that went away without signing out has timed out by now.
+        server.EndIdleSessions();
         QString holder;
         bool taken = false;
         server.Run([&](QSqlDatabase &db) {

@@ -290,6 +290,11 @@ int TKalmoraServer::MessagingSubscriberCount() const
     return FBroker->SubscriberCount();
 }
 
+int TKalmoraServer::MessagingSubscriberCount(const QString &ASubject) const
+{
+    return FBroker->SubscriberCount(ASubject);
+}
+
 void TKalmoraServer::Start(const QString &ADatabase, int APort, bool ADemo, const QString &AListenAddress)
 {
     Stop();
@@ -510,9 +515,16 @@ void TKalmoraServer::EndSession(const QString &AToken)
         std::lock_guard g(FLock);
         FSessions.remove(AToken);
     }
+    QList<QVariantList> released;
     Run([&](QSqlDatabase &db) {
         SQLExec(db, QStringLiteral("UPDATE KALMORA_SESSIONS SET LOGOFF_STAMP = ? WHERE TOKEN = ?"),
                 {QDateTime::currentDateTime(), AToken});
+        QSqlQuery q = SQLExec(db,
+                              QStringLiteral("SELECT PROCESS_ID, RECORD_ID FROM PROCESS_LOCKS WHERE SESSION_ID IN "
+                                             "(SELECT ID FROM KALMORA_SESSIONS WHERE TOKEN = ?)"),
+                              {AToken});
+        while (q.next())
+            released.append({q.value(0), q.value(1)});
         SQLExec(db,
                 QStringLiteral("DELETE FROM PROCESS_LOCKS WHERE SESSION_ID IN "
                                "(SELECT ID FROM KALMORA_SESSIONS WHERE TOKEN = ?)"),
@@ -522,6 +534,24 @@ void TKalmoraServer::EndSession(const QString &AToken)
                                "(SELECT ID FROM KALMORA_SESSIONS WHERE TOKEN = ?)"),
                 {AToken});
     });
+    // The other users' editors learn that the records are free again.
+    for (const QVariantList &lock : std::as_const(released))
+        Publish(QStringLiteral("MSG.KALMORA.CLIENT.PROCESS.UPDATE"), lock);
+}
+
+void TKalmoraServer::EndIdleSessions()
+{
+    const int timeout = SessionTimeoutSeconds();
+    const QDateTime now = Now();
+    QStringList idle;
+    {
+        std::lock_guard g(FLock);
+        for (auto it = FSessions.cbegin(); it != FSessions.cend(); ++it)
+            if (it->LastVisit.secsTo(now) > timeout)
+                idle << it.key();
+    }
+    for (const QString &token : std::as_const(idle))
+        EndSession(token);
 }
 
 // ---------------------------------------------------------------- rights
@@ -675,8 +705,11 @@ TSOAReply TKalmoraServer::Dispatch(const TSOARequest &ARequest, TSOAReplyParts *
     if (!open && !FindSession(ARequest.Token, call.Session))
         return TSOAReply::Error(QStringLiteral("Session expired or unknown, please sign in again."),
                                 ESOAError::SessionGoneCode);
-    if (delay > 0)
+    if (delay > 0) {
+        ++FDelayedCalls;
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        --FDelayedCalls;
+    }
     {
         std::lock_guard g(FLock);
         auto f = FFailures.constFind(key);
@@ -1064,11 +1097,67 @@ void InsertRow(QSqlDatabase &db, const QString &ATable, const TChangeColumns &AC
             binds);
 }
 
-// Writes only the fields that changed; a row someone else deleted fails the save.
+// A stored value against one a client sent: the client's types differ from
+// SQLite's (a date-time against its text, an integer against a real), so
+// they compare as what they mean. Null and an empty text are the same.
+bool SameValue(const QVariant &AStored, const QVariant &ASent)
+{
+    const bool storedEmpty = AStored.isNull() || !AStored.isValid() || AStored.toString().isEmpty();
+    const bool sentEmpty = ASent.isNull() || !ASent.isValid() || ASent.toString().isEmpty();
+    if (storedEmpty || sentEmpty)
+        return storedEmpty == sentEmpty;
+    const auto isDate = [](const QVariant &v) {
+        return v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime;
+    };
+    if (isDate(AStored) || isDate(ASent))
+        return VarToDateTime(AStored) == VarToDateTime(ASent);
+    const auto number = [](const QVariant &v, bool &ok) {
+        const double d = v.toDouble(&ok);
+        if (ok || v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray)
+            return d;
+        ok = true; // a money value
+        return VarToFloat(v);
+    };
+    bool a = false, b = false;
+    const double x = number(AStored, a), y = number(ASent, b);
+    if (a && b)
+        return std::fabs(x - y) < 1e-9;
+    return AStored.toString() == ASent.toString();
+}
+
+// The changed fields another user changed as well since the row was read:
+// their columns; the row's key must still find it.
+QStringList ConflictingColumns(QSqlDatabase &db, const QString &ATable, const TChangeColumns &ACols,
+                               const TSOAChange &AChange, const std::vector<size_t> &AChanged)
+{
+    QStringList cols;
+    for (size_t j : AChanged)
+        cols << Quoted(ACols.FieldCol[qsizetype(j)]);
+    QVariantList binds;
+    const QString where = KeyWhere(ACols, AChange.OriginalValues, binds);
+    QSqlQuery q = SQLExec(db, QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(cols.join(QStringLiteral(", ")), Quoted(ATable), where),
+                          binds);
+    if (!q.next())
+        throw Exception(QStringLiteral("Cannot apply changes: the record to update in <%1> is gone.").arg(ATable));
+    QStringList clashes;
+    for (size_t i = 0; i < AChanged.size(); ++i) {
+        const int at = ACols.FieldIdx[AChanged[i]];
+        const QVariant stored = q.value(int(i));
+        if (!SameValue(stored, AChange.OriginalValues.value(at)) && !SameValue(stored, AChange.Values.value(at)))
+            clashes << ACols.FieldCol[qsizetype(AChanged[i])];
+    }
+    return clashes;
+}
+
+// Writes only the fields that changed, so that two users editing different
+// fields of one record both keep theirs. A field another user changed since
+// the row was read is not overwritten: the save fails and the editor keeps
+// the user's change. A row someone else deleted fails the save.
 void UpdateRow(QSqlDatabase &db, const QString &ATable, const TChangeColumns &ACols, const TSOAChange &AChange)
 {
     QStringList sets;
     QVariantList binds;
+    std::vector<size_t> changed;
     for (size_t j = 0; j < ACols.FieldIdx.size(); ++j) {
         const QVariant now = AChange.Values.value(ACols.FieldIdx[j]);
         const QVariant was = AChange.OriginalValues.value(ACols.FieldIdx[j]);
@@ -1076,9 +1165,15 @@ void UpdateRow(QSqlDatabase &db, const QString &ATable, const TChangeColumns &AC
             continue;
         sets << Quoted(ACols.FieldCol[qsizetype(j)]) + QStringLiteral(" = ?");
         binds << now;
+        changed.push_back(j);
     }
     if (sets.isEmpty())
         return;
+    const QStringList clashes = ConflictingColumns(db, ATable, ACols, AChange, changed);
+    if (!clashes.isEmpty())
+        throw Exception(QStringLiteral("The record was changed by another user since you opened it (%1 of <%2>). "
+                                       "Your changes were not saved; reopen the record to see the other change.")
+                            .arg(clashes.join(QStringLiteral(", ")), ATable));
     const QString where = KeyWhere(ACols, AChange.OriginalValues, binds);
     QSqlQuery q = SQLExec(
         db, QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(Quoted(ATable), sets.join(QStringLiteral(", ")), where), binds);

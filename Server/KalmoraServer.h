@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -113,6 +114,7 @@ public:
     TSOAServerSettings &ConnectionSettings() { return FConnectionSettings; }
     // Messaging connections that have presented a live session.
     int MessagingSubscriberCount() const;
+    int MessagingSubscriberCount(const QString &ASubject) const;
 
     // Functions: "service.function", any case. A function marked open is
     // answered without a session.
@@ -135,6 +137,8 @@ public:
     void ClearFailures();
     // Test switch: the function waits this long before it answers.
     void DelayFunction(const QString &AService, const QString &AFunc, int AMilliseconds);
+    // Calls held up by DelayFunction at this moment.
+    int DelayedCallCount() const { return FDelayedCalls; }
     // Test switch: the server's clock for session idle times runs this many
     // seconds ahead.
     void AdvanceClock(int ASeconds);
@@ -224,6 +228,9 @@ private:
     TKalmoraServerSession NewSession(int AUserID, const QString &AUserName, int ALocationID,
                                      const QString &APublicIP, const QString &AClientAddr);
     void EndSession(const QString &AToken);
+    // Ends every session idle for longer than the timeout (a client that
+    // vanished without signing out), releasing its locks.
+    void EndIdleSessions();
     int SessionTimeoutSeconds();
     void CheckSaveRights(const TKalmoraServerSession &ASession, const QString &ATable, const TSOAChangeSet &AChanges);
     QDateTime Now() const;
@@ -247,6 +254,7 @@ private:
     QHash<QString, TFunction> FFunctions;
     QHash<QString, QPair<QString, int>> FFailures;
     QHash<QString, int> FDelays;
+    std::atomic<int> FDelayedCalls{0};
     QSet<QString> FWritableTables;
     QHash<QString, TKalmoraServerSession> FSessions; // by token
     QHash<QString, QList<int>> FTableModules;

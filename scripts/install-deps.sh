@@ -16,16 +16,30 @@ PACKAGES=(
   qt6-pdf-dev poppler-utils qpdf python3-openpyxl python3-xlrd
   clang libclang-rt-14-dev llvm linux-perf
   breeze-icon-theme libqt6svg6
+  locales
 )
 
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
 
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -q
-$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# The tests run under two locales with different separators and names
+# (scripts/test.sh): what the program shows must not follow the desktop's.
+for l in en_US de_DE; do
+  if ! locale -a 2>/dev/null | grep -qix "$l\.utf-\?8"; then
+    grep -q "^$l\.UTF-8 UTF-8" /etc/locale.gen 2>/dev/null \
+      || echo "$l.UTF-8 UTF-8" | $SUDO tee -a /etc/locale.gen >/dev/null
+    regenerate=1
+  fi
+done
+[ -n "${regenerate:-}" ] && $SUDO locale-gen
+exit 0

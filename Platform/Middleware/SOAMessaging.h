@@ -124,6 +124,8 @@ public:
     int ConnectionCount() const;
     // Connections that have presented a live session.
     int SubscriberCount() const;
+    // Of those, the ones subscribed to the subject (tests wait on it).
+    int SubscriberCount(const QString &subject) const;
 
 private:
     struct TConnection;

@@ -496,11 +496,25 @@ TEST_F(ReportJob, JobIDReachesEverySubReport)
     EXPECT_EQ(Job.Reports(5), nullptr);
 }
 
-TEST(ReportJobFunctions, SeventeenFunctionsAsTheDesignerListsThem)
+TEST(ReportJobFunctions, TheFunctionsAsTheDesignerListsThem)
 {
     ReportJobSupport::TTestReport job;
-    const auto &items = job.Engine().Functions().Items();
-    ASSERT_EQ(items.size(), 17u);
+    const struct
+    {
+        const char *Name, *Category;
+    } listed[] = {
+        {"FormatCurrency", "ctFormat"},     {"FormatPhoneNumber", "ctFormat"},     {"FormatPostalCode", "ctFormat"},
+        {"FormatPostalCodeByCountry", "ctFormat"}, {"FormatPostalCodeByFormat", "ctFormat"}, {"FormatSSN", "ctFormat"},
+        {"LongDateFormat", "ctFormat"},     {"ShortDateFormat", "ctFormat"},
+        {"StringReplace", "ctString"},      {"DataField", "ctOther"},              {"GetInvoiceStyle", "ctOther"},
+        {"ValidHealthNumber", "ctOther"},   {"GetVersionCode", "ctOther"},         {"ColorTooDark", "ctOther"},
+        {"GetFieldHeight", "ctOther"},      {"GetReportHeaderAddress", "ctFormat"}, {"GetAddress", "ctOther"},
+    };
+    for (const auto &k : listed) {
+        const TKReportFunction *f = job.Engine().Functions().Find(QLatin1String(k.Name));
+        ASSERT_NE(f, nullptr) << k.Name;
+        EXPECT_EQ(f->Category, QLatin1String(k.Category)) << k.Name;
+    }
     const TKReportFunction *f = job.Engine().Functions().Find(QStringLiteral("getreportheaderaddress"));
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->Category, QStringLiteral("ctFormat"));

@@ -6,6 +6,8 @@
 #include "SOALink.h"
 
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 class PushTest : public ServerTest
 {
@@ -22,7 +24,9 @@ protected:
             c->StartMessaging(QStringLiteral("localhost"), Server.Port() + 1);
         ASSERT_TRUE(A->MessagingActive());
         ASSERT_TRUE(B->MessagingActive());
-        Pump(100); // subscriptions reach the server
+        // Both clients' subscriptions (every subject the program knows) reach the server.
+        for (const QString &subject : {Schedule(), QStringLiteral("MSG.KALMORA.CLIENT.PROCESS.UPDATE")})
+            ASSERT_TRUE(WaitUntil([&] { return Server.MessagingSubscriberCount(subject) == 2; }, 10000)) << subject.toStdString();
     }
 
     static const QString &Schedule()
@@ -44,12 +48,34 @@ TEST_F(PushTest, ScheduleNoticeReachesTheSubscribedWindowOfTheOtherClient)
 
 TEST_F(PushTest, TheServerStampsTheSenderWhateverTheClientClaims)
 {
-    B->SubscribeMessage(Schedule(), &First);
+    // A plain subscriber on B's session sees the sender as it arrives.
+    TSOAMessagingClient listener;
+    listener.Host = QStringLiteral("127.0.0.1");
+    listener.Port = Server.MessagingPort();
+    listener.Token = B->Session();
+    std::mutex lock;
+    std::vector<TSOAMessage> got;
+    listener.OnMessage = [&](const TSOAMessage &m) {
+        std::lock_guard g(lock);
+        got.push_back(m);
+    };
+    listener.Subscribe(Schedule());
+    listener.Connect();
+    ASSERT_TRUE(WaitUntil([&] { return Server.MessagingSubscriberCount(Schedule()) == 3; }, 10000));
+
     A->Cluster().FUserName = QStringLiteral("Intruder");
     A->SendMessage(Schedule(), {1, 2});
-    ASSERT_TRUE(WaitUntil([&] { return !First.Messages.empty(); }));
-    EXPECT_EQ(First.Messages[0].WParam, 1);
-    EXPECT_EQ(First.Messages[0].LParam, 2);
+    ASSERT_TRUE(WaitUntil([&] {
+        std::lock_guard g(lock);
+        return !got.empty();
+    }, 10000));
+    listener.Disconnect();
+    std::lock_guard g(lock);
+    EXPECT_EQ(got[0].Sender.UserName, KalmoraCluster::UserName);
+    EXPECT_EQ(got[0].Sender.Location, QStringLiteral("admin")); // the session's user, not the claim
+    EXPECT_TRUE(got[0].Sender.Password.isEmpty());
+    EXPECT_TRUE(got[0].Sender.Token.isEmpty());
+    EXPECT_EQ(got[0].Values, (QVariantList{1, 2}));
 }
 
 TEST_F(PushTest, MessagingConnectionWithoutALiveSessionGetsNothing)
@@ -99,8 +125,7 @@ TEST_F(PushTest, StoppedSubscriberIsDroppedAndLocksStillAnswer)
             stalled->Send(sub.Take());
         }
     }
-    ASSERT_TRUE(WaitUntil([&] { return Server.MessagingSubscriberCount() == 3; }));
-    Pump(100);
+    ASSERT_TRUE(WaitUntil([&] { return Server.MessagingSubscriberCount(bulkSubject) == 1; }));
     const QString bulk(60 * 1024, QLatin1Char('x'));
     for (int i = 0; i < 300; ++i)
         A->SendMessage(bulkSubject, {i, bulk});
@@ -174,4 +199,51 @@ TEST_F(PushTest, MessagingHeartbeatStampsTheLink)
     EXPECT_FALSE(A->Alive(10));
     A->SendMessagingHeartbeat();
     EXPECT_TRUE(A->Alive(10));
+}
+
+TEST_F(PushTest, LocksOfASessionThatEndsAreFreedAndAnnounced)
+{
+    const QString subject = QStringLiteral("MSG.KALMORA.CLIENT.PROCESS.UPDATE");
+    B->SubscribeMessage(subject, &First);
+    auto lock = [](TKalmoraAppTransportClient &c, int record) {
+        return c.CallFunc(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("LockProcess"),
+                          {20190, record, QDateTime::currentDateTime()})
+            .toString();
+    };
+    auto heard = [&](int record) {
+        for (const auto &m : First.Messages)
+            if (m.WParam == 20190 && m.LParam == record)
+                return true;
+        return false;
+    };
+    EXPECT_EQ(lock(*A, 5), QString());
+    EXPECT_EQ(lock(*A, 6), QString());
+    EXPECT_EQ(lock(*B, 5), QStringLiteral("admin"));
+    ASSERT_TRUE(WaitUntil([&] { return heard(5) && heard(6); }));
+
+    // Signing out frees both records, and B's editor hears it.
+    First.Messages.clear();
+    A->Logout();
+    EXPECT_TRUE(WaitUntil([&] { return heard(5) && heard(6); }, 10000));
+    EXPECT_EQ(lock(*B, 5), QString());
+
+    // A client that vanishes holds its lock until its session times out.
+    auto gone = SignedIn(QStringLiteral("admin"), QStringLiteral("s3cret!"));
+    EXPECT_EQ(lock(*gone, 7), QString());
+    EXPECT_EQ(lock(*B, 7), QStringLiteral("admin"));
+    const int half = TKalmoraServer::DefaultSessionTimeout * 60 * 3 / 4;
+    Server.AdvanceClock(half);
+    EXPECT_EQ(lock(*B, 7), QStringLiteral("admin")); // B keeps its session alive
+    First.Messages.clear();
+    Server.AdvanceClock(half); // past the timeout for the vanished client only
+    EXPECT_EQ(lock(*B, 7), QString());
+    EXPECT_TRUE(WaitUntil([&] { return heard(7); }, 10000));
+
+    // A lock an ended session left in the database (a server stopped before
+    // it could clear it) holds nobody up.
+    const int ended = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM KALMORA_SESSIONS WHERE LOGOFF_STAMP IS NOT NULL")).toInt();
+    ASSERT_GT(ended, 0);
+    Server.Exec(QStringLiteral("INSERT INTO PROCESS_LOCKS (PROCESS_ID, RECORD_ID, USER_ID, SESSION_ID) VALUES (20190, 8, ?, ?)"),
+                {Admin, ended});
+    EXPECT_EQ(lock(*B, 8), QString());
 }

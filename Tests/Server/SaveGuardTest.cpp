@@ -446,8 +446,7 @@ TEST_F(ExactlyOnceTest, StopDuringASaveLetsItFinishAndTheNextSaveStoresTheRestOn
     for (int i = 0; i < 500; ++i)
         q->AppendRecord({20000 + i, QStringLiteral("S%1").arg(i), QString()});
 
-    // The save is inside the server when the stop comes (a second after it
-    // left, on a busy machine too).
+    // The save is inside the server when the stop comes.
     server.DelayFunction(Housekeeping, QStringLiteral("BODYPART"), 3000);
     bool saved = false;
     std::thread saving([&] {
@@ -457,7 +456,7 @@ TEST_F(ExactlyOnceTest, StopDuringASaveLetsItFinishAndTheNextSaveStoresTheRestOn
         } catch (...) {
         }
     });
-    QThread::msleep(1000);
+    EXPECT_TRUE(WaitUntil([&] { return server.DelayedCallCount() > 0; }, 10000));
     server.Stop();
     saving.join();
     EXPECT_TRUE(saved);

@@ -6,6 +6,7 @@
 #include "KalmoraServerDB.h"
 #include "Variants.h"
 
+#include <atomic>
 #include <QBuffer>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -345,8 +346,10 @@ TEST_F(TransportTest, ChangesSentBackChangeTheServerTable)
 TEST_F(TransportTest, ServerKilledMidCallThenBackReconnectsOnDemand)
 {
     auto c = NewClient();
+    std::atomic<bool> entered{false};
     Server.RegisterFunction(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("SlowVersion"),
-                            [](TKalmoraServer &, TKalmoraServer::TCall &) {
+                            [&entered](TKalmoraServer &, TKalmoraServer::TCall &) {
+                                entered = true;
                                 std::this_thread::sleep_for(std::chrono::milliseconds(400));
                                 TSOAReply r;
                                 r.Value = 1;
@@ -360,7 +363,7 @@ TEST_F(TransportTest, ServerKilledMidCallThenBackReconnectsOnDemand)
         code = ErrorCodeOf([&] { c->CallFunc(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("SlowVersion"), {}); },
                            &message);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(WaitUntil([&] { return entered.load(); }, 10000)); // the call is inside the server
     Server.Stop();
     caller.join();
     EXPECT_EQ(code, 1000); // the call running at the stop is answered before the server goes

@@ -235,7 +235,7 @@ int DayOfWeekIndex(TCalDayOfWeek Value)
     case dowSunday: return 0;
     default: break;
     }
-    const Qt::DayOfWeek first = QLocale().firstDayOfWeek();
+    const Qt::DayOfWeek first = QLocale(QLocale::English, QLocale::UnitedStates).firstDayOfWeek();
     return first == Qt::Sunday ? 0 : int(first);
 }
 

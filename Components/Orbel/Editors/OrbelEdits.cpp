@@ -97,17 +97,17 @@ QString FormatNumberPattern(const QString &Pattern, double Value)
                 spec += QByteArray::number(width);
             if (precision >= 0)
                 spec += "." + QByteArray::number(precision);
-            char buffer[160];
+            // Qt's formatting, not the C library's: that follows the
+            // desktop's locale (a "," decimal point under German).
             if (conv == u'd' || conv == u'i' || conv == u'u') {
                 spec += "lld";
                 const double r = std::nearbyint(Value);
                 const long long v = std::fabs(r) < 9.0e18 ? static_cast<long long>(r) : 0;
-                std::snprintf(buffer, sizeof buffer, spec.constData(), v);
+                text = QString::asprintf(spec.constData(), v);
             } else {
                 spec += char(conv.unicode());
-                std::snprintf(buffer, sizeof buffer, spec.constData(), Value);
+                text = QString::asprintf(spec.constData(), Value);
             }
-            text = QString::fromLatin1(buffer);
             if (separator != u'.')
                 text.replace(u'.', separator);
         }

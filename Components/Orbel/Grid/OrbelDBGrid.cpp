@@ -913,7 +913,7 @@ void TKDBGrid::CalculateFooter(bool VisibleOnly)
         const double V = CalculateColumn(C, C->Footer()->FormulaKind(), VisibleOnly);
         C->Footer()->SetFormulaValue(V);
         // Plain float text: the column's own display rules must be able to read it back.
-        QLocale L;
+        QLocale L(QLocale::English, QLocale::UnitedStates); // the program's format, not the desktop's
         L.setNumberOptions(QLocale::OmitGroupSeparator);
         C->Footer()->SetCaption(C->GetDisplayText(-1, L.toString(V, 'g', QLocale::FloatingPointShortest)));
     }

@@ -159,7 +159,8 @@ QString FormatNumberCellText(const QString &Value, bool AsFloat, const QString &
         if (HideWhenZero && X == 0)
             return EmptyCaption;
         return Before +
-               (FormatMask.isEmpty() ? QLocale().toString(X, 'g', QLocale::FloatingPointShortest)
+               // The program's number format (that of FormatSettings), not the desktop's.
+               (FormatMask.isEmpty() ? QLocale(QLocale::English, QLocale::UnitedStates).toString(X, 'g', QLocale::FloatingPointShortest)
                                      : FieldFormat::FormatFloat(FormatMask, X)) +
                After;
     }

@@ -1242,7 +1242,8 @@ void TKTaskDialogCustomForm::CollectInput()
         break;
     case itDate:
         if (FInputDate)
-            D->FInputText = QLocale().toString(FInputDate->date(), QLocale::ShortFormat);
+            // The program's own date format, whatever the desktop's locale.
+            D->FInputText = QLocale(QLocale::English, QLocale::UnitedStates).toString(FInputDate->date(), QLocale::ShortFormat);
         break;
     case itCustom:
         if (QWidget *c = D->FInputControl) {

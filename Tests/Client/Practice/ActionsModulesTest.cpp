@@ -85,10 +85,15 @@ TEST(ActionsModules, RegisteredWithTheirKeysAndSharedReceiptID)
     EXPECT_EQ(TKModuleManager::ModuleByID(20070, 1), ModuleClassOf<TKalmoraProduceReceiptModule>());
     EXPECT_EQ(TKModuleManager::ModuleByID(20070, 2), ModuleClassOf<TKalmoraProducePaymentReceiptModule>());
     EXPECT_EQ(ModuleClassOf<TKalmoraDisconnectWiredClient>()->ModuleName(), QStringLiteral("M_C_D"));
-    const QStringList names = ActionModuleNames();
-    EXPECT_EQ(names.size(), 18);
+    // Every action above runs a function of the active screen, and only once.
+    QStringList names = ActionModuleNames();
+    for (const auto m :
+         {ModuleClassOf<TKalmoraNewTreatmentModule>(), ModuleClassOf<TKalmoraProduceInvoiceModule>(),
+          ModuleClassOf<TKalmoraProducePaymentModule>(), ModuleClassOf<TKalmoraProduceReceiptModule>(),
+          ModuleClassOf<TKalmoraProducePaymentReceiptModule>(), ModuleClassOf<TKalmoraDisconnectWiredClient>()})
+        EXPECT_EQ(names.count(m->ModuleName()), 1) << m->ModuleName().toStdString();
     EXPECT_TRUE(names.contains(QStringLiteral("M_B_C")));
-    EXPECT_TRUE(names.contains(QStringLiteral("M_C_D")));
+    EXPECT_EQ(names.removeDuplicates(), 0);
 }
 
 TEST(ActionsModules, MenuFollowsTheFunctionsOfTheActiveScreen)

@@ -111,6 +111,29 @@ TEST(NotificationTest, MessageLayoutAndRecipients)
     EXPECT_EQ(to + QLatin1Char('|') + cc, QStringLiteral("w@x.example|"));
 }
 
+TEST(NotificationTest, TimesAroundNoonAndMidnight)
+{
+    struct Case
+    {
+        int Minute;
+        const char *Mail, *Call;
+    };
+    const Case cases[] = {
+        {0, "12:00AM", "12:00 AM"},
+        {30, "12:30AM", "12:30 AM"},
+        {720, "12:00PM", "12:00 PM"},
+        {1439, "11:59PM", "11:59 PM"},
+    };
+    for (const Case &k : cases) {
+        EXPECT_EQ(KalmoraAppointmentEmailLines(k.Minute, QDate(2025, 11, 11), QString(), QString()),
+                  QStringList{QLatin1String(k.Mail) + QStringLiteral(" on Tuesday November 11, 2025.")});
+        EXPECT_EQ(KalmoraCallTimeText(k.Minute), QLatin1String(k.Call));
+    }
+    std::unique_ptr<TMemTable> row(CallRow(9, QDate(2025, 11, 11), 720, QStringLiteral("Ann"), QStringLiteral("555"), 0, 1439));
+    EXPECT_EQ(KalmoraPhoneCallLine(row.get()),
+              QStringLiteral("9,1,Ann,555,11/11/2025,12:00 PM,REMINDER,2,12:00 AM,11:59 PM"));
+}
+
 TEST(NotificationTest, MailAccountAndConnectionFailures)
 {
     const struct

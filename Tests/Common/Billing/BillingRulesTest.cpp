@@ -225,6 +225,34 @@ std::vector<TSplitCase> SplitCases()
          hundred, hundred, 1, Currency(1), true, {"0|0|0|0|0|0", "100|100|1|1|0|0"}},
         {"no client entry: the leftover goes to the first", {Payor(10, Currency(50)), Payor(11, Currency(20))}, hundred,
          hundred, 1, Currency(1), true, {"90|90|1|1|0|0", "10|10|0|0|0|0"}},
+        {"deductible larger than the charge takes the whole charge",
+         {With(Payor(), [](TRuleRow &r) { r.Deductible = Currency(150); }), client}, hundred, hundred, 1, Currency(1),
+         true, {"0|0|1|1|100|0", "100|100|0|0|0|0"}},
+        {"deductible: only what is left of it", {With(Payor(), [](TRuleRow &r) {
+                                                           r.Deductible = Currency(500);
+                                                           r.UsedDeductible = Currency(420);
+                                                       }),
+                                                       client},
+         hundred, hundred, 1, Currency(1), true, {"16|16|1|1|80|0", "84|84|0|0|0|0"}},
+        {"co-pay larger than the charge", {With(Payor(), [](TRuleRow &r) {
+                                              r.Copay = Currency(30);
+                                              r.CopayToDate = Currency(5);
+                                          }),
+                                          client},
+         Currency(20), Currency(20), 1, Currency(1), true, {"0|0|1|1|0|20", "20|20|0|0|0|0"}},
+        {"co-pay larger than what the deductible left", {With(Payor(), [](TRuleRow &r) {
+                                                            r.Deductible = Currency(500);
+                                                            r.UsedDeductible = Currency(500);
+                                                            r.Copay = Currency(150);
+                                                        }),
+                                                        client},
+         hundred, hundred, 1, Currency(1), true, {"0|0|1|1|0|100", "100|100|0|0|0|0"}},
+        {"zero charge", {With(Payor(), [](TRuleRow &r) {
+                            r.Deductible = Currency(20);
+                            r.Copay = Currency(10);
+                        }),
+                        client},
+         Currency(), Currency(), 1, Currency(1), true, {"0|0|1|1|0|0", "0|0|0|0|0|0"}},
         {"empty set, non-zero charge", {}, hundred, hundred, 1, Currency(1), true, {}},
         {"empty set, nothing at all", {}, Currency(), Currency(), 0, Currency(), false, {}},
     };

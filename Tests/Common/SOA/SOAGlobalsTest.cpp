@@ -4,18 +4,26 @@
 
 TEST(SOAGlobals, RaiseSOAError)
 {
+    // The class named is the class raised, with the text given.
+    bool raised = false;
     try {
         RaiseSOAError(ExceptionClassOf<EDatabaseError>(), QStringLiteral("gone"));
     } catch (const EDatabaseError &e) {
+        raised = true;
         EXPECT_EQ(e.Message(), QStringLiteral("gone"));
+    } catch (...) {
     }
+    EXPECT_TRUE(raised);
+    raised = false;
     try {
         RaiseSOAError(nullptr, QStringLiteral("plain"));
     } catch (const EDatabaseError &) {
-        FAIL() << "a null class raises a plain Exception";
+        ADD_FAILURE() << "a null class raises a plain Exception";
     } catch (const Exception &e) {
+        raised = true;
         EXPECT_EQ(e.Message(), QStringLiteral("plain"));
     }
+    EXPECT_TRUE(raised);
 }
 
 TEST(SOAGlobals, VariantToFieldType)

@@ -148,9 +148,8 @@ TEST_F(ModuleFormEndToEnd, ProcessLocksNameTheirHolderAndPassOnTakeover)
     auto *screen = new TScreen(module);
     screen->SubscribeMessage(KalmoraProcessUpdateMessage);
     ASSERT_TRUE(WaitFor([&] { return Res->TransportClient()->MessagingActive(); }));
-    QElapsedTimer settle; // the subscriptions reach the server
-    settle.start();
-    WaitFor([&] { return settle.elapsed() > 150; });
+    // The screen's subscription reaches the server.
+    ASSERT_TRUE(WaitFor([&] { return Server.MessagingSubscriberCount(KalmoraProcessUpdateMessage) > 0; }));
 
     EXPECT_EQ(otherLock(), QString());
     module->SetContexts(QStringLiteral("LockedBy"), screen->LockProcess(10016, 42));

@@ -198,9 +198,8 @@ TEST_F(ClientsEndToEnd, AnotherProgramsEditRefreshesTheListOnThePush)
     TKalmoraClientListModuleForm *list = OpenList();
     ASSERT_TRUE(list);
     ASSERT_TRUE(WaitFor([this] { return Res->TransportClient()->MessagingActive(); }));
-    QElapsedTimer settle; // the subscription reaches the server
-    settle.start();
-    WaitFor([&] { return settle.elapsed() > 150; });
+    // The list's subscription reaches the server.
+    ASSERT_TRUE(WaitFor([this] { return Server.MessagingSubscriberCount(QStringLiteral("MSG.KALMORA.CLIENT.PATIENT.UPDATE")) > 0; }));
 
     // A second program signs in and saves an address and a name as the record does.
     std::unique_ptr<TKalmoraAppTransportClient> other;
@@ -222,6 +221,49 @@ TEST_F(ClientsEndToEnd, AnotherProgramsEditRefreshesTheListOnThePush)
                && ds->FieldByName(QStringLiteral("POSTAL_CODE"))->AsString() == QLatin1String("62711");
     }));
     EXPECT_FALSE(Names(list).contains(QStringLiteral("Anderson, Paul")));
+    other->Logout();
+}
+
+TEST_F(ClientsEndToEnd, TwoUsersOnOneRecordKeepTheirFieldsAndNeverOverwriteEachOtherSilently)
+{
+    TKalmoraClientDetailModuleForm *record = OpenRecord(101);
+    ASSERT_TRUE(record);
+    std::unique_ptr<TKalmoraAppTransportClient> other;
+    ASSERT_NO_FATAL_FAILURE(SignInTransport(other, Server.Port(), QStringLiteral("admin"), QStringLiteral("admin"), 1));
+    // The second user opens the same client and saves one field.
+    const auto otherSaves = [&](const QString &AField, const QString &AValue) {
+        std::unique_ptr<TDataSet> contact(other->OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("CONTACT_DETAIL"),
+                                                           {QStringLiteral("ContactID")}, {101}));
+        ASSERT_TRUE(contact && !contact->IsEmpty());
+        contact->Edit();
+        contact->FieldByName(AField)->SetAsString(AValue);
+        contact->Post();
+        other->ApplyChange(QStringLiteral("Client.Contact"), contact.get());
+    };
+    const auto stored = [&](const char *AColumn) {
+        return Server.Scalar(QStringLiteral("SELECT %1 FROM CONTACT WHERE ID = 101").arg(QLatin1String(AColumn))).toString();
+    };
+
+    // Different fields: the other user the e-mail, this one the home phone; both stay.
+    ASSERT_NO_FATAL_FAILURE(otherSaves(QStringLiteral("HOME_EMAIL"), QStringLiteral("paul@other.example")));
+    record->edtHomePhone->ChangeValue(QStringLiteral("5551230000"));
+    ASSERT_TRUE(record->ApplyChanges());
+    EXPECT_TRUE(stored("HOME_PHONE").contains(QStringLiteral("123")));
+    EXPECT_EQ(stored("HOME_EMAIL"), QStringLiteral("paul@other.example"));
+    EXPECT_TRUE(Res->Shown.isEmpty());
+
+    // The same field: the later save is refused with a message and keeps its edit.
+    const QString phoneNow = stored("HOME_PHONE");
+    ASSERT_NO_FATAL_FAILURE(otherSaves(QStringLiteral("HOME_PHONE"), QStringLiteral("5559990000")));
+    record->edtHomePhone->ChangeValue(QStringLiteral("5554440000"));
+    EXPECT_THROW(record->ApplyChanges(), Exception);
+    EXPECT_TRUE(record->IsModified());
+    EXPECT_TRUE(stored("HOME_PHONE").contains(QStringLiteral("999")));
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_TRUE(Res->Shown[0].contains(QStringLiteral("changed by another user"))) << Res->Shown[0].toStdString();
+    Res->Shown.clear();
+    EXPECT_TRUE(record->edtHomePhone->Text().contains(QStringLiteral("444")));
+    EXPECT_NE(phoneNow, stored("HOME_PHONE"));
     other->Logout();
 }
 

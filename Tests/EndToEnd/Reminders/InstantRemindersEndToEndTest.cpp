@@ -82,9 +82,8 @@ protected:
         MainForm->installEventFilter(&Recorder); // installed last: sees the messages first
         Res->TransportClient()->SubscribeMessage(Topic, MainForm.get());
         ASSERT_TRUE(WaitFor([&] { return Res->TransportClient()->MessagingActive(); }));
-        QElapsedTimer settle; // the subscription reaches the server
-        settle.start();
-        WaitFor([&] { return settle.elapsed() > 150; });
+        // The subscription reaches the server.
+        ASSERT_TRUE(WaitFor([&] { return Server.MessagingSubscriberCount(Topic) > 0; }));
     }
     void TearDown() override
     {

@@ -1,3 +1,4 @@
+#include "EventLoopWait.h"
 #include "InteractiveGridFixtures.h"
 
 #include "Graphics/OrbelUtils.h"
@@ -352,8 +353,8 @@ TEST_F(InteractiveGridTest, TypingSearchesTheSearchColumn)
     EXPECT_EQ(Grid.CurrentRow(), 3); // "bell": the next row after "Baker" starting "BE"
     Grid.KeyPress(B);
     EXPECT_EQ(Grid.CurrentRow(), 3); // nothing starts "BEB"
-    QTest::qWait(600);
-    EXPECT_TRUE(Grid.SearchBuffer().isEmpty());
+    // The typed text is forgotten once the typing pauses.
+    EXPECT_TRUE(WaitFor([&] { return Grid.SearchBuffer().isEmpty(); }));
     Grid.KeyPress(B);
     Grid.KeyPress(R);
     EXPECT_EQ(Grid.CurrentRow(), 5);

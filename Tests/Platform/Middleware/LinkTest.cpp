@@ -362,7 +362,7 @@ TEST(SOAMessaging, BrokerRelaysToSubscribersUnderTheStampedSender)
     b.Connect();
     a.Connect();
     ASSERT_TRUE(WaitFor([&] { return tb.Broker.SubscriberCount() == 2; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // subscription reaches the broker
+    ASSERT_TRUE(WaitFor([&] { return tb.Broker.SubscriberCount(QStringLiteral("MSG.TEST.UPDATE")) == 1; }));
 
     TSOAMessage m;
     m.Subject = QStringLiteral("MSG.TEST.UPDATE");
@@ -425,8 +425,7 @@ TEST(SOAMessaging, SubscriberThatStopsReadingIsDroppedWithoutHoldingUpPublishers
                                      return w.Take();
                                  }()})
         stalled.Send(op);
-    ASSERT_TRUE(WaitFor([&] { return tb.Broker.SubscriberCount() == 1; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(WaitFor([&] { return tb.Broker.SubscriberCount(QStringLiteral("MSG.BIG")) == 1; }));
     TSOAMessage m;
     m.Subject = QStringLiteral("MSG.BIG");
     m.Values = {QString(64 * 1024, QLatin1Char('v'))};

@@ -7,6 +7,7 @@
 #include "KalmoraVersion.h"
 
 #include <QApplication>
+#include <clocale>
 #include <QTextStream>
 
 namespace {
@@ -41,6 +42,9 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("TZ"))
         qputenv("TZ", ":/etc/localtime");
     TKalmoraApplication app(argc, argv);
+    // Qt takes the C library's locale from the desktop; numbers written by C
+    // code (the spreadsheet writer, printf-style formats) must keep the point.
+    std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("Kalmora"));
     QApplication::setApplicationVersion(QStringLiteral(KALMORA_VERSION));
 

@@ -1,6 +1,7 @@
 // Shared main of every test program: widgets need an application object, and
 // tests never open a real display.
 #include <QApplication>
+#include <clocale>
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
@@ -16,6 +17,9 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("KALMORA_SERVER_PASSWORD_COST"))
         qputenv("KALMORA_SERVER_PASSWORD_COST", "low");
     QApplication app(argc, argv);
+    // Qt takes the C library's locale from the desktop; numbers written by C
+    // code (the spreadsheet writer, printf-style formats) must keep the point.
+    std::setlocale(LC_NUMERIC, "C");
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

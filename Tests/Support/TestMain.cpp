@@ -1,6 +1,7 @@
 // Shared main of every test program: widgets need an application object, and
 // tests never open a real display.
 #include <QApplication>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
@@ -16,6 +17,9 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("KALMORA_SERVER_PASSWORD_COST"))
         qputenv("KALMORA_SERVER_PASSWORD_COST", "low");
     QApplication app(argc, argv);
+    // Settings a test writes (window placement, calendar) stay out of the
+    // user's own configuration.
+    QStandardPaths::setTestModeEnabled(true);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -66,7 +66,10 @@ public:
         : FSaved(QApplication::font())
     {
         QFont f = FSaved;
-        f.setPointSizeF(f.pointSizeF() * AFactor);
+        if (f.pixelSize() > 0)
+            f.setPixelSize(qRound(f.pixelSize() * AFactor));
+        else
+            f.setPointSizeF(f.pointSizeF() * AFactor);
         QApplication::setFont(f);
     }
     ~TFontScale() { QApplication::setFont(FSaved); }

@@ -4,7 +4,9 @@
 # signed-in main window with its menus and caption bar, the client list and
 # record, the payor list and record, and the appointment book. Not part of the test
 # suite; needs xvfb, xdotool and imagemagick (and a built tree: BUILD_DIR).
-#   scripts/screenshots.sh [OUTPUT_DIR]     (default: $BUILD_DIR/screenshots)
+#   scripts/screenshots.sh [OUTPUT_DIR]     (default: $BUILD_DIR/screenshots), one
+#                                           folder per screen size: 1366x768, 1920x1080
+#   SIZES="1366x768" scripts/screenshots.sh  only the sizes named
 #   SCALE=1.5 scripts/screenshots.sh ...    the display at 144 dpi (96 x SCALE);
 #                                           the virtual screen grows with it
 set -euo pipefail
@@ -19,12 +21,17 @@ if [ -z "${KALMORA_SCREENSHOTS_INSIDE:-}" ]; then
   for tool in xvfb-run xdotool import; do
     command -v "$tool" >/dev/null || { echo "$tool is missing (packages xvfb, xdotool, imagemagick)" >&2; exit 1; }
   done
-  mkdir -p "$OUT"
   SCALE=${SCALE:-1}
-  WIDTH=$(awk -v s="$SCALE" 'BEGIN { printf "%d", 1280 * s }')
-  HEIGHT=$(awk -v s="$SCALE" 'BEGIN { printf "%d", 860 * s }')
-  exec env KALMORA_SCREENSHOTS_INSIDE=1 BUILD_DIR="$BUILD_DIR" SCALE="$SCALE" \
-    xvfb-run -a -s "-screen 0 ${WIDTH}x${HEIGHT}x24" bash "$0" "$OUT"
+  # One set of pictures per screen size, each in a folder named after it:
+  # a small laptop and a common desktop screen.
+  for SIZE in ${SIZES:-1366x768 1920x1080}; do
+    WIDTH=$(awk -v s="$SCALE" -v w="${SIZE%x*}" 'BEGIN { printf "%d", w * s }')
+    HEIGHT=$(awk -v s="$SCALE" -v h="${SIZE#*x}" 'BEGIN { printf "%d", h * s }')
+    mkdir -p "$OUT/$SIZE"
+    env KALMORA_SCREENSHOTS_INSIDE=1 BUILD_DIR="$BUILD_DIR" SCALE="$SCALE" \
+      xvfb-run -a -s "-screen 0 ${WIDTH}x${HEIGHT}x24" bash "$0" "$OUT/$SIZE"
+  done
+  exit 0
 fi
 
 # ---- inside the virtual display --------------------------------------------

@@ -2,6 +2,7 @@
 // tests never open a real display.
 #include <QApplication>
 #include <clocale>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
@@ -20,6 +21,9 @@ int main(int argc, char **argv)
     // Qt takes the C library's locale from the desktop; numbers written by C
     // code (the spreadsheet writer, printf-style formats) must keep the point.
     std::setlocale(LC_NUMERIC, "C");
+    // Settings a test writes (window placement, calendar) stay out of the
+    // user's own configuration.
+    QStandardPaths::setTestModeEnabled(true);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

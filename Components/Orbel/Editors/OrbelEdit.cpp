@@ -971,6 +971,13 @@ QSize TKCustomEdit::sizeHint() const
     return QSize(121, QFontMetrics(FFont).height() + 2 * BorderWidth() + 4);
 }
 
+QSize TKCustomEdit::minimumSizeHint() const
+{
+    if (FMemoEdit || FInplaceEdit)
+        return QWidget::minimumSizeHint();
+    return QSize(24, sizeHint().height());
+}
+
 void TKCustomEdit::SetFont(const TKFont &Value)
 {
     // As on a form being built: the state fonts take the new face and size.

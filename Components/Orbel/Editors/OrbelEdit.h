@@ -225,6 +225,9 @@ public:
     void SelectAll();
 
     QSize sizeHint() const override;
+    // A one-line edit keeps the height of its text: a layout short of room
+    // must not squeeze it into a sliver.
+    QSize minimumSizeHint() const override;
 
     // The value of a text: with a CharSet only its members.
     virtual QString FilterChars(const QString &Text) const;

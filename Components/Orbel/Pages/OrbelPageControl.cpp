@@ -341,6 +341,14 @@ void TKCustomPage::paintEvent(QPaintEvent *)
     P.fillRect(rect(), ColorToQColor(FColor));
 }
 
+bool TKCustomPage::event(QEvent *Event)
+{
+    // The control's size hints follow its pages' layouts.
+    if (Event->type() == QEvent::LayoutRequest && FPageControl)
+        FPageControl->updateGeometry();
+    return QWidget::event(Event);
+}
+
 void TKCustomPage::changeEvent(QEvent *Event)
 {
     QWidget::changeEvent(Event);
@@ -678,6 +686,31 @@ QRect TKCustomPageControl::PageRect() const
     if (FBorders & Sides::Bottom)
         R.setBottom(R.bottom() - 1);
     return R;
+}
+
+namespace OrbelPageControlUnit {
+// Adds what the control keeps around its pages to a page-sized need.
+QSize AroundPages(const TKCustomPageControl *AControl, QSize APages)
+{
+    const QRect page = AControl->PageRect();
+    return APages + QSize(AControl->width() - page.width(), AControl->height() - page.height());
+}
+} // namespace OrbelPageControlUnit
+
+QSize TKCustomPageControl::sizeHint() const
+{
+    QSize need(0, 0);
+    for (const TKCustomPage *Page : FPages)
+        need = need.expandedTo(Page->sizeHint()).expandedTo(Page->minimumSizeHint());
+    return OrbelPageControlUnit::AroundPages(this, need);
+}
+
+QSize TKCustomPageControl::minimumSizeHint() const
+{
+    QSize need(0, 0);
+    for (const TKCustomPage *Page : FPages)
+        need = need.expandedTo(Page->minimumSizeHint()).expandedTo(Page->minimumSize());
+    return OrbelPageControlUnit::AroundPages(this, need);
 }
 
 int TKCustomPageControl::TabStripHeight() const

@@ -172,6 +172,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *Event) override;
     void changeEvent(QEvent *Event) override;
+    bool event(QEvent *Event) override;
 
 private:
     friend class TKCustomPageControl;
@@ -318,6 +319,10 @@ public:
     virtual void ChangeScale(int M, int D);
 
     virtual QRect GetTabBarRect() const;
+    // The pages' needs plus the tab strip and borders: a layout never
+    // squeezes a page below what its own layout needs.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
     // Where the pages are aligned.
     QRect PageRect() const;
     int GetPageTabWidth(const TKCustomPage *Page) const;

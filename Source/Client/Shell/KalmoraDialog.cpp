@@ -160,7 +160,7 @@ TModalResult TKalmoraDialogForm::ShowModal()
     if (!parentWidget())
         setWindowFlag(Qt::Dialog);
     setWindowModality(Qt::ApplicationModal);
-    adjustSize();
+    FitToContent();
     CenterOnMainForm();
     QEventLoop loop;
     FModalLoop = &loop;
@@ -214,6 +214,47 @@ void TKalmoraDialogForm::keyPressEvent(QKeyEvent *event)
         return;
     }
     TCustomForm::keyPressEvent(event);
+}
+
+void TKalmoraDialogForm::resizeEvent(QResizeEvent *event)
+{
+    TCustomForm::resizeEvent(event);
+    // The title strip outside the dialog's layout spans the dialog's width.
+    if (Gradient && Gradient->parentWidget() == this && !InLayout(layout(), Gradient))
+        Gradient->resize(width(), Gradient->height());
+}
+
+bool TKalmoraDialogForm::InLayout(QLayout *ALayout, QWidget *AWidget)
+{
+    if (!ALayout)
+        return false;
+    for (int i = 0; i < ALayout->count(); ++i) {
+        QLayoutItem *item = ALayout->itemAt(i);
+        if (item->widget() == AWidget || InLayout(item->layout(), AWidget))
+            return true;
+    }
+    return false;
+}
+
+void TKalmoraDialogForm::FitToContent()
+{
+    resize(FittedSize(this));
+}
+
+QSize TKalmoraDialogForm::FittedSize(QWidget *AWindow)
+{
+    // The sizes dialogs ask for were measured with narrower fonts: the
+    // content's own hint wins where it needs more, the screen caps both.
+    if (QLayout *l = AWindow->layout())
+        l->activate();
+    QSize s = AWindow->sizeHint().expandedTo(AWindow->minimumSizeHint());
+    if (AWindow->testAttribute(Qt::WA_Resized))
+        s = s.expandedTo(AWindow->size());
+    s = s.expandedTo(AWindow->minimumSize()).boundedTo(AWindow->maximumSize());
+    QScreen *screen = AWindow->screen() ? AWindow->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        s = s.boundedTo(screen->availableGeometry().size());
+    return s;
 }
 
 void TKalmoraDialogForm::CenterOnMainForm()

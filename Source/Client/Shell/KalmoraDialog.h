@@ -6,10 +6,12 @@
 
 #include "Modules/OrbelForms.h"
 
+#include <QSize>
 #include <QStringList>
 #include <QVariant>
 
 class QEventLoop;
+class QLayout;
 class TDataSet;
 class TKGradient;
 class TKalmoraGlobalSettings;
@@ -64,6 +66,13 @@ public:
     // after it with images rescaled and controls realigned.
     void FormBeforeMonitorDpiChanged();
     void FormAfterMonitorDpiChanged();
+    // Sizes the dialog as it opens: the larger of the size it asked for and
+    // its content's size hint, no larger than the screen.
+    void FitToContent();
+    static QSize FittedSize(QWidget *AWindow);
+    // Whether AWidget sits in ALayout or one of its nested layouts.
+    static bool InLayout(QLayout *ALayout, QWidget *AWidget);
+
     // The form's scale against 96 dots per inch.
     double ScaleFactor() const;
 
@@ -75,6 +84,7 @@ protected:
     void DoClose(TCloseAction &Action) override;
     void DoHide() override;
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
     // For derived dialogs while they fill their controls; unused here.
     bool FUpdating = false;

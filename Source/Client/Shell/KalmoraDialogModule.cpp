@@ -1,9 +1,9 @@
 #include "Shell/KalmoraDialogModule.h"
 
 #include "Graphics/OrbelGradient.h"
+#include "Shell/KalmoraDialog.h"
 #include "StringList.h"
 
-#include <QLayout>
 #include <QMenuBar>
 #include <QResizeEvent>
 
@@ -43,7 +43,8 @@ void TKalmoraDialogModuleForm::UpdateSettings()
 void TKalmoraDialogModuleForm::resizeEvent(QResizeEvent *event)
 {
     TKalmoraCustomDialogModuleForm::resizeEvent(event);
-    // Aligned to the top unless a screen placed it in a layout of its own.
-    if (TitleBar && !layout() && TitleBar->parentWidget() == this)
+    // Aligned to the top across the form's width unless a screen placed it
+    // in a layout of its own.
+    if (TitleBar && TitleBar->parentWidget() == this && !TKalmoraDialogForm::InLayout(layout(), TitleBar))
         TitleBar->setGeometry(0, 0, width(), KalmoraDialogModuleLocal::TitleHeight);
 }

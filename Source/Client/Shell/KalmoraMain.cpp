@@ -29,6 +29,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QScreen>
+#include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -149,6 +150,16 @@ void TKalmoraMainForm::FormCreate()
     qApp->installEventFilter(this);
     // Three note lines until the user's settings say otherwise.
     SetNotesRowHeights(3);
+    RestoreWindowPlacement();
+}
+
+// Where the user left the window (its state too); maximised at first start.
+// Kept on this computer, not with the user's settings: it is the screen's.
+void TKalmoraMainForm::RestoreWindowPlacement()
+{
+    QSettings settings(QSettings::UserScope, QStringLiteral("Kalmora"), QStringLiteral("MainWindow"));
+    if (restoreGeometry(settings.value(QStringLiteral("Geometry")).toByteArray()))
+        return;
     // A sensible normal size first: without a window manager (or when it
     // ignores the request) the window is not left at its minimum size.
     if (const QScreen *scr = screen()) {
@@ -157,6 +168,12 @@ void TKalmoraMainForm::FormCreate()
         move(avail.center() - rect().center());
     }
     setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TKalmoraMainForm::SaveWindowPlacement()
+{
+    QSettings settings(QSettings::UserScope, QStringLiteral("Kalmora"), QStringLiteral("MainWindow"));
+    settings.setValue(QStringLiteral("Geometry"), saveGeometry());
 }
 
 void TKalmoraMainForm::CreateComponents()
@@ -922,9 +939,10 @@ void TKalmoraMainForm::closeEvent(QCloseEvent *Event)
     const QDir temp(QDir::tempPath());
     for (const QString &name : temp.entryList({QStringLiteral("_km*.*")}, QDir::Files))
         QFile::remove(temp.filePath(name));
-    if (canClose)
+    if (canClose) {
+        SaveWindowPlacement();
         Event->accept();
-    else
+    } else
         Event->ignore();
 }
 

@@ -240,6 +240,8 @@ protected:
     bool eventFilter(QObject *AWatched, QEvent *Event) override;
 
 private:
+    void RestoreWindowPlacement();
+    void SaveWindowPlacement();
     void CreateComponents();
     void CreateMenus();
     void CreateFileMenu();

@@ -55,6 +55,7 @@ TEST(MainWindowText, BirthDate)
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSettings>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -468,4 +469,23 @@ TEST_F(MainWindow, EnteringTheCaptionBarLetsTheScreenAnswerItsCaption)
     // The sample screen answers option 0 with its suffix and image 4.
     EXPECT_EQ(W->CaptionBar->Caption(), "Doe, Jane (all)");
     EXPECT_EQ(W->CaptionBar->ImageIndex(), 4);
+}
+
+TEST_F(MainWindow, OpensMaximisedFirstThenWhereTheUserLeftIt)
+{
+    QSettings placement(QSettings::UserScope, QStringLiteral("Kalmora"), QStringLiteral("MainWindow"));
+    placement.clear();
+    placement.sync();
+    W = std::make_unique<TKalmoraMainForm>();
+    EXPECT_TRUE(W->windowState() & Qt::WindowMaximized);
+
+    W->setWindowState(Qt::WindowNoState);
+    W->setGeometry(40, 50, 900, 600);
+    W->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(W->close());
+    W = std::make_unique<TKalmoraMainForm>();
+    EXPECT_FALSE(W->windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(W->size(), QSize(900, 600));
+    placement.clear();
 }

@@ -1,0 +1,55 @@
+// The layout check: a built, shown form is walked for what a user would see
+// as broken: visible siblings drawn over each other, captions cut, children
+// outside their parent's visible area, and inputs without a caption.
+#pragma once
+
+#include <QList>
+#include <QSize>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+enum class TLayoutFindingKind { Overlap, Cut, Outside, Uncaptioned };
+
+struct TLayoutFinding
+{
+    TLayoutFindingKind Kind;
+    QString Form;
+    // One widget, or two for an overlap; each named by its path in the form.
+    QStringList Widgets;
+    // The widgets' rectangles in the form's coordinates, in the same order.
+    QStringList Rects;
+    QString Detail;
+
+    QString Text() const;
+};
+
+const char *LayoutFindingKindName(TLayoutFindingKind AKind);
+
+// A deliberate exception: a finding of this kind on this form one of whose
+// widget paths contains WidgetPart ("*" matches every widget). Form "*" matches
+// every form; a form's row covers it at every scale.
+struct TLayoutException
+{
+    const char *Form;
+    TLayoutFindingKind Kind;
+    const char *WidgetPart;
+    const char *Reason;
+};
+
+struct TLayoutCheckOptions
+{
+    // Answers the input a caption widget that is no QLabel stands for (a
+    // control label of the components); nullptr for any other widget.
+    std::function<QWidget *(QWidget *)> CaptionTarget;
+    // The caption a widget that is no Qt label or button draws and the size
+    // it needs whole (sets AText); an invalid size for any other widget.
+    std::function<QSize(const QWidget *, QString &AText)> TextNeed;
+};
+
+// Every finding on AForm (shown, laid out) under the name AFormName.
+QList<TLayoutFinding> CheckLayout(QWidget *AForm, const QString &AFormName, const TLayoutCheckOptions &AOptions = {});
+
+// The exception that covers AFinding, nullptr when none does.
+const TLayoutException *FindLayoutException(const TLayoutFinding &AFinding, const QList<TLayoutException> &ATable);

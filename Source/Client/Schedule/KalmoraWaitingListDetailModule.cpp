@@ -59,6 +59,16 @@ TKalmoraWaitingListDetailModuleForm::TKalmoraWaitingListDetailModuleForm(QObject
 
     auto *general = new QVBoxLayout(tshGeneral);
     general->setContentsMargins(8, 8, 8, 8);
+    BuildEntryFields(general);
+    QToolBar *bar = BuildScheduleDays(general);
+    ConnectEntryEvents();
+    BuildScreenActions();
+    BuildScheduleDayActions(bar);
+}
+
+// The entry's fields, two captioned columns over the comments.
+void TKalmoraWaitingListDetailModuleForm::BuildEntryFields(QVBoxLayout *general)
+{
     auto *fields = new QGridLayout;
     const auto bind = [this](auto *AControl, const char *AName, const char *AField) {
         AControl->setObjectName(QString::fromLatin1(AName));
@@ -111,6 +121,12 @@ TKalmoraWaitingListDetailModuleForm::TKalmoraWaitingListDetailModuleForm(QObject
     fields->setColumnStretch(3, 1);
     general->addLayout(fields);
 
+}
+
+// The preferred days and times, with their own tool bar of actions.
+QToolBar *TKalmoraWaitingListDetailModuleForm::BuildScheduleDays(QVBoxLayout *general)
+{
+    using namespace KalmoraWaitingListDetailModuleLocal;
     gbxScheduleDays = new QGroupBox(QStringLiteral("Schedule Days"), tshGeneral);
     gbxScheduleDays->setObjectName(QStringLiteral("gbxScheduleDays"));
     auto *days = new QVBoxLayout(gbxScheduleDays);
@@ -158,6 +174,11 @@ TKalmoraWaitingListDetailModuleForm::TKalmoraWaitingListDetailModuleForm(QObject
     days->addWidget(grdScheduleDays, 1);
     general->addWidget(gbxScheduleDays, 1);
 
+    return bar;
+}
+
+void TKalmoraWaitingListDetailModuleForm::ConnectEntryEvents()
+{
     dsWaitingList->OnRequestDefaultValue = [this](QObject *, const QString &ATag, QString &AValue) {
         if (WaitingListID() > 0)
             return;
@@ -181,7 +202,11 @@ TKalmoraWaitingListDetailModuleForm::TKalmoraWaitingListDetailModuleForm(QObject
         Handled = true;
     };
     cbxLocations->OnChange = [this](QObject *) { LocationChosen(); };
+}
 
+void TKalmoraWaitingListDetailModuleForm::BuildScreenActions()
+{
+    using namespace KalmoraWaitingListDetailModuleLocal;
     // The screen's actions.
     const auto screen = [this](const char *AName, const char *ACaption, const char *AHint) {
         TCustomAction *a = actPublics->Add(QString::fromLatin1(AName), QString::fromLatin1(ACaption));
@@ -213,6 +238,11 @@ TKalmoraWaitingListDetailModuleForm::TKalmoraWaitingListDetailModuleForm(QObject
     };
     actDeleteWaitingList->OnExecute = [this](TCustomAction *) { DeleteEntry(); };
 
+}
+
+void TKalmoraWaitingListDetailModuleForm::BuildScheduleDayActions(QToolBar *bar)
+{
+    using namespace KalmoraWaitingListDetailModuleLocal;
     // The schedule days' actions.
     actScheduleDays = new TCustomActionList(this);
     const auto day = [this, bar](TCustomAction *&AAction, const char *AName, const char *ACaption) {

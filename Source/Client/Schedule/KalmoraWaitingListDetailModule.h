@@ -14,6 +14,8 @@
 
 class QGroupBox;
 class QLabel;
+class QToolBar;
+class QVBoxLayout;
 class TDataSource;
 class TKButtonEdit;
 class TKCalendarEdit;
@@ -102,6 +104,11 @@ protected:
     void KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule) override;
 
 private:
+    void BuildEntryFields(QVBoxLayout *general);
+    QToolBar *BuildScheduleDays(QVBoxLayout *general);
+    void ConnectEntryEvents();
+    void BuildScreenActions();
+    void BuildScheduleDayActions(QToolBar *bar);
     bool EntryPending() const;
     int ComboValue(TKComboBox *ACombo) const;
     int ReadInterval(int ALocationID, bool &AFound);

@@ -97,30 +97,66 @@ int TKalmoraScheduleModuleForm::CurrentCellProvider() const
     return provider;
 }
 
+// The book's client actions: the activity launchers, then one row an action
+// of the tables below.
 void TKalmoraScheduleModuleForm::CreateClientActions()
 {
     using namespace KalmoraScheduleModuleActionsLocal;
-    // The book may have made the action already (its menus name it); else it
-    // joins the public actions.
-    auto action = [this](const char *AName, const QString &ACaption, const QKeySequence &AKey = QKeySequence()) {
-        TCustomAction *a = Action(QString::fromLatin1(AName));
-        if (!a) {
-            a = actPublics->Add(QString::fromLatin1(AName), ACaption);
-            FActions.insert(QString::fromLatin1(AName), a);
-        }
-        a->SetCaption(ACaption);
-        if (!AKey.isEmpty()) {
-            a->setShortcut(AKey);
-            a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-            addAction(a);
-        }
-        return a;
-    };
-    const auto module = [this] { return ScheduleModule(); };
-    const auto client = [this] { return ScheduleModule() ? ScheduleModule()->FClientID : 0; };
-    const auto location = [this] { return ScheduleModule() ? ScheduleModule()->FLocationID : 0; };
-    const auto granted = [this, location](int ARight) { return Granted(ARight, 0x8000, location()); };
+    CreateActivityLaunchers();
+    // the call sits beside the e-mail in the appointment's menu
+    FActions.insert(QStringLiteral("actPhoneCall"),
+                    actAppointment->Add(QStringLiteral("actPhoneCall"),
+                                        QStringLiteral("Phone Call Notification for this appointment")));
+    std::vector<TClientActionRow> rows = ClientRecordActionRows();
+    for (std::vector<TClientActionRow> more : {NotificationActionRows(), ClinicalActionRows()})
+        for (TClientActionRow &row : more)
+            rows.push_back(std::move(row));
+    for (const TClientActionRow &row : rows) {
+        TCustomAction *a = ClientAction(row.Name, row.Caption, row.Key);
+        if (row.Hidden)
+            a->SetVisible(false);
+        if (row.Enabled)
+            a->OnUpdate = [enabled = row.Enabled](TCustomAction *A) { A->SetEnabled(enabled()); };
+        if (row.Run)
+            a->OnExecute = [run = row.Run](TCustomAction *) { run(); };
+    }
+}
 
+// The book may have made the action already (its menus name it); else it
+// joins the public actions.
+TCustomAction *TKalmoraScheduleModuleForm::ClientAction(const char *AName, const QString &ACaption, const QKeySequence &AKey)
+{
+    TCustomAction *a = Action(QString::fromLatin1(AName));
+    if (!a) {
+        a = actPublics->Add(QString::fromLatin1(AName), ACaption);
+        FActions.insert(QString::fromLatin1(AName), a);
+    }
+    a->SetCaption(ACaption);
+    if (!AKey.isEmpty()) {
+        a->setShortcut(AKey);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(a);
+    }
+    return a;
+}
+
+int TKalmoraScheduleModuleForm::ActionClientID()
+{
+    return ScheduleModule() ? ScheduleModule()->FClientID : 0;
+}
+
+int TKalmoraScheduleModuleForm::ActionLocationID()
+{
+    return ScheduleModule() ? ScheduleModule()->FLocationID : 0;
+}
+
+bool TKalmoraScheduleModuleForm::ActionGranted(int ARight)
+{
+    return Granted(ARight, 0x8000, ActionLocationID());
+}
+
+void TKalmoraScheduleModuleForm::CreateActivityLaunchers()
+{
     // ---- launchers -----------------------------------------------------------------
     struct TLauncher
     {
@@ -132,14 +168,14 @@ void TKalmoraScheduleModuleForm::CreateClientActions()
         int Key;
     };
     const auto activity = [&](const TLauncher &L, bool ANeedsIncident, std::function<void(int, int)> AOpen) {
-        TCustomAction *a = action(L.Name, QString::fromLatin1(L.Caption), L.Key ? QKeySequence(L.Key) : QKeySequence());
-        a->OnUpdate = [this, client, granted, L, ANeedsIncident](TCustomAction *A) {
-            A->SetEnabled(client() > 0 && (!ANeedsIncident || cbxIncidents->ValueExists()) && granted(L.Right));
+        TCustomAction *a = ClientAction(L.Name, QString::fromLatin1(L.Caption), L.Key ? QKeySequence(L.Key) : QKeySequence());
+        a->OnUpdate = [this, L, ANeedsIncident](TCustomAction *A) {
+            A->SetEnabled(ActionClientID() > 0 && (!ANeedsIncident || cbxIncidents->ValueExists()) && ActionGranted(L.Right));
         };
-        a->OnExecute = [this, L, AOpen, client](TCustomAction *) {
+        a->OnExecute = [this, L, AOpen](TCustomAction *) {
             if (RefuseDeletedClient(QString::fromLatin1(L.Title), QString::fromLatin1(L.Instruction)))
                 return;
-            AOpen(client(), ScheduleModule() ? ScheduleModule()->FIncidentID : 0);
+            AOpen(ActionClientID(), ScheduleModule() ? ScheduleModule()->FIncidentID : 0);
         };
     };
     activity({"actActivityByService", "Activity by service", 10013, "Activities by Service",
@@ -166,60 +202,58 @@ void TKalmoraScheduleModuleForm::CreateClientActions()
     activity({"actClientContactLogs", "Client contact logs", 10018, "Contact Logs",
               "Can not retrieve contact log data for the client.", 0},
              false, [this](int C, int) { OpenContactLogs(C); });
-    // the call sits beside the e-mail in the appointment's menu
-    FActions.insert(QStringLiteral("actPhoneCall"),
-                    actAppointment->Add(QStringLiteral("actPhoneCall"),
-                                        QStringLiteral("Phone Call Notification for this appointment")));
-    // One row an action: name, caption, key, hidden, when it is enabled and
-    // what it does. The function is long for its table of rows, not for steps.
-    const TClientActionRow rows[] = {
+}
+
+std::vector<KalmoraScheduleModuleActionsLocal::TClientActionRow> TKalmoraScheduleModuleForm::ClientRecordActionRows()
+{
+    return {
         // Goals stay reachable without a client: the goal screen asks for one.
         {"actActivityByGoal", QStringLiteral("Activity by goal"), QKeySequence(), false,
-         [granted] { return granted(10700); },
-         [this, client] {
+         [this] { return ActionGranted(10700); },
+         [this] {
             if (!RefuseDeletedClient(QStringLiteral("Activity by Goals & Tests"),
                                      QStringLiteral("Can not retrieve goal data for the client.")))
-                OpenClientGoals(client(), ScheduleModule() ? ScheduleModule()->FIncidentID : 0);
+                OpenClientGoals(ActionClientID(), ScheduleModule() ? ScheduleModule()->FIncidentID : 0);
          }},
         {"actClientAccountSummary", QStringLiteral("Client account summary"), QKeySequence(), false,
-         [this, client] { return client() > 0 && Granted(10024, 0x8000, LocationValue()); },
-         [this, client] {
+         [this] { return ActionClientID() > 0 && Granted(10024, 0x8000, LocationValue()); },
+         [this] {
             if (!RefuseDeletedClient(QStringLiteral("Account Summary"),
                                      QStringLiteral("Can not retreive client account summary")) &&
-                client() > 0)
-                OpenClientAccountSummary(client());
+                ActionClientID() > 0)
+                OpenClientAccountSummary(ActionClientID());
          }},
         {"actClientDetail", QStringLiteral("Client Detail"), QKeySequence(), true,
-         [client, granted] { return client() > 0 && granted(10011); },
+         [this] { return ActionClientID() > 0 && ActionGranted(10011); },
          [this] { ClientDetail(); }},
 
         {"actNewTreatment", QStringLiteral("New treatment"), QKeySequence(Qt::Key_F10), false,
-         [this, client, location, granted] { return location() > 0 && client() > 0 && cbxIncidents->ValueExists() && IsScheduleCell(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow()) && granted(20010); },
+         [this] { return ActionLocationID() > 0 && ActionClientID() > 0 && cbxIncidents->ValueExists() && IsScheduleCell(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow()) && ActionGranted(20010); },
          [this] { NewTreatment(); }},
         {"actInvoicing", QStringLiteral("Invoicing"), QKeySequence(Qt::Key_F11), false,
-         [client, location, granted] { return location() > 0 && client() > 0 && (granted(20020) || granted(20021)); },
+         [this] { return ActionLocationID() > 0 && ActionClientID() > 0 && (ActionGranted(20020) || ActionGranted(20021)); },
          [this] { Invoicing(); }},
         {"actPayment", QStringLiteral("Payment"), QKeySequence(Qt::Key_F12), false,
-         [client, location, granted] { return location() > 0 && client() > 0 && granted(20030); },
+         [this] { return ActionLocationID() > 0 && ActionClientID() > 0 && ActionGranted(20030); },
          [this] { Payment(); }},
 
         {"actFindAppointment", QStringLiteral("Find appointments"), QKeySequence(), false,
-         [client, granted] { return client() > 0 && granted(21070); },
-         [this, client] {
+         [this] { return ActionClientID() > 0 && ActionGranted(21070); },
+         [this] {
             SuspendMainWindow();
             TFinally resume{[this] { ResumeMainWindow(); }};
-            FindAppointment(client(), LocationValue(), ScheduleModule() ? ScheduleModule()->FIncidentID : -1, -1, -1,
+            FindAppointment(ActionClientID(), LocationValue(), ScheduleModule() ? ScheduleModule()->FIncidentID : -1, -1, -1,
                             false);
          }},
         {"actPrintAppointmentLabel", QStringLiteral("Print appointment label"), QKeySequence(), false,
-         [client, granted] { return client() > 0 && granted(33010); },
-         [this, client] {
-            if (client() <= 0)
+         [this] { return ActionClientID() > 0 && ActionGranted(33010); },
+         [this] {
+            if (ActionClientID() <= 0)
                 return;
             SuspendMainWindow();
             TFinally resume{[this] { ResumeMainWindow(); }};
             Launch(QStringLiteral("LabelListing"), {QStringLiteral("QueueID"), QStringLiteral("LabelKind")},
-                   {client(), QStringLiteral("S")});
+                   {ActionClientID(), QStringLiteral("S")});
          }},
         {"actPrintBillingSheets", QStringLiteral("Print Billing Sheet..."), QKeySequence(), false,
          [this] {
@@ -237,26 +271,26 @@ void TKalmoraScheduleModuleForm::CreateClientActions()
                    {appt->ClientID, QVariant(appt->StartDate.startOfDay()), LocationValue()});
          }},
         {"actPrintClientStatements", QStringLiteral("Print Client Statements"), QKeySequence(), false,
-         [this, client] { return client() > 0 && Granted(31015, 0x8000, LocationValue()); },
-         [this, client] {
-            if (client() <= 0)
+         [this] { return ActionClientID() > 0 && Granted(31015, 0x8000, LocationValue()); },
+         [this] {
+            if (ActionClientID() <= 0)
                 return;
             SuspendMainWindow();
             TFinally resume{[this] { ResumeMainWindow(); }};
-            PrintClientStatements(QString::number(client()), IncidentSelectorValue(), -1);
+            PrintClientStatements(QString::number(ActionClientID()), IncidentSelectorValue(), -1);
          }},
         {"actPrintAccountStatements", QStringLiteral("Print Account Statements"), QKeySequence(), false,
-         [this, client] { return client() > 0 && Granted(31010, 0x8000, LocationValue()); },
-         [this, client] {
-            if (client() <= 0)
+         [this] { return ActionClientID() > 0 && Granted(31010, 0x8000, LocationValue()); },
+         [this] {
+            if (ActionClientID() <= 0)
                 return;
             SuspendMainWindow();
             TFinally resume{[this] { ResumeMainWindow(); }};
-            PrintAccountStatements(QString(), QString::number(client()), IncidentSelectorValue(), client());
+            PrintAccountStatements(QString(), QString::number(ActionClientID()), IncidentSelectorValue(), ActionClientID());
          }},
         {"actICD9toICD10", QStringLiteral("ICD9 to ICD10 Conversion for the current client incident"), QKeySequence(), false,
          [this] { return IncidentSelectorValue() > 0 && Granted(22900, 0x8000, -1); },
-         [this, client] {
+         [this] {
             const int incident = IncidentSelectorValue();
             const auto convert = Seams::Find(KalmoraScheduleSeams::ICD9ToICD10);
             if (incident <= 0 || !convert)
@@ -264,7 +298,7 @@ void TKalmoraScheduleModuleForm::CreateClientActions()
             BeginUpdate();
             TFinally end{[this] { EndUpdate(); }};
             if (convert(incident))
-                ShowNotes(client(), QStringLiteral("PT"), incident);
+                ShowNotes(ActionClientID(), QStringLiteral("PT"), incident);
          }},
         {"actIncidentMeasure", QStringLiteral("Incident Measure"), QKeySequence(), false,
          [] { return true; },
@@ -281,18 +315,18 @@ void TKalmoraScheduleModuleForm::CreateClientActions()
                 measure(IncidentSelectorValue());
          }},
         {"actFoto", QStringLiteral("Register FOTO Patient"), QKeySequence(), false,
-         [module, granted] { return module() && module()->FIncidentID > 0 && granted(20500); },
-         [module] {
-            if (module() && module()->FIncidentID > 0 && KalmoraGlobalResources)
-                KalmoraGlobalResources->OutsideServices().RegisterFotoPatient(module()->FIncidentID);
+         [this] { return ScheduleModule() && ScheduleModule()->FIncidentID > 0 && ActionGranted(20500); },
+         [this] {
+            if (ScheduleModule() && ScheduleModule()->FIncidentID > 0 && KalmoraGlobalResources)
+                KalmoraGlobalResources->OutsideServices().RegisterFotoPatient(ScheduleModule()->FIncidentID);
          }},
         {"actLaunchPhysiotec", QStringLiteral("Launch Wibbi"), QKeySequence(), false,
          [this] {
             const TKalmoraAppointment *appt = CurrentAppointment();
             return appt && !appt->IsBlock() && Granted(20180, 0x8000, -1);
          },
-         [this, client] {
-            if (client() <= 0)
+         [this] {
+            if (ActionClientID() <= 0)
                 return;
             int provider = -1;
             const int col = grdSchedules->CurrentColumn();
@@ -305,31 +339,44 @@ void TKalmoraScheduleModuleForm::CreateClientActions()
                         if (!appt->IsBlock())
                             provider = appt->ProviderID;
             }
-            LaunchWibbi(client(), IncidentSelectorValue(), provider);
+            LaunchWibbi(ActionClientID(), IncidentSelectorValue(), provider);
          }},
 
+    };
+}
+
+std::vector<KalmoraScheduleModuleActionsLocal::TClientActionRow> TKalmoraScheduleModuleForm::NotificationActionRows()
+{
+    return {
         // ---- notifications of one appointment ----------------------------------------------
         {"actEmailNotification", QStringLiteral("Email Notification for this appointment"), QKeySequence(), false,
-         [this, location] {
+         [this] {
             const TKalmoraAppointment *appt = AppointmentAt(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow());
-            return location() > 0 && appt && appt->Status() == QLatin1String("P") &&
-                          Granted(20150, 0x8000, location());
+            return ActionLocationID() > 0 && appt && appt->Status() == QLatin1String("P") &&
+                          Granted(20150, 0x8000, ActionLocationID());
          },
          [this] { EmailNotification(); }},
         {"actPhoneCall", QStringLiteral("Phone Call Notification for this appointment"), QKeySequence(), false,
-         [this, module, location] {
+         [this] {
             const TKalmoraAppointment *appt = AppointmentAt(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow());
-            const QString type = module() ? module()->FResourceType : QString();
-            return location() > 0 && (type == QLatin1String("P") || type == QLatin1String("G")) && appt &&
+            const QString type = ScheduleModule() ? ScheduleModule()->FResourceType : QString();
+            return ActionLocationID() > 0 && (type == QLatin1String("P") || type == QLatin1String("G")) && appt &&
                           appt->Status() == QLatin1String("P") && !appt->PhoneCalled && appt->AutoCall &&
-                          Granted(20190, 0x8000, location());
+                          Granted(20190, 0x8000, ActionLocationID());
          },
          [this] { PhoneCallNotification(); }},
 
+    };
+}
+
+std::vector<KalmoraScheduleModuleActionsLocal::TClientActionRow> TKalmoraScheduleModuleForm::ClinicalActionRows()
+{
+    using namespace KalmoraScheduleModuleActionsLocal;
+    return {
         // ---- client and clinical actions -------------------------------------------------------
         {"actTimeSheet", QStringLiteral("Time sheet"), QKeySequence(), false,
-         [this, module] {
-            const QString type = module() ? module()->FResourceType : QString();
+         [this] {
+            const QString type = ScheduleModule() ? ScheduleModule()->FResourceType : QString();
             return grdSchedules->RowCount() > 0 && (type == QLatin1String("P") || type == QLatin1String("G")) &&
                           Granted(21160, 0x8000, LocationValue());
          },
@@ -339,7 +386,7 @@ void TKalmoraScheduleModuleForm::CreateClientActions()
             const TKalmoraAppointment *appt = AppointmentAt(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow());
             return appt && !appt->IsBlock() && appt->ContactType == QLatin1String("GP");
          },
-         [this, location] {
+         [this] {
             BeginUpdate();
             TFinally end{[this] { EndUpdate(); }};
             const TKalmoraAppointment *appt = AppointmentAt(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow());
@@ -349,27 +396,27 @@ void TKalmoraScheduleModuleForm::CreateClientActions()
             const int incident = appt->IncidentID;
             const QDate day = appt->StartDate;
             QString members;
-            if (attendance(incident, -1, appt->Description, day, location() <= 0, members))
+            if (attendance(incident, -1, appt->Description, day, ActionLocationID() <= 0, members))
                 CallFunc(KalmoraScheduleModuleActionsLocal::Schedule, QStringLiteral("UpdateGroupAttendance"),
                          {incident, QVariant(day), members});
          }},
         {"actNewClient", QStringLiteral("New client"), QKeySequence(), false,
-         [this, location] { return location() > 0 && Granted(10011, 1, location()); },
+         [this] { return ActionLocationID() > 0 && Granted(10011, 1, ActionLocationID()); },
          [this] { NewClient(); }},
         {"actNewClientForIncident", QStringLiteral("New client"), QKeySequence(), false,
-         [this, location] { return location() > 0 && Granted(10011, 1, location()); },
+         [this] { return ActionLocationID() > 0 && Granted(10011, 1, ActionLocationID()); },
          [this] { NewClient(); }},
         {"actNewClientProfile", QString(), QKeySequence(), false,
-         [location] { return location() > 0; },
+         [this] { return ActionLocationID() > 0; },
          [] {}},
         {"actTelus", QStringLiteral("Telus request listing"), QKeySequence(), false,
          nullptr,
          [] {}},
         {"actNewIncident", QStringLiteral("New incident for the current client"), QKeySequence(), false,
-         [this, location] { return location() > 0 && Granted(10011, 2, location()); },
+         [this] { return ActionLocationID() > 0 && Granted(10011, 2, ActionLocationID()); },
          [this] { NewIncident(); }},
         {"actNewClientProgressNote", QStringLiteral("New client progress note"), QKeySequence(), false,
-         [this, client, location] { return location() > 0 && client() > 0 && grdSchedules->Columns()->Count() > 1 && cbxIncidents->ValueExists() && grdSchedules->CurrentColumn() > 0 && Granted(10016, 1, location()); },
+         [this] { return ActionLocationID() > 0 && ActionClientID() > 0 && grdSchedules->Columns()->Count() > 1 && cbxIncidents->ValueExists() && grdSchedules->CurrentColumn() > 0 && Granted(10016, 1, ActionLocationID()); },
          [this] { NewProgressNote(); }},
         {"actUpdateIncident", QStringLiteral("Update Incident Status"), QKeySequence(), false,
          [this] {
@@ -380,26 +427,26 @@ void TKalmoraScheduleModuleForm::CreateClientActions()
          [this] { UpdateIncidentStatus(); }},
         {"actDischargeClient", QStringLiteral("Discharge client incident"), QKeySequence(), false,
          [this] { return LocationValue() > 0 && Granted(21140, 0x8000, LocationValue()); },
-         [this, client] {
+         [this] {
             if (RefuseDeletedClient(QStringLiteral("Discharged Client(s)"), QStringLiteral("Failed to discharge the client.")))
                 return;
-            if (client() <= 0)
+            if (ActionClientID() <= 0)
                 return;
             SuspendMainWindow();
             TFinally resume{[this] { ResumeMainWindow(); }};
-            DischargeIncident(client(), IncidentSelectorValue());
+            DischargeIncident(ActionClientID(), IncidentSelectorValue());
          }},
         {"actMessaging", QStringLiteral("Send messages to client"), QKeySequence(), false,
-         [this, client] { return client() > 0 && Granted(22014, 0x8000, LocationValue()); },
-         [this, client, location] {
-            if (client() > 0 && KalmoraGlobalResources)
-                KalmoraGlobalResources->OutsideServices().WiredClientMessaging(client(), IncidentSelectorValue(), location(),
+         [this] { return ActionClientID() > 0 && Granted(22014, 0x8000, LocationValue()); },
+         [this] {
+            if (ActionClientID() > 0 && KalmoraGlobalResources)
+                KalmoraGlobalResources->OutsideServices().WiredClientMessaging(ActionClientID(), IncidentSelectorValue(), ActionLocationID(),
                                                                                QString(), false);
          }},
         {"actWiredClient", QStringLiteral("Update WiredClient data"), QKeySequence(), false,
-         [this, granted] {
+         [this] {
             const TKalmoraAppointment *appt = AppointmentAt(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow());
-            return appt && !appt->IsBlock() && granted(23120);
+            return appt && !appt->IsBlock() && ActionGranted(23120);
          },
          [this] { SendWiredClient(); }},
         {"actLaunchTeletherapy", QStringLiteral("Launch Teletherapy..."), QKeySequence(), false,
@@ -422,15 +469,6 @@ void TKalmoraScheduleModuleForm::CreateClientActions()
          [] { return true; },
          [this] { SendToTeletherapy(); }},
     };
-    for (const TClientActionRow &row : rows) {
-        TCustomAction *a = action(row.Name, row.Caption, row.Key);
-        if (row.Hidden)
-            a->SetVisible(false);
-        if (row.Enabled)
-            a->OnUpdate = [enabled = row.Enabled](TCustomAction *A) { A->SetEnabled(enabled()); };
-        if (row.Run)
-            a->OnExecute = [run = row.Run](TCustomAction *) { run(); };
-    }
 }
 
 // ---------------------------------------------------------------------------

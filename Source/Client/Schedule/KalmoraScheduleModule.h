@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+class QKeySequence;
 class QLabel;
 class QMenu;
 class QFont;
@@ -35,6 +36,9 @@ class TKCustomColumn;
 class TKFlatStyleExRender;
 class QJsonObject;
 class TDataSet;
+namespace KalmoraScheduleModuleActionsLocal {
+struct TClientActionRow;
+}
 
 // One conflict of a booking answer as a line of the conflict report:
 // "<weekday, month dd, yyyy> at <hh:mm AM/PM>=<resource>[ at <location>]".
@@ -421,6 +425,14 @@ private:
     void CreateActions();
     void CreateBookingActions();
     void CreateClientActions();
+    TCustomAction *ClientAction(const char *AName, const QString &ACaption, const QKeySequence &AKey);
+    int ActionClientID();
+    int ActionLocationID();
+    bool ActionGranted(int ARight);
+    void CreateActivityLaunchers();
+    std::vector<KalmoraScheduleModuleActionsLocal::TClientActionRow> ClientRecordActionRows();
+    std::vector<KalmoraScheduleModuleActionsLocal::TClientActionRow> NotificationActionRows();
+    std::vector<KalmoraScheduleModuleActionsLocal::TClientActionRow> ClinicalActionRows();
     // The action's deleted-client message; true when the client is deleted.
     bool RefuseDeletedClient(const QString &ATitle, const QString &AInstruction);
     // AType: a TMsgDlgType.

@@ -247,30 +247,23 @@ QString ScaleMoneyLiterals(const QString &sql, const QSet<QString> &money)
     // Parts outside quoted texts only.
     const QStringList parts = sql.split(QLatin1Char('\''));
     QStringList out;
+    // Scales the number of every match whose column is a money column.
+    const auto scaleMatches = [&](const QString &AText, const QRegularExpression &AExpr, int AColumn, int ANumber) {
+        QString result;
+        qsizetype from = 0;
+        for (auto it = AExpr.globalMatch(AText); it.hasNext();) {
+            const auto m = it.next();
+            if (!money.contains(m.captured(AColumn).toUpper()))
+                continue;
+            result += AText.mid(from, m.capturedStart(ANumber) - from) + scaled(m.captured(ANumber));
+            from = m.capturedEnd(ANumber);
+        }
+        return result + AText.mid(from);
+    };
     for (int i = 0; i < parts.size(); ++i) {
         QString part = parts[i];
-        if (i % 2 == 0) {
-            QString result;
-            qsizetype from = 0;
-            for (auto it = columnFirst.globalMatch(part); it.hasNext();) {
-                const auto m = it.next();
-                if (!money.contains(m.captured(1).toUpper()))
-                    continue;
-                result += part.mid(from, m.capturedStart(3) - from) + scaled(m.captured(3));
-                from = m.capturedEnd(3);
-            }
-            part = result + part.mid(from);
-            result.clear();
-            from = 0;
-            for (auto it = numberFirst.globalMatch(part); it.hasNext();) {
-                const auto m = it.next();
-                if (!money.contains(m.captured(3).toUpper()))
-                    continue;
-                result += part.mid(from, m.capturedStart(1) - from) + scaled(m.captured(1));
-                from = m.capturedEnd(1);
-            }
-            part = result + part.mid(from);
-        }
+        if (i % 2 == 0)
+            part = scaleMatches(scaleMatches(part, columnFirst, 1, 3), numberFirst, 3, 1);
         out << part;
     }
     return out.join(QLatin1Char('\''));

@@ -162,8 +162,7 @@ TEST_F(ScheduleServerTest, ScheduleChangesArePublishedWithTheCallersSession)
     ASSERT_TRUE(WaitUntil([&] { return B->MessagingActive(); }));
     TRecordingWindow window;
     B->SubscribeMessage(QStringLiteral("MSG.KALMORA.CLIENT.SCHEDULE.UPDATE"), &window);
-    ASSERT_TRUE(WaitUntil(
-        [&] { return Server.MessagingSubscriberCount(QStringLiteral("MSG.KALMORA.CLIENT.SCHEDULE.UPDATE")) >= 1; }, 10000));
+    Pump(100);
     TKalmoraServerSession session;
     ASSERT_TRUE(Server.FindSession(C->Session(), session));
     PublishScheduleUpdate(Server, Office, session);

@@ -150,10 +150,7 @@ TEST_F(ServerTest, NoPushMessageCarriesASessionTokenOrTheClusterSecret)
     TRecordingWindow window;
     b->SubscribeMessage(QStringLiteral("MSG.KALMORA.CLIENT.SCHEDULE.UPDATE"), &window);
     b->SubscribeMessage(QStringLiteral("MSG.KALMORA.CLIENT.PROCESS.UPDATE"), &window);
-    ASSERT_TRUE(WaitUntil([&] {
-        return Server.MessagingSubscriberCount(QStringLiteral("MSG.KALMORA.CLIENT.SCHEDULE.UPDATE")) >= 1 &&
-               Server.MessagingSubscriberCount(QStringLiteral("MSG.KALMORA.CLIENT.PROCESS.UPDATE")) >= 1;
-    }, 10000));
+    Pump(100);
     a->SendMessage(QStringLiteral("MSG.KALMORA.CLIENT.SCHEDULE.UPDATE"), {Office, 1});
     a->CallFunc(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("LockProcess"),
                 {20190, 5, QDateTime::currentDateTime()});

@@ -18,28 +18,6 @@
 #include <QDateTime>
 
 namespace KalmoraAccountsDialogRunnersLocal {
-// The runners speak in dates; a value the dialog wrote goes back either way.
-struct TDateBridge
-{
-    QDate &Start, &End, &Invoice;
-    QDateTime StartAt, EndAt, InvoiceAt;
-    TDateBridge(QDate &AStart, QDate &AEnd, QDate &AInvoice)
-        : Start(AStart)
-        , End(AEnd)
-        , Invoice(AInvoice)
-        , StartAt(AStart.isValid() ? QDateTime(AStart, QTime(0, 0)) : QDateTime())
-        , EndAt(AEnd.isValid() ? QDateTime(AEnd, QTime(0, 0)) : QDateTime())
-        , InvoiceAt(AInvoice.isValid() ? QDateTime(AInvoice, QTime(0, 0)) : QDateTime())
-    {
-    }
-    ~TDateBridge()
-    {
-        Start = StartAt.date();
-        End = EndAt.date();
-        Invoice = InvoiceAt.date();
-    }
-};
-
 struct TRunnerInstaller
 {
     TRunnerInstaller() { RegisterAccountsDialogRunners(); }
@@ -64,34 +42,32 @@ TKalmoraServiceEntryResult RunServiceEntry(QObject *AOwner, int ApptID, int Prog
 // Long: one short runner per dialog, registered together.
 void RegisterAccountsDialogRunners()
 {
-    using KalmoraAccountsDialogRunnersLocal::TDateBridge;
     TKalmoraBillingDialogs &runners = KalmoraBillingDialogs();
     runners.ProduceClientInvoice = [](QObject *AOwner, int ClientID, int &DivisionID, int &IncidentID,
-                                      int &LocationID, int &ProviderID, int &DateOption, QDate &StartDate,
-                                      QDate &EndDate, QDate &InvoiceDate, QString &InvoiceNote, int &FeeTypeID) {
+                                      int &LocationID, int &ProviderID, int &DateOption, QDateTime &StartDate,
+                                      QDateTime &EndDate, QDateTime &InvoiceDate, QString &InvoiceNote,
+                                      int &FeeTypeID) {
         TKalmoraProduceClientInvoiceDialogForm dialog(AOwner);
-        TDateBridge dates(StartDate, EndDate, InvoiceDate);
-        return dialog.Execute(ClientID, DivisionID, IncidentID, LocationID, ProviderID, DateOption, dates.StartAt,
-                              dates.EndAt, dates.InvoiceAt, InvoiceNote, FeeTypeID);
+        return dialog.Execute(ClientID, DivisionID, IncidentID, LocationID, ProviderID, DateOption, StartDate, EndDate,
+                              InvoiceDate, InvoiceNote, FeeTypeID);
     };
     runners.ProducePayorInvoice = [](QObject *AOwner, int PayorID, const QString &TransactionFees,
                                      int &InvoiceStyleID, int &DivisionID, int &BillingLocationID,
-                                     int &ServiceLocationID, int &ProviderID, int &DateOption, QDate &StartDate,
-                                     QDate &EndDate, QDate &InvoiceDate, QString &InvoiceNote, int &FeeTypeID) {
+                                     int &ServiceLocationID, int &ProviderID, int &DateOption,
+                                     QDateTime &StartDate, QDateTime &EndDate, QDateTime &InvoiceDate,
+                                     QString &InvoiceNote, int &FeeTypeID) {
         TKalmoraProducePayorInvoiceDialogForm dialog(AOwner);
-        TDateBridge dates(StartDate, EndDate, InvoiceDate);
         return dialog.Execute(PayorID, TransactionFees, InvoiceStyleID, DivisionID, BillingLocationID,
-                              ServiceLocationID, ProviderID, DateOption, dates.StartAt, dates.EndAt, dates.InvoiceAt,
-                              InvoiceNote, FeeTypeID);
+                              ServiceLocationID, ProviderID, DateOption, StartDate, EndDate, InvoiceDate, InvoiceNote,
+                              FeeTypeID);
     };
     runners.ProduceIncidentInvoice = [](QObject *AOwner, const QString &TransactionFees, int &IncidentID,
                                         int &DivisionID, int &PartyID, int &LocationID, int &ProviderID,
-                                        int &DateOption, QDate &StartDate, QDate &EndDate, QDate &InvoiceDate,
-                                        QString &InvoiceNote, int &FeeTypeID) {
+                                        int &DateOption, QDateTime &StartDate, QDateTime &EndDate,
+                                        QDateTime &InvoiceDate, QString &InvoiceNote, int &FeeTypeID) {
         TKalmoraProduceIncidentInvoiceDialogForm dialog(AOwner);
-        TDateBridge dates(StartDate, EndDate, InvoiceDate);
         return dialog.Execute(TransactionFees, IncidentID, DivisionID, PartyID, LocationID, ProviderID, DateOption,
-                              dates.StartAt, dates.EndAt, dates.InvoiceAt, InvoiceNote, FeeTypeID);
+                              StartDate, EndDate, InvoiceDate, InvoiceNote, FeeTypeID);
     };
     runners.IncidentPayment = [](QObject *AOwner, const QString &TransactionFees, bool DefaultToClient,
                                  TKalmoraPayment &APayment, int &PartyID, int &IncidentID) {

@@ -508,7 +508,7 @@ void TKalmoraContactLogListModuleForm::ProduceClientInvoice(int AClientID)
     if (AClientID <= 0)
         return;
     int division = -1, incident = -1, location = -1, provider = -1, dateOption = 0, feeType = -1;
-    QDate start, end, invoiceDate;
+    QDateTime start, end, invoiceDate;
     QString note;
     if (!ExecuteClientInvoiceDialog(AClientID, division, incident, location, provider, dateOption, start, end,
                                     invoiceDate, note, feeType))

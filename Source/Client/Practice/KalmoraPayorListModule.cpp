@@ -686,7 +686,7 @@ void TKalmoraPayorListModuleForm::ProduceFlaggedInvoices()
         return;
     int division = -1, billing = LoginUser() ? LoginUser()->BillingLocationID() : -1, service = -1, provider = -1,
         feeType = -1, dateOption = 0;
-    QDate start, end, invoiceDate;
+    QDateTime start, end, invoiceDate;
     QString note;
     const QList<int> payors = FlaggedPayorsInNameOrder();
     if (!ExecutePayorInvoiceDialog(candidate, QString(), style, division, billing, service, provider, dateOption, start, end,

@@ -709,7 +709,7 @@ void TKalmoraClientListModuleForm::actProduceInvoiceExecute()
     const int client = Selections()->Count() == 1 ? Selections()->Strings(0).toInt() : -1;
     int location = BoxLocationID();
     int division = -1, provider = -1, feeType = -1, dateOption = 0, incident = -1;
-    QDate start, end, invoiceDate;
+    QDateTime start, end, invoiceDate;
     QString note;
     if (!ExecuteClientInvoiceDialog(client, division, incident, location, provider, dateOption, start, end, invoiceDate,
                                     note, feeType))

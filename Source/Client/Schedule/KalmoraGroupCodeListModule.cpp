@@ -488,7 +488,7 @@ void TKalmoraGroupCodeListModuleForm::actProduceInvoiceExecute()
     TFinally resume{[module] { module->Resume(); }};
     const int single = SingleFlagged();
     int incident = -1, location = -1, division = -1, provider = -1, feeType = -1, dateOption = 0;
-    QDate start, end, invoiceDate;
+    QDateTime start, end, invoiceDate;
     QString note;
     // Groups are invoiced in the order of their names.
     TStringList sorted;

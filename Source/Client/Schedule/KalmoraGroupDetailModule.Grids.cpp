@@ -611,7 +611,7 @@ void TKalmoraGroupDetailModuleForm::actProduceInvoiceExecute()
     if (gid <= 0)
         return;
     int incident = -1, location = -1, provider = -1, feeType = -1, division = -1, dateOption = 0;
-    QDate start, end, invoiceDate;
+    QDateTime start, end, invoiceDate;
     QString note;
     if (!ExecuteClientInvoiceDialog(gid, division, incident, location, provider, dateOption, start, end, invoiceDate,
                                     note, feeType))
@@ -624,7 +624,7 @@ void TKalmoraGroupDetailModuleForm::actProduceInvoiceExecute()
         TFinally resume{[this] { ResumeAutoLogout(); }};
         batch = VarToInt(CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CreateInvoiceBatch"),
                                   {QString(), QStringLiteral("I")}));
-        const auto day = [](const QDate &D) { return D.isValid() ? QVariant(D) : QVariant(); };
+        const auto day = [](const QDateTime &D) { return D.isValid() ? QVariant(D) : QVariant(); };
         lines = VarToLines(
             CallFunc(QStringLiteral("SERVICE_INVOICE"), QStringLiteral("ProcessClientInvoice"),
                      {batch, gid, division, provider, dateOption, day(start), day(end), day(invoiceDate), location,

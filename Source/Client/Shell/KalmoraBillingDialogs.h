@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -39,18 +40,20 @@ struct TKalmoraBillingDialogs
     std::function<bool(QObject *AOwner, int BatchID, int ClientID, int IncidentID, int ProviderID,
                        const QDate &ServiceDate, int ForcePQRSFuncEntry)>
         NewPQRSFuncTreatment;
+    // The invoice options: the period's ends keep their times (the end of
+    // last month is its last millisecond), the invoice date has none.
     std::function<bool(QObject *AOwner, int ClientID, int &DivisionID, int &IncidentID, int &LocationID,
-                       int &ProviderID, int &DateOption, QDate &StartDate, QDate &EndDate, QDate &InvoiceDate,
-                       QString &InvoiceNote, int &FeeTypeID)>
+                       int &ProviderID, int &DateOption, QDateTime &StartDate, QDateTime &EndDate,
+                       QDateTime &InvoiceDate, QString &InvoiceNote, int &FeeTypeID)>
         ProduceClientInvoice;
     std::function<bool(QObject *AOwner, int PayorID, const QString &TransactionFees, int &InvoiceStyleID,
                        int &DivisionID, int &BillingLocationID, int &ServiceLocationID, int &ProviderID,
-                       int &DateOption, QDate &StartDate, QDate &EndDate, QDate &InvoiceDate, QString &InvoiceNote,
-                       int &FeeTypeID)>
+                       int &DateOption, QDateTime &StartDate, QDateTime &EndDate, QDateTime &InvoiceDate,
+                       QString &InvoiceNote, int &FeeTypeID)>
         ProducePayorInvoice;
     std::function<bool(QObject *AOwner, const QString &TransactionFees, int &IncidentID, int &DivisionID,
-                       int &PartyID, int &LocationID, int &ProviderID, int &DateOption, QDate &StartDate,
-                       QDate &EndDate, QDate &InvoiceDate, QString &InvoiceNote, int &FeeTypeID)>
+                       int &PartyID, int &LocationID, int &ProviderID, int &DateOption, QDateTime &StartDate,
+                       QDateTime &EndDate, QDateTime &InvoiceDate, QString &InvoiceNote, int &FeeTypeID)>
         ProduceIncidentInvoice;
     // The payment dialog's purchase or refund, for an incident or for a party.
     std::function<bool(QObject *AOwner, const QString &TransactionFees, bool DefaultToClient,

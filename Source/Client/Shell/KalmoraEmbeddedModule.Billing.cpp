@@ -67,7 +67,8 @@ bool TooManyServices(const QString &ATransactionFees)
 
 bool TKalmoraEmbeddedModuleForm::ExecuteClientInvoiceDialog(int ClientID, int &DivisionID, int &IncidentID,
                                                             int &LocationID, int &ProviderID, int &DateOption,
-                                                            QDate &StartDate, QDate &EndDate, QDate &InvoiceDate,
+                                                            QDateTime &StartDate, QDateTime &EndDate,
+                                                            QDateTime &InvoiceDate,
                                                             QString &InvoiceNote, int &FeeTypeID)
 {
     const auto &run = KalmoraBillingDialogs().ProduceClientInvoice;
@@ -78,8 +79,9 @@ bool TKalmoraEmbeddedModuleForm::ExecuteClientInvoiceDialog(int ClientID, int &D
 bool TKalmoraEmbeddedModuleForm::ExecutePayorInvoiceDialog(int PayorID, const QString &TransactionFees,
                                                            int &InvoiceStyleID, int &DivisionID,
                                                            int &BillingLocationID, int &ServiceLocationID,
-                                                           int &ProviderID, int &DateOption, QDate &StartDate,
-                                                           QDate &EndDate, QDate &InvoiceDate, QString &InvoiceNote,
+                                                           int &ProviderID, int &DateOption, QDateTime &StartDate,
+                                                           QDateTime &EndDate, QDateTime &InvoiceDate,
+                                                           QString &InvoiceNote,
                                                            int &FeeTypeID)
 {
     const auto &run = KalmoraBillingDialogs().ProducePayorInvoice;
@@ -269,7 +271,7 @@ bool TKalmoraEmbeddedModuleForm::ProduceIncidentInvoice(int &IncidentID, const Q
     if (!CheckUnbilledServicesByIncident(IncidentID, TransactionFees))
         return false;
     int division = -1, party = -1, location = -1, provider = -1, dateOption = 0, feeType = -1;
-    QDate start, end, invoiceDate;
+    QDateTime start, end, invoiceDate;
     QString note;
     const auto &run = KalmoraBillingDialogs().ProduceIncidentInvoice;
     if (!run || !run(this, TransactionFees, IncidentID, division, party, location, provider, dateOption, start, end,
@@ -298,7 +300,7 @@ bool TKalmoraEmbeddedModuleForm::ProducePayorInvoice(int PayorID, int InvoiceSty
         return false;
     int division = -1, billing = LoginUser() ? LoginUser()->LoginLocationID() : -1, service = -1, provider = -1,
         feeType = -1, dateOption = 0;
-    QDate start, end, invoiceDate;
+    QDateTime start, end, invoiceDate;
     QString note;
     if (!ExecutePayorInvoiceDialog(PayorID, QString(), InvoiceStyleID, division, billing, service, provider,
                                    dateOption, start, end, invoiceDate, note, feeType))
@@ -348,8 +350,9 @@ void TKalmoraEmbeddedModuleForm::ProcessDeletedInvoices(const QString &, int) {}
 // ---- printing -------------------------------------------------------------------------
 
 void TKalmoraEmbeddedModuleForm::ProduceClientInvoices(const QList<int> &ClientIDs, int DivisionID, int ProviderID,
-                                                       int DateOption, const QDate &StartDate, const QDate &EndDate,
-                                                       const QDate &InvoiceDate, int LocationID,
+                                                       int DateOption, const QDateTime &StartDate,
+                                                       const QDateTime &EndDate, const QDateTime &InvoiceDate,
+                                                       int LocationID,
                                                        const QString &InvoiceNote, int FeeTypeID,
                                                        const std::function<void()> &AAfter)
 {
@@ -370,7 +373,7 @@ void TKalmoraEmbeddedModuleForm::ProduceClientInvoices(const QList<int> &ClientI
         }};
         batch = VarToInt(CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CreateInvoiceBatch"),
                                   {QString(), QStringLiteral("I")}));
-        const auto day = [](const QDate &D) { return D.isValid() ? QVariant(D) : QVariant(); };
+        const auto day = [](const QDateTime &D) { return D.isValid() ? QVariant(D) : QVariant(); };
         for (int client : ClientIDs) {
             if (KalmoraCustomResources)
                 KalmoraCustomResources->WaitForNext();

@@ -164,12 +164,12 @@ public:
     // ---- shared billing actions (KalmoraEmbeddedModule.Billing.cpp) --------
     // The dialog runners (KalmoraBillingDialogs.h); true on OK.
     bool ExecuteClientInvoiceDialog(int ClientID, int &DivisionID, int &IncidentID, int &LocationID, int &ProviderID,
-                                    int &DateOption, QDate &StartDate, QDate &EndDate, QDate &InvoiceDate,
-                                    QString &InvoiceNote, int &FeeTypeID);
+                                    int &DateOption, QDateTime &StartDate, QDateTime &EndDate,
+                                    QDateTime &InvoiceDate, QString &InvoiceNote, int &FeeTypeID);
     bool ExecutePayorInvoiceDialog(int PayorID, const QString &TransactionFees, int &InvoiceStyleID, int &DivisionID,
                                    int &BillingLocationID, int &ServiceLocationID, int &ProviderID, int &DateOption,
-                                   QDate &StartDate, QDate &EndDate, QDate &InvoiceDate, QString &InvoiceNote,
-                                   int &FeeTypeID);
+                                   QDateTime &StartDate, QDateTime &EndDate, QDateTime &InvoiceDate,
+                                   QString &InvoiceNote, int &FeeTypeID);
     bool ExecuteIncidentPaymentDialog(const QString &TransactionFees, bool DefaultToClient, TKalmoraPayment &APayment,
                                       int &PartyID, int &IncidentID);
     bool ExecutePartyPaymentDialog(const QString &TransactionFees, int PartyID, TKalmoraPayment &APayment,
@@ -191,7 +191,8 @@ public:
     // the batch. The idle logout is off meanwhile; AAfter runs when the work
     // ends, also when it fails.
     void ProduceClientInvoices(const QList<int> &ClientIDs, int DivisionID, int ProviderID, int DateOption,
-                               const QDate &StartDate, const QDate &EndDate, const QDate &InvoiceDate, int LocationID,
+                               const QDateTime &StartDate, const QDateTime &EndDate, const QDateTime &InvoiceDate,
+                               int LocationID,
                                const QString &InvoiceNote, int FeeTypeID, const std::function<void()> &AAfter);
     void PrintAccountStatements(const QString &PayorIDs, const QString &ClientIDs, int IncidentID, int DefaultPayorID);
     void PrintClientStatements(const QString &ClientIDs, int IncidentID, int ServiceLocationID);

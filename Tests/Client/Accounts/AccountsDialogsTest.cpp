@@ -4,6 +4,7 @@
 // nothing-to-invoice warning, the reprint ranges and the new contact's
 // defaults, visible fields and save.
 #include "../Shell/ScreenBases/FakeScreenResources.h"
+#include "Accounts/KalmoraAccountsDialogRunners.h"
 #include "Accounts/KalmoraInvoiceReprintOptionDialog.h"
 #include "Accounts/KalmoraNewContactDialog.h"
 #include "Accounts/KalmoraProduceClientInvoiceDialog.h"
@@ -14,6 +15,8 @@
 #include "DataSource/OrbelDBVersionControl.h"
 #include "Editors/OrbelEdits.h"
 #include "ListControls/OrbelComboBox.h"
+#include "ModalSteps.h"
+#include "Shell/KalmoraBillingDialogs.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
@@ -136,6 +139,54 @@ TEST(ProduceInvoiceDialogs, LastMonthAndTodayCaptionsAndTheEndOfLastMonth)
     // A March with a leap day ends February on the 29th.
     EXPECT_EQ(TKalmoraProduceInvoiceDialogForm::EndOfLastMonth(QDate(2024, 3, 1)),
               QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 999)));
+}
+
+// What the screens run: the dialog's end of period reaches the caller, and so
+// the server, with its time.
+TEST(ProduceInvoiceDialogs, TheRunnersHandOnTheEndOfLastMonthToTheMillisecond)
+{
+    RegisterAccountsDialogRunners();
+    TFakeScreenResources resources;
+    resources.Answer("INCIDENT_CLIENT", QVariant(),
+                     Row(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("INCIDENT_CLIENT"), {{QStringLiteral("ID"), 40}}));
+    resources.Answer("InvoicingPayors", QStringLiteral("Blue Cross=5"));
+    resources.Answer("ClientIncidents", QStringLiteral("01/02/2025  Knee=70"));
+    int incident = 70, division = 0, party = 0, location = 0, provider = 0, option = 0, feeType = 0, style = -1;
+    QString note;
+    const TKalmoraBillingDialogs &runners = KalmoraBillingDialogs();
+    using TRun = std::function<bool(QDateTime &, QDateTime &, QDateTime &)>;
+    const QList<QPair<const char *, TRun>> cases{
+        {"client", [&](QDateTime &S, QDateTime &E, QDateTime &I) {
+             return runners.ProduceClientInvoice(nullptr, 0, division, incident, location, provider, option, S, E, I,
+                                                 note, feeType);
+         }},
+        {"payor", [&](QDateTime &S, QDateTime &E, QDateTime &I) {
+             return runners.ProducePayorInvoice(nullptr, 0, QString(), style, division, location, location, provider,
+                                                option, S, E, I, note, feeType);
+         }},
+        {"incident", [&](QDateTime &S, QDateTime &E, QDateTime &I) {
+             incident = 70;
+             return runners.ProduceIncidentInvoice(nullptr, QString(), incident, division, party, location, provider,
+                                                   option, S, E, I, note, feeType);
+         }},
+    };
+    for (const auto &[name, run] : cases) {
+        QString refused;
+        WhenShown<TKalmoraProduceInvoiceDialogForm>([&refused](TKalmoraProduceInvoiceDialogForm *D) {
+            D->rbxActivityDateEndOfLastMonth->click();
+            D->btnOK->click();
+            if (D->isVisible()) {
+                refused = D->HintText();
+                D->SetModalResult(mrCancel);
+            }
+        });
+        QDateTime start, end, invoiceDate;
+        ASSERT_TRUE(run(start, end, invoiceDate)) << name << " " << refused.toStdString();
+        EXPECT_EQ(option, 1) << name;
+        EXPECT_EQ(end, TKalmoraProduceInvoiceDialogForm::EndOfLastMonth(QDate::currentDate())) << name;
+        EXPECT_EQ(end.time(), QTime(23, 59, 59, 999)) << name;
+        EXPECT_EQ(invoiceDate, QDateTime(QDate::currentDate(), QTime(0, 0))) << name;
+    }
 }
 
 TEST(ProduceInvoiceDialogs, AGroupOneStyleForcesTheServiceDateRangeAndBothDatesAreChecked)

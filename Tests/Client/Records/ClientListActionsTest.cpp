@@ -250,13 +250,13 @@ TEST_F(ClientListActionsTest, InvoicingWalksTheFlaggedClientsInNameOrderAndAskin
     int dialogs = 0;
     const auto saved = KalmoraBillingDialogs().ProduceClientInvoice;
     KalmoraBillingDialogs().ProduceClientInvoice = [&](QObject *, int AClient, int &ADivision, int &, int &ALocation,
-                                                        int &, int &, QDate &, QDate &, QDate &AInvoiceDate, QString &,
+                                                        int &, int &, QDateTime &, QDateTime &, QDateTime &AInvoiceDate, QString &,
                                                         int &) {
         ++dialogs;
         EXPECT_EQ(AClient, -1) << "several flagged";
         ADivision = 1;
         ALocation = 3;
-        AInvoiceDate = QDate(2026, 12, 12);
+        AInvoiceDate = QDateTime(QDate(2026, 12, 12), QTime(0, 0));
         return true;
     };
     // Asking never runs.

@@ -207,11 +207,11 @@ TEST_F(AccountsEndToEnd, TheIncidentInvoiceDialogOffersTheIncidentsOpenParties)
         D->btnOK->click();
     });
     int incidentID = incident, division = 0, party = 0, location = 0, provider = 0, option = 0, feeType = 0;
-    QDate start, end, invoiceDate;
+    QDateTime start, end, invoiceDate;
     QString note;
     ASSERT_TRUE(KalmoraBillingDialogs().ProduceIncidentInvoice(nullptr, QString(), incidentID, division, party, location,
                                                                provider, option, start, end, invoiceDate, note, feeType));
     EXPECT_EQ(offered.size(), 2);
     EXPECT_EQ(party, 9501);
-    EXPECT_EQ(invoiceDate, QDate::currentDate());
+    EXPECT_EQ(invoiceDate, QDateTime(QDate::currentDate(), QTime(0, 0)));
 }

@@ -63,10 +63,10 @@ TEST_F(ContactLogEndToEnd, ProduceInvoiceInvoicesTheClientsOpenServices)
     const int before = Server.Scalar(open).toInt();
     int asked = 0;
     KalmoraBillingDialogs().ProduceClientInvoice = [&asked](QObject *, int AClient, int &, int &, int &, int &, int &,
-                                                            QDate &, QDate &, QDate &AInvoiceDate, QString &, int &) {
+                                                            QDateTime &, QDateTime &, QDateTime &AInvoiceDate, QString &, int &) {
         ++asked;
         EXPECT_EQ(AClient, 109);
-        AInvoiceDate = QDate::currentDate();
+        AInvoiceDate = QDateTime(QDate::currentDate(), QTime(0, 0));
         return true;
     };
     TKalmoraContactLogListModuleForm *log = OpenLog(109);

@@ -346,7 +346,7 @@ TEST_F(PayorEndToEnd, BatchInvoicingChecksGroupsAndGoesInNameOrder)
     ASSERT_NO_FATAL_FAILURE(SignInAs());
     QList<int> presets;
     KalmoraBillingDialogs().ProducePayorInvoice = [&](QObject *, int, const QString &, int &AStyle, int &, int &, int &,
-                                                      int &, int &, QDate &, QDate &, QDate &, QString &, int &) {
+                                                      int &, int &, QDateTime &, QDateTime &, QDateTime &, QString &, int &) {
         presets << AStyle;
         return presets.size() > 1;
     };

@@ -197,12 +197,12 @@ TEST_F(ClientActionsEndToEnd, InvoicingMakesTheClientsInvoicesOnceAndHandsThemTo
     int asked = 0;
     KalmoraBillingDialogs().ProduceClientInvoice =
         [&asked](QObject *, int AClient, int &ADivision, int &AIncident, int &ALocation, int &AProvider,
-                 int &ADateOption, QDate &, QDate &, QDate &AInvoiceDate, QString &ANote, int &AFeeType) {
+                 int &ADateOption, QDateTime &, QDateTime &, QDateTime &AInvoiceDate, QString &ANote, int &AFeeType) {
             ++asked;
             EXPECT_EQ(AClient, 109);
             EXPECT_EQ((QList<int>{ADivision, AIncident, ALocation, AProvider, ADateOption, AFeeType}),
                       (QList<int>{-1, -1, -1, -1, 0, -1}));
-            AInvoiceDate = QDate::currentDate();
+            AInvoiceDate = QDateTime(QDate::currentDate(), QTime(0, 0));
             ANote = QStringLiteral("Thank you");
             return true;
         };
@@ -281,11 +281,11 @@ TEST_F(ClientActionsEndToEnd, AnInvoiceReceiptAPayorsAndAnIncidentsInvoicesAreMa
 
     // The insurer's share of Diego Castillo's services, in its own style.
     KalmoraBillingDialogs().ProducePayorInvoice =
-        [](QObject *, int APayor, const QString &, int &, int &, int &ABilling, int &, int &, int &, QDate &, QDate &,
-           QDate &AInvoiceDate, QString &, int &) {
+        [](QObject *, int APayor, const QString &, int &, int &, int &ABilling, int &, int &, int &, QDateTime &, QDateTime &,
+           QDateTime &AInvoiceDate, QString &, int &) {
             EXPECT_EQ(APayor, 241);
             EXPECT_EQ(ABilling, 1) << "the login location";
-            AInvoiceDate = QDate::currentDate();
+            AInvoiceDate = QDateTime(QDate::currentDate(), QTime(0, 0));
             return true;
         };
     record = OpenRecord(103, false);
@@ -301,11 +301,11 @@ TEST_F(ClientActionsEndToEnd, AnInvoiceReceiptAPayorsAndAnIncidentsInvoicesAreMa
 
     // His own share, through the incident's invoice.
     KalmoraBillingDialogs().ProduceIncidentInvoice = [](QObject *, const QString &, int &AIncident, int &, int &AParty,
-                                                        int &, int &, int &, QDate &, QDate &, QDate &AInvoiceDate,
+                                                        int &, int &, int &, QDateTime &, QDateTime &, QDateTime &AInvoiceDate,
                                                         QString &, int &) {
         EXPECT_EQ(AIncident, 303);
         AParty = 103;
-        AInvoiceDate = QDate::currentDate();
+        AInvoiceDate = QDateTime(QDate::currentDate(), QTime(0, 0));
         return true;
     };
     record = OpenRecord(103, false);

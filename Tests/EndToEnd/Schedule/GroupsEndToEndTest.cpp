@@ -445,12 +445,12 @@ TEST_F(GroupsEndToEnd, TheListSearchesByCodeInvoicesFlaggedGroupsInNameOrderAndO
 
     int asked = 0;
     KalmoraBillingDialogs().ProduceClientInvoice = [&asked](QObject *, int AClient, int &, int &, int &ALocation,
-                                                            int &, int &, QDate &, QDate &, QDate &AInvoiceDate,
+                                                            int &, int &, QDateTime &, QDateTime &, QDateTime &AInvoiceDate,
                                                             QString &, int &) {
         ++asked;
         EXPECT_EQ(AClient, -1);
         ALocation = 1;
-        AInvoiceDate = QDate::currentDate();
+        AInvoiceDate = QDateTime(QDate::currentDate(), QTime(0, 0));
         return true;
     };
     HostCalls.clear();
@@ -525,7 +525,7 @@ TEST_F(GroupsEndToEnd, InvoicingFlaggedGroupsNeedsTheRightAtEachOfTheirLocations
     // The F11 key runs the action: refused, nothing reaches the server.
     bool asked = false;
     KalmoraBillingDialogs().ProduceClientInvoice = [&asked](QObject *, int, int &, int &, int &, int &, int &,
-                                                            QDate &, QDate &, QDate &, QString &, int &) {
+                                                            QDateTime &, QDateTime &, QDateTime &, QString &, int &) {
         asked = true;
         return true;
     };
@@ -539,8 +539,8 @@ TEST_F(GroupsEndToEnd, AFailingInvoiceRunStillRearmsTheIdleSignOut)
 {
     auto *form = OpenGroup(9001);
     ASSERT_TRUE(form);
-    KalmoraBillingDialogs().ProduceClientInvoice = [](QObject *, int, int &, int &, int &, int &, int &, QDate &,
-                                                      QDate &, QDate &, QString &, int &) { return true; };
+    KalmoraBillingDialogs().ProduceClientInvoice = [](QObject *, int, int &, int &, int &, int &, int &, QDateTime &,
+                                                      QDateTime &, QDateTime &, QString &, int &) { return true; };
     Server.FailFunction(QStringLiteral("SERVICE_INVOICE"), QStringLiteral("ProcessClientInvoice"),
                         QStringLiteral("invoice store unavailable"), 1);
     HostCalls.clear();

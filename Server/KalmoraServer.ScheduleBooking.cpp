@@ -652,7 +652,9 @@ TSOAReply AppointmentDetail(TKalmoraServer &server, TCall &call)
             {QStringLiteral("END_DATE"), QStringLiteral("S.END_DATE")},
             {QStringLiteral("FEE_CODE"), QStringLiteral("F.CODE")},
             {QStringLiteral("FEE_DESCRIPTION"), QStringLiteral("F.DESCRIPTION")},
-            {QStringLiteral("APPOINTMENT_STAMP"), QStringLiteral("A.CREATE_STAMP")}};
+            {QStringLiteral("APPOINTMENT_STAMP"), QStringLiteral("A.CREATE_STAMP")},
+            {QStringLiteral("WEB_ID"), QStringLiteral("(SELECT MAX(W.ID) FROM WEB_APPOINTMENT_REQUEST W WHERE "
+                                                      "W.APPOINTMENT_ID = A.ID)")}};
         static const char *const days[] = {"MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY", "SUNDAY"};
         QStringList select;
         for (const TSOAFieldInfo &f : fields) {

@@ -171,11 +171,14 @@ TSOAReply ChangeAppointmentStatus(TKalmoraServer &server, TCall &call)
     server.Run([&](QSqlDatabase &db) {
         r.ResultStream = server.QueryStream(
             db,
+            // The client's and the provider's IDs at the messaging service, so
+            // the book can tell both of the change.
             QStringLiteral("SELECT A.LOCATION_ID, L.COMPANY_NAME AS LOCATION_NAME, A.CLIENT_ID, A.DESCRIPTION AS "
-                           "CLIENT_NAME, A.INCIDENT_ID, NULL AS WC_ID, 'N' AS AUTO_CHARGE, R.PROVIDER_ID, NULL AS "
+                           "CLIENT_NAME, A.INCIDENT_ID, C.WC_ID, 'N' AS AUTO_CHARGE, R.PROVIDER_ID, PC.WC_ID AS "
                            "PROVIDER_WCID, R.DESCRIPTION AS PROVIDER_NAME, A.APPOINTMENT_DATE AS APPT_DATE, A.START_TIME "
                            "AS APPT_TIME FROM APPOINTMENT A LEFT JOIN LOCATIONS L ON L.ID = A.LOCATION_ID LEFT JOIN "
-                           "RESOURCE R ON R.ID = A.RESOURCE_ID WHERE A.ID = ? AND ? > 0"),
+                           "RESOURCE R ON R.ID = A.RESOURCE_ID LEFT JOIN CONTACT C ON C.ID = A.CLIENT_ID LEFT JOIN "
+                           "CONTACT PC ON PC.ID = R.PROVIDER_ID WHERE A.ID = ? AND ? > 0"),
             {a.ID, result}, ScheduleDeclaredFields(Schedule, QStringLiteral("ChangeAppointmentStatus")),
             call.DefinitionsOnly());
     });
@@ -549,10 +552,11 @@ TSOAReply AppointmentDetail(TKalmoraServer &server, TCall &call)
         r.ResultStream = server.QueryStream(
             db,
             QStringLiteral(
-                "SELECT A.ID, A.STATUS, COALESCE(A.DESCRIPTION, %1) AS DESCRIPTION, NULL AS WEB_ID, %2 AS FILE_NUMBER, "
+                "SELECT A.ID, A.STATUS, COALESCE(A.DESCRIPTION, %1) AS DESCRIPTION, (SELECT MAX(W.ID) FROM "
+                "WEB_APPOINTMENT_REQUEST W WHERE W.APPOINTMENT_ID = A.ID) AS WEB_ID, C.WC_ID, %2 AS FILE_NUMBER, "
                 "%3 AS BIRTH_DATE, A.LOCATION_ID, L.COMPANY_NAME AS LOCATION_NAME, A.APPOINTMENT_DATE, A.DURATION, "
                 "A.START_TIME, A.START_TIME + A.DURATION AS END_TIME, A.TREATMENT_LOCATION, NULL AS ADDRESS, "
-                "%4 AS CONTACT_DATE, %5 AS INCIDENT, F.FEE_CODE, F.DESCRIPTION AS FEE_DESCRIPTION, A.CONFIRMED, "
+                "%4 AS CONTACT_DATE, %5 AS INCIDENT, F.CODE AS FEE_CODE, F.DESCRIPTION AS FEE_DESCRIPTION, A.CONFIRMED, "
                 "R.DESCRIPTION AS PROVIDER, RR.DESCRIPTION AS ROOM, RE.DESCRIPTION AS EQUIPMENT, A.CHECKIN_TIME, "
                 "A.CHECKOUT_TIME, (SELECT COALESCE(SUM(T.AMOUNT), 0) FROM SERVICE_TRANSACTION T WHERE T.APPOINTMENT_ID "
                 "= A.ID) AS CHARGED, 0 AS BILLED, 0 AS PAID, (SELECT MIN(N.APPOINTMENT_DATE) FROM APPOINTMENT N WHERE "
@@ -596,8 +600,10 @@ TSOAReply AppointmentReason(TKalmoraServer &server, TCall &call)
 // Charging
 
 // "ApptID", "CheckModifiers": the services an appointment posts, one row per
-// fee (a package's fees each), with the open batch of the appointment's
-// earlier services when there is one.
+// fee (a package's fees each, in their order, with the item's own counts and
+// rate; a single fee leaves the rate to the payor's rules), with the open
+// batch of the appointment's earlier services when there is one, and whether
+// the incident has diagnosis, body part and injury codes chosen.
 TSOAReply AppointmentCharge(TKalmoraServer &server, TCall &call)
 {
     const int id = VarToInt(call.Param(QStringLiteral("ApptID")));
@@ -605,29 +611,44 @@ TSOAReply AppointmentCharge(TKalmoraServer &server, TCall &call)
     server.Run([&](QSqlDatabase &db) {
         const QStringList fee = TKalmoraServer::TableColumns(db, QStringLiteral("FEE"));
         const QStringList incident = TKalmoraServer::TableColumns(db, QStringLiteral("INCIDENT"));
-        const auto col = [](const QStringList &AColumns, const char *AName, const char *AOr = "NULL") {
-            return AColumns.contains(QLatin1String(AName)) ? QStringLiteral("F.") + QLatin1String(AName)
-                                                           : QString::fromLatin1(AOr);
+        const auto modifier = [&fee](int AIndex) {
+            const QString own = QStringLiteral("MODIFIER%1").arg(AIndex);
+            return QStringLiteral("CASE WHEN P.ID IS NULL THEN %1 ELSE P.MODIFIER_CODE%2 END")
+                .arg(AIndex <= 2 && fee.contains(own) ? QStringLiteral("F.") + own : QStringLiteral("NULL"))
+                .arg(AIndex);
+        };
+        const auto chosen = [](const char *AColumn) {
+            return QStringLiteral("CASE WHEN EXISTS (SELECT 1 FROM INCIDENT_DIAGNOSIS X WHERE X.INCIDENT_ID = "
+                                  "A.INCIDENT_ID AND COALESCE(X.DELETED, 'N') <> 'Y' AND X.%1 > 0) THEN 'Y' ELSE 'N' END")
+                .arg(QLatin1String(AColumn));
         };
         r.ResultStream = server.QueryStream(
             db,
             QStringLiteral(
-                "SELECT A.INCIDENT_ID, A.APPOINTMENT_DATE AS SERVICE_DATE, 0 AS FEEPACKAGE_ID, NULL AS PACKAGE_ID, "
-                "A.FEE_ID, F.DESCRIPTION AS FEE_DESCRIPTION, R.PROVIDER_ID, %1 AS BILLINGPROVIDER_ID, "
-                "COALESCE(A.LOCATION_ID, -1) AS SERVICELOCATION_ID, NULL AS RATE, A.DURATION, 1 AS QUANTITY, 1 AS "
-                "VISITS, 1 AS UNITS, %2 AS MODIFIER_CODE1, %3 AS MODIFIER_CODE2, NULL AS MODIFIER_CODE3, NULL AS "
-                "MODIFIER_CODE4, 'N' AS PROGRESSNOTE_REQUIRED, 'N' AS SPLITINFO_REQUIRED, 0 AS GROUP_INDEX, "
-                "A.LOCATION_ID, A.TREATMENTLOCATION_ID, COALESCE(A.AT_HOME, 'N') AS AT_HOME, (SELECT MAX(T.BATCH_ID) "
-                "FROM SERVICE_TRANSACTION T WHERE T.APPOINTMENT_ID = A.ID AND COALESCE(T.BATCH_COMMITTED, 'N') <> "
-                "'Y') AS BATCH_ID, A.START_TIME, 'Y' AS DIAGNOSIS_SELECTED, 'Y' AS BODYPART_SELECTED, 'Y' AS "
-                "INJURY_SELECTED, A.ID AS APPOINTMENT_ID, NULL AS PROGRESSNOTESERVICE_ID, NULL AS DOCUMENTSERVICE_ID, "
-                "NULL AS COMMENTS FROM APPOINTMENT A JOIN FEE F ON F.ID = A.FEE_ID LEFT JOIN RESOURCE R ON R.ID = "
-                "A.RESOURCE_ID LEFT JOIN INCIDENT I ON I.ID = A.INCIDENT_ID WHERE A.ID = ? AND A.INCIDENT_ID > 0 AND "
-                "NOT EXISTS (SELECT 1 FROM SERVICE_TRANSACTION T WHERE T.APPOINTMENT_ID = A.ID AND T.FEE_ID = "
-                "A.FEE_ID AND COALESCE(T.BATCH_COMMITTED, 'N') = 'Y')")
+                "SELECT A.INCIDENT_ID, A.APPOINTMENT_DATE AS SERVICE_DATE, CASE WHEN P.ID IS NULL THEN 0 ELSE PF.ID END "
+                "AS FEEPACKAGE_ID, CASE WHEN P.ID IS NULL THEN NULL ELSE PF.ID END AS PACKAGE_ID, F.ID AS FEE_ID, "
+                "F.DESCRIPTION AS FEE_DESCRIPTION, R.PROVIDER_ID, %1 AS BILLINGPROVIDER_ID, COALESCE(A.LOCATION_ID, -1) "
+                "AS SERVICELOCATION_ID, P.RATE, CASE WHEN P.ID IS NULL THEN A.DURATION ELSE P.DURATION END AS "
+                "DURATION, COALESCE(P.QUANTITY, 1) AS QUANTITY, COALESCE(P.VISITS, 1) AS VISITS, COALESCE(P.UNITS, 1) "
+                "AS UNITS, %2 AS MODIFIER_CODE1, %3 AS MODIFIER_CODE2, %4 AS MODIFIER_CODE3, %5 AS MODIFIER_CODE4, "
+                "'N' AS PROGRESSNOTE_REQUIRED, 'N' AS SPLITINFO_REQUIRED, CASE WHEN P.ID IS NULL THEN 0 ELSE (SELECT "
+                "COUNT(*) FROM FEE_PACKAGE Q WHERE Q.PACKAGE_ID = P.PACKAGE_ID AND COALESCE(Q.DELETED, 'N') <> 'Y' "
+                "AND (COALESCE(Q.ORDINAL, 0) < COALESCE(P.ORDINAL, 0) OR (COALESCE(Q.ORDINAL, 0) = COALESCE(P.ORDINAL, "
+                "0) AND Q.ID <= P.ID))) END AS GROUP_INDEX, A.LOCATION_ID, A.TREATMENTLOCATION_ID, COALESCE(A.AT_HOME, "
+                "'N') AS AT_HOME, (SELECT MAX(T.BATCH_ID) FROM SERVICE_TRANSACTION T WHERE T.APPOINTMENT_ID = A.ID AND "
+                "COALESCE(T.BATCH_COMMITTED, 'N') <> 'Y') AS BATCH_ID, A.START_TIME, %6 AS DIAGNOSIS_SELECTED, %7 AS "
+                "BODYPART_SELECTED, %8 AS INJURY_SELECTED, A.ID AS APPOINTMENT_ID, NULL AS PROGRESSNOTESERVICE_ID, "
+                "NULL AS DOCUMENTSERVICE_ID, NULL AS COMMENTS FROM APPOINTMENT A JOIN FEE PF ON PF.ID = A.FEE_ID LEFT "
+                "JOIN FEE_PACKAGE P ON PF.IS_PACKAGE = 'Y' AND P.PACKAGE_ID = PF.ID AND COALESCE(P.DELETED, 'N') <> "
+                "'Y' JOIN FEE F ON F.ID = COALESCE(P.FEE_ID, PF.ID) LEFT JOIN RESOURCE R ON R.ID = A.RESOURCE_ID LEFT "
+                "JOIN INCIDENT I ON I.ID = A.INCIDENT_ID WHERE A.ID = ? AND A.INCIDENT_ID > 0 AND "
+                "(COALESCE(PF.IS_PACKAGE, 'N') <> 'Y' OR P.ID IS NOT NULL) AND NOT EXISTS (SELECT 1 FROM "
+                "SERVICE_TRANSACTION T WHERE T.APPOINTMENT_ID = A.ID AND T.FEE_ID = F.ID AND "
+                "COALESCE(T.BATCH_COMMITTED, 'N') = 'Y') ORDER BY COALESCE(P.ORDINAL, 0), P.ID")
                 .arg(incident.contains(QLatin1String("BILLINGPROVIDER_ID")) ? QStringLiteral("I.BILLINGPROVIDER_ID")
                                                                             : QStringLiteral("R.PROVIDER_ID"),
-                     col(fee, "MODIFIER1"), col(fee, "MODIFIER2")),
+                     modifier(1), modifier(2), modifier(3), modifier(4), chosen("DIAGNOSIS_ID"), chosen("BODYPART_ID"),
+                     chosen("INJURY_ID")),
             {id}, ScheduleDeclaredFields(Operation, QStringLiteral("APPOINTMENT_CHARGE")), call.DefinitionsOnly());
     });
     return r;

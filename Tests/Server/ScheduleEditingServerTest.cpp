@@ -6,6 +6,7 @@
 
 #include "Catalogue/KalmoraServices.h"
 #include "DateUtils.h"
+#include "Variants.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -220,4 +221,117 @@ TEST_F(ScheduleEditingServer, DayNotesTheWaitingListColoursAndReasons)
     EXPECT_TRUE(reasons.startsWith(QStringLiteral("Ill=")));
     EXPECT_EQ(Call("AppointmentReason", {reasons.section(QLatin1Char('='), 1).toInt()}, "SERVICE_LOOKUP").toString(),
               QStringLiteral("The client is ill."));
+}
+
+// What the book tells the messaging service and shows of a web booking comes
+// from the client, the provider and the web request of the appointment.
+TEST_F(ScheduleEditingServer, AppointmentRowsCarryTheMessagingIDsAndTheWebRequestOfTheirData)
+{
+    Server.Exec(QStringLiteral("INSERT INTO CONTACT (CONTACT_TYPE, FIRST_NAME, LAST_NAME) VALUES ('PR', 'Ann', 'Lee')"));
+    const int provider = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM CONTACT")).toInt();
+    Server.Exec(QStringLiteral("UPDATE RESOURCE SET PROVIDER_ID = ? WHERE ID = ?"), {provider, Ann});
+    struct TCase
+    {
+        QVariant ClientID, StaffID;
+        bool FromTheWeb;
+    };
+    for (const TCase &c : {TCase{77, 88, true}, TCase{QVariant(), QVariant(), false}}) {
+        SCOPED_TRACE(c.FromTheWeb);
+        Server.Exec(QStringLiteral("UPDATE CONTACT SET WC_ID = ? WHERE ID = ?"), {c.ClientID, Client});
+        Server.Exec(QStringLiteral("UPDATE CONTACT SET WC_ID = ? WHERE ID = ?"), {c.StaffID, provider});
+        const int id = Book(Monday, c.FromTheWeb ? 600 : 700);
+        ASSERT_GT(id, 0);
+        QVariant web;
+        if (c.FromTheWeb) {
+            Server.Exec(QStringLiteral("INSERT INTO WEB_APPOINTMENT_REQUEST (CLIENT_ID, LOCATION_ID, APPOINTMENT_DATE, "
+                                       "STATUS, APPOINTMENT_ID) VALUES (?, ?, ?, 'B', ?)"),
+                        {Client, Office, Monday.toString(Qt::ISODate), id});
+            web = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM WEB_APPOINTMENT_REQUEST"));
+        }
+        const auto expectIDs = [&](TSOAClientQuery *AQuery, const char *AWhat) {
+            ASSERT_FALSE(AQuery->Eof()) << AWhat;
+            EXPECT_EQ(AQuery->FieldByName("WC_ID")->AsInteger(), VarToInt(c.ClientID)) << AWhat;
+            if (TField *f = AQuery->FindField(QStringLiteral("PROVIDER_WCID"))) {
+                EXPECT_EQ(f->AsInteger(), VarToInt(c.StaffID)) << AWhat;
+            }
+            if (TField *f = AQuery->FindField(QStringLiteral("WEB_ID"))) {
+                EXPECT_EQ(f->AsInteger(), VarToInt(web)) << AWhat;
+            }
+        };
+        std::unique_ptr<TSOAClientQuery> detail(
+            C->OpenQuery(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("AppointmentDetail"), {id}));
+        expectIDs(detail.get(), "AppointmentDetail");
+        std::unique_ptr<TSOAClientQuery> booked(C->OpenQuery(QStringLiteral("SERVICE_SCHEDULE"),
+                                                             QStringLiteral("APPOINTMENT_DETAIL"),
+                                                             {QStringLiteral("ApptID")}, {id}));
+        expectIDs(booked.get(), "APPOINTMENT_DETAIL");
+        std::unique_ptr<TSOAClientQuery> rows(C->OpenQuery(QStringLiteral("SERVICE_SCHEDULE"),
+                                                           QStringLiteral("GetAppointments"),
+                                                           {Office, Ann, QStringLiteral("P"), Monday.startOfDay(),
+                                                            Monday.startOfDay(), 0}));
+        while (!rows->Eof() && rows->FieldByName("ID")->AsInteger() != id)
+            rows->Next();
+        expectIDs(rows.get(), "GetAppointments");
+        EXPECT_EQ(rows->FieldByName("WC")->AsString(), c.FromTheWeb ? QStringLiteral("Y") : QStringLiteral("N"));
+        std::unique_ptr<TSOAClientQuery> cancelled(C->OpenQuery(
+            QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("ChangeAppointmentStatus"),
+            {QStringLiteral("ApptID"), QStringLiteral("Status"), QStringLiteral("CheckInTime"), QStringLiteral("Note"),
+             QStringLiteral("AddNoteToContactLog"), QStringLiteral("ContactLogTitle"), QStringLiteral("UserID")},
+            {id, "C", 0, "", "N", "", Admin}));
+        expectIDs(cancelled.get(), "ChangeAppointmentStatus");
+    }
+}
+
+// The services an arrival posts: a single fee once, priced by the payor's
+// rules; a package's fees each with the item's rate and place; the codes the
+// incident has chosen.
+TEST_F(ScheduleEditingServer, TheChargeRowsFollowTheFeeAndTheIncidentsCodes)
+{
+    Server.Exec(QStringLiteral("INSERT INTO FEE (ID, CODE, DESCRIPTION, RATE, IS_PACKAGE) VALUES (51, '97110', 'Exercise', "
+                               "80, 'N'), (52, '97035', 'Ultrasound', 40, 'N'), (60, 'PKG', 'Programme', 0, 'Y')"));
+    Server.Exec(QStringLiteral("INSERT INTO FEE_PACKAGE (PACKAGE_ID, FEE_ID, RATE, DURATION, VISITS, QUANTITY, UNITS, "
+                               "ORDINAL, DELETED) VALUES (60, 52, 35, 15, 1, 1, 1, 2, 'N'), (60, 51, 70, 30, 1, 1, 1, 1, "
+                               "'N')"));
+    struct TCase
+    {
+        int Fee;
+        const char *Codes; // body part and injury IDs of the incident's one diagnosis row, "" for none
+        QStringList Rows;  // FEEPACKAGE_ID/FEE_ID/RATE/GROUP_INDEX/DURATION per row
+        const char *Chosen; // DIAGNOSIS_SELECTED, BODYPART_SELECTED, INJURY_SELECTED
+    };
+    const QList<TCase> cases{
+        {51, "", {QStringLiteral("0/51//0/30")}, "NNN"},
+        {51, "5/0", {QStringLiteral("0/51//0/30")}, "YYN"},
+        {60, "5/9", {QStringLiteral("60/51/70/1/30"), QStringLiteral("60/52/35/2/15")}, "YYY"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Fee);
+        Server.Exec(QStringLiteral("DELETE FROM INCIDENT_DIAGNOSIS WHERE INCIDENT_ID = ?"), {Incident});
+        const QStringList codes = QString::fromLatin1(c.Codes).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (!codes.isEmpty())
+            Server.Exec(QStringLiteral("INSERT INTO INCIDENT_DIAGNOSIS (INCIDENT_ID, DIAGNOSIS_ID, BODYPART_ID, INJURY_ID, "
+                                       "DELETED) VALUES (?, 3, ?, ?, 'N')"),
+                        {Incident, codes[0].toInt(), codes[1].toInt()});
+        const int id = Book(Monday, 540 + 60 * int(&c - &cases[0]));
+        Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET FEE_ID = ? WHERE ID = ?"), {c.Fee, id});
+        std::unique_ptr<TSOAClientQuery> q(C->OpenQuery(QStringLiteral("SERVICE_OPERATION"),
+                                                        QStringLiteral("APPOINTMENT_CHARGE"),
+                                                        {QStringLiteral("ApptID"), QStringLiteral("CheckModifiers")},
+                                                        {id, QStringLiteral("Y")}));
+        QStringList rows;
+        for (q->First(); !q->Eof(); q->Next()) {
+            const TField *rate = q->FieldByName("RATE");
+            rows << QStringLiteral("%1/%2/%3/%4/%5")
+                        .arg(q->FieldByName("FEEPACKAGE_ID")->AsInteger())
+                        .arg(q->FieldByName("FEE_ID")->AsInteger())
+                        .arg(rate->IsNull() ? QString() : rate->AsString())
+                        .arg(q->FieldByName("GROUP_INDEX")->AsInteger())
+                        .arg(q->FieldByName("DURATION")->AsInteger());
+            EXPECT_EQ((q->FieldByName("DIAGNOSIS_SELECTED")->AsString() + q->FieldByName("BODYPART_SELECTED")->AsString()
+                       + q->FieldByName("INJURY_SELECTED")->AsString())
+                          .toStdString(),
+                      c.Chosen);
+        }
+        EXPECT_EQ(rows.join(QLatin1Char(' ')).toStdString(), c.Rows.join(QLatin1Char(' ')).toStdString());
+    }
 }

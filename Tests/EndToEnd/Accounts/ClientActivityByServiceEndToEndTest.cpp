@@ -120,4 +120,24 @@ TEST_F(ClientActivityByServiceEndToEnd, TheDemoClientsAccountOpensFromHisRecordA
     SaveShot(f, "56-client-activity-by-service-flagged");
 }
 
+// A service another user deleted meanwhile: the server deletes nothing,
+// answers 0, and the screen says so. The administrator holds the right to
+// delete services (20011); the demo's front desk role does not.
+TEST_F(ClientActivityByServiceEndToEnd, DeletingAServiceAnotherUserDeletedSaysNothingWasChanged)
+{
+    TKalmoraClientDetailModuleForm *record = OpenRecord(DemoClient, false);
+    ASSERT_TRUE(record);
+    ASSERT_TRUE(record->actActivityByService->Execute());
+    auto *f = qobject_cast<TKalmoraClientActivityByServiceModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(f);
+    f->grdTransactions->SetExpanded(RowOf(f, 1, 5302), true);
+    ASSERT_GE(RowOf(f, 2, 6303), 0);
+    f->SelectionClick(RowOf(f, 1, 5302));
+    Server.Exec(QStringLiteral("DELETE FROM TRANSACTION_FEE WHERE TRANSACTION_ID = 5302"));
+    Server.Exec(QStringLiteral("DELETE FROM SERVICE_TRANSACTION WHERE ID = 5302"));
+    ASSERT_TRUE(f->actDeleteServices->Execute()) << "the right to delete is held";
+    EXPECT_EQ(Res->Shown, QStringList{QStringLiteral("Nothing was changed.|")});
+    Res->Shown.clear();
+}
+
 } // namespace ClientActivityByServiceEndToEndTestLocal

@@ -3,6 +3,7 @@
 #include "DateUtils.h"
 #include "EditMask.h"
 #include "Exceptions.h"
+#include "FieldFormat.h"
 #include "StringList.h"
 
 #include <QApplication>
@@ -89,7 +90,7 @@ QString TimeSlotCaption(const QTime &ATime, const QLocale &ALocale)
 
 QString TimeSlotCaption(const QTime &ATime)
 {
-    return TimeSlotCaption(ATime, QLocale::system());
+    return FieldFormat::DisplayTime(ATime);
 }
 
 static QString TimeSlotLine(int Minute)

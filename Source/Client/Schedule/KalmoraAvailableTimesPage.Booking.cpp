@@ -40,12 +40,12 @@ struct TLocationEntry
     QString Name;
 };
 
-// "<day> at <hh:mm AM/PM>", the left side of a conflict line.
+// "<day> at <time>", the left side of a conflict line.
 QString TimeText(const TKalmoraAvailableSchedule &ASchedule)
 {
     return QStringLiteral("%1 at %2")
         .arg(TKalmoraAvailableTimesPage::DayText(ASchedule, QStringLiteral("dddd, mmmm dd, yyyy")),
-             FieldFormat::FormatDateTime(QStringLiteral("hh:mm AM/PM"), QDateTime(QDate(1899, 12, 30), TimeFromMinutes(ASchedule.AvailableTime))));
+             FieldFormat::DisplayMinuteOfDay(ASchedule.AvailableTime));
 }
 
 } // namespace KalmoraAvailableTimesPageBookingLocal

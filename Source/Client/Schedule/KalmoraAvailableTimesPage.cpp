@@ -80,7 +80,7 @@ void SetComboMinute(QComboBox *ACombo, int AMinute)
         index = 1;
         while (index < ACombo->count() && ACombo->itemData(index).toInt() < AMinute)
             ++index;
-        ACombo->insertItem(index, TimeFromMinutes(AMinute).toString(QStringLiteral("h:mm AP")), AMinute);
+        ACombo->insertItem(index, FieldFormat::DisplayMinuteOfDay(AMinute), AMinute);
     }
     ACombo->setCurrentIndex(index);
 }

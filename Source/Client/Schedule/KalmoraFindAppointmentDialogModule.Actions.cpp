@@ -3,6 +3,7 @@
 // row (undelete, back to pending).
 #include "KalmoraFindAppointmentDialogModule.h"
 
+#include "FieldFormat.h"
 #include "DB.h"
 #include "Exceptions.h"
 #include "Kalmora.Resources.Connectors.h"
@@ -302,8 +303,7 @@ void TKalmoraFindAppointmentDialogModuleForm::actCancelAppointmentsExecute()
         if (wc > 0)
             pairs.insert(QString::number(wc) + QLatin1Char('=') + QString::number(location), wc);
         const QString date = english.toString(DateField(ds.get(), "APPT_DATE"), QStringLiteral("dddd, MMMM dd, yyyy"));
-        const QString time =
-            english.toString(QTime(0, 0).addSecs(60 * IntField(ds.get(), "APPT_TIME")), QStringLiteral("hh:mmap"));
+        const QString time = FieldFormat::DisplayMinuteOfDay(IntField(ds.get(), "APPT_TIME"));
         const int provider = IntField(ds.get(), "PROVIDER_ID");
         if (textProvider && provider > 0 && IntField(ds.get(), "PROVIDER_WCID") > 0) {
             QString text = QStringLiteral("Patient %1 scheduled for %2 at %3 has cancelled.")

@@ -46,11 +46,6 @@ void SetPicture(QTableWidgetItem *AItem, Pictures AList, int AIndex)
         AItem->setIcon(QIcon(QPixmap::fromImage(list->at(AIndex))));
 }
 
-QString TimeText(int AMinutes, const QString &AFormat)
-{
-    return QLocale(QLocale::English).toString(QTime(0, 0).addSecs(60 * AMinutes), AFormat);
-}
-
 QString FieldText(TDataSet *ds, const char *AName)
 {
     TField *f = ds ? ds->FindField(QLatin1String(AName)) : nullptr;
@@ -161,7 +156,7 @@ int TKalmoraFindWaitingListDialogForm::Execute(int LocationID, const QString &Lo
     FApptResName = ResourceName;
     QString title = QStringLiteral("Waiting List on %1 at %2 at %3")
                         .arg(FieldFormat::FormatDateTime(FieldFormat::ShortDateFormat, StartDate),
-                             TimeText(StartTime, QStringLiteral("hh:mm AP")), LocationName);
+                             FieldFormat::DisplayMinuteOfDay(StartTime), LocationName);
     if (!FApptResName.isEmpty())
         title += QStringLiteral(" with ") + FApptResName;
     lblTitle->setText(title);
@@ -199,7 +194,7 @@ void TKalmoraFindWaitingListDialogForm::FillGrid()
             QString(), // a picture
             RowString("CLIENT_NAME"),
             RowString("DESCRIPTION"),
-            TimeText(RowInt("START_TIME"), QStringLiteral("hh:mm AP")),
+            FieldFormat::DisplayMinuteOfDay(RowInt("START_TIME")),
             QString::number(RowInt("DURATION")) + QStringLiteral("min(s)"),
             RowString("WAITLIST_TYPE"),
             FRows->FieldByName(QStringLiteral("BIRTH_DATE"))->IsNull()
@@ -335,7 +330,7 @@ TKalmoraWaitingListMessage TKalmoraFindWaitingListDialogForm::ComposeMessage(TDa
     const QString first = RowString("CLIENT_FIRSTNAME").trimmed();
     const bool useName = FieldText(ASettings, "WAITINGLIST_EMAIL_USECLIENTNAME").trimmed().toUpper() == QLatin1String("Y");
     const QString greeting = KalmoraEmailGreeting(useName ? first : QString());
-    QString offer = TimeText(FApptTime, QStringLiteral("h:mmap")) + QStringLiteral(" on ") +
+    QString offer = FieldFormat::DisplayMinuteOfDay(FApptTime) + QStringLiteral(" on ") +
                     QLocale(QLocale::English).toString(FApptDate.date(), QStringLiteral("dddd MMMM d, yyyy")) +
                     QStringLiteral(" at ") + FApptLocation;
     if (!FApptResName.isEmpty())

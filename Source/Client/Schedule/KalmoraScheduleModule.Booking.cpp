@@ -5,6 +5,7 @@
 // and reports what it could not book; the book shows that and reloads once.
 #include "KalmoraScheduleModule.h"
 
+#include "FieldFormat.h"
 #include "DB.h"
 #include "DateUtils.h"
 #include "Exceptions.h"
@@ -116,10 +117,9 @@ QString KalmoraConflictLine(const QJsonObject &AConflict)
 {
     const QLocale english(QLocale::English);
     const QDate date = DayNumberToDate(AConflict.value(QStringLiteral("date")).toDouble());
-    const QTime time = QTime(0, 0).addSecs(60 * AConflict.value(QStringLiteral("time")).toInt());
     QString line = QStringLiteral("%1 at %2")
                        .arg(english.toString(date, QStringLiteral("dddd, MMMM dd, yyyy")),
-                            english.toString(time, QStringLiteral("hh:mm AP"))) +
+                            FieldFormat::DisplayMinuteOfDay(AConflict.value(QStringLiteral("time")).toInt())) +
                    QLatin1Char('=') + AConflict.value(QStringLiteral("resource")).toString();
     const QString location = AConflict.value(QStringLiteral("location")).toString();
     if (!location.isEmpty())
@@ -322,11 +322,11 @@ QString KalmoraApptBookedText(const QString &AMessage, TDataSet *ADetail)
 {
     const QLocale english(QLocale::English);
     const QDate date = ADetail->FieldByName(QStringLiteral("APPOINTMENT_DATE"))->AsDateTime().date();
-    const QTime time = QTime(0, 0).addSecs(60 * ADetail->FieldByName(QStringLiteral("START_TIME"))->AsInteger());
     const QString line = QStringLiteral("%1, %2, %3 with %4 for %5 minutes.")
                              .arg(ADetail->FieldByName(QStringLiteral("LOCATION_NAME"))->AsString(),
                                   english.toString(date, QStringLiteral("dddd, MMMM dd, yyyy")),
-                                  english.toString(time, QStringLiteral("hh:mmap")),
+                                  FieldFormat::DisplayMinuteOfDay(
+                                      ADetail->FieldByName(QStringLiteral("START_TIME"))->AsInteger()),
                                   ADetail->FieldByName(QStringLiteral("PROVIDER"))->AsString().trimmed(),
                                   ADetail->FieldByName(QStringLiteral("DURATION"))->AsString());
     return (AMessage + QStringLiteral("\r\n") + line).trimmed();

@@ -7,6 +7,7 @@
 #include "KalmoraScheduleModule.h"
 #include "KalmoraScheduleEditControls.h"
 
+#include "FieldFormat.h"
 #include "Calendar/OrbelCalendars.h"
 #include "Colors.h"
 #include "DB.h"
@@ -1095,7 +1096,7 @@ QString TKalmoraScheduleModuleForm::AppointmentDetailText(TDataSet *ds) const
                          pad(line(QStringLiteral("Billed"), money("BILLED")), 25) + line(QStringLiteral("Paid"), money("PAID"));
         QString next = date("NEXT_APPOINTMENT_DATE", QStringLiteral("ddd MMM d, yyyy"));
         if (const int t = IntField(ds, "NEXT_APPOINTMENT_TIME"); t > 0 && !next.isEmpty())
-            next = QStringLiteral("%1 at %2").arg(next, english.toString(QTime(0, 0).addSecs(60 * t), QStringLiteral("h:mmap")));
+            next = QStringLiteral("%1 at %2").arg(next, FieldFormat::DisplayMinuteOfDay(t));
         lines << QString() << line(QStringLiteral("Next Appointment Date"), next);
         lines << line(QStringLiteral("Next eval due date"), date("NEXT_EVALUATION_DUEDATE", QStringLiteral("ddd MMM d, yyyy")))
               << line(QStringLiteral("Last doctor visit date"), date("LAST_DOCTOR_VISIT", QStringLiteral("ddd MMM d, yyyy")))

@@ -5,6 +5,7 @@
 // when it arrives or is completed.
 #include "KalmoraScheduleModule.h"
 
+#include "FieldFormat.h"
 #include "DB.h"
 #include "Exceptions.h"
 #include "Finally.h"
@@ -68,11 +69,6 @@ Currency MoneyOf(TDataSet *ds, const char *AName)
     return f && !f->IsNull() ? f->AsCurrency() : Currency();
 }
 
-// "hh:nnampm" of a minute of the day.
-QString TimeText(int AMinute)
-{
-    return QLocale(QLocale::English).toString(QTime(0, 0).addSecs(60 * AMinute), QStringLiteral("hh:mmap"));
-}
 
 QString LongDate(const QDate &ADate)
 {
@@ -581,11 +577,11 @@ void TKalmoraScheduleModuleForm::SetAppointmentStatus(const QString &S)
     if (arrival && staffID > 0 && staffWired > 0 && A.StartDate == QDate::currentDate() && gs &&
         gs->TextProviderUponApptArrived())
         TextStaff(staffID, QStringLiteral("%1, your patient %2 scheduled at %3 has arrived.")
-                               .arg(staffName, A.Description, KalmoraScheduleModuleStatusLocal::TimeText(A.StartTime)));
+                               .arg(staffName, A.Description, FieldFormat::DisplayMinuteOfDay(A.StartTime)));
     if (withReason) {
         if (textProvider && staffID > 0 && staffWired > 0 && A.StartDate >= QDate::currentDate()) {
             QString text = QStringLiteral("Patient %1 scheduled for %2 at %3 has cancelled.")
-                               .arg(A.Description, LongDate(A.StartDate), TimeText(A.StartTime));
+                               .arg(A.Description, LongDate(A.StartDate), FieldFormat::DisplayMinuteOfDay(A.StartTime));
             if (!reason.isEmpty())
                 text += QStringLiteral(" The reason is as follows: ") + reason;
             TextStaff(staffID, text);
@@ -595,9 +591,9 @@ void TKalmoraScheduleModuleForm::SetAppointmentStatus(const QString &S)
                 staffID > 0
                     ? QStringLiteral("Hello from %1. Your appointment with %2 at %3 on %4 has been cancelled. %5")
                           .arg(A.LocationName, (A.ProviderFirstName + QLatin1Char(' ') + A.ProviderLastName).trimmed(),
-                               TimeText(A.StartTime), LongDate(A.StartDate), gs->CancelFollowUpComment())
+                               FieldFormat::DisplayMinuteOfDay(A.StartTime), LongDate(A.StartDate), gs->CancelFollowUpComment())
                     : QStringLiteral("Hello from %1. Your appointment at %2 on %3 has been cancelled. %4")
-                          .arg(A.LocationName, TimeText(A.StartTime), LongDate(A.StartDate),
+                          .arg(A.LocationName, FieldFormat::DisplayMinuteOfDay(A.StartTime), LongDate(A.StartDate),
                                gs->CancelFollowUpComment());
             TextClient(A.ClientID, A.IncidentID, A.LocationID, text.trimmed());
         }

@@ -41,7 +41,7 @@ struct TClientActionRow;
 }
 
 // One conflict of a booking answer as a line of the conflict report:
-// "<weekday, month dd, yyyy> at <hh:mm AM/PM>=<resource>[ at <location>]".
+// "<weekday, month dd, yyyy> at <time>=<resource>[ at <location>]".
 QString KalmoraConflictLine(const QJsonObject &AConflict);
 // The answer's conflicts, in array order, added as lines.
 void KalmoraAddConflictLines(const QJsonObject &AAnswer, QStringList &ALines);

@@ -4,6 +4,8 @@
 #include "AppointmentEditorFixture.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "DateUtils.h"
+#include "DisplayFormatCases.h"
+#include "KalmoraUtils.h"
 #include "Grid/OrbelGrid.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Schedule/KalmoraAppointmentDialog.h"
@@ -104,12 +106,18 @@ protected:
 
 using namespace BookingTestLocal;
 
+// The times read in the program's time format, as everywhere in the book.
 TEST(BookingConflicts, LinesReadAsDateAndTimeEqualResourceAtLocation)
 {
-    const QJsonObject withLocation{{"date", 46100}, {"time", 855}, {"resource", "Dr Lee"}, {"location", "Eastside"}};
-    const QJsonObject without{{"date", 46100}, {"time", 855}, {"resource", "Dr Lee"}};
-    EXPECT_EQ(KalmoraConflictLine(withLocation), QStringLiteral("Thursday, March 19, 2026 at 02:15 PM=Dr Lee at Eastside"));
-    EXPECT_EQ(KalmoraConflictLine(without), QStringLiteral("Thursday, March 19, 2026 at 02:15 PM=Dr Lee"));
+    const QJsonObject withLocation{{"date", 46100}, {"time", 870}, {"resource", "Dr Lee"}, {"location", "Eastside"}};
+    const QJsonObject without{{"date", 46100}, {"time", 870}, {"resource", "Dr Lee"}};
+    for (const auto &c : DisplayFormatCases::Cases) {
+        DisplayFormatCases::TDisplaySettingsScope settings(c.Settings);
+        EXPECT_EQ(KalmoraConflictLine(withLocation),
+                  QStringLiteral("Thursday, March 19, 2026 at %1=Dr Lee at Eastside").arg(c.Time));
+        EXPECT_EQ(KalmoraConflictLine(without), QStringLiteral("Thursday, March 19, 2026 at %1=Dr Lee").arg(c.Time));
+        EXPECT_EQ(TimeSlotCaption(QTime(8, 30)), c.MorningSlot) << c.Name;
+    }
     QStringList lines;
     KalmoraAddConflictLines(QJsonObject{{"id", 3}, {"conflicts", QJsonArray{without, withLocation}}}, lines);
     EXPECT_EQ(lines.size(), 2);
@@ -443,7 +451,7 @@ TEST_F(Booking, OfferTitleAndMessageEndWithTheLocationWithoutAResource)
     EXPECT_TRUE(title.endsWith(QStringLiteral(" at Eastside")));
     EXPECT_EQ(message.Subject, QStringLiteral("Free time"));
     EXPECT_EQ(message.Body, (QStringList{"Dear Ida,", "", "", "A time is free:", "", "",
-                                         "2:30pm on Thursday March 19, 2026 at Eastside", "", "", "Call us."}));
+                                         "2:30 PM on Thursday March 19, 2026 at Eastside", "", "", "Call us."}));
     // no entries: no window
     bool shown = false;
     Seams::Set(KalmoraScheduleSeams::FindWaitingListDialogModal,
@@ -507,7 +515,7 @@ TEST_F(Booking, TheOfferIsEmailedThroughThePracticesAccount)
     EXPECT_EQ(smtp.Messages[0].EnvelopeTo, QStringList{QStringLiteral("ida@example.com")});
     EXPECT_EQ(smtp.Messages[0].Header("Subject"), QStringLiteral("Free time"));
     EXPECT_TRUE(smtp.Messages[0].Text().startsWith(QStringLiteral("Hello!")));
-    EXPECT_TRUE(smtp.Messages[0].Text().contains(QStringLiteral("2:30pm on Thursday March 19, 2026 at Eastside with Dr Lee")));
+    EXPECT_TRUE(smtp.Messages[0].Text().contains(QStringLiteral("2:30 PM on Thursday March 19, 2026 at Eastside with Dr Lee")));
 }
 
 namespace BookingTestLocal {

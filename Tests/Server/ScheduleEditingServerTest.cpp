@@ -1,7 +1,8 @@
 // Changes of booked appointments on the development server: statuses and
 // the day a timesheet closed, moving and copying between resources of a
-// kind, series made and deleted, day notes, the waiting list, colours and
-// the posting batch of an arrival.
+// kind, series made and deleted, day notes, the waiting list, colours, the
+// messaging IDs and web request of appointment rows and the services an
+// arrival posts.
 #include "ServerFixture.h"
 
 #include "Catalogue/KalmoraServices.h"

@@ -4,6 +4,7 @@
 #include "EditMask.h"
 #include "Exceptions.h"
 #include "StringList.h"
+#include "FieldFormat.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -89,7 +90,7 @@ QString TimeSlotCaption(const QTime &ATime, const QLocale &ALocale)
 
 QString TimeSlotCaption(const QTime &ATime)
 {
-    return TimeSlotCaption(ATime, QLocale::system());
+    return FieldFormat::DisplayTime(ATime);
 }
 
 static QString TimeSlotLine(int Minute)
@@ -103,9 +104,9 @@ static QString TimeSlotLine(int Minute)
 static QTime ReadTime(const QString &Text)
 {
     const QString s = Text.trimmed();
-    QTime t = QLocale::system().toTime(s, QLocale::ShortFormat);
-    if (!t.isValid())
-        t = QLocale::system().toTime(s, QLocale::LongFormat);
+    QTime t;
+    if (!FieldFormat::ParseTime(s, t))
+        t = QTime();
     for (const char *f : {"H:mm", "H:mm:ss", "h:mm AP", "h:mm:ss AP", "h:mm ap"}) {
         if (t.isValid())
             break;

@@ -11,6 +11,7 @@
 #include "ReportPages.h"
 #include "ReportPreview.h"
 #include "ReportTemplate.h"
+#include "DisplayFormatCases.h"
 
 #include <QDomDocument>
 #include <QDir>
@@ -540,6 +541,24 @@ TEST_F(ReportJob, TemplatesCallTheHelpersThroughTheResources)
     ASSERT_TRUE(Job.PrepareReport());
     const QString page = ReportTestSupport::AllText(Job.PreviewPages()).simplified();
     EXPECT_EQ(page, QStringLiteral("x-x-x|1 Main St Troy, NY||K1A 0B1|True|Riverside Physio"));
+}
+
+TEST_F(ReportJob, TemplatesFormatDatesInTheProgramsFormats)
+{
+    Resources.Templates.insert(QStringLiteral("Dates"),
+                               OneLineTemplate(QStringLiteral("[FormatDateTime(ShortDateFormat(), Visit)]|"
+                                                              "[FormatDateTime(LongDateFormat(), Visit)]")));
+    Job.Names = [](int) { return QStringLiteral("Dates"); };
+    Job.Datasets = [](TTestReport &j, int) {
+        j.AddParam(QStringLiteral("Visit"), rptDate, QDate(2026, 3, 5));
+        return true;
+    };
+    for (const auto &c : DisplayFormatCases::Cases) {
+        DisplayFormatCases::TDisplaySettingsScope scope(c.Settings);
+        ASSERT_TRUE(Job.PrepareReport()) << c.Name;
+        EXPECT_EQ(ReportTestSupport::AllText(Job.PreviewPages()).simplified(), c.Date + "|Thursday, March 5, 2026")
+            << c.Name;
+    }
 }
 
 TEST_F(ReportJob, TemplatesTurnRichTextIntoPlainText)

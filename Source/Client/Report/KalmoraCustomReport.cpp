@@ -12,6 +12,7 @@
 #include "ReportPreview.h"
 #include "ReportTemplate.h"
 #include "StringList.h"
+#include "LocaleFormat.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -19,7 +20,6 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QFileInfo>
-#include <QLocale>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -181,10 +181,12 @@ QVariant TKalmoraCustomReport::ResourcesFunction(TKalmoraCustomReportResources &
         return r.FormatPostalCodeByFormat(Text(Args, 0), Text(Args, 1));
     if (is("FormatSSN"))
         return r.FormatSSN(Text(Args, 0));
+    // In the letters of the templates' FormatDateTime; the short one is the
+    // program's setting, the long one that of the build's country.
     if (is("LongDateFormat"))
-        return QLocale().dateFormat(QLocale::LongFormat);
+        return QStringLiteral("dddd, mmmm d, yyyy");
     if (is("ShortDateFormat"))
-        return QLocale().dateFormat(QLocale::ShortFormat);
+        return FormatSettings().ShortDateFormat;
     if (is("StringReplace"))
         return ReplaceAll(Text(Args, 0), Text(Args, 1), Text(Args, 2));
     if (is("GetInvoiceStyle")) {

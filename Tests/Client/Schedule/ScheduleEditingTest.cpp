@@ -267,8 +267,9 @@ TEST_F(ScheduleEditing, TheDetailOfABlockingLeavesOutTheClientsLines)
     }
     // the stamp is shown in local time
     const QDateTime local = QDateTime(Monday, QTime(12, 0), QTimeZone::utc()).toLocalTime();
-    EXPECT_TRUE(appointment.contains(QStringLiteral("Created on: ") +
-                                     QLocale().toString(local.date(), QLocale::ShortFormat)));
+    EXPECT_TRUE(appointment.contains(QStringLiteral("Created on: ") + local.date().toString(QStringLiteral("M/d/yyyy")) +
+                                     QLatin1Char(' ') + local.time().toString(QStringLiteral("h:mm AP"))))
+        << appointment.toStdString();
 }
 
 TEST_F(ScheduleEditing, TheInPlaceEditIsForBlockingsAndTheStatusMenuStaysOnTheScreen)

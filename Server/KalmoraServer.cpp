@@ -295,6 +295,12 @@ int TKalmoraServer::MessagingSubscriberCount(const QString &ASubject) const
     return FBroker->SubscriberCount(ASubject);
 }
 
+int TKalmoraServer::MessagingSubscriberCount(const QString &ASubject, const QString &ASession) const
+{
+    // An empty session would count every session's connections.
+    return ASession.isEmpty() ? 0 : FBroker->SubscriberCount(ASubject, ASession);
+}
+
 void TKalmoraServer::Start(const QString &ADatabase, int APort, bool ADemo, const QString &AListenAddress)
 {
     Stop();

@@ -115,6 +115,8 @@ public:
     // Messaging connections that have presented a live session.
     int MessagingSubscriberCount() const;
     int MessagingSubscriberCount(const QString &ASubject) const;
+    // The messaging connections of one session subscribed to the subject.
+    int MessagingSubscriberCount(const QString &ASubject, const QString &ASession) const;
 
     // Functions: "service.function", any case. A function marked open is
     // answered without a session.

@@ -7,6 +7,5 @@ bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 LC_ALL=en_US.UTF-8 ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j"$(nproc)"
 # Once more under a locale with other separators, names and first weekday:
-# the unit-level programs only (the end-to-end ones take most of the time
-# and show their texts through the same code).
-LC_ALL=de_DE.UTF-8 ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j"$(nproc)" -E '^test_EndToEnd'
+# what users read and type must follow the program's settings, not the desktop's.
+LC_ALL=de_DE.UTF-8 ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j"$(nproc)"

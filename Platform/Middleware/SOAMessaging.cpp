@@ -298,14 +298,16 @@ int TSOAMessageBroker::SubscriberCount() const
     return n;
 }
 
-int TSOAMessageBroker::SubscriberCount(const QString &subject) const
+int TSOAMessageBroker::SubscriberCount(const QString &subject, const QString &token) const
 {
     const QString upper = subject.toUpper();
     std::lock_guard g(D->Host.Lock());
     int n = 0;
     for (const auto &h : D->Host.Connections()) {
         auto c = std::static_pointer_cast<TConnection>(h);
-        n += !c->Done && c->Authenticated && c->Subjects.contains(upper) ? 1 : 0;
+        n += !c->Done && c->Authenticated && c->Subjects.contains(upper) && (token.isEmpty() || c->Token == token)
+                 ? 1
+                 : 0;
     }
     return n;
 }

@@ -124,8 +124,9 @@ public:
     int ConnectionCount() const;
     // Connections that have presented a live session.
     int SubscriberCount() const;
-    // Of those, the ones subscribed to the subject (tests wait on it).
-    int SubscriberCount(const QString &subject) const;
+    // Of those, the ones subscribed to the subject (tests wait on it); with
+    // a token, only the connections that presented that session.
+    int SubscriberCount(const QString &subject, const QString &token = QString()) const;
 
 private:
     struct TConnection;

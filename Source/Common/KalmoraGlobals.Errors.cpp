@@ -1,6 +1,6 @@
 #include "KalmoraGlobals.Errors.h"
+#include "FieldFormat.h"
 
-#include <QLocale>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTime>
@@ -35,13 +35,6 @@ QString ExceptionMessage(const std::exception &E)
     return QString::fromUtf8(E.what());
 }
 
-QString ShortTimeFormat()
-{
-    // Some locales put seconds into their short form; a short time has none.
-    static const QRegularExpression seconds(QStringLiteral("[:.]?s+"));
-    return QLocale::system().timeFormat(QLocale::ShortFormat).remove(seconds).trimmed();
-}
-
 QString ScheduleConflictMessage(const std::exception &E, int AStartTime, int ADuration)
 {
     const QString text = ExceptionMessage(E);
@@ -53,9 +46,7 @@ QString ScheduleConflictMessage(const std::exception &E, int AStartTime, int ADu
         || kind == QLatin1String(KalmoraErrorKind::RoomNotAvailable)
         || kind == QLatin1String(KalmoraErrorKind::EquipmentNotAvailable)) {
         // Times of day wrap at midnight, as a day fraction would.
-        const auto timeOf = [](int minutes) {
-            return QTime(0, 0).addSecs(qint64(minutes) * 60).toString(ShortTimeFormat());
-        };
+        const auto timeOf = [](int minutes) { return FieldFormat::DisplayMinuteOfDay(minutes); };
         return message + QLatin1Char(' ')
                + QStringLiteral("from %1 to %2").arg(timeOf(AStartTime), timeOf(AStartTime + ADuration));
     }

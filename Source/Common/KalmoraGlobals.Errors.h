@@ -43,9 +43,6 @@ QString FeeNotAvailableText(const QString &AMessage);
 // The message text of any exception (the runtime's own message, else what()).
 QString ExceptionMessage(const std::exception &E);
 
-// The short time-of-day format of the workstation ("HH:mm", "h:mm AP", ...).
-QString ShortTimeFormat();
-
 // The text shown for a failed booking or move. AStartTime and ADuration in
 // minutes (start after midnight).
 QString ScheduleConflictMessage(const std::exception &E, int AStartTime, int ADuration);

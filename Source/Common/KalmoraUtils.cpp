@@ -5,6 +5,7 @@
 #include "Exceptions.h"
 #include "FieldFormat.h"
 #include "StringList.h"
+#include "FieldFormat.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -104,9 +105,9 @@ static QString TimeSlotLine(int Minute)
 static QTime ReadTime(const QString &Text)
 {
     const QString s = Text.trimmed();
-    QTime t = QLocale::system().toTime(s, QLocale::ShortFormat);
-    if (!t.isValid())
-        t = QLocale::system().toTime(s, QLocale::LongFormat);
+    QTime t;
+    if (!FieldFormat::ParseTime(s, t))
+        t = QTime();
     for (const char *f : {"H:mm", "H:mm:ss", "h:mm AP", "h:mm:ss AP", "h:mm ap"}) {
         if (t.isValid())
             break;

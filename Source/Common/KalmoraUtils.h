@@ -32,7 +32,7 @@ QString BuildTimeSlotList(int First, int Last, int Step);
 // The caption of a time slot: the locale's short time form without seconds
 // (some locales put seconds into their short form; a slot never has any).
 QString TimeSlotCaption(const QTime &ATime, const QLocale &ALocale);
-// The caption the screens show: the program's time format.
+// In the program's short time format (its settings, not the desktop's).
 QString TimeSlotCaption(const QTime &ATime);
 
 // ------------------------------------------------------------------- padding

@@ -11,6 +11,7 @@
 #include "ReportPages.h"
 #include "ReportPreview.h"
 #include "ReportTemplate.h"
+#include "DisplayFormatCases.h"
 
 #include <QDomDocument>
 #include <QDir>
@@ -509,6 +510,7 @@ TEST(ReportJobFunctions, TheFunctionsAsTheDesignerListsThem)
         {"StringReplace", "ctString"},      {"DataField", "ctOther"},              {"GetInvoiceStyle", "ctOther"},
         {"ValidHealthNumber", "ctOther"},   {"GetVersionCode", "ctOther"},         {"ColorTooDark", "ctOther"},
         {"GetFieldHeight", "ctOther"},      {"GetReportHeaderAddress", "ctFormat"}, {"GetAddress", "ctOther"},
+        {"RichTextToPlainText", "ctFormat"},
     };
     for (const auto &k : listed) {
         const TKReportFunction *f = job.Engine().Functions().Find(QLatin1String(k.Name));
@@ -539,6 +541,36 @@ TEST_F(ReportJob, TemplatesCallTheHelpersThroughTheResources)
     ASSERT_TRUE(Job.PrepareReport());
     const QString page = ReportTestSupport::AllText(Job.PreviewPages()).simplified();
     EXPECT_EQ(page, QStringLiteral("x-x-x|1 Main St Troy, NY||K1A 0B1|True|Riverside Physio"));
+}
+
+TEST_F(ReportJob, TemplatesFormatDatesInTheProgramsFormats)
+{
+    Resources.Templates.insert(QStringLiteral("Dates"),
+                               OneLineTemplate(QStringLiteral("[FormatDateTime(ShortDateFormat(), Visit)]|"
+                                                              "[FormatDateTime(LongDateFormat(), Visit)]")));
+    Job.Names = [](int) { return QStringLiteral("Dates"); };
+    Job.Datasets = [](TTestReport &j, int) {
+        j.AddParam(QStringLiteral("Visit"), rptDate, QDate(2026, 3, 5));
+        return true;
+    };
+    for (const auto &c : DisplayFormatCases::Cases) {
+        DisplayFormatCases::TDisplaySettingsScope scope(c.Settings);
+        ASSERT_TRUE(Job.PrepareReport()) << c.Name;
+        EXPECT_EQ(ReportTestSupport::AllText(Job.PreviewPages()).simplified(), c.Date + "|Thursday, March 5, 2026")
+            << c.Name;
+    }
+}
+
+TEST_F(ReportJob, TemplatesTurnRichTextIntoPlainText)
+{
+    Resources.Templates.insert(QStringLiteral("Note"), OneLineTemplate(QStringLiteral("[RichTextToPlainText(Note)]")));
+    Job.Names = [](int) { return QStringLiteral("Note"); };
+    Job.Datasets = [](TTestReport &j, int) {
+        j.AddParam(QStringLiteral("Note"), rptString, QStringLiteral("{\\rtf1\\ansi Hello \\b world\\b0}"));
+        return true;
+    };
+    ASSERT_TRUE(Job.PrepareReport());
+    EXPECT_EQ(ReportTestSupport::AllText(Job.PreviewPages()).simplified(), QStringLiteral("Hello world"));
 }
 
 } // namespace ReportJobTestLocal

@@ -46,6 +46,22 @@ TEST_F(PushTest, ScheduleNoticeReachesTheSubscribedWindowOfTheOtherClient)
     EXPECT_EQ(First.Messages[0].LParam, 4711);
 }
 
+TEST_F(PushTest, SubscriptionsAreCountedForTheSessionThatMadeThem)
+{
+    const QString subject = QStringLiteral("MSG.KALMORA.TEST.ONE.SESSION");
+    TSOAMessagingClient listener;
+    listener.Host = QStringLiteral("127.0.0.1");
+    listener.Port = Server.MessagingPort();
+    listener.Token = B->Session();
+    listener.Subscribe(subject);
+    listener.Connect();
+    ASSERT_TRUE(WaitUntil([&] { return Server.MessagingSubscriberCount(subject, B->Session()) == 1; }, 10000));
+    EXPECT_EQ(Server.MessagingSubscriberCount(subject, A->Session()), 0);
+    EXPECT_EQ(Server.MessagingSubscriberCount(Schedule(), A->Session()), 1);
+    EXPECT_EQ(Server.MessagingSubscriberCount(Schedule(), B->Session()), 1);
+    EXPECT_EQ(Server.MessagingSubscriberCount(Schedule(), QString()), 0);
+}
+
 TEST_F(PushTest, TheServerStampsTheSenderWhateverTheClientClaims)
 {
     // A plain subscriber on B's session sees the sender as it arrives.

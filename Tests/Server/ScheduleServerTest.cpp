@@ -162,7 +162,9 @@ TEST_F(ScheduleServerTest, ScheduleChangesArePublishedWithTheCallersSession)
     ASSERT_TRUE(WaitUntil([&] { return B->MessagingActive(); }));
     TRecordingWindow window;
     B->SubscribeMessage(QStringLiteral("MSG.KALMORA.CLIENT.SCHEDULE.UPDATE"), &window);
-    Pump(100);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Server.MessagingSubscriberCount(QStringLiteral("MSG.KALMORA.CLIENT.SCHEDULE.UPDATE"), B->Session()) == 1; },
+        10000));
     TKalmoraServerSession session;
     ASSERT_TRUE(Server.FindSession(C->Session(), session));
     PublishScheduleUpdate(Server, Office, session);

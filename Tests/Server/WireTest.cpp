@@ -150,7 +150,11 @@ TEST_F(ServerTest, NoPushMessageCarriesASessionTokenOrTheClusterSecret)
     TRecordingWindow window;
     b->SubscribeMessage(QStringLiteral("MSG.KALMORA.CLIENT.SCHEDULE.UPDATE"), &window);
     b->SubscribeMessage(QStringLiteral("MSG.KALMORA.CLIENT.PROCESS.UPDATE"), &window);
-    Pump(100);
+    // a's own subscriptions must not stand in for b's, which pass the relay.
+    ASSERT_TRUE(WaitUntil([&] {
+        return Server.MessagingSubscriberCount(QStringLiteral("MSG.KALMORA.CLIENT.SCHEDULE.UPDATE"), b->Session()) == 1 &&
+               Server.MessagingSubscriberCount(QStringLiteral("MSG.KALMORA.CLIENT.PROCESS.UPDATE"), b->Session()) == 1;
+    }, 10000));
     a->SendMessage(QStringLiteral("MSG.KALMORA.CLIENT.SCHEDULE.UPDATE"), {Office, 1});
     a->CallFunc(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("LockProcess"),
                 {20190, 5, QDateTime::currentDateTime()});

@@ -24,10 +24,10 @@
 #include "LocaleFormat.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "FieldFormat.h"
 
 #include <QApplication>
 #include <QDate>
-#include <QLocale>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -1015,7 +1015,7 @@ void TKalmoraClientActivityByServiceModuleForm::Comments()
         t->AttachmentIncluded = attachment;
     } else if (t->TransType == ttOverpayment) {
         if (!dialog.Execute(QStringLiteral("Write comments for Overpayment on %1")
-                                .arg(QLocale().toString(t->Date, QLocale::ShortFormat)),
+                                .arg(FieldFormat::DisplayDate(t->Date)),
                             false, comments, attachment, 1024, false))
             return;
         CallFunc(Operation, QStringLiteral("SetPaymentComments"), {comments, t->ID});

@@ -25,7 +25,6 @@
 #include "Variants.h"
 
 #include <QDate>
-#include <QLocale>
 #include <QRegularExpression>
 
 namespace KalmoraCustomActivitiesModuleLocal {
@@ -331,7 +330,7 @@ bool TKalmoraCustomActivitiesModuleForm::RecordPayorPayment(int PayorID, TString
     const QStringList incidents =
         VarToStr(CallFunc(Lookup, QStringLiteral("PartyIncidents"),
                           {taking.join(QLatin1Char(',')), PayorID, YN(true), YN(false),
-                           QLocale().dateFormat(QLocale::ShortFormat)}))
+                           FormatSettings().ShortDateFormat}))
             .split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
     int incident = -1;
     if (incidents.size() == 1) {

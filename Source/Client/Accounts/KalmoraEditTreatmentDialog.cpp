@@ -22,9 +22,9 @@
 #include "ListControls/OrbelComboBox.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "LocaleFormat.h"
 
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 
 namespace KalmoraEditTreatmentDialogLocal {
@@ -302,7 +302,7 @@ int TKalmoraEditTreatmentDialogForm::Edit(int TransactionID)
     const int incident = Int(ds.get(), "INCIDENT_ID"), location = Int(ds.get(), "INCIDENT_LOCATIONID");
     TStringList incidents;
     incidents.AddStrings(
-        LookupLines(QStringLiteral("ClientIncidents"), {FClientID, -1, -1, QLocale().dateFormat(QLocale::ShortFormat)}));
+        LookupLines(QStringLiteral("ClientIncidents"), {FClientID, -1, -1, FormatSettings().ShortDateFormat}));
     StripItemMarkers(incidents);
     cbxIncidents->SetItems(incidents);
     cbxFeeCodes->SetItems(KalmoraLookupLines(LookUpFees(location, true)));

@@ -14,6 +14,7 @@
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "LocaleFormat.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -283,7 +284,7 @@ bool TKalmoraProduceInvoiceDialogForm::LoadClientIncidents(int AClientID, int AI
 {
     TStringList incidents;
     incidents.AddStrings(LookupLines(QStringLiteral("ClientIncidents"),
-                                     {AClientID, -1, -1, QLocale().dateFormat(QLocale::ShortFormat)}));
+                                     {AClientID, -1, -1, FormatSettings().ShortDateFormat}));
     StripItemMarkers(incidents);
     if (incidents.Count() == 0) {
         FUpdating = false;

@@ -18,12 +18,12 @@
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "LocaleFormat.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -277,7 +277,7 @@ bool TKalmoraNewPQRSFuncTreatmentDialogForm::Execute(int BatchID, int ClientID, 
     LoadMeasures(IncidentID, option);
     TStringList incidents;
     incidents.AddStrings(KalmoraLookupLines(CallFunc(
-        Lookup, QStringLiteral("ClientIncidents"), {ClientID, -1, -1, QLocale().dateFormat(QLocale::ShortFormat)})));
+        Lookup, QStringLiteral("ClientIncidents"), {ClientID, -1, -1, FormatSettings().ShortDateFormat})));
     StripItemMarkers(incidents);
     cbxIncidents->SetItems(incidents);
     if (IncidentID > 0)

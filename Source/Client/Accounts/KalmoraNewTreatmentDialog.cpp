@@ -36,7 +36,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -704,7 +703,7 @@ bool TKalmoraNewTreatmentDialogForm::Adjust(int BatchID, const QDate &ServiceDat
         lblTitle->setText(QStringLiteral("New Treatments for %1").arg(ClientName));
         TStringList incidents;
         incidents.AddStrings(LookupLines(QStringLiteral("ClientIncidents"),
-                                         {ClientID, -1, -1, QLocale().dateFormat(QLocale::ShortFormat)}));
+                                         {ClientID, -1, -1, FormatSettings().ShortDateFormat}));
         StripItemMarkers(incidents);
         cbxIncidents->SetItems(incidents);
         SetComboValue(cbxIncidents, IncidentID);
@@ -830,7 +829,7 @@ int TKalmoraNewTreatmentDialogForm::LoadFromLastTransaction(int ApptID, int Prog
                 FClientName = Str(ds.get(), "CLIENT_NAME");
                 TStringList incidents;
                 incidents.AddStrings(LookupLines(QStringLiteral("ClientIncidents"),
-                                                 {FClientID, -1, -1, QLocale().dateFormat(QLocale::ShortFormat)}));
+                                                 {FClientID, -1, -1, FormatSettings().ShortDateFormat}));
                 StripItemMarkers(incidents);
                 cbxIncidents->ClearValue();
                 cbxIncidents->SetItems(incidents);

@@ -22,7 +22,6 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QLoggingCategory>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -592,7 +591,7 @@ void TKalmoraPaymentDialogForm::SetTitle(const QString &AName)
 
 QString TKalmoraPaymentDialogForm::ShortDateFormat() const
 {
-    return QLocale().dateFormat(QLocale::ShortFormat);
+    return FormatSettings().ShortDateFormat;
 }
 
 void TKalmoraPaymentDialogForm::HideHint()

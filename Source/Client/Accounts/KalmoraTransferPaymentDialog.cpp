@@ -12,7 +12,6 @@
 
 #include <QGridLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <memory>
@@ -76,7 +75,7 @@ void TKalmoraTransferPaymentDialogForm::ClientChanged(int AClientID)
         return;
     TStringList lines;
     lines.SetText(VarToStr(CallFunc(Lookup, QStringLiteral("ClientActiveIncidents"),
-                                    {AClientID, QStringLiteral("N"), -1, QLocale().dateFormat(QLocale::ShortFormat)})));
+                                    {AClientID, QStringLiteral("N"), -1, FormatSettings().ShortDateFormat})));
     cbxIncidents->SetItems(lines);
     std::unique_ptr<TDataSet> last(
         OpenQuery(Operation, QStringLiteral("CLIENT_ACTIVEINCIDENT"), {QStringLiteral("ClientID")}, {AClientID}));

@@ -13,12 +13,12 @@
 #include "Records/KalmoraScannerFactory.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "FieldFormat.h"
 
 #include <QDate>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -33,7 +33,7 @@ QString DateText(const TField *AField)
     if (!AField || AField->IsNull())
         return QString();
     const QDate d = AField->Value().toDate();
-    return d.isValid() ? QLocale().toString(d, QLocale::ShortFormat) : AField->AsString();
+    return d.isValid() ? FieldFormat::DisplayDate(d) : AField->AsString();
 }
 } // namespace KalmoraContactActivityByDocumentModuleLocal
 

@@ -15,13 +15,13 @@
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "FieldFormat.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <exception>
 #include <memory>
 
@@ -255,7 +255,7 @@ QString TKalmoraRecurringChargeListModuleForm::IncidentCaption(const QString &AD
 {
     QString text = ADisplayName;
     if (ABirthDate.isValid())
-        text += QStringLiteral(" (") + QLocale().toString(ABirthDate, QLocale::ShortFormat) + QLatin1Char(')');
+        text += QStringLiteral(" (") + FieldFormat::DisplayDate(ABirthDate) + QLatin1Char(')');
     if (!ADescription.isEmpty())
         text += QLatin1Char('|') + ADescription;
     return text;
@@ -546,14 +546,14 @@ bool TKalmoraRecurringChargeListModuleForm::ProcessCharge(int AID, TKalmoraRecur
                 }
                 // A charge priced at nothing would bill nobody: the row waits for the next run.
                 ARun.Skipped << QStringLiteral("%1 (%2): %3")
-                                    .arg(description, QLocale().toString(date, QLocale::ShortFormat), message);
+                                    .arg(description, FieldFormat::DisplayDate(date), message);
                 continue;
             }
             units = rateUnits;
             // No party to bill is a refusal too: a service without fee lines bills nobody.
             if (!rules || rules->RuleCount() == 0 || !rules->Apply(date, rate, rate4, visits, units, &warnings)) {
                 ARun.Skipped << QStringLiteral("%1 (%2): the billing rules refused the charge.")
-                                    .arg(description, QLocale().toString(date, QLocale::ShortFormat));
+                                    .arg(description, FieldFormat::DisplayDate(date));
                 for (int i = 0; i < warnings.Count(); ++i)
                     ARun.Warnings << warnings.Strings(i);
                 continue;

@@ -31,13 +31,14 @@
 #include "Records/KalmoraReferralSourceDialog.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "FieldFormat.h"
+#include "LocaleFormat.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -77,9 +78,10 @@ QStringList StripGreyMarkers(const QStringList &ALines)
     return out;
 }
 
+// The server writes the incidents' dates in the program's short date format.
 QString ShortDateFormat()
 {
-    return QLocale().dateFormat(QLocale::ShortFormat);
+    return FormatSettings().ShortDateFormat;
 }
 
 // The name of a contact's display text: up to its first "|", trimmed.
@@ -908,7 +910,7 @@ void TKalmoraClientDetailModuleForm::RefreshIncidentSelectorItem()
         return;
     const QString value = TKCustomComboBox::ValuePart(cbxIncidents->Items()->Strings(index));
     const QDate contact = ds->FieldByName(QStringLiteral("CONTACT_DATE"))->AsDate();
-    const QString caption = (contact.isValid() ? QLocale().toString(contact, ClientIncidentsLocal::ShortDateFormat()) : QString())
+    const QString caption = (contact.isValid() ? FieldFormat::DisplayDate(contact) : QString())
                             + QLatin1Char(' ') + ds->FieldByName(QStringLiteral("DESCRIPTION"))->AsString();
     QStringList items = cbxIncidents->Items()->ToQStringList();
     items[index] = caption.trimmed() + QLatin1Char('=') + value;
@@ -1016,7 +1018,7 @@ void TKalmoraClientDetailModuleForm::NewIncident()
         ds->Post();
         // The selector gets the new line at once; the server's list follows at the next refill.
         QStringList items = cbxIncidents->Items()->ToQStringList();
-        items << QLocale().toString(QDate::currentDate(), ShortDateFormat()) + QLatin1Char(' ')
+        items << FieldFormat::DisplayDate(QDate::currentDate()) + QLatin1Char(' ')
                      + ds->FieldByName(QStringLiteral("DESCRIPTION"))->AsString() + QLatin1Char('=') + QString::number(id);
         cbxIncidents->SetItems(items);
         cbxIncidents->SetItemIndex(items.size() - 1);

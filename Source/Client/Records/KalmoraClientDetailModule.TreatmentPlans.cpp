@@ -20,11 +20,11 @@
 #include "FormControls/OrbelLabel.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "FieldFormat.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QIcon>
-#include <QLocale>
 #include <QPushButton>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -43,7 +43,7 @@ constexpr TColor White = 0xFFFFFF;
 
 QString DateText(const QDate &ADate)
 {
-    return ADate.isValid() ? QLocale().toString(ADate, QLocale().dateFormat(QLocale::ShortFormat)) : QString();
+    return FieldFormat::DisplayDate(ADate);
 }
 
 QString Count(int AValue)

@@ -26,7 +26,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QEvent>
-#include <QLocale>
 #include <QMenu>
 
 namespace KalmoraClientListModuleActions {
@@ -511,9 +510,10 @@ bool TKalmoraClientListModuleForm::SearchBy(int SearchMode, const QString &Searc
     ClearSearchResults();
     QVariant answer;
     if (SearchMode == 7) {
-        const QString format = QLocale().dateFormat(QLocale::ShortFormat);
-        QDate date = QLocale().toDate(SearchContext.trimmed(), format);
-        if (!date.isValid() && !TextToDate(SearchContext.trimmed(), date, 50))
+        // Read in the program's date rules, as the date edits read it.
+        const QString format = DateFormatSettings().ShortDateFormat;
+        QDate date;
+        if (!TextToDate(SearchContext.trimmed(), date, 50))
             date = QDate();
         if (!date.isValid()) {
             ShowDateHint(QStringLiteral("'%1' is not a valid date").arg(SearchContext),

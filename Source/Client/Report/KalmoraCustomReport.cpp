@@ -4,6 +4,7 @@
 #include "Finally.h"
 #include "KalmoraReportResources.h"
 #include "KalmoraUtils.h"
+#include "Shell/KalmoraModule.h"
 #include "MemTable.h"
 #include "ReportError.h"
 #include "ReportFunctions.h"
@@ -11,6 +12,7 @@
 #include "ReportPreview.h"
 #include "ReportTemplate.h"
 #include "StringList.h"
+#include "LocaleFormat.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -18,7 +20,6 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QFileInfo>
-#include <QLocale>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -136,14 +137,17 @@ void TKalmoraCustomReport::RegisterFunctions()
     };
 }
 
-void TKalmoraCustomReport::RegisterTemplateFunctions(TKReportFunctions &AFunctions, bool AWithRichText)
+void TKalmoraCustomReport::RegisterTemplateFunctions(TKReportFunctions &AFunctions)
 {
-    for (const auto &f : KalmoraCustomReportLocal::TemplateFunctions) {
-        const QString declaration = QString::fromUtf8(f.Declaration);
-        if (!AWithRichText && declaration.contains(QLatin1String("RichTextToPlainText")))
-            continue;
-        AFunctions.Register(declaration, QString::fromUtf8(f.Category), QString::fromUtf8(f.Description));
-    }
+    for (const auto &f : KalmoraCustomReportLocal::TemplateFunctions)
+        AFunctions.Register(QString::fromUtf8(f.Declaration), QString::fromUtf8(f.Category),
+                            QString::fromUtf8(f.Description));
+}
+
+QString TKalmoraCustomReport::RichTextToPlainText(const QVariant &ARichText)
+{
+    // Wrapped as the classic dialogs wrap it.
+    return TKalmoraModuleForm::RtfToText(ARichText.toString(), 856);
 }
 
 QVariant TKalmoraCustomReport::CallTemplateFunction(const QString &AName, const QVariantList &Args)
@@ -153,6 +157,8 @@ QVariant TKalmoraCustomReport::CallTemplateFunction(const QString &AName, const 
         return QVariant();
     if (AName.compare(QLatin1String("DataField"), Qt::CaseInsensitive) == 0)
         return DataField(Text(Args, 0), Int(Args, 1), Text(Args, 2));
+    if (AName.compare(QLatin1String("RichTextToPlainText"), Qt::CaseInsensitive) == 0)
+        return RichTextToPlainText(Args.value(0));
     bool known = false;
     return ResourcesFunction(*FResources, AName, Args, known);
 }
@@ -175,10 +181,12 @@ QVariant TKalmoraCustomReport::ResourcesFunction(TKalmoraCustomReportResources &
         return r.FormatPostalCodeByFormat(Text(Args, 0), Text(Args, 1));
     if (is("FormatSSN"))
         return r.FormatSSN(Text(Args, 0));
+    // In the letters of the templates' FormatDateTime; the short one is the
+    // program's setting, the long one that of the build's country.
     if (is("LongDateFormat"))
-        return QLocale().dateFormat(QLocale::LongFormat);
+        return QStringLiteral("dddd, mmmm d, yyyy");
     if (is("ShortDateFormat"))
-        return QLocale().dateFormat(QLocale::ShortFormat);
+        return FormatSettings().ShortDateFormat;
     if (is("StringReplace"))
         return ReplaceAll(Text(Args, 0), Text(Args, 1), Text(Args, 2));
     if (is("GetInvoiceStyle")) {

@@ -137,9 +137,10 @@ public:
     // Null when out of range. The dataset stays on that record.
     QVariant DataField(const QString &DataSetName, int RecNo, const QString &FieldName);
     static QVariant DataFieldOf(TDataSet *ADataSet, int RecNo, const QString &FieldName);
-    // The template functions every report offers, registered on an engine;
-    // AWithRichText adds RichTextToPlainText (the classic dialogs have it).
-    static void RegisterTemplateFunctions(TKReportFunctions &AFunctions, bool AWithRichText = false);
+    // The template functions every report offers, registered on an engine.
+    static void RegisterTemplateFunctions(TKReportFunctions &AFunctions);
+    // The plain text of a rich text value (RTF or plain), lines as CR LF.
+    static QString RichTextToPlainText(const QVariant &ARichText);
     // A template function the report resources answer; AKnown false for a
     // name they do not know (DataField and RichTextToPlainText are the caller's).
     static QVariant ResourcesFunction(TKalmoraCustomReportResources &R, const QString &AName, const QVariantList &Args,

@@ -132,7 +132,7 @@ TKalmoraReportDialog::TKalmoraReportDialog(QObject *AOwner, QWidget *AParent)
     FFaxEntity.ContactID = -1;
     FFaxEntity.AddToContactLog = true;
     FillPrinters();
-    TKalmoraCustomReport::RegisterTemplateFunctions(FReport->Functions(), true);
+    TKalmoraCustomReport::RegisterTemplateFunctions(FReport->Functions());
     FReport->Functions().OnCall = [this](const QString &AName, const QVariantList &Args) {
         return CallTemplateFunction(AName, Args);
     };
@@ -1451,7 +1451,7 @@ QVariant TKalmoraReportDialog::CallTemplateFunction(const QString &AName, const 
         return TKalmoraCustomReport::DataFieldOf(DataSetByName(Args.value(0).toString()), Args.value(1).toInt(),
                                                  Args.value(2).toString());
     if (is("RichTextToPlainText"))
-        return RtfToText(Args.value(0).toString(), 856);
+        return TKalmoraCustomReport::RichTextToPlainText(Args.value(0));
     TKalmoraCustomReportResources *resources = Resources();
     if (!resources)
         return QVariant();

@@ -20,6 +20,7 @@
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "LocaleFormat.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -515,7 +516,7 @@ void TKalmoraAppointmentDialogForm::LoadIncidents(int AClientID)
 {
     const QString text = VarToStr(CallFunc(
         KalmoraAppointmentDialogLocal::Lookup, QStringLiteral("ClientActiveIncidents"),
-        {AClientID, FShowDischargedClients, FShowAllClients ? -1 : FLocationID, QLocale().dateFormat(QLocale::ShortFormat)}));
+        {AClientID, FShowDischargedClients, FShowAllClients ? -1 : FLocationID, FormatSettings().ShortDateFormat}));
     TStringList lines;
     lines.SetText(text);
     StripItemMarkers(lines);

@@ -9,11 +9,11 @@
 #include "ListControls/OrbelComboBox.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "FieldFormat.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -116,7 +116,7 @@ bool TKalmoraAppointmentNotesDialogForm::Execute(const QString &ATitle, const QS
 {
     lblDate->clear();
     if (NoteDate.isValid()) {
-        const QString date = QLocale().toString(NoteDate.date(), QLocale::ShortFormat);
+        const QString date = FieldFormat::DisplayDate(NoteDate.date());
         lblDate->setText(NoteUserName.isEmpty() ? QStringLiteral("Created on %1").arg(date)
                                                 : QStringLiteral("Created on %1 by %2").arg(date, NoteUserName));
     }

@@ -12,6 +12,7 @@
 #include "KalmoraUtils.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Calendar/OrbelCalendars.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,7 +25,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLocale>
 #include <QRegularExpression>
 #include <QPushButton>
 #include <QRadioButton>
@@ -171,7 +171,7 @@ void TKalmoraAvailableTimesPage::BuildControls()
         e->setCalendarPopup(true);
         e->setMinimumDate(QDate(1900, 1, 1));
         e->setSpecialValueText(QStringLiteral(" "));
-        e->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+        e->setDisplayFormat(DateFormatSettings().ShortDateFormat);
     }
     grdDayOfWeek = static_cast<QTableWidget *>(named(new QTableWidget(7, 3), "grdDayOfWeek"));
     grdDayOfWeek->setHorizontalHeaderLabels({QStringLiteral("Day of the Week"), QStringLiteral("Start Time"),
@@ -632,10 +632,9 @@ void TKalmoraAvailableTimesPage::SearchAvailableTimes(const QString &Locations, 
     std::unique_ptr<TDataSet> ds(Form()->OpenQuery(Schedule, QStringLiteral("RESOURCE_ALLOCATION"), params, args));
     if (!ds)
         return;
-    const QString shortDate = QLocale().dateFormat(QLocale::ShortFormat);
     if (weekly) {
         grdAvailableTimes->horizontalHeaderItem(colAvailableDate)
-            ->setText(QStringLiteral("Date (%1 - %2)").arg(StartDate.toString(shortDate), EndDate.toString(shortDate)));
+            ->setText(QStringLiteral("Date (%1 - %2)").arg(FieldFormat::DisplayDate(StartDate), FieldFormat::DisplayDate(EndDate)));
         CollectWeeklyTimes(ds.get(), ResType);
     } else {
         grdAvailableTimes->horizontalHeaderItem(colAvailableDate)->setText(QStringLiteral("Date"));
@@ -650,7 +649,7 @@ void TKalmoraAvailableTimesPage::SearchAvailableTimes(const QString &Locations, 
         check->setCheckState(Qt::Unchecked);
         grdAvailableTimes->setItem(row, colCheck, check);
         const QStringList cells{DayText(*s, QStringLiteral("dddd, mmmm d, yyyy")),
-                                FieldFormat::FormatDateTime(QStringLiteral("t"), QDateTime(QDate(1899, 12, 30), TimeFromMinutes(s->AvailableTime))),
+                                FieldFormat::DisplayMinuteOfDay(s->AvailableTime),
                                 s->ResourceName, s->LocationName};
         for (int c = 0; c < cells.size(); ++c) {
             auto *item = new QTableWidgetItem(cells[c]);

@@ -21,6 +21,7 @@
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "FieldFormat.h"
 
 #include <QAction>
 #include <QFontMetrics>
@@ -706,8 +707,8 @@ TKalmoraFinderRange TKalmoraFindAppointmentDialogModuleForm::ComputeRange(const 
         else
             r.EndDate = r.StartDate.addSecs(qint64(n) * 24 * 3600);
     } else if (AEndingOn) {
-        QDate end = QLocale().toDate(AEndText.trimmed(), QLocale::ShortFormat);
-        if (!end.isValid())
+        QDate end;
+        if (!TextToDate(AEndText.trimmed(), end, ReadTwoDigitYearMax()))
             end = QDate::fromString(AEndText.trimmed(), QStringLiteral("M/d/yyyy"));
         if (!end.isValid())
             end = QDate::fromString(AEndText.trimmed(), Qt::ISODate);
@@ -974,7 +975,7 @@ void TKalmoraFindAppointmentDialogModuleForm::FillGrid()
         set(colNumberLine, QString::number(r + 1));
         const QDate date = RowValue(r, "SCHEDULE_DATE").toDate();
         set(colDate, english.toString(date, QStringLiteral("dddd, MMMM d, yyyy")));
-        set(colTime, QTime(0, 0).addSecs(60 * VarToInt(RowValue(r, "START_TIME"))).toString(ShortTimeFormat()));
+        set(colTime, FieldFormat::DisplayMinuteOfDay(VarToInt(RowValue(r, "START_TIME"))));
         set(colDescription, VarToStr(RowValue(r, "DESCRIPTION")));
         set(colIncident, VarToStr(RowValue(r, "INCIDENT")));
         set(colResources, VarToStr(RowValue(r, "RESOURCE_NAME")));

@@ -16,6 +16,7 @@
 #include "Pages/OrbelPageControl.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "FieldFormat.h"
 
 #include <QApplication>
 #include <QDate>
@@ -126,7 +127,7 @@ void TKalmoraGroupDetailModuleForm::LoadMembers()
             QString line = clients->FieldByName(QStringLiteral("DISPLAY_NAME"))->AsString();
             const QDate birth = clients->FieldByName(QStringLiteral("BIRTH_DATE"))->AsDateTime().date();
             if (birth.isValid() && birth > QDate(1899, 12, 30))
-                line += QStringLiteral(" (") + QLocale().toString(birth, QLocale::ShortFormat) + QLatin1Char(')');
+                line += QStringLiteral(" (") + FieldFormat::DisplayDate(birth) + QLatin1Char(')');
             items << line + QLatin1Char('=') + clients->FieldByName(QStringLiteral("ID"))->AsString();
             marks << !clients->FieldByName(QStringLiteral("DISCHARGE_DATE"))->IsNull();
         }

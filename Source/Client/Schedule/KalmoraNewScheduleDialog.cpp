@@ -14,6 +14,7 @@
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "LocaleFormat.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,7 +22,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -51,11 +51,6 @@ QString TextOf(TDataSet *ds, const char *AName)
 {
     TField *f = ds ? ds->FindField(QLatin1String(AName)) : nullptr;
     return f ? f->AsString() : QString();
-}
-
-QString ShortDateFormat()
-{
-    return QLocale().dateFormat(QLocale::ShortFormat);
 }
 
 // A memo keeps at most its length: text pasted beyond it is cut.
@@ -216,7 +211,7 @@ bool TKalmoraNewScheduleDialogForm::LoadIncidents(int AClientID)
 {
     using namespace KalmoraNewScheduleDialogLocal;
     FillCombo(cbxIncidents, VarToStr(CallFunc(Lookup, QStringLiteral("ClientActiveIncidents"),
-                                              {AClientID, QStringLiteral("N"), FLocationID, ShortDateFormat()})));
+                                              {AClientID, QStringLiteral("N"), FLocationID, FormatSettings().ShortDateFormat})));
     return true;
 }
 
@@ -224,11 +219,10 @@ void TKalmoraNewScheduleDialogForm::FillGrid(TStrings *ASchedules, const QDate &
                                              bool AShowLocation)
 {
     using namespace KalmoraNewScheduleDialogLocal;
-    const QString shortDate = ShortDateFormat();
     grdAvailableTimes->horizontalHeaderItem(colAvailableDate)
         ->setText(AStartDate.isValid() && AEndDate.isValid() && DateToDayNumber(AStartDate) > 0 &&
                           DateToDayNumber(AEndDate) > 0
-                      ? QStringLiteral("Date (%1 - %2)").arg(AStartDate.toString(shortDate), AEndDate.toString(shortDate))
+                      ? QStringLiteral("Date (%1 - %2)").arg(FieldFormat::DisplayDate(AStartDate), FieldFormat::DisplayDate(AEndDate))
                       : QStringLiteral("Date"));
     grdAvailableTimes->setUpdatesEnabled(false);
     grdAvailableTimes->setRowCount(ASchedules ? ASchedules->Count() : 0);
@@ -245,7 +239,7 @@ void TKalmoraNewScheduleDialogForm::FillGrid(TStrings *ASchedules, const QDate &
             day = FieldFormat::FormatDateTime(QStringLiteral("dddd, mmmm d, yyyy"), s->AvailableDate.startOfDay());
         else
             day = QStringLiteral("Every Sunday");
-        const QStringList cells{day, FieldFormat::FormatDateTime(QStringLiteral("t"), QDateTime(QDate(1899, 12, 30), TimeFromMinutes(s->AvailableTime))),
+        const QStringList cells{day, FieldFormat::DisplayMinuteOfDay(s->AvailableTime),
                                 s->ResourceName, AShowLocation ? s->LocationName : QString()};
         for (int c = 0; c < cells.size(); ++c)
             grdAvailableTimes->setItem(row, c, new QTableWidgetItem(cells[c]));
@@ -359,7 +353,7 @@ bool TKalmoraNewScheduleDialogForm::OpenAppointment(const QList<int> &ALocations
         const int user = LoginUser() ? LoginUser()->ID() : -1;
         FillCombo(cbxClients, VarToStr(CallFunc(Lookup, QStringLiteral("ScheduleClients"),
                                                 {locationText.join(QLatin1Char(',')), user, QStringLiteral("N"),
-                                                 QStringLiteral("N"), ShortDateFormat(), 0})));
+                                                 QStringLiteral("N"), FormatSettings().ShortDateFormat, 0})));
     } else {
         FillCombo(cbxClients, TextOf(contact.get(), "DISPLAY_NAME") + QLatin1Char('=') +
                                   QString::number(IntOf(contact.get(), "ID")));

@@ -28,6 +28,7 @@
 #include "Records/KalmoraSheetRows.h"
 #include "KalmoraClasses.User.h"
 #include "Variants.h"
+#include "FieldFormat.h"
 
 #include <QGridLayout>
 #include <QPushButton>
@@ -69,7 +70,7 @@ QString ShiftTimeText(const QString &AValue)
     const int minute = AValue.toInt(&ok);
     if (!ok || minute <= 0)
         return QString();
-    return QLocale().toString(QTime(0, 0).addSecs((minute % 1440) * 60), QLocale::ShortFormat);
+    return FieldFormat::DisplayMinuteOfDay(minute);
 }
 
 } // namespace KalmoraResourceDetailModuleLocal

@@ -27,6 +27,7 @@
 #include "SOAGlobals.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "FieldFormat.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -732,17 +733,14 @@ void TKalmoraScheduleModuleForm::MoveAppointment(int X, int Y)
     }
     const TKalmoraUserSettings *us = UserSettings();
     if (us && us->ScheduleNeedConfirmWhenMovingAppt() && KalmoraCustomResources) {
-        const QLocale locale;
-        const auto time = [&](int AMinute) {
-            return locale.toString(QTime(0, 0).addSecs(60 * AMinute), QLocale::ShortFormat);
-        };
+        const auto time = [](int AMinute) { return FieldFormat::DisplayMinuteOfDay(AMinute); };
         const QString pattern =
             A.IsBlock() ? QStringLiteral("Are you sure you want to move %1 from %2 on %3 under %4 to %5 on %6 under %7?")
                         : QStringLiteral("Are you sure you want to move the appointment of %1 from %2 on %3 under %4 to "
                                          "%5 on %6 under %7?");
         if (!KalmoraCustomResources->ShowConfirmation(
-                pattern.arg(A.Description, time(A.StartTime), locale.toString(A.StartDate, QLocale::ShortFormat),
-                            oldResourceName, time(newStart), locale.toString(newDay, QLocale::ShortFormat),
+                pattern.arg(A.Description, time(A.StartTime), FieldFormat::DisplayDate(A.StartDate),
+                            oldResourceName, time(newStart), FieldFormat::DisplayDate(newDay),
                             target->ResourceName)))
             return;
     }
@@ -1012,7 +1010,6 @@ void TKalmoraScheduleModuleForm::ApplyAppointmentColor(int ASchemeID)
 QString TKalmoraScheduleModuleForm::AppointmentDetailText(TDataSet *ds) const
 {
     using namespace KalmoraScheduleModuleEditingLocal;
-    const QLocale locale;
     const QLocale english(QLocale::English);
     const QString none = QStringLiteral("<None>");
     const auto value = [&](const QString &AText) { return AText.isEmpty() ? none : AText; };
@@ -1023,7 +1020,7 @@ QString TKalmoraScheduleModuleForm::AppointmentDetailText(TDataSet *ds) const
         return d.isValid() ? english.toString(d, AFormat) : QString();
     };
     const auto time = [&](int AMinute) {
-        return AMinute > 0 ? locale.toString(QTime(0, 0).addSecs(60 * AMinute), QLocale::ShortFormat) : QString();
+        return AMinute > 0 ? FieldFormat::DisplayMinuteOfDay(AMinute) : QString();
     };
     const auto stamp = [&](const char *AName) {
         TField *f = ds->FindField(QLatin1String(AName));
@@ -1033,12 +1030,11 @@ QString TKalmoraScheduleModuleForm::AppointmentDetailText(TDataSet *ds) const
         if (!t.isValid() || t.date() <= QDate(1899, 12, 30))
             return QString();
         t = QDateTime(t.date(), t.time(), QTimeZone::utc()).toLocalTime();
-        return locale.toString(t.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-               locale.toString(t.time(), QLocale::ShortFormat);
+        return FieldFormat::DisplayDateTime(t);
     };
     const auto money = [&](const char *AName) {
         TField *f = ds->FindField(QLatin1String(AName));
-        return QStringLiteral("$") + LocaleFormat::FormatFixed(f && !f->IsNull() ? f->AsFloat() : 0.0, 2);
+        return LocaleFormat::FormatMoney(f && !f->IsNull() ? f->AsCurrency() : Currency(), 2);
     };
     const bool block = Field(ds, "STATUS") == QLatin1String("B");
     const TKalmoraGlobalSettings *gs = GlobalSettings();
@@ -1105,7 +1101,7 @@ QString TKalmoraScheduleModuleForm::AppointmentDetailText(TDataSet *ds) const
     if (const QString notes = Field(ds, "NOTES"); !notes.isEmpty()) {
         QString label = QStringLiteral("Notes");
         if (const QDate d = DateField(ds, "NOTE_DATE"); d.isValid()) {
-            label += QStringLiteral(" (") + locale.toString(d, QLocale::ShortFormat);
+            label += QStringLiteral(" (") + FieldFormat::DisplayDate(d);
             if (const QString by = Field(ds, "NOTE_USERNAME"); !by.isEmpty())
                 label += QStringLiteral(" by ") + by;
             label += QLatin1Char(')');

@@ -25,6 +25,7 @@
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "FieldFormat.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -415,10 +416,8 @@ void TKalmoraScheduleModuleForm::TextClient(int AClientID, int AIncidentID, int 
 
 QString TKalmoraScheduleModuleForm::CancellationLogText(const TKalmoraAppointment &A) const
 {
-    const QLocale locale;
     return QStringLiteral("Appointment for %1 cancelled on %2 by %3:")
-        .arg(locale.toString(A.StartDate, QLocale::ShortFormat),
-             locale.toString(QDate::currentDate(), QLocale::ShortFormat), LoginUser() ? LoginUser()->Name() : QString());
+        .arg(FieldFormat::DisplayDate(A.StartDate), FieldFormat::DisplayDate(QDate::currentDate()), LoginUser() ? LoginUser()->Name() : QString());
 }
 
 void TKalmoraScheduleModuleForm::StampNote(int ApptID, const QString &ANote, bool ABlankBefore)
@@ -754,7 +753,7 @@ void TKalmoraScheduleModuleForm::ChangeSchedulingNotes(TKalmoraResourceSchedule 
     {
         auto dialog = std::make_unique<TKalmoraAppointmentNotesDialogForm>(this);
         if (!dialog->Execute(QStringLiteral("Daily Scheduling Notes on %1")
-                                 .arg(QLocale().toString(Schedule->ScheduleDate, QLocale::ShortFormat)),
+                                 .arg(FieldFormat::DisplayDate(Schedule->ScheduleDate)),
                              QString(), false, false, note, contactLog, text, QDateTime(), QString(), false, readOnly) ||
             readOnly)
             return;

@@ -7,8 +7,8 @@
 #include "Modules/OrbelCustomModule.h"
 #include "OrderedJson.h"
 #include "Variants.h"
+#include "LocaleFormat.h"
 
-#include <QLocale>
 #include <cmath>
 #include <memory>
 
@@ -144,7 +144,7 @@ QString TKalmoraModuleForm::ClientActiveIncidents(int LocationID, int ClientID, 
 {
     return VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ClientActiveIncidents"),
                              {ClientID, ShowDischarged ? QStringLiteral("Y") : QStringLiteral("N"), LocationID,
-                              QLocale().dateFormat(QLocale::ShortFormat)}));
+                              FormatSettings().ShortDateFormat}));
 }
 
 void TKalmoraModuleForm::FindAppointment(int ClientID, int LocationID, int IncidentID, int TreatmentPlanScheduleID,

@@ -263,7 +263,7 @@ public:
     // SelectionChanged; false without a list or key.
     bool SetSelection(TStrings *AList, const QString &AKey, QObject *AObject, bool ASelected, int ARow);
     // The plain text of an RTF text (empty on any failure).
-    QString RtfToText(const QString &ARtf, int AWidth);
+    static QString RtfToText(const QString &ARtf, int AWidth);
     void SuspendAutoLogout();
     void ResumeAutoLogout();
 

@@ -144,11 +144,10 @@ TEST_F(AppointmentStatus, ACancellationAsksAgainForABlankNoteAndTextsTheProvider
     EXPECT_TRUE(Host.Resources.Messages.contains(
         QStringLiteral("Appointment Cancellation|Cancellation note is blank!|A cancellation note must be entered in "
                        "order to cancel an appointment")));
-    const QLocale locale;
     EXPECT_EQ(ArgsOf("ChangeAppointmentStatus"),
               (QVariantList{40, QStringLiteral("T"), 0, QStringLiteral("Flu"), QStringLiteral("Y"),
                             QStringLiteral("Appointment for %1 cancelled on %1 by tester:")
-                                .arg(locale.toString(today, QLocale::ShortFormat))}));
+                                .arg(today.toString(QStringLiteral("M/d/yyyy")))}));
     EXPECT_EQ(Appt(40)->Status(), QStringLiteral("T"));
     EXPECT_EQ(Appt(40)->Notes, QStringLiteral("Flu"));
     EXPECT_EQ(Appt(40)->NoteUserName, QStringLiteral("tester"));

@@ -10,7 +10,6 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QLocale>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <gtest/gtest.h>
@@ -90,9 +89,7 @@ TEST_F(NewScheduleDialog, TimesOfTwoLocationsListBothAndAskForIncidentsOfAnyLoca
         EXPECT_EQ(d.grdAvailableTimes->item(0, 0)->text(), QStringLiteral("Wednesday, March 4, 2026"));
         EXPECT_EQ(d.grdAvailableTimes->item(1, 0)->text(), QStringLiteral("Every Wednesday"));
         EXPECT_EQ(d.grdAvailableTimes->item(1, 3)->text(), QStringLiteral("Eastside"));
-        const QString format = QLocale().dateFormat(QLocale::ShortFormat);
-        EXPECT_EQ(d.grdAvailableTimes->horizontalHeaderItem(0)->text(),
-                  QStringLiteral("Date (%1 - %2)").arg(QDate(2026, 3, 1).toString(format), QDate(2026, 5, 31).toString(format)));
+        EXPECT_EQ(d.grdAvailableTimes->horizontalHeaderItem(0)->text(), QStringLiteral("Date (3/1/2026 - 5/31/2026)"));
         EXPECT_EQ(d.edtDuration->text(), QStringLiteral("45 min(s)"));
         EXPECT_TRUE(d.cbxClients->isEnabled());
         d.btnOKClick();

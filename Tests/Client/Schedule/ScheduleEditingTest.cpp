@@ -10,6 +10,7 @@
 #include "Schedule/KalmoraScheduleEditControls.h"
 #include "ScheduleFixture.h"
 #include "TaskDialog/OrbelTaskDialog.h"
+#include "DisplayFormatCases.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -233,7 +234,7 @@ TEST_F(ScheduleEditing, TheDetailOfABlockingLeavesOutTheClientsLines)
         for (const char *f : {"STATUS", "DESCRIPTION", "FILE_NUMBER", "LOCATION_NAME", "PROVIDER", "NOTES", "NOTE_USERNAME",
                               "UPDATED_USERNAME", "CONFIRMED"})
             t->FieldDefs().Add(QLatin1String(f), ftString, 64);
-        for (const char *f : {"START_TIME", "DURATION", "END_TIME", "LOCATION_ID"})
+        for (const char *f : {"START_TIME", "DURATION", "END_TIME", "LOCATION_ID", "CHECKIN_TIME"})
             t->FieldDefs().Add(QLatin1String(f), ftInteger);
         t->FieldDefs().Add(QStringLiteral("APPOINTMENT_DATE"), ftDate);
         t->FieldDefs().Add(QStringLiteral("APPOINTMENT_STAMP"), ftDateTime);
@@ -247,6 +248,7 @@ TEST_F(ScheduleEditing, TheDetailOfABlockingLeavesOutTheClientsLines)
         t->FieldByName("START_TIME")->SetAsInteger(600);
         t->FieldByName("DURATION")->SetAsInteger(30);
         t->FieldByName("END_TIME")->SetAsInteger(630);
+        t->FieldByName("CHECKIN_TIME")->SetAsInteger(510);
         t->FieldByName("APPOINTMENT_DATE")->SetAsDateTime(Monday.startOfDay());
         t->FieldByName("APPOINTMENT_STAMP")->SetAsDateTime(QDateTime(Monday, QTime(12, 0), QTimeZone::utc()));
         t->Post();
@@ -267,8 +269,16 @@ TEST_F(ScheduleEditing, TheDetailOfABlockingLeavesOutTheClientsLines)
     }
     // the stamp is shown in local time
     const QDateTime local = QDateTime(Monday, QTime(12, 0), QTimeZone::utc()).toLocalTime();
-    EXPECT_TRUE(appointment.contains(QStringLiteral("Created on: ") +
-                                     QLocale().toString(local.date(), QLocale::ShortFormat)));
+    EXPECT_TRUE(appointment.contains(QStringLiteral("Created on: ") + local.date().toString(QStringLiteral("M/d/yyyy")) +
+                                     QLatin1Char(' ') + local.time().toString(QStringLiteral("h:mm AP"))))
+        << appointment.toStdString();
+    // times follow the program's settings
+    for (const auto &c : DisplayFormatCases::Cases) {
+        DisplayFormatCases::TDisplaySettingsScope scope(c.Settings);
+        EXPECT_TRUE(F->AppointmentDetailText(detail(QStringLiteral("A")).get())
+                        .contains(QStringLiteral("Check-in time: ") + c.MorningSlot))
+            << c.Name;
+    }
 }
 
 TEST_F(ScheduleEditing, TheInPlaceEditIsForBlockingsAndTheStatusMenuStaysOnTheScreen)

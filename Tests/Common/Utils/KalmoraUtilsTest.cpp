@@ -1,5 +1,6 @@
 #include "KalmoraUtils.h"
 #include "StringList.h"
+#include "DisplayFormatCases.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -67,6 +68,15 @@ TEST(KalmoraUtils, TimeSlotCaptionsNeverShowSeconds)
     EXPECT_EQ(BuildTimeSlotList(780, 790, 5), TimeSlotCaption(QTime(13, 0)) + "=780\r\n" +
                                                   TimeSlotCaption(QTime(13, 5)) + "=785\r\n");
     EXPECT_TRUE(BuildTimeSlotList("1:00 PM", 1, 30).startsWith(TimeSlotCaption(QTime(13, 0)) + "=780\r\n"));
+}
+
+TEST(KalmoraUtils, TimeSlotCaptionsFollowTheProgramsSettings)
+{
+    for (const auto &c : DisplayFormatCases::Cases) {
+        DisplayFormatCases::TDisplaySettingsScope scope(c.Settings);
+        EXPECT_EQ(TimeSlotCaption(QTime(8, 30)), c.MorningSlot) << c.Name;
+        EXPECT_TRUE(BuildTimeSlotList(c.MorningSlot, 1, 30).startsWith(c.MorningSlot + "=510\r\n")) << c.Name;
+    }
 }
 
 TEST(KalmoraUtils, PaddingKeepsExactWidth)

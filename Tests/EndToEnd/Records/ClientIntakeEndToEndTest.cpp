@@ -63,7 +63,7 @@ TEST_F(ClientIntakeEndToEnd, TheListFindsByNameAndFlagsAProvidersClients)
     // A health number and a birth date find the demo clients too.
     EXPECT_TRUE(list->SearchBy(6, QStringLiteral("HN44120871")));
     EXPECT_EQ(list->SearchResults()->Text().trimmed(), QStringLiteral("102"));
-    EXPECT_TRUE(list->SearchBy(7, QLocale().toString(QDate(1968, 2, 11), QLocale::ShortFormat)));
+    EXPECT_TRUE(list->SearchBy(7, QStringLiteral("2/11/1968")));
     EXPECT_EQ(list->SearchResults()->Text().trimmed(), QStringLiteral("101"));
 
     // Claire Adams's active clients, flagged by criteria.

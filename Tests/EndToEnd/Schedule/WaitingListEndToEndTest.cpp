@@ -387,9 +387,8 @@ TEST_F(WaitingListEndToEnd, ScheduleDayColumnsOfferTheWholeDayTheWeekAndTheTypes
     ASSERT_TRUE(form);
     const QStringList times = form->colStartTime->Items;
     ASSERT_EQ(times.size(), 288);
-    // the program's time format
-    EXPECT_EQ(times.first().section(QLatin1Char('='), 0, 0), TimeSlotCaption(QTime(0, 0)));
-    EXPECT_EQ(TimeSlotCaption(QTime(0, 0), QLocale(QLocale::English, QLocale::UnitedStates)), QStringLiteral("12:00 AM"));
+    // the program's short time format, whatever the desktop's locale
+    EXPECT_EQ(times.first().section(QLatin1Char('='), 0, 0), QStringLiteral("12:00 AM"));
     EXPECT_EQ(times.first().section(QLatin1Char('='), 1), QStringLiteral("0"));
     EXPECT_EQ(times[1].section(QLatin1Char('='), 1), QStringLiteral("5"));
     EXPECT_EQ(times.last().section(QLatin1Char('='), 1), QStringLiteral("1435"));

@@ -3,6 +3,7 @@
 #include "ResourcesTestSupport.h"
 
 #include "Exceptions.h"
+#include "DisplayFormatCases.h"
 
 #include <QLocale>
 #include <QTime>
@@ -41,9 +42,7 @@ TEST(ParseServerError, SortsTextsByFirstLine)
 
 TEST(ScheduleConflictMessage, NamesTheSlotForAvailabilityKinds)
 {
-    const QString fmt = ShortTimeFormat();
-    const QString slot =
-        QStringLiteral(" from %1 to %2").arg(QTime(10, 0).toString(fmt), QTime(10, 45).toString(fmt));
+    const QString slot = QStringLiteral(" from 10:00 AM to 10:45 AM");
     EXPECT_EQ(ScheduleConflictMessage(EKalmoraException(QStringLiteral("Exception\nEXCEPTION_ROOMNOTAVAILABLE\nRoom 2 is busy")),
                                       600, 45),
               QStringLiteral("Room 2 is busy") + slot);
@@ -55,10 +54,11 @@ TEST(ScheduleConflictMessage, NamesTheSlotForAvailabilityKinds)
               QStringLiteral("Too short"));
     const QString other = QStringLiteral("Exception\nEXCEPTION_FEEISNOTAVAILABLE\nNo fee");
     EXPECT_EQ(ScheduleConflictMessage(EKalmoraException(other), 600, 45), other);
-    EXPECT_FALSE(fmt.contains(QLatin1Char('s'))); // short times carry no seconds
-    if (QLocale::system().name() == QLatin1String("C")) {
-        EXPECT_EQ(slot, QStringLiteral(" from 10:00 to 10:45"));
-    }
+    // In the program's time format, wrapping at midnight.
+    DisplayFormatCases::TDisplaySettingsScope scope(DisplayFormatCases::DayFirst24Hour());
+    EXPECT_EQ(ScheduleConflictMessage(EKalmoraException(QStringLiteral("Exception\nEXCEPTION_ROOMNOTAVAILABLE\nBusy")),
+                                      1410, 45),
+              QStringLiteral("Busy from 23:30 to 00:15"));
 }
 
 class RetryTest : public ::testing::Test

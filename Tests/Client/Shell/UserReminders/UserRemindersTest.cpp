@@ -210,7 +210,7 @@ TEST_F(ReminderDialogTest, TimeListHas288FiveMinuteSlotsFromMidnight)
     TKEditStrings *items = d.cbxTimes->Items();
     ASSERT_EQ(items->Count(), 288);
     EXPECT_EQ(items->ValueFromIndex(0), "0");
-    EXPECT_EQ(items->Names(0), TimeSlotCaption(QTime(0, 0)));
+    EXPECT_EQ(items->Names(0), QStringLiteral("12:00 AM"));
     EXPECT_EQ(items->ValueFromIndex(1), "5");
     EXPECT_EQ(items->ValueFromIndex(287), "1435");
 }

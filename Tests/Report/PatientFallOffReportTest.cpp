@@ -291,15 +291,16 @@ TEST_F(PatientFallOffScreen, TheLocationListFollowsTheSiteSwitchAndTheUsersDefau
         const char *Locations;
         bool Enabled;
         int Chosen;
+        QList<int> Rights; // a single site checks no rights
     } cases[] = {
-        {true, true, "Main=1\r\nRiverside=2", true, -1},
-        {true, false, "Main=1\r\nRiverside=2", true, 1},
-        {true, false, "Riverside=2", true, -1},
-        {false, false, "Main=1\r\nRiverside=2", false, 1},
+        {true, true, "Main=1\r\nRiverside=2", true, -1, {1, 2}},
+        {true, false, "Main=1\r\nRiverside=2", true, 1, {1, 2}},
+        {true, false, "Riverside=2", true, -1, {1, 2}},
+        {false, false, "Main=1\r\nRiverside=2", false, 1, {}},
     };
     for (const auto &c : cases) {
         MultipleSites = c.MultipleSites;
-        SignIn(false, c.AllLocations, {1, 2});
+        SignIn(false, c.AllLocations, c.Rights);
         TKalmoraPatientFallOffReportModuleForm *form = Open(QLatin1String(c.Locations));
         ASSERT_TRUE(form);
         EXPECT_EQ(form->cbxLocation->isEnabled(), c.Enabled) << c.Locations;

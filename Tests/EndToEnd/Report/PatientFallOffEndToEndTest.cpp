@@ -68,15 +68,6 @@ protected:
         Server.Start(QStringLiteral(":memory:"), 0, true);
         ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
     }
-    TKalmoraPatientFallOffReportModuleForm *Open()
-    {
-        Manager->ShowModule(30190, 0);
-        TKCustomModule *module = Manager->ActiveModule();
-        if (!module)
-            return nullptr;
-        module->Update();
-        return qobject_cast<TKalmoraPatientFallOffReportModuleForm *>(module->Form());
-    }
 };
 
 } // namespace PatientFallOffEndToEndTestLocal
@@ -85,10 +76,8 @@ using namespace PatientFallOffEndToEndTestLocal;
 
 TEST_F(PatientFallOffEndToEnd, PreviewsTheDemoClientsWhoStoppedComingAndExportsThem)
 {
-    const TKCustomModuleClass module = TKModuleManager::ModuleByID(30190, 0);
-    ASSERT_TRUE(module);
-    EXPECT_EQ(module->Caption(), QStringLiteral("Scheduling\\Patient Fall-Off Report..."));
-    TKalmoraPatientFallOffReportModuleForm *form = Open();
+    auto *form = OpenFromMenu<TKalmoraPatientFallOffReportModuleForm>("M_422", "REPORTS", "Scheduling",
+                                                                      "Patient Fall-Off Report...");
     ASSERT_TRUE(form);
     const QDate today = QDate::currentDate();
     EXPECT_EQ(form->edtSinceDate->AsDate(), today);

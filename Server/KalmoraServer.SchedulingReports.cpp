@@ -1,9 +1,11 @@
-// The patient fall-off report on the development server: clients whose last
-// visit (last service, or last attended appointment) lies between the
-// last-visit date and the since date, by managing or last provider,
-// division and the client's office, with the status letters of their last
-// appointment day, their attended, no-show and cancelled days and their
-// charges; and the report screens' provider list.
+// The scheduling reports of the development server: the patient fall-off
+// report (clients whose last visit, last service or last attended
+// appointment, lies between the last-visit date and the since date, by
+// managing or last provider, division and the client's office, with the
+// status letters of their last appointment day, their attended, no-show and
+// cancelled days and their charges) and the report screens' provider list.
+// Its demo needs the appointment book's resources, so this unit registers
+// after the schedule units (areas register in link order).
 #include "Exceptions.h"
 #include "KalmoraServer.h"
 #include "KalmoraServerArea.h"
@@ -13,7 +15,7 @@
 
 #include <QSqlQuery>
 
-namespace KalmoraServerPatientFallOffArea {
+namespace KalmoraServerSchedulingReportsArea {
 
 using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::CheckParams;
@@ -93,8 +95,8 @@ QString ClientsWithVisits(const TOptions &o)
                "(SELECT GROUP_CONCAT(A.STATUS) FROM APPOINTMENT A WHERE A.CLIENT_ID = CL.ID AND COALESCE(A.DELETED, "
                "'N') <> 'Y' AND A.APPOINTMENT_DATE = (SELECT MAX(A2.APPOINTMENT_DATE) FROM APPOINTMENT A2 WHERE "
                "A2.CLIENT_ID = CL.ID AND COALESCE(A2.DELETED, 'N') <> 'Y')) AS STATUSES, "
-               "(SELECT SUM(S.CHARGED) FROM SERVICE_TRANSACTION S JOIN INCIDENT SI ON SI.ID = S.INCIDENT_ID WHERE "
-               "SI.CLIENT_ID = CL.ID) AS CHARGES FROM CLIENT CL")
+               "(SELECT SUM(COALESCE(S.CHARGED, S.AMOUNT)) FROM SERVICE_TRANSACTION S JOIN INCIDENT SI ON SI.ID = "
+               "S.INCIDENT_ID WHERE SI.CLIENT_ID = CL.ID) AS CHARGES FROM CLIENT CL")
         .arg(last, lastProvider, days.arg(QStringLiteral("'A', 'C'")), days.arg(QStringLiteral("'N'")),
              days.arg(QStringLiteral("'X', 'T'")));
 }
@@ -200,18 +202,12 @@ TSOAReply Providers(TKalmoraServer &server, TCall &call)
                                                           "COALESCE(PROVIDER_ID, 0) ELSE -1 END FROM KALMORA_USERS "
                                                           "WHERE ID = ?"),
                                            {call.Session.UserID}));
-    QStringList lines;
-    server.Run([&](QSqlDatabase &db) {
-        QSqlQuery q = SQLExec(db,
-                              QStringLiteral("SELECT %1, ID FROM CONTACT C WHERE CONTACT_TYPE = 'PR' AND "
-                                             "COALESCE(DELETED, 'N') <> 'Y' AND (? < 0 OR ID = ?) ORDER BY LAST_NAME "
-                                             "COLLATE NOCASE, FIRST_NAME COLLATE NOCASE")
-                                  .arg(Name(QStringLiteral("C"))),
-                              {own, own});
-        while (q.next())
-            lines << q.value(0).toString() + u'=' + q.value(1).toString();
-    });
-    return Value(lines.join(QStringLiteral("\r\n")));
+    return Value(KalmoraServerAreaHelpers::NameValueLines(
+        server,
+        QStringLiteral("SELECT %1, ID FROM CONTACT C WHERE CONTACT_TYPE = 'PR' AND COALESCE(DELETED, 'N') <> 'Y' AND "
+                       "(? < 0 OR ID = ?) ORDER BY LAST_NAME COLLATE NOCASE, FIRST_NAME COLLATE NOCASE")
+            .arg(Name(QStringLiteral("C"))),
+        {own, own}));
 }
 
 void Register(TKalmoraServer &server)
@@ -224,9 +220,48 @@ void Register(TKalmoraServer &server)
                                                        });
 }
 
-} // namespace KalmoraServerPatientFallOffArea
+// The demo's appointment book has only the coming weeks: two clients, one
+// per office, who attended weeks ago and have not come back since, so the
+// scheduler-based report has someone to list in its default window.
+void LoadDemo(TKalmoraServer &server)
+{
+    const struct
+    {
+        int Client, Office, DaysAgo, Start;
+        const char *Status;
+    } visits[] = {
+        {107, 1, 70, 540, "C"}, {107, 1, 56, 540, "N"}, {107, 1, 42, 600, "A"}, {107, 1, 35, 600, "X"},
+        {108, 2, 90, 660, "C"}, {108, 2, 60, 660, "A"}, {108, 2, 60, 720, "C"},
+    };
+    server.Run([&](QSqlDatabase &db) {
+        if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM CLIENT WHERE ID IN (107, 108)")).toInt() < 2 ||
+            SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM APPOINTMENT WHERE CLIENT_ID IN (107, 108) AND "
+                                         "APPOINTMENT_DATE < date('now')"))
+                    .toInt() > 0)
+            return;
+        db.transaction();
+        try {
+            for (const auto &v : visits)
+                SQLExec(db,
+                        QStringLiteral("INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, CLIENT_ID, INCIDENT_ID, "
+                                       "APPOINTMENT_DATE, START_TIME, DURATION, STATUS) SELECT ?, MIN(R.ID), ?, (SELECT "
+                                       "MAX(I.ID) FROM INCIDENT I WHERE I.CLIENT_ID = ?), date('now', ?), ?, 45, ? FROM "
+                                       "RESOURCE R WHERE R.LOCATION_ID = ? AND R.RESOURCE_TYPE = 'P' HAVING MIN(R.ID) IS "
+                                       "NOT NULL"),
+                        {v.Office, v.Client, v.Client, QStringLiteral("-%1 days").arg(v.DaysAgo), v.Start,
+                         QString::fromLatin1(v.Status), v.Office});
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+        db.commit();
+    });
+}
+
+} // namespace KalmoraServerSchedulingReportsArea
 
 namespace {
-const TKalmoraServerAreaRegistrar PatientFallOffArea({"PatientFallOff", nullptr,
-                                                      KalmoraServerPatientFallOffArea::Register, nullptr});
+const TKalmoraServerAreaRegistrar SchedulingReportsArea({"SchedulingReports", nullptr,
+                                                      KalmoraServerSchedulingReportsArea::Register,
+                                                      KalmoraServerSchedulingReportsArea::LoadDemo});
 } // namespace

@@ -222,7 +222,8 @@ void Register(TKalmoraServer &server)
 
 // The demo's appointment book has only the coming weeks: two clients, one
 // per office, who attended weeks ago and have not come back since, so the
-// scheduler-based report has someone to list in its default window.
+// scheduler-based report has someone to list in its default window. Few
+// rows: the busiest clients of the book stay those of the coming weeks.
 void LoadDemo(TKalmoraServer &server)
 {
     const struct
@@ -230,8 +231,7 @@ void LoadDemo(TKalmoraServer &server)
         int Client, Office, DaysAgo, Start;
         const char *Status;
     } visits[] = {
-        {107, 1, 70, 540, "C"}, {107, 1, 56, 540, "N"}, {107, 1, 42, 600, "A"}, {107, 1, 35, 600, "X"},
-        {108, 2, 90, 660, "C"}, {108, 2, 60, 660, "A"}, {108, 2, 60, 720, "C"},
+        {107, 1, 42, 600, "A"}, {107, 1, 35, 600, "X"}, {108, 2, 60, 660, "A"}, {108, 2, 60, 720, "C"},
     };
     server.Run([&](QSqlDatabase &db) {
         if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM CLIENT WHERE ID IN (107, 108)")).toInt() < 2 ||

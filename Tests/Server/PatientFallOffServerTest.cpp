@@ -91,8 +91,8 @@ TEST_F(PatientFallOffServer, TheLastDaysStatusesTheDayCountsAndTheCharges)
     scheduler.Since = QDate::currentDate();
     scheduler.LastVisit = scheduler.Since.addYears(-1);
     EXPECT_EQ(Clients(scheduler, "LAST_STATUS"), (QStringList{"Gallagher, Sean=X", "Hoffman, Greta=A,C"}));
-    EXPECT_EQ(Clients(scheduler, "DAYS_ATTEND"), (QStringList{"Gallagher, Sean=2", "Hoffman, Greta=2"}));
-    EXPECT_EQ(Clients(scheduler, "DAYS_NOSHOW"), (QStringList{"Gallagher, Sean=1", "Hoffman, Greta=0"}));
+    EXPECT_EQ(Clients(scheduler, "DAYS_ATTEND"), (QStringList{"Gallagher, Sean=1", "Hoffman, Greta=1"}));
+    EXPECT_EQ(Clients(scheduler, "DAYS_NOSHOW"), (QStringList{"Gallagher, Sean=0", "Hoffman, Greta=0"}));
     EXPECT_EQ(Clients(scheduler, "DAYS_CANCEL"), (QStringList{"Gallagher, Sean=1", "Hoffman, Greta=0"}));
     const QVariantList values{QDate(2026, 11, 15), QDate(2026, 1, 1), 1, "N", "N", "N", "Y", "N", 221, 1, -1, -1,
                               30190, 1};

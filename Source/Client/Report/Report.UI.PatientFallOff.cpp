@@ -37,6 +37,27 @@ QLabel *CaptionFor(QWidget *AInput, const QString &ACaption)
     return label;
 }
 
+// A captioned group of check boxes or radio buttons, one a line: the field
+// it fills, its name and its caption.
+template <class TButton>
+struct TButtonRow
+{
+    TButton **Field;
+    const char *Name, *Caption;
+};
+
+template <class TButton>
+QGroupBox *ButtonGroup(const QString &ACaption, std::initializer_list<TButtonRow<TButton>> ARows)
+{
+    auto *group = new QGroupBox(ACaption);
+    auto *rows = new QVBoxLayout(group);
+    for (const TButtonRow<TButton> &row : ARows) {
+        *row.Field = Named(new TButton(QLatin1String(row.Caption)), row.Name);
+        rows->addWidget(*row.Field);
+    }
+    return group;
+}
+
 int NoProviderIndex(const TKComboBox *ACombo)
 {
     for (int i = 0; i < ACombo->Items()->Count(); ++i)
@@ -101,40 +122,29 @@ QWidget *TKalmoraPatientFallOffReportModuleForm::BuildTypeGroups()
     auto *box = new QWidget;
     auto *rows = new QVBoxLayout(box);
     rows->setContentsMargins(0, 0, 0, 0);
-    auto *type = new QGroupBox(QStringLiteral("Report Type "));
-    auto *typeRows = new QVBoxLayout(type);
-    typeRows->addWidget(rbxServiceBased = Named(new QRadioButton(QStringLiteral(" Service-based")), "rbxServiceBased"));
-    typeRows->addWidget(rbxSchedulerBased = Named(new QRadioButton(QStringLiteral(" Scheduler-based")), "rbxSchedulerBased"));
+    rows->addWidget(ButtonGroup<QRadioButton>(QStringLiteral("Report Type "),
+                                              {{&rbxServiceBased, "rbxServiceBased", " Service-based"},
+                                               {&rbxSchedulerBased, "rbxSchedulerBased", " Scheduler-based"}}));
+    rows->addWidget(ButtonGroup<QRadioButton>(
+        QStringLiteral("Details Order "),
+        {{&rbxOrderByClientName, "rbxOrderByClientName", " Order by client name"},
+         {&rbxOrderByLastAttendedDate, "rbxOrderByLastAttendedDate", " Order by client last attended date"}}));
     rbxServiceBased->setChecked(true);
-    auto *order = new QGroupBox(QStringLiteral("Details Order "));
-    auto *orderRows = new QVBoxLayout(order);
-    orderRows->addWidget(rbxOrderByClientName =
-                             Named(new QRadioButton(QStringLiteral(" Order by client name")), "rbxOrderByClientName"));
-    orderRows->addWidget(rbxOrderByLastAttendedDate = Named(
-                             new QRadioButton(QStringLiteral(" Order by client last attended date")), "rbxOrderByLastAttendedDate"));
     rbxOrderByClientName->setChecked(true);
-    rows->addWidget(type);
-    rows->addWidget(order);
     return box;
 }
 
 QWidget *TKalmoraPatientFallOffReportModuleForm::BuildDetailsGroup()
 {
     using namespace ReportUIPatientFallOffLocal;
-    auto *group = new QGroupBox(QStringLiteral("Details "));
-    auto *rows = new QVBoxLayout(group);
-    const std::pair<QCheckBox **, std::pair<const char *, const char *>> checks[] = {
-        {&chkShowIncidentPhysician, {"chkShowIncidentPhysician", " Show incident physician"}},
-        {&chkShowClientNotes, {"chkShowClientNotes", " Show client notes"}},
-        {&chkShowDiagnosisInfo, {"chkShowDiagnosisInfo", " Show injury-related info"}},
-        {&chkShowFinancials, {"chkShowFinancials", " Show financial data"}},
-        {&chkShowNoHistoryClients, {"chkShowNoHistoryClients", " Show clients with no history"}},
-        {&chkShowEmails, {"chkShowEmails", " Show email addresses"}},
-    };
-    for (const auto &[field, names] : checks) {
-        *field = Named(new QCheckBox(QLatin1String(names.second)), names.first);
-        rows->addWidget(*field);
-    }
+    QGroupBox *group = ButtonGroup<QCheckBox>(
+        QStringLiteral("Details "),
+        {{&chkShowIncidentPhysician, "chkShowIncidentPhysician", " Show incident physician"},
+         {&chkShowClientNotes, "chkShowClientNotes", " Show client notes"},
+         {&chkShowDiagnosisInfo, "chkShowDiagnosisInfo", " Show injury-related info"},
+         {&chkShowFinancials, "chkShowFinancials", " Show financial data"},
+         {&chkShowNoHistoryClients, "chkShowNoHistoryClients", " Show clients with no history"},
+         {&chkShowEmails, "chkShowEmails", " Show email addresses"}});
     chkShowFinancials->setChecked(true);
     return group;
 }

@@ -14,5 +14,5 @@ mkdir -p "$OUT"
 cmake --build "$BUILD_DIR" --target test_EndToEnd_Report >/dev/null
 QT_QPA_PLATFORM=offscreen KALMORA_REPORT_SCREENSHOTS="$OUT" \
   "$BUILD_DIR/Tests/test_EndToEnd_Report" \
-  --gtest_filter='ReportOptionScreen.APreview*:ClassicReports.ThePreviewWindow*:ApptSearchResultReport.BothModes*:WaitingListReportEndToEnd.*'
-ls -1 "$OUT"/report-options-*.png "$OUT"/treatment-statistics-*.png "$OUT"/reminder-*.png "$OUT"/apptsearchresult-*.png "$OUT"/pendingappointments-*.png "$OUT"/waiting-list-*.png
+  --gtest_filter='ReportOptionScreen.APreview*:ClassicReports.ThePreviewWindow*:ApptSearchResultReport.BothModes*:WaitingListReportEndToEnd.*:PatientFallOffEndToEnd.Previews*'
+ls -1 "$OUT"/report-options-*.png "$OUT"/treatment-statistics-*.png "$OUT"/reminder-*.png "$OUT"/apptsearchresult-*.png "$OUT"/pendingappointments-*.png "$OUT"/waiting-list-*.png "$OUT"/patient-fall-off-*.png

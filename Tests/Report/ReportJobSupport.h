@@ -23,6 +23,7 @@ struct TCallRecord
 {
     QString Service, Func;
     QVariantList Args;
+    QStringList Params; // the parameter names of a query, in order
 };
 
 class TScriptedResources : public TKalmoraCustomReportResources
@@ -34,6 +35,45 @@ public:
     QMap<QString, QByteArray> SavedTemplates;
     QString TitleCompany = QStringLiteral("Riverside Physio");
 
+    // Datasets a test answers per function (a new one per call); a function
+    // without one answers nothing, "ReportTitleInfo" the title company.
+    QMap<QString, std::function<TDataSet *()>> DataSets;
+    // Texts CallFunc answers per function.
+    QMap<QString, QVariant> Answers;
+
+    // The last call of a function; nullptr when none.
+    const TCallRecord *Last(const QString &Func) const
+    {
+        for (auto it = Calls.rbegin(); it != Calls.rend(); ++it)
+            if (it->Func == Func)
+                return &*it;
+        return nullptr;
+    }
+    // The names and values of a query as "name=value" pairs, in order.
+    static QStringList Pairs(const TCallRecord &ACall)
+    {
+        QStringList out;
+        for (qsizetype i = 0; i < ACall.Params.size(); ++i)
+            out << ACall.Params[i] + u'=' + ACall.Args.value(i).toString();
+        return out;
+    }
+    // A dataset of string fields with the rows given (for DataSets).
+    static TDataSet *Table(const QStringList &AFields, const QList<QStringList> &ARows)
+    {
+        auto *t = new TMemTable;
+        for (const QString &f : AFields)
+            t->FieldDefs().Add(f, ftString, 255);
+        t->CreateDataSet();
+        for (const QStringList &row : ARows) {
+            QVariantList values;
+            for (const QString &v : row)
+                values << v;
+            t->AppendRecord(values);
+        }
+        t->First();
+        return t;
+    }
+
     int CountOf(const QString &Func) const
     {
         int n = 0;
@@ -44,14 +84,14 @@ public:
 
     QVariant CallFunc(const QString &S, const QString &F, const QVariantList &Args) override
     {
-        Calls.push_back({S, F, Args});
-        return QVariant();
+        Calls.push_back({S, F, Args, {}});
+        return Answers.value(F);
     }
     QVariant CallFunc(const QString &S, const QString &F, const QVariantList &Args,
                       std::unique_ptr<QBuffer> &AStream) override
     {
         AStream.reset();
-        Calls.push_back({S, F, Args});
+        Calls.push_back({S, F, Args, {}});
         if (F == QLatin1String("LoadReport"))
             for (auto it = Templates.cbegin(); it != Templates.cend(); ++it)
                 if (it.key().compare(Args.value(0).toString(), Qt::CaseInsensitive) == 0) {
@@ -61,9 +101,11 @@ public:
                 }
         return QVariant();
     }
-    TDataSet *OpenQuery(const QString &S, const QString &F, const QStringList &, const QVariantList &Args) override
+    TDataSet *OpenQuery(const QString &S, const QString &F, const QStringList &Params, const QVariantList &Args) override
     {
-        Calls.push_back({S, F, Args});
+        Calls.push_back({S, F, Args, Params});
+        if (DataSets.contains(F))
+            return DataSets.value(F)();
         if (F != QLatin1String("ReportTitleInfo"))
             return nullptr;
         auto *t = new TMemTable;
@@ -78,9 +120,10 @@ public:
         ds = nullptr;
         return QVariant();
     }
-    TDataSet *CreateQuery(const QString &, const QString &, const QStringList &, const QVariantList &) override
+    TDataSet *CreateQuery(const QString &S, const QString &F, const QStringList &Params, const QVariantList &Args) override
     {
-        return nullptr;
+        Calls.push_back({S, F, Args, Params});
+        return DataSets.contains(F) ? DataSets.value(F)() : nullptr;
     }
     void SaveOptions(int ReportID, const QString &ReportName, const QString &Options) override
     {

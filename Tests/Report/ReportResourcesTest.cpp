@@ -127,7 +127,7 @@ public:
     int Port = 0;
     TDataSet *OpenQuery(const QString &S, const QString &F, const QStringList &P, const QVariantList &A) override
     {
-        Calls.push_back({S, F, A});
+        Calls.push_back({S, F, A, P});
         auto *t = new TMemTable;
         if (F == QLatin1String("FaxSettings")) {
             for (const char *n : {"ARCHIVE_FAXES", "FAX_DIRECTORY", "SMTP_HOST", "FAX_DESTINATION_DOMAIN",

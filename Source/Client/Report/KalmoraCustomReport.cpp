@@ -1,6 +1,8 @@
 #include "KalmoraCustomReport.h"
 
 #include "DB.h"
+#include "DateUtils.h"
+#include "FieldFormat.h"
 #include "Finally.h"
 #include "KalmoraReportResources.h"
 #include "KalmoraUtils.h"
@@ -416,6 +418,27 @@ bool TKalmoraCustomReport::PrepareDatasets(int)
                OpenQuery(KalmoraCustomReportLocal::ServiceLookup, QStringLiteral("ReportTitleInfo"), {QStringLiteral("LocationID")},
                          {FResources->TitleLocationID()}));
     return true;
+}
+
+void TKalmoraCustomReport::UseChosenTitleLocation(int ALocationID, bool AOpenNow)
+{
+    if (!FResources || ALocationID <= 0 || ALocationID == FResources->TitleLocationID())
+        return;
+    const QString func = QStringLiteral("ReportTitleInfo");
+    const QStringList names{QStringLiteral("LocationID")};
+    AddDataSet(QStringLiteral("LocationInfoData"),
+               AOpenNow ? OpenQuery(KalmoraCustomReportLocal::ServiceLookup, func, names, {ALocationID})
+                        : CreateQuery(KalmoraCustomReportLocal::ServiceLookup, func, names, {ALocationID}));
+}
+
+bool TKalmoraCustomReport::MultipleSites() const
+{
+    return FResources && FResources->GlobalSettings() && FResources->GlobalSettings()->AllowMultipleSites();
+}
+
+QString TKalmoraCustomReport::HeaderDate(const QDate &ADate)
+{
+    return ADate.isValid() && DateToDayNumber(ADate) > 0 ? FieldFormat::DisplayDate(ADate) : QString();
 }
 
 bool TKalmoraCustomReport::BeforePrint()

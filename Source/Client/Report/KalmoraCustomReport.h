@@ -178,6 +178,16 @@ public:
     virtual void WriteLog(TKalmoraCustomReport *AReport, int AccessMode);
 
 protected:
+    // ---- steps the report definitions share ------------------------------
+    // The header shows a chosen location instead of the title location:
+    // "LocationInfoData" is replaced when ALocationID is above 0 and differs
+    // from the title location; AOpenNow opens it here instead of in the template.
+    void UseChosenTitleLocation(int ALocationID, bool AOpenNow);
+    // Whether the practice runs several sites (false without resources).
+    bool MultipleSites() const;
+    // A date as a report header shows it (the short date format), "" for none.
+    static QString HeaderDate(const QDate &ADate);
+
     // The engine's print options from the print settings.
     TKPrintOptions PrintOptions() const;
     // Sends the prepared pages to the printer; false when nothing printed.

@@ -45,6 +45,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -1305,4 +1306,111 @@ TKalmoraReportOptionDialogModuleFormW::TKalmoraReportOptionDialogModuleFormW(QOb
     tshGeneral->SetPageIndex(0);
     pgcOptions->SetActivePageIndex(0);
     resize(794, height());
+}
+
+// ---------------------------------------------------------------- steps the report screens share
+
+int TKalmoraReportOptionDialogModuleForm::ReportModuleID() const
+{
+    const TKCustomModule *module = Module();
+    return module && module->ClassType() ? module->ClassType()->ID() : -1;
+}
+
+void TKalmoraReportOptionDialogModuleForm::ApplySiteSwitch(TKComboBox *ALocation)
+{
+    const TKalmoraGlobalSettings *settings = GlobalSettings();
+    if (ALocation)
+        ALocation->setEnabled(settings && settings->AllowMultipleSites());
+}
+
+QStringList TKalmoraReportOptionDialogModuleForm::ListLines(const QString &AService, const QString &AFunc,
+                                                            const QVariantList &Args)
+{
+    return VarToLines(CallFunc(AService, AFunc, Args));
+}
+
+bool TKalmoraReportOptionDialogModuleForm::FillProviderList(TKComboBox *AProvider)
+{
+    const QSignalBlocker quiet(AProvider);
+    AProvider->SetItems(ListLines(QStringLiteral("SERVICE_REPORT"), QStringLiteral("Providers")));
+    const TKalmoraUser *user = LoginUser();
+    const bool usable = !(user && user->SelfReports());
+    AProvider->setEnabled(usable);
+    if (usable)
+        AddItemAllToOptionList(AProvider, QStringLiteral("All Providers"), true);
+    else if (AProvider->Items()->Count() > 0)
+        AProvider->SetItemIndex(0);
+    return usable;
+}
+
+void TKalmoraReportOptionDialogModuleForm::FillDivisionList(TKComboBox *ADivision, const QVariantList &Args,
+                                                            bool AWithAll)
+{
+    const QSignalBlocker quiet(ADivision);
+    ADivision->SetItems(ListLines(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Description"), Args));
+    if (AWithAll)
+        AddItemAllToOptionList(ADivision, QStringLiteral("All Divisions"), true);
+}
+
+void TKalmoraReportOptionDialogModuleForm::FillLocationList(TKComboBox *ALocation, const QVariantList &Args)
+{
+    const QSignalBlocker quiet(ALocation);
+    ALocation->SetItems(ListLines(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("UserLocations"), Args));
+    const TKalmoraUser *user = LoginUser();
+    const bool allByDefault = user && user->Settings() && user->Settings()->ReportDefaultToAllLocation();
+    AddItemAllToOptionList(ALocation, QStringLiteral("All Locations"), allByDefault);
+    if (!allByDefault && ALocation->Items()->Count() > 0) {
+        const QString login = QString::number(user ? user->LoginLocationID() : -1);
+        if (ALocation->ItemExists(login))
+            ALocation->SetAsValue(login);
+        else
+            ALocation->SetItemIndex(0);
+    }
+    ApplySiteSwitch(ALocation);
+}
+
+bool TKalmoraReportOptionDialogModuleForm::CheckRequired(QWidget *AControl, const QString &AValue,
+                                                         const QString &AMessage)
+{
+    if (!AValue.isEmpty())
+        return true;
+    ShowFaultAt(AControl, AMessage, 0);
+    return false;
+}
+
+bool TKalmoraReportOptionDialogModuleForm::CheckLocationRights(TKComboBox *ALocation, const QString &AMessage)
+{
+    if (!ALocation || !ALocation->isEnabled())
+        return true;
+    if (!CheckRequired(ALocation, ALocation->AsValue(), QStringLiteral("Location is missing.")))
+        return false;
+    const int location = ALocation->AsInteger();
+    if (location >= 1 && !Granted(ReportModuleID(), KALMORA_PERMISSION_ACCESS, location)) {
+        ShowFaultAt(ALocation, AMessage, 0);
+        return false;
+    }
+    return true;
+}
+
+TKalmoraReportOptionDialogModuleForm::TListChoice
+TKalmoraReportOptionDialogModuleForm::AllNameChoice(const TKComboBox *ACombo, const QString &AAllName,
+                                                    bool AAllUpToZero)
+{
+    const int id = ACombo->AsInteger();
+    const bool all = AAllUpToZero ? id <= 0 : id < 0;
+    return {id, all ? AAllName : ACombo->AsText()};
+}
+
+TKalmoraReportOptionDialogModuleForm::TListChoice
+TKalmoraReportOptionDialogModuleForm::ShownTextChoice(const TKComboBox *ACombo)
+{
+    return {ACombo->AsInteger(), ACombo->AsText()};
+}
+
+TKalmoraReportOptionDialogModuleForm::TListChoice
+TKalmoraReportOptionDialogModuleForm::LocationChoice(const TKComboBox *ALocation, const QString &AAllName)
+{
+    if (!ALocation->isEnabled())
+        return {-1, QString()};
+    return AllNameChoice(ALocation, AAllName, true);
 }

@@ -213,7 +213,55 @@ public:
     // "Report.ExportFileChooser" seam, else the export dialogs.
     static bool ChooseExportFile(QWidget *AParent, int AKind, QString &AFileName, bool &AOpen, bool &ANewStyle);
 
+    // A list entry as a report keeps it: -1 all, 0 none where offered, above 0 a record.
+    struct TListChoice
+    {
+        int ID = -1;
+        QString Name;
+    };
+
 protected:
+    // ---- steps the report screens share -----------------------------------
+    // The screen's module ID (rights and the location list ask for it); -1 without a module.
+    int ReportModuleID() const;
+    // The location list is usable only where the practice runs several sites.
+    // Filling a list (AddItemAllToOptionList) sets Enabled, so the list
+    // fillers below apply this again.
+    void ApplySiteSwitch(TKComboBox *ALocation);
+    // The "caption=value" lines of a list function.
+    QStringList ListLines(const QString &AService, const QString &AFunc, const QVariantList &Args = {});
+    // "SERVICE_REPORT" "Providers": usable only without the user's self-reports
+    // switch; then "<All Providers>" on top and chosen, else the first provider.
+    // Answers whether the list is usable.
+    bool FillProviderList(TKComboBox *AProvider);
+    // "SERVICE_LOOKUP" "Description" with the screen's arguments; the All
+    // entry on top and chosen when AWithAll (a screen may add it later).
+    void FillDivisionList(TKComboBox *ADivision, const QVariantList &Args, bool AWithAll = true);
+    // "SERVICE_LOOKUP" "UserLocations" with the screen's arguments: "<All
+    // Locations>" on top, chosen when the user reports on all locations by
+    // default, else the login location (the All entry when it is not listed).
+    void FillLocationList(TKComboBox *ALocation, const QVariantList &Args);
+    // An empty value: page 0, the message as a warning hint at the control; false.
+    bool CheckRequired(QWidget *AControl, const QString &AValue, const QString &AMessage);
+    // Only while the location list is enabled: a value is required ("Location
+    // is missing."), and a chosen location needs the access right of the
+    // screen's module there (the message shown otherwise). "All" is never checked.
+    bool CheckLocationRights(TKComboBox *ALocation, const QString &AMessage);
+    // The report a screen copies its options into, nullptr for any other job
+    // (the e-mail and fax jobs, sub-reports of another class).
+    template <class TReport>
+    static TReport *ReportOfClass(TKalmoraCustomReport *AReport)
+    {
+        return dynamic_cast<TReport *>(AReport);
+    }
+    // The All-name copy: the ID, and AAllName in place of the shown text for
+    // the All entry (below 0) or, with AAllUpToZero, for 0 as well.
+    static TListChoice AllNameChoice(const TKComboBox *ACombo, const QString &AAllName, bool AAllUpToZero);
+    // The shown-text copy: the ID and the shown text, an All entry's brackets included.
+    static TListChoice ShownTextChoice(const TKComboBox *ACombo);
+    // The location by the All-name copy; -1 and no name while the list is disabled.
+    static TListChoice LocationChoice(const TKComboBox *ALocation, const QString &AAllName);
+
     // Shows a warning hint at a control on its page and focuses it.
     void ShowFaultAt(QWidget *AControl, const QString &AMessage, int APageIndex = -1);
     void ShowError(const QString &ATitle, const QString &AInstruction, const QString &AContent);

@@ -1,0 +1,267 @@
+// The scheduling reports of the development server: the patient fall-off
+// report (clients whose last visit, last service or last attended
+// appointment, lies between the last-visit date and the since date, by
+// managing or last provider, division and the client's office, with the
+// status letters of their last appointment day, their attended, no-show and
+// cancelled days and their charges) and the report screens' provider list.
+// Its demo needs the appointment book's resources, so this unit registers
+// after the schedule units (areas register in link order).
+#include "Exceptions.h"
+#include "KalmoraServer.h"
+#include "KalmoraServerArea.h"
+#include "KalmoraServerCatalogue.h"
+#include "KalmoraServerDB.h"
+#include "Variants.h"
+
+#include <QSqlQuery>
+
+namespace KalmoraServerSchedulingReportsArea {
+
+using TCall = TKalmoraServer::TCall;
+using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::Value;
+
+const QString Report = QStringLiteral("SERVICE_REPORT");
+
+const QStringList ExportParams{QStringLiteral("SinceDate"),         QStringLiteral("LastVisitDate"),
+                               QStringLiteral("ReportType"),        QStringLiteral("ShowClientNotes"),
+                               QStringLiteral("ShowIncidentPhysician"), QStringLiteral("ShowDiagnosisInfo"),
+                               QStringLiteral("ShowFinancials"),    QStringLiteral("IncludeNoServiceClients"),
+                               QStringLiteral("ProviderID"),        QStringLiteral("ProviderTypeID"),
+                               QStringLiteral("DivisionID"),        QStringLiteral("LocationID"),
+                               QStringLiteral("ActionID"),          QStringLiteral("UserID")};
+
+struct TOptions
+{
+    QString Since, LastVisit;
+    bool Scheduler = false, NoHistory = false;
+    int Provider = -1, ProviderKind = 1, Division = -1, Location = -1;
+};
+
+QString Day(const TCall &call, const QString &AName)
+{
+    const QVariant v = call.HasParam(AName) ? call.Param(AName) : QVariant();
+    const QDate d = v.typeId() == QMetaType::QString ? QDate::fromString(v.toString().left(10), Qt::ISODate)
+                                                     : VarToDateTime(v).date();
+    if (!d.isValid())
+        throw Exception(QStringLiteral("%1 is missing.").arg(AName));
+    return d.toString(Qt::ISODate);
+}
+
+int Id(const TCall &call, const QString &AName)
+{
+    return call.HasParam(AName) ? VarToInt(call.Param(AName)) : -1;
+}
+
+TOptions ReadOptions(TKalmoraServer &server, const TCall &call)
+{
+    TOptions o;
+    o.Since = Day(call, QStringLiteral("SinceDate"));
+    o.LastVisit = Day(call, QStringLiteral("LastVisitDate"));
+    o.Scheduler = Id(call, QStringLiteral("ReportType")) == 2;
+    o.NoHistory = VarToStr(call.Param(QStringLiteral("IncludeNoServiceClients"))).toUpper() == QLatin1String("Y");
+    o.Provider = Id(call, QStringLiteral("ProviderID"));
+    o.ProviderKind = Id(call, QStringLiteral("ProviderTypeID"));
+    o.Division = Id(call, QStringLiteral("DivisionID"));
+    o.Location = Id(call, QStringLiteral("LocationID"));
+    const int action = Id(call, QStringLiteral("ActionID"));
+    if (o.Location > 0 && !server.HasRight(call.Session, {action}, 0x8000, o.Location))
+        throw Exception(QStringLiteral("You are not allowed to access this report at this location."));
+    return o;
+}
+
+// Per client: the last visit, its provider, and the appointment day counts.
+QString ClientsWithVisits(const TOptions &o)
+{
+    const QString last = o.Scheduler
+                             ? QStringLiteral("(SELECT MAX(A.APPOINTMENT_DATE) FROM APPOINTMENT A WHERE A.CLIENT_ID = "
+                                              "CL.ID AND A.STATUS IN ('A', 'C') AND COALESCE(A.DELETED, 'N') <> 'Y')")
+                             : QStringLiteral("(SELECT MAX(S.SERVICE_DATE) FROM SERVICE_TRANSACTION S JOIN INCIDENT SI "
+                                              "ON SI.ID = S.INCIDENT_ID WHERE SI.CLIENT_ID = CL.ID)");
+    const QString lastProvider = o.Scheduler
+                                     ? QStringLiteral("(SELECT R.PROVIDER_ID FROM APPOINTMENT A JOIN RESOURCE R ON R.ID = "
+                                                      "A.RESOURCE_ID WHERE A.CLIENT_ID = CL.ID AND A.STATUS IN ('A', "
+                                                      "'C') AND COALESCE(A.DELETED, 'N') <> 'Y' ORDER BY "
+                                                      "A.APPOINTMENT_DATE DESC, A.START_TIME DESC LIMIT 1)")
+                                     : QStringLiteral("(SELECT S.PROVIDER_ID FROM SERVICE_TRANSACTION S JOIN INCIDENT SI "
+                                                      "ON SI.ID = S.INCIDENT_ID WHERE SI.CLIENT_ID = CL.ID ORDER BY "
+                                                      "S.SERVICE_DATE DESC, S.ID DESC LIMIT 1)");
+    const QString days = QStringLiteral("(SELECT COUNT(DISTINCT A.APPOINTMENT_DATE) FROM APPOINTMENT A WHERE "
+                                        "A.CLIENT_ID = CL.ID AND COALESCE(A.DELETED, 'N') <> 'Y' AND A.STATUS IN (%1))");
+    return QStringLiteral(
+               "SELECT CL.ID AS CID, CL.LOCATION_ID AS LOC, %1 AS LAST_DAY, %2 AS LAST_PROV, "
+               "(SELECT I.ID FROM INCIDENT I WHERE I.CLIENT_ID = CL.ID ORDER BY I.ID DESC LIMIT 1) AS INC, "
+               "%3 AS D_ATTEND, %4 AS D_NOSHOW, %5 AS D_CANCEL, "
+               "(SELECT GROUP_CONCAT(A.STATUS) FROM APPOINTMENT A WHERE A.CLIENT_ID = CL.ID AND COALESCE(A.DELETED, "
+               "'N') <> 'Y' AND A.APPOINTMENT_DATE = (SELECT MAX(A2.APPOINTMENT_DATE) FROM APPOINTMENT A2 WHERE "
+               "A2.CLIENT_ID = CL.ID AND COALESCE(A2.DELETED, 'N') <> 'Y')) AS STATUSES, "
+               "(SELECT SUM(COALESCE(S.CHARGED, S.AMOUNT)) FROM SERVICE_TRANSACTION S JOIN INCIDENT SI ON SI.ID = "
+               "S.INCIDENT_ID WHERE SI.CLIENT_ID = CL.ID) AS CHARGES FROM CLIENT CL")
+        .arg(last, lastProvider, days.arg(QStringLiteral("'A', 'C'")), days.arg(QStringLiteral("'N'")),
+             days.arg(QStringLiteral("'X', 'T'")));
+}
+
+// The rows of the report: V (visits per client) joined to the client, the
+// incident and the providers, filtered by the options.
+QString Select(const TOptions &o, const QString &AColumns, const QString &AOrder)
+{
+    QStringList where{o.NoHistory ? QStringLiteral("(V.LAST_DAY IS NULL OR (V.LAST_DAY < '%1' AND V.LAST_DAY >= '%2'))")
+                                  : QStringLiteral("V.LAST_DAY < '%1' AND V.LAST_DAY >= '%2'")};
+    where[0] = where[0].arg(o.Since, o.LastVisit);
+    where << QStringLiteral("COALESCE(C.DELETED, 'N') <> 'Y'");
+    if (o.Provider >= 0) {
+        const QString column = o.ProviderKind == 2 ? QStringLiteral("V.LAST_PROV") : QStringLiteral("I.PRIMARY_PROVIDERID");
+        where << (o.Provider == 0 ? QStringLiteral("COALESCE(%1, 0) = 0").arg(column)
+                                  : QStringLiteral("%1 = %2").arg(column).arg(o.Provider));
+    }
+    if (o.Division > 0)
+        where << QStringLiteral("I.DIVISION_ID = %1").arg(o.Division);
+    if (o.Location > 0)
+        where << QStringLiteral("V.LOC = %1").arg(o.Location);
+    return QStringLiteral("SELECT %1 FROM (%2) V JOIN CONTACT C ON C.ID = V.CID JOIN CLIENT CL ON CL.ID = V.CID "
+                          "LEFT JOIN INCIDENT I ON I.ID = V.INC LEFT JOIN CONTACT MP ON MP.ID = I.PRIMARY_PROVIDERID "
+                          "LEFT JOIN CONTACT LP ON LP.ID = V.LAST_PROV LEFT JOIN CONTACT DR ON DR.ID = "
+                          "I.INCIDENT_DOCTORID LEFT JOIN DIVISION DV ON DV.ID = I.DIVISION_ID WHERE %3 ORDER BY %4")
+        .arg(AColumns, ClientsWithVisits(o), where.join(QStringLiteral(" AND ")), AOrder);
+}
+
+QString Name(const QString &AAlias)
+{
+    return QStringLiteral("TRIM(COALESCE(%1.LAST_NAME, '') || COALESCE(', ' || NULLIF(%1.FIRST_NAME, ''), ''))")
+        .arg(AAlias);
+}
+
+TSOAReply Run(TKalmoraServer &server, TCall &call, const QStringList &AParams, const QString &AColumns,
+              const QString &AOrder)
+{
+    CheckParams(call, AParams);
+    const TOptions options = ReadOptions(server, call);
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(db, Select(options, AColumns, AOrder), {},
+                                                CatalogueFunctionFields(Report, call.Request.Func), call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// The declared fields of the main query, in order; notes and codes are the
+// detail lines this server leaves empty.
+QString MainColumns()
+{
+    QStringList blanks;
+    for (int i = 1; i <= 6; ++i)
+        blanks << QStringLiteral("NULL AS CLIENT_NOTES%1").arg(i);
+    for (int i = 1; i <= 6; ++i)
+        blanks << QStringLiteral("NULL AS NOTE_DATE%1").arg(i);
+    blanks << QStringLiteral("NULL AS DIAGNOSTIC_CODES") << QStringLiteral("NULL AS BODY_PARTS")
+           << QStringLiteral("NULL AS INJURY_CODES");
+    return QStringLiteral(
+               "V.CID AS CLIENT_ID, %1 AS CLIENT_NAME, CL.BIRTH_DATE, I.ID AS INCIDENT_ID, I.DESCRIPTION AS "
+               "INCIDENT_DESC, %2 AS INCIDENT_PHYSICIAN, DR.CREDENTIALS AS PHYSICIAN_CREDENTIALS, DR.STREET AS "
+               "PHYSICIAN_STREET, DR.CITY AS PHYSICIAN_CITY, (SELECT RG.CODE FROM REGIONS RG WHERE RG.ID = "
+               "DR.REGION_ID) AS PHYSICIAN_REGION, DR.POSTAL_CODE AS PHYSICIAN_POSTALCODE, DR.WORK_PHONE AS "
+               "PHYSICIAN_PHONE, %3 AS MANAGING_PROVIDER, %4 AS LAST_PROVIDER, C.HOME_PHONE AS CLIENT_PHONE, "
+               "C.HOME_EMAIL, C.WORK_EMAIL, V.LAST_DAY AS LAST_ATTENDED, V.STATUSES AS LAST_STATUS, V.D_ATTEND AS "
+               "DAYS_ATTEND, V.D_NOSHOW AS DAYS_NOSHOW, V.D_CANCEL AS DAYS_CANCEL, COALESCE(V.CHARGES, 0) AS "
+               "TOTAL_CHARGE, %5")
+        .arg(Name(QStringLiteral("C")), Name(QStringLiteral("DR")), Name(QStringLiteral("MP")),
+             Name(QStringLiteral("LP")), blanks.join(QStringLiteral(", ")));
+}
+
+TSOAReply ByClientName(TKalmoraServer &server, TCall &call)
+{
+    return Run(server, call, ExportParams + QStringList{QStringLiteral("ShowEmails")}, MainColumns(),
+               QStringLiteral("2 COLLATE NOCASE, 1"));
+}
+
+TSOAReply ByLastAttended(TKalmoraServer &server, TCall &call)
+{
+    return Run(server, call, ExportParams + QStringList{QStringLiteral("ShowEmails")}, MainColumns(),
+               QStringLiteral("V.LAST_DAY, 2 COLLATE NOCASE"));
+}
+
+TSOAReply Export(TKalmoraServer &server, TCall &call)
+{
+    return Run(server, call, ExportParams,
+               QStringLiteral("C.SALUTATION, C.FIRST_NAME, C.LAST_NAME, CL.BIRTH_DATE, C.HOME_PHONE, C.WORK_PHONE, "
+                              "C.STREET, C.CITY, (SELECT RG.CODE FROM REGIONS RG WHERE RG.ID = C.REGION_ID) AS REGION, "
+                              "C.COUNTRY_ID, C.POSTAL_CODE, C.HOME_EMAIL, C.WORK_EMAIL, V.LAST_DAY AS LAST_ATTENDED, "
+                              "V.STATUSES AS LAST_STATUS, V.D_ATTEND AS DAYS_ATTEND, V.D_NOSHOW AS DAYS_NOSHOW, "
+                              "V.D_CANCEL AS DAYS_CANCEL, COALESCE(V.CHARGES, 0) AS TOTAL_CHARGE, DV.DESCRIPTION AS "
+                              "DIVISION_NAME, MP.LAST_NAME AS PRIMARYPROVIDER_LASTNAME, MP.FIRST_NAME AS "
+                              "PRIMARYPROVIDER_FIRSTNAME"),
+               QStringLiteral("C.LAST_NAME COLLATE NOCASE, C.FIRST_NAME COLLATE NOCASE, V.CID"));
+}
+
+// "Providers": the practice's active providers as "Last, First=ID"; a user
+// who reports on himself only gets his own provider.
+TSOAReply Providers(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {});
+    const int own = VarToInt(server.Scalar(QStringLiteral("SELECT CASE WHEN VIEW_SELF_REPORTS = 'Y' THEN "
+                                                          "COALESCE(PROVIDER_ID, 0) ELSE -1 END FROM KALMORA_USERS "
+                                                          "WHERE ID = ?"),
+                                           {call.Session.UserID}));
+    return Value(KalmoraServerAreaHelpers::NameValueLines(
+        server,
+        QStringLiteral("SELECT %1, ID FROM CONTACT C WHERE CONTACT_TYPE = 'PR' AND COALESCE(DELETED, 'N') <> 'Y' AND "
+                       "(? < 0 OR ID = ?) ORDER BY LAST_NAME COLLATE NOCASE, FIRST_NAME COLLATE NOCASE")
+            .arg(Name(QStringLiteral("C"))),
+        {own, own}));
+}
+
+void Register(TKalmoraServer &server)
+{
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+                                                           {Report, "Providers", Providers},
+                                                           {Report, "PatientFallOffByClientName", ByClientName},
+                                                           {Report, "PatientFallOffByLastAttended", ByLastAttended},
+                                                           {Report, "PatientFallOffExp", Export},
+                                                       });
+}
+
+// The demo's appointment book has only the coming weeks: two clients, one
+// per office, who attended weeks ago and have not come back since, so the
+// scheduler-based report has someone to list in its default window. Few
+// rows: the busiest clients of the book stay those of the coming weeks.
+void LoadDemo(TKalmoraServer &server)
+{
+    const struct
+    {
+        int Client, Office, DaysAgo, Start;
+        const char *Status;
+    } visits[] = {
+        {107, 1, 42, 600, "A"}, {107, 1, 35, 600, "X"}, {108, 2, 60, 660, "A"}, {108, 2, 60, 720, "C"},
+    };
+    server.Run([&](QSqlDatabase &db) {
+        if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM CLIENT WHERE ID IN (107, 108)")).toInt() < 2 ||
+            SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM APPOINTMENT WHERE CLIENT_ID IN (107, 108) AND "
+                                         "APPOINTMENT_DATE < date('now')"))
+                    .toInt() > 0)
+            return;
+        db.transaction();
+        try {
+            for (const auto &v : visits)
+                SQLExec(db,
+                        QStringLiteral("INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, CLIENT_ID, INCIDENT_ID, "
+                                       "APPOINTMENT_DATE, START_TIME, DURATION, STATUS) SELECT ?, MIN(R.ID), ?, (SELECT "
+                                       "MAX(I.ID) FROM INCIDENT I WHERE I.CLIENT_ID = ?), date('now', ?), ?, 45, ? FROM "
+                                       "RESOURCE R WHERE R.LOCATION_ID = ? AND R.RESOURCE_TYPE = 'P' HAVING MIN(R.ID) IS "
+                                       "NOT NULL"),
+                        {v.Office, v.Client, v.Client, QStringLiteral("-%1 days").arg(v.DaysAgo), v.Start,
+                         QString::fromLatin1(v.Status), v.Office});
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+        db.commit();
+    });
+}
+
+} // namespace KalmoraServerSchedulingReportsArea
+
+namespace {
+const TKalmoraServerAreaRegistrar SchedulingReportsArea({"SchedulingReports", nullptr,
+                                                      KalmoraServerSchedulingReportsArea::Register,
+                                                      KalmoraServerSchedulingReportsArea::LoadDemo});
+} // namespace

@@ -1,0 +1,49 @@
+#include "Report.Export.h"
+
+namespace ReportExportLocal {
+
+QString Quoted(QString AText)
+{
+    AText.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + AText + u'"';
+}
+
+bool NeedsQuotes(const QString &AText)
+{
+    for (const QChar c : AText)
+        if (c == u',' || c == u'"' || c == u'\n' || c == u'\r')
+            return true;
+    return false;
+}
+
+} // namespace ReportExportLocal
+
+QString KalmoraExportCell(const QString &AText, TKalmoraExportQuoting AQuoting)
+{
+    using namespace ReportExportLocal;
+    switch (AQuoting) {
+    case TKalmoraExportQuoting::Quoted:
+        return Quoted(AText);
+    case TKalmoraExportQuoting::AsGiven:
+        return AText;
+    case TKalmoraExportQuoting::Bare:
+        break;
+    }
+    return NeedsQuotes(AText) ? Quoted(AText) : AText;
+}
+
+QString KalmoraExportHeader(std::span<const TKalmoraExportColumn> AColumns)
+{
+    QStringList cells;
+    for (const TKalmoraExportColumn &c : AColumns)
+        cells << KalmoraExportCell(c.Title, c.TitleQuoting);
+    return cells.join(u',');
+}
+
+QString KalmoraExportLine(std::span<const TKalmoraExportColumn> AColumns, const QStringList &AValues)
+{
+    QStringList cells;
+    for (std::size_t i = 0; i < AColumns.size(); ++i)
+        cells << KalmoraExportCell(AValues.value(qsizetype(i)), AColumns[i].ValueQuoting);
+    return cells.join(u',');
+}

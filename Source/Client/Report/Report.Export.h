@@ -1,0 +1,33 @@
+// Lines of a comma-separated export file. Each column says whether its title
+// and its values are written bare or between double quotes; whatever the
+// column says, a cell stays one cell: a quote inside a quoted cell is
+// doubled, and a bare cell holding a comma, quote or line break is quoted.
+// A value that brings its own quotes (the ="0..." postal code form) is
+// written as it is.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <span>
+
+enum class TKalmoraExportQuoting
+{
+    Bare,
+    Quoted,
+    AsGiven // the value brings its own quotes
+};
+
+struct TKalmoraExportColumn
+{
+    QString Title;
+    TKalmoraExportQuoting TitleQuoting;
+    TKalmoraExportQuoting ValueQuoting;
+};
+
+// One cell, written as the quoting says.
+QString KalmoraExportCell(const QString &AText, TKalmoraExportQuoting AQuoting);
+// The header line of the columns.
+QString KalmoraExportHeader(std::span<const TKalmoraExportColumn> AColumns);
+// A line of values, one per column in column order (missing values are empty).
+QString KalmoraExportLine(std::span<const TKalmoraExportColumn> AColumns, const QStringList &AValues);

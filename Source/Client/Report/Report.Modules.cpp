@@ -1,0 +1,95 @@
+#include "Report.Modules.h"
+
+#include "Exceptions.h"
+
+namespace ReportModulesLocal {
+
+constexpr int NoGroup = -1;
+
+// Module name, ID, group index, category, menu group, menu entry, menu switch,
+// options caption, templates.
+constexpr TKalmoraReportModuleRow Rows[] = {
+    {"M_422", 30190, 0, "REPORTS", "Scheduling\\", "Patient Fall-Off Report...", NoGroup, "Patient Fall-Off Options", "PatientFallOff"},
+    {"M_409", 30130, 0, "REPORTS", "Operations\\", "Funding Report...", NoGroup, "Funding Report Options", "Funding"},
+    {"M_428", 32200, 0, "REPORTS", "Tasks && Clinical\\", "Contact Log Follow-Up Report...", NoGroup, "Contact Log Follow-Up Options", "ContactLogFollowup"},
+    {"ProgressNote", 30181, 1, "REPORTS", "Tasks && Clinical\\", "Progress Note...", 4, "Progress Note Options", "ProgressNote"},
+    {"TreatmentNote", 30181, 2, "REPORTS", "Tasks && Clinical\\", "Treatment Note...", 4, "Treatment Note Options", "TreatmentNote"},
+    {"M_415", 30030, 0, "REPORTS", "Marketing\\", "Client Listing Report...", NoGroup, "Client Listing Options", "ClientListing"},
+    {"M_431", 30180, 0, "REPORTS", "Tasks && Clinical\\", "Document && Progress Note Status Report...", 4, "Document & Progress Note Status Options", "ProgressNoteStatus"},
+    {"BodyParts", 32010, 0, "", "", "", NoGroup, "Body Parts Options", "BodyParts"},
+    {"DiagnosticCodes", 32020, 0, "", "", "", NoGroup, "Diagnostic Codes Options", "DiagnosticCodes"},
+    {"FunctionalityLevels", 32250, 0, "", "", "", NoGroup, "Functionality Levels Options", "FunctionalityLevels"},
+    {"GoalListing", 32240, 0, "", "", "", NoGroup, "Goal Listing Options", "GoalListing"},
+    {"Injuries", 32040, 0, "", "", "", NoGroup, "Injuries Options", "Injuries"},
+    {"PayorListing", 32140, 0, "", "", "", NoGroup, "Payor Listing Options", "PayorListing"},
+    {"OtherContactlisting", 32160, 0, "", "", "", NoGroup, "Other Contact Listing Options", "OtherContactlisting"},
+    {"PhysicianListing", 32150, 0, "", "", "", NoGroup, "Physician Listing Options", "PhysicianListing"},
+    {"ProviderListing", 32130, 0, "", "", "", NoGroup, "Provider Listing Options", "ProviderListing"},
+    {"DocumentList", 32170, 0, "", "", "", 5, "Document Options",
+     "DocumentList,DocLockedPDF,CustomizedDocument,InitialEvaluation,CervicalEvaluation,LumbarEvaluation,ReEvaluation,"
+     "DischargeSummary"},
+    {"M_405", 30050, 0, "REPORTS", "Finances\\", "Payment Journal...", NoGroup, "Payment Journal Options", "PaymentJournal"},
+    {"M_420", 30270, 0, "REPORTS", "Scheduling\\", "Client Attendance Report...", NoGroup, "Client Attendance Options", "ClientAttendance"},
+    {"M_464", 30700, 0, "REPORTS", "Tasks && Clinical\\", "Goal Analysis Report...", NoGroup, "Goal Analysis Options", "GoalAnalysis"},
+    {"M_433", 30290, 0, "REPORTS", "Tasks && Clinical\\", "Documents On File...", NoGroup, "Documents On File Options", "DocumentsOnFile"},
+    {"M_430", 30110, 0, "REPORTS", "Tasks && Clinical\\", "Physician and Evaluation Tracking...", NoGroup, "Physician and Evaluation Tracking Options", "PhysicianAppointmentTracking"},
+    {"M_408", 30260, 0, "REPORTS", "Operations\\", "Daily Reconciliation Report...", NoGroup, "Daily Reconciliation Options", "DailyReconciliation"},
+    {"M_410", 30170, 0, "REPORTS", "Operations\\", "Operations Summary...", NoGroup, "Operations Summary Options", "OperationsSummary"},
+    {"M_423", 30230, 0, "REPORTS", "Scheduling\\", "Resource Day at-a-Glance...", NoGroup, "Resource Day at-a-Glance Options", "ResourceDayAtAGlance"},
+    {"M_424", 30220, 0, "REPORTS", "Scheduling\\", "Resource Day Sheets...", NoGroup, "Resource Day Sheets Options", "ResourceDaySheets"},
+    {"M_425", 30240, 0, "REPORTS", "Scheduling\\", "Resource Week at-a-Glance...", NoGroup, "Resource Week at-a-Glance Options", "ResourceWeekAtAGlance"},
+    {"M_421", 30210, 0, "REPORTS", "Scheduling\\", "Office Day at-a-Glance...", NoGroup, "Office Day at-a-Glance Options", "OfficeDayAtAGlance"},
+    {"M_412", 30070, 0, "REPORTS", "Operations\\", "Revenue Report...", NoGroup, "Revenue Options", "TherapyService,Revenue"},
+    {"InsuranceEligibility", 32500, 0, "", "", "", NoGroup, "Insurance Eligibility", "InsuranceEligibility"},
+    {"M_407_1", 30080, 0, "REPORTS", "Operations\\", "Compensation Report...", 6, "Compensation Options", "Compensation"},
+    {"M_407_2", 30081, 0, "REPORTS", "Operations\\", "Compensation Report...", 6, "Compensation Options", "Compensation"},
+    {"M_406", 30090, 0, "REPORTS", "Finances\\", "Unbilled Services...", NoGroup, "Unbilled Services Options", "UnbilledServices"},
+    {"M_403", 30040, 0, "REPORTS", "Finances\\", "Invoice Journal...", NoGroup, "Invoice Journal Options", "InvoiceJournal"},
+    {"M_416", 30100, 0, "REPORTS", "Marketing\\", "Referral/Association Report...", NoGroup, "Referral/Association Options", "Referral"},
+    {"M_461", 32400, 0, "REPORTS", "Operations\\", "Compliance Report...", NoGroup, "Compliance Options", "Compliance"},
+    {"AccountStatements", 31010, 0, "REPORTS", "", "", NoGroup, "Account Statements Options", "AccountStatements"},
+    {"ClientStatements", 31015, 0, "REPORTS", "", "", NoGroup, "Client Statements Options", "ClientStatements"},
+    {"PaymentReceipt", -1, 0, "REPORTS", "", "", NoGroup, "Payment Receipt Options", "PaymentReceipt"},
+    {"M_462", 30600, 0, "REPORTS", "Scheduling\\", "Patient Appointment Calendar...", NoGroup, "Patient Appointment Calendar Options", "PatientCalendar"},
+    {"M_465", 30800, 0, "REPORTS", "Scheduling\\", "Provider Appointment Calendar...", NoGroup, "Provider Appointment Calendar Options", "ProviderCalendar"},
+    {"M_400", 30010, 0, "REPORTS", "Finances\\", "Accounts Receivable by Invoice...", NoGroup, "Accounts Receivable by Invoice Options", "AccountsReceivableByInvoice"},
+    {"M_401", 30020, 0, "REPORTS", "Finances\\", "Accounts Receivable by Services (Unpaid Services)...", NoGroup, "Accounts Receivable by Services (Unpaid Services) Options", "UnpaidServices"},
+    {"M_404", 30060, 0, "REPORTS", "Finances\\", "Payment Application Report...", NoGroup, "Payment Application Options", "PaymentApplication"},
+};
+
+} // namespace ReportModulesLocal
+
+std::span<const TKalmoraReportModuleRow> KalmoraReportModuleRows()
+{
+    return ReportModulesLocal::Rows;
+}
+
+const TKalmoraReportModuleRow *FindKalmoraReportModuleRow(QStringView AModuleName)
+{
+    for (const TKalmoraReportModuleRow &row : ReportModulesLocal::Rows)
+        if (AModuleName.compare(QLatin1String(row.ModuleName), Qt::CaseInsensitive) == 0)
+            return &row;
+    return nullptr;
+}
+
+const TKalmoraReportModuleRow &KalmoraReportModuleRow(QStringView AModuleName)
+{
+    if (const TKalmoraReportModuleRow *row = FindKalmoraReportModuleRow(AModuleName))
+        return *row;
+    throw Exception(QStringLiteral("No report module <%1>").arg(AModuleName));
+}
+
+QString KalmoraReportModuleCategory(const TKalmoraReportModuleRow &ARow)
+{
+    return QString::fromLatin1(ARow.Category);
+}
+
+QString KalmoraReportModuleCaption(const TKalmoraReportModuleRow &ARow)
+{
+    return QString::fromLatin1(ARow.MenuGroup) + QString::fromLatin1(ARow.MenuEntry);
+}
+
+QStringList KalmoraReportModuleTemplates(const TKalmoraReportModuleRow &ARow)
+{
+    return QString::fromLatin1(ARow.Templates).split(u',', Qt::SkipEmptyParts);
+}

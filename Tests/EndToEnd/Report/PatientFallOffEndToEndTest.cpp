@@ -1,0 +1,139 @@
+// The patient fall-off report as a new user meets it against the demo
+// server: opened from the Reports menu's Scheduling group, it starts on
+// today and 1 January of last year, previews the demo clients who stopped
+// coming and exports them as a comma-separated file. With
+// KALMORA_REPORT_SCREENSHOTS set to a folder, the options screen and the
+// first page of the preview's PDF are saved there as pictures.
+#include "ClientEndToEnd.h"
+#include "Calendar/OrbelCalendars.h"
+#include "FieldFormat.h"
+#include "KalmoraExportDialogs.h"
+#include "KalmoraReportOptionDialog.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Report.PatientFallOff.h"
+#include "Report.UI.PatientFallOff.h"
+#include "ReportPreview.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace PatientFallOffEndToEndTestLocal {
+
+// The export file question answered with a file of the test's folder.
+class TAnsweredWriter : public TKalmoraExportFileWriter
+{
+public:
+    static inline QString Folder;
+    static inline QString Offered;
+
+protected:
+    QString ChooseFile(const QString &, const QString &AName, int, const QString &) override
+    {
+        Offered = AName;
+        return QDir(Folder).filePath(QStringLiteral("PatientFallOff.CSV"));
+    }
+    bool AskOverwrite(const QString &) override { return true; }
+    void OpenFile(const QString &) override {}
+};
+
+QString PdfText(const QString &AFile)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), AFile, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class PatientFallOffEndToEnd : public TClientEndToEnd
+{
+protected:
+    QTemporaryDir Dir;
+    TSeamOverride Printers{KalmoraReportSeams::PrinterSource, std::function([] {
+                               TKalmoraPrinterInfo p;
+                               p.Name = QStringLiteral("Front Desk");
+                               p.IsDefault = true;
+                               return QList<TKalmoraPrinterInfo>{p};
+                           })};
+    TSeamOverride Writers{KalmoraReportSeams::ExportWriterFactory,
+                          std::function([]() -> TKalmoraExportFileWriter * { return new TAnsweredWriter; })};
+
+    void SetUp() override
+    {
+        TAnsweredWriter::Folder = Dir.path();
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
+    }
+};
+
+} // namespace PatientFallOffEndToEndTestLocal
+
+using namespace PatientFallOffEndToEndTestLocal;
+
+TEST_F(PatientFallOffEndToEnd, PreviewsTheDemoClientsWhoStoppedComingAndExportsThem)
+{
+    auto *form = OpenFromMenu<TKalmoraPatientFallOffReportModuleForm>("M_422", "REPORTS", "Scheduling",
+                                                                      "Patient Fall-Off Report...");
+    ASSERT_TRUE(form);
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(form->edtSinceDate->AsDate(), today);
+    EXPECT_EQ(form->edtLastVisitDate->AsDate(), QDate(today.year() - 1, 1, 1));
+    EXPECT_EQ(form->cbxProvider->AsText(), QStringLiteral("<All Providers>"));
+    const QString shots = qEnvironmentVariable("KALMORA_REPORT_SCREENSHOTS");
+    if (!shots.isEmpty())
+        form->grab().save(QDir(shots).filePath(QStringLiteral("patient-fall-off-options.png")));
+
+    form->edtSinceDate->SetAsDate(QDate(2026, 11, 15));
+    form->edtLastVisitDate->SetAsDate(QDate(2026, 1, 1));
+    form->cbxLocation->SetAsInteger(-1);
+    form->actPreview->trigger();
+    EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join('\n').toStdString();
+    TKReportPreview *preview = form->MainReport()->PreviewForm();
+    ASSERT_TRUE(preview);
+    EXPECT_FALSE(form->property("ModalResult").isValid()) << "a preview keeps the screen open";
+    const QString pdf = Dir.filePath(QStringLiteral("falloff.pdf"));
+    ASSERT_TRUE(form->MainReport()->ExportPDFFile(pdf, false));
+    const QString text = PdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("Kalmora Demo Clinic"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Dawson, Emily"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(FieldFormat::DisplayDate(QDate(2026, 11, 2)))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Larsen, Mia"))) << text.toStdString();
+    if (!shots.isEmpty())
+        QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"),
+                                                       QStringLiteral("-singlefile"), pdf,
+                                                       QDir(shots).filePath(QStringLiteral("patient-fall-off-preview"))});
+
+    form->actExport->trigger();
+    EXPECT_EQ(form->property("ModalResult").toInt(), int(mrOk)) << "an export closes the screen";
+    EXPECT_TRUE(TAnsweredWriter::Offered.startsWith(QStringLiteral("PatientFallOff"))) << TAnsweredWriter::Offered.toStdString();
+    QFile csv(Dir.filePath(QStringLiteral("PatientFallOff.CSV")));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(csv.readAll()).split(QRegularExpression(QStringLiteral("\r?\n")),
+                                                                    Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Salutation,\"First Name\",\"Last Name\"")));
+    EXPECT_TRUE(lines[0].contains(QStringLiteral(",Region,Zip Code,"))) << lines[0].toStdString();
+    bool dawson = false;
+    for (const QString &line : lines)
+        dawson = dawson || line.contains(QStringLiteral("\"Emily\",\"Dawson\""));
+    EXPECT_TRUE(dawson) << lines.join('\n').toStdString();
+}
+
+TEST_F(PatientFallOffEndToEnd, TheServerRefusesAnOfficeWithoutTheAccessRight)
+{
+    // No right anywhere at an office that is not the user's.
+    try {
+        delete Res->OpenQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("PatientFallOffExp"),
+                              {QStringLiteral("SinceDate"), QStringLiteral("LastVisitDate"), QStringLiteral("LocationID"),
+                               QStringLiteral("ActionID")},
+                              {QDate(2026, 11, 15), QDate(2026, 1, 1), 99, 30190});
+    } catch (const Exception &) {
+    }
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_TRUE(Res->Shown[0].contains(QStringLiteral("not allowed"))) << Res->Shown[0].toStdString();
+    Res->Shown.clear();
+}

@@ -1,0 +1,119 @@
+// The patient fall-off queries and the report providers over the demo data:
+// who stopped coming by services or by the appointment book, by managing or
+// last provider, office and clients without history, the last day's status
+// letters, the day counts and the charges; an office without the access
+// right and an unknown parameter are refused.
+#include "DemoServerTest.h"
+
+#include "DB.h"
+#include "FieldFormat.h"
+
+#include <QDate>
+
+namespace PatientFallOffServerTestLocal {
+
+const QString Report = QStringLiteral("SERVICE_REPORT");
+
+const QStringList ExportNames{"SinceDate",  "LastVisitDate",  "ReportType", "ShowClientNotes",
+                              "ShowIncidentPhysician", "ShowDiagnosisInfo", "ShowFinancials",
+                              "IncludeNoServiceClients", "ProviderID", "ProviderTypeID", "DivisionID",
+                              "LocationID", "ActionID", "UserID"};
+
+struct TFilter
+{
+    QDate Since{2026, 11, 15}, LastVisit{2026, 1, 1};
+    int Type = 1;
+    bool NoHistory = false;
+    int Provider = -1, Kind = 1, Location = -1;
+};
+
+class PatientFallOffServer : public TDemoServerTest
+{
+protected:
+    // The export's rows as "Last, First" names, each with a field's text.
+    QStringList Clients(const TFilter &F, const char *AField = nullptr)
+    {
+        const QVariantList values{F.Since, F.LastVisit, F.Type, "N", "N", "N", "Y", F.NoHistory ? "Y" : "N",
+                                  F.Provider, F.Kind, -1, F.Location, 30190, 1};
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(Report, QStringLiteral("PatientFallOffExp"), ExportNames, values));
+        QStringList out;
+        if (!ds)
+            return out;
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            QString line = ds->FieldByName(QStringLiteral("LAST_NAME"))->AsString() + QStringLiteral(", ") +
+                           ds->FieldByName(QStringLiteral("FIRST_NAME"))->AsString();
+            if (AField)
+                line += u'=' + ds->FieldByName(QLatin1String(AField))->AsString();
+            out << line;
+        }
+        return out;
+    }
+};
+
+} // namespace PatientFallOffServerTestLocal
+
+using namespace PatientFallOffServerTestLocal;
+
+TEST_F(PatientFallOffServer, ClientsWhoStoppedComingByEachFilter)
+{
+    const QDate today = QDate::currentDate();
+    TFilter schedulerDefault;
+    schedulerDefault.Type = 2;
+    schedulerDefault.Since = today;
+    schedulerDefault.LastVisit = QDate(today.year() - 1, 1, 1);
+    struct
+    {
+        const char *Case;
+        TFilter Filter;
+        QStringList Expected;
+    } cases[] = {
+        {"services, every office", {}, {"Dawson, Emily", "Evans, Harold", "Ibrahim, Yusuf", "Jensen, Karin"}},
+        {"managing provider", {.Provider = 222}, {"Evans, Harold"}},
+        {"no managing provider", {.Provider = 0}, {}},
+        {"last provider", {.Provider = 222, .Kind = 2}, {"Evans, Harold"}},
+        {"second office", {.Location = 2}, {"Ibrahim, Yusuf", "Jensen, Karin"}},
+        {"an earlier window", {.Since = {2026, 7, 1}, .LastVisit = {2026, 6, 1}}, {"Jensen, Karin"}},
+        {"appointment book", schedulerDefault, {"Gallagher, Sean", "Hoffman, Greta"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Clients(c.Filter), c.Expected) << c.Case;
+    // Clients with no history join those who stopped coming.
+    const QStringList withNone = Clients({.NoHistory = true}, "LAST_ATTENDED");
+    EXPECT_TRUE(withNone.contains(QStringLiteral("Anderson, Paul="))) << withNone.join('|').toStdString();
+    EXPECT_TRUE(withNone.contains(QStringLiteral("Dawson, Emily=") + FieldFormat::DisplayDate(QDate(2026, 11, 2))))
+        << withNone.join('|').toStdString();
+}
+
+TEST_F(PatientFallOffServer, TheLastDaysStatusesTheDayCountsAndTheCharges)
+{
+    TFilter scheduler;
+    scheduler.Type = 2;
+    scheduler.Since = QDate::currentDate();
+    scheduler.LastVisit = scheduler.Since.addYears(-1);
+    EXPECT_EQ(Clients(scheduler, "LAST_STATUS"), (QStringList{"Gallagher, Sean=X", "Hoffman, Greta=A,C"}));
+    EXPECT_EQ(Clients(scheduler, "DAYS_ATTEND"), (QStringList{"Gallagher, Sean=1", "Hoffman, Greta=1"}));
+    EXPECT_EQ(Clients(scheduler, "DAYS_NOSHOW"), (QStringList{"Gallagher, Sean=0", "Hoffman, Greta=0"}));
+    EXPECT_EQ(Clients(scheduler, "DAYS_CANCEL"), (QStringList{"Gallagher, Sean=1", "Hoffman, Greta=0"}));
+    const QVariantList values{QDate(2026, 11, 15), QDate(2026, 1, 1), 1, "N", "N", "N", "Y", "N", 221, 1, -1, -1,
+                              30190, 1};
+    std::unique_ptr<TDataSet> ds(Client->OpenQuery(Report, QStringLiteral("PatientFallOffExp"), ExportNames, values));
+    ASSERT_TRUE(ds);
+    ASSERT_TRUE(ds->Locate(QStringLiteral("LAST_NAME"), QStringLiteral("Dawson"), {}));
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("TOTAL_CHARGE"))->DataType(), ftCurrency);
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("TOTAL_CHARGE"))->AsCurrency(), Currency(203));
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("PRIMARYPROVIDER_LASTNAME"))->AsString(), QStringLiteral("Adams"));
+}
+
+TEST_F(PatientFallOffServer, ProvidersAndRefusals)
+{
+    const QString all = Client->CallFunc(Report, QStringLiteral("Providers"), {}).toString();
+    EXPECT_TRUE(all.startsWith(QStringLiteral("Adams, Claire=221\r\nBrooks, Martin=222"))) << all.toStdString();
+    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET VIEW_SELF_REPORTS = 'Y', PROVIDER_ID = 222 WHERE NAME = 'admin'"));
+    EXPECT_EQ(Client->CallFunc(Report, QStringLiteral("Providers"), {}).toString(), QStringLiteral("Brooks, Martin=222"));
+
+    EXPECT_ANY_THROW(Clients({.Location = 99})) << "no access right at that office";
+    EXPECT_ANY_THROW(delete Client->OpenQuery(Report, QStringLiteral("PatientFallOffExp"),
+                                              {QStringLiteral("SinceDate"), QStringLiteral("LastVisitDate"),
+                                               QStringLiteral("ClientID")},
+                                              {QDate(2026, 11, 15), QDate(2026, 1, 1), 104}));
+}

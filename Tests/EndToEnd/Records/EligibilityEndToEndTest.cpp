@@ -19,6 +19,8 @@
 #include "StringList.h"
 
 #include <QFile>
+#include <QPushButton>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 #include <optional>
@@ -102,7 +104,7 @@ TEST_F(EligibilityEndToEnd, AValid271OpensTheReportAndThePostKeepsItsFieldsWithE
 
     // A payor without a clearing house: the builder's list, nothing posted.
     Server.Exec(QStringLiteral("UPDATE PAYOR SET CLEARINGHOUSE_ID = NULL WHERE ID = 251"));
-    record->InsuranceEligibility();
+    QTest::mouseClick(record->btnInsuranceEligibility, Qt::LeftButton);
     ASSERT_EQ(Res->Shown.size(), 1);
     EXPECT_TRUE(Res->Shown.first().startsWith(
         QLatin1String("Payor \"Blue Prairie Health\" doesn't have a Clearing House assigned.|")))
@@ -115,7 +117,7 @@ TEST_F(EligibilityEndToEnd, AValid271OpensTheReportAndThePostKeepsItsFieldsWithE
     Answer = QStringLiteral("ISA*00*          *00*          *ZZ*ZIRMED         *ZZ*SND            *240305*1407*^*"
                             "00501*000000001*0*T*:~GS*FA*ZIRMED*SND*20240305*1407*1*X*005010X231A1~ST*999*0001~"
                             "AK1*HS*1~AK2*270*0001~IK5*R*5~AK5*R~AK9*R*1*1*0~SE*6*0001~GE*1*1~IEA*1*000000001~");
-    record->InsuranceEligibility();
+    QTest::mouseClick(record->btnInsuranceEligibility, Qt::LeftButton);
     ASSERT_EQ(Res->Shown.size(), 1);
     EXPECT_TRUE(Res->Shown.first().startsWith(QLatin1String("Rejected (syntax errors)"))) << Res->Shown.first().toStdString();
     Res->Shown.clear();
@@ -123,7 +125,7 @@ TEST_F(EligibilityEndToEnd, AValid271OpensTheReportAndThePostKeepsItsFieldsWithE
 
     Answer = QStringLiteral("ISA*00*~GS*HB*RCV*SND~ST*271*0001~HL*3*2*22*0~NM1*IL*1*ANDERSON*PAUL~EB*1*IND*30~SE*5*0001~"
                             "IEA*1~");
-    record->InsuranceEligibility();
+    QTest::mouseClick(record->btnInsuranceEligibility, Qt::LeftButton);
     EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join(QLatin1Char('\n')).toStdString();
     const QList<QByteArray> fields = Peer->LastBody.split('&');
     ASSERT_EQ(fields.size(), 5) << Peer->LastBody.toStdString();

@@ -61,22 +61,28 @@ TSOAReply InsuranceEligibility(TKalmoraServer &server, TCall &call)
             {QStringLiteral("INTERCHANGE_CONTROLNUMBER"), QStringLiteral("?")},
             {QStringLiteral("GROUP_CONTROLNUMBER"), QStringLiteral("?")},
             {QStringLiteral("TRANSACTION_CONTROL_NUMBER"), QStringLiteral("?")},
-            {QStringLiteral("CLEARINGHOUSE_ID"), QStringLiteral("E.ID")},
-            {QStringLiteral("RUNNING_MODE"), QStringLiteral("COALESCE(E.RUNNING_MODE, 'T')")},
-            {QStringLiteral("SECURITY_INFO_QUALIFIER"), QStringLiteral("'00'")},
+            // The payor's own clearing house; 0 when it has none.
+            {QStringLiteral("CLEARINGHOUSE_ID"), QStringLiteral("COALESCE(E.ID, 0)")},
+            {QStringLiteral("RUNNING_MODE"), QStringLiteral("COALESCE(NULLIF(E.RUNNING_MODE, ''), 'T')")},
+            {QStringLiteral("SECURITY_INFO_QUALIFIER"),
+             QStringLiteral("CASE WHEN COALESCE(E.SECURITY_INFO, '') = '' THEN '00' ELSE '01' END")},
+            {QStringLiteral("SECURITY_INFO"), QStringLiteral("E.SECURITY_INFO")},
             {QStringLiteral("SENDER_CODE"), QStringLiteral("E.SENDER_CODE")},
-            {QStringLiteral("SENDER_QUALIFIER"), QStringLiteral("'ZZ'")},
+            {QStringLiteral("SENDER_QUALIFIER"), QStringLiteral("COALESCE(NULLIF(E.SENDER_QUALIFIER, ''), 'ZZ')")},
+            {QStringLiteral("SENDER_DUNS"), QStringLiteral("E.SENDER_DUNS")},
             {QStringLiteral("RECEIVER_CODE"), QStringLiteral("E.RECEIVER_CODE")},
-            {QStringLiteral("RECEIVER_QUALIFIER"), QStringLiteral("'ZZ'")},
+            {QStringLiteral("RECEIVER_QUALIFIER"), QStringLiteral("COALESCE(NULLIF(E.RECEIVER_QUALIFIER, ''), 'ZZ')")},
+            {QStringLiteral("RECEIVER_DUNS"), QStringLiteral("E.RECEIVER_DUNS")},
             {QStringLiteral("SUBMITTER_ID"), QStringLiteral("E.SENDER_CODE")},
             {QStringLiteral("RECEIVER_ID"), QStringLiteral("E.RECEIVER_CODE")},
             {QStringLiteral("SUBMISSION_STAMP"), QStringLiteral("?")},
-            {QStringLiteral("CLRHS_URL"), QStringLiteral("E.URL")},
-            {QStringLiteral("CLRHS_USERNAME"), QStringLiteral("E.USERNAME")},
-            {QStringLiteral("CLRHS_PASSWORD"), QStringLiteral("E.PASSWORD")},
-            {QStringLiteral("COVERAGE_DATETYPE"), QStringLiteral("'RD8'")},
+            {QStringLiteral("CLRHS_URL"), QStringLiteral("E.WEB_API_ADDRESS")},
+            {QStringLiteral("CLRHS_USERNAME"), QStringLiteral("E.WEB_API_USERNAME")},
+            {QStringLiteral("CLRHS_PASSWORD"), QStringLiteral("E.WEB_API_PASSWORD")},
+            // Plan coverage as of today.
+            {QStringLiteral("COVERAGE_DATETYPE"), QStringLiteral("'291'")},
             {QStringLiteral("COVERAGE_DATEFROM"), QStringLiteral("?")},
-            {QStringLiteral("COVERAGE_DATETO"), QStringLiteral("?")},
+            {QStringLiteral("COVERAGE_DATETO"), QStringLiteral("NULL")},
         };
         QStringList columns;
         QVariantList binds;
@@ -97,8 +103,8 @@ TSOAReply InsuranceEligibility(TKalmoraServer &server, TCall &call)
                            "AND COALESCE(R.DELETED, 'N') <> 'Y' JOIN CONTACT PA ON PA.ID = R.PARTY_ID LEFT JOIN PAYOR P "
                            "ON P.ID = PA.ID LEFT JOIN INCIDENT_POLICYCLAIM PC ON PC.INCIDENT_ID = I.ID AND PC.PAYOR_ID = "
                            "PA.ID LEFT JOIN CONTACT H ON H.ID = PC.POLICYHOLDER_CONTACTID LEFT JOIN CONTACT PR ON PR.ID "
-                           "= I.PRIMARY_PROVIDERID LEFT JOIN ELIGIBILITY_CLEARINGHOUSE E ON E.ID = (SELECT MIN(ID) FROM "
-                           "ELIGIBILITY_CLEARINGHOUSE) WHERE I.ID = ? LIMIT 1")
+                           "= I.PRIMARY_PROVIDERID LEFT JOIN CLEARING_HOUSE E ON E.ID = P.CLEARINGHOUSE_ID AND "
+                           "COALESCE(E.DELETED, 'N') <> 'Y' WHERE I.ID = ? LIMIT 1")
                 .arg(columns.join(QStringLiteral(", "))),
             binds, fields, call.DefinitionsOnly());
     });
@@ -131,12 +137,23 @@ TSOAReply Invoices(TKalmoraServer &server, TCall &call, bool AByNumber)
     return Value(lines.join(QStringLiteral("\r\n")));
 }
 
-void CreateSchema(TKalmoraServer &server)
+// The demo clearing house answers eligibility inquiries for the demo's
+// insurer: its envelope codes and web account (the URL leads nowhere).
+void LoadDemo(TKalmoraServer &server)
 {
-    // The clinic's account at its clearing house for real-time eligibility.
-    server.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ELIGIBILITY_CLEARINGHOUSE (ID INTEGER PRIMARY KEY, URL "
-                               "VARCHAR(256), USERNAME VARCHAR(64), PASSWORD VARCHAR(32), SENDER_CODE VARCHAR(16), "
-                               "RECEIVER_CODE VARCHAR(16), RUNNING_MODE VARCHAR(1))"));
+    server.Run([&](QSqlDatabase &db) {
+        SQLExec(db, QStringLiteral("INSERT INTO CLEARING_HOUSE (INVOICESETTING_ID, DESCRIPTION, DELETED) SELECT 8, "
+                                   "'Prairie Claims Exchange', 'N' WHERE NOT EXISTS (SELECT 1 FROM CLEARING_HOUSE WHERE "
+                                   "DESCRIPTION = 'Prairie Claims Exchange')"));
+        SQLExec(db, QStringLiteral("UPDATE CLEARING_HOUSE SET SENDER_CODE = 'KALMORADEMO', SENDER_QUALIFIER = 'ZZ', "
+                                   "RECEIVER_CODE = 'PRAIRIECX', RECEIVER_QUALIFIER = 'ZZ', RUNNING_MODE = 'T', "
+                                   "WEB_API_ADDRESS = 'https://eligibility.prairie-claims.invalid/realtime', "
+                                   "WEB_API_USERNAME = 'demo', WEB_API_PASSWORD = 'demo' WHERE DESCRIPTION = "
+                                   "'Prairie Claims Exchange' AND COALESCE(SENDER_CODE, '') = ''"));
+        SQLExec(db, QStringLiteral("UPDATE PAYOR SET CLEARINGHOUSE_ID = (SELECT MIN(ID) FROM CLEARING_HOUSE WHERE "
+                                   "DESCRIPTION = 'Prairie Claims Exchange'), IDENTIFIER = COALESCE(NULLIF(IDENTIFIER, ''), "
+                                   "'BPH01') WHERE ID = 251 AND CLEARINGHOUSE_ID IS NULL"));
+    });
 }
 
 void Register(TKalmoraServer &server)
@@ -151,6 +168,6 @@ void Register(TKalmoraServer &server)
 } // namespace KalmoraServerEligibilityArea
 
 namespace {
-const TKalmoraServerAreaRegistrar EligibilityArea({"Eligibility", KalmoraServerEligibilityArea::CreateSchema,
-                                                   KalmoraServerEligibilityArea::Register, nullptr});
+const TKalmoraServerAreaRegistrar EligibilityArea({"Eligibility", nullptr, KalmoraServerEligibilityArea::Register,
+                                                   KalmoraServerEligibilityArea::LoadDemo});
 } // namespace

@@ -13,6 +13,8 @@
 
 #include <QSqlQuery>
 
+#include <cstring>
+
 namespace KalmoraServerMeasuresArea {
 
 using namespace KalmoraServerAreaHelpers;
@@ -63,6 +65,41 @@ TSOAReply DefaultMeasures(TKalmoraServer &server, TCall &call)
     return r;
 }
 
+// The measure columns the measures list shows besides those of the catalogue.
+const char *const MeasureColumns[] = {"PQRS_FUNC", "MODIFIER_REQUIRED", "INIT_FEECODE_1", "INIT_FEECODE_2",
+                                      "PQRS_REEVAL_FEECODE", "EVERY_10_VISITS_FEECODE_1", "EVERY_10_VISITS_FEECODE_2",
+                                      "DISCHARGE_FEECODE_1", "DISCHARGE_FEECODE_2", "EVERY_VISIT_FEECODE",
+                                      "NO_LONGER_USED", "HIGH_PRIORITY"};
+constexpr int MeasureListModule = 11091;
+
+// "MEASURE": the measures not archived, by ID. Only DEFAULT_TO_IMPORT is
+// saved back (the catalogue gives no other column an origin).
+TSOAReply Measures(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {});
+    QStringList columns{QStringLiteral("ID"), QStringLiteral("COALESCE(DEFAULT_TO_IMPORT, 'N')"),
+                        QStringLiteral("DESCRIPTION")};
+    for (const char *c : MeasureColumns)
+        columns << QString::fromLatin1(c);
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        r.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT %1 FROM MEASURE WHERE COALESCE(DELETED, 'N') <> 'Y' ORDER BY ID")
+                .arg(columns.join(QStringLiteral(", "))),
+            {}, CatalogueFunctionFields(Housekeeping, QStringLiteral("MEASURE")), call.DefinitionsOnly());
+    });
+    return r;
+}
+
+// "MeasureFeeCodes": "code=code" lines of the fees that report measures.
+TSOAReply MeasureFeeCodes(TKalmoraServer &server, TCall &)
+{
+    return Value(NameValueLines(server, QStringLiteral("SELECT DISTINCT CODE, CODE FROM FEE WHERE (IS_PQRS = 'Y' OR "
+                                                       "IS_FUNCTIONAL = 'Y') AND COALESCE(DELETED, 'N') <> 'Y' ORDER "
+                                                       "BY CODE")));
+}
+
 // "BUNDLE_3288F": the two fees reported with the measure fee 3288F, in their
 // order, with the modifier each takes by default.
 TSOAReply Bundle3288F(TKalmoraServer &server, TCall &call)
@@ -87,6 +124,12 @@ void CreateSchema(TKalmoraServer &server)
         server.EnsureColumn(table, QStringLiteral("DELETE_STAMP"), QStringLiteral("DATETIME"));
         server.EnsureColumn(table, QStringLiteral("DELETED_BY"), QStringLiteral("INTEGER"));
     }
+    for (const char *c : MeasureColumns)
+        server.EnsureColumn(QStringLiteral("MEASURE"), QString::fromLatin1(c),
+                            QString::fromLatin1(std::strstr(c, "FEECODE") ? "VARCHAR(32)" : "VARCHAR(1)"));
+    for (const auto &[column, type] : {std::pair{"DELETED", "VARCHAR(1)"}, std::pair{"DELETE_STAMP", "DATETIME"},
+                                       std::pair{"DELETED_BY", "INTEGER"}})
+        server.EnsureColumn(QStringLiteral("MEASURE"), QString::fromLatin1(column), QString::fromLatin1(type));
     server.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS EDI837_ATTACHMENTS (ID INTEGER PRIMARY KEY, TRANSACTIONFEE_ID "
                                "INTEGER, DELIVERYMETHOD_ID INTEGER, FILE_NAME VARCHAR(64), DELETED VARCHAR(1), "
                                "DELETE_STAMP DATETIME, DELETED_BY INTEGER)"));
@@ -105,6 +148,9 @@ void Register(TKalmoraServer &server)
     server.RegisterFunction(Lookup, QStringLiteral("EDI837DeliveryMethod"), DeliveryMethods);
     server.RegisterFunction(Housekeeping, QStringLiteral("DEFAULT_MEASURES"), DefaultMeasures);
     server.RegisterFunction(Lookup, QStringLiteral("BUNDLE_3288F"), Bundle3288F);
+    server.RegisterFunction(Housekeeping, QStringLiteral("MEASURE"), Measures);
+    server.RegisterFunction(Lookup, QStringLiteral("MeasureFeeCodes"), MeasureFeeCodes);
+    server.SetTableModules(QStringLiteral("MEASURE"), {MeasureListModule});
     // A service's attachments are written where its charges are: the client account.
     server.SetTableModules(QStringLiteral("EDI837_ATTACHMENTS"), {ClientAccountModule});
 }
@@ -147,6 +193,14 @@ void LoadDemo(TKalmoraServer &server)
                                        "0, 2, 'N', 'N', 6, ?, ?, 'N' WHERE NOT EXISTS (SELECT 1 FROM FEE WHERE CODE = ?)"),
                         {QString::fromLatin1(f.Code), QString::fromLatin1(f.Description), QString::fromLatin1(f.Measure),
                          QString::fromLatin1(f.Functional), QString::fromLatin1(f.Code)});
+            // The practice's measures post these codes (their rows come with the incident pages).
+            SQLExec(db, QStringLiteral("UPDATE MEASURE SET PQRS_FUNC = 'F', INIT_FEECODE_1 = 'G8978', INIT_FEECODE_2 = "
+                                       "'G8979', DISCHARGE_FEECODE_1 = 'G8978' WHERE ID IN (1, 4) AND INIT_FEECODE_1 IS "
+                                       "NULL"));
+            SQLExec(db, QStringLiteral("UPDATE MEASURE SET PQRS_FUNC = 'P', EVERY_VISIT_FEECODE = '1100F', HIGH_PRIORITY "
+                                       "= 'Y' WHERE ID = 3 AND EVERY_VISIT_FEECODE IS NULL"));
+            SQLExec(db, QStringLiteral("UPDATE MEASURE SET PQRS_FUNC = 'P', PQRS_REEVAL_FEECODE = '3288F', "
+                                       "MODIFIER_REQUIRED = 'Y' WHERE ID = 2 AND PQRS_REEVAL_FEECODE IS NULL"));
             // By code: the fee table's demo rows come with another area.
             SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO PQRSFUNC_BUNDLE (ORDINAL, FEE_CODE, MODIFIER) VALUES (1, "
                                        "'97161', 'GP'), (2, '97530', 'GP')"));

@@ -17,6 +17,7 @@ PACKAGES=(
   clang libclang-rt-14-dev llvm linux-perf
   breeze-icon-theme libqt6svg6
   locales
+  nodejs
 )
 
 missing=()
@@ -42,4 +43,9 @@ for l in en_US de_DE; do
   fi
 done
 [ -n "${regenerate:-}" ] && $SUDO locale-gen
+
+# The tests read the X12 files the program writes with an independent reader.
+NODE_X12=node-x12@1.7.1
+command -v npm >/dev/null || $SUDO apt-get install -y -q --no-install-recommends npm
+[ -d "$(npm root -g)/node-x12" ] || $SUDO npm install -g --no-audit --no-fund "$NODE_X12"
 exit 0

@@ -37,6 +37,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QMenu>
+#include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QIcon>

@@ -1,7 +1,7 @@
 // What the client record's eligibility request needs of the X12 classes: a
-// 270 request builder and the 271 check. The invoices-and-claims screens
-// bring the real classes and plug them in through the two seams below
-// (Seams::Set); until then the request cannot be built.
+// 270 request builder and the 271 check. The billing classes
+// (Billing/EDI.EDI270, Billing/EDI.EDI271Parser) plug themselves in through
+// the two seams below (Seams::Set).
 #pragma once
 
 #include <QDate>

@@ -1,8 +1,9 @@
 // The policy page's eligibility request against the development server and
 // a loopback clearing house: the post's fields in their order with each value
-// encoded, the warning for incomplete data, a 999 answer refused, a valid 271
-// shown in the eligibility report with its ten contexts; and reproducing
-// invoices when none is in range.
+// encoded and the 270 another X12 reader accepts, the warning for a payor
+// without a clearing house, a 999 answer refused, a valid 271 shown in the
+// eligibility report with its ten contexts; and reproducing invoices when
+// none is in range.
 #include "ClientRecordEndToEnd.h"
 #include "../../Support/TestHttpsServer.h"
 #include "Shell/KalmoraBillingDialogs.h"
@@ -11,10 +12,15 @@
 #include "ListControls/OrbelComboBox.h"
 #include "Modules/OrbelCustomModule.h"
 #include "Records/KalmoraClientDetailModule.h"
+#include "Billing/EDI.EDI270.h"
+#include "Billing/EDI.EDI271Parser.h"
 #include "Records/KalmoraEligibility.h"
+#include "../../Support/X12ThirdPartyReader.h"
 #include "StringList.h"
 
 #include <QFile>
+#include <QPushButton>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 #include <optional>
@@ -46,38 +52,10 @@ public:
 };
 TKalmoraModuleRegistrar<TEligibilityReportStandIn> EligibilityReportStandInRegistrar;
 
-// A 270 builder that keeps what it was given.
-class TFake270 : public TKalmoraEligibility270
-{
-public:
-    static inline QString Missing;
-    void SetHeader(int, int, int, int, const QString &, const QString &, const QString &, const QString &,
-                   const QString &, const QString &, const QString &, const QString &, const QString &,
-                   const QString &, const QString &, const QDateTime &) override {}
-    void SetPayor(const QString &AName, const QString &AIdentifier) override { Payor = AName + '/' + AIdentifier; }
-    void SetProvider(const QString &, const QString &, const QString &, const QString &) override {}
-    void SetInsured(const QString &ALast, const QString &AFirst, const QString &, const QDate &, const QString &,
-                    const QString &, const QString &) override
-    {
-        Insured = AFirst + ' ' + ALast;
-    }
-    void SetCoverageDates(const QString &, const QDateTime &, const QDateTime &) override {}
-    void SetPatient(const QString &, const QString &, const QString &, const QDate &, const QString &) override {}
-    bool CheckDataAvailability(QString &ADetails) override
-    {
-        ADetails = Missing;
-        return Missing.isEmpty();
-    }
-    QString GetDataLine() override { return QStringLiteral("ISA*00*~ST*270*0001~NM1*IL*1*") + Insured + "~IEA*1~"; }
-    QString Payor, Insured;
-};
-
 class EligibilityEndToEnd : public TClientRecordEndToEnd
 {
 protected:
     std::unique_ptr<TTestHttpsServer> Peer;
-    std::optional<TSeamOverride> New270Guard;
-    std::optional<TSeamOverride> IsValid271Guard;
     QTemporaryDir Dir;
     QString Answer;
 
@@ -96,26 +74,18 @@ protected:
             r.Body = Answer.toUtf8();
             return r;
         };
-        Server.Exec(QStringLiteral("INSERT INTO ELIGIBILITY_CLEARINGHOUSE (ID, URL, USERNAME, PASSWORD, SENDER_CODE, "
-                                   "RECEIVER_CODE) VALUES (1, ?, 'clinic 7', 'a&b=c', 'SND', 'RCV')"),
+        Server.Exec(QStringLiteral("INSERT INTO CLEARING_HOUSE (ID, INVOICESETTING_ID, DESCRIPTION, SENDER_CODE, "
+                                   "RECEIVER_CODE, WEB_API_ADDRESS, WEB_API_USERNAME, WEB_API_PASSWORD, DELETED) VALUES "
+                                   "(77, 8, 'Loopback House', 'snd', 'RCV', ?, 'clinic 7', 'a&b=c', 'N')"),
                     {Peer->Url(QStringLiteral("/realtime"))});
-        New270Guard.emplace(TKalmoraEligibilityX12::New270,
-                            std::function<std::unique_ptr<TKalmoraEligibility270>()>(
-                                [] { return std::make_unique<TFake270>(); }));
-        IsValid271Guard.emplace(TKalmoraEligibilityX12::IsValid271,
-                                std::function<bool(const QString &, QString &)>(
-                                    [](const QString &AText, QString &AMessage) {
-                                        if (AText.contains(QLatin1String("ST*271")))
-                                            return true;
-                                        AMessage = QStringLiteral("999: the request was rejected.");
-                                        return false;
-                                    }));
+        Server.Exec(QStringLiteral("UPDATE PAYOR SET CLEARINGHOUSE_ID = 77, IDENTIFIER = 'BPH01' WHERE ID = 251"));
+        Server.Exec(QStringLiteral("UPDATE CONTACT SET LICENSE = '1234567893' WHERE ID IN (SELECT PRIMARY_PROVIDERID FROM "
+                                   "INCIDENT)"));
+        // The real classes plug themselves in when their units are linked.
+        ASSERT_TRUE(Seams::IsSet(TKalmoraEligibilityX12::New270) && &TEDI271Parser::IsValidResponse);
     }
     void TearDown() override
     {
-        IsValid271Guard.reset();
-        New270Guard.reset();
-        TFake270::Missing.clear();
         TClientRecordEndToEnd::TearDown();
         Peer.reset();
     }
@@ -132,25 +102,30 @@ TEST_F(EligibilityEndToEnd, AValid271OpensTheReportAndThePostKeepsItsFieldsWithE
     record->IncidentPageButtonClick(5);
     ASSERT_EQ(record->GetPayorID(), 251);
 
-    // Incomplete data: the builder's list, nothing posted.
-    TFake270::Missing = QStringLiteral("Policy ID Number is missing.");
-    record->InsuranceEligibility();
+    // A payor without a clearing house: the builder's list, nothing posted.
+    Server.Exec(QStringLiteral("UPDATE PAYOR SET CLEARINGHOUSE_ID = NULL WHERE ID = 251"));
+    QTest::mouseClick(record->btnInsuranceEligibility, Qt::LeftButton);
     ASSERT_EQ(Res->Shown.size(), 1);
-    EXPECT_TRUE(Res->Shown.first().startsWith(QLatin1String("Policy ID Number is missing.|")));
+    EXPECT_TRUE(Res->Shown.first().startsWith(
+        QLatin1String("Payor \"Blue Prairie Health\" doesn't have a Clearing House assigned.|")))
+        << Res->Shown.first().toStdString();
     Res->Shown.clear();
     EXPECT_EQ(Peer->RequestCount, 0);
-    TFake270::Missing.clear();
+    Server.Exec(QStringLiteral("UPDATE PAYOR SET CLEARINGHOUSE_ID = 77 WHERE ID = 251"));
 
-    // A 999 answer: an error and no report.
-    Answer = QStringLiteral("ISA*00*~ST*999*0001~IEA*1~");
-    record->InsuranceEligibility();
+    // A 999 answer: the clearing house's explanation and no report.
+    Answer = QStringLiteral("ISA*00*          *00*          *ZZ*ZIRMED         *ZZ*SND            *240305*1407*^*"
+                            "00501*000000001*0*T*:~GS*FA*ZIRMED*SND*20240305*1407*1*X*005010X231A1~ST*999*0001~"
+                            "AK1*HS*1~AK2*270*0001~IK5*R*5~AK5*R~AK9*R*1*1*0~SE*6*0001~GE*1*1~IEA*1*000000001~");
+    QTest::mouseClick(record->btnInsuranceEligibility, Qt::LeftButton);
     ASSERT_EQ(Res->Shown.size(), 1);
-    EXPECT_TRUE(Res->Shown.first().startsWith(QLatin1String("999: the request was rejected.|")));
+    EXPECT_TRUE(Res->Shown.first().startsWith(QLatin1String("Rejected (syntax errors)"))) << Res->Shown.first().toStdString();
     Res->Shown.clear();
     EXPECT_EQ(Manager->ActiveModule()->ClassType()->ModuleName(), QStringLiteral("M_0_1"));
 
-    Answer = QStringLiteral("ISA*00*~ST*271*0001~EB*1~IEA*1~");
-    record->InsuranceEligibility();
+    Answer = QStringLiteral("ISA*00*~GS*HB*RCV*SND~ST*271*0001~HL*3*2*22*0~NM1*IL*1*ANDERSON*PAUL~EB*1*IND*30~SE*5*0001~"
+                            "IEA*1~");
+    QTest::mouseClick(record->btnInsuranceEligibility, Qt::LeftButton);
     EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join(QLatin1Char('\n')).toStdString();
     const QList<QByteArray> fields = Peer->LastBody.split('&');
     ASSERT_EQ(fields.size(), 5) << Peer->LastBody.toStdString();
@@ -159,6 +134,18 @@ TEST_F(EligibilityEndToEnd, AValid271OpensTheReportAndThePostKeepsItsFieldsWithE
     EXPECT_EQ(fields[2], QByteArray("ResponseType=271"));
     EXPECT_EQ(fields[3], QByteArray("DataFormat=X12"));
     EXPECT_TRUE(fields[4].startsWith("Data=ISA%2A00%2A"));
+    const QString sent = QUrlQuery(QString::fromLatin1(Peer->LastBody)).queryItemValue(QStringLiteral("Data"), QUrl::FullyDecoded);
+    EXPECT_TRUE(sent.contains(QLatin1String("DTP*291*D8*") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
+    const TX12ReadInterchange read = ReadX12ThirdParty(sent);
+    ASSERT_TRUE(read.Error.isEmpty()) << read.Error.toStdString() << "\n" << sent.toStdString();
+    ASSERT_EQ(read.Groups.size(), 1u);
+    ASSERT_EQ(read.Groups[0].Sets.size(), 1u);
+    EXPECT_EQ(read.Groups[0].GS.Element(2), QStringLiteral("SND"));
+    QStringList levels;
+    for (const TX12ReadSegment &seg : read.Groups[0].Sets[0].Segments)
+        if (seg.Tag == QLatin1String("HL"))
+            levels << seg.Element(3);
+    EXPECT_EQ(levels, QStringList({"20", "21", "22"}));
     EXPECT_TRUE(Peer->LastHead.toLower().contains("content-type: application/x-www-form-urlencoded"));
     EXPECT_EQ(QUrlQuery(QString::fromLatin1(Peer->LastBody)).queryItemValue(QStringLiteral("Password"), QUrl::FullyDecoded),
               QStringLiteral("a&b=c"));

@@ -75,12 +75,16 @@ TEST_F(CatalogueServerTest, TablesFollowTheDeclaredOriginsAndKeys)
     EXPECT_EQ(schedule.value(QStringLiteral("RESOURCE_ID")).second, 2);
     EXPECT_EQ(schedule.value(QStringLiteral("WEEK")).second, 3);
 
-    // MEASURE: the qualified origin and the one bare origin are columns, the
-    // thirteen fields without an origin are not.
+    // MEASURE: the qualified origin and the one bare origin are columns.
+    // DOCUMENT: fields without an origin (texts joined from other tables)
+    // are not (MEASURE's are added by the measures area, which stores them).
     auto measure = TableInfo(Server, QStringLiteral("MEASURE"));
     EXPECT_TRUE(measure.contains(QStringLiteral("ID")));
     EXPECT_TRUE(measure.contains(QStringLiteral("DEFAULT_TO_IMPORT")));
-    EXPECT_FALSE(measure.contains(QStringLiteral("PQRS_FUNC")));
+    auto document = TableInfo(Server, QStringLiteral("DOCUMENT"));
+    EXPECT_TRUE(document.contains(QStringLiteral("ID")));
+    EXPECT_FALSE(document.contains(QStringLiteral("PROVIDER_NAME")));
+    EXPECT_FALSE(document.contains(QStringLiteral("DOCTYPE_DESCRIPTION")));
 
     // A built-in table the catalogue declares too keeps its own columns and
     // gains the declared ones.

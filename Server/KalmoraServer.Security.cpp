@@ -72,14 +72,14 @@ const char *const Schema[] = {
     "PRIMARY KEY (USER_ID, LOCATION_ID, ACTION_ID))",
     "CREATE TABLE IF NOT EXISTS KALMORA_SESSIONS (ID INTEGER PRIMARY KEY AUTOINCREMENT, TOKEN VARCHAR(64) NOT NULL "
     "UNIQUE, USER_ID INTEGER NOT NULL, LOCATION_ID INTEGER, PUBLIC_IP VARCHAR(64), CLIENT_ADDR VARCHAR(64), "
-    "LOGIN_STAMP DATETIME, LOGOFF_STAMP DATETIME)",
+    "LOGIN_STAMP DATETIME, LOGOFF_STAMP DATETIME, LAST_VISIT DATETIME)",
     "CREATE TABLE IF NOT EXISTS PROCESS_LOCKS (PROCESS_ID INTEGER NOT NULL, RECORD_ID INTEGER NOT NULL, USER_ID "
     "INTEGER NOT NULL, SESSION_ID INTEGER, LOCK_STAMP DATETIME, PRIMARY KEY (PROCESS_ID, RECORD_ID))",
     "CREATE TABLE IF NOT EXISTS SEQUENCES (NAME VARCHAR(64) PRIMARY KEY, VALUE BIGINT NOT NULL)",
     // The replies of a session's recent saves, by the request ID each save
     // carries: written in the save's own transaction.
     "CREATE TABLE IF NOT EXISTS KALMORA_REPLIES (SESSION_ID INTEGER NOT NULL, REQUEST_ID VARCHAR(64) NOT NULL, "
-    "REPLY BLOB, PRIMARY KEY (SESSION_ID, REQUEST_ID))",
+    "REPLY BLOB, CHANGES_HASH BLOB, PRIMARY KEY (SESSION_ID, REQUEST_ID))",
 };
 
 // Sequences start above every demo and fixture record.
@@ -91,6 +91,9 @@ void TKalmoraServer::CreateSchema()
     Run([](QSqlDatabase &db) {
         for (const char *sql : Schema)
             SQLExec(db, QString::fromLatin1(sql));
+        // Database files made before these columns existed.
+        EnsureColumn(db, QStringLiteral("KALMORA_SESSIONS"), QStringLiteral("LAST_VISIT"), QStringLiteral("DATETIME"));
+        EnsureColumn(db, QStringLiteral("KALMORA_REPLIES"), QStringLiteral("CHANGES_HASH"), QStringLiteral("BLOB"));
     });
 }
 

@@ -34,6 +34,9 @@ struct TKalmoraServerSession
     int LocationID = 0;
     QString PublicIP;
     QDateTime LastVisit;
+    // When LastVisit was last written to the sessions table: written now and
+    // then, so that an expiry survives a restart without a write per call.
+    QDateTime LastVisitStored;
 };
 
 class TKalmoraServer;
@@ -164,6 +167,8 @@ public:
     // Raises Exception with a clear text unless the session may write the
     // table (AMask as above) through the module that owns it.
     void CheckWriteRight(const TKalmoraServerSession &ASession, const QString &ATable, int AMask);
+    // At least one of add, edit and delete on the table.
+    void CheckAnyWriteRight(const TKalmoraServerSession &ASession, const QString &ATable);
     // Registers the modules that own a table of an area (or of a test); the
     // catalogue's map (KalmoraTableRights) answers for every other table.
     void SetTableModules(const QString &ATable, const QList<int> &AModules);
@@ -214,6 +219,8 @@ private:
     bool OnPublish(const TSOAMessage &AMessage);
     void CreateSchema();
     void LoadSessions();
+    void StoreLastVisit(int ASessionID, const QDateTime &AWhen);
+    static constexpr int LastVisitStoreInterval = 60; // seconds
     void RegisterSecurity();
     void RegisterSequence();
     void LoadDemo();
@@ -236,8 +243,10 @@ private:
     QDateTime Now() const;
     // A stored reply of a save already applied, looked up and kept in the
     // transaction of the change.
-    static bool StoredReply(QSqlDatabase &db, int ASessionID, const QString &ARequestID, TSOAReply &AReply);
-    static void StoreReply(QSqlDatabase &db, int ASessionID, const QString &ARequestID, const TSOAReply &AReply);
+    static bool StoredReply(QSqlDatabase &db, int ASessionID, const QString &ARequestID, const QByteArray &AChanges,
+                            TSOAReply &AReply);
+    static void StoreReply(QSqlDatabase &db, int ASessionID, const QString &ARequestID, const QByteArray &AChanges,
+                           const TSOAReply &AReply);
     QByteArray HashPassword(const QString &APassword) const;
 
     struct TFunction

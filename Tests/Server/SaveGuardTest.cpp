@@ -257,6 +257,33 @@ TEST_F(DemoRightsTest, OrdinarySavesFollowTheRightsOfTheOwningScreen)
     EXPECT_NE(Server.Scalar(QStringLiteral("SELECT NOTES_MAX_LINES FROM USER_SETTINGS WHERE USERID = ?"), {dkim}).toInt(), 9);
 }
 
+TEST_F(DemoRightsTest, RowsAreReadOnlyForASessionThatMayWriteTheTable)
+{
+    // Rows cut off after the first: a stream the server would refuse as
+    // malformed, but only once the rights allow it to read that far.
+    QByteArray cut = SOAEncodeChanges(BodyPartRows(7100, 2));
+    cut.chop(3);
+    const TSOAReply refused = Send(Server.Port(), [&] {
+        TSOARequest r = Save(Housekeeping, QStringLiteral("BODYPART"), FrontDesk, {});
+        r.Changes = cut;
+        return r;
+    }());
+    EXPECT_FALSE(refused.Ok);
+    EXPECT_TRUE(refused.ErrorText.contains(QLatin1String("no right"))) << refused.ErrorText.toStdString();
+    TSOARequest admin = Save(Housekeeping, QStringLiteral("BODYPART"), Admin, {});
+    admin.Changes = cut;
+    const TSOAReply malformed = Send(Server.Port(), admin);
+    EXPECT_FALSE(malformed.Ok);
+    EXPECT_TRUE(malformed.ErrorText.contains(QLatin1String("Invalid change stream"))) << malformed.ErrorText.toStdString();
+
+    // A change set without rows is a write too: it stores its request ID.
+    const TSOAReply empty = Send(Server.Port(), Save(Housekeeping, QStringLiteral("BODYPART"), FrontDesk,
+                                                     BodyPartRows(7100, 0, QStringLiteral("empty-1"))));
+    EXPECT_FALSE(empty.Ok);
+    EXPECT_TRUE(empty.ErrorText.contains(QLatin1String("no right"))) << empty.ErrorText.toStdString();
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM KALMORA_REPLIES WHERE REQUEST_ID = 'empty-1'")).toInt(), 0);
+}
+
 TEST_F(DemoRightsTest, GoalSheetProposalsWriteNothingAndDroppingASheetNeedsItsRights)
 {
     // A user who may only look at client records: a new sheet of Paul's back
@@ -358,6 +385,51 @@ TEST_F(ExactlyOnceTest, ResentSaveIsAnsweredWithTheFirstReplyAndAppliedOnce)
     const TSOARequest clash = Save(Housekeeping, QStringLiteral("BODYPART"), token, BodyPartRows(5000, 1, QStringLiteral("save-3")));
     EXPECT_FALSE(Send(Server.Port(), clash).Ok);
     EXPECT_FALSE(Send(Server.Port(), clash).Ok);
+}
+
+TEST_F(ExactlyOnceTest, ARequestIDNamesOneSaveOnly)
+{
+    const QString token = SignIn(Server.Port(), QStringLiteral("admin"), QStringLiteral("s3cret!"));
+    const int before = BodyParts();
+    EXPECT_TRUE(Send(Server.Port(), Save(Housekeeping, QStringLiteral("BODYPART"), token,
+                                         BodyPartRows(5100, 1, QStringLiteral("save-9"))))
+                    .Ok);
+    // Other rows under the used ID are neither applied nor answered OK.
+    const TSOAReply other = Send(Server.Port(), Save(Housekeeping, QStringLiteral("BODYPART"), token,
+                                                     BodyPartRows(5200, 3, QStringLiteral("save-9"))));
+    EXPECT_FALSE(other.Ok);
+    EXPECT_EQ(BodyParts(), before + 1);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM BODYPART WHERE ID >= 5200 AND ID < 5300")).toInt(), 0);
+    // An ID far longer than any client makes is refused before anything is stored.
+    const TSOAReply huge = Send(Server.Port(), Save(Housekeeping, QStringLiteral("BODYPART"), token,
+                                                    BodyPartRows(5300, 1, QString(1 << 20, QLatin1Char('x')))));
+    EXPECT_FALSE(huge.Ok);
+    EXPECT_EQ(BodyParts(), before + 1);
+}
+
+TEST(SessionRestartTest, ASessionThatExpiredWhileTheServerWasDownStaysExpired)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("sessions.sqlite"));
+    QString idle, busy;
+    {
+        TKalmoraServer server;
+        server.Start(file, 0, true);
+        idle = SignIn(server.Port(), QStringLiteral("maria"), QStringLiteral("Maria#2026"));
+        busy = SignIn(server.Port(), QStringLiteral("admin"), QStringLiteral("admin"));
+        ASSERT_FALSE(idle.isEmpty());
+        // Used late in the first run: its last use is what counts after the restart.
+        server.AdvanceClock(TKalmoraServer::DefaultSessionTimeout * 60 - 120);
+        ASSERT_TRUE(Send(server.Port(), Call(Security, QStringLiteral("Heartbeat"), {}, busy)).Ok);
+        server.Stop();
+    }
+    TKalmoraServer server;
+    server.AdvanceClock(TKalmoraServer::DefaultSessionTimeout * 60 + 60);
+    server.Start(file, 0, true);
+    const TSOAReply gone = Send(server.Port(), Call(Security, QStringLiteral("Heartbeat"), {}, idle));
+    EXPECT_FALSE(gone.Ok);
+    EXPECT_EQ(gone.ErrorCode, ESOAError::SessionGoneCode);
+    EXPECT_TRUE(Send(server.Port(), Call(Security, QStringLiteral("Heartbeat"), {}, busy)).Ok);
 }
 
 TEST_F(ExactlyOnceTest, PoolResendsOnlyWhatIsSafeToRepeatWhenTheReplyIsCut)

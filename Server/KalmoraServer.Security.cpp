@@ -11,6 +11,9 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <argon2.h>
+#include <algorithm>
+#include <chrono>
+#include <thread>
 #include <openssl/evp.h>
 
 namespace {
@@ -167,6 +170,7 @@ bool TKalmoraServer::CheckPassword(int AUserID, const QString &APassword)
     if (hash.startsWith(Argon2Prefix)) {
         const QByteArray utf8 = APassword.toUtf8();
         const QByteArray encoded = hash + '\0';
+        ++FPasswordChecks;
         if (argon2id_verify(encoded.constData(), utf8.constData(), size_t(utf8.size())) != ARGON2_OK)
             return false;
         // A hash of another cost (a database from a test run, or older
@@ -187,6 +191,24 @@ bool TKalmoraServer::CheckPassword(int AUserID, const QString &APassword)
     return true;
 }
 
+void TKalmoraServer::CheckDummyPassword(const QString &APassword)
+{
+    QByteArray hash;
+    {
+        std::lock_guard g(FLock);
+        hash = FDummyHash;
+    }
+    if (hash.isEmpty()) {
+        hash = HashPassword(QString::fromLatin1(SOARandomBytes(16).toHex()));
+        std::lock_guard g(FLock);
+        FDummyHash = hash;
+    }
+    const QByteArray utf8 = APassword.toUtf8();
+    const QByteArray encoded = hash + '\0';
+    ++FPasswordChecks;
+    argon2id_verify(encoded.constData(), utf8.constData(), size_t(utf8.size()));
+}
+
 void TKalmoraServer::SetPrivilege(int AUserID, int ALocationID, int AActionID, int AMask)
 {
     auto flag = [&](int bit) { return (AMask & bit) ? QStringLiteral("Y") : QStringLiteral("N"); };
@@ -195,6 +217,51 @@ void TKalmoraServer::SetPrivilege(int AUserID, int ALocationID, int AActionID, i
                         "'D')"),
          {AUserID, ALocationID, AActionID, flag(0x8000), flag(1), flag(2), flag(4)});
 }
+
+namespace KalmoraServerSecurityArea {
+
+// The password check of a sign-in under the guard: a few hashes at a time,
+// the same cost for an unknown or locked name, and failures that slow down
+// and then hold back further tries of the name.
+bool PasswordAccepted(TKalmoraServer &server, const TKalmoraServer::TCall &call, const QString &AName,
+                      const QString &APassword, const QVariantList &AUser)
+{
+    TKalmoraSignInGuard &guard = server.SignInGuard();
+    const int waitCap = guard.Settings.MaxReplyWaitSeconds;
+    const QString address = call.Request.PeerAddress;
+    if (const int held = guard.HeldSeconds(AName, server.Now())) {
+        std::this_thread::sleep_for(std::chrono::seconds(std::min(held, waitCap)));
+        return false;
+    }
+    const bool known = !AUser.isEmpty() && !YN(AUser[13]);
+    bool ok = false;
+    {
+        TKalmoraSignInGuard::THashSlot slot(guard);
+        if (!slot.Acquired())
+            throw Exception(QStringLiteral("Server busy"));
+        if (known)
+            ok = server.CheckPassword(AUser[0].toInt(), APassword);
+        else
+            server.CheckDummyPassword(APassword);
+    }
+    if (ok) {
+        guard.Succeeded(AName);
+        return true;
+    }
+    const TKalmoraSignInGuard::TFailure f = guard.Failed(AName, address, server.Now());
+    if (f.LockUser && known) {
+        server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET LOCKED = 'Y' WHERE ID = ?"), {AUser[0]});
+        qWarning("kalmora-server: user %s locked after repeated failed sign-ins from %s", qPrintable(AName),
+                 qPrintable(address));
+    } else if (f.DelaySeconds > 0) {
+        qWarning("kalmora-server: repeated failed sign-ins for %s from %s", qPrintable(AName), qPrintable(address));
+    }
+    if (f.DelaySeconds > 0)
+        std::this_thread::sleep_for(std::chrono::seconds(std::min(f.DelaySeconds, waitCap)));
+    return false;
+}
+
+} // namespace KalmoraServerSecurityArea
 
 void TKalmoraServer::RegisterSecurity()
 {
@@ -230,7 +297,7 @@ void TKalmoraServer::RegisterSecurity()
                     for (int i = 0; i < 16; ++i)
                         user << q.value(i);
             });
-            if (user.isEmpty() || YN(user[13]) || !server.CheckPassword(user[0].toInt(), password))
+            if (!KalmoraServerSecurityArea::PasswordAccepted(server, call, name, password, user))
                 return refuse(-1);
             const int userID = user[0].toInt();
             if (locationID <= 0)

@@ -3,6 +3,7 @@
 // messages on the next port, with its records in SQLite.
 #pragma once
 
+#include "KalmoraServerSignInGuard.h"
 #include "SOAConnectionHost.h"
 #include "SOADataStream.h"
 #include "SOAMessaging.h"
@@ -145,6 +146,8 @@ public:
     // Test switch: the server's clock for session idle times runs this many
     // seconds ahead.
     void AdvanceClock(int ASeconds);
+    // The server's clock for idle times and sign-in failures.
+    QDateTime Now() const;
 
     // The cost of new password hashes (Argon2id). The default follows current
     // guidance; a test run may ask for a cheap one with the environment
@@ -190,6 +193,12 @@ public:
     void SetPrivilege(int AUserID, int ALocationID, int AActionID, int AMask);
     void SetPassword(int AUserID, const QString &APassword);
     bool CheckPassword(int AUserID, const QString &APassword);
+    // Costs what checking a real user's password costs and always fails:
+    // sign-in answers an unknown name as slowly as a known one.
+    void CheckDummyPassword(const QString &APassword);
+    // Password hashes checked since start (tests compare known and unknown names).
+    int PasswordChecks() const { return FPasswordChecks; }
+    TKalmoraSignInGuard &SignInGuard() { return FSignInGuard; }
 
     // The live session of a token, or false. A session idle for longer than
     // the practice's "LOGIN_SESSION_TIMEOUT" (minutes) has ended.
@@ -240,7 +249,6 @@ private:
     void EndIdleSessions();
     int SessionTimeoutSeconds();
     void CheckSaveRights(const TKalmoraServerSession &ASession, const QString &ATable, const TSOAChangeSet &AChanges);
-    QDateTime Now() const;
     // A stored reply of a save already applied, looked up and kept in the
     // transaction of the change.
     static bool StoredReply(QSqlDatabase &db, int ASessionID, const QString &ARequestID, const QByteArray &AChanges,
@@ -271,4 +279,7 @@ private:
     int FSessionTimeout = -1;    // seconds, -1: read again
     qint64 FSessionTimeoutRead = 0;
     TPasswordCost FPasswordCost;
+    TKalmoraSignInGuard FSignInGuard;
+    QByteArray FDummyHash; // under FLock; made on first use
+    std::atomic<int> FPasswordChecks{0};
 };

@@ -163,7 +163,8 @@ void TSOARequestServer::Serve(std::shared_ptr<TConnection> c)
         TSOAReply reply;
         std::unique_ptr<TSOAReplyParts> parts;
         try {
-            const TSOARequest request = TSOARequest::Decode(frame);
+            TSOARequest request = TSOARequest::Decode(frame);
+            request.PeerAddress = c->Address;
             if (PartsHandler && (request.Options & TSOARequest::roParts))
                 parts = std::make_unique<TSOAReplyParts>(*c->Link);
             reply = PartsHandler ? PartsHandler(request, parts.get())

@@ -589,4 +589,53 @@ TEST_F(ServerTest, PasswordHashesAreArgon2idAndOlderOnesAreRenewedAtSignIn)
     EXPECT_TRUE(hash(Clerk).contains(QStringLiteral("$m=%1,").arg(cost.MemoryKiB).toLatin1()));
 }
 
+TEST_F(ServerTest, SignInGuardHoldsBackGuessesLocksOutAndBoundsHashing)
+{
+    TKalmoraSignInGuard &guard = Server.SignInGuard();
+    guard.Settings.FreeFailures = 3;
+    guard.Settings.MaxReplyWaitSeconds = 0;
+    auto login = [&](const char *AUser, const char *APassword) {
+        return Send(Server.Port(), Call(Security, QStringLiteral("Login"),
+                                        {QString::fromLatin1(AUser), QString::fromLatin1(APassword),
+                                         QStringLiteral("127.0.0.1"), 0, QDateTime::currentDateTime(), 2}));
+    };
+    auto accepted = [&](const char *AUser, const char *APassword) { return !login(AUser, APassword).NewToken.isEmpty(); };
+
+    // An unknown name costs a password hash, as a known one does.
+    const int before = Server.PasswordChecks();
+    EXPECT_FALSE(accepted("nobody", "x"));
+    EXPECT_EQ(Server.PasswordChecks(), before + 1);
+    EXPECT_FALSE(accepted("clerk", "x"));
+    EXPECT_EQ(Server.PasswordChecks(), before + 2);
+
+    // Past the free failures the name is held: even its password is refused unchecked.
+    for (const char *guess : {"y", "z", "w"})
+        EXPECT_FALSE(accepted("clerk", guess));
+    const int checks = Server.PasswordChecks();
+    EXPECT_FALSE(accepted("clerk", "clerkpw"));
+    EXPECT_EQ(Server.PasswordChecks(), checks);
+    // Another user at the same address is slowed at most, never held.
+    EXPECT_TRUE(accepted("admin", "s3cret!"));
+    Server.AdvanceClock(2);
+    EXPECT_TRUE(accepted("clerk", "clerkpw"));
+
+    // A configured lock-out locks the user for good.
+    guard.Settings.FreeFailures = 100;
+    guard.Settings.LockoutFailures = 2;
+    EXPECT_FALSE(accepted("admin", "a"));
+    EXPECT_FALSE(accepted("admin", "b"));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT LOCKED FROM KALMORA_USERS WHERE NAME = 'admin'")).toString(),
+              QStringLiteral("Y"));
+    EXPECT_FALSE(accepted("admin", "s3cret!"));
+
+    // No more hashes at once than the guard allows: the rest are told the server is busy.
+    guard.Settings.ConcurrentHashes = 1;
+    guard.Settings.BusyWaitMs = 0;
+    TKalmoraSignInGuard::THashSlot taken(guard);
+    ASSERT_TRUE(taken.Acquired());
+    const TSOAReply busy = login("clerk", "clerkpw");
+    EXPECT_FALSE(busy.Ok);
+    EXPECT_EQ(busy.ErrorText, QStringLiteral("Server busy"));
+}
+
 } // namespace SaveGuardTestLocal

@@ -5,6 +5,7 @@
 
 #include "KalmoraServerDB.h"
 #include "SOACrypt.h"
+#include "SOARequestServer.h"
 #include "Variants.h"
 
 #include <QJsonDocument>
@@ -228,7 +229,7 @@ bool PasswordAccepted(TKalmoraServer &server, const TKalmoraServer::TCall &call,
 {
     TKalmoraSignInGuard &guard = server.SignInGuard();
     const int waitCap = guard.Settings.MaxReplyWaitSeconds;
-    const QString address = call.Request.PeerAddress;
+    const QString address = SOACurrentPeerAddress();
     if (const int held = guard.HeldSeconds(AName, server.Now())) {
         std::this_thread::sleep_for(std::chrono::seconds(std::min(held, waitCap)));
         return false;

@@ -29,9 +29,7 @@ QString FunctionKey(const QString &service, const QString &func)
 // Columns that never leave the server, whatever function reads their table.
 bool HiddenColumn(const QString &name)
 {
-    const QString n = name.toUpper();
-    return n == QLatin1String("PW") || n == QLatin1String("PW_HASH") || n == QLatin1String("PW_SALT")
-           || n == QLatin1String("PASSWORD") || n == QLatin1String("TOKEN");
+    return HiddenColumnName(name.toUpper());
 }
 
 // Tables no generic function reads or writes.
@@ -410,6 +408,19 @@ void TKalmoraServer::DelayFunction(const QString &AService, const QString &AFunc
     FDelays.insert(FunctionKey(AService, AFunc), AMilliseconds);
 }
 
+QStringList TKalmoraServer::FunctionKeys() const
+{
+    std::lock_guard g(FLock);
+    QStringList keys = FFunctions.keys();
+    keys.sort();
+    return keys;
+}
+
+void TKalmoraServer::SetStatementTimeLimit(int AMilliseconds)
+{
+    FDB->StatementTimeLimitMs = AMilliseconds;
+}
+
 void TKalmoraServer::AdvanceClock(int ASeconds)
 {
     std::lock_guard g(FLock);
@@ -474,7 +485,7 @@ bool TKalmoraServer::FindSession(const QString &AToken, TKalmoraServerSession &A
             return false;
         if (it->LastVisit.secsTo(now) <= timeout) {
             it->LastVisit = now;
-            store = !it->LastVisitStored.isValid() || it->LastVisitStored.secsTo(now) >= LastVisitStoreInterval;
+            store = !it->LastVisitStored.isValid() || it->LastVisitStored.secsTo(now) >= LastVisitStoreSeconds;
             if (store)
                 it->LastVisitStored = now;
             ASession = *it;
@@ -822,8 +833,7 @@ public:
     {
         // Large results are read through SQLite directly: QtSql's per-value
         // bookkeeping costs more than the whole stream.
-        const QVariant handle = db.driver()->handle();
-        FDB = handle.isValid() ? *static_cast<sqlite3 *const *>(handle.constData()) : nullptr;
+        FDB = SQLiteHandle(db);
         if (!FDB)
             throw Exception(QStringLiteral("SQL error: no database handle"));
         const QByteArray sql = ASql.toUtf8();
@@ -850,6 +860,8 @@ public:
             const int rc = sqlite3_step(St);
             if (rc == SQLITE_DONE)
                 break;
+            if (rc == SQLITE_INTERRUPT)
+                throw Exception(StatementStoppedText());
             if (rc != SQLITE_ROW)
                 throw Exception(QStringLiteral("SQL error: %1").arg(QString::fromUtf8(sqlite3_errmsg(FDB))));
             // Values go into the stream in SQLite's own form where the field

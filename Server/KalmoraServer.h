@@ -123,6 +123,8 @@ public:
     // Functions: "service.function", any case. A function marked open is
     // answered without a session.
     void RegisterFunction(const QString &AService, const QString &AFunc, THandler AHandler, bool AOpen = false);
+    // Every registered function as "SERVICE.FUNC" (upper case).
+    QStringList FunctionKeys() const;
     // A function over one table: its rows, filtered by the parameters named
     // like its columns, ordered by the key fields.
     void RegisterTableFunction(const QString &AService, const QString &AFunc, const QString &ATable,
@@ -146,6 +148,11 @@ public:
     // Test switch: the server's clock for session idle times runs this many
     // seconds ahead.
     void AdvanceClock(int ASeconds);
+    // How often a session's last use is written down (seconds): often enough
+    // that an expiry survives a restart, seldom enough to cost nothing.
+    std::atomic<int> LastVisitStoreSeconds{60};
+    // A statement running longer is stopped with a clear error (0: never).
+    void SetStatementTimeLimit(int AMilliseconds);
     // The server's clock for idle times and sign-in failures.
     QDateTime Now() const;
 
@@ -229,7 +236,7 @@ private:
     void CreateSchema();
     void LoadSessions();
     void StoreLastVisit(int ASessionID, const QDateTime &AWhen);
-    static constexpr int LastVisitStoreInterval = 60; // seconds
+
     void RegisterSecurity();
     void RegisterSequence();
     void LoadDemo();

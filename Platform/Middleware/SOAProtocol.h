@@ -45,8 +45,6 @@ struct TSOARequest
     QString Statement;      // rkQuery: "@" + function name
     QList<TSOAParam> Params; // rkQuery
     QByteArray Changes;     // rkResolve: a change stream
-    // Set by the server, never sent: the address the request came from.
-    QString PeerAddress;
 
     QByteArray Encode() const;
     // Raises ESOAStreamError on a malformed message.

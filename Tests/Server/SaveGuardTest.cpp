@@ -4,7 +4,10 @@
 // running save finish, sessions that end when idle, and password hashes.
 #include "ServerFixture.h"
 
+#include "KalmoraServerDB.h"
+
 #include "Catalogue/KalmoraServices.h"
+#include "Catalogue/KalmoraTableRights.h"
 #include "SOADataStream.h"
 #include "SOAPool.h"
 #include "SOASocket.h"
@@ -282,6 +285,51 @@ TEST_F(DemoRightsTest, RowsAreReadOnlyForASessionThatMayWriteTheTable)
     EXPECT_FALSE(empty.Ok);
     EXPECT_TRUE(empty.ErrorText.contains(QLatin1String("no right"))) << empty.ErrorText.toStdString();
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM KALMORA_REPLIES WHERE REQUEST_ID = 'empty-1'")).toInt(), 0);
+}
+
+TEST_F(DemoRightsTest, FrontDeskPostsNoChargeAndRemovesOnlyItsOwnNotesAndReminders)
+{
+    const QString operation = QStringLiteral("SERVICE_OPERATION");
+    const int services = Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION")).toInt();
+    const QVariant someService = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM SERVICE_TRANSACTION"));
+    QVariantList charge(36);
+    charge[1] = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM INCIDENT"));
+    const struct
+    {
+        const char *Func;
+        QVariantList Args;
+    } posts[] = {{"CreateTransaction", charge},
+                 {"CreateTransactionFee", QVariantList{someService} + QVariantList(13)},
+                 {"CreateSplitInfo", {someService, 1, 100, 100}},
+                 {"UpdateTransactionStatistic", {someService, QStringLiteral("1")}}};
+    for (const auto &p : posts) {
+        const TSOAReply r = Send(Server.Port(), Call(operation, QString::fromLatin1(p.Func), p.Args, FrontDesk));
+        EXPECT_FALSE(r.Ok) << p.Func;
+        EXPECT_TRUE(r.ErrorText.contains(QLatin1String("no right"))) << p.Func << ": " << r.ErrorText.toStdString();
+    }
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION")).toInt(), services);
+
+    // Notes and reminders: one's own go, another user's stay.
+    Server.Exec(QStringLiteral("INSERT INTO CONTACT_NOTES (ID, CONTACT_ID, NOTE, USER_NAME) VALUES (9101, 1, 'a', 'admin'), "
+                               "(9102, 1, 'm', 'maria')"));
+    const int adminID = Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'")).toInt();
+    const int mariaID = Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'maria'")).toInt();
+    Server.Exec(QStringLiteral("INSERT INTO USER_REMINDERS (ID, REMIND_TO, ENTERED_BY) VALUES (9201, ?, 'admin'), (9202, ?, 'admin')"),
+                {adminID, mariaID});
+    EXPECT_FALSE(Send(Server.Port(), Call(operation, QStringLiteral("DeleteNote"), {9101}, FrontDesk)).Ok);
+    EXPECT_TRUE(Send(Server.Port(), Call(operation, QStringLiteral("DeleteNote"), {9102}, FrontDesk)).Ok);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(COALESCE(DELETED, 'N'), '') FROM (SELECT DELETED FROM "
+                                           "CONTACT_NOTES WHERE ID IN (9101, 9102) ORDER BY ID)"))
+                  .toString(),
+              QStringLiteral("NY"));
+    // Without the right to delete reminders (the demo's Front Desk holds it).
+    for (int module : KalmoraTableModules(QStringLiteral("USER_REMINDERS")))
+        Server.Exec(QStringLiteral("UPDATE KALMORA_PRIVILEGES SET DELETE_PRIVILEGE = 'N' WHERE USER_ID = ? AND ACTION_ID = ?"),
+                    {FrontDeskRole, module});
+    EXPECT_FALSE(Send(Server.Port(), Call(operation, QStringLiteral("DeleteReminders"), {QStringLiteral("9201,9202")}, FrontDesk)).Ok);
+    EXPECT_TRUE(Send(Server.Port(), Call(operation, QStringLiteral("DeleteReminders"), {QStringLiteral("9202")}, FrontDesk)).Ok);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(ID) FROM USER_REMINDERS WHERE ID IN (9201, 9202)")).toString(),
+              QStringLiteral("9201"));
 }
 
 TEST_F(DemoRightsTest, GoalSheetProposalsWriteNothingAndDroppingASheetNeedsItsRights)
@@ -636,6 +684,33 @@ TEST_F(ServerTest, SignInGuardHoldsBackGuessesLocksOutAndBoundsHashing)
     const TSOAReply busy = login("clerk", "clerkpw");
     EXPECT_FALSE(busy.Ok);
     EXPECT_EQ(busy.ErrorText, QStringLiteral("Server busy"));
+}
+
+TEST_F(ServerTest, ALongStatementIsStoppedAndUsersTextIsNoPattern)
+{
+    Server.SetStatementTimeLimit(200);
+    try {
+        Server.Scalar(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 2000000000) "
+                                     "SELECT COUNT(*) FROM c"));
+        ADD_FAILURE() << "ran to the end";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), StatementStoppedText());
+    }
+    // The database serves the next statement as before.
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT 2")).toInt(), 2);
+
+    const struct
+    {
+        const char *Text, *Typed;
+        bool Match;
+    } cases[] = {{"A_B Clinic", "A_", true}, {"AXB Clinic", "A_", false}, {"50% Rehab", "50%", true},
+                 {"500 Rehab", "50%", false}, {"C:\\Temp", "C:\\", true}};
+    for (const auto &c : cases)
+        EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT ? LIKE ? ESCAPE '\\'"),
+                                {QString::fromLatin1(c.Text), LikeLiteral(QString::fromLatin1(c.Typed)) + QLatin1Char('%')})
+                      .toInt(),
+                  c.Match ? 1 : 0)
+            << c.Text << " / " << c.Typed;
 }
 
 } // namespace SaveGuardTestLocal

@@ -345,6 +345,8 @@ TSOAReply RegisterFotoPatient(TKalmoraServer &server, TCall &call)
     const QString reference = VarToStr(call.Arg(1)).trimmed();
     if (clientID <= 0 || reference.isEmpty())
         return TSOAReply::Error(QStringLiteral("A client and the registry's reference are required."));
+    // It changes the client's record.
+    server.CheckWriteRight(call.Session, QStringLiteral("CONTACT"), 2);
     server.Run([&](QSqlDatabase &db) {
         SQLExec(db, QStringLiteral("INSERT OR REPLACE INTO FOTO_REGISTRATION (CLIENT_ID, FOTO_ID) VALUES (?, ?)"),
                 {clientID, reference});

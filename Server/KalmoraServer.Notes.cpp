@@ -191,6 +191,10 @@ TSOAReply SetContactNote(TKalmoraServer &server, TCall &call)
 TSOAReply DeleteNote(TKalmoraServer &server, TCall &call)
 {
     const int noteID = call.Arg(0).toInt();
+    // One's own note is one's to remove; another user's needs the right.
+    const QString author = server.Scalar(QStringLiteral("SELECT USER_NAME FROM CONTACT_NOTES WHERE ID = ?"), {noteID}).toString();
+    if (author.compare(call.Session.UserName, Qt::CaseInsensitive) != 0)
+        server.CheckWriteRight(call.Session, QStringLiteral("CONTACT_NOTES"), 4);
     int result = 0;
     server.Run([&](QSqlDatabase &db) {
         QSqlQuery q = SQLExec(db, QStringLiteral("UPDATE CONTACT_NOTES SET DELETED = 'Y' WHERE ID = ?"), {noteID});

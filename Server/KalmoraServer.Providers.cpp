@@ -150,9 +150,9 @@ QString LiveOwnRow(const QString &AType)
 // phone, fax or other phone).
 TSOAReply SearchByCompany(TKalmoraServer &server, TCall &call, const QString &AType)
 {
-    QVariantList binds{AType, VarToStr(call.Arg(0)).trimmed().toUpper() + QLatin1Char('%')};
+    QVariantList binds{AType, LikeLiteral(VarToStr(call.Arg(0)).trimmed().toUpper()) + QLatin1Char('%')};
     const QString sql = QStringLiteral("SELECT C.ID FROM CONTACT C WHERE C.CONTACT_TYPE = ? AND "
-                                       "UPPER(COALESCE(C.COMPANY_NAME, '')) LIKE ? AND %1")
+                                       "UPPER(COALESCE(C.COMPANY_NAME, '')) LIKE ? ESCAPE '\\' AND %1")
                             .arg(LiveContact) +
                         LiveOwnRow(AType) + ZoneCondition(call.Arg(1), binds);
     return IDLines(server, sql + QStringLiteral(" ORDER BY C.COMPANY_NAME COLLATE NOCASE, C.ID"), binds);

@@ -224,6 +224,15 @@ TSOAReply CreateUpdateReminder(TKalmoraServer &server, TCall &call)
     for (int i = 0; i < 7; ++i)
         values << (VarToStr(call.Arg(6 + i)) == QLatin1String("Y") ? QStringLiteral("Y") : QStringLiteral("N"));
     values << VarToInt(call.Arg(13)) << VarToInt(call.Arg(14)) << StoredTime(call.Arg(15)) << StoredTime(call.Arg(16));
+    // A reminder to oneself is one's own; one to other users, or a change of
+    // another's, needs the right to write reminders.
+    const bool forSelf = user == call.Session.UserID
+                         && (id <= 0
+                             || server.Scalar(QStringLiteral("SELECT REMIND_TO FROM USER_REMINDERS WHERE ID = ?"), {id})
+                                        .toInt()
+                                    == call.Session.UserID);
+    if (!forSelf)
+        server.CheckWriteRight(call.Session, QStringLiteral("USER_REMINDERS"), id > 0 ? 2 : 1);
     QSet<int> touched;
     server.Run([&](QSqlDatabase &db) {
         const QString enteredBy =
@@ -278,6 +287,18 @@ TSOAReply DeleteReminders(TKalmoraServer &server, TCall &call)
         const int id = s.trimmed().toInt(&ok);
         if (ok)
             ids << id;
+    }
+    // Reminders to oneself or entered by oneself are one's own; any other
+    // needs the right to delete reminders.
+    for (int id : ids) {
+        const QVariant own = server.Scalar(QStringLiteral("SELECT COUNT(*) FROM USER_REMINDERS WHERE ID = ? AND (REMIND_TO = ? "
+                                                          "OR UPPER(COALESCE(ENTERED_BY, '')) = UPPER(?))"),
+                                           {id, call.Session.UserID, call.Session.UserName});
+        const QVariant exists = server.Scalar(QStringLiteral("SELECT COUNT(*) FROM USER_REMINDERS WHERE ID = ?"), {id});
+        if (exists.toInt() > 0 && own.toInt() == 0) {
+            server.CheckWriteRight(call.Session, QStringLiteral("USER_REMINDERS"), 4);
+            break;
+        }
     }
     QSet<int> touched;
     server.Run([&](QSqlDatabase &db) {

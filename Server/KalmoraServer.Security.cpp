@@ -5,12 +5,16 @@
 
 #include "KalmoraServerDB.h"
 #include "SOACrypt.h"
+#include "SOARequestServer.h"
 #include "Variants.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <argon2.h>
+#include <algorithm>
+#include <chrono>
+#include <thread>
 #include <openssl/evp.h>
 
 namespace {
@@ -72,14 +76,14 @@ const char *const Schema[] = {
     "PRIMARY KEY (USER_ID, LOCATION_ID, ACTION_ID))",
     "CREATE TABLE IF NOT EXISTS KALMORA_SESSIONS (ID INTEGER PRIMARY KEY AUTOINCREMENT, TOKEN VARCHAR(64) NOT NULL "
     "UNIQUE, USER_ID INTEGER NOT NULL, LOCATION_ID INTEGER, PUBLIC_IP VARCHAR(64), CLIENT_ADDR VARCHAR(64), "
-    "LOGIN_STAMP DATETIME, LOGOFF_STAMP DATETIME)",
+    "LOGIN_STAMP DATETIME, LOGOFF_STAMP DATETIME, LAST_VISIT DATETIME)",
     "CREATE TABLE IF NOT EXISTS PROCESS_LOCKS (PROCESS_ID INTEGER NOT NULL, RECORD_ID INTEGER NOT NULL, USER_ID "
     "INTEGER NOT NULL, SESSION_ID INTEGER, LOCK_STAMP DATETIME, PRIMARY KEY (PROCESS_ID, RECORD_ID))",
     "CREATE TABLE IF NOT EXISTS SEQUENCES (NAME VARCHAR(64) PRIMARY KEY, VALUE BIGINT NOT NULL)",
     // The replies of a session's recent saves, by the request ID each save
     // carries: written in the save's own transaction.
     "CREATE TABLE IF NOT EXISTS KALMORA_REPLIES (SESSION_ID INTEGER NOT NULL, REQUEST_ID VARCHAR(64) NOT NULL, "
-    "REPLY BLOB, PRIMARY KEY (SESSION_ID, REQUEST_ID))",
+    "REPLY BLOB, CHANGES_HASH BLOB, PRIMARY KEY (SESSION_ID, REQUEST_ID))",
 };
 
 // Sequences start above every demo and fixture record.
@@ -91,6 +95,9 @@ void TKalmoraServer::CreateSchema()
     Run([](QSqlDatabase &db) {
         for (const char *sql : Schema)
             SQLExec(db, QString::fromLatin1(sql));
+        // Database files made before these columns existed.
+        EnsureColumn(db, QStringLiteral("KALMORA_SESSIONS"), QStringLiteral("LAST_VISIT"), QStringLiteral("DATETIME"));
+        EnsureColumn(db, QStringLiteral("KALMORA_REPLIES"), QStringLiteral("CHANGES_HASH"), QStringLiteral("BLOB"));
     });
 }
 
@@ -164,6 +171,7 @@ bool TKalmoraServer::CheckPassword(int AUserID, const QString &APassword)
     if (hash.startsWith(Argon2Prefix)) {
         const QByteArray utf8 = APassword.toUtf8();
         const QByteArray encoded = hash + '\0';
+        ++FPasswordChecks;
         if (argon2id_verify(encoded.constData(), utf8.constData(), size_t(utf8.size())) != ARGON2_OK)
             return false;
         // A hash of another cost (a database from a test run, or older
@@ -184,6 +192,24 @@ bool TKalmoraServer::CheckPassword(int AUserID, const QString &APassword)
     return true;
 }
 
+void TKalmoraServer::CheckDummyPassword(const QString &APassword)
+{
+    QByteArray hash;
+    {
+        std::lock_guard g(FLock);
+        hash = FDummyHash;
+    }
+    if (hash.isEmpty()) {
+        hash = HashPassword(QString::fromLatin1(SOARandomBytes(16).toHex()));
+        std::lock_guard g(FLock);
+        FDummyHash = hash;
+    }
+    const QByteArray utf8 = APassword.toUtf8();
+    const QByteArray encoded = hash + '\0';
+    ++FPasswordChecks;
+    argon2id_verify(encoded.constData(), utf8.constData(), size_t(utf8.size()));
+}
+
 void TKalmoraServer::SetPrivilege(int AUserID, int ALocationID, int AActionID, int AMask)
 {
     auto flag = [&](int bit) { return (AMask & bit) ? QStringLiteral("Y") : QStringLiteral("N"); };
@@ -192,6 +218,51 @@ void TKalmoraServer::SetPrivilege(int AUserID, int ALocationID, int AActionID, i
                         "'D')"),
          {AUserID, ALocationID, AActionID, flag(0x8000), flag(1), flag(2), flag(4)});
 }
+
+namespace KalmoraServerSecurityArea {
+
+// The password check of a sign-in under the guard: a few hashes at a time,
+// the same cost for an unknown or locked name, and failures that slow down
+// and then hold back further tries of the name.
+bool PasswordAccepted(TKalmoraServer &server, const TKalmoraServer::TCall &call, const QString &AName,
+                      const QString &APassword, const QVariantList &AUser)
+{
+    TKalmoraSignInGuard &guard = server.SignInGuard();
+    const int waitCap = guard.Settings.MaxReplyWaitSeconds;
+    const QString address = SOACurrentPeerAddress();
+    if (const int held = guard.HeldSeconds(AName, server.Now())) {
+        std::this_thread::sleep_for(std::chrono::seconds(std::min(held, waitCap)));
+        return false;
+    }
+    const bool known = !AUser.isEmpty() && !YN(AUser[13]);
+    bool ok = false;
+    {
+        TKalmoraSignInGuard::THashSlot slot(guard);
+        if (!slot.Acquired())
+            throw Exception(QStringLiteral("Server busy"));
+        if (known)
+            ok = server.CheckPassword(AUser[0].toInt(), APassword);
+        else
+            server.CheckDummyPassword(APassword);
+    }
+    if (ok) {
+        guard.Succeeded(AName);
+        return true;
+    }
+    const TKalmoraSignInGuard::TFailure f = guard.Failed(AName, address, server.Now());
+    if (f.LockUser && known) {
+        server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET LOCKED = 'Y' WHERE ID = ?"), {AUser[0]});
+        qWarning("kalmora-server: user %s locked after repeated failed sign-ins from %s", qPrintable(AName),
+                 qPrintable(address));
+    } else if (f.DelaySeconds > 0) {
+        qWarning("kalmora-server: repeated failed sign-ins for %s from %s", qPrintable(AName), qPrintable(address));
+    }
+    if (f.DelaySeconds > 0)
+        std::this_thread::sleep_for(std::chrono::seconds(std::min(f.DelaySeconds, waitCap)));
+    return false;
+}
+
+} // namespace KalmoraServerSecurityArea
 
 void TKalmoraServer::RegisterSecurity()
 {
@@ -227,7 +298,7 @@ void TKalmoraServer::RegisterSecurity()
                     for (int i = 0; i < 16; ++i)
                         user << q.value(i);
             });
-            if (user.isEmpty() || YN(user[13]) || !server.CheckPassword(user[0].toInt(), password))
+            if (!KalmoraServerSecurityArea::PasswordAccepted(server, call, name, password, user))
                 return refuse(-1);
             const int userID = user[0].toInt();
             if (locationID <= 0)

@@ -9,6 +9,7 @@
 #include "DateUtils.h"
 #include "Variants.h"
 
+#include <QCryptographicHash>
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlRecord>
@@ -28,9 +29,7 @@ QString FunctionKey(const QString &service, const QString &func)
 // Columns that never leave the server, whatever function reads their table.
 bool HiddenColumn(const QString &name)
 {
-    const QString n = name.toUpper();
-    return n == QLatin1String("PW") || n == QLatin1String("PW_HASH") || n == QLatin1String("PW_SALT")
-           || n == QLatin1String("PASSWORD") || n == QLatin1String("TOKEN");
+    return HiddenColumnName(name.toUpper());
 }
 
 // Tables no generic function reads or writes.
@@ -415,6 +414,19 @@ void TKalmoraServer::DelayFunction(const QString &AService, const QString &AFunc
     FDelays.insert(FunctionKey(AService, AFunc), AMilliseconds);
 }
 
+QStringList TKalmoraServer::FunctionKeys() const
+{
+    std::lock_guard g(FLock);
+    QStringList keys = FFunctions.keys();
+    keys.sort();
+    return keys;
+}
+
+void TKalmoraServer::SetStatementTimeLimit(int AMilliseconds)
+{
+    FDB->StatementTimeLimitMs = AMilliseconds;
+}
+
 void TKalmoraServer::AdvanceClock(int ASeconds)
 {
     std::lock_guard g(FLock);
@@ -471,6 +483,7 @@ bool TKalmoraServer::FindSession(const QString &AToken, TKalmoraServerSession &A
         return false;
     const int timeout = SessionTimeoutSeconds();
     const QDateTime now = Now();
+    bool store = false;
     {
         std::lock_guard g(FLock);
         auto it = FSessions.find(AToken);
@@ -478,13 +491,28 @@ bool TKalmoraServer::FindSession(const QString &AToken, TKalmoraServerSession &A
             return false;
         if (it->LastVisit.secsTo(now) <= timeout) {
             it->LastVisit = now;
+            store = !it->LastVisitStored.isValid() || it->LastVisitStored.secsTo(now) >= LastVisitStoreSeconds;
+            if (store)
+                it->LastVisitStored = now;
             ASession = *it;
-            return true;
+            if (!store)
+                return true;
         }
+    }
+    if (store) {
+        StoreLastVisit(ASession.ID, now);
+        return true;
     }
     // Idle too long: the session ends as a sign-out would end it.
     EndSession(AToken);
     return false;
+}
+
+void TKalmoraServer::StoreLastVisit(int ASessionID, const QDateTime &AWhen)
+{
+    Run([&](QSqlDatabase &db) {
+        SQLExec(db, QStringLiteral("UPDATE KALMORA_SESSIONS SET LAST_VISIT = ? WHERE ID = ?"), {AWhen, ASessionID});
+    });
 }
 
 int TKalmoraServer::SessionCount()
@@ -503,11 +531,12 @@ TKalmoraServerSession TKalmoraServer::NewSession(int AUserID, const QString &AUs
     s.LocationID = ALocationID;
     s.PublicIP = APublicIP;
     s.LastVisit = Now();
+    s.LastVisitStored = s.LastVisit;
     Run([&](QSqlDatabase &db) {
         SQLExec(db,
                 QStringLiteral("INSERT INTO KALMORA_SESSIONS (TOKEN, USER_ID, LOCATION_ID, PUBLIC_IP, CLIENT_ADDR, "
-                               "LOGIN_STAMP) VALUES (?, ?, ?, ?, ?, ?)"),
-                {s.Token, AUserID, ALocationID, APublicIP, AClientAddr, s.LastVisit});
+                               "LOGIN_STAMP, LAST_VISIT) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                {s.Token, AUserID, ALocationID, APublicIP, AClientAddr, s.LastVisit, s.LastVisit});
         s.ID = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
     });
     std::lock_guard g(FLock);
@@ -521,6 +550,8 @@ void TKalmoraServer::EndSession(const QString &AToken)
         std::lock_guard g(FLock);
         FSessions.remove(AToken);
     }
+    // Its push connections end with it, however busy they keep their link.
+    FBroker->EndSession(AToken);
     QList<QVariantList> released;
     Run([&](QSqlDatabase &db) {
         SQLExec(db, QStringLiteral("UPDATE KALMORA_SESSIONS SET LOGOFF_STAMP = ? WHERE TOKEN = ?"),
@@ -635,25 +666,54 @@ void TKalmoraServer::CheckWriteRight(const TKalmoraServerSession &ASession, cons
                                 .arg(QString::fromLatin1(k.Word), table));
 }
 
+void TKalmoraServer::CheckAnyWriteRight(const TKalmoraServerSession &ASession, const QString &ATable)
+{
+    const QString table = ATable.trimmed().toUpper();
+    const QList<int> modules = TableModules(table);
+    if (modules.isEmpty())
+        throw Exception(QStringLiteral("Changes to <%1> are not allowed: no screen owns the table.").arg(table));
+    for (int bit : {2, 1, 4})
+        if (HasRight(ASession, modules, bit))
+            return;
+    throw Exception(QStringLiteral("You have no right to change records of <%1>.").arg(table));
+}
+
 // ---------------------------------------------------------------- saves applied once
 
-bool TKalmoraServer::StoredReply(QSqlDatabase &db, int ASessionID, const QString &ARequestID, TSOAReply &AReply)
+namespace KalmoraServerReplies {
+
+QByteArray ChangesHash(const QByteArray &AChanges)
 {
-    QSqlQuery q = SQLExec(db, QStringLiteral("SELECT REPLY FROM KALMORA_REPLIES WHERE SESSION_ID = ? AND REQUEST_ID = ?"),
-                          {ASessionID, ARequestID});
+    return QCryptographicHash::hash(AChanges, QCryptographicHash::Sha256);
+}
+
+} // namespace KalmoraServerReplies
+
+bool TKalmoraServer::StoredReply(QSqlDatabase &db, int ASessionID, const QString &ARequestID,
+                                 const QByteArray &AChanges, TSOAReply &AReply)
+{
+    QSqlQuery q = SQLExec(
+        db, QStringLiteral("SELECT REPLY, CHANGES_HASH FROM KALMORA_REPLIES WHERE SESSION_ID = ? AND REQUEST_ID = ?"),
+        {ASessionID, ARequestID});
     if (!q.next())
         return false;
+    // A resend is the same save to the byte; other changes under a used ID
+    // would be answered OK without ever being applied.
+    if (q.value(1).toByteArray() != KalmoraServerReplies::ChangesHash(AChanges))
+        throw Exception(QStringLiteral("Cannot apply changes: this save was already made with other changes."));
     AReply = TSOAReply::Decode(q.value(0).toByteArray());
     return true;
 }
 
-void TKalmoraServer::StoreReply(QSqlDatabase &db, int ASessionID, const QString &ARequestID, const TSOAReply &AReply)
+void TKalmoraServer::StoreReply(QSqlDatabase &db, int ASessionID, const QString &ARequestID,
+                                const QByteArray &AChanges, const TSOAReply &AReply)
 {
     // A session keeps the replies of its last saves only: a resend comes
     // within seconds, long before a hundred more saves.
     constexpr int Kept = 100;
-    SQLExec(db, QStringLiteral("INSERT INTO KALMORA_REPLIES (SESSION_ID, REQUEST_ID, REPLY) VALUES (?, ?, ?)"),
-            {ASessionID, ARequestID, AReply.Encode()});
+    SQLExec(db,
+            QStringLiteral("INSERT INTO KALMORA_REPLIES (SESSION_ID, REQUEST_ID, REPLY, CHANGES_HASH) VALUES (?, ?, ?, ?)"),
+            {ASessionID, ARequestID, AReply.Encode(), KalmoraServerReplies::ChangesHash(AChanges)});
     SQLExec(db,
             QStringLiteral("DELETE FROM KALMORA_REPLIES WHERE SESSION_ID = ? AND ROWID <= (SELECT ROWID FROM "
                            "KALMORA_REPLIES WHERE SESSION_ID = ? ORDER BY ROWID DESC LIMIT 1 OFFSET ?)"),
@@ -666,7 +726,8 @@ void TKalmoraServer::LoadSessions()
     QHash<QString, TKalmoraServerSession> live;
     Run([&](QSqlDatabase &db) {
         QSqlQuery q = SQLExec(db, QStringLiteral("SELECT S.ID, S.TOKEN, S.USER_ID, U.NAME, S.LOCATION_ID, "
-                                                 "S.PUBLIC_IP FROM KALMORA_SESSIONS S JOIN KALMORA_USERS U ON "
+                                                 "S.PUBLIC_IP, COALESCE(S.LAST_VISIT, S.LOGIN_STAMP) FROM "
+                                                 "KALMORA_SESSIONS S JOIN KALMORA_USERS U ON "
                                                  "U.ID = S.USER_ID WHERE S.LOGOFF_STAMP IS NULL"));
         while (q.next()) {
             TKalmoraServerSession s;
@@ -676,7 +737,12 @@ void TKalmoraServer::LoadSessions()
             s.UserName = q.value(3).toString();
             s.LocationID = q.value(4).toInt();
             s.PublicIP = q.value(5).toString();
-            s.LastVisit = Now();
+            // The idle time before the restart still counts: a session that
+            // expired while the server was down stays expired.
+            s.LastVisit = q.value(6).toDateTime();
+            if (!s.LastVisit.isValid())
+                continue;
+            s.LastVisitStored = s.LastVisit;
             live.insert(s.Token, s);
         }
     });
@@ -773,8 +839,7 @@ public:
     {
         // Large results are read through SQLite directly: QtSql's per-value
         // bookkeeping costs more than the whole stream.
-        const QVariant handle = db.driver()->handle();
-        FDB = handle.isValid() ? *static_cast<sqlite3 *const *>(handle.constData()) : nullptr;
+        FDB = SQLiteHandle(db);
         if (!FDB)
             throw Exception(QStringLiteral("SQL error: no database handle"));
         const QByteArray sql = ASql.toUtf8();
@@ -801,6 +866,8 @@ public:
             const int rc = sqlite3_step(St);
             if (rc == SQLITE_DONE)
                 break;
+            if (rc == SQLITE_INTERRUPT)
+                throw Exception(StatementStoppedText());
             if (rc != SQLITE_ROW)
                 throw Exception(QStringLiteral("SQL error: %1").arg(QString::fromUtf8(sqlite3_errmsg(FDB))));
             // Values go into the stream in SQLite's own form where the field
@@ -1258,17 +1325,21 @@ void TKalmoraServer::ServedFields(TCall &ACall, QHash<QString, QString> &AServed
 TSOAReply TKalmoraServer::Resolve(TCall &ACall)
 {
     using namespace KalmoraServerResolve;
-    const TSOAChangeSet changes = SOADecodeChanges(ACall.Request.Changes);
-    if (const QStringList tables = changes.TableName.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        tables.size() > 1 && SplitFieldNames(changes.KeyFields).size() == tables.size())
-        return ResolveByTable(ACall, changes, tables);
+    // Rows are decoded only for a session that may write the table at all.
+    const TSOAChangeSet head = SOADecodeChangesHead(ACall.Request.Changes);
+    if (const QStringList tables = head.TableName.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        tables.size() > 1 && SplitFieldNames(head.KeyFields).size() == tables.size()) {
+        for (const QString &t : tables)
+            CheckAnyWriteRight(ACall.Session, t);
+        return ResolveByTable(ACall, SOADecodeChanges(ACall.Request.Changes), tables);
+    }
     // The origin of the first key field names the table. A function that
     // describes no stored fields leaves the client's table in charge.
     QHash<QString, QString> served;
     QSet<QString> computed;
     ServedFields(ACall, served, computed);
-    const QStringList changeKeys = SplitFieldNames(changes.KeyFields.toUpper());
-    QString table = changes.TableName.trimmed().toUpper();
+    const QStringList changeKeys = SplitFieldNames(head.KeyFields.toUpper());
+    QString table = head.TableName.trimmed().toUpper();
     if (!changeKeys.isEmpty() && served.contains(changeKeys.first())) {
         const QString origin = served.value(changeKeys.first());
         table = origin.left(origin.indexOf(QLatin1Char('.'))).trimmed();
@@ -1277,12 +1348,16 @@ TSOAReply TKalmoraServer::Resolve(TCall &ACall)
         computed.clear();
     }
     if (table.contains(QLatin1Char(';')) || !ValidIdentifier(table))
-        return TSOAReply::Error(QStringLiteral("Cannot apply changes: unknown table <%1>.").arg(changes.TableName));
+        return TSOAReply::Error(QStringLiteral("Cannot apply changes: unknown table <%1>.").arg(head.TableName));
     {
         std::lock_guard g(FLock);
         if (!FWritableTables.contains(table))
             return TSOAReply::Error(QStringLiteral("Cannot apply changes: unknown table <%1>.").arg(table));
     }
+    // A user's own settings row is his to write without a screen's right.
+    if (table != QLatin1String("USER_SETTINGS"))
+        CheckAnyWriteRight(ACall.Session, table);
+    const TSOAChangeSet changes = SOADecodeChanges(ACall.Request.Changes);
     CheckSaveRights(ACall.Session, table, changes);
     TSOAReply reply;
     Run([&](QSqlDatabase &db) {
@@ -1292,7 +1367,7 @@ TSOAReply TKalmoraServer::Resolve(TCall &ACall)
         // A save seen before is not applied again: its first reply answers.
         const bool once = !changes.RequestID.isEmpty() && ACall.Session.ID > 0;
         try {
-            if (once && StoredReply(db, ACall.Session.ID, changes.RequestID, reply)) {
+            if (once && StoredReply(db, ACall.Session.ID, changes.RequestID, ACall.Request.Changes, reply)) {
                 db.rollback();
                 return;
             }
@@ -1305,7 +1380,7 @@ TSOAReply TKalmoraServer::Resolve(TCall &ACall)
                     DeleteRow(db, table, cols, c);
             }
             if (once)
-                StoreReply(db, ACall.Session.ID, changes.RequestID, reply);
+                StoreReply(db, ACall.Session.ID, changes.RequestID, ACall.Request.Changes, reply);
         } catch (...) {
             db.rollback();
             throw;

@@ -3,6 +3,7 @@
 // messages on the next port, with its records in SQLite.
 #pragma once
 
+#include "KalmoraServerSignInGuard.h"
 #include "SOAConnectionHost.h"
 #include "SOADataStream.h"
 #include "SOAMessaging.h"
@@ -34,6 +35,9 @@ struct TKalmoraServerSession
     int LocationID = 0;
     QString PublicIP;
     QDateTime LastVisit;
+    // When LastVisit was last written to the sessions table: written now and
+    // then, so that an expiry survives a restart without a write per call.
+    QDateTime LastVisitStored;
 };
 
 class TKalmoraServer;
@@ -121,6 +125,8 @@ public:
     // Functions: "service.function", any case. A function marked open is
     // answered without a session.
     void RegisterFunction(const QString &AService, const QString &AFunc, THandler AHandler, bool AOpen = false);
+    // Every registered function as "SERVICE.FUNC" (upper case).
+    QStringList FunctionKeys() const;
     // A function over one table: its rows, filtered by the parameters named
     // like its columns, ordered by the key fields.
     void RegisterTableFunction(const QString &AService, const QString &AFunc, const QString &ATable,
@@ -144,6 +150,13 @@ public:
     // Test switch: the server's clock for session idle times runs this many
     // seconds ahead.
     void AdvanceClock(int ASeconds);
+    // How often a session's last use is written down (seconds): often enough
+    // that an expiry survives a restart, seldom enough to cost nothing.
+    std::atomic<int> LastVisitStoreSeconds{60};
+    // A statement running longer is stopped with a clear error (0: never).
+    void SetStatementTimeLimit(int AMilliseconds);
+    // The server's clock for idle times and sign-in failures.
+    QDateTime Now() const;
 
     // The cost of new password hashes (Argon2id). The default follows current
     // guidance; a test run may ask for a cheap one with the environment
@@ -166,6 +179,8 @@ public:
     // Raises Exception with a clear text unless the session may write the
     // table (AMask as above) through the module that owns it.
     void CheckWriteRight(const TKalmoraServerSession &ASession, const QString &ATable, int AMask);
+    // At least one of add, edit and delete on the table.
+    void CheckAnyWriteRight(const TKalmoraServerSession &ASession, const QString &ATable);
     // Registers the modules that own a table of an area (or of a test); the
     // catalogue's map (KalmoraTableRights) answers for every other table.
     void SetTableModules(const QString &ATable, const QList<int> &AModules);
@@ -187,6 +202,12 @@ public:
     void SetPrivilege(int AUserID, int ALocationID, int AActionID, int AMask);
     void SetPassword(int AUserID, const QString &APassword);
     bool CheckPassword(int AUserID, const QString &APassword);
+    // Costs what checking a real user's password costs and always fails:
+    // sign-in answers an unknown name as slowly as a known one.
+    void CheckDummyPassword(const QString &APassword);
+    // Password hashes checked since start (tests compare known and unknown names).
+    int PasswordChecks() const { return FPasswordChecks; }
+    TKalmoraSignInGuard &SignInGuard() { return FSignInGuard; }
 
     // The live session of a token, or false. A session idle for longer than
     // the practice's "LOGIN_SESSION_TIMEOUT" (minutes) has ended.
@@ -216,6 +237,8 @@ private:
     bool OnPublish(const TSOAMessage &AMessage);
     void CreateSchema();
     void LoadSessions();
+    void StoreLastVisit(int ASessionID, const QDateTime &AWhen);
+
     void RegisterSecurity();
     void RegisterSequence();
     void LoadDemo();
@@ -235,11 +258,12 @@ private:
     void EndIdleSessions();
     int SessionTimeoutSeconds();
     void CheckSaveRights(const TKalmoraServerSession &ASession, const QString &ATable, const TSOAChangeSet &AChanges);
-    QDateTime Now() const;
     // A stored reply of a save already applied, looked up and kept in the
     // transaction of the change.
-    static bool StoredReply(QSqlDatabase &db, int ASessionID, const QString &ARequestID, TSOAReply &AReply);
-    static void StoreReply(QSqlDatabase &db, int ASessionID, const QString &ARequestID, const TSOAReply &AReply);
+    static bool StoredReply(QSqlDatabase &db, int ASessionID, const QString &ARequestID, const QByteArray &AChanges,
+                            TSOAReply &AReply);
+    static void StoreReply(QSqlDatabase &db, int ASessionID, const QString &ARequestID, const QByteArray &AChanges,
+                           const TSOAReply &AReply);
     QByteArray HashPassword(const QString &APassword) const;
 
     struct TFunction
@@ -264,4 +288,7 @@ private:
     int FSessionTimeout = -1;    // seconds, -1: read again
     qint64 FSessionTimeoutRead = 0;
     TPasswordCost FPasswordCost;
+    TKalmoraSignInGuard FSignInGuard;
+    QByteArray FDummyHash; // under FLock; made on first use
+    std::atomic<int> FPasswordChecks{0};
 };

@@ -5,7 +5,9 @@
 
 #include <QAtomicInt>
 #include <QDateTime>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <sqlite3.h>
 #include <future>
 
 namespace {
@@ -60,6 +62,10 @@ void TKalmoraServerDB::Loop(QString AFileName, std::promise<void> *AOpened)
                 Exception(QStringLiteral("Cannot open database %1: %2").arg(AFileName, why))));
             return;
         }
+        if (sqlite3 *handle = SQLiteHandle(db)) {
+            sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, &TKalmoraServerDB::Traced, this);
+            sqlite3_progress_handler(handle, 10000, &TKalmoraServerDB::Progress, this);
+        }
         // A development peer: speed over durability.
         SQLExec(db, QStringLiteral("PRAGMA journal_mode=WAL"));
         SQLExec(db, QStringLiteral("PRAGMA synchronous=OFF"));
@@ -87,6 +93,20 @@ void TKalmoraServerDB::Loop(QString AFileName, std::promise<void> *AOpened)
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
+}
+
+int TKalmoraServerDB::Traced(unsigned AKind, void *ASelf, void *, void *)
+{
+    if (AKind == SQLITE_TRACE_STMT)
+        static_cast<TKalmoraServerDB *>(ASelf)->FStatementStart = QDateTime::currentMSecsSinceEpoch();
+    return 0;
+}
+
+int TKalmoraServerDB::Progress(void *ASelf)
+{
+    const auto *self = static_cast<TKalmoraServerDB *>(ASelf);
+    const int limit = self->StatementTimeLimitMs;
+    return limit > 0 && QDateTime::currentMSecsSinceEpoch() - self->FStatementStart > limit ? 1 : 0;
 }
 
 void TKalmoraServerDB::Run(const std::function<void(QSqlDatabase &)> &AJob)
@@ -134,9 +154,35 @@ QSqlQuery SQLExec(QSqlDatabase &db, const QString &sql, const QVariantList &bind
         throw Exception(QStringLiteral("SQL error: %1").arg(q.lastError().text()));
     for (const QVariant &b : binds)
         q.addBindValue(SQLValue(b));
-    if (!q.exec())
+    if (!q.exec()) {
+        if (q.lastError().nativeErrorCode() == QString::number(SQLITE_INTERRUPT))
+            throw Exception(StatementStoppedText());
         throw Exception(QStringLiteral("SQL error: %1").arg(q.lastError().text()));
+    }
     return q;
+}
+
+QString LikeLiteral(const QString &AText)
+{
+    QString out;
+    out.reserve(AText.size());
+    for (QChar c : AText) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out;
+}
+
+QString StatementStoppedText()
+{
+    return QStringLiteral("The request took too long and was stopped; narrow it down and try again.");
+}
+
+sqlite3 *SQLiteHandle(QSqlDatabase &db)
+{
+    const QVariant handle = db.driver()->handle();
+    return handle.isValid() ? *static_cast<sqlite3 *const *>(handle.constData()) : nullptr;
 }
 
 QVariant SQLScalar(QSqlDatabase &db, const QString &sql, const QVariantList &binds)

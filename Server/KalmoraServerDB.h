@@ -3,6 +3,7 @@
 // piece of SQL that the connection threads hand it, one after the other.
 #pragma once
 
+#include <atomic>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -29,7 +30,15 @@ public:
     // Runs the job on the database thread and waits; its exception comes back here.
     void Run(const std::function<void(QSqlDatabase &)> &AJob);
 
+    // A statement that runs longer than this is stopped with a clear error
+    // (0: never): one request must not hold the database from every other user.
+    std::atomic<int> StatementTimeLimitMs{5000};
+
 private:
+    static int Progress(void *ASelf);
+    static int Traced(unsigned AKind, void *ASelf, void *, void *);
+    // When the statement running on the database thread started.
+    std::atomic<qint64> FStatementStart{0};
     struct TJob
     {
         std::function<void(QSqlDatabase &)> Work;
@@ -58,3 +67,11 @@ QVariant SQLValue(const QVariant &v);
 QString Quoted(const QString &AName);
 // Columns whose values never leave the server (password hashes, tokens).
 bool HiddenColumnName(const QString &AName);
+// A user's text matched literally by LIKE ... ESCAPE '\': its wildcards are
+// no wildcards (a pattern of them can take SQLite minutes).
+QString LikeLiteral(const QString &AText);
+// The error of a statement stopped at the time limit.
+QString StatementStoppedText();
+// SQLite's own handle of the connection (null if none).
+struct sqlite3;
+sqlite3 *SQLiteHandle(QSqlDatabase &db);

@@ -941,19 +941,43 @@ QString SOAChangesRequestID(const QByteArray &bytes)
     }
 }
 
+namespace SOADataStreamChanges {
+
+// What stands before the rows: request ID, table, key and the fields.
+void ReadChangeHead(TSOAReader &r, TSOAChangeSet &set)
+{
+    const char *magic = r.Skip(4);
+    if (std::memcmp(magic, ChangeMagicWithID, 4) == 0)
+        set.RequestID = r.ReadString();
+    else if (std::memcmp(magic, ChangeMagic, 4) != 0)
+        throw ESOAStreamError("not a change stream");
+    if (set.RequestID.size() > SOAMaxRequestIDLength)
+        throw ESOAStreamError("request ID too long");
+    set.TableName = r.ReadString();
+    set.KeyFields = r.ReadString();
+    set.Fields = ReadFieldInfos(r);
+}
+
+} // namespace SOADataStreamChanges
+
+TSOAChangeSet SOADecodeChangesHead(const QByteArray &bytes)
+{
+    TSOAChangeSet set;
+    try {
+        TSOAReader r(bytes);
+        SOADataStreamChanges::ReadChangeHead(r, set);
+    } catch (const ESOAStreamError &e) {
+        StreamError("Invalid change stream", e);
+    }
+    return set;
+}
+
 TSOAChangeSet SOADecodeChanges(const QByteArray &bytes)
 {
     TSOAChangeSet set;
     try {
         TSOAReader r(bytes);
-        const char *magic = r.Skip(4);
-        if (std::memcmp(magic, ChangeMagicWithID, 4) == 0)
-            set.RequestID = r.ReadString();
-        else if (std::memcmp(magic, ChangeMagic, 4) != 0)
-            throw ESOAStreamError("not a change stream");
-        set.TableName = r.ReadString();
-        set.KeyFields = r.ReadString();
-        set.Fields = ReadFieldInfos(r);
+        SOADataStreamChanges::ReadChangeHead(r, set);
         const std::vector<uint8_t> kinds = KindsOf(set.Fields);
         const uint32_t count = r.ReadU32();
         // Each change takes its kind and a row's null bitmap at the least.
@@ -963,13 +987,22 @@ TSOAChangeSet SOADecodeChanges(const QByteArray &bytes)
         if (size_t(count) > size_t(r.Remaining()) / minChange)
             throw ESOAStreamError("bad change count");
         const qsizetype n = set.Fields.size();
+        // A null field is one bit on the wire but a whole QVariant decoded: the
+        // decoded rows may cost only a small multiple of the stream's bytes, so
+        // a small save cannot grow the server by gigabytes.
+        const size_t budget = size_t(SOAChangeMemoryPerByte) * size_t(bytes.size()) + 4 * 1024 * 1024;
+        size_t spent = 0;
         QVector<QVariant> values(n);
         auto row = [&]() {
+            spent += size_t(n) * sizeof(QVariant) + 64;
+            if (spent > budget)
+                throw ESOAStreamError("change stream decodes beyond its size");
             ReadRow(r, kinds, values.data(), false);
             return QVariantList(values.begin(), values.end());
         };
         for (uint32_t i = 0; i < count; ++i) {
             TSOAChange c;
+            spent += sizeof(TSOAChange);
             const uint8_t kind = r.ReadU8();
             c.Kind = TUpdateStatus(kind);
             switch (kind) {

@@ -222,5 +222,13 @@ QByteArray SOAEncodeChanges(const TMemTable *table, const QString &requestID = Q
 QByteArray SOAEncodeChanges(const TSOAChangeSet &changes);
 // The request ID of a change stream without decoding the rest; empty when it has none.
 QString SOAChangesRequestID(const QByteArray &bytes);
+// Longest request ID a change stream may carry (a GUID is 36).
+constexpr int SOAMaxRequestIDLength = 128;
+// Decoded rows may take at most this many bytes of memory per byte received
+// (above a few megabytes every save may use).
+constexpr int SOAChangeMemoryPerByte = 6;
 // Raises ESOAError for a malformed stream.
 TSOAChangeSet SOADecodeChanges(const QByteArray &bytes);
+// Only what stands before the rows (no Changes): enough to check rights
+// before the rows are decoded.
+TSOAChangeSet SOADecodeChangesHead(const QByteArray &bytes);

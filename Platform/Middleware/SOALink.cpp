@@ -3,6 +3,7 @@
 #include "SOACrypt.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace SOALinkLocal {
@@ -20,17 +21,37 @@ struct THeader
 // The first allocation of a frame's buffer; it doubles as bytes arrive.
 constexpr qsizetype FirstChunk = 64 * 1024;
 
-// Restores the socket's receive timeout when a frame has been read (or failed).
+// A frame's slowest acceptable pace once its size is known: a peer that
+// trickles a byte at a time cannot hold its connection (and the frame's
+// buffer) open for ever.
+constexpr qint64 MinBytesPerSecond = 32 * 1024;
+
+// The rest of a started frame must come within the timeout (per read) and by
+// a deadline for the whole frame; both are restored when the frame has been
+// read (or failed).
 struct TTimeoutScope
 {
     TSOASocket &Socket;
     int Old;
-    TTimeoutScope(TSOASocket &s, int ms) : Socket(s), Old(s.ReceiveTimeout())
+    int Ms;
+    std::chrono::steady_clock::time_point Start = std::chrono::steady_clock::now();
+    TTimeoutScope(TSOASocket &s, int ms) : Socket(s), Old(s.ReceiveTimeout()), Ms(ms)
     {
-        if (ms > 0)
+        if (ms > 0) {
             Socket.SetReceiveTimeout(ms);
+            Socket.SetReceiveDeadline(Start + std::chrono::milliseconds(ms));
+        }
     }
-    ~TTimeoutScope() { Socket.SetReceiveTimeout(Old); }
+    void SizeKnown(uint32_t size)
+    {
+        if (Ms > 0)
+            Socket.SetReceiveDeadline(Start + std::chrono::milliseconds(Ms + qint64(size) * 1000 / MinBytesPerSecond));
+    }
+    ~TTimeoutScope()
+    {
+        Socket.SetReceiveTimeout(Old);
+        Socket.SetReceiveDeadline({});
+    }
 };
 } // namespace SOALinkLocal
 
@@ -92,6 +113,7 @@ QByteArray TSOALink::ReceiveFrame()
         drop(QStringLiteral("Frame too large"));
     if (size < 4)
         drop(QStringLiteral("Frame too short"));
+    scope.SizeKnown(size);
     bool admitted = FGuestLimit == 0 || size <= FGuestLimit;
     QByteArray body;
     qsizetype got = 0;

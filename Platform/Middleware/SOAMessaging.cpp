@@ -475,3 +475,28 @@ void TSOAMessageBroker::Publish(const TSOAMessage &message)
 {
     Relay(message);
 }
+
+void TSOAMessageBroker::EndSession(const QString &token)
+{
+    if (token.isEmpty())
+        return;
+    std::vector<std::shared_ptr<TConnection>> ended;
+    {
+        std::lock_guard g(D->Host.Lock());
+        for (const auto &h : D->Host.Connections()) {
+            auto c = std::static_pointer_cast<TConnection>(h);
+            if (c->Authenticated && c->Token == token) {
+                c->Authenticated = false; // relays pass it by from now on
+                ended.push_back(c);
+            }
+        }
+    }
+    for (const auto &c : ended) {
+        std::lock_guard q(c->QueueLock);
+        c->Closing = true;
+        c->Queue.clear();
+        c->QueuedBytes = 0;
+        c->QueueReady.notify_all();
+        c->Link->Socket().Shutdown();
+    }
+}

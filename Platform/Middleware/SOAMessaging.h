@@ -121,6 +121,9 @@ public:
 
     // Publishes under the given sender, without its password or token.
     void Publish(const TSOAMessage &message);
+    // Closes every connection that presented this session: nothing more is
+    // delivered to it, however busy it keeps its link.
+    void EndSession(const QString &token);
     int ConnectionCount() const;
     // Connections that have presented a live session.
     int SubscriberCount() const;

@@ -1,5 +1,14 @@
 #include "SOARequestServer.h"
 
+namespace SOARequestServerLocal {
+thread_local QString PeerAddress;
+} // namespace SOARequestServerLocal
+
+const QString &SOACurrentPeerAddress()
+{
+    return SOARequestServerLocal::PeerAddress;
+}
+
 #include "SOABinary.h"
 #include "SOAConnectionHost.h"
 #include "SOALink.h"
@@ -164,6 +173,7 @@ void TSOARequestServer::Serve(std::shared_ptr<TConnection> c)
         std::unique_ptr<TSOAReplyParts> parts;
         try {
             const TSOARequest request = TSOARequest::Decode(frame);
+            SOARequestServerLocal::PeerAddress = c->Address;
             if (PartsHandler && (request.Options & TSOARequest::roParts))
                 parts = std::make_unique<TSOAReplyParts>(*c->Link);
             reply = PartsHandler ? PartsHandler(request, parts.get())

@@ -81,3 +81,7 @@ private:
     void Serve(std::shared_ptr<TConnection> c);
     std::unique_ptr<TState> D;
 };
+
+// The address of the peer whose request the calling thread is handling
+// (empty outside a handler).
+const QString &SOACurrentPeerAddress();

@@ -372,12 +372,25 @@ bool TSOASocket::WaitReadable(int ms)
     return r > 0;
 }
 
+int TSOASocket::ReceiveWait() const
+{
+    if (FReceiveDeadline == std::chrono::steady_clock::time_point{})
+        return FReceiveTimeout;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(FReceiveDeadline
+                                                                            - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0)
+        throw ESOATransportError(QStringLiteral("Request timed out"));
+    return FReceiveTimeout > 0 ? int(std::min<qint64>(FReceiveTimeout, left)) : int(std::min<qint64>(left, INT_MAX));
+}
+
 size_t TSOASocket::ReadSome(char *dst, size_t size)
 {
     if (FFd < 0)
         throw ESOATransportError(QStringLiteral("Connection is closed"));
     if (!FSsl) {
-        if (FReceiveTimeout > 0 && !WaitReadable(FReceiveTimeout))
+        const int wait = ReceiveWait();
+        if (wait > 0 && !WaitReadable(wait))
             throw ESOATransportError(QStringLiteral("Request timed out"));
         for (;;) {
             const ssize_t n = ::recv(FFd, dst, size, 0);
@@ -395,7 +408,7 @@ size_t TSOASocket::ReadSome(char *dst, size_t size)
         const int n = SOASocketLocal::TlsCall(FStateLock, FSsl, [&](SSL *s) { return SSL_read(s, dst, want); }, err);
         if (n > 0)
             return size_t(n);
-        TlsWait(err, FReceiveTimeout);
+        TlsWait(err, ReceiveWait());
     }
 }
 

@@ -4,6 +4,7 @@
 // carry TLS; one thread may then read while another writes.
 #pragma once
 
+#include <chrono>
 #include "Exceptions.h"
 
 #include <QString>
@@ -53,6 +54,9 @@ public:
     // Limit for every wait on incoming bytes; 0 waits for ever.
     void SetReceiveTimeout(int ms) { FReceiveTimeout = ms; }
     int ReceiveTimeout() const { return FReceiveTimeout; }
+    // Every byte must have arrived by then, however the peer spreads them
+    // over reads; a default (zero) time point: no deadline.
+    void SetReceiveDeadline(std::chrono::steady_clock::time_point at) { FReceiveDeadline = at; }
     // Limit for a send that cannot go on (the peer reads nothing); 0 waits for ever.
     void SetSendTimeout(int ms);
 
@@ -72,6 +76,9 @@ private:
     void SendTls(const char *data, size_t size);
     std::atomic<int> FFd{-1};
     int FReceiveTimeout = 0;
+    std::chrono::steady_clock::time_point FReceiveDeadline{};
+    // How long the next wait for bytes may take (0: for ever); raises past the deadline.
+    int ReceiveWait() const;
     int FSendTimeout = 0;
     // Guards the descriptor against a Shutdown racing Close, and every TLS call.
     std::mutex FStateLock;

@@ -57,8 +57,11 @@ int main(int argc, char **argv)
     QCommandLineOption idleTimeout(QStringLiteral("idle-timeout"),
                                    QStringLiteral("Seconds a request connection may stay silent"),
                                    QStringLiteral("SECONDS"), QString::number(defaults.IdleTimeout / 1000));
+    QCommandLineOption lockout(QStringLiteral("lockout-failures"),
+                               QStringLiteral("Failed sign-ins of one name in a minute that lock the user (0: never)"),
+                               QStringLiteral("count"), QStringLiteral("0"));
     parser.addOptions({db, port, listen, demo, cert, key, requireTls, maxFrame, maxConnections, maxPerAddress,
-                       idleTimeout});
+                       idleTimeout, lockout});
     parser.process(app);
 
     bool ok = false;
@@ -84,6 +87,7 @@ int main(int argc, char **argv)
     limits.MaxConnections = number(maxConnections, 1, 1000000);
     limits.MaxConnectionsPerAddress = number(maxPerAddress, 1, 1000000);
     limits.IdleTimeout = number(idleTimeout, 1, 86400 * 7) * 1000;
+    server.SignInGuard().Settings.LockoutFailures = number(lockout, 0, 1000);
     if (parser.isSet(cert) != parser.isSet(key) || (parser.isSet(requireTls) && !parser.isSet(cert))) {
         std::fprintf(stderr, "kalmora-server: --cert and --key go together (and --require-encryption needs them)\n");
         return 2;

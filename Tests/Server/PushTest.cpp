@@ -120,6 +120,31 @@ TEST_F(PushTest, MessagingConnectionWithoutALiveSessionGetsNothing)
     EXPECT_EQ(Server.MessagingSubscriberCount(), 2); // A and B only
 }
 
+TEST_F(PushTest, ASignedOutSessionsMessagingConnectionGetsNothingMore)
+{
+    auto gone = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
+    TSOAMessagingClient listener;
+    listener.Host = QStringLiteral("127.0.0.1");
+    listener.Port = Server.MessagingPort();
+    listener.Token = gone->Session();
+    std::atomic<int> got{0};
+    listener.OnMessage = [&](const TSOAMessage &) { ++got; };
+    listener.Subscribe(Schedule());
+    listener.Connect();
+    ASSERT_TRUE(WaitUntil([&] { return Server.MessagingSubscriberCount(Schedule()) == 3; }, 10000));
+    Server.Publish(Schedule(), {1, 1});
+    ASSERT_TRUE(WaitUntil([&] { return got == 1; }, 10000));
+
+    // Signed out while its link stays busy: dropped at once, not at the next quiet minute.
+    gone->Logout();
+    EXPECT_TRUE(WaitUntil([&] { return Server.MessagingSubscriberCount(Schedule()) == 2; }, 10000));
+    B->SubscribeMessage(Schedule(), &First);
+    Server.Publish(Schedule(), {2, 2});
+    ASSERT_TRUE(WaitUntil([&] { return !First.Messages.empty(); }, 10000)); // delivered to the live ones
+    listener.Disconnect();
+    EXPECT_EQ(got, 1);
+}
+
 TEST_F(PushTest, StoppedSubscriberIsDroppedAndLocksStillAnswer)
 {
     // A signed-in subscriber that stops reading: it takes a bulk subject

@@ -4,7 +4,10 @@
 // running save finish, sessions that end when idle, and password hashes.
 #include "ServerFixture.h"
 
+#include "KalmoraServerDB.h"
+
 #include "Catalogue/KalmoraServices.h"
+#include "Catalogue/KalmoraTableRights.h"
 #include "SOADataStream.h"
 #include "SOAPool.h"
 #include "SOASocket.h"
@@ -257,6 +260,78 @@ TEST_F(DemoRightsTest, OrdinarySavesFollowTheRightsOfTheOwningScreen)
     EXPECT_NE(Server.Scalar(QStringLiteral("SELECT NOTES_MAX_LINES FROM USER_SETTINGS WHERE USERID = ?"), {dkim}).toInt(), 9);
 }
 
+TEST_F(DemoRightsTest, RowsAreReadOnlyForASessionThatMayWriteTheTable)
+{
+    // Rows cut off after the first: a stream the server would refuse as
+    // malformed, but only once the rights allow it to read that far.
+    QByteArray cut = SOAEncodeChanges(BodyPartRows(7100, 2));
+    cut.chop(3);
+    const TSOAReply refused = Send(Server.Port(), [&] {
+        TSOARequest r = Save(Housekeeping, QStringLiteral("BODYPART"), FrontDesk, {});
+        r.Changes = cut;
+        return r;
+    }());
+    EXPECT_FALSE(refused.Ok);
+    EXPECT_TRUE(refused.ErrorText.contains(QLatin1String("no right"))) << refused.ErrorText.toStdString();
+    TSOARequest admin = Save(Housekeeping, QStringLiteral("BODYPART"), Admin, {});
+    admin.Changes = cut;
+    const TSOAReply malformed = Send(Server.Port(), admin);
+    EXPECT_FALSE(malformed.Ok);
+    EXPECT_TRUE(malformed.ErrorText.contains(QLatin1String("Invalid change stream"))) << malformed.ErrorText.toStdString();
+
+    // A change set without rows is a write too: it stores its request ID.
+    const TSOAReply empty = Send(Server.Port(), Save(Housekeeping, QStringLiteral("BODYPART"), FrontDesk,
+                                                     BodyPartRows(7100, 0, QStringLiteral("empty-1"))));
+    EXPECT_FALSE(empty.Ok);
+    EXPECT_TRUE(empty.ErrorText.contains(QLatin1String("no right"))) << empty.ErrorText.toStdString();
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM KALMORA_REPLIES WHERE REQUEST_ID = 'empty-1'")).toInt(), 0);
+}
+
+TEST_F(DemoRightsTest, FrontDeskPostsNoChargeAndRemovesOnlyItsOwnNotesAndReminders)
+{
+    const QString operation = QStringLiteral("SERVICE_OPERATION");
+    const int services = Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION")).toInt();
+    const QVariant someService = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM SERVICE_TRANSACTION"));
+    QVariantList charge(36);
+    charge[1] = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM INCIDENT"));
+    const struct
+    {
+        const char *Func;
+        QVariantList Args;
+    } posts[] = {{"CreateTransaction", charge},
+                 {"CreateTransactionFee", QVariantList{someService} + QVariantList(13)},
+                 {"CreateSplitInfo", {someService, 1, 100, 100}},
+                 {"UpdateTransactionStatistic", {someService, QStringLiteral("1")}}};
+    for (const auto &p : posts) {
+        const TSOAReply r = Send(Server.Port(), Call(operation, QString::fromLatin1(p.Func), p.Args, FrontDesk));
+        EXPECT_FALSE(r.Ok) << p.Func;
+        EXPECT_TRUE(r.ErrorText.contains(QLatin1String("no right"))) << p.Func << ": " << r.ErrorText.toStdString();
+    }
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION")).toInt(), services);
+
+    // Notes and reminders: one's own go, another user's stay.
+    Server.Exec(QStringLiteral("INSERT INTO CONTACT_NOTES (ID, CONTACT_ID, NOTE, USER_NAME) VALUES (9101, 1, 'a', 'admin'), "
+                               "(9102, 1, 'm', 'maria')"));
+    const int adminID = Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'")).toInt();
+    const int mariaID = Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'maria'")).toInt();
+    Server.Exec(QStringLiteral("INSERT INTO USER_REMINDERS (ID, REMIND_TO, ENTERED_BY) VALUES (9201, ?, 'admin'), (9202, ?, 'admin')"),
+                {adminID, mariaID});
+    EXPECT_FALSE(Send(Server.Port(), Call(operation, QStringLiteral("DeleteNote"), {9101}, FrontDesk)).Ok);
+    EXPECT_TRUE(Send(Server.Port(), Call(operation, QStringLiteral("DeleteNote"), {9102}, FrontDesk)).Ok);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(COALESCE(DELETED, 'N'), '') FROM (SELECT DELETED FROM "
+                                           "CONTACT_NOTES WHERE ID IN (9101, 9102) ORDER BY ID)"))
+                  .toString(),
+              QStringLiteral("NY"));
+    // Without the right to delete reminders (the demo's Front Desk holds it).
+    for (int module : KalmoraTableModules(QStringLiteral("USER_REMINDERS")))
+        Server.Exec(QStringLiteral("UPDATE KALMORA_PRIVILEGES SET DELETE_PRIVILEGE = 'N' WHERE USER_ID = ? AND ACTION_ID = ?"),
+                    {FrontDeskRole, module});
+    EXPECT_FALSE(Send(Server.Port(), Call(operation, QStringLiteral("DeleteReminders"), {QStringLiteral("9201,9202")}, FrontDesk)).Ok);
+    EXPECT_TRUE(Send(Server.Port(), Call(operation, QStringLiteral("DeleteReminders"), {QStringLiteral("9202")}, FrontDesk)).Ok);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(ID) FROM USER_REMINDERS WHERE ID IN (9201, 9202)")).toString(),
+              QStringLiteral("9201"));
+}
+
 TEST_F(DemoRightsTest, GoalSheetProposalsWriteNothingAndDroppingASheetNeedsItsRights)
 {
     // A user who may only look at client records: a new sheet of Paul's back
@@ -358,6 +433,51 @@ TEST_F(ExactlyOnceTest, ResentSaveIsAnsweredWithTheFirstReplyAndAppliedOnce)
     const TSOARequest clash = Save(Housekeeping, QStringLiteral("BODYPART"), token, BodyPartRows(5000, 1, QStringLiteral("save-3")));
     EXPECT_FALSE(Send(Server.Port(), clash).Ok);
     EXPECT_FALSE(Send(Server.Port(), clash).Ok);
+}
+
+TEST_F(ExactlyOnceTest, ARequestIDNamesOneSaveOnly)
+{
+    const QString token = SignIn(Server.Port(), QStringLiteral("admin"), QStringLiteral("s3cret!"));
+    const int before = BodyParts();
+    EXPECT_TRUE(Send(Server.Port(), Save(Housekeeping, QStringLiteral("BODYPART"), token,
+                                         BodyPartRows(5100, 1, QStringLiteral("save-9"))))
+                    .Ok);
+    // Other rows under the used ID are neither applied nor answered OK.
+    const TSOAReply other = Send(Server.Port(), Save(Housekeeping, QStringLiteral("BODYPART"), token,
+                                                     BodyPartRows(5200, 3, QStringLiteral("save-9"))));
+    EXPECT_FALSE(other.Ok);
+    EXPECT_EQ(BodyParts(), before + 1);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM BODYPART WHERE ID >= 5200 AND ID < 5300")).toInt(), 0);
+    // An ID far longer than any client makes is refused before anything is stored.
+    const TSOAReply huge = Send(Server.Port(), Save(Housekeeping, QStringLiteral("BODYPART"), token,
+                                                    BodyPartRows(5300, 1, QString(1 << 20, QLatin1Char('x')))));
+    EXPECT_FALSE(huge.Ok);
+    EXPECT_EQ(BodyParts(), before + 1);
+}
+
+TEST(SessionRestartTest, ASessionThatExpiredWhileTheServerWasDownStaysExpired)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("sessions.sqlite"));
+    QString idle, busy;
+    {
+        TKalmoraServer server;
+        server.Start(file, 0, true);
+        idle = SignIn(server.Port(), QStringLiteral("maria"), QStringLiteral("Maria#2026"));
+        busy = SignIn(server.Port(), QStringLiteral("admin"), QStringLiteral("admin"));
+        ASSERT_FALSE(idle.isEmpty());
+        // Used late in the first run: its last use is what counts after the restart.
+        server.AdvanceClock(TKalmoraServer::DefaultSessionTimeout * 60 - 120);
+        ASSERT_TRUE(Send(server.Port(), Call(Security, QStringLiteral("Heartbeat"), {}, busy)).Ok);
+        server.Stop();
+    }
+    TKalmoraServer server;
+    server.AdvanceClock(TKalmoraServer::DefaultSessionTimeout * 60 + 60);
+    server.Start(file, 0, true);
+    const TSOAReply gone = Send(server.Port(), Call(Security, QStringLiteral("Heartbeat"), {}, idle));
+    EXPECT_FALSE(gone.Ok);
+    EXPECT_EQ(gone.ErrorCode, ESOAError::SessionGoneCode);
+    EXPECT_TRUE(Send(server.Port(), Call(Security, QStringLiteral("Heartbeat"), {}, busy)).Ok);
 }
 
 TEST_F(ExactlyOnceTest, PoolResendsOnlyWhatIsSafeToRepeatWhenTheReplyIsCut)
@@ -515,6 +635,82 @@ TEST_F(ServerTest, PasswordHashesAreArgon2idAndOlderOnesAreRenewedAtSignIn)
     Server.SetPasswordCost(cost);
     EXPECT_TRUE(Server.CheckPassword(Clerk, QStringLiteral("clerkpw")));
     EXPECT_TRUE(hash(Clerk).contains(QStringLiteral("$m=%1,").arg(cost.MemoryKiB).toLatin1()));
+}
+
+TEST_F(ServerTest, SignInGuardHoldsBackGuessesLocksOutAndBoundsHashing)
+{
+    TKalmoraSignInGuard &guard = Server.SignInGuard();
+    guard.Settings.FreeFailures = 3;
+    guard.Settings.MaxReplyWaitSeconds = 0;
+    auto login = [&](const char *AUser, const char *APassword) {
+        return Send(Server.Port(), Call(Security, QStringLiteral("Login"),
+                                        {QString::fromLatin1(AUser), QString::fromLatin1(APassword),
+                                         QStringLiteral("127.0.0.1"), 0, QDateTime::currentDateTime(), 2}));
+    };
+    auto accepted = [&](const char *AUser, const char *APassword) { return !login(AUser, APassword).NewToken.isEmpty(); };
+
+    // An unknown name costs a password hash, as a known one does.
+    const int before = Server.PasswordChecks();
+    EXPECT_FALSE(accepted("nobody", "x"));
+    EXPECT_EQ(Server.PasswordChecks(), before + 1);
+    EXPECT_FALSE(accepted("clerk", "x"));
+    EXPECT_EQ(Server.PasswordChecks(), before + 2);
+
+    // Past the free failures the name is held: even its password is refused unchecked.
+    for (const char *guess : {"y", "z", "w"})
+        EXPECT_FALSE(accepted("clerk", guess));
+    const int checks = Server.PasswordChecks();
+    EXPECT_FALSE(accepted("clerk", "clerkpw"));
+    EXPECT_EQ(Server.PasswordChecks(), checks);
+    // Another user at the same address is slowed at most, never held.
+    EXPECT_TRUE(accepted("admin", "s3cret!"));
+    Server.AdvanceClock(2);
+    EXPECT_TRUE(accepted("clerk", "clerkpw"));
+
+    // A configured lock-out locks the user for good.
+    guard.Settings.FreeFailures = 100;
+    guard.Settings.LockoutFailures = 2;
+    EXPECT_FALSE(accepted("admin", "a"));
+    EXPECT_FALSE(accepted("admin", "b"));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT LOCKED FROM KALMORA_USERS WHERE NAME = 'admin'")).toString(),
+              QStringLiteral("Y"));
+    EXPECT_FALSE(accepted("admin", "s3cret!"));
+
+    // No more hashes at once than the guard allows: the rest are told the server is busy.
+    guard.Settings.ConcurrentHashes = 1;
+    guard.Settings.BusyWaitMs = 0;
+    TKalmoraSignInGuard::THashSlot taken(guard);
+    ASSERT_TRUE(taken.Acquired());
+    const TSOAReply busy = login("clerk", "clerkpw");
+    EXPECT_FALSE(busy.Ok);
+    EXPECT_EQ(busy.ErrorText, QStringLiteral("Server busy"));
+}
+
+TEST_F(ServerTest, ALongStatementIsStoppedAndUsersTextIsNoPattern)
+{
+    Server.SetStatementTimeLimit(200);
+    try {
+        Server.Scalar(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 2000000000) "
+                                     "SELECT COUNT(*) FROM c"));
+        ADD_FAILURE() << "ran to the end";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), StatementStoppedText());
+    }
+    // The database serves the next statement as before.
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT 2")).toInt(), 2);
+
+    const struct
+    {
+        const char *Text, *Typed;
+        bool Match;
+    } cases[] = {{"A_B Clinic", "A_", true}, {"AXB Clinic", "A_", false}, {"50% Rehab", "50%", true},
+                 {"500 Rehab", "50%", false}, {"C:\\Temp", "C:\\", true}};
+    for (const auto &c : cases)
+        EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT ? LIKE ? ESCAPE '\\'"),
+                                {QString::fromLatin1(c.Text), LikeLiteral(QString::fromLatin1(c.Typed)) + QLatin1Char('%')})
+                      .toInt(),
+                  c.Match ? 1 : 0)
+            << c.Text << " / " << c.Typed;
 }
 
 } // namespace SaveGuardTestLocal

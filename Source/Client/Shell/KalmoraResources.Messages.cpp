@@ -15,6 +15,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QFontDatabase>
 #include <QUrl>
 
@@ -202,6 +203,26 @@ void TKalmoraGlobalResources::WaitForNext()
 
 // -------------------------------------------------------------- documents
 
+namespace KalmoraResourcesMessages {
+
+// The kinds of stored and exported files the program hands to the desktop. A
+// stored file of any other kind (a launcher, a script) is never opened: the
+// desktop would run it.
+bool OpenableFileType(const QString &AFileName)
+{
+    static const QSet<QString> kinds = {
+        QStringLiteral("PDF"),  QStringLiteral("DOC"),  QStringLiteral("DOCX"), QStringLiteral("RTF"),
+        QStringLiteral("XLS"),  QStringLiteral("XLSX"), QStringLiteral("JPEG"), QStringLiteral("JPG"),
+        QStringLiteral("PNG"),  QStringLiteral("TIF"),  QStringLiteral("TIFF"), QStringLiteral("BMP"),
+        QStringLiteral("WPD"),  QStringLiteral("PUB"),  QStringLiteral("TXT"),  QStringLiteral("HTM"),
+        QStringLiteral("HTML"), QStringLiteral("MOV"),  QStringLiteral("MP4"),  QStringLiteral("WMV"),
+        QStringLiteral("MP3"),  QStringLiteral("WAV"),  QStringLiteral("CSV"),
+    };
+    return kinds.contains(QFileInfo(AFileName).suffix().toUpper());
+}
+
+} // namespace KalmoraResourcesMessages
+
 void TKalmoraGlobalResources::OpenFile(QWidget *, const QString &AFileName)
 {
     const QString name = AFileName.trimmed();
@@ -209,6 +230,8 @@ void TKalmoraGlobalResources::OpenFile(QWidget *, const QString &AFileName)
     try {
         if (!QFileInfo::exists(name)) {
             content = QStringLiteral("The specified file was not found: ") + AFileName;
+        } else if (!KalmoraResourcesMessages::OpenableFileType(name)) {
+            content = QStringLiteral("Files of this kind are not opened: ") + QFileInfo(name).fileName();
         } else {
             const bool ok = ShellOpen ? ShellOpen(name)
                                       : QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(name).absoluteFilePath()));

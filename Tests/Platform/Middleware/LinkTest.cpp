@@ -196,6 +196,26 @@ TEST(SOALink, HugeHeadersAndHalfSentFramesEndTheConnection)
         EXPECT_TRUE(Dropped(raw));
     }
     {
+        // Trickled a byte at a time, each within the read timeout: the frame
+        // as a whole has a deadline, so the peer cannot hold it open for ever.
+        TSOASocket raw;
+        raw.Connect(QStringLiteral("127.0.0.1"), echo.Server.Port(), 2000);
+        SendFrame(raw, "a", 50000);
+        bool dropped = false;
+        for (int i = 0; i < 80 && !dropped; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            try {
+                char byte = 'x';
+                iovec one{&byte, 1};
+                raw.SendAll(&one, 1);
+                dropped = raw.WaitReadable(0);
+            } catch (const ESOATransportError &) {
+                dropped = true;
+            }
+        }
+        EXPECT_TRUE(dropped);
+    }
+    {
         // Silent: dropped after the idle timeout.
         TSOASocket raw;
         raw.Connect(QStringLiteral("127.0.0.1"), echo.Server.Port(), 2000);

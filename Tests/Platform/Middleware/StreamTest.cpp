@@ -274,3 +274,55 @@ TEST(SOAChangeStream, CarriesInsertedModifiedWithOriginalsAndDeletedRows)
     EXPECT_TRUE(SOADecodeChanges(SOAEncodeChanges(&t)).RequestID.isEmpty());
     EXPECT_TRUE(SOAChangesRequestID(named.left(6)).isEmpty());
 }
+
+namespace StreamTestNulls {
+
+// A change stream of ARows inserted rows of AFields integer fields, all null:
+// one bit a field on the wire. Built from one encoded row so that the test
+// itself never holds the decoded rows.
+QByteArray NullRows(int AFields, quint32 ARows, const QString &ARequestID = {})
+{
+    TSOAChangeSet set;
+    set.RequestID = ARequestID;
+    set.TableName = QStringLiteral("TBL_WIDE");
+    set.KeyFields = QStringLiteral("F0");
+    for (int i = 0; i < AFields; ++i)
+        set.Fields.append({QStringLiteral("F%1").arg(i), ftInteger, 0, QString(), i == 0, false});
+    TSOAChange c;
+    c.Kind = usInserted;
+    c.Values = QVariantList(AFields);
+    set.Changes.push_back(c);
+    const QByteArray one = SOAEncodeChanges(set);
+    const qsizetype rowBytes = 1 + (AFields + 7) / 8;
+    TSOAWriter w;
+    w.WriteU32(ARows);
+    QByteArray out = one.left(one.size() - rowBytes - 4) + w.Take();
+    const QByteArray row = one.right(rowBytes);
+    out.reserve(out.size() + rowBytes * qsizetype(ARows));
+    for (quint32 i = 0; i < ARows; ++i)
+        out += row;
+    return out;
+}
+
+} // namespace StreamTestNulls
+
+TEST(SOAChangeStream, DecodedRowsStayWithinASmallMultipleOfTheBytesReceived)
+{
+    using StreamTestNulls::NullRows;
+    // 2,000 null fields a row take 251 bytes and would decode to 64 KB: 40,000
+    // rows (10 MB) would need 2.5 GB.
+    const QByteArray hostile = NullRows(2000, 40000);
+    EXPECT_EQ(SOADecodeChangesHead(hostile).TableName, QStringLiteral("TBL_WIDE"));
+    try {
+        SOADecodeChanges(hostile);
+        ADD_FAILURE() << "decoded";
+    } catch (const ESOAError &e) {
+        EXPECT_TRUE(e.Message().contains(QLatin1String("beyond its size"))) << e.Message().toStdString();
+    }
+    // What a screen saves, a thousand sparse rows of a wide table, still decodes.
+    EXPECT_EQ(SOADecodeChanges(NullRows(100, 1000)).Changes.size(), 1000u);
+    // A request ID names a save; it is never a place to store megabytes.
+    EXPECT_EQ(SOADecodeChanges(NullRows(2, 1, QString(SOAMaxRequestIDLength, QLatin1Char('x')))).Changes.size(), 1u);
+    EXPECT_THROW(SOADecodeChanges(NullRows(2, 1, QString(SOAMaxRequestIDLength + 1, QLatin1Char('x')))), ESOAError);
+    EXPECT_THROW(SOADecodeChangesHead(NullRows(2, 1, QString(8 << 20, QLatin1Char('x')))), ESOAError);
+}

@@ -189,17 +189,28 @@ TEST(OpenFile, MissingFileIsReported)
               QStringLiteral("The specified file was not found: /nonexistent/report.pdf\r\n"));
 
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("a.xyz"));
-    QFile(file).open(QIODevice::WriteOnly);
     QString opened;
     r.ShellOpen = [&](const QString &f) {
         opened = f;
         return false;
     };
+    const QString file = dir.filePath(QStringLiteral("a.Txt"));
+    QFile(file).open(QIODevice::WriteOnly);
     r.OpenFile(nullptr, QStringLiteral("  ") + file + QStringLiteral(" "));
     EXPECT_EQ(opened, file);
     EXPECT_EQ(r.Shown.back().Content,
               QStringLiteral("There is no application associated with the given file name extension.\r\n"));
+
+    // A stored file of a kind no clinic document has is never handed to the desktop.
+    for (const char *name : {"a.desktop", "run.sh", "a.xyz", "noextension"}) {
+        opened.clear();
+        const QString other = dir.filePath(QString::fromLatin1(name));
+        QFile(other).open(QIODevice::WriteOnly);
+        r.OpenFile(nullptr, other);
+        EXPECT_TRUE(opened.isEmpty()) << name;
+        EXPECT_EQ(r.Shown.back().Content,
+                  QStringLiteral("Files of this kind are not opened: ") + QString::fromLatin1(name) + QStringLiteral("\r\n"));
+    }
 }
 
 // Presses a button of the next modal dialog once it is shown.

@@ -1,0 +1,84 @@
+#include "KalmoraServerSignInGuard.h"
+
+#include <algorithm>
+#include <chrono>
+
+TKalmoraSignInGuard::THashSlot::THashSlot(TKalmoraSignInGuard &AGuard) : FGuard(AGuard)
+{
+    std::unique_lock g(FGuard.FLock);
+    FAcquired = FGuard.FFreed.wait_for(g, std::chrono::milliseconds(FGuard.Settings.BusyWaitMs), [&] {
+        return FGuard.FHashing < std::max(1, FGuard.Settings.ConcurrentHashes);
+    });
+    if (FAcquired)
+        ++FGuard.FHashing;
+}
+
+TKalmoraSignInGuard::THashSlot::~THashSlot()
+{
+    if (!FAcquired)
+        return;
+    std::lock_guard g(FGuard.FLock);
+    --FGuard.FHashing;
+    FGuard.FFreed.notify_one();
+}
+
+int TKalmoraSignInGuard::HeldSeconds(const QString &AName, const QDateTime &ANow)
+{
+    std::lock_guard g(FLock);
+    auto it = FNames.constFind(AName.toLower());
+    if (it == FNames.constEnd() || !it->Until.isValid() || it->Until <= ANow)
+        return 0;
+    return int(std::max<qint64>(1, ANow.secsTo(it->Until)));
+}
+
+int TKalmoraSignInGuard::Count(QHash<QString, TRecord> &AMap, const QString &AKey, const QDateTime &ANow)
+{
+    if (AMap.size() > 10000)
+        Prune(AMap, ANow);
+    TRecord &r = AMap[AKey];
+    if (!r.First.isValid() || r.First.secsTo(ANow) > Settings.WindowSeconds) {
+        r.First = ANow;
+        r.Count = 0;
+    }
+    ++r.Count;
+    const int over = r.Count - Settings.FreeFailures;
+    if (over > 0) {
+        // 1, 2, 4, ... seconds: a person mistyping never notices, a guesser
+        // gets a handful of tries a minute.
+        const int delay = std::min(Settings.MaxDelaySeconds, 1 << std::min(over - 1, 20));
+        r.Until = ANow.addSecs(delay);
+    }
+    return r.Count;
+}
+
+void TKalmoraSignInGuard::Prune(QHash<QString, TRecord> &AMap, const QDateTime &ANow)
+{
+    // Bounded however many names and addresses an attacker makes up.
+    for (auto it = AMap.begin(); it != AMap.end();)
+        if (it->First.secsTo(ANow) > Settings.WindowSeconds && (!it->Until.isValid() || it->Until <= ANow))
+            it = AMap.erase(it);
+        else
+            ++it;
+    if (AMap.size() > 10000)
+        AMap.clear();
+}
+
+TKalmoraSignInGuard::TFailure TKalmoraSignInGuard::Failed(const QString &AName, const QString &AAddress,
+                                                          const QDateTime &ANow)
+{
+    std::lock_guard g(FLock);
+    const int byName = Count(FNames, AName.toLower(), ANow);
+    const int byAddress = Count(FAddresses, AAddress, ANow);
+    TFailure f;
+    const int over = std::max(byName, byAddress) - Settings.FreeFailures;
+    if (over > 0)
+        f.DelaySeconds = std::min(Settings.MaxDelaySeconds, 1 << std::min(over - 1, 20));
+    f.LockUser = Settings.LockoutFailures > 0 && byName >= Settings.LockoutFailures;
+    return f;
+}
+
+void TKalmoraSignInGuard::Succeeded(const QString &AName)
+{
+    std::lock_guard g(FLock);
+    FNames.remove(AName.toLower());
+}

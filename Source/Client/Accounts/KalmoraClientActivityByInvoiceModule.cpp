@@ -1,5 +1,6 @@
 #include "Accounts/KalmoraClientActivityByInvoiceModule.h"
 
+#include "Accounts/KalmoraPayorAccountViews.h"
 #include "Accounts/KalmoraTransactionKindImages.h"
 
 #include "Accounts/KalmoraTransferPaymentDialog.h"
@@ -761,37 +762,7 @@ TKalmoraTransaction *TKalmoraClientActivityByInvoiceModuleForm::CreateTransactio
 {
     FInvoices.push_back(std::make_unique<TKalmoraInvoiceRowData>(AParent));
     TKalmoraTransaction &t = FInvoices.back()->Transaction;
-    const auto field = [ADataSet](const char *AName) { return ADataSet->FieldByName(QLatin1String(AName)); };
-    const auto money = [&field](const char *AName) { return VarToCurrency(field(AName)->Value()); };
-    t.ID = field("ID")->AsInteger();
-    t.Deleted = field("DELETED")->AsString() == QLatin1String("Y");
-    t.ClientID = field("CLIENT_ID")->AsInteger();
-    t.IncidentID = field("INCIDENT_ID")->AsInteger();
-    t.InvoiceStyleID = field("INVOICESTYLE_ID")->AsInteger();
-    t.TransType = field("TRANSACTION_TYPE")->AsInteger();
-    t.PartyID = field("PARTY_ID")->AsInteger();
-    t.Date = field("TRANSACTION_DATE")->AsDateTime().date();
-    t.OriginalDate = field("ORIGINAL_SERVICEDATE")->AsDateTime().date();
-    t.ChargedTo = field("CHARGED_TO")->AsString();
-    t.Quantity = field("QUANTITY")->AsString();
-    t.Code = field("CODE")->AsString();
-    t.Description = field("DESCRIPTION")->AsString();
-    t.Provider = field("PROVIDER")->AsString();
-    // The answer's CHARGED is not what this view shows.
-    t.Charged = money("BILLED");
-    t.Billed = money("BILLED");
-    t.Paid = money("PAID");
-    t.Adjustments = money("ADJ");
-    t.Due = money("DUE");
-    t.Tax = money("TAX");
-    t.Transfer = money("TRANSFER_AMOUNT");
-    t.PredictiveAmount = money("PREDICTIVE_AMOUNT");
-    t.RemittanceCode = field("REMITTANCE_CODE")->AsString();
-    t.InvoicePayments = field("LINKS")->AsString();
-    t.Number = field("NUMBER")->AsString();
-    t.Comments = field("COMMENTS")->AsString();
-    t.ContactType = field("CONTACT_TYPE")->AsString();
-    t.Applied.clear();
+    ReadAccountTransaction(t, ADataSet);
     return &t;
 }
 

@@ -987,7 +987,8 @@ void Register(TKalmoraServer &server)
 // The demo's client account (Emily Dawson's ankle: an invoice, a payment and
 // money not applied yet) comes with the payment ledger. Here: the workers'
 // fund pays the whole of two clients' visits, billed on one invoice per
-// client; it paid the first visit by cheque and sent $60.00 not applied yet.
+// client, both at the main office; it paid the first visit by cheque and
+// sent $60.00 not applied yet.
 void LoadDemo(TKalmoraServer &server)
 {
     constexpr int Fund = 274;
@@ -1003,10 +1004,10 @@ void LoadDemo(TKalmoraServer &server)
             {
                 int ID, Incident, Client, Invoice;
                 const char *Date, *Code, *Amount;
-            } services[] = {{5901, 302, 102, 4901, "2026-11-03", "97161", "110.00"},
-                            {5902, 302, 102, 4901, "2026-11-10", "97110", "45.00"},
-                            {5903, 306, 107, 4902, "2026-11-04", "97161", "110.00"},
-                            {5904, 306, 107, 4902, "2026-11-11", "97140", "48.00"}};
+            } services[] = {{5901, 307, 108, 4901, "2026-11-03", "97161", "110.00"},
+                            {5902, 307, 108, 4901, "2026-11-10", "97110", "45.00"},
+                            {5903, 309, 110, 4902, "2026-07-10", "97161", "110.00"},
+                            {5904, 309, 110, 4902, "2026-07-17", "97140", "48.00"}};
             for (const auto &sv : services) {
                 const QString code = QString::fromLatin1(sv.Code), amount = QString::fromLatin1(sv.Amount);
                 SQLExec(db,
@@ -1022,7 +1023,7 @@ void LoadDemo(TKalmoraServer &server)
                         {sv.ID + 1000, sv.ID, Fund, amount});
             }
             for (const auto &[number, client, incident, date, total] :
-                 {std::tuple{4901, 102, 302, "2026-11-10", "155.00"}, std::tuple{4902, 107, 306, "2026-11-11", "158.00"}}) {
+                 {std::tuple{4901, 108, 307, "2026-11-10", "155.00"}, std::tuple{4902, 110, 309, "2026-07-17", "158.00"}}) {
                 SQLExec(db,
                         QStringLiteral("INSERT INTO INVOICE (INVOICE_NO, BATCH_ID, INVOICE_DATE, CLIENT_ID, INCIDENT_ID, "
                                        "PARTY_ID, INVOICESTYLE_ID, SERVICELOCATION_ID, AMOUNT, BALANCE, POSTED, DELETED, "

@@ -951,7 +951,7 @@ TSOAReply ApplyIncidentPayment(TKalmoraServer &server, TCall &call)
     const bool unapplied = VarToStr(call.Arg(10)) == QLatin1String("Y");
     const QList<int> named = unapplied ? QList<int>() : IDList(call.Arg(4));
     if (!unapplied && named.isEmpty())
-        h.PendingApply = QString();
+        h.PendingApply = QStringLiteral("");
     if (VarToInt(h.PartyID) <= 0)
         throw Exception(QStringLiteral("The payment names no payer."));
     int header = VarToInt(call.Arg(0));

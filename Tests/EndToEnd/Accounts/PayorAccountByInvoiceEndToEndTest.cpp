@@ -181,15 +181,15 @@ protected:
     void ThirdInvoice()
     {
         Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, DESCRIPTION, "
-                                   "PROVIDER_ID, SERVICELOCATION_ID, QUANTITY, AMOUNT, CHARGED) VALUES (5905, 306, "
-                                   "'2026-11-18', 'Manual therapy', 221, 1, 1, '48.00', '48.00')"));
+                                   "PROVIDER_ID, SERVICELOCATION_ID, QUANTITY, AMOUNT, CHARGED) VALUES (5905, 309, "
+                                   "'2026-07-24', 'Manual therapy', 221, 1, 1, '48.00', '48.00')"));
         Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, POSTED) VALUES "
                                    "(6905, 5905, 274, '48.00', 'Y')"));
         Server.Exec(QStringLiteral("INSERT INTO INVOICE (ID, INVOICE_NO, BATCH_ID, INVOICE_DATE, CLIENT_ID, INCIDENT_ID, "
                                    "PARTY_ID, INVOICESTYLE_ID, SERVICELOCATION_ID, AMOUNT, BALANCE, POSTED, DELETED) "
-                                   "VALUES (7903, 4903, 0, '2026-11-18', 107, 306, 274, 21, 1, '48.00', '48.00', 'Y', 'N')"));
+                                   "VALUES (7903, 4903, 0, '2026-07-24', 110, 309, 274, 21, 1, '48.00', '48.00', 'Y', 'N')"));
         Server.Exec(QStringLiteral("INSERT INTO INVOICE_LINE (INVOICE_ID, TRANSACTION_ID, TRANSACTIONFEE_ID, SERVICE_DATE, "
-                                   "DESCRIPTION, AMOUNT) VALUES (7903, 5905, 6905, '2026-11-18', 'Manual therapy', '48.00')"));
+                                   "DESCRIPTION, AMOUNT) VALUES (7903, 5905, 6905, '2026-07-24', 'Manual therapy', '48.00')"));
     }
     // The fund's money not applied yet, another cheque.
     void AnotherOverpayment()
@@ -227,7 +227,7 @@ TEST_F(PayorAccountByInvoiceEndToEnd, TheFundsInvoicesOpenFromItsRecordAndAPayme
     EXPECT_EQ(Rows(form), (QStringList{Id(5, FirstInvoice), Id(5, SecondInvoice), Id(7, Fund), "  " + Id(8, OpenLine)}));
     EXPECT_EQ(form->grdInvoices->Cells(form->colClientName->Index(), RowOf(form, 5, SecondInvoice)),
               Stored(QStringLiteral("SELECT COALESCE(NULLIF(DISPLAY_NAME, ''), LAST_NAME || ', ' || FIRST_NAME) FROM "
-                                    "CONTACT WHERE ID = 107"))
+                                    "CONTACT WHERE ID = 110"))
                   .toString());
     // $313.00 billed, $110.00 paid, $203.00 owed less $60.00 not applied.
     EXPECT_EQ(form->colBilled->Footer()->Caption(), QStringLiteral("$313.00"));

@@ -256,7 +256,7 @@ void TKalmoraPayorActivityByInvoiceModuleForm::CreateGrid()
     colStatus = image("colStatus", "!", KalmoraGlobalResources ? &KalmoraGlobalResources->imgStatus : nullptr);
     colTransactionType = image("colTransactionType", "", &KalmoraTransactionKindImages());
     colClientName = text("colClientName", "Client Name", 180);
-    colDate = text("colDate", "Date", 67);
+    colDate = text("colDate", "Date", 78);
     colQuantity = text("colQuantity", "Quantity", 57);
     colCode = text("colCode", "Code", 52);
     colDescription = text("colDescription", "Description", 180);

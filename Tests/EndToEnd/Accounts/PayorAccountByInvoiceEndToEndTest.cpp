@@ -223,7 +223,7 @@ TEST_F(PayorAccountByInvoiceEndToEnd, TheFundsInvoicesOpenFromItsRecordAndAPayme
 {
     TForm *form = OpenFromRecord();
     ASSERT_TRUE(form);
-    TClientEndToEnd::SaveShot(form, "payor-account-by-invoice", QSize(1100, 420));
+    TClientEndToEnd::SaveShot(form, "58-payor-account-by-invoice", QSize(1100, 420));
     EXPECT_EQ(Rows(form), (QStringList{Id(5, FirstInvoice), Id(5, SecondInvoice), Id(7, Fund), "  " + Id(8, OpenLine)}));
     EXPECT_EQ(form->grdInvoices->Cells(form->colClientName->Index(), RowOf(form, 5, SecondInvoice)),
               Stored(QStringLiteral("SELECT COALESCE(NULLIF(DISPLAY_NAME, ''), LAST_NAME || ', ' || FIRST_NAME) FROM "

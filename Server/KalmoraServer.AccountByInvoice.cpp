@@ -136,8 +136,9 @@ TRow InvoiceRow(QSqlDatabase &db, const TServerRow &q)
                 {QStringLiteral("DUE"), Amount(due)}};
 }
 
-// The client's live unapplied payments on the incident (or on none).
-QList<TRow> OverpaymentRows(QSqlDatabase &db, int AClientID, int AIncidentID)
+// Live unapplied payments of the headers AWhere picks (binds ABinds), each
+// row carrying ACommon too.
+QList<TRow> OverpaymentRows(QSqlDatabase &db, const QString &AWhere, const QVariantList &ABinds, const TRow &ACommon)
 {
     QList<TRow> rows;
     QSqlQuery q = SQLExec(
@@ -147,32 +148,75 @@ QList<TRow> OverpaymentRows(QSqlDatabase &db, int AClientID, int AIncidentID)
                        "FROM PAYMENT P JOIN "
                        "PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID LEFT JOIN CONTACT C ON C.ID = H.PARTY_ID LEFT JOIN "
                        "PAYMENTMETHOD M ON M.ID = H.PAYMENTMETHOD_ID WHERE P.TRANSACTIONFEE_ID IS NULL AND %2 AND "
-                       "COALESCE(H.WRITE_OFF, 'N') <> 'Y' AND H.CLIENT_ID = ? AND (H.INCIDENT_ID = ? OR "
-                       "COALESCE(H.INCIDENT_ID, 0) <= 0) ORDER BY H.PAYMENT_DATE, P.ID")
-            .arg(PartyNameSql(QStringLiteral("C")), KalmoraPaymentLedger::LiveLineCondition()),
-        {AClientID, AIncidentID});
+                       "COALESCE(H.WRITE_OFF, 'N') <> 'Y' AND %3 ORDER BY H.PAYMENT_DATE, P.ID")
+            .arg(PartyNameSql(QStringLiteral("C")), KalmoraPaymentLedger::LiveLineCondition(), AWhere),
+        ABinds);
     const TServerRow row(q);
     while (q.next()) {
         const Currency amount = row.Money(QStringLiteral("AMOUNT"));
         if (amount == Currency())
             continue;
-        rows << TRow{{QStringLiteral("ID"), row[QStringLiteral("ID")]},
-                     {QStringLiteral("TRANSACTION_TYPE"), int(kOverpayment)},
-                     {QStringLiteral("TRANSACTION_DATE"), row.Date(QStringLiteral("PAYMENT_DATE"))},
-                     {QStringLiteral("CLIENT_ID"), AClientID},
-                     {QStringLiteral("INCIDENT_ID"), AIncidentID},
-                     {QStringLiteral("PARTY_ID"), row[QStringLiteral("PARTY_ID")]},
-                     {QStringLiteral("CHARGED_TO"), row[QStringLiteral("CHARGED_TO")]},
-                     {QStringLiteral("CONTACT_TYPE"), row[QStringLiteral("CONTACT_TYPE")]},
-                     {QStringLiteral("CODE"), row[QStringLiteral("CODE")]},
-                     {QStringLiteral("DESCRIPTION"), row[QStringLiteral("DESCRIPTION")]},
-                     {QStringLiteral("PAID"), Amount(amount)},
-                     {QStringLiteral("COMMENTS"), row[QStringLiteral("COMMENTS")]},
-                     {QStringLiteral("LINKS"), row.Str(QStringLiteral("ID"))},
-                     {QStringLiteral("DELETED"), QStringLiteral("N")}};
+        TRow r = ACommon;
+        r.insert(TRow{{QStringLiteral("ID"), row[QStringLiteral("ID")]},
+                      {QStringLiteral("TRANSACTION_TYPE"), int(kOverpayment)},
+                      {QStringLiteral("TRANSACTION_DATE"), row.Date(QStringLiteral("PAYMENT_DATE"))},
+                      {QStringLiteral("PARTY_ID"), row[QStringLiteral("PARTY_ID")]},
+                      {QStringLiteral("CHARGED_TO"), row[QStringLiteral("CHARGED_TO")]},
+                      {QStringLiteral("CONTACT_TYPE"), row[QStringLiteral("CONTACT_TYPE")]},
+                      {QStringLiteral("CODE"), row[QStringLiteral("CODE")]},
+                      {QStringLiteral("DESCRIPTION"), row[QStringLiteral("DESCRIPTION")]},
+                      {QStringLiteral("PAID"), Amount(amount)},
+                      {QStringLiteral("COMMENTS"), row[QStringLiteral("COMMENTS")]},
+                      {QStringLiteral("LINKS"), row.Str(QStringLiteral("ID"))},
+                      {QStringLiteral("DELETED"), QStringLiteral("N")}});
+        rows << r;
     }
     return rows;
 }
+
+// The group of unapplied payments (a top row with AHeader's fields and the
+// sum) followed by the payments; what is due goes down by the sum.
+void AddOverpaymentGroup(QList<TRow> &ARows, const QList<TRow> &AOverpayments, const TRow &AHeader, Currency &ADue)
+{
+    if (AOverpayments.isEmpty())
+        return;
+    Currency total;
+    for (const TRow &r : AOverpayments)
+        total += Money(r.value(QStringLiteral("PAID")));
+    TRow header = AHeader;
+    header.insert(TRow{{QStringLiteral("TRANSACTION_TYPE"), int(kOverpaymentHeader)},
+                       {QStringLiteral("CHARGED_TO"), QStringLiteral("Unapplied payments")},
+                       {QStringLiteral("PAID"), Amount(total)},
+                       {QStringLiteral("DUE"), Amount(Currency() - total)},
+                       {QStringLiteral("DELETED"), QStringLiteral("N")}});
+    ARows << header << AOverpayments;
+    ADue -= total;
+}
+
+// The invoices' totals: invoiced services, billed, paid and due (kind 10).
+struct TInvoiceTotals
+{
+    int Services = 0;
+    Currency Billed, Paid, Due;
+    // Adds a live invoice row.
+    void Add(QSqlDatabase &db, const TRow &AInvoice)
+    {
+        Services += int(InvoiceFeeLines(db, AInvoice.value(QStringLiteral("ID")).toInt()).size());
+        Billed += Money(AInvoice.value(QStringLiteral("BILLED")));
+        Paid += Money(AInvoice.value(QStringLiteral("PAID"))) + Money(AInvoice.value(QStringLiteral("ADJ")));
+        Due += Money(AInvoice.value(QStringLiteral("DUE")));
+    }
+    TRow Row() const
+    {
+        return TRow{{QStringLiteral("ID"), 0},
+                    {QStringLiteral("TRANSACTION_TYPE"), int(kTotals)},
+                    {QStringLiteral("QUANTITY"), QString::number(Services)},
+                    {QStringLiteral("QUANTITY_UNIT"), QStringLiteral("service(s)")},
+                    {QStringLiteral("BILLED"), Amount(Billed)},
+                    {QStringLiteral("PAID"), Amount(Paid)},
+                    {QStringLiteral("DUE"), Amount(Due)}};
+    }
+};
 
 // "IncidentInvoices" ("IncidentID", "Actived" Y unpaid, N paid, X all,
 // "UserID"): the invoices of the incident, then the group of unapplied
@@ -190,8 +234,7 @@ TSOAReply IncidentInvoices(TKalmoraServer &server, TCall &call)
             SQLScalar(db, QStringLiteral("SELECT CLIENT_ID FROM INCIDENT WHERE ID = ?"), {incident}).toInt();
         if (client <= 0)
             return;
-        Currency billed, paid, due;
-        int services = 0;
+        TInvoiceTotals totals;
         QSqlQuery q = SQLExec(
             db,
             QStringLiteral("SELECT V.ID, V.INVOICE_NO, V.INVOICE_DATE, V.CLIENT_ID, V.INCIDENT_ID, V.PARTY_ID, "
@@ -208,39 +251,22 @@ TSOAReply IncidentInvoices(TKalmoraServer &server, TCall &call)
             if (option != QLatin1String("X") && (deleted || settled != (option == QLatin1String("N"))))
                 continue;
             rows << row;
-            if (deleted)
-                continue;
-            services += int(InvoiceFeeLines(db, row.value(QStringLiteral("ID")).toInt()).size());
-            billed += Money(row.value(QStringLiteral("BILLED")));
-            paid += Money(row.value(QStringLiteral("PAID"))) + Money(row.value(QStringLiteral("ADJ")));
-            due += Money(row.value(QStringLiteral("DUE")));
+            if (!deleted)
+                totals.Add(db, row);
         }
-        if (option != QLatin1String("N")) {
-            const QList<TRow> overpayments = OverpaymentRows(db, client, incident);
-            if (!overpayments.isEmpty()) {
-                Currency total;
-                for (const TRow &r : overpayments)
-                    total += Money(r.value(QStringLiteral("PAID")));
-                rows << TRow{{QStringLiteral("ID"), incident},
-                             {QStringLiteral("TRANSACTION_TYPE"), int(kOverpaymentHeader)},
-                             {QStringLiteral("CLIENT_ID"), client},
-                             {QStringLiteral("INCIDENT_ID"), incident},
-                             {QStringLiteral("PARTY_ID"), client},
-                             {QStringLiteral("CHARGED_TO"), QStringLiteral("Unapplied payments")},
-                             {QStringLiteral("PAID"), Amount(total)},
-                             {QStringLiteral("DUE"), Amount(Currency() - total)},
-                             {QStringLiteral("DELETED"), QStringLiteral("N")}};
-                rows << overpayments;
-                due -= total;
-            }
-        }
-        rows << TRow{{QStringLiteral("ID"), 0},
-                     {QStringLiteral("TRANSACTION_TYPE"), int(kTotals)},
-                     {QStringLiteral("QUANTITY"), QString::number(services)},
-                     {QStringLiteral("QUANTITY_UNIT"), QStringLiteral("service(s)")},
-                     {QStringLiteral("BILLED"), Amount(billed)},
-                     {QStringLiteral("PAID"), Amount(paid)},
-                     {QStringLiteral("DUE"), Amount(due)}};
+        if (option != QLatin1String("N"))
+            AddOverpaymentGroup(rows,
+                                OverpaymentRows(db,
+                                                QStringLiteral("H.CLIENT_ID = ? AND (H.INCIDENT_ID = ? OR "
+                                                               "COALESCE(H.INCIDENT_ID, 0) <= 0)"),
+                                                {client, incident},
+                                                {{QStringLiteral("CLIENT_ID"), client}, {QStringLiteral("INCIDENT_ID"), incident}}),
+                                {{QStringLiteral("ID"), incident},
+                                 {QStringLiteral("CLIENT_ID"), client},
+                                 {QStringLiteral("INCIDENT_ID"), incident},
+                                 {QStringLiteral("PARTY_ID"), client}},
+                                totals.Due);
+        rows << totals.Row();
     });
     return RowsReply(call, QStringLiteral("IncidentInvoices"), rows);
 }
@@ -714,40 +740,6 @@ TSOAReply TransferPayment(TKalmoraServer &server, TCall &call)
 
 // ---------------------------------------------------------------- a payor's account
 
-// The payor's live unapplied payments, each with what is left of it.
-QList<TRow> PayorOverpaymentRows(QSqlDatabase &db, int APayorID)
-{
-    QList<TRow> rows;
-    QSqlQuery q = SQLExec(
-        db,
-        QStringLiteral("SELECT P.ID, H.PAYMENT_DATE, M.CODE, COALESCE(NULLIF(H.DESCRIPTION, ''), M.DESCRIPTION, 'Payment') "
-                       "AS DESCRIPTION, P.AMOUNT, P.COMMENTS, %1 AS CHARGED_TO FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = "
-                       "P.PAYMENTHEADER_ID LEFT JOIN CONTACT C ON C.ID = H.PARTY_ID LEFT JOIN PAYMENTMETHOD M ON M.ID = "
-                       "H.PAYMENTMETHOD_ID WHERE P.TRANSACTIONFEE_ID IS NULL AND %2 AND COALESCE(H.WRITE_OFF, 'N') <> 'Y' "
-                       "AND H.PARTY_ID = ? ORDER BY H.PAYMENT_DATE, P.ID")
-            .arg(PartyNameSql(QStringLiteral("C")), KalmoraPaymentLedger::LiveLineCondition()),
-        {APayorID});
-    const TServerRow row(q);
-    while (q.next()) {
-        const Currency amount = row.Money(QStringLiteral("AMOUNT"));
-        if (amount == Currency())
-            continue;
-        rows << TRow{{QStringLiteral("ID"), row[QStringLiteral("ID")]},
-                     {QStringLiteral("TRANSACTION_TYPE"), int(kOverpayment)},
-                     {QStringLiteral("TRANSACTION_DATE"), row.Date(QStringLiteral("PAYMENT_DATE"))},
-                     {QStringLiteral("PARTY_ID"), APayorID},
-                     {QStringLiteral("CHARGED_TO"), row[QStringLiteral("CHARGED_TO")]},
-                     {QStringLiteral("CONTACT_TYPE"), QStringLiteral("PA")},
-                     {QStringLiteral("CODE"), row[QStringLiteral("CODE")]},
-                     {QStringLiteral("DESCRIPTION"), row[QStringLiteral("DESCRIPTION")]},
-                     {QStringLiteral("PAID"), Amount(amount)},
-                     {QStringLiteral("COMMENTS"), row[QStringLiteral("COMMENTS")]},
-                     {QStringLiteral("LINKS"), row.Str(QStringLiteral("ID"))},
-                     {QStringLiteral("DELETED"), QStringLiteral("N")}};
-    }
-    return rows;
-}
-
 // Y unpaid, N paid, X all; anything else is refused.
 QString InvoiceOption(const QVariant &AValue)
 {
@@ -809,39 +801,16 @@ TSOAReply PayorInvoices(TKalmoraServer &server, TCall &call)
     const bool byClient = VarToInt(call.Arg(4)) == 1;
     QList<TRow> rows;
     server.Run([&](QSqlDatabase &db) {
-        Currency billed, paid, due;
-        int services = 0;
+        TInvoiceTotals totals;
         for (const TRow &row : PayorInvoiceRows(db, payor, location, option, byClient)) {
             rows << row;
-            if (row.value(QStringLiteral("DELETED")).toString() == QLatin1String("Y"))
-                continue;
-            services += int(InvoiceFeeLines(db, row.value(QStringLiteral("ID")).toInt()).size());
-            billed += Money(row.value(QStringLiteral("BILLED")));
-            paid += Money(row.value(QStringLiteral("PAID"))) + Money(row.value(QStringLiteral("ADJ")));
-            due += Money(row.value(QStringLiteral("DUE")));
+            if (row.value(QStringLiteral("DELETED")).toString() != QLatin1String("Y"))
+                totals.Add(db, row);
         }
-        const QList<TRow> overpayments = option == QLatin1String("N") ? QList<TRow>() : PayorOverpaymentRows(db, payor);
-        if (!overpayments.isEmpty()) {
-            Currency total;
-            for (const TRow &r : overpayments)
-                total += Money(r.value(QStringLiteral("PAID")));
-            rows << TRow{{QStringLiteral("ID"), payor},
-                         {QStringLiteral("TRANSACTION_TYPE"), int(kOverpaymentHeader)},
-                         {QStringLiteral("PARTY_ID"), payor},
-                         {QStringLiteral("CHARGED_TO"), QStringLiteral("Unapplied payments")},
-                         {QStringLiteral("PAID"), Amount(total)},
-                         {QStringLiteral("DUE"), Amount(Currency() - total)},
-                         {QStringLiteral("DELETED"), QStringLiteral("N")}};
-            rows << overpayments;
-            due -= total;
-        }
-        rows << TRow{{QStringLiteral("ID"), 0},
-                     {QStringLiteral("TRANSACTION_TYPE"), int(kTotals)},
-                     {QStringLiteral("QUANTITY"), QString::number(services)},
-                     {QStringLiteral("QUANTITY_UNIT"), QStringLiteral("service(s)")},
-                     {QStringLiteral("BILLED"), Amount(billed)},
-                     {QStringLiteral("PAID"), Amount(paid)},
-                     {QStringLiteral("DUE"), Amount(due)}};
+        if (option != QLatin1String("N"))
+            AddOverpaymentGroup(rows, OverpaymentRows(db, QStringLiteral("H.PARTY_ID = ?"), {payor}, {}),
+                                {{QStringLiteral("ID"), payor}, {QStringLiteral("PARTY_ID"), payor}}, totals.Due);
+        rows << totals.Row();
     });
     return RowsReply(call, QStringLiteral("PayorInvoices"), rows);
 }

@@ -378,20 +378,10 @@ void TKalmoraClientActivityByInvoiceModuleForm::CreatePublicActions()
 {
     namespace L = KalmoraClientActivityByInvoiceModuleLocal;
     const auto flaggedAny = [this] { return grdInvoices->RowCount() > 0; };
-    struct TDecl
-    {
-        TCustomAction **Target;
-        const char *Name, *Caption, *Hint;
-        int Image;
-        std::function<bool()> Enabled;
-        std::function<void()> Run;
-        QKeySequence Key = {};
-        bool Visible = true;
-    };
     const auto client = [this] { return ClientID(); };
     const auto incident = [this] { return IncidentContext(); };
     const bool emr = GlobalSettings() && GlobalSettings()->EMR();
-    const TDecl decls[] = {
+    AddActionRows(actPublics, {
         {&actEditPayment, "actEditPayment", "Edit Payment", "Edit selected payment", 14,
          [this] {
              if (!Access(20200))
@@ -539,23 +529,7 @@ void TKalmoraClientActivityByInvoiceModuleForm::CreatePublicActions()
                     || (Flagged(FOverpaymentSelections.get()) && Access(20014));
          },
          [this] { DeleteSelected(); }},
-    };
-    for (const TDecl &d : decls) {
-        TCustomAction *a = actPublics->Add(QString::fromLatin1(d.Name), QString::fromLatin1(d.Caption));
-        if (QLatin1String(d.Name) == QLatin1String("-")) {
-            a->setSeparator(true);
-            continue;
-        }
-        a->SetHint(QString::fromLatin1(d.Hint));
-        a->SetImageIndex(d.Image);
-        a->setShortcut(d.Key);
-        a->SetVisible(d.Visible);
-        const auto enabled = d.Enabled;
-        const auto run = d.Run;
-        a->OnUpdate = [enabled](TCustomAction *A) { A->SetEnabled(enabled()); };
-        a->OnExecute = [run](TCustomAction *) { run(); };
-        *d.Target = a;
-    }
+    });
 }
 
 // The buttons of the apply-overpayments panel.

@@ -6,6 +6,7 @@
 
 #include "Currency.h"
 
+#include <QKeySequence>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -16,6 +17,8 @@
 #include <vector>
 
 class TDataSet;
+class TCustomAction;
+class TCustomActionList;
 class TKCustomModule;
 class TKalmoraEmbeddedModuleForm;
 class TKalmoraPayment;
@@ -129,3 +132,20 @@ struct TKalmoraBatchPayment
 // A transaction of an account tree read from a server row ("PayorTransactions"
 // fields); BILLED is both its charged and billed amount.
 void ReadAccountTransaction(TKalmoraTransaction &ATransaction, TDataSet *ADataSet);
+
+// One row of an account view's action table: where the action goes, its
+// name ("-" a separator), caption, hint, image, when it is enabled and what
+// it does.
+struct TKalmoraActionRow
+{
+    TCustomAction **Target;
+    const char *Name, *Caption, *Hint;
+    int Image;
+    std::function<bool()> Enabled;
+    std::function<void()> Run;
+    QKeySequence Key = {};
+    bool Visible = true;
+};
+
+// Adds the rows' actions to the list in order.
+void AddActionRows(TCustomActionList *AList, std::initializer_list<TKalmoraActionRow> ARows);

@@ -72,23 +72,13 @@ void TKalmoraPayorActivityByInvoiceModuleForm::CreateActions()
 void TKalmoraPayorActivityByInvoiceModuleForm::CreatePublicActions()
 {
     namespace L = KalmoraPayorActivityByInvoiceModuleActionsLocal;
-    struct TDecl
-    {
-        TCustomAction **Target;
-        const char *Name, *Caption, *Hint;
-        int Image;
-        std::function<bool()> Enabled;
-        std::function<void()> Run;
-        QKeySequence Key = {};
-        bool Visible = true;
-    };
     const auto rows = [this] { return grdInvoices->RowCount() > 0; };
     const auto current = [this] { return TransactionOf(grdInvoices->CurrentRow()); };
     const auto onlyOne = [](const TStringList *AList, const TKalmoraTransaction *ACurrent) {
         return AList->Count() == 1 && ACurrent && QString::number(ACurrent->ID) == AList->Strings(0)
                && AList->Objects(0) == ACurrent;
     };
-    const TDecl decls[] = {
+    AddActionRows(actPublics, {
         {&actEditPayment, "actEditPayment", "Edit Payment", "Edit current selected payment", 14,
          [=, this] {
              const TKalmoraTransaction *t = current();
@@ -185,23 +175,7 @@ void TKalmoraPayorActivityByInvoiceModuleForm::CreatePublicActions()
                     || (FOverpaymentSelections->Count() > 0 && Access(20014));
          },
          [this] { DeleteSelected(); }},
-    };
-    for (const TDecl &d : decls) {
-        TCustomAction *a = actPublics->Add(QString::fromLatin1(d.Name), QString::fromLatin1(d.Caption));
-        if (QLatin1String(d.Name) == QLatin1String("-")) {
-            a->setSeparator(true);
-            continue;
-        }
-        a->SetHint(QString::fromLatin1(d.Hint));
-        a->SetImageIndex(d.Image);
-        a->setShortcut(d.Key);
-        a->SetVisible(d.Visible);
-        const auto enabled = d.Enabled;
-        const auto run = d.Run;
-        a->OnUpdate = [enabled](TCustomAction *A) { A->SetEnabled(enabled()); };
-        a->OnExecute = [run](TCustomAction *) { run(); };
-        *d.Target = a;
-    }
+    });
 }
 
 // The buttons of the overpayment bar.

@@ -69,6 +69,24 @@ public:
     }
 };
 
+// Stands in for the account statements, which come with the statement reports.
+class TPayorStatementsStandIn : public TKalmoraEmbeddedModule
+{
+    Q_OBJECT
+    Q_PROPERTY(QString PayorIDs MEMBER FPayorIDs)
+    Q_PROPERTY(QString ClientIDs MEMBER FClientIDs)
+    Q_PROPERTY(int IncidentID MEMBER FIncidentID)
+    Q_PROPERTY(int DefaultPayorID MEMBER FDefaultPayorID)
+public:
+    QString FPayorIDs, FClientIDs;
+    int FIncidentID = 0, FDefaultPayorID = 0;
+    using TKalmoraEmbeddedModule::TKalmoraEmbeddedModule;
+    static int ID() { return 99041; }
+    static QString ModuleName() { return QStringLiteral("AccountStatements"); }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraEmbeddedModuleForm>(); }
+};
+TKalmoraModuleRegistrar<TPayorStatementsStandIn> PayorStatementsStandInRegistrar;
+
 class PayorAccountByInvoiceEndToEnd : public TClientEndToEnd
 {
 protected:
@@ -585,3 +603,28 @@ TEST_F(PayorAccountByInvoiceEndToEnd, AnOverpaymentThatIsAllOfItsPaymentVoidsThe
     const QVariantList voided = CallsOf(QStringLiteral("VoidPaymentHeader")).value(0);
     EXPECT_EQ(voided, (QVariantList{header, QString(), -1, QString(), QString(), 1}));
 }
+
+TEST_F(PayorAccountByInvoiceEndToEnd, StatementsNameTheFundAndTheClientsOfTheFlaggedInvoices)
+{
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    QVariant available;
+    ASSERT_TRUE(QMetaObject::invokeMethod(form, "ReproduceInvoices", Q_RETURN_ARG(QVariant, available),
+                                          Q_ARG(QVariantList, QVariantList{-1})));
+    EXPECT_FALSE(available.toBool()) << "no invoice flagged";
+    for (const int invoice : {FirstInvoice, SecondInvoice})
+        form->grdInvoices->SetSelected(RowOf(form, 5, invoice), true);
+    ASSERT_TRUE(QMetaObject::invokeMethod(form, "ReproduceInvoices", Q_RETURN_ARG(QVariant, available),
+                                          Q_ARG(QVariantList, QVariantList{-1})));
+    EXPECT_TRUE(available.toBool());
+    form->actPrintAccountStatements->Execute();
+    TKCustomModule *statements = Manager->ActiveModule();
+    ASSERT_TRUE(statements);
+    ASSERT_EQ(statements->ClassType()->ModuleName(), QStringLiteral("AccountStatements"));
+    EXPECT_EQ(statements->GetContexts(QStringLiteral("PayorIDs")).toString(), QString::number(Fund));
+    EXPECT_EQ(statements->GetContexts(QStringLiteral("ClientIDs")).toString(), QStringLiteral("108,110"));
+    EXPECT_EQ(statements->GetContexts(QStringLiteral("IncidentID")).toInt(), -1);
+    EXPECT_EQ(statements->GetContexts(QStringLiteral("DefaultPayorID")).toInt(), -1);
+}
+
+#include "PayorAccountByInvoiceEndToEndTest.moc"

@@ -269,7 +269,7 @@ void TKalmoraPayorActivityByInvoiceModuleForm::CreateGrid()
     CreateGridEvents();
 }
 
-// Colours, strike-through, the warning triangle, and the flag and tree rules.
+// Colours, strike-through and the warning triangle.
 void TKalmoraPayorActivityByInvoiceModuleForm::CreateGridEvents()
 {
     namespace L = KalmoraPayorActivityByInvoiceModuleLocal;
@@ -314,6 +314,14 @@ void TKalmoraPayorActivityByInvoiceModuleForm::CreateGridEvents()
         if (ACol == colStatus->Index() && t && t->TransType == L::kOverpayment)
             AHint = t->Comments;
     };
+    CreateFlagEvents();
+}
+
+// The flag and tree rules: what may be flagged, what follows a flag, and
+// the memory of open rows.
+void TKalmoraPayorActivityByInvoiceModuleForm::CreateFlagEvents()
+{
+    namespace L = KalmoraPayorActivityByInvoiceModuleLocal;
     grdInvoices->OnBeforeSelectRow = [this](QObject *, int AIndex, bool ASelected, bool &Allow) {
         const TKalmoraTransaction *t = TransactionOf(AIndex);
         const TKalmoraTransaction *parent = t ? t->Parent() : nullptr;

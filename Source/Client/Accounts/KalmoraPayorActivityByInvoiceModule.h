@@ -153,6 +153,7 @@ private:
     void CreateOverpaymentBar();
     void CreateGrid();
     void CreateGridEvents();
+    void CreateFlagEvents();
     void CreateActions();
     void CreatePublicActions();
     void CreateInvisibleActions();

@@ -25,6 +25,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <tuple>
 
 namespace KalmoraServerAccountByInvoiceArea {
 
@@ -135,8 +136,9 @@ TRow InvoiceRow(QSqlDatabase &db, const TServerRow &q)
                 {QStringLiteral("DUE"), Amount(due)}};
 }
 
-// The client's live unapplied payments on the incident (or on none).
-QList<TRow> OverpaymentRows(QSqlDatabase &db, int AClientID, int AIncidentID)
+// Live unapplied payments of the headers AWhere picks (binds ABinds), each
+// row carrying ACommon too.
+QList<TRow> OverpaymentRows(QSqlDatabase &db, const QString &AWhere, const QVariantList &ABinds, const TRow &ACommon)
 {
     QList<TRow> rows;
     QSqlQuery q = SQLExec(
@@ -146,32 +148,75 @@ QList<TRow> OverpaymentRows(QSqlDatabase &db, int AClientID, int AIncidentID)
                        "FROM PAYMENT P JOIN "
                        "PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID LEFT JOIN CONTACT C ON C.ID = H.PARTY_ID LEFT JOIN "
                        "PAYMENTMETHOD M ON M.ID = H.PAYMENTMETHOD_ID WHERE P.TRANSACTIONFEE_ID IS NULL AND %2 AND "
-                       "COALESCE(H.WRITE_OFF, 'N') <> 'Y' AND H.CLIENT_ID = ? AND (H.INCIDENT_ID = ? OR "
-                       "COALESCE(H.INCIDENT_ID, 0) <= 0) ORDER BY H.PAYMENT_DATE, P.ID")
-            .arg(PartyNameSql(QStringLiteral("C")), KalmoraPaymentLedger::LiveLineCondition()),
-        {AClientID, AIncidentID});
+                       "COALESCE(H.WRITE_OFF, 'N') <> 'Y' AND %3 ORDER BY H.PAYMENT_DATE, P.ID")
+            .arg(PartyNameSql(QStringLiteral("C")), KalmoraPaymentLedger::LiveLineCondition(), AWhere),
+        ABinds);
     const TServerRow row(q);
     while (q.next()) {
         const Currency amount = row.Money(QStringLiteral("AMOUNT"));
         if (amount == Currency())
             continue;
-        rows << TRow{{QStringLiteral("ID"), row[QStringLiteral("ID")]},
-                     {QStringLiteral("TRANSACTION_TYPE"), int(kOverpayment)},
-                     {QStringLiteral("TRANSACTION_DATE"), row.Date(QStringLiteral("PAYMENT_DATE"))},
-                     {QStringLiteral("CLIENT_ID"), AClientID},
-                     {QStringLiteral("INCIDENT_ID"), AIncidentID},
-                     {QStringLiteral("PARTY_ID"), row[QStringLiteral("PARTY_ID")]},
-                     {QStringLiteral("CHARGED_TO"), row[QStringLiteral("CHARGED_TO")]},
-                     {QStringLiteral("CONTACT_TYPE"), row[QStringLiteral("CONTACT_TYPE")]},
-                     {QStringLiteral("CODE"), row[QStringLiteral("CODE")]},
-                     {QStringLiteral("DESCRIPTION"), row[QStringLiteral("DESCRIPTION")]},
-                     {QStringLiteral("PAID"), Amount(amount)},
-                     {QStringLiteral("COMMENTS"), row[QStringLiteral("COMMENTS")]},
-                     {QStringLiteral("LINKS"), row.Str(QStringLiteral("ID"))},
-                     {QStringLiteral("DELETED"), QStringLiteral("N")}};
+        TRow r = ACommon;
+        r.insert(TRow{{QStringLiteral("ID"), row[QStringLiteral("ID")]},
+                      {QStringLiteral("TRANSACTION_TYPE"), int(kOverpayment)},
+                      {QStringLiteral("TRANSACTION_DATE"), row.Date(QStringLiteral("PAYMENT_DATE"))},
+                      {QStringLiteral("PARTY_ID"), row[QStringLiteral("PARTY_ID")]},
+                      {QStringLiteral("CHARGED_TO"), row[QStringLiteral("CHARGED_TO")]},
+                      {QStringLiteral("CONTACT_TYPE"), row[QStringLiteral("CONTACT_TYPE")]},
+                      {QStringLiteral("CODE"), row[QStringLiteral("CODE")]},
+                      {QStringLiteral("DESCRIPTION"), row[QStringLiteral("DESCRIPTION")]},
+                      {QStringLiteral("PAID"), Amount(amount)},
+                      {QStringLiteral("COMMENTS"), row[QStringLiteral("COMMENTS")]},
+                      {QStringLiteral("LINKS"), row.Str(QStringLiteral("ID"))},
+                      {QStringLiteral("DELETED"), QStringLiteral("N")}});
+        rows << r;
     }
     return rows;
 }
+
+// The group of unapplied payments (a top row with AHeader's fields and the
+// sum) followed by the payments; what is due goes down by the sum.
+void AddOverpaymentGroup(QList<TRow> &ARows, const QList<TRow> &AOverpayments, const TRow &AHeader, Currency &ADue)
+{
+    if (AOverpayments.isEmpty())
+        return;
+    Currency total;
+    for (const TRow &r : AOverpayments)
+        total += Money(r.value(QStringLiteral("PAID")));
+    TRow header = AHeader;
+    header.insert(TRow{{QStringLiteral("TRANSACTION_TYPE"), int(kOverpaymentHeader)},
+                       {QStringLiteral("CHARGED_TO"), QStringLiteral("Unapplied payments")},
+                       {QStringLiteral("PAID"), Amount(total)},
+                       {QStringLiteral("DUE"), Amount(Currency() - total)},
+                       {QStringLiteral("DELETED"), QStringLiteral("N")}});
+    ARows << header << AOverpayments;
+    ADue -= total;
+}
+
+// The invoices' totals: invoiced services, billed, paid and due (kind 10).
+struct TInvoiceTotals
+{
+    int Services = 0;
+    Currency Billed, Paid, Due;
+    // Adds a live invoice row.
+    void Add(QSqlDatabase &db, const TRow &AInvoice)
+    {
+        Services += int(InvoiceFeeLines(db, AInvoice.value(QStringLiteral("ID")).toInt()).size());
+        Billed += Money(AInvoice.value(QStringLiteral("BILLED")));
+        Paid += Money(AInvoice.value(QStringLiteral("PAID"))) + Money(AInvoice.value(QStringLiteral("ADJ")));
+        Due += Money(AInvoice.value(QStringLiteral("DUE")));
+    }
+    TRow Row() const
+    {
+        return TRow{{QStringLiteral("ID"), 0},
+                    {QStringLiteral("TRANSACTION_TYPE"), int(kTotals)},
+                    {QStringLiteral("QUANTITY"), QString::number(Services)},
+                    {QStringLiteral("QUANTITY_UNIT"), QStringLiteral("service(s)")},
+                    {QStringLiteral("BILLED"), Amount(Billed)},
+                    {QStringLiteral("PAID"), Amount(Paid)},
+                    {QStringLiteral("DUE"), Amount(Due)}};
+    }
+};
 
 // "IncidentInvoices" ("IncidentID", "Actived" Y unpaid, N paid, X all,
 // "UserID"): the invoices of the incident, then the group of unapplied
@@ -189,8 +234,7 @@ TSOAReply IncidentInvoices(TKalmoraServer &server, TCall &call)
             SQLScalar(db, QStringLiteral("SELECT CLIENT_ID FROM INCIDENT WHERE ID = ?"), {incident}).toInt();
         if (client <= 0)
             return;
-        Currency billed, paid, due;
-        int services = 0;
+        TInvoiceTotals totals;
         QSqlQuery q = SQLExec(
             db,
             QStringLiteral("SELECT V.ID, V.INVOICE_NO, V.INVOICE_DATE, V.CLIENT_ID, V.INCIDENT_ID, V.PARTY_ID, "
@@ -207,39 +251,22 @@ TSOAReply IncidentInvoices(TKalmoraServer &server, TCall &call)
             if (option != QLatin1String("X") && (deleted || settled != (option == QLatin1String("N"))))
                 continue;
             rows << row;
-            if (deleted)
-                continue;
-            services += int(InvoiceFeeLines(db, row.value(QStringLiteral("ID")).toInt()).size());
-            billed += Money(row.value(QStringLiteral("BILLED")));
-            paid += Money(row.value(QStringLiteral("PAID"))) + Money(row.value(QStringLiteral("ADJ")));
-            due += Money(row.value(QStringLiteral("DUE")));
+            if (!deleted)
+                totals.Add(db, row);
         }
-        if (option != QLatin1String("N")) {
-            const QList<TRow> overpayments = OverpaymentRows(db, client, incident);
-            if (!overpayments.isEmpty()) {
-                Currency total;
-                for (const TRow &r : overpayments)
-                    total += Money(r.value(QStringLiteral("PAID")));
-                rows << TRow{{QStringLiteral("ID"), incident},
-                             {QStringLiteral("TRANSACTION_TYPE"), int(kOverpaymentHeader)},
-                             {QStringLiteral("CLIENT_ID"), client},
-                             {QStringLiteral("INCIDENT_ID"), incident},
-                             {QStringLiteral("PARTY_ID"), client},
-                             {QStringLiteral("CHARGED_TO"), QStringLiteral("Unapplied payments")},
-                             {QStringLiteral("PAID"), Amount(total)},
-                             {QStringLiteral("DUE"), Amount(Currency() - total)},
-                             {QStringLiteral("DELETED"), QStringLiteral("N")}};
-                rows << overpayments;
-                due -= total;
-            }
-        }
-        rows << TRow{{QStringLiteral("ID"), 0},
-                     {QStringLiteral("TRANSACTION_TYPE"), int(kTotals)},
-                     {QStringLiteral("QUANTITY"), QString::number(services)},
-                     {QStringLiteral("QUANTITY_UNIT"), QStringLiteral("service(s)")},
-                     {QStringLiteral("BILLED"), Amount(billed)},
-                     {QStringLiteral("PAID"), Amount(paid)},
-                     {QStringLiteral("DUE"), Amount(due)}};
+        if (option != QLatin1String("N"))
+            AddOverpaymentGroup(rows,
+                                OverpaymentRows(db,
+                                                QStringLiteral("H.CLIENT_ID = ? AND (H.INCIDENT_ID = ? OR "
+                                                               "COALESCE(H.INCIDENT_ID, 0) <= 0)"),
+                                                {client, incident},
+                                                {{QStringLiteral("CLIENT_ID"), client}, {QStringLiteral("INCIDENT_ID"), incident}}),
+                                {{QStringLiteral("ID"), incident},
+                                 {QStringLiteral("CLIENT_ID"), client},
+                                 {QStringLiteral("INCIDENT_ID"), incident},
+                                 {QStringLiteral("PARTY_ID"), client}},
+                                totals.Due);
+        rows << totals.Row();
     });
     return RowsReply(call, QStringLiteral("IncidentInvoices"), rows);
 }
@@ -255,7 +282,7 @@ TSOAReply InvoiceDetail(TKalmoraServer &server, TCall &call)
     QList<TRow> rows;
     server.Run([&](QSqlDatabase &db) {
         QSqlQuery head = SQLExec(db,
-                                 QStringLiteral("SELECT V.CLIENT_ID, V.PARTY_ID, V.INVOICESTYLE_ID, V.DELETED, %1 AS "
+                                 QStringLiteral("SELECT V.CLIENT_ID, V.INCIDENT_ID, V.PARTY_ID, V.INVOICESTYLE_ID, V.DELETED, %1 AS "
                                                 "PARTY_NAME, C.CONTACT_TYPE FROM INVOICE V LEFT JOIN CONTACT C ON C.ID = V.PARTY_ID "
                                                 "WHERE V.ID = ? AND (? <= 0 OR V.INCIDENT_ID = ?)")
                                      .arg(PartyNameSql(QStringLiteral("C"))),
@@ -267,8 +294,9 @@ TSOAReply InvoiceDetail(TKalmoraServer &server, TCall &call)
                        style = h[QStringLiteral("INVOICESTYLE_ID")];
         const QString deleted = h.Flag(QStringLiteral("DELETED")) ? QStringLiteral("Y") : QStringLiteral("N");
         const QVariant partyName = h[QStringLiteral("PARTY_NAME")], contactType = h[QStringLiteral("CONTACT_TYPE")];
+        // Asked for any incident (-1), the lines carry the invoice's own.
         const TRow common{{QStringLiteral("CLIENT_ID"), client},
-                          {QStringLiteral("INCIDENT_ID"), incident},
+                          {QStringLiteral("INCIDENT_ID"), incident > 0 ? QVariant(incident) : h[QStringLiteral("INCIDENT_ID")]},
                           {QStringLiteral("INVOICESTYLE_ID"), style},
                           {QStringLiteral("DELETED"), deleted}};
         QList<TRow> transfers;
@@ -709,6 +737,197 @@ TSOAReply TransferPayment(TKalmoraServer &server, TCall &call)
     return Value(answer);
 }
 
+
+// ---------------------------------------------------------------- a payor's account
+
+// Y unpaid, N paid, X all; anything else is refused.
+QString InvoiceOption(const QVariant &AValue)
+{
+    const QString option = VarToStr(AValue).trimmed().toUpper();
+    if (!option.isEmpty() && option != QLatin1String("Y") && option != QLatin1String("N") && option != QLatin1String("X"))
+        throw Exception(QStringLiteral("Invalid invoice option <%1>.").arg(option));
+    return option;
+}
+
+// Whether an invoice row belongs under the option: deleted invoices only among all.
+bool InvoiceShown(const TRow &ARow, const QString &AOption)
+{
+    if (AOption == QLatin1String("X"))
+        return true;
+    const bool settled = Money(ARow.value(QStringLiteral("DUE"))) == Currency();
+    return ARow.value(QStringLiteral("DELETED")).toString() != QLatin1String("Y")
+           && settled == (AOption == QLatin1String("N"));
+}
+
+// The payor's invoices at a billing location (-1 or 0: all) under the option,
+// each with its client's name, ordered by client name and number (AByClient)
+// or by number; ABinds and AWhere narrow them further.
+QList<TRow> PayorInvoiceRows(QSqlDatabase &db, int APayorID, int ALocationID, const QString &AOption, bool AByClient,
+                             const QString &AWhere = QString(), const QVariantList &ABinds = {})
+{
+    QList<TRow> rows;
+    QVariantList binds{APayorID, ALocationID, ALocationID};
+    binds << ABinds;
+    QSqlQuery q = SQLExec(
+        db,
+        QStringLiteral("SELECT V.ID, V.INVOICE_NO, V.INVOICE_DATE, V.CLIENT_ID, V.INCIDENT_ID, V.PARTY_ID, "
+                       "V.INVOICESTYLE_ID, V.DELETED, %1 AS CHARGED_TO, 'PT' AS CONTACT_TYPE FROM INVOICE V LEFT JOIN "
+                       "CONTACT C ON C.ID = V.CLIENT_ID WHERE V.PARTY_ID = ? AND (? <= 0 OR V.SERVICELOCATION_ID = ?)%2 "
+                       "ORDER BY %3 V.INVOICE_NO, V.ID")
+            .arg(PartyNameSql(QStringLiteral("C")), AWhere,
+                 AByClient ? QStringLiteral("UPPER(%1),").arg(PartyNameSql(QStringLiteral("C"))) : QString()),
+        binds);
+    const TServerRow invoice(q);
+    while (q.next()) {
+        TRow row = InvoiceRow(db, invoice);
+        row.insert(QStringLiteral("CLIENT_NAME"), row.value(QStringLiteral("CHARGED_TO")));
+        if (InvoiceShown(row, AOption))
+            rows << row;
+    }
+    return rows;
+}
+
+// "PayorInvoices" ("PayorID", "Actived" Y/N/X, "LocationID", "UserID"; the
+// fifth value 1 orders by client name, else by invoice number): the payor's
+// invoices, the group of its unapplied payments, then the totals row.
+TSOAReply PayorInvoices(TKalmoraServer &server, TCall &call)
+{
+    // The display order travels as a fifth value without a name.
+    CheckParams(call, {QStringLiteral("PayorID"), QStringLiteral("Actived"), QStringLiteral("LocationID"),
+                       QStringLiteral("UserID"), QString()});
+    const int payor = VarToInt(call.Param(QStringLiteral("PayorID")));
+    const QString option = InvoiceOption(call.Param(QStringLiteral("Actived")));
+    const int location = VarToInt(call.Param(QStringLiteral("LocationID")));
+    const bool byClient = VarToInt(call.Arg(4)) == 1;
+    QList<TRow> rows;
+    server.Run([&](QSqlDatabase &db) {
+        TInvoiceTotals totals;
+        for (const TRow &row : PayorInvoiceRows(db, payor, location, option, byClient)) {
+            rows << row;
+            if (row.value(QStringLiteral("DELETED")).toString() != QLatin1String("Y"))
+                totals.Add(db, row);
+        }
+        if (option != QLatin1String("N"))
+            AddOverpaymentGroup(rows, OverpaymentRows(db, QStringLiteral("H.PARTY_ID = ?"), {payor}, {}),
+                                {{QStringLiteral("ID"), payor}, {QStringLiteral("PARTY_ID"), payor}}, totals.Due);
+        rows << totals.Row();
+    });
+    return RowsReply(call, QStringLiteral("PayorInvoices"), rows);
+}
+
+// The three invoice searches (payor, upper-cased text, option): invoice IDs
+// one a line, in the view's order; an empty text finds nothing.
+TSOAReply SearchPayorInvoices(TKalmoraServer &server, TCall &call, const QString &AWhere, int ABindCount)
+{
+    const int payor = VarToInt(call.Arg(0));
+    const QString text = VarToStr(call.Arg(1)).trimmed().toUpper();
+    const QString option = InvoiceOption(call.Arg(2));
+    QStringList ids;
+    if (text.isEmpty())
+        return Value(QString());
+    server.Run([&](QSqlDatabase &db) {
+        QVariantList binds;
+        for (int i = 0; i < ABindCount; ++i)
+            binds << text;
+        for (const TRow &row : PayorInvoiceRows(db, payor, -1, option, true, AWhere, binds))
+            ids << row.value(QStringLiteral("ID")).toString();
+    });
+    return Value(ids.join(QStringLiteral("\r\n")));
+}
+
+TSOAReply SearchInvoiceByClientName(TKalmoraServer &server, TCall &call)
+{
+    return SearchPayorInvoices(server, call,
+                               QStringLiteral(" AND INSTR(UPPER(%1), ?) > 0").arg(PartyNameSql(QStringLiteral("C"))), 1);
+}
+
+TSOAReply SearchInvoiceByClaimNumber(TKalmoraServer &server, TCall &call)
+{
+    return SearchPayorInvoices(server, call,
+                               QStringLiteral(" AND EXISTS (SELECT 1 FROM INCIDENT_POLICYCLAIM P WHERE P.INCIDENT_ID = "
+                                              "V.INCIDENT_ID AND P.PAYOR_ID = V.PARTY_ID AND UPPER(COALESCE(P.CLAIM_NUMBER, "
+                                              "'')) = ?)"),
+                               1);
+}
+
+TSOAReply SearchInvoiceBySIN(TKalmoraServer &server, TCall &call)
+{
+    QString where;
+    server.Run([&](QSqlDatabase &db) {
+        // Without the clients' SSN column nothing can match.
+        where = TKalmoraServer::TableColumns(db, QStringLiteral("CLIENT")).contains(QStringLiteral("SSN"))
+                    ? QStringLiteral(" AND EXISTS (SELECT 1 FROM CLIENT CL WHERE CL.ID = V.CLIENT_ID AND "
+                                     "REPLACE(REPLACE(COALESCE(CL.SSN, ''), '-', ''), ' ', '') = REPLACE(REPLACE(?, '-', "
+                                     "''), ' ', ''))")
+                    : QStringLiteral(" AND 0 AND ? IS NULL");
+    });
+    return SearchPayorInvoices(server, call, where, 1);
+}
+
+// "PartyUnpaidServices" (party, -1, billing location or -1): the party's
+// charge lines that still owe, oldest service first, one a line.
+TSOAReply PartyUnpaidServices(TKalmoraServer &server, TCall &call)
+{
+    const int party = VarToInt(call.Arg(0));
+    const int location = VarToInt(call.Arg(2));
+    QStringList ids;
+    server.Run([&](QSqlDatabase &db) {
+        const QList<int> fees = KalmoraServerRows::SQLIntColumn(
+            db,
+            QStringLiteral("SELECT F.ID FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID "
+                           "WHERE F.PARTY_ID = ? AND (? <= 0 OR T.SERVICELOCATION_ID = ?) ORDER BY T.SERVICE_DATE, F.ID"),
+            {party, location, location});
+        for (const int fee : fees)
+            if (KalmoraPaymentLedger::FeeLineDue(db, fee) > Currency())
+                ids << QString::number(fee);
+    });
+    return Value(ids.join(QStringLiteral("\r\n")));
+}
+
+// "GetPayorAppliedAmount" (payor, charge lines, unapplied payment): what
+// applying the payment to the payor's lines among them would take.
+TSOAReply GetPayorAppliedAmount(TKalmoraServer &server, TCall &call)
+{
+    const int payor = VarToInt(call.Arg(0));
+    const QList<int> fees = IDList(call.Arg(1));
+    const int payment = VarToInt(call.Arg(2));
+    Currency applied;
+    server.Run([&](QSqlDatabase &db) {
+        Currency owed;
+        for (const int fee : fees) {
+            const int owner =
+                SQLScalar(db, QStringLiteral("SELECT PARTY_ID FROM TRANSACTION_FEE WHERE ID = ?"), {fee}).toInt();
+            const Currency due = owner == payor ? KalmoraPaymentLedger::FeeLineDue(db, fee) : Currency();
+            if (due > Currency())
+                owed += due;
+        }
+        applied = std::min(owed, UnappliedAmount(db, payment));
+    });
+    return Value(applied.ToString());
+}
+
+// "InvoicesClientList" (invoice numbers): the clients of those invoices, one a line.
+TSOAReply InvoicesClientList(TKalmoraServer &server, TCall &call)
+{
+    const QList<int> numbers = IDList(call.Arg(0));
+    QStringList ids;
+    if (numbers.isEmpty())
+        return Value(QString());
+    QVariantList binds;
+    for (const int n : numbers)
+        binds << n;
+    server.Run([&](QSqlDatabase &db) {
+        for (const int id : KalmoraServerRows::SQLIntColumn(
+                 db,
+                 QStringLiteral("SELECT DISTINCT CLIENT_ID FROM INVOICE WHERE INVOICE_NO IN (%1) AND CLIENT_ID > 0 ORDER "
+                                "BY CLIENT_ID")
+                     .arg(Placeholders(numbers.size())),
+                 binds))
+            ids << QString::number(id);
+    });
+    return Value(ids.join(QStringLiteral("\r\n")));
+}
+
 void CreateSchema(TKalmoraServer &) {}
 
 void Register(TKalmoraServer &server)
@@ -725,11 +944,94 @@ void Register(TKalmoraServer &server)
     server.RegisterFunction(Operation, QStringLiteral("VoidPaymentHeader"), VoidPaymentHeader);
     server.RegisterFunction(Operation, QStringLiteral("VoidPayments"), VoidPayments);
     server.RegisterFunction(Operation, QStringLiteral("TransferPayment"), TransferPayment);
+    server.RegisterFunction(Operation, QStringLiteral("PayorInvoices"), PayorInvoices);
+    server.RegisterFunction(Operation, QStringLiteral("SearchInvoiceByClientName"), SearchInvoiceByClientName);
+    server.RegisterFunction(Operation, QStringLiteral("SearchInvoiceByClaimNumber"), SearchInvoiceByClaimNumber);
+    server.RegisterFunction(Operation, QStringLiteral("SearchInvoiceBySIN"), SearchInvoiceBySIN);
+    server.RegisterFunction(Operation, QStringLiteral("PartyUnpaidServices"), PartyUnpaidServices);
+    server.RegisterFunction(Operation, QStringLiteral("GetPayorAppliedAmount"), GetPayorAppliedAmount);
+    server.RegisterFunction(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("InvoicesClientList"), InvoicesClientList);
 }
 
-// The demo's account (Emily Dawson's ankle: an invoice, a payment and money
-// not applied yet) comes with the payment ledger.
-void LoadDemo(TKalmoraServer &) {}
+// The demo's client account (Emily Dawson's ankle: an invoice, a payment and
+// money not applied yet) comes with the payment ledger. Here: the workers'
+// fund pays the whole of two clients' visits, billed on one invoice per
+// client, both at the main office; it paid the first visit by cheque and
+// sent $60.00 not applied yet.
+void LoadDemo(TKalmoraServer &server)
+{
+    constexpr int Fund = 274;
+    server.Run([](QSqlDatabase &db) {
+        if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INVOICE WHERE INVOICE_NO IN (4901, 4902)")).toInt() > 0)
+            return;
+        db.transaction();
+        try {
+            SQLExec(db, QStringLiteral("INSERT INTO PAYMENTMETHOD (CODE, DESCRIPTION, STYLE, COUNTRY_ID, DELETED) SELECT "
+                                       "'CHEQUE', 'Cheque', 'P', NULL, 'N' WHERE NOT EXISTS (SELECT 1 FROM PAYMENTMETHOD "
+                                       "WHERE CODE = 'CHEQUE')"));
+            const struct
+            {
+                int ID, Incident, Client, Invoice;
+                const char *Date, *Code, *Amount;
+            } services[] = {{5901, 307, 108, 4901, "2026-11-03", "97161", "110.00"},
+                            {5902, 307, 108, 4901, "2026-11-10", "97110", "45.00"},
+                            {5903, 309, 110, 4902, "2026-07-10", "97161", "110.00"},
+                            {5904, 309, 110, 4902, "2026-07-17", "97140", "48.00"}};
+            for (const auto &sv : services) {
+                const QString code = QString::fromLatin1(sv.Code), amount = QString::fromLatin1(sv.Amount);
+                SQLExec(db,
+                        QStringLiteral("INSERT OR IGNORE INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, FEE_ID, "
+                                       "DESCRIPTION, PROVIDER_ID, SERVICELOCATION_ID, QUANTITY, UNITS, AMOUNT, CHARGED, "
+                                       "TAX, BATCH_COMMITTED) VALUES (?, ?, ?, (SELECT MIN(ID) FROM FEE WHERE CODE = ?), "
+                                       "COALESCE((SELECT DESCRIPTION FROM FEE WHERE CODE = ?), ?), 221, 1, 1, 1, ?, ?, '0', "
+                                       "'Y')"),
+                        {sv.ID, sv.Incident, QLatin1String(sv.Date), code, code, code, amount, amount});
+                SQLExec(db,
+                        QStringLiteral("INSERT OR IGNORE INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, "
+                                       "INVOICESTYLE_ID, POSTED) VALUES (?, ?, ?, ?, 2, 'Y')"),
+                        {sv.ID + 1000, sv.ID, Fund, amount});
+            }
+            for (const auto &[number, client, incident, date, total] :
+                 {std::tuple{4901, 108, 307, "2026-11-10", "155.00"}, std::tuple{4902, 110, 309, "2026-07-17", "158.00"}}) {
+                SQLExec(db,
+                        QStringLiteral("INSERT INTO INVOICE (INVOICE_NO, BATCH_ID, INVOICE_DATE, CLIENT_ID, INCIDENT_ID, "
+                                       "PARTY_ID, INVOICESTYLE_ID, SERVICELOCATION_ID, AMOUNT, BALANCE, POSTED, DELETED, "
+                                       "CREATE_STAMP) VALUES (?, 0, ?, ?, ?, ?, 2, 1, ?, ?, 'Y', 'N', ?)"),
+                        {number, QLatin1String(date), client, incident, Fund, QLatin1String(total), QLatin1String(total),
+                         QLatin1String(date) + QStringLiteral("T17:00:00")});
+                const QVariant invoice = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()"));
+                for (const auto &sv : services)
+                    if (sv.Invoice == number)
+                        SQLExec(db,
+                                QStringLiteral("INSERT INTO INVOICE_LINE (INVOICE_ID, TRANSACTION_ID, TRANSACTIONFEE_ID, "
+                                               "SERVICE_DATE, DESCRIPTION, AMOUNT) VALUES (?, ?, ?, ?, ?, ?)"),
+                                {invoice, sv.ID, sv.ID + 1000, QLatin1String(sv.Date), QLatin1String(sv.Code),
+                                 QLatin1String(sv.Amount)});
+            }
+            const auto payment = [&](const char *ADescription, const char *ADate, const char *AAmount, int AFee) {
+                SQLExec(db,
+                        QStringLiteral("INSERT INTO PAYMENT_HEADER (PARTY_ID, LOCATION_ID, PAYMENT_DATE, PAYMENTMETHOD_ID, "
+                                       "AMOUNT, DESCRIPTION, WRITE_OFF, VOIDED, COMMITTED, CREATED_BY, CREATED_AT) VALUES "
+                                       "(?, 1, ?, (SELECT MIN(ID) FROM PAYMENTMETHOD WHERE CODE = 'CHEQUE'), ?, ?, 'N', "
+                                       "'N', 'Y', 0, ?)"),
+                        {Fund, QLatin1String(ADate), QLatin1String(AAmount), QLatin1String(ADescription),
+                         QLatin1String(ADate) + QStringLiteral("T09:00:00")});
+                SQLExec(db,
+                        QStringLiteral("INSERT INTO PAYMENT (PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, APPLIED_DATE, "
+                                       "DELETED, CREATED_BY, CREATED_AT) VALUES (last_insert_rowid(), ?, ?, ?, 'N', 0, ?)"),
+                        {AFee > 0 ? QVariant(AFee) : QVariant(), QLatin1String(AAmount), QLatin1String(ADate),
+                         QLatin1String(ADate) + QStringLiteral("T09:00:00")});
+            };
+            payment("Fund cheque 20417", "2026-11-20", "110.00", 6901);
+            payment("Fund cheque 20533", "2026-11-27", "60.00", 0);
+            KalmoraPaymentLedger::RefreshInvoiceBalances(db, {6901});
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+        db.commit();
+    });
+}
 
 } // namespace KalmoraServerAccountByInvoiceArea
 

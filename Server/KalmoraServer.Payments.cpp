@@ -199,6 +199,7 @@ const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
 constexpr int PaymentModule = 20030;
 constexpr int ClientAccountModule = 10012;
+constexpr int PayorAccountModule = 10022;
 
 // ---------------------------------------------------------------- writing the ledger
 
@@ -922,7 +923,12 @@ TSOAReply PaymentTypesByLedgerAccount(TKalmoraServer &server, TCall &call)
 }
 
 // "ApplyIncidentPayment" (17 values): a payment entered in the payment dialog,
-// waiting for "CommitPayment"; answers "<payment header>=<balance>".
+// waiting for "CommitPayment". Named charge lines are paid at once, in the
+// order given, each at most what it owes; a payment posted in batches names
+// its header in the first value from the second batch on, and each batch
+// spends what the one before left. Answers "<payment header>=<amount left>".
+// Without lines the payment pays the payer's open lines of the incident on
+// commit, or stays unapplied ("Y").
 TSOAReply ApplyIncidentPayment(TKalmoraServer &server, TCall &call)
 {
     server.CheckWriteRight(call.Session, QStringLiteral("PAYMENT_HEADER"), 1);
@@ -942,20 +948,54 @@ TSOAReply ApplyIncidentPayment(TKalmoraServer &server, TCall &call)
     h.XCAccount = VarToStr(call.Arg(15));
     h.XCResult = VarToStr(call.Arg(16));
     h.Committed = false;
-    // Kept unapplied: nothing to pay on commit; else the named lines, or all open ones ("").
-    if (VarToStr(call.Arg(10)) != QLatin1String("Y"))
-        h.PendingApply = VarToStr(call.Arg(4)).trimmed();
+    const bool unapplied = VarToStr(call.Arg(10)) == QLatin1String("Y");
+    const QList<int> named = unapplied ? QList<int>() : IDList(call.Arg(4));
+    if (!unapplied && named.isEmpty())
+        h.PendingApply = QStringLiteral("");
     if (VarToInt(h.PartyID) <= 0)
         throw Exception(QStringLiteral("The payment names no payer."));
-    int header = 0;
+    int header = VarToInt(call.Arg(0));
+    Currency left = h.Amount;
     server.Run([&](QSqlDatabase &db) {
         InTransaction(db, [&] {
-            header = AddHeader(db, h, call.Session.UserID);
-            if (h.Amount != Currency())
-                AddLine(db, header, 0, h.Amount, call.Session.UserID);
+            if (header > 0) {
+                // A later batch: only a payment still waiting for its commit goes on.
+                if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM PAYMENT_HEADER WHERE ID = ? AND COMMITTED = 'N' "
+                                                 "AND PARTY_ID = ?"),
+                              {header, h.PartyID})
+                        .toInt()
+                    == 0)
+                    throw Exception(QStringLiteral("The payment %1 cannot take further lines.").arg(header));
+            } else {
+                header = AddHeader(db, h, call.Session.UserID);
+                if (h.Amount != Currency())
+                    AddLine(db, header, 0, h.Amount, call.Session.UserID);
+            }
+            QList<int> fees;
+            for (const int fee : named)
+                if (FeeLineExists(db, fee) && MayPay(db, VarToInt(h.PartyID), fee))
+                    fees << fee;
+            TUnappliedLine line;
+            const int open = SQLScalar(db, QStringLiteral("SELECT ID FROM PAYMENT WHERE PAYMENTHEADER_ID = ? AND "
+                                                          "TRANSACTIONFEE_ID IS NULL AND COALESCE(DELETED, 'N') <> 'Y'"),
+                                       {header})
+                                 .toInt();
+            if (open > 0) {
+                line.ID = open;
+                line.HeaderID = header;
+                line.PartyID = VarToInt(h.PartyID);
+                line.Amount = VarToCurrency(
+                    SQLScalar(db, QStringLiteral("SELECT AMOUNT FROM PAYMENT WHERE ID = ?"), {open}).toString());
+                SpendUnapplied(db, {line}, fees, call.Session.UserID);
+            }
+            left = VarToCurrency(SQLScalar(db, QStringLiteral("SELECT AMOUNT FROM PAYMENT WHERE PAYMENTHEADER_ID = ? AND "
+                                                              "TRANSACTIONFEE_ID IS NULL AND COALESCE(DELETED, 'N') <> "
+                                                              "'Y'"),
+                                           {header})
+                                     .toString());
         });
     });
-    return Value(QStringLiteral("%1=%2").arg(header).arg(h.Amount.ToString()));
+    return Value(QStringLiteral("%1=%2").arg(header).arg(left.ToString()));
 }
 
 // "CommitPayment" (payment header): the payment counts from now on and pays
@@ -979,6 +1019,12 @@ TSOAReply CommitPayment(TKalmoraServer &server, TCall &call)
         InTransaction(db, [&] {
             SQLExec(db, QStringLiteral("UPDATE PAYMENT_HEADER SET COMMITTED = 'Y', PENDING_APPLY = NULL WHERE ID = ?"),
                     {header});
+            // Lines paid while the payment waited count from now on.
+            RefreshInvoiceBalances(db, KalmoraServerRows::SQLIntColumn(
+                                           db,
+                                           QStringLiteral("SELECT TRANSACTIONFEE_ID FROM PAYMENT WHERE PAYMENTHEADER_ID = "
+                                                          "? AND TRANSACTIONFEE_ID IS NOT NULL"),
+                                           {header}));
             if (pending.isNull())
                 return;
             const QList<int> named = IDList(pending);
@@ -992,6 +1038,47 @@ TSOAReply CommitPayment(TKalmoraServer &server, TCall &call)
         });
     });
     return Value(QVariant());
+}
+
+// "ApplyPayorOverpayment" (payor, "", unapplied payment): the payment pays
+// the payor's open charge lines, oldest service first. Answers the number of
+// lines it paid; -1 when the payment is no live unapplied money of the payor
+// or is itself a reversal.
+TSOAReply ApplyPayorOverpayment(TKalmoraServer &server, TCall &call)
+{
+    server.CheckWriteRight(call.Session, QStringLiteral("PAYMENT"), 1);
+    const int payor = VarToInt(call.Arg(0));
+    const int payment = VarToInt(call.Arg(2));
+    int paid = 0;
+    server.Run([&](QSqlDatabase &db) {
+        const TUnappliedLine line = ReadUnappliedLine(db, payment);
+        const bool reversal =
+            line.ID > 0
+            && !SQLScalar(db, QStringLiteral("SELECT REVERSAL_OF FROM PAYMENT_HEADER WHERE ID = ?"), {line.HeaderID}).isNull();
+        if (line.ID <= 0 || line.PartyID != payor || reversal || line.Amount <= Currency()) {
+            paid = -1;
+            return;
+        }
+        const QList<int> fees = KalmoraServerRows::SQLIntColumn(
+            db,
+            QStringLiteral("SELECT F.ID FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID "
+                           "WHERE F.PARTY_ID = ? ORDER BY T.SERVICE_DATE, F.ID"),
+            {payor});
+        InTransaction(db, [&] {
+            Currency left = line.Amount;
+            for (const int fee : fees) {
+                const Currency due = FeeLineDue(db, fee);
+                if (left <= Currency())
+                    break;
+                if (due <= Currency())
+                    continue;
+                const Currency x = due < left ? due : left;
+                left = MoveUnapplied(db, {line.ID, line.HeaderID, line.PartyID, left}, fee, x, call.Session.UserID);
+                ++paid;
+            }
+        });
+    });
+    return Value(paid);
 }
 
 // "GetIncidentClientOverpayment" (incident, charge lines): the money the
@@ -1140,9 +1227,10 @@ void Register(TKalmoraServer &server)
     server.RegisterFunction(Operation, QStringLiteral("CommitPayment"), CommitPayment);
     server.RegisterFunction(Operation, QStringLiteral("GetIncidentClientOverpayment"), IncidentClientOverpayment);
     server.RegisterFunction(Operation, QStringLiteral("ApplyEntryOverpayment"), ApplyEntryOverpayment);
-    // Payments are entered from the payment action and the client's account.
+    server.RegisterFunction(Operation, QStringLiteral("ApplyPayorOverpayment"), ApplyPayorOverpayment);
+    // Payments are entered from the payment action and the client's and payors' accounts.
     for (const char *table : {"PAYMENT_HEADER", "PAYMENT", "BALANCE_TRANSFER"})
-        server.SetTableModules(QLatin1String(table), {PaymentModule, ClientAccountModule});
+        server.SetTableModules(QLatin1String(table), {PaymentModule, ClientAccountModule, PayorAccountModule});
 }
 
 // Emily Dawson's ankle sprain (incident 304): three services she pays

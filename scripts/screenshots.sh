@@ -332,3 +332,11 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Accounts" ]; then
     --gtest_filter='PaymentDialogEndToEnd.TheDemoClientPaysCash*' >>"$LOG" 2>&1 &&
     echo "saved $OUT/52-payment-dialog.png"
 fi
+
+# The workers' fund's account by invoice opened from its record, as its
+# end-to-end test drives it.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Accounts" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Accounts" \
+    --gtest_filter='PayorAccountByInvoiceEndToEnd.TheFunds*' >>"$LOG" 2>&1 &&
+    echo "saved $OUT/58-payor-account-by-invoice.png"
+fi

@@ -1,5 +1,6 @@
 #include "Accounts/KalmoraClientActivityByInvoiceModule.h"
 
+#include "Accounts/KalmoraPayorAccountViews.h"
 #include "Accounts/KalmoraTransactionKindImages.h"
 
 #include "Accounts/KalmoraTransferPaymentDialog.h"
@@ -377,20 +378,10 @@ void TKalmoraClientActivityByInvoiceModuleForm::CreatePublicActions()
 {
     namespace L = KalmoraClientActivityByInvoiceModuleLocal;
     const auto flaggedAny = [this] { return grdInvoices->RowCount() > 0; };
-    struct TDecl
-    {
-        TCustomAction **Target;
-        const char *Name, *Caption, *Hint;
-        int Image;
-        std::function<bool()> Enabled;
-        std::function<void()> Run;
-        QKeySequence Key = {};
-        bool Visible = true;
-    };
     const auto client = [this] { return ClientID(); };
     const auto incident = [this] { return IncidentContext(); };
     const bool emr = GlobalSettings() && GlobalSettings()->EMR();
-    const TDecl decls[] = {
+    AddActionRows(actPublics, {
         {&actEditPayment, "actEditPayment", "Edit Payment", "Edit selected payment", 14,
          [this] {
              if (!Access(20200))
@@ -538,23 +529,7 @@ void TKalmoraClientActivityByInvoiceModuleForm::CreatePublicActions()
                     || (Flagged(FOverpaymentSelections.get()) && Access(20014));
          },
          [this] { DeleteSelected(); }},
-    };
-    for (const TDecl &d : decls) {
-        TCustomAction *a = actPublics->Add(QString::fromLatin1(d.Name), QString::fromLatin1(d.Caption));
-        if (QLatin1String(d.Name) == QLatin1String("-")) {
-            a->setSeparator(true);
-            continue;
-        }
-        a->SetHint(QString::fromLatin1(d.Hint));
-        a->SetImageIndex(d.Image);
-        a->setShortcut(d.Key);
-        a->SetVisible(d.Visible);
-        const auto enabled = d.Enabled;
-        const auto run = d.Run;
-        a->OnUpdate = [enabled](TCustomAction *A) { A->SetEnabled(enabled()); };
-        a->OnExecute = [run](TCustomAction *) { run(); };
-        *d.Target = a;
-    }
+    });
 }
 
 // The buttons of the apply-overpayments panel.
@@ -761,37 +736,7 @@ TKalmoraTransaction *TKalmoraClientActivityByInvoiceModuleForm::CreateTransactio
 {
     FInvoices.push_back(std::make_unique<TKalmoraInvoiceRowData>(AParent));
     TKalmoraTransaction &t = FInvoices.back()->Transaction;
-    const auto field = [ADataSet](const char *AName) { return ADataSet->FieldByName(QLatin1String(AName)); };
-    const auto money = [&field](const char *AName) { return VarToCurrency(field(AName)->Value()); };
-    t.ID = field("ID")->AsInteger();
-    t.Deleted = field("DELETED")->AsString() == QLatin1String("Y");
-    t.ClientID = field("CLIENT_ID")->AsInteger();
-    t.IncidentID = field("INCIDENT_ID")->AsInteger();
-    t.InvoiceStyleID = field("INVOICESTYLE_ID")->AsInteger();
-    t.TransType = field("TRANSACTION_TYPE")->AsInteger();
-    t.PartyID = field("PARTY_ID")->AsInteger();
-    t.Date = field("TRANSACTION_DATE")->AsDateTime().date();
-    t.OriginalDate = field("ORIGINAL_SERVICEDATE")->AsDateTime().date();
-    t.ChargedTo = field("CHARGED_TO")->AsString();
-    t.Quantity = field("QUANTITY")->AsString();
-    t.Code = field("CODE")->AsString();
-    t.Description = field("DESCRIPTION")->AsString();
-    t.Provider = field("PROVIDER")->AsString();
-    // The answer's CHARGED is not what this view shows.
-    t.Charged = money("BILLED");
-    t.Billed = money("BILLED");
-    t.Paid = money("PAID");
-    t.Adjustments = money("ADJ");
-    t.Due = money("DUE");
-    t.Tax = money("TAX");
-    t.Transfer = money("TRANSFER_AMOUNT");
-    t.PredictiveAmount = money("PREDICTIVE_AMOUNT");
-    t.RemittanceCode = field("REMITTANCE_CODE")->AsString();
-    t.InvoicePayments = field("LINKS")->AsString();
-    t.Number = field("NUMBER")->AsString();
-    t.Comments = field("COMMENTS")->AsString();
-    t.ContactType = field("CONTACT_TYPE")->AsString();
-    t.Applied.clear();
+    ReadAccountTransaction(t, ADataSet);
     return &t;
 }
 

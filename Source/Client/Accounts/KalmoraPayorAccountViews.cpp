@@ -1,0 +1,331 @@
+#include "Accounts/KalmoraPayorAccountViews.h"
+
+#include "Accounts/KalmoraPaymentDialog.h"
+#include "DB.h"
+#include "Exceptions.h"
+#include "Finally.h"
+#include "Kalmora.Resources.Core.h"
+#include "KalmoraClasses.Charges.h"
+#include "Modules/OrbelCustomModule.h"
+#include "Shell/KalmoraEmbeddedModule.h"
+#include "Shell/KalmoraRequestAsyncDialog.h"
+#include "StringList.h"
+#include "Variants.h"
+
+#include <QRegularExpression>
+
+// ---- background load ---------------------------------------------------------------------
+
+TKalmoraAccountTreeLoad::TKalmoraAccountTreeLoad(TKalmoraEmbeddedModuleForm *AForm) : QObject(AForm), FForm(AForm) {}
+
+TKalmoraAccountTreeLoad::~TKalmoraAccountTreeLoad()
+{
+    CloseDialog();
+}
+
+bool TKalmoraAccountTreeLoad::Start(const QString &AService, const QString &AFunc, const QStringList &Params,
+                                    const QVariantList &Args)
+{
+    if (FActive || FForm->IsUpdating())
+        return false;
+    FActive = true;
+    FForm->BeginUpdate();
+    TKCustomModule *module = FForm->Module();
+    if (module)
+        module->Suspend();
+    const TFinally resume([module] {
+        if (module)
+            module->Resume();
+    });
+    try {
+        CloseDialog();
+        if (OnChoosers)
+            OnChoosers(false);
+        FForm->SuspendAutoLogout();
+        FForm->SuspendMainWindow();
+        FDialog = new TKalmoraRequestAsyncDialogForm(FForm);
+        FDialog->OnTerminate = [this](QObject *) { End(); };
+        FDialog->OpenQuery(FForm, QStringLiteral("Please wait while retrieving the data..."), AService, AFunc, Params,
+                           Args);
+        if (!FDialog->Prepared()) {
+            // No link to the server: nothing will answer.
+            End();
+            return true;
+        }
+        FDialog->Start();
+    } catch (...) {
+        End();
+        throw;
+    }
+    return true;
+}
+
+void TKalmoraAccountTreeLoad::ResultArrived(int AIndex)
+{
+    std::unique_ptr<TDataSet> ds(AIndex >= 0 ? FForm->GetDataSet(AIndex) : nullptr);
+    // The loading state ends also when the tree could not be built.
+    const TFinally end([this] { End(); });
+    if (ds && OnLoad)
+        OnLoad(ds.get());
+}
+
+void TKalmoraAccountTreeLoad::End()
+{
+    if (!FActive)
+        return;
+    FActive = false;
+    CloseDialog();
+    FForm->EndUpdate();
+    FForm->ResumeAutoLogout();
+    FForm->ResumeMainWindow();
+    if (OnChoosers)
+        OnChoosers(true);
+    if (OnEnded)
+        OnEnded();
+}
+
+void TKalmoraAccountTreeLoad::CloseDialog()
+{
+    if (!FDialog)
+        return;
+    FDialog->OnStart = nullptr;
+    FDialog->OnTerminate = nullptr;
+    FDialog->hide();
+    FDialog->deleteLater();
+    FDialog = nullptr;
+}
+
+// ---- flags ---------------------------------------------------------------------------------
+
+TKalmoraAccountFlags::TKalmoraAccountFlags(int ACount)
+{
+    for (int i = 0; i < ACount; ++i) {
+        FLists.push_back(std::make_unique<TStringList>());
+        FLists.back()->SetSorted(true);
+    }
+}
+
+TKalmoraAccountFlags::~TKalmoraAccountFlags() = default;
+
+void TKalmoraAccountFlags::Clear()
+{
+    for (const auto &list : FLists)
+        list->Clear();
+}
+
+void TKalmoraAccountFlags::Detach()
+{
+    for (const auto &list : FLists)
+        for (int i = 0; i < list->Count(); ++i)
+            list->SetObjects(i, nullptr);
+}
+
+void TKalmoraAccountFlags::Purge()
+{
+    for (const auto &list : FLists)
+        for (int i = list->Count() - 1; i >= 0; --i)
+            if (!list->Objects(i))
+                list->Delete(i);
+}
+
+bool TKalmoraAccountFlags::Reattach(TStringList *AList, int AID, void *ATransaction)
+{
+    const int at = AList ? AList->IndexOf(QString::number(AID)) : -1;
+    if (at >= 0)
+        AList->SetObjects(at, ATransaction);
+    return at >= 0;
+}
+
+void TKalmoraAccountFlags::Set(TStringList *AList, int AID, void *ATransaction, bool AFlagged)
+{
+    if (!AList)
+        return;
+    const QString key = QString::number(AID);
+    const int at = AList->IndexOf(key);
+    if (AFlagged && at < 0)
+        AList->AddObject(key, ATransaction);
+    else if (AFlagged)
+        AList->SetObjects(at, ATransaction);
+    else if (at >= 0)
+        AList->Delete(at);
+}
+
+QString TKalmoraAccountFlags::Keys(const TStringList *AList)
+{
+    QStringList keys;
+    for (int i = 0; i < AList->Count(); ++i)
+        keys << AList->Strings(i);
+    return keys.join(QLatin1Char(','));
+}
+
+// ---- expanded rows -------------------------------------------------------------------------
+
+TKalmoraExpandMemory::TKalmoraExpandMemory() : FIDs(std::make_unique<TStringList>())
+{
+    FIDs->SetSorted(true);
+    FIDs->SetDuplicates(dupIgnore);
+}
+
+TKalmoraExpandMemory::~TKalmoraExpandMemory() = default;
+
+void TKalmoraExpandMemory::Load(TKCustomModule *AModule)
+{
+    FIDs->Clear();
+    if (AModule)
+        for (const QString &id : VarToStr(AModule->GetContexts(QStringLiteral("ExpandLevel0")))
+                                     .split(QLatin1Char(','), Qt::SkipEmptyParts))
+            FIDs->Add(id.trimmed());
+}
+
+bool TKalmoraExpandMemory::Contains(int AID) const
+{
+    return FIDs->IndexOf(QString::number(AID)) >= 0;
+}
+
+void TKalmoraExpandMemory::Set(TKCustomModule *AModule, int AID, bool AExpanded)
+{
+    const int at = FIDs->IndexOf(QString::number(AID));
+    if (AExpanded && at < 0)
+        FIDs->Add(QString::number(AID));
+    else if (!AExpanded && at >= 0)
+        FIDs->Delete(at);
+    Store(AModule);
+}
+
+void TKalmoraExpandMemory::Clear(TKCustomModule *AModule)
+{
+    FIDs->Clear();
+    Store(AModule);
+}
+
+void TKalmoraExpandMemory::Store(TKCustomModule *AModule) const
+{
+    if (AModule)
+        AModule->SetContexts(QStringLiteral("ExpandLevel0"), TKalmoraAccountFlags::Keys(FIDs.get()));
+}
+
+// ---- payments in batches -------------------------------------------------------------------
+
+namespace KalmoraPayorAccountViewsLocal {
+
+// The header of an answer "<header>=<amount left>"; the amount goes to APayment.
+int ReadBatchAnswer(const QVariant &AAnswer, TKalmoraPayment &APayment)
+{
+    const QString first = VarToStr(AAnswer).split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts).value(0);
+    bool ok = false;
+    const int header = first.section(QLatin1Char('='), 0, 0).trimmed().toInt(&ok);
+    const QString left = first.section(QLatin1Char('='), 1).trimmed();
+    if (!left.isEmpty())
+        APayment.Amount = VarToCurrency(left);
+    return ok ? header : 0;
+}
+
+} // namespace KalmoraPayorAccountViewsLocal
+
+int TKalmoraBatchPayment::Post(TKalmoraEmbeddedModuleForm &AForm, const TKalmoraBatchPayment &AWhere,
+                               TKalmoraPayment &APayment, const QStringList &AUnpaid)
+{
+    namespace L = KalmoraPayorAccountViewsLocal;
+    const int batches = int((AUnpaid.size() + BatchSize - 1) / BatchSize);
+    int header = -1;
+    const auto call = [&](const QStringList &AIDs, bool AUnapplied) {
+        header = L::ReadBatchAnswer(
+            AForm.CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("ApplyIncidentPayment"),
+                           {header, AWhere.LocationID, AWhere.ClientID, AWhere.IncidentID, AIDs.join(QLatin1Char(',')),
+                            AWhere.PartyID, CurrencyToVariant(APayment.Amount), APayment.Date, APayment.TypeID,
+                            APayment.Description, AUnapplied ? QStringLiteral("Y") : QStringLiteral("N"),
+                            APayment.Account, APayment.AccountName, APayment.Expiration, APayment.ReceiptID,
+                            APayment.XCAccountID, APayment.XCResult}),
+            APayment);
+    };
+    // A card already charged must not vanish when the posting fails.
+    const bool charged = APayment.ReceiptID > 0;
+    try {
+        if (KalmoraCustomResources)
+            KalmoraCustomResources->BeginWait(QStringLiteral("Please wait while applying payments..."), 0, batches,
+                                              batches > 1, false);
+        const TFinally closeWait([] {
+            if (KalmoraCustomResources)
+                KalmoraCustomResources->EndWait();
+        });
+        for (qsizetype at = 0; at < AUnpaid.size(); at += BatchSize) {
+            call(AUnpaid.mid(at, BatchSize), APayment.UnapplyPayment);
+            if (KalmoraCustomResources)
+                KalmoraCustomResources->WaitForNext();
+        }
+        // No line took any of it: the payer keeps the whole amount unapplied.
+        if (header < 1 && APayment.Amount != Currency())
+            call({}, true);
+    } catch (const Exception &e) {
+        if (!charged)
+            throw;
+        TKalmoraPaymentDialogForm::ReportUnpostedCardPayment(
+            APayment, dynamic_cast<const EAbort *>(&e) ? QStringLiteral("The server did not record the payment.") : e.Message());
+        return 0;
+    }
+    return header > 0 ? header : 0;
+}
+
+// ---- rows ---------------------------------------------------------------------------------------
+
+void ReadAccountTransaction(TKalmoraTransaction &t, TDataSet *ADataSet)
+{
+    const auto field = [ADataSet](const char *AName) { return ADataSet->FieldByName(QLatin1String(AName)); };
+    const auto money = [&field](const char *AName) { return VarToCurrency(field(AName)->Value()); };
+    const auto optional = [ADataSet](const char *AName) { return ADataSet->FindField(QLatin1String(AName)); };
+    t.ID = field("ID")->AsInteger();
+    t.Deleted = field("DELETED")->AsString() == QLatin1String("Y");
+    t.ClientID = field("CLIENT_ID")->AsInteger();
+    if (TField *name = optional("CLIENT_NAME"))
+        t.ClientName = name->AsString();
+    t.IncidentID = field("INCIDENT_ID")->AsInteger();
+    t.InvoiceStyleID = field("INVOICESTYLE_ID")->AsInteger();
+    t.TransType = field("TRANSACTION_TYPE")->AsInteger();
+    t.PartyID = field("PARTY_ID")->AsInteger();
+    t.Date = field("TRANSACTION_DATE")->AsDateTime().date();
+    t.OriginalDate = field("ORIGINAL_SERVICEDATE")->AsDateTime().date();
+    t.ChargedTo = field("CHARGED_TO")->AsString();
+    t.Quantity = field("QUANTITY")->AsString();
+    t.Code = field("CODE")->AsString();
+    t.Description = field("DESCRIPTION")->AsString();
+    t.Provider = field("PROVIDER")->AsString();
+    // The answer's CHARGED is not what the account views show.
+    t.Charged = money("BILLED");
+    t.Billed = money("BILLED");
+    t.Paid = money("PAID");
+    t.Adjustments = money("ADJ");
+    t.Due = money("DUE");
+    t.Tax = money("TAX");
+    t.Transfer = money("TRANSFER_AMOUNT");
+    t.PredictiveAmount = money("PREDICTIVE_AMOUNT");
+    t.RemittanceCode = field("REMITTANCE_CODE")->AsString();
+    t.InvoicePayments = field("LINKS")->AsString();
+    t.Number = field("NUMBER")->AsString();
+    t.Comments = field("COMMENTS")->AsString();
+    t.ContactType = field("CONTACT_TYPE")->AsString();
+    if (TField *count = optional("PAYOR_COUNT"))
+        t.PayorCount = count->AsInteger();
+    t.Applied.clear();
+}
+
+// ---- action tables ------------------------------------------------------------------------------
+
+void AddActionRows(TCustomActionList *AList, std::initializer_list<TKalmoraActionRow> ARows)
+{
+    for (const TKalmoraActionRow &d : ARows) {
+        TCustomAction *a = AList->Add(QString::fromLatin1(d.Name), QString::fromLatin1(d.Caption));
+        if (QLatin1String(d.Name) == QLatin1String("-")) {
+            a->setSeparator(true);
+            continue;
+        }
+        a->SetHint(QString::fromLatin1(d.Hint));
+        a->SetImageIndex(d.Image);
+        a->setShortcut(d.Key);
+        a->SetVisible(d.Visible);
+        const auto enabled = d.Enabled;
+        const auto run = d.Run;
+        a->OnUpdate = [enabled](TCustomAction *A) { A->SetEnabled(enabled()); };
+        a->OnExecute = [run](TCustomAction *) { run(); };
+        *d.Target = a;
+    }
+}

@@ -1,0 +1,151 @@
+// What the payor account views (by invoice, by service, by payment) share:
+// the tree loaded in the background behind a progress box, flag lists that
+// survive reloads, the memory of expanded top rows, and a payment posted
+// over many lines in batches.
+#pragma once
+
+#include "Currency.h"
+
+#include <QKeySequence>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TDataSet;
+class TCustomAction;
+class TCustomActionList;
+class TKCustomModule;
+class TKalmoraEmbeddedModuleForm;
+class TKalmoraPayment;
+class TKalmoraRequestAsyncDialogForm;
+class TKalmoraTransaction;
+class TStringList;
+
+// One background load of a view's tree. While it runs the form's updating
+// flag is set (a second Start does nothing), the view's choosers are off and
+// the main window's auto-logout and toolbar are paused; every way it ends
+// (an answer, a failed or empty request, no connection) undoes all of that
+// exactly once. The tree is built on the main thread only, from the form's
+// WM_SOA_ASYNC_RESULT.
+class TKalmoraAccountTreeLoad : public QObject
+{
+public:
+    explicit TKalmoraAccountTreeLoad(TKalmoraEmbeddedModuleForm *AForm);
+    ~TKalmoraAccountTreeLoad() override;
+
+    // Choosers and search boxes on (true) or off while loading.
+    std::function<void(bool AEnabled)> OnChoosers;
+    // Builds the tree from the answer (main thread).
+    std::function<void(TDataSet *ADataSet)> OnLoad;
+    // After every end, loaded or not.
+    std::function<void()> OnEnded;
+
+    // False when a load runs already.
+    bool Start(const QString &AService, const QString &AFunc, const QStringList &Params, const QVariantList &Args);
+    // The form's WM_SOA_ASYNC_RESULT: the parked answer's index.
+    void ResultArrived(int AIndex);
+    bool Loading() const { return FActive; }
+
+private:
+    void End();
+    void CloseDialog();
+
+    TKalmoraEmbeddedModuleForm *FForm;
+    QPointer<TKalmoraRequestAsyncDialogForm> FDialog;
+    bool FActive = false;
+};
+
+// The flag lists of an account tree: per row kind a sorted list of
+// transaction IDs as text, each with its row's transaction attached. Before
+// a rebuild the transactions are detached (the IDs stay); rows that come
+// back re-attach by ID; what stayed detached is dropped, also when the
+// rebuild fails (TRebuild).
+class TKalmoraAccountFlags
+{
+public:
+    explicit TKalmoraAccountFlags(int ACount);
+    ~TKalmoraAccountFlags();
+
+    TStringList *List(int AIndex) const { return FLists.at(size_t(AIndex)).get(); }
+    void Clear();
+    void Detach();
+    void Purge();
+    // Flags the ID in the list when it is there, attaching the transaction.
+    static bool Reattach(TStringList *AList, int AID, void *ATransaction);
+    // Adds (attaching) or removes an ID.
+    static void Set(TStringList *AList, int AID, void *ATransaction, bool AFlagged);
+    // The IDs as comma text.
+    static QString Keys(const TStringList *AList);
+
+    class TRebuild
+    {
+    public:
+        explicit TRebuild(TKalmoraAccountFlags &AFlags) : FFlags(AFlags) { FFlags.Detach(); }
+        ~TRebuild() { FFlags.Purge(); }
+        TRebuild(const TRebuild &) = delete;
+        TRebuild &operator=(const TRebuild &) = delete;
+
+    private:
+        TKalmoraAccountFlags &FFlags;
+    };
+
+private:
+    std::vector<std::unique_ptr<TStringList>> FLists;
+};
+
+// The top rows the user expanded, kept in the module context "ExpandLevel0"
+// as comma-separated IDs.
+class TKalmoraExpandMemory
+{
+public:
+    TKalmoraExpandMemory();
+    ~TKalmoraExpandMemory();
+    void Load(TKCustomModule *AModule);
+    bool Contains(int AID) const;
+    void Set(TKCustomModule *AModule, int AID, bool AExpanded);
+    void Clear(TKCustomModule *AModule);
+
+private:
+    void Store(TKCustomModule *AModule) const;
+    std::unique_ptr<TStringList> FIDs;
+};
+
+// A payment spread over a payer's unpaid lines: "ApplyIncidentPayment" takes
+// them 100 at a time, each call continuing the header of the first and
+// spending what the one before left; with no line paid the amount is kept
+// unapplied. The wait box shows one step per batch. Answers the header (0
+// when the server recorded none); a charged card whose posting fails is
+// reported as the party payment does and answers 0.
+struct TKalmoraBatchPayment
+{
+    static constexpr int BatchSize = 100;
+    int LocationID = -1, ClientID = -1, IncidentID = -1, PartyID = -1;
+    static int Post(TKalmoraEmbeddedModuleForm &AForm, const TKalmoraBatchPayment &AWhere, TKalmoraPayment &APayment,
+                    const QStringList &AUnpaid);
+};
+
+// A transaction of an account tree read from a server row ("PayorTransactions"
+// fields); BILLED is both its charged and billed amount.
+void ReadAccountTransaction(TKalmoraTransaction &ATransaction, TDataSet *ADataSet);
+
+// One row of an account view's action table: where the action goes, its
+// name ("-" a separator), caption, hint, image, when it is enabled and what
+// it does.
+struct TKalmoraActionRow
+{
+    TCustomAction **Target;
+    const char *Name, *Caption, *Hint;
+    int Image;
+    std::function<bool()> Enabled;
+    std::function<void()> Run;
+    QKeySequence Key = {};
+    bool Visible = true;
+};
+
+// Adds the rows' actions to the list in order.
+void AddActionRows(TCustomActionList *AList, std::initializer_list<TKalmoraActionRow> ARows);

@@ -1,0 +1,800 @@
+// The actions of the payor account by invoice: the menu and toolbar, the
+// published functions of the Actions menu, and the operations on flagged rows.
+#include "Accounts/KalmoraPayorActivityByInvoiceModule.h"
+
+#include "Billing/KalmoraInvoiceStyle.h"
+#include "DB.h"
+#include "FieldFormat.h"
+#include "Finally.h"
+#include "Grid/OrbelGrid.h"
+#include "Kalmora.Resources.Core.h"
+#include "KalmoraClasses.User.h"
+#include "Shell/KalmoraCommentDialog.h"
+#include "StringList.h"
+#include "TaskDialog/OrbelTaskDialog.h"
+#include "Variants.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QLabel>
+#include <QComboBox>
+
+#include <set>
+
+namespace KalmoraPayorActivityByInvoiceModuleActionsLocal {
+
+const QString Operation = QStringLiteral("SERVICE_OPERATION");
+enum TKind { kService = 2, kTransferFrom = 4, kInvoice = 5, kPayment = 6, kOverpayment = 8 };
+// The invoice style whose claims are voided with the clearing house first.
+constexpr int ElectronicClaimStyle = 21;
+
+bool Payable(const TKalmoraTransaction *t)
+{
+    return t && (t->TransType == kService || t->TransType == kTransferFrom);
+}
+
+// A published function: -1 asks whether it can run, anything else runs it.
+QVariant Published(const QVariantList &Args, bool AAvailable, const std::function<void()> &ARun)
+{
+    if (VarToInt(Args.value(0)) == -1)
+        return AAvailable;
+    if (AAvailable)
+        ARun();
+    return QVariant();
+}
+
+} // namespace KalmoraPayorActivityByInvoiceModuleActionsLocal
+
+void TKalmoraPayorActivityByInvoiceModuleForm::CreateActions()
+{
+    CreatePublicActions();
+    CreateInvisibleActions();
+    actSubmissionRemittanceHistory = new TCustomActionList(this);
+    actSubmissionRemittanceHistory->setObjectName(QStringLiteral("actSubmissionRemittanceHistory"));
+    actHistory = actSubmissionRemittanceHistory->Add(QStringLiteral("actHistory"),
+                                                     QStringLiteral("Submission && Remittance History ..."));
+    actHistory->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(grdInvoices->RowCount() > 0
+                      && KalmoraPayorActivityByInvoiceModuleActionsLocal::Payable(TransactionOf(grdInvoices->CurrentRow())));
+    };
+    actHistory->OnExecute = [this](TCustomAction *) {
+        if (const TKalmoraTransaction *t = TransactionOf(grdInvoices->CurrentRow()))
+            ShowServiceHistory(t->ID);
+    };
+    actTransferBalance = new TCustomActionList(this);
+    actTransferBalance->setObjectName(QStringLiteral("actTransferBalance"));
+}
+
+// The screen's menu and toolbar: one row per action ("-" a separator), so
+// the function is as long as the table.
+void TKalmoraPayorActivityByInvoiceModuleForm::CreatePublicActions()
+{
+    namespace L = KalmoraPayorActivityByInvoiceModuleActionsLocal;
+    const auto rows = [this] { return grdInvoices->RowCount() > 0; };
+    const auto current = [this] { return TransactionOf(grdInvoices->CurrentRow()); };
+    const auto onlyOne = [](const TStringList *AList, const TKalmoraTransaction *ACurrent) {
+        return AList->Count() == 1 && ACurrent && QString::number(ACurrent->ID) == AList->Strings(0)
+               && AList->Objects(0) == ACurrent;
+    };
+    AddActionRows(actPublics, {
+        {&actEditPayment, "actEditPayment", "Edit Payment", "Edit current selected payment", 14,
+         [=, this] {
+             const TKalmoraTransaction *t = current();
+             const bool payment = onlyOne(FPaymentHeaderSelections, t) && !InvoiceFlagged()
+                                  && FOverpaymentSelections->Count() == 0;
+             const bool overpayment = onlyOne(FOverpaymentSelections, t) && !InvoiceFlagged()
+                                      && FPaymentHeaderSelections->Count() == 0;
+             return rows() && (payment || overpayment) && Access(20200);
+         },
+         [this] { EditPayment(); }},
+        {nullptr, "-", "", "", -1, nullptr, nullptr},
+        {&actPrint, "actPrint", "Print Invoices/Payment Simple Receipts", "Print invoices/Payment receipts", 6,
+         [this] {
+             return (InvoiceFlagged() && !PaymentsFlagged() && Access(20060))
+                    || (PaymentsFlagged() && !InvoiceFlagged() && Access(20070));
+         },
+         [this] { Print(); }},
+        {&actPrintAccountStatements, "actPrintAccountStatements", "Print Account Statements", "Print account statements",
+         21, [this] { return InvoiceFlagged() && Access(31010); }, [this] { PrintStatements(true); }},
+        {&actPrintClientStatements, "actPrintClientStatements", "Print Client Statements", "Print client statements", 96,
+         [this] { return InvoiceFlagged() && Access(31015); }, [this] { PrintStatements(false); }},
+        {&actPrintLabels, "actPrintLabels", "Print client label(s)", "Print the labels for the client", 7,
+         [this] { return Access(33020); }, [this] { PrintContactLabel(PayorID(), -1); }},
+        {nullptr, "-", "", "", -1, nullptr, nullptr},
+        {&actFlagCurrentLine, "actFlagCurrentLine", "Flag current line", "Select current line", 2, rows,
+         [this] {
+             const int row = grdInvoices->CurrentRow();
+             grdInvoices->SetSelected(row, true);
+             if (grdInvoices->GetSelected(row))
+                 LoadInvoiceDetail(row);
+             UpdateInvoiceStatus(true);
+         }},
+        {&actUnflagCurrentLine, "actUnflagCurrentLine", "Unflag current line", "Deselect current line", 3, rows,
+         [this] {
+             grdInvoices->SetSelected(grdInvoices->CurrentRow(), false);
+             UpdateInvoiceStatus(true);
+         }},
+        {&actFlagAll, "actFlagAll", "Flag all lines", "Select all lines", 4, rows,
+         [this] {
+             // Lines under invoices go with their invoice, never on their own.
+             FInvoiceSelectionOnly = true;
+             const TFinally done([this] { FInvoiceSelectionOnly = false; });
+             grdInvoices->SelectAll();
+             UpdateInvoiceStatus(true);
+         }},
+        {&actUnflagAll, "actUnflagAll", "Unflag all lines", "Deselect all lines", 5, rows,
+         [this] {
+             grdInvoices->NoSelection();
+             ResetSelections(0);
+             UpdateInvoiceStatus(true);
+         }},
+        {nullptr, "-", "", "", -1, nullptr, nullptr},
+        {&actPayment, "actPayment", "Payments", "Make a payment for the invoice(s)", 17,
+         [this] { return PayableFlagged() && Access(20030); }, [this] { Payment(); }, QKeySequence(Qt::Key_F12)},
+        {&actApplyoverpayments, "actApplyoverpayments", "Apply overpayment(s)", "Apply overpayment(s)", 95,
+         [this] { return FHasOverpayments && Access(20050); }, [this] { BeginOverpaymentProcessing(); }},
+        {nullptr, "-", "", "", -1, nullptr, nullptr},
+        {&actActivityByServices, "actActivityByServices", "Activity by Services", "Activity by Services", 13,
+         [this] { return Access(10023); }, [this] { OpenPayorServices(PayorID(), edtClientName->text()); },
+         QKeySequence(Qt::Key_F5)},
+        {&actActivityByPayment, "actActivityByPayment", "Activity by Payment", "Activity by Payment", 69,
+         [this] { return Access(10026); }, [this] { OpenPayorPayments(PayorID(), edtClientName->text()); }},
+        {&actContactLogs, "actContactLogs", "Contact logs", "Contact logs", 45, [this] { return Access(10018); },
+         [this] {
+             ApplyChanges();
+             OpenContactLogs(PayorID());
+         }},
+        {nullptr, "-", "", "", -1, nullptr, nullptr},
+        {&actClientDetail, "actClientDetail", "Client Detail", "Client Detail", -1,
+         [=, this] {
+             const TKalmoraTransaction *t = current();
+             return rows() && t && t->TransType == L::kInvoice && Access(10011);
+         },
+         [=, this] {
+             if (const TKalmoraTransaction *t = current(); t && t->ClientID > 0)
+                 OpenClient(t->ClientID, 0);
+         }},
+        {&actSearch, "actSearch", "Search", "Search", -1, [] { return true; },
+         [this] {
+             if (edtClientName->isVisible() && edtClientName->isEnabled())
+                 edtClientName->setFocus();
+         },
+         QKeySequence(Qt::Key_F3), false},
+        {&actComments, "actComments", "Comment for overpayment", "Write comment for overpayment", 67,
+         [=, this] {
+             const TKalmoraTransaction *t = current();
+             return rows() && t && t->TransType == L::kOverpayment;
+         },
+         [this] { Comments(); }},
+        {nullptr, "-", "", "", -1, nullptr, nullptr},
+        {&actDeleteServices, "actDeleteServices", "Delete selected service(s)", "Delete selected service(s)", 1,
+         [this] {
+             return (InvoiceFlagged() && Access(20013)) || (FPaymentHeaderSelections->Count() > 0 && Access(20015))
+                    || (FOverpaymentSelections->Count() > 0 && Access(20014));
+         },
+         [this] { DeleteSelected(); }},
+    });
+}
+
+// The buttons of the overpayment bar.
+void TKalmoraPayorActivityByInvoiceModuleForm::CreateInvisibleActions()
+{
+    InvisibleActions = new TCustomActionList(this);
+    InvisibleActions->setObjectName(QStringLiteral("InvisibleActions"));
+    actApplyOverPayment = InvisibleActions->Add(QStringLiteral("actApplyOverPayment"), QStringLiteral("Apply Payment"));
+    actApplyOverPayment->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(FOverpaymentSelections->Count() == 1 && PayableFlagged() && Access(20050));
+    };
+    actApplyOverPayment->OnExecute = [this](TCustomAction *) { ApplyPayment(); };
+    actAutoApplyOldest = InvisibleActions->Add(QStringLiteral("actAutoApplyOldest"), QStringLiteral("Auto Apply Oldest"));
+    actAutoApplyOldest->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(FOverpaymentSelections->Count() == 1 && !PayableFlagged() && Access(20050));
+    };
+    actAutoApplyOldest->OnExecute = [this](TCustomAction *) { AutoApplyOverpayment(); };
+    connect(btnApplyPayment, &QPushButton::clicked, this, [this] { actApplyOverPayment->Execute(); });
+    connect(btnAutoApplyOldest, &QPushButton::clicked, this, [this] { actAutoApplyOldest->Execute(); });
+}
+
+// ---- overpayment processing -------------------------------------------------------------------------
+
+void TKalmoraPayorActivityByInvoiceModuleForm::BeginOverpaymentProcessing()
+{
+    if (FProcessingOverpayment)
+        return;
+    FProcessingOverpayment = true;
+    gbxApplyOverpayments->show();
+    for (QWidget *w : {static_cast<QWidget *>(lblLocations), static_cast<QWidget *>(cbxLocations),
+                       static_cast<QWidget *>(lblDisplayOrder), static_cast<QWidget *>(cbxDisplayOrder)})
+        w->hide();
+    UpdateInvoiceStatus(true);
+}
+
+void TKalmoraPayorActivityByInvoiceModuleForm::EndOverpaymentProcessing()
+{
+    FProcessingOverpayment = false;
+    gbxApplyOverpayments->hide();
+    for (QWidget *w : {static_cast<QWidget *>(lblLocations), static_cast<QWidget *>(cbxLocations),
+                       static_cast<QWidget *>(lblDisplayOrder), static_cast<QWidget *>(cbxDisplayOrder)})
+        w->show();
+}
+
+void TKalmoraPayorActivityByInvoiceModuleForm::GatherPayableLines(
+    TStringList &ALines, std::vector<std::unique_ptr<TKalmoraInvoiceRowData>> &ATemporary, bool AReadUnloaded,
+    bool AFlaggedLines)
+{
+    namespace L = KalmoraPayorActivityByInvoiceModuleActionsLocal;
+    ALines.SetSorted(true);
+    ALines.SetDuplicates(dupIgnore);
+    const auto add = [&ALines](TKalmoraTransaction *t) {
+        if (t && t->ID > 0 && ALines.IndexOf(QString::number(t->ID)) < 0)
+            ALines.AddObject(QString::number(t->ID), t);
+    };
+    for (int i = 0; i < FInvoiceSelections->Count(); ++i) {
+        auto *invoice = static_cast<TKalmoraTransaction *>(FInvoiceSelections->Objects(i));
+        if (!invoice)
+            continue;
+        if (invoice->ChildCount() == 0 && AReadUnloaded) {
+            std::unique_ptr<TDataSet> ds(OpenQuery(L::Operation, QStringLiteral("INVOICE_DETAIL"),
+                                                   {QStringLiteral("InvoiceHeaderID"), QStringLiteral("IncidentID")},
+                                                   {invoice->ID, -1}));
+            for (ds ? ds->First() : void(); ds && !ds->Eof(); ds->Next()) {
+                ATemporary.push_back(std::make_unique<TKalmoraInvoiceRowData>(nullptr));
+                ReadAccountTransaction(ATemporary.back()->Transaction, ds.get());
+                if (L::Payable(&ATemporary.back()->Transaction))
+                    add(&ATemporary.back()->Transaction);
+            }
+        }
+        for (int c = 0; c < invoice->ChildCount(); ++c)
+            if (L::Payable(invoice->GetChild(c)))
+                add(invoice->GetChild(c));
+    }
+    for (const TStringList *list : {FInvoiceFeeSelections, FTransferSelections})
+        for (int i = 0; i < list->Count() && AFlaggedLines; ++i)
+            if (auto *t = static_cast<TKalmoraTransaction *>(list->Objects(i)); L::Payable(t))
+                add(t);
+}
+
+Currency TKalmoraPayorActivityByInvoiceModuleForm::GetAppliedAmount(int APaymentID)
+{
+    LoadFlaggedDetails();
+    TStringList lines;
+    std::vector<std::unique_ptr<TKalmoraInvoiceRowData>> temporary;
+    GatherPayableLines(lines, temporary, false);
+    if (lines.Count() == 0)
+        return Currency();
+    const Currency answer = VarToCurrency(CallFunc(KalmoraPayorActivityByInvoiceModuleActionsLocal::Operation,
+                                                   QStringLiteral("GetPayorAppliedAmount"),
+                                                   {PayorID(), TKalmoraAccountFlags::Keys(&lines), APaymentID}));
+    return answer < Currency() ? Currency() : answer;
+}
+
+void TKalmoraPayorActivityByInvoiceModuleForm::ApplyPayment()
+{
+    ApplyChanges();
+    auto *payment = FOverpaymentSelections->Count() == 1
+                        ? static_cast<TKalmoraTransaction *>(FOverpaymentSelections->Objects(0))
+                        : nullptr;
+    if (!payment)
+        return;
+    TStringList targets;
+    std::vector<std::unique_ptr<TKalmoraInvoiceRowData>> temporary;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const TFinally restore([] { QApplication::restoreOverrideCursor(); });
+        GatherPayableLines(targets, temporary, true);
+    }
+    if (targets.Count() > 0 && ApplyOverpaymentToService(payment, &targets))
+        ClearFlagsAndUpdate();
+}
+
+void TKalmoraPayorActivityByInvoiceModuleForm::AutoApplyOverpayment()
+{
+    ApplyChanges();
+    bool ok = false;
+    const int payment = FOverpaymentSelections->Count() == 1 ? FOverpaymentSelections->Strings(0).toInt(&ok) : 0;
+    if (!ok || payment <= 0)
+        return;
+    const int answer = VarToInt(CallFunc(KalmoraPayorActivityByInvoiceModuleActionsLocal::Operation,
+                                         QStringLiteral("ApplyPayorOverpayment"), {PayorID(), QString(), payment}));
+    if (answer < 0) {
+        ShowApplyOverpaymentFailed();
+    } else if (answer > 0) {
+        ResetSelections(0);
+        RefreshInvoices();
+        ShowNotes(PayorID(), QStringLiteral("PA"), -1);
+    }
+}
+
+// ---- payments -----------------------------------------------------------------------------------------
+
+// Long: the posting sequence is one list of steps, each a few lines.
+void TKalmoraPayorActivityByInvoiceModuleForm::Payment()
+{
+    namespace L = KalmoraPayorActivityByInvoiceModuleActionsLocal;
+    ApplyChanges();
+    const int payor = PayorID();
+    QStringList unpaid;
+    TStringList chosen;
+    chosen.SetSorted(true);
+    chosen.SetDuplicates(dupIgnore);
+    std::vector<std::unique_ptr<TKalmoraInvoiceRowData>> temporary;
+    std::set<int> involved;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const TFinally restore([] { QApplication::restoreOverrideCursor(); });
+        unpaid = VarToLines(CallFunc(L::Operation, QStringLiteral("PartyUnpaidServices"), {payor, -1, LocationContext()}));
+        const auto choose = [&chosen](TKalmoraTransaction *t) {
+            if (chosen.IndexOf(QString::number(t->ID)) < 0)
+                chosen.AddObject(QString::number(t->ID), t);
+        };
+        TStringList invoiceLines;
+        GatherPayableLines(invoiceLines, temporary, true, false);
+        for (int i = 0; i < FInvoiceSelections->Count(); ++i)
+            involved.insert(FInvoiceSelections->Strings(i).toInt());
+        // Lines of flagged invoices are chosen whatever the unpaid list says.
+        for (int i = 0; i < invoiceLines.Count(); ++i)
+            choose(static_cast<TKalmoraTransaction *>(invoiceLines.Objects(i)));
+        for (const TStringList *list : {FInvoiceFeeSelections, FTransferSelections})
+            for (int i = 0; i < list->Count(); ++i)
+                if (auto *t = static_cast<TKalmoraTransaction *>(list->Objects(i)); L::Payable(t)) {
+                    if (t->Parent())
+                        involved.insert(t->Parent()->ID);
+                    if (unpaid.contains(list->Strings(i)))
+                        choose(t);
+                }
+        if (chosen.Count() == 0) {
+            for (const TStringList *list : {FInvoiceFeeSelections, FTransferSelections})
+                for (int i = 0; i < list->Count(); ++i)
+                    if (auto *t = static_cast<TKalmoraTransaction *>(list->Objects(i)); L::Payable(t))
+                        choose(t);
+        } else {
+            QStringList kept;
+            for (const QString &id : unpaid)
+                if (chosen.IndexOf(id) >= 0)
+                    kept << id;
+            unpaid = kept;
+        }
+    }
+    const bool multiple = GlobalSettings() && GlobalSettings()->AlwaysUseMultiServicePaymentPanel();
+    if (involved.size() > 1 || chosen.Count() > 1 || multiple) {
+        if (RecordPayorPayment(payor, &chosen))
+            ClearFlagsAndUpdate();
+        return;
+    }
+    TKalmoraPayment payment;
+    int incident = -1;
+    QStringList ids;
+    for (int i = 0; i < chosen.Count(); ++i)
+        ids << chosen.Strings(i);
+    if (!ExecutePartyPaymentDialog(ids.join(QLatin1Char(',')), payor, payment, incident) || payment.Amount == Currency())
+        return;
+    TKalmoraBatchPayment where;
+    where.LocationID = LoginLocation();
+    where.IncidentID = incident;
+    where.PartyID = payor;
+    const int header = TKalmoraBatchPayment::Post(*this, where, payment, unpaid);
+    if (header > 0) {
+        CallFunc(L::Operation, QStringLiteral("CommitPayment"), {header});
+        if (payment.ProduceReceiptDetails)
+            PrintPaymentReceipt(QString::number(header), QString(), -1, true);
+        else if (payment.ProduceSimpleReceipt)
+            PrintPaymentReceipt(header);
+    }
+    ClearFlagsAndUpdate();
+}
+
+void TKalmoraPayorActivityByInvoiceModuleForm::ClearFlagsAndUpdate()
+{
+    ResetSelections(0);
+    if (TKCustomModule *m = Module())
+        m->Update();
+}
+
+// ---- transfers ------------------------------------------------------------------------------------------
+
+void TKalmoraPayorActivityByInvoiceModuleForm::BuildTransferTargets()
+{
+    // The main window asks for the list again each time it opens the submenu.
+    delete actTransferBalance;
+    actTransferBalance = new TCustomActionList(this);
+    actTransferBalance->setObjectName(QStringLiteral("actTransferBalance"));
+    TStringList lines;
+    std::vector<std::unique_ptr<TKalmoraInvoiceRowData>> temporary;
+    GatherPayableLines(lines, temporary, false);
+    if (lines.Count() == 0)
+        return;
+    int incident = 0;
+    for (int i = 0; i < lines.Count(); ++i) {
+        const int of = static_cast<TKalmoraTransaction *>(lines.Objects(i))->IncidentID;
+        incident = i == 0 ? of : (incident == of ? incident : -1);
+    }
+    TStringList targets;
+    if (incident <= 0) {
+        targets.Add(QStringLiteral("Client=-1"));
+        targets.Add(QStringLiteral("Next Payor=-2"));
+    } else {
+        targets.SetText(VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("IncidentTransferParty"), {incident})));
+    }
+    for (int i = 0; i < targets.Count(); ++i) {
+        TCustomAction *a = actTransferBalance->Add(QStringLiteral("actTransfer%1").arg(i), targets.Names(i));
+        const int target = targets.ValueFromIndex(i).toInt();
+        a->setData(target);
+        a->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(PayableFlagged() && Access(20080)); };
+        a->OnExecute = [this, target](TCustomAction *) { TransferBalanceTo(target); };
+    }
+}
+
+void TKalmoraPayorActivityByInvoiceModuleForm::TransferBalanceTo(int ATarget)
+{
+    namespace L = KalmoraPayorActivityByInvoiceModuleActionsLocal;
+    LoadFlaggedDetails();
+    TStringList lines;
+    std::vector<std::unique_ptr<TKalmoraInvoiceRowData>> temporary;
+    GatherPayableLines(lines, temporary, false);
+    if (lines.Count() == 0)
+        return;
+    QDateTime date = QDateTime::currentDateTime();
+    QString comment;
+    if (!AskTransferComment(date, comment))
+        return;
+    const QString answer = VarToStr(CallFunc(L::Operation, QStringLiteral("TransferBalance"),
+                                             {TKalmoraAccountFlags::Keys(&lines), ATarget, date, comment, QStringLiteral("Y")}));
+    const QString setting = GlobalSettings() ? GlobalSettings()->ApplyOverpaymentAfterEntry() : QStringLiteral("N");
+    if (setting != QLatin1String("N") && ATarget == -1 && !answer.isEmpty() && KalmoraCustomResources
+        && KalmoraCustomResources->ShowConfirmation(
+            QStringLiteral("Would you like automatically apply client overpayments if existed to the client service(s)?")))
+        CallFunc(L::Operation, QStringLiteral("ApplyEntryOverpayment"), {-1, answer, setting});
+    ClearFlagsAndUpdate();
+}
+
+TCustomActionList *TKalmoraPayorActivityByInvoiceModuleForm::ModuleActions(int ModuleID, TCustomAction *AAction)
+{
+    if (ModuleID == 20080) {
+        BuildTransferTargets();
+        return actTransferBalance;
+    }
+    return TKalmoraCustomActivitiesModuleForm::ModuleActions(ModuleID, AAction);
+}
+
+// ---- deleting ---------------------------------------------------------------------------------------------
+
+void TKalmoraPayorActivityByInvoiceModuleForm::DeleteSelected()
+{
+    ApplyChanges();
+    bool reload = false;
+    // What was deleted before a failure is reloaded all the same.
+    const TFinally owed([this, &reload] {
+        if (reload)
+            ClearFlagsAndUpdate();
+    });
+    if (InvoiceFlagged() && Access(20013))
+        reload = DeleteInvoices() || reload;
+    if (FPaymentHeaderSelections->Count() > 0 && Access(20015))
+        reload = UnapplyPayments() || reload;
+    if (FOverpaymentSelections->Count() > 0 && Access(20014))
+        reload = DeleteOverpayments() || reload;
+}
+
+bool TKalmoraPayorActivityByInvoiceModuleForm::DeleteInvoices()
+{
+    namespace L = KalmoraPayorActivityByInvoiceModuleActionsLocal;
+    QStringList numbers = FlaggedInvoiceNumbers(true);
+    if (numbers.isEmpty())
+        return false;
+    QStringList plain;
+    for (const QString &line : numbers)
+        plain << line.section(QLatin1Char('='), 0, 0);
+    if (!ValidateInvoiceEdit(plain.join(QLatin1Char(','))))
+        return false;
+    QStringList invalidated;
+    const qsizetype before = numbers.size();
+    for (qsizetype i = numbers.size() - 1; i >= 0; --i) {
+        const QString number = numbers.at(i).section(QLatin1Char('='), 0, 0);
+        if (numbers.at(i).section(QLatin1Char('='), 1).toInt() != L::ElectronicClaimStyle)
+            continue;
+        std::unique_ptr<TKalmoraInvoiceStyle> style = CreateInvoiceStyle(L::ElectronicClaimStyle, -1, number);
+        if (!style || !style->Invalidate(number))
+            numbers.removeAt(i);
+        else if (style->Prepared())
+            invalidated << number;
+    }
+    if (numbers.size() < before && KalmoraCustomResources)
+        KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("Deleting Invoice(s)..."),
+                                            QStringLiteral("One or more Telus eClaims can not be voided."), QString());
+    bool reload = false;
+    if (!numbers.isEmpty()) {
+        plain.clear();
+        for (const QString &line : numbers)
+            plain << line.section(QLatin1Char('='), 0, 0);
+        reload = VarToInt(CallFunc(L::Operation, QStringLiteral("DeleteInvoices"), {plain.join(QLatin1Char(','))})) >= 0;
+    }
+    if (!invalidated.isEmpty())
+        ProcessDeletedInvoices(invalidated.join(QLatin1Char(',')), LoginUser() ? LoginUser()->ID() : -1);
+    return reload;
+}
+
+bool TKalmoraPayorActivityByInvoiceModuleForm::UnapplyPayments()
+{
+    namespace L = KalmoraPayorActivityByInvoiceModuleActionsLocal;
+    if (!KalmoraCustomResources)
+        return false;
+    if (KalmoraCustomResources->ShowConfirmation(
+            QStringLiteral("Do you want to unapply the whole payment batch?\r\n\r\nPress Yes to unapply the whole payment "
+                           "batch.\r\nPress No to unapply the individual selected payment(s) only."))) {
+        if (!KalmoraCustomResources->ShowConfirmation(
+                QStringLiteral("CONFIRM: You have asked to unapply the whole payment batch."), true))
+            return false;
+        CallFunc(L::Operation, QStringLiteral("UnapplyPaymentHeaders"), {TKalmoraAccountFlags::Keys(FPaymentHeaderSelections)});
+        return true;
+    }
+    QStringList links;
+    for (int i = 0; i < FPaymentHeaderSelections->Count(); ++i)
+        if (const auto *t = static_cast<const TKalmoraTransaction *>(FPaymentHeaderSelections->Objects(i));
+            t && !t->InvoicePayments.isEmpty())
+            links << t->InvoicePayments;
+    if (links.isEmpty()
+        || !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Are you sure you want to unapply selected payment(s)?")))
+        return false;
+    CallFunc(L::Operation, QStringLiteral("UnapplyPayments"), {links.join(QLatin1Char(','))});
+    return true;
+}
+
+bool TKalmoraPayorActivityByInvoiceModuleForm::DeleteOverpayments()
+{
+    namespace L = KalmoraPayorActivityByInvoiceModuleActionsLocal;
+    if (!KalmoraCustomResources
+        || !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Are you sure you want to delete selected payment(s)?")))
+        return false;
+    const QString ids = TKalmoraAccountFlags::Keys(FOverpaymentSelections);
+    const bool one = FOverpaymentSelections->Count() == 1;
+    const int header = VarToInt(CallFunc(L::Operation, one ? QStringLiteral("ValidatePayment") : QStringLiteral("ValidatePayments"), {ids}));
+    if (header > 0) {
+        CallFunc(L::Operation, QStringLiteral("VoidPaymentHeader"), {header, QString(), -1, QString(), QString(), LoginLocation()});
+        return true;
+    }
+    if (!KalmoraCustomResources->ShowConfirmation(
+            QStringLiteral("Are you sure you want to delete the selected unapplied payment(s)?\r\n\r\nCAUTION: When "
+                           "deleting unapplied payment(s). It would delete all other applied/unapplied ones within the "
+                           "same payment as well!\r\n\r\nIf you just want to reverse the one only without deleting all "
+                           "others, you may choose \"No\" and select \"Reverse Payment...\" from Action main menu.")))
+        return false;
+    CallFunc(L::Operation, QStringLiteral("VoidPayments"), {ids, QString(), -1, QString(), QString(), LoginLocation()});
+    return true;
+}
+
+// ---- payment details, printing ---------------------------------------------------------------------------
+
+void TKalmoraPayorActivityByInvoiceModuleForm::EditPayment()
+{
+    ApplyChanges();
+    const TKalmoraTransaction *current = TransactionOf(grdInvoices->CurrentRow());
+    const int currentID = current ? current->ID : 0, currentKind = current ? current->TransType : 0;
+    bool changed = false;
+    if (FPaymentHeaderSelections->Count() == 1)
+        changed = EditPaymentMethod(FPaymentHeaderSelections->Strings(0).toInt(), -1);
+    else if (FOverpaymentSelections->Count() == 1)
+        changed = EditPaymentMethod(-1, FOverpaymentSelections->Strings(0).toInt());
+    if (changed)
+        ClearFlagsAndUpdate();
+    for (int row = 0; row < grdInvoices->RowCount(); ++row)
+        if (const TKalmoraTransaction *t = TransactionOf(row); t && t->ID == currentID && t->TransType == currentKind) {
+            grdInvoices->SetCurrentRow(row);
+            grdInvoices->ScrollToRow(row);
+            break;
+        }
+}
+
+void TKalmoraPayorActivityByInvoiceModuleForm::Comments()
+{
+    TKalmoraTransaction *t = TransactionOf(grdInvoices->CurrentRow());
+    if (!t || t->TransType != KalmoraPayorActivityByInvoiceModuleActionsLocal::kOverpayment)
+        return;
+    QString comment = t->Comments;
+    bool attachment = false;
+    const QString title = QStringLiteral("Write comments for Overpayment on %1").arg(FieldFormat::DisplayDate(t->Date));
+    TKalmoraCommentDialogForm dialog(this);
+    if (!dialog.Execute(title, false, comment, attachment, 1024, false))
+        return;
+    CallFunc(KalmoraPayorActivityByInvoiceModuleActionsLocal::Operation, QStringLiteral("SetPaymentComments"), {comment, t->ID});
+    t->Comments = comment;
+    FillInvoiceRow(grdInvoices->CurrentRow());
+    grdInvoices->update();
+}
+
+void TKalmoraPayorActivityByInvoiceModuleForm::PrintFlaggedPaymentReceipts(bool AWithPayment)
+{
+    PrintPaymentReceipt(TKalmoraAccountFlags::Keys(FPaymentHeaderSelections), TKalmoraAccountFlags::Keys(FOverpaymentSelections),
+                        -1, AWithPayment);
+}
+
+void TKalmoraPayorActivityByInvoiceModuleForm::ReprintFlaggedInvoices()
+{
+    ApplyChanges();
+    const QStringList lines = FlaggedInvoiceNumbers(true);
+    if (lines.isEmpty())
+        return;
+    PrintInvoices(-1, -1, lines.join(QStringLiteral("\r\n")), true);
+    if (TKCustomModule *m = Module())
+        m->Update();
+}
+
+void TKalmoraPayorActivityByInvoiceModuleForm::Print()
+{
+    if (!InvoiceFlagged() && PaymentsFlagged())
+        PrintFlaggedPaymentReceipts(false);
+    else
+        ReprintFlaggedInvoices();
+}
+
+void TKalmoraPayorActivityByInvoiceModuleForm::PrintStatements(bool AAccount)
+{
+    const QString clients = VarToLines(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("InvoicesClientList"),
+                                                {FlaggedInvoiceNumbers(false).join(QLatin1Char(','))}))
+                                .join(QLatin1Char(','));
+    if (AAccount)
+        PrintAccountStatements(QString::number(PayorID()), clients, -1, -1);
+    else
+        PrintClientStatements(clients, -1, -1);
+}
+
+void TKalmoraPayorActivityByInvoiceModuleForm::ReverseFlaggedPayments()
+{
+    QStringList ids;
+    if (FOverpaymentSelections->Count() > 0)
+        ids << TKalmoraAccountFlags::Keys(FOverpaymentSelections);
+    for (int i = 0; i < FPaymentHeaderSelections->Count(); ++i)
+        if (const auto *t = static_cast<const TKalmoraTransaction *>(FPaymentHeaderSelections->Objects(i));
+            t && !t->InvoicePayments.isEmpty())
+            ids << t->InvoicePayments;
+    TStringList list;
+    for (const QString &id : ids.join(QLatin1Char(',')).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        list.Add(id.trimmed());
+    ReversePaymentList(&list);
+}
+
+// ---- style, menu, caption bar, events ---------------------------------------------------------------------
+
+void TKalmoraPayorActivityByInvoiceModuleForm::ChangeInvoiceStyle(int AStyleID)
+{
+    TKalmoraTransaction *t = TransactionOf(grdInvoices->CurrentRow());
+    if (!t || t->TransType != KalmoraPayorActivityByInvoiceModuleActionsLocal::kInvoice || t->PartyID == t->ClientID
+        || t->Number.trimmed().isEmpty())
+        return;
+    CallFunc(KalmoraPayorActivityByInvoiceModuleActionsLocal::Operation, QStringLiteral("ChangeInvoiceStyle"), {t->Number, AStyleID});
+    t->InvoiceStyleID = AStyleID;
+    if (TKCustomModule *m = Module())
+        m->Update();
+}
+
+void TKalmoraPayorActivityByInvoiceModuleForm::BuildPopupMenu(QMenu *AMenu)
+{
+    namespace L = KalmoraPayorActivityByInvoiceModuleActionsLocal;
+    const TKalmoraTransaction *t = TransactionOf(grdInvoices->CurrentRow());
+    if (L::Payable(t)) {
+        actHistory->Update();
+        AMenu->insertAction(AMenu->actions().value(0), actHistory);
+        AMenu->insertSeparator(AMenu->actions().value(1));
+    }
+    if (!t || t->TransType != L::kInvoice || t->PartyID == t->ClientID || t->Billed < Currency() || !Access(20140))
+        return;
+    TStringList styles;
+    GetInvoiceStyleList(&styles);
+    auto *sub = new QMenu(QStringLiteral("Change Invoice Style"), AMenu);
+    for (int i = 0; i < styles.Count(); ++i) {
+        const int style = styles.ValueFromIndex(i).toInt();
+        if (style == t->InvoiceStyleID)
+            continue;
+        sub->addAction(styles.Names(i), this, [this, style] { ChangeInvoiceStyle(style); });
+    }
+    if (sub->actions().isEmpty()) {
+        delete sub;
+        return;
+    }
+    AMenu->addSeparator();
+    AMenu->addMenu(sub);
+}
+
+void TKalmoraPayorActivityByInvoiceModuleForm::GetHotKeys(QString &AText)
+{
+    TKalmoraCustomActivitiesModuleForm::GetHotKeys(AText);
+    AText += QStringLiteral("  <b>Enter</b> [Payor details]");
+}
+
+bool TKalmoraPayorActivityByInvoiceModuleForm::ModuleOptions(int OptionID, QString &AOption, int &AImageIndex)
+{
+    const bool result = TKalmoraCustomActivitiesModuleForm::ModuleOptions(OptionID, AOption, AImageIndex);
+    TKCustomModule *m = Module();
+    if (!m)
+        return result;
+    if (OptionID == 0) {
+        AOption = FPayorName + QLatin1Char('=') + QString::number(PayorID());
+    } else if (OptionID == 1 && AOption.isEmpty()) {
+        AOption = VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Contact"), {QStringLiteral("PA")}));
+    } else if (OptionID == 3) {
+        const int id = AOption.section(QLatin1Char('='), -1).trimmed().toInt();
+        if (id > 0 && id != PayorID()) {
+            m->SetContexts(QStringLiteral("PayorID"), id);
+            m->SetContexts(QStringLiteral("ClientName"), QString());
+            EndOverpaymentProcessing();
+            ResetSelections(0);
+            m->Update();
+        }
+    }
+    return result;
+}
+
+void TKalmoraPayorActivityByInvoiceModuleForm::EventOccurred(int AEventID, int AEventResult)
+{
+    TKalmoraCustomActivitiesModuleForm::EventOccurred(AEventID, AEventResult);
+    // A remittance import changes what the invoices stand at.
+    if (AEventID == 20300 && AEventResult == 1)
+        if (TKCustomModule *m = Module())
+            m->Update();
+}
+
+// ---- published functions ------------------------------------------------------------------------------------
+
+QVariant TKalmoraPayorActivityByInvoiceModuleForm::ApplyOverpayments(const QVariantList &Args)
+{
+    return KalmoraPayorActivityByInvoiceModuleActionsLocal::Published(Args, FHasOverpayments && Access(20050),
+                                                                       [this] { BeginOverpaymentProcessing(); });
+}
+
+QVariant TKalmoraPayorActivityByInvoiceModuleForm::ProducePayments(const QVariantList &Args)
+{
+    actPayment->Update();
+    return KalmoraPayorActivityByInvoiceModuleActionsLocal::Published(Args, actPayment->Enabled(), [this] { Payment(); });
+}
+
+QVariant TKalmoraPayorActivityByInvoiceModuleForm::ProduceReceipts(const QVariantList &Args)
+{
+    const bool available = (InvoiceFlagged() ? !PaymentsFlagged() : PaymentsFlagged()) && Access(20070);
+    return KalmoraPayorActivityByInvoiceModuleActionsLocal::Published(Args, available, [this] {
+        ApplyChanges();
+        if (!InvoiceFlagged())
+            PrintFlaggedPaymentReceipts(false);
+        else
+            PrintGenericReceipt(FlaggedInvoiceNumbers(false).join(QStringLiteral("\r\n")));
+    });
+}
+
+QVariant TKalmoraPayorActivityByInvoiceModuleForm::ProducePaymentReceipts(const QVariantList &Args)
+{
+    return KalmoraPayorActivityByInvoiceModuleActionsLocal::Published(Args, PaymentsFlagged() && Access(20070),
+                                                                       [this] { PrintFlaggedPaymentReceipts(true); });
+}
+
+QVariant TKalmoraPayorActivityByInvoiceModuleForm::ReproduceInvoices(const QVariantList &Args)
+{
+    return KalmoraPayorActivityByInvoiceModuleActionsLocal::Published(Args, InvoiceFlagged() && Access(20060),
+                                                                       [this] { ReprintFlaggedInvoices(); });
+}
+
+QVariant TKalmoraPayorActivityByInvoiceModuleForm::ReversePayments(const QVariantList &Args)
+{
+    return KalmoraPayorActivityByInvoiceModuleActionsLocal::Published(Args, PaymentsFlagged() && Access(20040),
+                                                                       [this] { ReverseFlaggedPayments(); });
+}
+
+QVariant TKalmoraPayorActivityByInvoiceModuleForm::TransferBalance(const QVariantList &Args)
+{
+    return KalmoraPayorActivityByInvoiceModuleActionsLocal::Published(Args, PayableFlagged() && Access(20080), [] {});
+}
+
+QVariant TKalmoraPayorActivityByInvoiceModuleForm::FindClientByPolicyClaim(const QVariantList &Args)
+{
+    return KalmoraPayorActivityByInvoiceModuleActionsLocal::Published(Args, true, [this] {
+        SearchByDialog(QStringLiteral("Find Client by Claim#"), QStringLiteral("Claim Number"),
+                       QStringLiteral("SearchInvoiceByClaimNumber"), false);
+    });
+}
+
+QVariant TKalmoraPayorActivityByInvoiceModuleForm::FindClientBySIN(const QVariantList &Args)
+{
+    return KalmoraPayorActivityByInvoiceModuleActionsLocal::Published(Args, true, [this] {
+        SearchByDialog(QStringLiteral("Find client by SSN"), QStringLiteral("SSN"), QStringLiteral("SearchInvoiceBySIN"),
+                       true);
+    });
+}

@@ -1,0 +1,960 @@
+#include "Accounts/KalmoraPayorActivityByInvoiceModule.h"
+
+#include "Accounts/KalmoraTransactionKindImages.h"
+#include "Billing/KalmoraInvoiceStyle.h"
+#include "Colors.h"
+#include "DB.h"
+#include "FieldFormat.h"
+#include "Finally.h"
+#include "Grid/OrbelColumns.h"
+#include "Grid/OrbelGrid.h"
+#include "Grid/OrbelRenders.h"
+#include "Grid/OrbelVirtualColumn.h"
+#include "Kalmora.Resources.Core.h"
+#include "KalmoraCaches.h"
+#include "KalmoraClasses.User.h"
+#include "KalmoraUtils.h"
+#include "LocaleFormat.h"
+#include "Messages.h"
+#include "SOATransportClient.h"
+#include "Records/KalmoraClientDialogs.h"
+#include "Shell/KalmoraResources.h"
+#include "StringList.h"
+#include "Variants.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPolygon>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace KalmoraPayorActivityByInvoiceModuleLocal {
+
+const QString Operation = QStringLiteral("SERVICE_OPERATION");
+constexpr int Access = 0x8000;
+constexpr int FlagImage = 2;
+constexpr int NoteImage = 5;
+// Cell backgrounds (blue-green-red): top rows 229/233/240, children
+// 236/239/244, invoices found by a search 216/222/233.
+constexpr TColor TopRowColor = 0xF0E9E5;
+constexpr TColor ChildRowColor = 0xF4EFEC;
+constexpr TColor HitRowColor = 0xE9DED8;
+constexpr TColor GridColor = 0xF2F2F2;
+
+enum TKind { kService = 2, kTax = 3, kTransferFrom = 4, kInvoice = 5, kPayment = 6, kOverpaymentHeader = 7,
+             kOverpayment = 8, kTransferTo = 9, kTotals = 10 };
+enum TList { lInvoice, lFee, lTax, lPayment, lOverpayment, lTransfer };
+
+QString CellAmount(const Currency &AValue)
+{
+    return AValue.ToString();
+}
+
+} // namespace KalmoraPayorActivityByInvoiceModuleLocal
+
+TKalmoraPayorActivityByInvoiceModule::TKalmoraPayorActivityByInvoiceModule(QObject *AOwner)
+    : TKalmoraCustomActivitiesModule(AOwner)
+{
+}
+
+// ---------------------------------------------------------------------------
+
+TKalmoraPayorActivityByInvoiceModuleForm::TKalmoraPayorActivityByInvoiceModuleForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraCustomActivitiesModuleForm(AOwner, AParent)
+{
+    namespace L = KalmoraPayorActivityByInvoiceModuleLocal;
+    setObjectName(QStringLiteral("KalmoraPayorActivityByInvoiceModuleForm"));
+    setWindowTitle(QStringLiteral("Activity By Payor invoice"));
+    FInvoiceSelections = FFlags.List(L::lInvoice);
+    FInvoiceFeeSelections = FFlags.List(L::lFee);
+    FFeeTaxSelections = FFlags.List(L::lTax);
+    FPaymentHeaderSelections = FFlags.List(L::lPayment);
+    FOverpaymentSelections = FFlags.List(L::lOverpayment);
+    FTransferSelections = FFlags.List(L::lTransfer);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    CreateOptionBar();
+    layout->addWidget(gbxOptionBar);
+    CreateOverpaymentBar();
+    layout->addWidget(gbxApplyOverpayments);
+    CreateGrid();
+    layout->addWidget(grdInvoices, 1);
+    CreateActions();
+    FLoad = new TKalmoraAccountTreeLoad(this);
+    FLoad->OnChoosers = [this](bool AEnabled) { SetChoosersEnabled(AEnabled); };
+    FLoad->OnLoad = [this](TDataSet *ds) { LoadInvoices(ds); };
+    FLoad->OnEnded = [this] { LoadEnded(); };
+    connect(popMenu, &QMenu::aboutToShow, this, [this] { BuildPopupMenu(popMenu); });
+}
+
+TKalmoraPayorActivityByInvoiceModuleForm::~TKalmoraPayorActivityByInvoiceModuleForm()
+{
+    // Rows and flags point into the transactions: both let go of them first.
+    if (grdInvoices)
+        grdInvoices->ClearRows(false);
+    FFlags.Detach();
+}
+
+void TKalmoraPayorActivityByInvoiceModuleForm::CreateOptionBar()
+{
+    gbxOptionBar = new QWidget(this);
+    gbxOptionBar->setObjectName(QStringLiteral("gbxOptionBar"));
+    gbxOptionBar->setAttribute(Qt::WA_StyledBackground, true);
+    gbxOptionBar->setStyleSheet(QStringLiteral("background-color: rgb(236, 239, 244);"));
+    auto *bar = new QHBoxLayout(gbxOptionBar);
+    bar->setContentsMargins(6, 2, 6, 2);
+    const auto label = [this](const QString &AText, QWidget *ABuddy) {
+        auto *l = new QLabel(AText, gbxOptionBar);
+        l->setStyleSheet(QStringLiteral("color: black;"));
+        l->setBuddy(ABuddy);
+        return l;
+    };
+    const auto combo = [this](const char *AName, std::initializer_list<std::pair<const char *, QVariant>> AItems) {
+        auto *c = new QComboBox(gbxOptionBar);
+        c->setObjectName(QLatin1String(AName));
+        for (const auto &[caption, value] : AItems)
+            c->addItem(QLatin1String(caption), value);
+        return c;
+    };
+    cbxLocations = combo("cbxLocations", {});
+    cbxLocations->setMinimumWidth(160);
+    cbxDisplayOrder = combo("cbxDisplayOrder", {{"Client name, Invoice#", 1}, {"Invoice#", 0}});
+    cbxOption = combo("cbxOption", {{"Unpaid Invoice(s)", QStringLiteral("Y")},
+                                    {"Paid Invoice(s)", QStringLiteral("N")},
+                                    {"ALL Invoices", QStringLiteral("X")}});
+    edtClientName = new QLineEdit(gbxOptionBar);
+    edtClientName->setObjectName(QStringLiteral("edtClientName"));
+    edtClientName->setMaxLength(64);
+    lblLocations = label(QStringLiteral("Billing Locations"), cbxLocations);
+    lblDisplayOrder = label(QStringLiteral("Display order"), cbxDisplayOrder);
+    for (QWidget *w : {static_cast<QWidget *>(lblLocations), static_cast<QWidget *>(cbxLocations),
+                       static_cast<QWidget *>(lblDisplayOrder), static_cast<QWidget *>(cbxDisplayOrder),
+                       static_cast<QWidget *>(label(QStringLiteral("SHOW:"), cbxOption)),
+                       static_cast<QWidget *>(cbxOption),
+                       static_cast<QWidget *>(label(QStringLiteral("Client Name"), edtClientName)),
+                       static_cast<QWidget *>(edtClientName)})
+        bar->addWidget(w);
+    bar->addStretch();
+    connect(cbxLocations, &QComboBox::activated, this,
+            [this](int) { ChooserChanged(QStringLiteral("LocationID"), cbxLocations->currentData()); });
+    connect(cbxDisplayOrder, &QComboBox::activated, this,
+            [this](int) { ChooserChanged(QStringLiteral("DisplayOrder"), cbxDisplayOrder->currentData()); });
+    connect(cbxOption, &QComboBox::activated, this,
+            [this](int) { ChooserChanged(QStringLiteral("Option"), cbxOption->currentData()); });
+    connect(edtClientName, &QLineEdit::editingFinished, this, [this] {
+        if (!edtClientName->text().trimmed().isEmpty())
+            RunSearch(QStringLiteral("SearchInvoiceByClientName"), edtClientName->text(), false);
+    });
+    for (QWidget *w : {static_cast<QWidget *>(edtClientName), static_cast<QWidget *>(cbxOption),
+                       static_cast<QWidget *>(cbxLocations)})
+        w->installEventFilter(this);
+}
+
+void TKalmoraPayorActivityByInvoiceModuleForm::CreateOverpaymentBar()
+{
+    gbxApplyOverpayments = new QWidget(this);
+    gbxApplyOverpayments->setObjectName(QStringLiteral("gbxApplyOverpayments"));
+    auto *panel = new QHBoxLayout(gbxApplyOverpayments);
+    panel->setContentsMargins(6, 2, 6, 2);
+    edtTotalOverpayments = new QLineEdit(gbxApplyOverpayments);
+    edtTotalOverpayments->setObjectName(QStringLiteral("edtTotalOverpayments"));
+    edtAppliedPayments = new QLineEdit(gbxApplyOverpayments);
+    edtAppliedPayments->setObjectName(QStringLiteral("edtAppliedPayments"));
+    for (const auto &[caption, edit] : {std::pair{QStringLiteral("Unapplied payments"), edtTotalOverpayments},
+                                        std::pair{QStringLiteral("Applied payments"), edtAppliedPayments}}) {
+        edit->setReadOnly(true);
+        edit->setAlignment(Qt::AlignRight);
+        edit->setMaximumWidth(110);
+        auto *l = new QLabel(caption, gbxApplyOverpayments);
+        l->setBuddy(edit);
+        panel->addWidget(l);
+        panel->addWidget(edit);
+    }
+    btnApplyPayment = new QPushButton(QStringLiteral("Apply Payment"), gbxApplyOverpayments);
+    btnAutoApplyOldest = new QPushButton(QStringLiteral("Auto Apply Oldest"), gbxApplyOverpayments);
+    btnClose = new QPushButton(QStringLiteral("Close"), gbxApplyOverpayments);
+    for (QPushButton *b : {btnApplyPayment, btnAutoApplyOldest, btnClose})
+        panel->addWidget(b);
+    panel->addStretch();
+    gbxApplyOverpayments->hide();
+    connect(btnClose, &QPushButton::clicked, this, [this] {
+        grdInvoices->NoSelection();
+        ResetSelections(0);
+        EndOverpaymentProcessing();
+        if (grdInvoices->isVisible())
+            grdInvoices->setFocus();
+    });
+}
+
+// One column after another, each with its caption, width and drawing.
+void TKalmoraPayorActivityByInvoiceModuleForm::CreateGrid()
+{
+    namespace L = KalmoraPayorActivityByInvoiceModuleLocal;
+    grdInvoices = new TKGrid(this);
+    grdInvoices->setObjectName(QStringLiteral("grdInvoices"));
+    grdInvoices->SetOptions({kgoColumnResizing, kgoFooter, kgoGrid, kgoHeader, kgoMultiSelect, kgoSelectRow});
+    grdInvoices->SetColor(L::GridColor);
+    if (KalmoraGlobalResources && KalmoraGlobalResources->FlatGridScheme_ReadOnly)
+        grdInvoices->SetStyle(KalmoraGlobalResources->FlatGridScheme_ReadOnly);
+    grdInvoices->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grdInvoices, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &APos) { popMenu->exec(grdInvoices->mapToGlobal(APos)); });
+    grdInvoices->installEventFilter(this);
+    const auto text = [this](const char *AName, const char *ACaption, int AWidth) {
+        auto *c = grdInvoices->AddColumn<TKTextColumn>();
+        c->SetName(QLatin1String(AName));
+        c->Header()->SetCaption(QLatin1String(ACaption));
+        c->SetWidth(AWidth);
+        c->SetOptions({kcoCanClick, kcoShowTextFitHint});
+        return c;
+    };
+    const auto image = [this](const char *AName, const char *ACaption, const QList<QImage> *AImages) {
+        auto *c = grdInvoices->AddColumn<TKImageColumn>();
+        c->SetName(QLatin1String(AName));
+        c->Header()->SetCaption(QLatin1String(ACaption));
+        c->SetWidth(20);
+        c->SetOptions({kcoCanClick});
+        if (AImages)
+            c->SetImages(*AImages);
+        return c;
+    };
+    const auto amount = [this](const char *AName, const char *ACaption, bool AHideZero) {
+        auto *c = grdInvoices->AddColumn<TKNumberColumn>();
+        c->SetName(QLatin1String(AName));
+        c->Header()->SetCaption(QLatin1String(ACaption));
+        for (TKColumnPart *part : {static_cast<TKColumnPart *>(c->Header()), static_cast<TKColumnPart *>(c->Footer())})
+            part->SetAlignment(taRightJustify);
+        c->SetAlignment(taRightJustify);
+        c->SetWidth(70);
+        c->SetAllowNegative(true);
+        c->SetPrecision(2);
+        c->SetFormatMask(LocaleFormat::MoneyMask());
+        c->SetHideWhenZero(AHideZero);
+        c->SetOptions({kcoCanClick});
+        return c;
+    };
+    colTreeNode = grdInvoices->AddColumn<TKTreeColumn>();
+    colTreeNode->SetName(QStringLiteral("colTreeNode"));
+    colTreeNode->SetWidth(16);
+    // Invoices read their lines when first opened, so their box shows before.
+    colTreeNode->OnCheckVisibility = [this](QObject *, int ARow, bool &Allow) {
+        const TKalmoraTransaction *t = TransactionOf(ARow);
+        Allow = t && !t->Parent() && (t->TransType == L::kInvoice || grdInvoices->HasChildren(ARow));
+    };
+    const QList<QImage> *toolBars = KalmoraGlobalResources ? &KalmoraGlobalResources->imgToolBars : nullptr;
+    colSelection = image("colSelection", "", toolBars);
+    if (toolBars && L::FlagImage < toolBars->size())
+        colSelection->Header()->SetPicture(toolBars->at(L::FlagImage));
+    colStatus = image("colStatus", "!", KalmoraGlobalResources ? &KalmoraGlobalResources->imgStatus : nullptr);
+    colTransactionType = image("colTransactionType", "", &KalmoraTransactionKindImages());
+    colClientName = text("colClientName", "Client Name", 180);
+    colDate = text("colDate", "Date", 78);
+    colQuantity = text("colQuantity", "Quantity", 57);
+    colCode = text("colCode", "Code", 52);
+    colDescription = text("colDescription", "Description", 180);
+    colDescription->Footer()->SetCaption(QStringLiteral("<  TOTALS  >"));
+    colDescription->Footer()->SetAlignment(taCenter);
+    colProvider = text("colProvider", "Provider", 97);
+    colBilled = amount("colBilled", "Billed", false);
+    colPaid = amount("colPaid", "Paid/Resubmit", true);
+    colDue = amount("colDue", "Due", true);
+    CreateGridEvents();
+}
+
+// Colours, strike-through and the warning triangle.
+void TKalmoraPayorActivityByInvoiceModuleForm::CreateGridEvents()
+{
+    namespace L = KalmoraPayorActivityByInvoiceModuleLocal;
+    const auto isHit = [this](const TKalmoraTransaction *t) {
+        const TKalmoraTransaction *invoice = t->Parent() ? t->Parent() : t;
+        return invoice->TransType == L::kInvoice && FSearchResults.contains(QString::number(invoice->ID));
+    };
+    grdInvoices->OnCellColoring = [this, isHit](QObject *, int, int ARow, TColor &CellColor, TColor &AFontColor,
+                                                TKCellState State) {
+        TKCellState rest = State;
+        rest.Exclude(kcsSelected);
+        const TKalmoraTransaction *t = TransactionOf(ARow);
+        if (!t || (!(rest == TKCellState{}) && !(rest == TKCellState{kcsEmpty})))
+            return;
+        CellColor = t->Parent() ? L::ChildRowColor : (isHit(t) && !FSearchResults.isEmpty() ? L::HitRowColor : L::TopRowColor);
+        const bool overpayment = t->TransType == L::kOverpaymentHeader || t->TransType == L::kOverpayment;
+        AFontColor = FSearchResults.isEmpty() || overpayment || isHit(t) ? clWindowText : clBtnShadow;
+    };
+    grdInvoices->OnCellFormatting = [this](QObject *, int ACol, int ARow, QString &AText, TColor &, QFont &AFont,
+                                           TKCellState) {
+        const TKalmoraTransaction *t = TransactionOf(ARow);
+        if (!t)
+            return;
+        if (t->Deleted)
+            AFont.setStrikeOut(true);
+        if (ACol == colPaid->Index() && t->TransType == L::kPayment && t->TotalPaid() == Currency())
+            AText = LocaleFormat::FormatMoney(Currency(), 2);
+    };
+    grdInvoices->OnPostDrawCell = [this](QObject *, QPainter &ACanvas, int ACol, int ARow, const QRect &ARect, TColor,
+                                         TKCellState) {
+        const TKalmoraTransaction *t = TransactionOf(ARow);
+        if (ACol != colDue->Index() || !t || t->RemittanceCode != QLatin1String("XX"))
+            return;
+        ACanvas.save();
+        ACanvas.setPen(Qt::black);
+        ACanvas.setBrush(Qt::black);
+        ACanvas.drawPolygon(QPolygon({ARect.topLeft(), ARect.topLeft() + QPoint(8, 0), ARect.topLeft() + QPoint(0, 8)}));
+        ACanvas.restore();
+    };
+    grdInvoices->OnGetCellHintText = [this](QObject *, int ACol, int ARow, QString &AHint) {
+        const TKalmoraTransaction *t = TransactionOf(ARow);
+        if (ACol == colStatus->Index() && t && t->TransType == L::kOverpayment)
+            AHint = t->Comments;
+    };
+    CreateFlagEvents();
+}
+
+// The flag and tree rules: what may be flagged, what follows a flag, and
+// the memory of open rows.
+void TKalmoraPayorActivityByInvoiceModuleForm::CreateFlagEvents()
+{
+    namespace L = KalmoraPayorActivityByInvoiceModuleLocal;
+    grdInvoices->OnBeforeSelectRow = [this](QObject *, int AIndex, bool ASelected, bool &Allow) {
+        const TKalmoraTransaction *t = TransactionOf(AIndex);
+        const TKalmoraTransaction *parent = t ? t->Parent() : nullptr;
+        const int parentRow = grdInvoices->GetParent(AIndex);
+        Allow = t && !t->Deleted && !(ASelected && FInvoiceSelectionOnly && parent && parent->TransType == L::kInvoice)
+                && !(!ASelected && parent && parent->TransType == L::kOverpaymentHeader && parentRow >= 0
+                     && grdInvoices->GetSelected(parentRow));
+    };
+    grdInvoices->OnSetSelected = [this](QObject *, int AIndex, bool ASelected) {
+        if (TKCell *cell = grdInvoices->GetCell(colSelection->Index(), AIndex))
+            cell->SetAsInteger(ASelected ? L::FlagImage : -1);
+        TKalmoraTransaction *t = TransactionOf(AIndex);
+        if (!t)
+            return;
+        if (t->TransType != L::kOverpaymentHeader) {
+            UpdateSelection(t, ASelected);
+            return;
+        }
+        // The group's payments follow it; the status waits until they all have.
+        grdInvoices->BeginUpdate();
+        {
+            const TFinally done([this] { grdInvoices->EndUpdate(); });
+            UpdateSelection(t, ASelected);
+            for (int child = grdInvoices->GetFirstChild(AIndex); child >= 0; child = grdInvoices->GetNextSibling(child))
+                grdInvoices->SetSelected(child, ASelected);
+        }
+        UpdateInvoiceStatus(true);
+    };
+    grdInvoices->OnBeforeExpand = [this](QObject *, int ARow, bool AExpand, bool &) {
+        if (AExpand && !FBuilding)
+            LoadInvoiceDetail(ARow);
+    };
+    grdInvoices->OnExpand = [this](QObject *, int ARow, bool AExpand) {
+        const TKalmoraTransaction *t = TransactionOf(ARow);
+        if (!t || grdInvoices->GetLevel(ARow) != 0)
+            return;
+        if (!AExpand && t->TransType == L::kOverpaymentHeader && !grdInvoices->GetSelected(ARow))
+            for (int child = grdInvoices->GetFirstChild(ARow); child >= 0; child = grdInvoices->GetNextSibling(child))
+                grdInvoices->SetSelected(child, false);
+        if (FBuilding)
+            return;
+        FExpandLevel0.Set(Module(), t->ID, AExpand);
+        if (grdInvoices->UpdateCount() == 0)
+            UpdateInvoiceStatus(true);
+    };
+    grdInvoices->OnCellClick = [this](QObject *, int ACol, int ARow) {
+        if (ACol == colSelection->Index())
+            FlagCellClick(ARow);
+    };
+}
+
+// ---- contexts and small helpers ----------------------------------------------------------------
+
+int TKalmoraPayorActivityByInvoiceModuleForm::PayorID() const
+{
+    return Module() ? VarToInt(Module()->GetContexts(QStringLiteral("PayorID"))) : 0;
+}
+
+int TKalmoraPayorActivityByInvoiceModuleForm::LocationContext() const
+{
+    return Module() ? VarToInt(Module()->GetContexts(QStringLiteral("LocationID"))) : -1;
+}
+
+int TKalmoraPayorActivityByInvoiceModuleForm::LoginLocation() const
+{
+    return LoginUser() ? LoginUser()->LoginLocationID() : -1;
+}
+
+bool TKalmoraPayorActivityByInvoiceModuleForm::Access(int ARight) const
+{
+    return Granted(ARight, KalmoraPayorActivityByInvoiceModuleLocal::Access, -1);
+}
+
+TKalmoraTransaction *TKalmoraPayorActivityByInvoiceModuleForm::TransactionOf(int ARow) const
+{
+    const TKRow *row = ARow >= 0 ? grdInvoices->GetRows(ARow) : nullptr;
+    auto *data = row ? static_cast<TKalmoraInvoiceRowData *>(row->Data) : nullptr;
+    return data ? &data->Transaction : nullptr;
+}
+
+bool TKalmoraPayorActivityByInvoiceModuleForm::InvoiceFlagged() const
+{
+    return FInvoiceSelections->Count() > 0;
+}
+
+bool TKalmoraPayorActivityByInvoiceModuleForm::PayableFlagged() const
+{
+    return InvoiceFlagged() || FInvoiceFeeSelections->Count() > 0 || FTransferSelections->Count() > 0;
+}
+
+bool TKalmoraPayorActivityByInvoiceModuleForm::PaymentsFlagged() const
+{
+    return FPaymentHeaderSelections->Count() > 0 || FOverpaymentSelections->Count() > 0;
+}
+
+QStringList TKalmoraPayorActivityByInvoiceModuleForm::FlaggedInvoiceNumbers(bool AWithStyle) const
+{
+    QStringList lines, seen;
+    for (int i = 0; i < FInvoiceSelections->Count(); ++i) {
+        const auto *t = static_cast<const TKalmoraTransaction *>(FInvoiceSelections->Objects(i));
+        if (!t || t->Number.trimmed().isEmpty() || seen.contains(t->Number))
+            continue;
+        seen << t->Number;
+        lines << (AWithStyle ? t->Number + QLatin1Char('=') + QString::number(t->InvoiceStyleID) : t->Number);
+    }
+    return lines;
+}
+
+// ---- view -------------------------------------------------------------------------------------------
+
+void TKalmoraPayorActivityByInvoiceModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
+{
+    TKalmoraCustomActivitiesModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
+    TKCustomModule *m = Module();
+    if (!m)
+        return;
+    {
+        const QSignalBlocker block(cbxDisplayOrder);
+        cbxDisplayOrder->setCurrentIndex(std::max(0, cbxDisplayOrder->findData(VarToInt(m->GetContexts(QStringLiteral("DisplayOrder"))))));
+    }
+    const bool amounts = Access(21800);
+    for (TKNumberColumn *c : {colBilled, colPaid, colDue})
+        c->SetVisible(amounts);
+    FillLocations();
+    edtClientName->setText(VarToStr(m->GetContexts(QStringLiteral("ClientName"))));
+    FExpandLevel0.Load(m);
+    {
+        const QSignalBlocker block(cbxOption);
+        const QString option = VarToStr(m->GetContexts(QStringLiteral("Option")));
+        cbxOption->setCurrentIndex(std::max(0, cbxOption->findData(option.isEmpty() ? QStringLiteral("Y") : option)));
+    }
+    std::unique_ptr<TDataSet> payor(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("CONTACT_DETAIL"),
+                                              {QStringLiteral("ContactID")}, {PayorID()}));
+    if (payor && !payor->IsEmpty())
+        FPayorName = payor->FieldByName(QStringLiteral("DISPLAY_NAME"))->AsString();
+    RefreshInvoices();
+}
+
+void TKalmoraPayorActivityByInvoiceModuleForm::FillLocations()
+{
+    const QSignalBlocker block(cbxLocations);
+    TKCustomModule *m = Module();
+    cbxLocations->clear();
+    TStringList items;
+    items.SetText(VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("UserLocations"), {10022})));
+    for (int i = 0; i < items.Count(); ++i)
+        cbxLocations->addItem(items.Names(i), items.ValueFromIndex(i).toInt());
+    cbxLocations->setEnabled(cbxLocations->count() > 1);
+    int location = VarToInt(m->GetContexts(QStringLiteral("LocationID")));
+    if (cbxLocations->count() == 1) {
+        location = cbxLocations->itemData(0).toInt();
+    } else {
+        if (GlobalSettings() && GlobalSettings()->PayorF5F6AllowAllLocations())
+            cbxLocations->insertItem(0, QStringLiteral("<All Locations>"), -1);
+        if (location == 0)
+            location = LoginLocation();
+    }
+    cbxLocations->setCurrentIndex(cbxLocations->findData(location));
+    m->SetContexts(QStringLiteral("LocationID"), location);
+}
+
+void TKalmoraPayorActivityByInvoiceModuleForm::KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule)
+{
+    TKalmoraCustomActivitiesModuleForm::KCustomModuleFormViewActivate(Sender, AModule);
+    if (grdInvoices->isVisible() && grdInvoices->isEnabled())
+        grdInvoices->setFocus();
+}
+
+void TKalmoraPayorActivityByInvoiceModuleForm::ChooserChanged(const QString &AContext, const QVariant &AValue)
+{
+    TKCustomModule *m = Module();
+    if (!m || m->Suspended() || !AValue.isValid() || AValue.toString().isEmpty())
+        return;
+    m->SetContexts(AContext, AValue);
+    FExpandLevel0.Clear(m);
+    ResetSelections(0);
+    RefreshInvoices();
+}
+
+void TKalmoraPayorActivityByInvoiceModuleForm::SetChoosersEnabled(bool AEnabled)
+{
+    for (QWidget *w : {static_cast<QWidget *>(cbxOption), static_cast<QWidget *>(edtClientName)})
+        w->setEnabled(AEnabled);
+    cbxLocations->setEnabled(AEnabled && cbxLocations->count() > 1);
+}
+
+// ---- loading ------------------------------------------------------------------------------------------
+
+void TKalmoraPayorActivityByInvoiceModuleForm::RefreshInvoices()
+{
+    if (!Module())
+        return;
+    FLoad->Start(KalmoraPayorActivityByInvoiceModuleLocal::Operation, QStringLiteral("PayorInvoices"),
+                 {QStringLiteral("PayorID"), QStringLiteral("Actived"), QStringLiteral("LocationID"), QStringLiteral("UserID")},
+                 {PayorID(), cbxOption->currentData().toString(), LocationContext(), LoginUser() ? LoginUser()->ID() : -1,
+                  cbxDisplayOrder->currentData().toInt()});
+}
+
+void TKalmoraPayorActivityByInvoiceModuleForm::LoadEnded()
+{
+    ShowNotes(PayorID(), QStringLiteral("PA"), -1);
+    ShowKeyInformation(PayorID(), -1);
+    if (grdInvoices->isVisible() && grdInvoices->isEnabled())
+        grdInvoices->setFocus();
+}
+
+bool TKalmoraPayorActivityByInvoiceModuleForm::event(QEvent *AEvent)
+{
+    if (auto *m = TMessageEvent::Cast(AEvent, WM_SOA_ASYNC_RESULT)) {
+        FLoad->ResultArrived(int(m->LParam));
+        return true;
+    }
+    return TKalmoraCustomActivitiesModuleForm::event(AEvent);
+}
+
+TKalmoraTransaction *TKalmoraPayorActivityByInvoiceModuleForm::CreateInvoiceTransaction(TKalmoraTransaction *AParent,
+                                                                                        TDataSet *ADataSet)
+{
+    FInvoices.push_back(std::make_unique<TKalmoraInvoiceRowData>(AParent));
+    TKalmoraTransaction &t = FInvoices.back()->Transaction;
+    ReadAccountTransaction(t, ADataSet);
+    return &t;
+}
+
+void TKalmoraPayorActivityByInvoiceModuleForm::SetFooters(TDataSet *ADataSet, bool AInvoiceSeen)
+{
+    const auto money = [ADataSet](const char *AName) {
+        return VarToCurrency(ADataSet->FieldByName(QLatin1String(AName))->Value());
+    };
+    const auto shown = [](const Currency &AValue, bool AAlways) {
+        return AValue == Currency() && !AAlways ? QString() : LocaleFormat::FormatMoney(AValue, 2);
+    };
+    colQuantity->Footer()->SetCaption(ADataSet->FieldByName(QStringLiteral("QUANTITY"))->AsString());
+    colCode->Footer()->SetCaption(ADataSet->FieldByName(QStringLiteral("QUANTITY_UNIT"))->AsString());
+    colBilled->Footer()->SetCaption(shown(money("BILLED"), AInvoiceSeen));
+    colPaid->Footer()->SetCaption(shown(money("PAID"), false));
+    colDue->Footer()->SetCaption(shown(money("DUE"), false));
+}
+
+int TKalmoraPayorActivityByInvoiceModuleForm::AddTreeRow(int AParentRow, TKalmoraTransaction *ATransaction, bool AFlagged)
+{
+    QObject *data = FInvoices.back().get();
+    if (AParentRow < 0)
+        grdInvoices->AddRow(1, data, false);
+    else
+        grdInvoices->AddChildRow(AParentRow, kcrLast, data);
+    const int row = grdInvoices->LastAddedRow();
+    grdInvoices->GetRows(row)->Tag = ATransaction->InvoiceStyleID;
+    grdInvoices->GetRows(row)->Selected = AFlagged;
+    grdInvoices->GetCell(colSelection->Index(), row)
+        ->SetAsInteger(AFlagged ? KalmoraPayorActivityByInvoiceModuleLocal::FlagImage : -1);
+    FillInvoiceRow(row);
+    return row;
+}
+
+// One pass over the answer: invoices and the group of unapplied payments at
+// the top, their lines under them; flags and open rows come back by ID.
+void TKalmoraPayorActivityByInvoiceModuleForm::LoadInvoices(TDataSet *ADataSet)
+{
+    namespace L = KalmoraPayorActivityByInvoiceModuleLocal;
+    const TKalmoraAccountFlags::TRebuild rebuild(FFlags);
+    grdInvoices->BeginUpdate();
+    FBuilding = true;
+    int invoices = 0;
+    Currency overpayments;
+    const TFinally done([&, this] {
+        FBuilding = false;
+        FHasOverpayments = overpayments > Currency();
+        if (!FHasOverpayments) {
+            FOverpaymentHeader.clear();
+            FOverpaymentSelections->Clear();
+        }
+        edtTotalOverpayments->clear();
+        edtAppliedPayments->clear();
+        grdInvoices->EndUpdate();
+        UpdateInvoiceStatus(false);
+    });
+    grdInvoices->ClearRows(false);
+    FInvoices.clear();
+    FTotalItems = 0;
+    FSearchResults.clear();
+    FSearchIndex = -1;
+    for (TKCustomColumn *c : {static_cast<TKCustomColumn *>(colQuantity), static_cast<TKCustomColumn *>(colCode),
+                              static_cast<TKCustomColumn *>(colBilled), static_cast<TKCustomColumn *>(colPaid),
+                              static_cast<TKCustomColumn *>(colDue)})
+        c->Footer()->SetCaption(QString());
+    if (!ADataSet->Active())
+        ADataSet->Open();
+    int top = -1;
+    bool topFlagged = false;
+    const auto settle = [this, &top] {
+        const TKalmoraTransaction *t = TransactionOf(top);
+        // A row left open comes back open, with its lines and their flags.
+        if (t && FExpandLevel0.Contains(t->ID)) {
+            LoadInvoiceDetail(top);
+            grdInvoices->SetExpanded(top, grdInvoices->HasChildren(top));
+        }
+    };
+    for (ADataSet->First(); !ADataSet->Eof(); ADataSet->Next()) {
+        const int kind = ADataSet->FieldByName(QStringLiteral("TRANSACTION_TYPE"))->AsInteger();
+        if (kind == L::kTotals) {
+            SetFooters(ADataSet, invoices > 0);
+            continue;
+        }
+        const bool topLevel = kind == L::kInvoice || kind == L::kOverpaymentHeader;
+        TKalmoraTransaction *t = CreateInvoiceTransaction(topLevel ? nullptr : TransactionOf(top), ADataSet);
+        if (topLevel) {
+            settle();
+            ++FTotalItems;
+            invoices += kind == L::kInvoice ? 1 : 0;
+            topFlagged = kind == L::kInvoice ? TKalmoraAccountFlags::Reattach(FInvoiceSelections, t->ID, t)
+                                             : !FOverpaymentHeader.isEmpty() && FOverpaymentHeader == QString::number(t->ID);
+            top = AddTreeRow(-1, t, topFlagged);
+            continue;
+        }
+        if (top < 0)
+            continue; // a line before any top row has nowhere to go
+        bool flag = TKalmoraAccountFlags::Reattach(SelectionListOf(kind), t->ID, t);
+        if (kind == L::kOverpayment) {
+            overpayments += t->TotalPaid();
+            if (topFlagged && !flag) {
+                TKalmoraAccountFlags::Set(FOverpaymentSelections, t->ID, t, true);
+                flag = true;
+            }
+        }
+        AddTreeRow(top, t, flag);
+    }
+    settle();
+}
+
+void TKalmoraPayorActivityByInvoiceModuleForm::LoadInvoiceDetail(int ARow)
+{
+    TKalmoraTransaction *t = TransactionOf(ARow);
+    if (!t || grdInvoices->GetLevel(ARow) != 0 || grdInvoices->HasChildren(ARow)
+        || t->TransType != KalmoraPayorActivityByInvoiceModuleLocal::kInvoice)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const TFinally restore([] { QApplication::restoreOverrideCursor(); });
+    std::unique_ptr<TDataSet> ds(OpenQuery(KalmoraPayorActivityByInvoiceModuleLocal::Operation, QStringLiteral("INVOICE_DETAIL"),
+                                           {QStringLiteral("InvoiceHeaderID"), QStringLiteral("IncidentID")}, {t->ID, -1}));
+    if (!ds)
+        return;
+    const bool outer = grdInvoices->UpdateCount() == 0;
+    if (outer)
+        grdInvoices->BeginUpdate();
+    const TFinally end([this, outer] {
+        if (outer)
+            grdInvoices->EndUpdate();
+    });
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        TKalmoraTransaction *line = CreateInvoiceTransaction(t, ds.get());
+        AddTreeRow(ARow, line, TKalmoraAccountFlags::Reattach(SelectionListOf(line->TransType), line->ID, line));
+    }
+}
+
+void TKalmoraPayorActivityByInvoiceModuleForm::LoadFlaggedDetails()
+{
+    const TKalmoraTransaction *current = TransactionOf(grdInvoices->CurrentRow());
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    grdInvoices->BeginUpdate();
+    {
+        const TFinally done([this] {
+            grdInvoices->EndUpdate();
+            QApplication::restoreOverrideCursor();
+        });
+        for (int row = grdInvoices->RowCount() - 1; row >= 0; --row)
+            if (grdInvoices->GetSelected(row))
+                LoadInvoiceDetail(row);
+    }
+    for (int row = 0; row < grdInvoices->RowCount(); ++row)
+        if (current && TransactionOf(row) == current) {
+            grdInvoices->SetCurrentRow(row);
+            break;
+        }
+}
+
+void TKalmoraPayorActivityByInvoiceModuleForm::FillInvoiceRow(int ARow)
+{
+    namespace L = KalmoraPayorActivityByInvoiceModuleLocal;
+    const TKalmoraTransaction *t = TransactionOf(ARow);
+    if (!t)
+        return;
+    const auto set = [this, ARow](TKCustomColumn *AColumn, const QString &AText) {
+        grdInvoices->SetCells(AColumn->Index(), ARow, AText);
+    };
+    grdInvoices->GetCell(colTransactionType->Index(), ARow)->SetAsInteger(t->TransType);
+    grdInvoices->GetCell(colStatus->Index(), ARow)
+        ->SetAsInteger(t->TransType == L::kOverpayment && !t->Comments.isEmpty() ? L::NoteImage : -1);
+    set(colClientName, QString(t->ChargedTo).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
+    const bool zeroBilled = t->Billed == Currency() && t->TransType >= L::kPayment && t->TransType <= L::kTransferTo;
+    // Which cells a row kind fills: date, quantity, code, description, provider, billed, paid, due.
+    struct TCells
+    {
+        bool Date, Quantity, Code, Description, Provider, Billed, Paid;
+    };
+    TCells cells{true, true, true, true, true, true, false};
+    switch (t->TransType) {
+    case L::kInvoice: cells = {true, true, false, true, false, true, true}; break;
+    case L::kOverpaymentHeader: cells = {false, false, false, false, false, false, true}; break;
+    case L::kPayment:
+    case L::kOverpayment: cells = {true, false, true, true, false, false, true}; break;
+    case L::kTax: cells = {true, false, true, true, false, true, false}; break;
+    case L::kTransferTo: cells = {true, true, true, true, true, true, true}; break;
+    default: break;
+    }
+    if (cells.Date && t->Date.isValid())
+        set(colDate, FieldFormat::DisplayDate(t->Date));
+    if (cells.Quantity)
+        set(colQuantity, t->Quantity);
+    if (cells.Code)
+        set(colCode, t->Code);
+    if (cells.Description)
+        set(colDescription, t->TransType == L::kInvoice
+                                ? t->Description + QStringLiteral(" (") + GetInvoiceStyleName(t->InvoiceStyleID) + QLatin1Char(')')
+                                : t->Description);
+    if (cells.Provider)
+        set(colProvider, t->Provider);
+    if (cells.Billed)
+        set(colBilled, zeroBilled ? QString() : L::CellAmount(t->Billed));
+    if (cells.Paid)
+        set(colPaid, L::CellAmount(t->TotalPaid()));
+    set(colDue, L::CellAmount(t->Due));
+}
+
+// ---- flags ------------------------------------------------------------------------------------------
+
+void TKalmoraPayorActivityByInvoiceModuleForm::ResetSelections(int AMode)
+{
+    if (AMode == 0) {
+        FFlags.Clear();
+        FOverpaymentHeader.clear();
+    } else if (AMode == 1) {
+        FFlags.Detach();
+    } else {
+        FFlags.Purge();
+    }
+}
+
+TStringList *TKalmoraPayorActivityByInvoiceModuleForm::SelectionListOf(int ATransType) const
+{
+    namespace L = KalmoraPayorActivityByInvoiceModuleLocal;
+    switch (ATransType) {
+    case L::kService: return FInvoiceFeeSelections;
+    case L::kTax: return FFeeTaxSelections;
+    case L::kTransferFrom:
+    case L::kTransferTo: return FTransferSelections;
+    case L::kInvoice: return FInvoiceSelections;
+    case L::kPayment: return FPaymentHeaderSelections;
+    case L::kOverpayment: return FOverpaymentSelections;
+    default: return nullptr;
+    }
+}
+
+void TKalmoraPayorActivityByInvoiceModuleForm::UpdateSelection(TKalmoraTransaction *ATransaction, bool ASelected)
+{
+    if (ATransaction->TransType == KalmoraPayorActivityByInvoiceModuleLocal::kOverpaymentHeader)
+        FOverpaymentHeader = ASelected ? QString::number(ATransaction->ID) : QString();
+    else
+        TKalmoraAccountFlags::Set(SelectionListOf(ATransaction->TransType), ATransaction->ID, ATransaction, ASelected);
+    UpdateInvoiceStatus(true);
+}
+
+void TKalmoraPayorActivityByInvoiceModuleForm::FlagCellClick(int ARow)
+{
+    const TKalmoraTransaction *t = TransactionOf(ARow);
+    if (!t || grdInvoices->MultiSelecting())
+        return;
+    if (t->TransType != KalmoraPayorActivityByInvoiceModuleLocal::kTax) {
+        grdInvoices->SetSelected(ARow, !grdInvoices->GetSelected(ARow));
+        if (grdInvoices->GetSelected(ARow))
+            LoadInvoiceDetail(ARow);
+    }
+    UpdateInvoiceStatus(true);
+}
+
+int TKalmoraPayorActivityByInvoiceModuleForm::FlaggedCount() const
+{
+    if (FTotalItems == 0)
+        return 0;
+    int count = FInvoiceSelections->Count() + (FOverpaymentHeader.isEmpty() ? 0 : 1);
+    for (const TStringList *list : {FInvoiceFeeSelections, FTransferSelections, FPaymentHeaderSelections, FOverpaymentSelections})
+        for (int i = 0; i < list->Count(); ++i) {
+            const auto *t = static_cast<const TKalmoraTransaction *>(list->Objects(i));
+            if (t && t->Parent() && FExpandLevel0.Contains(t->Parent()->ID))
+                ++count;
+        }
+    return count;
+}
+
+void TKalmoraPayorActivityByInvoiceModuleForm::UpdateInvoiceStatus(bool AWithAmounts)
+{
+    if (grdInvoices->UpdateCount() > 0)
+        return;
+    QString text;
+    if (FTotalItems > 0) {
+        const int flagged = FlaggedCount();
+        text = QStringLiteral("%1 transaction(s)").arg(FTotalItems);
+        if (flagged > 0)
+            text += QStringLiteral(" (%1 flagged)").arg(flagged);
+    }
+    ShowStatus(text);
+    if (!AWithAmounts || !FProcessingOverpayment)
+        return;
+    edtTotalOverpayments->clear();
+    Currency applied;
+    bool ok = false;
+    const int payment = FOverpaymentSelections->Count() == 1 ? FOverpaymentSelections->Strings(0).toInt(&ok) : 0;
+    if (ok && payment > 0) {
+        std::unique_ptr<TDataSet> ds(OpenQuery(KalmoraPayorActivityByInvoiceModuleLocal::Operation, QStringLiteral("PAYMENT"),
+                                               {QStringLiteral("PaymentID")}, {payment}));
+        if (ds && !ds->IsEmpty())
+            edtTotalOverpayments->setText(
+                LocaleFormat::FormatMoney(VarToCurrency(ds->FieldByName(QStringLiteral("AMOUNT"))->Value()), 2));
+        applied = GetAppliedAmount(payment);
+    }
+    edtAppliedPayments->setText(applied == Currency() ? QString() : LocaleFormat::FormatMoney(applied, 2));
+}
+
+// ---- search -------------------------------------------------------------------------------------------
+
+void TKalmoraPayorActivityByInvoiceModuleForm::ClearInvoiceSearch()
+{
+    FSearchResults.clear();
+    FSearchIndex = -1;
+    grdInvoices->update();
+}
+
+void TKalmoraPayorActivityByInvoiceModuleForm::RunSearch(const QString &AFunc, const QString &AText, bool AWaitBox)
+{
+    ClearInvoiceSearch();
+    QVariant answer;
+    {
+        if (AWaitBox && KalmoraCustomResources)
+            KalmoraCustomResources->BeginWait(QStringLiteral("Please wait while searching..."));
+        const TFinally closeWait([AWaitBox] {
+            if (AWaitBox && KalmoraCustomResources)
+                KalmoraCustomResources->EndWait();
+        });
+        answer = CallFunc(KalmoraPayorActivityByInvoiceModuleLocal::Operation, AFunc,
+                          {PayorID(), AText.trimmed().toUpper(), cbxOption->currentData().toString()});
+    }
+    FSearchResults = VarToLines(answer);
+    grdInvoices->update();
+    if (!SearchFirst() && edtClientName->isVisible() && edtClientName->isEnabled())
+        edtClientName->setFocus();
+}
+
+void TKalmoraPayorActivityByInvoiceModuleForm::SearchByDialog(const QString &ACaption, const QString &ALabel,
+                                                              const QString &AFunc, bool AWaitBox)
+{
+    QString text;
+    const bool ok = Seams::Call(
+        PayorInvoiceSearchDialog,
+        [this](const QString &C, const QString &L, QString &T) {
+            TKalmoraSearchClientDialogForm dialog(this);
+            return dialog.Execute(C, L, T);
+        },
+        ACaption, ALabel, text);
+    if (ok && !text.trimmed().isEmpty())
+        RunSearch(AFunc, text, AWaitBox);
+}
+
+bool TKalmoraPayorActivityByInvoiceModuleForm::GoToSearchResult(int AIndex)
+{
+    const int id = FSearchResults.value(AIndex).trimmed().toInt();
+    if (id <= 0)
+        return false;
+    for (int row = 0; row < grdInvoices->RowCount(); ++row) {
+        const TKalmoraTransaction *t = TransactionOf(row);
+        if (t && !t->Parent() && t->TransType == KalmoraPayorActivityByInvoiceModuleLocal::kInvoice && t->ID == id) {
+            grdInvoices->SetCurrentRow(row);
+            grdInvoices->ScrollToRow(row);
+            if (grdInvoices->isVisible() && grdInvoices->isEnabled())
+                grdInvoices->setFocus();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TKalmoraPayorActivityByInvoiceModuleForm::SearchFirst()
+{
+    if (FSearchResults.isEmpty())
+        return false;
+    FSearchIndex = 0;
+    return GoToSearchResult(FSearchIndex);
+}
+
+bool TKalmoraPayorActivityByInvoiceModuleForm::SearchLast()
+{
+    if (FSearchResults.isEmpty())
+        return false;
+    FSearchIndex = int(FSearchResults.size()) - 1;
+    return GoToSearchResult(FSearchIndex);
+}
+
+bool TKalmoraPayorActivityByInvoiceModuleForm::SearchNext()
+{
+    if (FSearchResults.isEmpty())
+        return false;
+    FSearchIndex = FSearchIndex + 1 >= FSearchResults.size() ? 0 : FSearchIndex + 1;
+    return GoToSearchResult(FSearchIndex);
+}
+
+bool TKalmoraPayorActivityByInvoiceModuleForm::SearchPrevious()
+{
+    if (FSearchResults.isEmpty())
+        return false;
+    FSearchIndex = FSearchIndex <= 0 ? int(FSearchResults.size()) - 1 : FSearchIndex - 1;
+    return GoToSearchResult(FSearchIndex);
+}
+
+bool TKalmoraPayorActivityByInvoiceModuleForm::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    if (AWatched == grdInvoices && AEvent->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(AEvent)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            OpenPayor(PayorID());
+            return true;
+        }
+        if (key == Qt::Key_Delete) {
+            actDeleteServices->Execute();
+            return true;
+        }
+    }
+    // Entering a chooser or the search box starts over without hits.
+    if (AEvent->type() == QEvent::FocusIn && AWatched != grdInvoices) {
+        ClearInvoiceSearch();
+        edtClientName->clear();
+    }
+    return TKalmoraCustomActivitiesModuleForm::eventFilter(AWatched, AEvent);
+}
+
+namespace KalmoraPayorActivityByInvoiceModuleLocal {
+const TKalmoraModuleRegistrar<TKalmoraPayorActivityByInvoiceModule> Registrar;
+} // namespace KalmoraPayorActivityByInvoiceModuleLocal

@@ -1,0 +1,630 @@
+// The workers' fund's account by invoice against the development server with
+// its demo data (invoices 4901 and 4902 of two clients, the first visit paid
+// by cheque, $60.00 of the fund's not applied yet), opened from the payor's
+// record as a user would: the background load and its failure, flags that
+// survive reloads, the search, payments in batches and the deleting steps.
+#include "ClientEndToEnd.h"
+#include "Accounts/KalmoraPayorActivityByInvoiceModule.h"
+#include "Accounts/KalmoraCustomActivitiesModule.h"
+#include "Accounts/KalmoraInvalidateDialog.h"
+#include "Accounts/KalmoraTransferCommentDialog.h"
+#include "Colors.h"
+#include "Billing/KalmoraInvoiceStyle.h"
+#include "EventLoopWait.h"
+#include "Finally.h"
+#include "Grid/OrbelColumns.h"
+#include "Grid/OrbelGrid.h"
+#include "Grid/OrbelVirtualColumn.h"
+#include "KalmoraClasses.Charges.h"
+#include "Practice/KalmoraPayorDetailModule.h"
+#include "Shell/KalmoraBillingDialogs.h"
+#include "StringList.h"
+#include "TaskDialog/OrbelTaskDialog.h"
+#include "Variants.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+namespace PayorAccountByInvoiceEndToEndLocal {
+
+using TForm = TKalmoraPayorActivityByInvoiceModuleForm;
+constexpr int Fund = 274;
+
+// Wait boxes as the user would see them: prompt and number of steps.
+class TWaitResources : public TEndToEndResources
+{
+public:
+    void BeginWait(const QString &Prompt, int Min, int Max, bool ShowProgress, bool ShowProgressLabel) override
+    {
+        Waits << QStringLiteral("%1 %2").arg(Prompt).arg(ShowProgress ? Max - Min : 0);
+        TEndToEndResources::BeginWait(Prompt, Min, Max, ShowProgress, ShowProgressLabel);
+    }
+    void WaitForNext() override
+    {
+        ++Steps;
+        TEndToEndResources::WaitForNext();
+    }
+    QStringList Waits;
+    int Steps = 0;
+};
+
+// An electronic claim the clearing house refuses to void.
+class TStuckClaim : public TKalmoraInvoiceStyle
+{
+public:
+    using TKalmoraInvoiceStyle::TKalmoraInvoiceStyle;
+    bool Invalidate(const QString &) override { return false; }
+};
+
+// A detail dialog the user confirms at once.
+template <class T>
+class TConfirmed : public T
+{
+public:
+    using T::T;
+    TModalResult ShowModal() override
+    {
+        this->btnOK->click();
+        return this->ModalResult() == mrOk ? mrOk : mrCancel;
+    }
+};
+
+// Stands in for the account statements, which come with the statement reports.
+class TPayorStatementsStandIn : public TKalmoraEmbeddedModule
+{
+    Q_OBJECT
+    Q_PROPERTY(QString PayorIDs MEMBER FPayorIDs)
+    Q_PROPERTY(QString ClientIDs MEMBER FClientIDs)
+    Q_PROPERTY(int IncidentID MEMBER FIncidentID)
+    Q_PROPERTY(int DefaultPayorID MEMBER FDefaultPayorID)
+public:
+    QString FPayorIDs, FClientIDs;
+    int FIncidentID = 0, FDefaultPayorID = 0;
+    using TKalmoraEmbeddedModule::TKalmoraEmbeddedModule;
+    static int ID() { return 99041; }
+    static QString ModuleName() { return QStringLiteral("AccountStatements"); }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraEmbeddedModuleForm>(); }
+};
+TKalmoraModuleRegistrar<TPayorStatementsStandIn> PayorStatementsStandInRegistrar;
+
+class PayorAccountByInvoiceEndToEnd : public TClientEndToEnd
+{
+protected:
+    void SetUp() override
+    {
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        auto res = std::make_unique<TWaitResources>();
+        Waits = res.get();
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1, false, std::move(res)));
+        Res->TaskDialogRunner = [this](TKTaskDialog &d) {
+            Asked << d.Instruction() + QLatin1Char('|') + d.Content().trimmed();
+            return Answers.isEmpty() ? int(mrYes) : Answers.takeFirst();
+        };
+        if (GlobalSettings())
+            GlobalSettings()->SetAlwaysUseMultiServicePaymentPanel(false);
+        // Every server call the screens make, by name and values.
+        const auto forward = Manager->OnModuleCallFunc;
+        Manager->OnModuleCallFunc = [this, forward](TKModuleManager *M, TKCustomModule *Mo, const QString &AService,
+                                                    const QString &AFunc, const QVariantList &Args, QVariant &Result) {
+            Calls << TCall{AFunc, Args};
+            forward(M, Mo, AService, AFunc, Args, Result);
+        };
+        OnHostCall = [this](const QString &AFunc, const QVariantList &Args) {
+            if (AFunc == QLatin1String("ShowStatus"))
+                Status = VarToStr(Args.value(0));
+        };
+        FirstInvoice = Stored(QStringLiteral("SELECT ID FROM INVOICE WHERE INVOICE_NO = 4901")).toInt();
+        SecondInvoice = Stored(QStringLiteral("SELECT ID FROM INVOICE WHERE INVOICE_NO = 4902")).toInt();
+        OpenLine = Stored(QStringLiteral("SELECT P.ID FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID "
+                                         "WHERE H.PARTY_ID = 274 AND P.TRANSACTIONFEE_ID IS NULL"))
+                       .toInt();
+        ASSERT_GT(FirstInvoice * SecondInvoice * OpenLine, 0) << "the demo account";
+        SavedPartyPayment = KalmoraBillingDialogs().PartyPayment;
+        KalmoraActivitiesDialogs().TransferComment = [](QObject *AOwner) {
+            return std::unique_ptr<TKalmoraTransferCommentDialogForm>(
+                std::make_unique<TConfirmed<TKalmoraTransferCommentDialogForm>>(AOwner));
+        };
+        KalmoraActivitiesDialogs().Invalidate = [] {
+            return std::unique_ptr<TKalmoraInvalidateDialogForm>(std::make_unique<TConfirmed<TKalmoraInvalidateDialogForm>>());
+        };
+    }
+    void TearDown() override
+    {
+        KalmoraBillingDialogs().PartyPayment = SavedPartyPayment;
+        KalmoraActivitiesDialogs() = TKalmoraActivitiesDialogs();
+        TClientEndToEnd::TearDown();
+    }
+    TKalmoraGlobalSettings *GlobalSettings() const { return Res ? Res->GlobalSettings() : nullptr; }
+
+    // The view as the payor's record opens it, once its load has ended.
+    TForm *OpenFromRecord()
+    {
+        Manager->ShowModule(QStringLiteral("M_0_B"), {QStringLiteral("PayorID")}, {Fund});
+        auto *record = Manager->ActiveModule()
+                           ? qobject_cast<TKalmoraPayorDetailModuleForm *>(Manager->ActiveModule()->Form())
+                           : nullptr;
+        if (!record)
+            return nullptr;
+        record->actActivityByInvoices->Execute();
+        TForm *form = Active();
+        return form && Loaded(form) ? form : nullptr;
+    }
+    TForm *Active() const
+    {
+        TKCustomModule *module = Manager->ActiveModule();
+        return module ? qobject_cast<TForm *>(module->Form()) : nullptr;
+    }
+    static bool Loaded(TForm *F) { return WaitFor([F] { return !F->FLoad->Loading(); }); }
+    static bool Reload(TForm *F)
+    {
+        F->RefreshInvoices();
+        return Loaded(F);
+    }
+    // "kind:ID" of every row, children indented.
+    static QStringList Rows(TForm *F)
+    {
+        QStringList rows;
+        for (int r = 0; r < F->grdInvoices->RowCount(); ++r)
+            if (const TKalmoraTransaction *t = F->TransactionOf(r))
+                rows << QString(F->grdInvoices->GetLevel(r) * 2, QLatin1Char(' ')) +
+                            QStringLiteral("%1:%2").arg(t->TransType).arg(t->ID);
+        return rows;
+    }
+    static int RowOf(TForm *F, int AKind, int AID)
+    {
+        for (int r = 0; r < F->grdInvoices->RowCount(); ++r)
+            if (const TKalmoraTransaction *t = F->TransactionOf(r); t && t->TransType == AKind && t->ID == AID)
+                return r;
+        return -1;
+    }
+    static QString Id(int AKind, int AID) { return QStringLiteral("%1:%2").arg(AKind).arg(AID); }
+    QVariant Stored(const QString &ASql, const QVariantList &ABinds = {}) { return Server.Scalar(ASql, ABinds); }
+    // The sum of the amounts a query lists.
+    Currency Sum(const QString &ASql, const QVariantList &ABinds)
+    {
+        Currency sum;
+        for (const QString &a : Stored(ASql, ABinds).toString().split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            sum += VarToCurrency(a);
+        return sum;
+    }
+    QList<QVariantList> CallsOf(const QString &AFunc) const
+    {
+        QList<QVariantList> found;
+        for (const TCall &c : Calls)
+            if (c.Func == AFunc)
+                found << c.Args;
+        return found;
+    }
+    // A third invoice of the fund: one more visit of the second client.
+    void ThirdInvoice()
+    {
+        Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, DESCRIPTION, "
+                                   "PROVIDER_ID, SERVICELOCATION_ID, QUANTITY, AMOUNT, CHARGED) VALUES (5905, 309, "
+                                   "'2026-07-24', 'Manual therapy', 221, 1, 1, '48.00', '48.00')"));
+        Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, POSTED) VALUES "
+                                   "(6905, 5905, 274, '48.00', 'Y')"));
+        Server.Exec(QStringLiteral("INSERT INTO INVOICE (ID, INVOICE_NO, BATCH_ID, INVOICE_DATE, CLIENT_ID, INCIDENT_ID, "
+                                   "PARTY_ID, INVOICESTYLE_ID, SERVICELOCATION_ID, AMOUNT, BALANCE, POSTED, DELETED) "
+                                   "VALUES (7903, 4903, 0, '2026-07-24', 110, 309, 274, 21, 1, '48.00', '48.00', 'Y', 'N')"));
+        Server.Exec(QStringLiteral("INSERT INTO INVOICE_LINE (INVOICE_ID, TRANSACTION_ID, TRANSACTIONFEE_ID, SERVICE_DATE, "
+                                   "DESCRIPTION, AMOUNT) VALUES (7903, 5905, 6905, '2026-07-24', 'Manual therapy', '48.00')"));
+    }
+    // The fund's money not applied yet, another cheque.
+    void AnotherOverpayment()
+    {
+        Server.Exec(QStringLiteral("INSERT INTO PAYMENT_HEADER (ID, PARTY_ID, LOCATION_ID, PAYMENT_DATE, PAYMENTMETHOD_ID, "
+                                   "AMOUNT, WRITE_OFF, VOIDED, COMMITTED) VALUES (8801, 274, 1, '2026-12-01', 1, '25.00', "
+                                   "'N', 'N', 'Y')"));
+        Server.Exec(QStringLiteral("INSERT INTO PAYMENT (ID, PAYMENTHEADER_ID, AMOUNT, DELETED) VALUES (8802, 8801, "
+                                   "'25.00', 'N')"));
+    }
+
+    struct TCall
+    {
+        QString Func;
+        QVariantList Args;
+    };
+    TWaitResources *Waits = nullptr;
+    QList<TCall> Calls;
+    QStringList Asked;
+    QList<int> Answers;
+    QString Status;
+    int FirstInvoice = 0, SecondInvoice = 0, OpenLine = 0;
+    decltype(TKalmoraBillingDialogs::PartyPayment) SavedPartyPayment;
+};
+
+} // namespace PayorAccountByInvoiceEndToEndLocal
+
+using namespace PayorAccountByInvoiceEndToEndLocal;
+
+TEST_F(PayorAccountByInvoiceEndToEnd, TheFundsInvoicesOpenFromItsRecordAndAPaymentWithF12ReducesWhatIsDue)
+{
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    TClientEndToEnd::SaveShot(form, "58-payor-account-by-invoice", QSize(1100, 420));
+    EXPECT_EQ(Rows(form), (QStringList{Id(5, FirstInvoice), Id(5, SecondInvoice), Id(7, Fund), "  " + Id(8, OpenLine)}));
+    EXPECT_EQ(form->grdInvoices->Cells(form->colClientName->Index(), RowOf(form, 5, SecondInvoice)),
+              Stored(QStringLiteral("SELECT COALESCE(NULLIF(DISPLAY_NAME, ''), LAST_NAME || ', ' || FIRST_NAME) FROM "
+                                    "CONTACT WHERE ID = 110"))
+                  .toString());
+    // $313.00 billed, $110.00 paid, $203.00 owed less $60.00 not applied.
+    EXPECT_EQ(form->colBilled->Footer()->Caption(), QStringLiteral("$313.00"));
+    EXPECT_EQ(form->colDue->Footer()->Caption(), QStringLiteral("$143.00"));
+    EXPECT_EQ(Status, QStringLiteral("3 transaction(s)"));
+    // The second client's first visit flagged and partly paid with F12.
+    form->grdInvoices->SetExpanded(RowOf(form, 5, SecondInvoice), true);
+    form->grdInvoices->SetSelected(RowOf(form, 2, 6903), true);
+    KalmoraBillingDialogs().PartyPayment = [](QObject *, const QString &AFees, int, TKalmoraPayment &P, int &) {
+        EXPECT_EQ(AFees, QStringLiteral("6903")) << "one line: a single-line payment";
+        P.Amount = Currency::Parse(QStringLiteral("50.00"));
+        P.TypeID = 1;
+        return true;
+    };
+    EXPECT_EQ(form->actPayment->shortcut(), QKeySequence(Qt::Key_F12));
+    form->actPayment->Execute();
+    ASSERT_TRUE(Loaded(form));
+    EXPECT_EQ(CallsOf(QStringLiteral("CommitPayment")).size(), 1);
+    const TKalmoraTransaction *invoice = form->TransactionOf(RowOf(form, 5, SecondInvoice));
+    ASSERT_TRUE(invoice);
+    EXPECT_EQ(invoice->Due, Currency::Parse(QStringLiteral("108.00")));
+    EXPECT_EQ(Status, QStringLiteral("3 transaction(s)")) << "the flags went with the payment";
+}
+
+TEST_F(PayorAccountByInvoiceEndToEnd, FlagsComeBackAfterAReloadAndOnlyOpenLinesCount)
+{
+    ThirdInvoice();
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    ASSERT_EQ(form->FTotalItems, 4);
+    for (const int invoice : {FirstInvoice, SecondInvoice})
+        form->grdInvoices->SetSelected(RowOf(form, 5, invoice), true);
+    EXPECT_EQ(Status, QStringLiteral("4 transaction(s) (2 flagged)"));
+    // A line flagged under an invoice counts only while the invoice is open.
+    const int third = 7903;
+    form->grdInvoices->SetExpanded(RowOf(form, 5, third), true);
+    form->grdInvoices->SetSelected(RowOf(form, 2, 6905), true);
+    EXPECT_EQ(Status, QStringLiteral("4 transaction(s) (3 flagged)"));
+    form->grdInvoices->SetExpanded(RowOf(form, 5, third), false);
+    EXPECT_EQ(Status, QStringLiteral("4 transaction(s) (2 flagged)"));
+
+    // The group of unapplied payments flagged; a new payment joins it after a
+    // reload, and the flag of an invoice that is gone goes too.
+    form->grdInvoices->SetSelected(RowOf(form, 7, Fund), true);
+    AnotherOverpayment();
+    Server.Exec(QStringLiteral("DELETE FROM INVOICE WHERE ID = ?"), {FirstInvoice});
+    ASSERT_TRUE(Reload(form));
+    EXPECT_EQ(form->FInvoiceSelections->CommaText(), QString::number(SecondInvoice));
+    EXPECT_TRUE(form->grdInvoices->GetSelected(RowOf(form, 5, SecondInvoice)));
+    EXPECT_TRUE(form->grdInvoices->GetSelected(RowOf(form, 7, Fund)));
+    EXPECT_EQ(form->FOverpaymentSelections->CommaText(), QStringLiteral("%1,8802").arg(OpenLine));
+    EXPECT_EQ(form->FInvoiceFeeSelections->Count(), 0) << "the lines of a closed invoice do not come back";
+}
+
+TEST_F(PayorAccountByInvoiceEndToEnd, FlagRulesOfTheTree)
+{
+    Server.Exec(QStringLiteral("UPDATE INVOICE SET DELETED = 'Y' WHERE ID = ?"), {FirstInvoice});
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    form->cbxOption->setCurrentIndex(form->cbxOption->findData(QStringLiteral("X")));
+    emit form->cbxOption->activated(form->cbxOption->currentIndex());
+    ASSERT_TRUE(Loaded(form));
+    const int deleted = RowOf(form, 5, FirstInvoice);
+    ASSERT_GE(deleted, 0) << "a deleted invoice shows among all";
+    form->grdInvoices->SetSelected(deleted, true);
+    EXPECT_FALSE(form->grdInvoices->GetSelected(deleted)) << "a deleted row takes no flag";
+
+    // A payment under the flagged group cannot be unflagged on its own.
+    form->grdInvoices->SetSelected(RowOf(form, 7, Fund), true);
+    form->grdInvoices->SetSelected(RowOf(form, 8, OpenLine), false);
+    EXPECT_TRUE(form->grdInvoices->GetSelected(RowOf(form, 8, OpenLine)));
+
+    // Flag all: the invoices and the group with its payments, no invoice line.
+    form->actUnflagAll->Execute();
+    form->grdInvoices->SetExpanded(RowOf(form, 5, SecondInvoice), true);
+    form->actFlagAll->Execute();
+    EXPECT_EQ(form->FInvoiceSelections->CommaText(), QString::number(SecondInvoice));
+    EXPECT_EQ(form->FOverpaymentHeader, QString::number(Fund));
+    EXPECT_EQ(form->FOverpaymentSelections->CommaText(), QString::number(OpenLine));
+    EXPECT_EQ(form->FInvoiceFeeSelections->Count(), 0);
+}
+
+TEST_F(PayorAccountByInvoiceEndToEnd, AFailingLoadLeavesTheScreenUsableAndARefreshDuringALoadDoesNothing)
+{
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    const QStringList before = Rows(form);
+    int suspended = 0;
+    OnHostCall = [&](const QString &AFunc, const QVariantList &) {
+        suspended += AFunc == QLatin1String("Suspend") ? 1 : AFunc == QLatin1String("Resume") ? -1 : 0;
+    };
+    // An option the server refuses: the request fails on its worker.
+    form->Module()->SetContexts(QStringLiteral("PayorID"), Fund);
+    form->cbxOption->setItemData(0, QStringLiteral("Q"));
+    form->cbxOption->setCurrentIndex(0);
+    emit form->cbxOption->activated(0);
+    EXPECT_TRUE(form->FLoad->Loading());
+    EXPECT_FALSE(form->cbxOption->isEnabled());
+    const int loads = int(CallsOf(QStringLiteral("PayorInvoices")).size());
+    form->RefreshInvoices();
+    EXPECT_EQ(CallsOf(QStringLiteral("PayorInvoices")).size(), loads) << "a refresh during a load";
+    ASSERT_TRUE(Loaded(form));
+    EXPECT_FALSE(form->IsUpdating());
+    EXPECT_TRUE(form->cbxOption->isEnabled());
+    EXPECT_TRUE(form->edtClientName->isEnabled());
+    EXPECT_EQ(suspended, 0) << "auto-logout and toolbar run again";
+    EXPECT_EQ(Rows(form), before) << "the tree stays";
+    Res->Shown.clear(); // the server's refusal was shown
+}
+
+TEST_F(PayorAccountByInvoiceEndToEnd, AClientNameSearchGreysOtherClientsAndNextWraps)
+{
+    ThirdInvoice();
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    const QString name = form->TransactionOf(RowOf(form, 5, SecondInvoice))->ChargedTo;
+    form->edtClientName->setText(name.left(4).toLower());
+    emit form->edtClientName->editingFinished();
+    EXPECT_EQ(form->FSearchResults, (QStringList{QString::number(SecondInvoice), QStringLiteral("7903")}));
+    EXPECT_EQ(form->grdInvoices->CurrentRow(), RowOf(form, 5, SecondInvoice));
+    struct TCase
+    {
+        int Kind, ID;
+        TColor Text;
+    } cases[] = {{5, FirstInvoice, clBtnShadow}, {5, SecondInvoice, clWindowText}, {7, Fund, clWindowText},
+                 {8, OpenLine, clWindowText}};
+    form->grdInvoices->SetExpanded(RowOf(form, 7, Fund), true);
+    for (const TCase &c : cases) {
+        TColor cell = clNone, text = clNone;
+        form->grdInvoices->OnCellColoring(form->grdInvoices, 0, RowOf(form, c.Kind, c.ID), cell, text, TKCellState{});
+        EXPECT_EQ(text, c.Text) << c.Kind << ":" << c.ID;
+    }
+    EXPECT_TRUE(form->SearchNext());
+    EXPECT_TRUE(form->SearchNext());
+    EXPECT_EQ(form->FSearchIndex, 0) << "after the last hit comes the first";
+    EXPECT_EQ(form->grdInvoices->CurrentRow(), RowOf(form, 5, SecondInvoice));
+}
+
+// A single-line payment over many unpaid lines goes in batches of 100.
+TEST_F(PayorAccountByInvoiceEndToEnd, ASingleLinePaymentGoesInBatchesOfAHundredLines)
+{
+    struct TCase
+    {
+        int Lines;
+        const char *Amount;
+        QList<int> Batches;
+        int Steps;
+        const char *Applied, *Unapplied;
+    } cases[] = {
+        {250, "612.35", {100, 100, 50}, 3, "500.00", "112.35"},
+        {100, "50.00", {100}, 0, "50.00", "0"},
+        {100, "0.00", {}, -1, "", ""},
+    };
+    // The fund's own lines are paid up first so that only the new ones owe.
+    Server.Exec(QStringLiteral("INSERT INTO PAYMENT_HEADER (ID, PARTY_ID, PAYMENT_DATE, PAYMENTMETHOD_ID, AMOUNT, "
+                               "WRITE_OFF, VOIDED, COMMITTED) VALUES (8900, 274, '2026-11-30', 1, '203.00', 'N', 'N', 'Y')"));
+    for (const int fee : {6902, 6903, 6904})
+        Server.Exec(QStringLiteral("INSERT INTO PAYMENT (PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, DELETED) SELECT "
+                                   "8900, ID, AMOUNT, 'N' FROM TRANSACTION_FEE WHERE ID = ?"),
+                    {fee});
+    int next = 20000;
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Lines);
+        Server.Exec(QStringLiteral("DELETE FROM TRANSACTION_FEE WHERE ID >= 20000"));
+        for (int i = 0; i < c.Lines; ++i, ++next)
+            Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, POSTED) "
+                                       "VALUES (?, 5901, 274, '2.00', 'Y')"),
+                        {next});
+        TForm *form = OpenFromRecord();
+        ASSERT_TRUE(form);
+        form->cbxOption->setCurrentIndex(form->cbxOption->findData(QStringLiteral("X")));
+        emit form->cbxOption->activated(form->cbxOption->currentIndex());
+        ASSERT_TRUE(Loaded(form));
+        // The paid first visit flagged: no line of it owes, so every unpaid line is paid.
+        form->grdInvoices->SetExpanded(RowOf(form, 5, FirstInvoice), true);
+        form->grdInvoices->SetSelected(RowOf(form, 2, 6901), true);
+        KalmoraBillingDialogs().PartyPayment = [&c](QObject *, const QString &, int, TKalmoraPayment &P, int &) {
+            P.Amount = Currency::Parse(QLatin1String(c.Amount));
+            P.TypeID = 1;
+            return true;
+        };
+        Calls.clear();
+        Waits->Waits.clear();
+        Waits->Steps = 0;
+        const int headers = Stored(QStringLiteral("SELECT COUNT(*) FROM PAYMENT_HEADER")).toInt();
+        form->actPayment->Execute();
+        ASSERT_TRUE(Loaded(form));
+        const QList<QVariantList> batches = CallsOf(QStringLiteral("ApplyIncidentPayment"));
+        ASSERT_EQ(batches.size(), c.Batches.size());
+        QString header;
+        for (qsizetype i = 0; i < batches.size(); ++i) {
+            EXPECT_EQ(batches[i].size(), 17);
+            EXPECT_EQ(VarToStr(batches[i].value(4)).split(QLatin1Char(','), Qt::SkipEmptyParts).size(), c.Batches[i]);
+            if (i == 0)
+                continue;
+            header = VarToStr(batches[i].value(0));
+            EXPECT_GT(header.toInt(), 0) << "later batches carry the header";
+            EXPECT_EQ(VarToCurrency(batches[i].value(6)),
+                      Currency::Parse(QLatin1String(c.Amount)) - Currency::Parse(QStringLiteral("200.00")) * int(i))
+                << "and what the batch before left";
+        }
+        if (c.Steps < 0) {
+            EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM PAYMENT_HEADER")).toInt(), headers) << "nothing sent";
+            continue;
+        }
+        EXPECT_EQ(Waits->Waits, QStringList{QStringLiteral("Please wait while applying payments... %1").arg(c.Steps)});
+        EXPECT_EQ(CallsOf(QStringLiteral("CommitPayment")).size(), 1);
+        const int made = Stored(QStringLiteral("SELECT MAX(ID) FROM PAYMENT_HEADER")).toInt();
+        EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM PAYMENT_HEADER")).toInt(), headers + 1);
+        const QString lines = QStringLiteral("SELECT GROUP_CONCAT(AMOUNT, ';') FROM PAYMENT WHERE PAYMENTHEADER_ID = ? "
+                                             "AND COALESCE(DELETED, 'N') <> 'Y' AND TRANSACTIONFEE_ID IS %1");
+        const Currency applied = Sum(lines.arg(QStringLiteral("NOT NULL")), {made});
+        const Currency unapplied = Sum(lines.arg(QStringLiteral("NULL")), {made});
+        EXPECT_EQ(applied, Currency::Parse(QLatin1String(c.Applied)));
+        EXPECT_EQ(unapplied, Currency::Parse(QLatin1String(c.Unapplied)));
+    }
+}
+
+TEST_F(PayorAccountByInvoiceEndToEnd, TwoInvoicesOrTheSettingGoToTheApplyPaymentsDialogByPayor)
+{
+    struct TCase
+    {
+        QList<int> Invoices;
+        bool Setting;
+    } cases[] = {{{1, 2}, false}, {{1}, true}};
+    int byPayor = 0, party = 0;
+    KalmoraActivitiesDialogs().ApplyByPayor = [&](QObject *, TStrings *, int APayor, TKalmoraPayment &, TKalmoraPayment &) {
+        EXPECT_EQ(APayor, Fund);
+        ++byPayor;
+        return false;
+    };
+    KalmoraBillingDialogs().PartyPayment = [&](QObject *, const QString &, int, TKalmoraPayment &, int &) {
+        ++party;
+        return false;
+    };
+    for (const TCase &c : cases) {
+        GlobalSettings()->SetAlwaysUseMultiServicePaymentPanel(c.Setting);
+        TForm *form = OpenFromRecord();
+        ASSERT_TRUE(form);
+        form->actUnflagAll->Execute();
+        for (const int which : c.Invoices)
+            form->grdInvoices->SetSelected(RowOf(form, 5, which == 1 ? FirstInvoice : SecondInvoice), true);
+        form->actPayment->Execute();
+    }
+    EXPECT_EQ(byPayor, 2);
+    EXPECT_EQ(party, 0);
+}
+
+TEST_F(PayorAccountByInvoiceEndToEnd, AutoApplyOldestRefusedShowsWhyAndIsOffWhileLinesAreFlagged)
+{
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    form->actApplyoverpayments->Execute();
+    EXPECT_TRUE(form->gbxApplyOverpayments->isVisibleTo(form));
+    form->grdInvoices->SetSelected(RowOf(form, 8, OpenLine), true);
+    form->actAutoApplyOldest->Update();
+    EXPECT_TRUE(form->actAutoApplyOldest->Enabled());
+    form->grdInvoices->SetSelected(RowOf(form, 5, SecondInvoice), true);
+    form->actAutoApplyOldest->Update();
+    EXPECT_FALSE(form->actAutoApplyOldest->Enabled()) << "an invoice is flagged";
+    form->grdInvoices->SetSelected(RowOf(form, 5, SecondInvoice), false);
+    // The payment was reversed meanwhile.
+    Server.Exec(QStringLiteral("UPDATE PAYMENT_HEADER SET REVERSAL_OF = 1 WHERE ID = (SELECT PAYMENTHEADER_ID FROM PAYMENT "
+                               "WHERE ID = ?)"),
+                {OpenLine});
+    form->actAutoApplyOldest->Execute();
+    ASSERT_EQ(Asked.size(), 1);
+    EXPECT_TRUE(Asked[0].startsWith(QStringLiteral("Failed to apply overpayment!|Possible Reason(s):")));
+    EXPECT_TRUE(Asked[0].contains(QStringLiteral("1) The unapplied payment has been reversed, or")));
+    EXPECT_TRUE(Asked[0].contains(QStringLiteral("2) The unapplied payment is a reverse payment.")));
+    // Not reversed, it pays the fund's oldest lines.
+    Server.Exec(QStringLiteral("UPDATE PAYMENT_HEADER SET REVERSAL_OF = NULL"));
+    form->actAutoApplyOldest->Execute();
+    ASSERT_TRUE(Loaded(form));
+    EXPECT_EQ(Sum(QStringLiteral("SELECT AMOUNT FROM PAYMENT WHERE PAYMENTHEADER_ID = (SELECT PAYMENTHEADER_ID FROM "
+                                 "PAYMENT WHERE ID = ?) AND TRANSACTIONFEE_ID = 6903"),
+                  {OpenLine}),
+              Currency::Parse(QStringLiteral("60.00")))
+        << "the oldest visit that owes";
+}
+
+TEST_F(PayorAccountByInvoiceEndToEnd, DeletingSkipsAClaimThatCannotBeVoidedAndAnUnapplyCancelledSendsNothing)
+{
+    ThirdInvoice();
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    const TKalmoraInvoiceStyleRegistrar<TStuckClaim> stuck(21, QStringLiteral("Electronic Claim"));
+    for (const int invoice : {FirstInvoice, SecondInvoice, 7903})
+        form->grdInvoices->SetSelected(RowOf(form, 5, invoice), true);
+    Asked.clear();
+    form->actDeleteServices->Execute();
+    ASSERT_TRUE(Loaded(form));
+    EXPECT_EQ(Asked.filter(QStringLiteral("One or more Telus eClaims can not be voided.")).size(), 1);
+    EXPECT_EQ(VarToStr(CallsOf(QStringLiteral("DeleteInvoices")).value(0).value(0)), QStringLiteral("4901,4902"));
+
+    // Yes to the whole batch, then Cancel: nothing is sent, nothing reloads.
+    form->cbxOption->setCurrentIndex(form->cbxOption->findData(QStringLiteral("X")));
+    Calls.clear();
+    const int header = Stored(QStringLiteral("SELECT MIN(ID) FROM PAYMENT_HEADER WHERE PARTY_ID = 274")).toInt();
+    form->FPaymentHeaderSelections->Add(QString::number(header));
+    Answers = {mrYes, mrCancel};
+    form->actDeleteServices->Execute();
+    EXPECT_TRUE(CallsOf(QStringLiteral("UnapplyPaymentHeaders")).isEmpty());
+    EXPECT_TRUE(CallsOf(QStringLiteral("PayorInvoices")).isEmpty());
+}
+
+TEST_F(PayorAccountByInvoiceEndToEnd, TransferTargetsAndTheClientOverpaymentQuestion)
+{
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    for (const int invoice : {FirstInvoice, SecondInvoice}) {
+        form->grdInvoices->SetSelected(RowOf(form, 5, invoice), true);
+        form->grdInvoices->SetExpanded(RowOf(form, 5, invoice), true);
+    }
+    TCustomActionList *targets = form->ModuleActions(20080, nullptr);
+    ASSERT_EQ(targets->Count(), 2) << "lines of two incidents";
+    EXPECT_EQ(targets->Actions(0)->text(), QStringLiteral("Client"));
+    EXPECT_EQ(targets->Actions(0)->data().toInt(), -1);
+    EXPECT_EQ(targets->Actions(1)->text(), QStringLiteral("Next Payor"));
+    EXPECT_EQ(targets->Actions(1)->data().toInt(), -2);
+    struct TCase
+    {
+        const char *Setting;
+        int Invoice, Questions, Applied;
+    } cases[] = {{"N", SecondInvoice, 0, 0}, {"O", FirstInvoice, 1, 1}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Setting);
+        GlobalSettings()->SetApplyOverpaymentAfterEntry(QLatin1String(c.Setting));
+        form = OpenFromRecord();
+        ASSERT_TRUE(form);
+        form->grdInvoices->SetSelected(RowOf(form, 5, c.Invoice), true);
+        Asked.clear();
+        Calls.clear();
+        form->TransferBalanceTo(-1);
+        ASSERT_TRUE(Loaded(form));
+        EXPECT_EQ(Asked.filter(QStringLiteral("automatically apply client overpayments")).size(), c.Questions);
+        const QList<QVariantList> applied = CallsOf(QStringLiteral("ApplyEntryOverpayment"));
+        ASSERT_EQ(applied.size(), c.Applied);
+        if (c.Applied) {
+            EXPECT_EQ(applied[0].value(0).toInt(), -1);
+            EXPECT_EQ(VarToStr(applied[0].value(2)), QLatin1String(c.Setting));
+        }
+    }
+}
+
+TEST_F(PayorAccountByInvoiceEndToEnd, AnOverpaymentThatIsAllOfItsPaymentVoidsTheWholeHeader)
+{
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    form->grdInvoices->SetSelected(RowOf(form, 8, OpenLine), true);
+    Calls.clear();
+    form->actDeleteServices->Execute();
+    ASSERT_TRUE(Loaded(form));
+    const int header = Stored(QStringLiteral("SELECT PAYMENTHEADER_ID FROM PAYMENT WHERE ID = ?"), {OpenLine}).toInt();
+    const QVariantList voided = CallsOf(QStringLiteral("VoidPaymentHeader")).value(0);
+    EXPECT_EQ(voided, (QVariantList{header, QString(), -1, QString(), QString(), 1}));
+}
+
+TEST_F(PayorAccountByInvoiceEndToEnd, StatementsNameTheFundAndTheClientsOfTheFlaggedInvoices)
+{
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    QVariant available;
+    ASSERT_TRUE(QMetaObject::invokeMethod(form, "ReproduceInvoices", Q_RETURN_ARG(QVariant, available),
+                                          Q_ARG(QVariantList, QVariantList{-1})));
+    EXPECT_FALSE(available.toBool()) << "no invoice flagged";
+    for (const int invoice : {FirstInvoice, SecondInvoice})
+        form->grdInvoices->SetSelected(RowOf(form, 5, invoice), true);
+    ASSERT_TRUE(QMetaObject::invokeMethod(form, "ReproduceInvoices", Q_RETURN_ARG(QVariant, available),
+                                          Q_ARG(QVariantList, QVariantList{-1})));
+    EXPECT_TRUE(available.toBool());
+    form->actPrintAccountStatements->Execute();
+    TKCustomModule *statements = Manager->ActiveModule();
+    ASSERT_TRUE(statements);
+    ASSERT_EQ(statements->ClassType()->ModuleName(), QStringLiteral("AccountStatements"));
+    EXPECT_EQ(statements->GetContexts(QStringLiteral("PayorIDs")).toString(), QString::number(Fund));
+    EXPECT_EQ(statements->GetContexts(QStringLiteral("ClientIDs")).toString(), QStringLiteral("108,110"));
+    EXPECT_EQ(statements->GetContexts(QStringLiteral("IncidentID")).toInt(), -1);
+    EXPECT_EQ(statements->GetContexts(QStringLiteral("DefaultPayorID")).toInt(), -1);
+}
+
+#include "PayorAccountByInvoiceEndToEndTest.moc"

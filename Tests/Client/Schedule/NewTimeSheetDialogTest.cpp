@@ -2,6 +2,7 @@
 // proposed start and end at or after the proposed stop, adjusting offers the
 // whole day, a missing time keeps the dialog open, and the appointment
 // book's question reaches the dialog.
+#include "Editors/OrbelEdit.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Schedule/KalmoraNewTimeSheetDialog.h"
 #include "Schedule/KalmoraScheduleActions.h"
@@ -26,8 +27,10 @@ public:
     }
 };
 
-int FirstValue(TKComboBox *ABox) { return ABox->ItemValue(0).toInt(); }
-int LastValue(TKComboBox *ABox) { return ABox->ItemValue(ABox->Items()->Count() - 1).toInt(); }
+// The minutes of a "time=minutes" line of the list.
+int ValueAt(TKComboBox *ABox, int AIndex) { return ABox->Items()->Strings(AIndex).section(QLatin1Char('='), -1).toInt(); }
+int FirstValue(TKComboBox *ABox) { return ValueAt(ABox, 0); }
+int LastValue(TKComboBox *ABox) { return ValueAt(ABox, ABox->Items()->Count() - 1); }
 
 TEST(NewTimeSheetDialog, TheListsBoundTheProposedHours)
 {

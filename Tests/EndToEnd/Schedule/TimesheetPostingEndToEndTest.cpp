@@ -30,6 +30,9 @@ protected:
         Server.Start(QStringLiteral(":memory:"), 0, true);
         Server.Exec(QStringLiteral("UPDATE BILLING_RULE SET RULE_COVERAGEFROM = NULL, RULE_COVERAGETO = NULL"));
         ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1, true));
+        // The book's first provider column works for the first provider.
+        Server.Exec(QStringLiteral("UPDATE RESOURCE SET PROVIDER_ID = (SELECT MIN(ID) FROM PROVIDER) WHERE ID = (SELECT "
+                                   "MIN(ID) FROM RESOURCE WHERE RESOURCE_TYPE = 'P')"));
         // The demo provider with the most booked clients, and his first such day.
         Provider = Server.Scalar(QStringLiteral("SELECT R.PROVIDER_ID FROM APPOINTMENT A JOIN RESOURCE R ON R.ID = "
                                                 "A.RESOURCE_ID WHERE R.PROVIDER_ID > 0 AND A.CLIENT_ID IS NOT NULL AND "

@@ -5,6 +5,7 @@
 // the posting, which marks them posted once its batch is committed.
 #include "KalmoraServer.Schedule.h"
 
+#include "DateUtils.h"
 #include "Exceptions.h"
 #include "KalmoraServer.h"
 #include "KalmoraServerArea.h"
@@ -36,8 +37,6 @@ const char *const States = "OCCURRED=O\r\nCOVERAGE=C\r\nCLIENT CANC=X\r\nTHER CA
                            "NOT OCCURRED=N\r\nCLIENT LATE=L\r\nTHER LATE=W\r\nNO SHOW=S\r\nHOLIDAY=H\r\n"
                            "UNSCHEDULED TIME=U";
 
-QString Iso(const QDate &d) { return d.toString(Qt::ISODate); }
-
 // The provider's first resource, where his hours and appointments are kept.
 struct TProviderResource
 {
@@ -63,7 +62,7 @@ int HeaderOf(QSqlDatabase &db, int AProviderID, const QDate &ADay)
 {
     return SQLScalar(db,
                      QStringLiteral("SELECT ID FROM TIMESHEET_HEADER WHERE PROVIDER_ID = ? AND TIMESHEET_DATE = ?"),
-                     {AProviderID, Iso(ADay)})
+                     {AProviderID, IsoDateText(ADay)})
         .toInt();
 }
 
@@ -96,7 +95,7 @@ void BuildBlocks(QSqlDatabase &db, int AHeaderID, const TProviderResource &AReso
                            "AND A.APPOINTMENT_DATE = ? AND A.CLIENT_ID IS NOT NULL AND COALESCE(A.DELETED, 'N') <> "
                            "'Y' AND A.START_TIME <= ? AND A.START_TIME + A.DURATION > ? ORDER BY A.START_TIME, A.ID "
                            "LIMIT 1"),
-            {AResource.ID, Iso(ADay), t, t});
+            {AResource.ID, IsoDateText(ADay), t, t});
         const TServerRow row(a);
         const bool booked = a.next();
         SQLExec(db,
@@ -139,7 +138,7 @@ TSOAReply TimeSheet(TKalmoraServer &server, TCall &call)
                         QStringLiteral("INSERT INTO TIMESHEET_HEADER (LOCATION_ID, RESOURCE_ID, PROVIDER_ID, "
                                        "TIMESHEET_DATE, START_TIME, STOP_TIME, INTERVAL, STATUS) VALUES (?, ?, ?, ?, "
                                        "?, ?, ?, '')"),
-                        {resource.LocationID, resource.ID, provider, Iso(day), start, stop, DefaultInterval});
+                        {resource.LocationID, resource.ID, provider, IsoDateText(day), start, stop, DefaultInterval});
                 header = HeaderOf(db, provider, day);
                 BuildBlocks(db, header, resource, day, start, stop, DefaultInterval);
                 db.commit();
@@ -240,7 +239,7 @@ QList<TChargeEntry> ChargeEntries(QSqlDatabase &db, int AProviderID, const QDate
                        "H.TIMESHEET_DATE <= ? AND (? < 1 OR H.PROVIDER_ID = ?) AND T.STATUS IN ('O', 'E') AND "
                        "T.FEE_ID > 0 AND T.INCIDENT_ID > 0 ORDER BY H.TIMESHEET_DATE, H.PROVIDER_ID, H.ID, "
                        "T.START_TIME, T.ID"),
-        {Iso(AUpTo), AProviderID, AProviderID});
+        {IsoDateText(AUpTo), AProviderID, AProviderID});
     const TServerRow row(q);
     QList<TChargeEntry> entries;
     while (q.next()) {

@@ -2,7 +2,8 @@
 // (its hours, block length and state: open, "F" finalized, "P" posted) and
 // its time blocks, built from the provider's appointments of the day the
 // first time the day is opened. Finalized timesheets become charge rows for
-// the posting, which marks them posted once its batch is committed.
+// the posting, which marks them posted once its batch is committed. Hours
+// move and blocks are inserted only where no entry is lost.
 #include "KalmoraServer.Schedule.h"
 
 #include "DateUtils.h"
@@ -155,6 +156,102 @@ TSOAReply TimeSheet(TKalmoraServer &server, TCall &call)
             {header}, ScheduleDeclaredFields(Schedule, QStringLiteral("TIME_SHEET")), call.DefinitionsOnly());
     });
     return reply;
+}
+
+// "TIMESHEET_HEADER" (TimeSheetHeaderID): the hours and block length.
+TSOAReply TimeSheetHeader(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("TimeSheetHeaderID")});
+    const int header = VarToInt(ParamOrArg(call, QStringLiteral("TimeSheetHeaderID"), 0));
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(
+            db, QStringLiteral("SELECT START_TIME, STOP_TIME, COALESCE(INTERVAL, 15) FROM TIMESHEET_HEADER WHERE ID = ?"),
+            {header}, ScheduleDeclaredFields(Schedule, QStringLiteral("TIMESHEET_HEADER")), call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// Empty blocks of a timesheet from AFrom up to ATo.
+void AddEmptyBlocks(QSqlDatabase &db, int AHeaderID, int AFrom, int ATo, int AInterval)
+{
+    for (int t = AFrom; t < ATo; t += AInterval)
+        SQLExec(db,
+                QStringLiteral("INSERT INTO TIME_SHEET (TIMESHEET_HEADERID, START_TIME, END_TIME, GROUP_INDEX) VALUES "
+                               "(?, ?, ?, 0)"),
+                {AHeaderID, t, std::min(t + AInterval, ATo)});
+}
+
+// "AdjustTimeSheet" (header, start, stop, "N"): new hours for a timesheet.
+// 0 not found, -2 when blocks holding entries lie outside the new hours
+// (nothing changes), 1 done: blocks outside go, missing ones are added.
+TSOAReply AdjustTimeSheet(TKalmoraServer &server, TCall &call)
+{
+    RequireAccessRight(server, call, EditorRight, QStringLiteral("change timesheets"));
+    const int header = VarToInt(call.Arg(0));
+    const int start = VarToInt(call.Arg(1));
+    const int stop = VarToInt(call.Arg(2));
+    int result = 0;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery h = SQLExec(db, QStringLiteral("SELECT START_TIME, STOP_TIME, COALESCE(INTERVAL, 15) FROM "
+                                                 "TIMESHEET_HEADER WHERE ID = ?"),
+                              {header});
+        if (!h.next() || stop <= start)
+            return;
+        const int oldStart = h.value(0).toInt(), oldStop = h.value(1).toInt(), interval = h.value(2).toInt();
+        const QString outside = QStringLiteral("TIMESHEET_HEADERID = ? AND (START_TIME < ? OR START_TIME >= ?)");
+        if (SQLScalar(db,
+                      QStringLiteral("SELECT COUNT(*) FROM TIME_SHEET WHERE %1 AND (COALESCE(STATUS, '') <> '' OR "
+                                     "COALESCE(FEE_ID, 0) > 0 OR COALESCE(INCIDENT_ID, 0) > 0 OR COALESCE(COMMENT, '') "
+                                     "<> '')")
+                          .arg(outside),
+                      {header, start, stop})
+                .toInt()
+            > 0) {
+            result = -2;
+            return;
+        }
+        db.transaction();
+        SQLExec(db, QStringLiteral("DELETE FROM TIME_SHEET WHERE %1").arg(outside), {header, start, stop});
+        AddEmptyBlocks(db, header, start, std::min(oldStart, stop), interval);
+        AddEmptyBlocks(db, header, std::max(oldStop, start), stop, interval);
+        SQLExec(db, QStringLiteral("UPDATE TIMESHEET_HEADER SET START_TIME = ?, STOP_TIME = ? WHERE ID = ?"),
+                {start, stop, header});
+        db.commit();
+        result = 1;
+    });
+    return Value(result);
+}
+
+// "InsertTimeSheet" (header, start, duration, incident, fee): blocks for an
+// entry of that length within the timesheet's hours; the first new block's
+// ID, 0 when nothing fits.
+TSOAReply InsertTimeSheet(TKalmoraServer &server, TCall &call)
+{
+    RequireAccessRight(server, call, EditorRight, QStringLiteral("change timesheets"));
+    const int header = VarToInt(call.Arg(0));
+    const int start = VarToInt(call.Arg(1));
+    const int duration = VarToInt(call.Arg(2));
+    int first = 0;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery h = SQLExec(db, QStringLiteral("SELECT START_TIME, STOP_TIME, COALESCE(INTERVAL, 15) FROM "
+                                                 "TIMESHEET_HEADER WHERE ID = ? AND COALESCE(STATUS, '') <> 'P'"),
+                              {header});
+        if (!h.next() || duration <= 0 || start < h.value(0).toInt() || start + duration > h.value(1).toInt())
+            return;
+        const int interval = h.value(2).toInt();
+        db.transaction();
+        for (int t = start; t < start + duration; t += interval) {
+            SQLExec(db,
+                    QStringLiteral("INSERT INTO TIME_SHEET (TIMESHEET_HEADERID, START_TIME, END_TIME, INCIDENT_ID, FEE_ID, "
+                                   "GROUP_INDEX) VALUES (?, ?, ?, ?, ?, 0)"),
+                    {header, t, start + duration, call.Arg(3), call.Arg(4)});
+            if (first == 0)
+                first = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
+        }
+        db.commit();
+    });
+    return Value(first);
 }
 
 // "FinalizeTimeSheet" (TimeSheetHeaderID, UserID): finalizes an open
@@ -376,6 +473,9 @@ void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {{Schedule, "TIME_SHEET", TimeSheet},
                                                         {Schedule, "FinalizeTimeSheet", FinalizeTimeSheet},
+                                                        {Schedule, "TIMESHEET_HEADER", TimeSheetHeader},
+                                                        {Schedule, "AdjustTimeSheet", AdjustTimeSheet},
+                                                        {Schedule, "InsertTimeSheet", InsertTimeSheet},
                                                         {Schedule, "TIMESHEET_CHARGE", TimeSheetCharge},
                                                         {Schedule, "PostTimeSheet", PostTimeSheet},
                                                         {Lookup, "TimesheetExists", TimesheetExists},

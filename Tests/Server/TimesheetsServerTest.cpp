@@ -1,7 +1,8 @@
 // Timesheets on the development server: a day's blocks built once from the
 // provider's appointments, the check of open and missed days, finalizing,
-// and the charge rows of a posting with the timesheets marked posted only
-// after their batch is committed.
+// the charge rows of a posting with the timesheets marked posted only after
+// their batch is committed, and hours adjusted or blocks inserted only where
+// no entry is lost.
 #include "ServerFixture.h"
 
 #include "Catalogue/KalmoraServices.h"
@@ -174,4 +175,44 @@ TEST_F(TimesheetsServer, AFinalizedDayIsChargedOnceAndPostedOnlyAfterItsBatchIsC
                       {QStringLiteral("ProviderID"), QStringLiteral("UpToDate"), QStringLiteral("CheckModifiers")},
                       {Provider, Friday, QStringLiteral("Y")});
     EXPECT_TRUE(again->Eof());
+}
+
+TEST_F(TimesheetsServer, HoursMoveOnlyWhereNoEntryIsLostAndInsertedBlocksStayWithinThem)
+{
+    const int header = Day(Thursday); // 08:00 to 17:00, the appointment at 09:00
+    ASSERT_GT(header, 0);
+    struct
+    {
+        int Header, Start, Stop, Result, Blocks;
+    } const adjustments[] = {{header, 555, 630, -2, 36}, {header + 100, 450, 630, 0, 36}, {header, 450, 630, 1, 12}};
+    for (const auto &a : adjustments) {
+        SCOPED_TRACE(a.Start);
+        EXPECT_EQ(C->CallFunc(Schedule, QStringLiteral("AdjustTimeSheet"), {a.Header, a.Start, a.Stop, "N"}).toInt(),
+                  a.Result);
+        EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM TIME_SHEET WHERE TIMESHEET_HEADERID = ?"), {header})
+                      .toInt(),
+                  a.Blocks);
+    }
+    auto hours = Open(QStringLiteral("TIMESHEET_HEADER"), {QStringLiteral("TimeSheetHeaderID")}, {header});
+    ASSERT_FALSE(hours->Eof());
+    EXPECT_EQ(hours->FieldByName(QStringLiteral("START_TIME"))->AsInteger(), 450);
+    EXPECT_EQ(hours->FieldByName(QStringLiteral("STOP_TIME"))->AsInteger(), 630);
+    EXPECT_EQ(hours->FieldByName(QStringLiteral("INTERVAL"))->AsInteger(), 15);
+
+    struct
+    {
+        int Start, Duration;
+        bool Inserted;
+    } const inserts[] = {{615, 30, false}, {600, 30, true}};
+    for (const auto &i : inserts) {
+        SCOPED_TRACE(i.Start);
+        const int id = C->CallFunc(Schedule, QStringLiteral("InsertTimeSheet"), {header, i.Start, i.Duration, Incident, Fee})
+                           .toInt();
+        EXPECT_EQ(id > 0, i.Inserted);
+    }
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM TIME_SHEET WHERE TIMESHEET_HEADERID = ? AND FEE_ID = ? "
+                                           "AND END_TIME = 630 AND START_TIME >= 600"),
+                            {header, Fee})
+                  .toInt(),
+              2);
 }

@@ -447,6 +447,40 @@ TSOAReply TimeSheetStates(TKalmoraServer &, TCall &)
     return Value(QString::fromLatin1(States));
 }
 
+// "TimeSheetIncidents" (ShowDischarged): the incidents a block can be
+// charged to, by client; discharged ones only when asked for.
+TSOAReply TimeSheetIncidents(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("ShowDischarged")});
+    const bool discharged = VarToStr(ParamOrArg(call, QStringLiteral("ShowDischarged"), 0)) == QLatin1String("Y");
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT I.ID, COALESCE(C.DISPLAY_NAME, C.LAST_NAME || ', ' || COALESCE(C.FIRST_NAME, '')) AS "
+                           "NAME, I.DESCRIPTION, C.BIRTH_DATE, I.DISCHARGE_DATE FROM INCIDENT I JOIN CONTACT C ON C.ID = "
+                           "I.CLIENT_ID WHERE COALESCE(I.DELETED, 'N') <> 'Y' AND COALESCE(C.DELETED, 'N') <> 'Y' AND "
+                           "(? = 1 OR I.DISCHARGE_DATE IS NULL) ORDER BY NAME, I.ID"),
+            {discharged ? 1 : 0}, ScheduleDeclaredFields(Lookup, QStringLiteral("TimeSheetIncidents")),
+            call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// "FeesByProvider" (country, -1, provider, all fees): the fees a timesheet
+// entry may charge, lines "code - description=ID".
+TSOAReply FeesByProvider(TKalmoraServer &server, TCall &call)
+{
+    const int country = VarToInt(call.Arg(0));
+    return Value(KalmoraServerAreaHelpers::NameValueLines(
+        server,
+        QStringLiteral("SELECT COALESCE(CODE, '') || ' - ' || COALESCE(DESCRIPTION, ''), ID FROM FEE WHERE "
+                       "COALESCE(DELETED, 'N') <> 'Y' AND COALESCE(IS_PACKAGE, 'N') <> 'Y' AND "
+                       "COALESCE(NOT_ALLOWED_ON_TIMESHEET_ENTRY, 'N') <> 'Y' AND (? <= 0 OR COUNTRY_ID IS NULL OR "
+                       "COUNTRY_ID = ?) ORDER BY CODE, ID"),
+        {country, country}));
+}
+
 void CreateSchema(TKalmoraServer &server)
 {
     server.Run([](QSqlDatabase &db) {
@@ -479,6 +513,8 @@ void Register(TKalmoraServer &server)
                                                         {Schedule, "TIMESHEET_CHARGE", TimeSheetCharge},
                                                         {Schedule, "PostTimeSheet", PostTimeSheet},
                                                         {Lookup, "TimesheetExists", TimesheetExists},
+                                                        {Lookup, "TimeSheetIncidents", TimeSheetIncidents},
+                                                        {Lookup, "FeesByProvider", FeesByProvider},
                                                         {Lookup, "TimeSheetStates", TimeSheetStates}});
     // The editor saves its blocks through the generic change set.
     server.AllowChanges(QStringLiteral("TIME_SHEET"));

@@ -216,3 +216,27 @@ TEST_F(TimesheetsServer, HoursMoveOnlyWhereNoEntryIsLostAndInsertedBlocksStayWit
                   .toInt(),
               2);
 }
+
+TEST_F(TimesheetsServer, TheEntryListsOfferTheFeesAndTheOpenIncidents)
+{
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT (CLIENT_ID, DESCRIPTION, SERVICELOCATION_ID, DISCHARGE_DATE) SELECT "
+                               "CLIENT_ID, 'Shoulder', SERVICELOCATION_ID, '2024-12-01' FROM INCIDENT WHERE ID = ?"),
+                {Incident});
+    struct
+    {
+        const char *ShowDischarged;
+        int Rows;
+    } const cases[] = {{"N", 1}, {"Y", 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.ShowDischarged);
+        std::unique_ptr<TSOAClientQuery> q(C->OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("TimeSheetIncidents"),
+                                                        {QStringLiteral("ShowDischarged")}, {c.ShowDischarged}));
+        int rows = 0;
+        for (; !q->Eof(); q->Next())
+            ++rows;
+        EXPECT_EQ(rows, c.Rows);
+    }
+    EXPECT_TRUE(C->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("FeesByProvider"), {0, -1, Provider, true})
+                    .toString()
+                    .contains(QStringLiteral("97110 - Exercise=%1").arg(Fee)));
+}

@@ -261,7 +261,6 @@ bool TKalmoraTimeSheetPostDialogModuleForm::CommitBatch()
     return VarToInt(CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("PostTimeSheet"), {FBatchID})) >= 1;
 }
 
-// Stays long: one charge row is priced, split and created in a single pass whose early exits depend on each other.
 TKalmoraTimeSheetPostDialogModuleForm::TRowOutcome TKalmoraTimeSheetPostDialogModuleForm::PostRow(TDataSet *ARow)
 {
     using namespace KalmoraTimeSheetPostDialogModuleLocal;
@@ -335,20 +334,29 @@ TKalmoraTimeSheetPostDialogModuleForm::TRowOutcome TKalmoraTimeSheetPostDialogMo
     t.TreatmentLocationID = field("TREATMENTLOCATION_ID")->AsInteger();
     t.AtHome = field("AT_HOME")->AsString() == QLatin1String("Y");
     t.BatchID = FBatchID;
-    const int transaction = VarToInt(CallFunc(Operation, QStringLiteral("CreateTransaction"), t.Arguments()));
+    CreateCharge(t, statistics, *rules);
+    return TRowOutcome::Posted;
+}
+
+void TKalmoraTimeSheetPostDialogModuleForm::CreateCharge(const TKalmoraNewTransaction &ACharge,
+                                                         const QStringList &AStatistics,
+                                                         const TKalmoraBillingRules &ARules)
+{
+    using namespace KalmoraTimeSheetPostDialogModuleLocal;
+    const int transaction = VarToInt(CallFunc(Operation, QStringLiteral("CreateTransaction"), ACharge.Arguments()));
     if (transaction <= 0) {
         Show(mtError, QStringLiteral("Creating Charge(s)"), QStringLiteral("Failed to create service charge."),
              QStringLiteral("Billing provider is missing or incident billing provider or treating provider or "
                             "managing provider is not allowed to bill the service fee (%1)")
-                 .arg(t.Description));
-        return TRowOutcome::Posted;
+                 .arg(ACharge.Description));
+        return;
     }
-    if (!statistics.isEmpty())
+    if (!AStatistics.isEmpty())
         CallFunc(Operation, QStringLiteral("UpdateTransactionStatistic"),
-                 {transaction, statistics.join(QLatin1Char(','))});
-    for (int i = 0; i < rules->RuleCount(); ++i) {
-        const TKalmoraBillingRuleEntry *e = rules->GetRules(i);
-        if (e->IsChargeable(t.Amount))
+                 {transaction, AStatistics.join(QLatin1Char(','))});
+    for (int i = 0; i < ARules.RuleCount(); ++i) {
+        const TKalmoraBillingRuleEntry *e = ARules.GetRules(i);
+        if (e->IsChargeable(ACharge.Amount))
             CallFunc(Operation, QStringLiteral("CreateTransactionFee"),
                      {transaction, e->PartyID, CurrencyToVariant(e->Charge), CurrencyToVariant(e->Charge4), e->Visits,
                       CurrencyToVariant(e->Units), CurrencyToVariant(e->ClientDeductible),
@@ -356,5 +364,4 @@ TKalmoraTimeSheetPostDialogModuleForm::TRowOutcome TKalmoraTimeSheetPostDialogMo
                       CurrencyToVariant(e->PredictiveAmount), CurrencyToVariant(e->PredictiveAmount4),
                       QStringLiteral("Y"), -1});
     }
-    return TRowOutcome::Posted;
 }

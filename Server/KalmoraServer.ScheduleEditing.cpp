@@ -33,6 +33,7 @@ constexpr int BlockRight = 21013;
 constexpr int DeleteBlockRight = 21014;
 constexpr int StatusRight = 22500;
 constexpr int BookModule = 10030;
+constexpr int TimeSheetPostRight = 21190;
 
 constexpr auto Reply = KalmoraServerAreaHelpers::Value;
 
@@ -655,10 +656,11 @@ TSOAReply AppointmentCharge(TKalmoraServer &server, TCall &call)
 }
 
 // Services are posted from the book and from the screens that own them
-// (recurring charges, service entry).
+// (recurring charges, service entry, timesheet posting).
 void CheckMayPostServices(TKalmoraServer &server, const TCall &call)
 {
     if (!server.HasRight(call.Session, {BookRight}, 0x8000, -1) && !server.HasRight(call.Session, {BookModule}, 1, -1)
+        && !server.HasRight(call.Session, {TimeSheetPostRight}, 0x8000, -1)
         && !server.HasRight(call.Session, server.TableModules(QStringLiteral("SERVICE_TRANSACTION")), 1, -1))
         throw Exception(QStringLiteral("Access denied: you may not post services."));
 }

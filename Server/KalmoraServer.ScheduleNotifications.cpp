@@ -499,9 +499,11 @@ TSOAReply UpdateGroupAttendance(TKalmoraServer &server, TCall &call)
     return Value(QVariant());
 }
 
-// "CheckTimeSheet" (ProviderID, ScheduleDate): the provider's timesheet of
-// the day when there is one, an earlier one left unfinalized, and the hours
-// a new one starts with (the provider's working hours of the day).
+// "CheckTimeSheet" (ProviderID, ScheduleDate): another day of the provider
+// whose timesheet is still open, the hours a timesheet of the day covers
+// (its own, or the provider's working hours), the block length, the day's
+// timesheet (0 when none) and the first earlier working day left without a
+// timesheet since the provider kept his first one.
 TSOAReply CheckTimeSheet(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("ProviderID"), QStringLiteral("ScheduleDate")});
@@ -520,10 +522,16 @@ TSOAReply CheckTimeSheet(TKalmoraServer &server, TCall &call)
         const QString iso = day.toString(Qt::ISODate);
         reply.ResultStream = server.QueryStream(
             db,
-            QStringLiteral("SELECT (SELECT MIN(TIMESHEET_DATE) FROM PROVIDER_TIMESHEET WHERE PROVIDER_ID = ? AND "
-                           "TIMESHEET_DATE < ? AND COALESCE(FINALIZED, 'N') <> 'Y'), ?, ?, 15, COALESCE((SELECT ID "
-                           "FROM PROVIDER_TIMESHEET WHERE PROVIDER_ID = ? AND TIMESHEET_DATE = ?), 0), NULL"),
-            {provider, iso, start, stop, provider, iso}, fields, call.DefinitionsOnly());
+            QStringLiteral(
+                "SELECT (SELECT MIN(TIMESHEET_DATE) FROM TIMESHEET_HEADER WHERE PROVIDER_ID = ?1 AND TIMESHEET_DATE "
+                "<> ?2 AND COALESCE(STATUS, '') = ''), COALESCE(H.START_TIME, ?3), COALESCE(H.STOP_TIME, ?4), "
+                "COALESCE(H.INTERVAL, 15), COALESCE(H.ID, 0), (SELECT MIN(A.APPOINTMENT_DATE) FROM APPOINTMENT A "
+                "JOIN RESOURCE R ON R.ID = A.RESOURCE_ID WHERE R.PROVIDER_ID = ?1 AND A.CLIENT_ID IS NOT NULL AND "
+                "COALESCE(A.DELETED, 'N') <> 'Y' AND A.APPOINTMENT_DATE < ?2 AND A.APPOINTMENT_DATE > (SELECT "
+                "MIN(TIMESHEET_DATE) FROM TIMESHEET_HEADER WHERE PROVIDER_ID = ?1) AND NOT EXISTS (SELECT 1 FROM "
+                "TIMESHEET_HEADER X WHERE X.PROVIDER_ID = ?1 AND X.TIMESHEET_DATE = A.APPOINTMENT_DATE)) FROM "
+                "(SELECT 1) LEFT JOIN TIMESHEET_HEADER H ON H.PROVIDER_ID = ?1 AND H.TIMESHEET_DATE = ?2"),
+            {provider, iso, start, stop}, fields, call.DefinitionsOnly());
     });
     return reply;
 }
@@ -536,9 +544,6 @@ void CreateSchema(TKalmoraServer &server)
     server.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS GROUP_ATTENDANCE (INCIDENT_ID INTEGER NOT NULL, "
                                "ATTENDANCE_DATE DATE NOT NULL, MEMBERS TEXT, USER_ID INTEGER, PRIMARY KEY (INCIDENT_ID, "
                                "ATTENDANCE_DATE))"));
-    server.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS PROVIDER_TIMESHEET (ID INTEGER PRIMARY KEY, PROVIDER_ID "
-                               "INTEGER NOT NULL, TIMESHEET_DATE DATE NOT NULL, START_TIME INTEGER, STOP_TIME INTEGER, "
-                               "FINALIZED VARCHAR(1) DEFAULT 'N')"));
 }
 
 } // namespace KalmoraServerScheduleNotificationsArea

@@ -6,6 +6,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraBillingRules.h"
 #include "KalmoraGlobals.h"
+#include "KalmoraNewTransaction.h"
 #include "LocaleFormat.h"
 #include "StringList.h"
 
@@ -199,44 +200,37 @@ void TKalmoraCharge::CreateTransaction(int ABatchID, int OriginalTransactionID, 
     if (!ServiceDate.isValid())
         ServiceDate = QDate::currentDate();
 
-    const QVariant amount = CurrencyToVariant(FAmount);
-    const QVariant amount4 = CurrencyToVariant(Amount4);
-    const QVariantList args = {OriginalTransactionID,
-                               IncidentID,
-                               ServiceDate,
-                               FeeID,
-                               Description,
-                               FTreatingProviderID,
-                               LocationCodeID,
-                               Duration,
-                               Visits,
-                               Quantity,
-                               CurrencyToVariant(Units),
-                               amount,
-                               amount4,
-                               Modifier1,
-                               Modifier2,
-                               Modifier3,
-                               Modifier4,
-                               BoolToYN(AllowCompensation),
-                               BoolToYN(ProgressNoteRequired),
-                               FAppointmentID,
-                               FFeePackageID,
-                               GroupIndex,
-                               amount,
-                               amount4,
-                               0,
-                               TreatmentLocationID,
-                               BoolToYN(AtHome),
-                               CurrencyToVariant(OriginalAmount),
-                               CurrencyToVariant(OriginalAmount4),
-                               CurrencyToVariant(HourlyRate),
-                               ExtensionTypeID,
-                               ABatchID,
-                               BillingProviderID > 0 ? BillingProviderID : FTreatingProviderID,
-                               -1,
-                               -1,
-                               QString()};
+    TKalmoraNewTransaction t;
+    t.OriginalTransactionID = OriginalTransactionID;
+    t.IncidentID = IncidentID;
+    t.ServiceDate = ServiceDate;
+    t.FeeID = FeeID;
+    t.Description = Description;
+    t.ProviderID = FTreatingProviderID;
+    t.LocationID = LocationCodeID;
+    t.Duration = Duration;
+    t.Visits = Visits;
+    t.Quantity = Quantity;
+    t.Units = Units;
+    t.Amount = FAmount;
+    t.Amount4 = Amount4;
+    t.Modifiers = {Modifier1, Modifier2, Modifier3, Modifier4};
+    t.AllowCompensation = AllowCompensation;
+    t.ProgressNoteRequired = ProgressNoteRequired;
+    t.AppointmentID = FAppointmentID;
+    t.FeePackageID = FFeePackageID;
+    t.GroupIndex = GroupIndex;
+    t.Rate = FAmount;
+    t.Rate4 = Amount4;
+    t.TreatmentLocationID = TreatmentLocationID;
+    t.AtHome = AtHome;
+    t.OriginalAmount = OriginalAmount;
+    t.OriginalAmount4 = OriginalAmount4;
+    t.HourlyRate = HourlyRate;
+    t.ExtensionTypeID = ExtensionTypeID;
+    t.BatchID = ABatchID;
+    t.BillingProviderID = BillingProviderID > 0 ? BillingProviderID : FTreatingProviderID;
+    const QVariantList args = t.Arguments();
     // A failure here reaches the caller: nothing was created.
     TransactionID = res.CallFunc(ServiceOperation, QStringLiteral("CreateTransaction"), args).toInt();
     if (TransactionID <= 0)

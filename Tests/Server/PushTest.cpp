@@ -229,6 +229,10 @@ TEST_F(PushTest, ProcessLocksArePublishedByTheServer)
     EXPECT_EQ(First.Messages[0].LParam, 77);
 
     lock(*B, QStringLiteral("TakeoverProcess"));
+    // The lock granted again to its holder announced nothing: the takeover's
+    // notice is the second.
+    ASSERT_TRUE(WaitUntil([&] { return First.Messages.size() >= 2u; }));
+    EXPECT_EQ(First.Messages.size(), 2u);
     EXPECT_EQ(lock(*A, QStringLiteral("LockProcess")).toString(), QStringLiteral("clerk"));
     EXPECT_EQ(B->CallFunc(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("UnlockProcess"), {20190, 77}).toInt(), 1);
     EXPECT_EQ(lock(*A, QStringLiteral("LockProcess")).toString(), QString());

@@ -5,6 +5,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraBillingRules.h"
 #include "KalmoraGlobals.Errors.h"
+#include "KalmoraNewTransaction.h"
 #include "Variants.h"
 
 #include <memory>
@@ -100,12 +101,21 @@ TKalmoraReportingFeeResult TKalmoraReportingFeePoster::Post(const TKalmoraReport
     const QString amount = rate.ToString();
     const QString amount4 = rate4.ToString();
     const QStringList m = ChargeModifiers(AFee.Modifiers, QString());
-    const int transaction = VarToInt(FResources->CallFunc(
-        Operation, QStringLiteral("CreateTransaction"),
-        {-1, AFee.IncidentID, AFee.ServiceDate, AFee.FeeID, AFee.Description, AFee.ProviderID, AFee.LocationCodeID, 0, 0,
-         0, 1, amount, amount4, m[0], m[1], m[2], m[3], QStringLiteral("N"), QStringLiteral("N"), -1, -1, 0, amount,
-         amount4, 0, -1, QStringLiteral("N"), amount, amount4, 0, -1, AFee.BatchID, AFee.BillingProviderID, -1, -1,
-         QString()}));
+    TKalmoraNewTransaction t;
+    t.IncidentID = AFee.IncidentID;
+    t.ServiceDate = AFee.ServiceDate;
+    t.FeeID = AFee.FeeID;
+    t.Description = AFee.Description;
+    t.ProviderID = AFee.ProviderID;
+    t.LocationID = AFee.LocationCodeID;
+    t.Units = 1;
+    t.Amount = t.Rate = t.OriginalAmount = rate;
+    t.Amount4 = t.Rate4 = t.OriginalAmount4 = rate4;
+    t.Modifiers = {m[0], m[1], m[2], m[3]};
+    t.BatchID = AFee.BatchID;
+    t.BillingProviderID = AFee.BillingProviderID;
+    const int transaction =
+        VarToInt(FResources->CallFunc(Operation, QStringLiteral("CreateTransaction"), t.Arguments()));
     if (transaction <= 0)
         return R::NotCreated;
     try {

@@ -10,6 +10,7 @@
 #include "KalmoraBillingRules.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraGlobals.Errors.h"
+#include "KalmoraNewTransaction.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Practice/KalmoraCodeTableLists.h"
 #include "StringList.h"
@@ -560,15 +561,32 @@ bool TKalmoraRecurringChargeListModuleForm::ProcessCharge(int AID, TKalmoraRecur
             }
             for (int i = 0; i < warnings.Count(); ++i)
                 ARun.Warnings << warnings.Strings(i);
-            const int transaction = VarToInt(CallFunc(
-                Operation, QStringLiteral("CreateTransaction"),
-                {-1, incident, date, fee, description, field("PROVIDER_ID")->AsInteger(),
-                 field("SERVICELOCATION_ID")->AsInteger(), duration, visits, quantity, CurrencyToVariant(units), CurrencyToVariant(rate),
-                 CurrencyToVariant(rate4), field("MODIFIER_CODE1")->AsString(), field("MODIFIER_CODE2")->AsString(),
-                 field("MODIFIER_CODE3")->AsString(), field("MODIFIER_CODE4")->AsString(), QStringLiteral("Y"),
-                 field("PROGRESSNOTE_REQUIRED")->AsString(), -1, package, group, CurrencyToVariant(rate), CurrencyToVariant(rate4), 0,
-                 field("TREATMENTLOCATION_ID")->AsInteger(), field("AT_HOME")->AsString(), CurrencyToVariant(rate), CurrencyToVariant(rate4),
-                 CurrencyToVariant(hourly), type, batch, -1, -1, -1, QString()}));
+            TKalmoraNewTransaction t;
+            t.IncidentID = incident;
+            t.ServiceDate = date;
+            t.FeeID = fee;
+            t.Description = description;
+            t.ProviderID = field("PROVIDER_ID")->AsInteger();
+            t.LocationID = field("SERVICELOCATION_ID")->AsInteger();
+            t.Duration = duration;
+            t.Visits = visits;
+            t.Quantity = quantity;
+            t.Units = units;
+            t.Amount = t.Rate = t.OriginalAmount = rate;
+            t.Amount4 = t.Rate4 = t.OriginalAmount4 = rate4;
+            t.Modifiers = {field("MODIFIER_CODE1")->AsString(), field("MODIFIER_CODE2")->AsString(),
+                           field("MODIFIER_CODE3")->AsString(), field("MODIFIER_CODE4")->AsString()};
+            t.AllowCompensation = true;
+            t.ProgressNoteRequired = field("PROGRESSNOTE_REQUIRED")->AsString() == QLatin1String("Y");
+            t.FeePackageID = package;
+            t.GroupIndex = group;
+            t.TreatmentLocationID = field("TREATMENTLOCATION_ID")->AsInteger();
+            t.AtHome = field("AT_HOME")->AsString() == QLatin1String("Y");
+            t.HourlyRate = hourly;
+            t.ExtensionTypeID = type;
+            t.BatchID = batch;
+            const int transaction =
+                VarToInt(CallFunc(Operation, QStringLiteral("CreateTransaction"), t.Arguments()));
             if (transaction <= 0) {
                 if (KalmoraCustomResources)
                     KalmoraCustomResources->ShowMessage(

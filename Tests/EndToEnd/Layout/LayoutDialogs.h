@@ -46,6 +46,7 @@
 #include "Schedule/KalmoraFindWaitingListDialog.h"
 #include "Schedule/KalmoraIncidentStatusDialog.h"
 #include "Schedule/KalmoraNewScheduleDialog.h"
+#include "Schedule/KalmoraNewTimeSheetDialog.h"
 #include "Schedule/KalmoraResourceShiftDialog.h"
 #include "Shell/KalmoraAvailableServersDialog.h"
 #include "Shell/KalmoraChangePasswordDialog.h"
@@ -108,6 +109,7 @@ inline std::vector<TLayoutDialogEntry> LayoutDialogs()
         {"TKalmoraNewGoalsDialogForm", [] { return new TKalmoraNewGoalsDialogForm(); }},
         {"TKalmoraNewIncidentDialogForm", [] { return new TKalmoraNewIncidentDialogForm(); }},
         {"TKalmoraNewIncidentStatisticsDialogForm", [] { return new TKalmoraNewIncidentStatisticsDialogForm(); }},
+        {"TKalmoraNewTimeSheetDialogForm", [] { return new TKalmoraNewTimeSheetDialogForm(); }},
         {"TKalmoraNewPQRSFuncTreatmentDialogForm", [] { return new TKalmoraNewPQRSFuncTreatmentDialogForm(); }},
         {"TKalmoraNewScheduleDialogForm", [] { return new TKalmoraNewScheduleDialogForm(); }},
         {"TKalmoraNewTreatmentDialogForm", [] { return new TKalmoraNewTreatmentDialogForm(); }},

@@ -1,0 +1,540 @@
+// Timesheets on the development server: one header per provider and day
+// (its hours, block length and state: open, "F" finalized, "P" posted) and
+// its time blocks, built from the provider's appointments of the day the
+// first time the day is opened. Finalized timesheets become charge rows for
+// the posting, which marks them posted once its batch is committed. Hours
+// move and blocks are inserted only where no entry is lost.
+#include "KalmoraServer.Schedule.h"
+
+#include "DateUtils.h"
+#include "Exceptions.h"
+#include "KalmoraServer.h"
+#include "KalmoraServerArea.h"
+#include "KalmoraServerDB.h"
+#include "KalmoraServerRows.h"
+#include "Variants.h"
+
+#include <QSqlQuery>
+
+namespace KalmoraServerTimesheetsArea {
+
+using TCall = TKalmoraServer::TCall;
+using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::EnsureTable;
+using KalmoraServerAreaHelpers::ParamOrArg;
+using KalmoraServerAreaHelpers::RequireAccessRight;
+using KalmoraServerAreaHelpers::Value;
+
+const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+constexpr int EditorRight = 21160;
+constexpr int FinalizeRight = 21180;
+constexpr int ChangeFinalizedRight = 21170;
+constexpr int PostRight = 21190;
+constexpr int DefaultInterval = 15;
+
+// The statuses a block can take, caption=code, as the editor offers them.
+const char *const States = "OCCURRED=O\r\nCOVERAGE=C\r\nCLIENT CANC=X\r\nTHER CANC=Z\r\nREBOOK=R\r\nOCC SHORT=E\r\n"
+                           "NOT OCCURRED=N\r\nCLIENT LATE=L\r\nTHER LATE=W\r\nNO SHOW=S\r\nHOLIDAY=H\r\n"
+                           "UNSCHEDULED TIME=U";
+
+// The provider's first resource, where his hours and appointments are kept.
+struct TProviderResource
+{
+    int ID = 0;
+    int LocationID = 0;
+};
+
+TProviderResource ResourceOf(QSqlDatabase &db, int AProviderID)
+{
+    QSqlQuery q = SQLExec(db,
+                          QStringLiteral("SELECT ID, LOCATION_ID FROM RESOURCE WHERE PROVIDER_ID = ? AND "
+                                         "COALESCE(DELETED, 'N') <> 'Y' ORDER BY ID LIMIT 1"),
+                          {AProviderID});
+    TProviderResource r;
+    if (q.next()) {
+        r.ID = q.value(0).toInt();
+        r.LocationID = q.value(1).toInt();
+    }
+    return r;
+}
+
+int HeaderOf(QSqlDatabase &db, int AProviderID, const QDate &ADay)
+{
+    return SQLScalar(db,
+                     QStringLiteral("SELECT ID FROM TIMESHEET_HEADER WHERE PROVIDER_ID = ? AND TIMESHEET_DATE = ?"),
+                     {AProviderID, IsoDateText(ADay)})
+        .toInt();
+}
+
+// A day without hours falls back to an office day, so a timesheet can
+// always be kept.
+void DayHours(QSqlDatabase &db, int AResourceID, const QDate &ADay, int &AStart, int &AStop)
+{
+    AStart = 480;
+    AStop = 1020;
+    int start = 0, stop = 0;
+    if (AResourceID > 0 && ScheduleResourceHours(db, AResourceID, ADay, start, stop) && stop > start) {
+        AStart = start;
+        AStop = stop;
+    }
+}
+
+// The blocks of a new timesheet: one per interval; a block inside an
+// appointment carries it, its client and what it was booked with, and ends
+// with it.
+void BuildBlocks(QSqlDatabase &db, int AHeaderID, const TProviderResource &AResource, const QDate &ADay, int AStart,
+                 int AStop, int AInterval)
+{
+    for (int t = AStart; t < AStop; t += AInterval) {
+        QSqlQuery a = SQLExec(
+            db,
+            QStringLiteral("SELECT A.ID, A.START_TIME + A.DURATION AS END_TIME, A.FEE_ID, A.INCIDENT_ID, "
+                           "F.DESCRIPTION AS FEE_DESCRIPTION, COALESCE(C.DISPLAY_NAME, TRIM(COALESCE(C.LAST_NAME, '') "
+                           "|| ', ' || COALESCE(C.FIRST_NAME, ''))) AS CLIENT_NAME FROM APPOINTMENT A LEFT JOIN "
+                           "CONTACT C ON C.ID = A.CLIENT_ID LEFT JOIN FEE F ON F.ID = A.FEE_ID WHERE A.RESOURCE_ID = ? "
+                           "AND A.APPOINTMENT_DATE = ? AND A.CLIENT_ID IS NOT NULL AND COALESCE(A.DELETED, 'N') <> "
+                           "'Y' AND A.START_TIME <= ? AND A.START_TIME + A.DURATION > ? ORDER BY A.START_TIME, A.ID "
+                           "LIMIT 1"),
+            {AResource.ID, IsoDateText(ADay), t, t});
+        const TServerRow row(a);
+        const bool booked = a.next();
+        SQLExec(db,
+                QStringLiteral("INSERT INTO TIME_SHEET (TIMESHEET_HEADERID, START_TIME, END_TIME, APPOINTMENT_ID, "
+                               "FEE_ID, INCIDENT_ID, ORIGINAL_FEEID, ORIGINAL_INCIDENTID, DESCRIPTION, "
+                               "APPOINTMENT_CLIENTNAME, GROUP_INDEX) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
+                {AHeaderID, t, booked ? row["END_TIME"] : QVariant(std::min(t + AInterval, AStop)),
+                 booked ? row["ID"] : QVariant(), booked ? row["FEE_ID"] : QVariant(),
+                 booked ? row["INCIDENT_ID"] : QVariant(), booked ? row["FEE_ID"] : QVariant(),
+                 booked ? row["INCIDENT_ID"] : QVariant(), booked ? row["FEE_DESCRIPTION"] : QVariant(),
+                 booked ? row["CLIENT_NAME"] : QVariant()});
+    }
+}
+
+// "TIME_SHEET" (ProviderID, ScheduleDate, StartTime, StopTime, UserID): the
+// day's blocks, the timesheet made from the schedule when the day has none.
+TSOAReply TimeSheet(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("ProviderID"), QStringLiteral("ScheduleDate"), QStringLiteral("StartTime"),
+                       QStringLiteral("StopTime"), QStringLiteral("UserID")});
+    const int provider = VarToInt(ParamOrArg(call, QStringLiteral("ProviderID"), 0));
+    const QDate day = ScheduleArgDate(ParamOrArg(call, QStringLiteral("ScheduleDate"), 1));
+    int start = VarToInt(ParamOrArg(call, QStringLiteral("StartTime"), 2));
+    int stop = VarToInt(ParamOrArg(call, QStringLiteral("StopTime"), 3));
+    // Rights are read before the database is held: they read it too.
+    const bool mayStart = server.HasRight(call.Session, {EditorRight}, 0x8000);
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        int header = 0;
+        if (!call.DefinitionsOnly() && provider > 0 && day.isValid()) {
+            header = HeaderOf(db, provider, day);
+            if (header <= 0) {
+                if (!mayStart)
+                    throw Exception(QStringLiteral("You are not allowed to start a timesheet."));
+                const TProviderResource resource = ResourceOf(db, provider);
+                if (stop <= start)
+                    DayHours(db, resource.ID, day, start, stop);
+                db.transaction();
+                SQLExec(db,
+                        QStringLiteral("INSERT INTO TIMESHEET_HEADER (LOCATION_ID, RESOURCE_ID, PROVIDER_ID, "
+                                       "TIMESHEET_DATE, START_TIME, STOP_TIME, INTERVAL, STATUS) VALUES (?, ?, ?, ?, "
+                                       "?, ?, ?, '')"),
+                        {resource.LocationID, resource.ID, provider, IsoDateText(day), start, stop, DefaultInterval});
+                header = HeaderOf(db, provider, day);
+                BuildBlocks(db, header, resource, day, start, stop, DefaultInterval);
+                db.commit();
+            }
+        }
+        reply.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT T.ID, T.STATUS, T.FEE_ID, T.INCIDENT_ID, T.COMMENT, T.START_MILE, T.STOP_MILE, "
+                           "T.MILEAGE_COMMENT, H.TIMESHEET_DATE, T.START_TIME, T.END_TIME, T.DESCRIPTION, "
+                           "T.APPOINTMENT_CLIENTNAME, T.APPOINTMENT_ID, T.GROUP_INDEX, NULL, 'Y', T.ORIGINAL_FEEID, "
+                           "T.ORIGINAL_INCIDENTID, NULL, 'Y', NULL, COALESCE(H.STATUS, ''), 0, H.ID, 'N', 'N', NULL, "
+                           "NULL, -1, 'N' FROM TIME_SHEET T JOIN TIMESHEET_HEADER H ON H.ID = T.TIMESHEET_HEADERID "
+                           "WHERE H.ID = ? ORDER BY T.START_TIME, T.ID"),
+            {header}, ScheduleDeclaredFields(Schedule, QStringLiteral("TIME_SHEET")), call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// "TIMESHEET_HEADER" (TimeSheetHeaderID): the hours and block length.
+TSOAReply TimeSheetHeader(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("TimeSheetHeaderID")});
+    const int header = VarToInt(ParamOrArg(call, QStringLiteral("TimeSheetHeaderID"), 0));
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(
+            db, QStringLiteral("SELECT START_TIME, STOP_TIME, COALESCE(INTERVAL, 15) FROM TIMESHEET_HEADER WHERE ID = ?"),
+            {header}, ScheduleDeclaredFields(Schedule, QStringLiteral("TIMESHEET_HEADER")), call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// Empty blocks of a timesheet from AFrom up to ATo.
+void AddEmptyBlocks(QSqlDatabase &db, int AHeaderID, int AFrom, int ATo, int AInterval)
+{
+    for (int t = AFrom; t < ATo; t += AInterval)
+        SQLExec(db,
+                QStringLiteral("INSERT INTO TIME_SHEET (TIMESHEET_HEADERID, START_TIME, END_TIME, GROUP_INDEX) VALUES "
+                               "(?, ?, ?, 0)"),
+                {AHeaderID, t, std::min(t + AInterval, ATo)});
+}
+
+// "AdjustTimeSheet" (header, start, stop, "N"): new hours for a timesheet.
+// 0 not found, -2 when blocks holding entries lie outside the new hours
+// (nothing changes), 1 done: blocks outside go, missing ones are added.
+TSOAReply AdjustTimeSheet(TKalmoraServer &server, TCall &call)
+{
+    RequireAccessRight(server, call, EditorRight, QStringLiteral("change timesheets"));
+    const int header = VarToInt(call.Arg(0));
+    const int start = VarToInt(call.Arg(1));
+    const int stop = VarToInt(call.Arg(2));
+    int result = 0;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery h = SQLExec(db, QStringLiteral("SELECT START_TIME, STOP_TIME, COALESCE(INTERVAL, 15) FROM "
+                                                 "TIMESHEET_HEADER WHERE ID = ?"),
+                              {header});
+        if (!h.next() || stop <= start)
+            return;
+        const int oldStart = h.value(0).toInt(), oldStop = h.value(1).toInt(), interval = h.value(2).toInt();
+        const QString outside = QStringLiteral("TIMESHEET_HEADERID = ? AND (START_TIME < ? OR START_TIME >= ?)");
+        if (SQLScalar(db,
+                      QStringLiteral("SELECT COUNT(*) FROM TIME_SHEET WHERE %1 AND (COALESCE(STATUS, '') <> '' OR "
+                                     "COALESCE(FEE_ID, 0) > 0 OR COALESCE(INCIDENT_ID, 0) > 0 OR COALESCE(COMMENT, '') "
+                                     "<> '')")
+                          .arg(outside),
+                      {header, start, stop})
+                .toInt()
+            > 0) {
+            result = -2;
+            return;
+        }
+        db.transaction();
+        SQLExec(db, QStringLiteral("DELETE FROM TIME_SHEET WHERE %1").arg(outside), {header, start, stop});
+        AddEmptyBlocks(db, header, start, std::min(oldStart, stop), interval);
+        AddEmptyBlocks(db, header, std::max(oldStop, start), stop, interval);
+        SQLExec(db, QStringLiteral("UPDATE TIMESHEET_HEADER SET START_TIME = ?, STOP_TIME = ? WHERE ID = ?"),
+                {start, stop, header});
+        db.commit();
+        result = 1;
+    });
+    return Value(result);
+}
+
+// "InsertTimeSheet" (header, start, duration, incident, fee): blocks for an
+// entry of that length within the timesheet's hours; the first new block's
+// ID, 0 when nothing fits.
+TSOAReply InsertTimeSheet(TKalmoraServer &server, TCall &call)
+{
+    RequireAccessRight(server, call, EditorRight, QStringLiteral("change timesheets"));
+    const int header = VarToInt(call.Arg(0));
+    const int start = VarToInt(call.Arg(1));
+    const int duration = VarToInt(call.Arg(2));
+    int first = 0;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery h = SQLExec(db, QStringLiteral("SELECT START_TIME, STOP_TIME, COALESCE(INTERVAL, 15) FROM "
+                                                 "TIMESHEET_HEADER WHERE ID = ? AND COALESCE(STATUS, '') <> 'P'"),
+                              {header});
+        if (!h.next() || duration <= 0 || start < h.value(0).toInt() || start + duration > h.value(1).toInt())
+            return;
+        const int interval = h.value(2).toInt();
+        db.transaction();
+        for (int t = start; t < start + duration; t += interval) {
+            SQLExec(db,
+                    QStringLiteral("INSERT INTO TIME_SHEET (TIMESHEET_HEADERID, START_TIME, END_TIME, INCIDENT_ID, FEE_ID, "
+                                   "GROUP_INDEX) VALUES (?, ?, ?, ?, ?, 0)"),
+                    {header, t, start + duration, call.Arg(3), call.Arg(4)});
+            if (first == 0)
+                first = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
+        }
+        db.commit();
+    });
+    return Value(first);
+}
+
+// "FinalizeTimeSheet" (TimeSheetHeaderID, UserID): finalizes an open
+// timesheet and opens a finalized one again. RESULT 1 done, 0 not found,
+// -1 posted already, -2 a block without status.
+TSOAReply FinalizeTimeSheet(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("TimeSheetHeaderID"), QStringLiteral("UserID")});
+    const int header = VarToInt(ParamOrArg(call, QStringLiteral("TimeSheetHeaderID"), 0));
+    const bool mayFinalize = server.HasRight(call.Session, {FinalizeRight}, 0x8000);
+    const bool mayReopen = server.HasRight(call.Session, {ChangeFinalizedRight}, 0x8000);
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        int result = 0;
+        const QVariant state =
+            SQLScalar(db, QStringLiteral("SELECT COALESCE(STATUS, '') FROM TIMESHEET_HEADER WHERE ID = ?"), {header});
+        if (!call.DefinitionsOnly() && state.isValid()) {
+            const QString status = state.toString();
+            if (status == QLatin1String("P"))
+                result = -1;
+            else if (status == QLatin1String("F")) {
+                if (!mayReopen)
+                    throw Exception(QStringLiteral("You are not allowed to unfinalize a timesheet."));
+                SQLExec(db, QStringLiteral("UPDATE TIMESHEET_HEADER SET STATUS = '' WHERE ID = ?"), {header});
+                result = 1;
+            } else {
+                if (!mayFinalize)
+                    throw Exception(QStringLiteral("You are not allowed to finalize a timesheet."));
+                const int open = SQLScalar(db,
+                                           QStringLiteral("SELECT COUNT(*) FROM TIME_SHEET WHERE TIMESHEET_HEADERID "
+                                                          "= ? AND COALESCE(STATUS, '') = ''"),
+                                           {header})
+                                     .toInt();
+                result = open > 0 ? -2 : 1;
+                if (result == 1)
+                    SQLExec(db,
+                            QStringLiteral("UPDATE TIMESHEET_HEADER SET STATUS = 'F', FINALIZED_BY = ?, FINALIZED_AT "
+                                           "= ? WHERE ID = ?"),
+                            {call.Session.UserID, QDateTime::currentDateTime(), header});
+            }
+        }
+        reply.ResultStream = server.QueryStream(db, QStringLiteral("SELECT ?, NULL, NULL, NULL"), {result},
+                                                ScheduleDeclaredFields(Schedule, QStringLiteral("FinalizeTimeSheet")),
+                                                call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// A new batch from the sequence every poster draws its batches from.
+int NextBatch(QSqlDatabase &db)
+{
+    SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO SEQUENCES (NAME, VALUE) VALUES ('SEQ_BATCH', 1000)"));
+    SQLExec(db, QStringLiteral("UPDATE SEQUENCES SET VALUE = VALUE + 1 WHERE NAME = 'SEQ_BATCH'"));
+    return SQLScalar(db, QStringLiteral("SELECT VALUE FROM SEQUENCES WHERE NAME = 'SEQ_BATCH'")).toInt();
+}
+
+// One service to charge: the blocks of an entry that occurred, with one fee
+// and one incident.
+struct TChargeEntry
+{
+    int Header = 0;
+    QDate Day;
+    int Provider = 0;
+    int Location = 0;
+    int Fee = 0;
+    int Incident = 0;
+    int Appointment = 0;
+    int End = 0;
+    int Duration = 0;
+    QString Description;
+};
+
+// The entries of the finalized timesheets in reach, in day and time order.
+QList<TChargeEntry> ChargeEntries(QSqlDatabase &db, int AProviderID, const QDate &AUpTo)
+{
+    QSqlQuery q = SQLExec(
+        db,
+        QStringLiteral("SELECT H.ID AS HEADER_ID, H.TIMESHEET_DATE, H.PROVIDER_ID, H.LOCATION_ID, H.INTERVAL, "
+                       "T.START_TIME, T.END_TIME, T.FEE_ID, T.INCIDENT_ID, COALESCE(T.APPOINTMENT_ID, 0) AS "
+                       "APPOINTMENT_ID, F.DESCRIPTION FROM TIMESHEET_HEADER H JOIN TIME_SHEET T ON "
+                       "T.TIMESHEET_HEADERID = H.ID LEFT JOIN FEE F ON F.ID = T.FEE_ID WHERE H.STATUS = 'F' AND "
+                       "H.TIMESHEET_DATE <= ? AND (? < 1 OR H.PROVIDER_ID = ?) AND T.STATUS IN ('O', 'E') AND "
+                       "T.FEE_ID > 0 AND T.INCIDENT_ID > 0 ORDER BY H.TIMESHEET_DATE, H.PROVIDER_ID, H.ID, "
+                       "T.START_TIME, T.ID"),
+        {IsoDateText(AUpTo), AProviderID, AProviderID});
+    const TServerRow row(q);
+    QList<TChargeEntry> entries;
+    while (q.next()) {
+        const int start = row.Int(QStringLiteral("START_TIME"));
+        const int interval = row.IsNull(QStringLiteral("INTERVAL")) ? DefaultInterval : row.Int(QStringLiteral("INTERVAL"));
+        TChargeEntry *last = entries.isEmpty() ? nullptr : &entries.last();
+        // A block continues the entry above it when it lies within it with the same fee and incident.
+        if (last && last->Header == row.Int(QStringLiteral("HEADER_ID")) && last->Fee == row.Int(QStringLiteral("FEE_ID"))
+            && last->Incident == row.Int(QStringLiteral("INCIDENT_ID")) && start < last->End) {
+            last->Duration += interval;
+            continue;
+        }
+        TChargeEntry e;
+        e.Header = row.Int(QStringLiteral("HEADER_ID"));
+        e.Day = row.Date(QStringLiteral("TIMESHEET_DATE"));
+        e.Provider = row.Int(QStringLiteral("PROVIDER_ID"));
+        e.Location = row.Int(QStringLiteral("LOCATION_ID"));
+        e.Fee = row.Int(QStringLiteral("FEE_ID"));
+        e.Incident = row.Int(QStringLiteral("INCIDENT_ID"));
+        e.Appointment = row.Int(QStringLiteral("APPOINTMENT_ID"));
+        e.End = std::max(row.Int(QStringLiteral("END_TIME")), start + interval);
+        e.Duration = interval;
+        e.Description = row.Str(QStringLiteral("DESCRIPTION"));
+        entries << e;
+    }
+    return entries;
+}
+
+// "TIMESHEET_CHARGE" (ProviderID (-1 all), UpToDate, CheckModifiers): one
+// row per service to charge from the finalized timesheets up to the date,
+// all in one new batch that the timesheets remember for "PostTimeSheet".
+TSOAReply TimeSheetCharge(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("ProviderID"), QStringLiteral("UpToDate"), QStringLiteral("CheckModifiers")});
+    const int provider = VarToInt(ParamOrArg(call, QStringLiteral("ProviderID"), 0));
+    const QDate upTo = ScheduleArgDate(ParamOrArg(call, QStringLiteral("UpToDate"), 1));
+    if (!call.DefinitionsOnly())
+        RequireAccessRight(server, call, PostRight, QStringLiteral("post timesheets"));
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        TKalmoraCatalogueRowsWriter writer(Schedule, QStringLiteral("TIMESHEET_CHARGE"));
+        if (!call.DefinitionsOnly() && upTo.isValid()) {
+            db.transaction();
+            const QList<TChargeEntry> entries = ChargeEntries(db, provider, upTo);
+            const int batch = entries.isEmpty() ? 0 : NextBatch(db);
+            for (const TChargeEntry &e : entries) {
+                SQLExec(db, QStringLiteral("UPDATE TIMESHEET_HEADER SET BATCH_ID = ? WHERE ID = ?"), {batch, e.Header});
+                writer.Add({{QStringLiteral("BATCH_ID"), batch},
+                            {QStringLiteral("APPOINTMENT_DATE"), e.Day},
+                            {QStringLiteral("INCIDENT_ID"), e.Incident},
+                            {QStringLiteral("FEEPACKAGE_ID"), -1},
+                            {QStringLiteral("PACKAGE_ID"), -1},
+                            {QStringLiteral("SERVICE_FEEID"), e.Fee},
+                            {QStringLiteral("FEE_DESCRIPTION"), e.Description},
+                            {QStringLiteral("PROVIDER_ID"), e.Provider},
+                            {QStringLiteral("SERVICELOCATION_ID"), e.Location},
+                            {QStringLiteral("DURATION"), e.Duration},
+                            {QStringLiteral("QUANTITY"), 1},
+                            {QStringLiteral("VISITS"), 1},
+                            {QStringLiteral("UNITS"), 1},
+                            {QStringLiteral("PROGRESSNOTE_REQUIRED"), QStringLiteral("N")},
+                            {QStringLiteral("SPLITINFO_REQUIRED"), QStringLiteral("N")},
+                            {QStringLiteral("GROUP_INDEX"), 0},
+                            {QStringLiteral("LEAD_PROVIDERID"), e.Provider},
+                            {QStringLiteral("ACTUAL_DURATION"), e.Duration},
+                            {QStringLiteral("TREATMENTLOCATION_ID"), -1},
+                            {QStringLiteral("AT_HOME"), QStringLiteral("N")}});
+            }
+            db.commit();
+        }
+        reply.ResultStream = writer.Finish();
+    });
+    return reply;
+}
+
+// "PostTimeSheet" (batch): the finalized timesheets whose charges the batch
+// committed are posted; the answer counts them.
+TSOAReply PostTimeSheet(TKalmoraServer &server, TCall &call)
+{
+    RequireAccessRight(server, call, PostRight, QStringLiteral("post timesheets"));
+    const int batch = VarToInt(call.Arg(0));
+    int posted = 0;
+    server.Run([&](QSqlDatabase &db) {
+        if (batch < 1 || SQLScalar(db,
+                                   QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE BATCH_ID = ? AND "
+                                                  "BATCH_COMMITTED = 'Y'"),
+                                   {batch})
+                                 .toInt()
+                             == 0)
+            return;
+        posted = SQLExec(db, QStringLiteral("UPDATE TIMESHEET_HEADER SET STATUS = 'P' WHERE BATCH_ID = ? AND STATUS = 'F'"),
+                         {batch})
+                     .numRowsAffected();
+    });
+    return Value(posted);
+}
+
+TSOAReply TimesheetExists(TKalmoraServer &server, TCall &call)
+{
+    return Value(server.Scalar(QStringLiteral("SELECT COUNT(*) FROM TIMESHEET_HEADER WHERE ID = ?"),
+                               {VarToInt(call.Arg(0))})
+                     .toInt()
+                 > 0);
+}
+
+TSOAReply TimeSheetStates(TKalmoraServer &, TCall &)
+{
+    return Value(QString::fromLatin1(States));
+}
+
+// "TimeSheetIncidents" (ShowDischarged): the incidents a block can be
+// charged to, by client; discharged ones only when asked for.
+TSOAReply TimeSheetIncidents(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("ShowDischarged")});
+    const bool discharged = VarToStr(ParamOrArg(call, QStringLiteral("ShowDischarged"), 0)) == QLatin1String("Y");
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT I.ID, COALESCE(C.DISPLAY_NAME, C.LAST_NAME || ', ' || COALESCE(C.FIRST_NAME, '')) AS "
+                           "NAME, I.DESCRIPTION, C.BIRTH_DATE, I.DISCHARGE_DATE FROM INCIDENT I JOIN CONTACT C ON C.ID = "
+                           "I.CLIENT_ID WHERE COALESCE(I.DELETED, 'N') <> 'Y' AND COALESCE(C.DELETED, 'N') <> 'Y' AND "
+                           "(? = 1 OR I.DISCHARGE_DATE IS NULL) ORDER BY NAME, I.ID"),
+            {discharged ? 1 : 0}, ScheduleDeclaredFields(Lookup, QStringLiteral("TimeSheetIncidents")),
+            call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// "FeesByProvider" (country, -1, provider, all fees): the fees a timesheet
+// entry may charge, lines "code - description=ID".
+TSOAReply FeesByProvider(TKalmoraServer &server, TCall &call)
+{
+    const int country = VarToInt(call.Arg(0));
+    return Value(KalmoraServerAreaHelpers::NameValueLines(
+        server,
+        QStringLiteral("SELECT COALESCE(CODE, '') || ' - ' || COALESCE(DESCRIPTION, ''), ID FROM FEE WHERE "
+                       "COALESCE(DELETED, 'N') <> 'Y' AND COALESCE(IS_PACKAGE, 'N') <> 'Y' AND "
+                       "COALESCE(NOT_ALLOWED_ON_TIMESHEET_ENTRY, 'N') <> 'Y' AND (? <= 0 OR COUNTRY_ID IS NULL OR "
+                       "COUNTRY_ID = ?) ORDER BY CODE, ID"),
+        {country, country}));
+}
+
+void CreateSchema(TKalmoraServer &server)
+{
+    server.Run([](QSqlDatabase &db) {
+        EnsureTable(db, QStringLiteral("TIMESHEET_HEADER"),
+                    {{"LOCATION_ID", "INTEGER"}, {"RESOURCE_ID", "INTEGER"}, {"TIMESHEET_DATE", "DATE"},
+                     {"PROVIDER_ID", "INTEGER"}, {"START_TIME", "INTEGER"}, {"STOP_TIME", "INTEGER"},
+                     {"INTERVAL", "INTEGER"}, {"STATUS", "VARCHAR(1)"}, {"BATCH_ID", "INTEGER"},
+                     {"FINALIZED_BY", "INTEGER"}, {"FINALIZED_AT", "DATETIME"}});
+        EnsureTable(db, QStringLiteral("TIME_SHEET"),
+                    {{"TIMESHEET_HEADERID", "INTEGER"}, {"STATUS", "VARCHAR(1)"}, {"FEE_ID", "INTEGER"},
+                     {"INCIDENT_ID", "INTEGER"}, {"COMMENT", "VARCHAR(1024)"}, {"START_MILE", "INTEGER"},
+                     {"STOP_MILE", "INTEGER"}, {"MILEAGE_COMMENT", "VARCHAR(1024)"}, {"START_TIME", "INTEGER"},
+                     {"END_TIME", "INTEGER"}, {"APPOINTMENT_ID", "INTEGER"}, {"GROUP_INDEX", "INTEGER"},
+                     {"ORIGINAL_FEEID", "INTEGER"}, {"ORIGINAL_INCIDENTID", "INTEGER"},
+                     {"DESCRIPTION", "VARCHAR(128)"}, {"APPOINTMENT_CLIENTNAME", "VARCHAR(128)"}});
+        // A timesheet removed takes its blocks with it.
+        SQLExec(db, QStringLiteral("CREATE TRIGGER IF NOT EXISTS TIMESHEET_HEADER_GONE AFTER DELETE ON "
+                                   "TIMESHEET_HEADER BEGIN DELETE FROM TIME_SHEET WHERE TIMESHEET_HEADERID = OLD.ID; "
+                                   "END"));
+    });
+}
+
+void Register(TKalmoraServer &server)
+{
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {{Schedule, "TIME_SHEET", TimeSheet},
+                                                        {Schedule, "FinalizeTimeSheet", FinalizeTimeSheet},
+                                                        {Schedule, "TIMESHEET_HEADER", TimeSheetHeader},
+                                                        {Schedule, "AdjustTimeSheet", AdjustTimeSheet},
+                                                        {Schedule, "InsertTimeSheet", InsertTimeSheet},
+                                                        {Schedule, "TIMESHEET_CHARGE", TimeSheetCharge},
+                                                        {Schedule, "PostTimeSheet", PostTimeSheet},
+                                                        {Lookup, "TimesheetExists", TimesheetExists},
+                                                        {Lookup, "TimeSheetIncidents", TimeSheetIncidents},
+                                                        {Lookup, "FeesByProvider", FeesByProvider},
+                                                        {Lookup, "TimeSheetStates", TimeSheetStates}});
+    // The editor saves its blocks through the generic change set.
+    server.AllowChanges(QStringLiteral("TIME_SHEET"));
+    server.SetTableModules(QStringLiteral("TIME_SHEET"), {EditorRight});
+    server.SetTableModules(QStringLiteral("TIMESHEET_HEADER"), {EditorRight});
+}
+
+// The demo's booked clients get a fee, so that a provider's day of
+// appointments becomes a timesheet that can be charged.
+void LoadDemo(TKalmoraServer &server)
+{
+    server.Run([](QSqlDatabase &db) {
+        if (TKalmoraServer::TableColumns(db, QStringLiteral("APPOINTMENT")).isEmpty())
+            return;
+        SQLExec(db, QStringLiteral("UPDATE APPOINTMENT SET FEE_ID = (SELECT MIN(ID) FROM FEE WHERE COALESCE(IS_PACKAGE, "
+                                   "'N') <> 'Y' AND COALESCE(DELETED, 'N') <> 'Y') WHERE FEE_ID IS NULL AND CLIENT_ID IS "
+                                   "NOT NULL"));
+    });
+}
+
+const TKalmoraServerAreaRegistrar Registrar({"Timesheets", CreateSchema, Register, LoadDemo});
+
+} // namespace KalmoraServerTimesheetsArea

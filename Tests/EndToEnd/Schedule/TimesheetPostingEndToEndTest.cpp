@@ -1,0 +1,121 @@
+// Timesheet posting against the development server with its demo data: a
+// provider's day of appointments becomes a timesheet, finalized; "Post
+// Timesheet..." charges every occurred appointment in one committed batch
+// and marks the timesheet posted, so a second posting finds nothing.
+#include "Calendar/OrbelCalendars.h"
+#include "DB.h"
+#include "KalmoraServer.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Schedule/KalmoraTimeSheetPostDialogModule.h"
+#include "Shell/KalmoraResources.h"
+#include "TaskDialog/OrbelTaskDialog.h"
+
+#include "ClientEndToEnd.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+#include <gtest/gtest.h>
+
+namespace TimesheetPostingEndToEndLocal {
+
+class TimesheetPostingEndToEnd : public TClientEndToEnd
+{
+protected:
+    int Provider = 0;
+    QDate Day;
+
+    void SetUp() override
+    {
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        Server.Exec(QStringLiteral("UPDATE BILLING_RULE SET RULE_COVERAGEFROM = NULL, RULE_COVERAGETO = NULL"));
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1, true));
+        // The book's first provider column works for the first provider.
+        Server.Exec(QStringLiteral("UPDATE RESOURCE SET PROVIDER_ID = (SELECT MIN(ID) FROM PROVIDER) WHERE ID = (SELECT "
+                                   "MIN(ID) FROM RESOURCE WHERE RESOURCE_TYPE = 'P')"));
+        // The demo provider with the most booked clients, and his first such day.
+        Provider = Server.Scalar(QStringLiteral("SELECT R.PROVIDER_ID FROM APPOINTMENT A JOIN RESOURCE R ON R.ID = "
+                                                "A.RESOURCE_ID WHERE R.PROVIDER_ID > 0 AND A.CLIENT_ID IS NOT NULL AND "
+                                                "A.FEE_ID > 0 GROUP BY R.PROVIDER_ID ORDER BY COUNT(*) DESC LIMIT 1"))
+                       .toInt();
+        Day = QDate::fromString(Server.Scalar(QStringLiteral("SELECT MIN(A.APPOINTMENT_DATE) FROM APPOINTMENT A JOIN "
+                                                             "RESOURCE R ON R.ID = A.RESOURCE_ID WHERE R.PROVIDER_ID = ? "
+                                                             "AND A.CLIENT_ID IS NOT NULL AND A.FEE_ID > 0"),
+                                              {Provider})
+                                    .toString()
+                                    .left(10),
+                                Qt::ISODate);
+    }
+    // The day's timesheet as the editor opens it; its header.
+    int OpenDay()
+    {
+        std::unique_ptr<TDataSet> rows(Res->OpenQuery(
+            QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("TIME_SHEET"),
+            {QStringLiteral("ProviderID"), QStringLiteral("ScheduleDate"), QStringLiteral("StartTime"),
+             QStringLiteral("StopTime"), QStringLiteral("UserID")},
+            {Provider, QVariant(Day.startOfDay()), 0, 0, 1}));
+        return rows && !rows->IsEmpty() ? rows->FieldByName(QStringLiteral("TIMESHEET_HEADERID"))->AsInteger() : 0;
+    }
+    int Post(TKalmoraTimeSheetPostDialogModuleForm &AForm)
+    {
+        AForm.cbxProviders->SetItems(QStringList{QStringLiteral("<All Providers>=-1")});
+        AForm.cbxProviders->SetAsInteger(-1);
+        AForm.edtDate->SetAsDate(Day);
+        QTest::mouseClick(AForm.btnPost, Qt::LeftButton);
+        return AForm.property("ModalResult").toInt();
+    }
+    QVariant Scalar(const QString &ASql, const QVariantList &ABinds = {}) { return Server.Scalar(ASql, ABinds); }
+};
+
+} // namespace TimesheetPostingEndToEndLocal
+
+using TimesheetPostingEndToEnd = TimesheetPostingEndToEndLocal::TimesheetPostingEndToEnd;
+
+TEST_F(TimesheetPostingEndToEnd, AFinalizedDayIsChargedInOneCommittedBatchAndMarkedPosted)
+{
+    ASSERT_GT(Provider, 0);
+    ASSERT_TRUE(Day.isValid());
+    const int header = OpenDay();
+    ASSERT_GT(header, 0);
+    const int appointments = Scalar(QStringLiteral("SELECT COUNT(DISTINCT APPOINTMENT_ID) FROM TIME_SHEET WHERE "
+                                                   "TIMESHEET_HEADERID = ? AND FEE_ID > 0 AND INCIDENT_ID > 0"),
+                                    {header})
+                                 .toInt();
+    ASSERT_GT(appointments, 0);
+    // What the provider records: every appointment occurred, the rest unscheduled.
+    Server.Exec(QStringLiteral("UPDATE TIME_SHEET SET STATUS = CASE WHEN APPOINTMENT_ID IS NULL THEN 'U' ELSE 'O' END "
+                               "WHERE TIMESHEET_HEADERID = ?"),
+                {header});
+    std::unique_ptr<TDataSet> done(Res->OpenQuery(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("FinalizeTimeSheet"),
+                                                  {QStringLiteral("TimeSheetHeaderID"), QStringLiteral("UserID")},
+                                                  {header, 1}));
+    ASSERT_TRUE(done);
+    ASSERT_EQ(done->FieldByName(QStringLiteral("RESULT"))->AsInteger(), 1);
+
+    TKalmoraTimeSheetPostDialogModuleForm form;
+    EXPECT_EQ(Post(form), mrOk);
+    const int batch = Scalar(QStringLiteral("SELECT BATCH_ID FROM TIMESHEET_HEADER WHERE ID = ?"), {header}).toInt();
+    ASSERT_GT(batch, 0);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT STATUS FROM TIMESHEET_HEADER WHERE ID = ?"), {header}).toString(),
+              QStringLiteral("P"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE BATCH_ID = ? AND BATCH_COMMITTED = "
+                                    "'Y' AND PROVIDER_ID = ?"),
+                     {batch, Provider})
+                  .toInt(),
+              appointments);
+    EXPECT_GT(Scalar(QStringLiteral("SELECT COUNT(*) FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = "
+                                    "F.TRANSACTION_ID WHERE T.BATCH_ID = ?"),
+                     {batch})
+                  .toInt(),
+              0);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM PROCESS_LOCKS WHERE PROCESS_ID = 21190")).toInt(), 0);
+
+    // Posted once: the next posting finds nothing and closes.
+    TKalmoraTimeSheetPostDialogModuleForm again;
+    EXPECT_EQ(Post(again), mrOk);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE PROVIDER_ID = ? AND "
+                                    "substr(SERVICE_DATE, 1, 10) = ?"),
+                     {Provider, Day.toString(Qt::ISODate)})
+                  .toInt(),
+              appointments);
+}

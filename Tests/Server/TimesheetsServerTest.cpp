@@ -1,0 +1,242 @@
+// Timesheets on the development server: a day's blocks built once from the
+// provider's appointments, the check of open and missed days, finalizing,
+// the charge rows of a posting with the timesheets marked posted only after
+// their batch is committed, and hours adjusted or blocks inserted only where
+// no entry is lost.
+#include "ServerFixture.h"
+
+#include "Catalogue/KalmoraServices.h"
+
+namespace TimesheetsServerTestLocal {
+
+const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
+const QDate Wednesday{2025, 1, 8}, Thursday{2025, 1, 9}, Friday{2025, 1, 10};
+constexpr int Provider = 501;
+
+class TimesheetsServer : public ServerTest
+{
+protected:
+    std::unique_ptr<TKalmoraAppTransportClient> C;
+    int Ann = 0, Incident = 0, Fee = 0, Appointment = 0;
+
+    void SetUp() override
+    {
+        InstallKalmoraServiceRegistry();
+        ServerTest::SetUp();
+        for (int right : {21160, 21180, 21190})
+            Server.SetPrivilege(Admin, Office, right, 0x8000);
+        C = SignedIn(QStringLiteral("admin"), QStringLiteral("s3cret!"));
+        Server.Exec(QStringLiteral("INSERT INTO RESOURCE (RESOURCE_TYPE, LOCATION_ID, DESCRIPTION, PROVIDER_ID) VALUES "
+                                   "('P', ?, 'Dr Ann', ?)"),
+                    {Office, Provider});
+        Ann = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM RESOURCE")).toInt();
+        for (int week = 1; week <= 5; ++week)
+            Server.Exec(QStringLiteral("INSERT INTO RESOURCE_SCHEDULE (LOCATION_ID, RESOURCE_ID, WEEK, START_TIME, "
+                                       "END_TIME) VALUES (?, ?, ?, 480, 1020)"),
+                        {Office, Ann, week});
+        Server.Exec(QStringLiteral("INSERT INTO CONTACT (CONTACT_TYPE, FIRST_NAME, LAST_NAME) VALUES ('PT', 'Ida', 'Stone')"));
+        const int client = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM CONTACT")).toInt();
+        Server.Exec(QStringLiteral("INSERT INTO INCIDENT (CLIENT_ID, DESCRIPTION, SERVICELOCATION_ID) VALUES (?, 'Knee', ?)"),
+                    {client, Office});
+        Incident = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM INCIDENT")).toInt();
+        Server.Exec(QStringLiteral("INSERT INTO FEE (CODE, DESCRIPTION, RATE) VALUES ('97110', 'Exercise', 40)"));
+        Fee = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM FEE")).toInt();
+        Appointment = Book(Thursday, 540, 45);
+    }
+    int Book(const QDate &ADay, int AStart, int ADuration)
+    {
+        Server.Exec(QStringLiteral("INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, CLIENT_ID, INCIDENT_ID, "
+                                   "APPOINTMENT_DATE, START_TIME, DURATION, FEE_ID) VALUES (?, ?, (SELECT CLIENT_ID FROM "
+                                   "INCIDENT WHERE ID = ?), ?, ?, ?, ?, ?)"),
+                    {Office, Ann, Incident, Incident, ADay.toString(Qt::ISODate), AStart, ADuration, Fee});
+        return Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM APPOINTMENT")).toInt();
+    }
+    std::unique_ptr<TSOAClientQuery> Open(const QString &AFunc, const QStringList &AParams, const QVariantList &AArgs)
+    {
+        return std::unique_ptr<TSOAClientQuery>(C->OpenQuery(Schedule, AFunc, AParams, AArgs));
+    }
+    // Opens the provider's day; the header's ID.
+    int Day(const QDate &ADay)
+    {
+        auto q = Open(QStringLiteral("TIME_SHEET"),
+                      {QStringLiteral("ProviderID"), QStringLiteral("ScheduleDate"), QStringLiteral("StartTime"),
+                       QStringLiteral("StopTime"), QStringLiteral("UserID")},
+                      {Provider, ADay, 0, 0, Admin});
+        return q->Eof() ? 0 : q->FieldByName(QStringLiteral("TIMESHEET_HEADERID"))->AsInteger();
+    }
+    int Finalize(int AHeader)
+    {
+        auto q = Open(QStringLiteral("FinalizeTimeSheet"), {QStringLiteral("TimeSheetHeaderID"), QStringLiteral("UserID")},
+                      {AHeader, Admin});
+        return q->FieldByName(QStringLiteral("RESULT"))->AsInteger();
+    }
+    QString HeaderStatus(int AHeader)
+    {
+        return Server.Scalar(QStringLiteral("SELECT COALESCE(STATUS, '') FROM TIMESHEET_HEADER WHERE ID = ?"), {AHeader})
+            .toString();
+    }
+};
+
+} // namespace TimesheetsServerTestLocal
+
+using namespace TimesheetsServerTestLocal;
+
+TEST_F(TimesheetsServer, ADayIsBuiltOnceFromTheAppointmentsAndClosesTheBook)
+{
+    auto q = Open(QStringLiteral("TIME_SHEET"),
+                  {QStringLiteral("ProviderID"), QStringLiteral("ScheduleDate"), QStringLiteral("StartTime"),
+                   QStringLiteral("StopTime"), QStringLiteral("UserID")},
+                  {Provider, Thursday, 480, 600, Admin});
+    struct
+    {
+        int Start, End, Appointment;
+    } const blocks[] = {{480, 495, 0},           {495, 510, 0},           {510, 525, 0},
+                        {525, 540, 0},           {540, 585, Appointment}, {555, 585, Appointment},
+                        {570, 585, Appointment}, {585, 600, 0}};
+    for (const auto &b : blocks) {
+        SCOPED_TRACE(b.Start);
+        ASSERT_FALSE(q->Eof());
+        EXPECT_EQ(q->FieldByName(QStringLiteral("START_TIME"))->AsInteger(), b.Start);
+        EXPECT_EQ(q->FieldByName(QStringLiteral("END_TIME"))->AsInteger(), b.End);
+        EXPECT_EQ(q->FieldByName(QStringLiteral("APPOINTMENT_ID"))->AsInteger(), b.Appointment);
+        EXPECT_EQ(q->FieldByName(QStringLiteral("ORIGINAL_FEEID"))->AsInteger(), b.Appointment ? Fee : 0);
+        EXPECT_EQ(q->FieldByName(QStringLiteral("APPOINTMENT_CLIENTNAME"))->AsString().isEmpty(), b.Appointment == 0);
+        q->Next();
+    }
+    EXPECT_TRUE(q->Eof());
+    const int header = Day(Thursday);
+    EXPECT_GT(header, 0);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM TIME_SHEET WHERE TIMESHEET_HEADERID = ?"), {header}).toInt(), 8);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM TIMESHEET_HEADER WHERE LOCATION_ID = ? AND "
+                                           "TIMESHEET_DATE = ?"),
+                            {Office, Thursday.toString(Qt::ISODate)})
+                  .toInt(),
+              1);
+}
+
+TEST_F(TimesheetsServer, TheCheckNamesAnOpenDayAndAMissedDay)
+{
+    const int wednesday = Day(Wednesday);
+    struct
+    {
+        QDate Asked;
+        QDate Open, Missed;
+        int Header;
+    } const cases[] = {{Thursday, Wednesday, QDate(), 0}, {Friday, Wednesday, Thursday, 0}, {Wednesday, QDate(), QDate(), wednesday}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Asked.toString(Qt::ISODate).toStdString());
+        auto q = Open(QStringLiteral("CheckTimeSheet"), {QStringLiteral("ProviderID"), QStringLiteral("ScheduleDate")},
+                      {Provider, c.Asked});
+        ASSERT_FALSE(q->Eof());
+        EXPECT_EQ(q->FieldByName(QStringLiteral("TIMESHEET_DATE"))->AsDate(), c.Open);
+        EXPECT_EQ(q->FieldByName(QStringLiteral("MISSED_TIMESHEET_DATE"))->AsDate(), c.Missed);
+        EXPECT_EQ(q->FieldByName(QStringLiteral("TIMESHEET_HEADERID"))->AsInteger(), c.Header);
+        EXPECT_EQ(q->FieldByName(QStringLiteral("START_TIME"))->AsInteger(), 480);
+        EXPECT_EQ(q->FieldByName(QStringLiteral("STOP_TIME"))->AsInteger(), 1020);
+        EXPECT_EQ(q->FieldByName(QStringLiteral("INTERVAL"))->AsInteger(), 15);
+    }
+}
+
+TEST_F(TimesheetsServer, AFinalizedDayIsChargedOnceAndPostedOnlyAfterItsBatchIsCommitted)
+{
+    const int header = Day(Thursday);
+    EXPECT_EQ(Finalize(header), -2); // blocks without status
+    Server.Exec(QStringLiteral("UPDATE TIME_SHEET SET STATUS = CASE WHEN APPOINTMENT_ID IS NULL THEN 'U' ELSE 'O' END "
+                               "WHERE TIMESHEET_HEADERID = ?"),
+                {header});
+    EXPECT_EQ(Finalize(header), 1);
+    EXPECT_EQ(HeaderStatus(header), QStringLiteral("F"));
+
+    auto rows = Open(QStringLiteral("TIMESHEET_CHARGE"),
+                     {QStringLiteral("ProviderID"), QStringLiteral("UpToDate"), QStringLiteral("CheckModifiers")},
+                     {-1, Friday, QStringLiteral("Y")});
+    ASSERT_FALSE(rows->Eof());
+    const int batch = rows->FieldByName(QStringLiteral("BATCH_ID"))->AsInteger();
+    EXPECT_GT(batch, 0);
+    EXPECT_EQ(rows->FieldByName(QStringLiteral("SERVICE_FEEID"))->AsInteger(), Fee);
+    EXPECT_EQ(rows->FieldByName(QStringLiteral("INCIDENT_ID"))->AsInteger(), Incident);
+    EXPECT_EQ(rows->FieldByName(QStringLiteral("DURATION"))->AsInteger(), 45);
+    EXPECT_EQ(rows->FieldByName(QStringLiteral("LEAD_PROVIDERID"))->AsInteger(), Provider);
+    EXPECT_EQ(rows->FieldByName(QStringLiteral("APPOINTMENT_DATE"))->AsDate(), Thursday);
+    rows->Next();
+    EXPECT_TRUE(rows->Eof());
+
+    // Nothing committed yet: nothing is marked.
+    EXPECT_EQ(C->CallFunc(Schedule, QStringLiteral("PostTimeSheet"), {batch}).toInt(), 0);
+    QVariantList t{-1, Incident, QDateTime(Thursday.startOfDay()), Fee, "Exercise", Provider, Office, 45, 1, 1, 1, 40, 40};
+    for (int i = t.size(); i < 36; ++i)
+        t << (i == 31 ? QVariant(batch) : QVariant(-1));
+    ASSERT_GT(C->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CreateTransaction"), t).toInt(), 0);
+    C->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CommitTransactions"), {batch, QStringLiteral("N"), 0});
+    EXPECT_EQ(C->CallFunc(Schedule, QStringLiteral("PostTimeSheet"), {batch}).toInt(), 1);
+    EXPECT_EQ(HeaderStatus(header), QStringLiteral("P"));
+    EXPECT_EQ(Finalize(header), -1);
+    auto again = Open(QStringLiteral("TIMESHEET_CHARGE"),
+                      {QStringLiteral("ProviderID"), QStringLiteral("UpToDate"), QStringLiteral("CheckModifiers")},
+                      {Provider, Friday, QStringLiteral("Y")});
+    EXPECT_TRUE(again->Eof());
+}
+
+TEST_F(TimesheetsServer, HoursMoveOnlyWhereNoEntryIsLostAndInsertedBlocksStayWithinThem)
+{
+    const int header = Day(Thursday); // 08:00 to 17:00, the appointment at 09:00
+    ASSERT_GT(header, 0);
+    struct
+    {
+        int Header, Start, Stop, Result, Blocks;
+    } const adjustments[] = {{header, 555, 630, -2, 36}, {header + 100, 450, 630, 0, 36}, {header, 450, 630, 1, 12}};
+    for (const auto &a : adjustments) {
+        SCOPED_TRACE(a.Start);
+        EXPECT_EQ(C->CallFunc(Schedule, QStringLiteral("AdjustTimeSheet"), {a.Header, a.Start, a.Stop, "N"}).toInt(),
+                  a.Result);
+        EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM TIME_SHEET WHERE TIMESHEET_HEADERID = ?"), {header})
+                      .toInt(),
+                  a.Blocks);
+    }
+    auto hours = Open(QStringLiteral("TIMESHEET_HEADER"), {QStringLiteral("TimeSheetHeaderID")}, {header});
+    ASSERT_FALSE(hours->Eof());
+    EXPECT_EQ(hours->FieldByName(QStringLiteral("START_TIME"))->AsInteger(), 450);
+    EXPECT_EQ(hours->FieldByName(QStringLiteral("STOP_TIME"))->AsInteger(), 630);
+    EXPECT_EQ(hours->FieldByName(QStringLiteral("INTERVAL"))->AsInteger(), 15);
+
+    struct
+    {
+        int Start, Duration;
+        bool Inserted;
+    } const inserts[] = {{615, 30, false}, {600, 30, true}};
+    for (const auto &i : inserts) {
+        SCOPED_TRACE(i.Start);
+        const int id = C->CallFunc(Schedule, QStringLiteral("InsertTimeSheet"), {header, i.Start, i.Duration, Incident, Fee})
+                           .toInt();
+        EXPECT_EQ(id > 0, i.Inserted);
+    }
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM TIME_SHEET WHERE TIMESHEET_HEADERID = ? AND FEE_ID = ? "
+                                           "AND END_TIME = 630 AND START_TIME >= 600"),
+                            {header, Fee})
+                  .toInt(),
+              2);
+}
+
+TEST_F(TimesheetsServer, TheEntryListsOfferTheFeesAndTheOpenIncidents)
+{
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT (CLIENT_ID, DESCRIPTION, SERVICELOCATION_ID, DISCHARGE_DATE) SELECT "
+                               "CLIENT_ID, 'Shoulder', SERVICELOCATION_ID, '2024-12-01' FROM INCIDENT WHERE ID = ?"),
+                {Incident});
+    struct
+    {
+        const char *ShowDischarged;
+        int Rows;
+    } const cases[] = {{"N", 1}, {"Y", 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.ShowDischarged);
+        std::unique_ptr<TSOAClientQuery> q(C->OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("TimeSheetIncidents"),
+                                                        {QStringLiteral("ShowDischarged")}, {c.ShowDischarged}));
+        int rows = 0;
+        for (; !q->Eof(); q->Next())
+            ++rows;
+        EXPECT_EQ(rows, c.Rows);
+    }
+    EXPECT_TRUE(C->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("FeesByProvider"), {0, -1, Provider, true})
+                    .toString()
+                    .contains(QStringLiteral("97110 - Exercise=%1").arg(Fee)));
+}

@@ -354,8 +354,8 @@ TEST_F(ClientAccountByInvoiceEndToEnd, AnUnappliedPaymentMovesToAnotherIncidentO
 
 TEST_F(ClientAccountByInvoiceEndToEnd, ChangeInvoiceStyleListsTheOtherEnabledStylesOfAPayorsInvoice)
 {
-    const TKalmoraInvoiceStyleRegistrar<TFakeStyle> generic(2, QStringLiteral("Generic Invoice")),
-        claim(19, QStringLiteral("HCFA 1500 Red Form (2014)")), edi(17, QStringLiteral("EDI837P (5010A1) Invoice"));
+    const TKalmoraInvoiceStyleRegistrar<TFakeStyle> generic(2),
+        claim(19), edi(17);
     QVariantList sent;
     Server.RegisterFunction(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("ChangeInvoiceStyle"),
                             [&sent](TKalmoraServer &, TKalmoraServer::TCall &call) {
@@ -406,7 +406,7 @@ TEST_F(ClientAccountByInvoiceEndToEnd, ABackgroundAnswerReloadsTheView)
 
 TEST_F(ClientAccountByInvoiceEndToEnd, DeleteVoidsClaimsFirstThenDeletesInvoicesAndUnappliesPaymentLines)
 {
-    const TKalmoraInvoiceStyleRegistrar<TStuckClaim> telus(21, QStringLiteral("TELUS Health Invoice"));
+    const TKalmoraInvoiceStyleRegistrar<TStuckClaim> telus(21);
     SecondInvoice(241, 21);
     TForm *form = Open();
     ASSERT_TRUE(form);

@@ -1,0 +1,208 @@
+// The invoice styles: the registry, the report data each style hands over,
+// the red-form rewrites and the print-image files.
+#include "../Shell/ScreenBases/FakeScreenResources.h"
+
+#include "Billing/KalmoraInvoiceStyles.h"
+#include "Billing/KalmoraInvoiceStylesUS.h"
+#include "DateUtils.h"
+#include "LocaleFormat.h"
+#include "StringList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace InvoiceStylesTestLocal {
+using TRow = QList<QPair<QString, QVariant>>;
+
+// What a style handed over; the datasets are ours to free.
+struct TOutput
+{
+    TStringList DataSets, Params;
+    ~TOutput()
+    {
+        for (int i = 0; i < DataSets.Count(); ++i)
+            delete static_cast<TDataSet *>(DataSets.Objects(i));
+    }
+    // The last value of a parameter, as the report sees it.
+    QString Param(const QString &AName) const
+    {
+        for (int i = Params.Count() - 1; i >= 0; --i)
+            if (Params.Names(i) == AName)
+                return Params.ValueFromIndex(i);
+        return QStringLiteral("<absent>");
+    }
+};
+
+TMemTable *Settings(const TRow &ARow)
+{
+    return TFakeResources::Table(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("InvoiceStyleSettings"), {ARow});
+}
+
+class TLegacyStandIn : public TKalmoraInvoiceStyle
+{
+public:
+    using TKalmoraInvoiceStyle::TKalmoraInvoiceStyle;
+    static QString ReportName() { return QStringLiteral("StandIn"); }
+};
+
+QString Columns(const QString &ALine, int AFrom, int ATo)
+{
+    return ALine.leftJustified(ATo, u' ').mid(AFrom - 1, ATo - AFrom + 1);
+}
+} // namespace InvoiceStylesTestLocal
+
+using namespace InvoiceStylesTestLocal;
+
+TEST(InvoiceStyles, RegistryListsTheProgramsStylesByNameAndKeepsTheFirstClass)
+{
+    TStringList list;
+    GetInvoiceStyleList(&list);
+    EXPECT_EQ(list.Text(), QStringLiteral("EDI837P (4010A1) Invoice=9\r\nEDI837P (5010A1) Invoice=17\r\n"
+                                          "Generic Invoice (Multiple Clients)=15\r\n"
+                                          "Generic Invoice (Multiple Clients, Flat rate)=18\r\nGeneric Invoice=2\r\n"
+                                          "Generic Receipt=1\r\nHCFA 1500 Red Form (2014)=19\r\n"
+                                          "HCFA 1500 Red Form (Legacy)=7\r\nHCFA eBill (2014)=20\r\n"
+                                          "HCFA eBill (Legacy)=8\r\nList Only=11\r\nNo Invoice/Receipt=0\r\n"));
+    for (int unknown : {3, 4, 5, 6, 10, 12, 13, 14, 16, 21})
+        EXPECT_EQ(CreateInvoiceStyle(unknown, 1, QStringLiteral("5")), nullptr) << unknown;
+
+    const struct { int Style, Setting; bool Electronic; } classes[] = {
+        {0, -1, false}, {1, 1, false},  {2, 2, false},  {7, 7, false},   {8, 7, true},    {9, 8, false},
+        {11, -1, false}, {15, 12, false}, {17, 8, false}, {18, 12, false}, {19, 7, false}, {20, 7, true},
+    };
+    for (const auto &c : classes) {
+        const TKalmoraInvoiceStyleClass *style = FindInvoiceStyleClass(c.Style);
+        ASSERT_NE(style, nullptr) << c.Style;
+        EXPECT_EQ(style->InvoiceSetting(), c.Setting) << c.Style;
+        EXPECT_EQ(style->Electronic(), c.Electronic) << c.Style;
+        EXPECT_EQ(style->Group(), 0) << c.Style;
+        EXPECT_NE(CreateInvoiceStyle(c.Style, 1, QStringLiteral("5")), nullptr) << c.Style;
+    }
+
+    RegisterInvoiceStyle(InvoiceStyleClassOf<TLegacyStandIn>(7));
+    EXPECT_EQ(FindInvoiceStyleClass(7)->ReportName(), QStringLiteral("HCFARedForm")) << "the first class stays";
+    {
+        TKalmoraInvoiceStyleRegistrar<TLegacyStandIn> standIn(7);
+        EXPECT_EQ(FindInvoiceStyleClass(7)->ReportName(), QStringLiteral("StandIn"));
+    }
+    EXPECT_EQ(FindInvoiceStyleClass(7)->ReportName(), QStringLiteral("HCFARedForm")) << "put back";
+}
+
+TEST(InvoiceStyles, GenericStylesTurnTheSettingsIntoReportParameters)
+{
+    TFormatSettings german = FormatSettings();
+    const TFormatSettings saved = german;
+    german.DecimalSeparator = u',';
+    SetFormatSettings(german);
+    struct TCase
+    {
+        int Style;
+        TRow Settings;
+        QList<TRow> Attendees; // none: the request answers no dataset
+        QString Name, Expected;
+    };
+    const TRow plain{{"SHOW_GROUP_ATTENDEES", "N"}};
+    const QDateTime march5(QDate(2024, 3, 5), QTime());
+    const QList<TCase> cases{
+        {2, plain, {}, "Bottom_Message", "<NULL>"},
+        {2, {{"BOTTOM_MESSAGE", "Thank you"}}, {}, "Bottom_Message", "Thank you"},
+        {2, {{"TOP_MARGIN", "0.5"}}, {}, "Top_Margin", "0,5"},
+        {1, {{"SHOW_GROUP_ATTENDEES", "Y"}}, {}, "ShowGroupAttendance", "N"},
+        {2, {{"SHOW_GROUP_ATTENDEES", "Y"}},
+         {{{"GROUP_ID", 1}, {"MEMBER_NAME", "Ann"}, {"ATTENDANCE_DATE", march5}},
+          {{"GROUP_ID", 1}, {"MEMBER_NAME", "Bob"}, {"ATTENDANCE_DATE", march5}}},
+         "GroupAttendance", "20240305=Ann, Bob"},
+        {15, {{"HEADER", "Clinic"}}, {}, "HeaderLines", "2"},
+        {15, plain, {}, "HeaderLines", "0"},
+        {15, {{"CONDENSED", "N"}}, {}, "GroupAttendance", ""},
+        {18, {{"CONDENSED", "N"}}, {{}}, "Condensed", "Y"},
+    };
+    for (const TCase &c : cases) {
+        TFakeScreenResources resources;
+        resources.SignInWith({});
+        for (int pass = 0; pass < (c.Style == 18 ? 2 : 1); ++pass)
+            resources.Answer(QStringLiteral("InvoiceStyleSettings"), QVariant(), Settings(c.Settings));
+        if (!c.Attendees.isEmpty())
+            resources.Answer(QStringLiteral("GroupAttendees"), QVariant(),
+                             TFakeResources::Table(QStringLiteral("SERVICE_INVOICE"), QStringLiteral("GroupAttendees"),
+                                                   c.Attendees.first().isEmpty() ? QList<TRow>() : c.Attendees));
+        auto style = CreateInvoiceStyle(c.Style, 1, QStringLiteral("1042"));
+        TOutput out;
+        EXPECT_EQ(style->Process(&out.DataSets, &out.Params), QString());
+        EXPECT_EQ(out.Param(c.Name), c.Expected) << c.Style << " " << c.Name.toStdString();
+        EXPECT_EQ(out.Params.Strings(0), QStringLiteral("CountryID=%1").arg(resources.CountryID()));
+        EXPECT_GE(out.DataSets.IndexOf(QStringLiteral("Invoice")), 0) << c.Style;
+    }
+    SetFormatSettings(saved);
+}
+
+TEST(InvoiceStyles, CondensedAttendanceListsEachMembersDatesOncePerGroup)
+{
+    const QDateTime d1(QDate(2024, 3, 5), QTime()), d2(QDate(2024, 3, 12), QTime());
+    std::unique_ptr<TMemTable> rows(TFakeResources::Table(
+        QStringLiteral("SERVICE_INVOICE"), QStringLiteral("GroupAttendees"),
+        {{{"GROUP_ID", 4}, {"MEMBER_ID", 1}, {"MEMBER_NAME", "Ann"}, {"ATTENDANCE_DATE", d1}},
+         {{"GROUP_ID", 4}, {"MEMBER_ID", 1}, {"MEMBER_NAME", "Ann"}, {"ATTENDANCE_DATE", d1}},
+         {{"GROUP_ID", 4}, {"MEMBER_ID", 1}, {"MEMBER_NAME", "Ann"}, {"ATTENDANCE_DATE", d2}},
+         {{"GROUP_ID", 4}, {"MEMBER_ID", 2}, {"MEMBER_NAME", "Bob"}},
+         {{"GROUP_ID", 0}, {"MEMBER_ID", 3}, {"MEMBER_NAME", "Cy"}, {"ATTENDANCE_DATE", d1}},
+         {{"GROUP_ID", 5}, {"MEMBER_ID", 3}, {"MEMBER_NAME", "Cy"}, {"ATTENDANCE_DATE", d2}}}));
+    EXPECT_EQ(TKalmoraGenericInvoiceMultipleClientStyle::CondensedAttendanceText(rows.get(), QStringLiteral("yyyy-mm-dd")),
+              QStringLiteral("4=Ann(2024-03-05, 2024-03-12), Bob\r\n5=Cy(2024-03-12)\r\n"));
+}
+
+TEST(InvoiceStyles, RedFormTextFunctions)
+{
+    const struct { QString Option; int In, Out; QString Expected; } times[] = {
+        {"M", 570, 615, "0930-1015"}, {"Y", 570, 870, "0930AM-0230PM"}, {"N", 570, 615, ""}, {"M", 0, 615, ""},
+    };
+    for (const auto &t : times)
+        EXPECT_EQ(FormatServiceTimeRange(t.Option, t.In, t.Out), t.Expected) << t.Option.toStdString() << t.In;
+
+    const struct { QString Address; int Mode; QString Expected; } addresses[] = {
+        {"Suite 200\nBuilding B\n123 Main St.", 2, "Suite 200 Building B\r\n123 Main St"},
+        {"A long first line\nB\nC", 2, "A long first line\r\nB C"},
+        {"1\n2\n3\n4", 2, "1 2\r\n3 4"},
+        {"12 Elm St., Apt #4", 1, "12 Elm St Apt 4"},
+        {"12 Elm St.\nApt #4", 1, "12 Elm St Apt 4"},
+    };
+    for (const auto &a : addresses)
+        EXPECT_EQ(TKalmoraHCFAInvoiceBaseStyle::FormatAddressLines(a.Address, a.Mode), a.Expected) << a.Address.toStdString();
+    EXPECT_EQ(TKalmoraHCFAInvoiceBaseStyle::FormatZipCode(QStringLiteral("12345-6789"), true), QStringLiteral("123456789"));
+    EXPECT_EQ(TKalmoraHCFAInvoiceBaseStyle::FormatZipCode(QStringLiteral("12345-6789"), false), QStringLiteral("12345-6789"));
+}
+
+TEST(InvoiceStyles, RedForm2014RewritesEveryClaimRowWhenPrinting)
+{
+    TFakeScreenResources resources;
+    resources.SignInWith({});
+    resources.Answer(QStringLiteral("HCFASettings"), QVariant(),
+                     TFakeResources::Table(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("HCFASettings"),
+                                           {{{"HORZ_OFFSET", "0.25"}, {"SUPPRESS_SUBMISSION_REPORT", "Y"}, {"PREVIEW_TYPE", "F"}}}));
+    resources.Answer(QStringLiteral("HCFARedForm2"), QVariant(),
+                     TFakeResources::Table(QStringLiteral("SERVICE_INVOICE"), QStringLiteral("HCFARedForm2"),
+                                           {{{"INCLUDE_TIMEINOUT", "M"}, {"LINE_TIMEIN", 570}, {"LINE_TIMEOUT", 615},
+                                             {"INCLUDE_DESCRIPTION", true}, {"FEE_DESCRIPTION", " Therapeutic exercise"},
+                                             {"PAYOR_STREET", "Suite 200\nBuilding B\n123 Main St."},
+                                             {"PAYOR_POSTALCODE", "12345-6789"},
+                                             {"SERVICEOFFICE_POSTALCODE", "12345-6789"}}}));
+    auto style = CreateInvoiceStyle(19, 1, QStringLiteral("1042"));
+    style->SetOperationMode(TKalmoraOperationMode::imPrinting);
+    style->SetInvoiceQueueID(3);
+    TOutput out;
+    style->Process(&out.DataSets, &out.Params);
+    EXPECT_EQ(out.Params.Text(), QStringLiteral("CountryID=%1\r\nHorz_Offset=0.25\r\nVert_Offset=0\r\n"
+                                                "Payor_Address_Margin=0\r\nPreview_Type=F\r\nIsPrinting=Y\r\n"
+                                                "FileName=\r\nIsEBill=N\r\nIsOnPaper=Y\r\n")
+                                     .arg(resources.CountryID()));
+    auto *rows = static_cast<TDataSet *>(out.DataSets.Objects(out.DataSets.IndexOf(QStringLiteral("Invoice"))));
+    rows->First();
+    EXPECT_EQ(rows->FieldByName(QStringLiteral("FEE_DESCRIPTION"))->AsString(),
+              QStringLiteral("0930-1015   ZZTherapeutic exercise"));
+    EXPECT_EQ(rows->FieldByName(QStringLiteral("PAYOR_STREET"))->AsString(), QStringLiteral("Suite 200 Building B\r\n123 Main St"));
+    EXPECT_EQ(rows->FieldByName(QStringLiteral("SERVICEOFFICE_POSTALCODE"))->AsString(), QStringLiteral("123456789"));
+    EXPECT_EQ(rows->FieldByName(QStringLiteral("PAYOR_POSTALCODE"))->AsString(), QStringLiteral("12345-6789"));
+    EXPECT_EQ(resources.CallCount(QStringLiteral("HCFAeBill2")), 0) << "the submission report is suppressed";
+}

@@ -206,3 +206,117 @@ TEST(InvoiceStyles, RedForm2014RewritesEveryClaimRowWhenPrinting)
     EXPECT_EQ(rows->FieldByName(QStringLiteral("PAYOR_POSTALCODE"))->AsString(), QStringLiteral("12345-6789"));
     EXPECT_EQ(resources.CallCount(QStringLiteral("HCFAeBill2")), 0) << "the submission report is suppressed";
 }
+
+namespace InvoiceStylesTestLocal {
+TRow ClaimLine(int AInvoice, const char *ACharge)
+{
+    return {{"INVOICE_NUMBER", AInvoice},  {"CLIENT_NAME", "Zo\u00eb Adams"}, {"PAYOR_NAME", "Blue Cross"},
+            {"PAYOR_CATEGORY", "Blue Cross"}, {"DIAGNOSIS_POINTERS", 6},       {"SERVICE_CHARGE", ACharge},
+            {"PAID_AMOUNT", "10"},            {"BALANCE_DUE", "5"},             {"UNITS_OR_VISITS", 1}};
+}
+
+TMemTable *ClaimRows(const QString &AFunc, const QList<TRow> &ARows)
+{
+    return TFakeResources::Table(QStringLiteral("SERVICE_INVOICE"), AFunc, ARows);
+}
+} // namespace InvoiceStylesTestLocal
+
+TEST(InvoiceStyles, PrintImagePagesHoldSixServiceLinesAndTheirOwnTotals)
+{
+    TFakeScreenResources resources;
+    QList<TRow> rows;
+    for (int i = 0; i < 7; ++i)
+        rows << ClaimLine(1042, "125.5");
+    std::unique_ptr<TMemTable> claims(ClaimRows(QStringLiteral("HCFARedForm"), rows));
+    TKalmoraEHCFAInvoiceStyle style(1, QStringLiteral("1042"));
+    int count = 0;
+    const QStringList lines = style.BuildLines(claims.get(), count);
+    ASSERT_EQ(lines.size(), 126);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(lines.mid(63, 41), lines.mid(0, 41)) << "the header repeats";
+    EXPECT_FALSE(lines.at(63 + 42).trimmed().isEmpty()) << "one service line on page 2";
+    for (int i = 44; i < 54; ++i)
+        EXPECT_TRUE(lines.at(63 + i - 1).isEmpty()) << "line " << i;
+    EXPECT_EQ(Columns(lines.at(6), 45, 45), QStringLiteral("X")) << "Blue Cross is another plan";
+    EXPECT_EQ(Columns(lines.at(42), 45, 46), QStringLiteral("23"));
+    EXPECT_EQ(Columns(lines.at(42), 50, 57), QStringLiteral("  125.50"));
+    EXPECT_EQ(Columns(lines.at(54), 51, 78), QStringLiteral("   753.00     60.00    30.00"));
+    EXPECT_EQ(Columns(lines.at(63 + 54), 51, 78), QStringLiteral("   125.50     10.00     5.00"));
+}
+
+TEST(InvoiceStyles, PrintImageFileIsWrittenOnlyWhenPrinting)
+{
+    QTemporaryDir folder;
+    struct TCase
+    {
+        int Style;
+        TKalmoraOperationMode Mode;
+        QList<int> Invoices;
+        QString Prefix, Message;
+    };
+    const QList<TCase> cases{
+        {8, TKalmoraOperationMode::imPrinting, {1042}, "HCFA2", "HCFA eBill has been created successfully!"},
+        {8, TKalmoraOperationMode::imPrinting, {1042, 1043}, "HCFA2", "HCFA eBills have been created successfully!"},
+        {20, TKalmoraOperationMode::imPrinting, {1042}, "HCFAII2", "HCFA eBill has been created successfully!"},
+        {8, TKalmoraOperationMode::imPreviewing, {1042}, "", ""},
+    };
+    for (const TCase &c : cases) {
+        QDir(folder.path()).removeRecursively();
+        TFakeScreenResources resources;
+        resources.SignInWith({});
+        resources.Answer(QStringLiteral("HCFASettings"), QVariant(),
+                         TFakeResources::Table(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("HCFASettings"),
+                                               {{{"SAVE_LOCATION", folder.path() + QStringLiteral("/claims")},
+                                                 {"EPREVIEW_TYPE", "F"}}}));
+        const QString func = c.Style == 8 ? QStringLiteral("HCFARedForm") : QStringLiteral("HCFARedForm2");
+        QList<TRow> rows;
+        for (int invoice : c.Invoices)
+            rows << ClaimLine(invoice, "10");
+        resources.Answer(func, QVariant(), ClaimRows(func, rows));
+        resources.Answer(func, QVariant(), ClaimRows(func, rows));
+        auto style = CreateInvoiceStyle(c.Style, 1, QStringLiteral("1042"));
+        style->SetOperationMode(c.Mode);
+        style->SetInvoiceQueueID(3);
+        TOutput out;
+        style->Process(&out.DataSets, &out.Params);
+        const QStringList files = QDir(folder.path() + QStringLiteral("/claims")).entryList(QDir::Files);
+        if (c.Prefix.isEmpty()) {
+            EXPECT_TRUE(files.isEmpty()) << "a preview writes nothing";
+            EXPECT_TRUE(resources.Messages.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(files.size(), 1) << c.Style;
+        EXPECT_TRUE(files.at(0).startsWith(c.Prefix) && files.at(0).endsWith(QStringLiteral(".TXT"))) << files.at(0).toStdString();
+        const QString path = folder.path() + QStringLiteral("/claims/") + files.at(0);
+        EXPECT_EQ(out.Param(QStringLiteral("FileName")), path);
+        EXPECT_EQ(resources.Messages, QStringList{QStringLiteral("HCFA eBill|%1|Please see the file: \"%2\"").arg(c.Message, path)});
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_EQ(bytes.count("\r\n"), 63 * c.Invoices.size());
+        EXPECT_TRUE(bytes.contains("Zo\xeb Adams")) << "Windows-1252";
+        EXPECT_FALSE(bytes.contains(" \r\n")) << "no trailing blank";
+    }
+}
+
+TEST(InvoiceStyles, PrintImage2014Layout)
+{
+    TFakeScreenResources resources;
+    TRow row = ClaimLine(1042, "10");
+    row << qMakePair(QStringLiteral("CLIENT_BIRTHDAY"), QVariant(QDateTime(QDate(1961, 7, 3), QTime())))
+        << qMakePair(QStringLiteral("HCFA_ENABLE_BOX30"), QVariant(QStringLiteral("N")));
+    row.removeIf([](const auto &p) { return p.first == QLatin1String("DIAGNOSIS_POINTERS"); });
+    for (int i = 1; i <= 12; ++i)
+        row << qMakePair(QStringLiteral("DIAG_CODE_%1").arg(i), QVariant(QStringLiteral("M%1").arg(i)));
+    std::unique_ptr<TMemTable> claims(ClaimRows(QStringLiteral("HCFARedForm2"), {row}));
+    TKalmoraEHCFA2InvoiceStyle style(1, QStringLiteral("1042"));
+    int count = 0;
+    const QStringList lines = style.BuildLines(claims.get(), count);
+    ASSERT_EQ(lines.size(), 63);
+    EXPECT_EQ(Columns(lines.at(8), 31, 40), QStringLiteral("07 03 1961"));
+    EXPECT_EQ(Columns(lines.at(54), 70, 78), QString(9, u' ')) << "box 30 off";
+    EXPECT_EQ(Columns(lines.at(54), 51, 59), QStringLiteral("    10.00"));
+    EXPECT_EQ(lines.at(36).trimmed(), QStringLiteral("M1          M2          M3          M4"));
+    EXPECT_EQ(lines.at(37).trimmed(), QStringLiteral("M5          M6          M7          M8"));
+    EXPECT_EQ(lines.at(38).trimmed(), QStringLiteral("M9          M10         M11         M12"));
+}

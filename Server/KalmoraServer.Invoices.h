@@ -24,3 +24,9 @@ bool KalmoraAnyOwingInvoice(QSqlDatabase &db, const QString &AColumn, int AID);
 // The condition "fee line F is on an invoice that was not removed", for the
 // areas that count what is left to invoice.
 QString KalmoraInvoicedFeeCondition();
+
+class TKalmoraServer;
+// The invoice output's handlers (posting, removing, settings) and the rows
+// its templates print; the invoicing area registers both.
+void KalmoraInvoiceOutputRegister(TKalmoraServer &server);
+void KalmoraInvoiceOutputRegisterRows(TKalmoraServer &server);

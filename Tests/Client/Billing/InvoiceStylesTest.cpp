@@ -51,9 +51,27 @@ QString Columns(const QString &ALine, int AFrom, int ATo)
 {
     return ALine.leftJustified(ATo, u' ').mid(AFrom - 1, ATo - AFrom + 1);
 }
+
+TRow ClaimLine(int AInvoice, const char *ACharge)
+{
+    return {{"INVOICE_NUMBER", AInvoice},  {"CLIENT_NAME", "Zo\u00eb Adams"}, {"PAYOR_NAME", "Blue Cross"},
+            {"PAYOR_CATEGORY", "Blue Cross"}, {"DIAGNOSIS_POINTERS", 6},       {"SERVICE_CHARGE", ACharge},
+            {"PAID_AMOUNT", "10"},            {"BALANCE_DUE", "5"},             {"UNITS_OR_VISITS", 1}};
+}
+
+TMemTable *ClaimRows(const QString &AFunc, const QList<TRow> &ARows)
+{
+    return TFakeResources::Table(QStringLiteral("SERVICE_INVOICE"), AFunc, ARows);
+}
 } // namespace InvoiceStylesTestLocal
 
-using namespace InvoiceStylesTestLocal;
+using InvoiceStylesTestLocal::ClaimRows;
+using InvoiceStylesTestLocal::ClaimLine;
+using InvoiceStylesTestLocal::Columns;
+using InvoiceStylesTestLocal::Settings;
+using InvoiceStylesTestLocal::TLegacyStandIn;
+using InvoiceStylesTestLocal::TOutput;
+using InvoiceStylesTestLocal::TRow;
 
 TEST(InvoiceStyles, RegistryListsTheProgramsStylesByNameAndKeepsTheFirstClass)
 {
@@ -206,20 +224,6 @@ TEST(InvoiceStyles, RedForm2014RewritesEveryClaimRowWhenPrinting)
     EXPECT_EQ(rows->FieldByName(QStringLiteral("PAYOR_POSTALCODE"))->AsString(), QStringLiteral("12345-6789"));
     EXPECT_EQ(resources.CallCount(QStringLiteral("HCFAeBill2")), 0) << "the submission report is suppressed";
 }
-
-namespace InvoiceStylesTestLocal {
-TRow ClaimLine(int AInvoice, const char *ACharge)
-{
-    return {{"INVOICE_NUMBER", AInvoice},  {"CLIENT_NAME", "Zo\u00eb Adams"}, {"PAYOR_NAME", "Blue Cross"},
-            {"PAYOR_CATEGORY", "Blue Cross"}, {"DIAGNOSIS_POINTERS", 6},       {"SERVICE_CHARGE", ACharge},
-            {"PAID_AMOUNT", "10"},            {"BALANCE_DUE", "5"},             {"UNITS_OR_VISITS", 1}};
-}
-
-TMemTable *ClaimRows(const QString &AFunc, const QList<TRow> &ARows)
-{
-    return TFakeResources::Table(QStringLiteral("SERVICE_INVOICE"), AFunc, ARows);
-}
-} // namespace InvoiceStylesTestLocal
 
 TEST(InvoiceStyles, PrintImagePagesHoldSixServiceLinesAndTheirOwnTotals)
 {

@@ -477,6 +477,12 @@ void TKalmoraInvoiceStyleReportDialog::RemoveUnposted()
     FInvalidInvoices.Clear();
 }
 
+void TKalmoraInvoiceStyleReportDialog::AfterCancel()
+{
+    RemoveUnposted();
+    TKalmoraReportDialog::AfterCancel();
+}
+
 void TKalmoraInvoiceStyleReportDialog::hideEvent(QHideEvent *AEvent)
 {
     // Leaving without posting removes what was produced for this screen.

@@ -51,6 +51,7 @@ public:
     void EnableControls() override;
     void BeginPrinting(bool &Continue) override;
     void DoViewPrepare(TKCustomModule *AModule, bool &Prepared) override;
+    void AfterCancel() override;
 
 protected:
     void hideEvent(QHideEvent *AEvent) override;

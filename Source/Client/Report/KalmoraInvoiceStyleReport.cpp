@@ -136,9 +136,15 @@ void TKalmoraInvoiceStyleReportDialog::Setup(const QString &AInvoices, int ABatc
     FInvoicePrintStyle = reprint ? psPrint : psPostAndPrint;
     actEmail->setText(reprint ? QStringLiteral("Email") : QStringLiteral("Post && Email"));
     btnPostOnly->setVisible(!FPosted);
+    // The reprint page comes first, and only for reprints (the page shown
+    // first is the first one).
     const int reprintTab = pgcOptions->indexOf(tsReprintOptions);
-    pgcOptions->setTabVisible(reprintTab, FReproducing);
-    pgcOptions->setCurrentIndex(FReproducing ? reprintTab : pgcOptions->indexOf(tshPrinter));
+    if (!FReproducing && reprintTab >= 0)
+        pgcOptions->removeTab(reprintTab);
+    else if (FReproducing && reprintTab < 0)
+        pgcOptions->insertTab(0, tsReprintOptions, QStringLiteral("Reprint Options"));
+    tsReprintOptions->setVisible(FReproducing);
+    pgcOptions->setCurrentIndex(0);
     FillReprintStyles(common);
     UpdatePrintStyle();
 }

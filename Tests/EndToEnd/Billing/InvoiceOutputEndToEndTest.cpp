@@ -10,6 +10,7 @@
 #include "Shell/KalmoraBillingDialogs.h"
 
 #include <QAction>
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -94,7 +95,8 @@ TEST_F(InvoiceOutputEndToEnd, ProducedInvoicesArePreviewedThenPostedAndPrinted)
     EXPECT_EQ(form->actPrint->text(), QStringLiteral("Post && Print"));
     EXPECT_EQ(form->BatchCount(), 2) << "the client's invoice and the insurer's claim form";
     EXPECT_EQ(Invoices(303, "INVOICE_NO < 0"), 2);
-    SaveShot(form, "invoice-options");
+    if (const QString shots = qEnvironmentVariable("KALMORA_REPORT_SCREENSHOTS"); !shots.isEmpty())
+        form->grab().save(QDir(shots).filePath(QStringLiteral("invoice-options.png")));
 
     ASSERT_TRUE(form->Run(2));
     EXPECT_EQ(Outputs, QList<int>{2});

@@ -195,10 +195,15 @@ TSOAReply InvoiceBatchs(TKalmoraServer &, TCall &call)
 
 // ----------------------------------------------------------------- settings
 
-// The invoice-format record a style prints with.
-int FormatOfStyle(int AStyle)
+// The invoice-format record a style prints with: the receipt's, the
+// multiple-client invoice's, else the client's or the payor's invoice.
+int FormatOfStyle(int AStyle, bool AClientPays)
 {
-    return AStyle == 15 || AStyle == 18 ? 12 : AStyle == 1 ? 1 : 2;
+    if (AStyle == 1)
+        return 4;
+    if (AStyle == 15 || AStyle == 18)
+        return 6;
+    return AClientPays ? 0 : 2;
 }
 
 // Every declared field that the table has as a column, from one row.
@@ -221,8 +226,11 @@ TSOAReply InvoiceStyleSettings(TKalmoraServer &server, TCall &call)
     const int style = call.Param(QStringLiteral("UsingInvoiceStyleID")).toInt();
     TRow row;
     server.Run([&](QSqlDatabase &db) {
-        const QList<TRow> invoice = Rows(db, QStringLiteral("SELECT ID, BILLINGLOCATION_ID FROM INVOICE WHERE INVOICE_NO = ?"),
-                                         {numbers.value(0)});
+        const QList<TRow> invoice =
+            Rows(db, QStringLiteral("SELECT ID, BILLINGLOCATION_ID, CLIENT_ID = PARTY_ID AS CLIENT_PAYS FROM INVOICE WHERE "
+                                    "INVOICE_NO = ?"),
+                 {numbers.value(0)});
+        const bool clientPays = invoice.isEmpty() || invoice.first().value(QStringLiteral("CLIENT_PAYS")).toInt() != 0;
         const int location = invoice.isEmpty() ? 0 : invoice.first().value(QStringLiteral("BILLINGLOCATION_ID")).toInt();
         row.insert(QStringLiteral("INVOICESTYLE_ID"), style);
         row.insert(QStringLiteral("UNAPPLIED_AMOUNT"), QStringLiteral("0"));
@@ -231,7 +239,7 @@ TSOAReply InvoiceStyleSettings(TKalmoraServer &server, TCall &call)
                                             {invoice.first().value(QStringLiteral("ID"))})
                                           .toInt() > 0;
         row.insert(QStringLiteral("SHOW_GROUP_ATTENDEES"), attendance ? QStringLiteral("Y") : QStringLiteral("N"));
-        CopyColumns(db, row, QStringLiteral("INVOICE_FORMAT"), QStringLiteral("ID = ?"), {FormatOfStyle(style)});
+        CopyColumns(db, row, QStringLiteral("INVOICE_FORMAT"), QStringLiteral("ID = ?"), {FormatOfStyle(style, clientPays)});
         CopyColumns(db, row, QStringLiteral("LOCATIONS"), QStringLiteral("ID = ?"),
                     {location > 0 ? location : call.Session.LocationID});
     });
@@ -272,14 +280,15 @@ TSOAReply HCFASettings(TKalmoraServer &server, TCall &call)
     return Answer(QStringLiteral("HCFASettings"), {row}, Lookup);
 }
 
-// "INVOICE_FORMAT" (ID optional): the format records, each made with its
-// defaults when missing.
+// "INVOICE_FORMAT" (ID optional): the seven format records (client invoice,
+// client invoice/receipt, payor invoice, payor invoice/receipt, receipt,
+// statement, several clients), each made with its defaults when missing.
 TSOAReply InvoiceFormat(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {"ID"});
     QList<TRow> rows;
     server.Run([&](QSqlDatabase &db) {
-        for (int id : {1, 2, 3, 4, 5, 12, 13})
+        for (int id = 0; id <= 6; ++id)
             SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO INVOICE_FORMAT (ID, PRINT_OPTION, TOP_MARGIN, BOTTOM_MARGIN, "
                                        "DATE_FORMAT) VALUES (?, 'P', 0, 0, '')"),
                     {id});

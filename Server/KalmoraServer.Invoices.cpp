@@ -289,7 +289,7 @@ void Register(TKalmoraServer &server)
 }
 
 // A posted group invoice whose sessions two members attended, and the
-// generic invoice's format with a closing line.
+// client invoice's format with a closing line.
 void LoadOutputDemo(QSqlDatabase &db)
 {
     SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO CONTACT (ID, CONTACT_TYPE, COMPANY_NAME, DISPLAY_NAME, STREET, CITY, "
@@ -313,7 +313,7 @@ void LoadOutputDemo(QSqlDatabase &db)
                     {invoice, a.Member, QString::fromLatin1(a.Name), QString::fromLatin1(a.Date)});
     }
     SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO INVOICE_FORMAT (ID, PRINT_OPTION, TOP_MARGIN, BOTTOM_MARGIN, "
-                               "BOTTOM_MESSAGE, SHOW_INCIDENT, SHOW_CPT, DATE_FORMAT) VALUES (2, 'P', 0.5, 0.5, 'Thank "
+                               "BOTTOM_MESSAGE, SHOW_INCIDENT, SHOW_CPT, DATE_FORMAT) VALUES (0, 'P', 0.5, 0.5, 'Thank "
                                "you for your visit.', 'Y', 'Y', 'mm/dd/yyyy')"));
 }
 

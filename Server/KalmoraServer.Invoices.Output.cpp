@@ -286,17 +286,20 @@ TSOAReply HCFASettings(TKalmoraServer &server, TCall &call)
 TSOAReply InvoiceFormat(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {"ID"});
-    QList<TRow> rows;
+    TSOAReply reply;
     server.Run([&](QSqlDatabase &db) {
         for (int id = 0; id <= 6; ++id)
             SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO INVOICE_FORMAT (ID, PRINT_OPTION, TOP_MARGIN, BOTTOM_MARGIN, "
                                        "DATE_FORMAT) VALUES (?, 'P', 0, 0, '')"),
                     {id});
-        rows = call.HasParam(QStringLiteral("ID"))
-                   ? Rows(db, QStringLiteral("SELECT * FROM INVOICE_FORMAT WHERE ID = ?"), {call.Param(QStringLiteral("ID"))})
-                   : Rows(db, QStringLiteral("SELECT * FROM INVOICE_FORMAT ORDER BY ID"));
+        // Keyed by ID, so the settings screen saves the rows back.
+        const bool one = call.HasParam(QStringLiteral("ID"));
+        reply.ResultStream = server.QueryStream(
+            db, one ? QStringLiteral("SELECT * FROM INVOICE_FORMAT WHERE ID = ?") : QStringLiteral("SELECT * FROM INVOICE_FORMAT ORDER BY ID"),
+            one ? QVariantList{call.Param(QStringLiteral("ID"))} : QVariantList{}, call.DefinitionsOnly(),
+            QStringLiteral("INVOICE_FORMAT"), QStringLiteral("ID"));
     });
-    return Answer(QStringLiteral("INVOICE_FORMAT"), rows, Lookup);
+    return reply;
 }
 
 void Register(TKalmoraServer &server)

@@ -150,7 +150,7 @@ TKalmoraCustomInvoiceFormatDialogModuleForm::TKalmoraCustomInvoiceFormatDialogMo
         if (AToPage)
             ShowFormat(FTabs.indexOf(AToPage));
     };
-    resize(900, 640);
+    resize(1100, 680);
 }
 
 QWidget *TKalmoraCustomInvoiceFormatDialogModuleForm::BuildLayoutGroup()
@@ -167,6 +167,7 @@ QWidget *TKalmoraCustomInvoiceFormatDialogModuleForm::BuildLayoutGroup()
     rgpPrintOption->SetDataSource(dsFormats);
     rgpPrintOption->SetFieldName(QStringLiteral("PRINT_OPTION"));
     rgpPrintOption->setMinimumHeight(72);
+    rgpPrintOption->setMinimumWidth(520);
     rgpPrintOption->Loaded();
     rgpPrintOption->OnChange = [this](QObject *) { UpdateMargins(); };
     layout->addWidget(rgpPrintOption);

@@ -3,6 +3,7 @@
 #include "Billing/KalmoraInvoiceStyle.h"
 #include "DB.h"
 #include "Finally.h"
+#include "Graphics/OrbelGradient.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraSMTPClient.h"
@@ -58,6 +59,12 @@ TKalmoraInvoiceStyleReportDialog::TKalmoraInvoiceStyleReportDialog(QObject *AOwn
     setWindowFlags((windowFlags() & ~Qt::WindowCloseButtonHint) | Qt::WindowMinMaxButtonsHint);
     FOriginalInvoices.SetSorted(true);
     FInvalidInvoices.SetSorted(true);
+    // The pages start below the title strip.
+    if (QLayout *root = layout(); root && TitleBar) {
+        QMargins margins = root->contentsMargins();
+        margins.setTop(TitleBar->height());
+        root->setContentsMargins(margins);
+    }
 
     // Post Only left of Preview, Email beside Print.
     QHBoxLayout *row = nullptr;

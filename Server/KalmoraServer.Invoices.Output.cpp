@@ -27,61 +27,20 @@ const QString Invoice = QStringLiteral("SERVICE_INVOICE");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
 
-// Every row of a statement, by upper-case column name.
 QList<TRow> Rows(QSqlDatabase &db, const QString &ASql, const QVariantList &ABinds = {})
 {
-    QList<TRow> rows;
-    QSqlQuery q = SQLExec(db, ASql, ABinds);
-    const QSqlRecord record = q.record();
-    while (q.next()) {
-        TRow row;
-        for (int i = 0; i < record.count(); ++i)
-            row.insert(record.fieldName(i).toUpper(), q.value(i));
-        rows << row;
-    }
-    return rows;
+    return KalmoraInvoiceRows(db, ASql, ABinds);
 }
 
 TSOAReply Answer(const QString &AFunc, const QList<TRow> &ARows, const QString &AService = Invoice)
 {
-    TKalmoraCatalogueRowsWriter writer(AService, AFunc);
-    for (const TRow &row : ARows)
-        writer.Add(row);
-    TSOAReply reply;
-    reply.ResultStream = writer.Finish();
-    return reply;
+    return KalmoraInvoiceRowsAnswer(AService, AFunc, ARows);
 }
 
 // The invoice numbers of an argument: one number or a comma list.
 QList<int> Numbers(const QVariant &AValue)
 {
     return KalmoraServerAreaHelpers::IDList(AValue);
-}
-
-QList<int> QueueItems(QSqlDatabase &db, int AQueueID)
-{
-    QList<int> items;
-    QSqlQuery q = SQLExec(db, QStringLiteral("SELECT ITEM_ID FROM ID_QUEUES WHERE QUEUE_ID = ? ORDER BY rowid"), {AQueueID});
-    while (q.next())
-        items << q.value(0).toInt();
-    return items;
-}
-
-QString NumberList(const QList<int> &ANumbers)
-{
-    QStringList parts;
-    for (int n : ANumbers)
-        parts << QString::number(n);
-    return parts.isEmpty() ? QStringLiteral("NULL") : parts.join(QLatin1Char(','));
-}
-
-const char *const ContactName =
-    "COALESCE(NULLIF(%1.DISPLAY_NAME, ''), NULLIF(TRIM(COALESCE(%1.FIRST_NAME, '') || ' ' || COALESCE(%1.LAST_NAME, "
-    "'')), ''), %1.COMPANY_NAME)";
-
-QString NameOf(const char *AAlias)
-{
-    return QString::fromLatin1(ContactName).arg(QLatin1String(AAlias));
 }
 
 // ------------------------------------------------------------------ posting
@@ -190,7 +149,8 @@ TSOAReply RemoveInvoices(TKalmoraServer &server, TCall &call)
 // "InvoiceBatchs" (comma list): the list as one batch line.
 TSOAReply InvoiceBatchs(TKalmoraServer &, TCall &call)
 {
-    return Value(NumberList(Numbers(call.Arg(0))));
+    const QList<int> numbers = Numbers(call.Arg(0));
+    return Value(numbers.isEmpty() ? QString() : KalmoraInvoiceNumberList(numbers));
 }
 
 // ----------------------------------------------------------------- settings
@@ -320,6 +280,39 @@ void Register(TKalmoraServer &server)
 }
 
 } // namespace KalmoraServerInvoiceOutputArea
+
+QList<QHash<QString, QVariant>> KalmoraInvoiceRows(QSqlDatabase &db, const QString &ASql, const QVariantList &ABinds)
+{
+    QList<QHash<QString, QVariant>> rows;
+    QSqlQuery q = SQLExec(db, ASql, ABinds);
+    const QSqlRecord record = q.record();
+    while (q.next()) {
+        QHash<QString, QVariant> row;
+        for (int i = 0; i < record.count(); ++i)
+            row.insert(record.fieldName(i).toUpper(), q.value(i));
+        rows << row;
+    }
+    return rows;
+}
+
+TSOAReply KalmoraInvoiceRowsAnswer(const QString &AService, const QString &AFunc,
+                                   const QList<QHash<QString, QVariant>> &ARows)
+{
+    TKalmoraCatalogueRowsWriter writer(AService, AFunc);
+    for (const auto &row : ARows)
+        writer.Add(row);
+    TSOAReply reply;
+    reply.ResultStream = writer.Finish();
+    return reply;
+}
+
+QString KalmoraInvoiceNumberList(const QList<int> &ANumbers)
+{
+    QStringList parts;
+    for (int n : ANumbers)
+        parts << QString::number(n);
+    return parts.isEmpty() ? QStringLiteral("NULL") : parts.join(QLatin1Char(','));
+}
 
 void KalmoraInvoiceOutputRegister(TKalmoraServer &server)
 {

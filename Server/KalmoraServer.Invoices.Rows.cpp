@@ -24,26 +24,12 @@ const QString Invoice = QStringLiteral("SERVICE_INVOICE");
 
 QList<TRow> Rows(QSqlDatabase &db, const QString &ASql, const QVariantList &ABinds = {})
 {
-    QList<TRow> rows;
-    QSqlQuery q = SQLExec(db, ASql, ABinds);
-    const QSqlRecord record = q.record();
-    while (q.next()) {
-        TRow row;
-        for (int i = 0; i < record.count(); ++i)
-            row.insert(record.fieldName(i).toUpper(), q.value(i));
-        rows << row;
-    }
-    return rows;
+    return KalmoraInvoiceRows(db, ASql, ABinds);
 }
 
 TSOAReply Answer(const QString &AFunc, const QList<TRow> &ARows)
 {
-    TKalmoraCatalogueRowsWriter writer(Invoice, AFunc);
-    for (const TRow &row : ARows)
-        writer.Add(row);
-    TSOAReply reply;
-    reply.ResultStream = writer.Finish();
-    return reply;
+    return KalmoraInvoiceRowsAnswer(Invoice, AFunc, ARows);
 }
 
 // The invoice numbers a call names: a number or comma list in AParam, or the
@@ -62,10 +48,7 @@ QList<int> Numbers(QSqlDatabase &db, const TCall &call, const QString &AParam)
 
 QString InList(const QList<int> &ANumbers)
 {
-    QStringList parts;
-    for (int n : ANumbers)
-        parts << QString::number(n);
-    return parts.isEmpty() ? QStringLiteral("NULL") : parts.join(QLatin1Char(','));
+    return KalmoraInvoiceNumberList(ANumbers);
 }
 
 QString Name(const char *AAlias)

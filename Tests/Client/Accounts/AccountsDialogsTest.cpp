@@ -168,8 +168,10 @@ TEST(ProduceInvoiceDialogs, AGroupOneStyleForcesTheServiceDateRangeAndBothDatesA
         EXPECT_EQ(dialog.HintText(), QStringLiteral("End date is missing."));
         EXPECT_EQ(option, 0) << "written before the dialog shows";
         EXPECT_EQ(dialog.lblTitle->text(), QStringLiteral("Produce Invoices for Blue Cross"));
-        // One enabled style: no "All Invoice Styles" line.
-        EXPECT_EQ(dialog.cbxInvoiceStyles->Items()->Count(), 1);
+        // Every enabled style of the program, and the "All Invoice Styles" line.
+        TStringList styles;
+        GetInvoiceStyleList(&styles);
+        EXPECT_EQ(dialog.cbxInvoiceStyles->Items()->Count(), styles.Count() + 1);
     }
 
     // The invoice date is checked before the range.

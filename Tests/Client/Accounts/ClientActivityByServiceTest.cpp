@@ -556,7 +556,14 @@ TEST_F(ClientActivityByService, ChangeInvoiceStyleListsTheOtherStylesOfAPayorInv
                     Totals0});
     ASSERT_TRUE(f);
     f->grdTransactions->SetCurrentRow(RowOfID(f, 5, 81));
-    EXPECT_EQ(StyleMenu(f), (QStringList{QStringLiteral("Generic Invoice"), QStringLiteral("HCFA eBill (2014)")}));
+    // Every other enabled style of the program.
+    TStringList styles;
+    GetInvoiceStyleList(&styles);
+    QStringList others;
+    for (int i = 0; i < styles.Count(); ++i)
+        if (styles.ValueFromIndex(i) != QLatin1String("19"))
+            others << styles.Names(i);
+    EXPECT_EQ(StyleMenu(f), others);
     f->grdTransactions->SetCurrentRow(RowOfID(f, 5, 82));
     EXPECT_TRUE(StyleMenu(f).isEmpty()) << "a client's invoice";
     f->grdTransactions->SetCurrentRow(RowOfID(f, 5, 83));

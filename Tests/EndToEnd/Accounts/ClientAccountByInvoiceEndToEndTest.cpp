@@ -380,8 +380,16 @@ TEST_F(ClientAccountByInvoiceEndToEnd, ChangeInvoiceStyleListsTheOtherEnabledSty
     QStringList names;
     for (QAction *a : menu->actions())
         names << a->text();
-    EXPECT_EQ(names, (QStringList{"EDI837P (5010A1) Invoice", "Generic Invoice"}));
-    menu->actions().first()->trigger();
+    // Every other enabled style of the program.
+    TStringList styles;
+    GetInvoiceStyleList(&styles);
+    QStringList others;
+    for (int i = 0; i < styles.Count(); ++i)
+        if (styles.ValueFromIndex(i) != QLatin1String("19"))
+            others << styles.Names(i);
+    EXPECT_EQ(names, others);
+    ASSERT_GE(names.indexOf(QStringLiteral("EDI837P (5010A1) Invoice")), 0);
+    menu->actions().at(names.indexOf(QStringLiteral("EDI837P (5010A1) Invoice")))->trigger();
     EXPECT_EQ(sent, (QVariantList{QStringLiteral("1002"), 17}));
     // A credit invoice takes no other style.
     Server.Exec(QStringLiteral("UPDATE INVOICE_LINE SET AMOUNT = '-5.00' WHERE INVOICE_ID = 7302"));

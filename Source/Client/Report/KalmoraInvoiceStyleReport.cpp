@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHideEvent>
@@ -381,6 +382,8 @@ bool TKalmoraInvoiceStyleReportDialog::PrepareData(int AMode)
         if (!info || !info->Active() || info->Eof())
             return false;
         auto text = [&info](const char *AName) { return info->FieldByName(QLatin1String(AName))->AsString(); };
+        // The attachment is written there first: the folder may not exist yet.
+        QDir().mkpath(GetInvoiceFolder());
         SetEmailInfo(text("HELLO_NAME"), text("TO_FULLNAME"), text("TO_ADDRESS"), text("CC_ADDRESS"), text("FROM_ADDRESS"),
                      text("FROM_FULLNAME"), text("EMAIL_SUBJECT"), text("EMAIL_HEADER"), text("EMAIL_FOOTER"),
                      GetInvoiceFolder() + QStringLiteral("Invoice") + invoices + QStringLiteral(".pdf"));

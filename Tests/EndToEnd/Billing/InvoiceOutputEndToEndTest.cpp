@@ -8,6 +8,8 @@
 #include "ReportExport.h"
 #include "ReportPages.h"
 #include "Shell/KalmoraBillingDialogs.h"
+#include "KalmoraEmailReport.h"
+#include "TestSmtpServer.h"
 
 #include <QAction>
 #include <QDir>
@@ -121,4 +123,32 @@ TEST_F(InvoiceOutputEndToEnd, LeavingAProducedRunUnpostedLeavesNoInvoice)
     EXPECT_EQ(Invoices(308, "1 = 1"), 1);
     form->actCancel->trigger();
     EXPECT_EQ(Invoices(308, "1 = 1"), 0);
+}
+
+TEST_F(InvoiceOutputEndToEnd, AReprintedGenericInvoiceIsEmailedAsPdfToTheBilledParty)
+{
+    TTestSmtpServer smtp;
+    const TSeamOverride certificates(KalmoraReportSeams::SMTPCAFile, std::function([file = smtp.CAFile()] { return file; }));
+    Server.Exec(QStringLiteral("UPDATE KALMORA SET SMTP_HOST = '127.0.0.1', SMTP_PORT = ?, SMTP_SSL_TYPE = 'N', "
+                               "SMTP_USERNAME = '', SMTP_PASSWORD = ''"),
+                {smtp.Port().toInt()});
+    // The demo's posted group invoice, reprinted.
+    Manager->ShowModule(QStringLiteral("Invoice"),
+                        {QStringLiteral("Invoices"), QStringLiteral("BatchID"), QStringLiteral("LocationID"),
+                         QStringLiteral("IsReproducing")},
+                        {QStringLiteral("901=2"), 0, 1, true});
+    TKCustomModule *module = Manager->ActiveModule();
+    ASSERT_TRUE(module);
+    module->Update();
+    auto *form = qobject_cast<TKalmoraInvoiceStyleReportDialog *>(module->Form());
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->actPrint->text(), QStringLiteral("Print"));
+    EXPECT_EQ(form->actEmail->text(), QStringLiteral("Email"));
+    EXPECT_TRUE(form->btnPostOnly->isHidden());
+    ASSERT_TRUE(form->actEmail->isEnabled());
+    form->actEmail->trigger();
+    ASSERT_EQ(smtp.Messages.size(), 1u);
+    EXPECT_EQ(smtp.Messages[0].EnvelopeTo, QStringList{QStringLiteral("balance.class@example.org")});
+    ASSERT_EQ(smtp.Messages[0].Attachments().size(), 1u);
+    EXPECT_EQ(smtp.Messages[0].Attachments()[0].FileName, QStringLiteral("Invoice901.pdf"));
 }

@@ -324,3 +324,29 @@ TEST(InvoiceStyles, PrintImage2014Layout)
     EXPECT_EQ(lines.at(37).trimmed(), QStringLiteral("M5          M6          M7          M8"));
     EXPECT_EQ(lines.at(38).trimmed(), QStringLiteral("M9          M10         M11         M12"));
 }
+
+TEST(InvoiceStyles, PrintImageAndClaimFileStylesPrintTheListingUnlessTheUserSuppressesIt)
+{
+    const struct
+    {
+        int Style;
+        const char *Field, *Suppress; // null: no setting answered
+        bool Prepared;
+    } cases[] = {
+        {8, "SUPPRESS_SUBMISSION_EREPORT", "N", true}, {8, "SUPPRESS_SUBMISSION_EREPORT", "Y", false},
+        {20, "SUPPRESS_SUBMISSION_EREPORT", "T", false}, {20, nullptr, nullptr, false},
+        {17, "SUPPRESS_SUBMISSION_REPORT", "N", true},  {9, "SUPPRESS_SUBMISSION_REPORT", "Y", false},
+    };
+    for (const auto &c : cases) {
+        TFakeScreenResources resources;
+        resources.SignInWith({});
+        if (c.Field)
+            resources.Answer(QStringLiteral("USER_INVOICESETTING"), QVariant(),
+                             TFakeResources::Table(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("USER_INVOICESETTING"),
+                                                   {{{c.Field, c.Suppress}}}));
+        EXPECT_EQ(CreateInvoiceStyle(c.Style, 1, QStringLiteral("1042"))->Prepared(), c.Prepared) << c.Style;
+        const TFakeCall *asked = resources.LastCall(QStringLiteral("USER_INVOICESETTING"));
+        ASSERT_TRUE(asked);
+        EXPECT_EQ(asked->Args.value(1), FindInvoiceStyleClass(c.Style)->InvoiceSetting()) << c.Style;
+    }
+}

@@ -4,6 +4,7 @@
 // invoice gets a positive number of its own sequence; removing an unposted
 // invoice frees its fee lines for the next run.
 #include "KalmoraServer.Invoices.h"
+#include "KalmoraServer.Payments.h"
 #include "KalmoraServer.h"
 #include "KalmoraServerArea.h"
 
@@ -67,18 +68,7 @@ QString CommitOne(QSqlDatabase &db, int ANumber, int ALocation)
     return QStringLiteral("%1=%2").arg(number).arg(style);
 }
 
-template <class F>
-void InTransaction(QSqlDatabase &db, F AWork)
-{
-    db.transaction();
-    try {
-        AWork();
-    } catch (...) {
-        db.rollback();
-        throw;
-    }
-    db.commit();
-}
+using KalmoraServerPaymentsArea::InTransaction;
 
 // "CommitInvoice" (invoice number, location): "number=style" of the posted
 // invoice, empty when the number names no unposted invoice.

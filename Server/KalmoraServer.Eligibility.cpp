@@ -13,6 +13,11 @@
 #include <QDateTime>
 #include <QSqlQuery>
 
+// The schedule area's reader of date arguments (dates, day numbers or ISO text).
+namespace KalmoraServerScheduleLocal {
+QDate ArgDate(const QVariant &v);
+}
+
 namespace KalmoraServerEligibilityArea {
 
 using namespace KalmoraServerAreaHelpers;
@@ -111,24 +116,20 @@ TSOAReply InsuranceEligibility(TKalmoraServer &server, TCall &call)
     return r;
 }
 
-// "InvoicesByDate" / "InvoicesByNumber" (party, from, to, division, location,
-// -1): lines of an invoice and its style for a client or payor, while the
-// program keeps invoices; none before.
+// "InvoicesByDate" / "InvoicesByNumber" (party, from, to, division,
+// location, -1): "number=style" lines of the party's posted invoices in the
+// range, for reprinting.
 TSOAReply Invoices(TKalmoraServer &server, TCall &call, bool AByNumber)
 {
     QStringList lines;
     server.Run([&](QSqlDatabase &db) {
-        const QStringList columns = TKalmoraServer::TableColumns(db, QStringLiteral("INVOICE"));
-        for (const char *c : {"ID", "INVOICE_NUMBER", "INVOICE_DATE", "INVOICESTYLE_ID", "PARTY_ID"})
-            if (!columns.contains(QLatin1String(c)))
-                return;
-        const QString range = AByNumber ? QStringLiteral("INVOICE_NUMBER BETWEEN ? AND ?")
+        const QString range = AByNumber ? QStringLiteral("INVOICE_NO BETWEEN ? AND ?")
                                         : QStringLiteral("INVOICE_DATE BETWEEN ? AND ?");
-        const QVariant from = AByNumber ? QVariant(VarToStr(call.Arg(1))) : QVariant(call.Arg(1).toDate().toString(Qt::ISODate));
-        const QVariant to = AByNumber ? QVariant(VarToStr(call.Arg(2))) : QVariant(call.Arg(2).toDate().toString(Qt::ISODate));
+        const QVariant from = AByNumber ? QVariant(VarToInt(call.Arg(1))) : QVariant(KalmoraServerScheduleLocal::ArgDate(call.Arg(1)).toString(Qt::ISODate));
+        const QVariant to = AByNumber ? QVariant(VarToInt(call.Arg(2))) : QVariant(KalmoraServerScheduleLocal::ArgDate(call.Arg(2)).toString(Qt::ISODate));
         QSqlQuery q = SQLExec(db,
-                              QStringLiteral("SELECT ID, INVOICESTYLE_ID FROM INVOICE WHERE PARTY_ID = ? AND %1 ORDER BY "
-                                             "INVOICE_DATE, ID")
+                              QStringLiteral("SELECT INVOICE_NO, INVOICESTYLE_ID FROM INVOICE WHERE PARTY_ID = ? AND %1 "
+                                             "AND INVOICE_NO > 0 AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY INVOICE_DATE, ID")
                                   .arg(range),
                               {VarToInt(call.Arg(0)), from, to});
         while (q.next())

@@ -270,6 +270,10 @@ void CreateSchema(TKalmoraServer &server)
         "TRANSACTION_ID INTEGER, TRANSACTIONFEE_ID INTEGER, SERVICE_DATE DATE, DESCRIPTION VARCHAR(128), AMOUNT "
         "CURRENCY)"));
     server.Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS INVOICE_LINE_FEE ON INVOICE_LINE (TRANSACTIONFEE_ID)"));
+    // Who attended the group sessions an invoice bills.
+    server.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS INVOICE_GROUP_ATTENDANCE (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                               "INVOICE_ID INTEGER, GROUP_ID INTEGER, MEMBER_ID INTEGER, MEMBER_NAME VARCHAR(128), "
+                               "ATTENDANCE_DATE DATE)"));
     // Invoices are made by the client invoicing and the payor invoicing screens.
     server.SetTableModules(QStringLiteral("INVOICE"), {20020, 20021});
     server.SetTableModules(QStringLiteral("INVOICE_LINE"), {20020, 20021});
@@ -281,6 +285,36 @@ void Register(TKalmoraServer &server)
     server.RegisterFunction(Invoice, QStringLiteral("ProcessIncidentInvoice"), ProcessIncidentInvoice);
     server.RegisterFunction(Invoice, QStringLiteral("ProcessPayorInvoice"), ProcessPayorInvoice);
     server.RegisterFunction(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("InvoiceStyle"), InvoiceStyle);
+    KalmoraInvoiceOutputRegister(server);
+}
+
+// A posted group invoice whose sessions two members attended, and the
+// client invoice's format with a closing line.
+void LoadOutputDemo(QSqlDatabase &db)
+{
+    SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO CONTACT (ID, CONTACT_TYPE, COMPANY_NAME, DISPLAY_NAME, STREET, CITY, "
+                               "COUNTRY_ID, POSTAL_CODE, WORK_EMAIL, DELETED) VALUES (245, 'GP', 'Tuesday Balance Class', "
+                               "'Tuesday Balance Class', '12 Elm Street', 'Springfield', 2, '62704', "
+                               "'balance.class@example.org', 'N')"));
+    if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INVOICE WHERE INVOICE_NO = 901")).toInt() == 0) {
+        SQLExec(db, QStringLiteral("INSERT INTO INVOICE (INVOICE_NO, BATCH_ID, INVOICE_DATE, CLIENT_ID, INCIDENT_ID, "
+                                   "PARTY_ID, INVOICESTYLE_ID, BILLINGLOCATION_ID, AMOUNT, BALANCE, POSTED, DELETED) "
+                                   "VALUES (901, 0, '2026-11-20', 245, 0, 245, 2, 1, '60', '60', 'Y', 'N')"));
+        const QVariant invoice = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()"));
+        for (const char *date : {"2026-11-10", "2026-11-17"})
+            SQLExec(db, QStringLiteral("INSERT INTO INVOICE_LINE (INVOICE_ID, SERVICE_DATE, DESCRIPTION, AMOUNT) VALUES "
+                                       "(?, ?, 'Balance class', '30')"),
+                    {invoice, QString::fromLatin1(date)});
+        const struct { int Member; const char *Name, *Date; } attended[] = {
+            {246, "Ann Lee", "2026-11-10"}, {247, "Bob Moss", "2026-11-10"}, {246, "Ann Lee", "2026-11-17"}};
+        for (const auto &a : attended)
+            SQLExec(db, QStringLiteral("INSERT INTO INVOICE_GROUP_ATTENDANCE (INVOICE_ID, GROUP_ID, MEMBER_ID, MEMBER_NAME, "
+                                       "ATTENDANCE_DATE) VALUES (?, 245, ?, ?, ?)"),
+                    {invoice, a.Member, QString::fromLatin1(a.Name), QString::fromLatin1(a.Date)});
+    }
+    SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO INVOICE_FORMAT (ID, PRINT_OPTION, TOP_MARGIN, BOTTOM_MARGIN, "
+                               "BOTTOM_MESSAGE, SHOW_INCIDENT, SHOW_CPT, DATE_FORMAT) VALUES (0, 'P', 0.5, 0.5, 'Thank "
+                               "you for your visit.', 'Y', 'Y', 'mm/dd/yyyy')"));
 }
 
 // A payor and services on two demo incidents: Diego Castillo's knee is
@@ -332,6 +366,7 @@ void LoadDemo(TKalmoraServer &server)
                                        "POSTED) VALUES (?, ?, ?, ?, 'Y')"),
                         {fee++, s.ID, s.Client, (amount - payor).ToString()});
             }
+            LoadOutputDemo(db);
         } catch (...) {
             db.rollback();
             throw;

@@ -24,3 +24,21 @@ bool KalmoraAnyOwingInvoice(QSqlDatabase &db, const QString &AColumn, int AID);
 // The condition "fee line F is on an invoice that was not removed", for the
 // areas that count what is left to invoice.
 QString KalmoraInvoicedFeeCondition();
+
+#include <QHash>
+#include <QList>
+#include <QVariant>
+
+class TKalmoraServer;
+struct TSOAReply;
+// Every row of a statement, by upper-case column name, and rows of that kind
+// answered as the dataset a catalogue function declares.
+QList<QHash<QString, QVariant>> KalmoraInvoiceRows(QSqlDatabase &db, const QString &ASql, const QVariantList &ABinds = {});
+TSOAReply KalmoraInvoiceRowsAnswer(const QString &AService, const QString &AFunc,
+                                   const QList<QHash<QString, QVariant>> &ARows);
+// The invoice numbers of a list as SQL text ("NULL" for none).
+QString KalmoraInvoiceNumberList(const QList<int> &ANumbers);
+// The invoice output's handlers (posting, removing, settings) and the rows
+// its templates print; the invoicing area registers both.
+void KalmoraInvoiceOutputRegister(TKalmoraServer &server);
+void KalmoraInvoiceOutputRegisterRows(TKalmoraServer &server);

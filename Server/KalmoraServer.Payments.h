@@ -29,6 +29,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 class QSqlDatabase;
 
@@ -76,3 +77,8 @@ QString FeeLineTransferredSql(const QString &AFee);
 void RefreshInvoiceBalances(QSqlDatabase &db, const QList<int> &ATransactionFeeIDs);
 
 } // namespace KalmoraPaymentLedger
+
+namespace KalmoraServerPaymentsArea {
+// A handler's writes as one transaction: all or nothing.
+void InTransaction(QSqlDatabase &db, const std::function<void()> &AWork);
+} // namespace KalmoraServerPaymentsArea

@@ -339,7 +339,9 @@ TSOAReply FaxRecipientList(TKalmoraServer &server, TCall &call)
 // with the caller's.
 TSOAReply ReportTitleInfo(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {"LocationID"});
+    // The billing office is the one asked for: a forced billing location
+    // needs no other row.
+    CheckParams(call, {"LocationID", "UseForcedBillingLocation"});
     const bool every = call.Param(QStringLiteral("LocationID")).toInt() == -1;
     int location = call.Param(QStringLiteral("LocationID")).toInt();
     if (location <= 0)

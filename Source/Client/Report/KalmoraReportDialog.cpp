@@ -817,9 +817,11 @@ void TKalmoraReportDialog::PrintBatch(int)
         if (FTemplateLoaded)
             FReport->PrepareReport(false);
         const QString file = FEmailEntity.AttachFiles.trimmed();
-        if (FTemplateLoaded && !file.isEmpty())
-            ExportReportPDF(FReport->PreparedPages(), file,
-                            Resources() ? Resources()->PDFExport() : TKPdfExportOptions());
+        if (FTemplateLoaded && !file.isEmpty()) {
+            TKPdfExportOptions options = Resources() ? Resources()->PDFExport() : TKPdfExportOptions();
+            options.PdfA = options.PdfA && FAllowPdfA;
+            ExportReportPDF(FReport->PreparedPages(), file, options);
+        }
         int code = 0;
         QString message;
         SendEmail(FEmailEntity, code, message);

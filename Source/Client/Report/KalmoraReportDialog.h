@@ -338,6 +338,8 @@ public:
     // attachment or sending.
     void SendEmail(const TEmailEntity &AEntity, int &AErrorCode, QString &AErrorMessage);
 
+    // Whether the PDF of an e-mailed batch may be PDF/A (claim forms are not).
+    void SetAllowPdfA(bool Value) { FAllowPdfA = Value; }
     TPrintStyle PrintStyle() const { return FPrintStyle; }
     void SetPrintStyle(TPrintStyle Value) { FPrintStyle = Value; }
     TReportState ReportState() const { return FReportState; }
@@ -437,6 +439,7 @@ private:
     int FPrepared = 0;
     bool FPrintEnabled = true;
     bool FFaxOnly = false;
+    bool FAllowPdfA = true;
     bool FIsEmailing = false;
     bool FIsFaxCover = false;
     bool FExportExtra = true;

@@ -94,12 +94,14 @@ using namespace AccountsDialogsTestLocal;
 
 TEST(InvoiceStyleRegistry, ListsEnabledStylesSortedAndCreatesOnlyThose)
 {
-    TKalmoraInvoiceStyleRegistrar<TGroupOneStyle> a(17, QStringLiteral("EDI837P (5010A1) Invoice"));
-    TKalmoraInvoiceStyleRegistrar<TKalmoraInvoiceStyle> b(2, QStringLiteral("Generic Invoice"));
-    TKalmoraInvoiceStyleRegistrar<THiddenStyle> c(21, QStringLiteral("TELUS Health Invoice"));
+    TKalmoraInvoiceStyleRegistrar<TGroupOneStyle> a(17);
+    TKalmoraInvoiceStyleRegistrar<TKalmoraInvoiceStyle> b(2);
+    TKalmoraInvoiceStyleRegistrar<THiddenStyle> c(21);
     TStringList list;
     GetInvoiceStyleList(&list);
-    EXPECT_EQ(list.Text(), QStringLiteral("EDI837P (5010A1) Invoice=17\r\nGeneric Invoice=2\r\n"));
+    EXPECT_GE(list.IndexOf(QStringLiteral("EDI837P (5010A1) Invoice=17")), 0);
+    EXPECT_GE(list.IndexOf(QStringLiteral("Generic Invoice=2")), 0);
+    EXPECT_EQ(list.IndexOf(QStringLiteral("TELUS Health Invoice=21")), -1) << "not enabled";
     ASSERT_NE(FindInvoiceStyleClass(17), nullptr);
     EXPECT_EQ(FindInvoiceStyleClass(17)->Group(), 1);
     EXPECT_EQ(FindInvoiceStyleClass(2)->Group(), 0);
@@ -191,7 +193,7 @@ TEST(ProduceInvoiceDialogs, TheRunnersHandOnTheEndOfLastMonthToTheMillisecond)
 
 TEST(ProduceInvoiceDialogs, AGroupOneStyleForcesTheServiceDateRangeAndBothDatesAreChecked)
 {
-    TKalmoraInvoiceStyleRegistrar<TGroupOneStyle> style(17, QStringLiteral("EDI837P (5010A1) Invoice"));
+    TKalmoraInvoiceStyleRegistrar<TGroupOneStyle> style(17);
     int styleID = -1, division = 0, billing = 0, service = 0, provider = 0, option = 9, feeType = 0;
     QDateTime start, end, invoiceDate;
     QString note;
@@ -217,8 +219,10 @@ TEST(ProduceInvoiceDialogs, AGroupOneStyleForcesTheServiceDateRangeAndBothDatesA
         EXPECT_EQ(dialog.HintText(), QStringLiteral("End date is missing."));
         EXPECT_EQ(option, 0) << "written before the dialog shows";
         EXPECT_EQ(dialog.lblTitle->text(), QStringLiteral("Produce Invoices for Blue Cross"));
-        // One enabled style: no "All Invoice Styles" line.
-        EXPECT_EQ(dialog.cbxInvoiceStyles->Items()->Count(), 1);
+        // Every enabled style of the program, and the "All Invoice Styles" line.
+        TStringList styles;
+        GetInvoiceStyleList(&styles);
+        EXPECT_EQ(dialog.cbxInvoiceStyles->Items()->Count(), styles.Count() + 1);
     }
 
     // The invoice date is checked before the range.

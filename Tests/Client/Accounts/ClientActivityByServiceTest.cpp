@@ -380,7 +380,7 @@ TEST_F(ClientActivityByService, ADeletionThatDeletesNothingSaysWhy)
     EXPECT_TRUE(Host.Resources.Messages.last().startsWith(QStringLiteral("Delete|Nothing was deleted.|")));
 
     // A service whose claim cannot be voided is kept, and the user is told.
-    TKalmoraInvoiceStyleRegistrar<TStuckClaim> telus(21, QStringLiteral("TELUS Health Invoice"));
+    TKalmoraInvoiceStyleRegistrar<TStuckClaim> telus(21);
     Host.Resources.Messages.clear();
     Host.Resources.Answer(QStringLiteral("IncidentTransactions"), QVariant(), Rows({{1, 12, "50"}, Totals0}));
     f->RefreshTransactions();
@@ -410,7 +410,7 @@ TEST_F(ClientActivityByService, ADeletionThatDeletesNothingSaysWhy)
 
 TEST_F(ClientActivityByService, InvoicesGoOnlyOnceTheirClaimIsVoided)
 {
-    TKalmoraInvoiceStyleRegistrar<TStuckClaim> telus(21, QStringLiteral("TELUS Health Invoice"));
+    TKalmoraInvoiceStyleRegistrar<TStuckClaim> telus(21);
     auto *f = Open({{1, 11, "50"},
                     {5, 81, "0", "0", "50", Payor, 21, "1001", "PA", "50"},
                     {5, 82, "0", "0", "0", Payor, 2, "1002", "PA", "50"},
@@ -546,9 +546,9 @@ QStringList StyleMenu(TKalmoraClientActivityByServiceModuleForm *F)
 
 TEST_F(ClientActivityByService, ChangeInvoiceStyleListsTheOtherStylesOfAPayorInvoice)
 {
-    TKalmoraInvoiceStyleRegistrar<TPlainStyle> generic(2, QStringLiteral("Generic Invoice"));
-    TKalmoraInvoiceStyleRegistrar<TPlainStyle> red(19, QStringLiteral("HCFA 1500 Red Form (2014)"));
-    TKalmoraInvoiceStyleRegistrar<TPlainStyle> ebill(20, QStringLiteral("HCFA eBill (2014)"));
+    TKalmoraInvoiceStyleRegistrar<TPlainStyle> generic(2);
+    TKalmoraInvoiceStyleRegistrar<TPlainStyle> red(19);
+    TKalmoraInvoiceStyleRegistrar<TPlainStyle> ebill(20);
     auto *f = Open({{1, 11, "50"},
                     {5, 81, "0", "0", "50", Payor, 19, "1001", "PA", "50"},
                     {5, 82, "0", "0", "0", Client, 2, "1002", "PT", "10"},
@@ -556,7 +556,14 @@ TEST_F(ClientActivityByService, ChangeInvoiceStyleListsTheOtherStylesOfAPayorInv
                     Totals0});
     ASSERT_TRUE(f);
     f->grdTransactions->SetCurrentRow(RowOfID(f, 5, 81));
-    EXPECT_EQ(StyleMenu(f), (QStringList{QStringLiteral("Generic Invoice"), QStringLiteral("HCFA eBill (2014)")}));
+    // Every other enabled style of the program.
+    TStringList styles;
+    GetInvoiceStyleList(&styles);
+    QStringList others;
+    for (int i = 0; i < styles.Count(); ++i)
+        if (styles.ValueFromIndex(i) != QLatin1String("19"))
+            others << styles.Names(i);
+    EXPECT_EQ(StyleMenu(f), others);
     f->grdTransactions->SetCurrentRow(RowOfID(f, 5, 82));
     EXPECT_TRUE(StyleMenu(f).isEmpty()) << "a client's invoice";
     f->grdTransactions->SetCurrentRow(RowOfID(f, 5, 83));

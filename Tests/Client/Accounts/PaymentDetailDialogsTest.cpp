@@ -82,7 +82,7 @@ using namespace PaymentDetailDialogsTestLocal;
 TEST(SubmissionNoteDialog, NoCodesAnswersTrueAtOnceWithEverythingEmptied)
 {
     TFakeScreenResources resources;
-    TKalmoraInvoiceStyleRegistrar<TDetailClaimStyle> style(17, QStringLiteral("EDI837P (5010A1) Invoice"));
+    TKalmoraInvoiceStyleRegistrar<TDetailClaimStyle> style(17);
     resources.Answer("SUBMISSION_CODE", QVariant(),
                      TFakeResources::Table(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("SUBMISSION_CODE")));
     TScriptedDetail<TKalmoraSubmissionNoteDialogForm> dialog;
@@ -117,7 +117,7 @@ TEST(SubmissionNoteDialog, CaptionsByStyleAndTheFlaggedCodeNeedsANoteOnOneLine)
     }
 
     TFakeScreenResources resources;
-    TKalmoraInvoiceStyleRegistrar<TDetailClaimStyle> ohip(14, QStringLiteral("OHIP Invoice"));
+    TKalmoraInvoiceStyleRegistrar<TDetailClaimStyle> ohip(14);
     resources.Answer("SUBMISSION_CODE", QVariant(), DetailSubmissionCodes());
     TScriptedDetail<TKalmoraSubmissionNoteDialogForm> dialog;
     int presses = 0;

@@ -354,8 +354,8 @@ TEST_F(ClientAccountByInvoiceEndToEnd, AnUnappliedPaymentMovesToAnotherIncidentO
 
 TEST_F(ClientAccountByInvoiceEndToEnd, ChangeInvoiceStyleListsTheOtherEnabledStylesOfAPayorsInvoice)
 {
-    const TKalmoraInvoiceStyleRegistrar<TFakeStyle> generic(2, QStringLiteral("Generic Invoice")),
-        claim(19, QStringLiteral("HCFA 1500 Red Form (2014)")), edi(17, QStringLiteral("EDI837P (5010A1) Invoice"));
+    const TKalmoraInvoiceStyleRegistrar<TFakeStyle> generic(2),
+        claim(19), edi(17);
     QVariantList sent;
     Server.RegisterFunction(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("ChangeInvoiceStyle"),
                             [&sent](TKalmoraServer &, TKalmoraServer::TCall &call) {
@@ -380,8 +380,16 @@ TEST_F(ClientAccountByInvoiceEndToEnd, ChangeInvoiceStyleListsTheOtherEnabledSty
     QStringList names;
     for (QAction *a : menu->actions())
         names << a->text();
-    EXPECT_EQ(names, (QStringList{"EDI837P (5010A1) Invoice", "Generic Invoice"}));
-    menu->actions().first()->trigger();
+    // Every other enabled style of the program.
+    TStringList styles;
+    GetInvoiceStyleList(&styles);
+    QStringList others;
+    for (int i = 0; i < styles.Count(); ++i)
+        if (styles.ValueFromIndex(i) != QLatin1String("19"))
+            others << styles.Names(i);
+    EXPECT_EQ(names, others);
+    ASSERT_GE(names.indexOf(QStringLiteral("EDI837P (5010A1) Invoice")), 0);
+    menu->actions().at(names.indexOf(QStringLiteral("EDI837P (5010A1) Invoice")))->trigger();
     EXPECT_EQ(sent, (QVariantList{QStringLiteral("1002"), 17}));
     // A credit invoice takes no other style.
     Server.Exec(QStringLiteral("UPDATE INVOICE_LINE SET AMOUNT = '-5.00' WHERE INVOICE_ID = 7302"));
@@ -406,7 +414,7 @@ TEST_F(ClientAccountByInvoiceEndToEnd, ABackgroundAnswerReloadsTheView)
 
 TEST_F(ClientAccountByInvoiceEndToEnd, DeleteVoidsClaimsFirstThenDeletesInvoicesAndUnappliesPaymentLines)
 {
-    const TKalmoraInvoiceStyleRegistrar<TStuckClaim> telus(21, QStringLiteral("TELUS Health Invoice"));
+    const TKalmoraInvoiceStyleRegistrar<TStuckClaim> telus(21);
     SecondInvoice(241, 21);
     TForm *form = Open();
     ASSERT_TRUE(form);

@@ -56,12 +56,12 @@ protected:
     int Admin = 0;
     TKalmoraBillingDialogs SavedDialogs;
     std::vector<TServerCall> Calls;
-    TKalmoraInvoiceStyleRegistrar<TPlainStyle> Generic{2, QStringLiteral("Generic Invoice")};
-    TKalmoraInvoiceStyleRegistrar<TElectronicStyle> Edi4010{9, QStringLiteral("EDI837P (4010A1) Invoice")};
-    TKalmoraInvoiceStyleRegistrar<TPlainStyle> Teleplan{12, QStringLiteral("BC Teleplan")};
-    TKalmoraInvoiceStyleRegistrar<TPlainStyle> Hcai{13, QStringLiteral("HCAI Invoice")};
-    TKalmoraInvoiceStyleRegistrar<TPlainStyle> Ohip{14, QStringLiteral("OHIP Invoice")};
-    TKalmoraInvoiceStyleRegistrar<TElectronicStyle> Edi5010{17, QStringLiteral("EDI837P (5010A1) Invoice")};
+    TKalmoraInvoiceStyleRegistrar<TPlainStyle> Generic{2};
+    TKalmoraInvoiceStyleRegistrar<TElectronicStyle> Edi4010{9};
+    TKalmoraInvoiceStyleRegistrar<TPlainStyle> Teleplan{12};
+    TKalmoraInvoiceStyleRegistrar<TPlainStyle> Hcai{13};
+    TKalmoraInvoiceStyleRegistrar<TPlainStyle> Ohip{14};
+    TKalmoraInvoiceStyleRegistrar<TElectronicStyle> Edi5010{17};
 
     void SetUp() override
     {

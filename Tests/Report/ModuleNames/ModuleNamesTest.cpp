@@ -38,7 +38,6 @@ const TLaterScreen LaterScreens[] = {
     {"FeeListing", "fee listing report of the fee list"},
     {"GenericReceipt", "generic receipt report of the account views"},
     {"InsuranceEligibility", "eligibility answer report of the client record"},
-    {"Invoice", "invoice output report (PrintInvoices)"},
     {"LabelListing", "label report (PrintContactLabel)"},
     {"M_0_4", "client account by payment view"},
     {"M_0_I", "client progress notes view"},

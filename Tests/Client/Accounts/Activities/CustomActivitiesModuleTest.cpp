@@ -531,7 +531,7 @@ TEST_F(CustomActivities, AnUnbilledServiceIsNotResubmittedAndStyle12StartsWithCo
                                                         "Reason(s):\r\n\r\nThe service is not billed yet.")});
     EXPECT_EQ(Res->CallCount(QStringLiteral("DeleteServiceInvoice")), 0);
 
-    TKalmoraInvoiceStyleRegistrar<TMspStyle> style(12, QStringLiteral("MSP Invoice"));
+    TKalmoraInvoiceStyleRegistrar<TMspStyle> style(12);
     Res->Answer(QStringLiteral("TRANSACTION_DETAIL"), QVariant(),
                 TFakeResources::Table(op, QStringLiteral("TRANSACTION_DETAIL"),
                      {{{"INVOICEHEADER_ID", 901}, {"REFERENCE_NO", "R-17"}, {"NOTES", "first note"}}}));

@@ -1,0 +1,310 @@
+// The invoice output of the development server: posting and removing the
+// invoices a run made, the settings of the invoice formats and claim forms,
+// and the rows the invoice, list and claim-form templates print. A posted
+// invoice gets a positive number of its own sequence; removing an unposted
+// invoice frees its fee lines for the next run.
+#include "KalmoraServer.Invoices.h"
+#include "KalmoraServer.Payments.h"
+#include "KalmoraServer.h"
+#include "KalmoraServerArea.h"
+
+#include "Currency.h"
+#include "KalmoraServerCatalogue.h"
+#include "KalmoraServerDB.h"
+#include "KalmoraServerRows.h"
+#include "Variants.h"
+
+#include <QDate>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace KalmoraServerInvoiceOutputArea {
+
+using TCall = TKalmoraServer::TCall;
+using TRow = QHash<QString, QVariant>;
+using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::Value;
+const QString Invoice = QStringLiteral("SERVICE_INVOICE");
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Operation = QStringLiteral("SERVICE_OPERATION");
+
+QList<TRow> Rows(QSqlDatabase &db, const QString &ASql, const QVariantList &ABinds = {})
+{
+    return KalmoraInvoiceRows(db, ASql, ABinds);
+}
+
+TSOAReply Answer(const QString &AFunc, const QList<TRow> &ARows, const QString &AService = Invoice)
+{
+    return KalmoraInvoiceRowsAnswer(AService, AFunc, ARows);
+}
+
+// The invoice numbers of an argument: one number or a comma list.
+QList<int> Numbers(const QVariant &AValue)
+{
+    return KalmoraServerAreaHelpers::IDList(AValue);
+}
+
+// ------------------------------------------------------------------ posting
+
+// Posts one unposted invoice under a new positive number: "number=style",
+// or empty when there is no such unposted invoice.
+QString CommitOne(QSqlDatabase &db, int ANumber, int ALocation)
+{
+    QSqlQuery q = SQLExec(db,
+                          QStringLiteral("SELECT ID, INVOICESTYLE_ID FROM INVOICE WHERE INVOICE_NO = ? AND "
+                                         "COALESCE(POSTED, 'N') <> 'Y' AND COALESCE(DELETED, 'N') <> 'Y'"),
+                          {ANumber});
+    if (!q.next())
+        return QString();
+    const int id = q.value(0).toInt();
+    const int style = q.value(1).toInt();
+    SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO SEQUENCES (NAME, VALUE) VALUES ('SEQ_INVOICENO', 1000)"));
+    SQLExec(db, QStringLiteral("UPDATE SEQUENCES SET VALUE = VALUE + 1 WHERE NAME = 'SEQ_INVOICENO'"));
+    const int number = SQLScalar(db, QStringLiteral("SELECT VALUE FROM SEQUENCES WHERE NAME = 'SEQ_INVOICENO'")).toInt();
+    SQLExec(db,
+            QStringLiteral("UPDATE INVOICE SET INVOICE_NO = ?, POSTED = 'Y', BILLINGLOCATION_ID = COALESCE(?, "
+                           "BILLINGLOCATION_ID) WHERE ID = ?"),
+            {number, ALocation > 0 ? QVariant(ALocation) : QVariant(), id});
+    return QStringLiteral("%1=%2").arg(number).arg(style);
+}
+
+using KalmoraServerPaymentsArea::InTransaction;
+
+// "CommitInvoice" (invoice number, location): "number=style" of the posted
+// invoice, empty when the number names no unposted invoice.
+TSOAReply CommitInvoice(TKalmoraServer &server, TCall &call)
+{
+    server.CheckWriteRight(call.Session, QStringLiteral("INVOICE"), 2);
+    QString answer;
+    server.Run([&](QSqlDatabase &db) {
+        InTransaction(db, [&] { answer = CommitOne(db, VarToInt(call.Arg(0)), VarToInt(call.Arg(1))); });
+    });
+    return Value(answer);
+}
+
+// "CommitInvoices" (batch, location): one "number=style" line per invoice
+// of the batch posted now.
+TSOAReply CommitInvoices(TKalmoraServer &server, TCall &call)
+{
+    server.CheckWriteRight(call.Session, QStringLiteral("INVOICE"), 2);
+    QStringList lines;
+    const int batch = VarToInt(call.Arg(0));
+    server.Run([&](QSqlDatabase &db) {
+        InTransaction(db, [&] {
+            for (const TRow &row : Rows(db,
+                                        QStringLiteral("SELECT INVOICE_NO FROM INVOICE WHERE BATCH_ID = ? AND BATCH_ID > 0 "
+                                                       "AND COALESCE(POSTED, 'N') <> 'Y' AND COALESCE(DELETED, 'N') <> 'Y' "
+                                                       "ORDER BY ID"),
+                                        {batch}))
+                if (const QString line = CommitOne(db, row.value(QStringLiteral("INVOICE_NO")).toInt(), VarToInt(call.Arg(1)));
+                    !line.isEmpty())
+                    lines << line;
+        });
+    });
+    return Value(lines.join(QStringLiteral("\r\n")));
+}
+
+// Removes unposted invoices and their lines; posted ones stay.
+void RemoveWhere(TKalmoraServer &server, const QString &ACondition, const QVariant &AValue)
+{
+    server.Run([&](QSqlDatabase &db) {
+        InTransaction(db, [&] {
+            const QString unposted =
+                QStringLiteral("SELECT ID FROM INVOICE WHERE %1 AND COALESCE(POSTED, 'N') <> 'Y'").arg(ACondition);
+            SQLExec(db, QStringLiteral("DELETE FROM INVOICE_LINE WHERE INVOICE_ID IN (%1)").arg(unposted), {AValue});
+            SQLExec(db, QStringLiteral("DELETE FROM INVOICE_GROUP_ATTENDANCE WHERE INVOICE_ID IN (%1)").arg(unposted), {AValue});
+            SQLExec(db, QStringLiteral("DELETE FROM INVOICE WHERE ID IN (%1)").arg(unposted), {AValue});
+        });
+    });
+}
+
+// "RemoveInvoice" (invoice number): an unposted invoice goes.
+TSOAReply RemoveInvoice(TKalmoraServer &server, TCall &call)
+{
+    server.CheckWriteRight(call.Session, QStringLiteral("INVOICE"), 4);
+    RemoveWhere(server, QStringLiteral("INVOICE_NO = ?"), VarToInt(call.Arg(0)));
+    return Value(QVariant());
+}
+
+// "RemoveInvoices" (batch): the batch's unposted invoices go.
+TSOAReply RemoveInvoices(TKalmoraServer &server, TCall &call)
+{
+    server.CheckWriteRight(call.Session, QStringLiteral("INVOICE"), 4);
+    const int batch = VarToInt(call.Arg(0));
+    if (batch > 0)
+        RemoveWhere(server, QStringLiteral("BATCH_ID = ?"), batch);
+    return Value(QVariant());
+}
+
+// "InvoiceBatchs" (comma list): the list as one batch line.
+TSOAReply InvoiceBatchs(TKalmoraServer &, TCall &call)
+{
+    const QList<int> numbers = Numbers(call.Arg(0));
+    return Value(numbers.isEmpty() ? QString() : KalmoraInvoiceNumberList(numbers));
+}
+
+// ----------------------------------------------------------------- settings
+
+// The invoice-format record a style prints with: the receipt's, the
+// multiple-client invoice's, else the client's or the payor's invoice.
+int FormatOfStyle(int AStyle, bool AClientPays)
+{
+    if (AStyle == 1)
+        return 4;
+    if (AStyle == 15 || AStyle == 18)
+        return 6;
+    return AClientPays ? 0 : 2;
+}
+
+// Every declared field that the table has as a column, from one row.
+void CopyColumns(QSqlDatabase &db, TRow &ARow, const QString &ATable, const QString &AWhere, const QVariantList &ABinds)
+{
+    const QList<TRow> rows = Rows(db, QStringLiteral("SELECT * FROM %1 WHERE %2").arg(ATable, AWhere), ABinds);
+    if (rows.isEmpty())
+        return;
+    for (auto it = rows.first().cbegin(); it != rows.first().cend(); ++it)
+        if (!ARow.contains(it.key()))
+            ARow.insert(it.key(), it.value());
+}
+
+// "InvoiceStyleSettings" (INVOICE_NO, UsingInvoiceStyleID): the heading of
+// the invoice's billing office and the options of its invoice format.
+TSOAReply InvoiceStyleSettings(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {"INVOICE_NO", "UsingInvoiceStyleID"});
+    const QList<int> numbers = Numbers(call.Param(QStringLiteral("INVOICE_NO")));
+    const int style = call.Param(QStringLiteral("UsingInvoiceStyleID")).toInt();
+    TRow row;
+    server.Run([&](QSqlDatabase &db) {
+        const QList<TRow> invoice =
+            Rows(db, QStringLiteral("SELECT ID, BILLINGLOCATION_ID, CLIENT_ID = PARTY_ID AS CLIENT_PAYS FROM INVOICE WHERE "
+                                    "INVOICE_NO = ?"),
+                 {numbers.value(0)});
+        const bool clientPays = invoice.isEmpty() || invoice.first().value(QStringLiteral("CLIENT_PAYS")).toInt() != 0;
+        const int location = invoice.isEmpty() ? 0 : invoice.first().value(QStringLiteral("BILLINGLOCATION_ID")).toInt();
+        row.insert(QStringLiteral("INVOICESTYLE_ID"), style);
+        row.insert(QStringLiteral("UNAPPLIED_AMOUNT"), QStringLiteral("0"));
+        const bool attendance =
+            !invoice.isEmpty() && SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INVOICE_GROUP_ATTENDANCE WHERE INVOICE_ID = ?"),
+                                            {invoice.first().value(QStringLiteral("ID"))})
+                                          .toInt() > 0;
+        row.insert(QStringLiteral("SHOW_GROUP_ATTENDEES"), attendance ? QStringLiteral("Y") : QStringLiteral("N"));
+        CopyColumns(db, row, QStringLiteral("INVOICE_FORMAT"), QStringLiteral("ID = ?"), {FormatOfStyle(style, clientPays)});
+        CopyColumns(db, row, QStringLiteral("LOCATIONS"), QStringLiteral("ID = ?"),
+                    {location > 0 ? location : call.Session.LocationID});
+    });
+    return Answer(QStringLiteral("InvoiceStyleSettings"), {row}, Lookup);
+}
+
+// The user's record of an invoice setting, made with the defaults the first
+// time it is asked for.
+TRow UserSetting(QSqlDatabase &db, int AUserID, int ASettingID)
+{
+    SQLExec(db,
+            QStringLiteral("INSERT OR IGNORE INTO USER_INVOICESETTING (USER_ID, INVOICESETTING_ID, HORZ_OFFSET, "
+                           "VERT_OFFSET, PAYOR_ADDRESS_MARGIN, SUPPRESS_SUBMISSION_REPORT, SUPPRESS_SUBMISSION_EREPORT, "
+                           "PREVIEW_TYPE, EPREVIEW_TYPE) VALUES (?, ?, 0, 0, 0, 'N', 'N', 'F', 'F')"),
+            {AUserID, ASettingID});
+    return Rows(db, QStringLiteral("SELECT * FROM USER_INVOICESETTING WHERE USER_ID = ? AND INVOICESETTING_ID = ?"),
+                {AUserID, ASettingID})
+        .value(0);
+}
+
+// "USER_INVOICESETTING" (UserID, SettingID): the user's record.
+TSOAReply UserInvoiceSetting(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {"UserID", "SettingID"});
+    TRow row;
+    server.Run([&](QSqlDatabase &db) {
+        row = UserSetting(db, call.Param(QStringLiteral("UserID")).toInt(), call.Param(QStringLiteral("SettingID")).toInt());
+    });
+    return Answer(QStringLiteral("USER_INVOICESETTING"), {row}, Lookup);
+}
+
+// "HCFASettings" (UserID): the user's claim-form record (setting 7).
+TSOAReply HCFASettings(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {"UserID"});
+    TRow row;
+    server.Run([&](QSqlDatabase &db) { row = UserSetting(db, call.Param(QStringLiteral("UserID")).toInt(), 7); });
+    return Answer(QStringLiteral("HCFASettings"), {row}, Lookup);
+}
+
+// "INVOICE_FORMAT" (ID optional): the seven format records (client invoice,
+// client invoice/receipt, payor invoice, payor invoice/receipt, receipt,
+// statement, several clients), each made with its defaults when missing.
+TSOAReply InvoiceFormat(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {"ID"});
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        for (int id = 0; id <= 6; ++id)
+            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO INVOICE_FORMAT (ID, PRINT_OPTION, TOP_MARGIN, BOTTOM_MARGIN, "
+                                       "DATE_FORMAT) VALUES (?, 'P', 0, 0, '')"),
+                    {id});
+        // Keyed by ID, so the settings screen saves the rows back.
+        const bool one = call.HasParam(QStringLiteral("ID"));
+        reply.ResultStream = server.QueryStream(
+            db, one ? QStringLiteral("SELECT * FROM INVOICE_FORMAT WHERE ID = ?") : QStringLiteral("SELECT * FROM INVOICE_FORMAT ORDER BY ID"),
+            one ? QVariantList{call.Param(QStringLiteral("ID"))} : QVariantList{}, call.DefinitionsOnly(),
+            QStringLiteral("INVOICE_FORMAT"), QStringLiteral("ID"));
+    });
+    return reply;
+}
+
+void Register(TKalmoraServer &server)
+{
+    KalmoraServerAreaHelpers::RegisterHandlers(
+        server, {
+                    {Operation, "CommitInvoice", CommitInvoice},
+                    {Operation, "CommitInvoices", CommitInvoices},
+                    {Operation, "RemoveInvoice", RemoveInvoice},
+                    {Operation, "RemoveInvoices", RemoveInvoices},
+                    {Lookup, "InvoiceBatchs", InvoiceBatchs},
+                    {Lookup, "InvoiceStyleSettings", InvoiceStyleSettings},
+                    {Lookup, "USER_INVOICESETTING", UserInvoiceSetting},
+                    {Lookup, "HCFASettings", HCFASettings},
+                    {Lookup, "INVOICE_FORMAT", InvoiceFormat},
+                });
+    KalmoraInvoiceOutputRegisterRows(server);
+}
+
+} // namespace KalmoraServerInvoiceOutputArea
+
+QList<QHash<QString, QVariant>> KalmoraInvoiceRows(QSqlDatabase &db, const QString &ASql, const QVariantList &ABinds)
+{
+    QList<QHash<QString, QVariant>> rows;
+    QSqlQuery q = SQLExec(db, ASql, ABinds);
+    const QSqlRecord record = q.record();
+    while (q.next()) {
+        QHash<QString, QVariant> row;
+        for (int i = 0; i < record.count(); ++i)
+            row.insert(record.fieldName(i).toUpper(), q.value(i));
+        rows << row;
+    }
+    return rows;
+}
+
+TSOAReply KalmoraInvoiceRowsAnswer(const QString &AService, const QString &AFunc,
+                                   const QList<QHash<QString, QVariant>> &ARows)
+{
+    TKalmoraCatalogueRowsWriter writer(AService, AFunc);
+    for (const auto &row : ARows)
+        writer.Add(row);
+    TSOAReply reply;
+    reply.ResultStream = writer.Finish();
+    return reply;
+}
+
+QString KalmoraInvoiceNumberList(const QList<int> &ANumbers)
+{
+    QStringList parts;
+    for (int n : ANumbers)
+        parts << QString::number(n);
+    return parts.isEmpty() ? QStringLiteral("NULL") : parts.join(QLatin1Char(','));
+}
+
+void KalmoraInvoiceOutputRegister(TKalmoraServer &server)
+{
+    KalmoraServerInvoiceOutputArea::Register(server);
+}

@@ -1,0 +1,268 @@
+// The rows the invoice output prints: the invoice of one client, the list of
+// invoices, the invoice of several clients with its payor, the group
+// attendance, the e-mail of an invoice, and the claim-form rows with their
+// submission listing. Invoices are named by number (a comma list) or by an
+// ID queue the client opened.
+#include "KalmoraServer.Invoices.h"
+#include "KalmoraServer.h"
+#include "KalmoraServerArea.h"
+
+#include "KalmoraServerCatalogue.h"
+#include "KalmoraServerDB.h"
+#include "KalmoraServerRows.h"
+#include "Variants.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace KalmoraServerInvoiceRowsArea {
+
+using TCall = TKalmoraServer::TCall;
+using TRow = QHash<QString, QVariant>;
+using KalmoraServerAreaHelpers::CheckParams;
+const QString Invoice = QStringLiteral("SERVICE_INVOICE");
+
+QList<TRow> Rows(QSqlDatabase &db, const QString &ASql, const QVariantList &ABinds = {})
+{
+    return KalmoraInvoiceRows(db, ASql, ABinds);
+}
+
+TSOAReply Answer(const QString &AFunc, const QList<TRow> &ARows)
+{
+    return KalmoraInvoiceRowsAnswer(Invoice, AFunc, ARows);
+}
+
+// The invoice numbers a call names: a number or comma list in AParam, or the
+// items of the queue in "InvoiceQueueID".
+QList<int> Numbers(QSqlDatabase &db, const TCall &call, const QString &AParam)
+{
+    if (!AParam.isEmpty() && call.HasParam(AParam))
+        return KalmoraServerAreaHelpers::IDList(call.Param(AParam));
+    QList<int> items;
+    QSqlQuery q = SQLExec(db, QStringLiteral("SELECT ITEM_ID FROM ID_QUEUES WHERE QUEUE_ID = ? ORDER BY rowid"),
+                          {call.Param(QStringLiteral("InvoiceQueueID")).toInt()});
+    while (q.next())
+        items << q.value(0).toInt();
+    return items;
+}
+
+QString InList(const QList<int> &ANumbers)
+{
+    return KalmoraInvoiceNumberList(ANumbers);
+}
+
+QString Name(const char *AAlias)
+{
+    return QStringLiteral("COALESCE(NULLIF(%1.DISPLAY_NAME, ''), NULLIF(TRIM(COALESCE(%1.FIRST_NAME, '') || ' ' || "
+                          "COALESCE(%1.LAST_NAME, '')), ''), %1.COMPANY_NAME)")
+        .arg(QLatin1String(AAlias));
+}
+
+// One row per service line of the invoices, with the client, the billed
+// party and the billing office; dates as dates, amounts as money.
+QList<TRow> InvoiceLines(QSqlDatabase &db, const QList<int> &ANumbers)
+{
+    const QString sql = QStringLiteral(
+        "SELECT V.ID AS INVOICEHEADER_ID, V.INVOICE_NO AS INVOICE_NUMBER, V.INVOICE_DATE, V.INVOICESTYLE_ID, "
+        "V.AMOUNT AS INVOICE_AMOUNT, V.CLIENT_ID, V.PARTY_ID, V.INCIDENT_ID, %1 AS CLIENT_NAME, C.STREET AS CLIENT_STREET, "
+        "C.CITY AS CLIENT_CITY, (SELECT R.CODE FROM REGIONS R WHERE R.ID = C.REGION_ID) AS CLIENT_REGIONCODE, C.POSTAL_CODE AS CLIENT_POSTALCODE, C.COUNTRY_ID AS "
+        "CLIENT_COUNTRYID, C.HOME_PHONE AS CLIENT_PHONE, %2 AS PARTY_NAME, P.STREET AS PARTY_STREET, P.CITY AS "
+        "PARTY_CITY, (SELECT R.CODE FROM REGIONS R WHERE R.ID = P.REGION_ID) AS PARTY_REGIONCODE, P.POSTAL_CODE AS PARTY_POSTALCODE, P.COUNTRY_ID AS PARTY_COUNTRYID, "
+        "P.WORK_PHONE AS PARTY_PHONE, P.FAX AS PARTY_FAX, COALESCE(NULLIF(P.WORK_EMAIL, ''), P.HOME_EMAIL) AS "
+        "PARTY_EMAIL, O.COMPANY_NAME AS OFFICE_NAME, O.STREET AS OFFICE_STREET, O.CITY AS OFFICE_CITY, O.REGION AS "
+        "OFFICE_REGIONCODE, O.POSTAL_CODE AS OFFICE_POSTALCODE, L.ID AS LINE_ID, L.SERVICE_DATE, L.DESCRIPTION AS "
+        "FEE_DESCRIPTION, L.AMOUNT AS LINE_AMOUNT, (SELECT F.CODE FROM SERVICE_TRANSACTION T JOIN FEE F ON F.ID = "
+        "T.FEE_ID WHERE T.ID = L.TRANSACTION_ID) AS FEE_CODE FROM INVOICE V JOIN INVOICE_LINE L ON L.INVOICE_ID = V.ID "
+        "LEFT JOIN CONTACT C ON C.ID = V.CLIENT_ID LEFT JOIN CONTACT P ON P.ID = V.PARTY_ID LEFT JOIN LOCATIONS O ON "
+        "O.ID = V.BILLINGLOCATION_ID WHERE V.INVOICE_NO IN (%3) AND COALESCE(V.DELETED, 'N') <> 'Y' ORDER BY V.ID, "
+        "L.SERVICE_DATE, L.ID")
+                            .arg(Name("C"), Name("P"), InList(ANumbers));
+    QList<TRow> rows = Rows(db, sql);
+    for (TRow &row : rows) {
+        for (const char *date : {"INVOICE_DATE", "SERVICE_DATE"})
+            row[QLatin1String(date)] = KalmoraServerRows::StoredDate(row.value(QLatin1String(date)));
+        for (const char *money : {"INVOICE_AMOUNT", "LINE_AMOUNT"})
+            row[QLatin1String(money)] = QVariant::fromValue(KalmoraServerRows::StoredMoney(row.value(QLatin1String(money))));
+    }
+    return rows;
+}
+
+void Copy(TRow &ARow, std::initializer_list<std::pair<const char *, const char *>> AFields)
+{
+    for (const auto &[to, from] : AFields)
+        ARow[QLatin1String(to)] = ARow.value(QLatin1String(from));
+}
+
+// "GenericInvoiceReceipt" (INVOICE_NO, UsingInvoiceStyleID): a line per service.
+TSOAReply GenericInvoiceReceipt(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {"INVOICE_NO", "UsingInvoiceStyleID"});
+    QList<TRow> rows;
+    server.Run([&](QSqlDatabase &db) { rows = InvoiceLines(db, Numbers(db, call, QStringLiteral("INVOICE_NO"))); });
+    for (TRow &row : rows) {
+        Copy(row, {{"TOTAL_AMOUNT", "LINE_AMOUNT"}, {"TOTAL_NEWCHARGE", "INVOICE_AMOUNT"}, {"YOUR_PORTION", "INVOICE_AMOUNT"}});
+        row[QStringLiteral("PAYOR_IS_CLIENT")] = row.value(QStringLiteral("CLIENT_ID")) == row.value(QStringLiteral("PARTY_ID"))
+                                                     ? QStringLiteral("Y") : QStringLiteral("N");
+    }
+    return Answer(QStringLiteral("GenericInvoiceReceipt"), rows);
+}
+
+// "ListOnlyInvoice" (InvoiceQueueID): one row per invoice.
+TSOAReply ListOnlyInvoice(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {"InvoiceQueueID"});
+    QList<TRow> rows;
+    server.Run([&](QSqlDatabase &db) {
+        for (TRow row : InvoiceLines(db, Numbers(db, call, QString())))
+            if (rows.isEmpty() || rows.last().value(QStringLiteral("INVOICEHEADER_ID")) != row.value(QStringLiteral("INVOICEHEADER_ID"))) {
+                Copy(row, {{"RESPONSIBLE_PARTY", "PARTY_NAME"}, {"AMOUNT", "INVOICE_AMOUNT"}});
+                rows << row;
+            }
+    });
+    return Answer(QStringLiteral("ListOnlyInvoice"), rows);
+}
+
+// "GenericInvoiceMultipleClients", "GenericCondensedInvoices",
+// "GenericInvoiceMultipleClientsFlatRate" (INVOICE_NO, UsingInvoiceStyleID[,
+// IsVelmara]): the lines of every client on the invoices.
+TSOAReply MultipleClients(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {"INVOICE_NO", "UsingInvoiceStyleID", "IsVelmara"});
+    QList<TRow> rows;
+    server.Run([&](QSqlDatabase &db) { rows = InvoiceLines(db, Numbers(db, call, QStringLiteral("INVOICE_NO"))); });
+    int rowID = 0;
+    for (TRow &row : rows) {
+        Copy(row, {{"AMOUNT", "LINE_AMOUNT"}, {"TOTAL_NEWCHARGE", "INVOICE_AMOUNT"}});
+        row[QStringLiteral("ROW_ID")] = ++rowID;
+    }
+    return Answer(QStringLiteral("GenericInvoiceMultipleClients"), rows);
+}
+
+// "InvoicePayor" (INVOICE_NO): the billed party of each invoice.
+TSOAReply InvoicePayor(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {"INVOICE_NO"});
+    QList<TRow> rows;
+    server.Run([&](QSqlDatabase &db) {
+        for (const TRow &row : InvoiceLines(db, Numbers(db, call, QStringLiteral("INVOICE_NO"))))
+            if (rows.isEmpty() || rows.last().value(QStringLiteral("INVOICE_NUMBER")) != row.value(QStringLiteral("INVOICE_NUMBER")))
+                rows << row;
+    });
+    return Answer(QStringLiteral("InvoicePayor"), rows);
+}
+
+// "GroupAttendees" (InvoiceNumber or INVOICENUMBER[, GroupAttendance]): who
+// attended the group sessions an invoice bills.
+TSOAReply GroupAttendees(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {"InvoiceNumber", "GroupAttendance"});
+    QList<TRow> rows;
+    server.Run([&](QSqlDatabase &db) {
+        rows = Rows(db,
+                    QStringLiteral("SELECT A.GROUP_ID, A.MEMBER_ID, A.MEMBER_NAME, A.ATTENDANCE_DATE FROM "
+                                   "INVOICE_GROUP_ATTENDANCE A JOIN INVOICE V ON V.ID = A.INVOICE_ID WHERE V.INVOICE_NO IN "
+                                   "(%1) ORDER BY A.GROUP_ID, A.MEMBER_ID, A.ATTENDANCE_DATE")
+                        .arg(InList(KalmoraServerAreaHelpers::IDList(call.Param(QStringLiteral("InvoiceNumber"))))));
+    });
+    for (TRow &row : rows)
+        row[QStringLiteral("ATTENDANCE_DATE")] = KalmoraServerRows::StoredDate(row.value(QStringLiteral("ATTENDANCE_DATE")));
+    return Answer(QStringLiteral("GroupAttendees"), rows);
+}
+
+// "EmailInfo" (InvoiceNo): the billed party's address and the office's
+// sender, for one invoice; no row for a comma list or a party without one.
+TSOAReply EmailInfo(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {"InvoiceNo"});
+    QList<TRow> rows;
+    bool ok = false;
+    const int number = VarToStr(call.Param(QStringLiteral("InvoiceNo"))).trimmed().toInt(&ok);
+    server.Run([&](QSqlDatabase &db) {
+        if (ok)
+            rows = InvoiceLines(db, {number}).mid(0, 1);
+    });
+    for (TRow &row : rows) {
+        Copy(row, {{"HELLO_NAME", "PARTY_NAME"}, {"TO_FULLNAME", "PARTY_NAME"}, {"TO_ADDRESS", "PARTY_EMAIL"},
+                   {"FROM_FULLNAME", "OFFICE_NAME"}});
+        row[QStringLiteral("FROM_ADDRESS")] = QStringLiteral("billing@clinic.example");
+        row[QStringLiteral("EMAIL_SUBJECT")] = QStringLiteral("Invoice %1").arg(row.value(QStringLiteral("INVOICE_NUMBER")).toInt());
+        row[QStringLiteral("EMAIL_HEADER")] = QStringLiteral("Please find your invoice attached.");
+    }
+    return Answer(QStringLiteral("EmailInfo"), rows);
+}
+
+// The claim-form values of a service line.
+void ClaimFields(TRow &ARow, bool A2014)
+{
+    Copy(ARow, {{"PAYOR_NAME", "PARTY_NAME"}, {"PAYOR_STREET", "PARTY_STREET"}, {"PAYOR_CITY", "PARTY_CITY"},
+                {"PAYOR_REGIONCODE", "PARTY_REGIONCODE"}, {"PAYOR_POSTALCODE", "PARTY_POSTALCODE"},
+                {"POLICYHOLDER_NAME", "CLIENT_NAME"}, {"SERVICE_CHARGE", "LINE_AMOUNT"}, {"BALANCE_DUE", "LINE_AMOUNT"},
+                {"HCFA_FEECODE", "FEE_CODE"}, {"SERVICEOFFICE_NAME", "OFFICE_NAME"}, {"SERVICEOFFICE_STREET", "OFFICE_STREET"},
+                {"SERVICEOFFICE_CITY", "OFFICE_CITY"}, {"SERVICEOFFICE_REGIONCODE", "OFFICE_REGIONCODE"},
+                {"SERVICEOFFICE_POSTALCODE", "OFFICE_POSTALCODE"}, {"BILLINGOFFICE_NAME", "OFFICE_NAME"},
+                {"BILLINGOFFICE_STREET", "OFFICE_STREET"}, {"BILLINGOFFICE_CITY", "OFFICE_CITY"},
+                {"BILLINGOFFICE_REGIONCODE", "OFFICE_REGIONCODE"}, {"BILLINGOFFICE_POSTALCODE", "OFFICE_POSTALCODE"},
+                {"CHARGED_AMOUNT", "LINE_AMOUNT"}, {"BILLED_AMOUNT", "LINE_AMOUNT"}});
+    ARow[QStringLiteral("PAYOR_CATEGORY")] = QStringLiteral("GROUP HEALTH PLAN");
+    ARow[QStringLiteral("UNITS_OR_VISITS")] = 1;
+    ARow[QStringLiteral("PAID_AMOUNT")] = QStringLiteral("0");
+    ARow[QStringLiteral("INCLUDE_TIMEINOUT")] = QStringLiteral("N");
+    ARow[QStringLiteral("INCLUDE_DESCRIPTION")] = true;
+    ARow[QStringLiteral("ACCEPT_ASSIGNMENT")] = QStringLiteral("Y");
+    ARow[QStringLiteral("HCFA_SERVICECODEPLACE")] = QStringLiteral("11");
+    ARow[QStringLiteral("DIAGNOSIS_POINTERS")] = A2014 ? QVariant(QStringLiteral("A")) : QVariant(1);
+    ARow[QStringLiteral("HCFA_ENABLE_BOX30")] = QStringLiteral("Y");
+}
+
+template <bool A2014>
+TSOAReply ClaimRows(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {"InvoiceQueueID", "UsingInvoiceStyleID"});
+    QList<TRow> rows;
+    server.Run([&](QSqlDatabase &db) { rows = InvoiceLines(db, Numbers(db, call, QString())); });
+    for (TRow &row : rows)
+        ClaimFields(row, A2014);
+    return Answer(A2014 ? QStringLiteral("HCFARedForm2") : QStringLiteral("HCFARedForm"), rows);
+}
+
+// "HCFAeBill", "HCFAeBill2" (InvoiceQueueID): the submission listing.
+TSOAReply SubmissionRows(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {"InvoiceQueueID"});
+    QList<TRow> rows;
+    server.Run([&](QSqlDatabase &db) { rows = InvoiceLines(db, Numbers(db, call, QString())); });
+    for (TRow &row : rows)
+        ClaimFields(row, false);
+    return Answer(QStringLiteral("HCFAeBill"), rows);
+}
+
+// "I837PClearingHouse" (InvoiceQueueID, BatchID): the practice has no
+// clearing house for claim files.
+TSOAReply ClearingHouse(TKalmoraServer &, TCall &call)
+{
+    CheckParams(call, {"InvoiceQueueID", "BatchID"});
+    return Answer(QStringLiteral("I837PClearingHouse"), {});
+}
+
+} // namespace KalmoraServerInvoiceRowsArea
+
+void KalmoraInvoiceOutputRegisterRows(TKalmoraServer &server)
+{
+    using namespace KalmoraServerInvoiceRowsArea;
+    KalmoraServerAreaHelpers::RegisterHandlers(
+        server, {
+                    {Invoice, "GenericInvoiceReceipt", GenericInvoiceReceipt},
+                    {Invoice, "ListOnlyInvoice", ListOnlyInvoice},
+                    {Invoice, "GenericInvoiceMultipleClients", MultipleClients},
+                    {Invoice, "GenericCondensedInvoices", MultipleClients},
+                    {Invoice, "GenericInvoiceMultipleClientsFlatRate", MultipleClients},
+                    {Invoice, "InvoicePayor", InvoicePayor},
+                    {Invoice, "GroupAttendees", GroupAttendees},
+                    {Invoice, "EmailInfo", EmailInfo},
+                    {Invoice, "HCFARedForm", ClaimRows<false>},
+                    {Invoice, "HCFARedForm2", ClaimRows<true>},
+                    {Invoice, "HCFAeBill", SubmissionRows},
+                    {Invoice, "HCFAeBill2", SubmissionRows},
+                    {Invoice, "I837PClearingHouse", ClearingHouse},
+                });
+}

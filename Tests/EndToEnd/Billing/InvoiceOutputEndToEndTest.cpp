@@ -1,0 +1,154 @@
+// The invoice output screen against the demo server: producing the demo
+// knee incident's invoices opens "Invoice Options"; preview shows them,
+// Post & Print posts them under positive numbers and prints the client's
+// name; leaving a produced run without posting leaves no invoice behind.
+#include "ClientEndToEnd.h"
+#include "KalmoraInvoiceStyleReport.h"
+#include "Records/KalmoraClientDetailModule.h"
+#include "ReportExport.h"
+#include "ReportPages.h"
+#include "Shell/KalmoraBillingDialogs.h"
+#include "KalmoraEmailReport.h"
+#include "TestSmtpServer.h"
+
+#include <QAction>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace InvoiceOutputEndToEndTestLocal {
+
+class InvoiceOutputEndToEnd : public TClientEndToEnd
+{
+protected:
+    QTemporaryDir Folder;
+    QList<int> Outputs;
+    QString PrintedText;
+    TSeamOverride Printers{KalmoraReportSeams::PrinterNames,
+                           std::function([] { return QStringList{QStringLiteral("Front Desk")}; })};
+    // What is printed goes into a PDF whose text the test reads.
+    TSeamOverride Output{KalmoraReportSeams::Output, std::function([this](TKalmoraReportDialog *ADialog, int AMode) {
+                             Outputs << AMode;
+                             if (AMode != 1)
+                                 return;
+                             const QString file = Folder.filePath(QStringLiteral("printed.pdf"));
+                             ExportReportPDF(ADialog->PreparedPages(), file, TKPdfExportOptions());
+                             QProcess p;
+                             p.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+                             p.waitForFinished(60000);
+                             PrintedText = QString::fromUtf8(p.readAllStandardOutput());
+                         })};
+
+    void SetUp() override
+    {
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
+    }
+    void TearDown() override
+    {
+        KalmoraBillingDialogs() = TKalmoraBillingDialogs();
+        TClientEndToEnd::TearDown();
+    }
+
+    // Produces every party's invoices of an incident from the client's
+    // record, as the produce-invoice dialog's OK does, and answers the
+    // invoice screen that opens.
+    TKalmoraInvoiceStyleReportDialog *Produce(int AClient, int AIncident)
+    {
+        KalmoraBillingDialogs().ProduceIncidentInvoice =
+            [](QObject *, const QString &, int &, int &, int &, int &, int &, int &, QDate &, QDate &,
+               QDate &AInvoiceDate, QString &, int &) {
+                AInvoiceDate = QDate::currentDate();
+                return true;
+            };
+        Manager->ShowModule(QStringLiteral("M_0_1"), {QStringLiteral("ClientID"), QStringLiteral("LocationID")},
+                            {AClient, 1});
+        auto *record = qobject_cast<TKalmoraClientDetailModuleForm *>(Manager->ActiveModule()->Form());
+        if (!record)
+            return nullptr;
+        int incident = AIncident;
+        record->ProduceIncidentInvoice(incident, QString());
+        TKCustomModule *module = Manager->ActiveModule();
+        if (!module)
+            return nullptr;
+        module->Update();
+        return qobject_cast<TKalmoraInvoiceStyleReportDialog *>(module->Form());
+    }
+
+    int Invoices(int AIncident, const char *ACondition)
+    {
+        return Server
+            .Scalar(QStringLiteral("SELECT COUNT(*) FROM INVOICE WHERE INCIDENT_ID = ? AND %1").arg(QLatin1String(ACondition)),
+                    {AIncident})
+            .toInt();
+    }
+};
+
+} // namespace InvoiceOutputEndToEndTestLocal
+
+using InvoiceOutputEndToEndTestLocal::InvoiceOutputEndToEnd;
+
+TEST_F(InvoiceOutputEndToEnd, ProducedInvoicesArePreviewedThenPostedAndPrinted)
+{
+    TKalmoraInvoiceStyleReportDialog *form = Produce(103, 303);
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Invoice Options"));
+    EXPECT_EQ(form->actPrint->text(), QStringLiteral("Post && Print"));
+    EXPECT_EQ(form->BatchCount(), 2) << "the client's invoice and the insurer's claim form";
+    EXPECT_EQ(Invoices(303, "INVOICE_NO < 0"), 2);
+    if (const QString shots = qEnvironmentVariable("KALMORA_REPORT_SCREENSHOTS"); !shots.isEmpty())
+        form->grab().save(QDir(shots).filePath(QStringLiteral("invoice-options.png")));
+
+    ASSERT_TRUE(form->Run(2));
+    EXPECT_EQ(Outputs, QList<int>{2});
+    EXPECT_EQ(Invoices(303, "INVOICE_NO > 0"), 0) << "a preview posts nothing";
+
+    ASSERT_TRUE(form->Run(1));
+    EXPECT_EQ(Outputs.last(), 1);
+    EXPECT_EQ(Invoices(303, "INVOICE_NO > 0 AND POSTED = 'Y'"), 2);
+    EXPECT_EQ(Invoices(303, "INVOICE_NO < 0"), 0);
+    const QString client =
+        Server.Scalar(QStringLiteral("SELECT COALESCE(NULLIF(DISPLAY_NAME, ''), TRIM(COALESCE(FIRST_NAME, '') || ' ' || "
+                                     "COALESCE(LAST_NAME, ''))) FROM CONTACT WHERE ID = 103"))
+            .toString();
+    ASSERT_FALSE(client.isEmpty());
+    EXPECT_TRUE(PrintedText.contains(client)) << PrintedText.toStdString();
+}
+
+TEST_F(InvoiceOutputEndToEnd, LeavingAProducedRunUnpostedLeavesNoInvoice)
+{
+    TKalmoraInvoiceStyleReportDialog *form = Produce(109, 308);
+    ASSERT_TRUE(form);
+    EXPECT_EQ(Invoices(308, "1 = 1"), 1);
+    form->actCancel->trigger();
+    EXPECT_EQ(Invoices(308, "1 = 1"), 0);
+}
+
+TEST_F(InvoiceOutputEndToEnd, AReprintedGenericInvoiceIsEmailedAsPdfToTheBilledParty)
+{
+    TTestSmtpServer smtp;
+    const TSeamOverride certificates(KalmoraReportSeams::SMTPCAFile, std::function([file = smtp.CAFile()] { return file; }));
+    Server.Exec(QStringLiteral("UPDATE KALMORA SET SMTP_HOST = '127.0.0.1', SMTP_PORT = ?, SMTP_SSL_TYPE = 'N', "
+                               "SMTP_USERNAME = '', SMTP_PASSWORD = ''"),
+                {smtp.Port().toInt()});
+    // The demo's posted group invoice, reprinted.
+    Manager->ShowModule(QStringLiteral("Invoice"),
+                        {QStringLiteral("Invoices"), QStringLiteral("BatchID"), QStringLiteral("LocationID"),
+                         QStringLiteral("IsReproducing")},
+                        {QStringLiteral("901=2"), 0, 1, true});
+    TKCustomModule *module = Manager->ActiveModule();
+    ASSERT_TRUE(module);
+    module->Update();
+    auto *form = qobject_cast<TKalmoraInvoiceStyleReportDialog *>(module->Form());
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->actPrint->text(), QStringLiteral("Print"));
+    EXPECT_EQ(form->actEmail->text(), QStringLiteral("Email"));
+    EXPECT_TRUE(form->btnPostOnly->isHidden());
+    ASSERT_TRUE(form->actEmail->isEnabled());
+    form->actEmail->trigger();
+    ASSERT_EQ(smtp.Messages.size(), 1u);
+    EXPECT_EQ(smtp.Messages[0].EnvelopeTo, QStringList{QStringLiteral("balance.class@example.org")});
+    ASSERT_EQ(smtp.Messages[0].Attachments().size(), 1u);
+    EXPECT_EQ(smtp.Messages[0].Attachments()[0].FileName, QStringLiteral("Invoice901.pdf"));
+}

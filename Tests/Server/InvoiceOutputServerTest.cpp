@@ -1,0 +1,134 @@
+// The invoice output on the development server: posting gives positive
+// numbers and removing drops only what is unposted, freeing its fee lines;
+// the format settings, the user's claim-form record, the group attendance and
+// the reprint lists read what the demo holds.
+#include "KalmoraAppTransportClient.h"
+#include "KalmoraServer.h"
+#include "Catalogue/KalmoraServices.h"
+#include "Variants.h"
+
+#include <QDate>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace InvoiceOutputServerTestLocal {
+
+class InvoiceOutputServer : public ::testing::Test
+{
+protected:
+    const QString Invoice = QStringLiteral("SERVICE_INVOICE");
+    const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+    const QString Operation = QStringLiteral("SERVICE_OPERATION");
+    TKalmoraServer Server;
+    std::unique_ptr<TKalmoraAppTransportClient> Client;
+
+    void SetUp() override
+    {
+        InstallKalmoraServiceRegistry();
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        Client = std::make_unique<TKalmoraAppTransportClient>();
+        Client->SetHeartbeatInterval(60);
+        Client->Start(QStringLiteral("localhost"), Server.Port());
+        Client->Login(QStringLiteral("admin"), QStringLiteral("admin"), 1, 2);
+        ASSERT_FALSE(Client->Session().isEmpty());
+    }
+
+    QVariant Call(const QString &AService, const QString &AFunc, const QVariantList &AArgs)
+    {
+        return Client->CallFunc(AService, AFunc, AArgs);
+    }
+
+    // The demo knee incident's invoices of a new batch: "-n=19" for the
+    // insurer, "-n=2" for the client.
+    QStringList Produce(int ABatch)
+    {
+        return VarToStr(Call(Invoice, QStringLiteral("ProcessIncidentInvoice"),
+                             {ABatch, 303, -1, -1, QVariant(), QString(), -1, 0, QVariant(), QVariant(),
+                              QDate(2026, 12, 1), -1, QStringLiteral("Y"), QString(), -1}))
+            .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    }
+
+    // A field of the first row of a query.
+    QString First(const QString &AService, const QString &AFunc, const QStringList &AParams, const QVariantList &AArgs,
+                  const QString &AField)
+    {
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(AService, AFunc, AParams, AArgs));
+        if (!ds || !ds->Active())
+            return QStringLiteral("<none>");
+        ds->First();
+        return ds->Eof() ? QStringLiteral("<empty>") : ds->FieldByName(AField)->AsString();
+    }
+};
+
+} // namespace InvoiceOutputServerTestLocal
+
+using InvoiceOutputServerTestLocal::InvoiceOutputServer;
+
+TEST_F(InvoiceOutputServer, PostingNumbersInvoicesAndRemovingDropsOnlyTheUnposted)
+{
+    const QStringList made = Produce(7);
+    ASSERT_EQ(made.size(), 2);
+    for (const QString &line : made)
+        EXPECT_LT(line.section(QLatin1Char('='), 0, 0).toInt(), 0) << line.toStdString();
+
+    const QString posted = VarToStr(Call(Operation, QStringLiteral("CommitInvoice"), {made[0].section('=', 0, 0), 1}));
+    ASSERT_FALSE(posted.isEmpty());
+    EXPECT_GT(posted.section(QLatin1Char('='), 0, 0).toInt(), 0);
+    EXPECT_EQ(posted.section(QLatin1Char('='), 1), made[0].section(QLatin1Char('='), 1));
+    EXPECT_EQ(VarToStr(Call(Operation, QStringLiteral("CommitInvoice"), {made[0].section('=', 0, 0), 1})), QString())
+        << "a number is posted once";
+
+    Call(Operation, QStringLiteral("RemoveInvoices"), {7});
+    EXPECT_EQ(VarToInt(Call(Lookup, QStringLiteral("InvoiceStyle"), {posted.section('=', 0, 0)})),
+              posted.section('=', 1).toInt()) << "the posted invoice stays";
+    EXPECT_EQ(VarToInt(Call(Lookup, QStringLiteral("InvoiceStyle"), {made[1].section('=', 0, 0)})), -1);
+    const QStringList again = Produce(8);
+    ASSERT_EQ(again.size(), 1) << "the removed invoice's fee lines are free again";
+    EXPECT_EQ(again[0].section('=', 1), made[1].section('=', 1));
+
+    Call(Operation, QStringLiteral("RemoveInvoice"), {again[0].section('=', 0, 0)});
+    EXPECT_EQ(VarToInt(Call(Lookup, QStringLiteral("InvoiceStyle"), {again[0].section('=', 0, 0)})), -1);
+}
+
+TEST_F(InvoiceOutputServer, ABatchIsPostedWholeAndAnswersItsLines)
+{
+    const QStringList made = Produce(9);
+    const QStringList posted =
+        VarToStr(Call(Operation, QStringLiteral("CommitInvoices"), {9, 1})).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(posted.size(), made.size());
+    for (const QString &line : posted)
+        EXPECT_GT(line.section('=', 0, 0).toInt(), 0);
+    Call(Operation, QStringLiteral("RemoveInvoices"), {9});
+    EXPECT_EQ(VarToInt(Call(Lookup, QStringLiteral("InvoiceStyle"), {posted[0].section('=', 0, 0)})),
+              posted[0].section('=', 1).toInt());
+}
+
+TEST_F(InvoiceOutputServer, SettingsAndPrintedRowsOfTheDemo)
+{
+    const struct
+    {
+        QString Service, Func;
+        QStringList Params;
+        QVariantList Args;
+        QString Field, Expected;
+    } cases[] = {
+        {Lookup, "InvoiceStyleSettings", {"INVOICE_NO", "UsingInvoiceStyleID"}, {"901", 2}, "BOTTOM_MESSAGE",
+         "Thank you for your visit."},
+        {Lookup, "InvoiceStyleSettings", {"INVOICE_NO", "UsingInvoiceStyleID"}, {"901", 2}, "SHOW_GROUP_ATTENDEES", "Y"},
+        {Invoice, "GroupAttendees", {"InvoiceNumber", "GroupAttendance"}, {"901", "D"}, "MEMBER_NAME", "Ann Lee"},
+        {Invoice, "GenericInvoiceReceipt", {"INVOICE_NO", "UsingInvoiceStyleID"}, {"901", 2}, "CLIENT_NAME",
+         "Tuesday Balance Class"},
+        {Invoice, "EmailInfo", {"InvoiceNo"}, {"901"}, "TO_ADDRESS", "balance.class@example.org"},
+        {Lookup, "USER_INVOICESETTING", {"UserID", "SettingID"}, {1, 8}, "SUPPRESS_SUBMISSION_REPORT", "N"},
+        {Lookup, "HCFASettings", {"UserID"}, {1}, "PREVIEW_TYPE", "F"},
+        {Lookup, "ReportTitleInfo", {"LocationID", "UseForcedBillingLocation"}, {1, "Y"}, "ID", "1"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(First(c.Service, c.Func, c.Params, c.Args, c.Field), c.Expected) << c.Func.toStdString();
+    EXPECT_EQ(VarToStr(Call(Lookup, QStringLiteral("InvoicesByNumber"), {245, 900, 1000, -1, -1, -1})),
+              QStringLiteral("901=2"));
+    EXPECT_EQ(VarToStr(Call(Lookup, QStringLiteral("InvoicesByDate"),
+                            {245, QDate(2026, 11, 1), QDate(2026, 11, 30), -1, -1, -1})),
+              QStringLiteral("901=2"));
+}

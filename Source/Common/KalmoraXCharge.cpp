@@ -24,7 +24,7 @@ const QString CardTitle = QStringLiteral("Quorvane Debit/Credit Card Purchase");
 const QString NotCompleted = QStringLiteral("Transaction not completed");
 const QString DebitCard = QStringLiteral("XCDebitCard");
 
-QString ErrorText(const std::exception &E)
+QString CardErrorText(const std::exception &E)
 {
     if (auto *e = dynamic_cast<const Exception *>(&E))
         return e->Message();
@@ -563,7 +563,7 @@ bool TKalmoraCardPayments::Process(TKalmoraPayment &APayment, bool AReturn)
     } catch (const EAbort &) {
         throw;
     } catch (const std::exception &E) {
-        FResources->ShowMessage(mtError, CardTitle, NotCompleted, ErrorText(E));
+        FResources->ShowMessage(mtError, CardTitle, NotCompleted, CardErrorText(E));
         return false;
     }
     if (!approved) {

@@ -338,15 +338,19 @@ void TKalmoraServer::RegisterSecurity()
                                                  "ON S.ID = L.SESSION_ID WHERE L.PROCESS_ID = ? AND L.RECORD_ID = ?"),
                                   {process, record});
             // A lock of a session that has ended is free again.
-            if (q.next() && q.value(0).toInt() != call.Session.UserID && q.value(2).isNull()) {
+            const bool held = q.next();
+            if (held && q.value(0).toInt() != call.Session.UserID && q.value(2).isNull()) {
                 holder = q.value(1).toString();
                 return;
             }
+            // Renewing one's own lock tells nobody: a screen that locks at
+            // every reload would otherwise reload itself for ever.
+            const bool renewed = held && q.value(0).toInt() == call.Session.UserID;
             SQLExec(db,
                     QStringLiteral("INSERT OR REPLACE INTO PROCESS_LOCKS (PROCESS_ID, RECORD_ID, USER_ID, SESSION_ID, "
                                    "LOCK_STAMP) VALUES (?, ?, ?, ?, ?)"),
                     {process, record, call.Session.UserID, call.Session.ID, QDateTime::currentDateTime()});
-            taken = true;
+            taken = !renewed;
         });
         if (taken)
             server.Publish(ProcessUpdate, {process, record});

@@ -19,6 +19,7 @@ constexpr int DoctorRecord = 10041;
 constexpr int OtherContactRecord = 10051;
 constexpr int Reminders = 10060;
 constexpr int Notes = 10080;
+constexpr int ProgressNoteEditor = 10016;
 // The documents views of doctors, providers, payors and other contacts.
 constexpr int DoctorDocuments = 10300;
 constexpr int ProviderDocuments = 10400;
@@ -113,7 +114,7 @@ const TKalmoraTableOwner Owners[] = {
     // booking requests the screens send before the appointment book books them
 
     // notes and documents
-    {"PROGRESS_NOTE", {Notes}},
+    {"PROGRESS_NOTE", {Notes, ProgressNoteEditor}},
     {"DOCUMENT_VIEW_LOG",
      {Notes, ClientRecord, DoctorDocuments, ProviderDocuments, PayorDocuments, OtherContactDocuments}},
     {"PROGRESSNOTE_SERVICE", {Notes}},

@@ -55,7 +55,8 @@ TSOAReply ProgressNoteDetail(TKalmoraServer &server, TCall &call)
             select << QStringLiteral("CASE WHEN N.ANNOTATION = 'Y' THEN 1 ELSE 0 END");
         else if (n == QLatin1String("GOAL"))
             select << QStringLiteral("CASE WHEN EXISTS (SELECT 1 FROM INCIDENT_GOAL_HEADER H WHERE H.INCIDENT_ID = "
-                                     "N.INCIDENT_ID AND H.SERVICE_DATE = N.SERVICE_DATE) THEN 'Y' ELSE 'N' END");
+                                     "N.INCIDENT_ID AND H.SERVICE_DATE = N.SERVICE_DATE AND COALESCE(H.DELETED, 'N') <> 'Y') "
+                                     "THEN 'Y' ELSE 'N' END");
         else if (n == QLatin1String("DISPLAY_NAME"))
             select << QStringLiteral("COALESCE(C.DISPLAY_NAME, TRIM(COALESCE(C.LAST_NAME, '') || ', ' || "
                                      "COALESCE(C.FIRST_NAME, '')))");
@@ -148,7 +149,7 @@ TSOAReply CheckTodayGoals(TKalmoraServer &server, TCall &call)
 {
     const int found = server
                           .Scalar(QStringLiteral("SELECT COUNT(*) FROM INCIDENT_GOAL_HEADER WHERE INCIDENT_ID = ? AND "
-                                                 "SERVICE_DATE = ?"),
+                                                 "SERVICE_DATE = ? AND COALESCE(DELETED, 'N') <> 'Y'"),
                                   {VarToInt(call.Arg(0)), IsoDay(DayOf(call.Arg(1)))})
                           .toInt();
     return Value(found > 0 ? 1 : -1);
@@ -257,9 +258,6 @@ void CreateSchema(TKalmoraServer &server)
                      {"SUPERVISOR_SIGN_TIMESTAMP", "DATETIME"},
                      {"CREATE_STAMP", "DATETIME"},
                      {"DELETED", "VARCHAR(1) DEFAULT 'N'"}});
-        EnsureTable(db, QStringLiteral("INCIDENT_GOAL_HEADER"),
-                    {{"INCIDENT_ID", "INTEGER"}, {"SERVICE_DATE", "DATE"}});
-        EnsureTable(db, QStringLiteral("PROGRESSNOTE_SERVICE"), {{"PROGRESSNOTE_ID", "INTEGER"}, {"DURATION", "INTEGER"}});
     });
 }
 
@@ -276,9 +274,9 @@ void Register(TKalmoraServer &server)
                              });
 }
 
-// Paul Anderson's low back pain: three notes on consecutive days ending
-// yesterday, the first signed, the last written before plain-text copies
-// were kept; a goal sheet on the second day.
+// Paul Anderson's low back pain: three notes on consecutive days around the
+// goal sheet of a week ago (the goal sheets' demo), the first signed, the
+// last written before plain-text copies were kept.
 void LoadDemo(TKalmoraServer &server)
 {
     if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PROGRESS_NOTE WHERE ID BETWEEN 901 AND 903")).toInt() > 0)
@@ -294,9 +292,9 @@ void LoadDemo(TKalmoraServer &server)
         bool PlainText;
     };
     const TDemoNote notes[] = {
-        {901, 3, "C", "Lower back pain 6/10 after lifting boxes.", "Core stability twice a day.", true},
-        {902, 2, "U", "Pain down to 4/10, sleeping better.", "Progress to bridging.", true},
-        {903, 1, "X", "Stiff in the morning, eases after walking.", "Review lifting technique.", false},
+        {901, 8, "C", "Lower back pain 6/10 after lifting boxes.", "Core stability twice a day.", true},
+        {902, 7, "U", "Pain down to 4/10, sleeping better.", "Progress to bridging.", true},
+        {903, 6, "X", "Stiff in the morning, eases after walking.", "Review lifting technique.", false},
     };
     for (const TDemoNote &n : notes) {
         const QString s = QString::fromLatin1(n.Subjective), p = QString::fromLatin1(n.Plan);
@@ -310,8 +308,6 @@ void LoadDemo(TKalmoraServer &server)
     }
     server.Exec(QStringLiteral("INSERT OR IGNORE INTO SEQUENCES (NAME, VALUE) VALUES ('SEQ_PROGRESSNOTE', 903)"));
     server.Exec(QStringLiteral("UPDATE SEQUENCES SET VALUE = 903 WHERE NAME = 'SEQ_PROGRESSNOTE' AND VALUE < 903"));
-    server.Exec(QStringLiteral("INSERT INTO INCIDENT_GOAL_HEADER (INCIDENT_ID, SERVICE_DATE) VALUES (301, ?)"),
-                {IsoDay(today.addDays(-2))});
 }
 
 const TKalmoraServerAreaRegistrar Registrar({"ProgressNotes", CreateSchema, Register, LoadDemo});

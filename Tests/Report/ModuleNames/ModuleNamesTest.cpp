@@ -42,7 +42,6 @@ const TLaterScreen LaterScreens[] = {
     {"LabelListing", "label report (PrintContactLabel)"},
     {"M_0_4", "client account by payment view"},
     {"M_0_I", "client progress notes view"},
-    {"M_0_J", "progress note screen"},
     {"M_0_O", "client documents view"},
     {"M_0_Z", "service history of a fee line"},
     {"M_407_1", "integration menu screen shown with right 30080; the menu gates it by name"},

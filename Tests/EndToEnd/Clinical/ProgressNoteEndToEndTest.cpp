@@ -12,7 +12,9 @@
 #include "FormControls/OrbelBalloonHint.h"
 #include "KalmoraAppTransportClient.h"
 #include "ListControls/OrbelComboBox.h"
+#include "Grid/OrbelDBGrid.h"
 #include "Records/KalmoraClientDetailModule.h"
+#include "Records/KalmoraClientListModule.h"
 #include "Variants.h"
 
 #include <QApplication>
@@ -116,6 +118,29 @@ TEST_F(ProgressNoteEndToEnd, TheClientRecordOpensANewNoteAndTypedTextSurvivesLea
                             {id})
                   .toInt(),
               1);
+}
+
+TEST_F(ProgressNoteEndToEnd, TheClientListsActionOpensTheEditorOnANewNote)
+{
+    Manager->ShowModule(QStringLiteral("M_A_1"));
+    auto *list = qobject_cast<TKalmoraClientListModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(list);
+    list->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(WaitFor([list] { return !list->Loading(); }));
+    int row = -1;
+    for (int r = 0; r < list->grdList->RowCount() && row < 0; ++r)
+        if (list->grdList->FieldByName(QStringLiteral("ID"), r) == QLatin1String("101"))
+            row = r;
+    ASSERT_GE(row, 0);
+    list->grdList->SetCurrentRow(row);
+    list->actNewProgressNoteExecute();
+    auto *note = qobject_cast<TKalmoraProgressNoteModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(note);
+    note->show();
+    ASSERT_TRUE(WaitFor([&] { return note->LoadedNoteID() > NoTextNote; }));
+    EXPECT_EQ(note->ClientID(), 101);
+    EXPECT_EQ(NoteColumn(note->LoadedNoteID(), "INCIDENT_ID").toInt(), 301);
 }
 
 TEST_F(ProgressNoteEndToEnd, SavingWritesPlainTextClearsBlankSectionsAndChecksTheTimes)

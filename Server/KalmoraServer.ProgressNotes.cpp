@@ -281,6 +281,8 @@ void LoadDemo(TKalmoraServer &server)
 {
     if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PROGRESS_NOTE WHERE ID BETWEEN 901 AND 903")).toInt() > 0)
         return;
+    // The demo practice keeps its clinical records here.
+    server.Exec(QStringLiteral("UPDATE KALMORA SET EMR = 'Y' WHERE ID = 1"));
     if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INCIDENT WHERE ID = 301")).toInt() == 0)
         return;
     const QDate today = QDate::currentDate();

@@ -348,6 +348,27 @@ TEST_F(ProgressNoteEndToEnd, ACoProviderGetsAnIncompleteStatusAndSignedIsOffered
         EXPECT_FALSE(note->StatusChoices(provider).contains(QStringLiteral("Complete Signed=C")));
 }
 
+TEST_F(ProgressNoteEndToEnd, NavigationStepsThroughTheClientsNotesByDate)
+{
+    TKalmoraProgressNoteModuleForm *note = OpenNote(UnsignedNote);
+    ASSERT_TRUE(note);
+    const struct
+    {
+        int Direction, Expected;
+    } steps[] = {{-1, SignedNote}, {-1, SignedNote}, {1, UnsignedNote}, {1, NoTextNote}, {1, NoTextNote}};
+    for (const auto &step : steps) {
+        note->Navigate(step.Direction);
+        note = qobject_cast<TKalmoraProgressNoteModuleForm *>(Manager->ActiveModule()->Form());
+        ASSERT_TRUE(WaitFor([&] { return note->LoadedNoteID() == step.Expected; }))
+            << step.Direction << " " << note->LoadedNoteID();
+    }
+    // The lock follows the note shown.
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(RECORD_ID) FROM PROCESS_LOCKS WHERE PROCESS_ID = "
+                                           "10016"))
+                  .toString(),
+              QString::number(NoTextNote));
+}
+
 TEST(ProgressNoteSigner, SurnameFirstNamesReadGivenNameFirst)
 {
     const std::pair<const char *, const char *> cases[] = {

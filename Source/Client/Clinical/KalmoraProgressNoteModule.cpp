@@ -96,7 +96,14 @@ TKalmoraProgressNoteModuleForm::TKalmoraProgressNoteModuleForm(QObject *AOwner, 
     setWindowTitle(QStringLiteral("Progress Note"));
     dsProgressNote = new TKDataSource(this);
     dsProgressNote->setObjectName(QStringLiteral("dsProgressNote"));
-    auto *root = new QVBoxLayout(this);
+    // The form leaves its ground to its children: one panel carries it all.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("pnlNote"));
+    panel->setAutoFillBackground(true);
+    outer->addWidget(panel);
+    auto *root = new QVBoxLayout(panel);
     root->setContentsMargins(4, 4, 4, 4);
     BuildHeader(this, root);
     BuildPages(this, root);
@@ -145,6 +152,9 @@ void TKalmoraProgressNoteModuleForm::BuildHeader(QWidget *AParent, QVBoxLayout *
     edtTreatmentDuration = Bound<TKNumericEdit>(AParent, dsProgressNote, QStringLiteral("edtTreatmentDuration"),
                                                 QStringLiteral("TREATMENT_DURATION"));
     edtTreatmentDuration->SetPrecision(0);
+    edtServiceDate->setMinimumWidth(110);
+    for (QWidget *w : std::initializer_list<QWidget *>{edtTimeIn, edtTimeout, edtTreatmentDuration})
+        w->setMinimumWidth(64);
     lblAppointmentLength = new QLabel(AParent);
     lblAppointmentLength->setObjectName(QStringLiteral("lblAppointmentLength"));
     lblAppointmentLength->setVisible(false);
@@ -168,6 +178,7 @@ void TKalmoraProgressNoteModuleForm::BuildHeader(QWidget *AParent, QVBoxLayout *
 
     for (TKComboBox *status : {cbxPrimaryStatus, cbxSecondaryStatus}) {
         status->SetStyle(kbsDropdownList);
+        status->setMinimumWidth(150);
         const bool provider = status == cbxPrimaryStatus;
         status->OnListSource = [this, provider](QObject *, TStrings *AList) {
             AList->Clear();

@@ -230,6 +230,17 @@ TEST_F(ProgressNoteEndToEnd, ANoteLockedElsewhereIsReadOnlyUntilTakenOverAndATak
     note = qobject_cast<TKalmoraProgressNoteModuleForm *>(Manager->ActiveModule()->Form());
     EXPECT_FALSE(note->Sections[0].Soap->isReadOnly());
 
+    // While a dialog holds the screen, a takeover waits for it to close.
+    Manager->ActiveModule()->Suspend();
+    other.CallFunc(security, QStringLiteral("TakeoverProcess"), {10016, UnsignedNote, QDateTime::currentDateTime()});
+    ASSERT_TRUE(WaitFor([&] { return note->FStatusChanged; }));
+    EXPECT_TRUE(note->LockedBy().isEmpty()) << "not reloaded under the dialog";
+    Manager->ActiveModule()->Resume();
+    ASSERT_TRUE(WaitFor([&] { return note->LockedBy() == QLatin1String("bea"); }));
+    EXPECT_FALSE(note->FStatusChanged);
+    note->actUnlock->Execute();
+    ASSERT_TRUE(WaitFor([&] { return note->LockedBy().isEmpty(); }));
+
     // Another user's takeover reloads this editor read-only.
     other.CallFunc(security, QStringLiteral("TakeoverProcess"), {10016, UnsignedNote, QDateTime::currentDateTime()});
     ASSERT_TRUE(WaitFor([&] { return note->LockedBy() == QLatin1String("bea"); }));

@@ -175,7 +175,11 @@ void TKalmoraProgressNoteModuleForm::BuildHeader(QWidget *AParent, QVBoxLayout *
     second->addWidget(edtTreatmentDuration);
     second->addWidget(new QLabel(QStringLiteral("Mins"), AParent));
     second->addStretch(1);
+    BindHeaderEvents();
+}
 
+void TKalmoraProgressNoteModuleForm::BindHeaderEvents()
+{
     for (TKComboBox *status : {cbxPrimaryStatus, cbxSecondaryStatus}) {
         status->SetStyle(kbsDropdownList);
         status->setMinimumWidth(150);

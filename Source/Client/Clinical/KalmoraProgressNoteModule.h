@@ -132,6 +132,7 @@ protected:
 
 private:
     void BuildHeader(QWidget *AParent, class QVBoxLayout *ARoot);
+    void BindHeaderEvents();
     void BuildPages(QWidget *AParent, class QVBoxLayout *ARoot);
     void BuildSectionParts(TSection &ASection, QWidget *AParent, class QVBoxLayout *ALayout, bool ASoap);
     void BuildActions();

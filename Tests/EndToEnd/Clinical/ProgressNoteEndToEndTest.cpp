@@ -330,7 +330,24 @@ TEST_F(ProgressNoteEndToEnd, SigningStopsAtTheFirstFailedCheckInOrder)
         << Asked.first().toStdString();
     EXPECT_EQ(NoteColumn(UnsignedNote, "STATUS_PRIMARY").toString(), QStringLiteral("C"));
     EXPECT_EQ(Overall(note), QStringLiteral("C"));
+    EXPECT_FALSE(note->FAutoPrint);
     Res->GlobalSettings()->SetSubjectiveTimed(false);
+
+    // The co-provider signs too: "Yes && Print" is offered while the note can
+    // be printed, and asks for the print.
+    QStringList buttons;
+    Res->TaskDialogRunner = [&](TKTaskDialog &d) {
+        buttons.clear();
+        for (int i = 0; i < d.CustomButtons()->Count(); ++i)
+            buttons << d.CustomButtons()->Strings(i);
+        return 100;
+    };
+    note->actPrint->SetEnabled(true);
+    note->cbxCoProviders->SetAsValue(QStringLiteral("222"));
+    note->dsProgressNote->NotifyChange(note->cbxCoProviders, QStringLiteral("CO_PROVIDERID"), QStringLiteral("222"));
+    EXPECT_TRUE(note->AcceptStatus(false, QStringLiteral("C")));
+    EXPECT_EQ(buttons, QStringList{QStringLiteral("Yes && Print")});
+    EXPECT_TRUE(note->FAutoPrint);
 }
 
 TEST_F(ProgressNoteEndToEnd, ACoProviderGetsAnIncompleteStatusAndSignedIsOfferedOnlyWithTheRight)

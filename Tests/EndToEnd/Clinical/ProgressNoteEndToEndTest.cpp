@@ -13,8 +13,11 @@
 #include "KalmoraAppTransportClient.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Grid/OrbelDBGrid.h"
+#include "Grid/OrbelGrid.h"
 #include "Records/KalmoraClientDetailModule.h"
 #include "Records/KalmoraClientListModule.h"
+#include "KalmoraClasses.Schedule.h"
+#include "Schedule/KalmoraScheduleModule.h"
 #include "Variants.h"
 
 #include <QApplication>
@@ -38,7 +41,7 @@ protected:
     {
         Server.Start(QStringLiteral(":memory:"), 0, true);
         const int admin = VarToInt(Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'")));
-        for (int right : {22600, 21500, 23130})
+        for (int right : {22600, 21500, 21502, 23130})
             Server.SetPrivilege(admin, 1, right, 0x8000);
         ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1, true));
         Res->TaskDialogRunner = [this](TKTaskDialog &d) {
@@ -141,6 +144,43 @@ TEST_F(ProgressNoteEndToEnd, TheClientListsActionOpensTheEditorOnANewNote)
     ASSERT_TRUE(WaitFor([&] { return note->LoadedNoteID() > NoTextNote; }));
     EXPECT_EQ(note->ClientID(), 101);
     EXPECT_EQ(NoteColumn(note->LoadedNoteID(), "INCIDENT_ID").toInt(), 301);
+}
+
+TEST_F(ProgressNoteEndToEnd, TheBooksActionOpensANewNoteOfTheProviderBooked)
+{
+    // The book's provider columns belong to the other demo provider.
+    Server.Exec(QStringLiteral("UPDATE RESOURCE SET PROVIDER_ID = 222 WHERE RESOURCE_TYPE = 'P'"));
+    Manager->ShowModule(TKalmoraScheduleModule::ModuleName(),
+                        {QStringLiteral("ClientID"), QStringLiteral("LocationID"), QStringLiteral("IncidentID")},
+                        {101, 1, 301});
+    auto *book = qobject_cast<TKalmoraScheduleModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(book);
+    book->resize(1600, 2600);
+    book->show();
+    QApplication::setActiveWindow(book->window());
+    QCoreApplication::processEvents();
+    book->ScheduleModule()->FResourceType = QStringLiteral("P");
+    int column = -1, provider = 0;
+    const auto findColumn = [&] {
+        for (int c = 1; c < book->grdSchedules->Columns()->Count(); ++c)
+            if (const TKalmoraResourceSchedule *rs = book->ScheduleOf(c);
+                rs && book->ResourceTypeOf(rs->ResourceID) == 0 && (column < 0 || provider == 221)) {
+                column = c;
+                provider = rs->ProviderID;
+            }
+        return column > 0;
+    };
+    ASSERT_TRUE(WaitFor(findColumn));
+    ASSERT_EQ(provider, 222) << "not the incident's own provider";
+    ASSERT_TRUE(WaitFor([&] { return book->IncidentSelectorValue() == 301; })) << book->IncidentSelectorValue();
+    book->grdSchedules->SetCurrentColumn(column);
+    book->NewProgressNote();
+    auto *note = qobject_cast<TKalmoraProgressNoteModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(note);
+    note->show();
+    ASSERT_TRUE(WaitFor([&] { return note->LoadedNoteID() > NoTextNote; }));
+    EXPECT_EQ(NoteColumn(note->LoadedNoteID(), "PROVIDER_ID").toInt(), provider);
+    EXPECT_EQ(note->cbxPrimaryProviders->AsValue(), QString::number(provider));
 }
 
 TEST_F(ProgressNoteEndToEnd, SavingWritesPlainTextClearsBlankSectionsAndChecksTheTimes)

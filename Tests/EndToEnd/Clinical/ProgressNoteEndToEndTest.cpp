@@ -4,7 +4,11 @@
 #include "../../Support/ClientEndToEnd.h"
 #include "../../Support/EventLoopWait.h"
 
+#include "Clinical/KalmoraCustomDocumentDialogModule.h"
 #include "Clinical/KalmoraProgressNoteModule.h"
+#include "Editors/OrbelSpinEdit.h"
+#include "FormControls/OrbelCheckBox.h"
+#include "Pages/OrbelPageControl.h"
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
 #include "DataSource/OrbelDBVersionControl.h"
@@ -22,6 +26,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
@@ -435,6 +440,35 @@ TEST_F(ProgressNoteEndToEnd, NavigationStepsThroughTheClientsNotesByDate)
                                            "10016"))
                   .toString(),
               QString::number(NoTextNote));
+}
+
+TEST_F(ProgressNoteEndToEnd, TheDocumentationSettingsSaveBothRecordsAndKeepEmptyTitlesEmpty)
+{
+    TKalmoraCustomDocumentDialogModuleForm dialog;
+    dialog.OnViewInitialize(&dialog, nullptr);
+    ASSERT_NE(dialog.DataSetByName(QStringLiteral("Documentation.GlobalSetting")), nullptr);
+    ASSERT_NE(dialog.DataSetByName(QStringLiteral("Documentation.UserSetting")), nullptr);
+    for (const char *name : {"chkTIME_CROSS_CHECKING", "chkENABLE_FEERECOGNITION"}) {
+        auto *check = dialog.findChild<TKCheckBox *>(QString::fromLatin1(name));
+        ASSERT_TRUE(check) << name;
+        check->Click();
+    }
+    // A size that is no number shows the sample at 10.
+    dialog.edtFontSize->SetAsValue(QStringLiteral("x"));
+    dialog.UpdateSample();
+    EXPECT_EQ(dialog.lblSampleText->font().pointSize(), 10);
+    dialog.edtFontSize->SetAsValue(QStringLiteral("10"));
+
+    dialog.show();
+    dialog.btnOK->click();
+    EXPECT_TRUE(dialog.LastError().isEmpty()) << dialog.LastError().toStdString();
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT TIME_CROSS_CHECKING FROM KALMORA WHERE ID = 1")).toString(),
+              QStringLiteral("Y"));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT ENABLE_FEERECOGNITION FROM USER_SETTINGS WHERE USERID = (SELECT ID "
+                                           "FROM KALMORA_USERS WHERE NAME = 'admin')"))
+                  .toString(),
+              QStringLiteral("Y"));
+    EXPECT_TRUE(Server.Scalar(QStringLiteral("SELECT PROGRESSNOTE_REPORT_TITLE FROM KALMORA WHERE ID = 1")).isNull());
 }
 
 TEST(ProgressNoteSigner, SurnameFirstNamesReadGivenNameFirst)

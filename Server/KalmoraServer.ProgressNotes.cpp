@@ -258,6 +258,18 @@ void CreateSchema(TKalmoraServer &server)
                      {"SUPERVISOR_SIGN_TIMESTAMP", "DATETIME"},
                      {"CREATE_STAMP", "DATETIME"},
                      {"DELETED", "VARCHAR(1) DEFAULT 'N'"}});
+        // The sign-in reads the fee recognition the documentation settings
+        // write under another name: the two columns move together.
+        const QStringList columns = TKalmoraServer::TableColumns(db, QStringLiteral("USER_SETTINGS"));
+        if (!columns.contains(QStringLiteral("ENABLE_FEERECOGNITION"))
+            || !columns.contains(QStringLiteral("ENABLE_ASSOCIATEDFEERECOGNITION")))
+            return;
+        for (const char *event : {"INSERT", "UPDATE OF ENABLE_FEERECOGNITION"})
+            SQLExec(db, QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS PROGRESSNOTES_FEES_%1 AFTER %2 ON USER_SETTINGS "
+                                       "WHEN NEW.ENABLE_ASSOCIATEDFEERECOGNITION IS NOT NEW.ENABLE_FEERECOGNITION BEGIN "
+                                       "UPDATE USER_SETTINGS SET ENABLE_ASSOCIATEDFEERECOGNITION = "
+                                       "NEW.ENABLE_FEERECOGNITION WHERE USERID = NEW.USERID; END")
+                            .arg(QLatin1String(event).left(6), QLatin1String(event)));
     });
 }
 

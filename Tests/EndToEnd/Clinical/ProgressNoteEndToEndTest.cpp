@@ -15,6 +15,7 @@
 #include "Editors/OrbelEdits.h"
 #include "FormControls/OrbelBalloonHint.h"
 #include "KalmoraAppTransportClient.h"
+#include "KalmoraClasses.User.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Grid/OrbelGrid.h"
@@ -469,6 +470,10 @@ TEST_F(ProgressNoteEndToEnd, TheDocumentationSettingsSaveBothRecordsAndKeepEmpty
                   .toString(),
               QStringLiteral("Y"));
     EXPECT_TRUE(Server.Scalar(QStringLiteral("SELECT PROGRESSNOTE_REPORT_TITLE FROM KALMORA WHERE ID = 1")).isNull());
+    // The sign-in's settings read the fee recognition back.
+    Res->LoadSettings();
+    ASSERT_NE(Res->User()->Settings(), nullptr);
+    EXPECT_TRUE(Res->User()->Settings()->FeeAssociatedEnabled());
 }
 
 TEST(ProgressNoteSigner, SurnameFirstNamesReadGivenNameFirst)

@@ -1,36 +1,19 @@
 // The progress note area of the development server: the overall status a
 // signature answers, the check of a note's service minutes, the goals check
 // and the note lookups.
+#include "DemoServerTest.h"
 #include "KalmoraAppTransportClient.h"
-#include "KalmoraServer.h"
-#include "Catalogue/KalmoraServices.h"
 #include "Variants.h"
 
 #include <QDateTime>
-#include <gtest/gtest.h>
-#include <memory>
 
 namespace ProgressNotesServerTestLocal {
 
 const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
 
-class ProgressNotesServer : public ::testing::Test
+class ProgressNotesServer : public TDemoServerTest
 {
 protected:
-    TKalmoraServer Server;
-    std::unique_ptr<TKalmoraAppTransportClient> Client;
-
-    void SetUp() override
-    {
-        InstallKalmoraServiceRegistry();
-        Server.Start(QStringLiteral(":memory:"), 0, true);
-        Client = std::make_unique<TKalmoraAppTransportClient>();
-        Client->SetHeartbeatInterval(60);
-        Client->Start(QStringLiteral("localhost"), Server.Port());
-        Client->Login(QStringLiteral("admin"), QStringLiteral("admin"), 1, 2);
-        ASSERT_FALSE(Client->Session().isEmpty());
-    }
-
     QString Sign(int ANote, int AProvider, int ACoProvider, const char *ALetter, int ADuration = 45)
     {
         return VarToStr(Client->CallFunc(Documentation, QStringLiteral("SignProgressNote"),

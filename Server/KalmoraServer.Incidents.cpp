@@ -395,9 +395,10 @@ TSOAReply ContactRows(TKalmoraServer &server, TCall &call, const QString &AFunc,
 
 // ---------------------------------------------------------------- notes
 
-// "CreateProgressNote" (incident, -1, -1, date, "N", 0, -1): a new note of
-// the incident's primary provider; -1 when the incident has none, -3 when
-// the user is another provider.
+// "CreateProgressNote" (incident, provider or -1, -1, date, "N", 0, -1): a
+// new, incomplete note of the provider given (the appointment book passes
+// the booked one), else of the incident's primary provider; -1 when there is
+// none, -3 when the user is another provider.
 TSOAReply CreateProgressNote(TKalmoraServer &server, TCall &call)
 {
     server.CheckWriteRight(call.Session, QStringLiteral("PROGRESS_NOTE"), 1);
@@ -405,8 +406,11 @@ TSOAReply CreateProgressNote(TKalmoraServer &server, TCall &call)
     const QVariant date = call.Arg(3);
     int result = -1;
     server.Run([&](QSqlDatabase &db) {
+        const int given = VarToInt(call.Arg(1));
         const int provider =
-            SQLScalar(db, QStringLiteral("SELECT PRIMARY_PROVIDERID FROM INCIDENT WHERE ID = ?"), {incident}).toInt();
+            given > 0 ? given
+                      : SQLScalar(db, QStringLiteral("SELECT PRIMARY_PROVIDERID FROM INCIDENT WHERE ID = ?"), {incident})
+                            .toInt();
         if (provider <= 0)
             return;
         const int own =
@@ -433,8 +437,8 @@ TSOAReply CreateProgressNote(TKalmoraServer &server, TCall &call)
         add("SERVICE_DATE", (day.isValid() ? day : QDate::currentDate()).toString(Qt::ISODate));
         add("PROVIDER_ID", provider);
         add("CLIENT_ID", SQLScalar(db, QStringLiteral("SELECT CLIENT_ID FROM INCIDENT WHERE ID = ?"), {incident}));
-        add("STATUS_PRIMARY", QStringLiteral("N"));
-        add("NOTE_STATUS", QStringLiteral("N"));
+        add("STATUS_PRIMARY", QStringLiteral("X"));
+        add("NOTE_STATUS", QStringLiteral("X"));
         add("CREATE_STAMP", Now());
         QStringList marks;
         for (int i = 0; i < names.size(); ++i)

@@ -340,3 +340,10 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Accounts" ]; then
     --gtest_filter='PayorAccountByInvoiceEndToEnd.TheFunds*' >>"$LOG" 2>&1 &&
     echo "saved $OUT/58-payor-account-by-invoice.png"
 fi
+
+# The progress note editor's SOAP page on a new note of Paul Anderson's,
+# opened from his record with a line typed, as its end-to-end test drives it.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Clinical" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Clinical" \
+    --gtest_filter='*TheClientRecordOpensANewNote*' >>"$LOG" 2>&1 && echo "saved $OUT/progress-note-soap.png"
+fi

@@ -5,6 +5,7 @@
 #include "SOABinary.h"
 #include "SOALink.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -236,6 +237,26 @@ TEST_F(PushTest, ProcessLocksArePublishedByTheServer)
     EXPECT_EQ(lock(*A, QStringLiteral("LockProcess")).toString(), QStringLiteral("clerk"));
     EXPECT_EQ(B->CallFunc(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("UnlockProcess"), {20190, 77}).toInt(), 1);
     EXPECT_EQ(lock(*A, QStringLiteral("LockProcess")).toString(), QString());
+}
+
+TEST_F(PushTest, RenewingOnesOwnLockTellsNobody)
+{
+    B->SubscribeMessage(QStringLiteral("MSG.KALMORA.CLIENT.PROCESS.UPDATE"), &First);
+    auto lock = [](TKalmoraAppTransportClient &c, int record) {
+        return c.CallFunc(QStringLiteral("SERVICE_SECURITY"), QStringLiteral("LockProcess"),
+                          {20190, record, QDateTime::currentDateTime()});
+    };
+    // A screen that locks at every reload would otherwise reload for ever.
+    lock(*A, 77);
+    lock(*A, 77);
+    lock(*B, 78);
+    ASSERT_TRUE(WaitUntil([&] {
+        return std::any_of(First.Messages.begin(), First.Messages.end(), [](const auto &m) { return m.LParam == 78; });
+    }));
+    std::vector<qintptr> records;
+    for (const auto &m : First.Messages)
+        records.push_back(m.LParam);
+    EXPECT_EQ(records, (std::vector<qintptr>{77, 78}));
 }
 
 TEST_F(PushTest, MessagingHeartbeatStampsTheLink)

@@ -29,6 +29,7 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 
+#include <QStackedWidget>
 #include <QDate>
 #include <QDateTime>
 #include <QDesktopServices>

@@ -141,6 +141,9 @@ public:
     void ShowHintAt(TMsgDlgType MsgType, QWidget *AControl, const QRect *ARect, const QString &AHeader,
                     const QString &AMessage);
     void HideMessage();
+    // A task dialog a screen built, run as the messages are (tests answer it
+    // through TaskDialogRunner).
+    int RunTaskDialog(TKTaskDialog &ADialog);
     void BalloonHintClose(QObject *Sender);
     void BeginWait(const QString &Prompt, int Min = 0, int Max = 0, bool ShowProgress = false,
                    bool ShowProgressLabel = false) override;
@@ -261,7 +264,6 @@ protected:
     bool UserGranted(int AModuleID, int APermission, int ALocationID) const;
 
 private:
-    int RunTaskDialog(TKTaskDialog &ADialog);
     void PrepareTaskDialog(TKTaskDialog &ADialog) const;
     void ReadConfigFiles();
     void CreateGridSchemes();

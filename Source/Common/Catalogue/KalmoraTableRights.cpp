@@ -19,6 +19,8 @@ constexpr int DoctorRecord = 10041;
 constexpr int OtherContactRecord = 10051;
 constexpr int Reminders = 10060;
 constexpr int Notes = 10080;
+constexpr int ProgressNoteEditor = 10016;
+constexpr int DocumentationSettings = 40020;
 // The documents views of doctors, providers, payors and other contacts.
 constexpr int DoctorDocuments = 10300;
 constexpr int ProviderDocuments = 10400;
@@ -53,9 +55,9 @@ const TKalmoraTableOwner Owners[] = {
 
     // settings: the practice's row is saved by every settings dialog
     {"KALMORA", {OtherSettings, AccountingSettings, CustomNotes, InvoiceSettings, ClientPortalSettings, ScheduleSettings,
-                 EmailSettings}},
+                 EmailSettings, DocumentationSettings}},
     {"KALMORA_WEB", {OtherSettings, ClientPortalSettings}},
-    {"USER_SETTINGS", {OtherSettings, CustomNotes, ScheduleSettings, AccountingSettings}},
+    {"USER_SETTINGS", {OtherSettings, CustomNotes, ScheduleSettings, AccountingSettings, DocumentationSettings}},
     {"PHYSIOTEC", {OtherSettings}},
     {"REPORT_TEMPLATES", {OtherSettings}}, // templates edited in the report designer
     {"LOCATION", {OtherSettings, OfficeRecord, TreatmentLocationRecord}}, // connector settings, offices
@@ -113,7 +115,7 @@ const TKalmoraTableOwner Owners[] = {
     // booking requests the screens send before the appointment book books them
 
     // notes and documents
-    {"PROGRESS_NOTE", {Notes}},
+    {"PROGRESS_NOTE", {Notes, ProgressNoteEditor}},
     {"DOCUMENT_VIEW_LOG",
      {Notes, ClientRecord, DoctorDocuments, ProviderDocuments, PayorDocuments, OtherContactDocuments}},
     {"PROGRESSNOTE_SERVICE", {Notes}},

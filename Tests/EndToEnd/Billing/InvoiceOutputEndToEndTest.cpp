@@ -57,9 +57,9 @@ protected:
     TKalmoraInvoiceStyleReportDialog *Produce(int AClient, int AIncident)
     {
         KalmoraBillingDialogs().ProduceIncidentInvoice =
-            [](QObject *, const QString &, int &, int &, int &, int &, int &, int &, QDate &, QDate &,
-               QDate &AInvoiceDate, QString &, int &) {
-                AInvoiceDate = QDate::currentDate();
+            [](QObject *, const QString &, int &, int &, int &, int &, int &, int &, QDateTime &, QDateTime &,
+               QDateTime &AInvoiceDate, QString &, int &) {
+                AInvoiceDate = QDate::currentDate().startOfDay();
                 return true;
             };
         Manager->ShowModule(QStringLiteral("M_0_1"), {QStringLiteral("ClientID"), QStringLiteral("LocationID")},

@@ -1,0 +1,201 @@
+#include "Clinical/KalmoraCustomDocumentDialogModule.h"
+
+#include "DataSource/OrbelDBVersionControl.h"
+#include "Editors/OrbelEdits.h"
+#include "Editors/OrbelSpinEdit.h"
+#include "FormControls/OrbelCheckBox.h"
+#include "KalmoraClasses.User.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Pages/OrbelPageControl.h"
+#include "Shell/KalmoraModule.h"
+
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace KalmoraCustomDocumentDialogModuleLocal {
+
+// A check box of the "General" page: caption, record (global or user), field.
+struct TSettingCheck
+{
+    const char *Caption;
+    bool Global;
+    const char *Field;
+};
+const TSettingCheck GeneralChecks[] = {
+    {"Enable Associated Fee Recognition", false, "ENABLE_FEERECOGNITION"},
+    {"All Documentations and Progress Notes Reports to use service location in report headers", true,
+     "REPORT_DOC_USE_SERVICELOCATION"},
+    {"Can not change status of completed and signed progress notes", true, "PROGRESSNOTE_READONLY_COMPLETED"},
+    {"Can not change status of completed and signed documents", true, "DOCUMENT_READONLY_COMPLETED"},
+    {"List documents in order of create date.", false, "DOC_SORTBY_CREATEDATE"},
+    {"Carry forward initial objective & functional status on re-evaluation report", true,
+     "FORWARD_INITOBJ_ON_REVAL_REPORT"},
+    {"Enable MIPS/Functional Testing Automation", true, "ENABLE_PQRSFUNC_AUTOMATION"},
+    {"Show active goals only during progress note/document entry", false, "SHOW_ACTIVE_GOALS_ONLY"},
+    {"Today's goals must be entered with each daily note/document", true, "GOAL_REQUIRED"},
+    {"Expand phrases automatically", false, "AUTO_EXPAND_PHRASES"},
+    {"Automatically bring forward Goal Therapeutic Interventions", false, "BRINGFORWARD_GOAL_COMMENTS"},
+    {"Long term goal is required if short term is selected", true, "REQUIRE_LONGTERM_GOAL"},
+    {"Calculate duration automatically", true, "AUTO_CALC_DURATION"},
+    {"Show paragraph previews", false, "SHOW_PARAGRAPH_PREVIEWS"},
+    {"Enable time cross-checking", true, "TIME_CROSS_CHECKING"},
+    {"Enable provider matching", true, "ENABLE_PROVIDER_MATCHING"},
+    {"Time in/out is required on daily notes", true, "TIMEINOUT_REQUIRED"},
+    {"Force billing provider on daily notes", true, "DAILYNOTE_FORCE_BILLINGPROVIDER"},
+    {"Force daily note and service duration to match", true, "FORCE_DURATION_MATCH"},
+    {"Enable multiple daily notes per provider/client per day added from the scheduler", true,
+     "PROGRESSNOTE_APPOINTMENTBASED"},
+    {"Enable document locking once Completed/Signed", true, "ENABLE_DOCUMENT_LOCK"},
+};
+
+// One line of the captions group: label, caption field, bring-forward field, timed field.
+struct TCaptionLine
+{
+    const char *Label, *Caption, *BringForward, *Timed;
+};
+const TCaptionLine CaptionLines[] = {
+    {" Subjective", "SUBJECTIVE_CAPTION", "BRINGFORWARD_SUBJECTIVE", "SUBJECTIVE_TIMED"},
+    {" Objective", "OBJECTIVE_CAPTION", "BRINGFORWARD_OBJECTIVE", "OBJECTIVE_TIMED"},
+    {" Assessment", "ASSESSMENT_CAPTION", "BRINGFORWARD_ASSESSMENT", "ASSESSMENT_TIMED"},
+    {" Plan", "PLAN_CAPTION", "BRINGFORWARD_PLAN", "PLAN_TIMED"},
+    {" SOAP", "SOAP_CAPTION", nullptr, nullptr},
+};
+
+TKCheckBox *Check(QWidget *AParent, TKDataSource *ASource, const QString &ACaption, const char *AField)
+{
+    auto *check = new TKCheckBox(AParent);
+    check->setObjectName(QStringLiteral("chk") + QString::fromLatin1(AField));
+    check->SetCaption(ACaption);
+    check->SetDataSource(ASource);
+    check->SetFieldName(QString::fromLatin1(AField));
+    KalmoraSizeCheckBox(check);
+    return check;
+}
+
+template <class T>
+T *Edit(QWidget *AParent, TKDataSource *ASource, const char *AName, const char *AField)
+{
+    auto *e = new T(AParent);
+    e->setObjectName(QString::fromLatin1(AName));
+    e->SetDataSource(ASource);
+    e->SetFieldName(QString::fromLatin1(AField));
+    return e;
+}
+
+QLabel *Caption(QWidget *AParent, const QString &AText, QWidget *ABuddy)
+{
+    auto *l = new QLabel(AText, AParent);
+    l->setBuddy(ABuddy);
+    return l;
+}
+
+} // namespace KalmoraCustomDocumentDialogModuleLocal
+
+TKalmoraCustomDocumentDialogModuleForm::TKalmoraCustomDocumentDialogModuleForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraSettingsDialogModuleForm(AOwner, AParent)
+{
+    setObjectName(QStringLiteral("KalmoraCustomDocumentDialogModuleForm"));
+    setWindowTitle(QStringLiteral("Customize Progress Notes/Documentations"));
+    dsGlobalSettings = new TKDataSource(this);
+    dsGlobalSettings->setObjectName(QStringLiteral("dsGlobalSettings"));
+    dsUserSettings = new TKDataSource(this);
+    dsUserSettings->setObjectName(QStringLiteral("dsUserSettings"));
+    BuildGeneralPage();
+    BuildProgressNotesPage();
+}
+
+void TKalmoraCustomDocumentDialogModuleForm::BuildGeneralPage()
+{
+    using namespace KalmoraCustomDocumentDialogModuleLocal;
+    tshGeneral = pgcPages->AddPage(true);
+    tshGeneral->SetCaption(QStringLiteral("General"));
+    auto *page = new QVBoxLayout(tshGeneral);
+    for (const TSettingCheck &c : GeneralChecks)
+        page->addWidget(Check(tshGeneral, c.Global ? dsGlobalSettings : dsUserSettings, QString::fromUtf8(c.Caption),
+                              c.Field));
+    page->addStretch(1);
+}
+
+void TKalmoraCustomDocumentDialogModuleForm::BuildProgressNotesPage()
+{
+    using namespace KalmoraCustomDocumentDialogModuleLocal;
+    tshProgressNotes = pgcPages->AddPage(false);
+    tshProgressNotes->SetCaption(QStringLiteral("Progress Notes"));
+    auto *page = new QVBoxLayout(tshProgressNotes);
+    auto *fonts = new QGroupBox(QStringLiteral(" Progress note default font settings "), tshProgressNotes);
+    page->addWidget(fonts);
+    auto *fontRow = new QHBoxLayout(fonts);
+    cbxFontName = Edit<TKComboBox>(fonts, dsUserSettings, "cbxFontName", "PROGRESSNOTE_FONT_NAME");
+    QStringList families;
+    for (const QString &family : QFontDatabase::families())
+        families << family.left(32) + QLatin1Char('=') + family.left(32);
+    cbxFontName->SetItems(families);
+    edtFontSize = Edit<TKSpinEdit>(fonts, dsUserSettings, "edtFontSize", "PROGRESSNOTE_FONT_SIZE");
+    lblSampleText = new QLabel(QStringLiteral("Sample Text"), fonts);
+    lblSampleText->setObjectName(QStringLiteral("lblSampleText"));
+    fontRow->addWidget(Caption(fonts, QStringLiteral(" Font Name"), cbxFontName));
+    fontRow->addWidget(cbxFontName, 1);
+    fontRow->addWidget(Caption(fonts, QStringLiteral(" Font Size"), edtFontSize));
+    fontRow->addWidget(edtFontSize);
+    fontRow->addWidget(lblSampleText, 1);
+    cbxFontName->OnChange = [this](QObject *) { UpdateSample(); };
+    edtFontSize->OnChange = [this](QObject *) { UpdateSample(); };
+
+    auto *captions = new QGroupBox(QStringLiteral("Progress note captions"), tshProgressNotes);
+    page->addWidget(captions);
+    auto *grid = new QGridLayout(captions);
+    int row = 0;
+    for (const TCaptionLine &line : CaptionLines) {
+        auto *edit = Edit<TKTextEdit>(captions, dsGlobalSettings, line.Caption, line.Caption);
+        grid->addWidget(Caption(captions, QString::fromLatin1(line.Label), edit), row, 0);
+        grid->addWidget(edit, row, 1);
+        if (line.BringForward) {
+            grid->addWidget(Check(captions, dsUserSettings, QStringLiteral("Bring forward"), line.BringForward), row, 2);
+            grid->addWidget(Check(captions, dsGlobalSettings, QStringLiteral("Timed"), line.Timed), row, 3);
+        }
+        ++row;
+    }
+    auto *titles = new QGridLayout;
+    page->addLayout(titles);
+    edtProgressNoteTitle = Edit<TKTextEdit>(tshProgressNotes, dsGlobalSettings, "edtProgressNoteTitle",
+                                            "PROGRESSNOTE_REPORT_TITLE");
+    edtTreatmentNoteTitle = Edit<TKTextEdit>(tshProgressNotes, dsGlobalSettings, "edtTreatmentNoteTitle",
+                                             "TREATMENTNOTE_REPORT_TITLE");
+    titles->addWidget(Caption(tshProgressNotes, QStringLiteral(" Progress note Report Title"), edtProgressNoteTitle), 0, 0);
+    titles->addWidget(edtProgressNoteTitle, 0, 1);
+    titles->addWidget(Caption(tshProgressNotes, QStringLiteral(" Treatment note Report Title"), edtTreatmentNoteTitle), 1,
+                      0);
+    titles->addWidget(edtTreatmentNoteTitle, 1, 1);
+    page->addStretch(1);
+}
+
+void TKalmoraCustomDocumentDialogModuleForm::UpdateSample()
+{
+    QFont font = lblSampleText->font();
+    const QString name = cbxFontName->AsValue();
+    if (!name.isEmpty())
+        font.setFamily(name);
+    bool number = false;
+    const int size = edtFontSize->AsValue().toInt(&number);
+    font.setPointSize(number && size > 0 ? size : 10);
+    lblSampleText->setFont(font);
+}
+
+void TKalmoraCustomDocumentDialogModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
+{
+    TKalmoraSettingsDialogModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
+    pgcPages->SetActivePage(tshGeneral);
+    const int userID = LoginUser() ? LoginUser()->ID() : 0;
+    if (OpenSettings(QStringLiteral("Documentation.GlobalSetting"), QStringLiteral("GLOBAL_SETTING"), dsGlobalSettings))
+        OpenSettings(QStringLiteral("Documentation.UserSetting"), QStringLiteral("USER_SETTING"), dsUserSettings,
+                     {QStringLiteral("UserID")}, {userID});
+    UpdateSample();
+}
+
+namespace KalmoraCustomDocumentDialogModuleLocal {
+const TKalmoraModuleRegistrar<TKalmoraCustomDocumentDialogModule> Registrar;
+} // namespace KalmoraCustomDocumentDialogModuleLocal

@@ -1,0 +1,902 @@
+#include "Clinical/KalmoraProgressNoteModule.h"
+
+#include "Calendar/OrbelCalendars.h"
+#include "DB.h"
+#include "DataSource/OrbelDBVersionControl.h"
+#include "Editors/OrbelEdits.h"
+#include "FieldFormat.h"
+#include "Finally.h"
+#include "Kalmora.Resources.Core.h"
+#include "KalmoraAppTransportClient.h"
+#include "KalmoraClasses.User.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Messages.h"
+#include "RichTextConvert.h"
+#include "Shell/KalmoraFormText.h"
+#include "Shell/KalmoraResources.h"
+#include "Variants.h"
+
+#include <QBuffer>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace KalmoraProgressNoteModuleLocal {
+
+const QString NoteSet = QStringLiteral("PROGRESSNOTE");
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+constexpr int ModuleID = 10016;
+constexpr int UnlockRight = 23130;
+constexpr int OtherProvidersRight = 21502;
+constexpr int TransferRight = 21200;
+constexpr int TransferModule = 90001;
+constexpr int DocumentationSettings = 40020;
+constexpr int MaxSectionLength = 10000;
+// Section captions of a locked or completed note.
+const QColor LockedColor(191, 97, 106);
+
+struct TSectionDecl
+{
+    const char *Field, *TextField, *DurationField, *Caption, *Name;
+};
+const TSectionDecl SectionDecls[4] = {
+    {"SUBJECTIVE", "SUBJECTIVE_TEXT", "SUBJECTIVE_DURATION", "Subjective", "Subjective"},
+    {"OBJECTIVE", "OBJECTIVE_TEXT", "OBJECTIVE_DURATION", "Objective", "Objective"},
+    {"ASSESSMENT", "ASSESSMENT_TEXT", "ASSESSMENT_DURATION", "Assessment", "Assessment"},
+    {"PLAN_NOTE", "PLAN_TEXT", "PLAN_DURATION", "Plan", "Plan"},
+};
+
+template <class T>
+T *Bound(QWidget *AParent, TKDataSource *ASource, const QString &AName, const QString &AField)
+{
+    auto *e = new T(AParent);
+    e->setObjectName(AName);
+    e->SetDataSource(ASource);
+    e->SetFieldName(AField);
+    return e;
+}
+
+QLabel *Caption(QWidget *AParent, const QString &AText, QWidget *ABuddy)
+{
+    auto *l = new QLabel(AText, AParent);
+    l->setBuddy(ABuddy);
+    return l;
+}
+
+// The RTF of an editor as the writer puts it, so that a text loaded and
+// written back unchanged compares equal.
+QByteArray EditorRtf(const QTextEdit *AEditor)
+{
+    return RichText::WriteRTF(*AEditor->document());
+}
+
+void LoadEditor(QTextEdit *AEditor, const QByteArray &ARtf)
+{
+    const QSignalBlocker block(AEditor);
+    AEditor->document()->clear();
+    if (!ARtf.isEmpty())
+        RichText::ReadRTF(ARtf, *AEditor->document());
+}
+
+} // namespace KalmoraProgressNoteModuleLocal
+
+// ---------------------------------------------------------------------------
+// Building
+
+TKalmoraProgressNoteModuleForm::TKalmoraProgressNoteModuleForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraEmbeddedModuleForm(AOwner, AParent)
+{
+    setObjectName(QStringLiteral("KalmoraProgressNoteModuleForm"));
+    setWindowTitle(QStringLiteral("Progress Note"));
+    dsProgressNote = new TKDataSource(this);
+    dsProgressNote->setObjectName(QStringLiteral("dsProgressNote"));
+    // The form leaves its ground to its children: one panel carries it all.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("pnlNote"));
+    panel->setAutoFillBackground(true);
+    outer->addWidget(panel);
+    auto *root = new QVBoxLayout(panel);
+    root->setContentsMargins(4, 4, 4, 4);
+    BuildHeader(this, root);
+    BuildPages(this, root);
+    BuildActions();
+    OnViewResume = [this](QObject *, TKCustomModule *) { Resumed(); };
+    dsProgressNote->OnChange = [this](QObject *) {
+        if (!IsUpdating())
+            UpdateChangeMark();
+    };
+}
+
+TKalmoraProgressNoteModuleForm::~TKalmoraProgressNoteModuleForm() = default;
+
+void TKalmoraProgressNoteModuleForm::BuildHeader(QWidget *AParent, QVBoxLayout *ARoot)
+{
+    using namespace KalmoraProgressNoteModuleLocal;
+    auto *top = new QGridLayout;
+    ARoot->addLayout(top);
+    cbxPrimaryProviders = Bound<TKComboBox>(AParent, dsProgressNote, QStringLiteral("cbxPrimaryProviders"),
+                                            QStringLiteral("PROVIDER_ID"));
+    cbxCoProviders = Bound<TKComboBox>(AParent, dsProgressNote, QStringLiteral("cbxCoProviders"),
+                                       QStringLiteral("CO_PROVIDERID"));
+    cbxDoctors = Bound<TKComboBox>(AParent, dsProgressNote, QStringLiteral("cbxDoctors"), QStringLiteral("DOCTOR_ID"));
+    cbxDoctors->SetDropdownCount(20);
+    cbxDoctors->SetDropdownWidth(300);
+    cbxIncidents = Bound<TKComboBox>(AParent, dsProgressNote, QStringLiteral("cbxIncidents"),
+                                     QStringLiteral("INCIDENT_ID"));
+    const std::pair<const char *, TKComboBox *> combos[] = {{"PROVIDER:", cbxPrimaryProviders},
+                                                            {"CO PROVIDER:", cbxCoProviders},
+                                                            {"DOCTOR:", cbxDoctors},
+                                                            {"INCIDENT:", cbxIncidents}};
+    int col = 0;
+    for (const auto &[caption, box] : combos) {
+        top->addWidget(Caption(AParent, QString::fromLatin1(caption), box), 0, col++);
+        top->addWidget(box, 0, col++);
+        box->SetStyle(kbsDropdownList);
+    }
+    cbxPrimaryStatus = Bound<TKComboBox>(AParent, dsProgressNote, QStringLiteral("cbxPrimaryStatus"),
+                                         QStringLiteral("STATUS_PRIMARY"));
+    cbxSecondaryStatus = Bound<TKComboBox>(AParent, dsProgressNote, QStringLiteral("cbxSecondaryStatus"),
+                                           QStringLiteral("STATUS_SECONDARY"));
+    edtServiceDate = Bound<TKCalendarEdit>(AParent, dsProgressNote, QStringLiteral("edtServiceDate"),
+                                           QStringLiteral("SERVICE_DATE"));
+    edtTimeIn = Bound<TKTimeEdit>(AParent, dsProgressNote, QStringLiteral("edtTimeIn"), QStringLiteral("TIME_IN"));
+    edtTimeout = Bound<TKTimeEdit>(AParent, dsProgressNote, QStringLiteral("edtTimeout"), QStringLiteral("TIME_OUT"));
+    edtTreatmentDuration = Bound<TKNumericEdit>(AParent, dsProgressNote, QStringLiteral("edtTreatmentDuration"),
+                                                QStringLiteral("TREATMENT_DURATION"));
+    edtTreatmentDuration->SetPrecision(0);
+    edtServiceDate->setMinimumWidth(110);
+    for (QWidget *w : std::initializer_list<QWidget *>{edtTimeIn, edtTimeout, edtTreatmentDuration})
+        w->setMinimumWidth(64);
+    lblAppointmentLength = new QLabel(AParent);
+    lblAppointmentLength->setObjectName(QStringLiteral("lblAppointmentLength"));
+    lblAppointmentLength->setVisible(false);
+    auto *second = new QHBoxLayout;
+    ARoot->addLayout(second);
+    second->addWidget(Caption(AParent, QStringLiteral("Provider status"), cbxPrimaryStatus));
+    second->addWidget(cbxPrimaryStatus);
+    second->addWidget(Caption(AParent, QStringLiteral("Co-provider status"), cbxSecondaryStatus));
+    second->addWidget(cbxSecondaryStatus);
+    second->addWidget(Caption(AParent, QStringLiteral("Service Date"), edtServiceDate));
+    second->addWidget(edtServiceDate);
+    second->addWidget(lblAppointmentLength);
+    second->addWidget(Caption(AParent, QStringLiteral(" Time In"), edtTimeIn));
+    second->addWidget(edtTimeIn);
+    second->addWidget(Caption(AParent, QStringLiteral(" Time Out"), edtTimeout));
+    second->addWidget(edtTimeout);
+    second->addWidget(Caption(AParent, QStringLiteral(" Treatment Duration"), edtTreatmentDuration));
+    second->addWidget(edtTreatmentDuration);
+    second->addWidget(new QLabel(QStringLiteral("Mins"), AParent));
+    second->addStretch(1);
+    BindHeaderEvents();
+}
+
+void TKalmoraProgressNoteModuleForm::BindHeaderEvents()
+{
+    for (TKComboBox *status : {cbxPrimaryStatus, cbxSecondaryStatus}) {
+        status->SetStyle(kbsDropdownList);
+        status->setMinimumWidth(150);
+        const bool provider = status == cbxPrimaryStatus;
+        status->OnListSource = [this, provider](QObject *, TStrings *AList) {
+            AList->Clear();
+            for (const QString &line : StatusChoices(provider))
+                AList->Add(line);
+        };
+        status->OnAcceptListItem = [this, status, provider](QObject *, int AIndex, bool &AAccept) {
+            const QString line = status->Items()->Strings(AIndex);
+            AAccept = AcceptStatus(provider, AIndex >= 0 && AIndex < status->Items()->Count()
+                                                 ? TKCustomComboBox::ValuePart(line)
+                                                 : QString());
+        };
+        status->OnListItemChange = [this](QObject *, const QString &) {
+            if (IsUpdating())
+                return;
+            UpdateStatusControls();
+            if (FAutoPrint) {
+                FAutoPrint = false;
+                if (actPrint)
+                    actPrint->Execute();
+            }
+        };
+    }
+    cbxCoProviders->OnListItemChange = [this](QObject *, const QString &) {
+        if (!IsUpdating())
+            CoProviderChanged();
+    };
+    cbxPrimaryProviders->OnListItemChange = [this](QObject *, const QString &AText) {
+        if (IsUpdating() || AText.isEmpty())
+            return;
+        if (KalmoraGlobalResources)
+            KalmoraGlobalResources->HideMessage();
+        ShowAppointmentLength();
+    };
+    edtServiceDate->OnChange = [this](QObject *) {
+        if (!IsUpdating() && !edtServiceDate->AsValue().isEmpty())
+            ShowAppointmentLength();
+    };
+    edtTimeIn->OnChange = [this](QObject *) { TimesChanged(); };
+    edtTimeout->OnChange = [this](QObject *) { TimesChanged(); };
+}
+
+void TKalmoraProgressNoteModuleForm::BuildSectionParts(TSection &ASection, QWidget *AParent, QVBoxLayout *ALayout,
+                                                       bool ASoap)
+{
+    using namespace KalmoraProgressNoteModuleLocal;
+    const QString suffix = ASoap ? QString() : QStringLiteral("2");
+    const QString name = ASection.Caption;
+    auto *editor = new QTextEdit(AParent);
+    editor->setObjectName(QStringLiteral("edt") + name + suffix);
+    editor->setAcceptRichText(true);
+    auto *duration = Bound<TKNumericEdit>(AParent, dsProgressNote, QStringLiteral("edt") + name + QStringLiteral("Duration") + suffix,
+                                          ASection.DurationField);
+    duration->SetPrecision(0);
+    auto *label = new QLabel(QLatin1Char(' ') + name, AParent);
+    label->setObjectName(QStringLiteral("lbl") + name + suffix);
+    label->setBuddy(editor);
+    auto *durationCaption = Caption(AParent, QStringLiteral("Duration"), duration);
+    auto *mins = new QLabel(QStringLiteral("Mins"), AParent);
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(label, 1);
+    bar->addWidget(durationCaption);
+    bar->addWidget(duration);
+    bar->addWidget(mins);
+    ALayout->addLayout(bar);
+    ALayout->addWidget(editor, 1);
+    ASection.DurationParts << durationCaption << duration << mins;
+    if (ASoap) {
+        ASection.Soap = editor;
+        ASection.SoapLabel = label;
+        ASection.SoapDuration = duration;
+    } else {
+        ASection.Single = editor;
+        ASection.SingleLabel = label;
+        ASection.SingleDuration = duration;
+    }
+    TSection *section = &ASection;
+    connect(editor, &QTextEdit::textChanged, this, [this, section, editor] {
+        if (editor->toPlainText().size() > MaxSectionLength) {
+            // The stored section is limited; drop what was typed past it.
+            QTextCursor c(editor->document());
+            c.setPosition(MaxSectionLength);
+            c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+            c.removeSelectedText();
+        }
+        if (!IsUpdating())
+            SectionEdited(*section);
+    });
+    connect(editor, &QTextEdit::cursorPositionChanged, this, [this, editor] {
+        if (editor->hasFocus())
+            EditorEntered(editor);
+    });
+}
+
+void TKalmoraProgressNoteModuleForm::BuildPages(QWidget *AParent, QVBoxLayout *ARoot)
+{
+    using namespace KalmoraProgressNoteModuleLocal;
+    pgcSOAP = new QTabWidget(AParent);
+    pgcSOAP->setObjectName(QStringLiteral("pgcSOAP"));
+    ARoot->addWidget(pgcSOAP, 1);
+    tshSOAP = new QWidget(pgcSOAP);
+    tshSOAP->setObjectName(QStringLiteral("tshSOAP"));
+    auto *soap = new QVBoxLayout(tshSOAP);
+    pgcSOAP->addTab(tshSOAP, QStringLiteral("SOAP"));
+    for (int i = 0; i < 4; ++i) {
+        TSection &s = Sections[i];
+        s.Field = QString::fromLatin1(SectionDecls[i].Field);
+        s.TextField = QString::fromLatin1(SectionDecls[i].TextField);
+        s.DurationField = QString::fromLatin1(SectionDecls[i].DurationField);
+        s.Caption = QString::fromLatin1(SectionDecls[i].Caption);
+        BuildSectionParts(s, tshSOAP, soap, true);
+    }
+    for (TSection &s : Sections) {
+        s.Page = new QWidget(pgcSOAP);
+        s.Page->setObjectName(QStringLiteral("tsh") + s.Caption);
+        auto *layout = new QVBoxLayout(s.Page);
+        BuildSectionParts(s, s.Page, layout, false);
+        pgcSOAP->addTab(s.Page, s.Caption);
+    }
+    connect(pgcSOAP, &QTabWidget::currentChanged, this, [this](int AIndex) { PageChanged(AIndex); });
+}
+
+void TKalmoraProgressNoteModuleForm::BuildActions()
+{
+    using namespace KalmoraProgressNoteModuleLocal;
+    const auto add = [this](const char *AName, const char *ACaption) {
+        TCustomAction *a = actPublics->Add(QString::fromLatin1(AName), QString::fromLatin1(ACaption));
+        a->setObjectName(QString::fromLatin1(AName));
+        return a;
+    };
+    actPrevious = add("actPrevious", "Previous progress note");
+    actPrevious->OnExecute = [this](TCustomAction *) { Navigate(-1); };
+    actToday = add("actToday", "Today's progress note");
+    actToday->OnExecute = [this](TCustomAction *) { Navigate(0); };
+    actNext = add("actNext", "Next progress note");
+    actNext->OnExecute = [this](TCustomAction *) { Navigate(1); };
+    actSave = add("actSave", "Save");
+    actSave->SetImageIndex(49);
+    actSave->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(IsModified()); };
+    actSave->OnExecute = [this](TCustomAction *) { SaveNote(); };
+    actDelete = add("actDelete", "Delete progress note");
+    actDelete->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(ProgressNoteID() > 0 && Granted(ModuleID, KALMORA_PERMISSION_DELETE));
+    };
+    actDelete->OnExecute = [this](TCustomAction *) { DeleteNote(); };
+    actUnlock = add("actUnlock", "Unlock");
+    actUnlock->OnUpdate = [this](TCustomAction *A) {
+        A->SetVisible(Granted(UnlockRight, KALMORA_PERMISSION_ACCESS));
+        A->SetEnabled(!LockedBy().isEmpty() && Granted(UnlockRight, KALMORA_PERMISSION_ACCESS));
+    };
+    actUnlock->OnExecute = [this](TCustomAction *) { UnlockNote(); };
+    actPrint = add("actPrint", "Print progress note");
+    actPrint->SetEnabled(false);
+}
+
+// ---------------------------------------------------------------------------
+// Contexts and values
+
+int TKalmoraProgressNoteModuleForm::ProgressNoteID() const
+{
+    return Module() ? VarToInt(Module()->GetContexts(QStringLiteral("ProgressNoteID"))) : -1;
+}
+
+int TKalmoraProgressNoteModuleForm::ClientID() const
+{
+    return Module() ? VarToInt(Module()->GetContexts(QStringLiteral("ClientID"))) : -1;
+}
+
+QString TKalmoraProgressNoteModuleForm::LockedBy() const
+{
+    return Module() ? VarToStr(Module()->GetContexts(QStringLiteral("LockedBy"))) : QString();
+}
+
+QVariant TKalmoraProgressNoteModuleForm::NoteValue(const QString &AField) const
+{
+    return dsProgressNote->ValueByName(AField);
+}
+
+int TKalmoraProgressNoteModuleForm::IntValue(const QString &AField) const
+{
+    const QVariant v = NoteValue(AField);
+    return v.isValid() && !VarToStr(v).isEmpty() ? VarToInt(v) : 0;
+}
+
+int TKalmoraProgressNoteModuleForm::UserProviderID() const
+{
+    return LoginUser() ? LoginUser()->ProviderID() : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Life cycle
+
+void TKalmoraProgressNoteModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
+{
+    TKalmoraEmbeddedModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
+    const TKalmoraGlobalSettings *g = GlobalSettings();
+    const bool timed[4] = {g && g->SubjectiveTimed(), g && g->ObjectiveTimed(), g && g->AssessmentTimed(),
+                           g && g->PlanTimed()};
+    for (int i = 0; i < 4; ++i)
+        for (QWidget *w : Sections[i].DurationParts)
+            w->setVisible(timed[i]);
+    edtTreatmentDuration->SetReadOnly(g && g->AutoCalcDuration());
+    BeginUpdate();
+    const int page = Module() ? VarToInt(Module()->GetContexts(QStringLiteral("ActivePage"))) : 0;
+    pgcSOAP->setCurrentIndex(page >= 1 && page <= 4 ? page : 0);
+    EndUpdate();
+}
+
+void TKalmoraProgressNoteModuleForm::KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule)
+{
+    using namespace KalmoraProgressNoteModuleLocal;
+    TKalmoraEmbeddedModuleForm::KCustomModuleFormViewActivate(Sender, AModule);
+    SuspendMainWindow();
+    TFinally resume{[this] { ResumeMainWindow(); }};
+    const int note = ProgressNoteID();
+    FLoadedNoteID = -1;
+    if (Module())
+        Module()->SetContexts(QStringLiteral("LockedBy"), LockProcess(ModuleID, note));
+    FLockedNoteID = note;
+    SubscribeMessage(KalmoraProcessUpdateMessage);
+    SetEditorFonts();
+    BeginUpdate();
+    LoadLists();
+    const bool opened = OpenNote();
+    EndUpdate();
+    ForgetChange(NoteSet);
+    for (TSection &s : Sections)
+        s.Changed = false;
+    if (!opened)
+        return;
+    FLoadedNoteID = note;
+    UpdateStatusControls();
+    ShowAppointmentLength();
+    if (Sections[0].Soap->isVisible() && !Sections[0].Soap->isReadOnly())
+        Sections[0].Soap->setFocus();
+}
+
+void TKalmoraProgressNoteModuleForm::KCustomModuleFormViewDeactivate(QObject *Sender, TKCustomModule *AModule)
+{
+    using namespace KalmoraProgressNoteModuleLocal;
+    TKalmoraEmbeddedModuleForm::KCustomModuleFormViewDeactivate(Sender, AModule);
+    ApplyChanges();
+    UnsubscribeMessage(KalmoraProcessUpdateMessage);
+    if (FLockedNoteID > 0)
+        UnlockProcess(ModuleID, FLockedNoteID);
+    FLockedNoteID = -1;
+}
+
+void TKalmoraProgressNoteModuleForm::SetEditorFonts()
+{
+    const TKalmoraUserSettings *u = UserSettings();
+    QFont font = KalmoraGlobalResources ? KalmoraGlobalResources->SystemFont() : QWidget::font();
+    const QString name = u ? u->ProgressNoteFontName() : QString();
+    if (!name.isEmpty())
+        font.setFamily(name);
+    const int size = u ? u->ProgressNoteFontSize() : 0;
+    if (size > 0)
+        font.setPointSize(size);
+    for (TSection &s : Sections)
+        for (QTextEdit *e : {s.Soap, s.Single}) {
+            e->setFont(font);
+            e->document()->setDefaultFont(font);
+        }
+}
+
+void TKalmoraProgressNoteModuleForm::LoadLists()
+{
+    using namespace KalmoraProgressNoteModuleLocal;
+    const QStringList providers = VarToLines(CallFunc(Lookup, QStringLiteral("Providers"), {-1}));
+    cbxPrimaryProviders->SetItems(providers);
+    cbxCoProviders->SetItems(providers);
+    cbxDoctors->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Doctors"))));
+    QStringList incidents = VarToLines(CallFunc(Lookup, QStringLiteral("ClientIncidents"),
+                                                {ClientID(), -1, -1, FieldFormat::ShortDateFormat}));
+    // Discharged incidents come marked; the combo shows them by name only.
+    for (QString &line : incidents)
+        line.remove(QStringLiteral("{*")).remove(QStringLiteral("*}"));
+    cbxIncidents->SetItems(incidents);
+    for (TKComboBox *box : {cbxPrimaryProviders, cbxCoProviders, cbxDoctors})
+        box->OnItemNotFound = [this](QObject *, const QString &AValue, QString &AText) {
+            if (VarToInt(AValue) > 0)
+                AText = VarToStr(CallFunc(Lookup, QStringLiteral("DisplayName"), {VarToInt(AValue)}));
+        };
+    for (TKComboBox *status : {cbxPrimaryStatus, cbxSecondaryStatus})
+        status->SetItems(StatusChoices(status == cbxPrimaryStatus));
+}
+
+bool TKalmoraProgressNoteModuleForm::OpenNote()
+{
+    using namespace KalmoraProgressNoteModuleLocal;
+    TDataSet *note = OpenQuery(Documentation, QStringLiteral("PROGRESSNOTE_DETAIL"), {QStringLiteral("ID")},
+                               {ProgressNoteID()});
+    if (!note || note->IsEmpty()) {
+        delete note;
+        return false;
+    }
+    ShowNoteCaption(note);
+    LoadSections(note);
+    const TKalmoraGlobalSettings *g = GlobalSettings();
+    TField *in = note->FieldByName(QStringLiteral("TIME_IN"));
+    TField *out = note->FieldByName(QStringLiteral("TIME_OUT"));
+    TField *total = note->FieldByName(QStringLiteral("TREATMENT_DURATION"));
+    if (g && g->AutoCalcDuration() && !in->IsNull() && !out->IsNull() && in->AsInteger() < out->AsInteger()
+        && total->IsNull()) {
+        note->Edit();
+        total->SetAsInteger(out->AsInteger() - in->AsInteger());
+        note->Post();
+    }
+    AddDataSource(NoteSet, dsProgressNote, note);
+    cbxIncidents->setEnabled(false);
+    const int incident = note->FieldByName(QStringLiteral("INCIDENT_ID"))->AsInteger();
+    if (incident > 0) {
+        ShowNotes(ClientID(), QStringLiteral("PT"), incident);
+        ShowKeyInformation(ClientID(), incident);
+    }
+    return true;
+}
+
+void TKalmoraProgressNoteModuleForm::ShowNoteCaption(TDataSet *ANote)
+{
+    QString caption = ANote->FieldByName(QStringLiteral("DISPLAY_NAME"))->AsString();
+    if (ANote->FieldByName(QStringLiteral("KIND"))->AsInteger() == 1)
+        caption += QStringLiteral(" (<color=pink>Annotation</color>)");
+    ShowCaption(0, caption, -1);
+}
+
+void TKalmoraProgressNoteModuleForm::LoadSections(TDataSet *ANote)
+{
+    using namespace KalmoraProgressNoteModuleLocal;
+    for (TSection &s : Sections) {
+        const QByteArray rtf = ANote->FieldByName(s.Field)->AsString().toUtf8();
+        LoadEditor(s.Soap, rtf);
+        LoadEditor(s.Single, rtf);
+        // Compared with what the writer makes of the same text, so an
+        // untouched section never counts as edited.
+        s.Saved = EditorRtf(s.Soap);
+        s.Changed = false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Editing
+
+void TKalmoraProgressNoteModuleForm::SectionEdited(TSection &ASection)
+{
+    using namespace KalmoraProgressNoteModuleLocal;
+    QTextEdit *editor = pgcSOAP->currentWidget() == ASection.Page ? ASection.Single : ASection.Soap;
+    ASection.Changed = EditorRtf(editor) != ASection.Saved;
+    UpdateChangeMark();
+}
+
+void TKalmoraProgressNoteModuleForm::UpdateChangeMark()
+{
+    using namespace KalmoraProgressNoteModuleLocal;
+    bool changed = dsProgressNote->Modified() || FBodyChartChanged;
+    for (const TSection &s : Sections)
+        changed = changed || s.Changed;
+    if (changed)
+        MarkChanged(NoteSet);
+    else
+        ForgetChange(NoteSet);
+}
+
+void TKalmoraProgressNoteModuleForm::EditorEntered(QTextEdit *AEditor)
+{
+    FCurrentEditor = AEditor;
+    for (TSection &s : Sections) {
+        const bool current = s.Soap == AEditor || s.Single == AEditor;
+        for (QLabel *l : {s.SoapLabel, s.SingleLabel}) {
+            QFont f = l->font();
+            f.setBold(current);
+            l->setFont(f);
+        }
+    }
+}
+
+void TKalmoraProgressNoteModuleForm::PageChanged(int AIndex)
+{
+    if (IsUpdating())
+        return;
+    // The page being left was the other kind: bring its text over.
+    CopyViews(AIndex == 0);
+    if (Module())
+        Module()->SetContexts(QStringLiteral("ActivePage"), AIndex);
+}
+
+void TKalmoraProgressNoteModuleForm::CopyViews(bool AToSoap)
+{
+    using namespace KalmoraProgressNoteModuleLocal;
+    const TFlagScope updating(FUpdating);
+    for (TSection &s : Sections) {
+        QTextEdit *from = AToSoap ? s.Single : s.Soap;
+        QTextEdit *to = AToSoap ? s.Soap : s.Single;
+        const QByteArray rtf = EditorRtf(from);
+        if (rtf != EditorRtf(to))
+            LoadEditor(to, rtf);
+    }
+}
+
+void TKalmoraProgressNoteModuleForm::TimesChanged()
+{
+    if (IsUpdating())
+        return;
+    if (KalmoraGlobalResources)
+        KalmoraGlobalResources->HideMessage();
+    const TKalmoraGlobalSettings *g = GlobalSettings();
+    if (!g || !g->AutoCalcDuration())
+        return;
+    const QString in = edtTimeIn->AsValue(), out = edtTimeout->AsValue();
+    QString total;
+    if (!in.isEmpty() && !out.isEmpty() && in.toInt() < out.toInt())
+        total = QString::number(out.toInt() - in.toInt());
+    edtTreatmentDuration->SetAsValue(total);
+    dsProgressNote->NotifyChange(edtTreatmentDuration, QStringLiteral("TREATMENT_DURATION"), total);
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+
+bool TKalmoraProgressNoteModuleForm::CheckDataIntegrity()
+{
+    if (ProgressNoteID() <= 0)
+        return true;
+    const QString in = edtTimeIn->AsValue(), out = edtTimeout->AsValue();
+    if (in.isEmpty() || out.isEmpty() || out.toInt() >= in.toInt())
+        return true;
+    if (KalmoraGlobalResources)
+        KalmoraGlobalResources->ShowHintAt(mtWarning, edtTimeout, nullptr, QString(),
+                                           QStringLiteral("The end time is less than the start time."));
+    return false;
+}
+
+void TKalmoraProgressNoteModuleForm::BeforeApply(const QString &ADataSetName, bool &AAllow)
+{
+    using namespace KalmoraProgressNoteModuleLocal;
+    TKalmoraEmbeddedModuleForm::BeforeApply(ADataSetName, AAllow);
+    if (!ADataSetName.isEmpty() || !AAllow)
+        return;
+    TDataSet *note = DataSetByName(NoteSet);
+    if (!note || note->IsEmpty())
+        return;
+    bool any = false;
+    for (TSection &s : Sections) {
+        // A note that never had its plain text gets it at the next save.
+        if (!s.Changed && note->FieldByName(s.TextField)->AsString().isEmpty()
+            && (!s.Soap->toPlainText().isEmpty() || !s.Single->toPlainText().isEmpty()))
+            s.Changed = true;
+        any = any || s.Changed;
+    }
+    if (!any)
+        return;
+    {
+        const TFlagScope updating(FUpdating);
+        WriteSections(note);
+    }
+    for (TSection &s : Sections) {
+        if (s.Changed)
+            s.Saved = EditorRtf(s.Soap);
+        s.Changed = false;
+    }
+    MarkChanged(NoteSet);
+}
+
+void TKalmoraProgressNoteModuleForm::WriteSections(TDataSet *ANote)
+{
+    using namespace KalmoraProgressNoteModuleLocal;
+    TDataSet *note = ANote;
+    note->Edit();
+    for (TSection &s : Sections) {
+        if (!s.Changed)
+            continue;
+        if (pgcSOAP->currentWidget() == s.Page)
+            LoadEditor(s.Soap, EditorRtf(s.Single));
+        const QString text = s.Soap->toPlainText();
+        if (text.trimmed().isEmpty()) {
+            note->FieldByName(s.Field)->Clear();
+            note->FieldByName(s.TextField)->Clear();
+        } else {
+            note->FieldByName(s.Field)->SetAsString(QString::fromLatin1(EditorRtf(s.Soap)));
+            note->FieldByName(s.TextField)->SetAsString(text);
+        }
+    }
+    note->Post();
+}
+
+void TKalmoraProgressNoteModuleForm::SaveNote()
+{
+    if (!CheckDataIntegrity() || !Module())
+        return;
+    Module()->Suspend();
+    TFinally resume{[this] {
+        if (Module())
+            Module()->Resume();
+    }};
+    ApplyChanges();
+}
+
+// ---------------------------------------------------------------------------
+// Read-only rules
+
+bool TKalmoraProgressNoteModuleForm::Editable() const
+{
+    using namespace KalmoraProgressNoteModuleLocal;
+    if (!LockedBy().isEmpty() || !Granted(ModuleID, KALMORA_PERMISSION_EDIT))
+        return false;
+    if (VarToStr(NoteValue(QStringLiteral("STATUS_PRIMARY"))) == KalmoraNoteStatus::CompleteSigned
+        || VarToStr(NoteValue(QStringLiteral("STATUS_SECONDARY"))) == KalmoraNoteStatus::CompleteSigned)
+        return false;
+    const int provider = IntValue(QStringLiteral("PROVIDER_ID"));
+    const int coProvider = IntValue(QStringLiteral("CO_PROVIDERID"));
+    const int own = UserProviderID();
+    return !(provider >= 1 && provider != own && coProvider >= 1 && coProvider != own
+             && !Granted(OtherProvidersRight, KALMORA_PERMISSION_ACCESS));
+}
+
+void TKalmoraProgressNoteModuleForm::UpdateStatusControls()
+{
+    using namespace KalmoraProgressNoteModuleLocal;
+    const bool editable = Editable();
+    const bool locked = !LockedBy().isEmpty();
+    const bool edit = Granted(ModuleID, KALMORA_PERMISSION_EDIT);
+    const QString first = VarToStr(NoteValue(QStringLiteral("STATUS_PRIMARY")));
+    const QString second = VarToStr(NoteValue(QStringLiteral("STATUS_SECONDARY")));
+    for (TSection &s : Sections) {
+        s.Soap->setReadOnly(!editable);
+        s.Single->setReadOnly(!editable);
+        s.SoapDuration->setEnabled(editable);
+        s.SingleDuration->setEnabled(editable);
+    }
+    for (QWidget *w : std::initializer_list<QWidget *>{cbxPrimaryProviders, cbxCoProviders, cbxDoctors, edtServiceDate,
+                                                       edtTimeIn, edtTimeout, edtTreatmentDuration})
+        w->setEnabled(editable);
+    ApplySectionCaptions(locked, first == KalmoraNoteStatus::CompleteSigned
+                                     || second == KalmoraNoteStatus::CompleteSigned);
+    const TKalmoraGlobalSettings *g = GlobalSettings();
+    const bool frozen = g && g->DisableProgressNoteWhenCompleteSigned();
+    const int provider = IntValue(QStringLiteral("PROVIDER_ID"));
+    const int coProvider = IntValue(QStringLiteral("CO_PROVIDERID"));
+    const int own = UserProviderID();
+    const bool others = Granted(OtherProvidersRight, KALMORA_PERMISSION_ACCESS);
+    const bool mine = provider < 1 || provider == own || others;
+    cbxPrimaryStatus->setEnabled(!locked && edit && !(first == KalmoraNoteStatus::CompleteSigned && frozen) && mine);
+    cbxSecondaryStatus->setEnabled(!locked && edit && !(second == KalmoraNoteStatus::CompleteSigned && frozen)
+                                   && (mine || coProvider < 1 || coProvider == own));
+}
+
+void TKalmoraProgressNoteModuleForm::ApplySectionCaptions(bool ALocked, bool ACompleted)
+{
+    using namespace KalmoraProgressNoteModuleLocal;
+    const TKalmoraGlobalSettings *g = GlobalSettings();
+    const QString captions[4] = {g ? g->SubjectiveCaption() : QString(), g ? g->ObjectiveCaption() : QString(),
+                                 g ? g->AssessmentCaption() : QString(), g ? g->PlanCaption() : QString()};
+    if (g && !g->SOAPCaption().isEmpty())
+        pgcSOAP->setTabText(0, g->SOAPCaption().trimmed());
+    QString suffix;
+    if (ALocked)
+        suffix = QStringLiteral(" (Locked by %1)").arg(LockedBy());
+    else if (ACompleted)
+        suffix = QStringLiteral(" (Completed)");
+    for (int i = 0; i < 4; ++i) {
+        TSection &s = Sections[i];
+        const QString caption = captions[i].isEmpty() ? s.Caption : captions[i];
+        if (!captions[i].isEmpty())
+            pgcSOAP->setTabText(i + 1, captions[i].trimmed());
+        for (QLabel *l : {s.SoapLabel, s.SingleLabel}) {
+            l->setText(QLatin1Char(' ') + caption + suffix);
+            QPalette pal = l->palette();
+            pal.setColor(QPalette::WindowText, suffix.isEmpty() ? palette().color(QPalette::WindowText) : LockedColor);
+            l->setPalette(pal);
+        }
+    }
+}
+
+void TKalmoraProgressNoteModuleForm::ShowAppointmentLength()
+{
+    const QDate date = edtServiceDate->AsDate();
+    const int minutes = VarToInt(CallFunc(KalmoraProgressNoteModuleLocal::Lookup, QStringLiteral("AppointmentLength"),
+                                          {date, ClientID(), IntValue(QStringLiteral("PROVIDER_ID"))}));
+    lblAppointmentLength->setText(QStringLiteral("Appt length: %1 mins").arg(minutes));
+    lblAppointmentLength->setVisible(minutes > 0);
+}
+
+// ---------------------------------------------------------------------------
+// Navigation, deleting, the lock
+
+void TKalmoraProgressNoteModuleForm::Navigate(int ADirection)
+{
+    using namespace KalmoraProgressNoteModuleLocal;
+    if (ADirection != 0 && !CheckDataIntegrity())
+        return;
+    ApplyChanges();
+    const int note = VarToInt(CallFunc(Lookup, QStringLiteral("NextProgressNote"), {ProgressNoteID(), ADirection}));
+    if (note <= 0 || note == ProgressNoteID() || !Module())
+        return;
+    // The lock of the note being left goes with it.
+    if (FLockedNoteID > 0)
+        UnlockProcess(ModuleID, FLockedNoteID);
+    FLockedNoteID = -1;
+    Module()->SetContexts(QStringLiteral("ProgressNoteID"), note);
+    CallFunc(Documentation, QStringLiteral("LogDocument"), {note, -1, QDateTime::currentDateTime(), 0, 0});
+    Module()->Update();
+}
+
+void TKalmoraProgressNoteModuleForm::DeleteNote()
+{
+    if (!KalmoraCustomResources
+        || !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Are you sure you want to delete this progress note?")))
+        return;
+    ClearChanges();
+    CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
+             {QStringLiteral("TBL_PROGRESSNOTE"), ProgressNoteID()});
+    if (FLockedNoteID > 0)
+        UnlockProcess(KalmoraProgressNoteModuleLocal::ModuleID, FLockedNoteID);
+    FLockedNoteID = -1;
+    if (Module()) {
+        Module()->SetContexts(QStringLiteral("ProgressNoteID"), -1);
+        Module()->Close();
+    }
+}
+
+void TKalmoraProgressNoteModuleForm::UnlockNote()
+{
+    if (!CheckDataIntegrity())
+        return;
+    ApplyChanges();
+    if (!KalmoraCustomResources
+        || !KalmoraCustomResources->ShowConfirmation(
+            QStringLiteral("Unlock progress note"), QStringLiteral("Are you sure you want to unlock the progress note?"),
+            QStringLiteral("Please note! If you unlock a note that another user is editing, they will lose all of "
+                           "their changes.")))
+        return;
+    TakeoverProcess(KalmoraProgressNoteModuleLocal::ModuleID, ProgressNoteID());
+}
+
+bool TKalmoraProgressNoteModuleForm::NoteExists()
+{
+    return VarToBool(
+        CallFunc(KalmoraProgressNoteModuleLocal::Lookup, QStringLiteral("ProgressNoteExists"), {ProgressNoteID()}));
+}
+
+void TKalmoraProgressNoteModuleForm::ReloadOrClose()
+{
+    if (!Module())
+        return;
+    if (!NoteExists())
+        Module()->Close();
+    else
+        Module()->Update();
+}
+
+bool TKalmoraProgressNoteModuleForm::event(QEvent *AEvent)
+{
+    if (auto *m = TMessageEvent::Cast(AEvent, WM_KALMORA_PROCESS_UPDATE)) {
+        ProcessUpdateMessage(int(m->WParam), int(m->LParam));
+        return true;
+    }
+    return TKalmoraEmbeddedModuleForm::event(AEvent);
+}
+
+void TKalmoraProgressNoteModuleForm::ProcessUpdateMessage(int AProcessID, int ARecordID)
+{
+    using namespace KalmoraProgressNoteModuleLocal;
+    if (!Module() || IsUpdating() || AProcessID != ModuleID || ARecordID != ProgressNoteID())
+        return;
+    if (Module()->Suspended()) {
+        FStatusChanged = true;
+        return;
+    }
+    ReloadOrClose();
+}
+
+void TKalmoraProgressNoteModuleForm::Resumed()
+{
+    if (!Module())
+        return;
+    if (!NoteExists()) {
+        Module()->Close();
+        return;
+    }
+    if (FStatusChanged) {
+        FStatusChanged = false;
+        Module()->Refresh();
+    }
+}
+
+void TKalmoraProgressNoteModuleForm::EventOccurred(int AEventID, int AEventResult)
+{
+    using namespace KalmoraProgressNoteModuleLocal;
+    if (!Module())
+        return;
+    if (!NoteExists()) {
+        if (!Module()->Suspended())
+            Module()->Close();
+        return;
+    }
+    if (AEventID == DocumentationSettings && AEventResult == 1)
+        Module()->Refresh();
+}
+
+void TKalmoraProgressNoteModuleForm::Change(TKCustomModule *AModule)
+{
+    TKalmoraEmbeddedModuleForm::Change(AModule);
+    if (!Granted(KalmoraProgressNoteModuleLocal::ModuleID, KALMORA_PERMISSION_EDIT))
+        SetReadOnly(true);
+}
+
+QVariant TKalmoraProgressNoteModuleForm::TransferProgressNoteOrDocuments(const QVariantList &Args)
+{
+    using namespace KalmoraProgressNoteModuleLocal;
+    if (Args.size() == 1 && VarToInt(Args.first()) == -1)
+        return ProgressNoteID() > 0 && Granted(TransferRight, KALMORA_PERMISSION_ACCESS);
+    return QVariant();
+}
+
+namespace KalmoraProgressNoteModuleLocal {
+const TKalmoraModuleRegistrar<TKalmoraProgressNoteModule> Registrar;
+} // namespace KalmoraProgressNoteModuleLocal

@@ -1,0 +1,186 @@
+// The progress note editor: the daily (SOAP) note of one visit, its four
+// rich-text sections shown twice (all four on the "SOAP" page and one per
+// page), the visit's providers, times and durations, and the provider's and
+// co-provider's completion statuses. The note is guarded by the server's
+// process lock: another user's lock makes it read-only here, and a takeover
+// elsewhere reloads it.
+#pragma once
+
+#include "Shell/KalmoraEmbeddedModule.h"
+
+#include <QStringList>
+
+class QLabel;
+class QTextEdit;
+class QWidget;
+class TDataSet;
+class TKCalendarEdit;
+class TKComboBox;
+class TKDataSource;
+class TKNumericEdit;
+class QTabWidget;
+class TKTimeEdit;
+class TKTaskDialog;
+
+// Status letters of the three status fields.
+namespace KalmoraNoteStatus {
+inline const QString CompleteUnsigned = QStringLiteral("U");
+inline const QString Incomplete = QStringLiteral("X");
+inline const QString CompleteSigned = QStringLiteral("C");
+} // namespace KalmoraNoteStatus
+
+// "Surname, Given" as "Given Surname", as a signer names himself.
+QString KalmoraSignerName(const QString &AName);
+
+class TKalmoraProgressNoteModuleForm : public TKalmoraEmbeddedModuleForm
+{
+    Q_OBJECT
+public:
+    explicit TKalmoraProgressNoteModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
+    ~TKalmoraProgressNoteModuleForm() override;
+
+    // One section: its field names and its two editors, captions and
+    // duration edits (SOAP page first, then its own page).
+    struct TSection
+    {
+        QString Field;         // RTF field ("PLAN_NOTE")
+        QString TextField;     // plain-text field
+        QString DurationField; // minutes
+        QString Caption;       // "Subjective"
+        QTextEdit *Soap = nullptr;
+        QTextEdit *Single = nullptr;
+        QLabel *SoapLabel = nullptr;
+        QLabel *SingleLabel = nullptr;
+        TKNumericEdit *SoapDuration = nullptr;
+        TKNumericEdit *SingleDuration = nullptr;
+        QList<QWidget *> DurationParts; // captions, edits and "Mins" of both pages
+        QWidget *Page = nullptr;
+        QByteArray Saved; // the RTF as loaded, written back once
+        bool Changed = false;
+    };
+
+    TKDataSource *dsProgressNote = nullptr;
+    TKComboBox *cbxPrimaryProviders = nullptr;
+    TKComboBox *cbxCoProviders = nullptr;
+    TKComboBox *cbxDoctors = nullptr;
+    TKComboBox *cbxIncidents = nullptr;
+    TKComboBox *cbxPrimaryStatus = nullptr;
+    TKComboBox *cbxSecondaryStatus = nullptr;
+    TKCalendarEdit *edtServiceDate = nullptr;
+    TKTimeEdit *edtTimeIn = nullptr;
+    TKTimeEdit *edtTimeout = nullptr;
+    TKNumericEdit *edtTreatmentDuration = nullptr;
+    QLabel *lblAppointmentLength = nullptr;
+    QTabWidget *pgcSOAP = nullptr;
+    QWidget *tshSOAP = nullptr;
+    TSection Sections[4];
+
+    TCustomAction *actPrevious = nullptr;
+    TCustomAction *actToday = nullptr;
+    TCustomAction *actNext = nullptr;
+    TCustomAction *actSave = nullptr;
+    TCustomAction *actDelete = nullptr;
+    TCustomAction *actUnlock = nullptr;
+    // The note's print action; its printing comes with the print screens.
+    TCustomAction *actPrint = nullptr;
+
+    QStringList FExpandCategories;
+    bool FEditorUpdating = false;
+    bool FAutoPrint = false;
+    bool FStatusChanged = false;
+    bool FBodyChartChanged = false;
+    QTextEdit *FCurrentEditor = nullptr;
+
+    int ProgressNoteID() const;
+    // The note the screen shows, -1 until one is loaded.
+    int LoadedNoteID() const { return FLoadedNoteID; }
+    int ClientID() const;
+    QString LockedBy() const;
+    // Whether the sections may be edited now (lock, rights, statuses, providers).
+    bool Editable() const;
+    // A field of the note as the screen shows it (pending edits included).
+    QVariant NoteValue(const QString &AField) const;
+
+    bool CheckDataIntegrity() override;
+    void BeforeApply(const QString &ADataSetName, bool &AAllow) override;
+    void EventOccurred(int AEventID, int AEventResult) override;
+    void Change(TKCustomModule *AModule) override;
+    // Asked by the main window: -1 answers whether the transfer entry applies.
+    QVariant TransferProgressNoteOrDocuments(const QVariantList &Args);
+
+    void UpdateStatusControls();
+    void ShowAppointmentLength();
+    // The choices of a status combo (AProvider: the provider's own list).
+    QStringList StatusChoices(bool AProvider) const;
+    // Validates and commits a status; false leaves the combo as it was.
+    bool AcceptStatus(bool AProvider, const QString &ALetter);
+    // The co-provider rule after the co-provider changed.
+    void CoProviderChanged();
+    // Navigation: -1 previous, 0 today's note, 1 next.
+    void Navigate(int ADirection);
+    void SaveNote();
+    void DeleteNote();
+    void UnlockNote();
+    // The push message of a lock that changed hands.
+    void ProcessUpdateMessage(int AProcessID, int ARecordID);
+
+protected:
+    bool event(QEvent *AEvent) override;
+    void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;
+    void KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule) override;
+    void KCustomModuleFormViewDeactivate(QObject *Sender, TKCustomModule *AModule) override;
+
+private:
+    void BuildHeader(QWidget *AParent, class QVBoxLayout *ARoot);
+    void BindHeaderEvents();
+    void BuildPages(QWidget *AParent, class QVBoxLayout *ARoot);
+    void BuildSectionParts(TSection &ASection, QWidget *AParent, class QVBoxLayout *ALayout, bool ASoap);
+    void BuildActions();
+    void LoadLists();
+    bool OpenNote();
+    void ShowNoteCaption(TDataSet *ANote);
+    void LoadSections(TDataSet *ANote);
+    void SetEditorFonts();
+    void SectionEdited(TSection &ASection);
+    void UpdateChangeMark();
+    void WriteSections(TDataSet *ANote);
+    void EditorEntered(QTextEdit *AEditor);
+    void PageChanged(int AIndex);
+    void CopyViews(bool AToSoap);
+    void TimesChanged();
+    void ApplySectionCaptions(bool ALocked, bool ACompleted);
+    bool CheckSignature(bool AProvider);
+    bool CheckCompletion(bool AProvider);
+    bool CheckTimes();
+    int RunAttestation(bool AProvider);
+    bool CommitStatus(bool AProvider, const QString &ALetter);
+    void WriteStatusField(const QString &AField, const QString &AValue);
+    void Resumed();
+    void ReloadOrClose();
+    bool NoteExists();
+    int UserProviderID() const;
+    int IntValue(const QString &AField) const;
+
+    int FLockedNoteID = -1;
+    int FLoadedNoteID = -1;
+};
+
+class TKalmoraProgressNoteModule : public TKalmoraEmbeddedModule
+{
+    Q_OBJECT
+    Q_PROPERTY(int ProgressNoteID MEMBER FProgressNoteID)
+    Q_PROPERTY(int ClientID MEMBER FClientID)
+    Q_PROPERTY(int ActivePage MEMBER FActivePage)
+    Q_PROPERTY(bool Chargeable MEMBER FChargeable)
+public:
+    using TKalmoraEmbeddedModule::TKalmoraEmbeddedModule;
+    static int ID() { return 10016; }
+    static QString ModuleName() { return QStringLiteral("M_0_J"); }
+    static int LargeImageIndex() { return 19; }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraProgressNoteModuleForm>(); }
+
+    int FProgressNoteID = -1;
+    int FClientID = -1;
+    int FActivePage = 0;
+    bool FChargeable = false;
+};

@@ -1,0 +1,491 @@
+// The progress note editor against the development server and its demo
+// notes: opening from the client record, saving, the process lock, and
+// completing and signing.
+#include "../../Support/ClientEndToEnd.h"
+#include "../../Support/EventLoopWait.h"
+
+#include "Clinical/KalmoraCustomDocumentDialogModule.h"
+#include "Clinical/KalmoraProgressNoteModule.h"
+#include "Editors/OrbelSpinEdit.h"
+#include "FormControls/OrbelCheckBox.h"
+#include "Pages/OrbelPageControl.h"
+#include "Calendar/OrbelCalendars.h"
+#include "DB.h"
+#include "DataSource/OrbelDBVersionControl.h"
+#include "Editors/OrbelEdits.h"
+#include "FormControls/OrbelBalloonHint.h"
+#include "KalmoraAppTransportClient.h"
+#include "KalmoraClasses.User.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Grid/OrbelDBGrid.h"
+#include "Grid/OrbelGrid.h"
+#include "Records/KalmoraClientDetailModule.h"
+#include "Records/KalmoraClientListModule.h"
+#include "KalmoraClasses.Schedule.h"
+#include "Schedule/KalmoraScheduleModule.h"
+#include "Variants.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextEdit>
+
+namespace {
+
+// Demo notes of Paul Anderson (client 101, incident 301): 901 signed, 902
+// complete unsigned, 903 without plain-text copies.
+constexpr int SignedNote = 901;
+constexpr int UnsignedNote = 902;
+constexpr int NoTextNote = 903;
+
+class ProgressNoteEndToEnd : public TClientEndToEnd
+{
+protected:
+    void SetUp() override
+    {
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        const int admin = VarToInt(Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'")));
+        for (int right : {22600, 21500, 21502, 23130})
+            Server.SetPrivilege(admin, 1, right, 0x8000);
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1, true));
+        Res->TaskDialogRunner = [this](TKTaskDialog &d) {
+            Asked << d.Title() + QLatin1Char('|') + d.Instruction() + QLatin1Char('|') + d.Content().trimmed();
+            return Answer;
+        };
+    }
+
+    TKalmoraProgressNoteModuleForm *OpenNote(int ANote)
+    {
+        Manager->ShowModule(QStringLiteral("M_0_J"),
+                            {QStringLiteral("ProgressNoteID"), QStringLiteral("ClientID"), QStringLiteral("Chargeable")},
+                            {ANote, 101, true});
+        TKCustomModule *module = Manager->ActiveModule();
+        auto *form = module ? qobject_cast<TKalmoraProgressNoteModuleForm *>(module->Form()) : nullptr;
+        if (!form)
+            return nullptr;
+        form->show();
+        QApplication::setActiveWindow(form->window());
+        // The screen loads once the module manager has activated it.
+        EXPECT_TRUE(WaitFor([&] { return form->LoadedNoteID() == ANote; })) << ANote;
+        return form;
+    }
+
+    QVariant NoteColumn(int ANote, const char *AColumn)
+    {
+        return Server.Scalar(QStringLiteral("SELECT %1 FROM PROGRESS_NOTE WHERE ID = ?").arg(QLatin1String(AColumn)),
+                             {ANote});
+    }
+
+    static void Type(QTextEdit *AEditor, const QString &AText)
+    {
+        AEditor->setFocus();
+        AEditor->moveCursor(QTextCursor::End);
+        QTest::keyClicks(AEditor, AText);
+    }
+
+    // The overall status as the screen holds it (the server's answer).
+    static QString Overall(TKalmoraProgressNoteModuleForm *ANote)
+    {
+        TDataSet *ds = ANote->dsProgressNote->DataSet();
+        return ds ? ds->FieldByName(QStringLiteral("STATUS"))->AsString() : QString();
+    }
+
+    QStringList Asked;
+    int Answer = mrYes;
+};
+
+TEST_F(ProgressNoteEndToEnd, TheClientRecordOpensANewNoteAndTypedTextSurvivesLeavingAndReturning)
+{
+    Manager->ShowModule(QStringLiteral("M_0_1"), {QStringLiteral("ClientID"), QStringLiteral("LocationID")}, {101, 1});
+    auto *record = qobject_cast<TKalmoraClientDetailModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(record);
+    record->NewProgressNote();
+    auto *note = qobject_cast<TKalmoraProgressNoteModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(note) << "the record's action opens the editor";
+    const int id = note->ProgressNoteID();
+    ASSERT_GT(id, NoTextNote);
+    note->show();
+    ASSERT_TRUE(WaitFor([&] { return note->LoadedNoteID() == id; }));
+    EXPECT_EQ(NoteColumn(id, "STATUS_PRIMARY").toString(), QStringLiteral("X"));
+    Type(note->Sections[0].Soap, QStringLiteral("Walked in without a cane"));
+    EXPECT_TRUE(note->IsModified());
+    SaveShot(note, "progress-note-soap", QSize(1100, 760));
+
+    Manager->ShowModule(QStringLiteral("M_0_1"), {QStringLiteral("ClientID"), QStringLiteral("LocationID")}, {101, 1});
+    EXPECT_EQ(NoteColumn(id, "SUBJECTIVE_TEXT").toString(), QStringLiteral("Walked in without a cane"));
+    EXPECT_TRUE(NoteColumn(id, "SUBJECTIVE").toString().startsWith(QStringLiteral("{\\rtf")));
+
+    note = OpenNote(id);
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->Sections[0].Soap->toPlainText(), QStringLiteral("Walked in without a cane"));
+    EXPECT_EQ(note->Sections[0].Single->toPlainText(), QStringLiteral("Walked in without a cane"));
+    EXPECT_FALSE(note->IsModified()) << "a note loaded and left alone holds nothing to send";
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PROCESS_LOCKS WHERE PROCESS_ID = 10016 AND RECORD_ID "
+                                           "= ?"),
+                            {id})
+                  .toInt(),
+              1);
+}
+
+TEST_F(ProgressNoteEndToEnd, TheClientListsActionOpensTheEditorOnANewNote)
+{
+    Manager->ShowModule(QStringLiteral("M_A_1"));
+    auto *list = qobject_cast<TKalmoraClientListModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(list);
+    list->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(WaitFor([list] { return !list->Loading(); }));
+    int row = -1;
+    for (int r = 0; r < list->grdList->RowCount() && row < 0; ++r)
+        if (list->grdList->FieldByName(QStringLiteral("ID"), r) == QLatin1String("101"))
+            row = r;
+    ASSERT_GE(row, 0);
+    list->grdList->SetCurrentRow(row);
+    list->actNewProgressNoteExecute();
+    auto *note = qobject_cast<TKalmoraProgressNoteModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(note);
+    note->show();
+    ASSERT_TRUE(WaitFor([&] { return note->LoadedNoteID() > NoTextNote; }));
+    EXPECT_EQ(note->ClientID(), 101);
+    EXPECT_EQ(NoteColumn(note->LoadedNoteID(), "INCIDENT_ID").toInt(), 301);
+}
+
+TEST_F(ProgressNoteEndToEnd, TheBooksActionOpensANewNoteOfTheProviderBooked)
+{
+    // The book's provider columns belong to the other demo provider.
+    Server.Exec(QStringLiteral("UPDATE RESOURCE SET PROVIDER_ID = 222 WHERE RESOURCE_TYPE = 'P'"));
+    Manager->ShowModule(TKalmoraScheduleModule::ModuleName(),
+                        {QStringLiteral("ClientID"), QStringLiteral("LocationID"), QStringLiteral("IncidentID")},
+                        {101, 1, 301});
+    auto *book = qobject_cast<TKalmoraScheduleModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(book);
+    book->resize(1600, 2600);
+    book->show();
+    QApplication::setActiveWindow(book->window());
+    QCoreApplication::processEvents();
+    book->ScheduleModule()->FResourceType = QStringLiteral("P");
+    int column = -1, provider = 0;
+    const auto findColumn = [&] {
+        for (int c = 1; c < book->grdSchedules->Columns()->Count(); ++c)
+            if (const TKalmoraResourceSchedule *rs = book->ScheduleOf(c);
+                rs && book->ResourceTypeOf(rs->ResourceID) == 0 && (column < 0 || provider == 221)) {
+                column = c;
+                provider = rs->ProviderID;
+            }
+        return column > 0;
+    };
+    ASSERT_TRUE(WaitFor(findColumn));
+    ASSERT_EQ(provider, 222) << "not the incident's own provider";
+    ASSERT_TRUE(WaitFor([&] { return book->IncidentSelectorValue() == 301; })) << book->IncidentSelectorValue();
+    book->grdSchedules->SetCurrentColumn(column);
+    book->NewProgressNote();
+    auto *note = qobject_cast<TKalmoraProgressNoteModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(note);
+    note->show();
+    ASSERT_TRUE(WaitFor([&] { return note->LoadedNoteID() > NoTextNote; }));
+    EXPECT_EQ(NoteColumn(note->LoadedNoteID(), "PROVIDER_ID").toInt(), provider);
+    EXPECT_EQ(note->cbxPrimaryProviders->AsValue(), QString::number(provider));
+}
+
+TEST_F(ProgressNoteEndToEnd, SavingWritesPlainTextClearsBlankSectionsAndChecksTheTimes)
+{
+    // A note without plain text gets it at the next save, though nothing was typed.
+    TKalmoraProgressNoteModuleForm *note = OpenNote(NoTextNote);
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(NoteColumn(NoTextNote, "SUBJECTIVE_TEXT").isNull());
+    EXPECT_FALSE(note->IsModified());
+    ASSERT_TRUE(note->ApplyChanges());
+    EXPECT_EQ(NoteColumn(NoTextNote, "SUBJECTIVE_TEXT").toString(),
+              QStringLiteral("Stiff in the morning, eases after walking."));
+    EXPECT_TRUE(NoteColumn(NoTextNote, "OBJECTIVE_TEXT").isNull()) << "an empty section stays empty";
+
+    // A section of blanks only is stored as nothing at all.
+    note = OpenNote(UnsignedNote);
+    ASSERT_TRUE(note);
+    EXPECT_FALSE(note->IsModified());
+    QTextEdit *plan = note->Sections[3].Soap;
+    plan->selectAll();
+    plan->textCursor().insertText(QStringLiteral("   "));
+    ASSERT_TRUE(note->ApplyChanges());
+    EXPECT_TRUE(NoteColumn(UnsignedNote, "PLAN_NOTE").isNull());
+    EXPECT_TRUE(NoteColumn(UnsignedNote, "PLAN_TEXT").isNull());
+
+    // Time out before time in is refused with a hint at the time out.
+    note->edtTimeIn->SetAsValue(QStringLiteral("600"));
+    note->edtTimeout->SetAsValue(QStringLiteral("540"));
+    EXPECT_FALSE(note->CheckDataIntegrity());
+    EXPECT_EQ(Res->BalloonHint()->Hint(), QStringLiteral("The end time is less than the start time."));
+    note->actSave->Execute();
+    EXPECT_EQ(NoteColumn(UnsignedNote, "TIME_OUT").toInt(), 585) << "nothing saved";
+
+    // The practice counts the visit from the times.
+    Res->GlobalSettings()->SetAutoCalcDuration(true);
+    note = OpenNote(UnsignedNote);
+    ASSERT_TRUE(note);
+    for (const auto &[edit, minutes] : {std::pair{note->edtTimeIn, "495"}, std::pair{note->edtTimeout, "545"}}) {
+        edit->SetAsValue(QString::fromLatin1(minutes));
+        note->dsProgressNote->NotifyChange(edit, edit->FieldName(), QString::fromLatin1(minutes));
+        edit->OnChange(edit);
+    }
+    EXPECT_EQ(note->edtTreatmentDuration->AsValue(), QStringLiteral("50"));
+    Res->GlobalSettings()->SetAutoCalcDuration(false);
+}
+
+TEST_F(ProgressNoteEndToEnd, ANoteLockedElsewhereIsReadOnlyUntilTakenOverAndATakeoverElsewhereReloadsIt)
+{
+    const int bea = Server.AddUser(QStringLiteral("bea"), QStringLiteral("bea-pw1!"), QStringLiteral("Bea"), 1);
+    Server.SetPrivilege(bea, 1, 10016, 0x8000 | 2);
+    TKalmoraAppTransportClient other;
+    other.Start(QStringLiteral("localhost"), Server.Port());
+    ASSERT_FALSE(other.Login(QStringLiteral("bea"), QStringLiteral("bea-pw1!"), 1, 2).isEmpty());
+    const QString security = QStringLiteral("SERVICE_SECURITY");
+    EXPECT_EQ(VarToStr(other.CallFunc(security, QStringLiteral("LockProcess"),
+                                      {10016, UnsignedNote, QDateTime::currentDateTime()})),
+              QString());
+
+    TKalmoraProgressNoteModuleForm *note = OpenNote(UnsignedNote);
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->LockedBy(), QStringLiteral("bea"));
+    for (const auto &s : note->Sections) {
+        EXPECT_TRUE(s.Soap->isReadOnly() && s.Single->isReadOnly()) << s.Caption.toStdString();
+        EXPECT_EQ(s.SoapLabel->text(), QStringLiteral(" %1 (Locked by bea)").arg(s.Caption));
+        EXPECT_EQ(s.SoapLabel->palette().color(QPalette::WindowText), QColor(191, 97, 106));
+    }
+    EXPECT_FALSE(note->cbxPrimaryStatus->isEnabled());
+    EXPECT_FALSE(note->cbxSecondaryStatus->isEnabled());
+
+    // Unlocking asks first; no leaves the lock where it is.
+    Answer = mrNo;
+    note->actUnlock->Execute();
+    ASSERT_EQ(Asked.size(), 1);
+    EXPECT_EQ(Asked.first(), QStringLiteral("Unlock progress note|Please note! If you unlock a note that another user is "
+                                            "editing, they will lose all of their changes.|Are you sure you want to "
+                                            "unlock the progress note?"));
+    EXPECT_EQ(VarToStr(other.CallFunc(security, QStringLiteral("LockProcess"),
+                                      {10016, UnsignedNote, QDateTime::currentDateTime()})),
+              QString());
+    Answer = mrYes;
+    note->actUnlock->Execute();
+    EXPECT_EQ(VarToStr(other.CallFunc(security, QStringLiteral("LockProcess"),
+                                      {10016, UnsignedNote, QDateTime::currentDateTime()})),
+              QStringLiteral("admin"));
+    // The takeover's push message reloads the editor, now editable.
+    ASSERT_TRUE(WaitFor([&] { return note->LockedBy().isEmpty(); })) << note->LockedBy().toStdString();
+    note = qobject_cast<TKalmoraProgressNoteModuleForm *>(Manager->ActiveModule()->Form());
+    EXPECT_FALSE(note->Sections[0].Soap->isReadOnly());
+
+    // While a dialog holds the screen, a takeover waits for it to close.
+    Manager->ActiveModule()->Suspend();
+    other.CallFunc(security, QStringLiteral("TakeoverProcess"), {10016, UnsignedNote, QDateTime::currentDateTime()});
+    ASSERT_TRUE(WaitFor([&] { return note->FStatusChanged; }));
+    EXPECT_TRUE(note->LockedBy().isEmpty()) << "not reloaded under the dialog";
+    Manager->ActiveModule()->Resume();
+    ASSERT_TRUE(WaitFor([&] { return note->LockedBy() == QLatin1String("bea"); }));
+    EXPECT_FALSE(note->FStatusChanged);
+    note->actUnlock->Execute();
+    ASSERT_TRUE(WaitFor([&] { return note->LockedBy().isEmpty(); }));
+
+    // Another user's takeover reloads this editor read-only.
+    other.CallFunc(security, QStringLiteral("TakeoverProcess"), {10016, UnsignedNote, QDateTime::currentDateTime()});
+    ASSERT_TRUE(WaitFor([&] { return note->LockedBy() == QLatin1String("bea"); }));
+    EXPECT_TRUE(note->Sections[0].Soap->isReadOnly());
+    other.Logout();
+}
+
+TEST_F(ProgressNoteEndToEnd, SigningStopsAtTheFirstFailedCheckInOrder)
+{
+    TKalmoraProgressNoteModuleForm *note = OpenNote(UnsignedNote);
+    ASSERT_TRUE(note);
+    const auto sign = [&] { return note->AcceptStatus(true, QStringLiteral("C")); };
+    const auto setValue = [&](TKCustomEdit *AEdit, const QString &AValue) {
+        AEdit->SetAsValue(AValue);
+        note->dsProgressNote->NotifyChange(AEdit, AEdit->FieldName(), AEdit->AsValue());
+    };
+
+    // A future note asks first; no stops there.
+    const auto setDate = [&](const QDate &ADate) {
+        note->edtServiceDate->SetAsDate(ADate);
+        note->dsProgressNote->NotifyChange(note->edtServiceDate, QStringLiteral("SERVICE_DATE"),
+                                           note->edtServiceDate->AsValue());
+    };
+    setDate(QDate::currentDate().addDays(1));
+    Answer = mrNo;
+    EXPECT_FALSE(sign());
+    ASSERT_EQ(Asked.size(), 1);
+    EXPECT_TRUE(Asked.first().contains(QStringLiteral("Are you sure you want to complete and sign a future progress "
+                                                      "note?")))
+        << Asked.first().toStdString();
+    setDate(QDate::currentDate());
+    Asked.clear();
+    Answer = mrYes;
+
+    struct TCase
+    {
+        const char *What;
+        std::function<void()> Prepare;
+        QString Expected;
+    };
+    const TCase cases[] = {
+        {"no provider",
+         [&] {
+             note->cbxPrimaryProviders->ClearValue();
+             note->dsProgressNote->NotifyChange(note->cbxPrimaryProviders, QStringLiteral("PROVIDER_ID"), QString());
+         },
+         QStringLiteral("Complete daily note...|Missing provider, must be entered in order to complete and sign the "
+                        "daily note.|")},
+        {"sections against the visit",
+         [&] {
+             setValue(note->cbxPrimaryProviders, QStringLiteral("221"));
+             Res->GlobalSettings()->SetTimeCrossChecking(true);
+             Res->GlobalSettings()->SetSubjectiveTimed(true);
+             for (QWidget *w : note->Sections[0].DurationParts)
+                 w->setVisible(true);
+             const char *minutes[4] = {"15", "10", "10", "10"};
+             for (int i = 0; i < 4; ++i)
+                 setValue(note->Sections[i].SoapDuration, QString::fromLatin1(minutes[i]));
+             setValue(note->edtTreatmentDuration, QStringLiteral("40"));
+         },
+         QStringLiteral("Time cross checking|The duration total from all note sections does not equal the total "
+                        "duration of the visit.|")},
+        {"services against the note",
+         [&] {
+             Res->GlobalSettings()->SetTimeCrossChecking(false);
+             Server.Exec(QStringLiteral("UPDATE KALMORA SET FORCE_DURATION_MATCH = 'Y' WHERE ID = 1"));
+         },
+         QStringLiteral("Complete daily note...|The daily note and service durations do not match.|")},
+    };
+    for (const TCase &c : cases) {
+        c.Prepare();
+        Asked.clear();
+        EXPECT_FALSE(sign()) << c.What;
+        // The attestation comes before the server's own check.
+        ASSERT_FALSE(Asked.isEmpty()) << c.What;
+        EXPECT_EQ(Asked.last(), c.Expected) << c.What;
+        EXPECT_EQ(NoteColumn(UnsignedNote, "STATUS_PRIMARY").toString(), QStringLiteral("U")) << c.What;
+    }
+
+    // With the durations matching, an empty section warns and yes signs.
+    Server.Exec(QStringLiteral("UPDATE KALMORA SET FORCE_DURATION_MATCH = 'N' WHERE ID = 1"));
+    Asked.clear();
+    EXPECT_TRUE(sign());
+    ASSERT_EQ(Asked.size(), 1);
+    EXPECT_TRUE(Asked.first().startsWith(QStringLiteral("Warning & Confirmation|WARNING! One or more sections of your "
+                                                        "Progress Note contain no information.|I, Claire Adams, certify")))
+        << Asked.first().toStdString();
+    EXPECT_EQ(NoteColumn(UnsignedNote, "STATUS_PRIMARY").toString(), QStringLiteral("C"));
+    EXPECT_EQ(Overall(note), QStringLiteral("C"));
+    EXPECT_FALSE(note->FAutoPrint);
+    Res->GlobalSettings()->SetSubjectiveTimed(false);
+
+    // The co-provider signs too: "Yes && Print" is offered while the note can
+    // be printed, and asks for the print.
+    QStringList buttons;
+    Res->TaskDialogRunner = [&](TKTaskDialog &d) {
+        buttons.clear();
+        for (int i = 0; i < d.CustomButtons()->Count(); ++i)
+            buttons << d.CustomButtons()->Strings(i);
+        return 100;
+    };
+    note->actPrint->SetEnabled(true);
+    note->cbxCoProviders->SetAsValue(QStringLiteral("222"));
+    note->dsProgressNote->NotifyChange(note->cbxCoProviders, QStringLiteral("CO_PROVIDERID"), QStringLiteral("222"));
+    EXPECT_TRUE(note->AcceptStatus(false, QStringLiteral("C")));
+    EXPECT_EQ(buttons, QStringList{QStringLiteral("Yes && Print")});
+    EXPECT_TRUE(note->FAutoPrint);
+}
+
+TEST_F(ProgressNoteEndToEnd, ACoProviderGetsAnIncompleteStatusAndSignedIsOfferedOnlyWithTheRight)
+{
+    TKalmoraProgressNoteModuleForm *note = OpenNote(UnsignedNote);
+    ASSERT_TRUE(note);
+    note->cbxCoProviders->SetAsValue(QStringLiteral("222"));
+    note->dsProgressNote->NotifyChange(note->cbxCoProviders, QStringLiteral("CO_PROVIDERID"), QStringLiteral("222"));
+    note->CoProviderChanged();
+    EXPECT_EQ(VarToStr(note->NoteValue(QStringLiteral("STATUS_SECONDARY"))), QStringLiteral("X"));
+    EXPECT_EQ(Overall(note), QStringLiteral("X"));
+
+    note->cbxCoProviders->SetAsValue(QString());
+    note->dsProgressNote->NotifyChange(note->cbxCoProviders, QStringLiteral("CO_PROVIDERID"), QString());
+    note->CoProviderChanged();
+    EXPECT_EQ(VarToStr(note->NoteValue(QStringLiteral("STATUS_SECONDARY"))), QString());
+    EXPECT_EQ(Overall(note), QStringLiteral("U"));
+    ASSERT_TRUE(note->ApplyChanges());
+
+    EXPECT_TRUE(note->StatusChoices(true).contains(QStringLiteral("Complete Signed=C")));
+    const int admin = VarToInt(Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'")));
+    Server.Exec(QStringLiteral("DELETE FROM KALMORA_PRIVILEGES WHERE USER_ID = ? AND ACTION_ID = 22600"), {admin});
+    Res->SignOut();
+    ASSERT_GT(Res->SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1), 0);
+    for (bool provider : {true, false})
+        EXPECT_FALSE(note->StatusChoices(provider).contains(QStringLiteral("Complete Signed=C")));
+}
+
+TEST_F(ProgressNoteEndToEnd, NavigationStepsThroughTheClientsNotesByDate)
+{
+    TKalmoraProgressNoteModuleForm *note = OpenNote(UnsignedNote);
+    ASSERT_TRUE(note);
+    const struct
+    {
+        int Direction, Expected;
+    } steps[] = {{-1, SignedNote}, {-1, SignedNote}, {1, UnsignedNote}, {1, NoTextNote}, {1, NoTextNote}};
+    for (const auto &step : steps) {
+        note->Navigate(step.Direction);
+        note = qobject_cast<TKalmoraProgressNoteModuleForm *>(Manager->ActiveModule()->Form());
+        ASSERT_TRUE(WaitFor([&] { return note->LoadedNoteID() == step.Expected; }))
+            << step.Direction << " " << note->LoadedNoteID();
+    }
+    // The lock follows the note shown.
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(RECORD_ID) FROM PROCESS_LOCKS WHERE PROCESS_ID = "
+                                           "10016"))
+                  .toString(),
+              QString::number(NoTextNote));
+}
+
+TEST_F(ProgressNoteEndToEnd, TheDocumentationSettingsSaveBothRecordsAndKeepEmptyTitlesEmpty)
+{
+    TKalmoraCustomDocumentDialogModuleForm dialog;
+    dialog.OnViewInitialize(&dialog, nullptr);
+    ASSERT_NE(dialog.DataSetByName(QStringLiteral("Documentation.GlobalSetting")), nullptr);
+    ASSERT_NE(dialog.DataSetByName(QStringLiteral("Documentation.UserSetting")), nullptr);
+    for (const char *name : {"chkTIME_CROSS_CHECKING", "chkENABLE_FEERECOGNITION"}) {
+        auto *check = dialog.findChild<TKCheckBox *>(QString::fromLatin1(name));
+        ASSERT_TRUE(check) << name;
+        check->Click();
+    }
+    // A size that is no number shows the sample at 10.
+    dialog.edtFontSize->SetAsValue(QStringLiteral("x"));
+    dialog.UpdateSample();
+    EXPECT_EQ(dialog.lblSampleText->font().pointSize(), 10);
+    dialog.edtFontSize->SetAsValue(QStringLiteral("10"));
+
+    dialog.show();
+    dialog.btnOK->click();
+    EXPECT_TRUE(dialog.LastError().isEmpty()) << dialog.LastError().toStdString();
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT TIME_CROSS_CHECKING FROM KALMORA WHERE ID = 1")).toString(),
+              QStringLiteral("Y"));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT ENABLE_FEERECOGNITION FROM USER_SETTINGS WHERE USERID = (SELECT ID "
+                                           "FROM KALMORA_USERS WHERE NAME = 'admin')"))
+                  .toString(),
+              QStringLiteral("Y"));
+    EXPECT_TRUE(Server.Scalar(QStringLiteral("SELECT PROGRESSNOTE_REPORT_TITLE FROM KALMORA WHERE ID = 1")).isNull());
+    // The sign-in's settings read the fee recognition back.
+    Res->LoadSettings();
+    ASSERT_NE(Res->User()->Settings(), nullptr);
+    EXPECT_TRUE(Res->User()->Settings()->FeeAssociatedEnabled());
+}
+
+TEST(ProgressNoteSigner, SurnameFirstNamesReadGivenNameFirst)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"Nguyen, Anh Thu", "Anh Thu Nguyen"},
+        {"Claire Adams", "Claire Adams"},
+        {" Müller ,  Jörg ", "Jörg Müller"},
+        {"", ""},
+    };
+    for (const auto &[shown, signer] : cases)
+        EXPECT_EQ(KalmoraSignerName(QString::fromUtf8(shown)), QString::fromUtf8(signer)) << shown;
+}
+
+} // namespace

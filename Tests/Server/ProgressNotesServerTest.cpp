@@ -1,0 +1,68 @@
+// The progress note area of the development server: the overall status a
+// signature answers, the check of a note's service minutes, the goals check
+// and the note lookups.
+#include "DemoServerTest.h"
+#include "KalmoraAppTransportClient.h"
+#include "Variants.h"
+
+#include <QDateTime>
+
+namespace ProgressNotesServerTestLocal {
+
+const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+
+class ProgressNotesServer : public TDemoServerTest
+{
+protected:
+    QString Sign(int ANote, int AProvider, int ACoProvider, const char *ALetter, int ADuration = 45)
+    {
+        return VarToStr(Client->CallFunc(Documentation, QStringLiteral("SignProgressNote"),
+                                         {ANote, AProvider, ACoProvider, -1, QString::fromLatin1(ALetter), ADuration,
+                                          QDateTime::currentDateTime()}));
+    }
+};
+
+TEST_F(ProgressNotesServer, TheOverallStatusIsTheLessCompleteSide)
+{
+    const struct
+    {
+        const char *What;
+        int Provider, CoProvider;
+        const char *Letter, *Expected;
+    } steps[] = {
+        {"provider signs alone", 221, -1, "C", "C"},
+        {"co-provider added, incomplete", -1, 222, "X", "X"},
+        {"co-provider completes unsigned", -1, 222, "U", "U"},
+        {"co-provider signs", -1, 222, "C", "C"},
+        {"provider reopens", 221, -1, "X", "X"},
+    };
+    for (const auto &s : steps)
+        EXPECT_EQ(Sign(902, s.Provider, s.CoProvider, s.Letter), QString::fromLatin1(s.Expected)) << s.What;
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT NOTE_STATUS FROM PROGRESS_NOTE WHERE ID = 902")).toString(),
+              QStringLiteral("X"));
+    EXPECT_THROW(Sign(902, 221, -1, "Q"), std::exception);
+}
+
+TEST_F(ProgressNotesServer, AForcedDurationMatchRefusesASignatureOfOtherServiceMinutes)
+{
+    Server.Exec(QStringLiteral("UPDATE KALMORA SET FORCE_DURATION_MATCH = 'Y' WHERE ID = 1"));
+    Server.Exec(QStringLiteral("INSERT INTO PROGRESSNOTE_SERVICE (PROGRESSNOTE_ID, DURATION) VALUES (902, 30)"));
+    EXPECT_EQ(Sign(902, 221, -1, "C", 45), QStringLiteral("!"));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT STATUS_PRIMARY FROM PROGRESS_NOTE WHERE ID = 902")).toString(),
+              QStringLiteral("U"));
+    EXPECT_EQ(Sign(902, 221, -1, "U", 45), QStringLiteral("U")) << "only a signature is held to it";
+    EXPECT_EQ(Sign(902, 221, -1, "C", 30), QStringLiteral("C"));
+}
+
+TEST_F(ProgressNotesServer, TheGoalsCheckAndTheNoteLookups)
+{
+    const QDate week = QDate::currentDate().addDays(-7);
+    EXPECT_GT(VarToInt(Client->CallFunc(Documentation, QStringLiteral("CheckTodayGoals"), {301, week})), 0);
+    EXPECT_LT(VarToInt(Client->CallFunc(Documentation, QStringLiteral("CheckTodayGoals"), {301, week.addDays(1)})), 0);
+    const QString lookup = QStringLiteral("SERVICE_LOOKUP");
+    EXPECT_TRUE(VarToBool(Client->CallFunc(lookup, QStringLiteral("ProgressNoteExists"), {902})));
+    EXPECT_FALSE(VarToBool(Client->CallFunc(lookup, QStringLiteral("ProgressNoteExists"), {99999})));
+    EXPECT_EQ(VarToInt(Client->CallFunc(lookup, QStringLiteral("NextProgressNote"), {901, -1})), -1);
+}
+
+} // namespace ProgressNotesServerTestLocal

@@ -263,7 +263,7 @@ void RequireTransaction(QSqlDatabase &db, const QVariant &AID)
 // cannot be posted (no incident), which callers report per service and go on.
 TSOAReply CreateTransaction(TKalmoraServer &server, TCall &call)
 {
-    server.CheckWriteRight(call.Session, QStringLiteral("SERVICE_TRANSACTION"), 1);
+    server.CheckMayPostServices(call.Session);
     TSOAReply reply;
     reply.Value = 0;
     server.Run([&](QSqlDatabase &db) {
@@ -282,7 +282,7 @@ TSOAReply CreateTransaction(TKalmoraServer &server, TCall &call)
 TSOAReply CreateTransactionFee(TKalmoraServer &server, TCall &call)
 {
     // A fee line is part of posting the service.
-    server.CheckWriteRight(call.Session, QStringLiteral("SERVICE_TRANSACTION"), 1);
+    server.CheckMayPostServices(call.Session);
     TSOAReply reply;
     server.Run([&](QSqlDatabase &db) {
         const QVariantList values = Args(call, 14);
@@ -295,7 +295,7 @@ TSOAReply CreateTransactionFee(TKalmoraServer &server, TCall &call)
 TSOAReply CreateSplitInfo(TKalmoraServer &server, TCall &call)
 {
     static const char *const columns[] = {"TRANSACTION_ID", "PROVIDER_ID", "AMOUNT", "AMOUNT_4"};
-    server.CheckWriteRight(call.Session, QStringLiteral("SERVICE_TRANSACTION"), 1);
+    server.CheckMayPostServices(call.Session);
     TSOAReply reply;
     server.Run([&](QSqlDatabase &db) {
         const QVariantList values = Args(call, 4);
@@ -308,7 +308,7 @@ TSOAReply CreateSplitInfo(TKalmoraServer &server, TCall &call)
 // Replaces the statistics codes of a transaction with the comma-separated list.
 TSOAReply UpdateTransactionStatistic(TKalmoraServer &server, TCall &call)
 {
-    server.CheckWriteRight(call.Session, QStringLiteral("SERVICE_TRANSACTION"), 2);
+    server.CheckMayPostServices(call.Session);
     TSOAReply reply;
     server.Run([&](QSqlDatabase &db) {
         const QVariant id = call.Arg(0);

@@ -659,10 +659,7 @@ TSOAReply AppointmentCharge(TKalmoraServer &server, TCall &call)
 // (recurring charges, service entry, timesheet posting).
 void CheckMayPostServices(TKalmoraServer &server, const TCall &call)
 {
-    if (!server.HasRight(call.Session, {BookRight}, 0x8000, -1) && !server.HasRight(call.Session, {BookModule}, 1, -1)
-        && !server.HasRight(call.Session, {TimeSheetPostRight}, 0x8000, -1)
-        && !server.HasRight(call.Session, server.TableModules(QStringLiteral("SERVICE_TRANSACTION")), 1, -1))
-        throw Exception(QStringLiteral("Access denied: you may not post services."));
+    server.CheckMayPostServices(call.Session);
 }
 
 // Batch, "Y", 0: the batch's services are posted for good. Every poster
@@ -789,4 +786,16 @@ void RegisterScheduleEditing(TKalmoraServer &AServer)
 void LoadScheduleEditingDemo(TKalmoraServer &AServer)
 {
     KalmoraServerScheduleEditingArea::LoadDemo(AServer);
+}
+
+// Services are posted from the book and from the screens that own them
+// (recurring charges, service entry, timesheet posting); every step of a
+// posting ("CreateTransaction", its fee lines, the commit) asks the same.
+void TKalmoraServer::CheckMayPostServices(const TKalmoraServerSession &ASession)
+{
+    using namespace KalmoraServerScheduleEditingArea;
+    if (!HasRight(ASession, {BookRight}, 0x8000, -1) && !HasRight(ASession, {BookModule}, 1, -1)
+        && !HasRight(ASession, {TimeSheetPostRight}, 0x8000, -1)
+        && !HasRight(ASession, TableModules(QStringLiteral("SERVICE_TRANSACTION")), 1, -1))
+        throw Exception(QStringLiteral("Access denied: you may not post services."));
 }

@@ -181,6 +181,8 @@ public:
     void CheckWriteRight(const TKalmoraServerSession &ASession, const QString &ATable, int AMask);
     // At least one of add, edit and delete on the table.
     void CheckAnyWriteRight(const TKalmoraServerSession &ASession, const QString &ATable);
+    // Whether the session may post services (charges): raises when not.
+    void CheckMayPostServices(const TKalmoraServerSession &ASession);
     // Registers the modules that own a table of an area (or of a test); the
     // catalogue's map (KalmoraTableRights) answers for every other table.
     void SetTableModules(const QString &ATable, const QList<int> &AModules);

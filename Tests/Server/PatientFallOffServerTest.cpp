@@ -67,12 +67,12 @@ TEST_F(PatientFallOffServer, ClientsWhoStoppedComingByEachFilter)
         TFilter Filter;
         QStringList Expected;
     } cases[] = {
-        {"services, every office", {}, {"Dawson, Emily", "Evans, Harold", "Ibrahim, Yusuf", "Jensen, Karin"}},
-        {"managing provider", {.Provider = 222}, {"Evans, Harold"}},
+        {"services, every office", {}, {"Dawson, Emily", "Evans, Harold", "Hoffman, Greta", "Ibrahim, Yusuf", "Jensen, Karin"}},
+        {"managing provider", {.Provider = 222}, {"Evans, Harold", "Hoffman, Greta"}},
         {"no managing provider", {.Provider = 0}, {}},
         {"last provider", {.Provider = 222, .Kind = 2}, {"Evans, Harold"}},
-        {"second office", {.Location = 2}, {"Ibrahim, Yusuf", "Jensen, Karin"}},
-        {"an earlier window", {.Since = {2026, 7, 1}, .LastVisit = {2026, 6, 1}}, {"Jensen, Karin"}},
+        {"second office", {.Location = 2}, {"Hoffman, Greta", "Ibrahim, Yusuf", "Jensen, Karin"}},
+        {"an earlier window", {.Since = {2026, 7, 15}, .LastVisit = {2026, 6, 1}}, {"Evans, Harold"}},
         {"appointment book", schedulerDefault, {"Gallagher, Sean", "Hoffman, Greta"}},
     };
     for (const auto &c : cases)

@@ -287,7 +287,7 @@ TEST_F(DemoRightsTest, RowsAreReadOnlyForASessionThatMayWriteTheTable)
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM KALMORA_REPLIES WHERE REQUEST_ID = 'empty-1'")).toInt(), 0);
 }
 
-TEST_F(DemoRightsTest, FrontDeskPostsNoChargeAndRemovesOnlyItsOwnNotesAndReminders)
+TEST_F(DemoRightsTest, ChargesNeedThePostingRightsAndOthersNotesAndRemindersTheirs)
 {
     const QString operation = QStringLiteral("SERVICE_OPERATION");
     const int services = Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION")).toInt();
@@ -302,10 +302,14 @@ TEST_F(DemoRightsTest, FrontDeskPostsNoChargeAndRemovesOnlyItsOwnNotesAndReminde
                  {"CreateTransactionFee", QVariantList{someService} + QVariantList(13)},
                  {"CreateSplitInfo", {someService, 1, 100, 100}},
                  {"UpdateTransactionStatistic", {someService, QStringLiteral("1")}}};
+    // A user who may neither book nor keep accounts posts nothing.
+    Server.AddUser(QStringLiteral("reader"), QStringLiteral("Reader#2026"), QString(),
+                   Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM LOCATIONS")).toInt());
+    const QString reader = SignIn(Server.Port(), QStringLiteral("reader"), QStringLiteral("Reader#2026"));
     for (const auto &p : posts) {
-        const TSOAReply r = Send(Server.Port(), Call(operation, QString::fromLatin1(p.Func), p.Args, FrontDesk));
+        const TSOAReply r = Send(Server.Port(), Call(operation, QString::fromLatin1(p.Func), p.Args, reader));
         EXPECT_FALSE(r.Ok) << p.Func;
-        EXPECT_TRUE(r.ErrorText.contains(QLatin1String("no right"))) << p.Func << ": " << r.ErrorText.toStdString();
+        EXPECT_TRUE(r.ErrorText.contains(QLatin1String("may not post services"))) << p.Func << ": " << r.ErrorText.toStdString();
     }
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION")).toInt(), services);
 

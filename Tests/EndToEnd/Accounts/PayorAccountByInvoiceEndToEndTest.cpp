@@ -532,7 +532,7 @@ TEST_F(PayorAccountByInvoiceEndToEnd, DeletingSkipsAClaimThatCannotBeVoidedAndAn
     ThirdInvoice();
     TForm *form = OpenFromRecord();
     ASSERT_TRUE(form);
-    const TKalmoraInvoiceStyleRegistrar<TStuckClaim> stuck(21, QStringLiteral("Electronic Claim"));
+    const TKalmoraInvoiceStyleRegistrar<TStuckClaim> stuck(21);
     for (const int invoice : {FirstInvoice, SecondInvoice, 7903})
         form->grdInvoices->SetSelected(RowOf(form, 5, invoice), true);
     Asked.clear();

@@ -11,6 +11,7 @@
 #include "TestHttpsServer.h"
 
 #include "TransportSignIn.h"
+#include "Catalogue/KalmoraTableRights.h"
 
 #include <QBuffer>
 #include <QJsonDocument>
@@ -40,7 +41,11 @@ protected:
     {
         Server.Start(QStringLiteral(":memory:"), 0);
         const int office = Server.AddLocation(QStringLiteral("Clinic A"), QStringLiteral("A"));
-        Server.AddUser(QStringLiteral("front"), QStringLiteral("fr0nt!pw"), QStringLiteral("Fran Front"), office);
+        const int front =
+            Server.AddUser(QStringLiteral("front"), QStringLiteral("fr0nt!pw"), QStringLiteral("Fran Front"), office);
+        // Registering a client writes the registry's reference into his record.
+        for (int module : KalmoraTableModules(QStringLiteral("CONTACT")))
+            Server.SetPrivilege(front, office, module, 0x8000 | 2);
         Office = office;
         Seed();
 

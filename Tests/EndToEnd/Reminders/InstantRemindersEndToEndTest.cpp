@@ -3,6 +3,7 @@
 // reaches the signed-in user's scheduler (and only for his own ID), the due
 // reminders come up in one window and the answers are stored.
 #include "Catalogue/KalmoraServices.h"
+#include "Catalogue/KalmoraTableRights.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraAppTransportClient.h"
 #include "Shell/KalmoraInstantReminders.h"
@@ -75,6 +76,9 @@ protected:
         Office = Server.AddLocation(QStringLiteral("Clinic A"), QStringLiteral("A"));
         Ann = Server.AddUser(QStringLiteral("ann"), QStringLiteral("ann-pw1!"), QStringLiteral("Ann Admin"), Office);
         Bea = Server.AddUser(QStringLiteral("bea"), QStringLiteral("bea-pw1!"), QStringLiteral("Bea Billing"), Office);
+        // Bea writes reminders for other users.
+        for (int module : KalmoraTableModules(QStringLiteral("USER_REMINDERS")))
+            Server.SetPrivilege(Bea, Office, module, 0x8000 | 1 | 2);
         Res = std::make_unique<TLinkedResources>(Server.Port());
         ASSERT_EQ(Res->SignIn(QStringLiteral("ann"), QStringLiteral("ann-pw1!"), Office), Ann);
         MainForm = std::make_unique<QWidget>();

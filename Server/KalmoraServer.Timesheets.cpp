@@ -256,7 +256,8 @@ TSOAReply InsertTimeSheet(TKalmoraServer &server, TCall &call)
 
 // "FinalizeTimeSheet" (TimeSheetHeaderID, UserID): finalizes an open
 // timesheet and opens a finalized one again. RESULT 1 done, 0 not found,
-// -1 posted already, -2 a block without status.
+// -1 posted already, -2 a block without status, -6 with FEE_ID a block's fee
+// that timesheets may not charge.
 TSOAReply FinalizeTimeSheet(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("TimeSheetHeaderID"), QStringLiteral("UserID")});
@@ -266,6 +267,7 @@ TSOAReply FinalizeTimeSheet(TKalmoraServer &server, TCall &call)
     TSOAReply reply;
     server.Run([&](QSqlDatabase &db) {
         int result = 0;
+        QVariant fee;
         const QVariant state =
             SQLScalar(db, QStringLiteral("SELECT COALESCE(STATUS, '') FROM TIMESHEET_HEADER WHERE ID = ?"), {header});
         if (!call.DefinitionsOnly() && state.isValid()) {
@@ -285,7 +287,12 @@ TSOAReply FinalizeTimeSheet(TKalmoraServer &server, TCall &call)
                                                           "= ? AND COALESCE(STATUS, '') = ''"),
                                            {header})
                                      .toInt();
-                result = open > 0 ? -2 : 1;
+                fee = SQLScalar(db,
+                                QStringLiteral("SELECT T.FEE_ID FROM TIME_SHEET T JOIN FEE F ON F.ID = T.FEE_ID WHERE "
+                                               "T.TIMESHEET_HEADERID = ? AND F.NOT_ALLOWED_ON_TIMESHEET_ENTRY = 'Y' "
+                                               "ORDER BY T.START_TIME, T.ID LIMIT 1"),
+                                {header});
+                result = open > 0 ? -2 : fee.isValid() && !fee.isNull() ? -6 : 1;
                 if (result == 1)
                     SQLExec(db,
                             QStringLiteral("UPDATE TIMESHEET_HEADER SET STATUS = 'F', FINALIZED_BY = ?, FINALIZED_AT "
@@ -293,7 +300,7 @@ TSOAReply FinalizeTimeSheet(TKalmoraServer &server, TCall &call)
                             {call.Session.UserID, QDateTime::currentDateTime(), header});
             }
         }
-        reply.ResultStream = server.QueryStream(db, QStringLiteral("SELECT ?, NULL, NULL, NULL"), {result},
+        reply.ResultStream = server.QueryStream(db, QStringLiteral("SELECT ?, ?, NULL, NULL"), {result, fee},
                                                 ScheduleDeclaredFields(Schedule, QStringLiteral("FinalizeTimeSheet")),
                                                 call.DefinitionsOnly());
     });

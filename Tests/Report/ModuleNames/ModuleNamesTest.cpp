@@ -76,7 +76,6 @@ const TLaterScreen LaterScreens[] = {
     {"M_A_A", "pending tasks screen, a start-up screen choice"},
     {"M_X_1", "client account summary"},
     {"M_X_5", "Word template import of the Documents menu"},
-    {"M_X_7", "timesheet screen of the appointment book"},
     {"OtherContactlisting", "other contact listing report"},
     {"PaymentReceipt", "payment receipt report (PrintPaymentReceipt)"},
     {"PayorListing", "payor listing report"},

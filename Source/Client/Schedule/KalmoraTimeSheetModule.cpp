@@ -1,0 +1,748 @@
+#include "Schedule/KalmoraTimeSheetModule.h"
+
+#include "Calendar/OrbelCalendars.h"
+#include "DB.h"
+#include "DataSource/OrbelDBVersionControl.h"
+#include "FieldFormat.h"
+#include "Finally.h"
+#include "Grid/OrbelDBColumns.h"
+#include "Grid/OrbelDBGrid.h"
+#include "Kalmora.Resources.Core.h"
+#include "KalmoraAppTransportClient.h"
+#include "KalmoraClasses.User.h"
+#include "Messages.h"
+#include "Practice/KalmoraPracticeParts.h"
+#include "Schedule/KalmoraNewTimeSheetDialog.h"
+#include "Schedule/KalmoraScheduleActions.h"
+#include "Shell/KalmoraResources.h"
+#include "TaskDialog/OrbelTaskDialog.h"
+#include "Variants.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QTime>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace KalmoraTimeSheetModuleLocal {
+
+const TKalmoraModuleRegistrar<TKalmoraTimesheetModule> Registrar;
+
+const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString DataSetName = QStringLiteral("Schedule.Timesheet");
+const QString Title = QStringLiteral("Timesheet");
+const QString FinalizedOrPosted = QStringLiteral("The timesheet was either finalized or posted.");
+constexpr int ModuleID = 21160;
+constexpr int FinalizeRight = 21180;
+constexpr int ChangeFinalizedRight = 21170;
+constexpr int UnlockRight = 23131;
+constexpr int AllFeesRight = 21800;
+
+// The status list until the server's arrives.
+const char *const BuiltInStates[] = {"OCCURRED=O",  "COVERAGE=C",     "CLIENT CANC=X", "THER CANC=Z",
+                                     "REBOOK=R",    "OCC SHORT=E",    "NOT OCCURRED=N", "CLIENT LATE=L",
+                                     "THER LATE=W", "NO SHOW=S",      "HOLIDAY=H",      "UNSCHEDULED TIME=U"};
+// Statuses whose block needs a comment unless it continues the fee above.
+const QString CommentStates = QStringLiteral("XZCENLW");
+
+// The fields the grid keeps out of sight, read and written by grid row.
+const char *const HiddenFields[] = {"FEE_CATEGORY",       "CLIENT_REQUIRED", "TIMESHEETACTIVITY_HEADERID",
+                                    "COMMENT_REQUIRED",   "PRODUCTIVITY_TYPE", "ORIGINAL_INCIDENTID",
+                                    "ORIGINAL_FEEID",     "ORIGINAL_COMMENT_REQUIRED", "FORM_TYPE",
+                                    "DISCHARGED"};
+
+// Minutes after midnight as the adjust message shows them.
+QString ClockText(int AMinutes)
+{
+    return QLocale(QLocale::English).toString(QTime(0, 0).addSecs(AMinutes * 60), QStringLiteral("hh:mm AP"));
+}
+
+template <class T>
+T *Column(TKDBGrid *AGrid, const char *AName, const char *AField, const QString &ACaption, bool AEdit)
+{
+    auto *c = AGrid->AddColumn<T>();
+    c->setObjectName(QString::fromLatin1(AName));
+    c->SetFieldName(QString::fromLatin1(AField));
+    c->Header()->SetCaption(ACaption);
+    const TKColumnOptions options = c->Options() - kcoCanSort;
+    c->SetOptions(AEdit ? options + kcoCanEdit : options - kcoCanEdit);
+    return c;
+}
+
+} // namespace KalmoraTimeSheetModuleLocal
+
+// ---------------------------------------------------------------------------
+// Building
+
+TKalmoraTimesheetModuleForm::TKalmoraTimesheetModuleForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraEmbeddedModuleForm(AOwner, AParent)
+{
+    setObjectName(QStringLiteral("KalmoraTimesheetModuleForm"));
+    setWindowTitle(QStringLiteral("Time sheet"));
+    dsTimeSheet = new TDataSource(this);
+    dsTimeSheet->setObjectName(QStringLiteral("dsTimeSheet"));
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    BuildOptionBar(root);
+    BuildGrid(root);
+    BuildActions();
+    OnViewResume = [this](QObject *, TKCustomModule *) { Resumed(); };
+}
+
+TKalmoraTimesheetModuleForm::~TKalmoraTimesheetModuleForm() = default;
+
+void TKalmoraTimesheetModuleForm::BuildOptionBar(QVBoxLayout *ARoot)
+{
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("gbxOptions"));
+    bar->setAutoFillBackground(true);
+    QPalette pal = bar->palette();
+    pal.setColor(QPalette::Window, QColor(0xEC, 0xEF, 0xF4));
+    bar->setPalette(pal);
+    ARoot->addWidget(bar);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(6, 3, 6, 3);
+    auto *caption = new QLabel(QStringLiteral("SCHEDULE DATE"), bar);
+    caption->setObjectName(QStringLiteral("lblScheduleDate"));
+    edtScheduleDate = new TKCalendarEdit(bar);
+    edtScheduleDate->setObjectName(QStringLiteral("edtScheduleDate"));
+    caption->setBuddy(edtScheduleDate);
+    edtScheduleDate->OnAcceptDate = [this](QObject *, const QDate &ADate, bool &AAccept) {
+        edtScheduleDateAcceptDate(ADate, AAccept);
+    };
+    lblLockedBy = new QLabel(bar);
+    lblLockedBy->setObjectName(QStringLiteral("lblLockedBy"));
+    QPalette locked = lblLockedBy->palette();
+    locked.setColor(QPalette::WindowText, QColor(0xBF, 0x61, 0x6A));
+    lblLockedBy->setPalette(locked);
+    lblLockedBy->hide();
+    btnFinalize = new QPushButton(QStringLiteral("Finalize"), bar);
+    btnFinalize->setObjectName(QStringLiteral("btnFinalize"));
+    connect(btnFinalize, &QPushButton::clicked, this, [this] { btnFinalizeClick(); });
+    chkShowDischargedIncidents = new QCheckBox(QStringLiteral("Show discharged client/incidents"), bar);
+    chkShowDischargedIncidents->setObjectName(QStringLiteral("chkShowDischargedIncidents"));
+    chkShowDischargedIncidents->hide();
+    connect(chkShowDischargedIncidents, &QCheckBox::clicked, this, [this] {
+        ApplyChanges();
+        UpdateModule();
+    });
+    row->addWidget(caption);
+    row->addWidget(edtScheduleDate);
+    row->addWidget(lblLockedBy);
+    row->addStretch();
+    row->addWidget(chkShowDischargedIncidents);
+    row->addWidget(btnFinalize);
+}
+
+void TKalmoraTimesheetModuleForm::BuildGrid(QVBoxLayout *ARoot)
+{
+    using namespace KalmoraTimeSheetModuleLocal;
+    grdTimeSheet = new TKDBGrid(this);
+    grdTimeSheet->setObjectName(QStringLiteral("grdTimeSheet"));
+    ARoot->addWidget(grdTimeSheet, 1);
+    grdTimeSheet->SetOptions({kgoGrid, kgoHeader, kgoMultiSelect, kgoNavigateCell, kgoSelectRow, kgoUseDefaultValues});
+    grdTimeSheet->TrueString = QStringLiteral("Y");
+    grdTimeSheet->FalseString = QStringLiteral("N");
+    grdTimeSheet->WantTabs = true;
+    grdTimeSheet->SetDBOptions(grdTimeSheet->DBOptions() - kdoAddColumns);
+    grdTimeSheet->SetDataSource(dsTimeSheet);
+    grdTimeSheet->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grdTimeSheet, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &APos) { popMenu->popup(grdTimeSheet->mapToGlobal(APos)); });
+    Column<TKDBTextColumn>(grdTimeSheet, "colStartTime", "START_TIME", QStringLiteral("Time"), false);
+    Column<TKDBTextColumn>(grdTimeSheet, "colOrigFeeDescription", "DESCRIPTION", QStringLiteral("Original Fee"), false);
+    Column<TKDBTextColumn>(grdTimeSheet, "colApptClientName", "APPOINTMENT_CLIENTNAME", QStringLiteral("Client"), false);
+    const auto combo = [this](const char *AName, const char *AField, const QString &ACaption, int ARows, int AWidth) {
+        auto *c = Column<TKDBComboBoxColumn>(grdTimeSheet, AName, AField, ACaption, true);
+        c->Style = TKDBComboStyle::kbsDropdownList;
+        c->DropDownCount = ARows;
+        c->DropDownWidth = AWidth;
+        return c;
+    };
+    colStatus = combo("colStatus", "STATUS", QStringLiteral("Status"), 20, 140);
+    QStringList states;
+    for (const char *s : BuiltInStates)
+        states << QString::fromLatin1(s);
+    colStatus->Items = states;
+    colActualFeeCode = combo("colActualFeeCode", "FEE_ID", QStringLiteral("Actual Fee"), 20, 420);
+    colIncident = combo("colIncident", "INCIDENT_ID", QStringLiteral("Client/Incident"), 25, 0);
+    colComment = Column<TKDBTextColumn>(grdTimeSheet, "colComment", "COMMENT", QStringLiteral("Comment"), true);
+    colStartMile = Column<TKDBNumberColumn>(grdTimeSheet, "colStartMile", "START_MILE", QStringLiteral("Start Mile"), true);
+    colStopMile = Column<TKDBNumberColumn>(grdTimeSheet, "colStopMile", "STOP_MILE", QStringLiteral("Stop Mile"), true);
+    colMileageComment =
+        Column<TKDBTextColumn>(grdTimeSheet, "colMileageComment", "MILEAGE_COMMENT", QStringLiteral("Mileage Comment"), true);
+    for (const char *f : HiddenFields)
+        Column<TKDBTextColumn>(grdTimeSheet, f, f, QString::fromLatin1(f), false)->SetVisible(false);
+}
+
+void TKalmoraTimesheetModuleForm::BuildActions()
+{
+    const auto add = [this](const char *AName, const char *ACaption, const char *AHint, std::function<void()> ARun) {
+        TCustomAction *a = actPublics->Add(QString::fromLatin1(AName), QString::fromLatin1(ACaption));
+        a->setObjectName(QString::fromLatin1(AName));
+        if (AHint)
+            a->SetHint(QString::fromLatin1(AHint));
+        a->OnExecute = [ARun](TCustomAction *) { ARun(); };
+        return a;
+    };
+    actSave = add("actSave", "Save", nullptr, [this] { ApplyChanges(); });
+    actSave->SetImageIndex(49);
+    actRefresh = add("actRefresh", "Refresh current time sheet", "Refresh current time sheet",
+                     [this] { actRefreshExecute(); });
+    actAdjustTimeSheet = add("actAdjustTimeSheet", "Adjust timesheet", "Adjust timesheet start/stop time",
+                             [this] { actAdjustTimeSheetExecute(); });
+    actInsertTimeSheet = add("actInsertTimeSheet", "Insert time blocks.", "Insert time blocks",
+                             [this] { actInsertTimeSheetExecute(); });
+    actUnlock = add("actUnlock", "Unlock", "Unlock current timesheet", [this] { actUnlockExecute(); });
+    actUnlock->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(FTimeSheetHeaderID > 0 && !LockedBy().isEmpty()
+                      && Granted(KalmoraTimeSheetModuleLocal::UnlockRight, KALMORA_PERMISSION_ACCESS));
+    };
+    actDelete = add("actDelete", "Delete current timesheet", "Delete current timesheet", [this] { actDeleteExecute(); });
+}
+
+// ---------------------------------------------------------------------------
+// Contexts and cells
+
+int TKalmoraTimesheetModuleForm::Context(const char *AName) const
+{
+    return Module() ? VarToInt(Module()->GetContexts(QString::fromLatin1(AName))) : 0;
+}
+
+int TKalmoraTimesheetModuleForm::ProviderID() const
+{
+    const int provider = Context("ProviderID");
+    return provider > 0 ? provider : (LoginUser() ? LoginUser()->ProviderID() : 0);
+}
+
+QDate TKalmoraTimesheetModuleForm::ScheduleDate() const
+{
+    const QDateTime day = Module() ? Module()->GetContexts(QStringLiteral("ScheduleDate")).toDateTime() : QDateTime();
+    return day.isValid() && day.date().year() > 1899 ? day.date() : QDate::currentDate();
+}
+
+QString TKalmoraTimesheetModuleForm::LockedBy() const
+{
+    return Module() ? VarToStr(Module()->GetContexts(QStringLiteral("LockedBy"))) : QString();
+}
+
+bool TKalmoraTimesheetModuleForm::GridReadOnly() const
+{
+    return grdTimeSheet->ReadOnly;
+}
+
+QString TKalmoraTimesheetModuleForm::Cell(const char *AField, int ARow) const
+{
+    return grdTimeSheet->FieldByName(QString::fromLatin1(AField), ARow);
+}
+
+void TKalmoraTimesheetModuleForm::CellHint(TKDBCustomColumn *AColumn, int ARow, const QString &AText)
+{
+    grdTimeSheet->SetCurrentRow(ARow);
+    grdTimeSheet->SetCurrentColumn(grdTimeSheet->Columns()->IndexOf(AColumn));
+    grdTimeSheet->ScrollToRow(ARow);
+    grdTimeSheet->ScrollToColumn(AColumn);
+    if (KalmoraGlobalResources) {
+        const QRect cell = grdTimeSheet->GetCellRect(grdTimeSheet->Columns()->IndexOf(AColumn), ARow);
+        KalmoraGlobalResources->ShowHint(mtWarning, grdTimeSheet, &cell, QString(), AText);
+    }
+}
+
+void TKalmoraTimesheetModuleForm::Warn(const QString &ATitle, const QString &AInstruction, const QString &AContent)
+{
+    if (KalmoraCustomResources)
+        KalmoraCustomResources->ShowMessage(mtWarning, ATitle, AInstruction, AContent);
+}
+
+// A finalized or posted timesheet refuses what only an open one allows.
+bool TKalmoraTimesheetModuleForm::Refused(const QString &AInstruction)
+{
+    if (FStatus.isEmpty())
+        return false;
+    Warn(KalmoraTimeSheetModuleLocal::Title, AInstruction, KalmoraTimeSheetModuleLocal::FinalizedOrPosted);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Life cycle
+
+void TKalmoraTimesheetModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
+{
+    using namespace KalmoraTimeSheetModuleLocal;
+    TKalmoraEmbeddedModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
+    BeginUpdate();
+    TFinally end{[this] { EndUpdate(); }};
+    const int provider = ProviderID();
+    std::unique_ptr<TDataSet> contact(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("CONTACT_DETAIL"),
+                                                {QStringLiteral("ContactID")}, {provider}));
+    if (contact && !contact->IsEmpty())
+        FProviderName = contact->FieldByName(QStringLiteral("DISPLAY_NAME"))->AsString();
+    colActualFeeCode->Items = VarToLines(CallFunc(
+        Lookup, QStringLiteral("FeesByProvider"),
+        {KalmoraPracticeParts::Country(), -1, provider, Granted(AllFeesRight, KALMORA_PERMISSION_ACCESS)}));
+    const QStringList states = VarToLines(CallFunc(Lookup, QStringLiteral("TimeSheetStates"), {}));
+    if (!states.isEmpty())
+        colStatus->Items = states;
+    edtScheduleDate->SetAsDate(ScheduleDate());
+    LoadTimeSheet(provider, Context("StartTime"), Context("StopTime"), ScheduleDate());
+}
+
+void TKalmoraTimesheetModuleForm::LoadTimeSheet(int AProviderID, int AStartTime, int AStopTime, const QDate &ADate)
+{
+    using namespace KalmoraTimeSheetModuleLocal;
+    if (KalmoraGlobalResources)
+        KalmoraGlobalResources->HideMessage();
+    FSelections.clear();
+    TDataSet *rows = OpenQuery(Schedule, QStringLiteral("TIME_SHEET"),
+                               {QStringLiteral("ProviderID"), QStringLiteral("ScheduleDate"), QStringLiteral("StartTime"),
+                                QStringLiteral("StopTime"), QStringLiteral("UserID")},
+                               {AProviderID, QVariant(ADate.startOfDay()), AStartTime, AStopTime,
+                                LoginUser() ? LoginUser()->ID() : 0});
+    ++FLoads;
+    if (!rows)
+        return;
+    rows->First();
+    FTimeSheetHeaderID = rows->IsEmpty() ? 0 : rows->FieldByName(QStringLiteral("TIMESHEET_HEADERID"))->AsInteger();
+    FStatus = rows->IsEmpty() ? QString() : rows->FieldByName(QStringLiteral("DONE"))->AsString();
+    BeginUpdate();
+    AddDataSource(DataSetName, dsTimeSheet, rows);
+    EndUpdate();
+    ForgetChange(DataSetName);
+    ShowNotes(AProviderID, QStringLiteral("PR"), -1);
+    ShowKeyInformation(AProviderID, -1);
+}
+
+void TKalmoraTimesheetModuleForm::KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule)
+{
+    TKalmoraEmbeddedModuleForm::KCustomModuleFormViewActivate(Sender, AModule);
+    BeginUpdate();
+    TFinally end{[this] { EndUpdate(); }};
+    LockTimeSheet();
+    UpdateEditState();
+    LoadIncidents();
+    const int wanted = Context("ContextID");
+    if (wanted > 0)
+        for (int r = 0; r < grdTimeSheet->RowCount(); ++r)
+            if (Cell("ID", r).toInt() == wanted) {
+                grdTimeSheet->SetCurrentRow(r);
+                grdTimeSheet->ScrollToRow(r);
+                break;
+            }
+    FActive = true;
+}
+
+// One line per incident: name, birth date, description, then its ID.
+void TKalmoraTimesheetModuleForm::LoadIncidents()
+{
+    const TKalmoraUserSettings *u = UserSettings();
+    std::unique_ptr<TDataSet> incidents(OpenQuery(KalmoraTimeSheetModuleLocal::Lookup,
+                                                  QStringLiteral("TimeSheetIncidents"), {QStringLiteral("ShowDischarged")},
+                                                  {u ? u->ScheduleShowDischargedClients() : QString()}));
+    if (!incidents)
+        return;
+    QStringList lines;
+    for (incidents->First(); !incidents->Eof(); incidents->Next()) {
+        QString line = incidents->FieldByName(QStringLiteral("DISPLAY_NAME"))->AsString();
+        if (TField *birth = incidents->FieldByName(QStringLiteral("BIRTH_DATE")); !birth->IsNull())
+            line += QStringLiteral(" (%1)").arg(FieldFormat::DisplayDate(birth->AsDateTime().date()));
+        if (const QString d = incidents->FieldByName(QStringLiteral("DESCRIPTION"))->AsString(); !d.isEmpty())
+            line += QLatin1Char('|') + d;
+        lines << line + QLatin1Char('=') + incidents->FieldByName(QStringLiteral("ID"))->AsString();
+    }
+    colIncident->Items = lines;
+}
+
+void TKalmoraTimesheetModuleForm::KCustomModuleFormViewDeactivate(QObject *Sender, TKCustomModule *AModule)
+{
+    TKalmoraEmbeddedModuleForm::KCustomModuleFormViewDeactivate(Sender, AModule);
+    FActive = false;
+    UnlockTimeSheet();
+}
+
+void TKalmoraTimesheetModuleForm::LockTimeSheet()
+{
+    if (FTimeSheetHeaderID <= 0 || !Module())
+        return;
+    const QString holder = LockProcess(KalmoraTimeSheetModuleLocal::ModuleID, FTimeSheetHeaderID);
+    // Taking a lock this screen did not hold announces it to every screen,
+    // this one too: that notice is our own and changes nothing here.
+    FOwnLockNotice = holder.isEmpty() && FHeldLock != FTimeSheetHeaderID;
+    FHeldLock = holder.isEmpty() ? FTimeSheetHeaderID : 0;
+    Module()->SetContexts(QStringLiteral("LockedBy"), holder);
+    lblLockedBy->setText(holder.isEmpty() ? QString() : QStringLiteral(" (Locked by %1)").arg(holder));
+    lblLockedBy->setVisible(!holder.isEmpty());
+    SubscribeMessage(KalmoraProcessUpdateMessage);
+}
+
+// Only a lock this user holds is given back: another holder keeps his.
+void TKalmoraTimesheetModuleForm::UnlockTimeSheet()
+{
+    TFinally unsubscribe{[this] { UnsubscribeMessage(KalmoraProcessUpdateMessage); }};
+    if (FTimeSheetHeaderID <= 0)
+        return;
+    ApplyChanges();
+    if (LockedBy().isEmpty())
+        UnlockProcess(KalmoraTimeSheetModuleLocal::ModuleID, FTimeSheetHeaderID);
+    FHeldLock = 0;
+}
+
+void TKalmoraTimesheetModuleForm::UpdateEditState()
+{
+    using namespace KalmoraTimeSheetModuleLocal;
+    btnFinalize->setText(QStringLiteral("Finalize"));
+    const bool rows = grdTimeSheet->RowCount() > 0;
+    const bool lockedByOther = !LockedBy().isEmpty();
+    const bool mayChangeFinalized = Granted(ChangeFinalizedRight, KALMORA_PERMISSION_ACCESS);
+    bool readOnly = true;
+    bool finalize = false;
+    if (FStatus.isEmpty() || (FStatus == QLatin1String("F") && mayChangeFinalized)) {
+        readOnly = FTimeSheetHeaderID <= 0 || lockedByOther;
+        finalize = rows && FTimeSheetHeaderID > 0 && Granted(FinalizeRight, KALMORA_PERMISSION_ACCESS) && !lockedByOther;
+        if (finalize && FStatus == QLatin1String("F"))
+            btnFinalize->setText(QStringLiteral("Unfinalize"));
+    }
+    grdTimeSheet->ReadOnly = readOnly;
+    btnFinalize->setEnabled(finalize);
+    const bool editable = rows && !readOnly;
+    for (TCustomAction *a : {actSave, actInsertTimeSheet, actAdjustTimeSheet, actRefresh, actDelete})
+        a->SetEnabled(editable);
+}
+
+void TKalmoraTimesheetModuleForm::UpdateModule()
+{
+    if (!Module())
+        return;
+    Module()->Update();
+    if (grdTimeSheet->isVisible())
+        grdTimeSheet->setFocus();
+}
+
+// ---------------------------------------------------------------------------
+// Notices
+
+bool TKalmoraTimesheetModuleForm::event(QEvent *AEvent)
+{
+    if (auto *m = TMessageEvent::Cast(AEvent, WM_KALMORA_PROCESS_UPDATE)) {
+        ProcessUpdateMessage(int(m->WParam), int(m->LParam));
+        return true;
+    }
+    return TKalmoraEmbeddedModuleForm::event(AEvent);
+}
+
+void TKalmoraTimesheetModuleForm::ProcessUpdateMessage(int AProcessID, int ARecordID)
+{
+    if (!Module() || IsUpdating() || AProcessID != KalmoraTimeSheetModuleLocal::ModuleID || FTimeSheetHeaderID <= 0
+        || ARecordID != FTimeSheetHeaderID)
+        return;
+    if (FOwnLockNotice) {
+        FOwnLockNotice = false;
+        return;
+    }
+    if (Module()->Suspended()) {
+        FStatusChanged = true;
+        return;
+    }
+    if (!TimesheetExists())
+        Module()->Close();
+    else
+        UpdateModule();
+}
+
+bool TKalmoraTimesheetModuleForm::TimesheetExists()
+{
+    return VarToBool(
+        CallFunc(KalmoraTimeSheetModuleLocal::Lookup, QStringLiteral("TimesheetExists"), {FTimeSheetHeaderID}));
+}
+
+void TKalmoraTimesheetModuleForm::Resumed()
+{
+    if (!Module())
+        return;
+    if (FTimeSheetHeaderID > 0 && !TimesheetExists()) {
+        Module()->Close();
+        return;
+    }
+    if (FStatusChanged) {
+        FStatusChanged = false;
+        Module()->Refresh();
+    }
+}
+
+void TKalmoraTimesheetModuleForm::EventOccurred(int AEventID, int AEventResult)
+{
+    TKalmoraEmbeddedModuleForm::EventOccurred(AEventID, AEventResult);
+    if (Module() && FTimeSheetHeaderID > 0 && !Module()->Suspended() && !TimesheetExists())
+        Module()->Close();
+}
+
+void TKalmoraTimesheetModuleForm::BeforeApply(const QString &ADataSetName, bool &AAllow)
+{
+    if (ADataSetName.isEmpty())
+        grdTimeSheet->ApplyEditing();
+    TKalmoraEmbeddedModuleForm::BeforeApply(ADataSetName, AAllow);
+}
+
+bool TKalmoraTimesheetModuleForm::ModuleOptions(int OptionID, QString &AOption, int &AImageIndex)
+{
+    const bool result = TKalmoraEmbeddedModuleForm::ModuleOptions(OptionID, AOption, AImageIndex);
+    if (OptionID == 0) {
+        ApplyChanges();
+        AOption = FProviderName + QLatin1Char('=') + QString::number(Context("ProviderID"));
+    }
+    return result;
+}
+
+void TKalmoraTimesheetModuleForm::GetHotKeys(QString &AText)
+{
+    TKalmoraEmbeddedModuleForm::GetHotKeys(AText);
+    AText += QStringLiteral("<b>F4</b> [Client/Incident Information]");
+}
+
+// ---------------------------------------------------------------------------
+// Finalizing
+
+bool TKalmoraTimesheetModuleForm::ValidateRow(int ARow)
+{
+    using namespace KalmoraTimeSheetModuleLocal;
+    const bool continues = ARow > 0 && Cell("FEE_ID", ARow) == Cell("FEE_ID", ARow - 1);
+    if (Cell("FEE_ID", ARow).isEmpty())
+        return CellHint(colActualFeeCode, ARow, QStringLiteral("Fee code is missing.")), false;
+    if (Cell("CLIENT_REQUIRED", ARow) == QLatin1String("Y") && Cell("INCIDENT_ID", ARow).isEmpty())
+        return CellHint(colIncident, ARow, QStringLiteral("Incident is missing.")), false;
+    const QString status = Cell("STATUS", ARow);
+    if (Cell("COMMENT", ARow).isEmpty() && status.size() == 1 && CommentStates.contains(status) && !continues)
+        return CellHint(colComment, ARow, QStringLiteral("Comment is missing.")), false;
+    if (Cell("FEE_CATEGORY", ARow) == QLatin1String("D") && !continues) {
+        if (Cell("START_MILE", ARow).isEmpty())
+            return CellHint(colStartMile, ARow, QStringLiteral("Start mile is missing")), false;
+        if (Cell("STOP_MILE", ARow).isEmpty())
+            return CellHint(colStopMile, ARow, QStringLiteral("Stop mile is missing")), false;
+    }
+    if (Cell("MILEAGE_COMMENT", ARow).isEmpty() && (!Cell("START_MILE", ARow).isEmpty() || !Cell("STOP_MILE", ARow).isEmpty()))
+        return CellHint(colMileageComment, ARow, QStringLiteral("Mileage comment is missing")), false;
+    return true;
+}
+
+// Every row of an open timesheet must be complete before it is attested.
+bool TKalmoraTimesheetModuleForm::FinalizeChecks()
+{
+    if (!ValidateRow(grdTimeSheet->CurrentRow()))
+        return false;
+    for (int r = 0; r < grdTimeSheet->RowCount(); ++r) {
+        if (Cell("STATUS", r).isEmpty())
+            return CellHint(colStatus, r, QStringLiteral("Status is missing")), false;
+        if (!ValidateRow(r))
+            return false;
+    }
+    return Granted(KalmoraTimeSheetModuleLocal::ChangeFinalizedRight, KALMORA_PERMISSION_ACCESS)
+           || KalmoraCustomResources->ShowConfirmation(
+               QStringLiteral("Once your timesheet has been finalized, you may not be able to make any additional "
+                              "changes. Do you wish to proceed?"));
+}
+
+void TKalmoraTimesheetModuleForm::btnFinalizeClick()
+{
+    using namespace KalmoraTimeSheetModuleLocal;
+    if (!KalmoraCustomResources || FTimeSheetHeaderID <= 0)
+        return;
+    if (KalmoraGlobalResources)
+        KalmoraGlobalResources->HideMessage();
+    const bool finalizing = FStatus.isEmpty();
+    const QString question =
+        finalizing ? QStringLiteral("By finalizing this timesheet, I am attesting that the information included is a fair "
+                                    "and accurate representation of my time worked on this day.\n\nAre you sure you "
+                                    "want to finalize this timesheet?")
+                   : QStringLiteral("Are you sure you want to unfinalize this timesheet?");
+    if (!KalmoraCustomResources->ShowConfirmation(question))
+        return;
+    grdTimeSheet->ApplyEditing();
+    if (finalizing && !FinalizeChecks()) {
+        grdTimeSheet->setFocus();
+        return;
+    }
+    ApplyChanges();
+    std::unique_ptr<TDataSet> answer(OpenQuery(Schedule, QStringLiteral("FinalizeTimeSheet"),
+                                               {QStringLiteral("TimeSheetHeaderID"), QStringLiteral("UserID")},
+                                               {FTimeSheetHeaderID, LoginUser() ? LoginUser()->ID() : 0}));
+    if (!answer || answer->IsEmpty())
+        return;
+    FinalizeAnswer(answer->FieldByName(QStringLiteral("RESULT"))->AsInteger(),
+                   answer->FieldByName(QStringLiteral("FEE_ID"))->AsString());
+}
+
+void TKalmoraTimesheetModuleForm::FinalizeAnswer(int AResult, const QString &AFeeID)
+{
+    using namespace KalmoraTimeSheetModuleLocal;
+    const QString failed = QStringLiteral("Failed to finalize the timesheet!");
+    switch (AResult) {
+    case -1:
+        return Warn(Title, failed, QStringLiteral("The timesheet has been posted already."));
+    case -2:
+        Warn(Title, failed, QStringLiteral("One or more group attendences are missing."));
+        break;
+    case -3:
+        Warn(Title, failed, QStringLiteral("One or more status are missing."));
+        break;
+    case -5:
+        Warn(Title, failed, QStringLiteral("Can't find the timesheet."));
+        break;
+    case -6:
+        for (int r = 0; !AFeeID.isEmpty() && r < grdTimeSheet->RowCount(); ++r)
+            if (Cell("FEE_ID", r) == AFeeID)
+                return CellHint(colActualFeeCode, r, QStringLiteral("The fee code is disallowed for the provider."));
+        break;
+    default:
+        break;
+    }
+    UpdateModule();
+}
+
+// ---------------------------------------------------------------------------
+// Actions
+
+void TKalmoraTimesheetModuleForm::actRefreshExecute()
+{
+    ApplyChanges();
+    if (Refused(QStringLiteral("Can not refresh the timesheet!")) || !KalmoraCustomResources
+        || !KalmoraCustomResources->ShowConfirmation(
+            QStringLiteral("When refreshing the timesheet from the scheduler, all previous timesheet entries for this "
+                           "day will be erased!"),
+            true))
+        return;
+    if (FTimeSheetHeaderID > 0) {
+        ClearChanges();
+        // The lock of the timesheet that goes goes with it.
+        if (LockedBy().isEmpty())
+            UnlockProcess(KalmoraTimeSheetModuleLocal::ModuleID, FTimeSheetHeaderID);
+        CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("DeleteRecord"),
+                 {QStringLiteral("TBL_TIMESHEET_HEADER"), FTimeSheetHeaderID});
+    }
+    LoadTimeSheet(ProviderID(), Context("StartTime"), Context("StopTime"), ScheduleDate());
+    LockTimeSheet();
+    UpdateEditState();
+}
+
+void TKalmoraTimesheetModuleForm::actAdjustTimeSheetExecute()
+{
+    using namespace KalmoraTimeSheetModuleLocal;
+    ApplyChanges();
+    if (FStatus == QLatin1String("P")
+        || (FStatus == QLatin1String("F") && !Granted(ChangeFinalizedRight, KALMORA_PERMISSION_ACCESS)))
+        return Warn(Title, QStringLiteral("Can not adjust the timesheet!"), FinalizedOrPosted);
+    std::unique_ptr<TDataSet> check(OpenQuery(Schedule, QStringLiteral("CheckTimeSheet"),
+                                              {QStringLiteral("ProviderID"), QStringLiteral("ScheduleDate")},
+                                              {ProviderID(), QVariant(ScheduleDate().startOfDay())}));
+    if (!check || check->IsEmpty() || !Module())
+        return;
+    int start = check->FieldByName(QStringLiteral("START_TIME"))->AsInteger();
+    int stop = check->FieldByName(QStringLiteral("STOP_TIME"))->AsInteger();
+    TKalmoraNewTimeSheetDialogForm dialog;
+    Module()->Suspend();
+    TFinally resume{[this] {
+        if (Module())
+            Module()->Resume();
+    }};
+    if (!dialog.Adjust(QStringLiteral("You have just asked for a timesheet to be adjusted for %1")
+                           .arg(FieldFormat::DisplayDate(ScheduleDate())),
+                       check->FieldByName(QStringLiteral("INTERVAL"))->AsInteger(), start, stop))
+        return;
+    Module()->SetContexts(QStringLiteral("StartTime"), start);
+    Module()->SetContexts(QStringLiteral("StopTime"), stop);
+    const int result = VarToInt(CallFunc(Schedule, QStringLiteral("AdjustTimeSheet"),
+                                         {FTimeSheetHeaderID, start, stop, QStringLiteral("N")}));
+    const QString failed = QStringLiteral("Failed to adjust timesheet");
+    if (result == 0)
+        return Warn(QStringLiteral("Adjust Timesheet"), failed, QStringLiteral("Can't find the timesheet."));
+    if (result < 0)
+        return Warn(QStringLiteral("Adjust Timesheet"), failed,
+                    QStringLiteral("There were data either before %1 or at/after %2").arg(ClockText(start), ClockText(stop)));
+    LoadTimeSheet(ProviderID(), start, stop, ScheduleDate());
+    UpdateEditState();
+}
+
+void TKalmoraTimesheetModuleForm::actInsertTimeSheetExecute()
+{
+    // The insert dialog comes with the timesheet's dialogs; until then the
+    // action stores pending changes and does nothing more.
+    ApplyChanges();
+}
+
+void TKalmoraTimesheetModuleForm::actDeleteExecute()
+{
+    ApplyChanges();
+    if (Refused(QStringLiteral("Can not delete the timesheet!")) || FTimeSheetHeaderID <= 0 || !KalmoraCustomResources
+        || !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Are you sure you want to delete this timesheet?")))
+        return;
+    ClearChanges();
+    if (LockedBy().isEmpty())
+        UnlockProcess(KalmoraTimeSheetModuleLocal::ModuleID, FTimeSheetHeaderID);
+    CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("DeleteRecord"),
+             {QStringLiteral("TBL_TIMESHEET_HEADER"), FTimeSheetHeaderID});
+    FTimeSheetHeaderID = 0;
+    if (Module())
+        Module()->Close();
+}
+
+void TKalmoraTimesheetModuleForm::actUnlockExecute()
+{
+    if (!KalmoraCustomResources
+        || !KalmoraCustomResources->ShowConfirmation(
+            QStringLiteral("Unlock timesheet"), QStringLiteral("Are you sure you want to unlock the timesheet?"),
+            QStringLiteral("Please note! If you unlock a timesheet that another user is editing, they will lost all of "
+                           "their changes.")))
+        return;
+    TakeoverProcess(KalmoraTimeSheetModuleLocal::ModuleID, FTimeSheetHeaderID);
+}
+
+// ---------------------------------------------------------------------------
+// Choosing a date
+
+void TKalmoraTimesheetModuleForm::edtScheduleDateAcceptDate(const QDate &ADate, bool &AAccept)
+{
+    using namespace KalmoraTimeSheetModuleLocal;
+    if (IsUpdating() || !ADate.isValid() || !Module())
+        return;
+    ApplyChanges();
+    AAccept = false;
+    std::unique_ptr<TDataSet> check(OpenQuery(Schedule, QStringLiteral("CheckTimeSheet"),
+                                              {QStringLiteral("ProviderID"), QStringLiteral("ScheduleDate")},
+                                              {ProviderID(), QVariant(ADate.startOfDay())}));
+    if (!check || check->IsEmpty())
+        return;
+    const auto date = [&](const char *AName) {
+        TField *f = check->FieldByName(QLatin1String(AName));
+        return f->IsNull() ? QDate() : f->AsDateTime().date();
+    };
+    int start = check->FieldByName(QStringLiteral("START_TIME"))->AsInteger();
+    int stop = check->FieldByName(QStringLiteral("STOP_TIME"))->AsInteger();
+    if (check->FieldByName(QStringLiteral("TIMESHEET_HEADERID"))->AsInteger() <= 0) {
+        const QString failed = QStringLiteral("Failed to initiate a new time sheet");
+        if (const QDate missed = date("MISSED_TIMESHEET_DATE"); missed.isValid())
+            return Warn(Title, failed,
+                        QStringLiteral("A timesheet is still required for %1")
+                            .arg(QLocale(QLocale::English).toString(missed, QStringLiteral("dddd MMMM dd, yyyy"))));
+        if (const QDate open = date("TIMESHEET_DATE"); open.isValid())
+            return Warn(Title, failed,
+                        QStringLiteral("The provider has timesheet (%1) remains unfinalized.")
+                            .arg(FieldFormat::DisplayDate(open)));
+        const QString day = FieldFormat::DisplayDate(ADate);
+        const QString question =
+            ADate > QDate::currentDate()
+                ? QStringLiteral("You are creating a timesheet for the date (%1) that has not yet occurred!").arg(day)
+                : QStringLiteral("You have just asked for a timesheet to be created for %1").arg(day);
+        const auto newTimeSheet = Seams::Find(KalmoraScheduleSeams::NewTimeSheet);
+        if (!newTimeSheet
+            || !newTimeSheet(question, check->FieldByName(QStringLiteral("INTERVAL"))->AsInteger(), start, stop))
+            return;
+    }
+    AAccept = true;
+    Module()->SetContexts(QStringLiteral("StartTime"), start);
+    Module()->SetContexts(QStringLiteral("StopTime"), stop);
+    Module()->SetContexts(QStringLiteral("ScheduleDate"), QVariant(ADate.startOfDay()));
+    UpdateModule();
+}

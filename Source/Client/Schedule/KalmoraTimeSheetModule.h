@@ -1,0 +1,141 @@
+// The timesheet editor: one provider's day cut into time blocks, where the
+// provider records what really happened (status, fee, client/incident,
+// comment, mileage) and finally attests the day. The day is guarded by the
+// server's process lock: another user's lock makes it read-only here, and
+// changes made elsewhere reach it as process notices.
+#pragma once
+
+#include "Shell/KalmoraDetailModule.h"
+
+#include <QDateTime>
+#include <QList>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class TKCalendarEdit;
+class TDataSource;
+class TKDBComboBoxColumn;
+class TKDBCustomColumn;
+class TKDBGrid;
+
+class TKalmoraTimesheetModuleForm : public TKalmoraEmbeddedModuleForm
+{
+    Q_OBJECT
+public:
+    explicit TKalmoraTimesheetModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
+    ~TKalmoraTimesheetModuleForm() override;
+
+    TKCalendarEdit *edtScheduleDate = nullptr;
+    QLabel *lblLockedBy = nullptr;
+    QPushButton *btnFinalize = nullptr;
+    QCheckBox *chkShowDischargedIncidents = nullptr;
+    TKDBGrid *grdTimeSheet = nullptr;
+    TDataSource *dsTimeSheet = nullptr;
+    TKDBComboBoxColumn *colStatus = nullptr;
+    TKDBComboBoxColumn *colActualFeeCode = nullptr;
+    TKDBComboBoxColumn *colIncident = nullptr;
+    TKDBCustomColumn *colComment = nullptr;
+    TKDBCustomColumn *colStartMile = nullptr;
+    TKDBCustomColumn *colStopMile = nullptr;
+    TKDBCustomColumn *colMileageComment = nullptr;
+
+    TCustomAction *actSave = nullptr;
+    TCustomAction *actRefresh = nullptr;
+    TCustomAction *actAdjustTimeSheet = nullptr;
+    TCustomAction *actInsertTimeSheet = nullptr;
+    TCustomAction *actUnlock = nullptr;
+    TCustomAction *actDelete = nullptr;
+
+    // The loaded timesheet (0 or less when none) and its state: empty open,
+    // "F" finalized, "P" posted.
+    int TimeSheetHeaderID() const { return FTimeSheetHeaderID; }
+    const QString &Status() const { return FStatus; }
+    QString LockedBy() const;
+    bool GridReadOnly() const;
+    // How many times the day's blocks were read from the server.
+    int Loads() const { return FLoads; }
+    // Between activation (locked, edit state set) and deactivation.
+    bool Active() const { return FActive; }
+
+    void btnFinalizeClick();
+    // The first failing check of one grid row, shown at its cell.
+    bool ValidateRow(int ARow);
+    void UpdateEditState();
+    void ProcessUpdateMessage(int AProcessID, int ARecordID);
+    void edtScheduleDateAcceptDate(const QDate &ADate, bool &AAccept);
+
+    void actRefreshExecute();
+    void actAdjustTimeSheetExecute();
+    void actInsertTimeSheetExecute();
+    void actDeleteExecute();
+    void actUnlockExecute();
+
+    void BeforeApply(const QString &ADataSetName, bool &AAllow) override;
+    void EventOccurred(int AEventID, int AEventResult) override;
+    bool ModuleOptions(int OptionID, QString &AOption, int &AImageIndex) override;
+    void GetHotKeys(QString &AText) override;
+
+protected:
+    bool event(QEvent *AEvent) override;
+    void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;
+    void KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule) override;
+    void KCustomModuleFormViewDeactivate(QObject *Sender, TKCustomModule *AModule) override;
+
+private:
+    void BuildOptionBar(class QVBoxLayout *ARoot);
+    void BuildGrid(class QVBoxLayout *ARoot);
+    void BuildActions();
+    int ProviderID() const;
+    QDate ScheduleDate() const;
+    int Context(const char *AName) const;
+    void LoadIncidents();
+    void LoadTimeSheet(int AProviderID, int AStartTime, int AStopTime, const QDate &ADate);
+    void LockTimeSheet();
+    void UnlockTimeSheet();
+    void Resumed();
+    bool TimesheetExists();
+    void UpdateModule();
+    // A warning at a cell of the grid.
+    void CellHint(TKDBCustomColumn *AColumn, int ARow, const QString &AText);
+    QString Cell(const char *AField, int ARow) const;
+    bool FinalizeChecks();
+    void FinalizeAnswer(int AResult, const QString &AFeeID);
+    void Warn(const QString &ATitle, const QString &AInstruction, const QString &AContent);
+    bool Refused(const QString &AInstruction);
+
+    int FTimeSheetHeaderID = 0;
+    QString FStatus;
+    QString FProviderName;
+    QList<int> FSelections;
+    bool FStatusChanged = false;
+    int FLoads = 0;
+    bool FActive = false;
+    // The timesheet whose lock this screen holds, and whether the notice of
+    // taking it is still to come.
+    int FHeldLock = 0;
+    bool FOwnLockNotice = false;
+};
+
+class TKalmoraTimesheetModule : public TKalmoraDetailModule
+{
+    Q_OBJECT
+    Q_PROPERTY(int ProviderID MEMBER FProviderID)
+    Q_PROPERTY(QDateTime ScheduleDate MEMBER FScheduleDate)
+    Q_PROPERTY(int StartTime MEMBER FStartTime)
+    Q_PROPERTY(int StopTime MEMBER FStopTime)
+    Q_PROPERTY(int ContextID MEMBER FContextID)
+public:
+    using TKalmoraDetailModule::TKalmoraDetailModule;
+    static int ID() { return 21160; }
+    static QString ModuleName() { return QStringLiteral("M_X_7"); }
+    static int LargeImageIndex() { return 30; }
+    static QString DisplayFormat() { return QStringLiteral("%s (Time sheet)"); }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraTimesheetModuleForm>(); }
+
+    int FProviderID = 0;
+    QDateTime FScheduleDate;
+    int FStartTime = 0;
+    int FStopTime = 0;
+    int FContextID = 0;
+};

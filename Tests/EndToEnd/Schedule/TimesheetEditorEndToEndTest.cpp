@@ -1,0 +1,280 @@
+// The timesheet editor against the development server: a provider's day of
+// appointments opened as it is in the book, who may change it (state, rights,
+// another user's lock), what stops finalizing, and the process notices.
+#include "DB.h"
+#include "FormControls/OrbelBalloonHint.h"
+#include "Grid/OrbelDBGrid.h"
+#include "KalmoraAppTransportClient.h"
+#include "KalmoraServer.h"
+#include "Messages.h"
+#include "Schedule/KalmoraTimeSheetModule.h"
+#include "Shell/KalmoraResources.h"
+#include "TaskDialog/OrbelTaskDialog.h"
+
+#include "ClientEndToEnd.h"
+#include "EventLoopWait.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+#include <gtest/gtest.h>
+
+namespace TimesheetEditorEndToEndLocal {
+
+constexpr int ChangeFinalized = 21170;
+constexpr int Finalize = 21180;
+constexpr int Unlock = 23131;
+
+class TimesheetEditorEndToEnd : public TClientEndToEnd
+{
+protected:
+    int User = 0;
+    int Provider = 0;
+    int Header = 0;
+    QDate Day;
+    QStringList Asked;
+
+    void SetUp() override
+    {
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        // A user of the office who holds only the rights each test gives.
+        User = Server.AddUser(QStringLiteral("ted"), QStringLiteral("t3d-pass!"), QStringLiteral("Ted Timesheet"), 1);
+        Server.SetPrivilege(User, 1, 21160, 0x8007);
+        // The book's first provider column works for the first provider.
+        Server.Exec(QStringLiteral("UPDATE RESOURCE SET PROVIDER_ID = (SELECT MIN(ID) FROM PROVIDER) WHERE ID = (SELECT "
+                                   "MIN(ID) FROM RESOURCE WHERE RESOURCE_TYPE = 'P')"));
+        // The demo provider with the most booked clients, and his first such day.
+        Provider = Scalar(QStringLiteral("SELECT R.PROVIDER_ID FROM APPOINTMENT A JOIN RESOURCE R ON R.ID = "
+                                         "A.RESOURCE_ID WHERE R.PROVIDER_ID > 0 AND A.CLIENT_ID IS NOT NULL AND "
+                                         "A.FEE_ID > 0 GROUP BY R.PROVIDER_ID ORDER BY COUNT(*) DESC LIMIT 1"))
+                       .toInt();
+        Day = QDate::fromString(Scalar(QStringLiteral("SELECT MIN(A.APPOINTMENT_DATE) FROM APPOINTMENT A JOIN RESOURCE "
+                                                      "R ON R.ID = A.RESOURCE_ID WHERE R.PROVIDER_ID = ? AND "
+                                                      "A.CLIENT_ID IS NOT NULL AND A.FEE_ID > 0"),
+                                       {Provider})
+                                    .toString()
+                                    .left(10),
+                                Qt::ISODate);
+    }
+
+    // Signs in with the given rights granted (the others taken away) and
+    // makes the day's timesheet as the book's action does.
+    void SignInWith(std::initializer_list<std::pair<int, bool>> ARights)
+    {
+        for (const auto &[right, granted] : ARights)
+            Server.SetPrivilege(User, 1, right, granted ? 0x8000 : 0);
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("ted"), QStringLiteral("t3d-pass!"), 1, true));
+        Res->TaskDialogRunner = [this](TKTaskDialog &d) {
+            Asked << d.Title() + QLatin1Char('|') + d.Instruction() + QLatin1Char('|') + d.Content().trimmed();
+            return int(mrYes);
+        };
+        std::unique_ptr<TDataSet> rows(Res->OpenQuery(
+            QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("TIME_SHEET"),
+            {QStringLiteral("ProviderID"), QStringLiteral("ScheduleDate"), QStringLiteral("StartTime"),
+             QStringLiteral("StopTime"), QStringLiteral("UserID")},
+            {Provider, QVariant(Day.startOfDay()), 0, 0, User}));
+        ASSERT_TRUE(rows && !rows->IsEmpty());
+        Header = rows->FieldByName(QStringLiteral("TIMESHEET_HEADERID"))->AsInteger();
+    }
+
+    // Closes the screens (which gives back their locks) and signs out.
+    void SignOut()
+    {
+        Manager.reset();
+        for (const QString &m : Res->Shown)
+            ADD_FAILURE() << m.toStdString();
+        Res->SignOut();
+        Res.reset();
+    }
+
+    TKalmoraTimesheetModuleForm *Open()
+    {
+        Manager->ShowModule(QStringLiteral("M_X_7"),
+                            {QStringLiteral("ProviderID"), QStringLiteral("ScheduleDate"), QStringLiteral("StartTime"),
+                             QStringLiteral("StopTime")},
+                            {Provider, QVariant(Day.startOfDay()), 0, 0});
+        TKCustomModule *module = Manager->ActiveModule();
+        auto *form = module ? qobject_cast<TKalmoraTimesheetModuleForm *>(module->Form()) : nullptr;
+        if (!form)
+            return nullptr;
+        form->resize(1200, 700);
+        form->show();
+        QApplication::setActiveWindow(form->window());
+        EXPECT_TRUE(WaitFor([&] { return form->Active() && form->TimeSheetHeaderID() == Header; }));
+        return form;
+    }
+
+    // Every block filled in as a provider would: occurred on the booked fee,
+    // the rest unscheduled time on the first fee.
+    void FillDay()
+    {
+        Server.Exec(QStringLiteral("UPDATE TIME_SHEET SET STATUS = CASE WHEN APPOINTMENT_ID IS NULL THEN 'U' ELSE 'O' "
+                                   "END, FEE_ID = COALESCE(FEE_ID, (SELECT MIN(ID) FROM FEE)), INCIDENT_ID = "
+                                   "COALESCE(INCIDENT_ID, (SELECT MIN(ID) FROM INCIDENT)) WHERE TIMESHEET_HEADERID = ?"),
+                    {Header});
+    }
+    int BlockID(int ARow)
+    {
+        return Scalar(QStringLiteral("SELECT ID FROM TIME_SHEET WHERE TIMESHEET_HEADERID = ? ORDER BY START_TIME, ID "
+                                     "LIMIT 1 OFFSET ?"),
+                      {Header, ARow})
+            .toInt();
+    }
+    QString HeaderStatus()
+    {
+        return Scalar(QStringLiteral("SELECT COALESCE(STATUS, '') FROM TIMESHEET_HEADER WHERE ID = ?"), {Header}).toString();
+    }
+    QVariant Scalar(const QString &ASql, const QVariantList &ABinds = {}) { return Server.Scalar(ASql, ABinds); }
+};
+
+} // namespace TimesheetEditorEndToEndLocal
+
+using namespace TimesheetEditorEndToEndLocal;
+
+struct TEditStateCase
+{
+    const char *Name;
+    const char *Status;
+    bool MayChangeFinalized, MayUnlock, LockedByOther;
+    bool ReadOnly, FinalizeEnabled;
+    const char *FinalizeCaption;
+    bool UnlockEnabled;
+};
+
+TEST_F(TimesheetEditorEndToEnd, StateRightsAndAnotherUsersLockDecideWhatMayBeChanged)
+{
+    const TEditStateCase cases[] = {
+        {"open", "", false, false, false, false, true, "Finalize", false},
+        {"finalized, no right to change it", "F", false, false, false, true, false, "Finalize", false},
+        {"finalized, may change it", "F", true, false, false, false, true, "Unfinalize", false},
+        {"posted", "P", true, true, false, true, false, "Finalize", false},
+        {"locked by another", "", true, false, true, true, false, "Finalize", false},
+        {"locked by another, may unlock", "", true, true, true, true, false, "Finalize", true},
+    };
+    const int other = Server.AddUser(QStringLiteral("nora"), QStringLiteral("n0ra-pass!"), QStringLiteral("Nora Other"), 1);
+    for (const TEditStateCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_NO_FATAL_FAILURE(
+            SignInWith({{Finalize, true}, {ChangeFinalized, c.MayChangeFinalized}, {Unlock, c.MayUnlock}}));
+        Server.Exec(QStringLiteral("UPDATE TIMESHEET_HEADER SET STATUS = ? WHERE ID = ?"),
+                    {QString::fromLatin1(c.Status), Header});
+        Server.Exec(QStringLiteral("DELETE FROM PROCESS_LOCKS WHERE PROCESS_ID = 21160"));
+        if (c.LockedByOther)
+            Server.Exec(QStringLiteral("INSERT INTO PROCESS_LOCKS (PROCESS_ID, RECORD_ID, USER_ID, SESSION_ID, "
+                                       "LOCK_STAMP) VALUES (21160, ?, ?, -1, ?)"),
+                        {Header, other, QDateTime::currentDateTime()});
+        TKalmoraTimesheetModuleForm *form = Open();
+        ASSERT_TRUE(form);
+        EXPECT_EQ(form->GridReadOnly(), c.ReadOnly);
+        EXPECT_EQ(form->btnFinalize->isEnabled(), c.FinalizeEnabled);
+        EXPECT_EQ(form->btnFinalize->text(), QLatin1String(c.FinalizeCaption));
+        form->actUnlock->Update();
+        EXPECT_EQ(form->actUnlock->Enabled(), c.UnlockEnabled);
+        EXPECT_EQ(form->lblLockedBy->isVisibleTo(form), c.LockedByOther)
+;
+        if (c.LockedByOther) {
+            EXPECT_EQ(form->lblLockedBy->text(), QStringLiteral(" (Locked by nora)"));
+        }
+        SignOut();
+        // Leaving gives back only the lock this user held.
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM PROCESS_LOCKS WHERE PROCESS_ID = 21160 AND RECORD_ID = ?"),
+                         {Header})
+                      .toInt(),
+                  c.LockedByOther ? 1 : 0);
+    }
+}
+
+struct TFinalizeStopCase
+{
+    const char *Name;
+    const char *Change; // SQL on the fifth block (?1) with the block above it (?2)
+    const char *Hint;
+    const char *Column;
+};
+
+TEST_F(TimesheetEditorEndToEnd, FinalizingStopsAtTheFirstIncompleteBlockAndOtherwiseAttests)
+{
+    const TFinalizeStopCase cases[] = {
+        {"empty status", "UPDATE TIME_SHEET SET STATUS = NULL WHERE ID = ?", "Status is missing", "colStatus"},
+        {"client cancelled without comment, another fee above",
+         "UPDATE TIME_SHEET SET STATUS = 'X', COMMENT = NULL, FEE_ID = (SELECT MAX(ID) FROM FEE WHERE ID <> (SELECT "
+         "FEE_ID FROM TIME_SHEET WHERE ID = ?2)) WHERE ID = ?",
+         "Comment is missing.", "colComment"},
+        {"client cancelled without comment, same fee above",
+         "UPDATE TIME_SHEET SET STATUS = 'X', COMMENT = NULL, FEE_ID = (SELECT FEE_ID FROM TIME_SHEET WHERE ID = ?2) "
+         "WHERE ID = ?",
+         nullptr, nullptr},
+    };
+    for (const TFinalizeStopCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_NO_FATAL_FAILURE(SignInWith({{Finalize, true}, {ChangeFinalized, true}, {Unlock, false}}));
+        Server.Exec(QStringLiteral("UPDATE TIMESHEET_HEADER SET STATUS = '' WHERE ID = ?"), {Header});
+        FillDay();
+        QString sql = QString::fromLatin1(c.Change);
+        sql.replace(QStringLiteral("?2"), QString::number(BlockID(3)));
+        Server.Exec(sql, {BlockID(4)});
+        TKalmoraTimesheetModuleForm *form = Open();
+        ASSERT_TRUE(form);
+        Asked.clear();
+        QTest::mouseClick(form->btnFinalize, Qt::LeftButton);
+        ASSERT_FALSE(Asked.isEmpty());
+        EXPECT_TRUE(Asked.first().contains(QStringLiteral("I am attesting"))) << Asked.first().toStdString();
+        if (c.Hint) {
+            EXPECT_EQ(Res->BalloonHint()->Hint(), QLatin1String(c.Hint));
+            EXPECT_EQ(form->grdTimeSheet->CurrentRow(), 4);
+            EXPECT_EQ(form->grdTimeSheet->Columns()->GetItem(form->grdTimeSheet->CurrentColumn())->objectName(),
+                      QLatin1String(c.Column));
+            EXPECT_EQ(HeaderStatus(), QString());
+        } else {
+            EXPECT_EQ(HeaderStatus(), QStringLiteral("F"));
+            EXPECT_EQ(form->btnFinalize->text(), QStringLiteral("Unfinalize")) << "reloaded after finalizing";
+        }
+        SignOut();
+    }
+}
+
+TEST_F(TimesheetEditorEndToEnd, AFeeTheServerDisallowsIsShownAtItsFirstBlockWithoutReloading)
+{
+    ASSERT_NO_FATAL_FAILURE(SignInWith({{Finalize, true}, {ChangeFinalized, true}, {Unlock, false}}));
+    FillDay();
+    const int fee = Scalar(QStringLiteral("SELECT MAX(ID) FROM FEE")).toInt();
+    Server.Exec(QStringLiteral("UPDATE FEE SET NOT_ALLOWED_ON_TIMESHEET_ENTRY = 'Y' WHERE ID = ?"), {fee});
+    Server.Exec(QStringLiteral("UPDATE TIME_SHEET SET FEE_ID = ? WHERE ID IN (?, ?)"), {fee, BlockID(2), BlockID(6)});
+    TKalmoraTimesheetModuleForm *form = Open();
+    ASSERT_TRUE(form);
+    const int loads = form->Loads();
+    QTest::mouseClick(form->btnFinalize, Qt::LeftButton);
+    EXPECT_EQ(Res->BalloonHint()->Hint(), QStringLiteral("The fee code is disallowed for the provider."));
+    EXPECT_EQ(form->grdTimeSheet->CurrentRow(), 2);
+    EXPECT_EQ(form->Loads(), loads);
+    EXPECT_EQ(HeaderStatus(), QString());
+}
+
+TEST_F(TimesheetEditorEndToEnd, ANoticeDuringADialogRefreshesOnceOnResumeAndOtherNoticesAreIgnored)
+{
+    ASSERT_NO_FATAL_FAILURE(SignInWith({{Finalize, true}, {ChangeFinalized, true}, {Unlock, false}}));
+    TKalmoraTimesheetModuleForm *form = Open();
+    ASSERT_TRUE(form);
+    // The notice of the editor's own lock comes back to it and changes nothing.
+    EXPECT_FALSE(WaitFor([&] { return form->Loads() > 1; }, 500));
+    EXPECT_EQ(form->Loads(), 1) << "opening reads the day once";
+
+    TKCustomModule *module = Manager->ActiveModule();
+    module->Suspend();
+    PostMessage(form, WM_KALMORA_PROCESS_UPDATE, 21160, Header);
+    PostMessage(form, WM_KALMORA_PROCESS_UPDATE, 21160, Header);
+    PostMessage(form, WM_KALMORA_PROCESS_UPDATE, 21160, Header + 1000);
+    PostMessage(form, WM_KALMORA_PROCESS_UPDATE, 10016, Header);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->Loads(), 1) << "a suspended editor only notes the notice";
+    module->Resume();
+    EXPECT_TRUE(WaitFor([&] { return form->Loads() == 2; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->Loads(), 2);
+
+    // Another timesheet's notice leaves an active editor alone.
+    PostMessage(form, WM_KALMORA_PROCESS_UPDATE, 21160, Header + 1000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->Loads(), 2);
+}

@@ -12,6 +12,7 @@
 #include "KalmoraClasses.User.h"
 #include "Messages.h"
 #include "Practice/KalmoraPracticeParts.h"
+#include "Practice/KalmoraRecurringChargeListModule.h"
 #include "Schedule/KalmoraNewTimeSheetDialog.h"
 #include "Schedule/KalmoraScheduleActions.h"
 #include "Shell/KalmoraResources.h"
@@ -346,14 +347,12 @@ void TKalmoraTimesheetModuleForm::LoadIncidents()
     if (!incidents)
         return;
     QStringList lines;
-    for (incidents->First(); !incidents->Eof(); incidents->Next()) {
-        QString line = incidents->FieldByName(QStringLiteral("DISPLAY_NAME"))->AsString();
-        if (TField *birth = incidents->FieldByName(QStringLiteral("BIRTH_DATE")); !birth->IsNull())
-            line += QStringLiteral(" (%1)").arg(FieldFormat::DisplayDate(birth->AsDateTime().date()));
-        if (const QString d = incidents->FieldByName(QStringLiteral("DESCRIPTION"))->AsString(); !d.isEmpty())
-            line += QLatin1Char('|') + d;
-        lines << line + QLatin1Char('=') + incidents->FieldByName(QStringLiteral("ID"))->AsString();
-    }
+    for (incidents->First(); !incidents->Eof(); incidents->Next())
+        lines << TKalmoraRecurringChargeListModuleForm::IncidentCaption(
+                     incidents->FieldByName(QStringLiteral("DISPLAY_NAME"))->AsString(),
+                     incidents->FieldByName(QStringLiteral("BIRTH_DATE"))->AsDate(),
+                     incidents->FieldByName(QStringLiteral("DESCRIPTION"))->AsString())
+                     + QLatin1Char('=') + incidents->FieldByName(QStringLiteral("ID"))->AsString();
     colIncident->Items = lines;
 }
 
@@ -493,8 +492,56 @@ bool TKalmoraTimesheetModuleForm::ModuleOptions(int OptionID, QString &AOption, 
     if (OptionID == 0) {
         ApplyChanges();
         AOption = FProviderName + QLatin1Char('=') + QString::number(Context("ProviderID"));
+    } else if (OptionID == 1 && (AOption.isEmpty() || IsModified())) {
+        ApplyChanges();
+        AOption = VarToStr(CallFunc(KalmoraTimeSheetModuleLocal::Lookup, QStringLiteral("Providers"),
+                                    {LoginUser() ? LoginUser()->ID() : 0}));
+    } else if (OptionID == 3) {
+        QString name, value;
+        const int provider = ParseOption(AOption, name, value);
+        if (provider > 0 && provider != Context("ProviderID") && !SwitchProvider(provider))
+            AOption = FProviderName + QLatin1Char('=') + QString::number(Context("ProviderID"));
     }
     return result;
+}
+
+// Another provider's timesheet of the day shown; a day without one is made
+// as on a date change, but another unfinalized or missed day does not stop it.
+bool TKalmoraTimesheetModuleForm::SwitchProvider(int AProviderID)
+{
+    using namespace KalmoraTimeSheetModuleLocal;
+    if (!Module())
+        return false;
+    ApplyChanges();
+    const QDate day = edtScheduleDate->AsDate();
+    std::unique_ptr<TDataSet> check(OpenQuery(Schedule, QStringLiteral("CheckTimeSheet"),
+                                              {QStringLiteral("ProviderID"), QStringLiteral("ScheduleDate")},
+                                              {AProviderID, QVariant(day.startOfDay())}));
+    if (!check || check->IsEmpty())
+        return false;
+    int start = check->FieldByName(QStringLiteral("START_TIME"))->AsInteger();
+    int stop = check->FieldByName(QStringLiteral("STOP_TIME"))->AsInteger();
+    if (check->FieldByName(QStringLiteral("TIMESHEET_HEADERID"))->AsInteger() <= 0
+        && check->FieldByName(QStringLiteral("TIMESHEET_DATE"))->IsNull()
+        && !AskNewTimeSheet(day, check->FieldByName(QStringLiteral("INTERVAL"))->AsInteger(), start, stop))
+        return false;
+    Module()->SetContexts(QStringLiteral("ProviderID"), AProviderID);
+    Module()->SetContexts(QStringLiteral("StartTime"), start);
+    Module()->SetContexts(QStringLiteral("StopTime"), stop);
+    UpdateModule();
+    return true;
+}
+
+// The new-timesheet dialog for a day; true on OK with the chosen hours.
+bool TKalmoraTimesheetModuleForm::AskNewTimeSheet(const QDate &ADay, int AInterval, int &AStart, int &AStop)
+{
+    const QString day = FieldFormat::DisplayDate(ADay);
+    const QString question =
+        ADay > QDate::currentDate()
+            ? QStringLiteral("You are creating a timesheet for the date (%1) that has not yet occurred!").arg(day)
+            : QStringLiteral("You have just asked for a timesheet to be created for %1").arg(day);
+    const auto newTimeSheet = Seams::Find(KalmoraScheduleSeams::NewTimeSheet);
+    return newTimeSheet && newTimeSheet(question, AInterval, AStart, AStop);
 }
 
 void TKalmoraTimesheetModuleForm::GetHotKeys(QString &AText)
@@ -730,14 +777,7 @@ void TKalmoraTimesheetModuleForm::edtScheduleDateAcceptDate(const QDate &ADate, 
             return Warn(Title, failed,
                         QStringLiteral("The provider has timesheet (%1) remains unfinalized.")
                             .arg(FieldFormat::DisplayDate(open)));
-        const QString day = FieldFormat::DisplayDate(ADate);
-        const QString question =
-            ADate > QDate::currentDate()
-                ? QStringLiteral("You are creating a timesheet for the date (%1) that has not yet occurred!").arg(day)
-                : QStringLiteral("You have just asked for a timesheet to be created for %1").arg(day);
-        const auto newTimeSheet = Seams::Find(KalmoraScheduleSeams::NewTimeSheet);
-        if (!newTimeSheet
-            || !newTimeSheet(question, check->FieldByName(QStringLiteral("INTERVAL"))->AsInteger(), start, stop))
+        if (!AskNewTimeSheet(ADate, check->FieldByName(QStringLiteral("INTERVAL"))->AsInteger(), start, stop))
             return;
     }
     AAccept = true;

@@ -96,6 +96,8 @@ private:
     void Resumed();
     bool TimesheetExists();
     void UpdateModule();
+    bool SwitchProvider(int AProviderID);
+    bool AskNewTimeSheet(const QDate &ADay, int AInterval, int &AStart, int &AStop);
     // A warning at a cell of the grid.
     void CellHint(TKDBCustomColumn *AColumn, int ARow, const QString &AText);
     QString Cell(const char *AField, int ARow) const;

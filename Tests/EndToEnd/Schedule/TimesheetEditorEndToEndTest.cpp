@@ -278,3 +278,29 @@ TEST_F(TimesheetEditorEndToEnd, ANoticeDuringADialogRefreshesOnceOnResumeAndOthe
     QCoreApplication::processEvents();
     EXPECT_EQ(form->Loads(), 2);
 }
+
+TEST_F(TimesheetEditorEndToEnd, SwitchingProviderDoesNotStopAtTheirUnfinalizedTimesheetOfAnotherDay)
+{
+    ASSERT_NO_FATAL_FAILURE(SignInWith({{Finalize, true}, {ChangeFinalized, true}, {Unlock, false}}));
+    const int other = Scalar(QStringLiteral("SELECT MIN(ID) FROM PROVIDER WHERE ID <> ?"), {Provider}).toInt();
+    ASSERT_GT(other, 0);
+    // The other provider left the day before open; the day shown has none yet.
+    std::unique_ptr<TDataSet> before(Res->OpenQuery(
+        QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("TIME_SHEET"),
+        {QStringLiteral("ProviderID"), QStringLiteral("ScheduleDate"), QStringLiteral("StartTime"),
+         QStringLiteral("StopTime"), QStringLiteral("UserID")},
+        {other, QVariant(Day.addDays(-1).startOfDay()), 0, 0, User}));
+    ASSERT_TRUE(before && !before->IsEmpty());
+    TKalmoraTimesheetModuleForm *form = Open();
+    ASSERT_TRUE(form);
+    QString option = QStringLiteral("Other=%1").arg(other);
+    int image = -1;
+    form->ModuleOptions(3, option, image);
+    ASSERT_TRUE(WaitFor([&] { return form->Active() && form->TimeSheetHeaderID() != Header; }));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT PROVIDER_ID || ' ' || TIMESHEET_DATE FROM TIMESHEET_HEADER WHERE ID = ?"),
+                     {form->TimeSheetHeaderID()})
+                  .toString()
+                  .left(QString::number(other).size() + 11),
+              QStringLiteral("%1 %2").arg(other).arg(Day.toString(Qt::ISODate)));
+    EXPECT_EQ(option, QStringLiteral("Other=%1").arg(other));
+}

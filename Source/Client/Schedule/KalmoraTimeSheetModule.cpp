@@ -42,6 +42,7 @@ constexpr int FinalizeRight = 21180;
 constexpr int ChangeFinalizedRight = 21170;
 constexpr int UnlockRight = 23131;
 constexpr int AllFeesRight = 21800;
+constexpr int ContactLogsRight = 10018;
 
 // The status list until the server's arrives.
 const char *const BuiltInStates[] = {"OCCURRED=O",  "COVERAGE=C",     "CLIENT CANC=X", "THER CANC=Z",
@@ -179,6 +180,15 @@ void TKalmoraTimesheetModuleForm::BuildGrid(QVBoxLayout *ARoot)
         Column<TKDBTextColumn>(grdTimeSheet, "colMileageComment", "MILEAGE_COMMENT", QStringLiteral("Mileage Comment"), true);
     for (const char *f : HiddenFields)
         Column<TKDBTextColumn>(grdTimeSheet, f, f, QString::fromLatin1(f), false)->SetVisible(false);
+    // A comment is stored as soon as the user leaves its cell.
+    grdTimeSheet->OnBeforeSelectCell = [this](QObject *, int AFromCol, int, int &, int &, bool &) {
+        TDataSet *rows = dsTimeSheet->DataSet();
+        if (!rows || IsApplying() || AFromCol != grdTimeSheet->Columns()->IndexOf(colComment))
+            return;
+        rows->DisableControls();
+        TFinally enable{[rows] { rows->EnableControls(); }};
+        ApplyChanges();
+    };
 }
 
 void TKalmoraTimesheetModuleForm::BuildActions()
@@ -199,6 +209,13 @@ void TKalmoraTimesheetModuleForm::BuildActions()
                              [this] { actAdjustTimeSheetExecute(); });
     actInsertTimeSheet = add("actInsertTimeSheet", "Insert time blocks.", "Insert time blocks",
                              [this] { actInsertTimeSheetExecute(); });
+    actPrint = add("actPrint", "Print current time sheet", "Print current time sheet", [this] { actPrintExecute(); });
+    actContactLogs = add("actContactLogs", "Client contact logs", "Client contact logs", [this] { actContactLogsExecute(); });
+    actContactLogs->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(grdTimeSheet->RowCount() > 0 && FTimeSheetHeaderID > 0
+                      && Cell("INCIDENT_ID", grdTimeSheet->CurrentRow()).toInt() > 0
+                      && Granted(KalmoraTimeSheetModuleLocal::ContactLogsRight, KALMORA_PERMISSION_ACCESS));
+    };
     actUnlock = add("actUnlock", "Unlock", "Unlock current timesheet", [this] { actUnlockExecute(); });
     actUnlock->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(FTimeSheetHeaderID > 0 && !LockedBy().isEmpty()
@@ -481,8 +498,12 @@ void TKalmoraTimesheetModuleForm::EventOccurred(int AEventID, int AEventResult)
 
 void TKalmoraTimesheetModuleForm::BeforeApply(const QString &ADataSetName, bool &AAllow)
 {
-    if (ADataSetName.isEmpty())
+    if (ADataSetName.isEmpty()) {
         grdTimeSheet->ApplyEditing();
+        // The row being edited goes with the save, not with the next row change.
+        if (TDataSet *rows = dsTimeSheet->DataSet(); rows && (rows->State() == dsEdit || rows->State() == dsInsert))
+            rows->Post();
+    }
     TKalmoraEmbeddedModuleForm::BeforeApply(ADataSetName, AAllow);
 }
 
@@ -733,6 +754,29 @@ void TKalmoraTimesheetModuleForm::actDeleteExecute()
     FTimeSheetHeaderID = 0;
     if (Module())
         Module()->Close();
+}
+
+void TKalmoraTimesheetModuleForm::actPrintExecute()
+{
+    if (!Module())
+        return;
+    Module()->Suspend();
+    TFinally resume{[this] {
+        if (Module())
+            Module()->Resume();
+    }};
+    Launch(QStringLiteral("M_435"), {QStringLiteral("ProviderID"), QStringLiteral("ScheduleDate")},
+           {ProviderID(), QVariant(edtScheduleDate->AsDate().startOfDay())});
+}
+
+void TKalmoraTimesheetModuleForm::actContactLogsExecute()
+{
+    std::unique_ptr<TDataSet> incident(OpenQuery(KalmoraTimeSheetModuleLocal::Lookup, QStringLiteral("IncidentDetails"),
+                                                 {QStringLiteral("IncidentID")},
+                                                 {Cell("INCIDENT_ID", grdTimeSheet->CurrentRow()).toInt()}));
+    const int client = incident && !incident->IsEmpty() ? incident->FieldByName(QStringLiteral("CLIENT_ID"))->AsInteger() : 0;
+    if (client > 0)
+        OpenContactLogs(client);
 }
 
 void TKalmoraTimesheetModuleForm::actUnlockExecute()

@@ -44,6 +44,8 @@ public:
     TCustomAction *actRefresh = nullptr;
     TCustomAction *actAdjustTimeSheet = nullptr;
     TCustomAction *actInsertTimeSheet = nullptr;
+    TCustomAction *actPrint = nullptr;
+    TCustomAction *actContactLogs = nullptr;
     TCustomAction *actUnlock = nullptr;
     TCustomAction *actDelete = nullptr;
 
@@ -70,6 +72,8 @@ public:
     void actInsertTimeSheetExecute();
     void actDeleteExecute();
     void actUnlockExecute();
+    void actPrintExecute();
+    void actContactLogsExecute();
 
     void BeforeApply(const QString &ADataSetName, bool &AAllow) override;
     void EventOccurred(int AEventID, int AEventResult) override;

@@ -304,3 +304,23 @@ TEST_F(TimesheetEditorEndToEnd, SwitchingProviderDoesNotStopAtTheirUnfinalizedTi
               QStringLiteral("%1 %2").arg(other).arg(Day.toString(Qt::ISODate)));
     EXPECT_EQ(option, QStringLiteral("Other=%1").arg(other));
 }
+
+TEST_F(TimesheetEditorEndToEnd, ACommentTypedIntoABlockIsStoredOnLeavingItsCell)
+{
+    ASSERT_NO_FATAL_FAILURE(SignInWith({{Finalize, true}, {ChangeFinalized, true}, {Unlock, false}}));
+    TKalmoraTimesheetModuleForm *form = Open();
+    ASSERT_TRUE(form);
+    TKDBGrid *grid = form->grdTimeSheet;
+    grid->setFocus();
+    grid->SetCurrentRow(1);
+    grid->SetCurrentColumn(grid->Columns()->IndexOf(form->colComment));
+    QTest::keyClick(grid, Qt::Key_L);
+    QWidget *editor = QApplication::focusWidget();
+    ASSERT_TRUE(editor && editor != grid) << "typing opens the cell's editor";
+    QTest::keyClicks(editor, QStringLiteral("ate bus"));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COMMENT FROM TIME_SHEET WHERE ID = ?"), {BlockID(1)}).toString(),
+              QStringLiteral("late bus"));
+    EXPECT_FALSE(form->IsModified());
+    SaveShot(form, "timesheet-editor", QSize(1200, 700));
+}

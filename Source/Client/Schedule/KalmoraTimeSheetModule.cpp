@@ -180,6 +180,12 @@ void TKalmoraTimesheetModuleForm::BuildGrid(QVBoxLayout *ARoot)
         Column<TKDBTextColumn>(grdTimeSheet, "colMileageComment", "MILEAGE_COMMENT", QStringLiteral("Mileage Comment"), true);
     for (const char *f : HiddenFields)
         Column<TKDBTextColumn>(grdTimeSheet, f, f, QString::fromLatin1(f), false)->SetVisible(false);
+    colStatus->OnAfterEdit = [this](TKCustomColumn *, int ARow, const QString &AValue) { StatusChanged(ARow, AValue); };
+    // Readings belong to mileage fees only.
+    for (TKDBCustomColumn *c : {colStartMile, colStopMile, colMileageComment})
+        c->OnBeforeEdit = [this](QObject *, int ARow, bool &AAccept) {
+            AAccept = Cell("FEE_CATEGORY", ARow) == QLatin1String("D");
+        };
     // A comment is stored as soon as the user leaves its cell.
     grdTimeSheet->OnBeforeSelectCell = [this](QObject *, int AFromCol, int, int &, int &, bool &) {
         TDataSet *rows = dsTimeSheet->DataSet();
@@ -569,6 +575,62 @@ void TKalmoraTimesheetModuleForm::GetHotKeys(QString &AText)
 {
     TKalmoraEmbeddedModuleForm::GetHotKeys(AText);
     AText += QStringLiteral("<b>F4</b> [Client/Incident Information]");
+}
+
+// ---------------------------------------------------------------------------
+// Entries
+
+// The rows below ARow within its entry's time that carry the same
+// appointment (or, for work outside appointments, none).
+QList<int> TKalmoraTimesheetModuleForm::EntryFollowingRows(int ARow) const
+{
+    QList<int> rows;
+    const int end = Cell("END_TIME", ARow).toInt();
+    const int appointment = Cell("APPOINTMENT_ID", ARow).toInt();
+    for (int r = ARow + 1; end > 0 && r < grdTimeSheet->RowCount() && Cell("START_TIME", r).toInt() < end; ++r) {
+        const QString other = Cell("APPOINTMENT_ID", r);
+        if (appointment >= 1 ? other.toInt() == appointment : other.isEmpty())
+            rows << r;
+    }
+    return rows;
+}
+
+void TKalmoraTimesheetModuleForm::WriteCell(const char *AField, int ARow, const QString &AValue)
+{
+    for (int c = 0; c < grdTimeSheet->Columns()->Count(); ++c)
+        if (TKDBCustomColumn *column = grdTimeSheet->Columns()->Items(c);
+            column && column->FieldName() == QLatin1String(AField)) {
+            grdTimeSheet->SetCell(c, ARow, AValue);
+            return;
+        }
+}
+
+// A status goes to the whole entry; "O" also puts back what was booked.
+void TKalmoraTimesheetModuleForm::StatusChanged(int ARow, const QString &AStatus)
+{
+    static const char *const Booked[][2] = {{"FEE_ID", "ORIGINAL_FEEID"},
+                                            {"INCIDENT_ID", "ORIGINAL_INCIDENTID"},
+                                            {"FEE_CATEGORY", "ORIGINAL_FEECATEGORY"},
+                                            {"CLIENT_REQUIRED", "ORIGINAL_CLIENT_REQUIRED"},
+                                            {"COMMENT_REQUIRED", "ORIGINAL_COMMENT_REQUIRED"},
+                                            {"PRODUCTIVITY_TYPE", "ORIGINAL_PRODUCTIVITY_TYPE"}};
+    QStringList booked;
+    for (const auto &b : Booked) {
+        const QString v = Cell(b[1], ARow);
+        booked << ((b[0] == Booked[0][0] || b[0] == Booked[1][0]) && v.toInt() < 1 ? QString() : v);
+    }
+    BeginUpdate();
+    {
+        TFinally end{[this] { EndUpdate(); }};
+        const QList<int> rows = QList<int>{ARow} + EntryFollowingRows(ARow);
+        for (int r : rows) {
+            if (r != ARow)
+                WriteCell("STATUS", r, AStatus);
+            for (int i = 0; AStatus == QLatin1String("O") && i < 6; ++i)
+                WriteCell(Booked[i][0], r, booked[i]);
+        }
+    }
+    MarkChanged(KalmoraTimeSheetModuleLocal::DataSetName);
 }
 
 // ---------------------------------------------------------------------------

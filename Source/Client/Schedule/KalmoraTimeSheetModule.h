@@ -64,6 +64,9 @@ public:
     // The first failing check of one grid row, shown at its cell.
     bool ValidateRow(int ARow);
     void UpdateEditState();
+    // A new status of a row, given to its entry.
+    void StatusChanged(int ARow, const QString &AStatus);
+    QList<int> EntryFollowingRows(int ARow) const;
     void ProcessUpdateMessage(int AProcessID, int ARecordID);
     void edtScheduleDateAcceptDate(const QDate &ADate, bool &AAccept);
 
@@ -105,6 +108,7 @@ private:
     // A warning at a cell of the grid.
     void CellHint(TKDBCustomColumn *AColumn, int ARow, const QString &AText);
     QString Cell(const char *AField, int ARow) const;
+    void WriteCell(const char *AField, int ARow, const QString &AValue);
     bool FinalizeChecks();
     void FinalizeAnswer(int AResult, const QString &AFeeID);
     void Warn(const QString &ATitle, const QString &AInstruction, const QString &AContent);

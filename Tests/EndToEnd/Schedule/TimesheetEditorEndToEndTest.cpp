@@ -324,3 +324,46 @@ TEST_F(TimesheetEditorEndToEnd, ACommentTypedIntoABlockIsStoredOnLeavingItsCell)
     EXPECT_FALSE(form->IsModified());
     SaveShot(form, "timesheet-editor", QSize(1200, 700));
 }
+
+TEST_F(TimesheetEditorEndToEnd, AStatusGoesToTheWholeAppointmentAndOccurredPutsBackWhatWasBooked)
+{
+    struct TCase
+    {
+        const char *Status;
+        bool Booked; // the rows of the appointment carry the booked fee and incident
+    };
+    for (const TCase &c : {TCase{"O", true}, TCase{"X", false}}) {
+        SCOPED_TRACE(c.Status);
+        ASSERT_NO_FATAL_FAILURE(SignInWith({{Finalize, true}, {ChangeFinalized, true}, {Unlock, false}}));
+        const int booked = Scalar(QStringLiteral("SELECT MIN(ID) FROM FEE")).toInt();
+        const int actual = Scalar(QStringLiteral("SELECT MAX(ID) FROM FEE")).toInt();
+        const int incident = Scalar(QStringLiteral("SELECT MIN(ID) FROM INCIDENT")).toInt();
+        // A three-block appointment (7001) with another appointment's block (7002) inside its time.
+        const int start = Scalar(QStringLiteral("SELECT START_TIME FROM TIME_SHEET WHERE ID = ?"), {BlockID(0)}).toInt();
+        Server.Exec(QStringLiteral("UPDATE TIME_SHEET SET STATUS = NULL, FEE_ID = ?, INCIDENT_ID = NULL, ORIGINAL_FEEID = ?, "
+                                   "ORIGINAL_INCIDENTID = ?, APPOINTMENT_ID = 7001, END_TIME = ? WHERE ID IN (?, ?, ?, ?)"),
+                    {actual, booked, incident, start + 45, BlockID(0), BlockID(1), BlockID(2), BlockID(3)});
+        Server.Exec(QStringLiteral("UPDATE TIME_SHEET SET APPOINTMENT_ID = 7002 WHERE ID = ?"), {BlockID(2)});
+        TKalmoraTimesheetModuleForm *form = Open();
+        ASSERT_TRUE(form);
+        const int column = form->grdTimeSheet->Columns()->IndexOf(form->colStatus);
+        form->grdTimeSheet->SetCell(column, 0, QLatin1String(c.Status));
+        form->colStatus->OnAfterEdit(form->colStatus, 0, QLatin1String(c.Status));
+        ASSERT_TRUE(form->ApplyChanges());
+        const auto row = [&](int ARow) {
+            return Scalar(QStringLiteral("SELECT COALESCE(STATUS, '-') || ' ' || COALESCE(FEE_ID, 0) || ' ' || "
+                                         "COALESCE(INCIDENT_ID, 0) FROM TIME_SHEET WHERE ID = ?"),
+                          {BlockID(ARow)})
+                .toString();
+        };
+        const QString appointment = QStringLiteral("%1 %2 %3")
+                                        .arg(QLatin1String(c.Status))
+                                        .arg(c.Booked ? booked : actual)
+                                        .arg(c.Booked ? incident : 0);
+        EXPECT_EQ(row(0), appointment);
+        EXPECT_EQ(row(1), appointment);
+        EXPECT_EQ(row(2), QStringLiteral("- %1 0").arg(actual)) << "another appointment's block keeps its values";
+        EXPECT_EQ(row(3), QStringLiteral("- %1 0").arg(actual)) << "the entry ends with its time";
+        SignOut();
+    }
+}

@@ -76,6 +76,7 @@ TKalmora999ReaderDialogModuleForm::TKalmora999ReaderDialogModuleForm(QObject *AO
     memAcknowledgementLog = new QPlainTextEdit(this);
     memAcknowledgementLog->setObjectName(QStringLiteral("memAcknowledgementLog"));
     memAcknowledgementLog->setReadOnly(true);
+    memAcknowledgementLog->setAccessibleName(QStringLiteral("TA1/999/277 Acknowledgment"));
     memAcknowledgementLog->setLineWrapMode(QPlainTextEdit::NoWrap);
     memAcknowledgementLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memAcknowledgementLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

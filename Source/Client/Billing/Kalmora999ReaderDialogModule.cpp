@@ -17,6 +17,8 @@
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QImage>
+#include <QPainter>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -33,6 +35,19 @@ QStringList ChooseFiles(QWidget *AParent, const QString &AFolder)
     QStringList files = QFileDialog::getOpenFileNames(AParent, QString(), AFolder);
     files.removeIf([](const QString &AFile) { return !QFileInfo::exists(AFile); });
     return files;
+}
+
+// The file button's "..." (the button edit draws no glyph of its own).
+QImage EllipsisGlyph()
+{
+    QImage image(12, 12, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x40, 0x40, 0x40));
+    for (int x : {1, 5, 9})
+        p.drawRect(x, 8, 2, 2);
+    return image;
 }
 
 QStringList FileNames(const QString &AText)
@@ -61,16 +76,19 @@ TKalmora999ReaderDialogModuleForm::TKalmora999ReaderDialogModuleForm(QObject *AO
     strip->addWidget(title, 0, 0);
     root->addLayout(strip);
 
-    auto *files = new QHBoxLayout;
+    auto *files = new QGridLayout;
     files->setContentsMargins(16, 8, 16, 0);
+    files->setColumnStretch(1, 1);
     edt999File = new TKButtonEdit(this);
     edt999File->setObjectName(QStringLiteral("edt999File"));
     edt999File->SetReadOnly(true);
+    edt999File->SetGlyph(Kalmora999ReaderDialogModuleLocal::EllipsisGlyph());
     auto *caption = new TKControlLabel(this);
     caption->SetCaption(QStringLiteral(" TA1/999/277 Acknowledgement Files"));
     caption->SetFocusControl(edt999File);
-    files->addWidget(caption);
-    files->addWidget(edt999File, 1);
+    caption->setMinimumWidth(caption->fontMetrics().horizontalAdvance(QStringLiteral(" TA1/999/277 Acknowledgement Files ")));
+    files->addWidget(caption, 0, 0);
+    files->addWidget(edt999File, 0, 1);
     root->addLayout(files);
 
     memAcknowledgementLog = new QPlainTextEdit(this);

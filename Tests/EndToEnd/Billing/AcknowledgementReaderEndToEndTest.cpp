@@ -9,6 +9,7 @@
 
 #include "Editors/OrbelButtonEdit.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
@@ -63,7 +64,9 @@ TEST_F(AcknowledgementReaderEndToEnd, ReadsTheDemoFilesAndPrintsTheLog)
           QStringLiteral("     Patient first name/ID number"), QStringLiteral("     Client name: ONEIL, KATE \"M\"")})
         EXPECT_TRUE(log.contains(line)) << line.toStdString();
     form->resize(1000, 600);
-    SaveShot(form, "AcknowledgementReader");
+    form->show();
+    QCoreApplication::processEvents();
+    SaveShot(form, "acknowledgement-reader");
 
     // The report runs while its options dialog is up, as the main window
     // shows it modally; the log file lives only that long.

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <span>
+
 namespace Kalmora999ReaderTestLocal {
 
 const QString Envelope = QStringLiteral("ISA*00*          *00*          *ZZ*HOUSE          *ZZ*CLINIC01       "
@@ -29,6 +31,12 @@ QString Ack277(const QString &ABody)
                                      "BHT*0085*08*1*20240305*1407*TH~HL*1**20*1~NM1*PR*2*HARBOR HEALTH*****PI*HH001~") +
            ABody + QStringLiteral("SE*12*1021~GE*1*42~IEA*1*000000041~");
 }
+
+struct TCase
+{
+    QString Body;         // segments within the envelope
+    QStringList Expected; // consecutive lines of the log
+};
 
 class Reader : public ::testing::Test
 {
@@ -52,15 +60,21 @@ protected:
         return Form.memAcknowledgementLog->toPlainText().split(QLatin1Char('\n'));
     }
     QStringList ProcessText(const QString &AText) { return Process({Write(QStringLiteral("ack.txt"), AText)}); }
+    // Each case's lines stand together in the log of its body in AFile's envelope.
+    void ExpectLines(std::span<const TCase> ACases, QString (*AFile)(const QString &))
+    {
+        for (const TCase &c : ACases) {
+            const QStringList log = ProcessText(AFile(c.Body));
+            const qsizetype at = log.lastIndexOf(c.Expected.first());
+            ASSERT_GE(at, 0) << c.Body.toStdString() << "\n" << log.join('\n').toStdString();
+            EXPECT_EQ(log.mid(at, c.Expected.size()).join('\n').toStdString(),
+                      c.Expected.join('\n').toStdString());
+        }
+    }
 };
 
 TEST_F(Reader, ImplementationAcknowledgementLines)
 {
-    struct TCase
-    {
-        QString Body;
-        QStringList Expected; // consecutive lines of the log
-    };
     const TCase cases[] = {
         {"AK2*837*1001~IK5*A~AK2*837*1002~IK5*A~",
          {QString(168, QLatin1Char('-')), "", "  1: Invoice \"1001\"", "     Invoice Result: Accepted", "", "  2: Invoice \"1002\""}},
@@ -83,12 +97,7 @@ TEST_F(Reader, ImplementationAcknowledgementLines)
           "Total invoices: 2; Received invoices: 2; Accepted Invoices: 1",
           "Batch Error: Number of Included Transaction Sets Does Not Match Actual Count"}},
     };
-    for (const TCase &c : cases) {
-        const QStringList log = ProcessText(Ack999(c.Body));
-        const qsizetype at = log.lastIndexOf(c.Expected.first());
-        ASSERT_GE(at, 0) << c.Body.toStdString() << "\n" << log.join('\n').toStdString();
-        EXPECT_EQ(log.mid(at, c.Expected.size()).join('\n').toStdString(), c.Expected.join('\n').toStdString());
-    }
+    ExpectLines(cases, &Ack999);
 }
 
 TEST_F(Reader, OneLineAndLineBySegmentFilesGiveTheSameLog)
@@ -122,13 +131,18 @@ TEST_F(Reader, UnsupportedFilesAreNamedAndTheOthersRead)
     EXPECT_TRUE(Form.btnPrint->isEnabled());
 }
 
+TEST_F(Reader, AFileThatCannotBeOpenedStopsTheReading)
+{
+    const QString ta1 =
+        Write(QStringLiteral("ta1.txt"), Envelope + QStringLiteral("TA1*000000041*240305*1407*A*000~IEA*0*000000041~"));
+    const QStringList log = Process({ta1, Dir.filePath(QStringLiteral("gone.txt")), ta1});
+    EXPECT_EQ(log.filter(QStringLiteral("TA1: ")).size(), 1);
+    EXPECT_TRUE(log.contains("     Interchange Acknowledgment Code(TA104): \"A\"-Accepted"))
+        << "the files before it stay in the log";
+}
+
 TEST_F(Reader, ClaimAcknowledgementLines)
 {
-    struct TCase
-    {
-        QString Body;
-        QStringList Expected;
-    };
     const QString money = LocaleFormat::FormatMoney(Currency(150), 2);
     const TCase cases[] = {
         {"NM1*QC*1*ONEIL*KATE*M***MI*M123~STC*A1:20:PR*20240305*WQ*150~",
@@ -152,12 +166,7 @@ TEST_F(Reader, ClaimAcknowledgementLines)
         {"REF*1K~REF*1K*X~REF*ZZ*Y~", {"     Payer's Claim Number", "     Unknown REF"}},
         {"NM1*41*2*CLINIC~", {"     Failed to locate the client info for current invoice", "     Submitter Identifier"}},
     };
-    for (const TCase &c : cases) {
-        const QStringList log = ProcessText(Ack277(c.Body));
-        const qsizetype at = log.lastIndexOf(c.Expected.first());
-        ASSERT_GE(at, 0) << c.Body.toStdString() << "\n" << log.join('\n').toStdString();
-        EXPECT_EQ(log.mid(at, c.Expected.size()).join('\n').toStdString(), c.Expected.join('\n').toStdString());
-    }
+    ExpectLines(cases, &Ack277);
 }
 
 TEST_F(Reader, ClaimAcknowledgementNamesTheClientOfEachInvoice)

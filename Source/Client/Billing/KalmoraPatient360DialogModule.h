@@ -1,0 +1,28 @@
+// "Submit MIPS to Patient 360...": the clinic's quality-measure encounters
+// sent to the outside registry, one JSON request per encounter.
+#pragma once
+
+#include <QDate>
+#include <QJsonObject>
+#include <QString>
+
+// One encounter row as the registry request needs it.
+struct TKalmoraPatient360Encounter
+{
+    QString Email, Password;
+    QString MeasureNumber;
+    QString NPI, TIN;
+    int ClientID = 0;
+    QDate BirthDate, ServiceDate;
+    QString Payor, Encounter, Numerator, DiagCode;
+    QString Modifiers[4];
+};
+
+namespace KalmoraPatient360 {
+// The request of AEncounter by its measure number; an empty object for a
+// measure the registry is not sent. The numerator is sent trimmed and in
+// upper case, whatever the row holds.
+QJsonObject RequestBody(const TKalmoraPatient360Encounter &AEncounter);
+// The registry's path below its base URL for a year: "<year>/encounters/".
+QString EncountersPath(const QDate &AServiceDate);
+} // namespace KalmoraPatient360

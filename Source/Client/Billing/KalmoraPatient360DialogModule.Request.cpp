@@ -3,6 +3,8 @@
 
 #include "LocaleFormat.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonValue>
 
 #include <algorithm>
@@ -115,4 +117,48 @@ QJsonObject KalmoraPatient360::RequestBody(const TKalmoraPatient360Encounter &AE
 QString KalmoraPatient360::EncountersPath(const QDate &AServiceDate)
 {
     return QString::number(AServiceDate.year()) + QStringLiteral("/encounters/");
+}
+
+QByteArray KalmoraPatient360::RequestText(const QJsonObject &ABody)
+{
+    const QString text = QString::fromUtf8(QJsonDocument(ABody).toJson(QJsonDocument::Indented));
+    QByteArray out;
+    out.reserve(text.size());
+    // Beyond ASCII only string contents occur, where \u escapes keep their meaning.
+    for (const QChar c : text)
+        out += c.unicode() < 0x80 ? QByteArray(1, char(c.unicode()))
+                                  : QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toLatin1();
+    return out;
+}
+
+KalmoraPatient360::TReplyOutcome KalmoraPatient360::ReadReply(const QByteArray &AReply, int AYear,
+                                                              const QByteArray &ARequest)
+{
+    TReplyOutcome outcome;
+    const QString crlf = QStringLiteral("\r\n");
+    const QString request = QString::fromUtf8(ARequest);
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(AReply, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        outcome.HasStatus = true;
+        outcome.Status = QStringLiteral("The registry's reply is not JSON (%1): ").arg(AYear) + crlf + request;
+        return outcome;
+    }
+    const QJsonObject reply = document.object();
+    if (reply.value(QStringLiteral("success")).toBool()) {
+        const QJsonValue encounter = reply.value(QStringLiteral("encounter"));
+        if (encounter.isObject())
+            outcome.EncounterID = encounter.toObject().value(QStringLiteral("id")).toInt();
+        outcome.Sent = outcome.HasStatus = true;
+        outcome.Status = QStringLiteral("Sent");
+    } else if (const QString message = reply.value(QStringLiteral("message")).toString(); !message.isEmpty()) {
+        outcome.HasStatus = true;
+        outcome.Status = message + QStringLiteral(": ") + crlf + request;
+    } else if (reply.value(QStringLiteral("errors")).isArray()) {
+        outcome.HasStatus = true;
+        for (const QJsonValue &e : reply.value(QStringLiteral("errors")).toArray())
+            outcome.Status += e.toString() + crlf;
+        outcome.Status += QStringLiteral(" (%1): ").arg(AYear) + crlf + request;
+    }
+    return outcome;
 }

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QJsonObject>
+#include <QByteArray>
 #include <QString>
 
 // One encounter row as the registry request needs it.
@@ -25,4 +26,18 @@ namespace KalmoraPatient360 {
 QJsonObject RequestBody(const TKalmoraPatient360Encounter &AEncounter);
 // The registry's path below its base URL for a year: "<year>/encounters/".
 QString EncountersPath(const QDate &AServiceDate);
+// The body as posted: indented JSON, characters beyond ASCII escaped.
+QByteArray RequestText(const QJsonObject &ABody);
+
+// What the registry's reply means for the encounter's row.
+struct TReplyOutcome
+{
+    bool Sent = false;
+    int EncounterID = 0;   // the registry's ID; 0 when the reply gave none
+    bool HasStatus = false; // a reply that explains nothing leaves the status alone
+    QString Status;
+};
+// AReply is the reply's bytes (UTF-8); AYear and ARequest go into the
+// status of a refused request. A reply that is no JSON object is never "Sent".
+TReplyOutcome ReadReply(const QByteArray &AReply, int AYear, const QByteArray &ARequest);
 } // namespace KalmoraPatient360

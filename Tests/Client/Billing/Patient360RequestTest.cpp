@@ -71,4 +71,42 @@ TEST(Patient360Request, CommonMembers)
     EXPECT_TRUE(KalmoraPatient360::RequestBody(Encounter("999", "G8420")).isEmpty()) << "a measure not sent";
 }
 
+TEST(Patient360Request, RequestTextEscapesBeyondAscii)
+{
+    TKalmoraPatient360Encounter e = Encounter("130", "G8427");
+    e.Payor = QStringLiteral("Caisse Qu\u00e9bec");
+    const QByteArray text = KalmoraPatient360::RequestText(KalmoraPatient360::RequestBody(e));
+    EXPECT_TRUE(text.contains("\"payer_name\": \"Caisse Qu\\u00e9bec\"")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\n    \"measure\": \"130\"")) << "indented";
+}
+
+TEST(Patient360Request, RepliesDecideTheRowsStatus)
+{
+    struct TCase
+    {
+        const char *Reply;
+        bool Sent;
+        int EncounterID;
+        bool HasStatus;
+        QString Status;
+    };
+    const TCase cases[] = {
+        {R"({"success": true, "encounter": {"id": 7781}})", true, 7781, true, "Sent"},
+        {R"({"success": true})", true, 0, true, "Sent"},
+        {R"({"success": false, "message": "Invalid login"})", false, 0, true, "Invalid login: \r\nBODY"},
+        {R"({"success": false, "errors": ["NPI unknown", "TIN unknown"]})", false, 0, true,
+         "NPI unknown\r\nTIN unknown\r\n (2023): \r\nBODY"},
+        {R"({"success": false})", false, 0, false, ""},
+        {"<html>502 Bad Gateway</html>", false, 0, true, "The registry's reply is not JSON (2023): \r\nBODY"},
+        {"", false, 0, true, "The registry's reply is not JSON (2023): \r\nBODY"},
+    };
+    for (const TCase &c : cases) {
+        const KalmoraPatient360::TReplyOutcome o = KalmoraPatient360::ReadReply(c.Reply, 2023, "BODY");
+        EXPECT_EQ(o.Sent, c.Sent) << c.Reply;
+        EXPECT_EQ(o.EncounterID, c.EncounterID) << c.Reply;
+        EXPECT_EQ(o.HasStatus, c.HasStatus) << c.Reply;
+        EXPECT_EQ(o.Status.toStdString(), c.Status.toStdString()) << c.Reply;
+    }
+}
+
 } // namespace Patient360RequestTestLocal

@@ -64,6 +64,10 @@ db.commit()
 PY
 fi
 
+# The clearing house's demo answers (Actions -> "TA1/999/277 Acknowledgment...").
+mkdir -p "$DEMO_DIR/Acknowledgements"
+cp "$ROOT/Server/Demo/Acknowledgements/"*.txt "$DEMO_DIR/Acknowledgements/"
+
 # The workstation's server list: one entry, so the client connects at once.
 cat >"$DEMO_DIR/KalmoraClient3.config" <<XML
 <?xml version="1.0" encoding="UTF-8"?>

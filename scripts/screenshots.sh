@@ -347,3 +347,10 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Clinical" ]; then
   KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Clinical" \
     --gtest_filter='*TheClientRecordOpensANewNote*' >>"$LOG" 2>&1 && echo "saved $OUT/progress-note-soap.png"
 fi
+
+# Actions > TA1/999/277 Acknowledgment...: the demo acknowledgement files read
+# into one log, as its end-to-end test drives it.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Billing" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Billing" \
+    --gtest_filter='AcknowledgementReaderEndToEnd.*' >>"$LOG" 2>&1 && echo "saved $OUT/acknowledgement-reader.png"
+fi

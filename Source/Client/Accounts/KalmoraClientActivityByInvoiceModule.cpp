@@ -260,7 +260,6 @@ void TKalmoraClientActivityByInvoiceModuleForm::CreateGrid()
     events.UpdateStatus = [this] { UpdateStatus(true); };
     events.LoadDetail = [this](int ARow) { LoadInvoiceDetails(ARow); };
     events.Building = [this] { return FLoading; };
-    events.FlagCellClick = [this](int ARow) { FlagCellClick(ARow); };
     SetAccountTreeEvents(events);
     grdInvoices->OnExpand = [this](QObject *, int ARow, bool AExpand) {
         const TKalmoraTransaction *t = TransactionOf(ARow);
@@ -982,20 +981,6 @@ void TKalmoraClientActivityByInvoiceModuleForm::UpdateSelection(TKalmoraTransact
             list->SetObjects(at, ATransaction);
         else if (at >= 0)
             list->Delete(at);
-    }
-    UpdateStatus(true);
-}
-
-void TKalmoraClientActivityByInvoiceModuleForm::FlagCellClick(int ARow)
-{
-    namespace L = KalmoraClientActivityByInvoiceModuleLocal;
-    const TKalmoraTransaction *t = TransactionOf(ARow);
-    if (!t || grdInvoices->MultiSelecting())
-        return;
-    if (t->TransType != L::kTax) {
-        grdInvoices->SetSelected(ARow, !grdInvoices->GetSelected(ARow));
-        if (grdInvoices->GetSelected(ARow))
-            LoadInvoiceDetails(ARow);
     }
     UpdateStatus(true);
 }

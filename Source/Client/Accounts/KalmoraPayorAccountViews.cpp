@@ -392,7 +392,7 @@ TKNumberColumn *AddAccountAmountColumn(TKGrid *AGrid, const char *AName, const c
 }
 
 namespace KalmoraPayorAccountViewsLocal {
-enum TTreeKind { kInvoice = 5, kPayment = 6, kOverpaymentHeader = 7, kOverpayment = 8 };
+enum TTreeKind { kTax = 3, kInvoice = 5, kPayment = 6, kOverpaymentHeader = 7, kOverpayment = 8 };
 
 void SetAccountTreeFlagEvents(const TKalmoraAccountTreeEvents &E)
 {
@@ -422,9 +422,16 @@ void SetAccountTreeFlagEvents(const TKalmoraAccountTreeEvents &E)
         if (AExpand && !E.Building())
             E.LoadDetail(ARow);
     };
-    grid->OnCellClick = [E](QObject *, int ACol, int ARow) {
-        if (ACol == E.Selection->Index())
-            E.FlagCellClick(ARow);
+    grid->OnCellClick = [E, grid](QObject *, int ACol, int ARow) {
+        const TKalmoraTransaction *t = ACol == E.Selection->Index() ? E.TransactionOf(ARow) : nullptr;
+        if (!t || grid->MultiSelecting())
+            return;
+        if (t->TransType != kTax) {
+            grid->SetSelected(ARow, !grid->GetSelected(ARow));
+            if (grid->GetSelected(ARow))
+                E.LoadDetail(ARow);
+        }
+        E.UpdateStatus();
     };
 }
 } // namespace KalmoraPayorAccountViewsLocal

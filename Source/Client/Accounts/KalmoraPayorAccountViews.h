@@ -173,7 +173,8 @@ TKNumberColumn *AddAccountAmountColumn(TKGrid *AGrid, const char *AName, const c
 // struck through; a payment line (6) with nothing paid shows a zero paid
 // amount; an unapplied payment (8) hints its comments; the group of unapplied
 // payments (7) takes its payments' flags along; a click on the flag column
-// toggles the row.
+// toggles the row (but for a tax line, 3) and reads the lines of a flagged
+// invoice.
 struct TKalmoraAccountTreeEvents
 {
     TKGrid *Grid = nullptr;
@@ -188,7 +189,6 @@ struct TKalmoraAccountTreeEvents
     // Reads an invoice's lines when the tree is not being built.
     std::function<void(int ARow)> LoadDetail;
     std::function<bool()> Building;
-    std::function<void(int ARow)> FlagCellClick;
 };
 void SetAccountTreeEvents(const TKalmoraAccountTreeEvents &AEvents);
 

@@ -281,7 +281,6 @@ void TKalmoraPayorActivityByInvoiceModuleForm::CreateFlagEvents()
     events.UpdateStatus = [this] { UpdateInvoiceStatus(true); };
     events.LoadDetail = [this](int ARow) { LoadInvoiceDetail(ARow); };
     events.Building = [this] { return FBuilding; };
-    events.FlagCellClick = [this](int ARow) { FlagCellClick(ARow); };
     SetAccountTreeEvents(events);
     grdInvoices->OnExpand = [this](QObject *, int ARow, bool AExpand) {
         const TKalmoraTransaction *t = TransactionOf(ARow);
@@ -706,19 +705,6 @@ void TKalmoraPayorActivityByInvoiceModuleForm::UpdateSelection(TKalmoraTransacti
         FOverpaymentHeader = ASelected ? QString::number(ATransaction->ID) : QString();
     else
         TKalmoraAccountFlags::Set(SelectionListOf(ATransaction->TransType), ATransaction->ID, ATransaction, ASelected);
-    UpdateInvoiceStatus(true);
-}
-
-void TKalmoraPayorActivityByInvoiceModuleForm::FlagCellClick(int ARow)
-{
-    const TKalmoraTransaction *t = TransactionOf(ARow);
-    if (!t || grdInvoices->MultiSelecting())
-        return;
-    if (t->TransType != KalmoraPayorActivityByInvoiceModuleLocal::kTax) {
-        grdInvoices->SetSelected(ARow, !grdInvoices->GetSelected(ARow));
-        if (grdInvoices->GetSelected(ARow))
-            LoadInvoiceDetail(ARow);
-    }
     UpdateInvoiceStatus(true);
 }
 

@@ -58,12 +58,6 @@ const char *const OptionBarStyle = "background-color: rgb(236, 239, 244);";
 enum TKind { kTransaction = 1, kService = 2, kTax = 3, kTransferFrom = 4, kInvoice = 5, kPayment = 6,
              kOverpaymentHeader = 7, kOverpayment = 8, kTransferTo = 9, kTotals = 10 };
 
-// The text a number cell keeps for an amount.
-QString CellAmount(const Currency &AValue)
-{
-    return AValue.ToString();
-}
-
 } // namespace KalmoraClientActivityByInvoiceModuleLocal
 
 // ---------------------------------------------------------------------------
@@ -677,34 +671,34 @@ void TKalmoraClientActivityByInvoiceModuleForm::FillRow(int ARow)
     const QString date = t->Date.isValid() ? FieldFormat::FormatDateTime(FieldFormat::ShortDateFormat, t->Date.startOfDay())
                                            : QString();
     const bool zeroBilled = t->Billed == Currency() && t->TransType >= L::kPayment && t->TransType <= L::kTransferTo;
-    const QString billed = zeroBilled ? QString() : L::CellAmount(t->Billed);
+    const QString billed = zeroBilled ? QString() : t->Billed.ToString();
     switch (t->TransType) {
     case L::kTax:
         set(colDate, date);
         set(colCode, t->Code);
         set(colDescription, t->Description);
         set(colBilled, billed);
-        set(colDue, L::CellAmount(t->Due));
+        set(colDue, t->Due.ToString());
         break;
     case L::kInvoice:
         set(colDate, date);
         set(colDescription, t->Description + QStringLiteral(" (") + GetInvoiceStyleName(t->InvoiceStyleID) +
                                 QLatin1Char(')'));
         set(colBilled, billed);
-        set(colPaid, L::CellAmount(t->TotalPaid()));
-        set(colDue, L::CellAmount(t->Due));
+        set(colPaid, t->TotalPaid().ToString());
+        set(colDue, t->Due.ToString());
         break;
     case L::kPayment:
     case L::kOverpayment:
         set(colDate, date);
         set(colCode, t->Code);
         set(colDescription, t->Description);
-        set(colPaid, L::CellAmount(t->TotalPaid()));
-        set(colDue, L::CellAmount(t->Due));
+        set(colPaid, t->TotalPaid().ToString());
+        set(colDue, t->Due.ToString());
         break;
     case L::kOverpaymentHeader:
-        set(colPaid, L::CellAmount(t->TotalPaid()));
-        set(colDue, L::CellAmount(t->Due));
+        set(colPaid, t->TotalPaid().ToString());
+        set(colDue, t->Due.ToString());
         break;
     case L::kTransferTo:
         set(colDate, date);
@@ -713,8 +707,8 @@ void TKalmoraClientActivityByInvoiceModuleForm::FillRow(int ARow)
         set(colDescription, t->Description);
         set(colProvider, t->Provider);
         set(colBilled, billed);
-        set(colPaid, L::CellAmount(t->TotalPaid()));
-        set(colDue, L::CellAmount(t->Due));
+        set(colPaid, t->TotalPaid().ToString());
+        set(colDue, t->Due.ToString());
         break;
     default:
         set(colDate, date);
@@ -723,7 +717,7 @@ void TKalmoraClientActivityByInvoiceModuleForm::FillRow(int ARow)
         set(colDescription, t->Description);
         set(colProvider, t->Provider);
         set(colBilled, billed);
-        set(colDue, L::CellAmount(t->Due));
+        set(colDue, t->Due.ToString());
         break;
     }
 }

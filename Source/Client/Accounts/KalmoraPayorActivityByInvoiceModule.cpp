@@ -51,11 +51,6 @@ enum TKind { kService = 2, kTax = 3, kTransferFrom = 4, kInvoice = 5, kPayment =
              kOverpayment = 8, kTransferTo = 9, kTotals = 10 };
 enum TList { lInvoice, lFee, lTax, lPayment, lOverpayment, lTransfer };
 
-QString CellAmount(const Currency &AValue)
-{
-    return AValue.ToString();
-}
-
 } // namespace KalmoraPayorActivityByInvoiceModuleLocal
 
 TKalmoraPayorActivityByInvoiceModule::TKalmoraPayorActivityByInvoiceModule(QObject *AOwner)
@@ -664,10 +659,10 @@ void TKalmoraPayorActivityByInvoiceModuleForm::FillInvoiceRow(int ARow)
     if (cells.Provider)
         set(colProvider, t->Provider);
     if (cells.Billed)
-        set(colBilled, zeroBilled ? QString() : L::CellAmount(t->Billed));
+        set(colBilled, zeroBilled ? QString() : t->Billed.ToString());
     if (cells.Paid)
-        set(colPaid, L::CellAmount(t->TotalPaid()));
-    set(colDue, L::CellAmount(t->Due));
+        set(colPaid, t->TotalPaid().ToString());
+    set(colDue, t->Due.ToString());
 }
 
 // ---- flags ------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // guardian that stays while it holds a policy; the providers offered by the
 // lookup.
 #include "KalmoraAppTransportClient.h"
+#include "DemoServerTest.h"
 #include "KalmoraServer.h"
 #include "Catalogue/KalmoraServices.h"
 #include "Variants.h"
@@ -14,22 +15,9 @@
 
 namespace {
 
-class ClientsServer : public ::testing::Test
+class ClientsServer : public TDemoServerTest
 {
 protected:
-    TKalmoraServer Server;
-    std::unique_ptr<TKalmoraAppTransportClient> Client;
-
-    void SetUp() override
-    {
-        InstallKalmoraServiceRegistry();
-        Server.Start(QStringLiteral(":memory:"), 0, true);
-        Client = std::make_unique<TKalmoraAppTransportClient>();
-        Client->SetHeartbeatInterval(60);
-        Client->Start(QStringLiteral("localhost"), Server.Port());
-        Client->Login(QStringLiteral("admin"), QStringLiteral("admin"), 1, 2);
-        ASSERT_FALSE(Client->Session().isEmpty());
-    }
 
     // The listing's rows by ID, each as "DISPLAY_NAME|DELETED|HOME_PHONE"; the revision in ARev.
     QMap<int, QString> Listing(int AOption, int ALocation, int &ARev)

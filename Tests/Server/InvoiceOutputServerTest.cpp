@@ -3,6 +3,7 @@
 // the format settings, the user's claim-form record, the group attendance and
 // the reprint lists read what the demo holds.
 #include "KalmoraAppTransportClient.h"
+#include "DemoServerTest.h"
 #include "KalmoraServer.h"
 #include "Catalogue/KalmoraServices.h"
 #include "Variants.h"
@@ -14,25 +15,12 @@
 
 namespace InvoiceOutputServerTestLocal {
 
-class InvoiceOutputServer : public ::testing::Test
+class InvoiceOutputServer : public TDemoServerTest
 {
 protected:
     const QString Invoice = QStringLiteral("SERVICE_INVOICE");
     const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
     const QString Operation = QStringLiteral("SERVICE_OPERATION");
-    TKalmoraServer Server;
-    std::unique_ptr<TKalmoraAppTransportClient> Client;
-
-    void SetUp() override
-    {
-        InstallKalmoraServiceRegistry();
-        Server.Start(QStringLiteral(":memory:"), 0, true);
-        Client = std::make_unique<TKalmoraAppTransportClient>();
-        Client->SetHeartbeatInterval(60);
-        Client->Start(QStringLiteral("localhost"), Server.Port());
-        Client->Login(QStringLiteral("admin"), QStringLiteral("admin"), 1, 2);
-        ASSERT_FALSE(Client->Session().isEmpty());
-    }
 
     QVariant Call(const QString &AService, const QString &AFunc, const QVariantList &AArgs)
     {

@@ -3,6 +3,7 @@
 // one billing row per payor and one compensation row per fee, copying
 // compensation, the treatment locations and deleting locations.
 #include "KalmoraAppTransportClient.h"
+#include "DemoServerTest.h"
 #include "KalmoraServer.h"
 #include "Catalogue/KalmoraServices.h"
 #include "Variants.h"
@@ -16,22 +17,9 @@ namespace ProvidersServerTestLocal {
 const QString Contact = QStringLiteral("SERVICE_CONTACT");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 
-class ProvidersServer : public ::testing::Test
+class ProvidersServer : public TDemoServerTest
 {
 protected:
-    TKalmoraServer Server;
-    std::unique_ptr<TKalmoraAppTransportClient> Client;
-
-    void SetUp() override
-    {
-        InstallKalmoraServiceRegistry();
-        Server.Start(QStringLiteral(":memory:"), 0, true);
-        Client = std::make_unique<TKalmoraAppTransportClient>();
-        Client->SetHeartbeatInterval(60);
-        Client->Start(QStringLiteral("localhost"), Server.Port());
-        Client->Login(QStringLiteral("admin"), QStringLiteral("admin"), 1, 2);
-        ASSERT_FALSE(Client->Session().isEmpty());
-    }
 
     QString Call(const QString &AService, const QString &AFunc, const QVariantList &AArgs)
     {

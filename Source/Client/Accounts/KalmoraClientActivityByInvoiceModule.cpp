@@ -53,17 +53,10 @@ constexpr int NoteImage = 5;
 // Cell backgrounds (blue-green-red): top rows 229/233/240, children 236/239/244.
 constexpr TColor TopRowColor = 0xF0E9E5;
 constexpr TColor ChildRowColor = 0xF4EFEC;
-constexpr TColor GridColor = 0xF2F2F2;
 const char *const OptionBarStyle = "background-color: rgb(236, 239, 244);";
 
 enum TKind { kTransaction = 1, kService = 2, kTax = 3, kTransferFrom = 4, kInvoice = 5, kPayment = 6,
              kOverpaymentHeader = 7, kOverpayment = 8, kTransferTo = 9, kTotals = 10 };
-
-// The text a number cell keeps for an amount.
-QString CellAmount(const Currency &AValue)
-{
-    return AValue.ToString();
-}
 
 } // namespace KalmoraClientActivityByInvoiceModuleLocal
 
@@ -180,59 +173,19 @@ TKalmoraClientActivityByInvoiceModuleForm::~TKalmoraClientActivityByInvoiceModul
 void TKalmoraClientActivityByInvoiceModuleForm::CreateGrid()
 {
     namespace L = KalmoraClientActivityByInvoiceModuleLocal;
-    grdInvoices = new TKGrid(this);
-    grdInvoices->setObjectName(QStringLiteral("grdInvoices"));
-    grdInvoices->SetOptions({kgoColumnResizing, kgoFooter, kgoGrid, kgoHeader, kgoMultiSelect, kgoSelectRow});
-    // No column edits; the grid stays writable so that reloads can clear it.
-    grdInvoices->SetColor(L::GridColor);
-    if (KalmoraGlobalResources && KalmoraGlobalResources->FlatGridScheme_ReadOnly)
-        grdInvoices->SetStyle(KalmoraGlobalResources->FlatGridScheme_ReadOnly);
-    grdInvoices->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(grdInvoices, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &APos) { popMenu->exec(grdInvoices->mapToGlobal(APos)); });
-    grdInvoices->installEventFilter(this);
-
+    grdInvoices = CreateAccountTreeGrid(this);
     const auto text = [this](const char *AName, const char *ACaption, int AWidth) {
-        auto *c = grdInvoices->AddColumn<TKTextColumn>();
-        c->SetName(QLatin1String(AName));
-        c->Header()->SetCaption(QLatin1String(ACaption));
-        c->SetWidth(AWidth);
-        c->SetOptions({kcoCanClick, kcoShowTextFitHint});
-        return c;
+        return AddAccountTextColumn(grdInvoices, AName, ACaption, AWidth);
     };
     const auto image = [this](const char *AName, const char *ACaption, int AWidth, const QList<QImage> *AImages) {
-        auto *c = grdInvoices->AddColumn<TKImageColumn>();
-        c->SetName(QLatin1String(AName));
-        c->Header()->SetCaption(QLatin1String(ACaption));
-        c->SetWidth(AWidth);
-        c->SetOptions({kcoCanClick});
-        if (AImages)
-            c->SetImages(*AImages);
-        return c;
+        return AddAccountImageColumn(grdInvoices, AName, ACaption, AWidth, AImages);
     };
     const auto amount = [this](const char *AName, const char *ACaption, int AWidth, bool AHideZero) {
-        auto *c = grdInvoices->AddColumn<TKNumberColumn>();
-        c->SetName(QLatin1String(AName));
-        c->Header()->SetCaption(QLatin1String(ACaption));
-        c->Header()->SetAlignment(taRightJustify);
-        c->Footer()->SetAlignment(taRightJustify);
-        c->SetAlignment(taRightJustify);
-        c->SetWidth(AWidth);
-        c->SetAllowNegative(true);
-        c->SetPrecision(2);
-        c->SetFormatMask(LocaleFormat::MoneyMask());
-        c->SetHideWhenZero(AHideZero);
-        c->SetOptions({kcoCanClick});
-        return c;
+        return AddAccountAmountColumn(grdInvoices, AName, ACaption, AWidth, AHideZero);
     };
     colTreeNode = grdInvoices->AddColumn<TKTreeColumn>();
     colTreeNode->SetName(QStringLiteral("colTreeNode"));
     colTreeNode->SetWidth(16);
-    // Invoices fetch their lines when first opened, so their box shows before.
-    colTreeNode->OnCheckVisibility = [this](QObject *, int ARow, bool &Allow) {
-        const TKalmoraTransaction *t = TransactionOf(ARow);
-        Allow = t && !t->Parent() && (t->TransType == L::kInvoice || grdInvoices->HasChildren(ARow));
-    };
     const QList<QImage> *toolBars = KalmoraGlobalResources ? &KalmoraGlobalResources->imgToolBars : nullptr;
     const QList<QImage> *status = KalmoraGlobalResources ? &KalmoraGlobalResources->imgStatus : nullptr;
     colSelection = image("colSelection", "", 20, toolBars);
@@ -269,16 +222,6 @@ void TKalmoraClientActivityByInvoiceModuleForm::CreateGrid()
         if (t)
             CellColor = t->Parent() ? L::ChildRowColor : L::TopRowColor;
     };
-    grdInvoices->OnCellFormatting = [this](QObject *, int ACol, int ARow, QString &AText, TColor &, QFont &AFont,
-                                           TKCellState) {
-        const TKalmoraTransaction *t = TransactionOf(ARow);
-        if (!t)
-            return;
-        if (t->Deleted)
-            AFont.setStrikeOut(true);
-        if (ACol == colPaid->Index() && t->TransType == L::kPayment && t->TotalPaid() == Currency())
-            AText = LocaleFormat::FormatMoney(Currency(), 2);
-    };
     grdInvoices->OnPostDrawCell = [this](QObject *, QPainter &ACanvas, int ACol, int ARow, const QRect &ARect, TColor,
                                          TKCellState) {
         const TKalmoraTransaction *t = TransactionOf(ARow);
@@ -291,11 +234,6 @@ void TKalmoraClientActivityByInvoiceModuleForm::CreateGrid()
         ACanvas.setBrush(ColorToQColor(TColor(color)));
         ACanvas.drawPolygon(mark);
         ACanvas.restore();
-    };
-    grdInvoices->OnGetCellHintText = [this](QObject *, int ACol, int ARow, QString &AHint) {
-        const TKalmoraTransaction *t = TransactionOf(ARow);
-        if (ACol == colStatus->Index() && t && t->TransType == L::kOverpayment)
-            AHint = t->Comments;
     };
     grdInvoices->OnBeforeSelectRow = [this](QObject *, int AIndex, bool ASelected, bool &Allow) {
         const TKalmoraTransaction *t = TransactionOf(AIndex);
@@ -311,31 +249,12 @@ void TKalmoraClientActivityByInvoiceModuleForm::CreateGrid()
             && grdInvoices->GetSelected(parentRow))
             Allow = false;
     };
-    grdInvoices->OnSetSelected = [this](QObject *, int AIndex, bool ASelected) {
-        if (TKCell *cell = grdInvoices->GetCell(colSelection->Index(), AIndex))
-            cell->SetAsInteger(ASelected ? L::FlagImage : -1);
-        TKalmoraTransaction *t = TransactionOf(AIndex);
-        if (!t)
-            return;
-        if (t->TransType != L::kOverpaymentHeader) {
-            UpdateSelection(t, ASelected);
-            return;
-        }
-        // The group's payments follow it; the status (which may fetch lines
-        // of flagged invoices and so move rows) waits until they all have.
-        grdInvoices->BeginUpdate();
-        {
-            const TFinally done([this] { grdInvoices->EndUpdate(); });
-            UpdateSelection(t, ASelected);
-            for (int child = grdInvoices->GetFirstChild(AIndex); child >= 0; child = grdInvoices->GetNextSibling(child))
-                grdInvoices->SetSelected(child, ASelected);
-        }
-        UpdateStatus(true);
-    };
-    grdInvoices->OnBeforeExpand = [this](QObject *, int ARow, bool AExpand, bool &) {
-        if (AExpand && !FLoading)
-            LoadInvoiceDetails(ARow);
-    };
+    TKalmoraAccountTreeEvents events = AccountTreeEventsOf(this);
+    events.FlagImage = L::FlagImage;
+    events.UpdateStatus = [this] { UpdateStatus(true); };
+    events.LoadDetail = [this](int ARow) { LoadInvoiceDetails(ARow); };
+    events.Building = [this] { return FLoading; };
+    SetAccountTreeEvents(events);
     grdInvoices->OnExpand = [this](QObject *, int ARow, bool AExpand) {
         const TKalmoraTransaction *t = TransactionOf(ARow);
         if (!t || grdInvoices->GetLevel(ARow) != 0)
@@ -356,10 +275,6 @@ void TKalmoraClientActivityByInvoiceModuleForm::CreateGrid()
             m->SetContexts(QStringLiteral("ExpandLevel0"), FExpandLevel0->CommaText());
         if (grdInvoices->UpdateCount() == 0)
             UpdateStatus(true);
-    };
-    grdInvoices->OnCellClick = [this](QObject *, int ACol, int ARow) {
-        if (ACol == colSelection->Index())
-            FlagCellClick(ARow);
     };
 }
 
@@ -756,34 +671,34 @@ void TKalmoraClientActivityByInvoiceModuleForm::FillRow(int ARow)
     const QString date = t->Date.isValid() ? FieldFormat::FormatDateTime(FieldFormat::ShortDateFormat, t->Date.startOfDay())
                                            : QString();
     const bool zeroBilled = t->Billed == Currency() && t->TransType >= L::kPayment && t->TransType <= L::kTransferTo;
-    const QString billed = zeroBilled ? QString() : L::CellAmount(t->Billed);
+    const QString billed = zeroBilled ? QString() : t->Billed.ToString();
     switch (t->TransType) {
     case L::kTax:
         set(colDate, date);
         set(colCode, t->Code);
         set(colDescription, t->Description);
         set(colBilled, billed);
-        set(colDue, L::CellAmount(t->Due));
+        set(colDue, t->Due.ToString());
         break;
     case L::kInvoice:
         set(colDate, date);
         set(colDescription, t->Description + QStringLiteral(" (") + GetInvoiceStyleName(t->InvoiceStyleID) +
                                 QLatin1Char(')'));
         set(colBilled, billed);
-        set(colPaid, L::CellAmount(t->TotalPaid()));
-        set(colDue, L::CellAmount(t->Due));
+        set(colPaid, t->TotalPaid().ToString());
+        set(colDue, t->Due.ToString());
         break;
     case L::kPayment:
     case L::kOverpayment:
         set(colDate, date);
         set(colCode, t->Code);
         set(colDescription, t->Description);
-        set(colPaid, L::CellAmount(t->TotalPaid()));
-        set(colDue, L::CellAmount(t->Due));
+        set(colPaid, t->TotalPaid().ToString());
+        set(colDue, t->Due.ToString());
         break;
     case L::kOverpaymentHeader:
-        set(colPaid, L::CellAmount(t->TotalPaid()));
-        set(colDue, L::CellAmount(t->Due));
+        set(colPaid, t->TotalPaid().ToString());
+        set(colDue, t->Due.ToString());
         break;
     case L::kTransferTo:
         set(colDate, date);
@@ -792,8 +707,8 @@ void TKalmoraClientActivityByInvoiceModuleForm::FillRow(int ARow)
         set(colDescription, t->Description);
         set(colProvider, t->Provider);
         set(colBilled, billed);
-        set(colPaid, L::CellAmount(t->TotalPaid()));
-        set(colDue, L::CellAmount(t->Due));
+        set(colPaid, t->TotalPaid().ToString());
+        set(colDue, t->Due.ToString());
         break;
     default:
         set(colDate, date);
@@ -802,7 +717,7 @@ void TKalmoraClientActivityByInvoiceModuleForm::FillRow(int ARow)
         set(colDescription, t->Description);
         set(colProvider, t->Provider);
         set(colBilled, billed);
-        set(colDue, L::CellAmount(t->Due));
+        set(colDue, t->Due.ToString());
         break;
     }
 }
@@ -1064,20 +979,6 @@ void TKalmoraClientActivityByInvoiceModuleForm::UpdateSelection(TKalmoraTransact
     UpdateStatus(true);
 }
 
-void TKalmoraClientActivityByInvoiceModuleForm::FlagCellClick(int ARow)
-{
-    namespace L = KalmoraClientActivityByInvoiceModuleLocal;
-    const TKalmoraTransaction *t = TransactionOf(ARow);
-    if (!t || grdInvoices->MultiSelecting())
-        return;
-    if (t->TransType != L::kTax) {
-        grdInvoices->SetSelected(ARow, !grdInvoices->GetSelected(ARow));
-        if (grdInvoices->GetSelected(ARow))
-            LoadInvoiceDetails(ARow);
-    }
-    UpdateStatus(true);
-}
-
 int TKalmoraClientActivityByInvoiceModuleForm::FlaggedCount() const
 {
     if (FTotalItems == 0)
@@ -1097,14 +998,7 @@ void TKalmoraClientActivityByInvoiceModuleForm::UpdateStatus(bool ARecalcOverpay
 {
     if (grdInvoices->UpdateCount() > 0)
         return;
-    QString text;
-    if (FTotalItems > 0) {
-        const int flagged = FlaggedCount();
-        text = QStringLiteral("%1 transaction(s)").arg(FTotalItems);
-        if (flagged > 0)
-            text += QStringLiteral(" (%1 flagged)").arg(flagged);
-    }
-    ShowStatus(text);
+    ShowStatus(AccountTreeStatus(FTotalItems, FlaggedCount()));
     if (!ARecalcOverpayment || gbxApplyOverpayments->isHidden())
         return;
     edtTotalOverpayments->clear();

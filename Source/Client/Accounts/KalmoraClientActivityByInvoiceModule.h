@@ -205,7 +205,6 @@ private:
     void FillIncidents();
     void SetFooters(TDataSet *ADataSet, bool AInvoiceSeen);
     void AddChild(int AParentRow, TDataSet *ADataSet);
-    void FlagCellClick(int ARow);
     void ShowApplyOverpayments();
     void ApplyPayment();
     void AutoApplyOldest();

@@ -4,14 +4,21 @@
 #include "DB.h"
 #include "Exceptions.h"
 #include "Finally.h"
+#include "Grid/OrbelColumns.h"
+#include "Grid/OrbelGrid.h"
+#include "Grid/OrbelRenders.h"
 #include "Kalmora.Resources.Core.h"
+#include "LocaleFormat.h"
 #include "KalmoraClasses.Charges.h"
 #include "Modules/OrbelCustomModule.h"
 #include "Shell/KalmoraEmbeddedModule.h"
+#include "Shell/KalmoraResources.h"
 #include "Shell/KalmoraRequestAsyncDialog.h"
 #include "StringList.h"
 #include "Variants.h"
 
+#include <QFont>
+#include <QMenu>
 #include <QRegularExpression>
 
 // ---- background load ---------------------------------------------------------------------
@@ -86,13 +93,7 @@ void TKalmoraAccountTreeLoad::End()
 
 void TKalmoraAccountTreeLoad::CloseDialog()
 {
-    if (!FDialog)
-        return;
-    FDialog->OnStart = nullptr;
-    FDialog->OnTerminate = nullptr;
-    FDialog->hide();
-    FDialog->deleteLater();
-    FDialog = nullptr;
+    DiscardRequestDialog(FDialog);
 }
 
 // ---- flags ---------------------------------------------------------------------------------
@@ -328,4 +329,144 @@ void AddActionRows(TCustomActionList *AList, std::initializer_list<TKalmoraActio
         a->OnExecute = [run](TCustomAction *) { run(); };
         *d.Target = a;
     }
+}
+
+// ---- the tree grid ----------------------------------------------------------------------
+
+TKGrid *CreateAccountTreeGrid(TKalmoraEmbeddedModuleForm *AForm)
+{
+    constexpr TColor GridColor = 0xF2F2F2;
+    auto *grid = new TKGrid(AForm);
+    grid->setObjectName(QStringLiteral("grdInvoices"));
+    grid->SetOptions({kgoColumnResizing, kgoFooter, kgoGrid, kgoHeader, kgoMultiSelect, kgoSelectRow});
+    // No column edits; the grid stays writable so that reloads can clear it.
+    grid->SetColor(GridColor);
+    if (KalmoraGlobalResources && KalmoraGlobalResources->FlatGridScheme_ReadOnly)
+        grid->SetStyle(KalmoraGlobalResources->FlatGridScheme_ReadOnly);
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(grid, &QWidget::customContextMenuRequested, AForm,
+                     [AForm, grid](const QPoint &APos) { AForm->popMenu->exec(grid->mapToGlobal(APos)); });
+    grid->installEventFilter(AForm);
+    return grid;
+}
+
+TKTextColumn *AddAccountTextColumn(TKGrid *AGrid, const char *AName, const char *ACaption, int AWidth)
+{
+    auto *c = AGrid->AddColumn<TKTextColumn>();
+    c->SetName(QLatin1String(AName));
+    c->Header()->SetCaption(QLatin1String(ACaption));
+    c->SetWidth(AWidth);
+    c->SetOptions({kcoCanClick, kcoShowTextFitHint});
+    return c;
+}
+
+TKImageColumn *AddAccountImageColumn(TKGrid *AGrid, const char *AName, const char *ACaption, int AWidth,
+                                     const QList<QImage> *AImages)
+{
+    auto *c = AGrid->AddColumn<TKImageColumn>();
+    c->SetName(QLatin1String(AName));
+    c->Header()->SetCaption(QLatin1String(ACaption));
+    c->SetWidth(AWidth);
+    c->SetOptions({kcoCanClick});
+    if (AImages)
+        c->SetImages(*AImages);
+    return c;
+}
+
+TKNumberColumn *AddAccountAmountColumn(TKGrid *AGrid, const char *AName, const char *ACaption, int AWidth,
+                                       bool AHideZero)
+{
+    auto *c = AGrid->AddColumn<TKNumberColumn>();
+    c->SetName(QLatin1String(AName));
+    c->Header()->SetCaption(QLatin1String(ACaption));
+    c->Header()->SetAlignment(taRightJustify);
+    c->Footer()->SetAlignment(taRightJustify);
+    c->SetAlignment(taRightJustify);
+    c->SetWidth(AWidth);
+    c->SetAllowNegative(true);
+    c->SetPrecision(2);
+    c->SetFormatMask(LocaleFormat::MoneyMask());
+    c->SetHideWhenZero(AHideZero);
+    c->SetOptions({kcoCanClick});
+    return c;
+}
+
+namespace KalmoraPayorAccountViewsLocal {
+enum TTreeKind { kTax = 3, kInvoice = 5, kPayment = 6, kOverpaymentHeader = 7, kOverpayment = 8 };
+
+void SetAccountTreeFlagEvents(const TKalmoraAccountTreeEvents &E)
+{
+    TKGrid *grid = E.Grid;
+    grid->OnSetSelected = [E, grid](QObject *, int AIndex, bool ASelected) {
+        if (TKCell *cell = grid->GetCell(E.Selection->Index(), AIndex))
+            cell->SetAsInteger(ASelected ? E.FlagImage : -1);
+        TKalmoraTransaction *t = E.TransactionOf(AIndex);
+        if (!t)
+            return;
+        if (t->TransType != kOverpaymentHeader) {
+            E.UpdateSelection(t, ASelected);
+            return;
+        }
+        // The group's payments follow it; the status (which may read lines
+        // of flagged invoices and so move rows) waits until they all have.
+        grid->BeginUpdate();
+        {
+            const TFinally done([grid] { grid->EndUpdate(); });
+            E.UpdateSelection(t, ASelected);
+            for (int child = grid->GetFirstChild(AIndex); child >= 0; child = grid->GetNextSibling(child))
+                grid->SetSelected(child, ASelected);
+        }
+        E.UpdateStatus();
+    };
+    grid->OnBeforeExpand = [E](QObject *, int ARow, bool AExpand, bool &) {
+        if (AExpand && !E.Building())
+            E.LoadDetail(ARow);
+    };
+    grid->OnCellClick = [E, grid](QObject *, int ACol, int ARow) {
+        const TKalmoraTransaction *t = ACol == E.Selection->Index() ? E.TransactionOf(ARow) : nullptr;
+        if (!t || grid->MultiSelecting())
+            return;
+        if (t->TransType != kTax) {
+            grid->SetSelected(ARow, !grid->GetSelected(ARow));
+            if (grid->GetSelected(ARow))
+                E.LoadDetail(ARow);
+        }
+        E.UpdateStatus();
+    };
+}
+} // namespace KalmoraPayorAccountViewsLocal
+
+void SetAccountTreeEvents(const TKalmoraAccountTreeEvents &E)
+{
+    namespace L = KalmoraPayorAccountViewsLocal;
+    TKGrid *grid = E.Grid;
+    E.TreeNode->OnCheckVisibility = [E, grid](QObject *, int ARow, bool &Allow) {
+        const TKalmoraTransaction *t = E.TransactionOf(ARow);
+        Allow = t && !t->Parent() && (t->TransType == L::kInvoice || grid->HasChildren(ARow));
+    };
+    grid->OnCellFormatting = [E](QObject *, int ACol, int ARow, QString &AText, TColor &, QFont &AFont, TKCellState) {
+        const TKalmoraTransaction *t = E.TransactionOf(ARow);
+        if (!t)
+            return;
+        if (t->Deleted)
+            AFont.setStrikeOut(true);
+        if (ACol == E.Paid->Index() && t->TransType == L::kPayment && t->TotalPaid() == Currency())
+            AText = LocaleFormat::FormatMoney(Currency(), 2);
+    };
+    grid->OnGetCellHintText = [E](QObject *, int ACol, int ARow, QString &AHint) {
+        const TKalmoraTransaction *t = E.TransactionOf(ARow);
+        if (ACol == E.Status->Index() && t && t->TransType == L::kOverpayment)
+            AHint = t->Comments;
+    };
+    L::SetAccountTreeFlagEvents(E);
+}
+
+QString AccountTreeStatus(int ATotal, int AFlagged)
+{
+    if (ATotal <= 0)
+        return QString();
+    QString text = QStringLiteral("%1 transaction(s)").arg(ATotal);
+    if (AFlagged > 0)
+        text += QStringLiteral(" (%1 flagged)").arg(AFlagged);
+    return text;
 }

@@ -7,6 +7,7 @@
 #include "Currency.h"
 
 #include <QKeySequence>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -16,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+class QImage;
+class QWidget;
 class TDataSet;
 class TCustomAction;
 class TCustomActionList;
@@ -24,6 +27,11 @@ class TKalmoraEmbeddedModuleForm;
 class TKalmoraPayment;
 class TKalmoraRequestAsyncDialogForm;
 class TKalmoraTransaction;
+class TKGrid;
+class TKImageColumn;
+class TKNumberColumn;
+class TKTextColumn;
+class TKTreeColumn;
 class TStringList;
 
 // One background load of a view's tree. While it runs the form's updating
@@ -149,3 +157,58 @@ struct TKalmoraActionRow
 
 // Adds the rows' actions to the list in order.
 void AddActionRows(TCustomActionList *AList, std::initializer_list<TKalmoraActionRow> ARows);
+
+// The tree grid of an account view on AForm: read-only look, footer,
+// multi-select, the form's pop-up menu and the form watching its keys.
+TKGrid *CreateAccountTreeGrid(TKalmoraEmbeddedModuleForm *AForm);
+// Columns of an account tree grid: clickable text, image and money columns.
+TKTextColumn *AddAccountTextColumn(TKGrid *AGrid, const char *AName, const char *ACaption, int AWidth);
+TKImageColumn *AddAccountImageColumn(TKGrid *AGrid, const char *AName, const char *ACaption, int AWidth,
+                                     const QList<QImage> *AImages);
+TKNumberColumn *AddAccountAmountColumn(TKGrid *AGrid, const char *AName, const char *ACaption, int AWidth,
+                                       bool AHideZero);
+
+// What the account tree grids handle alike: invoices (5) show their box
+// before their lines are read and read them when opened; deleted rows are
+// struck through; a payment line (6) with nothing paid shows a zero paid
+// amount; an unapplied payment (8) hints its comments; the group of unapplied
+// payments (7) takes its payments' flags along; a click on the flag column
+// toggles the row (but for a tax line, 3) and reads the lines of a flagged
+// invoice.
+struct TKalmoraAccountTreeEvents
+{
+    TKGrid *Grid = nullptr;
+    TKTreeColumn *TreeNode = nullptr;
+    TKImageColumn *Selection = nullptr, *Status = nullptr;
+    TKNumberColumn *Paid = nullptr;
+    int FlagImage = 2;
+    std::function<TKalmoraTransaction *(int ARow)> TransactionOf;
+    std::function<void(TKalmoraTransaction *ATransaction, bool ASelected)> UpdateSelection;
+    // After a group and its payments changed their flags.
+    std::function<void()> UpdateStatus;
+    // Reads an invoice's lines when the tree is not being built.
+    std::function<void(int ARow)> LoadDetail;
+    std::function<bool()> Building;
+};
+void SetAccountTreeEvents(const TKalmoraAccountTreeEvents &AEvents);
+
+// The events' grid, columns, rows and flags of a form with the account tree's
+// members (grdInvoices, colTreeNode, colSelection, colStatus, colPaid,
+// TransactionOf, UpdateSelection); the form adds the rest.
+template <class TForm>
+TKalmoraAccountTreeEvents AccountTreeEventsOf(TForm *AForm)
+{
+    TKalmoraAccountTreeEvents events;
+    events.Grid = AForm->grdInvoices;
+    events.TreeNode = AForm->colTreeNode;
+    events.Selection = AForm->colSelection;
+    events.Status = AForm->colStatus;
+    events.Paid = AForm->colPaid;
+    events.TransactionOf = [AForm](int ARow) { return AForm->TransactionOf(ARow); };
+    events.UpdateSelection = [AForm](TKalmoraTransaction *t, bool ASelected) { AForm->UpdateSelection(t, ASelected); };
+    return events;
+}
+
+// The status line of an account tree: "N transaction(s)", with " (M flagged)"
+// when any are; empty without rows.
+QString AccountTreeStatus(int ATotal, int AFlagged);

@@ -46,16 +46,10 @@ constexpr int NoteImage = 5;
 constexpr TColor TopRowColor = 0xF0E9E5;
 constexpr TColor ChildRowColor = 0xF4EFEC;
 constexpr TColor HitRowColor = 0xE9DED8;
-constexpr TColor GridColor = 0xF2F2F2;
 
 enum TKind { kService = 2, kTax = 3, kTransferFrom = 4, kInvoice = 5, kPayment = 6, kOverpaymentHeader = 7,
              kOverpayment = 8, kTransferTo = 9, kTotals = 10 };
 enum TList { lInvoice, lFee, lTax, lPayment, lOverpayment, lTransfer };
-
-QString CellAmount(const Currency &AValue)
-{
-    return AValue.ToString();
-}
 
 } // namespace KalmoraPayorActivityByInvoiceModuleLocal
 
@@ -198,57 +192,19 @@ void TKalmoraPayorActivityByInvoiceModuleForm::CreateOverpaymentBar()
 void TKalmoraPayorActivityByInvoiceModuleForm::CreateGrid()
 {
     namespace L = KalmoraPayorActivityByInvoiceModuleLocal;
-    grdInvoices = new TKGrid(this);
-    grdInvoices->setObjectName(QStringLiteral("grdInvoices"));
-    grdInvoices->SetOptions({kgoColumnResizing, kgoFooter, kgoGrid, kgoHeader, kgoMultiSelect, kgoSelectRow});
-    grdInvoices->SetColor(L::GridColor);
-    if (KalmoraGlobalResources && KalmoraGlobalResources->FlatGridScheme_ReadOnly)
-        grdInvoices->SetStyle(KalmoraGlobalResources->FlatGridScheme_ReadOnly);
-    grdInvoices->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(grdInvoices, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &APos) { popMenu->exec(grdInvoices->mapToGlobal(APos)); });
-    grdInvoices->installEventFilter(this);
+    grdInvoices = CreateAccountTreeGrid(this);
     const auto text = [this](const char *AName, const char *ACaption, int AWidth) {
-        auto *c = grdInvoices->AddColumn<TKTextColumn>();
-        c->SetName(QLatin1String(AName));
-        c->Header()->SetCaption(QLatin1String(ACaption));
-        c->SetWidth(AWidth);
-        c->SetOptions({kcoCanClick, kcoShowTextFitHint});
-        return c;
+        return AddAccountTextColumn(grdInvoices, AName, ACaption, AWidth);
     };
     const auto image = [this](const char *AName, const char *ACaption, const QList<QImage> *AImages) {
-        auto *c = grdInvoices->AddColumn<TKImageColumn>();
-        c->SetName(QLatin1String(AName));
-        c->Header()->SetCaption(QLatin1String(ACaption));
-        c->SetWidth(20);
-        c->SetOptions({kcoCanClick});
-        if (AImages)
-            c->SetImages(*AImages);
-        return c;
+        return AddAccountImageColumn(grdInvoices, AName, ACaption, 20, AImages);
     };
     const auto amount = [this](const char *AName, const char *ACaption, bool AHideZero) {
-        auto *c = grdInvoices->AddColumn<TKNumberColumn>();
-        c->SetName(QLatin1String(AName));
-        c->Header()->SetCaption(QLatin1String(ACaption));
-        for (TKColumnPart *part : {static_cast<TKColumnPart *>(c->Header()), static_cast<TKColumnPart *>(c->Footer())})
-            part->SetAlignment(taRightJustify);
-        c->SetAlignment(taRightJustify);
-        c->SetWidth(70);
-        c->SetAllowNegative(true);
-        c->SetPrecision(2);
-        c->SetFormatMask(LocaleFormat::MoneyMask());
-        c->SetHideWhenZero(AHideZero);
-        c->SetOptions({kcoCanClick});
-        return c;
+        return AddAccountAmountColumn(grdInvoices, AName, ACaption, 70, AHideZero);
     };
     colTreeNode = grdInvoices->AddColumn<TKTreeColumn>();
     colTreeNode->SetName(QStringLiteral("colTreeNode"));
     colTreeNode->SetWidth(16);
-    // Invoices read their lines when first opened, so their box shows before.
-    colTreeNode->OnCheckVisibility = [this](QObject *, int ARow, bool &Allow) {
-        const TKalmoraTransaction *t = TransactionOf(ARow);
-        Allow = t && !t->Parent() && (t->TransType == L::kInvoice || grdInvoices->HasChildren(ARow));
-    };
     const QList<QImage> *toolBars = KalmoraGlobalResources ? &KalmoraGlobalResources->imgToolBars : nullptr;
     colSelection = image("colSelection", "", toolBars);
     if (toolBars && L::FlagImage < toolBars->size())
@@ -288,16 +244,6 @@ void TKalmoraPayorActivityByInvoiceModuleForm::CreateGridEvents()
         const bool overpayment = t->TransType == L::kOverpaymentHeader || t->TransType == L::kOverpayment;
         AFontColor = FSearchResults.isEmpty() || overpayment || isHit(t) ? clWindowText : clBtnShadow;
     };
-    grdInvoices->OnCellFormatting = [this](QObject *, int ACol, int ARow, QString &AText, TColor &, QFont &AFont,
-                                           TKCellState) {
-        const TKalmoraTransaction *t = TransactionOf(ARow);
-        if (!t)
-            return;
-        if (t->Deleted)
-            AFont.setStrikeOut(true);
-        if (ACol == colPaid->Index() && t->TransType == L::kPayment && t->TotalPaid() == Currency())
-            AText = LocaleFormat::FormatMoney(Currency(), 2);
-    };
     grdInvoices->OnPostDrawCell = [this](QObject *, QPainter &ACanvas, int ACol, int ARow, const QRect &ARect, TColor,
                                          TKCellState) {
         const TKalmoraTransaction *t = TransactionOf(ARow);
@@ -308,11 +254,6 @@ void TKalmoraPayorActivityByInvoiceModuleForm::CreateGridEvents()
         ACanvas.setBrush(Qt::black);
         ACanvas.drawPolygon(QPolygon({ARect.topLeft(), ARect.topLeft() + QPoint(8, 0), ARect.topLeft() + QPoint(0, 8)}));
         ACanvas.restore();
-    };
-    grdInvoices->OnGetCellHintText = [this](QObject *, int ACol, int ARow, QString &AHint) {
-        const TKalmoraTransaction *t = TransactionOf(ARow);
-        if (ACol == colStatus->Index() && t && t->TransType == L::kOverpayment)
-            AHint = t->Comments;
     };
     CreateFlagEvents();
 }
@@ -330,30 +271,12 @@ void TKalmoraPayorActivityByInvoiceModuleForm::CreateFlagEvents()
                 && !(!ASelected && parent && parent->TransType == L::kOverpaymentHeader && parentRow >= 0
                      && grdInvoices->GetSelected(parentRow));
     };
-    grdInvoices->OnSetSelected = [this](QObject *, int AIndex, bool ASelected) {
-        if (TKCell *cell = grdInvoices->GetCell(colSelection->Index(), AIndex))
-            cell->SetAsInteger(ASelected ? L::FlagImage : -1);
-        TKalmoraTransaction *t = TransactionOf(AIndex);
-        if (!t)
-            return;
-        if (t->TransType != L::kOverpaymentHeader) {
-            UpdateSelection(t, ASelected);
-            return;
-        }
-        // The group's payments follow it; the status waits until they all have.
-        grdInvoices->BeginUpdate();
-        {
-            const TFinally done([this] { grdInvoices->EndUpdate(); });
-            UpdateSelection(t, ASelected);
-            for (int child = grdInvoices->GetFirstChild(AIndex); child >= 0; child = grdInvoices->GetNextSibling(child))
-                grdInvoices->SetSelected(child, ASelected);
-        }
-        UpdateInvoiceStatus(true);
-    };
-    grdInvoices->OnBeforeExpand = [this](QObject *, int ARow, bool AExpand, bool &) {
-        if (AExpand && !FBuilding)
-            LoadInvoiceDetail(ARow);
-    };
+    TKalmoraAccountTreeEvents events = AccountTreeEventsOf(this);
+    events.FlagImage = L::FlagImage;
+    events.UpdateStatus = [this] { UpdateInvoiceStatus(true); };
+    events.LoadDetail = [this](int ARow) { LoadInvoiceDetail(ARow); };
+    events.Building = [this] { return FBuilding; };
+    SetAccountTreeEvents(events);
     grdInvoices->OnExpand = [this](QObject *, int ARow, bool AExpand) {
         const TKalmoraTransaction *t = TransactionOf(ARow);
         if (!t || grdInvoices->GetLevel(ARow) != 0)
@@ -366,10 +289,6 @@ void TKalmoraPayorActivityByInvoiceModuleForm::CreateFlagEvents()
         FExpandLevel0.Set(Module(), t->ID, AExpand);
         if (grdInvoices->UpdateCount() == 0)
             UpdateInvoiceStatus(true);
-    };
-    grdInvoices->OnCellClick = [this](QObject *, int ACol, int ARow) {
-        if (ACol == colSelection->Index())
-            FlagCellClick(ARow);
     };
 }
 
@@ -740,10 +659,10 @@ void TKalmoraPayorActivityByInvoiceModuleForm::FillInvoiceRow(int ARow)
     if (cells.Provider)
         set(colProvider, t->Provider);
     if (cells.Billed)
-        set(colBilled, zeroBilled ? QString() : L::CellAmount(t->Billed));
+        set(colBilled, zeroBilled ? QString() : t->Billed.ToString());
     if (cells.Paid)
-        set(colPaid, L::CellAmount(t->TotalPaid()));
-    set(colDue, L::CellAmount(t->Due));
+        set(colPaid, t->TotalPaid().ToString());
+    set(colDue, t->Due.ToString());
 }
 
 // ---- flags ------------------------------------------------------------------------------------------
@@ -784,19 +703,6 @@ void TKalmoraPayorActivityByInvoiceModuleForm::UpdateSelection(TKalmoraTransacti
     UpdateInvoiceStatus(true);
 }
 
-void TKalmoraPayorActivityByInvoiceModuleForm::FlagCellClick(int ARow)
-{
-    const TKalmoraTransaction *t = TransactionOf(ARow);
-    if (!t || grdInvoices->MultiSelecting())
-        return;
-    if (t->TransType != KalmoraPayorActivityByInvoiceModuleLocal::kTax) {
-        grdInvoices->SetSelected(ARow, !grdInvoices->GetSelected(ARow));
-        if (grdInvoices->GetSelected(ARow))
-            LoadInvoiceDetail(ARow);
-    }
-    UpdateInvoiceStatus(true);
-}
-
 int TKalmoraPayorActivityByInvoiceModuleForm::FlaggedCount() const
 {
     if (FTotalItems == 0)
@@ -815,14 +721,7 @@ void TKalmoraPayorActivityByInvoiceModuleForm::UpdateInvoiceStatus(bool AWithAmo
 {
     if (grdInvoices->UpdateCount() > 0)
         return;
-    QString text;
-    if (FTotalItems > 0) {
-        const int flagged = FlaggedCount();
-        text = QStringLiteral("%1 transaction(s)").arg(FTotalItems);
-        if (flagged > 0)
-            text += QStringLiteral(" (%1 flagged)").arg(flagged);
-    }
-    ShowStatus(text);
+    ShowStatus(AccountTreeStatus(FTotalItems, FlaggedCount()));
     if (!AWithAmounts || !FProcessingOverpayment)
         return;
     edtTotalOverpayments->clear();

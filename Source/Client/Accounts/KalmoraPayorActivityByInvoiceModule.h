@@ -165,7 +165,6 @@ private:
     void SetFooters(TDataSet *ADataSet, bool AInvoiceSeen);
     int AddTreeRow(int AParentRow, TKalmoraTransaction *ATransaction, bool AFlagged);
     TKalmoraTransaction *CreateInvoiceTransaction(TKalmoraTransaction *AParent, TDataSet *ADataSet);
-    void FlagCellClick(int ARow);
     void RunSearch(const QString &AFunc, const QString &AText, bool AWaitBox);
     void SearchByDialog(const QString &ACaption, const QString &ALabel, const QString &AFunc, bool AWaitBox);
     // Chosen payable lines (2, 4) of flagged invoices, fees and transfers;

@@ -410,13 +410,7 @@ void TKalmoraClientListModuleForm::EndLoading()
 
 void TKalmoraClientListModuleForm::CloseWaitBox()
 {
-    if (!FDialog)
-        return;
-    FDialog->OnStart = nullptr;
-    FDialog->OnTerminate = nullptr;
-    FDialog->hide();
-    FDialog->deleteLater();
-    FDialog = nullptr;
+    DiscardRequestDialog(FDialog);
 }
 
 void TKalmoraClientListModuleForm::ShowListing(TDataSet *ADataSet, int ATag, bool AClear)

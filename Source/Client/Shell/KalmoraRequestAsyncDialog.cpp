@@ -128,3 +128,14 @@ void TKalmoraRequestAsyncDialogForm::Finish(unsigned ARequest)
     if (OnTerminate)
         OnTerminate(this);
 }
+
+void DiscardRequestDialog(QPointer<TKalmoraRequestAsyncDialogForm> &ADialog)
+{
+    if (!ADialog)
+        return;
+    ADialog->OnStart = nullptr;
+    ADialog->OnTerminate = nullptr;
+    ADialog->hide();
+    ADialog->deleteLater();
+    ADialog = nullptr;
+}

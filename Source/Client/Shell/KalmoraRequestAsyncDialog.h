@@ -57,3 +57,7 @@ private:
     bool FTerminated = false; // OnTerminate fired for this request
     unsigned FRequest = 0;    // tells the end of an earlier request from this one
 };
+
+// Lets go of a screen's box: its events off (a running request's end reaches
+// nobody), hidden and freed later; ADialog is null after. Nothing without one.
+void DiscardRequestDialog(QPointer<TKalmoraRequestAsyncDialogForm> &ADialog);

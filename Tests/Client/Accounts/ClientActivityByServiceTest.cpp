@@ -3,6 +3,7 @@
 // and totals label, deletion in its parts (claims voided first), the
 // balance transfer's offer of unapplied payments, the payment paths, the
 // invoice-style menu and the published functions.
+#include "InvoiceStyleNames.h"
 #include "../Shell/ScreenBases/ScreenFixtures.h"
 #include "Accounts/KalmoraClientActivityByServiceModule.h"
 #include "Billing/KalmoraInvoiceStyle.h"
@@ -557,12 +558,7 @@ TEST_F(ClientActivityByService, ChangeInvoiceStyleListsTheOtherStylesOfAPayorInv
     ASSERT_TRUE(f);
     f->grdTransactions->SetCurrentRow(RowOfID(f, 5, 81));
     // Every other enabled style of the program.
-    TStringList styles;
-    GetInvoiceStyleList(&styles);
-    QStringList others;
-    for (int i = 0; i < styles.Count(); ++i)
-        if (styles.ValueFromIndex(i) != QLatin1String("19"))
-            others << styles.Names(i);
+    const QStringList others = OtherInvoiceStyleNames(19);
     EXPECT_EQ(StyleMenu(f), others);
     f->grdTransactions->SetCurrentRow(RowOfID(f, 5, 82));
     EXPECT_TRUE(StyleMenu(f).isEmpty()) << "a client's invoice";

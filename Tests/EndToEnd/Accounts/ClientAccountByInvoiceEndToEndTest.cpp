@@ -5,6 +5,8 @@
 // totals, the flag rules, payments over two invoices, deleting an unapplied
 // payment, moving one to another incident, changing an invoice's style and
 // the reload when a background answer comes in.
+#include "InvoiceStyleNames.h"
+#include "AccountTreeRows.h"
 #include "ClientEndToEnd.h"
 #include "Accounts/KalmoraClientActivityByInvoiceModule.h"
 #include "Billing/KalmoraInvoiceStyle.h"
@@ -104,23 +106,8 @@ protected:
         TKCustomModule *module = Manager->ActiveModule();
         return module ? qobject_cast<TForm *>(module->Form()) : nullptr;
     }
-    // "kind:ID" of every row, children indented.
-    static QStringList Rows(TForm *F)
-    {
-        QStringList rows;
-        for (int r = 0; r < F->grdInvoices->RowCount(); ++r)
-            if (const TKalmoraTransaction *t = F->TransactionOf(r))
-                rows << QString(F->grdInvoices->GetLevel(r) * 2, QLatin1Char(' ')) +
-                            QStringLiteral("%1:%2").arg(t->TransType).arg(t->ID);
-        return rows;
-    }
-    static int RowOf(TForm *F, int AKind, int AID)
-    {
-        for (int r = 0; r < F->grdInvoices->RowCount(); ++r)
-            if (const TKalmoraTransaction *t = F->TransactionOf(r); t && t->TransType == AKind && t->ID == AID)
-                return r;
-        return -1;
-    }
+    static QStringList Rows(TForm *F) { return AccountTreeRows(F); }
+    static int RowOf(TForm *F, int AKind, int AID) { return AccountTreeRowOf(F, AKind, AID); }
     // Exactly these rights at the main office from now on.
     void Rights(const QList<int> &AModules)
     {
@@ -381,12 +368,7 @@ TEST_F(ClientAccountByInvoiceEndToEnd, ChangeInvoiceStyleListsTheOtherEnabledSty
     for (QAction *a : menu->actions())
         names << a->text();
     // Every other enabled style of the program.
-    TStringList styles;
-    GetInvoiceStyleList(&styles);
-    QStringList others;
-    for (int i = 0; i < styles.Count(); ++i)
-        if (styles.ValueFromIndex(i) != QLatin1String("19"))
-            others << styles.Names(i);
+    const QStringList others = OtherInvoiceStyleNames(19);
     EXPECT_EQ(names, others);
     ASSERT_GE(names.indexOf(QStringLiteral("EDI837P (5010A1) Invoice")), 0);
     menu->actions().at(names.indexOf(QStringLiteral("EDI837P (5010A1) Invoice")))->trigger();

@@ -3,6 +3,7 @@
 // by cheque, $60.00 of the fund's not applied yet), opened from the payor's
 // record as a user would: the background load and its failure, flags that
 // survive reloads, the search, payments in batches and the deleting steps.
+#include "AccountTreeRows.h"
 #include "ClientEndToEnd.h"
 #include "Accounts/KalmoraPayorActivityByInvoiceModule.h"
 #include "Accounts/KalmoraCustomActivitiesModule.h"
@@ -160,23 +161,8 @@ protected:
         F->RefreshInvoices();
         return Loaded(F);
     }
-    // "kind:ID" of every row, children indented.
-    static QStringList Rows(TForm *F)
-    {
-        QStringList rows;
-        for (int r = 0; r < F->grdInvoices->RowCount(); ++r)
-            if (const TKalmoraTransaction *t = F->TransactionOf(r))
-                rows << QString(F->grdInvoices->GetLevel(r) * 2, QLatin1Char(' ')) +
-                            QStringLiteral("%1:%2").arg(t->TransType).arg(t->ID);
-        return rows;
-    }
-    static int RowOf(TForm *F, int AKind, int AID)
-    {
-        for (int r = 0; r < F->grdInvoices->RowCount(); ++r)
-            if (const TKalmoraTransaction *t = F->TransactionOf(r); t && t->TransType == AKind && t->ID == AID)
-                return r;
-        return -1;
-    }
+    static QStringList Rows(TForm *F) { return AccountTreeRows(F); }
+    static int RowOf(TForm *F, int AKind, int AID) { return AccountTreeRowOf(F, AKind, AID); }
     static QString Id(int AKind, int AID) { return QStringLiteral("%1:%2").arg(AKind).arg(AID); }
     QVariant Stored(const QString &ASql, const QVariantList &ABinds = {}) { return Server.Scalar(ASql, ABinds); }
     // The sum of the amounts a query lists.

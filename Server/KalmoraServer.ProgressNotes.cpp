@@ -451,30 +451,31 @@ TSOAReply CreateNoteFee(TKalmoraServer &server, TCall &call)
     const int paragraph = VarToInt(call.Arg(1));
     const bool addFees = VarToStr(call.Arg(2)).trimmed().toUpper() == QLatin1String("Y");
     QString text;
+    bool fees = false, live = false;
     server.Run([&](QSqlDatabase &db) {
         text = SQLScalar(db, QStringLiteral("SELECT PARAGRAPH_TEXT FROM PARAGRAPH_DETAIL D WHERE D.ID = ? AND %1")
                                  .arg(LiveRow("D")),
                          {paragraph})
                    .toString();
-        const bool fees = SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM PARAGRAPH_FEE WHERE PARAGRAPH_ID = ? AND "
-                                                       "FEE_ID > 0"),
-                                    {paragraph})
-                              .toInt()
-                          > 0;
-        const bool live = SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM PROGRESS_NOTE N WHERE N.ID = ? AND %1")
-                                            .arg(QLatin1String(LiveNote)),
-                                    {note})
-                              .toInt()
-                          > 0;
-        if (!addFees || !fees || !live)
-            return;
-        server.CheckWriteRight(call.Session, QStringLiteral("PROGRESS_NOTE"), 2);
-        const int first = NextID(db, "PROGRESSNOTE_SERVICE");
+        fees = SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM PARAGRAPH_FEE WHERE PARAGRAPH_ID = ? AND FEE_ID > 0"),
+                         {paragraph})
+                   .toInt()
+               > 0;
+        live = SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM PROGRESS_NOTE N WHERE N.ID = ? AND %1")
+                                 .arg(QLatin1String(LiveNote)),
+                         {note})
+                   .toInt()
+               > 0;
+    });
+    if (!addFees || !fees || !live)
+        return Value(text);
+    server.CheckWriteRight(call.Session, QStringLiteral("PROGRESS_NOTE"), 2);
+    server.Run([&](QSqlDatabase &db) {
         SQLExec(db, QStringLiteral("INSERT INTO PROGRESSNOTE_SERVICE (ID, PROGRESSNOTE_ID, FEE_ID, UNITS, DURATION) SELECT "
                                    "? + ROW_NUMBER() OVER (ORDER BY P.ID) - 1, ?, P.FEE_ID, COALESCE(P.UNITS, 1), "
                                    "F.DURATION FROM PARAGRAPH_FEE P LEFT JOIN FEE F ON F.ID = P.FEE_ID WHERE "
                                    "P.PARAGRAPH_ID = ? AND P.FEE_ID > 0"),
-                {first, note, paragraph});
+                {NextID(db, "PROGRESSNOTE_SERVICE"), note, paragraph});
     });
     return Value(text);
 }

@@ -20,6 +20,12 @@
 #include <QRadioButton>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QComboBox>
+#include <QHash>
+#include <QHeaderView>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -84,6 +90,7 @@ TKalmoraParagraphDialogForm::TKalmoraParagraphDialogForm(QObject *AOwner, QWidge
     chkParagraphPrivate = new QCheckBox(QStringLiteral("This paragraph is available to this therapist only "), this);
     chkParagraphPrivate->setObjectName(QStringLiteral("chkParagraphPrivate"));
     body->addWidget(chkParagraphPrivate);
+    BuildFees(body);
 
     auto *buttonRow = new QHBoxLayout;
     root->addLayout(buttonRow);
@@ -118,6 +125,154 @@ TKalmoraParagraphDialogForm::TKalmoraParagraphDialogForm(QObject *AOwner, QWidge
     cbxCategory->OnListItemChange = [this](QObject *, const QString &) { HideHint(); };
 }
 
+TKalmoraParagraphDialogForm::~TKalmoraParagraphDialogForm() = default;
+
+void TKalmoraParagraphDialogForm::BuildFees(QVBoxLayout *ABody)
+{
+    lblFees = new QLabel(QStringLiteral("Associated fees:"), this);
+    pnlFees = new QWidget(this);
+    pnlFees->setObjectName(QStringLiteral("pnlFees"));
+    auto *layout = new QVBoxLayout(pnlFees);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new QHBoxLayout;
+    btnAddFee = new QToolButton(pnlFees);
+    btnAddFee->setObjectName(QStringLiteral("btnAddFee"));
+    btnAddFee->setText(QStringLiteral("+"));
+    btnAddFee->setToolTip(QStringLiteral("Add fee"));
+    btnDeleteFee = new QToolButton(pnlFees);
+    btnDeleteFee->setObjectName(QStringLiteral("btnDeleteFee"));
+    btnDeleteFee->setText(QStringLiteral("-"));
+    btnDeleteFee->setToolTip(QStringLiteral("Delete fee"));
+    bar->addWidget(btnAddFee);
+    bar->addWidget(btnDeleteFee);
+    bar->addStretch(1);
+    layout->addLayout(bar);
+    grdFees = new QTableWidget(0, 3, pnlFees);
+    grdFees->setObjectName(QStringLiteral("grdFees"));
+    grdFees->setHorizontalHeaderLabels({QStringLiteral("Fee Code"), QStringLiteral("Description"), QStringLiteral("Units")});
+    grdFees->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    grdFees->setMinimumHeight(110);
+    lblFees->setBuddy(grdFees);
+    layout->addWidget(grdFees);
+    ABody->addWidget(lblFees);
+    ABody->addWidget(pnlFees);
+    connect(btnAddFee, &QToolButton::clicked, this, [this] {
+        const int id = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+                                         {QStringLiteral("SEQ_PARAGRAPHFEE"), 1}));
+        AddFeeRow(id, 0, 1, QString());
+        grdFees->setCurrentCell(grdFees->rowCount() - 1, 0);
+        UpdateFeeButtons();
+    });
+    connect(btnDeleteFee, &QToolButton::clicked, this, [this] {
+        if (grdFees->currentRow() >= 0)
+            grdFees->removeRow(grdFees->currentRow());
+        UpdateFeeButtons();
+    });
+}
+
+void TKalmoraParagraphDialogForm::UpdateFeeButtons()
+{
+    grdFees->setEnabled(FEnableAssciateFee);
+    btnAddFee->setEnabled(FEnableAssciateFee);
+    btnDeleteFee->setEnabled(FEnableAssciateFee && grdFees->rowCount() > 0);
+}
+
+void TKalmoraParagraphDialogForm::AddFeeRow(int AID, int AFeeID, int AUnits, const QString &ADescription)
+{
+    const int row = grdFees->rowCount();
+    grdFees->insertRow(row);
+    auto *fee = new QComboBox(grdFees);
+    const QStringList lines = VarToLines(LookUpFees(-1, true));
+    fee->addItem(QString(), 0);
+    for (const QString &line : lines) {
+        const qsizetype eq = line.lastIndexOf(u'=');
+        fee->addItem(line.left(eq), VarToInt(line.mid(eq + 1)));
+    }
+    fee->setCurrentIndex(std::max(0, fee->findData(AFeeID)));
+    fee->setProperty("RowID", AID);
+    grdFees->setCellWidget(row, 0, fee);
+    auto *description = new QTableWidgetItem(ADescription);
+    description->setFlags(description->flags() & ~Qt::ItemIsEditable);
+    grdFees->setItem(row, 1, description);
+    auto *units = new QSpinBox(grdFees);
+    units->setRange(0, 999);
+    units->setValue(AUnits);
+    grdFees->setCellWidget(row, 2, units);
+    connect(fee, &QComboBox::currentIndexChanged, this, [this, fee] {
+        for (int r = 0; r < grdFees->rowCount(); ++r)
+            if (grdFees->cellWidget(r, 0) == fee)
+                FeeChosen(r);
+    });
+}
+
+void TKalmoraParagraphDialogForm::FeeChosen(int ARow)
+{
+    auto *fee = qobject_cast<QComboBox *>(grdFees->cellWidget(ARow, 0));
+    const int id = fee ? fee->currentData().toInt() : 0;
+    QString description;
+    std::unique_ptr<TDataSet> detail(id > 0 ? OpenQuery(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("FEE_DETAIL"),
+                                                        {QStringLiteral("FeeID")}, {id})
+                                            : nullptr);
+    if (detail && !detail->IsEmpty())
+        description = detail->FieldByName(QStringLiteral("DESCRIPTION"))->AsString();
+    grdFees->item(ARow, 1)->setText(description);
+}
+
+void TKalmoraParagraphDialogForm::LoadFees(int AParagraphID)
+{
+    using namespace KalmoraParagraphDialogLocal;
+    grdFees->setRowCount(0);
+    FFees.reset(OpenQuery(Documentation, QStringLiteral("PARAGRAPH_FEE"), {QStringLiteral("ParagraphID")},
+                          {AParagraphID > 0 ? AParagraphID : -1}));
+    if (FFees)
+        for (FFees->First(); !FFees->Eof(); FFees->Next())
+            AddFeeRow(FFees->FieldByName(QStringLiteral("ID"))->AsInteger(),
+                      FFees->FieldByName(QStringLiteral("FEE_ID"))->AsInteger(),
+                      FFees->FieldByName(QStringLiteral("UNITS"))->AsInteger(),
+                      FFees->FieldByName(QStringLiteral("DESCRIPTION"))->AsString());
+    UpdateFeeButtons();
+}
+
+// The rows as shown become the paragraph's fee rows: removed ones go, the
+// others are written with the paragraph's ID; rows without a fee are left out.
+void TKalmoraParagraphDialogForm::StoreFees(int AParagraphID)
+{
+    using namespace KalmoraParagraphDialogLocal;
+    if (!FFees)
+        return;
+    QHash<int, std::pair<int, int>> rows; // row ID: fee, units
+    for (int r = 0; r < grdFees->rowCount(); ++r) {
+        auto *fee = qobject_cast<QComboBox *>(grdFees->cellWidget(r, 0));
+        auto *units = qobject_cast<QSpinBox *>(grdFees->cellWidget(r, 2));
+        if (fee && units && fee->currentData().toInt() > 0)
+            rows.insert(fee->property("RowID").toInt(), {fee->currentData().toInt(), units->value()});
+    }
+    FFees->First();
+    while (!FFees->Eof()) {
+        const int id = FFees->FieldByName(QStringLiteral("ID"))->AsInteger();
+        if (!rows.contains(id)) {
+            FFees->Delete();
+            continue;
+        }
+        const auto [fee, units] = rows.take(id);
+        FFees->Edit();
+        FFees->FieldByName(QStringLiteral("PARAGRAPH_ID"))->SetAsInteger(AParagraphID);
+        FFees->FieldByName(QStringLiteral("FEE_ID"))->SetAsInteger(fee);
+        FFees->FieldByName(QStringLiteral("UNITS"))->SetAsInteger(units);
+        FFees->Post();
+        FFees->Next();
+    }
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+        FFees->Append();
+        FFees->FieldByName(QStringLiteral("ID"))->SetAsInteger(it.key());
+        FFees->FieldByName(QStringLiteral("PARAGRAPH_ID"))->SetAsInteger(AParagraphID);
+        FFees->FieldByName(QStringLiteral("FEE_ID"))->SetAsInteger(it.value().first);
+        FFees->FieldByName(QStringLiteral("UNITS"))->SetAsInteger(it.value().second);
+        FFees->Post();
+    }
+    ApplyChange(Documentation, QStringLiteral("PARAGRAPH_FEE"), FFees.get());
+}
+
 int TKalmoraParagraphDialogForm::UserProviderID() const
 {
     return LoginUser() ? LoginUser()->ProviderID() : -1;
@@ -136,7 +291,8 @@ void TKalmoraParagraphDialogForm::HideHint()
 
 int TKalmoraParagraphDialogForm::Execute(int AParagraphID, const QString &AParagraphText, bool AShowFees)
 {
-    Q_UNUSED(AShowFees)
+    lblFees->setVisible(AShowFees);
+    pnlFees->setVisible(AShowFees);
     const QString title = AParagraphID <= 0 ? QStringLiteral("New Paragraph/Category")
                                             : QStringLiteral("Edit Paragraph/Category");
     setWindowTitle(title);
@@ -152,6 +308,7 @@ int TKalmoraParagraphDialogForm::Execute(int AParagraphID, const QString &AParag
         if (AParagraphID <= 0)
             edtParagraph->setPlainText(AParagraphText);
         LoadCategories(category);
+        LoadFees(AParagraphID);
     }
     edtDescription->setFocus();
     if (ShowModal() != mrOk)
@@ -248,6 +405,8 @@ int TKalmoraParagraphDialogForm::Store(int AParagraphID)
         AParagraphID > 0
             ? CallFunc(Documentation, QStringLiteral("UpdateParagraph"), QVariantList{AParagraphID} + values)
             : CallFunc(Documentation, QStringLiteral("CreateParagraph"), values);
+    if (VarToInt(answer) > 0)
+        StoreFees(VarToInt(answer));
     return VarToInt(answer);
 }
 

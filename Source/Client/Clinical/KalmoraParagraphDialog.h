@@ -5,7 +5,13 @@
 
 #include "Shell/KalmoraDialog.h"
 
+#include <memory>
+
 class QCheckBox;
+class QLabel;
+class QTableWidget;
+class QToolButton;
+class TDataSet;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -28,11 +34,20 @@ public:
     QCheckBox *chkCategoryPrivate = nullptr;
     QTextEdit *edtParagraph = nullptr;
     QCheckBox *chkParagraphPrivate = nullptr;
+    QLabel *lblFees = nullptr;
+    QWidget *pnlFees = nullptr;
+    QToolButton *btnAddFee = nullptr;
+    QToolButton *btnDeleteFee = nullptr;
+    // One row per associated fee: the fee combo, its description, the units.
+    QTableWidget *grdFees = nullptr;
     QPushButton *btnSpellCheck = nullptr;
     QPushButton *btnOK = nullptr;
     QPushButton *btnCancel = nullptr;
 
     bool FEnableAssciateFee = false;
+    // The paragraph's fee rows as read, written back after OK.
+    std::unique_ptr<TDataSet> FFees;
+    ~TKalmoraParagraphDialogForm() override;
 
     // Edits paragraph AParagraphID, or makes a new one (ID 0 or below) from
     // AParagraphText; the stored paragraph's ID, -1 when cancelled or when
@@ -44,6 +59,12 @@ private:
     void LoadCategories(int ACategoryID);
     bool CheckInput();
     int Store(int AParagraphID);
+    void BuildFees(class QVBoxLayout *ABody);
+    void LoadFees(int AParagraphID);
+    void AddFeeRow(int AID, int AFeeID, int AUnits, const QString &ADescription);
+    void FeeChosen(int ARow);
+    void UpdateFeeButtons();
+    void StoreFees(int AParagraphID);
     void ExistingCategoryChosen();
     void NewCategoryChosen();
     void HideHint();

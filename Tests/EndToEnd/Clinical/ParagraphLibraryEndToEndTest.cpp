@@ -15,12 +15,16 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTest>
+#include <QTableWidget>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -151,6 +155,36 @@ TEST_F(ParagraphLibraryEndToEnd, ATherapistWhoAddsOnlyOwnParagraphsMakesThemPriv
     Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET PROVIDER_ID = 222 WHERE NAME = 'admin'"));
     EXPECT_EQ(VarToStr(Res->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ParagraphCategory"), {222})),
               QStringLiteral("Exercise=1\nEducation=2"));
+}
+
+TEST_F(ParagraphLibraryEndToEnd, TheFeeGridFollowsTheSettingAndStoresTheFeesWithTheParagraph)
+{
+    const int fee = Server.Scalar(QStringLiteral("SELECT FEE_ID FROM PARAGRAPH_FEE WHERE PARAGRAPH_ID = 1")).toInt();
+    ASSERT_GT(fee, 0);
+    bool enabledWithout = true;
+    WhenShown<TKalmoraParagraphDialogForm>([&](TKalmoraParagraphDialogForm *d) {
+        enabledWithout = d->grdFees->isEnabled() || d->btnAddFee->isEnabled();
+        d->btnCancel->click();
+    });
+    TKalmoraParagraphDialogForm first;
+    EXPECT_EQ(first.Execute(3, QString(), true), -1);
+    EXPECT_FALSE(enabledWithout);
+
+    Res->User()->Settings()->SetFeeAssociatedEnabled(true);
+    WhenShown<TKalmoraParagraphDialogForm>([&](TKalmoraParagraphDialogForm *d) {
+        d->btnAddFee->click();
+        auto *code = qobject_cast<QComboBox *>(d->grdFees->cellWidget(0, 0));
+        ASSERT_TRUE(code);
+        code->setCurrentIndex(code->findData(fee));
+        EXPECT_FALSE(d->grdFees->item(0, 1)->text().isEmpty()) << "the fee's description";
+        qobject_cast<QSpinBox *>(d->grdFees->cellWidget(0, 2))->setValue(2);
+        d->btnOK->click();
+    });
+    TKalmoraParagraphDialogForm second;
+    ASSERT_EQ(second.Execute(3, QString(), true), 3);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT FEE_ID || ':' || UNITS FROM PARAGRAPH_FEE WHERE PARAGRAPH_ID = 3"))
+                  .toString(),
+              QStringLiteral("%1:2").arg(fee));
 }
 
 TEST_F(ParagraphLibraryEndToEnd, InsertingReplacesTheSelectedWordAndAddsTheParagraphsFees)

@@ -221,6 +221,44 @@ TEST_F(ParagraphLibraryEndToEnd, InsertingReplacesTheSelectedWordAndAddsTheParag
                     .startsWith(QLatin1String("Home exercise program reviewed")));
 }
 
+TEST_F(ParagraphLibraryEndToEnd, SelectedNoteTextBecomesAParagraphAndDeletingTakesItAway)
+{
+    Res->User()->Settings()->SetFeeAssociatedEnabled(true);
+    const int fee = Server.Scalar(QStringLiteral("SELECT FEE_ID FROM PARAGRAPH_FEE WHERE PARAGRAPH_ID = 1")).toInt();
+    TKalmoraProgressNoteModuleForm *note = OpenNote(UnsignedNote);
+    ASSERT_TRUE(note);
+    QTextEdit *plan = note->Sections[3].Soap;
+    QTest::mouseClick(plan->viewport(), Qt::LeftButton, {}, QPoint(40, 8));
+    plan->selectAll();
+    WhenShown<TKalmoraParagraphDialogForm>([&](TKalmoraParagraphDialogForm *d) {
+        EXPECT_EQ(d->edtParagraph->toPlainText(), QStringLiteral("Progress to bridging."));
+        d->edtDescription->setText(QStringLiteral("Bridging"));
+        d->cbxCategory->SetAsInteger(1);
+        d->btnAddFee->click();
+        auto *code = qobject_cast<QComboBox *>(d->grdFees->cellWidget(0, 0));
+        code->setCurrentIndex(code->findData(fee));
+        d->btnOK->click();
+    });
+    ASSERT_TRUE(note->actNewParagraph->Execute());
+    QTreeWidgetItem *bridging = Row(note->grdCategory, QStringLiteral("Bridging"));
+    ASSERT_TRUE(bridging) << "the tree reloads";
+    const int id = Server.Scalar(QStringLiteral("SELECT ID FROM PARAGRAPH_DETAIL WHERE DESCRIPTION = 'Bridging'")).toInt();
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PROGRESSNOTE_SERVICE WHERE PROGRESSNOTE_ID = ? AND "
+                                           "FEE_ID = ?"),
+                            {UnsignedNote, fee})
+                  .toInt(),
+              1)
+        << "the new paragraph's fee goes to the note";
+
+    QApplication::setActiveWindow(note->window());
+    note->grdCategory->setFocus();
+    note->grdCategory->setCurrentItem(bridging);
+    ASSERT_TRUE(note->actDeleteParagraph->Execute());
+    EXPECT_FALSE(Row(note->grdCategory, QStringLiteral("Bridging")));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT DELETED FROM PARAGRAPH_DETAIL WHERE ID = ?"), {id}).toString(),
+              QStringLiteral("Y"));
+}
+
 TEST_F(ParagraphLibraryEndToEnd, MovingKeepsTheExpandedCategoriesAndTheMovedRowCurrent)
 {
     TKalmoraProgressNoteModuleForm *note = OpenNote(UnsignedNote);

@@ -247,6 +247,255 @@ TSOAReply SignProgressNote(TKalmoraServer &server, TCall &call)
     return Value(answer);
 }
 
+// ---------------------------------------------------------------------------
+// The paragraph library: categories and their paragraphs, shared (provider
+// below 1) or private to one provider, kept in the order the users set.
+
+// Rows a provider may see: shared ones and the provider's own.
+QString VisibleTo(const char *AAlias)
+{
+    return QStringLiteral("(COALESCE(%1.PROVIDER_ID, -1) < 1 OR %1.PROVIDER_ID = ?)").arg(QLatin1String(AAlias));
+}
+
+QString LiveRow(const char *AAlias)
+{
+    return QStringLiteral("COALESCE(%1.DELETED, 'N') <> 'Y'").arg(QLatin1String(AAlias));
+}
+
+QVariant ProviderOrNull(const QVariant &AValue)
+{
+    return VarToInt(AValue) > 0 ? QVariant(VarToInt(AValue)) : QVariant();
+}
+
+TSOAReply ParagraphQuery(TKalmoraServer &server, TCall &call, const char *AFunc, const QString &AParam,
+                         const QString &ASql, const QVariantList &ABinds)
+{
+    CheckParams(call, {AParam});
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        r.ResultStream = server.QueryStream(db, ASql, ABinds,
+                                            CatalogueFunctionFields(Documentation, QLatin1String(AFunc)),
+                                            call.DefinitionsOnly());
+    });
+    return r;
+}
+
+// "PARAGRAPH" ("ProviderID"): every category the provider may use with its
+// paragraphs; a category without paragraphs comes as one row without ID.
+TSOAReply Paragraphs(TKalmoraServer &server, TCall &call)
+{
+    const int provider = VarToInt(call.Param(QStringLiteral("ProviderID")));
+    return ParagraphQuery(
+        server, call, "PARAGRAPH", QStringLiteral("ProviderID"),
+        QStringLiteral("SELECT D.ID, C.ID AS CATEGORY_ID, D.DESCRIPTION, C.DESCRIPTION AS CATEGORY, C.PROVIDER_ID AS "
+                       "CATEGORY_PROVIDERID, D.PARAGRAPH_TEXT, D.PROVIDER_ID FROM PARAGRAPH_CATEGORY C LEFT JOIN "
+                       "PARAGRAPH_DETAIL D ON D.CATEGORY_ID = C.ID AND %1 AND %2 WHERE %3 AND %4 ORDER BY C.POSITION, "
+                       "C.ID, D.POSITION, D.ID")
+            .arg(LiveRow("D"), VisibleTo("D"), LiveRow("C"), VisibleTo("C")),
+        {provider, provider});
+}
+
+TSOAReply ParagraphDetail(TKalmoraServer &server, TCall &call)
+{
+    return ParagraphQuery(server, call, "PARAGRAPH_DETAIL", QStringLiteral("ParagraphID"),
+                          QStringLiteral("SELECT C.PROVIDER_ID AS CATEGORY_PROVIDERID, D.PROVIDER_ID AS "
+                                         "PARAGRAPH_PROVIDERID, D.CATEGORY_ID, C.DESCRIPTION AS CATEGORY_DESCRIPTION, "
+                                         "D.DESCRIPTION, D.PARAGRAPH_TEXT FROM PARAGRAPH_DETAIL D LEFT JOIN "
+                                         "PARAGRAPH_CATEGORY C ON C.ID = D.CATEGORY_ID WHERE D.ID = ? AND %1")
+                              .arg(LiveRow("D")),
+                          {VarToInt(call.Param(QStringLiteral("ParagraphID")))});
+}
+
+TSOAReply ParagraphCategoryDetail(TKalmoraServer &server, TCall &call)
+{
+    return ParagraphQuery(server, call, "PARAGRAPH_CATEGORY", QStringLiteral("CategoryID"),
+                          QStringLiteral("SELECT C.DESCRIPTION, C.PROVIDER_ID FROM PARAGRAPH_CATEGORY C WHERE C.ID = ? "
+                                         "AND %1")
+                              .arg(LiveRow("C")),
+                          {VarToInt(call.Param(QStringLiteral("CategoryID")))});
+}
+
+TSOAReply ParagraphFees(TKalmoraServer &server, TCall &call)
+{
+    return ParagraphQuery(server, call, "PARAGRAPH_FEE", QStringLiteral("ParagraphID"),
+                          QStringLiteral("SELECT P.ID, P.PARAGRAPH_ID, P.FEE_ID, P.UNITS, F.DESCRIPTION FROM "
+                                         "PARAGRAPH_FEE P LEFT JOIN FEE F ON F.ID = P.FEE_ID WHERE P.PARAGRAPH_ID = ? "
+                                         "ORDER BY P.ID"),
+                          {VarToInt(call.Param(QStringLiteral("ParagraphID")))});
+}
+
+int NextID(QSqlDatabase &db, const char *ATable)
+{
+    return SQLScalar(db, QStringLiteral("SELECT COALESCE(MAX(ID), 0) + 1 FROM %1").arg(QLatin1String(ATable))).toInt();
+}
+
+// The category a paragraph goes into: the one chosen, or a new one (ID -1)
+// placed last; 0 when the chosen one is gone or the new one has no name.
+int ParagraphCategoryFor(QSqlDatabase &db, int ACategory, const QString &AText, const QVariant &AProvider)
+{
+    if (ACategory > 0)
+        return SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM PARAGRAPH_CATEGORY C WHERE C.ID = ? AND %1")
+                                 .arg(LiveRow("C")),
+                         {ACategory})
+                           .toInt()
+                       > 0
+                   ? ACategory
+                   : 0;
+    if (AText.trimmed().isEmpty())
+        return 0;
+    const int id = NextID(db, "PARAGRAPH_CATEGORY");
+    SQLExec(db, QStringLiteral("INSERT INTO PARAGRAPH_CATEGORY (ID, DESCRIPTION, PROVIDER_ID, POSITION, DELETED) VALUES "
+                               "(?, ?, ?, ?, 'N')"),
+            {id, AText.trimmed().left(128), ProviderOrNull(AProvider), id});
+    return id;
+}
+
+// "CreateParagraph" (category provider, paragraph provider, category, category
+// text, description, text) and "UpdateParagraph" (paragraph first): the
+// paragraph's ID, 0 when it cannot be stored.
+int StoreParagraph(TKalmoraServer &server, TCall &call, int AParagraph, int AFirst)
+{
+    server.CheckWriteRight(call.Session, QStringLiteral("PARAGRAPH_DETAIL"), AParagraph > 0 ? 2 : 1);
+    const QString description = VarToStr(call.Arg(AFirst + 4)).trimmed().left(128);
+    if (description.isEmpty())
+        return 0;
+    int answer = 0;
+    server.Run([&](QSqlDatabase &db) {
+        const int category = ParagraphCategoryFor(db, VarToInt(call.Arg(AFirst + 2)), VarToStr(call.Arg(AFirst + 3)),
+                                                  call.Arg(AFirst));
+        if (category <= 0)
+            return;
+        const QVariantList values{category, description, VarToStr(call.Arg(AFirst + 5)),
+                                  ProviderOrNull(call.Arg(AFirst + 1))};
+        if (AParagraph > 0) {
+            QSqlQuery q = SQLExec(db, QStringLiteral("UPDATE PARAGRAPH_DETAIL SET CATEGORY_ID = ?, DESCRIPTION = ?, "
+                                                     "PARAGRAPH_TEXT = ?, PROVIDER_ID = ? WHERE ID = ? AND %1")
+                                          .arg(LiveRow("PARAGRAPH_DETAIL")),
+                                  values + QVariantList{AParagraph});
+            answer = q.numRowsAffected() > 0 ? AParagraph : 0;
+            return;
+        }
+        answer = NextID(db, "PARAGRAPH_DETAIL");
+        SQLExec(db, QStringLiteral("INSERT INTO PARAGRAPH_DETAIL (CATEGORY_ID, DESCRIPTION, PARAGRAPH_TEXT, PROVIDER_ID, "
+                                   "ID, POSITION, DELETED) VALUES (?, ?, ?, ?, ?, ?, 'N')"),
+                values + QVariantList{answer, answer});
+    });
+    return answer;
+}
+
+TSOAReply CreateParagraph(TKalmoraServer &server, TCall &call)
+{
+    return Value(StoreParagraph(server, call, 0, 0));
+}
+
+TSOAReply UpdateParagraph(TKalmoraServer &server, TCall &call)
+{
+    const int paragraph = VarToInt(call.Arg(0));
+    return Value(paragraph > 0 ? StoreParagraph(server, call, paragraph, 1) : 0);
+}
+
+// "UpdateParagraphCategory" (category, description, provider): the
+// category's ID, 0 when it is gone or the description is empty.
+TSOAReply UpdateParagraphCategory(TKalmoraServer &server, TCall &call)
+{
+    server.CheckWriteRight(call.Session, QStringLiteral("PARAGRAPH_CATEGORY"), 2);
+    const int category = VarToInt(call.Arg(0));
+    const QString description = VarToStr(call.Arg(1)).trimmed().left(128);
+    if (description.isEmpty())
+        return Value(0);
+    int changed = 0;
+    server.Run([&](QSqlDatabase &db) {
+        changed = SQLExec(db, QStringLiteral("UPDATE PARAGRAPH_CATEGORY SET DESCRIPTION = ?, PROVIDER_ID = ? WHERE ID = ? "
+                                             "AND %1")
+                                  .arg(LiveRow("PARAGRAPH_CATEGORY")),
+                          {description, ProviderOrNull(call.Arg(2)), category})
+                      .numRowsAffected();
+    });
+    return Value(changed > 0 ? category : 0);
+}
+
+// Two rows of a table trade places: 0 on success, -1 when one is missing.
+TSOAReply SwitchPositions(TKalmoraServer &server, TCall &call, const QString &ATable)
+{
+    server.CheckWriteRight(call.Session, ATable, 2);
+    const int first = VarToInt(call.Arg(0)), second = VarToInt(call.Arg(1));
+    int answer = -1;
+    server.Run([&](QSqlDatabase &db) {
+        const QString position = QStringLiteral("SELECT COALESCE(POSITION, ID) FROM %1 WHERE ID = ?").arg(ATable);
+        const QVariant a = SQLScalar(db, position, {first}), b = SQLScalar(db, position, {second});
+        if (first == second || !a.isValid() || a.isNull() || !b.isValid() || b.isNull())
+            return;
+        const QString set = QStringLiteral("UPDATE %1 SET POSITION = ? WHERE ID = ?").arg(ATable);
+        SQLExec(db, set, {b, first});
+        SQLExec(db, set, {a, second});
+        answer = 0;
+    });
+    return Value(answer);
+}
+
+TSOAReply SwitchParagraphPosition(TKalmoraServer &server, TCall &call)
+{
+    return SwitchPositions(server, call, QStringLiteral("PARAGRAPH_DETAIL"));
+}
+
+TSOAReply SwitchCategoryPosition(TKalmoraServer &server, TCall &call)
+{
+    return SwitchPositions(server, call, QStringLiteral("PARAGRAPH_CATEGORY"));
+}
+
+// "CreateNoteFee" (note, paragraph, "Y"): the paragraph's text to insert;
+// with "Y" and a live note, the paragraph's fees become services of the note.
+TSOAReply CreateNoteFee(TKalmoraServer &server, TCall &call)
+{
+    const int note = VarToInt(call.Arg(0));
+    const int paragraph = VarToInt(call.Arg(1));
+    const bool addFees = VarToStr(call.Arg(2)).trimmed().toUpper() == QLatin1String("Y");
+    QString text;
+    bool fees = false, live = false;
+    server.Run([&](QSqlDatabase &db) {
+        text = SQLScalar(db, QStringLiteral("SELECT PARAGRAPH_TEXT FROM PARAGRAPH_DETAIL D WHERE D.ID = ? AND %1")
+                                 .arg(LiveRow("D")),
+                         {paragraph})
+                   .toString();
+        fees = SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM PARAGRAPH_FEE WHERE PARAGRAPH_ID = ? AND FEE_ID > 0"),
+                         {paragraph})
+                   .toInt()
+               > 0;
+        live = SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM PROGRESS_NOTE N WHERE N.ID = ? AND %1")
+                                 .arg(QLatin1String(LiveNote)),
+                         {note})
+                   .toInt()
+               > 0;
+    });
+    if (!addFees || !fees || !live)
+        return Value(text);
+    server.CheckWriteRight(call.Session, QStringLiteral("PROGRESS_NOTE"), 2);
+    server.Run([&](QSqlDatabase &db) {
+        SQLExec(db, QStringLiteral("INSERT INTO PROGRESSNOTE_SERVICE (ID, PROGRESSNOTE_ID, FEE_ID, UNITS, DURATION) SELECT "
+                                   "? + ROW_NUMBER() OVER (ORDER BY P.ID) - 1, ?, P.FEE_ID, COALESCE(P.UNITS, 1), "
+                                   "F.DURATION FROM PARAGRAPH_FEE P LEFT JOIN FEE F ON F.ID = P.FEE_ID WHERE "
+                                   "P.PARAGRAPH_ID = ? AND P.FEE_ID > 0"),
+                {NextID(db, "PROGRESSNOTE_SERVICE"), note, paragraph});
+    });
+    return Value(text);
+}
+
+// "ParagraphCategory" (provider): "description=ID" lines of the categories
+// the provider may use, in the library's order.
+TSOAReply ParagraphCategoryLookup(TKalmoraServer &server, TCall &call)
+{
+    QStringList lines;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT C.DESCRIPTION, C.ID FROM PARAGRAPH_CATEGORY C WHERE %1 AND %2 "
+                                                 "ORDER BY C.POSITION, C.ID")
+                                      .arg(LiveRow("C"), VisibleTo("C")),
+                              {VarToInt(call.Arg(0))});
+        while (q.next())
+            lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
+    });
+    return Value(lines.join(QLatin1Char('\n')));
+}
+
 void CreateSchema(TKalmoraServer &server)
 {
     server.Run([](QSqlDatabase &db) {
@@ -258,6 +507,18 @@ void CreateSchema(TKalmoraServer &server)
                      {"SUPERVISOR_SIGN_TIMESTAMP", "DATETIME"},
                      {"CREATE_STAMP", "DATETIME"},
                      {"DELETED", "VARCHAR(1) DEFAULT 'N'"}});
+        EnsureTable(db, QStringLiteral("PARAGRAPH_CATEGORY"),
+                    {{"DESCRIPTION", "VARCHAR(128)"}, {"PROVIDER_ID", "INTEGER"}, {"POSITION", "INTEGER"},
+                     {"DELETED", "VARCHAR(1)"}});
+        EnsureTable(db, QStringLiteral("PARAGRAPH_DETAIL"),
+                    {{"CATEGORY_ID", "INTEGER"},
+                     {"DESCRIPTION", "VARCHAR(128)"},
+                     {"PARAGRAPH_TEXT", "TEXT"},
+                     {"PROVIDER_ID", "INTEGER"},
+                     {"POSITION", "INTEGER"},
+                     {"DELETED", "VARCHAR(1)"}});
+        EnsureTable(db, QStringLiteral("PARAGRAPH_FEE"),
+                    {{"PARAGRAPH_ID", "INTEGER"}, {"FEE_ID", "INTEGER"}, {"UNITS", "INTEGER"}});
         // The sign-in reads the fee recognition the documentation settings
         // write under another name: the two columns move together.
         const QStringList columns = TKalmoraServer::TableColumns(db, QStringLiteral("USER_SETTINGS"));
@@ -283,7 +544,37 @@ void Register(TKalmoraServer &server)
                                  {Lookup, "ProgressNoteExists", ProgressNoteExists},
                                  {Lookup, "AppointmentLength", AppointmentLength},
                                  {Lookup, "NextProgressNote", NextProgressNote},
+                                 {Documentation, "PARAGRAPH", Paragraphs},
+                                 {Documentation, "PARAGRAPH_DETAIL", ParagraphDetail},
+                                 {Documentation, "PARAGRAPH_CATEGORY", ParagraphCategoryDetail},
+                                 {Documentation, "PARAGRAPH_FEE", ParagraphFees},
+                                 {Documentation, "CreateParagraph", CreateParagraph},
+                                 {Documentation, "UpdateParagraph", UpdateParagraph},
+                                 {Documentation, "UpdateParagraphCategory", UpdateParagraphCategory},
+                                 {Documentation, "SwitchParagraphPosition", SwitchParagraphPosition},
+                                 {Documentation, "SwitchCategoryPosition", SwitchCategoryPosition},
+                                 {Documentation, "CreateNoteFee", CreateNoteFee},
+                                 {Lookup, "ParagraphCategory", ParagraphCategoryLookup},
                              });
+}
+
+// The paragraph library: two shared categories and one of the demo
+// provider's own; the home programme carries a fee.
+void LoadParagraphDemo(TKalmoraServer &server)
+{
+    if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PARAGRAPH_CATEGORY")).toInt() > 0)
+        return;
+    server.Exec(QStringLiteral("INSERT INTO PARAGRAPH_CATEGORY (ID, DESCRIPTION, PROVIDER_ID, POSITION, DELETED) VALUES "
+                               "(1, 'Exercise', NULL, 1, 'N'), (2, 'Education', NULL, 2, 'N'), (3, 'My phrases', 221, 3, "
+                               "'N')"));
+    server.Exec(QStringLiteral(
+        "INSERT INTO PARAGRAPH_DETAIL (ID, CATEGORY_ID, DESCRIPTION, PARAGRAPH_TEXT, PROVIDER_ID, POSITION, DELETED) VALUES "
+        "(1, 1, 'Home exercise program', 'Home exercise program reviewed and updated; client demonstrated correct "
+        "technique.', NULL, 1, 'N'), (2, 1, 'Core stability', 'Core stability exercises performed with good control.', "
+        "NULL, 2, 'N'), (3, 2, 'Posture advice', 'Educated client on sitting posture and workstation set-up.', NULL, 3, "
+        "'N'), (4, 3, 'Tolerated well', 'Client tolerated treatment well with no adverse reaction.', 221, 4, 'N')"));
+    server.Exec(QStringLiteral("INSERT INTO PARAGRAPH_FEE (ID, PARAGRAPH_ID, FEE_ID, UNITS) SELECT 1, 1, MIN(ID), 1 FROM "
+                               "FEE WHERE COALESCE(IS_PACKAGE, 'N') <> 'Y' HAVING MIN(ID) IS NOT NULL"));
 }
 
 // Paul Anderson's low back pain: three notes on consecutive days around the
@@ -291,6 +582,7 @@ void Register(TKalmoraServer &server)
 // last written before plain-text copies were kept.
 void LoadDemo(TKalmoraServer &server)
 {
+    LoadParagraphDemo(server);
     if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PROGRESS_NOTE WHERE ID BETWEEN 901 AND 903")).toInt() > 0)
         return;
     // The demo practice keeps its clinical records here.

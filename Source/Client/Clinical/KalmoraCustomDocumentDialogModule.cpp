@@ -170,7 +170,32 @@ void TKalmoraCustomDocumentDialogModuleForm::BuildProgressNotesPage()
     titles->addWidget(Caption(tshProgressNotes, QStringLiteral(" Treatment note Report Title"), edtTreatmentNoteTitle), 1,
                       0);
     titles->addWidget(edtTreatmentNoteTitle, 1, 1);
+    BuildProgressNoteChoices(titles);
     page->addStretch(1);
+}
+
+void TKalmoraCustomDocumentDialogModuleForm::BuildProgressNoteChoices(QGridLayout *AGrid)
+{
+    using namespace KalmoraCustomDocumentDialogModuleLocal;
+    edtPreviousNotes = Edit<TKSpinEdit>(tshProgressNotes, dsUserSettings, "edtPreviousNotes", "SHOW_LASTPROGRESSNOTE_NUMBER");
+    auto *previous = new QHBoxLayout;
+    previous->addWidget(edtPreviousNotes);
+    previous->addWidget(new QLabel(QStringLiteral("to be seen in bring-forward on SOAP note."), tshProgressNotes), 1);
+    AGrid->addWidget(Caption(tshProgressNotes, QStringLiteral(" # of previous notes"), edtPreviousNotes), 2, 0);
+    AGrid->addLayout(previous, 2, 1);
+    cbxReportStyle = Edit<TKComboBox>(tshProgressNotes, dsGlobalSettings, "cbxReportStyle", "PROGRESSNOTE_REPORT_STYLE");
+    cbxReportStyle->SetItems(QStringList{QStringLiteral("Progress Note Report=0"), QStringLiteral("Treatment Note Report=1")});
+    cbxTimeInOut = Edit<TKComboBox>(tshProgressNotes, dsUserSettings, "cbxTimeInOut", "PROGRESSNOTE_TIMEINOUT_OPTION");
+    cbxTimeInOut->SetItems(QStringList{QStringLiteral("None=N"), QStringLiteral("Check In/Check Out=C"),
+                                       QStringLiteral("Scheduled Time=S")});
+    const std::pair<const char *, TKComboBox *> choices[] = {{" Daily note Report Style", cbxReportStyle},
+                                                             {" Auto time in/out based on", cbxTimeInOut}};
+    int row = 3;
+    for (const auto &[caption, box] : choices) {
+        box->SetStyle(kbsDropdownList);
+        AGrid->addWidget(Caption(tshProgressNotes, QString::fromLatin1(caption), box), row, 0);
+        AGrid->addWidget(box, row++, 1);
+    }
 }
 
 void TKalmoraCustomDocumentDialogModuleForm::UpdateSample()

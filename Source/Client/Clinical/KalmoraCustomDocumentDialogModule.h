@@ -26,6 +26,9 @@ public:
     QLabel *lblSampleText = nullptr;
     TKTextEdit *edtProgressNoteTitle = nullptr;
     TKTextEdit *edtTreatmentNoteTitle = nullptr;
+    TKSpinEdit *edtPreviousNotes = nullptr;
+    TKComboBox *cbxReportStyle = nullptr;
+    TKComboBox *cbxTimeInOut = nullptr;
 
     // The sample text in the chosen font; a size that is no number shows 10.
     void UpdateSample();
@@ -36,6 +39,7 @@ protected:
 private:
     void BuildGeneralPage();
     void BuildProgressNotesPage();
+    void BuildProgressNoteChoices(class QGridLayout *AGrid);
 };
 
 class TKalmoraCustomDocumentDialogModule : public TKalmoraDialogModule

@@ -282,7 +282,10 @@ void TKalmoraProgressNoteModuleForm::BuildPages(QWidget *AParent, QVBoxLayout *A
     using namespace KalmoraProgressNoteModuleLocal;
     pgcSOAP = new QTabWidget(AParent);
     pgcSOAP->setObjectName(QStringLiteral("pgcSOAP"));
-    ARoot->addWidget(pgcSOAP, 1);
+    auto *body = new QHBoxLayout;
+    ARoot->addLayout(body, 1);
+    body->addWidget(pgcSOAP, 1);
+    BuildParagraphPane(AParent, body);
     tshSOAP = new QWidget(pgcSOAP);
     tshSOAP->setObjectName(QStringLiteral("tshSOAP"));
     auto *soap = new QVBoxLayout(tshSOAP);
@@ -336,6 +339,7 @@ void TKalmoraProgressNoteModuleForm::BuildActions()
     actUnlock->OnExecute = [this](TCustomAction *) { UnlockNote(); };
     actPrint = add("actPrint", "Print progress note");
     actPrint->SetEnabled(false);
+    BuildParagraphActions();
 }
 
 // ---------------------------------------------------------------------------
@@ -414,6 +418,7 @@ void TKalmoraProgressNoteModuleForm::KCustomModuleFormViewActivate(QObject *Send
     if (!opened)
         return;
     FLoadedNoteID = note;
+    LoadParagraphs();
     UpdateStatusControls();
     ShowAppointmentLength();
     if (Sections[0].Soap->isVisible() && !Sections[0].Soap->isReadOnly())

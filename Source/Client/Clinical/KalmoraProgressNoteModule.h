@@ -11,6 +11,9 @@
 #include <QStringList>
 
 class QLabel;
+class QPlainTextEdit;
+class QTreeWidget;
+class QTreeWidgetItem;
 class QTextEdit;
 class QWidget;
 class TDataSet;
@@ -74,6 +77,10 @@ public:
     QTabWidget *pgcSOAP = nullptr;
     QWidget *tshSOAP = nullptr;
     TSection Sections[4];
+    // The paragraph library: categories with their paragraphs, and the
+    // chosen paragraph's text.
+    QTreeWidget *grdCategory = nullptr;
+    QPlainTextEdit *memPreview = nullptr;
 
     TCustomAction *actPrevious = nullptr;
     TCustomAction *actToday = nullptr;
@@ -83,6 +90,12 @@ public:
     TCustomAction *actUnlock = nullptr;
     // The note's print action; its printing comes with the print screens.
     TCustomAction *actPrint = nullptr;
+    TCustomAction *actInsertParagraph = nullptr;
+    TCustomAction *actNewParagraph = nullptr;
+    TCustomAction *actEditParagraph = nullptr;
+    TCustomAction *actDeleteParagraph = nullptr;
+    TCustomAction *actMoveParagraphUp = nullptr;
+    TCustomAction *actMoveParagraphDown = nullptr;
 
     QStringList FExpandCategories;
     bool FEditorUpdating = false;
@@ -121,6 +134,16 @@ public:
     void SaveNote();
     void DeleteNote();
     void UnlockNote();
+    // The paragraph library (tree rows: categories, tag 0, with paragraph
+    // children, tag 1; each row's ID in its data).
+    void LoadParagraphs();
+    void ShowParagraphPreview();
+    void InsertParagraph();
+    void ParagraphFromSelection();
+    void EditParagraph();
+    void DeleteParagraph();
+    // -1 up, 1 down among the row's siblings.
+    void MoveParagraph(int ADirection);
     // The push message of a lock that changed hands.
     void ProcessUpdateMessage(int AProcessID, int ARecordID);
 
@@ -136,6 +159,11 @@ private:
     void BuildPages(QWidget *AParent, class QVBoxLayout *ARoot);
     void BuildSectionParts(TSection &ASection, QWidget *AParent, class QVBoxLayout *ALayout, bool ASoap);
     void BuildActions();
+    void BuildParagraphPane(QWidget *AParent, class QHBoxLayout *ABody);
+    void BuildParagraphActions();
+    bool ParagraphTreeActive() const;
+    QTreeWidgetItem *ParagraphSibling(int ADirection) const;
+    void SelectParagraphRow(int ATag, int AID);
     void LoadLists();
     bool OpenNote();
     void ShowNoteCaption(TDataSet *ANote);

@@ -459,6 +459,12 @@ TEST_F(ProgressNoteEndToEnd, TheDocumentationSettingsSaveBothRecordsAndKeepEmpty
     dialog.UpdateSample();
     EXPECT_EQ(dialog.lblSampleText->font().pointSize(), 10);
     dialog.edtFontSize->SetAsValue(QStringLiteral("10"));
+    dialog.cbxReportStyle->SetItemIndex(1);
+    dialog.dsGlobalSettings->NotifyChange(dialog.cbxReportStyle, QStringLiteral("PROGRESSNOTE_REPORT_STYLE"),
+                                          QStringLiteral("1"));
+    dialog.cbxTimeInOut->SetItemIndex(2);
+    dialog.dsUserSettings->NotifyChange(dialog.cbxTimeInOut, QStringLiteral("PROGRESSNOTE_TIMEINOUT_OPTION"),
+                                        QStringLiteral("S"));
 
     dialog.show();
     dialog.btnOK->click();
@@ -470,6 +476,11 @@ TEST_F(ProgressNoteEndToEnd, TheDocumentationSettingsSaveBothRecordsAndKeepEmpty
                   .toString(),
               QStringLiteral("Y"));
     EXPECT_TRUE(Server.Scalar(QStringLiteral("SELECT PROGRESSNOTE_REPORT_TITLE FROM KALMORA WHERE ID = 1")).isNull());
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT PROGRESSNOTE_REPORT_STYLE FROM KALMORA WHERE ID = 1")).toInt(), 1);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT PROGRESSNOTE_TIMEINOUT_OPTION FROM USER_SETTINGS WHERE USERID = "
+                                           "(SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin')"))
+                  .toString(),
+              QStringLiteral("S"));
     // The sign-in's settings read the fee recognition back.
     Res->LoadSettings();
     ASSERT_NE(Res->User()->Settings(), nullptr);

@@ -19,6 +19,8 @@
 #include "Accounts/KalmoraSubmissionNoteDialog.h"
 #include "Accounts/KalmoraTransferCommentDialog.h"
 #include "Accounts/KalmoraTransferPaymentDialog.h"
+#include "Clinical/KalmoraParagraphCategoryDialog.h"
+#include "Clinical/KalmoraParagraphDialog.h"
 #include "Practice/KalmoraContactLogListModule.h"
 #include "Practice/KalmoraContactStorageDialog.h"
 #include "Practice/KalmoraDiagnosisListModule.h"
@@ -115,6 +117,8 @@ inline std::vector<TLayoutDialogEntry> LayoutDialogs()
         {"TKalmoraNewTreatmentDialogForm", [] { return new TKalmoraNewTreatmentDialogForm(); }},
         {"TKalmoraNewTreatmentPlanAndScheduleDialogForm", [] { return new TKalmoraNewTreatmentPlanAndScheduleDialogForm(); }},
         {"TKalmoraNewTreatmentSplittingDialogForm", [] { return new TKalmoraNewTreatmentSplittingDialogForm(); }},
+        {"TKalmoraParagraphCategoryDialogForm", [] { return new TKalmoraParagraphCategoryDialogForm(); }},
+        {"TKalmoraParagraphDialogForm", [] { return new TKalmoraParagraphDialogForm(); }},
         {"TKalmoraPaymentDialogForm", [] { return new TKalmoraPaymentDialogForm(); }},
         {"TKalmoraPayorCriteriaDialogForm", [] { return new TKalmoraPayorCriteriaDialogForm(); }},
         {"TKalmoraProduceInvoiceDialogForm", [] { return new TKalmoraProduceInvoiceDialogForm(); }},

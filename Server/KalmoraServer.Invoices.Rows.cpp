@@ -236,12 +236,27 @@ TSOAReply SubmissionRows(TKalmoraServer &server, TCall &call)
     return Answer(QStringLiteral("HCFAeBill"), rows);
 }
 
-// "I837PClearingHouse" (InvoiceQueueID, BatchID): the practice has no
-// clearing house for claim files.
-TSOAReply ClearingHouse(TKalmoraServer &, TCall &call)
+// "I837PClearingHouse" (InvoiceQueueID, BatchID): the clearing houses of the
+// payors billed by the batch's invoices (or the queue's), once each; a payor
+// without one answers a row with CLEARINGHOUSE_ID 0, so a batch that mixes
+// them is not sent.
+TSOAReply ClearingHouse(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {"InvoiceQueueID", "BatchID"});
-    return Answer(QStringLiteral("I837PClearingHouse"), {});
+    const int batch = call.Param(QStringLiteral("BatchID")).toInt();
+    QList<TRow> rows;
+    server.Run([&](QSqlDatabase &db) {
+        const QString invoices = batch > 0 ? QStringLiteral("V.BATCH_ID = %1").arg(batch)
+                                           : QStringLiteral("V.INVOICE_NO IN (%1)").arg(InList(Numbers(db, call, QString())));
+        rows = Rows(db, QStringLiteral("SELECT DISTINCT COALESCE(H.ID, 0) AS CLEARINGHOUSE_ID, H.DESCRIPTION AS "
+                                       "CLEARINGHOUSE_DESCRIPTION, H.SFTP_ADDRESS, H.SFTP_PORT, H.SFTP_USERNAME, "
+                                       "H.SFTP_PASSWORD, H.SFTP_UPLOADFOLDER, H.SFTP_FILEEXT, H.SFTP_DOWNLOADFOLDER FROM "
+                                       "INVOICE V LEFT JOIN PAYOR P ON P.ID = V.PARTY_ID LEFT JOIN CLEARING_HOUSE H ON "
+                                       "H.ID = P.CLEARINGHOUSE_ID AND COALESCE(H.DELETED, 'N') <> 'Y' WHERE %1 AND "
+                                       "COALESCE(V.DELETED, 'N') <> 'Y' ORDER BY 1")
+                              .arg(invoices));
+    });
+    return Answer(QStringLiteral("I837PClearingHouse"), rows);
 }
 
 } // namespace KalmoraServerInvoiceRowsArea

@@ -320,6 +320,19 @@ void LoadOutputDemo(QSqlDatabase &db)
 // A payor and services on two demo incidents: Diego Castillo's knee is
 // billed 80 % to his insurer, Yusuf Ibrahim pays his elbow himself. None of
 // it is invoiced yet.
+// The demo clearing house takes claim files over SFTP (the address leads
+// nowhere); the eligibility demo adds its envelope codes to the same row.
+void LoadClearingHouseDemo(QSqlDatabase &db)
+{
+    SQLExec(db, QStringLiteral("INSERT INTO CLEARING_HOUSE (INVOICESETTING_ID, DESCRIPTION, DELETED) SELECT 8, 'Prairie "
+                               "Claims Exchange', 'N' WHERE NOT EXISTS (SELECT 1 FROM CLEARING_HOUSE WHERE DESCRIPTION = "
+                               "'Prairie Claims Exchange')"));
+    SQLExec(db, QStringLiteral("UPDATE CLEARING_HOUSE SET SFTP_ADDRESS = 'sftp.prairie-claims.invalid', SFTP_PORT = 22, "
+                               "SFTP_USERNAME = 'kalmorademo', SFTP_UPLOADFOLDER = '/inbound/837', SFTP_FILEEXT = '.837', "
+                               "SFTP_DOWNLOADFOLDER = '/outbound' WHERE DESCRIPTION = 'Prairie Claims Exchange' AND "
+                               "COALESCE(SFTP_ADDRESS, '') = ''"));
+}
+
 void LoadDemo(TKalmoraServer &server)
 {
     server.Run([](QSqlDatabase &db) {
@@ -367,6 +380,7 @@ void LoadDemo(TKalmoraServer &server)
                         {fee++, s.ID, s.Client, (amount - payor).ToString()});
             }
             LoadOutputDemo(db);
+            LoadClearingHouseDemo(db);
         } catch (...) {
             db.rollback();
             throw;

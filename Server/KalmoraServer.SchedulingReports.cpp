@@ -15,6 +15,8 @@
 
 #include <QSqlQuery>
 
+#include <functional>
+
 namespace KalmoraServerSchedulingReportsArea {
 
 using TCall = TKalmoraServer::TCall;
@@ -35,6 +37,8 @@ struct TOptions
 {
     QString Since, LastVisit;
     bool Scheduler = false, NoHistory = false;
+    // The detail lines the main query fills; the export never asks for them.
+    bool Notes = false, Physician = false, Diagnoses = false;
     int Provider = -1, ProviderKind = 1, Division = -1, Location = -1;
 };
 
@@ -53,13 +57,21 @@ int Id(const TCall &call, const QString &AName)
     return call.HasParam(AName) ? VarToInt(call.Param(AName)) : -1;
 }
 
+bool Flag(const TCall &call, const QString &AName)
+{
+    return call.HasParam(AName) && VarToStr(call.Param(AName)).toUpper() == QLatin1String("Y");
+}
+
 TOptions ReadOptions(TKalmoraServer &server, const TCall &call)
 {
     TOptions o;
     o.Since = Day(call, QStringLiteral("SinceDate"));
     o.LastVisit = Day(call, QStringLiteral("LastVisitDate"));
     o.Scheduler = Id(call, QStringLiteral("ReportType")) == 2;
-    o.NoHistory = VarToStr(call.Param(QStringLiteral("IncludeNoServiceClients"))).toUpper() == QLatin1String("Y");
+    o.NoHistory = Flag(call, QStringLiteral("IncludeNoServiceClients"));
+    o.Notes = Flag(call, QStringLiteral("ShowClientNotes"));
+    o.Physician = Flag(call, QStringLiteral("ShowIncidentPhysician"));
+    o.Diagnoses = Flag(call, QStringLiteral("ShowDiagnosisInfo"));
     o.Provider = Id(call, QStringLiteral("ProviderID"));
     o.ProviderKind = Id(call, QStringLiteral("ProviderTypeID"));
     o.Division = Id(call, QStringLiteral("DivisionID"));
@@ -131,66 +143,104 @@ QString Name(const QString &AAlias)
         .arg(AAlias);
 }
 
-TSOAReply Run(TKalmoraServer &server, TCall &call, const QStringList &AParams, const QString &AColumns,
-              const QString &AOrder)
+TSOAReply Run(TKalmoraServer &server, TCall &call, const QStringList &AParams,
+              const std::function<QString(const TOptions &)> &AColumns, const QString &AOrder)
 {
     CheckParams(call, AParams);
     const TOptions options = ReadOptions(server, call);
     TSOAReply reply;
     server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(db, Select(options, AColumns, AOrder), {},
+        reply.ResultStream = server.QueryStream(db, Select(options, AColumns(options), AOrder), {},
                                                 CatalogueFunctionFields(Report, call.Request.Func), call.DefinitionsOnly());
     });
     return reply;
 }
 
-// The declared fields of the main query, in order; notes and codes are the
-// detail lines this server leaves empty.
-QString MainColumns()
+// The client's six newest notes, each with its date; empty without the
+// option.
+QStringList NoteColumns(const TOptions &o)
 {
-    QStringList blanks;
-    for (int i = 1; i <= 6; ++i)
-        blanks << QStringLiteral("NULL AS CLIENT_NOTES%1").arg(i);
-    for (int i = 1; i <= 6; ++i)
-        blanks << QStringLiteral("NULL AS NOTE_DATE%1").arg(i);
-    blanks << QStringLiteral("NULL AS DIAGNOSTIC_CODES") << QStringLiteral("NULL AS BODY_PARTS")
-           << QStringLiteral("NULL AS INJURY_CODES");
+    QStringList notes, dates;
+    for (int i = 1; i <= 6; ++i) {
+        const QString newest = QStringLiteral("FROM CONTACT_NOTES N WHERE N.CONTACT_ID = V.CID AND COALESCE(N.DELETED, "
+                                              "'N') <> 'Y' AND TRIM(COALESCE(N.NOTE, '')) <> '' ORDER BY N.NOTE_DATE "
+                                              "DESC, N.ID DESC LIMIT 1 OFFSET %1")
+                                   .arg(i - 1);
+        notes << (o.Notes ? QStringLiteral("COALESCE((SELECT N.NOTE %1), '')").arg(newest) : QStringLiteral("''"))
+                     + QStringLiteral(" AS CLIENT_NOTES%1").arg(i);
+        dates << (o.Notes ? QStringLiteral("(SELECT N.NOTE_DATE %1)").arg(newest) : QStringLiteral("NULL"))
+                     + QStringLiteral(" AS NOTE_DATE%1").arg(i);
+    }
+    return notes + dates;
+}
+
+// The diagnosis codes, body parts and injury codes of the client's incident,
+// in the incident's order; empty without the option.
+QStringList DiagnosisColumns(const TOptions &o)
+{
+    const QString list = QStringLiteral(
+        "COALESCE((SELECT GROUP_CONCAT(Z.ITEM, ', ') FROM (SELECT X.INCIDENT_ID AS INC, %1 AS ITEM FROM "
+        "INCIDENT_DIAGNOSIS X JOIN %2 T ON T.ID = X.%3 WHERE COALESCE(X.DELETED, 'N') <> 'Y' ORDER BY X.ORDINAL, X.ID) Z "
+        "WHERE Z.INC = V.INC), '')");
+    const auto column = [&](const char *AItem, const char *ATable, const char *AKey, const char *AName) {
+        return (o.Diagnoses ? list.arg(QLatin1String(AItem), QLatin1String(ATable), QLatin1String(AKey))
+                            : QStringLiteral("''"))
+               + QStringLiteral(" AS ") + QLatin1String(AName);
+    };
+    return {column("T.CODE", "DIAGNOSIS", "DIAGNOSIS_ID", "DIAGNOSTIC_CODES"),
+            column("T.DESCRIPTION", "BODYPART", "BODYPART_ID", "BODY_PARTS"),
+            column("T.CODE", "INJURY", "INJURY_ID", "INJURY_CODES")};
+}
+
+// The declared fields of the main query, in order; the incident physician's
+// lines are empty without the option.
+QString MainColumns(const TOptions &o)
+{
+    const auto physician = [&o](const QString &AValue, const char *AName) {
+        return (o.Physician ? QStringLiteral("COALESCE(%1, '')").arg(AValue) : QStringLiteral("''"))
+               + QStringLiteral(" AS ") + QLatin1String(AName);
+    };
+    const QStringList doctor{
+        physician(Name(QStringLiteral("DR")), "INCIDENT_PHYSICIAN"),
+        physician(QStringLiteral("DR.CREDENTIALS"), "PHYSICIAN_CREDENTIALS"),
+        physician(QStringLiteral("DR.STREET"), "PHYSICIAN_STREET"),
+        physician(QStringLiteral("DR.CITY"), "PHYSICIAN_CITY"),
+        physician(QStringLiteral("(SELECT RG.CODE FROM REGIONS RG WHERE RG.ID = DR.REGION_ID)"), "PHYSICIAN_REGION"),
+        physician(QStringLiteral("DR.POSTAL_CODE"), "PHYSICIAN_POSTALCODE"),
+        physician(QStringLiteral("DR.WORK_PHONE"), "PHYSICIAN_PHONE")};
     return QStringLiteral(
                "V.CID AS CLIENT_ID, %1 AS CLIENT_NAME, CL.BIRTH_DATE, I.ID AS INCIDENT_ID, I.DESCRIPTION AS "
-               "INCIDENT_DESC, %2 AS INCIDENT_PHYSICIAN, DR.CREDENTIALS AS PHYSICIAN_CREDENTIALS, DR.STREET AS "
-               "PHYSICIAN_STREET, DR.CITY AS PHYSICIAN_CITY, (SELECT RG.CODE FROM REGIONS RG WHERE RG.ID = "
-               "DR.REGION_ID) AS PHYSICIAN_REGION, DR.POSTAL_CODE AS PHYSICIAN_POSTALCODE, DR.WORK_PHONE AS "
-               "PHYSICIAN_PHONE, %3 AS MANAGING_PROVIDER, %4 AS LAST_PROVIDER, C.HOME_PHONE AS CLIENT_PHONE, "
+               "INCIDENT_DESC, %2, %3 AS MANAGING_PROVIDER, %4 AS LAST_PROVIDER, C.HOME_PHONE AS CLIENT_PHONE, "
                "C.HOME_EMAIL, C.WORK_EMAIL, V.LAST_DAY AS LAST_ATTENDED, V.STATUSES AS LAST_STATUS, V.D_ATTEND AS "
                "DAYS_ATTEND, V.D_NOSHOW AS DAYS_NOSHOW, V.D_CANCEL AS DAYS_CANCEL, COALESCE(V.CHARGES, 0) AS "
                "TOTAL_CHARGE, %5")
-        .arg(Name(QStringLiteral("C")), Name(QStringLiteral("DR")), Name(QStringLiteral("MP")),
-             Name(QStringLiteral("LP")), blanks.join(QStringLiteral(", ")));
+        .arg(Name(QStringLiteral("C")), doctor.join(QStringLiteral(", ")), Name(QStringLiteral("MP")),
+             Name(QStringLiteral("LP")), (NoteColumns(o) + DiagnosisColumns(o)).join(QStringLiteral(", ")));
 }
 
 TSOAReply ByClientName(TKalmoraServer &server, TCall &call)
 {
-    return Run(server, call, ExportParams + QStringList{QStringLiteral("ShowEmails")}, MainColumns(),
+    return Run(server, call, ExportParams + QStringList{QStringLiteral("ShowEmails")}, MainColumns,
                QStringLiteral("2 COLLATE NOCASE, 1"));
 }
 
 TSOAReply ByLastAttended(TKalmoraServer &server, TCall &call)
 {
-    return Run(server, call, ExportParams + QStringList{QStringLiteral("ShowEmails")}, MainColumns(),
+    return Run(server, call, ExportParams + QStringList{QStringLiteral("ShowEmails")}, MainColumns,
                QStringLiteral("V.LAST_DAY, 2 COLLATE NOCASE"));
 }
 
 TSOAReply Export(TKalmoraServer &server, TCall &call)
 {
-    return Run(server, call, ExportParams,
-               QStringLiteral("C.SALUTATION, C.FIRST_NAME, C.LAST_NAME, CL.BIRTH_DATE, C.HOME_PHONE, C.WORK_PHONE, "
+    return Run(server, call, ExportParams, [](const TOptions &) {
+        return QStringLiteral("C.SALUTATION, C.FIRST_NAME, C.LAST_NAME, CL.BIRTH_DATE, C.HOME_PHONE, C.WORK_PHONE, "
                               "C.STREET, C.CITY, (SELECT RG.CODE FROM REGIONS RG WHERE RG.ID = C.REGION_ID) AS REGION, "
                               "C.COUNTRY_ID, C.POSTAL_CODE, C.HOME_EMAIL, C.WORK_EMAIL, V.LAST_DAY AS LAST_ATTENDED, "
                               "V.STATUSES AS LAST_STATUS, V.D_ATTEND AS DAYS_ATTEND, V.D_NOSHOW AS DAYS_NOSHOW, "
                               "V.D_CANCEL AS DAYS_CANCEL, COALESCE(V.CHARGES, 0) AS TOTAL_CHARGE, DV.DESCRIPTION AS "
                               "DIVISION_NAME, MP.LAST_NAME AS PRIMARYPROVIDER_LASTNAME, MP.FIRST_NAME AS "
-                              "PRIMARYPROVIDER_FIRSTNAME"),
-               QStringLiteral("C.LAST_NAME COLLATE NOCASE, C.FIRST_NAME COLLATE NOCASE, V.CID"));
+                              "PRIMARYPROVIDER_FIRSTNAME");
+    }, QStringLiteral("C.LAST_NAME COLLATE NOCASE, C.FIRST_NAME COLLATE NOCASE, V.CID"));
 }
 
 // "Providers": the practice's active providers as "Last, First=ID"; a user
@@ -220,12 +270,30 @@ void Register(TKalmoraServer &server)
                                                        });
 }
 
+// Harold Evans, who stopped coming after his knee, gets what the report's
+// detail lines show: his incident's physician and two notes of the front desk.
+void LoadDetailDemo(TKalmoraServer &server)
+{
+    server.Run([&](QSqlDatabase &db) {
+        if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INCIDENT WHERE ID = 305 AND CLIENT_ID = 105")).toInt() == 0 ||
+            SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM CONTACT_NOTES WHERE CONTACT_ID = 105")).toInt() > 0)
+            return;
+        SQLExec(db, QStringLiteral("UPDATE INCIDENT SET INCIDENT_DOCTORID = (SELECT ID FROM CONTACT WHERE ID = 202) "
+                                   "WHERE ID = 305 AND INCIDENT_DOCTORID IS NULL"));
+        SQLExec(db, QStringLiteral("INSERT INTO CONTACT_NOTES (CONTACT_ID, INCIDENT_ID, NOTE_TYPE, NOTE_ORDINAL, NOTE, "
+                                   "NOTE_DATE, USER_NAME, DELETED) VALUES (105, 305, 0, 0, 'Asked to be called once "
+                                   "his surgeon clears him to drive', '2026-10-20', 'admin', 'N'), (105, 305, 0, 1, "
+                                   "'Left a message about booking his next visit', '2026-11-24', 'admin', 'N')"));
+    });
+}
+
 // The demo's appointment book has only the coming weeks: two clients, one
 // per office, who attended weeks ago and have not come back since, so the
 // scheduler-based report has someone to list in its default window. Few
 // rows: the busiest clients of the book stay those of the coming weeks.
 void LoadDemo(TKalmoraServer &server)
 {
+    LoadDetailDemo(server);
     const struct
     {
         int Client, Office, DaysAgo, Start;

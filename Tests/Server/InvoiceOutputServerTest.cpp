@@ -120,3 +120,46 @@ TEST_F(InvoiceOutputServer, SettingsAndPrintedRowsOfTheDemo)
                             {245, QDate(2026, 11, 1), QDate(2026, 11, 30), -1, -1, -1})),
               QStringLiteral("901=2"));
 }
+
+TEST_F(InvoiceOutputServer, AClaimBatchAnswersTheClearingHousesOfItsPayorsOnceEach)
+{
+    // Two insurers sending through the demo clearing house, one without any.
+    Server.Exec(QStringLiteral("INSERT INTO INVOICE (INVOICE_NO, BATCH_ID, PARTY_ID, INVOICESTYLE_ID, DELETED) VALUES "
+                               "(-9101, 31, 272, 17, 'N'), (-9102, 31, 273, 17, 'N'), (-9103, 32, 272, 17, 'N'), "
+                               "(-9104, 32, 274, 17, 'N'), (-9105, 33, 274, 17, 'N')"));
+    Server.Exec(QStringLiteral("INSERT INTO ID_QUEUES (QUEUE_ID, ITEM_ID) VALUES (9901, -9101), (9901, -9103)"));
+    const int house = Server.Scalar(QStringLiteral("SELECT ID FROM CLEARING_HOUSE WHERE DESCRIPTION = 'Prairie Claims "
+                                                   "Exchange'"))
+                          .toInt();
+    ASSERT_GT(house, 0);
+    const QString prairie = QString::number(house);
+    const struct
+    {
+        int Queue, Batch;
+        QStringList Expected; // "ID=address:port"
+    } cases[] = {
+        {0, 31, {prairie + "=sftp.prairie-claims.invalid:22"}},
+        {9901, 0, {prairie + "=sftp.prairie-claims.invalid:22"}},
+        {0, 32, {"0=:", prairie + "=sftp.prairie-claims.invalid:22"}},
+        {0, 33, {"0=:"}},
+        {0, 34, {}},
+    };
+    for (const auto &c : cases) {
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(Invoice, QStringLiteral("I837PClearingHouse"),
+                                                       {QStringLiteral("InvoiceQueueID"), QStringLiteral("BatchID")},
+                                                       {c.Queue, c.Batch}));
+        ASSERT_TRUE(ds);
+        QStringList rows;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            rows << ds->FieldByName(QStringLiteral("CLEARINGHOUSE_ID"))->AsString() + u'=' +
+                        ds->FieldByName(QStringLiteral("SFTP_ADDRESS"))->AsString() + u':' +
+                        ds->FieldByName(QStringLiteral("SFTP_PORT"))->AsString();
+        EXPECT_EQ(rows, c.Expected) << c.Queue << ' ' << c.Batch;
+        if (c.Batch == 31) {
+            ds->First();
+            EXPECT_EQ(ds->FieldByName(QStringLiteral("CLEARINGHOUSE_DESCRIPTION"))->AsString(),
+                      QStringLiteral("Prairie Claims Exchange"));
+            EXPECT_EQ(ds->FieldByName(QStringLiteral("SFTP_UPLOADFOLDER"))->AsString(), QStringLiteral("/inbound/837"));
+        }
+    }
+}

@@ -117,3 +117,32 @@ TEST_F(PatientFallOffServer, ProvidersAndRefusals)
                                                QStringLiteral("ClientID")},
                                               {QDate(2026, 11, 15), QDate(2026, 1, 1), 104}));
 }
+
+TEST_F(PatientFallOffServer, TheDetailLinesComeWithTheirOptions)
+{
+    const QStringList names = ExportNames + QStringList{QStringLiteral("ShowEmails")};
+    const auto evans = [&](const char *AFlag) {
+        QVariantList values{QDate(2026, 11, 15), QDate(2026, 1, 1), 1, AFlag, AFlag, AFlag, "Y", "N", -1, 1, -1, -1,
+                            30190, 1, "N"};
+        std::unique_ptr<TDataSet> ds(
+            Client->OpenQuery(Report, QStringLiteral("PatientFallOffByClientName"), names, values));
+        QStringList out;
+        if (!ds || !ds->Locate(QStringLiteral("CLIENT_NAME"), QStringLiteral("Evans, Harold"), {}))
+            return out;
+        for (const char *field : {"INCIDENT_PHYSICIAN", "PHYSICIAN_CREDENTIALS", "PHYSICIAN_PHONE", "CLIENT_NOTES1",
+                                  "NOTE_DATE1", "CLIENT_NOTES2", "NOTE_DATE2", "CLIENT_NOTES3", "DIAGNOSTIC_CODES",
+                                  "BODY_PARTS", "INJURY_CODES"})
+            out << QLatin1String(field) + u'=' + ds->FieldByName(QLatin1String(field))->AsString();
+        return out;
+    };
+    EXPECT_EQ(evans("Y"), (QStringList{"INCIDENT_PHYSICIAN=Okafor, Grace", "PHYSICIAN_CREDENTIALS=DO",
+                                       "PHYSICIAN_PHONE=2175550111",
+                                       "CLIENT_NOTES1=Left a message about booking his next visit",
+                                       "NOTE_DATE1=" + FieldFormat::DisplayDate(QDate(2026, 11, 24)),
+                                       "CLIENT_NOTES2=Asked to be called once his surgeon clears him to drive",
+                                       "NOTE_DATE2=" + FieldFormat::DisplayDate(QDate(2026, 10, 20)), "CLIENT_NOTES3=",
+                                       "DIAGNOSTIC_CODES=M54.5", "BODY_PARTS=Knee", "INJURY_CODES=ST"}));
+    EXPECT_EQ(evans("N"), (QStringList{"INCIDENT_PHYSICIAN=", "PHYSICIAN_CREDENTIALS=", "PHYSICIAN_PHONE=",
+                                       "CLIENT_NOTES1=", "NOTE_DATE1=", "CLIENT_NOTES2=", "NOTE_DATE2=", "CLIENT_NOTES3=",
+                                       "DIAGNOSTIC_CODES=", "BODY_PARTS=", "INJURY_CODES="}));
+}

@@ -123,6 +123,39 @@ TEST_F(PatientFallOffEndToEnd, PreviewsTheDemoClientsWhoStoppedComingAndExportsT
     EXPECT_TRUE(dawson) << lines.join('\n').toStdString();
 }
 
+TEST_F(PatientFallOffEndToEnd, TheDetailLinesShowWhatTheOptionsAskForAndPrintClosesTheScreen)
+{
+    auto *form = OpenFromMenu<TKalmoraPatientFallOffReportModuleForm>("M_422", "REPORTS", "Scheduling",
+                                                                      "Patient Fall-Off Report...");
+    ASSERT_TRUE(form);
+    form->edtSinceDate->SetAsDate(QDate(2026, 11, 15));
+    form->edtLastVisitDate->SetAsDate(QDate(2026, 1, 1));
+    form->cbxLocation->SetAsInteger(-1);
+    const auto preview = [&] {
+        form->actPreview->trigger();
+        EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join('\n').toStdString();
+        const QString pdf = Dir.filePath(QStringLiteral("details.pdf"));
+        return form->MainReport()->ExportPDFFile(pdf, false) ? PdfText(pdf) : QString();
+    };
+    const QStringList details{"Incident physician: Okafor, Grace, DO", "Diagnosis: M54.5; body parts: Knee; injury: ST",
+                              "Left a message about booking his next visit",
+                              "Asked to be called once his surgeon clears him to drive"};
+    QString text = preview();
+    ASSERT_TRUE(text.contains(QStringLiteral("Evans, Harold"))) << text.toStdString();
+    for (const QString &line : details)
+        EXPECT_FALSE(text.contains(line)) << line.toStdString();
+    form->chkShowIncidentPhysician->setChecked(true);
+    form->chkShowDiagnosisInfo->setChecked(true);
+    form->chkShowClientNotes->setChecked(true);
+    text = preview();
+    for (const QString &line : details)
+        EXPECT_TRUE(text.contains(line)) << line.toStdString() << '\n' << text.toStdString();
+    EXPECT_FALSE(form->property("ModalResult").isValid()) << "a preview keeps the screen open";
+
+    form->actPrint->trigger();
+    EXPECT_EQ(form->property("ModalResult").toInt(), int(mrOk)) << "printing closes the screen";
+}
+
 TEST_F(PatientFallOffEndToEnd, TheServerRefusesAnOfficeWithoutTheAccessRight)
 {
     // No right anywhere at an office that is not the user's.

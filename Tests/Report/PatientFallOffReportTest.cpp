@@ -382,3 +382,27 @@ TEST_F(PatientFallOffScreen, OtherJobsPassTheChecksButGetNoOptions)
     ASSERT_TRUE(form->ApplyOptions(report, rsPreview));
     EXPECT_EQ(report->ProviderDescription(), QStringLiteral("All Providers"));
 }
+
+TEST_F(PatientFallOffScreen, AViewUpdateKeepsWhatTheUserChose)
+{
+    SignIn(false, false, {1, 2});
+    TKalmoraPatientFallOffReportModuleForm *form = Open();
+    ASSERT_TRUE(form);
+    // The host shows no window: the first update brings the showing step.
+    Host.Manager->ActiveModule()->Update();
+    form->edtSinceDate->SetAsDate(QDate(2026, 11, 15));
+    form->rbxLastProvider->setChecked(true);
+    form->cbxProvider->SetAsInteger(12);
+    form->cbxLocation->SetAsInteger(2);
+    form->pgcOptions->SetActivePageIndex(1);
+    const int asked = Host.Resources.CallsOf(QStringLiteral("Providers")).size();
+    // A refresh of the screen, as every screen gets from the module framework.
+    Host.Manager->ActiveModule()->Update();
+    EXPECT_EQ(form->edtSinceDate->AsDate(), QDate(2026, 11, 15));
+    EXPECT_TRUE(form->rbxLastProvider->isChecked());
+    EXPECT_EQ(Items(form->cbxProvider), (QStringList{"<All Providers>=-1", "Lee, Ann=11", "Park, Bo=12"}));
+    EXPECT_EQ(form->cbxProvider->AsInteger(), 12);
+    EXPECT_EQ(form->cbxLocation->AsInteger(), 2);
+    EXPECT_EQ(form->pgcOptions->ActivePageIndex(), 1);
+    EXPECT_EQ(Host.Resources.CallsOf(QStringLiteral("Providers")).size(), asked) << "the lists are not filled again";
+}

@@ -223,7 +223,13 @@ TKalmoraReportOptionDialogModuleForm::TKalmoraReportOptionDialogModuleForm(QObje
     actDesigner->setVisible(global && global->ApplicationState().Contains(TKalmoraApplicationStateItem::iasDebug));
     FillTrays();
 
+    // A view update runs the initialisation again (list screens reload that
+    // way); here it sets the defaults and fills the lists, which would throw
+    // away what the user has chosen, so it runs only when the screen opens.
     OnViewInitialize = [this](QObject *Sender, TKCustomModule *AModule) {
+        if (FViewInitialized)
+            return;
+        FViewInitialized = true;
         KCustomModuleFormViewInitialize(Sender, AModule);
     };
 }

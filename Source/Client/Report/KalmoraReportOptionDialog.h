@@ -283,7 +283,9 @@ protected:
     void ProgressStart(TKReport *AReport, int AKind);
     void ProgressStop();
 
-    // Descendants fill their lists here after calling the inherited one.
+    // Descendants fill their lists here after calling the inherited one. It
+    // runs once, when the screen opens: a later view update keeps what the
+    // user has chosen.
     virtual void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule);
     void KCustomModuleFormViewShowing(QObject *Sender, TKCustomModule *AModule) override;
     void closeEvent(QCloseEvent *event) override;
@@ -321,6 +323,7 @@ private:
     QString FLastPaper;
     int FWaitLevels = 0;
     bool FOptionsLoaded = false;
+    bool FViewInitialized = false;
 };
 
 // The wide screen: a "General" page for the report's own options first.

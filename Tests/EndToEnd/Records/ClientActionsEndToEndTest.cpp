@@ -5,6 +5,7 @@
 #include "Calendar/OrbelCalendars.h"
 #include "Editors/OrbelEdits.h"
 #include "Shell/KalmoraBillingDialogs.h"
+#include "KalmoraInvoiceStyleReport.h"
 #include "KalmoraClasses.Charges.h"
 #include "Shell/KalmoraEmbeddedModule.h"
 #include "Pages/OrbelPageControl.h"
@@ -37,28 +38,24 @@ public:
 };
 TKalmoraModuleRegistrar<TStatementsStandIn> StatementsStandInRegistrar;
 
-// Stands in for the invoice output screen, which comes with the invoices.
-class TInvoiceStandIn : public TKalmoraEmbeddedModule
-{
-    Q_OBJECT
-    Q_PROPERTY(QString Invoices MEMBER FInvoices)
-    Q_PROPERTY(int BatchID MEMBER FBatchID)
-    Q_PROPERTY(int LocationID MEMBER FLocationID)
-    Q_PROPERTY(bool IsReproducing MEMBER FIsReproducing)
-public:
-    QString FInvoices;
-    int FBatchID = 0, FLocationID = 0;
-    bool FIsReproducing = true;
-    using TKalmoraEmbeddedModule::TKalmoraEmbeddedModule;
-    static int ID() { return 99032; }
-    static QString ModuleName() { return QStringLiteral("Invoice"); }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraEmbeddedModuleForm>(); }
-};
-TKalmoraModuleRegistrar<TInvoiceStandIn> InvoiceStandInRegistrar;
 
 class ClientActionsEndToEnd : public TClientRecordEndToEnd
 {
 protected:
+    // The invoice output screen the invoices were handed to, if it is active.
+    TKalmoraInvoiceStyleReportDialog *InvoiceScreen()
+    {
+        TKCustomModule *module = Manager->ActiveModule();
+        return module ? qobject_cast<TKalmoraInvoiceStyleReportDialog *>(module->Form()) : nullptr;
+    }
+    // Posts the screen's invoices with Post Only and leaves it.
+    void PostAndLeave(TKalmoraInvoiceStyleReportDialog *AScreen)
+    {
+        TKCustomModule *module = Manager->ActiveModule();
+        AScreen->actPostOnly->trigger();
+        EXPECT_EQ(AScreen->property("ModalResult").toInt(), 1);
+        module->Close();
+    }
     void TearDown() override
     {
         KalmoraBillingDialogs() = TKalmoraBillingDialogs();
@@ -212,9 +209,11 @@ TEST_F(ClientActionsEndToEnd, InvoicingMakesTheClientsInvoicesOnceAndHandsThemTo
     ASSERT_TRUE(record->actProduceInvoice->Enabled());
     record->actProduceInvoice->Execute();
     EXPECT_EQ(asked, 1);
+    TKalmoraInvoiceStyleReportDialog *screen = InvoiceScreen();
+    ASSERT_TRUE(screen);
     TKCustomModule *invoice = Manager->ActiveModule();
-    ASSERT_TRUE(invoice);
     ASSERT_EQ(invoice->ClassType()->ModuleName(), QStringLiteral("Invoice"));
+    EXPECT_EQ(screen->windowTitle(), QStringLiteral("Invoice Options"));
     const QString lines = invoice->GetContexts(QStringLiteral("Invoices")).toString();
     const QRegularExpressionMatch line = QRegularExpression(QStringLiteral("^(-\\d+)=2$")).match(lines);
     ASSERT_TRUE(line.hasMatch()) << lines.toStdString();
@@ -229,7 +228,12 @@ TEST_F(ClientActionsEndToEnd, InvoicingMakesTheClientsInvoicesOnceAndHandsThemTo
                             number)
                   .toInt(),
               2);
-    invoice->Close();
+    // Posted, the invoice keeps its lines under a positive number.
+    PostAndLeave(screen);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INVOICE WHERE CLIENT_ID = 109 AND INVOICE_NO > 0 AND "
+                                           "POSTED = 'Y'"))
+                  .toInt(),
+              1);
 
     // Asked again, nothing is left: the reasons, and no second invoice.
     record = OpenRecord(109, false);
@@ -245,20 +249,21 @@ TEST_F(ClientActionsEndToEnd, AnInvoiceReceiptAPayorsAndAnIncidentsInvoicesAreMa
 {
     TKalmoraClientDetailModuleForm *record = OpenRecord(109, false);
     ASSERT_TRUE(record);
-    const auto invoiceLines = [this](const char *AStyle) {
-        TKCustomModule *invoice = Manager->ActiveModule();
-        if (!invoice || invoice->ClassType()->ModuleName() != QLatin1String("Invoice"))
-            return QString();
-        const QString lines = invoice->GetContexts(QStringLiteral("Invoices")).toString();
-        invoice->Close();
-        return QRegularExpression(QStringLiteral("^-\\d+=") + QLatin1String(AStyle) + QLatin1Char('$')).match(lines).hasMatch()
-                   ? lines
-                   : QStringLiteral("wrong: ") + lines;
-    };
-    const auto amount = [this](const QString &ALine) {
-        return Server.Scalar(QStringLiteral("SELECT AMOUNT FROM INVOICE WHERE INVOICE_NO = ?"),
-                             {ALine.section(QLatin1Char('='), 0, 0).toInt()})
-            .toDouble();
+    // The amount of the one invoice handed to the invoice screen in the
+    // style given, which is then posted; -1 when the screen has no such invoice.
+    const auto invoiced = [this](const char *AStyle) {
+        TKalmoraInvoiceStyleReportDialog *screen = InvoiceScreen();
+        if (!screen)
+            return -1.0;
+        const QString lines = Manager->ActiveModule()->GetContexts(QStringLiteral("Invoices")).toString();
+        const bool one =
+            QRegularExpression(QStringLiteral("^-\\d+=") + QLatin1String(AStyle) + QLatin1Char('$')).match(lines).hasMatch();
+        EXPECT_TRUE(one) << lines.toStdString();
+        const double amount = Server.Scalar(QStringLiteral("SELECT AMOUNT FROM INVOICE WHERE INVOICE_NO = ?"),
+                                            {lines.section(QLatin1Char('='), 0, 0).toInt()})
+                                  .toDouble();
+        PostAndLeave(screen);
+        return one ? amount : -1.0;
     };
 
     // A payment of nothing with an invoice receipt, paid by someone else: no receipt.
@@ -276,8 +281,7 @@ TEST_F(ClientActionsEndToEnd, AnInvoiceReceiptAPayorsAndAnIncidentsInvoicesAreMa
     // Paid by the client himself: his services are invoiced as the receipt.
     party = 109;
     EXPECT_TRUE(record->ProduceIncidentPayment(109, true, incident, nullptr));
-    const QString receipt = invoiceLines("2");
-    EXPECT_DOUBLE_EQ(amount(receipt), 156.0) << receipt.toStdString();
+    EXPECT_DOUBLE_EQ(invoiced("2"), 156.0);
 
     // The insurer's share of Diego Castillo's services, in its own style.
     KalmoraBillingDialogs().ProducePayorInvoice =
@@ -292,8 +296,7 @@ TEST_F(ClientActionsEndToEnd, AnInvoiceReceiptAPayorsAndAnIncidentsInvoicesAreMa
     ASSERT_TRUE(record);
     EXPECT_TRUE(record->ProducePayorInvoice(241, -1));
     EXPECT_EQ(Res->WaitCount(), 0);
-    const QString payor = invoiceLines("19");
-    EXPECT_NEAR(amount(payor), 162.4, 0.001) << payor.toStdString();
+    EXPECT_NEAR(invoiced("19"), 162.4, 0.001);
     EXPECT_FALSE(record->ProducePayorInvoice(241, -1));
     ASSERT_EQ(Res->Shown.size(), 1);
     EXPECT_TRUE(Res->Shown.first().startsWith(QLatin1String("Nothing to invoice!|"))) << "all billed";
@@ -312,8 +315,7 @@ TEST_F(ClientActionsEndToEnd, AnInvoiceReceiptAPayorsAndAnIncidentsInvoicesAreMa
     ASSERT_TRUE(record);
     incident = 303;
     EXPECT_TRUE(record->ProduceIncidentInvoice(incident, QString()));
-    const QString own = invoiceLines("2");
-    EXPECT_NEAR(amount(own), 40.6, 0.001) << own.toStdString();
+    EXPECT_NEAR(invoiced("2"), 40.6, 0.001);
     EXPECT_FALSE(record->CheckUnbilledServicesByIncident(303, QString()));
     ASSERT_EQ(Res->Shown.size(), 1);
     EXPECT_TRUE(Res->Shown.first().startsWith(QLatin1String("Nothing to invoice!|")));

@@ -1,6 +1,7 @@
 // The shared billing actions of the screens with their dialogs faked: the
 // overpayment question after service entry, the quality-measure protection,
-// the payment size limit, the failed payment, and how invoices are printed.
+// the payment size limit and the failed payment (how invoices reach the
+// invoice screen is tested with the report screens).
 #include "../ScreenBases/ScreenFixtures.h"
 #include "Currency.h"
 #include "Shell/KalmoraBillingDialogs.h"
@@ -24,25 +25,6 @@ public:
 };
 TKalmoraModuleRegistrar<TBillingModule> BillingModuleRegistrar;
 
-// Stands in for the invoice report screen, which comes with the invoices.
-class TInvoiceStandIn : public TKalmoraEmbeddedModule
-{
-    Q_OBJECT
-    Q_PROPERTY(QString Invoices MEMBER FInvoices)
-    Q_PROPERTY(int BatchID MEMBER FBatchID)
-    Q_PROPERTY(int LocationID MEMBER FLocationID)
-    Q_PROPERTY(bool IsReproducing MEMBER FIsReproducing)
-public:
-    using TKalmoraEmbeddedModule::TKalmoraEmbeddedModule;
-    static int ID() { return 99072; }
-    static QString ModuleName() { return QStringLiteral("Invoice"); }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraEmbeddedModuleForm>(); }
-    QString FInvoices;
-    int FBatchID = 0, FLocationID = 0;
-    bool FIsReproducing = true;
-};
-TKalmoraModuleRegistrar<TInvoiceStandIn> InvoiceStandInRegistrar;
-
 class BillingActions : public ::testing::Test
 {
 protected:
@@ -55,7 +37,7 @@ protected:
         KalmoraBillingDialogs() = TKalmoraBillingDialogs();
         Host = std::make_unique<TScreenHost>();
         Res = &Host->Resources;
-        Res->SignInWith({{20050, 0x8000}, {99072, 0x8000}}, 1);
+        Res->SignInWith({{20050, 0x8000}}, 1);
         TKCustomModule *module = Host->Open(QStringLiteral("T_BILLING"));
         ASSERT_TRUE(module);
         Form = qobject_cast<TKalmoraEmbeddedModuleForm *>(module->Form());
@@ -176,33 +158,6 @@ TEST_F(BillingActions, TooManyServicesOpenNoPaymentDialogAndAnUnrecordedPaymentI
     const TScreenCall *commit = Res->LastCall(QStringLiteral("CommitPayment"));
     ASSERT_TRUE(commit);
     EXPECT_EQ(commit->Args, QVariantList{904});
-}
-
-TEST_F(BillingActions, InvoicesWithoutAStyleGetItByNameAndNoneGivesTheReasons)
-{
-    Res->Answer(QStringLiteral("InvoiceStyle"), 17);
-    Form->PrintInvoices(3, 1, QStringLiteral("X=\r\nY=0"), false);
-    const TScreenCall *style = Res->LastCall(QStringLiteral("InvoiceStyle"));
-    ASSERT_TRUE(style);
-    EXPECT_EQ(style->Args, QVariantList{QStringLiteral("X")});
-    EXPECT_EQ(Res->CallCount(QStringLiteral("InvoiceStyle")), 1);
-    TKCustomModule *invoice = Host->Manager->ActiveModule();
-    ASSERT_TRUE(invoice);
-    ASSERT_EQ(invoice->ClassType()->ModuleName(), QStringLiteral("Invoice"));
-    EXPECT_EQ(invoice->GetContexts(QStringLiteral("Invoices")).toString(), QStringLiteral("X=17\r\nY=0"));
-    EXPECT_EQ(invoice->GetContexts(QStringLiteral("BatchID")).toInt(), 3);
-    EXPECT_FALSE(invoice->GetContexts(QStringLiteral("IsReproducing")).toBool());
-
-    Form->PrintInvoices(4, 1, QString(), false);
-    ASSERT_EQ(Res->Messages.size(), 1);
-    const QStringList parts = Res->Messages.first().split(QLatin1Char('|'));
-    EXPECT_EQ(parts.value(0), QStringLiteral("Produce Invoice(s)"));
-    EXPECT_EQ(parts.value(1), QStringLiteral("Nothing to invoice!"));
-    EXPECT_EQ(parts.value(2).split(QStringLiteral("\r\n")).size(), 10);
-    EXPECT_TRUE(parts.value(2).startsWith(QLatin1String("Possible Reason(s):\r\n\r\n1) No incident(s)")));
-    EXPECT_TRUE(parts.value(2).endsWith(
-        QLatin1String("8) Invoice Date must be equal to or greater than the Service Date(s).")));
-    EXPECT_EQ(invoice->GetContexts(QStringLiteral("BatchID")).toInt(), 3) << "nothing printed";
 }
 
 #include "BillingActionsTest.moc"

@@ -9,6 +9,7 @@
 #include "Pages/OrbelPageControl.h"
 #include "StringList.h"
 
+#include <QBoxLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -258,6 +259,7 @@ QGroupBox *TKalmoraCustomInvoiceFormatDialogModuleForm::BuildInvoicePreference()
     chkOneLinePerDay->OnClick = [this](QObject *) { UpdatePhrase(); };
     grid->addLayout(first, 1, 0);
     grid->addLayout(second, 1, 1);
+    FColumns = {first, second};
     grid->addLayout(phrase, 2, 0, 1, 2);
     cbxProviderInfo = AddCombo(gbxInvoicePreference, "cbxNO_PROVIDERLICENSE", "NO_PROVIDERLICENSE",
                                {QStringLiteral("Show all provider info=N"), QStringLiteral("Don't show provider info=X"),
@@ -356,8 +358,48 @@ void TKalmoraCustomInvoiceFormatDialogModuleForm::ApplyTabRules(int ATab)
         }
     cbxProviderInfo->setVisible(NotReceipt(ATab));
     cbxNextAppointment->setEnabled(NotMultiple(ATab));
+    // The treating provider's place shows the office name on the payor tabs,
+    // else the applied payments; the payor phone's place shows the SSN on
+    // the multiple-client tab.
+    PlaceAt(PayorTabs(ATab) ? QStringLiteral("INCLUDE_TREATMENTOFFICE_NAME") : QStringLiteral("SHOW_APPLIEDPAYMENTS"),
+            QStringLiteral("SHOW_TREATING_PROVIDER"));
+    if (Multiple(ATab))
+        PlaceAt(QStringLiteral("SHOW_SIN"), QStringLiteral("SHOW_PHONE_FAX"));
     UpdatePhrase();
     UpdateMargins();
+}
+
+QBoxLayout *TKalmoraCustomInvoiceFormatDialogModuleForm::ColumnOf(QWidget *ABox) const
+{
+    for (QBoxLayout *column : FColumns)
+        if (column->indexOf(ABox) >= 0)
+            return column;
+    return nullptr;
+}
+
+void TKalmoraCustomInvoiceFormatDialogModuleForm::PlaceAt(const QString &AField, const QString &AAtField)
+{
+    TKCheckBox *box = InvoiceCheck(AField);
+    TKCheckBox *at = InvoiceCheck(AAtField);
+    QBoxLayout *from = ColumnOf(box);
+    QBoxLayout *to = ColumnOf(at);
+    if (!from || !to || box == at)
+        return;
+    from->removeWidget(box);
+    to->insertWidget(to->indexOf(at) + 1, box);
+}
+
+QList<QStringList> TKalmoraCustomInvoiceFormatDialogModuleForm::ShownInvoiceChecks() const
+{
+    QList<QStringList> columns;
+    for (QBoxLayout *column : FColumns) {
+        QStringList shown;
+        for (int i = 0; i < column->count(); ++i)
+            if (auto *box = qobject_cast<TKCheckBox *>(column->itemAt(i)->widget()); box && !box->isHidden())
+                shown << box->Caption();
+        columns << shown;
+    }
+    return columns;
 }
 
 void TKalmoraCustomInvoiceFormatDialogModuleForm::UpdatePhrase()

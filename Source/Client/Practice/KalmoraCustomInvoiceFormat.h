@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QBoxLayout;
 class QGroupBox;
 class QLabel;
 class TKCheckBox;
@@ -45,6 +46,9 @@ public:
 
     // The invoice preference box of a field ("SHOW_CPT"); null when none.
     TKCheckBox *InvoiceCheck(const QString &AField) const;
+    // The captions of the invoice preference boxes a tab shows, column by
+    // column, top to bottom.
+    QList<QStringList> ShownInvoiceChecks() const;
     // Shows the format of a tab (0 to 6) and the controls it offers.
     void ShowFormat(int ATab);
     void UpdatePhrase();
@@ -61,9 +65,14 @@ private:
     TKCheckBox *AddCheck(QWidget *AParent, QLayout *ALayout, const char *AField, const char *ACaption);
     TKComboBox *AddCombo(QWidget *AParent, const char *AName, const char *AField, const QStringList &AItems);
     void ApplyTabRules(int ATab);
+    // Boxes that never show on the same tab share a place: the box moves
+    // into the column just below the other one, which is hidden there.
+    void PlaceAt(const QString &AField, const QString &AAtField);
+    QBoxLayout *ColumnOf(QWidget *ABox) const;
 
     QList<TKCustomPage *> FTabs;
     QList<QPair<QString, TKCheckBox *>> FInvoiceChecks;
+    QList<QBoxLayout *> FColumns;
 };
 
 class TKalmoraCustomInvoiceFormatDialogModule : public TKalmoraDialogModule

@@ -62,6 +62,38 @@ TEST_F(InvoiceFormatEndToEnd, EachTabShowsItsFormatAndItsOwnControls)
     }
 }
 
+TEST_F(InvoiceFormatEndToEnd, BoxesThatNeverShowTogetherShareTheirPlace)
+{
+    auto *form = Open();
+    ASSERT_TRUE(form);
+    // The second column of "Invoice Preference", top to bottom.
+    const QStringList top{"Show client portion only", "Show duration"};
+    const struct
+    {
+        int Tab;
+        QStringList Below; // what follows the first two boxes
+    } cases[] = {
+        {1,
+         {"Show applied payments", "Do not show payor charges", "Show client file#", "Show managing provider signature",
+          "Show quantity", "Show modifiers", "Include fee split providers", "Show balance information"}},
+        {2,
+         {"Include treatment office name", "Show client file#", "Show managing provider signature", "Show quantity",
+          "Show modifiers", "Include fee split providers", "Show payor phone/fax #", "Show balance information"}},
+        {6,
+         {"Show treating provider", "Show client file#", "Show quantity", "Show modifiers",
+          "Include fee split providers", "Show client SSN"}},
+        {1,
+         {"Show applied payments", "Do not show payor charges", "Show client file#", "Show managing provider signature",
+          "Show quantity", "Show modifiers", "Include fee split providers", "Show balance information"}},
+    };
+    for (const auto &c : cases) {
+        form->pgcPages->SetActivePageIndex(c.Tab);
+        const QList<QStringList> shown = form->ShownInvoiceChecks();
+        ASSERT_EQ(shown.size(), 2);
+        EXPECT_EQ(shown[1], top + c.Below) << c.Tab << ": " << shown[1].join(" | ").toStdString();
+    }
+}
+
 TEST_F(InvoiceFormatEndToEnd, LetterheadMarginsAndTheProviderInfoChoiceAreSaved)
 {
     auto *form = Open();

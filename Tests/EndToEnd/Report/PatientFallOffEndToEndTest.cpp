@@ -150,6 +150,8 @@ TEST_F(PatientFallOffEndToEnd, TheDetailLinesShowWhatTheOptionsAskForAndPrintClo
     text = preview();
     for (const QString &line : details)
         EXPECT_TRUE(text.contains(line)) << line.toStdString() << '\n' << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("Incident physician:")), 1) << "a client without one gets no line";
+    EXPECT_EQ(text.count(QStringLiteral("Diagnosis:")), 1) << text.toStdString();
     EXPECT_FALSE(form->property("ModalResult").isValid()) << "a preview keeps the screen open";
 
     form->actPrint->trigger();

@@ -14,6 +14,7 @@
 #include "Editors/OrbelEdits.h"
 #include "KalmoraClasses.Charges.h"
 #include "KalmoraClasses.User.h"
+#include "KalmoraInvoiceStyleReport.h"
 #include "ListControls/OrbelComboBox.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "StringList.h"
@@ -72,24 +73,6 @@ public:
     bool FWithPayment = false;
 };
 TKalmoraModuleRegistrar<TPaymentReceiptStandIn> PaymentReceiptStandInRegistrar;
-
-class TInvoiceReportStandIn : public TKalmoraEmbeddedModule
-{
-    Q_OBJECT
-    Q_PROPERTY(QString Invoices MEMBER FInvoices)
-    Q_PROPERTY(int BatchID MEMBER FBatchID)
-    Q_PROPERTY(int LocationID MEMBER FLocationID)
-    Q_PROPERTY(bool IsReproducing MEMBER FIsReproducing)
-public:
-    using TKalmoraEmbeddedModule::TKalmoraEmbeddedModule;
-    static int ID() { return 99183; }
-    static QString ModuleName() { return QStringLiteral("Invoice"); }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraEmbeddedModuleForm>(); }
-    QString FInvoices;
-    int FBatchID = 0, FLocationID = 0;
-    bool FIsReproducing = true;
-};
-TKalmoraModuleRegistrar<TInvoiceReportStandIn> InvoiceReportStandInRegistrar;
 
 class TGenericReceiptStandIn : public TKalmoraEmbeddedModule
 {
@@ -172,7 +155,7 @@ protected:
         KalmoraActivitiesDialogs() = TKalmoraActivitiesDialogs();
         Host = std::make_unique<TScreenHost>();
         Res = &Host->Resources;
-        Res->SignInWith({{99182, 0x8000}, {99183, 0x8000}, {99184, 0x8000}, {99185, 0x8000}}, 3);
+        Res->SignInWith({{99182, 0x8000}, {99184, 0x8000}, {99185, 0x8000}}, 3);
         TKCustomModule *module = Host->Open(QStringLiteral("T_ACTIVITIES"));
         ASSERT_TRUE(module);
         Form = qobject_cast<TActivitiesForm *>(module->Form());
@@ -253,9 +236,12 @@ TEST_F(CustomActivities, AnIncidentPaymentPostsTransfersAppliesOverpaymentsThenP
 
     ASSERT_TRUE(Form->RecordIncidentPayment(5, 17, &fees.List));
 
-    EXPECT_EQ(Funcs(), (QStringList{"ApplyPayments", "ApplyPayments", "TransferBalance", "TransferBalance",
-                                    "TransferBalance", "UpdateLastApplyOverpayment", "ApplyEntryOverpayment",
-                                    "INCIDENT_CLIENT", "CreateInvoiceBatch", "ProcessIncidentInvoice"}));
+    // What the invoice screen then reads for itself follows these.
+    const QStringList funcs = Funcs();
+    EXPECT_EQ(funcs.mid(0, funcs.indexOf(QStringLiteral("ProcessIncidentInvoice")) + 1),
+              (QStringList{"ApplyPayments", "ApplyPayments", "TransferBalance", "TransferBalance", "TransferBalance",
+                           "UpdateLastApplyOverpayment", "ApplyEntryOverpayment", "INCIDENT_CLIENT",
+                           "CreateInvoiceBatch", "ProcessIncidentInvoice"}));
     const std::vector<TScreenCall> posts = Res->CallsOf(QStringLiteral("ApplyPayments"));
     EXPECT_EQ(posts[0].Args.value(0).toString(),
               QStringLiteral("{\"clientid\":17,\"incidentid\":5,\"partyid\":17,\"locationid\":3,\"date\":45600,"
@@ -288,6 +274,9 @@ TEST_F(CustomActivities, AnIncidentPaymentPostsTransfersAppliesOverpaymentsThenP
     EXPECT_EQ(receipt->GetContexts(QStringLiteral("IncidentID")).toInt(), -1);
     TKCustomModule *printed = Opened(QStringLiteral("Invoice"));
     ASSERT_TRUE(printed);
+    auto *screen = qobject_cast<TKalmoraInvoiceStyleReportDialog *>(printed->Form());
+    ASSERT_TRUE(screen) << "the invoice output screen";
+    EXPECT_EQ(screen->Batches().Text(), QStringLiteral("1042=4\r\n"));
     EXPECT_EQ(printed->GetContexts(QStringLiteral("Invoices")).toString(), QStringLiteral("1042=4"));
     EXPECT_EQ(printed->GetContexts(QStringLiteral("LocationID")).toInt(), 6);
 

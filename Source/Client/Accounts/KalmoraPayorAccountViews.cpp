@@ -239,8 +239,10 @@ int TKalmoraBatchPayment::Post(TKalmoraEmbeddedModuleForm &AForm, const TKalmora
                             APayment.XCAccountID, APayment.XCResult}),
             APayment);
     };
-    // A card already charged must not vanish when the posting fails.
+    // A card already charged must not vanish when the posting fails; the
+    // batches spend APayment's amount, the report names what was charged.
     const bool charged = APayment.ReceiptID > 0;
+    const TKalmoraPayment asCharged = APayment;
     try {
         if (KalmoraCustomResources)
             KalmoraCustomResources->BeginWait(QStringLiteral("Please wait while applying payments..."), 0, batches,
@@ -261,7 +263,7 @@ int TKalmoraBatchPayment::Post(TKalmoraEmbeddedModuleForm &AForm, const TKalmora
         if (!charged)
             throw;
         TKalmoraPaymentDialogForm::ReportUnpostedCardPayment(
-            APayment, dynamic_cast<const EAbort *>(&e) ? QStringLiteral("The server did not record the payment.") : e.Message());
+            asCharged, dynamic_cast<const EAbort *>(&e) ? QStringLiteral("The server did not record the payment.") : e.Message());
         return 0;
     }
     return header > 0 ? header : 0;

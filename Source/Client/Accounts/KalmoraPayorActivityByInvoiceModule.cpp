@@ -441,6 +441,10 @@ void TKalmoraPayorActivityByInvoiceModuleForm::RefreshInvoices()
 
 void TKalmoraPayorActivityByInvoiceModuleForm::LoadEnded()
 {
+    if (FReselectID != 0) {
+        SelectRow(FReselectKind, FReselectID);
+        FReselectKind = FReselectID = 0;
+    }
     ShowNotes(PayorID(), QStringLiteral("PA"), -1);
     ShowKeyInformation(PayorID(), -1);
     if (grdInvoices->isVisible() && grdInvoices->isEnabled())

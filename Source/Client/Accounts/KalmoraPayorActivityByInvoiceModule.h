@@ -195,8 +195,13 @@ private:
     int LocationContext() const;
     int LoginLocation() const;
 
+    // Makes the row of that kind and ID current; false when it is gone.
+    bool SelectRow(int AKind, int AID);
+
     std::vector<std::unique_ptr<TKalmoraInvoiceRowData>> FInvoices;
     bool FBuilding = false;
+    // The row to make current again once the running reload has built the tree.
+    int FReselectKind = 0, FReselectID = 0;
 };
 
 class TKalmoraPayorActivityByInvoiceModule : public TKalmoraCustomActivitiesModule

@@ -6,25 +6,39 @@
 #include "AccountTreeRows.h"
 #include "ClientEndToEnd.h"
 #include "Accounts/KalmoraPayorActivityByInvoiceModule.h"
+#include "Accounts/KalmoraChangePaymentDialog.h"
 #include "Accounts/KalmoraCustomActivitiesModule.h"
 #include "Accounts/KalmoraInvalidateDialog.h"
 #include "Accounts/KalmoraTransferCommentDialog.h"
 #include "Colors.h"
+#include "FieldFormat.h"
 #include "Billing/KalmoraInvoiceStyle.h"
+#include "Editors/OrbelEdits.h"
 #include "EventLoopWait.h"
 #include "Finally.h"
 #include "Grid/OrbelColumns.h"
 #include "Grid/OrbelGrid.h"
 #include "Grid/OrbelVirtualColumn.h"
 #include "KalmoraClasses.Charges.h"
+#include "KalmoraUtils.h"
 #include "Practice/KalmoraPayorDetailModule.h"
+#include "Records/KalmoraClientDialogs.h"
+#include "Shell/KalmoraCommentDialog.h"
 #include "Shell/KalmoraBillingDialogs.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMetaProperty>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <set>
 
 namespace PayorAccountByInvoiceEndToEndLocal {
 
@@ -87,6 +101,120 @@ public:
     static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraEmbeddedModuleForm>(); }
 };
 TKalmoraModuleRegistrar<TPayorStatementsStandIn> PayorStatementsStandInRegistrar;
+
+// Stand-ins for the receipt, statement and history screens later work
+// brings; the view launches them by name with their contexts.
+class TGenericReceiptStandIn : public TKalmoraEmbeddedModule
+{
+    Q_OBJECT
+    Q_PROPERTY(QString InvoiceIDs MEMBER FInvoiceIDs)
+public:
+    QString FInvoiceIDs;
+    using TKalmoraEmbeddedModule::TKalmoraEmbeddedModule;
+    static int ID() { return 99042; }
+    static QString ModuleName() { return QStringLiteral("GenericReceipt"); }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraEmbeddedModuleForm>(); }
+};
+TKalmoraModuleRegistrar<TGenericReceiptStandIn> GenericReceiptStandInRegistrar;
+
+class TPaymentReceiptStandIn : public TKalmoraEmbeddedModule
+{
+    Q_OBJECT
+    Q_PROPERTY(QString PaymentHeaderIDs MEMBER FPaymentHeaderIDs)
+    Q_PROPERTY(QString PaymentIDs MEMBER FPaymentIDs)
+    Q_PROPERTY(int IncidentID MEMBER FIncidentID)
+    Q_PROPERTY(bool WithPayment MEMBER FWithPayment)
+public:
+    QString FPaymentHeaderIDs, FPaymentIDs;
+    int FIncidentID = 0;
+    bool FWithPayment = false;
+    using TKalmoraEmbeddedModule::TKalmoraEmbeddedModule;
+    static int ID() { return 99043; }
+    static QString ModuleName() { return QStringLiteral("PaymentReceipt"); }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraEmbeddedModuleForm>(); }
+};
+TKalmoraModuleRegistrar<TPaymentReceiptStandIn> PaymentReceiptStandInRegistrar;
+
+class TClientStatementsStandIn : public TKalmoraEmbeddedModule
+{
+    Q_OBJECT
+    Q_PROPERTY(QString ClientIDs MEMBER FClientIDs)
+    Q_PROPERTY(int IncidentID MEMBER FIncidentID)
+    Q_PROPERTY(int ServiceLocationID MEMBER FServiceLocationID)
+public:
+    QString FClientIDs;
+    int FIncidentID = 0, FServiceLocationID = 0;
+    using TKalmoraEmbeddedModule::TKalmoraEmbeddedModule;
+    static int ID() { return 99044; }
+    static QString ModuleName() { return QStringLiteral("ClientStatements"); }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraEmbeddedModuleForm>(); }
+};
+TKalmoraModuleRegistrar<TClientStatementsStandIn> ClientStatementsStandInRegistrar;
+
+class TInvoiceOutputStandIn : public TKalmoraEmbeddedModule
+{
+    Q_OBJECT
+    Q_PROPERTY(QString Invoices MEMBER FInvoices)
+    Q_PROPERTY(int BatchID MEMBER FBatchID)
+    Q_PROPERTY(int LocationID MEMBER FLocationID)
+    Q_PROPERTY(bool IsReproducing MEMBER FIsReproducing)
+public:
+    QString FInvoices;
+    int FBatchID = 0, FLocationID = 0;
+    bool FIsReproducing = false;
+    using TKalmoraEmbeddedModule::TKalmoraEmbeddedModule;
+    static int ID() { return 99046; }
+    static QString ModuleName() { return QStringLiteral("Invoice"); }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraEmbeddedModuleForm>(); }
+};
+TKalmoraModuleRegistrar<TInvoiceOutputStandIn> InvoiceOutputStandInRegistrar;
+
+class TServiceHistoryStandIn : public TKalmoraEmbeddedModule
+{
+    Q_OBJECT
+    Q_PROPERTY(int TransactionFeeID MEMBER FTransactionFeeID)
+public:
+    int FTransactionFeeID = 0;
+    using TKalmoraEmbeddedModule::TKalmoraEmbeddedModule;
+    static int ID() { return 99045; }
+    static QString ModuleName() { return QStringLiteral("M_0_Z"); }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraEmbeddedModuleForm>(); }
+};
+TKalmoraModuleRegistrar<TServiceHistoryStandIn> ServiceHistoryStandInRegistrar;
+
+// Runs AAction on the modal dialog of class T once it shows.
+template <class T>
+void WhenShown(const std::function<void(T &)> &AAction)
+{
+    auto *timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, AAction] {
+        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!dialog && ++*tries < 500)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (dialog)
+            AAction(*dialog);
+        else
+            ADD_FAILURE() << "the dialog did not show";
+    });
+    timer->start();
+}
+
+// A payment-method dialog whose user types a new description and confirms.
+class TRedescribed : public TKalmoraChangePaymentDialogForm
+{
+public:
+    using TKalmoraChangePaymentDialogForm::TKalmoraChangePaymentDialogForm;
+    TModalResult ShowModal() override
+    {
+        edtDescription->SetText(QStringLiteral("Cheque 2231 (corrected)"));
+        btnOK->click();
+        return ModalResult() == mrOk ? mrOk : mrCancel;
+    }
+};
 
 class PayorAccountByInvoiceEndToEnd : public TClientEndToEnd
 {
@@ -205,6 +333,40 @@ protected:
                                    "'25.00', 'N')"));
     }
 
+    // Screens of these names are noted with their contexts instead of opened.
+    void CatchLaunches(const QStringList &ANames)
+    {
+        Manager->OnPrepareModule = [this, ANames](TKModuleManager *, TKCustomModule *M, bool &Prepared) {
+            const QString name = M->ClassType()->ModuleName();
+            if (!ANames.contains(name))
+                return;
+            QVariantMap contexts;
+            const QMetaObject *meta = M->metaObject();
+            for (int i = QObject::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i)
+                contexts.insert(QLatin1String(meta->property(i).name()), meta->property(i).read(M));
+            Launches << qMakePair(name, contexts);
+            Prepared = false;
+        };
+    }
+    static QVariant Perform(TForm *F, const char *AFunction, int AFirst = 0)
+    {
+        QVariant answer;
+        EXPECT_TRUE(QMetaObject::invokeMethod(F, AFunction, Q_RETURN_ARG(QVariant, answer),
+                                              Q_ARG(QVariantList, QVariantList{AFirst})));
+        return answer;
+    }
+    void FlagInvoices(TForm *F)
+    {
+        for (const int invoice : {FirstInvoice, SecondInvoice})
+            F->grdInvoices->SetSelected(RowOf(F, 5, invoice), true);
+    }
+    // The screen initialised again since Calls was last cleared (its tree is
+    // loaded on a worker, out of Calls' sight).
+    bool Refreshed() const { return !CallsOf(QStringLiteral("UserLocations")).isEmpty(); }
+    // The cheque that paid the first visit, a payment row under the first invoice.
+    int Cheque() { return Stored(QStringLiteral("SELECT PAYMENTHEADER_ID FROM PAYMENT WHERE TRANSACTIONFEE_ID = 6901")).toInt(); }
+
+    QList<QPair<QString, QVariantMap>> Launches;
     struct TCall
     {
         QString Func;
@@ -611,6 +773,311 @@ TEST_F(PayorAccountByInvoiceEndToEnd, StatementsNameTheFundAndTheClientsOfTheFla
     EXPECT_EQ(statements->GetContexts(QStringLiteral("ClientIDs")).toString(), QStringLiteral("108,110"));
     EXPECT_EQ(statements->GetContexts(QStringLiteral("IncidentID")).toInt(), -1);
     EXPECT_EQ(statements->GetContexts(QStringLiteral("DefaultPayorID")).toInt(), -1);
+}
+
+// What the view hands to the receipt, invoice, statement and history screens.
+TEST_F(PayorAccountByInvoiceEndToEnd, ReceiptsReprintsStatementsAndHistoryOpenWithTheFlaggedRows)
+{
+    const QString overpayment = QString::number(OpenLine);
+    struct TCase
+    {
+        const char *What;
+        std::function<void(TForm *)> Flag, Run;
+        QString Module;
+        QVariantMap Contexts;
+    } cases[] = {
+        {"generic receipt of the flagged invoices", [this](TForm *F) { FlagInvoices(F); },
+         [](TForm *F) { Perform(F, "ProduceReceipts"); }, QStringLiteral("GenericReceipt"),
+         {{QStringLiteral("InvoiceIDs"), QStringLiteral("4901\r\n4902")}}},
+        {"simple receipt of an unapplied payment", [this](TForm *F) { F->grdInvoices->SetSelected(RowOf(F, 8, OpenLine), true); },
+         [](TForm *F) { Perform(F, "ProduceReceipts"); }, QStringLiteral("PaymentReceipt"),
+         {{QStringLiteral("PaymentHeaderIDs"), QString()}, {QStringLiteral("PaymentIDs"), overpayment},
+          {QStringLiteral("IncidentID"), -1}, {QStringLiteral("WithPayment"), false}}},
+        {"receipt with details", [this](TForm *F) { F->grdInvoices->SetSelected(RowOf(F, 8, OpenLine), true); },
+         [](TForm *F) { Perform(F, "ProducePaymentReceipts"); }, QStringLiteral("PaymentReceipt"),
+         {{QStringLiteral("PaymentHeaderIDs"), QString()}, {QStringLiteral("PaymentIDs"), overpayment},
+          {QStringLiteral("IncidentID"), -1}, {QStringLiteral("WithPayment"), true}}},
+        {"print with a payment flagged", [this](TForm *F) { F->grdInvoices->SetSelected(RowOf(F, 8, OpenLine), true); },
+         [](TForm *F) { F->actPrint->Execute(); }, QStringLiteral("PaymentReceipt"),
+         {{QStringLiteral("PaymentIDs"), overpayment}, {QStringLiteral("WithPayment"), false}}},
+        {"reprint of the flagged invoices", [this](TForm *F) { FlagInvoices(F); },
+         [](TForm *F) { F->actPrint->Execute(); }, QStringLiteral("Invoice"),
+         {{QStringLiteral("Invoices"), QStringLiteral("4901=2\r\n4902=2")}, {QStringLiteral("BatchID"), -1},
+          {QStringLiteral("LocationID"), -1}, {QStringLiteral("IsReproducing"), true}}},
+        {"client statements", [this](TForm *F) { FlagInvoices(F); },
+         [](TForm *F) { F->actPrintClientStatements->Execute(); }, QStringLiteral("ClientStatements"),
+         {{QStringLiteral("ClientIDs"), QStringLiteral("108,110")}, {QStringLiteral("IncidentID"), -1},
+          {QStringLiteral("ServiceLocationID"), -1}}},
+        {"history of a charge line",
+         [this](TForm *F) {
+             F->grdInvoices->SetExpanded(RowOf(F, 5, SecondInvoice), true);
+             F->grdInvoices->SetCurrentRow(RowOf(F, 2, 6903));
+         },
+         [](TForm *F) {
+             F->actHistory->Update();
+             ASSERT_TRUE(F->actHistory->Enabled());
+             F->actHistory->Execute();
+         },
+         QStringLiteral("M_0_Z"), {{QStringLiteral("TransactionFeeID"), 6903}}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.What);
+        Manager->OnPrepareModule = nullptr;
+        TForm *form = OpenFromRecord();
+        ASSERT_TRUE(form);
+        form->actUnflagAll->Execute();
+        c.Flag(form);
+        Launches.clear();
+        CatchLaunches({QStringLiteral("GenericReceipt"), QStringLiteral("PaymentReceipt"), QStringLiteral("Invoice"),
+                       QStringLiteral("ClientStatements"), QStringLiteral("M_0_Z")});
+        c.Run(form);
+        ASSERT_EQ(Launches.size(), 1);
+        EXPECT_EQ(Launches[0].first, c.Module);
+        for (auto it = c.Contexts.begin(); it != c.Contexts.end(); ++it)
+            EXPECT_EQ(Launches[0].second.value(it.key()), it.value()) << it.key().toStdString();
+    }
+}
+
+// A payment asking for its receipt opens the receipt of the header it made.
+TEST_F(PayorAccountByInvoiceEndToEnd, APaymentAskingForItsReceiptOpensTheReceiptOfItsHeader)
+{
+    struct TCase
+    {
+        bool Details;
+        bool WithPayment;
+    } cases[] = {{true, true}, {false, false}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Details);
+        Manager->OnPrepareModule = nullptr;
+        TForm *form = OpenFromRecord();
+        ASSERT_TRUE(form);
+        form->grdInvoices->SetExpanded(RowOf(form, 5, SecondInvoice), true);
+        form->grdInvoices->SetSelected(RowOf(form, 2, 6904), true);
+        KalmoraBillingDialogs().PartyPayment = [&c](QObject *, const QString &, int, TKalmoraPayment &P, int &) {
+            P.Amount = Currency::Parse(QStringLiteral("10.00"));
+            P.TypeID = 1;
+            P.ProduceReceiptDetails = c.Details;
+            P.ProduceSimpleReceipt = !c.Details;
+            return true;
+        };
+        Launches.clear();
+        CatchLaunches({QStringLiteral("PaymentReceipt")});
+        form->actPayment->Execute();
+        ASSERT_TRUE(Loaded(form));
+        ASSERT_EQ(Launches.size(), 1);
+        EXPECT_EQ(Launches[0].second.value(QStringLiteral("PaymentHeaderIDs")).toString(),
+                  Stored(QStringLiteral("SELECT MAX(ID) FROM PAYMENT_HEADER")).toString());
+        EXPECT_EQ(Launches[0].second.value(QStringLiteral("WithPayment")).toBool(), c.WithPayment);
+    }
+}
+
+TEST_F(PayorAccountByInvoiceEndToEnd, TheInvoiceStyleChangesFromThePopupMenu)
+{
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    form->grdInvoices->SetCurrentRow(RowOf(form, 5, SecondInvoice));
+    QMenu menu;
+    form->BuildPopupMenu(&menu);
+    QMenu *styles = nullptr;
+    for (QAction *a : menu.actions())
+        if (a->menu() && a->text() == QLatin1String("Change Invoice Style"))
+            styles = a->menu();
+    ASSERT_TRUE(styles);
+    QStringList offered;
+    for (QAction *a : styles->actions())
+        offered << a->text();
+    EXPECT_FALSE(offered.contains(GetInvoiceStyleName(2))) << "the invoice's own style";
+    const QString other = GetInvoiceStyleName(1);
+    ASSERT_TRUE(offered.contains(other));
+    Calls.clear();
+    styles->actions().at(offered.indexOf(other))->trigger();
+    ASSERT_TRUE(Loaded(form));
+    EXPECT_EQ(CallsOf(QStringLiteral("ChangeInvoiceStyle")).value(0), (QVariantList{QStringLiteral("4902"), 1}));
+    EXPECT_EQ(Stored(QStringLiteral("SELECT INVOICESTYLE_ID FROM INVOICE WHERE ID = ?"), {SecondInvoice}).toInt(), 1);
+    EXPECT_TRUE(form->grdInvoices->Cells(form->colDescription->Index(), RowOf(form, 5, SecondInvoice))
+                    .endsWith(QStringLiteral(" (%1)").arg(other)))
+        << "the reloaded row names its new style";
+}
+
+// Edit Payment on a flagged payment or unapplied payment changes its entry's method text.
+TEST_F(PayorAccountByInvoiceEndToEnd, EditPaymentChangesTheEntryOfTheFlaggedPayment)
+{
+    KalmoraActivitiesDialogs().ChangePayment = [](QObject *AOwner) {
+        return std::unique_ptr<TKalmoraChangePaymentDialogForm>(std::make_unique<TRedescribed>(AOwner));
+    };
+    const int cheque = Cheque();
+    const int unapplied = Stored(QStringLiteral("SELECT PAYMENTHEADER_ID FROM PAYMENT WHERE ID = ?"), {OpenLine}).toInt();
+    struct TCase
+    {
+        int Kind, ID, Header;
+    } cases[] = {{6, cheque, cheque}, {8, OpenLine, unapplied}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Kind);
+        TForm *form = OpenFromRecord();
+        ASSERT_TRUE(form);
+        form->actUnflagAll->Execute();
+        form->grdInvoices->SetExpanded(RowOf(form, 5, FirstInvoice), true);
+        form->grdInvoices->SetExpanded(RowOf(form, 7, Fund), true);
+        form->grdInvoices->SetSelected(RowOf(form, c.Kind, c.ID), true);
+        form->actEditPayment->Update();
+        EXPECT_FALSE(form->actEditPayment->Enabled()) << "the current row is another";
+        form->grdInvoices->SetCurrentRow(RowOf(form, c.Kind, c.ID));
+        form->actEditPayment->Update();
+        ASSERT_TRUE(form->actEditPayment->Enabled());
+        Calls.clear();
+        form->actEditPayment->Execute();
+        ASSERT_TRUE(Loaded(form));
+        EXPECT_EQ(VarToInt(CallsOf(QStringLiteral("ChangePaymentMethod")).value(0).value(0)), c.Header);
+        EXPECT_EQ(Stored(QStringLiteral("SELECT DESCRIPTION FROM PAYMENT_HEADER WHERE ID = ?"), {c.Header}).toString(),
+                  QStringLiteral("Cheque 2231 (corrected)"));
+        EXPECT_TRUE(Refreshed()) << "reloaded";
+        EXPECT_EQ(form->FPaymentHeaderSelections->Count() + form->FOverpaymentSelections->Count(), 0);
+        const TKalmoraTransaction *current = form->TransactionOf(form->grdInvoices->CurrentRow());
+        ASSERT_TRUE(current);
+        EXPECT_EQ(QStringLiteral("%1:%2").arg(current->TransType).arg(current->ID), Id(c.Kind, c.ID))
+            << "the row stays current";
+    }
+}
+
+TEST_F(PayorAccountByInvoiceEndToEnd, AnOverpaymentCommentIsSavedAndMarkedWithoutAReload)
+{
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    const int row = RowOf(form, 8, OpenLine);
+    form->grdInvoices->SetCurrentRow(row);
+    form->actComments->Update();
+    ASSERT_TRUE(form->actComments->Enabled());
+    const QString date = FieldFormat::DisplayDate(form->TransactionOf(row)->Date);
+    QString title;
+    WhenShown<TKalmoraCommentDialogForm>([&title](TKalmoraCommentDialogForm &d) {
+        title = d.lblTitle->text();
+        d.edtComments->setPlainText(QStringLiteral("Sent twice by the fund; refund asked"));
+        d.btnOK->click();
+    });
+    Calls.clear();
+    form->actComments->Execute();
+    EXPECT_EQ(title, QStringLiteral("Write comments for Overpayment on %1").arg(date));
+    EXPECT_EQ(Stored(QStringLiteral("SELECT COMMENTS FROM PAYMENT WHERE ID = ?"), {OpenLine}).toString(),
+              QStringLiteral("Sent twice by the fund; refund asked"));
+    EXPECT_FALSE(Refreshed());
+    EXPECT_EQ(form->grdInvoices->GetCell(form->colStatus->Index(), row)->AsInteger(), 5) << "the note mark";
+}
+
+TEST_F(PayorAccountByInvoiceEndToEnd, ReversingSendsTheUnappliedAndTheFlaggedPaymentsLines)
+{
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    EXPECT_FALSE(Perform(form, "ReversePayments", -1).toBool()) << "nothing flagged";
+    form->grdInvoices->SetExpanded(RowOf(form, 5, FirstInvoice), true);
+    const int cheque = Cheque();
+    const QString chequeLines =
+        Stored(QStringLiteral("SELECT GROUP_CONCAT(ID) FROM PAYMENT WHERE PAYMENTHEADER_ID = ? AND TRANSACTIONFEE_ID IS NOT "
+                              "NULL"),
+               {cheque})
+            .toString();
+    form->grdInvoices->SetSelected(RowOf(form, 6, cheque), true);
+    form->grdInvoices->SetSelected(RowOf(form, 8, OpenLine), true);
+    EXPECT_TRUE(Perform(form, "ReversePayments", -1).toBool());
+    QString asked;
+    KalmoraActivitiesDialogs().Refund = [&asked](QObject *, const QString &APayments, TKalmoraPayment &P) {
+        asked = APayments;
+        P.Date = QDate(2026, 12, 10);
+        P.TypeID = 1;
+        P.Description = QStringLiteral("Refund");
+        return true;
+    };
+    const int reversals = Stored(QStringLiteral("SELECT COUNT(*) FROM PAYMENT_HEADER WHERE REVERSAL_OF IS NOT NULL")).toInt();
+    Calls.clear();
+    Perform(form, "ReversePayments");
+    ASSERT_TRUE(Loaded(form));
+    QStringList expected = chequeLines.split(QLatin1Char(','));
+    expected.prepend(QString::number(OpenLine));
+    EXPECT_EQ(asked.split(QLatin1Char(',')), expected);
+    EXPECT_EQ(CallsOf(QStringLiteral("ReversePayments")).size(), 1);
+    EXPECT_GT(Stored(QStringLiteral("SELECT COUNT(*) FROM PAYMENT_HEADER WHERE REVERSAL_OF IS NOT NULL")).toInt(), reversals);
+    EXPECT_TRUE(Refreshed());
+}
+
+// The claim-number and SSN searches through their dialog, as the Actions menu runs them.
+TEST_F(PayorAccountByInvoiceEndToEnd, ClaimNumberAndSSNSearchesFindTheFundsInvoices)
+{
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT_POLICYCLAIM (INCIDENT_ID, PAYOR_ID, CLAIM_NUMBER) SELECT 307, 274, "
+                               "'WF-2201' WHERE NOT EXISTS (SELECT 1 FROM INCIDENT_POLICYCLAIM WHERE INCIDENT_ID = 307 AND "
+                               "PAYOR_ID = 274)"));
+    Server.Exec(QStringLiteral("UPDATE INCIDENT_POLICYCLAIM SET CLAIM_NUMBER = 'WF-2201' WHERE INCIDENT_ID = 307 AND "
+                               "PAYOR_ID = 274"));
+    Server.Exec(QStringLiteral("UPDATE CLIENT SET SSN = '123-45-6789' WHERE ID = 110"));
+    struct TCase
+    {
+        const char *Function, *Caption, *Label, *Typed;
+        int Hit;
+        QStringList Waits;
+    } cases[] = {
+        {"FindClientByPolicyClaim", "Find Client by Claim#", "Claim Number", "wf-2201", FirstInvoice, {}},
+        {"FindClientBySIN", "Find client by SSN", "SSN", "123 45 6789", SecondInvoice,
+         {QStringLiteral("Please wait while searching... 0")}},
+    };
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Function);
+        EXPECT_TRUE(Perform(form, c.Function, -1).toBool());
+        QString caption, label;
+        WhenShown<TKalmoraSearchClientDialogForm>([&](TKalmoraSearchClientDialogForm &d) {
+            caption = d.windowTitle();
+            label = d.lblSearchContext->text().trimmed();
+            d.edtSearchContext->setText(QLatin1String(c.Typed));
+            d.btnOK->click();
+        });
+        Waits->Waits.clear();
+        form->grdInvoices->SetCurrentRow(RowOf(form, 7, Fund));
+        Perform(form, c.Function);
+        EXPECT_EQ(caption, QLatin1String(c.Caption));
+        EXPECT_EQ(label, QLatin1String(c.Label));
+        EXPECT_EQ(form->FSearchResults, QStringList{QString::number(c.Hit)});
+        EXPECT_EQ(form->grdInvoices->CurrentRow(), RowOf(form, 5, c.Hit));
+        EXPECT_EQ(Waits->Waits, c.Waits);
+    }
+}
+
+// A card charged before the posting fails is reported, never lost silently.
+TEST_F(PayorAccountByInvoiceEndToEnd, ACardChargedWhenABatchFailsIsReported)
+{
+    for (int i = 0; i < 150; ++i)
+        Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, POSTED) VALUES (?, "
+                                   "5901, 274, '2.00', 'Y')"),
+                    {20000 + i});
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    // A paid line flagged: the payment spreads over all 153 unpaid lines, two batches.
+    form->grdInvoices->SetExpanded(RowOf(form, 5, FirstInvoice), true);
+    form->grdInvoices->SetSelected(RowOf(form, 2, 6901), true);
+    KalmoraBillingDialogs().PartyPayment = [](QObject *, const QString &, int, TKalmoraPayment &P, int &) {
+        P.Amount = Currency::Parse(QStringLiteral("75.00"));
+        P.TypeID = 1;
+        P.ReceiptID = 88123; // the terminal approved the charge
+        return true;
+    };
+    // The server refuses the second batch.
+    const auto forward = Manager->OnModuleCallFunc;
+    int batches = 0;
+    Manager->OnModuleCallFunc = [&](TKModuleManager *M, TKCustomModule *Mo, const QString &AService, const QString &AFunc,
+                                    const QVariantList &Args, QVariant &Result) {
+        if (AFunc == QLatin1String("ApplyIncidentPayment") && ++batches == 2)
+            throw Exception(QStringLiteral("The connection was lost."));
+        forward(M, Mo, AService, AFunc, Args, Result);
+    };
+    Asked.clear();
+    form->actPayment->Execute();
+    ASSERT_TRUE(Loaded(form));
+    EXPECT_EQ(batches, 2);
+    EXPECT_TRUE(CallsOf(QStringLiteral("CommitPayment")).isEmpty());
+    ASSERT_EQ(Asked.size(), 1);
+    EXPECT_TRUE(Asked[0].startsWith(QStringLiteral("The card was charged but the payment was not recorded.|")));
+    EXPECT_TRUE(Asked[0].contains(QStringLiteral("Approved amount: $75.00"))) << "what the card was charged";
+    EXPECT_TRUE(Asked[0].contains(QStringLiteral("Receipt number: 88123")));
+    EXPECT_TRUE(Asked[0].contains(QStringLiteral("The connection was lost.")));
+    EXPECT_EQ(Waits->Steps, 1) << "the wait box closed after the first batch";
 }
 
 #include "PayorAccountByInvoiceEndToEndTest.moc"

@@ -798,7 +798,9 @@ TSOAReply PayorInvoices(TKalmoraServer &server, TCall &call)
     const int payor = VarToInt(call.Param(QStringLiteral("PayorID")));
     const QString option = InvoiceOption(call.Param(QStringLiteral("Actived")));
     const int location = VarToInt(call.Param(QStringLiteral("LocationID")));
-    const bool byClient = VarToInt(call.Arg(4)) == 1;
+    // A query carries its values as parameters, the unnamed one too.
+    const QList<TSOAParam> &params = call.Request.Params;
+    const bool byClient = VarToInt(params.size() > 4 ? params.at(4).Value : call.Arg(4)) == 1;
     QList<TRow> rows;
     server.Run([&](QSqlDatabase &db) {
         TInvoiceTotals totals;

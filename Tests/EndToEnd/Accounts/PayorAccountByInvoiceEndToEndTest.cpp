@@ -21,6 +21,7 @@
 #include "Grid/OrbelVirtualColumn.h"
 #include "KalmoraClasses.Charges.h"
 #include "KalmoraUtils.h"
+#include "LocaleFormat.h"
 #include "Practice/KalmoraPayorDetailModule.h"
 #include "Records/KalmoraClientDialogs.h"
 #include "Shell/KalmoraCommentDialog.h"
@@ -37,6 +38,7 @@
 #include <QMetaProperty>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <set>
 
@@ -618,7 +620,7 @@ TEST_F(PayorAccountByInvoiceEndToEnd, TwoInvoicesOrTheSettingGoToTheApplyPayment
     {
         QList<int> Invoices;
         bool Setting;
-    } cases[] = {{{1, 2}, false}, {{1}, true}};
+    } cases[] = {{{1, 2}, false}, {{2}, false}, {{1}, true}}; // the second invoice bills two visits
     int byPayor = 0, party = 0;
     KalmoraActivitiesDialogs().ApplyByPayor = [&](QObject *, TStrings *, int APayor, TKalmoraPayment &, TKalmoraPayment &) {
         EXPECT_EQ(APayor, Fund);
@@ -638,7 +640,7 @@ TEST_F(PayorAccountByInvoiceEndToEnd, TwoInvoicesOrTheSettingGoToTheApplyPayment
             form->grdInvoices->SetSelected(RowOf(form, 5, which == 1 ? FirstInvoice : SecondInvoice), true);
         form->actPayment->Execute();
     }
-    EXPECT_EQ(byPayor, 2);
+    EXPECT_EQ(byPayor, 3);
     EXPECT_EQ(party, 0);
 }
 
@@ -1078,6 +1080,189 @@ TEST_F(PayorAccountByInvoiceEndToEnd, ACardChargedWhenABatchFailsIsReported)
     EXPECT_TRUE(Asked[0].contains(QStringLiteral("Receipt number: 88123")));
     EXPECT_TRUE(Asked[0].contains(QStringLiteral("The connection was lost.")));
     EXPECT_EQ(Waits->Steps, 1) << "the wait box closed after the first batch";
+}
+
+TEST_F(PayorAccountByInvoiceEndToEnd, TheLocationChooserOffersTheUsersLocationsAndAllWhenTheSettingSaysSo)
+{
+    struct TCase
+    {
+        const char *Locations;
+        bool AllLocations;
+        QVariantList Items;
+        bool Enabled;
+        int Location;
+    } cases[] = {
+        {"Main Office=1", true, {1}, false, 1},
+        {"Main Office=1\r\nNorth Clinic=2", true, {-1, 1, 2}, true, 1},
+        {"Main Office=1\r\nNorth Clinic=2", false, {1, 2}, true, 1},
+    };
+    const auto forward = Manager->OnModuleCallFunc;
+    const char *locations = "";
+    Manager->OnModuleCallFunc = [&](TKModuleManager *M, TKCustomModule *Mo, const QString &AService, const QString &AFunc,
+                                    const QVariantList &Args, QVariant &Result) {
+        if (AFunc == QLatin1String("UserLocations"))
+            Result = QString::fromLatin1(locations);
+        else
+            forward(M, Mo, AService, AFunc, Args, Result);
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Locations);
+        locations = c.Locations;
+        GlobalSettings()->SetPayorF5F6AllowAllLocations(c.AllLocations);
+        TForm *form = OpenFromRecord();
+        ASSERT_TRUE(form);
+        QVariantList items;
+        for (int i = 0; i < form->cbxLocations->count(); ++i)
+            items << form->cbxLocations->itemData(i);
+        EXPECT_EQ(items, c.Items);
+        EXPECT_EQ(form->cbxLocations->isEnabled(), c.Enabled);
+        EXPECT_EQ(form->cbxLocations->currentData().toInt(), c.Location);
+        EXPECT_EQ(form->Module()->GetContexts(QStringLiteral("LocationID")).toInt(), c.Location);
+        if (c.AllLocations && items.size() > 1) {
+            EXPECT_EQ(form->cbxLocations->itemText(0), QStringLiteral("<All Locations>"));
+        }
+    }
+}
+
+TEST_F(PayorAccountByInvoiceEndToEnd, TheDisplayOrderSortsByClientNameOrByInvoiceNumber)
+{
+    // The second invoice's client sorts first by name.
+    Server.Exec(QStringLiteral("UPDATE CONTACT SET DISPLAY_NAME = 'Aalto, Ada', LAST_NAME = 'Aalto', FIRST_NAME = 'Ada' "
+                               "WHERE ID = 110"));
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    struct TCase
+    {
+        int Order;
+        QList<int> Invoices;
+    } cases[] = {{1, {SecondInvoice, FirstInvoice}}, {0, {FirstInvoice, SecondInvoice}}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Order);
+        form->cbxDisplayOrder->setCurrentIndex(form->cbxDisplayOrder->findData(c.Order));
+        emit form->cbxDisplayOrder->activated(form->cbxDisplayOrder->currentIndex());
+        ASSERT_TRUE(Loaded(form));
+        EXPECT_EQ(form->Module()->GetContexts(QStringLiteral("DisplayOrder")).toInt(), c.Order);
+        EXPECT_EQ(Rows(form).mid(0, 2), (QStringList{Id(5, c.Invoices[0]), Id(5, c.Invoices[1])}));
+    }
+}
+
+TEST_F(PayorAccountByInvoiceEndToEnd, EnterOpensThePayorAndDeleteAsksBeforeDeletingAFlaggedPayment)
+{
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    form->grdInvoices->SetSelected(RowOf(form, 8, OpenLine), true);
+    Answers = {mrNo};
+    Asked.clear();
+    Calls.clear();
+    QTest::keyClick(form->grdInvoices, Qt::Key_Delete);
+    ASSERT_EQ(Asked.size(), 1);
+    EXPECT_TRUE(Asked[0].contains(QStringLiteral("Are you sure you want to delete selected payment(s)?")));
+    EXPECT_TRUE(CallsOf(QStringLiteral("ValidatePayment")).isEmpty()) << "declined";
+    QTest::keyClick(form->grdInvoices, Qt::Key_Return);
+    TKCustomModule *record = Manager->ActiveModule();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->ClassType()->ModuleName(), QStringLiteral("M_0_B"));
+    EXPECT_EQ(record->GetContexts(QStringLiteral("PayorID")).toInt(), Fund);
+}
+
+// The caption bar's payor list and switch, and the remittance import's event.
+TEST_F(PayorAccountByInvoiceEndToEnd, TheCaptionBarSwitchesThePayorAndARemittanceImportReloads)
+{
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    QString option;
+    int image = -1;
+    form->ModuleOptions(0, option, image);
+    EXPECT_EQ(option, form->FPayorName + QStringLiteral("=274"));
+    EXPECT_FALSE(form->FPayorName.isEmpty());
+    option.clear();
+    form->ModuleOptions(1, option, image);
+    EXPECT_TRUE(option.contains(QStringLiteral("=274"))) << "the payors to choose from";
+
+    struct TCase
+    {
+        int Event, Result;
+        bool Reloads;
+    } events[] = {{20300, 1, true}, {20300, 0, false}, {40010, 1, false}};
+    for (const TCase &c : events) {
+        Calls.clear();
+        form->EventOccurred(c.Event, c.Result);
+        ASSERT_TRUE(Loaded(form));
+        EXPECT_EQ(Refreshed(), c.Reloads) << c.Event << "/" << c.Result;
+    }
+
+    // Another payor: flags and the overpayment mode go, the other payor loads.
+    form->actApplyoverpayments->Execute();
+    form->grdInvoices->SetSelected(RowOf(form, 5, FirstInvoice), true);
+    const int other = Stored(QStringLiteral("SELECT MIN(ID) FROM CONTACT WHERE CONTACT_TYPE = 'PA' AND ID <> 274")).toInt();
+    ASSERT_GT(other, 0);
+    option = QStringLiteral("Another payor=%1").arg(other);
+    form->ModuleOptions(3, option, image);
+    ASSERT_TRUE(Loaded(form));
+    EXPECT_EQ(form->Module()->GetContexts(QStringLiteral("PayorID")).toInt(), other);
+    EXPECT_EQ(form->FInvoiceSelections->Count(), 0);
+    EXPECT_FALSE(form->FProcessingOverpayment);
+    EXPECT_EQ(RowOf(form, 5, FirstInvoice), -1) << "the fund's invoices are gone";
+}
+
+// "Apply Payment" of the overpayment bar, and the bar's two amounts.
+TEST_F(PayorAccountByInvoiceEndToEnd, ApplyPaymentSpendsTheFlaggedOverpaymentOnTheFlaggedLines)
+{
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    form->actApplyoverpayments->Execute();
+    Calls.clear();
+    form->grdInvoices->SetSelected(RowOf(form, 8, OpenLine), true);
+    EXPECT_EQ(form->edtTotalOverpayments->text(), LocaleFormat::FormatMoney(Currency::Parse(QStringLiteral("60.00")), 2));
+    EXPECT_TRUE(form->edtAppliedPayments->text().isEmpty());
+    EXPECT_TRUE(CallsOf(QStringLiteral("GetPayorAppliedAmount")).isEmpty()) << "no line flagged";
+    form->grdInvoices->SetExpanded(RowOf(form, 5, SecondInvoice), true);
+    form->grdInvoices->SetSelected(RowOf(form, 2, 6904), true);
+    EXPECT_EQ(CallsOf(QStringLiteral("GetPayorAppliedAmount")).value(0).value(1).toString(), QStringLiteral("6904"));
+
+    QStringList offered;
+    KalmoraActivitiesDialogs().ApplyOverpayment = [&offered](QObject *, TKalmoraTransaction *APayment, TStrings *AFees) {
+        EXPECT_EQ(APayment->TransType, 8);
+        for (int i = 0; i < AFees->Count(); ++i) {
+            offered << AFees->Strings(i);
+            static_cast<TKalmoraTransaction *>(AFees->Objects(i))->Applied = QStringLiteral("20");
+        }
+        return true;
+    };
+    Calls.clear();
+    form->btnApplyPayment->click();
+    ASSERT_TRUE(Loaded(form));
+    EXPECT_EQ(offered, QStringList{QStringLiteral("6904")});
+    EXPECT_EQ(VarToInt(CallsOf(QStringLiteral("ApplyServiceOverpayment")).value(0).value(1)), 6904);
+    EXPECT_EQ(Sum(QStringLiteral("SELECT GROUP_CONCAT(AMOUNT, ';') FROM PAYMENT WHERE TRANSACTIONFEE_ID = 6904 AND "
+                                 "COALESCE(DELETED, 'N') <> 'Y'"),
+                  {}),
+              Currency::Parse(QStringLiteral("20.00")));
+    EXPECT_TRUE(form->FProcessingOverpayment) << "the mode stays on";
+    EXPECT_EQ(form->FOverpaymentSelections->Count(), 0) << "flags cleared";
+}
+
+// What "Delete selected service(s)" deleted before a step failed is reloaded all the same.
+TEST_F(PayorAccountByInvoiceEndToEnd, AStepThatFailsStillReloadsWhatWasDeletedBefore)
+{
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    form->grdInvoices->SetSelected(RowOf(form, 5, FirstInvoice), true);
+    form->grdInvoices->SetSelected(RowOf(form, 8, OpenLine), true);
+    const auto forward = Manager->OnModuleCallFunc;
+    Manager->OnModuleCallFunc = [&](TKModuleManager *M, TKCustomModule *Mo, const QString &AService, const QString &AFunc,
+                                    const QVariantList &Args, QVariant &Result) {
+        if (AFunc == QLatin1String("ValidatePayment"))
+            throw Exception(QStringLiteral("The payment is locked."));
+        forward(M, Mo, AService, AFunc, Args, Result);
+    };
+    Calls.clear();
+    EXPECT_THROW(form->actDeleteServices->Execute(), Exception);
+    ASSERT_TRUE(Loaded(form));
+    EXPECT_EQ(CallsOf(QStringLiteral("DeleteInvoices")).size(), 1);
+    EXPECT_TRUE(Refreshed());
+    EXPECT_EQ(RowOf(form, 5, FirstInvoice), -1) << "the deleted invoice is gone";
+    EXPECT_EQ(form->FOverpaymentSelections->Count(), 0);
 }
 
 #include "PayorAccountByInvoiceEndToEndTest.moc"

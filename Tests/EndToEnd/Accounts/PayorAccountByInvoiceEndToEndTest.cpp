@@ -22,7 +22,10 @@
 #include "KalmoraClasses.Charges.h"
 #include "KalmoraUtils.h"
 #include "LocaleFormat.h"
+#include "Practice/KalmoraContactActivityByDocumentModule.h"
+#include "Practice/KalmoraContactLogListModule.h"
 #include "Practice/KalmoraPayorDetailModule.h"
+#include "Practice/KalmoraPayorListModule.h"
 #include "Records/KalmoraClientDialogs.h"
 #include "Shell/KalmoraCommentDialog.h"
 #include "Shell/KalmoraBillingDialogs.h"
@@ -468,6 +471,17 @@ TEST_F(PayorAccountByInvoiceEndToEnd, FlagRulesOfTheTree)
     form->grdInvoices->SetSelected(RowOf(form, 8, OpenLine), false);
     EXPECT_TRUE(form->grdInvoices->GetSelected(RowOf(form, 8, OpenLine)));
 
+    // Collapsing the flagged group keeps its payments flagged; collapsing it unflagged drops them.
+    form->grdInvoices->SetExpanded(RowOf(form, 7, Fund), true);
+    form->grdInvoices->SetExpanded(RowOf(form, 7, Fund), false);
+    EXPECT_TRUE(form->grdInvoices->GetSelected(RowOf(form, 8, OpenLine)));
+    form->grdInvoices->SetSelected(RowOf(form, 7, Fund), false);
+    form->grdInvoices->SetExpanded(RowOf(form, 7, Fund), true);
+    form->grdInvoices->SetSelected(RowOf(form, 8, OpenLine), true);
+    form->grdInvoices->SetExpanded(RowOf(form, 7, Fund), false);
+    EXPECT_FALSE(form->grdInvoices->GetSelected(RowOf(form, 8, OpenLine)));
+    EXPECT_EQ(form->FOverpaymentSelections->Count(), 0);
+
     // Flag all: the invoices and the group with its payments, no invoice line.
     form->actUnflagAll->Execute();
     form->grdInvoices->SetExpanded(RowOf(form, 5, SecondInvoice), true);
@@ -532,6 +546,13 @@ TEST_F(PayorAccountByInvoiceEndToEnd, AClientNameSearchGreysOtherClientsAndNextW
     EXPECT_TRUE(form->SearchNext());
     EXPECT_EQ(form->FSearchIndex, 0) << "after the last hit comes the first";
     EXPECT_EQ(form->grdInvoices->CurrentRow(), RowOf(form, 5, SecondInvoice));
+    EXPECT_TRUE(form->SearchPrevious());
+    EXPECT_EQ(form->FSearchIndex, 1) << "before the first hit comes the last";
+    // Entering a chooser starts over without hits.
+    QFocusEvent focus(QEvent::FocusIn);
+    QApplication::sendEvent(form->cbxOption, &focus);
+    EXPECT_TRUE(form->FSearchResults.isEmpty());
+    EXPECT_TRUE(form->edtClientName->text().isEmpty());
 }
 
 // A single-line payment over many unpaid lines goes in batches of 100.
@@ -1263,6 +1284,75 @@ TEST_F(PayorAccountByInvoiceEndToEnd, AStepThatFailsStillReloadsWhatWasDeletedBe
     EXPECT_TRUE(Refreshed());
     EXPECT_EQ(RowOf(form, 5, FirstInvoice), -1) << "the deleted invoice is gone";
     EXPECT_EQ(form->FOverpaymentSelections->Count(), 0);
+}
+
+// The payor list, the payor's contact logs and its documents open the view too.
+TEST_F(PayorAccountByInvoiceEndToEnd, ThePayorListContactLogsAndDocumentsOpenTheFundsInvoices)
+{
+    struct TCase
+    {
+        const char *Module;
+        std::function<void(TKCustomModuleForm *)> Run;
+    } cases[] = {
+        {"M_A_2",
+         [](TKCustomModuleForm *F) {
+             auto *list = qobject_cast<TKalmoraPayorListModuleForm *>(F);
+             ASSERT_TRUE(list);
+             ASSERT_TRUE(list->dsGrid->DataSet()->Locate(QStringLiteral("ID"), Fund));
+             list->actActivityByInvoices->OnExecute(list->actActivityByInvoices);
+         }},
+        {"M_0_X",
+         [](TKCustomModuleForm *F) {
+             auto *logs = qobject_cast<TKalmoraContactLogListModuleForm *>(F);
+             ASSERT_TRUE(logs);
+             TCustomAction *open = logs->ContactActions.value(QStringLiteral("Activity by invoice"));
+             ASSERT_TRUE(open);
+             open->OnExecute(open);
+         }},
+        {"M_X_A",
+         [](TKCustomModuleForm *F) {
+             auto *documents = qobject_cast<TKalmoraPayorActivityByDocumentModuleForm *>(F);
+             ASSERT_TRUE(documents);
+             EXPECT_TRUE(documents->actActivityByInvoice->Execute());
+         }},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Module);
+        if (QLatin1String(c.Module) == QLatin1String("M_A_2"))
+            Manager->ShowModule(QLatin1String(c.Module), {}, {});
+        else
+            Manager->ShowModule(QLatin1String(c.Module), {QStringLiteral("ContactID")}, {Fund});
+        TKCustomModule *from = Manager->ActiveModule();
+        ASSERT_TRUE(from && from->Form());
+        ASSERT_EQ(from->ClassType()->ModuleName(), QLatin1String(c.Module));
+        c.Run(from->Form());
+        TForm *form = Active();
+        ASSERT_TRUE(form);
+        ASSERT_TRUE(Loaded(form));
+        EXPECT_EQ(form->Module()->GetContexts(QStringLiteral("PayorID")).toInt(), Fund);
+        EXPECT_GE(RowOf(form, 5, FirstInvoice), 0);
+    }
+}
+
+// The flag-column rules on lines: a tax line keeps no flag.
+TEST_F(PayorAccountByInvoiceEndToEnd, AClickOnTheFlagOfATaxLineChangesNothing)
+{
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    form->grdInvoices->SetExpanded(RowOf(form, 5, SecondInvoice), true);
+    struct TCase
+    {
+        int Kind;
+        bool Flagged;
+    } cases[] = {{3, false}, {2, true}};
+    for (const TCase &c : cases) {
+        const int row = RowOf(form, 2, 6904) >= 0 ? RowOf(form, 2, 6904) : RowOf(form, 3, 6904);
+        ASSERT_GE(row, 0);
+        form->TransactionOf(row)->TransType = c.Kind; // the server sends no tax lines yet: one line plays one
+        form->grdInvoices->OnCellClick(form->grdInvoices, form->colSelection->Index(), row);
+        EXPECT_EQ(form->grdInvoices->GetSelected(row), c.Flagged) << c.Kind;
+        EXPECT_EQ(form->FFeeTaxSelections->Count() + form->FInvoiceFeeSelections->Count(), c.Flagged ? 1 : 0);
+    }
 }
 
 #include "PayorAccountByInvoiceEndToEndTest.moc"

@@ -1355,4 +1355,70 @@ TEST_F(PayorAccountByInvoiceEndToEnd, AClickOnTheFlagOfATaxLineChangesNothing)
     }
 }
 
+// Each action asks its own right at the login location.
+TEST_F(PayorAccountByInvoiceEndToEnd, EachActionNeedsItsRight)
+{
+    const auto flagInvoice = [this](TForm *F) { F->grdInvoices->SetSelected(RowOf(F, 5, SecondInvoice), true); };
+    const auto flagOverpayment = [this](TForm *F) {
+        F->grdInvoices->SetSelected(RowOf(F, 8, OpenLine), true);
+        F->grdInvoices->SetCurrentRow(RowOf(F, 8, OpenLine));
+    };
+    const auto onInvoice = [this](TForm *F) { F->grdInvoices->SetCurrentRow(RowOf(F, 5, SecondInvoice)); };
+    const auto nothing = [](TForm *) {};
+    struct TCase
+    {
+        int Right;
+        TCustomAction *TForm::*Action;
+        std::function<void(TForm *)> Setup;
+    } cases[] = {
+        {20200, &TForm::actEditPayment, flagOverpayment},
+        {20060, &TForm::actPrint, flagInvoice},
+        {20070, &TForm::actPrint, flagOverpayment},
+        {31010, &TForm::actPrintAccountStatements, flagInvoice},
+        {31015, &TForm::actPrintClientStatements, flagInvoice},
+        {33020, &TForm::actPrintLabels, nothing},
+        {20030, &TForm::actPayment, flagInvoice},
+        {20050, &TForm::actApplyoverpayments, nothing},
+        {10023, &TForm::actActivityByServices, nothing},
+        {10026, &TForm::actActivityByPayment, nothing},
+        {10018, &TForm::actContactLogs, nothing},
+        {10011, &TForm::actClientDetail, onInvoice},
+        {20013, &TForm::actDeleteServices, flagInvoice},
+        {20014, &TForm::actDeleteServices, flagOverpayment},
+    };
+    const int admin = Stored(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'")).toInt();
+    const auto access = [&](int ARight, const char *AFlag) {
+        Server.Exec(QStringLiteral("UPDATE KALMORA_PRIVILEGES SET ACCESS_PRIVILEGE = ? WHERE USER_ID = ? AND ACTION_ID = ?"),
+                    {QLatin1String(AFlag), admin, ARight});
+        ASSERT_GT(Res->SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1), 0);
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Right);
+        for (const bool granted : {true, false}) {
+            if (!granted) {
+                ASSERT_NO_FATAL_FAILURE(access(c.Right, "N"));
+            }
+            TForm *form = OpenFromRecord();
+            ASSERT_TRUE(form);
+            c.Setup(form);
+            TCustomAction *action = form->*c.Action;
+            action->Update();
+            EXPECT_EQ(action->Enabled(), granted);
+        }
+        ASSERT_NO_FATAL_FAILURE(access(c.Right, "Y"));
+    }
+    // Without 21800 the money columns are hidden; without 20140 the style menu is left out.
+    ASSERT_NO_FATAL_FAILURE(access(21800, "N"));
+    ASSERT_NO_FATAL_FAILURE(access(20140, "N"));
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    EXPECT_FALSE(form->colBilled->Visible());
+    EXPECT_FALSE(form->colDue->Visible());
+    onInvoice(form);
+    QMenu menu;
+    form->BuildPopupMenu(&menu);
+    for (QAction *a : menu.actions())
+        EXPECT_NE(a->text(), QStringLiteral("Change Invoice Style"));
+}
+
 #include "PayorAccountByInvoiceEndToEndTest.moc"

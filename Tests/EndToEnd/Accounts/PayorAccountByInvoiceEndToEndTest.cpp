@@ -35,6 +35,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
+#include <QPainter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -530,17 +532,22 @@ TEST_F(PayorAccountByInvoiceEndToEnd, AClientNameSearchGreysOtherClientsAndNextW
     emit form->edtClientName->editingFinished();
     EXPECT_EQ(form->FSearchResults, (QStringList{QString::number(SecondInvoice), QStringLiteral("7903")}));
     EXPECT_EQ(form->grdInvoices->CurrentRow(), RowOf(form, 5, SecondInvoice));
+    // Cell colours as blue-green-red numbers.
+    const auto rgb = [](int R, int G, int B) { return TColor(R | G << 8 | B << 16); };
     struct TCase
     {
         int Kind, ID;
-        TColor Text;
-    } cases[] = {{5, FirstInvoice, clBtnShadow}, {5, SecondInvoice, clWindowText}, {7, Fund, clWindowText},
-                 {8, OpenLine, clWindowText}};
+        TColor Text, Cell;
+    } cases[] = {{5, FirstInvoice, clBtnShadow, rgb(229, 233, 240)},
+                 {5, SecondInvoice, clWindowText, rgb(216, 222, 233)},
+                 {7, Fund, clWindowText, rgb(229, 233, 240)},
+                 {8, OpenLine, clWindowText, rgb(236, 239, 244)}};
     form->grdInvoices->SetExpanded(RowOf(form, 7, Fund), true);
     for (const TCase &c : cases) {
         TColor cell = clNone, text = clNone;
         form->grdInvoices->OnCellColoring(form->grdInvoices, 0, RowOf(form, c.Kind, c.ID), cell, text, TKCellState{});
         EXPECT_EQ(text, c.Text) << c.Kind << ":" << c.ID;
+        EXPECT_EQ(cell, c.Cell) << c.Kind << ":" << c.ID;
     }
     EXPECT_TRUE(form->SearchNext());
     EXPECT_TRUE(form->SearchNext());
@@ -1419,6 +1426,34 @@ TEST_F(PayorAccountByInvoiceEndToEnd, EachActionNeedsItsRight)
     form->BuildPopupMenu(&menu);
     for (QAction *a : menu.actions())
         EXPECT_NE(a->text(), QStringLiteral("Change Invoice Style"));
+}
+
+// A line the remittance marked "XX" carries a small black triangle in its Due cell.
+TEST_F(PayorAccountByInvoiceEndToEnd, ARemittanceWarningDrawsATriangleInTheDueCell)
+{
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    form->grdInvoices->SetExpanded(RowOf(form, 5, SecondInvoice), true);
+    const int row = RowOf(form, 2, 6904);
+    form->TransactionOf(row)->RemittanceCode = QStringLiteral("XX");
+    struct TCase
+    {
+        int Row, Column;
+        bool Marked;
+    } cases[] = {{row, form->colDue->Index(), true},
+                 {row, form->colPaid->Index(), false},
+                 {RowOf(form, 2, 6903), form->colDue->Index(), false}};
+    for (const TCase &c : cases) {
+        QImage cell(40, 20, QImage::Format_RGB32);
+        cell.fill(Qt::white);
+        {
+            QPainter painter(&cell);
+            form->grdInvoices->OnPostDrawCell(form->grdInvoices, painter, c.Column, c.Row, QRect(0, 0, 40, 20), clWindow,
+                                              TKCellState{});
+        }
+        EXPECT_EQ(cell.pixelColor(2, 2) == QColor(Qt::black), c.Marked) << c.Row << "/" << c.Column;
+        EXPECT_EQ(cell.pixelColor(12, 12), QColor(Qt::white)) << "only the corner";
+    }
 }
 
 #include "PayorAccountByInvoiceEndToEndTest.moc"

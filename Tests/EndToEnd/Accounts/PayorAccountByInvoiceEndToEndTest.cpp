@@ -28,6 +28,7 @@
 #include "Practice/KalmoraPayorListModule.h"
 #include "Records/KalmoraClientDialogs.h"
 #include "Shell/KalmoraCommentDialog.h"
+#include "Shell/KalmoraRequestAsyncDialog.h"
 #include "Shell/KalmoraBillingDialogs.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
@@ -518,6 +519,8 @@ TEST_F(PayorAccountByInvoiceEndToEnd, AFailingLoadLeavesTheScreenUsableAndARefre
     EXPECT_TRUE(form->cbxOption->isEnabled());
     EXPECT_TRUE(form->edtClientName->isEnabled());
     EXPECT_EQ(suspended, 0) << "auto-logout and toolbar run again";
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<TKalmoraRequestAsyncDialogForm *>(w) && w->isVisible()) << "no progress box stays";
     EXPECT_EQ(Rows(form), before) << "the tree stays";
     Res->Shown.clear(); // the server's refusal was shown
 }
@@ -1454,6 +1457,40 @@ TEST_F(PayorAccountByInvoiceEndToEnd, ARemittanceWarningDrawsATriangleInTheDueCe
         EXPECT_EQ(cell.pixelColor(2, 2) == QColor(Qt::black), c.Marked) << c.Row << "/" << c.Column;
         EXPECT_EQ(cell.pixelColor(12, 12), QColor(Qt::white)) << "only the corner";
     }
+}
+
+// The main window's Actions menu follows what the screen publishes.
+TEST_F(PayorAccountByInvoiceEndToEnd, TheActionsMenuOffersWhatTheScreenPublishes)
+{
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    TKalmoraModuleMenus *menus = MainMenus();
+    const auto enabled = [menus](const char *AModule) {
+        menus->UpdateActions();
+        TKalmoraMenuAction *action = menus->ModuleAction(QString::fromLatin1(AModule));
+        EXPECT_TRUE(action) << AModule;
+        return action && action->isEnabled();
+    };
+    struct TCase
+    {
+        const char *Module;
+        bool Idle, InvoiceFlagged;
+    } cases[] = {{"M_B_1", false, false}, {"M_B_2", false, false}, {"M_B_3", false, true},
+                 {"M_B_6", true, true},   {"M_B_7", false, true},  {"M_B_8", false, true},
+                 {"M_B_4", false, false}, {"M_B_F", true, true},   {"M_B_J", true, true}};
+    for (const TCase &c : cases)
+        EXPECT_EQ(enabled(c.Module), c.Idle) << c.Module << " with nothing flagged";
+    form->grdInvoices->SetSelected(RowOf(form, 5, SecondInvoice), true);
+    for (const TCase &c : cases)
+        EXPECT_EQ(enabled(c.Module), c.InvoiceFlagged) << c.Module << " with an invoice flagged";
+    // "Payments..." runs the screen's payment: two lines go to the dialog by payor.
+    int byPayor = 0;
+    KalmoraActivitiesDialogs().ApplyByPayor = [&byPayor](QObject *, TStrings *, int, TKalmoraPayment &, TKalmoraPayment &) {
+        ++byPayor;
+        return false;
+    };
+    menus->ModuleAction(QStringLiteral("M_B_3"))->trigger();
+    EXPECT_EQ(byPayor, 1);
 }
 
 #include "PayorAccountByInvoiceEndToEndTest.moc"

@@ -456,7 +456,10 @@ TSOAReply GetIncidentAppliedAmount(TKalmoraServer &server, TCall &call)
 // "SetPaymentComments" (text, unapplied payment).
 TSOAReply SetPaymentComments(TKalmoraServer &server, TCall &call)
 {
-    KalmoraServerAreaHelpers::RequireAccessRight(server, call, 10012, QStringLiteral("write comments on payments"));
+    // Each account view that comments unapplied payments opens with its own
+    // right: client and payor, by invoice and by service.
+    if (!server.HasRight(call.Session, {10012, 10013, 10022, 10023}, 0x8000))
+        throw Exception(QStringLiteral("You are not allowed to write comments on payments."));
     const QString text = VarToStr(call.Arg(0)).left(1024);
     const int payment = VarToInt(call.Arg(1));
     int changed = 0;

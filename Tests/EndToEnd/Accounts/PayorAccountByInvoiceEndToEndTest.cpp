@@ -974,6 +974,9 @@ TEST_F(PayorAccountByInvoiceEndToEnd, EditPaymentChangesTheEntryOfTheFlaggedPaym
 
 TEST_F(PayorAccountByInvoiceEndToEnd, AnOverpaymentCommentIsSavedAndMarkedWithoutAReload)
 {
+    // A payor clerk need not open clients' accounts to comment the payor's money.
+    Server.Exec(QStringLiteral("UPDATE KALMORA_PRIVILEGES SET ACCESS_PRIVILEGE = 'N' WHERE ACTION_ID IN (10012, 10013)"));
+    ASSERT_GT(Res->SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1), 0);
     TForm *form = OpenFromRecord();
     ASSERT_TRUE(form);
     const int row = RowOf(form, 8, OpenLine);

@@ -456,7 +456,10 @@ TSOAReply GetIncidentAppliedAmount(TKalmoraServer &server, TCall &call)
 // "SetPaymentComments" (text, unapplied payment).
 TSOAReply SetPaymentComments(TKalmoraServer &server, TCall &call)
 {
-    KalmoraServerAreaHelpers::RequireAccessRight(server, call, 10012, QStringLiteral("write comments on payments"));
+    // Each account view that comments unapplied payments opens with its own
+    // right: client and payor, by invoice and by service.
+    if (!server.HasRight(call.Session, {10012, 10013, 10022, 10023}, 0x8000))
+        throw Exception(QStringLiteral("You are not allowed to write comments on payments."));
     const QString text = VarToStr(call.Arg(0)).left(1024);
     const int payment = VarToInt(call.Arg(1));
     int changed = 0;
@@ -798,7 +801,9 @@ TSOAReply PayorInvoices(TKalmoraServer &server, TCall &call)
     const int payor = VarToInt(call.Param(QStringLiteral("PayorID")));
     const QString option = InvoiceOption(call.Param(QStringLiteral("Actived")));
     const int location = VarToInt(call.Param(QStringLiteral("LocationID")));
-    const bool byClient = VarToInt(call.Arg(4)) == 1;
+    // A query carries its values as parameters, the unnamed one too.
+    const QList<TSOAParam> &params = call.Request.Params;
+    const bool byClient = VarToInt(params.size() > 4 ? params.at(4).Value : call.Arg(4)) == 1;
     QList<TRow> rows;
     server.Run([&](QSqlDatabase &db) {
         TInvoiceTotals totals;

@@ -77,16 +77,7 @@ protected:
     // AMenu > AFolder > AItem of the menus the main window builds.
     template <class T> T *OpenFromMenu(const char *AModule, const char *AMenu, const char *AFolder, const char *AItem)
     {
-        if (!Menus) {
-            MenuBar = std::make_unique<QMenuBar>();
-            for (const char *name : {"OPERATIONS", "ACTIONS", "REPORTS", "SETTINGS", "HOUSEKEEPING"})
-                MenuBar->addMenu(QString::fromLatin1(name))->setObjectName(QString::fromLatin1(name));
-            Menus = std::make_unique<TKalmoraModuleMenus>();
-            Menus->MainMenu = MenuBar.get();
-            Menus->ModuleMgr = Manager.get();
-            Menus->BuildModuleMenus();
-        }
-        TKalmoraMenuAction *action = Menus->ModuleAction(QString::fromLatin1(AModule));
+        TKalmoraMenuAction *action = MainMenus()->ModuleAction(QString::fromLatin1(AModule));
         if (!action) {
             ADD_FAILURE() << AModule << " has no menu item";
             return nullptr;
@@ -108,6 +99,21 @@ protected:
         action->trigger();
         TKCustomModule *module = Manager->ActiveModule();
         return module ? qobject_cast<T *>(module->Form()) : nullptr;
+    }
+
+    // The main window's menus, built from the registered screens on first use.
+    TKalmoraModuleMenus *MainMenus()
+    {
+        if (!Menus) {
+            MenuBar = std::make_unique<QMenuBar>();
+            for (const char *name : {"OPERATIONS", "ACTIONS", "REPORTS", "SETTINGS", "HOUSEKEEPING"})
+                MenuBar->addMenu(QString::fromLatin1(name))->setObjectName(QString::fromLatin1(name));
+            Menus = std::make_unique<TKalmoraModuleMenus>();
+            Menus->MainMenu = MenuBar.get();
+            Menus->ModuleMgr = Manager.get();
+            Menus->BuildModuleMenus();
+        }
+        return Menus.get();
     }
 
     // With KALMORA_SCREENSHOT_DIR set (scripts/screenshots.sh), a screen is

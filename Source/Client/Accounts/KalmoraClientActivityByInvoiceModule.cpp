@@ -49,7 +49,6 @@ const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 constexpr int ModuleID = 10012;
 constexpr int Access = 0x8000;
 constexpr int FlagImage = 2;
-constexpr int NoteImage = 5;
 // Cell backgrounds (blue-green-red): top rows 229/233/240, children 236/239/244.
 constexpr TColor TopRowColor = 0xF0E9E5;
 constexpr TColor ChildRowColor = 0xF4EFEC;
@@ -657,83 +656,7 @@ TKalmoraTransaction *TKalmoraClientActivityByInvoiceModuleForm::CreateTransactio
 
 void TKalmoraClientActivityByInvoiceModuleForm::FillRow(int ARow)
 {
-    namespace L = KalmoraClientActivityByInvoiceModuleLocal;
-    const TKalmoraTransaction *t = TransactionOf(ARow);
-    if (!t)
-        return;
-    const auto set = [this, ARow](TKCustomColumn *AColumn, const QString &AText) {
-        grdInvoices->SetCells(AColumn->Index(), ARow, AText);
-    };
-    grdInvoices->GetCell(colTransactionType->Index(), ARow)->SetAsInteger(t->TransType);
-    grdInvoices->GetCell(colStatus->Index(), ARow)
-        ->SetAsInteger(t->TransType == L::kOverpayment && !t->Comments.isEmpty() ? L::NoteImage : -1);
-    set(colChargedTo, QString(t->ChargedTo).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
-    const QString date = t->Date.isValid() ? FieldFormat::FormatDateTime(FieldFormat::ShortDateFormat, t->Date.startOfDay())
-                                           : QString();
-    const bool zeroBilled = t->Billed == Currency() && t->TransType >= L::kPayment && t->TransType <= L::kTransferTo;
-    const QString billed = zeroBilled ? QString() : t->Billed.ToString();
-    switch (t->TransType) {
-    case L::kTax:
-        set(colDate, date);
-        set(colCode, t->Code);
-        set(colDescription, t->Description);
-        set(colBilled, billed);
-        set(colDue, t->Due.ToString());
-        break;
-    case L::kInvoice:
-        set(colDate, date);
-        set(colDescription, t->Description + QStringLiteral(" (") + GetInvoiceStyleName(t->InvoiceStyleID) +
-                                QLatin1Char(')'));
-        set(colBilled, billed);
-        set(colPaid, t->TotalPaid().ToString());
-        set(colDue, t->Due.ToString());
-        break;
-    case L::kPayment:
-    case L::kOverpayment:
-        set(colDate, date);
-        set(colCode, t->Code);
-        set(colDescription, t->Description);
-        set(colPaid, t->TotalPaid().ToString());
-        set(colDue, t->Due.ToString());
-        break;
-    case L::kOverpaymentHeader:
-        set(colPaid, t->TotalPaid().ToString());
-        set(colDue, t->Due.ToString());
-        break;
-    case L::kTransferTo:
-        set(colDate, date);
-        set(colQuantity, t->Quantity);
-        set(colCode, t->Code);
-        set(colDescription, t->Description);
-        set(colProvider, t->Provider);
-        set(colBilled, billed);
-        set(colPaid, t->TotalPaid().ToString());
-        set(colDue, t->Due.ToString());
-        break;
-    default:
-        set(colDate, date);
-        set(colQuantity, t->Quantity);
-        set(colCode, t->Code);
-        set(colDescription, t->Description);
-        set(colProvider, t->Provider);
-        set(colBilled, billed);
-        set(colDue, t->Due.ToString());
-        break;
-    }
-}
-
-void TKalmoraClientActivityByInvoiceModuleForm::SetFooters(TDataSet *ADataSet, bool AInvoiceSeen)
-{
-    namespace L = KalmoraClientActivityByInvoiceModuleLocal;
-    const auto money = [ADataSet](const char *AName) {
-        return VarToCurrency(ADataSet->FieldByName(QLatin1String(AName))->Value());
-    };
-    colQuantity->Footer()->SetCaption(ADataSet->FieldByName(QStringLiteral("QUANTITY"))->AsString());
-    colCode->Footer()->SetCaption(ADataSet->FieldByName(QStringLiteral("QUANTITY_UNIT"))->AsString());
-    const Currency billed = money("BILLED"), paid = money("PAID"), due = money("DUE");
-    colBilled->Footer()->SetCaption(billed == Currency() && !AInvoiceSeen ? QString() : LocaleFormat::FormatMoney(billed, 2));
-    colPaid->Footer()->SetCaption(paid == Currency() ? QString() : LocaleFormat::FormatMoney(paid, 2));
-    colDue->Footer()->SetCaption(due == Currency() ? QString() : LocaleFormat::FormatMoney(due, 2));
+    FillTreeRow(ARow, TransactionOf(ARow), colChargedTo, false);
 }
 
 // Long: one pass over the answer, building invoice, service and payment rows under each other.
@@ -790,7 +713,7 @@ void TKalmoraClientActivityByInvoiceModuleForm::LoadInvoices(int AIncidentID)
             for (ds->First(); !ds->Eof(); ds->Next()) {
                 const int kind = ds->FieldByName(QStringLiteral("TRANSACTION_TYPE"))->AsInteger();
                 if (kind == L::kTotals) {
-                    SetFooters(ds.get(), invoices > 0);
+                    SetTreeFooters(ds.get(), invoices > 0);
                     continue;
                 }
                 const bool topLevel = kind == L::kInvoice || kind == L::kOverpaymentHeader;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Accounts/KalmoraCustomActivitiesModule.h"
+#include "Accounts/KalmoraPayorAccountViews.h"
 #include "KalmoraClasses.Charges.h"
 
 #include <QDateTime>
@@ -38,7 +39,7 @@ public:
     TKalmoraTransaction Transaction;
 };
 
-class TKalmoraClientActivityByInvoiceModuleForm : public TKalmoraCustomActivitiesModuleForm
+class TKalmoraClientActivityByInvoiceModuleForm : public TKalmoraCustomActivitiesModuleForm, public TKalmoraInvoiceTreeGrid
 {
     Q_OBJECT
 public:
@@ -56,20 +57,8 @@ public:
     QPushButton *btnAutoApplyOldest = nullptr;
     QPushButton *btnAutoApplyDaily = nullptr;
     QPushButton *btnClose = nullptr;
-    TKGrid *grdInvoices = nullptr;
-    TKTreeColumn *colTreeNode = nullptr;
-    TKImageColumn *colSelection = nullptr;
-    TKImageColumn *colStatus = nullptr;
-    TKImageColumn *colTransactionType = nullptr;
-    TKTextColumn *colDate = nullptr;
+    // The grid and its other columns come with TKalmoraInvoiceTreeGrid.
     TKTextColumn *colChargedTo = nullptr;
-    TKTextColumn *colQuantity = nullptr;
-    TKTextColumn *colCode = nullptr;
-    TKTextColumn *colDescription = nullptr;
-    TKTextColumn *colProvider = nullptr;
-    TKNumberColumn *colBilled = nullptr;
-    TKNumberColumn *colPaid = nullptr;
-    TKNumberColumn *colDue = nullptr;
 
     // ---- actions ------------------------------------------------------------------
     TCustomAction *actEditPayment = nullptr;
@@ -203,7 +192,6 @@ private:
     void cbxOptionChange();
     void SetAmountColumnsVisible(int AServiceLocationID);
     void FillIncidents();
-    void SetFooters(TDataSet *ADataSet, bool AInvoiceSeen);
     void AddChild(int AParentRow, TDataSet *ADataSet);
     void ShowApplyOverpayments();
     void ApplyPayment();

@@ -3,13 +3,16 @@
 #include "Accounts/KalmoraPaymentDialog.h"
 #include "DB.h"
 #include "Exceptions.h"
+#include "FieldFormat.h"
 #include "Finally.h"
 #include "Grid/OrbelColumns.h"
 #include "Grid/OrbelGrid.h"
 #include "Grid/OrbelRenders.h"
+#include "Grid/OrbelVirtualColumn.h"
 #include "Kalmora.Resources.Core.h"
 #include "LocaleFormat.h"
 #include "KalmoraClasses.Charges.h"
+#include "KalmoraUtils.h"
 #include "Modules/OrbelCustomModule.h"
 #include "Shell/KalmoraEmbeddedModule.h"
 #include "Shell/KalmoraResources.h"
@@ -239,8 +242,10 @@ int TKalmoraBatchPayment::Post(TKalmoraEmbeddedModuleForm &AForm, const TKalmora
                             APayment.XCAccountID, APayment.XCResult}),
             APayment);
     };
-    // A card already charged must not vanish when the posting fails.
+    // A card already charged must not vanish when the posting fails; the
+    // batches spend APayment's amount, the report names what was charged.
     const bool charged = APayment.ReceiptID > 0;
+    const TKalmoraPayment asCharged = APayment;
     try {
         if (KalmoraCustomResources)
             KalmoraCustomResources->BeginWait(QStringLiteral("Please wait while applying payments..."), 0, batches,
@@ -261,7 +266,7 @@ int TKalmoraBatchPayment::Post(TKalmoraEmbeddedModuleForm &AForm, const TKalmora
         if (!charged)
             throw;
         TKalmoraPaymentDialogForm::ReportUnpostedCardPayment(
-            APayment, dynamic_cast<const EAbort *>(&e) ? QStringLiteral("The server did not record the payment.") : e.Message());
+            asCharged, dynamic_cast<const EAbort *>(&e) ? QStringLiteral("The server did not record the payment.") : e.Message());
         return 0;
     }
     return header > 0 ? header : 0;
@@ -392,7 +397,9 @@ TKNumberColumn *AddAccountAmountColumn(TKGrid *AGrid, const char *AName, const c
 }
 
 namespace KalmoraPayorAccountViewsLocal {
-enum TTreeKind { kTax = 3, kInvoice = 5, kPayment = 6, kOverpaymentHeader = 7, kOverpayment = 8 };
+enum TTreeKind { kTax = 3, kInvoice = 5, kPayment = 6, kOverpaymentHeader = 7, kOverpayment = 8, kTransferTo = 9 };
+// The status image of an unapplied payment with a comment.
+constexpr int NoteImage = 5;
 
 void SetAccountTreeFlagEvents(const TKalmoraAccountTreeEvents &E)
 {
@@ -459,6 +466,70 @@ void SetAccountTreeEvents(const TKalmoraAccountTreeEvents &E)
             AHint = t->Comments;
     };
     L::SetAccountTreeFlagEvents(E);
+}
+
+// Which cells a row kind fills, one row of the table per kind.
+void TKalmoraInvoiceTreeGrid::FillTreeRow(int ARow, const TKalmoraTransaction *ATransaction, TKTextColumn *AName,
+                                          bool AInvoiceQuantity) const
+{
+    namespace L = KalmoraPayorAccountViewsLocal;
+    const TKalmoraTransaction *t = ATransaction;
+    if (!t)
+        return;
+    const auto set = [this, ARow](TKCustomColumn *AColumn, const QString &AText) {
+        grdInvoices->SetCells(AColumn->Index(), ARow, AText);
+    };
+    grdInvoices->GetCell(colTransactionType->Index(), ARow)->SetAsInteger(t->TransType);
+    grdInvoices->GetCell(colStatus->Index(), ARow)
+        ->SetAsInteger(t->TransType == L::kOverpayment && !t->Comments.isEmpty() ? L::NoteImage : -1);
+    set(AName, QString(t->ChargedTo).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
+    const bool zeroBilled = t->Billed == Currency() && t->TransType >= L::kPayment && t->TransType <= L::kTransferTo;
+    struct TCells
+    {
+        bool Date, Quantity, Code, Description, Provider, Billed, Paid;
+    };
+    TCells cells{true, true, true, true, true, true, false};
+    switch (t->TransType) {
+    case L::kInvoice: cells = {true, AInvoiceQuantity, false, true, false, true, true}; break;
+    case L::kOverpaymentHeader: cells = {false, false, false, false, false, false, true}; break;
+    case L::kPayment:
+    case L::kOverpayment: cells = {true, false, true, true, false, false, true}; break;
+    case L::kTax: cells = {true, false, true, true, false, true, false}; break;
+    case L::kTransferTo: cells = {true, true, true, true, true, true, true}; break;
+    default: break;
+    }
+    if (cells.Date)
+        set(colDate, FieldFormat::DisplayDate(t->Date));
+    if (cells.Quantity)
+        set(colQuantity, t->Quantity);
+    if (cells.Code)
+        set(colCode, t->Code);
+    if (cells.Description)
+        set(colDescription, t->TransType == L::kInvoice
+                                ? t->Description + QStringLiteral(" (") + GetInvoiceStyleName(t->InvoiceStyleID) + QLatin1Char(')')
+                                : t->Description);
+    if (cells.Provider)
+        set(colProvider, t->Provider);
+    if (cells.Billed)
+        set(colBilled, zeroBilled ? QString() : t->Billed.ToString());
+    if (cells.Paid)
+        set(colPaid, t->TotalPaid().ToString());
+    set(colDue, t->Due.ToString());
+}
+
+void TKalmoraInvoiceTreeGrid::SetTreeFooters(TDataSet *ADataSet, bool AInvoiceSeen) const
+{
+    const auto money = [ADataSet](const char *AName) {
+        return VarToCurrency(ADataSet->FieldByName(QLatin1String(AName))->Value());
+    };
+    const auto shown = [](const Currency &AValue, bool AAlways) {
+        return AValue == Currency() && !AAlways ? QString() : LocaleFormat::FormatMoney(AValue, 2);
+    };
+    colQuantity->Footer()->SetCaption(ADataSet->FieldByName(QStringLiteral("QUANTITY"))->AsString());
+    colCode->Footer()->SetCaption(ADataSet->FieldByName(QStringLiteral("QUANTITY_UNIT"))->AsString());
+    colBilled->Footer()->SetCaption(shown(money("BILLED"), AInvoiceSeen));
+    colPaid->Footer()->SetCaption(shown(money("PAID"), false));
+    colDue->Footer()->SetCaption(shown(money("DUE"), false));
 }
 
 QString AccountTreeStatus(int ATotal, int AFlagged)

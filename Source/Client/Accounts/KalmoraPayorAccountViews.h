@@ -168,6 +168,32 @@ TKImageColumn *AddAccountImageColumn(TKGrid *AGrid, const char *AName, const cha
 TKNumberColumn *AddAccountAmountColumn(TKGrid *AGrid, const char *AName, const char *ACaption, int AWidth,
                                        bool AHideZero);
 
+// The grid and columns of an account tree by invoice, alike in the client's
+// and the payor's view; each view adds its own name column.
+struct TKalmoraInvoiceTreeGrid
+{
+    TKGrid *grdInvoices = nullptr;
+    TKTreeColumn *colTreeNode = nullptr;
+    TKImageColumn *colSelection = nullptr;
+    TKImageColumn *colStatus = nullptr;
+    TKImageColumn *colTransactionType = nullptr;
+    TKTextColumn *colDate = nullptr;
+    TKTextColumn *colQuantity = nullptr;
+    TKTextColumn *colCode = nullptr;
+    TKTextColumn *colDescription = nullptr;
+    TKTextColumn *colProvider = nullptr;
+    TKNumberColumn *colBilled = nullptr;
+    TKNumberColumn *colPaid = nullptr;
+    TKNumberColumn *colDue = nullptr;
+
+    // The cells of row ARow that its transaction's kind shows, its name in
+    // AName; an invoice shows its quantity only with AInvoiceQuantity.
+    void FillTreeRow(int ARow, const TKalmoraTransaction *ATransaction, TKTextColumn *AName, bool AInvoiceQuantity) const;
+    // The footers from the load's totals row: Billed shows a zero total once
+    // an invoice was loaded, Paid and Due never.
+    void SetTreeFooters(TDataSet *ADataSet, bool AInvoiceSeen) const;
+};
+
 // What the account tree grids handle alike: invoices (5) show their box
 // before their lines are read and read them when opened; deleted rows are
 // struck through; a payment line (6) with nothing paid shows a zero paid

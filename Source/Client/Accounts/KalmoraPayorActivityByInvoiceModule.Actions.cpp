@@ -578,12 +578,24 @@ void TKalmoraPayorActivityByInvoiceModuleForm::EditPayment()
         changed = EditPaymentMethod(-1, FOverpaymentSelections->Strings(0).toInt());
     if (changed)
         ClearFlagsAndUpdate();
+    // The reload builds the tree on its return: the row is found again then.
+    if (FLoad->Loading()) {
+        FReselectKind = currentKind;
+        FReselectID = currentID;
+    } else {
+        SelectRow(currentKind, currentID);
+    }
+}
+
+bool TKalmoraPayorActivityByInvoiceModuleForm::SelectRow(int AKind, int AID)
+{
     for (int row = 0; row < grdInvoices->RowCount(); ++row)
-        if (const TKalmoraTransaction *t = TransactionOf(row); t && t->ID == currentID && t->TransType == currentKind) {
+        if (const TKalmoraTransaction *t = TransactionOf(row); t && t->ID == AID && t->TransType == AKind) {
             grdInvoices->SetCurrentRow(row);
             grdInvoices->ScrollToRow(row);
-            break;
+            return true;
         }
+    return false;
 }
 
 void TKalmoraPayorActivityByInvoiceModuleForm::Comments()

@@ -40,7 +40,6 @@ namespace KalmoraPayorActivityByInvoiceModuleLocal {
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
 constexpr int Access = 0x8000;
 constexpr int FlagImage = 2;
-constexpr int NoteImage = 5;
 // Cell backgrounds (blue-green-red): top rows 229/233/240, children
 // 236/239/244, invoices found by a search 216/222/233.
 constexpr TColor TopRowColor = 0xF0E9E5;
@@ -441,6 +440,10 @@ void TKalmoraPayorActivityByInvoiceModuleForm::RefreshInvoices()
 
 void TKalmoraPayorActivityByInvoiceModuleForm::LoadEnded()
 {
+    if (FReselectID != 0) {
+        SelectRow(FReselectKind, FReselectID);
+        FReselectKind = FReselectID = 0;
+    }
     ShowNotes(PayorID(), QStringLiteral("PA"), -1);
     ShowKeyInformation(PayorID(), -1);
     if (grdInvoices->isVisible() && grdInvoices->isEnabled())
@@ -463,21 +466,6 @@ TKalmoraTransaction *TKalmoraPayorActivityByInvoiceModuleForm::CreateInvoiceTran
     TKalmoraTransaction &t = FInvoices.back()->Transaction;
     ReadAccountTransaction(t, ADataSet);
     return &t;
-}
-
-void TKalmoraPayorActivityByInvoiceModuleForm::SetFooters(TDataSet *ADataSet, bool AInvoiceSeen)
-{
-    const auto money = [ADataSet](const char *AName) {
-        return VarToCurrency(ADataSet->FieldByName(QLatin1String(AName))->Value());
-    };
-    const auto shown = [](const Currency &AValue, bool AAlways) {
-        return AValue == Currency() && !AAlways ? QString() : LocaleFormat::FormatMoney(AValue, 2);
-    };
-    colQuantity->Footer()->SetCaption(ADataSet->FieldByName(QStringLiteral("QUANTITY"))->AsString());
-    colCode->Footer()->SetCaption(ADataSet->FieldByName(QStringLiteral("QUANTITY_UNIT"))->AsString());
-    colBilled->Footer()->SetCaption(shown(money("BILLED"), AInvoiceSeen));
-    colPaid->Footer()->SetCaption(shown(money("PAID"), false));
-    colDue->Footer()->SetCaption(shown(money("DUE"), false));
 }
 
 int TKalmoraPayorActivityByInvoiceModuleForm::AddTreeRow(int AParentRow, TKalmoraTransaction *ATransaction, bool AFlagged)
@@ -542,7 +530,7 @@ void TKalmoraPayorActivityByInvoiceModuleForm::LoadInvoices(TDataSet *ADataSet)
     for (ADataSet->First(); !ADataSet->Eof(); ADataSet->Next()) {
         const int kind = ADataSet->FieldByName(QStringLiteral("TRANSACTION_TYPE"))->AsInteger();
         if (kind == L::kTotals) {
-            SetFooters(ADataSet, invoices > 0);
+            SetTreeFooters(ADataSet, invoices > 0);
             continue;
         }
         const bool topLevel = kind == L::kInvoice || kind == L::kOverpaymentHeader;
@@ -619,50 +607,7 @@ void TKalmoraPayorActivityByInvoiceModuleForm::LoadFlaggedDetails()
 
 void TKalmoraPayorActivityByInvoiceModuleForm::FillInvoiceRow(int ARow)
 {
-    namespace L = KalmoraPayorActivityByInvoiceModuleLocal;
-    const TKalmoraTransaction *t = TransactionOf(ARow);
-    if (!t)
-        return;
-    const auto set = [this, ARow](TKCustomColumn *AColumn, const QString &AText) {
-        grdInvoices->SetCells(AColumn->Index(), ARow, AText);
-    };
-    grdInvoices->GetCell(colTransactionType->Index(), ARow)->SetAsInteger(t->TransType);
-    grdInvoices->GetCell(colStatus->Index(), ARow)
-        ->SetAsInteger(t->TransType == L::kOverpayment && !t->Comments.isEmpty() ? L::NoteImage : -1);
-    set(colClientName, QString(t->ChargedTo).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
-    const bool zeroBilled = t->Billed == Currency() && t->TransType >= L::kPayment && t->TransType <= L::kTransferTo;
-    // Which cells a row kind fills: date, quantity, code, description, provider, billed, paid, due.
-    struct TCells
-    {
-        bool Date, Quantity, Code, Description, Provider, Billed, Paid;
-    };
-    TCells cells{true, true, true, true, true, true, false};
-    switch (t->TransType) {
-    case L::kInvoice: cells = {true, true, false, true, false, true, true}; break;
-    case L::kOverpaymentHeader: cells = {false, false, false, false, false, false, true}; break;
-    case L::kPayment:
-    case L::kOverpayment: cells = {true, false, true, true, false, false, true}; break;
-    case L::kTax: cells = {true, false, true, true, false, true, false}; break;
-    case L::kTransferTo: cells = {true, true, true, true, true, true, true}; break;
-    default: break;
-    }
-    if (cells.Date && t->Date.isValid())
-        set(colDate, FieldFormat::DisplayDate(t->Date));
-    if (cells.Quantity)
-        set(colQuantity, t->Quantity);
-    if (cells.Code)
-        set(colCode, t->Code);
-    if (cells.Description)
-        set(colDescription, t->TransType == L::kInvoice
-                                ? t->Description + QStringLiteral(" (") + GetInvoiceStyleName(t->InvoiceStyleID) + QLatin1Char(')')
-                                : t->Description);
-    if (cells.Provider)
-        set(colProvider, t->Provider);
-    if (cells.Billed)
-        set(colBilled, zeroBilled ? QString() : t->Billed.ToString());
-    if (cells.Paid)
-        set(colPaid, t->TotalPaid().ToString());
-    set(colDue, t->Due.ToString());
+    FillTreeRow(ARow, TransactionOf(ARow), colClientName, true);
 }
 
 // ---- flags ------------------------------------------------------------------------------------------

@@ -17,7 +17,7 @@ class QLineEdit;
 constexpr TSeam<bool(const QString &ACaption, const QString &ALabel, QString &AText)> PayorInvoiceSearchDialog{
     "Accounts.PayorInvoices.SearchDialog"};
 
-class TKalmoraPayorActivityByInvoiceModuleForm : public TKalmoraCustomActivitiesModuleForm
+class TKalmoraPayorActivityByInvoiceModuleForm : public TKalmoraCustomActivitiesModuleForm, public TKalmoraInvoiceTreeGrid
 {
     Q_OBJECT
 public:
@@ -38,20 +38,8 @@ public:
     QPushButton *btnApplyPayment = nullptr;
     QPushButton *btnAutoApplyOldest = nullptr;
     QPushButton *btnClose = nullptr;
-    TKGrid *grdInvoices = nullptr;
-    TKTreeColumn *colTreeNode = nullptr;
-    TKImageColumn *colSelection = nullptr;
-    TKImageColumn *colStatus = nullptr;
-    TKImageColumn *colTransactionType = nullptr;
+    // The grid and its other columns come with TKalmoraInvoiceTreeGrid.
     TKTextColumn *colClientName = nullptr;
-    TKTextColumn *colDate = nullptr;
-    TKTextColumn *colQuantity = nullptr;
-    TKTextColumn *colCode = nullptr;
-    TKTextColumn *colDescription = nullptr;
-    TKTextColumn *colProvider = nullptr;
-    TKNumberColumn *colBilled = nullptr;
-    TKNumberColumn *colPaid = nullptr;
-    TKNumberColumn *colDue = nullptr;
 
     // ---- actions ------------------------------------------------------------------
     TCustomAction *actEditPayment = nullptr;
@@ -162,7 +150,6 @@ private:
     void SetChoosersEnabled(bool AEnabled);
     void LoadEnded();
     void FillInvoiceRow(int ARow);
-    void SetFooters(TDataSet *ADataSet, bool AInvoiceSeen);
     int AddTreeRow(int AParentRow, TKalmoraTransaction *ATransaction, bool AFlagged);
     TKalmoraTransaction *CreateInvoiceTransaction(TKalmoraTransaction *AParent, TDataSet *ADataSet);
     void RunSearch(const QString &AFunc, const QString &AText, bool AWaitBox);
@@ -195,8 +182,13 @@ private:
     int LocationContext() const;
     int LoginLocation() const;
 
+    // Makes the row of that kind and ID current; false when it is gone.
+    bool SelectRow(int AKind, int AID);
+
     std::vector<std::unique_ptr<TKalmoraInvoiceRowData>> FInvoices;
     bool FBuilding = false;
+    // The row to make current again once the running reload has built the tree.
+    int FReselectKind = 0, FReselectID = 0;
 };
 
 class TKalmoraPayorActivityByInvoiceModule : public TKalmoraCustomActivitiesModule

@@ -6,25 +6,47 @@
 #include "AccountTreeRows.h"
 #include "ClientEndToEnd.h"
 #include "Accounts/KalmoraPayorActivityByInvoiceModule.h"
+#include "Accounts/KalmoraChangePaymentDialog.h"
 #include "Accounts/KalmoraCustomActivitiesModule.h"
 #include "Accounts/KalmoraInvalidateDialog.h"
 #include "Accounts/KalmoraTransferCommentDialog.h"
 #include "Colors.h"
+#include "FieldFormat.h"
 #include "Billing/KalmoraInvoiceStyle.h"
+#include "Editors/OrbelEdits.h"
 #include "EventLoopWait.h"
 #include "Finally.h"
 #include "Grid/OrbelColumns.h"
 #include "Grid/OrbelGrid.h"
 #include "Grid/OrbelVirtualColumn.h"
 #include "KalmoraClasses.Charges.h"
+#include "KalmoraUtils.h"
+#include "LocaleFormat.h"
+#include "Practice/KalmoraContactActivityByDocumentModule.h"
+#include "Practice/KalmoraContactLogListModule.h"
 #include "Practice/KalmoraPayorDetailModule.h"
+#include "Practice/KalmoraPayorListModule.h"
+#include "Records/KalmoraClientDialogs.h"
+#include "Shell/KalmoraCommentDialog.h"
+#include "Shell/KalmoraRequestAsyncDialog.h"
 #include "Shell/KalmoraBillingDialogs.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QImage>
+#include <QPainter>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMetaProperty>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <set>
 
 namespace PayorAccountByInvoiceEndToEndLocal {
 
@@ -87,6 +109,120 @@ public:
     static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraEmbeddedModuleForm>(); }
 };
 TKalmoraModuleRegistrar<TPayorStatementsStandIn> PayorStatementsStandInRegistrar;
+
+// Stand-ins for the receipt, statement and history screens later work
+// brings; the view launches them by name with their contexts.
+class TGenericReceiptStandIn : public TKalmoraEmbeddedModule
+{
+    Q_OBJECT
+    Q_PROPERTY(QString InvoiceIDs MEMBER FInvoiceIDs)
+public:
+    QString FInvoiceIDs;
+    using TKalmoraEmbeddedModule::TKalmoraEmbeddedModule;
+    static int ID() { return 99042; }
+    static QString ModuleName() { return QStringLiteral("GenericReceipt"); }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraEmbeddedModuleForm>(); }
+};
+TKalmoraModuleRegistrar<TGenericReceiptStandIn> GenericReceiptStandInRegistrar;
+
+class TPaymentReceiptStandIn : public TKalmoraEmbeddedModule
+{
+    Q_OBJECT
+    Q_PROPERTY(QString PaymentHeaderIDs MEMBER FPaymentHeaderIDs)
+    Q_PROPERTY(QString PaymentIDs MEMBER FPaymentIDs)
+    Q_PROPERTY(int IncidentID MEMBER FIncidentID)
+    Q_PROPERTY(bool WithPayment MEMBER FWithPayment)
+public:
+    QString FPaymentHeaderIDs, FPaymentIDs;
+    int FIncidentID = 0;
+    bool FWithPayment = false;
+    using TKalmoraEmbeddedModule::TKalmoraEmbeddedModule;
+    static int ID() { return 99043; }
+    static QString ModuleName() { return QStringLiteral("PaymentReceipt"); }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraEmbeddedModuleForm>(); }
+};
+TKalmoraModuleRegistrar<TPaymentReceiptStandIn> PaymentReceiptStandInRegistrar;
+
+class TClientStatementsStandIn : public TKalmoraEmbeddedModule
+{
+    Q_OBJECT
+    Q_PROPERTY(QString ClientIDs MEMBER FClientIDs)
+    Q_PROPERTY(int IncidentID MEMBER FIncidentID)
+    Q_PROPERTY(int ServiceLocationID MEMBER FServiceLocationID)
+public:
+    QString FClientIDs;
+    int FIncidentID = 0, FServiceLocationID = 0;
+    using TKalmoraEmbeddedModule::TKalmoraEmbeddedModule;
+    static int ID() { return 99044; }
+    static QString ModuleName() { return QStringLiteral("ClientStatements"); }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraEmbeddedModuleForm>(); }
+};
+TKalmoraModuleRegistrar<TClientStatementsStandIn> ClientStatementsStandInRegistrar;
+
+class TInvoiceOutputStandIn : public TKalmoraEmbeddedModule
+{
+    Q_OBJECT
+    Q_PROPERTY(QString Invoices MEMBER FInvoices)
+    Q_PROPERTY(int BatchID MEMBER FBatchID)
+    Q_PROPERTY(int LocationID MEMBER FLocationID)
+    Q_PROPERTY(bool IsReproducing MEMBER FIsReproducing)
+public:
+    QString FInvoices;
+    int FBatchID = 0, FLocationID = 0;
+    bool FIsReproducing = false;
+    using TKalmoraEmbeddedModule::TKalmoraEmbeddedModule;
+    static int ID() { return 99046; }
+    static QString ModuleName() { return QStringLiteral("Invoice"); }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraEmbeddedModuleForm>(); }
+};
+TKalmoraModuleRegistrar<TInvoiceOutputStandIn> InvoiceOutputStandInRegistrar;
+
+class TServiceHistoryStandIn : public TKalmoraEmbeddedModule
+{
+    Q_OBJECT
+    Q_PROPERTY(int TransactionFeeID MEMBER FTransactionFeeID)
+public:
+    int FTransactionFeeID = 0;
+    using TKalmoraEmbeddedModule::TKalmoraEmbeddedModule;
+    static int ID() { return 99045; }
+    static QString ModuleName() { return QStringLiteral("M_0_Z"); }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraEmbeddedModuleForm>(); }
+};
+TKalmoraModuleRegistrar<TServiceHistoryStandIn> ServiceHistoryStandInRegistrar;
+
+// Runs AAction on the modal dialog of class T once it shows.
+template <class T>
+void WhenShown(const std::function<void(T &)> &AAction)
+{
+    auto *timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, AAction] {
+        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!dialog && ++*tries < 500)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (dialog)
+            AAction(*dialog);
+        else
+            ADD_FAILURE() << "the dialog did not show";
+    });
+    timer->start();
+}
+
+// A payment-method dialog whose user types a new description and confirms.
+class TRedescribed : public TKalmoraChangePaymentDialogForm
+{
+public:
+    using TKalmoraChangePaymentDialogForm::TKalmoraChangePaymentDialogForm;
+    TModalResult ShowModal() override
+    {
+        edtDescription->SetText(QStringLiteral("Cheque 2231 (corrected)"));
+        btnOK->click();
+        return ModalResult() == mrOk ? mrOk : mrCancel;
+    }
+};
 
 class PayorAccountByInvoiceEndToEnd : public TClientEndToEnd
 {
@@ -205,6 +341,40 @@ protected:
                                    "'25.00', 'N')"));
     }
 
+    // Screens of these names are noted with their contexts instead of opened.
+    void CatchLaunches(const QStringList &ANames)
+    {
+        Manager->OnPrepareModule = [this, ANames](TKModuleManager *, TKCustomModule *M, bool &Prepared) {
+            const QString name = M->ClassType()->ModuleName();
+            if (!ANames.contains(name))
+                return;
+            QVariantMap contexts;
+            const QMetaObject *meta = M->metaObject();
+            for (int i = QObject::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i)
+                contexts.insert(QLatin1String(meta->property(i).name()), meta->property(i).read(M));
+            Launches << qMakePair(name, contexts);
+            Prepared = false;
+        };
+    }
+    static QVariant Perform(TForm *F, const char *AFunction, int AFirst = 0)
+    {
+        QVariant answer;
+        EXPECT_TRUE(QMetaObject::invokeMethod(F, AFunction, Q_RETURN_ARG(QVariant, answer),
+                                              Q_ARG(QVariantList, QVariantList{AFirst})));
+        return answer;
+    }
+    void FlagInvoices(TForm *F)
+    {
+        for (const int invoice : {FirstInvoice, SecondInvoice})
+            F->grdInvoices->SetSelected(RowOf(F, 5, invoice), true);
+    }
+    // The screen initialised again since Calls was last cleared (its tree is
+    // loaded on a worker, out of Calls' sight).
+    bool Refreshed() const { return !CallsOf(QStringLiteral("UserLocations")).isEmpty(); }
+    // The cheque that paid the first visit, a payment row under the first invoice.
+    int Cheque() { return Stored(QStringLiteral("SELECT PAYMENTHEADER_ID FROM PAYMENT WHERE TRANSACTIONFEE_ID = 6901")).toInt(); }
+
+    QList<QPair<QString, QVariantMap>> Launches;
     struct TCall
     {
         QString Func;
@@ -304,6 +474,17 @@ TEST_F(PayorAccountByInvoiceEndToEnd, FlagRulesOfTheTree)
     form->grdInvoices->SetSelected(RowOf(form, 8, OpenLine), false);
     EXPECT_TRUE(form->grdInvoices->GetSelected(RowOf(form, 8, OpenLine)));
 
+    // Collapsing the flagged group keeps its payments flagged; collapsing it unflagged drops them.
+    form->grdInvoices->SetExpanded(RowOf(form, 7, Fund), true);
+    form->grdInvoices->SetExpanded(RowOf(form, 7, Fund), false);
+    EXPECT_TRUE(form->grdInvoices->GetSelected(RowOf(form, 8, OpenLine)));
+    form->grdInvoices->SetSelected(RowOf(form, 7, Fund), false);
+    form->grdInvoices->SetExpanded(RowOf(form, 7, Fund), true);
+    form->grdInvoices->SetSelected(RowOf(form, 8, OpenLine), true);
+    form->grdInvoices->SetExpanded(RowOf(form, 7, Fund), false);
+    EXPECT_FALSE(form->grdInvoices->GetSelected(RowOf(form, 8, OpenLine)));
+    EXPECT_EQ(form->FOverpaymentSelections->Count(), 0);
+
     // Flag all: the invoices and the group with its payments, no invoice line.
     form->actUnflagAll->Execute();
     form->grdInvoices->SetExpanded(RowOf(form, 5, SecondInvoice), true);
@@ -338,6 +519,8 @@ TEST_F(PayorAccountByInvoiceEndToEnd, AFailingLoadLeavesTheScreenUsableAndARefre
     EXPECT_TRUE(form->cbxOption->isEnabled());
     EXPECT_TRUE(form->edtClientName->isEnabled());
     EXPECT_EQ(suspended, 0) << "auto-logout and toolbar run again";
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<TKalmoraRequestAsyncDialogForm *>(w) && w->isVisible()) << "no progress box stays";
     EXPECT_EQ(Rows(form), before) << "the tree stays";
     Res->Shown.clear(); // the server's refusal was shown
 }
@@ -352,22 +535,34 @@ TEST_F(PayorAccountByInvoiceEndToEnd, AClientNameSearchGreysOtherClientsAndNextW
     emit form->edtClientName->editingFinished();
     EXPECT_EQ(form->FSearchResults, (QStringList{QString::number(SecondInvoice), QStringLiteral("7903")}));
     EXPECT_EQ(form->grdInvoices->CurrentRow(), RowOf(form, 5, SecondInvoice));
+    // Cell colours as blue-green-red numbers.
+    const auto rgb = [](int R, int G, int B) { return TColor(R | G << 8 | B << 16); };
     struct TCase
     {
         int Kind, ID;
-        TColor Text;
-    } cases[] = {{5, FirstInvoice, clBtnShadow}, {5, SecondInvoice, clWindowText}, {7, Fund, clWindowText},
-                 {8, OpenLine, clWindowText}};
+        TColor Text, Cell;
+    } cases[] = {{5, FirstInvoice, clBtnShadow, rgb(229, 233, 240)},
+                 {5, SecondInvoice, clWindowText, rgb(216, 222, 233)},
+                 {7, Fund, clWindowText, rgb(229, 233, 240)},
+                 {8, OpenLine, clWindowText, rgb(236, 239, 244)}};
     form->grdInvoices->SetExpanded(RowOf(form, 7, Fund), true);
     for (const TCase &c : cases) {
         TColor cell = clNone, text = clNone;
         form->grdInvoices->OnCellColoring(form->grdInvoices, 0, RowOf(form, c.Kind, c.ID), cell, text, TKCellState{});
         EXPECT_EQ(text, c.Text) << c.Kind << ":" << c.ID;
+        EXPECT_EQ(cell, c.Cell) << c.Kind << ":" << c.ID;
     }
     EXPECT_TRUE(form->SearchNext());
     EXPECT_TRUE(form->SearchNext());
     EXPECT_EQ(form->FSearchIndex, 0) << "after the last hit comes the first";
     EXPECT_EQ(form->grdInvoices->CurrentRow(), RowOf(form, 5, SecondInvoice));
+    EXPECT_TRUE(form->SearchPrevious());
+    EXPECT_EQ(form->FSearchIndex, 1) << "before the first hit comes the last";
+    // Entering a chooser starts over without hits.
+    QFocusEvent focus(QEvent::FocusIn);
+    QApplication::sendEvent(form->cbxOption, &focus);
+    EXPECT_TRUE(form->FSearchResults.isEmpty());
+    EXPECT_TRUE(form->edtClientName->text().isEmpty());
 }
 
 // A single-line payment over many unpaid lines goes in batches of 100.
@@ -456,7 +651,7 @@ TEST_F(PayorAccountByInvoiceEndToEnd, TwoInvoicesOrTheSettingGoToTheApplyPayment
     {
         QList<int> Invoices;
         bool Setting;
-    } cases[] = {{{1, 2}, false}, {{1}, true}};
+    } cases[] = {{{1, 2}, false}, {{2}, false}, {{1}, true}}; // the second invoice bills two visits
     int byPayor = 0, party = 0;
     KalmoraActivitiesDialogs().ApplyByPayor = [&](QObject *, TStrings *, int APayor, TKalmoraPayment &, TKalmoraPayment &) {
         EXPECT_EQ(APayor, Fund);
@@ -476,7 +671,7 @@ TEST_F(PayorAccountByInvoiceEndToEnd, TwoInvoicesOrTheSettingGoToTheApplyPayment
             form->grdInvoices->SetSelected(RowOf(form, 5, which == 1 ? FirstInvoice : SecondInvoice), true);
         form->actPayment->Execute();
     }
-    EXPECT_EQ(byPayor, 2);
+    EXPECT_EQ(byPayor, 3);
     EXPECT_EQ(party, 0);
 }
 
@@ -611,6 +806,694 @@ TEST_F(PayorAccountByInvoiceEndToEnd, StatementsNameTheFundAndTheClientsOfTheFla
     EXPECT_EQ(statements->GetContexts(QStringLiteral("ClientIDs")).toString(), QStringLiteral("108,110"));
     EXPECT_EQ(statements->GetContexts(QStringLiteral("IncidentID")).toInt(), -1);
     EXPECT_EQ(statements->GetContexts(QStringLiteral("DefaultPayorID")).toInt(), -1);
+}
+
+// What the view hands to the receipt, invoice, statement and history screens.
+TEST_F(PayorAccountByInvoiceEndToEnd, ReceiptsReprintsStatementsAndHistoryOpenWithTheFlaggedRows)
+{
+    const QString overpayment = QString::number(OpenLine);
+    struct TCase
+    {
+        const char *What;
+        std::function<void(TForm *)> Flag, Run;
+        QString Module;
+        QVariantMap Contexts;
+    } cases[] = {
+        {"generic receipt of the flagged invoices", [this](TForm *F) { FlagInvoices(F); },
+         [](TForm *F) { Perform(F, "ProduceReceipts"); }, QStringLiteral("GenericReceipt"),
+         {{QStringLiteral("InvoiceIDs"), QStringLiteral("4901\r\n4902")}}},
+        {"simple receipt of an unapplied payment", [this](TForm *F) { F->grdInvoices->SetSelected(RowOf(F, 8, OpenLine), true); },
+         [](TForm *F) { Perform(F, "ProduceReceipts"); }, QStringLiteral("PaymentReceipt"),
+         {{QStringLiteral("PaymentHeaderIDs"), QString()}, {QStringLiteral("PaymentIDs"), overpayment},
+          {QStringLiteral("IncidentID"), -1}, {QStringLiteral("WithPayment"), false}}},
+        {"receipt with details", [this](TForm *F) { F->grdInvoices->SetSelected(RowOf(F, 8, OpenLine), true); },
+         [](TForm *F) { Perform(F, "ProducePaymentReceipts"); }, QStringLiteral("PaymentReceipt"),
+         {{QStringLiteral("PaymentHeaderIDs"), QString()}, {QStringLiteral("PaymentIDs"), overpayment},
+          {QStringLiteral("IncidentID"), -1}, {QStringLiteral("WithPayment"), true}}},
+        {"print with a payment flagged", [this](TForm *F) { F->grdInvoices->SetSelected(RowOf(F, 8, OpenLine), true); },
+         [](TForm *F) { F->actPrint->Execute(); }, QStringLiteral("PaymentReceipt"),
+         {{QStringLiteral("PaymentIDs"), overpayment}, {QStringLiteral("WithPayment"), false}}},
+        {"reprint of the flagged invoices", [this](TForm *F) { FlagInvoices(F); },
+         [](TForm *F) { F->actPrint->Execute(); }, QStringLiteral("Invoice"),
+         {{QStringLiteral("Invoices"), QStringLiteral("4901=2\r\n4902=2")}, {QStringLiteral("BatchID"), -1},
+          {QStringLiteral("LocationID"), -1}, {QStringLiteral("IsReproducing"), true}}},
+        {"client statements", [this](TForm *F) { FlagInvoices(F); },
+         [](TForm *F) { F->actPrintClientStatements->Execute(); }, QStringLiteral("ClientStatements"),
+         {{QStringLiteral("ClientIDs"), QStringLiteral("108,110")}, {QStringLiteral("IncidentID"), -1},
+          {QStringLiteral("ServiceLocationID"), -1}}},
+        {"history of a charge line",
+         [this](TForm *F) {
+             F->grdInvoices->SetExpanded(RowOf(F, 5, SecondInvoice), true);
+             F->grdInvoices->SetCurrentRow(RowOf(F, 2, 6903));
+         },
+         [](TForm *F) {
+             F->actHistory->Update();
+             ASSERT_TRUE(F->actHistory->Enabled());
+             F->actHistory->Execute();
+         },
+         QStringLiteral("M_0_Z"), {{QStringLiteral("TransactionFeeID"), 6903}}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.What);
+        Manager->OnPrepareModule = nullptr;
+        TForm *form = OpenFromRecord();
+        ASSERT_TRUE(form);
+        form->actUnflagAll->Execute();
+        c.Flag(form);
+        Launches.clear();
+        CatchLaunches({QStringLiteral("GenericReceipt"), QStringLiteral("PaymentReceipt"), QStringLiteral("Invoice"),
+                       QStringLiteral("ClientStatements"), QStringLiteral("M_0_Z")});
+        c.Run(form);
+        ASSERT_EQ(Launches.size(), 1);
+        EXPECT_EQ(Launches[0].first, c.Module);
+        for (auto it = c.Contexts.begin(); it != c.Contexts.end(); ++it)
+            EXPECT_EQ(Launches[0].second.value(it.key()), it.value()) << it.key().toStdString();
+    }
+}
+
+// A payment asking for its receipt opens the receipt of the header it made.
+TEST_F(PayorAccountByInvoiceEndToEnd, APaymentAskingForItsReceiptOpensTheReceiptOfItsHeader)
+{
+    struct TCase
+    {
+        bool Details;
+        bool WithPayment;
+    } cases[] = {{true, true}, {false, false}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Details);
+        Manager->OnPrepareModule = nullptr;
+        TForm *form = OpenFromRecord();
+        ASSERT_TRUE(form);
+        form->grdInvoices->SetExpanded(RowOf(form, 5, SecondInvoice), true);
+        form->grdInvoices->SetSelected(RowOf(form, 2, 6904), true);
+        KalmoraBillingDialogs().PartyPayment = [&c](QObject *, const QString &, int, TKalmoraPayment &P, int &) {
+            P.Amount = Currency::Parse(QStringLiteral("10.00"));
+            P.TypeID = 1;
+            P.ProduceReceiptDetails = c.Details;
+            P.ProduceSimpleReceipt = !c.Details;
+            return true;
+        };
+        Launches.clear();
+        CatchLaunches({QStringLiteral("PaymentReceipt")});
+        form->actPayment->Execute();
+        ASSERT_TRUE(Loaded(form));
+        ASSERT_EQ(Launches.size(), 1);
+        EXPECT_EQ(Launches[0].second.value(QStringLiteral("PaymentHeaderIDs")).toString(),
+                  Stored(QStringLiteral("SELECT MAX(ID) FROM PAYMENT_HEADER")).toString());
+        EXPECT_EQ(Launches[0].second.value(QStringLiteral("WithPayment")).toBool(), c.WithPayment);
+    }
+}
+
+TEST_F(PayorAccountByInvoiceEndToEnd, TheInvoiceStyleChangesFromThePopupMenu)
+{
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    form->grdInvoices->SetCurrentRow(RowOf(form, 5, SecondInvoice));
+    QMenu menu;
+    form->BuildPopupMenu(&menu);
+    QMenu *styles = nullptr;
+    for (QAction *a : menu.actions())
+        if (a->menu() && a->text() == QLatin1String("Change Invoice Style"))
+            styles = a->menu();
+    ASSERT_TRUE(styles);
+    QStringList offered;
+    for (QAction *a : styles->actions())
+        offered << a->text();
+    EXPECT_FALSE(offered.contains(GetInvoiceStyleName(2))) << "the invoice's own style";
+    const QString other = GetInvoiceStyleName(1);
+    ASSERT_TRUE(offered.contains(other));
+    Calls.clear();
+    styles->actions().at(offered.indexOf(other))->trigger();
+    ASSERT_TRUE(Loaded(form));
+    EXPECT_EQ(CallsOf(QStringLiteral("ChangeInvoiceStyle")).value(0), (QVariantList{QStringLiteral("4902"), 1}));
+    EXPECT_EQ(Stored(QStringLiteral("SELECT INVOICESTYLE_ID FROM INVOICE WHERE ID = ?"), {SecondInvoice}).toInt(), 1);
+    EXPECT_TRUE(form->grdInvoices->Cells(form->colDescription->Index(), RowOf(form, 5, SecondInvoice))
+                    .endsWith(QStringLiteral(" (%1)").arg(other)))
+        << "the reloaded row names its new style";
+}
+
+// Edit Payment on a flagged payment or unapplied payment changes its entry's method text.
+TEST_F(PayorAccountByInvoiceEndToEnd, EditPaymentChangesTheEntryOfTheFlaggedPayment)
+{
+    KalmoraActivitiesDialogs().ChangePayment = [](QObject *AOwner) {
+        return std::unique_ptr<TKalmoraChangePaymentDialogForm>(std::make_unique<TRedescribed>(AOwner));
+    };
+    const int cheque = Cheque();
+    const int unapplied = Stored(QStringLiteral("SELECT PAYMENTHEADER_ID FROM PAYMENT WHERE ID = ?"), {OpenLine}).toInt();
+    struct TCase
+    {
+        int Kind, ID, Header;
+    } cases[] = {{6, cheque, cheque}, {8, OpenLine, unapplied}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Kind);
+        TForm *form = OpenFromRecord();
+        ASSERT_TRUE(form);
+        form->actUnflagAll->Execute();
+        form->grdInvoices->SetExpanded(RowOf(form, 5, FirstInvoice), true);
+        form->grdInvoices->SetExpanded(RowOf(form, 7, Fund), true);
+        form->grdInvoices->SetSelected(RowOf(form, c.Kind, c.ID), true);
+        form->actEditPayment->Update();
+        EXPECT_FALSE(form->actEditPayment->Enabled()) << "the current row is another";
+        form->grdInvoices->SetCurrentRow(RowOf(form, c.Kind, c.ID));
+        form->actEditPayment->Update();
+        ASSERT_TRUE(form->actEditPayment->Enabled());
+        Calls.clear();
+        form->actEditPayment->Execute();
+        ASSERT_TRUE(Loaded(form));
+        EXPECT_EQ(VarToInt(CallsOf(QStringLiteral("ChangePaymentMethod")).value(0).value(0)), c.Header);
+        EXPECT_EQ(Stored(QStringLiteral("SELECT DESCRIPTION FROM PAYMENT_HEADER WHERE ID = ?"), {c.Header}).toString(),
+                  QStringLiteral("Cheque 2231 (corrected)"));
+        EXPECT_TRUE(Refreshed()) << "reloaded";
+        EXPECT_EQ(form->FPaymentHeaderSelections->Count() + form->FOverpaymentSelections->Count(), 0);
+        const TKalmoraTransaction *current = form->TransactionOf(form->grdInvoices->CurrentRow());
+        ASSERT_TRUE(current);
+        EXPECT_EQ(QStringLiteral("%1:%2").arg(current->TransType).arg(current->ID), Id(c.Kind, c.ID))
+            << "the row stays current";
+    }
+}
+
+TEST_F(PayorAccountByInvoiceEndToEnd, AnOverpaymentCommentIsSavedAndMarkedWithoutAReload)
+{
+    // A payor clerk need not open clients' accounts to comment the payor's money.
+    Server.Exec(QStringLiteral("UPDATE KALMORA_PRIVILEGES SET ACCESS_PRIVILEGE = 'N' WHERE ACTION_ID IN (10012, 10013)"));
+    ASSERT_GT(Res->SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1), 0);
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    const int row = RowOf(form, 8, OpenLine);
+    form->grdInvoices->SetCurrentRow(row);
+    form->actComments->Update();
+    ASSERT_TRUE(form->actComments->Enabled());
+    const QString date = FieldFormat::DisplayDate(form->TransactionOf(row)->Date);
+    QString title;
+    WhenShown<TKalmoraCommentDialogForm>([&title](TKalmoraCommentDialogForm &d) {
+        title = d.lblTitle->text();
+        d.edtComments->setPlainText(QStringLiteral("Sent twice by the fund; refund asked"));
+        d.btnOK->click();
+    });
+    Calls.clear();
+    form->actComments->Execute();
+    EXPECT_EQ(title, QStringLiteral("Write comments for Overpayment on %1").arg(date));
+    EXPECT_EQ(Stored(QStringLiteral("SELECT COMMENTS FROM PAYMENT WHERE ID = ?"), {OpenLine}).toString(),
+              QStringLiteral("Sent twice by the fund; refund asked"));
+    EXPECT_FALSE(Refreshed());
+    EXPECT_EQ(form->grdInvoices->GetCell(form->colStatus->Index(), row)->AsInteger(), 5) << "the note mark";
+}
+
+TEST_F(PayorAccountByInvoiceEndToEnd, ReversingSendsTheUnappliedAndTheFlaggedPaymentsLines)
+{
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    EXPECT_FALSE(Perform(form, "ReversePayments", -1).toBool()) << "nothing flagged";
+    form->grdInvoices->SetExpanded(RowOf(form, 5, FirstInvoice), true);
+    const int cheque = Cheque();
+    const QString chequeLines =
+        Stored(QStringLiteral("SELECT GROUP_CONCAT(ID) FROM PAYMENT WHERE PAYMENTHEADER_ID = ? AND TRANSACTIONFEE_ID IS NOT "
+                              "NULL"),
+               {cheque})
+            .toString();
+    form->grdInvoices->SetSelected(RowOf(form, 6, cheque), true);
+    form->grdInvoices->SetSelected(RowOf(form, 8, OpenLine), true);
+    EXPECT_TRUE(Perform(form, "ReversePayments", -1).toBool());
+    QString asked;
+    KalmoraActivitiesDialogs().Refund = [&asked](QObject *, const QString &APayments, TKalmoraPayment &P) {
+        asked = APayments;
+        P.Date = QDate(2026, 12, 10);
+        P.TypeID = 1;
+        P.Description = QStringLiteral("Refund");
+        return true;
+    };
+    const int reversals = Stored(QStringLiteral("SELECT COUNT(*) FROM PAYMENT_HEADER WHERE REVERSAL_OF IS NOT NULL")).toInt();
+    Calls.clear();
+    Perform(form, "ReversePayments");
+    ASSERT_TRUE(Loaded(form));
+    QStringList expected = chequeLines.split(QLatin1Char(','));
+    expected.prepend(QString::number(OpenLine));
+    EXPECT_EQ(asked.split(QLatin1Char(',')), expected);
+    EXPECT_EQ(CallsOf(QStringLiteral("ReversePayments")).size(), 1);
+    EXPECT_GT(Stored(QStringLiteral("SELECT COUNT(*) FROM PAYMENT_HEADER WHERE REVERSAL_OF IS NOT NULL")).toInt(), reversals);
+    EXPECT_TRUE(Refreshed());
+}
+
+// The claim-number and SSN searches through their dialog, as the Actions menu runs them.
+TEST_F(PayorAccountByInvoiceEndToEnd, ClaimNumberAndSSNSearchesFindTheFundsInvoices)
+{
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT_POLICYCLAIM (INCIDENT_ID, PAYOR_ID, CLAIM_NUMBER) SELECT 307, 274, "
+                               "'WF-2201' WHERE NOT EXISTS (SELECT 1 FROM INCIDENT_POLICYCLAIM WHERE INCIDENT_ID = 307 AND "
+                               "PAYOR_ID = 274)"));
+    Server.Exec(QStringLiteral("UPDATE INCIDENT_POLICYCLAIM SET CLAIM_NUMBER = 'WF-2201' WHERE INCIDENT_ID = 307 AND "
+                               "PAYOR_ID = 274"));
+    Server.Exec(QStringLiteral("UPDATE CLIENT SET SSN = '123-45-6789' WHERE ID = 110"));
+    struct TCase
+    {
+        const char *Function, *Caption, *Label, *Typed;
+        int Hit;
+        QStringList Waits;
+    } cases[] = {
+        {"FindClientByPolicyClaim", "Find Client by Claim#", "Claim Number", "wf-2201", FirstInvoice, {}},
+        {"FindClientBySIN", "Find client by SSN", "SSN", "123 45 6789", SecondInvoice,
+         {QStringLiteral("Please wait while searching... 0")}},
+    };
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Function);
+        EXPECT_TRUE(Perform(form, c.Function, -1).toBool());
+        QString caption, label;
+        WhenShown<TKalmoraSearchClientDialogForm>([&](TKalmoraSearchClientDialogForm &d) {
+            caption = d.windowTitle();
+            label = d.lblSearchContext->text().trimmed();
+            d.edtSearchContext->setText(QLatin1String(c.Typed));
+            d.btnOK->click();
+        });
+        Waits->Waits.clear();
+        form->grdInvoices->SetCurrentRow(RowOf(form, 7, Fund));
+        Perform(form, c.Function);
+        EXPECT_EQ(caption, QLatin1String(c.Caption));
+        EXPECT_EQ(label, QLatin1String(c.Label));
+        EXPECT_EQ(form->FSearchResults, QStringList{QString::number(c.Hit)});
+        EXPECT_EQ(form->grdInvoices->CurrentRow(), RowOf(form, 5, c.Hit));
+        EXPECT_EQ(Waits->Waits, c.Waits);
+    }
+}
+
+// A card charged before the posting fails is reported, never lost silently.
+TEST_F(PayorAccountByInvoiceEndToEnd, ACardChargedWhenABatchFailsIsReported)
+{
+    for (int i = 0; i < 150; ++i)
+        Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, POSTED) VALUES (?, "
+                                   "5901, 274, '2.00', 'Y')"),
+                    {20000 + i});
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    // A paid line flagged: the payment spreads over all 153 unpaid lines, two batches.
+    form->grdInvoices->SetExpanded(RowOf(form, 5, FirstInvoice), true);
+    form->grdInvoices->SetSelected(RowOf(form, 2, 6901), true);
+    KalmoraBillingDialogs().PartyPayment = [](QObject *, const QString &, int, TKalmoraPayment &P, int &) {
+        P.Amount = Currency::Parse(QStringLiteral("75.00"));
+        P.TypeID = 1;
+        P.ReceiptID = 88123; // the terminal approved the charge
+        return true;
+    };
+    // The server refuses the second batch.
+    const auto forward = Manager->OnModuleCallFunc;
+    int batches = 0;
+    Manager->OnModuleCallFunc = [&](TKModuleManager *M, TKCustomModule *Mo, const QString &AService, const QString &AFunc,
+                                    const QVariantList &Args, QVariant &Result) {
+        if (AFunc == QLatin1String("ApplyIncidentPayment") && ++batches == 2)
+            throw Exception(QStringLiteral("The connection was lost."));
+        forward(M, Mo, AService, AFunc, Args, Result);
+    };
+    Asked.clear();
+    form->actPayment->Execute();
+    ASSERT_TRUE(Loaded(form));
+    EXPECT_EQ(batches, 2);
+    EXPECT_TRUE(CallsOf(QStringLiteral("CommitPayment")).isEmpty());
+    ASSERT_EQ(Asked.size(), 1);
+    EXPECT_TRUE(Asked[0].startsWith(QStringLiteral("The card was charged but the payment was not recorded.|")));
+    EXPECT_TRUE(Asked[0].contains(QStringLiteral("Approved amount: $75.00"))) << "what the card was charged";
+    EXPECT_TRUE(Asked[0].contains(QStringLiteral("Receipt number: 88123")));
+    EXPECT_TRUE(Asked[0].contains(QStringLiteral("The connection was lost.")));
+    EXPECT_EQ(Waits->Steps, 1) << "the wait box closed after the first batch";
+}
+
+TEST_F(PayorAccountByInvoiceEndToEnd, TheLocationChooserOffersTheUsersLocationsAndAllWhenTheSettingSaysSo)
+{
+    struct TCase
+    {
+        const char *Locations;
+        bool AllLocations;
+        QVariantList Items;
+        bool Enabled;
+        int Location;
+    } cases[] = {
+        {"Main Office=1", true, {1}, false, 1},
+        {"Main Office=1\r\nNorth Clinic=2", true, {-1, 1, 2}, true, 1},
+        {"Main Office=1\r\nNorth Clinic=2", false, {1, 2}, true, 1},
+    };
+    const auto forward = Manager->OnModuleCallFunc;
+    const char *locations = "";
+    Manager->OnModuleCallFunc = [&](TKModuleManager *M, TKCustomModule *Mo, const QString &AService, const QString &AFunc,
+                                    const QVariantList &Args, QVariant &Result) {
+        if (AFunc == QLatin1String("UserLocations"))
+            Result = QString::fromLatin1(locations);
+        else
+            forward(M, Mo, AService, AFunc, Args, Result);
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Locations);
+        locations = c.Locations;
+        GlobalSettings()->SetPayorF5F6AllowAllLocations(c.AllLocations);
+        TForm *form = OpenFromRecord();
+        ASSERT_TRUE(form);
+        QVariantList items;
+        for (int i = 0; i < form->cbxLocations->count(); ++i)
+            items << form->cbxLocations->itemData(i);
+        EXPECT_EQ(items, c.Items);
+        EXPECT_EQ(form->cbxLocations->isEnabled(), c.Enabled);
+        EXPECT_EQ(form->cbxLocations->currentData().toInt(), c.Location);
+        EXPECT_EQ(form->Module()->GetContexts(QStringLiteral("LocationID")).toInt(), c.Location);
+        if (c.AllLocations && items.size() > 1) {
+            EXPECT_EQ(form->cbxLocations->itemText(0), QStringLiteral("<All Locations>"));
+        }
+    }
+}
+
+TEST_F(PayorAccountByInvoiceEndToEnd, TheDisplayOrderSortsByClientNameOrByInvoiceNumber)
+{
+    // The second invoice's client sorts first by name.
+    Server.Exec(QStringLiteral("UPDATE CONTACT SET DISPLAY_NAME = 'Aalto, Ada', LAST_NAME = 'Aalto', FIRST_NAME = 'Ada' "
+                               "WHERE ID = 110"));
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    struct TCase
+    {
+        int Order;
+        QList<int> Invoices;
+    } cases[] = {{1, {SecondInvoice, FirstInvoice}}, {0, {FirstInvoice, SecondInvoice}}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Order);
+        form->cbxDisplayOrder->setCurrentIndex(form->cbxDisplayOrder->findData(c.Order));
+        emit form->cbxDisplayOrder->activated(form->cbxDisplayOrder->currentIndex());
+        ASSERT_TRUE(Loaded(form));
+        EXPECT_EQ(form->Module()->GetContexts(QStringLiteral("DisplayOrder")).toInt(), c.Order);
+        EXPECT_EQ(Rows(form).mid(0, 2), (QStringList{Id(5, c.Invoices[0]), Id(5, c.Invoices[1])}));
+    }
+}
+
+TEST_F(PayorAccountByInvoiceEndToEnd, EnterOpensThePayorAndDeleteAsksBeforeDeletingAFlaggedPayment)
+{
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    form->grdInvoices->SetSelected(RowOf(form, 8, OpenLine), true);
+    Answers = {mrNo};
+    Asked.clear();
+    Calls.clear();
+    QTest::keyClick(form->grdInvoices, Qt::Key_Delete);
+    ASSERT_EQ(Asked.size(), 1);
+    EXPECT_TRUE(Asked[0].contains(QStringLiteral("Are you sure you want to delete selected payment(s)?")));
+    EXPECT_TRUE(CallsOf(QStringLiteral("ValidatePayment")).isEmpty()) << "declined";
+    QTest::keyClick(form->grdInvoices, Qt::Key_Return);
+    TKCustomModule *record = Manager->ActiveModule();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->ClassType()->ModuleName(), QStringLiteral("M_0_B"));
+    EXPECT_EQ(record->GetContexts(QStringLiteral("PayorID")).toInt(), Fund);
+}
+
+// The caption bar's payor list and switch, and the remittance import's event.
+TEST_F(PayorAccountByInvoiceEndToEnd, TheCaptionBarSwitchesThePayorAndARemittanceImportReloads)
+{
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    QString option;
+    int image = -1;
+    form->ModuleOptions(0, option, image);
+    EXPECT_EQ(option, form->FPayorName + QStringLiteral("=274"));
+    EXPECT_FALSE(form->FPayorName.isEmpty());
+    option.clear();
+    form->ModuleOptions(1, option, image);
+    EXPECT_TRUE(option.contains(QStringLiteral("=274"))) << "the payors to choose from";
+
+    struct TCase
+    {
+        int Event, Result;
+        bool Reloads;
+    } events[] = {{20300, 1, true}, {20300, 0, false}, {40010, 1, false}};
+    for (const TCase &c : events) {
+        Calls.clear();
+        form->EventOccurred(c.Event, c.Result);
+        ASSERT_TRUE(Loaded(form));
+        EXPECT_EQ(Refreshed(), c.Reloads) << c.Event << "/" << c.Result;
+    }
+
+    // Another payor: flags and the overpayment mode go, the other payor loads.
+    form->actApplyoverpayments->Execute();
+    form->grdInvoices->SetSelected(RowOf(form, 5, FirstInvoice), true);
+    const int other = Stored(QStringLiteral("SELECT MIN(ID) FROM CONTACT WHERE CONTACT_TYPE = 'PA' AND ID <> 274")).toInt();
+    ASSERT_GT(other, 0);
+    option = QStringLiteral("Another payor=%1").arg(other);
+    form->ModuleOptions(3, option, image);
+    ASSERT_TRUE(Loaded(form));
+    EXPECT_EQ(form->Module()->GetContexts(QStringLiteral("PayorID")).toInt(), other);
+    EXPECT_EQ(form->FInvoiceSelections->Count(), 0);
+    EXPECT_FALSE(form->FProcessingOverpayment);
+    EXPECT_EQ(RowOf(form, 5, FirstInvoice), -1) << "the fund's invoices are gone";
+}
+
+// "Apply Payment" of the overpayment bar, and the bar's two amounts.
+TEST_F(PayorAccountByInvoiceEndToEnd, ApplyPaymentSpendsTheFlaggedOverpaymentOnTheFlaggedLines)
+{
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    form->actApplyoverpayments->Execute();
+    Calls.clear();
+    form->grdInvoices->SetSelected(RowOf(form, 8, OpenLine), true);
+    EXPECT_EQ(form->edtTotalOverpayments->text(), LocaleFormat::FormatMoney(Currency::Parse(QStringLiteral("60.00")), 2));
+    EXPECT_TRUE(form->edtAppliedPayments->text().isEmpty());
+    EXPECT_TRUE(CallsOf(QStringLiteral("GetPayorAppliedAmount")).isEmpty()) << "no line flagged";
+    form->grdInvoices->SetExpanded(RowOf(form, 5, SecondInvoice), true);
+    form->grdInvoices->SetSelected(RowOf(form, 2, 6904), true);
+    EXPECT_EQ(CallsOf(QStringLiteral("GetPayorAppliedAmount")).value(0).value(1).toString(), QStringLiteral("6904"));
+
+    QStringList offered;
+    KalmoraActivitiesDialogs().ApplyOverpayment = [&offered](QObject *, TKalmoraTransaction *APayment, TStrings *AFees) {
+        EXPECT_EQ(APayment->TransType, 8);
+        for (int i = 0; i < AFees->Count(); ++i) {
+            offered << AFees->Strings(i);
+            static_cast<TKalmoraTransaction *>(AFees->Objects(i))->Applied = QStringLiteral("20");
+        }
+        return true;
+    };
+    Calls.clear();
+    form->btnApplyPayment->click();
+    ASSERT_TRUE(Loaded(form));
+    EXPECT_EQ(offered, QStringList{QStringLiteral("6904")});
+    EXPECT_EQ(VarToInt(CallsOf(QStringLiteral("ApplyServiceOverpayment")).value(0).value(1)), 6904);
+    EXPECT_EQ(Sum(QStringLiteral("SELECT GROUP_CONCAT(AMOUNT, ';') FROM PAYMENT WHERE TRANSACTIONFEE_ID = 6904 AND "
+                                 "COALESCE(DELETED, 'N') <> 'Y'"),
+                  {}),
+              Currency::Parse(QStringLiteral("20.00")));
+    EXPECT_TRUE(form->FProcessingOverpayment) << "the mode stays on";
+    EXPECT_EQ(form->FOverpaymentSelections->Count(), 0) << "flags cleared";
+}
+
+// What "Delete selected service(s)" deleted before a step failed is reloaded all the same.
+TEST_F(PayorAccountByInvoiceEndToEnd, AStepThatFailsStillReloadsWhatWasDeletedBefore)
+{
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    form->grdInvoices->SetSelected(RowOf(form, 5, FirstInvoice), true);
+    form->grdInvoices->SetSelected(RowOf(form, 8, OpenLine), true);
+    const auto forward = Manager->OnModuleCallFunc;
+    Manager->OnModuleCallFunc = [&](TKModuleManager *M, TKCustomModule *Mo, const QString &AService, const QString &AFunc,
+                                    const QVariantList &Args, QVariant &Result) {
+        if (AFunc == QLatin1String("ValidatePayment"))
+            throw Exception(QStringLiteral("The payment is locked."));
+        forward(M, Mo, AService, AFunc, Args, Result);
+    };
+    Calls.clear();
+    EXPECT_THROW(form->actDeleteServices->Execute(), Exception);
+    ASSERT_TRUE(Loaded(form));
+    EXPECT_EQ(CallsOf(QStringLiteral("DeleteInvoices")).size(), 1);
+    EXPECT_TRUE(Refreshed());
+    EXPECT_EQ(RowOf(form, 5, FirstInvoice), -1) << "the deleted invoice is gone";
+    EXPECT_EQ(form->FOverpaymentSelections->Count(), 0);
+}
+
+// The payor list, the payor's contact logs and its documents open the view too.
+TEST_F(PayorAccountByInvoiceEndToEnd, ThePayorListContactLogsAndDocumentsOpenTheFundsInvoices)
+{
+    struct TCase
+    {
+        const char *Module;
+        std::function<void(TKCustomModuleForm *)> Run;
+    } cases[] = {
+        {"M_A_2",
+         [](TKCustomModuleForm *F) {
+             auto *list = qobject_cast<TKalmoraPayorListModuleForm *>(F);
+             ASSERT_TRUE(list);
+             ASSERT_TRUE(list->dsGrid->DataSet()->Locate(QStringLiteral("ID"), Fund));
+             list->actActivityByInvoices->OnExecute(list->actActivityByInvoices);
+         }},
+        {"M_0_X",
+         [](TKCustomModuleForm *F) {
+             auto *logs = qobject_cast<TKalmoraContactLogListModuleForm *>(F);
+             ASSERT_TRUE(logs);
+             TCustomAction *open = logs->ContactActions.value(QStringLiteral("Activity by invoice"));
+             ASSERT_TRUE(open);
+             open->OnExecute(open);
+         }},
+        {"M_X_A",
+         [](TKCustomModuleForm *F) {
+             auto *documents = qobject_cast<TKalmoraPayorActivityByDocumentModuleForm *>(F);
+             ASSERT_TRUE(documents);
+             EXPECT_TRUE(documents->actActivityByInvoice->Execute());
+         }},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Module);
+        if (QLatin1String(c.Module) == QLatin1String("M_A_2"))
+            Manager->ShowModule(QLatin1String(c.Module), {}, {});
+        else
+            Manager->ShowModule(QLatin1String(c.Module), {QStringLiteral("ContactID")}, {Fund});
+        TKCustomModule *from = Manager->ActiveModule();
+        ASSERT_TRUE(from && from->Form());
+        ASSERT_EQ(from->ClassType()->ModuleName(), QLatin1String(c.Module));
+        c.Run(from->Form());
+        TForm *form = Active();
+        ASSERT_TRUE(form);
+        ASSERT_TRUE(Loaded(form));
+        EXPECT_EQ(form->Module()->GetContexts(QStringLiteral("PayorID")).toInt(), Fund);
+        EXPECT_GE(RowOf(form, 5, FirstInvoice), 0);
+    }
+}
+
+// The flag-column rules on lines: a tax line keeps no flag.
+TEST_F(PayorAccountByInvoiceEndToEnd, AClickOnTheFlagOfATaxLineChangesNothing)
+{
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    form->grdInvoices->SetExpanded(RowOf(form, 5, SecondInvoice), true);
+    struct TCase
+    {
+        int Kind;
+        bool Flagged;
+    } cases[] = {{3, false}, {2, true}};
+    for (const TCase &c : cases) {
+        const int row = RowOf(form, 2, 6904) >= 0 ? RowOf(form, 2, 6904) : RowOf(form, 3, 6904);
+        ASSERT_GE(row, 0);
+        form->TransactionOf(row)->TransType = c.Kind; // the server sends no tax lines yet: one line plays one
+        form->grdInvoices->OnCellClick(form->grdInvoices, form->colSelection->Index(), row);
+        EXPECT_EQ(form->grdInvoices->GetSelected(row), c.Flagged) << c.Kind;
+        EXPECT_EQ(form->FFeeTaxSelections->Count() + form->FInvoiceFeeSelections->Count(), c.Flagged ? 1 : 0);
+    }
+}
+
+// Each action asks its own right at the login location.
+TEST_F(PayorAccountByInvoiceEndToEnd, EachActionNeedsItsRight)
+{
+    const auto flagInvoice = [this](TForm *F) { F->grdInvoices->SetSelected(RowOf(F, 5, SecondInvoice), true); };
+    const auto flagOverpayment = [this](TForm *F) {
+        F->grdInvoices->SetSelected(RowOf(F, 8, OpenLine), true);
+        F->grdInvoices->SetCurrentRow(RowOf(F, 8, OpenLine));
+    };
+    const auto onInvoice = [this](TForm *F) { F->grdInvoices->SetCurrentRow(RowOf(F, 5, SecondInvoice)); };
+    const auto nothing = [](TForm *) {};
+    struct TCase
+    {
+        int Right;
+        TCustomAction *TForm::*Action;
+        std::function<void(TForm *)> Setup;
+    } cases[] = {
+        {20200, &TForm::actEditPayment, flagOverpayment},
+        {20060, &TForm::actPrint, flagInvoice},
+        {20070, &TForm::actPrint, flagOverpayment},
+        {31010, &TForm::actPrintAccountStatements, flagInvoice},
+        {31015, &TForm::actPrintClientStatements, flagInvoice},
+        {33020, &TForm::actPrintLabels, nothing},
+        {20030, &TForm::actPayment, flagInvoice},
+        {20050, &TForm::actApplyoverpayments, nothing},
+        {10023, &TForm::actActivityByServices, nothing},
+        {10026, &TForm::actActivityByPayment, nothing},
+        {10018, &TForm::actContactLogs, nothing},
+        {10011, &TForm::actClientDetail, onInvoice},
+        {20013, &TForm::actDeleteServices, flagInvoice},
+        {20014, &TForm::actDeleteServices, flagOverpayment},
+    };
+    const int admin = Stored(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'")).toInt();
+    const auto access = [&](int ARight, const char *AFlag) {
+        Server.Exec(QStringLiteral("UPDATE KALMORA_PRIVILEGES SET ACCESS_PRIVILEGE = ? WHERE USER_ID = ? AND ACTION_ID = ?"),
+                    {QLatin1String(AFlag), admin, ARight});
+        ASSERT_GT(Res->SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1), 0);
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Right);
+        for (const bool granted : {true, false}) {
+            if (!granted) {
+                ASSERT_NO_FATAL_FAILURE(access(c.Right, "N"));
+            }
+            TForm *form = OpenFromRecord();
+            ASSERT_TRUE(form);
+            c.Setup(form);
+            TCustomAction *action = form->*c.Action;
+            action->Update();
+            EXPECT_EQ(action->Enabled(), granted);
+        }
+        ASSERT_NO_FATAL_FAILURE(access(c.Right, "Y"));
+    }
+    // Without 21800 the money columns are hidden; without 20140 the style menu is left out.
+    ASSERT_NO_FATAL_FAILURE(access(21800, "N"));
+    ASSERT_NO_FATAL_FAILURE(access(20140, "N"));
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    EXPECT_FALSE(form->colBilled->Visible());
+    EXPECT_FALSE(form->colDue->Visible());
+    onInvoice(form);
+    QMenu menu;
+    form->BuildPopupMenu(&menu);
+    for (QAction *a : menu.actions())
+        EXPECT_NE(a->text(), QStringLiteral("Change Invoice Style"));
+}
+
+// A line the remittance marked "XX" carries a small black triangle in its Due cell.
+TEST_F(PayorAccountByInvoiceEndToEnd, ARemittanceWarningDrawsATriangleInTheDueCell)
+{
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    form->grdInvoices->SetExpanded(RowOf(form, 5, SecondInvoice), true);
+    const int row = RowOf(form, 2, 6904);
+    form->TransactionOf(row)->RemittanceCode = QStringLiteral("XX");
+    struct TCase
+    {
+        int Row, Column;
+        bool Marked;
+    } cases[] = {{row, form->colDue->Index(), true},
+                 {row, form->colPaid->Index(), false},
+                 {RowOf(form, 2, 6903), form->colDue->Index(), false}};
+    for (const TCase &c : cases) {
+        QImage cell(40, 20, QImage::Format_RGB32);
+        cell.fill(Qt::white);
+        {
+            QPainter painter(&cell);
+            form->grdInvoices->OnPostDrawCell(form->grdInvoices, painter, c.Column, c.Row, QRect(0, 0, 40, 20), clWindow,
+                                              TKCellState{});
+        }
+        EXPECT_EQ(cell.pixelColor(2, 2) == QColor(Qt::black), c.Marked) << c.Row << "/" << c.Column;
+        EXPECT_EQ(cell.pixelColor(12, 12), QColor(Qt::white)) << "only the corner";
+    }
+}
+
+// The main window's Actions menu follows what the screen publishes.
+TEST_F(PayorAccountByInvoiceEndToEnd, TheActionsMenuOffersWhatTheScreenPublishes)
+{
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    TKalmoraModuleMenus *menus = MainMenus();
+    const auto enabled = [menus](const char *AModule) {
+        menus->UpdateActions();
+        TKalmoraMenuAction *action = menus->ModuleAction(QString::fromLatin1(AModule));
+        EXPECT_TRUE(action) << AModule;
+        return action && action->isEnabled();
+    };
+    struct TCase
+    {
+        const char *Module;
+        bool Idle, InvoiceFlagged;
+    } cases[] = {{"M_B_1", false, false}, {"M_B_2", false, false}, {"M_B_3", false, true},
+                 {"M_B_6", true, true},   {"M_B_7", false, true},  {"M_B_8", false, true},
+                 {"M_B_4", false, false}, {"M_B_F", true, true},   {"M_B_J", true, true}};
+    for (const TCase &c : cases)
+        EXPECT_EQ(enabled(c.Module), c.Idle) << c.Module << " with nothing flagged";
+    form->grdInvoices->SetSelected(RowOf(form, 5, SecondInvoice), true);
+    for (const TCase &c : cases)
+        EXPECT_EQ(enabled(c.Module), c.InvoiceFlagged) << c.Module << " with an invoice flagged";
+    // "Payments..." runs the screen's payment: two lines go to the dialog by payor.
+    int byPayor = 0;
+    KalmoraActivitiesDialogs().ApplyByPayor = [&byPayor](QObject *, TStrings *, int, TKalmoraPayment &, TKalmoraPayment &) {
+        ++byPayor;
+        return false;
+    };
+    menus->ModuleAction(QStringLiteral("M_B_3"))->trigger();
+    EXPECT_EQ(byPayor, 1);
 }
 
 #include "PayorAccountByInvoiceEndToEndTest.moc"

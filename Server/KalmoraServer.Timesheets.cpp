@@ -111,6 +111,47 @@ void BuildBlocks(QSqlDatabase &db, int AHeaderID, const TProviderResource &AReso
     }
 }
 
+// What a fee asks of a block, read from the fee (alias F) and its type
+// (alias T): its category ("D" for mileage), whether a client and a comment
+// are required, its productivity type (none where a client is required) and
+// its form (2 IEP form, 1 IEP, -1 none).
+QString FeeRulesSQL(const QString &F, const QString &T, const QString &AAs)
+{
+    return QStringLiteral("CASE WHEN %1.ID IS NULL THEN NULL WHEN COALESCE(%1.MILEAGE_CODE, 'N') = 'Y' THEN 'D' ELSE "
+                          "%2.CATEGORY END AS %3_CATEGORY, CASE WHEN %1.CLIENT_REQUIRED_ON_TIMESHEET = 'Y' THEN 'Y' "
+                          "ELSE 'N' END AS %3_CLIENT, CASE WHEN %1.TIMESHEET_COMMENT_REQUIRED = 'Y' THEN 'Y' ELSE 'N' "
+                          "END AS %3_COMMENT, CASE WHEN %1.CLIENT_REQUIRED_ON_TIMESHEET = 'Y' THEN NULL ELSE "
+                          "%1.PRODUCTIVITY_TYPE END AS %3_PRODUCTIVITY, CASE WHEN %1.IEP_FORM_REQUIRED = 'Y' THEN 2 "
+                          "WHEN %1.IEP_REQUIRED = 'Y' THEN 1 ELSE -1 END AS %3_FORM")
+        .arg(F, T, AAs);
+}
+
+// The blocks of a timesheet in the columns the editor reads; what the fees
+// ask comes from the fee booked and the fee charged.
+QString TimeSheetRowsSQL()
+{
+    return QStringLiteral(
+               "SELECT ID, STATUS, FEE_ID, INCIDENT_ID, COMMENT, START_MILE, STOP_MILE, MILEAGE_COMMENT, "
+               "TIMESHEET_DATE, START_TIME, END_TIME, DESCRIPTION, APPOINTMENT_CLIENTNAME, APPOINTMENT_ID, "
+               "GROUP_INDEX, F_CATEGORY, F_CLIENT, ORIGINAL_FEEID, ORIGINAL_INCIDENTID, O_CATEGORY, O_CLIENT, "
+               "ORIGINAL_DISCHARGEDATE, DONE, TIMESHEETACTIVITY_HEADERID, TIMESHEET_HEADERID, F_COMMENT, O_COMMENT, "
+               "F_PRODUCTIVITY, O_PRODUCTIVITY, F_FORM, DISCHARGED FROM (SELECT T.ID, T.STATUS, T.FEE_ID, "
+               "T.INCIDENT_ID, T.COMMENT, T.START_MILE, T.STOP_MILE, T.MILEAGE_COMMENT, H.TIMESHEET_DATE, "
+               "T.START_TIME, T.END_TIME, T.DESCRIPTION, T.APPOINTMENT_CLIENTNAME, T.APPOINTMENT_ID, T.GROUP_INDEX, "
+               "T.ORIGINAL_FEEID, T.ORIGINAL_INCIDENTID, OI.DISCHARGE_DATE AS ORIGINAL_DISCHARGEDATE, "
+               "COALESCE(H.STATUS, '') AS DONE, COALESCE((SELECT MIN(A.ID) FROM TIMESHEET_ACTIVITYHEADER A WHERE "
+               "A.PROVIDER_ID = H.PROVIDER_ID AND A.TIMESHEET_DATE = H.TIMESHEET_DATE AND A.INCIDENT_ID = "
+               "T.INCIDENT_ID AND COALESCE(A.DELETED, 'N') <> 'Y'), 0) AS TIMESHEETACTIVITY_HEADERID, H.ID AS "
+               "TIMESHEET_HEADERID, "
+               "CASE WHEN I.DISCHARGE_DATE IS NULL THEN 'N' ELSE 'Y' END AS DISCHARGED, %1, %2 FROM TIME_SHEET T "
+               "JOIN TIMESHEET_HEADER H ON H.ID = T.TIMESHEET_HEADERID LEFT JOIN FEE F ON F.ID = T.FEE_ID LEFT JOIN "
+               "FEE_TYPE FT ON FT.ID = F.FEE_TYPEID LEFT JOIN FEE OFE ON OFE.ID = T.ORIGINAL_FEEID LEFT JOIN "
+               "FEE_TYPE OFT ON OFT.ID = OFE.FEE_TYPEID LEFT JOIN INCIDENT I ON I.ID = T.INCIDENT_ID LEFT JOIN "
+               "INCIDENT OI ON OI.ID = T.ORIGINAL_INCIDENTID WHERE H.ID = ?) ORDER BY START_TIME, ID")
+        .arg(FeeRulesSQL(QStringLiteral("F"), QStringLiteral("FT"), QStringLiteral("F")),
+             FeeRulesSQL(QStringLiteral("OFE"), QStringLiteral("OFT"), QStringLiteral("O")));
+}
+
 // "TIME_SHEET" (ProviderID, ScheduleDate, StartTime, StopTime, UserID): the
 // day's blocks, the timesheet made from the schedule when the day has none.
 TSOAReply TimeSheet(TKalmoraServer &server, TCall &call)
@@ -145,15 +186,9 @@ TSOAReply TimeSheet(TKalmoraServer &server, TCall &call)
                 db.commit();
             }
         }
-        reply.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT T.ID, T.STATUS, T.FEE_ID, T.INCIDENT_ID, T.COMMENT, T.START_MILE, T.STOP_MILE, "
-                           "T.MILEAGE_COMMENT, H.TIMESHEET_DATE, T.START_TIME, T.END_TIME, T.DESCRIPTION, "
-                           "T.APPOINTMENT_CLIENTNAME, T.APPOINTMENT_ID, T.GROUP_INDEX, NULL, 'Y', T.ORIGINAL_FEEID, "
-                           "T.ORIGINAL_INCIDENTID, NULL, 'Y', NULL, COALESCE(H.STATUS, ''), 0, H.ID, 'N', 'N', NULL, "
-                           "NULL, -1, 'N' FROM TIME_SHEET T JOIN TIMESHEET_HEADER H ON H.ID = T.TIMESHEET_HEADERID "
-                           "WHERE H.ID = ? ORDER BY T.START_TIME, T.ID"),
-            {header}, ScheduleDeclaredFields(Schedule, QStringLiteral("TIME_SHEET")), call.DefinitionsOnly());
+        reply.ResultStream = server.QueryStream(db, TimeSheetRowsSQL(), {header},
+                                                ScheduleDeclaredFields(Schedule, QStringLiteral("TIME_SHEET")),
+                                                call.DefinitionsOnly());
     });
     return reply;
 }
@@ -488,6 +523,58 @@ TSOAReply FeesByProvider(TKalmoraServer &server, TCall &call)
         {country, country}));
 }
 
+// "TIMESHEET_DETAIL" (TimeSheetID): a block's client, incident, fee and
+// times, as the editor's information balloon shows them.
+TSOAReply TimeSheetDetail(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("TimeSheetID")});
+    const int block = VarToInt(ParamOrArg(call, QStringLiteral("TimeSheetID"), 0));
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT COALESCE(C.DISPLAY_NAME, TRIM(COALESCE(C.LAST_NAME, '') || ', ' || "
+                           "COALESCE(C.FIRST_NAME, ''))), I.DESCRIPTION, F.CODE, F.DESCRIPTION, T.START_TIME, "
+                           "T.END_TIME, T.END_TIME - T.START_TIME, T.END_TIME - T.START_TIME FROM TIME_SHEET T LEFT "
+                           "JOIN INCIDENT I ON I.ID = T.INCIDENT_ID LEFT JOIN CONTACT C ON C.ID = I.CLIENT_ID LEFT "
+                           "JOIN FEE F ON F.ID = T.FEE_ID WHERE T.ID = ?"),
+            {block}, ScheduleDeclaredFields(Schedule, QStringLiteral("TIMESHEET_DETAIL")), call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// "TimeSheetHasActivityGoals" (date, incident, provider): the activities
+// and goals kept for that client, provider and day; empty when none.
+TSOAReply TimeSheetHasActivityGoals(TKalmoraServer &server, TCall &call)
+{
+    const QDate day = ScheduleArgDate(call.Arg(0));
+    const QVariant id = server.Scalar(QStringLiteral("SELECT MIN(ID) FROM TIMESHEET_ACTIVITYHEADER WHERE TIMESHEET_DATE = "
+                                                     "? AND INCIDENT_ID = ? AND PROVIDER_ID = ? AND COALESCE(DELETED, "
+                                                     "'N') <> 'Y'"),
+                                      {IsoDateText(day), VarToInt(call.Arg(1)), VarToInt(call.Arg(2))});
+    return Value(id.isNull() ? QString() : id.toString());
+}
+
+// "TIMESHEET_ACTIVITY_HEADER" (TimeSheetActivityHeaderID, Token): the client,
+// incident and day of an activities-and-goals record.
+TSOAReply TimeSheetActivityHeader(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("TimeSheetActivityHeaderID"), QStringLiteral("Token")});
+    const int id = VarToInt(ParamOrArg(call, QStringLiteral("TimeSheetActivityHeaderID"), 0));
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT A.CLIENT_ID, A.INCIDENT_ID, A.TIMESHEET_DATE, C.DISPLAY_NAME, A.COMMENTS, CASE WHEN "
+                           "A.PROVIDER_ID = (SELECT PROVIDER_ID FROM KALMORA_USERS WHERE ID = ?) THEN 'Y' ELSE 'N' END "
+                           "FROM TIMESHEET_ACTIVITYHEADER A LEFT JOIN CONTACT C ON C.ID = A.CLIENT_ID WHERE A.ID = ? AND "
+                           "COALESCE(A.DELETED, 'N') <> 'Y'"),
+            {call.Session.UserID, id}, ScheduleDeclaredFields(Schedule, QStringLiteral("TIMESHEET_ACTIVITY_HEADER")),
+            call.DefinitionsOnly());
+    });
+    return reply;
+}
+
 void CreateSchema(TKalmoraServer &server)
 {
     server.Run([](QSqlDatabase &db) {
@@ -503,6 +590,10 @@ void CreateSchema(TKalmoraServer &server)
                      {"END_TIME", "INTEGER"}, {"APPOINTMENT_ID", "INTEGER"}, {"GROUP_INDEX", "INTEGER"},
                      {"ORIGINAL_FEEID", "INTEGER"}, {"ORIGINAL_INCIDENTID", "INTEGER"},
                      {"DESCRIPTION", "VARCHAR(128)"}, {"APPOINTMENT_CLIENTNAME", "VARCHAR(128)"}});
+        EnsureTable(db, QStringLiteral("TIMESHEET_ACTIVITYHEADER"),
+                    {{"CLIENT_ID", "INTEGER"}, {"INCIDENT_ID", "INTEGER"}, {"PROVIDER_ID", "INTEGER"},
+                     {"TIMESHEET_DATE", "DATE"}, {"COMMENTS", "VARCHAR(8192)"}, {"DELETED", "VARCHAR(1)"},
+                     {"DELETE_STAMP", "DATETIME"}, {"DELETED_BY", "INTEGER"}});
         // A timesheet removed takes its blocks with it.
         SQLExec(db, QStringLiteral("CREATE TRIGGER IF NOT EXISTS TIMESHEET_HEADER_GONE AFTER DELETE ON "
                                    "TIMESHEET_HEADER BEGIN DELETE FROM TIME_SHEET WHERE TIMESHEET_HEADERID = OLD.ID; "
@@ -519,6 +610,9 @@ void Register(TKalmoraServer &server)
                                                         {Schedule, "InsertTimeSheet", InsertTimeSheet},
                                                         {Schedule, "TIMESHEET_CHARGE", TimeSheetCharge},
                                                         {Schedule, "PostTimeSheet", PostTimeSheet},
+                                                        {Schedule, "TIMESHEET_DETAIL", TimeSheetDetail},
+                                                        {Schedule, "TimeSheetHasActivityGoals", TimeSheetHasActivityGoals},
+                                                        {Schedule, "TIMESHEET_ACTIVITY_HEADER", TimeSheetActivityHeader},
                                                         {Lookup, "TimesheetExists", TimesheetExists},
                                                         {Lookup, "TimeSheetIncidents", TimeSheetIncidents},
                                                         {Lookup, "FeesByProvider", FeesByProvider},
@@ -536,8 +630,11 @@ void LoadDemo(TKalmoraServer &server)
     server.Run([](QSqlDatabase &db) {
         if (TKalmoraServer::TableColumns(db, QStringLiteral("APPOINTMENT")).isEmpty())
             return;
-        SQLExec(db, QStringLiteral("UPDATE APPOINTMENT SET FEE_ID = (SELECT MIN(ID) FROM FEE WHERE COALESCE(IS_PACKAGE, "
-                                   "'N') <> 'Y' AND COALESCE(DELETED, 'N') <> 'Y') WHERE FEE_ID IS NULL AND CLIENT_ID IS "
+        // A treatment: not a product, and not of a drive (mileage) fee type.
+        SQLExec(db, QStringLiteral("UPDATE APPOINTMENT SET FEE_ID = (SELECT MIN(F.ID) FROM FEE F LEFT JOIN FEE_TYPE T ON "
+                                   "T.ID = F.FEE_TYPEID WHERE COALESCE(F.IS_PACKAGE, 'N') <> 'Y' AND COALESCE(F.DELETED, "
+                                   "'N') <> 'Y' AND COALESCE(F.IS_PRODUCT, 'N') <> 'Y' AND COALESCE(F.MILEAGE_CODE, 'N') "
+                                   "<> 'Y' AND COALESCE(T.CATEGORY, '') <> 'D') WHERE FEE_ID IS NULL AND CLIENT_ID IS "
                                    "NOT NULL"));
     });
 }

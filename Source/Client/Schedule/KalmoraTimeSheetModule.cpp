@@ -156,7 +156,8 @@ void TKalmoraTimesheetModuleForm::BuildGrid(QVBoxLayout *ARoot)
     grdTimeSheet->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grdTimeSheet, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &APos) { popMenu->popup(grdTimeSheet->mapToGlobal(APos)); });
-    Column<TKDBTextColumn>(grdTimeSheet, "colStartTime", "START_TIME", QStringLiteral("Time"), false);
+    colFlag = Column<TKDBImageColumn>(grdTimeSheet, "colFlag", "", QString(), false);
+    colStartTime = Column<TKDBTextColumn>(grdTimeSheet, "colStartTime", "START_TIME", QStringLiteral("Time"), false);
     Column<TKDBTextColumn>(grdTimeSheet, "colOrigFeeDescription", "DESCRIPTION", QStringLiteral("Original Fee"), false);
     Column<TKDBTextColumn>(grdTimeSheet, "colApptClientName", "APPOINTMENT_CLIENTNAME", QStringLiteral("Client"), false);
     const auto combo = [this](const char *AName, const char *AField, const QString &ACaption, int ARows, int AWidth) {
@@ -181,6 +182,7 @@ void TKalmoraTimesheetModuleForm::BuildGrid(QVBoxLayout *ARoot)
     for (const char *f : HiddenFields)
         Column<TKDBTextColumn>(grdTimeSheet, f, f, QString::fromLatin1(f), false)->SetVisible(false);
     colStatus->OnAfterEdit = [this](TKCustomColumn *, int ARow, const QString &AValue) { StatusChanged(ARow, AValue); };
+    BuildGridRules();
     // Readings belong to mileage fees only.
     for (TKDBCustomColumn *c : {colStartMile, colStopMile, colMileageComment})
         c->OnBeforeEdit = [this](QObject *, int ARow, bool &AAccept) {
@@ -197,15 +199,22 @@ void TKalmoraTimesheetModuleForm::BuildGrid(QVBoxLayout *ARoot)
     };
 }
 
+TCustomAction *TKalmoraTimesheetModuleForm::AddAction(TCustomActionList *AList, const char *AName, const char *ACaption,
+                                                     const char *AHint, std::function<void()> ARun)
+{
+    TCustomAction *a = AList->Add(QString::fromLatin1(AName), QString::fromLatin1(ACaption));
+    a->setObjectName(QString::fromLatin1(AName));
+    if (AHint)
+        a->SetHint(QString::fromLatin1(AHint));
+    if (ARun)
+        a->OnExecute = [ARun](TCustomAction *) { ARun(); };
+    return a;
+}
+
 void TKalmoraTimesheetModuleForm::BuildActions()
 {
     const auto add = [this](const char *AName, const char *ACaption, const char *AHint, std::function<void()> ARun) {
-        TCustomAction *a = actPublics->Add(QString::fromLatin1(AName), QString::fromLatin1(ACaption));
-        a->setObjectName(QString::fromLatin1(AName));
-        if (AHint)
-            a->SetHint(QString::fromLatin1(AHint));
-        a->OnExecute = [ARun](TCustomAction *) { ARun(); };
-        return a;
+        return AddAction(actPublics, AName, ACaption, AHint, std::move(ARun));
     };
     actSave = add("actSave", "Save", nullptr, [this] { ApplyChanges(); });
     actSave->SetImageIndex(49);
@@ -215,19 +224,26 @@ void TKalmoraTimesheetModuleForm::BuildActions()
                              [this] { actAdjustTimeSheetExecute(); });
     actInsertTimeSheet = add("actInsertTimeSheet", "Insert time blocks.", "Insert time blocks",
                              [this] { actInsertTimeSheetExecute(); });
+    add("actSep1", "-", nullptr, nullptr);
+    BuildSelectActions();
+    add("actSep2", "-", nullptr, nullptr);
     actPrint = add("actPrint", "Print current time sheet", "Print current time sheet", [this] { actPrintExecute(); });
+    add("actSep3", "-", nullptr, nullptr);
     actContactLogs = add("actContactLogs", "Client contact logs", "Client contact logs", [this] { actContactLogsExecute(); });
     actContactLogs->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(grdTimeSheet->RowCount() > 0 && FTimeSheetHeaderID > 0
                       && Cell("INCIDENT_ID", grdTimeSheet->CurrentRow()).toInt() > 0
                       && Granted(KalmoraTimeSheetModuleLocal::ContactLogsRight, KALMORA_PERMISSION_ACCESS));
     };
+    add("actSep4", "-", nullptr, nullptr);
     actUnlock = add("actUnlock", "Unlock", "Unlock current timesheet", [this] { actUnlockExecute(); });
     actUnlock->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(FTimeSheetHeaderID > 0 && !LockedBy().isEmpty()
                       && Granted(KalmoraTimeSheetModuleLocal::UnlockRight, KALMORA_PERMISSION_ACCESS));
     };
+    add("actSep5", "-", nullptr, nullptr);
     actDelete = add("actDelete", "Delete current timesheet", "Delete current timesheet", [this] { actDeleteExecute(); });
+    BuildPrivateActions();
 }
 
 // ---------------------------------------------------------------------------
@@ -321,7 +337,9 @@ void TKalmoraTimesheetModuleForm::LoadTimeSheet(int AProviderID, int AStartTime,
     using namespace KalmoraTimeSheetModuleLocal;
     if (KalmoraGlobalResources)
         KalmoraGlobalResources->HideMessage();
+    CancelBalloon();
     FSelections.clear();
+    FClipBoard.reset();
     TDataSet *rows = OpenQuery(Schedule, QStringLiteral("TIME_SHEET"),
                                {QStringLiteral("ProviderID"), QStringLiteral("ScheduleDate"), QStringLiteral("StartTime"),
                                 QStringLiteral("StopTime"), QStringLiteral("UserID")},

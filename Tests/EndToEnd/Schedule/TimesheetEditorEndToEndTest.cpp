@@ -110,7 +110,8 @@ protected:
     void FillDay()
     {
         Server.Exec(QStringLiteral("UPDATE TIME_SHEET SET STATUS = CASE WHEN APPOINTMENT_ID IS NULL THEN 'U' ELSE 'O' "
-                                   "END, FEE_ID = COALESCE(FEE_ID, (SELECT MIN(ID) FROM FEE)), INCIDENT_ID = "
+                                   "END, FEE_ID = COALESCE(FEE_ID, (SELECT MIN(F.ID) FROM FEE F LEFT JOIN FEE_TYPE T ON T.ID = "
+                                   "F.FEE_TYPEID WHERE COALESCE(T.CATEGORY, '') <> 'D')), INCIDENT_ID = "
                                    "COALESCE(INCIDENT_ID, (SELECT MIN(ID) FROM INCIDENT)) WHERE TIMESHEET_HEADERID = ?"),
                     {Header});
     }

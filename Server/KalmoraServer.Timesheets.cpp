@@ -621,6 +621,8 @@ void Register(TKalmoraServer &server)
     server.AllowChanges(QStringLiteral("TIME_SHEET"));
     server.SetTableModules(QStringLiteral("TIME_SHEET"), {EditorRight});
     server.SetTableModules(QStringLiteral("TIMESHEET_HEADER"), {EditorRight});
+    // The editor archives the activities and goals of a client taken off a block.
+    server.SetTableModules(QStringLiteral("TIMESHEET_ACTIVITYHEADER"), {EditorRight});
 }
 
 // The demo's booked clients get a fee, so that a provider's day of

@@ -13,7 +13,9 @@
 #include "Shell/KalmoraResources.h"
 #include "Variants.h"
 
+#include <QFontMetrics>
 #include <QKeySequence>
+#include <QPainter>
 #include <QMenu>
 #include <memory>
 
@@ -22,6 +24,7 @@ namespace KalmoraTimeSheetModuleGridLocal {
 const QString DataSetName = QStringLiteral("Schedule.Timesheet");
 constexpr TColor MissingColor = 14540287;
 constexpr TColor ActivitiesColor = 15780518;
+constexpr TColor SelectedItemColor = 11305310;
 // Statuses whose block needs a comment unless it continues the fee above.
 const QString CommentStates = QStringLiteral("XZCENLW");
 
@@ -80,6 +83,15 @@ void TKalmoraTimesheetModuleForm::BuildGridRules()
     colActualFeeCode->OnAfterEdit = [this](TKCustomColumn *, int ARow, const QString &AValue) { FeeChanged(ARow, AValue); };
     colIncident->OnEditAccept = [this](TKCustomColumn *, int ARow, QString &AValue, bool &) {
         IncidentEditAccept(ARow, AValue);
+    };
+    colIncident->OnAcceptListItem = [this](QObject *, int AIndex, bool &AAccept) { AAccept = IncidentItemAccepted(AIndex); };
+    colIncident->OnMeasureDropdownWidth = [this](QObject *, int AWidth1, int, int &) {
+        FIncidentDropdownFirstColumnWidth = AWidth1;
+    };
+    colIncident->OnDrawListItem = [this](QObject *, QPainter &ACanvas, int AIndex, bool ASelected, QRect &ARect, int &,
+                                         bool &AHandled) {
+        DrawIncidentItem(ACanvas, AIndex, ASelected, ARect);
+        AHandled = true;
     };
     colIncident->OnAfterEdit = [this](TKCustomColumn *, int ARow, const QString &AValue) { IncidentChanged(ARow, AValue); };
     grdTimeSheet->OnGetSelected = [this](QObject *, int AIndex, bool &ASelected) { ASelected = FSelections.contains(AIndex); };
@@ -293,6 +305,46 @@ TColor TKalmoraTimesheetModuleForm::MissingValueColor(int ACol, int ARow) const
         || (c == colStartMile && empty("START_MILE") && mileage) || (c == colStopMile && empty("STOP_MILE") && mileage)
         || (c == colMileageComment && empty("MILEAGE_COMMENT") && (!empty("START_MILE") || !empty("STOP_MILE")));
     return missing ? MissingColor : 0;
+}
+
+bool TKalmoraTimesheetModuleForm::IncidentItemAccepted(int AIndex) const
+{
+    return AIndex >= 0 && AIndex < FIncidentDischarged.size() && !FIncidentDischarged.at(AIndex);
+}
+
+// A line of the client/incident list: the name, then the description in
+// its own column; a discharged incident greyed.
+void TKalmoraTimesheetModuleForm::DrawIncidentItem(QPainter &ACanvas, int AIndex, bool ASelected, const QRect &ARect) const
+{
+    using namespace KalmoraTimeSheetModuleGridLocal;
+    if (AIndex < 0 || AIndex >= colIncident->Items.size())
+        return;
+    QString text = colIncident->Items.at(AIndex);
+    text.truncate(text.lastIndexOf(QLatin1Char('=')) < 0 ? text.size() : text.lastIndexOf(QLatin1Char('=')));
+    const int bar = text.indexOf(QLatin1Char('|'));
+    const QString name = (bar < 0 ? text : text.left(bar)).trimmed();
+    const QString description = bar < 0 ? QString() : text.mid(bar + 1).trimmed();
+    ACanvas.save();
+    ACanvas.fillRect(ARect, ASelected ? ColorToQColor(SelectedItemColor) : palette().base().color());
+    ACanvas.setPen(ASelected ? QColor(Qt::white)
+                   : AIndex < FIncidentDischarged.size() && FIncidentDischarged.at(AIndex) ? ColorToQColor(clBtnShadow)
+                                                                                          : palette().text().color());
+    const QFontMetrics fm(ACanvas.font());
+    const int split = ARect.left() + 2 + FIncidentDropdownFirstColumnWidth + 16;
+    const QRect first(ARect.left() + 2, ARect.top(), (description.isEmpty() ? ARect.right() : split) - ARect.left() - 2,
+                      ARect.height());
+    ACanvas.drawText(first, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     fm.elidedText(name, Qt::ElideRight, first.width()));
+    if (!description.isEmpty()) {
+        const QRect second(split, ARect.top(), ARect.right() - split, ARect.height());
+        ACanvas.drawText(second, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         fm.elidedText(description, Qt::ElideRight, second.width()));
+    }
+    if (ASelected) {
+        ACanvas.setPen(QPen(Qt::white, 1, Qt::DotLine));
+        ACanvas.drawRect(ARect.adjusted(0, 0, -1, -1));
+    }
+    ACanvas.restore();
 }
 
 // ---------------------------------------------------------------------------

@@ -388,12 +388,15 @@ void TKalmoraTimesheetModuleForm::LoadIncidents()
     if (!incidents)
         return;
     QStringList lines;
-    for (incidents->First(); !incidents->Eof(); incidents->Next())
+    FIncidentDischarged.clear();
+    for (incidents->First(); !incidents->Eof(); incidents->Next()) {
         lines << TKalmoraRecurringChargeListModuleForm::IncidentCaption(
                      incidents->FieldByName(QStringLiteral("DISPLAY_NAME"))->AsString(),
                      incidents->FieldByName(QStringLiteral("BIRTH_DATE"))->AsDate(),
                      incidents->FieldByName(QStringLiteral("DESCRIPTION"))->AsString())
                      + QLatin1Char('=') + incidents->FieldByName(QStringLiteral("ID"))->AsString();
+        FIncidentDischarged << !incidents->FieldByName(QStringLiteral("DISCHARGE_DATE"))->IsNull();
+    }
     colIncident->Items = lines;
 }
 

@@ -15,6 +15,7 @@
 class QCheckBox;
 class TKBalloonHint;
 class QLabel;
+class QPainter;
 class QPushButton;
 class TKCalendarEdit;
 class TDataSource;
@@ -121,6 +122,8 @@ public:
     bool ContinuationRow(int ARow) const;
     // Flagged rows, in the order they were flagged.
     const QList<int> &Selections() const { return FSelections; }
+    // Whether a line of the client/incident list may be chosen.
+    bool IncidentItemAccepted(int AIndex) const;
     const TKalmoraTimeSheetClipBoard *ClipBoard() const { return FClipBoard.get(); }
     void actCopyExecute();
     void actPasteExecute();
@@ -159,6 +162,7 @@ private:
     TCustomAction *AddAction(TCustomActionList *AList, const char *AName, const char *ACaption, const char *AHint,
                              std::function<void()> ARun);
     void CancelBalloon();
+    void DrawIncidentItem(QPainter &ACanvas, int AIndex, bool ASelected, const QRect &ARect) const;
     void FlagCellClick(int ACol, int ARow);
     // The rows a paste or clear writes into: the flagged ones, else the current one.
     QList<int> TargetRows() const;
@@ -188,6 +192,10 @@ private:
     QString FProviderName;
     QList<int> FSelections;
     std::unique_ptr<TKalmoraTimeSheetClipBoard> FClipBoard;
+    // Per line of the client/incident list: a discharged incident, shown
+    // but not chosen.
+    QList<bool> FIncidentDischarged;
+    int FIncidentDropdownFirstColumnWidth = 0;
     bool FStatusChanged = false;
     int FLoads = 0;
     bool FActive = false;

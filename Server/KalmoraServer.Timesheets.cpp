@@ -267,6 +267,9 @@ TSOAReply InsertTimeSheet(TKalmoraServer &server, TCall &call)
     const int header = VarToInt(call.Arg(0));
     const int start = VarToInt(call.Arg(1));
     const int duration = VarToInt(call.Arg(2));
+    // -1: the new blocks carry no incident or fee yet.
+    const int incident = VarToInt(call.Arg(3));
+    const int fee = VarToInt(call.Arg(4));
     int first = 0;
     server.Run([&](QSqlDatabase &db) {
         QSqlQuery h = SQLExec(db, QStringLiteral("SELECT START_TIME, STOP_TIME, COALESCE(INTERVAL, 15) FROM "
@@ -280,7 +283,8 @@ TSOAReply InsertTimeSheet(TKalmoraServer &server, TCall &call)
             SQLExec(db,
                     QStringLiteral("INSERT INTO TIME_SHEET (TIMESHEET_HEADERID, START_TIME, END_TIME, INCIDENT_ID, FEE_ID, "
                                    "GROUP_INDEX) VALUES (?, ?, ?, ?, ?, 0)"),
-                    {header, t, start + duration, call.Arg(3), call.Arg(4)});
+                    {header, t, start + duration, incident > 0 ? QVariant(incident) : QVariant(),
+                     fee > 0 ? QVariant(fee) : QVariant()});
             if (first == 0)
                 first = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
         }

@@ -15,6 +15,7 @@
 #include "Practice/KalmoraRecurringChargeListModule.h"
 #include "Schedule/KalmoraNewTimeSheetDialog.h"
 #include "Schedule/KalmoraScheduleActions.h"
+#include "Schedule/KalmoraTimeSheetInsertOptionDialog.h"
 #include "Shell/KalmoraResources.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
@@ -23,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
 #include <QPushButton>
 #include <QTime>
 #include <QVBoxLayout>
@@ -816,11 +818,30 @@ void TKalmoraTimesheetModuleForm::actAdjustTimeSheetExecute()
     UpdateEditState();
 }
 
+// New blocks go where the dialog says; the first of them is selected.
 void TKalmoraTimesheetModuleForm::actInsertTimeSheetExecute()
 {
-    // The insert dialog comes with the timesheet's dialogs; until then the
-    // action stores pending changes and does nothing more.
     ApplyChanges();
+    if (FTimeSheetHeaderID <= 0 || !Module())
+        return;
+    int start = grdTimeSheet->RowCount() > 0 ? Cell("START_TIME", grdTimeSheet->CurrentRow()).toInt() : 0;
+    int duration = 0, incident = -1, fee = -1;
+    TKalmoraTimeSheetInsertOptionDialog dialog;
+    {
+        Module()->Suspend();
+        TFinally resume{[this] {
+            if (Module())
+                Module()->Resume();
+        }};
+        if (!dialog.Execute(FTimeSheetHeaderID, colActualFeeCode->Items, colIncident->Items, start, duration, incident, fee))
+            return;
+    }
+    const int first = VarToInt(CallFunc(KalmoraTimeSheetModuleLocal::Schedule, QStringLiteral("InsertTimeSheet"),
+                                        {FTimeSheetHeaderID, start, duration, incident, fee}));
+    if (first <= 0 || !Module())
+        return;
+    Module()->SetContexts(QStringLiteral("ContextID"), first);
+    UpdateModule();
 }
 
 void TKalmoraTimesheetModuleForm::actDeleteExecute()

@@ -49,6 +49,7 @@
 #include "Schedule/KalmoraIncidentStatusDialog.h"
 #include "Schedule/KalmoraNewScheduleDialog.h"
 #include "Schedule/KalmoraNewTimeSheetDialog.h"
+#include "Schedule/KalmoraTimeSheetInsertOptionDialog.h"
 #include "Schedule/KalmoraResourceShiftDialog.h"
 #include "Shell/KalmoraAvailableServersDialog.h"
 #include "Shell/KalmoraChangePasswordDialog.h"
@@ -112,6 +113,7 @@ inline std::vector<TLayoutDialogEntry> LayoutDialogs()
         {"TKalmoraNewIncidentDialogForm", [] { return new TKalmoraNewIncidentDialogForm(); }},
         {"TKalmoraNewIncidentStatisticsDialogForm", [] { return new TKalmoraNewIncidentStatisticsDialogForm(); }},
         {"TKalmoraNewTimeSheetDialogForm", [] { return new TKalmoraNewTimeSheetDialogForm(); }},
+        {"TKalmoraTimeSheetInsertOptionDialog", [] { return new TKalmoraTimeSheetInsertOptionDialog(); }},
         {"TKalmoraNewPQRSFuncTreatmentDialogForm", [] { return new TKalmoraNewPQRSFuncTreatmentDialogForm(); }},
         {"TKalmoraNewScheduleDialogForm", [] { return new TKalmoraNewScheduleDialogForm(); }},
         {"TKalmoraNewTreatmentDialogForm", [] { return new TKalmoraNewTreatmentDialogForm(); }},

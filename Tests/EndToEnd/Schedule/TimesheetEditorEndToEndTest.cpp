@@ -9,12 +9,15 @@
 #include "KalmoraServer.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Messages.h"
+#include "Editors/OrbelSpinEdit.h"
+#include "Schedule/KalmoraTimeSheetInsertOptionDialog.h"
 #include "Schedule/KalmoraTimeSheetModule.h"
 #include "Shell/KalmoraResources.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
 #include "ClientEndToEnd.h"
 #include "EventLoopWait.h"
+#include "ModalSteps.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -593,4 +596,50 @@ TEST_F(TimesheetEditorEndToEnd, ANewClientIncidentGoesToTheEntryAndMayTakeTheOld
     EXPECT_EQ(Stored(2, "INCIDENT_ID"), QStringLiteral("-")) << "another appointment's block";
     EXPECT_EQ(Stored(3, "INCIDENT_ID"), QString::number(oldIncident)) << "after the entry";
     EXPECT_EQ(form->grdTimeSheet->FieldByName(QStringLiteral("TIMESHEETACTIVITY_HEADERID"), 1), QString());
+}
+
+TEST_F(TimesheetEditorEndToEnd, InsertedBlocksFillWholeIntervalsWithinTheTimesheetsHours)
+{
+    ASSERT_NO_FATAL_FAILURE(SignInWith({{Finalize, true}, {ChangeFinalized, true}, {Unlock, false}}));
+    Server.Exec(QStringLiteral("UPDATE TIMESHEET_HEADER SET START_TIME = 480, STOP_TIME = 960, INTERVAL = 15 WHERE ID = ?"),
+                {Header});
+    const int fee = Scalar(QStringLiteral("SELECT MIN(ID) FROM FEE")).toInt();
+    TKalmoraTimesheetModuleForm *form = Open();
+    ASSERT_TRUE(form);
+    const auto blocks = [this] {
+        return Scalar(QStringLiteral("SELECT COUNT(*) FROM TIME_SHEET WHERE TIMESHEET_HEADERID = ?"), {Header}).toInt();
+    };
+    const int before = blocks();
+    // Past the end of the day: refused at the duration, the dialog stays.
+    bool refused = false;
+    WhenShown<TKalmoraTimeSheetInsertOptionDialog>([&](TKalmoraTimeSheetInsertOptionDialog *d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Option"));
+        d->cbxStartTime->SetAsInteger(945);
+        d->edtDuration->SetAsValue(QStringLiteral("30"));
+        QTest::mouseClick(d->btnOK, Qt::LeftButton);
+        refused = d->ModalResult() != mrOk;
+        EXPECT_EQ(Res->BalloonHint()->Hint(), QStringLiteral("End time can not exceed 4:00 PM"));
+        QTest::mouseClick(d->btnCancel, Qt::LeftButton);
+    });
+    form->actInsertTimeSheet->Execute();
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(blocks(), before);
+    // 20 minutes are two whole blocks, carrying the chosen fee.
+    WhenShown<TKalmoraTimeSheetInsertOptionDialog>([&](TKalmoraTimeSheetInsertOptionDialog *d) {
+        d->cbxStartTime->SetAsInteger(480);
+        d->edtDuration->SetAsValue(QStringLiteral("20"));
+        d->cbxFeeCodes->SetAsInteger(fee);
+        QTest::mouseClick(d->btnOK, Qt::LeftButton);
+    });
+    form->actInsertTimeSheet->Execute();
+    EXPECT_EQ(blocks(), before + 2);
+    const int first = Scalar(QStringLiteral("SELECT MAX(ID) - 1 FROM TIME_SHEET")).toInt();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT GROUP_CONCAT(START_TIME || '-' || END_TIME || ':' || COALESCE(FEE_ID, 0) || ':' "
+                                    "|| COALESCE(INCIDENT_ID, 0), ' ') FROM TIME_SHEET WHERE ID >= ?"),
+                     {first})
+                  .toString(),
+              QStringLiteral("480-510:%1:0 495-510:%1:0").arg(fee));
+    EXPECT_TRUE(WaitFor([&] { return form->Active(); }));
+    EXPECT_EQ(form->grdTimeSheet->FieldByName(QStringLiteral("ID"), form->grdTimeSheet->CurrentRow()), QString::number(first))
+        << "the first new block is selected";
 }

@@ -2,6 +2,7 @@
 
 #include "DB.h"
 #include "Editors/OrbelSpinEdit.h"
+#include "Graphics/OrbelGradient.h"
 #include "FieldFormat.h"
 #include "FormControls/OrbelLabel.h"
 #include "KalmoraUtils.h"
@@ -31,10 +32,19 @@ TKalmoraTimeSheetInsertOptionDialog::TKalmoraTimeSheetInsertOptionDialog(QObject
 {
     setObjectName(QStringLiteral("KalmoraTimeSheetInsertOptionDialog"));
     setWindowTitle(QStringLiteral("Option"));
-    auto *column = new QVBoxLayout(this);
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    // The title lies over the form's gradient strip.
+    auto *strip = new QGridLayout;
+    strip->addWidget(Gradient, 0, 0);
     lblTitle = new QLabel(QStringLiteral("Timesheet Insert Option"), this);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
-    column->addWidget(lblTitle);
+    lblTitle->setStyleSheet(QStringLiteral("color: white; font-weight: bold; padding-left: 16px"));
+    strip->addWidget(lblTitle, 0, 0);
+    root->addLayout(strip);
+    auto *column = new QVBoxLayout;
+    column->setContentsMargins(12, 6, 12, 12);
+    root->addLayout(column);
     auto *grid = new QGridLayout;
     const auto caption = [&](const QString &ACaption, QWidget *AControl, int ARow) {
         auto *l = new TKControlLabel(this);
@@ -70,7 +80,7 @@ TKalmoraTimeSheetInsertOptionDialog::TKalmoraTimeSheetInsertOptionDialog(QObject
     column->addLayout(buttons);
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
-    resize(480, 200);
+    resize(480, 250);
 }
 
 bool TKalmoraTimeSheetInsertOptionDialog::Execute(int ATimesheetHeaderID, const QStringList &AFeeCodes,

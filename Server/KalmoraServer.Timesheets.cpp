@@ -579,6 +579,46 @@ TSOAReply TimeSheetActivityHeader(TKalmoraServer &server, TCall &call)
     return reply;
 }
 
+// "GROUP_ATTENDANCE" (IncidentID, ApptDate): the active members of the
+// group whose incident it is, and whether the day's attendance ticks them.
+TSOAReply GroupAttendance(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("IncidentID"), QStringLiteral("ApptDate")});
+    const int incident = VarToInt(ParamOrArg(call, QStringLiteral("IncidentID"), 0));
+    const QDate day = ScheduleArgDate(ParamOrArg(call, QStringLiteral("ApptDate"), 1));
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT M.ID, COALESCE(C.DISPLAY_NAME, TRIM(COALESCE(M.LAST_NAME, '') || ', ' || "
+                           "COALESCE(M.FIRST_NAME, ''))), CASE WHEN ',' || REPLACE(COALESCE(A.MEMBERS, ''), ' ', '') || "
+                           "',' LIKE '%,' || M.ID || ',%' THEN 'Y' ELSE 'N' END FROM INCIDENT I JOIN GROUP_MEMBER M ON "
+                           "M.GROUP_ID = I.CLIENT_ID AND COALESCE(M.DELETED, 'N') <> 'Y' AND COALESCE(M.INACTIVED, 'N') "
+                           "<> 'Y' LEFT JOIN CONTACT C ON C.ID = M.CLIENT_ID LEFT JOIN GROUP_ATTENDANCE A ON "
+                           "A.INCIDENT_ID = I.ID AND A.ATTENDANCE_DATE = ? WHERE I.ID = ? ORDER BY M.ID"),
+            {IsoDateText(day), incident}, ScheduleDeclaredFields(Schedule, QStringLiteral("GROUP_ATTENDANCE")),
+            call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// "GroupMemberActiveIncident" (member): the member's client's open incident,
+// 0 for a member who is not a client.
+TSOAReply GroupMemberActiveIncident(TKalmoraServer &server, TCall &call)
+{
+    const int member = VarToInt(call.Arg(0));
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT COALESCE((SELECT MAX(I.ID) FROM GROUP_MEMBER M JOIN INCIDENT I ON I.CLIENT_ID = "
+                           "M.CLIENT_ID WHERE M.ID = ? AND I.DISCHARGE_DATE IS NULL AND COALESCE(I.DELETED, 'N') <> "
+                           "'Y'), 0)"),
+            {member}, ScheduleDeclaredFields(Lookup, QStringLiteral("GroupMemberActiveIncident")), call.DefinitionsOnly());
+    });
+    return reply;
+}
+
 void CreateSchema(TKalmoraServer &server)
 {
     server.Run([](QSqlDatabase &db) {
@@ -617,6 +657,8 @@ void Register(TKalmoraServer &server)
                                                         {Schedule, "TIMESHEET_DETAIL", TimeSheetDetail},
                                                         {Schedule, "TimeSheetHasActivityGoals", TimeSheetHasActivityGoals},
                                                         {Schedule, "TIMESHEET_ACTIVITY_HEADER", TimeSheetActivityHeader},
+                                                        {Schedule, "GROUP_ATTENDANCE", GroupAttendance},
+                                                        {Lookup, "GroupMemberActiveIncident", GroupMemberActiveIncident},
                                                         {Lookup, "TimesheetExists", TimesheetExists},
                                                         {Lookup, "TimeSheetIncidents", TimeSheetIncidents},
                                                         {Lookup, "FeesByProvider", FeesByProvider},

@@ -10,6 +10,8 @@
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Core.h"
+#include "Calendar/OrbelCalendars.h"
+#include "Schedule/KalmoraScheduleActions.h"
 #include "Shell/KalmoraResources.h"
 #include "Variants.h"
 
@@ -162,6 +164,12 @@ void TKalmoraTimesheetModuleForm::BuildPrivateActions()
 {
     actPrivate = new TCustomActionList(this);
     const auto editable = [this] { return grdTimeSheet->RowCount() > 0 && !grdTimeSheet->ReadOnly; };
+    actGroupAttendance = AddAction(actPrivate, "actGroupAttendance", "Group attendance...", "Group attendance",
+                                   [this] { actGroupAttendanceExecute(); });
+    actGroupAttendance->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(grdTimeSheet->RowCount() > 0 && FTimeSheetHeaderID > 0
+                      && Cell("INCIDENT_ID", grdTimeSheet->CurrentRow()).toInt() > 0);
+    };
     actCopy = AddAction(actPrivate, "actCopy", "Copy", nullptr, [this] { actCopyExecute(); });
     actCopy->OnUpdate = [editable](TCustomAction *A) { A->SetEnabled(editable()); };
     actPaste = AddAction(actPrivate, "actPaste", "Paste", nullptr, [this] { actPasteExecute(); });
@@ -410,6 +418,34 @@ void TKalmoraTimesheetModuleForm::actClearExecute()
     MarkChanged(DataSetName);
     FSelections.clear();
     grdTimeSheet->update();
+}
+
+// ---------------------------------------------------------------------------
+// Group attendance
+
+// Who of the row's group attended that day; a posted day is only shown.
+void TKalmoraTimesheetModuleForm::actGroupAttendanceExecute()
+{
+    const int incident = Cell("INCIDENT_ID", grdTimeSheet->CurrentRow()).toInt();
+    const auto attendance = Seams::Find(KalmoraScheduleSeams::GroupAttendance);
+    if (incident <= 0 || FTimeSheetHeaderID <= 0 || !Module() || !attendance)
+        return;
+    Module()->Suspend();
+    TFinally resume{[this] {
+        if (Module())
+            Module()->Resume();
+    }};
+    ApplyChanges();
+    std::unique_ptr<TDataSet> details(OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("IncidentDetails"),
+                                                {QStringLiteral("IncidentID")}, {incident}));
+    const QString group =
+        details && !details->IsEmpty() ? details->FieldByName(QStringLiteral("DISPLAY_NAME"))->AsString() : QString();
+    const QDate day = edtScheduleDate->AsDate();
+    QString members;
+    if (attendance(incident, FStatus == QLatin1String("P") ? -1 : ProviderID(), group, day, grdTimeSheet->ReadOnly,
+                   members))
+        CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("UpdateGroupAttendance"),
+                 {incident, QVariant(day.startOfDay()), members});
 }
 
 // ---------------------------------------------------------------------------

@@ -80,6 +80,7 @@ public:
     TCustomAction *actContactLogs = nullptr;
     TCustomAction *actUnlock = nullptr;
     TCustomAction *actDelete = nullptr;
+    TCustomAction *actGroupAttendance = nullptr;
     TCustomAction *actCopy = nullptr;
     TCustomAction *actPaste = nullptr;
     TCustomAction *actClear = nullptr;
@@ -125,6 +126,7 @@ public:
     // Whether a line of the client/incident list may be chosen.
     bool IncidentItemAccepted(int AIndex) const;
     const TKalmoraTimeSheetClipBoard *ClipBoard() const { return FClipBoard.get(); }
+    void actGroupAttendanceExecute();
     void actCopyExecute();
     void actPasteExecute();
     void actClearExecute();

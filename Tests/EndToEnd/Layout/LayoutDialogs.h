@@ -48,6 +48,7 @@
 #include "Schedule/KalmoraFindWaitingListDialog.h"
 #include "Schedule/KalmoraIncidentStatusDialog.h"
 #include "Schedule/KalmoraNewScheduleDialog.h"
+#include "Schedule/KalmoraGroupAttendanceDialog.h"
 #include "Schedule/KalmoraNewTimeSheetDialog.h"
 #include "Schedule/KalmoraTimeSheetInsertOptionDialog.h"
 #include "Schedule/KalmoraResourceShiftDialog.h"
@@ -114,6 +115,7 @@ inline std::vector<TLayoutDialogEntry> LayoutDialogs()
         {"TKalmoraNewIncidentStatisticsDialogForm", [] { return new TKalmoraNewIncidentStatisticsDialogForm(); }},
         {"TKalmoraNewTimeSheetDialogForm", [] { return new TKalmoraNewTimeSheetDialogForm(); }},
         {"TKalmoraTimeSheetInsertOptionDialog", [] { return new TKalmoraTimeSheetInsertOptionDialog(); }},
+        {"TKalmoraGroupAttendanceDialogForm", [] { return new TKalmoraGroupAttendanceDialogForm(); }},
         {"TKalmoraNewPQRSFuncTreatmentDialogForm", [] { return new TKalmoraNewPQRSFuncTreatmentDialogForm(); }},
         {"TKalmoraNewScheduleDialogForm", [] { return new TKalmoraNewScheduleDialogForm(); }},
         {"TKalmoraNewTreatmentDialogForm", [] { return new TKalmoraNewTreatmentDialogForm(); }},

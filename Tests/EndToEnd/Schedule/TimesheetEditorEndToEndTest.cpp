@@ -10,6 +10,7 @@
 #include "ListControls/OrbelComboBox.h"
 #include "Messages.h"
 #include "Editors/OrbelSpinEdit.h"
+#include "Schedule/KalmoraGroupAttendanceDialog.h"
 #include "Schedule/KalmoraTimeSheetInsertOptionDialog.h"
 #include "Schedule/KalmoraTimeSheetModule.h"
 #include "Shell/KalmoraResources.h"
@@ -20,6 +21,7 @@
 #include "ModalSteps.h"
 
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <memory>
@@ -642,4 +644,54 @@ TEST_F(TimesheetEditorEndToEnd, InsertedBlocksFillWholeIntervalsWithinTheTimeshe
     EXPECT_TRUE(WaitFor([&] { return form->Active(); }));
     EXPECT_EQ(form->grdTimeSheet->FieldByName(QStringLiteral("ID"), form->grdTimeSheet->CurrentRow()), QString::number(first))
         << "the first new block is selected";
+}
+
+TEST_F(TimesheetEditorEndToEnd, AGroupBlocksAttendanceIsTickedPerMemberAndStored)
+{
+    Server.SetPrivilege(User, 1, 21010, 0x8007);
+    ASSERT_NO_FATAL_FAILURE(SignInWith({{Finalize, true}, {ChangeFinalized, true}, {Unlock, false}}));
+    const int group = Scalar(QStringLiteral("SELECT MIN(I.ID) FROM INCIDENT I WHERE (SELECT COUNT(*) FROM GROUP_MEMBER M "
+                                            "WHERE M.GROUP_ID = I.CLIENT_ID AND COALESCE(M.DELETED, 'N') <> 'Y') >= 2"))
+                          .toInt();
+    ASSERT_GT(group, 0);
+    Server.Exec(QStringLiteral("INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, CLIENT_ID, INCIDENT_ID, APPOINTMENT_DATE, "
+                               "START_TIME, DURATION) SELECT 1, (SELECT MIN(ID) FROM RESOURCE WHERE PROVIDER_ID = ?), "
+                               "CLIENT_ID, ID, ?, 600, 60 FROM INCIDENT WHERE ID = ?"),
+                {Provider, Day.toString(Qt::ISODate), group});
+    Server.Exec(QStringLiteral("UPDATE TIME_SHEET SET INCIDENT_ID = ? WHERE ID = ?"), {group, BlockID(0)});
+    const QStringList members =
+        Scalar(QStringLiteral("SELECT GROUP_CONCAT(M.ID) FROM (SELECT M.ID FROM GROUP_MEMBER M JOIN INCIDENT I ON "
+                              "I.CLIENT_ID = M.GROUP_ID WHERE I.ID = ? AND COALESCE(M.DELETED, 'N') <> 'Y' AND "
+                              "COALESCE(M.INACTIVED, 'N') <> 'Y' ORDER BY M.ID) M"),
+               {group})
+            .toString()
+            .split(QLatin1Char(','));
+    TKalmoraTimesheetModuleForm *form = Open();
+    ASSERT_TRUE(form);
+    form->grdTimeSheet->SetCurrentRow(0);
+    form->actGroupAttendance->Update();
+    ASSERT_TRUE(form->actGroupAttendance->Enabled());
+    // Everybody but the first member attended.
+    int listed = 0;
+    WhenShown<TKalmoraGroupAttendanceDialogForm>([&](TKalmoraGroupAttendanceDialogForm *d) {
+        listed = d->lstGroupMembers->count();
+        EXPECT_TRUE(d->lblTitle->text().startsWith(QStringLiteral("For "))) << d->lblTitle->text().toStdString();
+        d->CheckAll(true);
+        d->lstGroupMembers->item(0)->setCheckState(Qt::Unchecked);
+        QTest::mouseClick(d->btnOK, Qt::LeftButton);
+    });
+    form->actGroupAttendance->Execute();
+    EXPECT_EQ(listed, members.size());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT MEMBERS FROM GROUP_ATTENDANCE WHERE INCIDENT_ID = ? AND ATTENDANCE_DATE = ?"),
+                     {group, Day.toString(Qt::ISODate)})
+                  .toString(),
+              members.mid(1).join(QLatin1Char(',')));
+    // Opened again, the stored attendance is what is ticked.
+    QStringList ticked;
+    WhenShown<TKalmoraGroupAttendanceDialogForm>([&](TKalmoraGroupAttendanceDialogForm *d) {
+        ticked = d->TickedMembers().split(QLatin1Char(','));
+        QTest::mouseClick(d->btnCancel, Qt::LeftButton);
+    });
+    form->actGroupAttendance->Execute();
+    EXPECT_EQ(ticked, members.mid(1));
 }

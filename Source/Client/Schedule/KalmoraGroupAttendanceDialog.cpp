@@ -2,8 +2,8 @@
 
 #include "DB.h"
 #include "FieldFormat.h"
-#include "Graphics/OrbelGradient.h"
 #include "KalmoraScheduleActions.h"
+#include "Shell/KalmoraDialogParts.h"
 #include "Shell/KalmoraResources.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
@@ -60,14 +60,7 @@ TKalmoraGroupAttendanceDialogForm::TKalmoraGroupAttendanceDialogForm(QObject *AO
     setWindowTitle(QStringLiteral("Group Attendance"));
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    // The title lies over the form's gradient strip.
-    auto *strip = new QGridLayout;
-    strip->addWidget(Gradient, 0, 0);
-    lblTitle = new QLabel(this);
-    lblTitle->setObjectName(QStringLiteral("lblTitle"));
-    lblTitle->setStyleSheet(QStringLiteral("color: white; font-weight: bold; padding-left: 16px"));
-    strip->addWidget(lblTitle, 0, 0);
-    root->addLayout(strip);
+    lblTitle = AddDialogTitleStrip(this, root, QString());
     auto *column = new QVBoxLayout;
     column->setContentsMargins(12, 6, 12, 12);
     root->addLayout(column, 1);
@@ -86,18 +79,10 @@ TKalmoraGroupAttendanceDialogForm::TKalmoraGroupAttendanceDialogForm(QObject *AO
     });
     column->addWidget(caption);
     column->addWidget(lstGroupMembers, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    column->addLayout(buttons);
+    const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, column, QMargins());
+    btnOK = buttons.OK;
+    btnCancel = buttons.Cancel;
     connect(btnOK, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
     resize(420, 360);
 }
 

@@ -2,11 +2,11 @@
 
 #include "DB.h"
 #include "Editors/OrbelSpinEdit.h"
-#include "Graphics/OrbelGradient.h"
 #include "FieldFormat.h"
 #include "FormControls/OrbelLabel.h"
 #include "KalmoraUtils.h"
 #include "ListControls/OrbelComboBox.h"
+#include "Shell/KalmoraDialogParts.h"
 #include "Shell/KalmoraResources.h"
 #include "Variants.h"
 
@@ -34,14 +34,7 @@ TKalmoraTimeSheetInsertOptionDialog::TKalmoraTimeSheetInsertOptionDialog(QObject
     setWindowTitle(QStringLiteral("Option"));
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    // The title lies over the form's gradient strip.
-    auto *strip = new QGridLayout;
-    strip->addWidget(Gradient, 0, 0);
-    lblTitle = new QLabel(QStringLiteral("Timesheet Insert Option"), this);
-    lblTitle->setObjectName(QStringLiteral("lblTitle"));
-    lblTitle->setStyleSheet(QStringLiteral("color: white; font-weight: bold; padding-left: 16px"));
-    strip->addWidget(lblTitle, 0, 0);
-    root->addLayout(strip);
+    lblTitle = AddDialogTitleStrip(this, root, QStringLiteral("Timesheet Insert Option"));
     auto *column = new QVBoxLayout;
     column->setContentsMargins(12, 6, 12, 12);
     root->addLayout(column);
@@ -68,18 +61,10 @@ TKalmoraTimeSheetInsertOptionDialog::TKalmoraTimeSheetInsertOptionDialog(QObject
     cbxFeeCodes = box(QStringLiteral(" Fee Code"), "cbxFeeCodes", 3);
     grid->setColumnStretch(1, 1);
     column->addLayout(grid);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    column->addLayout(buttons);
+    const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, column, QMargins());
+    btnOK = buttons.OK;
+    btnCancel = buttons.Cancel;
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
     resize(480, 250);
 }
 

@@ -619,6 +619,143 @@ TSOAReply GroupMemberActiveIncident(TKalmoraServer &server, TCall &call)
     return reply;
 }
 
+// ---------------------------------------------------------------------------
+// Activities and goals: per client, provider and day, the activities done
+// and the client's goals they served, with a comment. A record opened for
+// editing is made at once and forgotten again when it is left unsaved.
+
+int ActivityHeaderArg(TCall &call)
+{
+    return VarToInt(ParamOrArg(call, QStringLiteral("TimeSheetActivityHeaderID"), 0));
+}
+
+TSOAReply ActivityRows(TKalmoraServer &server, TCall &call, const char *AFunc, const QString &ASql)
+{
+    CheckParams(call, {QStringLiteral("TimeSheetActivityHeaderID"), QStringLiteral("ShowOnly")});
+    const int header = ActivityHeaderArg(call);
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(db, ASql, ASql.contains(QLatin1Char('?')) ? QVariantList{header} : QVariantList{},
+                                                ScheduleDeclaredFields(Schedule, QString::fromLatin1(AFunc)),
+                                                call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// "CreateTimeSheetActivities" (date, incident, provider, "Y" editable): the
+// record of that client, provider and day, made when missing and editable.
+TSOAReply CreateTimeSheetActivities(TKalmoraServer &server, TCall &call)
+{
+    const QDate day = ScheduleArgDate(call.Arg(0));
+    const int incident = VarToInt(call.Arg(1));
+    const int provider = VarToInt(call.Arg(2));
+    const bool editable = VarToStr(call.Arg(3)) == QLatin1String("Y");
+    if (editable)
+        RequireAccessRight(server, call, EditorRight, QStringLiteral("change timesheets"));
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        const QString find = QStringLiteral("SELECT MIN(ID) FROM TIMESHEET_ACTIVITYHEADER WHERE TIMESHEET_DATE = ? AND "
+                                            "INCIDENT_ID = ? AND PROVIDER_ID = ? AND COALESCE(DELETED, 'N') <> 'Y'");
+        const QVariantList key{IsoDateText(day), incident, provider};
+        QVariant id = SQLScalar(db, find, key);
+        if ((!id.isValid() || id.isNull()) && editable && !call.DefinitionsOnly() && incident > 0 && day.isValid()) {
+            SQLExec(db,
+                    QStringLiteral("INSERT INTO TIMESHEET_ACTIVITYHEADER (CLIENT_ID, INCIDENT_ID, PROVIDER_ID, "
+                                   "TIMESHEET_DATE, COMMENTS, UNSAVED) SELECT CLIENT_ID, ID, ?, ?, '', 'Y' FROM INCIDENT "
+                                   "WHERE ID = ?"),
+                    {provider, IsoDateText(day), incident});
+            id = SQLScalar(db, find, key);
+        }
+        reply.ResultStream = server.QueryStream(db, QStringLiteral("SELECT ?"), {id.isNull() ? 0 : id.toInt()},
+                                                ScheduleDeclaredFields(Schedule, QStringLiteral("CreateTimeSheetActivities")),
+                                                call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+TSOAReply TimeSheetActivityDetail(TKalmoraServer &server, TCall &call)
+{
+    return ActivityRows(server, call, "TIMESHEET_ACTIVITY_DETAIL",
+                        QStringLiteral("SELECT ACTIVITY_ID FROM TIMESHEET_ACTIVITYDETAIL WHERE HEADER_ID = ? ORDER BY "
+                                       "ACTIVITY_ID"));
+}
+
+TSOAReply TimeSheetActivityGoals(TKalmoraServer &server, TCall &call)
+{
+    return ActivityRows(server, call, "TIMESHEET_ACTIVITY_GOALS",
+                        QStringLiteral("SELECT INCIDENTGOAL_ID FROM TIMESHEET_ACTIVITYGOAL WHERE HEADER_ID = ? ORDER BY "
+                                       "INCIDENTGOAL_ID"));
+}
+
+// The activity catalogue.
+TSOAReply TimeSheetActivities(TKalmoraServer &server, TCall &call)
+{
+    return ActivityRows(server, call, "TIMESHEET_ACTIVITIES",
+                        QStringLiteral("SELECT ID, DESCRIPTION FROM TIMESHEET_ACTIVITY WHERE COALESCE(DELETED, 'N') <> "
+                                       "'Y' ORDER BY DESCRIPTION, ID"));
+}
+
+// The goals of the record's incident.
+TSOAReply TimeSheetIncidentGoals(TKalmoraServer &server, TCall &call)
+{
+    return ActivityRows(server, call, "TIMESHEET_INCIDENTGOALS",
+                        QStringLiteral("SELECT G.INCIDENTGOALHEADER_ID, G.ID, G.DESCRIPTION FROM TIMESHEET_ACTIVITYHEADER A "
+                                       "JOIN INCIDENT_GOAL_HEADER H ON H.INCIDENT_ID = A.INCIDENT_ID JOIN INCIDENT_GOAL G "
+                                       "ON G.INCIDENTGOALHEADER_ID = H.ID WHERE A.ID = ? AND COALESCE(G.DELETED, 'N') <> "
+                                       "'Y' AND COALESCE(H.DELETED, 'N') <> 'Y' ORDER BY H.ID, G.ID"));
+}
+
+// The comma texts of IDs as numbers; anything else is left out.
+QList<int> IdList(const QVariant &AText)
+{
+    QList<int> ids;
+    for (const QString &part : VarToStr(AText).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (bool ok = false; part.trimmed().toInt(&ok) > 0 && ok)
+            ids << part.trimmed().toInt();
+    return ids;
+}
+
+// "UpdateTimeSheetactivitiesAndGoals" (record, comment, activity IDs, goal
+// IDs): the record's choices replaced; the record is kept from then on.
+TSOAReply UpdateTimeSheetActivitiesAndGoals(TKalmoraServer &server, TCall &call)
+{
+    RequireAccessRight(server, call, EditorRight, QStringLiteral("change timesheets"));
+    const int header = VarToInt(call.Arg(0));
+    int done = 0;
+    server.Run([&](QSqlDatabase &db) {
+        db.transaction();
+        done = SQLExec(db, QStringLiteral("UPDATE TIMESHEET_ACTIVITYHEADER SET COMMENTS = ?, UNSAVED = 'N' WHERE ID = ? AND "
+                                          "COALESCE(DELETED, 'N') <> 'Y'"),
+                       {VarToStr(call.Arg(1)), header})
+                   .numRowsAffected();
+        if (done > 0) {
+            SQLExec(db, QStringLiteral("DELETE FROM TIMESHEET_ACTIVITYDETAIL WHERE HEADER_ID = ?"), {header});
+            SQLExec(db, QStringLiteral("DELETE FROM TIMESHEET_ACTIVITYGOAL WHERE HEADER_ID = ?"), {header});
+            for (int id : IdList(call.Arg(2)))
+                SQLExec(db, QStringLiteral("INSERT INTO TIMESHEET_ACTIVITYDETAIL (HEADER_ID, ACTIVITY_ID) VALUES (?, ?)"),
+                        {header, id});
+            for (int id : IdList(call.Arg(3)))
+                SQLExec(db, QStringLiteral("INSERT INTO TIMESHEET_ACTIVITYGOAL (HEADER_ID, INCIDENTGOAL_ID) VALUES (?, ?)"),
+                        {header, id});
+        }
+        db.commit();
+    });
+    return Value(done);
+}
+
+// "RollbackTimeSheetActivities" (record): a record never saved goes again.
+TSOAReply RollbackTimeSheetActivities(TKalmoraServer &server, TCall &call)
+{
+    RequireAccessRight(server, call, EditorRight, QStringLiteral("change timesheets"));
+    const int header = VarToInt(call.Arg(0));
+    int removed = 0;
+    server.Run([&](QSqlDatabase &db) {
+        removed = SQLExec(db, QStringLiteral("DELETE FROM TIMESHEET_ACTIVITYHEADER WHERE ID = ? AND UNSAVED = 'Y'"), {header})
+                      .numRowsAffected();
+    });
+    return Value(removed);
+}
+
 void CreateSchema(TKalmoraServer &server)
 {
     server.Run([](QSqlDatabase &db) {
@@ -637,7 +774,10 @@ void CreateSchema(TKalmoraServer &server)
         EnsureTable(db, QStringLiteral("TIMESHEET_ACTIVITYHEADER"),
                     {{"CLIENT_ID", "INTEGER"}, {"INCIDENT_ID", "INTEGER"}, {"PROVIDER_ID", "INTEGER"},
                      {"TIMESHEET_DATE", "DATE"}, {"COMMENTS", "VARCHAR(8192)"}, {"DELETED", "VARCHAR(1)"},
-                     {"DELETE_STAMP", "DATETIME"}, {"DELETED_BY", "INTEGER"}});
+                     {"DELETE_STAMP", "DATETIME"}, {"DELETED_BY", "INTEGER"}, {"UNSAVED", "VARCHAR(1)"}});
+        EnsureTable(db, QStringLiteral("TIMESHEET_ACTIVITY"), {{"DESCRIPTION", "VARCHAR(2048)"}, {"DELETED", "VARCHAR(1)"}});
+        EnsureTable(db, QStringLiteral("TIMESHEET_ACTIVITYDETAIL"), {{"HEADER_ID", "INTEGER"}, {"ACTIVITY_ID", "INTEGER"}});
+        EnsureTable(db, QStringLiteral("TIMESHEET_ACTIVITYGOAL"), {{"HEADER_ID", "INTEGER"}, {"INCIDENTGOAL_ID", "INTEGER"}});
         // A timesheet removed takes its blocks with it.
         SQLExec(db, QStringLiteral("CREATE TRIGGER IF NOT EXISTS TIMESHEET_HEADER_GONE AFTER DELETE ON "
                                    "TIMESHEET_HEADER BEGIN DELETE FROM TIME_SHEET WHERE TIMESHEET_HEADERID = OLD.ID; "
@@ -658,6 +798,14 @@ void Register(TKalmoraServer &server)
                                                         {Schedule, "TimeSheetHasActivityGoals", TimeSheetHasActivityGoals},
                                                         {Schedule, "TIMESHEET_ACTIVITY_HEADER", TimeSheetActivityHeader},
                                                         {Schedule, "GROUP_ATTENDANCE", GroupAttendance},
+                                                        {Schedule, "CreateTimeSheetActivities", CreateTimeSheetActivities},
+                                                        {Schedule, "TIMESHEET_ACTIVITY_DETAIL", TimeSheetActivityDetail},
+                                                        {Schedule, "TIMESHEET_ACTIVITY_GOALS", TimeSheetActivityGoals},
+                                                        {Schedule, "TIMESHEET_ACTIVITIES", TimeSheetActivities},
+                                                        {Schedule, "TIMESHEET_INCIDENTGOALS", TimeSheetIncidentGoals},
+                                                        {Schedule, "UpdateTimeSheetactivitiesAndGoals",
+                                                         UpdateTimeSheetActivitiesAndGoals},
+                                                        {Schedule, "RollbackTimeSheetActivities", RollbackTimeSheetActivities},
                                                         {Lookup, "GroupMemberActiveIncident", GroupMemberActiveIncident},
                                                         {Lookup, "TimesheetExists", TimesheetExists},
                                                         {Lookup, "TimeSheetIncidents", TimeSheetIncidents},
@@ -676,6 +824,10 @@ void Register(TKalmoraServer &server)
 void LoadDemo(TKalmoraServer &server)
 {
     server.Run([](QSqlDatabase &db) {
+        SQLExec(db, QStringLiteral("INSERT INTO TIMESHEET_ACTIVITY (DESCRIPTION, DELETED) SELECT V.D, 'N' FROM (SELECT "
+                                   "'Gross motor play' AS D UNION ALL SELECT 'Fine motor tasks' UNION ALL SELECT 'Speech "
+                                   "articulation drills' UNION ALL SELECT 'Social skills group') V WHERE NOT EXISTS "
+                                   "(SELECT 1 FROM TIMESHEET_ACTIVITY)"));
         if (TKalmoraServer::TableColumns(db, QStringLiteral("APPOINTMENT")).isEmpty())
             return;
         // A treatment: not a product, and not of a drive (mileage) fee type.

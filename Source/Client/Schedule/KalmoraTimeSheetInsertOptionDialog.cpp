@@ -8,6 +8,7 @@
 #include "ListControls/OrbelComboBox.h"
 #include "Shell/KalmoraDialogParts.h"
 #include "Shell/KalmoraResources.h"
+#include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 
 #include <QGridLayout>

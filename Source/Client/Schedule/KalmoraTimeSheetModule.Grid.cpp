@@ -12,6 +12,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "Calendar/OrbelCalendars.h"
 #include "Schedule/KalmoraScheduleActions.h"
+#include "Schedule/KalmoraTimeSheetActivitiesAndGoalsDialog.h"
 #include "Shell/KalmoraResources.h"
 #include "Variants.h"
 
@@ -446,6 +447,35 @@ void TKalmoraTimesheetModuleForm::actGroupAttendanceExecute()
                    members))
         CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("UpdateGroupAttendance"),
                  {incident, QVariant(day.startOfDay()), members});
+}
+
+// What was done with the row's client that day; an update follows a save
+// unless a change notice came meanwhile (the resume reloads then).
+void TKalmoraTimesheetModuleForm::actTimeSheetActivitiesGoalsExecute()
+{
+    const int incident = Cell("INCIDENT_ID", grdTimeSheet->CurrentRow()).toInt();
+    if (incident <= 0 || FTimeSheetHeaderID <= 0 || !Module())
+        return;
+    bool saved = false;
+    {
+        Module()->Suspend();
+        TFinally resume{[this] {
+            if (Module())
+                Module()->Resume();
+        }};
+        ApplyChanges();
+        std::unique_ptr<TDataSet> record(OpenQuery(
+            QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("CreateTimeSheetActivities"),
+            QVariantList{QVariant(edtScheduleDate->AsDate().startOfDay()), incident, ProviderID(),
+             grdTimeSheet->ReadOnly ? QStringLiteral("N") : QStringLiteral("Y")}));
+        const int id = record && !record->IsEmpty() ? record->FieldByName(QStringLiteral("TIMESHEETACTIVITY_HEADERID"))->AsInteger() : 0;
+        if (id <= 0)
+            return;
+        TKalmoraTimeSheetActivitiesGoalsDialogForm dialog;
+        saved = dialog.Execute(id, grdTimeSheet->ReadOnly) && !FStatusChanged;
+    }
+    if (saved)
+        UpdateModule();
 }
 
 // ---------------------------------------------------------------------------

@@ -231,6 +231,12 @@ void TKalmoraTimesheetModuleForm::BuildActions()
     add("actSep2", "-", nullptr, nullptr);
     actPrint = add("actPrint", "Print current time sheet", "Print current time sheet", [this] { actPrintExecute(); });
     add("actSep3", "-", nullptr, nullptr);
+    actTimeSheetActivitiesGoals = add("actTimeSheetActivitiesGoals", "Timesheet Activities && Goals",
+                                      "Timesheet Activities and Goals", [this] { actTimeSheetActivitiesGoalsExecute(); });
+    actTimeSheetActivitiesGoals->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(grdTimeSheet->RowCount() > 0 && FTimeSheetHeaderID > 0
+                      && Cell("INCIDENT_ID", grdTimeSheet->CurrentRow()).toInt() > 0);
+    };
     actContactLogs = add("actContactLogs", "Client contact logs", "Client contact logs", [this] { actContactLogsExecute(); });
     actContactLogs->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(grdTimeSheet->RowCount() > 0 && FTimeSheetHeaderID > 0

@@ -77,6 +77,7 @@ public:
     TCustomAction *actAdjustTimeSheet = nullptr;
     TCustomAction *actInsertTimeSheet = nullptr;
     TCustomAction *actPrint = nullptr;
+    TCustomAction *actTimeSheetActivitiesGoals = nullptr;
     TCustomAction *actContactLogs = nullptr;
     TCustomAction *actUnlock = nullptr;
     TCustomAction *actDelete = nullptr;
@@ -127,6 +128,7 @@ public:
     bool IncidentItemAccepted(int AIndex) const;
     const TKalmoraTimeSheetClipBoard *ClipBoard() const { return FClipBoard.get(); }
     void actGroupAttendanceExecute();
+    void actTimeSheetActivitiesGoalsExecute();
     void actCopyExecute();
     void actPasteExecute();
     void actClearExecute();

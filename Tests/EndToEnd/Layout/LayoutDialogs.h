@@ -50,6 +50,7 @@
 #include "Schedule/KalmoraNewScheduleDialog.h"
 #include "Schedule/KalmoraGroupAttendanceDialog.h"
 #include "Schedule/KalmoraNewTimeSheetDialog.h"
+#include "Schedule/KalmoraTimeSheetActivitiesAndGoalsDialog.h"
 #include "Schedule/KalmoraTimeSheetInsertOptionDialog.h"
 #include "Schedule/KalmoraResourceShiftDialog.h"
 #include "Shell/KalmoraAvailableServersDialog.h"
@@ -116,6 +117,7 @@ inline std::vector<TLayoutDialogEntry> LayoutDialogs()
         {"TKalmoraNewTimeSheetDialogForm", [] { return new TKalmoraNewTimeSheetDialogForm(); }},
         {"TKalmoraTimeSheetInsertOptionDialog", [] { return new TKalmoraTimeSheetInsertOptionDialog(); }},
         {"TKalmoraGroupAttendanceDialogForm", [] { return new TKalmoraGroupAttendanceDialogForm(); }},
+        {"TKalmoraTimeSheetActivitiesGoalsDialogForm", [] { return new TKalmoraTimeSheetActivitiesGoalsDialogForm(); }},
         {"TKalmoraNewPQRSFuncTreatmentDialogForm", [] { return new TKalmoraNewPQRSFuncTreatmentDialogForm(); }},
         {"TKalmoraNewScheduleDialogForm", [] { return new TKalmoraNewScheduleDialogForm(); }},
         {"TKalmoraNewTreatmentDialogForm", [] { return new TKalmoraNewTreatmentDialogForm(); }},

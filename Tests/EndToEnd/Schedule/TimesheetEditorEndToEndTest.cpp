@@ -11,6 +11,7 @@
 #include "Messages.h"
 #include "Editors/OrbelSpinEdit.h"
 #include "Schedule/KalmoraGroupAttendanceDialog.h"
+#include "Schedule/KalmoraTimeSheetActivitiesAndGoalsDialog.h"
 #include "Schedule/KalmoraTimeSheetInsertOptionDialog.h"
 #include "Schedule/KalmoraTimeSheetModule.h"
 #include "Shell/KalmoraResources.h"
@@ -22,6 +23,7 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <memory>
@@ -694,4 +696,59 @@ TEST_F(TimesheetEditorEndToEnd, AGroupBlocksAttendanceIsTickedPerMemberAndStored
     });
     form->actGroupAttendance->Execute();
     EXPECT_EQ(ticked, members.mid(1));
+}
+
+TEST_F(TimesheetEditorEndToEnd, ActivitiesAndGoalsAreKeptPerClientAndDayAndAnUnsavedRecordGoesOnCancel)
+{
+    ASSERT_NO_FATAL_FAILURE(SignInWith({{Finalize, true}, {ChangeFinalized, true}, {Unlock, false}}));
+    FillDay();
+    const int incident = Scalar(QStringLiteral("SELECT INCIDENT_ID FROM TIME_SHEET WHERE ID = ?"), {BlockID(1)}).toInt();
+    const auto records = [&] {
+        return Scalar(QStringLiteral("SELECT COUNT(*) FROM TIMESHEET_ACTIVITYHEADER WHERE INCIDENT_ID = ? AND PROVIDER_ID = "
+                                     "? AND COALESCE(DELETED, 'N') <> 'Y'"),
+                      {incident, Provider})
+            .toInt();
+    };
+    TKalmoraTimesheetModuleForm *form = Open();
+    ASSERT_TRUE(form);
+    form->grdTimeSheet->SetCurrentRow(1);
+    form->actTimeSheetActivitiesGoals->Update();
+    ASSERT_TRUE(form->actTimeSheetActivitiesGoals->Enabled());
+    // Cancelled: the record made for the dialog goes again.
+    WhenShown<TKalmoraTimeSheetActivitiesGoalsDialogForm>([&](TKalmoraTimeSheetActivitiesGoalsDialogForm *d) {
+        EXPECT_EQ(records(), 1) << "opened on a record of its own";
+        QTest::mouseClick(d->btnCancel, Qt::LeftButton);
+    });
+    form->actTimeSheetActivitiesGoals->Execute();
+    EXPECT_EQ(records(), 0);
+    // Saved: the ticked activity and the comment stay, and the time cell is tinted.
+    int activity = 0;
+    WhenShown<TKalmoraTimeSheetActivitiesGoalsDialogForm>([&](TKalmoraTimeSheetActivitiesGoalsDialogForm *d) {
+        EXPECT_TRUE(d->lblTitle->text().startsWith(QStringLiteral("Timesheet Activities & Goals for ")));
+        ASSERT_GT(d->cklActivities->count(), 1);
+        d->cklActivities->item(1)->setCheckState(Qt::Checked);
+        activity = d->cklActivities->item(1)->data(Qt::UserRole).toInt();
+        d->edtComments->setPlainText(QStringLiteral("worked on balance"));
+        QTest::mouseClick(d->btnOK, Qt::LeftButton);
+    });
+    form->actTimeSheetActivitiesGoals->Execute();
+    EXPECT_EQ(records(), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT H.COMMENTS || ':' || GROUP_CONCAT(D.ACTIVITY_ID) FROM TIMESHEET_ACTIVITYHEADER H "
+                                    "JOIN TIMESHEET_ACTIVITYDETAIL D ON D.HEADER_ID = H.ID WHERE H.INCIDENT_ID = ? AND "
+                                    "H.PROVIDER_ID = ?"),
+                     {incident, Provider})
+                  .toString(),
+              QStringLiteral("worked on balance:%1").arg(activity));
+    EXPECT_TRUE(WaitFor([&] { return form->Active(); }));
+    EXPECT_GT(form->grdTimeSheet->FieldByName(QStringLiteral("TIMESHEETACTIVITY_HEADERID"), 1).toInt(), 0);
+    // Opened again, the record shows what was saved and Cancel keeps it.
+    QString ticked;
+    WhenShown<TKalmoraTimeSheetActivitiesGoalsDialogForm>([&](TKalmoraTimeSheetActivitiesGoalsDialogForm *d) {
+        ticked = d->ChosenActivities() + QLatin1Char('|') + d->edtComments->toPlainText();
+        QTest::mouseClick(d->btnCancel, Qt::LeftButton);
+    });
+    form->grdTimeSheet->SetCurrentRow(1);
+    form->actTimeSheetActivitiesGoals->Execute();
+    EXPECT_EQ(ticked, QStringLiteral("%1|worked on balance").arg(activity));
+    EXPECT_EQ(records(), 1);
 }

@@ -3,6 +3,7 @@
 #include "DB.h"
 #include "FieldFormat.h"
 #include "KalmoraScheduleActions.h"
+#include "KalmoraTimeSheetActivitiesAndGoalsDialog.h"
 #include "Shell/KalmoraDialogParts.h"
 #include "Shell/KalmoraResources.h"
 #include "TaskDialog/OrbelTaskDialog.h"
@@ -79,6 +80,18 @@ TKalmoraGroupAttendanceDialogForm::TKalmoraGroupAttendanceDialogForm(QObject *AO
     });
     column->addWidget(caption);
     column->addWidget(lstGroupMembers, 1);
+    btnActivityAndGoals = new QPushButton(QStringLiteral("Group member Activities and Goals"), this);
+    btnActivityAndGoals->setObjectName(QStringLiteral("btnActivityAndGoals"));
+    btnActivityAndGoals->setEnabled(false);
+    column->addWidget(btnActivityAndGoals, 0, Qt::AlignLeft);
+    connect(btnActivityAndGoals, &QPushButton::clicked, this, [this] { actActivityAndGoalsExecute(); });
+    // Only a ticked member has activities to keep.
+    const auto update = [this] {
+        const QListWidgetItem *item = lstGroupMembers->currentItem();
+        btnActivityAndGoals->setEnabled(item && item->checkState() == Qt::Checked);
+    };
+    connect(lstGroupMembers, &QListWidget::currentItemChanged, this, update);
+    connect(lstGroupMembers, &QListWidget::itemChanged, this, update);
     const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, column, QMargins());
     btnOK = buttons.OK;
     btnCancel = buttons.Cancel;
@@ -137,4 +150,31 @@ QString TKalmoraGroupAttendanceDialogForm::TickedMembers() const
         if (lstGroupMembers->item(i)->checkState() == Qt::Checked)
             ids << QString::number(lstGroupMembers->item(i)->data(Qt::UserRole).toInt());
     return ids.join(QLatin1Char(','));
+}
+
+void TKalmoraGroupAttendanceDialogForm::actActivityAndGoalsExecute()
+{
+    const QListWidgetItem *item = lstGroupMembers->currentItem();
+    if (!item || item->checkState() != Qt::Checked || !KalmoraCustomResources)
+        return;
+    std::unique_ptr<TDataSet> member(KalmoraCustomResources->OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("GroupMemberActiveIncident"),
+                                               QVariantList{item->data(Qt::UserRole).toInt()}));
+    const int incident =
+        member && !member->IsEmpty() ? member->FieldByName(QStringLiteral("LAST_INCIDENTID"))->AsInteger() : 0;
+    if (incident <= 0) {
+        KalmoraCustomResources->ShowMessage(
+                mtError, QStringLiteral("Group member"),
+                QStringLiteral("%1 is a non-client member. Can't have activities and goals.").arg(item->text()), QString());
+        return;
+    }
+    std::unique_ptr<TDataSet> record(KalmoraCustomResources->OpenQuery(
+        QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("CreateTimeSheetActivities"),
+                                               QVariantList{QVariant(FScheduleDate.startOfDay()), incident, FProviderID,
+                                                            FReadOnly ? QStringLiteral("N") : QStringLiteral("Y")}));
+    const int id =
+        record && !record->IsEmpty() ? record->FieldByName(QStringLiteral("TIMESHEETACTIVITY_HEADERID"))->AsInteger() : 0;
+    if (id <= 0)
+        return;
+    TKalmoraTimeSheetActivitiesGoalsDialogForm dialog;
+    dialog.Execute(id, FReadOnly);
 }

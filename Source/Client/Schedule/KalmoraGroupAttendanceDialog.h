@@ -24,11 +24,14 @@ public:
     // Ticks or unticks every member (not while read-only).
     void CheckAll(bool AChecked);
     QString TickedMembers() const;
+    // The activities and goals of the selected (ticked) member, a client.
+    void actActivityAndGoalsExecute();
 
     QLabel *lblTitle = nullptr;
     QListWidget *lstGroupMembers = nullptr;
     QPushButton *btnOK = nullptr;
     QPushButton *btnCancel = nullptr;
+    QPushButton *btnActivityAndGoals = nullptr;
 
 private:
     bool FReadOnly = false;

@@ -688,14 +688,37 @@ TEST_F(TimesheetEditorEndToEnd, AGroupBlocksAttendanceIsTickedPerMemberAndStored
                      {group, Day.toString(Qt::ISODate)})
                   .toString(),
               members.mid(1).join(QLatin1Char(',')));
-    // Opened again, the stored attendance is what is ticked.
+    // Opened again, the stored attendance is what is ticked; a ticked client
+    // member's activities open from here, a member who is no client is refused.
     QStringList ticked;
+    bool memberActivities = false;
+    int refused = 0;
     WhenShown<TKalmoraGroupAttendanceDialogForm>([&](TKalmoraGroupAttendanceDialogForm *d) {
         ticked = d->TickedMembers().split(QLatin1Char(','));
+        d->lstGroupMembers->setCurrentRow(0);
+        EXPECT_FALSE(d->btnActivityAndGoals->isEnabled()) << "the first member did not attend";
+        for (int i = 1; i < d->lstGroupMembers->count(); ++i) {
+            d->lstGroupMembers->setCurrentRow(i);
+            ASSERT_TRUE(d->btnActivityAndGoals->isEnabled());
+            Asked.clear();
+            WhenShown<TKalmoraTimeSheetActivitiesGoalsDialogForm>([&](TKalmoraTimeSheetActivitiesGoalsDialogForm *a) {
+                memberActivities = true;
+                QTest::mouseClick(a->btnCancel, Qt::LeftButton);
+            });
+            d->actActivityAndGoalsExecute();
+            if (!Asked.isEmpty()) {
+                ++refused;
+                EXPECT_TRUE(Asked.first().startsWith(QStringLiteral("Group member|"))
+                            && Asked.first().contains(QStringLiteral("is a non-client member")))
+                    << Asked.first().toStdString();
+            }
+        }
         QTest::mouseClick(d->btnCancel, Qt::LeftButton);
     });
     form->actGroupAttendance->Execute();
     EXPECT_EQ(ticked, members.mid(1));
+    EXPECT_TRUE(memberActivities);
+    EXPECT_EQ(refused, 1) << "the demo group's volunteer";
 }
 
 TEST_F(TimesheetEditorEndToEnd, ActivitiesAndGoalsAreKeptPerClientAndDayAndAnUnsavedRecordGoesOnCancel)

@@ -624,22 +624,39 @@ TSOAReply GroupMemberActiveIncident(TKalmoraServer &server, TCall &call)
 // and the client's goals they served, with a comment. A record opened for
 // editing is made at once and forgotten again when it is left unsaved.
 
-int ActivityHeaderArg(TCall &call)
-{
-    return VarToInt(ParamOrArg(call, QStringLiteral("TimeSheetActivityHeaderID"), 0));
-}
+// The record's lists: (function, query of the record's ID or of none).
+const char *const ActivityQueries[][2] = {
+    {"TIMESHEET_ACTIVITY_DETAIL",
+     "SELECT ACTIVITY_ID FROM TIMESHEET_ACTIVITYDETAIL WHERE HEADER_ID = ? ORDER BY ACTIVITY_ID"},
+    {"TIMESHEET_ACTIVITY_GOALS",
+     "SELECT INCIDENTGOAL_ID FROM TIMESHEET_ACTIVITYGOAL WHERE HEADER_ID = ? ORDER BY INCIDENTGOAL_ID"},
+    // The activity catalogue.
+    {"TIMESHEET_ACTIVITIES",
+     "SELECT ID, DESCRIPTION FROM TIMESHEET_ACTIVITY WHERE COALESCE(DELETED, 'N') <> 'Y' ORDER BY DESCRIPTION, ID"},
+    // The goals of the record's incident.
+    {"TIMESHEET_INCIDENTGOALS",
+     "SELECT G.INCIDENTGOALHEADER_ID, G.ID, G.DESCRIPTION FROM TIMESHEET_ACTIVITYHEADER A JOIN INCIDENT_GOAL_HEADER H ON "
+     "H.INCIDENT_ID = A.INCIDENT_ID JOIN INCIDENT_GOAL G ON G.INCIDENTGOALHEADER_ID = H.ID WHERE A.ID = ? AND "
+     "COALESCE(G.DELETED, 'N') <> 'Y' AND COALESCE(H.DELETED, 'N') <> 'Y' ORDER BY H.ID, G.ID"},
+};
 
-TSOAReply ActivityRows(TKalmoraServer &server, TCall &call, const char *AFunc, const QString &ASql)
+void RegisterActivityQueries(TKalmoraServer &server)
 {
-    CheckParams(call, {QStringLiteral("TimeSheetActivityHeaderID"), QStringLiteral("ShowOnly")});
-    const int header = ActivityHeaderArg(call);
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(db, ASql, ASql.contains(QLatin1Char('?')) ? QVariantList{header} : QVariantList{},
-                                                ScheduleDeclaredFields(Schedule, QString::fromLatin1(AFunc)),
-                                                call.DefinitionsOnly());
-    });
-    return reply;
+    for (const auto &q : ActivityQueries) {
+        const QString func = QString::fromLatin1(q[0]);
+        const QString sql = QString::fromLatin1(q[1]);
+        server.RegisterFunction(Schedule, func, [func, sql](TKalmoraServer &s, TCall &call) {
+            CheckParams(call, {QStringLiteral("TimeSheetActivityHeaderID"), QStringLiteral("ShowOnly")});
+            const int header = VarToInt(ParamOrArg(call, QStringLiteral("TimeSheetActivityHeaderID"), 0));
+            const QVariantList binds = sql.contains(QLatin1Char('?')) ? QVariantList{header} : QVariantList{};
+            TSOAReply reply;
+            s.Run([&](QSqlDatabase &db) {
+                reply.ResultStream = s.QueryStream(db, sql, binds, ScheduleDeclaredFields(Schedule, func),
+                                                   call.DefinitionsOnly());
+            });
+            return reply;
+        });
+    }
 }
 
 // "CreateTimeSheetActivities" (date, incident, provider, "Y" editable): the
@@ -671,38 +688,6 @@ TSOAReply CreateTimeSheetActivities(TKalmoraServer &server, TCall &call)
                                                 call.DefinitionsOnly());
     });
     return reply;
-}
-
-TSOAReply TimeSheetActivityDetail(TKalmoraServer &server, TCall &call)
-{
-    return ActivityRows(server, call, "TIMESHEET_ACTIVITY_DETAIL",
-                        QStringLiteral("SELECT ACTIVITY_ID FROM TIMESHEET_ACTIVITYDETAIL WHERE HEADER_ID = ? ORDER BY "
-                                       "ACTIVITY_ID"));
-}
-
-TSOAReply TimeSheetActivityGoals(TKalmoraServer &server, TCall &call)
-{
-    return ActivityRows(server, call, "TIMESHEET_ACTIVITY_GOALS",
-                        QStringLiteral("SELECT INCIDENTGOAL_ID FROM TIMESHEET_ACTIVITYGOAL WHERE HEADER_ID = ? ORDER BY "
-                                       "INCIDENTGOAL_ID"));
-}
-
-// The activity catalogue.
-TSOAReply TimeSheetActivities(TKalmoraServer &server, TCall &call)
-{
-    return ActivityRows(server, call, "TIMESHEET_ACTIVITIES",
-                        QStringLiteral("SELECT ID, DESCRIPTION FROM TIMESHEET_ACTIVITY WHERE COALESCE(DELETED, 'N') <> "
-                                       "'Y' ORDER BY DESCRIPTION, ID"));
-}
-
-// The goals of the record's incident.
-TSOAReply TimeSheetIncidentGoals(TKalmoraServer &server, TCall &call)
-{
-    return ActivityRows(server, call, "TIMESHEET_INCIDENTGOALS",
-                        QStringLiteral("SELECT G.INCIDENTGOALHEADER_ID, G.ID, G.DESCRIPTION FROM TIMESHEET_ACTIVITYHEADER A "
-                                       "JOIN INCIDENT_GOAL_HEADER H ON H.INCIDENT_ID = A.INCIDENT_ID JOIN INCIDENT_GOAL G "
-                                       "ON G.INCIDENTGOALHEADER_ID = H.ID WHERE A.ID = ? AND COALESCE(G.DELETED, 'N') <> "
-                                       "'Y' AND COALESCE(H.DELETED, 'N') <> 'Y' ORDER BY H.ID, G.ID"));
 }
 
 // The comma texts of IDs as numbers; anything else is left out.
@@ -799,10 +784,6 @@ void Register(TKalmoraServer &server)
                                                         {Schedule, "TIMESHEET_ACTIVITY_HEADER", TimeSheetActivityHeader},
                                                         {Schedule, "GROUP_ATTENDANCE", GroupAttendance},
                                                         {Schedule, "CreateTimeSheetActivities", CreateTimeSheetActivities},
-                                                        {Schedule, "TIMESHEET_ACTIVITY_DETAIL", TimeSheetActivityDetail},
-                                                        {Schedule, "TIMESHEET_ACTIVITY_GOALS", TimeSheetActivityGoals},
-                                                        {Schedule, "TIMESHEET_ACTIVITIES", TimeSheetActivities},
-                                                        {Schedule, "TIMESHEET_INCIDENTGOALS", TimeSheetIncidentGoals},
                                                         {Schedule, "UpdateTimeSheetactivitiesAndGoals",
                                                          UpdateTimeSheetActivitiesAndGoals},
                                                         {Schedule, "RollbackTimeSheetActivities", RollbackTimeSheetActivities},
@@ -811,6 +792,7 @@ void Register(TKalmoraServer &server)
                                                         {Lookup, "TimeSheetIncidents", TimeSheetIncidents},
                                                         {Lookup, "FeesByProvider", FeesByProvider},
                                                         {Lookup, "TimeSheetStates", TimeSheetStates}});
+    RegisterActivityQueries(server);
     // The editor saves its blocks through the generic change set.
     server.AllowChanges(QStringLiteral("TIME_SHEET"));
     server.SetTableModules(QStringLiteral("TIME_SHEET"), {EditorRight});

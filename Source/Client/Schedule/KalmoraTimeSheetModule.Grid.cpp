@@ -431,11 +431,7 @@ void TKalmoraTimesheetModuleForm::actGroupAttendanceExecute()
     const auto attendance = Seams::Find(KalmoraScheduleSeams::GroupAttendance);
     if (incident <= 0 || FTimeSheetHeaderID <= 0 || !Module() || !attendance)
         return;
-    Module()->Suspend();
-    TFinally resume{[this] {
-        if (Module())
-            Module()->Resume();
-    }};
+    const auto resume = SuspendModule();
     ApplyChanges();
     std::unique_ptr<TDataSet> details(OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("IncidentDetails"),
                                                 {QStringLiteral("IncidentID")}, {incident}));
@@ -458,11 +454,7 @@ void TKalmoraTimesheetModuleForm::actTimeSheetActivitiesGoalsExecute()
         return;
     bool saved = false;
     {
-        Module()->Suspend();
-        TFinally resume{[this] {
-            if (Module())
-                Module()->Resume();
-        }};
+        const auto resume = SuspendModule();
         ApplyChanges();
         std::unique_ptr<TDataSet> record(OpenQuery(
             QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("CreateTimeSheetActivities"),

@@ -801,11 +801,7 @@ void TKalmoraTimesheetModuleForm::actAdjustTimeSheetExecute()
     int start = check->FieldByName(QStringLiteral("START_TIME"))->AsInteger();
     int stop = check->FieldByName(QStringLiteral("STOP_TIME"))->AsInteger();
     TKalmoraNewTimeSheetDialogForm dialog;
-    Module()->Suspend();
-    TFinally resume{[this] {
-        if (Module())
-            Module()->Resume();
-    }};
+    const auto resume = SuspendModule();
     if (!dialog.Adjust(QStringLiteral("You have just asked for a timesheet to be adjusted for %1")
                            .arg(FieldFormat::DisplayDate(ScheduleDate())),
                        check->FieldByName(QStringLiteral("INTERVAL"))->AsInteger(), start, stop))
@@ -834,11 +830,7 @@ void TKalmoraTimesheetModuleForm::actInsertTimeSheetExecute()
     int duration = 0, incident = -1, fee = -1;
     TKalmoraTimeSheetInsertOptionDialog dialog;
     {
-        Module()->Suspend();
-        TFinally resume{[this] {
-            if (Module())
-                Module()->Resume();
-        }};
+        const auto resume = SuspendModule();
         if (!dialog.Execute(FTimeSheetHeaderID, colActualFeeCode->Items, colIncident->Items, start, duration, incident, fee))
             return;
     }
@@ -870,11 +862,7 @@ void TKalmoraTimesheetModuleForm::actPrintExecute()
 {
     if (!Module())
         return;
-    Module()->Suspend();
-    TFinally resume{[this] {
-        if (Module())
-            Module()->Resume();
-    }};
+    const auto resume = SuspendModule();
     Launch(QStringLiteral("M_435"), {QStringLiteral("ProviderID"), QStringLiteral("ScheduleDate")},
            {ProviderID(), QVariant(edtScheduleDate->AsDate().startOfDay())});
 }

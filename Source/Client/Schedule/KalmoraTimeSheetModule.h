@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Colors.h"
+#include "Finally.h"
 #include "Shell/KalmoraDetailModule.h"
 
 #include <QDateTime>
@@ -157,6 +158,17 @@ protected:
     void KCustomModuleFormViewDeactivate(QObject *Sender, TKCustomModule *AModule) override;
 
 private:
+    // Suspends the module while a dialog is over the screen; it resumes when
+    // the returned guard goes.
+    [[nodiscard]] auto SuspendModule()
+    {
+        if (Module())
+            Module()->Suspend();
+        return TFinally{[this] {
+            if (Module())
+                Module()->Resume();
+        }};
+    }
     void BuildOptionBar(class QVBoxLayout *ARoot);
     void BuildGrid(class QVBoxLayout *ARoot);
     void BuildActions();

@@ -701,10 +701,13 @@ TEST_F(TimesheetEditorEndToEnd, AGroupBlocksAttendanceIsTickedPerMemberAndStored
             d->lstGroupMembers->setCurrentRow(i);
             ASSERT_TRUE(d->btnActivityAndGoals->isEnabled());
             Asked.clear();
-            WhenShown<TKalmoraTimeSheetActivitiesGoalsDialogForm>([&](TKalmoraTimeSheetActivitiesGoalsDialogForm *a) {
-                memberActivities = true;
-                QTest::mouseClick(a->btnCancel, Qt::LeftButton);
-            });
+            // Only a client member's dialog shows (a step left waiting would act in a later test).
+            const int member = d->lstGroupMembers->item(i)->data(Qt::UserRole).toInt();
+            if (Scalar(QStringLiteral("SELECT COALESCE(CLIENT_ID, 0) FROM GROUP_MEMBER WHERE ID = ?"), {member}).toInt() > 0)
+                WhenShown<TKalmoraTimeSheetActivitiesGoalsDialogForm>([&](TKalmoraTimeSheetActivitiesGoalsDialogForm *a) {
+                    memberActivities = true;
+                    QTest::mouseClick(a->btnCancel, Qt::LeftButton);
+                });
             d->actActivityAndGoalsExecute();
             if (!Asked.isEmpty()) {
                 ++refused;

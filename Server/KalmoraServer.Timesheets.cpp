@@ -111,6 +111,47 @@ void BuildBlocks(QSqlDatabase &db, int AHeaderID, const TProviderResource &AReso
     }
 }
 
+// What a fee asks of a block, read from the fee (alias F) and its type
+// (alias T): its category ("D" for mileage), whether a client and a comment
+// are required, its productivity type (none where a client is required) and
+// its form (2 IEP form, 1 IEP, -1 none).
+QString FeeRulesSQL(const QString &F, const QString &T, const QString &AAs)
+{
+    return QStringLiteral("CASE WHEN %1.ID IS NULL THEN NULL WHEN COALESCE(%1.MILEAGE_CODE, 'N') = 'Y' THEN 'D' ELSE "
+                          "%2.CATEGORY END AS %3_CATEGORY, CASE WHEN %1.CLIENT_REQUIRED_ON_TIMESHEET = 'Y' THEN 'Y' "
+                          "ELSE 'N' END AS %3_CLIENT, CASE WHEN %1.TIMESHEET_COMMENT_REQUIRED = 'Y' THEN 'Y' ELSE 'N' "
+                          "END AS %3_COMMENT, CASE WHEN %1.CLIENT_REQUIRED_ON_TIMESHEET = 'Y' THEN NULL ELSE "
+                          "%1.PRODUCTIVITY_TYPE END AS %3_PRODUCTIVITY, CASE WHEN %1.IEP_FORM_REQUIRED = 'Y' THEN 2 "
+                          "WHEN %1.IEP_REQUIRED = 'Y' THEN 1 ELSE -1 END AS %3_FORM")
+        .arg(F, T, AAs);
+}
+
+// The blocks of a timesheet in the columns the editor reads; what the fees
+// ask comes from the fee booked and the fee charged.
+QString TimeSheetRowsSQL()
+{
+    return QStringLiteral(
+               "SELECT ID, STATUS, FEE_ID, INCIDENT_ID, COMMENT, START_MILE, STOP_MILE, MILEAGE_COMMENT, "
+               "TIMESHEET_DATE, START_TIME, END_TIME, DESCRIPTION, APPOINTMENT_CLIENTNAME, APPOINTMENT_ID, "
+               "GROUP_INDEX, F_CATEGORY, F_CLIENT, ORIGINAL_FEEID, ORIGINAL_INCIDENTID, O_CATEGORY, O_CLIENT, "
+               "ORIGINAL_DISCHARGEDATE, DONE, TIMESHEETACTIVITY_HEADERID, TIMESHEET_HEADERID, F_COMMENT, O_COMMENT, "
+               "F_PRODUCTIVITY, O_PRODUCTIVITY, F_FORM, DISCHARGED FROM (SELECT T.ID, T.STATUS, T.FEE_ID, "
+               "T.INCIDENT_ID, T.COMMENT, T.START_MILE, T.STOP_MILE, T.MILEAGE_COMMENT, H.TIMESHEET_DATE, "
+               "T.START_TIME, T.END_TIME, T.DESCRIPTION, T.APPOINTMENT_CLIENTNAME, T.APPOINTMENT_ID, T.GROUP_INDEX, "
+               "T.ORIGINAL_FEEID, T.ORIGINAL_INCIDENTID, OI.DISCHARGE_DATE AS ORIGINAL_DISCHARGEDATE, "
+               "COALESCE(H.STATUS, '') AS DONE, COALESCE((SELECT MIN(A.ID) FROM TIMESHEET_ACTIVITYHEADER A WHERE "
+               "A.PROVIDER_ID = H.PROVIDER_ID AND A.TIMESHEET_DATE = H.TIMESHEET_DATE AND A.INCIDENT_ID = "
+               "T.INCIDENT_ID AND COALESCE(A.DELETED, 'N') <> 'Y'), 0) AS TIMESHEETACTIVITY_HEADERID, H.ID AS "
+               "TIMESHEET_HEADERID, "
+               "CASE WHEN I.DISCHARGE_DATE IS NULL THEN 'N' ELSE 'Y' END AS DISCHARGED, %1, %2 FROM TIME_SHEET T "
+               "JOIN TIMESHEET_HEADER H ON H.ID = T.TIMESHEET_HEADERID LEFT JOIN FEE F ON F.ID = T.FEE_ID LEFT JOIN "
+               "FEE_TYPE FT ON FT.ID = F.FEE_TYPEID LEFT JOIN FEE OFE ON OFE.ID = T.ORIGINAL_FEEID LEFT JOIN "
+               "FEE_TYPE OFT ON OFT.ID = OFE.FEE_TYPEID LEFT JOIN INCIDENT I ON I.ID = T.INCIDENT_ID LEFT JOIN "
+               "INCIDENT OI ON OI.ID = T.ORIGINAL_INCIDENTID WHERE H.ID = ?) ORDER BY START_TIME, ID")
+        .arg(FeeRulesSQL(QStringLiteral("F"), QStringLiteral("FT"), QStringLiteral("F")),
+             FeeRulesSQL(QStringLiteral("OFE"), QStringLiteral("OFT"), QStringLiteral("O")));
+}
+
 // "TIME_SHEET" (ProviderID, ScheduleDate, StartTime, StopTime, UserID): the
 // day's blocks, the timesheet made from the schedule when the day has none.
 TSOAReply TimeSheet(TKalmoraServer &server, TCall &call)
@@ -145,15 +186,9 @@ TSOAReply TimeSheet(TKalmoraServer &server, TCall &call)
                 db.commit();
             }
         }
-        reply.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT T.ID, T.STATUS, T.FEE_ID, T.INCIDENT_ID, T.COMMENT, T.START_MILE, T.STOP_MILE, "
-                           "T.MILEAGE_COMMENT, H.TIMESHEET_DATE, T.START_TIME, T.END_TIME, T.DESCRIPTION, "
-                           "T.APPOINTMENT_CLIENTNAME, T.APPOINTMENT_ID, T.GROUP_INDEX, NULL, 'Y', T.ORIGINAL_FEEID, "
-                           "T.ORIGINAL_INCIDENTID, NULL, 'Y', NULL, COALESCE(H.STATUS, ''), 0, H.ID, 'N', 'N', NULL, "
-                           "NULL, -1, 'N' FROM TIME_SHEET T JOIN TIMESHEET_HEADER H ON H.ID = T.TIMESHEET_HEADERID "
-                           "WHERE H.ID = ? ORDER BY T.START_TIME, T.ID"),
-            {header}, ScheduleDeclaredFields(Schedule, QStringLiteral("TIME_SHEET")), call.DefinitionsOnly());
+        reply.ResultStream = server.QueryStream(db, TimeSheetRowsSQL(), {header},
+                                                ScheduleDeclaredFields(Schedule, QStringLiteral("TIME_SHEET")),
+                                                call.DefinitionsOnly());
     });
     return reply;
 }
@@ -232,6 +267,9 @@ TSOAReply InsertTimeSheet(TKalmoraServer &server, TCall &call)
     const int header = VarToInt(call.Arg(0));
     const int start = VarToInt(call.Arg(1));
     const int duration = VarToInt(call.Arg(2));
+    // -1: the new blocks carry no incident or fee yet.
+    const int incident = VarToInt(call.Arg(3));
+    const int fee = VarToInt(call.Arg(4));
     int first = 0;
     server.Run([&](QSqlDatabase &db) {
         QSqlQuery h = SQLExec(db, QStringLiteral("SELECT START_TIME, STOP_TIME, COALESCE(INTERVAL, 15) FROM "
@@ -245,7 +283,8 @@ TSOAReply InsertTimeSheet(TKalmoraServer &server, TCall &call)
             SQLExec(db,
                     QStringLiteral("INSERT INTO TIME_SHEET (TIMESHEET_HEADERID, START_TIME, END_TIME, INCIDENT_ID, FEE_ID, "
                                    "GROUP_INDEX) VALUES (?, ?, ?, ?, ?, 0)"),
-                    {header, t, start + duration, call.Arg(3), call.Arg(4)});
+                    {header, t, start + duration, incident > 0 ? QVariant(incident) : QVariant(),
+                     fee > 0 ? QVariant(fee) : QVariant()});
             if (first == 0)
                 first = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
         }
@@ -488,6 +527,220 @@ TSOAReply FeesByProvider(TKalmoraServer &server, TCall &call)
         {country, country}));
 }
 
+// "TIMESHEET_DETAIL" (TimeSheetID): a block's client, incident, fee and
+// times, as the editor's information balloon shows them.
+TSOAReply TimeSheetDetail(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("TimeSheetID")});
+    const int block = VarToInt(ParamOrArg(call, QStringLiteral("TimeSheetID"), 0));
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT COALESCE(C.DISPLAY_NAME, TRIM(COALESCE(C.LAST_NAME, '') || ', ' || "
+                           "COALESCE(C.FIRST_NAME, ''))), I.DESCRIPTION, F.CODE, F.DESCRIPTION, T.START_TIME, "
+                           "T.END_TIME, T.END_TIME - T.START_TIME, T.END_TIME - T.START_TIME FROM TIME_SHEET T LEFT "
+                           "JOIN INCIDENT I ON I.ID = T.INCIDENT_ID LEFT JOIN CONTACT C ON C.ID = I.CLIENT_ID LEFT "
+                           "JOIN FEE F ON F.ID = T.FEE_ID WHERE T.ID = ?"),
+            {block}, ScheduleDeclaredFields(Schedule, QStringLiteral("TIMESHEET_DETAIL")), call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// "TimeSheetHasActivityGoals" (date, incident, provider): the activities
+// and goals kept for that client, provider and day; empty when none.
+TSOAReply TimeSheetHasActivityGoals(TKalmoraServer &server, TCall &call)
+{
+    const QDate day = ScheduleArgDate(call.Arg(0));
+    const QVariant id = server.Scalar(QStringLiteral("SELECT MIN(ID) FROM TIMESHEET_ACTIVITYHEADER WHERE TIMESHEET_DATE = "
+                                                     "? AND INCIDENT_ID = ? AND PROVIDER_ID = ? AND COALESCE(DELETED, "
+                                                     "'N') <> 'Y'"),
+                                      {IsoDateText(day), VarToInt(call.Arg(1)), VarToInt(call.Arg(2))});
+    return Value(id.isNull() ? QString() : id.toString());
+}
+
+// "TIMESHEET_ACTIVITY_HEADER" (TimeSheetActivityHeaderID, Token): the client,
+// incident and day of an activities-and-goals record.
+TSOAReply TimeSheetActivityHeader(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("TimeSheetActivityHeaderID"), QStringLiteral("Token")});
+    const int id = VarToInt(ParamOrArg(call, QStringLiteral("TimeSheetActivityHeaderID"), 0));
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT A.CLIENT_ID, A.INCIDENT_ID, A.TIMESHEET_DATE, C.DISPLAY_NAME, A.COMMENTS, CASE WHEN "
+                           "A.PROVIDER_ID = (SELECT PROVIDER_ID FROM KALMORA_USERS WHERE ID = ?) THEN 'Y' ELSE 'N' END "
+                           "FROM TIMESHEET_ACTIVITYHEADER A LEFT JOIN CONTACT C ON C.ID = A.CLIENT_ID WHERE A.ID = ? AND "
+                           "COALESCE(A.DELETED, 'N') <> 'Y'"),
+            {call.Session.UserID, id}, ScheduleDeclaredFields(Schedule, QStringLiteral("TIMESHEET_ACTIVITY_HEADER")),
+            call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// "GROUP_ATTENDANCE" (IncidentID, ApptDate): the active members of the
+// group whose incident it is, and whether the day's attendance ticks them.
+TSOAReply GroupAttendance(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("IncidentID"), QStringLiteral("ApptDate")});
+    const int incident = VarToInt(ParamOrArg(call, QStringLiteral("IncidentID"), 0));
+    const QDate day = ScheduleArgDate(ParamOrArg(call, QStringLiteral("ApptDate"), 1));
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT M.ID, COALESCE(C.DISPLAY_NAME, TRIM(COALESCE(M.LAST_NAME, '') || ', ' || "
+                           "COALESCE(M.FIRST_NAME, ''))), CASE WHEN ',' || REPLACE(COALESCE(A.MEMBERS, ''), ' ', '') || "
+                           "',' LIKE '%,' || M.ID || ',%' THEN 'Y' ELSE 'N' END FROM INCIDENT I JOIN GROUP_MEMBER M ON "
+                           "M.GROUP_ID = I.CLIENT_ID AND COALESCE(M.DELETED, 'N') <> 'Y' AND COALESCE(M.INACTIVED, 'N') "
+                           "<> 'Y' LEFT JOIN CONTACT C ON C.ID = M.CLIENT_ID LEFT JOIN GROUP_ATTENDANCE A ON "
+                           "A.INCIDENT_ID = I.ID AND A.ATTENDANCE_DATE = ? WHERE I.ID = ? ORDER BY M.ID"),
+            {IsoDateText(day), incident}, ScheduleDeclaredFields(Schedule, QStringLiteral("GROUP_ATTENDANCE")),
+            call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// "GroupMemberActiveIncident" (member): the member's client's open incident,
+// 0 for a member who is not a client.
+TSOAReply GroupMemberActiveIncident(TKalmoraServer &server, TCall &call)
+{
+    const int member = VarToInt(call.Arg(0));
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT COALESCE((SELECT MAX(I.ID) FROM GROUP_MEMBER M JOIN INCIDENT I ON I.CLIENT_ID = "
+                           "M.CLIENT_ID WHERE M.ID = ? AND I.DISCHARGE_DATE IS NULL AND COALESCE(I.DELETED, 'N') <> "
+                           "'Y'), 0)"),
+            {member}, ScheduleDeclaredFields(Lookup, QStringLiteral("GroupMemberActiveIncident")), call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// ---------------------------------------------------------------------------
+// Activities and goals: per client, provider and day, the activities done
+// and the client's goals they served, with a comment. A record opened for
+// editing is made at once and forgotten again when it is left unsaved.
+
+// The record's lists: (function, query of the record's ID or of none).
+const char *const ActivityQueries[][2] = {
+    {"TIMESHEET_ACTIVITY_DETAIL",
+     "SELECT ACTIVITY_ID FROM TIMESHEET_ACTIVITYDETAIL WHERE HEADER_ID = ? ORDER BY ACTIVITY_ID"},
+    {"TIMESHEET_ACTIVITY_GOALS",
+     "SELECT INCIDENTGOAL_ID FROM TIMESHEET_ACTIVITYGOAL WHERE HEADER_ID = ? ORDER BY INCIDENTGOAL_ID"},
+    // The activity catalogue.
+    {"TIMESHEET_ACTIVITIES",
+     "SELECT ID, DESCRIPTION FROM TIMESHEET_ACTIVITY WHERE COALESCE(DELETED, 'N') <> 'Y' ORDER BY DESCRIPTION, ID"},
+    // The goals of the record's incident.
+    {"TIMESHEET_INCIDENTGOALS",
+     "SELECT G.INCIDENTGOALHEADER_ID, G.ID, G.DESCRIPTION FROM TIMESHEET_ACTIVITYHEADER A JOIN INCIDENT_GOAL_HEADER H ON "
+     "H.INCIDENT_ID = A.INCIDENT_ID JOIN INCIDENT_GOAL G ON G.INCIDENTGOALHEADER_ID = H.ID WHERE A.ID = ? AND "
+     "COALESCE(G.DELETED, 'N') <> 'Y' AND COALESCE(H.DELETED, 'N') <> 'Y' ORDER BY H.ID, G.ID"},
+};
+
+void RegisterActivityQueries(TKalmoraServer &server)
+{
+    for (const auto &q : ActivityQueries) {
+        const QString func = QString::fromLatin1(q[0]);
+        const QString sql = QString::fromLatin1(q[1]);
+        server.RegisterFunction(Schedule, func, [func, sql](TKalmoraServer &s, TCall &call) {
+            CheckParams(call, {QStringLiteral("TimeSheetActivityHeaderID"), QStringLiteral("ShowOnly")});
+            const int header = VarToInt(ParamOrArg(call, QStringLiteral("TimeSheetActivityHeaderID"), 0));
+            const QVariantList binds = sql.contains(QLatin1Char('?')) ? QVariantList{header} : QVariantList{};
+            TSOAReply reply;
+            s.Run([&](QSqlDatabase &db) {
+                reply.ResultStream = s.QueryStream(db, sql, binds, ScheduleDeclaredFields(Schedule, func),
+                                                   call.DefinitionsOnly());
+            });
+            return reply;
+        });
+    }
+}
+
+// "CreateTimeSheetActivities" (date, incident, provider, "Y" editable): the
+// record of that client, provider and day, made when missing and editable.
+TSOAReply CreateTimeSheetActivities(TKalmoraServer &server, TCall &call)
+{
+    const QDate day = ScheduleArgDate(call.Arg(0));
+    const int incident = VarToInt(call.Arg(1));
+    const int provider = VarToInt(call.Arg(2));
+    const bool editable = VarToStr(call.Arg(3)) == QLatin1String("Y");
+    if (editable)
+        RequireAccessRight(server, call, EditorRight, QStringLiteral("change timesheets"));
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        const QString find = QStringLiteral("SELECT MIN(ID) FROM TIMESHEET_ACTIVITYHEADER WHERE TIMESHEET_DATE = ? AND "
+                                            "INCIDENT_ID = ? AND PROVIDER_ID = ? AND COALESCE(DELETED, 'N') <> 'Y'");
+        const QVariantList key{IsoDateText(day), incident, provider};
+        QVariant id = SQLScalar(db, find, key);
+        if ((!id.isValid() || id.isNull()) && editable && !call.DefinitionsOnly() && incident > 0 && day.isValid()) {
+            SQLExec(db,
+                    QStringLiteral("INSERT INTO TIMESHEET_ACTIVITYHEADER (CLIENT_ID, INCIDENT_ID, PROVIDER_ID, "
+                                   "TIMESHEET_DATE, COMMENTS, UNSAVED) SELECT CLIENT_ID, ID, ?, ?, '', 'Y' FROM INCIDENT "
+                                   "WHERE ID = ?"),
+                    {provider, IsoDateText(day), incident});
+            id = SQLScalar(db, find, key);
+        }
+        reply.ResultStream = server.QueryStream(db, QStringLiteral("SELECT ?"), {id.isNull() ? 0 : id.toInt()},
+                                                ScheduleDeclaredFields(Schedule, QStringLiteral("CreateTimeSheetActivities")),
+                                                call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// The comma texts of IDs as numbers; anything else is left out.
+QList<int> IdList(const QVariant &AText)
+{
+    QList<int> ids;
+    for (const QString &part : VarToStr(AText).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (bool ok = false; part.trimmed().toInt(&ok) > 0 && ok)
+            ids << part.trimmed().toInt();
+    return ids;
+}
+
+// "UpdateTimeSheetactivitiesAndGoals" (record, comment, activity IDs, goal
+// IDs): the record's choices replaced; the record is kept from then on.
+TSOAReply UpdateTimeSheetActivitiesAndGoals(TKalmoraServer &server, TCall &call)
+{
+    RequireAccessRight(server, call, EditorRight, QStringLiteral("change timesheets"));
+    const int header = VarToInt(call.Arg(0));
+    int done = 0;
+    server.Run([&](QSqlDatabase &db) {
+        db.transaction();
+        done = SQLExec(db, QStringLiteral("UPDATE TIMESHEET_ACTIVITYHEADER SET COMMENTS = ?, UNSAVED = 'N' WHERE ID = ? AND "
+                                          "COALESCE(DELETED, 'N') <> 'Y'"),
+                       {VarToStr(call.Arg(1)), header})
+                   .numRowsAffected();
+        if (done > 0) {
+            SQLExec(db, QStringLiteral("DELETE FROM TIMESHEET_ACTIVITYDETAIL WHERE HEADER_ID = ?"), {header});
+            SQLExec(db, QStringLiteral("DELETE FROM TIMESHEET_ACTIVITYGOAL WHERE HEADER_ID = ?"), {header});
+            for (int id : IdList(call.Arg(2)))
+                SQLExec(db, QStringLiteral("INSERT INTO TIMESHEET_ACTIVITYDETAIL (HEADER_ID, ACTIVITY_ID) VALUES (?, ?)"),
+                        {header, id});
+            for (int id : IdList(call.Arg(3)))
+                SQLExec(db, QStringLiteral("INSERT INTO TIMESHEET_ACTIVITYGOAL (HEADER_ID, INCIDENTGOAL_ID) VALUES (?, ?)"),
+                        {header, id});
+        }
+        db.commit();
+    });
+    return Value(done);
+}
+
+// "RollbackTimeSheetActivities" (record): a record never saved goes again.
+TSOAReply RollbackTimeSheetActivities(TKalmoraServer &server, TCall &call)
+{
+    RequireAccessRight(server, call, EditorRight, QStringLiteral("change timesheets"));
+    const int header = VarToInt(call.Arg(0));
+    int removed = 0;
+    server.Run([&](QSqlDatabase &db) {
+        removed = SQLExec(db, QStringLiteral("DELETE FROM TIMESHEET_ACTIVITYHEADER WHERE ID = ? AND UNSAVED = 'Y'"), {header})
+                      .numRowsAffected();
+    });
+    return Value(removed);
+}
+
 void CreateSchema(TKalmoraServer &server)
 {
     server.Run([](QSqlDatabase &db) {
@@ -503,6 +756,13 @@ void CreateSchema(TKalmoraServer &server)
                      {"END_TIME", "INTEGER"}, {"APPOINTMENT_ID", "INTEGER"}, {"GROUP_INDEX", "INTEGER"},
                      {"ORIGINAL_FEEID", "INTEGER"}, {"ORIGINAL_INCIDENTID", "INTEGER"},
                      {"DESCRIPTION", "VARCHAR(128)"}, {"APPOINTMENT_CLIENTNAME", "VARCHAR(128)"}});
+        EnsureTable(db, QStringLiteral("TIMESHEET_ACTIVITYHEADER"),
+                    {{"CLIENT_ID", "INTEGER"}, {"INCIDENT_ID", "INTEGER"}, {"PROVIDER_ID", "INTEGER"},
+                     {"TIMESHEET_DATE", "DATE"}, {"COMMENTS", "VARCHAR(8192)"}, {"DELETED", "VARCHAR(1)"},
+                     {"DELETE_STAMP", "DATETIME"}, {"DELETED_BY", "INTEGER"}, {"UNSAVED", "VARCHAR(1)"}});
+        EnsureTable(db, QStringLiteral("TIMESHEET_ACTIVITY"), {{"DESCRIPTION", "VARCHAR(2048)"}, {"DELETED", "VARCHAR(1)"}});
+        EnsureTable(db, QStringLiteral("TIMESHEET_ACTIVITYDETAIL"), {{"HEADER_ID", "INTEGER"}, {"ACTIVITY_ID", "INTEGER"}});
+        EnsureTable(db, QStringLiteral("TIMESHEET_ACTIVITYGOAL"), {{"HEADER_ID", "INTEGER"}, {"INCIDENTGOAL_ID", "INTEGER"}});
         // A timesheet removed takes its blocks with it.
         SQLExec(db, QStringLiteral("CREATE TRIGGER IF NOT EXISTS TIMESHEET_HEADER_GONE AFTER DELETE ON "
                                    "TIMESHEET_HEADER BEGIN DELETE FROM TIME_SHEET WHERE TIMESHEET_HEADERID = OLD.ID; "
@@ -519,14 +779,26 @@ void Register(TKalmoraServer &server)
                                                         {Schedule, "InsertTimeSheet", InsertTimeSheet},
                                                         {Schedule, "TIMESHEET_CHARGE", TimeSheetCharge},
                                                         {Schedule, "PostTimeSheet", PostTimeSheet},
+                                                        {Schedule, "TIMESHEET_DETAIL", TimeSheetDetail},
+                                                        {Schedule, "TimeSheetHasActivityGoals", TimeSheetHasActivityGoals},
+                                                        {Schedule, "TIMESHEET_ACTIVITY_HEADER", TimeSheetActivityHeader},
+                                                        {Schedule, "GROUP_ATTENDANCE", GroupAttendance},
+                                                        {Schedule, "CreateTimeSheetActivities", CreateTimeSheetActivities},
+                                                        {Schedule, "UpdateTimeSheetactivitiesAndGoals",
+                                                         UpdateTimeSheetActivitiesAndGoals},
+                                                        {Schedule, "RollbackTimeSheetActivities", RollbackTimeSheetActivities},
+                                                        {Lookup, "GroupMemberActiveIncident", GroupMemberActiveIncident},
                                                         {Lookup, "TimesheetExists", TimesheetExists},
                                                         {Lookup, "TimeSheetIncidents", TimeSheetIncidents},
                                                         {Lookup, "FeesByProvider", FeesByProvider},
                                                         {Lookup, "TimeSheetStates", TimeSheetStates}});
+    RegisterActivityQueries(server);
     // The editor saves its blocks through the generic change set.
     server.AllowChanges(QStringLiteral("TIME_SHEET"));
     server.SetTableModules(QStringLiteral("TIME_SHEET"), {EditorRight});
     server.SetTableModules(QStringLiteral("TIMESHEET_HEADER"), {EditorRight});
+    // The editor archives the activities and goals of a client taken off a block.
+    server.SetTableModules(QStringLiteral("TIMESHEET_ACTIVITYHEADER"), {EditorRight});
 }
 
 // The demo's booked clients get a fee, so that a provider's day of
@@ -534,10 +806,17 @@ void Register(TKalmoraServer &server)
 void LoadDemo(TKalmoraServer &server)
 {
     server.Run([](QSqlDatabase &db) {
+        SQLExec(db, QStringLiteral("INSERT INTO TIMESHEET_ACTIVITY (DESCRIPTION, DELETED) SELECT V.D, 'N' FROM (SELECT "
+                                   "'Gross motor play' AS D UNION ALL SELECT 'Fine motor tasks' UNION ALL SELECT 'Speech "
+                                   "articulation drills' UNION ALL SELECT 'Social skills group') V WHERE NOT EXISTS "
+                                   "(SELECT 1 FROM TIMESHEET_ACTIVITY)"));
         if (TKalmoraServer::TableColumns(db, QStringLiteral("APPOINTMENT")).isEmpty())
             return;
-        SQLExec(db, QStringLiteral("UPDATE APPOINTMENT SET FEE_ID = (SELECT MIN(ID) FROM FEE WHERE COALESCE(IS_PACKAGE, "
-                                   "'N') <> 'Y' AND COALESCE(DELETED, 'N') <> 'Y') WHERE FEE_ID IS NULL AND CLIENT_ID IS "
+        // A treatment: not a product, and not of a drive (mileage) fee type.
+        SQLExec(db, QStringLiteral("UPDATE APPOINTMENT SET FEE_ID = (SELECT MIN(F.ID) FROM FEE F LEFT JOIN FEE_TYPE T ON "
+                                   "T.ID = F.FEE_TYPEID WHERE COALESCE(F.IS_PACKAGE, 'N') <> 'Y' AND COALESCE(F.DELETED, "
+                                   "'N') <> 'Y' AND COALESCE(F.IS_PRODUCT, 'N') <> 'Y' AND COALESCE(F.MILEAGE_CODE, 'N') "
+                                   "<> 'Y' AND COALESCE(T.CATEGORY, '') <> 'D') WHERE FEE_ID IS NULL AND CLIENT_ID IS "
                                    "NOT NULL"));
     });
 }

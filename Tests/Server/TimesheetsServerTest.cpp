@@ -240,3 +240,54 @@ TEST_F(TimesheetsServer, TheEntryListsOfferTheFeesAndTheOpenIncidents)
                     .toString()
                     .contains(QStringLiteral("97110 - Exercise=%1").arg(Fee)));
 }
+
+// What a block's fee asks (category, client, comment, productivity, form) is
+// read from the fee charged and, for the booked values, the fee booked.
+TEST_F(TimesheetsServer, ABlockCarriesWhatItsFeesAsk)
+{
+    Server.Exec(QStringLiteral("INSERT INTO FEE_TYPE (DESCRIPTION, CATEGORY) VALUES ('Visits', 'S')"));
+    const int visits = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM FEE_TYPE")).toInt();
+    Server.Exec(QStringLiteral("UPDATE FEE SET FEE_TYPEID = ?, CLIENT_REQUIRED_ON_TIMESHEET = 'Y', PRODUCTIVITY_TYPE = "
+                               "'P', IEP_REQUIRED = 'Y' WHERE ID = ?"),
+                {visits, Fee});
+    Server.Exec(QStringLiteral("INSERT INTO FEE (CODE, DESCRIPTION, FEE_TYPEID, MILEAGE_CODE, "
+                               "TIMESHEET_COMMENT_REQUIRED, PRODUCTIVITY_TYPE, IEP_FORM_REQUIRED) VALUES ('MILE', "
+                               "'Mileage', ?, 'Y', 'Y', 'A', 'Y')"),
+                {visits});
+    const int mileage = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM FEE")).toInt();
+    const int header = Day(Thursday);
+    // The appointment's second block now charges mileage; the third is discharged.
+    Server.Exec(QStringLiteral("UPDATE TIME_SHEET SET FEE_ID = ? WHERE TIMESHEET_HEADERID = ? AND START_TIME = 555"),
+                {mileage, header});
+    Server.Exec(QStringLiteral("UPDATE INCIDENT SET DISCHARGE_DATE = '2025-01-05' WHERE ID = ?"), {Incident});
+    auto q = Open(QStringLiteral("TIME_SHEET"),
+                  {QStringLiteral("ProviderID"), QStringLiteral("ScheduleDate"), QStringLiteral("StartTime"),
+                   QStringLiteral("StopTime"), QStringLiteral("UserID")},
+                  {Provider, Thursday, 0, 0, Admin});
+    struct
+    {
+        int Start;
+        const char *Category, *Client, *Comment, *Productivity;
+        int Form;
+        const char *Discharged;
+    } const rows[] = {{525, "", "N", "N", "", -1, "N"}, {540, "S", "Y", "N", "", 1, "Y"}, {555, "D", "N", "Y", "A", 2, "Y"}};
+    const auto text = [&](const char *AName) { return q->FieldByName(QLatin1String(AName))->AsString(); };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.Start);
+        while (!q->Eof() && q->FieldByName(QStringLiteral("START_TIME"))->AsInteger() != r.Start)
+            q->Next();
+        ASSERT_FALSE(q->Eof());
+        EXPECT_EQ(text("FEE_CATEGORY"), QLatin1String(r.Category));
+        EXPECT_EQ(text("CLIENT_REQUIRED"), QLatin1String(r.Client));
+        EXPECT_EQ(text("COMMENT_REQUIRED"), QLatin1String(r.Comment));
+        EXPECT_EQ(text("PRODUCTIVITY_TYPE"), QLatin1String(r.Productivity));
+        EXPECT_EQ(q->FieldByName(QStringLiteral("FORM_TYPE"))->AsInteger(), r.Form);
+        EXPECT_EQ(text("DISCHARGED"), QLatin1String(r.Discharged));
+        // The booked fee is the appointment's, whatever the block charges now.
+        if (r.Start >= 540) {
+            EXPECT_EQ(text("ORIGINAL_FEECATEGORY"), QStringLiteral("S"));
+            EXPECT_EQ(text("ORIGINAL_CLIENT_REQUIRED"), QStringLiteral("Y"));
+            EXPECT_FALSE(q->FieldByName(QStringLiteral("ORIGINAL_DISCHARGEDATE"))->IsNull());
+        }
+    }
+}

@@ -15,6 +15,7 @@
 #include "Practice/KalmoraRecurringChargeListModule.h"
 #include "Schedule/KalmoraNewTimeSheetDialog.h"
 #include "Schedule/KalmoraScheduleActions.h"
+#include "Schedule/KalmoraTimeSheetInsertOptionDialog.h"
 #include "Shell/KalmoraResources.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
@@ -23,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
 #include <QPushButton>
 #include <QTime>
 #include <QVBoxLayout>
@@ -156,7 +158,8 @@ void TKalmoraTimesheetModuleForm::BuildGrid(QVBoxLayout *ARoot)
     grdTimeSheet->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grdTimeSheet, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &APos) { popMenu->popup(grdTimeSheet->mapToGlobal(APos)); });
-    Column<TKDBTextColumn>(grdTimeSheet, "colStartTime", "START_TIME", QStringLiteral("Time"), false);
+    colFlag = Column<TKDBImageColumn>(grdTimeSheet, "colFlag", "", QString(), false);
+    colStartTime = Column<TKDBTextColumn>(grdTimeSheet, "colStartTime", "START_TIME", QStringLiteral("Time"), false);
     Column<TKDBTextColumn>(grdTimeSheet, "colOrigFeeDescription", "DESCRIPTION", QStringLiteral("Original Fee"), false);
     Column<TKDBTextColumn>(grdTimeSheet, "colApptClientName", "APPOINTMENT_CLIENTNAME", QStringLiteral("Client"), false);
     const auto combo = [this](const char *AName, const char *AField, const QString &ACaption, int ARows, int AWidth) {
@@ -181,6 +184,7 @@ void TKalmoraTimesheetModuleForm::BuildGrid(QVBoxLayout *ARoot)
     for (const char *f : HiddenFields)
         Column<TKDBTextColumn>(grdTimeSheet, f, f, QString::fromLatin1(f), false)->SetVisible(false);
     colStatus->OnAfterEdit = [this](TKCustomColumn *, int ARow, const QString &AValue) { StatusChanged(ARow, AValue); };
+    BuildGridRules();
     // Readings belong to mileage fees only.
     for (TKDBCustomColumn *c : {colStartMile, colStopMile, colMileageComment})
         c->OnBeforeEdit = [this](QObject *, int ARow, bool &AAccept) {
@@ -197,15 +201,22 @@ void TKalmoraTimesheetModuleForm::BuildGrid(QVBoxLayout *ARoot)
     };
 }
 
+TCustomAction *TKalmoraTimesheetModuleForm::AddAction(TCustomActionList *AList, const char *AName, const char *ACaption,
+                                                     const char *AHint, std::function<void()> ARun)
+{
+    TCustomAction *a = AList->Add(QString::fromLatin1(AName), QString::fromLatin1(ACaption));
+    a->setObjectName(QString::fromLatin1(AName));
+    if (AHint)
+        a->SetHint(QString::fromLatin1(AHint));
+    if (ARun)
+        a->OnExecute = [ARun](TCustomAction *) { ARun(); };
+    return a;
+}
+
 void TKalmoraTimesheetModuleForm::BuildActions()
 {
     const auto add = [this](const char *AName, const char *ACaption, const char *AHint, std::function<void()> ARun) {
-        TCustomAction *a = actPublics->Add(QString::fromLatin1(AName), QString::fromLatin1(ACaption));
-        a->setObjectName(QString::fromLatin1(AName));
-        if (AHint)
-            a->SetHint(QString::fromLatin1(AHint));
-        a->OnExecute = [ARun](TCustomAction *) { ARun(); };
-        return a;
+        return AddAction(actPublics, AName, ACaption, AHint, std::move(ARun));
     };
     actSave = add("actSave", "Save", nullptr, [this] { ApplyChanges(); });
     actSave->SetImageIndex(49);
@@ -215,19 +226,32 @@ void TKalmoraTimesheetModuleForm::BuildActions()
                              [this] { actAdjustTimeSheetExecute(); });
     actInsertTimeSheet = add("actInsertTimeSheet", "Insert time blocks.", "Insert time blocks",
                              [this] { actInsertTimeSheetExecute(); });
+    add("actSep1", "-", nullptr, nullptr);
+    BuildSelectActions();
+    add("actSep2", "-", nullptr, nullptr);
     actPrint = add("actPrint", "Print current time sheet", "Print current time sheet", [this] { actPrintExecute(); });
+    add("actSep3", "-", nullptr, nullptr);
+    actTimeSheetActivitiesGoals = add("actTimeSheetActivitiesGoals", "Timesheet Activities && Goals",
+                                      "Timesheet Activities and Goals", [this] { actTimeSheetActivitiesGoalsExecute(); });
+    actTimeSheetActivitiesGoals->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(grdTimeSheet->RowCount() > 0 && FTimeSheetHeaderID > 0
+                      && Cell("INCIDENT_ID", grdTimeSheet->CurrentRow()).toInt() > 0);
+    };
     actContactLogs = add("actContactLogs", "Client contact logs", "Client contact logs", [this] { actContactLogsExecute(); });
     actContactLogs->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(grdTimeSheet->RowCount() > 0 && FTimeSheetHeaderID > 0
                       && Cell("INCIDENT_ID", grdTimeSheet->CurrentRow()).toInt() > 0
                       && Granted(KalmoraTimeSheetModuleLocal::ContactLogsRight, KALMORA_PERMISSION_ACCESS));
     };
+    add("actSep4", "-", nullptr, nullptr);
     actUnlock = add("actUnlock", "Unlock", "Unlock current timesheet", [this] { actUnlockExecute(); });
     actUnlock->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(FTimeSheetHeaderID > 0 && !LockedBy().isEmpty()
                       && Granted(KalmoraTimeSheetModuleLocal::UnlockRight, KALMORA_PERMISSION_ACCESS));
     };
+    add("actSep5", "-", nullptr, nullptr);
     actDelete = add("actDelete", "Delete current timesheet", "Delete current timesheet", [this] { actDeleteExecute(); });
+    BuildPrivateActions();
 }
 
 // ---------------------------------------------------------------------------
@@ -321,7 +345,9 @@ void TKalmoraTimesheetModuleForm::LoadTimeSheet(int AProviderID, int AStartTime,
     using namespace KalmoraTimeSheetModuleLocal;
     if (KalmoraGlobalResources)
         KalmoraGlobalResources->HideMessage();
+    CancelBalloon();
     FSelections.clear();
+    FClipBoard.reset();
     TDataSet *rows = OpenQuery(Schedule, QStringLiteral("TIME_SHEET"),
                                {QStringLiteral("ProviderID"), QStringLiteral("ScheduleDate"), QStringLiteral("StartTime"),
                                 QStringLiteral("StopTime"), QStringLiteral("UserID")},
@@ -370,12 +396,15 @@ void TKalmoraTimesheetModuleForm::LoadIncidents()
     if (!incidents)
         return;
     QStringList lines;
-    for (incidents->First(); !incidents->Eof(); incidents->Next())
+    FIncidentDischarged.clear();
+    for (incidents->First(); !incidents->Eof(); incidents->Next()) {
         lines << TKalmoraRecurringChargeListModuleForm::IncidentCaption(
                      incidents->FieldByName(QStringLiteral("DISPLAY_NAME"))->AsString(),
                      incidents->FieldByName(QStringLiteral("BIRTH_DATE"))->AsDate(),
                      incidents->FieldByName(QStringLiteral("DESCRIPTION"))->AsString())
                      + QLatin1Char('=') + incidents->FieldByName(QStringLiteral("ID"))->AsString();
+        FIncidentDischarged << !incidents->FieldByName(QStringLiteral("DISCHARGE_DATE"))->IsNull();
+    }
     colIncident->Items = lines;
 }
 
@@ -772,11 +801,7 @@ void TKalmoraTimesheetModuleForm::actAdjustTimeSheetExecute()
     int start = check->FieldByName(QStringLiteral("START_TIME"))->AsInteger();
     int stop = check->FieldByName(QStringLiteral("STOP_TIME"))->AsInteger();
     TKalmoraNewTimeSheetDialogForm dialog;
-    Module()->Suspend();
-    TFinally resume{[this] {
-        if (Module())
-            Module()->Resume();
-    }};
+    const auto resume = SuspendModule();
     if (!dialog.Adjust(QStringLiteral("You have just asked for a timesheet to be adjusted for %1")
                            .arg(FieldFormat::DisplayDate(ScheduleDate())),
                        check->FieldByName(QStringLiteral("INTERVAL"))->AsInteger(), start, stop))
@@ -795,11 +820,26 @@ void TKalmoraTimesheetModuleForm::actAdjustTimeSheetExecute()
     UpdateEditState();
 }
 
+// New blocks go where the dialog says; the first of them is selected.
 void TKalmoraTimesheetModuleForm::actInsertTimeSheetExecute()
 {
-    // The insert dialog comes with the timesheet's dialogs; until then the
-    // action stores pending changes and does nothing more.
     ApplyChanges();
+    if (FTimeSheetHeaderID <= 0 || !Module())
+        return;
+    int start = grdTimeSheet->RowCount() > 0 ? Cell("START_TIME", grdTimeSheet->CurrentRow()).toInt() : 0;
+    int duration = 0, incident = -1, fee = -1;
+    TKalmoraTimeSheetInsertOptionDialog dialog;
+    {
+        const auto resume = SuspendModule();
+        if (!dialog.Execute(FTimeSheetHeaderID, colActualFeeCode->Items, colIncident->Items, start, duration, incident, fee))
+            return;
+    }
+    const int first = VarToInt(CallFunc(KalmoraTimeSheetModuleLocal::Schedule, QStringLiteral("InsertTimeSheet"),
+                                        {FTimeSheetHeaderID, start, duration, incident, fee}));
+    if (first <= 0 || !Module())
+        return;
+    Module()->SetContexts(QStringLiteral("ContextID"), first);
+    UpdateModule();
 }
 
 void TKalmoraTimesheetModuleForm::actDeleteExecute()
@@ -822,11 +862,7 @@ void TKalmoraTimesheetModuleForm::actPrintExecute()
 {
     if (!Module())
         return;
-    Module()->Suspend();
-    TFinally resume{[this] {
-        if (Module())
-            Module()->Resume();
-    }};
+    const auto resume = SuspendModule();
     Launch(QStringLiteral("M_435"), {QStringLiteral("ProviderID"), QStringLiteral("ScheduleDate")},
            {ProviderID(), QVariant(edtScheduleDate->AsDate().startOfDay())});
 }

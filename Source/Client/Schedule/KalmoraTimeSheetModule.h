@@ -5,19 +5,50 @@
 // changes made elsewhere reach it as process notices.
 #pragma once
 
+#include "Colors.h"
+#include "Finally.h"
 #include "Shell/KalmoraDetailModule.h"
 
 #include <QDateTime>
 #include <QList>
+#include <memory>
 
 class QCheckBox;
+class TKBalloonHint;
 class QLabel;
+class QPainter;
 class QPushButton;
 class TKCalendarEdit;
 class TDataSource;
 class TKDBComboBoxColumn;
 class TKDBCustomColumn;
 class TKDBGrid;
+
+// One copied timesheet entry, pasted into the flagged blocks.
+class TKalmoraTimeSheetClipBoard : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString Status MEMBER FStatus)
+    Q_PROPERTY(QString FeeID MEMBER FFeeID)
+    Q_PROPERTY(QString IncidentID MEMBER FIncidentID)
+    Q_PROPERTY(QString Comments MEMBER FComments)
+    Q_PROPERTY(QString FeeCategory MEMBER FFeeCategory)
+    Q_PROPERTY(QString ClientRequired MEMBER FClientRequired)
+    Q_PROPERTY(QString CommentRequired MEMBER FCommentRequired)
+    Q_PROPERTY(QString TimesheetType MEMBER FTimesheetType)
+    Q_PROPERTY(int FormType MEMBER FFormType)
+public:
+    using QObject::QObject;
+    QString FStatus;
+    QString FFeeID;
+    QString FIncidentID;
+    QString FComments;
+    QString FFeeCategory;
+    QString FClientRequired;
+    QString FCommentRequired;
+    QString FTimesheetType;
+    int FFormType = -1;
+};
 
 class TKalmoraTimesheetModuleForm : public TKalmoraEmbeddedModuleForm
 {
@@ -35,6 +66,8 @@ public:
     TKDBComboBoxColumn *colStatus = nullptr;
     TKDBComboBoxColumn *colActualFeeCode = nullptr;
     TKDBComboBoxColumn *colIncident = nullptr;
+    TKDBCustomColumn *colFlag = nullptr;
+    TKDBCustomColumn *colStartTime = nullptr;
     TKDBCustomColumn *colComment = nullptr;
     TKDBCustomColumn *colStartMile = nullptr;
     TKDBCustomColumn *colStopMile = nullptr;
@@ -45,9 +78,22 @@ public:
     TCustomAction *actAdjustTimeSheet = nullptr;
     TCustomAction *actInsertTimeSheet = nullptr;
     TCustomAction *actPrint = nullptr;
+    TCustomAction *actTimeSheetActivitiesGoals = nullptr;
     TCustomAction *actContactLogs = nullptr;
     TCustomAction *actUnlock = nullptr;
     TCustomAction *actDelete = nullptr;
+    TCustomAction *actGroupAttendance = nullptr;
+    TCustomAction *actCopy = nullptr;
+    TCustomAction *actPaste = nullptr;
+    TCustomAction *actClear = nullptr;
+    TCustomAction *actSelectCurrent = nullptr;
+    TCustomAction *actDeselectCurrent = nullptr;
+    TCustomAction *actSelectAll = nullptr;
+    TCustomAction *actDeselectAll = nullptr;
+    TCustomAction *actClientIncidentInfo = nullptr;
+    TKBalloonHint *BalloonHint = nullptr;
+    // Copy, paste, clear and the information balloon: the grid's pop-up menu only.
+    TCustomActionList *actPrivate = nullptr;
 
     // The loaded timesheet (0 or less when none) and its state: empty open,
     // "F" finalized, "P" posted.
@@ -67,6 +113,27 @@ public:
     // A new status of a row, given to its entry.
     void StatusChanged(int ARow, const QString &AStatus);
     QList<int> EntryFollowingRows(int ARow) const;
+    // A new actual fee of a row: what the fee asks, given to its entry.
+    void FeeChanged(int ARow, const QString &AFeeID);
+    // A new client/incident of a row: asked before (activities and goals of
+    // the old one) and given to its entry after.
+    void IncidentEditAccept(int ARow, const QString &AIncidentID);
+    void IncidentChanged(int ARow, const QString &AIncidentID);
+    // The colour a cell is drawn in to show a value still missing (0 none).
+    TColor MissingValueColor(int ACol, int ARow) const;
+    // A row whose actual fee is the one of the row above.
+    bool ContinuationRow(int ARow) const;
+    // Flagged rows, in the order they were flagged.
+    const QList<int> &Selections() const { return FSelections; }
+    // Whether a line of the client/incident list may be chosen.
+    bool IncidentItemAccepted(int AIndex) const;
+    const TKalmoraTimeSheetClipBoard *ClipBoard() const { return FClipBoard.get(); }
+    void actGroupAttendanceExecute();
+    void actTimeSheetActivitiesGoalsExecute();
+    void actCopyExecute();
+    void actPasteExecute();
+    void actClearExecute();
+    void actClientIncidentInfoExecute();
     void ProcessUpdateMessage(int AProcessID, int ARecordID);
     void edtScheduleDateAcceptDate(const QDate &ADate, bool &AAccept);
 
@@ -82,6 +149,7 @@ public:
     void EventOccurred(int AEventID, int AEventResult) override;
     bool ModuleOptions(int OptionID, QString &AOption, int &AImageIndex) override;
     void GetHotKeys(QString &AText) override;
+    void Change(TKCustomModule *AModule) override;
 
 protected:
     bool event(QEvent *AEvent) override;
@@ -90,9 +158,30 @@ protected:
     void KCustomModuleFormViewDeactivate(QObject *Sender, TKCustomModule *AModule) override;
 
 private:
+    // Suspends the module while a dialog is over the screen; it resumes when
+    // the returned guard goes.
+    [[nodiscard]] auto SuspendModule()
+    {
+        if (Module())
+            Module()->Suspend();
+        return TFinally{[this] {
+            if (Module())
+                Module()->Resume();
+        }};
+    }
     void BuildOptionBar(class QVBoxLayout *ARoot);
     void BuildGrid(class QVBoxLayout *ARoot);
     void BuildActions();
+    void BuildGridRules();
+    void BuildSelectActions();
+    void BuildPrivateActions();
+    TCustomAction *AddAction(TCustomActionList *AList, const char *AName, const char *ACaption, const char *AHint,
+                             std::function<void()> ARun);
+    void CancelBalloon();
+    void DrawIncidentItem(QPainter &ACanvas, int AIndex, bool ASelected, const QRect &ARect) const;
+    void FlagCellClick(int ACol, int ARow);
+    // The rows a paste or clear writes into: the flagged ones, else the current one.
+    QList<int> TargetRows() const;
     int ProviderID() const;
     QDate ScheduleDate() const;
     int Context(const char *AName) const;
@@ -118,6 +207,11 @@ private:
     QString FStatus;
     QString FProviderName;
     QList<int> FSelections;
+    std::unique_ptr<TKalmoraTimeSheetClipBoard> FClipBoard;
+    // Per line of the client/incident list: a discharged incident, shown
+    // but not chosen.
+    QList<bool> FIncidentDischarged;
+    int FIncidentDropdownFirstColumnWidth = 0;
     bool FStatusChanged = false;
     int FLoads = 0;
     bool FActive = false;

@@ -48,7 +48,10 @@
 #include "Schedule/KalmoraFindWaitingListDialog.h"
 #include "Schedule/KalmoraIncidentStatusDialog.h"
 #include "Schedule/KalmoraNewScheduleDialog.h"
+#include "Schedule/KalmoraGroupAttendanceDialog.h"
 #include "Schedule/KalmoraNewTimeSheetDialog.h"
+#include "Schedule/KalmoraTimeSheetActivitiesAndGoalsDialog.h"
+#include "Schedule/KalmoraTimeSheetInsertOptionDialog.h"
 #include "Schedule/KalmoraResourceShiftDialog.h"
 #include "Shell/KalmoraAvailableServersDialog.h"
 #include "Shell/KalmoraChangePasswordDialog.h"
@@ -112,6 +115,9 @@ inline std::vector<TLayoutDialogEntry> LayoutDialogs()
         {"TKalmoraNewIncidentDialogForm", [] { return new TKalmoraNewIncidentDialogForm(); }},
         {"TKalmoraNewIncidentStatisticsDialogForm", [] { return new TKalmoraNewIncidentStatisticsDialogForm(); }},
         {"TKalmoraNewTimeSheetDialogForm", [] { return new TKalmoraNewTimeSheetDialogForm(); }},
+        {"TKalmoraTimeSheetInsertOptionDialog", [] { return new TKalmoraTimeSheetInsertOptionDialog(); }},
+        {"TKalmoraGroupAttendanceDialogForm", [] { return new TKalmoraGroupAttendanceDialogForm(); }},
+        {"TKalmoraTimeSheetActivitiesGoalsDialogForm", [] { return new TKalmoraTimeSheetActivitiesGoalsDialogForm(); }},
         {"TKalmoraNewPQRSFuncTreatmentDialogForm", [] { return new TKalmoraNewPQRSFuncTreatmentDialogForm(); }},
         {"TKalmoraNewScheduleDialogForm", [] { return new TKalmoraNewScheduleDialogForm(); }},
         {"TKalmoraNewTreatmentDialogForm", [] { return new TKalmoraNewTreatmentDialogForm(); }},

@@ -5,16 +5,25 @@
 #include "FormControls/OrbelBalloonHint.h"
 #include "Grid/OrbelDBGrid.h"
 #include "KalmoraAppTransportClient.h"
+#include "KalmoraClasses.User.h"
 #include "KalmoraServer.h"
+#include "ListControls/OrbelComboBox.h"
 #include "Messages.h"
+#include "Editors/OrbelSpinEdit.h"
+#include "Schedule/KalmoraGroupAttendanceDialog.h"
+#include "Schedule/KalmoraTimeSheetActivitiesAndGoalsDialog.h"
+#include "Schedule/KalmoraTimeSheetInsertOptionDialog.h"
 #include "Schedule/KalmoraTimeSheetModule.h"
 #include "Shell/KalmoraResources.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
 #include "ClientEndToEnd.h"
 #include "EventLoopWait.h"
+#include "ModalSteps.h"
 
 #include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <memory>
@@ -110,7 +119,8 @@ protected:
     void FillDay()
     {
         Server.Exec(QStringLiteral("UPDATE TIME_SHEET SET STATUS = CASE WHEN APPOINTMENT_ID IS NULL THEN 'U' ELSE 'O' "
-                                   "END, FEE_ID = COALESCE(FEE_ID, (SELECT MIN(ID) FROM FEE)), INCIDENT_ID = "
+                                   "END, FEE_ID = COALESCE(FEE_ID, (SELECT MIN(F.ID) FROM FEE F LEFT JOIN FEE_TYPE T ON T.ID = "
+                                   "F.FEE_TYPEID WHERE COALESCE(T.CATEGORY, '') <> 'D')), INCIDENT_ID = "
                                    "COALESCE(INCIDENT_ID, (SELECT MIN(ID) FROM INCIDENT)) WHERE TIMESHEET_HEADERID = ?"),
                     {Header});
     }
@@ -126,6 +136,48 @@ protected:
         return Scalar(QStringLiteral("SELECT COALESCE(STATUS, '') FROM TIMESHEET_HEADER WHERE ID = ?"), {Header}).toString();
     }
     QVariant Scalar(const QString &ASql, const QVariantList &ABinds = {}) { return Server.Scalar(ASql, ABinds); }
+    // Rows 0, 1 and 3 become one three-block appointment (7001) with another
+    // appointment's block (7002) inside its time, all without status.
+    void ThreeBlockAppointment(const QVariant &AFee, int ABookedFee, int ABookedIncident)
+    {
+        const int start = Scalar(QStringLiteral("SELECT START_TIME FROM TIME_SHEET WHERE ID = ?"), {BlockID(0)}).toInt();
+        Server.Exec(QStringLiteral("UPDATE TIME_SHEET SET STATUS = NULL, FEE_ID = ?, INCIDENT_ID = NULL, ORIGINAL_FEEID = ?, "
+                                   "ORIGINAL_INCIDENTID = ?, APPOINTMENT_ID = 7001, END_TIME = ? WHERE ID IN (?, ?, ?, ?)"),
+                    {AFee, ABookedFee, ABookedIncident, start + 45, BlockID(0), BlockID(1), BlockID(2), BlockID(3)});
+        Server.Exec(QStringLiteral("UPDATE TIME_SHEET SET APPOINTMENT_ID = 7002 WHERE ID = ?"), {BlockID(2)});
+    }
+    // A new fee with what it asks of timesheets; its ID.
+    int AddFee(const char *ACode, const char *AColumns, const char *AValues)
+    {
+        Server.Exec(QStringLiteral("INSERT INTO FEE (CODE, DESCRIPTION, RATE%1) VALUES (?, ?, 30%2)")
+                        .arg(QLatin1String(AColumns), QLatin1String(AValues)),
+                    {QLatin1String(ACode), QLatin1String(ACode)});
+        return Scalar(QStringLiteral("SELECT MAX(ID) FROM FEE")).toInt();
+    }
+    // Picks a value in a drop-down cell as the user does: the cell's editor,
+    // the value, then Tab.
+    static void Choose(TKalmoraTimesheetModuleForm *AForm, TKDBCustomColumn *AColumn, int ARow, const QString &AValue)
+    {
+        TKDBGrid *grid = AForm->grdTimeSheet;
+        grid->setFocus();
+        grid->SetCurrentRow(ARow);
+        grid->SetCurrentColumn(grid->Columns()->IndexOf(AColumn));
+        grid->EditCell(grid->Columns()->IndexOf(AColumn), ARow, true);
+        auto *combo = qobject_cast<TKCustomComboBox *>(grid->InplaceEdit());
+        ASSERT_TRUE(combo && combo->isVisible()) << "the cell opens its drop-down editor";
+        combo->SetAsValue(AValue);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : combo, Qt::Key_Tab);
+    }
+    // Fields of a block as stored, joined by spaces (NULL as "-").
+    QString Stored(int ARow, const char *AFields)
+    {
+        QStringList parts;
+        for (const QString &f : QString::fromLatin1(AFields).split(QLatin1Char(' ')))
+            parts << QStringLiteral("COALESCE(%1, '-')").arg(f);
+        return Scalar(QStringLiteral("SELECT %1 FROM TIME_SHEET WHERE ID = ?").arg(parts.join(QStringLiteral(" || ' ' || "))),
+                      {BlockID(ARow)})
+            .toString();
+    }
 };
 
 } // namespace TimesheetEditorEndToEndLocal
@@ -338,12 +390,7 @@ TEST_F(TimesheetEditorEndToEnd, AStatusGoesToTheWholeAppointmentAndOccurredPutsB
         const int booked = Scalar(QStringLiteral("SELECT MIN(ID) FROM FEE")).toInt();
         const int actual = Scalar(QStringLiteral("SELECT MAX(ID) FROM FEE")).toInt();
         const int incident = Scalar(QStringLiteral("SELECT MIN(ID) FROM INCIDENT")).toInt();
-        // A three-block appointment (7001) with another appointment's block (7002) inside its time.
-        const int start = Scalar(QStringLiteral("SELECT START_TIME FROM TIME_SHEET WHERE ID = ?"), {BlockID(0)}).toInt();
-        Server.Exec(QStringLiteral("UPDATE TIME_SHEET SET STATUS = NULL, FEE_ID = ?, INCIDENT_ID = NULL, ORIGINAL_FEEID = ?, "
-                                   "ORIGINAL_INCIDENTID = ?, APPOINTMENT_ID = 7001, END_TIME = ? WHERE ID IN (?, ?, ?, ?)"),
-                    {actual, booked, incident, start + 45, BlockID(0), BlockID(1), BlockID(2), BlockID(3)});
-        Server.Exec(QStringLiteral("UPDATE TIME_SHEET SET APPOINTMENT_ID = 7002 WHERE ID = ?"), {BlockID(2)});
+        ThreeBlockAppointment(actual, booked, incident);
         TKalmoraTimesheetModuleForm *form = Open();
         ASSERT_TRUE(form);
         const int column = form->grdTimeSheet->Columns()->IndexOf(form->colStatus);
@@ -366,4 +413,368 @@ TEST_F(TimesheetEditorEndToEnd, AStatusGoesToTheWholeAppointmentAndOccurredPutsB
         EXPECT_EQ(row(3), QStringLiteral("- %1 0").arg(actual)) << "the entry ends with its time";
         SignOut();
     }
+}
+
+TEST_F(TimesheetEditorEndToEnd, ANewFeeGoesToTheWholeEntryAndOnlyMileageKeepsTheReadings)
+{
+    ASSERT_NO_FATAL_FAILURE(SignInWith({{Finalize, true}, {ChangeFinalized, true}, {Unlock, false}}));
+    const int mileage = AddFee("MILE", ", MILEAGE_CODE, PRODUCTIVITY_TYPE", ", 'Y', 'A'");
+    const int visit = AddFee("VISIT", ", CLIENT_REQUIRED_ON_TIMESHEET, PRODUCTIVITY_TYPE, IEP_REQUIRED", ", 'Y', 'P', 'Y'");
+    ThreeBlockAppointment(QVariant(), 0, 0);
+    Server.Exec(QStringLiteral("UPDATE TIME_SHEET SET START_MILE = 10, STOP_MILE = 22, MILEAGE_COMMENT = 'clinic' WHERE ID "
+                               "IN (?, ?)"),
+                {BlockID(0), BlockID(2)});
+    TKalmoraTimesheetModuleForm *form = Open();
+    ASSERT_TRUE(form);
+    const auto cell = [form](const char *AField, int ARow) {
+        return form->grdTimeSheet->FieldByName(QLatin1String(AField), ARow);
+    };
+    ASSERT_NO_FATAL_FAILURE(Choose(form, form->colActualFeeCode, 0, QString::number(mileage)));
+    for (int row : {0, 1}) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(cell("FEE_ID", row), QString::number(mileage));
+        EXPECT_EQ(cell("FEE_CATEGORY", row), QStringLiteral("D"));
+        EXPECT_EQ(cell("PRODUCTIVITY_TYPE", row), QStringLiteral("A"));
+    }
+    bool editable = false;
+    form->colStartMile->OnBeforeEdit(form->colStartMile, 0, editable);
+    EXPECT_TRUE(editable) << "a mileage block takes readings";
+    EXPECT_EQ(cell("START_MILE", 0), QStringLiteral("10"));
+
+    ASSERT_NO_FATAL_FAILURE(Choose(form, form->colActualFeeCode, 0, QString::number(visit)));
+    ASSERT_TRUE(form->ApplyChanges());
+    const QString visitRow = QStringLiteral("%1 - - -").arg(visit);
+    EXPECT_EQ(Stored(0, "FEE_ID START_MILE STOP_MILE MILEAGE_COMMENT"), visitRow) << "the readings go with the mileage";
+    EXPECT_EQ(Stored(1, "FEE_ID START_MILE STOP_MILE MILEAGE_COMMENT"), visitRow);
+    EXPECT_EQ(Stored(3, "FEE_ID START_MILE STOP_MILE MILEAGE_COMMENT"), QStringLiteral("- - - -")) << "the entry ends with its time";
+    EXPECT_EQ(Stored(2, "FEE_ID START_MILE STOP_MILE MILEAGE_COMMENT"), QStringLiteral("- 10 22 clinic"))
+        << "another appointment's block keeps its values";
+    EXPECT_EQ(cell("CLIENT_REQUIRED", 1), QStringLiteral("Y"));
+    EXPECT_EQ(cell("PRODUCTIVITY_TYPE", 1), QString()) << "a fee needing a client carries no productivity type";
+    EXPECT_EQ(cell("FORM_TYPE", 1), QStringLiteral("1"));
+    form->colStartMile->OnBeforeEdit(form->colStartMile, 0, editable);
+    EXPECT_FALSE(editable);
+}
+
+TEST_F(TimesheetEditorEndToEnd, FlaggedBlocksTakeACopiedEntryAndClearingEmptiesTheCurrentOne)
+{
+    ASSERT_NO_FATAL_FAILURE(SignInWith({{Finalize, true}, {ChangeFinalized, true}, {Unlock, false}}));
+    FillDay();
+    Server.Exec(QStringLiteral("UPDATE TIME_SHEET SET STATUS = 'C', COMMENT = 'covered' WHERE ID = ?"), {BlockID(0)});
+    Server.Exec(QStringLiteral("UPDATE TIME_SHEET SET START_MILE = 5, STOP_MILE = 9 WHERE ID = ?"), {BlockID(6)});
+    const QString copied = Stored(0, "STATUS FEE_ID INCIDENT_ID COMMENT");
+    const QString before5 = Stored(5, "STATUS FEE_ID INCIDENT_ID COMMENT");
+    TKalmoraTimesheetModuleForm *form = Open();
+    ASSERT_TRUE(form);
+    TKDBGrid *grid = form->grdTimeSheet;
+    form->actPaste->Update();
+    EXPECT_FALSE(form->actPaste->Enabled()) << "nothing copied yet";
+    grid->SetCurrentRow(0);
+    form->actCopy->Execute();
+    // The user flags two blocks with a click into their flag cells.
+    for (int row : {6, 4}) {
+        grid->ScrollToRow(row);
+        const QRect flag = grid->GetCellRect(grid->Columns()->IndexOf(form->colFlag), row);
+        QTest::mouseClick(grid->viewport() ? grid->viewport() : grid, Qt::LeftButton, {}, flag.center());
+    }
+    EXPECT_EQ(form->Selections(), (QList<int>{6, 4}));
+    form->actPaste->Update();
+    ASSERT_TRUE(form->actPaste->Enabled());
+    form->actPaste->Execute();
+    EXPECT_TRUE(form->Selections().isEmpty());
+    ASSERT_TRUE(form->ApplyChanges());
+    EXPECT_EQ(Stored(4, "STATUS FEE_ID INCIDENT_ID COMMENT"), copied);
+    EXPECT_EQ(Stored(6, "STATUS FEE_ID INCIDENT_ID COMMENT START_MILE STOP_MILE"), copied + QStringLiteral(" 5 9"))
+        << "pasting leaves the readings alone";
+    EXPECT_EQ(Stored(5, "STATUS FEE_ID INCIDENT_ID COMMENT"), before5);
+
+    grid->SetCurrentRow(6);
+    form->actClear->Execute();
+    ASSERT_TRUE(form->ApplyChanges());
+    EXPECT_EQ(Stored(6, "STATUS FEE_ID INCIDENT_ID COMMENT START_MILE STOP_MILE"), QStringLiteral("- - - - - -"));
+    EXPECT_EQ(Stored(4, "STATUS FEE_ID INCIDENT_ID COMMENT"), copied) << "only the current block without flags";
+}
+
+TEST_F(TimesheetEditorEndToEnd, MissingValuesAreColouredAsFinalizingWouldRefuseThem)
+{
+    const int mileage = AddFee("MILE", ", MILEAGE_CODE, CLIENT_REQUIRED_ON_TIMESHEET", ", 'Y', 'Y'");
+    struct TCase
+    {
+        const char *Name;
+        const char *Change; // applied to block 4
+        const char *Missing; // the columns marked, in grid order
+    } const cases[] = {
+        {"complete", "", ""},
+        {"no status", "STATUS = NULL", "colStatus colActualFeeCode colIncident colComment colStartMile colStopMile colMileageComment"},
+        {"no fee", "FEE_ID = NULL", "colActualFeeCode"},
+        {"cancelled without comment", "STATUS = 'X', COMMENT = NULL, FEE_ID = (SELECT MAX(ID) - 1 FROM FEE)", "colComment"},
+        {"mileage without client or readings", "FEE_ID = (SELECT MAX(ID) FROM FEE), INCIDENT_ID = NULL",
+         "colIncident colStartMile colStopMile"},
+        {"readings without comment", "START_MILE = 3", "colMileageComment"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_NO_FATAL_FAILURE(SignInWith({{Finalize, true}, {ChangeFinalized, true}, {Unlock, false}}));
+        FillDay();
+        Server.Exec(QStringLiteral("UPDATE TIME_SHEET SET STATUS = 'O', COMMENT = NULL, START_MILE = NULL, FEE_ID = "
+                                   "(SELECT MIN(ID) FROM FEE WHERE ID <> ?) WHERE ID IN (?, ?)"),
+                    {mileage, BlockID(3), BlockID(4)});
+        if (*c.Change)
+            Server.Exec(QStringLiteral("UPDATE TIME_SHEET SET %1 WHERE ID = ?").arg(QLatin1String(c.Change)), {BlockID(4)});
+        TKalmoraTimesheetModuleForm *form = Open();
+        ASSERT_TRUE(form);
+        form->grdTimeSheet->SetCurrentRow(0);
+        QStringList missing;
+        for (int col = 0; col < form->grdTimeSheet->Columns()->Count(); ++col)
+            if (form->MissingValueColor(col, 4) == 14540287)
+                missing << form->grdTimeSheet->Columns()->Items(col)->objectName();
+        EXPECT_EQ(missing.join(QLatin1Char(' ')), QLatin1String(c.Missing));
+        SignOut();
+    }
+}
+
+TEST_F(TimesheetEditorEndToEnd, F4ShowsTheBlocksClientIncidentAndFeeInABalloon)
+{
+    ASSERT_NO_FATAL_FAILURE(SignInWith({{Finalize, true}, {ChangeFinalized, true}, {Unlock, false}}));
+    FillDay();
+    TKalmoraTimesheetModuleForm *form = Open();
+    ASSERT_TRUE(form);
+    const QString client = Scalar(QStringLiteral("SELECT C.DISPLAY_NAME FROM TIME_SHEET T JOIN INCIDENT I ON I.ID = "
+                                                 "T.INCIDENT_ID JOIN CONTACT C ON C.ID = I.CLIENT_ID WHERE T.ID = ?"),
+                                  {BlockID(1)})
+                               .toString();
+    const QString code =
+        Scalar(QStringLiteral("SELECT F.CODE FROM TIME_SHEET T JOIN FEE F ON F.ID = T.FEE_ID WHERE T.ID = ?"), {BlockID(1)})
+            .toString();
+    form->grdTimeSheet->setFocus();
+    form->grdTimeSheet->SetCurrentRow(1);
+    QTest::keyClick(form->grdTimeSheet, Qt::Key_F4);
+    ASSERT_TRUE(form->BalloonHint->Active());
+    EXPECT_EQ(form->BalloonHint->Header(), QStringLiteral("Time sheet"));
+    const QStringList lines = form->BalloonHint->Hint().split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 10) << form->BalloonHint->Hint().toStdString();
+    EXPECT_EQ(lines.at(1), QStringLiteral("Client: ") + client);
+    EXPECT_EQ(lines.at(4), QStringLiteral("Fee Code: ") + code);
+    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Bill Duration: "))) << lines.last().toStdString();
+    EXPECT_TRUE(lines.last().endsWith(QStringLiteral(" min(s)")));
+    QTest::keyClick(form->grdTimeSheet, Qt::Key_Down);
+    EXPECT_FALSE(form->BalloonHint->Active()) << "a key in the grid closes it";
+}
+
+TEST_F(TimesheetEditorEndToEnd, ANewClientIncidentGoesToTheEntryAndMayTakeTheOldOnesActivitiesAway)
+{
+    ASSERT_NO_FATAL_FAILURE(SignInWith({{Finalize, true}, {ChangeFinalized, true}, {Unlock, false}}));
+    const int oldIncident = Scalar(QStringLiteral("SELECT MIN(ID) FROM INCIDENT WHERE DISCHARGE_DATE IS NULL")).toInt();
+    const int newIncident =
+        Scalar(QStringLiteral("SELECT MAX(ID) FROM INCIDENT WHERE DISCHARGE_DATE IS NULL AND ID <> ?"), {oldIncident}).toInt();
+    ThreeBlockAppointment(QVariant(), 0, 0);
+    Server.Exec(QStringLiteral("UPDATE TIME_SHEET SET INCIDENT_ID = ? WHERE ID IN (?, ?, ?)"),
+                {oldIncident, BlockID(0), BlockID(1), BlockID(3)});
+    Server.Exec(QStringLiteral("INSERT INTO TIMESHEET_ACTIVITYHEADER (CLIENT_ID, INCIDENT_ID, PROVIDER_ID, TIMESHEET_DATE) "
+                               "SELECT CLIENT_ID, ID, ?, ? FROM INCIDENT WHERE ID = ?"),
+                {Provider, Day.toString(Qt::ISODate), oldIncident});
+    const int activities = Scalar(QStringLiteral("SELECT MAX(ID) FROM TIMESHEET_ACTIVITYHEADER")).toInt();
+    // A discharged incident is listed only to be refused.
+    Server.Exec(QStringLiteral("UPDATE INCIDENT SET DISCHARGE_DATE = '2020-01-01' WHERE ID = (SELECT MIN(ID) FROM INCIDENT "
+                               "WHERE ID NOT IN (?, ?))"),
+                {oldIncident, newIncident});
+    Res->User()->Settings()->SetScheduleShowDischargedClients(QStringLiteral("Y"));
+    TKalmoraTimesheetModuleForm *form = Open();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->grdTimeSheet->FieldByName(QStringLiteral("TIMESHEETACTIVITY_HEADERID"), 0), QString::number(activities));
+    int discharged = 0, open = 0;
+    for (int i = 0; i < form->colIncident->Items.size(); ++i)
+        ++(form->IncidentItemAccepted(i) ? open : discharged);
+    EXPECT_GT(discharged, 0);
+    EXPECT_GT(open, 0);
+    Asked.clear();
+    ASSERT_NO_FATAL_FAILURE(Choose(form, form->colIncident, 0, QString::number(newIncident)));
+    ASSERT_EQ(Asked.size(), 1);
+    EXPECT_TRUE(Asked.first().contains(QStringLiteral("Should the Activities and Goals be deleted?")))
+        << Asked.first().toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT DELETED FROM TIMESHEET_ACTIVITYHEADER WHERE ID = ?"), {activities}).toString(),
+              QStringLiteral("Y"));
+    ASSERT_TRUE(form->ApplyChanges());
+    for (int row : {0, 1})
+        EXPECT_EQ(Stored(row, "INCIDENT_ID"), QString::number(newIncident)) << row;
+    EXPECT_EQ(Stored(2, "INCIDENT_ID"), QStringLiteral("-")) << "another appointment's block";
+    EXPECT_EQ(Stored(3, "INCIDENT_ID"), QString::number(oldIncident)) << "after the entry";
+    EXPECT_EQ(form->grdTimeSheet->FieldByName(QStringLiteral("TIMESHEETACTIVITY_HEADERID"), 1), QString());
+}
+
+TEST_F(TimesheetEditorEndToEnd, InsertedBlocksFillWholeIntervalsWithinTheTimesheetsHours)
+{
+    ASSERT_NO_FATAL_FAILURE(SignInWith({{Finalize, true}, {ChangeFinalized, true}, {Unlock, false}}));
+    Server.Exec(QStringLiteral("UPDATE TIMESHEET_HEADER SET START_TIME = 480, STOP_TIME = 960, INTERVAL = 15 WHERE ID = ?"),
+                {Header});
+    const int fee = Scalar(QStringLiteral("SELECT MIN(ID) FROM FEE")).toInt();
+    TKalmoraTimesheetModuleForm *form = Open();
+    ASSERT_TRUE(form);
+    const auto blocks = [this] {
+        return Scalar(QStringLiteral("SELECT COUNT(*) FROM TIME_SHEET WHERE TIMESHEET_HEADERID = ?"), {Header}).toInt();
+    };
+    const int before = blocks();
+    // Past the end of the day: refused at the duration, the dialog stays.
+    bool refused = false;
+    WhenShown<TKalmoraTimeSheetInsertOptionDialog>([&](TKalmoraTimeSheetInsertOptionDialog *d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Option"));
+        d->cbxStartTime->SetAsInteger(945);
+        d->edtDuration->SetAsValue(QStringLiteral("30"));
+        QTest::mouseClick(d->btnOK, Qt::LeftButton);
+        refused = d->ModalResult() != mrOk;
+        EXPECT_EQ(Res->BalloonHint()->Hint(), QStringLiteral("End time can not exceed 4:00 PM"));
+        QTest::mouseClick(d->btnCancel, Qt::LeftButton);
+    });
+    form->actInsertTimeSheet->Execute();
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(blocks(), before);
+    // 20 minutes are two whole blocks, carrying the chosen fee.
+    WhenShown<TKalmoraTimeSheetInsertOptionDialog>([&](TKalmoraTimeSheetInsertOptionDialog *d) {
+        d->cbxStartTime->SetAsInteger(480);
+        d->edtDuration->SetAsValue(QStringLiteral("20"));
+        d->cbxFeeCodes->SetAsInteger(fee);
+        QTest::mouseClick(d->btnOK, Qt::LeftButton);
+    });
+    form->actInsertTimeSheet->Execute();
+    EXPECT_EQ(blocks(), before + 2);
+    const int first = Scalar(QStringLiteral("SELECT MAX(ID) - 1 FROM TIME_SHEET")).toInt();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT GROUP_CONCAT(START_TIME || '-' || END_TIME || ':' || COALESCE(FEE_ID, 0) || ':' "
+                                    "|| COALESCE(INCIDENT_ID, 0), ' ') FROM TIME_SHEET WHERE ID >= ?"),
+                     {first})
+                  .toString(),
+              QStringLiteral("480-510:%1:0 495-510:%1:0").arg(fee));
+    EXPECT_TRUE(WaitFor([&] { return form->Active(); }));
+    EXPECT_EQ(form->grdTimeSheet->FieldByName(QStringLiteral("ID"), form->grdTimeSheet->CurrentRow()), QString::number(first))
+        << "the first new block is selected";
+}
+
+TEST_F(TimesheetEditorEndToEnd, AGroupBlocksAttendanceIsTickedPerMemberAndStored)
+{
+    Server.SetPrivilege(User, 1, 21010, 0x8007);
+    ASSERT_NO_FATAL_FAILURE(SignInWith({{Finalize, true}, {ChangeFinalized, true}, {Unlock, false}}));
+    const int group = Scalar(QStringLiteral("SELECT MIN(I.ID) FROM INCIDENT I WHERE (SELECT COUNT(*) FROM GROUP_MEMBER M "
+                                            "WHERE M.GROUP_ID = I.CLIENT_ID AND COALESCE(M.DELETED, 'N') <> 'Y') >= 2"))
+                          .toInt();
+    ASSERT_GT(group, 0);
+    Server.Exec(QStringLiteral("INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, CLIENT_ID, INCIDENT_ID, APPOINTMENT_DATE, "
+                               "START_TIME, DURATION) SELECT 1, (SELECT MIN(ID) FROM RESOURCE WHERE PROVIDER_ID = ?), "
+                               "CLIENT_ID, ID, ?, 600, 60 FROM INCIDENT WHERE ID = ?"),
+                {Provider, Day.toString(Qt::ISODate), group});
+    Server.Exec(QStringLiteral("UPDATE TIME_SHEET SET INCIDENT_ID = ? WHERE ID = ?"), {group, BlockID(0)});
+    const QStringList members =
+        Scalar(QStringLiteral("SELECT GROUP_CONCAT(M.ID) FROM (SELECT M.ID FROM GROUP_MEMBER M JOIN INCIDENT I ON "
+                              "I.CLIENT_ID = M.GROUP_ID WHERE I.ID = ? AND COALESCE(M.DELETED, 'N') <> 'Y' AND "
+                              "COALESCE(M.INACTIVED, 'N') <> 'Y' ORDER BY M.ID) M"),
+               {group})
+            .toString()
+            .split(QLatin1Char(','));
+    TKalmoraTimesheetModuleForm *form = Open();
+    ASSERT_TRUE(form);
+    form->grdTimeSheet->SetCurrentRow(0);
+    form->actGroupAttendance->Update();
+    ASSERT_TRUE(form->actGroupAttendance->Enabled());
+    // Everybody but the first member attended.
+    int listed = 0;
+    WhenShown<TKalmoraGroupAttendanceDialogForm>([&](TKalmoraGroupAttendanceDialogForm *d) {
+        listed = d->lstGroupMembers->count();
+        EXPECT_TRUE(d->lblTitle->text().startsWith(QStringLiteral("For "))) << d->lblTitle->text().toStdString();
+        d->CheckAll(true);
+        d->lstGroupMembers->item(0)->setCheckState(Qt::Unchecked);
+        QTest::mouseClick(d->btnOK, Qt::LeftButton);
+    });
+    form->actGroupAttendance->Execute();
+    EXPECT_EQ(listed, members.size());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT MEMBERS FROM GROUP_ATTENDANCE WHERE INCIDENT_ID = ? AND ATTENDANCE_DATE = ?"),
+                     {group, Day.toString(Qt::ISODate)})
+                  .toString(),
+              members.mid(1).join(QLatin1Char(',')));
+    // Opened again, the stored attendance is what is ticked; a ticked client
+    // member's activities open from here, a member who is no client is refused.
+    QStringList ticked;
+    bool memberActivities = false;
+    int refused = 0;
+    WhenShown<TKalmoraGroupAttendanceDialogForm>([&](TKalmoraGroupAttendanceDialogForm *d) {
+        ticked = d->TickedMembers().split(QLatin1Char(','));
+        d->lstGroupMembers->setCurrentRow(0);
+        EXPECT_FALSE(d->btnActivityAndGoals->isEnabled()) << "the first member did not attend";
+        for (int i = 1; i < d->lstGroupMembers->count(); ++i) {
+            d->lstGroupMembers->setCurrentRow(i);
+            ASSERT_TRUE(d->btnActivityAndGoals->isEnabled());
+            Asked.clear();
+            // Only a client member's dialog shows (a step left waiting would act in a later test).
+            const int member = d->lstGroupMembers->item(i)->data(Qt::UserRole).toInt();
+            if (Scalar(QStringLiteral("SELECT COALESCE(CLIENT_ID, 0) FROM GROUP_MEMBER WHERE ID = ?"), {member}).toInt() > 0)
+                WhenShown<TKalmoraTimeSheetActivitiesGoalsDialogForm>([&](TKalmoraTimeSheetActivitiesGoalsDialogForm *a) {
+                    memberActivities = true;
+                    QTest::mouseClick(a->btnCancel, Qt::LeftButton);
+                });
+            d->actActivityAndGoalsExecute();
+            if (!Asked.isEmpty()) {
+                ++refused;
+                EXPECT_TRUE(Asked.first().startsWith(QStringLiteral("Group member|"))
+                            && Asked.first().contains(QStringLiteral("is a non-client member")))
+                    << Asked.first().toStdString();
+            }
+        }
+        QTest::mouseClick(d->btnCancel, Qt::LeftButton);
+    });
+    form->actGroupAttendance->Execute();
+    EXPECT_EQ(ticked, members.mid(1));
+    EXPECT_TRUE(memberActivities);
+    EXPECT_EQ(refused, 1) << "the demo group's volunteer";
+}
+
+TEST_F(TimesheetEditorEndToEnd, ActivitiesAndGoalsAreKeptPerClientAndDayAndAnUnsavedRecordGoesOnCancel)
+{
+    ASSERT_NO_FATAL_FAILURE(SignInWith({{Finalize, true}, {ChangeFinalized, true}, {Unlock, false}}));
+    FillDay();
+    const int incident = Scalar(QStringLiteral("SELECT INCIDENT_ID FROM TIME_SHEET WHERE ID = ?"), {BlockID(1)}).toInt();
+    const auto records = [&] {
+        return Scalar(QStringLiteral("SELECT COUNT(*) FROM TIMESHEET_ACTIVITYHEADER WHERE INCIDENT_ID = ? AND PROVIDER_ID = "
+                                     "? AND COALESCE(DELETED, 'N') <> 'Y'"),
+                      {incident, Provider})
+            .toInt();
+    };
+    TKalmoraTimesheetModuleForm *form = Open();
+    ASSERT_TRUE(form);
+    form->grdTimeSheet->SetCurrentRow(1);
+    form->actTimeSheetActivitiesGoals->Update();
+    ASSERT_TRUE(form->actTimeSheetActivitiesGoals->Enabled());
+    // Cancelled: the record made for the dialog goes again.
+    WhenShown<TKalmoraTimeSheetActivitiesGoalsDialogForm>([&](TKalmoraTimeSheetActivitiesGoalsDialogForm *d) {
+        EXPECT_EQ(records(), 1) << "opened on a record of its own";
+        QTest::mouseClick(d->btnCancel, Qt::LeftButton);
+    });
+    form->actTimeSheetActivitiesGoals->Execute();
+    EXPECT_EQ(records(), 0);
+    // Saved: the ticked activity and the comment stay, and the time cell is tinted.
+    int activity = 0;
+    WhenShown<TKalmoraTimeSheetActivitiesGoalsDialogForm>([&](TKalmoraTimeSheetActivitiesGoalsDialogForm *d) {
+        EXPECT_TRUE(d->lblTitle->text().startsWith(QStringLiteral("Timesheet Activities & Goals for ")));
+        ASSERT_GT(d->cklActivities->count(), 1);
+        d->cklActivities->item(1)->setCheckState(Qt::Checked);
+        activity = d->cklActivities->item(1)->data(Qt::UserRole).toInt();
+        d->edtComments->setPlainText(QStringLiteral("worked on balance"));
+        QTest::mouseClick(d->btnOK, Qt::LeftButton);
+    });
+    form->actTimeSheetActivitiesGoals->Execute();
+    EXPECT_EQ(records(), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT H.COMMENTS || ':' || GROUP_CONCAT(D.ACTIVITY_ID) FROM TIMESHEET_ACTIVITYHEADER H "
+                                    "JOIN TIMESHEET_ACTIVITYDETAIL D ON D.HEADER_ID = H.ID WHERE H.INCIDENT_ID = ? AND "
+                                    "H.PROVIDER_ID = ?"),
+                     {incident, Provider})
+                  .toString(),
+              QStringLiteral("worked on balance:%1").arg(activity));
+    EXPECT_TRUE(WaitFor([&] { return form->Active(); }));
+    EXPECT_GT(form->grdTimeSheet->FieldByName(QStringLiteral("TIMESHEETACTIVITY_HEADERID"), 1).toInt(), 0);
+    // Opened again, the record shows what was saved and Cancel keeps it.
+    QString ticked;
+    WhenShown<TKalmoraTimeSheetActivitiesGoalsDialogForm>([&](TKalmoraTimeSheetActivitiesGoalsDialogForm *d) {
+        ticked = d->ChosenActivities() + QLatin1Char('|') + d->edtComments->toPlainText();
+        QTest::mouseClick(d->btnCancel, Qt::LeftButton);
+    });
+    form->grdTimeSheet->SetCurrentRow(1);
+    form->actTimeSheetActivitiesGoals->Execute();
+    EXPECT_EQ(ticked, QStringLiteral("%1|worked on balance").arg(activity));
+    EXPECT_EQ(records(), 1);
 }

@@ -1,0 +1,46 @@
+// What was done with one client on a day (the activities) and which of the
+// client's goals it served, with a comment; one record per client, provider
+// and day, opened from the timesheet editor.
+#pragma once
+
+#include "Shell/KalmoraDialog.h"
+
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QTableWidget;
+
+class TKalmoraTimeSheetActivitiesGoalsDialogForm : public TKalmoraDialogForm
+{
+    Q_OBJECT
+public:
+    explicit TKalmoraTimeSheetActivitiesGoalsDialogForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
+
+    // True when saved with OK; Cancel gives back a record never saved.
+    // False without showing when the record cannot be read.
+    bool Execute(int ATimeSheetActivityHeaderID, bool AReadOnly);
+    void btnClearAllClick();
+    // The ticked activities' and goals' IDs as comma texts.
+    QString ChosenActivities() const;
+    QString ChosenGoals() const;
+
+    QLabel *lblTitle = nullptr;
+    QListWidget *cklActivities = nullptr;
+    QTableWidget *grdIncidentGoals = nullptr;
+    QPlainTextEdit *edtComments = nullptr;
+    QPushButton *btnOK = nullptr;
+    QPushButton *btnCancel = nullptr;
+    QPushButton *btnClearAll = nullptr;
+
+private:
+    bool Load();
+    void btnCancelClick();
+
+    int FTimeSheetActivityHeaderID = 0;
+    int FClientID = 0;
+    int FIncidentID = 0;
+    bool FReadOnly = false;
+    // Never set here: the note is signed elsewhere.
+    bool FSigned = false;
+};

@@ -7,6 +7,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -25,7 +26,9 @@ TKalmoraAudioTranscriptsDialogForm::TKalmoraAudioTranscriptsDialogForm(QObject *
     root->addLayout(body, 1);
     memTranscripts = new QPlainTextEdit(this);
     memTranscripts->setObjectName(QStringLiteral("memTranscripts"));
-    memTranscripts->setAccessibleName(QStringLiteral("Transcript"));
+    auto *caption = new QLabel(QStringLiteral("Transcript:"), this);
+    caption->setBuddy(memTranscripts);
+    body->addWidget(caption);
     body->addWidget(memTranscripts, 1);
     grpFindReplace = new QGroupBox(QStringLiteral("Find && Replace"), this);
     grpFindReplace->setObjectName(QStringLiteral("grpFindReplace"));

@@ -22,7 +22,12 @@ TKalmoraSpellingDialogForm::TKalmoraSpellingDialogForm(QObject *AOwner, QWidget 
 {
     setObjectName(QStringLiteral("KalmoraSpellingDialogForm"));
     setWindowTitle(QStringLiteral("Spelling"));
-    auto *root = new QHBoxLayout(this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 12);
+    AddDialogTitleStrip(this, outer, QStringLiteral("Spelling"));
+    auto *root = new QHBoxLayout;
+    root->setContentsMargins(16, 0, 16, 0);
+    outer->addLayout(root, 1);
     auto *left = new QFormLayout;
     edtNotFound = new QLineEdit(this);
     edtNotFound->setObjectName(QStringLiteral("edtNotFound"));
@@ -53,7 +58,7 @@ TKalmoraSpellingDialogForm::TKalmoraSpellingDialogForm(QObject *AOwner, QWidget 
     buttons->addStretch();
     root->addLayout(buttons);
     btnChange->setDefault(true);
-    resize(460, 260);
+    resize(480, 320);
     connect(lstSuggestions, &QListWidget::currentTextChanged, edtChangeTo, &QLineEdit::setText);
     connect(edtChangeTo, &QLineEdit::textChanged, this,
             [this](const QString &AText) { btnChange->setEnabled(!AText.trimmed().isEmpty()); });

@@ -85,6 +85,25 @@ TSOAReply ProgressNoteDetail(TKalmoraServer &server, TCall &call)
     return r;
 }
 
+// "PROGRESSNOTE_TRANSCRIPTS" ("ProgressNoteID"): the note's dictation history
+// as the note assistant keeps it, a zlib stream of the text carried as a memo
+// of one character per byte.
+TSOAReply ProgressNoteTranscripts(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("ProgressNoteID")});
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        r.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT T.TRANSCRIPTS FROM PROGRESSNOTE_TRANSCRIPT T JOIN PROGRESS_NOTE N ON N.ID = "
+                           "T.PROGRESSNOTE_ID WHERE T.PROGRESSNOTE_ID = ? AND %1")
+                .arg(QLatin1String(LiveNote)),
+            {VarToInt(call.Param(QStringLiteral("ProgressNoteID")))},
+            CatalogueFunctionFields(Documentation, QStringLiteral("PROGRESSNOTE_TRANSCRIPTS")), call.DefinitionsOnly());
+    });
+    return r;
+}
+
 // "ProgressNoteExists" (note): true while the note is there and not archived.
 TSOAReply ProgressNoteExists(TKalmoraServer &server, TCall &call)
 {
@@ -507,6 +526,8 @@ void CreateSchema(TKalmoraServer &server)
                      {"SUPERVISOR_SIGN_TIMESTAMP", "DATETIME"},
                      {"CREATE_STAMP", "DATETIME"},
                      {"DELETED", "VARCHAR(1) DEFAULT 'N'"}});
+        EnsureTable(db, QStringLiteral("PROGRESSNOTE_TRANSCRIPT"),
+                    {{"PROGRESSNOTE_ID", "INTEGER"}, {"TRANSCRIPTS", "TEXT"}});
         EnsureTable(db, QStringLiteral("PARAGRAPH_CATEGORY"),
                     {{"DESCRIPTION", "VARCHAR(128)"}, {"PROVIDER_ID", "INTEGER"}, {"POSITION", "INTEGER"},
                      {"DELETED", "VARCHAR(1)"}});
@@ -538,6 +559,7 @@ void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
                                  {Documentation, "PROGRESSNOTE_DETAIL", ProgressNoteDetail},
+                                 {Documentation, "PROGRESSNOTE_TRANSCRIPTS", ProgressNoteTranscripts},
                                  {Documentation, "CheckTodayGoals", CheckTodayGoals},
                                  {Documentation, "CheckProgressNoteTimeInOut", CheckProgressNoteTimeInOut},
                                  {Documentation, "SignProgressNote", SignProgressNote},
@@ -585,8 +607,10 @@ void LoadDemo(TKalmoraServer &server)
     LoadParagraphDemo(server);
     if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PROGRESS_NOTE WHERE ID BETWEEN 901 AND 903")).toInt() > 0)
         return;
-    // The demo practice keeps its clinical records here.
+    // The demo practice keeps its clinical records here and dictates through
+    // the note assistant.
     server.Exec(QStringLiteral("UPDATE KALMORA SET EMR = 'Y' WHERE ID = 1"));
+    server.Exec(QStringLiteral("UPDATE KALMORA_WEB SET APIKEY = 'demo-4f7a9c21e5b8' WHERE APIKEY IS NULL"));
     if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INCIDENT WHERE ID = 301")).toInt() == 0)
         return;
     const QDate today = QDate::currentDate();
@@ -612,6 +636,13 @@ void LoadDemo(TKalmoraServer &server)
                      QString::fromLatin1(n.Status), rtf.arg(s), rtf.arg(p), n.PlainText ? QVariant(s) : QVariant(),
                      n.PlainText ? QVariant(p) : QVariant()});
     }
+    // The second visit was dictated; the assistant keeps its transcript as a
+    // memo text of one character per byte of the zlib stream (qCompress puts
+    // the length before the stream).
+    server.Exec(QStringLiteral("INSERT INTO PROGRESSNOTE_TRANSCRIPT (ID, PROGRESSNOTE_ID, TRANSCRIPTS) VALUES (1, 902, ?)"),
+                {QString::fromLatin1(
+                    qCompress(QByteArrayLiteral("Pain down to four out of ten, sleeping better. Progress to bridging."))
+                        .mid(4))});
     server.Exec(QStringLiteral("INSERT OR IGNORE INTO SEQUENCES (NAME, VALUE) VALUES ('SEQ_PROGRESSNOTE', 903)"));
     server.Exec(QStringLiteral("UPDATE SEQUENCES SET VALUE = 903 WHERE NAME = 'SEQ_PROGRESSNOTE' AND VALUE < 903"));
 }

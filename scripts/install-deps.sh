@@ -10,7 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libssl-dev zlib1g-dev libjpeg-dev libzip-dev
   libssh-dev libhunspell-dev hunspell-en-us libqpdf-dev libxlsxwriter-dev
-  libcurl4-openssl-dev openssh-server libargon2-dev
+  libcurl4-openssl-dev openssh-server libargon2-dev qt6-multimedia-dev
   xvfb xauth xdotool imagemagick
   fonts-dejavu-core
   qt6-pdf-dev poppler-utils qpdf python3-openpyxl python3-xlrd

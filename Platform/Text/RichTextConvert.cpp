@@ -8,6 +8,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextList>
 #include <QVector>
 #include <cmath>
 
@@ -173,6 +174,12 @@ private:
     {
         TRtfState &s = State();
         const bool on = !hasParam || param != 0;
+        // A bulleted paragraph says so inside its optional numbering group,
+        // which is otherwise skipped.
+        if (w == "pnlvlblt") {
+            FBullet = true;
+            return;
+        }
         static const char *const skipped[] = {"stylesheet", "info", "pict", "header", "footer", "headerl",
                                               "headerr", "headerf", "footerl", "footerr", "footerf", "object",
                                               "listtable", "listoverridetable", "rsidtbl", "generator",
@@ -216,6 +223,7 @@ private:
         } else if (w == "pard") {
             FlushText();
             FAlign = Qt::AlignLeft;
+            FBullet = false;
         } else if (w == "ql" || w == "qc" || w == "qr" || w == "qj") {
             FlushText();
             FAlign = w == "qc" ? Qt::AlignHCenter : w == "qr" ? Qt::AlignRight : w == "qj" ? Qt::AlignJustify : Qt::AlignLeft;
@@ -352,6 +360,23 @@ private:
         QTextBlockFormat bf = FCursor.blockFormat();
         bf.setAlignment(FAlign);
         FCursor.setBlockFormat(bf);
+        // Consecutive bulleted paragraphs form one list.
+        if (!FBullet) {
+            // A new paragraph takes over the list of the one before it.
+            if (QTextList *inherited = FCursor.block().textList()) {
+                inherited->remove(FCursor.block());
+                QTextBlockFormat plain = FCursor.blockFormat();
+                plain.setIndent(0);
+                FCursor.setBlockFormat(plain);
+            }
+            FList = nullptr;
+        } else if (FList) {
+            FList->add(FCursor.block());
+        } else {
+            QTextListFormat list;
+            list.setStyle(QTextListFormat::ListDisc);
+            FList = FCursor.createList(list);
+        }
     }
 
     void Paragraph()
@@ -372,6 +397,8 @@ private:
     int FPendingSkip = 0;
     bool FGroupStart = false;
     Qt::Alignment FAlign = Qt::AlignLeft;
+    bool FBullet = false;
+    QTextList *FList = nullptr;
     QHash<int, QString> FFonts;
     QString FFontName;
     int FFontIndex = -1;
@@ -449,6 +476,13 @@ QByteArray WriteRTF(const QTextDocument &Document)
             body += "\\qr";
         else if (a & Qt::AlignJustify)
             body += "\\qj";
+        if (block.textList()) {
+            // A bullet as word processors write one: the numbering group for
+            // readers that know it, the bullet's text for those that do not.
+            const QByteArray symbol = QByteArray::number(fontIndex(QStringLiteral("Symbol")));
+            body += "{\\pntext\\f" + symbol + "\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf" + symbol +
+                    "\\pnindent0{\\pntxtb\\'B7}}\\fi-360\\li720";
+        }
         body += ' ';
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment frag = it.fragment();

@@ -1,6 +1,6 @@
 // Conversion of the rich text the client stores between RTF, HTML and plain
 // text, on QTextDocument. The RTF side is a small reader/writer of our own
-// for what the client writes: paragraphs with alignment, fonts, sizes, bold,
+// for what the client writes: paragraphs with alignment and bullets, fonts, sizes, bold,
 // italic, underline, strike-out, colours, tabs and line breaks, any Unicode
 // text. Other RTF destinations (pictures, style sheets, headers) are skipped.
 #pragma once

@@ -2,10 +2,14 @@
 // signature answers, the check of a note's service minutes, the goals check
 // and the note lookups.
 #include "DemoServerTest.h"
+#include "DB.h"
 #include "KalmoraAppTransportClient.h"
+#include "KalmoraGlobals.h"
 #include "Variants.h"
 
 #include <QDateTime>
+
+#include <memory>
 
 namespace ProgressNotesServerTestLocal {
 
@@ -63,6 +67,27 @@ TEST_F(ProgressNotesServer, TheGoalsCheckAndTheNoteLookups)
     EXPECT_TRUE(VarToBool(Client->CallFunc(lookup, QStringLiteral("ProgressNoteExists"), {902})));
     EXPECT_FALSE(VarToBool(Client->CallFunc(lookup, QStringLiteral("ProgressNoteExists"), {99999})));
     EXPECT_EQ(VarToInt(Client->CallFunc(lookup, QStringLiteral("NextProgressNote"), {901, -1})), -1);
+}
+
+TEST_F(ProgressNotesServer, TheDictationHistoryAndTheAssistantsKey)
+{
+    const struct
+    {
+        int Note;
+        const char *Expected;
+    } cases[] = {{902, "Pain down to four out of ten, sleeping better. Progress to bridging."}, {901, ""}};
+    for (const auto &c : cases) {
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(Documentation, QStringLiteral("PROGRESSNOTE_TRANSCRIPTS"),
+                                                       {QStringLiteral("ProgressNoteID")}, {c.Note}));
+        ASSERT_TRUE(ds);
+        QByteArray history = ds->IsEmpty() ? QByteArray() : ds->FieldByName(QStringLiteral("TRANSCRIPTS"))->AsString().toLatin1();
+        DecompressStream(history);
+        EXPECT_EQ(QString::fromUtf8(history), QString::fromLatin1(c.Expected)) << c.Note;
+    }
+    std::unique_ptr<TDataSet> web(
+        Client->OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("WEB_SETTINGS"), QStringList(), QVariantList()));
+    ASSERT_TRUE(web && !web->IsEmpty());
+    EXPECT_FALSE(web->FieldByName(QStringLiteral("APIKey"))->AsString().isEmpty());
 }
 
 } // namespace ProgressNotesServerTestLocal

@@ -14,9 +14,17 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace KalmoraCustomDocumentDialogModuleLocal {
+
+// The grey text an empty edit shows in place of a value.
+void GreyText(QWidget *AEdit, const QString &AText)
+{
+    if (auto *line = AEdit->findChild<QLineEdit *>())
+        line->setPlaceholderText(AText);
+}
 
 // A check box of the "General" page: caption, record (global or user), field.
 struct TSettingCheck
@@ -170,6 +178,9 @@ void TKalmoraCustomDocumentDialogModuleForm::BuildProgressNotesPage()
     titles->addWidget(Caption(tshProgressNotes, QStringLiteral(" Treatment note Report Title"), edtTreatmentNoteTitle), 1,
                       0);
     titles->addWidget(edtTreatmentNoteTitle, 1, 1);
+    // What an empty title prints as, shown without being stored.
+    GreyText(edtProgressNoteTitle, QStringLiteral("PROGRESS NOTE"));
+    GreyText(edtTreatmentNoteTitle, QStringLiteral("TREATMENT NOTE"));
     BuildProgressNoteChoices(titles);
     page->addStretch(1);
 }
@@ -188,6 +199,7 @@ void TKalmoraCustomDocumentDialogModuleForm::BuildProgressNoteChoices(QGridLayou
     cbxTimeInOut = Edit<TKComboBox>(tshProgressNotes, dsUserSettings, "cbxTimeInOut", "PROGRESSNOTE_TIMEINOUT_OPTION");
     cbxTimeInOut->SetItems(QStringList{QStringLiteral("None=N"), QStringLiteral("Check In/Check Out=C"),
                                        QStringLiteral("Scheduled Time=S")});
+    GreyText(cbxTimeInOut, QStringLiteral("Check In/Check Out"));
     const std::pair<const char *, TKComboBox *> choices[] = {{" Daily note Report Style", cbxReportStyle},
                                                              {" Auto time in/out based on", cbxTimeInOut}};
     int row = 3;

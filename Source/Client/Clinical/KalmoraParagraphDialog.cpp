@@ -8,6 +8,8 @@
 #include "Shell/KalmoraDialogParts.h"
 #include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
+#include "Shell/KalmoraSpellCheck.h"
+#include "Shell/KalmoraSpellingDialog.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 
@@ -123,6 +125,14 @@ TKalmoraParagraphDialogForm::TKalmoraParagraphDialogForm(QObject *AOwner, QWidge
         edtNewCategory->setEnabled(AChecked);
     });
     cbxCategory->OnListItemChange = [this](QObject *, const QString &) { HideHint(); };
+    connect(btnSpellCheck, &QPushButton::clicked, this, [this] {
+        if (!KalmoraGlobalResources || !KalmoraGlobalResources->SpellCheck())
+            return;
+        TKalmoraSpellCheckRun run(*KalmoraGlobalResources->SpellCheck());
+        run.Start();
+        run.Check(edtParagraph);
+        run.Stop();
+    });
 }
 
 TKalmoraParagraphDialogForm::~TKalmoraParagraphDialogForm() = default;
@@ -310,6 +320,16 @@ int TKalmoraParagraphDialogForm::Execute(int AParagraphID, const QString &AParag
         LoadCategories(category);
         LoadFees(AParagraphID);
     }
+    // With dictionaries the text is checked as it is typed and on request.
+    const bool spelling = KalmoraGlobalResources && KalmoraGlobalResources->DictionariesInstalled();
+    btnSpellCheck->setVisible(spelling);
+    btnSpellCheck->setEnabled(spelling);
+    if (spelling)
+        KalmoraGlobalResources->SpellCheck()->AttachEdit(edtParagraph);
+    const TFinally detach{[this, spelling] {
+        if (spelling && KalmoraGlobalResources)
+            KalmoraGlobalResources->SpellCheck()->DetachEdit(edtParagraph);
+    }};
     edtDescription->setFocus();
     if (ShowModal() != mrOk)
         return -1;

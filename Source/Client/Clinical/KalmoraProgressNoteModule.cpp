@@ -23,6 +23,7 @@
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -247,6 +248,11 @@ void TKalmoraProgressNoteModuleForm::BuildSectionParts(TSection &ASection, QWidg
     bar->addWidget(durationCaption);
     bar->addWidget(duration);
     bar->addWidget(mins);
+    if (ASoap) {
+        ASection.DictateButton = new QToolButton(AParent);
+        ASection.DictateButton->setObjectName(QStringLiteral("btnDictate") + name);
+        bar->addWidget(ASection.DictateButton);
+    }
     ALayout->addLayout(bar);
     ALayout->addWidget(editor, 1);
     ASection.DurationParts << durationCaption << duration << mins;
@@ -340,6 +346,7 @@ void TKalmoraProgressNoteModuleForm::BuildActions()
     actPrint = add("actPrint", "Print progress note");
     actPrint->SetEnabled(false);
     BuildParagraphActions();
+    BuildDictationActions();
 }
 
 // ---------------------------------------------------------------------------

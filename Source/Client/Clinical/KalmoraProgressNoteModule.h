@@ -15,6 +15,7 @@ class QPlainTextEdit;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QTextEdit;
+class QToolButton;
 class QWidget;
 class TDataSet;
 class TKCalendarEdit;
@@ -58,6 +59,9 @@ public:
         TKNumericEdit *SingleDuration = nullptr;
         QList<QWidget *> DurationParts; // captions, edits and "Mins" of both pages
         QWidget *Page = nullptr;
+        // Dictation into the section, behind the button on its SOAP bar.
+        QToolButton *DictateButton = nullptr;
+        TCustomAction *Dictate = nullptr;
         QByteArray Saved; // the RTF as loaded, written back once
         bool Changed = false;
     };
@@ -96,6 +100,9 @@ public:
     TCustomAction *actDeleteParagraph = nullptr;
     TCustomAction *actMoveParagraphUp = nullptr;
     TCustomAction *actMoveParagraphDown = nullptr;
+    // Dictation through the note assistant.
+    TCustomAction *actScrivoMic = nullptr;
+    TCustomAction *actTranscripts = nullptr;
 
     QStringList FExpandCategories;
     bool FEditorUpdating = false;
@@ -144,6 +151,14 @@ public:
     void DeleteParagraph();
     // -1 up, 1 down among the row's siblings.
     void MoveParagraph(int ADirection);
+    // Dictation: the whole note through the assistant, one section here, and
+    // the note's transcript history.
+    bool DictationAllowed() const;
+    void DictateNote();
+    void DictateSection(TSection &ASection);
+    // Puts a reviewed transcript into the section (after its text, or in its place).
+    void PutDictation(TSection &ASection, const QString &AText, bool AAppend);
+    void ShowTranscripts();
     // The push message of a lock that changed hands.
     void ProcessUpdateMessage(int AProcessID, int ARecordID);
 
@@ -161,6 +176,7 @@ private:
     void BuildActions();
     void BuildParagraphPane(QWidget *AParent, class QHBoxLayout *ABody);
     void BuildParagraphActions();
+    void BuildDictationActions();
     bool ParagraphTreeActive() const;
     QTreeWidgetItem *ParagraphSibling(int ADirection) const;
     void SelectParagraphRow(int ATag, int AID);

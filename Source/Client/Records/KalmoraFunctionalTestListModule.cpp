@@ -36,7 +36,9 @@ void TKalmoraFunctionalTestListModuleForm::KCustomModuleFormViewInitialize(QObje
     namespace L = KalmoraFunctionalTestListModuleLocal;
     TKalmoraListModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
     InitColumns(L::Housekeeping, L::ListFunc);
-    TDataSet *rows = OpenQuery(L::Housekeeping, L::ListFunc, QVariantList{});
+    // Opened through its declaration, which names the table its edits go to;
+    // a dataset read only from the stream has none and its edits were lost.
+    TDataSet *rows = OpenQuery(L::Housekeeping, L::ListFunc, QStringList(), QVariantList());
     if (rows) {
         dsGrid->SetDataSet(nullptr);
         rows->OnNewRecord = [this](TDataSet &D) {

@@ -8,6 +8,8 @@
 #include "Clinical/KalmoraParagraphCategoryDialog.h"
 #include "Clinical/KalmoraParagraphDialog.h"
 #include "Clinical/KalmoraProgressNoteModule.h"
+#include "Shell/KalmoraSpellCheck.h"
+#include "Shell/KalmoraSpellingDialog.h"
 #include "FormControls/OrbelBalloonHint.h"
 #include "KalmoraClasses.User.h"
 #include "ListControls/OrbelComboBox.h"
@@ -21,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -155,6 +158,65 @@ TEST_F(ParagraphLibraryEndToEnd, ATherapistWhoAddsOnlyOwnParagraphsMakesThemPriv
     Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET PROVIDER_ID = 222 WHERE NAME = 'admin'"));
     EXPECT_EQ(VarToStr(Res->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ParagraphCategory"), {222})),
               QStringLiteral("Exercise=1\nEducation=2"));
+}
+
+TEST_F(ParagraphLibraryEndToEnd, SpellCheckWalksTheMisspeltWordsAndEndsWithAMessage)
+{
+    QTemporaryDir words;
+    Res->SpellCheck()->SetDictionaryFolder(words.path());
+    ASSERT_TRUE(Res->SpellCheck()->AddMainDictionary(QStringLiteral("/usr/share/hunspell/en_US.dic")));
+    QStringList asked;
+    QString text;
+    bool visible = false;
+    const auto answer = [&asked](TKalmoraSpellingDialogForm *d, QPushButton *AButton) {
+        asked << d->edtNotFound->text() + QLatin1Char('>') + d->edtChangeTo->text();
+        AButton->click();
+    };
+    WhenShown<TKalmoraParagraphDialogForm>([&](TKalmoraParagraphDialogForm *d) {
+        visible = d->btnSpellCheck->isVisible() && d->btnSpellCheck->isEnabled();
+        d->edtParagraph->setPlainText(QStringLiteral("The pateint walked with Thera-Band, no kinesiophobia."));
+        WhenShown<TKalmoraSpellingDialogForm>([&](TKalmoraSpellingDialogForm *s) {
+            s->edtChangeTo->setText(QStringLiteral("patient"));
+            WhenShown<TKalmoraSpellingDialogForm>([&](TKalmoraSpellingDialogForm *s2) {
+                WhenShown<TKalmoraSpellingDialogForm>([&](TKalmoraSpellingDialogForm *s3) { answer(s3, s3->btnAdd); });
+                answer(s2, s2->btnIgnore);
+            });
+            answer(s, s->btnChange);
+        });
+        d->btnSpellCheck->click();
+        text = d->edtParagraph->toPlainText();
+        d->btnCancel->click();
+    });
+    TKalmoraParagraphDialogForm dialog;
+    dialog.Execute(-1, QString(), false);
+    EXPECT_TRUE(visible) << "offered with dictionaries";
+    ASSERT_EQ(asked.size(), 3) << asked.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(asked[0].startsWith(QStringLiteral("pateint>")));
+    EXPECT_EQ(text, QStringLiteral("The patient walked with Thera-Band, no kinesiophobia."));
+    EXPECT_TRUE(Res->SpellCheck()->Check(asked[2].section(QLatin1Char('>'), 0, 0))) << "an added word is known";
+    EXPECT_EQ(Res->Shown.removeAll(QStringLiteral("The spelling check is completed|")), 1);
+}
+
+TEST(SpellCheckRun, CancelEndsTheSequenceWithoutTheEndMessage)
+{
+    TKalmoraSpellChecker checker;
+    ASSERT_TRUE(checker.AddMainDictionary(QStringLiteral("/usr/share/hunspell/en_US.dic")));
+    QTextEdit first, second;
+    first.setPlainText(QStringLiteral("Wrng"));
+    second.setPlainText(QStringLiteral("Mispeled"));
+    int shown = 0;
+    WhenShown<TKalmoraSpellingDialogForm>([&](TKalmoraSpellingDialogForm *d) {
+        ++shown;
+        d->btnCancel->click();
+    });
+    TKalmoraSpellCheckRun run(checker);
+    run.Start();
+    EXPECT_FALSE(run.Check(&first));
+    EXPECT_FALSE(run.Check(&second)) << "the rest of the sequence is skipped";
+    run.Stop();
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(run.Cancelled());
+    EXPECT_EQ(first.toPlainText(), QStringLiteral("Wrng"));
 }
 
 TEST_F(ParagraphLibraryEndToEnd, TheFeeGridFollowsTheSettingAndStoresTheFeesWithTheParagraph)

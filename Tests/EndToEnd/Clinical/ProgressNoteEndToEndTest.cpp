@@ -27,6 +27,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -449,6 +450,16 @@ TEST_F(ProgressNoteEndToEnd, TheDocumentationSettingsSaveBothRecordsAndKeepEmpty
     dialog.OnViewInitialize(&dialog, nullptr);
     ASSERT_NE(dialog.DataSetByName(QStringLiteral("Documentation.GlobalSetting")), nullptr);
     ASSERT_NE(dialog.DataSetByName(QStringLiteral("Documentation.UserSetting")), nullptr);
+    // Empty settings show in grey what they stand for.
+    const std::pair<TKCustomEdit *, const char *> greyed[] = {{dialog.edtProgressNoteTitle, "PROGRESS NOTE"},
+                                                              {dialog.edtTreatmentNoteTitle, "TREATMENT NOTE"},
+                                                              {dialog.cbxTimeInOut, "Check In/Check Out"}};
+    for (const auto &[edit, grey] : greyed) {
+        auto *line = edit->findChild<QLineEdit *>();
+        ASSERT_TRUE(line) << grey;
+        EXPECT_TRUE(line->text().isEmpty()) << grey;
+        EXPECT_EQ(line->placeholderText(), QString::fromLatin1(grey));
+    }
     for (const char *name : {"chkTIME_CROSS_CHECKING", "chkENABLE_FEERECOGNITION"}) {
         auto *check = dialog.findChild<TKCheckBox *>(QString::fromLatin1(name));
         ASSERT_TRUE(check) << name;

@@ -21,6 +21,8 @@
 #include "Accounts/KalmoraTransferPaymentDialog.h"
 #include "Clinical/KalmoraParagraphCategoryDialog.h"
 #include "Clinical/KalmoraParagraphDialog.h"
+#include "Clinical/KalmoraSoundRecordDialog.h"
+#include "Clinical/KalmoraTranscriptsDialog.h"
 #include "Practice/KalmoraContactLogListModule.h"
 #include "Practice/KalmoraContactStorageDialog.h"
 #include "Practice/KalmoraDiagnosisListModule.h"
@@ -61,6 +63,7 @@
 #include "Shell/KalmoraServerInfoDialog.h"
 #include "Shell/KalmoraUserReminders.h"
 #include "Shell/KalmoraWiredClientDialog.h"
+#include "Shell/KalmoraSpellingDialog.h"
 
 #include <QString>
 #include <functional>
@@ -80,6 +83,7 @@ inline std::vector<TLayoutDialogEntry> LayoutDialogs()
         {"TKalmoraApplyOverpaymentDialogForm", [] { return new TKalmoraApplyOverpaymentDialogForm(); }},
         {"TKalmoraAppointmentDialogForm", [] { return new TKalmoraAppointmentDialogForm(); }},
         {"TKalmoraAppointmentNotesDialogForm", [] { return new TKalmoraAppointmentNotesDialogForm(); }},
+        {"TKalmoraAudioTranscriptsDialogForm", [] { return new TKalmoraAudioTranscriptsDialogForm(); }},
         {"TKalmoraAvailableServersDialogForm", [] { return new TKalmoraAvailableServersDialogForm(); }},
         {"TKalmoraBodyMapDialogForm", [] { return new TKalmoraBodyMapDialogForm(); }},
         {"TKalmoraChangePasswordDialogForm", [] { return new TKalmoraChangePasswordDialogForm(); }},
@@ -135,6 +139,8 @@ inline std::vector<TLayoutDialogEntry> LayoutDialogs()
         {"TKalmoraSearchClientDialogForm", [] { return new TKalmoraSearchClientDialogForm(); }},
         {"TKalmoraSearchContactByCategoryDialogForm", [] { return new TKalmoraSearchContactByCategoryDialogForm(); }},
         {"TKalmoraServerInfoDialogForm", [] { return new TKalmoraServerInfoDialogForm(); }},
+        {"TKalmoraSoundRecordingDialogForm", [] { return new TKalmoraSoundRecordingDialogForm(); }},
+        {"TKalmoraSpellingDialogForm", [] { return new TKalmoraSpellingDialogForm(); }},
         {"TKalmoraSplitInfoDialogForm", [] { return new TKalmoraSplitInfoDialogForm(); }},
         {"TKalmoraSubmissionNoteDialogForm", [] { return new TKalmoraSubmissionNoteDialogForm(); }},
         {"TKalmoraTransferCommentDialogForm", [] { return new TKalmoraTransferCommentDialogForm(); }},

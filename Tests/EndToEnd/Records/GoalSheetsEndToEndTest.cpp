@@ -370,6 +370,32 @@ TEST_F(GoalSheetsEndToEnd, ClientWithOneIncidentHasNoAllIncidentsItem)
     EXPECT_EQ(form->dsGrid->DataSet()->RecordCount(), 0);
 }
 
+TEST_F(GoalSheetsEndToEnd, FunctionalTestsListSavesNewAndEditedRows)
+{
+    Manager->ShowModule(QStringLiteral("M_1_5"));
+    auto *form = qobject_cast<TKalmoraFunctionalTestListModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(form);
+    QCoreApplication::processEvents();
+    TDataSet *list = form->dsGrid->DataSet();
+    ASSERT_TRUE(list);
+    list->First();
+    const int edited = Str(list, "ID").toInt();
+    int column = -1;
+    for (int i = 0; i < form->grdList->Columns()->Count(); ++i)
+        if (form->grdList->Columns()->GetItem(i) == form->colDescription)
+            column = i;
+    ASSERT_GE(column, 0);
+    form->grdList->SetCell(column, form->grdList->CurrentRow(), QStringLiteral("Timed up and go"));
+    form->actNewRecord->Execute();
+    form->grdList->SetCell(column, form->grdList->CurrentRow(), QStringLiteral("Six minute walk"));
+    ASSERT_TRUE(form->ApplyChanges());
+    EXPECT_EQ(Stored(QStringLiteral("SELECT DESCRIPTION FROM FUNCTIONAL_TEST WHERE ID = %1").arg(edited)).toString(),
+              QStringLiteral("Timed up and go"));
+    EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM FUNCTIONAL_TEST WHERE DESCRIPTION = 'Six minute walk' AND "
+                                     "ID > 0")).toInt(),
+              1);
+}
+
 TEST_F(GoalSheetsEndToEnd, FunctionalTestsListAndArchiveWithoutQuestion)
 {
     Manager->ShowModule(QStringLiteral("M_1_5"));

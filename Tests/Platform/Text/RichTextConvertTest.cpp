@@ -6,6 +6,7 @@
 #include <QTextCursor>
 #include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
+#include <QTextList>
 #include <gtest/gtest.h>
 
 static QString FromUtf16(const QByteArray &b)
@@ -147,4 +148,37 @@ TEST(RichTextConvert, MalformedNotesRead)
         QTextDocument doc;
         EXPECT_NO_THROW(RichText::ReadRTF(rtf, doc)) << rtf.left(40).toStdString();
     }
+}
+
+TEST(RichTextConvert, BulletedParagraphsSurviveWritingAndReading)
+{
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    c.insertText(QStringLiteral("Plan:"));
+    c.insertBlock();
+    QTextListFormat bullets;
+    bullets.setStyle(QTextListFormat::ListDisc);
+    c.createList(bullets);
+    c.insertText(QStringLiteral("Bridging 3x10"));
+    c.insertBlock();
+    c.insertText(QStringLiteral("Walk daily"));
+    c.insertBlock();
+    c.setBlockFormat(QTextBlockFormat());
+    c.insertText(QStringLiteral("Review in a week"));
+
+    const QByteArray rtf = RichText::WriteRTF(doc);
+    QTextDocument back;
+    RichText::ReadRTF(rtf, back);
+    EXPECT_EQ(back.toPlainText(), QStringLiteral("Plan:\nBridging 3x10\nWalk daily\nReview in a week"));
+    const bool listed[] = {false, true, true, false};
+    int i = 0;
+    for (QTextBlock b = back.begin(); b.isValid(); b = b.next(), ++i) {
+        ASSERT_LT(i, 4);
+        EXPECT_EQ(b.textList() != nullptr, listed[i]) << i;
+    }
+    EXPECT_EQ(back.findBlockByNumber(1).textList(), back.findBlockByNumber(2).textList()) << "one list";
+    // Stored text is compared with what the writer makes of it again: the
+    // same document must always give the same bytes.
+    EXPECT_EQ(RichText::WriteRTF(back), rtf);
+    EXPECT_EQ(RichText::WriteRTF(doc), rtf);
 }

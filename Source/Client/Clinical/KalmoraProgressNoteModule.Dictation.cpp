@@ -1,0 +1,121 @@
+// The progress note editor's dictation: the whole note written by the note
+// assistant, one section filled here, and the note's transcript history.
+#include "Clinical/KalmoraNoteAssistant.h"
+#include "Clinical/KalmoraProgressNoteModule.h"
+
+#include "Finally.h"
+#include "Kalmora.Resources.Core.h"
+#include "KalmoraClasses.User.h"
+#include "Variants.h"
+
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QToolButton>
+
+namespace KalmoraProgressNoteModuleDictation {
+
+constexpr int MicImage = 114;
+constexpr int TranscriptsImage = 113;
+constexpr int RecordingImage = 19;
+
+bool AIEnabled(const TKalmoraUserSettings *ASettings)
+{
+    return ASettings && ASettings->AIEnabled();
+}
+
+} // namespace KalmoraProgressNoteModuleDictation
+
+void TKalmoraProgressNoteModuleForm::BuildDictationActions()
+{
+    using namespace KalmoraProgressNoteModuleDictation;
+    const auto add = [this](const QString &AName, const QString &ACaption) {
+        TCustomAction *a = actPublics->Add(AName, ACaption);
+        a->setObjectName(AName);
+        return a;
+    };
+    actScrivoMic = add(QStringLiteral("actScrivoMic"), QStringLiteral("Scrivo AI Mic"));
+    actScrivoMic->SetImageIndex(MicImage);
+    actScrivoMic->OnUpdate = [this](TCustomAction *A) {
+        A->SetVisible(AIEnabled(UserSettings()));
+        A->SetEnabled(DictationAllowed());
+    };
+    actScrivoMic->OnExecute = [this](TCustomAction *) { DictateNote(); };
+    actTranscripts = add(QStringLiteral("actTranscripts"), QStringLiteral("Transcripts"));
+    actTranscripts->SetImageIndex(TranscriptsImage);
+    actTranscripts->OnUpdate = [this](TCustomAction *A) {
+        A->SetVisible(AIEnabled(UserSettings()));
+        A->SetEnabled(AIEnabled(UserSettings()) && ProgressNoteID() > 0);
+    };
+    actTranscripts->OnExecute = [this](TCustomAction *) { ShowTranscripts(); };
+    for (TSection &s : Sections) {
+        TSection *section = &s;
+        s.Dictate = add(QStringLiteral("actDictate") + s.Caption, s.Caption + QStringLiteral(" dictation"));
+        s.Dictate->SetImageIndex(MicImage);
+        s.Dictate->OnUpdate = [this](TCustomAction *A) {
+            A->SetVisible(AIEnabled(UserSettings()));
+            A->SetEnabled(DictationAllowed());
+        };
+        s.Dictate->OnExecute = [this, section](TCustomAction *) { DictateSection(*section); };
+        s.DictateButton->setDefaultAction(s.Dictate);
+        s.DictateButton->setToolTip(s.Caption + QStringLiteral(" dictation"));
+    }
+}
+
+bool TKalmoraProgressNoteModuleForm::DictationAllowed() const
+{
+    return KalmoraProgressNoteModuleDictation::AIEnabled(UserSettings()) && ProgressNoteID() > 0
+        && VarToStr(NoteValue(QStringLiteral("STATUS"))) != KalmoraNoteStatus::CompleteSigned;
+}
+
+void TKalmoraProgressNoteModuleForm::DictateNote()
+{
+    ApplyChanges();
+    const int id = ProgressNoteID();
+    if (id <= 0 || !KalmoraCustomResources)
+        return;
+    TKalmoraNoteAssistant assistant(*KalmoraCustomResources);
+    // The assistant wrote into the note on the server: show what it wrote.
+    if (assistant.DictateInto(TKalmoraNoteAssistant::ProgressNote, id) && Module())
+        Module()->Update();
+}
+
+void TKalmoraProgressNoteModuleForm::DictateSection(TSection &ASection)
+{
+    ApplyChanges();
+    if (ASection.Soap->isVisible() && ASection.Soap->isEnabled())
+        ASection.Soap->setFocus();
+    if (!KalmoraCustomResources)
+        return;
+    TKalmoraNoteAssistant assistant(*KalmoraCustomResources);
+    const TKalmoraDictation dictation = assistant.RecordAndTranscribe(
+        ASection.Caption + QStringLiteral(" Note Recording"), KalmoraProgressNoteModuleDictation::RecordingImage);
+    if (!dictation.Text.isEmpty())
+        PutDictation(ASection, dictation.Text, dictation.Append);
+}
+
+void TKalmoraProgressNoteModuleForm::PutDictation(TSection &ASection, const QString &AText, bool AAppend)
+{
+    {
+        BeginUpdate();
+        const TFinally done{[this] { EndUpdate(); }};
+        QTextEdit *editor = ASection.Soap;
+        if (AAppend && !editor->document()->isEmpty()) {
+            QTextCursor c(editor->document());
+            c.movePosition(QTextCursor::End);
+            c.insertBlock();
+            c.insertText(AText);
+        } else {
+            editor->setPlainText(AText);
+        }
+        CopyViews(false);
+    }
+    ASection.Changed = true;
+    UpdateChangeMark();
+}
+
+void TKalmoraProgressNoteModuleForm::ShowTranscripts()
+{
+    if (ProgressNoteID() <= 0 || !KalmoraCustomResources)
+        return;
+    TKalmoraNoteAssistant(*KalmoraCustomResources).ShowTranscripts(TKalmoraNoteAssistant::ProgressNote, ProgressNoteID());
+}

@@ -1,0 +1,150 @@
+#include "Shell/KalmoraSpellingDialog.h"
+
+#include "Kalmora.Resources.Core.h"
+#include "Shell/KalmoraDialogParts.h"
+#include "Shell/KalmoraSpellCheck.h"
+#include "TaskDialog/OrbelTaskDialog.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+TKalmoraSpellingDialogForm::TKalmoraSpellingDialogForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraDialogForm(AOwner, AParent)
+{
+    setObjectName(QStringLiteral("KalmoraSpellingDialogForm"));
+    setWindowTitle(QStringLiteral("Spelling"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 12);
+    AddDialogTitleStrip(this, outer, QStringLiteral("Spelling"));
+    auto *root = new QHBoxLayout;
+    root->setContentsMargins(16, 0, 16, 0);
+    outer->addLayout(root, 1);
+    auto *left = new QFormLayout;
+    edtNotFound = new QLineEdit(this);
+    edtNotFound->setObjectName(QStringLiteral("edtNotFound"));
+    edtNotFound->setReadOnly(true);
+    edtChangeTo = new QLineEdit(this);
+    edtChangeTo->setObjectName(QStringLiteral("edtChangeTo"));
+    lstSuggestions = new QListWidget(this);
+    lstSuggestions->setObjectName(QStringLiteral("lstSuggestions"));
+    left->addRow(QStringLiteral("Not in dictionary:"), edtNotFound);
+    left->addRow(QStringLiteral("Change to:"), edtChangeTo);
+    left->addRow(QStringLiteral("Suggestions:"), lstSuggestions);
+    root->addLayout(left, 1);
+    auto *buttons = new QVBoxLayout;
+    const auto button = [this, buttons](QPushButton *&AButton, const char *AName, const char *ACaption, TAnswer AAnswer) {
+        AButton = new QPushButton(QString::fromLatin1(ACaption), this);
+        AButton->setObjectName(QString::fromLatin1(AName));
+        AButton->setAutoDefault(false);
+        buttons->addWidget(AButton);
+        connect(AButton, &QPushButton::clicked, this, [this, AAnswer] {
+            FAnswer = AAnswer;
+            SetModalResult(AAnswer == saCancel ? mrCancel : mrOk);
+        });
+    };
+    button(btnChange, "btnChange", "Change", saChange);
+    button(btnIgnore, "btnIgnore", "Ignore", saIgnore);
+    button(btnAdd, "btnAdd", "Add", saAdd);
+    button(btnCancel, "btnCancel", "Cancel", saCancel);
+    buttons->addStretch();
+    root->addLayout(buttons);
+    btnChange->setDefault(true);
+    resize(480, 320);
+    connect(lstSuggestions, &QListWidget::currentTextChanged, edtChangeTo, &QLineEdit::setText);
+    connect(edtChangeTo, &QLineEdit::textChanged, this,
+            [this](const QString &AText) { btnChange->setEnabled(!AText.trimmed().isEmpty()); });
+}
+
+TKalmoraSpellingDialogForm::TAnswer TKalmoraSpellingDialogForm::Ask(const QString &AWord, const QStringList &ASuggestions,
+                                                                    QString &AReplacement)
+{
+    FAnswer = saCancel;
+    edtNotFound->setText(AWord);
+    lstSuggestions->clear();
+    lstSuggestions->addItems(ASuggestions);
+    edtChangeTo->setText(ASuggestions.value(0, AWord));
+    if (!ASuggestions.isEmpty())
+        lstSuggestions->setCurrentRow(0);
+    if (ShowModal() != mrOk)
+        return saCancel;
+    AReplacement = edtChangeTo->text().trimmed();
+    return FAnswer;
+}
+
+TKalmoraSpellCheckRun::TKalmoraSpellCheckRun(TKalmoraSpellChecker &AChecker) : FChecker(AChecker) {}
+
+void TKalmoraSpellCheckRun::Start()
+{
+    FCancelled = false;
+    FRunning = true;
+}
+
+bool TKalmoraSpellCheckRun::Check(QWidget *AEdit)
+{
+    if (FCancelled)
+        return false;
+    auto *rich = qobject_cast<QTextEdit *>(AEdit);
+    auto *plain = qobject_cast<QPlainTextEdit *>(AEdit);
+    QTextDocument *document = rich ? rich->document() : plain ? plain->document() : nullptr;
+    if (!document || (rich && rich->isReadOnly()) || (plain && plain->isReadOnly()))
+        return true;
+    static const QRegularExpression word(QStringLiteral("[\\p{L}][\\p{L}']*"));
+    TKalmoraSpellingDialogForm dialog;
+    int from = 0;
+    for (;;) {
+        QTextCursor found = document->find(word, from);
+        if (found.isNull())
+            return true;
+        from = found.selectionEnd();
+        const QString text = found.selectedText();
+        if (FChecker.Check(text))
+            continue;
+        // The word shows selected while it is asked about.
+        if (rich)
+            rich->setTextCursor(found);
+        else
+            plain->setTextCursor(found);
+        QString replacement;
+        switch (dialog.Ask(text, FChecker.Suggest(text), replacement)) {
+        case TKalmoraSpellingDialogForm::saCancel:
+            FCancelled = true;
+            return false;
+        case TKalmoraSpellingDialogForm::saChange:
+            if (!replacement.isEmpty() && replacement != text) {
+                found.insertText(replacement); // keeps the word's format
+                from = found.position();
+            }
+            break;
+        case TKalmoraSpellingDialogForm::saAdd:
+            FChecker.AddWord(text);
+            break;
+        case TKalmoraSpellingDialogForm::saIgnore:
+            break;
+        }
+    }
+}
+
+void TKalmoraSpellCheckRun::Stop()
+{
+    if (!FRunning)
+        return;
+    FRunning = false;
+    if (!FCancelled)
+        SpellCheckShowEndMessage();
+}
+
+void SpellCheckShowEndMessage()
+{
+    if (KalmoraCustomResources)
+        KalmoraCustomResources->ShowMessage(mtInformation, QStringLiteral("Spelling Check"),
+                                            QStringLiteral("The spelling check is completed"), QString());
+}

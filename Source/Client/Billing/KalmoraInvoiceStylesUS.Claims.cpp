@@ -902,7 +902,7 @@ void TKalmora837P5010InvoiceStyle::UploadToClearingHouse(const QString &APath, i
     client.Port = FClearingHouseSetting.SFTP_Port;
     client.UserName = FClearingHouseSetting.SFTP_UserName;
     client.Password = FClearingHouseSetting.SFTP_Password;
-    client.KnownHostsFile = Seams::Call(KalmoraClaimFileSeams::KnownHostsFile, [] { return QString(); });
+    Seams::Call(KalmoraClaimFileSeams::SFTPClientSetup, [](TKalmoraSFTPClient &) {}, client);
     // A host seen for the first time is trusted only when the user says so.
     client.OnUnknownHostKey = [](TKalmoraSFTPClient *, const QString &AHost, int APort, const QString &AFingerprint) {
         return KalmoraCustomResources->ShowConfirmation(

@@ -11,6 +11,7 @@
 #include <QDateTime>
 
 class TDataSet;
+class TKalmoraSFTPClient;
 
 // The time range of a service line for the claim forms: empty for "N" or a
 // missing time, "0930-1015" for "M" (24-hour), else "0930AM-1015AM".
@@ -148,8 +149,9 @@ constexpr TSeam<QDateTime()> Clock{"Billing.ClaimFile.Clock"};
 // The save dialog: answers the chosen path, empty when the user cancelled.
 constexpr TSeam<QString(const QString &ATitle, const QString &AFolder, const QString &AFilter)> SaveFileName{
     "Billing.ClaimFile.SaveFileName"};
-// Where the upload's client keeps known host keys (tests use their own).
-constexpr TSeam<QString()> KnownHostsFile{"Billing.ClaimFile.KnownHostsFile"};
+// Settings of the upload's client beyond the clearing house's account (the
+// known-hosts file, a key); a test's own server is reached through it.
+constexpr TSeam<void(TKalmoraSFTPClient &AClient)> SFTPClientSetup{"Billing.ClaimFile.SFTPClientSetup"};
 } // namespace KalmoraClaimFileSeams
 
 // The clearing house a batch is sent to; ID 0 or less: save only.

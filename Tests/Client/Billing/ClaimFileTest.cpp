@@ -5,7 +5,9 @@
 
 #include "Billing/KalmoraInvoiceStylesUS.h"
 #include "KalmoraUtils.h"
+#include "KalmoraSFTP.h"
 #include "StringList.h"
+#include "TestSshd.h"
 #include "X12ThirdPartyReader.h"
 
 #include <QDir>
@@ -156,6 +158,89 @@ QStringList ReadSet(const QString &AText, int ASet = 0)
 bool Has(const QStringList &ASegments, const QString &ASegment)
 {
     return ASegments.contains(ASegment);
+}
+
+// What a printing run of a claim style handed over and said.
+struct TRun
+{
+    TStringList DataSets, Params;
+    QStringList Messages, Questions;
+    ~TRun()
+    {
+        for (int i = 0; i < DataSets.Count(); ++i)
+            delete static_cast<TDataSet *>(DataSets.Objects(i));
+    }
+    QString FileName() const { return Params.Count() ? Params.ValueFromIndex(Params.Count() - 1) : QString(); }
+};
+
+struct TBatch
+{
+    TBatch(int AStyle, const QString &ASaveLocation, const QString &AAutoName, const QList<TRow> &ALines,
+           const TRow &AClearingHouse = {}, const QString &AChosen = {})
+        : Style(AStyle), SaveLocation(ASaveLocation), AutoName(AAutoName), Lines(ALines), ClearingHouse(AClearingHouse),
+          Chosen(AChosen)
+    {
+    }
+    int Style;
+    QString SaveLocation, AutoName;
+    QList<TRow> Lines;
+    TRow ClearingHouse; // empty: none
+    QString Chosen;     // the save dialog's answer
+    bool DialogShown = false;
+};
+
+void RunBatch(TBatch &ABatch, TRun &AOut, const std::function<void(TKalmoraSFTPClient &)> &ASetup = {})
+{
+    TFakeScreenResources resources;
+    resources.SignInWith({});
+    resources.ConfirmAnswer = true;
+    resources.Answer(QStringLiteral("Invoice837IPSettings"), QVariant(),
+                     TFakeResources::Table(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Invoice837IPSettings"),
+                                           {{{"SAVE_LOCATION", ABatch.SaveLocation}, {"AUTO_ASSIGN_FILENAME", ABatch.AutoName}}}));
+    if (!ABatch.ClearingHouse.isEmpty())
+        resources.Answer(QStringLiteral("I837PClearingHouse"), QVariant(),
+                         TFakeResources::Table(QStringLiteral("SERVICE_INVOICE"), QStringLiteral("I837PClearingHouse"),
+                                               {ABatch.ClearingHouse}));
+    const QString func = ABatch.Style == 17 ? QStringLiteral("I837P5010") : QStringLiteral("I837P4010");
+    resources.Answer(func, QVariant(), Rows(func, ABatch.Lines));
+    const TSeamOverride clock(KalmoraClaimFileSeams::Clock, std::function<QDateTime()>([] { return Clock; }));
+    const TSeamOverride dialog(KalmoraClaimFileSeams::SaveFileName,
+                               std::function<QString(const QString &, const QString &, const QString &)>(
+                                   [&ABatch](const QString &ATitle, const QString &, const QString &) {
+                                       EXPECT_EQ(ATitle, "Save EDI837P Invoice(s) As");
+                                       ABatch.DialogShown = true;
+                                       return ABatch.Chosen;
+                                   }));
+    const TSeamOverride setup(KalmoraClaimFileSeams::SFTPClientSetup, std::function<void(TKalmoraSFTPClient &)>(ASetup));
+    auto style = CreateInvoiceStyle(ABatch.Style, 1, QStringLiteral("101"));
+    style->SetOperationMode(TKalmoraOperationMode::imPrinting);
+    style->SetInvoiceQueueID(3);
+    style->Process(&AOut.DataSets, &AOut.Params);
+    AOut.Messages = resources.Messages;
+    AOut.Questions = resources.Questions;
+}
+
+QByteArray Bytes(const QString &APath)
+{
+    QFile file(APath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TRow House(int APort, const char *AExtension, const QString &AUser = QStringLiteral("nobody"),
+           const QString &AFolder = QStringLiteral("/"))
+{
+    return {{"CLEARINGHOUSE_ID", 4},        {"CLEARINGHOUSE_DESCRIPTION", "Loopback Claims"},
+            {"SFTP_ADDRESS", "127.0.0.1"}, {"SFTP_PORT", APort},
+            {"SFTP_USERNAME", AUser},      {"SFTP_PASSWORD", "not the password"},
+            {"SFTP_UPLOADFOLDER", AFolder}, {"SFTP_FILEEXT", AExtension}};
+}
+
+// A loopback port nobody listens on.
+int ClosedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
 }
 } // namespace ClaimFileTestLocal
 
@@ -374,4 +459,117 @@ TEST(ClaimFile, Version4010)
     EXPECT_TRUE(Has(segments, "SV1*HC:97110:GP:59*60*UN*1***1"));
     EXPECT_TRUE(Has(segments, "N4*TROY*NY*12180"));
     EXPECT_FALSE(text.contains(QStringLiteral("NM1*77"))) << "place of service 12";
+}
+
+TEST(ClaimFile, FileNameAndFolder)
+{
+    QTemporaryDir program;
+    SetProgramFolderOverride(program.path() + QLatin1Char('/'));
+    const struct TFinally
+    {
+        ~TFinally() { SetProgramFolderOverride(QString()); }
+    } restore;
+    TBatch automatic{17, QString(), QStringLiteral("Y"), {Line(101, 1), Line(102, 2)}};
+    TRun saved;
+    RunBatch(automatic, saved);
+    const QString path = GetInvoiceFolder() + QStringLiteral("837P20250109080500.TXT");
+    EXPECT_FALSE(automatic.DialogShown);
+    EXPECT_EQ(saved.FileName(), path);
+    EXPECT_EQ(saved.Params.Text().count(QStringLiteral("FileName=")), 2);
+    const QByteArray bytes = Bytes(path);
+    ASSERT_FALSE(bytes.isEmpty());
+    EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
+    EXPECT_TRUE(ReadX12ThirdParty(QString::fromUtf8(bytes)).Error.isEmpty());
+    EXPECT_EQ(saved.Messages, QStringList{QStringLiteral("EDI837P5010A1|EDI837P5010A1 invoices have been prepared "
+                                                         "successfully!|Please check the file: \"%1\".")
+                                              .arg(path)});
+
+    const QString folder = program.path() + QStringLiteral("/claims/out");
+    for (const QString &chosen : {QString(), program.path() + QStringLiteral("/mine.TXT")}) {
+        TBatch asked{9, folder, QStringLiteral("N"), {Line(7, 1)}, {}, chosen};
+        TRun run;
+        RunBatch(asked, run);
+        EXPECT_TRUE(asked.DialogShown);
+        const QString expected = chosen.isEmpty() ? folder + QStringLiteral("/837P20250109080500.TXT") : chosen;
+        EXPECT_EQ(run.FileName(), expected) << "a cancel still writes";
+        EXPECT_TRUE(QFile::exists(expected));
+        EXPECT_EQ(run.Messages, QStringList{QStringLiteral("EDI837P4010A1|EDI837P4010A1 invoice has been prepared "
+                                                           "successfully!|Please check the file \"%1\".")
+                                                .arg(expected)});
+    }
+}
+
+TEST(ClaimFile, ClearingHouseExtensionAndFailedConnection)
+{
+    QTemporaryDir folder;
+    const int port = ClosedPort();
+    const struct
+    {
+        const char *Extension, *Name;
+    } cases[] = {{"x12", "837P20250109080500.x12"}, {"TXT", "837P20250109080500.TXT"},
+                 {".txt", "837P20250109080500.TXT"}, {"", "837P20250109080500"}};
+    for (const auto &c : cases) {
+        TBatch batch{17, folder.path(), QStringLiteral("Y"), {Line(101, 1)}, House(port, c.Extension)};
+        TRun run;
+        RunBatch(batch, run);
+        const QString path = folder.path() + QLatin1Char('/') + QString::fromLatin1(c.Name);
+        EXPECT_EQ(run.FileName(), path);
+        EXPECT_TRUE(QFile::exists(path)) << "an upload failure keeps the file";
+        ASSERT_EQ(run.Messages.size(), 1);
+        const QString prefix = QStringLiteral("EDI837P5010A1|EDI837P5010A1 invoice has been prepared successfully!|"
+                                              "Failed to send file \"%1\" to Loopback Claims.\r\n\r\nThe error (-8001) is: "
+                                              "Failed to connect to SFTP host \"127.0.0.1\": ")
+                                   .arg(path);
+        EXPECT_TRUE(run.Messages.first().startsWith(prefix)) << run.Messages.first().toStdString();
+        QFile::remove(path);
+    }
+}
+
+TEST(ClaimFile, UploadToTheClearingHousesServer)
+{
+    TTestSshd sshd;
+    sshd.Start();
+    const struct TStop
+    {
+        TTestSshd &Sshd;
+        ~TStop() { Sshd.Stop(); }
+    } stop{sshd};
+    if (!sshd.Skip.isEmpty())
+        GTEST_SKIP() << sshd.Skip.toStdString();
+    QTemporaryDir local;
+    const QString inbox = sshd.Path(QStringLiteral("inbox"));
+    QDir().mkpath(inbox);
+    const QString known = sshd.Path(QStringLiteral("known_hosts"));
+    const auto withKey = [&](TKalmoraSFTPClient &AClient) {
+        AClient.KnownHostsFile = known;
+        AClient.PrivateKeyFile = sshd.Path(QStringLiteral("user_key"));
+    };
+    const auto passwordOnly = [&](TKalmoraSFTPClient &AClient) { AClient.KnownHostsFile = known; };
+
+    TBatch wrong{17, local.path(), QStringLiteral("Y"), {Line(101, 1)}, House(sshd.Port, "TXT", sshd.UserName, inbox)};
+    TRun refused;
+    RunBatch(wrong, refused, passwordOnly);
+    ASSERT_EQ(refused.Messages.size(), 1);
+    EXPECT_TRUE(refused.Messages.first().contains(QStringLiteral("The error (-8001) is: Failed to connect to SFTP host")))
+        << refused.Messages.first().toStdString();
+    EXPECT_EQ(refused.Questions.size(), 1) << "the unknown host key is put to the user";
+
+    TBatch missing{17, local.path(), QStringLiteral("Y"), {Line(101, 1)},
+                   House(sshd.Port, "TXT", sshd.UserName, inbox + QStringLiteral("/none"))};
+    TRun noFolder;
+    RunBatch(missing, noFolder, withKey);
+    ASSERT_EQ(noFolder.Messages.size(), 1);
+    EXPECT_TRUE(noFolder.Messages.first().contains(QStringLiteral("The error (-8002) is: Failed to switch folder to \"%1\": ")
+                                                       .arg(inbox + QStringLiteral("/none"))))
+        << noFolder.Messages.first().toStdString();
+
+    TBatch two{17, local.path(), QStringLiteral("Y"), {Line(101, 1), Line(102, 2)}, House(sshd.Port, "x12", sshd.UserName, inbox)};
+    TRun sent;
+    RunBatch(two, sent, withKey);
+    const QString path = local.path() + QStringLiteral("/837P20250109080500.x12");
+    EXPECT_EQ(sent.Messages, QStringList{QStringLiteral("EDI837P5010A1|EDI837P5010A1 invoices have been prepared and sent "
+                                                        "successfully!|The file \"%1\" has been sent to Loopback Claims.")
+                                             .arg(path)});
+    EXPECT_EQ(TestSshd::ReadAll(inbox + QStringLiteral("/837P20250109080500.x12")), Bytes(path));
+    EXPECT_TRUE(sent.Questions.isEmpty()) << "the key is known since the first run";
 }

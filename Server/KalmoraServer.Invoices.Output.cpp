@@ -267,6 +267,7 @@ void Register(TKalmoraServer &server)
                     {Lookup, "INVOICE_FORMAT", InvoiceFormat},
                 });
     KalmoraInvoiceOutputRegisterRows(server);
+    KalmoraClaimsRegister(server);
 }
 
 } // namespace KalmoraServerInvoiceOutputArea

@@ -42,3 +42,5 @@ QString KalmoraInvoiceNumberList(const QList<int> &ANumbers);
 // its templates print; the invoicing area registers both.
 void KalmoraInvoiceOutputRegister(TKalmoraServer &server);
 void KalmoraInvoiceOutputRegisterRows(TKalmoraServer &server);
+// The rows of the 837P claim files.
+void KalmoraClaimsRegister(TKalmoraServer &server);

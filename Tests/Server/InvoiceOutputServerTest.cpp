@@ -9,6 +9,7 @@
 #include "Variants.h"
 
 #include <QDate>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -119,4 +120,39 @@ TEST_F(InvoiceOutputServer, SettingsAndPrintedRowsOfTheDemo)
     EXPECT_EQ(VarToStr(Call(Lookup, QStringLiteral("InvoicesByDate"),
                             {245, QDate(2026, 11, 1), QDate(2026, 11, 30), -1, -1, -1})),
               QStringLiteral("901=2"));
+}
+
+TEST_F(InvoiceOutputServer, ClaimFileRowsAreOnePerServiceLineWithTheirControlNumbers)
+{
+    Produce(12);
+    const QStringList posted =
+        VarToStr(Call(Operation, QStringLiteral("CommitInvoices"), {12, 1})).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_FALSE(posted.isEmpty());
+    QStringList numbers;
+    for (const QString &line : posted)
+        numbers << line.section('=', 0, 0);
+    const int queueID = VarToInt(Call(Operation, QStringLiteral("BeginQueue"), {numbers.join(',')}));
+    ASSERT_GT(queueID, 0);
+    for (const char *func : {"I837P5010", "I837P4010"}) {
+        std::unique_ptr<TDataSet> rows(Client->OpenQuery(Invoice, QLatin1String(func),
+                                                         {QStringLiteral("InvoiceQueueID"), QStringLiteral("BatchID")},
+                                                         {queueID, 12}));
+        ASSERT_TRUE(rows) << func;
+        rows->First();
+        ASSERT_FALSE(rows->Eof()) << func;
+        QStringList seen;
+        for (; !rows->Eof(); rows->Next()) {
+            const QString invoice = rows->FieldByName(QStringLiteral("INVOICE_NUMBER"))->AsString();
+            if (seen.isEmpty() || seen.last() != invoice) {
+                EXPECT_FALSE(seen.contains(invoice)) << "an invoice's rows are together";
+                seen << invoice;
+            }
+            EXPECT_TRUE(rows->FieldByName(QStringLiteral("LINE_CONTROLNUMBER"))
+                            ->AsString()
+                            .contains(QRegularExpression(QStringLiteral("^V%1P\\d+S\\d+$").arg(invoice))))
+                << rows->FieldByName(QStringLiteral("LINE_CONTROLNUMBER"))->AsString().toStdString();
+            EXPECT_GT(rows->FieldByName(QStringLiteral("INTERCHANGE_CONTROLNUMBER"))->AsInteger(), 0);
+        }
+        EXPECT_EQ(seen.size(), numbers.size()) << func;
+    }
 }

@@ -19,11 +19,18 @@ using TRow = QHash<QString, QVariant>;
 using KalmoraServerAreaHelpers::CheckParams;
 const QString Invoice = QStringLiteral("SERVICE_INVOICE");
 
-QList<int> QueueNumbers(QSqlDatabase &db, const TCall &call)
+// The claims of a call: the invoice numbers of its queue, or without a queue
+// the batch's invoices of the claim style.
+QList<int> ClaimNumbers(QSqlDatabase &db, const TCall &call, int AStyle)
 {
+    const int queue = call.Param(QStringLiteral("InvoiceQueueID")).toInt();
+    QSqlQuery q = queue > 0
+                      ? SQLExec(db, QStringLiteral("SELECT ITEM_ID FROM ID_QUEUES WHERE QUEUE_ID = ? ORDER BY rowid"), {queue})
+                      : SQLExec(db,
+                                QStringLiteral("SELECT INVOICE_NO FROM INVOICE WHERE BATCH_ID = ? AND INVOICESTYLE_ID = ? "
+                                               "AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY INVOICE_NO"),
+                                {call.Param(QStringLiteral("BatchID")).toInt(), AStyle});
     QList<int> items;
-    QSqlQuery q = SQLExec(db, QStringLiteral("SELECT ITEM_ID FROM ID_QUEUES WHERE QUEUE_ID = ? ORDER BY rowid"),
-                          {call.Param(QStringLiteral("InvoiceQueueID")).toInt()});
     while (q.next())
         items << q.value(0).toInt();
     return items;
@@ -94,13 +101,14 @@ void ClaimDefaults(TRow &ARow)
                                   .arg(ARow.value(QStringLiteral("TRANSACTION_ID")).toInt()));
 }
 
-// "I837P5010", "I837P4010" (InvoiceQueueID, BatchID).
+// "I837P5010", "I837P4010" (InvoiceQueueID, BatchID): a queue of invoice
+// numbers, or -1 and the batch.
 template <bool A5010>
 TSOAReply ClaimRows(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {"InvoiceQueueID", "BatchID"});
     QList<TRow> rows;
-    server.Run([&](QSqlDatabase &db) { rows = ClaimLines(db, QueueNumbers(db, call)); });
+    server.Run([&](QSqlDatabase &db) { rows = ClaimLines(db, ClaimNumbers(db, call, A5010 ? 17 : 9)); });
     for (TRow &row : rows)
         ClaimDefaults(row);
     return KalmoraInvoiceRowsAnswer(Invoice, A5010 ? QStringLiteral("I837P5010") : QStringLiteral("I837P4010"), rows);
@@ -112,11 +120,16 @@ TSOAReply SubmissionRows(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {"InvoiceQueueID", "InvoiceStyleID", "BatchID"});
     QList<TRow> rows;
-    server.Run([&](QSqlDatabase &db) { rows = ClaimLines(db, QueueNumbers(db, call)); });
-    for (TRow &row : rows)
+    server.Run([&](QSqlDatabase &db) {
+        rows = ClaimLines(db, ClaimNumbers(db, call, call.Param(QStringLiteral("InvoiceStyleID")).toInt()));
+    });
+    for (TRow &row : rows) {
         row[QStringLiteral("CLIENT_NAME")] =
             (row.value(QStringLiteral("CLIENT_FIRSTNAME")).toString() + QLatin1Char(' ') +
              row.value(QStringLiteral("CLIENT_LASTNAME")).toString()).trimmed();
+        row[QStringLiteral("CHARGED_AMOUNT")] = row.value(QStringLiteral("SERVICE_CHARGE"));
+        row[QStringLiteral("BILLED_AMOUNT")] = row.value(QStringLiteral("SERVICE_CHARGE"));
+    }
     return KalmoraInvoiceRowsAnswer(Invoice, QStringLiteral("EDI837P"), rows);
 }
 

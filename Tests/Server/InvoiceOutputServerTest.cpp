@@ -111,6 +111,7 @@ TEST_F(InvoiceOutputServer, SettingsAndPrintedRowsOfTheDemo)
         {Invoice, "EmailInfo", {"InvoiceNo"}, {"901"}, "TO_ADDRESS", "balance.class@example.org"},
         {Lookup, "USER_INVOICESETTING", {"UserID", "SettingID"}, {1, 8}, "SUPPRESS_SUBMISSION_REPORT", "N"},
         {Lookup, "HCFASettings", {"UserID"}, {1}, "PREVIEW_TYPE", "F"},
+        {Lookup, "Invoice837IPSettings", {"UserID"}, {1}, "SUPPRESS_SUBMISSION_REPORT", "N"},
         {Lookup, "ReportTitleInfo", {"LocationID", "UseForcedBillingLocation"}, {1, "Y"}, "ID", "1"},
     };
     for (const auto &c : cases)

@@ -8,7 +8,6 @@
 #include "KalmoraServerArea.h"
 
 #include "KalmoraServerDB.h"
-#include "KalmoraServerRows.h"
 
 #include <QSqlQuery>
 
@@ -60,12 +59,8 @@ QList<TRow> ClaimLines(QSqlDatabase &db, const QList<int> &ANumbers)
         "WHERE V.INVOICE_NO IN (%1) AND COALESCE(V.DELETED, 'N') <> 'Y' ORDER BY V.INVOICE_NO, L.SERVICE_DATE, L.ID")
                             .arg(KalmoraInvoiceNumberList(ANumbers));
     QList<TRow> rows = KalmoraInvoiceRows(db, sql);
-    for (TRow &row : rows) {
-        for (const char *date : {"INVOICE_DATE", "SERVICE_DATE", "CLIENT_BIRTHDAY"})
-            row[QLatin1String(date)] = KalmoraServerRows::StoredDate(row.value(QLatin1String(date)));
-        for (const char *money : {"INVOICE_AMOUNT", "TOTAL_CHARGE", "SERVICE_CHARGE"})
-            row[QLatin1String(money)] = QVariant::fromValue(KalmoraServerRows::StoredMoney(row.value(QLatin1String(money))));
-    }
+    KalmoraInvoiceRowsTyped(rows, {"INVOICE_DATE", "SERVICE_DATE", "CLIENT_BIRTHDAY"},
+                            {"INVOICE_AMOUNT", "TOTAL_CHARGE", "SERVICE_CHARGE"});
     return rows;
 }
 

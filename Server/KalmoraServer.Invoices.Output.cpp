@@ -296,6 +296,17 @@ QList<QHash<QString, QVariant>> KalmoraInvoiceRows(QSqlDatabase &db, const QStri
     return rows;
 }
 
+void KalmoraInvoiceRowsTyped(QList<QHash<QString, QVariant>> &ARows, std::initializer_list<const char *> ADates,
+                             std::initializer_list<const char *> AMoney)
+{
+    for (QHash<QString, QVariant> &row : ARows) {
+        for (const char *date : ADates)
+            row[QLatin1String(date)] = KalmoraServerRows::StoredDate(row.value(QLatin1String(date)));
+        for (const char *money : AMoney)
+            row[QLatin1String(money)] = QVariant::fromValue(KalmoraServerRows::StoredMoney(row.value(QLatin1String(money))));
+    }
+}
+
 TSOAReply KalmoraInvoiceRowsAnswer(const QString &AService, const QString &AFunc,
                                    const QList<QHash<QString, QVariant>> &ARows)
 {

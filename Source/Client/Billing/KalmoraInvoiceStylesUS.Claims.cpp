@@ -17,6 +17,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <unordered_map>
+
 namespace KalmoraInvoiceStylesUSClaimsLocal {
 using W = TKalmoraX12Writer;
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
@@ -42,7 +44,9 @@ int UserID()
 class TClaimRow
 {
 public:
-    explicit TClaimRow(TDataSet *ARow) : FRow(ARow) {}
+    // The rows' fields are looked up once per name, not once per value.
+    using TFields = std::unordered_map<const char *, TField *>;
+    TClaimRow(TDataSet *ARow, TFields &AFields) : FRow(ARow), FFields(&AFields) {}
     QString Raw(const char *AField) const { return Field(AField)->AsString(); }
     QString S(const char *AField) const { return W::Value(Raw(AField)); }
     QString T(const char *AField) const { return S(AField).trimmed(); }
@@ -67,8 +71,15 @@ public:
     }
 
 private:
-    TField *Field(const char *AName) const { return FRow->FieldByName(QLatin1String(AName)); }
+    TField *Field(const char *AName) const
+    {
+        auto found = FFields->find(AName);
+        if (found == FFields->end())
+            found = FFields->emplace(AName, FRow->FieldByName(QLatin1String(AName))).first;
+        return found->second;
+    }
     TDataSet *FRow;
+    TFields *FFields;
 };
 
 QString Line(const QString &AStreetLine)
@@ -229,10 +240,11 @@ QString TClaimFile::Build(TDataSet *ARows, int &ASets)
     ARows->First();
     if (ARows->Eof())
         return QString();
-    Envelope(TClaimRow(ARows));
+    TClaimRow::TFields fields;
+    Envelope(TClaimRow(ARows, fields));
     bool open = false;
     for (; !ARows->Eof(); ARows->Next()) {
-        const TClaimRow row(ARows);
+        const TClaimRow row(ARows, fields);
         const qint64 invoice = row.I("INVOICE_NUMBER");
         if (!open || invoice != FOpenInvoice) {
             if (open)
@@ -248,7 +260,7 @@ QString TClaimFile::Build(TDataSet *ARows, int &ASets)
     }
     CloseSet();
     ARows->Last();
-    const TClaimRow last(ARows);
+    const TClaimRow last(ARows, fields);
     FOut.Add({QStringLiteral("GE"), Count(ASets), last.T("GROUP_CONTROLNUMBER")});
     FOut.Add({QStringLiteral("IEA"), QStringLiteral("1"), W::InterchangeNumber(last.I("INTERCHANGE_CONTROLNUMBER"))});
     return FileText(FOut);

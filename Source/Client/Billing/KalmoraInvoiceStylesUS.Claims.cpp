@@ -213,22 +213,37 @@ namespace KalmoraInvoiceStylesUSClaimsLocal {
 class TClaimFile
 {
 public:
+    // The version's ISA11 and ISA12 and its GS08.
+    TClaimFile(const QString &ARepetition, const QString &AIsaVersion, const char *AGuide)
+        : FRepetition(ARepetition), FIsaVersion(AIsaVersion), FGuide(AGuide)
+    {
+    }
     virtual ~TClaimFile() = default;
     QString Build(TDataSet *ARows, int &ASets);
 
 protected:
-    virtual void Envelope(const TClaimRow &ARow) = 0;
     virtual void SetHeader(const TClaimRow &ARow) = 0;
-    virtual void Claim(const TClaimRow &ARow) = 0;
+    virtual void ClaimInfo(const TClaimRow &ARow) = 0;
+    virtual void ClaimProviders(const TClaimRow &ARow) = 0;
+    virtual void OtherPayer(const TClaimRow &ARow) = 0;
     virtual void ServiceLine(const TClaimRow &ARow) = 0;
-    void Isa(const TClaimRow &ARow, const QString &ARepetition, const QString &AVersion);
-    void Gs(const TClaimRow &ARow, const char *AVersion);
     void N3(const QStringList &AStreet);
     void N4(const QStringList &AElements) { FOut.Add(QStringList{QStringLiteral("N4")} + AElements); }
     W FOut;
 
 private:
+    void Isa(const TClaimRow &ARow);
+    void Gs(const TClaimRow &ARow);
+    void Claim(const TClaimRow &ARow)
+    {
+        ClaimInfo(ARow);
+        ClaimProviders(ARow);
+        if (ARow.Y("ANOTHERPAYOR_ONFILE"))
+            OtherPayer(ARow);
+    }
     void CloseSet();
+    QString FRepetition, FIsaVersion;
+    const char *FGuide;
     qsizetype FSetStart = 0;
     qint64 FOpenInvoice = 0;
 };
@@ -241,7 +256,8 @@ QString TClaimFile::Build(TDataSet *ARows, int &ASets)
     if (ARows->Eof())
         return QString();
     TClaimRow::TFields fields;
-    Envelope(TClaimRow(ARows, fields));
+    Isa(TClaimRow(ARows, fields));
+    Gs(TClaimRow(ARows, fields));
     bool open = false;
     for (; !ARows->Eof(); ARows->Next()) {
         const TClaimRow row(ARows, fields);
@@ -272,23 +288,23 @@ void TClaimFile::CloseSet()
               TKalmora837PInvoiceStyle::FormatControlNumber(FOpenInvoice)});
 }
 
-void TClaimFile::Isa(const TClaimRow &ARow, const QString &ARepetition, const QString &AVersion)
+void TClaimFile::Isa(const TClaimRow &ARow)
 {
     const QDateTime now = Now();
     FOut.Add({QStringLiteral("ISA"), QStringLiteral("00"), QString(10, QLatin1Char(' ')),
               W::Fixed(ARow.S("SECURITY_INFO_QUALIFIER"), 2), W::Fixed(ARow.S("SECURITY_INFO"), 10),
               W::Fixed(ARow.S("SENDER_QUALIFIER"), 2), W::Fixed(ARow.S("SENDER_CODE"), 15),
               W::Fixed(ARow.S("RECEIVER_QUALIFIER"), 2), W::Fixed(ARow.S("RECEIVER_CODE"), 15), Stamp("yymmdd", now),
-              Stamp("hhnn", now), ARepetition, AVersion, W::InterchangeNumber(ARow.I("INTERCHANGE_CONTROLNUMBER")),
+              Stamp("hhnn", now), FRepetition, FIsaVersion, W::InterchangeNumber(ARow.I("INTERCHANGE_CONTROLNUMBER")),
               QStringLiteral("1"), ARow.S("RUNNING_MODE"), QString(W::ComponentSeparator)});
 }
 
-void TClaimFile::Gs(const TClaimRow &ARow, const char *AVersion)
+void TClaimFile::Gs(const TClaimRow &ARow)
 {
     const QDateTime now = Now();
     FOut.Add({QStringLiteral("GS"), QStringLiteral("HC"), ARow.S("SENDER_DUNS"), ARow.S("RECEIVER_DUNS"),
               Stamp("yyyymmdd", now), Stamp("hhnn", now), ARow.T("GROUP_CONTROLNUMBER"), QStringLiteral("X"),
-              QString::fromLatin1(AVersion)});
+              QString::fromLatin1(FGuide)});
 }
 
 void TClaimFile::N3(const QStringList &AStreet)
@@ -346,20 +362,14 @@ namespace KalmoraInvoiceStylesUSClaimsLocal {
 
 class T5010File : public TClaimFile
 {
+public:
+    T5010File() : TClaimFile(QString(W::RepetitionSeparator), QStringLiteral("00501"), "005010X222A1") {}
+
 protected:
-    void Envelope(const TClaimRow &ARow) override
-    {
-        Isa(ARow, QString(W::RepetitionSeparator), QStringLiteral("00501"));
-        Gs(ARow, "005010X222A1");
-    }
     void SetHeader(const TClaimRow &ARow) override;
-    void Claim(const TClaimRow &ARow) override
-    {
-        ClaimInfo(ARow);
-        ClaimProviders(ARow);
-        if (ARow.Y("ANOTHERPAYOR_ONFILE"))
-            OtherPayer(ARow);
-    }
+    void ClaimInfo(const TClaimRow &ARow) override;
+    void ClaimProviders(const TClaimRow &ARow) override;
+    void OtherPayer(const TClaimRow &ARow) override;
     void ServiceLine(const TClaimRow &ARow) override;
 
 private:
@@ -367,9 +377,6 @@ private:
     void BillingProvider(const TClaimRow &ARow);
     void Subscriber(const TClaimRow &ARow);
     void Patient(const TClaimRow &ARow);
-    void ClaimInfo(const TClaimRow &ARow);
-    void ClaimProviders(const TClaimRow &ARow);
-    void OtherPayer(const TClaimRow &ARow);
     void LineProviders(const TClaimRow &ARow);
     void LineAdjudication(const TClaimRow &ARow);
     void Referring(const TClaimRow &ARow, const QString &AEntity);
@@ -979,20 +986,14 @@ namespace KalmoraInvoiceStylesUSClaimsLocal {
 // The older file: shorter names, a three-element N4 and no adjustment texts.
 class T4010File : public TClaimFile
 {
+public:
+    T4010File() : TClaimFile(QStringLiteral("U"), QStringLiteral("00401"), "004010X098A1") {}
+
 protected:
-    void Envelope(const TClaimRow &ARow) override
-    {
-        Isa(ARow, QStringLiteral("U"), QStringLiteral("00401"));
-        Gs(ARow, "004010X098A1");
-    }
     void SetHeader(const TClaimRow &ARow) override;
-    void Claim(const TClaimRow &ARow) override
-    {
-        ClaimInfo(ARow);
-        ClaimProviders(ARow);
-        if (ARow.Y("ANOTHERPAYOR_ONFILE"))
-            OtherPayer(ARow);
-    }
+    void ClaimInfo(const TClaimRow &ARow) override;
+    void ClaimProviders(const TClaimRow &ARow) override;
+    void OtherPayer(const TClaimRow &ARow) override;
     void ServiceLine(const TClaimRow &ARow) override;
 
 private:
@@ -1002,9 +1003,6 @@ private:
         N4({ARow.Cut(ACity, 30), ARow.S(AState), TKalmora837PInvoiceStyle::PostalDigits(ARow.S(APostal))});
     }
     void Parties(const TClaimRow &ARow);
-    void ClaimInfo(const TClaimRow &ARow);
-    void ClaimProviders(const TClaimRow &ARow);
-    void OtherPayer(const TClaimRow &ARow);
     QStringList Name(const char *AEntity, const QString &AType, const QString &ALast, const QString &AFirst,
                      const QString &AMiddle, const char *AQualifier, const QString &AID) const
     {

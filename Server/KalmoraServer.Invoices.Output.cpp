@@ -230,6 +230,15 @@ TSOAReply HCFASettings(TKalmoraServer &server, TCall &call)
     return Answer(QStringLiteral("HCFASettings"), {row}, Lookup);
 }
 
+// "Invoice837IPSettings" (UserID): the user's claim-file record (setting 8).
+TSOAReply Invoice837IPSettings(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {"UserID"});
+    TRow row;
+    server.Run([&](QSqlDatabase &db) { row = UserSetting(db, call.Param(QStringLiteral("UserID")).toInt(), 8); });
+    return Answer(QStringLiteral("Invoice837IPSettings"), {row}, Lookup);
+}
+
 // "INVOICE_FORMAT" (ID optional): the seven format records (client invoice,
 // client invoice/receipt, payor invoice, payor invoice/receipt, receipt,
 // statement, several clients), each made with its defaults when missing.
@@ -264,9 +273,11 @@ void Register(TKalmoraServer &server)
                     {Lookup, "InvoiceStyleSettings", InvoiceStyleSettings},
                     {Lookup, "USER_INVOICESETTING", UserInvoiceSetting},
                     {Lookup, "HCFASettings", HCFASettings},
+                    {Lookup, "Invoice837IPSettings", Invoice837IPSettings},
                     {Lookup, "INVOICE_FORMAT", InvoiceFormat},
                 });
     KalmoraInvoiceOutputRegisterRows(server);
+    KalmoraClaimsRegister(server);
 }
 
 } // namespace KalmoraServerInvoiceOutputArea
@@ -283,6 +294,17 @@ QList<QHash<QString, QVariant>> KalmoraInvoiceRows(QSqlDatabase &db, const QStri
         rows << row;
     }
     return rows;
+}
+
+void KalmoraInvoiceRowsTyped(QList<QHash<QString, QVariant>> &ARows, std::initializer_list<const char *> ADates,
+                             std::initializer_list<const char *> AMoney)
+{
+    for (QHash<QString, QVariant> &row : ARows) {
+        for (const char *date : ADates)
+            row[QLatin1String(date)] = KalmoraServerRows::StoredDate(row.value(QLatin1String(date)));
+        for (const char *money : AMoney)
+            row[QLatin1String(money)] = QVariant::fromValue(KalmoraServerRows::StoredMoney(row.value(QLatin1String(money))));
+    }
 }
 
 TSOAReply KalmoraInvoiceRowsAnswer(const QString &AService, const QString &AFunc,

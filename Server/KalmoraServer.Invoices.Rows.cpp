@@ -78,12 +78,7 @@ QList<TRow> InvoiceLines(QSqlDatabase &db, const QList<int> &ANumbers)
         "L.SERVICE_DATE, L.ID")
                             .arg(Name("C"), Name("P"), InList(ANumbers));
     QList<TRow> rows = Rows(db, sql);
-    for (TRow &row : rows) {
-        for (const char *date : {"INVOICE_DATE", "SERVICE_DATE"})
-            row[QLatin1String(date)] = KalmoraServerRows::StoredDate(row.value(QLatin1String(date)));
-        for (const char *money : {"INVOICE_AMOUNT", "LINE_AMOUNT"})
-            row[QLatin1String(money)] = QVariant::fromValue(KalmoraServerRows::StoredMoney(row.value(QLatin1String(money))));
-    }
+    KalmoraInvoiceRowsTyped(rows, {"INVOICE_DATE", "SERVICE_DATE"}, {"INVOICE_AMOUNT", "LINE_AMOUNT"});
     return rows;
 }
 

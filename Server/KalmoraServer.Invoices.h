@@ -29,11 +29,16 @@ QString KalmoraInvoicedFeeCondition();
 #include <QList>
 #include <QVariant>
 
+#include <initializer_list>
+
 class TKalmoraServer;
 struct TSOAReply;
 // Every row of a statement, by upper-case column name, and rows of that kind
 // answered as the dataset a catalogue function declares.
 QList<QHash<QString, QVariant>> KalmoraInvoiceRows(QSqlDatabase &db, const QString &ASql, const QVariantList &ABinds = {});
+// The rows' stored dates as dates and stored amounts as money.
+void KalmoraInvoiceRowsTyped(QList<QHash<QString, QVariant>> &ARows, std::initializer_list<const char *> ADates,
+                             std::initializer_list<const char *> AMoney);
 TSOAReply KalmoraInvoiceRowsAnswer(const QString &AService, const QString &AFunc,
                                    const QList<QHash<QString, QVariant>> &ARows);
 // The invoice numbers of a list as SQL text ("NULL" for none).
@@ -42,3 +47,5 @@ QString KalmoraInvoiceNumberList(const QList<int> &ANumbers);
 // its templates print; the invoicing area registers both.
 void KalmoraInvoiceOutputRegister(TKalmoraServer &server);
 void KalmoraInvoiceOutputRegisterRows(TKalmoraServer &server);
+// The rows of the 837P claim files.
+void KalmoraClaimsRegister(TKalmoraServer &server);

@@ -22,6 +22,35 @@ void TKalmoraX12Writer::AddRaw(const QString &ASegment)
     FSegments << ASegment;
 }
 
+void TKalmoraX12Writer::AddSegments(const QString &ASegments)
+{
+    if (ASegments.isEmpty())
+        return;
+    FSegments << (ASegments.endsWith(SegmentTerminator) ? ASegments : ASegments + SegmentTerminator);
+}
+
+QString TKalmoraX12Writer::CompactText() const
+{
+    return FSegments.join(QString());
+}
+
+qsizetype TKalmoraX12Writer::SegmentsSince(qsizetype AFrom) const
+{
+    qsizetype count = 0;
+    for (qsizetype i = qMax<qsizetype>(AFrom, 0); i < FSegments.size(); ++i)
+        count += FSegments.at(i).count(SegmentTerminator);
+    return count;
+}
+
+QString TKalmoraX12Writer::Value(const QString &AText)
+{
+    QString text = AText;
+    for (QChar &c : text)
+        if (c == ElementSeparator || c == ComponentSeparator || c == RepetitionSeparator || c == SegmentTerminator)
+            c = QLatin1Char(' ');
+    return text;
+}
+
 QString TKalmoraX12Writer::Text() const
 {
     QString text;

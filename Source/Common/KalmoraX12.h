@@ -25,11 +25,24 @@ public:
     void AddTrimmed(QStringList AElements);
     // A segment already written in full (e.g. an ISA with its fixed widths).
     void AddRaw(const QString &ASegment);
+    // Segments prepared elsewhere (one or several, each ended by the
+    // terminator): the last terminator is added when missing; an empty text
+    // adds nothing.
+    void AddSegments(const QString &ASegments);
 
     qsizetype Count() const { return FSegments.size(); }
     const QStringList &Segments() const { return FSegments; }
     // The segments one a line, every line ended by CR LF.
     QString Text() const;
+    // The segments one after the other, with no line breaks.
+    QString CompactText() const;
+    // The segments written from entry AFrom on (an entry added with
+    // AddSegments may hold several), as a set trailer counts them.
+    qsizetype SegmentsSince(qsizetype AFrom) const;
+
+    // A value from a record made safe to be one element: the separator and
+    // terminator characters become blanks, so a value cannot split a segment.
+    static QString Value(const QString &AText);
 
     // An ISA field: padded on the right with blanks to AWidth, cut when longer.
     static QString Fixed(const QString &AValue, int AWidth);

@@ -9,6 +9,7 @@
 #include "Variants.h"
 
 #include <QDate>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -110,6 +111,7 @@ TEST_F(InvoiceOutputServer, SettingsAndPrintedRowsOfTheDemo)
         {Invoice, "EmailInfo", {"InvoiceNo"}, {"901"}, "TO_ADDRESS", "balance.class@example.org"},
         {Lookup, "USER_INVOICESETTING", {"UserID", "SettingID"}, {1, 8}, "SUPPRESS_SUBMISSION_REPORT", "N"},
         {Lookup, "HCFASettings", {"UserID"}, {1}, "PREVIEW_TYPE", "F"},
+        {Lookup, "Invoice837IPSettings", {"UserID"}, {1}, "SUPPRESS_SUBMISSION_REPORT", "N"},
         {Lookup, "ReportTitleInfo", {"LocationID", "UseForcedBillingLocation"}, {1, "Y"}, "ID", "1"},
     };
     for (const auto &c : cases)
@@ -161,5 +163,40 @@ TEST_F(InvoiceOutputServer, AClaimBatchAnswersTheClearingHousesOfItsPayorsOnceEa
                       QStringLiteral("Prairie Claims Exchange"));
             EXPECT_EQ(ds->FieldByName(QStringLiteral("SFTP_UPLOADFOLDER"))->AsString(), QStringLiteral("/inbound/837"));
         }
+    }
+}
+
+TEST_F(InvoiceOutputServer, ClaimFileRowsAreOnePerServiceLineWithTheirControlNumbers)
+{
+    Produce(12);
+    const QStringList posted =
+        VarToStr(Call(Operation, QStringLiteral("CommitInvoices"), {12, 1})).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_FALSE(posted.isEmpty());
+    QStringList numbers;
+    for (const QString &line : posted)
+        numbers << line.section('=', 0, 0);
+    const int queueID = VarToInt(Call(Operation, QStringLiteral("BeginQueue"), {numbers.join(',')}));
+    ASSERT_GT(queueID, 0);
+    for (const char *func : {"I837P5010", "I837P4010"}) {
+        std::unique_ptr<TDataSet> rows(Client->OpenQuery(Invoice, QLatin1String(func),
+                                                         {QStringLiteral("InvoiceQueueID"), QStringLiteral("BatchID")},
+                                                         {queueID, 12}));
+        ASSERT_TRUE(rows) << func;
+        rows->First();
+        ASSERT_FALSE(rows->Eof()) << func;
+        QStringList seen;
+        for (; !rows->Eof(); rows->Next()) {
+            const QString invoice = rows->FieldByName(QStringLiteral("INVOICE_NUMBER"))->AsString();
+            if (seen.isEmpty() || seen.last() != invoice) {
+                EXPECT_FALSE(seen.contains(invoice)) << "an invoice's rows are together";
+                seen << invoice;
+            }
+            EXPECT_TRUE(rows->FieldByName(QStringLiteral("LINE_CONTROLNUMBER"))
+                            ->AsString()
+                            .contains(QRegularExpression(QStringLiteral("^V%1P\\d+S\\d+$").arg(invoice))))
+                << rows->FieldByName(QStringLiteral("LINE_CONTROLNUMBER"))->AsString().toStdString();
+            EXPECT_GT(rows->FieldByName(QStringLiteral("INTERCHANGE_CONTROLNUMBER"))->AsInteger(), 0);
+        }
+        EXPECT_EQ(seen.size(), numbers.size()) << func;
     }
 }

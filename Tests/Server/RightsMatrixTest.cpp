@@ -48,6 +48,7 @@ const QHash<QString, const char *> &OwnWrites()
         {QStringLiteral("SERVICE_LOOKUP.FEE_XCODE"), "an empty cross-code row per fee"},
         {QStringLiteral("SERVICE_LOOKUP.USER_INVOICESETTING"), "a user's print offsets, made with defaults on first read"},
         {QStringLiteral("SERVICE_LOOKUP.HCFASETTINGS"), "a user's claim-form offsets, made with defaults on first read"},
+        {QStringLiteral("SERVICE_LOOKUP.INVOICE837IPSETTINGS"), "a user's claim-file settings, made with defaults on first read"},
         {QStringLiteral("SERVICE_LOOKUP.INVOICE_FORMAT"), "the seven invoice formats, made with defaults when missing"},
         {QStringLiteral("SERVICE_LOOKUP.PHYSIOTEC"), "an empty settings row per office"},
         {QStringLiteral("SERVICE_LOOKUP.FOTO"), "an empty settings row per office"},

@@ -229,31 +229,10 @@ QString TKalmoraHCFA2InvoiceStyle::Process(TStrings *ADataSets, TStrings *AParam
     return ProcessForms(ADataSets, AParameters, {QStringLiteral("HCFARedForm2"), QStringLiteral("HCFAeBill2"), true, true});
 }
 
-// ------------------------------------------------------------------- 837P
-
+// The claim files themselves are written in KalmoraInvoiceStylesUS.Claims.cpp.
 bool TKalmora837PInvoiceStyle::Prepared() const
 {
     return KalmoraInvoiceStylesUSLocal::SubmissionReportWanted(InvoiceSetting(), "SUPPRESS_SUBMISSION_REPORT");
-}
-
-QString TKalmora837PInvoiceStyle::Process(TStrings *ADataSets, TStrings *AParameters)
-{
-    using namespace KalmoraInvoiceStylesUSLocal;
-    TKalmoraInvoiceStyle::Process(ADataSets, AParameters);
-    ADataSets->AddObject(QStringLiteral("LocationInfoData"),
-                         CreateQuery(Lookup, QStringLiteral("ReportTitleInfo"),
-                                     {QStringLiteral("LocationID"), QStringLiteral("UseForcedBillingLocation")},
-                                     {LoginLocation(), YN(true)}));
-    ADataSets->AddObject(QStringLiteral("Invoice"),
-                         CreateQuery(Invoice, QStringLiteral("EDI837P"),
-                                     {QStringLiteral("InvoiceQueueID"), QStringLiteral("InvoiceStyleID"), QStringLiteral("BatchID")},
-                                     {InvoiceQueueID(), StyleNumber(), BatchID()}));
-    AParameters->Add(QStringLiteral("PrintReport=") + YN(IsPrinting(*this)));
-    AParameters->Add(QStringLiteral("Reprinting=") + YN(Reprinting()));
-    AParameters->Add(QStringLiteral("ShowSubmissionReport=") + YN(InvoiceNumber().contains(QLatin1Char('-'))));
-    AParameters->Add(QStringLiteral("InvoiceStyle=") + QString::number(StyleNumber()));
-    AParameters->Add(QStringLiteral("FileName="));
-    return QString();
 }
 
 void RegisterUSInvoiceStyles()

@@ -4,8 +4,14 @@
 
 #include "Billing/KalmoraInvoiceStyle.h"
 #include "Currency.h"
+#include "KalmoraX12.h"
+#include "Seams.h"
+
+#include <QDate>
+#include <QDateTime>
 
 class TDataSet;
+class TKalmoraSFTPClient;
 
 // The time range of a service line for the claim forms: empty for "N" or a
 // missing time, "0930-1015" for "M" (24-hour), else "0930AM-1015AM".
@@ -134,7 +140,29 @@ protected:
     bool Edition2014() const override { return true; }
 };
 
-// The 837P claim files; the file itself is written by the claim-file unit.
+// The 837P claim files: one X12 interchange per batch, one transaction set
+// per invoice, built from the server's rows (one per service line, an
+// invoice's rows together), saved and, for 5010, sent to the clearing house.
+namespace KalmoraClaimFileSeams {
+// The time written into the envelope and the automatic file name; tests fix it.
+constexpr TSeam<QDateTime()> Clock{"Billing.ClaimFile.Clock"};
+// The save dialog: answers the chosen path, empty when the user cancelled.
+constexpr TSeam<QString(const QString &ATitle, const QString &AFolder, const QString &AFilter)> SaveFileName{
+    "Billing.ClaimFile.SaveFileName"};
+// Settings of the upload's client beyond the clearing house's account (the
+// known-hosts file, a key); a test's own server is reached through it.
+constexpr TSeam<void(TKalmoraSFTPClient &AClient)> SFTPClientSetup{"Billing.ClaimFile.SFTPClientSetup"};
+} // namespace KalmoraClaimFileSeams
+
+// The clearing house a batch is sent to; ID 0 or less: save only.
+struct TClearingHouseSetting
+{
+    int ID = 0;
+    QString Name, SFTP_Address;
+    int SFTP_Port = 0;
+    QString SFTP_UserName, SFTP_Password, SFTP_UploadFolder, SFTP_FileExt, SFTP_DownloadFolder;
+};
+
 class TKalmora837PInvoiceStyle : public TKalmoraInvoiceStyle
 {
 public:
@@ -144,8 +172,40 @@ public:
     bool Prepared() const override;
     QString Process(TStrings *ADataSets, TStrings *AParameters) override;
 
+    // Value rules shared by both claim files.
+    static QString TrimCut(const QString &AText, int ALength);
+    static QString PhoneDigits(const QString &AText) { return DigitsOnly(AText, 0); }
+    static QString PostalDigits(const QString &AText) { return DigitsOnly(AText, 0); }
+    static QString DigitsOnly(const QString &AText, int AMax);
+    static QString RemovePeriods(const QString &AText);
+    // "yyyymmdd"; empty for no date.
+    static QString FormatDate(const QDate &ADate);
+    // Shortest decimal text ("45", "45.5", "-3.25"); with ADropLeadingZero a
+    // value below 1 loses its "0" (".5").
+    static QString FormatAmount(bool ADropLeadingZero, Currency AAmount);
+    static QString FormatControlNumber(qint64 ANumber) { return TKalmoraX12Writer::TransactionNumber(ANumber); }
+    static QString TrimTrailingSeparators(const QString &ASegment);
+    // The one or two elements of an N3 (each at most 55 characters).
+    static QStringList FormatStreet(const QString &AStreet);
+    // ":GP" per present modifier (cut to 2); with APad up to four positions.
+    static QString FormatModifiers(const QString &AM1, const QString &AM2, const QString &AM3, const QString &AM4,
+                                   bool APad);
+    // The elements of a 5010 N4: city, state and zip; the empty tail left out.
+    static QStringList FormatCityStateZip(const QString &ACity, const QString &AState, const QString &APostal);
+
+    // The file's full path: the user's folder and, unless names are assigned
+    // automatically, the save dialog's choice (a cancel keeps the automatic name).
+    QString GetEDIFileName() const;
+    // The claim file of the rows; ASets answers the transaction sets written.
+    virtual QString BuildFile(TDataSet *ARows, int &ASets) const = 0;
+
 protected:
     virtual int StyleNumber() const = 0;
+    virtual QString ClaimRows() const = 0;
+    virtual void BeforeClaimRows() {}
+    virtual QString FinalFileName(const QString &APath) const { return APath; }
+    // Sends the written file where the style sends it and tells the user.
+    virtual void Deliver(const QString &APath, int ASets) = 0;
 };
 
 class TKalmora837P4010InvoiceStyle : public TKalmora837PInvoiceStyle
@@ -153,9 +213,13 @@ class TKalmora837P4010InvoiceStyle : public TKalmora837PInvoiceStyle
 public:
     using TKalmora837PInvoiceStyle::TKalmora837PInvoiceStyle;
     static int InvoiceStyle() { return 9; }
+    static QStringList OtherSubscriberInsuranceTypeCodes();
+    QString BuildFile(TDataSet *ARows, int &ASets) const override;
 
 protected:
     int StyleNumber() const override { return 9; }
+    QString ClaimRows() const override { return QStringLiteral("I837P4010"); }
+    void Deliver(const QString &APath, int ASets) override;
 };
 
 class TKalmora837P5010InvoiceStyle : public TKalmora837PInvoiceStyle
@@ -163,7 +227,27 @@ class TKalmora837P5010InvoiceStyle : public TKalmora837PInvoiceStyle
 public:
     using TKalmora837PInvoiceStyle::TKalmora837PInvoiceStyle;
     static int InvoiceStyle() { return 17; }
+    static QStringList OtherSubscriberInsuranceTypeCodes();
+    QString BuildFile(TDataSet *ARows, int &ASets) const override;
+
+    // Element AIndex of a "*"-separated segment (0 the segment id).
+    static QString GetElement(const QString &ASegment, int AIndex);
+    // Single adjustments ("CAS*group*reason*amount*quantity" joined by "~")
+    // as CAS segments: runs of one group share a segment, equal reasons merged.
+    static QString NormalizeAdjustments(const QString &AText);
+    static QString MergeAdjustmentReasons(const QString &ASegment);
+
+    // Sends the file to the clearing house; ACode 0 or -8001/-8002/-8003.
+    void UploadToClearingHouse(const QString &APath, int &ACode, QString &AMessage) const;
+    const TClearingHouseSetting &ClearingHouse() const { return FClearingHouseSetting; }
 
 protected:
     int StyleNumber() const override { return 17; }
+    QString ClaimRows() const override { return QStringLiteral("I837P5010"); }
+    void BeforeClaimRows() override;
+    QString FinalFileName(const QString &APath) const override;
+    void Deliver(const QString &APath, int ASets) override;
+
+private:
+    TClearingHouseSetting FClearingHouseSetting;
 };

@@ -2,104 +2,18 @@
 // loopback port, with a throw-away host key, its own configuration and a key
 // authorised for the current user. Skipped when sshd is not installed.
 #include "KalmoraSFTP.h"
+#include "TestSshd.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
-
-#include <pwd.h>
-#include <unistd.h>
 
 namespace {
 
-const QString SshdPath = QStringLiteral("/usr/sbin/sshd");
-
-QByteArray ReadAll(const QString &name)
-{
-    QFile f(name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool WriteAll(const QString &name, const QByteArray &bytes)
-{
-    QFile f(name);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-bool KeyGen(const QString &file)
-{
-    return QProcess::execute(QStringLiteral("ssh-keygen"),
-                             {"-q", "-t", "ed25519", "-N", "", "-C", "kalmora-test", "-f", file}) == 0;
-}
-
-// One sshd for the whole suite.
-class TTestSshd
-{
-public:
-    QTemporaryDir Dir;
-    QProcess Process;
-    int Port = 0;
-    QString UserName, Skip;
-
-    QString Path(const QString &name) const { return Dir.filePath(name); }
-
-    void Start()
-    {
-        if (!QFile::exists(SshdPath)) {
-            Skip = QStringLiteral("OpenSSH's sshd is not installed (package openssh-server)");
-            return;
-        }
-        UserName = QString::fromLocal8Bit(getpwuid(geteuid())->pw_name);
-        if (!KeyGen(Path("host_key")) || !KeyGen(Path("other_host_key")) || !KeyGen(Path("user_key"))) {
-            Skip = QStringLiteral("ssh-keygen could not make the test keys");
-            return;
-        }
-        WriteAll(Path("authorized_keys"), ReadAll(Path("user_key.pub")));
-        // sshd wants its privilege-separation folder even for a private instance.
-        QDir().mkpath(QStringLiteral("/run/sshd"));
-        {
-            QTcpServer probe;
-            probe.listen(QHostAddress::LocalHost, 0);
-            Port = probe.serverPort();
-        }
-        const QString config = QStringLiteral("Port %1\nListenAddress 127.0.0.1\nHostKey %2\nPidFile %3\n"
-                                              "AuthorizedKeysFile %4\nUsePAM no\nStrictModes no\nPermitRootLogin yes\n"
-                                              "PasswordAuthentication yes\nKbdInteractiveAuthentication no\n"
-                                              "PubkeyAuthentication yes\nSubsystem sftp internal-sftp\n"
-                                              "LogLevel ERROR\nMaxStartups 50\n")
-                                   .arg(Port)
-                                   .arg(Path("host_key"), Path("sshd.pid"), Path("authorized_keys"));
-        WriteAll(Path("sshd_config"), config.toUtf8());
-        Process.setProcessChannelMode(QProcess::MergedChannels);
-        Process.start(SshdPath, {"-D", "-e", "-f", Path("sshd_config")});
-        for (int i = 0; i < 100; ++i) {
-            QTcpSocket s;
-            s.connectToHost(QHostAddress::LocalHost, quint16(Port));
-            if (s.waitForConnected(100))
-                return;
-            if (Process.state() == QProcess::NotRunning)
-                break;
-            QThread::msleep(50);
-        }
-        Skip = QStringLiteral("sshd did not start: ") + QString::fromLocal8Bit(Process.readAll());
-    }
-
-    void Stop()
-    {
-        if (Process.state() != QProcess::NotRunning) {
-            Process.terminate();
-            if (!Process.waitForFinished(3000))
-                Process.kill();
-            Process.waitForFinished(3000);
-        }
-    }
-};
+using TestSshd::ReadAll;
+using TestSshd::WriteAll;
 
 class SFTPClient : public ::testing::Test
 {

@@ -2,6 +2,7 @@
 // knee incident's invoices opens "Invoice Options"; preview shows them,
 // Post & Print posts them under positive numbers and prints the client's
 // name; leaving a produced run without posting leaves no invoice behind.
+#include "Billing/KalmoraInvoiceStylesUS.h"
 #include "ClientEndToEnd.h"
 #include "KalmoraInvoiceStyleReport.h"
 #include "Records/KalmoraClientDetailModule.h"
@@ -10,9 +11,11 @@
 #include "Shell/KalmoraBillingDialogs.h"
 #include "KalmoraEmailReport.h"
 #include "TestSmtpServer.h"
+#include "X12ThirdPartyReader.h"
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -114,6 +117,36 @@ TEST_F(InvoiceOutputEndToEnd, ProducedInvoicesArePreviewedThenPostedAndPrinted)
             .toString();
     ASSERT_FALSE(client.isEmpty());
     EXPECT_TRUE(PrintedText.contains(client)) << PrintedText.toStdString();
+}
+
+TEST_F(InvoiceOutputEndToEnd, PostingTheInsurersClaimsWritesTheClaimFile)
+{
+    // The insurer of the knee incident takes 837P 5010 claim files.
+    Server.Exec(QStringLiteral("UPDATE TRANSACTION_FEE SET INVOICESTYLE_ID = 17 WHERE PARTY_ID <> 103 AND TRANSACTION_ID IN "
+                               "(SELECT ID FROM SERVICE_TRANSACTION WHERE INCIDENT_ID = 303)"));
+    const QString file = Folder.filePath(QStringLiteral("claims.TXT"));
+    const TSeamOverride saveAs(KalmoraClaimFileSeams::SaveFileName,
+                               std::function<QString(const QString &, const QString &, const QString &)>(
+                                   [&file](const QString &, const QString &, const QString &) { return file; }));
+    TKalmoraInvoiceStyleReportDialog *form = Produce(103, 303);
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(form->Run(1));
+    const QString number =
+        Server.Scalar(QStringLiteral("SELECT INVOICE_NO FROM INVOICE WHERE INCIDENT_ID = 303 AND INVOICESTYLE_ID = 17"))
+            .toString();
+    ASSERT_GT(number.toInt(), 0);
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const TX12ReadInterchange read = ReadX12ThirdParty(QString::fromUtf8(written.readAll()));
+    ASSERT_TRUE(read.Error.isEmpty()) << read.Error.toStdString();
+    ASSERT_EQ(read.Groups.size(), 1u);
+    ASSERT_EQ(read.Groups.front().Sets.size(), 1u);
+    EXPECT_EQ(read.Groups.front().Sets.front().ST.Element(2).toInt(), number.toInt());
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_EQ(Res->Shown.first().trimmed(), QStringLiteral("EDI837P5010A1 invoice has been prepared successfully!|"
+                                                           "Please check the file: \"%1\".")
+                                                .arg(file));
+    Res->Shown.clear();
 }
 
 TEST_F(InvoiceOutputEndToEnd, LeavingAProducedRunUnpostedLeavesNoInvoice)

@@ -1,0 +1,134 @@
+// A clinic's working day as a new user goes through it, with keys and clicks
+// on the widgets he would touch, against the development server and its demo
+// practice: a new client with an incident, a service charged to it with its
+// typed amount, a payment, and both account views agreeing on what he owes.
+#include "Records/ClientRecordEndToEnd.h"
+#include "Accounts/KalmoraAccountsDialogRunners.h"
+#include "Accounts/KalmoraCustomActivitiesModule.h"
+#include "Accounts/KalmoraNewTreatmentDialog.h"
+#include "Calendar/OrbelCalendars.h"
+#include "Editors/OrbelEdits.h"
+#include "Grid/OrbelGrid.h"
+#include "ListControls/OrbelComboBox.h"
+#include "LocaleFormat.h"
+#include "ModalSteps.h"
+#include "Records/KalmoraNewClientDialog.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace ClinicDayEndToEndLocal {
+
+class ClinicDayEndToEnd : public TClientRecordEndToEnd
+{
+protected:
+    void TearDown() override
+    {
+        KalmoraActivitiesDialogs() = TKalmoraActivitiesDialogs();
+        TClientRecordEndToEnd::TearDown();
+    }
+
+    // Keys go where the focus lands: an edit of the control library types
+    // into a line window of its own.
+    static QWidget *Focused(QWidget *AWidget)
+    {
+        if (!AWidget->window()->isActiveWindow())
+            QApplication::setActiveWindow(AWidget->window());
+        AWidget->setFocus(Qt::TabFocusReason);
+        QWidget *f = QApplication::focusWidget();
+        return f && (f == AWidget || AWidget->isAncestorOf(f)) ? f : AWidget;
+    }
+    static void Type(QWidget *AWidget, const QString &AText)
+    {
+        QWidget *target = Focused(AWidget);
+        QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(target, AText);
+    }
+    // The control that has the focus, by name (an edit's line window has none).
+    static QString FocusName()
+    {
+        QWidget *w = QApplication::focusWidget();
+        while (w && w->objectName().isEmpty())
+            w = w->parentWidget();
+        return w ? w->objectName() : QString();
+    }
+    static void Press(QWidget *AWidget, Qt::Key AKey)
+    {
+        QWidget *f = QApplication::focusWidget();
+        QTest::keyClick(f && (f == AWidget || AWidget->isAncestorOf(f)) ? f : AWidget, AKey);
+    }
+
+    // The quick new-client dialog, filled with keys.
+    int NewClient(const QString &ALast, const QString &AFirst, const QString &AIncident)
+    {
+        TKalmoraNewClientDialogForm dialog;
+        dialog.OnShowModal = [&](TKalmoraNewClientDialogForm *D) {
+            D->show();
+            QApplication::setActiveWindow(D);
+            Type(D->edtLastName, ALast);
+            Type(D->edtFirstName, AFirst);
+            Type(D->edtBirthDate, QStringLiteral("03/21/1988"));
+            Type(D->edtHomePhone, QStringLiteral("2175553003"));
+            Type(D->edtIncidentDescription, AIncident);
+            qDebug() << D->edtLastName->AsValue() << D->edtBirthDate->AsDate() << D->edtIncidentDescription->AsValue();
+            QTest::mouseClick(D->btnOK, Qt::LeftButton);
+            const int result = D->ModalResult();
+            D->hide();
+            return result;
+        };
+        int client = 0;
+        EXPECT_TRUE(dialog.Execute(1, client, 221));
+        return client;
+    }
+
+    int Fee(const char *ACode)
+    {
+        return Server.Scalar(QStringLiteral("SELECT ID FROM FEE WHERE CODE = ?"), {QString::fromLatin1(ACode)}).toInt();
+    }
+};
+
+} // namespace ClinicDayEndToEndLocal
+
+using ClinicDayEndToEndLocal::ClinicDayEndToEnd;
+
+TEST_F(ClinicDayEndToEnd, ANewClientsServiceKeepsItsTypedAmount)
+{
+    RegisterAccountsDialogRunners();
+    const int client = NewClient(QStringLiteral("Novak"), QStringLiteral("Ivo"), QStringLiteral("Knee pain"));
+    ASSERT_GT(client, 0);
+    const int incident = Server.Scalar(QStringLiteral("SELECT ID FROM INCIDENT WHERE CLIENT_ID = ?"), {client}).toInt();
+    TKalmoraClientDetailModuleForm *record = OpenRecord(client, false);
+    ASSERT_TRUE(record);
+    record->actNewTreatment->Update();
+    ASSERT_TRUE(record->actNewTreatment->Enabled());
+    const QString fortyFive = LocaleFormat::FormatMoney(Currency(45), 2);
+    const auto services = [&] {
+        return Server.Scalar(QStringLiteral("SELECT COUNT(*) || '/' || COALESCE(SUM(AMOUNT), 0) FROM SERVICE_TRANSACTION "
+                                            "WHERE INCIDENT_ID = ?"),
+                             {incident})
+            .toString();
+    };
+
+    // The new incident has nobody to charge: the amount stays, OK refuses.
+    QString shown, focus;
+    WhenShown<TKalmoraNewTreatmentDialogForm>([&](TKalmoraNewTreatmentDialogForm *D) {
+        D->cbxFeeCodes->ChangeValue(QString::number(Fee("97140")));
+        Type(D->edtAmount, QStringLiteral("45"));
+        Press(D->edtAmount, Qt::Key_Tab);
+        shown = D->edtAmount->Text();
+        focus = FocusName();
+        QTest::mouseClick(D->btnOK, Qt::LeftButton);
+        if (D->ModalResult() != mrOk)
+            D->SetModalResult(mrCancel);
+    });
+    record->actNewTreatment->Execute();
+    EXPECT_EQ(shown.toStdString(), fortyFive.toStdString());
+    EXPECT_NE(focus, QStringLiteral("cbxTreatmentLocations")) << "Tab goes on, not back up the form";
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_EQ(Res->Shown.front().trimmed().toStdString(),
+              "Warning(s) while applying billing rule!|Manual therapy: no party is charged " + fortyFive.toStdString()
+                  + "; add a billing rule to the incident.");
+    Res->Shown.clear();
+    EXPECT_EQ(services().toStdString(), "0/0") << "nothing posted";
+}

@@ -5,7 +5,12 @@
 #include "Records/ClientRecordEndToEnd.h"
 #include "Accounts/KalmoraAccountsDialogRunners.h"
 #include "Accounts/KalmoraCustomActivitiesModule.h"
+#include "Accounts/KalmoraClientActivityByInvoiceModule.h"
+#include "Accounts/KalmoraClientActivityByServiceModule.h"
 #include "Accounts/KalmoraNewTreatmentDialog.h"
+#include "Accounts/KalmoraPaymentDialog.h"
+#include "Grid/OrbelColumns.h"
+#include "KalmoraClasses.Charges.h"
 #include "Calendar/OrbelCalendars.h"
 #include "Editors/OrbelEdits.h"
 #include "Grid/OrbelGrid.h"
@@ -82,6 +87,29 @@ protected:
         return client;
     }
 
+    // The Due footer of an account view and the sum of its top rows' dues.
+    template <class TForm> static std::pair<QString, Currency> DueOf(TForm *AForm, TKGrid *AGrid)
+    {
+        Currency rows;
+        for (int r = 0; r < AGrid->RowCount(); ++r)
+            if (AGrid->GetLevel(r) == 0)
+                if (const TKalmoraTransaction *t = AForm->TransactionOf(r))
+                    rows += t->Due;
+        return {AForm->colDue->Footer()->Caption(), rows};
+    }
+
+    template <class TForm> TForm *OpenView(TCustomAction *AAction)
+    {
+        EXPECT_TRUE(AAction->Execute());
+        TKCustomModule *module = Manager->ActiveModule();
+        auto *form = module ? qobject_cast<TForm *>(module->Form()) : nullptr;
+        if (form) {
+            form->show();
+            QCoreApplication::processEvents();
+        }
+        return form;
+    }
+
     int Fee(const char *ACode)
     {
         return Server.Scalar(QStringLiteral("SELECT ID FROM FEE WHERE CODE = ?"), {QString::fromLatin1(ACode)}).toInt();
@@ -124,11 +152,41 @@ TEST_F(ClinicDayEndToEnd, ANewClientsServiceKeepsItsTypedAmount)
     });
     record->actNewTreatment->Execute();
     EXPECT_EQ(shown.toStdString(), fortyFive.toStdString());
-    EXPECT_NE(focus, QStringLiteral("cbxTreatmentLocations")) << "Tab goes on, not back up the form";
+    EXPECT_EQ(focus, QStringLiteral("edtDuration")) << "Tab stays with the counts, not back up the form";
     ASSERT_EQ(Res->Shown.size(), 1);
     EXPECT_EQ(Res->Shown.front().trimmed().toStdString(),
               "Warning(s) while applying billing rule!|Manual therapy: no party is charged " + fortyFive.toStdString()
                   + "; add a billing rule to the incident.");
     Res->Shown.clear();
     EXPECT_EQ(services().toStdString(), "0/0") << "nothing posted";
+
+    // With the client paying for the incident the typed amount posts on Enter.
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT_BILLINGRULE (INCIDENT_ID, CLIENT_ID, PARTY_ID, ORDINAL, PERCENTAGE) "
+                               "VALUES (?, ?, ?, 1, 100)"),
+                {incident, client, client});
+    QStringList parties;
+    WhenShown<TKalmoraNewTreatmentDialogForm>([&](TKalmoraNewTreatmentDialogForm *D) {
+        D->cbxFeeCodes->ChangeValue(QString::number(Fee("97140")));
+        Type(D->edtAmount, QStringLiteral("45"));
+        // Enter moves on to the next field, as Tab does, and keeps the amount.
+        Press(D->edtAmount, Qt::Key_Return);
+        shown = D->edtAmount->Text();
+        focus = FocusName();
+        QTest::mouseClick(D->btnOK, Qt::LeftButton);
+        if (D->ModalResult() != mrOk) {
+            ADD_FAILURE() << "OK did not post: " << Res->Shown.join('|').toStdString();
+            D->SetModalResult(mrCancel);
+        }
+    });
+    record->actNewTreatment->Execute();
+    EXPECT_EQ(shown.toStdString(), fortyFive.toStdString());
+    EXPECT_EQ(focus, QStringLiteral("edtDuration")) << "the marked amount leads on to the other counts";
+    EXPECT_EQ(services().toStdString(), "1/45");
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(F.PARTY_ID || ':' || F.AMOUNT) FROM TRANSACTION_FEE F JOIN "
+                                           "SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID WHERE T.INCIDENT_ID = ?"),
+                            {incident})
+                  .toString()
+                  .toStdString(),
+              QStringLiteral("%1:45").arg(client).toStdString())
+        << "charged to the client";
 }

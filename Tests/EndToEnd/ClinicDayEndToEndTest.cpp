@@ -14,6 +14,7 @@
 #include "Calendar/OrbelCalendars.h"
 #include "Editors/OrbelEdits.h"
 #include "Grid/OrbelGrid.h"
+#include "Grid/OrbelVirtualColumn.h"
 #include "ListControls/OrbelComboBox.h"
 #include "LocaleFormat.h"
 #include "ModalSteps.h"
@@ -76,7 +77,6 @@ protected:
             Type(D->edtBirthDate, QStringLiteral("03/21/1988"));
             Type(D->edtHomePhone, QStringLiteral("2175553003"));
             Type(D->edtIncidentDescription, AIncident);
-            qDebug() << D->edtLastName->AsValue() << D->edtBirthDate->AsDate() << D->edtIncidentDescription->AsValue();
             QTest::mouseClick(D->btnOK, Qt::LeftButton);
             const int result = D->ModalResult();
             D->hide();
@@ -189,4 +189,68 @@ TEST_F(ClinicDayEndToEnd, ANewClientsServiceKeepsItsTypedAmount)
                   .toStdString(),
               QStringLiteral("%1:45").arg(client).toStdString())
         << "charged to the client";
+}
+
+// Acceptance: after a $45 service and a $50 payment on a new client both
+// account views show the same amount owed, the sum of their rows, and the
+// database agrees to the cent.
+TEST_F(ClinicDayEndToEnd, AfterAServiceAndAPaymentBothAccountViewsOweTheSame)
+{
+    RegisterAccountsDialogRunners();
+    const int client = NewClient(QStringLiteral("Berg"), QStringLiteral("Lea"), QStringLiteral("Neck pain"));
+    ASSERT_GT(client, 0);
+    const int incident = Server.Scalar(QStringLiteral("SELECT ID FROM INCIDENT WHERE CLIENT_ID = ?"), {client}).toInt();
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT_BILLINGRULE (INCIDENT_ID, CLIENT_ID, PARTY_ID, ORDINAL, PERCENTAGE) "
+                               "VALUES (?, ?, ?, 1, 100)"),
+                {incident, client, client});
+    TKalmoraClientDetailModuleForm *record = OpenRecord(client);
+    ASSERT_TRUE(record);
+    WhenShown<TKalmoraNewTreatmentDialogForm>([&](TKalmoraNewTreatmentDialogForm *D) {
+        D->cbxFeeCodes->ChangeValue(QString::number(Fee("97140")));
+        Type(D->edtAmount, QStringLiteral("45"));
+        QTest::mouseClick(D->btnOK, Qt::LeftButton);
+        if (D->ModalResult() != mrOk)
+            D->SetModalResult(mrCancel);
+    });
+    record->actNewTreatment->Execute();
+    WhenShown<TKalmoraPaymentDialogForm>([&](TKalmoraPaymentDialogForm *D) {
+        EXPECT_EQ(D->edtAmount->AsCurrency(), Currency(45)) << "what is owed";
+        D->cbxMethods->ChangeValue(Server.Scalar(QStringLiteral("SELECT ID FROM PAYMENTMETHOD WHERE CODE = 'CASH'")).toString());
+        Type(D->edtAmount, QStringLiteral("50"));
+        QTest::mouseClick(D->btnOK, Qt::LeftButton);
+        if (D->ModalResult() != mrOk)
+            D->SetModalResult(mrCancel);
+    });
+    record->actMakePayment->Execute();
+
+    // The database: $45 charged to her, $50 received from her.
+    const auto sum = [&](const char *ASql) {
+        Currency total;
+        for (const QString &v : Server.Scalar(QString::fromLatin1(ASql), {incident}).toString().split(u',', Qt::SkipEmptyParts))
+            total += Currency::Parse(v);
+        return total;
+    };
+    const Currency charged = sum("SELECT GROUP_CONCAT(F.AMOUNT) FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON "
+                                 "T.ID = F.TRANSACTION_ID WHERE T.INCIDENT_ID = ?");
+    const Currency received = sum("SELECT GROUP_CONCAT(P.AMOUNT) FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = "
+                                  "P.PAYMENTHEADER_ID WHERE H.INCIDENT_ID = ? AND COALESCE(P.DELETED, 'N') <> 'Y'");
+    ASSERT_EQ(charged, Currency(45));
+    ASSERT_EQ(received, Currency(50));
+    const Currency owed = charged - received;
+
+    auto *byService = OpenView<TKalmoraClientActivityByServiceModuleForm>(record->actActivityByService);
+    ASSERT_TRUE(byService);
+    const auto [serviceFooter, serviceRows] = DueOf(byService, byService->grdTransactions);
+    EXPECT_EQ(serviceRows, owed);
+    const QString shownByService = serviceFooter;
+
+    record = OpenRecord(client, false);
+    ASSERT_TRUE(record);
+    auto *byInvoice = OpenView<TKalmoraClientActivityByInvoiceModuleForm>(record->actActivityByInvoice);
+    ASSERT_TRUE(byInvoice);
+    const auto [invoiceFooter, invoiceRows] = DueOf(byInvoice, byInvoice->grdInvoices);
+    EXPECT_EQ(invoiceRows, owed);
+    EXPECT_EQ(invoiceFooter.toStdString(), shownByService.toStdString());
+    EXPECT_FALSE(shownByService.isEmpty());
+    Res->Shown.clear();
 }

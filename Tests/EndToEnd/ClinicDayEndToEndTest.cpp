@@ -19,7 +19,9 @@
 #include "LocaleFormat.h"
 #include "ModalSteps.h"
 #include "Records/KalmoraNewClientDialog.h"
+#include "Variants.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -252,5 +254,44 @@ TEST_F(ClinicDayEndToEnd, AfterAServiceAndAPaymentBothAccountViewsOweTheSame)
     EXPECT_EQ(invoiceRows, owed);
     EXPECT_EQ(invoiceFooter.toStdString(), shownByService.toStdString());
     EXPECT_FALSE(shownByService.isEmpty());
+    Res->Shown.clear();
+}
+
+// A record shows nothing of the client seen before it: the key information
+// follows the client shown, and a new client's record starts without the
+// family doctor's phone, fax and credentials.
+TEST_F(ClinicDayEndToEnd, ARecordShowsNothingOfThePreviousClient)
+{
+    const QStringList doctors = VarToLines(Res->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Doctors"), {}));
+    ASSERT_FALSE(doctors.isEmpty());
+    const int doctor = doctors.front().section(u'=', -1).toInt();
+    Server.Exec(QStringLiteral("UPDATE CONTACT SET WORK_PHONE = '2175550101', FAX = '2175550102', CREDENTIALS = 'MD' "
+                               "WHERE ID = ?"),
+                {doctor});
+    Server.Exec(QStringLiteral("UPDATE CLIENT SET FAMILY_DOCTORID = ? WHERE ID = 101"), {doctor});
+    TKalmoraClientDetailModuleForm *record = OpenRecord(101, false);
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(record->lblDoctorCredentials->text().contains(QLatin1String("MD")))
+        << record->lblDoctorCredentials->text().toStdString();
+    EXPECT_NE(record->lblDoctorFax->text(), QStringLiteral("Fax:"));
+
+    // Another client on the same tab: the key information follows him.
+    QList<int> keyInformation;
+    OnHostCall = [&](const QString &AFunc, const QVariantList &Args) {
+        if (AFunc == QLatin1String("ShowKeyInformation") && !Args.isEmpty())
+            keyInformation << Args.front().toInt();
+    };
+    record->pgcDetails->SetActivePage(record->tshDemographics);
+    record = OpenRecord(112, false);
+    ASSERT_TRUE(record);
+    ASSERT_FALSE(keyInformation.isEmpty());
+    EXPECT_EQ(keyInformation.back(), 112);
+
+    record = OpenRecord(-1, false);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(keyInformation.back(), -1) << "a new client has no key information yet";
+    EXPECT_EQ(record->lblDoctorPhone->text(), QStringLiteral("Phone:"));
+    EXPECT_EQ(record->lblDoctorFax->text(), QStringLiteral("Fax:"));
+    EXPECT_EQ(record->lblDoctorCredentials->text(), QStringLiteral("Credentials:"));
     Res->Shown.clear();
 }

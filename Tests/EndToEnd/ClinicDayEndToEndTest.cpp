@@ -19,6 +19,7 @@
 #include "LocaleFormat.h"
 #include "ModalSteps.h"
 #include "Records/KalmoraNewClientDialog.h"
+#include "Shell/KalmoraBillingDialogs.h"
 #include "Variants.h"
 
 #include <QLabel>
@@ -34,6 +35,7 @@ protected:
     void TearDown() override
     {
         KalmoraActivitiesDialogs() = TKalmoraActivitiesDialogs();
+        KalmoraBillingDialogs() = TKalmoraBillingDialogs();
         TClientRecordEndToEnd::TearDown();
     }
 
@@ -254,6 +256,27 @@ TEST_F(ClinicDayEndToEnd, AfterAServiceAndAPaymentBothAccountViewsOweTheSame)
     EXPECT_EQ(invoiceRows, owed);
     EXPECT_EQ(invoiceFooter.toStdString(), shownByService.toStdString());
     EXPECT_FALSE(shownByService.isEmpty());
+
+    // Invoicing the paid service: the invoice owes nothing, the views agree still.
+    KalmoraBillingDialogs().ProduceClientInvoice = [](QObject *, int, int &, int &, int &, int &, int &, QDateTime &,
+                                                      QDateTime &, QDateTime &AInvoiceDate, QString &, int &) {
+        AInvoiceDate = QDateTime(QDate::currentDate(), QTime(0, 0));
+        return true;
+    };
+    record = OpenRecord(client, false);
+    ASSERT_TRUE(record);
+    record->actProduceInvoice->Execute();
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT AMOUNT || '/' || BALANCE FROM INVOICE WHERE CLIENT_ID = ?"), {client})
+                  .toString()
+                  .toStdString(),
+              "45/0");
+    record = OpenRecord(client, false);
+    ASSERT_TRUE(record);
+    byInvoice = OpenView<TKalmoraClientActivityByInvoiceModuleForm>(record->actActivityByInvoice);
+    ASSERT_TRUE(byInvoice);
+    const auto [invoicedFooter, invoicedRows] = DueOf(byInvoice, byInvoice->grdInvoices);
+    EXPECT_EQ(invoicedRows, owed);
+    EXPECT_EQ(invoicedFooter.toStdString(), shownByService.toStdString());
     Res->Shown.clear();
 }
 

@@ -19,10 +19,21 @@
 #include "LocaleFormat.h"
 #include "ModalSteps.h"
 #include "Records/KalmoraNewClientDialog.h"
+#include "KalmoraCustomReport.h"
+#include "KalmoraReportOptionDialog.h"
+#include "Seams.h"
+#include "Report.UI.PatientFallOff.h"
+#include "ReportPreview.h"
 #include "Shell/KalmoraBillingDialogs.h"
 #include "Variants.h"
 
+#include <QAbstractButton>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -112,6 +123,15 @@ protected:
             QCoreApplication::processEvents();
         }
         return form;
+    }
+
+    // The button of a window that shows AText (a push button or a tool button).
+    static QAbstractButton *Button(QWidget *AWindow, const QString &AText)
+    {
+        for (QAbstractButton *b : AWindow->findChildren<QAbstractButton *>())
+            if (b->isVisible() && b->text().remove(u'&') == AText)
+                return b;
+        return nullptr;
     }
 
     int Fee(const char *ACode)
@@ -316,5 +336,62 @@ TEST_F(ClinicDayEndToEnd, ARecordShowsNothingOfThePreviousClient)
     EXPECT_EQ(record->lblDoctorPhone->text(), QStringLiteral("Phone:"));
     EXPECT_EQ(record->lblDoctorFax->text(), QStringLiteral("Fax:"));
     EXPECT_EQ(record->lblDoctorCredentials->text(), QStringLiteral("Credentials:"));
+    Res->Shown.clear();
+}
+
+// A report's preview opened from its modal options screen is a window of its
+// own: its own title, the mouse works in it, Escape closes only it and its
+// PDF button writes the file.
+TEST_F(ClinicDayEndToEnd, AReportPreviewFromItsModalOptionsScreenIsUsable)
+{
+    auto *form = OpenFromMenu<TKalmoraPatientFallOffReportModuleForm>("M_422", "REPORTS", "Scheduling",
+                                                                      "Patient Fall-Off Report...");
+    ASSERT_TRUE(form);
+    QWidget *screen = form->window();
+    screen->setWindowModality(Qt::ApplicationModal);
+    screen->show();
+    QApplication::setActiveWindow(screen);
+    form->edtSinceDate->SetAsDate(QDate(2026, 11, 15));
+    form->edtLastVisitDate->SetAsDate(QDate(2026, 1, 1));
+    QAbstractButton *previewButton = Button(screen, QStringLiteral("Preview"));
+    ASSERT_TRUE(previewButton);
+    QTest::mouseClick(previewButton, Qt::LeftButton);
+    QPointer<TKReportPreview> preview = form->MainReport()->PreviewForm();
+    ASSERT_TRUE(preview);
+    EXPECT_TRUE(preview->isWindow());
+    EXPECT_NE(preview->windowTitle(), screen->windowTitle());
+    EXPECT_EQ(preview->windowTitle(), form->MainReport()->ReportName(0));
+    EXPECT_EQ(QApplication::activeModalWidget(), preview.data()) << "the options screen waits, the preview takes input";
+
+    // The mouse: zooming in from the tool bar.
+    const double zoom = preview->Zoom();
+    QAbstractButton *zoomIn = Button(preview, QStringLiteral("Zoom in"));
+    ASSERT_TRUE(zoomIn);
+    QTest::mouseClick(zoomIn, Qt::LeftButton);
+    EXPECT_GT(preview->Zoom(), zoom) << "the click reached the preview";
+
+    // The PDF button writes the file.
+    QTemporaryDir dir;
+    form->MainReport()->SetExportPath(dir.path() + QLatin1Char('/'));
+    const TSeamOverride chooser(KalmoraReportSeams::ExportFileChooser,
+                                std::function([](int AKind, QString &AFile, bool &AOpen, bool &) {
+                                    EXPECT_EQ(AKind, 0);
+                                    AFile = QStringLiteral("falloff.pdf");
+                                    AOpen = false;
+                                    return true;
+                                }));
+    QAbstractButton *pdf = Button(preview, QStringLiteral("PDF"));
+    ASSERT_TRUE(pdf);
+    QTest::mouseClick(pdf, Qt::LeftButton);
+    EXPECT_TRUE(QFileInfo(QDir(dir.path()).filePath(QStringLiteral("falloff.pdf"))).size() > 0);
+
+    // Escape closes the preview and leaves the options screen.
+    QApplication::setActiveWindow(preview);
+    QTest::keyClick(preview, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(!preview || !preview->isVisible());
+    EXPECT_TRUE(screen->isVisible());
+    EXPECT_FALSE(form->property("ModalResult").isValid()) << "the options screen stays open";
+    screen->hide();
     Res->Shown.clear();
 }

@@ -162,19 +162,24 @@ TEST_F(ClinicDayEndToEnd, ANewClientsServiceKeepsItsTypedAmount)
             .toString();
     };
 
-    // The new incident has nobody to charge: the amount stays, OK refuses.
+    // Types $45 for the fee, leaves the amount with AKey, then presses OK.
     QString shown, focus;
-    WhenShown<TKalmoraNewTreatmentDialogForm>([&](TKalmoraNewTreatmentDialogForm *D) {
-        D->cbxFeeCodes->ChangeValue(QString::number(Fee("97140")));
-        Type(D->edtAmount, QStringLiteral("45"));
-        Press(D->edtAmount, Qt::Key_Tab);
-        shown = D->edtAmount->Text();
-        focus = FocusName();
-        QTest::mouseClick(D->btnOK, Qt::LeftButton);
-        if (D->ModalResult() != mrOk)
-            D->SetModalResult(mrCancel);
-    });
-    record->actNewTreatment->Execute();
+    const auto charge = [&](Qt::Key AKey) {
+        WhenShown<TKalmoraNewTreatmentDialogForm>([&, AKey](TKalmoraNewTreatmentDialogForm *D) {
+            D->cbxFeeCodes->ChangeValue(QString::number(Fee("97140")));
+            Type(D->edtAmount, QStringLiteral("45"));
+            Press(D->edtAmount, AKey);
+            shown = D->edtAmount->Text();
+            focus = FocusName();
+            QTest::mouseClick(D->btnOK, Qt::LeftButton);
+            if (D->ModalResult() != mrOk)
+                D->SetModalResult(mrCancel);
+        });
+        record->actNewTreatment->Execute();
+    };
+
+    // The new incident has nobody to charge: the amount stays, OK refuses.
+    charge(Qt::Key_Tab);
     EXPECT_EQ(shown.toStdString(), fortyFive.toStdString());
     EXPECT_EQ(focus, QStringLiteral("edtDuration")) << "Tab stays with the counts, not back up the form";
     ASSERT_EQ(Res->Shown.size(), 1);
@@ -188,21 +193,8 @@ TEST_F(ClinicDayEndToEnd, ANewClientsServiceKeepsItsTypedAmount)
     Server.Exec(QStringLiteral("INSERT INTO INCIDENT_BILLINGRULE (INCIDENT_ID, CLIENT_ID, PARTY_ID, ORDINAL, PERCENTAGE) "
                                "VALUES (?, ?, ?, 1, 100)"),
                 {incident, client, client});
-    QStringList parties;
-    WhenShown<TKalmoraNewTreatmentDialogForm>([&](TKalmoraNewTreatmentDialogForm *D) {
-        D->cbxFeeCodes->ChangeValue(QString::number(Fee("97140")));
-        Type(D->edtAmount, QStringLiteral("45"));
-        // Enter moves on to the next field, as Tab does, and keeps the amount.
-        Press(D->edtAmount, Qt::Key_Return);
-        shown = D->edtAmount->Text();
-        focus = FocusName();
-        QTest::mouseClick(D->btnOK, Qt::LeftButton);
-        if (D->ModalResult() != mrOk) {
-            ADD_FAILURE() << "OK did not post: " << Res->Shown.join('|').toStdString();
-            D->SetModalResult(mrCancel);
-        }
-    });
-    record->actNewTreatment->Execute();
+    // Enter moves on to the next field, as Tab does, and keeps the amount.
+    charge(Qt::Key_Return);
     EXPECT_EQ(shown.toStdString(), fortyFive.toStdString());
     EXPECT_EQ(focus, QStringLiteral("edtDuration")) << "the marked amount leads on to the other counts";
     EXPECT_EQ(services().toStdString(), "1/45");
